@@ -131,7 +131,9 @@ MUINT32 RsDrawObject::GetMemoryKind() {
     return 0;
 }
 
+// A depth buffer answers its size too: its clears are cut to it.
 MUINT32 RsDrawObject::GetWidth() {
+    if (Zor::RsZBuffer* z = ZBuffer()) return z->GetWidth();
     RsTexture* t = Texture();
     return t != nullptr ? t->GetWidth() : 0;
 }
@@ -142,6 +144,7 @@ MUINT32 RsDrawObject::GetFormatCode() {
 }
 
 MUINT32 RsDrawObject::GetHeight() {
+    if (Zor::RsZBuffer* z = ZBuffer()) return z->GetHeight();
     RsTexture* t = Texture();
     return t != nullptr ? t->GetHeight() : 0;
 }
@@ -186,6 +189,53 @@ MBOOL RsDrawObject::FillRect(const MUINT32* w, const RsClearRect& r, MUINT32 uiC
     if ((uiChannels & 15) == 0 || r.iRight <= r.iLeft || r.iBottom <= r.iTop) return MTRUE;
     return s->ColorFill(w[0], w[1], w[2], w[3], r.iLeft, r.iTop, r.iRight, r.iBottom, uiChannels & 15) != 0 ? MTRUE
                                                                                                             : MFALSE;
+}
+
+namespace {
+
+// The 24-bit fixed-point depth of a clear as the float the depth buffer's
+// own conversion takes: the middle of the value's step, so that a 24-bit
+// buffer gets the value back exactly and narrower ones its leading bits.
+float DepthOfFixed(MUINT32 uiDepth) {
+    const MUINT32 d = uiDepth > 0xFFFFFFu ? 0xFFFFFFu : uiDepth;
+    return static_cast<float>((static_cast<double>(d) + 0.5) / 16777216.0);
+}
+
+}  // namespace
+
+MBOOL RsDrawObject::PrepareDepthClear(MUINT32 bDepth, MUINT32 uiDepth, MUINT32 bStencil, MUINT32 uiStencil, MUINT32,
+                                      MUINT32* puiPrepared) {
+    Zor::RsZBuffer* z = ZBuffer();
+    MUINT32 value[4], mask[5];
+    if (z == nullptr || !z->ComputeClearValue(bDepth, DepthOfFixed(uiDepth), bStencil, uiStencil, 0xFFu, value, mask))
+        return MFALSE;
+    puiPrepared[0] = value[0];
+    puiPrepared[1] = mask[0];
+    return MTRUE;
+}
+
+MBOOL RsDrawObject::RequestDepthClear(const RsDepthClearRequest& q) {
+    Zor::RsZBuffer* z = ZBuffer();
+    if (z == nullptr) return MFALSE;
+    const RsClearRect& r = q.oRect;
+    if (r.iRight <= r.iLeft || r.iBottom <= r.iTop) return MTRUE;
+    // Stencil bits outside the write mask keep their values; a clear that
+    // would change nothing writes nothing.
+    const MUINT32 bStencil = q.bStencil != 0 && (q.uiStencilWord & 0xFFu) != 0 ? 1 : 0;
+    if (q.bDepth == 0 && bStencil == 0) return MTRUE;
+    Zor::RsDepthClearRequest c{};
+    c.bDepth = q.bDepth;
+    c.bStencil = bStencil;
+    c.iX0 = r.iLeft;
+    c.iY0 = r.iTop;
+    c.iX1 = r.iRight;
+    c.iY1 = r.iBottom;
+    c.fDepth = DepthOfFixed(q.uiDepth);
+    c.uiStencil = q.uiStencil;
+    c.uiStencilMask = q.uiStencilWord & 0xFFu;
+    if (!z->ComputeClearValue(c.bDepth, c.fDepth, c.bStencil, c.uiStencil, c.uiStencilMask, c.auiValue, c.auiMask))
+        return MFALSE;
+    return z->Clear(&c) != 0 ? MTRUE : MFALSE;
 }
 
 MBOOL RsDrawObject::GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) {

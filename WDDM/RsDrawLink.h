@@ -58,10 +58,20 @@ public:
     // Textures are clearable by an engine fill of their first image: the
     // colour packed into the image's format, then one rectangle at a time
     // with the channels of the write mask (bit 0 red to bit 3 alpha).
-    MUINT32 GetStatus() override { return m_eKind == Kind::Texture ? 2 : 0; }
+    // Depth buffers are clearable too, by a masked fill of depth and
+    // stencil (see RequestDepthClear).
+    MUINT32 GetStatus() override { return m_eKind == Kind::Texture || m_eKind == Kind::ZBuffer ? 2 : 0; }
     MUINT32 GetFillKind() override { return m_eKind == Kind::Texture ? 2 : 0; }
     MBOOL PrepareFill(MUINT32 uiFill, MUINT32 uiColour, MUINT32* puiWords) override;
     MBOOL FillRect(const MUINT32* puiWords, const RsClearRect& roRect, MUINT32 uiChannels) override;
+    // A depth buffer's clear: the depth value arrives as 24-bit fixed point
+    // (0 to 2^24 - 1 for 0.0 to 1.0), the preparation checks the buffer's
+    // format and answers its packed value and write mask; each rectangle is
+    // then filled with depth and/or stencil, the stencil bits limited to the
+    // request's stencil word (the stencil write mask).
+    MBOOL PrepareDepthClear(MUINT32 bDepth, MUINT32 uiDepth, MUINT32 bStencil, MUINT32 uiStencil, MUINT32 uiMode,
+                            MUINT32* puiPrepared) override;
+    MBOOL RequestDepthClear(const RsDepthClearRequest& roRequest) override;
     // A stream buffer's write position and vertex stride for stream output.
     MUINT32 GetStreamOffset() override { return m_uiStreamOffset; }
     void SetStreamOffset(MUINT32 uiOffset) override { m_uiStreamOffset = uiOffset; }

@@ -105,8 +105,9 @@ MBOOL RsDrawEngine::ClearColour(MUINT32, MUINT32 uiColour, MUINT32 uiCount, cons
             return MFALSE;
         for (MUINT32 i = 0; i < uiCount; ++i) {
             const RsClearRect r = ClampToSurface(poRects[i], t);
-            const MUINT32 mask = m.uiWindowValue != 0 ? m.auiWriteMask[slot] : 15;
-            if (!t->FillRect(words, r, mask)) return MFALSE;
+            // The slot's colour write mask applies to every clear, the
+            // window's targets as much as a framebuffer object's.
+            if (!t->FillRect(words, r, m.auiWriteMask[slot] & 15)) return MFALSE;
         }
     }
     return MTRUE;
@@ -134,7 +135,8 @@ MBOOL RsDrawEngine::ClearDepthStencil(MUINT32 uiFlags, MUINT32 uiDepth, MUINT32 
         q.uiMode = mode;
         q.auiPrepared[0] = prepared[0];
         q.auiPrepared[1] = prepared[1];
-        q.uiStencilWord = m.auiStencil[0];
+        // The front stencil write mask: the stencil bits a clear may change.
+        q.uiStencilWord = m.auiStencil[2];
         q.pvFirstTarget = m.apTarget[0];
         if (!s->RequestDepthClear(q)) return MFALSE;
     }

@@ -372,5 +372,52 @@ TEST_F(ArbEntryPointTest, AnotherContextsRecordOfADeletedProgramsHandleStartsAfr
     EXPECT_EQ(Error(), 0u);
 }
 
+// A context reached without the compiler set up by hand (its built-in
+// tables released first, as in a fresh process) builds them itself: a
+// shading-language compile and an assembly program load with the default
+// program 0 bound both succeed, and a compile that fails says why.
+class UnpreparedCompilerTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        ASSERT_TRUE(ShReleaseBuiltInTables());
+        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+        ASSERT_NE(m_poContext, nullptr);
+        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, 64, 48));
+    }
+    void TearDown() override {
+        tb::ICDMakeCurrent(nullptr, 0, 0);
+        tb::ICDDeleteContext(m_poContext);
+    }
+    static GLint CompileStatus(GLenum eType, const char* pszText, std::string* psLog) {
+        const GLuint uiShader = E::glCreateShader(eType);
+        E::glShaderSource(uiShader, 1, &pszText, nullptr);
+        E::glCompileShader(uiShader);
+        GLint iStatus = -1, iLength = -1;
+        E::glGetShaderiv(uiShader, 0x8B81, &iStatus);  // GL_COMPILE_STATUS
+        E::glGetShaderiv(uiShader, 0x8B84, &iLength);  // GL_INFO_LOG_LENGTH
+        std::vector<GLchar> log(size_t(std::max(iLength, 1)), 0);
+        E::glGetShaderInfoLog(uiShader, GLsizei(log.size()), nullptr, log.data());
+        *psLog = log.data();
+        E::glDeleteShader(uiShader);
+        return iStatus;
+    }
+    GLContext* m_poContext = nullptr;
+};
+
+TEST_F(UnpreparedCompilerTest, AContextBuildsTheCompilersTablesItself) {
+    std::string sLog;
+    EXPECT_EQ(CompileStatus(0x8B31, "void main() { gl_Position = gl_Vertex; }", &sLog), 1) << sLog;
+    EXPECT_EQ(CompileStatus(0x8B30, "void main() { gl_FragColor = vec4(1.0); }", &sLog), 1) << sLog;
+    EXPECT_EQ(CompileStatus(0x8B30, "void main() { undeclared = 1.0; }", &sLog), 0);
+    EXPECT_FALSE(sLog.empty()) << "a failed compile says why";
+    const std::string kEmpty = "!!ARBvp1.0\nEND\n";
+    E::glProgramStringARB(kVP, kAscii, GLsizei(kEmpty.size()), kEmpty.c_str());
+    EXPECT_EQ(E::glGetError(), 0u) << reinterpret_cast<const char*>(E::glGetString(kErrorString));
+    const std::string kColour = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
+    E::glProgramStringARB(kFP, kAscii, GLsizei(kColour.size()), kColour.c_str());
+    EXPECT_EQ(E::glGetError(), 0u);
+}
+
 }  // namespace
 }  // namespace ctxtest

@@ -7,6 +7,10 @@
 // colour inside the window and are untouched around it.
 // The render core's headers go before the X server's, whose macros clash with them.
 #include "Linux/lib/libqarn/LinuxDevice.h"
+#include "WDDM/RsDrawLink.h"
+#include "WDDM/RsSubSurface.h"
+#include "WDDM/RsTexture.h"
+#include "WDDM/RsZBuffer.h"
 
 #include "xdrv/XdrvRig.h"
 
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "BringUpSupport.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
@@ -248,6 +253,134 @@ TEST_F(ScreenRoad, TheAuxiliaryContextDrawsIntoTheBackAndDepthBuffers) {
     EXPECT_EQ(bringup::HardwareOf(context.poRecord).targetBindings, hw.targetBindings + 1)
         << "the render targets bound again";
     EXPECT_EQ(bringup::PrepareAux(context.poRecord), 0) << "once";
+}
+
+}  // namespace
+
+
+namespace {
+
+using MaskFn = void (*)(unsigned);
+using ColorMaskFn = void (*)(unsigned char, unsigned char, unsigned char, unsigned char);
+using ClearDepthFn = void (*)(double);
+using ClearStencilFn = void (*)(int);
+using GetErrorFn = unsigned (*)();
+
+// The first pixel words of a surface the link keeps under a handle, read
+// through a CPU lock of its first image (the window's buffers are 32 bits a pixel).
+std::vector<MUINT32> SurfaceWords(GLCoreLink* core, MUINT32 handle) {
+    std::vector<MUINT32> out;
+    auto* o = static_cast<RsDrawObject*>(const_cast<void*>(hwtest::CoreSurfaceOfHandle(core, handle)));
+    if (o == nullptr) return out;
+    RsSurface* s = o->ZBuffer() != nullptr ? static_cast<RsSurface*>(o->ZBuffer())
+                   : o->Texture() != nullptr ? o->Texture()->GetSubresourceSurface(0)
+                                             : nullptr;
+    if (s == nullptr || s->GetBitsPerPixel() != 32) return out;
+    RsSubLockRequest q{};
+    if (RsLockSubRequest(*s, &q) == 0 || q.pvData == nullptr) return out;
+    for (MUINT32 y = 0; y < s->GetHeight(); ++y)
+        for (MUINT32 x = 0; x < s->GetWidth(); ++x)
+            out.push_back(*reinterpret_cast<const MUINT32*>(static_cast<const MUINT8*>(q.pvData) + y * q.uiPitch + x * 4));
+    RsLockRequest u{};
+    s->Unlock(&u);
+    return out;
+}
+
+// glClear of colour, depth and stencil on the window's back and depth
+// buffers, under the write masks: every clear of the table is done after
+// a clear of everything to known values, and each buffer's words then hold
+// the new values in the bits the masks let through and the old ones
+// elsewhere. The colour part arrives with or without a depth part.
+TEST_F(ScreenRoad, ClearsReachTheBackAndDepthBuffersUnderTheWriteMasks) {
+    const bringup::ContextHardware hw = bringup::HardwareOf(context.poRecord);
+    GLCoreLink* core = WGLICDLink::Instance().CoreLink();
+    auto* depth = static_cast<RsDrawObject*>(const_cast<void*>(hwtest::CoreSurfaceOfHandle(core, hw.depth)));
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(depth->ZBuffer(), nullptr);
+    MUINT32 sm = 0, dm = 0, b = 0, a = 0, ss = 0, ds = 0;
+    GetFormatChannelMasks(depth->ZBuffer()->GetFormat(), &sm, &dm, &b, &a);
+    GetFormatChannelShifts(depth->ZBuffer()->GetFormat(), &ss, &ds, &b, &a);
+    ASSERT_NE(dm, 0u);
+    auto proc = [&](int n) { return dispatch[n]; };
+    auto clearColor = reinterpret_cast<ClearColorFn>(proc(206));
+    auto clear = reinterpret_cast<ClearFn>(proc(203));
+    auto clearStencil = reinterpret_cast<ClearStencilFn>(proc(207));
+    auto clearDepth = reinterpret_cast<ClearDepthFn>(proc(208));
+    auto stencilMask = reinterpret_cast<MaskFn>(proc(209));
+    auto colorMask = reinterpret_cast<ColorMaskFn>(proc(210));
+    auto depthMask = reinterpret_cast<MaskFn>(proc(211));
+    auto getError = reinterpret_cast<GetErrorFn>(proc(261));
+
+    struct Case {
+        const char* name;
+        unsigned bits;                  // glClear's mask
+        unsigned char colour[4];        // glColorMask
+        bool depthWrite;                // glDepthMask
+        unsigned stencilWrite;          // glStencilMask
+    };
+    const Case aoCases[] = {
+        {"colour and depth", 0x4100, {1, 1, 1, 1}, true, 0xFF},
+        {"colour, depth and stencil", 0x4500, {1, 1, 1, 1}, true, 0xFF},
+        {"depth alone", 0x0100, {1, 1, 1, 1}, true, 0xFF},
+        {"stencil alone", 0x0400, {1, 1, 1, 1}, true, 0xFF},
+        {"colour under a mask of red and blue", 0x4000, {1, 0, 1, 0}, true, 0xFF},
+        {"colour and depth, depth writes off", 0x4100, {1, 1, 1, 1}, false, 0xFF},
+        {"stencil under a mask of its low four bits", 0x0500, {1, 1, 1, 1}, true, 0x0F},
+        {"colour masked off wholly, depth", 0x4100, {0, 0, 0, 0}, true, 0xFF},
+    };
+    // Old values: black opaque, depth 1.0, stencil 0x5A; new: the colour
+    // below, depth 0.5, stencil 0xC3.
+    constexpr MUINT32 kOldColour = 0xFF000000u, kNewColour = 0x804080BFu;
+    const MUINT32 kOldDepth = 0xFFFFFFu, kNewDepth = 0x800000u, kOldStencil = 0x5A, kNewStencil = 0xC3;
+    for (const Case& c : aoCases) {
+        SCOPED_TRACE(c.name);
+        colorMask(1, 1, 1, 1);
+        depthMask(1);
+        stencilMask(0xFF);
+        clearColor(0, 0, 0, 1);
+        clearDepth(1.0);
+        clearStencil(int(kOldStencil));
+        clear(0x4500);
+        colorMask(c.colour[0], c.colour[1], c.colour[2], c.colour[3]);
+        depthMask(c.depthWrite ? 1 : 0);
+        stencilMask(c.stencilWrite);
+        clearColor(0.25f, 0.5f, 0.75f, 0.5f);
+        clearDepth(0.5);
+        clearStencil(int(kNewStencil));
+        clear(c.bits);
+        EXPECT_EQ(getError(), 0u);
+        MUINT32 keep = 0;  // ARGB bits the colour mask keeps
+        if (!c.colour[0]) keep |= 0x00FF0000u;
+        if (!c.colour[1]) keep |= 0x0000FF00u;
+        if (!c.colour[2]) keep |= 0x000000FFu;
+        if (!c.colour[3]) keep |= 0xFF000000u;
+        const MUINT32 colour = (c.bits & 0x4000) ? (kOldColour & keep) | (kNewColour & ~keep) : kOldColour;
+        const MUINT32 d = (c.bits & 0x0100) && c.depthWrite ? kNewDepth : kOldDepth;
+        const MUINT32 st = (c.bits & 0x0400) ? (kOldStencil & ~c.stencilWrite) | (kNewStencil & c.stencilWrite)
+                                             : kOldStencil;
+        const MUINT32 depthWord = ((d << ds) & dm) | ((st << ss) & sm);
+        const std::vector<MUINT32> back = SurfaceWords(core, hw.back);
+        const std::vector<MUINT32> z = SurfaceWords(core, hw.depth);
+        ASSERT_EQ(back.size(), size_t(kW) * kH);
+        ASSERT_EQ(z.size(), size_t(kW) * kH);
+        int nColour = 0, nDepth = 0;
+        for (MUINT32 v : back) nColour += v != colour;
+        for (MUINT32 v : z) nDepth += (v & (dm | sm)) != depthWord;
+        EXPECT_EQ(nColour, 0) << std::hex << "first " << back[0] << " expected " << colour;
+        EXPECT_EQ(nDepth, 0) << std::hex << "first " << z[0] << " expected " << depthWord;
+        // What the application reads back agrees.
+        using ReadPixelsFn = void (*)(int, int, int, int, unsigned, unsigned, void*);
+        std::vector<MUINT32> readDepth(size_t(kW) * kH, 7);
+        std::vector<MUINT8> readStencil(size_t(kW) * kH, 7);
+        reinterpret_cast<ReadPixelsFn>(proc(256))(0, 0, kW, kH, 0x1902, 0x1405, readDepth.data());
+        reinterpret_cast<ReadPixelsFn>(proc(256))(0, 0, kW, kH, 0x1901, 0x1401, readStencil.data());
+        EXPECT_EQ(getError(), 0u);
+        EXPECT_NEAR(double(readDepth[kW * 3 + 5]), double(d) / 0xFFFFFF * 4294967295.0, 512.0);
+        EXPECT_EQ(readStencil[kW * 3 + 5], st);
+    }
+    colorMask(1, 1, 1, 1);
+    depthMask(1);
+    stencilMask(0xFF);
 }
 
 }  // namespace

@@ -450,5 +450,47 @@ TEST_P(GlslSamplerTest, TheSampleRecordsUnitReadsTheTextureOfTheSamplersUnit) {
 
 INSTANTIATE_TEST_SUITE_P(Units, GlslSamplerTest, ::testing::Values(0, 1, 3));
 
+// A vertex shader that samples a sampler2D: after one draw the render
+// context's vertex sampler 0 holds the storage on the board of the texture
+// bound on unit 0, and no pixel stage is given it.
+TEST_F(BoardStateTest, AVertexShadersSamplerReadsTheTextureOfItsUnit) {
+    ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
+    const GLubyte aucTexels[2 * 2 * 4] = {9, 8, 7, 6};
+    E::glActiveTexture(0x84C0);
+    E::glBindTexture(0x0DE1, 21);
+    E::glTexParameteri(0x0DE1, 0x2801, 0x2600);  // minification GL_NEAREST
+    E::glTexImage2D(0x0DE1, 0, 0x8058, 2, 2, 0, 0x1908, 0x1401, aucTexels);
+    const char* apszText[2] = {
+        "uniform sampler2D height;\n"
+        "void main() { gl_Position = gl_Vertex + texture2DLod(height, gl_MultiTexCoord0.xy, 0.0); }\n",
+        "void main() { gl_FragColor = vec4(1.0); }\n"};
+    const GLenum aeType[2] = {0x8B31, 0x8B30};
+    const GLuint p = E::glCreateProgram();
+    for (int k = 0; k < 2; ++k) {
+        const GLuint s = E::glCreateShader(aeType[k]);
+        E::glShaderSource(s, 1, &apszText[k], nullptr);
+        E::glCompileShader(s);
+        GLint iCompiled = 0;
+        E::glGetShaderiv(s, 0x8B81, &iCompiled);
+        ASSERT_EQ(iCompiled, 1) << k;
+        E::glAttachShader(p, s);
+    }
+    E::glLinkProgram(p);
+    GLint iLinked = 0;
+    E::glGetProgramiv(p, 0x8B82, &iLinked);
+    ASSERT_EQ(iLinked, 1);
+    E::glUseProgram(p);
+    E::glUniform1i(E::glGetUniformLocation(p, "height"), 0);
+    ASSERT_NO_FATAL_FAILURE(BufferedQuad());
+    ASSERT_EQ(Error(), 0u);
+    const TextureObject* po = m_poContext->m_oExec.Texture().Bound(0, TextureTarget::Tex2D);
+    ASSERT_NE(po, nullptr);
+    ASSERT_NE(po->HardwareImage(), nullptr) << "the sampled texture has storage on the board";
+    const MUINT32 uiHandle = po->HardwareImage()->Id();
+    EXPECT_TRUE(hwtest::CoreVertexStageSamples(Main(), 0, uiHandle));
+    for (MUINT32 n = 1; n < 4; ++n) EXPECT_FALSE(hwtest::CoreVertexStageSamples(Main(), n, uiHandle)) << n;
+    EXPECT_FALSE(hwtest::CoreStageSamples(Main(), 0, uiHandle)) << "no pixel stage samples it";
+}
+
 }  // namespace
 }  // namespace ctxtest

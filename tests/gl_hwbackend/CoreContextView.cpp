@@ -124,6 +124,15 @@ bool CoreStageSamples(const RsContext* poContext, MUINT32 n, MUINT32 uiHandle) {
     return po != nullptr && poTexture == po;
 }
 
+bool CoreVertexStageSamples(const RsContext* poContext, MUINT32 n, MUINT32 uiHandle) {
+    GLCoreLink* poLink = WGLICDLink::Instance().CoreLink();
+    RsDrawObject* po = poLink != nullptr ? poLink->FindSurfaceByHandle(uiHandle) : nullptr;
+    MUINT32 auiRecord[RsContext::kCaptureWords] = {};
+    RsDrawResource* poTexture = nullptr;
+    poContext->CaptureVertexSamplerState(n, auiRecord, &poTexture);
+    return po != nullptr && poTexture == po;
+}
+
 MUINT32 CorePixelSamples(const GLCoreLink* poLink, CoreSampleView* poOut, MUINT32 uiMax) {
     const RsDrawEngine* e = poLink != nullptr ? poLink->DrawEngine() : nullptr;
     const RsPipeline* p = e != nullptr ? e->CurrentPipeline() : nullptr;

@@ -65,6 +65,8 @@ bool CoreFixedFragment(const RsContext* poContext, MUINT32* puiStages, MUINT32* 
 bool CoreSurfaceClearValue(MUINT32 uiHandle, MUINT32* puiValue, MUINT32* puiMarker);
 // Whether pixel stage n of the render context samples the surface the link keeps under the handle.
 bool CoreStageSamples(const RsContext* poContext, MUINT32 n, MUINT32 uiHandle);
+// Whether vertex sampler n of the render context samples the surface the link keeps under the handle.
+bool CoreVertexStageSamples(const RsContext* poContext, MUINT32 n, MUINT32 uiHandle);
 // The sample records of the pixel programs of the link's current pipeline:
 // the unit each reads and its coordinate count, up to uiMax; the number found.
 struct CoreSampleView {

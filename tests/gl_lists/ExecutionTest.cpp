@@ -214,5 +214,46 @@ TEST_F(ExecutionTest, EveryImageReplaysUnderItsCompileUnpackSettings) {
     EXPECT_EQ(iLsbFirst, 0);
 }
 
+// A list compiled in compile-and-execute mode whose body calls a list that
+// calls another records the call alone: the called list's commands after
+// its own nested call stay out of it, so calling it later leaves the
+// matrix stack as it found it, with no error.
+TEST_F(ExecutionTest, NestedCallsInCompileAndExecuteRecordOnlyTheCall) {
+    constexpr GLenum kCompileAndExecute = 0x1301, kUbyte = 0x1401, kModelview = 0x0BA6, kDepth = 0x0BA3;
+    for (bool bCallLists : {false, true}) {
+        SCOPED_TRACE(bCallLists ? "glCallLists" : "glCallList");
+        GLEntry::glNewList(3, kCompile);
+        GLEntry::glTranslatef(1, 0, 0);
+        GLEntry::glEndList();
+        GLEntry::glNewList(2, kCompile);
+        GLEntry::glPushMatrix();
+        GLEntry::glCallList(3);
+        GLEntry::glPopMatrix();
+        GLEntry::glTranslatef(0, 2, 0);
+        GLEntry::glEndList();
+        GLEntry::glMatrixMode(0x1700);
+        GLEntry::glLoadIdentity();
+        const GLubyte ucName = 2;
+        GLEntry::glNewList(1, kCompileAndExecute);
+        if (bCallLists) GLEntry::glCallLists(1, kUbyte, &ucName);
+        else GLEntry::glCallList(2);
+        GLEntry::glEndList();
+        EXPECT_EQ(GLEntry::glGetError(), 0u);
+        GLfloat af[16];
+        GLEntry::glGetFloatv(kModelview, af);
+        EXPECT_EQ(af[12], 0.0f);
+        EXPECT_EQ(af[13], 2.0f) << "the list ran once";
+        GLEntry::glLoadIdentity();
+        GLEntry::glCallList(1);
+        EXPECT_EQ(GLEntry::glGetError(), 0u);
+        GLEntry::glGetFloatv(kModelview, af);
+        EXPECT_EQ(af[12], 0.0f);
+        EXPECT_EQ(af[13], 2.0f) << "the recorded call alone runs";
+        GLint iDepth = 0;
+        GLEntry::glGetIntegerv(kDepth, &iDepth);
+        EXPECT_EQ(iDepth, 1);
+    }
+}
+
 }  // namespace
 }  // namespace listtest

@@ -2141,5 +2141,45 @@ TEST_F(BoardPixelTest, WithTwoAdaptersACachedBitmapIsDrawnAsPoints) {
     EXPECT_EQ(Context().m_oAttribSink.CurrentAttributes()->rasterPosition[0], 16.0f) << "the raster moved";
 }
 
+// A level made by glCopyTexImage2D takes later sub-images: a
+// glTexSubImage2D or a glCopyTexSubImage2D that follows the copy reaches
+// what glGetTexImage returns, with or without a read between them.
+TEST_F(BoardPixelTest, SubImagesAfterACopiedLevelReachTheLevel) {
+    constexpr GLenum k2D = 0x0DE1, kRgba8 = 0x8058;
+    constexpr MINT32 kSide = 8, kX0 = 4, kY0 = 2;  // the copied window box
+    const Rgba kNew{10, 20, 30, 40};
+    for (int variant = 0; variant < 4; ++variant) {
+        const bool bCopySub = variant & 1, bReadBetween = variant & 2;
+        SCOPED_TRACE(testing::Message() << (bCopySub ? "copy sub-image" : "sub-image")
+                                        << (bReadBetween ? ", a read between" : ""));
+        E::glBindTexture(k2D, 3 + variant);
+        E::glCopyTexImage2D(k2D, 0, kRgba8, kX0, kY0, kSide, kSide, 0);
+        ASSERT_EQ(Error(), 0u);
+        std::vector<Rgba> texels(kSide * kSide);
+        if (bReadBetween) E::glGetTexImage(k2D, 0, kRgba, kUbyte, texels.data());
+        // Texels (1, 1) to (2, 2): new texels, or the window's at (20, 30).
+        if (bCopySub) {
+            E::glCopyTexSubImage2D(k2D, 0, 1, 1, 20, 30, 2, 2);
+        } else {
+            const std::vector<Rgba> sub(4, kNew);
+            E::glTexSubImage2D(k2D, 0, 1, 1, 2, 2, kRgba, kUbyte, sub.data());
+        }
+        ASSERT_EQ(Error(), 0u);
+        E::glGetTexImage(k2D, 0, kRgba, kUbyte, texels.data());
+        ASSERT_EQ(Error(), 0u);
+        int n = 0;
+        for (MINT32 y = 0; y < kSide; ++y)
+            for (MINT32 x = 0; x < kSide; ++x) {
+                const bool in = x >= 1 && x < 3 && y >= 1 && y < 3;
+                const Rgba want = !in ? Pattern(kX0 + x, kY0 + y) : bCopySub ? Pattern(20 + x - 1, 30 + y - 1) : kNew;
+                n += texels[size_t(y) * kSide + x] != want;
+                if (in && x == 1 && y == 1) {
+                    EXPECT_EQ(texels[size_t(y) * kSide + x], want);
+                }
+            }
+        EXPECT_EQ(n, 0);
+    }
+}
+
 }  // namespace
 }  // namespace ctxtest

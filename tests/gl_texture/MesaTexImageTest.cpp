@@ -197,13 +197,6 @@ enum class Differs {
     // while Mesa replicates their top bits, and signed bytes are mapped to
     // [0, 1] by GL 2.0's conversion rather than Mesa's c / 127: 1 apart.
     kRounding,
-    // A luminance or luminance-alpha level read as RGBA: here the luminance fills
-    // R, G and B, as the read-back pipeline builds a colour from it; Mesa
-    // puts it in R only and leaves G and B zero.
-    kLuminanceInRgb,
-    // An intensity level read as RGBA: here the intensity fills all four
-    // channels; Mesa puts it in R, with G and B zero and A one.
-    kIntensityInRgba,
     // A 16-bit-per-channel level is stored with 8 bits per channel on the
     // board: each channel reads back as Mesa's 16-bit value rounded to 8
     // bits and widened again (the byte repeated).
@@ -237,24 +230,6 @@ void ExpectAlike(const Outcome& ours, const Outcome& theirs, Differs how) {
             EXPECT_GT(apart, 0u) << "now equal: the row needs no name";
             break;
         }
-        case Differs::kLuminanceInRgb:
-            for (size_t i = 0; i + 3 < a.size(); i += 4) {
-                if (std::equal(&a[i], &a[i] + 4, &b[i])) continue;  // the padding after the image
-                EXPECT_TRUE(a[i] == b[i] && a[i + 3] == b[i + 3] && a[i + 1] == a[i] && a[i + 2] == a[i] &&
-                            b[i + 1] == 0 && b[i + 2] == 0)
-                    << "texel " << i / 4;
-            }
-            break;
-        case Differs::kIntensityInRgba:
-            for (size_t i = 0; i + 3 < a.size(); i += 4) {
-                if (std::equal(&a[i], &a[i] + 4, &b[i])) continue;  // the padding after the image
-                EXPECT_TRUE(a[i] == b[i] && a[i + 1] == a[i] && a[i + 2] == a[i] && a[i + 3] == a[i] && b[i + 1] == 0 &&
-                            b[i + 2] == 0 && b[i + 3] == 255)
-                    << "texel " << i / 4 << ": ours " << int(a[i]) << ' ' << int(a[i + 1]) << ' ' << int(a[i + 2]) << ' '
-                    << int(a[i + 3]) << ", Mesa's " << int(b[i]) << ' ' << int(b[i + 1]) << ' ' << int(b[i + 2]) << ' '
-                    << int(b[i + 3]);
-            }
-            break;
         case Differs::kEightBits:
             for (size_t i = 0; i + 1 < a.size(); i += 2) {
                 const unsigned ours16 = a[i] | a[i + 1] << 8, theirs16 = b[i] | b[i + 1] << 8;
@@ -314,11 +289,18 @@ const UploadCase kUploads[] = {
     {"RGBA from 1555 reversed", k2D, kRgba, kBgra, k1555Rev, 7, 3, 1, {2}, kRgba, kUbyte, {}, 4, Differs::kRounding},
     {"RGB from 332", k2D, kRgb, kRgb, k332, 7, 3, 1, {1}, kRgba, kUbyte, {}, 4},
     {"RGBA from 2101010 reversed", k2D, kRgba, kRgba, k2101010Rev, 5, 3, 1, {}, kRgba, kUbyte, {}, 4},
-    {"luminance 8", k2D, kLum8, kLum, kUbyte, 9, 5, 1, {1}, kRgba, kUbyte, {}, 4, Differs::kLuminanceInRgb},
+    {"luminance 8", k2D, kLum8, kLum, kUbyte, 9, 5, 1, {1}, kRgba, kUbyte, {}, 4},
     {"luminance 8 read as luminance", k2D, kLum8, kLum, kUbyte, 9, 5, 1, {1}, kLum, kUbyte, {1}, 1},
-    {"luminance-alpha 8", k2D, kLum8A8, kLumA, kUbyte, 9, 5, 1, {1}, kRgba, kUbyte, {}, 4, Differs::kLuminanceInRgb},
+    {"luminance-alpha 8", k2D, kLum8A8, kLumA, kUbyte, 9, 5, 1, {1}, kRgba, kUbyte, {}, 4},
     {"alpha 8", k2D, kAlpha8, kAlpha, kUbyte, 9, 5, 1, {1}, kRgba, kUbyte, {}, 4},
-    {"intensity 8", k2D, kInt8, kLum, kUbyte, 9, 5, 1, {1}, kRgba, kUbyte, {}, 4, Differs::kIntensityInRgba},
+    {"intensity 8", k2D, kInt8, kLum, kUbyte, 9, 5, 1, {1}, kRgba, kUbyte, {}, 4},
+    // Table 6.1's assignments seen through other formats and types.
+    {"intensity 8 read as alpha", k2D, kInt8, kLum, kUbyte, 9, 5, 1, {1}, kAlpha, kUbyte, {1}, 1},
+    {"intensity 8 read as luminance", k2D, kInt8, kLum, kUbyte, 9, 5, 1, {1}, kLum, kUbyte, {1}, 1},
+    {"luminance 8 read as green", k2D, kLum8, kLum, kUbyte, 9, 5, 1, {1}, kGreen, kUbyte, {1}, 1},
+    {"luminance-alpha 8 read as luminance-alpha", k2D, kLum8A8, kLumA, kUbyte, 9, 5, 1, {1}, kLumA, kUbyte, {1}, 2},
+    {"luminance-alpha 8 read as BGRA", k2D, kLum8A8, kLumA, kUbyte, 5, 3, 1, {}, kBgra, kUbyte, {}, 4},
+    {"luminance 16 read as RGBA shorts", k2D, kLum16, kLum, kUshort, 6, 4, 1, {}, kRgba, kUshort, {}, 8},
     {"luminance 8 from RGBA bytes", k2D, kLum8, kRgba, kUbyte, 6, 4, 1, {}, kLum, kUbyte, {1}, 1},
     {"RGBA8 from the red channel", k2D, kRgba8, kRed, kUbyte, 6, 4, 1, {1}, kRgba, kUbyte, {}, 4},
     {"RGBA8 from the green channel", k2D, kRgba8, kGreen, kUbyte, 6, 4, 1, {1}, kRgba, kUbyte, {}, 4},
@@ -388,7 +370,7 @@ TEST_F(MesaTexImage, SubImagesReadBackAsMesas) {
         {"2-D BGRA box with skips", k2D, kRgba8, 1, 1, 0, 4, 3, 1, kBgra, kUbyte, {1, 9, 2, 1}},
         {"2-D 565 box into RGBA8", k2D, kRgba8, 0, 5, 0, 6, 2, 1, kRgb, k565, {2}, Differs::kRounding},
         {"2-D luminance box into RGBA8", k2D, kRgba8, 6, 0, 0, 3, 6, 1, kLum, kUbyte, {1}},
-        {"2-D alpha box into luminance-alpha", k2D, kLum8A8, 2, 2, 0, 4, 4, 1, kAlpha, kUbyte, {1}, Differs::kLuminanceInRgb},
+        {"2-D alpha box into luminance-alpha", k2D, kLum8A8, 2, 2, 0, 4, 4, 1, kAlpha, kUbyte, {1}},
         {"1-D box", k1D, kRgba8, 4, 0, 0, 7, 1, 1, kRgba, kUbyte, {}},
         {"3-D box", k3D, kRgba8, 1, 1, 1, 3, 2, 2, kRgba, kUbyte, {}},
         {"3-D box with image height", k3D, kRgba8, 0, 1, 0, 2, 2, 3, kBgra, kUbyte, {4, 5, 1, 0, 4, 1}},
@@ -477,7 +459,7 @@ TEST_F(MesaTexImage, CopiesReadBackAsMesas) {
         {"whole 2-D image into RGB8", k2D,
          [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kRgb8, 20, 10, 16, 16, 0); }, 16, 16, 1},
         {"whole 2-D image into luminance", k2D,
-         [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kLum8, 28, 20, 8, 8, 0); }, 8, 8, 1, Differs::kLuminanceInRgb},
+         [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kLum8, 28, 20, 8, 8, 0); }, 8, 8, 1},
         {"whole 2-D image into alpha", k2D,
          [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kAlpha8, 28, 20, 8, 8, 0); }, 8, 8, 1},
         {"whole 1-D image", k1D, [](const Api& gl) { gl.CopyTexImage1D(k1D, 0, kRgba8, 24, 30, 16, 0); }, 16, 1, 1},

@@ -73,6 +73,11 @@ TEST_F(TexImageTest, ErrorsOfTheImageCommands) {
         {"width 16322 with border 1", true,
          [&] { E::glTexImage2D(k2D, 0, kRgba, 16322, 3, 1, kRgba, kUbyte, nullptr); }, 0},
         {"border 2", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 8, 8, 2, kRgba, kUbyte, nullptr); }, 0x501},
+        // w - 2b < 0: no room for the borders.
+        {"width 0 with a border", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 0, 4, 1, kRgba, kUbyte, nullptr); }, 0x501},
+        {"height 0 with a border", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 4, 0, 1, kRgba, kUbyte, nullptr); }, 0x501},
+        {"1-D width 0 with a border", true, [&] { E::glTexImage1D(k1D, 0, kRgba, 0, 1, kRgba, kUbyte, nullptr); }, 0x501},
+        {"width 0 without a border", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 0, 4, 0, kRgba, kUbyte, nullptr); }, 0},
         {"a negative width", true, [&] { E::glTexImage2D(k2D, 0, kRgba, -1, 1, 0, kRgba, kUbyte, nullptr); }, 0x501},
         {"a cube face of 64x32", true, [&] { E::glTexImage2D(kPosX, 0, kRgba, 64, 32, 0, kRgba, kUbyte, nullptr); }, 0x501},
         {"64x32 on the cube-map proxy", true,

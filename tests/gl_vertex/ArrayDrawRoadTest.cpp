@@ -408,12 +408,15 @@ TEST_P(ArrayRoad, BadArgumentsRecordTheirErrorAndDrawNothing) {
     GLEntry::glDrawElements(TRIANGLES, 3, kUShort, idx);
     GLEntry::glEnd();
     EXPECT_EQ(GLEntry::glGetError(), kInvalidOperation);
-    // With the vertex array disabled nothing is drawn, without an error.
+    // With the vertex array disabled nothing is drawn, without an error;
+    // a bad index type is an error all the same.
     GLEntry::glDisableClientState(kVertexArray);
     GLEntry::glDrawArrays(TRIANGLES, 0, 3);
     GLEntry::glDrawElements(TRIANGLES, 3, kUShort, idx);
     GLEntry::glFinish();
     EXPECT_EQ(GLEntry::glGetError(), 0u);
+    GLEntry::glDrawElements(TRIANGLES, 3, kFloat, idx);
+    EXPECT_EQ(GLEntry::glGetError(), kInvalidValue);
     EXPECT_TRUE(device->prims.empty());
 }
 

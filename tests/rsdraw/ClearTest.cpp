@@ -144,6 +144,22 @@ TEST_F(ClearTest, DepthAndStencilGoThroughTheSurfacesRequests) {
     EXPECT_EQ(target->rects.size(), 1u) << "the colour clear follows";
 }
 
+// The write masks apply to every clear: the slot's colour write mask
+// without the clip-mode word too, and the depth request carries the front
+// stencil write mask.
+TEST_F(ClearTest, ClearsObeyTheWriteMasksOfTheWindow) {
+    WithDepth();
+    C().SetRenderState(168, 5);  // red and blue
+    C().SetRenderState(59, 0x0F);
+    ASSERT_EQ(E().ContextPipeline()->pMain->uiWindowValue, 0u);
+    const RsClearRect r{0, 0, 8, 8};
+    ASSERT_TRUE(E().Clear(kDepth | kStencil | kColour, 0x11, 0, 0x7F, 1, &r));
+    ASSERT_EQ(target->masks.size(), 1u);
+    EXPECT_EQ(target->masks[0], 5u);
+    ASSERT_EQ(depth->depthRequests.size(), 1u);
+    EXPECT_EQ(depth->depthRequests[0].uiStencilWord, 0x0Fu);
+}
+
 TEST_F(ClearTest, AFailedDepthClearSkipsTheColourTargets) {
     WithDepth();
     depth->failPrepare = true;

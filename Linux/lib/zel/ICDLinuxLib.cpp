@@ -275,6 +275,12 @@ GLContext* ICDCreateContext(const MINT32* piAttribs) {
 GLContext* ICDCreateContextForFormat(MINT32 iFormat) {
     WGLPixelFormatMgr& oFormats = WGLPixelFormatMgr::Instance();
     if (oFormats.Format(iFormat) == nullptr) return nullptr;
+    // The shading-language compiler's process state and built-in tables
+    // come first, whatever way the context is reached: the context makes
+    // compilers as it is built (those of its default assembly programs),
+    // and a compiler made before the tables cannot compile (both calls do
+    // nothing once done).
+    if (!ShStartup() || !ShBuildBuiltInTables()) return nullptr;
     GLContext* poContext = MNew<GLContext>();
     if (poContext == nullptr) return nullptr;
     oFormats.SetContextFormat(poContext, iFormat - 1);

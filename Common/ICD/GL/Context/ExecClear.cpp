@@ -51,9 +51,16 @@ void GLApiExec::glClear(GLbitfield mask) {
     if (RenderMode().m_eRenderMode != glenum::RENDER) return;
 
     GLClearRequest oRequest;
-    if (mask & kColorBufferBit) oRequest.flags |= kClearColor;
+    const MUINT8* pucColorMask = DrawBuffer().colorMask;
+    oRequest.colorMask = (pucColorMask[0] ? 1u : 0) | (pucColorMask[1] ? 2u : 0) | (pucColorMask[2] ? 4u : 0) |
+                         (pucColorMask[3] ? 8u : 0);
+    oRequest.stencilMask = Stencil().front.writeMask;
+    // The write masks apply to the clear: a buffer none of whose bits may
+    // change is not cleared at all.
+    if ((mask & kColorBufferBit) && oRequest.colorMask != 0) oRequest.flags |= kClearColor;
     if ((mask & kDepthBufferBit) && oFramebuffer.m_ucDepthPresent && Depth().writeMask) oRequest.flags |= kClearDepth;
-    if ((mask & kStencilBufferBit) && oFramebuffer.m_ucStencilPresent) oRequest.flags |= kClearStencil;
+    if ((mask & kStencilBufferBit) && oFramebuffer.m_ucStencilPresent && (oRequest.stencilMask & 0xFF) != 0)
+        oRequest.flags |= kClearStencil;
     const MUINT32 uiAccumHandle = m_poContext != nullptr ? m_poContext->m_auiSurfaceHandles[kHandleAccumulation] : 0;
     if ((mask & kAccumBufferBit) && uiAccumHandle != 0) oRequest.flags |= kClearAccum;
     if (oRequest.flags == 0) return;

@@ -129,6 +129,10 @@ void GLHwStateEmitter::EmitTextureSelection() {
     }
 }
 
+// A program's vertex sampler slots are the shadow's vertex stages.
+static_assert(GLSLProgramObject::kVertexSamplerSlot == kFirstVertexStage &&
+              GLSLProgramObject::kSamplerSlots == HwStateShadow::kStages);
+
 void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLProgramObject* poProgram) {
     GLApiExec& x = *m_poExec;
     TextureState& ts = x.Texture();

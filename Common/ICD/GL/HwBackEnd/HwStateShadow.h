@@ -15,10 +15,12 @@ struct DeclarationEntry;
 class HwStateTarget;
 struct GLCurrentRecord;
 
-// Stage numbers the render context gives the vertex stages: 28 and above
-// travel as stage + 229 (stage 28 is the render context's 257).
-constexpr MUINT32 HwStageNumber(MUINT32 uiStage) { return uiStage >= 28 ? uiStage + 229 : uiStage; }
-static_assert(HwStageNumber(27) == 27 && HwStageNumber(28) == 257);
+// Stage numbers the render context gives the vertex stages: the shadow's
+// stages 16 to 19 are the vertex samplers (a program's sampler slots 16 to
+// 19, registers 257 to 260) and travel as the render context's 257 to 260.
+inline constexpr MUINT32 kFirstVertexStage = 16;
+constexpr MUINT32 HwStageNumber(MUINT32 uiStage) { return uiStage >= kFirstVertexStage ? uiStage + 241 : uiStage; }
+static_assert(HwStageNumber(15) == 15 && HwStageNumber(16) == 257 && HwStageNumber(19) == 260);
 
 class HwStateShadow : public MObject {
 public:

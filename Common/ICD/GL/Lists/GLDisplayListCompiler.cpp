@@ -133,10 +133,16 @@ void GLDisplayListCompiler::ExecuteList(DisplayList* poList, DisplayListEntry* p
     m_uiCallDepth -= 1;
 }
 
+// A glCallList or glCallLists recorded in compile-and-execute mode runs its
+// lists outside compile mode. A call made by one of those lists is already
+// outside it: only the outermost call goes back, else the rest of the outer
+// list's body would be recorded into the list being compiled.
+MUINT32 GLDisplayListCompiler::CompileModeToLeave() const { return m_uiExecuting != 0 && m_uiCallDepth == 0 ? 1 : 0; }
+
 void GLDisplayListCompiler::CallList(GLuint uiName) {
     if (uiName == 0) return;
     CriticalSectionGuard oGuard(&m_poTable->m_oLock);
-    const MUINT32 uiExecuting = m_uiExecuting;
+    const MUINT32 uiExecuting = CompileModeToLeave();
     if (uiExecuting) LeaveCompileMode();
     DisplayListEntry* poEntry = nullptr;
     ExecuteList(FindList(uiName, &poEntry), poEntry);
@@ -185,7 +191,7 @@ void GLDisplayListCompiler::CallLists(GLsizei n, GLenum eType, const void* pvLis
         return;
     }
     CriticalSectionGuard oGuard(&m_poTable->m_oLock);
-    const MUINT32 uiExecuting = m_uiExecuting;
+    const MUINT32 uiExecuting = CompileModeToLeave();
     if (uiExecuting) LeaveCompileMode();
     if (eType < glenum::BYTE || eType > glenum::FOUR_BYTES) {
         RecordError(glenum::INVALID_ENUM);

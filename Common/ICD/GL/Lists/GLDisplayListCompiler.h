@@ -84,6 +84,8 @@ public:
     void ExecuteList(DisplayList* poList, DisplayListEntry* poEntry);
     void EnterCompileMode();
     void LeaveCompileMode();
+    // Whether a call of lists leaves compile mode around them (and enters it again after).
+    MUINT32 CompileModeToLeave() const;
     void ResetRedundancyCaches();
 
     GLApiExec*       Exec() const { return m_poExec; }

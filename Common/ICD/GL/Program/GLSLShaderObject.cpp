@@ -43,11 +43,23 @@ void GLSLShaderObject::SetSource(GLsizei iCount, const GLchar* const* ppszString
     }
 }
 
+namespace {
+// What a failed compile whose compiler left no log says.
+constexpr const char* kNoCompilerLog = "Internal compiler error\n";
+}  // namespace
+
 void GLSLShaderObject::Compile() {
-    if (m_hCompiler == nullptr) return;
+    m_sFailureLog.clear();
+    if (m_hCompiler == nullptr) {
+        m_ucCompileStatus = 0;
+        m_sFailureLog = kNoCompilerLog;
+        return;
+    }
     const char* apsz[1] = {m_sSource.c_str()};
     m_ucCompileStatus =
         ShCompileShader(m_hCompiler, apsz, 1, 1, &kDefaultBuiltInResource, kCompilerOptions) != 0 ? 1 : 0;
+    // A failed compile always says why.
+    if (!m_ucCompileStatus && ShGetInfoLogLength(m_hCompiler) <= 0) m_sFailureLog = kNoCompilerLog;
 }
 
 bool GLSLShaderObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const {
@@ -57,7 +69,8 @@ bool GLSLShaderObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecor
     case glsl_pname::DELETE_STATUS: iValue = m_ucDeleteStatus; break;
     case glsl_pname::COMPILE_STATUS: iValue = m_ucCompileStatus; break;
     case glsl_pname::INFO_LOG_LENGTH: {
-        const MINT32 iLength = ShGetInfoLogLength(m_hCompiler);
+        const MINT32 iLength =
+            !m_sFailureLog.empty() ? static_cast<MINT32>(m_sFailureLog.size()) : ShGetInfoLogLength(m_hCompiler);
         iValue = iLength > 0 ? iLength + 1 : 0;
         break;
     }
@@ -70,6 +83,8 @@ bool GLSLShaderObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecor
 
 void GLSLShaderObject::GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar* pszText,
                                   GLErrorRecord* poErrors) const {
+    if (!m_sFailureLog.empty())
+        return CopyGLText(m_sFailureLog.data(), m_sFailureLog.size(), iMaxLength, piLength, pszText, poErrors);
     const char* pszLog = iMaxLength > 0 ? ShGetInfoLogText(m_hCompiler) : nullptr;
     const MINT32 iLength = pszLog != nullptr ? ShGetInfoLogLength(m_hCompiler) : 0;
     CopyGLText(pszLog, iLength > 0 ? static_cast<size_t>(iLength) : 0, iMaxLength, piLength, pszText, poErrors);

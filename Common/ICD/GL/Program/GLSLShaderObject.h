@@ -54,6 +54,8 @@ private:
     std::string m_sSource;
     MUINT32     m_uiAttachments = 0;
     MUINT8      m_ucCompileStatus = 0;
+    // The log of a compile that failed before the compiler could say why.
+    std::string m_sFailureLog;
     MUINT8      m_ucDeleteStatus = 0;
 };
 

@@ -21,6 +21,9 @@ constexpr GLenum kTex1D = 0x0DE0, kTex2D = 0x0DE1, kTex3D = 0x806F, kCube = 0x85
 constexpr GLenum kProxy1D = 0x8063, kProxy2D = 0x8064, kProxy3D = 0x8070, kProxyCube = 0x851B, kProxyRect = 0x84F7;
 constexpr GLenum kDepthComponent = 0x1902, kDepthStencil = 0x84F9;
 constexpr GLenum kRgba = 0x1908, kRgba8 = 0x8058, kUnsignedByte = 0x1401, kBgra = 0x80E1;
+constexpr GLenum kLuminance = 0x1909, kLuminanceAlpha = 0x190A, kIntensity = 0x8049;
+// The texel code of four 32-bit floats R, G, B, A.
+constexpr MUINT32 kRgba32fCode = 104;
 
 bool IsFace(GLenum eTarget) { return eTarget >= 0x8515 && eTarget <= 0x851A; }
 bool IsProxy(GLenum eTarget) {
@@ -29,8 +32,9 @@ bool IsProxy(GLenum eTarget) {
 }
 bool IsRectangle(GLenum eTarget) { return eTarget == kRect || eTarget == kProxyRect; }
 
-// The inner size of a dimension: 0 for a size 0, else the size less both borders.
-GLint Inner(GLsizei iSize, GLint iBorder) { return iSize == 0 ? 0 : iSize - 2 * iBorder; }
+// The inner size of a dimension: the size less both borders (negative when
+// the borders do not fit, as for a size 0 with a border).
+GLint Inner(GLsizei iSize, GLint iBorder) { return iSize - 2 * iBorder; }
 bool InnerFits(GLsizei iSize, GLint iBorder, GLint iMax) {
     const GLint n = Inner(iSize, iBorder);
     return n >= 0 && n <= iMax;
@@ -278,6 +282,10 @@ void TextureState::RefreshRenderTarget(TextureObject* poObject) {
 }
 
 void TextureState::FetchClientCopy(TextureObject* poObject, TextureImage& oImage, GLint iLevel, MUINT32 uiFace) {
+    // Texels the board holds newer than the client copies (a copy from the
+    // framebuffer) come back first: a change made to a stale copy would be
+    // overwritten by the next read-back, which takes the board's texels.
+    if ((poObject->stateFlags & kHwNewer) && poObject->registry != nullptr) poObject->registry->ReadBack(poObject);
     GLSurface* poStorage = poObject->HardwareImage();
     if (oImage.data != nullptr || oImage.width == 0 || poStorage == nullptr) return;
     GLint iBase, iTop;
@@ -747,10 +755,49 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
     }
 
     GLApiExec& oExec = m_poContext->m_oExec;
+    // Luminance, luminance-alpha and intensity levels give their components
+    // as (L, 0, 0, 1), (L, 0, 0, A) and (I, 0, 0, 1): the level's texels are
+    // read into RGBA floats first, which are then re-assigned and read out.
+    const GLenum eBase = oLevel.isCompressed ? 0 : oLevel.texelFormat->glFormat;
+    const bool bReassign = eBase == kLuminance || eBase == kLuminanceAlpha || eBase == kIntensity;
+    const MUINT64 ullFloatRow = static_cast<MUINT64>(W) * 16, ullFloatSlice = ullFloatRow * static_cast<MUINT64>(H);
+    ScratchBlock oFloats(bReassign ? ullFloatSlice * static_cast<MUINT64>(D) : 0);
+    MUINT32 uiReadSource = uiSource;
+    if (bReassign) {
+        if (oFloats.Get() == nullptr) {
+            oTemporary.FreeData();
+            return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        }
+        PixelStoreHalf oTight;
+        PixelRequest oFloatRequest;
+        oFloatRequest.init(&oTight, &oExec.PixelMode(), nullptr);
+        PixelPipeline* poToFloats =
+            CreatePixelPipeline(&oFloatRequest, static_cast<MUINT32>(W), kRgba, glenum::FLOAT, uiSource, 2);
+        if (poToFloats == nullptr) {
+            oTemporary.FreeData();
+            return m_poErrors->Record(glenum::INVALID_OPERATION);
+        }
+        PixelPipelineRequest oWalk;
+        oWalk.span.Set(poToFloats, &oTight, 0);
+        oWalk.Run(W, H, oLevel.depth > 0 ? D : 0, kRgba, glenum::FLOAT, static_cast<MINT64>(ullRowPitch),
+                  static_cast<MINT64>(ullSlicePitch), oFloats.Get(), const_cast<MUINT8*>(pbySource));
+        delete poToFloats;
+        GLfloat* pfTexel = reinterpret_cast<GLfloat*>(oFloats.Get());
+        for (MUINT64 i = 0, n = static_cast<MUINT64>(W) * H * D; i < n; ++i, pfTexel += 4) {
+            pfTexel[1] = pfTexel[2] = 0.0f;
+            if (eBase != kLuminanceAlpha) pfTexel[3] = 1.0f;
+        }
+        oTemporary.FreeData();
+        pbySource = oFloats.Get();
+        ullRowPitch = ullFloatRow;
+        ullSlicePitch = ullFloatSlice;
+        uiReadSource = kRgba32fCode;
+    }
     PixelStoreHalf* poStore = &oExec.PixelStore().pack;
     PixelRequest oRequest;
     oRequest.init(poStore, &oExec.PixelMode(), nullptr);
-    PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(W), eFormat, eType, uiSource, 2);
+    PixelPipeline* poPipeline =
+        CreatePixelPipeline(&oRequest, static_cast<MUINT32>(W), eFormat, eType, uiReadSource, 2);
     if (poPipeline == nullptr) {
         // No conversion for this format and type: nothing is written.
         m_poErrors->Record(glenum::INVALID_OPERATION);

@@ -466,12 +466,13 @@ ElementDraw CheckDrawElements(GLApiExec& oExec, bool bInside, bool bClientIndice
     if (CheckPrimitiveCount(&e, eMode, &n) == kHwCodeNone) return d;
     d.modeTaken = true;
     VertexArrayState& a = oExec.VertexArrays();
-    if (!static_cast<const ClientArrayRecord&>(a).enabled[kArrayVertex]) return d;
+    // A bad index type is an error whether or not the vertex array is enabled.
     const MUINT32 uiBytes =
         eType == glenum::UNSIGNED_BYTE || eType == glenum::UNSIGNED_SHORT || eType == glenum::UNSIGNED_INT
             ? GLTypeBytes(eType)
             : 0;
     if (uiBytes == 0) return e.Record(glenum::INVALID_VALUE), d;
+    if (!static_cast<const ClientArrayRecord&>(a).enabled[kArrayVertex]) return d;
     const MUINT8* pucIndices = static_cast<const MUINT8*>(pvIndices);
     if (!bClientIndices && a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER)) {
         // The indices lie in the bound element buffer from the given offset;

@@ -275,11 +275,13 @@ void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const 
     }
     GLsizei n = iCount;
     const MUINT32 uiCode = CheckPrimitiveCount(&e, eMode, &n);
-    if (uiCode == kHwCodeNone || !p.StreamVertexEnabled()) return;
+    if (uiCode == kHwCodeNone) return;
     const MUINT32 uiCount = static_cast<MUINT32>(n);
     const MUINT32 uiSize =
         eType == glenum::UNSIGNED_BYTE || eType == glenum::UNSIGNED_SHORT || eType == glenum::UNSIGNED_INT ? GLTypeBytes(eType) : 0;
+    // A bad index type is an error whether or not the vertex array is enabled.
     if (uiSize == 0) return e.Record(glenum::INVALID_VALUE);
+    if (!p.StreamVertexEnabled()) return;
     const MUINT64 ullBytes = MUINT64(uiCount) * uiSize;
     // The indices as the CPU sees them, to keep the hardware inside the arrays' storage.
     const MUINT8* pucIndices = static_cast<const MUINT8*>(pvIndices);

@@ -306,11 +306,12 @@ void SoftwareVertexPath::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType
     }
     CallDrawEntry<&GLDrawEntries::Begin>(this, eMode);
     GLsizei n = iCount;
-    if (CheckPrimitiveCount(eMode, &n) && static_cast<const ClientArrayRecord&>(a).enabled[kArrayVertex]) {
+    if (CheckPrimitiveCount(eMode, &n)) {
         const MUINT32 uiBytes = TypeBytes(eType);
+        // A bad index type is an error whether or not the vertex array is enabled.
         if (eType != glenum::UNSIGNED_BYTE && eType != glenum::UNSIGNED_SHORT && eType != glenum::UNSIGNED_INT) {
             m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
-        } else if (pucIndices != nullptr) {
+        } else if (pucIndices != nullptr && static_cast<const ClientArrayRecord&>(a).enabled[kArrayVertex]) {
             // Indices beyond the element buffer's storage are not read.
             const MUINT64 ullReadable = ullLimit / uiBytes;
             const GLsizei m = static_cast<MUINT64>(n) < ullReadable ? n : static_cast<GLsizei>(ullReadable);

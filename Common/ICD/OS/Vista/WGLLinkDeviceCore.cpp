@@ -4,6 +4,7 @@
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "WDDM/Context/RsContext.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/Draw/RsQueryTable.h"
 
@@ -33,6 +34,11 @@ MUINT32 WGLLinkDevice::Submit() {
     return m_poCore->Submit(m_poCore->CurrentContext()) == 1 ? 0 : 1;
 }
 
+namespace {
+// The render states of target 0's colour write mask and of the front stencil write mask.
+constexpr MUINT32 kRsColourWriteMask = 168, kRsStencilWriteMask = 59;
+}  // namespace
+
 void WGLLinkDevice::ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClearRequest& q) {
     if (m_poCore == nullptr || m_poCore->DrawEngine() == nullptr) return;
     MUINT32 uiFlags = q.flags & 7;
@@ -48,7 +54,22 @@ void WGLLinkDevice::ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClear
         const float d = q.depth < 0.0f ? 0.0f : q.depth > 1.0f ? 1.0f : q.depth;
         const MUINT32 uiDepthValue = static_cast<MUINT32>(d * 16777215.0f + 0.5f);
         const RsClearRect oRect{q.left, q.top, q.right, q.bottom};
+        // The clear obeys the GL write masks of this moment, which the
+        // render context has not necessarily seen yet (they reach it with
+        // the next draw): they are set for the clear and the context's own
+        // values put back after it.
+        RsContext* c = m_poCore->CurrentContext();
+        const MUINT32 uiSavedColour = c != nullptr ? c->RenderState(kRsColourWriteMask) : 0;
+        const MUINT32 uiSavedStencil = c != nullptr ? c->RenderState(kRsStencilWriteMask) : 0;
+        if (c != nullptr) {
+            c->SetRenderState(kRsColourWriteMask, q.colorMask & 15);
+            c->SetRenderState(kRsStencilWriteMask, q.stencilMask);
+        }
         if (m_poCore->DrawEngine()->Clear(uiFlags, q.color, uiDepthValue, q.stencil, 1, &oRect)) m_uiClears += 1;
+        if (c != nullptr) {
+            c->SetRenderState(kRsColourWriteMask, uiSavedColour);
+            c->SetRenderState(kRsStencilWriteMask, uiSavedStencil);
+        }
     }
     // The accumulation buffer is no render target: its rectangle is filled
     // with the accumulation clear value directly.

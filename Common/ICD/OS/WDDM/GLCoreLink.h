@@ -41,6 +41,10 @@ struct GLClearRequest {
     MINT32  left = 0, top = 0, right = 0, bottom = 0;
     float   accum[4] = {};
     MUINT32 accumHandle = 0;
+    // The write masks a clear obeys: the colour channels (bit 0 red to
+    // bit 3 alpha) and the front stencil write mask.
+    MUINT32 colorMask = 15;
+    MUINT32 stencilMask = 0xFFFFFFFFu;
 };
 
 // One rectangle copied between two surfaces by id (left, top, right, bottom
