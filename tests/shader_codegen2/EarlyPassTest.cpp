@@ -279,8 +279,10 @@ TEST_F(PassTest, TieBlockRegisters) {
         MUINT16 tieEntry;
     };
     const Row rows[] = {
-        {"plain", 0, 0, {T(3)}, 0xFFFF},
-        {"copy", 4, 0, {T(3)}, 0xFFFF},
+        // The loop register stays the closer's in every case: the move at
+        // the end of the body writes it.
+        {"plain", 0, 0, {T(3), T(1)}, 1},
+        {"copy", 4, 0, {T(3), T(1)}, 1},
         {"combine", 2, 2, {T(3), T(1)}, 1},
     };
     for (const Row& r : rows) {
