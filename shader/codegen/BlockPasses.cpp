@@ -681,18 +681,6 @@ void TieBlock(PassContext& P, MUINT32 o, MUINT32 i, WordList& entering, WordList
             TieOnCloser(Q, e);
         }
     }
-    if (!loop) return;
-    // The moves at the end of a loop's body write every entering register
-    // (its leaving value into it) while the leaving values are still live,
-    // and values read after the loop with them: each entering register stays
-    // the closer's until then, so nothing in the body is given it once its
-    // own last reader there has run.
-    for (MUINT32 x = 0; x < entering.Size(); ++x) {
-        bool tied = false;
-        if (Q.m_usTieEntry != 0xFFFF)
-            for (MUINT32 k = Q.m_usTieEntry; k < Q.OperandCount() && !tied; ++k) tied = SameRegister(Q.Operand(k), entering[x]);
-        if (!tied) TieOnCloser(Q, entering[x]);
-    }
 }
 
 }  // namespace

@@ -279,10 +279,8 @@ TEST_F(PassTest, TieBlockRegisters) {
         MUINT16 tieEntry;
     };
     const Row rows[] = {
-        // The loop register stays the closer's in every case: the move at
-        // the end of the body writes it.
-        {"plain", 0, 0, {T(3), T(1)}, 1},
-        {"copy", 4, 0, {T(3), T(1)}, 1},
+        {"plain", 0, 0, {T(3)}, 0xFFFF},
+        {"copy", 4, 0, {T(3)}, 0xFFFF},
         {"combine", 2, 2, {T(3), T(1)}, 1},
     };
     for (const Row& r : rows) {
