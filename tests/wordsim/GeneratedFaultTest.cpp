@@ -164,6 +164,11 @@ TEST_F(GeneratedFaults, LoopsCarryingSeveralValuesKeepEachOne) {
          " while (n < 2) { for (int i = 0; i < 2; ++i) { s += 0.125; t += s; } n++; }"
          " gl_FragColor = vec4(s, t * 0.5, float(n) * 0.25, 1.0); }",
          n0, {0.5f, 0.625f, 0.5f, 1.0f}},
+        {"do-while, a sum beside a swap (generated)",
+         "uniform int n0; uniform float u; void main() { int n = n0; float s0 = 0.0; float s1 = 0.125; float s2 = 0.25;"
+         " do { s2 += s0 * 0.5 + float(n) * 0.25; s2 += u; { float t = s0; s0 = s1; s1 = t * 0.5; } n++; } while (n < 2);"
+         " gl_FragColor = vec4(s0, s1, float(n) * 0.125, s2) * 0.0625; }",
+         {{"n0", {{1, 0, 0, 0}}}, {"u", {{0.25f, 0, 0, 0}}}}, {0.0078125f, 0.0f, 0.015625f, 0.046875f}},
     };
     for (const Case& c : cases) Check(c);
 }
