@@ -1099,6 +1099,53 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
 
 }  // namespace
 
+namespace {
+
+// Keeps a loop's entering registers live to its close: each carried value
+// whose leaving value is another register becomes a tie operand of the
+// close, linked and counted as the open's own operand is, so the emission
+// gives no value in the body a register that a move at the body's end
+// writes.
+bool TieEnteringRegisters(IrInstrVector& form, MUINT16 usOpen, MUINT16 usClose) {
+    if (usOpen >= form.Size() || usClose >= form.Size()) return false;
+    const IrInstr& O = form[usOpen];
+    IrInstr& Q = form[usClose];
+    MUINT32 n = O.OperandCount();
+    n = n < Q.OperandCount() ? n : Q.OperandCount();
+    n = n < Q.m_usTieEntry ? n : Q.m_usTieEntry;
+    const auto same = [](OperandWord a, OperandWord b) { return ((a ^ b) & kIdentityMask) == 0; };
+    for (MUINT32 j = 0; j < n; ++j) {
+        const OperandEntry e = O.m_operands.Entry(j);
+        const OperandWord B = Q.Operand(j);
+        if (OperandKindOf(e.m_uiWord) == 14 || OperandKindOf(B) == 14 || same(e.m_uiWord, B)) continue;
+        bool tied = false;
+        bool counted[2] = {false, false};
+        for (MUINT32 k = 0; k < Q.OperandCount(); ++k) {
+            const OperandEntry& q = Q.m_operands.Entry(k);
+            if (Q.m_usTieEntry != 0xFFFF && k >= Q.m_usTieEntry && same(q.m_uiWord, e.m_uiWord)) tied = true;
+            for (MUINT32 l = 0; l < 2; ++l) {
+                const MUINT16 d = l == 0 ? e.m_usLink0 : e.m_usLink1;
+                counted[l] = counted[l] || (d != 0xFFFF && (q.m_usLink0 == d || q.m_usLink1 == d));
+            }
+        }
+        if (tied) continue;
+        if (Q.m_usTieEntry == 0xFFFF) Q.m_usTieEntry = static_cast<MUINT16>(Q.EntryCount() - 1);
+        Q.OpenEntry() = e;
+        if (!Q.m_operands.Append(kDefaultEntry)) return false;
+        if (e.m_usLink0 != 0xFFFF && e.m_usLink0 < form.Size()) ++form[e.m_usLink0].m_usLane0Uses;
+        if (e.m_usLink1 != 0xFFFF && e.m_usLink1 < form.Size()) ++form[e.m_usLink1].m_usLane1Uses;
+        for (MUINT32 l = 0; l < 2; ++l) {
+            const MUINT16 d = l == 0 ? e.m_usLink0 : e.m_usLink1;
+            if (d == 0xFFFF || d >= form.Size() || counted[l] || (l == 1 && d == e.m_usLink0)) continue;
+            IrInstr& D = form[d];
+            if (++D.m_usReaderCount > 1) D.m_uiMultipleReaders = 1;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode) {
     bool loops = false;
     for (MUINT32 i = 0; i < P.m_passForm.Size() && !loops; ++i) loops = P.m_passForm[i].m_uiKind == 7;
@@ -1112,11 +1159,32 @@ MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& p
     const MUINT16 counter = P.m_usNewRegisters;
     const MUINT32 listed = programs.Size();  // new programs go to the front
     MUINT32 r;
+    P.m_vCarryClashes.Clear();
     {
         Driver d(ctx, P, programs, uiSizeMode, false);
         r = d.Run();
     }
     if (r != 3) return r;
+    // A loop whose end-of-body moves would overwrite a leaving value (the
+    // emission kept an entering register only to its last reader in the
+    // body and gave the register to a leaving value): once more, with the
+    // entering registers of those loops kept to their close.
+    if (!P.m_vCarryClashes.IsEmpty()) {
+        for (MUINT32 k = 0; k + 1 < P.m_vCarryClashes.Size(); k += 2)
+            if (!TieEnteringRegisters(form, P.m_vCarryClashes[k], P.m_vCarryClashes[k + 1])) return 3;
+        P.m_vCarryClashes.Clear();
+        while (programs.Size() > listed) {
+            HwProgram::Destroy(programs[0]);
+            programs.EraseAt(0);
+        }
+        if (!P.m_passForm.Assign(form)) return 3;
+        P.m_usNewRegisters = counter;
+        {
+            Driver d(ctx, P, programs, uiSizeMode, false);
+            r = d.Run();
+        }
+        if (r != 3) return r;
+    }
     // A loop whose markers cannot be placed under the register pressure
     // around them (or whose body is cut for any other reason) still runs
     // when it repeats whole sub-programs: once more, with every loop so.

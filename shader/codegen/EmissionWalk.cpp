@@ -294,10 +294,32 @@ MUINT32 EmissionState::EmitCarryMoves(PassContext& P, MUINT16 usOpen, MUINT16 us
     n = n < P.m_passForm[usOther].m_usTieEntry ? n : P.m_passForm[usOther].m_usTieEntry;
     const MUINT32 k = P.m_passForm[usOther].OperandCount() & 0xFFFF;
     n = n < k ? n : k;
-    for (MUINT32 j = 0; j < n; ++j) {
+    const bool loop = P.m_passForm[usOpen].m_uiKind == 7;
+    const auto moved = [&](MUINT32 j) {
         const OperandWord A = P.m_passForm[usOpen].Operand(j), B = P.m_passForm[usOther].Operand(j);
-        if (OperandKindOf(A) == 14 || OperandKindOf(B) == 14 || ((A ^ B) & kIdentityMask) == 0) continue;
-        const bool loop = P.m_passForm[usOpen].m_uiKind == 7;
+        return OperandKindOf(A) != 14 && OperandKindOf(B) != 14 && ((A ^ B) & kIdentityMask) != 0;
+    };
+    // A loop's moves run one after the other at the end of every pass, and
+    // what follows the loop reads the leaving values where they are: a move
+    // into a register that holds another leaving value would lose it.
+    if (loop)
+        for (MUINT32 j = 0; j < n; ++j) {
+            if (!moved(j)) continue;
+            const OperandWord A = P.m_passForm[usOpen].Operand(j);
+            for (MUINT32 m = 0; m < n; ++m) {
+                const OperandWord B = P.m_passForm[usOther].Operand(m);
+                // Halves apart (both named) do not meet; a word without
+                // halves names the whole register.
+                const OperandWord a = A & kBothLanes, b = B & kBothLanes;
+                if (m == j || !moved(m) || ((A ^ B) & kIdentityMask) != 0 || (a != 0 && b != 0 && (a & b) == 0)) continue;
+                P.m_vCarryClashes.PushBack(usOpen);
+                P.m_vCarryClashes.PushBack(usOther);
+                return 0;
+            }
+        }
+    for (MUINT32 j = 0; j < n; ++j) {
+        if (!moved(j)) continue;
+        const OperandWord A = P.m_passForm[usOpen].Operand(j), B = P.m_passForm[usOther].Operand(j);
         IrInstrTemp t;
         t->m_uiKind = 5;
         t->m_uiDest = loop ? A : B;
@@ -347,7 +369,7 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
     case 8: {
         if (stack.Count() < 2) return 0;
         const MUINT16 o = stack.Tail()->m_usIndex;
-        EmitCarryMoves(P, o, i, program, stack);  // the result is not tested
+        if (!EmitCarryMoves(P, o, i, program, stack)) return 0;
         BlockWalkFrame* T = stack.Tail();
         T->m_iBalance -= 4;
         const MINT32 b = T->m_iBalance;

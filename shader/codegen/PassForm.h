@@ -443,6 +443,11 @@ public:
     CgVector<MUINT32> m_vDependencyMatrix;
     MUINT32 m_uiRowLength = 0;
     MUINT32 m_uiEmissionRestarts = 0;    // sub-programs the final emission started again (a figure only)
+    // Loops (open and close record) whose end-of-body moves the emission
+    // refused: a move would write a register that another carried value's
+    // leaving value holds. The emission runs again with their entering
+    // registers kept live to the close.
+    CgVector<MUINT16> m_vCarryClashes;
     // Set by the compile, which runs the passes one after the other on the
     // same records: the loop-carried operand pass then leaves the lane index
     // it made (of the records as it leaves them) to the renaming of

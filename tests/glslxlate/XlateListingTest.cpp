@@ -188,6 +188,18 @@ TEST_F(XlateListingTest, InstructionSequences) {
         {"tan of a vec4: fourteen instructions", LanguageFragment,
          "varying vec4 x; void main() { gl_FragColor = tan(x); }",
          "FUNC_#0 mad frc mad mul mad mad mul mad mad rcp rcp rcp rcp mul mov"},
+        // A polynomial of more than five terms of one component takes two
+        // lanes (x squared, then pairs of terms); of more components, or of
+        // five terms or fewer, one term a step.
+        {"atan of a float: the two-lane polynomial", LanguageFragment,
+         "varying float x; void main() { gl_FragColor = vec4(atan(x)); }",
+         "FUNC_#0 abs rcp sub cmp_lt mul mul mad mad mad mad mul sub cmp_lt cmp_lt mov"},
+        {"atan of a vec2: the polynomial a term a step", LanguageFragment,
+         "varying vec2 x; void main() { gl_FragColor = vec4(atan(x), 0.0, 1.0); }",
+         "FUNC_#0 abs rcp rcp sub cmp_lt mul mad mad mad mad mad mad mul sub cmp_lt cmp_lt mov mov mov mov"},
+        {"asin of a float: the two-lane polynomial", LanguageFragment,
+         "varying float x; void main() { gl_FragColor = vec4(asin(x)); }",
+         "FUNC_#0 abs mul mad mad mad sub mul rsq cmp_eq mad cmp_lt mov"},
         {"normalize: dp3, rsq, cmp_eq, mul", LanguageFragment,
          "varying vec3 v; void main() { gl_FragColor = vec4(normalize(v), 1.0); }",
          "FUNC_#0 dp3 rsq cmp_eq mul mov mov mov"},

@@ -193,6 +193,21 @@ TEST_F(FixedFunctionTest, StageProgramsThroughTheChain) {
     delete out;
 }
 
+TEST_F(FixedFunctionTest, AStageProgramsLastWholeWriteStillEndsWithAMove) {
+    // One stage whose colour and alpha operations merge into one write of
+    // all four components: the move to oC0 still follows it, unsaturated,
+    // rather than the write going to oC0 itself.
+    SetStages({{ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), AlphaField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), true},
+               {ColourField(D3DTOP_DISABLE), AlphaField(D3DTOP_DISABLE), true}});
+    iface.SetCoordMask(0, 3);
+    PixelFrontEnd fe;
+    PsTranslator30* out = nullptr;
+    ASSERT_EQ(fe.Translate(pixel, nullptr, &iface, &out), 1u);
+    EXPECT_EQ(irprint::Program(*fe.Stage2()),
+              Listing({"dcl v0", "dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0", "mul_sat r8, r0, v0", "mov oC0, r8"}));
+    delete out;
+}
+
 // ---- 11.115
 
 TEST_F(FixedFunctionTest, FragmentState) {

@@ -136,4 +136,41 @@ TEST_F(GeneratedFaults, PredicatedWritesToAnIndexedElement) {
         }
 }
 
+
+// A loop that carries several values (a sum written twice a pass and the
+// counter) ends each pass with one move per carried value; every value the
+// code after the loop reads is the loop's last, on both roads.
+TEST_F(GeneratedFaults, LoopsCarryingSeveralValuesKeepEachOne) {
+    const GlslValues n0 = {{"n0", {{0, 0, 0, 0}}}};
+    const Case cases[] = {
+        {"one pass, sum written twice",
+         "uniform int n0; void main() { int n = n0; float s = 0.0;"
+         " while (n < 1) { s += float(n) * 0.25; s += float(n) * 0.25; n++; } gl_FragColor = vec4(s, float(n), 0.0, 1.0); }",
+         n0, {0.0f, 1.0f, 0.0f, 1.0f}},
+        {"two values swapped each pass",
+         "uniform int n0; void main() { int n = n0; float a = 0.25; float b = 0.5;"
+         " while (n < 3) { float t = a; a = b; b = t; n++; } gl_FragColor = vec4(a, b, float(n) * 0.125, 1.0); }",
+         n0, {0.5f, 0.25f, 0.375f, 1.0f}},
+        {"do-while, one value read by the next",
+         "uniform int n0; void main() { int n = n0; float a = 0.0; float b = 1.0;"
+         " do { a += b * 0.25; b *= 0.5; n += 1; } while (n < 3); gl_FragColor = vec4(a, b, float(n) * 0.125, 1.0); }",
+         n0, {0.4375f, 0.125f, 0.375f, 1.0f}},
+        {"do-while around a counted loop",
+         "uniform int n0; void main() { int n = n0; float s = 0.0;"
+         " do { for (int i = 0; i < 3; ++i) s += 0.125; n++; } while (n < 2); gl_FragColor = vec4(s, float(n) * 0.25, 0.0, 1.0); }",
+         n0, {0.75f, 0.5f, 0.0f, 1.0f}},
+        {"while around a counted loop carrying two values",
+         "uniform int n0; void main() { int n = n0; float s = 0.0; float t = 0.0;"
+         " while (n < 2) { for (int i = 0; i < 2; ++i) { s += 0.125; t += s; } n++; }"
+         " gl_FragColor = vec4(s, t * 0.5, float(n) * 0.25, 1.0); }",
+         n0, {0.5f, 0.625f, 0.5f, 1.0f}},
+        {"do-while, a sum beside a swap (generated)",
+         "uniform int n0; uniform float u; void main() { int n = n0; float s0 = 0.0; float s1 = 0.125; float s2 = 0.25;"
+         " do { s2 += s0 * 0.5 + float(n) * 0.25; s2 += u; { float t = s0; s0 = s1; s1 = t * 0.5; } n++; } while (n < 2);"
+         " gl_FragColor = vec4(s0, s1, float(n) * 0.125, s2) * 0.0625; }",
+         {{"n0", {{1, 0, 0, 0}}}, {"u", {{0.25f, 0, 0, 0}}}}, {0.0078125f, 0.0f, 0.015625f, 0.046875f}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 }  // namespace
