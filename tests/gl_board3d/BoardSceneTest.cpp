@@ -96,12 +96,9 @@ TEST_F(BoardScene, EveryDrawPacketIsDrawnOrRecordedWithItsReason) {
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
 }
 
-// glClear of colour and depth together clears both (GL 2.0 4.2.3). Off:
-// the render core's depth-buffer resources refuse the depth clear (they
-// have no clear preparation or request), a refused depth clear skips the
-// colour clear, and the link passes the failure over, so the window keeps
-// its old colour and depth without a GL error. Turn it on with the mend.
-TEST_F(BoardScene, DISABLED_AColourAndDepthClearClearsBoth) {
+// glClear of colour and depth together clears both (GL 2.0 4.2.3): a
+// refused depth clear used to skip the colour clear too, without a GL error.
+TEST_F(BoardScene, AColourAndDepthClearClearsBoth) {
     constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401, kDepthComponent = 0x1902, kUint = 0x1405;
     E::glClearColor(0, 0, 0, 1);
     E::glClearDepth(1.0);
