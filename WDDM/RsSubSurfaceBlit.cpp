@@ -42,6 +42,17 @@ MUINT32 Channel(double v) {
     return static_cast<MUINT32>(c * 255.0 + 0.5);
 }
 
+// The same channel for |v| < 2^50: rounded first and clamped as an integer,
+// which compiles without branches (random video samples clamp
+// unpredictably). Within [0, 1] the sum is Channel's; below 0 it truncates
+// to at most 0, above 1 to at least 255.
+MUINT32 ClampedChannel(double v) {
+    MINT64 i = static_cast<MINT64>(v * 255.0 + 0.5);
+    i = i < 0 ? 0 : i;
+    i = i > 255 ? 255 : i;
+    return static_cast<MUINT32>(i);
+}
+
 // A locked surface for the duration of a conversion.
 class Locked {
 public:
@@ -73,6 +84,115 @@ MINT64 Sample(MINT64 o, MINT64 m, MINT64 n, MINT64 i) { return o + ((2 * i + 1) 
 
 }  // namespace
 
+namespace {
+
+// The colour matrix's products tabulated per component value: entry [v][k]
+// is (v / 255) x M[row][k], the very product of the per-pixel form, so that
+// ((Y + Cb) + Cr) + r sums the same doubles in the same order.
+struct ProductTables {
+    double adY[256][3], adCb[256][3], adCr[256][3];
+    double adR[3];
+    explicit ProductTables(const Matrix& M) {
+        for (int v = 0; v < 256; ++v) {
+            const double c = v / 255.0;
+            for (int k = 0; k < 3; ++k) {
+                adY[v][k] = c * M.m[0][k];
+                adCb[v][k] = c * M.m[1][k];
+                adCr[v][k] = c * M.m[2][k];
+            }
+        }
+        for (int k = 0; k < 3; ++k) adR[k] = M.r[k];
+    }
+};
+
+// Columns are done in chunks, their source offsets worked out once per
+// chunk for every row.
+constexpr MINT64 kChunk = 512;
+
+template <bool kPlanar, bool k16, bool kMasked, bool kBounded>
+void ConvertChunks(const RsConvertRowsJob& j, const ProductTables& t) {
+    MUINT32 lumaAt[kChunk], chromaAt[kChunk];
+    const MUINT32 lumaByte = j.uiSourceFormat == 68 ? 1 : 0, chromaByte = 1 - lumaByte;
+    for (MINT64 i0 = 0; i0 < j.iDw; i0 += kChunk) {
+        const MINT64 n = j.iDw - i0 < kChunk ? j.iDw - i0 : kChunk;
+        for (MINT64 i = 0; i < n; ++i) {
+            const MINT64 rx = Sample(j.iSx, j.iSw, j.iDw, i0 + i);
+            if (kPlanar) {
+                lumaAt[i] = static_cast<MUINT32>(rx);
+                chromaAt[i] = static_cast<MUINT32>(rx / 2);
+            } else {
+                lumaAt[i] = static_cast<MUINT32>(rx * 2 + lumaByte);
+                chromaAt[i] = static_cast<MUINT32>((rx & ~MINT64(1)) * 2 + chromaByte);
+            }
+        }
+        for (MINT64 r = 0; r < j.iDh; ++r) {
+            const MINT64 ry = Sample(j.iSy, j.iSh, j.iDh, r);
+            const MUINT8* yr = j.apucPlane[0] + ry * j.aiPitch[0];
+            // Planar: Cr from the V plane, Cb from the U plane; packed: Cb
+            // and Cr two bytes apart in the pixel pair.
+            const MUINT8* cbr = kPlanar ? j.apucPlane[2] + (ry / 2) * j.aiPitch[2] : yr;
+            const MUINT8* crr = kPlanar ? j.apucPlane[1] + (ry / 2) * j.aiPitch[1] : yr + 2;
+            MUINT8* out = j.pucDst + (j.iDy + r) * j.iDstPitch;
+            for (MINT64 i = 0; i < n; ++i) {
+                const double* py = t.adY[yr[lumaAt[i]]];
+                const double* pb = t.adCb[cbr[chromaAt[i]]];
+                const double* pr = t.adCr[crr[chromaAt[i]]];
+                const auto ch = kBounded ? ClampedChannel : Channel;
+                const MUINT32 R = ch(py[0] + pb[0] + pr[0] + t.adR[0]);
+                const MUINT32 G = ch(py[1] + pb[1] + pr[1] + t.adR[1]);
+                const MUINT32 B = ch(py[2] + pb[2] + pr[2] + t.adR[2]);
+                const MINT64 x = j.iDx + i0 + i;
+                if (k16) {
+                    MUINT16* p = reinterpret_cast<MUINT16*>(out) + x;
+                    const MUINT16 v = static_cast<MUINT16>((R >> 3) << 11 | (G >> 2) << 5 | B >> 3);
+                    *p = kMasked ? static_cast<MUINT16>((*p & ~j.uiPlaneMask) | (v & j.uiPlaneMask)) : v;
+                } else {
+                    MUINT32* p = reinterpret_cast<MUINT32*>(out) + x;
+                    const MUINT32 v = 0xFF000000u | R << 16 | G << 8 | B;
+                    *p = kMasked ? (*p & ~j.uiPlaneMask) | (v & j.uiPlaneMask) : v;
+                }
+            }
+        }
+    }
+}
+
+template <bool kPlanar, bool kBounded>
+void ConvertChunksTo(const RsConvertRowsJob& j, const ProductTables& t) {
+    // 16-bit elements take the mask's low half; a mask that keeps every bit
+    // of the element needs no read of the destination.
+    const bool k16 = j.uiDestFormat == 10;
+    const bool masked = k16 ? (j.uiPlaneMask & 0xFFFFu) != 0xFFFFu : j.uiPlaneMask != 0xFFFFFFFFu;
+    if (k16)
+        masked ? ConvertChunks<kPlanar, true, true, kBounded>(j, t) : ConvertChunks<kPlanar, true, false, kBounded>(j, t);
+    else
+        masked ? ConvertChunks<kPlanar, false, true, kBounded>(j, t) : ConvertChunks<kPlanar, false, false, kBounded>(j, t);
+}
+
+// Whether every sum of the tables stays below 2^40 in magnitude (false for
+// controls that are not numbers).
+bool Bounded(const ProductTables& t) {
+    for (int k = 0; k < 3; ++k) {
+        double m = std::fabs(t.adR[k]);
+        for (const auto* a : {t.adY, t.adCb, t.adCr}) m += std::fabs(a[255][k]) > std::fabs(a[0][k]) ? std::fabs(a[255][k]) : std::fabs(a[0][k]);
+        if (!(m < 1099511627776.0)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+MUINT32 RsConvertRows(const RsConvertRowsJob& j) {
+    if (!IsYCbCrSource(j.uiSourceFormat) || !IsRgbDestination(j.uiDestFormat)) return 0;
+    if (j.iSw <= 0 || j.iSh <= 0 || j.iDw <= 0 || j.iDh <= 0) return 1;
+    const ProductTables t(ColourMatrix(j.adColour[0], j.adColour[1], j.adColour[2], j.adColour[3]));
+    const bool planar = j.uiSourceFormat == 60;
+    if (Bounded(t))
+        planar ? ConvertChunksTo<true, true>(j, t) : ConvertChunksTo<false, true>(j, t);
+    else
+        planar ? ConvertChunksTo<true, false>(j, t) : ConvertChunksTo<false, false>(j, t);
+    return 1;
+}
+
 MUINT32 RsConvertByCpu(RsSurface* poDst, RsSurface* poSrc, const RsBlitDescription& q) {
     if (poDst == nullptr || poSrc == nullptr) return 0;
     const MUINT32 sf = poSrc->GetFormat(), df = poDst->GetFormat();
@@ -85,8 +205,6 @@ MUINT32 RsConvertByCpu(RsSurface* poDst, RsSurface* poSrc, const RsBlitDescripti
         dx + dw > poDst->GetWidth() || dy + dh > poDst->GetHeight())
         return 0;
     const bool adjust = (q.uiFlags & RsBlitDescription::kColourAdjust) != 0;
-    const Matrix M = adjust ? ColourMatrix(q.adColour[0][0], q.adColour[0][1], q.adColour[1][0], q.adColour[1][1])
-                            : ColourMatrix(0.0, 1.0, 0.0, 1.0);
     const bool planar = sf == 60;
     Locked y(poSrc, kLockReadOnly);
     Locked v(planar ? poSrc->GetPlane(1) : nullptr, kLockReadOnly);
@@ -94,40 +212,23 @@ MUINT32 RsConvertByCpu(RsSurface* poDst, RsSurface* poSrc, const RsBlitDescripti
     if (!y.Ok() || (planar && (!v.Ok() || !u.Ok()))) return 0;
     Locked d(poDst, 0);
     if (!d.Ok()) return 0;
-    const MUINT32 lumaByte = sf == 68 ? 1 : 0, chromaByte = 1 - lumaByte;
-    const MUINT32 planeMask = (q.uiFlags & RsBlitDescription::kPlaneMask) ? q.uiPlaneMask : 0xFFFFFFFFu;
-    for (MINT64 j = 0; j < dh; ++j) {
-        const MINT64 ry = Sample(sy, sh, dh, j);
-        const MUINT8* yr = y.Row(ry);
-        const MUINT8* vr = planar ? v.Row(ry / 2) : nullptr;
-        const MUINT8* ur = planar ? u.Row(ry / 2) : nullptr;
-        MUINT8* out = d.WritableRow(dy + j);
-        for (MINT64 i = 0; i < dw; ++i) {
-            const MINT64 rx = Sample(sx, sw, dw, i);
-            MUINT32 Y, Cb, Cr;
-            if (planar) {
-                Y = yr[rx], Cr = vr[rx / 2], Cb = ur[rx / 2];
-            } else {
-                const MUINT8* pair = yr + (rx & ~MINT64(1)) * 2;
-                Y = yr[rx * 2 + lumaByte];
-                Cb = pair[chromaByte], Cr = pair[2 + chromaByte];
-            }
-            const double c[3] = {Y / 255.0, Cb / 255.0, Cr / 255.0};
-            MUINT32 rgb[3];
-            for (int k = 0; k < 3; ++k) rgb[k] = Channel(c[0] * M.m[0][k] + c[1] * M.m[1][k] + c[2] * M.m[2][k] + M.r[k]);
-            const MINT64 x = dx + i;
-            if (df == 10) {
-                MUINT16* p = reinterpret_cast<MUINT16*>(out) + x;
-                const MUINT16 n = static_cast<MUINT16>((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
-                *p = static_cast<MUINT16>((*p & ~planeMask) | (n & planeMask));
-            } else {
-                MUINT32* p = reinterpret_cast<MUINT32*>(out) + x;
-                const MUINT32 n = 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
-                *p = (*p & ~planeMask) | (n & planeMask);
-            }
-        }
+    RsConvertRowsJob j{};
+    j.uiSourceFormat = sf, j.uiDestFormat = df;
+    j.apucPlane[0] = y.Row(0), j.aiPitch[0] = y.Row(1) - y.Row(0);
+    if (planar) {
+        j.apucPlane[1] = v.Row(0), j.aiPitch[1] = v.Row(1) - v.Row(0);
+        j.apucPlane[2] = u.Row(0), j.aiPitch[2] = u.Row(1) - u.Row(0);
     }
-    return 1;
+    j.pucDst = d.WritableRow(0), j.iDstPitch = d.WritableRow(1) - d.WritableRow(0);
+    j.iSx = sx, j.iSy = sy, j.iSw = sw, j.iSh = sh, j.iDx = dx, j.iDy = dy, j.iDw = dw, j.iDh = dh;
+    j.uiPlaneMask = (q.uiFlags & RsBlitDescription::kPlaneMask) ? q.uiPlaneMask : 0xFFFFFFFFu;
+    if (adjust) {
+        j.adColour[0] = q.adColour[0][0], j.adColour[1] = q.adColour[0][1];
+        j.adColour[2] = q.adColour[1][0], j.adColour[3] = q.adColour[1][1];
+    } else {
+        j.adColour[0] = 0.0, j.adColour[1] = 1.0, j.adColour[2] = 0.0, j.adColour[3] = 1.0;
+    }
+    return RsConvertRows(j);
 }
 
 MUINT32 RsSubSurface::Blit(RsSubSurface* poSource, const RsBlitDescription* poDesc) {
