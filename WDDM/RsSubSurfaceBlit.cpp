@@ -4,6 +4,7 @@
 // planar source chained as its texture units); when the engine declines,
 // the CPU converts through the surfaces' locks.
 #include <cmath>
+#include <cstring>
 
 #include "WDDM/RsDevice.h"
 #include "WDDM/RsSubSurface.h"
@@ -42,17 +43,6 @@ MUINT32 Channel(double v) {
     return static_cast<MUINT32>(c * 255.0 + 0.5);
 }
 
-// The same channel for |v| < 2^50: rounded first and clamped as an integer,
-// which compiles without branches (random video samples clamp
-// unpredictably). Within [0, 1] the sum is Channel's; below 0 it truncates
-// to at most 0, above 1 to at least 255.
-MUINT32 ClampedChannel(double v) {
-    MINT64 i = static_cast<MINT64>(v * 255.0 + 0.5);
-    i = i < 0 ? 0 : i;
-    i = i > 255 ? 255 : i;
-    return static_cast<MUINT32>(i);
-}
-
 // A locked surface for the duration of a conversion.
 class Locked {
 public:
@@ -86,38 +76,127 @@ MINT64 Sample(MINT64 o, MINT64 m, MINT64 n, MINT64 i) { return o + ((2 * i + 1) 
 
 namespace {
 
-// The colour matrix's products tabulated per component value: entry [v][k]
-// is (v / 255) x M[row][k], the very product of the per-pixel form, so that
-// ((Y + Cb) + Cr) + r sums the same doubles in the same order.
+// The colour matrix's products tabulated per component value: entry
+// [v][2 - k] is (v / 255) x M[row][k], the very product of the per-pixel
+// form, so that ((Y + Cb) + Cr) + r sums the same doubles in the same
+// order. Entries are four wide, in the order of a pixel's bytes (blue,
+// green, red, then alpha, whose offset rounds to 255), so that a pixel's
+// channels are summed as one vector, each lane with the same operations as
+// the scalar form.
+typedef double Lanes __attribute__((vector_size(32)));
+typedef MINT32 IntLanes __attribute__((vector_size(16)));
+typedef MUINT8 ByteLanes __attribute__((vector_size(16)));
+constexpr ByteLanes kLowBytes = {0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12};
+
 struct ProductTables {
-    double adY[256][3], adCb[256][3], adCr[256][3];
-    double adR[3];
+    alignas(32) double adY[256][4];
+    alignas(32) double adCb[256][4];
+    alignas(32) double adCr[256][4];
+    alignas(32) double adR[4];
     explicit ProductTables(const Matrix& M) {
         for (int v = 0; v < 256; ++v) {
             const double c = v / 255.0;
             for (int k = 0; k < 3; ++k) {
-                adY[v][k] = c * M.m[0][k];
-                adCb[v][k] = c * M.m[1][k];
-                adCr[v][k] = c * M.m[2][k];
+                adY[v][2 - k] = c * M.m[0][k];
+                adCb[v][2 - k] = c * M.m[1][k];
+                adCr[v][2 - k] = c * M.m[2][k];
             }
+            adY[v][3] = adCb[v][3] = adCr[v][3] = 0.0;
         }
-        for (int k = 0; k < 3; ++k) adR[k] = M.r[k];
+        for (int k = 0; k < 3; ++k) adR[2 - k] = M.r[k];
+        adR[3] = 2.0;  // alpha: 510.5 clamps to 255
     }
 };
+
+// Whether every channel's sum stays below 2^22 in magnitude, so that its
+// rounding fits 32 bits (false for controls that are not numbers).
+bool Bounded(const ProductTables& t) {
+    for (int k = 0; k < 3; ++k) {  // the alpha lane is bounded
+        double m = std::fabs(t.adR[k]);
+        for (const auto* a : {t.adY, t.adCb, t.adCr})
+            m += std::fabs(a[255][k]) > std::fabs(a[0][k]) ? std::fabs(a[255][k]) : std::fabs(a[0][k]);
+        if (!(m < 4194304.0)) return false;
+    }
+    return true;
+}
+
+// One span of pixels into 0xFFRRGGBB words, for bounded tables: the
+// channels are rounded first and clamped as integers, which needs no
+// branch (random video samples clamp unpredictably); within [0, 1] the sum
+// is Channel's, below 0 it truncates to at most 0, above 1 to at least 255.
+inline __attribute__((always_inline)) void SpanBody(const MUINT8* yr, const MUINT8* cbr, const MUINT8* crr,
+                                                    const MUINT32* lumaAt, const MUINT32* chromaAt, MINT64 n,
+                                                    const ProductTables& t, MUINT32* out) {
+    Lanes r;
+    std::memcpy(&r, t.adR, sizeof r);
+    for (MINT64 i = 0; i < n; ++i) {
+        Lanes y, cb, cr;
+        std::memcpy(&y, t.adY[yr[lumaAt[i]]], sizeof y);
+        std::memcpy(&cb, t.adCb[cbr[chromaAt[i]]], sizeof cb);
+        std::memcpy(&cr, t.adCr[crr[chromaAt[i]]], sizeof cr);
+        const Lanes v = (((y + cb) + cr) + r) * 255.0 + 0.5;
+        IntLanes q = __builtin_convertvector(v, IntLanes);
+        q = q > 0 ? q : 0;
+        q = q < 255 ? q : 255;
+        // Lanes B, G, R, A: their low bytes are the word's bytes in order.
+        const ByteLanes b = __builtin_shuffle(reinterpret_cast<ByteLanes&>(q), kLowBytes);
+        std::memcpy(out + i, &b, 4);
+    }
+}
+
+void SpanBase(const MUINT8* yr, const MUINT8* cbr, const MUINT8* crr, const MUINT32* lumaAt, const MUINT32* chromaAt,
+              MINT64 n, const ProductTables& t, MUINT32* out) {
+    SpanBody(yr, cbr, crr, lumaAt, chromaAt, n, t, out);
+}
+
+__attribute__((target("avx2"))) void SpanAvx2(const MUINT8* yr, const MUINT8* cbr, const MUINT8* crr,
+                                              const MUINT32* lumaAt, const MUINT32* chromaAt, MINT64 n,
+                                              const ProductTables& t, MUINT32* out) {
+    SpanBody(yr, cbr, crr, lumaAt, chromaAt, n, t, out);
+}
+
+// The same span for any tables, through Channel.
+void SpanAny(const MUINT8* yr, const MUINT8* cbr, const MUINT8* crr, const MUINT32* lumaAt, const MUINT32* chromaAt,
+             MINT64 n, const ProductTables& t, MUINT32* out) {
+    for (MINT64 i = 0; i < n; ++i) {
+        const double* py = t.adY[yr[lumaAt[i]]];
+        const double* pb = t.adCb[cbr[chromaAt[i]]];
+        const double* pr = t.adCr[crr[chromaAt[i]]];
+        MUINT32 w = 0xFF000000u;
+        for (int k = 0; k < 3; ++k) w |= Channel(py[k] + pb[k] + pr[k] + t.adR[k]) << (8 * k);
+        out[i] = w;
+    }
+}
+
+using SpanFn = void (*)(const MUINT8*, const MUINT8*, const MUINT8*, const MUINT32*, const MUINT32*, MINT64,
+                        const ProductTables&, MUINT32*);
+
+SpanFn SpanFor(const ProductTables& t) {
+    static const SpanFn s_pfnBounded = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? &SpanAvx2 : &SpanBase;
+    }();
+    return Bounded(t) ? s_pfnBounded : &SpanAny;
+}
 
 // Columns are done in chunks, their source offsets worked out once per
 // chunk for every row.
 constexpr MINT64 kChunk = 512;
 
-template <bool kPlanar, bool k16, bool kMasked, bool kBounded>
 void ConvertChunks(const RsConvertRowsJob& j, const ProductTables& t) {
-    MUINT32 lumaAt[kChunk], chromaAt[kChunk];
+    const SpanFn span = SpanFor(t);
+    const bool planar = j.uiSourceFormat == 60;
+    // 16-bit elements take the mask's low half; a mask that keeps every bit
+    // of a 32-bit element needs no read of the destination.
+    const bool k16 = j.uiDestFormat == 10;
+    const bool direct = !k16 && j.uiPlaneMask == 0xFFFFFFFFu;
+    MUINT32 lumaAt[kChunk], chromaAt[kChunk], words[kChunk];
     const MUINT32 lumaByte = j.uiSourceFormat == 68 ? 1 : 0, chromaByte = 1 - lumaByte;
     for (MINT64 i0 = 0; i0 < j.iDw; i0 += kChunk) {
         const MINT64 n = j.iDw - i0 < kChunk ? j.iDw - i0 : kChunk;
         for (MINT64 i = 0; i < n; ++i) {
             const MINT64 rx = Sample(j.iSx, j.iSw, j.iDw, i0 + i);
-            if (kPlanar) {
+            if (planar) {
                 lumaAt[i] = static_cast<MUINT32>(rx);
                 chromaAt[i] = static_cast<MUINT32>(rx / 2);
             } else {
@@ -130,53 +209,28 @@ void ConvertChunks(const RsConvertRowsJob& j, const ProductTables& t) {
             const MUINT8* yr = j.apucPlane[0] + ry * j.aiPitch[0];
             // Planar: Cr from the V plane, Cb from the U plane; packed: Cb
             // and Cr two bytes apart in the pixel pair.
-            const MUINT8* cbr = kPlanar ? j.apucPlane[2] + (ry / 2) * j.aiPitch[2] : yr;
-            const MUINT8* crr = kPlanar ? j.apucPlane[1] + (ry / 2) * j.aiPitch[1] : yr + 2;
+            const MUINT8* cbr = planar ? j.apucPlane[2] + (ry / 2) * j.aiPitch[2] : yr;
+            const MUINT8* crr = planar ? j.apucPlane[1] + (ry / 2) * j.aiPitch[1] : yr + 2;
             MUINT8* out = j.pucDst + (j.iDy + r) * j.iDstPitch;
+            if (direct) {
+                span(yr, cbr, crr, lumaAt, chromaAt, n, t, reinterpret_cast<MUINT32*>(out) + j.iDx + i0);
+                continue;
+            }
+            span(yr, cbr, crr, lumaAt, chromaAt, n, t, words);
             for (MINT64 i = 0; i < n; ++i) {
-                const double* py = t.adY[yr[lumaAt[i]]];
-                const double* pb = t.adCb[cbr[chromaAt[i]]];
-                const double* pr = t.adCr[crr[chromaAt[i]]];
-                const auto ch = kBounded ? ClampedChannel : Channel;
-                const MUINT32 R = ch(py[0] + pb[0] + pr[0] + t.adR[0]);
-                const MUINT32 G = ch(py[1] + pb[1] + pr[1] + t.adR[1]);
-                const MUINT32 B = ch(py[2] + pb[2] + pr[2] + t.adR[2]);
                 const MINT64 x = j.iDx + i0 + i;
+                const MUINT32 w = words[i];
                 if (k16) {
                     MUINT16* p = reinterpret_cast<MUINT16*>(out) + x;
-                    const MUINT16 v = static_cast<MUINT16>((R >> 3) << 11 | (G >> 2) << 5 | B >> 3);
-                    *p = kMasked ? static_cast<MUINT16>((*p & ~j.uiPlaneMask) | (v & j.uiPlaneMask)) : v;
+                    const MUINT16 v = static_cast<MUINT16>((w >> 19 & 0x1F) << 11 | (w >> 10 & 0x3F) << 5 | (w >> 3 & 0x1F));
+                    *p = static_cast<MUINT16>((*p & ~j.uiPlaneMask) | (v & j.uiPlaneMask));
                 } else {
                     MUINT32* p = reinterpret_cast<MUINT32*>(out) + x;
-                    const MUINT32 v = 0xFF000000u | R << 16 | G << 8 | B;
-                    *p = kMasked ? (*p & ~j.uiPlaneMask) | (v & j.uiPlaneMask) : v;
+                    *p = (*p & ~j.uiPlaneMask) | (w & j.uiPlaneMask);
                 }
             }
         }
     }
-}
-
-template <bool kPlanar, bool kBounded>
-void ConvertChunksTo(const RsConvertRowsJob& j, const ProductTables& t) {
-    // 16-bit elements take the mask's low half; a mask that keeps every bit
-    // of the element needs no read of the destination.
-    const bool k16 = j.uiDestFormat == 10;
-    const bool masked = k16 ? (j.uiPlaneMask & 0xFFFFu) != 0xFFFFu : j.uiPlaneMask != 0xFFFFFFFFu;
-    if (k16)
-        masked ? ConvertChunks<kPlanar, true, true, kBounded>(j, t) : ConvertChunks<kPlanar, true, false, kBounded>(j, t);
-    else
-        masked ? ConvertChunks<kPlanar, false, true, kBounded>(j, t) : ConvertChunks<kPlanar, false, false, kBounded>(j, t);
-}
-
-// Whether every sum of the tables stays below 2^40 in magnitude (false for
-// controls that are not numbers).
-bool Bounded(const ProductTables& t) {
-    for (int k = 0; k < 3; ++k) {
-        double m = std::fabs(t.adR[k]);
-        for (const auto* a : {t.adY, t.adCb, t.adCr}) m += std::fabs(a[255][k]) > std::fabs(a[0][k]) ? std::fabs(a[255][k]) : std::fabs(a[0][k]);
-        if (!(m < 1099511627776.0)) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -185,11 +239,7 @@ MUINT32 RsConvertRows(const RsConvertRowsJob& j) {
     if (!IsYCbCrSource(j.uiSourceFormat) || !IsRgbDestination(j.uiDestFormat)) return 0;
     if (j.iSw <= 0 || j.iSh <= 0 || j.iDw <= 0 || j.iDh <= 0) return 1;
     const ProductTables t(ColourMatrix(j.adColour[0], j.adColour[1], j.adColour[2], j.adColour[3]));
-    const bool planar = j.uiSourceFormat == 60;
-    if (Bounded(t))
-        planar ? ConvertChunksTo<true, true>(j, t) : ConvertChunksTo<false, true>(j, t);
-    else
-        planar ? ConvertChunksTo<true, false>(j, t) : ConvertChunksTo<false, false>(j, t);
+    ConvertChunks(j, t);
     return 1;
 }
 
