@@ -144,6 +144,68 @@ inline __attribute__((always_inline)) void SpanBody(const MUINT8* yr, const MUIN
     }
 }
 
+// One pixel of the span from its three table rows.
+inline __attribute__((always_inline)) MUINT32 PixelWord(const double* py, const Lanes& cb, const Lanes& cr,
+                                                        const Lanes& r) {
+    Lanes y;
+    std::memcpy(&y, py, sizeof y);
+    const Lanes v = (((y + cb) + cr) + r) * 255.0 + 0.5;
+    IntLanes q = __builtin_convertvector(v, IntLanes);
+    q = q > 0 ? q : 0;
+    q = q < 255 ? q : 255;
+    const ByteLanes b = __builtin_shuffle(reinterpret_cast<ByteLanes&>(q), kLowBytes);
+    MUINT32 w;
+    std::memcpy(&w, &b, 4);
+    return w;
+}
+
+// The span of an unscaled planar row from source column x0: each chroma
+// sample serves two columns, so its table rows are fetched once for both.
+inline __attribute__((always_inline)) void PairsBody(const MUINT8* yr, const MUINT8* cbr, const MUINT8* crr, MINT64 x0,
+                                                     MINT64 n, const ProductTables& t, MUINT32* out) {
+    Lanes r, cb, cr;
+    std::memcpy(&r, t.adR, sizeof r);
+    MINT64 i = 0;
+    auto chroma = [&](MINT64 x) {
+        std::memcpy(&cb, t.adCb[cbr[x / 2]], sizeof cb);
+        std::memcpy(&cr, t.adCr[crr[x / 2]], sizeof cr);
+    };
+    if ((x0 & 1) != 0 && n > 0) {
+        chroma(x0);
+        out[0] = PixelWord(t.adY[yr[x0]], cb, cr, r);
+        i = 1;
+    }
+    for (; i + 2 <= n; i += 2) {
+        chroma(x0 + i);
+        out[i] = PixelWord(t.adY[yr[x0 + i]], cb, cr, r);
+        out[i + 1] = PixelWord(t.adY[yr[x0 + i + 1]], cb, cr, r);
+    }
+    if (i < n) {
+        chroma(x0 + i);
+        out[i] = PixelWord(t.adY[yr[x0 + i]], cb, cr, r);
+    }
+}
+
+void PairsBase(const MUINT8* yr, const MUINT8* cbr, const MUINT8* crr, MINT64 x0, MINT64 n, const ProductTables& t,
+               MUINT32* out) {
+    PairsBody(yr, cbr, crr, x0, n, t, out);
+}
+
+__attribute__((target("avx2"))) void PairsAvx2(const MUINT8* yr, const MUINT8* cbr, const MUINT8* crr, MINT64 x0,
+                                               MINT64 n, const ProductTables& t, MUINT32* out) {
+    PairsBody(yr, cbr, crr, x0, n, t, out);
+}
+
+using PairsFn = void (*)(const MUINT8*, const MUINT8*, const MUINT8*, MINT64, MINT64, const ProductTables&, MUINT32*);
+
+PairsFn PairsFor(const ProductTables& t) {
+    static const PairsFn s_pfnBounded = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? &PairsAvx2 : &PairsBase;
+    }();
+    return Bounded(t) ? s_pfnBounded : nullptr;
+}
+
 void SpanBase(const MUINT8* yr, const MUINT8* cbr, const MUINT8* crr, const MUINT32* lumaAt, const MUINT32* chromaAt,
               MINT64 n, const ProductTables& t, MUINT32* out) {
     SpanBody(yr, cbr, crr, lumaAt, chromaAt, n, t, out);
@@ -186,6 +248,8 @@ constexpr MINT64 kChunk = 512;
 void ConvertChunks(const RsConvertRowsJob& j, const ProductTables& t) {
     const SpanFn span = SpanFor(t);
     const bool planar = j.uiSourceFormat == 60;
+    // Unscaled columns of a planar source: source column sx + i.
+    const PairsFn pairs = planar && j.iSw == j.iDw ? PairsFor(t) : nullptr;
     // 16-bit elements take the mask's low half; a mask that keeps every bit
     // of a 32-bit element needs no read of the destination.
     const bool k16 = j.uiDestFormat == 10;
@@ -212,11 +276,12 @@ void ConvertChunks(const RsConvertRowsJob& j, const ProductTables& t) {
             const MUINT8* cbr = planar ? j.apucPlane[2] + (ry / 2) * j.aiPitch[2] : yr;
             const MUINT8* crr = planar ? j.apucPlane[1] + (ry / 2) * j.aiPitch[1] : yr + 2;
             MUINT8* out = j.pucDst + (j.iDy + r) * j.iDstPitch;
-            if (direct) {
-                span(yr, cbr, crr, lumaAt, chromaAt, n, t, reinterpret_cast<MUINT32*>(out) + j.iDx + i0);
-                continue;
-            }
-            span(yr, cbr, crr, lumaAt, chromaAt, n, t, words);
+            MUINT32* to = direct ? reinterpret_cast<MUINT32*>(out) + j.iDx + i0 : words;
+            if (pairs != nullptr)
+                pairs(yr, cbr, crr, j.iSx + i0, n, t, to);
+            else
+                span(yr, cbr, crr, lumaAt, chromaAt, n, t, to);
+            if (direct) continue;
             for (MINT64 i = 0; i < n; ++i) {
                 const MINT64 x = j.iDx + i0 + i;
                 const MUINT32 w = words[i];

@@ -6,6 +6,7 @@
 // source and destination format, odd sizes, scaling both ways, plane masks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -56,9 +57,13 @@ TEST(ConvertRows, MatchesThePerPixelFormulaOnRandomFrames) {
         const long long srcW = planar ? sW : (sW + 1) & ~1LL;
         const long long dW = 1 + rng() % 90, dH = 1 + rng() % 60;
         const long long sx = rng() % srcW, sy = rng() % sH;
-        const long long sw = 1 + rng() % (srcW - sx), sh = 1 + rng() % (sH - sy);
+        long long sw = 1 + rng() % (srcW - sx);
+        const long long sh = 1 + rng() % (sH - sy);
         const long long dx = rng() % dW, dy = rng() % dH;
-        const long long dw = 1 + rng() % (dW - dx), dh = 1 + rng() % (dH - dy);
+        long long dw = 1 + rng() % (dW - dx), dh = 1 + rng() % (dH - dy);
+        // Every fourth round unscaled across (the columns of a planar source
+        // then take their chroma in pairs, from an odd or even column).
+        if (round % 4 == 0) sw = dw = std::min(sw, dW - dx);
         const long long yPitch = (planar ? srcW : 2 * srcW) + rng() % 9, cPitch = (srcW + 1) / 2 + rng() % 5;
         std::vector<MUINT8> Yp(yPitch * sH), Vp(cPitch * ((sH + 1) / 2)), Up(cPitch * ((sH + 1) / 2));
         for (auto* p : {&Yp, &Vp, &Up})
@@ -68,7 +73,7 @@ TEST(ConvertRows, MatchesThePerPixelFormulaOnRandomFrames) {
         std::vector<MUINT8> got(dPitch * dH), want;
         for (auto& b : got) b = static_cast<MUINT8>(rng());
         want = got;
-        const MUINT32 masks[] = {0xFFFFFFFFu, 0x00FF00FFu, 0xFFFF0000u | (rng() & 0xFFFF), static_cast<MUINT32>(rng())};
+        const MUINT32 masks[] = {0xFFFFFFFFu, 0x00FF00FFu, 0xFFFF0000u | static_cast<MUINT32>(rng() & 0xFFFF), static_cast<MUINT32>(rng())};
         const MUINT32 mask = masks[rng() % 4];
         double colour[4] = {0.0, 1.0, 0.0, 1.0};
         if (round % 2) {
