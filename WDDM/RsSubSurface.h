@@ -102,6 +102,23 @@ struct RsBlitDescription {
 // colour matrix of the controls. 0 for other formats or a failed lock.
 MUINT32 RsConvertByCpu(RsSurface* poDestination, RsSurface* poSource, const RsBlitDescription& roDesc);
 
+// The rows of that conversion over mapped memory: the planes of the source
+// (Y; then V and U for format 60) at their pitches, the destination at its
+// pitch, the source and destination boxes (origin and size), the plane
+// mask and the controls {brightness, contrast, hue, saturation}. 0 for
+// other formats; the boxes are the caller's to check.
+struct RsConvertRowsJob {
+    MUINT32 uiSourceFormat, uiDestFormat;
+    const MUINT8* apucPlane[3];
+    MINT64 aiPitch[3];
+    MUINT8* pucDst;
+    MINT64 iDstPitch;
+    MINT64 iSx, iSy, iSw, iSh, iDx, iDy, iDw, iDh;
+    MUINT32 uiPlaneMask;
+    double adColour[4];
+};
+MUINT32 RsConvertRows(const RsConvertRowsJob& roJob);
+
 class RsSubSurface : public RsObject, public RsEmbeddedSurface, public RsLinkSource {
 public:
     RsSubSurface();

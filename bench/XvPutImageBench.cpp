@@ -15,6 +15,7 @@
 #include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/XdrvSystem.h"
+#include "WDDM/RsSubSurface.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/xboard/SimXBoard.h"
 #include "testbed/xserver/XServer.h"
@@ -72,6 +73,35 @@ void XvPutImageYV12_1080p(benchmark::State& state) {
     XdrvSetPlatform(nullptr);
 }
 BENCHMARK(XvPutImageYV12_1080p)->Unit(benchmark::kMicrosecond);
+
+// The CPU colour conversion alone (what the put-image above runs when the
+// board declines the colour program): one 1920 x 1080 YV12 frame of random
+// samples into 32-bit RGB, unscaled, neutral controls. Bytes are the frame's
+// (3 MB), as for the memcpy beside it; the conversion also writes 8 MB.
+void XvConvertYV12ToRgb32_1080p(benchmark::State& state) {
+    std::vector<std::uint8_t> frame(kFrameBytes);
+    std::uint32_t seed = 75;
+    for (auto& b : frame) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<std::uint32_t> out(size_t(kW) * kH);
+    RsConvertRowsJob j{};
+    j.uiSourceFormat = 60, j.uiDestFormat = 12;
+    j.apucPlane[0] = frame.data(), j.aiPitch[0] = kW;
+    j.apucPlane[1] = frame.data() + size_t(kW) * kH, j.aiPitch[1] = kW / 2;
+    j.apucPlane[2] = frame.data() + size_t(kW) * kH * 5 / 4, j.aiPitch[2] = kW / 2;
+    j.pucDst = reinterpret_cast<MUINT8*>(out.data()), j.iDstPitch = kW * 4;
+    j.iSw = j.iDw = kW, j.iSh = j.iDh = kH;
+    j.uiPlaneMask = 0xFFFFFFFFu;
+    j.adColour[1] = j.adColour[3] = 1.0;
+    for (auto _ : state) {
+        if (RsConvertRows(j) != 1) {
+            state.SkipWithError("the conversion refused");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+}
+BENCHMARK(XvConvertYV12ToRgb32_1080p)->Unit(benchmark::kMicrosecond);
 
 void MemcpyYV12_1080p(benchmark::State& state) {
     std::vector<std::uint8_t> from(kFrameBytes, 0x80), to(kFrameBytes);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -466,6 +467,29 @@ constexpr bool IsBytePermutationReadback() {
     return true;
 }
 
+// The client pixel's bytes (in their places of one word) from a texel word:
+// shifts and masks only, so that the same code serves one 32-bit word or a
+// vector of them.
+template <PlainType K, MUINT32 F, MUINT32 G, class Word>
+inline Word PermuteTexelBytes(Word uiWord) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr ClientFormatLayout C = kClientFormatLayouts[F];
+    Word uiOut = Word{};
+    [&]<MUINT32... j>(std::integer_sequence<MUINT32, j...>) {
+        auto component = [&]<MUINT32 k>() -> Word {
+            constexpr MINT8 iFrom = L.readFrom[C.order[k]];
+            if constexpr (iFrom == kFillZero) return Word{};
+            else if constexpr (iFrom == kFillOne) return Word{} | (0xFFu << (8 * k));
+            else if constexpr (L.fields[iFrom].shift >= 8 * k)
+                return (uiWord >> (L.fields[iFrom].shift - 8 * k)) & (0xFFu << (8 * k));
+            else
+                return (uiWord << (8 * k - L.fields[iFrom].shift)) & (0xFFu << (8 * k));
+        };
+        ((uiOut |= component.template operator()<j>()), ...);
+    }(std::make_integer_sequence<MUINT32, C.comps>{});
+    return uiOut;
+}
+
 template <PlainType K, MUINT32 F, MUINT32 G>
 inline void BytePermutationReadbackPixel(const MUINT8* t, MUINT8* d) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
@@ -474,19 +498,7 @@ inline void BytePermutationReadbackPixel(const MUINT8* t, MUINT8* d) {
     if constexpr (L.texelBytes == 1) uiWord = t[0];
     else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
     else uiWord = LoadUnaligned<MUINT32>(t);
-    MUINT32 uiOut = 0;
-    [&]<MUINT32... j>(std::integer_sequence<MUINT32, j...>) {
-        auto component = [&]<MUINT32 k>() -> MUINT32 {
-            constexpr MINT8 iFrom = L.readFrom[C.order[k]];
-            if constexpr (iFrom == kFillZero) return 0;
-            else if constexpr (iFrom == kFillOne) return 0xFFu << (8 * k);
-            else if constexpr (L.fields[iFrom].shift >= 8 * k)
-                return (uiWord >> (L.fields[iFrom].shift - 8 * k)) & (0xFFu << (8 * k));
-            else
-                return (uiWord << (8 * k - L.fields[iFrom].shift)) & (0xFFu << (8 * k));
-        };
-        ((uiOut |= component.template operator()<j>()), ...);
-    }(std::make_integer_sequence<MUINT32, C.comps>{});
+    const MUINT32 uiOut = PermuteTexelBytes<K, F, G>(uiWord);
     if constexpr (C.comps == 4) {
         StoreUnaligned(d, uiOut);
     } else {
@@ -494,6 +506,27 @@ inline void BytePermutationReadbackPixel(const MUINT8* t, MUINT8* d) {
         else d[0] = static_cast<MUINT8>(uiOut);
         if constexpr (C.comps == 3) d[2] = static_cast<MUINT8>(uiOut >> 16);
     }
+}
+
+// A span of 4-byte texels into 4-byte pixels in order, eight at a time as
+// vectors of words (the same shifts and masks in every lane), the rest one
+// by one.
+template <PlainType K, MUINT32 F, MUINT32 G>
+inline void BytePermutationReadbackWords(const void* pvSource, void* pvDest, MINT32 iCount) {
+    typedef MUINT32 Words __attribute__((vector_size(16)));
+    const MUINT8* s = static_cast<const MUINT8*>(pvSource);
+    MUINT8* d = static_cast<MUINT8*>(pvDest);
+    MINT32 i = 0;
+    for (; i + 8 <= iCount; i += 8) {
+        Words a, b;
+        std::memcpy(&a, s + MUINT64(i) * 4, sizeof a);
+        std::memcpy(&b, s + MUINT64(i) * 4 + 16, sizeof b);
+        a = PermuteTexelBytes<K, F, G>(a);
+        b = PermuteTexelBytes<K, F, G>(b);
+        std::memcpy(d + MUINT64(i) * 4, &a, sizeof a);
+        std::memcpy(d + MUINT64(i) * 4 + 16, &b, sizeof b);
+    }
+    for (; i < iCount; ++i) BytePermutationReadbackPixel<K, F, G>(s + MUINT64(i) * 4, d + MUINT64(i) * 4);
 }
 
 // The client component of every code of an n-bit field (n = 1 .. 8),
@@ -634,6 +667,12 @@ public:
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
                                                   [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, kPixelBytes); });
         } else if constexpr (IsBytePermutationReadback<K, F, G, Sum>()) {
+            if constexpr (kTexelBytes == 4 && kPixelBytes == 4) {
+                if (!ucReverse) {
+                    BytePermutationReadbackWords<K, F, G>(pvSource, pvDest, count);
+                    return;
+                }
+            }
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
                                                   BytePermutationReadbackPixel<K, F, G>);
         } else if constexpr (IsByteSumReadback<K, F, G, Sum>()) {
