@@ -19,7 +19,7 @@
 #include "Common/ICD/ArbTranslator/ArbTranslator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "core/runtime/GlobalAllocator.h"
-#include "tests/arb/ArbCorpus.h"
+#include "testbed/glsl/ArbCorpus.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #define EXA_RIG_WITHOUT_GTEST
 #include "core/mm/MmRegion.h"
 #include "core/runtime/GlobalAllocator.h"
-#include "tests/exa/ExaRig.h"
+#include "testbed/xserver/ExaRig.h"
 
 namespace {
 

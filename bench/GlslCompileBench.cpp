@@ -36,7 +36,7 @@
 #include "shader/program/ProgramObject.h"
 #include "shader/codegen/TokenReader.h"
 #include "testbed/glsl/PiglitHarness.h"
-#include "tests/glslapi/RealShaders.h"
+#include "testbed/glsl/RealShaders.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "bench/MesaReference.h"
 #include "core/runtime/GlobalAllocator.h"
-#include "tests/glslapi/RealShaders.h"
-#include "tests/shader_common/ProgramGen.h"
+#include "testbed/glsl/RealShaders.h"
+#include "testbed/shaderunit/ProgramGen.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // real post-processing fragment shader with a vertex shader for it.
 #pragma once
 
-#include "tests/glslapi/RealShaders.h"
+#include "testbed/glsl/RealShaders.h"
 
 namespace bench {
 

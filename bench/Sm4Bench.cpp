@@ -16,7 +16,7 @@
 #include "shader/sw/Sm4Flatten.h"
 #include "shader/sw/Sm4Program.h"
 #include "testbed/sm4/Sm4Builder.h"
-#include "tests/shader_sw/HostTexture.h"
+#include "testbed/sm4/HostTexture.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "testbed/run/RunSteps.h"
 #include "testbed/shaderunit/ShaderUnit.h"
 #include "testbed/shaderunit/WordSimulator.h"
-#include "tests/glslapi/RealShaders.h"
+#include "testbed/glsl/RealShaders.h"
 
 namespace tb {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/glsl/GlslShaderRunner.h"
 #include "testbed/run/RunSteps.h"
-#include "tests/glslapi/RealShaders.h"
+#include "testbed/glsl/RealShaders.h"
 
 namespace tb {
 namespace {

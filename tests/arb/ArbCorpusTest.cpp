@@ -4,7 +4,7 @@
 #include <set>
 
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
-#include "tests/arb/ArbCorpus.h"
+#include "testbed/glsl/ArbCorpus.h"
 #include "tests/arb/ArbTestSupport.h"
 
 using namespace arbtest;

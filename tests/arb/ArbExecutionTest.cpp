@@ -9,7 +9,7 @@
 #include <set>
 
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
-#include "tests/arb/ArbCorpus.h"
+#include "testbed/glsl/ArbCorpus.h"
 #include "tests/arb/ArbMesaDraw.h"
 #include "tests/arb/ArbTestSupport.h"
 #include "testbed/glsl/PiglitHarness.h"

@@ -7,7 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "tests/arb/ArbCorpus.h"
+#include "testbed/glsl/ArbCorpus.h"
 #include "tests/arb/ArbTestSupport.h"
 #include "tests/OSMesaContext.h"
 

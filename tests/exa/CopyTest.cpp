@@ -1,7 +1,7 @@
 // Box copies on an engine that copies only with equal x and y directions:
 // overlapping copies inside one pixmap read back from board memory equal a
 // copy from a snapshot, whatever the directions the copy asks for.
-#include "ExaRig.h"
+#include "testbed/xserver/ExaRig.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The EXA core: the driver record's validation, classic pixmap creation,
 // the video pitch and acceleration limits, CPU-access preparation with its
 // access table, the idle-time compaction trigger and screen close.
-#include "ExaRig.h"
+#include "testbed/xserver/ExaRig.h"
 
 namespace {
 

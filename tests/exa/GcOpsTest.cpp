@@ -1,6 +1,6 @@
 // The EXA GC operations: what reaches the driver's solid and copy hooks and
 // what falls back to the GC's own (fb's) operations, which record their calls.
-#include "ExaRig.h"
+#include "testbed/xserver/ExaRig.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Pixmap migration: the three heuristics' rows, scores, eviction, the copies
 // limited to what is out of date, and the serial number's wrap.
-#include "ExaRig.h"
+#include "testbed/xserver/ExaRig.h"
 
 #include <random>
 

@@ -4,7 +4,7 @@
 // switch, and a randomized run beside a model of the range.
 #include <random>
 
-#include "ExaRig.h"
+#include "testbed/xserver/ExaRig.h"
 
 namespace {
 

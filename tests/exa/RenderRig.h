@@ -4,7 +4,7 @@
 // and upload into the model board's memory.
 #pragma once
 
-#include "ExaRig.h"
+#include "testbed/xserver/ExaRig.h"
 #include "testbed/xserver/XServerRender.h"
 
 #include <vector>

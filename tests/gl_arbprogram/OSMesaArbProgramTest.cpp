@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
-#include "arb/ArbCorpus.h"
+#include "testbed/glsl/ArbCorpus.h"
 #include "gl_context/PeerSupport.h"
 
 namespace ctxtest {

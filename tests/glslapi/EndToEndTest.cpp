@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GlslApiSupport.h"
-#include "RealShaders.h"
+#include "testbed/glsl/RealShaders.h"
 
 namespace {
 

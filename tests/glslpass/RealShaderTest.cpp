@@ -2,7 +2,7 @@
 // compiler's own comparison of the runs before and after them finds no
 // difference, and neither do the values read back) and make it smaller.
 #include "PassTestSupport.h"
-#include "glslapi/RealShaders.h"
+#include "testbed/glsl/RealShaders.h"
 
 namespace glsl_pass_test {
 namespace {

@@ -1,7 +1,7 @@
 // The object-code token stream and the declarations in it: the built-in
 // variable bindings, generic indices and their limits, output flags and
 // resource counts, checked by a reader written apart from the writer.
-#include "RealShaders.h"
+#include "testbed/glsl/RealShaders.h"
 #include "TokenStreamChecker.h"
 #include "XlateTestSupport.h"
 

@@ -8,7 +8,7 @@
 
 #include "PipelineCheck.h"
 #include "ReaderKit.h"
-#include "glslapi/RealShaders.h"
+#include "testbed/glsl/RealShaders.h"
 #include "glslxlate/XlateTestSupport.h"
 #include "shader/hw/HwProgram.h"
 #include "testbed/glsl/GlslShaderRunner.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ReaderKit.h"
-#include "glslapi/RealShaders.h"
+#include "testbed/glsl/RealShaders.h"
 #include "glslxlate/XlateTestSupport.h"
 #include "testbed/glsl/GlslShaderRunner.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "glslapi/RealShaders.h"
+#include "testbed/glsl/RealShaders.h"
 #include "glslxlate/XlateTestSupport.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Emission.h"

@@ -6,8 +6,8 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/shader_common/AllocatorFixture.h"
-#include "tests/shader_common/ProgramGen.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramGen.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

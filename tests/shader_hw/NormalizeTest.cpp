@@ -3,7 +3,7 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/shader_common/AllocatorFixture.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "shader/hw/HwProgram.h"
 #include "shader/hw/RegisterMap.h"
 #include "tests/core/RationedAllocator.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

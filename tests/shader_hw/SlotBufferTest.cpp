@@ -8,7 +8,7 @@
 #include "tests/shader_common/AllocatorFixture.h"
 #include "shader/hw/InstructionSlotBuffer.h"
 #include "tests/core/RationedAllocator.h"
-#include "tests/shader_common/WordFields.h"
+#include "testbed/shaderunit/WordFields.h"
 
 namespace {
 

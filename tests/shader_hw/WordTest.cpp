@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shader/hw/HwInstructionWord.h"
-#include "tests/shader_common/WordFields.h"
+#include "testbed/shaderunit/WordFields.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/hw/HwProgram.h"
 #include "shader/pipeline/PipelineConstantAreas.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 #include "shader/program/StageVariantKeys.h"
 #include "testbed/render/DrawDoubles.h"
 

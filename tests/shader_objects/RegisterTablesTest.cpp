@@ -10,7 +10,7 @@
 #include "shader/hw/HwProgramSet.h"
 #include "shader/hw/HwRegisterTables.h"
 #include "shader/hw/InstrRecord.h"
-#include "tests/shader_common/WordFields.h"
+#include "testbed/shaderunit/WordFields.h"
 #include "tests/shader_store/StoreSupport.h"
 
 namespace {

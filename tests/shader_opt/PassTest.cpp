@@ -9,7 +9,7 @@
 #include "tests/shader_common/AllocatorFixture.h"
 #include "shader/hw/RegisterUseList.h"
 #include "shader/hw/InstrRecord.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "shader/pipeline/ProgramBinders.h"
 #include "tests/shader_common/AllocatorFixture.h"
 #include "tests/shader_store/StoreSupport.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

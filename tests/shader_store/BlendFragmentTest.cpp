@@ -8,7 +8,7 @@
 #include "shader/program/BlendFragment.h"
 #include "tests/shader_common/AllocatorFixture.h"
 #include "tests/shader_store/StoreSupport.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "StoreSupport.h"
 #include "shader/program/ShaderCompile.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "shader/program/FixedFragments.h"
 #include "tests/shader_common/AllocatorFixture.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

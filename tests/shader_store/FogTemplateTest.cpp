@@ -8,7 +8,7 @@
 #include "shader/hw/HwProgramSet.h"
 #include "shader/program/FogProgramTemplate.h"
 #include "tests/shader_common/AllocatorFixture.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

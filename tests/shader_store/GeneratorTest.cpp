@@ -12,7 +12,7 @@
 #include "shader/program/ProgramGenerator.h"
 #include "tests/shader_common/AllocatorFixture.h"
 #include "tests/shader_store/StoreSupport.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

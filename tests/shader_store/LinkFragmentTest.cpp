@@ -4,7 +4,7 @@
 
 #include "shader/program/LinkFragments.h"
 #include "tests/shader_common/AllocatorFixture.h"
-#include "tests/shader_common/ProgramKit.h"
+#include "testbed/shaderunit/ProgramKit.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "shader/sw/ShaderMath.h"
 #include "tests/shader_store/StoreSupport.h"
 #include "tests/shader_sw/HostBuffer.h"
-#include "tests/shader_sw/HostTexture.h"
+#include "testbed/sm4/HostTexture.h"
 #include "testbed/sm4/Sm4Builder.h"
 
 namespace {

@@ -20,7 +20,7 @@
 
 #include "shader/sw/CpuTexture.h"
 #include "tests/shader_common/AllocatorFixture.h"
-#include "tests/shader_sw/HostTexture.h"
+#include "testbed/sm4/HostTexture.h"
 #include "tests/OSMesaContext.h"
 
 namespace {

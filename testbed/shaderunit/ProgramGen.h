@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "tests/shader_common/ProgramKit.h"
-#include "tests/shader_common/WordFields.h"
+#include "testbed/shaderunit/ProgramKit.h"
+#include "testbed/shaderunit/WordFields.h"
 
 namespace shadertest {
 

@@ -76,7 +76,7 @@ struct OwnedSet {
 
 }  // namespace shadertest
 
-#include "tests/shader_common/WordFields.h"
+#include "testbed/shaderunit/WordFields.h"
 
 namespace shadertest {
 
