@@ -1,0 +1,99 @@
+// Which top folder may include which: the driver's folders never reach the
+// stand-ins, the tests or the benchmarks, and the stand-ins, benchmarks and
+// fuzz targets take shared rigs and corpora from testbed/, never from a test
+// program's folder. Every include of a file of another top folder must be an
+// edge of the table below; a driver edge the tree no longer uses is reported
+// too, so that the table stays what the tree is.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Edge {
+    const char* from;
+    const char* to;
+    const char* why;
+};
+
+// The allowed edges between top folders.
+constexpr Edge kEdges[] = {
+    // The driver, bottom to top.
+    {"core", "kernel", "the requester side of the kernel device protocol"},
+    {"core", "Linux", "the memory manager's allocation logger lives with the trace and log in Linux/lib/resmgr"},
+    {"core", "WDDM", "surfaces are described by the render core's surface descriptors"},
+    {"kernel", "core", "the kernel core builds the allocator, options and memory manager"},
+    {"kernel", "Linux", "the kernel core's trace and log (Linux/lib/resmgr)"},
+    {"Linux", "core", "the X side on the runtime and the memory manager"},
+    {"Linux", "kernel", "the device protocol the X side speaks"},
+    {"Linux", "WDDM", "LinuxDevice is a render-core device; the 2D back end draws through it"},
+    {"Linux", "shader", "the X side's render-core device binds built-in programs"},
+    {"Linux", "Common", "ScreenInit brings the GL side up through the zel library"},
+    {"WDDM", "core", "the render core on the runtime and the memory manager"},
+    {"WDDM", "Linux", "the render core reaches the memory manager through IServices (Linux/lib/services)"},
+    {"WDDM", "shader", "the render context holds the shader pipeline's state and programs"},
+    {"shader", "core", "the shader pipeline on the runtime"},
+    {"shader", "WDDM", "the shader pipeline's state and records live in the render context"},
+    {"Common", "core", "the GL side on the runtime"},
+    {"Common", "WDDM", "GLCoreLink is a render-core device"},
+    {"Common", "shader", "the GL link hands programs to the shader store"},
+    // Outside the driver.
+    {"testbed", "core", ""}, {"testbed", "kernel", ""}, {"testbed", "Linux", ""}, {"testbed", "WDDM", ""},
+    {"testbed", "shader", ""}, {"testbed", "Common", ""},
+    {"tests", "core", ""}, {"tests", "kernel", ""}, {"tests", "Linux", ""}, {"tests", "WDDM", ""},
+    {"tests", "shader", ""}, {"tests", "Common", ""}, {"tests", "testbed", ""},
+    {"bench", "core", ""}, {"bench", "kernel", ""}, {"bench", "Linux", ""}, {"bench", "WDDM", ""},
+    {"bench", "shader", ""}, {"bench", "Common", ""}, {"bench", "testbed", ""},
+    {"fuzz", "core", ""}, {"fuzz", "kernel", ""}, {"fuzz", "Linux", ""}, {"fuzz", "WDDM", ""},
+    {"fuzz", "shader", ""}, {"fuzz", "Common", ""}, {"fuzz", "testbed", ""},
+};
+
+const std::set<std::string> kTops = {"core", "kernel", "Linux", "WDDM", "shader", "Common",
+                                     "testbed", "tests", "bench", "fuzz"};
+
+bool Source(const fs::path& p) {
+    const std::string e = p.extension().string();
+    return e == ".cpp" || e == ".h" || e == ".c" || e == ".hpp" || e == ".inc";
+}
+
+}  // namespace
+
+TEST(IncludeLayers, EveryIncludeAcrossTopFoldersIsAnAllowedEdge) {
+    const fs::path root = R7V_SOURCE_ROOT;
+    std::map<std::pair<std::string, std::string>, std::string> allowed;
+    for (const Edge& e : kEdges) allowed[{e.from, e.to}] = e.why;
+    std::set<std::pair<std::string, std::string>> used;
+    const std::regex include(R"(^\s*#\s*include\s*"([^"/]+)/)");
+    unsigned files = 0;
+    for (const std::string& top : kTops) {
+        if (!fs::is_directory(root / top)) continue;
+        for (const fs::directory_entry& f : fs::recursive_directory_iterator(root / top)) {
+            if (!f.is_regular_file() || !Source(f.path())) continue;
+            ++files;
+            std::ifstream in(f.path());
+            std::string line;
+            for (unsigned n = 1; std::getline(in, line); ++n) {
+                std::smatch m;
+                if (!std::regex_search(line, m, include)) continue;
+                const std::string to = m[1];
+                if (to == top || kTops.count(to) == 0) continue;
+                used.insert({top, to});
+                EXPECT_TRUE(allowed.count({top, to}))
+                    << fs::relative(f.path(), root).string() << ":" << n << " includes " << to << "/: " << top
+                    << " may not reach " << to;
+            }
+        }
+    }
+    EXPECT_GT(files, 1000u) << "the tree was not found at " << root;
+    // The driver's own edges say why they exist: one the tree no longer uses goes.
+    for (const auto& [edge, why] : allowed)
+        if (!why.empty())
+            EXPECT_TRUE(used.count(edge)) << edge.first << " -> " << edge.second << " is allowed but no longer used: drop it";
+}
