@@ -1,6 +1,6 @@
 // Fuzz target over the assembly programs through the GL entry points: each
 // input is one program string, loaded with its length from a block of
-// exactly that length into a named program of the target its header names
+// exactly that length (an empty one as a terminated string) into a named program of the target its header names
 // (a fragment program for "!!ARBfp", else a vertex program); a program that
 // loads is enabled and a triangle drawn with it.
 #include <cstdint>
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const GLenum target = text.substr(0, 7) == "!!ARBfp" ? kFragmentProgram : kVertexProgram;
     const std::unique_ptr<char[]> block = fuzz::Exact(data, size);
     E::glBindProgramARB(target, 1);
-    E::glProgramStringARB(target, kAscii, static_cast<GLsizei>(size), block.get());
+    // A length of 0 names a terminated string.
+    E::glProgramStringARB(target, kAscii, static_cast<GLsizei>(size), size != 0 ? block.get() : "");
     GLint position = 0;
     E::glGetIntegerv(kErrorPosition, &position);
     if (position == -1) {
