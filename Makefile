@@ -63,7 +63,9 @@ FUZZ_SEEDS_arb = $(PIGLIT)/tests/asmparsertest/shaders $(PIGLIT)/generated_tests
 # libFuzzer targets over every trust boundary, built with clang under the
 # sanitizers and with the whole tree instrumented for coverage, each run for
 # FUZZ_SECONDS; new inputs collect in $(FUZZD)/corpus/<target>, findings in
-# $(FUZZD)/findings/<target>. `make fuzz FUZZ_TARGETS=sm4` runs one.
+# $(FUZZD)/findings/<target>. `make fuzz FUZZ_TARGETS=sm4` runs one. Leaks
+# are checked after each input; the stand-ins' process-long set-up, which
+# the exit would report, is not.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR7V_SANITIZE=ON \
 	  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
@@ -72,6 +74,7 @@ fuzz: deps
 
 fuzz-run-%:
 	mkdir -p $(FUZZD)/corpus/$* $(FUZZD)/findings/$*
+	ASAN_OPTIONS=leak_check_at_exit=0 \
 	$(FUZZD)/fuzz/r7v-$*-fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=2048 \
 	  -artifact_prefix=$(FUZZD)/findings/$*/ $(FUZZD)/corpus/$* fuzz/corpus/$* $(FUZZ_SEEDS_$*)
 
