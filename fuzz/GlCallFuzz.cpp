@@ -5,7 +5,9 @@
 // read or write is one scratch block, and a call whose valid arguments
 // would reach past it is not made, since that would be the caller's fault;
 // vertex arrays always come from buffer objects, so every index and stride
-// a draw meets is the GL's to check.
+// a draw meets is the GL's to check. Every field is read in its own
+// statement, so that the input decodes alike whatever order a compiler
+// evaluates arguments in (the replay build's and the fuzz build's differ).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -83,13 +85,19 @@ const void* Offset(fuzz::Reader& in) {
 
 void Step(fuzz::Reader& in, GLuint* buffers) {
     std::uint8_t* s = Scratch();
-    switch (in.U8() % 40) {
-    case 0: E::glBindBuffer(Pick(in, kBufferTargets), buffers[in.U8() % 4]); break;
+    const std::uint8_t op = in.U8() % 40;
+    switch (op) {
+    case 0: {
+        const GLenum target = Pick(in, kBufferTargets);
+        E::glBindBuffer(target, buffers[in.U8() % 4]);
+        break;
+    }
     case 1: {
         const GLenum target = Pick(in, kBufferTargets);
         GLint size = in.Size();
         if (size > static_cast<GLint>(kScratch)) size = static_cast<GLint>(kScratch);
-        E::glBufferData(target, size, (in.U8() & 1) ? s : nullptr, Pick(in, kUsages));
+        const void* data = (in.U8() & 1) ? s : nullptr;
+        E::glBufferData(target, size, data, Pick(in, kUsages));
         break;
     }
     case 2: {
@@ -217,10 +225,12 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         const GLint level = in.Size(), internal = static_cast<GLint>(Pick(in, kInternal));
         const GLint x = in.Size(), y = in.Size(), w = in.Size(), h = in.Size();
         if (w > 1024 || h > 1024) break;
-        if (in.U8() & 1)
+        if (in.U8() & 1) {
             E::glCopyTexImage2D(target, level, static_cast<GLenum>(internal), x, y, w, h, in.U8() % 2);
-        else
-            E::glCopyTexSubImage2D(target, level, x, y, in.Size(), in.Size(), w, h);
+        } else {
+            const GLint x0 = in.Size(), y0 = in.Size();
+            E::glCopyTexSubImage2D(target, level, x, y, x0, y0, w, h);
+        }
         break;
     }
     case 16: {
@@ -246,15 +256,29 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         const GLint w = in.Size(), h = in.Size();
         const GLenum format = Pick(in, kFormats), type = Pick(in, kTypes);
         if (!Fits(ImageBytes(w, h, 1, false))) break;
-        if (in.U8() & 1)
+        if (in.U8() & 1) {
             E::glDrawPixels(w, h, format, type, s);
-        else
-            E::glBitmap(w, h, in.Float(), in.Float(), in.Float(), in.Float(), s);
+        } else {
+            const GLfloat x = in.Float(), y = in.Float(), dx = in.Float(), dy = in.Float();
+            E::glBitmap(w, h, x, y, dx, dy, s);
+        }
         break;
     }
-    case 19: E::glPixelStorei(Pick(in, kStorePnames), in.Size()); break;
-    case 20: E::glTexParameteri(Pick(in, kTexTargets), Pick(in, kTexPnames), static_cast<GLint>(in.U32())); break;
-    case 21: E::glBindTexture(Pick(in, kTexTargets), in.U8() % 4); break;
+    case 19: {
+        const GLenum pname = Pick(in, kStorePnames);
+        E::glPixelStorei(pname, in.Size());
+        break;
+    }
+    case 20: {
+        const GLenum target = Pick(in, kTexTargets), pname = Pick(in, kTexPnames);
+        E::glTexParameteri(target, pname, static_cast<GLint>(in.U32()));
+        break;
+    }
+    case 21: {
+        const GLenum target = Pick(in, kTexTargets);
+        E::glBindTexture(target, in.U8() % 4);
+        break;
+    }
     case 22: (in.U8() & 1) ? E::glEnable(Pick(in, kCaps)) : E::glDisable(Pick(in, kCaps)); break;
     case 23: {
         const GLuint list = in.U8() % 4;
@@ -276,10 +300,14 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         const GLenum mode = Pick(in, kModes);
         E::glBegin(mode);
         for (int v = in.U8() % 8; v > 0; --v) {
-            E::glColor4f(in.Float(), in.Float(), in.Float(), 1.0f);
-            E::glTexCoord2f(in.Float(), in.Float());
-            E::glVertexAttrib4f(in.U8() % 17, in.Float(), 0.0f, 0.0f, 1.0f);
-            E::glVertex3f(in.Float(), in.Float(), in.Float());
+            const GLfloat r = in.Float(), g = in.Float(), b = in.Float();
+            E::glColor4f(r, g, b, 1.0f);
+            const GLfloat s0 = in.Float(), t0 = in.Float();
+            E::glTexCoord2f(s0, t0);
+            const GLuint attribute = in.U8() % 17;
+            E::glVertexAttrib4f(attribute, in.Float(), 0.0f, 0.0f, 1.0f);
+            const GLfloat x = in.Float(), y = in.Float(), z = in.Float();
+            E::glVertex3f(x, y, z);
         }
         E::glEnd();
         break;
@@ -290,8 +318,10 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         if (what == 1) E::glPushMatrix();
         if (what == 2) E::glPopMatrix();
         if (what == 3) E::glLoadIdentity();
-        if (what == 4) E::glRotatef(in.Float(), in.Float(), in.Float(), in.Float());
-        if (what == 5) E::glOrtho(in.Float(), in.Float(), in.Float(), in.Float(), in.Float(), in.Float());
+        GLfloat f[6] = {};
+        for (int i = 0; i < (what == 4 ? 4 : what == 5 ? 6 : 0); ++i) f[i] = in.Float();
+        if (what == 4) E::glRotatef(f[0], f[1], f[2], f[3]);
+        if (what == 5) E::glOrtho(f[0], f[1], f[2], f[3], f[4], f[5]);
         break;
     }
     case 27: {
@@ -302,8 +332,15 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         if (what == 3) E::glPopClientAttrib();
         break;
     }
-    case 28: E::glViewport(in.Size(), in.Size(), in.Size(), in.Size()); break;
-    case 29: E::glScissor(in.Size(), in.Size(), in.Size(), in.Size()); break;
+    case 28:
+    case 29: {
+        const GLint x = in.Size(), y = in.Size(), w = in.Size(), h = in.Size();
+        if (op == 28)
+            E::glViewport(x, y, w, h);
+        else
+            E::glScissor(x, y, w, h);
+        break;
+    }
     case 30: E::glClear(in.U32()); break;
     case 31: {
         const GLenum pname = Pick(in, kGetPnames);
@@ -326,10 +363,16 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
     case 34: {
         const GLint stride = in.Size(), order = in.Size();
         if (static_cast<std::uint64_t>(std::max(stride, 4)) * std::max(order, 0) * 4 > kScratch) break;
-        E::glMap1f(0x0D90 + in.U8() % 9, in.Float(), in.Float(), stride, order, reinterpret_cast<const GLfloat*>(s));
+        const GLenum target = 0x0D90 + in.U8() % 9;
+        const GLfloat u1 = in.Float(), u2 = in.Float();
+        E::glMap1f(target, u1, u2, stride, order, reinterpret_cast<const GLfloat*>(s));
         E::glEnable(0x0D97);
-        E::glMapGrid1f(in.U8() - 8, in.Float(), in.Float());
-        E::glEvalMesh1(0x1B00 + in.U8() % 2, in.U8() - 8, in.U8() - 8);
+        const GLint n = in.U8() - 8;
+        const GLfloat v1 = in.Float(), v2 = in.Float();
+        E::glMapGrid1f(n, v1, v2);
+        const GLenum mode = 0x1B00 + in.U8() % 2;
+        const GLint i1 = in.U8() - 8, i2 = in.U8() - 8;
+        E::glEvalMesh1(mode, i1, i2);
         break;
     }
     case 35: {
@@ -345,8 +388,16 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         if (at + n <= kScratch && n != 0) std::memcpy(s + at, bytes, n);
         break;
     }
-    case 37: E::glRasterPos2f(in.Float(), in.Float()); break;
-    case 38: E::glCopyPixels(in.Size(), in.Size(), in.Size(), in.Size(), 0x1800 + in.U8() % 3); break;
+    case 37: {
+        const GLfloat x = in.Float(), y = in.Float();
+        E::glRasterPos2f(x, y);
+        break;
+    }
+    case 38: {
+        const GLint x = in.Size(), y = in.Size(), w = in.Size(), h = in.Size();
+        E::glCopyPixels(x, y, w, h, 0x1800 + in.U8() % 3);
+        break;
+    }
     default: E::glActiveTexture(0x84C0 + in.U8() % 10); break;
     }
 }
