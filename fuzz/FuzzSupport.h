@@ -26,8 +26,16 @@ public:
         --left_;
         return *p_++;
     }
-    std::uint16_t U16() { return static_cast<std::uint16_t>(U8() | U8() << 8); }
-    std::uint32_t U32() { return static_cast<std::uint32_t>(U16()) | static_cast<std::uint32_t>(U16()) << 16; }
+    // Little-endian; the bytes are read in their own statements, so that
+    // every compiler reads them in the same order.
+    std::uint16_t U16() {
+        const std::uint16_t low = U8();
+        return static_cast<std::uint16_t>(low | U8() << 8);
+    }
+    std::uint32_t U32() {
+        const std::uint32_t low = U16();
+        return low | static_cast<std::uint32_t>(U16()) << 16;
+    }
     // Takes up to n bytes; the count taken.
     std::size_t Take(std::size_t n, const std::uint8_t** out) {
         if (n > left_) n = left_;
