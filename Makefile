@@ -52,11 +52,31 @@ bench: deps $(BENCHD)/build.ninja
 	$(BENCHD)/bench/r7v-bench
 
 FUZZD ?= build-fuzz
-# The libFuzzer target over the kernel request dispatch (clang only), for long runs.
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS = dispatch glsl-source glsl-link arb bytecode sm4 x-requests gl-calls
+PIGLIT ?= /usr/lib/x86_64-linux-gnu/piglit
+# Seeds of the targets beyond their corpora in fuzz/corpus: piglit's shaders,
+# shader_test files and assembly programs.
+FUZZ_SEEDS_glsl-source = $(PIGLIT)/tests/spec/glsl-1.10/compiler $(PIGLIT)/tests/shaders
+FUZZ_SEEDS_glsl-link = $(PIGLIT)/tests/spec/glsl-1.10/execution $(PIGLIT)/generated_tests/spec/glsl-1.10/execution
+FUZZ_SEEDS_arb = $(PIGLIT)/tests/asmparsertest/shaders $(PIGLIT)/generated_tests/asmparsertest/shaders
+# libFuzzer targets over every trust boundary, built with clang under the
+# sanitizers and with the whole tree instrumented for coverage, each run for
+# FUZZ_SECONDS; new inputs collect in $(FUZZD)/corpus/<target>, findings in
+# $(FUZZD)/findings/<target>. `make fuzz FUZZ_TARGETS=sm4` runs one. Leaks
+# are checked after each input; the stand-ins' process-long set-up, which
+# the exit would report, is not.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR7V_SANITIZE=ON
-	cmake --build $(FUZZD) -j $(JOBS) --target r7v-dispatch-fuzz
-	$(FUZZD)/fuzz/r7v-dispatch-fuzz -max_total_time=$${FUZZ_SECONDS:-600}
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR7V_SANITIZE=ON \
+	  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+	cmake --build $(FUZZD) -j $(JOBS) --target $(FUZZ_TARGETS:%=r7v-%-fuzz)
+	$(MAKE) $(FUZZ_TARGETS:%=fuzz-run-%)
+
+fuzz-run-%:
+	mkdir -p $(FUZZD)/corpus/$* $(FUZZD)/findings/$*
+	ASAN_OPTIONS=leak_check_at_exit=0 \
+	$(FUZZD)/fuzz/r7v-$*-fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=2048 \
+	  -artifact_prefix=$(FUZZD)/findings/$*/ $(FUZZD)/corpus/$* fuzz/corpus/$* $(FUZZ_SEEDS_$*)
 
 clean-build:
 	rm -rf $(BUILD)

@@ -80,14 +80,12 @@ struct RenderCoreForm {
     static constexpr MUINT32 kHeaderWords = 0;
     static constexpr MUINT32 kMemoryTypeWord = 2;
     static constexpr bool kRequireMemConfig = true;
-    static constexpr bool kHasLocations = true;
     using Location = SurfaceLocation;
 };
 struct ClientForm {
     static constexpr MUINT32 kHeaderWords = 1;
     static constexpr MUINT32 kMemoryTypeWord = 4;
     static constexpr bool kRequireMemConfig = false;
-    static constexpr bool kHasLocations = false;
     using Location = MmSlot;
 };
 
@@ -121,22 +119,23 @@ public:
     const InitOpt& Options() const { return m_oHead.m_oOpt; }
 
     // The hardware locations of the render core's form (0-22), each filled
-    // when first asked for.
-    void ComputeLocation(MUINT32 uiLocation) requires Form::kHasLocations;
-    const Location& GetLocationRecord(MUINT32 uiLocation) requires Form::kHasLocations;
+    // when first asked for. These operations are defined for the render
+    // core's form only (the specialisations below); the client form's are
+    // never defined, so using one fails at link time.
+    void ComputeLocation(MUINT32 uiLocation);
+    const Location& GetLocationRecord(MUINT32 uiLocation);
     // Tests whether the format, mode and memory type can take the location.
-    void CheckLocation(MUINT32 uiLocation) requires Form::kHasLocations;
+    void CheckLocation(MUINT32 uiLocation);
     // CheckLocation once, then the answer.
-    MBOOL IsLocationSupported(MUINT32 uiLocation) requires Form::kHasLocations;
-    bool FitsLocationLimits(MUINT32 uiLocation) requires Form::kHasLocations;
+    MBOOL IsLocationSupported(MUINT32 uiLocation);
+    bool FitsLocationLimits(MUINT32 uiLocation);
     // Byte offset of layer m_uiLayer.
-    MUINT32 LayerOffset() const requires Form::kHasLocations;
-    MUINT32 BuildLocationAddress2(MUINT32 uiAddress) const requires Form::kHasLocations;
-    MUINT32 BuildLocationAddress3(MUINT32 uiAddress) const requires Form::kHasLocations;
+    MUINT32 LayerOffset() const;
+    MUINT32 BuildLocationAddress2(MUINT32 uiAddress) const;
+    MUINT32 BuildLocationAddress3(MUINT32 uiAddress) const;
     // Byte offset of the large tile holding (x, y), and the tile's origin.
-    MUINT32 TileOrigin(MUINT32 uiX, MUINT32 uiY, MUINT32* puiTileX, MUINT32* puiTileY) const
-        requires Form::kHasLocations;
-    MUINT32 BuildRawModeWord() const requires Form::kHasLocations;
+    MUINT32 TileOrigin(MUINT32 uiX, MUINT32 uiY, MUINT32* puiTileX, MUINT32* puiTileY) const;
+    MUINT32 BuildRawModeWord() const;
     static constexpr MUINT32 LocationBit(MUINT32 uiLocation) { return 1u << (8 + uiLocation); }
 
     SurfDescHead<Form::kHeaderWords> m_oHead;

@@ -49,10 +49,10 @@ struct Board {
     DispContext* Ctx() { return mgr->GetEngine()->GetContext(); }
 };
 
-void Report(benchmark::State& state, tb::SimBoard& b, std::uint64_t reads0, std::size_t writes0) {
+void Report(benchmark::State& state, tb::SimBoard& b, std::uint64_t reads0, std::uint64_t writes0) {
     const double n = double(state.iterations());
     state.counters["reg reads/op"] = double(b.Registers().ReadCount() - reads0) / n;
-    state.counters["reg writes/op"] = double(b.Registers().Writes().size() - writes0) / n;
+    state.counters["reg writes/op"] = double(b.Registers().WriteCount() - writes0) / n;
 }
 
 void BM_DispSetModeOneHead(benchmark::State& state) {

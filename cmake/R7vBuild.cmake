@@ -21,7 +21,10 @@ add_library(r7v_driver_flags INTERFACE)
 target_compile_options(r7v_driver_flags INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-operator-names>
   -ffp-contract=off -Wall -Wextra -fvisibility=hidden
-  $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
+  $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>
+  # clang stops constant evaluation far sooner than gcc; the GL name table
+  # is sorted and checked at compile time.
+  $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:Clang>>:-fconstexpr-steps=33554432>)
 target_include_directories(r7v_driver_flags INTERFACE ${PROJECT_SOURCE_DIR})
 target_include_directories(r7v_driver_flags SYSTEM INTERFACE ${XORG_INCLUDE_DIRS} ${PCIACCESS_INCLUDE_DIRS})
 

@@ -171,5 +171,17 @@ static_assert(__builtin_offsetof(KmRecFindBoard, m_iBoard) == 28);
 KM_REQUESTS(KM_X)
 #undef KM_X
 
+// The record size a request number is answered with, whatever size field
+// the caller's word carries (the kernel copies its own record size); 0 for
+// a number outside the table.
+constexpr MUINT32 KmRecordSize(MUINT32 uiNumber) {
+#define KM_X(nr, name, dir, size) \
+    if (uiNumber == nr) return size;
+    KM_REQUESTS(KM_X)
+#undef KM_X
+    return 0;
+}
+static_assert(KmRecordSize(KM_REQ_ExecuteDma) == 2104 && KmRecordSize(0x0A) == 0);
+
 // The version the user side accepts.
 constexpr MUINT32 kKmVersionMajor = 1, kKmVersionMinor = 4, kKmVersionPatch = 0;

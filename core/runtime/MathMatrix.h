@@ -132,8 +132,16 @@ struct Matrix {
     friend Vec operator*(const Vec& v, const Matrix& m) { return m.MulRow(v); }
 
     // A double 4x4 matrix also takes a float vector and answers in double.
-    Vec operator*(const Vec4f& v) const requires(N == 4 && std::same_as<T, double>) { return MulColumn(v); }
-    friend Vec operator*(const Vec4f& v, const Matrix& m) requires(N == 4 && std::same_as<T, double>) {
+    // Templates, so that a float matrix's own operators (whose vector is
+    // the same type) never share their signature.
+    template <class V>
+        requires(N == 4 && std::same_as<T, double> && std::same_as<V, Vec4f>)
+    Vec operator*(const V& v) const {
+        return MulColumn(v);
+    }
+    template <class V>
+        requires(N == 4 && std::same_as<T, double> && std::same_as<V, Vec4f>)
+    friend Vec operator*(const V& v, const Matrix& m) {
         return m.MulRow(v);
     }
 

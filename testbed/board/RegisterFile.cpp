@@ -44,13 +44,20 @@ std::uint8_t RegisterFile::Read8(std::uint32_t offset) {
     return static_cast<std::uint8_t>(ReadAligned(offset & ~3u) >> (8 * (offset & 3)));
 }
 
+void RegisterFile::Log(const Write& w) {
+    if (writes_.size() >= kMaxLoggedWrites)
+        writes_.erase(writes_.begin(), writes_.begin() + static_cast<std::ptrdiff_t>(kMaxLoggedWrites / 2));
+    writes_.push_back(w);
+    ++writeCount_;
+}
+
 void RegisterFile::Write32(std::uint32_t offset, std::uint32_t value) {
-    writes_.push_back({offset, value, 4});
+    Log({offset, value, 4});
     WriteAligned(offset & ~3u, value);
 }
 
 void RegisterFile::Write8(std::uint32_t offset, std::uint8_t value) {
-    writes_.push_back({offset, value, 1});
+    Log({offset, value, 1});
     if (auto it = byteHooks_.find(offset); it != byteHooks_.end() && it->second.write) {
         if (present_) it->second.write(value);
         return;

@@ -5,6 +5,7 @@
 // the aligned 32-bit register, little-endian.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,9 +55,17 @@ public:
     void Unplug() { present_ = false; }
     bool Present() const { return present_; }
 
+    // The log keeps the latest writes: past kMaxLoggedWrites the older half
+    // goes, so a long run's log stays bounded. WriteCount counts them all.
+    static constexpr std::size_t kMaxLoggedWrites = std::size_t{1} << 22;
     const std::vector<Write>& Writes() const { return writes_; }
+    std::uint64_t WriteCount() const { return writeCount_; }
     std::uint64_t ReadCount() const { return reads_; }
-    void ClearLog() { writes_.clear(); reads_ = 0; }
+    void ClearLog() {
+        writes_.clear();
+        writeCount_ = 0;
+        reads_ = 0;
+    }
     void Reset();
 
 private:
@@ -77,7 +86,10 @@ private:
         ByteWriteHook write;
     };
     std::unordered_map<std::uint32_t, ByteHook> byteHooks_;
+    void Log(const Write& w);
+
     std::vector<Write> writes_;
+    std::uint64_t writeCount_ = 0;
     std::uint64_t reads_ = 0;
     bool present_ = true;
 };

@@ -16,6 +16,7 @@
 #include "WDDM/ColorConverter.h"
 #include "WDDM/RsSurface.h"
 #include "shader/hw/HwWordForm.h"
+#include "tests/CpuFeatures.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ __attribute__((target("f16c"))) MUINT16 HardwareHalf(float f) {
 __attribute__((target("f16c"))) float HardwareFloat(MUINT16 h) { return _cvtsh_ss(h); }
 
 TEST(HalfFloats, TruncatingConversionMatchesTheProcessor) {
-    if (!__builtin_cpu_supports("f16c")) GTEST_SKIP() << "no F16C";
+    if (!CpuHasF16c()) GTEST_SKIP() << "no F16C";
     // A dense sweep over the float bit patterns of both signs.
     for (MUINT64 x = 0; x < 0x100000000ull; x += 0x1F3) {
         const float f = __builtin_bit_cast(float, static_cast<MUINT32>(x));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cstdint>
 #include <vector>
 #include <string>
 
@@ -111,6 +112,19 @@ TEST_F(ArbEntryPointTest, LoadingSetsTheErrorPositionAndString) {
     Load(kVP, kVertexText);
     EXPECT_EQ(Error(), 0u);
     EXPECT_EQ(ErrorPosition(), -1);
+}
+
+// A negative length loads an empty program (a syntax error): the string is
+// not measured up to a NUL, as for a length of 0.
+TEST_F(ArbEntryPointTest, ANegativeLengthIsAnEmptyProgram) {
+    E::glBindProgramARB(kVP, 1);
+    for (GLsizei iLength : {-1, -100, INT32_MIN}) {
+        SCOPED_TRACE(iLength);
+        E::glProgramStringARB(kVP, kAscii, iLength, kVertexText.c_str());
+        EXPECT_EQ(Error(), 0x502u);
+        EXPECT_GE(ErrorPosition(), 0);
+        EXPECT_EQ(Query(kVP, kLength), 0) << "nothing loaded";
+    }
 }
 
 TEST_F(ArbEntryPointTest, WrongTargetsAndQueriesByTarget) {

@@ -961,6 +961,18 @@ TEST_F(BoardPixelTest, AnImageWithUnchangedStateSendsNoState) {
     EXPECT_EQ(hwtest::CoreRenderState(poAux, 15), 0u);
 }
 
+// A bitmap without rows, however wide, or without columns reads nothing of
+// the caller's image (here one byte) and only moves the raster position.
+TEST_F(BoardPixelTest, ABitmapWithoutRowsOrColumnsReadsNothing) {
+    const std::unique_ptr<GLubyte[]> pucBits(new GLubyte[1]{0xFF});
+    E::glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    E::glWindowPos2i(10, 20);
+    E::glBitmap(0x7FFFFFFF, 0, 0.0f, 0.0f, 3.0f, 0.0f, pucBits.get());
+    E::glBitmap(0, 1 << 20, 0.0f, 0.0f, 3.0f, 0.0f, pucBits.get());
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(Context().m_oAttribSink.CurrentAttributes()->rasterPosition[0], 16.0f) << "the raster moved";
+}
+
 // A bitmap a display list keeps as a surface is drawn as one quad of the
 // raster colour with colour keying on; the next image turns keying off.
 TEST_F(BoardPixelTest, ACachedBitmapIsOneColourKeyedQuad) {

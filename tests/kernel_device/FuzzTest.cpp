@@ -8,6 +8,7 @@
 #include "kernel_device/DeviceFixture.h"
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -45,17 +46,18 @@ public:
         default: return static_cast<std::uint32_t>(rng_());
         }
     }
-    // Fills a record: noise, or the right size field with mutated words.
-    void Fill(std::vector<std::uint8_t>& rec, std::uint32_t bytes, bool sized) {
-        rec.assign(bytes + 16, 0);
+    // Fills a record of `bytes`: noise, or the size field the caller's word
+    // gives with mutated words.
+    void Fill(std::uint8_t* rec, std::uint32_t bytes, std::uint32_t sizeField) {
+        std::memset(rec, 0, bytes);
         const std::uint32_t kind = U(8);
         for (std::uint32_t i = 0; i + 4 <= bytes; i += 4) {
             std::uint32_t w = kind == 0 ? static_cast<std::uint32_t>(rng_()) : (U(3) == 0 ? Word() : 0);
-            std::memcpy(rec.data() + i, &w, 4);
+            std::memcpy(rec + i, &w, 4);
         }
-        if (sized && bytes >= 8 && kind != 1) {
-            const std::uint64_t size = bytes;
-            std::memcpy(rec.data(), &size, 8);
+        if (bytes >= 8 && kind != 1) {
+            const std::uint64_t size = sizeField;
+            std::memcpy(rec, &size, 8);
         }
     }
 
@@ -89,25 +91,28 @@ TEST_F(Device, MillionRandomAndMutatedRequestsLeaveEveryOwnerIntact) {
         files.push_back(OpenWithSession(1 + 15 * i));
         ASSERT_GT(files.back(), 0);
     }
-    std::vector<std::uint8_t> rec;
     std::uint64_t succeeded = 0;
     for (std::uint64_t n = 0; n < requests; ++n) {
         const int file = files[f.U(static_cast<std::uint32_t>(files.size()))];
         std::uint32_t word = kWords[f.U(sizeof kWords / sizeof kWords[0])];
         if (f.U(16) == 0) word = (word & ~0xFFu) | f.U(256);                       // another number
         if (f.U(32) == 0) word ^= 1u << (16 + f.U(14));                            // another size
-        const std::uint32_t bytes = KmRequestSize(word);
-        f.Fill(rec, bytes, true);
-        void* arg = bytes == 0 && f.U(2) == 0 ? nullptr : rec.data();
+        // Each record in a block of its own of exactly the size the kernel
+        // copies for the number, whatever the word's size field says, so
+        // that an access past it is an access past the caller's memory.
+        const std::uint32_t bytes = KmRecordSize(KmRequestNumber(word));
+        const std::unique_ptr<std::uint8_t[]> rec(new std::uint8_t[bytes]);
+        f.Fill(rec.get(), bytes, KmRequestSize(word));
+        void* arg = bytes == 0 && f.U(2) == 0 ? nullptr : rec.get();
         if (f.U(64) == 0) {
-            tb::KernelMarkUserInvalid(rec.data() + f.U(bytes + 1), 4);
+            tb::KernelMarkUserInvalid(rec.get() + f.U(bytes + 1), 4);
         }
         if (shim.Ioctl(file, word, arg) == 0) {
             ++succeeded;
             // Ids the kernel handed out join the pool.
             for (std::uint32_t i = 8; i + 4 <= bytes && f.ids.size() < 4096; i += 4) {
                 std::uint32_t w = 0;
-                std::memcpy(&w, rec.data() + i, 4);
+                std::memcpy(&w, rec.get() + i, 4);
                 if ((w & 0xFFFFF) != 0 && (w & 0xFFFFF) < 0x1000 && (w >> 20) != 0) f.ids.push_back(w);
             }
         }

@@ -204,4 +204,22 @@ TEST(SimEngineOnBoard, ReachesTheBoardMemoryAtGpuAddressZero) {
     tb::SimClock::Instance().Reset();
 }
 
+// The write log of a long run stays bounded: past its limit the older half
+// goes, the latest writes stay in order and the count still sees them all.
+TEST(RegisterFileLog, KeepsTheLatestWritesWithinItsLimit) {
+    tb::RegisterFile regs;
+    const std::uint64_t total = tb::RegisterFile::kMaxLoggedWrites + 3;
+    for (std::uint64_t i = 0; i < total; ++i) regs.Write32(0x100, static_cast<std::uint32_t>(i));
+    const auto& w = regs.Writes();
+    EXPECT_LE(w.size(), tb::RegisterFile::kMaxLoggedWrites);
+    EXPECT_EQ(regs.WriteCount(), total);
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.back().value, static_cast<std::uint32_t>(total - 1));
+    EXPECT_EQ(w[w.size() - 2].value, static_cast<std::uint32_t>(total - 2));
+    EXPECT_EQ(regs.Peek(0x100), static_cast<std::uint32_t>(total - 1));
+    regs.ClearLog();
+    EXPECT_TRUE(regs.Writes().empty());
+    EXPECT_EQ(regs.WriteCount(), 0u);
+}
+
 }  // namespace

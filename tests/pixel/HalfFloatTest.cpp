@@ -12,6 +12,7 @@
 
 #include "Common/ICD/GL/Pixel/HalfFloat.h"
 #include "Gl2Oracle.h"
+#include "tests/CpuFeatures.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ __attribute__((target("f16c"))) uint16_t F16cToward0(float f) {
 __attribute__((target("f16c"))) uint32_t F16cToFloat(uint16_t h) {
     return ToBits(_mm_cvtss_f32(_mm_cvtph_ps(_mm_cvtsi32_si128(h))));
 }
-bool HaveF16c() { return __builtin_cpu_supports("f16c"); }
+bool HaveF16c() { return CpuHasF16c(); }
 bool IsNan(uint32_t b) { return (b & 0x7F800000u) == 0x7F800000u && (b & 0x7FFFFFu) != 0; }
 
 struct HalfRow {

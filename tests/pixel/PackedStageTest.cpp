@@ -19,6 +19,7 @@
 #include "PackedOracle.h"
 #include "PackedVariants.h"
 #include "PixelTestSupport.h"
+#include "tests/CpuFeatures.h"
 
 using namespace pixeltest;
 
@@ -492,7 +493,7 @@ void CheckFieldHalves() {
     }
 }
 TEST(PackedDirect, HalvesEqualF16cTowardZero) {
-    if (!__builtin_cpu_supports("f16c")) GTEST_SKIP() << "no F16C on this processor";
+    if (!CpuHasF16c()) GTEST_SKIP() << "no F16C on this processor";
     CheckFieldHalves<1>();
     CheckFieldHalves<2>();
     CheckFieldHalves<3>();

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "shader/pipeline/SamplerState.h"
+#include "tests/CpuFeatures.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ __attribute__((target("f16c"))) MUINT16 HardwareHalfTowardZero(float f) {
 }
 
 TEST(HalfConversion, EqualsF16cRoundingTowardZeroOnFiniteValues) {
-    if (!__builtin_cpu_supports("f16c")) GTEST_SKIP() << "no F16C";
+    if (!CpuHasF16c()) GTEST_SKIP() << "no F16C";
     std::mt19937 rng(7);
     auto check = [](MUINT32 bits) {
         float f;

@@ -163,7 +163,11 @@ void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat
             EmitPixelFeedback(0x704);
         } else if (eRenderMode == glenum::SELECT) {
             SelectRasterPoint();
-        } else if (eRenderMode == glenum::RENDER && m_poExec->m_poCurrentRecord != nullptr) {
+        } else if (eRenderMode == glenum::RENDER && m_poExec->m_poCurrentRecord != nullptr && width > 0 &&
+                   height > 0) {
+            // A bitmap without rows or columns draws nothing and reads
+            // nothing of the caller's image (the image walk would still
+            // read one row of a bitmap without rows).
             const bool bDoubled = Doubled();
             GLfloat fX = pfRaster[0], fY = pfRaster[1];
             if (bDoubled) {

@@ -262,7 +262,7 @@ constexpr void FillSinkEntriesWith(AttributeSinkTable& t, Pick pick) {
 // entry's parameter types, in every entry (sinks whose handlers do the same
 // for every entry).
 template <class Sink, class... A>
-constexpr auto SinkHandlerFor(void (AttributeSinkTable::*)(A...)) {
+constexpr auto SinkHandlerFor(void (AttributeSinkTable::*)(A...)) -> void (AttributeSinkTable::*)(A...) {
     return static_cast<void (AttributeSinkTable::*)(A...)>(&Sink::template Handle<A...>);
 }
 
@@ -284,7 +284,7 @@ public:
 
 private:
     template <class... A>
-    static constexpr auto IgnoreFor(void (AttributeSinkTable::*)(A...)) {
+    static constexpr auto IgnoreFor(void (AttributeSinkTable::*)(A...)) -> void (AttributeSinkTable::*)(A...) {
         return static_cast<void (AttributeSinkTable::*)(A...)>(&NullAttributeSink::Ignore<A...>);
     }
     constexpr void FillTable() {

@@ -28,7 +28,7 @@ public:
 
 private:
     template <class... A>
-    static constexpr auto RejectFor(void (AttributeSinkTable::*)(A...)) {
+    static constexpr auto RejectFor(void (AttributeSinkTable::*)(A...)) -> void (AttributeSinkTable::*)(A...) {
         return static_cast<void (AttributeSinkTable::*)(A...)>(&InvalidOperationAttribSink::Reject<A...>);
     }
 };

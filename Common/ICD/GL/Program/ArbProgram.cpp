@@ -344,8 +344,12 @@ bool ArbProgram::ProgramString(ArbProgramHost& oHost, GLErrorRecord& oErrors, co
         delete poTranslator;
         return false;
     };
-    const char* pszText = pvString != nullptr ? static_cast<const char*>(pvString) : "";
-    const MINT32 iTextLength = pvString != nullptr && iLength > 0 ? iLength : 0;
+    // The caller's string is read for its length; a length of 0 means a
+    // terminated string. A negative length is an empty program: nothing of
+    // the caller's memory is read.
+    const bool bText = pvString != nullptr && iLength >= 0;
+    const char* pszText = bText ? static_cast<const char*>(pvString) : "";
+    const MINT32 iTextLength = bText ? iLength : 0;
     const ArbTranslateResult eResult = poTranslator->Translate(pszText, iTextLength);
     sErrorString = poTranslator->GetInfoLog() != nullptr ? poTranslator->GetInfoLog() : "";
     iErrorPosition = poTranslator->GetErrorPosition();

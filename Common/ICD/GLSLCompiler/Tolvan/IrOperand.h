@@ -145,6 +145,9 @@ struct WordArray {
     MUINT32 w[IrOperand::kWords];
 };
 constexpr WordArray WordsOf(const IrOperand& o) { return std::bit_cast<WordArray>(o); }
+// The layout checks below: clang cannot yet evaluate a bit_cast of
+// bit-fields in a constant expression, so they are gcc's alone (CI's build).
+#if !defined(__clang__)
 // The default operand: relative mode 7 and the identity swizzle, all else 0.
 static_assert(WordsOf(IrOperand{}).w[0] == (7u << 6 | 0xE4u << 17) && WordsOf(IrOperand{}).w[1] == 0);
 constexpr IrOperand kFieldProbe{.registerKind = 31, .relative = 1, .relativeMode = 3, .addressComponent = 2,
@@ -158,6 +161,7 @@ static_assert(WordsOf(kFieldProbe).w[0] == (31u | 1u << 5 | 3u << 6 | 2u << 11 |
                                             5u << 25 | 3u << 28 | 1u << 31));
 static_assert(WordsOf(kFieldProbe).w[1] == (1u | 4u) && WordsOf(kFieldProbe).w[2] == 2 &&
               WordsOf(kFieldProbe).w[9] == 9 && WordsOf(kFieldProbe).w[13] == 13);
+#endif
 }  // namespace IrOperandLayout
 
 // A component word read as a single-precision float, and back.

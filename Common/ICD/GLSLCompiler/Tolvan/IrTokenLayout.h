@@ -155,5 +155,9 @@ struct Words {
     MUINT32 w[5];
 };
 constexpr IrRegisterDeclaration kProbe{1, 0, 1, 0, 0xF, 2, 30, 3, 1, 0, 0};
+// clang cannot yet evaluate a bit_cast of bit-fields in a constant
+// expression: the layout check is gcc's alone (CI's build).
+#if !defined(__clang__)
 static_assert(std::bit_cast<Words>(kProbe).w[1] == (1u << 4 | 0xFu << 14 | 2u << 18 | 30u << 22 | 3u << 27));
+#endif
 }  // namespace IrDeclarationLayout
