@@ -57,7 +57,8 @@ struct KernelBoard final : Board {
         delete client;
         delete requester;
         delete os;
-        link.Stop();
+        const long long kept = link.Stop();
+        if (kept != 0) std::fprintf(stderr, "libEGL_r7v: the kernel core kept %lld blocks at its end\n", kept);
     }
 };
 

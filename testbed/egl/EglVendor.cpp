@@ -198,6 +198,14 @@ void DeleteContext(Context* c) {
     delete c;
 }
 
+// With no display initialised and nothing left over, the board and the GL
+// side go; the next eglInitialize brings them up again.
+void StopWhenUnused() {
+    if (g_surfaceless.initialized || g_default.initialized || !g_contexts.empty() || !g_surfaces.empty()) return;
+    g_configs.clear();
+    StopBoardGL();
+}
+
 // Everything of the display that is not current goes; the rest when released.
 EGLBoolean Terminate(EGLDisplay dpy) {
     std::lock_guard g(g_lock);
@@ -219,6 +227,7 @@ EGLBoolean Terminate(EGLDisplay dpy) {
             delete s;
         }
     }
+    StopWhenUnused();
     return Ok();
 }
 
@@ -548,6 +557,7 @@ bool ReleaseCurrent() {
         delete s;
     }
     if (c->destroyed) DeleteContext(c);
+    StopWhenUnused();
     return true;
 }
 
