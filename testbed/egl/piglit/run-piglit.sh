@@ -21,11 +21,16 @@ export PIGLIT_PLATFORM=surfaceless_egl
 export PIGLIT_NO_FAST_SKIP=1
 jobs=${PIGLIT_JOBS:-4}
 rm -rf "$out/r7v" "$out/llvmpipe"
-__EGL_VENDOR_LIBRARY_FILENAMES=$json piglit run $profiles --test-list "$names" --timeout 60 -p surfaceless_egl \
-    -j "$jobs" -l dummy -n r7v "$out/r7v" > "$out/r7v.log" 2>&1
+# The profile (one: piglit forces a test list on one only; all is a meta
+# profile) and the results folder come last: piglit's argument parser
+# takes the positional words of one stretch as a whole.
+__EGL_VENDOR_LIBRARY_FILENAMES=$json piglit run --test-list "$names" --timeout 60 -p surfaceless_egl \
+    -j "$jobs" -l dummy -n r7v $profiles "$out/r7v" > "$out/r7v.log" 2>&1 ||
+    { echo "run-piglit.sh: piglit's run on the driver failed, see $out/r7v.log" >&2; exit 2; }
 env -u __EGL_VENDOR_LIBRARY_FILENAMES LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe \
-    piglit run $profiles --test-list "$names" --timeout 60 -p surfaceless_egl -j "$jobs" -l dummy -n llvmpipe \
-    "$out/llvmpipe" > "$out/llvmpipe.log" 2>&1
+    piglit run --test-list "$names" --timeout 60 -p surfaceless_egl -j "$jobs" -l dummy -n llvmpipe \
+    $profiles "$out/llvmpipe" > "$out/llvmpipe.log" 2>&1 ||
+    { echo "run-piglit.sh: piglit's run on llvmpipe failed, see $out/llvmpipe.log" >&2; exit 2; }
 rm -rf "$out/summary"
 piglit summary html "$out/summary" "$out/r7v" "$out/llvmpipe" > /dev/null 2>&1 || true
 exec python3 "$here/piglit_table.py" "$out/r7v" "$out/llvmpipe" "$out/table.md" $known
