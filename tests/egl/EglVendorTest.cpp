@@ -70,6 +70,21 @@ TEST(EglInfo, NamesTheDriversRendererVersionAndExtensions) {
     EXPECT_NE(out.find("    GL_ARB_multitexture\n"), std::string::npos) << out;
 }
 
+// The default display is the board's as well; another platform's is not.
+TEST(EglDisplays, DefaultDisplayAndNoOtherPlatform) {
+    ASSERT_TRUE(kVendorSet);
+    EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    ASSERT_NE(d, EGL_NO_DISPLAY);
+    EXPECT_NE(d, Surfaceless());
+    ASSERT_TRUE(eglInitialize(d, nullptr, nullptr));
+    EXPECT_STREQ(eglQueryString(d, EGL_CLIENT_APIS), "OpenGL");
+    EXPECT_TRUE(eglTerminate(d));
+    auto get = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(get(EGL_PLATFORM_GBM_MESA, EGL_DEFAULT_DISPLAY, nullptr), EGL_NO_DISPLAY);
+    eglReleaseThread();
+}
+
 // Every config is an OpenGL pbuffer config whose attributes EGL can query.
 TEST_F(Egl, ConfigsComeFromThePixelFormats) {
     EGLint n = 0;
