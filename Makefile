@@ -1,11 +1,11 @@
-# Entry points: `make test`, `make run`, `make bench`, `make test-sanitize`.
+# Entry points: `make test`, `make run`, `make bench`, `make test-sanitize`, `make piglit`.
 JOBS    ?= $(shell nproc)
 BUILD   ?= build
 ASAN    ?= build-sanitize
 BENCHD  ?= build-bench
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps configure build test run bench test-sanitize fuzz clean clean-build
+.PHONY: all deps configure build test run bench test-sanitize fuzz piglit clean clean-build
 
 all: build
 
@@ -28,6 +28,13 @@ test: build
 run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target r7v_drv r7v_kernel_object r7v-run
 	R7V_RUN_MODE=$(MODE) $(BUILD)/testbed/run/r7v-run
+
+# piglit's long list on the driver (through libEGL_r7v) and on llvmpipe:
+# piglit's summary in $(BUILD)/piglit/summary, the table in $(BUILD)/piglit/table.md.
+piglit: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target EGL_r7v r7v-eglinfo
+	testbed/egl/piglit/run-piglit.sh $(abspath $(BUILD))/egl/r7v_egl.json testbed/egl/piglit/full.txt \
+	  $(BUILD)/piglit testbed/egl/piglit/known.txt
 
 $(ASAN)/build.ninja: | deps
 	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR7V_SANITIZE=ON

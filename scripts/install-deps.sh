@@ -13,6 +13,8 @@ pkgs=(
   pciutils         # lspci, the reference reading of configuration images in the payload tests
   piglit           # the ARB program corpus and the GLSL execution tests
   libgl1-mesa-dri libegl-mesa0  # llvmpipe on surfaceless EGL, where scripts/glsl-mesa-corpus draws the generated programs
+  libglvnd-dev libegl-dev  # glvnd's EGL vendor interface, libEGL and libOpenGL for libEGL_r7v and its clients
+  waffle-utils     # wflinfo, with which piglit's runner reads what a GL offers before it runs a test
   xserver-xorg-core x11-utils x11-xserver-utils xcvt  # the real X server the module is checked against
   libgl-dev mesa-common-dev libglapi-mesa  # GL headers and glapi offsets, outside references of the dispatch tests
   mingw-w64-common  # the shader bytecode header, outside reference of the intermediate-form tests
