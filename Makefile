@@ -5,7 +5,7 @@ ASAN    ?= build-sanitize
 BENCHD  ?= build-bench
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps configure build test run bench test-sanitize fuzz piglit clean clean-build
+.PHONY: all deps configure build test run bench build-sanitize test-sanitize fuzz piglit clean clean-build
 
 all: build
 
@@ -45,8 +45,10 @@ $(ASAN)/build.ninja: | deps
 # of CI's time, so the sanitizer run leaves it out.
 SANITIZE_SKIP ?= ScreenInitAllocationFailureSweep
 
-test-sanitize: deps $(ASAN)/build.ninja
+build-sanitize: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
+
+test-sanitize: build-sanitize
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_SKIP)'

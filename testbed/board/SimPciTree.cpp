@@ -1,5 +1,7 @@
 #include "testbed/board/SimPciTree.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +51,9 @@ std::vector<std::uint8_t> Image(const SimPciFunction& f) {
 }  // namespace
 
 SimPciTree::SimPciTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "r7v-pci-XXXXXX").string();
+    // On a memory file system when there is one, as sysfs is.
+    const std::filesystem::path parent = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (parent / "r7v-pci-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
     std::filesystem::create_directories(root_ + "/sys/bus/pci/devices");
 }

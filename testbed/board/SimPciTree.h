@@ -28,7 +28,8 @@ class SimPciTree {
 public:
     static constexpr std::uint32_t kPmOffset = 0x40, kExpressOffset = 0x60, kSize = 256;
 
-    // Makes a fresh tree below a new directory in the temporary folder.
+    // Makes a fresh tree below a new directory in /dev/shm (else the
+    // temporary folder).
     SimPciTree();
     // A tree below an existing root, which stays when the tree goes.
     explicit SimPciTree(const std::string& root);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Linux/xdrv/XdrvDriver.h"
@@ -122,8 +123,11 @@ private:
 SimXBoard::SimXBoard(const SimXBoardOptions& options) : options_(options) {
     if (options_.vendor == 0) options_.vendor = kXdrvVendorId;
     if (options_.device == 0) options_.device = kXdrvDeviceId;
-    char templ[] = "/tmp/r7v-xtree-XXXXXX";
-    if (mkdtemp(templ) == nullptr) return;
+    // The tree stands in for sysfs and procfs, which live in memory: on a
+    // memory file system, the driver's full bus scan at each bring-up costs
+    // no disk lookups, and making and removing the tree no journal writes.
+    std::string templ = access("/dev/shm", W_OK) == 0 ? "/dev/shm/r7v-xtree-XXXXXX" : "/tmp/r7v-xtree-XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr) return;
     root_ = templ;
     if (options_.kernel) {
         link_ = std::make_unique<KernelDeviceLink>();
@@ -162,8 +166,9 @@ SimXBoard::~SimXBoard() {
     display_.reset();
     board_.reset();
     if (!root_.empty()) {
-        const std::string cmd = "rm -rf '" + root_ + "'";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root_.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+        if (ec) std::fprintf(stderr, "could not remove %s\n", root_.c_str());
     }
 }
 
