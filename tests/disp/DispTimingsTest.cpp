@@ -223,7 +223,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(DispTimings, WorkedExamples) {
     DispModeId cvt1024 = 0, cvt1080 = 0, rb1200 = 0, gtf768 = 0;
@@ -726,3 +725,5 @@ TEST(DispModeFlags, ClearModeFlagsDropsSplitBorders) {
     EXPECT_EQ(t.uiVBorder, 4u);
     EXPECT_EQ(t.uiFlags, 13u);
 }
+
+}  // namespace

@@ -56,8 +56,8 @@ protected:
 };
 
 TEST(EglInfo, NamesTheDriversRendererVersionAndExtensions) {
-    const std::string command = std::string("__EGL_VENDOR_LIBRARY_FILENAMES=") + R7V_EGL_VENDOR_JSON + " " +
-                                R7V_EGLINFO_PATH + " 2>&1";
+    std::string command = "__EGL_VENDOR_LIBRARY_FILENAMES=";
+    for (const char* part : {R7V_EGL_VENDOR_JSON, " ", R7V_EGLINFO_PATH, " 2>&1"}) command += part;
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

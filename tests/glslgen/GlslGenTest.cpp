@@ -153,7 +153,9 @@ TEST(GlslGenerator, WritesTheCorpusProgramsFromTheirSeeds) {
     int checked = 0;
     for (size_t i = 0; i < files.size(); i += files.size() / 8 + 1) {
         const std::string name = BaseName(files[i]);
-        const std::string command = std::string("python3 ") + GLSLGEN_GENERATOR + " " + std::to_string(atoi(name.c_str()));
+        std::string command = "python3 ";
+        for (const std::string& part : {std::string(GLSLGEN_GENERATOR), std::string(" "), std::to_string(atoi(name.c_str()))})
+            command += part;
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string generated;

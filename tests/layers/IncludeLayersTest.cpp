@@ -93,7 +93,9 @@ TEST(IncludeLayers, EveryIncludeAcrossTopFoldersIsAnAllowedEdge) {
     }
     EXPECT_GT(files, 1000u) << "the tree was not found at " << root;
     // The driver's own edges say why they exist: one the tree no longer uses goes.
-    for (const auto& [edge, why] : allowed)
-        if (!why.empty())
+    for (const auto& [edge, why] : allowed) {
+        if (!why.empty()) {
             EXPECT_TRUE(used.count(edge)) << edge.first << " -> " << edge.second << " is allowed but no longer used: drop it";
+        }
+    }
 }

@@ -186,7 +186,6 @@ void BuilderTest::CheckRoutes(const Expect& e, MUINT32 G) {
     }
 }
 
-}  // namespace
 
 // Every colour builder of every plain type, format and group.
 class BuilderRoutes : public BuilderTest {
@@ -212,7 +211,6 @@ TEST_F(BuilderRoutes, EveryColourBuilderBuildsThePartsPipelineByMode) {
     Type<PlainType::Float>();
 }
 
-namespace {
 
 // ---------------------------------------------------------------------------
 // Worked rows of GL_RED GL_BYTE uploads, direct and (swap-bytes set) through
@@ -223,7 +221,6 @@ struct RedRow {
     std::vector<uint8_t> texel;
 };
 
-}  // namespace
 
 TEST_F(BuilderTest, GlRedByteRowsThroughBothUploadRoutes) {
     const RedRow rows[] = {
@@ -403,3 +400,5 @@ TEST_F(BuilderTest, FailingEachAllocationOfEveryFamilyLeavesNothing) {
         }
     }
 }
+
+}  // namespace
