@@ -131,6 +131,22 @@ class Gen:
     def vars_of(self, scope, t, writable=False):
         return [v for v in scope if v.t == t and not v.array and (v.writable or not writable)]
 
+    def place_options(self, options, v, t, shorter):
+        """The ways a non-array variable v gives a place of type t: itself, a
+        swizzle of a vector of more than `shorter` components, a column, a
+        field (one picked now)."""
+        if v.t == t:
+            options.append(('var', v))
+        elif t in FLOAT_T + INT_T + BOOL_T and v.t in FLOAT_T + INT_T + BOOL_T and base(v.t) == base(t) \
+                and size(v.t) > shorter:
+            options.append(('swz', v))
+        elif v.t in MAT_T and t in FLOAT_T and (size(t) == size(v.t) or t == 'float'):
+            options.append(('col', v))
+        elif any(s[0] == v.t for s in self.structs):
+            fields = [f for f in dict(self.structs)[v.t] if f[1] == t]
+            if fields:
+                options.append(('fld', v, self.pick(fields)[0]))
+
     def rvalue_var(self, scope, t):
         """A variable, swizzle, array element, field or column of type t, or None."""
         options = []
@@ -142,17 +158,7 @@ class Gen:
                     # Arrays are few: weigh their reads up.
                     options += [('arr', v)] * 3
                 continue
-            if v.t == t:
-                options.append(('var', v))
-            elif t in FLOAT_T + INT_T + BOOL_T and v.t in FLOAT_T + INT_T + BOOL_T and base(v.t) == base(t) \
-                    and size(v.t) > 1:
-                options.append(('swz', v))
-            elif v.t in MAT_T and t in FLOAT_T and (size(t) == size(v.t) or t == 'float'):
-                options.append(('col', v))
-            elif any(s[0] == v.t for s in self.structs):
-                fields = [f for f in dict(self.structs)[v.t] if f[1] == t]
-                if fields:
-                    options.append(('fld', v, self.pick(fields)[0]))
+            self.place_options(options, v, t, 1)
         if not options:
             return None
         o = self.pick(options)
@@ -562,17 +568,7 @@ class Gen:
                 if v.t == t:
                     options.append(('arr', v))
                 continue
-            if v.t == t:
-                options.append(('var', v))
-            elif t in FLOAT_T + INT_T + BOOL_T and v.t in FLOAT_T + INT_T + BOOL_T and base(v.t) == base(t) \
-                    and size(v.t) > size(t):
-                options.append(('swz', v))
-            elif v.t in MAT_T and t in FLOAT_T and (size(t) == size(v.t) or t == 'float'):
-                options.append(('col', v))
-            elif any(s[0] == v.t for s in self.structs):
-                fields = [f for f in dict(self.structs)[v.t] if f[1] == t]
-                if fields:
-                    options.append(('fld', v, self.pick(fields)[0]))
+            self.place_options(options, v, t, size(t))
         if not options:
             return None
         o = self.pick(options)
