@@ -67,6 +67,8 @@ constexpr Expected kExpected[] = {
     {"LookupModeId:", "the display library refuses this mode of the monitor's EDID; the monitor's other modes are used"},
     {"Indirect GL initialisation failed",
      "this X server has no GLX module of the driver's (no zorglx_intf table), so the screen comes up without GL; the GL steps bring GL up themselves"},
+    {"3D work not carried out",
+     "the simulated board's 3D path does not draw this yet and says so; the step checks what reaches the board, not the draw's pixels"},
     {"Cannot read int vect",
      "printed by the X server's own int10 module, which finds no real-mode interrupt table under the test build; the driver goes on without it"},
     {"GL not available screen", "with the direct requester the driver leaves GL off: GL needs the kernel module"},
@@ -78,7 +80,8 @@ constexpr Expected kExpected[] = {
 
 bool LooksLikeFailure(const std::string& line) {
     if (line.find("FAIL") != std::string::npos && line.find("LookupModeId:") != std::string::npos) return true;
-    return line.find("failed") != std::string::npos || line.find("(EE)") != std::string::npos || line.find("NOT SIMULABLE") != std::string::npos ||
+    return line.find("failed") != std::string::npos || line.find("(EE)") != std::string::npos ||
+           line.find("not carried out") != std::string::npos || line.find("NOT SIMULABLE") != std::string::npos ||
            line.find("not simulable") != std::string::npos || line.find("not available") != std::string::npos;
 }
 
