@@ -272,6 +272,19 @@ GLContext* ICDCreateContext(const MINT32* piAttribs) {
     return ICDCreateContextForFormat(iFormat);
 }
 
+namespace {
+// The compiler's per-thread state that a thread making a context took on is
+// given back when the thread ends (a GL client thread may end long before
+// the process); the compiler's entry points take it again when needed.
+struct CompilerThreadState {
+    bool bTaken = false;
+    ~CompilerThreadState() {
+        if (bTaken) ShStopThread();
+    }
+};
+thread_local CompilerThreadState t_oCompilerThread;
+}  // namespace
+
 GLContext* ICDCreateContextForFormat(MINT32 iFormat) {
     WGLPixelFormatMgr& oFormats = WGLPixelFormatMgr::Instance();
     if (oFormats.Format(iFormat) == nullptr) return nullptr;
@@ -280,6 +293,7 @@ GLContext* ICDCreateContextForFormat(MINT32 iFormat) {
     // compilers as it is built (those of its default assembly programs),
     // and a compiler made before the tables cannot compile (both calls do
     // nothing once done).
+    t_oCompilerThread.bTaken = true;
     if (!ShStartup() || !ShBuildBuiltInTables()) return nullptr;
     GLContext* poContext = MNew<GLContext>();
     if (poContext == nullptr) return nullptr;
