@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
@@ -42,5 +46,12 @@ int main(int argc, char** argv) {
         LLVMFuzzerTestOneInput(block.get(), bytes.size());
     }
     std::printf("%zu inputs\n", inputs.size());
+#if defined(__SANITIZE_ADDRESS__)
+    // Leaks are looked for now, while a target's set-up kept for the whole
+    // process (a server, a board) is still reachable: what the inputs left
+    // behind is reported, the set-up is not, and the check at exit, after
+    // the static objects went, does not run again.
+    __lsan_do_leak_check();
+#endif
     return 0;
 }
