@@ -4,7 +4,7 @@
 // trips. A sequence is plain data, made once and then replayed on each side
 // by the caller, so that both sides see the same calls.
 //
-// Arguments whose answers the GL specification leaves to the implementation
+// Arguments whose answers GL 2.0 leaves to the implementation
 // are not drawn (the limits listed below); everything else is.
 #pragma once
 

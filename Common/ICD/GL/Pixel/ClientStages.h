@@ -494,10 +494,7 @@ template <PlainType K, MUINT32 F, MUINT32 G>
 inline void BytePermutationReadbackPixel(const MUINT8* t, MUINT8* d) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
     constexpr ClientFormatLayout C = kClientFormatLayouts[F];
-    MUINT32 uiWord;
-    if constexpr (L.texelBytes == 1) uiWord = t[0];
-    else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
-    else uiWord = LoadUnaligned<MUINT32>(t);
+    const MUINT32 uiWord = LoadTexelWord<L.texelBytes>(t);
     const MUINT32 uiOut = PermuteTexelBytes<K, F, G>(uiWord);
     if constexpr (C.comps == 4) {
         StoreUnaligned(d, uiOut);
@@ -548,10 +545,7 @@ template <PlainType K, MUINT32 F, MUINT32 G>
 inline void FieldTableReadbackPixel(const MUINT8* t, MUINT8* d) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
     constexpr ClientFormatLayout C = kClientFormatLayouts[F];
-    MUINT32 uiWord;
-    if constexpr (L.texelBytes == 1) uiWord = t[0];
-    else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
-    else uiWord = LoadUnaligned<MUINT32>(t);
+    const MUINT32 uiWord = LoadTexelWord<L.texelBytes>(t);
     const auto& table = kFieldClientComponents<K>.v;
     [&]<MUINT32... k>(std::integer_sequence<MUINT32, k...>) {
         auto component = [&]<MUINT32 j>() {
@@ -603,10 +597,7 @@ inline MUINT32 ByteFieldCode(MUINT32 uiWord, MUINT8 c) {
 template <PlainType K, MUINT32 F, MUINT32 G>
 inline void ByteSumReadbackPixel(const MUINT8* t, MUINT8* d) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
-    MUINT32 uiWord;
-    if constexpr (L.texelBytes == 1) uiWord = t[0];
-    else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
-    else uiWord = LoadUnaligned<MUINT32>(t);
+    const MUINT32 uiWord = LoadTexelWord<L.texelBytes>(t);
     const MUINT32 uiSum = ByteFieldCode<G>(uiWord, kQuadR) + ByteFieldCode<G>(uiWord, kQuadG) + ByteFieldCode<G>(uiWord, kQuadB);
     d[0] = static_cast<MUINT8>(uiSum < 255 ? uiSum : 255);
     if constexpr (F == kFormatLuminanceAlpha) d[1] = static_cast<MUINT8>(ByteFieldCode<G>(uiWord, kQuadA));

@@ -205,10 +205,7 @@ inline FloatQuad ReadTexel(const MUINT8* t) {
     }
     GLfloat afField[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if constexpr (L.kind == TexelKind::Fixed) {
-        MUINT32 uiWord;
-        if constexpr (L.texelBytes == 1) uiWord = t[0];
-        else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
-        else uiWord = LoadUnaligned<MUINT32>(t);
+        const MUINT32 uiWord = LoadTexelWord<L.texelBytes>(t);
         for (MUINT32 f = 0; f < L.fieldCount; ++f)
             afField[f] = FieldToUnit((uiWord >> L.fields[f].shift) & static_cast<MUINT32>(FieldMask(L.fields[f].width)),
                                      L.fields[f].width);

@@ -390,10 +390,7 @@ template <MUINT32 G, MUINT32 V>
 inline void PackedReadbackFieldPixel(const MUINT8* t, MUINT8* d) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
     constexpr PackedLayout P = kPackedLayoutTable[V];
-    MUINT32 uiWord;
-    if constexpr (L.texelBytes == 1) uiWord = t[0];
-    else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
-    else uiWord = LoadUnaligned<MUINT32>(t);
+    const MUINT32 uiWord = LoadTexelWord<L.texelBytes>(t);
     const MUINT32 w = [&]<MUINT32... c>(std::integer_sequence<MUINT32, c...>) {
         auto code = [&]<MUINT32 k>() -> MUINT32 {
             if constexpr (P.width[k] == 0) {

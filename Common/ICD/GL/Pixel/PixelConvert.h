@@ -19,6 +19,14 @@ inline T LoadUnaligned(const void* pv) {
     std::memcpy(&v, pv, sizeof v);
     return v;
 }
+
+// A texel of 1, 2 or 4 bytes as a word.
+template <MUINT32 Bytes>
+inline MUINT32 LoadTexelWord(const MUINT8* t) {
+    if constexpr (Bytes == 1) return t[0];
+    else if constexpr (Bytes == 2) return LoadUnaligned<MUINT16>(t);
+    else return LoadUnaligned<MUINT32>(t);
+}
 template <class T>
 inline void StoreUnaligned(void* pv, T v) {
     std::memcpy(pv, &v, sizeof v);
