@@ -86,24 +86,30 @@ Answer TexParameterAnswer(GLApiExec& e, GLenum target, GLenum pname) {
     }
     const MUINT32 w = po->samplerWord;
     switch (pname) {
-    case 0x2800: a.Put(Kind::e, po->EffectiveMagFilter()); break;
-    case 0x2801: a.Put(Kind::e, po->EffectiveMinFilter()); break;
-    case 0x2802: a.Put(Kind::e, EnumOf(kWrapModes, (w >> sampler::kWrapShift[0]) & sampler::kWrapMask)); break;
-    case 0x2803: a.Put(Kind::e, EnumOf(kWrapModes, (w >> sampler::kWrapShift[1]) & sampler::kWrapMask)); break;
-    case 0x8072: a.Put(Kind::e, EnumOf(kWrapModes, (w >> sampler::kWrapShift[2]) & sampler::kWrapMask)); break;
-    case 0x1004: a.PutAll(Kind::c, po->borderColor, 4); break;
-    case 0x8066: a.Put(Kind::f, po->priority); break;
-    case 0x8067: a.Put(Kind::e, po->HardwareImage() != nullptr ? 1 : 0); break;  // GL_TEXTURE_RESIDENT
-    case 0x813A: a.Put(Kind::f, po->minLod); break;
-    case 0x813B: a.Put(Kind::f, po->maxLod); break;
-    case 0x813C: a.Put(Kind::f, po->baseLevel); break;
-    case 0x813D: a.Put(Kind::f, po->maxLevel); break;
-    case 0x8501: a.Put(Kind::f, po->lodBias); break;
-    case 0x8191: a.Put(Kind::e, po->generateMipmap); break;
-    case 0x884B: a.Put(Kind::e, po->depthTextureMode); break;
-    case 0x884C: a.Put(Kind::e, po->compareMode); break;
-    case 0x884D: a.Put(Kind::e, po->compareFunc); break;
-    case 0x84FE: {
+    case glenum::TEXTURE_MAG_FILTER: a.Put(Kind::e, po->EffectiveMagFilter()); break;
+    case glenum::TEXTURE_MIN_FILTER: a.Put(Kind::e, po->EffectiveMinFilter()); break;
+    case glenum::TEXTURE_WRAP_S:
+        a.Put(Kind::e, EnumOf(kWrapModes, (w >> sampler::kWrapShift[0]) & sampler::kWrapMask));
+        break;
+    case glenum::TEXTURE_WRAP_T:
+        a.Put(Kind::e, EnumOf(kWrapModes, (w >> sampler::kWrapShift[1]) & sampler::kWrapMask));
+        break;
+    case glenum::TEXTURE_WRAP_R:
+        a.Put(Kind::e, EnumOf(kWrapModes, (w >> sampler::kWrapShift[2]) & sampler::kWrapMask));
+        break;
+    case glenum::TEXTURE_BORDER_COLOR: a.PutAll(Kind::c, po->borderColor, 4); break;
+    case glenum::TEXTURE_PRIORITY: a.Put(Kind::f, po->priority); break;
+    case glenum::TEXTURE_RESIDENT: a.Put(Kind::e, po->HardwareImage() != nullptr ? 1 : 0); break;
+    case glenum::TEXTURE_MIN_LOD: a.Put(Kind::f, po->minLod); break;
+    case glenum::TEXTURE_MAX_LOD: a.Put(Kind::f, po->maxLod); break;
+    case glenum::TEXTURE_BASE_LEVEL: a.Put(Kind::f, po->baseLevel); break;
+    case glenum::TEXTURE_MAX_LEVEL: a.Put(Kind::f, po->maxLevel); break;
+    case glenum::TEXTURE_LOD_BIAS: a.Put(Kind::f, po->lodBias); break;
+    case glenum::GENERATE_MIPMAP: a.Put(Kind::e, po->generateMipmap); break;
+    case glenum::DEPTH_TEXTURE_MODE: a.Put(Kind::e, po->depthTextureMode); break;
+    case glenum::TEXTURE_COMPARE_MODE: a.Put(Kind::e, po->compareMode); break;
+    case glenum::TEXTURE_COMPARE_FUNC: a.Put(Kind::e, po->compareFunc); break;
+    case glenum::TEXTURE_MAX_ANISOTROPY_EXT: {
         const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
         if (oCaps.valid && (oCaps.textureFormatBits & kTextureFormatAnisotropic)) a.Put(Kind::f, po->maxAnisotropy);
         break;
@@ -150,21 +156,21 @@ Answer TexLevelAnswer(GLApiExec& e, GLenum target, GLint level, GLenum pname) {
         if (oCaps.valid && oCaps.floatTextures) a.Put(Kind::e, f.type[c]);
     };
     switch (pname) {
-    case 0x1000: a.Put(Kind::e, static_cast<MUINT32>(poImage->width)); break;   // GL_TEXTURE_WIDTH
-    case 0x1001: a.Put(Kind::e, static_cast<MUINT32>(poImage->height)); break;  // GL_TEXTURE_HEIGHT
-    case 0x8071: a.Put(Kind::e, static_cast<MUINT32>(poImage->depth)); break;   // GL_TEXTURE_DEPTH
-    case 0x1003: a.Put(Kind::e, poImage->internalFormat); break;                // GL_TEXTURE_INTERNAL_FORMAT
-    case 0x1005: a.Put(Kind::e, static_cast<MUINT32>(poImage->border)); break;  // GL_TEXTURE_BORDER
-    case 0x805C: Size(kTexelRed); break;
-    case 0x805D: Size(kTexelGreen); break;
-    case 0x805E: Size(kTexelBlue); break;
-    case 0x805F: Size(kTexelAlpha); break;
-    case 0x8060: Size(kTexelLuminance); break;
-    case 0x8061: Size(kTexelIntensity); break;
-    case 0x884A: Size(kTexelDepth); break;
-    case 0x88F1: Size(kTexelStencil); break;
-    case 0x86A1: a.Put(Kind::e, poImage->isCompressed); break;  // GL_TEXTURE_COMPRESSED
-    case 0x86A0:
+    case glenum::TEXTURE_WIDTH: a.Put(Kind::e, static_cast<MUINT32>(poImage->width)); break;
+    case glenum::TEXTURE_HEIGHT: a.Put(Kind::e, static_cast<MUINT32>(poImage->height)); break;
+    case glenum::TEXTURE_DEPTH: a.Put(Kind::e, static_cast<MUINT32>(poImage->depth)); break;
+    case glenum::TEXTURE_INTERNAL_FORMAT: a.Put(Kind::e, poImage->internalFormat); break;
+    case glenum::TEXTURE_BORDER: a.Put(Kind::e, static_cast<MUINT32>(poImage->border)); break;
+    case glenum::TEXTURE_RED_SIZE: Size(kTexelRed); break;
+    case glenum::TEXTURE_GREEN_SIZE: Size(kTexelGreen); break;
+    case glenum::TEXTURE_BLUE_SIZE: Size(kTexelBlue); break;
+    case glenum::TEXTURE_ALPHA_SIZE: Size(kTexelAlpha); break;
+    case glenum::TEXTURE_LUMINANCE_SIZE: Size(kTexelLuminance); break;
+    case glenum::TEXTURE_INTENSITY_SIZE: Size(kTexelIntensity); break;
+    case glenum::TEXTURE_DEPTH_SIZE: Size(kTexelDepth); break;
+    case glenum::TEXTURE_STENCIL_SIZE_EXT: Size(kTexelStencil); break;
+    case glenum::TEXTURE_COMPRESSED: a.Put(Kind::e, poImage->isCompressed); break;
+    case glenum::TEXTURE_COMPRESSED_IMAGE_SIZE:
         if (!poImage->isCompressed) {
             e.m_oErrorRecord.Record(glenum::INVALID_OPERATION);
             return a;
@@ -172,13 +178,13 @@ Answer TexLevelAnswer(GLApiExec& e, GLenum target, GLint level, GLenum pname) {
         a.Put(Kind::e, static_cast<MUINT32>(DxtEncoder::ImageSize(poImage->width, poImage->height,
                                                                   poImage->internalFormat)));
         break;
-    case 0x8C10: Type(kTexelRed); break;
-    case 0x8C11: Type(kTexelGreen); break;
-    case 0x8C12: Type(kTexelBlue); break;
-    case 0x8C13: Type(kTexelAlpha); break;
-    case 0x8C14: Type(kTexelLuminance); break;
-    case 0x8C15: Type(kTexelIntensity); break;
-    case 0x8C16: Type(kTexelDepth); break;
+    case glenum::TEXTURE_RED_TYPE_ARB: Type(kTexelRed); break;
+    case glenum::TEXTURE_GREEN_TYPE_ARB: Type(kTexelGreen); break;
+    case glenum::TEXTURE_BLUE_TYPE_ARB: Type(kTexelBlue); break;
+    case glenum::TEXTURE_ALPHA_TYPE_ARB: Type(kTexelAlpha); break;
+    case glenum::TEXTURE_LUMINANCE_TYPE_ARB: Type(kTexelLuminance); break;
+    case glenum::TEXTURE_INTENSITY_TYPE_ARB: Type(kTexelIntensity); break;
+    case glenum::TEXTURE_DEPTH_TYPE_ARB: Type(kTexelDepth); break;
     default: break;
     }
     if (a.count == 0) e.m_oErrorRecord.Record(glenum::INVALID_ENUM);

@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr GLenum kUnpackRowLength = 0x0CF2;
-constexpr GLenum kUnpackSkipRows = 0x0CF3;
-constexpr GLenum kUnpackSkipPixels = 0x0CF4;
-constexpr GLenum kUnpackAlignment = 0x0CF5;
-
 // The vertex path of the render mode selected, pending state validated.
 void Prepare(GLApiExec& e) {
     GLCurrentRecord* poRecord = e.m_poCurrentRecord;
@@ -115,14 +110,14 @@ void GLApiExec::ReplayDrawPixels(GLsizei width, GLsizei height, GLenum format, G
             pucDest += 4;
         }
     }
-    glPixelStorei(kUnpackSkipPixels, 0);
-    glPixelStorei(kUnpackSkipRows, 0);
-    glPixelStorei(kUnpackRowLength, 0);
-    glPixelStorei(kUnpackAlignment, 4);
+    glPixelStorei(glenum::UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(glenum::UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(glenum::UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(glenum::UNPACK_ALIGNMENT, 4);
     oEngine.DrawPixels(width, height, format == glenum::RGB ? glenum::RGBA : glenum::BGRA, glenum::UNSIGNED_BYTE,
                        m_pvScratch, poListCache);
-    glPixelStorei(kUnpackSkipPixels, oUnpack.skipPixels);
-    glPixelStorei(kUnpackSkipRows, oUnpack.skipRows);
-    glPixelStorei(kUnpackRowLength, oUnpack.rowLength);
-    glPixelStorei(kUnpackAlignment, 1);
+    glPixelStorei(glenum::UNPACK_SKIP_PIXELS, oUnpack.skipPixels);
+    glPixelStorei(glenum::UNPACK_SKIP_ROWS, oUnpack.skipRows);
+    glPixelStorei(glenum::UNPACK_ROW_LENGTH, oUnpack.rowLength);
+    glPixelStorei(glenum::UNPACK_ALIGNMENT, 1);
 }

@@ -48,7 +48,7 @@ void TexEnvOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues, bool 
     TextureEnvRecord& oEnv = oTexture.ActiveEnv();
     GLErrorRecord& oErrors = e.m_oErrorRecord;
     switch (target) {
-    case 0x8500:  // GL_TEXTURE_FILTER_CONTROL
+    case glenum::TEXTURE_FILTER_CONTROL:
         if (pname == 0x8501) {
             oEnv.lodBias = static_cast<GLfloat>(pValues[0]);
             oTexture.MarkDirty(kTexDirtyLodBias, true);
@@ -57,13 +57,12 @@ void TexEnvOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues, bool 
         }
         e.Mark(kDirtyTexture);
         return;
-    case 0x8861:  // GL_POINT_SPRITE
+    case glenum::POINT_SPRITE:
         if (pname == 0x8862) oEnv.coordReplace = static_cast<MUINT32>(EnumFrom(pValues[0]));
         else oErrors.Record(glenum::INVALID_ENUM);
         e.Mark(kDirtyTexture | kDirtyPoint);
         return;
-    case 0x2300:  // GL_TEXTURE_ENV
-        break;
+    case glenum::TEXTURE_ENV: break;
     default: oErrors.Record(glenum::INVALID_ENUM); return;
     }
     e.Mark(kDirtyTexture);
@@ -217,7 +216,7 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
     MUINT32 uiCode = 0;
     GLenum eError = glenum::NO_ERROR;
     switch (pname) {
-    case 0x2801:  // GL_TEXTURE_MIN_FILTER
+    case glenum::TEXTURE_MIN_FILTER:
         if (!CodeOf(kMinFilters, eValue, &uiCode) || (IsRectangle(po) && uiCode > 2)) {
             eError = glenum::INVALID_ENUM;
             break;
@@ -226,7 +225,7 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
                                                uiCode << sampler::kMinShift);
         if (!IsRectangle(po)) po->stateFlags |= kNeedsValidation;
         break;
-    case 0x2800:  // GL_TEXTURE_MAG_FILTER
+    case glenum::TEXTURE_MAG_FILTER:
         if (!CodeOf(kMagFilters, eValue, &uiCode)) {
             eError = glenum::INVALID_ENUM;
             break;
@@ -234,9 +233,9 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
         po->samplerWord = static_cast<MUINT16>((po->samplerWord & ~(sampler::kMagMask << sampler::kMagShift)) |
                                                uiCode << sampler::kMagShift);
         break;
-    case 0x2802:
-    case 0x2803:
-    case 0x8072: {  // GL_TEXTURE_WRAP_S, _T, _R
+    case glenum::TEXTURE_WRAP_S:
+    case glenum::TEXTURE_WRAP_T:
+    case glenum::TEXTURE_WRAP_R: {
         const bool bKnown = IsRectangle(po) ? CodeOf(kRectWrapModes, eValue, &uiCode) : CodeOf(kWrapModes, eValue, &uiCode);
         if (!bKnown) {
             eError = glenum::INVALID_ENUM;
@@ -246,12 +245,12 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
         po->samplerWord = static_cast<MUINT16>((po->samplerWord & ~(sampler::kWrapMask << uiShift)) | uiCode << uiShift);
         break;
     }
-    case 0x8066: po->priority = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); break;  // GL_TEXTURE_PRIORITY
-    case 0x813A: po->minLod = f; break;
-    case 0x813B: po->maxLod = f; break;
-    case 0x8501: po->lodBias = f; break;
-    case 0x813C:    // GL_TEXTURE_BASE_LEVEL
-    case 0x813D: {  // GL_TEXTURE_MAX_LEVEL
+    case glenum::TEXTURE_PRIORITY: po->priority = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); break;
+    case glenum::TEXTURE_MIN_LOD: po->minLod = f; break;
+    case glenum::TEXTURE_MAX_LOD: po->maxLod = f; break;
+    case glenum::TEXTURE_LOD_BIAS: po->lodBias = f; break;
+    case glenum::TEXTURE_BASE_LEVEL:
+    case glenum::TEXTURE_MAX_LEVEL: {
         if (pname == 0x813C && IsRectangle(po) && f != 0.0f) {
             eError = glenum::INVALID_VALUE;
             break;
@@ -262,23 +261,23 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
         oTexture.MarkDirty(kTexDirtyLevels, true);
         break;
     }
-    case 0x8191: po->generateMipmap = static_cast<MUINT32>(EnumFrom(value)); break;  // GL_GENERATE_MIPMAP
-    case 0x84FE: {  // GL_TEXTURE_MAX_ANISOTROPY_EXT
+    case glenum::GENERATE_MIPMAP: po->generateMipmap = static_cast<MUINT32>(EnumFrom(value)); break;
+    case glenum::TEXTURE_MAX_ANISOTROPY_EXT: {
         const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
         if (!(oCaps.valid && (oCaps.textureFormatBits & kTextureFormatAnisotropic))) eError = glenum::INVALID_ENUM;
         else if (!(f >= 1.0f)) eError = glenum::INVALID_VALUE;
         else po->maxAnisotropy = f > 2.0f ? 2.0f : f;
         break;
     }
-    case 0x884B:  // GL_DEPTH_TEXTURE_MODE: luminance, intensity, alpha
+    case glenum::DEPTH_TEXTURE_MODE:  // luminance, intensity, alpha
         if (eValue == 0x1909 || eValue == 0x8049 || eValue == 0x1906) po->depthTextureMode = eValue;
         else eError = glenum::INVALID_ENUM;
         break;
-    case 0x884C:  // GL_TEXTURE_COMPARE_MODE: none, compare R to texture
+    case glenum::TEXTURE_COMPARE_MODE:  // none, compare R to texture
         if (eValue == 0 || eValue == 0x884E) po->compareMode = eValue;
         else eError = glenum::INVALID_ENUM;
         break;
-    case 0x884D:  // GL_TEXTURE_COMPARE_FUNC
+    case glenum::TEXTURE_COMPARE_FUNC:
         if (eValue >= glenum::NEVER && eValue <= glenum::ALWAYS) po->compareFunc = eValue;
         else eError = glenum::INVALID_ENUM;
         break;

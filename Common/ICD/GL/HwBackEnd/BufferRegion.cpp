@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr GLenum kClientPixelStoreBit = 0x1;
-constexpr GLenum kPixelModeBit = 0x20;
 // Current, pixel mode, depth, stencil, enable, colour buffer and scissor.
 constexpr GLbitfield kRestoreAttribs = 0x86521;
 static_assert(kRestoreAttribs == (0x1 | 0x20 | 0x100 | 0x400 | 0x2000 | 0x4000 | 0x80000));
@@ -375,8 +373,8 @@ void BufferRegionList::ReadPixelsToClient(BufferRegion* r) {
     GLApiExec& e = poContext->m_oExec;
     GLenum eFormat, eType;
     ClientFormat(*r, &eFormat, &eType);
-    e.glPushClientAttrib(kClientPixelStoreBit);
-    e.glPushAttrib(kPixelModeBit);
+    e.glPushClientAttrib(glenum::CLIENT_PIXEL_STORE_BIT);
+    e.glPushAttrib(glenum::PIXEL_MODE_BIT);
     ResetPixelState(e);
     if (r->bufferType == 1) e.glReadBuffer(0x0402);
     if (r->bufferType == 0) e.glReadBuffer(0x0400);
@@ -396,7 +394,7 @@ void BufferRegionList::DrawPixelsFromClient(BufferRegion* r, const MINT32 aiDest
     GLApiExec& e = r->context->m_oExec;
     GLenum eFormat, eType;
     ClientFormat(*r, &eFormat, &eType);
-    e.glPushClientAttrib(kClientPixelStoreBit);
+    e.glPushClientAttrib(glenum::CLIENT_PIXEL_STORE_BIT);
     e.glPushAttrib(kRestoreAttribs);
     ResetPixelState(e);
     switch (r->bufferType) {

@@ -17,8 +17,6 @@ namespace {
 
 constexpr MUINT32 kDeviceLockEmit = 12;
 constexpr MUINT32 kRsStencilWriteMask = 59, kRsColorMask0 = 168, kRsColorMask1 = 190;
-constexpr GLenum kFrontLeft = 0x400, kFrontRight = 0x401, kBackLeft = 0x402, kBackRight = 0x403, kFront = 0x404,
-                 kBack = 0x405, kLeft = 0x406, kRight = 0x407, kFrontAndBack = 0x408;
 
 // The window's colour surfaces in the order a buffer name lists them.
 enum WindowSurface : MUINT32 { kSurfFrontLeft, kSurfBackLeft, kSurfFrontRight, kSurfBackRight, kSurfScreen };
@@ -26,15 +24,27 @@ enum WindowSurface : MUINT32 { kSurfFrontLeft, kSurfBackLeft, kSurfFrontRight, k
 // The surfaces a buffer name covers, in order (at most four).
 MUINT32 SurfacesOf(GLenum eBuffer, WindowSurface* peOut) {
     switch (eBuffer) {
-    case kFrontLeft: peOut[0] = kSurfFrontLeft; return 1;
-    case kFrontRight: peOut[0] = kSurfFrontRight; return 1;
-    case kBackLeft: peOut[0] = kSurfBackLeft; return 1;
-    case kBackRight: peOut[0] = kSurfBackRight; return 1;
-    case kFront: peOut[0] = kSurfFrontLeft; peOut[1] = kSurfFrontRight; return 2;
-    case kBack: peOut[0] = kSurfBackLeft; peOut[1] = kSurfBackRight; return 2;
-    case kLeft: peOut[0] = kSurfFrontLeft; peOut[1] = kSurfBackLeft; return 2;
-    case kRight: peOut[0] = kSurfFrontRight; peOut[1] = kSurfBackRight; return 2;
-    case kFrontAndBack:
+    case glenum::FRONT_LEFT: peOut[0] = kSurfFrontLeft; return 1;
+    case glenum::FRONT_RIGHT: peOut[0] = kSurfFrontRight; return 1;
+    case glenum::BACK_LEFT: peOut[0] = kSurfBackLeft; return 1;
+    case glenum::BACK_RIGHT: peOut[0] = kSurfBackRight; return 1;
+    case glenum::FRONT:
+        peOut[0] = kSurfFrontLeft;
+        peOut[1] = kSurfFrontRight;
+        return 2;
+    case glenum::BACK:
+        peOut[0] = kSurfBackLeft;
+        peOut[1] = kSurfBackRight;
+        return 2;
+    case glenum::LEFT:
+        peOut[0] = kSurfFrontLeft;
+        peOut[1] = kSurfBackLeft;
+        return 2;
+    case glenum::RIGHT:
+        peOut[0] = kSurfFrontRight;
+        peOut[1] = kSurfBackRight;
+        return 2;
+    case glenum::FRONT_AND_BACK:
         peOut[0] = kSurfFrontLeft;
         peOut[1] = kSurfBackLeft;
         peOut[2] = kSurfFrontRight;
@@ -48,16 +58,16 @@ MUINT32 SurfacesOf(GLenum eBuffer, WindowSurface* peOut) {
 
 MUINT32 WindowTargetCount(GLenum eBuffer, bool bDual, bool bScreen) {
     switch (eBuffer) {
-    case kFront: return bDual || bScreen ? 2 : 1;
-    case kFrontLeft: return !bDual && bScreen ? 2 : 1;
-    case kFrontRight:
-    case kBackLeft:
-    case kBackRight:
+    case glenum::FRONT: return bDual || bScreen ? 2 : 1;
+    case glenum::FRONT_LEFT: return !bDual && bScreen ? 2 : 1;
+    case glenum::FRONT_RIGHT:
+    case glenum::BACK_LEFT:
+    case glenum::BACK_RIGHT:
     case 0: return 1;
-    case kBack: return bDual ? 2 : 1;
-    case kLeft: return bDual ? 2 : bScreen ? 3 : 2;
-    case kRight: return 2;
-    case kFrontAndBack: return bDual ? 4 : bScreen ? 3 : 2;
+    case glenum::BACK: return bDual ? 2 : 1;
+    case glenum::LEFT: return bDual ? 2 : bScreen ? 3 : 2;
+    case glenum::RIGHT: return 2;
+    case glenum::FRONT_AND_BACK: return bDual ? 4 : bScreen ? 3 : 2;
     default: return 0;
     }
 }
@@ -138,7 +148,7 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
             MUINT32 uiSurfaces = SurfacesOf(eBuffer, aeSurfaces);
             // The window on the screen follows the front-left surface of the
             // buffers that show it.
-            if (n == 1 && bScreen && aeSurfaces[0] == kSurfFrontLeft && eBuffer != kFrontRight) {
+            if (n == 1 && bScreen && aeSurfaces[0] == kSurfFrontLeft && eBuffer != glenum::FRONT_RIGHT) {
                 for (MUINT32 j = uiSurfaces; j > 1; --j) aeSurfaces[j] = aeSurfaces[j - 1];
                 aeSurfaces[1] = kSurfScreen;
                 uiSurfaces += 1;
@@ -181,10 +191,10 @@ void GLHwStateEmitter::BindRenderSurfaces(bool bFlush) {
                 uiColour = a.GetSurface();
             }
         } else {
-            const bool bFront = eBuffer == kFrontLeft || eBuffer == kFront;
-            uiColour = eBuffer == kFrontRight ? WindowSurfaceHandle(kSurfFrontRight)
-                       : eBuffer == kBackRight ? WindowSurfaceHandle(kSurfBackRight)
-                       : WindowSurfaceHandle(bFront ? kSurfFrontLeft : kSurfBackLeft);
+            const bool bFront = eBuffer == glenum::FRONT_LEFT || eBuffer == glenum::FRONT;
+            uiColour = eBuffer == glenum::FRONT_RIGHT  ? WindowSurfaceHandle(kSurfFrontRight)
+                       : eBuffer == glenum::BACK_RIGHT ? WindowSurfaceHandle(kSurfBackRight)
+                                                       : WindowSurfaceHandle(bFront ? kSurfFrontLeft : kSurfBackLeft);
         }
         po[i] = {uiColour, 1, 0, 0};
     }

@@ -37,8 +37,6 @@ constexpr MUINT32 kDeviceLockEmit = 12;
 constexpr MUINT32 kForceScissorEnable = 0x80;  // in the second dirty word
 constexpr MUINT32 kPointSpriteUnits = 4;
 constexpr GLfloat kLowerLeft = 36001.0f;  // GL_LOWER_LEFT held as a float
-constexpr GLenum kGlPoint = 0x1B00;
-constexpr GLenum kGlPointsMode = 0;
 
 MUINT32 Bits(GLfloat f) { return std::bit_cast<MUINT32>(f); }
 
@@ -85,7 +83,7 @@ void GLHwStateEmitter::ValidateAndEmitState() {
     if (d & kDirtyPolygon) EmitPolygons();
     if (d & (kDirtyPoint | kDirtyPolygon)) {
         const PolygonState& p = x.Polygon();
-        if (p.smoothEnabled && x.Point().size == 1.0f && (p.frontMode == kGlPoint || p.backMode == kGlPoint))
+        if (p.smoothEnabled && x.Point().size == 1.0f && (p.frontMode == glenum::POINT || p.backMode == glenum::POINT))
             SetRegister(kRsPointSize, Bits(1.001f));
     }
     if (d & kDirtyStipple) EmitPolygonStipple();
@@ -155,7 +153,7 @@ void GLHwStateEmitter::EmitPoints() {
     GLApiExec& x = *m_poExec;
     const PointParameterState& p = x.Point();
     const GLDrawTable* poTable = m_poRecord->drawTable;
-    const bool bPointsDrawn = poTable != nullptr && poTable->modeWord == kGlPointsMode;
+    const bool bPointsDrawn = poTable != nullptr && poTable->modeWord == glenum::POINTS;
     WriteExtendedState(kEsPointSmooth, bPointsDrawn && AntialiasedPointsPossible() ? 1 : 0);
     SetRegister(kRsPointSize, Bits(p.size));
     GLfloat fMin = p.minSize, fMax = p.maxSize;
@@ -179,7 +177,7 @@ void GLHwStateEmitter::EmitPolygons() {
     const PolygonState& p = x.Polygon();
     WriteExtendedState(kEsPolygonStipple, p.stippleEnabled && x.Stipple().m_uiClass != kStippleAllSet ? 1 : 0);
     WriteExtendedState(kEsPolygonSmooth, p.smoothEnabled);
-    const bool bFront = p.frontMode == kGlPoint, bBack = p.backMode == kGlPoint;
+    const bool bFront = p.frontMode == glenum::POINT, bBack = p.backMode == glenum::POINT;
     MUINT32 uiPointMode = 0;
     if ((bFront || bBack) && AntialiasedPointsPossible()) {
         if (p.frontFace == glenum::CCW) uiPointMode = (bFront ? 2 : 0) + (bBack ? 1 : 0);

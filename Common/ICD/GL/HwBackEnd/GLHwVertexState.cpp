@@ -90,11 +90,11 @@ void BuildMaterialRecord(const MaterialRecord& m, GLfloat* f) {
 
 MUINT32 TexGenModeCode(GLenum eMode) {
     switch (eMode) {
-    case 0x2401: return 1;  // GL_OBJECT_LINEAR
-    case 0x2400: return 2;  // GL_EYE_LINEAR
-    case 0x2402: return 3;  // GL_SPHERE_MAP
-    case 0x8512: return 5;  // GL_REFLECTION_MAP
-    case 0x8511: return 6;  // GL_NORMAL_MAP
+    case glenum::OBJECT_LINEAR: return 1;
+    case glenum::EYE_LINEAR: return 2;
+    case glenum::SPHERE_MAP: return 3;
+    case glenum::REFLECTION_MAP: return 5;
+    case glenum::NORMAL_MAP: return 6;
     default: return 0;
     }
 }
@@ -103,11 +103,11 @@ MUINT32 MaterialFaceCode(GLenum eFace) { return eFace == 0x404 ? 1 : eFace == 0x
 
 MUINT32 MaterialModeCode(GLenum eMode) {
     switch (eMode) {
-    case 0x1201: return 1;  // GL_DIFFUSE
-    case 0x1200: return 2;  // GL_AMBIENT
-    case 0x1202: return 3;  // GL_SPECULAR
-    case 0x1600: return 4;  // GL_EMISSION
-    case 0x1602: return 5;  // GL_AMBIENT_AND_DIFFUSE
+    case glenum::DIFFUSE: return 1;
+    case glenum::AMBIENT: return 2;
+    case glenum::SPECULAR: return 3;
+    case glenum::EMISSION: return 4;
+    case glenum::AMBIENT_AND_DIFFUSE: return 5;
     default: return eMode < 0x1203 ? 2 : 4;
     }
 }

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr GLenum kDepthStencil = 0x84F9;
 constexpr MUINT32 kPackedDepthStencilCode = 76;
 constexpr MUINT32 kDeviceLockColorKey = 15;  // the pixel operations' call sites
 
@@ -115,7 +114,7 @@ void GLPixelEngine::DrawPixels(GLsizei width, GLsizei height, GLenum format, GLe
                                PixelListCache* poListCache) {
     GLErrorRecord& oErrors = m_poExec->m_oErrorRecord;
     if (width < 0 || height < 0) return oErrors.Record(glenum::INVALID_VALUE);
-    if (!IsColorFormat(format) && format != glenum::STENCIL_INDEX && format != kDepthStencil &&
+    if (!IsColorFormat(format) && format != glenum::STENCIL_INDEX && format != glenum::DEPTH_STENCIL_EXT &&
         format != glenum::DEPTH_COMPONENT)
         return oErrors.Record(glenum::INVALID_ENUM);
     if (const GLenum eError = CheckFormatTypeCombination(format, type)) return oErrors.Record(eError);
@@ -132,7 +131,7 @@ void GLPixelEngine::DrawPixels(GLsizei width, GLsizei height, GLenum format, GLe
     if (IsColorFormat(format) && format != glenum::COLOR_INDEX &&
         DrawPixelsTextured(width, height, format, type, pixels, poListCache))
         return;
-    if (format == kDepthStencil) {
+    if (format == glenum::DEPTH_STENCIL_EXT) {
         DrawDepthStencilPixels(width, height, format, type, pixels, poListCache);
         return;
     }

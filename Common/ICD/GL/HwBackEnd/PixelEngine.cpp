@@ -49,20 +49,20 @@ void BuildPixelOrtho(GLdouble dLeft, GLdouble dRight, GLdouble dBottom, GLdouble
 void SetPixelTransferToOne(PixelModeState* poMode, GLenum ePname) {
     PixelModeRecord& r = poMode->AttributeRecord();
     switch (ePname) {
-    case 0x0D14: r.scale[0] = 1.0f; break;
-    case 0x0D18: r.scale[1] = 1.0f; break;
-    case 0x0D1A: r.scale[2] = 1.0f; break;
-    case 0x0D1C: r.scale[3] = 1.0f; break;
-    case 0x0D1E: r.scale[4] = 1.0f; break;
-    case 0x0D15: r.bias[0] = 1.0f; break;
-    case 0x0D19: r.bias[1] = 1.0f; break;
-    case 0x0D1B: r.bias[2] = 1.0f; break;
-    case 0x0D1D: r.bias[3] = 1.0f; break;
-    case 0x0D1F: r.bias[4] = 1.0f; break;
-    case 0x0D12: r.indexShift = 1; break;
-    case 0x0D13: r.indexOffset = 1; break;
-    case 0x0D10: r.mapColor = 1; break;
-    case 0x0D11: r.mapStencil = 1; break;
+    case glenum::RED_SCALE: r.scale[0] = 1.0f; break;
+    case glenum::GREEN_SCALE: r.scale[1] = 1.0f; break;
+    case glenum::BLUE_SCALE: r.scale[2] = 1.0f; break;
+    case glenum::ALPHA_SCALE: r.scale[3] = 1.0f; break;
+    case glenum::DEPTH_SCALE: r.scale[4] = 1.0f; break;
+    case glenum::RED_BIAS: r.bias[0] = 1.0f; break;
+    case glenum::GREEN_BIAS: r.bias[1] = 1.0f; break;
+    case glenum::BLUE_BIAS: r.bias[2] = 1.0f; break;
+    case glenum::ALPHA_BIAS: r.bias[3] = 1.0f; break;
+    case glenum::DEPTH_BIAS: r.bias[4] = 1.0f; break;
+    case glenum::INDEX_SHIFT: r.indexShift = 1; break;
+    case glenum::INDEX_OFFSET: r.indexOffset = 1; break;
+    case glenum::MAP_COLOR: r.mapColor = 1; break;
+    case glenum::MAP_STENCIL: r.mapStencil = 1; break;
     default: poMode->m_poErrors->Record(glenum::INVALID_ENUM); break;
     }
     poMode->IsDefaultTransfer();

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr GLenum kDepthStencil = 0x84F9;
-constexpr GLenum kUnsignedInt248 = 0x84FA;
 constexpr MUINT32 kPackedDepthStencilCode = 76;
 
 bool IsReadColorFormat(GLenum eFormat) {
@@ -80,7 +78,7 @@ void GLPixelEngine::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
     if (width < 0 || height < 0) return oErrors.Record(glenum::INVALID_VALUE);
     if (format == glenum::COLOR_INDEX) return oErrors.Record(glenum::INVALID_OPERATION);
     if (!IsReadColorFormat(format) && format != glenum::STENCIL_INDEX && format != glenum::DEPTH_COMPONENT &&
-        format != kDepthStencil)
+        format != glenum::DEPTH_STENCIL_EXT)
         return oErrors.Record(glenum::INVALID_ENUM);
     if (const GLenum eError = CheckFormatTypeCombination(format, type)) return oErrors.Record(eError);
     if (type == glenum::BITMAP && format != glenum::STENCIL_INDEX) return oErrors.Record(glenum::INVALID_ENUM);
@@ -253,7 +251,7 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
 
 void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
     GLApiExec& e = *m_poExec;
-    if (type < glenum::COLOR || (type > glenum::STENCIL && type != kDepthStencil))
+    if (type < glenum::COLOR || (type > glenum::STENCIL && type != glenum::DEPTH_STENCIL_EXT))
         return e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
     if (width < 0 || height < 0) return e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
     if (e.RenderMode().m_eRenderMode == glenum::FEEDBACK) return EmitPixelFeedback(0x706);
@@ -279,7 +277,7 @@ void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
         CopyThroughMemory(x, y, width, height, glenum::STENCIL_INDEX, glenum::FLOAT, 4, false);
         break;
     default:
-        CopyThroughMemory(x, y, width, height, kDepthStencil, kUnsignedInt248, 4, false);
+        CopyThroughMemory(x, y, width, height, glenum::DEPTH_STENCIL_EXT, glenum::UNSIGNED_INT_24_8_EXT, 4, false);
         break;
     }
     oStore.Pop();

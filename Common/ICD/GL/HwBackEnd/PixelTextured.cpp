@@ -19,7 +19,6 @@
 namespace {
 
 constexpr MINT64 kTileSide = 16320;
-constexpr GLenum kRedScale = 0x0D14, kGreenScale = 0x0D18, kBlueScale = 0x0D1A, kAlphaScale = 0x0D1C;
 
 // Half away from zero, then truncated; saturating at the 32-bit range.
 MINT64 RoundHalfAway(GLfloat f) { return f < 0.0f ? SaturatingTrunc(static_cast<double>(f) - 0.5) : TruncHalfUp(f); }
@@ -118,7 +117,8 @@ bool GLPixelEngine::DrawPixelsTextured(GLsizei width, GLsizei height, GLenum for
     // A zoom that is not a positive finite number has no quad (the clip below divides by it).
     if (!(zx > 0.0f && zy > 0.0f && std::isfinite(zx) && std::isfinite(zy))) return false;
     oMode.Push();
-    for (GLenum ePname : {kRedScale, kGreenScale, kBlueScale, kAlphaScale}) SetPixelTransferToOne(&oMode, ePname);
+    for (GLenum ePname : {glenum::RED_SCALE, glenum::GREEN_SCALE, glenum::BLUE_SCALE, glenum::ALPHA_SCALE})
+        SetPixelTransferToOne(&oMode, ePname);
     oMode.SetZoom(1.0f, 1.0f);
     if (!oMode.IsDefaultTransfer()) {
         oMode.Pop();

@@ -12,6 +12,7 @@
 #include "Common/ICD/GL/Lists/GLDisplayListCompiler.h"
 #include "Common/ICD/GL/Lists/ListCodec.h"
 #include "Common/ICD/GL/Lists/ListReplay.h"
+#include "Common/ICD/GL/Texture/PixelImageWalk.h"
 #include "Common/ICD/GL/swtnl/GLMatrix4.h"
 #include "Common/ICD/OS/Lists/GLNameTable.h"
 
@@ -322,9 +323,6 @@ constexpr bool FillsFixedWords() {
     return (uiBytes + 3) / 4 == kFixedWords[Opcode];
 }
 
-constexpr GLenum kCullFace = 0x0B44;
-constexpr GLenum kWrapS = 0x2802, kWrapT = 0x2803;
-
 // The wrap value glTexParameterf sets: truncated toward zero, saturated to
 // 32 bits; NaN gives 0.
 MINT32 WrapValue(GLfloat f) {
@@ -454,11 +452,17 @@ namespace {
 // The bytes of one glCallLists name.
 MUINT32 ListNameBytes(GLenum eType) {
     switch (eType) {
-        case 0x1400: case 0x1401: return 1;
-        case 0x1402: case 0x1403: case 0x1407: return 2;
-        case 0x1408: return 3;
-        case 0x1404: case 0x1405: case 0x1406: case 0x1409: return 4;
-        default: return GLTypeElementSize(eType);
+    case glenum::BYTE:
+    case glenum::UNSIGNED_BYTE: return 1;
+    case glenum::SHORT:
+    case glenum::UNSIGNED_SHORT:
+    case glenum::TWO_BYTES: return 2;
+    case glenum::THREE_BYTES: return 3;
+    case glenum::INT:
+    case glenum::UNSIGNED_INT:
+    case glenum::FLOAT:
+    case glenum::FOUR_BYTES: return 4;
+    default: return GLTypeElementSize(eType);
     }
 }
 }  // namespace
@@ -483,7 +487,7 @@ void GLApiCompile::Special<glslot::glLineWidth>(GLfloat width) {
 
 template <>
 void GLApiCompile::Special<glslot::glEnable>(GLenum cap) {
-    if (cap == kCullFace) {
+    if (cap == glenum::CULL_FACE) {
         if (m_oCullFace.valid && m_oCullFace.value) return;
         m_oCullFace = {true, true};
     }
@@ -493,7 +497,7 @@ void GLApiCompile::Special<glslot::glEnable>(GLenum cap) {
 
 template <>
 void GLApiCompile::Special<glslot::glDisable>(GLenum cap) {
-    if (cap == kCullFace) {
+    if (cap == glenum::CULL_FACE) {
         if (m_oCullFace.valid && !m_oCullFace.value) return;
         m_oCullFace = {true, false};
     }
@@ -505,8 +509,8 @@ template <>
 void GLApiCompile::Special<glslot::glTexParameterf>(GLenum target, GLenum pname, GLfloat param) {
     // The filter never keeps the command from running.
     if (m_ucExecute) Execute<&GLApi::glTexParameterf>(target, pname, param);
-    if (target == glenum::TEXTURE_2D && (pname == kWrapS || pname == kWrapT)) {
-        CacheEntry<MINT32>& oEntry = pname == kWrapS ? m_oWrapS : m_oWrapT;
+    if (target == glenum::TEXTURE_2D && (pname == glenum::TEXTURE_WRAP_S || pname == glenum::TEXTURE_WRAP_T)) {
+        CacheEntry<MINT32>& oEntry = pname == glenum::TEXTURE_WRAP_S ? m_oWrapS : m_oWrapT;
         const MINT32 iValue = WrapValue(param);
         if (oEntry.valid && oEntry.value == iValue) return;
         oEntry = {true, iValue};
@@ -676,16 +680,25 @@ namespace {
 // Values per control point of an evaluator map target; 0 for another enum.
 MUINT32 MapValues(GLenum eTarget) {
     switch (eTarget) {
-        case 0x0D90: case 0x0DB0: return 4;  // COLOR_4
-        case 0x0D91: case 0x0DB1: return 1;  // INDEX
-        case 0x0D92: case 0x0DB2: return 3;  // NORMAL
-        case 0x0D93: case 0x0DB3: return 1;  // TEXTURE_COORD_1
-        case 0x0D94: case 0x0DB4: return 2;
-        case 0x0D95: case 0x0DB5: return 3;
-        case 0x0D96: case 0x0DB6: return 4;
-        case 0x0D97: case 0x0DB7: return 3;  // VERTEX_3
-        case 0x0D98: case 0x0DB8: return 4;  // VERTEX_4
-        default: return 0;
+    case glenum::MAP1_COLOR_4:
+    case glenum::MAP2_COLOR_4: return 4;
+    case glenum::MAP1_INDEX:
+    case glenum::MAP2_INDEX: return 1;
+    case glenum::MAP1_NORMAL:
+    case glenum::MAP2_NORMAL: return 3;
+    case glenum::MAP1_TEXTURE_COORD_1:
+    case glenum::MAP2_TEXTURE_COORD_1: return 1;
+    case glenum::MAP1_TEXTURE_COORD_2:
+    case glenum::MAP2_TEXTURE_COORD_2: return 2;
+    case glenum::MAP1_TEXTURE_COORD_3:
+    case glenum::MAP2_TEXTURE_COORD_3: return 3;
+    case glenum::MAP1_TEXTURE_COORD_4:
+    case glenum::MAP2_TEXTURE_COORD_4: return 4;
+    case glenum::MAP1_VERTEX_3:
+    case glenum::MAP2_VERTEX_3: return 3;
+    case glenum::MAP1_VERTEX_4:
+    case glenum::MAP2_VERTEX_4: return 4;
+    default: return 0;
     }
 }
 constexpr MINT32 kMaxEvalOrder = 8;
@@ -740,20 +753,6 @@ namespace {
 
 bool PackedPixelType(GLenum eType) { return (eType >= 0x8032 && eType <= 0x8036) || (eType >= 0x8362 && eType <= 0x8368) || eType == 0x84FA; }
 
-MUINT32 FormatComponents(GLenum eFormat) {
-    switch (eFormat) {
-        case 0x1908: case 0x80E1: return 4;  // RGBA, BGRA
-        case 0x1907: case 0x80E0: return 3;  // RGB, BGR
-        case 0x190A: return 2;               // LUMINANCE_ALPHA
-        case 0x1900: case 0x1901: case 0x1902: case 0x1903: case 0x1904: case 0x1905: case 0x1906: case 0x1909:
-        case 0x84F9:  // DEPTH_STENCIL: one packed element per pixel
-            return 1;
-        default: return 0;
-    }
-}
-
-constexpr GLenum kColorIndex = 0x1900, kBitmapType = 0x1A00, kUnsignedInt248 = 0x84FA;
-
 // The bytes a client image occupies from its pointer to the last byte of
 // its last pixel under the unpack settings, by GL's unpack addressing; 0
 // for an empty or negative size. False when the count does not fit 64 bits.
@@ -764,11 +763,12 @@ bool ClientImageBytes(MINT32 iWidth, MINT32 iHeight, MINT32 iDepth, MUINT32 uiDi
     if (u.rowLength < 0 || u.skipPixels < 0 || u.skipRows < 0 || u.imageHeight < 0 || u.skipImages < 0 ||
         u.alignment <= 0)
         return true;
-    const bool bBitmap = eType == kBitmapType;
-    const MUINT64 c = FormatComponents(eFormat);
+    const bool bBitmap = eType == glenum::BITMAP;
+    // Components per pixel of an unpacked type (GL_BITMAP is a type, not a format).
+    const MUINT64 c = eFormat == glenum::BITMAP ? 0 : ComponentsPerElement(eFormat, glenum::UNSIGNED_BYTE);
     // GL_UNSIGNED_INT_24_8 is one 32-bit element a pixel, as the pixel path
     // reads it; the shared element-size table has no entry for it.
-    const MUINT64 s = bBitmap ? 1 : (eType == kUnsignedInt248 ? 4 : GLTypeElementSize(eType));
+    const MUINT64 s = bBitmap ? 1 : (eType == glenum::UNSIGNED_INT_24_8_EXT ? 4 : GLTypeElementSize(eType));
     // Bits per pixel for a bitmap, bytes otherwise.
     const MUINT64 p = bBitmap ? c : (PackedPixelType(eType) ? s : s * c);
     if (p == 0) return true;
@@ -901,8 +901,8 @@ void GLApiCompile::Special<glslot::glBitmap>(GLsizei width, GLsizei height, GLfl
                                              GLfloat xmove, GLfloat ymove, const GLubyte* bitmap) {
     if (m_ucExecute) Execute<&GLApi::glBitmap>(width, height, xorig, yorig, xmove, ymove, bitmap);
     MUINT64 ulBytes = 0;
-    if (!ClientImageBytes(width, height, 1, 2, kColorIndex, kBitmapType, m_poOwner->Exec()->PixelStore().unpack,
-                          &ulBytes)) {
+    if (!ClientImageBytes(width, height, 1, 2, glenum::COLOR_INDEX, glenum::BITMAP,
+                          m_poOwner->Exec()->PixelStore().unpack, &ulBytes)) {
         RecordError(glenum::OUT_OF_MEMORY);
         return;
     }
@@ -920,7 +920,8 @@ template <>
 void GLApiCompile::Special<glslot::glPolygonStipple>(const GLubyte* mask) {
     if (m_ucExecute) Execute<&GLApi::glPolygonStipple>(mask);
     MUINT64 ulBytes = 0;
-    ClientImageBytes(32, 32, 1, 2, kColorIndex, kBitmapType, m_poOwner->Exec()->PixelStore().unpack, &ulBytes);
+    ClientImageBytes(32, 32, 1, 2, glenum::COLOR_INDEX, glenum::BITMAP, m_poOwner->Exec()->PixelStore().unpack,
+                     &ulBytes);
     RecordImage<DlOpPolygonStipple, false>(ulBytes, mask);
 }
 

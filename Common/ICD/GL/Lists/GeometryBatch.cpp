@@ -13,7 +13,6 @@ namespace {
 constexpr MUINT32 kLoadNameNodeBytes = listnode::kNodeHeaderBytes + 4;
 constexpr MUINT32 kNoVertex = 0xFFFFFFFFu;
 constexpr MUINT32 kEmpty = 0xFFFFFFFFu;
-constexpr GLenum kLineStrip = 0x0003;
 
 constexpr MUINT64 RoundUp4(MUINT64 v) { return (v + 3) & ~MUINT64(3); }
 
@@ -349,7 +348,7 @@ void GeometryScan::FinishPrimitive() {
             memcpy(pucData + e.m_uiBytesUsed, pucData + b.m_uiLineLoopFirst, m_uiVertexSize);
             e.m_uiBytesUsed += m_uiVertexSize;
             entry.code = 2;
-            entry.mode = kLineStrip;
+            entry.mode = glenum::LINE_STRIP;
         }
         entry.end = m_uiVertexSize != 0 ? e.m_uiBytesUsed / m_uiVertexSize : entry.first;
     }

@@ -78,10 +78,6 @@ constexpr bool PackedTypeRowsSound() {
 }
 static_assert(PackedTypeRowsSound());
 
-inline constexpr GLenum kGlLuminance = 0x1909;
-inline constexpr GLenum kGlLuminanceAlpha = 0x190A;
-inline constexpr GLenum kGlUnsignedInt8888Rev = 0x8367;
-
 // The packed client policy of layout V: the layout's unpack and pack stages
 // (a group's reader and writer where the layout is that group's texel), its
 // luminance-sum writer, its byte-order stage, its direct upload stages and
@@ -100,7 +96,7 @@ struct PackedClient {
     // The format check lets no luminance format reach a packed type; a
     // request that has one anyway writes ReadPixels' sum in mode 3.
     static bool Sum(const PixelRequest* r) {
-        return r->pipelineMode == 3 && (r->format == kGlLuminance || r->format == kGlLuminanceAlpha);
+        return r->pipelineMode == 3 && (r->format == glenum::LUMINANCE || r->format == glenum::LUMINANCE_ALPHA);
     }
     static PixelConverter* NewWriter(MINT32 n, bool bSum) {
         if (bSum) return MNew<SumWriter>(n);
@@ -115,7 +111,8 @@ struct PackedClient {
         // 8_8_8_8_REV words swap as whole 32-bit pixels; the same bytes
         // given as GL_UNSIGNED_BYTE components keep their order.
         if constexpr (V == kPacked8888RevL)
-            if (r->type == kGlUnsignedInt8888Rev) return ClientByteOrder<Packed8888RevWordSwap>(r, n, kPixelBytes, bBuffer);
+            if (r->type == glenum::UNSIGNED_INT_8_8_8_8_REV)
+                return ClientByteOrder<Packed8888RevWordSwap>(r, n, kPixelBytes, bBuffer);
         return ClientByteOrder<Swap>(r, n, kPixelBytes, bBuffer);
     }
 };

@@ -214,13 +214,6 @@ PixelPipeline* Call(PixelPipelineBuilder pfnBuilder, const PixelRequest* poReque
     return pfnBuilder != nullptr ? pfnBuilder(poRequest, 0, 0) : nullptr;
 }
 
-constexpr GLenum kColorIndex = 0x1900;
-constexpr GLenum kStencilIndex = 0x1901;
-constexpr GLenum kDepthComponent = 0x1902;
-constexpr GLenum kRgba = 0x1908;
-constexpr GLenum kBgra = 0x80E1;
-constexpr GLenum kDepthStencil = 0x84F9;
-
 }  // namespace
 
 PixelPipeline* CreatePixelPipeline(PixelRequest* poRequest, MUINT32 uiCount, GLenum eFormat, GLenum eType,
@@ -242,8 +235,8 @@ PixelPipeline* CreatePixelPipeline(PixelRequest* poRequest, MUINT32 uiCount, GLe
 }
 
 PixelPipeline* CreateBitmapPipeline(const PixelRequest* poRequest) {
-    if (poRequest->format == kColorIndex) return CreateBitmapIndexPipeline(poRequest);
-    if (poRequest->format == kStencilIndex) return CreateBitmapStencilPipeline(poRequest);
+    if (poRequest->format == glenum::COLOR_INDEX) return CreateBitmapIndexPipeline(poRequest);
+    if (poRequest->format == glenum::STENCIL_INDEX) return CreateBitmapStencilPipeline(poRequest);
     return nullptr;
 }
 
@@ -270,16 +263,16 @@ PixelPipeline* CreatePlainPipeline(const PixelRequest* poRequest, MUINT32 uiPlai
         const MINT32 iGroup = ColorGroupOf(poRequest->destFormat);
         if (iGroup < 0) return nullptr;
         // GL_BGRA bytes are the 8_8_8_8_REV pixels: that type's block serves them.
-        if (uiPlainType == static_cast<MUINT32>(PlainType::Ubyte) && eFormat == kBgra)
+        if (uiPlainType == static_cast<MUINT32>(PlainType::Ubyte) && eFormat == glenum::BGRA)
             return Call(kPackedBuilders[kPacked8888Rev].color[iGroup], poRequest);
         return Call(oBuilders.color[iFormat * kColorGroups + iGroup], poRequest);
     }
-    if (eFormat == kDepthComponent) {
+    if (eFormat == glenum::DEPTH_COMPONENT) {
         const MINT32 iGroup = DepthGroupOf(poRequest->destFormat);
         return iGroup < 0 ? nullptr : Call(oBuilders.depth[iGroup], poRequest);
     }
-    if (eFormat == kColorIndex) return Call(oBuilders.colorIndex, poRequest);
-    if (eFormat == kStencilIndex) {
+    if (eFormat == glenum::COLOR_INDEX) return Call(oBuilders.colorIndex, poRequest);
+    if (eFormat == glenum::STENCIL_INDEX) {
         const MINT32 iGroup = StencilGroupOf(poRequest->destFormat);
         if (iGroup < 0) return nullptr;
         if (poRequest->pipelineMode == 3) return Call(oBuilders.stencilRead[iGroup], poRequest);
@@ -303,13 +296,13 @@ PixelPipeline* CreatePackedPipeline(const PixelRequest* poRequest) {
         if (kPackedTypeEnums[t] == poRequest->type) uiType = t;
     if (uiType == kPackedTypes) return nullptr;
     const PackedTypeBuilders& oBuilders = kPackedBuilders[uiType];
-    if (oBuilders.rgba != nullptr && poRequest->format == kRgba) return Call(oBuilders.rgba, poRequest);
+    if (oBuilders.rgba != nullptr && poRequest->format == glenum::RGBA) return Call(oBuilders.rgba, poRequest);
     const MINT32 iGroup = ColorGroupOf(poRequest->destFormat);
     return iGroup < 0 ? nullptr : Call(oBuilders.color[iGroup], poRequest);
 }
 
 PixelPipeline* CreateDepthStencilPipeline(const PixelRequest* poRequest) {
-    if (poRequest->format != kDepthStencil) return nullptr;
+    if (poRequest->format != glenum::DEPTH_STENCIL_EXT) return nullptr;
     const MINT32 iGroup = DepthGroupOf(poRequest->destFormat);
     if (iGroup < 0) return nullptr;
     switch (poRequest->pipelineMode) {

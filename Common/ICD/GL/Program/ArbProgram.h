@@ -22,10 +22,10 @@ class SharedObjectNameTable;
 struct GLSLLinkContext;
 
 namespace arbprog {
-constexpr GLenum kVertexTarget = 0x8620;    // GL_VERTEX_PROGRAM_ARB
-constexpr GLenum kFragmentTarget = 0x8804;  // GL_FRAGMENT_PROGRAM_ARB
-constexpr GLenum kFormatAscii = 0x8875;     // GL_PROGRAM_FORMAT_ASCII_ARB
-constexpr GLenum kProgramString = 0x8628;   // GL_PROGRAM_STRING_ARB
+constexpr GLenum kVertexTarget = glenum::VERTEX_PROGRAM_ARB;
+constexpr GLenum kFragmentTarget = glenum::FRAGMENT_PROGRAM_ARB;
+constexpr GLenum kFormatAscii = glenum::PROGRAM_FORMAT_ASCII_ARB;
+constexpr GLenum kProgramString = glenum::PROGRAM_STRING_ARB;
 constexpr MUINT32 kEnvParameters = 512;
 constexpr MUINT32 kLocalParameters = 512;
 constexpr bool IsTarget(GLenum e) { return e == kVertexTarget || e == kFragmentTarget; }

@@ -23,8 +23,8 @@ enum GLSLObjectKind : MUINT32 {
 
 class GLSLObject : public MObject {
 public:
-    static constexpr GLenum kProgramObjectType = 0x8B40;  // GL_PROGRAM_OBJECT_ARB
-    static constexpr GLenum kShaderObjectType = 0x8B48;   // GL_SHADER_OBJECT_ARB
+    static constexpr GLenum kProgramObjectType = glenum::PROGRAM_OBJECT_ARB;
+    static constexpr GLenum kShaderObjectType = glenum::SHADER_OBJECT_ARB;
 
     virtual ~GLSLObject();
     virtual void SetHandle(MUINT32 uiHandle) { m_uiHandle = uiHandle; }

@@ -26,8 +26,8 @@ class GLSLProgramState {
 public:
     static constexpr GLenum kShaderObject = GLSLObject::kShaderObjectType;
     static constexpr GLenum kProgramObject = GLSLObject::kProgramObjectType;
-    static constexpr GLenum kVertexProgram = 0x8620;    // GL_VERTEX_PROGRAM_ARB
-    static constexpr GLenum kFragmentProgram = 0x8804;  // GL_FRAGMENT_PROGRAM_ARB
+    static constexpr GLenum kVertexProgram = glenum::VERTEX_PROGRAM_ARB;
+    static constexpr GLenum kFragmentProgram = glenum::FRAGMENT_PROGRAM_ARB;
 
     GLSLProgramState(GLAttribSink* poSink, GLErrorRecord* poErrors);
     ~GLSLProgramState();

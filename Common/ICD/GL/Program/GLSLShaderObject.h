@@ -13,8 +13,8 @@ class SharedObjectNameTable;
 
 class GLSLShaderObject final : public GLSLObject {
 public:
-    static constexpr GLenum kVertexShader = 0x8B31;    // GL_VERTEX_SHADER
-    static constexpr GLenum kFragmentShader = 0x8B30;  // GL_FRAGMENT_SHADER
+    static constexpr GLenum kVertexShader = glenum::VERTEX_SHADER;
+    static constexpr GLenum kFragmentShader = glenum::FRAGMENT_SHADER;
     // The options every compiler handle is made and compiled with.
     static constexpr MUINT32 kCompilerOptions = 4;
 

@@ -265,8 +265,8 @@ MINT32 FragShader::Register(GLuint v) const {
     case kOutputColour:
     case kOutputColourAlt: return kRegOutput;
     case kTemporary: return kRegTemporary;
-    case 0x0B00: return kRegPrimary;    // GL_CURRENT_COLOR
-    case 0x8459: return kRegSecondary;  // GL_CURRENT_SECONDARY_COLOR
+    case glenum::CURRENT_COLOR: return kRegPrimary;
+    case glenum::CURRENT_SECONDARY_COLOR: return kRegSecondary;
     case kNone: return kRegNone;
     default: break;
     }

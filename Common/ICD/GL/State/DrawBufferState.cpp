@@ -17,7 +17,6 @@ constexpr BlendFactorRow kBlendFactors[] = {
     {0x306, 9},  {0x307, 10}, {0x308, 11}, {0x8001, 14}, {0x8002, 15}, {0x8003, 20}, {0x8004, 21},
 };
 static_assert(std::size(kBlendFactors) == 15);
-constexpr GLenum kSrcAlphaSaturate = 0x308;
 
 constexpr MUINT32 kLogicOpCodes[16] = {1, 9, 5, 13, 3, 11, 7, 15, 2, 10, 6, 14, 4, 12, 8, 16};
 
@@ -31,7 +30,9 @@ MUINT32 SrcBlendFactorCode(GLenum eFactor) {
     return 0;
 }
 
-MUINT32 DstBlendFactorCode(GLenum eFactor) { return eFactor == kSrcAlphaSaturate ? 0 : SrcBlendFactorCode(eFactor); }
+MUINT32 DstBlendFactorCode(GLenum eFactor) {
+    return eFactor == glenum::SRC_ALPHA_SATURATE ? 0 : SrcBlendFactorCode(eFactor);
+}
 
 MUINT32 LogicOpCode(GLenum eOp) { return eOp >= 0x1500 && eOp <= 0x150F ? kLogicOpCodes[eOp - 0x1500] : 0; }
 

@@ -10,8 +10,8 @@
 constexpr MUINT32 kEvaluatorMaps = 9;
 constexpr MINT32 kMaxEvalOrder = 8;
 constexpr MUINT32 kNoMap = 9;  // selector of no active map
-constexpr GLenum kFirstMap1 = 0x0D90;
-constexpr GLenum kFirstMap2 = 0x0DB0;
+constexpr GLenum kFirstMap1 = glenum::MAP1_COLOR_4;
+constexpr GLenum kFirstMap2 = glenum::MAP2_COLOR_4;
 
 // (d - i + 1) / i for 1 <= i <= d in row d, 1 in column 0, 0 elsewhere:
 // turns the Bernstein value of index i - 1 into that of index i.

@@ -7,13 +7,6 @@
 
 namespace {
 
-constexpr GLenum kIncompleteAttachment = 0x8CD6;
-constexpr GLenum kIncompleteMissing = 0x8CD7;
-constexpr GLenum kIncompleteDimensions = 0x8CD9;
-constexpr GLenum kIncompleteFormats = 0x8CDA;
-constexpr GLenum kIncompleteDrawBuffer = 0x8CDB;
-constexpr GLenum kIncompleteReadBuffer = 0x8CDC;
-constexpr GLenum kUnsupported = 0x8CDD;
 constexpr GLsizei kMaxRenderbufferSize = 16320;
 
 bool IsColorRenderable(MUINT32 uiCode) {
@@ -33,21 +26,21 @@ StorageClass ClassifyStorage(GLenum eFormat, GLenum* peChosen) {
     *peChosen = eFormat;
     switch (eFormat) {
     case glenum::DEPTH_COMPONENT:
-    case 0x81A5:
-    case 0x81A6:
-    case 0x81A7: return StorageClass::Depth;
-    case 0x88F0:
-    case 0x8D46:
-    case 0x8D47:
-    case 0x8D48:
-    case 0x8D49: *peChosen = 0x81A6; return StorageClass::Depth;
+    case glenum::DEPTH_COMPONENT16:
+    case glenum::DEPTH_COMPONENT24:
+    case glenum::DEPTH_COMPONENT32: return StorageClass::Depth;
+    case glenum::DEPTH24_STENCIL8_EXT:
+    case glenum::STENCIL_INDEX1_EXT:
+    case glenum::STENCIL_INDEX4_EXT:
+    case glenum::STENCIL_INDEX8_EXT:
+    case glenum::STENCIL_INDEX16_EXT: *peChosen = 0x81A6; return StorageClass::Depth;
     case glenum::RGB:
     case glenum::RGBA:
-    case 0x2A10: return StorageClass::Color;
-    case 0x8814:
-    case 0x8815:
-    case 0x881A:
-    case 0x881B: {
+    case glenum::R3_G3_B2: return StorageClass::Color;
+    case glenum::RGBA32F_ARB:
+    case glenum::RGB32F_ARB:
+    case glenum::RGBA16F_ARB:
+    case glenum::RGB16F_ARB: {
         const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
         return oCaps.valid && oCaps.floatTextures ? StorageClass::Color : StorageClass::Refused;
     }
@@ -60,9 +53,9 @@ GLenum AttachmentSizeFormat(FramebufferAttachment& oAttachment, MUINT32* puiWidt
                             MUINT32* puiFormat) {
     if (oAttachment.type == glenum::TEXTURE) {
         TextureObject* poTexture = oAttachment.texture.Get();
-        if (!poTexture->IsBaseLevelComplete()) return kIncompleteAttachment;
+        if (!poTexture->IsBaseLevelComplete()) return glenum::FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
         if (poTexture->HardwareImage() == nullptr) poTexture->Validate();
-        if (poTexture->HardwareImage() == nullptr) return kIncompleteAttachment;
+        if (poTexture->HardwareImage() == nullptr) return glenum::FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
         const TextureImage* poImage = poTexture->Image(oAttachment.level, 0);
         *puiWidth = poImage != nullptr ? static_cast<MUINT32>(poImage->width) : 0;
         *puiHeight = poImage != nullptr ? static_cast<MUINT32>(poImage->height) : 0;
@@ -70,9 +63,9 @@ GLenum AttachmentSizeFormat(FramebufferAttachment& oAttachment, MUINT32* puiWidt
         return 0;
     }
     RenderbufferObject* poRenderbuffer = oAttachment.renderbuffer.Get();
-    if (!poRenderbuffer->defined) return kIncompleteAttachment;
+    if (!poRenderbuffer->defined) return glenum::FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
     GLSurface* poSurface = poRenderbuffer->GetSurface(true);
-    if (poSurface == nullptr) return kIncompleteAttachment;
+    if (poSurface == nullptr) return glenum::FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
     *puiWidth = poSurface->Width();
     *puiHeight = poSurface->Height();
     *puiFormat = poSurface->Format();
@@ -250,32 +243,32 @@ GLenum FramebufferState::CheckCompleteness() {
         if (!m_ucColorFound) {
             m_ucColorFound = 1;
             m_uiFirstColorIndex = i;
-            if (!IsColorRenderable(f)) return kIncompleteAttachment;
+            if (!IsColorRenderable(f)) return glenum::FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
             uiWidth = w;
             uiHeight = h;
             uiFormat = f;
         } else if (w != uiWidth || h != uiHeight) {
-            return kIncompleteDimensions;
+            return glenum::FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT;
         } else if (f != uiFormat) {
-            return kIncompleteFormats;
+            return glenum::FRAMEBUFFER_INCOMPLETE_FORMATS_EXT;
         }
     }
 
     FramebufferAttachment& oDepth = oObject.attachments[kDepthSlot];
     FramebufferAttachment& oStencil = oObject.attachments[kStencilSlot];
     if (!oDepth.Empty() && !oStencil.Empty() && !FramebufferAttachment::SameObject(oDepth, oStencil))
-        return kIncompleteAttachment;
+        return glenum::FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
     FramebufferAttachment* poDepthStencil = !oDepth.Empty() ? &oDepth : !oStencil.Empty() ? &oStencil : nullptr;
     oObject.depthStencil = poDepthStencil;
     if (poDepthStencil != nullptr) {
         MUINT32 w, h, f;
         if (GLenum eStatus = AttachmentSizeFormat(*poDepthStencil, &w, &h, &f)) return eStatus;
-        if (m_ucColorFound && (w != uiWidth || h != uiHeight)) return kIncompleteDimensions;
+        if (m_ucColorFound && (w != uiWidth || h != uiHeight)) return glenum::FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT;
         uiWidth = w;
         uiHeight = h;
-        if (!IsDepthRenderable(f)) return kIncompleteAttachment;
+        if (!IsDepthRenderable(f)) return glenum::FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
     }
-    if (!m_ucColorFound && poDepthStencil == nullptr) return kIncompleteMissing;
+    if (!m_ucColorFound && poDepthStencil == nullptr) return glenum::FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT;
 
     DrawBufferState& oDrawBuffers = m_poExec->DrawBuffer();
     const MUINT32 uiCount = oDrawBuffers.GetDrawBufferCount();
@@ -283,14 +276,15 @@ GLenum FramebufferState::CheckCompleteness() {
         const GLenum eBuffer = oDrawBuffers.GetDrawBuffer(i);
         if (eBuffer == glenum::NONE) continue;
         MUINT32 uiSlot = 0;
-        if (!AttachmentSlot(eBuffer, &uiSlot) || oObject.attachments[uiSlot].Empty()) return kIncompleteDrawBuffer;
+        if (!AttachmentSlot(eBuffer, &uiSlot) || oObject.attachments[uiSlot].Empty())
+            return glenum::FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT;
     }
     const GLenum eRead = m_poExec->PixelMode().GetReadBuffer();
     if (IsColorAttachmentEnum(eRead) && oObject.attachments[eRead - glenum::COLOR_ATTACHMENT0_EXT].Empty())
-        return kIncompleteReadBuffer;
+        return glenum::FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT;
     if (uiCount == 1 && oDrawBuffers.GetDrawBuffer(0) == glenum::NONE && !m_ucColorFound &&
         !EnsureScratchSurface(uiWidth, uiHeight))
-        return kUnsupported;
+        return glenum::FRAMEBUFFER_UNSUPPORTED_EXT;
 
     const MUINT8 ucDepth = oDepth.Empty() ? 0 : 1;
     const MUINT8 ucStencil = oStencil.Empty() ? 0 : 1;
@@ -449,13 +443,13 @@ void FramebufferState::GetRenderbufferParameteriv(GLenum eTarget, GLenum ePname,
     }
     const TextureFormatRecord* poFormat = poObject->format;
     switch (ePname) {
-    case 0x8D42:
-    case 0x8D43: {
+    case glenum::RENDERBUFFER_WIDTH_EXT:
+    case glenum::RENDERBUFFER_HEIGHT_EXT: {
         GLSurface* poSurface = poObject->GetSurface(true);
         *piParams = poSurface == nullptr ? 0 : static_cast<GLint>(ePname == 0x8D42 ? poSurface->Width() : poSurface->Height());
         return;
     }
-    case 0x8D44: *piParams = static_cast<GLint>(poObject->internalFormat); return;
+    case glenum::RENDERBUFFER_INTERNAL_FORMAT_EXT: *piParams = static_cast<GLint>(poObject->internalFormat); return;
     default: break;
     }
     if (ePname < 0x8D50 || ePname > 0x8D55) {
@@ -588,11 +582,11 @@ void FramebufferState::GetAttachmentParameteriv(GLenum eTarget, GLenum eAttachme
         return;
     }
     switch (ePname) {
-    case 0x8CD1:
+    case glenum::FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT:
         *piParams = static_cast<GLint>(bTexture ? oAttachment.texture->name : oAttachment.renderbuffer->name);
         return;
-    case 0x8CD2: *piParams = oAttachment.level; return;
-    case 0x8CD3:
+    case glenum::FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL_EXT: *piParams = oAttachment.level; return;
+    case glenum::FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE_EXT:
         *piParams = oAttachment.texture->target == glenum::TEXTURE_CUBE_MAP
                         ? static_cast<GLint>(glenum::TEXTURE_CUBE_MAP_POSITIVE_X + oAttachment.face)
                         : 0;

@@ -46,7 +46,7 @@ public:
 
 constexpr MUINT32 kPixelMaps = 10;
 constexpr MUINT32 kMaxPixelMapSize = 256;
-constexpr GLenum kFirstPixelMap = 0x0C70;  // GL_PIXEL_MAP_I_TO_I
+constexpr GLenum kFirstPixelMap = glenum::PIXEL_MAP_I_TO_I;
 
 struct PixelModeRecord {
     GLfloat bias[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};   // red, green, blue, alpha, depth

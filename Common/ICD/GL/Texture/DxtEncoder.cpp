@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr GLenum kCompressionHint = 0x84EF;
-constexpr GLenum kNicest = 0x1102;
-
 // Channels of a packed colour A8R8G8B8.
 constexpr MUINT32 Red(MUINT32 c) { return (c >> 16) & 0xFF; }
 constexpr MUINT32 Green(MUINT32 c) { return (c >> 8) & 0xFF; }
@@ -755,8 +752,8 @@ void DxtEncoder::CompressImage(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, 
     if (BlockBytes(eFormat) == 0) return;
     GLenum eHint = glenum::DONT_CARE;
     GLApiExec* poExec = ThreadCurrentRecord()->homeCommands;
-    if (poExec != nullptr && poExec->HasState()) eHint = poExec->State().m_oHint.Hint(kCompressionHint);
-    if (eHint == kNicest)
+    if (poExec != nullptr && poExec->HasState()) eHint = poExec->State().m_oHint.Hint(glenum::TEXTURE_COMPRESSION_HINT);
+    if (eHint == glenum::NICEST)
         CompressNicest(iWidth, iHeight, eFormat, pSource, pDestination);
     else
         CompressFast(iWidth, iHeight, eFormat, pSource, pDestination);

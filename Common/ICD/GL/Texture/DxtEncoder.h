@@ -9,10 +9,10 @@
 #include "core/runtime/MTypes.h"
 
 namespace dxt {
-constexpr GLenum kRgbDxt1  = 0x83F0;
-constexpr GLenum kRgbaDxt1 = 0x83F1;
-constexpr GLenum kRgbaDxt3 = 0x83F2;
-constexpr GLenum kRgbaDxt5 = 0x83F3;
+constexpr GLenum kRgbDxt1  = glenum::COMPRESSED_RGB_S3TC_DXT1_EXT;
+constexpr GLenum kRgbaDxt1 = glenum::COMPRESSED_RGBA_S3TC_DXT1_EXT;
+constexpr GLenum kRgbaDxt3 = glenum::COMPRESSED_RGBA_S3TC_DXT3_EXT;
+constexpr GLenum kRgbaDxt5 = glenum::COMPRESSED_RGBA_S3TC_DXT5_EXT;
 }  // namespace dxt
 
 // Modes of the fast colour encoder.

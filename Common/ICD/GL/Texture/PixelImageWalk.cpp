@@ -1,7 +1,6 @@
 #include "Common/ICD/GL/Texture/PixelImageWalk.h"
 
 namespace {
-constexpr GLenum kBitmap = 0x1A00;
 
 bool IsPackedType(GLenum eType) { return (eType >= 0x8032 && eType <= 0x8036) || (eType >= 0x8362 && eType <= 0x8368); }
 
@@ -11,23 +10,49 @@ MINT64 CeilDiv(MINT64 a, MINT64 b) { return (a + b - 1) / b; }
 MUINT32 ComponentsPerElement(GLenum eFormat, GLenum eType) {
     if (IsPackedType(eType)) return 1;
     switch (eFormat) {
-        case 0x1900: case 0x1901: case 0x1902: case 0x1903: case 0x1904: case 0x1905: case 0x1906:
-        case 0x1909: case 0x1A00: case 0x84F9: return 1;
-        case 0x190A: return 2;
-        case 0x1907: case 0x80E0: return 3;
-        case 0x1908: case 0x80E1: return 4;
-        default: return 0;
+    case glenum::COLOR_INDEX:
+    case glenum::STENCIL_INDEX:
+    case glenum::DEPTH_COMPONENT:
+    case glenum::RED:
+    case glenum::GREEN:
+    case glenum::BLUE:
+    case glenum::ALPHA:
+    case glenum::LUMINANCE:
+    case glenum::BITMAP:
+    case glenum::DEPTH_STENCIL_EXT: return 1;
+    case glenum::LUMINANCE_ALPHA: return 2;
+    case glenum::RGB:
+    case glenum::BGR: return 3;
+    case glenum::RGBA:
+    case glenum::BGRA: return 4;
+    default: return 0;
     }
 }
 
 MUINT32 BytesPerElement(GLenum eType) {
     switch (eType) {
-        case 0x1400: case 0x1401: case 0x1A00: case 0x8032: case 0x8362: return 1;
-        case 0x1402: case 0x1403: case 0x8033: case 0x8034: case 0x8363: case 0x8364: case 0x8365: case 0x8366:
-            return 2;
-        case 0x1404: case 0x1405: case 0x1406: case 0x8035: case 0x8036: case 0x8367: case 0x8368: case 0x84FA:
-            return 4;
-        default: return 0;
+    case glenum::BYTE:
+    case glenum::UNSIGNED_BYTE:
+    case glenum::BITMAP:
+    case glenum::UNSIGNED_BYTE_3_3_2:
+    case glenum::UNSIGNED_BYTE_2_3_3_REV: return 1;
+    case glenum::SHORT:
+    case glenum::UNSIGNED_SHORT:
+    case glenum::UNSIGNED_SHORT_4_4_4_4:
+    case glenum::UNSIGNED_SHORT_5_5_5_1:
+    case glenum::UNSIGNED_SHORT_5_6_5:
+    case glenum::UNSIGNED_SHORT_5_6_5_REV:
+    case glenum::UNSIGNED_SHORT_4_4_4_4_REV:
+    case glenum::UNSIGNED_SHORT_1_5_5_5_REV: return 2;
+    case glenum::INT:
+    case glenum::UNSIGNED_INT:
+    case glenum::FLOAT:
+    case glenum::UNSIGNED_INT_8_8_8_8:
+    case glenum::UNSIGNED_INT_10_10_10_2:
+    case glenum::UNSIGNED_INT_8_8_8_8_REV:
+    case glenum::UNSIGNED_INT_2_10_10_10_REV:
+    case glenum::UNSIGNED_INT_24_8_EXT: return 4;
+    default: return 0;
     }
 }
 
@@ -46,7 +71,7 @@ void PixelPipelineRequest::Run(GLint iWidth, GLint iHeight, GLint iDepth, GLenum
     const MINT64 rowLength = store.rowLength > 0 ? store.rowLength : iWidth;
     const MINT64 s = BytesPerElement(eType), n = ComponentsPerElement(eFormat, eType);
     const MINT64 a = store.alignment > 0 ? store.alignment : 1;
-    if (eType == kBitmap)
+    if (eType == glenum::BITMAP)
         sourceRowStride = a * CeilDiv(rowLength, 8 * a);
     else if (s < a && (s == 1 || s == 2 || s == 4))
         sourceRowStride = (a / s) * CeilDiv(s * n * rowLength, a);
@@ -76,7 +101,7 @@ void PixelPipelineRequest::RunImage(const MUINT8* pbySource, MUINT8* pbyDestinat
     GLint iRows = 1;
     if (height > 0) {
         iRows = height;
-        if (type == kBitmap) {
+        if (type == glenum::BITMAP) {
             iStart = store.skipRows * sourceRowStride;
             iStep = sourceRowStride;
         } else {

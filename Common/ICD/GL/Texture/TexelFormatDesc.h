@@ -26,7 +26,7 @@ enum TexelChannel : MUINT32 {
 // Channels that carry a component type (red to depth).
 constexpr MUINT32 kTexelTypedChannels = 7;
 
-constexpr GLenum kUnsignedNormalized = 0x8C17;
+constexpr GLenum kUnsignedNormalized = glenum::UNSIGNED_NORMALIZED_ARB;
 
 struct TexelFormatDesc {
     MUINT32 destFormat;

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr GLenum kTex1D = 0x0DE0, kTex2D = 0x0DE1, kTex3D = 0x806F, kTexRect = 0x84F5;
-constexpr GLenum kBgr = 0x80E0, kBgra = 0x80E1;
-
 // Sized formats the driver keeps.
 enum : GLenum {
     kAlpha8 = 0x803C,
@@ -125,27 +122,56 @@ struct ListRow {
     GLenum  glFormat;
     MUINT8  dxt;
 };
-constexpr GLenum kRgba = 0x1908, kRgb = 0x1907, kAlpha = 0x1906, kIntensity = 0x8049, kLum = 0x1909,
-                 kLumAlpha = 0x190A;
 constexpr ListRow kList[] = {
-    {31, kRgba, 0},      {32, kRgb, 0},   {42, 0x8059, 0},  {43, 0x8052, 0},    {28, kAlpha, 0},
-    {90, kIntensity, 0}, {50, kLum, 0},   {51, kLumAlpha, 0}, {23, kRgb, 0},    {26, kRgba, 0},
-    {25, kRgba, 0},      {21, kRgba, 0},  {22, kRgb, 0},    {40, 0x8059, 0},    {41, 0x8052, 0},
-    {67, kRgba, 1},      {68, kRgb, 1},   {54, kLum, 0},    {53, kLum, 0},      {55, kLum, 0},
-    {70, kRgba, 1},      {72, kRgba, 1},  {81, 0x81A5, 0},  {75, 0x81A6, 0},    {73, 0x81A7, 0},
-    {104, kRgba, 0},     {106, kRgb, 0},  {112, kLum, 0},   {108, kAlpha, 0},   {110, kIntensity, 0},
-    {114, kLumAlpha, 0}, {103, kRgba, 0}, {105, kRgb, 0},   {111, kLum, 0},     {107, kAlpha, 0},
-    {109, kIntensity, 0}, {113, kLumAlpha, 0},
+    {31, glenum::RGBA, 0},
+    {32, glenum::RGB, 0},
+    {42, 0x8059, 0},
+    {43, 0x8052, 0},
+    {28, glenum::ALPHA, 0},
+    {90, glenum::INTENSITY, 0},
+    {50, glenum::LUMINANCE, 0},
+    {51, glenum::LUMINANCE_ALPHA, 0},
+    {23, glenum::RGB, 0},
+    {26, glenum::RGBA, 0},
+    {25, glenum::RGBA, 0},
+    {21, glenum::RGBA, 0},
+    {22, glenum::RGB, 0},
+    {40, 0x8059, 0},
+    {41, 0x8052, 0},
+    {67, glenum::RGBA, 1},
+    {68, glenum::RGB, 1},
+    {54, glenum::LUMINANCE, 0},
+    {53, glenum::LUMINANCE, 0},
+    {55, glenum::LUMINANCE, 0},
+    {70, glenum::RGBA, 1},
+    {72, glenum::RGBA, 1},
+    {81, 0x81A5, 0},
+    {75, 0x81A6, 0},
+    {73, 0x81A7, 0},
+    {104, glenum::RGBA, 0},
+    {106, glenum::RGB, 0},
+    {112, glenum::LUMINANCE, 0},
+    {108, glenum::ALPHA, 0},
+    {110, glenum::INTENSITY, 0},
+    {114, glenum::LUMINANCE_ALPHA, 0},
+    {103, glenum::RGBA, 0},
+    {105, glenum::RGB, 0},
+    {111, glenum::LUMINANCE, 0},
+    {107, glenum::ALPHA, 0},
+    {109, glenum::INTENSITY, 0},
+    {113, glenum::LUMINANCE_ALPHA, 0},
 };
 static_assert(sizeof(kList) / sizeof(kList[0]) == TexelFormatList::kCapacity);
 
 // Targets that can hold depth: 1D, 2D, rectangle and their proxies.
 bool DepthCapable(GLenum eTarget) {
-    return eTarget == kTex1D || eTarget == kTex2D || eTarget == kTexRect || eTarget == 0x8063 || eTarget == 0x8064 ||
-           eTarget == 0x84F7;
+    return eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_2D || eTarget == glenum::TEXTURE_RECTANGLE_ARB ||
+           eTarget == 0x8063 || eTarget == 0x8064 || eTarget == 0x84F7;
 }
 
-bool DxtRefusedOn(GLenum eTarget) { return eTarget == kTex3D || eTarget == kTex1D || eTarget == kTexRect; }
+bool DxtRefusedOn(GLenum eTarget) {
+    return eTarget == glenum::TEXTURE_3D || eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_RECTANGLE_ARB;
+}
 
 }  // namespace
 
@@ -183,9 +209,9 @@ MUINT32 MapInternalFormatToDestFormat(GLenum eInternalFormat, GLenum eClientForm
         if (oRow.kept != eInternalFormat) continue;
         if (oRow.dxt && !oCaps.dxt) return 0;
         if (oRow.packedCode != 0 && oCaps.packedLuminance) return oRow.packedCode;
-        const bool bBgr = (eClientFormat == kBgr || eClientFormat == kBgra) && oRow.bgrCode != 0;
+        const bool bBgr = (eClientFormat == glenum::BGR || eClientFormat == glenum::BGRA) && oRow.bgrCode != 0;
         // BGR data keeps the RGB layouts' order, BGRA data the RGBA layouts'.
-        if (bBgr && (eClientFormat == kBgra) == (eInternalFormat == kRgba8 || eInternalFormat == kRgb10A2))
+        if (bBgr && (eClientFormat == glenum::BGRA) == (eInternalFormat == kRgba8 || eInternalFormat == kRgb10A2))
             return oRow.bgrCode;
         return oRow.code;
     }

@@ -102,12 +102,12 @@ void TextureImage::ClearData() {
 
 bool TextureImage::IsEmpty(GLenum eTarget) const {
     switch (eTarget) {
-        case 0x0DE0: return width == 0;
-        case 0x0DE1:
-        case 0x84F5:
-        case 0x8513: return width == 0 || height == 0;
-        case 0x806F: return width == 0 || height == 0 || depth == 0;
-        default: return false;
+    case glenum::TEXTURE_1D: return width == 0;
+    case glenum::TEXTURE_2D:
+    case glenum::TEXTURE_RECTANGLE_ARB:
+    case glenum::TEXTURE_CUBE_MAP: return width == 0 || height == 0;
+    case glenum::TEXTURE_3D: return width == 0 || height == 0 || depth == 0;
+    default: return false;
     }
 }
 

@@ -14,7 +14,7 @@ MUINT32 MaxTextureSize();
 
 // The shared descriptor of levels never specified (code 50, GL_LUMINANCE8).
 const TexelFormatDesc& EmptyLevelFormat();
-constexpr GLenum kEmptyLevelInternalFormat = 0x8040;  // GL_LUMINANCE8
+constexpr GLenum kEmptyLevelInternalFormat = glenum::LUMINANCE8;
 
 // A box of texels, ends exclusive, coordinates including the border.
 struct TexelBox {

@@ -17,20 +17,18 @@
 
 namespace {
 
-constexpr GLenum kTex1D = 0x0DE0, kTex2D = 0x0DE1, kTex3D = 0x806F, kCube = 0x8513, kRect = 0x84F5;
-constexpr GLenum kProxy1D = 0x8063, kProxy2D = 0x8064, kProxy3D = 0x8070, kProxyCube = 0x851B, kProxyRect = 0x84F7;
-constexpr GLenum kDepthComponent = 0x1902, kDepthStencil = 0x84F9;
-constexpr GLenum kRgba = 0x1908, kRgba8 = 0x8058, kUnsignedByte = 0x1401, kBgra = 0x80E1;
-constexpr GLenum kLuminance = 0x1909, kLuminanceAlpha = 0x190A, kIntensity = 0x8049;
 // The texel code of four 32-bit floats R, G, B, A.
 constexpr MUINT32 kRgba32fCode = 104;
 
 bool IsFace(GLenum eTarget) { return eTarget >= 0x8515 && eTarget <= 0x851A; }
 bool IsProxy(GLenum eTarget) {
-    return eTarget == kProxy1D || eTarget == kProxy2D || eTarget == kProxy3D || eTarget == kProxyCube ||
-           eTarget == kProxyRect;
+    return eTarget == glenum::PROXY_TEXTURE_1D || eTarget == glenum::PROXY_TEXTURE_2D ||
+           eTarget == glenum::PROXY_TEXTURE_3D || eTarget == glenum::PROXY_TEXTURE_CUBE_MAP ||
+           eTarget == glenum::PROXY_TEXTURE_RECTANGLE_ARB;
 }
-bool IsRectangle(GLenum eTarget) { return eTarget == kRect || eTarget == kProxyRect; }
+bool IsRectangle(GLenum eTarget) {
+    return eTarget == glenum::TEXTURE_RECTANGLE_ARB || eTarget == glenum::PROXY_TEXTURE_RECTANGLE_ARB;
+}
 
 // The inner size of a dimension: the size less both borders (negative when
 // the borders do not fit, as for a size 0 with a border).
@@ -129,9 +127,10 @@ GLenum TextureState::CheckClientPixels(GLenum eFormat, GLenum eType, GLenum eTar
 GLenum TextureState::CheckImageFormat(GLenum eFormat, GLenum eTarget) {
     if ((eFormat >= 0x1903 && eFormat <= 0x190A) || eFormat == 0x80E0 || eFormat == 0x80E1) return 0;
     if (eFormat == 0x1900) return IsRectangle(eTarget) ? glenum::INVALID_ENUM : 0;  // GL_COLOR_INDEX
-    if (eFormat == kDepthComponent || eFormat == kDepthStencil) {
-        const bool bAccepted = eTarget == kTex1D || eTarget == kTex2D || eTarget == kRect || eTarget == kProxy1D ||
-                               eTarget == kProxy2D || eTarget == kProxyRect;
+    if (eFormat == glenum::DEPTH_COMPONENT || eFormat == glenum::DEPTH_STENCIL_EXT) {
+        const bool bAccepted = eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_2D ||
+                               eTarget == glenum::TEXTURE_RECTANGLE_ARB || eTarget == glenum::PROXY_TEXTURE_1D ||
+                               eTarget == glenum::PROXY_TEXTURE_2D || eTarget == glenum::PROXY_TEXTURE_RECTANGLE_ARB;
         return bAccepted ? 0 : glenum::INVALID_OPERATION;
     }
     return glenum::INVALID_ENUM;
@@ -149,9 +148,9 @@ bool TextureState::Refuse(TextureObject* poObject, GLenum eTarget, GLint iLevel,
         m_poErrors->Record(eError);
         return false;
     }
-    GLenum eInternal = kRgba8, eIgnored = 0;
-    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eIgnored, kRgba);
-    poImage->Define(poFormat != nullptr ? poFormat : &Rgba8Format(), 0, 0, 0, 0, kRgba8);
+    GLenum eInternal = glenum::RGBA8, eIgnored = 0;
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eIgnored, glenum::RGBA);
+    poImage->Define(poFormat != nullptr ? poFormat : &Rgba8Format(), 0, 0, 0, 0, glenum::RGBA8);
     poImage->proxyRejected = 1;
     return false;
 }
@@ -227,7 +226,7 @@ bool TextureState::CompressPixels(const TextureImage& oImage, GLsizei iWidth, GL
                                   GLenum eFormat, GLenum eType, const void* pvPixels, MUINT8* pbyDest) {
     // RGBA bytes under the default unpack settings and an identity transfer
     // are compressed where they lie.
-    bool bDirect = eFormat == kRgba && eType == kUnsignedByte;
+    bool bDirect = eFormat == glenum::RGBA && eType == glenum::UNSIGNED_BYTE;
     if (bDirect && m_poContext != nullptr) {
         GLApiExec& oExec = m_poContext->m_oExec;
         bDirect = oExec.PixelStore().unpack == PixelStoreHalf{} && oExec.PixelMode().IsDefaultTransfer();
@@ -239,7 +238,7 @@ bool TextureState::CompressPixels(const TextureImage& oImage, GLsizei iWidth, GL
     // Otherwise through a temporary RGBA8 image.
     TextureImage oTemporary;
     oTemporary.Init();
-    oTemporary.Define(&Rgba8Format(), iWidth, iHeight, 0, iBorder, kRgba8);
+    oTemporary.Define(&Rgba8Format(), iWidth, iHeight, 0, iBorder, glenum::RGBA8);
     if (!oTemporary.AllocateData()) {
         m_poErrors->Record(glenum::OUT_OF_MEMORY);
         return false;
@@ -311,8 +310,9 @@ void TextureState::FinishLevelChange(TextureObject* poObject, GLint iLevel) {
 void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
                               GLint iBorder, GLenum eFormat, GLenum eType, const void* pvPixels) {
     // 1. The target.
-    const bool bTarget = eTarget == kTex2D || eTarget == kRect || IsFace(eTarget) || eTarget == kProxy2D ||
-                         eTarget == kProxyRect || eTarget == kProxyCube;
+    const bool bTarget = eTarget == glenum::TEXTURE_2D || eTarget == glenum::TEXTURE_RECTANGLE_ARB || IsFace(eTarget) ||
+                         eTarget == glenum::PROXY_TEXTURE_2D || eTarget == glenum::PROXY_TEXTURE_RECTANGLE_ARB ||
+                         eTarget == glenum::PROXY_TEXTURE_CUBE_MAP;
     TextureObject* poObject = bTarget ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) {
         m_poErrors->Record(glenum::INVALID_ENUM);
@@ -336,7 +336,7 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
     const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, eFormat);
     if (poFormat == nullptr) return (void)Refuse(poObject, eTarget, iLevel, eError);
     // 6. Depth data goes only to depth formats, and depth formats take only depth data.
-    if ((eFormat == kDepthComponent || eFormat == kDepthStencil) != IsDepthTexelFormat(*poFormat))
+    if ((eFormat == glenum::DEPTH_COMPONENT || eFormat == glenum::DEPTH_STENCIL_EXT) != IsDepthTexelFormat(*poFormat))
         return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
 
     TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
@@ -344,7 +344,7 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
     // 8. The level, and the hardware storage unless it can be refilled in place.
     const bool bKeepStorage = poObject->HardwareImage() != nullptr && oImage.width == iWidth &&
                               oImage.height == iHeight && oImage.texelFormat->bitsPerTexel == poFormat->bitsPerTexel &&
-                              !(poObject->stateFlags & kNeedsValidation) && eTarget == kTex2D;
+                              !(poObject->stateFlags & kNeedsValidation) && eTarget == glenum::TEXTURE_2D;
     oImage.Define(poFormat, iWidth, iHeight, 0, iBorder, eInternal);
     if (bKeepStorage) oImage.MarkAllDirty();
     else poObject->SetHardwareImage(nullptr);
@@ -368,7 +368,8 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
 
 void TextureState::TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLint iBorder,
                               GLenum eFormat, GLenum eType, const void* pvPixels) {
-    TextureObject* poObject = eTarget == kTex1D || eTarget == kProxy1D ? ObjectOfTarget(eTarget) : nullptr;
+    TextureObject* poObject =
+        eTarget == glenum::TEXTURE_1D || eTarget == glenum::PROXY_TEXTURE_1D ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
@@ -381,7 +382,7 @@ void TextureState::TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalForma
     const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, eFormat);
     if (poFormat == nullptr) return (void)Refuse(poObject, eTarget, iLevel, eError);
     // Only GL_DEPTH_COMPONENT counts as depth data here.
-    if ((eFormat == kDepthComponent) != IsDepthTexelFormat(*poFormat))
+    if ((eFormat == glenum::DEPTH_COMPONENT) != IsDepthTexelFormat(*poFormat))
         return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
 
     TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
@@ -400,7 +401,8 @@ void TextureState::TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalForma
 
 void TextureState::TexImage3D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
                               GLsizei iDepth, GLint iBorder, GLenum eFormat, GLenum eType, const void* pvPixels) {
-    TextureObject* poObject = eTarget == kTex3D || eTarget == kProxy3D ? ObjectOfTarget(eTarget) : nullptr;
+    TextureObject* poObject =
+        eTarget == glenum::TEXTURE_3D || eTarget == glenum::PROXY_TEXTURE_3D ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
@@ -434,14 +436,17 @@ void TextureState::TexImage3D(GLenum eTarget, GLint iLevel, GLint iInternalForma
 
 void TextureState::TexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLsizei iWidth, GLsizei iHeight,
                                  GLenum eFormat, GLenum eType, const void* pvPixels) {
-    TextureObject* poObject = eTarget == kTex2D || eTarget == kRect || IsFace(eTarget) ? ObjectOfTarget(eTarget)
-                                                                                         : nullptr;
+    TextureObject* poObject =
+        eTarget == glenum::TEXTURE_2D || eTarget == glenum::TEXTURE_RECTANGLE_ARB || IsFace(eTarget)
+            ? ObjectOfTarget(eTarget)
+            : nullptr;
     if (poObject == nullptr) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
     if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return m_poErrors->Record(e);
-    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || (eTarget == kRect && iLevel != 0))
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) ||
+        (eTarget == glenum::TEXTURE_RECTANGLE_ARB && iLevel != 0))
         return m_poErrors->Record(glenum::INVALID_VALUE);
     TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
     const GLint b = oImage.border;
@@ -452,7 +457,7 @@ void TextureState::TexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint i
         return m_poErrors->Record(glenum::INVALID_VALUE);
     if (oImage.isCompressed && !DxtEncoder::CheckSubRegion(iX, iY, iWidth, iHeight, oImage.width, oImage.height))
         return m_poErrors->Record(glenum::INVALID_OPERATION);
-    if ((eFormat == kDepthComponent) != IsDepthTexelFormat(*oImage.texelFormat))
+    if ((eFormat == glenum::DEPTH_COMPONENT) != IsDepthTexelFormat(*oImage.texelFormat))
         return m_poErrors->Record(glenum::INVALID_OPERATION);
     if (iWidth == 0 || iHeight == 0) return;
     FetchClientCopy(poObject, oImage, iLevel, IsFace(eTarget) ? eTarget - 0x8515 : 0);
@@ -484,7 +489,7 @@ void TextureState::TexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint i
 
 void TextureState::TexSubImage1D(GLenum eTarget, GLint iLevel, GLint iX, GLsizei iWidth, GLenum eFormat, GLenum eType,
                                  const void* pvPixels) {
-    TextureObject* poObject = eTarget == kTex1D ? ObjectOfTarget(eTarget) : nullptr;
+    TextureObject* poObject = eTarget == glenum::TEXTURE_1D ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return m_poErrors->Record(e);
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
@@ -492,7 +497,7 @@ void TextureState::TexSubImage1D(GLenum eTarget, GLint iLevel, GLint iX, GLsizei
     const GLint b = oImage.border;
     if (iWidth < 0 || iX < -b || static_cast<MINT64>(iX) + iWidth > static_cast<MINT64>(oImage.width) - b)
         return m_poErrors->Record(glenum::INVALID_VALUE);
-    if ((eFormat == kDepthComponent) != IsDepthTexelFormat(*oImage.texelFormat))
+    if ((eFormat == glenum::DEPTH_COMPONENT) != IsDepthTexelFormat(*oImage.texelFormat))
         return m_poErrors->Record(glenum::INVALID_OPERATION);
     if (iWidth == 0) return;
     FetchClientCopy(poObject, oImage, iLevel, 0);
@@ -511,7 +516,7 @@ void TextureState::TexSubImage1D(GLenum eTarget, GLint iLevel, GLint iX, GLsizei
 
 void TextureState::TexSubImage3D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLint iZ, GLsizei iWidth,
                                  GLsizei iHeight, GLsizei iDepth, GLenum eFormat, GLenum eType, const void* pvPixels) {
-    TextureObject* poObject = eTarget == kTex3D ? ObjectOfTarget(eTarget) : nullptr;
+    TextureObject* poObject = eTarget == glenum::TEXTURE_3D ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return m_poErrors->Record(e);
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
@@ -557,7 +562,8 @@ const TextureImage* BaseImageOf(const TextureObject& oObject, GLenum eTarget) {
 
 void TextureState::CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLsizei iWidth,
                                         GLsizei iHeight, GLint iBorder, GLsizei iImageSize, const void* pvData) {
-    const bool bTarget = eTarget == kTex2D || IsFace(eTarget) || eTarget == kProxy2D || eTarget == kProxyCube;
+    const bool bTarget = eTarget == glenum::TEXTURE_2D || IsFace(eTarget) || eTarget == glenum::PROXY_TEXTURE_2D ||
+                         eTarget == glenum::PROXY_TEXTURE_CUBE_MAP;
     TextureObject* poObject = bTarget ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (IsFace(eTarget) && iWidth != iHeight) return m_poErrors->Record(glenum::INVALID_VALUE);
@@ -572,7 +578,7 @@ void TextureState::CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eIn
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels))
         return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
     GLenum eInternal = eInternalFormat, eError = 0;
-    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kRgba);
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, glenum::RGBA);
     if (poFormat == nullptr) return (void)Refuse(poObject, eTarget, iLevel, eError);
     TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
     NoticeFramebuffer(oImage, iWidth, iHeight, oImage.depth, poFormat);
@@ -580,12 +586,12 @@ void TextureState::CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eIn
     const MUINT64 ullSize = DxtEncoder::ImageSize(iWidth, iHeight, eInternalFormat);
     // A texture whose base level is uncompressed keeps its levels uncompressed.
     const TextureImage* poBase = BaseImageOf(*poObject, eTarget);
-    if (poBase != nullptr && !poBase->IsEmpty(kTex2D) && !poBase->isCompressed) {
+    if (poBase != nullptr && !poBase->IsEmpty(glenum::TEXTURE_2D) && !poBase->isCompressed) {
         if (static_cast<MUINT64>(iImageSize) != ullSize)
             return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
         if (pvData == nullptr)
-            return TexImage2D(eTarget, iLevel, static_cast<GLint>(kRgba8), iWidth, iHeight, 0, kRgba, kUnsignedByte,
-                              nullptr);
+            return TexImage2D(eTarget, iLevel, static_cast<GLint>(glenum::RGBA8), iWidth, iHeight, 0, glenum::RGBA,
+                              glenum::UNSIGNED_BYTE, nullptr);
         ScratchBlock oTexels(static_cast<MUINT64>(iWidth) * static_cast<MUINT64>(iHeight) * 4);
         if (oTexels.Get() == nullptr) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
         DxtEncoder::DecodeImage(iWidth, iHeight, eInternalFormat, pvData, oTexels.Get());
@@ -593,7 +599,8 @@ void TextureState::CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eIn
         PixelStoreHalf oSaved{};
         PixelStoreHalf* poUnpack = m_poContext != nullptr ? &m_poContext->m_oExec.PixelStore().unpack : nullptr;
         if (poUnpack != nullptr) std::swap(oSaved, *poUnpack);
-        TexImage2D(eTarget, iLevel, static_cast<GLint>(kRgba8), iWidth, iHeight, 0, kRgba, kUnsignedByte, oTexels.Get());
+        TexImage2D(eTarget, iLevel, static_cast<GLint>(glenum::RGBA8), iWidth, iHeight, 0, glenum::RGBA,
+                   glenum::UNSIGNED_BYTE, oTexels.Get());
         if (poUnpack != nullptr) std::swap(oSaved, *poUnpack);
         return;
     }
@@ -617,24 +624,25 @@ void TextureState::CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eIn
 
 void TextureState::CompressedTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLsizei iWidth,
                                            GLsizei iHeight, GLenum eFormat, GLsizei iImageSize, const void* pvData) {
-    TextureObject* poObject = eTarget == kTex2D || IsFace(eTarget) ? ObjectOfTarget(eTarget) : nullptr;
+    TextureObject* poObject = eTarget == glenum::TEXTURE_2D || IsFace(eTarget) ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (!CompressedFormatOk(eFormat)) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
     if (iWidth < 0 || iHeight < 0) return m_poErrors->Record(glenum::INVALID_VALUE);
     const TextureImage* poBase = BaseImageOf(*poObject, eTarget);
-    if (poBase != nullptr && !poBase->IsEmpty(kTex2D) && !poBase->isCompressed) {
+    if (poBase != nullptr && !poBase->IsEmpty(glenum::TEXTURE_2D) && !poBase->isCompressed) {
         if (iImageSize < 0 || static_cast<MUINT64>(iImageSize) != DxtEncoder::ImageSize(iWidth, iHeight, eFormat))
             return m_poErrors->Record(glenum::INVALID_OPERATION);
         if (pvData == nullptr)
-            return TexSubImage2D(eTarget, iLevel, iX, iY, iWidth, iHeight, kRgba, kUnsignedByte, nullptr);
+            return TexSubImage2D(eTarget, iLevel, iX, iY, iWidth, iHeight, glenum::RGBA, glenum::UNSIGNED_BYTE,
+                                 nullptr);
         ScratchBlock oTexels(static_cast<MUINT64>(iWidth) * static_cast<MUINT64>(iHeight) * 4);
         if (oTexels.Get() == nullptr) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
         DxtEncoder::DecodeImage(iWidth, iHeight, eFormat, pvData, oTexels.Get());
         PixelStoreHalf oSaved{};
         PixelStoreHalf* poUnpack = m_poContext != nullptr ? &m_poContext->m_oExec.PixelStore().unpack : nullptr;
         if (poUnpack != nullptr) std::swap(oSaved, *poUnpack);
-        TexSubImage2D(eTarget, iLevel, iX, iY, iWidth, iHeight, kRgba, kUnsignedByte, oTexels.Get());
+        TexSubImage2D(eTarget, iLevel, iX, iY, iWidth, iHeight, glenum::RGBA, glenum::UNSIGNED_BYTE, oTexels.Get());
         if (poUnpack != nullptr) std::swap(oSaved, *poUnpack);
         return;
     }
@@ -665,11 +673,13 @@ void TextureState::CompressedTexSubImage2D(GLenum eTarget, GLint iLevel, GLint i
 // ---- Retrieval -----------------------------------------------------------------------
 
 void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLenum eType, void* pvPixels) {
-    const bool bTarget = eTarget == kTex1D || eTarget == kTex2D || eTarget == kTex3D || eTarget == kRect || IsFace(eTarget);
+    const bool bTarget = eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_2D ||
+                         eTarget == glenum::TEXTURE_3D || eTarget == glenum::TEXTURE_RECTANGLE_ARB || IsFace(eTarget);
     TextureObject* poObject = bTarget ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return m_poErrors->Record(e);
-    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || (eTarget == kRect && iLevel != 0))
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) ||
+        (eTarget == glenum::TEXTURE_RECTANGLE_ARB && iLevel != 0))
         return m_poErrors->Record(glenum::INVALID_VALUE);
     const TextureImage& oLevel = *poObject->GetImage(eTarget, iLevel);
     if (oLevel.width == 0 || m_poContext == nullptr) return;
@@ -681,7 +691,7 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
     const GLsizei W = std::max(oLevel.width, 1), H = std::max(oLevel.height, 1), D = std::max(oLevel.depth, 1);
     TextureImage oTemporary;
     oTemporary.Init();
-    oTemporary.Define(&Rgba8Format(), oLevel.width, oLevel.height, oLevel.depth, oLevel.border, kRgba8);
+    oTemporary.Define(&Rgba8Format(), oLevel.width, oLevel.height, oLevel.depth, oLevel.border, glenum::RGBA8);
     const MUINT8* pbySource = oLevel.data;
     MUINT64 ullRowPitch = oLevel.rowPitch, ullSlicePitch = oLevel.slicePitch;
     if (oLevel.data == nullptr || poObject->renderedTo) {
@@ -729,7 +739,7 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
         MUINT8* pbyBlocks = const_cast<MUINT8*>(pbySource);
         TextureImage oDecoded;
         oDecoded.Init();
-        oDecoded.Define(&Rgba8Format(), oLevel.width, oLevel.height, 0, oLevel.border, kRgba8);
+        oDecoded.Define(&Rgba8Format(), oLevel.width, oLevel.height, 0, oLevel.border, glenum::RGBA8);
         if (!oDecoded.AllocateData()) {
             oTemporary.FreeData();
             return m_poErrors->Record(glenum::OUT_OF_MEMORY);
@@ -759,7 +769,7 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
     // as (L, 0, 0, 1), (L, 0, 0, A) and (I, 0, 0, 1): the level's texels are
     // read into RGBA floats first, which are then re-assigned and read out.
     const GLenum eBase = oLevel.isCompressed ? 0 : oLevel.texelFormat->glFormat;
-    const bool bReassign = eBase == kLuminance || eBase == kLuminanceAlpha || eBase == kIntensity;
+    const bool bReassign = eBase == glenum::LUMINANCE || eBase == glenum::LUMINANCE_ALPHA || eBase == glenum::INTENSITY;
     const MUINT64 ullFloatRow = static_cast<MUINT64>(W) * 16, ullFloatSlice = ullFloatRow * static_cast<MUINT64>(H);
     ScratchBlock oFloats(bReassign ? ullFloatSlice * static_cast<MUINT64>(D) : 0);
     MUINT32 uiReadSource = uiSource;
@@ -772,20 +782,20 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
         PixelRequest oFloatRequest;
         oFloatRequest.init(&oTight, &oExec.PixelMode(), nullptr);
         PixelPipeline* poToFloats =
-            CreatePixelPipeline(&oFloatRequest, static_cast<MUINT32>(W), kRgba, glenum::FLOAT, uiSource, 2);
+            CreatePixelPipeline(&oFloatRequest, static_cast<MUINT32>(W), glenum::RGBA, glenum::FLOAT, uiSource, 2);
         if (poToFloats == nullptr) {
             oTemporary.FreeData();
             return m_poErrors->Record(glenum::INVALID_OPERATION);
         }
         PixelPipelineRequest oWalk;
         oWalk.span.Set(poToFloats, &oTight, 0);
-        oWalk.Run(W, H, oLevel.depth > 0 ? D : 0, kRgba, glenum::FLOAT, static_cast<MINT64>(ullRowPitch),
+        oWalk.Run(W, H, oLevel.depth > 0 ? D : 0, glenum::RGBA, glenum::FLOAT, static_cast<MINT64>(ullRowPitch),
                   static_cast<MINT64>(ullSlicePitch), oFloats.Get(), const_cast<MUINT8*>(pbySource));
         delete poToFloats;
         GLfloat* pfTexel = reinterpret_cast<GLfloat*>(oFloats.Get());
         for (MUINT64 i = 0, n = static_cast<MUINT64>(W) * H * D; i < n; ++i, pfTexel += 4) {
             pfTexel[1] = pfTexel[2] = 0.0f;
-            if (eBase != kLuminanceAlpha) pfTexel[3] = 1.0f;
+            if (eBase != glenum::LUMINANCE_ALPHA) pfTexel[3] = 1.0f;
         }
         oTemporary.FreeData();
         pbySource = oFloats.Get();
@@ -812,7 +822,7 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
 }
 
 void TextureState::GetCompressedTexImage(GLenum eTarget, GLint iLevel, void* pvData) {
-    TextureObject* poObject = eTarget == kTex2D || IsFace(eTarget) ? ObjectOfTarget(eTarget) : nullptr;
+    TextureObject* poObject = eTarget == glenum::TEXTURE_2D || IsFace(eTarget) ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
     const TextureImage& oLevel = *poObject->GetImage(eTarget, iLevel);
@@ -911,7 +921,7 @@ const TexelFormatDesc* TextureState::SourceOrderFormat(const TextureObject* poOb
     const GLSurface* poSource = CopySource(poObject);
     if (poSource == nullptr || poSource->Format() == poFormat->destFormat) return poFormat;
     GLenum eInternal = eInternalFormat, eError = 0;
-    const TexelFormatDesc* poBgra = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kBgra);
+    const TexelFormatDesc* poBgra = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, glenum::BGRA);
     return poBgra != nullptr && poBgra->destFormat == poSource->Format() ? poBgra : poFormat;
 }
 
@@ -1002,14 +1012,16 @@ void TextureState::CopyThroughFloats(GLint x, GLint y, GLsizei iWidth, GLsizei i
         ReadFramebuffer(x, y, iWidth, iHeight, bDepth, reinterpret_cast<GLfloat*>(oBuffer.Get()));
     }
     if (oBuffer.Get() != nullptr || ullBytes == 0)
-        fnWrite(bDepth ? kDepthComponent : kRgba, static_cast<const void*>(oBuffer.Get()));
+        fnWrite(bDepth ? glenum::DEPTH_COMPONENT : glenum::RGBA, static_cast<const void*>(oBuffer.Get()));
     oStore.Pop();
 }
 
 void TextureState::CopyTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLint x, GLint y,
                                   GLsizei iWidth, GLsizei iHeight, GLint iBorder) {
-    TextureObject* poObject = eTarget == kTex2D || eTarget == kRect || IsFace(eTarget) ? ObjectOfTarget(eTarget)
-                                                                                         : nullptr;
+    TextureObject* poObject =
+        eTarget == glenum::TEXTURE_2D || eTarget == glenum::TEXTURE_RECTANGLE_ARB || IsFace(eTarget)
+            ? ObjectOfTarget(eTarget)
+            : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (IsFace(eTarget) && iWidth != iHeight) return m_poErrors->Record(glenum::INVALID_VALUE);
     if (eInternalFormat >= 1 && eInternalFormat <= 4) return m_poErrors->Record(glenum::INVALID_ENUM);
@@ -1020,7 +1032,7 @@ void TextureState::CopyTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternal
         iLevel >= static_cast<GLint>(kTextureLevels))
         return m_poErrors->Record(glenum::INVALID_VALUE);
     GLenum eInternal = eInternalFormat, eError = 0;
-    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kRgba);
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, glenum::RGBA);
     if (poFormat == nullptr) return m_poErrors->Record(eError);
     if (!CheckReadBuffer()) return;
     TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
@@ -1055,7 +1067,7 @@ void TextureState::CopyTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternal
 
 void TextureState::CopyTexImage1D(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLint x, GLint y,
                                   GLsizei iWidth, GLint iBorder) {
-    TextureObject* poObject = eTarget == kTex1D ? ObjectOfTarget(eTarget) : nullptr;
+    TextureObject* poObject = eTarget == glenum::TEXTURE_1D ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr || (eInternalFormat >= 1 && eInternalFormat <= 4))
         return m_poErrors->Record(glenum::INVALID_ENUM);
     if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, MaxSide()) ||
@@ -1063,7 +1075,7 @@ void TextureState::CopyTexImage1D(GLenum eTarget, GLint iLevel, GLenum eInternal
         return m_poErrors->Record(glenum::INVALID_VALUE);
     if (!CheckReadBuffer()) return;
     GLenum eInternal = eInternalFormat, eError = 0;
-    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kRgba);
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, glenum::RGBA);
     if (poFormat == nullptr) return m_poErrors->Record(eError);
     TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
     NoticeFramebuffer(oImage, iWidth, oImage.height, oImage.depth, poFormat);
@@ -1090,10 +1102,13 @@ void TextureState::CopyTexImage1D(GLenum eTarget, GLint iLevel, GLenum eInternal
 
 void TextureState::CopyTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iXOffset, GLint iYOffset, GLint x, GLint y,
                                      GLsizei iWidth, GLsizei iHeight) {
-    TextureObject* poObject = eTarget == kTex2D || eTarget == kRect || IsFace(eTarget) ? ObjectOfTarget(eTarget)
-                                                                                         : nullptr;
+    TextureObject* poObject =
+        eTarget == glenum::TEXTURE_2D || eTarget == glenum::TEXTURE_RECTANGLE_ARB || IsFace(eTarget)
+            ? ObjectOfTarget(eTarget)
+            : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
-    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || (eTarget == kRect && iLevel != 0))
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) ||
+        (eTarget == glenum::TEXTURE_RECTANGLE_ARB && iLevel != 0))
         return m_poErrors->Record(glenum::INVALID_VALUE);
     const TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
     const GLint b = oImage.border;
@@ -1122,7 +1137,7 @@ void TextureState::CopyTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iXOffse
 
 void TextureState::CopyTexSubImage1D(GLenum eTarget, GLint iLevel, GLint iXOffset, GLint x, GLint y,
                                      GLsizei iWidth) {
-    TextureObject* poObject = eTarget == kTex1D ? ObjectOfTarget(eTarget) : nullptr;
+    TextureObject* poObject = eTarget == glenum::TEXTURE_1D ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
     const TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
@@ -1148,8 +1163,9 @@ void TextureState::CopyTexSubImage3D(GLenum eTarget, GLint iLevel, GLint iXOffse
                                      GLint x, GLint y, GLsizei iWidth, GLsizei iHeight) {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
     if (!CheckReadBuffer()) return;
-    if (eTarget != kTex3D) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (eTarget != glenum::TEXTURE_3D) return m_poErrors->Record(glenum::INVALID_ENUM);
     CopyThroughFloats(x, y, iWidth, iHeight, false, [&](GLenum, const void* pv) {
-        TexSubImage3D(eTarget, iLevel, iXOffset, iYOffset, iZOffset, iWidth, iHeight, 1, kRgba, glenum::FLOAT, pv);
+        TexSubImage3D(eTarget, iLevel, iXOffset, iYOffset, iZOffset, iWidth, iHeight, 1, glenum::RGBA, glenum::FLOAT,
+                      pv);
     });
 }

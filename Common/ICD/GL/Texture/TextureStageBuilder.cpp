@@ -20,8 +20,6 @@ enum class StageForm : MUINT8 {
 
 namespace {
 
-constexpr GLenum kAlpha = 0x1906, kRgb = 0x1907, kRgba = 0x1908, kLuminance = 0x1909, kLuminanceAlpha = 0x190A,
-                 kIntensity = 0x8049;
 constexpr MUINT32 kModulate = 1, kDecal = 2, kBlend = 3, kAdd = 4, kReplace = 5, kCombine = 6;
 
 struct FixedRow {
@@ -33,14 +31,20 @@ struct FixedRow {
 using S = StageForm;
 // Each mode's rows in the order they are tried.
 constexpr FixedRow kFixedRows[] = {
-    {kModulate, kAlpha, S::Default, S::MultiplyTP},    {kModulate, 0, S::MultiplyTP, S::NoAlpha},
+    {kModulate, glenum::ALPHA, S::Default, S::MultiplyTP},
+    {kModulate, 0, S::MultiplyTP, S::NoAlpha},
     {kDecal, 0, S::Decal, S::Default},
-    {kBlend, kAlpha, S::Default, S::MultiplyTP},       {kBlend, kIntensity, S::Blend, S::NoAlpha},
+    {kBlend, glenum::ALPHA, S::Default, S::MultiplyTP},
+    {kBlend, glenum::INTENSITY, S::Blend, S::NoAlpha},
     {kBlend, 0, S::Blend, S::MultiplyTP},
-    {kAdd, kIntensity, S::AddTP, S::NoAlpha},          {kAdd, 0, S::AddTP, S::MultiplyTP},
-    {kReplace, kAlpha, S::Default, S::SelectT},        {kReplace, kRgb, S::SelectT, S::Default},
-    {kReplace, kLuminance, S::SelectT, S::Default},    {kReplace, kRgba, S::SelectT, S::NoAlpha},
-    {kReplace, kLuminanceAlpha, S::SelectT, S::NoAlpha}, {kReplace, kIntensity, S::SelectT, S::NoAlpha},
+    {kAdd, glenum::INTENSITY, S::AddTP, S::NoAlpha},
+    {kAdd, 0, S::AddTP, S::MultiplyTP},
+    {kReplace, glenum::ALPHA, S::Default, S::SelectT},
+    {kReplace, glenum::RGB, S::SelectT, S::Default},
+    {kReplace, glenum::LUMINANCE, S::SelectT, S::Default},
+    {kReplace, glenum::RGBA, S::SelectT, S::NoAlpha},
+    {kReplace, glenum::LUMINANCE_ALPHA, S::SelectT, S::NoAlpha},
+    {kReplace, glenum::INTENSITY, S::SelectT, S::NoAlpha},
     {kReplace, 0, S::SelectT, S::Reset},
 };
 static_assert(sizeof(kFixedRows) / sizeof(kFixedRows[0]) == 15, "the fixed modes' rows");

@@ -6,9 +6,7 @@
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 #include "Common/ICD/OS/WDDM/GLSurfaceMasks.h"
 
-namespace {
-constexpr GLenum kReturn = 0x102;
-}  // namespace
+namespace {}  // namespace
 
 bool ComputeAccumBox(const AccumBoxInputs& oIn, MINT32 aiBox[6]) {
     const bool bWindow = !oIn.framebufferObject;
@@ -57,7 +55,7 @@ bool ComputeAccumBox(const AccumBoxInputs& oIn, MINT32 aiBox[6]) {
 }
 
 MUINT32 AccumWriteMask(GLenum eOp, bool bHasDrawBuffer0, const MUINT8 aucColorMask[4], MINT32 iDestinationFormat) {
-    if (eOp != kReturn) return 0xFFFFFFFFu;
+    if (eOp != glenum::RETURN) return 0xFFFFFFFFu;
     if (!bHasDrawBuffer0) return 0;
     PixelFormatMasks oMasks;
     FillPixelFormatMasks(&oMasks, iDestinationFormat);

@@ -21,8 +21,6 @@ static_assert(kArraySlots == kWriterCount, "one source per writer slot");
 
 namespace {
 
-constexpr GLenum kLineLoop = 2, kLineStrip = 3;
-
 VertexLayout LayoutOf(const ArrayDrawState& s) {
     VertexLayout l;
     l.position = s.sizes[0];
@@ -362,8 +360,8 @@ void CopyRangeIntoBuffer(VertexBuffer& vb, MUINT32 uiSize, GLenum eMode, MUINT32
                          RangeFetch pfnFetch, void* pvContext) {
     // A line loop is a line strip closed by a second copy of its first
     // vertex; GL closes a loop of two vertices as well (back to the first).
-    const bool bClose = eMode == kLineLoop && uiCount >= 2;
-    const GLenum eDraw = eMode == kLineLoop ? kLineStrip : eMode;
+    const bool bClose = eMode == glenum::LINE_LOOP && uiCount >= 2;
+    const GLenum eDraw = eMode == glenum::LINE_LOOP ? glenum::LINE_STRIP : eMode;
     if (vb.limit == 0) {
         vb.limit = vb.capacity;
         vb.mode = VertexBuffer::kNoMode;

@@ -1,14 +1,13 @@
 #include "Common/ICD/GL/Vertex/RequiredAttributes.h"
 
 namespace {
-constexpr GLenum kSphereMap = 0x2402, kNormalMap = 0x8511, kReflectionMap = 0x8512, kFragmentDepth = 0x8452;
 
 // Generation that reads the eye-space normal.
 bool UsesNormal(const GLenum aeGen[3]) {
     for (MUINT32 c = 0; c < 3; ++c) {
         const GLenum e = aeGen[c];
-        if (c < 2 && e == kSphereMap) return true;
-        if (e == kNormalMap || e == kReflectionMap) return true;
+        if (c < 2 && e == glenum::SPHERE_MAP) return true;
+        if (e == glenum::NORMAL_MAP || e == glenum::REFLECTION_MAP) return true;
     }
     return false;
 }
@@ -34,7 +33,7 @@ bool UpdateRequiredAttributes(RequiredAttributes* poSet, const RequiredAttribute
         }
     }
     if (D1 || D3 || F) r.secondaryColor = !L && in.colorSum;
-    if (D3 || F) r.fogCoord = in.fog && in.fogSource != kFragmentDepth;
+    if (D3 || F) r.fogCoord = in.fog && in.fogSource != glenum::FRAGMENT_DEPTH;
     bool bEdgeNoticed = false;
     if (in.edgeFlagLatch && !r.edgeFlags) {
         r.edgeFlags = 1;

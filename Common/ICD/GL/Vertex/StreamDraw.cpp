@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr GLenum kLineLoop = 2;
 constexpr MUINT32 kDeviceLockConstantUpload = 80;
 
 // The field of each writer slot in the layout word.
@@ -267,8 +266,8 @@ void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const 
     oElements.type = eType;
     oElements.size = 1;
     oElements.objectId = bBound ? a.BoundBufferId(glbuffer::ELEMENT_ARRAY_BUFFER) : 0;
-    if ((bBound && (!DirectFetchable(a, kArrayElement, oElements) || !p.StreamFetchable())) || eMode == kLineLoop ||
-        !p.StreamDrawable()) {
+    if ((bBound && (!DirectFetchable(a, kArrayElement, oElements) || !p.StreamFetchable())) ||
+        eMode == glenum::LINE_LOOP || !p.StreamDrawable()) {
         // Drawn by the copy routines, which read a bound element buffer themselves.
         p.StreamToCopy();
         return CallDrawEntry<&GLDrawEntries::DrawElements>(&p, eMode, iCount, eType, pvIndices);

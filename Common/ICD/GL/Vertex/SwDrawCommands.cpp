@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr GLenum kMeshPoint = 0x1B00, kMeshLine = 0x1B01, kMeshFill = 0x1B02;
-
 MUINT32 TypeBytes(GLenum eType) {
     switch (eType) {
         case glenum::BYTE: case glenum::UNSIGNED_BYTE: return 1;
@@ -120,12 +118,12 @@ void SoftwareVertexPath::EvalMesh1(GLenum eMode, GLint i1, GLint i2) {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
     }
-    if (eMode != kMeshPoint && eMode != kMeshLine) {
+    if (eMode != glenum::POINT && eMode != glenum::LINE) {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
     }
     const EvaluatorState& e = m_poExec->Evaluator();
-    CallDrawEntry<&GLDrawEntries::Begin>(this, static_cast<GLenum>(eMode == kMeshPoint ? 0 : 3));
+    CallDrawEntry<&GLDrawEntries::Begin>(this, static_cast<GLenum>(eMode == glenum::POINT ? 0 : 3));
     for (MINT64 i = i1; i <= i2; ++i) EvalCoord1f(GridParameter(i, e.grid1Un, e.grid1U1, e.grid1U2));
     CallDrawEntry<&GLDrawEntries::End>(this);
 }
@@ -141,37 +139,36 @@ void SoftwareVertexPath::EvalMesh2(GLenum eMode, GLint i1, GLint i2, GLint j1, G
     auto begin = [&](GLenum m) { CallDrawEntry<&GLDrawEntries::Begin>(this, m); };
     auto end = [&] { CallDrawEntry<&GLDrawEntries::End>(this); };
     switch (eMode) {
-        case kMeshPoint:
-            begin(0);
-            for (MINT64 j = j1; j <= j2; ++j)
-                for (MINT64 i = i1; i <= i2; ++i) EvalCoord2f(u(i), v(j));
+    case glenum::POINT:
+        begin(0);
+        for (MINT64 j = j1; j <= j2; ++j)
+            for (MINT64 i = i1; i <= i2; ++i) EvalCoord2f(u(i), v(j));
+        end();
+        return;
+    case glenum::LINE:
+        for (MINT64 j = j1; j <= j2; ++j) {
+            begin(3);
+            for (MINT64 i = i1; i <= i2; ++i) EvalCoord2f(u(i), v(j));
             end();
-            return;
-        case kMeshLine:
-            for (MINT64 j = j1; j <= j2; ++j) {
-                begin(3);
-                for (MINT64 i = i1; i <= i2; ++i) EvalCoord2f(u(i), v(j));
-                end();
-            }
-            if (i1 > i2) return;
+        }
+        if (i1 > i2) return;
+        for (MINT64 i = i1; i <= i2; ++i) {
+            begin(3);
+            for (MINT64 j = j1; j <= j2; ++j) EvalCoord2f(u(i), v(j));
+            end();
+        }
+        return;
+    case glenum::FILL:
+        for (MINT64 j = j1; j < j2; ++j) {
+            begin(8);
             for (MINT64 i = i1; i <= i2; ++i) {
-                begin(3);
-                for (MINT64 j = j1; j <= j2; ++j) EvalCoord2f(u(i), v(j));
-                end();
+                EvalCoord2f(u(i), v(j));
+                EvalCoord2f(u(i), v(j + 1));
             }
-            return;
-        case kMeshFill:
-            for (MINT64 j = j1; j < j2; ++j) {
-                begin(8);
-                for (MINT64 i = i1; i <= i2; ++i) {
-                    EvalCoord2f(u(i), v(j));
-                    EvalCoord2f(u(i), v(j + 1));
-                }
-                end();
-            }
-            return;
-        default:
-            m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
+            end();
+        }
+        return;
+    default: m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
     }
 }
 

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr GLenum kF = 0x1406;   // GL_FLOAT
-constexpr GLenum kUS = 0x1403;  // GL_UNSIGNED_SHORT
 constexpr MUINT32 kVec = 147456;    // 9216 four-float elements
 constexpr MUINT32 kFlags = 18432;   // 9216 16-bit flags
 constexpr MUINT32 kIndices = 442368;
@@ -13,34 +11,34 @@ constexpr MUINT32 kMaterial = 737280;  // 9216 records of 20 floats
 constexpr MUINT32 kNone = ~0u;
 
 constexpr SwStreamLayout kStreams[kSwStreams] = {
-    {4, kF, 16, kVec, kNone},          // 0 position as passed
-    {4, kF, 16, kVec, kNone},          // 1 front primary colour
-    {4, kF, 16, kVec, kNone},          // 2 normal
-    {1, kUS, 2, kFlags, kNone},        // 3 edge flag
-    {4, kF, 16, kVec, kNone},          // 4-7 texture coordinates as passed
-    {4, kF, 16, kVec, kNone},
-    {4, kF, 16, kVec, kNone},
-    {4, kF, 16, kVec, kNone},
-    {1, kF, 4, kVec, kNone},           // 8 point size
-    {4, kF, 16, kVec, kNone},          // 9 window-space position
-    {4, kF, 16, kVec, kNone},          // 10 back primary colour
-    {4, kF, 16, kVec, kNone},          // 11 back secondary colour
-    {1, kUS, 2, kIndices, kNone},      // 12 stage index list
-    {4, kF, 16, kVec, kNone},          // 13 work stream
-    {4, kF, 16, 0, 13},                // 14 work stream on 13's storage
-    {4, kF, 16, kVec, kNone},          // 15 work stream
-    {4, kF, 16, kVec, kNone},          // 16-19 texture coordinates after generation and matrix
-    {4, kF, 16, kVec, kNone},
-    {4, kF, 16, kVec, kNone},
-    {4, kF, 16, kVec, kNone},
-    {1, kUS, 2, kFlags, kNone},        // 20 work stream
-    {4, kF, 16, kVec, kNone},          // 21 front secondary colour
-    {1, kUS, 2, kIndices, kNone},      // 22 primitive index list
-    {1, kUS, 2, kIndices, kNone},      // 23, 24 stage index lists
-    {1, kUS, 2, kIndices, kNone},
-    {17, kF, 80, kMaterial, kNone},    // 25 front material, 20 floats a vertex
-    {17, kF, 80, kMaterial, kNone},    // 26 back material
-    {1, kF, 4, kVec, kNone},           // 27 fog coordinate
+    {4, glenum::FLOAT, 16, kVec, kNone},            // 0 position as passed
+    {4, glenum::FLOAT, 16, kVec, kNone},            // 1 front primary colour
+    {4, glenum::FLOAT, 16, kVec, kNone},            // 2 normal
+    {1, glenum::UNSIGNED_SHORT, 2, kFlags, kNone},  // 3 edge flag
+    {4, glenum::FLOAT, 16, kVec, kNone},            // 4-7 texture coordinates as passed
+    {4, glenum::FLOAT, 16, kVec, kNone},
+    {4, glenum::FLOAT, 16, kVec, kNone},
+    {4, glenum::FLOAT, 16, kVec, kNone},
+    {1, glenum::FLOAT, 4, kVec, kNone},               // 8 point size
+    {4, glenum::FLOAT, 16, kVec, kNone},              // 9 window-space position
+    {4, glenum::FLOAT, 16, kVec, kNone},              // 10 back primary colour
+    {4, glenum::FLOAT, 16, kVec, kNone},              // 11 back secondary colour
+    {1, glenum::UNSIGNED_SHORT, 2, kIndices, kNone},  // 12 stage index list
+    {4, glenum::FLOAT, 16, kVec, kNone},              // 13 work stream
+    {4, glenum::FLOAT, 16, 0, 13},                    // 14 work stream on 13's storage
+    {4, glenum::FLOAT, 16, kVec, kNone},              // 15 work stream
+    {4, glenum::FLOAT, 16, kVec, kNone},              // 16-19 texture coordinates after generation and matrix
+    {4, glenum::FLOAT, 16, kVec, kNone},
+    {4, glenum::FLOAT, 16, kVec, kNone},
+    {4, glenum::FLOAT, 16, kVec, kNone},
+    {1, glenum::UNSIGNED_SHORT, 2, kFlags, kNone},    // 20 work stream
+    {4, glenum::FLOAT, 16, kVec, kNone},              // 21 front secondary colour
+    {1, glenum::UNSIGNED_SHORT, 2, kIndices, kNone},  // 22 primitive index list
+    {1, glenum::UNSIGNED_SHORT, 2, kIndices, kNone},  // 23, 24 stage index lists
+    {1, glenum::UNSIGNED_SHORT, 2, kIndices, kNone},
+    {17, glenum::FLOAT, 80, kMaterial, kNone},  // 25 front material, 20 floats a vertex
+    {17, glenum::FLOAT, 80, kMaterial, kNone},  // 26 back material
+    {1, glenum::FLOAT, 4, kVec, kNone},         // 27 fog coordinate
 };
 
 constexpr bool SameElementCounts() {

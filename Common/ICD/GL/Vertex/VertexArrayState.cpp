@@ -22,15 +22,15 @@ VertexArrayState::~VertexArrayState() {
 
 bool VertexArrayState::ArrayIndex(GLenum eArray, MUINT32* puiIndex) const {
     switch (eArray) {
-    case 0x8074: *puiIndex = 0; return true;   // GL_VERTEX_ARRAY
-    case 0x8076: *puiIndex = 1; return true;   // GL_COLOR_ARRAY
-    case 0x8075: *puiIndex = 2; return true;   // GL_NORMAL_ARRAY
-    case 0x8078: *puiIndex = 3 + clientActiveUnit; return true;  // GL_TEXTURE_COORD_ARRAY
-    case 0x8079: *puiIndex = 11; return true;  // GL_EDGE_FLAG_ARRAY
-    case 0x8077: *puiIndex = 12; return true;  // GL_INDEX_ARRAY
+    case glenum::VERTEX_ARRAY: *puiIndex = 0; return true;
+    case glenum::COLOR_ARRAY: *puiIndex = 1; return true;
+    case glenum::NORMAL_ARRAY: *puiIndex = 2; return true;
+    case glenum::TEXTURE_COORD_ARRAY: *puiIndex = 3 + clientActiveUnit; return true;
+    case glenum::EDGE_FLAG_ARRAY: *puiIndex = 11; return true;
+    case glenum::INDEX_ARRAY: *puiIndex = 12; return true;
     case 0x8768: *puiIndex = 13; return true;  // GL_ELEMENT_ARRAY_ATI
-    case 0x845E: *puiIndex = 14; return true;  // GL_SECONDARY_COLOR_ARRAY
-    case 0x8457: *puiIndex = 15; return true;  // GL_FOG_COORDINATE_ARRAY
+    case glenum::SECONDARY_COLOR_ARRAY: *puiIndex = 14; return true;
+    case glenum::FOG_COORDINATE_ARRAY: *puiIndex = 15; return true;
     default: return false;
     }
 }
@@ -189,22 +189,21 @@ struct InterleavedLayout {
 };
 constexpr MUINT32 F = 4;                                  // one float
 constexpr MUINT32 C = 4;                                  // four unsigned bytes
-constexpr GLenum kUb = 0x1401, kFl = 0x1406;
 constexpr InterleavedLayout kInterleaved[] = {
-    {0x2A20, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2 * F},                           // GL_V2F
-    {0x2A21, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3 * F},                           // GL_V3F
-    {0x2A22, 0, 1, 0, 0, 4, 2, kUb, 0, 0, C, C + 2 * F},                     // GL_C4UB_V2F
-    {0x2A23, 0, 1, 0, 0, 4, 3, kUb, 0, 0, C, C + 3 * F},                     // GL_C4UB_V3F
-    {0x2A24, 0, 1, 0, 0, 3, 3, kFl, 0, 0, 3 * F, 6 * F},                     // GL_C3F_V3F
-    {0x2A25, 0, 0, 1, 0, 0, 3, 0, 0, 0, 3 * F, 6 * F},                       // GL_N3F_V3F
-    {0x2A26, 0, 1, 1, 0, 4, 3, kFl, 0, 4 * F, 7 * F, 10 * F},                // GL_C4F_N3F_V3F
-    {0x2A27, 1, 0, 0, 2, 0, 3, 0, 0, 0, 2 * F, 5 * F},                       // GL_T2F_V3F
-    {0x2A28, 1, 0, 0, 4, 0, 4, 0, 0, 0, 4 * F, 8 * F},                       // GL_T4F_V4F
-    {0x2A29, 1, 1, 0, 2, 4, 3, kUb, 2 * F, 0, C + 2 * F, C + 5 * F},         // GL_T2F_C4UB_V3F
-    {0x2A2A, 1, 1, 0, 2, 3, 3, kFl, 2 * F, 0, 5 * F, 8 * F},                 // GL_T2F_C3F_V3F
-    {0x2A2B, 1, 0, 1, 2, 0, 3, 0, 0, 2 * F, 5 * F, 8 * F},                   // GL_T2F_N3F_V3F
-    {0x2A2C, 1, 1, 1, 2, 4, 3, kFl, 2 * F, 6 * F, 9 * F, 12 * F},            // GL_T2F_C4F_N3F_V3F
-    {0x2A2D, 1, 1, 1, 4, 4, 4, kFl, 4 * F, 8 * F, 11 * F, 15 * F},           // GL_T4F_C4F_N3F_V4F
+    {0x2A20, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2 * F},                                      // GL_V2F
+    {0x2A21, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3 * F},                                      // GL_V3F
+    {0x2A22, 0, 1, 0, 0, 4, 2, glenum::UNSIGNED_BYTE, 0, 0, C, C + 2 * F},              // GL_C4UB_V2F
+    {0x2A23, 0, 1, 0, 0, 4, 3, glenum::UNSIGNED_BYTE, 0, 0, C, C + 3 * F},              // GL_C4UB_V3F
+    {0x2A24, 0, 1, 0, 0, 3, 3, glenum::FLOAT, 0, 0, 3 * F, 6 * F},                      // GL_C3F_V3F
+    {0x2A25, 0, 0, 1, 0, 0, 3, 0, 0, 0, 3 * F, 6 * F},                                  // GL_N3F_V3F
+    {0x2A26, 0, 1, 1, 0, 4, 3, glenum::FLOAT, 0, 4 * F, 7 * F, 10 * F},                 // GL_C4F_N3F_V3F
+    {0x2A27, 1, 0, 0, 2, 0, 3, 0, 0, 0, 2 * F, 5 * F},                                  // GL_T2F_V3F
+    {0x2A28, 1, 0, 0, 4, 0, 4, 0, 0, 0, 4 * F, 8 * F},                                  // GL_T4F_V4F
+    {0x2A29, 1, 1, 0, 2, 4, 3, glenum::UNSIGNED_BYTE, 2 * F, 0, C + 2 * F, C + 5 * F},  // GL_T2F_C4UB_V3F
+    {0x2A2A, 1, 1, 0, 2, 3, 3, glenum::FLOAT, 2 * F, 0, 5 * F, 8 * F},                  // GL_T2F_C3F_V3F
+    {0x2A2B, 1, 0, 1, 2, 0, 3, 0, 0, 2 * F, 5 * F, 8 * F},                              // GL_T2F_N3F_V3F
+    {0x2A2C, 1, 1, 1, 2, 4, 3, glenum::FLOAT, 2 * F, 6 * F, 9 * F, 12 * F},             // GL_T2F_C4F_N3F_V3F
+    {0x2A2D, 1, 1, 1, 4, 4, 4, glenum::FLOAT, 4 * F, 8 * F, 11 * F, 15 * F},            // GL_T4F_C4F_N3F_V4F
 };
 static_assert(std::size(kInterleaved) == 14);
 static_assert(kInterleaved[13].stride == 60 && kInterleaved[12].vertexOffset == 36);
@@ -232,13 +231,13 @@ void VertexArrayState::InterleavedArrays(GLenum eFormat, GLsizei iStride, const 
     SetClientState(0x845E, 0);  // GL_SECONDARY_COLOR_ARRAY
     SetClientState(0x8457, 0);  // GL_FOG_COORDINATE_ARRAY
     SetClientState(0x8078, po->texCoords);
-    if (po->texCoords) SetPointer(0x8078, po->texSize, kFl, iStep, pvPointer);
+    if (po->texCoords) SetPointer(0x8078, po->texSize, glenum::FLOAT, iStep, pvPointer);
     SetClientState(0x8076, po->colors);
     if (po->colors) SetPointer(0x8076, po->colorSize, po->colorType, iStep, at(po->colorOffset));
     SetClientState(0x8075, po->normals);
-    if (po->normals) SetPointer(0x8075, 3, kFl, iStep, at(po->normalOffset));
+    if (po->normals) SetPointer(0x8075, 3, glenum::FLOAT, iStep, at(po->normalOffset));
     SetClientState(0x8074, 1);
-    SetPointer(0x8074, po->vertexSize, kFl, iStep, at(po->vertexOffset));
+    SetPointer(0x8074, po->vertexSize, glenum::FLOAT, iStep, at(po->vertexOffset));
 }
 
 void VertexArrayState::ElementPointer(GLenum eType, const void* pvPointer) {
@@ -278,14 +277,14 @@ void VertexArrayState::GetPointerv(GLenum ePname, void** ppvParams) {
     MUINT32 uiIndex;
     // GL_VERTEX_ARRAY_POINTER .. GL_EDGE_FLAG_ARRAY_POINTER and the two later arrays.
     switch (ePname) {
-    case 0x808E: uiIndex = kArrayVertex; break;
-    case 0x808F: uiIndex = kArrayNormal; break;
-    case 0x8090: uiIndex = kArrayColor; break;
-    case 0x8091: uiIndex = kArrayIndex; break;
-    case 0x8092: uiIndex = kArrayTexCoord0 + clientActiveUnit; break;
-    case 0x8093: uiIndex = kArrayEdgeFlag; break;
-    case 0x845D: uiIndex = kArraySecondaryColor; break;
-    case 0x8456: uiIndex = kArrayFogCoord; break;
+    case glenum::VERTEX_ARRAY_POINTER: uiIndex = kArrayVertex; break;
+    case glenum::NORMAL_ARRAY_POINTER: uiIndex = kArrayNormal; break;
+    case glenum::COLOR_ARRAY_POINTER: uiIndex = kArrayColor; break;
+    case glenum::INDEX_ARRAY_POINTER: uiIndex = kArrayIndex; break;
+    case glenum::TEXTURE_COORD_ARRAY_POINTER: uiIndex = kArrayTexCoord0 + clientActiveUnit; break;
+    case glenum::EDGE_FLAG_ARRAY_POINTER: uiIndex = kArrayEdgeFlag; break;
+    case glenum::SECONDARY_COLOR_ARRAY_POINTER: uiIndex = kArraySecondaryColor; break;
+    case glenum::FOG_COORDINATE_ARRAY_POINTER: uiIndex = kArrayFogCoord; break;
     default: m_poErrors->Record(glenum::INVALID_ENUM); return;
     }
     if (ppvParams != nullptr) *ppvParams = const_cast<void*>(formats[uiIndex].pointer);
@@ -347,13 +346,15 @@ void VertexArrayState::UpdateFetchFlags(GLenum eKind, ClientArrayFormat* f) {
     const bool bFloat = t == glenum::FLOAT;
     bool bDirect = false;
     switch (eKind) {
-    case 0x8074: bDirect = bFloat || (t == glenum::SHORT && n == 4); break;                  // vertex
-    case 0x8075: case 0x8078: case 0x8457: bDirect = bFloat; break;                          // normal, texture, fog
-    case 0x8076:                                                                              // colour
+    case glenum::VERTEX_ARRAY: bDirect = bFloat || (t == glenum::SHORT && n == 4); break;  // vertex
+    case glenum::NORMAL_ARRAY:
+    case glenum::TEXTURE_COORD_ARRAY:
+    case glenum::FOG_COORDINATE_ARRAY: bDirect = bFloat; break;  // normal, texture, fog
+    case glenum::COLOR_ARRAY:                                    // colour
         bDirect = bFloat || (n == 4 && (t == glenum::BYTE || t == glenum::UNSIGNED_BYTE || t == glenum::SHORT ||
                                         t == glenum::UNSIGNED_SHORT));
         break;
-    case 0x845E: bDirect = bFloat && n == 3; break;                                          // secondary colour
+    case glenum::SECONDARY_COLOR_ARRAY: bDirect = bFloat && n == 3; break;                   // secondary colour
     case 0x8768: bDirect = t == glenum::UNSIGNED_SHORT || t == glenum::UNSIGNED_INT; break;  // element array
     default: break;  // colour index, edge flag and generic attributes: never
     }
@@ -717,15 +718,15 @@ MUINT32 VertexArrayState::GetVertexAttrib(GLuint uiIndex, GLenum ePname, const G
     const ClientArrayFormat& f = generic[uiIndex];
     *pbFloat = false;
     switch (ePname) {
-    case 0x8622: pdOut[0] = genericEnabled[uiIndex]; return 1;  // GL_VERTEX_ATTRIB_ARRAY_ENABLED
-    case 0x8623: pdOut[0] = f.size; return 1;                   // _SIZE
-    case 0x8624: pdOut[0] = f.stride; return 1;                 // _STRIDE
-    case 0x8625: pdOut[0] = f.type; return 1;                   // _TYPE
-    case 0x886A: pdOut[0] = f.normalized; return 1;             // _NORMALIZED
-    case 0x889F:                                                // _BUFFER_BINDING
+    case glenum::VERTEX_ATTRIB_ARRAY_ENABLED: pdOut[0] = genericEnabled[uiIndex]; return 1;
+    case glenum::VERTEX_ATTRIB_ARRAY_SIZE: pdOut[0] = f.size; return 1;
+    case glenum::VERTEX_ATTRIB_ARRAY_STRIDE: pdOut[0] = f.stride; return 1;
+    case glenum::VERTEX_ATTRIB_ARRAY_TYPE: pdOut[0] = f.type; return 1;
+    case glenum::VERTEX_ATTRIB_ARRAY_NORMALIZED: pdOut[0] = f.normalized; return 1;
+    case glenum::VERTEX_ATTRIB_ARRAY_BUFFER_BINDING:
         pdOut[0] = m_poBuffers != nullptr && m_poBuffers->IsArbBuffer(f.buffer) ? f.buffer : 0;
         return 1;
-    case 0x8626:  // GL_CURRENT_VERTEX_ATTRIB
+    case glenum::CURRENT_VERTEX_ATTRIB:
         if (uiIndex == 0 || pfCurrent == nullptr) {
             m_poErrors->Record(glenum::INVALID_OPERATION);
             return 0;

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr GLenum kMeshPoint = 0x1B00, kMeshLine = 0x1B01, kMeshFill = 0x1B02;
-constexpr GLenum kLineStrip = 3, kQuadStrip = 8;
-constexpr GLenum kAccumOp = 0x100, kLoadOp = 0x101, kReturnOp = 0x102, kMultOp = 0x103, kAddOp = 0x104;
 // Map indices within a dimension: colour 4, index, normal, texture 1-4, vertex 3, vertex 4.
 constexpr MUINT32 kMapVertex4 = 8;
 
@@ -48,10 +45,10 @@ void EvalMesh1(GLDrawTable* t, GLApiExec& x, bool bOpen, GLenum eMode, GLint i1,
         return;
     }
     GLenum ePrimitive;
-    if (eMode == kMeshPoint) {
+    if (eMode == glenum::POINT) {
         ePrimitive = glenum::POINTS;
-    } else if (eMode == kMeshLine) {
-        ePrimitive = kLineStrip;
+    } else if (eMode == glenum::LINE) {
+        ePrimitive = glenum::LINE_STRIP;
     } else {
         x.m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
@@ -70,7 +67,7 @@ void EvalMesh2(GLDrawTable* t, GLApiExec& x, bool bOpen, GLenum eMode, GLint i1,
         x.m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
     }
-    if (eMode != kMeshPoint && eMode != kMeshLine && eMode != kMeshFill) {
+    if (eMode != glenum::POINT && eMode != glenum::LINE && eMode != glenum::FILL) {
         x.m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
     }
@@ -80,25 +77,25 @@ void EvalMesh2(GLDrawTable* t, GLApiExec& x, bool bOpen, GLenum eMode, GLint i1,
     auto coord = [&](MINT64 i, MINT64 j) { CallDrawEntry<&GLDrawEntries::EvalCoord2f>(t, u(i), v(j)); };
     auto begin = [&](GLenum ePrimitive) { CallDrawEntry<&GLDrawEntries::Begin>(t, ePrimitive); };
     auto end = [&] { CallDrawEntry<&GLDrawEntries::End>(t); };
-    if (eMode == kMeshLine) {
+    if (eMode == glenum::LINE) {
         for (MINT64 j = j1; j <= j2; ++j) {
-            begin(kLineStrip);
+            begin(glenum::LINE_STRIP);
             for (MINT64 i = i1; i <= i2; ++i) coord(i, j);
             end();
         }
         for (MINT64 i = i1; i <= i2; ++i) {
-            begin(kLineStrip);
+            begin(glenum::LINE_STRIP);
             for (MINT64 j = j1; j <= j2; ++j) coord(i, j);
             end();
         }
-    } else if (eMode == kMeshPoint) {
+    } else if (eMode == glenum::POINT) {
         begin(glenum::POINTS);
         for (MINT64 j = j1; j <= j2; ++j)
             for (MINT64 i = i1; i <= i2; ++i) coord(i, j);
         end();
     } else {
         for (MINT64 j = j1; j < j2; ++j) {
-            begin(kQuadStrip);
+            begin(glenum::QUAD_STRIP);
             for (MINT64 i = i1; i <= i2; ++i) {
                 coord(i, j);
                 coord(i, j + 1);
@@ -239,11 +236,11 @@ void VertexPath::Accum(GLenum eOp, GLfloat fValue) {
     AccumCommand oCommand;
     GLSurface* poDrawSurface = nullptr;
     switch (eOp) {
-    case kAccumOp:
-    case kLoadOp:
-    case kMultOp:
-    case kAddOp: oCommand.destination = uiAccum; break;
-    case kReturnOp:
+    case glenum::ACCUM:
+    case glenum::LOAD:
+    case glenum::MULT:
+    case glenum::ADD: oCommand.destination = uiAccum; break;
+    case glenum::RETURN:
         poDrawSurface = poContext->GetDrawSurface();
         oCommand.destination = poDrawSurface != nullptr ? poDrawSurface->Id() : 0;
         break;
