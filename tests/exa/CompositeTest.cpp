@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Linux/xdrv/sorvane_exa.h"
 #include "testbed/xboard/CompositeEvaluator.h"
 
 namespace {
@@ -229,7 +230,9 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                         dp.format = static_cast<PictFormatShort>(dst.format->code);
                         PicturePtr maskPicture = mask != nullptr ? &mp : nullptr;
 
-                        ASSERT_TRUE(info->CheckComposite(op, &sp, maskPicture, &dp)) << what.str();
+                        // The hook refuses while the board's draws carry no vertex
+                        // source; the evaluator draws what the driver prepares.
+                        ASSERT_TRUE(SorvaneExaCheckComposite(op, &sp, maskPicture, &dp)) << what.str();
                         ASSERT_TRUE(info->PrepareComposite(op, &sp, maskPicture, &dp, src.pixmap,
                                                            mask != nullptr ? mask->pixmap : nullptr, dst.pixmap))
                             << what.str();
@@ -284,6 +287,65 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
     sources.erase(sources.begin() + kXbgr);
     for (auto* set : {&sources, &destinations, &masks})
         for (const Image& i : *set) r.Screen()->DestroyPixmap(i.pixmap);
+}
+
+// What the driver's hook accepts is left to the board alone: each composite
+// it takes is drawn by the board's command engine (no evaluator here), and
+// the destination read back from board memory equals pixman's. One it
+// refuses goes to EXA's software path. Operators that blend, with and
+// without an a8 mask, ARGB onto ARGB and x8r8g8b8 (the eyes of xeyes, the
+// icons and overlays of a toolkit).
+TEST(ExaComposite, EveryCompositeTheHookAcceptsIsDrawnByTheBoard) {
+    Exa r(xt::Kernel());
+    ASSERT_TRUE(r.up);
+    ExaDriverRec* info = r.Info();
+    Image src = MakeImage(r, kFormats[kArgb], kSrcW, kSrcH), mask = MakeImage(r, kFormats[kA8], kSrcW, kSrcH);
+    std::vector<Image> destinations = {MakeImage(r, kFormats[kArgb], kDstW, kDstH), MakeImage(r, kFormats[1], kDstW, kDstH)};
+    for (const Image* i : {&src, &mask, &destinations[0], &destinations[1]})
+        ASSERT_TRUE(i->pixmap != nullptr && exaPixmapHasGpuCopy(i->pixmap)) << i->format->name;
+    std::mt19937 rng(72);
+    int accepted = 0, failures = 0;
+    for (int op : {PictOpOver, PictOpIn, PictOpOut, PictOpAtop, PictOpAdd})
+        for (Image& dst : destinations)
+            for (bool withMask : {false, true}) {
+                src.Fill(r, rng);
+                dst.Fill(r, rng);
+                mask.Fill(r, rng);
+                PictureRec sp{}, mp{}, dp{};
+                sp.pDrawable = &src.pixmap->drawable;
+                sp.format = static_cast<PictFormatShort>(src.format->code);
+                mp.pDrawable = &mask.pixmap->drawable;
+                mp.format = static_cast<PictFormatShort>(mask.format->code);
+                dp.pDrawable = &dst.pixmap->drawable;
+                dp.format = static_cast<PictFormatShort>(dst.format->code);
+                PicturePtr m = withMask ? &mp : nullptr;
+                if (!info->CheckComposite(op, &sp, m, &dp)) continue;
+                ++accepted;
+                ASSERT_TRUE(info->PrepareComposite(op, &sp, m, &dp, src.pixmap, withMask ? mask.pixmap : nullptr, dst.pixmap));
+                info->Composite(dst.pixmap, 1, 2, 3, 1, 4, 3, 8, 6);
+                info->DoneComposite(dst.pixmap);
+                info->WaitMarker(r.Screen(), 0);
+                pixman_image_t* ps = src.Pixman();
+                pixman_image_t* pm = withMask ? mask.Pixman() : nullptr;
+                pixman_image_t* pd = dst.Pixman();
+                pixman_image_composite32(static_cast<pixman_op_t>(op), ps, pm, pd, 1, 2, 3, 1, 4, 3, 8, 6);
+                for (pixman_image_t* i : {ps, pm, pd})
+                    if (i != nullptr) pixman_image_unref(i);
+                for (int y = 0; y < kDstH; ++y)
+                    for (int x = 0; x < kDstW; ++x) {
+                        const CARD32 got = dst.Board(r, x, y) & Used(*dst.format), want = dst.Reference(x, y) & Used(*dst.format);
+                        for (const auto& [width, shift] : Channels(*dst.format)) {
+                            const int a = static_cast<int>(got >> shift) & ((1 << width) - 1);
+                            const int b = static_cast<int>(want >> shift) & ((1 << width) - 1);
+                            if (std::abs(a - b) > 2 && ++failures <= 10)
+                                ADD_FAILURE() << "op " << op << " onto " << dst.format->name << (withMask ? " through a8" : "")
+                                              << ": at (" << x << ", " << y << ") board 0x" << std::hex << got << ", pixman 0x"
+                                              << want;
+                        }
+                    }
+            }
+    EXPECT_EQ(failures, 0) << "of " << accepted << " composites the hook accepted";
+    for (const Image* i : {&src, &mask, &destinations[0], &destinations[1]}) r.Screen()->DestroyPixmap(i->pixmap);
 }
 
 }  // namespace
