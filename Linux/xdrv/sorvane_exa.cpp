@@ -72,8 +72,10 @@ void DescribePicture(QarnCompositeSurface* poRecord, PicturePtr pPicture, Pixmap
         poRecord->uiFilter = static_cast<MUINT32>(SorvaneExaFilter(static_cast<int>(pPicture->filter)));
 }
 
+// A composite the board could not draw would leave its destination
+// untouched: it is refused, and EXA draws it in software.
 Bool CheckComposite(int iOp, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDst) {
-    return SorvaneExaCheckComposite(iOp, pSrc, pMask, pDst) ? TRUE : FALSE;
+    return Qarn2DCompositesReachBoard() && SorvaneExaCheckComposite(iOp, pSrc, pMask, pDst) ? TRUE : FALSE;
 }
 
 Bool PrepareComposite(int iOp, PicturePtr pSrcPict, PicturePtr pMaskPict, PicturePtr pDstPict, PixmapPtr pSrc,
@@ -259,6 +261,9 @@ Bool SorvaneExaDriverSetup(ScreenPtr pScreen) {
         free(poInfo);
         return FALSE;
     }
+    if (!Qarn2DCompositesReachBoard())
+        xf86DrvMsg(pScrn->scrnIndex, X_INFO,
+                   "EXA: Render composites are drawn in software: the board's 3D draws carry no vertex source\n");
     return TRUE;
 }
 

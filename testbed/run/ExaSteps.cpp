@@ -2,7 +2,8 @@
 // board (kernel module), two pixmaps migrate into video memory, a solid
 // region fill and a box copy go through the driver's hooks to the engine,
 // and the pixels are read back from board memory; then Render: a composite
-// that becomes a copy, one through the driver's composite hooks, and a glyph
+// that becomes a copy, one offered to the driver's composite hooks (drawn in
+// software while the board's 3D draws carry no vertex source), and a glyph
 // run through the glyph cache, with the hook calls counted.
 // The render core's headers go before the X server's, whose macros clash with them.
 #include "Linux/lib/libqarn/LinuxDevice.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Linux/lib/libqarn/PBoard.h"
+#include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/XdrvSystem.h"
 #include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
@@ -99,7 +101,10 @@ bool RenderRoad(SimXBoard& board, ScreenPtr screen, ExaScreenPrivate* exa) {
     std::printf("   Over with an a8r8g8b8 mask: %d preparation(s), %d accepted, %d rectangle(s), %d in software\n", g_hooks.prepare,
                 g_hooks.accepted, g_hooks.composite, g_hooks.software);
     Where("mask", mp);
-    ok = ok && g_hooks.accepted == 1 && g_hooks.software == 0;
+    // While the board's 3D draws carry no vertex source the hook refuses
+    // and EXA draws the composite in software.
+    if (Qarn2DCompositesReachBoard()) ok = ok && g_hooks.accepted == 1 && g_hooks.software == 0;
+    else ok = ok && g_hooks.prepare == 0 && g_hooks.software == 1;
 
     std::vector<RoadGlyph*> glyphs;
     std::vector<GlyphPtr> run;

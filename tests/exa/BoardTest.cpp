@@ -315,6 +315,10 @@ TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
         GlyphPtr run[] = {&glyph.rec};
         ps.Glyphs(PictOpOver, src, dst, nullptr, 0, 0, 1, &list, run);
         ASSERT_NE(exa->glyphCaches[0].picture, nullptr);
+        // Glyph composites are drawn in software while the board's 3D draws
+        // carry no vertex source, and leave the cache where it was: it is
+        // moved into video memory here.
+        if (!Qarn2DCompositesReachBoard()) exaMoveInPixmap(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable));
         EXPECT_TRUE(exaPixmapHasGpuCopy(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable)))
             << "the glyph was uploaded into the cache in video memory";
         // And a pixmap of the server's own still in video memory at close.
@@ -339,6 +343,81 @@ TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
         g_poAllocator = real;
         EXPECT_TRUE(tracker.live.empty()) << tracker.live.size() << " block(s) left";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Copies between pixmaps in video memory at every depth the board copies
+// (8, 16 and 32 bits per pixel): a glyph-sized source into a wide
+// destination at several offsets, read back through CPU access as fb reads
+// it, every byte where it belongs and nothing else touched.
+TEST(ExaDriver, CopiesOfEveryDepthLandWhereCpuAccessReadsThem) {
+    Exa r(xt::Kernel());
+    ASSERT_TRUE(r.up);
+    ExaDriverRec* info = r.Info();
+    for (int depth : {8, 16, 24}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        const int bytes = depth == 8 ? 1 : depth == 16 ? 2 : 4;
+        constexpr int kW = 9, kH = 11;
+        PixmapPtr src = r.Screen()->CreatePixmap(r.Screen(), kW, kH, depth, 0);
+        PixmapPtr dst = r.Screen()->CreatePixmap(r.Screen(), 1024, 64, depth, 0);
+        ASSERT_TRUE(src != nullptr && dst != nullptr);
+        exaMoveInPixmap(src);
+        exaMoveInPixmap(dst);
+        ASSERT_TRUE(exaPixmapHasGpuCopy(src) && exaPixmapHasGpuCopy(dst));
+        auto Byte = [&](int x, int y, int b) { return static_cast<std::uint8_t>(1 + x * 7 + y * 31 + b * 3); };
+        ASSERT_TRUE(info->PrepareAccess(src, 0));
+        for (int y = 0; y < kH; ++y)
+            for (int b = 0; b < kW * bytes; ++b) static_cast<std::uint8_t*>(src->devPrivate.ptr)[y * src->devKind + b] = Byte(b / bytes, y, b % bytes);
+        info->FinishAccess(src, 0);
+        ASSERT_TRUE(info->PrepareAccess(dst, 0));
+        for (int y = 0; y < 64; ++y) std::memset(static_cast<std::uint8_t*>(dst->devPrivate.ptr) + y * dst->devKind, 0, 1024 * bytes);
+        info->FinishAccess(dst, 0);
+        const int xs[] = {0, 16, 35, 1000};
+        for (int x : xs) {
+            ASSERT_TRUE(info->PrepareCopy(src, dst, 1, 1, GXcopy, FB_ALLONES));
+            info->Copy(dst, 0, 0, x, 3, kW, kH);
+            info->DoneCopy(dst);
+        }
+        info->WaitMarker(r.Screen(), 0);
+        ASSERT_TRUE(info->PrepareAccess(dst, 0));
+        const std::uint8_t* cpu = static_cast<const std::uint8_t*>(dst->devPrivate.ptr);
+        int bad = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int b = 0; b < 1024 * bytes; ++b) {
+                const int x = b / bytes;
+                std::uint8_t want = 0;
+                for (int x0 : xs)
+                    if (x >= x0 && x < x0 + kW && y >= 3 && y < 3 + kH) want = Byte(x - x0, y - 3, b % bytes);
+                if (cpu[y * dst->devKind + b] != want && ++bad <= 8)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") byte " << b % bytes << ": " << int(cpu[y * dst->devKind + b])
+                                  << ", want " << int(want);
+            }
+        info->FinishAccess(dst, 0);
+        r.Screen()->DestroyPixmap(src);
+        r.Screen()->DestroyPixmap(dst);
+    }
+    // The pitch and size EXA is told for a pixmap's video copy are those of
+    // the surface made for it, whatever the width and depth.
+    for (int depth : {8, 16, 24})
+        for (int width : {1, 9, 17, 23, 100, 333, 1024})
+            for (int height : {1, 7}) {
+                PixmapPtr p = r.Screen()->CreatePixmap(r.Screen(), width, height, depth, 0);
+                ASSERT_NE(p, nullptr);
+                exaMoveInPixmap(p);
+                ExaPixmapPrivate* e = ExaGetPixmapPriv(p);
+                if (!exaPixmapHasGpuCopy(p)) {   // (some one-row pixmaps stay in system memory)
+                    r.Screen()->DestroyPixmap(p);
+                    continue;
+                }
+                LinuxTexture* t = r.Surface(p);
+                const std::string what = std::to_string(width) + "x" + std::to_string(height) + " at depth " + std::to_string(depth);
+                EXPECT_EQ(static_cast<MUINT32>(e->fbPitch), t->GetPitchBytes()) << what;
+                EXPECT_GE(e->fbSize, t->GetPitchBytes() * static_cast<MUINT32>(height)) << what;
+                r.Screen()->DestroyPixmap(p);
+            }
 }
 
 }  // namespace

@@ -9,11 +9,15 @@
 
 #include <pixman.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <vector>
 
+#include "Linux/xdrv/sorvane_exa.h"
 #include "testbed/xboard/CompositeEvaluator.h"
+
+Bool exaRenderInit(ScreenPtr pScreen, ExaScreenPrivate* pExaScr);
 
 namespace {
 
@@ -229,7 +233,9 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                         dp.format = static_cast<PictFormatShort>(dst.format->code);
                         PicturePtr maskPicture = mask != nullptr ? &mp : nullptr;
 
-                        ASSERT_TRUE(info->CheckComposite(op, &sp, maskPicture, &dp)) << what.str();
+                        // The hook refuses while the board's draws carry no vertex
+                        // source; the evaluator draws what the driver prepares.
+                        ASSERT_TRUE(SorvaneExaCheckComposite(op, &sp, maskPicture, &dp)) << what.str();
                         ASSERT_TRUE(info->PrepareComposite(op, &sp, maskPicture, &dp, src.pixmap,
                                                            mask != nullptr ? mask->pixmap : nullptr, dst.pixmap))
                             << what.str();
@@ -284,6 +290,257 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
     sources.erase(sources.begin() + kXbgr);
     for (auto* set : {&sources, &destinations, &masks})
         for (const Image& i : *set) r.Screen()->DestroyPixmap(i.pixmap);
+}
+
+// What the driver's hook accepts is left to the board alone: each composite
+// it takes is drawn by the board's command engine (no evaluator here), and
+// the destination read back from board memory equals pixman's. One it
+// refuses goes to EXA's software path. Operators that blend, with and
+// without an a8 mask, ARGB onto ARGB and x8r8g8b8 (the eyes of xeyes, the
+// icons and overlays of a toolkit).
+TEST(ExaComposite, EveryCompositeTheHookAcceptsIsDrawnByTheBoard) {
+    Exa r(xt::Kernel());
+    ASSERT_TRUE(r.up);
+    ExaDriverRec* info = r.Info();
+    Image src = MakeImage(r, kFormats[kArgb], kSrcW, kSrcH), mask = MakeImage(r, kFormats[kA8], kSrcW, kSrcH);
+    std::vector<Image> destinations = {MakeImage(r, kFormats[kArgb], kDstW, kDstH), MakeImage(r, kFormats[1], kDstW, kDstH)};
+    for (const Image* i : {&src, &mask, &destinations[0], &destinations[1]})
+        ASSERT_TRUE(i->pixmap != nullptr && exaPixmapHasGpuCopy(i->pixmap)) << i->format->name;
+    std::mt19937 rng(72);
+    int accepted = 0, failures = 0;
+    for (int op : {PictOpOver, PictOpIn, PictOpOut, PictOpAtop, PictOpAdd})
+        for (Image& dst : destinations)
+            for (bool withMask : {false, true}) {
+                src.Fill(r, rng);
+                dst.Fill(r, rng);
+                mask.Fill(r, rng);
+                PictureRec sp{}, mp{}, dp{};
+                sp.pDrawable = &src.pixmap->drawable;
+                sp.format = static_cast<PictFormatShort>(src.format->code);
+                mp.pDrawable = &mask.pixmap->drawable;
+                mp.format = static_cast<PictFormatShort>(mask.format->code);
+                dp.pDrawable = &dst.pixmap->drawable;
+                dp.format = static_cast<PictFormatShort>(dst.format->code);
+                PicturePtr m = withMask ? &mp : nullptr;
+                if (!info->CheckComposite(op, &sp, m, &dp)) continue;
+                ++accepted;
+                ASSERT_TRUE(info->PrepareComposite(op, &sp, m, &dp, src.pixmap, withMask ? mask.pixmap : nullptr, dst.pixmap));
+                info->Composite(dst.pixmap, 1, 2, 3, 1, 4, 3, 8, 6);
+                info->DoneComposite(dst.pixmap);
+                info->WaitMarker(r.Screen(), 0);
+                pixman_image_t* ps = src.Pixman();
+                pixman_image_t* pm = withMask ? mask.Pixman() : nullptr;
+                pixman_image_t* pd = dst.Pixman();
+                pixman_image_composite32(static_cast<pixman_op_t>(op), ps, pm, pd, 1, 2, 3, 1, 4, 3, 8, 6);
+                for (pixman_image_t* i : {ps, pm, pd})
+                    if (i != nullptr) pixman_image_unref(i);
+                for (int y = 0; y < kDstH; ++y)
+                    for (int x = 0; x < kDstW; ++x) {
+                        const CARD32 got = dst.Board(r, x, y) & Used(*dst.format), want = dst.Reference(x, y) & Used(*dst.format);
+                        for (const auto& [width, shift] : Channels(*dst.format)) {
+                            const int a = static_cast<int>(got >> shift) & ((1 << width) - 1);
+                            const int b = static_cast<int>(want >> shift) & ((1 << width) - 1);
+                            if (std::abs(a - b) > 2 && ++failures <= 10)
+                                ADD_FAILURE() << "op " << op << " onto " << dst.format->name << (withMask ? " through a8" : "")
+                                              << ": at (" << x << ", " << y << ") board 0x" << std::hex << got << ", pixman 0x"
+                                              << want;
+                        }
+                    }
+            }
+    EXPECT_EQ(failures, 0) << "of " << accepted << " composites the hook accepted";
+    for (const Image* i : {&src, &mask, &destinations[0], &destinations[1]}) r.Screen()->DestroyPixmap(i->pixmap);
+}
+
+// The picture screen's own composite beneath EXA's Render, as fb's is: pixman
+// over each picture's pixmap memory as EXA prepared it for the CPU.
+pixman_image_t* PictureImage(PicturePtr p) {
+    if (p == nullptr || p->pDrawable == nullptr) return nullptr;
+    PixmapPtr x = reinterpret_cast<PixmapPtr>(p->pDrawable);
+    pixman_image_t* i = pixman_image_create_bits(static_cast<pixman_format_code_t>(p->format), x->drawable.width,
+                                                 x->drawable.height, static_cast<uint32_t*>(x->devPrivate.ptr), x->devKind);
+    pixman_image_set_repeat(i, p->repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
+    if (p->transform != nullptr) {
+        pixman_image_set_transform(i, p->transform);
+        pixman_image_set_filter(i, p->filter == PictFilterBilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+    }
+    return i;
+}
+void FbComposite(CARD8 op, PicturePtr s, PicturePtr m, PicturePtr d, INT16 xs, INT16 ys, INT16 xm, INT16 ym, INT16 xd, INT16 yd,
+                 CARD16 w, CARD16 h) {
+    pixman_image_t* is = PictureImage(s);
+    pixman_image_t* im = PictureImage(m);
+    pixman_image_t* id = PictureImage(d);
+    pixman_image_composite32(static_cast<pixman_op_t>(op), is, im, id, xs, ys, xm, ym, xd, yd, w, h);
+    for (pixman_image_t* i : {is, im, id})
+        if (i != nullptr) pixman_image_unref(i);
+}
+
+// One pixmap of the generated scenes and pixman's copy of its pixels.
+struct Held {
+    const Format* format = nullptr;
+    PixmapPtr pixmap = nullptr;
+    PicturePtr picture = nullptr;
+    int w = 0, h = 0, stride = 0;
+    std::vector<CARD32> bits;
+    PictTransform transform{};
+};
+
+// Render composites on the board as a client's reach it: through EXA's
+// Render (which refuses what the driver refuses and takes its copies,
+// tiles and fills to the board), EXA's migration between system and video
+// memory and its CPU access, down to the software composite. Seeded scenes
+// of a few pixmaps of every format in both memories (moved in and out at
+// random between composites), each composite of a random operator, source,
+// optional a8 or a8r8g8b8 mask, repeat, transform and filter into a random
+// rectangle; every destination equals pixman's composite of the same
+// pixels exactly. R7V_EXA_SEEDS sets the number of seeds.
+TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
+    for (bool kernel : {true, false}) {
+        SCOPED_TRACE(kernel ? "kernel-module board" : "direct board");
+        Exa r(kernel ? xt::Kernel() : tb::SimXBoardOptions());
+        ASSERT_TRUE(r.up);
+        ScreenPtr screen = r.Screen();
+        ExaScreenPrivate* exa = ExaGetScreenPriv(screen);
+        static PictureScreenRec ps;
+        ps = PictureScreenRec{};
+        ps.Composite = FbComposite;
+        ASSERT_TRUE(dixRegisterPrivateKey(&PictureScreenPrivateKeyRec, PRIVATE_SCREEN, 0));
+        dixSetPrivate(&screen->devPrivates, &PictureScreenPrivateKeyRec, &ps);
+        ASSERT_TRUE(exaRenderInit(screen, exa));
+        static PictFormatRec xbgr{6, PICT_x8b8g8r8, PictTypeDirect, 24, {0, 0xFF, 8, 0xFF, 16, 0xFF, 0, 0}, {}};
+
+        const char* env = std::getenv("R7V_EXA_SEEDS");
+        const int seeds = env != nullptr ? std::atoi(env) : 64;
+        int composites = 0, failures = 0;
+        for (int seed = 1; seed <= seeds && failures < 10; ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(seed));
+            auto Pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+            std::vector<Held> held(6);
+            for (size_t k = 0; k < held.size(); ++k) {
+                Held& e = held[k];
+                e.format = &kFormats[k < 5 ? k : static_cast<size_t>(Pick(5))];
+                e.w = 1 + Pick(40);
+                e.h = 1 + Pick(24);
+                e.stride = (e.w * e.format->bytes + 3) / 4 * 4;
+                e.bits.assign(static_cast<size_t>(e.stride / 4 * e.h), 0);
+                e.pixmap = screen->CreatePixmap(screen, e.w, e.h, e.format->depth, 0);
+                ASSERT_NE(e.pixmap, nullptr);
+                if (Pick(2)) exaMoveInPixmap(e.pixmap);
+                PictFormatPtr f = e.format->code == PICT_x8b8g8r8 ? &xbgr : PictureMatchFormat(screen, e.format->depth, e.format->code);
+                int error = 0;
+                e.picture = CreatePicture(0, &e.pixmap->drawable, f, 0, nullptr, nullptr, &error);
+                ASSERT_NE(e.picture, nullptr);
+                screen->DestroyPixmap(e.pixmap);   // the picture holds it
+                ASSERT_TRUE(exaPrepareAccess(&e.pixmap->drawable, EXA_PREPARE_DEST) || e.pixmap->devPrivate.ptr != nullptr);
+                auto* base = static_cast<std::uint8_t*>(e.pixmap->devPrivate.ptr);
+                for (int y = 0; y < e.h; ++y)
+                    for (int x = 0; x < e.w; ++x) {
+                        const CARD32 v = RandomPixel(*e.format, rng);
+                        std::memcpy(base + y * e.pixmap->devKind + x * e.format->bytes, &v, static_cast<size_t>(e.format->bytes));
+                        std::memcpy(reinterpret_cast<std::uint8_t*>(e.bits.data()) + y * e.stride + x * e.format->bytes, &v,
+                                    static_cast<size_t>(e.format->bytes));
+                    }
+                exaFinishAccess(&e.pixmap->drawable, EXA_PREPARE_DEST);
+                exaPixmapDirty(e.pixmap, 0, 0, e.w, e.h);
+            }
+            for (int c = 0; c < 24; ++c) {
+                for (Held& e : held) {
+                    const int move = Pick(4);
+                    if (move == 0) exaMoveInPixmap(e.pixmap);
+                    if (move == 1) exaMoveOutPixmap(e.pixmap);
+                }
+                const int op = Pick(PictOpAdd + 1);
+                Held& dst = held[static_cast<size_t>(Pick(6))];
+                Held* src = &held[static_cast<size_t>(Pick(6))];
+                while (src == &dst) src = &held[static_cast<size_t>(Pick(6))];
+                Held* mask = nullptr;
+                if (Pick(3) == 0)
+                    for (Held& e : held)
+                        if (&e != &dst && &e != src && (e.format->code == PICT_a8 || e.format->code == PICT_a8r8g8b8)) mask = &e;
+                for (Held* e : {src, mask}) {
+                    if (e == nullptr) continue;
+                    e->picture->repeat = Pick(2);
+                    e->picture->repeatType = e->picture->repeat ? RepeatNormal : RepeatNone;
+                    e->picture->transform = nullptr;
+                    e->picture->filter = PictFilterNearest;
+                    if (Pick(4) == 0) {
+                        static constexpr Matrix kMoves[] = {{{1, 0, 2, 0, 1, -1}}, {{0.5, 0, 0, 0, 0.5, 0}}, {{0, -1, 10, 1, 0, 0.25}}};
+                        e->transform = Fixed(kMoves[Pick(3)]);
+                        e->picture->transform = &e->transform;
+                        e->picture->filter = Pick(2) ? PictFilterBilinear : PictFilterNearest;
+                    }
+                }
+                const int w = 1 + Pick(dst.w), h = 1 + Pick(dst.h), dx = Pick(dst.w - w + 1), dy = Pick(dst.h - h + 1);
+                const int sx = Pick(src->w), sy = Pick(src->h), mx = mask != nullptr ? Pick(mask->w) : 0, my = mask != nullptr ? Pick(mask->h) : 0;
+                // The server's damage layer around the composite: what it
+                // draws is reported to the destination's damage (EXA's
+                // record of what changed where), as for every drawing.
+                BoxRec box = {static_cast<short>(dx), static_cast<short>(dy), static_cast<short>(dx + w), static_cast<short>(dy + h)};
+                RegionRec drawn;
+                RegionInit(&drawn, &box, 1);
+                DamageRegionAppend(&dst.pixmap->drawable, &drawn);
+                ps.Composite(static_cast<CARD8>(op), src->picture, mask != nullptr ? mask->picture : nullptr, dst.picture,
+                             static_cast<INT16>(sx), static_cast<INT16>(sy), static_cast<INT16>(mx), static_cast<INT16>(my),
+                             static_cast<INT16>(dx), static_cast<INT16>(dy), static_cast<CARD16>(w), static_cast<CARD16>(h));
+                DamageRegionProcessPending(&dst.pixmap->drawable);
+                RegionUninit(&drawn);
+                ++composites;
+                // pixman on the copies, with the same picture attributes.
+                auto Image = [](Held* e) -> pixman_image_t* {
+                    if (e == nullptr) return nullptr;
+                    pixman_image_t* i = pixman_image_create_bits(static_cast<pixman_format_code_t>(e->format->code), e->w, e->h,
+                                                                 e->bits.data(), e->stride);
+                    pixman_image_set_repeat(i, e->picture->repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
+                    if (e->picture->transform != nullptr) {
+                        pixman_image_set_transform(i, e->picture->transform);
+                        pixman_image_set_filter(
+                            i, e->picture->filter == PictFilterBilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+                    }
+                    return i;
+                };
+                pixman_image_t* is = Image(src);
+                pixman_image_t* im = Image(mask);
+                pixman_image_t* id = Image(&dst);
+                pixman_image_composite32(static_cast<pixman_op_t>(op), is, im, id, sx, sy, mx, my, dx, dy, w, h);
+                for (pixman_image_t* i : {is, im, id})
+                    if (i != nullptr) pixman_image_unref(i);
+                exaWaitQueuedWork(screen);
+                exaPrepareAccess(&dst.pixmap->drawable, EXA_PREPARE_SRC);
+                const auto* base = static_cast<const std::uint8_t*>(dst.pixmap->devPrivate.ptr);
+                bool bad = false;
+                for (int y = 0; y < dst.h && !bad; ++y)
+                    for (int x = 0; x < dst.w && !bad; ++x) {
+                        CARD32 got = 0, want = 0;
+                        std::memcpy(&got, base + y * dst.pixmap->devKind + x * dst.format->bytes, static_cast<size_t>(dst.format->bytes));
+                        std::memcpy(&want, reinterpret_cast<const std::uint8_t*>(dst.bits.data()) + y * dst.stride + x * dst.format->bytes,
+                                    static_cast<size_t>(dst.format->bytes));
+                        if (((got ^ want) & Used(*dst.format)) != 0) {
+                            bad = true;
+                            ADD_FAILURE() << "seed " << seed << " composite " << c << ": op " << op << ", " << src->w << "x" << src->h
+                                          << " " << src->format->name << " from (" << sx << ", " << sy << ")"
+                                          << (src->picture->repeat ? " repeating" : "") << (src->picture->transform ? " transformed" : "")
+                                          << (mask != nullptr ? std::string(" through ") + mask->format->name : std::string())
+                                          << " onto " << dst.format->name << " " << w << "x" << h << " at (" << dx << ", " << dy
+                                          << "): (" << x << ", " << y << ") 0x" << std::hex << got << ", pixman 0x" << want;
+                        }
+                    }
+                exaFinishAccess(&dst.pixmap->drawable, EXA_PREPARE_SRC);
+                if (bad && ++failures >= 10) break;
+                // The destination keeps what the board holds, so that one
+                // fault is told once.
+                if (bad) {
+                    exaPrepareAccess(&dst.pixmap->drawable, EXA_PREPARE_SRC);
+                    for (int y = 0; y < dst.h; ++y)
+                        std::memcpy(reinterpret_cast<std::uint8_t*>(dst.bits.data()) + y * dst.stride,
+                                    static_cast<const std::uint8_t*>(dst.pixmap->devPrivate.ptr) + y * dst.pixmap->devKind,
+                                    static_cast<size_t>(dst.w * dst.format->bytes));
+                    exaFinishAccess(&dst.pixmap->drawable, EXA_PREPARE_SRC);
+                }
+            }
+            for (Held& e : held) FreePicture(e.picture, 0);
+        }
+        EXPECT_EQ(failures, 0) << "of " << composites << " composites";
+    }
 }
 
 }  // namespace

@@ -288,7 +288,11 @@ void QARNEXAGetSurfaceAttribute(void* pvBoard, MUINT32 uiWidth, MUINT32 uiHeight
     std::memset(poDesc, 0, sizeof *poDesc);
     for (SurfaceLocation& l : poDesc->m_aoLocations) SurfaceLocation::Reset(&l);
     Zor::SurfDescInitOpt& o = poDesc->Options();
-    o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(uiWidth, 1, 0, static_cast<MUINT32>(iFormat));
+    // The layout of the surface QARNEXAOffscreenAlloc makes for the pixmap:
+    // linear (mode 0). EXA reads and writes the video copy with this pitch,
+    // so a tiled layout's (wider for most widths) would put rows where the
+    // board does not read them.
+    o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(uiWidth, 0, 0, static_cast<MUINT32>(iFormat));
     o.m_auiWord[1] = Zor::SurfDescInitOpt::PackWord1(uiHeight, 1, 0);
     o.m_auiWord[12] = poBoard->m_poBridge->GetMemConfig();
     poDesc->Init(o);

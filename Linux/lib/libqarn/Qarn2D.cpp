@@ -259,6 +259,8 @@ MUINT32 RegisterFormatOf(LinuxTexture* poSurface) {
 
 }  // namespace
 
+MBOOL Qarn2DCompositesReachBoard() { return MFALSE; }
+
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* S,
                              const QarnCompositeSurface* M, const QarnCompositeSurface* D) {
     Qarn2DContext* c = LiveContext(poBoard);

@@ -117,6 +117,14 @@ MBOOL Qarn2DPrepareCopy(PBoard* poBoard, LinuxTexture* poDestination, LinuxTextu
 void Qarn2DCopy(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iDstX, MINT32 iDstY, MINT32 iWidth, MINT32 iHeight);
 MBOOL Qarn2DDoneCopy(PBoard* poBoard);
 // Render composites.
+// Whether the quads of a composite reach the board as draws it can carry
+// out. They go through the render core's fixed-function pipeline, whose
+// draw packets carry no vertex source yet: the pass's vertex elements stay
+// in the pass record, a fixed-function pipeline builds no set-up records
+// (no interpolator descriptors in register 0x23) and no vertex program
+// reaches the board (register 0x69). Until they do, composites are left to
+// the software path, which draws them right.
+MBOOL Qarn2DCompositesReachBoard();
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* poSource,
                              const QarnCompositeSurface* poMask, const QarnCompositeSurface* poDestination);
 MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX, MINT32 iMaskY, MINT32 iDstX, MINT32 iDstY,
