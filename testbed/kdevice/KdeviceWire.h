@@ -61,10 +61,12 @@ constexpr std::uint32_t kKdMaxRecord = 0x3FFF;
 // the next request, and the kernel process carries the posted writes out in
 // their order before that request, so that every read, ioctl or passage of
 // time sees them done.
+// A posted passage of simulated time (bytes 0) goes the same way, its
+// microseconds in offset (high word) and value (low word).
 struct KdPostedWrite {
     std::uint32_t offset;
     std::uint32_t value;
-    std::uint32_t bytes;   // 1 or 4
+    std::uint32_t bytes;   // 1 or 4; 0: time passes
 };
 static_assert(sizeof(KdPostedWrite) == 12);
 constexpr std::uint32_t kKdMaxPosted = 1024;

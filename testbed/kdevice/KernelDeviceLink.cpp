@@ -334,6 +334,15 @@ bool KernelDeviceLink::AdvanceUs(std::uint64_t us) {
     return Call(kKdAdvance, 0, 0, us, nullptr, 0, &result, nullptr, 0) && result == 0;
 }
 
+void KernelDeviceLink::PostAdvanceUs(std::uint64_t us) {
+    if (box_ == nullptr) return;
+    if (posted_ == kKdMaxPosted) {
+        AdvanceUs(us);
+        return;
+    }
+    box_->writes[posted_++] = KdPostedWrite{static_cast<std::uint32_t>(us >> 32), static_cast<std::uint32_t>(us), 0};
+}
+
 std::uint32_t KernelDeviceLink::ReadRegister(std::uint32_t offset, std::uint32_t bytes) {
     std::int64_t result = -1;
     if (!Call(kKdRegRead, 0, offset, bytes, nullptr, 0, &result, nullptr, 0)) return bytes == 1 ? 0xFF : 0xFFFFFFFFu;

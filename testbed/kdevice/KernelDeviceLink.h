@@ -41,6 +41,10 @@ public:
     // Lets simulated time pass on the kernel's side (the engine runs, the
     // interrupt's deferred work follows).
     bool AdvanceUs(std::uint64_t us);
+    // The same, posted like a register write: for delays of the X process's
+    // own (the display library's), which it follows with register accesses
+    // rather than by watching board memory.
+    void PostAdvanceUs(std::uint64_t us);
     bool SetInterrupt(bool installed);
     // The board's registers, read and written in the kernel process (all
     // ones when it does not answer).

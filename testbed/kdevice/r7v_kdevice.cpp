@@ -184,12 +184,18 @@ int main(int argc, char** argv) {
             if (!tb::KdWaitChange(box->request, seen, box->serverWaiting, spin, 100, alive)) break;   // the X process went away
             seen = box->request.load(std::memory_order_acquire);
             tb::RegisterFile& regs = board.Board().Registers();
-            // The writes posted before the request, in their order.
+            // The writes and delays posted before the request, in their order.
             const std::uint32_t posted = box->posted < tb::kKdMaxPosted ? box->posted : tb::kKdMaxPosted;
             for (std::uint32_t i = 0; i < posted; ++i) {
                 const tb::KdPostedWrite& w = box->writes[i];
-                if (w.bytes == 1) regs.Write8(w.offset, static_cast<std::uint8_t>(w.value));
-                else regs.Write32(w.offset, w.value);
+                if (w.bytes == 0) {
+                    tb::SimClock::Instance().AdvanceUs(std::uint64_t(w.offset) << 32 | w.value);
+                    shim.RunDeferred();
+                } else if (w.bytes == 1) {
+                    regs.Write8(w.offset, static_cast<std::uint8_t>(w.value));
+                } else {
+                    regs.Write32(w.offset, w.value);
+                }
             }
             const tb::KdRequest rq = box->rq;
             std::int64_t result = 0;
