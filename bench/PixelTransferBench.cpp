@@ -2,7 +2,10 @@
 // GL_UNSIGNED_BYTE and GL_BYTE RGBA rows into RGBA8, RGB5 and RGBA16F texels
 // (straight, and through quads under a red scale), ReadPixels rows with and
 // without transfer, and 512 x 512 stencil draws at zoom 1 and 2. Each reports
-// bytes of client data per second.
+// bytes of client data per second. The upload and read-back rows named
+// StageOnly time our conversion stages alone over the rows, those named
+// MesaWholeCall Mesa's whole glTexImage2D or glReadPixels call: the names say
+// that the two sides do not do the same work.
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -90,20 +93,20 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
-void BM_UbyteRgbaTo31(benchmark::State& state) { Upload<PlainType::Ubyte, 9>(state, false); }
-void BM_ByteRgbaTo31(benchmark::State& state) { Upload<PlainType::Byte, 9>(state, false); }
-void BM_ByteRgbaTo23(benchmark::State& state) { Upload<PlainType::Byte, 7>(state, false); }
-void BM_ByteRgbaTo103(benchmark::State& state) { Upload<PlainType::Byte, 12>(state, false); }
-void BM_ByteRgbaTo31RedScale(benchmark::State& state) { Upload<PlainType::Byte, 9>(state, true); }
-void BM_ByteRgbaTo23RedScale(benchmark::State& state) { Upload<PlainType::Byte, 7>(state, true); }
-void BM_ByteRgbaTo103RedScale(benchmark::State& state) { Upload<PlainType::Byte, 12>(state, true); }
-BENCHMARK(BM_UbyteRgbaTo31)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByteRgbaTo31)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByteRgbaTo23)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByteRgbaTo103)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByteRgbaTo31RedScale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByteRgbaTo23RedScale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByteRgbaTo103RedScale)->Unit(benchmark::kMillisecond);
+void BM_StageOnlyUbyteRgbaTo31(benchmark::State& state) { Upload<PlainType::Ubyte, 9>(state, false); }
+void BM_StageOnlyByteRgbaTo31(benchmark::State& state) { Upload<PlainType::Byte, 9>(state, false); }
+void BM_StageOnlyByteRgbaTo23(benchmark::State& state) { Upload<PlainType::Byte, 7>(state, false); }
+void BM_StageOnlyByteRgbaTo103(benchmark::State& state) { Upload<PlainType::Byte, 12>(state, false); }
+void BM_StageOnlyByteRgbaTo31RedScale(benchmark::State& state) { Upload<PlainType::Byte, 9>(state, true); }
+void BM_StageOnlyByteRgbaTo23RedScale(benchmark::State& state) { Upload<PlainType::Byte, 7>(state, true); }
+void BM_StageOnlyByteRgbaTo103RedScale(benchmark::State& state) { Upload<PlainType::Byte, 12>(state, true); }
+BENCHMARK(BM_StageOnlyUbyteRgbaTo31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageOnlyByteRgbaTo31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageOnlyByteRgbaTo23)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageOnlyByteRgbaTo103)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageOnlyByteRgbaTo31RedScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageOnlyByteRgbaTo23RedScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageOnlyByteRgbaTo103RedScale)->Unit(benchmark::kMillisecond);
 
 // ReadPixels of GL_UNSIGNED_BYTE RGBA from RGBA8 (31) or BGRA8 (20) texels:
 // without transfer straight from the texels, as a builder chooses it, with
@@ -125,14 +128,14 @@ void ReadPixels(benchmark::State& state, bool bTransfer, bool bQuads) {
     }
     RunRows(state, p, client.data(), 4 * kSide, texels.data(), 4 * kSide);
 }
-void BM_ReadPixelsUbyteRgba(benchmark::State& state) { ReadPixels<9>(state, false, false); }
-void BM_ReadPixelsUbyteRgbaFrom20(benchmark::State& state) { ReadPixels<8>(state, false, false); }
-void BM_ReadPixelsUbyteRgbaQuadRoute(benchmark::State& state) { ReadPixels<9>(state, false, true); }
-void BM_ReadPixelsUbyteRgbaBias(benchmark::State& state) { ReadPixels<9>(state, true, true); }
-BENCHMARK(BM_ReadPixelsUbyteRgba)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPixelsUbyteRgbaFrom20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPixelsUbyteRgbaQuadRoute)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPixelsUbyteRgbaBias)->Unit(benchmark::kMillisecond);
+void BM_StageOnlyReadPixelsUbyteRgba(benchmark::State& state) { ReadPixels<9>(state, false, false); }
+void BM_StageOnlyReadPixelsUbyteRgbaFrom20(benchmark::State& state) { ReadPixels<8>(state, false, false); }
+void BM_StageOnlyReadPixelsUbyteRgbaQuadRoute(benchmark::State& state) { ReadPixels<9>(state, false, true); }
+void BM_StageOnlyReadPixelsUbyteRgbaBias(benchmark::State& state) { ReadPixels<9>(state, true, true); }
+BENCHMARK(BM_StageOnlyReadPixelsUbyteRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageOnlyReadPixelsUbyteRgbaFrom20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageOnlyReadPixelsUbyteRgbaQuadRoute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageOnlyReadPixelsUbyteRgbaBias)->Unit(benchmark::kMillisecond);
 
 void StencilDraw(benchmark::State& state, float fZoom) {
     PixelBenchState s;
@@ -178,16 +181,16 @@ void MesaTexImage(benchmark::State& state, GLenum eType, GLenum eInternal, float
     glDeleteTextures(1, &tex);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
 }
-void BM_MesaTexImageUbyteRgba8(benchmark::State& state) { MesaTexImage(state, GL_UNSIGNED_BYTE, GL_RGBA8, 1.0f); }
-void BM_MesaTexImageByteRgba8(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGBA8, 1.0f); }
-void BM_MesaTexImageByteRgb5(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGB5, 1.0f); }
-void BM_MesaTexImageByteRgba16f(benchmark::State& state) { MesaTexImage(state, GL_BYTE, 0x881A, 1.0f); }
-void BM_MesaTexImageByteRgba8RedScale(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGBA8, 0.5f); }
-BENCHMARK(BM_MesaTexImageUbyteRgba8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MesaTexImageByteRgba8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MesaTexImageByteRgb5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MesaTexImageByteRgba16f)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MesaTexImageByteRgba8RedScale)->Unit(benchmark::kMillisecond);
+void BM_MesaWholeCallTexImageUbyteRgba8(benchmark::State& state) { MesaTexImage(state, GL_UNSIGNED_BYTE, GL_RGBA8, 1.0f); }
+void BM_MesaWholeCallTexImageByteRgba8(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGBA8, 1.0f); }
+void BM_MesaWholeCallTexImageByteRgb5(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGB5, 1.0f); }
+void BM_MesaWholeCallTexImageByteRgba16f(benchmark::State& state) { MesaTexImage(state, GL_BYTE, 0x881A, 1.0f); }
+void BM_MesaWholeCallTexImageByteRgba8RedScale(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGBA8, 0.5f); }
+BENCHMARK(BM_MesaWholeCallTexImageUbyteRgba8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaWholeCallTexImageByteRgba8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaWholeCallTexImageByteRgb5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaWholeCallTexImageByteRgba16f)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaWholeCallTexImageByteRgba8RedScale)->Unit(benchmark::kMillisecond);
 
 void MesaReadPixels(benchmark::State& state, float fBias) {
     MesaFrame m;
@@ -200,10 +203,10 @@ void MesaReadPixels(benchmark::State& state, float fBias) {
     for (auto _ : state) glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, client.data());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
 }
-void BM_MesaReadPixelsUbyteRgba(benchmark::State& state) { MesaReadPixels(state, 0.0f); }
-void BM_MesaReadPixelsUbyteRgbaBias(benchmark::State& state) { MesaReadPixels(state, 0.125f); }
-BENCHMARK(BM_MesaReadPixelsUbyteRgba)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MesaReadPixelsUbyteRgbaBias)->Unit(benchmark::kMillisecond);
+void BM_MesaWholeCallReadPixelsUbyteRgba(benchmark::State& state) { MesaReadPixels(state, 0.0f); }
+void BM_MesaWholeCallReadPixelsUbyteRgbaBias(benchmark::State& state) { MesaReadPixels(state, 0.125f); }
+BENCHMARK(BM_MesaWholeCallReadPixelsUbyteRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaWholeCallReadPixelsUbyteRgbaBias)->Unit(benchmark::kMillisecond);
 
 // The same stencil draws into Mesa's 8-bit stencil buffer of a 1024 x 1024
 // frame: glDrawPixels of GL_STENCIL_INDEX bytes at the window's origin.

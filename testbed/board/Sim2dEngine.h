@@ -247,12 +247,13 @@ public:
         return Tiled(s, x, y, memConfig & 3, (memConfig >> 19) & 3);
     }
 
+    // Bit (s << 1) | d of the operation, for all 32 bit pairs at once.
     static std::uint32_t Rop(std::uint32_t rop, std::uint32_t s, std::uint32_t d) {
         std::uint32_t r = 0;
-        for (int i = 0; i < 32; ++i) {
-            const std::uint32_t idx = ((s >> i) & 1) << 1 | ((d >> i) & 1);
-            r |= ((rop >> idx) & 1) << i;
-        }
+        if (rop & 1) r |= ~s & ~d;
+        if (rop & 2) r |= ~s & d;
+        if (rop & 4) r |= s & ~d;
+        if (rop & 8) r |= s & d;
         return r;
     }
 
@@ -285,6 +286,25 @@ public:
             for (std::uint32_t k = 0; k < 4; ++k) value[k] = st.Window(24, static_cast<std::uint8_t>(0x94 + k));
         for (std::uint32_t j = 0; j < ah; ++j) {
             const std::uint32_t row = h < 0 ? j : ah - 1 - j;
+            // A row of linear surfaces is one span of memory: drawn as a
+            // span when both ends reach it whole and a copy's source and
+            // destination do not overlap in it (then the order of the
+            // elements cannot show); otherwise element by element.
+            if (dst.mode == 0 && (fill || src.mode == 0)) {
+                const std::uint64_t n = std::uint64_t(aw) * bytes;
+                const std::uint64_t da = PixelAddress(dst, dx0, dy0 + row, memConfig);
+                std::uint8_t* d = (da + n) >> 32 ? nullptr : at(static_cast<std::uint32_t>(da), static_cast<std::uint32_t>(n));
+                const std::uint8_t* p = nullptr;
+                if (d != nullptr && !fill) {
+                    const std::uint64_t sa = PixelAddress(src, sx0, sy0 + row, memConfig);
+                    p = (sa + n) >> 32 ? nullptr : at(static_cast<std::uint32_t>(sa), static_cast<std::uint32_t>(n));
+                    if (p != nullptr && p < d + n && d < p + n) p = nullptr;
+                }
+                if (d != nullptr && (fill || p != nullptr)) {
+                    Span(d, p, value, aw, bytes, words, rop, mask, elementMask);
+                    continue;
+                }
+            }
             for (std::uint32_t i = 0; i < aw; ++i) {
                 const std::uint32_t col = w < 0 ? i : aw - 1 - i;
                 const std::uint64_t da = PixelAddress(dst, dx0 + col, dy0 + row, memConfig);
@@ -309,6 +329,44 @@ public:
             }
         }
         return Result::Drawn;
+    }
+
+private:
+    // `count` elements at d, from the source elements at p (a fill's value
+    // when p is null), as the element loop of Run draws each.
+    static void Span(std::uint8_t* d, const std::uint8_t* p, const std::uint32_t* value, std::uint32_t count,
+                     std::uint32_t bytes, std::uint32_t words, std::uint32_t rop, std::uint32_t mask,
+                     std::uint32_t elementMask) {
+        if (bytes == 4 && mask == 0xFFFFFFFFu && (rop == 12 || (rop == 10 && p == nullptr))) {
+            // The source itself (rop 12), or a fill leaving the destination (10).
+            if (rop == 10) return;
+            if (p != nullptr) {
+                std::memcpy(d, p, std::size_t(count) * 4);
+                return;
+            }
+            // The first element, then the filled part copied onto the rest.
+            const std::size_t total = std::size_t(count) * 4;
+            std::memcpy(d, value, 4);
+            for (std::size_t done = 4; done < total; done *= 2)
+                std::memcpy(d + done, d, done < total - done ? done : total - done);
+            return;
+        }
+        const std::uint32_t n = bytes < 4 ? bytes : 4;
+        for (std::uint32_t i = 0; i < count; ++i, d += bytes) {
+            std::uint32_t s[4] = {0, 0, 0, 0};
+            if (p == nullptr) {
+                std::memcpy(s, value, sizeof s);
+            } else {
+                std::memcpy(s, p, bytes);
+                p += bytes;
+            }
+            for (std::uint32_t k = 0; k < words; ++k) {
+                std::uint32_t old = 0;
+                std::memcpy(&old, d + 4 * k, n);
+                const std::uint32_t v = ((old & ~mask) | (Rop(rop, s[k], old) & mask)) & elementMask;
+                std::memcpy(d + 4 * k, &v, n);
+            }
+        }
     }
 };
 

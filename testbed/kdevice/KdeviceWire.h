@@ -1,9 +1,12 @@
 // The messages between the X process and r7v-kdevice, the process that runs
-// the kernel-side core on the stand-in shim and the simulated board. One
-// message a datagram on a SOCK_SEQPACKET socket pair; the request's record
-// follows the header.
+// the kernel-side core on the stand-in shim and the simulated board. The
+// socket pair (SOCK_SEQPACKET) carries the set-up, whose answer passes the
+// memory descriptors, and tells each side when the other has gone; every
+// request after it travels through the mailbox, a shared page pair in which
+// one request and then its reply stand at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace tb {
@@ -13,13 +16,14 @@ enum KdOp : std::uint32_t {
     kKdClose = 2,     // file
     kKdIoctl = 3,     // file, word, record -> result and the record after the call
     kKdAdvance = 4,   // value: microseconds of simulated time to let pass
-    kKdMemory = 5,    // -> board memory, shared memory, host-page and window-table descriptors (SCM_RIGHTS)
+    kKdMemory = 5,    // -> board memory, shared memory, host-page, window-table and mailbox descriptors (SCM_RIGHTS)
     kKdInterrupt = 6, // value: 1 interrupt installed, 0 removed
     kKdQuit = 7,      // -> result: blocks the core still holds
     kKdRegRead = 8,   // word: register offset, value: bytes (1 or 4) -> result: the value read
     kKdRegWrite = 9,  // word: register offset, value: the value | bytes << 32
     kKdHeadState = 10, // value: head -> record: SimHeadState, what the head's registers show
     kKdPlug = 11,      // word: head, value: 1 plugs the head's monitor in, 0 pulls it
+    kKdFlush = 12,     // nothing beyond the posted writes
 };
 
 struct KdRequest {
@@ -52,6 +56,40 @@ static_assert(sizeof(KdWindowTable) == 12);
 
 // Records are at most the request word's 14-bit size.
 constexpr std::uint32_t kKdMaxRecord = 0x3FFF;
+
+// A register write the X process posts, as the bus posts it: it goes with
+// the next request, and the kernel process carries the posted writes out in
+// their order before that request, so that every read, ioctl or passage of
+// time sees them done.
+// A posted passage of simulated time (bytes 0) goes the same way, its
+// microseconds in offset (high word) and value (low word).
+struct KdPostedWrite {
+    std::uint32_t offset;
+    std::uint32_t value;
+    std::uint32_t bytes;   // 1 or 4; 0: time passes
+};
+static_assert(sizeof(KdPostedWrite) == 12);
+constexpr std::uint32_t kKdMaxPosted = 1024;
+
+// The mailbox. The X process fills the request (posted writes, header,
+// record) and then raises `request`; the kernel process answers into the
+// header and the record and then sets `reply` to the request's number. Each
+// side spins a little for the other before it sleeps on the number's futex,
+// and says so in its waiting word so that the other wakes it.
+struct KdMailbox {
+    std::atomic<std::uint32_t> request;
+    std::atomic<std::uint32_t> reply;
+    std::atomic<std::uint32_t> serverWaiting;
+    std::atomic<std::uint32_t> clientWaiting;
+    std::uint32_t posted;   // posted writes in front of the request
+    std::uint32_t reserved;
+    KdRequest rq;
+    KdReply rp;
+    KdPostedWrite writes[kKdMaxPosted];
+    std::uint8_t record[kKdMaxRecord + 1];   // the request's record, then the reply's
+};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+constexpr std::uint64_t kKdMailboxBytes = (sizeof(KdMailbox) + 4095) & ~std::uint64_t(4095);
 constexpr std::uint32_t kKdSharedBytes = 16u << 20;
 // The simulated board's apertures on the bus, as the kernel core knows them.
 constexpr std::uint32_t kKdFrameBufferBus = 0xD0000000u;

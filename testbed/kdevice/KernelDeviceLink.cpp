@@ -1,6 +1,7 @@
 #include "testbed/kdevice/KernelDeviceLink.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "kernel/KmProtocol.h"
+#include "testbed/kdevice/KdeviceFutex.h"
 #include "testbed/kdevice/KdeviceWire.h"
 #include "testbed/shim/ShimDevice.h"
 
@@ -21,8 +23,17 @@ namespace {
 
 constexpr std::uint64_t kPage = 4096;
 // Descriptors the memory message carries: board memory, shared memory, host
-// pages, window table.
-constexpr int kFds = 4;
+// pages, window table, mailbox.
+constexpr int kFds = 5;
+
+// Registers whose writes change what the CPU window shows (the host
+// descriptors, translation on and off, the cache control that brackets table
+// writes, the table's address, the memory configuration): the X process's
+// own accesses to board memory must find them done, so they are not posted.
+bool ChangesTheWindow(std::uint32_t offset) {
+    const std::uint32_t r = offset & ~3u;
+    return r < 0x140 || r == 0x30C || r == 0x31C || r == 0x360 || r == 0x364 || r == 0xF04;
+}
 
 }  // namespace
 
@@ -51,9 +62,9 @@ bool KernelDeviceLink::Start(const char* serverPath) {
     close(pair[1]);
     sock_ = pair[0];
     std::int64_t bytes = 0;
-    int fds[kFds] = {-1, -1, -1, -1};
-    if (!Call(kKdMemory, 0, 0, 0, nullptr, 0, &bytes, nullptr, 0, fds) || bytes <= 0 || fds[0] < 0 || fds[1] < 0 ||
-        fds[2] < 0 || fds[3] < 0) {
+    int fds[kFds] = {-1, -1, -1, -1, -1};
+    if (!CallSocket(kKdMemory, &bytes, fds) || bytes <= 0 || fds[0] < 0 || fds[1] < 0 || fds[2] < 0 || fds[3] < 0 ||
+        fds[4] < 0) {
         for (int fd : fds)
             if (fd >= 0) close(fd);
         Stop();
@@ -63,7 +74,15 @@ bool KernelDeviceLink::Start(const char* serverPath) {
     sharedFd_ = fds[1];
     hostFd_ = fds[2];
     tableFd_ = fds[3];
+    mailFd_ = fds[4];
     boardBytes_ = static_cast<std::uint32_t>(bytes);
+    void* mail = mmap(nullptr, kKdMailboxBytes, PROT_READ | PROT_WRITE, MAP_SHARED, mailFd_, 0);
+    if (mail == MAP_FAILED) {
+        Stop();
+        return false;
+    }
+    box_ = static_cast<KdMailbox*>(mail);
+    posted_ = 0;
     void* p = mmap(nullptr, boardBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, boardFd_, 0);
     if (p == MAP_FAILED) {
         Stop();
@@ -130,10 +149,13 @@ long long KernelDeviceLink::Stop() {
     long long left = -1;
     if (sock_ >= 0) {
         std::int64_t result = -1;
-        if (Call(kKdQuit, 0, 0, 0, nullptr, 0, &result, nullptr, 0)) left = result;
+        if (box_ != nullptr && Call(kKdQuit, 0, 0, 0, nullptr, 0, &result, nullptr, 0)) left = result;
         close(sock_);
         sock_ = -1;
     }
+    if (box_ != nullptr) munmap(box_, kKdMailboxBytes);
+    box_ = nullptr;
+    posted_ = 0;
     if (child_ > 0) {
         int status = 0;
         while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
@@ -152,29 +174,24 @@ long long KernelDeviceLink::Stop() {
     if (sharedFd_ >= 0) close(sharedFd_);
     if (hostFd_ >= 0) close(hostFd_);
     if (tableFd_ >= 0) close(tableFd_);
-    boardFd_ = sharedFd_ = hostFd_ = tableFd_ = -1;
+    if (mailFd_ >= 0) close(mailFd_);
+    boardFd_ = sharedFd_ = hostFd_ = tableFd_ = mailFd_ = -1;
     return left;
 }
 
-bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t word, std::uint64_t value,
-                            const void* record, std::uint32_t bytes, std::int64_t* result, void* back,
-                            std::uint32_t backBytes, int* fds) {
-    if (sock_ < 0 || bytes > kKdMaxRecord) return false;
-    out_.resize(sizeof(KdRequest) + bytes);
-    const KdRequest rq{op, file, word, bytes, value};
-    std::memcpy(out_.data(), &rq, sizeof rq);
-    if (bytes != 0) std::memcpy(out_.data() + sizeof rq, record, bytes);
+bool KernelDeviceLink::CallSocket(std::uint32_t op, std::int64_t* result, int* fds) {
+    if (sock_ < 0) return false;
+    const KdRequest rq{op, 0, 0, 0, 0};
     // The X server's signal handlers do not restart system calls: a signal
-    // (SIGTERM among them) landing in a round trip must not lose the request
+    // (SIGTERM among them) landing in the exchange must not lose the request
     // or leave its reply to be read as the next request's.
     ssize_t sent;
-    do sent = send(sock_, out_.data(), out_.size(), MSG_NOSIGNAL);
+    do sent = send(sock_, &rq, sizeof rq, MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);
-    if (sent != static_cast<ssize_t>(out_.size())) return false;
+    if (sent != static_cast<ssize_t>(sizeof rq)) return false;
 
     in_.resize(sizeof(KdReply) + kKdMaxRecord);
-    std::vector<std::uint8_t>& in = in_;
-    iovec io{in.data(), in.size()};
+    iovec io{in_.data(), in_.size()};
     msghdr msg{};
     msg.msg_iov = &io;
     msg.msg_iovlen = 1;
@@ -188,19 +205,47 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
         const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        int got[kFds] = {-1, -1, -1, -1};
+        int got[kFds] = {-1, -1, -1, -1, -1};
         std::memcpy(got, CMSG_DATA(c), (count < kFds ? count : kFds) * sizeof(int));
-        if (fds != nullptr) {
-            for (int i = 0; i < kFds; ++i) fds[i] = got[i];
-        } else {
-            for (int fd : got)
-                if (fd >= 0) close(fd);
-        }
+        for (int i = 0; i < kFds; ++i) fds[i] = got[i];
     }
     KdReply reply;
-    std::memcpy(&reply, in.data(), sizeof reply);
-    if (reply.bytes != static_cast<std::size_t>(n) - sizeof reply) return false;
-    if (back != nullptr && reply.bytes != 0) std::memcpy(back, in.data() + sizeof reply, reply.bytes < backBytes ? reply.bytes : backBytes);
+    std::memcpy(&reply, in_.data(), sizeof reply);
+    *result = reply.result;
+    return true;
+}
+
+bool KernelDeviceLink::PeerAlive() const {
+    // The kernel process never writes to the socket after the set-up:
+    // anything to read there is its end closing.
+    pollfd p{sock_, POLLIN, 0};
+    return sock_ >= 0 && poll(&p, 1, 0) == 0;
+}
+
+bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t word, std::uint64_t value,
+                            const void* record, std::uint32_t bytes, std::int64_t* result, void* back,
+                            std::uint32_t backBytes) {
+    if (sock_ < 0 || box_ == nullptr || bytes > kKdMaxRecord) return false;
+    box_->posted = posted_;
+    posted_ = 0;
+    box_->rq = KdRequest{op, file, word, bytes, value};
+    if (bytes != 0) std::memcpy(box_->record, record, bytes);
+    // Numbered from the mailbox, not from this object: a forked copy of the
+    // process may have asked in between.
+    const std::uint32_t number = box_->request.load(std::memory_order_acquire) + 1;
+    const std::uint32_t before = box_->reply.load(std::memory_order_acquire);
+    KdPublish(box_->request, number, box_->serverWaiting);
+    // A signal landing in the wait only ends one futex sleep of it.
+    if (!KdWaitChange(box_->reply, before, box_->clientWaiting, spin_, 50, [this] { return PeerAlive(); }) ||
+        box_->reply.load(std::memory_order_acquire) != number) {
+        // The kernel process is gone: nothing answers any more.
+        close(sock_);
+        sock_ = -1;
+        return false;
+    }
+    const KdReply reply = box_->rp;
+    if (reply.bytes > kKdMaxRecord) return false;
+    if (back != nullptr && reply.bytes != 0) std::memcpy(back, box_->record, reply.bytes < backBytes ? reply.bytes : backBytes);
     *result = reply.result;
     FollowWindow();
     return true;
@@ -289,6 +334,15 @@ bool KernelDeviceLink::AdvanceUs(std::uint64_t us) {
     return Call(kKdAdvance, 0, 0, us, nullptr, 0, &result, nullptr, 0) && result == 0;
 }
 
+void KernelDeviceLink::PostAdvanceUs(std::uint64_t us) {
+    if (box_ == nullptr) return;
+    if (posted_ == kKdMaxPosted) {
+        AdvanceUs(us);
+        return;
+    }
+    box_->writes[posted_++] = KdPostedWrite{static_cast<std::uint32_t>(us >> 32), static_cast<std::uint32_t>(us), 0};
+}
+
 std::uint32_t KernelDeviceLink::ReadRegister(std::uint32_t offset, std::uint32_t bytes) {
     std::int64_t result = -1;
     if (!Call(kKdRegRead, 0, offset, bytes, nullptr, 0, &result, nullptr, 0)) return bytes == 1 ? 0xFF : 0xFFFFFFFFu;
@@ -296,8 +350,15 @@ std::uint32_t KernelDeviceLink::ReadRegister(std::uint32_t offset, std::uint32_t
 }
 
 void KernelDeviceLink::WriteRegister(std::uint32_t offset, std::uint32_t value, std::uint32_t bytes) {
-    std::int64_t result = -1;
-    Call(kKdRegWrite, 0, offset, static_cast<std::uint64_t>(bytes) << 32 | value, nullptr, 0, &result, nullptr, 0);
+    if (box_ == nullptr) return;
+    // Posted, as on the bus; the writes that move the window, and a full
+    // mailbox, go at once.
+    if (ChangesTheWindow(offset) || posted_ == kKdMaxPosted) {
+        std::int64_t result = -1;
+        Call(kKdRegWrite, 0, offset, static_cast<std::uint64_t>(bytes) << 32 | value, nullptr, 0, &result, nullptr, 0);
+        return;
+    }
+    box_->writes[posted_++] = KdPostedWrite{offset, value, bytes};
 }
 
 bool KernelDeviceLink::Plug(unsigned head, bool monitor) {

@@ -1,7 +1,9 @@
 // The X process's end of the testbed's device connection: the kernel
 // requester's device seam, served by r7v-kdevice (the kernel-side core on the
-// stand-in shim and a simulated board) in a child process. Each ioctl sends
-// the request word and its record and takes the record back; mmap of a node
+// stand-in shim and a simulated board) in a child process. Each ioctl puts
+// the request word and its record into the shared mailbox and takes the
+// record back; register writes are posted there and go with the next
+// request (those that move the CPU window at once); mmap of a node
 // maps the child's board memory or shared memory, passed as memfds. A mapping
 // of the frame-buffer aperture is the board's CPU window: its pages follow
 // the window table the kernel process publishes with every answer.
@@ -17,6 +19,7 @@
 #include "core/mm/KernelRequester.h"
 #include "testbed/board/InertOsServices.h"
 #include "testbed/board/SimXDisplay.h"
+#include "testbed/kdevice/KdeviceFutex.h"
 #include "testbed/kdevice/KdeviceWire.h"
 
 namespace tb {
@@ -38,6 +41,10 @@ public:
     // Lets simulated time pass on the kernel's side (the engine runs, the
     // interrupt's deferred work follows).
     bool AdvanceUs(std::uint64_t us);
+    // The same, posted like a register write: for delays of the X process's
+    // own (the display library's), which it follows with register accesses
+    // rather than by watching board memory.
+    void PostAdvanceUs(std::uint64_t us);
     bool SetInterrupt(bool installed);
     // The board's registers, read and written in the kernel process (all
     // ones when it does not answer).
@@ -64,9 +71,14 @@ public:
     void UnmapDevice(void* pvAddress, MUINT32 uiLength) override;
 
 private:
-    // One exchange: false when the kernel process is gone.
+    // One exchange through the mailbox, carrying the posted writes in front
+    // of the request: false when the kernel process is gone.
     bool Call(std::uint32_t op, std::int32_t file, std::uint32_t word, std::uint64_t value, const void* record,
-              std::uint32_t bytes, std::int64_t* result, void* back, std::uint32_t backBytes, int* fds = nullptr);
+              std::uint32_t bytes, std::int64_t* result, void* back, std::uint32_t backBytes);
+    // The set-up exchange on the socket, which passes the descriptors.
+    bool CallSocket(std::uint32_t op, std::int64_t* result, int* fds);
+    // The kernel process still has its end of the socket open.
+    bool PeerAlive() const;
     struct Mapping {
         void* base;
         std::size_t bytes;
@@ -80,7 +92,10 @@ private:
     bool PointPage(const Mapping& m, std::uint32_t page, std::uint32_t target);
     int sock_ = -1;
     pid_t child_ = -1;
-    int boardFd_ = -1, sharedFd_ = -1, hostFd_ = -1, tableFd_ = -1;
+    int boardFd_ = -1, sharedFd_ = -1, hostFd_ = -1, tableFd_ = -1, mailFd_ = -1;
+    KdMailbox* box_ = nullptr;
+    KdSpin spin_;
+    std::uint32_t posted_ = 0;   // writes waiting in the mailbox for the next request
     std::uint8_t* board_ = nullptr;
     std::uint8_t* window_ = nullptr;
     std::uint32_t boardBytes_ = 0;
@@ -89,8 +104,7 @@ private:
     std::uint32_t tableGeneration_ = 0;
     std::vector<std::uint32_t> targets_;   // what the window mappings show
     std::map<void*, Mapping> mappings_;
-    // One message each way, kept between calls: register accesses are many.
-    std::vector<std::uint8_t> out_, in_;
+    std::vector<std::uint8_t> in_;
 };
 
 // The X side's board object when the kernel module runs the board: memory

@@ -7,6 +7,7 @@
 // shared memory are memfds that the X process maps; the board's CPU window
 // translates the core's CPU accesses, and its table is shared so that the X
 // process's frame-buffer mappings translate the same way.
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "kernel/KmProtocol.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/board/SimXDisplay.h"
+#include "testbed/kdevice/KdeviceFutex.h"
 #include "testbed/kdevice/KdeviceWire.h"
 #include "testbed/shim/KernelShimStandIn.h"
 #include "testbed/shim/ShimDevice.h"
@@ -41,6 +43,18 @@ void PublishWindow() {
     g_table->generation = g_window->Generation();
 }
 
+tb::KdMailbox* g_box = nullptr;
+
+// Puts the answer to request `number` into the mailbox and hands it over.
+void Answer(tb::KdMailbox* box, std::uint32_t number, std::int64_t result, const void* record, std::uint32_t bytes) {
+    PublishWindow();
+    if (bytes > tb::kKdMaxRecord) bytes = tb::kKdMaxRecord;
+    if (bytes != 0) std::memcpy(box->record, record, bytes);
+    box->rp = tb::KdReply{result, bytes, 0};
+    box->posted = 0;
+    tb::KdPublish(box->reply, number, box->clientWaiting);
+}
+
 bool SendReply(int sock, std::int64_t result, const void* record, std::uint32_t bytes, const int* fds = nullptr,
                int fdCount = 0) {
     PublishWindow();
@@ -52,7 +66,7 @@ bool SendReply(int sock, std::int64_t result, const void* record, std::uint32_t 
     msghdr msg{};
     msg.msg_iov = &io;
     msg.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(5 * sizeof(int))] = {};
     if (fdCount > 0) {
         msg.msg_control = control;
         msg.msg_controllen = CMSG_SPACE(fdCount * sizeof(int));
@@ -130,90 +144,122 @@ int main(int argc, char** argv) {
         g_table->generation = window.Generation() - 1;   // published with the first reply
         g_window = &window;
 
-        std::vector<std::uint8_t> in(sizeof(tb::KdRequest) + tb::kKdMaxRecord);
-        // The record the core sees: this process's own memory, sized exactly.
-        std::vector<std::uint8_t> record;
-        bool running = true;
-        while (running) {
+        // The mailbox every request after the set-up comes through.
+        const int mailFd = memfd_create("r7v-link-mailbox", 0);
+        void* mail = mailFd < 0 || ftruncate(mailFd, static_cast<off_t>(tb::kKdMailboxBytes)) != 0
+                         ? MAP_FAILED
+                         : mmap(nullptr, tb::kKdMailboxBytes, PROT_READ | PROT_WRITE, MAP_SHARED, mailFd, 0);
+        if (mail == MAP_FAILED) {
+            std::perror("r7v-kdevice: mailbox");
+            return 1;
+        }
+        tb::KdMailbox* box = static_cast<tb::KdMailbox*>(mail);
+
+        // The set-up on the socket: the memory descriptors.
+        bool running = false;
+        {
+            std::vector<std::uint8_t> in(sizeof(tb::KdRequest) + tb::kKdMaxRecord);
             ssize_t n;
             do n = recv(sock, in.data(), in.size(), 0);
             while (n < 0 && errno == EINTR);
-            if (n <= 0) break;   // the X process went away: release everything
-            tb::KdRequest rq;
-            if (static_cast<std::size_t>(n) < sizeof rq) break;
-            std::memcpy(&rq, in.data(), sizeof rq);
-            if (rq.bytes != static_cast<std::size_t>(n) - sizeof rq) break;
-            switch (rq.op) {
-            case tb::kKdOpen:
-                running = SendReply(sock, shim.Open(static_cast<unsigned>(rq.value)), nullptr, 0);
-                break;
-            case tb::kKdClose:
-                shim.Close(rq.file);
-                running = SendReply(sock, 0, nullptr, 0);
-                break;
-            case tb::kKdIoctl: {
-                record.assign(in.begin() + sizeof rq, in.begin() + n);
-                const int result = shim.Ioctl(rq.file, rq.word, record.empty() ? nullptr : record.data());
-                // The shim writes its answers into the caller's record whatever
-                // the word's direction says (0x84 hands back a handle).
-                const bool back = (KmRequestDir(rq.word) & 2) != 0 || KmRequestNumber(rq.word) >= 0x80;
-                running = SendReply(sock, result, record.data(), back ? rq.bytes : 0);
-                break;
-            }
-            case tb::kKdAdvance:
-                tb::SimClock::Instance().AdvanceUs(rq.value);
-                shim.RunDeferred();
-                running = SendReply(sock, 0, nullptr, 0);
-                break;
-            case tb::kKdMemory: {
-                const int fds[4] = {board.MemoryFd(), sharedFd, hostFd, tableFd};
-                running = SendReply(sock, tb::ShimSimBoard::kMemoryBytes, nullptr, 0, fds, 4);
-                break;
-            }
-            case tb::kKdInterrupt:
-                if (rq.value != 0) shim.InterruptOn(index);
-                else shim.InterruptOff(index);
-                running = SendReply(sock, 0, nullptr, 0);
-                break;
-            case tb::kKdRegRead: {
-                tb::RegisterFile& regs = board.Board().Registers();
-                const std::int64_t v = rq.value == 1 ? regs.Read8(rq.word) : regs.Read32(rq.word);
-                running = SendReply(sock, v, nullptr, 0);
-                break;
-            }
-            case tb::kKdRegWrite: {
-                tb::RegisterFile& regs = board.Board().Registers();
-                if ((rq.value >> 32) == 1) regs.Write8(rq.word, static_cast<std::uint8_t>(rq.value));
-                else regs.Write32(rq.word, static_cast<std::uint32_t>(rq.value));
-                running = SendReply(sock, 0, nullptr, 0);
-                break;
-            }
-            case tb::kKdHeadState: {
-                static_assert(std::is_trivially_copyable_v<tb::SimHeadState>);
-                const tb::SimHeadState state = display.Head(static_cast<unsigned>(rq.value));
-                running = SendReply(sock, 0, &state, sizeof state);
-                break;
-            }
-            case tb::kKdPlug:
-                running = SendReply(sock, display.Plug(rq.word, rq.value != 0) ? 0 : -1, nullptr, 0);
-                break;
-            case tb::kKdQuit:
-                running = false;
-                break;
-            default:
-                running = SendReply(sock, -1, nullptr, 0);
-                break;
+            tb::KdRequest rq{};
+            if (n >= static_cast<ssize_t>(sizeof rq)) std::memcpy(&rq, in.data(), sizeof rq);
+            if (n >= static_cast<ssize_t>(sizeof rq) && rq.op == tb::kKdMemory) {
+                const int fds[5] = {board.MemoryFd(), sharedFd, hostFd, tableFd, mailFd};
+                running = SendReply(sock, tb::ShimSimBoard::kMemoryBytes, nullptr, 0, fds, 5);
             }
         }
+        // The X process is there while its end of the socket is open (it
+        // never writes to it again: anything to read is its end closing).
+        auto alive = [sock] {
+            pollfd p{sock, POLLIN, 0};
+            return poll(&p, 1, 0) == 0;
+        };
+
+        // The record the core sees: this process's own memory, sized exactly.
+        std::vector<std::uint8_t> record;
+        std::uint32_t seen = 0;
+        tb::KdSpin spin;
+        while (running) {
+            if (!tb::KdWaitChange(box->request, seen, box->serverWaiting, spin, 100, alive)) break;   // the X process went away
+            seen = box->request.load(std::memory_order_acquire);
+            tb::RegisterFile& regs = board.Board().Registers();
+            // The writes and delays posted before the request, in their order.
+            const std::uint32_t posted = box->posted < tb::kKdMaxPosted ? box->posted : tb::kKdMaxPosted;
+            for (std::uint32_t i = 0; i < posted; ++i) {
+                const tb::KdPostedWrite& w = box->writes[i];
+                if (w.bytes == 0) {
+                    tb::SimClock::Instance().AdvanceUs(std::uint64_t(w.offset) << 32 | w.value);
+                    shim.RunDeferred();
+                } else if (w.bytes == 1) {
+                    regs.Write8(w.offset, static_cast<std::uint8_t>(w.value));
+                } else {
+                    regs.Write32(w.offset, w.value);
+                }
+            }
+            const tb::KdRequest rq = box->rq;
+            std::int64_t result = 0;
+            std::uint32_t replyBytes = 0;
+            const void* reply = nullptr;
+            tb::SimHeadState state;
+            if (rq.bytes > tb::kKdMaxRecord) {
+                result = -1;
+            } else {
+                switch (rq.op) {
+                case tb::kKdOpen: result = shim.Open(static_cast<unsigned>(rq.value)); break;
+                case tb::kKdClose: shim.Close(rq.file); break;
+                case tb::kKdIoctl: {
+                    record.assign(box->record, box->record + rq.bytes);
+                    result = shim.Ioctl(rq.file, rq.word, record.empty() ? nullptr : record.data());
+                    // The shim writes its answers into the caller's record whatever
+                    // the word's direction says (0x84 hands back a handle).
+                    const bool back = (KmRequestDir(rq.word) & 2) != 0 || KmRequestNumber(rq.word) >= 0x80;
+                    if (back) {
+                        reply = record.data();
+                        replyBytes = rq.bytes;
+                    }
+                    break;
+                }
+                case tb::kKdAdvance:
+                    tb::SimClock::Instance().AdvanceUs(rq.value);
+                    shim.RunDeferred();
+                    break;
+                case tb::kKdInterrupt:
+                    if (rq.value != 0) shim.InterruptOn(index);
+                    else shim.InterruptOff(index);
+                    break;
+                case tb::kKdRegRead: result = rq.value == 1 ? regs.Read8(rq.word) : regs.Read32(rq.word); break;
+                case tb::kKdRegWrite:
+                    if ((rq.value >> 32) == 1) regs.Write8(rq.word, static_cast<std::uint8_t>(rq.value));
+                    else regs.Write32(rq.word, static_cast<std::uint32_t>(rq.value));
+                    break;
+                case tb::kKdFlush: break;
+                case tb::kKdHeadState:
+                    static_assert(std::is_trivially_copyable_v<tb::SimHeadState>);
+                    state = display.Head(static_cast<unsigned>(rq.value));
+                    reply = &state;
+                    replyBytes = sizeof state;
+                    break;
+                case tb::kKdPlug: result = display.Plug(rq.word, rq.value != 0) ? 0 : -1; break;
+                case tb::kKdQuit: running = false; break;
+                default: result = -1; break;
+                }
+            }
+            if (!running) break;   // the answer to the quit follows the release
+            Answer(box, seen, result, reply, replyBytes);
+        }
+        g_box = box;
         board.Disconnect();
         g_window = nullptr;
         g_table = nullptr;
         munmap(table, tableBytes);
         close(tableFd);
+        close(mailFd);
     }
     // Everything is released with the shim: what the module still holds leaked.
     leftBlocks = static_cast<std::int64_t>(tb::KernelLiveBlocks());
-    SendReply(sock, leftBlocks, nullptr, 0);
+    if (g_box != nullptr) Answer(g_box, g_box->request.load(std::memory_order_acquire), leftBlocks, nullptr, 0);
+    if (g_box != nullptr) munmap(g_box, tb::kKdMailboxBytes);
     close(sock);
     close(sharedFd);
     tb::KernelShareHostPages(nullptr, 0);

@@ -108,9 +108,10 @@ public:
         else b_.board_->Registers().Write8(offset, value);
     }
     KmDeviceSeam* DeviceSeam() override { return &seam_; }
-    // The display library's waits let simulated time pass where the board lives.
+    // The display library's waits let simulated time pass where the board
+    // lives (posted: what follows them is register accesses).
     void DelayUs(MUINT32 us) override {
-        if (b_.link_) b_.link_->AdvanceUs(std::uint64_t(us) + 1);
+        if (b_.link_) b_.link_->PostAdvanceUs(std::uint64_t(us) + 1);
         else SimDelayUs(us);
     }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "WDDM/MmSurfDesc.h"
@@ -120,6 +121,38 @@ TEST_F(Board, FillsWithEveryRasterOperationUnderThePlaneMask) {
                 EXPECT_EQ(W(0x1000 + 4 * (y * 16 + x)), inside ? want : D) << x << "," << y;
             }
     }
+}
+
+// Copies between two surfaces, each pixel of the source its own value, and
+// fills, with every operation under a partial and under the full plane mask
+// (the full mask with copy or noop takes the engine's span shortcuts).
+TEST_F(Board, CopiesAndFillsOfSpansWithEveryRasterOperationAndMask) {
+    const std::uint32_t D = 0x00FF5A5A, S = 0x0F0F3355;
+    auto src = [](std::uint32_t x, std::uint32_t y) { return 0x0F0F3355u ^ (x * 0x01010101u) ^ (y << 20); };
+    for (const std::uint32_t mask : {0xFFFF00FFu, 0xFFFFFFFFu})
+        for (const RopRow& r : kRops)
+            for (const bool fill : {false, true}) {
+                SCOPED_TRACE(std::string(r.name) + (fill ? " fill" : " copy") + (mask == ~0u ? " full mask" : ""));
+                for (std::uint32_t i = 0; i < 64; ++i) {
+                    Put(0x1000 + 4 * i, D);
+                    Put(0x3000 + 4 * i, src(i % 16, i / 16));
+                }
+                Target(0x1000, Linear32(16));
+                Source(0x3000, Linear32(16));
+                Window(S, mask);
+                P(Idx(0xF0), {(fill ? 0x6000000u : 0x30C0000u) | Reverse4(r.xCode)});
+                P(Idx(0xF2, 0xF3), {2 | 1u << 16, 1 | 2u << 16});   // from (2, 1) to (1, 2)
+                P(Idx(0xFC), {5 | 2u << 16});                        // 5 x 2
+                Run();
+                ASSERT_FALSE(eng->Faulted());
+                for (std::uint32_t y = 0; y < 4; ++y)
+                    for (std::uint32_t x = 0; x < 16; ++x) {
+                        const bool inside = x >= 1 && x < 6 && y >= 2 && y < 4;
+                        const std::uint32_t s = fill ? S : src(x + 1, y - 1);
+                        EXPECT_EQ(W(0x1000 + 4 * (y * 16 + x)), inside ? (D & ~mask) | (r.f(s, D) & mask) : D)
+                            << x << "," << y;
+                    }
+            }
 }
 
 TEST_F(Board, CopiesAndTheirDirection) {

@@ -325,6 +325,8 @@ constexpr int kSweepLimit = 4000;
 // dealt out to shards (shard k takes k, k + 8, k + 16, ...) so that they run
 // side by side. Each shard goes on until ScreenInit no longer reaches its point.
 constexpr int kSweepShards = 8;
+// Register reads of one bring-up and close are far fewer than this.
+constexpr std::uint64_t kSweepReadBound = 10000000;
 
 class ScreenInitAllocationFailureSweep : public ::testing::TestWithParam<int> {};
 
@@ -350,6 +352,10 @@ TEST_P(ScreenInitAllocationFailureSweep, LeaksNothing) {
                 r.server.LeaveVT(0);
             }
             r.server.FreeScreen(0);
+            // A wait for a tag that never reaches the engine polls the board
+            // for its whole bound, a hundred million reads and more.
+            EXPECT_LT(r.board.Registers()->ReadCount(), kSweepReadBound)
+                << "failing allocation " << n << " of ScreenInit waited out a tag";
         }
         g_poAllocator = real;
         EXPECT_TRUE(sweep.live.empty()) << "failing allocation " << n << " of ScreenInit leaked " << sweep.live.size()

@@ -60,7 +60,7 @@ Qarn2DContext* ContextOf(PBoard* poBoard) { return poBoard != nullptr ? poBoard-
 // The context of a present board with its device, or null.
 Qarn2DContext* LiveContext(PBoard* poBoard) {
     Qarn2DContext* c = ContextOf(poBoard);
-    return c != nullptr && c->poDevice != nullptr && poBoard->IsBoardPresent() ? c : nullptr;
+    return c != nullptr && c->poDevice != nullptr && c->bDeviceUp && poBoard->IsBoardPresent() ? c : nullptr;
 }
 
 void Fatal(const char* pszMessage) {
@@ -99,7 +99,7 @@ void Qarn2DConstruct(Qarn2DContext* po2D, PBoard* poBoard, LinuxServices* poServ
 }
 
 MBOOL Qarn2DInit(Qarn2DContext* c) {
-    if (c->poDevice != nullptr) return MTRUE;
+    if (c->poDevice != nullptr) return c->bDeviceUp;
     c->poDevice = MNew<LinuxDevice>();
     if (c->poDevice == nullptr) return MFALSE;
     if (c->poConfig == nullptr) {
@@ -134,13 +134,14 @@ MBOOL Qarn2DInit(Qarn2DContext* c) {
     d->SetVertexShader(c->uiDeclaration);
     d->SetRenderState(kRsAlphaBlendEnable, 1);
     for (MUINT32 stage = 0; stage < 2; ++stage) d->SetSamplerState(stage, kTssBorderColor, 0);
+    c->bDeviceUp = MTRUE;
     return MTRUE;
 }
 
 void Qarn2DShutdown(Qarn2DContext* c) {
     if (c->poDevice != nullptr) {
         LinuxDevice* d = c->poDevice;
-        if (d->IsInitialised()) WaitTag(c, d->Flush());
+        if (d->IsInitialised() && c->bDeviceUp) WaitTag(c, d->Flush());
         if (c->uiDeclaration != 0) d->DeleteVertexShader(c->uiDeclaration);
         c->uiDeclaration = 0;
         for (MUINT32 i = 2; i-- > 0;) {
@@ -156,6 +157,7 @@ void Qarn2DShutdown(Qarn2DContext* c) {
     // it is gone).
     delete c->poDevice;
     c->poDevice = nullptr;
+    c->bDeviceUp = MFALSE;
     if (c->poRing != nullptr) {
         QarnCmdBufRelease(c->poRing);
         MDelete(c->poRing);
@@ -541,7 +543,7 @@ void Qarn2DEndAccess(PBoard* poBoard, LinuxTexture* poSurface) {
 // Submission
 
 MUINT64 Qarn2DFlushDevice(Qarn2DContext* c) {
-    return c != nullptr && c->poDevice != nullptr && c->poDevice->IsInitialised() ? c->poDevice->Flush() : 0;
+    return c != nullptr && c->poDevice != nullptr && c->bDeviceUp && c->poDevice->IsInitialised() ? c->poDevice->Flush() : 0;
 }
 
 void Qarn2DFlush(PBoard* poBoard) {
@@ -551,7 +553,7 @@ void Qarn2DFlush(PBoard* poBoard) {
 }
 
 void Qarn2DFlushAndWait(Qarn2DContext* c) {
-    if (c == nullptr || c->poDevice == nullptr || !c->poDevice->IsInitialised()) return;
+    if (c == nullptr || c->poDevice == nullptr || !c->bDeviceUp || !c->poDevice->IsInitialised()) return;
     const MUINT64 tag = c->poDevice->Flush();
     if (tag == 0) Fatal("problem with bm flush");
     WaitTag(c, tag);

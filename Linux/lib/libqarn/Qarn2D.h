@@ -94,6 +94,10 @@ struct Qarn2DContext {
     MUINT32 uiFirstUndrawn;
     MUINT32 uiCurrentBuffer;
     MUINT8* apucVertexCpu[2];
+    // The device came up: work may be handed to it. A device whose set-up
+    // failed stays for the surfaces made through it, but nothing is
+    // submitted to it (it would never reach the engine) or waited for.
+    MBOOL bDeviceUp;
 };
 
 // The process's fatal-error path: the X layer installs the server's (which

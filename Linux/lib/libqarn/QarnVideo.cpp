@@ -176,7 +176,7 @@ MINT32 QarnPutImage(PBoard* poBoard, LinuxTexture* poTarget, QarnVideoPort* p, M
     if (kind != BRDG_REQUESTER_DIRECT && kind != BRDG_REQUESTER_KERNEL) return QARN_VIDEO_FAILED;
     if (!poBoard->IsBoardPresent() || poTarget == nullptr) return 0;
     LinuxDevice* device = c->poDevice;
-    if (device == nullptr) return QARN_VIDEO_FAILED;
+    if (device == nullptr || !c->bDeviceUp) return QARN_VIDEO_FAILED;
     const MINT32 uploadFormat = QarnVideoUploadFormat(uiFormat);
     if (uploadFormat < 0 || usDrwW == 0 || usDrwH == 0 || usWidth == 0 || usHeight == 0 || pucBuffer == nullptr)
         return QARN_VIDEO_REFUSED;
@@ -312,7 +312,7 @@ void QarnStopVideo(PBoard* poBoard, MBOOL bTeardown, QarnVideoPort* p) {
         p->usSourceWidth = p->usSourceHeight = p->usSourceFormat = 0;
         ResetPort(p);
     }
-    if (used && present && c->poDevice != nullptr && c->poDevice->IsInitialised()) {
+    if (used && present && c->poDevice != nullptr && c->bDeviceUp && c->poDevice->IsInitialised()) {
         MUINT64 f = c->poDevice->Flush();
         WaitFence(c, f, kNone);
     }

@@ -1,5 +1,6 @@
 #include "Linux/lib/services/LinuxServices.h"
 
+#include <sched.h>
 #include <string.h>
 
 #include "core/runtime/LogPrintf.h"
@@ -70,11 +71,15 @@ MBOOL LinuxServices::IsTagPending(MUINT32 uiTagLow, MUINT32 uiTagHigh, MUINT32 u
 MUINT32 LinuxServices::WaitForTag(MUINT32 uiTagLow, MUINT32 uiTagHigh, MUINT32 uiCounter) {
     // A pulled board never completes the tag: the wait ends at once and says
     // the tag did not pass, so that nobody takes the work for done.
+    // Short waits spin; a long one lets the processes that feed the board
+    // (the GL client beside the X server) run while the engine works, with
+    // the pass count as its bound.
     MBOOL bPending = MTRUE;
     for (MUINT32 i = 0; i < kWaitPasses; ++i) {
         if (!IsBoardPresent()) return 1;
         bPending = IsTagPending(uiTagLow, uiTagHigh, uiCounter);
         if (!bPending) return 0;
+        if (i >= kSpinPasses && i % kYieldEvery == 0) sched_yield();
     }
     return bPending;
 }

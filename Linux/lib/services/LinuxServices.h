@@ -35,6 +35,10 @@ public:
     static constexpr MUINT32 kDefaultListCapacity = 64;
     static constexpr MUINT32 kTagCounters = 5;
     static constexpr MUINT32 kWaitPasses = 100000002;
+    // A wait spins this many passes before it starts giving the processor
+    // up, and then gives it up once every kYieldEvery passes.
+    static constexpr MUINT32 kSpinPasses = 1024;
+    static constexpr MUINT32 kYieldEvery = 64;
 
     explicit LinuxServices(BrdgClient* poClient);
     ~LinuxServices() override = default;
