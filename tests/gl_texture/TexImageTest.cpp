@@ -355,6 +355,43 @@ TEST_F(TexImageTest, GetTexImageConvertsUnderThePackSettings) {
     }
 }
 
+// Without a pack buffer object a null destination is no image to write to:
+// each kind of level returns nothing, records nothing and reads nowhere,
+// and the command's own checks still come first.
+TEST_F(TexImageTest, GetTexImageIntoNoDestinationWritesNothing) {
+    const std::vector<MUINT8> aucTexels(8 * 8 * 8 * 4, 0x5A);
+    const void* p = aucTexels.data();
+    struct Level {
+        const char*           text;
+        GLenum                bind, target;
+        std::function<void()> define;
+    } const kLevels[] = {
+        {"1-D", k1D, k1D, [&] { E::glTexImage1D(k1D, 0, kRgba, 8, 0, kRgba, kUbyte, p); }},
+        {"2-D", k2D, k2D, [&] { E::glTexImage2D(k2D, 0, kRgba, 8, 8, 0, kRgba, kUbyte, p); }},
+        {"2-D luminance", k2D, k2D, [&] { E::glTexImage2D(k2D, 0, 0x1909, 8, 8, 0, 0x1909, kUbyte, p); }},
+        {"3-D", k3D, k3D, [&] { E::glTexImage3D(k3D, 0, kRgba, 8, 8, 8, 0, kRgba, kUbyte, p); }},
+        {"rectangle", kRect, kRect, [&] { E::glTexImage2D(kRect, 0, kRgba, 8, 8, 0, kRgba, kUbyte, p); }},
+        {"cube face", 0x8513, kPosX, [&] { E::glTexImage2D(kPosX, 0, kRgba, 8, 8, 0, kRgba, kUbyte, p); }},
+        {"DXT1", k2D, k2D, [&] { E::glCompressedTexImage2D(k2D, 0, kDxt1, 8, 8, 0, 32, p); }},
+    };
+    GLuint uiName = 60;
+    for (const Level& l : kLevels) {
+        E::glBindTexture(l.bind, uiName++);
+        l.define();
+        ASSERT_EQ(Error(), 0u) << l.text;
+        E::glGetTexImage(l.target, 0, kRgba, kUbyte, nullptr);
+        EXPECT_EQ(Error(), 0u) << l.text;
+        E::glGetTexImage(l.target, 0, kRgba, 0x1406, nullptr);  // GL_FLOAT
+        EXPECT_EQ(Error(), 0u) << l.text;
+    }
+    E::glGetTexImage(kProxy2D, 0, kRgba, kUbyte, nullptr);
+    EXPECT_EQ(Error(), 0x500u) << "a bad target";
+    E::glGetTexImage(k2D, -1, kRgba, kUbyte, nullptr);
+    EXPECT_EQ(Error(), 0x501u) << "a bad level";
+    E::glGetTexImage(k2D, 0, kRgba, 0x8363, nullptr);
+    EXPECT_EQ(Error(), 0x502u) << "a packed type of another format";
+}
+
 // A DXT1 level is returned decoded, in the requested format; its blocks as
 // they are through glGetCompressedTexImage.
 TEST_F(TexImageTest, CompressedLevelsComeBackDecodedOrAsBlocks) {

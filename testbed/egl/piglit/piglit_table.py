@@ -2,10 +2,11 @@
 
     piglit_table.py <driver results> <llvmpipe results> <table.md> [<known list>]
 
-The table counts each result on both and lists every program whose results
-differ. With a known list (a program's name, a tab, the reason), the exit
-status is 1 when the driver crashed, hung or stopped in a program, or failed
-one that llvmpipe passes and the list does not name.
+The table counts each result on both, in all and per group (r7v / llvmpipe),
+and lists every program whose results differ. With a known list (a program's
+name, a tab, the reason), the exit status is 1 when the driver crashed or
+stopped in a program, ran over the time limit in one the list does not name,
+or failed one that llvmpipe passes and the list does not name.
 """
 import bz2
 import collections
@@ -45,6 +46,15 @@ def main():
              '| | ' + ' | '.join(kinds) + ' |', '|---|' + '---|' * len(kinds)]
     for k in ('r7v', 'llvmpipe'):
         lines.append('| %s | ' % k + ' | '.join(str(counts[k][x]) for x in kinds) + ' |')
+    # Per group (the first two parts of a name: spec@!opengl 1.1, spec@glsl-1.10, ...),
+    # each cell r7v / llvmpipe.
+    group = lambda n: '@'.join(n.split('@')[:2])
+    groups = sorted(set(group(n) for n in names))
+    lines += ['', '| group | ' + ' | '.join(kinds) + ' |', '|---|' + '---|' * len(kinds)]
+    for g in groups:
+        members = [n for n in names if group(n) == g]
+        cell = lambda x: '%d / %d' % (sum(res(driver, n) == x for n in members), sum(res(mesa, n) == x for n in members))
+        lines.append('| %s (%d) | ' % (g, len(members)) + ' | '.join(cell(x) for x in kinds) + ' |')
     lines += ['', '| program | r7v | llvmpipe | known |', '|---|---|---|---|']
     bad = []
     for n in names:
@@ -52,7 +62,10 @@ def main():
         if a == b:
             continue
         lines.append('| %s | %s | %s | %s |' % (n, a, b, known.get(n, '')))
-        if a in BROKEN or (b == 'pass' and a != 'pass' and n not in known):
+        # A run over the time limit that the known list names (the simulated
+        # board is slow) is accepted; a crash or a stop never is.
+        listed_slow = a == 'timeout' and n in known
+        if (a in BROKEN and not listed_slow) or (b == 'pass' and a != 'pass' and n not in known):
             bad.append('%s: %s on r7v, %s on llvmpipe' % (n, a, b))
     for n in names:
         if res(driver, n) in BROKEN and res(mesa, n) in BROKEN and ('%s: ' % n) not in ''.join(bad):

@@ -3,6 +3,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 #include "WDDM/Context/RsContext.h"
 #include "shader/program/ShaderStore.h"
 
@@ -151,11 +152,15 @@ void HwStateTarget::SetPixelShaderConstants(MUINT32 uiStart, MUINT32 uiCount, co
 }
 
 void HwStateTarget::SetRenderTargets(MUINT32 uiCount, const void* pvEntries) {
-    Enter(kRenderTargets, uiCount);
+    RsContext* c = Enter(kRenderTargets, uiCount);
     m_uiTargetCount = uiCount;
     m_uiTargetDepth = 0;
     const MUINT32 uiKept = uiCount < kKeptTargets ? uiCount : kKeptTargets;
     if (pvEntries != nullptr) std::memcpy(m_auiTargetWords, pvEntries, uiKept * 6 * 4);
+    // The entries are the device record's pass records: without them the
+    // record runs its draws over no destination at all, and draws nothing.
+    if (c != nullptr && m_poRecord != nullptr)
+        LinkSetFramebufferTargets(m_poRecord, uiCount, static_cast<const MUINT32*>(pvEntries));
 }
 
 void HwStateTarget::SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth) {

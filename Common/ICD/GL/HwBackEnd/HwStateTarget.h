@@ -9,6 +9,7 @@
 
 #include "core/runtime/MTypes.h"
 
+class GlDeviceRecord;
 class RsContext;
 struct FixedFragmentState;
 
@@ -43,10 +44,13 @@ public:
     };
     static constexpr MUINT32 kTextureSlots = 257 + 16;  // pixel stages, then the vertex stages from 257
 
-    // The render contexts of the main and auxiliary hardware contexts (either may be null).
-    void Bind(RsContext* poMain, RsContext* poAux) {
+    // The render contexts of the main and auxiliary hardware contexts (either
+    // may be null), and the device record whose draws the render-target
+    // lists direct (null: the lists are only kept).
+    void Bind(RsContext* poMain, RsContext* poAux, GlDeviceRecord* poRecord = nullptr) {
         m_apoContexts[0] = poMain;
         m_apoContexts[1] = poAux;
+        m_poRecord = poRecord;
     }
     void UseMain() { m_uiCurrent = 0; }
     void UseAux() { m_uiCurrent = 1; }
@@ -102,7 +106,8 @@ public:
     void SetPixelShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData);
     // The device's render-target operation: entries of six words {colour,
     // depth, in use, layer, face, 0}, or of four {colour, 1, 0, 0} with one
-    // depth surface. The target keeps the last list (up to eight entries).
+    // depth surface. The target keeps the last list (up to eight entries);
+    // a list of six-word entries becomes the bound record's draw passes.
     void SetRenderTargets(MUINT32 uiCount, const void* pvEntries);
     void SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth);
     static constexpr MUINT32 kKeptTargets = 8;
@@ -134,6 +139,7 @@ private:
     RsContext* Enter(Family eFamily, MUINT32 uiIndex = 0);
 
     RsContext* m_apoContexts[2] = {nullptr, nullptr};
+    GlDeviceRecord* m_poRecord = nullptr;
     MUINT32 m_uiCurrent = 0;
     MUINT32 m_auiCalls[kFamilies] = {};
     MUINT32 m_uiMisLocked = 0;

@@ -811,6 +811,10 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
     if (poPipeline == nullptr) {
         // No conversion for this format and type: nothing is written.
         m_poErrors->Record(glenum::INVALID_OPERATION);
+    } else if (pvPixels == nullptr) {
+        // With no pack buffer objects a null destination is no client
+        // memory: every check above has run, and nothing is written.
+        delete poPipeline;
     } else {
         PixelPipelineRequest oWalk;
         oWalk.span.Set(poPipeline, poStore, 0);

@@ -143,7 +143,7 @@ bool GlDeviceAggregate::ConnectCore() {
         m_poCoreRecord = NewLinkDeviceRecord(poLink);
     }
     if (m_poCoreRecord == nullptr) return false;
-    m_oHwState.Bind(LinkMainContext(m_poCoreRecord), LinkAuxContext(m_poCoreRecord));
+    m_oHwState.Bind(LinkMainContext(m_poCoreRecord), LinkAuxContext(m_poCoreRecord), m_poCoreRecord);
     return true;
 }
 

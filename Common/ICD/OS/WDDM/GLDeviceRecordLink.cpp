@@ -63,3 +63,10 @@ void LinkDrawPixelQuad(GlDeviceRecord* poRecord, const MINT32* piBox, const floa
     for (MUINT32 i = 0; i < 3; ++i) q.auiLayout[i] = kLayout[i];
     poRecord->DrawScreenQuad(q);
 }
+
+MUINT32 LinkSetFramebufferTargets(GlDeviceRecord* poRecord, MUINT32 uiCount, const MUINT32* puiRecords) {
+    static_assert(sizeof(DrawPass) == 6 * sizeof(MUINT32), "a pass record is six words");
+    if (poRecord == nullptr || poRecord->Link() == nullptr) return 0;
+    return poRecord->SetFramebufferTargets(puiRecords != nullptr ? uiCount : 0,
+                                           reinterpret_cast<const DrawPass*>(puiRecords));
+}

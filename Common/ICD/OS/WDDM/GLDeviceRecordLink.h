@@ -39,3 +39,9 @@ void LinkPrepareAux(GlDeviceRecord* poRecord, MUINT32 uiBack, MUINT32 uiDepth);
 // a failed draw marks the link.
 void LinkDrawPixelQuad(GlDeviceRecord* poRecord, const MINT32* piBox, const float* pfDepth, const float* pfColour,
                        const float* pfTexture);
+// The destinations of the record's draws, as the GL side's render-target
+// emission gives them: count records of six words {colour handle, depth
+// handle, depth in use, level, face, depth level}. Every draw of the record
+// runs once per record; the first one's targets are bound. The caller holds
+// the device lock.
+MUINT32 LinkSetFramebufferTargets(GlDeviceRecord* poRecord, MUINT32 uiCount, const MUINT32* puiRecords);
