@@ -341,8 +341,9 @@ CodeGenContext* Read(const std::vector<MUINT32>& code, const MUINT32 (&options)[
     for (MUINT32 bit : options) ctx->SetOption(bit, 1);
     if (watch != nullptr) watch->Attach(*ctx);
     static const TextureUnitKeyTable kKeys{};
-    static const PixelInputSettings kSettings{1, ~0ull};
-    if (ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &kSettings, &kKeys, nullptr, nullptr) == 0 ||
+    // The inputs as the GL driver's compiles read them.
+    if (ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &kGlPixelInputSettings, &kKeys, nullptr,
+                             nullptr) == 0 ||
         ctx->BlockDepth() != 0) {
         ctx->m_pTrace = nullptr;
         MDelete(ctx);
