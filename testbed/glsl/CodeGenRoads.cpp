@@ -503,8 +503,13 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
         *out = pair(q, value & 1);
         return true;
     };
+    // A loop's count register: the integer constant the compile leaves for
+    // it, as the draw loads it; else the count of the value-th object-code
+    // loop.
     env.scalar = [&](uint32_t value, uint32_t* out) {
-        *out = m->LoopCount(value);
+        const CgVector<CgVectorConst>* counts = m->wordCtx != nullptr ? &m->wordCtx->m_vVectorConsts : nullptr;
+        *out = counts != nullptr && value < counts->Size() ? static_cast<uint32_t>((*counts)[value].m_aiValues[0])
+                                                           : m->LoopCount(value);
         return true;
     };
     if (const auto fc = inputs.find(kGlslRawFragCoord); fc != inputs.end() && !fc->second.empty())

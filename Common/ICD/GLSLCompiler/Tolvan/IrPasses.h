@@ -352,7 +352,13 @@ public:
     bool assignExactCounts();
     bool assignMaximumCounts();
 
+    // The count of a loop whose passes cannot be counted: the passes the
+    // board runs of a loop that only its condition or a break ends.
     static constexpr MUINT32 kUnbounded = 255;
+    // Loops are counted exactly up to this many passes less one: the code
+    // generator runs a count the board's counter cannot hold (255) as two
+    // nested counted loops, at most 255 x 255 passes.
+    static constexpr MUINT32 kCountLimit = 255 * 255 + 1;
 
 private:
     struct IndexRange {
@@ -372,7 +378,8 @@ private:
     bool collectLoopIndexDefinitions(IrGroupNode* pLoop, IrGroupNode* pEntry);
     bool executeDefinitions();
     // Runs the gathered step until the loop's condition is false (or, without
-    // one, an index leaves its array): the count, or kUnbounded after 254.
+    // one, an index leaves its array): the count, or kUnbounded when the
+    // loop still runs after kCountLimit - 1 passes.
     bool iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUINT32* puiCount);
     bool runInitialValue(IrGroupNode* pEntry);
     bool countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrGroupNode* pBack, const IrOperand& condition,

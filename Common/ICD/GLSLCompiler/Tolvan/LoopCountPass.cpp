@@ -3,8 +3,10 @@
 //
 // Stage 1 follows the loop's condition register: the instructions that
 // compute its value on entry run once, those of the body again and again
-// until the condition turns false (the count), or 254 iterations have
-// passed (255: unbounded). Stage 2, for loops stage 1 could not count, runs
+// until the condition turns false (the count), or kCountLimit - 1
+// iterations have passed (then 255: unbounded). A loop of more than 255
+// passes keeps its count, so that all of them run. Stage 2, for loops
+// stage 1 could not count, runs
 // the integer values the loop carries that index arrays, until an index
 // leaves its array: the loop cannot run longer than that. The count goes to
 // the loop group, which writes it with its begin marker.
@@ -209,7 +211,7 @@ bool LoopCountPass::iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUI
             }
         }
         if (!executeDefinitions()) return false;
-        if (n + 1 == kUnbounded) {
+        if (n + 1 == kCountLimit) {
             *puiCount = kUnbounded;
             return true;
         }
@@ -233,7 +235,9 @@ bool LoopCountPass::assignExactCounts() {
             dropContext();
             continue;
         }
-        if (uiCount != kUnbounded) ++loopsCounted;
+        // A count of more than 254 passes may still be bounded by the arrays
+        // the loop indexes (stage 2).
+        if (uiCount < kUnbounded) ++loopsCounted;
         if (compiler.getOptions() & BackEndDumpPasses) {
             compiler.ownInfoSink.debug.write("Loop ");
             FinalCodePrinter::formatOperand(condition, compiler.ownInfoSink, IrModNone, IrPrintListing);
@@ -358,13 +362,17 @@ bool LoopCountPass::assignMaximumCounts() {
 bool LoopCountPass::boundLoop() {
     IrLoopGroup* pGroup = static_cast<IrLoopGroup*>(current->statement);
     const IrOperand& count = pGroup->countOperand;
-    if (count.registerNumber != 0 && count.value != kUnbounded) return true;
+    // An exact count of more than 255 passes gives way to a smaller bound:
+    // the passes after an index leaves its array read outside it.
+    const bool bLong = count.registerNumber != 0 && pGroup->countExact != 0 && count.value > kUnbounded;
+    if (count.registerNumber != 0 && count.value != kUnbounded && !bLong) return true;
     const IrOperand condition = pGroup->condition;
     if (condition.registerKind != IrRegTempBool || condition.relative) return false;
     const MINT32 i = ControlOutput(current, condition);
     if (i < 0) return true;
     loopsCounted = 0;
-    MUINT32 uiBest = kUnbounded;
+    const MUINT32 uiExact = bLong ? count.value : kUnbounded;
+    MUINT32 uiBest = uiExact;
     for (MUINT32 u = 0; u < current->outputCount(); ++u) {
         const IrOperand& d = *current->output(u);
         if (static_cast<MINT32>(u) == i || d.registerKind == IrRegGroupPredicate) continue;
@@ -382,7 +390,7 @@ bool LoopCountPass::boundLoop() {
         }
         dropContext();
     }
-    if (loopsCounted == 0) return true;
+    if (loopsCounted == 0 || (bLong && uiBest == uiExact)) return true;
     if (compiler.getOptions() & BackEndDumpPasses) {
         compiler.ownInfoSink.debug.write("Loop ");
         FinalCodePrinter::formatOperand(condition, compiler.ownInfoSink, IrModNone, IrPrintListing);
