@@ -381,6 +381,11 @@ private:
     // one, an index leaves its array): the count, or kUnbounded when the
     // loop still runs after kCountLimit - 1 passes.
     bool iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUINT32* puiCount);
+    // The selection node of a break that every pass of the loop whose
+    // closing node is given reaches: a selection straight in the loop's body
+    // holding a break of that loop straight in its scope; null when there
+    // is none, or when a continue of the loop may skip it.
+    static IrGroupNode* findPassBreak(IrGroupNode* pLoopClose);
     bool runInitialValue(IrGroupNode* pEntry);
     bool countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrGroupNode* pBack, const IrOperand& condition,
                          MUINT32* puiCount);
@@ -398,6 +403,9 @@ private:
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
     IrWalkContext* context = nullptr;
+    // The condition of the loop's break that every pass reaches, while a
+    // loop is counted by stage 1 (null: none); true ends the loop.
+    const IrOperand* breakCondition = nullptr;
     IrSortedMap<MUINT32, IrInstruction*> definitions;
     IrSortedMap<uintptr_t, IndexRange> indexRanges;
     IrPoolVector<GroupStackEntry> groupStack;

@@ -171,6 +171,65 @@ bool LoopCountPass::runInitialValue(IrGroupNode* pEntry) {
     return false;
 }
 
+IrGroupNode* LoopCountPass::findPassBreak(IrGroupNode* pLoopClose) {
+    // The loop's opening node.
+    MUINT32 uiDepth = 0;
+    IrGroupNode* pOpen = pLoopClose->prev;
+    for (; pOpen != nullptr; pOpen = pOpen->prev) {
+        if (pOpen->getKind() > IrNodeGroup) continue;
+        if (!IrIsOpeningNode(pOpen)) {
+            ++uiDepth;
+        } else if (uiDepth == 0) {
+            break;
+        } else {
+            --uiDepth;
+        }
+    }
+    if (pOpen == nullptr || pOpen->getKind() != IrNodeLoop) return nullptr;
+    // Depth 1 is the loop's body group, 2 the scope of a selection straight
+    // in it; loops inside count apart, and their breaks and continues are
+    // their own.
+    IrGroupNode* pFound = nullptr;
+    IrGroupNode* pSelection = nullptr;
+    MUINT32 uiInnerLoops = 0;
+    uiDepth = 0;
+    for (IrGroupNode* pNode = pOpen->next; pNode != nullptr && pNode != pLoopClose; pNode = pNode->next) {
+        const MUINT32 uiKind = pNode->getKind();
+        if (uiKind <= IrNodeGroup) {
+            const bool bOpening = IrIsOpeningNode(pNode);
+            if (uiKind == IrNodeLoop && bOpening) ++uiInnerLoops;
+            if (uiKind == IrNodeLoop && !bOpening) {
+                if (uiInnerLoops == 0) return nullptr;
+                --uiInnerLoops;
+            }
+            if (bOpening) {
+                ++uiDepth;
+                // An if (not an else) on its condition as it stands.
+                const IrSelectionGroup* pIf = pNode->statement != nullptr && pNode->statement->getKind() == IrKindSelection
+                                                  ? static_cast<const IrSelectionGroup*>(pNode->statement)
+                                                  : nullptr;
+                if (uiDepth == 2 && uiKind == IrNodeSelection && uiInnerLoops == 0 && pIf != nullptr && pIf->isElse == 0 &&
+                    (pIf->conditionModifier & IrModifierCodeMask) == 0)
+                    pSelection = pNode;
+            } else {
+                if (uiDepth == 0) return nullptr;
+                --uiDepth;
+                if (uiDepth < 2) pSelection = nullptr;
+            }
+            continue;
+        }
+        const IrInstruction* pInsn = IrInstructionOf(pNode);
+        if (uiInnerLoops != 0 || pInsn == nullptr || (pInsn->opcode != IrOpBreak && pInsn->opcode != IrOpBreakForm))
+            continue;
+        // A continue of this loop may skip the selection in some passes.
+        if (pInsn->compare == IrBreakGroup) return nullptr;
+        if (pInsn->opcode == IrOpBreak && pInsn->compare < IrBreakKill && uiDepth == 2 && pSelection != nullptr &&
+            pFound == nullptr && (pNode->flags & IrNodeFlagPredicated) == 0)
+            pFound = pSelection;
+    }
+    return pFound;
+}
+
 bool LoopCountPass::countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrGroupNode* pBack,
                                     const IrOperand& condition, MUINT32* puiCount) {
     // A condition that cannot be computed gives no count at all.
@@ -180,13 +239,48 @@ bool LoopCountPass::countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrG
         *puiCount = 0;
         return true;
     }
-    definitions.clear();
-    bool bOk = collectDefinitions(pLoop, pEntry, pBack, pBack) && executeDefinitions();
-    if (bOk) {
+    // A break that every pass reaches ends the loop too: its condition is
+    // computed with the loop's own, when the instructions that compute it
+    // can run here.
+    breakCondition = nullptr;
+    IrGroupNode* pBreak = findPassBreak(pLoop);
+    // The first pass starts from the values entering the loop, the later
+    // ones from those the body leaves. The break's condition is computed
+    // under the condition of the loop's own test, or else of its own
+    // definer (a body that breaks runs under a group condition of its own).
+    const auto gather = [&](IrGroupNode* pX) {
+        IrGroupNode* pDef = pBreak != nullptr && pBreak->inputCount() != 0 ? *pBreak->inputRef(0, IrSlotDef) : nullptr;
+        for (IrGroupNode* pY : {pBack, pDef}) {
+            if (pDef == nullptr) break;
+            definitions.clear();
+            if (collectDefinitions(pLoop, pX, pBack, pBack) &&
+                collectDefinitions(pLoop, pX == pEntry || pY == pBack ? pX : pY, pY, pDef)) {
+                breakCondition = pBreak->input(0);
+                return true;
+            }
+        }
+        // No break, or its condition cannot be computed here: the loop's own
+        // condition alone.
+        breakCondition = nullptr;
+        pBreak = nullptr;
         definitions.clear();
-        bOk = collectDefinitions(pLoop, pBack, pBack, pBack);
+        return collectDefinitions(pLoop, pX, pBack, pBack);
+    };
+    // With the break first; when that fails, by the loop's condition alone
+    // (the instructions run here write only their own values).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1) {
+            if (pBreak == nullptr) break;
+            pBreak = nullptr;
+        }
+        bool bOk = gather(pEntry) && executeDefinitions();
+        if (bOk) bOk = gather(pBack);
+        if (bOk && iterate(pLoop, &condition, puiCount)) {
+            breakCondition = nullptr;
+            return true;
+        }
     }
-    if (bOk && iterate(pLoop, &condition, puiCount)) return true;
+    breakCondition = nullptr;
     definitions.clear();
     return false;
 }
@@ -197,6 +291,14 @@ bool LoopCountPass::iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUI
         // index has left its array (the n-th run would read outside it).
         if (pCondition != nullptr) {
             bool bTrue = false;
+            // The break of pass n ends the loop after n passes.
+            if (breakCondition != nullptr) {
+                if (!ReadTruth(*context, *breakCondition, &bTrue)) return false;
+                if (bTrue) {
+                    *puiCount = n;
+                    return true;
+                }
+            }
             if (!ReadTruth(*context, *pCondition, &bTrue)) return false;
             if (!bTrue) {
                 *puiCount = n;
