@@ -359,6 +359,9 @@ public:
     // generator runs a count the board's counter cannot hold (255) as two
     // nested counted loops, at most 255 x 255 passes.
     static constexpr MUINT32 kCountLimit = 255 * 255 + 1;
+    // What the passes after the 254th of all loops of a compile may execute:
+    // a few loops of the longest counted length.
+    static constexpr MUINT32 kExecutionBudget = 1u << 19;
 
 private:
     struct IndexRange {
@@ -411,4 +414,7 @@ private:
     IrPoolVector<GroupStackEntry> groupStack;
     MUINT32 loopsExamined = 0;
     MUINT32 loopsCounted = 0;
+    // The instructions the runs of passes after the 254th may still
+    // execute in this compile.
+    MUINT32 executionBudget = kExecutionBudget;
 };

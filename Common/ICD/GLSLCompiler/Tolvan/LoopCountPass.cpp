@@ -312,6 +312,15 @@ bool LoopCountPass::iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUI
                 return true;
             }
         }
+        // Past 254 passes the runs draw on the compile's budget: a program
+        // of many long or endless loops compiles in bounded time.
+        if (n >= kUnbounded) {
+            if (definitions.size() > executionBudget) {
+                *puiCount = kUnbounded;
+                return true;
+            }
+            executionBudget -= definitions.size();
+        }
         if (!executeDefinitions()) return false;
         if (n + 1 == kCountLimit) {
             *puiCount = kUnbounded;
