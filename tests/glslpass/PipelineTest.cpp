@@ -112,6 +112,10 @@ TEST_F(PipelineTest, LoopCounts) {
         {"an index from -2 into the array through i + 2", "for (int j = -2; j < 1000; ++j) s += cs[j + 2];", 8, false,
          1002},
         {"a bound read from a uniform: passed over, no count", "for (int i = 0; i < n; ++i) s += c;", -1, false, 4},
+        {"a for without a test, its step after the body: no bound",
+         "for (int i = 0; ; i += 2) { if (i == 20) break; s += c; }", 255, false, 11},
+        {"a for without a test, its step in the body", "int i = 0; for (;;) { s += c; if (++i >= 300) break; }", 300,
+         true, 300},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.what);

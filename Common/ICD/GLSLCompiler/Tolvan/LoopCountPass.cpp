@@ -35,6 +35,24 @@ bool IsCountableSource(const IrOperand& op) {
     }
 }
 
+// The opening loop node of a closing one; null when the nesting does not
+// match.
+IrGroupNode* OpeningOf(IrGroupNode* pLoopClose) {
+    MUINT32 uiDepth = 0;
+    IrGroupNode* pOpen = pLoopClose->prev;
+    for (; pOpen != nullptr; pOpen = pOpen->prev) {
+        if (pOpen->getKind() > IrNodeGroup) continue;
+        if (!IrIsOpeningNode(pOpen)) {
+            ++uiDepth;
+        } else if (uiDepth == 0) {
+            break;
+        } else {
+            --uiDepth;
+        }
+    }
+    return pOpen != nullptr && pOpen->getKind() == IrNodeLoop ? pOpen : nullptr;
+}
+
 bool IsBreakOfGroup(IrGroupNode* pNode) {
     const IrInstruction* pInsn = IrInstructionOf(pNode);
     return pInsn != nullptr && (pInsn->opcode == IrOpBreak || pInsn->opcode == IrOpBreakForm) &&
@@ -172,20 +190,9 @@ bool LoopCountPass::runInitialValue(IrGroupNode* pEntry) {
 }
 
 IrGroupNode* LoopCountPass::findPassBreak(IrGroupNode* pLoopClose) {
-    // The loop's opening node.
+    IrGroupNode* pOpen = OpeningOf(pLoopClose);
+    if (pOpen == nullptr) return nullptr;
     MUINT32 uiDepth = 0;
-    IrGroupNode* pOpen = pLoopClose->prev;
-    for (; pOpen != nullptr; pOpen = pOpen->prev) {
-        if (pOpen->getKind() > IrNodeGroup) continue;
-        if (!IrIsOpeningNode(pOpen)) {
-            ++uiDepth;
-        } else if (uiDepth == 0) {
-            break;
-        } else {
-            --uiDepth;
-        }
-    }
-    if (pOpen == nullptr || pOpen->getKind() != IrNodeLoop) return nullptr;
     // Depth 1 is the loop's body group, 2 the scope of a selection straight
     // in it; loops inside count apart, and their breaks and continues are
     // their own.
@@ -244,17 +251,23 @@ bool LoopCountPass::countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrG
     // can run here.
     breakCondition = nullptr;
     IrGroupNode* pBreak = findPassBreak(pLoop);
+    bool secondPass = false;
     // The first pass starts from the values entering the loop, the later
     // ones from those the body leaves. The break's condition is computed
     // under the condition of the loop's own test, or else of its own
     // definer (a body that breaks runs under a group condition of its own).
-    const auto gather = [&](IrGroupNode* pX) {
+    // A condition the loop never writes (pBack is pEntry, its definer
+    // before the loop) leaves the break's definer alone.
+    const bool bInvariant = pEntry == pBack;
+    const auto gather = [&](bool bLater) {
+        IrGroupNode* pX = bLater ? pBack : pEntry;
         IrGroupNode* pDef = pBreak != nullptr && pBreak->inputCount() != 0 ? *pBreak->inputRef(0, IrSlotDef) : nullptr;
         for (IrGroupNode* pY : {pBack, pDef}) {
             if (pDef == nullptr) break;
+            if (bInvariant && pY == pBack) continue;
             definitions.clear();
             if (collectDefinitions(pLoop, pX, pBack, pBack) &&
-                collectDefinitions(pLoop, pX == pEntry || pY == pBack ? pX : pY, pY, pDef)) {
+                collectDefinitions(pLoop, bLater && pY != pBack ? pY : pX, pY, pDef)) {
                 breakCondition = pBreak->input(0);
                 return true;
             }
@@ -273,8 +286,8 @@ bool LoopCountPass::countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrG
             if (pBreak == nullptr) break;
             pBreak = nullptr;
         }
-        bool bOk = gather(pEntry) && executeDefinitions();
-        if (bOk) bOk = gather(pBack);
+        bool bOk = gather(false) && executeDefinitions();
+        if (bOk) bOk = gather(true);
         if (bOk && iterate(pLoop, &condition, puiCount)) {
             breakCondition = nullptr;
             return true;
@@ -336,16 +349,24 @@ bool LoopCountPass::assignExactCounts() {
         const IrOperand condition = static_cast<IrLoopGroup*>(current->statement)->condition;
         if (condition.registerKind != IrRegTempBool || condition.relative) return failStage();
         const MINT32 i = ControlOutput(current, condition);
-        if (i < 0) continue;
-        IrGroupNode* pEntry = *current->mergeRef(static_cast<MUINT32>(i), IrSlotDef);
-        IrGroupNode* pBack = *current->deMergeRef(static_cast<MUINT32>(i), IrSlotDef);
-        if (pEntry == nullptr || pBack == nullptr) continue;
-        if (!makeContext()) return failStage();
-        MUINT32 uiCount = kUnbounded;
-        if (!runInitialValue(pEntry) || !countIterations(current, pEntry, pBack, condition, &uiCount)) {
-            dropContext();
-            continue;
+        IrGroupNode* pEntry = nullptr;
+        IrGroupNode* pBack = nullptr;
+        if (i >= 0) {
+            pEntry = *current->mergeRef(static_cast<MUINT32>(i), IrSlotDef);
+            pBack = *current->deMergeRef(static_cast<MUINT32>(i), IrSlotDef);
+        } else if (IrGroupNode* pOpen = OpeningOf(current); pOpen != nullptr && pOpen->inputCount() != 0) {
+            // A condition the loop never writes (a for without a test): it
+            // keeps its value from entry on, and only a break ends the loop.
+            pEntry = pBack = *pOpen->inputRef(0, IrSlotDef);
         }
+        MUINT32 uiCount = kUnbounded;
+        bool bCounted = false;
+        if (pEntry != nullptr && pBack != nullptr) {
+            if (!makeContext()) return failStage();
+            bCounted = runInitialValue(pEntry) && countIterations(current, pEntry, pBack, condition, &uiCount);
+            dropContext();
+        }
+        if (!bCounted) continue;
         // A count of more than 254 passes may still be bounded by the arrays
         // the loop indexes (stage 2).
         if (uiCount < kUnbounded) ++loopsCounted;
@@ -355,7 +376,6 @@ bool LoopCountPass::assignExactCounts() {
             compiler.ownInfoSink.debug.writeFormatted(" Iteration Count %u\n", uiCount);
         }
         if (!storeCount(current, uiCount, true)) return failStage();
-        dropContext();
     }
     return true;
 }
