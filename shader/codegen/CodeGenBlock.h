@@ -95,6 +95,10 @@ public:
     MINT32 m_iNesting = 0;           // enclosing loops over the same register; -1 in a called function
     MUINT32 m_uiIterationCount = 0;  // set by Enter, 0 to 255
     MUINT32 m_uiInlineBarrier = 0;   // nonzero: a short loop is not walked inline
+    // Nonzero: the inner loop of an object-code loop whose count the board's
+    // counter cannot hold, run inside an outer loop of its own; a break
+    // leaves both.
+    MUINT32 m_uiCountSplit = 0;
     LoopLink m_link;                 // its layout across sub-programs (none by default)
 
     LoopLink GetLoopLink() override { return m_link; }

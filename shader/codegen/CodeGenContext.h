@@ -669,13 +669,17 @@ public:
     MBOOL EmitLoop(const ShaderIrInstruction& instr);
     MBOOL EmitEndRep();
     MBOOL EmitEndLoop();
-    MBOOL EmitEndLoopObjectCode() { return EmitEndRep(); }
+    MBOOL EmitEndLoopObjectCode();
     // A shader-model-4.0 LOOP at nesting depth d on integer constant c (a
     // default constant of the depth when negative).
     MBOOL EmitLoopSm4(const Sm4Instruction& instr, MUINT32 uiDepth, MINT32 iConst, MUINT32 uiFlag);
     // The object code's loop: count from the reader's value table or 32,
     // left where the exit test in word 12 holds.
     MBOOL EmitLoopObjectCode(CodeGenInstr& rec);
+    // Opens one loop block of an object-code loop on a new integer constant
+    // of the count (uiSecond its second register word); uiCountSplit marks
+    // the inner loop of a count split over two.
+    MBOOL OpenObjectCodeLoop(MUINT32 uiSecond, MINT32 iCount, MUINT32 uiCountSplit);
     MBOOL OpenPlainBlock();
     MBOOL ClosePlainBlock();
 

@@ -100,7 +100,14 @@ MBOOL CodeGenContext::EmitBreakObjectCode(const CodeGenInstr& rec) {
     if (BlockDepth() == 0) return MFALSE;
     if (m_loops.m_iCurrent == 0 && m_labels.m_iCurrent == 0 && m_functions.m_iCurrent == 0) return MTRUE;
     const MUINT32 target = kind == kBreakGroup ? kPlainBlock : kind == kBreakFunction ? kFunctionBlock : kLoopBlock;
-    const MINT32 n = DistanceTo(KindBit(target));
+    MINT32 n = DistanceTo(KindBit(target));
+    if (target == kLoopBlock && n >= 0) {
+        // A loop split for its count ends with its outer loop, the block
+        // right around the inner one.
+        auto* at = m_blockList.Last();
+        for (MINT32 d = 0; d < n && at != nullptr; ++d) at = m_blockList.Prev(at);
+        if (at != nullptr && static_cast<const CodeGenLoopBlock*>(at->value)->m_uiCountSplit != 0) ++n;
+    }
     if (n < 0) return MFALSE;
     AppendJump(0, n > 0 ? 1 : 0, static_cast<MUINT32>(n));
     return MTRUE;

@@ -12,6 +12,8 @@ namespace {
 
 inline constexpr OperandWord kObjectCodeZero = 0x40000006;  // what the object code's exit test compares with
 inline constexpr MINT32 kObjectCodeLoopCount = 32;
+// The most passes the board's loop counter holds (its count byte).
+inline constexpr MINT32 kCounterPasses = 255;
 
 // A float count truncated toward zero; NaN and values outside the int range
 // give the smallest int (never an undefined cast).
@@ -123,14 +125,24 @@ MBOOL CodeGenContext::EmitLoopSm4(const Sm4Instruction&, MUINT32 uiDepth, MINT32
     return ok;
 }
 
-MBOOL CodeGenContext::EmitLoopObjectCode(CodeGenInstr& rec) {
-    if (BlockDepth() == 0) return MFALSE;
-    m_uiLoopFlag = 1;
+MBOOL CodeGenContext::OpenObjectCodeLoop(MUINT32 uiSecond, MINT32 iCount, MUINT32 uiCountSplit) {
     auto* b = static_cast<CodeGenLoopBlock*>(MapNewBlock(m_loops, CodeGenLoopBlock::Create()));
     if (b == nullptr) return MFALSE;
     b->m_uiModeWord = 1;
     b->m_iNesting = 0;
     b->m_uiLoopFlag = 1;
+    b->m_uiCountSplit = uiCountSplit;
+    MUINT32 p = 0;
+    if (AppendIntConst(uiSecond, iCount, &p) == 0) return MFALSE;
+    b->m_uiRegister = p;
+    m_uiIntConstsUsed |= 1u << (p & 31);
+    AppendFlowOpen(p, 1, 0, b);
+    return AttachAndPush(b);
+}
+
+MBOOL CodeGenContext::EmitLoopObjectCode(CodeGenInstr& rec) {
+    if (BlockDepth() == 0) return MFALSE;
+    m_uiLoopFlag = 1;
     // The count: the value the reader recorded for the loop register, or 32.
     MUINT32 second = 0;
     MINT32 count = kObjectCodeLoopCount;
@@ -146,12 +158,20 @@ MBOOL CodeGenContext::EmitLoopObjectCode(CodeGenInstr& rec) {
         second = found->m_uiReaderWord;
         count = CountFromFloat(found->m_auiValues[0]);
     }
-    MUINT32 p = 0;
-    if (AppendIntConst(second, count, &p) == 0) return MFALSE;
-    b->m_uiRegister = p;
-    m_uiIntConstsUsed |= 1u << (p & 31);
-    AppendFlowOpen(p, 1, 0, b);
-    if (AttachAndPush(b) == 0) return MFALSE;
+    if (count > kCounterPasses) {
+        // More passes than the counter holds: an outer loop of k passes
+        // around an inner one of ceil(count / k), at least count passes in
+        // all. The exit test leaves the inner loop, and the condition that
+        // failed fails again at every later pass of the outer one, so the
+        // passes after the last run with the body off.
+        const MINT32 outer = (count + kCounterPasses - 1) / kCounterPasses;
+        if (outer > kCounterPasses) return MFALSE;
+        if (OpenObjectCodeLoop(m_vVectorConsts.Size(), outer, 0) == 0 ||
+            OpenObjectCodeLoop(second, (count + outer - 1) / outer, 1) == 0)
+            return MFALSE;
+    } else if (OpenObjectCodeLoop(second, count, 0) == 0) {
+        return MFALSE;
+    }
     // The body's first node leaves the loop where the exit test holds.
     const MUINT32 mod = OperandModifier(rec.m_uiPredicate);
     if (mod != 0 && mod != 0xD) return MFALSE;
@@ -161,6 +181,13 @@ MBOOL CodeGenContext::EmitLoopObjectCode(CodeGenInstr& rec) {
     rec.m_uiControl = mod == 0 ? 0x20000 : 0x50000;
     AppendCondJump(rec, 0, 0);
     return MTRUE;
+}
+
+MBOOL CodeGenContext::EmitEndLoopObjectCode() {
+    const CodeGenBlock* b = BlockDepth() != 0 ? CurrentBlock() : nullptr;
+    const bool split = b != nullptr && b->m_uiKind == kLoopBlock && static_cast<const CodeGenLoopBlock*>(b)->m_uiCountSplit != 0;
+    if (EmitEndRep() == 0) return MFALSE;
+    return split ? EmitEndRep() : MTRUE;
 }
 
 MBOOL CodeGenContext::OpenPlainBlock() {

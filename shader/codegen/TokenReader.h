@@ -88,6 +88,15 @@ struct PixelInputSettings {
     MUINT64 ulInputMask;       // four mask bits per usage index of usage-5 inputs
 };
 
+// The settings of a GL program. Colours (usage 10) are read with their
+// component masks, straight from the colour interpolators. A texture
+// coordinate (usage 5) component whose mask bit is set takes the seven-word
+// set-up sequence instead of the plain interpolation (value plus gradient
+// times the pixel offset); its high half reads the unit entry
+// 64 + 8p + 2h + 1. GL interpolates every texture coordinate as any other
+// varying, so no component takes that sequence.
+inline constexpr PixelInputSettings kGlPixelInputSettings{1, 0};
+
 // Whether the LOOP or REP at instruction u of an intermediate-form program
 // holds a break at its own level.
 class ShaderIrProgram;

@@ -20,11 +20,11 @@ public:
 
     // The stage record of a compile is the texture-unit key table of the
     // link step. The variant record carries no pixel-input selection the
-    // reader can use yet: every input is read with all its components.
+    // reader can use yet: a GL program's inputs are read as GL interpolates
+    // them.
     MBOOL ReadTokenStream(MUINT32 uiWords, const MUINT32* puiStream, const void*, const void* pvStage,
                           const void* pvVectors, const void* pvScalars) {
-        const PixelInputSettings settings{1, ~0ull};
-        return m_oContext.ReadTokenStream(uiWords, puiStream, &settings,
+        return m_oContext.ReadTokenStream(uiWords, puiStream, &kGlPixelInputSettings,
                                           static_cast<const TextureUnitKeyTable*>(pvStage), pvVectors, pvScalars);
     }
     MBOOL ReadIrProgram(const void* pvProgram, const void* pvStage, const void* pvVectors, const void* pvScalars) {

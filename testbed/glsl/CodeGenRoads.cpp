@@ -341,8 +341,9 @@ CodeGenContext* Read(const std::vector<MUINT32>& code, const MUINT32 (&options)[
     for (MUINT32 bit : options) ctx->SetOption(bit, 1);
     if (watch != nullptr) watch->Attach(*ctx);
     static const TextureUnitKeyTable kKeys{};
-    static const PixelInputSettings kSettings{1, ~0ull};
-    if (ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &kSettings, &kKeys, nullptr, nullptr) == 0 ||
+    // The inputs as the GL driver's compiles read them.
+    if (ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &kGlPixelInputSettings, &kKeys, nullptr,
+                             nullptr) == 0 ||
         ctx->BlockDepth() != 0) {
         ctx->m_pTrace = nullptr;
         MDelete(ctx);
@@ -502,8 +503,13 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
         *out = pair(q, value & 1);
         return true;
     };
+    // A loop's count register: the integer constant the compile leaves for
+    // it, as the draw loads it; else the count of the value-th object-code
+    // loop.
     env.scalar = [&](uint32_t value, uint32_t* out) {
-        *out = m->LoopCount(value);
+        const CgVector<CgVectorConst>* counts = m->wordCtx != nullptr ? &m->wordCtx->m_vVectorConsts : nullptr;
+        *out = counts != nullptr && value < counts->Size() ? static_cast<uint32_t>((*counts)[value].m_aiValues[0])
+                                                           : m->LoopCount(value);
         return true;
     };
     if (const auto fc = inputs.find(kGlslRawFragCoord); fc != inputs.end() && !fc->second.empty())

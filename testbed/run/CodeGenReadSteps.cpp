@@ -143,9 +143,8 @@ bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLo
     CodeGenContext* ctx = MNew<CodeGenContext>();
     if (ctx == nullptr) return false;
     TextureUnitKeyTable keys{};
-    const PixelInputSettings settings{1, ~0ull};
-    MBOOL ok = ctx->ReadTokenStream(static_cast<MUINT32>(run.code.size()), run.code.data(), &settings, &keys,
-                                          nullptr, nullptr);
+    MBOOL ok = ctx->ReadTokenStream(static_cast<MUINT32>(run.code.size()), run.code.data(), &kGlPixelInputSettings,
+                                    &keys, nullptr, nullptr);
     std::printf("   %s: %zu words read: %s\n", title, run.code.size(), ok ? "read" : "REFUSED");
     if (ok) {
         std::printf("      declarations: %u inputs, %u outputs, %u samplers, %u constant registers; %u literal constants\n",
@@ -178,8 +177,8 @@ bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLo
             for (MUINT32 bit : {CodeGenContext::kOptionRetry, CodeGenContext::kOptionCountFromRegister,
                                 CodeGenContext::kOptionStaticLoops})
                 ctx->SetOption(bit, 1);
-            ok = ctx->ReadTokenStream(static_cast<MUINT32>(run.code.size()), run.code.data(), &settings, &keys,
-                                      nullptr, nullptr);
+            ok = ctx->ReadTokenStream(static_cast<MUINT32>(run.code.size()), run.code.data(), &kGlPixelInputSettings,
+                                      &keys, nullptr, nullptr);
             const CodeGenEmission before = SetCodeGenEmission(EmitProgram);
             const MUINT32 again = ok ? ctx->Compile() : 3;
             SetCodeGenEmission(before);

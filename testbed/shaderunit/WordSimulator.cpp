@@ -601,6 +601,9 @@ bool Executor::LoadProgram(const HwProgram& p) {
         uint32_t v = 0;
         if (reg >= 48 || !env.scalar || !env.scalar(p.m_aSpecials[i].m_usValue, &v))
             return Fail("special register %u of scalar %u has no value", reg, p.m_aSpecials[i].m_usValue);
+        // A loop count: the counter's count byte holds at most 255 passes.
+        if (v > 255) return Fail("special register %u of scalar %u: loop count %u, more than the counter holds", reg,
+                                 p.m_aSpecials[i].m_usValue, v);
         m.m_flow[reg] = v;
     }
     for (uint32_t i = 0; i < p.m_ucUnitCount; ++i) {

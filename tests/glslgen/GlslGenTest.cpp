@@ -10,7 +10,8 @@
 //   scripts/glsl-mesa-corpus --first 5000 --count 500 --out /tmp/more
 //   GLSLGEN_CORPUS=/tmp/more ctest -R GeneratedGlsl
 // GLSLGEN_FILTER runs only the files whose name holds the text;
-// GLSLGEN_VERBOSE prints the colour at every probe.
+// GLSLGEN_VERBOSE prints the colour at every probe; GLSLGEN_LISTING the
+// emitted sub-programs of every stage.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -75,6 +76,7 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
     options.roads = true;
     options.roadsAgainstProbes = true;
     options.verbose = getenv("GLSLGEN_VERBOSE") != nullptr;
+    options.listing = getenv("GLSLGEN_LISTING") != nullptr;
     const char* pszFilter = getenv("GLSLGEN_FILTER");
     int programs = 0;
     int agree[kRoads] = {0, 0, 0, 0};
@@ -134,6 +136,35 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, GeneratedGlsl, ::testing::Range(0, kShards));
+
+// Short programs of the fault classes that were mended, reduced from the
+// corpus or written to show the fault, with the colours Mesa draws for them
+// (each file passes on llvmpipe through shader_runner): every road draws
+// them.
+class ReducedGlsl : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
+
+TEST_F(ReducedGlsl, EveryRoadDrawsMesasColours) {
+    const std::vector<std::string> files = tb::PiglitFilesBelow(GLSLGEN_REDUCED_DIR);
+    ASSERT_FALSE(files.empty());
+    tb::PiglitOptions options;
+    options.roads = true;
+    options.roadsAgainstProbes = true;
+    options.verbose = getenv("GLSLGEN_VERBOSE") != nullptr;
+    options.listing = getenv("GLSLGEN_LISTING") != nullptr;
+    for (const std::string& path : files) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        const tb::PiglitResult r = tb::RunPiglitShaderTest(text.str(), options);
+        const std::string name = BaseName(path);
+        for (const std::string& line : r.probes) printf("%s %s\n", name.c_str(), line.c_str());
+        ASSERT_NE(r.outcome, tb::PiglitOutcome::Skip) << name << ": " << r.reason;
+        EXPECT_TRUE(r.passedBefore) << name << " as translated: " << r.reasonBefore;
+        EXPECT_TRUE(r.passedAfter) << name << " as optimised: " << r.reason;
+        EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << name << " nodes: " << (r.nodes.ran ? r.nodes.reason : r.reason);
+        EXPECT_TRUE(r.words.ran && r.words.passed) << name << " words: " << (r.words.ran ? r.words.reason : r.reason);
+    }
+}
 
 // The shaders of a shader_test file: its text from the first section up to
 // the [test] section.

@@ -47,11 +47,9 @@ struct RoadFailures {
 const RoadFailures kRoadFailures[] = {
     {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
      {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
-    {"a loop of 300 passes: the board's counted loop runs at most 255 (both roads)",
+    {"a loop of 300 passes counted to a uniform: the back end cannot count it and gives it no count, and the "
+     "code generator runs a loop without a count 32 passes (both roads)",
      {"glsl-fs-loop-300", "glsl-vs-loop-300"}},
-    {"texture-coordinate arrays read by index: the set-up sequence of their high halves reads the unit entry "
-     "64 + 8p + 2h + 1, which the unit owns but whose contents no rule gives (the words stop there)",
-     {"texcoord-array", "glsl-texcoord-array-2"}},
     {"gl_FragCoord.z and .w: the position input carries x and y only, its second half reads the facing register "
      "(both roads, which agree)",
      {"fragcoord_w"}},

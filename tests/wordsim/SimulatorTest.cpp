@@ -518,21 +518,27 @@ TEST_F(Programs, RunsStopAtTheWordWithoutMeaning) {
         EXPECT_FALSE(res.ok);
         EXPECT_NE(res.error.find(r.error), std::string::npos) << res.error;
     }
-    // A loop that never ends stops at the word limit; an input declaration
-    // of a value no program stored stops before the words.
+    // A loop that runs too long stops at the word limit; a loop count the
+    // counter's byte cannot hold stops before the words; an input
+    // declaration of a value no program stored stops before the words.
     for (HwProgram* p : programs) HwProgram::Destroy(p);
     programs.clear();
-    scalars = {1000000};
+    scalars = {255};
     HwProgram* p = New();
     ASSERT_TRUE(p->AddSpecialRegister(47, 0));
     Add(p, FlowWord(5, 47, 8, 0x01000000));
     Add(p, FlowWord(5, 8, 8, 0x01000000, 0, 1));
     Add(p, FlowWord(19, 0, 0, static_cast<uint32_t>(-5), 0x85, 1));
     wordsim::Environment env = Env();
-    env.wordLimit = 1000;
+    env.wordLimit = 100;
     wordsim::WordMachine machine(env);
     wordsim::RunResult res = Run(machine);
-    EXPECT_NE(res.error.find("more than 1000 words run"), std::string::npos) << res.error;
+    EXPECT_NE(res.error.find("more than 100 words run"), std::string::npos) << res.error;
+    scalars = {256};
+    env = Env();
+    wordsim::WordMachine counted(env);
+    res = Run(counted);
+    EXPECT_NE(res.error.find("loop count 256, more than the counter holds"), std::string::npos) << res.error;
     HwProgram* q = New();
     q->DeclareRegister(1, 0x77, 0xFFFF);
     wordsim::WordMachine again(env);

@@ -352,7 +352,16 @@ public:
     bool assignExactCounts();
     bool assignMaximumCounts();
 
+    // The count of a loop whose passes cannot be counted: the passes the
+    // board runs of a loop that only its condition or a break ends.
     static constexpr MUINT32 kUnbounded = 255;
+    // Loops are counted exactly up to this many passes less one: the code
+    // generator runs a count the board's counter cannot hold (255) as two
+    // nested counted loops, at most 255 x 255 passes.
+    static constexpr MUINT32 kCountLimit = 255 * 255 + 1;
+    // What the passes after the 254th of all loops of a compile may execute:
+    // a few loops of the longest counted length.
+    static constexpr MUINT32 kExecutionBudget = 1u << 19;
 
 private:
     struct IndexRange {
@@ -372,8 +381,14 @@ private:
     bool collectLoopIndexDefinitions(IrGroupNode* pLoop, IrGroupNode* pEntry);
     bool executeDefinitions();
     // Runs the gathered step until the loop's condition is false (or, without
-    // one, an index leaves its array): the count, or kUnbounded after 254.
+    // one, an index leaves its array): the count, or kUnbounded when the
+    // loop still runs after kCountLimit - 1 passes.
     bool iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUINT32* puiCount);
+    // The selection node of a break that every pass of the loop whose
+    // closing node is given reaches: a selection straight in the loop's body
+    // holding a break of that loop straight in its scope; null when there
+    // is none, or when a continue of the loop may skip it.
+    static IrGroupNode* findPassBreak(IrGroupNode* pLoopClose);
     bool runInitialValue(IrGroupNode* pEntry);
     bool countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrGroupNode* pBack, const IrOperand& condition,
                          MUINT32* puiCount);
@@ -391,9 +406,15 @@ private:
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
     IrWalkContext* context = nullptr;
+    // The condition of the loop's break that every pass reaches, while a
+    // loop is counted by stage 1 (null: none); true ends the loop.
+    const IrOperand* breakCondition = nullptr;
     IrSortedMap<MUINT32, IrInstruction*> definitions;
     IrSortedMap<uintptr_t, IndexRange> indexRanges;
     IrPoolVector<GroupStackEntry> groupStack;
     MUINT32 loopsExamined = 0;
     MUINT32 loopsCounted = 0;
+    // The instructions the runs of passes after the 254th may still
+    // execute in this compile.
+    MUINT32 executionBudget = kExecutionBudget;
 };

@@ -3,8 +3,10 @@
 //
 // Stage 1 follows the loop's condition register: the instructions that
 // compute its value on entry run once, those of the body again and again
-// until the condition turns false (the count), or 254 iterations have
-// passed (255: unbounded). Stage 2, for loops stage 1 could not count, runs
+// until the condition turns false (the count), or kCountLimit - 1
+// iterations have passed (then 255: unbounded). A loop of more than 255
+// passes keeps its count, so that all of them run. Stage 2, for loops
+// stage 1 could not count, runs
 // the integer values the loop carries that index arrays, until an index
 // leaves its array: the loop cannot run longer than that. The count goes to
 // the loop group, which writes it with its begin marker.
@@ -31,6 +33,24 @@ bool IsCountableSource(const IrOperand& op) {
     default:
         return false;
     }
+}
+
+// The opening loop node of a closing one; null when the nesting does not
+// match.
+IrGroupNode* OpeningOf(IrGroupNode* pLoopClose) {
+    MUINT32 uiDepth = 0;
+    IrGroupNode* pOpen = pLoopClose->prev;
+    for (; pOpen != nullptr; pOpen = pOpen->prev) {
+        if (pOpen->getKind() > IrNodeGroup) continue;
+        if (!IrIsOpeningNode(pOpen)) {
+            ++uiDepth;
+        } else if (uiDepth == 0) {
+            break;
+        } else {
+            --uiDepth;
+        }
+    }
+    return pOpen != nullptr && pOpen->getKind() == IrNodeLoop ? pOpen : nullptr;
 }
 
 bool IsBreakOfGroup(IrGroupNode* pNode) {
@@ -169,6 +189,54 @@ bool LoopCountPass::runInitialValue(IrGroupNode* pEntry) {
     return false;
 }
 
+IrGroupNode* LoopCountPass::findPassBreak(IrGroupNode* pLoopClose) {
+    IrGroupNode* pOpen = OpeningOf(pLoopClose);
+    if (pOpen == nullptr) return nullptr;
+    MUINT32 uiDepth = 0;
+    // Depth 1 is the loop's body group, 2 the scope of a selection straight
+    // in it; loops inside count apart, and their breaks and continues are
+    // their own.
+    IrGroupNode* pFound = nullptr;
+    IrGroupNode* pSelection = nullptr;
+    MUINT32 uiInnerLoops = 0;
+    uiDepth = 0;
+    for (IrGroupNode* pNode = pOpen->next; pNode != nullptr && pNode != pLoopClose; pNode = pNode->next) {
+        const MUINT32 uiKind = pNode->getKind();
+        if (uiKind <= IrNodeGroup) {
+            const bool bOpening = IrIsOpeningNode(pNode);
+            if (uiKind == IrNodeLoop && bOpening) ++uiInnerLoops;
+            if (uiKind == IrNodeLoop && !bOpening) {
+                if (uiInnerLoops == 0) return nullptr;
+                --uiInnerLoops;
+            }
+            if (bOpening) {
+                ++uiDepth;
+                // An if (not an else) on its condition as it stands.
+                const IrSelectionGroup* pIf = pNode->statement != nullptr && pNode->statement->getKind() == IrKindSelection
+                                                  ? static_cast<const IrSelectionGroup*>(pNode->statement)
+                                                  : nullptr;
+                if (uiDepth == 2 && uiKind == IrNodeSelection && uiInnerLoops == 0 && pIf != nullptr && pIf->isElse == 0 &&
+                    (pIf->conditionModifier & IrModifierCodeMask) == 0)
+                    pSelection = pNode;
+            } else {
+                if (uiDepth == 0) return nullptr;
+                --uiDepth;
+                if (uiDepth < 2) pSelection = nullptr;
+            }
+            continue;
+        }
+        const IrInstruction* pInsn = IrInstructionOf(pNode);
+        if (uiInnerLoops != 0 || pInsn == nullptr || (pInsn->opcode != IrOpBreak && pInsn->opcode != IrOpBreakForm))
+            continue;
+        // A continue of this loop may skip the selection in some passes.
+        if (pInsn->compare == IrBreakGroup) return nullptr;
+        if (pInsn->opcode == IrOpBreak && pInsn->compare < IrBreakKill && uiDepth == 2 && pSelection != nullptr &&
+            pFound == nullptr && (pNode->flags & IrNodeFlagPredicated) == 0)
+            pFound = pSelection;
+    }
+    return pFound;
+}
+
 bool LoopCountPass::countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrGroupNode* pBack,
                                     const IrOperand& condition, MUINT32* puiCount) {
     // A condition that cannot be computed gives no count at all.
@@ -178,13 +246,54 @@ bool LoopCountPass::countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrG
         *puiCount = 0;
         return true;
     }
-    definitions.clear();
-    bool bOk = collectDefinitions(pLoop, pEntry, pBack, pBack) && executeDefinitions();
-    if (bOk) {
+    // A break that every pass reaches ends the loop too: its condition is
+    // computed with the loop's own, when the instructions that compute it
+    // can run here.
+    breakCondition = nullptr;
+    IrGroupNode* pBreak = findPassBreak(pLoop);
+    bool secondPass = false;
+    // The first pass starts from the values entering the loop, the later
+    // ones from those the body leaves. The break's condition is computed
+    // under the condition of the loop's own test, or else of its own
+    // definer (a body that breaks runs under a group condition of its own).
+    // A condition the loop never writes (pBack is pEntry, its definer
+    // before the loop) leaves the break's definer alone.
+    const bool bInvariant = pEntry == pBack;
+    const auto gather = [&](bool bLater) {
+        IrGroupNode* pX = bLater ? pBack : pEntry;
+        IrGroupNode* pDef = pBreak != nullptr && pBreak->inputCount() != 0 ? *pBreak->inputRef(0, IrSlotDef) : nullptr;
+        for (IrGroupNode* pY : {pBack, pDef}) {
+            if (pDef == nullptr) break;
+            if (bInvariant && pY == pBack) continue;
+            definitions.clear();
+            if (collectDefinitions(pLoop, pX, pBack, pBack) &&
+                collectDefinitions(pLoop, bLater && pY != pBack ? pY : pX, pY, pDef)) {
+                breakCondition = pBreak->input(0);
+                return true;
+            }
+        }
+        // No break, or its condition cannot be computed here: the loop's own
+        // condition alone.
+        breakCondition = nullptr;
+        pBreak = nullptr;
         definitions.clear();
-        bOk = collectDefinitions(pLoop, pBack, pBack, pBack);
+        return collectDefinitions(pLoop, pX, pBack, pBack);
+    };
+    // With the break first; when that fails, by the loop's condition alone
+    // (the instructions run here write only their own values).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1) {
+            if (pBreak == nullptr) break;
+            pBreak = nullptr;
+        }
+        bool bOk = gather(false) && executeDefinitions();
+        if (bOk) bOk = gather(true);
+        if (bOk && iterate(pLoop, &condition, puiCount)) {
+            breakCondition = nullptr;
+            return true;
+        }
     }
-    if (bOk && iterate(pLoop, &condition, puiCount)) return true;
+    breakCondition = nullptr;
     definitions.clear();
     return false;
 }
@@ -195,6 +304,14 @@ bool LoopCountPass::iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUI
         // index has left its array (the n-th run would read outside it).
         if (pCondition != nullptr) {
             bool bTrue = false;
+            // The break of pass n ends the loop after n passes.
+            if (breakCondition != nullptr) {
+                if (!ReadTruth(*context, *breakCondition, &bTrue)) return false;
+                if (bTrue) {
+                    *puiCount = n;
+                    return true;
+                }
+            }
             if (!ReadTruth(*context, *pCondition, &bTrue)) return false;
             if (!bTrue) {
                 *puiCount = n;
@@ -208,8 +325,17 @@ bool LoopCountPass::iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUI
                 return true;
             }
         }
+        // Past 254 passes the runs draw on the compile's budget: a program
+        // of many long or endless loops compiles in bounded time.
+        if (n >= kUnbounded) {
+            if (definitions.size() > executionBudget) {
+                *puiCount = kUnbounded;
+                return true;
+            }
+            executionBudget -= definitions.size();
+        }
         if (!executeDefinitions()) return false;
-        if (n + 1 == kUnbounded) {
+        if (n + 1 == kCountLimit) {
             *puiCount = kUnbounded;
             return true;
         }
@@ -223,24 +349,33 @@ bool LoopCountPass::assignExactCounts() {
         const IrOperand condition = static_cast<IrLoopGroup*>(current->statement)->condition;
         if (condition.registerKind != IrRegTempBool || condition.relative) return failStage();
         const MINT32 i = ControlOutput(current, condition);
-        if (i < 0) continue;
-        IrGroupNode* pEntry = *current->mergeRef(static_cast<MUINT32>(i), IrSlotDef);
-        IrGroupNode* pBack = *current->deMergeRef(static_cast<MUINT32>(i), IrSlotDef);
-        if (pEntry == nullptr || pBack == nullptr) continue;
-        if (!makeContext()) return failStage();
-        MUINT32 uiCount = kUnbounded;
-        if (!runInitialValue(pEntry) || !countIterations(current, pEntry, pBack, condition, &uiCount)) {
-            dropContext();
-            continue;
+        IrGroupNode* pEntry = nullptr;
+        IrGroupNode* pBack = nullptr;
+        if (i >= 0) {
+            pEntry = *current->mergeRef(static_cast<MUINT32>(i), IrSlotDef);
+            pBack = *current->deMergeRef(static_cast<MUINT32>(i), IrSlotDef);
+        } else if (IrGroupNode* pOpen = OpeningOf(current); pOpen != nullptr && pOpen->inputCount() != 0) {
+            // A condition the loop never writes (a for without a test): it
+            // keeps its value from entry on, and only a break ends the loop.
+            pEntry = pBack = *pOpen->inputRef(0, IrSlotDef);
         }
-        if (uiCount != kUnbounded) ++loopsCounted;
+        MUINT32 uiCount = kUnbounded;
+        bool bCounted = false;
+        if (pEntry != nullptr && pBack != nullptr) {
+            if (!makeContext()) return failStage();
+            bCounted = runInitialValue(pEntry) && countIterations(current, pEntry, pBack, condition, &uiCount);
+            dropContext();
+        }
+        if (!bCounted) continue;
+        // A count of more than 254 passes may still be bounded by the arrays
+        // the loop indexes (stage 2).
+        if (uiCount < kUnbounded) ++loopsCounted;
         if (compiler.getOptions() & BackEndDumpPasses) {
             compiler.ownInfoSink.debug.write("Loop ");
             FinalCodePrinter::formatOperand(condition, compiler.ownInfoSink, IrModNone, IrPrintListing);
             compiler.ownInfoSink.debug.writeFormatted(" Iteration Count %u\n", uiCount);
         }
         if (!storeCount(current, uiCount, true)) return failStage();
-        dropContext();
     }
     return true;
 }
@@ -358,13 +493,17 @@ bool LoopCountPass::assignMaximumCounts() {
 bool LoopCountPass::boundLoop() {
     IrLoopGroup* pGroup = static_cast<IrLoopGroup*>(current->statement);
     const IrOperand& count = pGroup->countOperand;
-    if (count.registerNumber != 0 && count.value != kUnbounded) return true;
+    // An exact count of more than 255 passes gives way to a smaller bound:
+    // the passes after an index leaves its array read outside it.
+    const bool bLong = count.registerNumber != 0 && pGroup->countExact != 0 && count.value > kUnbounded;
+    if (count.registerNumber != 0 && count.value != kUnbounded && !bLong) return true;
     const IrOperand condition = pGroup->condition;
     if (condition.registerKind != IrRegTempBool || condition.relative) return false;
     const MINT32 i = ControlOutput(current, condition);
     if (i < 0) return true;
     loopsCounted = 0;
-    MUINT32 uiBest = kUnbounded;
+    const MUINT32 uiExact = bLong ? count.value : kUnbounded;
+    MUINT32 uiBest = uiExact;
     for (MUINT32 u = 0; u < current->outputCount(); ++u) {
         const IrOperand& d = *current->output(u);
         if (static_cast<MINT32>(u) == i || d.registerKind == IrRegGroupPredicate) continue;
@@ -382,7 +521,7 @@ bool LoopCountPass::boundLoop() {
         }
         dropContext();
     }
-    if (loopsCounted == 0) return true;
+    if (loopsCounted == 0 || (bLong && uiBest == uiExact)) return true;
     if (compiler.getOptions() & BackEndDumpPasses) {
         compiler.ownInfoSink.debug.write("Loop ");
         FinalCodePrinter::formatOperand(condition, compiler.ownInfoSink, IrModNone, IrPrintListing);

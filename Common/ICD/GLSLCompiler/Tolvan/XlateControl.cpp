@@ -266,6 +266,7 @@ MBOOL TreeToIrTranslator::openLoopGroups(TTreeLoopNode* pNode) {
             condition.registerKind = IrRegTempBool;
             condition.shape = IrShapeScalar;
             condition.writeMask = IrMaskX;
+            condition.registerCount = 1;
         }
         const IrOperand yes = boolImmediate(1, IrMaskX);
         IrInstruction* pMov = newInstruction(IrOpMov, pNode);
