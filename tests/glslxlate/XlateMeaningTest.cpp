@@ -136,6 +136,18 @@ TEST_F(XlateMeaningTest, SelectionsAndRunTimeIndicesUnderSelectors) {
     for (const Case& c : cases) Check(c);
 }
 
+TEST_F(XlateMeaningTest, ConstantSelectionsOnAConstructedCondition) {
+    // A ?: between constant expressions whose condition is a constructor of
+    // constants, bool(false), is a constant expression: it initialises a const.
+    const Case cases[] = {
+        {"boolfalse", "const vec4 c = bool(false) ? vec4(0.25) : vec4(0.5, 0.75, 0.125, 1.0); void main() { gl_FragColor = c; }", {0.5f, 0.75f, 0.125f, 1}},
+        {"boolfloat", "const ivec2 c = bool(2.5) ? ivec2(3, 1) * 2 : ivec2(7); void main() { gl_FragColor = vec4(vec2(c) / 8.0, 0.0, 1.0); }", {0.75f, 0.25f, 0, 1}},
+        {"boolint_nested", "void main() { const float f = -(bool(0) ? 0.25 : (false ? 0.5 : 0.75)); gl_FragColor = vec4(-f, 0.0, 0.0, 1.0); }", {0.75f, 0, 0, 1}},
+        {"boolswizzle", "const bvec2 b = bvec2(true, false); const vec2 c = (bool(b.y) ? vec2(1.0) : vec2(0.5, 0.25)) / 2.0; void main() { gl_FragColor = vec4(c, 0.0, 1.0); }", {0.25f, 0.125f, 0, 1}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 TEST_F(XlateMeaningTest, BuiltInsOfConstantsConverted) {
     // A conversion of a built-in function of constants converts its result,
     // not its arguments.
