@@ -167,6 +167,28 @@ TEST_F(Roads, PositionAndFacingAreTheSameInputsOnBothRoads) {
     }
 }
 
+// A product or a comparison of two reads of one attribute in a vertex
+// program reads the input twice in one node; both roads run it.
+TEST_F(Roads, TwoReadsOfOneAttributeInOneVertexNode) {
+    auto roads = Stage(LanguageVertex,
+                       "varying vec4 v; void main() { gl_Position = gl_Vertex;"
+                       " v = vec4(gl_Vertex.xy * gl_Vertex.yx, float(gl_Vertex.x < gl_Vertex.y), gl_Vertex.w * gl_Vertex.z); }");
+    ASSERT_NE(roads, nullptr);
+    const GlslQuad rows[][2] = {{{0.5f, -0.75f, 0.25f, 1.0f}, {-0.375f, -0.375f, 0.0f, 0.25f}},
+                                {{0.25f, 0.5f, -2.0f, 1.0f}, {0.125f, 0.125f, 1.0f, -2.0f}}};
+    for (const auto& row : rows) {
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const GlslValues in = {{"gl_Vertex", {row[0]}}};
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+            ASSERT_TRUE(r.ok) << r.error;
+            const auto it = r.values.find("v");
+            ASSERT_TRUE(it != r.values.end() && !it->second.empty());
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(it->second[0][k], row[1][k]) << "component " << k;
+        }
+    }
+}
+
 // A relative read of a matrix element selects the column and then the row,
 // each by its own predicate: the nodes carry the predicate registers of
 // their records, so the row's test is not lost to the column's.
