@@ -10,7 +10,8 @@
 //   scripts/glsl-mesa-corpus --first 5000 --count 500 --out /tmp/more
 //   GLSLGEN_CORPUS=/tmp/more ctest -R GeneratedGlsl
 // GLSLGEN_FILTER runs only the files whose name holds the text;
-// GLSLGEN_VERBOSE prints the colour at every probe.
+// GLSLGEN_VERBOSE prints the colour at every probe, GLSLGEN_LISTING the
+// records and words of every stage.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -75,6 +76,7 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
     options.roads = true;
     options.roadsAgainstProbes = true;
     options.verbose = getenv("GLSLGEN_VERBOSE") != nullptr;
+    options.listing = getenv("GLSLGEN_LISTING") != nullptr;
     const char* pszFilter = getenv("GLSLGEN_FILTER");
     int programs = 0;
     int agree[kRoads] = {0, 0, 0, 0};
