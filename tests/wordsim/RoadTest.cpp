@@ -189,6 +189,31 @@ TEST_F(Roads, TwoReadsOfOneAttributeInOneVertexNode) {
     }
 }
 
+// One value read into lane 0 of one register pair and lane 1 of another:
+// the instruction placed second (earlier in the program) must not move the
+// value out of the register the first one already reads it from.
+TEST_F(Roads, AValueReadIntoBothLanesKeepsItsRegister) {
+    auto roads = Stage(LanguageFragment,
+                       "void main() { float f = float(gl_FrontFacing); vec4 r = vec4(f, 0.0, 0.0, f);"
+                       " gl_FragColor = r * 0.5; }");
+    ASSERT_NE(roads, nullptr);
+    for (const float face : {1.0f, -1.0f}) {
+        const GlslValues in = {{tb::kGlslRawFace, {{face, 0.0f, 0.0f, 0.0f}}},
+                               {"__Tolvan_FaceConversion", {{0.5f, 0.5f, 0.0f, 0.0f}}}};
+        const float f = face > 0.0f ? 0.5f : 0.0f;
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+            ASSERT_TRUE(r.ok) << r.error;
+            const GlslQuad c = Colour(r);
+            EXPECT_EQ(c[0], f) << "face " << face;
+            EXPECT_EQ(c[1], 0.0f);
+            EXPECT_EQ(c[2], 0.0f);
+            EXPECT_EQ(c[3], f) << "face " << face;
+        }
+    }
+}
+
 // A relative read of a matrix element selects the column and then the row,
 // each by its own predicate: the nodes carry the predicate registers of
 // their records, so the row's test is not lost to the column's.
