@@ -163,6 +163,19 @@ TEST_F(XlateMeaningTest, BuiltInsOfConstantsConverted) {
     for (const Case& c : cases) Check(c);
 }
 
+TEST_F(XlateMeaningTest, ConvertedConstructorsKeepVectorArguments) {
+    // A constructor of constants converted as a whole converts every cell of
+    // a vector argument, not only its first.
+    const Case cases[] = {
+        {"ivec_vec2", "const vec2 c = vec2(3.5, 0.75); void main() { gl_FragColor = vec4(ivec4(1, c, 2)) * 0.25; }", {0.25f, 0.75f, 0, 0.5f}},
+        {"ivec_column", "const mat2 m = mat2(0.5, 1.5, 2.25, 3.75); void main() { gl_FragColor = vec4(ivec4(1, m[1], 0)) * 0.25; }", {0.25f, 0.5f, 0.75f, 0}},
+        {"bvec_vec2", "const vec2 c = vec2(3.5, 0.0); void main() { gl_FragColor = vec4(bvec4(c, 0, 2)); }", {1, 0, 0, 1}},
+        {"global_mat", "const vec2 c = vec2(3.5, 0.75); mat2 g = mat2(vec4(ivec4(1, c, 2))); void main() { gl_FragColor = vec4(g[0], g[1]) * 0.25; }", {0.25f, 0.75f, 0, 0.5f}},
+        {"vec_ivec3", "const ivec3 k = ivec3(3, 1, 2); void main() { gl_FragColor = vec4(k, 1) * 0.25; }", {0.75f, 0.25f, 0.5f, 0.25f}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 TEST_F(XlateMeaningTest, SelectionsInsideConstructors) {
     // A constructor with a selection among its arguments is built at run time.
     const Case cases[] = {
