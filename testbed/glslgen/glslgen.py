@@ -24,7 +24,9 @@ allows and the reference runner needs), uniform arrays, varyings of matrix
 and array type, structs nested in structs and holding arrays, struct
 assignment, ==, != and ?: on structs, struct parameters, vectors built from
 matrices, the unary +, the sequence operator, post-decrement, and
-matrix-times-matrix and vector-times-matrix assignments.
+matrix-times-matrix and vector-times-matrix assignments. Seeds from
+VERTEX_FROM on also give the vertex shader statements of its own (locals,
+assignments, if, loops with break and continue) before it writes vExtra.
 
 The probes carry no expected colour of their own: the corpus script fills in
 the colours that Mesa draws (`--probe-value` sets the placeholder).
@@ -44,6 +46,8 @@ WIDTH = 250
 HEIGHT = 250
 # The first seed whose programs use the wider set of constructs.
 WIDE_FROM = 100001
+# The first seed whose vertex shaders run statements of their own too.
+VERTEX_FROM = 200001
 
 
 def size(t):
@@ -992,6 +996,11 @@ class Gen:
         vextra = Var('vExtra', vextra_t, writable=False)
         vs_scope = list(uniforms) + [Var('pos', 'vec4', writable=False)]
         self.globals_scope = []
+        vs_body = []
+        if self.seed >= VERTEX_FROM:
+            self.features.add('vertex statements')
+            vs_body = self.block(vs_scope, '    ', r.randint(3, 9), 2)
+            vs_scope = self.collect_decls(vs_body, vs_scope)
         vs_expr = self.expr(vs_scope, vextra_t, 2)
         vertex = ['varying vec2 vPos;', 'varying %s vExtra;' % vextra_t]
         vertex += [self.uniform_decl(u) for u in uniforms]
@@ -1013,7 +1022,7 @@ class Gen:
         if texcoord:
             self.features.add('gl_TexCoord')
             tc = ['    gl_TexCoord[0] = gl_Vertex.yxyx * vec4(0.75, 0.5, -0.25, 1.0) + vec4(0.125);']
-        vertex += ['void main() {', '    gl_Position = gl_Vertex;'] + tc + ['    vec4 pos = gl_Vertex;',
+        vertex += ['void main() {', '    gl_Position = gl_Vertex;'] + tc + ['    vec4 pos = gl_Vertex;'] + vs_body + [
                    '    vPos = gl_Vertex.xy * %s + vec2(%s, %s);' % (self.flit(0.25, 1.0), self.flit(-0.5, 0.5),
                                                                      self.flit(-0.5, 0.5)),
                    '    vExtra = %s;' % vs_expr] + wide_varyings + ['}']
