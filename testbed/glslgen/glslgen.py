@@ -27,6 +27,8 @@ matrices, the unary +, the sequence operator, post-decrement, and
 matrix-times-matrix and vector-times-matrix assignments. Seeds from
 VERTEX_FROM on also give the vertex shader statements of its own (locals,
 assignments, if, loops with break and continue) before it writes vExtra.
+Seeds from STRUCT_UNIFORM_FROM on also read a structure uniform and an
+array of them, set field by field.
 
 The probes carry no expected colour of their own: the corpus script fills in
 the colours that Mesa draws (`--probe-value` sets the placeholder).
@@ -48,6 +50,8 @@ HEIGHT = 250
 WIDE_FROM = 100001
 # The first seed whose vertex shaders run statements of their own too.
 VERTEX_FROM = 200001
+# The first seed whose fragment shaders read structure uniforms too.
+STRUCT_UNIFORM_FROM = 300001
 
 
 def size(t):
@@ -1035,11 +1039,21 @@ class Gen:
             frag += self.make_struct()
         if wide:
             frag += self.make_outer_struct()
+        struct_uniforms = []
+        if self.seed >= STRUCT_UNIFORM_FROM:
+            self.features.add('structure uniform')
+            sname, fields = self.structs[0]
+            us, usa = Var(self.name('us'), sname, writable=False), Var(self.name('usa'), sname, writable=False, array=2)
+            frag += ['uniform %s %s;' % (sname, us.name), 'uniform %s %s[2];' % (sname, usa.name)]
+            for prefix in [us.name, usa.name + '[0]', usa.name + '[1]']:
+                for fn, ft in fields:
+                    self.uniforms.append(('%s.%s' % (prefix, fn), ft, self.uniform_value(ft)))
+            struct_uniforms = [us, usa]
         self.globals_scope = []
         # Global consts, then globals with initialisers.
         for _ in range(r.randint(0, 3)):
             frag += self.declare(self.globals_scope, '', depth, const=True)
-        gscope = list(self.globals_scope) + list(uniforms)
+        gscope = list(self.globals_scope) + list(uniforms) + struct_uniforms
         for _ in range(r.randint(0, 3)):
             t = self.any_type()
             g = self.name('g')
@@ -1066,6 +1080,14 @@ class Gen:
             scope += [Var('vMat', 'mat2', writable=False), Var('vArr', 'float', writable=False, array=2)]
         body = self.block(scope, '    ', r.randint(3, 9), depth)
         wide_lines, wide_term = self.wide_block(scope) if wide else ([], None)
+        if struct_uniforms:
+            # The structure uniforms reach the colour: a field of each.
+            us, usa = struct_uniforms
+            fields = self.structs[0][1]
+            (f1, t1), (f2, t2) = self.pick(fields), self.pick(fields)
+            idx = self.index_expr(scope, 2)
+            wide_term = 'sin(%s + %s + %s)' % (wide_term, self.to_float('%s.%s' % (us.name, f1), t1),
+                                               self.to_float('%s[%s].%s' % (usa.name, idx, f2), t2))
         body = body + wide_lines
         # A few programs run a loop of more than 255 passes (counted, or
         # ended by a break), which the colour shows.
