@@ -338,6 +338,10 @@ public:
     bool MapKind9(OperandWord x, OperandWord* y);
     // Moves the value into the register the destination's word names.
     bool Coalesce(OperandWord x, OperandWord* y);
+    // Whether the file of the destination word y holds x in a register
+    // that an instruction other than t took for it: an instruction placed
+    // before t (later in the program) reads x there, so x must not move.
+    bool HeldForAnother(MUINT16 t, OperandWord x, OperandWord y) const;
     // The pairs that bring held kind-6 and kind-13 values of registers
     // 24-31 into their second-level registers.
     MUINT32 FlushHeldSpecials(PassContext& P, EmissionList& list);

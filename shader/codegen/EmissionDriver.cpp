@@ -1016,6 +1016,11 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                                          : At(p).m_sLiveLast;
                     if (static_cast<MINT16>(m_usProgram) < Window(a, b)) skip = true;
                 }
+                // A source that an instruction placed before this one (one
+                // later in the program) already reads keeps its register:
+                // that instruction's word names it, and nothing would bring
+                // the value back there once the definition wrote elsewhere.
+                if (!skip && m_live.HeldForAnother(static_cast<MUINT16>(i), m_srcWords[slot], Dreg)) skip = true;
                 if (!skip) {
                     m_P.m_passForm[i].m_uiSharedSource = m_regWords[slot];
                     OperandWord moved = Dreg;

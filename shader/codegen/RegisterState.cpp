@@ -395,6 +395,25 @@ bool RegisterState::Coalesce(OperandWord x, OperandWord* y) {
     }
 }
 
+bool RegisterState::HeldForAnother(MUINT16 t, OperandWord x, OperandWord y) const {
+    MINT32 i = -1;
+    const MUINT16* owners = nullptr;
+    switch (OperandKindOf(y)) {
+    case 0:
+    case 3:
+        i = m_general.Search(x, 0, static_cast<MINT32>(kGeneralRegisters));
+        owners = m_general.owner;
+        break;
+    case 6: i = m_second.Search(x, 0, 2), owners = m_second.owner; break;
+    case 13: i = m_third.Search(x, 0, 1), owners = m_third.owner; break;
+    case 12: i = m_upper.Find(x), owners = m_upper.owner; break;
+    case 10: i = m_low.Find(x), owners = m_low.owner; break;
+    case 11: i = m_middle.Find(x), owners = m_middle.owner; break;
+    default: break;
+    }
+    return i >= 0 && owners[i] != t;
+}
+
 // ---- the counted classes
 
 namespace {

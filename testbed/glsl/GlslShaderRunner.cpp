@@ -52,6 +52,35 @@ std::string SplitIndex(const std::string& name, MINT32* piIndex) {
     return name.substr(0, uiOpen);
 }
 
+// "name.field" or "name[k].field" of a structure variable: the base with
+// its index ("name" or "name[k]") and the register offset of the field
+// within one structure; false for a name without a field, or a field the
+// structure lacks.
+bool SplitField(const std::string& name, std::string* pBase, MUINT32* puiOffset) {
+    const size_t uiDot = name.find('.');
+    if (uiDot == std::string::npos) return false;
+    *pBase = name.substr(0, uiDot);
+    const std::string field = name.substr(uiDot + 1);
+    MINT32 iIndex = -1;
+    TSymbolTable* pTable = TreeToIrTranslator::symbolTable();
+    TSymbol* pSymbol = pTable != nullptr ? pTable->find(TString(SplitIndex(*pBase, &iIndex).c_str())) : nullptr;
+    TVariable* pVariable = pSymbol != nullptr ? pSymbol->asVariable() : nullptr;
+    const TStructFieldList* pFields = pVariable != nullptr ? pVariable->getType().getStruct() : nullptr;
+    if (pFields == nullptr) return false;
+    MUINT32 uiOffset = 0;
+    for (const TStructField& f : *pFields) {
+        if (f.type == nullptr) return false;
+        if (f.type->getFieldName() == TString(field.c_str())) {
+            *puiOffset = uiOffset;
+            return true;
+        }
+        IrOperand shape;
+        TreeToIrTranslator::setOperandType(*f.type, shape);
+        uiOffset += shape.registerCount != 0 ? shape.registerCount : 1;
+    }
+    return false;
+}
+
 VariableRegisters Find(TreeToIrTranslator& program, const std::string& name) {
     VariableRegisters v;
     if (name == kGlslRawFragCoord || name == kGlslRawFace) {
@@ -90,12 +119,18 @@ bool GlslShaderRunner::Compiler::seedRun(TreeToIrTranslator& program, IrWalkCont
     // Gather the seeds by register: whole variables and array elements.
     std::map<MUINT32, std::vector<GlslQuad>> byRegister;
     for (const auto& seed : seedSet) {
+        // A field of a structure (or of an element of an array of them)
+        // starts at its offset within the structure.
+        std::string base = seed.first;
+        MUINT32 uiField = 0;
+        if (!SplitField(seed.first, &base, &uiField)) base = seed.first;
         MINT32 iIndex = -1;
-        const VariableRegisters& v = lookup(program, SplitIndex(seed.first, &iIndex));
+        const VariableRegisters& v = lookup(program, SplitIndex(base, &iIndex));
         if (v.id == 0) continue;  // a variable the shader does not use
         std::vector<GlslQuad>& quads = byRegister[v.id];
         if (quads.size() < v.count) quads.resize(v.count, GlslQuad{0, 0, 0, 0});
-        const MUINT32 uiFirst = iIndex < 0 ? 0 : static_cast<MUINT32>(iIndex) * (v.elementSize ? v.elementSize : 1);
+        const MUINT32 uiFirst =
+            (iIndex < 0 ? 0 : static_cast<MUINT32>(iIndex) * (v.elementSize ? v.elementSize : 1)) + uiField;
         for (size_t r = 0; r < seed.second.size(); ++r) {
             if (uiFirst + r >= quads.size()) quads.resize(uiFirst + r + 1, GlslQuad{0, 0, 0, 0});
             quads[uiFirst + r] = seed.second[r];

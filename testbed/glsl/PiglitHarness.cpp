@@ -444,7 +444,6 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
         } else if (w[0] == "clear" && w.size() == 1) {
             events.push_back({true, clearColor, 0});
         } else if (w[0] == "uniform" && w.size() >= 4) {
-            if (w[2].find('.') != std::string::npos) return skip("sets a structure uniform: " + line);
             std::vector<GlslQuad> quads;
             if (!UniformQuads(w[1], w, &quads)) return skip("cannot read: " + line);
             uniforms[w[2]] = quads;

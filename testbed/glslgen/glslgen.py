@@ -18,6 +18,18 @@ rule out (a floor or a comparison landing on its edge at a probed pixel) the
 corpus script finds by running each program again with its inputs moved a
 little, and drops the probes that jump.
 
+Seeds from WIDE_FROM on also use what the earlier seeds leave out (those
+programs stay as they were): bool and bvec uniforms (set as ints, which GL
+allows and the reference runner needs), uniform arrays, varyings of matrix
+and array type, structs nested in structs and holding arrays, struct
+assignment, ==, != and ?: on structs, struct parameters, vectors built from
+matrices, the unary +, the sequence operator, post-decrement, and
+matrix-times-matrix and vector-times-matrix assignments. Seeds from
+VERTEX_FROM on also give the vertex shader statements of its own (locals,
+assignments, if, loops with break and continue) before it writes vExtra.
+Seeds from STRUCT_UNIFORM_FROM on also read a structure uniform and an
+array of them, set field by field.
+
 The probes carry no expected colour of their own: the corpus script fills in
 the colours that Mesa draws (`--probe-value` sets the placeholder).
 
@@ -34,6 +46,12 @@ BOOL_T = ['bool', 'bvec2', 'bvec3', 'bvec4']
 MAT_T = ['mat2', 'mat3', 'mat4']
 WIDTH = 250
 HEIGHT = 250
+# The first seed whose programs use the wider set of constructs.
+WIDE_FROM = 100001
+# The first seed whose vertex shaders run statements of their own too.
+VERTEX_FROM = 200001
+# The first seed whose fragment shaders read structure uniforms too.
+STRUCT_UNIFORM_FROM = 300001
 
 
 def size(t):
@@ -849,6 +867,95 @@ class Gen:
         self.funcs.append((name, ret, params))
         return lines
 
+    def uniform_decl(self, u):
+        return 'uniform %s %s%s;' % (u.t, u.name, '[%d]' % u.array if u.array else '')
+
+    def make_outer_struct(self):
+        """A struct holding the first struct and an array: built field by
+        field (an array is no constructor argument in GLSL 1.10)."""
+        inner = self.structs[0][0]
+        self.outer = ('T%d' % (len(self.structs) + 1), inner, self.pick(['float', 'vec2']), self.r.randint(2, 3))
+        name, inner, at, n = self.outer
+        self.features.add('nested struct')
+        return ['struct %s {' % name, '    %s s;' % inner, '    %s a[%d];' % (at, n), '    float k;', '};']
+
+    def make_struct_function(self):
+        """A function of a struct parameter (in) and an inout struct."""
+        sname, fields = self.structs[0]
+        self.features.add('struct parameter')
+        self.struct_fn = self.name('fs')
+        f0, t0 = fields[0]
+        lines = ['vec4 %s(%s a, inout %s b) {' % (self.struct_fn, sname, sname)]
+        lines.append('    b.%s = a.%s;' % (f0, f0))
+        lines.append('    return vec4(%s, %s, %s, %s);' % (
+            self.to_float('a.%s' % f0, t0), self.to_float('b.%s' % f0, t0),
+            self.to_float('a.%s' % fields[-1][0], fields[-1][1]), self.flit()))
+        lines.append('}')
+        return lines
+
+    def to_float(self, e, t):
+        """A float of a value of any non-struct type: its first component."""
+        if t == 'float':
+            return e
+        if t in ('int', 'bool'):
+            return 'float(%s)' % e
+        if t in MAT_T:
+            return '%s[0][0]' % e
+        return 'float(%s)' % e
+
+    def wide_block(self, scope):
+        """Statements of the constructs the earlier seeds leave out, and a
+        float term of their results for the colour."""
+        lines = []
+        ind = '    '
+        sname, fields = self.structs[0]
+        oname, inner, at, n = self.outer
+        a, b, o = self.name('sa'), self.name('sb'), self.name('so')
+        # Struct values: constructed, assigned, compared, selected.
+        lines.append('%s%s %s = %s(%s);' % (ind, sname, a, sname, ', '.join(self.expr(scope, ft, 2) for _, ft in fields)))
+        lines.append('%s%s %s = %s;' % (ind, sname, b, a))
+        self.features.update(['struct assignment', 'struct ==', 'struct ?:'])
+        f, ft = self.pick(fields)
+        lines.append('%s%s.%s = %s;' % (ind, b, f, self.expr(scope, ft, 2)))
+        eq, ne = self.name('l'), self.name('l')
+        lines.append('%sbool %s = %s == %s;' % (ind, eq, a, b))
+        lines.append('%sbool %s = %s != %s(%s);' % (ind, ne, b, sname, ', '.join(self.literal(ft) for _, ft in fields)))
+        sel = self.name('ss')
+        lines.append('%s%s %s = (%s ? %s : %s);' % (ind, sname, sel, self.cond(scope, 2), a, b))
+        # The nested struct, filled field by field.
+        lines.append('%s%s %s;' % (ind, oname, o))
+        lines.append('%s%s.s = %s;' % (ind, o, sel))
+        for i in range(n):
+            lines.append('%s%s.a[%d] = %s;' % (ind, o, i, self.bounded(scope, at, 2)))
+        lines.append('%s%s.k = %s;' % (ind, o, self.bounded(scope, 'float', 2)))
+        # The struct function with an in and an inout struct.
+        fv = self.name('l')
+        lines.append('%svec4 %s = %s(%s, %s);' % (ind, fv, self.struct_fn, o + '.s', b))
+        # Vectors from matrices, matrix and vector products in assignments.
+        self.features.update(['vector from matrix', 'matrix *= matrix', 'vector *= matrix', 'unary +',
+                              'sequence operator', 'post-decrement'])
+        m, v, vm = self.name('lm'), self.name('lv'), self.name('lv')
+        lines.append('%smat2 %s = %s;' % (ind, m, self.bounded(scope, 'mat2', 2)))
+        lines.append('%s%s *= %s;' % (ind, m, self.pick(['vMat', 'mat2(%s)' % ', '.join(self.flit(-1.0, 1.0) for _ in range(4))])))
+        lines.append('%svec2 %s = %s;' % (ind, v, self.bounded(scope, 'vec2', 2)))
+        lines.append('%s%s *= %s;' % (ind, v, m))
+        lines.append('%svec4 %s = vec4(%s);' % (ind, vm, m))
+        vm3 = self.name('lv')
+        lines.append('%svec3 %s = vec3(%s);' % (ind, vm3, self.pick(['vMat', m])))
+        # The unary +, the sequence operator, post-decrement.
+        q, c = self.name('lq'), self.name('li')
+        lines.append('%sint %s = %s;' % (ind, c, self.ilit(-6, 6)))
+        lines.append('%s%s--;' % (ind, c))
+        lines.append('%sfloat %s = (%s = %s + %s, +%s * 0.5);' % (ind, q, v + '.x', v + '.y', self.flit(-1.0, 1.0), v + '.x'))
+        k = self.pick(['0', '1'])
+        term = ('(%s.x + %s.w + %s.z + %s.y - %s + float(%s) * float(%s) + float(%s) * 0.125 + %s.a[%d] * 0.5 + %s.k '
+                '+ vArr[%s] + %s[%d][%s])') % (
+            fv, fv, vm, vm3, q, eq, ne, c, o, self.r.randrange(n) if at == 'float' else 0, o,
+            k, 'vMat', self.r.randrange(2), k)
+        if at == 'vec2':
+            term = term.replace('%s.a[0] * 0.5' % o, '%s.a[0].y * 0.5' % o)
+        return lines, 'sin(%s)' % term
+
     def colour(self, scope):
         """gl_FragColor from the shader's values: each component a float
         term mapped around mid-grey."""
@@ -875,15 +982,43 @@ class Gen:
             t = self.pick(FLOAT_T * 2 + INT_T + MAT_T)
             uniforms.append(Var(self.name('u'), t, writable=False))
         self.uniforms = [(u.name, u.t, self.uniform_value(u.t)) for u in uniforms]
+        wide = self.seed >= WIDE_FROM
+        if wide:
+            for _ in range(r.randint(1, 2)):
+                u = Var(self.name('u'), self.pick(BOOL_T), writable=False)
+                self.features.add('bool uniform')
+                uniforms.append(u)
+                self.uniforms.append((u.name, u.t, self.uniform_value(u.t)))
+            ua = Var(self.name('ua'), self.pick(FLOAT_T + ['int']), writable=False, array=r.randint(2, 4))
+            self.features.add('uniform array')
+            uniforms.append(ua)
+            for i in range(ua.array):
+                self.uniforms.append(('%s[%d]' % (ua.name, i), ua.t, self.uniform_value(ua.t)))
         # Varyings: one from the position, one from a random vertex expression.
         vposition = Var('vPos', 'vec2', writable=False)
         vextra_t = self.pick(['float', 'vec2', 'vec3', 'vec4'])
         vextra = Var('vExtra', vextra_t, writable=False)
         vs_scope = list(uniforms) + [Var('pos', 'vec4', writable=False)]
         self.globals_scope = []
+        vs_body = []
+        if self.seed >= VERTEX_FROM:
+            self.features.add('vertex statements')
+            vs_body = self.block(vs_scope, '    ', r.randint(3, 9), 2)
+            vs_scope = self.collect_decls(vs_body, vs_scope)
         vs_expr = self.expr(vs_scope, vextra_t, 2)
         vertex = ['varying vec2 vPos;', 'varying %s vExtra;' % vextra_t]
-        vertex += ['uniform %s %s;' % (u.t, u.name) for u in uniforms]
+        vertex += [self.uniform_decl(u) for u in uniforms]
+        wide_varyings = []
+        if wide:
+            # A matrix varying and an array varying, written by the vertex
+            # shader from its own values.
+            self.features.update(['matrix varying', 'array varying'])
+            vertex += ['varying mat2 vMat;', 'varying float vArr[2];']
+            wide_varyings = ['    vMat = mat2(%s, %s, gl_Vertex.y * %s, %s);' % (
+                                 self.flit(-1.0, 1.0), self.paren(self.bounded(vs_scope, 'float', 1)),
+                                 self.flit(0.25, 1.0), self.flit(-1.0, 1.0)),
+                             '    vArr[0] = %s;' % self.bounded(vs_scope, 'float', 1),
+                             '    vArr[1] = gl_Vertex.x * %s + %s;' % (self.flit(0.25, 1.0), self.flit(-0.5, 0.5))]
         # Some programs pass a built-in varying too (its own random stream, so
         # that the other programs stay as they were).
         texcoord = random.Random(self.seed * 31 + 7).random() < 0.2
@@ -891,20 +1026,34 @@ class Gen:
         if texcoord:
             self.features.add('gl_TexCoord')
             tc = ['    gl_TexCoord[0] = gl_Vertex.yxyx * vec4(0.75, 0.5, -0.25, 1.0) + vec4(0.125);']
-        vertex += ['void main() {', '    gl_Position = gl_Vertex;'] + tc + ['    vec4 pos = gl_Vertex;',
+        vertex += ['void main() {', '    gl_Position = gl_Vertex;'] + tc + ['    vec4 pos = gl_Vertex;'] + vs_body + [
                    '    vPos = gl_Vertex.xy * %s + vec2(%s, %s);' % (self.flit(0.25, 1.0), self.flit(-0.5, 0.5),
                                                                      self.flit(-0.5, 0.5)),
-                   '    vExtra = %s;' % vs_expr, '}']
+                   '    vExtra = %s;' % vs_expr] + wide_varyings + ['}']
         # Fragment shader.
         frag = ['varying vec2 vPos;', 'varying %s vExtra;' % vextra_t]
-        frag += ['uniform %s %s;' % (u.t, u.name) for u in uniforms]
-        if r.random() < 0.4:
+        frag += [self.uniform_decl(u) for u in uniforms]
+        if wide:
+            frag += ['varying mat2 vMat;', 'varying float vArr[2];']
+        if r.random() < 0.4 or wide:
             frag += self.make_struct()
+        if wide:
+            frag += self.make_outer_struct()
+        struct_uniforms = []
+        if self.seed >= STRUCT_UNIFORM_FROM:
+            self.features.add('structure uniform')
+            sname, fields = self.structs[0]
+            us, usa = Var(self.name('us'), sname, writable=False), Var(self.name('usa'), sname, writable=False, array=2)
+            frag += ['uniform %s %s;' % (sname, us.name), 'uniform %s %s[2];' % (sname, usa.name)]
+            for prefix in [us.name, usa.name + '[0]', usa.name + '[1]']:
+                for fn, ft in fields:
+                    self.uniforms.append(('%s.%s' % (prefix, fn), ft, self.uniform_value(ft)))
+            struct_uniforms = [us, usa]
         self.globals_scope = []
         # Global consts, then globals with initialisers.
         for _ in range(r.randint(0, 3)):
             frag += self.declare(self.globals_scope, '', depth, const=True)
-        gscope = list(self.globals_scope) + list(uniforms)
+        gscope = list(self.globals_scope) + list(uniforms) + struct_uniforms
         for _ in range(r.randint(0, 3)):
             t = self.any_type()
             g = self.name('g')
@@ -920,12 +1069,26 @@ class Gen:
             self.globals_scope.append(Var(g, t))
         for _ in range(r.randint(0, 2)):
             frag += self.make_function(gscope)
+        if wide:
+            frag += self.make_struct_function()
         self.fragment = True
         scope = gscope + [vposition, vextra, Var('gl_FragCoord', 'vec4', writable=False),
                           Var('gl_FrontFacing', 'bool', writable=False)]
         if texcoord:
             scope.append(Var('gl_TexCoord[0]', 'vec4', writable=False))
+        if wide:
+            scope += [Var('vMat', 'mat2', writable=False), Var('vArr', 'float', writable=False, array=2)]
         body = self.block(scope, '    ', r.randint(3, 9), depth)
+        wide_lines, wide_term = self.wide_block(scope) if wide else ([], None)
+        if struct_uniforms:
+            # The structure uniforms reach the colour: a field of each.
+            us, usa = struct_uniforms
+            fields = self.structs[0][1]
+            (f1, t1), (f2, t2) = self.pick(fields), self.pick(fields)
+            idx = self.index_expr(scope, 2)
+            wide_term = 'sin(%s + %s + %s)' % (wide_term, self.to_float('%s.%s' % (us.name, f1), t1),
+                                               self.to_float('%s[%s].%s' % (usa.name, idx, f2), t2))
+        body = body + wide_lines
         # A few programs run a loop of more than 255 passes (counted, or
         # ended by a break), which the colour shows.
         long_loop = []
@@ -964,6 +1127,8 @@ class Gen:
             colour[-1] = colour[-1].replace(';', ' + vec4(lLong * 0.125, 0.0, 0.0, 0.0);')
         if copy_loop:
             colour[-1] = colour[-1].replace(';', ' + lCopy * 0.125 - gCopied * 0.0625;')
+        if wide_term:
+            colour[-1] = colour[-1].replace(';', ' + %s * 0.0625;' % wide_term)
         frag += ['void main() {'] + body + colour + ['}']
         # Globals without initialiser that main never writes hold undefined
         # values: give every one a value at the start of main.
@@ -999,6 +1164,9 @@ def probes(r):
 
 
 def fmt_uniform(name, t, vals):
+    # The reference runner sets bool uniforms as ints (GL allows either).
+    if base(t) == 'bool':
+        t = vec_of('int', size(t))
     return 'uniform %s %s %s' % (t, name, ' '.join(vals))
 
 

@@ -119,7 +119,8 @@ struct OpRow {
     MUINT32 sources;
     MUINT32 negates;    // bit i: a negate modifier of source i is applied
     bool absolute;      // modifiers 0xB, 0xC are applied (MOV only)
-    MUINT8 constantPort;  // n x 16 + k: at most k constants among the first n sources (and, for k = 1, inputs in vertex programs)
+    MUINT8 constantPort;  // n x 16 + k: at most k constants among the first n sources
+    bool inputPort;       // in vertex programs, at most one input among those sources
     bool resultFlags;   // saturation and scale apply
     ComponentFn fn;
     const char* name;
@@ -130,50 +131,52 @@ float Sign(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : x; }
 inline constexpr MUINT32 kAny = 0xFFFFFFFF;
 inline constexpr OpRow kOps[] = {
     // AppendUnary: MOV applies every modifier; SGN a negate; the others none.
-    {kTraceUnary, 1, 1, 1, true, 0x00, true, [](const Operands& o) { return o.a; }, "MOV"},
-    {kTraceUnary, 19, 1, 0, false, 0x00, true, [](const Operands& o) { return o.a - std::floor(o.a); }, "FRC"},
-    {kTraceUnary, 34, 1, 1, false, 0x00, true, [](const Operands& o) { return Sign(o.a); }, "SGN"},
-    {kTraceUnary, 35, 1, 0, false, 0x00, true, [](const Operands& o) { return std::fabs(o.a); }, "ABS"},
-    {kTraceUnary, 46, 1, 0, false, 0x00, true, [](const Operands& o) { return std::floor(o.a); }, "MOVA"},
-    {kTraceUnary, 0x8000, 1, 0, false, 0x00, true, [](const Operands& o) { return std::floor(o.a); }, "FLOOR"},
-    {kTraceUnary, 0x8001, 1, 0, false, 0x00, true, [](const Operands& o) { return std::ceil(o.a); }, "CEIL"},
-    {kTraceUnary, 0x8002, 1, 0, false, 0x00, true, [](const Operands& o) { return std::trunc(o.a); }, "TRUNC"},
+    {kTraceUnary, 1, 1, 1, true, 0x00, false, true, [](const Operands& o) { return o.a; }, "MOV"},
+    {kTraceUnary, 19, 1, 0, false, 0x00, false, true, [](const Operands& o) { return o.a - std::floor(o.a); }, "FRC"},
+    {kTraceUnary, 34, 1, 1, false, 0x00, false, true, [](const Operands& o) { return Sign(o.a); }, "SGN"},
+    {kTraceUnary, 35, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::fabs(o.a); }, "ABS"},
+    {kTraceUnary, 46, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::floor(o.a); }, "MOVA"},
+    {kTraceUnary, 0x8000, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::floor(o.a); }, "FLOOR"},
+    {kTraceUnary, 0x8001, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::ceil(o.a); }, "CEIL"},
+    {kTraceUnary, 0x8002, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::trunc(o.a); }, "TRUNC"},
     // DSX, DSY: a node of unit 8 that takes no constant; one pixel of the
     // model has no neighbours, so its derivatives are 0.
-    {kTraceUnary, 91, 1, 0, false, 0x10, true, [](const Operands&) { return 0.0f; }, "DSX"},
-    {kTraceUnary, 92, 1, 0, false, 0x10, true, [](const Operands&) { return 0.0f; }, "DSY"},
+    {kTraceUnary, 91, 1, 0, false, 0x10, false, true, [](const Operands&) { return 0.0f; }, "DSX"},
+    {kTraceUnary, 92, 1, 0, false, 0x10, false, true, [](const Operands&) { return 0.0f; }, "DSY"},
     // AppendBinary: the negates of both sources choose the signs.
-    {kTraceBinary, 2, 2, 3, false, 0x00, true, [](const Operands& o) { return o.a + o.b; }, "ADD"},
-    {kTraceBinary, 3, 2, 3, false, 0x00, true, [](const Operands& o) { return o.a - o.b; }, "SUB"},
+    {kTraceBinary, 2, 2, 3, false, 0x00, false, true, [](const Operands& o) { return o.a + o.b; }, "ADD"},
+    {kTraceBinary, 3, 2, 3, false, 0x00, false, true, [](const Operands& o) { return o.a - o.b; }, "SUB"},
     // AppendTernary: MIN and MAX are selects on GE and LT, and the selects
-    // take no result flags.
-    {kTraceMulMinMax, 5, 2, 3, false, 0x21, true, [](const Operands& o) { return o.a * o.b; }, "MUL"},
-    {kTraceMulMinMax, 10, 2, 0, false, 0x21, false, [](const Operands& o) { return o.a >= o.b ? o.b : o.a; }, "MIN"},
-    {kTraceMulMinMax, 11, 2, 0, false, 0x21, false, [](const Operands& o) { return o.a < o.b ? o.b : o.a; }, "MAX"},
-    {kTraceMulMinMax, 0x8003, 2, 0, false, 0x21, false,
+    // take no result flags. Of these forms only MIN and MAX (and MAD below)
+    // are legalised to read at most one vertex input before they append:
+    // MUL, the set on comparison and SETP take two.
+    {kTraceMulMinMax, 5, 2, 3, false, 0x21, false, true, [](const Operands& o) { return o.a * o.b; }, "MUL"},
+    {kTraceMulMinMax, 10, 2, 0, false, 0x21, true, false, [](const Operands& o) { return o.a >= o.b ? o.b : o.a; }, "MIN"},
+    {kTraceMulMinMax, 11, 2, 0, false, 0x21, true, false, [](const Operands& o) { return o.a < o.b ? o.b : o.a; }, "MAX"},
+    {kTraceMulMinMax, 0x8003, 2, 0, false, 0x21, false, false,
      [](const Operands& o) { return Compare((o.control >> 16) & 7, o.a, o.b) ? 1.0f : 0.0f; }, "SETCMP"},
     // AppendSetPredicate: the comparison into a predicate register, 1 true.
-    {kTraceSetPredicate, 94, 2, 0, false, 0x21, false,
+    {kTraceSetPredicate, 94, 2, 0, false, 0x21, false, false,
      [](const Operands& o) { return Compare((o.control >> 16) & 7, o.a, o.b) ? 1.0f : 0.0f; }, "SETP"},
     // AppendTernaryB.
-    {kTraceTernaryB, 4, 3, 7, false, 0x21, true, [](const Operands& o) { return o.a * o.b + o.c; }, "MAD"},
-    {kTraceTernaryB, 88, 3, 0, false, 0x32, false,
+    {kTraceTernaryB, 4, 3, 7, false, 0x21, true, true, [](const Operands& o) { return o.a * o.b + o.c; }, "MAD"},
+    {kTraceTernaryB, 88, 3, 0, false, 0x32, false, false,
      [](const Operands& o) {
          const MUINT32 k = (o.control >> 16) & 7;
          return Compare(k == 0 ? 3 : k, o.a, 0.0f) ? o.b : o.c;
      },
      "CMP"},
-    {kTraceTernaryB, 0x800B, 3, 0, false, 0x32, false,
+    {kTraceTernaryB, 0x800B, 3, 0, false, 0x32, false, false,
      [](const Operands& o) { return Compare((o.control >> 16) & 7, o.a, o.b) ? o.b : o.c; }, "SELCMP"},
     // The scalar sequences: the named function of source x, exactly.
-    {kTraceReciprocal, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return 1.0f / o.a; }, "RCP"},
-    {kTraceRsq, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return 1.0f / std::sqrt(o.a); }, "RSQ"},
-    {kTraceExp, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return std::exp2(o.a); }, "EXP"},
-    {kTraceLog, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return std::log2(o.a); }, "LOG"},
-    {kTraceLogPartial, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return std::log2(o.a); }, "LOGP"},
+    {kTraceReciprocal, kAny, 1, 0, false, 0x00, false, true, [](const Operands& o) { return 1.0f / o.a; }, "RCP"},
+    {kTraceRsq, kAny, 1, 0, false, 0x00, false, true, [](const Operands& o) { return 1.0f / std::sqrt(o.a); }, "RSQ"},
+    {kTraceExp, kAny, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::exp2(o.a); }, "EXP"},
+    {kTraceLog, kAny, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::log2(o.a); }, "LOG"},
+    {kTraceLogPartial, kAny, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::log2(o.a); }, "LOGP"},
     // The sine and cosine halves: per component, of an angle in [-pi, pi].
-    {kTraceSinCosHalves, 285, 1, 0, false, 0x00, true, [](const Operands& o) { return std::sin(o.a); }, "SIN"},
-    {kTraceSinCosHalves, 286, 1, 0, false, 0x00, true, [](const Operands& o) { return std::cos(o.a); }, "COS"},
+    {kTraceSinCosHalves, 285, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::sin(o.a); }, "SIN"},
+    {kTraceSinCosHalves, 286, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::cos(o.a); }, "COS"},
 };
 
 const OpRow* FindOp(MUINT32 form, MUINT32 opcode) {
@@ -331,7 +334,7 @@ void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
             inputs += OperandKindOf(rec.m_auiSrc[i]) == kKindInput ? 1 : 0;
         }
         if (constants > k) Error("%s reads %u constants", row->name, constants);
-        if (k == 1 && m_vertexInputs && inputs > 1) Error("%s reads two inputs in a vertex program", row->name);
+        if (row->inputPort && m_vertexInputs && inputs > 1) Error("%s reads two inputs in a vertex program", row->name);
     }
 
     const auto read = [&](MUINT32 i, MUINT32 c) {

@@ -293,10 +293,10 @@ TEST_F(GlslSemaBuilder, SelectionsOverConstantsChooseTheirBranch) {
               "0:2Test condition and select (void)\n0:2  Condition\n0:1  'b' (bool)\n0:2  true case\n0:3  Branch: Break\n");
 
     // true ? 1 : 2.0 converts the 1 and picks it.
-    EXPECT_EQ(Print(builder->makeTernary(Const({1}, Ty(BasicBool)), IntConst(1), FloatConst(2.0f), 5)),
+    EXPECT_EQ(Print(builder->makeTernary(Const({1}, Ty(BasicBool)), IntConst(1), FloatConst(2.0f), 5, *symbols)),
               "0:11.000000 (const float)\n");
     EXPECT_EQ(Info(), "WARNING: 0:1: implicit cast from int to float\n");
-    EXPECT_EQ(builder->makeTernary(Sym("b", Ty(BasicBool)), Sym("x", Ty(BasicBool)), FloatConst(2.0f), 5), nullptr);
+    EXPECT_EQ(builder->makeTernary(Sym("b", Ty(BasicBool)), Sym("x", Ty(BasicBool)), FloatConst(2.0f), 5, *symbols), nullptr);
 }
 
 TEST_F(GlslSemaBuilder, AggregatesGrowAndTakeTheirOperators) {

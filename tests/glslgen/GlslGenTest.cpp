@@ -11,7 +11,7 @@
 //   GLSLGEN_CORPUS=/tmp/more ctest -R GeneratedGlsl
 // GLSLGEN_FILTER runs only the files whose name holds the text;
 // GLSLGEN_VERBOSE prints the colour at every probe; GLSLGEN_LISTING the
-// emitted sub-programs of every stage.
+// records and emitted words of every stage.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -54,7 +54,7 @@ const FaultClass* KnownClass(const std::string& name) {
 }
 
 // The files run in shards that CTest runs side by side.
-constexpr int kShards = 8;
+constexpr int kShards = 10;
 
 std::string CorpusDirectory() {
     const char* psz = getenv("GLSLGEN_CORPUS");
@@ -181,8 +181,12 @@ TEST(GlslGenerator, WritesTheCorpusProgramsFromTheirSeeds) {
     if (getenv("GLSLGEN_CORPUS") != nullptr) GTEST_SKIP() << "another corpus";
     const std::vector<std::string> files = tb::PiglitFilesBelow(GLSLGEN_CORPUS_DIR);
     ASSERT_FALSE(files.empty());
+    // Eight files spread over the corpus, and the last (the newest seed range).
+    std::vector<size_t> picked;
+    for (size_t i = 0; i < files.size(); i += files.size() / 8 + 1) picked.push_back(i);
+    if (picked.back() != files.size() - 1) picked.push_back(files.size() - 1);
     int checked = 0;
-    for (size_t i = 0; i < files.size(); i += files.size() / 8 + 1) {
+    for (const size_t i : picked) {
         const std::string name = BaseName(files[i]);
         std::string command = "python3 ";
         for (const std::string& part : {std::string(GLSLGEN_GENERATOR), std::string(" "), std::to_string(atoi(name.c_str()))})

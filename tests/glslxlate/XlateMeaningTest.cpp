@@ -136,6 +136,18 @@ TEST_F(XlateMeaningTest, SelectionsAndRunTimeIndicesUnderSelectors) {
     for (const Case& c : cases) Check(c);
 }
 
+TEST_F(XlateMeaningTest, ConstantSelectionsOnAConstructedCondition) {
+    // A ?: between constant expressions whose condition is a constructor of
+    // constants, bool(false), is a constant expression: it initialises a const.
+    const Case cases[] = {
+        {"boolfalse", "const vec4 c = bool(false) ? vec4(0.25) : vec4(0.5, 0.75, 0.125, 1.0); void main() { gl_FragColor = c; }", {0.5f, 0.75f, 0.125f, 1}},
+        {"boolfloat", "const ivec2 c = bool(2.5) ? ivec2(3, 1) * 2 : ivec2(7); void main() { gl_FragColor = vec4(vec2(c) / 8.0, 0.0, 1.0); }", {0.75f, 0.25f, 0, 1}},
+        {"boolint_nested", "void main() { const float f = -(bool(0) ? 0.25 : (false ? 0.5 : 0.75)); gl_FragColor = vec4(-f, 0.0, 0.0, 1.0); }", {0.75f, 0, 0, 1}},
+        {"boolswizzle", "const bvec2 b = bvec2(true, false); const vec2 c = (bool(b.y) ? vec2(1.0) : vec2(0.5, 0.25)) / 2.0; void main() { gl_FragColor = vec4(c, 0.0, 1.0); }", {0.25f, 0.125f, 0, 1}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 TEST_F(XlateMeaningTest, BuiltInsOfConstantsConverted) {
     // A conversion of a built-in function of constants converts its result,
     // not its arguments.
@@ -147,6 +159,19 @@ TEST_F(XlateMeaningTest, BuiltInsOfConstantsConverted) {
         {"floatmax", "void main() { float f = float(max(-2.0, -1.5)); gl_FragColor = vec4(f); }", {-1.5f, -1.5f, -1.5f, -1.5f}},
         {"boolabs", "void main() { bvec2 b = bvec2(abs(-1.0), 0.0); gl_FragColor = vec4(b.x ? 1.0 : 0.0, b.y ? 1.0 : 0.0, 0.0, 1.0); }", {1, 0, 0, 1}},
         {"intsum", "void main() { int i = int(max(-2.0, -1.5)) + int(clamp(3.7, 0.0, 2.5)); gl_FragColor = vec4(float(i)); }", {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(XlateMeaningTest, ConvertedConstructorsKeepVectorArguments) {
+    // A constructor of constants converted as a whole converts every cell of
+    // a vector argument, not only its first.
+    const Case cases[] = {
+        {"ivec_vec2", "const vec2 c = vec2(3.5, 0.75); void main() { gl_FragColor = vec4(ivec4(1, c, 2)) * 0.25; }", {0.25f, 0.75f, 0, 0.5f}},
+        {"ivec_column", "const mat2 m = mat2(0.5, 1.5, 2.25, 3.75); void main() { gl_FragColor = vec4(ivec4(1, m[1], 0)) * 0.25; }", {0.25f, 0.5f, 0.75f, 0}},
+        {"bvec_vec2", "const vec2 c = vec2(3.5, 0.0); void main() { gl_FragColor = vec4(bvec4(c, 0, 2)); }", {1, 0, 0, 1}},
+        {"global_mat", "const vec2 c = vec2(3.5, 0.75); mat2 g = mat2(vec4(ivec4(1, c, 2))); void main() { gl_FragColor = vec4(g[0], g[1]) * 0.25; }", {0.25f, 0.75f, 0, 0.5f}},
+        {"vec_ivec3", "const ivec3 k = ivec3(3, 1, 2); void main() { gl_FragColor = vec4(k, 1) * 0.25; }", {0.75f, 0.25f, 0.5f, 0.25f}},
     };
     for (const Case& c : cases) Check(c);
 }

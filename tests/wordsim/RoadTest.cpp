@@ -167,6 +167,53 @@ TEST_F(Roads, PositionAndFacingAreTheSameInputsOnBothRoads) {
     }
 }
 
+// A product or a comparison of two reads of one attribute in a vertex
+// program reads the input twice in one node; both roads run it.
+TEST_F(Roads, TwoReadsOfOneAttributeInOneVertexNode) {
+    auto roads = Stage(LanguageVertex,
+                       "varying vec4 v; void main() { gl_Position = gl_Vertex;"
+                       " v = vec4(gl_Vertex.xy * gl_Vertex.yx, float(gl_Vertex.x < gl_Vertex.y), gl_Vertex.w * gl_Vertex.z); }");
+    ASSERT_NE(roads, nullptr);
+    const GlslQuad rows[][2] = {{{0.5f, -0.75f, 0.25f, 1.0f}, {-0.375f, -0.375f, 0.0f, 0.25f}},
+                                {{0.25f, 0.5f, -2.0f, 1.0f}, {0.125f, 0.125f, 1.0f, -2.0f}}};
+    for (const auto& row : rows) {
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const GlslValues in = {{"gl_Vertex", {row[0]}}};
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+            ASSERT_TRUE(r.ok) << r.error;
+            const auto it = r.values.find("v");
+            ASSERT_TRUE(it != r.values.end() && !it->second.empty());
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(it->second[0][k], row[1][k]) << "component " << k;
+        }
+    }
+}
+
+// One value read into lane 0 of one register pair and lane 1 of another:
+// the instruction placed second (earlier in the program) must not move the
+// value out of the register the first one already reads it from.
+TEST_F(Roads, AValueReadIntoBothLanesKeepsItsRegister) {
+    auto roads = Stage(LanguageFragment,
+                       "void main() { float f = float(gl_FrontFacing); vec4 r = vec4(f, 0.0, 0.0, f);"
+                       " gl_FragColor = r * 0.5; }");
+    ASSERT_NE(roads, nullptr);
+    for (const float face : {1.0f, -1.0f}) {
+        const GlslValues in = {{tb::kGlslRawFace, {{face, 0.0f, 0.0f, 0.0f}}},
+                               {"__Tolvan_FaceConversion", {{0.5f, 0.5f, 0.0f, 0.0f}}}};
+        const float f = face > 0.0f ? 0.5f : 0.0f;
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+            ASSERT_TRUE(r.ok) << r.error;
+            const GlslQuad c = Colour(r);
+            EXPECT_EQ(c[0], f) << "face " << face;
+            EXPECT_EQ(c[1], 0.0f);
+            EXPECT_EQ(c[2], 0.0f);
+            EXPECT_EQ(c[3], f) << "face " << face;
+        }
+    }
+}
+
 // A relative read of a matrix element selects the column and then the row,
 // each by its own predicate: the nodes carry the predicate registers of
 // their records, so the row's test is not lost to the column's.

@@ -102,11 +102,13 @@ TTreeTypedNode* TTreeBuilder::makeConversion(MUINT32 uiOp, const TType& target, 
                                         pAggregate->getLocation());
                     return nullptr;
                 }
-                void* pv = PoolNew(sizeof(TConstantCell));
-                if (pv == nullptr) PoolExhausted();
-                TConstantCell* pCell = static_cast<TConstantCell*>(pv);
-                *pCell = ConvertConstantCell(pConstant->getValues()[0], uiFrom, uiTo);
-                pChild = makeConstant(pCell, TType(uiTo, QualConst, 1), pAggregate->getLocation());
+                // Every component of the child: a vector constant among the
+                // arguments, ivec4(1, c, 16) with a const vec2 c, keeps all
+                // its cells.
+                TTreeConstantNode* pConverted = convertConstant(uiTo, pConstant);
+                if (pConverted == nullptr) return nullptr;
+                pConverted->setLocation(pAggregate->getLocation());
+                pChild = pConverted;
             }
             return pAggregate;
         }

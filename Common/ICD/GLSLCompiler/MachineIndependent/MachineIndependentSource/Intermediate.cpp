@@ -212,7 +212,8 @@ TTreeTypedNode* TTreeBuilder::AddUnaryMath(MUINT32 uiOp, TTreeNode* pOperand, MU
 }
 
 TTreeTypedNode* TTreeBuilder::makeTernary(TTreeTypedNode* pCondition, TTreeTypedNode* pTrue,
-                                          TTreeTypedNode* pFalse, MUINT32 uiLocation) {
+                                          TTreeTypedNode* pFalse, MUINT32 uiLocation,
+                                          TSymbolTable& symbols) {
     if (pCondition == nullptr || pTrue == nullptr || pFalse == nullptr) return nullptr;
     if (TTreeTypedNode* pConverted = makeConversion(OpSequence, pTrue->getNodeType(), pFalse))
         pFalse = pConverted;
@@ -222,8 +223,15 @@ TTreeTypedNode* TTreeBuilder::makeTernary(TTreeTypedNode* pCondition, TTreeTyped
         return nullptr;
 
     // A constant condition between two constant expressions (constants, or
-    // constructors of constants not folded yet) picks one of them.
+    // constructors of constants not folded yet) picks one of them. The
+    // condition may itself be a constructor of constants, bool(false).
     if (pTrue->getStorage() == QualConst && pFalse->getStorage() == QualConst) {
+        if (TIntermAggregate* pAggregate = pCondition->asAggregate()) {
+            if (pAggregate->getStorage() == QualConst) {
+                TTreeConstantNode* pFolded = foldConstructor(pAggregate, symbols, uiLocation);
+                if (pFolded->getValues() != nullptr) pCondition = pFolded;
+            }
+        }
         const int iTruth = ConstantTruth(pCondition);
         if (iTruth >= 0) return iTruth ? pTrue : pFalse;
     }

@@ -64,7 +64,7 @@ public:
     TTreeTypedNode* AddUnaryMath(MUINT32 uiOp, TTreeNode* pOperand, MUINT32 uiLocation,
                                  TSymbolTable& symbols);
     TTreeTypedNode* makeTernary(TTreeTypedNode* pCondition, TTreeTypedNode* pTrue,
-                                TTreeTypedNode* pFalse, MUINT32 uiLocation);
+                                TTreeTypedNode* pFalse, MUINT32 uiLocation, TSymbolTable& symbols);
     TTreeTypedNode* makeComma(TTreeTypedNode* pLeft, TTreeTypedNode* pRight, MUINT32 uiLocation);
 
     // ---- statements

@@ -434,7 +434,7 @@ void ActConditional(TContext& c, TValue& r, const TValue& cond, const TValue& qu
     if (c.checkBoolNode(uiLine, Typed(cond.node))) c.markErrorRecovered();
     TTreeTypedNode* pTrue = Typed(whenTrue.node);
     TTreeTypedNode* pFalse = Typed(whenFalse.node);
-    r.node = c.builder.makeTernary(Typed(cond.node), pTrue, pFalse, uiLine);
+    r.node = c.builder.makeTernary(Typed(cond.node), pTrue, pFalse, uiLine, c.symbols);
     if (r.node != nullptr && pTrue != nullptr && pFalse != nullptr &&
         pTrue->getNodeType() == pFalse->getNodeType())
         return;
