@@ -47,6 +47,26 @@ struct DiffOutcome {
     }
 };
 
+// A scissored, masked clear of the window: the scissor's x, y, w, h, the
+// clear bits, the colour mask bits, the depth mask, the stencil value and
+// mask in i; the colour and the depth in f. The masks and the scissor are
+// put back afterwards.
+inline void ClearWindow(Resolver r, const std::int32_t* i, const float* f) {
+    R7V_PROC(r, glEnable)(0x0C11);
+    R7V_PROC(r, glScissor)(i[0], i[1], i[2], i[3]);
+    R7V_PROC(r, glColorMask)(i[5] & 1, (i[5] >> 1) & 1, (i[5] >> 2) & 1, (i[5] >> 3) & 1);
+    R7V_PROC(r, glDepthMask)(GLboolean(i[6]));
+    R7V_PROC(r, glStencilMask)(GLuint(i[8]));
+    R7V_PROC(r, glClearColor)(f[0], f[1], f[2], f[3]);
+    R7V_PROC(r, glClearDepth)(f[4]);
+    R7V_PROC(r, glClearStencil)(i[7]);
+    R7V_PROC(r, glClear)(GLbitfield(i[4]));
+    R7V_PROC(r, glColorMask)(1, 1, 1, 1);
+    R7V_PROC(r, glDepthMask)(1);
+    R7V_PROC(r, glStencilMask)(0xFF);
+    R7V_PROC(r, glDisable)(0x0C11);
+}
+
 // Replays every sequence on each side: OSMesa's on one thread, ours
 // (single-buffered, as OSMesa's one colour buffer is) on the simulated
 // board on another. One context a side serves every sequence: fnReplay

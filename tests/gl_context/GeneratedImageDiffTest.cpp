@@ -182,19 +182,7 @@ void ReplayImages(Resolver r, const std::vector<ImageCall>& q, DiffOutcome& out)
         if (c.op != ImageOp::Clear) GL(glBindTexture)(GLenum(gldiff::kTextureTargets[i[0]]), GLuint(i[0]) + 1);
         switch (c.op) {
         case ImageOp::Clear:
-            GL(glEnable)(0x0C11);
-            GL(glScissor)(i[0], i[1], i[2], i[3]);
-            GL(glColorMask)(i[5] & 1, (i[5] >> 1) & 1, (i[5] >> 2) & 1, (i[5] >> 3) & 1);
-            GL(glDepthMask)(GLboolean(i[6]));
-            GL(glStencilMask)(GLuint(i[8]));
-            GL(glClearColor)(c.f[0], c.f[1], c.f[2], c.f[3]);
-            GL(glClearDepth)(c.f[4]);
-            GL(glClearStencil)(i[7]);
-            GL(glClear)(GLbitfield(i[4]));
-            GL(glColorMask)(1, 1, 1, 1);
-            GL(glDepthMask)(1);
-            GL(glStencilMask)(0xFF);
-            GL(glDisable)(0x0C11);
+            ClearWindow(r, i, c.f);
             out.Error(GL(glGetError)());
             break;
         case ImageOp::TexImage:
