@@ -74,14 +74,15 @@ inline void ClearWindow(Resolver r, const std::int32_t* i, const float* f) {
 template <class Seq>
 void ReplayOnBothSides(const std::vector<Seq>& sequences,
                        const std::function<void(Resolver, const Seq&, DiffOutcome&)>& fnReplay,
-                       std::vector<DiffOutcome>& ours, std::vector<DiffOutcome>& theirs) {
+                       std::vector<DiffOutcome>& ours, std::vector<DiffOutcome>& theirs, bool bSoftpipe = true) {
     // The peer's software rasteriser without a compiler (softpipe): the
     // sequences draw nothing a rasteriser decides, and programs compiled
     // for every new clear and copy would take most of the time otherwise.
     // It takes effect when no OSMesa context was made before in the process
     // (each test runs in a process of its own under CTest); GALLIUM_DRIVER
-    // set by the caller is kept.
-    setenv("GALLIUM_DRIVER", "softpipe", 0);
+    // set by the caller is kept. Feedback takes the default (llvmpipe):
+    // softpipe's feedback path fails.
+    if (bSoftpipe) setenv("GALLIUM_DRIVER", "softpipe", 0);
     OnNewThread([&] {
         MesaThreadContext oMesa;
         for (const Seq& q : sequences) {
