@@ -153,9 +153,12 @@ MBOOL RsDrawEngine::Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, MU
         if (clipped == nullptr) return MFALSE;
         poRects = clipped;
     }
+    // A depth or stencil clear the depth image refuses does not take the
+    // colour clear with it: each buffer is cleared that can be, and the
+    // refusal is reported.
     MBOOL result = MTRUE;
     if (uiFlags & (kClearDepth | kClearStencil)) result = ClearDepthStencil(uiFlags, uiDepth, uiStencil, uiCount, poRects);
-    if (result && (uiFlags & kClearColour)) result = ClearColour(uiFlags, uiColour, uiCount, poRects);
+    if (uiFlags & kClearColour) result = ClearColour(uiFlags, uiColour, uiCount, poRects) && result;
     if (clipped != nullptr) g_poAllocator->Free(clipped);
     return result;
 }

@@ -118,3 +118,56 @@ TEST_F(BoardScene, AColourAndDepthClearClearsBoth) {
 
 }  // namespace
 }  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+// Every clear obeys the colour write mask on every colour target it
+// clears (GL 2.0 4.2.3), the second draw buffer of a framebuffer object as
+// much as the first, also when no draw came between the mask and the
+// clear; and the colour part of a clear of colour and depth is not lost
+// with a depth image that is a texture.
+TEST_F(BoardScene, ClearsObeyTheColourMaskOnEveryTargetWithADepthTexture) {
+    constexpr GLenum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kAttachment0 = 0x8CE0, kAttachment1 = 0x8CE1;
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401;
+    GLuint uiFramebuffer = 0, auiColour[2] = {};
+    E::glGenFramebuffersEXT(1, &uiFramebuffer);
+    E::glGenRenderbuffersEXT(2, auiColour);
+    E::glBindFramebufferEXT(kFramebuffer, uiFramebuffer);
+    for (int k = 0; k < 2; ++k) {
+        E::glBindRenderbufferEXT(kRenderbuffer, auiColour[k]);
+        E::glRenderbufferStorageEXT(kRenderbuffer, 0x8058, 16, 8);
+        E::glFramebufferRenderbufferEXT(kFramebuffer, kAttachment0 + k, kRenderbuffer, auiColour[k]);
+    }
+    // A depth texture as the depth image.
+    GLuint uiDepth = 0;
+    E::glGenTextures(1, &uiDepth);
+    E::glBindTexture(0x0DE1, uiDepth);
+    E::glTexImage2D(0x0DE1, 0, 0x81A6, 16, 8, 0, 0x1902, 0x1405, nullptr);
+    E::glFramebufferTexture2DEXT(kFramebuffer, 0x8D00, 0x0DE1, uiDepth, 0);
+    ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
+    const GLenum aeBuffers[2] = {kAttachment0, kAttachment1};
+    E::glDrawBuffers(2, aeBuffers);
+    E::glClearColor(0, 0, 0, 0);
+    E::glClear(0x4000);
+    // Red and alpha only, no draw before the clear.
+    E::glColorMask(1, 0, 0, 1);
+    E::glClearColor(1, 1, 1, 1);
+    E::glClear(0x4000 | 0x0100);
+    for (int k = 0; k < 2; ++k) {
+        E::glReadBuffer(kAttachment0 + k);
+        GLubyte auc[4] = {9, 9, 9, 9};
+        E::glReadPixels(3, 2, 1, 1, kRgba, kUbyte, auc);
+        EXPECT_EQ((std::vector<int>{auc[0], auc[1], auc[2], auc[3]}), (std::vector<int>{255, 0, 0, 255}))
+            << "colour target " << k;
+    }
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    E::glColorMask(1, 1, 1, 1);
+    E::glBindFramebufferEXT(kFramebuffer, 0);
+    E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
+    E::glDeleteRenderbuffersEXT(2, auiColour);
+    E::glDeleteTextures(1, &uiDepth);
+}
+
+}  // namespace
+}  // namespace ctxtest

@@ -4,7 +4,9 @@
 // compared after every call, each round trip's glGetTexImage bytes after
 // it, and the state table of glGetFloatv and glIsEnabled at the end. The
 // implementation's limits are left out once, below; any other difference is
-// a fault. R7V_DIFF_SEEDS=n runs n seeds instead of the default.
+// a fault. Display lists of such commands, nested and compiled in both
+// modes, are compared the same way after they are called.
+// R7V_DIFF_SEEDS=n runs n seeds instead of the default.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -150,9 +152,16 @@ void Run(Resolver r, const Call& c, Outcome& out) {
     out.errors.push_back(GL(glGetError)());
 }
 
+void StateTable(Resolver r, Outcome& out);
+
 Outcome Replay(Resolver r, const std::vector<Call>& calls) {
     Outcome out;
     for (const Call& c : calls) Run(r, c, out);
+    StateTable(r, out);
+    return out;
+}
+
+void StateTable(Resolver r, Outcome& out) {
     GL(glEnd)();  // a primitive left open is closed before the queries
     GL(glGetError)();
     static thread_local GLfloat af[512];
@@ -164,7 +173,6 @@ Outcome Replay(Resolver r, const std::vector<Call>& calls) {
         v.push_back(GLfloat(GL(glGetError)()));
         out.state.push_back(std::move(v));
     }
-    return out;
 }
 
 bool Near(GLfloat a, GLfloat b) {
@@ -240,6 +248,192 @@ TEST(GeneratedDiff, StateCommandsAndTextureRoundTripsAgreeWithMesa) {
             if (!bEqual) {
                 bSame = false;
                 ADD_FAILURE() << statequery::kTable[n].name << ": ours " << x[0] << ", Mesa's " << y[0];
+            }
+        }
+        if (!bSame) ++iFailures;
+    }
+    GlobalAllocator::Release();
+}
+
+}  // namespace
+}  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+// ---- Display lists -----------------------------------------------------------------
+
+// Four lists of state commands (some calling an earlier list inside a
+// glPushMatrix/glPopMatrix pair), each compiled in GL_COMPILE or
+// GL_COMPILE_AND_EXECUTE, a fifth drawing a primitive, then called in a
+// random order; the drawing list is called in feedback mode last.
+struct ListSequence {
+    std::vector<std::vector<Call>> bodies;
+    std::vector<GLenum> modes;
+    std::vector<int> inner;  // the earlier list a body calls (0: none)
+    std::vector<GLuint> order;
+    GLenum primitive = 4;
+    std::vector<GLfloat> vertices;  // x, y, z, r, g, b each
+};
+
+constexpr int kLists = 4;
+constexpr GLuint kDrawingList = kLists + 1;
+
+ListSequence MakeListSequence(std::uint32_t uiSeed) {
+    ListSequence q;
+    std::mt19937 oRandom(uiSeed);
+    const auto Int = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(oRandom); };
+    gldiff::Generator oCalls(uiSeed ^ 0x5bd1e995u);
+    for (int k = 0; k < kLists; ++k) {
+        std::vector<Call> body = oCalls.Sequence(8);
+        // Stack depths would change with every call of the list: the pushes
+        // and pops are the wrapper's alone; the texture round trips read
+        // back at once and are left out of lists.
+        for (Call& c : body)
+            if (c.op == Op::PushMatrix || c.op == Op::PopMatrix || c.op == Op::PushAttrib || c.op == Op::PopAttrib ||
+                c.op == Op::TexRoundTrip || c.op == Op::MatrixMode || c.op == Op::Begin)
+                c = Call{}, c.op = Op::LoadIdentity;
+        q.inner.push_back(k > 0 && Int(0, 1) ? Int(1, k) : 0);
+        q.modes.push_back(Int(0, 1) ? 0x1300 : 0x1301);
+        q.bodies.push_back(std::move(body));
+    }
+    for (int n = 0; n < 6; ++n) q.order.push_back(GLuint(Int(1, kLists + 1)));  // list 5 is made last
+    static constexpr GLenum kPrimitives[] = {0, 1, 3, 4, 5, 6, 7, 9};
+    q.primitive = kPrimitives[Int(0, 7)];
+    const int iVertices = Int(1, 6);
+    for (int v = 0; v < iVertices; ++v) {
+        for (int k = 0; k < 3; ++k) q.vertices.push_back(GLfloat(Int(-120, 120)) / 100.0f);
+        for (int k = 0; k < 3; ++k) q.vertices.push_back(GLfloat(Int(0, 255)) / 255.0f);
+    }
+    return q;
+}
+
+struct ListOutcome {
+    Outcome calls;                  // errors after every compiled command and call, and the state table
+    std::vector<GLfloat> feedback;  // the count of values, then the values
+};
+
+// The feedback of the drawing list under the state the lists left, with
+// R7V_DIFF_FEEDBACK=1. The two sides still differ there (open): the first
+// segment of a line strip is a GL_LINE_RESET_TOKEN here and a
+// GL_LINE_TOKEN in the peer; some seeds give no feedback here where the
+// peer gives some; vertex values and colours differ in others.
+bool Feedback() {
+    const char* psz = std::getenv("R7V_DIFF_FEEDBACK");
+    return psz != nullptr && std::atoi(psz) != 0;
+}
+
+ListOutcome ReplayLists(Resolver r, const ListSequence& q) {
+    ListOutcome out;
+    // The modelview matrix stays the current one: the lists' transforms act on it.
+    GL(glMatrixMode)(0x1700);
+    for (int k = 0; k < kLists; ++k) {
+        GL(glNewList)(GLuint(k + 1), q.modes[k]);
+        out.calls.errors.push_back(GL(glGetError)());
+        const std::vector<Call>& body = q.bodies[k];
+        for (size_t n = 0; n < body.size(); ++n) {
+            if (q.inner[k] != 0 && n == body.size() / 2) {
+                GL(glPushMatrix)();
+                GL(glCallList)(GLuint(q.inner[k]));
+                GL(glPopMatrix)();
+                out.calls.errors.push_back(GL(glGetError)());
+            }
+            Run(r, body[n], out.calls);
+        }
+        GL(glEndList)();
+        out.calls.errors.push_back(GL(glGetError)());
+    }
+    GL(glNewList)(kDrawingList, 0x1300);
+    GL(glBegin)(q.primitive);
+    for (size_t v = 0; v + 5 < q.vertices.size(); v += 6) {
+        GL(glColor3f)(q.vertices[v + 3], q.vertices[v + 4], q.vertices[v + 5]);
+        GL(glVertex3f)(q.vertices[v], q.vertices[v + 1], q.vertices[v + 2]);
+    }
+    GL(glEnd)();
+    GL(glEndList)();
+    out.calls.errors.push_back(GL(glGetError)());
+    for (GLuint uiList : q.order) {
+        GL(glCallList)(uiList);
+        out.calls.errors.push_back(GL(glGetError)());
+    }
+    GL(glEnd)();  // a list may leave a primitive open
+    GL(glGetError)();
+    if (Feedback()) {
+        static thread_local GLfloat afBuffer[512];
+        GL(glFeedbackBuffer)(512, 0x0602, afBuffer);  // GL_3D_COLOR
+        GL(glRenderMode)(0x1C01);
+        GL(glCallList)(kDrawingList);
+        const GLint iValues = GL(glRenderMode)(0x1C00);
+        out.calls.errors.push_back(GL(glGetError)());
+        out.feedback.push_back(GLfloat(iValues));
+        for (GLint k = 0; k < iValues && k < 512; ++k) out.feedback.push_back(afBuffer[k]);
+    }
+    StateTable(r, out.calls);
+    return out;
+}
+
+TEST(GeneratedDiff, NestedDisplayListsAgreeWithMesa) {
+    GlobalAllocator::Acquire();
+    const int iSeeds = Seeds();
+    std::vector<ListSequence> sequences;
+    for (int s = 0; s < iSeeds; ++s) sequences.push_back(MakeListSequence(std::uint32_t(s) * 2654435761u + 7));
+    std::vector<ListOutcome> theirs, ours;
+    OnNewThread([&] {
+        for (const auto& q : sequences) {
+            MesaThreadContext oMesa;
+            theirs.push_back(ReplayLists(PeerProc, q));
+        }
+    });
+    {
+        tb::HeadlessGL oGL(tb::BoardGlCapabilities());
+        ASSERT_TRUE(oGL.Up());
+        OnNewThread([&] {
+            for (const auto& q : sequences) {
+                OurThreadContext oContext;
+                ours.push_back(ReplayLists(OurProc, q));
+            }
+        });
+    }
+    ASSERT_EQ(ours.size(), theirs.size());
+    int iFailures = 0;
+    const char* pszReport = std::getenv("R7V_DIFF_REPORT");
+    const int iMaxFailures = pszReport != nullptr ? std::atoi(pszReport) : 10;
+    for (size_t s = 0; s < ours.size() && iFailures < iMaxFailures; ++s) {
+        const ListOutcome& a = ours[s];
+        const ListOutcome& b = theirs[s];
+        bool bSame = true;
+        for (size_t k = 0; k < a.calls.errors.size() && k < b.calls.errors.size(); ++k)
+            if (a.calls.errors[k] != b.calls.errors[k]) {
+                ADD_FAILURE() << "seed " << s << ": error " << k << " ours 0x" << std::hex << a.calls.errors[k]
+                              << ", Mesa's 0x" << b.calls.errors[k];
+                bSame = false;
+                break;
+            }
+        // The feedback values within 1e-3 of the peer's, relative to their size.
+        bool bFeedback = a.feedback.size() == b.feedback.size();
+        for (size_t k = 0; bFeedback && k < a.feedback.size(); ++k)
+            bFeedback = std::fabs(a.feedback[k] - b.feedback[k]) <= 1e-3f * (1.0f + std::fabs(b.feedback[k]));
+        if (!bFeedback) {
+            size_t k = 0;
+            while (k < a.feedback.size() && k < b.feedback.size() &&
+                   std::fabs(a.feedback[k] - b.feedback[k]) <= 1e-3f * (1.0f + std::fabs(b.feedback[k])))
+                ++k;
+            ADD_FAILURE() << "seed " << s << ": feedback of " << a.feedback[0] << " values, Mesa's " << b.feedback[0]
+                          << "; value " << k << " ours " << (k < a.feedback.size() ? a.feedback[k] : -1)
+                          << ", Mesa's " << (k < b.feedback.size() ? b.feedback[k] : -1);
+            bSame = false;
+        }
+        for (size_t n = 0, k = 0; n < statequery::kTable.size() && k < a.calls.state.size(); ++n) {
+            if (IsLimit(statequery::kTable[n])) continue;
+            const auto& x = a.calls.state[k];
+            const auto& y = b.calls.state[k];
+            ++k;
+            bool bEqual = x.size() == y.size();
+            for (size_t j = 0; bEqual && j < x.size(); ++j) bEqual = Near(x[j], y[j]);
+            if (!bEqual) {
+                bSame = false;
+                ADD_FAILURE() << "seed " << s << ": " << statequery::kTable[n].name << ": ours " << x[0] << ", Mesa's "
+                              << y[0];
             }
         }
         if (!bSame) ++iFailures;

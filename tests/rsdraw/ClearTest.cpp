@@ -160,11 +160,14 @@ TEST_F(ClearTest, ClearsObeyTheWriteMasksOfTheWindow) {
     EXPECT_EQ(depth->depthRequests[0].uiStencilWord, 0x0Fu);
 }
 
-TEST_F(ClearTest, AFailedDepthClearSkipsTheColourTargets) {
+// A depth clear the depth image refuses is reported, and the colour
+// targets are cleared all the same: the colour part of the clear is not
+// lost with it.
+TEST_F(ClearTest, AFailedDepthClearKeepsTheColourClear) {
     WithDepth();
     depth->failPrepare = true;
     EXPECT_FALSE(E().Clear(kDepth | kColour, 0, 0, 0, 0, nullptr));
-    EXPECT_TRUE(target->preparedColours.empty());
+    EXPECT_FALSE(target->preparedColours.empty());
     // No depth surface at all fails too.
     C().SetDepthSurface(nullptr);
     EXPECT_FALSE(E().Clear(kStencil, 0, 0, 0, 0, nullptr));

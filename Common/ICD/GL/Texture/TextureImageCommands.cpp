@@ -584,9 +584,10 @@ void TextureState::CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eIn
     NoticeFramebuffer(oImage, iWidth, iHeight, oImage.depth, poFormat);
 
     const MUINT64 ullSize = DxtEncoder::ImageSize(iWidth, iHeight, eInternalFormat);
-    // A texture whose base level is uncompressed keeps its levels uncompressed.
+    // A texture whose base level is uncompressed keeps its other levels
+    // uncompressed; the base level itself is replaced by the compressed image.
     const TextureImage* poBase = BaseImageOf(*poObject, eTarget);
-    if (poBase != nullptr && !poBase->IsEmpty(glenum::TEXTURE_2D) && !poBase->isCompressed) {
+    if (poBase != nullptr && poBase != &oImage && !poBase->IsEmpty(glenum::TEXTURE_2D) && !poBase->isCompressed) {
         if (static_cast<MUINT64>(iImageSize) != ullSize)
             return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
         if (pvData == nullptr)
@@ -881,14 +882,16 @@ void TextureState::ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHe
         return static_cast<GLfloat>(static_cast<double>(oFormat.Extract(uiTexel, eChannel)) /
                                     static_cast<double>(ullMax));
     };
+    // Depth pixels are one float each (GL_DEPTH_COMPONENT), colours four (GL_RGBA).
+    const MUINT64 ullComponents = bDepth ? 1 : 4;
     for (MINT64 row = llBottom; row < llTop; ++row) {
         const MINT64 llSurfaceRow = bObject ? row : llWindowHeight - 1 - row;
         const MUINT8* pbyRow = pbySurface + static_cast<MUINT64>(llSurfaceRow) * oLock.rowPitch;
-        GLfloat* pfRow = pfPixels + static_cast<MUINT64>(row - y) * static_cast<MUINT64>(iWidth) * 4;
+        GLfloat* pfRow = pfPixels + static_cast<MUINT64>(row - y) * static_cast<MUINT64>(iWidth) * ullComponents;
         for (MINT64 col = llLeft; col < llRight; ++col) {
             MUINT32 uiTexel = 0;
             std::memcpy(&uiTexel, pbyRow + static_cast<MUINT64>(col) * uiBytes, uiBytes);
-            GLfloat* pf = pfRow + static_cast<MUINT64>(col - x) * 4;
+            GLfloat* pf = pfRow + static_cast<MUINT64>(col - x) * ullComponents;
             if (bDepth) {
                 pf[0] = fnChannel(uiTexel, kTexelDepth, 0.0f);
                 continue;

@@ -51,5 +51,19 @@ void WGLLinkDevice::Clear(GlRenderContext*, const GLClearRequest& q) {
     if (poContext == nullptr) return;
     GLSurface* poTarget = poContext->GetDrawSurface();
     GLSurface* poDepth = poContext->GetDepthSurface();
-    ClearOnCore(poTarget != nullptr ? poTarget->Id() : 0, poDepth != nullptr ? poDepth->Id() : 0, q);
+    // The colour targets: the window's draw surface, or the images of a
+    // framebuffer object's draw buffers, each in its slot.
+    MUINT32 auiTargets[4] = {poTarget != nullptr ? poTarget->Id() : 0, 0, 0, 0};
+    GLApiExec& x = poContext->m_oExec;
+    FramebufferObject* poFbo = x.Framebuffer().IsObjectBound() ? x.Framebuffer().BoundFramebuffer() : nullptr;
+    if (poFbo != nullptr) {
+        const DrawBufferState& db = x.DrawBuffer();
+        const MUINT32 n = db.GetDrawBufferCount();
+        for (MUINT32 i = 1; i < n && i < 4; ++i) {
+            const GLenum eBuffer = db.GetDrawBuffer(i);
+            if (eBuffer >= 0x8CE0 && eBuffer < 0x8CE0 + kColorAttachments)
+                auiTargets[i] = poFbo->attachments[eBuffer - 0x8CE0].GetSurface();
+        }
+    }
+    ClearOnCore(auiTargets, poDepth != nullptr ? poDepth->Id() : 0, q);
 }

@@ -56,7 +56,7 @@ public:
 
 private:
     // Clears the render target and depth buffer of these ids (0: none).
-    void ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClearRequest& q);
+    void ClearOnCore(const MUINT32 auiTargets[4], MUINT32 uiDepth, const GLClearRequest& q);
 
     // The engine's query table, or null without a core device.
     RsQueryTable* Queries() const;

@@ -35,20 +35,25 @@ MUINT32 WGLLinkDevice::Submit() {
 }
 
 namespace {
-// The render states of target 0's colour write mask and of the front stencil write mask.
-constexpr MUINT32 kRsColourWriteMask = 168, kRsStencilWriteMask = 59;
+// The render states of the colour write masks of targets 0 to 3 and of the
+// front stencil write mask.
+constexpr MUINT32 kRsColourWriteMask[4] = {168, 190, 191, 192};
+constexpr MUINT32 kRsStencilWriteMask = 59;
 }  // namespace
 
-void WGLLinkDevice::ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClearRequest& q) {
+void WGLLinkDevice::ClearOnCore(const MUINT32 auiTargets[4], MUINT32 uiDepth, const GLClearRequest& q) {
     if (m_poCore == nullptr || m_poCore->DrawEngine() == nullptr) return;
     MUINT32 uiFlags = q.flags & 7;
+    const MUINT32 uiTarget = auiTargets[0];
     if (uiTarget == 0) uiFlags &= ~1u;
     if (uiDepth == 0) uiFlags &= ~6u;
     const bool bAccum = (q.flags & kClearAccumBit) != 0 && q.accumHandle != 0;
     if (uiFlags == 0 && !bAccum) return;
     DeviceLockScope oLock;
     if (uiFlags != 0) {
-        if (uiTarget != 0) m_poCore->SetRenderTarget(0, uiTarget, 0, 0);
+        // Every colour target the clear reaches: the draw buffers' images.
+        for (MUINT32 i = 0; i < 4; ++i)
+            if (auiTargets[i] != 0) m_poCore->SetRenderTarget(i, auiTargets[i], 0, 0);
         if (uiDepth != 0) m_poCore->SetDepthBuffer(uiDepth, 0);
         // Depth as a 24-bit fixed-point value, the format of the depth buffers made here.
         const float d = q.depth < 0.0f ? 0.0f : q.depth > 1.0f ? 1.0f : q.depth;
@@ -58,16 +63,21 @@ void WGLLinkDevice::ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClear
         // render context has not necessarily seen yet (they reach it with
         // the next draw): they are set for the clear and the context's own
         // values put back after it.
+        // Every colour target takes the colour mask (GL 2.0 section 4.2.3);
+        // a target that is no draw buffer now is left alone.
         RsContext* c = m_poCore->CurrentContext();
-        const MUINT32 uiSavedColour = c != nullptr ? c->RenderState(kRsColourWriteMask) : 0;
+        MUINT32 auiSavedColour[4] = {};
         const MUINT32 uiSavedStencil = c != nullptr ? c->RenderState(kRsStencilWriteMask) : 0;
         if (c != nullptr) {
-            c->SetRenderState(kRsColourWriteMask, q.colorMask & 15);
+            for (MUINT32 i = 0; i < 4; ++i) {
+                auiSavedColour[i] = c->RenderState(kRsColourWriteMask[i]);
+                c->SetRenderState(kRsColourWriteMask[i], auiTargets[i] != 0 ? q.colorMask & 15 : 0);
+            }
             c->SetRenderState(kRsStencilWriteMask, q.stencilMask);
         }
         if (m_poCore->DrawEngine()->Clear(uiFlags, q.color, uiDepthValue, q.stencil, 1, &oRect)) m_uiClears += 1;
         if (c != nullptr) {
-            c->SetRenderState(kRsColourWriteMask, uiSavedColour);
+            for (MUINT32 i = 0; i < 4; ++i) c->SetRenderState(kRsColourWriteMask[i], auiSavedColour[i]);
             c->SetRenderState(kRsStencilWriteMask, uiSavedStencil);
         }
     }
