@@ -109,6 +109,12 @@ struct ExaScreenPrivate {
     Bool optimizeMigration;
     CARD32 useCounter;
     int freeBlockCount;
+    // Bytes in free blocks, and a size no free block exceeds (raised by
+    // every release, made exact by a first-fit walk that finds nothing):
+    // a request above the bound skips the walk, whose outcome is known.
+    long long offscreenFreeBytes;
+    INT32 offscreenFreeBound;
+    CARD32 offscreenReleases;
     CARD32 lastDefragmentTime;
     CARD32 nextDefragmentTime;
     ExaAccessEntry access[EXA_NUM_PREPARE_INDICES];
