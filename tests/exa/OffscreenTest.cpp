@@ -51,6 +51,16 @@ void ExpectWellFormed(ExaScreen& s) {
     // The free bytes kept beside the list, and the size that no free block
     // exceeds, on which the allocator skips its walk.
     EXPECT_EQ(s.Priv()->offscreenFreeBytes, freeBytes);
+    // The free list holds the free blocks in order.
+    std::vector<ExaOffscreenBlock*> freeInList, freeLinked;
+    for (ExaOffscreenBlock* b = head; b != nullptr; b = b->next)
+        if (b->state == ExaOffscreenAvail) freeInList.push_back(b);
+    for (ExaOffscreenBlock* b = s.Priv()->firstFree; b != nullptr && freeLinked.size() <= freeInList.size(); b = b->nextFree) {
+        EXPECT_EQ(b->prevFree, freeLinked.empty() ? nullptr : freeLinked.back());
+        freeLinked.push_back(b);
+    }
+    EXPECT_EQ(freeLinked, freeInList);
+    EXPECT_EQ(s.Priv()->lastFree, freeInList.empty() ? nullptr : freeInList.back());
     EXPECT_GE(s.Priv()->offscreenFreeBound, largestFree);
 }
 

@@ -51,9 +51,26 @@ void MeasureFree(ExaScreenPrivate* pExaScr) {
     pExaScr->offscreenFreeBound = iLargest;
 }
 
-// Merges `pNext` (the block after `pBlock`) into `pBlock`.
+// Links the free block `pBlock` into the free list before `pBefore` (at the
+// end when null).
+void LinkFree(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pBlock, ExaOffscreenBlock* pBefore) {
+    ExaOffscreenBlock* pAfter = pBefore != nullptr ? pBefore->prevFree : pExaScr->lastFree;
+    pBlock->nextFree = pBefore;
+    pBlock->prevFree = pAfter;
+    if (pBefore != nullptr) pBefore->prevFree = pBlock; else pExaScr->lastFree = pBlock;
+    if (pAfter != nullptr) pAfter->nextFree = pBlock; else pExaScr->firstFree = pBlock;
+}
+
+void UnlinkFree(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pBlock) {
+    if (pBlock->prevFree != nullptr) pBlock->prevFree->nextFree = pBlock->nextFree; else pExaScr->firstFree = pBlock->nextFree;
+    if (pBlock->nextFree != nullptr) pBlock->nextFree->prevFree = pBlock->prevFree; else pExaScr->lastFree = pBlock->prevFree;
+    pBlock->nextFree = pBlock->prevFree = nullptr;
+}
+
+// Merges `pNext` (the block after `pBlock`, both free) into `pBlock`.
 void MergeNext(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pBlock) {
     ExaOffscreenBlock* pNext = pBlock->next;
+    UnlinkFree(pExaScr, pNext);
     pBlock->size += pNext->size;
     pBlock->next = pNext->next;
     if (pNext->next != nullptr)
@@ -123,6 +140,7 @@ Bool exaOffscreenSetup(ScreenPtr pScreen) {
     pExaScr->freeBlockCount = 1;
     pExaScr->offscreenFreeBytes = pBlock->size;
     pExaScr->offscreenFreeBound = pBlock->size;
+    pExaScr->firstFree = pExaScr->lastFree = pBlock;
     return TRUE;
 }
 
@@ -149,6 +167,7 @@ void exaOffscreenFini(ScreenPtr pScreen) {
     pExaScr->freeBlockCount = 0;
     pExaScr->offscreenFreeBytes = 0;
     pExaScr->offscreenFreeBound = 0;
+    pExaScr->firstFree = pExaScr->lastFree = nullptr;
 }
 
 ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, ExaOffscreenSaveProc pfnSave,
@@ -159,15 +178,14 @@ ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, E
     if (iSize <= 0) return nullptr;
     if (static_cast<unsigned long>(iSize) > pInfo->memorySize - pInfo->offScreenBase) return nullptr;
 
-    // First fit. A request larger than every free block fits none (the
-    // needed size is never below the request): the walk would end empty,
-    // having added up every free block.
+    // First fit, over the free blocks in increasing offset. A request larger
+    // than every free block fits none (the needed size is never below the
+    // request): the walk would end empty, having added up every free block.
     ExaOffscreenBlock* pBlock = nullptr;
     const long long llFreeBytes = pExaScr->offscreenFreeBytes;
     if (iSize <= pExaScr->offscreenFreeBound) {
         INT32 iLargest = 0;
-        for (pBlock = pInfo->offScreenAreas; pBlock != nullptr; pBlock = pBlock->next) {
-            if (pBlock->state != ExaOffscreenAvail) continue;
+        for (pBlock = pExaScr->firstFree; pBlock != nullptr; pBlock = pBlock->nextFree) {
             if (NeededSize(pBlock, iSize, iAlign) <= pBlock->size) break;
             if (pBlock->size > iLargest) iLargest = pBlock->size;
         }
@@ -225,6 +243,7 @@ ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, E
         pLow->baseOffset = pLow->offset = pBlock->baseOffset;
         pLow->size = pBlock->size - iNeeded;
         pLow->state = ExaOffscreenAvail;
+        LinkFree(pExaScr, pLow, pBlock);
         pLow->next = pBlock;
         pLow->prev = pBlock->prev;
         if (pBlock == pInfo->offScreenAreas) {
@@ -239,6 +258,7 @@ ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, E
         --pExaScr->freeBlockCount;
     }
 
+    UnlinkFree(pExaScr, pBlock);
     pExaScr->offscreenFreeBytes -= pBlock->size;
     if (iLoweredBound >= 0) pExaScr->offscreenFreeBound = iLoweredBound;
     pBlock->state = ExaOffscreenRemovable;
@@ -272,6 +292,26 @@ ExaOffscreenBlock* exaOffscreenRelease(ScreenPtr pScreen, ExaOffscreenBlock* pBl
     MarkFree(pBlock);
     pBlock->offset = pBlock->baseOffset;
     ++pExaScr->freeBlockCount;
+    // Into the free list at its place: the nearest free block on either
+    // side, or an end of the list without one, tells where.
+    ExaOffscreenBlock* pAfter = pBlock->next;
+    ExaOffscreenBlock* pBefore = pBlock == pInfo->offScreenAreas ? nullptr : pBlock->prev;
+    for (;;) {
+        if (pAfter == nullptr || pAfter->state == ExaOffscreenAvail) {
+            LinkFree(pExaScr, pBlock, pAfter);
+            break;
+        }
+        if (pBefore == nullptr) {
+            LinkFree(pExaScr, pBlock, pExaScr->firstFree);
+            break;
+        }
+        if (pBefore->state == ExaOffscreenAvail) {
+            LinkFree(pExaScr, pBlock, pBefore->nextFree);
+            break;
+        }
+        pAfter = pAfter->next;
+        pBefore = pBefore == pInfo->offScreenAreas ? nullptr : pBefore->prev;
+    }
     pExaScr->offscreenFreeBytes += pBlock->size;
     ++pExaScr->offscreenReleases;
     if (pBlock->next != nullptr && pBlock->next->state == ExaOffscreenAvail) MergeNext(pExaScr, pBlock);

@@ -31,6 +31,9 @@ struct ExaOffscreenBlock {
     CARD32 evictionCost;
     ExaOffscreenBlock* prev;
     INT32 align;
+    // The free blocks among themselves, in increasing offset (null ends).
+    ExaOffscreenBlock* nextFree;
+    ExaOffscreenBlock* prevFree;
 };
 
 // Migration scores.
@@ -115,6 +118,8 @@ struct ExaScreenPrivate {
     long long offscreenFreeBytes;
     INT32 offscreenFreeBound;
     CARD32 offscreenReleases;
+    ExaOffscreenBlock* firstFree;
+    ExaOffscreenBlock* lastFree;
     CARD32 lastDefragmentTime;
     CARD32 nextDefragmentTime;
     ExaAccessEntry access[EXA_NUM_PREPARE_INDICES];
