@@ -2,6 +2,7 @@
 // alignment, the once-a-second compaction, eviction by size over age,
 // merging on release, refused driver surfaces, the framebuffer-access
 // switch, and a randomized run beside a model of the range.
+#include <algorithm>
 #include <random>
 
 #include "testbed/xserver/ExaRig.h"
@@ -20,6 +21,8 @@ void ExpectWellFormed(ExaScreen& s) {
     ASSERT_NE(head, nullptr);
     long long expectBase = static_cast<long long>(s.info->offScreenBase);
     int frees = 0;
+    long long freeBytes = 0;
+    INT32 largestFree = 0;
     ExaOffscreenBlock* last = nullptr;
     for (ExaOffscreenBlock* b = head; b != nullptr; b = b->next) {
         EXPECT_EQ(b->baseOffset, expectBase);
@@ -29,6 +32,8 @@ void ExpectWellFormed(ExaScreen& s) {
         }
         if (b->state == ExaOffscreenAvail) {
             ++frees;
+            freeBytes += b->size;
+            largestFree = std::max(largestFree, b->size);
         } else {
             EXPECT_EQ(b->offset % b->align, 0);
             EXPECT_GE(b->offset, b->baseOffset);
@@ -43,6 +48,20 @@ void ExpectWellFormed(ExaScreen& s) {
     EXPECT_EQ(expectBase, static_cast<long long>(s.info->memorySize));
     EXPECT_EQ(head->prev, last);
     EXPECT_EQ(s.Priv()->freeBlockCount, frees);
+    // The free bytes kept beside the list, and the size that no free block
+    // exceeds, on which the allocator skips its walk.
+    EXPECT_EQ(s.Priv()->offscreenFreeBytes, freeBytes);
+    // The free list holds the free blocks in order.
+    std::vector<ExaOffscreenBlock*> freeInList, freeLinked;
+    for (ExaOffscreenBlock* b = head; b != nullptr; b = b->next)
+        if (b->state == ExaOffscreenAvail) freeInList.push_back(b);
+    for (ExaOffscreenBlock* b = s.Priv()->firstFree; b != nullptr && freeLinked.size() <= freeInList.size(); b = b->nextFree) {
+        EXPECT_EQ(b->prevFree, freeLinked.empty() ? nullptr : freeLinked.back());
+        freeLinked.push_back(b);
+    }
+    EXPECT_EQ(freeLinked, freeInList);
+    EXPECT_EQ(s.Priv()->lastFree, freeInList.empty() ? nullptr : freeInList.back());
+    EXPECT_GE(s.Priv()->offscreenFreeBound, largestFree);
 }
 
 int BlockCount(ExaScreen& s) {
@@ -303,6 +322,177 @@ TEST(Offscreen, FramebufferAccessOffGivesUpEveryPixmapUntilTheMatchingEnable) {
     s.Destroy(b);
     EXPECT_TRUE(s.board.live.empty());
     EXPECT_EQ(s.board.doubleFrees, 0);
+}
+
+// The choices of the allocator as first written, kept here as the
+// reference: first fit walking every block, and the eviction window slid
+// over the whole list, each block's cost computed afresh. Nothing is
+// changed; the prediction is the block an allocation lands in, its place,
+// and the pixmaps evicted for it, in order.
+namespace reference {
+
+INT32 NeededSize(INT32 base, INT32 size, INT32 request, INT32 align) {
+    const long long start = static_cast<long long>(base) + size - request;
+    return request + static_cast<INT32>((start < 0 ? -start : start) % align);
+}
+
+CARD32 Cost(const ExaScreenPrivate* priv, const ExaOffscreenBlock* b) {
+    if (b->state == ExaOffscreenAvail) return b->evictionCost;
+    CARD32 age = priv->useCounter - b->lastUse;
+    if (static_cast<INT32>(age) < 0) age = 0x7FFFFFFF;
+    return age == 0 ? static_cast<CARD32>(b->size) : static_cast<CARD32>(b->size) / age;
+}
+
+struct Choice {
+    ExaOffscreenBlock* block = nullptr;   // the first fit, or null
+    long long freeBytes = 0;              // free bytes the walk passed
+    std::vector<PixmapPtr> evicted;
+    INT32 baseOffset = -1, offset = -1;   // -1: refused
+};
+
+Choice Predict(const ExaScreenPrivate* priv, INT32 request, INT32 align) {
+    Choice c;
+    const ExaOffscreenBlock* head = priv->info->offScreenAreas;
+    for (ExaOffscreenBlock* b = priv->info->offScreenAreas; b != nullptr; b = b->next) {
+        if (b->state != ExaOffscreenAvail) continue;
+        if (NeededSize(b->baseOffset, b->size, request, align) <= b->size) {
+            c.block = b;
+            break;
+        }
+        c.freeBytes += b->size;
+    }
+    long long base = 0, size = 0;
+    if (c.block != nullptr) {
+        base = c.block->baseOffset;
+        size = c.block->size;
+    } else {
+        // The cheapest window (the earlier on ties); it never shrinks from its end.
+        const ExaOffscreenBlock* best = nullptr;
+        unsigned long long bestCost = 0xFFFFFFFF, cost = 0;
+        long long covered = 0;
+        const ExaOffscreenBlock* end = head;
+        for (const ExaOffscreenBlock* begin = head; begin != nullptr; begin = begin->next) {
+            const INT32 needed = NeededSize(begin->baseOffset, begin->size, request, align);
+            while (covered < needed && end != nullptr) {
+                covered += end->size;
+                cost += Cost(priv, end);
+                end = end->next;
+            }
+            if (covered >= needed && cost < bestCost) bestCost = cost, best = begin;
+            if (end == nullptr) break;
+            covered -= begin->size;
+            cost -= Cost(priv, begin);
+        }
+        if (best == nullptr) return c;
+        // Evicting the window's first block merges it with its free
+        // neighbours; then the blocks after it go until the request fits.
+        const ExaOffscreenBlock* next = best->next;
+        base = best->baseOffset;
+        size = best->size;
+        if (best->state != ExaOffscreenAvail) {
+            c.evicted.push_back(best->pixmap);
+            if (best != head && best->prev->state == ExaOffscreenAvail) base = best->prev->baseOffset, size += best->prev->size;
+            if (next != nullptr && next->state == ExaOffscreenAvail) size += next->size, next = next->next;
+        }
+        while (NeededSize(static_cast<INT32>(base), static_cast<INT32>(size), request, align) > size) {
+            if (next == nullptr) return c;
+            c.evicted.push_back(next->pixmap);
+            size += next->size;
+            next = next->next;
+            if (next != nullptr && next->state == ExaOffscreenAvail) size += next->size, next = next->next;
+        }
+    }
+    const INT32 needed = NeededSize(static_cast<INT32>(base), static_cast<INT32>(size), request, align);
+    c.baseOffset = static_cast<INT32>(base + size - needed);
+    c.offset = (c.baseOffset + align - 1) / align * align;
+    return c;
+}
+
+}  // namespace reference
+
+std::vector<PixmapPtr>* g_evicted = nullptr;
+void RecordEviction(ScreenPtr, ExaOffscreenBlock* b) { g_evicted->push_back(b->pixmap); }
+
+// The same request streams through the allocator and the reference: sizes
+// of whole pages and odd ones, alignments of powers of two and others,
+// releases, and ages set by hand (none, young, and past the 31-bit limit,
+// which clamps). Every allocation lands where the reference says, after
+// the same evictions; the list stays well formed throughout.
+TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
+    const struct {
+        unsigned range;
+        int maxPages;
+        std::vector<int> aligns;
+        bool oddSizes;
+    } streams[] = {
+        {1u << 20, 16, {4096}, false},
+        {1u << 20, 16, {1, 64, 4096, 256}, true},
+        {256u << 10, 8, {1, 3, 100, 1000, 16}, true},
+    };
+    for (unsigned seed : {1u, 2u}) {
+        for (const auto& stream : streams) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " range " << stream.range);
+            ExaScreen s(stream.range, 4096, {}, false);
+            s.info->OffscreenAlloc = nullptr;
+            s.info->OffscreenFree = nullptr;
+            s.info->GetPixmapSurfaceAttribute = nullptr;
+            s.up = exaDriverInit(&s.screen, s.info);
+            ASSERT_TRUE(s.up);
+            std::mt19937 rng(seed);
+            std::vector<PixmapPtr> px(120);
+            std::vector<ExaOffscreenBlock*> blocks(px.size(), nullptr);
+            for (PixmapPtr& p : px) p = s.Pixmap(4, 4);
+            std::vector<PixmapPtr> evicted;
+            g_evicted = &evicted;
+            int evictions = 0, firstFits = 0;
+            for (int step = 0; step < 3000; ++step) {
+                const size_t k = rng() % px.size();
+                if (blocks[k] != nullptr) {
+                    if (rng() % 8 == 0) {
+                        // An age by hand: just used, or from more than 2^31 uses ago.
+                        blocks[k]->lastUse = rng() % 2 ? s.Priv()->useCounter : s.Priv()->useCounter + 0x40000000u + rng();
+                        continue;
+                    }
+                    exaOffscreenRelease(&s.screen, blocks[k]);
+                    blocks[k] = nullptr;
+                    continue;
+                }
+                int size = 4096 * (1 + static_cast<int>(rng() % stream.maxPages));
+                if (stream.oddSizes && rng() % 2) size -= static_cast<int>(rng() % 4000);
+                const int align = stream.aligns[rng() % stream.aligns.size()];
+                s.Priv()->lastDefragmentTime = GetTimeInMillis();   // the compaction, unchanged, held off
+                const reference::Choice want = reference::Predict(s.Priv(), size, align);
+                evicted.clear();
+                ExaOffscreenBlock* got = exaOffscreenAlloc(&s.screen, size, align, RecordEviction, px[k]);
+                SCOPED_TRACE(testing::Message() << "step " << step << " size " << size << " align " << align);
+                for (PixmapPtr e : evicted)
+                    for (size_t j = 0; j < px.size(); ++j)
+                        if (px[j] == e) blocks[j] = nullptr;
+                ASSERT_EQ(evicted, want.evicted);
+                if (want.offset < 0) {
+                    ASSERT_EQ(got, nullptr);
+                    continue;
+                }
+                ASSERT_NE(got, nullptr);
+                if (want.block != nullptr) {
+                    ASSERT_EQ(got, want.block);
+                    ++firstFits;
+                }
+                ASSERT_EQ(got->baseOffset, want.baseOffset);
+                ASSERT_EQ(got->offset, want.offset);
+                evictions += !evicted.empty();
+                blocks[k] = got;
+                ExpectWellFormed(s);
+                if (HasFatalFailure()) return;
+            }
+            EXPECT_GT(evictions, 100);
+            EXPECT_GT(firstFits, 100);
+            g_evicted = nullptr;
+            for (ExaOffscreenBlock* b : blocks)
+                if (b != nullptr) exaOffscreenRelease(&s.screen, b);
+            for (PixmapPtr p : px) s.Destroy(p);
+        }
+    }
 }
 
 // Random churn of pixmaps moving in, being touched, destroyed and compacted:

@@ -20,14 +20,57 @@ void MarkFree(ExaOffscreenBlock* pBlock) {
 // Bytes a request of `iSize` with alignment `iAlign` takes from the top of
 // the block: the request plus what lies between its aligned start and the
 // top placement.
+// The distance from the start to the aligned start is taken in 32 bits (it
+// fits whenever the block lies in the range), by a mask for a power of two.
 INT32 NeededSize(const ExaOffscreenBlock* pBlock, INT32 iSize, INT32 iAlign) {
     const long long llStart = static_cast<long long>(pBlock->baseOffset) + pBlock->size - iSize;
-    return iSize + static_cast<INT32>((llStart < 0 ? -llStart : llStart) % iAlign);
+    const unsigned long long ullDistance = static_cast<unsigned long long>(llStart < 0 ? -llStart : llStart);
+    const CARD32 uiAlign = static_cast<CARD32>(iAlign);
+    if (ullDistance > 0xFFFFFFFFull) return iSize + static_cast<INT32>(ullDistance % uiAlign);
+    const CARD32 uiDistance = static_cast<CARD32>(ullDistance);
+    const CARD32 uiRest = (uiAlign & (uiAlign - 1)) == 0 ? uiDistance & (uiAlign - 1) : uiDistance % uiAlign;
+    return iSize + static_cast<INT32>(uiRest);
 }
 
-// Merges `pNext` (the block after `pBlock`) into `pBlock`.
+// A free block now covers `iSize` bytes: no free block is larger than the
+// bound afterwards.
+void RaiseFreeBound(ExaScreenPrivate* pExaScr, INT32 iSize) {
+    if (iSize > pExaScr->offscreenFreeBound) pExaScr->offscreenFreeBound = iSize;
+}
+
+// Makes the free bytes and the bound exact by one walk of the list.
+void MeasureFree(ExaScreenPrivate* pExaScr) {
+    long long llBytes = 0;
+    INT32 iLargest = 0;
+    for (const ExaOffscreenBlock* pBlock = pExaScr->info->offScreenAreas; pBlock != nullptr; pBlock = pBlock->next) {
+        if (pBlock->state != ExaOffscreenAvail) continue;
+        llBytes += pBlock->size;
+        if (pBlock->size > iLargest) iLargest = pBlock->size;
+    }
+    pExaScr->offscreenFreeBytes = llBytes;
+    pExaScr->offscreenFreeBound = iLargest;
+}
+
+// Links the free block `pBlock` into the free list before `pBefore` (at the
+// end when null).
+void LinkFree(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pBlock, ExaOffscreenBlock* pBefore) {
+    ExaOffscreenBlock* pAfter = pBefore != nullptr ? pBefore->prevFree : pExaScr->lastFree;
+    pBlock->nextFree = pBefore;
+    pBlock->prevFree = pAfter;
+    if (pBefore != nullptr) pBefore->prevFree = pBlock; else pExaScr->lastFree = pBlock;
+    if (pAfter != nullptr) pAfter->nextFree = pBlock; else pExaScr->firstFree = pBlock;
+}
+
+void UnlinkFree(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pBlock) {
+    if (pBlock->prevFree != nullptr) pBlock->prevFree->nextFree = pBlock->nextFree; else pExaScr->firstFree = pBlock->nextFree;
+    if (pBlock->nextFree != nullptr) pBlock->nextFree->prevFree = pBlock->prevFree; else pExaScr->lastFree = pBlock->prevFree;
+    pBlock->nextFree = pBlock->prevFree = nullptr;
+}
+
+// Merges `pNext` (the block after `pBlock`, both free) into `pBlock`.
 void MergeNext(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pBlock) {
     ExaOffscreenBlock* pNext = pBlock->next;
+    UnlinkFree(pExaScr, pNext);
     pBlock->size += pNext->size;
     pBlock->next = pNext->next;
     if (pNext->next != nullptr)
@@ -95,6 +138,9 @@ Bool exaOffscreenSetup(ScreenPtr pScreen) {
     pExaScr->info->offScreenAreas = pBlock;
     pExaScr->useCounter = 1;
     pExaScr->freeBlockCount = 1;
+    pExaScr->offscreenFreeBytes = pBlock->size;
+    pExaScr->offscreenFreeBound = pBlock->size;
+    pExaScr->firstFree = pExaScr->lastFree = pBlock;
     return TRUE;
 }
 
@@ -119,6 +165,9 @@ void exaOffscreenFini(ScreenPtr pScreen) {
     }
     pExaScr->info->offScreenAreas = nullptr;
     pExaScr->freeBlockCount = 0;
+    pExaScr->offscreenFreeBytes = 0;
+    pExaScr->offscreenFreeBound = 0;
+    pExaScr->firstFree = pExaScr->lastFree = nullptr;
 }
 
 ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, ExaOffscreenSaveProc pfnSave,
@@ -129,13 +178,18 @@ ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, E
     if (iSize <= 0) return nullptr;
     if (static_cast<unsigned long>(iSize) > pInfo->memorySize - pInfo->offScreenBase) return nullptr;
 
-    // First fit.
-    ExaOffscreenBlock* pBlock = pInfo->offScreenAreas;
-    long long llFreeBytes = 0;
-    for (; pBlock != nullptr; pBlock = pBlock->next) {
-        if (pBlock->state != ExaOffscreenAvail) continue;
-        if (NeededSize(pBlock, iSize, iAlign) <= pBlock->size) break;
-        llFreeBytes += pBlock->size;
+    // First fit, over the free blocks in increasing offset. A request larger
+    // than every free block fits none (the needed size is never below the
+    // request): the walk would end empty, having added up every free block.
+    ExaOffscreenBlock* pBlock = nullptr;
+    const long long llFreeBytes = pExaScr->offscreenFreeBytes;
+    if (iSize <= pExaScr->offscreenFreeBound) {
+        INT32 iLargest = 0;
+        for (pBlock = pExaScr->firstFree; pBlock != nullptr; pBlock = pBlock->nextFree) {
+            if (NeededSize(pBlock, iSize, iAlign) <= pBlock->size) break;
+            if (pBlock->size > iLargest) iLargest = pBlock->size;
+        }
+        if (pBlock == nullptr) pExaScr->offscreenFreeBound = iLargest;
     }
 
     // Enough free bytes in pieces: compact, at most once a second.
@@ -149,21 +203,35 @@ ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, E
         }
     }
 
+    INT32 iLoweredBound = -1;   // the bound once the evicted block is split
     // Evict the cheapest window; the merged block is measured again, so an
     // allocation never ends outside its block.
     if (pBlock == nullptr) {
         ExaOffscreenBlock* pWindow = FindEvictionWindow(pExaScr, iSize, iAlign);
         if (pWindow == nullptr) return nullptr;
+        // The releases below only grow the chosen block; unless a save
+        // callback released blocks of its own, every other free block stays
+        // within the bound from before, and the bound can come down again
+        // once the chosen block is split.
+        const INT32 iBoundBefore = pExaScr->offscreenFreeBound;
+        const CARD32 uiReleasesBefore = pExaScr->offscreenReleases;
+        CARD32 uiOwnReleases = 0;
         pBlock = pWindow;
         if (pBlock->state != ExaOffscreenAvail) {
             EvictBlock(pScreen, pBlock);
             pBlock = exaOffscreenRelease(pScreen, pBlock);
+            ++uiOwnReleases;
         }
         while (NeededSize(pBlock, iSize, iAlign) > pBlock->size) {
             ExaOffscreenBlock* pNext = pBlock->next;
             if (pNext == nullptr) return nullptr;
             EvictBlock(pScreen, pNext);
             pBlock = exaOffscreenRelease(pScreen, pNext);
+            ++uiOwnReleases;
+        }
+        if (pExaScr->offscreenReleases - uiReleasesBefore == uiOwnReleases) {
+            const INT32 iRest = pBlock->size - NeededSize(pBlock, iSize, iAlign);
+            iLoweredBound = iBoundBefore > iRest ? iBoundBefore : iRest;
         }
     }
 
@@ -175,6 +243,7 @@ ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, E
         pLow->baseOffset = pLow->offset = pBlock->baseOffset;
         pLow->size = pBlock->size - iNeeded;
         pLow->state = ExaOffscreenAvail;
+        LinkFree(pExaScr, pLow, pBlock);
         pLow->next = pBlock;
         pLow->prev = pBlock->prev;
         if (pBlock == pInfo->offScreenAreas) {
@@ -189,6 +258,9 @@ ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, E
         --pExaScr->freeBlockCount;
     }
 
+    UnlinkFree(pExaScr, pBlock);
+    pExaScr->offscreenFreeBytes -= pBlock->size;
+    if (iLoweredBound >= 0) pExaScr->offscreenFreeBound = iLoweredBound;
     pBlock->state = ExaOffscreenRemovable;
     pBlock->pixmap = pPixmap;
     pBlock->save = pfnSave;
@@ -220,11 +292,34 @@ ExaOffscreenBlock* exaOffscreenRelease(ScreenPtr pScreen, ExaOffscreenBlock* pBl
     MarkFree(pBlock);
     pBlock->offset = pBlock->baseOffset;
     ++pExaScr->freeBlockCount;
+    // Into the free list at its place: the nearest free block on either
+    // side, or an end of the list without one, tells where.
+    ExaOffscreenBlock* pAfter = pBlock->next;
+    ExaOffscreenBlock* pBefore = pBlock == pInfo->offScreenAreas ? nullptr : pBlock->prev;
+    for (;;) {
+        if (pAfter == nullptr || pAfter->state == ExaOffscreenAvail) {
+            LinkFree(pExaScr, pBlock, pAfter);
+            break;
+        }
+        if (pBefore == nullptr) {
+            LinkFree(pExaScr, pBlock, pExaScr->firstFree);
+            break;
+        }
+        if (pBefore->state == ExaOffscreenAvail) {
+            LinkFree(pExaScr, pBlock, pBefore->nextFree);
+            break;
+        }
+        pAfter = pAfter->next;
+        pBefore = pBefore == pInfo->offScreenAreas ? nullptr : pBefore->prev;
+    }
+    pExaScr->offscreenFreeBytes += pBlock->size;
+    ++pExaScr->offscreenReleases;
     if (pBlock->next != nullptr && pBlock->next->state == ExaOffscreenAvail) MergeNext(pExaScr, pBlock);
     if (pBlock != pInfo->offScreenAreas && pBlock->prev->state == ExaOffscreenAvail) {
         pBlock = pBlock->prev;
         MergeNext(pExaScr, pBlock);
     }
+    RaiseFreeBound(pExaScr, pBlock->size);
     return pBlock;
 }
 
@@ -349,6 +444,8 @@ ExaOffscreenBlock* ExaOffscreenDefragment(ScreenPtr pScreen) {
     pTemp->drawable.depth = 0;
     pTemp->drawable.bitsPerPixel = 0;
     pScreen->DestroyPixmap(pTemp);
+    // Moves change the blocks' sizes by their alignment.
+    MeasureFree(pExaScr);
 
     ExaOffscreenBlock* pHead = pInfo->offScreenAreas;
     if (pHead->state == ExaOffscreenAvail && pHead->size > iLargest) return pHead;

@@ -31,6 +31,9 @@ struct ExaOffscreenBlock {
     CARD32 evictionCost;
     ExaOffscreenBlock* prev;
     INT32 align;
+    // The free blocks among themselves, in increasing offset (null ends).
+    ExaOffscreenBlock* nextFree;
+    ExaOffscreenBlock* prevFree;
 };
 
 // Migration scores.
@@ -109,6 +112,14 @@ struct ExaScreenPrivate {
     Bool optimizeMigration;
     CARD32 useCounter;
     int freeBlockCount;
+    // Bytes in free blocks, and a size no free block exceeds (raised by
+    // every release, made exact by a first-fit walk that finds nothing):
+    // a request above the bound skips the walk, whose outcome is known.
+    long long offscreenFreeBytes;
+    INT32 offscreenFreeBound;
+    CARD32 offscreenReleases;
+    ExaOffscreenBlock* firstFree;
+    ExaOffscreenBlock* lastFree;
     CARD32 lastDefragmentTime;
     CARD32 nextDefragmentTime;
     ExaAccessEntry access[EXA_NUM_PREPARE_INDICES];
