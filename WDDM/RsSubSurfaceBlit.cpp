@@ -86,7 +86,13 @@ namespace {
 typedef double Lanes __attribute__((vector_size(32)));
 typedef MINT32 IntLanes __attribute__((vector_size(16)));
 typedef MUINT8 ByteLanes __attribute__((vector_size(16)));
-constexpr ByteLanes kLowBytes = {0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12};
+// The low byte of each of the four integer lanes, in lane order, in the
+// first four bytes (both compilers know this builtin; only one knows the
+// two-operand shuffle).
+inline __attribute__((always_inline)) ByteLanes LowBytes(const IntLanes& q) {
+    const ByteLanes x = reinterpret_cast<const ByteLanes&>(q);
+    return __builtin_shufflevector(x, x, 0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12);
+}
 
 struct ProductTables {
     alignas(32) double adY[256][4];
@@ -139,7 +145,7 @@ inline __attribute__((always_inline)) void SpanBody(const MUINT8* yr, const MUIN
         q = q > 0 ? q : 0;
         q = q < 255 ? q : 255;
         // Lanes B, G, R, A: their low bytes are the word's bytes in order.
-        const ByteLanes b = __builtin_shuffle(reinterpret_cast<ByteLanes&>(q), kLowBytes);
+        const ByteLanes b = LowBytes(q);
         std::memcpy(out + i, &b, 4);
     }
 }
@@ -153,7 +159,7 @@ inline __attribute__((always_inline)) MUINT32 PixelWord(const double* py, const 
     IntLanes q = __builtin_convertvector(v, IntLanes);
     q = q > 0 ? q : 0;
     q = q < 255 ? q : 255;
-    const ByteLanes b = __builtin_shuffle(reinterpret_cast<ByteLanes&>(q), kLowBytes);
+    const ByteLanes b = LowBytes(q);
     MUINT32 w;
     std::memcpy(&w, &b, 4);
     return w;

@@ -114,7 +114,7 @@ void FixedFunctionVertex(benchmark::State& state) {
     vertex->uiBlend = 0;
     vertex->uiVertexFlags = 0;
     vertex->uiHardwareLevel = 6;
-    LightRecord light{};
+    RsLightRecord light{};
     light.uiType = 3;
     lighting->oActive.Append(light);
     lighting->uiBits = 1 | (1u << 1);
@@ -142,7 +142,7 @@ void FixedFunctionVertex(benchmark::State& state) {
     }
     pixel->oStages.Resize(0, TextureStageRecord{});
     pixel->oSamplers.Resize(0, SamplerRecord{});
-    lighting->oActive.Resize(0, LightRecord{});
+    lighting->oActive.Resize(0, RsLightRecord{});
     MDelete(pixel);
     MDelete(vertex);
     MDelete(lighting);

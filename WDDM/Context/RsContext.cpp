@@ -203,7 +203,7 @@ MBOOL RsContext::Init(RsContextHolder* poHolder) {
 
 void RsContext::Release() {
     for (MUINT32 i = 0; i < m_oLightTable.Size(); ++i) {
-        LightRecord* l = static_cast<LightRecord*>(m_oLightTable.At(i));
+        RsLightRecord* l = static_cast<RsLightRecord*>(m_oLightTable.At(i));
         if (l != nullptr) g_poAllocator->Free(l);
     }
     m_oLightTable.Clear();

@@ -245,8 +245,8 @@ public:
     ShaderConstantBlock* VertexBlock() const { return m_poVertexBlock; }
     Vec4f* StageConstants() const { return reinterpret_cast<Vec4f*>(m_poPixelBlock + 1); }
     const PtrVector& LightTable() const { return m_oLightTable; }
-    LightRecord* Light(MUINT32 n) const {
-        return n < m_oLightTable.Size() ? static_cast<LightRecord*>(m_oLightTable.At(n)) : nullptr;
+    RsLightRecord* Light(MUINT32 n) const {
+        return n < m_oLightTable.Size() ? static_cast<RsLightRecord*>(m_oLightTable.At(n)) : nullptr;
     }
     MUINT32 LockMask(MUINT32 n) const { return (m_auiLockMask[n >> 5] >> (n & 31)) & 1; }
     Mat4d* WorldD() { return m_aoWorldD; }

@@ -918,7 +918,7 @@ void RsContext::SetMaterialByFace(const float* pf, MUINT32 uiFace) {
 }
 
 MUINT32 RsContext::ActiveIndexOf(MUINT32 uiIndex) const {
-    const RecordArray<LightRecord>& a = m_poLighting->oActive;
+    const RecordArray<RsLightRecord>& a = m_poLighting->oActive;
     for (MUINT32 i = 0; i < a.Size(); ++i)
         if (a[i].uiIndex == uiIndex) return i;
     return 0xFFFFFFFFu;
@@ -939,9 +939,9 @@ MBOOL RsContext::StoreLight(MUINT32 uiIndex, const MUINT32* puiLight) {
                                 nullptr))
             return MFALSE;
     }
-    LightRecord* l = Light(uiIndex);
+    RsLightRecord* l = Light(uiIndex);
     if (l == nullptr) {
-        l = static_cast<LightRecord*>(g_poAllocator->Alloc(sizeof(LightRecord)));
+        l = static_cast<RsLightRecord*>(g_poAllocator->Alloc(sizeof(RsLightRecord)));
         if (l == nullptr) return MFALSE;
         l->Reset();
         m_oLightTable.m_ppBegin[uiIndex] = l;
@@ -960,7 +960,7 @@ MBOOL RsContext::EnableLight(MUINT32 uiIndex) {
         if (!m_poHolder->Extended() || !StoreLight(uiIndex, nullptr)) return MFALSE;
     }
     if (Light(uiIndex) == nullptr && !StoreLight(uiIndex, nullptr)) return MFALSE;
-    const LightRecord& l = *Light(uiIndex);
+    const RsLightRecord& l = *Light(uiIndex);
     MUINT32 pos = 0;
     while (pos < g.oActive.Size() && g.oActive[pos].uiDerived <= l.uiDerived) ++pos;
     if (!g.oActive.Insert(pos, 1, l)) return MFALSE;
@@ -981,15 +981,15 @@ void RsContext::DisableLight(MUINT32 uiIndex) {
 
 MBOOL RsContext::UpdateLight(MUINT32 uiIndex, const MUINT32* puiLight, MUINT32 uiPosition) {
     LightingGroup& g = *m_poLighting;
-    LightRecord& a = g.oActive[uiPosition];
+    RsLightRecord& a = g.oActive[uiPosition];
     if (a.uiType == puiLight[0]) {
         a.Set(uiIndex, puiLight);
-        if (LightRecord* t = Light(uiIndex)) t->Set(uiIndex, puiLight);
+        if (RsLightRecord* t = Light(uiIndex)) t->Set(uiIndex, puiLight);
         g.uiEnabledLights |= a.uiFlags;
         return MTRUE;
     }
     DisableLight(uiIndex);
-    if (LightRecord* t = Light(uiIndex)) t->Set(uiIndex, puiLight);
+    if (RsLightRecord* t = Light(uiIndex)) t->Set(uiIndex, puiLight);
     return EnableLight(uiIndex);
 }
 

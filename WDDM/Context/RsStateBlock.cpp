@@ -120,7 +120,7 @@ MUINT64 RsStateBlock::MarkKeys(MUINT32 uiKind, bool c) {
             return;
         }
         for (MUINT32 i = 0; i < table.Size(); ++i) {
-            const LightRecord* l = m_poContext->Light(i);
+            const RsLightRecord* l = m_poContext->Light(i);
             if (l == nullptr || l->uiType == 0) continue;
             lights.InsertKey(i);
             lightEnables.InsertKey(i);
@@ -280,7 +280,7 @@ MBOOL RsStateBlock::Capture() {
     };
     constants(vertexFloatConstants, vertexBoolConstants, vertexIntConstants, c.VertexConstants(), c.VertexBlock());
     for (auto* n = lights.First(); n != nullptr; n = lights.Next(n))
-        if (const LightRecord* l = c.Light(n->uiKey)) l->Get(n->oValue.w, nullptr);
+        if (const RsLightRecord* l = c.Light(n->uiKey)) l->Get(n->oValue.w, nullptr);
     const LightingGroup& lg = *c.Lighting();
     for (auto* n = lightEnables.First(); n != nullptr; n = lightEnables.Next(n)) n->oValue = 0;
     const MUINT32 active = LightingBits::kCount.Get(lg.uiBits);

@@ -17,7 +17,7 @@
 struct StateWords16 { MUINT32 w[16]; };
 struct StateWords4 { MUINT32 w[4]; };
 struct StateMaterial { float f[17]; };
-struct StateLight { MUINT32 w[LightRecord::kDescriptionWords]; };
+struct StateLight { MUINT32 w[RsLightRecord::kDescriptionWords]; };
 struct StateWindowRect { MINT32 x, y, w, h; };
 struct StateScissorRect { MINT32 x, y, w, h; };
 struct StateFloatPair { float a, b; };

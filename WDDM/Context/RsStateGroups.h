@@ -143,7 +143,7 @@ struct TextureStageRecord {
 // ---------------------------------------------------------------------------
 // Material and light records
 
-struct MaterialRecord {
+struct RsMaterialRecord {
     float afDiffuse[4];
     float afAmbient[4];
     float afSpecular[3];
@@ -160,10 +160,10 @@ struct MaterialRecord {
     void Reset();
     void ClearFlags() { uiFlags = 0; }
     void RaiseFlags() { uiFlags = 0xFFFFFFFFu; }
-    void UpdateFrom(const MaterialRecord& s);
+    void UpdateFrom(const RsMaterialRecord& s);
 };
 
-struct LightRecord {
+struct RsLightRecord {
     static constexpr MUINT32 kPoint = 1, kSpot = 2;
     static constexpr MUINT32 kDescriptionWords = 26;
 
@@ -191,10 +191,10 @@ struct LightRecord {
     void Reset();
     void ClearFlags() { uiFlags = 0; }
     void RaiseFlags() { uiFlags = 0xFFFFFFFFu; }
-    void UpdateFrom(const LightRecord& s);
+    void UpdateFrom(const RsLightRecord& s);
 };
-static_assert(sizeof(LightRecord) == 128);
-static_assert(offsetof(LightRecord, uiIndex) == 30 * 4);
+static_assert(sizeof(RsLightRecord) == 128);
+static_assert(offsetof(RsLightRecord, uiIndex) == 30 * 4);
 
 // ---------------------------------------------------------------------------
 // Constant blocks
@@ -349,9 +349,9 @@ struct LightingGroup {
     MUINT32 uiFlags;
     MUINT32 uiEnabledLights;
     float afAmbient[4];
-    MaterialRecord oFront;
-    MaterialRecord oBack;
-    RecordArray<LightRecord> oActive;
+    RsMaterialRecord oFront;
+    RsMaterialRecord oBack;
+    RecordArray<RsLightRecord> oActive;
     MUINT32 uiBits;
 
     void Init(RsContextHolder* poHolder);

@@ -153,7 +153,7 @@ void TextureStageRecord::UpdateFrom(const TextureStageRecord& s) {
 // ---------------------------------------------------------------------------
 // Materials and lights
 
-void MaterialRecord::Set(const float* pf) {
+void RsMaterialRecord::Set(const float* pf) {
     memcpy(afDiffuse, pf, 16);
     memcpy(afAmbient, pf + 4, 16);
     memcpy(afSpecular, pf + 8, 12);
@@ -164,7 +164,7 @@ void MaterialRecord::Set(const float* pf) {
     Derive();
 }
 
-void MaterialRecord::Get(float* pf) const {
+void RsMaterialRecord::Get(float* pf) const {
     memcpy(pf, afDiffuse, 16);
     memcpy(pf + 4, afAmbient, 16);
     memcpy(pf + 8, afSpecular, 12);
@@ -173,7 +173,7 @@ void MaterialRecord::Get(float* pf) const {
     pf[16] = fPower;
 }
 
-void MaterialRecord::Derive() {
+void RsMaterialRecord::Derive() {
     MUINT32 d = uiDerived & ~0x3FFu;
     if (AllBits(afDiffuse, 4, 0)) d |= 1u << 0;
     if (AllBits(afDiffuse, 4, kOne)) d |= 1u << 1;
@@ -191,12 +191,12 @@ void MaterialRecord::Derive() {
     }
 }
 
-void MaterialRecord::Reset() {
+void RsMaterialRecord::Reset() {
     memset(this, 0, sizeof *this);
     Derive();
 }
 
-void MaterialRecord::UpdateFrom(const MaterialRecord& s) {
+void RsMaterialRecord::UpdateFrom(const RsMaterialRecord& s) {
     uiFlags = 0;
     if (uiVersion == s.uiVersion) return;
     uiVersion = s.uiVersion;
@@ -228,17 +228,17 @@ struct LightField {
     MUINT32 uiBytes;
 };
 constexpr LightField kLightFields[] = {
-    {0, offsetof(LightRecord, uiType), 4},         {1, offsetof(LightRecord, afDiffuse), 16},
-    {5, offsetof(LightRecord, afSpecular), 16},    {9, offsetof(LightRecord, afAmbient), 16},
-    {13, offsetof(LightRecord, afPosition), 12},   {16, offsetof(LightRecord, afDirection), 12},
-    {19, offsetof(LightRecord, fRange), 4},        {20, offsetof(LightRecord, fFalloff), 4},
-    {21, offsetof(LightRecord, afAttenuation), 12}, {24, offsetof(LightRecord, fTheta), 4},
-    {25, offsetof(LightRecord, fPhi), 4},
+    {0, offsetof(RsLightRecord, uiType), 4},         {1, offsetof(RsLightRecord, afDiffuse), 16},
+    {5, offsetof(RsLightRecord, afSpecular), 16},    {9, offsetof(RsLightRecord, afAmbient), 16},
+    {13, offsetof(RsLightRecord, afPosition), 12},   {16, offsetof(RsLightRecord, afDirection), 12},
+    {19, offsetof(RsLightRecord, fRange), 4},        {20, offsetof(RsLightRecord, fFalloff), 4},
+    {21, offsetof(RsLightRecord, afAttenuation), 12}, {24, offsetof(RsLightRecord, fTheta), 4},
+    {25, offsetof(RsLightRecord, fPhi), 4},
 };
-static_assert(kLightFields[10].uiWord + 1 == LightRecord::kDescriptionWords);
+static_assert(kLightFields[10].uiWord + 1 == RsLightRecord::kDescriptionWords);
 }  // namespace
 
-void LightRecord::Set(MUINT32 uiLightIndex, const MUINT32* p) {
+void RsLightRecord::Set(MUINT32 uiLightIndex, const MUINT32* p) {
     uiFlags = 0;
     for (const LightField& f : kLightFields) memcpy(reinterpret_cast<MUINT8*>(this) + f.uiOffset, p + f.uiWord, f.uiBytes);
     afPosition[3] = 1.0f;
@@ -249,12 +249,12 @@ void LightRecord::Set(MUINT32 uiLightIndex, const MUINT32* p) {
     Derive();
 }
 
-void LightRecord::Get(MUINT32* p, MUINT32* puiIndex) const {
+void RsLightRecord::Get(MUINT32* p, MUINT32* puiIndex) const {
     for (const LightField& f : kLightFields) memcpy(p + f.uiWord, reinterpret_cast<const MUINT8*>(this) + f.uiOffset, f.uiBytes);
     if (puiIndex != nullptr) *puiIndex = uiIndex;
 }
 
-void LightRecord::Derive() {
+void RsLightRecord::Derive() {
     MUINT32 d = uiDerived & ~((1u << 1) | (1u << 2) | (7u << 5));
     if (uiType == kSpot) d |= 1u << 5;
     else if (uiType == kPoint) d |= 1u << 6;
@@ -275,12 +275,12 @@ void LightRecord::Derive() {
     }
 }
 
-void LightRecord::Reset() {
+void RsLightRecord::Reset() {
     memset(this, 0, sizeof *this);
     Derive();
 }
 
-void LightRecord::UpdateFrom(const LightRecord& s) {
+void RsLightRecord::UpdateFrom(const RsLightRecord& s) {
     uiFlags = 0;
     if (uiIndex == s.uiIndex && uiType == s.uiType && uiVersion == s.uiVersion) return;
     uiIndex = s.uiIndex;
@@ -544,14 +544,14 @@ void LightingGroup::ClearFlags() {
     uiFlags = uiEnabledLights = 0;
     oFront.ClearFlags();
     oBack.ClearFlags();
-    for (LightRecord& l : oActive) l.ClearFlags();
+    for (RsLightRecord& l : oActive) l.ClearFlags();
 }
 
 void LightingGroup::RaiseFlags() {
     uiFlags = uiEnabledLights = 0xFFFFFFFFu;
     oFront.RaiseFlags();
     oBack.RaiseFlags();
-    for (LightRecord& l : oActive) l.RaiseFlags();
+    for (RsLightRecord& l : oActive) l.RaiseFlags();
 }
 
 void LightingGroup::UpdateFrom(const LightingGroup& s) {
@@ -568,7 +568,7 @@ void LightingGroup::UpdateFrom(const LightingGroup& s) {
         if (oBack.uiFlags != 0) uiFlags |= 1u << 9;
     }
     const MUINT32 n = LightingBits::kCount.Get(s.uiBits);
-    LightRecord proto{};
+    RsLightRecord proto{};
     proto.Reset();
     // The mirror was chosen by its key, which covers the light count.
     if (!oActive.Resize(n < s.oActive.Size() ? n : s.oActive.Size(), proto)) return;
@@ -579,7 +579,7 @@ void LightingGroup::UpdateFrom(const LightingGroup& s) {
 }
 
 MBOOL LightingGroup::CopyFrom(const LightingGroup& s) {
-    LightRecord proto{};
+    RsLightRecord proto{};
     proto.Reset();
     if (!oActive.Resize(s.oActive.Size(), proto)) return MFALSE;
     uiFlags = s.uiFlags;

@@ -28,7 +28,10 @@ void BrdgHandleRecord::Copy(BrdgHandleRecord* poTarget, const BrdgHandleRecord* 
 }
 
 void BrdgSurface::ConstructDesc(BrdgSurfDesc* poDesc) {
-    MemFill(&poDesc->m_oHead.m_oOpt, 0, 48);
+    // Every byte: the fields the initialiser does not compute (mode, level,
+    // layer, the memory configuration) are read by callers that set only
+    // the size and format, and the whole descriptor crosses to the kernel.
+    MemFill(poDesc, 0, sizeof *poDesc);
     poDesc->m_oHead.m_oOpt.m_auiWord[12] = Zor::kMemConfigUnset;
     poDesc->m_oHead.m_oOpt.m_auiWord[1] = 1u << 16;  // depth 1
     poDesc->m_uiStatus = 0;

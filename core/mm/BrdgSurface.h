@@ -58,7 +58,7 @@ struct BrdgSurface {
     static void Init(BrdgSurface* poSurface, MUINT32 uiDescCount);
     // Gives the three parts back and clears the pointers; null parts are skipped.
     static void Free(BrdgSurface* poSurface);
-    // Construction of a client descriptor: options zero but the depth (1) and
-    // an unset memory configuration, status 0, the 23 slots reset.
+    // Construction of a client descriptor: every field zero but the depth
+    // option (1) and an unset memory configuration option, the 23 slots reset.
     static void ConstructDesc(BrdgSurfDesc* poDesc);
 };

@@ -250,7 +250,15 @@ void KernelRequester::ExecuteDma(MUINT32, BmBuffer* poBuffer, void** ppvCpu, MUI
     poRec->m_ullSize = sizeof *poRec;
     poRec->m_uiNextSize = uiNextSize;
     poRec->m_uiCommandBytes = uiSize;
-    if (poChunks != nullptr) poRec->m_oChunks = *poChunks;
+    if (poChunks != nullptr) {
+        // The count and the chunks it names; the unused entries go as zero,
+        // not as whatever the caller's list held there.
+        const MUINT32 uiCount =
+            poChunks->m_uiCount < BrdgChunkList::kMaxChunks ? poChunks->m_uiCount : BrdgChunkList::kMaxChunks;
+        poRec->m_oChunks.m_uiCount = poChunks->m_uiCount;
+        poRec->m_oChunks.m_uiReserved = poChunks->m_uiReserved;
+        for (MUINT32 i = 0; i < uiCount; ++i) poRec->m_oChunks.m_aoChunks[i] = poChunks->m_aoChunks[i];
+    }
     poRec->m_oBuffer.m_poBuffer = poBuffer->m_poBuffer;
     poRec->m_oBuffer.m_poSyncTarget = poBuffer->m_poSyncTarget;
     poRec->m_oBuffer.m_uiSyncValue = poBuffer->m_uiSyncValue;

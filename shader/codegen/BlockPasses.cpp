@@ -124,6 +124,8 @@ bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWho
 
 MBOOL LaneIndex::Build(const IrInstrVector& form, MUINT32 uiKinds) {
     m_defs.Clear();
+    m_defsLane0.Clear();
+    m_defsLane1.Clear();
     m_uses.Clear();
     m_added.Clear();
     const MUINT32 n = form.Size();
@@ -150,6 +152,16 @@ MBOOL LaneIndex::Build(const IrInstrVector& form, MUINT32 uiKinds) {
     }
     SortKeys(m_defs);
     SortKeys(m_uses);
+    MUINT32 lane0 = 0, lane1 = 0;
+    for (const MUINT64 e : m_defs) {
+        lane0 += (e & kLane0Flag) != 0;
+        lane1 += (e & kLane1Flag) != 0;
+    }
+    if (!m_defsLane0.Reserve(lane0 + 1) || !m_defsLane1.Reserve(lane1 + 1)) return MFALSE;
+    for (const MUINT64 e : m_defs) {
+        if ((e & kLane0Flag) != 0) m_defsLane0.PushBack(e);
+        if ((e & kLane1Flag) != 0) m_defsLane1.PushBack(e);
+    }
     m_uiLast = n - 1;
     return MTRUE;
 }

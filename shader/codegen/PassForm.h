@@ -344,6 +344,8 @@ public:
     }
     void Swap(LaneIndex& other) {
         m_defs.Swap(other.m_defs);
+        m_defsLane0.Swap(other.m_defsLane0);
+        m_defsLane1.Swap(other.m_defsLane1);
         m_uses.Swap(other.m_uses);
         m_added.Swap(other.m_added);
         const MUINT32 last = m_uiLast, kinds = m_uiKinds;
@@ -358,8 +360,8 @@ public:
         const bool ownLane0 = (r & (kLane0 | kLane1)) == kLane0;
         const MUINT64 otherLane = ownLane0 ? kLane1Flag : kLane0Flag;
         const MUINT64 ownLane = ownLane0 ? kLane0Flag : kLane1Flag;
-        const MUINT32 a = First(m_defs, Key(r), i + 1, m_uiLast, otherLane, m_uiLast);
-        const MUINT32 b = First(m_defs, Key(r), i + 1, m_uiLast, ownLane, m_uiLast);
+        const MUINT32 a = First(DefsOf(otherLane), Key(r), i + 1, m_uiLast, otherLane, m_uiLast);
+        const MUINT32 b = First(DefsOf(ownLane), Key(r), i + 1, m_uiLast, ownLane, m_uiLast);
         const MUINT32 m = iLower > i ? iLower : i;
         if (!(b > m && a > m)) return false;
         const MUINT32 hi = a < b ? a : b;
@@ -392,11 +394,20 @@ private:
                              kPlainLane1Flag = 16, kAnyFlag = 32;
     static constexpr MUINT32 kShift = 6, kNone = ~0u;
     CgVector<MUINT64> m_defs;
+    // The entries of m_defs that write lane 0, and those that write lane 1:
+    // the next write of one lane is found without passing over the other
+    // lane's (a register written in one lane many times over would make
+    // each search walk all of them).
+    CgVector<MUINT64> m_defsLane0;
+    CgVector<MUINT64> m_defsLane1;
     CgVector<MUINT64> m_uses;
     CgVector<MUINT64> m_added;  // the operands appended since the index was made, sorted
     MUINT32 m_uiLast = 0;
     MUINT32 m_uiKinds = 0;  // the kinds whose reads are filed
 
+    const CgVector<MUINT64>& DefsOf(MUINT64 laneFlag) const {
+        return laneFlag == kLane0Flag ? m_defsLane0 : m_defsLane1;
+    }
     static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
     static MUINT64 At(MUINT32 x) { return static_cast<MUINT64>(x) << kShift; }
     static bool Same(MUINT64 e, MUINT64 key) { return (e >> 32) == (key >> 32); }

@@ -40,7 +40,7 @@ public:
     }
     MUINT32 LightCount() const { return LightingBits::kCount.Get(m_s.m_oFixedRecord.uiBits); }
     MUINT32 LightType(MUINT32 i) const {
-        const RecordArray<LightRecord>& a = m_s.m_oFixedRecord.oActive;
+        const RecordArray<RsLightRecord>& a = m_s.m_oFixedRecord.oActive;
         return i < a.Size() ? a[i].uiType : 0;
     }
     MBOOL UpdatePointLight(MUINT32 i, bool bDouble) { return Moved([&] { m_s.UpdatePointLight(i, bDouble); }); }
@@ -372,14 +372,14 @@ Vec4f Position(const Mat4d& m, const Vec4f& p) {
 }
 
 template <class Matrix>
-void PointLight(const Matrix& lightDir, const Matrix* view, bool gl, const LightRecord& l, float* o) {
+void PointLight(const Matrix& lightDir, const Matrix* view, bool gl, const RsLightRecord& l, float* o) {
     const float* p = l.afPosition;
     o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 1.0f;
     if (!gl && view != nullptr) {
         const Vec4f q = Position(*view, Vec4f(p[0], p[1], p[2], 1.0f));
         o[0] = q.x, o[1] = q.y, o[2] = q.z, o[3] = -1.0f;
     }
-    if (l.uiType == LightRecord::kSpot) {
+    if (l.uiType == RsLightRecord::kSpot) {
         const float* d = l.afDirection;
         Vec3f dir = gl ? Vec3f(-d[0], -d[1], -d[2]) : Direction(lightDir, -d[0], -d[1], -d[2]);
         dir.Normalize();
@@ -404,7 +404,7 @@ void PointLight(const Matrix& lightDir, const Matrix* view, bool gl, const Light
 }
 
 template <class Matrix>
-void DirectionalLight(const Matrix& lightDir, bool gl, const LightRecord& l, float* o) {
+void DirectionalLight(const Matrix& lightDir, bool gl, const RsLightRecord& l, float* o) {
     Vec3f dir = gl ? Vec3f(l.afPosition[0], l.afPosition[1], l.afPosition[2])
                    : Direction(lightDir, -l.afDirection[0], -l.afDirection[1], -l.afDirection[2]);
     dir.Normalize();
@@ -413,8 +413,8 @@ void DirectionalLight(const Matrix& lightDir, bool gl, const LightRecord& l, flo
 
 }  // namespace
 
-void PipelineShaderState::ApplyMaterial(const LightRecord& l, float* o) const {
-    const MaterialRecord& m = m_oFixedRecord.oFront;
+void PipelineShaderState::ApplyMaterial(const RsLightRecord& l, float* o) const {
+    const RsMaterialRecord& m = m_oFixedRecord.oFront;
     const MUINT32* src = m_oVsFixedDesc.m_auiMaterialSource;
     // A colour taken from the vertex is the light's own; else the product
     // with the material's. Two-sided lighting multiplies every colour by
@@ -428,7 +428,7 @@ void PipelineShaderState::ApplyMaterial(const LightRecord& l, float* o) const {
 
 void PipelineShaderState::UpdatePointLight(MUINT32 i, bool bDouble) {
     if (i >= m_vLightOut.Size() || i >= m_oFixedRecord.oActive.Size()) return;
-    const LightRecord& l = m_oFixedRecord.oActive[i];
+    const RsLightRecord& l = m_oFixedRecord.oActive[i];
     const bool gl = (m_oVertexRecord.uiVertexFlags & 0x80) != 0;
     float o[28];
     memcpy(o, m_vLightOut[i].auiWords, sizeof o);
@@ -440,7 +440,7 @@ void PipelineShaderState::UpdatePointLight(MUINT32 i, bool bDouble) {
 
 void PipelineShaderState::UpdateDirectionalLight(MUINT32 i, bool bDouble) {
     if (i >= m_vLightOut.Size() || i >= m_oFixedRecord.oActive.Size()) return;
-    const LightRecord& l = m_oFixedRecord.oActive[i];
+    const RsLightRecord& l = m_oFixedRecord.oActive[i];
     const bool gl = (m_oVertexRecord.uiVertexFlags & 0x80) != 0;
     float o[28];
     memcpy(o, m_vLightOut[i].auiWords, sizeof o);

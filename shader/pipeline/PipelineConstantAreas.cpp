@@ -96,7 +96,7 @@ void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAre
         a->paGroupMatrices = Vectors(&s.m_oVertexRecord.pTexture[0].m_aElements[0]);
         a->uiGroupMatrixVectors = kGroupMatrixVectors;
     }
-    static_assert(offsetof(MaterialRecord, afEmissive) + 16 == 4 * sizeof(Vec));
+    static_assert(offsetof(RsMaterialRecord, afEmissive) + 16 == 4 * sizeof(Vec));
     a->paMaterialLeading = Vectors(s.m_oFixedRecord.afAmbient);
     a->apMaterialArea[0] = Vectors(s.m_oFixedRecord.oFront.afDiffuse);
     a->apMaterialArea[1] = Vectors(s.m_oFixedRecord.oBack.afDiffuse);

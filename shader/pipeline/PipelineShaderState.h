@@ -229,7 +229,7 @@ public:
     // vector of directional lights, in eye space; the colour products last.
     void UpdatePointLight(MUINT32 i, bool bDouble);
     void UpdateDirectionalLight(MUINT32 i, bool bDouble);
-    void ApplyMaterial(const LightRecord& roLight, float* pfOut) const;
+    void ApplyMaterial(const RsLightRecord& roLight, float* pfOut) const;
     // The five constants of every sampler the stage's programs use (sizes,
     // reciprocals, level range, tile counts), from its binding record. The
     // vertex step fails on sampler bits 17 to 31; the pixel one ignores bits

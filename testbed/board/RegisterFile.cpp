@@ -45,10 +45,11 @@ std::uint8_t RegisterFile::Read8(std::uint32_t offset) {
 }
 
 void RegisterFile::Log(const Write& w) {
-    if (writes_.size() >= kMaxLoggedWrites)
-        writes_.erase(writes_.begin(), writes_.begin() + static_cast<std::ptrdiff_t>(kMaxLoggedWrites / 2));
-    writes_.push_back(w);
     ++writeCount_;
+    if (logLimit_ == 0) return;
+    if (writes_.size() >= logLimit_)
+        writes_.erase(writes_.begin(), writes_.begin() + static_cast<std::ptrdiff_t>((logLimit_ + 1) / 2));
+    writes_.push_back(w);
 }
 
 void RegisterFile::Write32(std::uint32_t offset, std::uint32_t value) {

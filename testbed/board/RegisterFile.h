@@ -58,6 +58,13 @@ public:
     // The log keeps the latest writes: past kMaxLoggedWrites the older half
     // goes, so a long run's log stays bounded. WriteCount counts them all.
     static constexpr std::size_t kMaxLoggedWrites = std::size_t{1} << 22;
+    // A process that never reads the log keeps at most `limit` writes
+    // (none for 0); WriteCount goes on counting every one.
+    void LimitLog(std::size_t limit) {
+        logLimit_ = limit < kMaxLoggedWrites ? limit : kMaxLoggedWrites;
+        if (writes_.size() > logLimit_) writes_.erase(writes_.begin(), writes_.end() - static_cast<std::ptrdiff_t>(logLimit_));
+        writes_.shrink_to_fit();
+    }
     const std::vector<Write>& Writes() const { return writes_; }
     std::uint64_t WriteCount() const { return writeCount_; }
     std::uint64_t ReadCount() const { return reads_; }
@@ -89,6 +96,7 @@ private:
     void Log(const Write& w);
 
     std::vector<Write> writes_;
+    std::size_t logLimit_ = kMaxLoggedWrites;
     std::uint64_t writeCount_ = 0;
     std::uint64_t reads_ = 0;
     bool present_ = true;

@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
         // system pages (the X build has none), and the engine reaching those
         // pages at their bus addresses.
         board.Board().Registry().erase("MmFlags");
+        // Nothing in this process reads the register-write log: kept, it
+        // grew by about 1.2 MB each x11perf run of a living server.
+        board.Board().Registers().LimitLog(0);
         board.Engine().Map(tb::kKdHostPagesBus, tb::kKdHostPagesBytes, static_cast<std::uint8_t*>(hostPages));
         // The display board with its monitors on the board's registers.
         tb::SimXDisplay display(board.Board().Base());

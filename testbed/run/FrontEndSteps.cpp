@@ -192,7 +192,7 @@ bool FixedFunction() {
         vertex->uiBlend = 0;
         vertex->uiVertexFlags = 0;
         vertex->uiHardwareLevel = 6;
-        LightRecord light{};
+        RsLightRecord light{};
         light.uiType = 3;
         ok = lighting->oActive.Append(light);
         lighting->uiBits = 1 | (1u << 1);

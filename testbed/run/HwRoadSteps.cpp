@@ -147,7 +147,7 @@ bool CheckQuadState(GLCoreLink& link, GlDeviceRecord* poRecord, const HwRoadQuad
                                f->m_aStages[0].m_oColour.m_aArgs[0].m_uiSource == 0 &&
                                f->m_aStages[0].m_oColour.m_aArgs[1].m_uiSource != 0,
                            "the fragment program multiplies the texture by the primary colour");
-    const LightRecord* l = c.Light(1);
+    const RsLightRecord* l = c.Light(1);
     if (l != nullptr)
         std::printf("   render context: light 1 type %u diffuse %.3g %.3g %.3g position %.3g %.3g %.3g\n", l->uiType,
                     l->afDiffuse[0], l->afDiffuse[1], l->afDiffuse[2], l->afPosition[0], l->afPosition[1],

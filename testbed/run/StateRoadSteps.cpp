@@ -34,12 +34,12 @@ bool Bound(void* pv, GlDeviceRecord* poRecord) {
 }
 
 void PrintContext(const RsContext& c) {
-    const LightRecord* l = c.Light(1);
+    const RsLightRecord* l = c.Light(1);
     if (l != nullptr)
         std::printf("   render context: light 1 type %u diffuse %.3g %.3g %.3g position %.3g %.3g %.3g\n", l->uiType,
                     l->afDiffuse[0], l->afDiffuse[1], l->afDiffuse[2], l->afPosition[0], l->afPosition[1],
                     l->afPosition[2]);
-    const MaterialRecord& m = c.Lighting()->oFront;
+    const RsMaterialRecord& m = c.Lighting()->oFront;
     std::printf("   render context: front material diffuse %.3g %.3g %.3g power %.3g\n", m.afDiffuse[0],
                 m.afDiffuse[1], m.afDiffuse[2], m.fPower);
     for (MUINT32 t : {1u, 3u, 7u}) {
@@ -62,14 +62,14 @@ bool Drawn(void* pv, MUINT32 n, GlDeviceRecord* poRecord, MUINT32 uiCalls, MUINT
     if (n == 1 || n == 3) PrintContext(poRecord->MainContext());
     bool ok = RenderCheck(!sent.ranges.empty(), "the quad drawn");
     if (n == 1) {
-        const LightRecord* l = poRecord->MainContext().Light(1);
+        const RsLightRecord* l = poRecord->MainContext().Light(1);
         ok = ok && RenderCheck(l != nullptr && l->uiType == 1 && l->afDiffuse[2] == 0.75f &&
                                    poRecord->MainContext().Lighting()->oFront.fPower == 16.0f,
                                "light 0's record and the material in the render context");
     }
     if (n == 2) ok = ok && RenderCheck(uiCalls == 0, "the identical draw sends no state");
     if (n == 3) {
-        const LightRecord* l = poRecord->MainContext().Light(1);
+        const RsLightRecord* l = poRecord->MainContext().Light(1);
         ok = ok && RenderCheck(uiCalls == uiLighting && uiLighting > 0 && l != nullptr && l->afDiffuse[0] == 1.0f,
                                "the changed light sends only lighting calls");
     }

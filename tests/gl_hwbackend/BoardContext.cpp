@@ -39,7 +39,7 @@ MUINT32 BoardContext::StageState(MUINT32 uiStage, MUINT32 uiType) const {
 }
 
 MUINT32 BoardContext::LightType(MUINT32 uiIndex) const {
-    const LightRecord* l = m_poParts->harness->context->Light(uiIndex);
+    const RsLightRecord* l = m_poParts->harness->context->Light(uiIndex);
     return l != nullptr ? l->uiType : 0;
 }
 

@@ -18,7 +18,7 @@ RsContext* CoreAux(GlDeviceRecord* poRecord) { return poRecord != nullptr ? Link
 
 CoreLightView CoreLight(const RsContext* poContext, MUINT32 uiIndex) {
     CoreLightView v;
-    const LightRecord* l = poContext->Light(uiIndex);
+    const RsLightRecord* l = poContext->Light(uiIndex);
     if (l == nullptr) return v;
     v.type = l->uiType;
     std::memcpy(v.diffuse, l->afDiffuse, sizeof v.diffuse);
@@ -33,7 +33,7 @@ CoreLightView CoreLight(const RsContext* poContext, MUINT32 uiIndex) {
 
 CoreMaterialView CoreMaterial(const RsContext* poContext, MUINT32 uiFace) {
     CoreMaterialView v;
-    const MaterialRecord& m = uiFace == 2 ? poContext->Lighting()->oBack : poContext->Lighting()->oFront;
+    const RsMaterialRecord& m = uiFace == 2 ? poContext->Lighting()->oBack : poContext->Lighting()->oFront;
     std::memcpy(v.diffuse, m.afDiffuse, sizeof v.diffuse);
     std::memcpy(v.ambient, m.afAmbient, sizeof v.ambient);
     std::memcpy(v.emissive, m.afEmissive, sizeof v.emissive);

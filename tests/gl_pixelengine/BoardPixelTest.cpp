@@ -859,22 +859,66 @@ TEST_F(BoardPixelTest, ZoomsAndPositionsOutsideTheRangeStayBounded) {
     EXPECT_TRUE(std::isfinite(q.vertices[2][0]));
 }
 
-// A copy through memory whose buffer size passes 64 bits copies nothing:
-// 1073774529 x 1073709120 RGBA floats would wrap to 63 MB, into which the
-// read would write rows 17 GB apart.
-TEST_F(BoardPixelTest, ACopyTooLargeForMemoryCopiesNothing) {
+// A copy of sizes whose buffer would pass 64 bits (1073774529 x 1073709120
+// RGBA floats would wrap to 63 MB, into which the read would write rows
+// 17 GB apart) reads only what the window holds: no error, and the depth
+// of the whole window copied onto itself is as it was.
+TEST_F(BoardPixelTest, ACopyOfSizesPastMemoryCopiesOnlyTheWindow) {
     E::glReadBuffer(0x0405);
     E::glPixelZoom(2.0f, 2.0f);  // the surface copy does not zoom: through memory
     E::glWindowPos2i(0, 0);
     E::glCopyPixels(0, 0, 1073774529, 1073709120, 0x1800);
-    E::glCopyPixels(0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0x1801);
     E::glPixelZoom(1.0f, 1.0f);
+    E::glCopyPixels(0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0x1801);
     EXPECT_EQ(Error(), 0u);
-    EXPECT_EQ(Context().m_oPixelEngine.SmallCacheSize(), 0u) << "nothing drawn";
     const std::vector<MUINT32> depth = SurfaceWords(Context().GetDepthSurface());
     ASSERT_EQ(depth.size(), size_t(kW) * kH);
     for (MINT32 y = 0; y < kH; ++y)
         for (MINT32 x = 0; x < kW; ++x) ASSERT_EQ(depth[size_t(y) * kW + x], DepthStencilPattern(x, y)) << x << "," << y;
+}
+
+// A stencil copy of a rectangle partly outside the window copies the part
+// the window holds, each pixel where GL places it (the raster position plus
+// its offset in the rectangle, zoomed; a window pixel takes the source
+// pixel its centre falls in). Pixels read from outside the window have no
+// value: what they would cover stays as it was, as does the rest.
+TEST_F(BoardPixelTest, ACopyFromPartlyOutsideTheWindowCopiesThePartItHolds) {
+    struct Case {
+        GLint x, y;
+        GLsizei w, h;
+        GLint rx, ry;
+        GLfloat zx, zy;
+    };
+    const Case kCases[] = {
+        {-3, -2, 8, 6, 20, 20, 1, 1},
+        {60, 45, 9, 7, 10, 5, 2, 2},             // past the far corner, zoomed
+        {-40, -30, 4097, 4097, 0, 0, 1, 1},      // the whole window, moved
+        {-4000, -3000, 4097, 4097, 5, 7, 1, 1},  // the window's part lands past it: nothing
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.x << "," << c.y << " to " << c.rx << "," << c.ry);
+        FillDepth();
+        E::glPixelZoom(c.zx, c.zy);
+        E::glWindowPos2i(c.rx, c.ry);
+        E::glCopyPixels(c.x, c.y, c.w, c.h, 0x1802);
+        E::glPixelZoom(1, 1);
+        ASSERT_EQ(Error(), 0u);
+        const std::vector<MUINT32> depth = SurfaceWords(Context().GetDepthSurface());
+        ASSERT_EQ(depth.size(), size_t(kW) * kH);
+        MUINT32 uiDiffering = 0;
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const double i = std::floor((x + 0.5 - c.rx) / c.zx), j = std::floor((y + 0.5 - c.ry) / c.zy);
+                const double sx = c.x + i, sy = c.y + j;
+                const bool bCopied = i >= 0 && i < c.w && j >= 0 && j < c.h && sx >= 0 && sx < kW && sy >= 0 && sy < kH;
+                const MUINT8 e = bCopied ? StencilPattern(MINT32(sx), MINT32(sy)) : StencilPattern(x, y);
+                const MUINT32 uiWord = depth[size_t(y) * kW + x];
+                if ((uiWord & 0xFF) != e && ++uiDiffering < 8)
+                    ADD_FAILURE() << "stencil at " << x << "," << y << ": " << (uiWord & 0xFF) << " for " << int(e);
+                EXPECT_EQ(uiWord >> 8, DepthPattern(x, y)) << "the depth stays at " << x << "," << y;
+            }
+        EXPECT_EQ(uiDiffering, 0u);
+    }
 }
 
 // The auxiliary hardware context receives the per-fragment state of the
@@ -1696,6 +1740,10 @@ TEST_F(BoardPixelTest, CopiesEqualMesas) {
         {0x1802, 3, 4, 6, 5, 30, 20, 1, 1, 1, false, false},    // stencil
         {0x1802, 3, 4, 9, 7, 6, 8, 1, 1, 1, false, false},      // stencil overlapping
         {0x1802, 1, 1, 3, 2, 40, 10, 2, 2, 1, false, true},     // stencil zoomed and scissored
+        // Destinations past the window, of sources it holds.
+        {0x1802, 3, 2, 9, 7, 50, 40, 2, 2, 1, false, false},
+        {0x1802, 0, 0, 4097, 4097, 10, 10, 1, 1, 1, false, false},
+        {0x1802, 0, 0, 4097, 4097, 3, 2, 2, 3, 1, false, false},
     };
     const MINT32 kScissor[4] = {32, 21, 4, 10};
     // Whether a copy's source and destination boxes overlap.

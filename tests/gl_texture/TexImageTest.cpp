@@ -79,6 +79,11 @@ TEST_F(TexImageTest, ErrorsOfTheImageCommands) {
         {"1-D width 0 with a border", true, [&] { E::glTexImage1D(k1D, 0, kRgba, 0, 1, kRgba, kUbyte, nullptr); }, 0x501},
         {"width 0 without a border", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 0, 4, 0, kRgba, kUbyte, nullptr); }, 0},
         {"a negative width", true, [&] { E::glTexImage2D(k2D, 0, kRgba, -1, 1, 0, kRgba, kUbyte, nullptr); }, 0x501},
+        // The borders taken from the least int (an overflow the sanitizers see).
+        {"the least width with a border", true,
+         [&] { E::glTexImage2D(k2D, 0, kRgba, INT32_MIN, 4, 1, kRgba, kUbyte, nullptr); }, 0x501},
+        {"the least depth with a border", true,
+         [&] { E::glTexImage3D(k3D, 0, kRgba, 4, 4, INT32_MIN, 1, kRgba, kUbyte, nullptr); }, 0x501},
         {"a cube face of 64x32", true, [&] { E::glTexImage2D(kPosX, 0, kRgba, 64, 32, 0, kRgba, kUbyte, nullptr); }, 0x501},
         {"64x32 on the cube-map proxy", true,
          [&] { E::glTexImage2D(kProxyCube, 0, kRgba, 64, 32, 0, kRgba, kUbyte, nullptr); }, 0},

@@ -222,4 +222,23 @@ TEST(RegisterFileLog, KeepsTheLatestWritesWithinItsLimit) {
     EXPECT_EQ(regs.WriteCount(), 0u);
 }
 
+// A process that reads no log limits it: a limit of 3 keeps the latest
+// writes within it, 0 keeps none, and the count and the registers see every
+// write either way.
+TEST(RegisterFileLog, ALimitedLogKeepsAtMostItsLimit) {
+    for (const std::size_t limit : {std::size_t{3}, std::size_t{0}}) {
+        SCOPED_TRACE(limit);
+        tb::RegisterFile regs;
+        regs.Write32(0x100, 7);
+        regs.LimitLog(limit);
+        for (std::uint32_t i = 0; i < 1000; ++i) {
+            regs.Write32(0x104, i);
+            ASSERT_LE(regs.Writes().size(), limit);
+        }
+        EXPECT_EQ(regs.WriteCount(), 1001u);
+        EXPECT_EQ(regs.Peek(0x104), 999u);
+        if (limit != 0) EXPECT_EQ(regs.Writes().back().value, 999u);
+    }
+}
+
 }  // namespace

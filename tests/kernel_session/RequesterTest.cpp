@@ -3,6 +3,7 @@
 // draw-on-sync buffers posted at vertical sync; with the checks on handles,
 // sizes and indices that come from clients, and the bounded waits.
 #include <cstring>
+#include <vector>
 
 #include "SessionFixture.h"
 #include "core/mm/BrdgSurface.h"
@@ -161,6 +162,34 @@ TEST_F(RequesterTest, DrawingBufferIsASurfaceOfTheSession) {
     EXPECT_GE(a->m_uiSize, 128u);
     requester->DestroySurface(session, handle);
     EXPECT_EQ(Sess()->m_oAllocations.m_uiCount, 0u);
+}
+
+// A descriptor constructed over stale memory keeps none of it: the drawing
+// buffer's sets only its size, format and memory type, and its layout reads
+// the mode and level as well (a stale mode would tile the buffer). The
+// drawing buffer's descriptor comes from the allocator, which hands out
+// again the block of that size just freed full of the pattern.
+TEST_F(RequesterTest, DescriptorsAndTheDrawingBufferStartFromZero) {
+    std::vector<std::uint8_t> stale(sizeof(BrdgSurfDesc), 0xA5);
+    auto* d = reinterpret_cast<BrdgSurfDesc*>(stale.data());
+    BrdgSurface::ConstructDesc(d);
+    EXPECT_EQ(d->Options().Depth(), 1u);
+    EXPECT_EQ(d->Options().MemConfig(), Zor::kMemConfigUnset);
+    for (const MUINT32 v : {d->m_uiMEMCONFIG, d->m_uiStatus, d->m_uiWidth, d->m_eMode, d->m_eLevel, d->m_eFormat,
+                            d->m_uiHighNibble, d->m_uiLayer, d->m_uiLocationBase, d->m_uiSize})
+        EXPECT_EQ(v, 0u);
+
+    void* p = g_poAllocator->Alloc(sizeof(BrdgSurfDesc));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0xA5, sizeof(BrdgSurfDesc));
+    g_poAllocator->Free(p);
+    MUINT32 offset = 0, handle = 0, location = 9;
+    ASSERT_TRUE(requester->GetDrawingBuffer(session, &offset, &handle, &location));
+    MmAllocation* a = requester->Surface(handle);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->m_oLayout.m_uiMode, 0u) << "linear";
+    EXPECT_EQ(a->m_oLayout.m_uiLevel, 0u);
+    requester->DestroySurface(session, handle);
 }
 
 TEST_F(RequesterTest, HandlesOfOneSessionAreRefusedInAnother) {

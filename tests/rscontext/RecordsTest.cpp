@@ -20,7 +20,7 @@ protected:
 };
 
 TEST_F(Records, MaterialDerivedBitsTestExactPatterns) {
-    MaterialRecord m{};
+    RsMaterialRecord m{};
     float d[17] = {};
     d[16] = 1.0f;
     m.Set(d);
@@ -36,14 +36,14 @@ TEST_F(Records, MaterialDerivedBitsTestExactPatterns) {
 }
 
 TEST_F(Records, LightDerivedBitsAndUpdates) {
-    LightRecord l{};
+    RsLightRecord l{};
     l.Reset();
     MUINT32 desc[26] = {};
     desc[0] = 3;  // directional
     l.Set(4, desc);
     EXPECT_EQ(l.uiDerived & 0xFF, (1u << 1) | (1u << 2) | (1u << 7));
     EXPECT_EQ(l.afPosition[3], 1.0f);
-    LightRecord mirror = l;
+    RsLightRecord mirror = l;
     mirror.UpdateFrom(l);
     EXPECT_EQ(mirror.uiFlags, 0u);
     desc[20] = Bits(0.5f);  // falloff of a point light is not derived

@@ -360,7 +360,7 @@ TEST_F(ContextTest, ActiveLightsOrderedByDerivedWord) {
     C().EnableLight(0);
     C().EnableLight(1);
     C().EnableLight(2);
-    const RecordArray<LightRecord>& a = c->Lighting()->oActive;
+    const RecordArray<RsLightRecord>& a = c->Lighting()->oActive;
     ASSERT_EQ(a.Size(), 3u);
     EXPECT_EQ(a[0].uiIndex, 2u);  // spot (bit 5) before point (6) before directional (7)
     EXPECT_EQ(a[1].uiIndex, 1u);

@@ -53,7 +53,7 @@ protected:
     void TearDown() override {
         pixel->oStages.Resize(0, TextureStageRecord{});
         pixel->oSamplers.Resize(0, SamplerRecord{});
-        lighting->oActive.Resize(0, LightRecord{});
+        lighting->oActive.Resize(0, RsLightRecord{});
         MDelete(pixel);
         MDelete(vertex);
         MDelete(lighting);
@@ -355,7 +355,7 @@ TEST_F(FixedFunctionTest, BlendingAndTweening) {
 
 TEST_F(FixedFunctionTest, OneDirectionalLight) {
     Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}});
-    LightRecord l{};
+    RsLightRecord l{};
     l.uiType = 3;
     ASSERT_TRUE(lighting->oActive.Append(l));
     lighting->uiBits = 1 | (1u << 1);  // on, one light
@@ -547,7 +547,7 @@ TEST_F(FixedFunctionTest, TwoSidedBackColours) {
 // signed by c190.x and c190.y.
 TEST_F(FixedFunctionTest, TwoSidedLightEachSideItsOwnMaterial) {
     Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}});
-    LightRecord l{};
+    RsLightRecord l{};
     l.uiType = 3;
     ASSERT_TRUE(lighting->oActive.Append(l));
     lighting->uiBits = 1 | (1u << 1) | (1u << 11);  // on, one light, two-sided

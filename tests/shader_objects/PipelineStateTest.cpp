@@ -958,7 +958,7 @@ protected:
     void SetUp() override {
         PipelineState::SetUp();
         Make(4);
-        LightRecord l{};
+        RsLightRecord l{};
         ASSERT_TRUE(S().m_oFixedRecord.oActive.Resize(1, l));
         LightOutputRecord marked{};
         const float seven = 7.0f;
@@ -966,12 +966,12 @@ protected:
         ASSERT_TRUE(S().m_vLightOut.Resize(1, marked));
         S().m_aoTransformF[0].SetIdentity();
         S().m_oVertexRecord.pView->SetIdentity();
-        MaterialRecord& m = S().m_oFixedRecord.oFront;
+        RsMaterialRecord& m = S().m_oFixedRecord.oFront;
         for (int c = 0; c < 4; ++c) m.afDiffuse[c] = 0.5f, m.afAmbient[c] = 0.25f;
         for (int c = 0; c < 3; ++c) m.afSpecular[c] = 2.0f;
         m.fPower = 9.0f;
     }
-    LightRecord& L() { return S().m_oFixedRecord.oActive[0]; }
+    RsLightRecord& L() { return S().m_oFixedRecord.oActive[0]; }
     float Out(int k) {
         float f;
         std::memcpy(&f, &S().m_vLightOut[0].auiWords[k], 4);
@@ -980,8 +980,8 @@ protected:
 };
 
 TEST_F(LightConstants, Direct3DSpotLight) {
-    LightRecord& l = L();
-    l.uiType = LightRecord::kSpot;
+    RsLightRecord& l = L();
+    l.uiType = RsLightRecord::kSpot;
     l.afPosition[0] = 1.0f, l.afPosition[1] = 2.0f, l.afPosition[2] = 3.0f;
     l.afDirection[2] = -4.0f;  // pointing down -z
     l.fTheta = l.fPhi = 1.0f;
@@ -1018,7 +1018,7 @@ TEST_F(LightConstants, Direct3DSpotLight) {
     EXPECT_FLOAT_EQ(Out(27), k);
     EXPECT_FLOAT_EQ(Out(26), -std::cos(0.5f) * k);
     // Turned into a point light: the spot words keep their values.
-    l.uiType = LightRecord::kPoint;
+    l.uiType = RsLightRecord::kPoint;
     l.fFalloff = 3.0f;
     S().UpdatePointLight(0, false);
     EXPECT_FLOAT_EQ(Out(27), k);
@@ -1029,8 +1029,8 @@ TEST_F(LightConstants, Direct3DSpotLight) {
 TEST_F(LightConstants, OpenGlSpotAndDirectionalLights) {
     S().m_oVertexRecord.uiVertexFlags |= 0x80;
     S().m_oFixedRecord.uiBits &= ~LightingBits::kLocalViewer.Put(0, 1);  // a viewer at infinity
-    LightRecord& l = L();
-    l.uiType = LightRecord::kSpot;
+    RsLightRecord& l = L();
+    l.uiType = RsLightRecord::kSpot;
     l.afPosition[0] = 1.0f;
     l.afDirection[0] = 2.0f;
     l.fPhi = 90.0f;
@@ -1071,8 +1071,8 @@ TEST_F(LightConstants, OpenGlSpotAndDirectionalLights) {
 TEST_F(LightConstants, TwoSidedLightingKeepsTheLightsOwnColours) {
     S().m_oVertexRecord.uiVertexFlags |= 0x80;
     S().m_oVsFixedDesc.m_usFlags |= VsFixedFunctionDesc::kTwoSided;
-    LightRecord& l = L();
-    l.uiType = LightRecord::kPoint;
+    RsLightRecord& l = L();
+    l.uiType = RsLightRecord::kPoint;
     for (int c = 0; c < 4; ++c) l.afDiffuse[c] = 0.6f, l.afSpecular[c] = 0.3f, l.afAmbient[c] = 0.05f;
     S().UpdatePointLight(0, false);
     EXPECT_EQ(Out(8), 0.6f);

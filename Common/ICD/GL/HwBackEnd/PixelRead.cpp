@@ -67,6 +67,27 @@ bool ClipCopyBoxes(MINT32 aiSource[6], MINT32 aiDest[6], const GLSurface& oSourc
     return true;
 }
 
+// The columns [first, end) of a copy of n pixels from x that the read
+// buffer of the given size holds and whose zoomed destination, from raster
+// position r, can meet the draw buffer's [0, drawSize) (with a column of
+// margin on either side of the zoom's rounding). Without a zoom that places
+// them (0 or not finite), the draw side cuts nothing.
+struct CopySpan {
+    MINT64 first, end;
+};
+CopySpan ClipCopySpan(MINT64 x, MINT64 n, MINT64 readSize, double r, double zoom, MINT64 drawSize, bool bDrawSide) {
+    MINT64 first = std::max<MINT64>(0, -x), end = std::min<MINT64>(n, readSize - x);
+    if (bDrawSide && zoom != 0 && std::isfinite(zoom) && std::isfinite(r)) {
+        // Column i covers [r + i z, r + (i + 1) z): it meets [0, drawSize)
+        // for i between (0 - r) / z - 1 and (drawSize - r) / z.
+        const double a = -r / zoom, b = (static_cast<double>(drawSize) - r) / zoom;
+        const double lo = std::floor(std::min(a, b)) - 1, hi = std::ceil(std::max(a, b)) + 1;
+        if (lo > static_cast<double>(first)) first = lo >= static_cast<double>(n) ? n : static_cast<MINT64>(lo);
+        if (hi < static_cast<double>(end)) end = hi <= 0 ? 0 : static_cast<MINT64>(hi);
+    }
+    return {first, std::max(first, end)};
+}
+
 }  // namespace
 
 void GLPixelEngine::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
@@ -261,6 +282,29 @@ void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
         if (RasterValid()) SelectRasterPoint();
         return;
     }
+    // Only what the read buffer holds is copied, and of that only what can
+    // land in the draw buffer: pixels read from outside the window have no
+    // defined value, and fragments outside it are discarded. The raster
+    // position moves by the columns and rows cut at the low side (as far as
+    // the zoom takes them) while the copy runs. A doubled screen's
+    // rectangle may be given in surface pixels: it is cut to the doubled
+    // window, and on the read side only.
+    const bool bDoubled = Doubled() && !e.Framebuffer().IsObjectBound();
+    const MINT64 k = bDoubled ? 2 : 1;
+    GLfloat* pfRaster = CurrentRaster();
+    const GLfloat afRaster[2] = {pfRaster[0], pfRaster[1]};
+    const PixelModeState& oMode = e.PixelMode();
+    const CopySpan oColumns = ClipCopySpan(x, width, k * DrawableWidth(), afRaster[0], oMode.zoomX, DrawableWidth(),
+                                           !bDoubled);
+    const CopySpan oRows = ClipCopySpan(y, height, k * DrawableHeight(), afRaster[1], oMode.zoomY, DrawableHeight(),
+                                        !bDoubled);
+    if (oColumns.end <= oColumns.first || oRows.end <= oRows.first) return;
+    x = static_cast<GLint>(x + oColumns.first);
+    y = static_cast<GLint>(y + oRows.first);
+    width = static_cast<GLsizei>(oColumns.end - oColumns.first);
+    height = static_cast<GLsizei>(oRows.end - oRows.first);
+    pfRaster[0] = static_cast<GLfloat>(afRaster[0] + static_cast<double>(oColumns.first) * oMode.zoomX);
+    pfRaster[1] = static_cast<GLfloat>(afRaster[1] + static_cast<double>(oRows.first) * oMode.zoomY);
     PixelStoreState& oStore = e.PixelStore();
     oStore.Push();
     oStore.Assign(PixelStoreHalf{}, PixelStoreHalf{});
@@ -282,6 +326,8 @@ void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
     }
     oStore.Pop();
     m_ucCopyInProgress = 0;
+    pfRaster[0] = afRaster[0];
+    pfRaster[1] = afRaster[1];
 }
 
 void GLPixelEngine::CopyThroughMemory(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,

@@ -31,16 +31,17 @@ bool IsRectangle(GLenum eTarget) {
 }
 
 // The inner size of a dimension: the size less both borders (negative when
-// the borders do not fit, as for a size 0 with a border).
-GLint Inner(GLsizei iSize, GLint iBorder) { return iSize - 2 * iBorder; }
+// the borders do not fit, as for a size 0 with a border), in 64 bits, since
+// the caller's size may be any int.
+MINT64 Inner(GLsizei iSize, GLint iBorder) { return MINT64{iSize} - 2 * MINT64{iBorder}; }
 bool InnerFits(GLsizei iSize, GLint iBorder, GLint iMax) {
-    const GLint n = Inner(iSize, iBorder);
+    const MINT64 n = Inner(iSize, iBorder);
     return n >= 0 && n <= iMax;
 }
-bool IsPowerOfTwo(GLint n) { return n == 0 || (n & (n - 1)) == 0; }
+bool IsPowerOfTwo(MINT64 n) { return n == 0 || (n & (n - 1)) == 0; }
 // Power-of-two sizes are required unless the target is a rectangle or every
 // adapter takes other sizes.
-bool PowerOfTwoOk(GLenum eTarget, GLint iInner) {
+bool PowerOfTwoOk(GLenum eTarget, MINT64 iInner) {
     return IsRectangle(eTarget) || WGLICDLink::Instance().allAdaptersNonPowerOfTwo || IsPowerOfTwo(iInner);
 }
 

@@ -163,8 +163,16 @@ bool BackEndCompiler::compileUnit(IrGroup* pUnit, IrFunctionGroup* pFunction, Ir
     groupNodeTail = nodes.nodeTail;
     currentFunction = pFunction;
     if (options & BackEndDumpPasses) dumpGroupNodes("\nTRACE\n\n");
+    // Room for one record per node the passes start from, taken before they
+    // free the nodes: the records of a long program then go into the array
+    // without its doublings copying them again and again (a hint only: the
+    // array still grows should the unit write more).
+    MUINT64 ullRecords = 0;
+    for (const IrGroupNode* p = groupNodeHead; p != nullptr; p = p->next) ++ullRecords;
     if (!runPassPipeline()) return false;
-    return !(options & BackEndEmitObjectCode) || pUnit->writeTokens(code);
+    if (!(options & BackEndEmitObjectCode)) return true;
+    code.reserve(code.size() + (ullRecords + 16) * IrTokenRecord::kWords);
+    return pUnit->writeTokens(code);
 }
 
 bool BackEndCompiler::compileProgram(TTreeNode* pRoot, IrWordVector& code) {
