@@ -5,7 +5,7 @@ ASAN    ?= build-sanitize
 BENCHD  ?= build-bench
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps configure build test run bench build-sanitize test-sanitize fuzz piglit clean clean-build
+.PHONY: all deps configure build test run bench build-sanitize test-sanitize build-sanitize-full test-sanitize-full fuzz piglit clean clean-build
 
 all: build
 
@@ -22,8 +22,10 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The sanitized twins (`make build-sanitize`) share the tree; their tests run
+# in `make test-sanitize` only.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE '^sanitized$$' -E '_tests_san_NOT_BUILT$$'
 
 run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target r7v_drv r7v_kernel_object r7v-run
@@ -36,6 +38,13 @@ piglit: deps $(BUILD)/build.ninja
 	testbed/egl/piglit/run-piglit.sh $(abspath $(BUILD))/egl/r7v_egl.json testbed/egl/piglit/full.txt \
 	  $(BUILD)/piglit testbed/egl/piglit/known.txt
 
+# The sanitizer run shares the plain build's tree: the driver and the
+# kernel-side core (everything behind the trust boundaries: kernel requests,
+# X protocol requests, the compilers, the GL entry points) are compiled again
+# under AddressSanitizer and UBSan, and the test programs of those boundaries
+# (R7V_SANITIZE_AREAS in tests/CMakeLists.txt) are linked again from their
+# plain objects against them. `make build-sanitize-full` builds the whole
+# tree instrumented in $(ASAN), as before, and `make test-sanitize-full` runs it.
 $(ASAN)/build.ninja: | deps
 	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR7V_SANITIZE=ON
 
@@ -44,14 +53,22 @@ $(ASAN)/build.ninja: | deps
 # own leak count) runs in `make test`; under the sanitizers it would take most
 # of CI's time, so the sanitizer run leaves it out.
 SANITIZE_SKIP ?= ScreenInitAllocationFailureSweep
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-build-sanitize: deps $(ASAN)/build.ninja
-	cmake --build $(ASAN) -j $(JOBS)
+build-sanitize: deps $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DR7V_SANITIZE_TWINS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target r7v_sanitized
 
 test-sanitize: build-sanitize
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_SKIP)'
+	cd $(BUILD) && $(SANITIZE_ENV) \
+	  ctest --output-on-failure -j $(JOBS) -L '^sanitized$$' -E '$(SANITIZE_SKIP)'
+
+build-sanitize-full: deps $(ASAN)/build.ninja
+	cmake --build $(ASAN) -j $(JOBS)
+
+test-sanitize-full: build-sanitize-full
+	cd $(ASAN) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_SKIP)'
 
 $(BENCHD)/build.ninja: | deps
 	cmake -S . -B $(BENCHD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DR7V_BENCH=ON

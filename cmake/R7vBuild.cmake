@@ -15,6 +15,86 @@ if(R7V_SANITIZE)
   add_link_options(${R7V_SANITIZE_FLAGS})
 endif()
 
+# lld links the test programs, each of which holds the whole static driver,
+# in a fraction of the time of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld R7V_HAVE_LLD)
+if(R7V_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# The sanitized twins of the plain build: the driver's own code (the X-side
+# library and the kernel-side core, everything behind a trust boundary) built
+# a second time under AddressSanitizer and UBSan in the same tree, and the
+# test programs of R7V_SANITIZE_AREAS linked again from their plain objects
+# against it. The test code and the stand-ins are compiled once and run
+# uninstrumented; the sanitizers' runtimes come in at the link.
+set(R7V_TWIN_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined -fno-sanitize=vptr)
+# -O1 keeps the reports' stack traces readable and runs several times faster
+# than unoptimised code; -g1 gives the reports their lines; assertions on.
+set(R7V_TWIN_COMPILE_FLAGS ${R7V_TWIN_SANITIZE_FLAGS} -O1 -g1 -UNDEBUG)
+set(R7V_TWIN_UNOPTIMISED "/Common/ICD/GL/Pixel/(Plain|Packed)Builders[^/]*\\.cpp$")
+if(R7V_SANITIZE_TWINS)
+  add_custom_target(r7v_sanitized)
+endif()
+
+# The sanitized twin of an object library of the driver, with the same
+# sources, include folders, definitions, options and usage requirements.
+function(r7v_sanitized_twin lib)
+  get_target_property(srcs ${lib} SOURCES)
+  get_target_property(dir ${lib} SOURCE_DIR)
+  set(abs "")
+  foreach(s IN LISTS srcs)
+    if(IS_ABSOLUTE "${s}" OR s MATCHES "^\\$<")
+      list(APPEND abs "${s}")
+    else()
+      list(APPEND abs "${dir}/${s}")
+    endif()
+  endforeach()
+  # The pixel builders (a template instance per type, format and group of
+  # texels) take several times longer to compile under the sanitizers at -O1
+  # than plain; they are compiled unoptimised, still instrumented.
+  set(light ${abs})
+  list(FILTER light INCLUDE REGEX "${R7V_TWIN_UNOPTIMISED}")
+  list(FILTER abs EXCLUDE REGEX "${R7V_TWIN_UNOPTIMISED}")
+  set(twins ${lib}_san)
+  add_library(${lib}_san OBJECT EXCLUDE_FROM_ALL ${abs})
+  if(light)
+    add_library(${lib}_san_O0 OBJECT EXCLUDE_FROM_ALL ${light})
+    list(APPEND twins ${lib}_san_O0)
+  endif()
+  foreach(t IN LISTS twins)
+    foreach(p INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES)
+      get_target_property(v ${lib} ${p})
+      if(v)
+        set_property(TARGET ${t} PROPERTY ${p} "${v}")
+      endif()
+    endforeach()
+    target_compile_options(${t} PRIVATE ${R7V_TWIN_COMPILE_FLAGS})
+    # Generated sources (the grammars) come from the plain library's rules.
+    add_dependencies(${t} ${lib})
+  endforeach()
+  if(light)
+    target_compile_options(${lib}_san_O0 PRIVATE -O0)
+  endif()
+  # Properties that the library's folder gave single files (the two scanners
+  # of one flex source differ only by a definition).
+  foreach(f IN LISTS abs light)
+    foreach(p COMPILE_DEFINITIONS COMPILE_OPTIONS OBJECT_DEPENDS INCLUDE_DIRECTORIES)
+      get_source_file_property(v ${f} DIRECTORY ${dir} ${p})
+      if(v)
+        set_source_files_properties(${f} TARGET_DIRECTORY ${twins} PROPERTIES ${p} "${v}")
+      endif()
+    endforeach()
+  endforeach()
+  set(R7V_TWIN_OBJECTS ${R7V_TWIN_OBJECTS} $<TARGET_OBJECTS:${lib}_san>)
+  if(light)
+    list(APPEND R7V_TWIN_OBJECTS $<TARGET_OBJECTS:${lib}_san_O0>)
+  endif()
+  set(R7V_TWIN_OBJECTS ${R7V_TWIN_OBJECTS} PARENT_SCOPE)
+endfunction()
+
 # Flags of the driver's own code (both deliverables). Floating-point steps are
 # rounded one by one, so no fused multiply-add.
 add_library(r7v_driver_flags INTERFACE)
@@ -74,8 +154,24 @@ function(r7v_assemble_deliverables)
   endforeach()
 
   # The whole driver as a static library, for the tests and the runner.
-  add_library(r7v_drv_lib STATIC ${objs})
-  target_link_libraries(r7v_drv_lib PUBLIC r7v_driver_flags PkgConfig::PCIACCESS m)
+  # r7v_drv_lib stands for it, or for its sanitized twin in the programs
+  # whose property R7V_SANITIZED is set.
+  add_library(r7v_drv_lib_plain STATIC ${objs})
+  set_target_properties(r7v_drv_lib_plain PROPERTIES OUTPUT_NAME r7v_drv_lib)
+  target_link_libraries(r7v_drv_lib_plain PUBLIC r7v_driver_flags PkgConfig::PCIACCESS m)
+  add_library(r7v_drv_lib INTERFACE)
+  if(R7V_SANITIZE_TWINS)
+    set(R7V_TWIN_OBJECTS "")
+    foreach(l IN LISTS libs)
+      r7v_sanitized_twin(${l})
+    endforeach()
+    add_library(r7v_drv_lib_san STATIC EXCLUDE_FROM_ALL ${R7V_TWIN_OBJECTS})
+    target_link_libraries(r7v_drv_lib_san PUBLIC r7v_driver_flags PkgConfig::PCIACCESS m)
+    target_link_libraries(r7v_drv_lib INTERFACE
+      $<IF:$<BOOL:$<TARGET_PROPERTY:R7V_SANITIZED>>,r7v_drv_lib_san,r7v_drv_lib_plain>)
+  else()
+    target_link_libraries(r7v_drv_lib INTERFACE r7v_drv_lib_plain)
+  endif()
 
   # The X video-driver module. X server symbols stay undefined until the
   # server loads it.
@@ -98,4 +194,17 @@ function(r7v_assemble_deliverables)
     COMMAND_EXPAND_LISTS
     COMMENT "Linking the kernel-side core r7v.o")
   add_custom_target(r7v_kernel_object ALL DEPENDS ${CMAKE_BINARY_DIR}/r7v.o)
+  set(R7V_KERNEL_OBJECT_SAN ${CMAKE_BINARY_DIR}/r7v_san.o CACHE INTERNAL "")
+  if(R7V_SANITIZE_TWINS)
+    add_library(r7v_kobj_san OBJECT EXCLUDE_FROM_ALL ${ksrcs})
+    target_compile_options(r7v_kobj_san PRIVATE ${R7V_KERNEL_FLAGS} -ffp-contract=off -Wall -Wextra -fvisibility=hidden
+                           ${R7V_TWIN_COMPILE_FLAGS})
+    target_include_directories(r7v_kobj_san PRIVATE ${PROJECT_SOURCE_DIR})
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/r7v_san.o
+      COMMAND ${CMAKE_LINKER} -r -o ${CMAKE_BINARY_DIR}/r7v_san.o $<TARGET_OBJECTS:r7v_kobj_san>
+      DEPENDS r7v_kobj_san $<TARGET_OBJECTS:r7v_kobj_san>
+      COMMAND_EXPAND_LISTS
+      COMMENT "Linking the sanitized kernel-side core r7v_san.o")
+    add_custom_target(r7v_kernel_object_san DEPENDS ${CMAKE_BINARY_DIR}/r7v_san.o)
+  endif()
 endfunction()

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+// The leak checker's entry, present when the program is linked with the
+// sanitizers' runtime (this file itself may be compiled without them, as in
+// the sanitized twins of the plain build).
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -46,12 +47,10 @@ int main(int argc, char** argv) {
         LLVMFuzzerTestOneInput(block.get(), bytes.size());
     }
     std::printf("%zu inputs\n", inputs.size());
-#if defined(__SANITIZE_ADDRESS__)
     // Leaks are looked for now, while a target's set-up kept for the whole
     // process (a server, a board) is still reachable: what the inputs left
     // behind is reported, the set-up is not, and the check at exit, after
     // the static objects went, does not run again.
-    __lsan_do_leak_check();
-#endif
+    if (__lsan_do_leak_check != nullptr) __lsan_do_leak_check();
     return 0;
 }

@@ -5,6 +5,7 @@ set -euo pipefail
 # One package a line, so that additions merge cleanly.
 pkgs=(
   cmake ninja-build g++ make pkg-config bison flex binutils
+  lld              # links the test programs, each holding the whole static driver, several times faster
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev libpciaccess-dev xserver-xorg-dev
   libpixman-1-dev zlib1g-dev

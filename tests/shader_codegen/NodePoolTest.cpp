@@ -8,9 +8,10 @@
 
 #include "shader/codegen/CodeGenBlock.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+// The address sanitizer's runtime, present when the program is linked with it
+// (the sanitized driver poisons released slots; this file itself may be
+// compiled without the sanitizer).
+extern "C" int __asan_address_is_poisoned(void const volatile* addr) __attribute__((weak));
 
 namespace {
 
@@ -103,10 +104,10 @@ TEST_F(NodePoolTest, ASlabOutlivesTheContextWhileANodeInItLives) {
     g_poAllocator = real;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
 // A released node's slot stays in its slab, so the sanitizer sees a use
 // after the release only if the slot is poisoned; its neighbour stays alive.
 TEST_F(NodePoolTest, UnderTheSanitizerAReleasedNodesSlotIsPoisoned) {
+    if (__asan_address_is_poisoned == nullptr) GTEST_SKIP() << "runs in the sanitizer build";
     WithContext(1 << 20, [](CodeGenContext& ctx, TrackingAllocator&) {
         CodeGenHwInstr* gone = ctx.NewHwInstr();
         CodeGenHwInstr* kept = ctx.NewHwInstr();
@@ -118,7 +119,6 @@ TEST_F(NodePoolTest, UnderTheSanitizerAReleasedNodesSlotIsPoisoned) {
         kept->Release();
     });
 }
-#endif
 
 TEST_F(NodePoolTest, ARefusedSlabFailsTheContextAndLeaksNothing) {
     // Count what a context and one slab take, then allow exactly that.
