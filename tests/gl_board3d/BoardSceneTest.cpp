@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "gl_context/ContextTestSupport.h"
+#include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "testbed/render/StreamDecoder.h"
 
@@ -20,21 +21,13 @@ namespace E = GLEntry;
 
 constexpr GLenum kTriangles = 4;
 
-class BoardScene : public HeadlessTest {
+class BoardScene : public BoardContextTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        ASSERT_TRUE(m_oBoard.Start());
-        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
-        ASSERT_NE(m_poContext, nullptr);
-        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, 64, 64));
+        StartContext(tb::kFormatDoubleD24S8, 64, 64);
+        if (HasFatalFailure()) return;
         ASSERT_NE(Device()->CoreRecord(), nullptr) << "the device reaches the board's render core";
     }
-    void TearDown() override {
-        tb::ICDMakeCurrent(nullptr, 0, 0);
-        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
-    }
-    GlDeviceAggregate* Device() { return m_poContext->m_poDevice; }
 
     // Runs fnDraw with the hardware vertex path building its vertices in a
     // vertex buffer over DMA memory, whose draws reach the board's render
@@ -69,8 +62,6 @@ protected:
         list.Release();
     }
 
-    BoardGL m_oBoard;
-    GLContext* m_poContext = nullptr;
     std::string m_oListing;
     MUINT32 m_uiDrawPackets = 0;
 };

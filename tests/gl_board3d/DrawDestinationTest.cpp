@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "gl_context/ContextTestSupport.h"
+#include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "testbed/render/StreamDecoder.h"
 
@@ -18,24 +19,14 @@ namespace {
 
 namespace E = GLEntry;
 
-class DrawDestination : public HeadlessTest {
+class DrawDestination : public BoardContextTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        ASSERT_TRUE(m_oBoard.Start());
-        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
-        ASSERT_NE(m_poContext, nullptr);
-        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, 64, 64));
+        StartContext(tb::kFormatDoubleD24S8, 64, 64);
+        if (HasFatalFailure()) return;
         ASSERT_NE(Device()->CoreRecord(), nullptr);
     }
-    void TearDown() override {
-        tb::ICDMakeCurrent(nullptr, 0, 0);
-        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
-    }
-    GlDeviceAggregate* Device() { return m_poContext->m_poDevice; }
 
-    BoardGL m_oBoard;
-    GLContext* m_poContext = nullptr;
 };
 
 TEST_F(DrawDestination, ATriangleReachesTheBoardThroughTheTargetsTheGlSideEmits) {

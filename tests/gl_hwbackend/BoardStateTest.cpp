@@ -13,6 +13,7 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "CoreContextView.h"
 #include "gl_context/ContextTestSupport.h"
+#include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "testbed/render/StreamDecoder.h"
 
@@ -26,22 +27,14 @@ constexpr GLenum kLight0 = 0x4000, kLighting = 0x0B50, kQuads = 7, kFront = 0x40
 constexpr GLenum kDiffuse = 0x1201, kPosition = 0x1203, kAmbient = 0x1200, kShininess = 0x1601;
 constexpr GLenum kModelView = 0x1700, kProjection = 0x1701;
 
-class BoardStateTest : public HeadlessTest {
+class BoardStateTest : public BoardContextTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        ASSERT_TRUE(m_oBoard.Start());
-        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
-        ASSERT_NE(m_poContext, nullptr);
-        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, 64, 48));
+        StartContext(tb::kFormatDoubleD24S8, 64, 48);
+        if (HasFatalFailure()) return;
         ASSERT_NE(Device()->CoreRecord(), nullptr) << "the device reaches the board's render core";
         Main() = hwtest::CoreMain(Device()->CoreRecord());
     }
-    void TearDown() override {
-        tb::ICDMakeCurrent(nullptr, 0, 0);
-        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
-    }
-    GlDeviceAggregate* Device() { return m_poContext->m_poDevice; }
     HwStateTarget& Target() { return Device()->HwState(); }
     RsContext*& Main() { return m_poMain; }
     GLenum Error() { return m_poContext->m_oExec.glGetError(); }
@@ -113,8 +106,6 @@ protected:
         return a;
     }
 
-    BoardGL m_oBoard;
-    GLContext* m_poContext = nullptr;
     RsContext* m_poMain = nullptr;
 };
 

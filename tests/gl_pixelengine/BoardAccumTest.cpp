@@ -9,6 +9,7 @@
 
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "gl_context/ContextTestSupport.h"
+#include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
 
 namespace ctxtest {
@@ -24,21 +25,14 @@ constexpr GLenum kScissor = 0x0C11;
 MUINT32 First(MINT32 x, MINT32 y, int c) { return c == 0 ? 4 * x : c == 1 ? 5 * y : c == 2 ? 200 : 255; }
 MUINT32 Second(MINT32 x, MINT32 y, int c) { return c == 0 ? 255 - 2 * x : c == 1 ? 100 : c == 2 ? 3 * y : 64; }
 
-class BoardAccumTest : public HeadlessTest {
+class BoardAccumTest : public BoardContextTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        ASSERT_TRUE(m_oBoard.Start());
-        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleAccum);
-        ASSERT_NE(m_poContext, nullptr);
-        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, kW, kH));
+        StartContext(tb::kFormatDoubleAccum, kW, kH);
+        if (HasFatalFailure()) return;
         ASSERT_NE(m_poContext->GetReadSurface(), nullptr);
         ASSERT_NE(m_poContext->m_auiSurfaceHandles[kHandleAccumulation], 0u) << "the format has an accumulation buffer";
         m_bArgb = m_poContext->GetReadSurface()->Format() == 21;
-    }
-    void TearDown() override {
-        tb::ICDMakeCurrent(nullptr, 0, 0);
-        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
     }
     // Window row y is surface row H - 1 - y.
     template <class F>
@@ -66,8 +60,6 @@ protected:
         return (v >> shift) & 0xFF;
     }
 
-    BoardGL m_oBoard;
-    GLContext* m_poContext = nullptr;
     bool m_bArgb = true;
 };
 

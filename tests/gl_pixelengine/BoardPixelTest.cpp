@@ -18,6 +18,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_dispatch/GLPeerResolver.h"
+#include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "gl_pixelengine/PixelEngineSupport.h"
 #include "gl_hwbackend/CoreContextView.h"
@@ -54,14 +55,11 @@ MUINT32 DepthPattern(MINT32 x, MINT32 y) { return static_cast<MUINT32>(x * 0x100
 MUINT8 StencilPattern(MINT32 x, MINT32 y) { return static_cast<MUINT8>(x + 16 * (y & 7)); }
 MUINT32 DepthStencilPattern(MINT32 x, MINT32 y) { return DepthPattern(x, y) << 8 | StencilPattern(x, y); }
 
-class BoardPixelTest : public HeadlessTest {
+class BoardPixelTest : public BoardContextTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        ASSERT_TRUE(m_oBoard.Start());
-        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
-        ASSERT_NE(m_poContext, nullptr);
-        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, kW, kH));
+        StartContext(tb::kFormatDoubleD24S8, kW, kH);
+        if (HasFatalFailure()) return;
         ASSERT_NE(m_poContext->GetReadSurface(), nullptr);
         ASSERT_NE(m_poContext->GetDepthSurface(), nullptr);
         m_uiColorFormat = m_poContext->GetReadSurface()->Format();
@@ -69,10 +67,6 @@ protected:
         ASSERT_EQ(m_poContext->GetDepthSurface()->Format(), 75u);
         FillColor(m_poContext->GetReadSurface(), Pattern);
         FillDepth();
-    }
-    void TearDown() override {
-        tb::ICDMakeCurrent(nullptr, 0, 0);
-        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
     }
     GLContext& Context() { return *m_poContext; }
     GLApiExec& Exec() { return m_poContext->m_oExec; }
@@ -212,11 +206,9 @@ protected:
         return d;
     }
 
-    BoardGL m_oBoard;
     // A second adapter's device and monitor, for the tests that add them
     // (taken away before the board goes).
     SecondAdapter m_oAdapter;
-    GLContext* m_poContext = nullptr;
     MUINT32 m_uiColorFormat = 0;
 };
 

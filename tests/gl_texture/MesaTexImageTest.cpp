@@ -12,6 +12,7 @@
 
 #include "TexPeer.h"
 #include "gl_context/ContextTestSupport.h"
+#include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
 
 namespace ctxtest {
@@ -131,14 +132,11 @@ struct Outcome {
 
 // The driver's context on the simulated board, so that clears reach a
 // window surface the copies read from.
-class MesaTexImage : public HeadlessTest {
+class MesaTexImage : public BoardContextTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        ASSERT_TRUE(m_oBoard.Start());
-        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
-        ASSERT_NE(m_poContext, nullptr);
-        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, kW, kH));
+        StartContext(tb::kFormatDoubleD24S8, kW, kH);
+        if (HasFatalFailure()) return;
         // Mesa takes any size; so does the board the comparisons stand for.
         m_ucNonPowerOfTwo = WGLICDLink::Instance().allAdaptersNonPowerOfTwo;
         WGLICDLink::Instance().allAdaptersNonPowerOfTwo = 1;
@@ -148,8 +146,7 @@ protected:
     void TearDown() override {
         texpeer::MesaClose();
         WGLICDLink::Instance().allAdaptersNonPowerOfTwo = m_ucNonPowerOfTwo;
-        tb::ICDMakeCurrent(nullptr, 0, 0);
-        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
+        BoardContextTest::TearDown();
     }
 
     // Runs `body` on both sides with texture 5 bound to `target` and a
@@ -172,8 +169,6 @@ protected:
         return out;
     }
 
-    BoardGL m_oBoard;
-    GLContext* m_poContext = nullptr;
     const Api* mesa = nullptr;
     MUINT8 m_ucNonPowerOfTwo = 0;
 };

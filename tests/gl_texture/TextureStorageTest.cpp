@@ -9,6 +9,7 @@
 #include "Common/ICD/GL/Texture/TextureStorage.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "gl_context/ContextTestSupport.h"
+#include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
 
 namespace ctxtest {
@@ -38,18 +39,11 @@ std::vector<Rgba> Image(MINT32 w, MINT32 h, Rgba (*fn)(MINT32, MINT32) = Pattern
     return v;
 }
 
-class TextureStorageTest : public HeadlessTest {
+class TextureStorageTest : public BoardContextTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        ASSERT_TRUE(m_oBoard.Start());
-        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
-        ASSERT_NE(m_poContext, nullptr);
-        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, 64, 48));
-    }
-    void TearDown() override {
-        tb::ICDMakeCurrent(nullptr, 0, 0);
-        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
+        StartContext(tb::kFormatDoubleD24S8, 64, 48);
+        if (HasFatalFailure()) return;
     }
     TextureState& Textures() { return m_poContext->m_oExec.Texture(); }
     TextureRegistry& Registry() { return *Textures().Registry(); }
@@ -90,8 +84,6 @@ protected:
         poStorage->Unlock(0, lf);
     }
 
-    BoardGL m_oBoard;
-    GLContext* m_poContext = nullptr;
 };
 
 // The storage's descriptor follows the base image, the target and the filter.
