@@ -251,7 +251,6 @@ bool LoopCountPass::countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrG
     // can run here.
     breakCondition = nullptr;
     IrGroupNode* pBreak = findPassBreak(pLoop);
-    bool secondPass = false;
     // The first pass starts from the values entering the loop, the later
     // ones from those the body leaves. The break's condition is computed
     // under the condition of the loop's own test, or else of its own
