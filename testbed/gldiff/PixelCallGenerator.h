@@ -18,6 +18,8 @@
 #include <random>
 #include <vector>
 
+#include "testbed/gldiff/ClearArguments.h"
+
 namespace gldiff {
 
 enum class PixelOp : std::uint8_t { Clear, ReadPixels, Count };
@@ -66,15 +68,7 @@ private:
     PixelCall MakeClear() {
         PixelCall c;
         c.op = PixelOp::Clear;
-        c.i[0] = Int(0, 60), c.i[1] = Int(0, 44);
-        c.i[2] = Int(1, 64 - c.i[0]), c.i[3] = Int(1, 48 - c.i[1]);
-        c.i[4] = (Chance(80) ? 0x4000 : 0) | (Chance(40) ? 0x0100 : 0) | (Chance(40) ? 0x0400 : 0);
-        c.i[5] = Chance(70) ? 0xF : Int(0, 15);
-        c.i[6] = Chance(80) ? 1 : 0;
-        c.i[7] = Int(0, 255);
-        c.i[8] = Chance(70) ? 0xFF : Int(0, 255);
-        for (int k = 0; k < 4; ++k) c.f[k] = float(Int(0, 255)) / 255.0f;
-        c.f[4] = float(Int(0, 256)) / 256.0f;
+        MakeClearArguments(c, [this](int lo, int hi) { return Int(lo, hi); });
         return c;
     }
 
