@@ -34,32 +34,12 @@ protected:
     // target through the device record; the command buffer is submitted.
     template <class F>
     void DrawBuffered(F fnDraw) {
-        GLDmaBuffer vertices, mirror, list;
-        for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
-            b->Init();
-            b->SetKind(1);
-        }
-        constexpr MUINT32 kSystemMemory = 2;
-        ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
-        ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
-        ASSERT_TRUE(m_oBoard.BindTarget(Device()->CoreRecord()));
-        LinkVertexBufferDevice device(m_oBoard.Core(), Device()->CoreRecord());
-        device.SetVertexSource(&vertices, 0);
-        VertexBuffer buffer(&device, &vertices, &mirror, &list);
-        ASSERT_TRUE(buffer.IsUsable());
-        buffer.AttachContext(m_poContext);
-        Device()->GetVertexPath()->AttachVertexBuffer(&buffer);
-        Device()->GetGenericVertexPath()->AttachVertexBuffer(&buffer);
-        fnDraw();
-        m_poContext->m_poCurrentRecord->drawTable->Flush();
-        Device()->GetVertexPath()->AttachVertexBuffer(nullptr);
-        Device()->GetGenericVertexPath()->AttachVertexBuffer(nullptr);
-        tb::render::StreamDecoder d;
-        ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        m_oListing = d.Listing();
-        m_uiDrawPackets = static_cast<MUINT32>(d.Draws().size());
-        vertices.Release();
-        list.Release();
+        DrawThroughDmaBuffer({}, fnDraw, [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+            m_oListing = d.Listing();
+            m_uiDrawPackets = static_cast<MUINT32>(d.Draws().size());
+        });
     }
 
     std::string m_oListing;

@@ -26,38 +26,28 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_NE(Device()->CoreRecord(), nullptr);
     }
-
 };
 
 TEST_F(DrawDestination, ATriangleReachesTheBoardThroughTheTargetsTheGlSideEmits) {
-    GLDmaBuffer vertices, mirror, list;
-    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
-        b->Init();
-        b->SetKind(1);
-    }
-    constexpr MUINT32 kSystemMemory = 2;
-    ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
-    ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
-    LinkVertexBufferDevice device(m_oBoard.Core(), Device()->CoreRecord());
-    device.SetVertexSource(&vertices, 0);
-    VertexBuffer buffer(&device, &vertices, &mirror, &list);
-    ASSERT_TRUE(buffer.IsUsable());
-    buffer.AttachContext(m_poContext);
-    Device()->GetVertexPath()->AttachVertexBuffer(&buffer);
-    E::glBegin(4);  // GL_TRIANGLES
-    E::glVertex2f(-0.5f, -0.5f);
-    E::glVertex2f(0.5f, -0.5f);
-    E::glVertex2f(0, 0.5f);
-    E::glEnd();
-    m_poContext->m_poCurrentRecord->drawTable->Flush();
-    Device()->GetVertexPath()->AttachVertexBuffer(nullptr);
-    tb::render::StreamDecoder d;
-    ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-    EXPECT_GE(d.Draws().size(), 1u) << "the triangle's draw packet is in the command buffer\n" << d.Listing();
-    EXPECT_GE(m_oBoard.Draws3d(), 1u) << "and the board's engine met it";
+    // The render target is left to what the GL side emits, and only the
+    // hardware vertex path draws.
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = false},
+        [] {
+            E::glBegin(4);  // GL_TRIANGLES
+            E::glVertex2f(-0.5f, -0.5f);
+            E::glVertex2f(0.5f, -0.5f);
+            E::glVertex2f(0, 0.5f);
+            E::glEnd();
+        },
+        [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+            EXPECT_GE(d.Draws().size(), 1u) << "the triangle's draw packet is in the command buffer\n" << d.Listing();
+            EXPECT_GE(m_oBoard.Draws3d(), 1u) << "and the board's engine met it";
+        });
+    if (HasFatalFailure()) return;
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
-    vertices.Release();
-    list.Release();
 }
 
 }  // namespace

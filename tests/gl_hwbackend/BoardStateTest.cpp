@@ -70,35 +70,19 @@ protected:
     // device record, whose range draw stays in the command buffer until the
     // board's half submits it.
     void BufferedQuad() {
-        GLDmaBuffer vertices, mirror, list;
-        for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
-            b->Init();
-            b->SetKind(1);
-        }
-        constexpr MUINT32 kSystemMemory = 2;
-        ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
-        ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
-        ASSERT_TRUE(m_oBoard.BindTarget(Device()->CoreRecord()));
-        LinkVertexBufferDevice device(m_oBoard.Core(), Device()->CoreRecord());
-        device.SetVertexSource(&vertices, 0);
-        VertexBuffer buffer(&device, &vertices, &mirror, &list);
-        ASSERT_TRUE(buffer.IsUsable());
-        buffer.AttachContext(m_poContext);
-        Device()->GetVertexPath()->AttachVertexBuffer(&buffer);
-        Device()->GetGenericVertexPath()->AttachVertexBuffer(&buffer);
-        E::glBegin(kQuads);
-        E::glNormal3f(0, 0, 1);
-        const GLfloat corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-        for (const auto& c : corners) {
-            E::glTexCoord2f(c[0] + 0.5f, c[1] + 0.5f);
-            E::glVertex3f(c[0], c[1], 0);
-        }
-        E::glEnd();
-        m_poContext->m_poCurrentRecord->drawTable->Flush();
-        Device()->GetVertexPath()->AttachVertexBuffer(nullptr);
-        Device()->GetGenericVertexPath()->AttachVertexBuffer(nullptr);
-        vertices.Release();
-        list.Release();
+        DrawThroughDmaBuffer(
+            {},
+            [] {
+                E::glBegin(kQuads);
+                E::glNormal3f(0, 0, 1);
+                const GLfloat corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+                for (const auto& c : corners) {
+                    E::glTexCoord2f(c[0] + 0.5f, c[1] + 0.5f);
+                    E::glVertex3f(c[0], c[1], 0);
+                }
+                E::glEnd();
+            },
+            [] {});
     }
     std::array<MUINT32, HwStateTarget::kFamilies> Counts() {
         std::array<MUINT32, HwStateTarget::kFamilies> a{};

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GenericVertexPath.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardGL.h"
 
@@ -29,6 +32,47 @@ protected:
         if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
     }
     GlDeviceAggregate* Device() { return m_poContext->m_poDevice; }
+
+    // How DrawThroughDmaBuffer's draws reach the board: whether the test
+    // binds the board's render target itself (or leaves it to the targets
+    // the GL side emits), and whether the generic vertex path builds its
+    // vertices in the buffer too.
+    struct DmaDraw {
+        bool bindTarget = true;
+        bool generic = true;
+    };
+    // Runs fnDraw with the vertex paths building their vertices in a vertex
+    // buffer over DMA memory, whose draws go to the device record; after the
+    // draw table's flush fnAfter runs while the buffers still live (it may
+    // submit the command buffer).
+    template <class Draw, class After>
+    void DrawThroughDmaBuffer(DmaDraw o, Draw fnDraw, After fnAfter) {
+        GLDmaBuffer vertices, mirror, list;
+        for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+            b->Init();
+            b->SetKind(1);
+        }
+        constexpr MUINT32 kSystemMemory = 2;
+        ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
+        ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
+        if (o.bindTarget) {
+            ASSERT_TRUE(m_oBoard.BindTarget(Device()->CoreRecord()));
+        }
+        LinkVertexBufferDevice device(m_oBoard.Core(), Device()->CoreRecord());
+        device.SetVertexSource(&vertices, 0);
+        VertexBuffer buffer(&device, &vertices, &mirror, &list);
+        ASSERT_TRUE(buffer.IsUsable());
+        buffer.AttachContext(m_poContext);
+        Device()->GetVertexPath()->AttachVertexBuffer(&buffer);
+        if (o.generic) Device()->GetGenericVertexPath()->AttachVertexBuffer(&buffer);
+        fnDraw();
+        m_poContext->m_poCurrentRecord->drawTable->Flush();
+        Device()->GetVertexPath()->AttachVertexBuffer(nullptr);
+        if (o.generic) Device()->GetGenericVertexPath()->AttachVertexBuffer(nullptr);
+        fnAfter();
+        vertices.Release();
+        list.Release();
+    }
 
     BoardGL m_oBoard;
     GLContext* m_poContext = nullptr;
