@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -904,20 +905,6 @@ int FragmentInputs(const TriangleInputs* pTriangles, float px, float py, int hei
     return -1;
 }
 
-// The fragment inputs of one run, from a pixel's flat values.
-GlslValues InputValues(const TriangleInputs& tri, const float* pValues) {
-    GlslValues values;
-    for (const auto& slot : tri.slots) {
-        std::vector<GlslQuad> quads(slot.second.quads);
-        for (GlslQuad& q : quads) {
-            memcpy(q.data(), pValues, sizeof q);
-            pValues += 4;
-        }
-        values.emplace_hint(values.end(), slot.first, std::move(quads));
-    }
-    return values;
-}
-
 // The fragment runs that the probed pixels need, without repeats, for the
 // draws' corners. Two pixels share a run when their draws, the names and
 // sizes of their inputs and the bits of their values are the same.
@@ -937,6 +924,24 @@ Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>&
     std::vector<float> pool;
     std::unordered_multimap<uint64_t, size_t> byHash;
     std::vector<float> inputs;
+    // The uniforms of each draw's fragment runs, made once a draw: those
+    // whose name the fragment shader's text holds (a run's seeds of names
+    // the program lacks are passed over), so that each run copies few.
+    std::vector<std::unique_ptr<GlslValues>> drawUniforms(drawCorners.size());
+    const auto uniforms = [&](size_t uiDraw) -> const GlslValues& {
+        if (drawUniforms[uiDraw] == nullptr) {
+            GlslValues values = draws[uiDraw].uniforms;
+            AddStateUniforms(values, draws[uiDraw].projection);
+            for (const auto& u : draws[uiDraw].stageUniforms[kFragmentStage]) values[u.first] = u.second;
+            for (auto it = values.begin(); it != values.end();) {
+                const std::string& name = it->first;
+                const std::string base = name.substr(0, std::min(name.find('['), name.find('.')));
+                it = fragment.find(base) == std::string::npos ? values.erase(it) : std::next(it);
+            }
+            drawUniforms[uiDraw] = std::make_unique<GlslValues>(std::move(values));
+        }
+        return *drawUniforms[uiDraw];
+    };
     f.samples.resize(probes.size());
     for (size_t p = 0; p < probes.size(); ++p) {
         const Probe& probe = probes[p];
@@ -986,10 +991,17 @@ Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>&
                         byHash.emplace(hash, r);
                         known.push_back({ev.draw, tri.layout, pool.size(), inputs.size()});
                         pool.insert(pool.end(), inputs.begin(), inputs.end());
-                        GlslValues values = InputValues(tri, inputs.data());
-                        for (const auto& u : draws[ev.draw].uniforms) values[u.first] = u.second;
-                        AddStateUniforms(values, draws[ev.draw].projection);
-                        for (const auto& u : draws[ev.draw].stageUniforms[kFragmentStage]) values[u.first] = u.second;
+                        // The draw's uniforms, and its GL state, over the inputs.
+                        GlslValues values = uniforms(ev.draw);
+                        const float* pValue = inputs.data();
+                        for (const auto& slot : tri.slots) {
+                            std::vector<GlslQuad> quads(slot.second.quads);
+                            for (GlslQuad& q : quads) {
+                                memcpy(q.data(), pValue, sizeof q);
+                                pValue += 4;
+                            }
+                            values.emplace(slot.first, std::move(quads));
+                        }
                         f.runs.push_back(std::move(values));
                     }
                     f.layers.push_back({e, r});
