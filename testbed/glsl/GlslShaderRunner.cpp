@@ -24,7 +24,9 @@ public:
 
     GlslValues seeds;
     std::vector<std::string> watched;
-    const std::vector<GlslValues>* runs = nullptr;
+    // The runs of the compile under way.
+    const GlslValues* runs = nullptr;
+    size_t runCount = 0;
     GlslRun* out = nullptr;
 
 protected:
@@ -39,6 +41,26 @@ private:
     // Names resolved in this compile.
     std::map<std::string, VariableRegisters> resolved;
     const VariableRegisters& lookup(TreeToIrTranslator& program, const std::string& name);
+    // Where a seed's quads go: the variable's register, its registers, and
+    // the first one the seed fills (an element's, a field's); resolved once
+    // a compile for every run.
+    struct SeedTarget {
+        MUINT32 id = 0;
+        MUINT32 count = 1;
+        MUINT32 first = 0;
+    };
+    std::map<std::string, SeedTarget> targets;
+    const SeedTarget& target(TreeToIrTranslator& program, const std::string& name);
+    // The watched variables' registers in this compile.
+    std::vector<VariableRegisters> watchedRegisters;
+    // The seeds of one run by register, kept from run to run.
+    std::vector<std::pair<MUINT32, std::vector<GlslQuad>>> byRegister;
+    size_t registersUsed = 0;
+    void forgetNames() {
+        resolved.clear();
+        targets.clear();
+        watchedRegisters.clear();
+    }
 };
 
 namespace {
@@ -115,28 +137,48 @@ const VariableRegisters& GlslShaderRunner::Compiler::lookup(TreeToIrTranslator& 
     return resolved[name] = v;
 }
 
+const GlslShaderRunner::Compiler::SeedTarget& GlslShaderRunner::Compiler::target(TreeToIrTranslator& program,
+                                                                                  const std::string& name) {
+    auto found = targets.find(name);
+    if (found != targets.end()) return found->second;
+    // A field of a structure (or of an element of an array of them)
+    // starts at its offset within the structure.
+    std::string base = name;
+    MUINT32 uiField = 0;
+    if (!SplitField(name, &base, &uiField)) base = name;
+    MINT32 iIndex = -1;
+    const VariableRegisters& v = lookup(program, SplitIndex(base, &iIndex));
+    SeedTarget t;
+    t.id = v.id;
+    t.count = v.count;
+    t.first = (iIndex < 0 ? 0 : static_cast<MUINT32>(iIndex) * (v.elementSize ? v.elementSize : 1)) + uiField;
+    return targets[name] = t;
+}
+
 bool GlslShaderRunner::Compiler::seedRun(TreeToIrTranslator& program, IrWalkContext& ctx, const GlslValues& seedSet) {
     // Gather the seeds by register: whole variables and array elements.
-    std::map<MUINT32, std::vector<GlslQuad>> byRegister;
+    registersUsed = 0;
     for (const auto& seed : seedSet) {
-        // A field of a structure (or of an element of an array of them)
-        // starts at its offset within the structure.
-        std::string base = seed.first;
-        MUINT32 uiField = 0;
-        if (!SplitField(seed.first, &base, &uiField)) base = seed.first;
-        MINT32 iIndex = -1;
-        const VariableRegisters& v = lookup(program, SplitIndex(base, &iIndex));
-        if (v.id == 0) continue;  // a variable the shader does not use
-        std::vector<GlslQuad>& quads = byRegister[v.id];
-        if (quads.size() < v.count) quads.resize(v.count, GlslQuad{0, 0, 0, 0});
-        const MUINT32 uiFirst =
-            (iIndex < 0 ? 0 : static_cast<MUINT32>(iIndex) * (v.elementSize ? v.elementSize : 1)) + uiField;
+        const SeedTarget& t = target(program, seed.first);
+        if (t.id == 0) continue;  // a variable the shader does not use
+        size_t uiAt = 0;
+        while (uiAt < registersUsed && byRegister[uiAt].first != t.id) ++uiAt;
+        if (uiAt == registersUsed) {
+            if (registersUsed == byRegister.size()) byRegister.emplace_back();
+            byRegister[uiAt].first = t.id;
+            byRegister[uiAt].second.clear();
+            ++registersUsed;
+        }
+        std::vector<GlslQuad>& quads = byRegister[uiAt].second;
+        if (quads.size() < t.count) quads.resize(t.count, GlslQuad{0, 0, 0, 0});
+        const MUINT32 uiFirst = t.first;
         for (size_t r = 0; r < seed.second.size(); ++r) {
             if (uiFirst + r >= quads.size()) quads.resize(uiFirst + r + 1, GlslQuad{0, 0, 0, 0});
             quads[uiFirst + r] = seed.second[r];
         }
     }
-    for (const auto& e : byRegister) {
+    for (size_t uiAt = 0; uiAt < registersUsed; ++uiAt) {
+        const auto& e = byRegister[uiAt];
         IrOperand shape;
         shape.registerCount = static_cast<MUINT32>(e.second.size());
         IrSimValue* pValue = nullptr;
@@ -154,9 +196,9 @@ bool GlslShaderRunner::Compiler::seedRun(TreeToIrTranslator& program, IrWalkCont
 }
 
 bool GlslShaderRunner::Compiler::seedSimulation(IrWalkContext& run) {
-    if (runs == nullptr || runs->empty() || program == nullptr) return true;
-    resolved.clear();
-    return seedRun(*program, run, (*runs)[0]);
+    if (runs == nullptr || runCount == 0 || program == nullptr) return true;
+    forgetNames();
+    return seedRun(*program, run, runs[0]);
 }
 
 bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet,
@@ -170,8 +212,14 @@ bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* p
     result.killed = ctx.killed;
     for (const IrLoopRun& r : ctx.loopRuns) result.loopRuns.emplace_back(r.loop, r.iterations);
     if (!result.executed) result.message = getInfoSink().debug.getText().substr(uiTextBefore);
-    for (const std::string& name : watched) {
-        const VariableRegisters v = Find(program, name);  // outputs and temporaries too
+    // Outputs and temporaries too.
+    if (watchedRegisters.size() != watched.size()) {
+        watchedRegisters.clear();
+        for (const std::string& name : watched) watchedRegisters.push_back(Find(program, name));
+    }
+    for (size_t w = 0; w < watched.size(); ++w) {
+        const std::string& name = watched[w];
+        const VariableRegisters& v = watchedRegisters[w];
         IrSimValue** ppValue = v.id != 0 ? ctx.executionValues.find(v.id) : nullptr;
         if (ppValue == nullptr) continue;
         std::vector<GlslQuad>& quads = result.values[name];
@@ -242,11 +290,12 @@ bool GlslShaderRunner::Compiler::inspectProgram(TreeToIrTranslator& program, boo
     }
     (bOptimized ? out->instructionsAfter : out->instructionsBefore) = uiInstructions;
     if (runs == nullptr) return true;
-    if (!bOptimized) resolved.clear();
+    if (!bOptimized) forgetNames();
+    watchedRegisters.clear();  // found again in each program
     std::vector<GlslRunResult>& results = bOptimized ? out->results : out->resultsBefore;
-    results.resize(runs->size());
-    for (size_t i = 0; i < runs->size(); ++i) {
-        if (!runOnce(program, *ppRoot, (*runs)[i], results[i])) return false;
+    results.resize(runCount);
+    for (size_t i = 0; i < runCount; ++i) {
+        if (!runOnce(program, *ppRoot, runs[i], results[i])) return false;
     }
     return true;
 }
@@ -281,14 +330,14 @@ GlslRun GlslShaderRunner::compile(const std::vector<const char*>& strings, const
     size_t uiDone = 0;
     do {
         const size_t uiCount = std::min(kRunsPerCompile, runs.size() - uiDone);
-        const std::vector<GlslValues> batch(runs.begin() + static_cast<long>(uiDone),
-                                            runs.begin() + static_cast<long>(uiDone + uiCount));
         GlslRun part;
-        compiler->runs = &batch;
+        compiler->runs = runs.data() + uiDone;
+        compiler->runCount = uiCount;
         compiler->out = &part;
         out.answer = ShCompileShader(handle(), strings.data(), static_cast<MINT32>(strings.size()), 1,
                                      &kDefaultBuiltInResource, 0);
         compiler->runs = nullptr;
+        compiler->runCount = 0;
         compiler->out = nullptr;
         out.results.insert(out.results.end(), part.results.begin(), part.results.end());
         out.resultsBefore.insert(out.resultsBefore.end(), part.resultsBefore.begin(), part.resultsBefore.end());

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 
 #include "Common/ICD/ArbTranslator/ArbTranslator.h"
 #include "testbed/glsl/CodeGenRoads.h"
@@ -286,12 +288,13 @@ struct Harness {
     // index of the fragment run it needs.
     struct Sample {
         int x, y;
-        std::vector<std::pair<size_t, size_t>> layers;  // (event, run)
+        size_t firstLayer, layerCount;  // in FragmentRuns::layers
         Vec4 base;
     };
     struct FragmentRuns {
         std::vector<GlslValues> runs;
-        std::vector<std::vector<Sample>> samples;  // per probe
+        std::vector<std::vector<Sample>> samples;        // per probe
+        std::vector<std::pair<size_t, size_t>> layers;  // (event, run) of every sample
     };
     FragmentRuns collect(const std::vector<std::array<Corner, 4>>& drawCorners, const PiglitOptions& options) const;
     // The code generator's roads: the corners their vertex outputs give
@@ -751,72 +754,194 @@ bool Barycentric(const Corner& a, const Corner& b, const Corner& c, float px, fl
     return l[0] >= 0 && l[1] >= 0 && l[2] >= 0;
 }
 
-// The fragment inputs of a pixel of a draw; false when the draw misses it.
-bool FragmentInputs(const std::array<Corner, 4>& quad, float px, float py, int height, GlslValues* pOut) {
-    static const int kTriangles[2][3] = {{0, 1, 2}, {2, 1, 3}};
-    for (const auto& t : kTriangles) {
-        const Corner& a = quad[t[0]];
-        const Corner& b = quad[t[1]];
-        const Corner& c = quad[t[2]];
-        float l[3];
-        bool bFront = true;
-        if (!Barycentric(a, b, c, px, py, l, &bFront)) continue;
-        const Corner* v[3] = {&a, &b, &c};
-        const float q = l[0] * a.invW + l[1] * b.invW + l[2] * c.invW;
-        GlslValues& out = *pOut;
+// Where a value of a pixel's fragment inputs comes from.
+enum class InputKind { Varying, FragCoord, Face, FragCoordCorrection, FaceConversion };
+
+struct InputSlot {
+    InputKind kind;
+    size_t mix = 0;    // for a varying: its entry in TriangleInputs::mixes
+    size_t quads = 1;  // quads of the value
+};
+
+// The fragment inputs that a triangle of a draw gives each pixel it covers,
+// worked out once a triangle: the names in the order of GlslValues, each
+// with the corner values it is interpolated from. A pixel's values then go
+// into one flat array, so that the pixels whose inputs repeat an earlier
+// pixel's cost no allocation.
+struct TriangleInputs {
+    const Corner* v[3] = {nullptr, nullptr, nullptr};
+    bool used = false;  // false for a triangle without area
+    struct Mix {
+        const std::vector<GlslQuad>* at[3];  // a varying's quads at the three corners
+    };
+    std::vector<Mix> mixes;
+    std::vector<std::pair<std::string, InputSlot>> slots;  // in name order
+    size_t layout = 0;  // the draw's index of the names and sizes of the slots
+    size_t floats = 0;  // the floats of all slots
+};
+
+const int kTriangles[2][3] = {{0, 1, 2}, {2, 1, 3}};
+
+// The inputs of each triangle of a draw's rectangle: the varyings of its
+// first corner interpolated, the raw window position and facing, the two
+// constants of their conversions, and gl_Color and gl_SecondaryColor from
+// the front or back colours.
+void PrepareTriangles(const std::array<Corner, 4>& quad, bool bUsesFragCoord, TriangleInputs* pOut,
+                      std::vector<std::vector<std::pair<std::string, size_t>>>* pLayouts) {
+    for (int t = 0; t < 2; ++t) {
+        TriangleInputs& tri = pOut[t];
+        for (int k = 0; k < 3; ++k) tri.v[k] = &quad[static_cast<size_t>(kTriangles[t][k])];
+        const Corner& a = *tri.v[0];
+        const Corner& b = *tri.v[1];
+        const Corner& c = *tri.v[2];
+        const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        tri.used = area != 0;
+        if (!tri.used) continue;
+        const bool bFront = area > 0;
+        std::map<std::string, InputSlot> byName;
         for (const auto& e : a.varyings) {
-            const std::vector<GlslQuad>* at[3] = {&e.second, nullptr, nullptr};
+            TriangleInputs::Mix m{{&e.second, nullptr, nullptr}};
             for (int k = 1; k < 3; ++k) {
-                auto found = v[k]->varyings.find(e.first);
-                at[k] = found != v[k]->varyings.end() ? &found->second : &e.second;
+                auto found = tri.v[k]->varyings.find(e.first);
+                m.at[k] = found != tri.v[k]->varyings.end() ? &found->second : &e.second;
             }
-            std::vector<GlslQuad> mixed = e.second;
-            for (size_t r = 0; r < mixed.size(); ++r) {
-                for (int i = 0; i < 4; ++i) {
-                    float f[3];
-                    for (int k = 0; k < 3; ++k) f[k] = r < at[k]->size() ? (*at[k])[r][i] : 0.0f;
-                    // A value equal at the three corners is that value at every pixel.
-                    if (f[0] == f[1] && f[1] == f[2]) continue;
-                    float sum = 0;
-                    for (int k = 0; k < 3; ++k) sum += l[k] * v[k]->invW * f[k];
-                    mixed[r][i] = sum / q;
-                }
-            }
-            out[e.first] = mixed;
+            byName[e.first] = InputSlot{InputKind::Varying, tri.mixes.size(), e.second.size()};
+            tri.mixes.push_back(m);
         }
-        const float z = l[0] * a.z + l[1] * b.z + l[2] * c.z;
-        out[kGlslRawFragCoord] = {{px, static_cast<float>(height) - py, z, q}};
-        out[kGlslRawFace] = {{bFront ? 1.0f : -1.0f, 0, 0, 0}};
-        out["__Tolvan_FragCoordCorrection"] = {{0, static_cast<float>(height), 0, 0}};
-        out["__Tolvan_FaceConversion"] = {{0.5f, 0.5f, 0, 0}};
+        byName[kGlslRawFragCoord] = InputSlot{InputKind::FragCoord};
+        byName[kGlslRawFace] = InputSlot{InputKind::Face};
+        byName["__Tolvan_FragCoordCorrection"] = InputSlot{InputKind::FragCoordCorrection};
+        byName["__Tolvan_FaceConversion"] = InputSlot{InputKind::FaceConversion};
         // The front or back colours become the fragment's gl_Color.
         auto pick = [&](const char* front, const char* back, const char* name) {
-            auto f = out.find(bFront ? front : back);
-            if (f != out.end()) out[name] = f->second;
+            auto f = byName.find(bFront ? front : back);
+            if (f != byName.end()) byName[name] = f->second;
         };
         pick("gl_FrontColor", "gl_BackColor", "gl_Color");
         pick("gl_FrontSecondaryColor", "gl_BackSecondaryColor", "gl_SecondaryColor");
-        return true;
+        if (!bUsesFragCoord) byName.erase(kGlslRawFragCoord);
+        std::vector<std::pair<std::string, size_t>> layout;
+        for (const auto& e : byName) {
+            tri.slots.push_back(e);
+            tri.floats += 4 * e.second.quads;
+            layout.emplace_back(e.first, e.second.quads);
+        }
+        // Triangles whose inputs have the same names and sizes share a
+        // layout, so that their equal inputs share a run.
+        const auto same = std::find(pLayouts->begin(), pLayouts->end(), layout);
+        tri.layout = static_cast<size_t>(same - pLayouts->begin());
+        if (same == pLayouts->end()) pLayouts->push_back(std::move(layout));
     }
-    return false;
 }
 
-std::string Key(size_t uiDraw, const GlslValues& values) {
-    std::string key = std::to_string(uiDraw);
-    for (const auto& e : values) {
-        key += e.first;
-        for (const GlslQuad& q : e.second) key.append(reinterpret_cast<const char*>(q.data()), sizeof(GlslQuad));
+// The fragment inputs of a pixel of a draw, as the flat values of its
+// triangle's slots: the triangle (0 or 1), or -1 when the draw misses it.
+int FragmentInputs(const TriangleInputs* pTriangles, float px, float py, int height, std::vector<float>* pOut) {
+    for (int t = 0; t < 2; ++t) {
+        const TriangleInputs& tri = pTriangles[t];
+        if (!tri.used) continue;
+        const Corner& a = *tri.v[0];
+        const Corner& b = *tri.v[1];
+        const Corner& c = *tri.v[2];
+        float l[3];
+        bool bFront = true;
+        if (!Barycentric(a, b, c, px, py, l, &bFront)) continue;
+        const float q = l[0] * a.invW + l[1] * b.invW + l[2] * c.invW;
+        const float z = l[0] * a.z + l[1] * b.z + l[2] * c.z;
+        std::vector<float>& out = *pOut;
+        out.resize(tri.floats);
+        float* pf = out.data();
+        for (const auto& slot : tri.slots) {
+            const InputSlot& s = slot.second;
+            switch (s.kind) {
+            case InputKind::Varying: {
+                const TriangleInputs::Mix& m = tri.mixes[s.mix];
+                const std::vector<GlslQuad>& first = *m.at[0];
+                for (size_t r = 0; r < first.size(); ++r) {
+                    for (int i = 0; i < 4; ++i) {
+                        float f[3];
+                        for (int k = 0; k < 3; ++k) f[k] = r < m.at[k]->size() ? (*m.at[k])[r][i] : 0.0f;
+                        // A value equal at the three corners is that value at every pixel.
+                        if (f[0] == f[1] && f[1] == f[2]) {
+                            pf[i] = first[r][i];
+                            continue;
+                        }
+                        float sum = 0;
+                        for (int k = 0; k < 3; ++k) sum += l[k] * tri.v[k]->invW * f[k];
+                        pf[i] = sum / q;
+                    }
+                    pf += 4;
+                }
+                break;
+            }
+            case InputKind::FragCoord: {
+                const float v[4] = {px, static_cast<float>(height) - py, z, q};
+                memcpy(pf, v, sizeof v);
+                pf += 4;
+                break;
+            }
+            case InputKind::Face: {
+                const float v[4] = {bFront ? 1.0f : -1.0f, 0, 0, 0};
+                memcpy(pf, v, sizeof v);
+                pf += 4;
+                break;
+            }
+            case InputKind::FragCoordCorrection: {
+                const float v[4] = {0, static_cast<float>(height), 0, 0};
+                memcpy(pf, v, sizeof v);
+                pf += 4;
+                break;
+            }
+            case InputKind::FaceConversion: {
+                const float v[4] = {0.5f, 0.5f, 0, 0};
+                memcpy(pf, v, sizeof v);
+                pf += 4;
+                break;
+            }
+            }
+        }
+        return t;
     }
-    return key;
+    return -1;
 }
 
 // The fragment runs that the probed pixels need, without repeats, for the
-// draws' corners.
+// draws' corners. Two pixels share a run when their draws, the names and
+// sizes of their inputs and the bits of their values are the same.
 Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>& drawCorners,
                                        const PiglitOptions& options) const {
     FragmentRuns f;
     const bool bUsesFragCoord = fragment.find("gl_FragCoord") != std::string::npos;
-    std::map<std::string, size_t> runIndex;
+    std::vector<std::array<TriangleInputs, 2>> triangles(drawCorners.size());
+    std::vector<std::vector<std::vector<std::pair<std::string, size_t>>>> layouts(drawCorners.size());
+    std::vector<bool> prepared(drawCorners.size(), false);
+    // The runs so far by the hash of their inputs: their draw, layout and
+    // values (at an offset in one pool).
+    struct RunInputs {
+        size_t draw, layout, offset, floats;
+    };
+    std::vector<RunInputs> known;
+    std::vector<float> pool;
+    std::unordered_multimap<uint64_t, size_t> byHash;
+    std::vector<float> inputs;
+    // The uniforms of each draw's fragment runs, made once a draw: those
+    // whose name the fragment shader's text holds (a run's seeds of names
+    // the program lacks are passed over), so that each run copies few.
+    std::vector<std::unique_ptr<GlslValues>> drawUniforms(drawCorners.size());
+    const auto uniforms = [&](size_t uiDraw) -> const GlslValues& {
+        if (drawUniforms[uiDraw] == nullptr) {
+            GlslValues values = draws[uiDraw].uniforms;
+            AddStateUniforms(values, draws[uiDraw].projection);
+            for (const auto& u : draws[uiDraw].stageUniforms[kFragmentStage]) values[u.first] = u.second;
+            for (auto it = values.begin(); it != values.end();) {
+                const std::string& name = it->first;
+                const std::string base = name.substr(0, std::min(name.find('['), name.find('.')));
+                it = fragment.find(base) == std::string::npos ? values.erase(it) : std::next(it);
+            }
+            drawUniforms[uiDraw] = std::make_unique<GlslValues>(std::move(values));
+        }
+        return *drawUniforms[uiDraw];
+    };
     f.samples.resize(probes.size());
     for (size_t p = 0; p < probes.size(); ++p) {
         const Probe& probe = probes[p];
@@ -827,7 +952,7 @@ Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>&
         };
         for (int y = probe.y; y < probe.y + probe.h; y = next(y, probe.y, probe.h)) {
             for (int x = probe.x; x < probe.x + probe.w; x = next(x, probe.x, probe.w)) {
-                Sample s{x, y, {}, {0, 0, 0, 0}};
+                Sample s{x, y, f.layers.size(), 0, {0, 0, 0, 0}};
                 const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
                 for (size_t e = probe.events; e-- > 0;) {
                     const Event& ev = events[e];
@@ -835,22 +960,52 @@ Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>&
                         s.base = ev.clearColor;
                         break;
                     }
-                    GlslValues inputs;
-                    if (!FragmentInputs(drawCorners[ev.draw], px, py, height, &inputs)) continue;
-                    if (!bUsesFragCoord) inputs.erase(kGlslRawFragCoord);
-                    const std::string key = Key(ev.draw, inputs);
-                    auto found = runIndex.find(key);
-                    size_t r = f.runs.size();
-                    if (found == runIndex.end()) {
-                        runIndex[key] = r;
-                        for (const auto& u : draws[ev.draw].uniforms) inputs[u.first] = u.second;
-                        AddStateUniforms(inputs, draws[ev.draw].projection);
-                        for (const auto& u : draws[ev.draw].stageUniforms[kFragmentStage]) inputs[u.first] = u.second;
-                        f.runs.push_back(std::move(inputs));
-                    } else {
-                        r = found->second;
+                    if (!prepared[ev.draw]) {
+                        PrepareTriangles(drawCorners[ev.draw], bUsesFragCoord, triangles[ev.draw].data(),
+                                         &layouts[ev.draw]);
+                        prepared[ev.draw] = true;
                     }
-                    s.layers.push_back({e, r});
+                    const int t = FragmentInputs(triangles[ev.draw].data(), px, py, height, &inputs);
+                    if (t < 0) continue;
+                    const TriangleInputs& tri = triangles[ev.draw][static_cast<size_t>(t)];
+                    // FNV-1a over the draw, the layout and the values' bits.
+                    uint64_t hash = 14695981039346656037ull;
+                    const auto mix = [&hash](const void* pv, size_t uiBytes) {
+                        const unsigned char* pb = static_cast<const unsigned char*>(pv);
+                        for (size_t i = 0; i < uiBytes; ++i) hash = (hash ^ pb[i]) * 1099511628211ull;
+                    };
+                    mix(&ev.draw, sizeof ev.draw);
+                    mix(&tri.layout, sizeof tri.layout);
+                    mix(inputs.data(), inputs.size() * sizeof(float));
+                    size_t r = f.runs.size();
+                    const auto range = byHash.equal_range(hash);
+                    for (auto it = range.first; it != range.second; ++it) {
+                        const RunInputs& k = known[it->second];
+                        if (k.draw == ev.draw && k.layout == tri.layout && k.floats == inputs.size() &&
+                            memcmp(pool.data() + k.offset, inputs.data(), inputs.size() * sizeof(float)) == 0) {
+                            r = it->second;
+                            break;
+                        }
+                    }
+                    if (r == f.runs.size()) {
+                        byHash.emplace(hash, r);
+                        known.push_back({ev.draw, tri.layout, pool.size(), inputs.size()});
+                        pool.insert(pool.end(), inputs.begin(), inputs.end());
+                        // The draw's uniforms, and its GL state, over the inputs.
+                        GlslValues values = uniforms(ev.draw);
+                        const float* pValue = inputs.data();
+                        for (const auto& slot : tri.slots) {
+                            std::vector<GlslQuad> quads(slot.second.quads);
+                            for (GlslQuad& q : quads) {
+                                memcpy(q.data(), pValue, sizeof q);
+                                pValue += 4;
+                            }
+                            values.emplace(slot.first, std::move(quads));
+                        }
+                        f.runs.push_back(std::move(values));
+                    }
+                    f.layers.push_back({e, r});
+                    ++s.layerCount;
                 }
                 f.samples[p].push_back(s);
             }
@@ -860,9 +1015,9 @@ Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>&
 }
 
 // A sample's colour: the newest layer not killed, or the clear colour.
-Vec4 SampleColour(const Harness::Sample& s, const std::vector<GlslRunResult>& results) {
-    for (const auto& layer : s.layers) {
-        const GlslRunResult& r = results[layer.second];
+Vec4 SampleColour(const Harness::FragmentRuns& f, const Harness::Sample& s, const std::vector<GlslRunResult>& results) {
+    for (size_t l = s.firstLayer; l < s.firstLayer + s.layerCount; ++l) {
+        const GlslRunResult& r = results[f.layers[l].second];
         if (r.killed) continue;
         auto c = r.values.find("gl_FragColor");
         if (c == r.values.end() || c->second.empty()) c = r.values.find("gl_FragData");
@@ -906,7 +1061,7 @@ bool Harness::evaluate(const PiglitOptions& options) {
     for (size_t p = 0; p < probes.size(); ++p) {
         const Probe& probe = probes[p];
         for (const Sample& s : ir.samples[p]) {
-            const Vec4 colour = SampleColour(s, results);
+            const Vec4 colour = SampleColour(ir, s, results);
             bool bOk = true;
             for (int i = 0; i < probe.components; ++i) {
                 const float stored = Stored(colour[static_cast<size_t>(i)]);
@@ -975,9 +1130,9 @@ void Harness::evaluateRoads(const FragmentRuns& ir, const std::vector<GlslRunRes
             const Probe& probe = probes[p];
             for (size_t k = 0; k < f.samples[p].size() && road.passed; ++k) {
                 const Sample& s = f.samples[p][k];
-                const Vec4 colour = SampleColour(s, results);
+                const Vec4 colour = SampleColour(f, s, results);
                 const bool bProbe = options.roadsAgainstProbes;
-                const Vec4 reference = bProbe ? probe.expected : SampleColour(ir.samples[p][k], irResults);
+                const Vec4 reference = bProbe ? probe.expected : SampleColour(ir, ir.samples[p][k], irResults);
                 colours[r].push_back(colour);
                 for (int i = 0; i < probe.components; ++i) {
                     const size_t c = static_cast<size_t>(i);

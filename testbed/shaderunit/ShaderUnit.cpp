@@ -18,9 +18,10 @@ float FromBits(uint32_t b) {
     return f;
 }
 
-uint64_t Key(MUINT32 kind, MUINT32 half, MUINT32 lane) {
-    return (uint64_t{kind & 15} << 20) | (uint64_t{half & 0xFFFF} << 1) | (lane & 1);
-}
+// A lane's page (kind and register / 128) and its place in the page.
+size_t PageOf(MUINT32 kind, MUINT32 half) { return (size_t{kind & 15} << 9) | ((half & 0xFFFF) >> 7); }
+unsigned SlotOf(MUINT32 half, MUINT32 lane) { return ((half & 127) << 1) | (lane & 1); }
+constexpr size_t kRegisterPages = size_t{16} << 9;
 
 // The class of a node, told by its table of virtual operations.
 template <class T>
@@ -252,15 +253,39 @@ Vec4 Machine::Get(MUINT32 uiKind, MUINT32 n) {
     return v;
 }
 
-void Machine::SetLane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane, float f) { m_regs[Key(uiKind, uiHalf, uiLane)] = f; }
+void Machine::Registers::Set(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane, float f) {
+    if (m_pages.empty()) m_pages.resize(kRegisterPages);
+    const size_t uiPage = PageOf(uiKind, uiHalf);
+    std::unique_ptr<Page>& page = m_pages[uiPage];
+    if (page == nullptr) page = std::make_unique<Page>();
+    if ((page->written[0] | page->written[1] | page->written[2] | page->written[3]) == 0) m_touched.push_back(uiPage);
+    const unsigned uiSlot = SlotOf(uiHalf, uiLane);
+    page->lanes[uiSlot] = f;
+    page->written[uiSlot >> 6] |= uint64_t{1} << (uiSlot & 63);
+}
+
+const float* Machine::Registers::Find(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) const {
+    if (m_pages.empty()) return nullptr;
+    const Page* pPage = m_pages[PageOf(uiKind, uiHalf)].get();
+    const unsigned uiSlot = SlotOf(uiHalf, uiLane);
+    if (pPage == nullptr || (pPage->written[uiSlot >> 6] & (uint64_t{1} << (uiSlot & 63))) == 0) return nullptr;
+    return &pPage->lanes[uiSlot];
+}
+
+void Machine::Registers::Clear() {
+    for (size_t uiPage : m_touched)
+        for (uint64_t& w : m_pages[uiPage]->written) w = 0;
+    m_touched.clear();
+}
+
+void Machine::SetLane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane, float f) { m_regs.Set(uiKind, uiHalf, uiLane, f); }
 
 bool Machine::Written(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) const {
-    return m_regs.count(Key(uiKind, uiHalf, uiLane)) != 0;
+    return m_regs.Find(uiKind, uiHalf, uiLane) != nullptr;
 }
 
 float Machine::Lane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) {
-    const auto it = m_regs.find(Key(uiKind, uiHalf, uiLane));
-    if (it != m_regs.end()) return it->second;
+    if (const float* pf = m_regs.Find(uiKind, uiHalf, uiLane)) return *pf;
     if (strictReads || uiKind != kKindGeneral)
         Error("read of unwritten register kind %u 0x%04X lane %u", uiKind, uiHalf, uiLane);
     return std::nanf("");
@@ -516,7 +541,7 @@ bool Machine::PredicateHolds(OperandWord p) {
 }
 
 void Machine::ClearRegisters() {
-    m_regs.clear();
+    m_regs.Clear();
     errors.clear();
     LoadBuiltinConstants(*this);
 }

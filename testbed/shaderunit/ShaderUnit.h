@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,8 +145,27 @@ private:
     int RunChild(const CodeGenBlock* b, bool run, int depth);
     void Error(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+    // The lanes written since the registers were last cleared, in pages of
+    // 128 registers of one kind, made when first written and kept (only
+    // their marks cleared), so that a run for each of many elements writes
+    // its registers without allocating.
+    class Registers {
+    public:
+        void Set(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane, float f);
+        const float* Find(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) const;
+        void Clear();
+
+    private:
+        struct Page {
+            float lanes[256];
+            uint64_t written[4] = {0, 0, 0, 0};
+        };
+        std::vector<std::unique_ptr<Page>> m_pages;  // by kind and register / 128
+        std::vector<size_t> m_touched;               // pages with marks
+    };
+
     std::vector<Event> m_events;
-    std::map<uint64_t, float> m_regs;
+    Registers m_regs;
     CodeGenContext* m_ctx = nullptr;
     // The events of each block, as RunTree last indexed them (kept while
     // the events stay, so that a tree run for many elements indexes once).

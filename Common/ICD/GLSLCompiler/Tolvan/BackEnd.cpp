@@ -166,12 +166,15 @@ bool BackEndCompiler::compileUnit(IrGroup* pUnit, IrFunctionGroup* pFunction, Ir
     // Room for one record per node the passes start from, taken before they
     // free the nodes: the records of a long program then go into the array
     // without its doublings copying them again and again (a hint only: the
-    // array still grows should the unit write more).
+    // array still grows should the unit write more). A program of many
+    // units grows the array by at least its size, so that each unit's room
+    // does not copy the units before it again.
     MUINT64 ullRecords = 0;
     for (const IrGroupNode* p = groupNodeHead; p != nullptr; p = p->next) ++ullRecords;
     if (!runPassPipeline()) return false;
     if (!(options & BackEndEmitObjectCode)) return true;
-    code.reserve(code.size() + (ullRecords + 16) * IrTokenRecord::kWords);
+    const MUINT64 ullWanted = code.size() + (ullRecords + 16) * IrTokenRecord::kWords;
+    if (ullWanted > code.room()) code.reserve(ullWanted > 2ull * code.room() ? ullWanted : 2ull * code.room());
     return pUnit->writeTokens(code);
 }
 

@@ -22,6 +22,7 @@ public:
     IrWordVector& operator=(const IrWordVector&) = delete;
 
     MUINT32 size() const { return count; }
+    MUINT32 room() const { return capacity; }  // words the storage holds
     const MUINT32* data() const { return words; }
     MUINT32* data() { return words; }
     MUINT32 operator[](MUINT32 i) const { return words[i]; }
