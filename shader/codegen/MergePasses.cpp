@@ -508,6 +508,12 @@ private:
     PassContext& m_P;
     CgVector<RenumberRecord> m_table;
     CgRegisterTable m_newest;  // per old register, its newest entry of the table
+    // The entries of one new number, newest first: m_lastWithNumber keyed by
+    // the number, m_sameNumber[x] the entry before x with x's number. A copy's
+    // fold check asks for them at every marker it passes; scanning the whole
+    // table there made long programs quadratic.
+    CgRegisterTable m_lastWithNumber;
+    CgVector<MUINT32> m_sameNumber;
     CgRegisterTable m_defs;    // per register, the last record of the first phase defining it
     CgVector<MUINT32> m_folded;  // indices of the folded records, ascending
     CgVector<MUINT64> m_uses;    // (register kind and number) << 32 | record
@@ -523,10 +529,17 @@ private:
         return x == CgRegisterTable::kNone ? nullptr : &m_table[x];
     }
     bool Add(const RenumberRecord& r) {
+        const MUINT32 x = m_table.Size();
         if (!m_table.PushBack(r)) return false;
-        if (m_newest.Set(r.m_uiOld, m_table.Size() - 1)) return true;
-        m_table.PopBack();
-        return false;
+        if (!m_sameNumber.PushBack(m_lastWithNumber.Get(r.m_uiNew & 0xFFFF)) ||
+            !m_lastWithNumber.Set(r.m_uiNew & 0xFFFF, x)) {
+            if (m_sameNumber.Size() > x) m_sameNumber.PopBack();
+            m_table.PopBack();
+            return false;
+        }
+        // A failure here fails the pass; the entry stays, reachable only by
+        // its number, so that no lookup names an entry that is gone.
+        return m_newest.Set(r.m_uiOld, x);
     }
     static OperandWord WithNumber(OperandWord w, OperandWord numbered) { return (w & 0xFFFF0000) | (numbered & 0xFFFF); }
 
@@ -566,9 +579,8 @@ private:
     bool CarriesNumber(const IrInstr& J, const RenumberRecord& R) const {
         const MUINT32 kind = J.m_uiKind;
         if (kind != 7 && kind != 11 && kind != 20 && kind != 23 && kind != 25) return false;
-        for (MUINT32 x = m_table.Size(); x-- > 0;)
-            if ((m_table[x].m_uiNew & 0xFFFF) == (R.m_uiNew & 0xFFFF) && J.MatchesRegister(m_table[x].m_uiOld, 0x105))
-                return true;
+        for (MUINT32 x = m_lastWithNumber.Get(R.m_uiNew & 0xFFFF); x != CgRegisterTable::kNone; x = m_sameNumber[x])
+            if (J.MatchesRegister(m_table[x].m_uiOld, 0x105)) return true;
         return false;
     }
 
