@@ -12,6 +12,7 @@
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
+#include "testbed/board/Sim3dAssembly.h"
 #include "testbed/render/StreamDecoder.h"
 
 namespace ctxtest {
@@ -139,6 +140,131 @@ TEST_F(BoardScene, ClearsObeyTheColourMaskOnEveryTargetWithADepthTexture) {
     E::glDeleteRenderbuffersEXT(2, auiColour);
     E::glDeleteTextures(1, &uiDepth);
 }
+
+}  // namespace
+}  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+using Prim = tb::Sim3dAssembly::Primitive;
+using PrimKind = tb::Sim3dAssembly::Kind;
+
+// GL's primitives of `count` vertices of a begin mode (GL 2.0 section
+// 2.6.1), vertex k being vertex number k, each with its provoking vertex
+// (the vertex whose colour flat shading takes); quadrilaterals as the two
+// triangles (v0, v1, v3), (v1, v2, v3) of the board's split, which GL
+// leaves to the implementation.
+std::vector<Prim> GlPrimitives(GLenum mode, std::uint32_t n) {
+    std::vector<Prim> out;
+    const auto tri = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t p) {
+        out.push_back(Prim{PrimKind::Triangle, 3, {a, b, c}, p});
+    };
+    const auto quad = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        tri(a, b, d, d), tri(b, c, d, d);
+    };
+    switch (mode) {
+    case 0:
+        for (std::uint32_t i = 0; i < n; ++i) out.push_back(Prim{PrimKind::Point, 1, {i}, i});
+        break;
+    case 1:
+        for (std::uint32_t i = 0; i + 1 < n; i += 2) out.push_back(Prim{PrimKind::Line, 2, {i, i + 1}, i + 1});
+        break;
+    case 3:
+        for (std::uint32_t i = 0; i + 1 < n; ++i) out.push_back(Prim{PrimKind::Line, 2, {i, i + 1}, i + 1});
+        break;
+    case 4:
+        for (std::uint32_t i = 0; i + 2 < n; i += 3) tri(i, i + 1, i + 2, i + 2);
+        break;
+    case 5:
+        for (std::uint32_t i = 0; i + 2 < n; ++i) i % 2 == 0 ? tri(i, i + 1, i + 2, i + 2) : tri(i + 1, i, i + 2, i + 2);
+        break;
+    case 6:
+        for (std::uint32_t i = 1; i + 1 < n; ++i) tri(0, i, i + 1, i + 1);
+        break;
+    case 7:
+        for (std::uint32_t i = 0; i + 3 < n; i += 4) quad(i, i + 1, i + 2, i + 3);
+        break;
+    case 8:
+        // Quadrilateral i has the vertices 2i, 2i + 1, 2i + 3, 2i + 2 in order.
+        for (std::uint32_t i = 0; 2 * i + 3 < n; ++i) {
+            tri(2 * i, 2 * i + 1, 2 * i + 3, 2 * i + 3);
+            tri(2 * i + 2, 2 * i, 2 * i + 3, 2 * i + 3);
+        }
+        break;
+    case 9:
+        for (std::uint32_t i = 1; i + 1 < n; ++i) tri(0, i, i + 1, 0);
+        break;
+    default: break;
+    }
+    return out;
+}
+
+struct ModeCase {
+    GLenum mode;
+    std::uint32_t count;
+};
+
+class BoardAssemblyOfGlDraws : public BoardScene, public ::testing::WithParamInterface<ModeCase> {
+protected:
+    // The primitives the board assembles from the draw packets of the
+    // stream, each with the primitive class register 0x22 held when it
+    // came, a register write between two packets starting anew.
+    std::vector<Prim> Assembled(const tb::render::StreamDecoder& d) {
+        tb::Sim3dAssembly a;
+        std::vector<Prim> out;
+        std::uint32_t previous = ~0u;
+        for (const tb::render::DrawPacket& p : d.Draws()) {
+            std::uint32_t cls = 0;
+            for (const tb::render::Event& e : d.Writes(0x22))
+                if (e.offset < p.offset) cls = e.value & 15;
+            if (previous + 1 != p.packet) a.Break();
+            previous = p.packet;
+            EXPECT_TRUE(a.Packet(cls, p.header, p.data, 0, 0x7FFFFFFF, nullptr, &out)) << a.Error();
+        }
+        return out;
+    }
+};
+
+std::string ShowPrimitives(const std::vector<Prim>& v) {
+    std::string s;
+    for (const Prim& p : v) {
+        s += "(";
+        for (std::uint32_t i = 0; i < p.count; ++i) s += (i ? " " : "") + std::to_string(p.v[i]);
+        s += " /" + std::to_string(p.provoking) + ") ";
+    }
+    return s;
+}
+
+// A glBegin/glEnd draw of each mode reaches the board as packets from
+// which the board assembles GL's primitives of the mode, in GL's order
+// and winding, with GL's provoking vertex.
+TEST_P(BoardAssemblyOfGlDraws, TheBoardAssemblesGlsPrimitivesFromTheDrawPackets) {
+    const ModeCase c = GetParam();
+    tb::render::StreamDecoder d;
+    DrawThroughDmaBuffer({}, [&] {
+        E::glBegin(c.mode);
+        for (std::uint32_t k = 0; k < c.count; ++k) E::glVertex2f(0.1f * k - 0.5f, 0.05f * k * k - 0.5f);
+        E::glEnd();
+    }, [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error(); });
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(d.Draws().empty()) << d.Listing();
+    const std::vector<Prim> got = Assembled(d);
+    EXPECT_EQ(got, GlPrimitives(c.mode, c.count)) << "mode " << c.mode << ": " << ShowPrimitives(got) << "\n"
+                                                  << d.Listing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BoardAssemblyOfGlDraws,
+                         ::testing::Values(ModeCase{0, 5}, ModeCase{1, 7}, ModeCase{3, 6}, ModeCase{4, 8},
+                                           ModeCase{5, 7}, ModeCase{7, 9}, ModeCase{8, 7}));
+
+// Triangle fans and polygons: the driver starts them with the list packet
+// {0, s - 1, s, s + 1} and continues with the range {s + 2, s + n - 2}, so
+// a fan of seven vertices from s = 0 names vertex 0xFFFFFFFF and never
+// names vertices 5 and 6; enabled once the driver's fan packets name the
+// fan's vertices.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Fans, BoardAssemblyOfGlDraws,
+                         ::testing::Values(ModeCase{6, 7}, ModeCase{6, 4}, ModeCase{9, 6}));
 
 }  // namespace
 }  // namespace ctxtest
