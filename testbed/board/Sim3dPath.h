@@ -31,19 +31,52 @@
 
 namespace tb {
 
+// One interpolator descriptor of the set-up stage (a word of register
+// 0x23), in the layout the set-up stage builds from the input element of
+// the pixel program it describes: bits 0-8 and 9-11 two fields of the
+// element's first word (its bits 1-9 and 10-12), bits 12-15 a third (its
+// bits 18-21), bits 16-19 the input's place in the program's input table,
+// bits 20-23 its kind (the element's usage: 1-4 colours, 5-8 texture
+// coordinates), bits 24-29 and 30 two more of the element's fields, bit 31
+// flat (no interpolation: the provoking vertex's value).
+struct Sim3dInterpolator {
+    std::uint32_t word = 0;
+    std::uint32_t slot = 0, kind = 0;
+    bool flat = false;
+    static Sim3dInterpolator Decode(std::uint32_t w) {
+        Sim3dInterpolator d;
+        d.word = w;
+        d.slot = (w >> 16) & 15;
+        d.kind = (w >> 20) & 15;
+        d.flat = (w >> 31) != 0;
+        return d;
+    }
+};
+
 class Sim3dPath {
 public:
+    static constexpr std::uint32_t kMaxInterpolators = 24;
     // Data: a data block, which holds index data or CPU-fetched vertices
     // that later packets read by address: nothing to draw of its own.
     enum class Result { Drawn, Undrawn, Data };
     using Access = Sim3dAssembly::Access;
 
     // Register writes the engine applied, in order.
-    void Observe(std::uint8_t reg, std::uint32_t) {
-        if (reg == 0x28) streamWords_ = 0;
-        if (reg == 0x23) ++streamWords_;
+    // A write of register 0x28 starts the descriptors anew; each write of
+    // 0x23 after it is the next descriptor (a partial group of four leaves
+    // its other lanes unwritten, so the count is that of the writes).
+    void Observe(std::uint8_t reg, std::uint32_t value) {
+        if (reg == 0x28) streamWords_ = 0, interpolators_.clear();
+        if (reg == 0x23) {
+            ++streamWords_;
+            if (interpolators_.size() < kMaxInterpolators) interpolators_.push_back(Sim3dInterpolator::Decode(value));
+        }
         assembly_.Break();
     }
+    // The descriptors in force; more than the 24 the set-up stage holds are
+    // counted in StreamWords() but not kept.
+    const std::vector<Sim3dInterpolator>& Interpolators() const { return interpolators_; }
+    std::uint32_t StreamWords() const { return streamWords_; }
 
     // One draw packet, its header and data words, read at board address `at`;
     // `memory` reads board memory (index data).
@@ -105,6 +138,7 @@ public:
 private:
     Sim3dAssembly assembly_;
     std::vector<Sim3dAssembly::Primitive> primitives_;
+    std::vector<Sim3dInterpolator> interpolators_;
     std::uint32_t streamWords_ = 0;
     std::uint64_t draws_ = 0, dataBlocks_ = 0;
     std::string reason_;

@@ -9,10 +9,12 @@
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "testbed/board/Sim3dAssembly.h"
+#include "testbed/board/Sim3dPath.h"
 #include "testbed/render/StreamDecoder.h"
 
 namespace ctxtest {
@@ -265,6 +267,67 @@ INSTANTIATE_TEST_SUITE_P(Modes, BoardAssemblyOfGlDraws,
 // fan's vertices.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Fans, BoardAssemblyOfGlDraws,
                          ::testing::Values(ModeCase{6, 7}, ModeCase{6, 4}, ModeCase{9, 6}));
+
+}  // namespace
+}  // namespace ctxtest
+namespace ctxtest {
+namespace {
+
+// The interpolator descriptors of a GLSL draw, as the board reads them:
+// the words of register 0x23 written after the last write of 0x28 before
+// the stream's last draw packet, and the count the set-up stage states in
+// bits 8-12 of its write of register 0x22 (the count minus 1).
+class BoardInterpolators : public BoardScene {
+protected:
+    void DrawWithProgram(const char* pszVertex, const char* pszFragment) {
+        ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
+        const char* apszText[2] = {pszVertex, pszFragment};
+        const GLenum aeType[2] = {0x8B31, 0x8B30};
+        const GLuint p = E::glCreateProgram();
+        for (int k = 0; k < 2; ++k) {
+            const GLuint s = E::glCreateShader(aeType[k]);
+            E::glShaderSource(s, 1, &apszText[k], nullptr);
+            E::glCompileShader(s);
+            E::glAttachShader(p, s);
+        }
+        E::glLinkProgram(p);
+        GLint iLinked = 0;
+        E::glGetProgramiv(p, 0x8B82, &iLinked);
+        ASSERT_EQ(iLinked, 1);
+        E::glUseProgram(p);
+        DrawThroughDmaBuffer({}, [] {
+            E::glBegin(kTriangles);
+            E::glVertex2f(-0.5f, -0.5f);
+            E::glVertex2f(0.5f, -0.5f);
+            E::glVertex2f(0, 0.5f);
+            E::glEnd();
+        }, [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&m_oDecoder)) << m_oDecoder.Error(); });
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(m_oDecoder.Draws().empty()) << m_oDecoder.Listing();
+        const std::uint32_t last = m_oDecoder.Draws().back().offset;
+        for (const tb::render::Event& e : m_oDecoder.Events()) {
+            if (e.kind != tb::render::Event::Write || e.offset > last) continue;
+            if (e.reg == 0x28) m_aoDescriptors.clear();
+            if (e.reg == 0x23) m_aoDescriptors.push_back(tb::Sim3dInterpolator::Decode(e.value));
+            if (e.reg == 0x22 && (e.value & 0xFF00) != 0) m_iStatedCount = int((e.value >> 8) & 31) + 1;
+        }
+    }
+
+    tb::render::StreamDecoder m_oDecoder;
+    std::vector<tb::Sim3dInterpolator> m_aoDescriptors;
+    int m_iStatedCount = -1;
+};
+
+// A draw's pixel program gets as many descriptors as the set-up stage
+// states in register 0x22: the count is that of the words written, not
+// rounded up to a group of four.
+TEST_F(BoardInterpolators, TheDescriptorsWrittenAreTheCountTheSetUpStageStates) {
+    DrawWithProgram("varying vec4 c; void main() { c = gl_Color; gl_Position = gl_Vertex; }\n",
+                    "varying vec4 c; void main() { gl_FragColor = c; }\n");
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(m_aoDescriptors.empty()) << m_oDecoder.Listing();
+    EXPECT_EQ(int(m_aoDescriptors.size()), m_iStatedCount) << m_oDecoder.Listing();
+}
 
 }  // namespace
 }  // namespace ctxtest
