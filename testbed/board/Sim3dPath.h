@@ -8,14 +8,15 @@
 // The path reads only the registers the engine applied: the primitive
 // classes (0x22 the rasterizer class in bits 0-3, 0xD7 the second class),
 // the set-up mode (0xF0 bits 25-31) and word (0x6A), the vertex-side
-// program state (0x23 the set-up stage's interpolator descriptors, written
-// four at a time after a write of 0x28; 0x69 the program surface) and the
-// draw bounds (0x18, 0x19). Each packet is assembled into its primitives
-// (Sim3dAssembly.h), index data read from board memory; a packet that
-// cannot be assembled is refused with its reason. A draw it cannot carry
-// out is never dropped silently: it answers Undrawn with the reason, which
-// names the draw and what the board lacked to draw it, and the engine
-// records it (or stops, when told to be strict).
+// program state (0x23 the set-up stage's interpolator descriptors, one a
+// word after a write of 0x28; 0x69 the program surface; the constant store
+// of 0x60-0x68, Sim3dConstants.h) and the draw bounds (0x18, 0x19). Each
+// packet is assembled into its primitives (Sim3dAssembly.h), index data
+// read from board memory; a packet that cannot be assembled is refused
+// with its reason. A draw it cannot carry out is never dropped silently:
+// it answers Undrawn with the reason, which names the draw and what the
+// board lacked to draw it, and the engine records it (or stops, when told
+// to be strict).
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "testbed/board/Sim3dAssembly.h"
+#include "testbed/board/Sim3dConstants.h"
 #include "testbed/render/PacketDecode.h"
 
 namespace tb {
@@ -66,6 +68,7 @@ public:
     // 0x23 after it is the next descriptor (a partial group of four leaves
     // its other lanes unwritten, so the count is that of the writes).
     void Observe(std::uint8_t reg, std::uint32_t value) {
+        constants_.Observe(reg, value);
         if (reg == 0x28) streamWords_ = 0, interpolators_.clear();
         if (reg == 0x23) {
             ++streamWords_;
@@ -73,6 +76,7 @@ public:
         }
         assembly_.Break();
     }
+    const Sim3dConstants& Constants() const { return constants_; }
     // The descriptors in force; more than the 24 the set-up stage holds are
     // counted in StreamWords() but not kept.
     const std::vector<Sim3dInterpolator>& Interpolators() const { return interpolators_; }
@@ -92,6 +96,13 @@ public:
             return Result::Data;
         }
         ++draws_;
+        if (constants_.Strays() != straysTold_) {
+            const std::uint64_t n = constants_.Strays() - straysTold_;
+            straysTold_ = constants_.Strays();
+            reason_ = what + ": " + std::to_string(n) + " constant value" + (n == 1 ? "" : "s") +
+                      " written with no slot selected in register 0x68";
+            return Result::Undrawn;
+        }
         // The draw bounds: register 0x19 the lowest vertex number, 0x18 one
         // past the highest; a bounds register never written draws them all.
         const std::uint32_t lo = st.Written(0x19) ? st.Reg(0x19) : 0;
@@ -139,6 +150,8 @@ private:
     Sim3dAssembly assembly_;
     std::vector<Sim3dAssembly::Primitive> primitives_;
     std::vector<Sim3dInterpolator> interpolators_;
+    Sim3dConstants constants_;
+    std::uint64_t straysTold_ = 0;
     std::uint32_t streamWords_ = 0;
     std::uint64_t draws_ = 0, dataBlocks_ = 0;
     std::string reason_;
