@@ -172,6 +172,11 @@ std::vector<Prim> GlPrimitives(GLenum mode, std::uint32_t n) {
     case 1:
         for (std::uint32_t i = 0; i + 1 < n; i += 2) out.push_back(Prim{PrimKind::Line, 2, {i, i + 1}, i + 1});
         break;
+    case 2:
+        // The closing line (n - 1, 0): the vertex path draws a loop as a
+        // strip closed by a copy of its first vertex, vertex number n.
+        for (std::uint32_t i = 0; i < n; ++i) out.push_back(Prim{PrimKind::Line, 2, {i, i + 1}, i + 1});
+        break;
     case 3:
         for (std::uint32_t i = 0; i + 1 < n; ++i) out.push_back(Prim{PrimKind::Line, 2, {i, i + 1}, i + 1});
         break;
@@ -256,9 +261,16 @@ TEST_P(BoardAssemblyOfGlDraws, TheBoardAssemblesGlsPrimitivesFromTheDrawPackets)
                                                   << d.Listing();
 }
 
+std::string ModeName(const ::testing::TestParamInfo<ModeCase>& i) {
+    static const char* const kNames[] = {"Points", "Lines",  "LineLoop", "LineStrip", "Triangles",
+                                         "TriangleStrip", "TriangleFan", "Quads", "QuadStrip", "Polygon"};
+    return std::string(i.param.mode < 10 ? kNames[i.param.mode] : "Mode") + "Of" + std::to_string(i.param.count);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, BoardAssemblyOfGlDraws,
-                         ::testing::Values(ModeCase{0, 5}, ModeCase{1, 7}, ModeCase{3, 6}, ModeCase{4, 8},
-                                           ModeCase{5, 7}, ModeCase{7, 9}, ModeCase{8, 7}));
+                         ::testing::Values(ModeCase{0, 5}, ModeCase{1, 7}, ModeCase{2, 7}, ModeCase{3, 6}, ModeCase{4, 8},
+                                           ModeCase{5, 7}, ModeCase{7, 9}, ModeCase{8, 7}),
+                         ModeName);
 
 // Triangle fans and polygons: the driver starts them with the list packet
 // {0, s - 1, s, s + 1} and continues with the range {s + 2, s + n - 2}, so
@@ -266,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, BoardAssemblyOfGlDraws,
 // names vertices 5 and 6; enabled once the driver's fan packets name the
 // fan's vertices.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Fans, BoardAssemblyOfGlDraws,
-                         ::testing::Values(ModeCase{6, 7}, ModeCase{6, 4}, ModeCase{9, 6}));
+                         ::testing::Values(ModeCase{6, 7}, ModeCase{6, 4}, ModeCase{9, 6}), ModeName);
 
 }  // namespace
 }  // namespace ctxtest
