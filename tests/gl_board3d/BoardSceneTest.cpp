@@ -1,7 +1,13 @@
 // GL scenes on the simulated board: drawn through the GL entry points into
 // the board's render target, carried out by the board's 3D path from what
 // the driver handed the hardware.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/osmesa.h>
+#include <GL/gl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
@@ -14,8 +20,12 @@
 #include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "testbed/board/Sim3dAssembly.h"
+#include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dPath.h"
+#include "testbed/board/Sim3dRaster.h"
+#include "testbed/board/Sim3dTarget.h"
 #include "testbed/render/StreamDecoder.h"
+#include "tests/OSMesaContext.h"
 
 namespace ctxtest {
 namespace {
@@ -339,6 +349,124 @@ TEST_F(BoardInterpolators, TheDescriptorsWrittenAreTheCountTheSetUpStageStates) 
     if (HasFatalFailure()) return;
     ASSERT_FALSE(m_aoDescriptors.empty()) << m_oDecoder.Listing();
     EXPECT_EQ(int(m_aoDescriptors.size()), m_iStatedCount) << m_oDecoder.Listing();
+}
+
+}  // namespace
+}  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+// The back half of the board's 3D path in a GL window: a smooth-shaded
+// triangle given in window coordinates, rasterised and written by the
+// board into colour target 0 as registers 0xB0 and 0xB1 name it for the
+// window's draw, is read back with glReadPixels and compared with OSMesa's
+// picture of the same triangle pixel by pixel. This pins the target's
+// address, tiling, format and row order as the board reads them against
+// the driver's own reading of the window; the vertices stand in for those
+// the vertex stage would make. Disabled until the draw's target word is the
+// window surface's location word: the program generator's target adapter
+// writes 0xCC010000 with the resource format code (12) in the width field,
+// so the board lays the 64-pixel rows out at a pitch of 32; with the
+// surface's own word (0xCC210040) the picture equals OSMesa's.
+TEST_F(BoardScene, DISABLED_ATriangleTheBoardWritesIntoTheWindowReadsBackAsOSMesaDrawsIt) {
+    constexpr int kSide = 64;
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401;
+    struct Corner {
+        float x, y, r, g, b;
+    };
+    const Corner corners[3] = {{5.3f, 4.7f, 1, 0, 0}, {58.2f, 12.1f, 0, 1, 0}, {30.6f, 59.4f, 0, 0.5f, 1}};
+
+    // OSMesa: the same triangle in window coordinates over a black window.
+    std::vector<GLubyte> want(size_t(kSide) * kSide * 4);
+    {
+        mesapeer::MesaContext mesa(OSMESA_RGBA, 0);
+        ASSERT_TRUE(mesa.MakeCurrent(want.data(), GL_UNSIGNED_BYTE, kSide, kSide));
+        glViewport(0, 0, kSide, kSide);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, kSide, 0, kSide, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glShadeModel(GL_SMOOTH);
+        glBegin(GL_TRIANGLES);
+        for (const Corner& c : corners) {
+            glColor3f(c.r, c.g, c.b);
+            glVertex2f(c.x, c.y);
+        }
+        glEnd();
+        glFinish();
+    }
+
+    // The board: the window cleared black, a draw whose stream names the
+    // window's colour target, then the triangle written through it once
+    // the engine has carried out the clear and the draw.
+    E::glClearColor(0, 0, 0, 1);
+    E::glClear(0x4000);
+    tb::render::StreamDecoder d;
+    DrawThroughDmaBuffer({.bindTarget = false, .generic = false}, [] {
+        E::glBegin(kTriangles);
+        E::glVertex2f(-0.5f, -0.5f);
+        E::glVertex2f(0.5f, -0.5f);
+        E::glVertex2f(0, 0.5f);
+        E::glEnd();
+    }, [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error(); });
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(d.Draws().empty()) << d.Listing();
+    E::glFinish();
+    tb::render::RegisterState st;
+    const std::uint32_t last = d.Draws().back().offset;
+    for (const tb::render::Event& e : d.Events())
+        if (e.kind == tb::render::Event::Write && e.offset < last) st.Apply(e.reg, e.value);
+    tb::Sim3dTarget target;
+    std::string why;
+    ASSERT_TRUE(tb::Sim3dTarget::Colour(st, kSide, &target, &why)) << why << "\n" << d.Listing();
+    std::uint64_t fragments = 0;
+    bool outside = false;
+    m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t bytes, std::uint32_t memConfig) {
+        const tb::Sim3dTarget::Access at = [&](std::uint32_t a, std::uint32_t n) -> std::uint8_t* {
+            return a <= bytes && bytes - a >= n ? memory + a : nullptr;
+        };
+        tb::Sim3dRaster::Vertex v[3];
+        for (int k = 0; k < 3; ++k) {
+            v[k].x = corners[k].x, v[k].y = corners[k].y, v[k].z = 0.5f;
+            v[k].in[0][0] = corners[k].r, v[k].in[0][1] = corners[k].g, v[k].in[0][2] = corners[k].b, v[k].in[0][3] = 1;
+        }
+        const tb::Sim3dOutput out;
+        fragments = tb::Sim3dRaster::Triangle(v[0], v[1], v[2], kSide, kSide, 1, true, tb::Sim3dRaster::Cull::None, -1,
+                                              [&](const tb::Sim3dRaster::Fragment& f) {
+                                                  std::uint8_t* e = target.Element(f.x, f.y, memConfig, at);
+                                                  if (e == nullptr) {
+                                                      outside = true;
+                                                      return;
+                                                  }
+                                                  out.Write(f, f.in[0], e, nullptr);
+                                              });
+    });
+    EXPECT_FALSE(outside) << "every fragment has its element in the target\n" << d.Listing();
+    ASSERT_GT(fragments, 500u);
+
+    std::vector<GLubyte> got(size_t(kSide) * kSide * 4);
+    E::glReadPixels(0, 0, kSide, kSide, kRgba, kUbyte, got.data());
+    ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    // GL lets the interpolated colours differ by the rounding of the two
+    // implementations: no channel by more than 1, the coverage equal.
+    int over1 = 0;
+    std::string first;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        int diff = 0;
+        for (int c = 0; c < 4; ++c) diff = std::max(diff, std::abs(int(got[4 * i + c]) - int(want[4 * i + c])));
+        if (diff > 1 && over1++ == 0) {
+            char b[160];
+            std::snprintf(b, sizeof b, "first at (%d, %d): board %d %d %d %d, OSMesa %d %d %d %d", i % kSide, i / kSide,
+                          got[4 * i], got[4 * i + 1], got[4 * i + 2], got[4 * i + 3], want[4 * i], want[4 * i + 1],
+                          want[4 * i + 2], want[4 * i + 3]);
+            first = b;
+        }
+    }
+    EXPECT_EQ(over1, 0) << first;
 }
 
 }  // namespace
