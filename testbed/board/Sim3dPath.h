@@ -86,9 +86,6 @@ public:
     // `memory` reads board memory (index data).
     Result Draw(const render::RegisterState& st, std::uint32_t header, const std::vector<std::uint32_t>& data,
                 std::uint32_t at, const Access& memory = nullptr) {
-        std::string what = Describe(header, data, at);
-        const std::uint32_t cls = st.Reg(0x22) & 15;
-        what += ", primitive class " + std::to_string(cls) + ", set-up mode " + std::to_string(st.Reg(0xF0) >> 25);
         if (((header >> 24) & ~0x40u) == 0x24) {
             // A data block is stepped over; it neither starts nor ends a
             // primitive of the packets around it.
@@ -96,6 +93,9 @@ public:
             return Result::Data;
         }
         ++draws_;
+        std::string what = Describe(header, data, at);
+        const std::uint32_t cls = st.Reg(0x22) & 15;
+        what += ", primitive class " + std::to_string(cls) + ", set-up mode " + std::to_string(st.Reg(0xF0) >> 25);
         if (constants_.Strays() != straysTold_) {
             const std::uint64_t n = constants_.Strays() - straysTold_;
             straysTold_ = constants_.Strays();
