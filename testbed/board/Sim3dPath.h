@@ -1,69 +1,139 @@
 // The simulated board's 3D path: the draw packets of the command stream
 // (vertex ranges 0x23, vertex lists 0x22, index draws 0x26 and 0x27,
-// rectangle vertex ranges 0x13, data blocks 0x24; bit 30 the per-draw fetch
-// flag) and the state they draw with.
+// rectangle vertex ranges 0x13; bit 30 the per-draw fetch flag) and the
+// state they draw with. Data blocks (0x24) carry the index data and the
+// CPU-fetched vertices that draws read by their board address: the path
+// steps over them.
 //
 // The path reads only the registers the engine applied: the primitive
 // classes (0x22 the rasterizer class in bits 0-3, 0xD7 the second class),
 // the set-up mode (0xF0 bits 25-31) and word (0x6A), the vertex-side
-// program state (0x23 the set-up stage's interpolator descriptors, written
-// four at a time after a write of 0x28; 0x69 the program surface) and the
-// draw bounds (0x18, 0x19). A draw it cannot carry out is never dropped
-// silently: it answers Undrawn with the reason, which names the draw and
-// what the board lacked to draw it, and the engine records it (or stops,
-// when told to be strict).
+// program state (0x23 the set-up stage's interpolator descriptors, one a
+// word after a write of 0x28; 0x69 the program surface; the constant store
+// of 0x60-0x68, Sim3dConstants.h) and the draw bounds (0x18, 0x19). Each
+// packet is assembled into its primitives (Sim3dAssembly.h), index data
+// read from board memory; a packet that cannot be assembled is refused
+// with its reason. A draw it cannot carry out is never dropped silently:
+// it answers Undrawn with the reason, which names the draw and what the
+// board lacked to draw it, and the engine records it (or stops, when told
+// to be strict).
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "testbed/board/Sim3dAssembly.h"
+#include "testbed/board/Sim3dConstants.h"
 #include "testbed/render/PacketDecode.h"
 
 namespace tb {
 
+// One interpolator descriptor of the set-up stage (a word of register
+// 0x23), in the layout the set-up stage builds from the input element of
+// the pixel program it describes: bits 0-8 and 9-11 two fields of the
+// element's first word (its bits 1-9 and 10-12), bits 12-15 a third (its
+// bits 18-21), bits 16-19 the input's place in the program's input table,
+// bits 20-23 its kind (the element's usage: 1-4 colours, 5-8 texture
+// coordinates), bits 24-29 and 30 two more of the element's fields, bit 31
+// flat (no interpolation: the provoking vertex's value).
+struct Sim3dInterpolator {
+    std::uint32_t word = 0;
+    std::uint32_t slot = 0, kind = 0;
+    bool flat = false;
+    static Sim3dInterpolator Decode(std::uint32_t w) {
+        Sim3dInterpolator d;
+        d.word = w;
+        d.slot = (w >> 16) & 15;
+        d.kind = (w >> 20) & 15;
+        d.flat = (w >> 31) != 0;
+        return d;
+    }
+};
+
 class Sim3dPath {
 public:
-    enum class Result { Drawn, Undrawn };
+    static constexpr std::uint32_t kMaxInterpolators = 24;
+    // Data: a data block, which holds index data or CPU-fetched vertices
+    // that later packets read by address: nothing to draw of its own.
+    enum class Result { Drawn, Undrawn, Data };
+    using Access = Sim3dAssembly::Access;
 
     // Register writes the engine applied, in order.
-    void Observe(std::uint8_t reg, std::uint32_t) {
-        if (reg == 0x28) streamWords_ = 0;
-        if (reg == 0x23) ++streamWords_;
+    // A write of register 0x28 starts the descriptors anew; each write of
+    // 0x23 after it is the next descriptor (a partial group of four leaves
+    // its other lanes unwritten, so the count is that of the writes).
+    void Observe(std::uint8_t reg, std::uint32_t value) {
+        constants_.Observe(reg, value);
+        if (reg == 0x28) streamWords_ = 0, interpolators_.clear();
+        if (reg == 0x23) {
+            ++streamWords_;
+            if (interpolators_.size() < kMaxInterpolators) interpolators_.push_back(Sim3dInterpolator::Decode(value));
+        }
+        assembly_.Break();
     }
+    const Sim3dConstants& Constants() const { return constants_; }
+    // The descriptors in force; more than the 24 the set-up stage holds are
+    // counted in StreamWords() but not kept.
+    const std::vector<Sim3dInterpolator>& Interpolators() const { return interpolators_; }
+    std::uint32_t StreamWords() const { return streamWords_; }
 
-    // One draw packet, its header and data words, read at board address `at`.
+    // One draw packet, its header and data words, read at board address `at`;
+    // `memory` reads board memory (index data).
     Result Draw(const render::RegisterState& st, std::uint32_t header, const std::vector<std::uint32_t>& data,
-                std::uint32_t at) {
+                std::uint32_t at, const Access& memory = nullptr) {
+        if (((header >> 24) & ~0x40u) == 0x24) {
+            // A data block is stepped over; it neither starts nor ends a
+            // primitive of the packets around it.
+            ++dataBlocks_;
+            return Result::Data;
+        }
         ++draws_;
         std::string what = Describe(header, data, at);
-        what += ", primitive class " + std::to_string(st.Reg(0x22) & 15) + ", set-up mode " +
-                std::to_string(st.Reg(0xF0) >> 25);
-        // The vertices of a draw come from the vertex stage: its program
-        // (in memory at register 0x69) computes them from the fetched
-        // elements, and the interpolator descriptors (register 0x23) say
-        // which of its outputs the pixel program's inputs take. A draw with
-        // neither has no vertex the board could make; a data block carries
-        // vertices inline, but no register the board read gives their
-        // layout.
-        const bool inline_ = ((header >> 24) & ~0x40u) == 0x24;
-        if (streamWords_ == 0 && !st.Written(0x69)) {
-            reason_ = what + (inline_ ? ": inline vertices of " + std::to_string(data.size()) +
-                                            " dwords with no layout (no interpolator descriptors in register 0x23, "
-                                            "no program surface in register 0x69)"
-                                      : ": no vertex source (no interpolator descriptors in register 0x23, no program "
-                                        "surface in register 0x69)");
-        } else {
-            reason_ = what + ": the board does not run vertex sub-programs yet";
+        const std::uint32_t cls = st.Reg(0x22) & 15;
+        what += ", primitive class " + std::to_string(cls) + ", set-up mode " + std::to_string(st.Reg(0xF0) >> 25);
+        if (constants_.Strays() != straysTold_) {
+            const std::uint64_t n = constants_.Strays() - straysTold_;
+            straysTold_ = constants_.Strays();
+            reason_ = what + ": " + std::to_string(n) + " constant value" + (n == 1 ? "" : "s") +
+                      " written with no slot selected in register 0x68";
+            return Result::Undrawn;
         }
+        // The draw bounds: register 0x19 the lowest vertex number, 0x18 one
+        // past the highest; a bounds register never written draws them all.
+        const std::uint32_t lo = st.Written(0x19) ? st.Reg(0x19) : 0;
+        const std::uint32_t hi = st.Written(0x18) ? st.Reg(0x18) : 0xFFFFFFFFu;
+        primitives_.clear();
+        if (!assembly_.Packet(cls, header, data, lo, hi, memory, &primitives_)) {
+            reason_ = what + ": the packet cannot be assembled: " + assembly_.Error();
+            return Result::Undrawn;
+        }
+        // Nothing to draw (a primitive the packet only started) is no work left undone.
+        if (primitives_.empty()) return Result::Drawn;
+        std::uint32_t first = ~0u, last = 0;
+        for (const Sim3dAssembly::Primitive& p : primitives_)
+            for (std::uint32_t i = 0; i < p.count; ++i) first = std::min(first, p.v[i]), last = std::max(last, p.v[i]);
+        what += ": " + std::to_string(primitives_.size()) + " primitive" + (primitives_.size() == 1 ? "" : "s") +
+                " of vertices " + std::to_string(first) + " to " + std::to_string(last);
+        // The vertices of a draw come from the vertex stage: its program
+        // computes them from the elements fetched from the vertex streams.
+        // No register the engine applied names a stream's address, element
+        // size and stride, so there is no vertex the board could fetch.
+        reason_ = what + ": no vertex source (no register gives the address, size and stride of a vertex stream";
+        reason_ += streamWords_ == 0 ? "; no interpolator descriptors in register 0x23" : "";
+        reason_ += st.Written(0x69) ? ")" : "; no program surface in register 0x69)";
         return Result::Undrawn;
     }
 
+    // The primitives of the last draw packet.
+    const std::vector<Sim3dAssembly::Primitive>& Primitives() const { return primitives_; }
     const std::string& Reason() const { return reason_; }
     std::uint64_t Draws() const { return draws_; }
+    std::uint64_t DataBlocks() const { return dataBlocks_; }
 
     // "draw 23000001 {0, 3} at 0x13440000".
     static std::string Describe(std::uint32_t header, const std::vector<std::uint32_t>& data, std::uint32_t at) {
@@ -77,8 +147,13 @@ public:
     }
 
 private:
+    Sim3dAssembly assembly_;
+    std::vector<Sim3dAssembly::Primitive> primitives_;
+    std::vector<Sim3dInterpolator> interpolators_;
+    Sim3dConstants constants_;
+    std::uint64_t straysTold_ = 0;
     std::uint32_t streamWords_ = 0;
-    std::uint64_t draws_ = 0;
+    std::uint64_t draws_ = 0, dataBlocks_ = 0;
     std::string reason_;
 };
 

@@ -215,15 +215,18 @@ struct SimEngine::State {
         }
         if (k.drawHeader != 0) {
             ++stats.draws3d;
-            if (path3d.Draw(state, k.drawHeader, k.drawData, p) == Sim3dPath::Result::Undrawn) {
+            const auto memory = [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); };
+            switch (path3d.Draw(state, k.drawHeader, k.drawData, p, memory)) {
+            case Sim3dPath::Result::Undrawn:
                 ++stats.undrawn3d;
                 Unrun(&toldDraw, "3D work not carried out: " + path3d.Reason());
                 if (strict3d) {
                     faulted = true;
                     return s;
                 }
-            } else {
-                written.push_back(~0u);
+                break;
+            case Sim3dPath::Result::Drawn: written.push_back(~0u); break;
+            case Sim3dPath::Result::Data: break;  // read by address by the draws after it
             }
             s.words = k.words;
             return s;

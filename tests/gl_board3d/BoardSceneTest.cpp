@@ -1,7 +1,13 @@
 // GL scenes on the simulated board: drawn through the GL entry points into
 // the board's render target, carried out by the board's 3D path from what
 // the driver handed the hardware.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/osmesa.h>
+#include <GL/gl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
@@ -9,10 +15,17 @@
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardContextTest.h"
 #include "gl_pixelengine/BoardGL.h"
+#include "testbed/board/Sim3dAssembly.h"
+#include "testbed/board/Sim3dOutput.h"
+#include "testbed/board/Sim3dPath.h"
+#include "testbed/board/Sim3dRaster.h"
+#include "testbed/board/Sim3dTarget.h"
 #include "testbed/render/StreamDecoder.h"
+#include "tests/OSMesaContext.h"
 
 namespace ctxtest {
 namespace {
@@ -138,6 +151,322 @@ TEST_F(BoardScene, ClearsObeyTheColourMaskOnEveryTargetWithADepthTexture) {
     E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
     E::glDeleteRenderbuffersEXT(2, auiColour);
     E::glDeleteTextures(1, &uiDepth);
+}
+
+}  // namespace
+}  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+using Prim = tb::Sim3dAssembly::Primitive;
+using PrimKind = tb::Sim3dAssembly::Kind;
+
+// GL's primitives of `count` vertices of a begin mode (GL 2.0 section
+// 2.6.1), vertex k being vertex number k, each with its provoking vertex
+// (the vertex whose colour flat shading takes); quadrilaterals as the two
+// triangles (v0, v1, v3), (v1, v2, v3) of the board's split, which GL
+// leaves to the implementation.
+std::vector<Prim> GlPrimitives(GLenum mode, std::uint32_t n) {
+    std::vector<Prim> out;
+    const auto tri = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t p) {
+        out.push_back(Prim{PrimKind::Triangle, 3, {a, b, c}, p});
+    };
+    const auto quad = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        tri(a, b, d, d), tri(b, c, d, d);
+    };
+    switch (mode) {
+    case 0:
+        for (std::uint32_t i = 0; i < n; ++i) out.push_back(Prim{PrimKind::Point, 1, {i}, i});
+        break;
+    case 1:
+        for (std::uint32_t i = 0; i + 1 < n; i += 2) out.push_back(Prim{PrimKind::Line, 2, {i, i + 1}, i + 1});
+        break;
+    case 2:
+        // The closing line (n - 1, 0): the vertex path draws a loop as a
+        // strip closed by a copy of its first vertex, vertex number n.
+        for (std::uint32_t i = 0; i < n; ++i) out.push_back(Prim{PrimKind::Line, 2, {i, i + 1}, i + 1});
+        break;
+    case 3:
+        for (std::uint32_t i = 0; i + 1 < n; ++i) out.push_back(Prim{PrimKind::Line, 2, {i, i + 1}, i + 1});
+        break;
+    case 4:
+        for (std::uint32_t i = 0; i + 2 < n; i += 3) tri(i, i + 1, i + 2, i + 2);
+        break;
+    case 5:
+        for (std::uint32_t i = 0; i + 2 < n; ++i) i % 2 == 0 ? tri(i, i + 1, i + 2, i + 2) : tri(i + 1, i, i + 2, i + 2);
+        break;
+    case 6:
+        for (std::uint32_t i = 1; i + 1 < n; ++i) tri(0, i, i + 1, i + 1);
+        break;
+    case 7:
+        for (std::uint32_t i = 0; i + 3 < n; i += 4) quad(i, i + 1, i + 2, i + 3);
+        break;
+    case 8:
+        // Quadrilateral i has the vertices 2i, 2i + 1, 2i + 3, 2i + 2 in order.
+        for (std::uint32_t i = 0; 2 * i + 3 < n; ++i) {
+            tri(2 * i, 2 * i + 1, 2 * i + 3, 2 * i + 3);
+            tri(2 * i + 2, 2 * i, 2 * i + 3, 2 * i + 3);
+        }
+        break;
+    case 9:
+        for (std::uint32_t i = 1; i + 1 < n; ++i) tri(0, i, i + 1, 0);
+        break;
+    default: break;
+    }
+    return out;
+}
+
+struct ModeCase {
+    GLenum mode;
+    std::uint32_t count;
+};
+
+class BoardAssemblyOfGlDraws : public BoardScene, public ::testing::WithParamInterface<ModeCase> {
+protected:
+    // The primitives the board assembles from the draw packets of the
+    // stream, each with the primitive class register 0x22 held when it
+    // came, a register write between two packets starting anew.
+    std::vector<Prim> Assembled(const tb::render::StreamDecoder& d) {
+        tb::Sim3dAssembly a;
+        std::vector<Prim> out;
+        std::uint32_t previous = ~0u;
+        for (const tb::render::DrawPacket& p : d.Draws()) {
+            std::uint32_t cls = 0;
+            for (const tb::render::Event& e : d.Writes(0x22))
+                if (e.offset < p.offset) cls = e.value & 15;
+            if (previous + 1 != p.packet) a.Break();
+            previous = p.packet;
+            EXPECT_TRUE(a.Packet(cls, p.header, p.data, 0, 0x7FFFFFFF, nullptr, &out)) << a.Error();
+        }
+        return out;
+    }
+};
+
+std::string ShowPrimitives(const std::vector<Prim>& v) {
+    std::string s;
+    for (const Prim& p : v) {
+        s += "(";
+        for (std::uint32_t i = 0; i < p.count; ++i) s += (i ? " " : "") + std::to_string(p.v[i]);
+        s += " /" + std::to_string(p.provoking) + ") ";
+    }
+    return s;
+}
+
+// A glBegin/glEnd draw of each mode reaches the board as packets from
+// which the board assembles GL's primitives of the mode, in GL's order
+// and winding, with GL's provoking vertex.
+TEST_P(BoardAssemblyOfGlDraws, TheBoardAssemblesGlsPrimitivesFromTheDrawPackets) {
+    const ModeCase c = GetParam();
+    tb::render::StreamDecoder d;
+    DrawThroughDmaBuffer({}, [&] {
+        E::glBegin(c.mode);
+        for (std::uint32_t k = 0; k < c.count; ++k) E::glVertex2f(0.1f * k - 0.5f, 0.05f * k * k - 0.5f);
+        E::glEnd();
+    }, [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error(); });
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(d.Draws().empty()) << d.Listing();
+    const std::vector<Prim> got = Assembled(d);
+    EXPECT_EQ(got, GlPrimitives(c.mode, c.count)) << "mode " << c.mode << ": " << ShowPrimitives(got) << "\n"
+                                                  << d.Listing();
+}
+
+std::string ModeName(const ::testing::TestParamInfo<ModeCase>& i) {
+    static const char* const kNames[] = {"Points", "Lines",  "LineLoop", "LineStrip", "Triangles",
+                                         "TriangleStrip", "TriangleFan", "Quads", "QuadStrip", "Polygon"};
+    return std::string(i.param.mode < 10 ? kNames[i.param.mode] : "Mode") + "Of" + std::to_string(i.param.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BoardAssemblyOfGlDraws,
+                         ::testing::Values(ModeCase{0, 5}, ModeCase{1, 7}, ModeCase{2, 7}, ModeCase{3, 6}, ModeCase{4, 8},
+                                           ModeCase{5, 7}, ModeCase{7, 9}, ModeCase{8, 7}),
+                         ModeName);
+
+// Triangle fans and polygons: the driver starts them with the list packet
+// {0, s - 1, s, s + 1} and continues with the range {s + 2, s + n - 2}, so
+// a fan of seven vertices from s = 0 names vertex 0xFFFFFFFF and never
+// names vertices 5 and 6; enabled once the driver's fan packets name the
+// fan's vertices.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Fans, BoardAssemblyOfGlDraws,
+                         ::testing::Values(ModeCase{6, 7}, ModeCase{6, 4}, ModeCase{9, 6}), ModeName);
+
+}  // namespace
+}  // namespace ctxtest
+namespace ctxtest {
+namespace {
+
+// The interpolator descriptors of a GLSL draw, as the board reads them:
+// the words of register 0x23 written after the last write of 0x28 before
+// the stream's last draw packet, and the count the set-up stage states in
+// bits 8-12 of its write of register 0x22 (the count minus 1).
+class BoardInterpolators : public BoardScene {
+protected:
+    void DrawWithProgram(const char* pszVertex, const char* pszFragment) {
+        ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
+        const char* apszText[2] = {pszVertex, pszFragment};
+        const GLenum aeType[2] = {0x8B31, 0x8B30};
+        const GLuint p = E::glCreateProgram();
+        for (int k = 0; k < 2; ++k) {
+            const GLuint s = E::glCreateShader(aeType[k]);
+            E::glShaderSource(s, 1, &apszText[k], nullptr);
+            E::glCompileShader(s);
+            E::glAttachShader(p, s);
+        }
+        E::glLinkProgram(p);
+        GLint iLinked = 0;
+        E::glGetProgramiv(p, 0x8B82, &iLinked);
+        ASSERT_EQ(iLinked, 1);
+        E::glUseProgram(p);
+        DrawThroughDmaBuffer({}, [] {
+            E::glBegin(kTriangles);
+            E::glVertex2f(-0.5f, -0.5f);
+            E::glVertex2f(0.5f, -0.5f);
+            E::glVertex2f(0, 0.5f);
+            E::glEnd();
+        }, [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&m_oDecoder)) << m_oDecoder.Error(); });
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(m_oDecoder.Draws().empty()) << m_oDecoder.Listing();
+        const std::uint32_t last = m_oDecoder.Draws().back().offset;
+        for (const tb::render::Event& e : m_oDecoder.Events()) {
+            if (e.kind != tb::render::Event::Write || e.offset > last) continue;
+            if (e.reg == 0x28) m_aoDescriptors.clear();
+            if (e.reg == 0x23) m_aoDescriptors.push_back(tb::Sim3dInterpolator::Decode(e.value));
+            if (e.reg == 0x22 && (e.value & 0xFF00) != 0) m_iStatedCount = int((e.value >> 8) & 31) + 1;
+        }
+    }
+
+    tb::render::StreamDecoder m_oDecoder;
+    std::vector<tb::Sim3dInterpolator> m_aoDescriptors;
+    int m_iStatedCount = -1;
+};
+
+// A draw's pixel program gets as many descriptors as the set-up stage
+// states in register 0x22: the count is that of the words written, not
+// rounded up to a group of four.
+TEST_F(BoardInterpolators, TheDescriptorsWrittenAreTheCountTheSetUpStageStates) {
+    DrawWithProgram("varying vec4 c; void main() { c = gl_Color; gl_Position = gl_Vertex; }\n",
+                    "varying vec4 c; void main() { gl_FragColor = c; }\n");
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(m_aoDescriptors.empty()) << m_oDecoder.Listing();
+    EXPECT_EQ(int(m_aoDescriptors.size()), m_iStatedCount) << m_oDecoder.Listing();
+}
+
+}  // namespace
+}  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+// The back half of the board's 3D path in a GL window: a smooth-shaded
+// triangle given in window coordinates, rasterised and written by the
+// board into colour target 0 as registers 0xB0 and 0xB1 name it for the
+// window's draw, is read back with glReadPixels and compared with OSMesa's
+// picture of the same triangle pixel by pixel. This pins the target's
+// address, tiling, format and row order as the board reads them against
+// the driver's own reading of the window; the vertices stand in for those
+// the vertex stage would make. Disabled until the draw's target word is the
+// window surface's location word: the program generator's target adapter
+// writes 0xCC010000 with the resource format code (12) in the width field,
+// so the board lays the 64-pixel rows out at a pitch of 32; with the
+// surface's own word (0xCC210040) the picture equals OSMesa's.
+TEST_F(BoardScene, DISABLED_ATriangleTheBoardWritesIntoTheWindowReadsBackAsOSMesaDrawsIt) {
+    constexpr int kSide = 64;
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401;
+    struct Corner {
+        float x, y, r, g, b;
+    };
+    const Corner corners[3] = {{5.3f, 4.7f, 1, 0, 0}, {58.2f, 12.1f, 0, 1, 0}, {30.6f, 59.4f, 0, 0.5f, 1}};
+
+    // OSMesa: the same triangle in window coordinates over a black window.
+    std::vector<GLubyte> want(size_t(kSide) * kSide * 4);
+    {
+        mesapeer::MesaContext mesa(OSMESA_RGBA, 0);
+        ASSERT_TRUE(mesa.MakeCurrent(want.data(), GL_UNSIGNED_BYTE, kSide, kSide));
+        glViewport(0, 0, kSide, kSide);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, kSide, 0, kSide, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glShadeModel(GL_SMOOTH);
+        glBegin(GL_TRIANGLES);
+        for (const Corner& c : corners) {
+            glColor3f(c.r, c.g, c.b);
+            glVertex2f(c.x, c.y);
+        }
+        glEnd();
+        glFinish();
+    }
+
+    // The board: the window cleared black, a draw whose stream names the
+    // window's colour target, then the triangle written through it once
+    // the engine has carried out the clear and the draw.
+    E::glClearColor(0, 0, 0, 1);
+    E::glClear(0x4000);
+    tb::render::StreamDecoder d;
+    DrawThroughDmaBuffer({.bindTarget = false, .generic = false}, [] {
+        E::glBegin(kTriangles);
+        E::glVertex2f(-0.5f, -0.5f);
+        E::glVertex2f(0.5f, -0.5f);
+        E::glVertex2f(0, 0.5f);
+        E::glEnd();
+    }, [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error(); });
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(d.Draws().empty()) << d.Listing();
+    E::glFinish();
+    tb::render::RegisterState st;
+    const std::uint32_t last = d.Draws().back().offset;
+    for (const tb::render::Event& e : d.Events())
+        if (e.kind == tb::render::Event::Write && e.offset < last) st.Apply(e.reg, e.value);
+    tb::Sim3dTarget target;
+    std::string why;
+    ASSERT_TRUE(tb::Sim3dTarget::Colour(st, kSide, &target, &why)) << why << "\n" << d.Listing();
+    std::uint64_t fragments = 0;
+    bool outside = false;
+    m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t bytes, std::uint32_t memConfig) {
+        const tb::Sim3dTarget::Access at = [&](std::uint32_t a, std::uint32_t n) -> std::uint8_t* {
+            return a <= bytes && bytes - a >= n ? memory + a : nullptr;
+        };
+        tb::Sim3dRaster::Vertex v[3];
+        for (int k = 0; k < 3; ++k) {
+            v[k].x = corners[k].x, v[k].y = corners[k].y, v[k].z = 0.5f;
+            v[k].in[0][0] = corners[k].r, v[k].in[0][1] = corners[k].g, v[k].in[0][2] = corners[k].b, v[k].in[0][3] = 1;
+        }
+        const tb::Sim3dOutput out;
+        fragments = tb::Sim3dRaster::Triangle(v[0], v[1], v[2], kSide, kSide, 1, true, tb::Sim3dRaster::Cull::None, -1,
+                                              [&](const tb::Sim3dRaster::Fragment& f) {
+                                                  std::uint8_t* e = target.Element(f.x, f.y, memConfig, at);
+                                                  if (e == nullptr) {
+                                                      outside = true;
+                                                      return;
+                                                  }
+                                                  out.Write(f, f.in[0], e, nullptr);
+                                              });
+    });
+    EXPECT_FALSE(outside) << "every fragment has its element in the target\n" << d.Listing();
+    ASSERT_GT(fragments, 500u);
+
+    std::vector<GLubyte> got(size_t(kSide) * kSide * 4);
+    E::glReadPixels(0, 0, kSide, kSide, kRgba, kUbyte, got.data());
+    ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    // GL lets the interpolated colours differ by the rounding of the two
+    // implementations: no channel by more than 1, the coverage equal.
+    int over1 = 0;
+    std::string first;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        int diff = 0;
+        for (int c = 0; c < 4; ++c) diff = std::max(diff, std::abs(int(got[4 * i + c]) - int(want[4 * i + c])));
+        if (diff > 1 && over1++ == 0) {
+            char b[160];
+            std::snprintf(b, sizeof b, "first at (%d, %d): board %d %d %d %d, OSMesa %d %d %d %d", i % kSide, i / kSide,
+                          got[4 * i], got[4 * i + 1], got[4 * i + 2], got[4 * i + 3], want[4 * i], want[4 * i + 1],
+                          want[4 * i + 2], want[4 * i + 3]);
+            first = b;
+        }
+    }
+    EXPECT_EQ(over1, 0) << first;
 }
 
 }  // namespace

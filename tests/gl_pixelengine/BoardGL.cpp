@@ -123,3 +123,12 @@ unsigned BoardGL::TextureAddress(unsigned uiHandle) {
     if (s == nullptr || !s->GetLocation(0, &a, nullptr, nullptr) || a.Record() == nullptr) return 0;
     return a.Record()->m_uiBaseAddress + a.Field();
 }
+
+void BoardGL::WriteAsEngine(
+    const std::function<void(std::uint8_t* memory, std::uint64_t bytes, std::uint32_t memConfig)>& fnWrite) {
+    e2e::Rig& r = *m->rig;
+    const std::vector<std::uint32_t> all{~0u};
+    r.window.AroundEngine(false, all);
+    fnWrite(r.window.Board(), r.window.BoardBytes(), r.board.Registers().Peek(0xF04));
+    r.window.AroundEngine(true, all);
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,11 @@ public:
     bool BindTarget(GlDeviceRecord* poRecord);
     // The board address of a texture the link keeps under a handle; 0 when none.
     unsigned TextureAddress(unsigned uiHandle);
+    // Runs fnWrite over board memory as the engine's writes are made: the
+    // CPU window's views of every surface are given back before and taken
+    // again after it. fnWrite gets board memory (board address 0 first),
+    // its size and the memory configuration word (register 0xF04).
+    void WriteAsEngine(const std::function<void(std::uint8_t* memory, std::uint64_t bytes, std::uint32_t memConfig)>& fnWrite);
 
 private:
     struct State;

@@ -241,4 +241,38 @@ TEST(RegisterFileLog, ALimitedLogKeepsAtMostItsLimit) {
     }
 }
 
+// A data block holds index data that an index draw after it reads by its
+// board address: the block is stepped over, not counted as undrawn work,
+// and the draw assembles its primitives from the indices the block holds
+// (then stops at the vertex source, which no register gives). An index
+// draw whose data lies outside board memory is refused with that reason.
+TEST_F(Rig, AnIndexDrawReadsTheDataBlockBeforeIt) {
+    const std::uint32_t seg = 0x5000;
+    // Register 0x22 (class 3, triangle lists), a data block of six 16-bit
+    // indices at seg + 20, the index draw over them, a tag.
+    const std::uint32_t data = seg + 20;
+    const std::uint32_t words[] = {1, 0x45454522, 3, 3, 0x24000002, 0x00020001, 0x00040003, 0x00060005,
+                                   2, 0x26000001, data, data + 12, 2, 0x4545401C, 0x204, 0x41};
+    for (std::uint32_t i = 0; i < std::size(words); ++i) Put(seg + 4 * i, words[i]);
+    ASSERT_EQ(W(data), 0x00020001u);
+    Emit({0x45452D2C, seg | 2, (seg + 4 * std::uint32_t(std::size(words))) | 2});
+    Submit();
+    Run(10);
+    EXPECT_EQ(W(0x204), 0x41u);
+    EXPECT_EQ(eng->GetStats().undrawn3d, 1u) << "the index draw only";
+    EXPECT_NE(eng->Undrawn3dReason().find("draw 26000001"), std::string::npos) << eng->Undrawn3dReason();
+    EXPECT_NE(eng->Undrawn3dReason().find("2 primitives of vertices 1 to 6"), std::string::npos)
+        << eng->Undrawn3dReason();
+
+    const std::uint32_t seg2 = 0x6000;
+    const std::uint32_t bad[] = {1, 0x45454522, 3, 2, 0x27000001, 0xFFF0, 0x10010, 2, 0x4545401C, 0x208, 0x42};
+    for (std::uint32_t i = 0; i < std::size(bad); ++i) Put(seg2 + 4 * i, bad[i]);
+    Emit({0x45452D2C, seg2 | 2, (seg2 + 4 * std::uint32_t(std::size(bad))) | 2});
+    Submit();
+    Run(10);
+    EXPECT_EQ(eng->GetStats().undrawn3d, 2u);
+    EXPECT_NE(eng->Undrawn3dReason().find("index data outside board memory"), std::string::npos)
+        << eng->Undrawn3dReason();
+}
+
 }  // namespace
