@@ -197,18 +197,62 @@ bool Near3(GLfloat x, GLfloat y) { return std::fabs(x - y) <= 1e-3f * (1.0f + st
 // line segment that restarts the stipple is a GL_LINE_RESET_TOKEN (as here:
 // the first segment of every strip and loop), which the peer returns as a
 // GL_LINE_TOKEN: the two are taken as one.
+// Where a clipped quadrilateral or polygon is cut along other diagonals,
+// the two sides' vertex sets differ by points on the clip edges (where a
+// diagonal meets them) and by polygons of no area (a diagonal through a
+// corner), which the peer leaves out. The second form of a primitive
+// compares what such cuts keep: the corners of the hull of its polygons'
+// vertices (x, y in the window, the vertex values kept) and the sum of
+// their areas.
 struct Records {
     std::vector<std::vector<GLfloat>> groups;  // per primitive: token, vertex values..., then polygon vertices
+    std::vector<std::vector<GLfloat>> hulls;   // per primitive: the same lines, then the area and the corners
     bool ok = true;
 };
+
+// Twice the signed area of the triangle a, b, c in (x, y).
+double Cross(const std::vector<GLfloat>& a, const std::vector<GLfloat>& b, const std::vector<GLfloat>& c) {
+    return (double(b[0]) - a[0]) * (double(c[1]) - a[1]) - (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
+}
+
+// The corners of the convex hull of the vertices (monotone chain), from
+// the lowest x; a vertex on an edge within 1e-3 of its length is no corner.
+std::vector<std::vector<GLfloat>> HullCorners(std::vector<std::vector<GLfloat>> v) {
+    std::sort(v.begin(), v.end());
+    if (v.size() < 3) return v;
+    const auto turns = [](const std::vector<GLfloat>& a, const std::vector<GLfloat>& b, const std::vector<GLfloat>& c) {
+        const double ab = std::hypot(double(b[0]) - a[0], double(b[1]) - a[1]);
+        const double bc = std::hypot(double(c[0]) - b[0], double(c[1]) - b[1]);
+        return Cross(a, b, c) > 1e-3 * ab * bc + 1e-9;
+    };
+    std::vector<std::vector<GLfloat>> h;
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t first = h.size();
+        for (size_t i = 0; i < v.size(); ++i) {
+            const auto& p = pass == 0 ? v[i] : v[v.size() - 1 - i];
+            while (h.size() >= first + 2 && !turns(h[h.size() - 2], h.back(), p)) h.pop_back();
+            h.push_back(p);
+        }
+        h.pop_back();
+    }
+    std::sort(h.begin(), h.end());
+    return h;
+}
 
 Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
     const size_t n = eType == 0x0600 ? 2 : eType == 0x0601 ? 3 : eType == 0x0602 ? 7 : eType == 0x0603 ? 11 : 12;
     Records o;
     std::vector<GLfloat> lines;
     std::vector<std::vector<GLfloat>> polygon;
+    double dArea = 0;
     const auto close = [&] {
         if (lines.empty() && polygon.empty()) return;
+        std::vector<GLfloat> h = lines;
+        h.push_back(-1.0f);
+        h.push_back(GLfloat(dArea));
+        for (auto& d : HullCorners(polygon)) h.insert(h.end(), d.begin(), d.end());
+        o.hulls.push_back(std::move(h));
+        dArea = 0;
         std::sort(polygon.begin(), polygon.end());
         std::vector<std::vector<GLfloat>> distinct;
         for (auto& v : polygon) {
@@ -245,10 +289,13 @@ Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
                 if (!vertex(&lines)) return o;
         } else if (eToken == 0x0703 && k < f.size()) {
             const int iCount = int(f[k++]);
+            const size_t first = polygon.size();
             for (int v = 0; v < iCount; ++v) {
                 polygon.emplace_back();
                 if (!vertex(&polygon.back())) return o;
             }
+            for (int v = 1; v + 1 < iCount; ++v)
+                dArea += std::fabs(Cross(polygon[first], polygon[first + size_t(v)], polygon[first + size_t(v) + 1])) / 2;
         } else {
             o.ok = false;
             return o;
@@ -267,14 +314,15 @@ bool Close(const std::vector<FeedbackScene>& q, std::size_t, const std::vector<s
         std::vector<GLfloat> x(a.size() / 4), y(b.size() / 4);
         std::memcpy(x.data(), a.data(), a.size()), std::memcpy(y.data(), b.data(), b.size());
         const Records u = Parse(x, q.front().feedbackType), v = Parse(y, q.front().feedbackType);
-        if (u.ok && v.ok && u.groups.size() == v.groups.size()) {
-            bool bSame = true;
-            for (size_t g = 0; bSame && g < u.groups.size(); ++g) {
-                bSame = u.groups[g].size() == v.groups[g].size();
-                for (size_t k = 0; bSame && k < u.groups[g].size(); ++k) bSame = Near3(u.groups[g][k], v.groups[g][k]);
+        const auto same = [](const std::vector<std::vector<GLfloat>>& p, const std::vector<std::vector<GLfloat>>& q) {
+            bool bSame = p.size() == q.size();
+            for (size_t g = 0; bSame && g < p.size(); ++g) {
+                bSame = p[g].size() == q[g].size();
+                for (size_t k = 0; bSame && k < p[g].size(); ++k) bSame = Near3(p[g][k], q[g][k]);
             }
-            if (bSame) return true;
-        }
+            return bSame;
+        };
+        if (u.ok && v.ok && (same(u.groups, v.groups) || same(u.hulls, v.hulls))) return true;
     }
     if (a.size() != b.size()) return false;
     // The feedback blob holds floats, the selection blob integers: both
@@ -286,8 +334,12 @@ bool Close(const std::vector<FeedbackScene>& q, std::size_t, const std::vector<s
         if (!(std::fabs(x - y) <= 1e-3f * (1.0f + std::fabs(y)))) bFloats = false;
         std::uint32_t u, v;
         std::memcpy(&u, &a[k], 4), std::memcpy(&v, &b[k], 4);
-        const std::uint32_t d = u > v ? u - v : v - u;
-        if (d != 0 && d > 430000u) bInts = false;  // 1e-4 of 2^32 - 1
+        // Distance around 2^32: the peer's depth of a vertex clipped at
+        // the near plane comes out a rounding below 0 (GL 2.0 section 2.11
+        // keeps it in [0, 1]), which its conversion to an integer wraps to
+        // the top of the range.
+        const std::uint32_t d = std::min(u - v, v - u);
+        if (d > 430000u) bInts = false;  // 1e-4 of 2^32 - 1
     }
     return bFloats || bInts;
 }
@@ -299,13 +351,7 @@ std::string DescribeScene(const std::vector<FeedbackScene>& q, std::size_t) {
            (o.clip ? ", clip plane" : "") + (o.perspective ? ", perspective" : "");
 }
 
-// The two sides still differ in about one scene in seven (open): most of
-// them lit by a directional light (the colours differ), the others in
-// window coordinates of clipped primitives. The comparison runs on request
-// (R7V_DIFF_FEEDBACK=1) until they are settled.
 TEST(GeneratedDiff, FeedbackAndSelectionOfRandomPrimitivesAgreeWithMesa) {
-    const char* psz = std::getenv("R7V_DIFF_FEEDBACK");
-    if (psz == nullptr || std::atoi(psz) == 0) GTEST_SKIP() << "open differences; R7V_DIFF_FEEDBACK=1 runs it";
     const int iSeeds = DiffSeeds(kDefaultFeedbackSeeds);
     std::vector<std::vector<FeedbackScene>> sequences;
     for (int s = 0; s < iSeeds; ++s) sequences.push_back({MakeScene(DiffSeed(s) ^ 0xFEEDu)});
