@@ -204,9 +204,14 @@ bool Near3(GLfloat x, GLfloat y) { return std::fabs(x - y) <= 1e-3f * (1.0f + st
 // compares what such cuts keep: the corners of the hull of its polygons'
 // vertices (x, y in the window, the vertex values kept) and the sum of
 // their areas.
+struct Hull {
+    std::vector<GLfloat> lines;
+    GLfloat area = 0;
+    std::vector<std::vector<GLfloat>> corners;  // in no particular order
+};
 struct Records {
     std::vector<std::vector<GLfloat>> groups;  // per primitive: token, vertex values..., then polygon vertices
-    std::vector<std::vector<GLfloat>> hulls;   // per primitive: the same lines, then the area and the corners
+    std::vector<Hull> hulls;                   // per primitive
     bool ok = true;
 };
 
@@ -215,27 +220,39 @@ double Cross(const std::vector<GLfloat>& a, const std::vector<GLfloat>& b, const
     return (double(b[0]) - a[0]) * (double(c[1]) - a[1]) - (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
 }
 
-// The corners of the convex hull of the vertices (monotone chain), from
-// the lowest x; a vertex on an edge within 1e-3 of its length is no corner.
+// The corners of the convex hull of the vertices (monotone chain, exact),
+// then without those that lie on the line of their neighbours within 1e-3
+// of the edges' lengths or within 1e-3 of their size from the corner
+// before (the rounding of points cut on one clip edge).
 std::vector<std::vector<GLfloat>> HullCorners(std::vector<std::vector<GLfloat>> v) {
     std::sort(v.begin(), v.end());
     if (v.size() < 3) return v;
-    const auto turns = [](const std::vector<GLfloat>& a, const std::vector<GLfloat>& b, const std::vector<GLfloat>& c) {
-        const double ab = std::hypot(double(b[0]) - a[0], double(b[1]) - a[1]);
-        const double bc = std::hypot(double(c[0]) - b[0], double(c[1]) - b[1]);
-        return Cross(a, b, c) > 1e-3 * ab * bc + 1e-9;
-    };
     std::vector<std::vector<GLfloat>> h;
     for (int pass = 0; pass < 2; ++pass) {
         const size_t first = h.size();
         for (size_t i = 0; i < v.size(); ++i) {
             const auto& p = pass == 0 ? v[i] : v[v.size() - 1 - i];
-            while (h.size() >= first + 2 && !turns(h[h.size() - 2], h.back(), p)) h.pop_back();
+            while (h.size() >= first + 2 && !(Cross(h[h.size() - 2], h.back(), p) > 0)) h.pop_back();
             h.push_back(p);
         }
         h.pop_back();
     }
-    std::sort(h.begin(), h.end());
+    for (bool bRemoved = true; bRemoved && h.size() > 2;) {
+        bRemoved = false;
+        for (size_t i = 0; i < h.size() && h.size() > 2; ++i) {
+            const auto& a = h[(i + h.size() - 1) % h.size()];
+            const auto& b = h[i];
+            const auto& c = h[(i + 1) % h.size()];
+            const double ab = std::hypot(double(b[0]) - a[0], double(b[1]) - a[1]);
+            const double bc = std::hypot(double(c[0]) - b[0], double(c[1]) - b[1]);
+            const double near = 1e-3 * (1 + std::fabs(double(b[0])) + std::fabs(double(b[1])));
+            if (ab <= near || std::fabs(Cross(a, b, c)) <= 1e-3 * ab * bc + 1e-9) {
+                h.erase(h.begin() + long(i));
+                bRemoved = true;
+                break;
+            }
+        }
+    }
     return h;
 }
 
@@ -247,11 +264,7 @@ Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
     double dArea = 0;
     const auto close = [&] {
         if (lines.empty() && polygon.empty()) return;
-        std::vector<GLfloat> h = lines;
-        h.push_back(-1.0f);
-        h.push_back(GLfloat(dArea));
-        for (auto& d : HullCorners(polygon)) h.insert(h.end(), d.begin(), d.end());
-        o.hulls.push_back(std::move(h));
+        o.hulls.push_back(Hull{lines, GLfloat(dArea), HullCorners(polygon)});
         dArea = 0;
         std::sort(polygon.begin(), polygon.end());
         std::vector<std::vector<GLfloat>> distinct;
@@ -322,7 +335,42 @@ bool Close(const std::vector<FeedbackScene>& q, std::size_t, const std::vector<s
             }
             return bSame;
         };
-        if (u.ok && v.ok && (same(u.groups, v.groups) || same(u.hulls, v.hulls))) return true;
+        // Hulls: the lines and the area alike, each corner matched by one of the other's.
+        const auto sameHulls = [&](const std::vector<Hull>& p, const std::vector<Hull>& q) {
+            if (p.size() != q.size()) return false;
+            for (size_t g = 0; g < p.size(); ++g) {
+                // The area within what moving the corners by their tolerance
+                // (1e-3 of their size) sweeps along the hull's perimeter.
+                double dPerimeter = 0, dSize = 0;
+                const auto& c = p[g].corners;
+                for (size_t k = 0; k < c.size(); ++k) {
+                    const auto& d = c[(k + 1) % c.size()];
+                    dPerimeter += std::hypot(double(d[0]) - c[k][0], double(d[1]) - c[k][1]);
+                    dSize = std::max({dSize, std::fabs(double(c[k][0])), std::fabs(double(c[k][1]))});
+                }
+                const double dArea = 1e-3 * (1 + dSize) * dPerimeter + 1e-3 * (1 + std::fabs(double(q[g].area)));
+                if (!same({p[g].lines}, {q[g].lines}) || std::fabs(double(p[g].area) - q[g].area) > dArea ||
+                    c.size() != q[g].corners.size())
+                    return false;
+                std::vector<bool> taken(q[g].corners.size());
+                for (const auto& corner : c) {
+                    bool bFound = false;
+                    for (size_t k = 0; k < q[g].corners.size() && !bFound; ++k)
+                        if (!taken[k] && same({corner}, {q[g].corners[k]})) taken[k] = bFound = true;
+                    if (!bFound) return false;
+                }
+            }
+            return true;
+        };
+        if (u.ok && v.ok && (same(u.groups, v.groups) || sameHulls(u.hulls, v.hulls))) return true;
+    }
+    if (getenv("FBDUMP")) {
+        std::vector<GLfloat> x(a.size() / 4), y(b.size() / 4);
+        std::memcpy(x.data(), a.data(), a.size()), std::memcpy(y.data(), b.data(), b.size());
+        const FeedbackScene& o = q.front();
+        printf("SCENE persp %d lit %d fog %d clip %d plane %g %g %g %g type %x\n", o.perspective, o.lighting, o.fog, o.clip, o.plane[0], o.plane[1], o.plane[2], o.plane[3], o.feedbackType);
+        for (auto& p : o.primitives) { printf(" prim mode %d n %zu:", p.mode, p.vertices.size() / 11); for (size_t v = 0; v + 10 < p.vertices.size(); v += 11) printf(" (%g %g %g | %g)", p.vertices[v], p.vertices[v+1], p.vertices[v+2], o.plane[0]*p.vertices[v]+o.plane[1]*p.vertices[v+1]+o.plane[2]*p.vertices[v+2]+o.plane[3]); printf("\n"); }
+        printf("OURS"); for (float f : x) printf(" %.4g", f); printf("\nMESA"); for (float f : y) printf(" %.4g", f); printf("\n");
     }
     if (a.size() != b.size()) return false;
     // The feedback blob holds floats, the selection blob integers: both
