@@ -400,6 +400,11 @@ std::string DescribeScene(const std::vector<FeedbackScene>& q, std::size_t) {
 }
 
 TEST(GeneratedDiff, FeedbackAndSelectionOfRandomPrimitivesAgreeWithMesa) {
+    // The peer's softpipe, which an earlier comparison of this process may
+    // have chosen, crashes in its feedback path: CTest runs each test in a
+    // process of its own.
+    if (const char* psz = std::getenv("GALLIUM_DRIVER"); psz != nullptr && std::string(psz) == "softpipe")
+        GTEST_SKIP() << "the peer's softpipe has no working feedback path; run this test alone";
     const int iSeeds = DiffSeeds(kDefaultFeedbackSeeds);
     std::vector<std::vector<FeedbackScene>> sequences;
     for (int s = 0; s < iSeeds; ++s) sequences.push_back({MakeScene(DiffSeed(s) ^ 0xFEEDu)});
