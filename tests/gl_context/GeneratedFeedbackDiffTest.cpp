@@ -352,11 +352,22 @@ bool Close(const std::vector<FeedbackScene>& q, std::size_t, const std::vector<s
                 if (!same({p[g].lines}, {q[g].lines}) || std::fabs(double(p[g].area) - q[g].area) > dArea ||
                     c.size() != q[g].corners.size())
                     return false;
+                // A corner of the window (x 0 or 64, y 0 or 48) lies inside the
+                // polygon it was cut from, where its values follow the cut
+                // (GL 2.0 section 2.14.8 leaves the decomposition open): only
+                // its place is compared.
+                const auto windowCorner = [](const std::vector<GLfloat>& v) {
+                    const auto at = [](GLfloat x, GLfloat e) { return std::fabs(x - e) <= 1e-3f * (1 + e); };
+                    return (at(v[0], 0) || at(v[0], 64)) && (at(v[1], 0) || at(v[1], 48));
+                };
                 std::vector<bool> taken(q[g].corners.size());
                 for (const auto& corner : c) {
                     bool bFound = false;
-                    for (size_t k = 0; k < q[g].corners.size() && !bFound; ++k)
-                        if (!taken[k] && same({corner}, {q[g].corners[k]})) taken[k] = bFound = true;
+                    for (size_t k = 0; k < q[g].corners.size() && !bFound; ++k) {
+                        const auto& d = q[g].corners[k];
+                        const bool bPlace = Near3(corner[0], d[0]) && Near3(corner[1], d[1]);
+                        if (!taken[k] && (same({corner}, {d}) || (bPlace && windowCorner(d)))) taken[k] = bFound = true;
+                    }
                     if (!bFound) return false;
                 }
             }
