@@ -201,10 +201,52 @@ float DepthOfFixed(MUINT32 uiDepth) {
     return static_cast<float>((static_cast<double>(d) + 0.5) / 16777216.0);
 }
 
+// A depth texture's fill of a clear (the depth in 24-bit fixed point): the
+// fill word and the bits it writes, by the texture's FormatID; false for a
+// texture that holds no depth. 29 keeps the depth in bits 8-31 over an
+// 8-bit stencil, 28 in bits 1-15 over a 1-bit stencil, 40 in all 32 bits,
+// 27 in 16 bits; 16-bit texels come twice in the word. Each depth is the
+// nearest value of its width; the stencil bits written are those of the
+// stencil write mask.
+bool DepthTextureFill(MUINT32 uiFormat, MUINT32 bDepth, MUINT32 uiDepth, MUINT32 bStencil, MUINT32 uiStencil,
+                      MUINT32 uiStencilWriteMask, MUINT32* puiWord, MUINT32* puiMask) {
+    const MUINT64 d = uiDepth > 0xFFFFFFu ? 0xFFFFFFu : uiDepth;
+    const auto scaled = [d](MUINT64 ullMax) { return static_cast<MUINT32>((d * ullMax + 0x7FFFFFu) / 0xFFFFFFu); };
+    const MUINT32 uiDepthBits = bDepth != 0 ? 0xFFFFFFFFu : 0;
+    const MUINT32 uiStencilBits = bStencil != 0 ? uiStencilWriteMask : 0;
+    switch (uiFormat) {
+    case 29:
+        *puiWord = static_cast<MUINT32>(d << 8) | (uiStencil & 0xFFu);
+        *puiMask = (uiDepthBits & 0xFFFFFF00u) | (uiStencilBits & 0xFFu);
+        return true;
+    case 28:
+        *puiWord = ((scaled(0x7FFFu) << 1) | (uiStencil & 1u)) * 0x10001u;
+        *puiMask = ((uiDepthBits & 0xFFFEu) | (uiStencilBits & 1u)) * 0x10001u;
+        return true;
+    case 40:
+        *puiWord = scaled(0xFFFFFFFFu);
+        *puiMask = uiDepthBits;
+        return true;
+    case 27:
+        *puiWord = scaled(0xFFFFu) * 0x10001u;
+        *puiMask = uiDepthBits;
+        return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 MBOOL RsDrawObject::PrepareDepthClear(MUINT32 bDepth, MUINT32 uiDepth, MUINT32 bStencil, MUINT32 uiStencil, MUINT32,
                                       MUINT32* puiPrepared) {
+    // A depth texture (a framebuffer object's depth image) is cleared by a
+    // masked fill of its first image.
+    if (RsTexture* t = Texture())
+        return FirstImage(t) != nullptr &&
+                       DepthTextureFill(t->GetFormat(), bDepth, uiDepth, bStencil, uiStencil, 0xFFu, &puiPrepared[0],
+                                        &puiPrepared[1])
+                   ? MTRUE
+                   : MFALSE;
     Zor::RsZBuffer* z = ZBuffer();
     MUINT32 value[4], mask[5];
     if (z == nullptr || !z->ComputeClearValue(bDepth, DepthOfFixed(uiDepth), bStencil, uiStencil, 0xFFu, value, mask))
@@ -215,9 +257,25 @@ MBOOL RsDrawObject::PrepareDepthClear(MUINT32 bDepth, MUINT32 uiDepth, MUINT32 b
 }
 
 MBOOL RsDrawObject::RequestDepthClear(const RsDepthClearRequest& q) {
+    const RsClearRect& r = q.oRect;
+    if (RsTexture* t = Texture()) {
+        RsSubSurface* s = FirstImage(t);
+        MUINT32 uiWord = 0, uiMask = 0;
+        if (s == nullptr || !DepthTextureFill(t->GetFormat(), q.bDepth, q.uiDepth, q.bStencil, q.uiStencil,
+                                              q.uiStencilWord & 0xFFu, &uiWord, &uiMask))
+            return MFALSE;
+        if (uiMask == 0 || r.iRight <= r.iLeft || r.iBottom <= r.iTop) return MTRUE;
+        RsFillRequest f{};
+        f.oBox = RsBox{r.iLeft, r.iTop, 0, r.iRight, r.iBottom, 1};
+        f.auiValue[0] = uiWord;
+        if (uiMask != 0xFFFFFFFFu) {
+            f.uiFlags |= kFillMask;
+            f.auiMask[0] = uiMask;
+        }
+        return s->Fill(&f) != 0 ? MTRUE : MFALSE;
+    }
     Zor::RsZBuffer* z = ZBuffer();
     if (z == nullptr) return MFALSE;
-    const RsClearRect& r = q.oRect;
     if (r.iRight <= r.iLeft || r.iBottom <= r.iTop) return MTRUE;
     // Stencil bits outside the write mask keep their values; a clear that
     // would change nothing writes nothing.

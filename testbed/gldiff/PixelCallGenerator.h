@@ -91,7 +91,12 @@ private:
         // section 4.3.2 refuses it, INVALID_OPERATION) and no GL_BITMAP read
         // of the stencil buffer: the peer takes both reads and writes a line
         // of complaint for every pixel, without end for the bitmap.
-        while ((c.i[4] <= 0x1902 && c.i[5] >= 0x8032) || c.i[5] == 0x1A00) c.i[5] = Pick(kTypes);
+        // Nor a luminance read as GL_INT or GL_UNSIGNED_INT: the peer
+        // converts the sum R + G + B without clamping it to [0, 1] first
+        // (GL 2.0 section 4.3.2), and a sum past 1 wraps (0 or -1 for 1).
+        while ((c.i[4] <= 0x1902 && c.i[5] >= 0x8032) || c.i[5] == 0x1A00 ||
+               ((c.i[4] == 0x1909 || c.i[4] == 0x190A) && (c.i[5] == 0x1404 || c.i[5] == 0x1405)))
+            c.i[5] = Pick(kTypes);
         c.i[6] = Pick(kAlignments);
         c.i[7] = Chance(60) ? 0 : c.i[2] + Int(0, 3);
         c.i[8] = Chance(60) ? 0 : Int(0, 3);

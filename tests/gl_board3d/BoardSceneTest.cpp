@@ -147,7 +147,21 @@ TEST_F(BoardScene, ClearsObeyTheColourMaskOnEveryTargetWithADepthTexture) {
     }
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
     E::glColorMask(1, 1, 1, 1);
+    // The depth clear reaches the depth texture (GL 2.0 4.2.3), read back
+    // through the framebuffer and through the texture.
+    for (const double dDepth : {0.25, 0.75}) {
+        E::glClearDepth(dDepth);
+        E::glClear(0x0100);
+        GLuint uiRead = 0;
+        E::glReadPixels(5, 4, 1, 1, 0x1902, 0x1405, &uiRead);
+        EXPECT_NEAR(double(uiRead) / 4294967295.0, dDepth, 1e-6) << "read through the framebuffer";
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    }
     E::glBindFramebufferEXT(kFramebuffer, 0);
+    std::vector<GLuint> texels(16 * 8, 0);
+    E::glGetTexImage(0x0DE1, 0, 0x1902, 0x1405, texels.data());
+    EXPECT_NEAR(double(texels[4 * 16 + 5]) / 4294967295.0, 0.75, 1e-6) << "read through the texture";
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
     E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
     E::glDeleteRenderbuffersEXT(2, auiColour);
     E::glDeleteTextures(1, &uiDepth);

@@ -197,18 +197,75 @@ bool Near3(GLfloat x, GLfloat y) { return std::fabs(x - y) <= 1e-3f * (1.0f + st
 // line segment that restarts the stipple is a GL_LINE_RESET_TOKEN (as here:
 // the first segment of every strip and loop), which the peer returns as a
 // GL_LINE_TOKEN: the two are taken as one.
+// Where a clipped quadrilateral or polygon is cut along other diagonals,
+// the two sides' vertex sets differ by points on the clip edges (where a
+// diagonal meets them) and by polygons of no area (a diagonal through a
+// corner), which the peer leaves out. The second form of a primitive
+// compares what such cuts keep: the corners of the hull of its polygons'
+// vertices (x, y in the window, the vertex values kept) and the sum of
+// their areas.
+struct Hull {
+    std::vector<GLfloat> lines;
+    GLfloat area = 0;
+    std::vector<std::vector<GLfloat>> corners;  // in no particular order
+};
 struct Records {
     std::vector<std::vector<GLfloat>> groups;  // per primitive: token, vertex values..., then polygon vertices
+    std::vector<Hull> hulls;                   // per primitive
     bool ok = true;
 };
+
+// Twice the signed area of the triangle a, b, c in (x, y).
+double Cross(const std::vector<GLfloat>& a, const std::vector<GLfloat>& b, const std::vector<GLfloat>& c) {
+    return (double(b[0]) - a[0]) * (double(c[1]) - a[1]) - (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
+}
+
+// The corners of the convex hull of the vertices (monotone chain, exact),
+// then without those that lie on the line of their neighbours within 1e-3
+// of the edges' lengths or within 1e-3 of their size from the corner
+// before (the rounding of points cut on one clip edge).
+std::vector<std::vector<GLfloat>> HullCorners(std::vector<std::vector<GLfloat>> v) {
+    std::sort(v.begin(), v.end());
+    if (v.size() < 3) return v;
+    std::vector<std::vector<GLfloat>> h;
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t first = h.size();
+        for (size_t i = 0; i < v.size(); ++i) {
+            const auto& p = pass == 0 ? v[i] : v[v.size() - 1 - i];
+            while (h.size() >= first + 2 && !(Cross(h[h.size() - 2], h.back(), p) > 0)) h.pop_back();
+            h.push_back(p);
+        }
+        h.pop_back();
+    }
+    for (bool bRemoved = true; bRemoved && h.size() > 2;) {
+        bRemoved = false;
+        for (size_t i = 0; i < h.size() && h.size() > 2; ++i) {
+            const auto& a = h[(i + h.size() - 1) % h.size()];
+            const auto& b = h[i];
+            const auto& c = h[(i + 1) % h.size()];
+            const double ab = std::hypot(double(b[0]) - a[0], double(b[1]) - a[1]);
+            const double bc = std::hypot(double(c[0]) - b[0], double(c[1]) - b[1]);
+            const double near = 1e-3 * (1 + std::fabs(double(b[0])) + std::fabs(double(b[1])));
+            if (ab <= near || std::fabs(Cross(a, b, c)) <= 1e-3 * ab * bc + 1e-9) {
+                h.erase(h.begin() + long(i));
+                bRemoved = true;
+                break;
+            }
+        }
+    }
+    return h;
+}
 
 Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
     const size_t n = eType == 0x0600 ? 2 : eType == 0x0601 ? 3 : eType == 0x0602 ? 7 : eType == 0x0603 ? 11 : 12;
     Records o;
     std::vector<GLfloat> lines;
     std::vector<std::vector<GLfloat>> polygon;
+    double dArea = 0;
     const auto close = [&] {
         if (lines.empty() && polygon.empty()) return;
+        o.hulls.push_back(Hull{lines, GLfloat(dArea), HullCorners(polygon)});
+        dArea = 0;
         std::sort(polygon.begin(), polygon.end());
         std::vector<std::vector<GLfloat>> distinct;
         for (auto& v : polygon) {
@@ -245,10 +302,13 @@ Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
                 if (!vertex(&lines)) return o;
         } else if (eToken == 0x0703 && k < f.size()) {
             const int iCount = int(f[k++]);
+            const size_t first = polygon.size();
             for (int v = 0; v < iCount; ++v) {
                 polygon.emplace_back();
                 if (!vertex(&polygon.back())) return o;
             }
+            for (int v = 1; v + 1 < iCount; ++v)
+                dArea += std::fabs(Cross(polygon[first], polygon[first + size_t(v)], polygon[first + size_t(v) + 1])) / 2;
         } else {
             o.ok = false;
             return o;
@@ -267,14 +327,61 @@ bool Close(const std::vector<FeedbackScene>& q, std::size_t, const std::vector<s
         std::vector<GLfloat> x(a.size() / 4), y(b.size() / 4);
         std::memcpy(x.data(), a.data(), a.size()), std::memcpy(y.data(), b.data(), b.size());
         const Records u = Parse(x, q.front().feedbackType), v = Parse(y, q.front().feedbackType);
-        if (u.ok && v.ok && u.groups.size() == v.groups.size()) {
-            bool bSame = true;
-            for (size_t g = 0; bSame && g < u.groups.size(); ++g) {
-                bSame = u.groups[g].size() == v.groups[g].size();
-                for (size_t k = 0; bSame && k < u.groups[g].size(); ++k) bSame = Near3(u.groups[g][k], v.groups[g][k]);
+        const auto same = [](const std::vector<std::vector<GLfloat>>& p, const std::vector<std::vector<GLfloat>>& q) {
+            bool bSame = p.size() == q.size();
+            for (size_t g = 0; bSame && g < p.size(); ++g) {
+                bSame = p[g].size() == q[g].size();
+                for (size_t k = 0; bSame && k < p[g].size(); ++k) bSame = Near3(p[g][k], q[g][k]);
             }
-            if (bSame) return true;
-        }
+            return bSame;
+        };
+        // Hulls: the lines and the area alike, each corner matched by one of the other's.
+        const auto sameHulls = [&](const std::vector<Hull>& p, const std::vector<Hull>& q) {
+            if (p.size() != q.size()) return false;
+            for (size_t g = 0; g < p.size(); ++g) {
+                // The area within what moving the corners by their tolerance
+                // (1e-3 of their size) sweeps along the hull's perimeter.
+                double dPerimeter = 0, dSize = 0;
+                const auto& c = p[g].corners;
+                for (size_t k = 0; k < c.size(); ++k) {
+                    const auto& d = c[(k + 1) % c.size()];
+                    dPerimeter += std::hypot(double(d[0]) - c[k][0], double(d[1]) - c[k][1]);
+                    dSize = std::max({dSize, std::fabs(double(c[k][0])), std::fabs(double(c[k][1]))});
+                }
+                const double dArea = 1e-3 * (1 + dSize) * dPerimeter + 1e-3 * (1 + std::fabs(double(q[g].area)));
+                if (!same({p[g].lines}, {q[g].lines}) || std::fabs(double(p[g].area) - q[g].area) > dArea ||
+                    c.size() != q[g].corners.size())
+                    return false;
+                // A corner of the window (x 0 or 64, y 0 or 48) lies inside the
+                // polygon it was cut from, where its values follow the cut
+                // (GL 2.0 section 2.14.8 leaves the decomposition open): only
+                // its place is compared.
+                const auto windowCorner = [](const std::vector<GLfloat>& v) {
+                    const auto at = [](GLfloat x, GLfloat e) { return std::fabs(x - e) <= 1e-3f * (1 + e); };
+                    return (at(v[0], 0) || at(v[0], 64)) && (at(v[1], 0) || at(v[1], 48));
+                };
+                std::vector<bool> taken(q[g].corners.size());
+                for (const auto& corner : c) {
+                    bool bFound = false;
+                    for (size_t k = 0; k < q[g].corners.size() && !bFound; ++k) {
+                        const auto& d = q[g].corners[k];
+                        const bool bPlace = Near3(corner[0], d[0]) && Near3(corner[1], d[1]);
+                        if (!taken[k] && (same({corner}, {d}) || (bPlace && windowCorner(d)))) taken[k] = bFound = true;
+                    }
+                    if (!bFound) return false;
+                }
+            }
+            return true;
+        };
+        if (u.ok && v.ok && (same(u.groups, v.groups) || sameHulls(u.hulls, v.hulls))) return true;
+    }
+    if (getenv("FBDUMP")) {
+        std::vector<GLfloat> x(a.size() / 4), y(b.size() / 4);
+        std::memcpy(x.data(), a.data(), a.size()), std::memcpy(y.data(), b.data(), b.size());
+        const FeedbackScene& o = q.front();
+        printf("SCENE persp %d lit %d fog %d clip %d plane %g %g %g %g type %x\n", o.perspective, o.lighting, o.fog, o.clip, o.plane[0], o.plane[1], o.plane[2], o.plane[3], o.feedbackType);
+        for (auto& p : o.primitives) { printf(" prim mode %d n %zu:", p.mode, p.vertices.size() / 11); for (size_t v = 0; v + 10 < p.vertices.size(); v += 11) printf(" (%g %g %g | %g)", p.vertices[v], p.vertices[v+1], p.vertices[v+2], o.plane[0]*p.vertices[v]+o.plane[1]*p.vertices[v+1]+o.plane[2]*p.vertices[v+2]+o.plane[3]); printf("\n"); }
+        printf("OURS"); for (float f : x) printf(" %.4g", f); printf("\nMESA"); for (float f : y) printf(" %.4g", f); printf("\n");
     }
     if (a.size() != b.size()) return false;
     // The feedback blob holds floats, the selection blob integers: both
@@ -286,8 +393,12 @@ bool Close(const std::vector<FeedbackScene>& q, std::size_t, const std::vector<s
         if (!(std::fabs(x - y) <= 1e-3f * (1.0f + std::fabs(y)))) bFloats = false;
         std::uint32_t u, v;
         std::memcpy(&u, &a[k], 4), std::memcpy(&v, &b[k], 4);
-        const std::uint32_t d = u > v ? u - v : v - u;
-        if (d != 0 && d > 430000u) bInts = false;  // 1e-4 of 2^32 - 1
+        // Distance around 2^32: the peer's depth of a vertex clipped at
+        // the near plane comes out a rounding below 0 (GL 2.0 section 2.11
+        // keeps it in [0, 1]), which its conversion to an integer wraps to
+        // the top of the range.
+        const std::uint32_t d = std::min(u - v, v - u);
+        if (d > 430000u) bInts = false;  // 1e-4 of 2^32 - 1
     }
     return bFloats || bInts;
 }
@@ -299,13 +410,12 @@ std::string DescribeScene(const std::vector<FeedbackScene>& q, std::size_t) {
            (o.clip ? ", clip plane" : "") + (o.perspective ? ", perspective" : "");
 }
 
-// The two sides still differ in about one scene in seven (open): most of
-// them lit by a directional light (the colours differ), the others in
-// window coordinates of clipped primitives. The comparison runs on request
-// (R7V_DIFF_FEEDBACK=1) until they are settled.
 TEST(GeneratedDiff, FeedbackAndSelectionOfRandomPrimitivesAgreeWithMesa) {
-    const char* psz = std::getenv("R7V_DIFF_FEEDBACK");
-    if (psz == nullptr || std::atoi(psz) == 0) GTEST_SKIP() << "open differences; R7V_DIFF_FEEDBACK=1 runs it";
+    // The peer's softpipe, which an earlier comparison of this process may
+    // have chosen, crashes in its feedback path: CTest runs each test in a
+    // process of its own.
+    if (const char* psz = std::getenv("GALLIUM_DRIVER"); psz != nullptr && std::string(psz) == "softpipe")
+        GTEST_SKIP() << "the peer's softpipe has no working feedback path; run this test alone";
     const int iSeeds = DiffSeeds(kDefaultFeedbackSeeds);
     std::vector<std::vector<FeedbackScene>> sequences;
     for (int s = 0; s < iSeeds; ++s) sequences.push_back({MakeScene(DiffSeed(s) ^ 0xFEEDu)});

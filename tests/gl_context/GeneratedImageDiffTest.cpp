@@ -106,6 +106,12 @@ GLint LevelWidth(Resolver r, const ImageCall& c) {
 }
 
 
+// One fault of the peer is left in the comparison, met past the default
+// seeds (sequence 2912 of 3000): a sub-image of a cube face's level made by
+// glCopyTexImage2D, after other faces' base levels were redefined, brings
+// texels into the level that it never held, unless the level was read back
+// in between (a read-back has no effect in GL).
+//
 // Texel read-backs that agree though their bytes differ, each allowed by:
 // - a compressed level (or one stored decoded), read back decoded: the
 //   colours between a block's two end points are (2 c0 + c1) / 3 and

@@ -183,6 +183,14 @@ TEST_F(LightingTest, PositionsAndDirectionsTakeTheModelViewOfTheMoment) {
     EXPECT_EQ(Values(oLight.position, 4), (std::vector<GLfloat>{2, 4, 6, 2}));
     EXPECT_EQ(oLight.directional, 0);
     EXPECT_EQ(Values(oLight.derivedPosition, 4), (std::vector<GLfloat>{1, 2, 3, 1}));
+    // A direction under a scale that differs by axis is carried by the
+    // matrix itself, as a position is: (2 x 1, 1, 0), not (1 / 2, 1, 0).
+    Exec().glPushMatrix();
+    Exec().glScalef(2, 1, 1);
+    const GLfloat afSlanted[4] = {1, 1, 0, 0};
+    Exec().glLightfv(glenum::LIGHT0 + 1, glenum::POSITION, afSlanted);
+    EXPECT_EQ(Values(oLight.derivedPosition, 4), (std::vector<GLfloat>{2, 1, 0, 0}));
+    Exec().glPopMatrix();
 
     Exec().glTranslatef(10, 0, 0);
     Exec().glRotatef(90, 0, 0, 1);

@@ -1857,6 +1857,12 @@ TEST_F(BoardPixelTest, StencilImagesEqualMesas) {
         {0x1901, kUbyte, 40, 30, 8, 6, 2, -3, 0xF0, 1, 1, true},      // transfer, write mask and scissor
         {0x84F9, 0x84FA, 30, 20, 6, 5, 0, 0, 0x0F, 1, 1, false},      // depth-stencil under a write mask
         {0x84F9, 0x84FA, 12, 24, 6, 5, 0, 0, 0xFF, 1, 1, false, true}, // depth-stencil without depth writes
+        // A negative zoom mirrors about the raster position (GL 2.0 3.6.4).
+        {0x1901, kUbyte, 30, 20, 5, 4, 0, 0, 0xFF, -1, -1, false},    // mirrored both ways
+        {0x1901, kUbyte, 30, 20, 5, 4, 0, 0, 0xFF, -2, 1.5f, true},   // mirrored, zoomed and scissored
+        // Rows mirrored, columns doubled. (Below a zoom of 1 the peer takes the
+        // pixel under a fragment's left edge, not under its centre.)
+        {0x1901, kFloat, 12, 30, 6, 4, 1, 2, 0xFF, 2, -3, false},
     };
     // Client images of 16 x 12 elements, rows of 16 (alignment 1), bitmap rows of 2 bytes.
     std::vector<MUINT8> ubytes(16 * 12);

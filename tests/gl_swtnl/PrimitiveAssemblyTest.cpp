@@ -3,6 +3,7 @@
 // (stored vertices, indices, edge flags, facing, flat colour sources),
 // the capacity flush with its carried vertices, and glEnd's clean-up.
 // The batch is read before glEnd flushes it.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -215,6 +216,54 @@ TEST_F(SwAssemblyTest, ShortPrimitivesAndLoops) {
     EXPECT_EQ(Path()->primitiveStages.current, &Path()->primitiveStages.null);
     GLEntry::glEnd();
     GLEntry::glGetError();
+}
+
+// A loop whose first segments lie wholly outside a plane still closes back
+// to its first vertex (GL 2.0 section 2.6.1), cut by the planes.
+TEST_F(SwAssemblyTest, ALoopClosesToItsFirstVertexWhenItsFirstSegmentsAreDropped) {
+    GLint aiView[4];
+    GLEntry::glGetIntegerv(0x0BA2, aiView);
+    const auto wx = [&](GLfloat x) { return GLfloat(aiView[0]) + (x + 1) * GLfloat(aiView[2]) / 2; };
+    const auto wy = [&](GLfloat y) { return GLfloat(aiView[1]) + (y + 1) * GLfloat(aiView[3]) / 2; };
+    struct Row {
+        const char* what;
+        std::vector<std::array<GLdouble, 4>> planes;
+        std::vector<std::array<GLfloat, 2>> loop;
+        std::vector<GLfloat> want;  // each segment's window x, y pairs
+    };
+    const Row rows[] = {
+        {"x >= 0, the first segment outside",
+         {{1, 0, 0, 0}},
+         {{-0.5f, 0}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0}},
+         {wx(0), wy(0.5f), wx(0.5f), wy(0.5f), wx(0.5f), wy(0.5f), wx(0.5f), wy(0), wx(0.5f), wy(0), wx(0), wy(0)}},
+        // (-2, 0) lies beyond x >= -1, (-2, 2) beyond both, (0.5, 2) beyond
+        // y <= 1: only the closing segment, y = 0.8 (x + 2), is left.
+        {"x >= -1 and y <= 1, only the closing segment left",
+         {{1, 0, 0, 1}, {0, -1, 0, 1}},
+         {{-2, 0}, {-2, 2}, {0.5f, 2}},
+         {wx(-0.75f), wy(1), wx(-1), wy(0.8f)}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (size_t k = 0; k < r.planes.size(); ++k) {
+            GLEntry::glClipPlane(GLenum(0x3000 + k), r.planes[k].data());
+            GLEntry::glEnable(GLenum(0x3000 + k));
+        }
+        GLEntry::glFeedbackBuffer(static_cast<GLsizei>(m_afBuffer.size()), k2D, m_afBuffer.data());
+        GLEntry::glRenderMode(kFeedback);
+        GLEntry::glBegin(2);
+        for (const auto& v : r.loop) V(v[0], v[1]);
+        GLEntry::glEnd();
+        const GLint n = GLEntry::glRenderMode(0x1C00);
+        // Each segment: its token, then x, y of both ends.
+        std::vector<GLfloat> got;
+        for (GLint k = 0; k + 4 < n; k += 5) got.insert(got.end(), &m_afBuffer[size_t(k) + 1], &m_afBuffer[size_t(k) + 5]);
+        EXPECT_EQ(got.size(), r.want.size());
+        for (size_t k = 0; k < got.size() && k < r.want.size(); ++k) EXPECT_NEAR(got[k], r.want[k], 1e-3) << k;
+        for (size_t k = 0; k < r.planes.size(); ++k) GLEntry::glDisable(GLenum(0x3000 + k));
+    }
+    GLEntry::glFeedbackBuffer(static_cast<GLsizei>(m_afBuffer.size()), k2D, m_afBuffer.data());
+    GLEntry::glRenderMode(kFeedback);
 }
 
 TEST_F(SwAssemblyTest, QuadHalvesAndCulledStripsKeepTheBatchSmall) {

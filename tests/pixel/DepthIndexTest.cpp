@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/GL/Pixel/ClientStages.h"
 #include "Common/ICD/GL/Pixel/DepthIndexPipelines.h"
 #include "PixelTestSupport.h"
 
@@ -82,6 +83,26 @@ TEST_F(DepthIndexTest, StencilTransferRows) {
     mode->SetMap(0x0C71, 4, map);
     mode->mapStencil = 1;
     EXPECT_EQ(ApplyStencilTransfer(*mode, 6), 12u);
+}
+
+// The final conversion of a stencil index (GL 2.0 section 4.3.2): masked by
+// the type's table 4.8 mask, or for GL_FLOAT the integer index as a float,
+// below 0 when an offset took it there.
+TEST_F(DepthIndexTest, StencilIndicesPackAsTheTypeAsks) {
+    const uint32_t in[3] = {5, 300, 0xFFFFFFF0u};  // the last is 0 with an offset of -16
+    float f[3];
+    ClientStencilPackStage<PlainType::Float>(3).process(in, f, 0);
+    EXPECT_EQ(f[0], 5.0f);
+    EXPECT_EQ(f[1], 300.0f);
+    EXPECT_EQ(f[2], -16.0f);
+    uint16_t us[3];
+    ClientStencilPackStage<PlainType::Ushort>(3).process(in, us, 0);
+    EXPECT_EQ(us[1], 300u);
+    EXPECT_EQ(us[2], 0xFFF0u);
+    int8_t b[3];
+    ClientStencilPackStage<PlainType::Byte>(3).process(in, b, 0);
+    EXPECT_EQ(b[1], 300 & 0x7F);
+    EXPECT_EQ(b[2], 0x70);
 }
 
 TEST_F(DepthIndexTest, DepthStencilPairsKeepTheirDepthToFloatPrecision) {

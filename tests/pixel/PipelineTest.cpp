@@ -107,7 +107,15 @@ TEST_F(PipelineTest, ColorTransferRows) {
     mode->mapColor = 1;
     q = Quad(0.5f, 0.0f, 0.0f, 1.0f);
     ApplyColorTransfer(*mode, q);
-    EXPECT_EQ(q.c[kQuadR], 127 / 1000.0f);  // trunc(0.5 x 255)
+    EXPECT_EQ(q.c[kQuadR], 128 / 1000.0f);  // 0.5 x 255 = 127.5: the nearest entry, a tie to the even one
+    SetMap(0x0C76, {0.0f, 0.25f, 0.5f, 1.0f});
+    q = Quad(0.9f, 0.0f, 0.0f, 1.0f);  // 0.9 x 3 = 2.7: entry 3, not 2
+    ApplyColorTransfer(*mode, q);
+    EXPECT_EQ(q.c[kQuadR], 1.0f);
+    q = Quad(0.5f, 0.0f, 0.0f, 1.0f);  // 0.5 x 3 = 1.5: the tie goes to entry 2
+    ApplyColorTransfer(*mode, q);
+    EXPECT_EQ(q.c[kQuadR], 0.5f);
+    SetMap(0x0C76, map);
     mode->scale[0] = 14.0f;                  // 7.0 is clamped before the look-up
     q = Quad(0.5f, 0.0f, 0.0f, 1.0f);
     ApplyColorTransfer(*mode, q);

@@ -85,10 +85,13 @@ TEST_F(StencilDrawTest, ZoomTwoDoublesRowsAndColumns) {
 }
 
 TEST_F(StencilDrawTest, MirroredZoomWritesLeftwardsAndTestsWhatItWrites) {
+    // Mirrored about the raster position (GL 2.0 3.6.4): pixel n covers
+    // [3 - (n + 1), 3 - n), column 2 - n.
     Draw(3, 0, -1.0f, 1.0f, {{1, 2, 3, 4, 5, 6}});
-    EXPECT_EQ(At(3, 0), 1);
-    EXPECT_EQ(At(0, 0), 4);
-    EXPECT_EQ(At(4, 0), 0);  // pixels 4 and 5 fall left of the surface: skipped
+    EXPECT_EQ(At(2, 0), 1);
+    EXPECT_EQ(At(0, 0), 3);
+    EXPECT_EQ(At(3, 0), 0);  // the raster column itself is right of pixel 0
+    EXPECT_EQ(At(4, 0), 0);  // pixels 3 to 5 fall left of the surface: skipped
     EXPECT_EQ(surface[W * H - 1], 0);
 }
 

@@ -1,7 +1,9 @@
 // The zoomed stencil writer against a texel-by-texel model of the drawing
 // rule: every source pixel covers the output columns trunc(i x |zx| + 0.499)
-// to trunc((i + 1) x |zx| + 0.499) - 1 (leftwards when mirrored), every
-// source row the output rows likewise; a texel is written when it lies in
+// to trunc((i + 1) x |zx| + 0.499) - 1 from the raster position, every
+// source row the output rows likewise; a negative zoom mirrors its axis
+// about the raster position (GL 2.0 section 3.6.4: the columns -e(i + 1) to
+// -e(i) - 1, e(i) being the edges above); a texel is written when it lies in
 // the destination and (unless no-clip is set) in the scissor box or else the
 // clamped viewport, with the stencil transfer and the write mask applied and
 // the group's other bits kept. Random rasters, zooms, boxes, masks, transfers,
@@ -99,7 +101,7 @@ public:
 
     void Draw(std::vector<uint8_t>& s, const std::vector<std::vector<uint32_t>>& rows) const {
         if (c_.zx == 0.0f || c_.zy == 0.0f || !(c_.rx == c_.rx) || !(c_.ry == c_.ry)) return;
-        const bool mirrored = c_.zx < 0.0f;
+        const bool mirrored = c_.zx < 0.0f, mirroredRows = c_.zy < 0.0f;
         const float zx = std::fabs(c_.zx), zy = std::fabs(c_.zy);
         // Only offsets within two of raster + offset in [0, bound) can pass
         // the bounds test (the rasters are small enough for exact sums).
@@ -110,13 +112,16 @@ public:
         int64_t outRow = 0;
         for (int r = 0; r < c_.rows; ++r) {
             const int64_t n = Trunc(static_cast<float>(r + 1) * zy + 0.499f) - Trunc(static_cast<float>(r) * zy + 0.499f);
-            for (int64_t y = std::max(outRow, rowLow); y < outRow + n && y <= rowHigh; ++y) {
+            // Output row yy lies at row offset yy, or -yy - 1 when mirrored.
+            const int64_t yLo = mirroredRows ? -rowHigh - 1 : rowLow, yHi = mirroredRows ? -rowLow - 1 : rowHigh;
+            for (int64_t yy = std::max(outRow, yLo); yy < outRow + n && yy <= yHi; ++yy) {
+                const int64_t y = mirroredRows ? -yy - 1 : yy;
                 int64_t xo = 0;
                 for (int i = 0; i < c_.count; ++i) {
                     const int64_t w = Trunc(static_cast<float>(i + 1) * zx + 0.499f) - Trunc(static_cast<float>(i) * zx + 0.499f);
-                    const int64_t lo = mirrored ? -colHigh : colLow, hi = mirrored ? -colLow : colHigh;
+                    const int64_t lo = mirrored ? -colHigh - 1 : colLow, hi = mirrored ? -colLow - 1 : colHigh;
                     for (int64_t x = std::max(xo, lo); x < xo + w && x <= hi; ++x) {
-                        const int64_t col = mirrored ? -x : x;
+                        const int64_t col = mirrored ? -x - 1 : x;
                         if (c_.mask == 0 || !Passes(col, y)) continue;
                         Write(s, Origin() + y * RowStep() + col * c_.texel->bytes, Transfer(rows[r][i]) & c_.mask);
                     }
@@ -158,6 +163,7 @@ TEST_F(StencilSpanTest, DrawsEveryTexelTheDrawingRuleDraws) {
                      1.0e9f, -3.0e9f, 1.0e-4f, std::ldexp(1.0f, 20)});
         c.zy = pick({1.0f, 1.0f, 2.0f, -1.0f, 0.5f, 2.5f, 0.3f, 3.0e9f, -1.5f});
         if (c.zx < 0.0f && rng() % 2) c.rx = static_cast<float>(range(0, c.W + 4));  // room to draw leftwards
+        if (c.zy < 0.0f) c.ry = static_cast<float>(range(1, c.H + 4));  // and downwards
         c.scissorOn = rng() % 2;
         // Boxes anywhere, or (every other case) over most of the destination.
         const bool wide = rng() % 2;

@@ -105,6 +105,15 @@ void GLApiExec::glClear(GLbitfield mask) {
     oRequest.bottom = iBottom;
 
     if (m_poDevice == nullptr) return;
+    // A texture that is the object's depth or stencil image takes the
+    // clear: its texels are read back from the hardware copy from now on.
+    if (FramebufferObject* poFbo = oFramebuffer.BoundFramebuffer(); poFbo != nullptr && bObject) {
+        for (const MUINT32 uiSlot : {kDepthSlot, kStencilSlot}) {
+            const MUINT32 uiFlag = uiSlot == kDepthSlot ? kClearDepth : kClearStencil;
+            if ((oRequest.flags & uiFlag) && poFbo->attachments[uiSlot].texture.Get() != nullptr)
+                poFbo->attachments[uiSlot].texture.Get()->renderedTo = 1;
+        }
+    }
     DeviceLockGuard oLock(m_poDevice, kDeviceLockClear);
     m_poDevice->Clear(oRequest);
 }

@@ -54,6 +54,14 @@ MUINT32 SurfacesOf(GLenum eBuffer, WindowSurface* peOut) {
     }
 }
 
+// A texture that is the object's depth or stencil image takes the draws'
+// and clears' depth and stencil as the colour images take their colour:
+// its texels are read back from the hardware copy.
+void MarkDepthImageRendered(FramebufferObject& roFbo) {
+    for (MUINT32 uiSlot : {kDepthSlot, kStencilSlot})
+        if (roFbo.attachments[uiSlot].texture.Get() != nullptr) roFbo.attachments[uiSlot].texture.Get()->renderedTo = 1;
+}
+
 }  // namespace
 
 MUINT32 WindowTargetCount(GLenum eBuffer, bool bDual, bool bScreen) {
@@ -123,6 +131,7 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
     if (po == nullptr && uiEntries != 0) return;
     if (poFbo != nullptr) {
         const MUINT32 uiDepth = poFbo->attachments[kDepthSlot].GetSurface();
+        MarkDepthImageRendered(*poFbo);
         MUINT32 k = 0;
         for (MUINT32 i = 0; i < n && k < uiEntries; ++i) {
             const GLenum eBuffer = db.GetDrawBuffer(i);
@@ -200,6 +209,7 @@ void GLHwStateEmitter::BindRenderSurfaces(bool bFlush) {
     }
     uiDepth = poFbo != nullptr ? poFbo->attachments[kDepthSlot].GetSurface()
                                : m_poRecord->context->m_auiSurfaceHandles[kHandleDepth];
+    if (poFbo != nullptr) MarkDepthImageRendered(*poFbo);
     {
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
         Target()->SetMultipleRenderTargets(n, po, uiDepth);

@@ -167,7 +167,9 @@ public:
         ConvertSpan<4, kComponentBytes<K>>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
             using T = typename ClientComponent<K>::T;
             const MUINT32 v = LoadUnaligned<MUINT32>(s);
-            if constexpr (ClientComponent<K>::kFloat) StoreUnaligned<T>(d, static_cast<GLfloat>(v));
+            // GL_FLOAT takes the index as the signed integer the shift
+            // and offset made of it (an offset can take it below 0).
+            if constexpr (ClientComponent<K>::kFloat) StoreUnaligned<T>(d, static_cast<GLfloat>(static_cast<MINT32>(v)));
             else if constexpr (std::is_signed_v<T>)
                 StoreUnaligned<T>(d, static_cast<T>(v & static_cast<MUINT32>(std::numeric_limits<T>::max())));
             else StoreUnaligned<T>(d, static_cast<T>(v));

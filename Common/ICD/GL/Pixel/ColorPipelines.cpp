@@ -1,6 +1,8 @@
 // Run methods and destructors of the colour pipelines.
 #include "Common/ICD/GL/Pixel/ColorPipelines.h"
 
+#include <cmath>
+
 #include "Common/ICD/GL/Pixel/ClientStages.h"
 #include "Common/ICD/GL/Pixel/PixelConvert.h"
 #include "Common/ICD/GL/State/PixelState.h"
@@ -15,9 +17,14 @@ void ApplyColorTransfer(const PixelModeState& oMode, FloatQuad& q, bool bClamp) 
     if (oMode.mapColor) {
         for (MUINT32 c = 0; c < 4; ++c) {
             const GLenum eMap = 0x0C76 + c;  // R_TO_R, G_TO_G, B_TO_B, A_TO_A
+            // The clamped component times the last index, rounded to the
+            // nearest entry (GL 2.0 section 3.6.5, RGBA to RGBA lookup);
+            // a tie goes to the even entry.
             const GLfloat fLast = static_cast<GLfloat>(oMode.Map(eMap).size - 1);
-            const GLfloat fIndex = ClampUnitFloat(afRgba[c]) * fLast;
-            const MUINT32 uiIndex = static_cast<MUINT32>(TruncSaturate(fIndex, 0, oMode.Map(eMap).size - 1));
+            const double dIndex = static_cast<double>(ClampUnitFloat(afRgba[c]) * fLast);
+            double dNearest = std::floor(dIndex + 0.5);
+            if (dNearest - dIndex == 0.5 && std::fmod(dNearest, 2.0) != 0.0) dNearest -= 1.0;
+            const MUINT32 uiIndex = static_cast<MUINT32>(TruncSaturate(dNearest, 0, oMode.Map(eMap).size - 1));
             GLfloat f = 0.0f;
             oMode.GetMapValue(eMap, uiIndex, &f);
             afRgba[c] = f;

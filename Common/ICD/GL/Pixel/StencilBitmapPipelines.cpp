@@ -91,7 +91,10 @@ bool StencilSpanWriter::insideClip(MINT64 iColumn, MINT64 iRow) const {
 void StencilSpanWriter::writeRow(void* pvRow, const MUINT32* puiValues, PixelConverter* poTexelWriter) {
     GLfloat zx = zoomX, zy = zoomY;
     if (!(zx != 0.0f) || !(zy != 0.0f)) return;  // a zoom of 0 (or NaN) draws nothing
-    const bool bMirrored = zx < 0.0f;
+    // A negative zoom mirrors its axis about the raster position (GL 2.0
+    // section 3.6.4): pixel n covers the offsets from -e(n + 1) to
+    // -e(n) - 1, e being the edges of the zoom's magnitude.
+    const bool bMirrored = zx < 0.0f, bMirroredRows = zy < 0.0f;
     zx = std::fabs(zx);
     zy = std::fabs(zy);
     const MINT32 r = sourceRow;
@@ -104,41 +107,44 @@ void StencilSpanWriter::writeRow(void* pvRow, const MUINT32* puiValues, PixelCon
         ++sourceRow;
         return;
     }
-    // The first output row of this source row, relative to the row the
-    // caller's pointer is at (source row R): trunc(y0) - R, so that the row
+    // The row offset of this source row's first output row (outputRow,
+    // trunc(y0), or below the raster row when mirrored), relative to the row
+    // the caller's pointer is at (source row R, offset R): so that the row
     // written is the row the bounds and clip tests see, for zooms below 1 too.
-    const MINT64 k = TruncFloat(y0) - r;
+    const MINT64 iFirstRow = bMirroredRows ? -(outputRow + iRows) : outputRow;
+    const MINT64 k = (bMirroredRows ? iFirstRow : TruncFloat(y0)) - r;
     if (*stencilMask != 0)
-        writeOutputRows(static_cast<MUINT8*>(pvRow) + k * static_cast<MINT64>(pitch), iRows, bMirrored, zx, puiValues,
-                        poTexelWriter);
+        writeOutputRows(static_cast<MUINT8*>(pvRow) + k * static_cast<MINT64>(pitch), iFirstRow, iRows, bMirrored, zx,
+                        puiValues, poTexelWriter);
     outputRow += iRows;
     ++sourceRow;
 }
 
-void StencilSpanWriter::writeOutputRows(MUINT8* pucFirst, MINT64 iRows, bool bMirrored, GLfloat zx, const MUINT32* puiValues,
-                                        PixelConverter* poTexelWriter) const {
+void StencilSpanWriter::writeOutputRows(MUINT8* pucFirst, MINT64 iFirstRow, MINT64 iRows, bool bMirrored, GLfloat zx,
+                                        const MUINT32* puiValues, PixelConverter* poTexelWriter) const {
     // Only the output rows and columns that can lie inside the destination
     // are walked: a huge zoom costs no more than the surface it covers.
     MINT64 iRowLow, iRowHigh, iOffsetLow, iOffsetHigh;
     BoundRange(rasterPos[1], heightBound, iRowLow, iRowHigh);
     BoundRange(rasterPos[0], widthBound, iOffsetLow, iOffsetHigh);
-    const MINT64 iFirst = std::max<MINT64>(0, iRowLow - outputRow);
-    const MINT64 iEnd = std::min<MINT64>(iRows, iRowHigh - outputRow + 1);
+    const MINT64 iFirst = std::max<MINT64>(0, iRowLow - iFirstRow);
+    const MINT64 iEnd = std::min<MINT64>(iRows, iRowHigh - iFirstRow + 1);
     if (iFirst >= iEnd) return;
 
-    // The columns c whose offset (c, or -c when mirrored) passes the tests
-    // on x: the destination's bounds and, unless noClip is set, the clip box.
+    // The columns c whose offset (c, or -c - 1 when mirrored) passes the
+    // tests on x: the destination's bounds and, unless noClip is set, the
+    // clip box.
     AxisEdges oX{0.0f, static_cast<GLfloat>(widthBound)}, oClipX, oClipY;
     if (!noClip && ClipBox(*this, oClipX, oClipY)) oX = oX.Within(oClipX);
     MINT64 iPassFirst, iPassLast;
     InsideInterval(rasterPos[0], oX, iOffsetLow, iOffsetHigh, iPassFirst, iPassLast);
     if (iPassFirst > iPassLast) return;
-    const MINT64 iColLow = bMirrored ? -iPassLast : iPassFirst;
-    const MINT64 iColHigh = bMirrored ? -iPassFirst : iPassLast;
+    const MINT64 iColLow = bMirrored ? -iPassLast - 1 : iPassFirst;
+    const MINT64 iColHigh = bMirrored ? -iPassFirst - 1 : iPassLast;
     // The output rows that pass: a column that passes on x makes the two
     // tests the row's verdict, and the rows that pass are one interval too.
     auto rowPasses = [&](MINT64 y) { return insideBounds(iPassFirst, y) && (noClip || insideClip(iPassFirst, y)); };
-    MINT64 iRowFirst = outputRow + iFirst, iRowLast = outputRow + iEnd - 1;
+    MINT64 iRowFirst = iFirstRow + iFirst, iRowLast = iFirstRow + iEnd - 1;
     while (iRowFirst <= iRowLast && !rowPasses(iRowFirst)) ++iRowFirst;
     while (iRowLast >= iRowFirst && !rowPasses(iRowLast)) --iRowLast;
 
@@ -215,10 +221,10 @@ void StencilSpanWriter::writeOutputRows(MUINT8* pucFirst, MINT64 iRows, bool bMi
                 }
             }
             if (n != 0) {
-                const MINT64 iOffset = (bMirrored ? -(iStart + n - 1) : iStart) * static_cast<MINT64>(bytesPerTexel);
+                const MINT64 iOffset = (bMirrored ? -(iStart + n) : iStart) * static_cast<MINT64>(bytesPerTexel);
                 poTexelWriter->count = n;
                 for (MINT64 yOut = y; yOut <= iGroupLast; ++yOut)
-                    poTexelWriter->process(auiRun, pucFirst + (yOut - outputRow) * iPitch + iOffset, bMirrored ? 1 : 0);
+                    poTexelWriter->process(auiRun, pucFirst + (yOut - iFirstRow) * iPitch + iOffset, bMirrored ? 1 : 0);
             }
         }
         y = iGroupLast + 1;

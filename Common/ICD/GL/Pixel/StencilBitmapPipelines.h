@@ -43,9 +43,10 @@ struct StencilSpanWriter {
     bool insideClip(MINT64 iColumn, MINT64 iRow) const;
 
 private:
-    // The output rows of the current source row, the first at pucFirst.
-    void writeOutputRows(MUINT8* pucFirst, MINT64 iRows, bool bMirrored, GLfloat zx, const MUINT32* puiValues,
-                         PixelConverter* poTexelWriter) const;
+    // The output rows of the current source row, the first at pucFirst and
+    // at row offset iFirstRow from the raster row, the others above it.
+    void writeOutputRows(MUINT8* pucFirst, MINT64 iFirstRow, MINT64 iRows, bool bMirrored, GLfloat zx,
+                         const MUINT32* puiValues, PixelConverter* poTexelWriter) const;
 };
 
 // Bit i of a bitmap row: skip pixels and the bit order from the pixel store.

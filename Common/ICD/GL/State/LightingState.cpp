@@ -106,9 +106,12 @@ void LightingState::SetLight(GLenum eLight, GLenum ePname, const T* pParams, boo
             const GLVec4 oPosition = GLMatrix4::TransformPoint(GLVec4::Load(afP), oModelView);
             oPosition.Store(oLight.position);
             if (oPosition.w == 0.0f) {
+                // A direction is carried by the model-view matrix itself
+                // like any position (GL 2.0 section 2.14.1); its inverse
+                // transpose, which carries normals, would turn the light
+                // under a scale that is not the same on every axis.
                 oLight.directional = 1;
-                const GLMatrix4 oPlaneMap = GLMatrix4::Transpose(GLMatrix4::Invert(oModelView));
-                GLMatrix4::TransformPoint(GLVec4::Load(afP), oPlaneMap).Store(oLight.derivedPosition);
+                oPosition.Store(oLight.derivedPosition);
             } else {
                 oLight.directional = 0;
                 oPosition.DividedBy(oPosition.w).Store(oLight.derivedPosition);

@@ -280,7 +280,13 @@ void SwLineStripStageOf<Flat, Loop>::Vertex(SoftwareVertexPath& p, GLfloat x, GL
         b.Restore(uiSlot);
     }
     auto drop = [&] {
-        if (pending) b.Remove(1);
+        if (pending) {
+            b.Remove(1);
+            // Before the first segment that vertex may be the loop's
+            // first, which the closing segment then takes from its copy.
+            if constexpr (Loop)
+                if (first) startMoved = 1;
+        }
         b.Add(P);
         pending = 1;
     };
@@ -316,7 +322,9 @@ void SwLineStripStageOf<Flat, Loop>::End(SoftwareVertexPath& p) {
         if (pending && !first) b.Remove(1);
         return;
     }
-    if (first) return;  // no segment: nothing to close
+    // A single vertex has nothing to close; a loop whose other segments
+    // were all dropped still closes from its last vertex to its first.
+    if (counter < 2) return;
     MUINT32 a = b.N() - 1;
     if (b.Capacity() < 2) {
         b.Save(1, a);
