@@ -105,8 +105,11 @@ MUINT32 RsConvertByCpu(RsSurface* poDestination, RsSurface* poSource, const RsBl
 // The rows of that conversion over mapped memory: the planes of the source
 // (Y; then V and U for format 60) at their pitches, the destination at its
 // pitch, the source and destination boxes (origin and size), the plane
-// mask and the controls {brightness, contrast, hue, saturation}. 0 for
-// other formats; the boxes are the caller's to check.
+// mask and the controls {brightness, contrast, hue, saturation}. With a
+// window (origin and size relative to the destination box) only the pixels
+// of the box inside it are written, each as the whole box would write it.
+// 0 for other formats or a window outside the box; the boxes are the
+// caller's to check.
 struct RsConvertRowsJob {
     MUINT32 uiSourceFormat, uiDestFormat;
     const MUINT8* apucPlane[3];
@@ -116,6 +119,8 @@ struct RsConvertRowsJob {
     MINT64 iSx, iSy, iSw, iSh, iDx, iDy, iDw, iDh;
     MUINT32 uiPlaneMask;
     double adColour[4];
+    MUINT32 bWindow;
+    MINT64 iWx, iWy, iWw, iWh;
 };
 MUINT32 RsConvertRows(const RsConvertRowsJob& roJob);
 

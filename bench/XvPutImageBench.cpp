@@ -103,6 +103,30 @@ void XvConvertYV12ToRgb32_1080p(benchmark::State& state) {
 }
 BENCHMARK(XvConvertYV12ToRgb32_1080p)->Unit(benchmark::kMicrosecond);
 
+// The same for one packed 4:2:2 frame (YUY2 layout, 4 MB).
+void XvConvertYUY2ToRgb32_1080p(benchmark::State& state) {
+    std::vector<std::uint8_t> frame(size_t(kW) * kH * 2);
+    std::uint32_t seed = 71;
+    for (auto& b : frame) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<std::uint32_t> out(size_t(kW) * kH);
+    RsConvertRowsJob j{};
+    j.uiSourceFormat = 69, j.uiDestFormat = 12;
+    j.apucPlane[0] = frame.data(), j.aiPitch[0] = kW * 2;
+    j.pucDst = reinterpret_cast<MUINT8*>(out.data()), j.iDstPitch = kW * 4;
+    j.iSw = j.iDw = kW, j.iSh = j.iDh = kH;
+    j.uiPlaneMask = 0xFFFFFFFFu;
+    j.adColour[1] = j.adColour[3] = 1.0;
+    for (auto _ : state) {
+        if (RsConvertRows(j) != 1) {
+            state.SkipWithError("the conversion refused");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame.size()));
+}
+BENCHMARK(XvConvertYUY2ToRgb32_1080p)->Unit(benchmark::kMicrosecond);
+
 void MemcpyYV12_1080p(benchmark::State& state) {
     std::vector<std::uint8_t> from(kFrameBytes, 0x80), to(kFrameBytes);
     for (auto _ : state) {
