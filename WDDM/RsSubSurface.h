@@ -87,6 +87,10 @@ MUINT32 RsLockSubRequest(RsSurface& roSurface, RsSubLockRequest* poRequest);
 // two blocks: {brightness, contrast} and {hue in radians, saturation}.
 struct RsBlitDescription {
     static constexpr MUINT32 kPlaneMask = 1u << 0, kRop = 1u << 2, kFilter = 1u << 9, kColourAdjust = 1u << 24;
+    // The CPU conversion writes only the destination pixels inside the clip
+    // rectangles (x, y, width, height in the destination surface), each as
+    // the whole destination box would have it; an empty list writes none.
+    static constexpr MUINT32 kClipRects = 1u << 25;
     MINT32 aiSource[6];
     MINT32 aiDestination[6];
     MUINT32 uiRop;
@@ -94,6 +98,8 @@ struct RsBlitDescription {
     MUINT32 uiPlaneMask;
     MUINT32 uiFilter;
     double adColour[2][2];
+    const MINT32* piClipRects;
+    MUINT32 uiClipCount;
 };
 
 // The CPU form of the converting copy: a YCbCr level (three planes of

@@ -3,6 +3,7 @@
 // saturation. The engine draws it with the colour program (the planes of a
 // planar source chained as its texture units); when the engine declines,
 // the CPU converts through the surfaces' locks.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
@@ -51,8 +52,9 @@ MUINT32 Channel(double v) {
 // A locked surface for the duration of a conversion.
 class Locked {
 public:
-    Locked(RsSurface* s, MUINT32 uiFlags) : m_poSurface(s) {
+    Locked(RsSurface* s, MUINT32 uiFlags, const RsBox* poBox = nullptr) : m_poSurface(s) {
         m_oRequest.uiFlags = uiFlags;
+        m_oRequest.poBox = poBox;
         m_bOk = s != nullptr && s->Lock(&m_oRequest) == kLockDone && m_oRequest.pvData != nullptr;
     }
     ~Locked() {
@@ -637,11 +639,35 @@ MUINT32 RsConvertByCpu(RsSurface* poDst, RsSurface* poSrc, const RsBlitDescripti
         return 0;
     const bool adjust = (q.uiFlags & RsBlitDescription::kColourAdjust) != 0;
     const bool planar = sf == 60;
+    // With clip rectangles only their parts of the destination box are
+    // written: the destination is locked over their bounding box.
+    const bool clipped = (q.uiFlags & RsBlitDescription::kClipRects) != 0;
+    if (clipped && q.uiClipCount != 0 && q.piClipRects == nullptr) return 0;
+    RsBox bound{0, 0, 0, 0, 0, 1};
+    MUINT32 parts = 0;
+    auto clip = [&](MUINT32 i, MINT64* x0, MINT64* y0, MINT64* x1, MINT64* y1) {
+        const MINT32* r = q.piClipRects + 4 * MUINT64(i);
+        *x0 = std::max<MINT64>(r[0], dx), *y0 = std::max<MINT64>(r[1], dy);
+        *x1 = std::min<MINT64>(MINT64(r[0]) + r[2], dx + dw), *y1 = std::min<MINT64>(MINT64(r[1]) + r[3], dy + dh);
+        return *x0 < *x1 && *y0 < *y1;
+    };
+    for (MUINT32 i = 0; clipped && i < q.uiClipCount; ++i) {
+        MINT64 x0, y0, x1, y1;
+        if (!clip(i, &x0, &y0, &x1, &y1)) continue;
+        const RsBox b{static_cast<MINT32>(x0), static_cast<MINT32>(y0), 0, static_cast<MINT32>(x1), static_cast<MINT32>(y1), 1};
+        if (parts++ == 0) {
+            bound = b;
+        } else {
+            bound.x0 = std::min(bound.x0, b.x0), bound.y0 = std::min(bound.y0, b.y0);
+            bound.x1 = std::max(bound.x1, b.x1), bound.y1 = std::max(bound.y1, b.y1);
+        }
+    }
+    if (clipped && parts == 0) return 1;  // nothing of the box to write
     Locked y(poSrc, kLockReadOnly);
     Locked v(planar ? poSrc->GetPlane(1) : nullptr, kLockReadOnly);
     Locked u(planar ? poSrc->GetPlane(2) : nullptr, kLockReadOnly);
     if (!y.Ok() || (planar && (!v.Ok() || !u.Ok()))) return 0;
-    Locked d(poDst, 0);
+    Locked d(poDst, 0, clipped ? &bound : nullptr);
     if (!d.Ok()) return 0;
     RsConvertRowsJob j{};
     j.uiSourceFormat = sf, j.uiDestFormat = df;
@@ -659,7 +685,15 @@ MUINT32 RsConvertByCpu(RsSurface* poDst, RsSurface* poSrc, const RsBlitDescripti
     } else {
         j.adColour[0] = 0.0, j.adColour[1] = 1.0, j.adColour[2] = 0.0, j.adColour[3] = 1.0;
     }
-    return RsConvertRows(j);
+    if (!clipped) return RsConvertRows(j);
+    j.bWindow = 1;
+    for (MUINT32 i = 0; i < q.uiClipCount; ++i) {
+        MINT64 x0, y0, x1, y1;
+        if (!clip(i, &x0, &y0, &x1, &y1)) continue;
+        j.iWx = x0 - dx, j.iWy = y0 - dy, j.iWw = x1 - x0, j.iWh = y1 - y0;
+        if (RsConvertRows(j) != 1) return 0;
+    }
+    return 1;
 }
 
 MUINT32 RsSubSurface::Blit(RsSubSurface* poSource, const RsBlitDescription* poDesc) {

@@ -30,7 +30,8 @@ constexpr size_t kFrameBytes = size_t(kW) * kH * 3 / 2;
 
 PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixmap(w->drawable.pScreen); }
 
-void XvPutImageYV12_1080p(benchmark::State& state) {
+// The window whole (visible) or all but a 320 x 180 corner hidden (hidden).
+void XvPutImageYV12_1080p(benchmark::State& state, bool bHidden) {
     tb::SimClock::Instance().Reset();
     tb::XLogClear();
     XdrvResetProcessState();
@@ -51,6 +52,7 @@ void XvPutImageYV12_1080p(benchmark::State& state) {
             ScreenPtr screen = server.Screen(0);
             screen->GetWindowPixmap = WindowPixmap;
             WindowPtr w = tb::NewWindow(screen, 0x600001, 0, 0, kW, kH);
+            if (bHidden) tb::SetClip(w, {BoxRec{0, 0, 320, 180}});
             std::vector<std::uint8_t> frame(kFrameBytes, 0x80);
             const tb::XvPort port{screen, 0, 0};
             PBoard* pboard = XdrvPriv(server.Scrn(0))->poEntity->poBoard;
@@ -72,7 +74,10 @@ void XvPutImageYV12_1080p(benchmark::State& state) {
     XdrvSetSystemRoot(nullptr);
     XdrvSetPlatform(nullptr);
 }
-BENCHMARK(XvPutImageYV12_1080p)->Unit(benchmark::kMicrosecond);
+void XvPutImageYV12_1080pVisible(benchmark::State& state) { XvPutImageYV12_1080p(state, false); }
+void XvPutImageYV12_1080pHidden(benchmark::State& state) { XvPutImageYV12_1080p(state, true); }
+BENCHMARK(XvPutImageYV12_1080pVisible)->Unit(benchmark::kMicrosecond);
+BENCHMARK(XvPutImageYV12_1080pHidden)->Unit(benchmark::kMicrosecond);
 
 // The CPU colour conversion alone (what the put-image above runs when the
 // board declines the colour program): one 1920 x 1080 YV12 frame of random
