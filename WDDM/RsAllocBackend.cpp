@@ -290,16 +290,16 @@ void RsStagingBackend::ReleaseStaging() {
     m_uiStagingPitch = m_uiStagingSize = 0;
 }
 
-MUINT32 RsStagingBackend::CopySlices(bool bIn) {
-    if (!m_bDirty || m_uiStagingCount == 0) return 1;
+MUINT32 RsStagingBackend::CopySlices(bool bIn, const RsBox& oBox) {
+    if (m_uiStagingCount == 0) return 1;
     const MUINT32 flags = CopyFlags(m_poDevice, m_poTarget);
     MUINT32 ok = 1;
-    const MINT32 z1 = m_oDirty.z1 < static_cast<MINT32>(m_uiStagingCount) ? m_oDirty.z1 : static_cast<MINT32>(m_uiStagingCount);
+    const MINT32 z1 = oBox.z1 < static_cast<MINT32>(m_uiStagingCount) ? oBox.z1 : static_cast<MINT32>(m_uiStagingCount);
     // The copies reach the target's memory as it is, not through this back end.
     m_bCopying = true;
-    for (MINT32 z = m_oDirty.z0 < 0 ? 0 : m_oDirty.z0; z < z1; ++z) {
-        const RsBox target{m_oDirty.x0, m_oDirty.y0, z, m_oDirty.x1, m_oDirty.y1, z + 1};
-        const RsBox staging{m_oDirty.x0, m_oDirty.y0, 0, m_oDirty.x1, m_oDirty.y1, 1};
+    for (MINT32 z = oBox.z0 < 0 ? 0 : oBox.z0; z < z1; ++z) {
+        const RsBox target{oBox.x0, oBox.y0, z, oBox.x1, oBox.y1, z + 1};
+        const RsBox staging{oBox.x0, oBox.y0, 0, oBox.x1, oBox.y1, 1};
         RsSurface* s = m_ppoStaging[z];
         RsCopyRequest r = bIn ? RsCopyRequest::Plain(m_poTarget, target, staging) : RsCopyRequest::Plain(s, staging, target);
         r.uiFlags |= flags;
@@ -309,17 +309,50 @@ MUINT32 RsStagingBackend::CopySlices(bool bIn) {
     return ok;
 }
 
+bool RsStagingBackend::DirtyIsWhole() const {
+    const RsBox w = WholeBox(m_poTarget);
+    const MINT32 z1 = w.z1 > 0 ? w.z1 : 1;
+    return m_oDirty.x0 <= 0 && m_oDirty.y0 <= 0 && m_oDirty.z0 <= 0 && m_oDirty.x1 >= w.x1 && m_oDirty.y1 >= w.y1 &&
+           m_oDirty.z1 >= z1;
+}
+
 MUINT32 RsStagingBackend::CopyIn() {
     if (m_ucState & kCopyInDone) return 1;
-    const MUINT32 ok = CopySlices(true);
-    if (ok) m_ucState |= kCopyInDone;
+    if (!m_bDirty) return 1;
+    const MUINT32 ok = CopySlices(true, m_oDirty);
+    // The copy-in counts as done only when the staging copy now mirrors all
+    // of the target; a part copied in serves this cycle alone.
+    if (ok && DirtyIsWhole()) m_ucState |= kCopyInDone;
+    if (ok) m_bPartIn = true;
+    return ok;
+}
+
+MUINT32 RsStagingBackend::CopyInGrowth(const RsBox& o) {
+    const RsBox& n = m_oDirty;
+    // The new dirty box less the old one: slabs in front and behind, bands
+    // above and below, and strips left and right of the old box.
+    const RsBox parts[6] = {
+        {n.x0, n.y0, n.z0, n.x1, n.y1, o.z0}, {n.x0, n.y0, o.z1, n.x1, n.y1, n.z1},
+        {n.x0, n.y0, o.z0, n.x1, o.y0, o.z1}, {n.x0, o.y1, o.z0, n.x1, n.y1, o.z1},
+        {n.x0, o.y0, o.z0, o.x0, o.y1, o.z1}, {o.x1, o.y0, o.z0, n.x1, o.y1, o.z1},
+    };
+    MUINT32 ok = 1;
+    for (const RsBox& b : parts)
+        if (b.x0 < b.x1 && b.y0 < b.y1 && b.z0 < b.z1) ok &= CopySlices(true, b);
+    // The staging copy is mapped already: the engine's copies finish before
+    // the CPU goes on.
+    if (ok && !m_poStagingResource->FlushIfPending()) ok = 0;
+    if (ok) m_poStagingResource->WaitIdle();
     return ok;
 }
 
 MUINT32 RsStagingBackend::CopyOut(MUINT32 bKeep) {
-    const MUINT32 ok = CopySlices(false);
+    const MUINT32 ok = m_bDirty ? CopySlices(false, m_oDirty) : 1;
     if (!ok) return 0;
-    m_ucState |= kCopyOutDone | kCopyInDone;
+    // The staging copy mirrors the target afterwards where it did before,
+    // and everywhere when the whole target went out.
+    m_ucState |= kCopyOutDone;
+    if (m_bDirty && DirtyIsWhole()) m_ucState |= kCopyInDone;
     if (bKeep)
         for (MUINT32 i = 0; i < m_uiStagingCount; ++i) m_ppoStaging[i]->EndEngineAccess();
     m_pvStaging = nullptr;
@@ -336,10 +369,21 @@ MUINT32 RsStagingBackend::Lock(RsLockRequest* q) {
     if ((q->uiFlags & kLockInner) || m_bCopying) return m_poInner != nullptr ? m_poInner->Lock(q) : kLockFailed;
     if (!CreateStaging()) return kLockFailed;
     const RsBox box = q->poBox != nullptr ? *q->poBox : WholeBox(m_poTarget);
+    const RsBox before = m_oDirty;
+    const bool grown = m_bDirty && (box.x0 < before.x0 || box.y0 < before.y0 || box.z0 < before.z0 ||
+                                    box.x1 > before.x1 || box.y1 > before.y1 || box.z1 > before.z1);
     if (!m_bDirty) m_oDirty = box;
     else GrowBox(m_oDirty, box);
     m_bDirty = true;
+    if (m_uiLocks != 0 && grown && m_bPartIn && !(m_ucState & kCopyInDone) && !CopyInGrowth(before)) {
+        // A nested lock reaching past what this cycle copied in brings the
+        // rest of its box in; the parts already held are not overwritten.
+        LogPrintf(LOG_LEVEL_ERROR, "RsStagingBackend::Lock: the copy into the staging surface failed\n");
+        m_oDirty = before;
+        return kLockFailed;
+    }
     if (m_uiLocks == 0) {
+        m_bPartIn = false;
         m_bReadOnly = q->uiFlags & kLockReadOnly;
         if (++m_uiCycles > kKeepAfterCycles) m_bKeep = 1;
         if (m_poTarget->Flags1() & kDesc1ForgetCopyIn) m_ucState &= static_cast<MUINT8>(~kCopyInDone);

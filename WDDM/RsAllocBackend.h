@@ -112,7 +112,11 @@ public:
 
 private:
     void ReleaseStaging();
-    MUINT32 CopySlices(bool bIn);
+    MUINT32 CopySlices(bool bIn, const RsBox& oBox);
+    // Copies into the staging surfaces what the dirty box gained over the box given.
+    MUINT32 CopyInGrowth(const RsBox& oBefore);
+    // Whether the dirty box covers all of the target.
+    bool DirtyIsWhole() const;
 
     RsSurface* m_poTarget = nullptr;
     MUINT8 m_ucState = kCopyOutDone;
@@ -130,6 +134,7 @@ private:
     MUINT32 m_uiStagingCount = 0;
     RsBox m_oDirty{0, 0, 0, 0, 0, 0};
     bool m_bDirty = false;
+    bool m_bPartIn = false;  // this cycle copied the dirty box in (not all of the target)
     void* m_pvStaging = nullptr;
     MUINT32 m_uiStagingPitch = 0;
     MUINT32 m_uiStagingSize = 0;

@@ -87,6 +87,10 @@ MUINT32 RsLockSubRequest(RsSurface& roSurface, RsSubLockRequest* poRequest);
 // two blocks: {brightness, contrast} and {hue in radians, saturation}.
 struct RsBlitDescription {
     static constexpr MUINT32 kPlaneMask = 1u << 0, kRop = 1u << 2, kFilter = 1u << 9, kColourAdjust = 1u << 24;
+    // The CPU conversion writes only the destination pixels inside the clip
+    // rectangles (x, y, width, height in the destination surface), each as
+    // the whole destination box would have it; an empty list writes none.
+    static constexpr MUINT32 kClipRects = 1u << 25;
     MINT32 aiSource[6];
     MINT32 aiDestination[6];
     MUINT32 uiRop;
@@ -94,6 +98,8 @@ struct RsBlitDescription {
     MUINT32 uiPlaneMask;
     MUINT32 uiFilter;
     double adColour[2][2];
+    const MINT32* piClipRects;
+    MUINT32 uiClipCount;
 };
 
 // The CPU form of the converting copy: a YCbCr level (three planes of
@@ -105,8 +111,11 @@ MUINT32 RsConvertByCpu(RsSurface* poDestination, RsSurface* poSource, const RsBl
 // The rows of that conversion over mapped memory: the planes of the source
 // (Y; then V and U for format 60) at their pitches, the destination at its
 // pitch, the source and destination boxes (origin and size), the plane
-// mask and the controls {brightness, contrast, hue, saturation}. 0 for
-// other formats; the boxes are the caller's to check.
+// mask and the controls {brightness, contrast, hue, saturation}. With a
+// window (origin and size relative to the destination box) only the pixels
+// of the box inside it are written, each as the whole box would write it.
+// 0 for other formats or a window outside the box; the boxes are the
+// caller's to check.
 struct RsConvertRowsJob {
     MUINT32 uiSourceFormat, uiDestFormat;
     const MUINT8* apucPlane[3];
@@ -116,6 +125,8 @@ struct RsConvertRowsJob {
     MINT64 iSx, iSy, iSw, iSh, iDx, iDy, iDw, iDh;
     MUINT32 uiPlaneMask;
     double adColour[4];
+    MUINT32 bWindow;
+    MINT64 iWx, iWy, iWw, iWh;
 };
 MUINT32 RsConvertRows(const RsConvertRowsJob& roJob);
 

@@ -1,5 +1,6 @@
 #include "WDDM/RsTexture.h"
 
+#include <algorithm>
 #include <string.h>
 
 #include "WDDM/RsDevice.h"
@@ -268,7 +269,12 @@ MUINT32 RsTexture::Lock(RsTextureLockRequest* q) {
     if (s == nullptr) return 0;
     const bool origin = (q->uiFlags & (kLockSubRect | 0x400)) != 0;
     if (origin && !s->HoldsOrigin(q->uiX, q->uiY, (q->uiFlags & kLockSubRect) ? 0 : q->uiZ)) return 0;
-    RsLockRequest l{q->uiFlags, nullptr, nullptr, 0, 0, {0, 0}};
+    const RsBox* box = q->poBox;
+    if (box != nullptr && (box->x0 < 0 || box->y0 < 0 || box->z0 < 0 || box->x0 >= box->x1 || box->y0 >= box->y1 ||
+                           box->z0 >= box->z1 || MUINT32(box->x1) > s->GetWidth() ||
+                           MUINT32(box->y1) > s->GetHeight() || MUINT32(box->z1) > std::max(s->GetDepth(), 1u)))
+        return 0;
+    RsLockRequest l{q->uiFlags, box, nullptr, 0, 0, {0, 0}};
     const MUINT32 r = s->Lock(&l);
     if (r != kLockDone) return r;
     q->pvData = l.pvData;

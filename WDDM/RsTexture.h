@@ -41,7 +41,8 @@ private:
 
 // A texture lock: flags, x, y, z, three unused words, the sub-resource, and
 // the answer: address (at the corner with flag bits 9 or 10), row pitch and
-// slice pitch.
+// slice pitch. The box, when given, is the part of the level the caller
+// reads or writes: a staged level copies only that part in and out.
 struct RsTextureLockRequest {
     MUINT32 uiFlags;
     MUINT32 uiX, uiY, uiZ;
@@ -50,6 +51,7 @@ struct RsTextureLockRequest {
     void* pvData;
     MUINT32 uiRowPitch;
     MUINT32 uiSlicePitch;
+    const RsBox* poBox;  // null: the whole level
 };
 
 // A copy of sub-resources between textures.

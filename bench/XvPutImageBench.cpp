@@ -30,7 +30,8 @@ constexpr size_t kFrameBytes = size_t(kW) * kH * 3 / 2;
 
 PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixmap(w->drawable.pScreen); }
 
-void XvPutImageYV12_1080p(benchmark::State& state) {
+// The window whole (visible) or all but a 320 x 180 corner hidden (hidden).
+void XvPutImageYV12_1080p(benchmark::State& state, bool bHidden) {
     tb::SimClock::Instance().Reset();
     tb::XLogClear();
     XdrvResetProcessState();
@@ -51,6 +52,7 @@ void XvPutImageYV12_1080p(benchmark::State& state) {
             ScreenPtr screen = server.Screen(0);
             screen->GetWindowPixmap = WindowPixmap;
             WindowPtr w = tb::NewWindow(screen, 0x600001, 0, 0, kW, kH);
+            if (bHidden) tb::SetClip(w, {BoxRec{0, 0, 320, 180}});
             std::vector<std::uint8_t> frame(kFrameBytes, 0x80);
             const tb::XvPort port{screen, 0, 0};
             PBoard* pboard = XdrvPriv(server.Scrn(0))->poEntity->poBoard;
@@ -72,7 +74,10 @@ void XvPutImageYV12_1080p(benchmark::State& state) {
     XdrvSetSystemRoot(nullptr);
     XdrvSetPlatform(nullptr);
 }
-BENCHMARK(XvPutImageYV12_1080p)->Unit(benchmark::kMicrosecond);
+void XvPutImageYV12_1080pVisible(benchmark::State& state) { XvPutImageYV12_1080p(state, false); }
+void XvPutImageYV12_1080pHidden(benchmark::State& state) { XvPutImageYV12_1080p(state, true); }
+BENCHMARK(XvPutImageYV12_1080pVisible)->Unit(benchmark::kMicrosecond);
+BENCHMARK(XvPutImageYV12_1080pHidden)->Unit(benchmark::kMicrosecond);
 
 // The CPU colour conversion alone (what the put-image above runs when the
 // board declines the colour program): one 1920 x 1080 YV12 frame of random
@@ -102,6 +107,30 @@ void XvConvertYV12ToRgb32_1080p(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
 }
 BENCHMARK(XvConvertYV12ToRgb32_1080p)->Unit(benchmark::kMicrosecond);
+
+// The same for one packed 4:2:2 frame (YUY2 layout, 4 MB).
+void XvConvertYUY2ToRgb32_1080p(benchmark::State& state) {
+    std::vector<std::uint8_t> frame(size_t(kW) * kH * 2);
+    std::uint32_t seed = 71;
+    for (auto& b : frame) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<std::uint32_t> out(size_t(kW) * kH);
+    RsConvertRowsJob j{};
+    j.uiSourceFormat = 69, j.uiDestFormat = 12;
+    j.apucPlane[0] = frame.data(), j.aiPitch[0] = kW * 2;
+    j.pucDst = reinterpret_cast<MUINT8*>(out.data()), j.iDstPitch = kW * 4;
+    j.iSw = j.iDw = kW, j.iSh = j.iDh = kH;
+    j.uiPlaneMask = 0xFFFFFFFFu;
+    j.adColour[1] = j.adColour[3] = 1.0;
+    for (auto _ : state) {
+        if (RsConvertRows(j) != 1) {
+            state.SkipWithError("the conversion refused");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame.size()));
+}
+BENCHMARK(XvConvertYUY2ToRgb32_1080p)->Unit(benchmark::kMicrosecond);
 
 void MemcpyYV12_1080p(benchmark::State& state) {
     std::vector<std::uint8_t> from(kFrameBytes, 0x80), to(kFrameBytes);

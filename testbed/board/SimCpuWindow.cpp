@@ -122,16 +122,28 @@ void SimCpuWindow::Refresh() {
         return false;
     };
     const bool anyView = ActiveViews() != 0;
-    for (std::uint32_t p = 0; p < target_.size(); ++p) {
-        const std::uint32_t t = anyView && viewed(p) ? boardPages + p : TargetPage(p, low, entries, on);
-        if (t != target_[p]) MapPage(p, t);
+    auto targetOf = [&](std::uint32_t p) { return anyView && viewed(p) ? boardPages + p : TargetPage(p, low, entries, on); };
+    // Pages that change to consecutive targets are mapped as one run.
+    const std::uint32_t size = static_cast<std::uint32_t>(target_.size());
+    for (std::uint32_t p = 0; p < size;) {
+        const std::uint32_t t = targetOf(p);
         if (t != p) ++redirected_;
+        std::uint32_t n = 1;
+        if (t != target_[p]) {
+            for (; p + n < size; ++n) {
+                const std::uint32_t u = targetOf(p + n);
+                if (u != t + n || u == target_[p + n]) break;
+                if (u != p + n) ++redirected_;
+            }
+            MapPages(p, t, n);
+        }
+        p += n;
     }
 }
 
-void SimCpuWindow::MapPage(std::uint32_t page, std::uint32_t target) {
-    MapShared(cpu_ + std::uint64_t(page) * kPage, kPage, fd_, std::uint64_t(target) * kPage);
-    target_[page] = target;
+void SimCpuWindow::MapPages(std::uint32_t page, std::uint32_t target, std::uint32_t count) {
+    MapShared(cpu_ + std::uint64_t(page) * kPage, std::uint64_t(count) * kPage, fd_, std::uint64_t(target) * kPage);
+    for (std::uint32_t i = 0; i < count; ++i) target_[page + i] = target + i;
     ++generation_;
 }
 

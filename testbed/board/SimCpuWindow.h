@@ -106,7 +106,8 @@ private:
         std::vector<std::uint8_t> copy;               // the view as last taken
     };
     std::uint32_t TargetPage(std::uint32_t page, std::uint64_t tableBase, std::uint64_t tableEntries, bool on) const;
-    void MapPage(std::uint32_t page, std::uint32_t target);
+    // Maps count window pages from page on to the board pages from target on.
+    void MapPages(std::uint32_t page, std::uint32_t target, std::uint32_t count);
     // A descriptor's register written: its view given back and taken anew.
     void Program(std::uint32_t n);
     // The view's elements into the surface (those the CPU changed), or the

@@ -208,5 +208,34 @@ TEST_F(TextureObjectTest, PopAttribRestoresBindingsAndTheirParameters) {
     EXPECT_EQ(Error(), 0u);
 }
 
+// Units above every one a texture was ever bound on hold the default
+// objects: a pop gives the default object back the parameters it had at
+// the push, and unbinds what such a unit took in between.
+TEST_F(TextureObjectTest, PopAttribRestoresUnitsThatHeldOnlyDefaults) {
+    E::glBindTexture(k2D, 40);  // unit 0
+    E::glPushAttrib(0x40000);
+    E::glActiveTexture(0x84C0 + 5);
+    E::glTexParameteri(k2D, kMinFilter, kNearest);  // the default object
+    E::glBindTexture(k2D, 41);
+    E::glTexParameteri(k2D, kMagFilter, kNearest);
+    E::glPopAttrib();
+    EXPECT_EQ(Bound(TextureTarget::Tex2D)->name, 40u);
+    E::glActiveTexture(0x84C0 + 5);
+    EXPECT_EQ(Bound(TextureTarget::Tex2D)->name, 0u);
+    EXPECT_EQ(Param(k2D, kMinFilter), static_cast<GLint>(kNearestMipmapLinear));
+    EXPECT_EQ(Object(41)->EffectiveMagFilter(), kNearest);
+
+    // Once bound above, a unit's object is saved and restored as its own.
+    E::glBindTexture(k2D, 41);
+    E::glPushAttrib(0x40000);
+    E::glTexParameteri(k2D, kMagFilter, kLinear);
+    E::glBindTexture(k2D, 0);
+    E::glPopAttrib();
+    E::glActiveTexture(0x84C0 + 5);
+    EXPECT_EQ(Bound(TextureTarget::Tex2D)->name, 41u);
+    EXPECT_EQ(Object(41)->EffectiveMagFilter(), kNearest);
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace ctxtest

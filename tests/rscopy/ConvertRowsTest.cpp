@@ -153,6 +153,128 @@ TEST(ConvertRows, WideFrameMatchesTheFormula) {
         }
 }
 
+// Every (Y, Cb, Cr) triple once, unscaled: a 4096 x 4096 planar frame
+// whose 2 x 2 blocks share a chroma pair, under neutral and adjusted
+// controls; and the packed layouts on a random half of the triples. Each
+// pixel must be the formula's to the bit, including the sums that fall
+// next to a rounding boundary.
+struct Frame {
+    long long w, h, yPitch, cPitch;
+    std::vector<MUINT8> Y, V, U;
+    std::vector<MUINT32> out;
+};
+
+Frame EveryTriplePlanar() {
+    Frame f{4096, 4096, 4096, 2048, {}, {}, {}, {}};
+    f.Y.resize(4096 * 4096), f.V.resize(2048 * 2048), f.U.resize(2048 * 2048), f.out.resize(4096 * 4096);
+    for (long long c = 0; c < 2048 * 2048; ++c) {
+        const long long cx = c % 2048, cy = c / 2048;
+        f.U[c] = static_cast<MUINT8>(c), f.V[c] = static_cast<MUINT8>(c >> 8);
+        const unsigned g = static_cast<unsigned>(c >> 16) * 4;
+        for (unsigned q = 0; q < 4; ++q) f.Y[(2 * cy + q / 2) * 4096 + 2 * cx + q % 2] = static_cast<MUINT8>(g + q);
+    }
+    return f;
+}
+
+void Convert(Frame& f, MUINT32 sf, const double (&colour)[4]) {
+    RsConvertRowsJob job{};
+    job.uiSourceFormat = sf, job.uiDestFormat = 12;
+    job.apucPlane[0] = f.Y.data(), job.aiPitch[0] = f.yPitch;
+    job.apucPlane[1] = f.V.data(), job.aiPitch[1] = f.cPitch;
+    job.apucPlane[2] = f.U.data(), job.aiPitch[2] = f.cPitch;
+    job.pucDst = reinterpret_cast<MUINT8*>(f.out.data()), job.iDstPitch = f.w * 4;
+    job.iSw = job.iDw = f.w, job.iSh = job.iDh = f.h;
+    job.uiPlaneMask = 0xFFFFFFFFu;
+    std::memcpy(job.adColour, colour, sizeof colour);
+    ASSERT_EQ(RsConvertRows(job), 1u);
+}
+
+TEST(ConvertRows, EveryTripleMatchesTheFormula) {
+    static const double kControls[][4] = {{0.0, 1.0, 0.0, 1.0}, {0.1, 1.3, 0.7, 0.6}, {-0.25, 0.8, -2.5, 1.7}};
+    Frame f = EveryTriplePlanar();
+    for (const auto& colour : kControls) {
+        const Reference ref(colour[0], colour[1], colour[2], colour[3]);
+        Convert(f, 60, colour);
+        long long wrong = 0;
+        for (long long y = 0; y < f.h; ++y)
+            for (long long x = 0; x < f.w; ++x) {
+                const long long c = (y / 2) * f.cPitch + x / 2;
+                const MUINT32 want = 0xFF000000u | ref.Rgb(f.Y[y * f.yPitch + x], f.U[c], f.V[c]);
+                if (f.out[y * f.w + x] != want && wrong++ < 5)
+                    ADD_FAILURE() << "Y " << int(f.Y[y * f.yPitch + x]) << " Cb " << int(f.U[c]) << " Cr "
+                                  << int(f.V[c]) << ": " << std::hex << f.out[y * f.w + x] << " for " << want;
+            }
+        EXPECT_EQ(wrong, 0) << "controls " << colour[0] << " " << colour[1] << " " << colour[2] << " " << colour[3];
+    }
+    // The packed layouts: pixel pairs of two luma samples and one chroma pair.
+    std::mt19937 rng(71);
+    for (const MUINT32 sf : {68u, 69u}) {
+        Frame p{2048, 4096, 4096, 0, {}, {}, {}, {}};
+        p.Y.resize(4096 * 4096), p.out.resize(2048 * 4096);
+        for (auto& b : p.Y) b = static_cast<MUINT8>(rng());
+        const double colour[4] = {0.0, 1.0, 0.0, 1.0};
+        const Reference ref(0.0, 1.0, 0.0, 1.0);
+        Convert(p, sf, colour);
+        const unsigned l = sf == 68 ? 1 : 0;
+        long long wrong = 0;
+        for (long long y = 0; y < p.h; ++y)
+            for (long long x = 0; x < p.w; ++x) {
+                const MUINT8* pair = &p.Y[y * p.yPitch + (x & ~1LL) * 2];
+                const MUINT32 want = 0xFF000000u | ref.Rgb(pair[(x & 1) * 2 + l], pair[1 - l], pair[3 - l]);
+                if (p.out[y * p.w + x] != want && wrong++ < 5) ADD_FAILURE() << "format " << sf << " at " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0) << "format " << sf;
+    }
+}
+
+// A window of the destination box: the pixels inside are those the whole
+// box gets, every other byte of the destination stays.
+TEST(ConvertRows, WindowWritesOnlyItsPixelsAsTheWholeBoxDoes) {
+    std::mt19937 rng(9);
+    for (const MUINT32 sf : {60u, 68u}) {
+        for (int round = 0; round < 20; ++round) {
+            const long long sw = 20 + rng() % 60, sh = 10 + rng() % 30, dw = round % 2 ? sw : 10 + rng() % 90,
+                            dh = round % 2 ? sh : 5 + rng() % 40;
+            const long long pitch = sf == 60 ? sw : 2 * sw;
+            std::vector<MUINT8> Yp(pitch * sh), Vp(sw * sh), Up(sw * sh);
+            for (auto* p : {&Yp, &Vp, &Up})
+                for (auto& b : *p) b = static_cast<MUINT8>(rng());
+            RsConvertRowsJob job{};
+            job.uiSourceFormat = sf, job.uiDestFormat = 12;
+            job.apucPlane[0] = Yp.data(), job.aiPitch[0] = pitch;
+            job.apucPlane[1] = Vp.data(), job.aiPitch[1] = sw;
+            job.apucPlane[2] = Up.data(), job.aiPitch[2] = sw;
+            job.iSw = sw, job.iSh = sh, job.iDx = 3, job.iDy = 2, job.iDw = dw, job.iDh = dh;
+            job.uiPlaneMask = 0xFFFFFFFFu;
+            job.adColour[1] = job.adColour[3] = 1.0;
+            const long long W = dw + 5, H = dh + 4;
+            std::vector<MUINT32> whole(W * H, 0x5A5A5A5Au), part = whole;
+            job.iDstPitch = W * 4;
+            job.pucDst = reinterpret_cast<MUINT8*>(whole.data());
+            ASSERT_EQ(RsConvertRows(job), 1u);
+            const long long wx = rng() % dw, wy = rng() % dh, ww = rng() % (dw - wx + 1), wh = rng() % (dh - wy + 1);
+            job.bWindow = 1, job.iWx = wx, job.iWy = wy, job.iWw = ww, job.iWh = wh;
+            job.pucDst = reinterpret_cast<MUINT8*>(part.data());
+            ASSERT_EQ(RsConvertRows(job), 1u);
+            for (long long y = 0; y < H; ++y)
+                for (long long x = 0; x < W; ++x) {
+                    const bool in = x >= 3 + wx && x < 3 + wx + ww && y >= 2 + wy && y < 2 + wy + wh;
+                    ASSERT_EQ(part[y * W + x], in ? whole[y * W + x] : 0x5A5A5A5Au) << x << "," << y;
+                }
+        }
+    }
+    // A window past the box is refused and writes nothing.
+    MUINT8 byte = 0, dst[16] = {};
+    RsConvertRowsJob job{};
+    job.uiSourceFormat = 60, job.uiDestFormat = 12;
+    job.apucPlane[0] = job.apucPlane[1] = job.apucPlane[2] = &byte;
+    job.pucDst = dst, job.iDstPitch = 8;
+    job.iSw = job.iSh = job.iDw = job.iDh = 1;
+    job.bWindow = 1, job.iWw = 2, job.iWh = 1;
+    EXPECT_EQ(RsConvertRows(job), 0u);
+    EXPECT_EQ(dst[0], 0u);
+}
+
 TEST(ConvertRows, RefusesFormatsOutsideTheConversion) {
     MUINT8 byte = 0;
     RsConvertRowsJob job{};

@@ -128,6 +128,68 @@ TEST_F(DeviceTest, StagingCopiesOutAndInAndKeepsAfterTwentyCycles) {
     delete t;
 }
 
+// A lock of a box moves only that box between the staging copy and the
+// surface: what lies outside keeps the surface's texels, a nested lock that
+// reaches further brings its own part in without overwriting what the first
+// wrote, and a staging copy kept after boxed cycles still reads the whole
+// surface right.
+TEST_F(DeviceTest, StagingLocksOfABoxMoveOnlyTheBox) {
+    RsTexture* t = device->CreateTexture(64, 64, 1, 1, 12, 4);
+    ASSERT_NE(t, nullptr);
+    RsSurface* s = t->GetSubresourceSurface(0);
+    auto* staging = static_cast<RsStagingBackend*>(s->Backends().Primary());
+    ASSERT_NE(staging, nullptr);
+    auto fill = [&](MUINT32 v) {
+        RsFillRequest f{};
+        f.oBox = RsBox{0, 0, 0, 64, 64, 1};
+        f.auiValue[0] = v;
+        return s->Fill(&f) == 1u && SubmitAndWait();
+    };
+    auto write = [](const RsLockRequest& q, const RsBox& b, MUINT32 v) {
+        for (MINT32 y = b.y0; y < b.y1; ++y)
+            for (MINT32 x = b.x0; x < b.x1; ++x) static_cast<MUINT32*>(q.pvData)[y * (q.uiPitch / 4) + x] = v;
+    };
+    ASSERT_TRUE(fill(0x11111111u));
+
+    const RsBox first{8, 8, 0, 24, 24, 1}, second{30, 30, 0, 40, 40, 1};
+    RsLockRequest a{0, &first, nullptr, 0, 0, {0, 0}};
+    ASSERT_EQ(s->Lock(&a), kLockDone);
+    write(a, first, 0xAAAAAAAAu);
+    RsLockRequest b{0, &second, nullptr, 0, 0, {0, 0}};
+    ASSERT_EQ(s->Lock(&b), kLockDone);
+    write(b, second, 0xBBBBBBBBu);
+    ASSERT_EQ(s->Unlock(&b), 1u);
+    ASSERT_EQ(s->Unlock(&a), 1u);
+    ASSERT_TRUE(SubmitAndWait());
+    struct Probe {
+        MUINT32 x, y, v;
+    };
+    static constexpr Probe kProbes[] = {
+        {8, 8, 0xAAAAAAAAu}, {23, 23, 0xAAAAAAAAu}, {30, 30, 0xBBBBBBBBu}, {39, 39, 0xBBBBBBBBu},
+        {26, 26, 0x11111111u},  // between the boxes, inside their bounding box
+        {8, 35, 0x11111111u},  {35, 8, 0x11111111u}, {0, 0, 0x11111111u}, {63, 63, 0x11111111u},
+    };
+    for (const Probe& p : kProbes) EXPECT_EQ(Pixel32(s, p.x, p.y), p.v) << p.x << "," << p.y;
+
+    // Boxed cycles until the staging copy is kept, then a whole read.
+    ASSERT_TRUE(fill(0x22222222u));
+    const RsBox corner{0, 0, 0, 4, 4, 1};
+    while (staging->KeepFlag() == 0 || staging->Cycles() < 23) {
+        RsLockRequest c{kLockReadOnly, &corner, nullptr, 0, 0, {0, 0}};
+        ASSERT_EQ(s->Lock(&c), kLockDone);
+        EXPECT_EQ(static_cast<MUINT32*>(c.pvData)[1], 0x22222222u);
+        s->Unlock(&c);
+    }
+    ASSERT_NE(staging->StagingResource(), nullptr) << "kept between cycles";
+    RsLockRequest w{kLockReadOnly, nullptr, nullptr, 0, 0, {0, 0}};
+    ASSERT_EQ(s->Lock(&w), kLockDone);
+    for (const Probe& p : kProbes)
+        EXPECT_EQ(static_cast<MUINT32*>(w.pvData)[p.y * (w.uiPitch / 4) + p.x], 0x22222222u) << p.x << "," << p.y;
+    s->Unlock(&w);
+    EXPECT_TRUE(t->ReleaseAll());
+    delete t;
+}
+
 TEST_F(DeviceTest, SecondaryLinearViewAndItsRelease) {
     RsSurface* s = device->CreateSurface(3, 12, 32, 8, 1, 1, nullptr);
     ASSERT_NE(s, nullptr);

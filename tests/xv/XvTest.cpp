@@ -348,31 +348,42 @@ TEST(XvPutImage, OnlyTheVisibleBoxesReachTheWindow) {
     EXPECT_EQ(r.Record()->iBoxCount, 3);   // the region's bands: one box above, two below
 }
 
-TEST(XvPutImage, NoClipBoxesStillConvertsAndSubmits) {
+// A frame with no visible box is still submitted, but nothing of it is
+// converted: the destination texture keeps the frame it held.
+TEST(XvPutImage, NoClipBoxesSubmitsWithoutConverting) {
     XvRig r(false);
     ASSERT_TRUE(r.Start());
     WindowPtr win = tb::NewWindow(r.screen, 0x400003, 10, 10, 16, 8);
+    const Frame a = r.MakeFrame(FOURCC_UYVY, 16, 8, 3), b = r.MakeFrame(FOURCC_UYVY, 16, 8, 4),
+                c = r.MakeFrame(FOURCC_UYVY, 16, 8, 5);
+    ASSERT_EQ(r.Put(a, win, 16, 8), Success);  // into the textures of pair 0
+    ASSERT_EQ(r.Put(b, win, 16, 8), Success);  // pair 1
     tb::SetClip(win, {});
     r.Fill(10, 10, 16, 8, 0x010203);
-    const Frame f = r.MakeFrame(FOURCC_UYVY, 16, 8, 3);
-    ASSERT_EQ(r.Put(f, win, 16, 8), Success);
+    ASSERT_EQ(r.Put(c, win, 16, 8), Success);  // pair 0 again
     r.Finish();
     QarnVideoPort* v = r.Video();
     EXPECT_NE(v->aullFence[0], 0u);
     EXPECT_EQ(v->uiCurrent, 1u);
     EXPECT_EQ(r.Record()->iBoxCount, 0);
     EXPECT_EQ(r.Pixel(10, 10), 0x010203u);
-    // The frame reached the destination texture of pair 0.
     void* pv = nullptr;
     MUINT32 pitch = 0;
     ASSERT_TRUE(v->apoDestination[0]->Lock(&pv, &pitch));
-    int Y, Cb, Cr;
-    f.Sample(5, 3, &Y, &Cb, &Cr);
-    CARD32 got;
-    std::memcpy(&got, static_cast<std::uint8_t*>(pv) + 3 * pitch + 5 * 4, 4);
+    int bad = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            int Y, Cb, Cr;
+            a.Sample(x, y, &Y, &Cb, &Cr);
+            CARD32 got;
+            std::memcpy(&got, static_cast<std::uint8_t*>(pv) + y * pitch + x * 4, 4);
+            const CARD32 want = Reference(Y, Cb, Cr, Controls{});
+            for (int k = 0; k < 24; k += 8)
+                if (std::abs(int((want >> k) & 0xFF) - int((got >> k) & 0xFF)) > 1 && ++bad < 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " got " << std::hex << got << " want " << want;
+        }
     v->apoDestination[0]->Unlock();
-    const CARD32 want = Reference(Y, Cb, Cr, Controls{});
-    for (int k = 0; k < 24; k += 8) EXPECT_LE(std::abs(int((want >> k) & 0xFF) - int((got >> k) & 0xFF)), 1);
+    EXPECT_EQ(bad, 0);
 }
 
 TEST(XvPutImage, PairsAlternateAndSizeChangesRecreate) {

@@ -111,10 +111,13 @@ public:
     // height} of a level of `poSource` into a destination rectangle of a
     // level of this texture: the operation, a plane mask, a filter mode (0:
     // none) and, when `bColourAdjust`, the colour controls (brightness,
-    // contrast, hue in radians, saturation) of a YCbCr source. 1 or 0.
+    // contrast, hue in radians, saturation) of a YCbCr source. With bClip a
+    // conversion on the CPU writes only the pixels inside the clip
+    // rectangles (x, y, width, height in this level; none: no pixel). 1 or 0.
     MUINT32 ConvertCopy(LinuxTexture* poSource, const MINT32 aiSourceRect[4], const MINT32 aiDestRect[4],
                         MUINT32 uiSourceLevel, MUINT32 uiDestLevel, MUINT32 uiPlaneMask, MUINT32 uiRop, MUINT32 uiFilter,
-                        MUINT32 bColourAdjust, double dBrightness, double dContrast, double dHue, double dSaturation);
+                        MUINT32 bColourAdjust, double dBrightness, double dContrast, double dHue, double dSaturation,
+                        const MINT32* piClipRects = nullptr, MUINT32 uiClipCount = 0, MUINT32 bClip = 0);
     // Clears a box of a level with a value.
     MUINT32 ClearRect(MUINT32 uiValue, MINT32 x, MINT32 y, MUINT32 w, MUINT32 h, MUINT32 uiLevel);
     // Re-initialises level 0's descriptor with register format `uiRegFormat`.

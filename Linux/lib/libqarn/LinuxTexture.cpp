@@ -137,7 +137,8 @@ MUINT32 LinuxTexture::CopyRect(LinuxTexture* poSource, MINT32 sx, MINT32 sy, MIN
 MUINT32 LinuxTexture::ConvertCopy(LinuxTexture* poSource, const MINT32 aiSourceRect[4], const MINT32 aiDestRect[4],
                                   MUINT32 uiSourceLevel, MUINT32 uiDestLevel, MUINT32 uiPlaneMask, MUINT32 uiRop,
                                   MUINT32 uiFilter, MUINT32 bColourAdjust, double dBrightness, double dContrast,
-                                  double dHue, double dSaturation) {
+                                  double dHue, double dSaturation, const MINT32* piClipRects, MUINT32 uiClipCount,
+                                  MUINT32 bClip) {
     if (poSource == nullptr || aiSourceRect == nullptr || aiDestRect == nullptr) return 0;
     RsObject* src = poSource->GetLevelSurface(uiSourceLevel);
     RsObject* dst = GetLevelSurface(uiDestLevel);
@@ -162,6 +163,11 @@ MUINT32 LinuxTexture::ConvertCopy(LinuxTexture* poSource, const MINT32 aiSourceR
         d.uiFlags |= RsBlitDescription::kColourAdjust;
         d.adColour[0][0] = dBrightness, d.adColour[0][1] = dContrast;
         d.adColour[1][0] = dHue, d.adColour[1][1] = dSaturation;
+    }
+    if (bClip) {
+        d.uiFlags |= RsBlitDescription::kClipRects;
+        d.piClipRects = piClipRects;
+        d.uiClipCount = uiClipCount;
     }
     // Texture levels are sub-surfaces.
     return static_cast<RsSubSurface*>(dst)->Blit(static_cast<RsSubSurface*>(src), &d) != 0 ? 1 : 0;

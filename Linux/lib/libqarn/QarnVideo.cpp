@@ -264,8 +264,21 @@ MINT32 QarnPutImage(PBoard* poBoard, LinuxTexture* poTarget, QarnVideoPort* p, M
 
     const MINT32 src[4] = {sx, sy, sw, sh};
     const MINT32 dst[4] = {0, 0, usDrwW, usDrwH};
+    // Only what the clip boxes show of the destination is converted (a
+    // conversion on the CPU of a large, mostly hidden drawable is the cost
+    // of its frame); without room for the list, all of it.
+    MINT32* clip = uiBoxes != 0 && poBoxes != nullptr
+                       ? static_cast<MINT32*>(g_poAllocator->Alloc(sizeof(MINT32) * 4 * MUINT64(uiBoxes)))
+                       : nullptr;
+    const bool clipped = clip != nullptr || uiBoxes == 0 || poBoxes == nullptr;
+    for (MUINT32 i = 0; clip != nullptr && i < uiBoxes; ++i) {
+        const QarnBox& b = poBoxes[i];
+        clip[4 * i + 0] = b.sX1 - sDrwX, clip[4 * i + 1] = b.sY1 - sDrwY;
+        clip[4 * i + 2] = b.sX2 - b.sX1, clip[4 * i + 3] = b.sY2 - b.sY1;
+    }
     destination->ConvertCopy(upload, src, dst, 0, 0, 0xFFFFFFFFu, kRopCopy, kFilter, 1, p->fBrightness, p->fContrast,
-                             p->fHue, p->fSaturation);
+                             p->fHue, p->fSaturation, clip, clip != nullptr ? uiBoxes : 0, clipped ? 1 : 0);
+    g_poAllocator->Free(clip);
     if (p->iSyncBuffer >= 0) {
         if (!device->BeginCrtcSync(p->iCrtc, static_cast<MUINT32>(p->iSyncBuffer))) p->iCrtc = kNone;
     } else {

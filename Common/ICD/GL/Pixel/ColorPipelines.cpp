@@ -121,9 +121,10 @@ UnpackToQuadsPipeline::~UnpackToQuadsPipeline() {
 void UnpackToQuadsPipeline::run(void* pvClient, void*) {
     const void* pvHost = byteOrder->get(pvClient);
     clientReader->process(pvHost, scratch, 0);
+    // The transfer over the whole row first: scale and bias taken once.
+    ApplyColorTransferRow(*pixelMode, scratch, count, true);
     for (MINT32 i = 0; i < count; ++i) {
-        FloatQuad& q = scratch[i];
-        ApplyColorTransfer(*pixelMode, q);
+        const FloatQuad& q = scratch[i];
         if (colorSink != nullptr) colorSink->Color4f(q.c[kQuadR], q.c[kQuadG], q.c[kQuadB], q.c[kQuadA]);
         EmitZoomedPixelSpan(this, static_cast<MUINT32>(i));
     }

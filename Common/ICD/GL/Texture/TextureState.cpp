@@ -204,6 +204,10 @@ TextureState::TextureState(GLErrorRecord* poErrors) : SavedGroup(TextureRecord{}
     m_bOwnsRegistry = true;
     for (TextureObject* poDefault : m_apoDefaults)
         if (poDefault != nullptr) poDefault->registry = m_poRegistry;
+    if (void* pv = g_poAllocator != nullptr ? g_poAllocator->Alloc(sizeof(SavedParams) * kAttribStackDepth) : nullptr) {
+        m_poSavedParams = static_cast<SavedParams*>(pv);
+        for (MUINT32 i = 0; i < kAttribStackDepth; ++i) ::new (&m_poSavedParams[i]) SavedParams();
+    }
 }
 
 void TextureState::SetOwner(GLContext* poContext) {
@@ -222,6 +226,7 @@ TextureState::~TextureState() {
     for (TextureObject* poProxy : m_apoProxies)
         if (poProxy != nullptr) poProxy->Release();
     if (m_bOwnsRegistry) MDelete(m_poRegistry);
+    if (m_poSavedParams != nullptr) g_poAllocator->Free(m_poSavedParams);
 }
 
 bool TextureState::Allocated() const {
@@ -229,7 +234,7 @@ bool TextureState::Allocated() const {
         if (poDefault == nullptr) return false;
     for (const TextureObject* poProxy : m_apoProxies)
         if (poProxy == nullptr) return false;
-    return m_poRegistry != nullptr && SavedGroup::Allocated();
+    return m_poRegistry != nullptr && m_poSavedParams != nullptr && SavedGroup::Allocated();
 }
 
 void TextureState::Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poObject) {
@@ -241,22 +246,22 @@ void TextureState::Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poOb
     poBound = poObject;
     units[uiUnit].boundNames[t] = poObject->name;
     m_uiBindings += 1;
+    if (poObject != m_apoDefaults[t] && uiUnit >= m_uiBoundUnits) m_uiBoundUnits = uiUnit + 1;
 }
 
 void TextureState::Save() {
-    // Each unit keeps the parameters of what it has bound.
-    for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
-        for (MUINT32 t = 0; t < kTextureTargets; ++t) units[u].savedParams[t] = *m_apoBound[u][t];
+    // The parameters of what each unit has bound: units past the mark hold
+    // the default objects, whose parameters are saved once.
     const MUINT32 uiDepth = SaveDepth();
-    if (uiDepth < kAttribStackDepth) m_auiSavedBindings[uiDepth] = m_uiBindings;
+    if (uiDepth < kAttribStackDepth && m_poSavedParams != nullptr) {
+        SavedParams& s = m_poSavedParams[uiDepth];
+        s.uiUnits = m_uiBoundUnits;
+        for (MUINT32 u = 0; u < s.uiUnits; ++u)
+            for (MUINT32 t = 0; t < kTextureTargets; ++t) s.aoUnits[u][t] = *m_apoBound[u][t];
+        for (MUINT32 t = 0; t < kTextureTargets; ++t) s.aoDefaults[t] = *m_apoDefaults[t];
+        m_auiSavedBindings[uiDepth] = m_uiBindings;
+    }
     SavedGroup::Save();
-    ClearSavedParams();
-}
-
-// The copies live only on the stack: the current record keeps none.
-void TextureState::ClearSavedParams() {
-    for (TextureUnit& oUnit : units)
-        for (TextureParams& oParams : oUnit.savedParams) oParams = TextureParams{};
 }
 
 void TextureState::SetRegistry(TextureRegistry* poRegistry) {
@@ -422,11 +427,15 @@ void TextureState::RestoreAttributes() {
             if (poObject != nullptr) poObject->Release();
         }
     }
-    // The parameters saved with the bindings return into the objects bound now.
-    for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
+    // The parameters saved with the bindings return into the objects bound
+    // now; the units past the saved mark are bound to the defaults again.
+    if (m_poSavedParams == nullptr || uiDepth > kAttribStackDepth) return MarkDirty(~0u, true);
+    const SavedParams& s = m_poSavedParams[uiDepth - 1];
+    for (MUINT32 u = 0; u < s.uiUnits; ++u)
         for (MUINT32 t = 0; t < kTextureTargets; ++t)
-            if (m_apoBound[u][t]->name == units[u].boundNames[t]) m_apoBound[u][t]->CopyParams(units[u].savedParams[t]);
-    ClearSavedParams();
+            if (m_apoBound[u][t]->name == units[u].boundNames[t]) m_apoBound[u][t]->CopyParams(s.aoUnits[u][t]);
+    if (s.uiUnits < kTextureUnitCount)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t) m_apoDefaults[t]->CopyParams(s.aoDefaults[t]);
     MarkDirty(~0u, true);
 }
 

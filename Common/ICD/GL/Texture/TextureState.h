@@ -248,8 +248,6 @@ struct TextureEnvRecord {
 
 struct TextureUnit {
     GLuint  boundNames[kTextureTargets] = {};
-    // The parameters of the bound objects at the last glPushAttrib.
-    TextureParams savedParams[kTextureTargets];
     MUINT8  enables = 0;
     MUINT8  texGenEnabled[4] = {};
     TextureEnvRecord env;
@@ -378,8 +376,15 @@ public:
     GLErrorRecord*       m_poErrors;
 
 private:
+    // The parameters of the bound objects at one glPushAttrib(GL_TEXTURE_BIT):
+    // those of the units below the bound-unit mark at the save (the units
+    // above it held nothing but the default objects), and of the defaults.
+    struct SavedParams {
+        MUINT32 uiUnits = 0;
+        TextureParams aoUnits[kTextureUnitCount][kTextureTargets];
+        TextureParams aoDefaults[kTextureTargets];
+    };
     void Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poObject);
-    void ClearSavedParams();
     // The copy commands' shared steps: the read buffer is not GL_NONE (else
     // GL_INVALID_OPERATION), and the framebuffer's rectangle read as four
     // floats a pixel (RGBA, or depth in the first) and handed to `fnWrite`
@@ -440,5 +445,7 @@ private:
     MUINT32          m_uiLastEnables0to3 = 0;  // the enable bytes of units 0-3 the draws last saw
     MUINT32          m_uiBindings = 0;  // counts binding changes
     MUINT32          m_auiSavedBindings[kAttribStackDepth] = {};
+    SavedParams*     m_poSavedParams = nullptr;  // one per save-stack entry
+    MUINT32          m_uiBoundUnits = 0;  // 1 + the highest unit a non-default object was ever bound on
     bool             m_bOwnsRegistry = false;
 };

@@ -91,6 +91,16 @@ bool WriteLevelBoxMapped(const TextureImage& oImage, const TexelBox& oBox, MUINT
         oLock.level = uiStorageLevel;
         oLock.face = uiFace;
         oLock.write = 1;
+        // A plain two-dimensional box is locked as a rectangle, so that only
+        // its texels travel; the copier places borders, blocks and the
+        // four-slice layouts by the whole level, which is then locked whole.
+        if (oImage.border == 0 && !oImage.isCompressed && oImage.DestFormat() != 54 && oImage.DestFormat() != 55 &&
+            oClipped.z0 == 0 && oClipped.z1 == 1 && std::max(oImage.depth, 1) == 1) {
+            oLock.rect[0] = oClipped.x0;
+            oLock.rect[1] = oClipped.y0;
+            oLock.rect[2] = oClipped.x1;
+            oLock.rect[3] = oClipped.y1;
+        }
         if (!poStorage->Lock(&oLock)) return false;
         const bool bCopied =
             CopyBox(oImage, oClipped, oClipped, oLock.rowPitch, oLock.slicePitch, oLock.mapped, true);

@@ -76,6 +76,20 @@ void VertexPath::EmitVertexCell(const T* v) {
         m_apoWriters[eSlot]->Write(pfSource, pucVertex + m_auiOffsets[OffsetIndex(eSlot)]);
     };
     m_apoWriters[kWriterPosition]->Write(afPosition, pucVertex);
+    if constexpr (Row == kEmitterRows - 1) {
+        // The row of every attribute: only the layout's own writers are
+        // called (the others write nothing).
+        const GLfloat fEdge = EdgeValue(static_cast<MUINT8>(c->edgeFlag));
+        const GLfloat afEdgePair[2] = {fEdge, fEdge};
+        const GLfloat* apfSources[kWriterCount];
+        CurrentSources(afPosition, afEdgePair, apfSources);
+        for (MUINT32 i = 0; i < m_uiLiveSlots; ++i) {
+            const MUINT32 uiSlot = m_aucLiveSlots[i];
+            if (Cell == 0 && uiSlot == kWriterEdgeFlag) continue;
+            write(static_cast<WriterSlot>(uiSlot), apfSources[uiSlot]);
+        }
+        return;
+    }
     if constexpr ((Row & kRowNormal) != 0) write(kWriterNormal, c->normal);
     write(kWriterColor, m_pfColorSource);
     if constexpr ((Row & kRowSecondaryColor) != 0) write(kWriterSecondaryColor, c->secondaryColor);

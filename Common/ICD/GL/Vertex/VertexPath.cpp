@@ -453,11 +453,19 @@ MUINT8* VertexPath::ReserveInVertexBuffer(MUINT32 uiCount) {
 
 void VertexPath::CurrentSources(const GLfloat* pfPosition, const GLfloat* pfEdgePair,
                                 const GLfloat** ppfSources) const {
+    // Stored one by one: the writers load them one by one, and a block copy
+    // through a local array made each vertex wait on its own stores.
     const CurrentAttribRecord* c = m_poCurrent;
-    const GLfloat* apf[kWriterCount] = {pfPosition,      c->normal,       m_pfColorSource, c->secondaryColor,
-                                        &c->fogCoord,    c->texCoords[0], c->texCoords[1], c->texCoords[2],
-                                        c->texCoords[3], pfEdgePair};
-    memcpy(ppfSources, apf, sizeof apf);
+    ppfSources[kWriterPosition] = pfPosition;
+    ppfSources[kWriterNormal] = c->normal;
+    ppfSources[kWriterColor] = m_pfColorSource;
+    ppfSources[kWriterSecondaryColor] = c->secondaryColor;
+    ppfSources[kWriterFogCoord] = &c->fogCoord;
+    ppfSources[kWriterTexCoord0] = c->texCoords[0];
+    ppfSources[kWriterTexCoord1] = c->texCoords[1];
+    ppfSources[kWriterTexCoord2] = c->texCoords[2];
+    ppfSources[kWriterTexCoord3] = c->texCoords[3];
+    ppfSources[kWriterEdgeFlag] = pfEdgePair;
 }
 
 void VertexPath::WriteDecoded(const GLfloat (*pafVertex)[4], const VertexLayout& oFrom, MUINT8* pucDest) const {

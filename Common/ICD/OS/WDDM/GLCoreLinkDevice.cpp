@@ -584,11 +584,18 @@ MUINT32 GLCoreLink::LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFac
     if (g == nullptr) return kGlStatusNoSurface;
     const MUINT32 flags = bWrite ? 0 : kLockReadOnly;
     if (g->GetGlKind() == GlServiceWrapper::kTexture) {
-        // A texture image is locked whole: its first texel's address.
+        // A texture image answers its first texel's address. A non-empty
+        // rectangle {x0, y0, x1, y1} names the texels the caller touches, so
+        // a staged level moves only those; an empty one means the whole level.
         GLTexture* t = static_cast<GLTexture*>(g);
         RsTextureLockRequest q{};
         q.uiFlags = flags;
         q.uiSubresource = t->LevelIndex(uiLevel, uiFace);
+        RsBox box{};
+        if (piRect != nullptr && (piRect[2] > piRect[0] || piRect[3] > piRect[1])) {
+            box = RsBox{piRect[0], piRect[1], 0, piRect[2], piRect[3], 1};
+            q.poBox = &box;
+        }
         if (q.uiSubresource >= t->SubresourceCount() || t->Lock(&q) != kLockDone) return kGlStatusLockFailed;
         *poResult = GlLockResult{q.pvData, q.uiRowPitch, q.uiSlicePitch, 0};
         return kGlStatusOk;
