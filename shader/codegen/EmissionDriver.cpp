@@ -242,7 +242,7 @@ private:
         }
         m_uiMemberTotal = m_pRegion->m_vInstructions.Size();
         m_bRegionStale = false;
-        return 0;
+        return kCodeGenSuccess;
     }
     MUINT32 Collect(MUINT32 uiMode) {
         const MUINT32 r = m_es.CollectReady(&m_uiAppended, m_P, m_usProgram, m_ready, m_next, m_pRegion, uiMode);
@@ -261,12 +261,12 @@ MUINT32 Driver::SetUp() {
     m_dests.Reserve(room);
     m_sources.Reserve(room);
     m_live.Reset(0, 0);
-    if (ChooseLoopLayouts(m_P, m_bEveryLoopWhole) < 0) return 3;
+    if (ChooseLoopLayouts(m_P, m_bEveryLoopWhole) < 0) return kCodeGenFailure;
     m_pRegion = InstrGroup::Create();
     m_pSavedRegion = InstrGroup::Create();
-    if (m_pRegion == nullptr || m_pSavedRegion == nullptr) return 3;
+    if (m_pRegion == nullptr || m_pSavedRegion == nullptr) return kCodeGenFailure;
     if (m_P.m_uiRowLength != 0) {
-        if (!m_avail.Assign(m_P.m_uiRowLength, 0) || !m_savedAvail.Assign(m_P.m_uiRowLength, 0)) return 3;
+        if (!m_avail.Assign(m_P.m_uiRowLength, 0) || !m_savedAvail.Assign(m_P.m_uiRowLength, 0)) return kCodeGenFailure;
     }
     // The instructions writing outputs, the last found first.
     MINT32 outputs[32];
@@ -278,7 +278,7 @@ MUINT32 Driver::SetUp() {
         if (i < 0) break;
         const MUINT32 index = OperandRegister(At(static_cast<MUINT32>(i)).m_uiDest);
         if (index == 0xFFFE) depthKill = i;
-        else if (index > 31) return 3;
+        else if (index > 31) return kCodeGenFailure;
         else outputs[index] = i;
         ++count;
         if (i == 0) break;
@@ -291,13 +291,13 @@ MUINT32 Driver::SetUp() {
         e.m_uiSpare = 0;
         e.Init(static_cast<MUINT16>(i), 0);
         e.CopyKeys(At(static_cast<MUINT32>(i)));
-        if (!m_ready.PushBack(e)) return 3;
+        if (!m_ready.PushBack(e)) return kCodeGenFailure;
     }
     if (CgList<InstrGroup*>::Node* last = m_P.m_regionList.Last()) {
-        if (!m_pRegion->CopyFrom(*last->value)) return 3;
+        if (!m_pRegion->CopyFrom(*last->value)) return kCodeGenFailure;
         DropInertMarkers(m_pRegion, m_P);
     }
-    if (CountMembers() != 0) return 3;
+    if (CountMembers() != kCodeGenSuccess) return kCodeGenFailure;
     m_pCursor = nullptr;
     m_uiStartCount = count;
     m_live.Reset(kStartBudget, static_cast<MINT32>(count));
@@ -308,13 +308,13 @@ MUINT32 Driver::SetUp() {
 MUINT32 Driver::SaveStart() {
     m_P.m_passForm.StartJournal();
     m_uiStartFormSize = m_P.m_passForm.Size();
-    if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.Checkpoint(&m_uiStartUndo)) return 3;
+    if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.Checkpoint(&m_uiStartUndo)) return kCodeGenFailure;
     m_bRegionSaved = false;
     m_pSavedCursor = m_pCursor;
     DropTurnStates(0);
     m_bTakeStates = false;
     StartRun();
-    return 0;
+    return kCodeGenSuccess;
 }
 
 // The states of the turns from the one given on go back to the pool.
@@ -445,7 +445,7 @@ MUINT32 Driver::Restart(bool* pbKept) {
     *pbKept = false;
     // Budgets fall and the best one is tried once more: a sub-program that
     // restarts more often than that goes round in a circle.
-    if (++m_uiRestarts > kMaxRestarts) return 3;
+    if (++m_uiRestarts > kMaxRestarts) return kCodeGenFailure;
     m_bTakeStates = true;
     ++m_P.m_uiEmissionRestarts;
     // A placement is a function of its start, the budget and the target
@@ -460,13 +460,13 @@ MUINT32 Driver::Restart(bool* pbKept) {
         m_live.GivesSameAnswersAt(m_iBudget)) {
         m_live.MoveReadRange(m_iBudget);
         *pbKept = true;
-        return 0;
+        return kCodeGenSuccess;
     }
-    if (Resume()) return 0;
+    if (Resume()) return kCodeGenSuccess;
     m_bJoinedOnly = false;
     if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RestoreCheckpoint(m_uiStartUndo, m_uiStartFormSize))
-        return 3;
-    if ((m_bRegionSaved && !m_pRegion->CopyFrom(*m_pSavedRegion)) || CountMembers() != 0) return 3;
+        return kCodeGenFailure;
+    if ((m_bRegionSaved && !m_pRegion->CopyFrom(*m_pSavedRegion)) || CountMembers() != kCodeGenSuccess) return kCodeGenFailure;
     m_placed.Clear();
     m_dests.Clear();
     m_sources.Clear();
@@ -478,7 +478,7 @@ MUINT32 Driver::Restart(bool* pbKept) {
     m_pCursor = m_pSavedCursor;
     DropTurnStates(0);
     StartRun();
-    return 0;
+    return kCodeGenSuccess;
 }
 
 MUINT32 Driver::OrderReadyList() {
@@ -582,18 +582,18 @@ MUINT32 Driver::PlaceJoined(bool bPlain) {
 // The region before the cursor, once the current one is done.
 MUINT32 Driver::RegionStep() {
     CgList<InstrGroup*>::Node* c = m_pCursor == nullptr ? m_P.m_regionList.Last() : m_P.m_regionList.Prev(m_pCursor);
-    if (c == nullptr) return 3;
+    if (c == nullptr) return kCodeGenFailure;
     CgList<InstrGroup*>::Node* before = m_P.m_regionList.Prev(c);
-    if (before == nullptr) return 3;  // no region before the first
+    if (before == nullptr) return kCodeGenFailure;  // no region before the first
     if (!m_bRegionSaved) {
-        if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
+        if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return kCodeGenFailure;
         m_bRegionSaved = true;
     }
     ++m_uiRegionSteps;
     m_pCursor = c;
-    if (!m_pRegion->CopyFrom(*before->value)) return 3;
+    if (!m_pRegion->CopyFrom(*before->value)) return kCodeGenFailure;
     DropInertMarkers(m_pRegion, m_P);
-    if (CountMembers() != 0) return 3;
+    if (CountMembers() != kCodeGenSuccess) return kCodeGenFailure;
     const MUINT16 lastI = m_pRegion->m_usCloser, firstI = m_pRegion->m_usOpener;
     for (int pass = 0; pass < 2; ++pass) {
         const MUINT16 i = pass == 0 ? lastI : firstI;
@@ -607,19 +607,19 @@ MUINT32 Driver::RegionStep() {
         if (pass == 0) e.m_uiPlaceFirst = 1;
         else e.m_uiPlaceLast = 1;
         m_bJoinedOnly = false;
-        if (!m_ready.InsertAt(0, e)) return 3;
+        if (!m_ready.InsertAt(0, e)) return kCodeGenFailure;
     }
-    return 0;
+    return kCodeGenSuccess;
 }
 
 MUINT32 Driver::CountMembers() {
     MUINT32 bound = 0;
     for (MUINT16 m : m_pRegion->m_vInstructions) bound = m + 1u > bound ? m + 1u : bound;
-    if (!m_members.Assign(bound, 0)) return 3;
+    if (!m_members.Assign(bound, 0)) return kCodeGenFailure;
     for (MUINT16 m : m_pRegion->m_vInstructions) ++m_members[m];
     m_uiMemberTotal = m_pRegion->m_vInstructions.Size();
     m_bRegionStale = false;
-    return 0;
+    return kCodeGenSuccess;
 }
 
 // The region's list as the members taken out one by one would have left
@@ -627,11 +627,11 @@ MUINT32 Driver::CountMembers() {
 // that is, its last occurrences kept, as many as its count. (The counts
 // cover every instruction of the list.)
 MUINT32 Driver::SyncRegion() {
-    if (!m_bRegionStale) return 0;
+    if (!m_bRegionStale) return kCodeGenSuccess;
     CgVector<MUINT16>& list = m_pRegion->m_vInstructions;
     // The occurrences kept so far, from the end; only those of the list's
     // instructions are read, so only those are cleared.
-    if (!m_drops.GrowTo(m_members.Size(), 0)) return 3;
+    if (!m_drops.GrowTo(m_members.Size(), 0)) return kCodeGenFailure;
     for (MUINT16 m : list) m_drops[m] = 0;
     const MUINT32 size = list.Size();
     MUINT32 kept = size;  // the kept ones gather at the tail, in order
@@ -645,13 +645,13 @@ MUINT32 Driver::SyncRegion() {
     for (MUINT32 k = kept; k < size; ++k) list[k - kept] = list[k];
     list.SetWritten(size - kept);
     m_bRegionStale = false;
-    return 0;
+    return kCodeGenSuccess;
 }
 
 MUINT32 Driver::InsertProgram(HwProgram* p) {
-    if (m_programs.Size() >= CodeGenContext::kMaxSubPrograms) return 1;
-    if (!m_programs.InsertAt(0, p)) return 3;
-    return 0;
+    if (m_programs.Size() >= CodeGenContext::kMaxSubPrograms) return kCodeGenListFull;
+    if (!m_programs.InsertAt(0, p)) return kCodeGenFailure;
+    return kCodeGenSuccess;
 }
 
 MUINT32 Driver::WriteProgram(HwProgram& program) {
@@ -659,12 +659,12 @@ MUINT32 Driver::WriteProgram(HwProgram& program) {
     m_P.m_passForm.EndCheckpoints();
     DropTurnStates(0);
     for (MUINT32 k = m_ready.Size(); k-- > 0;)
-        if (!m_es.EmitDeferredSample(m_P, m_ready[k].m_usIndex, m_live, program)) return 3;
+        if (!m_es.EmitDeferredSample(m_P, m_ready[k].m_usIndex, m_live, program)) return kCodeGenFailure;
     OperandWord y1, y2, y3;
     m_live.ReserveScratchTriple(&y1, &y2, &y3);
-    if (!m_live.WriteToProgram(program)) return 3;
+    if (!m_live.WriteToProgram(program)) return kCodeGenFailure;
     m_stack.Clear();
-    if (!m_stack.Push(0xFFFF, 0, 0)) return 3;
+    if (!m_stack.Push(0xFFFF, 0, 0)) return kCodeGenFailure;
     m_live.EmitSecondLevelLoads(program);
     if (m_live.m_uiScratchOperand != kNoRegister) m_live.EmitScratchSequence(program, y1, y2, y3);
     m_es.m_uiLastWritten = m_es.m_uiPrevLastWritten = 1;
@@ -672,29 +672,29 @@ MUINT32 Driver::WriteProgram(HwProgram& program) {
     m_es.m_nesting.Clear();
     for (EmissionList* l : {&m_second, &m_emit})
         for (MUINT32 k = l->Size(); k-- > 0;)
-            if (!m_es.WalkRecord(m_P, program, m_stack, (*l)[k].m_usIndex)) return 3;
-    return m_stack.Count() == 1 ? 0 : 3;
+            if (!m_es.WalkRecord(m_P, program, m_stack, (*l)[k].m_usIndex)) return kCodeGenFailure;
+    return m_stack.Count() == 1 ? kCodeGenSuccess : kCodeGenFailure;
 }
 
 MUINT32 Driver::FinalClose() {
     HwProgram* p = HwProgram::Create();
-    if (p == nullptr) return 3;
+    if (p == nullptr) return kCodeGenFailure;
     const MUINT32 r = InsertProgram(p);
-    if (r != 0) {
+    if (r != kCodeGenSuccess) {
         HwProgram::Destroy(p);
         return r;
     }
     const MUINT32 w = WriteProgram(*p);
-    if (w != 0) return w;
-    return m_blockRecords.IsEmpty() ? 0 : 3;
+    if (w != kCodeGenSuccess) return w;
+    return m_blockRecords.IsEmpty() ? kCodeGenSuccess : kCodeGenFailure;
 }
 
 MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     HwProgram* p = HwProgram::Create();
-    if (p == nullptr) return 3;
+    if (p == nullptr) return kCodeGenFailure;
     if (!bBoundary) {
         const MUINT32 r = InsertProgram(p);
-        if (r != 0) {
+        if (r != kCodeGenSuccess) {
             HwProgram::Destroy(p);
             return r;
         }
@@ -702,12 +702,12 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
         m_pProgram = p;  // owned here until inserted
     }
     if (!m_placed.IsEmpty()) {
-        if (!Collect(0)) return 3;
+        if (!Collect(0)) return kCodeGenFailure;
         TakeNextList();
     }
     const MUINT32 w = WriteProgram(*p);
-    if (w != 0) return w;
-    if (SyncRegion() != 0 || !Collect(1) || CountTakenMembers() != 0) return 3;  // it may take samples out of the region
+    if (w != kCodeGenSuccess) return w;
+    if (SyncRegion() != kCodeGenSuccess || !Collect(1) || CountTakenMembers() != kCodeGenSuccess) return kCodeGenFailure;  // it may take samples out of the region
     m_ready.Clear();
     m_placed.Clear();
     m_dests.Clear();
@@ -721,7 +721,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
         m_pProgram = nullptr;
         if (p->m_uiWordCount != 0) {
             const MUINT32 r = InsertProgram(p);
-            if (r != 0) {
+            if (r != kCodeGenSuccess) {
                 HwProgram::Destroy(p);
                 return r;
             }
@@ -734,28 +734,28 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             EmissionEntry rec;
             rec.m_uiSpare = 0;
             rec.Init(usCause, static_cast<MUINT16>(m_programs.Size()));
-            if (!m_blockRecords.PushBack(rec)) return 3;
+            if (!m_blockRecords.PushBack(rec)) return kCodeGenFailure;
         } else if (I.m_uiKind == 7) {
             // The loop's open: the programs since its close are its body.
-            if (m_blockRecords.IsEmpty()) return 3;
+            if (m_blockRecords.IsEmpty()) return kCodeGenFailure;
             const EmissionEntry rec = m_blockRecords.Back();
             const RefCounted::LoopLink link = LoopLinkOf(I);
             const IrInstr& close = At(rec.m_usIndex);
             // A loop that opens before any sub-program exists has nothing
             // to repeat, and the last index of an empty list would wrap.
-            if (m_programs.IsEmpty()) return 3;
+            if (m_programs.IsEmpty()) return kCodeGenFailure;
             const MUINT32 last = m_programs.Size() - 1;
             // Two loops whose bodies end in one program (nested loops with
             // nothing after the inner one) cannot both repeat it: the second
             // link would overwrite the first one's count and length.
             if (link.m_uiHardware != 0 && rec.m_usTag <= last &&
                 m_programs[last - rec.m_usTag]->m_usReserved != 0)
-                return 3;
+                return kCodeGenFailure;
             const MUINT32 r = link.m_uiHardware != 0
                                   ? m_es.LinkLoopPairs(m_programs, I, close, last, rec.m_usTag, link.m_uiRepeat)
                                   : m_es.UnrollLoop(m_P.m_usNewRegisters, m_programs, I, close, last, rec.m_usTag,
                                                     link.m_usCopies);
-            if (r != 0) return r;
+            if (r != kCodeGenSuccess) return r;
             m_blockRecords.PopBack();
         }
     }
@@ -771,7 +771,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
 }
 
 MUINT32 Driver::CloseCheck(bool bBoundary, MUINT16 usCause) {
-    if (m_placed.IsEmpty() && m_emit.IsEmpty()) return 3;
+    if (m_placed.IsEmpty() && m_emit.IsEmpty()) return kCodeGenFailure;
     ClearAvail();
     for (;;) {
         MINT32 k = 0;
@@ -780,23 +780,23 @@ MUINT32 Driver::CloseCheck(bool bBoundary, MUINT16 usCause) {
             m_iBudget = m_iBestBudget;
             m_iTargetSize = static_cast<MINT32>(m_uiBestSize);
         } else {
-            if (m_iBudget == 0) return 3;  // it does not fit at budget 0: no restart can help
+            if (m_iBudget == 0) return kCodeGenFailure;  // it does not fit at budget 0: no restart can help
             Lower(k);
         }
         bool kept = false;
         const MUINT32 r = Restart(&kept);
-        if (r != 0 || !kept) return r;
+        if (r != kCodeGenSuccess || !kept) return r;
         // The placement again would come back to this check.
     }
 }
 
 MUINT32 Driver::Run() {
     MUINT32 r = SetUp();
-    if (r != 0) return r;
+    if (r != kCodeGenSuccess) return r;
     for (;;) {
         bool done = false;
         r = Turn(&done, &r);
-        if (done || r != 0) return r;
+        if (done || r != kCodeGenSuccess) return r;
     }
 }
 
@@ -804,7 +804,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     if (m_ready.IsEmpty() || m_uiFinished != 0) {
         if (m_emit.IsEmpty()) {
             *pbDone = true;
-            return 0;
+            return kCodeGenSuccess;
         }
         for (bool kept = true; kept;) {
             MINT32 k = 0;
@@ -812,19 +812,19 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 *pbDone = true;
                 return FinalClose();
             }
-            if (m_iBudget == 0) return 3;
+            if (m_iBudget == 0) return kCodeGenFailure;
             Lower(k);
             // Kept: the placement again would come back to this test.
-            if (Restart(&kept) != 0) return 3;
+            if (Restart(&kept) != kCodeGenSuccess) return kCodeGenFailure;
         }
     }
     NoteTurnStart();
     m_dests.Clear();
     m_sources.Clear();
     MUINT32 turnLimit = LevelWord() <= 19 ? 2 : 1;
-    if (ModeWord() > 1 && m_uiMemberTotal == 0 && RegionStep() != 0) return 3;
+    if (ModeWord() > 1 && m_uiMemberTotal == 0 && RegionStep() != kCodeGenSuccess) return kCodeGenFailure;
     const bool ordered = LevelWord() >= 1 || m_ctx.GetOption(kOptionPlainOrder) != 0;
-    if (ordered && !OrderReadyList()) return 3;
+    if (ordered && !OrderReadyList()) return kCodeGenFailure;
 
     bool turnDeferred = false;
     MUINT32 placedInTurn = 0;
@@ -837,12 +837,12 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     for (MUINT32 j = 0; j < m_ready.Size() && placedInTurn < turnLimit; ++j) {
         EmissionEntry& E = m_ready[j];
         const MUINT16 i = E.m_usIndex;
-        if (i >= m_P.m_passForm.Size()) return 3;
+        if (i >= m_P.m_passForm.Size()) return kCodeGenFailure;
         if (regions && !IsMember(i)) continue;
         if (regions && i == m_pRegion->m_usOpener && m_uiMemberTotal != 1) continue;
         if (regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i &&
             IsMember(m_pRegion->m_usCloser))
-            return 3;
+            return kCodeGenFailure;
         const MUINT32 kind = At(i).m_uiKind;
         if (m_usProgram < E.m_usTag) {
             E.m_uiDeferred = 1;
@@ -879,15 +879,15 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             const MINT16 stamp = !m_emit.IsEmpty() ? static_cast<MINT16>(m_usProgram)
                                  : m_usProgram == 0 ? static_cast<MINT16>(-1)
                                                     : static_cast<MINT16>(m_usProgram - 1);
-            if (!m_es.RecordUses(m_P, i, stamp)) return 3;
-            if (regions && !RemoveMember(i)) return 3;
-            if (!m_placed.PushBack(E)) return 3;
+            if (!m_es.RecordUses(m_P, i, stamp)) return kCodeGenFailure;
+            if (regions && !RemoveMember(i)) return kCodeGenFailure;
+            if (!m_placed.PushBack(E)) return kCodeGenFailure;
             return CloseCheck(true, i);
         }
         if (!snapCurrent) m_live.SaveTo(m_snap);
         snapCurrent = false;
         const MUINT32 nsrc = At(i).OperandCount();
-        if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return 3;
+        if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return kCodeGenFailure;
 
         if (kind == 16) {
             // A run of kind-16 entries and the one after it, tried together.
@@ -902,14 +902,14 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 if (!failed) {
                     for (MUINT32 s = 0; s < G.OperandCount() && !failed; ++s) {
                         OperandWord y;
-                        if (!m_live.MapSource(gi, G.Operand(s), 0, 0, 0, &y)) return 3;
+                        if (!m_live.MapSource(gi, G.Operand(s), 0, 0, 0, &y)) return kCodeGenFailure;
                         failed = y == kNoRegister;
                     }
                     if (!failed && OperandKindOf(G.m_uiDest) != 15) {
                         OperandWord y;
-                        if (!m_live.DefineGeneral(gi, G.m_uiDest, 0, 1, &y)) return 3;
+                        if (!m_live.DefineGeneral(gi, G.m_uiDest, 0, 1, &y)) return kCodeGenFailure;
                         m_P.m_passForm[gi].m_uiAssignedDest = y;
-                        if (!m_live.MapDestination(gi, G.m_uiDest, &y)) return 3;
+                        if (!m_live.MapDestination(gi, G.m_uiDest, &y)) return kCodeGenFailure;
                         failed = y == kNoRegister;
                     }
                 }
@@ -966,7 +966,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                             : 0;
             }
             OperandWord y;
-            if (!m_live.MapSource(i, oe.m_uiWord, feed, feed2, conflict ? 1 : 0, &y)) return 3;
+            if (!m_live.MapSource(i, oe.m_uiWord, feed, feed2, conflict ? 1 : 0, &y)) return kCodeGenFailure;
             m_regWords[s] = y;
             if (y == kNoRegister) {
                 defer();
@@ -984,14 +984,14 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             OperandWord y = D;
             const bool crossing = static_cast<MINT16>(m_usProgram) < W;
             if (crossing) {
-                if (!m_live.DefineGeneral(i, D, 0, 1, &y)) return 3;
+                if (!m_live.DefineGeneral(i, D, 0, 1, &y)) return kCodeGenFailure;
                 if (y == kNoRegister) {
                     defer();
                     continue;
                 }
                 m_P.m_passForm[i].m_uiAssignedDest = y;
             }
-            if (!m_live.MapDestination(i, D, &y)) return 3;
+            if (!m_live.MapDestination(i, D, &y)) return kCodeGenFailure;
             if (y == kNoRegister) {
                 defer();
                 continue;
@@ -1024,7 +1024,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 if (!skip) {
                     m_P.m_passForm[i].m_uiSharedSource = m_regWords[slot];
                     OperandWord moved = Dreg;
-                    if (!m_live.Coalesce(m_srcWords[slot], &moved)) return 3;
+                    if (!m_live.Coalesce(m_srcWords[slot], &moved)) return kCodeGenFailure;
                     if (moved != kNoRegister)
                         for (MUINT32 s = 0; s < nsrc; ++s)
                             if (((m_srcWords[s] ^ m_srcWords[slot]) & kIdentityMask) == 0)
@@ -1037,22 +1037,22 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         snapCurrent = false;
         E.m_uiDeferred = 0;
         ++placedInTurn;
-        if (!m_es.RecordUses(m_P, i, static_cast<MINT16>(m_usProgram))) return 3;
-        if (regions && !RemoveMember(i)) return 3;
-        if (!m_placed.PushBack(E)) return 3;
+        if (!m_es.RecordUses(m_P, i, static_cast<MINT16>(m_usProgram))) return kCodeGenFailure;
+        if (regions && !RemoveMember(i)) return kCodeGenFailure;
+        if (!m_placed.PushBack(E)) return kCodeGenFailure;
         if (E.m_uiAssign != 0) {
             const MUINT32 dk = OperandKindOf(D);
-            if ((dk == 6 || dk == 0xD) && !m_live.FlushHeldSpecials(m_P, m_emit)) return 3;
+            if ((dk == 6 || dk == 0xD) && !m_live.FlushHeldSpecials(m_P, m_emit)) return kCodeGenFailure;
             RegisterRecord rec = kDefaultRecord;
             rec.m_uiOperand = D;
             rec.m_uiRegister = destMapped ? Dreg : D;
-            if (!m_dests.PushBack(rec)) return 3;
+            if (!m_dests.PushBack(rec)) return kCodeGenFailure;
             for (MUINT32 s = 0; s < nsrc; ++s) {
                 rec.m_uiOperand = m_srcWords[s];
                 rec.m_uiRegister = m_regWords[s];
-                if (!m_sources.PushBack(rec)) return 3;
+                if (!m_sources.PushBack(rec)) return kCodeGenFailure;
             }
-            if (!m_es.AssignEntry(m_P, E, m_dests, m_sources, m_emit, m_second, m_live)) return 3;
+            if (!m_es.AssignEntry(m_P, E, m_dests, m_sources, m_emit, m_second, m_live)) return kCodeGenFailure;
             const IrInstr& I = At(i);
             m_iExtraWords += kind == 2    ? (m_es.m_uiModeFlag != 0 ? 1 : 0)
                              : kind == 31 ? -1
@@ -1063,9 +1063,9 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             for (MUINT32 s = 0; s < nsrc; ++s) {
                 rec.m_uiOperand = m_srcWords[s];
                 rec.m_uiRegister = m_regWords[s];
-                if (!m_sources.PushBack(rec)) return 3;
+                if (!m_sources.PushBack(rec)) return kCodeGenFailure;
             }
-            if (!m_es.RenameEntry(m_P, E, m_sources, m_emit)) return 3;
+            if (!m_es.RenameEntry(m_P, E, m_sources, m_emit)) return kCodeGenFailure;
         }
         if (kind != 16) {
             const MUINT32 total = m_emit.Size() + m_second.Size();
@@ -1086,9 +1086,9 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     // Nothing placed and nothing waiting: no turn could change that, unless
     // the region is spent (a loop that runs no pass leaves regions without
     // members), when the next turn steps to the region before it.
-    if (m_placed.IsEmpty() && !(regions && m_uiMemberTotal == 0)) return 3;
+    if (m_placed.IsEmpty() && !(regions && m_uiMemberTotal == 0)) return kCodeGenFailure;
     if (Size() < kCloseWords) {
-        if (!Collect(0)) return 3;
+        if (!Collect(0)) return kCodeGenFailure;
         const bool joinedOnly = ordered && m_bInOrder && m_es.m_bOnlyJoined;
         m_ready.Clear();
         m_placed.Clear();
@@ -1097,7 +1097,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         TakeNextList();
         m_bJoinedOnly = joinedOnly;
         ++m_uiTurn;
-        return 0;
+        return kCodeGenSuccess;
     }
     return CloseCheck(false, 0xFFFF);
 }
@@ -1160,7 +1160,7 @@ MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& p
     }
     // The form as the passes left it, for a second attempt.
     IrInstrVector form;
-    if (!form.Assign(P.m_passForm)) return 3;
+    if (!form.Assign(P.m_passForm)) return kCodeGenFailure;
     const MUINT16 counter = P.m_usNewRegisters;
     const MUINT32 listed = programs.Size();  // new programs go to the front
     MUINT32 r;
@@ -1169,26 +1169,26 @@ MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& p
         Driver d(ctx, P, programs, uiSizeMode, false);
         r = d.Run();
     }
-    if (r != 3) return r;
+    if (r != kCodeGenFailure) return r;
     // A loop whose end-of-body moves would overwrite a leaving value (the
     // emission kept an entering register only to its last reader in the
     // body and gave the register to a leaving value): once more, with the
     // entering registers of those loops kept to their close.
     if (!P.m_vCarryClashes.IsEmpty()) {
         for (MUINT32 k = 0; k + 1 < P.m_vCarryClashes.Size(); k += 2)
-            if (!TieEnteringRegisters(form, P.m_vCarryClashes[k], P.m_vCarryClashes[k + 1])) return 3;
+            if (!TieEnteringRegisters(form, P.m_vCarryClashes[k], P.m_vCarryClashes[k + 1])) return kCodeGenFailure;
         P.m_vCarryClashes.Clear();
         while (programs.Size() > listed) {
             HwProgram::Destroy(programs[0]);
             programs.EraseAt(0);
         }
-        if (!P.m_passForm.Assign(form)) return 3;
+        if (!P.m_passForm.Assign(form)) return kCodeGenFailure;
         P.m_usNewRegisters = counter;
         {
             Driver d(ctx, P, programs, uiSizeMode, false);
             r = d.Run();
         }
-        if (r != 3) return r;
+        if (r != kCodeGenFailure) return r;
     }
     // A loop whose markers cannot be placed under the register pressure
     // around them (or whose body is cut for any other reason) still runs
@@ -1197,9 +1197,9 @@ MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& p
         HwProgram::Destroy(programs[0]);
         programs.EraseAt(0);
     }
-    if (!P.m_passForm.Assign(form)) return 3;
+    if (!P.m_passForm.Assign(form)) return kCodeGenFailure;
     P.m_usNewRegisters = counter;
-    if (ChooseLoopLayouts(P, true) <= 0) return 3;
+    if (ChooseLoopLayouts(P, true) <= 0) return kCodeGenFailure;
     Driver d(ctx, P, programs, uiSizeMode, true);
     return d.Run();
 }

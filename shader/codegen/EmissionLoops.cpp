@@ -109,9 +109,9 @@ bool BuildBodyRenameMap(MUINT16& counter, CgVector<HwProgram*>& list, MUINT32 la
 MUINT32 EmissionState::LinkLoopPairs(CgVector<HwProgram*>& list, const IrInstr& open, const IrInstr& close,
                                      MUINT32 uiLast, MUINT32 uiFirst, MUINT32 uiRepeat) {
     HwProgram* target = Body(list, uiFirst);
-    if (target == nullptr) return 3;
+    if (target == nullptr) return kCodeGenFailure;
     CgVector<Pair> pairs;
-    if (!CarriedPairs(open, close, pairs)) return 3;
+    if (!CarriedPairs(open, close, pairs)) return kCodeGenFailure;
     const MUINT32 n = pairs.Size();
     if (target->m_usSideListCapacity < n) {
         HwSideEntry* grown = static_cast<HwSideEntry*>(CgAlloc(n * sizeof(HwSideEntry)));
@@ -119,7 +119,7 @@ MUINT32 EmissionState::LinkLoopPairs(CgVector<HwProgram*>& list, const IrInstr& 
             CgFree(target->m_pSideList);
             target->m_pSideList = nullptr;
             target->m_usSideListCapacity = target->m_usSideListCount = 0;
-            return 3;
+            return kCodeGenFailure;
         }
         for (MUINT32 i = 0; i < target->m_usSideListCount; ++i) grown[i] = target->m_pSideList[i];
         CgFree(target->m_pSideList);
@@ -127,7 +127,7 @@ MUINT32 EmissionState::LinkLoopPairs(CgVector<HwProgram*>& list, const IrInstr& 
         target->m_usSideListCapacity = static_cast<MUINT16>(n);
     }
     for (const Pair& p : pairs) {
-        if (target->m_usSideListCount >= target->m_usSideListCapacity) return 3;
+        if (target->m_usSideListCount >= target->m_usSideListCapacity) return kCodeGenFailure;
         target->m_pSideList[target->m_usSideListCount++] = HwSideEntry{p.a, p.b};
     }
     if (target->m_usSideListCount < target->m_usSideListCapacity) {
@@ -137,7 +137,7 @@ MUINT32 EmissionState::LinkLoopPairs(CgVector<HwProgram*>& list, const IrInstr& 
             shrunk = static_cast<HwSideEntry*>(CgAlloc(count * sizeof(HwSideEntry)));
             if (shrunk == nullptr) {
                 target->m_usSideListCapacity = 0;
-                return 3;
+                return kCodeGenFailure;
             }
             for (MUINT32 i = 0; i < count; ++i) shrunk[i] = target->m_pSideList[i];
         }
@@ -145,25 +145,25 @@ MUINT32 EmissionState::LinkLoopPairs(CgVector<HwProgram*>& list, const IrInstr& 
         target->m_pSideList = shrunk;
         target->m_usSideListCapacity = static_cast<MUINT16>(count);
     }
-    if (uiRepeat > 15) return 3;
+    if (uiRepeat > 15) return kCodeGenFailure;
     target->m_ucSideListFlag = static_cast<MUINT8>(uiRepeat);
     target->m_usReserved = static_cast<MUINT16>(uiLast + 1 - uiFirst);
-    return 0;
+    return kCodeGenSuccess;
 }
 
 MUINT32 EmissionState::UnrollLoop(MUINT16& counter, CgVector<HwProgram*>& list, const IrInstr& open,
                                   const IrInstr& close, MUINT32 uiLast, MUINT32 uiFirst, MUINT32 uiCopies) {
-    if (uiCopies == 1) return 0;
+    if (uiCopies == 1) return kCodeGenSuccess;
     CgVector<Pair> pairs;
-    if (!CarriedPairs(open, close, pairs)) return 3;
+    if (!CarriedPairs(open, close, pairs)) return kCodeGenFailure;
     RenameMap M0, M1, M2, M3;
     for (const Pair& p : pairs) {
         const MUINT16 r1 = Fresh(counter);
-        if (!Put(M1, p.b, r1, 0) || !Put(M1, p.a, r1, kFlagged) || !Put(M0, p.a, r1, kFlagged)) return 3;
+        if (!Put(M1, p.b, r1, 0) || !Put(M1, p.a, r1, kFlagged) || !Put(M0, p.a, r1, kFlagged)) return kCodeGenFailure;
         const MUINT16 r2 = Fresh(counter);
-        if (!Put(M2, p.a, r2, kFlagged) || !Put(M2, p.b, r2, 0)) return 3;
+        if (!Put(M2, p.a, r2, kFlagged) || !Put(M2, p.b, r2, 0)) return kCodeGenFailure;
     }
-    if (!BuildBodyRenameMap(counter, list, uiLast, uiFirst, M1, M3)) return 3;
+    if (!BuildBodyRenameMap(counter, list, uiLast, uiFirst, M1, M3)) return kCodeGenFailure;
     RenameMap* A = &M2;
     RenameMap* B = &M1;
     // The body's own programs, by reverse index (copies come in front of
@@ -176,36 +176,36 @@ MUINT32 EmissionState::UnrollLoop(MUINT16& counter, CgVector<HwProgram*>& list, 
     for (MUINT32 pass = 2; pass <= uiCopies; ++pass) {
         for (MUINT32 k = uiFirst; k <= uiLast; ++k) {
             HwProgram* body = own(k);
-            if (body == nullptr) return 3;
+            if (body == nullptr) return kCodeGenFailure;
             HwProgram* copy = HwProgram::Create();
-            if (copy == nullptr) return 3;
+            if (copy == nullptr) return kCodeGenFailure;
             if (!copy->CopyFrom(*body)) {
                 HwProgram::Destroy(copy);
-                return 3;
+                return kCodeGenFailure;
             }
             if (pass < uiCopies) RenameFlagged(*copy, *A);
             RenameSpecialUnflagged(*copy, *B);
             RenameAll(*copy, M3);
             if (list.Size() > 1023) {
                 HwProgram::Destroy(copy);
-                return 1;
+                return kCodeGenListFull;
             }
             if (!list.InsertAt(0, copy)) {
                 HwProgram::Destroy(copy);
-                return 3;
+                return kCodeGenFailure;
             }
         }
         B->Clear();
         for (const Pair& p : pairs) {
             const MUINT16 r = Fresh(counter);
-            if (!Put(*B, p.a, r, kFlagged) || !Put(*B, p.b, r, 0)) return 3;
+            if (!Put(*B, p.a, r, kFlagged) || !Put(*B, p.b, r, 0)) return kCodeGenFailure;
         }
         // The body map from the programs' own records again.
         {
             CgVector<HwProgram*> bodyOnly;
             for (MUINT32 k = 0; k < bodyEnd; ++k)
-                if (!bodyOnly.PushBack(own(bodyEnd - 1 - k))) return 3;
-            if (!BuildBodyRenameMap(counter, bodyOnly, uiLast, uiFirst, *A, M3)) return 3;
+                if (!bodyOnly.PushBack(own(bodyEnd - 1 - k))) return kCodeGenFailure;
+            if (!BuildBodyRenameMap(counter, bodyOnly, uiLast, uiFirst, *A, M3)) return kCodeGenFailure;
         }
         RenameMap* t = A;
         A = B;
@@ -213,8 +213,8 @@ MUINT32 EmissionState::UnrollLoop(MUINT16& counter, CgVector<HwProgram*>& list, 
     }
     for (MUINT32 k = uiFirst; k <= uiLast; ++k) {
         HwProgram* body = own(k);
-        if (body == nullptr) return 3;
+        if (body == nullptr) return kCodeGenFailure;
         RenameFlagged(*body, M0);
     }
-    return 0;
+    return kCodeGenSuccess;
 }

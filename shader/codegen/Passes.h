@@ -3,6 +3,7 @@
 // Every pass answers nonzero for success and 0 for failure.
 #pragma once
 
+#include "shader/codegen/CodeGenAnswer.h"
 #include "shader/codegen/PassForm.h"
 
 struct HwProgram;
@@ -81,7 +82,7 @@ bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWho
 
 // The final emission: register assignment and the writing of the hardware
 // sub-programs. EmitProgram unless a caller installs an emission of its own
-// (null: none, and every compile answers 3).
+// (null: none, and every compile answers kCodeGenFailure).
 using CodeGenEmission = MUINT32 (*)(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs,
                                     MUINT32 uiFlag);
 // Installs the emission (null: none); answers the one it replaces.
