@@ -20,10 +20,10 @@ void IrInstr::AddSourceAndMerge(OperandWord uiMerge, OperandWord uiSource) {
 void IrInstr::DropMerge() {
     if (m_uiLaneOverrideFlag != 0) {
         const OperandWord m = GetMergeOperand();
-        const OperandWord w = (m_uiLaneOverride ^ kLanes) | (m & 0xF3FFFFFF);
+        const OperandWord w = (m_uiLaneOverride ^ kLanes) | (m & kNotLanes);
         SetMergeOperand(w, 0);
         m_uiLaneOverrideFlag = 0;
-        if (m_uiKind == 17) m_uiKind = 0;
+        if (m_uiKind == kIrCopyOutside) m_uiKind = kIrPlain;
     } else {
         if (m_usMergeEntry == 0xFFFF) {
             if (EntryCount() == 0) m_operands.Append(kDefaultEntry);
@@ -33,7 +33,7 @@ void IrInstr::DropMerge() {
             m_operands.Entry(m_usMergeEntry).m_uiWord = kNullOperand;
         }
         m_usMergeEntry = 0xFFFF;
-        if (m_uiKind == 17) m_uiKind = 4;
+        if (m_uiKind == kIrCopyOutside) m_uiKind = kIrCopy;
     }
     m_uiMergeWord = 0;
     m_uiMergeFlag = 0;
@@ -110,7 +110,7 @@ void RecordBlockUsesAndDefs(BlockWordList& E, BlockWordList& D, BlockWordList* K
 bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWhole, MINT32 iLower) {
     const MINT32 last = static_cast<MINT32>(P.m_passForm.Size()) - 1;
     const bool ownLane0 = Lanes(r) == kLane0;
-    const OperandWord other = (r & 0xF3FFFFFF) | (ownLane0 ? kLane1 : kLane0);
+    const OperandWord other = (r & kNotLanes) | (ownLane0 ? kLane1 : kLane0);
     MINT32 a = IrSearchForward(P, i + 1, other, ownLane0 ? 0x227 : 0x217);
     if (a < 0) a = last;
     MINT32 b = IrSearchForward(P, i + 1, r, ownLane0 ? 0x217 : 0x227);
@@ -188,10 +188,10 @@ public:
         const MUINT32 n = m_P.m_passForm.Size();
         for (MUINT32 i = 0; i < n; ++i) {
             const MUINT32 kind = m_P.m_passForm[i].m_uiKind;
-            if (kind == 7 || kind == 11) {
+            if (kind == kIrLoopOpen || kind == kIrCondOpen) {
                 openers.PushBack(i);
-            } else if ((kind == 8 || kind == 13) && !openers.IsEmpty()) {
-                if (kind == 8)
+            } else if ((kind == kIrLoopClose || kind == kIrCondClose) && !openers.IsEmpty()) {
+                if (kind == kIrLoopClose)
                     AnalyseLoop(openers.Back(), i);
                 else
                     AnalyseConditional(openers.Back(), i);
@@ -288,13 +288,13 @@ private:
     }
     // Kinds 7, 8, 11 and 13 inside the analysed range; true when handled.
     bool Structure(MUINT32 kind) {
-        if (kind == 7 || kind == 8) return true;
-        if (kind == 11) {
+        if (kind == kIrLoopOpen || kind == kIrLoopClose) return true;
+        if (kind == kIrCondOpen) {
             BlockWordList* l = MNew<BlockWordList>();
             if (l != nullptr && !m_conds.PushBack(l)) MDelete(l);
             return true;
         }
-        if (kind == 13) {
+        if (kind == kIrCondClose) {
             if (!m_conds.IsEmpty()) {
                 MDelete(m_conds.Back());
                 m_conds.PopBack();
@@ -343,7 +343,7 @@ private:
                 MUINT32 start = j + 1;
                 if (J.m_uiMergeFlag != 0 && J.m_uiConditional == 0 && j + 1 < i) start = BlockEnd(j, i) + 1;
                 const OperandWord seen = LanesReadFrom(start, d);
-                if (seen != 0) m_buf.PushBack(w & (seen | 0xF3FFFFFF));
+                if (seen != 0) m_buf.PushBack(w & (seen | kNotLanes));
             }
             const MUINT32 dk = Kind(d);
             if ((Lanes(d) == kLane0 || Lanes(d) == kLane1) && (dk == 0 || dk == 6 || dk == 13) &&
@@ -357,7 +357,7 @@ private:
             Append(i, w);
             Append(o, w);
         }
-        if (At(i).m_usMarkerFlag == 1 && !At(i).MatchesRegister(0xD8000000, 0x1FF)) Append(i, 0xD8000000);
+        if (At(i).m_usMarkerFlag == 1 && !At(i).MatchesRegister(kP1Lane1, 0x1FF)) Append(i, kP1Lane1);
         if (LoopMarkerStaticCount(At(i)) == 0) {
             const OperandWord c = (At(i).m_uiDest & 0x0000FFFF) | 0xC4000000;
             if (!At(i).MatchesRegister(c, 0x1FF)) Append(i, c);
@@ -382,7 +382,7 @@ private:
             Append(i, w);
             Append(o, w);
         }
-        const OperandWord cond = At(o).m_usMarkerFlag == 1 ? 0xD8000000 : 0xC400FFFF;
+        const OperandWord cond = At(o).m_usMarkerFlag == 1 ? kP1Lane1 : kCarriedLoopWord;
         if (!At(o).MatchesRegister(cond, 0x1FF)) Append(o, cond);
     }
 };
@@ -465,8 +465,8 @@ private:
             }
             {
                 const MUINT32 kind = m_P.m_passForm[i].m_uiKind;
-                if (kind == 7 || kind == 11) ++depth;
-                if (kind == 8 || kind == 13) --depth;
+                if (kind == kIrLoopOpen || kind == kIrCondOpen) ++depth;
+                if (kind == kIrLoopClose || kind == kIrCondClose) --depth;
             }
             for (MUINT32 k = 0; k < m_P.m_passForm[i].OperandCount(); ++k) {
                 IrInstr& I = m_P.m_passForm[i];
@@ -476,7 +476,7 @@ private:
                 if (opt4) {
                     force = true;
                 } else if (opt5) {
-                    force = accumulate = I.m_uiKind == 7;
+                    force = accumulate = I.m_uiKind == kIrLoopOpen;
                     if (k == I.m_usMergeEntry && Lanes(w) != kLanes) force = true;
                 }
                 const RenameEntry* partial = nullptr;
@@ -491,7 +491,7 @@ private:
                     I.m_operands.Entry(k).m_uiWord = nw;
                     IrInstrTemp N;
                     N->Reset();
-                    N->m_uiKind = 10;
+                    N->m_uiKind = kIrSecondaryOnly;
                     N->m_uiDest = nw;
                     N->AddOperand(0x2400F9C8);
                     if (partialWord != kEmptyOperand) N->SetMergeOperand(partialWord, 0);
@@ -555,7 +555,7 @@ private:
         const OperandWord d = I.m_uiDest;
         if (!IsRegisterKind(Kind(d))) return true;
         if (Lanes(d) == kLanes || Lanes(d) == 0) return NewName(d, &I.m_uiDest);
-        const OperandWord other = (d & 0xF3FFFFFF) | (Lanes(d) ^ kLanes);
+        const OperandWord other = (d & kNotLanes) | (Lanes(d) ^ kLanes);
         const RenameEntry* R = nullptr;
         if (!m_bLaterMade) {
             if (m_P.m_bLaneIndexKept) {
@@ -580,7 +580,8 @@ private:
         const IrInstr& I = m_P.m_passForm[i];
         const OperandWord mw = I.GetMergeOperand();
         if (!SameRegister(mw, c)) return false;
-        if (!(I.m_uiMergeFlag != 0 && I.m_uiConditional == 0 && (I.m_uiKind == 0 || I.m_uiKind == 17))) return true;
+        const bool plain = I.m_uiKind == kIrPlain || I.m_uiKind == kIrCopyOutside;
+        if (!(I.m_uiMergeFlag != 0 && I.m_uiConditional == 0 && plain)) return true;
         for (MUINT32 j = i; j-- > 0;) {
             const IrInstr& J = m_P.m_passForm[j];
             const OperandWord dJ = J.m_uiDest;
@@ -588,7 +589,7 @@ private:
             if (!SameRegister(dJ, mw) || (Lanes(dJ) & Lanes(mw)) == 0) continue;
             if (Lanes(dJ) != Lanes(mw) && Lanes(dJ) != kLanes) return true;
             const bool plain = Lanes(J.GetMergeOperand()) == Lanes(dJ) && J.m_uiMergeFlag != 0 &&
-                               J.m_uiConditional == 0 && (J.m_uiKind == 0 || J.m_uiKind == 17);
+                               J.m_uiConditional == 0 && (J.m_uiKind == kIrPlain || J.m_uiKind == kIrCopyOutside);
             return !plain;
         }
         return true;
@@ -598,13 +599,13 @@ private:
         IrInstr& I = m_P.m_passForm[i];
         const bool hasMerge = I.m_usMergeEntry != 0xFFFF;
         const bool carry = hasMerge && Carry(i, c);
-        if (I.m_uiKind == 4 || (hasMerge && !carry)) {
+        if (I.m_uiKind == kIrCopy || (hasMerge && !carry)) {
             OperandWord n;
             if (!NewName(d, &n)) return false;
             I.m_uiDest = n;
             IrInstrTemp N;
             N->Reset();
-            N->m_uiKind = 2;
+            N->m_uiKind = kIrLaneCombine;
             N->m_uiDest = d | kLanes;
             N->AddOperand(d);
             N->AddOperand(other);
@@ -642,7 +643,10 @@ MUINT32 RenameDefinitions(PassContext& P) {
 
 namespace {
 
-bool IsTieKind(MUINT32 k) { return k == 0 || k == 6 || k == 10 || k == 11 || k == 12; }
+bool IsTieKind(MUINT32 k) {
+    return k == kKindGeneral || k == kKindPredicate || k == kKindLoopCounter || k == kKindFlowNode ||
+           k == kKindLoopCarried;
+}
 
 // Stores w into the open entry and opens a new one (the kind untouched).
 void StoreOperand(IrInstr& I, OperandWord w) {
@@ -662,13 +666,13 @@ void TieBlock(PassContext& P, MUINT32 o, MUINT32 i, WordList& entering, WordList
     IrInstr& Q = P.m_passForm[i];
     entering.Clear();
     leaving.Clear();
-    const bool loop = Q.m_uiKind == 8;
+    const bool loop = Q.m_uiKind == kIrLoopClose;
     const MUINT32 count = loop ? O.OperandCount() : Q.OperandCount();
     for (MUINT32 k = 0; k < count; ++k) {
         const OperandWord ok = O.Operand(k), ck = Q.Operand(k);
-        if (Kind(ok) == kKindLabel) {
+        if (Kind(ok) == kKindNull) {
             if (k < Q.OperandCount()) Q.m_operands.Entry(k).m_uiWord = kNullOperand;
-        } else if (Kind(ck) == kKindLabel) {
+        } else if (Kind(ck) == kKindNull) {
             if (k < O.OperandCount()) O.m_operands.Entry(k).m_uiWord = kNullOperand;
         } else if (loop ? IsTieKind(Kind(ok)) && !SameRegister(ok, ck) : IsTieKind(Kind(ck))) {
             if (entering.PushBack(ok) && !leaving.PushBack(ck)) entering.PopBack();
@@ -685,10 +689,10 @@ void TieBlock(PassContext& P, MUINT32 o, MUINT32 i, WordList& entering, WordList
             if (J.EntryCount() == 0) J.m_operands.Append(kDefaultEntry);
             J.m_usMergeEntry = static_cast<MUINT16>(J.EntryCount() - 1);
             StoreOperand(J, e);
-            if (J.m_uiKind == 2)
+            if (J.m_uiKind == kIrLaneCombine)
                 TieOnCloser(Q, e);
-            else if (J.m_uiKind == 4)
-                J.m_uiKind = 0;
+            else if (J.m_uiKind == kIrCopy)
+                J.m_uiKind = kIrPlain;
         } else if (!SameRegister(J.GetMergeOperand(), e)) {
             TieOnCloser(Q, e);
         }
@@ -703,9 +707,9 @@ MUINT32 TieBlockRegisters(PassContext& P) {
     const MUINT32 n = P.m_passForm.Size();
     for (MUINT32 i = 0; i < n; ++i) {
         const MUINT32 kind = P.m_passForm[i].m_uiKind;
-        if (kind == 7 || kind == 11) {
+        if (kind == kIrLoopOpen || kind == kIrCondOpen) {
             openers.PushBack(i);
-        } else if ((kind == 8 || kind == 13) && !openers.IsEmpty()) {
+        } else if ((kind == kIrLoopClose || kind == kIrCondClose) && !openers.IsEmpty()) {
             TieBlock(P, openers.Back(), i, entering, leaving);
             openers.PopBack();
         }

@@ -6,9 +6,8 @@
 namespace {
 
 constexpr OperandWord kLanes = 0x0C000000;
-constexpr OperandWord kNotLanes = 0xF3FFFFFF;
 constexpr OperandWord kFlagSource = 0x0400007B;
-constexpr OperandWord kScratchFlag = 0x6C000000;
+constexpr OperandWord kScratchFlag = kP0Half0Both;  // the scratch value of the input-step sequence
 constexpr OperandWord kPositionSource = 122;
 constexpr OperandWord kInputBase = 121;
 
@@ -16,7 +15,7 @@ constexpr OperandWord WithHalves(OperandWord base, OperandWord halves) { return 
 constexpr OperandWord Address(MUINT32 a) { return 64 + a; }
 constexpr bool SameRegister(OperandWord a, OperandWord b) { return ((a ^ b) & kIdentityMask) == 0; }
 // A register word with a nonzero half field.
-constexpr bool HasHalves(OperandWord w) { return OperandKindOf(w) != 15 && (w & kLanes) != 0; }
+constexpr bool HasHalves(OperandWord w) { return OperandKindOf(w) != kKindNone && (w & kLanes) != 0; }
 
 // Operand k of a record made here, added in order.
 MBOOL AddAll(IrInstr& X, std::initializer_list<OperandWord> ops) {
@@ -32,7 +31,7 @@ void RewriteOperands(IrInstr& I, OperandWord reg, OperandWord n) {
         OperandEntry& e = I.m_operands.Entry(k);
         if (!SameRegister(e.m_uiWord, reg)) continue;
         e.m_uiWord = (e.m_uiWord & kLanes) | (n & kNotLanes);
-        if (OperandKindOf(e.m_uiWord) == 7) I.m_uiKind = 1;
+        if (OperandKindOf(e.m_uiWord) == kKindSampler) I.m_uiKind = kIrSample;
     }
 }
 
@@ -44,7 +43,7 @@ void RenameSources(IrInstr& I, const RecordList& renames) {
         const RegisterRecord* r = FindRegisterRecord(renames.begin(), renames.end(), e.m_uiWord);
         if (r == renames.end()) continue;
         e.m_uiWord = (e.m_uiWord & kLanes) | (r->m_uiRegister & kNotLanes);
-        if (OperandKindOf(e.m_uiWord) == 7) I.m_uiKind = 1;
+        if (OperandKindOf(e.m_uiWord) == kKindSampler) I.m_uiKind = kIrSample;
     }
 }
 
@@ -64,7 +63,7 @@ MUINT32 EmissionState::Append(PassContext& P, EmissionList& list, MUINT16 usTag,
 MUINT32 EmissionState::EmitKind33(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base,
                                   OperandWord halves, OperandWord source) {
     IrInstrTemp X;
-    X->m_uiKind = 33;
+    X->m_uiKind = kIrPositionInputMode;
     X->m_uiDest = WithHalves(base, halves);
     return AddAll(X.Get(), {source}) ? Append(P, list, usTag, X.Get()) : 0;
 }
@@ -72,7 +71,7 @@ MUINT32 EmissionState::EmitKind33(PassContext& P, EmissionList& list, MUINT16 us
 MUINT32 EmissionState::EmitKind18(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base,
                                   OperandWord halves, OperandWord source) {
     IrInstrTemp X;
-    X->m_uiKind = 18;
+    X->m_uiKind = kIrPositionInput;
     X->m_uiDest = WithHalves(base, halves);
     return AddAll(X.Get(), {source}) ? Append(P, list, usTag, X.Get()) : 0;
 }
@@ -80,7 +79,7 @@ MUINT32 EmissionState::EmitKind18(PassContext& P, EmissionList& list, MUINT16 us
 MUINT32 EmissionState::EmitKind19(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base,
                                   OperandWord halves, OperandWord a, OperandWord b) {
     IrInstrTemp X;
-    X->m_uiKind = 19;
+    X->m_uiKind = kIrTwoRegisterInput;
     X->m_uiDest = WithHalves(base, halves);
     return AddAll(X.Get(), {kFlagSource, a, b}) ? Append(P, list, usTag, X.Get()) : 0;
 }
@@ -88,7 +87,7 @@ MUINT32 EmissionState::EmitKind19(PassContext& P, EmissionList& list, MUINT16 us
 MUINT32 EmissionState::EmitKind15(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base,
                                   OperandWord halves, MUINT32 uiAddress) {
     IrInstrTemp X;
-    X->m_uiKind = 15;
+    X->m_uiKind = kIrInputFromAddress;
     X->m_uiDest = WithHalves(base, halves);
     return AddAll(X.Get(), {Address(uiAddress) | kLanes}) ? Append(P, list, usTag, X.Get()) : 0;
 }
@@ -100,7 +99,8 @@ MUINT32 EmissionState::EmitKind3(PassContext& P, EmissionList& list, MUINT16 usT
     for (const EmissionEntry& e : list) {
         if (e.m_usIndex >= P.m_passForm.Size()) continue;
         IrInstr& J = P.m_passForm[e.m_usIndex];
-        if (J.m_uiKind != 3 || J.m_usMarkerFlag != mode || ((J.m_uiDest ^ base) & 0xF000FFFF) != 0) continue;
+        if (J.m_uiKind != kIrInputFromTwo || J.m_usMarkerFlag != mode || ((J.m_uiDest ^ base) & kIdentityMask) != 0)
+            continue;
         if (!SameRegister(J.Operand(0), Address(uiAddressA)) || !SameRegister(J.Operand(1), baseReg) ||
             !SameRegister(J.Operand(2), Address(uiAddressB)))
             continue;
@@ -108,12 +108,12 @@ MUINT32 EmissionState::EmitKind3(PassContext& P, EmissionList& list, MUINT16 usT
         if (J.OperandCount() > 2) {
             OperandEntry& third = J.m_operands.Entry(2);
             third.m_uiWord |= halves & kLanes;
-            J.m_uiKind = OperandKindOf(third.m_uiWord) == 7 ? 1 : 3;
+            J.m_uiKind = OperandKindOf(third.m_uiWord) == kKindSampler ? kIrSample : kIrInputFromTwo;
         }
         return 1;
     }
     IrInstrTemp X;
-    X->m_uiKind = 3;
+    X->m_uiKind = kIrInputFromTwo;
     X->m_usMarkerFlag = mode;
     X->m_uiDest = WithHalves(base, halves);
     if (!AddAll(X.Get(), {Address(uiAddressA) | kLanes, baseReg | kLanes, Address(uiAddressB) | (halves & kLanes)}))
@@ -134,13 +134,13 @@ MUINT32 EmissionState::EmitKind14Sequence(PassContext& P, EmissionList& list, MU
         MUINT32 n;
     };
     const Step steps[7] = {
-        {14, 0, R3, {p}, 1},
-        {14, 1, R2, {p}, 1},
-        {14, 2, R4, {p, R3}, 2},
-        {14, 3, R3, {R4}, 1},
-        {14, 4, kScratchFlag, {R2, R3}, 2},
-        {14, 5, R4, {p, kScratchFlag}, 2},
-        {3, static_cast<MUINT16>(uiMode != 0 ? 1 : 0), WithHalves(R1, halves),
+        {kIrInputStep, 0, R3, {p}, 1},
+        {kIrInputStep, 1, R2, {p}, 1},
+        {kIrInputStep, 2, R4, {p, R3}, 2},
+        {kIrInputStep, 3, R3, {R4}, 1},
+        {kIrInputStep, 4, kScratchFlag, {R2, R3}, 2},
+        {kIrInputStep, 5, R4, {p, kScratchFlag}, 2},
+        {kIrInputFromTwo, static_cast<MUINT16>(uiMode != 0 ? 1 : 0), WithHalves(R1, halves),
          {R4, baseReg | kLanes, Address(uiAddressB) | (halves & kLanes)}, 3},
     };
     // Appended last step first: the list runs backwards.
@@ -160,11 +160,11 @@ MUINT32 EmissionState::RenameEntry(PassContext& P, EmissionEntry entry, RecordLi
     if (!list.PushBack(entry)) return 0;
     if (entry.m_usIndex >= P.m_passForm.Size()) return 0;
     RenameSources(P.m_passForm[entry.m_usIndex], renames);
-    if (P.m_passForm[entry.m_usIndex].m_uiKind != 13) return 1;
+    if (P.m_passForm[entry.m_usIndex].m_uiKind != kIrCondClose) return 1;
     IrInstrTemp N;
     {
         const IrInstr& I = P.m_passForm[entry.m_usIndex];
-        N->m_uiKind = 12;
+        N->m_uiKind = kIrCondCompanion;
         N->m_uiDest = I.m_uiDest;
         const MUINT32 slot = I.m_usTieEntry;
         for (MUINT32 k = 0; k < I.OperandCount(); ++k) {
@@ -187,14 +187,14 @@ MUINT32 RegisterState::FlushHeldSpecials(PassContext& P, EmissionList& list) {
         if (((m_general.used0 | m_general.used1) & (1u << r)) == 0) continue;
         const OperandWord w = m_general.slot[r];
         OperandWord second;
-        if (OperandKindOf(w) == 6) {
+        if (OperandKindOf(w) == kKindPredicate) {
             MUINT32 s;
             if (m_auiSecondOwner[0] != kNoRegister && SameRegister(w, m_auiSecondOwner[0])) s = 0;
             else if (m_auiSecondOwner[1] != kNoRegister && SameRegister(w, m_auiSecondOwner[1])) s = 1;
             else continue;
             m_auiSecondOwner[s] = kNoRegister;
             second = (w & 0xFFFF0000) | s;
-        } else if (OperandKindOf(w) == 13) {
+        } else if (OperandKindOf(w) == kKindSecondPredicate) {
             if (m_uiThirdOwner == kNoRegister || !SameRegister(w, m_uiThirdOwner)) continue;
             m_uiThirdOwner = kNoRegister;
             second = w & 0xFFFF0000;
@@ -203,10 +203,10 @@ MUINT32 RegisterState::FlushHeldSpecials(PassContext& P, EmissionList& list) {
         }
         const OperandWord dest = (w & kLanes) | r;
         IrInstrTemp B, A;
-        B->m_uiKind = 6;
+        B->m_uiKind = kIrHeldPair;
         B->m_uiPairing = 0;
         B->m_uiDest = dest;
-        A->m_uiKind = 6;
+        A->m_uiKind = kIrHeldPair;
         A->m_uiPairing = 1;
         A->m_uiDest = dest;
         if (!AddAll(B.Get(), {kFlagSource, second}) || !AddAll(A.Get(), {kFlagSource})) return 0;
@@ -239,7 +239,7 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
             const OperandWord X = P.m_passForm[i].Operand(k);
             const RegisterRecord* R = FindRegisterRecord(renames.begin(), renames.end(), X);
             if (R == renames.end()) continue;
-            if (OperandKindOf(X) == 4 && OperandRegister(X) == 0) {
+            if (OperandKindOf(X) == kKindMisc && OperandRegister(X) == 0) {
                 RegisterRecord* Q = rs.FindExtraRecord(X);
                 if (Q == rs.m_vExtra.end()) continue;
                 if ((((Q->m_auiWords[3] & Q->m_uiRegister) ^ Q->m_uiRegister) & kLanes) == 0) continue;
@@ -252,7 +252,7 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
                 if (!EmitKind33(P, second, tag, base, kLanes, kPositionSource)) return 0;
                 continue;
             }
-            if (OperandKindOf(X) != 1) continue;
+            if (OperandKindOf(X) != kKindInput) continue;
             MUINT32 D;
             if (!rs.InputDeclaration(X, &D)) return 0;  // an input outside the declaration table
             if ((D & 0x4000) == 0 && (D & 0x3C0) != 0 && (((D >> 4) & 3) & ((D >> 6) & 3)) == 0) continue;
@@ -322,13 +322,13 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
             const OperandWord d = (m2 & kLanes) | (m1 & kNotLanes);
             if (destKind != 6 && destKind != 13) {
                 IrInstrTemp X;
-                X->m_uiKind = 5;
+                X->m_uiKind = kIrSlotMove;
                 X->m_uiDest = d;
                 if (!X->AddOperand(m2) || !Append(P, list, tag, X.Get())) return 0;
             } else {
                 for (MUINT32 w8 = 0; w8 < 2; ++w8) {
                     IrInstrTemp X;
-                    X->m_uiKind = 5;
+                    X->m_uiKind = kIrSlotMove;
                     X->m_uiPairing = w8;
                     X->m_uiDest = d;
                     if (!AddAll(X.Get(), {kFlagSource, kFlagSource, m2}) || !Append(P, list, tag, X.Get())) return 0;
@@ -364,10 +364,10 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
                 I.m_uiDest = (Fw & kNotLanes) | h;
                 const OperandWord d = (Fw & kLanes) | (w11 & 0x03FFFFFF);
                 IrInstrTemp T1, T2;
-                T1->m_uiKind = 6;
+                T1->m_uiKind = kIrHeldPair;
                 T1->m_uiPairing = 0;
                 T1->m_uiDest = d;
-                T2->m_uiKind = 6;
+                T2->m_uiKind = kIrHeldPair;
                 T2->m_uiPairing = 1;
                 T2->m_uiDest = d;
                 if (!AddAll(T1.Get(), {kFlagSource, (Fw & kNotLanes) | h}) || !AddAll(T2.Get(), {kFlagSource}))

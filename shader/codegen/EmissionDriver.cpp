@@ -14,7 +14,6 @@ namespace {
 constexpr MUINT32 kCloseWords = 180;
 constexpr MINT32 kStartBudget = 16;
 constexpr MUINT32 kOutputScanFlags = 0x231;
-constexpr OperandWord kOutputKind = 0x3C000000;
 constexpr MUINT32 kOptionPlainOrder = 6;
 constexpr MUINT32 kMaxRestarts = 4 * 17;  // a few full descents of the budget
 
@@ -23,7 +22,7 @@ MINT32 Window(MINT16 a, MINT16 b) { return a > b ? 0 : a == b ? b : b + 1; }
 // The layout across sub-programs that a loop marker's node asks for; zeros
 // for any other record or a marker without a node.
 RefCounted::LoopLink LoopLinkOf(const IrInstr& I) {
-    if ((I.m_uiKind != 7 && I.m_uiKind != 8) || I.m_pNode == nullptr) return {};
+    if ((I.m_uiKind != kIrLoopOpen && I.m_uiKind != kIrLoopClose) || I.m_pNode == nullptr) return {};
     I.m_pNode->AddRef();
     const RefCounted::LoopLink link = I.m_pNode->GetLoopLink();
     I.m_pNode->Release();
@@ -37,8 +36,8 @@ RefCounted::LoopLink LoopLinkOf(const IrInstr& I) {
 void DropInertMarkers(InstrGroup* g, const PassContext& P) {
     for (MUINT32 k = 0; k < g->m_vInstructions.Size();) {
         const MUINT16 i = g->m_vInstructions[k];
-        const bool inert = i < P.m_passForm.Size() && P.m_passForm[i].m_uiKind >= 20 &&
-                           P.m_passForm[i].m_uiKind <= 30 && P.m_passForm[i].OperandCount() == 0;
+        const bool inert = i < P.m_passForm.Size() && P.m_passForm[i].m_uiKind >= kIrCondOpenRetry &&
+                           P.m_passForm[i].m_uiKind <= kIrBlockClose && P.m_passForm[i].OperandCount() == 0;
         if (inert) g->m_vInstructions.EraseAt(k);
         else ++k;
     }
@@ -274,7 +273,7 @@ MUINT32 Driver::SetUp() {
     MINT32 depthKill = -1;
     MUINT32 count = 0;
     for (MINT32 cursor = static_cast<MINT32>(m_P.m_passForm.Size()) - 1; cursor >= 0 && count < 32;) {
-        const MINT32 i = IrSearchBackward(m_P, cursor, kOutputKind, kOutputScanFlags);
+        const MINT32 i = IrSearchBackward(m_P, cursor, kOutputBothLanes, kOutputScanFlags);
         if (i < 0) break;
         const MUINT32 index = OperandRegister(At(static_cast<MUINT32>(i)).m_uiDest);
         if (index == 0xFFFE) depthKill = i;
@@ -730,12 +729,12 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             nextNumber = m_usProgram;
         }
         const IrInstr& I = At(usCause);
-        if (I.m_uiKind == 8) {
+        if (I.m_uiKind == kIrLoopClose) {
             EmissionEntry rec;
             rec.m_uiSpare = 0;
             rec.Init(usCause, static_cast<MUINT16>(m_programs.Size()));
             if (!m_blockRecords.PushBack(rec)) return kCodeGenFailure;
-        } else if (I.m_uiKind == 7) {
+        } else if (I.m_uiKind == kIrLoopOpen) {
             // The loop's open: the programs since its close are its body.
             if (m_blockRecords.IsEmpty()) return kCodeGenFailure;
             const EmissionEntry rec = m_blockRecords.Back();
@@ -849,7 +848,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             turnDeferred = true;
             continue;
         }
-        if (kind == 1) {
+        if (kind == kIrSample) {
             E.m_usTag = static_cast<MUINT16>(m_usProgram + 1);
             E.m_uiDeferred = 1;
             turnDeferred = true;
@@ -863,7 +862,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         }
         {
             const IrInstr& I = At(i);
-            const bool grouped = I.m_uiMergeFlag != 0 || OperandKindOf(I.m_uiDest) == 0xD;
+            const bool grouped = I.m_uiMergeFlag != 0 || OperandKindOf(I.m_uiDest) == kKindSecondPredicate;
             if ((high || (grouped && GroupingFlag() != 0)) &&
                 E.m_ausKeys[3] != m_ready[static_cast<MUINT32>(firstCandidate)].m_ausKeys[3] &&
                 !(turnDeferred && m_placed.IsEmpty() && high && E.m_uiHold == 0)) {
@@ -872,7 +871,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 continue;
             }
         }
-        if ((kind == 7 || kind == 8) && LoopLinkOf(At(i)).m_uiSubPrograms != 0) {
+        if ((kind == kIrLoopOpen || kind == kIrLoopClose) && LoopLinkOf(At(i)).m_uiSubPrograms != 0) {
             // A loop laid out as whole sub-programs: its marker ends the
             // sub-program being filled.
             E.m_uiDeferred = 0;
@@ -889,10 +888,10 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         const MUINT32 nsrc = At(i).OperandCount();
         if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return kCodeGenFailure;
 
-        if (kind == 16) {
+        if (kind == kIrSecondPredicate) {
             // A run of kind-16 entries and the one after it, tried together.
             MUINT32 end = j;
-            while (end < m_ready.Size() && At(m_ready[end].m_usIndex).m_uiKind == 16) ++end;
+            while (end < m_ready.Size() && At(m_ready[end].m_usIndex).m_uiKind == kIrSecondPredicate) ++end;
             if (end < m_ready.Size()) ++end;  // a run at the list's end ends there
             bool failed = false;
             for (MUINT32 g = j; g < end; ++g) {
@@ -905,7 +904,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                         if (!m_live.MapSource(gi, G.Operand(s), 0, 0, 0, &y)) return kCodeGenFailure;
                         failed = y == kNoRegister;
                     }
-                    if (!failed && OperandKindOf(G.m_uiDest) != 15) {
+                    if (!failed && OperandKindOf(G.m_uiDest) != kKindNone) {
                         OperandWord y;
                         if (!m_live.DefineGeneral(gi, G.m_uiDest, 0, 1, &y)) return kCodeGenFailure;
                         m_P.m_passForm[gi].m_uiAssignedDest = y;
@@ -932,7 +931,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             const IrInstr& I = At(i);
             for (MUINT32 s = 0; s < I.OperandCount(); ++s)
                 for (MUINT16 p : {I.m_operands.Entry(s).m_usLink0, I.m_operands.Entry(s).m_usLink1}) {
-                    if (p == 0xFFFF || p >= m_P.m_passForm.Size() || At(p).m_uiKind != 1) continue;
+                    if (p == 0xFFFF || p >= m_P.m_passForm.Size() || At(p).m_uiKind != kIrSample) continue;
                     const MUINT32 bit = At(p).m_uiKindOneNumber;
                     if (bit / 32 < m_avail.Size()) m_avail[bit / 32] |= 1u << (bit % 32);
                 }
@@ -955,7 +954,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             m_srcWords[s] = oe.m_uiWord;
             const MUINT16 A = oe.m_usLink0, B = oe.m_usLink1;
             const auto isSample = [&](MUINT16 p) {
-                return p != 0xFFFF && p < m_P.m_passForm.Size() && At(p).m_uiKind == 1;
+                return p != 0xFFFF && p < m_P.m_passForm.Size() && At(p).m_uiKind == kIrSample;
             };
             MUINT32 feed = 0, feed2 = 0;
             if (isSample(A) || isSample(B)) {
@@ -979,7 +978,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         const OperandWord D = At(i).m_uiDest;
         OperandWord Dreg = D;
         bool destMapped = false;
-        if (OperandKindOf(D) != 0xF && (D & 0x0C000000) != 0) {
+        if (OperandKindOf(D) != kKindNone && (D & kBothLanes) != 0) {
             const MINT32 W = Window(At(i).m_sLiveFirst, At(i).m_sLiveLast);
             OperandWord y = D;
             const bool crossing = static_cast<MINT16>(m_usProgram) < W;
@@ -1042,7 +1041,8 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         if (!m_placed.PushBack(E)) return kCodeGenFailure;
         if (E.m_uiAssign != 0) {
             const MUINT32 dk = OperandKindOf(D);
-            if ((dk == 6 || dk == 0xD) && !m_live.FlushHeldSpecials(m_P, m_emit)) return kCodeGenFailure;
+            if ((dk == kKindPredicate || dk == kKindSecondPredicate) && !m_live.FlushHeldSpecials(m_P, m_emit))
+                return kCodeGenFailure;
             RegisterRecord rec = kDefaultRecord;
             rec.m_uiOperand = D;
             rec.m_uiRegister = destMapped ? Dreg : D;
@@ -1054,9 +1054,9 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             }
             if (!m_es.AssignEntry(m_P, E, m_dests, m_sources, m_emit, m_second, m_live)) return kCodeGenFailure;
             const IrInstr& I = At(i);
-            m_iExtraWords += kind == 2    ? (m_es.m_uiModeFlag != 0 ? 1 : 0)
-                             : kind == 31 ? -1
-                             : kind == 32 ? 6
+            m_iExtraWords += kind == kIrLaneCombine    ? (m_es.m_uiModeFlag != 0 ? 1 : 0)
+                             : kind == kIrExHead ? -1
+                             : kind == kIrExComponent ? 6
                                           : (I.m_uiSecondaryOp != 0 ? 2 : 0);
         } else {
             RegisterRecord rec = kDefaultRecord;
@@ -1067,7 +1067,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             }
             if (!m_es.RenameEntry(m_P, E, m_sources, m_emit)) return kCodeGenFailure;
         }
-        if (kind != 16) {
+        if (kind != kIrSecondPredicate) {
             const MUINT32 total = m_emit.Size() + m_second.Size();
             NoteSize(total);
             if (total > m_uiBestSize) {
@@ -1122,7 +1122,7 @@ bool TieEnteringRegisters(IrInstrVector& form, MUINT16 usOpen, MUINT16 usClose) 
     for (MUINT32 j = 0; j < n; ++j) {
         const OperandEntry e = O.m_operands.Entry(j);
         const OperandWord B = Q.Operand(j);
-        if (OperandKindOf(e.m_uiWord) == 14 || OperandKindOf(B) == 14 || same(e.m_uiWord, B)) continue;
+        if (OperandKindOf(e.m_uiWord) == kKindNull || OperandKindOf(B) == kKindNull || same(e.m_uiWord, B)) continue;
         bool tied = false;
         bool counted[2] = {false, false};
         for (MUINT32 k = 0; k < Q.OperandCount(); ++k) {
@@ -1153,7 +1153,7 @@ bool TieEnteringRegisters(IrInstrVector& form, MUINT16 usOpen, MUINT16 usClose) 
 
 MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode) {
     bool loops = false;
-    for (MUINT32 i = 0; i < P.m_passForm.Size() && !loops; ++i) loops = P.m_passForm[i].m_uiKind == 7;
+    for (MUINT32 i = 0; i < P.m_passForm.Size() && !loops; ++i) loops = P.m_passForm[i].m_uiKind == kIrLoopOpen;
     if (!loops) {
         Driver d(ctx, P, programs, uiSizeMode, false);
         return d.Run();

@@ -30,7 +30,7 @@ MUINT32 CarriedValues(const IrInstr& open, const IrInstr& close) {
     MUINT32 carried = 0;
     for (MUINT32 i = 0; i < n; ++i) {
         const OperandWord a = open.Operand(i), b = close.Operand(i);
-        if (OperandKindOf(a) == 0xE || OperandKindOf(b) == 0xE) continue;
+        if (OperandKindOf(a) == kKindNull || OperandKindOf(b) == kKindNull) continue;
         ++carried;
     }
     return carried;
@@ -57,9 +57,9 @@ MINT32 ChooseLoopLayouts(PassContext& P, bool bEvery) {
     CgVector<MUINT16> open;
     for (MUINT32 i = 0; i < P.m_passForm.Size(); ++i) {
         const MUINT32 kind = P.m_passForm[i].m_uiKind;
-        if (kind == 7) {
+        if (kind == kIrLoopOpen) {
             if (!open.PushBack(static_cast<MUINT16>(i))) return -1;
-        } else if (kind == 8 && !open.IsEmpty()) {
+        } else if (kind == kIrLoopClose && !open.IsEmpty()) {
             const MUINT16 o = open.Back();
             open.PopBack();
             if (!loops.PushBack(LoopSpan{o, static_cast<MUINT16>(i), false})) return -1;
@@ -82,7 +82,7 @@ MINT32 ChooseLoopLayouts(PassContext& P, bool bEvery) {
         // would count nothing.
         if (LoopMarkerStaticCount(o) != 0 && LoopMarkerIterationCount(o) >= 2) L.m_bWhole = true;
         for (MUINT32 i = L.m_usOpen + 1u; i < L.m_usClose && !L.m_bWhole; ++i)
-            if (P.m_passForm[i].m_uiKind == 1) L.m_bWhole = true;
+            if (P.m_passForm[i].m_uiKind == kIrSample) L.m_bWhole = true;
         for (MUINT32 j = 0; j < k && !L.m_bWhole; ++j)
             if (loops[j].m_bWhole && loops[j].m_usOpen > L.m_usOpen && loops[j].m_usClose < L.m_usClose)
                 L.m_bWhole = true;

@@ -35,7 +35,8 @@ bool CarriedPairs(const IrInstr& open, const IrInstr& close, CgVector<Pair>& out
     n = n < close.m_usTieEntry ? n : close.m_usTieEntry;
     for (MUINT32 i = 0; i < n; ++i) {
         const OperandWord a = open.Operand(i), b = close.Operand(i);
-        if (OperandKindOf(a) == 0xE || OperandKindOf(b) == 0xE || OperandRegister(a) == OperandRegister(b)) continue;
+        if (OperandKindOf(a) == kKindNull || OperandKindOf(b) == kKindNull || OperandRegister(a) == OperandRegister(b))
+            continue;
         if (!out.PushBack(Pair{static_cast<MUINT16>(OperandRegister(a)), static_cast<MUINT16>(OperandRegister(b))}))
             return false;
     }

@@ -13,7 +13,7 @@ constexpr MUINT32 kRoleFirst = 3;
 constexpr MUINT32 kRoleSecond = 12;
 constexpr MUINT32 kNoBinding = 63;
 
-bool IsSet(OperandWord w) { return OperandKindOf(w) < 15 && (w & kBothFlags) != 0; }
+bool IsSet(OperandWord w) { return OperandKindOf(w) < kKindNone && (w & kBothFlags) != 0; }
 
 }  // namespace
 
@@ -84,7 +84,7 @@ MUINT32 EmissionState::EmitDeferredSample(PassContext& P, MUINT16 usIndex, const
     const IrInstrVector& form = P.m_passForm;
     if (usIndex >= form.Size()) return 0;
     const IrInstr& I = form[usIndex];
-    if (I.m_uiKind != 1 || rs.FindGeneral(I.m_uiDest) < 0) return 1;
+    if (I.m_uiKind != kIrSample || rs.FindGeneral(I.m_uiDest) < 0) return 1;
     if (I.m_uiPairing == 0 && I.m_usPartner < form.Size() && IsSet(form[I.m_usPartner].m_uiDest)) return 1;
     if (I.m_pNode == nullptr) return 0;
     return I.m_pNode->Expand(program, I) != 0 ? 1 : 0;
@@ -118,12 +118,14 @@ MUINT32 RegisterState::EmitSecondLevelLoads(HwProgram& program) const {
     for (MUINT32 i = 0; i < ReadLimit() && i < kGeneralRegisters; ++i) {
         const MUINT32 b = 1u << i;
         const OperandWord V = G.slot[i];
-        if (((G.used0 | G.used1) & b) == 0 || (OperandKindOf(V) != 6 && OperandKindOf(V) != 13)) continue;
+        if (((G.used0 | G.used1) & b) == 0 ||
+            (OperandKindOf(V) != kKindPredicate && OperandKindOf(V) != kKindSecondPredicate))
+            continue;
         const OperandWord e = ((G.locked0 & b) != 0 ? kLane0 : 0) | ((G.locked1 & b) != 0 ? kLane1 : 0);
         const OperandWord X = (V & ~kBothFlags) | e;
         MINT32 s;
         MUINT32 shift;
-        if (OperandKindOf(V) == 6) {
+        if (OperandKindOf(V) == kKindPredicate) {
             s = m_second.Search(X, 0, 2);
             shift = 2 * static_cast<MUINT32>(s);
         } else {

@@ -91,7 +91,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
         bool release = true;
         if (uiMode == 1) {
             const IrInstr& I = form[i];
-            if (I.m_uiKind != 1) {
+            if (I.m_uiKind != kIrSample) {
                 release = false;
             } else {
                 const MUINT16 rel = I.m_usPartner;
@@ -134,7 +134,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                 if (p < size && !inNext(p) && inCurrent[p] != epoch && !append(Fresh(P, p))) return 0;
             }
         }
-        if (form[i].m_uiKind == 1) {
+        if (form[i].m_uiKind == kIrSample) {
             for (MUINT16 d : m_vCandidates) {
                 bool seen = false;
                 for (MUINT16 s : m_vSeen) seen = seen || s == d;
@@ -156,7 +156,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     // Kind-16 instructions followed by the chains that feed them.
     for (MUINT32 f = 0; f < N.Size(); ++f) {
         const IrInstr& X = form[N[f].m_usIndex];
-        if (X.m_uiKind != 16) continue;
+        if (X.m_uiKind != kIrSecondPredicate) continue;
         N[f].m_uiHold = 1;
         if (X.OperandCount() == 0) continue;
         MUINT32 q = f + 1;
@@ -178,7 +178,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
             const IrInstr& Dd = form[d];
             if (Dd.OperandCount() == 0) break;
             const MUINT16 next = Feeding(Dd);
-            if (next == 0xFFFF || Dd.m_uiKind != 16) break;
+            if (next == 0xFFFF || Dd.m_uiKind != kIrSecondPredicate) break;
             d = next;
         }
     }

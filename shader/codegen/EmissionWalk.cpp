@@ -14,7 +14,7 @@ constexpr OperandWord kFlagRegister = 0x0400007B;
 
 constexpr bool Has26(OperandWord w) { return (w & kLane0) != 0; }
 constexpr bool Has27(OperandWord w) { return (w & kLane1) != 0; }
-constexpr bool IsPlaceholder(OperandWord w) { return OperandKindOf(w) == 14 && (w & kBothLanes) == 0; }
+constexpr bool IsPlaceholder(OperandWord w) { return OperandKindOf(w) == kKindNull && (w & kBothLanes) == 0; }
 
 // The part code of an operand's part bits; none gives the fallback.
 constexpr MUINT32 PartCode(OperandWord w, MUINT32 uiNone) {
@@ -75,7 +75,8 @@ CodeGenFlowInstr* MakeFlowNode(MUINT32 uiOpcode, MUINT32 uiImmediate, MUINT32 ui
 RefCounted* MakeAssignmentNode(const IrInstr& R, MUINT32 uiModeFlag) {
     const OperandWord d = R.m_uiDest, s0 = R.Operand(0), s1 = R.Operand(1), s2 = R.Operand(2);
     const MUINT32 kind = R.m_uiKind, sub = R.m_usMarkerFlag;
-    if (kind == 5 && (OperandKindOf(d) == 10 || OperandKindOf(d) == 11 || OperandKindOf(d) == 12))
+    if (kind == kIrSlotMove && (OperandKindOf(d) == kKindLoopCounter || OperandKindOf(d) == kKindFlowNode ||
+                                OperandKindOf(d) == kKindLoopCarried))
         return MakeFlowNode(3, 0, 0x93, 0, 0, s0, d);
     CodeGenHwInstr* n = CodeGenHwInstr::Create();
     if (n == nullptr) return nullptr;
@@ -85,25 +86,37 @@ RefCounted* MakeAssignmentNode(const IrInstr& R, MUINT32 uiModeFlag) {
     };
     const OperandWord E = kEmptyOperand;
     switch (kind) {
-    case 33: b = {20, 0x10, 0x0F, 0x0C, 0x1C, 0, 0x84, 0x0B, false, false}; slots(E, E, E, d, s0); break;
-    case 18: b = {20, 0xD0, 0x0C, 0, 0x1C, 0, 0x84, 0x0B, false, false}; slots(E, E, E, d, s0); break;
-    case 15: b = {20, 0x10, 0x3F, 0, 0x9C, 0, 0x84, 0x0B, false, false}; slots(E, E, E, d, s0); break;
-    case 19: b = {26, 0x50, 0x0C, 0x0C, 0x1C, 0, 0xE4, 0x03, false, false}; slots(E, s0, s1, d, s2); break;
-    case 3: {
+    case kIrPositionInputMode:
+        b = {20, 0x10, 0x0F, 0x0C, 0x1C, 0, 0x84, 0x0B, false, false};
+        slots(E, E, E, d, s0);
+        break;
+    case kIrPositionInput:
+        b = {20, 0xD0, 0x0C, 0, 0x1C, 0, 0x84, 0x0B, false, false};
+        slots(E, E, E, d, s0);
+        break;
+    case kIrInputFromAddress:
+        b = {20, 0x10, 0x3F, 0, 0x9C, 0, 0x84, 0x0B, false, false};
+        slots(E, E, E, d, s0);
+        break;
+    case kIrTwoRegisterInput:
+        b = {26, 0x50, 0x0C, 0x0C, 0x1C, 0, 0xE4, 0x03, false, false};
+        slots(E, s0, s1, d, s2);
+        break;
+    case kIrInputFromTwo: {
         const MUINT8 c0 = static_cast<MUINT8>((!Has26(s2) ? 0x20 : 0) | (Has27(s2) ? 0x10 : 0));
         const MUINT8 c4 = static_cast<MUINT8>(((sub & 1) << 7) | PartCode(d, 30));
         b = {272, c0, 0x3C, 0x0C, c4, 0, 0xE4, 0x0B, false, false};
         slots(E, s0, s1, d, s2);
         break;
     }
-    case 2: {
+    case kIrLaneCombine: {
         const MUINT8 c0 = static_cast<MUINT8>((Has27(s0) ? 0xC0 : 0) | (Has27(s1) ? 0x30 : 0));
         const MUINT8 c1 = static_cast<MUINT8>(0x0C | (Has27(s0) ? 2 : 0) | (Has26(s0) ? 1 : 0));
         b = {26, c0, c1, 0, 0x9C, 0, 0xC5, 0x03, false, false};
         slots(s2, E, s0, d, s1);
         break;
     }
-    case 14:
+    case kIrInputStep:
         if (sub == 0) b = {20, 0xD0, 0x3C, 0, 0x1C, 0, 0x84, 0x0B, false, false}, slots(E, E, E, d, s0);
         else if (sub == 1 || sub == 3) b = {20, 0x10, 0x3C, 0, 0x1C, 0, 0x84, 0x0B, false, false}, slots(E, E, E, d, s0);
         else if (sub == 2) b = {260, 0xD0, 0x0D, 0x0C, 0x1C, 0, 0xA4, 0x0B, false, false}, slots(E, s0, E, d, s1);
@@ -111,17 +124,19 @@ RefCounted* MakeAssignmentNode(const IrInstr& R, MUINT32 uiModeFlag) {
         else if (sub == 5) b = {20, 0x10, 0x3F, 0, 0x0C, 0, 0x84, 0x0F, false, false}, slots(E, E, E, d, s0);
         else return n;  // a bare node without unit
         break;
-    case 6:
+    case kIrHeldPair:
         if (R.m_uiPairing != 0) {
             b = {20, 0, 0x0F, 0, static_cast<MUINT8>(PartCode(d, 0)), 0, 0x84, 0x0B, false, false};
         } else {
-            const MUINT32 code = OperandKindOf(s1) == 13 ? 31 : PartPick(s1, OperandRegister(s1) != 0, kFlagCodes);
+            const MUINT32 code = OperandKindOf(s1) == kKindSecondPredicate
+                                     ? 31
+                                     : PartPick(s1, OperandRegister(s1) != 0, kFlagCodes);
             b = {20, 0, 0x3C, 0, static_cast<MUINT8>(code), 0, 0x84, 0x0F, false, true};
         }
         slots(E, E, E, d, s0);
         break;
-    case 5:
-        if (OperandKindOf(d) == 6) {
+    case kIrSlotMove:
+        if (OperandKindOf(d) == kKindPredicate) {
             const bool select = R.m_uiPairing != 0;
             const MUINT32 move = (select ? 0xA0 : 0x80) +
                                  PartPick(d, OperandRegister(s0) != 0, select ? kFlagCodesSelect : kFlagCodes);
@@ -150,7 +165,7 @@ RefCounted* MakeAssignmentNode(const IrInstr& R, MUINT32 uiModeFlag) {
 MUINT32 EmissionState::WriteRecord(PassContext& P, HwProgram& program, MUINT16 usIndex) {
     IrInstr& R = P.m_passForm[usIndex];
     m_uiPrevLastWritten = m_uiLastWritten;
-    m_uiLastWritten = R.m_uiKind == 9 || R.m_uiMergeFlag != 0 ? 1 : 0;
+    m_uiLastWritten = R.m_uiKind == kIrFlow || R.m_uiMergeFlag != 0 ? 1 : 0;
     if (R.m_pNode == nullptr) return 0;
     return R.m_pNode->Expand(program, R) != 0 ? 1 : 0;
 }
@@ -294,10 +309,10 @@ MUINT32 EmissionState::EmitCarryMoves(PassContext& P, MUINT16 usOpen, MUINT16 us
     n = n < P.m_passForm[usOther].m_usTieEntry ? n : P.m_passForm[usOther].m_usTieEntry;
     const MUINT32 k = P.m_passForm[usOther].OperandCount() & 0xFFFF;
     n = n < k ? n : k;
-    const bool loop = P.m_passForm[usOpen].m_uiKind == 7;
+    const bool loop = P.m_passForm[usOpen].m_uiKind == kIrLoopOpen;
     const auto moved = [&](MUINT32 j) {
         const OperandWord A = P.m_passForm[usOpen].Operand(j), B = P.m_passForm[usOther].Operand(j);
-        return OperandKindOf(A) != 14 && OperandKindOf(B) != 14 && ((A ^ B) & kIdentityMask) != 0;
+        return OperandKindOf(A) != kKindNull && OperandKindOf(B) != kKindNull && ((A ^ B) & kIdentityMask) != 0;
     };
     // A loop's moves run one after the other at the end of every pass, and
     // what follows the loop reads the leaving values where they are: a move
@@ -321,7 +336,7 @@ MUINT32 EmissionState::EmitCarryMoves(PassContext& P, MUINT16 usOpen, MUINT16 us
         if (!moved(j)) continue;
         const OperandWord A = P.m_passForm[usOpen].Operand(j), B = P.m_passForm[usOther].Operand(j);
         IrInstrTemp t;
-        t->m_uiKind = 5;
+        t->m_uiKind = kIrSlotMove;
         t->m_uiDest = loop ? A : B;
         if (!t->AddOperand(loop ? B : A)) return 0;
         if (P.m_passForm.Size() >= IrInstrVector::kMaxRecords || !P.m_passForm.PushBack(t.Get())) return 0;
@@ -349,24 +364,25 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
     }
     const MUINT32 kind = P.m_passForm[i].m_uiKind;
     switch (kind) {
-    case 1:
+    case kIrSample:
         return 0;
-    case 2: case 3: case 5: case 6: case 14: case 15: case 18: case 19: case 33: {
-        if (kind == 2) P.m_passForm[i].m_uiModeCopy = m_uiModeFlag;
+    case kIrLaneCombine: case kIrInputFromTwo: case kIrSlotMove: case kIrHeldPair: case kIrInputStep:
+    case kIrInputFromAddress: case kIrPositionInput: case kIrTwoRegisterInput: case kIrPositionInputMode: {
+        if (kind == kIrLaneCombine) P.m_passForm[i].m_uiModeCopy = m_uiModeFlag;
         RefCounted* node = MakeAssignmentNode(P.m_passForm[i], m_uiModeFlag);
         if (node == nullptr) return 0;
         P.m_passForm[i].SetNode(node);
         node->Release();
         break;
     }
-    case 10:
-    case 16:
+    case kIrSecondaryOnly:
+    case kIrSecondPredicate:
         return 1;
-    case 7: {
+    case kIrLoopOpen: {
         const MUINT32 hold = stack.Tail()->m_uiHold;
         return stack.Push(i, 0, hold);
     }
-    case 8: {
+    case kIrLoopClose: {
         if (stack.Count() < 2) return 0;
         const MUINT16 o = stack.Tail()->m_usIndex;
         if (!EmitCarryMoves(P, o, i, program, stack)) return 0;
@@ -400,17 +416,17 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
         }
     }
     switch (kind) {
-    case 11:
+    case kIrCondOpen:
         if (!stack.Push(i, -4, 1)) return 0;
         return stack.Tail()->m_vHeld.PushBack(i);
-    case 12: {
+    case kIrCondCompanion: {
         if (stack.Count() < 2) return 0;
         const MUINT16 o = stack.Tail()->m_usIndex;
         if (!stack.Push(i, -4, 1) || !stack.Tail()->m_vHeld.PushBack(i)) return 0;
         EmitCarryMoves(P, o, i, program, stack);
         return 1;
     }
-    case 13: {
+    case kIrCondClose: {
         if (stack.Count() < 3) return 0;  // the arm, the conditional and the frame around them
         BlockWalkFrame* T = stack.Tail();
         const MINT32 p0 = stack.BeforeTail()->m_iBalance;
@@ -454,9 +470,9 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
         break;
     }
     const IrInstr& R = P.m_passForm[i];
-    const MINT32 words = kind == 2 ? (m_uiModeFlag != 0 ? 2 : 1)
-                         : kind == 31 ? 0
-                         : kind == 32 ? 7
+    const MINT32 words = kind == kIrLaneCombine ? (m_uiModeFlag != 0 ? 2 : 1)
+                         : kind == kIrExHead ? 0
+                         : kind == kIrExComponent ? 7
                          : R.m_uiSecondaryOp != 0 ? 3
                                                   : 1;
     BlockWalkFrame* T = stack.Tail();

@@ -57,16 +57,16 @@ MUINT32 BuildRegionList(PassContext& P) {
     for (MUINT32 j = 0; j < n; ++j) {
         InstrGroup* last = P.m_regionList.Last()->value;
         switch (P.m_passForm[j].m_uiKind) {
-        case 7:
-        case 11: {
+        case kIrLoopOpen:
+        case kIrCondOpen: {
             InstrGroup* g = AppendNewGroup(P.m_regionList);
             if (g == nullptr || !stack.PushBack(g)) return 0;
             g->m_usOpener = static_cast<MUINT16>(j);
             if (!AddNewMember(*g, j)) return 0;
             break;
         }
-        case 8:
-        case 13: {
+        case kIrLoopClose:
+        case kIrCondClose: {
             if (stack.IsEmpty()) return 0;  // unbalanced markers
             InstrGroup* s = stack.Back();
             if (!AddNewMember(*last, j)) return 0;
@@ -77,20 +77,20 @@ MUINT32 BuildRegionList(PassContext& P) {
             stack.PopBack();
             break;
         }
-        case 23:
-        case 25: {
+        case kIrInlineLoopOpen:
+        case kIrRegionOpen: {
             InstrGroup* g = AppendNewGroup(P.m_regionList);
             if (g == nullptr || !stack.PushBack(g)) return 0;
             break;
         }
-        case 24:
-        case 26:
+        case kIrInlineLoopClose:
+        case kIrRegionClose:
             if (stack.IsEmpty() || AppendNewGroup(P.m_regionList) == nullptr) return 0;
             stack.PopBack();
             break;
-        case 20:
-        case 22:
-        case 0xFFFF:
+        case kIrCondOpenRetry:
+        case kIrCondCloseRetry:
+        case kIrEmpty:
             break;
         default:
             if (!AddNewMember(*last, j)) return 0;
@@ -208,7 +208,7 @@ MUINT32 ComputeTreeLabels(PassContext& P) {
     if (!labels.Init(n)) return 0;
     MUINT16 counter = 0;
     for (MINT32 start = static_cast<MINT32>(n) - 1, roots = 0;;) {
-        const MINT32 j = IrSearchBackward(P, start, 0x3C000000, 0x231);
+        const MINT32 j = IrSearchBackward(P, start, kOutputBothLanes, 0x231);
         if (j <= 0) break;
         labels.Put(static_cast<MUINT32>(j), {0, 0, ++counter, 0, 0});
         if (++roots == 32) break;
@@ -238,7 +238,7 @@ MUINT32 ComputeTreeLabels(PassContext& P) {
         }
         if (N.m_uiVisited != 0) return 0;
         N.m_uiVisited = 1;
-        const bool split = X.m_uiKind == 16;
+        const bool split = X.m_uiKind == kIrSecondPredicate;
         for (MUINT16 d : scratch) {
             TreeLabel* D = labels.Find(d);
             if (D == nullptr) {
@@ -317,8 +317,8 @@ bool GroupStep(PassContext& P, TreeGroups& trees, const MUINT16* pIndices, MUINT
         const MUINT32 x = pIndices[at];
         if (x >= P.m_passForm.Size()) continue;
         const IrInstr& I = P.m_passForm[x];
-        if (I.m_uiKind == 0xFFFF || I.m_usTreeId == 0xFFFF) continue;
-        if (I.m_uiKind == 16) {
+        if (I.m_uiKind == kIrEmpty || I.m_usTreeId == 0xFFFF) continue;
+        if (I.m_uiKind == kIrSecondPredicate) {
             P.m_uiRestart = 1;
             trees.Clear();
         }
@@ -330,7 +330,7 @@ bool GroupStep(PassContext& P, TreeGroups& trees, const MUINT16* pIndices, MUINT
             g->m_usLevel = I.m_usTreeDepth;
         }
         if (!AddNewMember(*g, x)) return false;
-        if (I.m_uiKind == 1) g->m_usKindOne = 1;
+        if (I.m_uiKind == kIrSample) g->m_usKindOne = 1;
     }
     return true;
 }
@@ -537,7 +537,7 @@ MUINT32 MergeRootGroups(PassContext& P) {
         if (G->m_usDependents == 0) {
             for (MUINT16 x : G->m_vInstructions) {
                 ok = ok && M->m_vInstructions.PushBack(x);
-                if (x < P.m_passForm.Size() && P.m_passForm[x].m_uiKind == 1) M->m_usKindOne = 1;
+                if (x < P.m_passForm.Size() && P.m_passForm[x].m_uiKind == kIrSample) M->m_usKindOne = 1;
             }
             for (MUINT16 d : G->m_vDependencies) {
                 bool present = false;
@@ -646,7 +646,7 @@ MUINT32 ComputeKindOneDependencies(PassContext& P) {
     MUINT32 counter = 0;
     for (MUINT32 i = 0; i < n; ++i) {
         IrInstr& I = P.m_passForm[i];
-        if (I.m_uiKind != 1) continue;
+        if (I.m_uiKind != kIrSample) continue;
         const MUINT32 j = I.m_usPartner;
         const OperandWord dj = j < n ? P.m_passForm[j].m_uiDest : kEmptyOperand;
         if (I.m_uiPairing != 0 || Kind(dj) == kKindNone || Lanes(dj) == 0) {
@@ -670,7 +670,7 @@ MUINT32 ComputeKindOneDependencies(PassContext& P) {
             for (MUINT16 d : {e.m_usLink0, e.m_usLink1}) {
                 if (d == 0xFFFF || d >= n) continue;  // (a lane-1 link equal to the lane-0 link adds nothing)
                 const IrInstr& D = P.m_passForm[d];
-                if (D.m_uiKind == 1) {
+                if (D.m_uiKind == kIrSample) {
                     // A number from outside this run lies past the rows: it names nothing here.
                     if (D.m_uiKindOneNumber < W * 32) row[D.m_uiKindOneNumber / 32] |= 1u << (D.m_uiKindOneNumber % 32);
                 } else if (d != i) {

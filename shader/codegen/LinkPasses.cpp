@@ -62,7 +62,8 @@ MUINT32 LinkDefinitions(PassContext& P) {
     }
     for (MUINT32 i = size; i-- > 0;) {
         IrInstr& I = P.m_passForm[i];
-        if (I.m_uiKind == 1 && I.m_uiPairing != 0 && i + 1 < size && P.m_passForm[i + 1].m_uiKind == 1) {
+        if (I.m_uiKind == kIrSample && I.m_uiPairing != 0 && i + 1 < size &&
+            P.m_passForm[i + 1].m_uiKind == kIrSample) {
             I.m_usPartner = static_cast<MUINT16>(i + 1);
             P.m_passForm[i + 1].m_usPartner = static_cast<MUINT16>(i);
         }
@@ -128,7 +129,7 @@ private:
         // Outputs stay, and so does whatever has no destination: besides the
         // empty word and a word without lanes, the null-word destination of
         // the function, plain-block and switch markers.
-        if (Kind(d) == kKindOutput || Kind(d) >= kKindLabel || Lanes(d) == 0) return false;
+        if (Kind(d) == kKindOutput || Kind(d) >= kKindNull || Lanes(d) == 0) return false;
         Start();
         const MUINT32 n = I.OperandCount();
         for (MUINT32 k = 0; k < n; ++k) {
@@ -217,7 +218,7 @@ private:
             const OperandEntry& e = I.m_operands.Entry(k);
             Note(m_after, e.m_usLink0);
             Note(m_after, e.m_usLink1);
-            if (Kind(e.m_uiWord) != kKindLabel) allNull = false;
+            if (Kind(e.m_uiWord) != kKindNull) allNull = false;
         }
         ReleaseReaders();
         if (!allNull) return;
@@ -241,14 +242,14 @@ private:
         IrInstr& I = At(i);
         if (I.m_usReaderCount == 0) {
             if (TryRemove(i)) return !m_bFailed;
-        } else if ((I.m_usLane0Uses == 0 || I.m_usLane1Uses == 0) && Kind(I.m_uiDest) < 15 &&
+        } else if ((I.m_usLane0Uses == 0 || I.m_usLane1Uses == 0) && Kind(I.m_uiDest) < kKindNone &&
                    Lanes(I.m_uiDest) != 0) {
             Narrow(i);
             if ((At(i).m_usReaderCount == 0 || (At(i).m_usLane0Uses == 0 && At(i).m_usLane1Uses == 0)) &&
                 TryRemove(i))
                 return !m_bFailed;
         }
-        if (At(i).m_uiKind == 13 || At(i).m_uiKind == 7) ReleaseBlockOperands(i);
+        if (At(i).m_uiKind == kIrCondClose || At(i).m_uiKind == kIrLoopOpen) ReleaseBlockOperands(i);
         return !m_bFailed;
     }
 };

@@ -13,7 +13,7 @@ namespace {
 
 bool OneLane(OperandWord w) { return Lanes(w) == kLane0 || Lanes(w) == kLane1; }
 bool Names(OperandWord op, OperandWord r) { return SameRegister(op, r) && (Lanes(op) & Lanes(r)) != 0; }
-bool HasLanes(OperandWord w) { return Kind(w) < 15 && Lanes(w) != 0; }
+bool HasLanes(OperandWord w) { return Kind(w) < kKindNone && Lanes(w) != 0; }
 
 // The last operand of I that names r's register and overlaps r.
 OperandWord LastNaming(const IrInstr& I, OperandWord r) {
@@ -35,7 +35,7 @@ bool PreservedLanesLive(const PassContext& P, MINT32 i, OperandWord m) {
         if (j < 0) break;
         const IrInstr& J = P.m_passForm[static_cast<MUINT32>(j)];
         const OperandWord L = Lanes(J.m_uiDest);
-        if (J.m_uiKind == 10) live &= ~L;
+        if (J.m_uiKind == kIrSecondaryOnly) live &= ~L;
         const OperandWord rest = prev & ~L;
         if (rest == 0 || live != rest) break;
         prev = live;
@@ -43,7 +43,7 @@ bool PreservedLanesLive(const PassContext& P, MINT32 i, OperandWord m) {
     return live != 0;
 }
 
-void MoveMergeTo(IrInstr& T, OperandWord m) { T.SetMergeOperand((m & 0xF3FFFFFF) | Lanes(T.GetMergeOperand()), 0); }
+void MoveMergeTo(IrInstr& T, OperandWord m) { T.SetMergeOperand((m & kNotLanes) | Lanes(T.GetMergeOperand()), 0); }
 
 // The pass over the merging instructions, last first. Its question whether
 // a register is read anywhere after a place is answered from an index of
@@ -60,13 +60,13 @@ public:
         for (MUINT32 i = m_P.m_passForm.Size(); i-- > 0;) {
             IrInstr& I = m_P.m_passForm[i];
             if (Kind(I.m_uiDest) == kKindOutput) continue;
-            if (I.m_uiKind == 7) ++depth;
-            else if (I.m_uiKind == 8) --depth;
-            if (I.m_uiMergeFlag == 0 || (I.m_uiKind != 0 && I.m_uiKind != 17)) continue;
+            if (I.m_uiKind == kIrLoopOpen) ++depth;
+            else if (I.m_uiKind == kIrLoopClose) --depth;
+            if (I.m_uiMergeFlag == 0 || (I.m_uiKind != kIrPlain && I.m_uiKind != kIrCopyOutside)) continue;
             const OperandWord m = I.GetMergeOperand();
             OperandWord d = I.m_uiDest;
             if (I.m_uiConditional != 0 || (Lanes(d) == kLanes && OneLane(m)) || Lanes(m) != Lanes(d)) continue;
-            if (I.m_uiLaneOverrideFlag == 1) d = (d & 0xF3FFFFFF) | I.m_uiLaneOverride;
+            if (I.m_uiLaneOverrideFlag == 1) d = (d & kNotLanes) | I.m_uiLaneOverride;
             if (depth == 0 && !PreservedLanesLive(m_P, static_cast<MINT32>(i), m)) {
                 DropMergeOf(i);
                 continue;
@@ -286,26 +286,27 @@ private:
         for (MUINT32 j = NextToLookAt(i + 1, d, alt); j < n;) {
             const IrInstr& J = m_P.m_passForm[j];
             const OperandWord u = LastNaming(J, d), v = LastNaming(J, alt);
-            if (J.m_uiKind == 8 && (u != kEmptyOperand || v != kEmptyOperand)) return;
+            if (J.m_uiKind == kIrLoopClose && (u != kEmptyOperand || v != kEmptyOperand)) return;
             const OperandWord mJ = J.GetMergeOperand(), dJ = J.m_uiDest;
             if (Kind(dJ) == kKindSecondPredicate) saw13 = true;
-            if (J.m_uiKind == 2) {
+            if (J.m_uiKind == kIrLaneCombine) {
                 if (HasLanes(u)) {
-                    if (Lanes(d) == kLanes) alt = (kLanes & ~Lanes(u)) | (d & 0xF3FFFFFF);
-                    d = (dJ & 0xF3FFFFFF) | Lanes(u);
+                    if (Lanes(d) == kLanes) alt = (kLanes & ~Lanes(u)) | (d & kNotLanes);
+                    d = (dJ & kNotLanes) | Lanes(u);
                 }
-                if (HasLanes(v)) alt = Lanes(u) | (dJ & 0xF3FFFFFF);
+                if (HasLanes(v)) alt = Lanes(u) | (dJ & kNotLanes);
             } else if (!Names(mJ, d) && !Names(mJ, alt)) {
                 if (IsOpener(J.m_uiKind)) ++nest;
                 if (IsCloser(J.m_uiKind)) --nest;
             } else {
-                if (saw13 || J.m_uiMergeFlag == 0 || (J.m_uiKind != 0 && J.m_uiKind != 17) || J.m_uiConditional != 0 ||
-                    J.m_uiLaneOverrideFlag == 1 || (Lanes(dJ) == kLanes && OneLane(mJ)) || Lanes(dJ) != Lanes(mJ))
+                if (saw13 || J.m_uiMergeFlag == 0 || (J.m_uiKind != kIrPlain && J.m_uiKind != kIrCopyOutside) ||
+                    J.m_uiConditional != 0 || J.m_uiLaneOverrideFlag == 1 || (Lanes(dJ) == kLanes && OneLane(mJ)) ||
+                    Lanes(dJ) != Lanes(mJ))
                     return;
                 const OperandWord x = d ^ mJ;
                 if (Lanes(x) == 0 && !HasLanes(alt)) {
                     if (target >= 0) MoveMergeOf(static_cast<MUINT32>(target), m);
-                    SetMergeOf(j, Lanes(mJ) | (m & 0xF3FFFFFF));
+                    SetMergeOf(j, Lanes(mJ) | (m & kNotLanes));
                     DropMergeOf(i);
                     return;
                 }
@@ -346,7 +347,7 @@ MUINT32 NarrowUnreadLanes(PassContext& P) {
     for (MUINT32 i = 0; i < n; ++i) {
         IrInstr& I = P.m_passForm[i];
         if (Kind(I.m_uiDest) == kKindOutput) break;
-        if (I.m_uiKind != 2) continue;
+        if (I.m_uiKind != kIrLaneCombine) continue;
         OperandWord r = I.m_uiDest;
         for (MUINT32 j = i; j < n && Lanes(r) != 0; ++j) {
             const IrInstr& J = P.m_passForm[j];
@@ -363,7 +364,7 @@ MUINT32 NarrowUnreadLanes(PassContext& P) {
         if (c >= 2) I.m_operands.Entry(1).m_uiWord = kNullOperand;
         if (c >= 3) I.m_operands.Entry(2).m_uiWord = kNullOperand;
         I.m_uiDest = nd;
-        I.m_uiKind = 4;
+        I.m_uiKind = kIrCopy;
     }
     return 1;
 }
@@ -467,7 +468,7 @@ private:
     MINT32 LastBefore(MUINT32 i, OperandWord s, MUINT32 uiFlags) {
         if (m_eOutputIndex == OutputIndex::kNone && ++m_uiBackwardSearches > 2)
             m_eOutputIndex = IndexOutputSearches() ? OutputIndex::kMade : OutputIndex::kFailed;
-        if (m_eOutputIndex != OutputIndex::kMade || Kind(s) != 0)
+        if (m_eOutputIndex != OutputIndex::kMade || Kind(s) != kKindGeneral)
             return IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, s, uiFlags);
         const CgVector<MUINT64>& v = (uiFlags & kMatchDest) != 0 ? m_dests : m_readers;
         const MUINT64 key = UseKey(s);
@@ -487,10 +488,10 @@ private:
         if (!m_readers.Reserve(n) || !m_dests.Reserve(form.Size())) return false;
         for (MUINT32 x = 0; x < form.Size(); ++x) {
             const IrInstr& X = form[x];
-            if (Kind(X.m_uiDest) == 0) m_dests.PushBack(UseKey(X.m_uiDest) | x);
+            if (Kind(X.m_uiDest) == kKindGeneral) m_dests.PushBack(UseKey(X.m_uiDest) | x);
             for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
                 const OperandWord w = X.m_operands.Entry(k).m_uiWord;
-                if (Kind(w) == 0) m_readers.PushBack(UseKey(w) | x);
+                if (Kind(w) == kKindGeneral) m_readers.PushBack(UseKey(w) | x);
             }
         }
         SortKeys(m_dests);
@@ -552,7 +553,7 @@ private:
             if (j == -2) return -1;
             if (j < 0) return 1;
             const IrInstr& J = m_P.m_passForm[static_cast<MUINT32>(j)];
-            if (defIsKind1 && (readers != 0 || J.m_uiKind == 1)) return 0;
+            if (defIsKind1 && (readers != 0 || J.m_uiKind == kIrSample)) return 0;
             ++readers;
             // An opening marker that carries the source's number into its
             // construct (the reader itself, or one between the copy and a
@@ -565,7 +566,9 @@ private:
     }
     bool CarriesNumber(const IrInstr& J, const RenumberRecord& R) const {
         const MUINT32 kind = J.m_uiKind;
-        if (kind != 7 && kind != 11 && kind != 20 && kind != 23 && kind != 25) return false;
+        if (kind != kIrLoopOpen && kind != kIrCondOpen && kind != kIrCondOpenRetry && kind != kIrInlineLoopOpen &&
+            kind != kIrRegionOpen)
+            return false;
         for (MUINT32 x = m_table.Size(); x-- > 0;)
             if ((m_table[x].m_uiNew & 0xFFFF) == (R.m_uiNew & 0xFFFF) && J.MatchesRegister(m_table[x].m_uiOld, 0x105))
                 return true;
@@ -575,17 +578,18 @@ private:
     // -1 failure, 1 when instruction i was folded away, 0 otherwise.
     int Definition(MUINT32 i) {
         IrInstr& I = m_P.m_passForm[i];
-        if ((I.m_uiKind == 4 || I.m_uiKind == 17) && I.OperandCount() >= 1 && Kind(I.Operand(0)) == 0) {
+        if ((I.m_uiKind == kIrCopy || I.m_uiKind == kIrCopyOutside) && I.OperandCount() >= 1 &&
+            Kind(I.Operand(0)) == kKindGeneral) {
             const RenumberRecord* R = Lookup(I.Operand(0));
             if (R == nullptr) return -1;
             const MUINT32 found = m_defs.Get(WithNumber(I.Operand(0), R->m_uiNew));
             if (found == CgRegisterTable::kNone) return -1;
             const MINT32 def = static_cast<MINT32>(found);
-            const bool defIsKind1 = m_P.m_passForm[static_cast<MUINT32>(def)].m_uiKind == 1;
+            const bool defIsKind1 = m_P.m_passForm[static_cast<MUINT32>(def)].m_uiKind == kIrSample;
             const int foldable = CopyFoldable(i, I.m_uiDest, *R, defIsKind1);
             if (foldable < 0) return -1;
             if (foldable != 0) {
-                if (I.m_uiKind == 4) {
+                if (I.m_uiKind == kIrCopy) {
                     if (!Add({I.m_uiDest, WithNumber(I.m_uiDest, R->m_uiNew), R->m_usDefinition})) return -1;
                     return Fold(i) ? 1 : -1;
                 }
@@ -622,14 +626,15 @@ private:
         const bool cond1 = Rm != nullptr && (Rm->m_uiNew & 0xFFFF) < (R.m_uiNew & 0xFFFF);
         OperandWord p = kEmptyOperand;
         const RenumberRecord* Rd = nullptr;
-        if (I.MatchesRegister(0xD0000000, 0x101)) {
+        if (I.MatchesRegister(kSecondPredicateWord, 0x101)) {
             for (MUINT32 x = 0; x < I.OperandCount() && p == kEmptyOperand; ++x)
                 if (Kind(I.Operand(x)) == kKindSecondPredicate) p = I.Operand(x);
             Rd = Lookup(p);
             if (Rd == nullptr) return -1;
         }
         const bool cond2 = Rd != nullptr && (Rd->m_uiNew & 0xFFFF) < (R.m_uiNew & 0xFFFF);
-        if (!(cond1 && K.m_usMergeEntry == 0xFFFF && !K.MatchesRegister(0xD0000000, 0x101) && cond2)) return 0;
+        if (!(cond1 && K.m_usMergeEntry == 0xFFFF && !K.MatchesRegister(kSecondPredicateWord, 0x101) && cond2))
+            return 0;
         const MINT32 a = IrSearchRange(m_P, static_cast<MINT32>(k) + 1, static_cast<MINT32>(i), R.m_uiNew, 0x105);
         const MINT32 b = NextUse(i, R.m_uiOld);
         if (b == -2) return -1;
@@ -640,7 +645,7 @@ private:
         // computed, the others coming from the merge operand.
         if (Lanes(I.m_uiLaneOverride) != 0 && Kind(I.m_uiLaneOverride) != kKindNone)
             K.m_uiLaneOverride = I.m_uiLaneOverride;
-        K.m_uiDest = (K.m_uiDest & 0xF3FFFFFF) | Lanes(I.m_uiDest);
+        K.m_uiDest = (K.m_uiDest & kNotLanes) | Lanes(I.m_uiDest);
         if (!Add({I.m_uiDest, WithNumber(I.m_uiDest, R.m_uiNew), static_cast<MUINT16>(k)})) return -1;
         return Fold(i) ? 1 : -1;
     }
@@ -650,13 +655,13 @@ private:
     // output.
     int OutputCopy(MUINT32 i) {
         const IrInstr& I = m_P.m_passForm[i];
-        if (I.m_uiKind != 4 || I.OperandCount() < 1 || Kind(I.Operand(0)) != 0) return 0;
+        if (I.m_uiKind != kIrCopy || I.OperandCount() < 1 || Kind(I.Operand(0)) != kKindGeneral) return 0;
         if (Kind(I.m_uiDest) != kKindOutput) return -1;
         const OperandWord s = I.Operand(0);
         const MINT32 def = LastBefore(i, s, 0x235);
         if (def < 0) return -1;
         IrInstr& D = m_P.m_passForm[static_cast<MUINT32>(def)];
-        if (D.m_uiKind == 1) return 0;
+        if (D.m_uiKind == kIrSample) return 0;
         if (IrSearchForward(m_P, static_cast<MINT32>(i) + 1, s, 0x135) >= 0 || LastBefore(i, s, 0x135) >= 0)
             return 0;
         D.m_uiDest = I.m_uiDest;

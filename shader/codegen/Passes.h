@@ -97,12 +97,17 @@ constexpr MUINT32 Identity(OperandWord w) { return w & kIdentity; }
 constexpr MUINT32 Lanes(OperandWord w) { return w & kLanes; }
 constexpr bool SameRegister(OperandWord a, OperandWord b) { return Identity(a) == Identity(b); }
 // Kinds that instructions define and the renaming passes renumber.
-constexpr bool IsRegisterKind(MUINT32 k) { return k == 0 || k == 6 || k == 10 || k == 11 || k == 12 || k == 13; }
+constexpr bool IsRegisterKind(MUINT32 k) {
+    return k == kKindGeneral || k == kKindPredicate || k == kKindLoopCounter || k == kKindFlowNode ||
+           k == kKindLoopCarried || k == kKindSecondPredicate;
+}
 constexpr bool IsOpener(MUINT32 kind) {
-    return kind == 7 || kind == 11 || kind == 20 || kind == 23 || kind == 25 || kind == 27 || kind == 29;
+    return kind == kIrLoopOpen || kind == kIrCondOpen || kind == kIrCondOpenRetry || kind == kIrInlineLoopOpen ||
+           kind == kIrRegionOpen || kind == kIrFunctionOpen || kind == kIrBlockOpen;
 }
 constexpr bool IsCloser(MUINT32 kind) {
-    return kind == 8 || kind == 13 || kind == 22 || kind == 24 || kind == 26 || kind == 28 || kind == 30;
+    return kind == kIrLoopClose || kind == kIrCondClose || kind == kIrCondCloseRetry ||
+           kind == kIrInlineLoopClose || kind == kIrRegionClose || kind == kIrFunctionClose || kind == kIrBlockClose;
 }
 // The kinds of the records' destinations, one bit per kind. The registers
 // the passes' operand indexes are asked about are destinations, so an index

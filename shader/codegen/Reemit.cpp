@@ -109,8 +109,8 @@ MUINT32 CodeGenContext::ReemitSaved(const HwProgramSet* pSet, const void* pvLink
             pending.PopBack();
             const HwProgram& T = pSet->m_pPrograms[e.usLast];
             IrInstrTemp open, close;
-            open->m_uiKind = 7;
-            close->m_uiKind = 8;
+            open->m_uiKind = kIrLoopOpen;
+            close->m_uiKind = kIrLoopClose;
             for (MUINT32 k = 0; k < T.m_usSideListCount && T.m_pSideList != nullptr; ++k)
                 if (!open->AddOperand(T.m_pSideList[k].m_usFirst | 0x0C000000u) ||
                     !close->AddOperand(T.m_pSideList[k].m_usSecond | 0x0C000000u))

@@ -306,7 +306,7 @@ bool RegisterState::MapSource(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32 
         // second-level register.
         if (!UseGeneral(t, x, 0, 1, 0, y)) return false;
         if (!HasLanes(*y)) return true;
-        return OperandKindOf(x) == 6 ? MapSecond(t, x, true, y) : MapThird(t, x, true, y);
+        return OperandKindOf(x) == kKindPredicate ? MapSecond(t, x, true, y) : MapThird(t, x, true, y);
     case 12: return MapUpper(t, x, true, y);
     case 10: return MapLow(t, x, true, y);
     case 11: return MapMiddle(t, x, true, y);
@@ -337,7 +337,7 @@ bool RegisterState::MapDestination(MUINT16 t, OperandWord x, OperandWord* y) {
         return DefineGeneral(t, x, OperandRegister(x) != 0xFFFE ? 1 : 0, 0, y);
     case 6:
     case 13: {
-        const bool second = OperandKindOf(x) == 6;
+        const bool second = OperandKindOf(x) == kKindPredicate;
         m_uiApart |= second ? kSecondPart : kThirdPart;
         if (const MINT32 held = FindGeneral(x); held >= 0) {
             OperandWord g;
