@@ -23,7 +23,6 @@ inline constexpr MUINT32 kMaskX = 0x10000;
 inline constexpr MUINT32 kMaskY = 0x20000;
 inline constexpr MUINT32 kIdentity = 0xE40000;
 
-constexpr bool NamesSameRegister(OperandWord a, OperandWord b) { return (a & kIdentityMask) == (b & kIdentityMask); }
 constexpr bool IsInputOperand(OperandWord w) { return OperandKindOf(w) == kKindInput; }
 constexpr bool IsAbsModifier(OperandWord w) { return OperandModifier(w) == 0xB || OperandModifier(w) == 0xC; }
 // Component c of a constant register, read in all four places.
@@ -161,7 +160,7 @@ void CodeGenContext::LowerSourceModifiers(CodeGenInstr& rec, MUINT32 n, MUINT32 
 
 MBOOL CodeGenContext::RedirectOverlap(CodeGenInstr& rec, MUINT32 n, CodeGenInstr* pFinal) {
     bool overlap = false;
-    for (MUINT32 i = 0; i < n; ++i) overlap = overlap || NamesSameRegister(rec.m_auiSrc[i], rec.m_auiDest[0]);
+    for (MUINT32 i = 0; i < n; ++i) overlap = overlap || SameRegister(rec.m_auiSrc[i], rec.m_auiDest[0]);
     if (!overlap) return MFALSE;
     RedirectToTemporary(rec, pFinal);
     return MTRUE;

@@ -20,7 +20,7 @@ void IrInstr::AddSourceAndMerge(OperandWord uiMerge, OperandWord uiSource) {
 void IrInstr::DropMerge() {
     if (m_uiLaneOverrideFlag != 0) {
         const OperandWord m = GetMergeOperand();
-        const OperandWord w = (m_uiLaneOverride ^ kLanes) | (m & kNotLanes);
+        const OperandWord w = (m_uiLaneOverride ^ kBothLanes) | (m & kNotLanes);
         SetMergeOperand(w, 0);
         m_uiLaneOverrideFlag = 0;
         if (m_uiKind == kIrCopyOutside) m_uiKind = kIrPlain;
@@ -39,7 +39,8 @@ void IrInstr::DropMerge() {
     m_uiMergeFlag = 0;
     const MUINT32 n = OperandCount();
     for (MUINT32 k = 0; k < n; ++k)
-        if (Kind(m_operands.Entry(k).m_uiWord) == kKindSecondPredicate) m_operands.Entry(k).m_uiWord = kNullOperand;
+        if (OperandKindOf(m_operands.Entry(k).m_uiWord) == kKindSecondPredicate)
+            m_operands.Entry(k).m_uiWord = kNullOperand;
 }
 
 namespace {
@@ -69,16 +70,16 @@ void BlockWordList::Index() {
 
 OperandWord BlockWordList::Uncovered(OperandWord w) const {
     const MUINT32 at = Find(w);
-    return at == CgRegisterTable::kNone ? w : w & ~Lanes(m_vWords[at]);
+    return at == CgRegisterTable::kNone ? w : w & ~OperandLaneBits(m_vWords[at]);
 }
 
 void BlockWordList::Accumulate(OperandWord w) {
     const MUINT32 at = Find(w);
     if (at != CgRegisterTable::kNone) {
-        m_vWords[at] |= Lanes(w);
+        m_vWords[at] |= OperandLaneBits(w);
         return;
     }
-    if (Lanes(w) == 0 || !m_vWords.PushBack(w)) return;
+    if (OperandLaneBits(w) == 0 || !m_vWords.PushBack(w)) return;
     if (m_bIndexed) {
         if (!m_table.Set(w, m_vWords.Size() - 1)) {
             m_table.Clear();
@@ -97,19 +98,19 @@ void RecordBlockUsesAndDefs(BlockWordList& E, BlockWordList& D, BlockWordList* K
                             MUINT32 n) {
     for (MUINT32 k = 0; k < n; ++k) {
         OperandWord w = s[k];
-        if (!CountsAsSource(Kind(w))) continue;
+        if (!CountsAsSource(OperandKindOf(w))) continue;
         w = D.Uncovered(w);
-        if (Lanes(w) == 0) continue;
+        if (OperandLaneBits(w) == 0) continue;
         if (K != nullptr) w = K->Uncovered(w);
-        if (Lanes(w) == 0) continue;
+        if (OperandLaneBits(w) == 0) continue;
         E.Accumulate(w);
     }
-    if (IsRegisterKind(Kind(d))) (K != nullptr ? *K : D).Accumulate(d);
+    if (IsRegisterKind(OperandKindOf(d))) (K != nullptr ? *K : D).Accumulate(d);
 }
 
 bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWhole, MINT32 iLower) {
     const MINT32 last = static_cast<MINT32>(P.m_passForm.Size()) - 1;
-    const bool ownLane0 = Lanes(r) == kLane0;
+    const bool ownLane0 = OperandLaneBits(r) == kLane0;
     const OperandWord other = (r & kNotLanes) | (ownLane0 ? kLane1 : kLane0);
     MINT32 a = IrSearchForward(P, i + 1, other, ownLane0 ? 0x227 : 0x217);
     if (a < 0) a = last;
@@ -118,7 +119,7 @@ bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWho
     const MINT32 m = iLower > i ? iLower : i;
     if (!(b > m && a > m)) return false;
     const MINT32 hi = a < b ? a : b;
-    if (bWhole) return IrSearchRange(P, m + 1, hi, other | kLanes, 0x137) >= 0;
+    if (bWhole) return IrSearchRange(P, m + 1, hi, other | kBothLanes, 0x137) >= 0;
     return IrSearchRange(P, m + 1, hi, other, ownLane0 ? 0x127 : 0x117) >= 0;
 }
 
@@ -317,9 +318,9 @@ private:
             for (MUINT32 k = 0; k < c; ++k) {
                 if (k == X.m_usMergeEntry) continue;
                 const OperandWord w = X.m_operands.Entry(k).m_uiWord;
-                if (SameRegister(w, d) && (Lanes(w) & Lanes(d)) != 0) {
-                    seen |= Lanes(w) & Lanes(d);
-                    if (seen == Lanes(d)) return seen;
+                if (SameRegister(w, d) && (OperandLaneBits(w) & OperandLaneBits(d)) != 0) {
+                    seen |= OperandLaneBits(w) & OperandLaneBits(d);
+                    if (seen == OperandLaneBits(d)) return seen;
                 }
             }
         }
@@ -345,15 +346,15 @@ private:
                 const OperandWord seen = LanesReadFrom(start, d);
                 if (seen != 0) m_buf.PushBack(w & (seen | kNotLanes));
             }
-            const MUINT32 dk = Kind(d);
-            if ((Lanes(d) == kLane0 || Lanes(d) == kLane1) && (dk == 0 || dk == 6 || dk == 13) &&
+            const MUINT32 dk = OperandKindOf(d);
+            if ((OperandLaneBits(d) == kLane0 || OperandLaneBits(d) == kLane1) && (dk == 0 || dk == 6 || dk == 13) &&
                 OtherLaneRead(j, d, i + 1))
-                m_buf.PushBack(d ^ kLanes);
+                m_buf.PushBack(d ^ kBothLanes);
             Record(d);
         }
         const bool staticLoop = LoopMarkerStaticCount(At(o)) != 0;
         for (OperandWord w : m_E.Words()) {
-            if (Kind(w) == kKindLoopCarried && staticLoop) continue;
+            if (OperandKindOf(w) == kKindLoopCarried && staticLoop) continue;
             Append(i, w);
             Append(o, w);
         }
@@ -471,13 +472,13 @@ private:
             for (MUINT32 k = 0; k < m_P.m_passForm[i].OperandCount(); ++k) {
                 IrInstr& I = m_P.m_passForm[i];
                 const OperandWord w = I.m_operands.Entry(k).m_uiWord;
-                if (!IsRegisterKind(Kind(w))) continue;
+                if (!IsRegisterKind(OperandKindOf(w))) continue;
                 bool force = false, accumulate = false;
                 if (opt4) {
                     force = true;
                 } else if (opt5) {
                     force = accumulate = I.m_uiKind == kIrLoopOpen;
-                    if (k == I.m_usMergeEntry && Lanes(w) != kLanes) force = true;
+                    if (k == I.m_usMergeEntry && OperandLaneBits(w) != kBothLanes) force = true;
                 }
                 const RenameEntry* partial = nullptr;
                 if (const RenameEntry* R = Lookup(w, accumulate, &partial)) {
@@ -530,20 +531,20 @@ private:
     }
 
     const RenameEntry* Lookup(OperandWord w, bool bAccumulate, const RenameEntry** ppPartial) const {
-        const OperandWord L = Lanes(w);
+        const OperandWord L = OperandLaneBits(w);
         if (L == 0) return nullptr;
         const RenameEntry* candidate = nullptr;
         OperandWord left = L;
         for (MUINT32 x = Newest(w); x != kNoEntry; x = m_table[x].m_uiEarlier) {
             const RenameEntry& R = m_table[x];
-            if (L != kLanes) {
-                if ((Lanes(R.m_uiOld) & L) != 0) return &R;
+            if (L != kBothLanes) {
+                if ((OperandLaneBits(R.m_uiOld) & L) != 0) return &R;
                 continue;
             }
-            if (Lanes(R.m_uiOld) == 0) continue;
+            if (OperandLaneBits(R.m_uiOld) == 0) continue;
             if (!bAccumulate) return &R;
             if (candidate == nullptr) candidate = &R;
-            left &= ~Lanes(R.m_uiOld);
+            left &= ~OperandLaneBits(R.m_uiOld);
             if (left == 0) return candidate;
         }
         if (bAccumulate) *ppPartial = candidate;
@@ -553,9 +554,9 @@ private:
     bool Destination(MUINT32 i, MINT32 depth) {
         IrInstr& I = m_P.m_passForm[i];
         const OperandWord d = I.m_uiDest;
-        if (!IsRegisterKind(Kind(d))) return true;
-        if (Lanes(d) == kLanes || Lanes(d) == 0) return NewName(d, &I.m_uiDest);
-        const OperandWord other = (d & kNotLanes) | (Lanes(d) ^ kLanes);
+        if (!IsRegisterKind(OperandKindOf(d))) return true;
+        if (OperandLaneBits(d) == kBothLanes || OperandLaneBits(d) == 0) return NewName(d, &I.m_uiDest);
+        const OperandWord other = (d & kNotLanes) | (OperandLaneBits(d) ^ kBothLanes);
         const RenameEntry* R = nullptr;
         if (!m_bLaterMade) {
             if (m_P.m_bLaneIndexKept) {
@@ -568,7 +569,7 @@ private:
         }
         if (m_later.OtherLaneReadLater(m_uiTaken - 1, d, depth == 0, 0)) {
             for (MUINT32 x = Newest(d); x != kNoEntry && R == nullptr; x = m_table[x].m_uiEarlier)
-                if ((Lanes(m_table[x].m_uiOld) & Lanes(other)) != 0) R = &m_table[x];
+                if ((OperandLaneBits(m_table[x].m_uiOld) & OperandLaneBits(other)) != 0) R = &m_table[x];
         }
         if (R == nullptr) return NewName(d, &I.m_uiDest);
         return Complete(i, d, other, (other & 0xFFFF0000) | (R->m_uiNew & 0xFFFF));
@@ -585,10 +586,10 @@ private:
         for (MUINT32 j = i; j-- > 0;) {
             const IrInstr& J = m_P.m_passForm[j];
             const OperandWord dJ = J.m_uiDest;
-            if (Kind(dJ) == kKindSecondPredicate) return true;
-            if (!SameRegister(dJ, mw) || (Lanes(dJ) & Lanes(mw)) == 0) continue;
-            if (Lanes(dJ) != Lanes(mw) && Lanes(dJ) != kLanes) return true;
-            const bool plain = Lanes(J.GetMergeOperand()) == Lanes(dJ) && J.m_uiMergeFlag != 0 &&
+            if (OperandKindOf(dJ) == kKindSecondPredicate) return true;
+            if (!SameRegister(dJ, mw) || (OperandLaneBits(dJ) & OperandLaneBits(mw)) == 0) continue;
+            if (OperandLaneBits(dJ) != OperandLaneBits(mw) && OperandLaneBits(dJ) != kBothLanes) return true;
+            const bool plain = OperandLaneBits(J.GetMergeOperand()) == OperandLaneBits(dJ) && J.m_uiMergeFlag != 0 &&
                                J.m_uiConditional == 0 && (J.m_uiKind == kIrPlain || J.m_uiKind == kIrCopyOutside);
             return !plain;
         }
@@ -606,7 +607,7 @@ private:
             IrInstrTemp N;
             N->Reset();
             N->m_uiKind = kIrLaneCombine;
-            N->m_uiDest = d | kLanes;
+            N->m_uiDest = d | kBothLanes;
             N->AddOperand(d);
             N->AddOperand(other);
             N->AddOperand(0x2C00F9C8);
@@ -614,12 +615,12 @@ private:
         }
         if (m_uiCounter >= 0xFFFF) return false;
         const OperandWord mw = I.GetMergeOperand();
-        const OperandWord n = (d & 0xFFFF0000) | kLanes | m_uiCounter++;
-        I.m_uiLaneOverride = Lanes(d);
-        if (!Append(d | kLanes, n)) return false;
+        const OperandWord n = (d & 0xFFFF0000) | kBothLanes | m_uiCounter++;
+        I.m_uiLaneOverride = OperandLaneBits(d);
+        if (!Append(d | kBothLanes, n)) return false;
         I.m_uiDest = n;
         if (carry) {
-            I.SetMergeOperand(mw | kLanes, 0);
+            I.SetMergeOperand(mw | kBothLanes, 0);
             I.m_uiLaneOverrideFlag = 1;
         } else {
             I.SetMergeOperand(c, 0);
@@ -670,11 +671,11 @@ void TieBlock(PassContext& P, MUINT32 o, MUINT32 i, WordList& entering, WordList
     const MUINT32 count = loop ? O.OperandCount() : Q.OperandCount();
     for (MUINT32 k = 0; k < count; ++k) {
         const OperandWord ok = O.Operand(k), ck = Q.Operand(k);
-        if (Kind(ok) == kKindNull) {
+        if (OperandKindOf(ok) == kKindNull) {
             if (k < Q.OperandCount()) Q.m_operands.Entry(k).m_uiWord = kNullOperand;
-        } else if (Kind(ck) == kKindNull) {
+        } else if (OperandKindOf(ck) == kKindNull) {
             if (k < O.OperandCount()) O.m_operands.Entry(k).m_uiWord = kNullOperand;
-        } else if (loop ? IsTieKind(Kind(ok)) && !SameRegister(ok, ck) : IsTieKind(Kind(ck))) {
+        } else if (loop ? IsTieKind(OperandKindOf(ok)) && !SameRegister(ok, ck) : IsTieKind(OperandKindOf(ck))) {
             if (entering.PushBack(ok) && !leaving.PushBack(ck)) entering.PopBack();
         }
     }

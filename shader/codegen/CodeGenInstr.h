@@ -77,6 +77,11 @@ constexpr MUINT32 OperandLanes(OperandWord w) { return (w >> 26) & 3; }
 constexpr MUINT32 OperandWriteMask(OperandWord w) { return (w >> 16) & 0xF; }
 constexpr MUINT32 OperandSwizzle(OperandWord w) { return (w >> 16) & 0xFF; }
 constexpr MUINT32 OperandModifier(OperandWord w) { return (w >> 24) & 0xF; }
+// Kind and register: two words name one register when these agree.
+constexpr OperandWord OperandIdentity(OperandWord w) { return w & kIdentityMask; }
+constexpr bool SameRegister(OperandWord a, OperandWord b) { return ((a ^ b) & kIdentityMask) == 0; }
+// The lane bits of a word in place (bits 26 and 27).
+constexpr OperandWord OperandLaneBits(OperandWord w) { return w & kBothLanes; }
 constexpr OperandWord MakeOperand(MUINT32 uiKind, MUINT32 uiRegister) { return (uiKind << 28) | (uiRegister & 0xFFFF); }
 // A register of the general file: the word is below 0x10000000.
 constexpr bool IsGeneralRegister(OperandWord w) { return w < 0x10000000; }

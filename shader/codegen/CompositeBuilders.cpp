@@ -146,7 +146,7 @@ void CodeGenContext::EmitRoundNearestEven(CodeGenInstr& rec) {
 // before the first row is written.
 void CodeGenContext::EmitM2x2(CodeGenInstr& rec) {
     constexpr OperandWord kMinusZeroTerm = 0x2100F9C2;  // -c[0xF9C2].x
-    const bool overlap = (rec.m_auiSrc[0] & kIdentityMask) == (rec.m_auiDest[0] & kIdentityMask);
+    const bool overlap = SameRegister(rec.m_auiSrc[0], rec.m_auiDest[0]);
     CodeGenInstr F = rec;
     if (overlap) {
         const MUINT32 t = TakeTemporaries(2);

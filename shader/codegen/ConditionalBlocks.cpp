@@ -87,8 +87,7 @@ CodeGenInstr CodeGenContext::IrComparison(const ShaderIrInstruction& instr, bool
     if (!bIfRewrites) return r;
     OperandWord& s0 = r.m_auiSrc[0];
     OperandWord& s1 = r.m_auiSrc[1];
-    if ((s0 & kIdentityMask) == (s1 & kIdentityMask) &&
-        (r.m_auiSrcIndex[0] & kIdentityMask) == (r.m_auiSrcIndex[1] & kIdentityMask)) {
+    if (SameRegister(s0, s1) && SameRegister(r.m_auiSrcIndex[0], r.m_auiSrcIndex[1])) {
         const MUINT32 m0 = OperandModifier(s0), m1 = OperandModifier(s1);
         if (m0 == 1 && m1 == 0) s0 = kZero;
         else if (m1 == 1 && m0 == 0) s1 = kZero;

@@ -11,7 +11,6 @@ namespace {
 inline constexpr OperandWord kMinusZeroX = 0x2100F9C2;  // -c[0xF9C2].x: -0.0
 inline constexpr OperandWord kOneZ = 0x20AAF9C2;        // 1.0
 
-constexpr bool NamesDestination(OperandWord s, OperandWord d) { return (s & kIdentityMask) == (d & kIdentityMask); }
 constexpr bool PairReadable(OperandWord s) {
     return (ComponentSelector(0, OperandSwizzle(s)) >> 1) == (ComponentSelector(1, OperandSwizzle(s)) >> 1);
 }
@@ -67,8 +66,8 @@ void EmitDot(CodeGenContext& ctx, CodeGenInstr& rec, bool four) {
     ctx.LowerRelativeSources(rec, 2);
     ctx.LowerSourceModifiers(rec, 2, 0);
     CodeGenInstr F;
-    const bool redirect = NamesDestination(rec.m_auiSrc[0], rec.m_auiDest[0]) ||
-                          NamesDestination(rec.m_auiSrc[1], rec.m_auiDest[0]) ||
+    const bool redirect = SameRegister(rec.m_auiSrc[0], rec.m_auiDest[0]) ||
+                          SameRegister(rec.m_auiSrc[1], rec.m_auiDest[0]) ||
                           (rec.m_uiPredicated != 0 && IsReplicate(rec.m_uiPredicate));
     if (redirect) ctx.RedirectToTemporary(rec, &F);
 

@@ -5,17 +5,17 @@
 
 namespace {
 
-constexpr OperandWord kLanes = 0x0C000000;
 constexpr OperandWord kFlagSource = 0x0400007B;
 constexpr OperandWord kScratchFlag = kP0Half0Both;  // the scratch value of the input-step sequence
 constexpr OperandWord kPositionSource = 122;
 constexpr OperandWord kInputBase = 121;
 
-constexpr OperandWord WithHalves(OperandWord base, OperandWord halves) { return (base & kNotLanes) | (halves & kLanes); }
+constexpr OperandWord WithHalves(OperandWord base, OperandWord halves) {
+    return (base & kNotLanes) | (halves & kBothLanes);
+}
 constexpr OperandWord Address(MUINT32 a) { return 64 + a; }
-constexpr bool SameRegister(OperandWord a, OperandWord b) { return ((a ^ b) & kIdentityMask) == 0; }
 // A register word with a nonzero half field.
-constexpr bool HasHalves(OperandWord w) { return OperandKindOf(w) != kKindNone && (w & kLanes) != 0; }
+constexpr bool HasHalves(OperandWord w) { return OperandKindOf(w) != kKindNone && (w & kBothLanes) != 0; }
 
 // Operand k of a record made here, added in order.
 MBOOL AddAll(IrInstr& X, std::initializer_list<OperandWord> ops) {
@@ -30,7 +30,7 @@ void RewriteOperands(IrInstr& I, OperandWord reg, OperandWord n) {
     for (MUINT32 k = 0; k < I.OperandCount(); ++k) {
         OperandEntry& e = I.m_operands.Entry(k);
         if (!SameRegister(e.m_uiWord, reg)) continue;
-        e.m_uiWord = (e.m_uiWord & kLanes) | (n & kNotLanes);
+        e.m_uiWord = (e.m_uiWord & kBothLanes) | (n & kNotLanes);
         if (OperandKindOf(e.m_uiWord) == kKindSampler) I.m_uiKind = kIrSample;
     }
 }
@@ -42,7 +42,7 @@ void RenameSources(IrInstr& I, const RecordList& renames) {
         OperandEntry& e = I.m_operands.Entry(k);
         const RegisterRecord* r = FindRegisterRecord(renames.begin(), renames.end(), e.m_uiWord);
         if (r == renames.end()) continue;
-        e.m_uiWord = (e.m_uiWord & kLanes) | (r->m_uiRegister & kNotLanes);
+        e.m_uiWord = (e.m_uiWord & kBothLanes) | (r->m_uiRegister & kNotLanes);
         if (OperandKindOf(e.m_uiWord) == kKindSampler) I.m_uiKind = kIrSample;
     }
 }
@@ -89,7 +89,7 @@ MUINT32 EmissionState::EmitKind15(PassContext& P, EmissionList& list, MUINT16 us
     IrInstrTemp X;
     X->m_uiKind = kIrInputFromAddress;
     X->m_uiDest = WithHalves(base, halves);
-    return AddAll(X.Get(), {Address(uiAddress) | kLanes}) ? Append(P, list, usTag, X.Get()) : 0;
+    return AddAll(X.Get(), {Address(uiAddress) | kBothLanes}) ? Append(P, list, usTag, X.Get()) : 0;
 }
 
 MUINT32 EmissionState::EmitKind3(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base,
@@ -104,10 +104,10 @@ MUINT32 EmissionState::EmitKind3(PassContext& P, EmissionList& list, MUINT16 usT
         if (!SameRegister(J.Operand(0), Address(uiAddressA)) || !SameRegister(J.Operand(1), baseReg) ||
             !SameRegister(J.Operand(2), Address(uiAddressB)))
             continue;
-        J.m_uiDest |= halves & kLanes;
+        J.m_uiDest |= halves & kBothLanes;
         if (J.OperandCount() > 2) {
             OperandEntry& third = J.m_operands.Entry(2);
-            third.m_uiWord |= halves & kLanes;
+            third.m_uiWord |= halves & kBothLanes;
             J.m_uiKind = OperandKindOf(third.m_uiWord) == kKindSampler ? kIrSample : kIrInputFromTwo;
         }
         return 1;
@@ -116,7 +116,8 @@ MUINT32 EmissionState::EmitKind3(PassContext& P, EmissionList& list, MUINT16 usT
     X->m_uiKind = kIrInputFromTwo;
     X->m_usMarkerFlag = mode;
     X->m_uiDest = WithHalves(base, halves);
-    if (!AddAll(X.Get(), {Address(uiAddressA) | kLanes, baseReg | kLanes, Address(uiAddressB) | (halves & kLanes)}))
+    if (!AddAll(X.Get(),
+                {Address(uiAddressA) | kBothLanes, baseReg | kBothLanes, Address(uiAddressB) | (halves & kBothLanes)}))
         return 0;
     return Append(P, list, usTag, X.Get());
 }
@@ -124,7 +125,7 @@ MUINT32 EmissionState::EmitKind3(PassContext& P, EmissionList& list, MUINT16 usT
 MUINT32 EmissionState::EmitKind14Sequence(PassContext& P, EmissionList& list, MUINT16 usTag, const RegisterRecord& R,
                                           OperandWord baseReg, MUINT32 uiAddressA, MUINT32 uiAddressB,
                                           OperandWord halves, MUINT32 uiMode) {
-    const OperandWord p = Address(uiAddressA) | kLanes;
+    const OperandWord p = Address(uiAddressA) | kBothLanes;
     const OperandWord R1 = R.m_uiRegister, R2 = R.m_auiWords[0], R3 = R.m_auiWords[1], R4 = R.m_auiWords[2];
     struct Step {
         MUINT32 kind;
@@ -141,7 +142,7 @@ MUINT32 EmissionState::EmitKind14Sequence(PassContext& P, EmissionList& list, MU
         {kIrInputStep, 4, kScratchFlag, {R2, R3}, 2},
         {kIrInputStep, 5, R4, {p, kScratchFlag}, 2},
         {kIrInputFromTwo, static_cast<MUINT16>(uiMode != 0 ? 1 : 0), WithHalves(R1, halves),
-         {R4, baseReg | kLanes, Address(uiAddressB) | (halves & kLanes)}, 3},
+         {R4, baseReg | kBothLanes, Address(uiAddressB) | (halves & kBothLanes)}, 3},
     };
     // Appended last step first: the list runs backwards.
     for (MINT32 k = 6; k >= 0; --k) {
@@ -201,7 +202,7 @@ MUINT32 RegisterState::FlushHeldSpecials(PassContext& P, EmissionList& list) {
         } else {
             continue;
         }
-        const OperandWord dest = (w & kLanes) | r;
+        const OperandWord dest = (w & kBothLanes) | r;
         IrInstrTemp B, A;
         B->m_uiKind = kIrHeldPair;
         B->m_uiPairing = 0;
@@ -242,14 +243,14 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
             if (OperandKindOf(X) == kKindMisc && OperandRegister(X) == 0) {
                 RegisterRecord* Q = rs.FindExtraRecord(X);
                 if (Q == rs.m_vExtra.end()) continue;
-                if ((((Q->m_auiWords[3] & Q->m_uiRegister) ^ Q->m_uiRegister) & kLanes) == 0) continue;
-                Q->m_auiWords[3] = kLanes;
+                if ((((Q->m_auiWords[3] & Q->m_uiRegister) ^ Q->m_uiRegister) & kBothLanes) == 0) continue;
+                Q->m_auiWords[3] = kBothLanes;
                 // Register 122 holds the pixel centre (x + 0.5, y + 0.5), as
                 // a GL fragment's position is: it is moved as it is for every
                 // program. Rounding it down (the set-up of kind 18) would give
                 // whole window coordinates, which GL never gives a fragment.
                 const OperandWord base = R->m_uiRegister;
-                if (!EmitKind33(P, second, tag, base, kLanes, kPositionSource)) return 0;
+                if (!EmitKind33(P, second, tag, base, kBothLanes, kPositionSource)) return 0;
                 continue;
             }
             if (OperandKindOf(X) != kKindInput) continue;
@@ -260,13 +261,14 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
             RegisterRecord* Q = rs.FindExtraRecord(X);
             if (K == rs.m_vKind1.end() || Q == rs.m_vExtra.end()) continue;
             const OperandWord W1 = K->m_uiRegister, W2 = K->m_auiWords[0], old = Q->m_auiWords[3];
-            if ((((old & W1) ^ W1) & kLanes) == 0) continue;
-            Q->m_auiWords[3] = (old & kLanes) | (W1 & kLanes);
+            if ((((old & W1) ^ W1) & kBothLanes) == 0) continue;
+            Q->m_auiWords[3] = (old & kBothLanes) | (W1 & kBothLanes);
             const MUINT32 a1 = ((W1 & 0xFFFE) * 2 + (W1 & 1)) * 2, a2 = (W1 & 1) + (W1 & 0xFFFE) * 4 + 4;
             const MUINT32 b1 = ((W2 & 1) + ((W2 & 0xFFFF) >> 1) * 4) * 2, b2 = (W2 & 1) + ((W2 & 0xFFFF) >> 1) * 8 + 4;
             const OperandWord base = (D & 0x2000) != 0 ? rs.m_uiScratchOperand : kInputBase;
             const MUINT32 parts = (D & 0x4000) != 0 ? 2 : 1;
-            if (parts == 2 && !EmitKind19(P, second, tag, Q->m_uiRegister, kLanes, Q->m_uiRegister, Q->m_auiWords[0]))
+            if (parts == 2 &&
+                !EmitKind19(P, second, tag, Q->m_uiRegister, kBothLanes, Q->m_uiRegister, Q->m_auiWords[0]))
                 return 0;
             const bool L = (W1 & kLane0) != 0 && (old & kLane0) == 0;
             const bool H = (W1 & kLane1) != 0 && (old & kLane1) == 0;
@@ -289,9 +291,9 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
                 MUINT32 ok = 1;
                 if (L && H) {
                     if ((D & 0x3C0) == 0xC0) {
-                        ok = (D & 0x30) == 0x30 ? EmitKind15(P, second, tag, dbase, kLanes, B) : (high() && low());
+                        ok = (D & 0x30) == 0x30 ? EmitKind15(P, second, tag, dbase, kBothLanes, B) : (high() && low());
                     } else if ((D & 0xC00) != 0xC00) {
-                        ok = EmitKind3(P, second, tag, dbase, base, B, A, kLanes, D & 0x30);
+                        ok = EmitKind3(P, second, tag, dbase, base, B, A, kBothLanes, D & 0x30);
                     } else {
                         ok = high() && low();
                     }
@@ -314,12 +316,12 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
         const RegisterRecord* sr = FindRegisterRecord(renames.begin(), renames.end(), S);
         if (dr == dests.end() || sr == renames.end()) return 0;  // a slot operand needs both records
         const OperandWord m1 = dr->m_uiRegister;
-        const OperandWord m2 = (S & kLanes) | (sr->m_uiRegister & kNotLanes);
+        const OperandWord m2 = (S & kBothLanes) | (sr->m_uiRegister & kNotLanes);
         if (HasHalves(P.m_passForm[i].m_uiLaneOverride))
             P.m_passForm[i].m_uiDest = WithHalves(P.m_passForm[i].m_uiDest, P.m_passForm[i].m_uiLaneOverride);
         const MUINT32 destKind = OperandKindOf(P.m_passForm[i].m_uiDest);
         if (!SameRegister(m1, m2) && P.m_passForm[i].m_uiMergeWord == 0) {
-            const OperandWord d = (m2 & kLanes) | (m1 & kNotLanes);
+            const OperandWord d = (m2 & kBothLanes) | (m1 & kNotLanes);
             if (destKind != 6 && destKind != 13) {
                 IrInstrTemp X;
                 X->m_uiKind = kIrSlotMove;
@@ -358,11 +360,11 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
             const RegisterRecord* F = FindRegisterRecord(dests.begin(), dests.end(), I.m_uiDest);
             if (destKind == 6 || destKind == 13) {
                 if (F == dests.end()) return 0;
-                const OperandWord h = I.m_uiDest & kLanes;
+                const OperandWord h = I.m_uiDest & kBothLanes;
                 const OperandWord Fw = F->m_uiRegister;
                 list.EraseAt(at);
                 I.m_uiDest = (Fw & kNotLanes) | h;
-                const OperandWord d = (Fw & kLanes) | (w11 & 0x03FFFFFF);
+                const OperandWord d = (Fw & kBothLanes) | (w11 & 0x03FFFFFF);
                 IrInstrTemp T1, T2;
                 T1->m_uiKind = kIrHeldPair;
                 T1->m_uiPairing = 0;
@@ -377,11 +379,11 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
             } else {
                 const OperandWord N = w11 & kNotLanes;
                 OperandWord O = I.m_uiDest;
-                if (F != dests.end()) O = (F->m_uiRegister & kNotLanes) | (O & kLanes);
-                I.m_uiDest = N | (I.m_uiDest & kLanes);
+                if (F != dests.end()) O = (F->m_uiRegister & kNotLanes) | (O & kBothLanes);
+                I.m_uiDest = N | (I.m_uiDest & kBothLanes);
                 for (MUINT32 k = list.Size(); k-- > at + 1;) {
                     IrInstr& J = P.m_passForm[list[k].m_usIndex];
-                    if (SameRegister(J.m_uiDest, O)) J.m_uiDest = (J.m_uiDest & kLanes) | N;
+                    if (SameRegister(J.m_uiDest, O)) J.m_uiDest = (J.m_uiDest & kBothLanes) | N;
                 }
                 for (MINT32 k = static_cast<MINT32>(at) - 1; k >= 0; --k) {
                     IrInstr& J = P.m_passForm[list[static_cast<MUINT32>(k)].m_usIndex];
@@ -389,7 +391,7 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
                         const bool slotReads =
                             J.m_usMergeEntry != 0xFFFF && SameRegister(J.Operand(J.m_usMergeEntry), O);
                         if (!slotReads) break;
-                        J.m_uiDest = (J.m_uiDest & kLanes) | N;
+                        J.m_uiDest = (J.m_uiDest & kBothLanes) | N;
                     }
                     RewriteOperands(J, O, N);
                 }
@@ -401,7 +403,7 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
     IrInstr& I = P.m_passForm[i];
     if (stepFour && HasHalves(I.m_uiDest)) {
         const RegisterRecord* F = FindRegisterRecord(dests.begin(), dests.end(), I.m_uiDest);
-        if (F != dests.end()) I.m_uiDest = (F->m_uiRegister & kNotLanes) | (I.m_uiDest & kLanes);
+        if (F != dests.end()) I.m_uiDest = (F->m_uiRegister & kNotLanes) | (I.m_uiDest & kBothLanes);
     }
     RenameSources(I, renames);
     return 1;

@@ -5,7 +5,7 @@
 
 const RegisterRecord* FindRegisterRecord(const RegisterRecord* first, const RegisterRecord* end, OperandWord key) {
     for (; first != end; ++first)
-        if (((first->m_uiOperand ^ key) & kIdentityMask) == 0) return first;
+        if (SameRegister(first->m_uiOperand, key)) return first;
     return end;
 }
 

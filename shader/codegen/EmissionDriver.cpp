@@ -1026,7 +1026,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                     if (!m_live.Coalesce(m_srcWords[slot], &moved)) return kCodeGenFailure;
                     if (moved != kNoRegister)
                         for (MUINT32 s = 0; s < nsrc; ++s)
-                            if (((m_srcWords[s] ^ m_srcWords[slot]) & kIdentityMask) == 0)
+                            if (SameRegister(m_srcWords[s], m_srcWords[slot]))
                                 m_regWords[s] = (m_regWords[s] & 0xFFFF0000) | (moved & 0xFFFF);
                 }
             }
@@ -1118,16 +1118,16 @@ bool TieEnteringRegisters(IrInstrVector& form, MUINT16 usOpen, MUINT16 usClose) 
     MUINT32 n = O.OperandCount();
     n = n < Q.OperandCount() ? n : Q.OperandCount();
     n = n < Q.m_usTieEntry ? n : Q.m_usTieEntry;
-    const auto same = [](OperandWord a, OperandWord b) { return ((a ^ b) & kIdentityMask) == 0; };
     for (MUINT32 j = 0; j < n; ++j) {
         const OperandEntry e = O.m_operands.Entry(j);
         const OperandWord B = Q.Operand(j);
-        if (OperandKindOf(e.m_uiWord) == kKindNull || OperandKindOf(B) == kKindNull || same(e.m_uiWord, B)) continue;
+        if (OperandKindOf(e.m_uiWord) == kKindNull || OperandKindOf(B) == kKindNull || SameRegister(e.m_uiWord, B))
+            continue;
         bool tied = false;
         bool counted[2] = {false, false};
         for (MUINT32 k = 0; k < Q.OperandCount(); ++k) {
             const OperandEntry& q = Q.m_operands.Entry(k);
-            if (Q.m_usTieEntry != 0xFFFF && k >= Q.m_usTieEntry && same(q.m_uiWord, e.m_uiWord)) tied = true;
+            if (Q.m_usTieEntry != 0xFFFF && k >= Q.m_usTieEntry && SameRegister(q.m_uiWord, e.m_uiWord)) tied = true;
             for (MUINT32 l = 0; l < 2; ++l) {
                 const MUINT16 d = l == 0 ? e.m_usLink0 : e.m_usLink1;
                 counted[l] = counted[l] || (d != 0xFFFF && (q.m_usLink0 == d || q.m_usLink1 == d));

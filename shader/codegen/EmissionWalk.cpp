@@ -312,7 +312,7 @@ MUINT32 EmissionState::EmitCarryMoves(PassContext& P, MUINT16 usOpen, MUINT16 us
     const bool loop = P.m_passForm[usOpen].m_uiKind == kIrLoopOpen;
     const auto moved = [&](MUINT32 j) {
         const OperandWord A = P.m_passForm[usOpen].Operand(j), B = P.m_passForm[usOther].Operand(j);
-        return OperandKindOf(A) != kKindNull && OperandKindOf(B) != kKindNull && ((A ^ B) & kIdentityMask) != 0;
+        return OperandKindOf(A) != kKindNull && OperandKindOf(B) != kKindNull && !SameRegister(A, B);
     };
     // A loop's moves run one after the other at the end of every pass, and
     // what follows the loop reads the leaving values where they are: a move
@@ -326,7 +326,8 @@ MUINT32 EmissionState::EmitCarryMoves(PassContext& P, MUINT16 usOpen, MUINT16 us
                 // Halves apart (both named) do not meet; a word without
                 // halves names the whole register.
                 const OperandWord a = A & kBothLanes, b = B & kBothLanes;
-                if (m == j || !moved(m) || ((A ^ B) & kIdentityMask) != 0 || (a != 0 && b != 0 && (a & b) == 0)) continue;
+                if (m == j || !moved(m) || ((A ^ B) & kIdentityMask) != 0 || (a != 0 && b != 0 && (a & b) == 0))
+                    continue;
                 P.m_vCarryClashes.PushBack(usOpen);
                 P.m_vCarryClashes.PushBack(usOther);
                 return 0;

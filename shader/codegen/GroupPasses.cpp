@@ -649,7 +649,7 @@ MUINT32 ComputeKindOneDependencies(PassContext& P) {
         if (I.m_uiKind != kIrSample) continue;
         const MUINT32 j = I.m_usPartner;
         const OperandWord dj = j < n ? P.m_passForm[j].m_uiDest : kEmptyOperand;
-        if (I.m_uiPairing != 0 || Kind(dj) == kKindNone || Lanes(dj) == 0) {
+        if (I.m_uiPairing != 0 || OperandKindOf(dj) == kKindNone || OperandLaneBits(dj) == 0) {
             I.m_uiKindOneNumber = counter;
             if (j < n) P.m_passForm[j].m_uiKindOneNumber = counter;
             ++counter;

@@ -30,7 +30,6 @@ inline constexpr LegalForm kReaderBinaryForm = {0x3, 2, 2, 0x3, 0x3, 0x0, false,
 inline constexpr LegalForm kSetCompareForm = {0x3, 2, 2, 0x3, 0x3, 0x3, true, &CodeGenContext::AppendMulMinMax};
 inline constexpr LegalForm kOwnSequenceForm = {0x0, 2, 2, 0x3, 0x3, 0x0, false, nullptr};
 
-constexpr bool NamesDestination(OperandWord s, OperandWord d) { return (s & kIdentityMask) == (d & kIdentityMask); }
 
 // Steps 1 to 5 on the record; then, for a form with an appender, the
 // destination guard and the append.
@@ -51,7 +50,7 @@ void Legalise(CodeGenContext& ctx, CodeGenInstr& rec, const LegalForm& f) {
 
     bool guard = f.guardFlags && (rec.m_auiDest[0] & 0x0FF00000u) != 0;
     for (MUINT32 i = 0; i < 3; ++i)
-        guard = guard || (((f.guard >> i) & 1) != 0 && NamesDestination(rec.m_auiSrc[i], rec.m_auiDest[0]));
+        guard = guard || (((f.guard >> i) & 1) != 0 && SameRegister(rec.m_auiSrc[i], rec.m_auiDest[0]));
     if (!guard) {
         (ctx.*f.append)(rec);
         return;

@@ -37,7 +37,7 @@ MUINT32 LinkDefinitions(PassContext& P) {
         for (MUINT32 k = 0; k < n; ++k) {
             OperandEntry& e = I.m_operands.Entry(k);
             e.m_usLink0 = e.m_usLink1 = 0xFFFF;
-            if (!IsRegisterKind(Kind(e.m_uiWord))) continue;
+            if (!IsRegisterKind(OperandKindOf(e.m_uiWord))) continue;
             const MUINT32 d = newest.Get(e.m_uiWord);
             if (d == CgRegisterTable::kNone) continue;
             if (!definers.PushBack(static_cast<MUINT16>(d))) return 0;
@@ -58,7 +58,7 @@ MUINT32 LinkDefinitions(PassContext& P) {
             if (!counted.PushBack(d)) return 0;
         }
         const OperandWord dest = P.m_passForm[i].m_uiDest;
-        if (IsRegisterKind(Kind(dest)) && !newest.Set(dest, i)) return 0;
+        if (IsRegisterKind(OperandKindOf(dest)) && !newest.Set(dest, i)) return 0;
     }
     for (MUINT32 i = size; i-- > 0;) {
         IrInstr& I = P.m_passForm[i];
@@ -129,7 +129,7 @@ private:
         // Outputs stay, and so does whatever has no destination: besides the
         // empty word and a word without lanes, the null-word destination of
         // the function, plain-block and switch markers.
-        if (Kind(d) == kKindOutput || Kind(d) >= kKindNull || Lanes(d) == 0) return false;
+        if (OperandKindOf(d) == kKindOutput || OperandKindOf(d) >= kKindNull || OperandLaneBits(d) == 0) return false;
         Start();
         const MUINT32 n = I.OperandCount();
         for (MUINT32 k = 0; k < n; ++k) {
@@ -150,7 +150,7 @@ private:
         Start();
         if (I.m_usLane0Uses == 0) I.m_uiDest &= ~kLane0;
         if (I.m_usLane1Uses == 0) I.m_uiDest &= ~kLane1;
-        const MUINT32 destLanes = Lanes(I.m_uiDest) >> 26;
+        const MUINT32 destLanes = OperandLaneBits(I.m_uiDest) >> 26;
         const MUINT32 n = I.OperandCount();
         for (MUINT32 k = 0; k < n; ++k) {
             OperandEntry& e = I.m_operands.Entry(k);
@@ -158,7 +158,7 @@ private:
             Note(m_before, e.m_usLink1);
             const MUINT32 f = e.m_uiFlags & 0xF;
             const OperandWord w = e.m_uiWord;
-            OperandWord kept = Lanes(w);
+            OperandWord kept = OperandLaneBits(w);
             if ((f >> 2) != 0) {
                 const MUINT32 u = destLanes & (f >> 2);
                 const MUINT32 needed = ((u >> 1) << ((f >> 1) & 1)) | ((u & 1) << (f & 1));
@@ -168,9 +168,9 @@ private:
                 e.m_uiWord = kNullOperand;
                 if (k == I.m_usMergeEntry) I.m_usMergeEntry = 0xFFFF;
             } else {
-                e.m_uiWord = (w & ~kLanes) | kept;
+                e.m_uiWord = (w & ~kBothLanes) | kept;
             }
-            const OperandWord lost = Lanes(w) & ~kept;
+            const OperandWord lost = OperandLaneBits(w) & ~kept;
             if ((lost & kLane0) != 0) {
                 m_bChanged = true;
                 LowerUse(e.m_usLink0, 0);
@@ -200,7 +200,7 @@ private:
         if (I.m_usTieEntry != 0xFFFF && I.m_usTieEntry < limit) limit = I.m_usTieEntry;
         for (MUINT32 k = 0; k < limit; ++k) {
             OperandEntry& e = I.m_operands.Entry(k);
-            if (Kind(e.m_uiWord) == kKindLoopCarried) continue;
+            if (OperandKindOf(e.m_uiWord) == kKindLoopCarried) continue;
             for (MUINT32 lane = 0; lane < 2; ++lane) {
                 MUINT16& link = lane == 0 ? e.m_usLink0 : e.m_usLink1;
                 if (link == 0xFFFF || link >= m_P.m_passForm.Size()) continue;
@@ -218,7 +218,7 @@ private:
             const OperandEntry& e = I.m_operands.Entry(k);
             Note(m_after, e.m_usLink0);
             Note(m_after, e.m_usLink1);
-            if (Kind(e.m_uiWord) != kKindNull) allNull = false;
+            if (OperandKindOf(e.m_uiWord) != kKindNull) allNull = false;
         }
         ReleaseReaders();
         if (!allNull) return;
@@ -242,8 +242,8 @@ private:
         IrInstr& I = At(i);
         if (I.m_usReaderCount == 0) {
             if (TryRemove(i)) return !m_bFailed;
-        } else if ((I.m_usLane0Uses == 0 || I.m_usLane1Uses == 0) && Kind(I.m_uiDest) < kKindNone &&
-                   Lanes(I.m_uiDest) != 0) {
+        } else if ((I.m_usLane0Uses == 0 || I.m_usLane1Uses == 0) && OperandKindOf(I.m_uiDest) < kKindNone &&
+                   OperandLaneBits(I.m_uiDest) != 0) {
             Narrow(i);
             if ((At(i).m_usReaderCount == 0 || (At(i).m_usLane0Uses == 0 && At(i).m_usLane1Uses == 0)) &&
                 TryRemove(i))

@@ -11,9 +11,11 @@ using namespace pfw;
 
 namespace {
 
-bool OneLane(OperandWord w) { return Lanes(w) == kLane0 || Lanes(w) == kLane1; }
-bool Names(OperandWord op, OperandWord r) { return SameRegister(op, r) && (Lanes(op) & Lanes(r)) != 0; }
-bool HasLanes(OperandWord w) { return Kind(w) < kKindNone && Lanes(w) != 0; }
+bool OneLane(OperandWord w) { return OperandLaneBits(w) == kLane0 || OperandLaneBits(w) == kLane1; }
+bool Names(OperandWord op, OperandWord r) {
+    return SameRegister(op, r) && (OperandLaneBits(op) & OperandLaneBits(r)) != 0;
+}
+bool HasLanes(OperandWord w) { return OperandKindOf(w) < kKindNone && OperandLaneBits(w) != 0; }
 
 // The last operand of I that names r's register and overlaps r.
 OperandWord LastNaming(const IrInstr& I, OperandWord r) {
@@ -27,14 +29,14 @@ OperandWord LastNaming(const IrInstr& I, OperandWord r) {
 // Whether the lanes the merge operand m of instruction i preserves are
 // still written by a lane combine earlier (that is: live at i).
 bool PreservedLanesLive(const PassContext& P, MINT32 i, OperandWord m) {
-    OperandWord live = Lanes(m);
+    OperandWord live = OperandLaneBits(m);
     if (live == 0) return false;
     OperandWord prev = live;
     for (MINT32 j = i;;) {
         j = IrSearchBackward(P, j - 1, m, 0x205);
         if (j < 0) break;
         const IrInstr& J = P.m_passForm[static_cast<MUINT32>(j)];
-        const OperandWord L = Lanes(J.m_uiDest);
+        const OperandWord L = OperandLaneBits(J.m_uiDest);
         if (J.m_uiKind == kIrSecondaryOnly) live &= ~L;
         const OperandWord rest = prev & ~L;
         if (rest == 0 || live != rest) break;
@@ -43,7 +45,9 @@ bool PreservedLanesLive(const PassContext& P, MINT32 i, OperandWord m) {
     return live != 0;
 }
 
-void MoveMergeTo(IrInstr& T, OperandWord m) { T.SetMergeOperand((m & kNotLanes) | Lanes(T.GetMergeOperand()), 0); }
+void MoveMergeTo(IrInstr& T, OperandWord m) {
+    T.SetMergeOperand((m & kNotLanes) | OperandLaneBits(T.GetMergeOperand()), 0);
+}
 
 // The pass over the merging instructions, last first. Its question whether
 // a register is read anywhere after a place is answered from an index of
@@ -59,13 +63,15 @@ public:
         MINT32 depth = 0;
         for (MUINT32 i = m_P.m_passForm.Size(); i-- > 0;) {
             IrInstr& I = m_P.m_passForm[i];
-            if (Kind(I.m_uiDest) == kKindOutput) continue;
+            if (OperandKindOf(I.m_uiDest) == kKindOutput) continue;
             if (I.m_uiKind == kIrLoopOpen) ++depth;
             else if (I.m_uiKind == kIrLoopClose) --depth;
             if (I.m_uiMergeFlag == 0 || (I.m_uiKind != kIrPlain && I.m_uiKind != kIrCopyOutside)) continue;
             const OperandWord m = I.GetMergeOperand();
             OperandWord d = I.m_uiDest;
-            if (I.m_uiConditional != 0 || (Lanes(d) == kLanes && OneLane(m)) || Lanes(m) != Lanes(d)) continue;
+            if (I.m_uiConditional != 0 || (OperandLaneBits(d) == kBothLanes && OneLane(m)) ||
+                OperandLaneBits(m) != OperandLaneBits(d))
+                continue;
             if (I.m_uiLaneOverrideFlag == 1) d = (d & kNotLanes) | I.m_uiLaneOverride;
             if (depth == 0 && !PreservedLanesLive(m_P, static_cast<MINT32>(i), m)) {
                 DropMergeOf(i);
@@ -135,7 +141,7 @@ private:
         for (MUINT32 k = 0; k < X.OperandCount() && m_eIndex == IndexState::kMade; ++k) {
             const OperandWord w = X.m_operands.Entry(k).m_uiWord;
             if (k < was.m_uiCount && (k != was.m_uiMergeEntry || SameRegister(w, was.m_uiMergeWord))) continue;
-            if (Lanes(w) == 0 || !HasKind(m_uiKinds, w)) continue;
+            if (OperandLaneBits(w) == 0 || !HasKind(m_uiKinds, w)) continue;
             const MUINT64 e = Entry(w, x, k);
             if (k > 0xFFFF || !m_added.InsertAt(static_cast<MUINT32>(std::lower_bound(m_added.begin(), m_added.end(), e) - m_added.begin()), e))
                 m_eIndex = IndexState::kFailed;
@@ -205,7 +211,7 @@ private:
         return at;
     }
     bool ReadFrom(MUINT32 from, OperandWord r) {
-        if (Lanes(r) == 0) return false;
+        if (OperandLaneBits(r) == 0) return false;
         const MUINT64 lo = Key(r) | static_cast<MUINT64>(from) << 16;
         for (const MUINT64* at = ReadsFrom(lo); at != m_reads.end() && (*at >> 32) == (lo >> 32); ++at)
             if (StillNames(*at, r)) return true;
@@ -246,7 +252,8 @@ private:
         if (!m_nextFlow.Assign(n + 1, n)) return false;
         for (MUINT32 x = n; x-- > 0;) {
             const IrInstr& X = m_P.m_passForm[x];
-            const bool flow = IsOpener(X.m_uiKind) || IsCloser(X.m_uiKind) || Kind(X.m_uiDest) == kKindSecondPredicate;
+            const bool flow =
+                IsOpener(X.m_uiKind) || IsCloser(X.m_uiKind) || OperandKindOf(X.m_uiDest) == kKindSecondPredicate;
             m_nextFlow[x] = flow ? x : m_nextFlow[x + 1];
         }
         return true;
@@ -254,7 +261,7 @@ private:
     // The first record from j on, before `before`, with an operand naming r,
     // or `before`.
     MUINT32 NextNaming(MUINT32 j, OperandWord r, MUINT32 before) {
-        if (Lanes(r) == 0) return before;
+        if (OperandLaneBits(r) == 0) return before;
         const MUINT64 lo = Key(r) | static_cast<MUINT64>(j) << 16;
         for (const MUINT64* at = ReadsFrom(lo);
              at != m_reads.end() && (*at >> 32) == (lo >> 32) && (*at >> 16 & 0xFFFF) < before; ++at)
@@ -288,32 +295,32 @@ private:
             const OperandWord u = LastNaming(J, d), v = LastNaming(J, alt);
             if (J.m_uiKind == kIrLoopClose && (u != kEmptyOperand || v != kEmptyOperand)) return;
             const OperandWord mJ = J.GetMergeOperand(), dJ = J.m_uiDest;
-            if (Kind(dJ) == kKindSecondPredicate) saw13 = true;
+            if (OperandKindOf(dJ) == kKindSecondPredicate) saw13 = true;
             if (J.m_uiKind == kIrLaneCombine) {
                 if (HasLanes(u)) {
-                    if (Lanes(d) == kLanes) alt = (kLanes & ~Lanes(u)) | (d & kNotLanes);
-                    d = (dJ & kNotLanes) | Lanes(u);
+                    if (OperandLaneBits(d) == kBothLanes) alt = (kBothLanes & ~OperandLaneBits(u)) | (d & kNotLanes);
+                    d = (dJ & kNotLanes) | OperandLaneBits(u);
                 }
-                if (HasLanes(v)) alt = Lanes(u) | (dJ & kNotLanes);
+                if (HasLanes(v)) alt = OperandLaneBits(u) | (dJ & kNotLanes);
             } else if (!Names(mJ, d) && !Names(mJ, alt)) {
                 if (IsOpener(J.m_uiKind)) ++nest;
                 if (IsCloser(J.m_uiKind)) --nest;
             } else {
                 if (saw13 || J.m_uiMergeFlag == 0 || (J.m_uiKind != kIrPlain && J.m_uiKind != kIrCopyOutside) ||
-                    J.m_uiConditional != 0 || J.m_uiLaneOverrideFlag == 1 || (Lanes(dJ) == kLanes && OneLane(mJ)) ||
-                    Lanes(dJ) != Lanes(mJ))
+                    J.m_uiConditional != 0 || J.m_uiLaneOverrideFlag == 1 ||
+                    (OperandLaneBits(dJ) == kBothLanes && OneLane(mJ)) || OperandLaneBits(dJ) != OperandLaneBits(mJ))
                     return;
                 const OperandWord x = d ^ mJ;
-                if (Lanes(x) == 0 && !HasLanes(alt)) {
+                if (OperandLaneBits(x) == 0 && !HasLanes(alt)) {
                     if (target >= 0) MoveMergeOf(static_cast<MUINT32>(target), m);
-                    SetMergeOf(j, Lanes(mJ) | (m & kNotLanes));
+                    SetMergeOf(j, OperandLaneBits(mJ) | (m & kNotLanes));
                     DropMergeOf(i);
                     return;
                 }
-                if (Lanes(d) != kLanes && Lanes(mJ) == kLanes) return;
+                if (OperandLaneBits(d) != kBothLanes && OperandLaneBits(mJ) == kBothLanes) return;
                 if (!HasLanes(alt)) {
-                    d &= ~Lanes(dJ);
-                } else if ((x & kIdentity) != 0 || Lanes(x) != 0) {
+                    d &= ~OperandLaneBits(dJ);
+                } else if ((x & kIdentityMask) != 0 || OperandLaneBits(x) != 0) {
                     alt = kEmptyOperand;
                 } else {
                     d = alt;
@@ -346,19 +353,20 @@ MUINT32 NarrowUnreadLanes(PassContext& P) {
     const MUINT32 n = P.m_passForm.Size();
     for (MUINT32 i = 0; i < n; ++i) {
         IrInstr& I = P.m_passForm[i];
-        if (Kind(I.m_uiDest) == kKindOutput) break;
+        if (OperandKindOf(I.m_uiDest) == kKindOutput) break;
         if (I.m_uiKind != kIrLaneCombine) continue;
         OperandWord r = I.m_uiDest;
-        for (MUINT32 j = i; j < n && Lanes(r) != 0; ++j) {
+        for (MUINT32 j = i; j < n && OperandLaneBits(r) != 0; ++j) {
             const IrInstr& J = P.m_passForm[j];
             const MUINT32 c = J.OperandCount();
             for (MUINT32 k = 0; k < c; ++k)
-                if (SameRegister(J.m_operands.Entry(k).m_uiWord, r)) r &= ~Lanes(J.m_operands.Entry(k).m_uiWord);
+                if (SameRegister(J.m_operands.Entry(k).m_uiWord, r))
+                    r &= ~OperandLaneBits(J.m_operands.Entry(k).m_uiWord);
         }
-        if (Lanes(r) == 0 || Lanes(r) == kLanes) continue;
-        const OperandWord nd = r ^ kLanes;
+        if (OperandLaneBits(r) == 0 || OperandLaneBits(r) == kBothLanes) continue;
+        const OperandWord nd = r ^ kBothLanes;
         OperandWord s = I.Operand(0);
-        if (Lanes(s) != Lanes(nd)) s = I.Operand(1);
+        if (OperandLaneBits(s) != OperandLaneBits(nd)) s = I.Operand(1);
         const MUINT32 c = I.OperandCount();
         if (c >= 1) I.m_operands.Entry(0).m_uiWord = s;
         if (c >= 2) I.m_operands.Entry(1).m_uiWord = kNullOperand;
@@ -397,7 +405,7 @@ public:
 private:
     MUINT32 Renumber() {
         MUINT32 i = 0;
-        while (i < m_P.m_passForm.Size() && Kind(m_P.m_passForm[i].m_uiDest) != kKindOutput) {
+        while (i < m_P.m_passForm.Size() && OperandKindOf(m_P.m_passForm[i].m_uiDest) != kKindOutput) {
             if (Definition(i) < 0) return 0;
             // Only record i's destination changed (a fold changes another
             // record's lanes, never its register): the nearest definition
@@ -468,7 +476,7 @@ private:
     MINT32 LastBefore(MUINT32 i, OperandWord s, MUINT32 uiFlags) {
         if (m_eOutputIndex == OutputIndex::kNone && ++m_uiBackwardSearches > 2)
             m_eOutputIndex = IndexOutputSearches() ? OutputIndex::kMade : OutputIndex::kFailed;
-        if (m_eOutputIndex != OutputIndex::kMade || Kind(s) != kKindGeneral)
+        if (m_eOutputIndex != OutputIndex::kMade || OperandKindOf(s) != kKindGeneral)
             return IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, s, uiFlags);
         const CgVector<MUINT64>& v = (uiFlags & kMatchDest) != 0 ? m_dests : m_readers;
         const MUINT64 key = UseKey(s);
@@ -488,10 +496,10 @@ private:
         if (!m_readers.Reserve(n) || !m_dests.Reserve(form.Size())) return false;
         for (MUINT32 x = 0; x < form.Size(); ++x) {
             const IrInstr& X = form[x];
-            if (Kind(X.m_uiDest) == kKindGeneral) m_dests.PushBack(UseKey(X.m_uiDest) | x);
+            if (OperandKindOf(X.m_uiDest) == kKindGeneral) m_dests.PushBack(UseKey(X.m_uiDest) | x);
             for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
                 const OperandWord w = X.m_operands.Entry(k).m_uiWord;
-                if (Kind(w) == kKindGeneral) m_readers.PushBack(UseKey(w) | x);
+                if (OperandKindOf(w) == kKindGeneral) m_readers.PushBack(UseKey(w) | x);
             }
         }
         SortKeys(m_dests);
@@ -535,7 +543,7 @@ private:
         const MUINT32 n = I.OperandCount();
         for (MUINT32 k = 0; k < n; ++k) {
             OperandWord& w = I.m_operands.Entry(k).m_uiWord;
-            if (!IsRegisterKind(Kind(w))) continue;
+            if (!IsRegisterKind(OperandKindOf(w))) continue;
             const RenumberRecord* Q = Lookup(w);
             if (Q == nullptr) return false;
             w = WithNumber(w, Q->m_uiNew);
@@ -579,7 +587,7 @@ private:
     int Definition(MUINT32 i) {
         IrInstr& I = m_P.m_passForm[i];
         if ((I.m_uiKind == kIrCopy || I.m_uiKind == kIrCopyOutside) && I.OperandCount() >= 1 &&
-            Kind(I.Operand(0)) == kKindGeneral) {
+            OperandKindOf(I.Operand(0)) == kKindGeneral) {
             const RenumberRecord* R = Lookup(I.Operand(0));
             if (R == nullptr) return -1;
             const MUINT32 found = m_defs.Get(WithNumber(I.Operand(0), R->m_uiNew));
@@ -601,7 +609,7 @@ private:
         }
         IrInstr& J = m_P.m_passForm[i];
         if (!Sources(J)) return -1;
-        if (IsRegisterKind(Kind(J.m_uiDest))) {
+        if (IsRegisterKind(OperandKindOf(J.m_uiDest))) {
             if (m_uiCounter >= 0xFFFF) return -1;  // the 16-bit numbers would wrap
             const OperandWord nd = (J.m_uiDest & 0xFFFF0000) | m_uiCounter;
             if (!Add({J.m_uiDest, nd, static_cast<MUINT16>(i)})) return -1;
@@ -628,7 +636,7 @@ private:
         const RenumberRecord* Rd = nullptr;
         if (I.MatchesRegister(kSecondPredicateWord, 0x101)) {
             for (MUINT32 x = 0; x < I.OperandCount() && p == kEmptyOperand; ++x)
-                if (Kind(I.Operand(x)) == kKindSecondPredicate) p = I.Operand(x);
+                if (OperandKindOf(I.Operand(x)) == kKindSecondPredicate) p = I.Operand(x);
             Rd = Lookup(p);
             if (Rd == nullptr) return -1;
         }
@@ -643,9 +651,9 @@ private:
         K.m_uiLaneOverrideFlag = I.m_uiLaneOverrideFlag;
         // K takes I's destination lanes; it still computes only the lanes I
         // computed, the others coming from the merge operand.
-        if (Lanes(I.m_uiLaneOverride) != 0 && Kind(I.m_uiLaneOverride) != kKindNone)
+        if (OperandLaneBits(I.m_uiLaneOverride) != 0 && OperandKindOf(I.m_uiLaneOverride) != kKindNone)
             K.m_uiLaneOverride = I.m_uiLaneOverride;
-        K.m_uiDest = (K.m_uiDest & kNotLanes) | Lanes(I.m_uiDest);
+        K.m_uiDest = (K.m_uiDest & kNotLanes) | OperandLaneBits(I.m_uiDest);
         if (!Add({I.m_uiDest, WithNumber(I.m_uiDest, R.m_uiNew), static_cast<MUINT16>(k)})) return -1;
         return Fold(i) ? 1 : -1;
     }
@@ -655,8 +663,8 @@ private:
     // output.
     int OutputCopy(MUINT32 i) {
         const IrInstr& I = m_P.m_passForm[i];
-        if (I.m_uiKind != kIrCopy || I.OperandCount() < 1 || Kind(I.Operand(0)) != kKindGeneral) return 0;
-        if (Kind(I.m_uiDest) != kKindOutput) return -1;
+        if (I.m_uiKind != kIrCopy || I.OperandCount() < 1 || OperandKindOf(I.Operand(0)) != kKindGeneral) return 0;
+        if (OperandKindOf(I.m_uiDest) != kKindOutput) return -1;
         const OperandWord s = I.Operand(0);
         const MINT32 def = LastBefore(i, s, 0x235);
         if (def < 0) return -1;

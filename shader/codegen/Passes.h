@@ -88,14 +88,8 @@ using CodeGenEmission = MUINT32 (*)(CodeGenContext& ctx, PassContext& P, CgVecto
 // Installs the emission (null: none); answers the one it replaces.
 CodeGenEmission SetCodeGenEmission(CodeGenEmission pfn);
 
-// Operand word helpers of the passes.
+// Kind tests of the passes (the operand word helpers are CodeGenInstr.h's).
 namespace pfw {
-constexpr MUINT32 kIdentity = 0xF000FFFF;
-constexpr MUINT32 kLanes = 0x0C000000;
-constexpr MUINT32 Kind(OperandWord w) { return w >> 28; }
-constexpr MUINT32 Identity(OperandWord w) { return w & kIdentity; }
-constexpr MUINT32 Lanes(OperandWord w) { return w & kLanes; }
-constexpr bool SameRegister(OperandWord a, OperandWord b) { return Identity(a) == Identity(b); }
 // Kinds that instructions define and the renaming passes renumber.
 constexpr bool IsRegisterKind(MUINT32 k) {
     return k == kKindGeneral || k == kKindPredicate || k == kKindLoopCounter || k == kKindFlowNode ||
@@ -115,8 +109,8 @@ constexpr bool IsCloser(MUINT32 kind) {
 // kind.
 inline MUINT32 DestinationKinds(const IrInstrVector& form) {
     MUINT32 kinds = 0;
-    for (MUINT32 x = 0; x < form.Size(); ++x) kinds |= 1u << Kind(form[x].m_uiDest);
+    for (MUINT32 x = 0; x < form.Size(); ++x) kinds |= 1u << OperandKindOf(form[x].m_uiDest);
     return kinds;
 }
-constexpr bool HasKind(MUINT32 kinds, OperandWord w) { return (kinds >> Kind(w) & 1) != 0; }
+constexpr bool HasKind(MUINT32 kinds, OperandWord w) { return (kinds >> OperandKindOf(w) & 1) != 0; }
 }  // namespace pfw

@@ -176,7 +176,7 @@ void RegisterState::ClearWritten(MUINT32 r) {
 
 bool RegisterState::IsWritten(MUINT32 r, OperandWord x) const {
     if (r >= kGeneralRegisters) return false;
-    return ((m_general.held0 | m_general.held1) & (1u << r)) != 0 && regfile::SameOperand(m_general.slot[r], x);
+    return ((m_general.held0 | m_general.held1) & (1u << r)) != 0 && SameRegister(m_general.slot[r], x);
 }
 
 void RegisterState::CopyTo(RegisterState& target) const {

@@ -56,14 +56,14 @@ void CopyPairs(Evaluator& e, const IrInstr& to, const IrInstr& from, MUINT32 pai
     std::vector<std::pair<OperandWord, passeval::Lanes2>> moves;
     for (MUINT32 k = 0; k < pairs && k < to.OperandCount() && k < from.OperandCount(); ++k) {
         const OperandWord t = to.m_operands.Entry(k).m_uiWord, f = from.m_operands.Entry(k).m_uiWord;
-        if (!pfw::IsRegisterKind(pfw::Kind(t)) || !pfw::IsRegisterKind(pfw::Kind(f)) || pfw::SameRegister(t, f))
+        if (!pfw::IsRegisterKind(OperandKindOf(t)) || !pfw::IsRegisterKind(OperandKindOf(f)) || SameRegister(t, f))
             continue;
-        passeval::Lanes2 v = e.regs.count(pfw::Identity(t)) != 0 ? e.regs[pfw::Identity(t)]
+        passeval::Lanes2 v = e.regs.count(OperandIdentity(t)) != 0 ? e.regs[OperandIdentity(t)]
                                                                  : passeval::Lanes2{passeval::kUndefined,
                                                                                     passeval::kUndefined};
         for (MUINT32 L = 0; L < 2; ++L)
             if (Evaluator::Has(t, L)) v[L] = e.Read(f, L);
-        moves.emplace_back(pfw::Identity(t), v);
+        moves.emplace_back(OperandIdentity(t), v);
     }
     for (const auto& [r, v] : moves) e.regs[r] = v;
 }

@@ -36,9 +36,9 @@ public:
     std::map<OperandWord, Lanes2> regs;
 
     uint64_t Read(OperandWord w, MUINT32 lane) const {
-        const MUINT32 kind = pfw::Kind(w);
-        if (!pfw::IsRegisterKind(kind) && kind != 3 && kind != 15) return Mix(Mix(m_seed, pfw::Identity(w)), lane);
-        const auto it = regs.find(pfw::Identity(w));
+        const MUINT32 kind = OperandKindOf(w);
+        if (!pfw::IsRegisterKind(kind) && kind != 3 && kind != 15) return Mix(Mix(m_seed, OperandIdentity(w)), lane);
+        const auto it = regs.find(OperandIdentity(w));
         return it != regs.end() ? it->second[lane] : kUndefined;
     }
     static bool Has(OperandWord w, MUINT32 lane) { return (w >> (26 + lane) & 1) != 0; }
@@ -47,7 +47,7 @@ public:
         if (I.m_uiKind == 0xFFFF) return;
         const OperandWord d = I.m_uiDest;
         Lanes2 out = {kUndefined, kUndefined};
-        const auto it = regs.find(pfw::Identity(d));
+        const auto it = regs.find(OperandIdentity(d));
         if (it != regs.end()) out = it->second;
         // A predicated write (merge flag and merge operand, the second
         // predicate register among the operands) runs with its predicate on:
@@ -79,7 +79,7 @@ public:
                 for (MUINT32 k = 0; k < I.OperandCount(); ++k) {
                     if (k == I.m_usMergeEntry) continue;
                     const OperandWord w = I.m_operands.Entry(k).m_uiWord;
-                    if (predicated && pfw::Kind(w) == 13) continue;
+                    if (predicated && OperandKindOf(w) == 13) continue;
                     const MUINT32 f = I.m_operands.Entry(k).m_uiFlags & 0xF;
                     const auto take = [&](MUINT32 M) {
                         const uint64_t v = Read(w, M);
@@ -96,12 +96,12 @@ public:
                 out[L] = h;
             }
         }
-        regs[pfw::Identity(d)] = out;
+        regs[OperandIdentity(d)] = out;
     }
     std::map<OperandWord, Lanes2> Outputs() const {
         std::map<OperandWord, Lanes2> o;
         for (const auto& [r, v] : regs)
-            if (pfw::Kind(r) == 3) o[r] = v;
+            if (OperandKindOf(r) == 3) o[r] = v;
         return o;
     }
 
