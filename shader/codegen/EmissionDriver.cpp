@@ -197,7 +197,36 @@ private:
     void NoteSize(MUINT32 uiTotal) {
         if (uiTotal < m_firstTurnAt.Size() && m_firstTurnAt[uiTotal] == 0) m_firstTurnAt[uiTotal] = m_uiTurn + 1;
     }
-    MUINT32 Turn(bool* pbDone, MUINT32* puiResult);
+    // One turn of the placement: up to the turn's limit of ready entries
+    // placed, or the sub-program closed. *pbDone: the emission is complete.
+    MUINT32 Turn(bool* pbDone);
+    // The state of one turn's scan of the ready list.
+    struct TurnScan {
+        MUINT32 turnLimit = 1;
+        bool ordered = false;
+        bool regions = false;  // the program is placed region by region
+        bool high = false;     // level above 19: only entries of the first one's rank
+        bool turnDeferred = false;
+        MUINT32 placedInTurn = 0;
+        MINT32 firstCandidate = -1;
+        // The snapshot equals the register state: set when a try puts it
+        // back, so that the next try need not take it again.
+        bool snapCurrent = false;
+    };
+    enum class Admission { kTry, kNotNow, kRefused };
+    MUINT32 CloseSpent(bool* pbDone);
+    MUINT32 BeginTurn(TurnScan& s);
+    bool TryEntry(TurnScan& s, MUINT32* pj, MUINT32* puiAnswer);
+    Admission Admit(TurnScan& s, MUINT32 j);
+    MUINT32 CloseAtLoopMarker(TurnScan& s, EmissionEntry& E);
+    MUINT32 TrySecondPredicateRun(TurnScan& s, MUINT32* pj, bool* pbFailed);
+    bool NoteSampleAvailability(MUINT16 i);
+    MUINT32 MapSources(MUINT16 i, MUINT32 nsrc, bool bConflict, bool* pbDeferred);
+    MUINT32 MapDest(MUINT16 i, MUINT32 nsrc, OperandWord* pDreg, bool* pbMapped, bool* pbDeferred);
+    MUINT32 ShareSource(MUINT16 i, MUINT32 nsrc, OperandWord Dreg, bool bCrossing);
+    void Defer(TurnScan& s, EmissionEntry& E);
+    MUINT32 Place(TurnScan& s, EmissionEntry& E, MUINT32 kind, MUINT32 nsrc, OperandWord Dreg, bool* pbClose);
+    MUINT32 EndTurn(const TurnScan& s);
     MUINT32 OrderReadyList();
     // OrderReadyList when only the joined entries are out of place.
     MUINT32 PlaceJoined(bool bPlain);
@@ -794,312 +823,387 @@ MUINT32 Driver::Run() {
     if (r != kCodeGenSuccess) return r;
     for (;;) {
         bool done = false;
-        r = Turn(&done, &r);
+        r = Turn(&done);
         if (done || r != kCodeGenSuccess) return r;
     }
 }
 
-MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
+MUINT32 Driver::Turn(bool* pbDone) {
     if (m_ready.IsEmpty() || m_uiFinished != 0) {
         if (m_emit.IsEmpty()) {
             *pbDone = true;
             return kCodeGenSuccess;
         }
-        for (bool kept = true; kept;) {
-            MINT32 k = 0;
-            if (m_live.CheckPressureToClose(&k)) {
-                *pbDone = true;
-                return FinalClose();
-            }
-            if (m_iBudget == 0) return kCodeGenFailure;
-            Lower(k);
-            // Kept: the placement again would come back to this test.
-            if (Restart(&kept) != kCodeGenSuccess) return kCodeGenFailure;
-        }
+        const MUINT32 r = CloseSpent(pbDone);
+        if (*pbDone || r != kCodeGenSuccess) return r;
     }
+    TurnScan s;
+    if (const MUINT32 r = BeginTurn(s); r != kCodeGenSuccess) return r;
+    for (MUINT32 j = 0; j < m_ready.Size() && s.placedInTurn < s.turnLimit; ++j) {
+        MUINT32 answer = kCodeGenSuccess;
+        if (TryEntry(s, &j, &answer)) return answer;
+    }
+    return EndTurn(s);
+}
+
+// Nothing is ready (or the sub-program is finished): the sub-program closes
+// once the register pressure lets it, the budget lowered and the placement
+// restarted until it does. *pbDone: it closed, and the answer is the
+// close's. Success without it: a restart placed anew, and the turn goes on.
+MUINT32 Driver::CloseSpent(bool* pbDone) {
+    for (bool kept = true; kept;) {
+        MINT32 k = 0;
+        if (m_live.CheckPressureToClose(&k)) {
+            *pbDone = true;
+            return FinalClose();
+        }
+        if (m_iBudget == 0) return kCodeGenFailure;
+        Lower(k);
+        // Kept: the placement again would come back to this test.
+        if (Restart(&kept) != kCodeGenSuccess) return kCodeGenFailure;
+    }
+    return kCodeGenSuccess;
+}
+
+MUINT32 Driver::BeginTurn(TurnScan& s) {
     NoteTurnStart();
     m_dests.Clear();
     m_sources.Clear();
-    MUINT32 turnLimit = LevelWord() <= 19 ? 2 : 1;
+    s.turnLimit = LevelWord() <= 19 ? 2 : 1;
     if (ModeWord() > 1 && m_uiMemberTotal == 0 && RegionStep() != kCodeGenSuccess) return kCodeGenFailure;
-    const bool ordered = LevelWord() >= 1 || m_ctx.GetOption(kOptionPlainOrder) != 0;
-    if (ordered && !OrderReadyList()) return kCodeGenFailure;
+    s.ordered = LevelWord() >= 1 || m_ctx.GetOption(kOptionPlainOrder) != 0;
+    if (s.ordered && !OrderReadyList()) return kCodeGenFailure;
+    s.regions = ModeWord() > 1;
+    s.high = LevelWord() > 19;
+    return kCodeGenSuccess;
+}
 
-    bool turnDeferred = false;
-    MUINT32 placedInTurn = 0;
-    MINT32 firstCandidate = -1;
-    const bool regions = ModeWord() > 1;
-    const bool high = LevelWord() > 19;
-    // The snapshot equals the register state: set when a try puts it back,
-    // so that the next try need not take it again.
-    bool snapCurrent = false;
-    for (MUINT32 j = 0; j < m_ready.Size() && placedInTurn < turnLimit; ++j) {
-        EmissionEntry& E = m_ready[j];
-        const MUINT16 i = E.m_usIndex;
-        if (i >= m_P.m_passForm.Size()) return kCodeGenFailure;
-        if (regions && !IsMember(i)) continue;
-        if (regions && i == m_pRegion->m_usOpener && m_uiMemberTotal != 1) continue;
-        if (regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i &&
-            IsMember(m_pRegion->m_usCloser))
-            return kCodeGenFailure;
-        const MUINT32 kind = At(i).m_uiKind;
-        if (m_usProgram < E.m_usTag) {
-            E.m_uiDeferred = 1;
-            turnDeferred = true;
-            continue;
-        }
-        if (kind == kIrSample) {
-            E.m_usTag = static_cast<MUINT16>(m_usProgram + 1);
-            E.m_uiDeferred = 1;
-            turnDeferred = true;
-            continue;
-        }
-        if (firstCandidate < 0) firstCandidate = static_cast<MINT32>(j);
-        if (At(i).m_usReaderCount != 0) {
-            E.m_uiDeferred = 1;
-            turnDeferred = true;
-            continue;
-        }
-        {
-            const IrInstr& I = At(i);
-            const bool grouped = I.m_uiMergeFlag != 0 || OperandKindOf(I.m_uiDest) == kKindSecondPredicate;
-            if ((high || (grouped && GroupingFlag() != 0)) &&
-                E.m_ausKeys[3] != m_ready[static_cast<MUINT32>(firstCandidate)].m_ausKeys[3] &&
-                !(turnDeferred && m_placed.IsEmpty() && high && E.m_uiHold == 0)) {
-                E.m_uiDeferred = 1;
-                turnDeferred = true;
-                continue;
+// The entry goes to a later turn: the register state and the sample
+// availability as they were before its try.
+void Driver::Defer(TurnScan& s, EmissionEntry& E) {
+    s.turnDeferred = true;
+    E.m_uiDeferred = 1;
+    m_live.RestoreFrom(m_snap);
+    s.snapCurrent = true;
+    for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_avail[w] = m_savedAvail[w];
+}
+
+// One entry of the ready list tried: true when the turn ends with
+// *puiAnswer. A run of kind-16 entries moves *pj to its last entry.
+bool Driver::TryEntry(TurnScan& s, MUINT32* pj, MUINT32* puiAnswer) {
+    const auto answer = [puiAnswer](MUINT32 r) {
+        *puiAnswer = r;
+        return true;
+    };
+    const MUINT32 j = *pj;
+    EmissionEntry& E = m_ready[j];
+    const MUINT16 i = E.m_usIndex;
+    switch (Admit(s, j)) {
+    case Admission::kRefused: return answer(kCodeGenFailure);
+    case Admission::kNotNow: return false;
+    case Admission::kTry: break;
+    }
+    const MUINT32 kind = At(i).m_uiKind;
+    if ((kind == kIrLoopOpen || kind == kIrLoopClose) && LoopLinkOf(At(i)).m_uiSubPrograms != 0)
+        return answer(CloseAtLoopMarker(s, E));
+    if (!s.snapCurrent) m_live.SaveTo(m_snap);
+    s.snapCurrent = false;
+    const MUINT32 nsrc = At(i).OperandCount();
+    if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister))
+        return answer(kCodeGenFailure);
+    if (kind == kIrSecondPredicate) {
+        bool failed = false;
+        if (TrySecondPredicateRun(s, pj, &failed) != kCodeGenSuccess) return answer(kCodeGenFailure);
+        if (failed) return false;
+    }
+    const bool conflict = NoteSampleAvailability(i);
+    bool deferred = false;
+    if (MapSources(i, nsrc, conflict, &deferred) != kCodeGenSuccess) return answer(kCodeGenFailure);
+    if (deferred) {
+        Defer(s, E);
+        return false;
+    }
+    OperandWord Dreg = At(i).m_uiDest;
+    bool destMapped = false;
+    if (MapDest(i, nsrc, &Dreg, &destMapped, &deferred) != kCodeGenSuccess) return answer(kCodeGenFailure);
+    if (deferred) {
+        Defer(s, E);
+        return false;
+    }
+    s.snapCurrent = false;
+    bool close = false;
+    const MUINT32 r = Place(s, E, kind, nsrc, destMapped ? Dreg : At(i).m_uiDest, &close);
+    if (r != kCodeGenSuccess) return answer(r);
+    if (close) return answer(CloseCheck(true, i));
+    return false;
+}
+
+// Whether the entry may be tried in this turn: entries outside the region,
+// the region's opener while others remain, entries tagged for a later
+// sub-program, samples, read values and entries of another rank wait.
+Driver::Admission Driver::Admit(TurnScan& s, MUINT32 j) {
+    EmissionEntry& E = m_ready[j];
+    const MUINT16 i = E.m_usIndex;
+    if (i >= m_P.m_passForm.Size()) return Admission::kRefused;
+    if (s.regions && !IsMember(i)) return Admission::kNotNow;
+    if (s.regions && i == m_pRegion->m_usOpener && m_uiMemberTotal != 1) return Admission::kNotNow;
+    if (s.regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i &&
+        IsMember(m_pRegion->m_usCloser))
+        return Admission::kRefused;
+    const auto wait = [&]() {
+        E.m_uiDeferred = 1;
+        s.turnDeferred = true;
+        return Admission::kNotNow;
+    };
+    if (m_usProgram < E.m_usTag) return wait();
+    if (At(i).m_uiKind == kIrSample) {
+        E.m_usTag = static_cast<MUINT16>(m_usProgram + 1);
+        return wait();
+    }
+    if (s.firstCandidate < 0) s.firstCandidate = static_cast<MINT32>(j);
+    if (At(i).m_usReaderCount != 0) return wait();
+    const IrInstr& I = At(i);
+    const bool grouped = I.m_uiMergeFlag != 0 || OperandKindOf(I.m_uiDest) == kKindSecondPredicate;
+    if ((s.high || (grouped && GroupingFlag() != 0)) &&
+        E.m_ausKeys[3] != m_ready[static_cast<MUINT32>(s.firstCandidate)].m_ausKeys[3] &&
+        !(s.turnDeferred && m_placed.IsEmpty() && s.high && E.m_uiHold == 0))
+        return wait();
+    return Admission::kTry;
+}
+
+// A loop laid out as whole sub-programs: its marker ends the sub-program
+// being filled.
+MUINT32 Driver::CloseAtLoopMarker(TurnScan& s, EmissionEntry& E) {
+    const MUINT16 i = E.m_usIndex;
+    E.m_uiDeferred = 0;
+    const MINT16 stamp = !m_emit.IsEmpty() ? static_cast<MINT16>(m_usProgram)
+                         : m_usProgram == 0 ? static_cast<MINT16>(-1)
+                                            : static_cast<MINT16>(m_usProgram - 1);
+    if (!m_es.RecordUses(m_P, i, stamp)) return kCodeGenFailure;
+    if (s.regions && !RemoveMember(i)) return kCodeGenFailure;
+    if (!m_placed.PushBack(E)) return kCodeGenFailure;
+    return CloseCheck(true, i);
+}
+
+// A run of kind-16 entries and the one after it, tried together: *pbFailed
+// when one of them cannot be mapped now (the run waits, *pj at its last
+// entry); otherwise the turn may place the whole run.
+MUINT32 Driver::TrySecondPredicateRun(TurnScan& s, MUINT32* pj, bool* pbFailed) {
+    const MUINT32 j = *pj;
+    MUINT32 end = j;
+    while (end < m_ready.Size() && At(m_ready[end].m_usIndex).m_uiKind == kIrSecondPredicate) ++end;
+    if (end < m_ready.Size()) ++end;  // a run at the list's end ends there
+    bool failed = false;
+    for (MUINT32 g = j; g < end; ++g) {
+        const MUINT16 gi = m_ready[g].m_usIndex;
+        const IrInstr& G = At(gi);
+        if (G.m_usReaderCount > 1) failed = true;
+        if (!failed) {
+            for (MUINT32 k = 0; k < G.OperandCount() && !failed; ++k) {
+                OperandWord y;
+                if (!m_live.MapSource(gi, G.Operand(k), 0, 0, 0, &y)) return kCodeGenFailure;
+                failed = y == kNoRegister;
+            }
+            if (!failed && OperandKindOf(G.m_uiDest) != kKindNone) {
+                OperandWord y;
+                if (!m_live.DefineGeneral(gi, G.m_uiDest, 0, 1, &y)) return kCodeGenFailure;
+                m_P.m_passForm[gi].m_uiAssignedDest = y;
+                if (!m_live.MapDestination(gi, G.m_uiDest, &y)) return kCodeGenFailure;
+                failed = y == kNoRegister;
             }
         }
-        if ((kind == kIrLoopOpen || kind == kIrLoopClose) && LoopLinkOf(At(i)).m_uiSubPrograms != 0) {
-            // A loop laid out as whole sub-programs: its marker ends the
-            // sub-program being filled.
-            E.m_uiDeferred = 0;
-            const MINT16 stamp = !m_emit.IsEmpty() ? static_cast<MINT16>(m_usProgram)
-                                 : m_usProgram == 0 ? static_cast<MINT16>(-1)
-                                                    : static_cast<MINT16>(m_usProgram - 1);
-            if (!m_es.RecordUses(m_P, i, stamp)) return kCodeGenFailure;
-            if (regions && !RemoveMember(i)) return kCodeGenFailure;
-            if (!m_placed.PushBack(E)) return kCodeGenFailure;
-            return CloseCheck(true, i);
-        }
-        if (!snapCurrent) m_live.SaveTo(m_snap);
-        snapCurrent = false;
-        const MUINT32 nsrc = At(i).OperandCount();
-        if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return kCodeGenFailure;
+        m_ready[g].m_uiDeferred = 1;
+    }
+    m_live.RestoreFrom(m_snap);
+    s.snapCurrent = true;
+    *pbFailed = failed;
+    if (failed) {
+        s.turnDeferred = true;
+        *pj = end - 1;
+    } else {
+        s.turnLimit = s.placedInTurn + (end - j);
+    }
+    return kCodeGenSuccess;
+}
 
-        if (kind == kIrSecondPredicate) {
-            // A run of kind-16 entries and the one after it, tried together.
-            MUINT32 end = j;
-            while (end < m_ready.Size() && At(m_ready[end].m_usIndex).m_uiKind == kIrSecondPredicate) ++end;
-            if (end < m_ready.Size()) ++end;  // a run at the list's end ends there
-            bool failed = false;
-            for (MUINT32 g = j; g < end; ++g) {
-                const MUINT16 gi = m_ready[g].m_usIndex;
-                const IrInstr& G = At(gi);
-                if (G.m_usReaderCount > 1) failed = true;
-                if (!failed) {
-                    for (MUINT32 s = 0; s < G.OperandCount() && !failed; ++s) {
-                        OperandWord y;
-                        if (!m_live.MapSource(gi, G.Operand(s), 0, 0, 0, &y)) return kCodeGenFailure;
-                        failed = y == kNoRegister;
-                    }
-                    if (!failed && OperandKindOf(G.m_uiDest) != kKindNone) {
-                        OperandWord y;
-                        if (!m_live.DefineGeneral(gi, G.m_uiDest, 0, 1, &y)) return kCodeGenFailure;
-                        m_P.m_passForm[gi].m_uiAssignedDest = y;
-                        if (!m_live.MapDestination(gi, G.m_uiDest, &y)) return kCodeGenFailure;
-                        failed = y == kNoRegister;
-                    }
-                }
-                m_ready[g].m_uiDeferred = 1;
-            }
-            m_live.RestoreFrom(m_snap);
-            snapCurrent = true;
-            if (failed) {
-                turnDeferred = true;
-                j = end - 1;
-                continue;
-            }
-            turnLimit = placedInTurn + (end - j);
+// Availability of the sample results the sources of i read (the former
+// availability kept for a deferral): true when i depends on a sample that
+// is not available yet.
+bool Driver::NoteSampleAvailability(MUINT16 i) {
+    for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_savedAvail[w] = m_avail[w];
+    bool conflict = false;
+    const IrInstr& I = At(i);
+    for (MUINT32 s = 0; s < I.OperandCount(); ++s)
+        for (MUINT16 p : {I.m_operands.Entry(s).m_usLink0, I.m_operands.Entry(s).m_usLink1}) {
+            if (p == 0xFFFF || p >= m_P.m_passForm.Size() || At(p).m_uiKind != kIrSample) continue;
+            const MUINT32 bit = At(p).m_uiKindOneNumber;
+            if (bit / 32 < m_avail.Size()) m_avail[bit / 32] |= 1u << (bit % 32);
         }
+    const MUINT32 row = m_P.m_uiRowLength;
+    if (row != 0 && (static_cast<MUINT64>(i) + 1) * row <= m_P.m_vDependencyMatrix.Size())
+        for (MUINT32 w = 0; w < row; ++w)
+            if ((m_P.m_vDependencyMatrix[i * row + w] & ~m_avail[w]) != 0) conflict = true;
+    return conflict;
+}
 
-        // Availability of the sample results the sources read.
-        for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_savedAvail[w] = m_avail[w];
-        bool conflict = false;
-        {
-            const IrInstr& I = At(i);
-            for (MUINT32 s = 0; s < I.OperandCount(); ++s)
-                for (MUINT16 p : {I.m_operands.Entry(s).m_usLink0, I.m_operands.Entry(s).m_usLink1}) {
-                    if (p == 0xFFFF || p >= m_P.m_passForm.Size() || At(p).m_uiKind != kIrSample) continue;
-                    const MUINT32 bit = At(p).m_uiKindOneNumber;
-                    if (bit / 32 < m_avail.Size()) m_avail[bit / 32] |= 1u << (bit % 32);
-                }
-            const MUINT32 row = m_P.m_uiRowLength;
-            if (row != 0 && (static_cast<MUINT64>(i) + 1) * row <= m_P.m_vDependencyMatrix.Size())
-                for (MUINT32 w = 0; w < row; ++w)
-                    if ((m_P.m_vDependencyMatrix[i * row + w] & ~m_avail[w]) != 0) conflict = true;
-        }
-        const auto defer = [&]() {
-            turnDeferred = true;
-            E.m_uiDeferred = 1;
-            m_live.RestoreFrom(m_snap);
-            snapCurrent = true;
-            for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_avail[w] = m_savedAvail[w];
+// The registers of i's sources, into m_srcWords and m_regWords; *pbDeferred
+// when one has none now.
+MUINT32 Driver::MapSources(MUINT16 i, MUINT32 nsrc, bool bConflict, bool* pbDeferred) {
+    for (MUINT32 s = 0; s < nsrc; ++s) {
+        const IrInstr& I = At(i);
+        const OperandEntry& oe = I.m_operands.Entry(s);
+        m_srcWords[s] = oe.m_uiWord;
+        const MUINT16 A = oe.m_usLink0, B = oe.m_usLink1;
+        const auto isSample = [&](MUINT16 p) {
+            return p != 0xFFFF && p < m_P.m_passForm.Size() && At(p).m_uiKind == kIrSample;
         };
-        bool deferred = false;
-        for (MUINT32 s = 0; s < nsrc; ++s) {
-            const IrInstr& I = At(i);
-            const OperandEntry& oe = I.m_operands.Entry(s);
-            m_srcWords[s] = oe.m_uiWord;
-            const MUINT16 A = oe.m_usLink0, B = oe.m_usLink1;
-            const auto isSample = [&](MUINT16 p) {
-                return p != 0xFFFF && p < m_P.m_passForm.Size() && At(p).m_uiKind == kIrSample;
-            };
-            MUINT32 feed = 0, feed2 = 0;
-            if (isSample(A) || isSample(B)) {
-                feed = 1;
-                feed2 = (A != 0xFFFF && A < m_P.m_passForm.Size() && At(A).m_uiPairing != 0) ||
-                                (B != 0xFFFF && B < m_P.m_passForm.Size() && At(B).m_uiPairing != 0)
-                            ? 1
-                            : 0;
-            }
-            OperandWord y;
-            if (!m_live.MapSource(i, oe.m_uiWord, feed, feed2, conflict ? 1 : 0, &y)) return kCodeGenFailure;
-            m_regWords[s] = y;
-            if (y == kNoRegister) {
-                defer();
-                deferred = true;
-                break;
-            }
+        MUINT32 feed = 0, feed2 = 0;
+        if (isSample(A) || isSample(B)) {
+            feed = 1;
+            feed2 = (A != 0xFFFF && A < m_P.m_passForm.Size() && At(A).m_uiPairing != 0) ||
+                            (B != 0xFFFF && B < m_P.m_passForm.Size() && At(B).m_uiPairing != 0)
+                        ? 1
+                        : 0;
         }
-        if (deferred) continue;
-
-        const OperandWord D = At(i).m_uiDest;
-        OperandWord Dreg = D;
-        bool destMapped = false;
-        if (OperandKindOf(D) != kKindNone && (D & kBothLanes) != 0) {
-            const MINT32 W = Window(At(i).m_sLiveFirst, At(i).m_sLiveLast);
-            OperandWord y = D;
-            const bool crossing = static_cast<MINT16>(m_usProgram) < W;
-            if (crossing) {
-                if (!m_live.DefineGeneral(i, D, 0, 1, &y)) return kCodeGenFailure;
-                if (y == kNoRegister) {
-                    defer();
-                    continue;
-                }
-                m_P.m_passForm[i].m_uiAssignedDest = y;
-            }
-            if (!m_live.MapDestination(i, D, &y)) return kCodeGenFailure;
-            if (y == kNoRegister) {
-                defer();
-                continue;
-            }
-            Dreg = y;
-            destMapped = true;
-            // A source the destination may share. A destination that lives
-            // on into a later sub-program moves to its define-range register
-            // when it is assigned: the source keeps its own register then, and
-            // the assignment's move brings the lanes the write keeps to it.
-            const MUINT32 slot = At(i).m_usMergeEntry;
-            if (slot < nsrc) {
-                const OperandEntry& xe = At(i).m_operands.Entry(slot);
-                bool skip = crossing;
-                for (MUINT16 p : {xe.m_usLink0, xe.m_usLink1}) {
-                    if (p == 0xFFFF || p >= m_P.m_passForm.Size()) continue;
-                    const MINT16 a = static_cast<MINT16>(m_usProgram) < At(p).m_sLiveFirst
-                                         ? static_cast<MINT16>(m_usProgram)
-                                         : At(p).m_sLiveFirst;
-                    const MINT16 b = static_cast<MINT16>(m_usProgram) > At(p).m_sLiveLast
-                                         ? static_cast<MINT16>(m_usProgram)
-                                         : At(p).m_sLiveLast;
-                    if (static_cast<MINT16>(m_usProgram) < Window(a, b)) skip = true;
-                }
-                // A source that an instruction placed before this one (one
-                // later in the program) already reads keeps its register:
-                // that instruction's word names it, and nothing would bring
-                // the value back there once the definition wrote elsewhere.
-                if (!skip && m_live.HeldForAnother(static_cast<MUINT16>(i), m_srcWords[slot], Dreg)) skip = true;
-                if (!skip) {
-                    m_P.m_passForm[i].m_uiSharedSource = m_regWords[slot];
-                    OperandWord moved = Dreg;
-                    if (!m_live.Coalesce(m_srcWords[slot], &moved)) return kCodeGenFailure;
-                    if (moved != kNoRegister)
-                        for (MUINT32 s = 0; s < nsrc; ++s)
-                            if (SameRegister(m_srcWords[s], m_srcWords[slot]))
-                                m_regWords[s] = (m_regWords[s] & 0xFFFF0000) | (moved & 0xFFFF);
-                }
-            }
-        }
-
-        // Placed.
-        snapCurrent = false;
-        E.m_uiDeferred = 0;
-        ++placedInTurn;
-        if (!m_es.RecordUses(m_P, i, static_cast<MINT16>(m_usProgram))) return kCodeGenFailure;
-        if (regions && !RemoveMember(i)) return kCodeGenFailure;
-        if (!m_placed.PushBack(E)) return kCodeGenFailure;
-        if (E.m_uiAssign != 0) {
-            const MUINT32 dk = OperandKindOf(D);
-            if ((dk == kKindPredicate || dk == kKindSecondPredicate) && !m_live.FlushHeldSpecials(m_P, m_emit))
-                return kCodeGenFailure;
-            RegisterRecord rec = kDefaultRecord;
-            rec.m_uiOperand = D;
-            rec.m_uiRegister = destMapped ? Dreg : D;
-            if (!m_dests.PushBack(rec)) return kCodeGenFailure;
-            for (MUINT32 s = 0; s < nsrc; ++s) {
-                rec.m_uiOperand = m_srcWords[s];
-                rec.m_uiRegister = m_regWords[s];
-                if (!m_sources.PushBack(rec)) return kCodeGenFailure;
-            }
-            if (!m_es.AssignEntry(m_P, E, m_dests, m_sources, m_emit, m_second, m_live)) return kCodeGenFailure;
-            const IrInstr& I = At(i);
-            m_iExtraWords += kind == kIrLaneCombine    ? (m_es.m_uiModeFlag != 0 ? 1 : 0)
-                             : kind == kIrExHead ? -1
-                             : kind == kIrExComponent ? 6
-                                          : (I.m_uiSecondaryOp != 0 ? 2 : 0);
-        } else {
-            RegisterRecord rec = kDefaultRecord;
-            for (MUINT32 s = 0; s < nsrc; ++s) {
-                rec.m_uiOperand = m_srcWords[s];
-                rec.m_uiRegister = m_regWords[s];
-                if (!m_sources.PushBack(rec)) return kCodeGenFailure;
-            }
-            if (!m_es.RenameEntry(m_P, E, m_sources, m_emit)) return kCodeGenFailure;
-        }
-        if (kind != kIrSecondPredicate) {
-            const MUINT32 total = m_emit.Size() + m_second.Size();
-            NoteSize(total);
-            if (total > m_uiBestSize) {
-                if (m_live.CheckPressure()) {
-                    m_uiBestSize = total;
-                    m_iBestBudget = m_iBudget;
-                    KeepForBest();
-                } else {
-                    m_bTakeStates = true;
-                }
-            }
-            if (static_cast<MINT32>(total) == m_iTargetSize) return CloseCheck(true, i);
+        OperandWord y;
+        if (!m_live.MapSource(i, oe.m_uiWord, feed, feed2, bConflict ? 1 : 0, &y)) return kCodeGenFailure;
+        m_regWords[s] = y;
+        if (y == kNoRegister) {
+            *pbDeferred = true;
+            break;
         }
     }
-    if (turnDeferred && m_placed.IsEmpty()) return CloseCheck(false, 0xFFFF);
+    return kCodeGenSuccess;
+}
+
+// The register of i's destination (when it has lanes) into *pDreg, with
+// *pbMapped; *pbDeferred when it has none now. The destination may share
+// the register of its merge source.
+MUINT32 Driver::MapDest(MUINT16 i, MUINT32 nsrc, OperandWord* pDreg, bool* pbMapped, bool* pbDeferred) {
+    const OperandWord D = At(i).m_uiDest;
+    if (OperandKindOf(D) == kKindNone || (D & kBothLanes) == 0) return kCodeGenSuccess;
+    const MINT32 W = Window(At(i).m_sLiveFirst, At(i).m_sLiveLast);
+    OperandWord y = D;
+    const bool crossing = static_cast<MINT16>(m_usProgram) < W;
+    if (crossing) {
+        if (!m_live.DefineGeneral(i, D, 0, 1, &y)) return kCodeGenFailure;
+        if (y == kNoRegister) {
+            *pbDeferred = true;
+            return kCodeGenSuccess;
+        }
+        m_P.m_passForm[i].m_uiAssignedDest = y;
+    }
+    if (!m_live.MapDestination(i, D, &y)) return kCodeGenFailure;
+    if (y == kNoRegister) {
+        *pbDeferred = true;
+        return kCodeGenSuccess;
+    }
+    *pDreg = y;
+    *pbMapped = true;
+    return ShareSource(i, nsrc, y, crossing);
+}
+
+// A source the destination may share. A destination that lives on into a
+// later sub-program moves to its define-range register when it is
+// assigned: the source keeps its own register then, and the assignment's
+// move brings the lanes the write keeps to it.
+MUINT32 Driver::ShareSource(MUINT16 i, MUINT32 nsrc, OperandWord Dreg, bool bCrossing) {
+    const MUINT32 slot = At(i).m_usMergeEntry;
+    if (slot >= nsrc) return kCodeGenSuccess;
+    const OperandEntry& xe = At(i).m_operands.Entry(slot);
+    bool skip = bCrossing;
+    for (MUINT16 p : {xe.m_usLink0, xe.m_usLink1}) {
+        if (p == 0xFFFF || p >= m_P.m_passForm.Size()) continue;
+        const MINT16 a = static_cast<MINT16>(m_usProgram) < At(p).m_sLiveFirst ? static_cast<MINT16>(m_usProgram)
+                                                                              : At(p).m_sLiveFirst;
+        const MINT16 b = static_cast<MINT16>(m_usProgram) > At(p).m_sLiveLast ? static_cast<MINT16>(m_usProgram)
+                                                                             : At(p).m_sLiveLast;
+        if (static_cast<MINT16>(m_usProgram) < Window(a, b)) skip = true;
+    }
+    // A source that an instruction placed before this one (one later in
+    // the program) already reads keeps its register: that instruction's
+    // word names it, and nothing would bring the value back there once the
+    // definition wrote elsewhere.
+    if (!skip && m_live.HeldForAnother(static_cast<MUINT16>(i), m_srcWords[slot], Dreg)) skip = true;
+    if (skip) return kCodeGenSuccess;
+    m_P.m_passForm[i].m_uiSharedSource = m_regWords[slot];
+    OperandWord moved = Dreg;
+    if (!m_live.Coalesce(m_srcWords[slot], &moved)) return kCodeGenFailure;
+    if (moved != kNoRegister)
+        for (MUINT32 s = 0; s < nsrc; ++s)
+            if (SameRegister(m_srcWords[s], m_srcWords[slot]))
+                m_regWords[s] = (m_regWords[s] & 0xFFFF0000) | (moved & 0xFFFF);
+    return kCodeGenSuccess;
+}
+
+// The entry placed: its uses recorded, its assignment (or renaming) made,
+// the sizes noted; *pbClose when the sub-program reached its target size.
+MUINT32 Driver::Place(TurnScan& s, EmissionEntry& E, MUINT32 kind, MUINT32 nsrc, OperandWord Dreg, bool* pbClose) {
+    const MUINT16 i = E.m_usIndex;
+    const OperandWord D = At(i).m_uiDest;
+    E.m_uiDeferred = 0;
+    ++s.placedInTurn;
+    if (!m_es.RecordUses(m_P, i, static_cast<MINT16>(m_usProgram))) return kCodeGenFailure;
+    if (s.regions && !RemoveMember(i)) return kCodeGenFailure;
+    if (!m_placed.PushBack(E)) return kCodeGenFailure;
+    RegisterRecord rec = kDefaultRecord;
+    if (E.m_uiAssign != 0) {
+        const MUINT32 dk = OperandKindOf(D);
+        if ((dk == kKindPredicate || dk == kKindSecondPredicate) && !m_live.FlushHeldSpecials(m_P, m_emit))
+            return kCodeGenFailure;
+        rec.m_uiOperand = D;
+        rec.m_uiRegister = Dreg;
+        if (!m_dests.PushBack(rec)) return kCodeGenFailure;
+    }
+    for (MUINT32 k = 0; k < nsrc; ++k) {
+        rec.m_uiOperand = m_srcWords[k];
+        rec.m_uiRegister = m_regWords[k];
+        if (!m_sources.PushBack(rec)) return kCodeGenFailure;
+    }
+    if (E.m_uiAssign != 0) {
+        if (!m_es.AssignEntry(m_P, E, m_dests, m_sources, m_emit, m_second, m_live)) return kCodeGenFailure;
+        m_iExtraWords += kind == kIrLaneCombine   ? (m_es.m_uiModeFlag != 0 ? 1 : 0)
+                         : kind == kIrExHead      ? -1
+                         : kind == kIrExComponent ? 6
+                                                  : (At(i).m_uiSecondaryOp != 0 ? 2 : 0);
+    } else if (!m_es.RenameEntry(m_P, E, m_sources, m_emit)) {
+        return kCodeGenFailure;
+    }
+    if (kind == kIrSecondPredicate) return kCodeGenSuccess;
+    const MUINT32 total = m_emit.Size() + m_second.Size();
+    NoteSize(total);
+    if (total > m_uiBestSize) {
+        if (m_live.CheckPressure()) {
+            m_uiBestSize = total;
+            m_iBestBudget = m_iBudget;
+            KeepForBest();
+        } else {
+            m_bTakeStates = true;
+        }
+    }
+    *pbClose = static_cast<MINT32>(total) == m_iTargetSize;
+    return kCodeGenSuccess;
+}
+
+// The end of a turn: a sub-program closes when everything waits or it is
+// full; otherwise the next ready list is collected for the next turn.
+MUINT32 Driver::EndTurn(const TurnScan& s) {
+    if (s.turnDeferred && m_placed.IsEmpty()) return CloseCheck(false, 0xFFFF);
     // Nothing placed and nothing waiting: no turn could change that, unless
     // the region is spent (a loop that runs no pass leaves regions without
     // members), when the next turn steps to the region before it.
-    if (m_placed.IsEmpty() && !(regions && m_uiMemberTotal == 0)) return kCodeGenFailure;
-    if (Size() < kCloseWords) {
-        if (!Collect(0)) return kCodeGenFailure;
-        const bool joinedOnly = ordered && m_bInOrder && m_es.m_bOnlyJoined;
-        m_ready.Clear();
-        m_placed.Clear();
-        m_dests.Clear();
-        m_sources.Clear();
-        TakeNextList();
-        m_bJoinedOnly = joinedOnly;
-        ++m_uiTurn;
-        return kCodeGenSuccess;
-    }
-    return CloseCheck(false, 0xFFFF);
+    if (m_placed.IsEmpty() && !(s.regions && m_uiMemberTotal == 0)) return kCodeGenFailure;
+    if (Size() >= kCloseWords) return CloseCheck(false, 0xFFFF);
+    if (!Collect(0)) return kCodeGenFailure;
+    const bool joinedOnly = s.ordered && m_bInOrder && m_es.m_bOnlyJoined;
+    m_ready.Clear();
+    m_placed.Clear();
+    m_dests.Clear();
+    m_sources.Clear();
+    TakeNextList();
+    m_bJoinedOnly = joinedOnly;
+    ++m_uiTurn;
+    return kCodeGenSuccess;
 }
 
 }  // namespace
