@@ -88,7 +88,8 @@ using CodeGenEmission = MUINT32 (*)(CodeGenContext& ctx, PassContext& P, CgVecto
 // Installs the emission (null: none); answers the one it replaces.
 CodeGenEmission SetCodeGenEmission(CodeGenEmission pfn);
 
-// Kind tests of the passes (the operand word helpers are CodeGenInstr.h's).
+// Kind tests and index lists of the passes (the operand word helpers are
+// CodeGenInstr.h's).
 namespace pfw {
 // Kinds that instructions define and the renaming passes renumber.
 constexpr bool IsRegisterKind(MUINT32 k) {
@@ -111,6 +112,13 @@ inline MUINT32 DestinationKinds(const IrInstrVector& form) {
     MUINT32 kinds = 0;
     for (MUINT32 x = 0; x < form.Size(); ++x) kinds |= 1u << OperandKindOf(form[x].m_uiDest);
     return kinds;
+}
+// A list of record indices, and whether it holds x.
+using IndexList = CgVector<MUINT16>;
+inline bool Contains(const IndexList& l, MUINT16 x) {
+    for (MUINT16 y : l)
+        if (y == x) return true;
+    return false;
 }
 constexpr bool HasKind(MUINT32 kinds, OperandWord w) { return (kinds >> OperandKindOf(w) & 1) != 0; }
 }  // namespace pfw
