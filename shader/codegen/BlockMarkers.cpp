@@ -12,25 +12,10 @@
 
 namespace {
 
-// Marker kinds.
-enum : MUINT32 {
-    kLoopOpen = 7,
-    kLoopClose = 8,
-    kCondOpen = 11,
-    kCondClose = 13,
-    kCondOpenRetry = 20,
-    kCondCloseRetry = 22,
-    kInlineLoopOpen = 23,
-    kInlineLoopClose = 24,
-    kRegionOpen = 25,
-    kRegionClose = 26,
-    kFunctionOpen = 27,
-    kFunctionClose = 28,
-    kPlainOpen = 29,
-    kPlainClose = 30,
-};
-
 inline constexpr OperandWord kStructureDest = 0xEC000000;  // function, plain and switch markers
+// Conditional, loop and region markers: the block's register number in a word
+// of kind 15.
+inline constexpr OperandWord kBlockDestKind = 0xF0000000;
 
 // Nothing further happens outside the build walk and for an empty block.
 bool Inert(const CodeGenBlock& b, const PassContext& P) {
@@ -75,7 +60,7 @@ MUINT32 CodeGenBlock::Enter(PassContext& P) {
     m_uiPassCount = 1;
     if (Inert(*this, P)) return 1;
     if (m_uiModeWord != 0 && m_uiLoopFlag != 0 && P.PushCond(0) == 0) return 0;
-    return AppendMarker(P, kPlainOpen, 0, kStructureDest, 0, 0);
+    return AppendMarker(P, kIrBlockOpen, 0, kStructureDest, 0, 0);
 }
 
 MUINT32 CodeGenBlock::EndPass(PassContext&) { return 1; }
@@ -83,7 +68,7 @@ MUINT32 CodeGenBlock::EndPass(PassContext&) { return 1; }
 MUINT32 CodeGenBlock::Leave(PassContext& P) {
     if (Inert(*this, P)) return 1;
     if (m_uiModeWord != 0 && m_uiLoopFlag != 0) P.PopCond();
-    return AppendMarker(P, kPlainClose, 0, kStructureDest, 0, 0);
+    return AppendMarker(P, kIrBlockClose, 0, kStructureDest, 0, 0);
 }
 
 // ---- function blocks
@@ -98,13 +83,13 @@ MUINT32 CodeGenFunction::Enter(PassContext& P) {
     const MUINT32 enclosingMode = E != nullptr ? E->m_uiModeWord : 0;
     const MUINT32 top = enclosingMode != 0 || m_uiModeWord == 0 ? P.CondTop() : (m_uiLoopFlag == 0 ? 1 : 0);
     if (P.PushCond(top) == 0) return 0;
-    return AppendMarker(P, kFunctionOpen, 0, kStructureDest, 0, 0);
+    return AppendMarker(P, kIrFunctionOpen, 0, kStructureDest, 0, 0);
 }
 
 MUINT32 CodeGenFunction::Leave(PassContext& P) {
     if (Inert(*this, P)) return 1;
     P.PopCond();
-    return m_iIdentifier != 0 ? AppendMarker(P, kFunctionClose, 0, kStructureDest, 0, 0) : 1;
+    return m_iIdentifier != 0 ? AppendMarker(P, kIrFunctionClose, 0, kStructureDest, 0, 0) : 1;
 }
 
 // ---- conditional blocks
@@ -112,7 +97,7 @@ MUINT32 CodeGenFunction::Leave(PassContext& P) {
 MUINT32 CodeGenCondBlock::Enter(PassContext& P) {
     m_uiPassCount = 1;
     if (Inert(*this, P)) return 1;
-    const OperandWord dest = m_uiRegister | 0xF0000000;
+    const OperandWord dest = m_uiRegister | kBlockDestKind;
     switch (m_uiMode) {
     case 0: {
         if (CgScalarConst* rec = ScalarConst(P, m_uiRegister)) {
@@ -121,14 +106,14 @@ MUINT32 CodeGenCondBlock::Enter(PassContext& P) {
             rec->m_uiUsed |= 1;
             return 1;
         }
-        return AppendMarker(P, kCondOpen, StackRule(P), dest, m_uiSense == 0 ? 1 : 0,
+        return AppendMarker(P, kIrCondOpen, StackRule(P), dest, m_uiSense == 0 ? 1 : 0,
                             static_cast<MUINT32>(m_iIdentifier));
     }
     case 1:
     case 2:
     case 3:
     case 4: {
-        const MUINT32 kind = m_uiMode <= 2 ? kCondOpen : kCondOpenRetry;
+        const MUINT32 kind = m_uiMode <= 2 ? kIrCondOpen : kIrCondOpenRetry;
         if (AppendMarker(P, kind, 1, dest, 0, static_cast<MUINT32>(m_iIdentifier)) == 0) return 0;
         return P.PushCond(0);
     }
@@ -138,19 +123,19 @@ MUINT32 CodeGenCondBlock::Enter(PassContext& P) {
 
 MUINT32 CodeGenCondBlock::Leave(PassContext& P) {
     if (Inert(*this, P)) return 1;
-    const OperandWord dest = m_uiRegister | 0xF0000000;
+    const OperandWord dest = m_uiRegister | kBlockDestKind;
     switch (m_uiMode) {
     case 0:
         if (CgScalarConst* rec = ScalarConst(P, m_uiRegister)) {
             rec->m_uiUsed |= 1;
             return 1;
         }
-        return AppendMarker(P, kCondClose, StackRule(P), dest, 0, 0);
+        return AppendMarker(P, kIrCondClose, StackRule(P), dest, 0, 0);
     case 1:
     case 2:
     case 3:
     case 4: {
-        const MUINT32 kind = m_uiMode <= 2 ? kCondClose : kCondCloseRetry;
+        const MUINT32 kind = m_uiMode <= 2 ? kIrCondClose : kIrCondCloseRetry;
         if (AppendMarker(P, kind, 0, dest, 0, 0) == 0) return 0;
         P.PopCond();
         return 1;
@@ -195,8 +180,8 @@ MUINT32 CodeGenLoopBlock::Enter(PassContext& P) {
     m_uiPassCount = 1;
     if (Inert(*this, P)) return 1;
     MUINT32 kind;
-    if (SettleCount(P, kLoopOpen, kInlineLoopOpen, true, &kind) == 0) return 0;
-    const OperandWord dest = m_uiRegister | 0xF0000000;
+    if (SettleCount(P, kIrLoopOpen, kIrInlineLoopOpen, true, &kind) == 0) return 0;
+    const OperandWord dest = m_uiRegister | kBlockDestKind;
     if (m_uiLoopFlag == 0) return AppendMarker(P, kind, StackRule(P), dest, 0, 0);
     if (AppendMarker(P, kind, OwnRule(), dest, 0, 0) == 0) return 0;
     return P.PushCond(0);
@@ -204,19 +189,19 @@ MUINT32 CodeGenLoopBlock::Enter(PassContext& P) {
 
 MUINT32 CodeGenLoopBlock::EndPass(PassContext& P) {
     if (Inert(*this, P) || m_uiPassCount == 0) return 1;
-    const OperandWord dest = m_uiRegister | 0xF0000000;
+    const OperandWord dest = m_uiRegister | kBlockDestKind;
     const MUINT32 flag = m_uiLoopFlag != 0 ? OwnRule() : StackRule(P);
-    if (AppendMarker(P, kInlineLoopClose, flag, dest, 0, 0) == 0) return 0;
-    return AppendMarker(P, kInlineLoopOpen, flag, dest, 0, 0);
+    if (AppendMarker(P, kIrInlineLoopClose, flag, dest, 0, 0) == 0) return 0;
+    return AppendMarker(P, kIrInlineLoopOpen, flag, dest, 0, 0);
 }
 
 MUINT32 CodeGenLoopBlock::Leave(PassContext& P) {
     if (Inert(*this, P)) return 1;
     const MUINT32 passes = m_uiPassCount;
     MUINT32 kind;
-    SettleCount(P, kLoopClose, kInlineLoopClose, false, &kind);
+    SettleCount(P, kIrLoopClose, kIrInlineLoopClose, false, &kind);
     m_uiPassCount = passes;
-    const OperandWord dest = m_uiRegister | 0xF0000000;
+    const OperandWord dest = m_uiRegister | kBlockDestKind;
     if (m_uiLoopFlag == 0) return AppendMarker(P, kind, StackRule(P), dest, 0, 0);
     if (AppendMarker(P, kind, OwnRule(), dest, 0, 0) == 0) return 0;
     P.PopCond();
@@ -237,19 +222,19 @@ MUINT32 CodeGenRegionBlock::Enter(PassContext& P) {
     m_iStep = Clamp(rec->m_aiValues[2], -128, 127);
     if (P.PushCounter(m_uiInitialCounter) == 0) return 0;
     rec->m_uiUsed |= 1;
-    const OperandWord dest = m_uiRegister | 0xF0000000;
-    if (m_uiLoopFlag == 0) return AppendMarker(P, kRegionOpen, StackRule(P), dest, 0, 0);
-    if (AppendMarker(P, kRegionOpen, OwnRule(), dest, 0, 0) == 0) return 0;
+    const OperandWord dest = m_uiRegister | kBlockDestKind;
+    if (m_uiLoopFlag == 0) return AppendMarker(P, kIrRegionOpen, StackRule(P), dest, 0, 0);
+    if (AppendMarker(P, kIrRegionOpen, OwnRule(), dest, 0, 0) == 0) return 0;
     return P.PushCond(0);
 }
 
 MUINT32 CodeGenRegionBlock::EndPass(PassContext& P) {
     if (Inert(*this, P)) return 1;
     if (m_uiPassCount != 0) {
-        const OperandWord dest = m_uiRegister | 0xF0000000;
+        const OperandWord dest = m_uiRegister | kBlockDestKind;
         const MUINT32 flag = m_uiLoopFlag != 0 ? OwnRule() : StackRule(P);
-        if (AppendMarker(P, kRegionClose, flag, dest, 0, 0) == 0) return 0;
-        if (AppendMarker(P, kRegionOpen, flag, dest, 0, 0) == 0) return 0;
+        if (AppendMarker(P, kIrRegionClose, flag, dest, 0, 0) == 0) return 0;
+        if (AppendMarker(P, kIrRegionOpen, flag, dest, 0, 0) == 0) return 0;
     }
     P.SetCounterTop(static_cast<MUINT32>(Clamp(static_cast<MINT32>(P.CounterTop()) + m_iStep, 0, 255)));
     return 1;
@@ -261,9 +246,9 @@ MUINT32 CodeGenRegionBlock::Leave(PassContext& P) {
     if (rec == nullptr) return 0;
     P.PopCounter();
     rec->m_uiUsed |= 1;
-    const OperandWord dest = m_uiRegister | 0xF0000000;
-    if (m_uiLoopFlag == 0) return AppendMarker(P, kRegionClose, StackRule(P), dest, 0, 0);
-    if (AppendMarker(P, kRegionClose, OwnRule(), dest, 0, 0) == 0) return 0;
+    const OperandWord dest = m_uiRegister | kBlockDestKind;
+    if (m_uiLoopFlag == 0) return AppendMarker(P, kIrRegionClose, StackRule(P), dest, 0, 0);
+    if (AppendMarker(P, kIrRegionClose, OwnRule(), dest, 0, 0) == 0) return 0;
     P.PopCond();
     return 1;
 }

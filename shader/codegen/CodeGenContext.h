@@ -12,6 +12,7 @@
 #pragma once
 
 #include "shader/codegen/CgContainers.h"
+#include "shader/codegen/CodeGenAnswer.h"
 #include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/CodeGenInstr.h"
 
@@ -343,8 +344,9 @@ public:
     // ---- the compile
 
     // Walks the block tree into the pass form, runs the fixed pass pipeline
-    // and hands the result to the final emission: 0 success, 3 a walk or a
-    // pass failed, else the emission's own nonzero result. A failed compile
+    // and hands the result to the final emission: kCodeGenSuccess,
+    // kCodeGenFailure when a walk or a pass failed, else the emission's own
+    // answer. A failed compile
     // leaves the sub-program list empty.
     MUINT32 Compile();
     // ---- the output
@@ -356,22 +358,22 @@ public:
     // list itself.
     MUINT32 GetSubPrograms(HwProgram* const** pppList) const;
     // Copies of the sub-programs appended to the set, their data at the
-    // cursor: 0, or the set's own result.
+    // cursor: kCodeGenSuccess, or the set's own result.
     MUINT32 AppendSubPrograms(HwProgramSet* pSet, MUINT8** ppCursor);
     // The link path: the sub-program list rebuilt from a saved set, the
     // groups the link table (entries of four words, word 0 the status)
     // does not need dropped and renumbered away, the others linked again;
-    // a link index at or beyond the table's entries fails. 0, 1 (more than
-    // 1023 programs), 3, or the link's own answer; the list is empty after
-    // a failure.
+    // a link index at or beyond the table's entries fails. kCodeGenSuccess,
+    // kCodeGenListFull (more than 1023 programs), kCodeGenFailure, or the
+    // link's own answer; the list is empty after a failure.
     MUINT32 ReemitSaved(const HwProgramSet* pSet, const void* pvLinkTable, MUINT32 uiEntries);
     // A new literal-constant table in the slot (null without memory): the
     // literal constants, then the vector and boolean constants the program
     // defines; 0 when an allocation fails.
     MBOOL BuildConstantTable(ProgramLinkTables** ppSlot);
     // The set written from the compile: flags, version, binding records,
-    // sub-programs, and a constant table in the slot; 0, or 3 (the slot
-    // then empty), or the set's own result.
+    // sub-programs, and a constant table in the slot; kCodeGenSuccess, or
+    // kCodeGenFailure (the slot then empty), or the set's own result.
     MUINT32 Serialize(HwProgramSet* pSet, ProgramLinkTables** ppSlot, MUINT8** ppCursor);
 
     // The moves of the kill and depth registers at the end of the program.
@@ -921,7 +923,8 @@ public:
     };
 
 private:
-    // Flags, version, binding records and the constant-declaration count; 0 or 3.
+    // Flags, version, binding records and the constant-declaration count;
+    // kCodeGenSuccess or kCodeGenFailure.
     MUINT32 SerializeHeader(HwProgramSet* pSet) const;
     template <class L>
     MBOOL OpenLoop(ConstructMap& map, MUINT32 i);

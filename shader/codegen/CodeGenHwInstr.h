@@ -41,18 +41,6 @@ inline constexpr MUINT8 kStatusSelectorMod = 0x08; // selector bits 5-7 hold a r
 inline constexpr MUINT8 kStatusMode2 = 0x10;       // runs in mode 2
 inline constexpr MUINT8 kStatusLinked = 0x20;      // carries a link to its block
 
-// The two halves of predicate register p0 and the second predicate register,
-// as implicit operands.
-inline constexpr OperandWord kP0Half0Lane0 = 0x64000000;
-inline constexpr OperandWord kP0Half0Lane1 = 0x68000000;
-inline constexpr OperandWord kP0Half0Both = 0x6C000000;
-inline constexpr OperandWord kP0Half1Lane0 = 0x64000001;
-inline constexpr OperandWord kP0Half1Lane1 = 0x68000001;
-inline constexpr OperandWord kP0Half1Both = 0x6C000001;
-inline constexpr OperandWord kP1Lane0 = 0xD4000000;
-inline constexpr OperandWord kP1Lane1 = 0xD8000000;
-inline constexpr OperandWord kP1Both = 0xDC000000;
-
 // An operand counts as present when its kind is not 15 and a lane bit is set.
 constexpr bool IsPresent(OperandWord w) { return OperandKindOf(w) != kKindNone && OperandLanes(w) != 0; }
 

@@ -29,6 +29,27 @@ inline constexpr OperandWord kIdentityMask = 0xF000FFFF;  // kind and register: 
 inline constexpr OperandWord kLane0 = 0x04000000;
 inline constexpr OperandWord kLane1 = 0x08000000;
 inline constexpr OperandWord kBothLanes = 0x0C000000;
+inline constexpr OperandWord kNotLanes = 0xF3FFFFFF;  // everything of a word but its lane bits
+// Kind 3 with both lanes: what the searches for output writes look for.
+inline constexpr OperandWord kOutputBothLanes = 0x3C000000;
+// The second predicate register (kind 13, register 0), without lanes.
+inline constexpr OperandWord kSecondPredicateWord = 0xD0000000;
+// The loop register that block markers and flow nodes carry (kind 12, lane
+// 0, register 0xFFFF).
+inline constexpr OperandWord kCarriedLoopWord = 0xC400FFFF;
+
+// The two halves of predicate register p0 and the second predicate register,
+// as implicit operands.
+inline constexpr OperandWord kP0Half0Lane0 = 0x64000000;
+inline constexpr OperandWord kP0Half0Lane1 = 0x68000000;
+inline constexpr OperandWord kP0Half0Both = 0x6C000000;
+inline constexpr OperandWord kP0Half1Lane0 = 0x64000001;
+inline constexpr OperandWord kP0Half1Lane1 = 0x68000001;
+inline constexpr OperandWord kP0Half1Both = 0x6C000001;
+inline constexpr OperandWord kP1Lane0 = 0xD4000000;
+inline constexpr OperandWord kP1Lane1 = 0xD8000000;
+inline constexpr OperandWord kP1Both = 0xDC000000;
+
 
 enum OperandKind : MUINT32 {
     kKindGeneral = 0,
@@ -46,6 +67,7 @@ enum OperandKind : MUINT32 {
     kKindLoopCarried = 0xC,
     kKindSecondPredicate = 0xD,
     kKindLabel = 0xE,
+    kKindNull = kKindLabel,  // pass form: the null word's kind, a source that supplies nothing
     kKindNone = 0xF,
 };
 
@@ -55,6 +77,11 @@ constexpr MUINT32 OperandLanes(OperandWord w) { return (w >> 26) & 3; }
 constexpr MUINT32 OperandWriteMask(OperandWord w) { return (w >> 16) & 0xF; }
 constexpr MUINT32 OperandSwizzle(OperandWord w) { return (w >> 16) & 0xFF; }
 constexpr MUINT32 OperandModifier(OperandWord w) { return (w >> 24) & 0xF; }
+// Kind and register: two words name one register when these agree.
+constexpr OperandWord OperandIdentity(OperandWord w) { return w & kIdentityMask; }
+constexpr bool SameRegister(OperandWord a, OperandWord b) { return ((a ^ b) & kIdentityMask) == 0; }
+// The lane bits of a word in place (bits 26 and 27).
+constexpr OperandWord OperandLaneBits(OperandWord w) { return w & kBothLanes; }
 constexpr OperandWord MakeOperand(MUINT32 uiKind, MUINT32 uiRegister) { return (uiKind << 28) | (uiRegister & 0xFFFF); }
 // A register of the general file: the word is below 0x10000000.
 constexpr bool IsGeneralRegister(OperandWord w) { return w < 0x10000000; }

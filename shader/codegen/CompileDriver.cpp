@@ -53,35 +53,35 @@ public:
         m_P.m_pContext = &m_ctx;
         m_P.m_ullOutputLanes = 0;
         CodeGenBlock* main = m_ctx.m_functions.Find(0);
-        if (main == nullptr || !Step("walk", main->Accept(m_P))) return 3;
+        if (main == nullptr || !Step("walk", main->Accept(m_P))) return kCodeGenFailure;
 
         // The moves at the end of the program go into a fresh block after
         // the main program, walked after it.
         m_pFresh = CodeGenBlock::Create();
-        if (m_pFresh == nullptr || !m_ctx.PushBlock(m_pFresh)) return 3;
+        if (m_pFresh == nullptr || !m_ctx.PushBlock(m_pFresh)) return kCodeGenFailure;
         m_ctx.m_auiOutputMasks[0] = static_cast<MUINT32>(m_P.m_ullOutputLanes);
         m_ctx.m_auiOutputMasks[1] = static_cast<MUINT32>(m_P.m_ullOutputLanes >> 32);
         m_ctx.EmitSpecialMoves();
         m_ctx.EmitOutputMoves();
-        if (!Step("walk of the output moves", m_pFresh->Accept(m_P))) return 3;
+        if (!Step("walk of the output moves", m_pFresh->Accept(m_P))) return kCodeGenFailure;
 
         for (const NamedPass& p : kPipeline)
-            if (!Step(p.m_pszName, p.m_pfn(m_P))) return 3;
+            if (!Step(p.m_pszName, p.m_pfn(m_P))) return kCodeGenFailure;
         if (m_P.m_regionList.Size() == 1) {
-            if (!Step("GroupByTree", GroupByTree(m_P))) return 3;
+            if (!Step("GroupByTree", GroupByTree(m_P))) return kCodeGenFailure;
             if (m_P.m_uiRestart == 0)
                 for (const NamedPass& p : kScheduling)
-                    if (!Step(p.m_pszName, p.m_pfn(m_P))) return 3;
-            if (!Step("FlattenGroups", FlattenGroups(m_P))) return 3;
+                    if (!Step(p.m_pszName, p.m_pfn(m_P))) return kCodeGenFailure;
+            if (!Step("FlattenGroups", FlattenGroups(m_P))) return kCodeGenFailure;
         } else if (!Step("GroupRegionsByTree", GroupRegionsByTree(m_P))) {
-            return 3;
+            return kCodeGenFailure;
         }
-        if (!Step("ComputeKindOneDependencies", ComputeKindOneDependencies(m_P))) return 3;
+        if (!Step("ComputeKindOneDependencies", ComputeKindOneDependencies(m_P))) return kCodeGenFailure;
 
         if (m_ctx.m_vSubPrograms.Capacity() < CodeGenContext::kMaxSubPrograms)
             m_ctx.m_vSubPrograms.Reserve(CodeGenContext::kMaxSubPrograms);  // else it grows on demand
         const MUINT32 flag = m_ctx.m_uiObjectCodeVersion == 0 && m_ctx.m_uiVersion > 0x3FF ? 1 : 0;
-        const MUINT32 r = g_pfnEmission != nullptr ? g_pfnEmission(m_ctx, m_P, m_ctx.m_vSubPrograms, flag) : 3;
+        const MUINT32 r = g_pfnEmission != nullptr ? g_pfnEmission(m_ctx, m_P, m_ctx.m_vSubPrograms, flag) : kCodeGenFailure;
         if (m_ctx.m_pPassWatch != nullptr) m_ctx.m_pPassWatch->OnStep("EmitProgram", m_P, r);
         return r;
     }
@@ -111,7 +111,7 @@ MUINT32 CodeGenContext::Compile() {
         CompileRun run(*this);
         r = run.Run();
     }
-    if (r != 0) {
+    if (r != kCodeGenSuccess) {
         for (HwProgram*& p : m_vSubPrograms) {
             HwProgram::Destroy(p);
             p = nullptr;

@@ -4,6 +4,7 @@
 // hardware registers to the values of the instructions placed so far.
 #pragma once
 
+#include "shader/codegen/CodeGenAnswer.h"
 #include "shader/codegen/PassForm.h"
 #include "shader/codegen/RegisterFiles.h"
 
@@ -150,8 +151,8 @@ public:
     MUINT32 EmitDeferredSample(PassContext& P, MUINT16 usIndex, const RegisterState& rs, HwProgram& program);
 
     // ---- loops across sub-programs (the body: reverse indices first to
-    // last, k = list length - 1 - list index): 0 done, 1 the list is full,
-    // 3 failure.
+    // last, k = list length - 1 - list index): kCodeGenSuccess,
+    // kCodeGenListFull or kCodeGenFailure.
     // The pairs copied at the back edge, the repeat count (at most 15) and
     // the body's length, on the body's last program.
     MUINT32 LinkLoopPairs(CgVector<HwProgram*>& list, const IrInstr& open, const IrInstr& close, MUINT32 uiLast,
@@ -401,6 +402,7 @@ inline constexpr MUINT32 kWholeLoopCarry = 24;
 MINT32 ChooseLoopLayouts(PassContext& P, bool bEvery);
 
 // The final emission of a compile attempt (the compile's emission seam):
-// 0 when every sub-program was written and listed, 1 when the list would
-// exceed 1024 programs, 3 on any other failure.
+// kCodeGenSuccess when every sub-program was written and listed,
+// kCodeGenListFull when the list would exceed 1024 programs, kCodeGenFailure
+// on any other failure.
 MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode);

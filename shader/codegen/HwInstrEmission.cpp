@@ -125,7 +125,8 @@ MUINT32 CodeGenHwInstr::Accept(PassContext& P) { return AcceptNode(*this, P); }
 
 MUINT32 CodeGenHwInstrEx::Accept(PassContext& P) {
     const MUINT32 r = CodeGenHwInstr::Accept(P);
-    if (r != 0 && P.m_uiWalkKind == PassContext::kWalkBuild) P.m_passForm.Back().m_uiKind = m_uiExMode != 0 ? 31 : 32;
+    if (r != 0 && P.m_uiWalkKind == PassContext::kWalkBuild)
+        P.m_passForm.Back().m_uiKind = m_uiExMode != 0 ? kIrExHead : kIrExComponent;
     return r;
 }
 

@@ -99,8 +99,8 @@ MUINT32 CodeGenHwInstr::BuildPassInstr(PassContext& P) {
 
     // The form holds only in the node's own mode (the other answers 0).
     const bool mode2 = (m_ucStatus & kStatusMode2) != 0;
-    if (IsOpcode20Form(mode2 ? 1 : 0) != 0) I.m_uiKind = !mode2 || P.CondTop() != 0 ? 4 : 17;
-    if (IsUnit10SecondaryOnly() != 0) I.m_uiKind = 10;
+    if (IsOpcode20Form(mode2 ? 1 : 0) != 0) I.m_uiKind = !mode2 || P.CondTop() != 0 ? kIrCopy : kIrCopyOutside;
+    if (IsUnit10SecondaryOnly() != 0) I.m_uiKind = kIrSecondaryOnly;
     I.m_uiSecondaryOp = IsSecondary136Or137();
 
     const MUINT32 base = P.CounterTop() & 0xFF;
@@ -127,7 +127,7 @@ MUINT32 CodeGenHwInstr::BuildPassInstr(PassContext& P) {
     const OperandWord firstDest = I.m_uiDest;
     IrInstrTemp second;
     IrInstr& J = second.Get();
-    J.m_uiKind = OperandKindOf(firstDest) == kKindSampler ? 1 : 16;
+    J.m_uiKind = OperandKindOf(firstDest) == kKindSampler ? kIrSample : kIrSecondPredicate;
     J.m_uiDest = kP1Both;
     if (J.AddOperand(firstDest) == 0) return 0;
     return P.m_passForm.PushBack(J) != 0 ? 1 : 0;
@@ -172,7 +172,7 @@ MUINT32 CodeGenFlowInstr::BuildPassInstr(PassContext& P) {
     IrInstrTemp temp;
     IrInstr& I = temp.Get();
     I.SetNode(this);
-    I.m_uiKind = 9;
+    I.m_uiKind = kIrFlow;
     MBOOL ok = MTRUE;
     if (IsPresent(m_uiOperand0)) ok &= I.AddOperand(m_uiOperand0);
     if (IsPresent(m_uiOperand1)) ok &= I.AddOperand(m_uiOperand1);

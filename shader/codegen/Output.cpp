@@ -28,7 +28,7 @@ MUINT32 CodeGenContext::GetSubPrograms(HwProgram* const** pppList) const {
 MUINT32 CodeGenContext::AppendSubPrograms(HwProgramSet* pSet, MUINT8** ppCursor) {
     for (const HwProgram* p : m_vSubPrograms) {
         const MUINT32 r = pSet->AddProgram(pSet->m_usCount, p, ppCursor);
-        if (r != 0) return r;
+        if (r != kCodeGenSuccess) return r;
         // The link data goes with the copy, in a buffer of its own.
         HwProgram& q = pSet->m_pPrograms[pSet->m_usCount - 1];
         g_poAllocator->Free(q.m_pSideList);
@@ -42,12 +42,12 @@ MUINT32 CodeGenContext::AppendSubPrograms(HwProgramSet* pSet, MUINT8** ppCursor)
         if (q.m_pSideList == nullptr) {
             q.m_usSideListCapacity = q.m_usSideListCount = q.m_usReserved = 0;
             q.m_ucSideListFlag = 0;
-            return 3;
+            return kCodeGenFailure;
         }
         const MUINT32 n = p->m_usSideListCount < p->m_usSideListCapacity ? p->m_usSideListCount : p->m_usSideListCapacity;
         for (MUINT32 i = 0; i < n && p->m_pSideList != nullptr; ++i) q.m_pSideList[i] = p->m_pSideList[i];
     }
-    return 0;
+    return kCodeGenSuccess;
 }
 
 namespace {
@@ -96,10 +96,10 @@ MBOOL CodeGenContext::BuildConstantTable(ProgramLinkTables** ppSlot) {
 
 MUINT32 CodeGenContext::Serialize(HwProgramSet* pSet, ProgramLinkTables** ppSlot, MUINT8** ppCursor) {
     *ppSlot = nullptr;
-    MUINT32 r = pSet != nullptr ? SerializeHeader(pSet) : 3;
-    if (r == 0) r = AppendSubPrograms(pSet, ppCursor);
-    if (r == 0 && (!BuildConstantTable(ppSlot) || !pSet->CheckPrograms())) r = 3;
-    if (r != 0 && *ppSlot != nullptr) {
+    MUINT32 r = pSet != nullptr ? SerializeHeader(pSet) : kCodeGenFailure;
+    if (r == kCodeGenSuccess) r = AppendSubPrograms(pSet, ppCursor);
+    if (r == kCodeGenSuccess && (!BuildConstantTable(ppSlot) || !pSet->CheckPrograms())) r = kCodeGenFailure;
+    if (r != kCodeGenSuccess && *ppSlot != nullptr) {
         (*ppSlot)->Release();
         g_poAllocator->Free(*ppSlot);
         *ppSlot = nullptr;
@@ -123,8 +123,8 @@ MUINT32 CodeGenContext::SerializeHeader(HwProgramSet* pSet) const {
             const MUINT32 flag = l.type == 1 && d.m_uiRegister > 0x1FFF ? 1 : 0;
             if (pSet->InsertBinding(l.type, d.m_uiRegister, (d.m_uiFields >> 2) & 0xF, (d.m_uiFields >> 9) & 0x1F,
                                     (d.m_uiFields >> 14) & 0x1F, flag, 0xFFFFFFFF) == 0)
-                return 3;
+                return kCodeGenFailure;
         }
     pSet->m_uiHeaderWord = m_vConstDecls.Size();
-    return 0;
+    return kCodeGenSuccess;
 }

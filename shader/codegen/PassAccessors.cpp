@@ -6,11 +6,10 @@
 
 namespace {
 
-constexpr MUINT32 kLoopOpenMarker = 7, kLoopCloseMarker = 8;
 
 // The loop block of a hardware loop marker, or null.
 const CodeGenLoopBlock* MarkerLoop(const IrInstr& instr) {
-    if (instr.m_pNode == nullptr || (instr.m_uiKind != kLoopOpenMarker && instr.m_uiKind != kLoopCloseMarker))
+    if (instr.m_pNode == nullptr || (instr.m_uiKind != kIrLoopOpen && instr.m_uiKind != kIrLoopClose))
         return nullptr;
     // Only loop blocks write these two marker kinds (the walk of the block
     // tree is the only writer of the pass form).

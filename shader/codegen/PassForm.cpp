@@ -59,7 +59,7 @@ void IrInstr::Init() { *this = EmptyRecord(); }
 void IrInstr::Reset() {
     SetNode(nullptr);
     m_operands.m_pOverEnd = m_operands.m_pOverBegin;
-    m_uiKind = 0;
+    m_uiKind = kIrPlain;
     m_usMarkerFlag = 0;
     m_uiDest = kEmptyOperand;
     m_usTreeId = m_usTreeDepth = m_usRegisterNeed = m_usGroupOrdinal = m_usSpareLabel = 0xFFFF;
@@ -90,7 +90,7 @@ void IrInstr::Clear() {
     m_usReaderCount = readers;
     m_usLane0Uses = lane0;
     m_usLane1Uses = lane1;
-    m_uiKind = 0xFFFF;
+    m_uiKind = kIrEmpty;
 }
 
 void IrInstr::Destroy() {
@@ -128,7 +128,7 @@ MBOOL IrInstr::CopyFrom(const IrInstr& src) {
 }
 
 MBOOL IrInstr::AddOperand(OperandWord w) {
-    if (OperandKindOf(w) == kKindSampler) m_uiKind = 1;
+    if (OperandKindOf(w) == kKindSampler) m_uiKind = kIrSample;
     if (EntryCount() == 0 && !m_operands.Append(kDefaultEntry)) return MFALSE;
     OpenEntry().m_uiWord = w;
     return m_operands.Append(kDefaultEntry);

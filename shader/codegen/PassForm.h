@@ -47,6 +47,46 @@ struct OperandList {
     void FreeOverflow();
 };
 
+// The kinds of pass-form records (IrInstr::m_uiKind): the hardware nodes'
+// records, the block markers in opener and closer pairs, and the records
+// that the final emission's register assignment adds.
+enum IrKind : MUINT32 {
+    kIrPlain = 0,                // a plain hardware instruction
+    kIrSample = 1,               // an instruction with an operand of kind 7 (a sampler or resource)
+    kIrLaneCombine = 2,          // a two-source lane combine, made by RenameDefinitions
+    kIrInputFromTwo = 3,         // emission: an input's halves from two registers and a base register
+    kIrCopy = 4,                 // a copy: a node of the opcode-20 form
+    kIrSlotMove = 5,             // emission: a slot operand's register moved to the destination register
+    kIrHeldPair = 6,             // emission: the pair for a kind-6 or kind-13 value held in a general register
+    kIrLoopOpen = 7,
+    kIrLoopClose = 8,
+    kIrFlow = 9,                 // a control-flow node
+    kIrSecondaryOnly = 10,       // a secondary-only node of unit 10
+    kIrCondOpen = 11,            // conditional modes 1 and 2
+    kIrCondCompanion = 12,       // emission: the companion placed right before a kIrCondClose
+    kIrCondClose = 13,
+    kIrInputStep = 14,           // emission: a step of the sequence before its kIrInputFromTwo
+    kIrInputFromAddress = 15,    // emission: an input's halves from the register at 64 + address
+    kIrSecondPredicate = 16,     // writes the second predicate register from the record before it
+    kIrCopyOutside = 17,         // a copy of the second opcode-20 form, made outside conditionals
+    kIrPositionInput = 18,       // emission: the position input's set-up, mode flag clear
+    kIrTwoRegisterInput = 19,    // emission: a set-up step of an input held in two registers
+    kIrCondOpenRetry = 20,       // conditional modes 3 and 4 (predicate or comparison), made on the retry
+    kIrCondCloseRetry = 22,
+    kIrInlineLoopOpen = 23,      // a loop walked inline
+    kIrInlineLoopClose = 24,
+    kIrRegionOpen = 25,
+    kIrRegionClose = 26,
+    kIrFunctionOpen = 27,
+    kIrFunctionClose = 28,
+    kIrBlockOpen = 29,           // a plain block
+    kIrBlockClose = 30,
+    kIrExHead = 31,              // the head node of a CodeGenHwInstrEx: no instruction word
+    kIrExComponent = 32,         // a component node of a CodeGenHwInstrEx: seven words
+    kIrPositionInputMode = 33,   // emission: the position input's set-up, mode flag set
+    kIrEmpty = 0xFFFF,           // IrInstr::Clear: defines and reads nothing
+};
+
 // One record of the pass form. A plain record with explicit life: Init
 // before first use, Destroy at the end; copies go through CopyFrom.
 struct IrInstr {

@@ -3,6 +3,7 @@
 // Every pass answers nonzero for success and 0 for failure.
 #pragma once
 
+#include "shader/codegen/CodeGenAnswer.h"
 #include "shader/codegen/PassForm.h"
 
 struct HwProgram;
@@ -81,27 +82,27 @@ bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWho
 
 // The final emission: register assignment and the writing of the hardware
 // sub-programs. EmitProgram unless a caller installs an emission of its own
-// (null: none, and every compile answers 3).
+// (null: none, and every compile answers kCodeGenFailure).
 using CodeGenEmission = MUINT32 (*)(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs,
                                     MUINT32 uiFlag);
 // Installs the emission (null: none); answers the one it replaces.
 CodeGenEmission SetCodeGenEmission(CodeGenEmission pfn);
 
-// Operand word helpers of the passes.
+// Kind tests and index lists of the passes (the operand word helpers are
+// CodeGenInstr.h's).
 namespace pfw {
-constexpr MUINT32 kIdentity = 0xF000FFFF;
-constexpr MUINT32 kLanes = 0x0C000000;
-constexpr MUINT32 Kind(OperandWord w) { return w >> 28; }
-constexpr MUINT32 Identity(OperandWord w) { return w & kIdentity; }
-constexpr MUINT32 Lanes(OperandWord w) { return w & kLanes; }
-constexpr bool SameRegister(OperandWord a, OperandWord b) { return Identity(a) == Identity(b); }
 // Kinds that instructions define and the renaming passes renumber.
-constexpr bool IsRegisterKind(MUINT32 k) { return k == 0 || k == 6 || k == 10 || k == 11 || k == 12 || k == 13; }
+constexpr bool IsRegisterKind(MUINT32 k) {
+    return k == kKindGeneral || k == kKindPredicate || k == kKindLoopCounter || k == kKindFlowNode ||
+           k == kKindLoopCarried || k == kKindSecondPredicate;
+}
 constexpr bool IsOpener(MUINT32 kind) {
-    return kind == 7 || kind == 11 || kind == 20 || kind == 23 || kind == 25 || kind == 27 || kind == 29;
+    return kind == kIrLoopOpen || kind == kIrCondOpen || kind == kIrCondOpenRetry || kind == kIrInlineLoopOpen ||
+           kind == kIrRegionOpen || kind == kIrFunctionOpen || kind == kIrBlockOpen;
 }
 constexpr bool IsCloser(MUINT32 kind) {
-    return kind == 8 || kind == 13 || kind == 22 || kind == 24 || kind == 26 || kind == 28 || kind == 30;
+    return kind == kIrLoopClose || kind == kIrCondClose || kind == kIrCondCloseRetry ||
+           kind == kIrInlineLoopClose || kind == kIrRegionClose || kind == kIrFunctionClose || kind == kIrBlockClose;
 }
 // The kinds of the records' destinations, one bit per kind. The registers
 // the passes' operand indexes are asked about are destinations, so an index
@@ -109,8 +110,15 @@ constexpr bool IsCloser(MUINT32 kind) {
 // kind.
 inline MUINT32 DestinationKinds(const IrInstrVector& form) {
     MUINT32 kinds = 0;
-    for (MUINT32 x = 0; x < form.Size(); ++x) kinds |= 1u << Kind(form[x].m_uiDest);
+    for (MUINT32 x = 0; x < form.Size(); ++x) kinds |= 1u << OperandKindOf(form[x].m_uiDest);
     return kinds;
 }
-constexpr bool HasKind(MUINT32 kinds, OperandWord w) { return (kinds >> Kind(w) & 1) != 0; }
+// A list of record indices, and whether it holds x.
+using IndexList = CgVector<MUINT16>;
+inline bool Contains(const IndexList& l, MUINT16 x) {
+    for (MUINT16 y : l)
+        if (y == x) return true;
+    return false;
+}
+constexpr bool HasKind(MUINT32 kinds, OperandWord w) { return (kinds >> OperandKindOf(w) & 1) != 0; }
 }  // namespace pfw

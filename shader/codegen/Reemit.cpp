@@ -63,29 +63,29 @@ MUINT32 CodeGenContext::ReemitSaved(const HwProgramSet* pSet, const void* pvLink
     CgVector<Pending> pending;
     EmissionState es;
     HwProgram* fresh = nullptr;
-    MUINT32 r = 0;
+    MUINT32 r = kCodeGenSuccess;
     const auto fail = [&](MUINT32 code) {
         if (fresh != nullptr) HwProgram::Destroy(fresh);
         for (HwProgram* p : list) HwProgram::Destroy(p);
         list.Clear();
-        return code != 0 ? code : 3u;
+        return code != kCodeGenSuccess ? code : MUINT32{kCodeGenFailure};
     };
-    if (pSet == nullptr) return fail(3);
-    if (pSet->m_usCount == 0) return 0;
-    if (list.Capacity() < kMaxSubPrograms && !list.Reserve(kMaxSubPrograms)) return fail(3);
-    if (pSet->m_pPrograms == nullptr) return fail(3);
+    if (pSet == nullptr) return fail(kCodeGenFailure);
+    if (pSet->m_usCount == 0) return kCodeGenSuccess;
+    if (list.Capacity() < kMaxSubPrograms && !list.Reserve(kMaxSubPrograms)) return fail(kCodeGenFailure);
+    if (pSet->m_pPrograms == nullptr) return fail(kCodeGenFailure);
     const MUINT16 bound = Bound(*pSet);
     MUINT16 counter = bound;
     for (MINT32 i = static_cast<MINT32>(pSet->m_usCount) - 1; i >= 0; --i) {
         const HwProgram& rec = pSet->m_pPrograms[i];
         const MUINT32 s = rec.m_usReserved;
         if (s != 0) {
-            if (L == nullptr || rec.m_ucSideListFlag >= uiEntries) return fail(3);  // no entry to read
+            if (L == nullptr || rec.m_ucSideListFlag >= uiEntries) return fail(kCodeGenFailure);  // no entry to read
             const MINT32 status = L[rec.m_ucSideListFlag][0];
-            if (status < 0) return fail(3);
+            if (status < 0) return fail(kCodeGenFailure);
             if (status == 0) {
                 if (remap.IsEmpty()) {
-                    if (!remap.Reserve(bound)) return fail(3);
+                    if (!remap.Reserve(bound)) return fail(kCodeGenFailure);
                     for (MUINT32 k = 0; k < bound; ++k) remap.PushBack(static_cast<MUINT16>(k));
                 }
                 for (MUINT32 k = 0; k < rec.m_usSideListCount && rec.m_pSideList != nullptr; ++k)
@@ -93,31 +93,31 @@ MUINT32 CodeGenContext::ReemitSaved(const HwProgramSet* pSet, const void* pvLink
                 i -= static_cast<MINT32>(s) - 1;  // the group's other records go with it
                 continue;
             }
-            if (static_cast<MINT32>(s) - 1 > i) return fail(3);
+            if (static_cast<MINT32>(s) - 1 > i) return fail(kCodeGenFailure);
             const MUINT32 args = static_cast<MUINT32>(status) < kMaxArguments ? static_cast<MUINT32>(status) : kMaxArguments;
             if (!pending.PushBack(Pending{static_cast<MUINT16>(i - static_cast<MINT32>(s) + 1), static_cast<MUINT16>(i),
                                           static_cast<MUINT16>(list.Size()), static_cast<MUINT16>(args)}))
-                return fail(3);
+                return fail(kCodeGenFailure);
         }
-        if (list.Size() > 1023) return fail(1);
+        if (list.Size() > 1023) return fail(kCodeGenListFull);
         fresh = HwProgram::Create();
-        if (fresh == nullptr || !fresh->CopyFrom(rec)) return fail(3);
-        if (!list.InsertAt(0, fresh)) return fail(3);
+        if (fresh == nullptr || !fresh->CopyFrom(rec)) return fail(kCodeGenFailure);
+        if (!list.InsertAt(0, fresh)) return fail(kCodeGenFailure);
         fresh = nullptr;
         if (!pending.IsEmpty() && pending.Back().usFirst == static_cast<MUINT32>(i)) {
             const Pending e = pending.Back();
             pending.PopBack();
             const HwProgram& T = pSet->m_pPrograms[e.usLast];
             IrInstrTemp open, close;
-            open->m_uiKind = 7;
-            close->m_uiKind = 8;
+            open->m_uiKind = kIrLoopOpen;
+            close->m_uiKind = kIrLoopClose;
             for (MUINT32 k = 0; k < T.m_usSideListCount && T.m_pSideList != nullptr; ++k)
                 if (!open->AddOperand(T.m_pSideList[k].m_usFirst | 0x0C000000u) ||
                     !close->AddOperand(T.m_pSideList[k].m_usSecond | 0x0C000000u))
-                    return fail(3);
+                    return fail(kCodeGenFailure);
             const MUINT32 last = list.Size() - 1;
             r = es.UnrollLoop(counter, list, open.Get(), close.Get(), last, e.usListSize, e.usArguments);
-            if (r != 0) return fail(r);
+            if (r != kCodeGenSuccess) return fail(r);
         }
     }
     if (!remap.IsEmpty()) {
@@ -134,7 +134,7 @@ MUINT32 CodeGenContext::ReemitSaved(const HwProgramSet* pSet, const void* pvLink
                     v = remap[v];
                 }
             });
-        if (circular) return fail(3);
+        if (circular) return fail(kCodeGenFailure);
     }
-    return 0;
+    return kCodeGenSuccess;
 }

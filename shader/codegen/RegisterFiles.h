@@ -15,7 +15,6 @@ inline constexpr OperandWord kNoRegister = kEmptyOperand;
 
 namespace regfile {
 
-constexpr bool SameOperand(OperandWord a, OperandWord b) { return ((a ^ b) & kIdentityMask) == 0; }
 constexpr OperandWord Result(OperandWord op, MUINT32 reg) { return (op & 0xFC000000) | reg; }
 constexpr bool HasLane0(OperandWord w) { return (w & kLane0) != 0; }
 constexpr bool HasLane1(OperandWord w) { return (w & kLane1) != 0; }
@@ -72,7 +71,7 @@ struct RegisterLaneFile {
     // The slot holding the operand in the range, or -1.
     MINT32 Search(OperandWord op, MINT32 first, MINT32 limit) const {
         for (MUINT32 m = (used0 | used1) & regfile::RangeBits(first, limit); m != 0; m &= m - 1)
-            if (regfile::SameOperand(slot[__builtin_ctz(m)], op)) return __builtin_ctz(m);
+            if (SameRegister(slot[__builtin_ctz(m)], op)) return __builtin_ctz(m);
         return -1;
     }
 
@@ -368,7 +367,7 @@ struct RegisterSlotFile {
 
     MINT32 Search(OperandWord op, MINT32 first, MINT32 limit) const {
         for (MUINT32 m = used & regfile::RangeBits(first, limit); m != 0; m &= m - 1)
-            if (regfile::SameOperand(slot[__builtin_ctz(m)], op)) return __builtin_ctz(m);
+            if (SameRegister(slot[__builtin_ctz(m)], op)) return __builtin_ctz(m);
         return -1;
     }
 
