@@ -1,11 +1,12 @@
-# Entry points: `make test`, `make run`, `make bench`, `make test-sanitize`, `make piglit`.
+# Entry points: `make test`, `make run`, `make bench`, `make test-sanitize`, `make piglit`,
+# `make format-check`.
 JOBS    ?= $(shell nproc)
 BUILD   ?= build
 ASAN    ?= build-sanitize
 BENCHD  ?= build-bench
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps configure build test run bench build-sanitize test-sanitize build-sanitize-full test-sanitize-full fuzz piglit clean clean-build
+.PHONY: all deps configure build test run bench build-sanitize test-sanitize build-sanitize-full test-sanitize-full fuzz piglit clean clean-build format-check
 
 all: build
 
@@ -26,6 +27,11 @@ build: configure
 # in `make test-sanitize` only.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE '^sanitized$$' -E '_tests_san_NOT_BUILT$$'
+
+# The lines changed since BASE (default: the merge base with main) against
+# .clang-format; `make format-check BASE=<commit>` picks another base.
+format-check:
+	scripts/check-format.sh $(BASE)
 
 run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target r7v_drv r7v_kernel_object r7v-run

@@ -17,6 +17,7 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/frontend/FrontEnd.h"
 #include "shader/frontend/VertexDeclaration.h"
+#include "testbed/frontend/FixedFunctionGroups.h"
 
 namespace {
 
@@ -104,24 +105,21 @@ void PixelStream(benchmark::State& state) {
 
 void FixedFunctionVertex(benchmark::State& state) {
     Allocator a;
-    PixelStageGroup* pixel = MNew<PixelStageGroup>();
-    VertexStageGroup* vertex = MNew<VertexStageGroup>();
-    LightingGroup* lighting = MNew<LightingGroup>();
-    FogStateGroup* fog = MNew<FogStateGroup>();
-    RasterGroup* raster = MNew<RasterGroup>();
-    NotifierB* decl = MNew<NotifierB>();
-    pixel->Init(nullptr);
-    vertex->uiBlend = 0;
-    vertex->uiVertexFlags = 0;
-    vertex->uiHardwareLevel = 6;
+    tb::FixedFunctionGroups g;
+    if (!g.Make() || (g.decl = MNew<NotifierB>()) == nullptr) {
+        g.Release();
+        state.SkipWithError("no memory for the state groups");
+        return;
+    }
+    PixelStageGroup* pixel = g.pixel;
+    LightingGroup* lighting = g.lighting;
     RsLightRecord light{};
     light.uiType = 3;
     lighting->oActive.Append(light);
     lighting->uiBits = 1 | (1u << 1);
-    fog->uiMode = 1 | (3u << 5);
-    raster->uiWord = 4;
+    g.fog->uiMode = 1 | (3u << 5);
     const VertexElement9 e[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}, {0xFF, 0, 17, 0, 0, 0}};
-    decl->SetElements(e, 64);
+    g.decl->SetElements(e, 64);
     TextureStageRecord t{};
     t.uiOp1 = 2 | 2u << 11;
     t.uiTexCoord = 2;  // a two-row transform of the vertex's coordinate
@@ -129,26 +127,15 @@ void FixedFunctionVertex(benchmark::State& state) {
     pixel->oSamplers.Append(SamplerRecord{});
     for (auto _ : state) {
         VsFixedFunctionDesc desc;
-        desc.Reset();
-        desc.m_poPixelState = pixel;
-        desc.m_poFogState = fog;
-        desc.m_poRasterState = raster;
+        g.Describe(&desc);
         desc.m_uiStageCount = 1;
         VertexFrontEnd fe;
         VsTranslator30* out = nullptr;
-        if (!fe.Translate(vertex, lighting, decl, nullptr, &desc, &out)) state.SkipWithError("build failed");
+        if (!fe.Translate(g.vertex, lighting, g.decl, nullptr, &desc, &out)) state.SkipWithError("build failed");
         benchmark::DoNotOptimize(out);
         delete out;
     }
-    pixel->oStages.Resize(0, TextureStageRecord{});
-    pixel->oSamplers.Resize(0, SamplerRecord{});
-    lighting->oActive.Resize(0, RsLightRecord{});
-    MDelete(pixel);
-    MDelete(vertex);
-    MDelete(lighting);
-    MDelete(fog);
-    MDelete(raster);
-    delete decl;
+    g.Release();
 }
 
 bool MesaReady() {

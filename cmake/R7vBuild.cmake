@@ -71,7 +71,7 @@ function(r7v_sanitized_twin lib)
         set_property(TARGET ${t} PROPERTY ${p} "${v}")
       endif()
     endforeach()
-    target_compile_options(${t} PRIVATE ${R7V_TWIN_COMPILE_FLAGS})
+    target_compile_options(${t} PRIVATE ${R7V_TWIN_COMPILE_FLAGS} -Wno-error)
     # Generated sources (the grammars) come from the plain library's rules.
     add_dependencies(${t} ${lib})
   endforeach()
@@ -116,6 +116,23 @@ set(R7V_KERNEL_FLAGS
   -fno-unwind-tables -fno-stack-protector -mno-red-zone -fno-common
   -include ${PROJECT_SOURCE_DIR}/kernel/KmVisibility.h)
 
+# The driver's own code (the module's areas and the kernel-side core) builds
+# without warnings, and a new warning fails its build. The stand-ins, tests,
+# benchmarks and fuzzers keep warnings as warnings, and so do the sanitized
+# twins (the sanitizers make the compiler see paths it reports on its own).
+# On by default with gcc, whose build the tree is kept free of warnings in;
+# -DR7V_WERROR=ON asks for it with clang too.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(R7V_WERROR_DEFAULT ON)
+else()
+  set(R7V_WERROR_DEFAULT OFF)
+endif()
+option(R7V_WERROR "Make warnings in the driver's own code errors" ${R7V_WERROR_DEFAULT})
+set(R7V_OWN_ERROR_FLAGS "")
+if(R7V_WERROR)
+  set(R7V_OWN_ERROR_FLAGS -Werror)
+endif()
+
 set_property(GLOBAL PROPERTY R7V_DRV_OBJECT_LIBS "")
 set_property(GLOBAL PROPERTY R7V_KERNEL_SOURCES "")
 
@@ -134,6 +151,7 @@ function(r7v_area name)
   endif()
   add_library(r7v_${name} OBJECT ${srcs})
   target_link_libraries(r7v_${name} PUBLIC r7v_driver_flags ${A_LIBS})
+  target_compile_options(r7v_${name} PRIVATE ${R7V_OWN_ERROR_FLAGS})
   set_property(GLOBAL APPEND PROPERTY R7V_DRV_OBJECT_LIBS r7v_${name})
 endfunction()
 
@@ -185,7 +203,8 @@ function(r7v_assemble_deliverables)
   # The kernel-side core: one relocatable object.
   get_property(ksrcs GLOBAL PROPERTY R7V_KERNEL_SOURCES)
   add_library(r7v_kobj OBJECT ${ksrcs})
-  target_compile_options(r7v_kobj PRIVATE ${R7V_KERNEL_FLAGS} -ffp-contract=off -Wall -Wextra -fvisibility=hidden)
+  target_compile_options(r7v_kobj PRIVATE ${R7V_KERNEL_FLAGS} -ffp-contract=off -Wall -Wextra -fvisibility=hidden
+                         ${R7V_OWN_ERROR_FLAGS})
   target_include_directories(r7v_kobj PRIVATE ${PROJECT_SOURCE_DIR})
   set(R7V_KERNEL_OBJECT ${CMAKE_BINARY_DIR}/r7v.o CACHE INTERNAL "")
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/r7v.o

@@ -30,6 +30,7 @@ pkgs=(
   libsquish-dev     # the DXT benchmarks' reference encoders and decoder
   libstb-dev        # stb_dxt, the DXT benchmarks' other reference encoder
   libpng-dev        # the pictures of the heads that make run writes
+  clang-format      # git clang-format, the check of the changed lines in make format-check
 )
 missing=()
 for p in "${pkgs[@]}"; do

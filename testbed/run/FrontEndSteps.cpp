@@ -17,6 +17,7 @@
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/objects/ShaderCreation.h"
 #include "shader/program/ShaderCompile.h"
+#include "testbed/frontend/FixedFunctionGroups.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
 #include "testbed/shaderir/IrInterpreter.h"
@@ -180,24 +181,17 @@ bool Streams() {
 bool FixedFunction() {
     // Vertex: one directional light, sphere-map generation on stage 0, linear
     // fog, normals and colours from the vertex.
-    PixelStageGroup* pixel = MNew<PixelStageGroup>();
-    VertexStageGroup* vertex = MNew<VertexStageGroup>();
-    LightingGroup* lighting = MNew<LightingGroup>();
-    FogStateGroup* fog = MNew<FogStateGroup>();
-    RasterGroup* raster = MNew<RasterGroup>();
-    NotifierB* decl = MNew<NotifierB>();
-    bool ok = pixel && vertex && lighting && fog && raster && decl;
+    FixedFunctionGroups g;
+    bool ok = g.Make() && (g.decl = MNew<NotifierB>()) != nullptr;
+    PixelStageGroup* const pixel = g.pixel;
+    LightingGroup* const lighting = g.lighting;
+    NotifierB* const decl = g.decl;
     if (ok) {
-        pixel->Init(nullptr);
-        vertex->uiBlend = 0;
-        vertex->uiVertexFlags = 0;
-        vertex->uiHardwareLevel = 6;
         RsLightRecord light{};
         light.uiType = 3;
         ok = lighting->oActive.Append(light);
         lighting->uiBits = 1 | (1u << 1);
-        fog->uiMode = 1 | (3u << 5);
-        raster->uiWord = 4;
+        g.fog->uiMode = 1 | (3u << 5);
         const VertexElement9 e[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 4, 0, 10, 0}, {0xFF, 0, 17, 0, 0, 0}};
         ok = ok && decl->SetElements(e, 64);
         // Two stages: modulate texture 0 with diffuse, then add texture 1.
@@ -214,16 +208,13 @@ bool FixedFunction() {
         ok = ok && pixel->oStages.Append(t) && pixel->oSamplers.Append(s);
     }
     VsFixedFunctionDesc desc;
-    desc.Reset();
-    desc.m_poPixelState = pixel;
-    desc.m_poFogState = fog;
-    desc.m_poRasterState = raster;
+    g.Describe(&desc);
     desc.m_uiStageCount = 1;
     if (ok) {
         VertexFrontEnd vfe;
         VsTranslator30* vout = nullptr;
         std::printf("  fixed-function vertex: one directional light, sphere map on stage 0, linear fog:\n");
-        ok = vfe.Translate(vertex, lighting, decl, nullptr, &desc, &vout);
+        ok = vfe.Translate(g.vertex, lighting, decl, nullptr, &desc, &vout);
         if (ok) PrintChain(vfe);
         ok = ok && CompiledOnWords(vfe.FinalProgram());
         delete vout;
@@ -243,16 +234,7 @@ bool FixedFunction() {
         ok = ok && CompiledOnWords(pfe.FinalProgram());
         delete pout;
     }
-    if (pixel != nullptr) {
-        pixel->oStages.Resize(0, TextureStageRecord{});
-        pixel->oSamplers.Resize(0, SamplerRecord{});
-    }
-    MDelete(pixel);
-    MDelete(vertex);
-    MDelete(lighting);
-    MDelete(fog);
-    MDelete(raster);
-    delete decl;
+    g.Release();
     return ok;
 }
 

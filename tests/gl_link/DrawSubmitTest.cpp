@@ -17,6 +17,7 @@
 #include "WDDM/RsTexture.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
+#include "tests/rs_e2e/GlLinkRoad.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
 namespace {
@@ -28,61 +29,21 @@ using namespace GlResourceDesc;
 constexpr MUINT32 kFirstTarget = 1, kSecondTarget = 2, kVertices = 9;
 constexpr MUINT32 kTriangles = 4, kStrip = 5;  // GL modes
 
-class GlDrawTest : public Road {
+class GlDrawTest : public rsroad::GlLinkRoad {
 protected:
-    void Finish() override {
-        if (link != nullptr) {
-            device.Free();
-            link->ReleaseSurfaceResource(kFirstTarget);
-            link->ReleaseSurfaceResource(kSecondTarget);
-            link->ReleaseDmaBuffer(kVertices);
-            delete link;
-            link = nullptr;
-        }
-        if (drawingBuffer) services->ReleaseDrawingBuffer();
-        capture.reset();
-    }
+    void ReleaseBeforeLink() override { link->ReleaseDmaBuffer(kVertices); }
     // The link on capturing services, two 64x64 texture targets, a DMA buffer of
     // 64 vertices of 16 bytes, and the device record's main context current.
     void Start() {
-        ASSERT_TRUE(services->AcquireDrawingBuffer());
-        drawingBuffer = true;
-        capture.reset(MNew<tb::render::CountingCapture>(services));
-        link = MNew<GLCoreLink>();
-        ASSERT_NE(link, nullptr);
-        link->SetServices(capture.get());
-        device.Init(link);
-        {
-            DeviceLockScope lock;
-            ASSERT_TRUE(link->InitDevice(&device.MainContext()));
-        }
-        ASSERT_EQ(device.AttachUploadRecord(&batch), 1u);
-        for (MUINT32 h : {kFirstTarget, kSecondTarget}) {
-            const MUINT32 words[8] = {0, 0, 2, 21, 64, 64, 1, 0};  // a texture of one level
-            ASSERT_EQ(link->CreateSurfaceResource(words, h), kGlStatusOk);
-        }
+        StartLink();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(record.AttachUploadRecord(&batch), 1u);
+        CreateTargets({kFirstTarget, kSecondTarget});
+        if (HasFatalFailure()) return;
         MUINT32 address = 0, size = 0;
         ASSERT_EQ(link->AllocDmaBuffer(64 * 16, 1, kVertices, &address, &size), kGlStatusOk);
         ASSERT_EQ(link->SetStreamSource(0, kVertices, 16, 0xFFFFFFFFu), 1u);
-        device.Context()->SetDrawInstance(1, 0);
-        const DrawPass one{kFirstTarget, 0, 0, 0, 0, 0};
-        ASSERT_EQ(device.SetFramebufferTargets(1, &one), 1u);
-    }
-    // What the writer holds, submitted; its tag passed; decoded from board memory.
-    void SubmitAndDecode(tb::render::StreamDecoder* d) {
-        const size_t before = capture->submitted.size();
-        ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
-        ASSERT_EQ(capture->submitted.size(), before + 1);
-        tb::render::CapturedBuffer board;
-        ASSERT_TRUE(tb::render::ReadBackFromBoard(capture->submitted.back(), memory, &board));
-        ASSERT_TRUE(d->Decode(board)) << d->Error();
-    }
-    // The range packets of a decoded buffer, as {first, end}.
-    static std::vector<std::vector<MUINT32>> Ranges(const tb::render::StreamDecoder& d) {
-        std::vector<std::vector<MUINT32>> out;
-        for (const tb::render::DrawPacket& p : d.Draws())
-            if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
-        return out;
+        DrawInto(kFirstTarget);
     }
     MUINT32 TargetAddress(MUINT32 handle) {
         RsDrawObject* r = link->FindSurfaceByHandle(handle);
@@ -90,13 +51,7 @@ protected:
         if (r == nullptr || !r->GetAddress(0, &a) || r->GetTagRecord() == nullptr) return 0;
         return r->GetTagRecord()->m_uiBaseAddress + a.Field();
     }
-    MUINT32 PrimitiveType() { return device.Context()->DrawSetup()->uiPrimitiveType & 15; }
-
-    std::unique_ptr<tb::render::CountingCapture> capture;
-    GLCoreLink* link = nullptr;
-    GlDeviceRecord device;
-    GlDrawRecordBatch batch;
-    bool drawingBuffer = false;
+    MUINT32 PrimitiveType() { return record.Context()->DrawSetup()->uiPrimitiveType & 15; }
 };
 
 TEST_P(GlDrawTest, PrimitiveListsAreWalkedEntryByEntry) {
@@ -104,16 +59,16 @@ TEST_P(GlDrawTest, PrimitiveListsAreWalkedEntryByEntry) {
     tb::render::StreamDecoder d;
     // Two triangle entries, a strip entry without pairs, then the end.
     const MUINT32 list[] = {kTriangles, 2, 0, 3, 3, 9, kStrip, 0, kTriangles, 1, 12, 15, kPrimitiveListEnd, 0};
-    device.SubmitPrimitiveList(0, list);
+    record.SubmitPrimitiveList(0, list);
     EXPECT_EQ(PrimitiveType(), 5u) << "the last entry's type";
     // A list that ends at once sets no type and draws nothing.
-    device.SetPrimitiveMode(1);
+    record.SetPrimitiveMode(1);
     const MUINT32 empty[] = {kPrimitiveListEnd, 0};
-    device.SubmitPrimitiveList(0, empty);
+    record.SubmitPrimitiveList(0, empty);
     EXPECT_EQ(PrimitiveType(), 2u);
     // An entry of pairs sets its type even when it draws nothing.
     const MUINT32 noPairs[] = {kStrip, 0, kPrimitiveListEnd, 0};
-    device.SubmitPrimitiveList(0, noPairs);
+    record.SubmitPrimitiveList(0, noPairs);
     EXPECT_EQ(PrimitiveType(), 6u);
     EXPECT_FALSE(link->DeviceError());
     SubmitAndDecode(&d);
@@ -132,13 +87,13 @@ TEST_P(GlDrawTest, PrimitiveListsAreWalkedEntryByEntry) {
 
 TEST_P(GlDrawTest, SamplerFlagsDrawTheWholeListInOneCall) {
     Start();
-    device.Context()->SetSamplerListDraw(3, 1);
-    EXPECT_EQ(device.Context()->CollectSamplerFlags(), 1u << 3);
+    record.Context()->SetSamplerListDraw(3, 1);
+    EXPECT_EQ(record.Context()->CollectSamplerFlags(), 1u << 3);
     const MUINT32 list[] = {kStrip, 1, 0, 4, kTriangles, 1, 4, 10, kPrimitiveListEnd, 0};
-    device.SubmitPrimitiveList(0, list);
+    record.SubmitPrimitiveList(0, list);
     EXPECT_EQ(PrimitiveType(), 6u) << "the first entry's type for the whole list";
-    device.Context()->SetSamplerListDraw(3, 0);
-    EXPECT_EQ(device.Context()->CollectSamplerFlags(), 0u);
+    record.Context()->SetSamplerListDraw(3, 0);
+    EXPECT_EQ(record.Context()->CollectSamplerFlags(), 0u);
 }
 
 TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
@@ -153,9 +108,9 @@ TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
         v->Unlock();
     }
     const size_t before = capture->submitted.size();
-    for (MUINT32 i = 0; i < GlDrawRecordBatch::kRecords; ++i) device.QueueDrawRecord(kVertices, kTriangles, 0, 0, kVertices, 3, 2);
+    for (MUINT32 i = 0; i < GlDrawRecordBatch::kRecords; ++i) record.QueueDrawRecord(kVertices, kTriangles, 0, 0, kVertices, 3, 2);
     EXPECT_EQ(batch.uiCount, 100u);
-    device.QueueDrawRecord(kVertices, kStrip, 0, 0, kVertices, 3, 2);
+    record.QueueDrawRecord(kVertices, kStrip, 0, 0, kVertices, 3, 2);
     ASSERT_EQ(batch.uiCount, 1u) << "the 100 went out first";
     const DrawSubRecord& r = batch.aoRecords[0];
     EXPECT_EQ(r.uiReserved0, 0u);
@@ -169,13 +124,13 @@ TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
     RsDrawObject* b = link->FindResourceByHandle(kVertices);
     RsDrawLock l{0, 16, 32, nullptr, 0};
     ASSERT_EQ(b->Lock(&l), 1u);
-    device.FlushDrawRecords();
+    record.FlushDrawRecords();
     EXPECT_EQ(batch.uiCount, 0u);
     EXPECT_TRUE(b->IsLocked());
     EXPECT_EQ(b->LockedOffset(), 16u);
     EXPECT_EQ(b->LockedSize(), 32u);
     b->Unlock();
-    device.FlushDrawRecords();  // nothing queued: nothing drawn
+    record.FlushDrawRecords();  // nothing queued: nothing drawn
     EXPECT_EQ(batch.uiCount, 0u);
     EXPECT_FALSE(link->DeviceError());
     // Every record went out as one indexed draw, in whatever buffers the writer filled.
@@ -191,13 +146,13 @@ TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
 
 TEST_P(GlDrawTest, EachPassDrawsIntoItsOwnTarget) {
     Start();
-    RsContext& c = *device.Context();
+    RsContext& c = *record.Context();
     c.SetRenderState(56, 7);
     c.SetRenderState(53, 2);
     const DrawPass passes[2] = {{kFirstTarget, 0, 0, 0, 0, 0}, {kSecondTarget, 0, 0, 0, 0, 0}};
-    ASSERT_EQ(device.SetFramebufferTargets(2, passes), 1u);
+    ASSERT_EQ(record.SetFramebufferTargets(2, passes), 1u);
     const MUINT32 list[] = {kTriangles, 1, 0, 6, kPrimitiveListEnd, 0};
-    device.SubmitPrimitiveList(0, list);
+    record.SubmitPrimitiveList(0, list);
     EXPECT_FALSE(link->DeviceError());
     EXPECT_EQ(c.RenderState(56), 7u) << "the saved states are back";
     EXPECT_EQ(c.RenderState(53), 2u);
@@ -235,11 +190,11 @@ TEST_P(GlDrawTest, AListBufferDrawsItsMergedListFromStreamZero) {
     ASSERT_EQ(link->AllocListBuffer(q, 4), kGlStatusOk);
     DlListBuffer* b = link->GetListBuffer(4);
     ASSERT_NE(b, nullptr);
-    b->Draw(&device, 32, kVertices);
+    b->Draw(&record, 32, kVertices);
     EXPECT_FALSE(link->DeviceError());
     EXPECT_TRUE(link->IsBound(kSlotStream, b->Resource(), 0));
     EXPECT_TRUE(link->IsBound(kSlotStream, link->FindResourceByHandle(kVertices), 1));
-    EXPECT_EQ(device.Context()->Main()->apTarget[0], link->FindSurfaceByHandle(kFirstTarget));
+    EXPECT_EQ(record.Context()->Main()->apTarget[0], link->FindSurfaceByHandle(kFirstTarget));
     EXPECT_EQ(PrimitiveType(), 6u) << "the strip entry came last";
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
@@ -263,27 +218,27 @@ TEST_P(GlDrawTest, AListBufferDrawsOncePerPass) {
     DlListBufferRequest q{2, primitives, 12, 16, vertices.data(), 1, 0, 0};
     ASSERT_EQ(link->AllocListBuffer(q, 5), kGlStatusOk);
     const DrawPass passes[2] = {{kFirstTarget, 0, 0, 0, 0, 0}, {kSecondTarget, 0, 0, 0, 0, 0}};
-    ASSERT_EQ(device.SetFramebufferTargets(2, passes), 1u);
-    device.DrawListBuffer(6, 0, 0);
-    device.DrawListBuffer(5, 0, 0);
+    ASSERT_EQ(record.SetFramebufferTargets(2, passes), 1u);
+    record.DrawListBuffer(6, 0, 0);
+    record.DrawListBuffer(5, 0, 0);
     EXPECT_FALSE(link->DeviceError());
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
-    EXPECT_EQ(Ranges(d).size(), 4u) << d.Listing();
+    EXPECT_EQ(RangesOf(d).size(), 4u) << d.Listing();
     EXPECT_EQ(link->ReleaseListBuffer(5), kGlStatusOk);
 }
 
 // Occlusion queries go to the draw engine's query table under their ids.
 TEST_P(GlDrawTest, OcclusionQueriesLiveInTheEngineTable) {
     Start();
-    ASSERT_TRUE(device.CreateOcclusionQuery(3));
-    EXPECT_TRUE(device.BeginQuery(3));
+    ASSERT_TRUE(record.CreateOcclusionQuery(3));
+    EXPECT_TRUE(record.BeginQuery(3));
     const MUINT32 list[] = {kTriangles, 1, 0, 3, kPrimitiveListEnd, 0};
-    device.SubmitPrimitiveList(0, list);
-    EXPECT_TRUE(device.EndQuery(3));
-    EXPECT_FALSE(device.BeginQuery(4)) << "no query 4";
-    EXPECT_TRUE(device.DeleteQuery(3));
-    EXPECT_FALSE(device.DeleteQuery(3));
+    record.SubmitPrimitiveList(0, list);
+    EXPECT_TRUE(record.EndQuery(3));
+    EXPECT_FALSE(record.BeginQuery(4)) << "no query 4";
+    EXPECT_TRUE(record.DeleteQuery(3));
+    EXPECT_FALSE(record.DeleteQuery(3));
 }
 
 // The owning context's side of the query collection: the ids it knows and
@@ -307,9 +262,9 @@ TEST_P(GlDrawTest, AFlushCollectsAtMostSevenFinishedQueries) {
     Start();
     ContextQueries queries;
     for (MUINT32 id = 1; id <= 9; ++id) {
-        ASSERT_TRUE(device.CreateOcclusionQuery(id));
-        ASSERT_TRUE(device.BeginQuery(id));
-        ASSERT_TRUE(device.EndQuery(id));
+        ASSERT_TRUE(record.CreateOcclusionQuery(id));
+        ASSERT_TRUE(record.BeginQuery(id));
+        ASSERT_TRUE(record.EndQuery(id));
         if (id != 5) queries.known.push_back(id);
     }
     const MUINT64 tag = link->GetMainWriter()->GetNextTag();
@@ -317,19 +272,19 @@ TEST_P(GlDrawTest, AFlushCollectsAtMostSevenFinishedQueries) {
     ASSERT_TRUE(RunUntil([&] { return !capture->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
 
     queries.inFlight = false;
-    ASSERT_EQ(device.Flush(&queries), 0u);
+    ASSERT_EQ(record.Flush(&queries), 0u);
     EXPECT_TRUE(queries.delivered.empty()) << "no query in flight: nothing collected";
 
     queries.inFlight = true;
-    ASSERT_EQ(device.Flush(&queries), 0u);
+    ASSERT_EQ(record.Flush(&queries), 0u);
     EXPECT_EQ(queries.area[0], 7u);
     const std::vector<std::pair<MUINT32, MUINT32>> first = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {6, 0}, {7, 0}, {8, 0}};
     EXPECT_EQ(queries.delivered, first);
     queries.delivered.clear();
-    ASSERT_EQ(device.Flush(&queries), 0u);
+    ASSERT_EQ(record.Flush(&queries), 0u);
     EXPECT_EQ(queries.delivered, (std::vector<std::pair<MUINT32, MUINT32>>{{9, 0}}));
     queries.delivered.clear();
-    ASSERT_EQ(device.Flush(&queries), 0u);
+    ASSERT_EQ(record.Flush(&queries), 0u);
     EXPECT_TRUE(queries.delivered.empty());
     EXPECT_EQ(queries.area[0], 0u);
 }
@@ -345,8 +300,8 @@ TEST_P(GlDrawTest, AnAccumulationClearFillsTheBufferInTheRectangle) {
     const float fill[4] = {0.5f, -0.25f, 1.0f, 0.0f}, zero[4] = {};
     {
         DeviceLockScope lock;
-        device.Clear(0x10, 0, 0, 0, RsClearRect{0, 0, 16, 8}, zero, kAccum);
-        device.Clear(0x11, 0xFF000000u, 0, 0, RsClearRect{-2, 1, 40, 3}, fill, kAccum);
+        record.Clear(0x10, 0, 0, 0, RsClearRect{0, 0, 16, 8}, zero, kAccum);
+        record.Clear(0x11, 0xFF000000u, 0, 0, RsClearRect{-2, 1, 40, 3}, fill, kAccum);
     }
     const MUINT64 tag = link->GetMainWriter()->GetNextTag();
     ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
@@ -369,19 +324,19 @@ TEST_P(GlDrawTest, AnAccumulationClearFillsTheBufferInTheRectangle) {
 // records land at their first vector each.
 TEST_P(GlDrawTest, StateCallsReachTheCurrentRenderContext) {
     Start();
-    ASSERT_EQ(device.UseAuxHwContext(), 1u);
-    device.SetRenderState(23, 3);
-    EXPECT_EQ(device.AuxContext().RenderState(23), 3u);
-    EXPECT_NE(device.MainContext().RenderState(23), 3u);
-    ASSERT_EQ(device.UseMainHwContext(), 1u);
-    device.SetRenderState(56, 3);
-    EXPECT_EQ(device.MainContext().RenderState(56), 3u);
-    EXPECT_NE(device.AuxContext().RenderState(56), 3u);
+    ASSERT_EQ(record.UseAuxHwContext(), 1u);
+    record.SetRenderState(23, 3);
+    EXPECT_EQ(record.AuxContext().RenderState(23), 3u);
+    EXPECT_NE(record.MainContext().RenderState(23), 3u);
+    ASSERT_EQ(record.UseMainHwContext(), 1u);
+    record.SetRenderState(56, 3);
+    EXPECT_EQ(record.MainContext().RenderState(56), 3u);
+    EXPECT_NE(record.AuxContext().RenderState(56), 3u);
 
     const float a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[4] = {-1, -2, -3, -4};
     const GlDeviceRecord::ConstantRecord records[2] = {{2, 2, a, 0}, {9, 1, b, 0}};
-    device.SetVertexShaderConstants(records, 2);
-    ConstantArray* c = device.MainContext().VertexConstants();
+    record.SetVertexShaderConstants(records, 2);
+    ConstantArray* c = record.MainContext().VertexConstants();
     ASSERT_NE(c, nullptr);
     const Vec4f* v = c->Vectors();
     EXPECT_EQ(v[2].x, 1.0f);
@@ -395,30 +350,30 @@ TEST_P(GlDrawTest, StateCallsReachTheCurrentRenderContext) {
 // its eye-space depth limits and its one-bit vertex state.
 TEST_P(GlDrawTest, TheRemainingForwardersReachTheirRenderContextOperations) {
     Start();
-    RsContext& c = *device.Context();
-    device.SetTextureStageState(28, 5, 77);  // parameter 5: the maximum level word
-    device.SetTextureStageState(3, 5, 66);
+    RsContext& c = *record.Context();
+    record.SetTextureStageState(28, 5, 77);  // parameter 5: the maximum level word
+    record.SetTextureStageState(3, 5, 66);
     EXPECT_EQ(c.Vertex()->oSamplers[0].uiParam5, 77u) << "stage 28 is vertex sampler 0";
     EXPECT_EQ(c.Pixel()->oSamplers[3].uiParam5, 66u);
-    device.SetIndexedFlag(20, 0x40400000u);  // line width 3.0
+    record.SetIndexedFlag(20, 0x40400000u);  // line width 3.0
     EXPECT_EQ(c.ExtendedState(20), 0x40400000u);
     EXPECT_EQ(c.Raster()->fLineWidth, 3.0f);
     const float v[4] = {0.5f, 0.25f, 0.125f, 1.0f};
-    device.SetConstantVector(2, 1, v);
+    record.SetConstantVector(2, 1, v);
     EXPECT_EQ(c.StageConstants()[3].y, 0.25f) << "entry 2 + 1";
     FixedFragmentState block;
     block.Reset();
     block.m_uiStageCount = 2;
-    device.LoadStateBlock(block);
+    record.LoadStateBlock(block);
     ASSERT_NE(c.Pixel()->poFixed, nullptr);
     EXPECT_EQ(c.Pixel()->poFixed->m_uiStageCount, 2u);
-    device.SetFloatPair(1.0f, 1.0f);
+    record.SetFloatPair(1.0f, 1.0f);
     EXPECT_EQ(c.Fog()->fRangeStart, 1.0f);
     EXPECT_EQ(c.Fog()->fRangeEnd, 1.0f);
     EXPECT_EQ(c.Fog()->uiMode >> FogBits::kUnitRange.uiShift & 1, 1u) << "the pair 1, 1 is the identity mapping";
-    device.SetStateBit(3);
+    record.SetStateBit(3);
     EXPECT_EQ(c.Vertex()->uiVertexFlags >> VertexBits::kFlagA.uiShift & 1, 1u);
-    device.SetStateBit(2);
+    record.SetStateBit(2);
     EXPECT_EQ(c.Vertex()->uiVertexFlags >> VertexBits::kFlagA.uiShift & 1, 0u) << "bit 0 of the flag only";
 }
 
@@ -431,7 +386,7 @@ TEST_P(GlDrawTest, TheRemainingForwardersReachTheirRenderContextOperations) {
 // sampler state 33.
 TEST_P(GlDrawTest, TextureBindingsSendTheirSamplingParametersOnceForTheDevice) {
     Start();
-    RsContext& c = *device.Context();
+    RsContext& c = *record.Context();
     const RsDrawResource* first = link->FindSurfaceByHandle(kFirstTarget);
     const RsDrawResource* second = link->FindSurfaceByHandle(kSecondTarget);
     ASSERT_NE(first, nullptr);
@@ -441,22 +396,22 @@ TEST_P(GlDrawTest, TextureBindingsSendTheirSamplingParametersOnceForTheDevice) {
     const SamplerRecord& s1 = c.Pixel()->oSamplers[1];
     ASSERT_EQ(s0.uiElementValue, 0xFFFFFFFFu) << "a fresh sampler";
 
-    ASSERT_EQ(device.SetTexture(0, kFirstTarget), 1u);
+    ASSERT_EQ(record.SetTexture(0, kFirstTarget), 1u);
     EXPECT_EQ(s0.poTexture, first);
     EXPECT_EQ(kBorder.Get(s0.uiPacked), 1u) << "state 34: the texture's parameter";
     EXPECT_EQ(s0.uiElementValue, 1u) << "one level";
     const MUINT32 calls = StateGroupVersion::s_auiCounter[kVerTexture];
-    ASSERT_EQ(device.SetTexture(0, kFirstTarget), 1u);
+    ASSERT_EQ(record.SetTexture(0, kFirstTarget), 1u);
     EXPECT_EQ(StateGroupVersion::s_auiCounter[kVerTexture], calls) << "already bound: no render-context call";
 
-    ASSERT_EQ(device.SetTexture(1, kSecondTarget), 1u);
+    ASSERT_EQ(record.SetTexture(1, kSecondTarget), 1u);
     EXPECT_EQ(s1.poTexture, second);
     EXPECT_EQ(kBorder.Get(s1.uiPacked), 0u) << "equal parameters: nothing sent for sampler 1";
     EXPECT_EQ(s1.uiElementValue, 0xFFFFFFFFu);
 
-    ASSERT_EQ(device.SetTexture(28, kSecondTarget), 1u);
+    ASSERT_EQ(record.SetTexture(28, kSecondTarget), 1u);
     EXPECT_EQ(c.Vertex()->oSamplers[0].poTexture, second) << "28 is vertex sampler 0";
-    ASSERT_EQ(device.SetTexture(27, kFirstTarget), 1u);
+    ASSERT_EQ(record.SetTexture(27, kFirstTarget), 1u);
     EXPECT_EQ(c.Pixel()->oSamplers[27].poTexture, first);
     EXPECT_EQ(link->SetTexture(32, kFirstTarget), 0u) << "neither a pixel nor a vertex sampler";
     EXPECT_EQ(link->SetTexture(274, kFirstTarget), 0u);
@@ -464,7 +419,7 @@ TEST_P(GlDrawTest, TextureBindingsSendTheirSamplingParametersOnceForTheDevice) {
     ASSERT_EQ(link->ReleaseSurfaceResource(kFirstTarget), kGlStatusOk);
     EXPECT_EQ(s0.poTexture, nullptr) << "released: unbound";
     EXPECT_EQ(c.Pixel()->oSamplers[27].poTexture, nullptr);
-    ASSERT_EQ(device.SetTexture(0, kFirstTarget), 1u);
+    ASSERT_EQ(record.SetTexture(0, kFirstTarget), 1u);
     EXPECT_EQ(s0.poTexture, nullptr);
     EXPECT_EQ(kBorder.Get(s0.uiPacked), 0u) << "state 33: no texture, no parameter";
     EXPECT_EQ(s0.uiElementValue, 0xFFFFFFFFu);
@@ -572,15 +527,15 @@ TEST_P(GlDrawTest, AClearedTargetReachesTheScreenAllocation) {
 TEST_P(GlDrawTest, RangesAndBufferDrawsGoOutOncePerPass) {
     Start();
     const DrawPass passes[2] = {{kFirstTarget, 0, 0, 0, 0, 0}, {kSecondTarget, 0, 0, 0, 0, 0}};
-    ASSERT_EQ(device.SetFramebufferTargets(2, passes), 1u);
-    device.SetPrimitiveMode(kTriangles);
-    device.DrawRange(0, 6, 6);
+    ASSERT_EQ(record.SetFramebufferTargets(2, passes), 1u);
+    record.SetPrimitiveMode(kTriangles);
+    record.DrawRange(0, 6, 6);
     EXPECT_FALSE(link->DeviceError());
-    EXPECT_EQ(device.Context()->DrawSetup()->uiPrimitiveType & 15, 5u);
+    EXPECT_EQ(record.Context()->DrawSetup()->uiPrimitiveType & 15, 5u);
     // A buffer object of three 16-bit indices, drawn as an indexed strip.
     const std::uint16_t indices[4] = {0, 1, 2, 2};
     ASSERT_EQ(link->AllocBuffer(sizeof indices, indices, 1, 30), kGlStatusOk);
-    device.SubmitDraw(3, kStrip, 30, 2, 0, 1);
+    record.SubmitDraw(3, kStrip, 30, 2, 0, 1);
     EXPECT_EQ(PrimitiveType(), 6u);
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
@@ -595,11 +550,11 @@ TEST_P(GlDrawTest, RangesAndBufferDrawsGoOutOncePerPass) {
 TEST_P(GlDrawTest, ARenderTargetChangeBetweenDrawsOfOneKeyIsSent) {
     Start();
     const MUINT32 list[] = {kTriangles, 1, 0, 6, kPrimitiveListEnd, 0};
-    device.SubmitPrimitiveList(0, list);
+    record.SubmitPrimitiveList(0, list);
     ASSERT_EQ(link->SetRenderTarget(0, kSecondTarget, 0, 0), 1u);
-    device.SubmitPrimitiveList(0, list);
+    record.SubmitPrimitiveList(0, list);
     ASSERT_EQ(link->SetRenderTarget(0, kFirstTarget, 0, 0), 1u);
-    device.SubmitPrimitiveList(0, list);
+    record.SubmitPrimitiveList(0, list);
     EXPECT_FALSE(link->DeviceError());
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
@@ -626,10 +581,10 @@ TEST_P(GlDrawTest, AScreenQuadDrawsFourVerticesAsQuads) {
     Start();
     const MUINT32 layout[3] = {2 | (5u << 4) | (2u << 16), 0x7000, 0x7770};  // 4 + 4 + 2 words
     const GlDeviceRecord::ScreenQuad q{{8, 4, 0, 40, 36}, {0.5f, 1.0f}, {1, 0, 0, 1}, {0, 0, 1, 1}, {layout[0], layout[1], layout[2]}};
-    device.DrawScreenQuad(q);
+    record.DrawScreenQuad(q);
     EXPECT_FALSE(link->DeviceError());
     EXPECT_EQ(PrimitiveType(), 9u) << "GL_QUADS";
-    const DrawSetupRecord::Stream& s = device.Context()->DrawSetup()->aStreams[0];
+    const DrawSetupRecord::Stream& s = record.Context()->DrawSetup()->aStreams[0];
     ASSERT_EQ(s.uiKind, 1u) << "client data";
     EXPECT_EQ(s.uiStride, 40u);
     EXPECT_EQ(s.uiClientSize, 160u);

@@ -14,6 +14,7 @@
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
+#include "tests/rs_e2e/GlLinkRoad.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
 namespace {
@@ -22,44 +23,27 @@ using rsroad::Mode;
 
 constexpr MUINT32 kTarget = 1, kSystemMemory = 2, kStride = 16;
 
-class VertexListRoad : public rsroad::Road {
+class VertexListRoad : public rsroad::GlLinkRoad {
 protected:
-    void Finish() override {
+    void ReleaseBeforeRecord() override {
         delete buffer;
         buffer = nullptr;
-        if (link != nullptr) {
-            vertices.Release();
-            list.Release();
-            record.Free();
-            link->ReleaseSurfaceResource(kTarget);
-            WGLICDLink::Instance().Teardown();
-            WGLICDLink::Instance().SetCoreLink(nullptr);
-            delete link;
-            link = nullptr;
-        }
-        if (drawingBuffer) services->ReleaseDrawingBuffer();
-        capture.reset();
+        vertices.Release();
+        list.Release();
+    }
+    void ReleaseBeforeLink() override {
+        WGLICDLink::Instance().Teardown();
+        WGLICDLink::Instance().SetCoreLink(nullptr);
     }
     void Start() {
-        ASSERT_TRUE(services->AcquireDrawingBuffer());
-        drawingBuffer = true;
-        capture.reset(MNew<tb::render::CountingCapture>(services));
-        link = MNew<GLCoreLink>();
-        ASSERT_NE(link, nullptr);
-        link->SetServices(capture.get());
-        record.Init(link);
-        {
-            DeviceLockScope lock;
-            ASSERT_TRUE(link->InitDevice(&record.MainContext()));
-        }
+        StartLink();
+        if (HasFatalFailure()) return;
         WGLICDLink::Instance().SetCoreLink(link);
         ASSERT_TRUE(WGLICDLink::Instance().Init());
         ASSERT_EQ(record.AttachUploadRecord(&batch), 1u);
-        const MUINT32 words[8] = {0, 0, 2, 21, 64, 64, 1, 0};
-        ASSERT_EQ(link->CreateSurfaceResource(words, kTarget), kGlStatusOk);
-        record.Context()->SetDrawInstance(1, 0);
-        const DrawPass one{kTarget, 0, 0, 0, 0, 0};
-        ASSERT_EQ(record.SetFramebufferTargets(1, &one), 1u);
+        CreateTargets({kTarget});
+        if (HasFatalFailure()) return;
+        DrawInto(kTarget);
         for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
             b->Init();
             b->SetKind(1);
@@ -80,29 +64,10 @@ protected:
         }
         buffer->ClosePrimitive();
     }
-    // The range draws of what the link submits, decoded from board memory.
-    std::vector<std::vector<MUINT32>> Ranges() {
-        std::vector<std::vector<MUINT32>> out;
-        const size_t before = capture->submitted.size();
-        EXPECT_EQ(link->Submit(link->CurrentContext()), 1u);
-        if (capture->submitted.size() != before + 1) return out;
-        tb::render::CapturedBuffer board;
-        tb::render::StreamDecoder d;
-        EXPECT_TRUE(tb::render::ReadBackFromBoard(capture->submitted.back(), memory, &board));
-        EXPECT_TRUE(d.Decode(board)) << d.Error();
-        for (const tb::render::DrawPacket& p : d.Draws())
-            if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
-        return out;
-    }
 
-    std::unique_ptr<tb::render::CountingCapture> capture;
-    GLCoreLink* link = nullptr;
-    GlDeviceRecord record;
-    GlDrawRecordBatch batch;
     GLDmaBuffer vertices, mirror, list;
     std::unique_ptr<LinkVertexBufferDevice> device;
     VertexBuffer* buffer = nullptr;
-    bool drawingBuffer = false;
 };
 
 TEST_P(VertexListRoad, ListsAreDrawnFromTheVertexDmaBuffer) {
@@ -117,7 +82,7 @@ TEST_P(VertexListRoad, ListsAreDrawnFromTheVertexDmaBuffer) {
     EXPECT_FALSE(link->DeviceError());
     EXPECT_EQ(memcmp(vertices.Start() + buffer->vertexOffset, copy.data(), copy.size()), 0)
         << "the vertices in the DMA memory the stream reads";
-    const std::vector<std::vector<MUINT32>> ranges = Ranges();
+    const std::vector<std::vector<MUINT32>> ranges = SubmittedRanges();
     // The capacity is 4096 vertices: the triangles start at 1 (4096 mod 3)
     // and merge into 1-10, the strip follows at 10 (4086 mod 3 = 0).
     ASSERT_EQ(ranges.size(), 2u);
@@ -133,7 +98,7 @@ TEST_P(VertexListRoad, ALongStripGoesOutInSeveralLists) {
     Draw(5, 9000);  // two wraps at 4096 vertices
     buffer->Submit();
     EXPECT_FALSE(link->DeviceError());
-    const std::vector<std::vector<MUINT32>> ranges = Ranges();
+    const std::vector<std::vector<MUINT32>> ranges = SubmittedRanges();
     ASSERT_EQ(ranges.size(), 3u);
     // The strip starts at 1; each later list starts with the carried vertices at 0.
     EXPECT_EQ(ranges[0][0], 1u);
@@ -157,7 +122,7 @@ TEST_P(VertexListRoad, ASubmitterDrawsRangesOfBoundVertices) {
     EXPECT_EQ(setup.auiBounds[1], 0u) << "the vertex base";
     EXPECT_EQ(setup.DefaultVertexCount(), 6u);
     EXPECT_FALSE(link->DeviceError());
-    EXPECT_EQ(Ranges().size(), 1u) << "one draw; the empty range draws nothing";
+    EXPECT_EQ(SubmittedRanges().size(), 1u) << "one draw; the empty range draws nothing";
     // Codes by GL mode, lines never widened here.
     const MUINT32 codes[] = {0, 1, 3, 2, 4, 5, 6, 7, 8, 12, 13};
     for (MUINT32 m = 0; m < 11; ++m) EXPECT_EQ(PrimitiveSubmitter::PrimitiveCode(m), codes[m]) << m;

@@ -1,6 +1,9 @@
 // Identification of the built-ins: the special variables entered per
 // language and the operator codes bound to the built-in functions of level 0.
 #include <gmock/gmock.h>
+
+#include <string_view>
+
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/Initialize.h"
 #include "GlslApiSupport.h"
 
@@ -100,22 +103,24 @@ TEST_F(GlslBuiltInIdentifyTest, BindsOnlyLevelZeroFunctions) {
 }
 
 TEST_F(GlslBuiltInIdentifyTest, EntersTheSpecialVariablesOfTheLanguage) {
+    // The special variables by their GLSL types; the storage codes are the
+    // qualifiers' numbers (position 13 to fragment depth 19), in the order
+    // the variables are entered.
     struct Row {
         EShLanguage language;
         const char* name;
-        MUINT32 basic;
-        MINT32 size;
+        const char* glslType;
         MUINT32 storage;
     };
     const Row rows[] = {
-        {LanguageVertex, "gl_Position", BasicFloat, 4, QualPosition},
-        {LanguageVertex, "gl_PointSize", BasicFloat, 1, QualPointSize},
-        {LanguageVertex, "gl_ClipVertex", BasicFloat, 4, QualClipVertex},
-        {LanguageFragment, "gl_FrontFacing", BasicBool, 1, QualFace},
-        {LanguageFragment, "gl_FragCoord", BasicFloat, 4, QualFragCoord},
-        {LanguageFragment, "gl_FragColor", BasicFloat, 4, QualFragColor},
-        {LanguageFragment, "gl_FragDepth", BasicFloat, 1, QualFragDepth},
+        {LanguageVertex, "gl_Position", "vec4", 13},    {LanguageVertex, "gl_PointSize", "float", 14},
+        {LanguageVertex, "gl_ClipVertex", "vec4", 15},  {LanguageFragment, "gl_FrontFacing", "bool", 16},
+        {LanguageFragment, "gl_FragCoord", "vec4", 17}, {LanguageFragment, "gl_FragColor", "vec4", 18},
+        {LanguageFragment, "gl_FragDepth", "float", 19},
     };
+    // A GLSL type's basic code (float 1, bool 3) and vector size.
+    auto basicOf = [](std::string_view t) { return t == "bool" ? 3u : 1u; };
+    auto sizeOf = [](std::string_view t) { return t == "vec4" ? 4 : 1; };
     for (EShLanguage language : {LanguageVertex, LanguageFragment, LanguagePack}) {
         SCOPED_TRACE(testing::Message() << "language " << language);
         TSymbolTable symbols;
@@ -131,8 +136,8 @@ TEST_F(GlslBuiltInIdentifyTest, EntersTheSpecialVariablesOfTheLanguage) {
             ASSERT_NE(s, nullptr) << row.name;
             TVariable* v = s->asVariable();
             ASSERT_NE(v, nullptr);
-            EXPECT_EQ(v->getType().getBasic(), row.basic) << row.name;
-            EXPECT_EQ(v->getType().getVectorSize(), row.size) << row.name;
+            EXPECT_EQ(v->getType().getBasic(), basicOf(row.glslType)) << row.name;
+            EXPECT_EQ(v->getType().getVectorSize(), sizeOf(row.glslType)) << row.name;
             EXPECT_EQ(v->getType().getStorage(), row.storage) << row.name;
             EXPECT_FALSE(v->getType().isArrayType());
             EXPECT_FALSE(v->isUserType());

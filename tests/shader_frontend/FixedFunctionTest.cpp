@@ -9,6 +9,7 @@
 #include "WDDM/Context/RsStateGroups.h"
 #include "shader/fixed/FixedFragmentState.h"
 #include "shader/frontend/VertexDeclaration.h"
+#include "testbed/frontend/FixedFunctionGroups.h"
 
 namespace fetest {
 namespace {
@@ -33,33 +34,11 @@ class FixedFunctionTest : public FrontEndFixture {
 protected:
     void SetUp() override {
         FrontEndFixture::SetUp();
-        pixel = MNew<PixelStageGroup>();
-        vertex = MNew<VertexStageGroup>();
-        lighting = MNew<LightingGroup>();
-        fog = MNew<FogStateGroup>();
-        raster = MNew<RasterGroup>();
-        pixel->Init(nullptr);
-        desc.Reset();
-        desc.m_poPixelState = pixel;
-        desc.m_poFogState = fog;
-        desc.m_poRasterState = raster;
-        vertex->uiBlend = 0;
-        vertex->uiVertexFlags = 0;
-        vertex->uiHardwareLevel = 6;
-        lighting->uiBits = 0;
-        fog->uiMode = 0;
-        raster->uiWord = 4;  // triangle list
+        ASSERT_TRUE(m_oGroups.Make());
+        m_oGroups.Describe(&desc);
     }
     void TearDown() override {
-        pixel->oStages.Resize(0, TextureStageRecord{});
-        pixel->oSamplers.Resize(0, SamplerRecord{});
-        lighting->oActive.Resize(0, RsLightRecord{});
-        MDelete(pixel);
-        MDelete(vertex);
-        MDelete(lighting);
-        MDelete(fog);
-        MDelete(raster);
-        delete decl;
+        m_oGroups.Release();
         FrontEndFixture::TearDown();
     }
     void SetStages(std::initializer_list<Stage> stages) {
@@ -96,12 +75,13 @@ protected:
         return s;
     }
 
-    PixelStageGroup* pixel = nullptr;
-    VertexStageGroup* vertex = nullptr;
-    LightingGroup* lighting = nullptr;
-    FogStateGroup* fog = nullptr;
-    RasterGroup* raster = nullptr;
-    NotifierB* decl = nullptr;
+    tb::FixedFunctionGroups m_oGroups;
+    PixelStageGroup*& pixel = m_oGroups.pixel;
+    VertexStageGroup*& vertex = m_oGroups.vertex;
+    LightingGroup*& lighting = m_oGroups.lighting;
+    FogStateGroup*& fog = m_oGroups.fog;
+    RasterGroup*& raster = m_oGroups.raster;
+    NotifierB*& decl = m_oGroups.decl;
     VsFixedFunctionDesc desc;
 };
 
