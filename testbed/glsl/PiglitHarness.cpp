@@ -699,6 +699,9 @@ bool Harness::runVertex(const PiglitOptions& options) {
             results[i].executed = true;
             const GlslQuad& v = runs[i]["gl_Vertex"][0];
             results[i].values["gl_Position"] = {Apply(d.projection, Vec4{v[0], v[1], v[2], v[3]})};
+            // The clip z and w, as a compiled vertex shader writes them.
+            const GlslQuad& p = results[i].values["gl_Position"][0];
+            results[i].values[kFragCoordDepthVarying] = {{p[2], p[3], 0, 0}};
             results[i].values["gl_FrontColor"] = d.attributes.at("gl_Color");
             std::vector<GlslQuad>& texCoords = results[i].values["gl_TexCoord"];
             for (int t = 0; t < 8; ++t) texCoords.push_back(d.attributes.at("gl_MultiTexCoord" + std::to_string(t))[0]);
@@ -708,6 +711,7 @@ bool Harness::runVertex(const PiglitOptions& options) {
         runner.watch("gl_Position");
         for (const char* name : kBuiltinVaryings) runner.watch(name);
         for (const std::string& name : varyings) runner.watch(name);
+        runner.watch(kFragCoordDepthVarying);
         const GlslRun run = runner.compile(vertex, runs);
         if (run.answer != 1) return fail("vertex shader does not compile: " + run.info);
         result.streams.emplace_back(run.code.begin(), run.code.end());
@@ -787,7 +791,8 @@ bool FragmentInputs(const std::array<Corner, 4>& quad, float px, float py, int h
         const float z = l[0] * a.z + l[1] * b.z + l[2] * c.z;
         out[kGlslRawFragCoord] = {{px, static_cast<float>(height) - py, z, q}};
         out[kGlslRawFace] = {{bFront ? 1.0f : -1.0f, 0, 0, 0}};
-        out["__Tolvan_FragCoordCorrection"] = {{0, static_cast<float>(height), 0, 0}};
+        // z and w: the default depth range's half width and centre.
+        out["__Tolvan_FragCoordCorrection"] = {{0, static_cast<float>(height), 0.5f, 0.5f}};
         out["__Tolvan_FaceConversion"] = {{0.5f, 0.5f, 0, 0}};
         // The front or back colours become the fragment's gl_Color.
         auto pick = [&](const char* front, const char* back, const char* name) {
