@@ -112,6 +112,19 @@ VariableRegisters Find(TreeToIrTranslator& program, const std::string& name) {
         }
         return v;
     }
+    if (name == kFragCoordDepthVarying) {
+        // No symbol: the varying's generic register, an output of a vertex
+        // shader, an input of a fragment shader.
+        constexpr MUINT32 kUsageGeneric = 15;
+        for (const XlateVaryingRecord& r : program.varyingList) {
+            if (r.name == nullptr || *r.name != TString(kFragCoordDepthVarying)) continue;
+            for (const auto* pMap : {&program.outputMap, &program.inputMap}) {
+                for (const auto& e : *pMap)
+                    if (v.id == 0 && e.value.usage == kUsageGeneric && e.value.usageIndex == r.firstSlot) v.id = e.key;
+            }
+        }
+        return v;
+    }
     TSymbolTable* pTable = TreeToIrTranslator::symbolTable();
     TSymbol* pSymbol = pTable != nullptr ? pTable->find(TString(name.c_str())) : nullptr;
     TVariable* pVariable = pSymbol != nullptr ? pSymbol->asVariable() : nullptr;

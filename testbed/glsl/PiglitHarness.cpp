@@ -702,6 +702,9 @@ bool Harness::runVertex(const PiglitOptions& options) {
             results[i].executed = true;
             const GlslQuad& v = runs[i]["gl_Vertex"][0];
             results[i].values["gl_Position"] = {Apply(d.projection, Vec4{v[0], v[1], v[2], v[3]})};
+            // The clip z and w, as a compiled vertex shader writes them.
+            const GlslQuad& p = results[i].values["gl_Position"][0];
+            results[i].values[kFragCoordDepthVarying] = {{p[2], p[3], 0, 0}};
             results[i].values["gl_FrontColor"] = d.attributes.at("gl_Color");
             std::vector<GlslQuad>& texCoords = results[i].values["gl_TexCoord"];
             for (int t = 0; t < 8; ++t) texCoords.push_back(d.attributes.at("gl_MultiTexCoord" + std::to_string(t))[0]);
@@ -711,6 +714,7 @@ bool Harness::runVertex(const PiglitOptions& options) {
         runner.watch("gl_Position");
         for (const char* name : kBuiltinVaryings) runner.watch(name);
         for (const std::string& name : varyings) runner.watch(name);
+        runner.watch(kFragCoordDepthVarying);
         const GlslRun run = runner.compile(vertex, runs);
         if (run.answer != 1) return fail("vertex shader does not compile: " + run.info);
         result.streams.emplace_back(run.code.begin(), run.code.end());
@@ -887,7 +891,8 @@ int FragmentInputs(const TriangleInputs* pTriangles, float px, float py, int hei
                 break;
             }
             case InputKind::FragCoordCorrection: {
-                const float v[4] = {0, static_cast<float>(height), 0, 0};
+                // z and w: the default depth range's half width and centre.
+                const float v[4] = {0, static_cast<float>(height), 0.5f, 0.5f};
                 memcpy(pf, v, sizeof v);
                 pf += 4;
                 break;

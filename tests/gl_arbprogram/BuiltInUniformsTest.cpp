@@ -176,7 +176,9 @@ TEST_F(BuiltInUniformsTest, ValuesAgainstTheGLDefinitions) {
     EXPECT_EQ(Read("gl_FrontLightModelProduct.sceneColor", 4),
               (std::vector<GLfloat>{0.2f * 0.2f + 0.0f, 0.2f * 0.2f + 0.0f, 0.2f * 0.2f + 0.0f, 1.0f}));
     EXPECT_EQ(Read("__Tolvan_FaceConversion", 2), (std::vector<GLfloat>{-0.5f, 0.5f}));
-    EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 4), (std::vector<GLfloat>{0, 480, 0, 0}));
+    // z and w: the depth range [0.25, 0.75]'s half width and centre, which
+    // map the clip z / w a fragment shader receives onto window z.
+    EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 4), (std::vector<GLfloat>{0, 480, 0.25f, 0.5f}));
     // Every stamp took its counter.
     for (MUINT32 g = 0; g < kUploadGroupCount; ++g) EXPECT_EQ(m_auiStamps[g], m_auiCounters[g]);
     EXPECT_GT(Queued(), 0u);

@@ -145,6 +145,48 @@ TEST_F(LinkerTest, VaryingsMatchByNameTypeAndSize) {
     }
 }
 
+// gl_FragCoord.z and .w reach the fragment shader as a varying that every
+// vertex shader writing gl_Position fills with the clip z and w; the link
+// maps it like a user varying. A fragment shader that reads x and y only
+// takes no varying, and one whose vertex shader has no output register left
+// fails the link instead of reading what the position input does not hold.
+TEST_F(LinkerTest, FragCoordDepthIsAVaryingOfTheVertexShader) {
+    const auto fragmentNames = [](GLSLProgramObject* po) {
+        std::vector<std::string> out;
+        const auto* pList = static_cast<const TVaryingList*>(ShGetVaryingMap(po->FragmentShaders().front()->Compiler()));
+        for (MUINT32 i = 0; pList != nullptr && i < pList->count; ++i)
+            out.push_back(std::string(pList->records[i].name) + "@" + std::to_string(pList->records[i].firstSlot));
+        return out;
+    };
+    const std::string kVertex = "varying vec4 v; void main() { v = gl_Vertex; gl_Position = gl_Vertex; }";
+    GLSLProgramObject* po = Linked(kVertex, "varying vec4 v; void main() { gl_FragColor = v + gl_FragCoord.xyxy; }");
+    EXPECT_EQ(po->m_ucLinkStatus, 1) << po->InfoLog();
+    EXPECT_EQ(fragmentNames(po), (std::vector<std::string>{"v@0"}));
+    EXPECT_EQ(po->m_uiVaryingSlotCount, 1u);
+    for (const char* read : {"gl_FragCoord.z", "gl_FragCoord.w", "dot(gl_FragCoord, vec4(1.0))"}) {
+        po = Linked(kVertex, std::string("varying vec4 v; void main() { gl_FragColor = v * ") + read + "; }");
+        EXPECT_EQ(po->m_ucLinkStatus, 1) << read << ": " << po->InfoLog();
+        EXPECT_EQ(fragmentNames(po), (std::vector<std::string>{"v@0", std::string(kFragCoordDepthVarying) + "@1"})) << read;
+        EXPECT_EQ(po->m_uiVaryingSlotCount, 2u) << read;
+        EXPECT_EQ(po->m_aiVaryingMap[0], 0) << read;
+        EXPECT_EQ(po->m_aiVaryingMap[1], 1) << read;
+    }
+    // Fourteen varyings and gl_Position fill the vertex shader's outputs.
+    std::string sDeclarations, sWrites;
+    for (int i = 0; i < 14; ++i) {
+        const std::string n = "a" + std::string(1, char('a' + i));
+        sDeclarations += "varying vec4 " + n + ";";
+        sWrites += n + " = gl_Vertex;";
+    }
+    po = Linked(sDeclarations + "void main() {" + sWrites + "gl_Position = gl_Vertex; }",
+                sDeclarations + "void main() { gl_FragColor = aa * gl_FragCoord.w; }");
+    EXPECT_EQ(po->m_ucLinkStatus, 0);
+    EXPECT_EQ(po->InfoLog(), "ERROR: Not enough resources to allocate output registers for the vertex shader.\n");
+    po = Linked(sDeclarations + "void main() {" + sWrites + "gl_Position = gl_Vertex; }",
+                sDeclarations + "void main() { gl_FragColor = aa * gl_FragCoord.x; }");
+    EXPECT_EQ(po->m_ucLinkStatus, 1) << po->InfoLog();
+}
+
 // The fragment varyings end at slot 14: an array of three from slot 11
 // fits. From slot 12 it has no room; the vertex shader that writes it then
 // passes the 15 output registers (gl_Position among them), the check that

@@ -159,9 +159,11 @@ TEST_F(ExportTest, VertexVaryingsSortByNameFragmentVaryingsKeepTheirOrder) {
                                           "  gl_TexCoord[0] = gl_Vertex; }\n");
     ASSERT_EQ(vs.answer, 1) << vs.info;
     // Byte order: capitals first, a prefix before its extensions; built-in
-    // varyings have no record.
-    EXPECT_EQ(names(vertex.handle()), (std::vector<std::string>{"Beta:vf4;:1", "alpha:f1;:1", "alphabet:vf3;:1",
-                                                                 "gamma:mf2;:2", "zeta:vf4;:1"}));
+    // varyings have no record. The hidden clip z and w that a write of
+    // gl_Position brings sort among them.
+    EXPECT_EQ(names(vertex.handle()),
+              (std::vector<std::string>{"Beta:vf4;:1", std::string(kFragCoordDepthVarying) + ":vf2;:1", "alpha:f1;:1",
+                                        "alphabet:vf3;:1", "gamma:mf2;:2", "zeta:vf4;:1"}));
     tb::GlslShaderRunner fragment(LanguageFragment);
     const tb::GlslRun fs = fragment.compile(std::string(kVaryings) +
                                             "void main() { gl_FragColor = zeta * alpha + Beta + vec4(gamma[1], alphabet.xy)\n"

@@ -50,9 +50,6 @@ const RoadFailures kRoadFailures[] = {
     {"a loop of 300 passes counted to a uniform: the back end cannot count it and gives it no count, and the "
      "code generator runs a loop without a count 32 passes (both roads)",
      {"glsl-fs-loop-300", "glsl-vs-loop-300"}},
-    {"gl_FragCoord.z and .w: the position input carries x and y only, its second half reads the facing register "
-     "(both roads, which agree)",
-     {"fragcoord_w"}},
 };
 
 const char* RoadFailureCause(const std::string& name) {

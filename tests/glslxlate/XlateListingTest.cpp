@@ -216,10 +216,12 @@ TEST_F(XlateListingTest, InstructionSequences) {
         {"mod(vec3, float): rcp, mul, floor, mad", LanguageFragment,
          "varying vec3 x; uniform float y; void main() { gl_FragColor = vec4(mod(x, y), 1.0); }",
          "FUNC_#0 rcp mul floor mad mov mov mov"},
-        {"ftransform: one m4x4", LanguageVertex, "void main() { gl_Position = ftransform(); }", "FUNC_#0 m4x4 mov"},
+        // A vertex shader that writes gl_Position ends, after main, with the
+        // move of the position's z and w into the varying that carries them.
+        {"ftransform: one m4x4", LanguageVertex, "void main() { gl_Position = ftransform(); }", "FUNC_#0 m4x4 mov mov"},
         {"texture2DProjLod: rcp, mul, the two moves into w, texldl", LanguageVertex,
          "uniform sampler2D s; uniform vec4 p; uniform float l; void main() { gl_Position = texture2DProjLod(s, p, l); }",
-         "FUNC_#0 rcp mul mov mov texldl mov"},
+         "FUNC_#0 rcp mul mov mov texldl mov mov"},
         {"texture1DProj of a vec2: the coordinate into x and w, a zero y, texldp", LanguageFragment,
          "uniform sampler1D s; varying vec2 p; void main() { gl_FragColor = texture1DProj(s, p); }",
          "FUNC_#0 mov mov texldp mov"},
@@ -267,7 +269,9 @@ TEST_F(XlateListingTest, EveryTextureLookup) {
         ASSERT_EQ(run.answer, 1) << run.info;
         const std::vector<std::string> m = Mnemonics(run);
         ASSERT_GE(m.size(), 3u);
-        EXPECT_EQ(m[m.size() - 2], row.opcode) << Normalized(run);
+        // Before the move into the output (and, in a vertex shader, the
+        // move of gl_Position's z and w after main).
+        EXPECT_EQ(m[m.size() - (bLod ? 3 : 2)], row.opcode) << Normalized(run);
     }
     // A rectangle lookup scales by the constant of its sampler's number.
     const tb::GlslRun rect = Compile(LanguageFragment,

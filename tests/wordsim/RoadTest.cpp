@@ -536,11 +536,13 @@ TEST_F(Roads, ListingShowsRecordsAndWords) {
     EXPECT_NE(listing.find("-> link 0xFFC2"), std::string::npos) << listing;
     EXPECT_NE(listing.find("class 11 op  4"), std::string::npos) << listing;
     EXPECT_EQ(roads->Programs(), 1u);
-    // One line per word: the multiply of each half, then the add.
+    // One line per word: the multiply of each half, then the add; then the
+    // two of the copy of the position's z and w into the varying that
+    // carries them to gl_FragCoord.
     size_t words = 0;
     for (size_t at = listing.find("  class "); at != std::string::npos; at = listing.find("  class ", at + 1)) ++words;
     EXPECT_EQ(words, roads->Words());
-    EXPECT_EQ(roads->Words(), 4u);
+    EXPECT_EQ(roads->Words(), 6u);
 }
 
 }  // namespace

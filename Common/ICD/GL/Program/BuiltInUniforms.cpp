@@ -159,8 +159,12 @@ void UploadViewport(Writer& w, BuiltInStateSource& s) {
     if (w.Uses(kFragCoordCorrection)) {
         // The shader unit's position is the pixel centre counted from the
         // top row: y = H - that turns it into GL's window y, whose centres
-        // lie at k + 0.5.
-        const GLfloat af[4] = {0.0f, static_cast<GLfloat>(s.DrawHeight()), 0.0f, 0.0f};
+        // lie at k + 0.5. z and w map the clip z / w that the compile
+        // carries for gl_FragCoord.z onto the depth range: its half width
+        // and its centre.
+        const ViewportRecord& v = s.Viewport();
+        const GLfloat af[4] = {0.0f, static_cast<GLfloat>(s.DrawHeight()), (v.depthFar - v.depthNear) * 0.5f,
+                               (v.depthFar + v.depthNear) * 0.5f};
         w.Vec4(kFragCoordCorrection, 0, af);
     }
 }

@@ -21,10 +21,10 @@ struct ResourceLimit {
 constexpr ResourceLimit kResourceLimits[] = {
     {true, &TResourceCounts::samplers, 4, "Not enough resources to allocate samplers for the vertex shader."},
     {true, &TResourceCounts::inputs, 15, "Not enough resources to allocate vertex attributes."},
-    {true, &TResourceCounts::outputs, 15, "Not enough resources to allocate output registers for the vertex shader."},
+    {true, &TResourceCounts::outputs, kVertexOutputRegisters, "Not enough resources to allocate output registers for the vertex shader."},
     {true, &TResourceCounts::constants, 31744, "Not enough resources to allocate constant registers for the vertex shader."},
     {false, &TResourceCounts::samplers, 16, "Not enough resources to allocate samplers for the fragment shader."},
-    {false, &TResourceCounts::inputs, 16, "Not enough resources to allocate input registers for the fragment shader."},
+    {false, &TResourceCounts::inputs, kFragmentInputRegisters, "Not enough resources to allocate input registers for the fragment shader."},
     {false, &TResourceCounts::constants, 31744, "Not enough resources to allocate constant registers for the fragment shader."},
 };
 static_assert(sizeof(kResourceLimits) / sizeof(kResourceLimits[0]) == 7);
@@ -128,7 +128,12 @@ bool GLSLProgramObject::LinkVaryings() {
                 return std::strcmp(r.name != nullptr ? r.name : "", psz) < 0;
             });
         if (pv == pvEnd || std::strcmp(pv->name != nullptr ? pv->name : "", pszName) != 0) {
-            LogMessage(2, "Varying \"%s\" is used in fragment shader, but not written in vertex shader.\n", pszName);
+            // The clip z and w for gl_FragCoord.z and .w are missing only
+            // when the vertex shader's outputs left no register for them.
+            if (std::strcmp(pszName, kFragCoordDepthVarying) == 0)
+                LogMessage(2, "Not enough resources to allocate output registers for the vertex shader.\n");
+            else
+                LogMessage(2, "Varying \"%s\" is used in fragment shader, but not written in vertex shader.\n", pszName);
             return false;
         }
         if (std::strcmp(pv->typeKey != nullptr ? pv->typeKey : "", f.typeKey != nullptr ? f.typeKey : "") != 0) {

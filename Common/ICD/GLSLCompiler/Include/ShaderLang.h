@@ -41,6 +41,17 @@ static_assert(sizeof(TBuiltInResource) == 48, "twelve 32-bit limits");
 // The limits the GL side passes.
 inline constexpr TBuiltInResource kDefaultBuiltInResource = {8, 6, 4, 8, 16, 512, 60, 4, 20, 16, 512, 4};
 
+// The hidden varying (a vec2) that carries a vertex's clip z and w to the
+// fragment shaders that read gl_FragCoord.z or .w: the board's position input
+// holds a pixel's x and y only. Every vertex shader that writes gl_Position
+// writes it; the link matches it by name like any varying.
+inline constexpr const char kFragCoordDepthVarying[] = "__Tolvan_FragCoordDepth";
+// The board's registers that the link checks: a vertex shader's outputs
+// (gl_Position among them) and a fragment shader's inputs. The hidden
+// varying is added only where it fits.
+inline constexpr MUINT32 kVertexOutputRegisters = 15;
+inline constexpr MUINT32 kFragmentInputRegisters = 16;
+
 // A compiler, linker or uniform-map handle; null for none.
 typedef void* ShHandle;
 

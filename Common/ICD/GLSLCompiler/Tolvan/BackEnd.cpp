@@ -187,6 +187,8 @@ bool BackEndCompiler::compileProgram(TTreeNode* pRoot, IrWordVector& code) {
     program->registerCounter = pContext->symbols.getLastSymbolId();
     if (!readInlinePragma() || !program->openRootBlock()) return false;
     pRoot->traverse(program);
+    if (program->success == 1 && !program->finishFragCoordDepth((state & CompilerStateVertexShader) != 0))
+        program->success = 0;
     if (!program->closeRootBlock()) return false;
     bool bHasMain = false;
     if (!program->functionMap.empty() &&

@@ -206,6 +206,12 @@ public:
     MBOOL fieldSamplerOperand(IrOperand& operand);
     // The operand of a built-in uniform (kind c) or attribute (kind v), mapped.
     MBOOL namedBuiltinOperand(const char* pszName, MUINT32 uiKind, IrOperand* pOut);
+    // The board's position input carries a pixel's x and y only. A vertex
+    // shader that writes gl_Position also writes its clip z and w to the
+    // hidden varying kFragCoordDepthVarying (ShaderLang.h); a fragment shader that reads
+    // gl_FragCoord.z or .w takes them from there (perspective-correct, so
+    // z/w is the window-linear depth). Run once the tree is translated.
+    MBOOL finishFragCoordDepth(bool bVertex);
 
     // ---- functions and calls
     MBOOL beginFunctionDefinition(TTreeOperatorNode* pNode);
@@ -391,6 +397,10 @@ public:
     XlateNodeList operandStack;
     MUINT32 frontFacingDone = 0;
     MUINT32 fragCoordDone = 0;
+    // The gl_FragCoord operand and its set-up, for finishFragCoordDepth.
+    IrOperand fragCoordOperand;
+    IrInstruction* fragCoordSetUp = nullptr;
+    TString fragCoordDepthName;
     MUINT8 samplerCounter = 0;
     // Instructions in the bodies of the defined functions, by function id,
     // and the instructions that inlined copies have added to this compile.

@@ -7,6 +7,7 @@
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/SymbolTable.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/XlateSupport.h"
 
 using namespace XlateSupport;
@@ -444,6 +445,10 @@ MBOOL TreeToIrTranslator::translateSymbol(TTreeSymbolNode* pNode) {
         if (groupStack.empty() || !groupStack[0]->children.pushFront(pMad)) return 0;
         ++emittedInstructions;
         rDone = 1;
+        if (uiQualifier == QualFragCoord) {
+            fragCoordOperand = op;
+            fragCoordSetUp = pMad;
+        }
         return 1;
     }
 
@@ -523,4 +528,128 @@ void TreeToIrTranslator::visitConstant(TTreeConstantNode* pNode, TTreeTraverser*
                                                               : type.getComponentCount();
     for (MINT32 i = 0; i < iComponents; ++i) traceNode(pTranslator->compilerView, pNode, pTranslator->depth);
     pTranslator->success &= pTranslator->translateConstant(pNode) ? 1u : 0u;
+}
+
+namespace {
+
+// Whether a statement reads component z or w of register n of kind r.
+bool ReadsDepthOf(const IrStatement* p, MUINT32 n) {
+    const auto reads = [n](const IrOperand& o) {
+        return o.present() && o.registerKind == IrRegTemp && o.registerNumber == n &&
+               (o.readComponents() & (IrMaskZ | IrMaskW)) != 0;
+    };
+    if (p->getKind() == IrKindInstruction) {
+        const IrInstruction* i = static_cast<const IrInstruction*>(p);
+        for (const IrOperand& o : i->src)
+            if (reads(o)) return true;
+        return reads(i->predicate);
+    }
+    const IrGroup* g = static_cast<const IrGroup*>(p);
+    if (p->getKind() == IrKindSelection && reads(static_cast<const IrSelectionGroup*>(p)->condition)) return true;
+    for (MUINT32 k = 0; k < g->children.size(); ++k)
+        if (ReadsDepthOf(g->children.at(k), n)) return true;
+    return false;
+}
+
+}  // namespace
+
+MBOOL TreeToIrTranslator::finishFragCoordDepth(bool bVertex) {
+    if (groupStack.empty()) return 0;
+    IrGroup* pRoot = groupStack[0];
+    const TType varyingType(BasicFloat, bVertex ? QualVaryingOut : QualVaryingIn, 2);
+    fragCoordDepthName = kFragCoordDepthVarying;
+    IrOperand carried;
+    carried.registerKind = bVertex ? IrRegOutput : IrRegInput;
+    SetRegister(carried, ++registerCounter);
+    carried.variableFlag = 1;
+    carried.registerCount = 1;
+    carried.shape = IrShapeVector;
+    carried.writeMask = IrMaskX | IrMaskY;
+    // A stage whose generic registers are all taken does without: a
+    // fragment shader that needs the value then fails to link ("not
+    // written"), never reads garbage.
+    const auto declare = [&]() -> bool {
+        const IrSortedMap<MUINT32, IrRegisterDeclaration>& map = bVertex ? outputMap : inputMap;
+        MUINT32 uiIndex = 0, uiRegisters = 0;
+        for (const auto& e : map) uiRegisters += e.value.registerCount;
+        if (!GenericIndex(map, 1, &uiIndex) || uiIndex + 1 > (bVertex ? kOutputIndexLimit + 1 : kInputIndexLimit) ||
+            map.size() + 1 > kMaxDeclarations ||
+            uiRegisters + 1 > (bVertex ? kVertexOutputRegisters : kFragmentInputRegisters))
+            return false;
+        return mapVariable(varyingType, &fragCoordDepthName, carried) != 0;
+    };
+
+    if (bVertex) {
+        if ((writtenOutputs & 1u) == 0) return 1;  // no gl_Position
+        TSymbolTable* pTable = symbolTable();
+        TSymbol* pSymbol = pTable != nullptr && !pTable->isEmpty() ? pTable->findBuiltinSymbol(TString("gl_Position")) : nullptr;
+        TVariable* pPosition = pSymbol != nullptr ? pSymbol->asVariable() : nullptr;
+        if (pPosition == nullptr) return 0;
+        if (!declare()) return 1;
+        IrOperand position;
+        position.registerKind = IrRegOutput;
+        position.variableFlag = 1;
+        SetRegister(position, pPosition->getSymbolId());
+        setOperandType(pPosition->getType(), position);
+        position.writeMask = IrMaskX | IrMaskY;
+        position.swizzle = 0xEE;  // .zwzw
+        // After main, so that it reads the position main leaves.
+        IrInstruction* pMov = newInstruction(IrOpMov, nullptr);
+        if (pMov == nullptr) return 0;
+        pMov->dest = carried;
+        pMov->src[0] = position;
+        if (!pRoot->children.pushBack(pMov)) return 0;
+        ++emittedInstructions;
+        return 1;
+    }
+
+    if (fragCoordSetUp == nullptr || fragCoordOperand.writeMask != IrMaskXYZW) return 1;
+    bool bReads = false;
+    for (MUINT32 k = 0; k < pRoot->children.size() && !bReads; ++k)
+        bReads = ReadsDepthOf(pRoot->children.at(k), fragCoordOperand.registerNumber);
+    for (MUINT32 k = 0; k < functionMap.size() && !bReads; ++k)
+        bReads = ReadsDepthOf(functionMap.at(k).value, fragCoordOperand.registerNumber);
+    if (!bReads) return 1;
+    if (!declare()) return 1;
+    IrOperand correction;
+    if (!namedBuiltinOperand("__Tolvan_FragCoordCorrection", IrRegConst, &correction)) return 0;
+    // The set-up keeps x and y; z and w come from the carried clip z and w:
+    // w = 1 / clip w, z = clip z / clip w x correction.z + correction.w
+    // (the depth range's half width and centre).
+    IrInstruction* pMad = fragCoordSetUp;
+    pMad->dest.writeMask = IrMaskX | IrMaskY;
+    for (IrOperand& o : pMad->src) if (o.present()) o.writeMask = IrMaskX | IrMaskY;
+    IrOperand inverse;
+    inverse.shape = IrShapeScalar;
+    inverse.writeMask = IrMaskX;
+    inverse.registerCount = 1;
+    SetRegister(inverse, ++registerCounter);
+    IrOperand ndc = inverse;
+    SetRegister(ndc, ++registerCounter);
+    IrInstruction* pRcp = newInstruction(IrOpRcp, nullptr);
+    IrInstruction* pW = newInstruction(IrOpMov, nullptr);
+    IrInstruction* pNdc = newInstruction(IrOpMul, nullptr);
+    IrInstruction* pZ = newInstruction(IrOpMad, nullptr);
+    if (pRcp == nullptr || pW == nullptr || pNdc == nullptr || pZ == nullptr) return 0;
+    const auto pick = [](IrOperand o, MUINT32 uiMask, MUINT32 uiSwizzle) {
+        o.writeMask = uiMask;
+        o.swizzle = uiSwizzle;
+        return o;
+    };
+    pRcp->dest = inverse;
+    pRcp->src[0] = pick(carried, IrMaskX, 0x55);  // .yyyy
+    pW->dest = pick(fragCoordOperand, IrMaskW, 0xE4);
+    pW->src[0] = pick(inverse, IrMaskW, 0x00);
+    pNdc->dest = ndc;
+    pNdc->src[0] = pick(carried, IrMaskX, 0x00);
+    pNdc->src[1] = pick(inverse, IrMaskX, 0x00);
+    pZ->dest = pick(fragCoordOperand, IrMaskZ, 0xE4);
+    pZ->src[0] = pick(ndc, IrMaskZ, 0x00);
+    pZ->src[1] = pick(correction, IrMaskZ, 0xAA);  // .zzzz
+    pZ->src[2] = pick(correction, IrMaskZ, 0xFF);  // .wwww
+    // Each goes to the front: the last first.
+    for (IrInstruction* p : {pZ, pNdc, pW, pRcp})
+        if (!pRoot->children.pushFront(p)) return 0;
+    emittedInstructions += 4;
+    return 1;
 }
