@@ -214,11 +214,11 @@ const Divergence kDivergences[] = {
     // The raster distance is that of the last position given, valid or not; Mesa keeps the
     // last valid one's until a window position sets it.
     {"glRasterPos2i(3, 4)", "glWindowPos2s(10, 20)", 0x0B09, 0x0B09},
-    // With a framebuffer object bound the alpha, depth and stencil bits stay the pixel format's (17.130).
+    // With a framebuffer object bound the alpha, depth and stencil bits stay the pixel format's.
     {"glBindFramebufferEXT(1)", "glBindFramebufferEXT(0)", 0x0D55, 0x0D57},
 };
 
-// The integer form of a float truncates here (17.130) where Mesa rounds: the
+// The integer form of a float truncates here where Mesa rounds: the
 // same floats, integers at most 1 apart.
 bool TruncationOnly(const statequery::Row& oRow, const Answer& a, const Answer& b) {
     using statequery::Kind;

@@ -64,7 +64,7 @@ TEST_F(ChainTest, Vs11KeepsItsOwnDeclarations) {
     EXPECT_EQ(vs2, Listing({"dcl_position v0", "mov oPos, v0", "mov oD0, v5"}));
 }
 
-// 11.120: oPos.xyzw, oD0.xyz, oD0.w and oT3.xy give o0, o3 (the OR of the
+// The output registers: oPos.xyzw, oD0.xyz, oD0.w and oT3.xy give o0, o3 (the OR of the
 // two writes) and o8 declarations first; colour writes saturate; a
 // texture-coordinate output read as a source becomes o(n + 5).
 TEST_F(ChainTest, Vs30OutputDeclarations) {
@@ -164,7 +164,7 @@ TEST_F(ChainTest, Ps2xAndPs30Records) {
     delete p2;
 }
 
-// ---- 11.116: the 1.x conversion's sequences
+// ---- the 1.x conversion's sequences
 
 struct PixelCase {
     const char* name;

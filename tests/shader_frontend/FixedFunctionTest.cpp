@@ -85,7 +85,7 @@ protected:
     VsFixedFunctionDesc desc;
 };
 
-// ---- 11.114
+// ---- the texture stages' colour and alpha operations
 
 TEST_F(FixedFunctionTest, StagesDisabledGiveTheDiffuseColour) {
     SetStages({{ColourField(D3DTOP_DISABLE), AlphaField(D3DTOP_DISABLE), true}});
@@ -188,7 +188,7 @@ TEST_F(FixedFunctionTest, AStageProgramsLastWholeWriteStillEndsWithAMove) {
     delete out;
 }
 
-// ---- 11.115
+// ---- the fragment state record
 
 TEST_F(FixedFunctionTest, FragmentState) {
     FixedFragmentState f;
@@ -228,7 +228,7 @@ TEST_F(FixedFunctionTest, FragmentState) {
     pixel->poFixed = nullptr;
 }
 
-// ---- 11.132
+// ---- the texture-coordinate row emitters
 
 TEST_F(FixedFunctionTest, TexCoordRowEmitters) {
     struct Case {
@@ -258,7 +258,7 @@ TEST_F(FixedFunctionTest, TexCoordRowEmitters) {
     }
 }
 
-// ---- 11.133 to 11.137
+// ---- the fixed-function vertex programs by declaration
 
 TEST_F(FixedFunctionTest, PointListWithNothingElse) {
     Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}});
