@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class GLCoreLink;
 class GlDeviceRecord;
@@ -50,6 +51,18 @@ public:
     bool BindTarget(GlDeviceRecord* poRecord);
     // The board address of a texture the link keeps under a handle; 0 when none.
     unsigned TextureAddress(unsigned uiHandle);
+    // What the pipeline a device record's render context drew with last
+    // hands the hardware for its first pixel program: the kinds of the
+    // program record's inputs (its fetch records) and the registers they
+    // read, in order; the board address of the set-up programs' code
+    // buffer; and the start offsets (bytes) of the 57 built-in set-up
+    // programs in it. False when the context drew no linked programs.
+    struct PixelRecordFacts {
+        std::vector<unsigned> kinds, registers;
+        unsigned codeBuffer = 0;
+        std::vector<unsigned> programStart;
+    };
+    static bool FirstPixelRecord(GlDeviceRecord* poRecord, PixelRecordFacts* poOut);
 
 private:
     struct State;

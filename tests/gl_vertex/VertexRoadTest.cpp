@@ -80,18 +80,27 @@ protected:
         }
         buffer->ClosePrimitive();
     }
-    // The range draws of what the link submits, decoded from board memory.
+    // The range draws of what the link submits, each draw of the
+    // application's vertices once: of every buffer submitted since the last
+    // read (the earlier ones as they were handed over, board memory having
+    // taken later buffers in their place), this submission's decoded from
+    // board memory.
     std::vector<std::vector<MUINT32>> Ranges() {
         std::vector<std::vector<MUINT32>> out;
         const size_t before = capture->submitted.size();
         EXPECT_EQ(link->Submit(link->CurrentContext()), 1u);
         if (capture->submitted.size() != before + 1) return out;
-        tb::render::CapturedBuffer board;
-        tb::render::StreamDecoder d;
-        EXPECT_TRUE(tb::render::ReadBackFromBoard(capture->submitted.back(), memory, &board));
-        EXPECT_TRUE(d.Decode(board)) << d.Error();
-        for (const tb::render::DrawPacket& p : d.Draws())
-            if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
+        for (size_t i = read; i < capture->submitted.size(); ++i) {
+            tb::render::CapturedBuffer board = capture->submitted[i];
+            if (i + 1 == capture->submitted.size()) {
+                EXPECT_TRUE(tb::render::ReadBackFromBoard(capture->submitted[i], memory, &board));
+            }
+            tb::render::StreamDecoder d;
+            EXPECT_TRUE(d.Decode(board)) << d.Error();
+            for (const tb::render::DrawPacket& p : passes.Take(d))
+                if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
+        }
+        read = capture->submitted.size();
         return out;
     }
 
@@ -103,6 +112,8 @@ protected:
     std::unique_ptr<LinkVertexBufferDevice> device;
     VertexBuffer* buffer = nullptr;
     bool drawingBuffer = false;
+    size_t read = 0;  // submitted buffers already read
+    tb::render::FetchDrawFilter passes;  // draws of the application's vertices, once each
 };
 
 TEST_P(VertexListRoad, ListsAreDrawnFromTheVertexDmaBuffer) {
