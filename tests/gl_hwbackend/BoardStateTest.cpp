@@ -451,6 +451,39 @@ INSTANTIATE_TEST_SUITE_P(FixedFunction, DrawVertexSource,
                          ::testing::Values(VertexSourceCase{"Coloured", false}, VertexSourceCase{"Textured", true}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A GLSL program's vertices reach the board through the vertex buffer the
+// context keeps on its device record, as the fixed-function path's do: the
+// generic path builds them there (it used to count them and drop them).
+TEST_F(BoardStateTest, AProgramsQuadReachesTheBoardThroughTheContextsVertexBuffer) {
+    ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
+    const char* apszText[2] = {"void main() { gl_Position = gl_Vertex; }\n",
+                               "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n"};
+    const GLenum aeType[2] = {0x8B31, 0x8B30};
+    const GLuint p = E::glCreateProgram();
+    for (int k = 0; k < 2; ++k) {
+        const GLuint sh = E::glCreateShader(aeType[k]);
+        E::glShaderSource(sh, 1, &apszText[k], nullptr);
+        E::glCompileShader(sh);
+        E::glAttachShader(p, sh);
+    }
+    E::glLinkProgram(p);
+    GLint iStatus = 0;
+    E::glGetProgramiv(p, 0x8B82, &iStatus);
+    ASSERT_EQ(iStatus, 1);
+    E::glUseProgram(p);
+    ASSERT_NE(Device()->GetGenericVertexPath()->AttachedVertexBuffer(), nullptr);
+    EXPECT_EQ(Device()->GetGenericVertexPath()->AttachedVertexBuffer(), Device()->GetVertexPath()->AttachedVertexBuffer())
+        << "the fixed-function path's buffer";
+    const std::uint64_t before = m_oBoard.Draws3d();
+    Quad();
+    E::glFinish();
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+    EXPECT_GT(m_oBoard.Draws3d(), before) << "the board's engine met the quad's draw";
+    E::glUseProgram(0);
+    EXPECT_EQ(Error(), 0u);
+}
+
 // A GLSL program's sampler reads the texture bound on the unit its uniform
 // names, whatever the other units hold: after the draw, the render
 // context's stage of the unit the pixel program's sample record reads holds
