@@ -154,6 +154,9 @@ void StreamWriterSubclass::DestroyContext() {
 
 void StreamWriterSubclass::Reset() {
     if (m_puiStart == nullptr) return;
+    // A length location of the buffer handed over is not one of this
+    // buffer: a pass that began there must not patch a dword here.
+    m_puiLengthLocation = nullptr;
     m_puiWrite = m_puiStart;
     m_puiEnd = m_puiStart + m_uiBufferSize - 1;
     m_uiMarkerCounter = 0;
@@ -465,7 +468,10 @@ void StreamWriterSubclass::NextMarker(SurfaceAddress* poOut) {
 }
 
 void StreamWriterSubclass::PatchLength() {
-    if (m_puiLengthLocation == nullptr || m_puiWrite == nullptr) return;
+    // Only a location behind the write position of the current buffer.
+    if (m_puiLengthLocation == nullptr || m_puiWrite == nullptr || m_puiLengthLocation < m_puiStart ||
+        m_puiLengthLocation >= m_puiWrite)
+        return;
     const MUINT32 n = static_cast<MUINT32>(m_puiWrite - m_puiLengthLocation);
     *m_puiLengthLocation = (*m_puiLengthLocation & 0xFFF00000u) | (n & 0xFFFFF);
 }
@@ -628,6 +634,7 @@ MBOOL CommandStreamWriter::StartOwnedBuffer(MUINT32 uiIndex, void* pvCpu) {
     m_iCurrent = static_cast<MINT32>(uiIndex);
     m_uiHeaderDwords = 0;
     m_puiStart = static_cast<MUINT32*>(pvCpu);
+    m_puiLengthLocation = nullptr;
     m_puiEnd = m_puiStart + (m_uiServicesSize * 4 - kOwnedEndBytes) / 4;
     m_bEndReserve = 0;
     m_puiWrite = m_puiPacketStart = m_puiSubmissionStart = m_puiStart + 2;

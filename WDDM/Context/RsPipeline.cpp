@@ -304,18 +304,28 @@ bool RsPipeline::UsesShaders() const {
 MBOOL RsPipeline::GeneratePrograms() {
     oShader.BeginDrawPasses();
     oSetup.Generate();
-    m_bLinked = UsesShaders();
+    // The stage set's preparation and the set-up stage's build run under
+    // shaders and under fixed-function state alike: without them a draw
+    // carries neither a vertex program nor the interpolator descriptors of
+    // its pixel program's inputs. Below level 6 the stage set generates the
+    // fixed-function vertex program; a device of level 6 or above without
+    // shaders has none to link and keeps the generator's program alone.
+    m_bLinked = UsesShaders() || (m_poHolder != nullptr && m_poHolder->Level() <= 5);
     // The shaders and the declaration are resolved before the program
     // generator runs: it takes the pixel shader's facts. The stage decision
     // reads the targets of the generator's state, loaded first.
     if (m_bLinked) oGenerator.LoadState(*pMain);
     if (m_bLinked && (m_poHolder->Library() == nullptr || !oShader.ResolveShaders())) return MFALSE;
+    const bool resolved = m_bLinked;
+    // Without shaders, a pipeline whose vertices come transformed and that
+    // writes no target runs neither stage: it has no program to link.
+    if (m_bLinked && !UsesShaders() && oShader.m_bVertexStage == 0 && oShader.m_bPixelStage == 0) m_bLinked = false;
     if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass())
         return MFALSE;
     if (!m_bLinked) {
         // The fixed-function pass reads the streams of the declaration the
         // vertex state names; without one it reads none.
-        oShader.AttachVertexDeclaration();
+        if (!resolved) oShader.AttachVertexDeclaration();
         oSetup.TakeDeclaredInputs(oShader.m_poVertexDecl);
         return oShader.BindTextureStages();
     }

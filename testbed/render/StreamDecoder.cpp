@@ -140,4 +140,32 @@ std::string StreamDecoder::Listing(std::uint32_t from, std::uint32_t to) const {
     return s;
 }
 
+std::vector<DrawPacket> FetchDrawFilter::Take(const StreamDecoder& d) {
+    std::vector<DrawPacket> out;
+    const std::vector<Event>& ev = d.Events();
+    std::size_t e = 0;
+    // The writes before byte offset `to` move the state on.
+    const auto advance = [&](std::uint32_t to) {
+        for (; e < ev.size() && ev[e].offset < to; ++e) {
+            const Event& w = ev[e];
+            if (w.kind != Event::Write) continue;
+            if (w.reg == 0xE6 && w.value >> 24 == 0x60) {
+                looped_ = true;
+                lastPass_ = w.value == 0x604FFF9Fu;
+            } else if (w.reg == 0xC7) {
+                looped_ = false;
+            } else if (w.reg == 0xD7) {
+                classWord_ = w.value;
+            }
+        }
+    };
+    for (const DrawPacket& p : d.Draws()) {
+        advance(p.offset);
+        if ((looped_ && !lastPass_) || (classWord_ >> 29 & 1) != 0) continue;
+        out.push_back(p);
+    }
+    advance(0xFFFFFFFFu);
+    return out;
+}
+
 }  // namespace tb::render

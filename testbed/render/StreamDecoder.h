@@ -89,4 +89,24 @@ private:
     std::vector<std::uint32_t> lineOffsets_;
 };
 
+// The draw packets of decoded command buffers that draw the application's
+// vertices, each once. A draw of linked programs runs once per pass: its
+// vertex programs' passes, looped on the board between a pass-begin word of
+// register 0xE6 (0x60 in the top byte; 0x604FFF9F begins the last pass) and
+// the write of register 0xC7 that closes the loop, each draw the same
+// vertices of the fetch streams; its pixel programs' passes then draw what
+// the vertex programs stored. Kept: the draws outside a pass loop or in its
+// last pass, unless the pass's set-up record is a pixel program's (the
+// 0x2000 half of its class word, bit 29 of register 0xD7): those draw the
+// stored vertices. A pass loop may go on in the next buffer: the state
+// runs from buffer to buffer.
+class FetchDrawFilter {
+public:
+    std::vector<DrawPacket> Take(const StreamDecoder& d);
+
+private:
+    bool looped_ = false, lastPass_ = false;
+    std::uint32_t classWord_ = 0;
+};
+
 }  // namespace tb::render

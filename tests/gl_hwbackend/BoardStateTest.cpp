@@ -4,6 +4,11 @@
 // nothing, one changed state only its own group.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
@@ -313,9 +318,11 @@ TEST_F(BoardStateTest, ATexturedQuadsStreamNamesTheTextureItsFiltersAndWraps) {
     ASSERT_FALSE(d.Draws().empty()) << d.Listing();
     bool named = false;
     std::vector<MUINT32> sampling;
-    for (const tb::render::Event& w : d.Writes(0x78)) named |= w.bank == 0 && w.patch >= 0 && w.value == address;
+    // Unit 0 is the bank's low two bits: the pixel program's pass selects
+    // the auxiliary bank with the top bit of its set-up mode.
+    for (const tb::render::Event& w : d.Writes(0x78)) named |= (w.bank & 3) == 0 && w.patch >= 0 && w.value == address;
     for (const tb::render::Event& w : d.Writes(0x7C))
-        if (w.bank == 0) sampling.push_back(w.value);
+        if ((w.bank & 3) == 0) sampling.push_back(w.value);
     EXPECT_TRUE(named) << d.Listing();
     ASSERT_FALSE(sampling.empty()) << d.Listing();
     // Nearest magnification: point, code 0; linear minification, code 2;
@@ -330,6 +337,152 @@ TEST_F(BoardStateTest, ATexturedQuadsStreamNamesTheTextureItsFiltersAndWraps) {
     EXPECT_EQ(Error(), 0u);
 }
 
+
+// The words of the pass in which the pixel program draws: the pass whose
+// set-up record holds a pixel program's class word (its 0x2000 half, bit 29
+// of register 0xD7). The interpolator descriptors of register 0x23 written
+// after that pass's write of register 0x28, and its writes of registers
+// 0x69 (with whether the dword is relocated) and 0x6A.
+struct PixelPassWords {
+    bool found = false;
+    std::vector<MUINT32> descriptors, a6A;
+    std::vector<std::pair<MUINT32, bool>> a69;
+};
+PixelPassWords FindPixelPass(const tb::render::StreamDecoder& d) {
+    PixelPassWords out, pass;
+    MUINT32 classWord = 0;
+    size_t draw = 0;
+    for (const tb::render::Event& w : d.Events()) {
+        for (; draw < d.Draws().size() && d.Draws()[draw].offset < w.offset; ++draw)
+            if ((classWord >> 29 & 1) != 0 && !out.found) {
+                out = pass;
+                out.found = true;
+            }
+        if (w.kind != tb::render::Event::Write) continue;
+        if (w.reg == 0xD7 && (w.value >> 29 & 1) != (classWord >> 29 & 1)) pass = PixelPassWords{};
+        if (w.reg == 0xD7) classWord = w.value;
+        if (w.reg == 0x28) pass.descriptors.clear();
+        if (w.reg == 0x23) pass.descriptors.push_back(w.value);
+        if (w.reg == 0x69) pass.a69.emplace_back(w.value, w.patch >= 0);
+        if (w.reg == 0x6A) pass.a6A.push_back(w.value);
+    }
+    if (!out.found && (classWord >> 29 & 1) != 0 && draw < d.Draws().size()) {
+        out = pass;
+        out.found = true;
+    }
+    return out;
+}
+
+// A fixed-function triangle's pixel program reads its inputs through the
+// set-up stage: the pass that runs it carries one interpolator descriptor
+// per input of the program record, each naming the input's kind (bits
+// 20-23) and its place among the registers the inputs read, in first-use
+// order (bits 16-19, places of registers below 36 only); the code buffer of the set-up programs (register
+// 0x69, relocated); and the start of the first set-up program (the low half
+// of register 0x6A, in eight-byte units), program 0 for a solid triangle
+// list without clip planes. A textured triangle's program reads texture
+// coordinates of set 0 (kind 5) as well.
+struct VertexSourceCase {
+    const char* name;
+    bool textured;
+};
+class DrawVertexSource : public BoardStateTest, public ::testing::WithParamInterface<VertexSourceCase> {};
+
+TEST_P(DrawVertexSource, APixelProgramsPassCarriesItsInterpolatorsAndSetUpPrograms) {
+    constexpr GLenum k2D = 0x0DE1;
+    const bool textured = GetParam().textured;
+    if (textured) {
+        const std::vector<GLubyte> texels(4 * 4 * 4, 200);
+        E::glBindTexture(k2D, 7);
+        E::glTexImage2D(k2D, 0, 0x8058, 4, 4, 0, 0x1908, 0x1401, texels.data());
+        E::glTexParameteri(k2D, 0x2801, 0x2600);
+        E::glEnable(k2D);
+    }
+    BoardGL::PixelRecordFacts facts;
+    PixelPassWords words;
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = false},
+        [&] {
+            E::glColor3f(1, 0.5f, 0);
+            E::glBegin(4);  // GL_TRIANGLES
+            E::glTexCoord2f(0, 0);
+            E::glVertex2f(-0.5f, -0.5f);
+            E::glTexCoord2f(1, 0);
+            E::glVertex2f(0.5f, -0.5f);
+            E::glTexCoord2f(0, 1);
+            E::glVertex2f(0, 0.5f);
+            E::glEnd();
+        },
+        [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+            ASSERT_TRUE(BoardGL::FirstPixelRecord(Device()->CoreRecord(), &facts))
+                << "the draw's pipeline runs the linked programs of its fixed-function state";
+            words = FindPixelPass(d);
+            ASSERT_TRUE(words.found) << d.Listing();
+            SCOPED_TRACE(d.Listing());
+            ASSERT_EQ(words.descriptors.size(), facts.kinds.size());
+            // The places of the registers below 36 in first-use order; an
+            // input with no element reads register 36, outside the table:
+            // place 0.
+            std::vector<unsigned> seen;
+            for (size_t k = 0; k < facts.kinds.size(); ++k) {
+                const unsigned r = facts.registers[k];
+                const auto at = std::find(seen.begin(), seen.end(), r);
+                const unsigned place = r < 36 ? unsigned(at - seen.begin()) : 0;
+                if (r < 36 && at == seen.end()) seen.push_back(r);
+                EXPECT_EQ(words.descriptors[k] >> 20 & 15, facts.kinds[k] & 15) << "the kind of input " << k;
+                EXPECT_EQ(words.descriptors[k] >> 16 & 15, place & 15) << "the register place of input " << k;
+            }
+            ASSERT_FALSE(words.a69.empty());
+            EXPECT_NE(facts.codeBuffer, 0u);
+            EXPECT_EQ(words.a69.back(), std::make_pair(MUINT32(facts.codeBuffer), true));
+            ASSERT_FALSE(words.a6A.empty());
+            EXPECT_EQ(words.a6A.back() & 0xFFFF, facts.programStart[0] >> 3);
+        });
+    if (HasFatalFailure()) return;
+    const bool coordinates = std::find(facts.kinds.begin(), facts.kinds.end(), 5u) != facts.kinds.end();
+    EXPECT_EQ(coordinates, textured) << "texture coordinates of set 0 exactly when the triangle is textured";
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    if (textured) E::glDisable(k2D);
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedFunction, DrawVertexSource,
+                         ::testing::Values(VertexSourceCase{"Coloured", false}, VertexSourceCase{"Textured", true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A GLSL program's vertices reach the board through the vertex buffer the
+// context keeps on its device record, as the fixed-function path's do: the
+// generic path builds them there (it used to count them and drop them).
+TEST_F(BoardStateTest, AProgramsQuadReachesTheBoardThroughTheContextsVertexBuffer) {
+    ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
+    const char* apszText[2] = {"void main() { gl_Position = gl_Vertex; }\n",
+                               "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n"};
+    const GLenum aeType[2] = {0x8B31, 0x8B30};
+    const GLuint p = E::glCreateProgram();
+    for (int k = 0; k < 2; ++k) {
+        const GLuint sh = E::glCreateShader(aeType[k]);
+        E::glShaderSource(sh, 1, &apszText[k], nullptr);
+        E::glCompileShader(sh);
+        E::glAttachShader(p, sh);
+    }
+    E::glLinkProgram(p);
+    GLint iStatus = 0;
+    E::glGetProgramiv(p, 0x8B82, &iStatus);
+    ASSERT_EQ(iStatus, 1);
+    E::glUseProgram(p);
+    ASSERT_NE(Device()->GetGenericVertexPath()->AttachedVertexBuffer(), nullptr);
+    EXPECT_EQ(Device()->GetGenericVertexPath()->AttachedVertexBuffer(), Device()->GetVertexPath()->AttachedVertexBuffer())
+        << "the fixed-function path's buffer";
+    const std::uint64_t before = m_oBoard.Draws3d();
+    Quad();
+    E::glFinish();
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+    EXPECT_GT(m_oBoard.Draws3d(), before) << "the board's engine met the quad's draw";
+    E::glUseProgram(0);
+    EXPECT_EQ(Error(), 0u);
+}
 
 // A GLSL program's sampler reads the texture bound on the unit its uniform
 // names, whatever the other units hold: after the draw, the render

@@ -45,6 +45,61 @@ protected:
         ASSERT_EQ(link->SetStreamSource(0, kVertices, 16, 0xFFFFFFFFu), 1u);
         DrawInto(kFirstTarget);
     }
+    // What the writer holds, submitted; its tag passed; decoded from board
+    // memory. `fetched` takes the draws of the application's vertices of
+    // every buffer submitted since the last read, each once (a draw of
+    // linked programs repeats them in every vertex program's pass): the
+    // earlier buffers as they were handed over, board memory having taken
+    // later ones in their place.
+    void SubmitAndDecode(tb::render::StreamDecoder* d) {
+        const size_t before = capture->submitted.size();
+        ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+        ASSERT_EQ(capture->submitted.size(), before + 1);
+        tb::render::CapturedBuffer board;
+        ASSERT_TRUE(tb::render::ReadBackFromBoard(capture->submitted.back(), memory, &board));
+        fetched.clear();
+        pixelTargets.clear();
+        for (size_t i = read; i + 1 < capture->submitted.size(); ++i) {
+            tb::render::StreamDecoder earlier;
+            ASSERT_TRUE(earlier.Decode(capture->submitted[i])) << i << ": " << earlier.Error();
+            for (const tb::render::DrawPacket& p : passes.Take(earlier)) fetched.push_back(p);
+            TakePixelPassTargets(earlier);
+        }
+        read = capture->submitted.size();
+        ASSERT_TRUE(d->Decode(board)) << d->Error();
+        for (const tb::render::DrawPacket& p : passes.Take(*d)) fetched.push_back(p);
+        TakePixelPassTargets(*d);
+    }
+    // The range packets of the draws read last, as {first, end}.
+    std::vector<std::vector<MUINT32>> Ranges() const {
+        std::vector<std::vector<MUINT32>> out;
+        for (const tb::render::DrawPacket& p : fetched)
+            if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
+        return out;
+    }
+    // The render target in force (register 0xB0) at each range draw made
+    // in a pixel program's pass: while the set-up record in force is a pixel
+    // program's (the 0x2000 half of its class word, bit 29 of register
+    // 0xD7). That pass writes the render target; the registers hold from
+    // buffer to buffer.
+    void TakePixelPassTargets(const tb::render::StreamDecoder& d) {
+        size_t e = 0;
+        for (const tb::render::DrawPacket& p : d.Draws()) {
+            for (; e < d.Events().size() && d.Events()[e].offset < p.offset; ++e) {
+                const tb::render::Event& w = d.Events()[e];
+                if (w.kind != tb::render::Event::Write) continue;
+                if (w.reg == 0xD7) classWord = w.value;
+                if (w.reg == 0xB0) target = w.value;
+            }
+            if ((classWord >> 29 & 1) != 0 && (p.header & ~kPacketFetchFlag) == kPacketRange)
+                pixelTargets.push_back(target);
+        }
+        for (; e < d.Events().size(); ++e) {
+            const tb::render::Event& w = d.Events()[e];
+            if (w.kind == tb::render::Event::Write && w.reg == 0xD7) classWord = w.value;
+            if (w.kind == tb::render::Event::Write && w.reg == 0xB0) target = w.value;
+        }
+    }
     MUINT32 TargetAddress(MUINT32 handle) {
         RsDrawObject* r = link->FindSurfaceByHandle(handle);
         SurfaceAddress a = kDefaultSurfaceAddress;
@@ -52,6 +107,12 @@ protected:
         return r->GetTagRecord()->m_uiBaseAddress + a.Field();
     }
     MUINT32 PrimitiveType() { return record.Context()->DrawSetup()->uiPrimitiveType & 15; }
+
+    size_t read = 0;  // submitted buffers already read
+    tb::render::FetchDrawFilter passes;
+    std::vector<tb::render::DrawPacket> fetched;
+    std::vector<MUINT32> pixelTargets;  // of the draws read last
+    MUINT32 classWord = 0, target = 0;
 };
 
 TEST_P(GlDrawTest, PrimitiveListsAreWalkedEntryByEntry) {
@@ -75,9 +136,7 @@ TEST_P(GlDrawTest, PrimitiveListsAreWalkedEntryByEntry) {
     // One draw per entry with pairs: the first entry's two pairs (0-3, 3-9)
     // as one range from 0, the last entry's from 12; the strip without pairs
     // drew nothing.
-    std::vector<std::vector<MUINT32>> got;
-    for (const tb::render::DrawPacket& p : d.Draws())
-        if ((p.header & ~kPacketFetchFlag) == kPacketRange) got.push_back(p.data);
+    const std::vector<std::vector<MUINT32>> got = Ranges();
     ASSERT_EQ(got.size(), 2u) << d.Listing();
     EXPECT_EQ(got[0][0], 0u);
     EXPECT_GE(got[0][1], 9u);
@@ -139,7 +198,7 @@ TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
     for (size_t i = before; i < capture->submitted.size(); ++i) {
         tb::render::StreamDecoder d;
         ASSERT_TRUE(d.Decode(capture->submitted[i])) << i << ": " << d.Error();
-        for (const tb::render::DrawPacket& p : d.Draws()) indexed += (p.header & ~kPacketFetchFlag) == kPacketIndex16;
+        for (const tb::render::DrawPacket& p : passes.Take(d)) indexed += (p.header & ~kPacketFetchFlag) == kPacketIndex16;
     }
     EXPECT_EQ(indexed, 101u);
 }
@@ -160,26 +219,17 @@ TEST_P(GlDrawTest, EachPassDrawsIntoItsOwnTarget) {
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
     // Two draws of the range, the first into the first target, the second
-    // into the second; the first target is bound again after them.
-    std::vector<const tb::render::DrawPacket*> draws;
-    for (const tb::render::DrawPacket& p : d.Draws())
-        if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws.push_back(&p);
-    ASSERT_EQ(draws.size(), 2u) << d.Listing();
-    for (const tb::render::DrawPacket* p : draws) {
-        ASSERT_EQ(p->data.size(), 2u);
-        EXPECT_EQ(p->data[0], 0u);
-        EXPECT_EQ(p->data[1], 6u) << "the range of the six vertices, no more";
-    }
+    // into the second; the first target is bound again after them. The
+    // target is written by the pixel program's pass, which draws what the
+    // vertex program's passes stored.
+    const std::vector<std::vector<MUINT32>> ranges = Ranges();
+    ASSERT_EQ(ranges.size(), 2u) << d.Listing();
+    for (const std::vector<MUINT32>& r : ranges) EXPECT_EQ(r, (std::vector<MUINT32>{0, 6})) << "the six vertices";
     // The first pass draws into the first target; the second pass's draw is
     // made with the second target bound (the bindings per pass are checked
     // on the render context in DeviceTest).
-    MUINT32 first = 0, second = 0;
-    for (const tb::render::Event& w : d.Writes(0xB0)) {
-        if (w.offset < draws[0]->offset) first = w.value;
-        if (w.offset < draws[1]->offset) second = w.value;
-    }
-    EXPECT_EQ(first, TargetAddress(kFirstTarget)) << d.Listing();
-    EXPECT_EQ(second, TargetAddress(kSecondTarget)) << d.Listing();
+    EXPECT_EQ(pixelTargets, (std::vector<MUINT32>{TargetAddress(kFirstTarget), TargetAddress(kSecondTarget)}))
+        << d.Listing();
 }
 
 TEST_P(GlDrawTest, AListBufferDrawsItsMergedListFromStreamZero) {
@@ -199,10 +249,7 @@ TEST_P(GlDrawTest, AListBufferDrawsItsMergedListFromStreamZero) {
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
     // The joined triangles (one pair) and the strip: two draws.
-    std::vector<std::vector<MUINT32>> ranges;
-    for (const tb::render::DrawPacket& p : d.Draws())
-        if ((p.header & ~kPacketFetchFlag) == kPacketRange) ranges.push_back(p.data);
-    EXPECT_EQ(ranges.size(), 2u) << d.Listing();
+    EXPECT_EQ(Ranges().size(), 2u) << d.Listing();
     // Releasing the list buffer unbinds its vertex buffer from stream 0.
     RsDrawObject* resource = b->Resource();
     EXPECT_EQ(link->ReleaseListBuffer(4), kGlStatusOk);
@@ -224,7 +271,7 @@ TEST_P(GlDrawTest, AListBufferDrawsOncePerPass) {
     EXPECT_FALSE(link->DeviceError());
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
-    EXPECT_EQ(RangesOf(d).size(), 4u) << d.Listing();
+    EXPECT_EQ(Ranges().size(), 4u) << d.Listing();
     EXPECT_EQ(link->ReleaseListBuffer(5), kGlStatusOk);
 }
 
@@ -539,9 +586,7 @@ TEST_P(GlDrawTest, RangesAndBufferDrawsGoOutOncePerPass) {
     EXPECT_EQ(PrimitiveType(), 6u);
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
-    MUINT32 ranges = 0;
-    for (const tb::render::DrawPacket& p : d.Draws()) ranges += (p.header & ~kPacketFetchFlag) == kPacketRange;
-    EXPECT_EQ(ranges, 2u) << "the range once per pass\n" << d.Listing();
+    EXPECT_EQ(Ranges().size(), 2u) << "the range once per pass\n" << d.Listing();
     EXPECT_EQ(link->ReleaseBuffer(30), kGlStatusOk);
 }
 
@@ -558,19 +603,12 @@ TEST_P(GlDrawTest, ARenderTargetChangeBetweenDrawsOfOneKeyIsSent) {
     EXPECT_FALSE(link->DeviceError());
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
-    std::vector<const tb::render::DrawPacket*> draws;
-    for (const tb::render::DrawPacket& p : d.Draws())
-        if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws.push_back(&p);
-    ASSERT_EQ(draws.size(), 3u) << d.Listing();
-    // The target address in force at each draw: the last write before it.
-    const MUINT32 expected[3] = {TargetAddress(kFirstTarget), TargetAddress(kSecondTarget), TargetAddress(kFirstTarget)};
+    ASSERT_EQ(Ranges().size(), 3u) << d.Listing();
+    // The target address in force at each pixel program's draw.
+    const std::vector<MUINT32> expected = {TargetAddress(kFirstTarget), TargetAddress(kSecondTarget),
+                                           TargetAddress(kFirstTarget)};
     ASSERT_NE(expected[0], expected[1]);
-    for (MUINT32 i = 0; i < 3; ++i) {
-        MUINT32 bound = 0;
-        for (const tb::render::Event& w : d.Writes(0xB0))
-            if (w.offset < draws[i]->offset) bound = w.value;
-        EXPECT_EQ(bound, expected[i]) << "draw " << i << "\n" << d.Listing();
-    }
+    EXPECT_EQ(pixelTargets, expected) << d.Listing();
 }
 
 // A screen quad: four vertices of client data drawn as one quad list from
@@ -601,12 +639,12 @@ TEST_P(GlDrawTest, AScreenQuadDrawsFourVerticesAsQuads) {
     }
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
-    ASSERT_EQ(d.Draws().size(), 2u) << d.Listing();
-    const std::vector<MUINT32>& block = d.Draws()[0].data;
+    ASSERT_EQ(fetched.size(), 2u) << d.Listing();
+    const std::vector<MUINT32>& block = fetched[0].data;
     ASSERT_EQ(block.size(), 40u) << "four vertices of ten words";
     for (MUINT32 i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(&block[10 * i], v + 10 * i, 40), 0) << "vertex " << i;
-    EXPECT_EQ(d.Draws()[1].header & ~kPacketFetchFlag, kPacketRange) << d.Listing();
-    EXPECT_EQ(d.Draws()[1].data, (std::vector<MUINT32>{0, 4})) << "one quad of four vertices";
+    EXPECT_EQ(fetched[1].header & ~kPacketFetchFlag, kPacketRange) << d.Listing();
+    EXPECT_EQ(fetched[1].data, (std::vector<MUINT32>{0, 4})) << "one quad of four vertices";
 }
 
 TEST(ScreenQuadLayout, VertexWordsFromTheLayoutTable) {

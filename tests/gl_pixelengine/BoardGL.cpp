@@ -4,6 +4,9 @@
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "WDDM/Context/RsContextHolder.h"
+#include "WDDM/Context/RsPipeline.h"
+#include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsDrawLink.h"
 #include "WDDM/RsTexture.h"
 #include "testbed/render/DrawRoad.h"
@@ -131,4 +134,27 @@ void BoardGL::WriteAsEngine(
     r.window.AroundEngine(false, all);
     fnWrite(r.window.Board(), r.window.BoardBytes(), r.board.Registers().Peek(0xF04));
     r.window.AroundEngine(true, all);
+}
+
+bool BoardGL::FirstPixelRecord(GlDeviceRecord* poRecord, PixelRecordFacts* poOut) {
+    DeviceLockScope oLock;
+    RsContext* c = poRecord != nullptr ? poRecord->Context() : nullptr;
+    RsContextHolder* h = c != nullptr ? c->Holder() : nullptr;
+    RsDrawEngine* e = h != nullptr ? h->GetDrawEngine() : nullptr;
+    RsPipeline* p = e != nullptr ? e->CurrentPipeline() : nullptr;
+    if (p == nullptr || !p->DrawsLinkedPrograms() || h->Library() == nullptr) return false;
+    const PipelineShaderState& s = p->oShader;
+    if (s.m_oPixelPrograms.m_usCount == 0 || s.m_oProgramTable.m_poProgramRecords == nullptr) return false;
+    const ProgramStatePart& r = s.m_oProgramTable.m_poProgramRecords[0];
+    *poOut = PixelRecordFacts{};
+    for (MUINT32 k = 0; k < r.uiFetchCount && k < ProgramStatePart::kMaxFetch; ++k) {
+        poOut->kinds.push_back(r.aucFetchKind[k]);
+        poOut->registers.push_back(r.aFetch[k].uiStream);
+    }
+    RsDrawResource* code = p->pRaster != nullptr ? p->pRaster->poSlot6 : nullptr;
+    SurfaceAddress a = kDefaultSurfaceAddress;
+    if (code != nullptr && code->GetAddress(0, &a) && code->GetTagRecord() != nullptr)
+        poOut->codeBuffer = code->GetTagRecord()->m_uiBaseAddress + a.Field();
+    for (MUINT32 n = 0; n < 57; ++n) poOut->programStart.push_back(h->Library()->m_auiProgramStart[n]);
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class GLCoreLink;
 class GlDeviceRecord;
@@ -56,6 +57,19 @@ public:
     // again after it. fnWrite gets board memory (board address 0 first),
     // its size and the memory configuration word (register 0xF04).
     void WriteAsEngine(const std::function<void(std::uint8_t* memory, std::uint64_t bytes, std::uint32_t memConfig)>& fnWrite);
+
+    // What the pipeline a device record's render context drew with last
+    // hands the hardware for its first pixel program: the kinds of the
+    // program record's inputs (its fetch records) and the registers they
+    // read, in order; the board address of the set-up programs' code
+    // buffer; and the start offsets (bytes) of the 57 built-in set-up
+    // programs in it. False when the context drew no linked programs.
+    struct PixelRecordFacts {
+        std::vector<unsigned> kinds, registers;
+        unsigned codeBuffer = 0;
+        std::vector<unsigned> programStart;
+    };
+    static bool FirstPixelRecord(GlDeviceRecord* poRecord, PixelRecordFacts* poOut);
 
 private:
     struct State;

@@ -27,6 +27,8 @@ struct BoardVertexLink::State {
     GlDrawRecordBatch batch;
     std::unique_ptr<LinkVertexBufferDevice> device;
     bool drawingBuffer = false;
+    size_t read = 0;  // submitted buffers already read
+    tb::render::FetchDrawFilter passes;  // draws of the application's vertices, once each
 };
 
 BoardVertexLink::BoardVertexLink(LinuxServices* poServices, tb::render::RenderRoad::Memory oMemory)
@@ -80,6 +82,7 @@ bool BoardVertexLink::Start() {
         ASSERT_EQ(indices.Map(kSystemMemory, 1u << 18, 1), 1u);
         m->device = std::make_unique<LinkVertexBufferDevice>(m->link, &m->record);
         m->device->SetVertexSource(&vertices, 0);
+        m->read = m->capture->submitted.size();
     }();
     return !::testing::Test::HasFatalFailure();
 }
@@ -144,15 +147,27 @@ std::vector<std::vector<MUINT32>> BoardVertexLink::SubmitAndReadDraws(RsContext*
     const size_t before = m->capture->submitted.size();
     EXPECT_EQ(m->link->Submit(poContext != nullptr ? poContext : m->record.Context()), 1u);
     if (m->capture->submitted.size() != before + 1) return out;
-    tb::render::CapturedBuffer board;
-    tb::render::StreamDecoder d;
-    EXPECT_TRUE(tb::render::ReadBackFromBoard(m->capture->submitted.back(), m->memory, &board));
-    EXPECT_TRUE(d.Decode(board)) << d.Error();
-    for (const tb::render::DrawPacket& p : d.Draws()) {
-        std::vector<MUINT32> w{p.header};
-        w.insert(w.end(), p.data.begin(), p.data.end());
-        out.push_back(w);
+    // Every buffer submitted since the last read (a long draw fills more
+    // than one): the earlier ones as they were handed over, since board
+    // memory has taken later buffers in their place; this submission read
+    // back from board memory.
+    const size_t last = m->capture->submitted.size() - 1;
+    for (size_t i = m->read < last ? m->read : last; i <= last; ++i) {
+        tb::render::CapturedBuffer board;
+        tb::render::StreamDecoder d;
+        if (i == last) {
+            EXPECT_TRUE(tb::render::ReadBackFromBoard(m->capture->submitted[i], m->memory, &board));
+        } else {
+            board = m->capture->submitted[i];
+        }
+        EXPECT_TRUE(d.Decode(board)) << d.Error();
+        for (const tb::render::DrawPacket& p : m->passes.Take(d)) {
+            std::vector<MUINT32> w{p.header};
+            w.insert(w.end(), p.data.begin(), p.data.end());
+            out.push_back(std::move(w));
+        }
     }
+    m->read = m->capture->submitted.size();
     return out;
 }
 

@@ -31,10 +31,13 @@ public:
     VertexBufferDevice* Device();
     // Submits the command buffer of a render context of the link (null: the
     // one the link's device draws into) and returns the range draws {first,
-    // end, ...} decoded from board memory.
+    // end, ...} decoded from board memory, as SubmitAndReadDraws reads them.
     std::vector<std::vector<MUINT32>> SubmitAndReadRanges(RsContext* poContext = nullptr);
-    // The same submission's draw packets {header, data...}: ranges, index
-    // draws (16- and 32-bit) and vertex lists.
+    // The draw packets {header, data...} of the buffers submitted since the
+    // last read, this submission's last: ranges, index draws (16- and
+    // 32-bit) and vertex lists, each draw of the application's vertices
+    // once (a draw of linked programs repeats them in every vertex
+    // program's pass).
     std::vector<std::vector<MUINT32>> SubmitAndReadDraws(RsContext* poContext = nullptr);
     bool DeviceError() const;
     // The bytes of the DMA-buffer resource a device holds under a handle (0: none).

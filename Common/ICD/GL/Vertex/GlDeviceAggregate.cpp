@@ -72,6 +72,14 @@ struct GlDeviceAggregate::CoreVertexBuffer {
 namespace {
 constexpr MUINT32 kListBytes = 1u << 18;  // primitive lists: four list reservations
 constexpr MUINT32 kListPlacement = 2, kListHeapTag = 1;
+
+// The generic path lets go of the core vertex buffer, when it holds it,
+// after sending the vertices it built there.
+void DetachGenericPath(GenericVertexPath& roPath, VertexBuffer* poCore) {
+    if (roPath.AttachedVertexBuffer() != poCore) return;
+    roPath.Flush();
+    roPath.AttachVertexBuffer(nullptr);
+}
 }  // namespace
 
 void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
@@ -79,8 +87,9 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
     VertexPath& p = m_oHardwarePath;
     const bool bOwn = m_poCoreVertices != nullptr && p.AttachedVertexBuffer() == &m_poCoreVertices->buffer;
     if (!bOwn && p.AttachedVertexBuffer() != nullptr) return;
-    // The vertices the path built in the old set's buffer go out first.
+    // The vertices the paths built in the old set's buffer go out first.
     if (bOwn) {
+        DetachGenericPath(m_oGenericPath, &m_poCoreVertices->buffer);
         p.AttachVertexBuffer(nullptr);
         p.AttachIndexBuffer(nullptr);
     }
@@ -103,6 +112,10 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
     c.buffer.AttachContext(m_poContext);
     p.AttachVertexBuffer(&c.buffer);
     p.AttachIndexBuffer(&poSet->m_oIndices);
+    // A program's vertices go to the core record from the same buffer: the
+    // generic path builds them there while a program supplies the vertex
+    // stage (one path draws at a time). A buffer of its own stays.
+    if (m_oGenericPath.AttachedVertexBuffer() == nullptr) m_oGenericPath.AttachVertexBuffer(&c.buffer);
     // The software path's processed vertices go to the core record from the same buffer.
     c.software.SetVertexSource(&poSet->m_oVertices);
     m_oSoftwarePath.SetOutputDevice(&c.software);
@@ -110,6 +123,7 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
 
 void GlDeviceAggregate::DropCoreVertexBuffer() {
     if (m_poCoreVertices == nullptr) return;
+    DetachGenericPath(m_oGenericPath, &m_poCoreVertices->buffer);
     if (m_oHardwarePath.AttachedVertexBuffer() == &m_poCoreVertices->buffer) m_oHardwarePath.AttachVertexBuffer(nullptr);
     if (m_oSoftwarePath.m_oSubmitter.device == &m_poCoreVertices->software) m_oSoftwarePath.SetOutputDevice(nullptr);
     MDelete(m_poCoreVertices);
