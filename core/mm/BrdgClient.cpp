@@ -32,6 +32,9 @@ void* BrdgClient::StartHostAccess(BrdgSurface* poSurface, MUINT32* puiOffset, MU
     }
     // The index comes from the caller: one past the descriptors is refused.
     if (poSurface->m_poDescs == nullptr || uiIndex >= poSurface->m_uiDescCount) return nullptr;
+    // Every open access is remembered until the surface's last unlock; one
+    // past the record's room is refused.
+    if (poSurface->m_uiHostAccessCount >= BrdgSurface::kHostAccesses) return nullptr;
     BrdgSurfDesc& d = poSurface->m_poDescs[uiIndex];
     // The image's offset in the allocation is the low word of the 64-bit
     // offset in option words 3-4.
@@ -42,15 +45,26 @@ void* BrdgClient::StartHostAccess(BrdgSurface* poSurface, MUINT32* puiOffset, MU
     d.m_uiLocationsComputed = 0;
     d.m_uiLocationsTested = 0;
     d.m_uiAddressSubField = 0;
-    m_poRequester->StartHostAccessNoSurf(m_uiSession, &d, puiOffset, &poSurface->m_uiHostAccess);
+    MUINT32 uiAccess = 0;
+    if (!m_poRequester->StartHostAccessNoSurf(m_uiSession, &d, puiOffset, &uiAccess)) {
+        *puiOffset = 0;
+        return nullptr;
+    }
+    poSurface->m_uiHostAccess = uiAccess;
+    poSurface->m_auiHostAccesses[poSurface->m_uiHostAccessCount++] = uiAccess;
+    ++poSurface->m_uiOpenHostAccesses;
     return BoardAddress(*puiOffset);
 }
 
 void BrdgClient::EndHostAccess(BrdgSurface* poSurface) {
     if (poSurface->m_uiDescCount < 2) {
         if (poSurface->m_poHandle != nullptr) m_poRequester->EndHostAccess(poSurface->m_poHandle->m_uiSurface);
-    } else {
-        m_poRequester->EndHostAccessNoSurf(m_uiSession, poSurface->m_uiHostAccess);
+    } else if (poSurface->m_uiHostAccessCount != 0) {
+        // The last of the open accesses ends them all.
+        if (--poSurface->m_uiOpenHostAccesses != 0) return;
+        for (MUINT32 i = 0; i < poSurface->m_uiHostAccessCount; ++i)
+            m_poRequester->EndHostAccessNoSurf(m_uiSession, poSurface->m_auiHostAccesses[i]);
+        poSurface->m_uiHostAccessCount = 0;
     }
 }
 

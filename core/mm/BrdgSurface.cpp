@@ -44,6 +44,9 @@ void BrdgSurface::Init(BrdgSurface* poSurface, MUINT32 uiDescCount) {
     poSurface->m_poDescs = nullptr;
     poSurface->m_poMainDesc = nullptr;
     poSurface->m_poHandle = nullptr;
+    poSurface->m_uiHostAccess = 0;
+    poSurface->m_uiHostAccessCount = 0;
+    poSurface->m_uiOpenHostAccesses = 0;
 
     // n x 456 bytes, n from the caller: refused rather than wrapped.
     const MUINT64 ullBytes = MUINT64(uiDescCount) * sizeof(BrdgSurfDesc);

@@ -46,12 +46,19 @@ struct BrdgHandleRecord {
 static_assert(sizeof(BrdgHandleRecord) == 32);
 
 struct BrdgSurface {
+    static constexpr MUINT32 kHostAccesses = 8;
     BrdgSurfaceRequest m_oRequest;
-    MUINT32 m_uiHostAccess;        // host-access handle of a many-descriptor surface
+    MUINT32 m_uiHostAccess;        // host-access handle of a many-descriptor surface (the latest)
     MUINT32 m_uiDescCount;         // number of image descriptors
     BrdgSurfDesc* m_poDescs;       // m_uiDescCount image descriptors
     BrdgSurfDesc* m_poMainDesc;    // describes the whole allocation
     BrdgHandleRecord* m_poHandle;
+    // The host accesses of a many-descriptor surface open now (its planes
+    // may be locked together): all end with the last unlock, so that none
+    // is left behind and none ends while another plane's lock still uses it.
+    MUINT32 m_auiHostAccesses[kHostAccesses];
+    MUINT32 m_uiHostAccessCount;   // accesses remembered
+    MUINT32 m_uiOpenHostAccesses;  // of them, not yet unlocked
 
     // Resets the request and builds the three parts; a part whose memory was
     // not obtained is a null pointer (no failure is reported).

@@ -260,7 +260,10 @@ public:
     enum class Result { Drawn, Undrawn, Fault };
 
     // Runs the operation for one size word.
-    static Result Run(const render::RegisterState& st, std::uint32_t size, std::uint32_t memConfig, const Access& at) {
+    // `at` maps a board address and a length to host memory (null outside
+    // it); any callable, so that the per-element calls inline.
+    template <class AccessFn>
+    static Result Run(const render::RegisterState& st, std::uint32_t size, std::uint32_t memConfig, const AccessFn& at) {
         const std::uint32_t control = st.Reg(0xF0);
         const std::uint32_t rop = control & 15;
         const Surface dst = Surface::Target(st.Reg(0xB0), st.Reg(0xB1));

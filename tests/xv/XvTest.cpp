@@ -386,6 +386,34 @@ TEST(XvPutImage, NoClipBoxesSubmitsWithoutConverting) {
     EXPECT_EQ(bad, 0);
 }
 
+// Planar frames lock their planes together for the conversion: every one
+// of those locks ends, so the board's mappings never run out and a frame
+// long after the first still shows.
+TEST(XvPutImage, PlanarFramesKeepComingThrough) {
+    XvRig r(false);
+    ASSERT_TRUE(r.Start());
+    constexpr int kW = 1024, kH = 512;
+    WindowPtr win = tb::NewWindow(r.screen, 0x400009, 0, 0, kW, kH);
+    tb::SetClip(win, {BoxRec{0, 0, 64, 32}});
+    const Frame f = r.MakeFrame(FOURCC_YV12, kW, kH, 11);
+    for (int i = 0; i < 400; ++i) {
+        if (i == 399) r.Fill(0, 0, 64, 32, 0x0A0B0C);
+        ASSERT_EQ(r.Put(f, win, kW, kH), Success) << "frame " << i;
+    }
+    r.Finish();
+    int bad = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            int Y, Cb, Cr;
+            f.Sample(x, y, &Y, &Cb, &Cr);
+            const CARD32 want = Reference(Y, Cb, Cr, Controls{}), got = r.Pixel(x, y);
+            for (int k = 0; k < 24; k += 8)
+                if (std::abs(int((want >> k) & 0xFF) - int((got >> k) & 0xFF)) > 1 && ++bad < 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " got " << std::hex << got << " want " << want;
+        }
+    EXPECT_EQ(bad, 0);
+}
+
 TEST(XvPutImage, PairsAlternateAndSizeChangesRecreate) {
   for (bool kernel : {false, true}) {
     SCOPED_TRACE(kernel ? "kernel module" : "direct");
