@@ -364,12 +364,10 @@ namespace {
 // picture of the same triangle pixel by pixel. This pins the target's
 // address, tiling, format and row order as the board reads them against
 // the driver's own reading of the window; the vertices stand in for those
-// the vertex stage would make. Disabled until the draw's target word is the
-// window surface's location word: the program generator's target adapter
-// writes 0xCC010000 with the resource format code (12) in the width field,
-// so the board lays the 64-pixel rows out at a pitch of 32; with the
-// surface's own word (0xCC210040) the picture equals OSMesa's.
-TEST_F(BoardScene, DISABLED_ATriangleTheBoardWritesIntoTheWindowReadsBackAsOSMesaDrawsIt) {
+// the vertex stage would make. A target word that is not the window
+// surface's own location word (say the format code in the pitch field)
+// lays the 64-pixel rows out at another pitch and the picture falls apart.
+TEST_F(BoardScene, ATriangleTheBoardWritesIntoTheWindowReadsBackAsOSMesaDrawsIt) {
     constexpr int kSide = 64;
     constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401;
     struct Corner {
