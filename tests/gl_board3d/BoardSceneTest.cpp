@@ -282,12 +282,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, BoardAssemblyOfGlDraws,
                                            ModeCase{5, 7}, ModeCase{7, 9}, ModeCase{8, 7}),
                          ModeName);
 
-// Triangle fans and polygons: the driver starts them with the list packet
-// {0, s - 1, s, s + 1} and continues with the range {s + 2, s + n - 2}, so
-// a fan of seven vertices from s = 0 names vertex 0xFFFFFFFF and never
-// names vertices 5 and 6; enabled once the driver's fan packets name the
-// fan's vertices.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Fans, BoardAssemblyOfGlDraws,
+// Triangle fans and polygons: every vertex past the centre once, the
+// centre in every triangle, none outside the draw.
+INSTANTIATE_TEST_SUITE_P(Fans, BoardAssemblyOfGlDraws,
                          ::testing::Values(ModeCase{6, 7}, ModeCase{6, 4}, ModeCase{9, 6}), ModeName);
 
 }  // namespace
