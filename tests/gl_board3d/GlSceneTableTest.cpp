@@ -30,7 +30,10 @@ constexpr int kSide = 64;
     X(glAlphaFunc) X(glBegin) X(glBitmap) X(glBlendFunc) X(glClear) X(glClearColor) X(glClearDepth) X(glColor3f)    \
     X(glColor4f) X(glColorMask) X(glCopyPixels) X(glDepthFunc) X(glDisable) X(glDrawPixels) X(glEnable) X(glEnd)    \
     X(glLineWidth) X(glPixelStorei) X(glPixelZoom) X(glPointSize) X(glRasterPos2i) X(glScissor) X(glShadeModel)    \
-    X(glVertex2f) X(glVertex3f)
+    X(glVertex2f) X(glVertex3f) X(glBindTexture) X(glGenTextures) X(glTexImage2D) X(glTexParameteri)             \
+    X(glTexEnvi) X(glTexCoord2f) X(glDeleteTextures) X(glCreateShader) X(glShaderSource) X(glCompileShader)      \
+    X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glUseProgram) X(glGetUniformLocation) X(glUniform4f) \
+    X(glDeleteShader) X(glDeleteProgram)
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
     R7V_SCENE_CALLS(R7V_MESA_CALL)
@@ -249,6 +252,64 @@ void Bitmap() {
     G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
+// A 4 x 4 texture, nearest-filtered and modulated by the vertex colour,
+// on a quad whose texels cover whole pixel blocks.
+template <class G>
+void TexturedQuad() {
+    static const GLubyte texels[4 * 4 * 4] = {
+        255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 0, 255, 0, 255, 255, 255,
+        255, 0, 255, 255, 128, 128, 128, 255, 64, 0, 0, 255, 0, 64, 0, 255, 0, 0, 64, 255, 192, 192, 192, 255,
+        10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor3f(1, 1, 0.5f);
+    G::glBegin(GL_QUADS);
+    G::glTexCoord2f(0, 0), G::glVertex2f(-0.75f, -0.75f);
+    G::glTexCoord2f(1, 0), G::glVertex2f(0.75f, -0.75f);
+    G::glTexCoord2f(1, 1), G::glVertex2f(0.75f, 0.75f);
+    G::glTexCoord2f(0, 1), G::glVertex2f(-0.75f, 0.75f);
+    G::glEnd();
+    G::glDisable(GL_TEXTURE_2D);
+    G::glDeleteTextures(1, &name);
+}
+// A GLSL program: a uniform colour and a varying from the vertex position.
+template <class G>
+void GlslProgram() {
+    static const GLchar* const vs =
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
+    static const GLchar* const fs =
+        "uniform vec4 tint;\n"
+        "varying vec2 place;\n"
+        "void main() { gl_FragColor = vec4(tint.rg * (place * 0.5 + 0.5), tint.b, 1.0); }\n";
+    Black<G>();
+    const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
+    G::glShaderSource(v, 1, &vs, nullptr);
+    G::glShaderSource(f, 1, &fs, nullptr);
+    G::glCompileShader(v);
+    G::glCompileShader(f);
+    const GLuint p = G::glCreateProgram();
+    G::glAttachShader(p, v);
+    G::glAttachShader(p, f);
+    G::glLinkProgram(p);
+    G::glUseProgram(p);
+    G::glUniform4f(G::glGetUniformLocation(p, "tint"), 1.0f, 0.75f, 0.25f, 1.0f);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    G::glUseProgram(0);
+    G::glDeleteProgram(p);
+    G::glDeleteShader(v);
+    G::glDeleteShader(f);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -279,6 +340,10 @@ const SceneCase kScenes[] = {
     {"glDrawPixels zoomed", R7V_SCENE(DrawPixelsZoomed), 0, 0, 0, "whole zoom factors cover whole pixel blocks"},
     {"glCopyPixels", R7V_SCENE(CopyPixels), 0, 0, 0, "a copy moves pixels unchanged"},
     {"glBitmap", R7V_SCENE(Bitmap), 0, 0, 0, "set bits take the raster colour exactly"},
+    {"textured quad", R7V_SCENE(TexturedQuad), 0, 0, 0,
+     "nearest texels at texel centres away from their edges; modulation rounds alike"},
+    {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
+     "coverage by the same rule; the varying may round one step apart"},
 };
 #undef R7V_SCENE
 
@@ -312,7 +377,7 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
         // The pixel paths submit command buffers of their own on the way;
         // the last one is submitted here.
-        DrawThroughDmaBuffer({.bindTarget = false, .generic = false}, [&] { s.board(); }, [&] {
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, [&] { s.board(); }, [&] {
             tb::render::StreamDecoder d;
             ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
         });
