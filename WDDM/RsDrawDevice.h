@@ -95,6 +95,11 @@ public:
     virtual void* GetSystemAddress() { return nullptr; }
     // The GPU address for an address kind (0, 5 or 8); 0 when there is none.
     virtual MBOOL GetAddress(MUINT32, SurfaceAddress*) { return MFALSE; }
+    // A surface's hardware location for a location selector (6: a colour
+    // target, 11: a depth surface): its address and the location's second
+    // word (pitch, mode, large-tile bit, register format), the word the
+    // target registers take. 0 when the resource has no such location.
+    virtual MBOOL GetLocationWord(MUINT32, SurfaceAddress*, MUINT32*) { return MFALSE; }
     // The tag record the command-stream writer lists the resource by.
     virtual DmaTagRecord* GetTagRecord() { return nullptr; }
 

@@ -304,6 +304,15 @@ MBOOL RsDrawObject::GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) {
     return MFALSE;
 }
 
+MBOOL RsDrawObject::GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord) {
+    *poOut = kDefaultSurfaceAddress;
+    *puiWord = 0;
+    RsSurface* s = nullptr;
+    if (RsTexture* t = Texture()) s = t->GetSubresourceSurface(0);
+    else if (Zor::RsZBuffer* z = ZBuffer()) s = z;
+    return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord, nullptr) != 0 ? MTRUE : MFALSE;
+}
+
 DmaTagRecord* RsDrawObject::GetTagRecord() {
     if (RsStreamBuffer* b = Stream()) return &b->Resource();
     if (RsTexture* t = Texture()) {

@@ -49,6 +49,8 @@ public:
     // system memory the engine cannot read, 0 for the other kinds.
     MUINT32 GetMemoryKind() override;
     MBOOL GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) override;
+    // Textures (their first image) and depth buffers.
+    MBOOL GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord) override;
     DmaTagRecord* GetTagRecord() override;
     void StampTag(MUINT64 ullTag, MUINT32 bWritten, MUINT32) override;
     MUINT64 GetTagValue(MUINT32 uiEngine) override;

@@ -305,13 +305,26 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
         if (!HwIndexed() && uiSubDrawCount == 0) {
             if (t == 4 && uiRemaining == 0) {
                 EmitLineStripTail();
-            } else if (t == 7 || t == 8 || t == 13) {
-                const MUINT32 list[4] = {0, s - 1, s, s + 1};
+            } else if ((t == 7 || t == 8 || t == 13) && bContinuedBatch != 0) {
+                // A fan or polygon continued in a new batch: the batch starts
+                // with the two vertices of the last batch's final triangle,
+                // so the list names the centre (the draw's first vertex) and
+                // the next three rim vertices from the last one drawn, and a
+                // range packet right after it continues the fan. A batch of
+                // fewer vertices repeats its last one, a triangle of no area.
+                const MUINT32 c = uiBatchCount;
+                const auto rim = [&](MUINT32 k) { return s + (k < c ? k : c - 1); };
+                const MUINT32 list[4] = {m_oRecord.uiFirstElement, rim(1), rim(2), rim(3)};
                 WritePacket(kPacketVertices | header, list, 4);
-                if (uiBatchCount > 4) {
-                    const MUINT32 r[2] = {s + 2, s + uiBatchCount - 2};
+                if (c > 4) {
+                    const MUINT32 r[2] = {s + 4, s + c};
                     WritePacket(kPacketRange | header, r, 2);
                 }
+            } else if (t == 7 || t == 8 || t == 13) {
+                // A fan or polygon drawn whole: one range whose first vertex
+                // is the centre.
+                const MUINT32 r[2] = {s, s + uiBatchCount};
+                WritePacket(kPacketRange | header, r, 2);
             } else {
                 // A range read from the streams ends with the batch: the
                 // padding is room in the command buffer's index and vertex
@@ -416,6 +429,7 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
         pbIndexCursor = d.pbIndexData;
         bool firstBatch = true;
         while (ok && uiRemaining > 0) {
+            bContinuedBatch = firstBatch ? 0 : 1;
             if (!firstBatch) ContinuePrimitives();
             const MUINT32 limit = (HwIndexed() || d.bCpuFetch) ? DwordLimit(indexedOutputPass && d.bRecordMode && main) : 0;
             if (d.bFanConversion) ComputeFanBatch(limit);

@@ -123,6 +123,9 @@ public:
     // Batch state, read by the routines.
     MUINT32 uiRemaining = 0;
     MUINT32 uiBatchStart = 0;
+    // Set from the second batch of a draw on: a fan's packets then name its
+    // centre apart from the batch's own vertices.
+    MUINT32 bContinuedBatch = 0;
     MUINT32 uiBatchCount = 0;
     MUINT32 uiPadding = 0;
     MUINT32 uiIndexDwords = 0;

@@ -50,21 +50,19 @@ void ClipTo(MINT32* r, MINT32 bx0, MINT32 by0, MINT32 bx1, MINT32 by1) {
 // ---------------------------------------------------------------------------
 // Adapters
 
-// The format words take the form of the record's defaults (0xCC01xxxx for
-// targets, 0xB801xxxx for depth), the format code in the low half.
-MBOOL DrawTargetAdapter::DescribeTarget(MUINT32, SurfaceAddress* a, MUINT32* w) {
-    *a = kDefaultSurfaceAddress;
-    *w = 0xCC010000u | (poResource->GetFormatCode() & 0xFFFF);
-    return poResource->GetAddress(0, a);
+// A target and a depth surface are described by their hardware location
+// for the descriptor kind the generator asks for (a location selector):
+// the location's address and its second word, which the target registers
+// (0xB1, 0xB9) take as the surface's pitch, mode, tiling and format.
+MBOOL DrawTargetAdapter::DescribeTarget(MUINT32 uiKind, SurfaceAddress* a, MUINT32* w) {
+    return poResource->GetLocationWord(uiKind, a, w);
 }
 MUINT32 DrawTargetAdapter::GetChannelMask() {
     const MUINT32 m = poResource->GetChannelMask() & 15;
     return m != 0 ? m : 15;
 }
-MBOOL DrawDepthAdapter::DescribeDepth(MUINT32, SurfaceAddress* a, MUINT32* w) {
-    *a = kDefaultSurfaceAddress;
-    *w = 0xB8010000u | (poResource->GetFormatCode() & 0xFFFF);
-    return poResource->GetAddress(0, a);
+MBOOL DrawDepthAdapter::DescribeDepth(MUINT32 uiKind, SurfaceAddress* a, MUINT32* w) {
+    return poResource->GetLocationWord(uiKind, a, w);
 }
 RsObjectLinkList* PipelineGeneratorOwner::LinkList() {
     return poHolder != nullptr && poHolder->Device() != nullptr ? poHolder->Device()->GetDeviceValue() : nullptr;

@@ -19,8 +19,8 @@ class RsContextHolder;
 struct VertexPassRecord;
 
 // The render context's resources as the generator's surfaces: described
-// by their own address (format code as the word), never through a proxy,
-// without companions.
+// by their own hardware location, never through a proxy, without
+// companions.
 class DrawTargetAdapter final : public RenderTargetSurface {
 public:
     RsDrawResource* poResource = nullptr;

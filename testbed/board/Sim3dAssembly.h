@@ -14,9 +14,9 @@
 // Continuation: a draw packet starts a new primitive, except that a packet
 // right after another draw packet (no register write between them)
 // continues it when either of the two is a list packet. That is how the
-// driver's packets read: a fan is started by a list packet {0, s - 1, s,
-// s + 1} (its first vertex number the fan's centre) that a range packet
-// continues; a line loop's last batch is a range that a list packet of the
+// driver's packets read: a fan drawn whole is one range from its centre,
+// and a fan continued in a new batch is a list packet {centre, three rim
+// vertices} that a range packet continues; a line loop's last batch is a range that a list packet of the
 // last vertices, padded with vertex 0, continues, the padding closing the
 // loop; a strip or fan continued in a new batch re-sends its overlap
 // vertices in a range packet of its own, which starts anew. A repeated

@@ -41,6 +41,8 @@ public:
     std::uint32_t status = 2, fillKind = 2, kindQuery = 0, formatCode = 0xFFFFFFFFu, countValue = 1, textureKind = 0;
     std::uint32_t packed = 0, msA = 0, msB = 0, channelMask = 15, propA = 0, propB = 0, memoryKind = 0, extra = 0;
     std::uint32_t depthMode = 0, written = 0, writeTarget = 0;
+    // The second word of the surface's hardware location (pitch, mode, format).
+    std::uint32_t locationWord = 0;
     // A texture's further extents: depth, array size, dimension kind and the buffer-type answer.
     std::uint32_t depth = 1, arraySize = 1, dimensionKind = 0, bufferType = 0;
     float depthScale = 0.0f;
@@ -74,6 +76,11 @@ public:
     MUINT32 GetMemoryKind() override { return memoryKind; }
     void* GetSystemAddress() override { return memoryKind == 1 && !levels.empty() ? levels[0].data() : nullptr; }
     MBOOL GetAddress(MUINT32, SurfaceAddress* out) override;
+    // The resource's address with the location word a test sets.
+    MBOOL GetLocationWord(MUINT32 selector, SurfaceAddress* out, MUINT32* word) override {
+        *word = locationWord;
+        return GetAddress(selector, out);
+    }
     DmaTagRecord* GetTagRecord() override { return &record; }
     MUINT32 NotifyUse(MUINT32 mode) override;
     void StampTag(MUINT64 tag, MUINT32, MUINT32) override { stamps.push_back(tag); }

@@ -65,10 +65,10 @@ TEST(BoardAssembly, EachClassMakesGlsPrimitivesFromARange) {
     }
 }
 
-// The driver's fan packets: the list packet {0, s - 1, s, s + 1} starts the
-// fan at its centre, vertex 0, and the range packet after it continues the
-// fan; a strip's second batch re-sends its two overlap vertices in a range
-// of its own, which starts a new strip.
+// A list packet starts a fan at its first vertex number, the centre, and
+// the range packet right after it continues the fan (how the driver goes on
+// with a fan in a new batch); a strip's second batch re-sends its two
+// overlap vertices in a range of its own, which starts a new strip.
 TEST(BoardAssembly, ListPacketsContinueAcrossPacketsAndRangesStartAnew) {
     {
         Asm a;

@@ -296,12 +296,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, BoardAssemblyOfGlDraws,
                                            ModeCase{5, 7}, ModeCase{7, 9}, ModeCase{8, 7}),
                          ModeName);
 
-// Triangle fans and polygons: the driver starts them with the list packet
-// {0, s - 1, s, s + 1} and continues with the range {s + 2, s + n - 2}, so
-// a fan of seven vertices from s = 0 names vertex 0xFFFFFFFF and never
-// names vertices 5 and 6; enabled once the driver's fan packets name the
-// fan's vertices.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Fans, BoardAssemblyOfGlDraws,
+// Triangle fans and polygons: every vertex past the centre once, the
+// centre in every triangle, none outside the draw.
+INSTANTIATE_TEST_SUITE_P(Fans, BoardAssemblyOfGlDraws,
                          ::testing::Values(ModeCase{6, 7}, ModeCase{6, 4}, ModeCase{9, 6}), ModeName);
 
 }  // namespace
@@ -378,12 +375,10 @@ namespace {
 // picture of the same triangle pixel by pixel. This pins the target's
 // address, tiling, format and row order as the board reads them against
 // the driver's own reading of the window; the vertices stand in for those
-// the vertex stage would make. Disabled until the draw's target word is the
-// window surface's location word: the program generator's target adapter
-// writes 0xCC010000 with the resource format code (12) in the width field,
-// so the board lays the 64-pixel rows out at a pitch of 32; with the
-// surface's own word (0xCC210040) the picture equals OSMesa's.
-TEST_F(BoardScene, DISABLED_ATriangleTheBoardWritesIntoTheWindowReadsBackAsOSMesaDrawsIt) {
+// the vertex stage would make. A target word that is not the window
+// surface's own location word (say the format code in the pitch field)
+// lays the 64-pixel rows out at another pitch and the picture falls apart.
+TEST_F(BoardScene, ATriangleTheBoardWritesIntoTheWindowReadsBackAsOSMesaDrawsIt) {
     constexpr int kSide = 64;
     constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401;
     struct Corner {

@@ -146,8 +146,7 @@ TEST_P(DrawRoadTest, TwoContextsDrawAndTheEngineReadsTheirPackets) {
         {kPacketRange, 0, 12},
         {kPacketRange, 0, 7680},
         {kPacketRange, 7678, 8000},        // two vertices back, to the end of the draw
-        {kPacketVertices, 0, 9, 10, 11},   // the fan's first triangle
-        {kPacketRange, 12, 14},
+        {kPacketRange, 10, 16},            // the fan, its first vertex the centre
         {kPacketRange, 0, 12},
     };
     ASSERT_EQ(packets.size(), want.size()) << d.Listing();

@@ -55,30 +55,44 @@ TEST_F(DrawTest, AStripSplitAcrossBatchesRestartsTwoVerticesBack) {
     EXPECT_EQ(draws[1].data, (W{7678, 8000}));
 }
 
-TEST_F(DrawTest, AFanStartsWithAVertexListThenARange) {
+// GL's fan: the first vertex is the centre of every triangle and each later
+// vertex is drawn once. Drawn whole, the fan is one range from its first
+// vertex, which the board takes as the centre; a fan of four is no special
+// case.
+TEST_F(DrawTest, AFanDrawnWholeIsOneRangeFromItsCentre) {
     MakeDraw();
     C().SetPrimitiveType(RsDrawEngine::kModeToType[kModeFan]);
-    const MUINT32 s = 10;
-    const MUINT32 ranges[2] = {s, s + 6};
-    const MUINT32* from = Mark();
-    ASSERT_TRUE(E().DrawB(ranges, 1));
-    auto draws = DrawPackets(Packets(from));
-    ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].header, kPacketVertices);
-    EXPECT_EQ(draws[0].data, (W{0, s - 1, s, s + 1}));
-    EXPECT_EQ(draws[1].header, kPacketRange);
-    EXPECT_EQ(draws[1].data, (W{s + 2, s + 4}));
+    for (const MUINT32 s : {10u, 3u, 0u}) {
+        for (const MUINT32 n : {6u, 4u, 3u}) {
+            const MUINT32 ranges[2] = {s, s + n};
+            const MUINT32* from = Mark();
+            ASSERT_TRUE(E().DrawB(ranges, 1));
+            auto draws = DrawPackets(Packets(from));
+            ASSERT_EQ(draws.size(), 1u) << s << " " << n;
+            EXPECT_EQ(draws[0].header, kPacketRange);
+            EXPECT_EQ(draws[0].data, (W{s, s + n})) << s << " " << n;
+        }
+    }
 }
 
-TEST_F(DrawTest, AFanOfFourWritesTheVertexListOnly) {
-    MakeDraw();
+// A fan cut into two batches: the second re-sends the last two vertices of
+// the first; its list names the centre and the rim from the first batch's
+// last vertex on, and the range right after it continues the fan, so every
+// vertex of the draw is named once past the centre and none outside it.
+TEST_F(DrawTest, AFanSplitAcrossBatchesKeepsItsCentre) {
+    MakeDraw(6, 0, 8100);
     C().SetPrimitiveType(RsDrawEngine::kModeToType[kModeFan]);
-    const MUINT32 ranges[2] = {3, 7};
+    const MUINT32 ranges[2] = {0, 8000};
     const MUINT32* from = Mark();
     ASSERT_TRUE(E().DrawB(ranges, 1));
     auto draws = DrawPackets(Packets(from));
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].data, (W{0, 2, 3, 4}));
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].header, kPacketRange);
+    EXPECT_EQ(draws[0].data, (W{0, 7680}));
+    EXPECT_EQ(draws[1].header, kPacketVertices);
+    EXPECT_EQ(draws[1].data, (W{0, 7679, 7680, 7681}));
+    EXPECT_EQ(draws[2].header, kPacketRange);
+    EXPECT_EQ(draws[2].data, (W{7682, 8000}));
 }
 
 struct TailCase {

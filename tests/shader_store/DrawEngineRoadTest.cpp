@@ -15,6 +15,9 @@
 #include <memory>
 #include <vector>
 
+#include "WDDM/RsDrawLink.h"
+#include "WDDM/RsSurface.h"
+#include "WDDM/RsTexture.h"
 #include "shader/pipeline/PipelineConstantAreas.h"
 #include "tests/rs_e2e/DirectDrawRoad.h"
 
@@ -105,9 +108,23 @@ TEST_F(DrawEngineRoadTest, FixedFunctionDrawSendsTheGeneratedProgramAndOutputSta
     // (8, 4)-(40, 30), inside the target and the depth surface, as the draw
     // and the scissor rectangle.
     EXPECT_EQ(between(0xB0, 0, draw1), V{BoardAddress(target)}) << d.Listing();
-    EXPECT_EQ(between(0xB1, 0, draw1), V{0xCC010000u | 12});
+    // The format words are the second word of each surface's own hardware
+    // location (selector 6 for a colour target, 11 for a depth surface):
+    // the 64-pixel pitch in bits 0-15, the mode and the register format
+    // above it, as the surface's descriptor computes them.
+    const auto locationWord = [](RsDrawResource* r, MUINT32 selector) {
+        RsSurface* s = static_cast<RsDrawObject*>(r)->Texture()->GetSubresourceSurface(0);
+        MUINT32 w = 0;
+        EXPECT_EQ(s->GetLocation(selector, nullptr, &w, nullptr), 1u);
+        return w;
+    };
+    const MUINT32 targetWord = locationWord(target, 6), depthWord = locationWord(depth, 11);
+    EXPECT_EQ(targetWord & 0xFFFF, 64u);
+    EXPECT_EQ(depthWord & 0xFFFF, 64u);
+    EXPECT_NE(targetWord >> 25, depthWord >> 25) << "a colour and a depth format";
+    EXPECT_EQ(between(0xB1, 0, draw1), V{targetWord});
     EXPECT_EQ(between(0xB8, 0, draw1), V{BoardAddress(depth)});
-    EXPECT_EQ(between(0xB9, 0, draw1), V{0xB8010000u | 33});
+    EXPECT_EQ(between(0xB9, 0, draw1), V{depthWord});
     EXPECT_EQ(between(0xF5, 0, draw1), V{8u | 4u << 16});
     EXPECT_EQ(between(0xF6, 0, draw1), V{40u | 30u << 16});
     EXPECT_EQ(between(0xC4, 0, draw1), V{8u | 4u << 16});

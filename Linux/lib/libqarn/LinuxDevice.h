@@ -56,6 +56,8 @@ public:
     // allocated); 0 for the other shapes.
     MUINT32 GetMemoryKind() override;
     MBOOL GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) override;
+    // A texture's first image.
+    MBOOL GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord) override;
     DmaTagRecord* GetTagRecord() override;
     void StampTag(MUINT64 ullTag, MUINT32 bWritten, MUINT32) override;
     MUINT64 GetTagValue(MUINT32) override;

@@ -322,6 +322,11 @@ MUINT32 LinuxDrawView::GetMemoryKind() {
     }
 }
 
+MBOOL LinuxDrawView::GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord) {
+    RsSurface* s = m_poObject != nullptr ? Level0() : nullptr;
+    return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord, nullptr) ? MTRUE : MFALSE;
+}
+
 MBOOL LinuxDrawView::GetAddress(MUINT32, SurfaceAddress* poOut) {
     if (m_poObject == nullptr || poOut == nullptr) return MFALSE;
     switch (m_eShape) {

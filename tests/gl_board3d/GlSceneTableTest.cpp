@@ -1,0 +1,424 @@
+// GL scenes drawn through the GL entry points into a board window and read
+// back with glReadPixels, beside the same calls on OSMesa. Each scene states
+// how many pixels may differ by more than 1, 2 and 8 in any channel, and why.
+// A scene whose draws the board cannot carry out yet must say so loudly: the
+// board records the draw and its reason, and the table lists it as undrawn
+// instead of comparing a picture the board never made.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/osmesa.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Common/ICD/GL/API/GLEntryCalls.h"
+#include "gl_pixelengine/BoardContextTest.h"
+#include "testbed/render/StreamDecoder.h"
+#include "tests/OSMesaContext.h"
+
+namespace ctxtest {
+namespace {
+
+constexpr int kSide = 64;
+
+// The calls the scenes make, once for OSMesa and once for the driver's
+// entry points, so that both sides run the same scene text.
+#define R7V_SCENE_CALLS(X)                                                                                          \
+    X(glAlphaFunc) X(glBegin) X(glBitmap) X(glBlendFunc) X(glClear) X(glClearColor) X(glClearDepth) X(glColor3f)    \
+    X(glColor4f) X(glColorMask) X(glCopyPixels) X(glDepthFunc) X(glDisable) X(glDrawPixels) X(glEnable) X(glEnd)    \
+    X(glLineWidth) X(glPixelStorei) X(glPixelZoom) X(glPointSize) X(glRasterPos2i) X(glScissor) X(glShadeModel)    \
+    X(glVertex2f) X(glVertex3f) X(glBindTexture) X(glGenTextures) X(glTexImage2D) X(glTexParameteri)             \
+    X(glTexEnvi) X(glTexCoord2f) X(glDeleteTextures) X(glCreateShader) X(glShaderSource) X(glCompileShader)      \
+    X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glUseProgram) X(glGetUniformLocation) X(glUniform4f) \
+    X(glDeleteShader) X(glDeleteProgram)
+struct Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_SCENE_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_SCENE_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_SCENE_CALLS
+
+// Every scene starts from a black window (alpha 1), depth 1, an identity
+// transform, so that vertices are given in clip coordinates.
+template <class G>
+void Black() {
+    G::glClearColor(0, 0, 0, 1);
+    G::glClearDepth(1.0);
+    G::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+template <class G>
+void ClearColour() {
+    G::glClearColor(0.2f, 0.4f, 0.6f, 0.8f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+}
+template <class G>
+void ScissoredClear() {
+    Black<G>();
+    G::glEnable(GL_SCISSOR_TEST);
+    G::glScissor(10, 5, 30, 21);
+    G::glClearColor(1, 0, 0, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glDisable(GL_SCISSOR_TEST);
+}
+template <class G>
+void MaskedClear() {
+    G::glClearColor(0.2f, 0.4f, 0.6f, 0.8f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    G::glClearColor(1, 1, 1, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+template <class G>
+void ScissoredMaskedClears() {
+    Black<G>();
+    G::glEnable(GL_SCISSOR_TEST);
+    G::glScissor(0, 0, 40, 40);
+    G::glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
+    G::glClearColor(1, 1, 1, 0);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glScissor(20, 20, 44, 44);
+    G::glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    G::glDisable(GL_SCISSOR_TEST);
+}
+
+// The draws: each in clip coordinates over the black window.
+template <class G>
+void SmoothTriangle() {
+    Black<G>();
+    G::glShadeModel(GL_SMOOTH);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.83f, -0.85f);
+    G::glColor3f(0, 1, 0), G::glVertex2f(0.82f, -0.62f);
+    G::glColor3f(0, 0.5f, 1), G::glVertex2f(-0.04f, 0.86f);
+    G::glEnd();
+}
+template <class G>
+void FlatQuads() {
+    Black<G>();
+    G::glShadeModel(GL_FLAT);
+    G::glBegin(GL_QUADS);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.9f, -0.9f), G::glVertex2f(-0.1f, -0.9f);
+    G::glColor3f(0, 1, 0), G::glVertex2f(-0.1f, -0.1f), G::glColor3f(1, 1, 0), G::glVertex2f(-0.9f, -0.1f);
+    G::glColor3f(0, 0, 1), G::glVertex2f(0.1f, 0.1f), G::glVertex2f(0.9f, 0.2f);
+    G::glVertex2f(0.8f, 0.9f), G::glColor3f(0, 1, 1), G::glVertex2f(0.2f, 0.8f);
+    G::glEnd();
+    G::glShadeModel(GL_SMOOTH);
+}
+template <class G>
+void FanAndPolygon() {
+    Black<G>();
+    G::glBegin(GL_TRIANGLE_FAN);
+    G::glColor3f(1, 1, 1), G::glVertex2f(-0.5f, -0.5f);
+    G::glColor3f(1, 0, 0), G::glVertex2f(0.1f, -0.9f);
+    G::glColor3f(0, 1, 0), G::glVertex2f(0.2f, -0.3f);
+    G::glColor3f(0, 0, 1), G::glVertex2f(-0.1f, 0.1f);
+    G::glColor3f(1, 0, 1), G::glVertex2f(-0.8f, 0.0f);
+    G::glEnd();
+    G::glBegin(GL_POLYGON);
+    G::glColor3f(1, 1, 0), G::glVertex2f(0.3f, 0.3f), G::glVertex2f(0.9f, 0.4f), G::glVertex2f(0.8f, 0.9f);
+    G::glColor3f(0, 1, 1), G::glVertex2f(0.5f, 0.95f), G::glVertex2f(0.25f, 0.7f);
+    G::glEnd();
+}
+template <class G>
+void StripAndLines() {
+    Black<G>();
+    G::glBegin(GL_TRIANGLE_STRIP);
+    for (int k = 0; k < 6; ++k) {
+        G::glColor3f(k / 5.0f, 1 - k / 5.0f, 0.5f);
+        G::glVertex2f(-0.9f + 0.3f * k, (k & 1) ? -0.2f : -0.8f);
+    }
+    G::glEnd();
+    G::glColor3f(1, 1, 1);
+    G::glBegin(GL_LINE_STRIP);
+    G::glVertex2f(-0.9f, 0.1f), G::glVertex2f(-0.3f, 0.8f), G::glVertex2f(0.4f, 0.2f), G::glVertex2f(0.9f, 0.9f);
+    G::glEnd();
+    G::glBegin(GL_LINES);
+    G::glVertex2f(-0.8f, 0.95f), G::glVertex2f(0.85f, 0.45f);
+    G::glEnd();
+}
+template <class G>
+void Points() {
+    Black<G>();
+    G::glPointSize(3);
+    G::glBegin(GL_POINTS);
+    for (int k = 0; k < 12; ++k) {
+        G::glColor3f(1, k / 11.0f, 0);
+        G::glVertex2f(-0.9f + 0.15f * k, 0.7f * ((k % 5) / 4.0f) - 0.4f);
+    }
+    G::glEnd();
+    G::glPointSize(1);
+}
+// Two triangles crossing in depth, the depth test LESS after a colour and
+// depth clear.
+template <class G>
+void DepthTest() {
+    Black<G>();
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0, 0), G::glVertex3f(-0.9f, -0.9f, -0.5f), G::glVertex3f(0.9f, -0.7f, 0.5f), G::glVertex3f(0.0f, 0.9f, 0.0f);
+    G::glColor3f(0, 0, 1), G::glVertex3f(-0.9f, 0.6f, 0.5f), G::glVertex3f(0.9f, 0.8f, -0.5f), G::glVertex3f(0.1f, -0.9f, 0.0f);
+    G::glEnd();
+    G::glDisable(GL_DEPTH_TEST);
+}
+template <class G>
+void ScissoredMaskedTriangle() {
+    Black<G>();
+    G::glEnable(GL_SCISSOR_TEST);
+    G::glScissor(8, 12, 40, 30);
+    G::glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+    G::glColor3f(1, 1, 1);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.9f), G::glVertex2f(0.9f, -0.8f), G::glVertex2f(0.1f, 0.9f);
+    G::glEnd();
+    G::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    G::glDisable(GL_SCISSOR_TEST);
+}
+template <class G>
+void BlendAndAlphaTest() {
+    Black<G>();
+    G::glColor3f(0, 0, 1);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.9f), G::glVertex2f(0.9f, -0.9f), G::glVertex2f(0.0f, 0.9f);
+    G::glEnd();
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    G::glEnable(GL_ALPHA_TEST);
+    G::glAlphaFunc(GL_GREATER, 0.3f);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor4f(1, 0, 0, 0.0f), G::glVertex2f(-0.9f, 0.9f);
+    G::glColor4f(1, 0, 0, 1.0f), G::glVertex2f(0.9f, 0.8f);
+    G::glColor4f(1, 0, 0, 0.6f), G::glVertex2f(0.0f, -0.9f);
+    G::glEnd();
+    G::glDisable(GL_ALPHA_TEST);
+    G::glDisable(GL_BLEND);
+}
+
+// The pixel paths: an image, a copy of part of the window, a bitmap.
+const std::vector<GLubyte>& Pattern() {
+    static const std::vector<GLubyte> p = [] {
+        std::vector<GLubyte> v(16 * 12 * 4);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) {
+                GLubyte* e = &v[4 * (y * 16 + x)];
+                e[0] = GLubyte(16 * x), e[1] = GLubyte(20 * y), e[2] = GLubyte((x ^ y) * 15), e[3] = GLubyte(255 - 8 * x);
+            }
+        return v;
+    }();
+    return p;
+}
+template <class G>
+void DrawPixels() {
+    Black<G>();
+    G::glRasterPos2i(0, 0);  // the window's centre
+    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+}
+template <class G>
+void DrawPixelsZoomed() {
+    Black<G>();
+    G::glRasterPos2i(-1, -1);
+    G::glPixelZoom(2, 3);
+    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+    G::glPixelZoom(1, 1);
+}
+template <class G>
+void CopyPixels() {
+    DrawPixels<G>();
+    G::glRasterPos2i(-1, -1);
+    G::glCopyPixels(32, 32, 16, 12, GL_COLOR);
+}
+template <class G>
+void Bitmap() {
+    static const GLubyte bits[16] = {0xFF, 0x81, 0x81, 0xBD, 0xA5, 0xA5, 0xBD, 0x81,
+                                     0x81, 0xFF, 0x18, 0x3C, 0x7E, 0xFF, 0x00, 0xAA};
+    Black<G>();
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    G::glColor3f(1, 0.5f, 0);
+    G::glRasterPos2i(0, 0);
+    G::glBitmap(8, 16, 0, 0, 10, 0, bits);
+    G::glBitmap(8, 16, 0, 0, 0, 0, bits);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+// A 4 x 4 texture, nearest-filtered and modulated by the vertex colour,
+// on a quad whose texels cover whole pixel blocks.
+template <class G>
+void TexturedQuad() {
+    static const GLubyte texels[4 * 4 * 4] = {
+        255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 0, 255, 0, 255, 255, 255,
+        255, 0, 255, 255, 128, 128, 128, 255, 64, 0, 0, 255, 0, 64, 0, 255, 0, 0, 64, 255, 192, 192, 192, 255,
+        10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor3f(1, 1, 0.5f);
+    G::glBegin(GL_QUADS);
+    G::glTexCoord2f(0, 0), G::glVertex2f(-0.75f, -0.75f);
+    G::glTexCoord2f(1, 0), G::glVertex2f(0.75f, -0.75f);
+    G::glTexCoord2f(1, 1), G::glVertex2f(0.75f, 0.75f);
+    G::glTexCoord2f(0, 1), G::glVertex2f(-0.75f, 0.75f);
+    G::glEnd();
+    G::glDisable(GL_TEXTURE_2D);
+    G::glDeleteTextures(1, &name);
+}
+// A GLSL program: a uniform colour and a varying from the vertex position.
+template <class G>
+void GlslProgram() {
+    static const GLchar* const vs =
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
+    static const GLchar* const fs =
+        "uniform vec4 tint;\n"
+        "varying vec2 place;\n"
+        "void main() { gl_FragColor = vec4(tint.rg * (place * 0.5 + 0.5), tint.b, 1.0); }\n";
+    Black<G>();
+    const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
+    G::glShaderSource(v, 1, &vs, nullptr);
+    G::glShaderSource(f, 1, &fs, nullptr);
+    G::glCompileShader(v);
+    G::glCompileShader(f);
+    const GLuint p = G::glCreateProgram();
+    G::glAttachShader(p, v);
+    G::glAttachShader(p, f);
+    G::glLinkProgram(p);
+    G::glUseProgram(p);
+    G::glUniform4f(G::glGetUniformLocation(p, "tint"), 1.0f, 0.75f, 0.25f, 1.0f);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    G::glUseProgram(0);
+    G::glDeleteProgram(p);
+    G::glDeleteShader(v);
+    G::glDeleteShader(f);
+}
+
+struct SceneCase {
+    const char* name;
+    void (*mesa)();
+    void (*board)();
+    int over1, over2, over8;
+    const char* why;
+};
+
+#define R7V_SCENE(fn) &fn<Mesa>, &fn<Board>
+const SceneCase kScenes[] = {
+    {"clear colour", R7V_SCENE(ClearColour), 0, 0, 0, "a clear writes the clear colour exactly"},
+    {"scissored clear", R7V_SCENE(ScissoredClear), 0, 0, 0, "the scissor box is exact"},
+    {"colour-masked clear", R7V_SCENE(MaskedClear), 0, 0, 0, "masked channels keep their values exactly"},
+    {"scissored, masked clears", R7V_SCENE(ScissoredMaskedClears), 0, 0, 0, "mask and box are exact"},
+    {"smooth triangle", R7V_SCENE(SmoothTriangle), 0, 0, 0,
+     "coverage by the same rule; interpolated colours may round one step apart"},
+    {"flat quads", R7V_SCENE(FlatQuads), 0, 0, 0, "flat colour of the quad's last vertex, coverage by the same rule"},
+    {"fan and polygon", R7V_SCENE(FanAndPolygon), 0, 0, 0, "coverage by the same rule; colours round one step apart"},
+    {"strip and lines", R7V_SCENE(StripAndLines), 8, 8, 8,
+     "lines: GL allows the diamond-exit rule to pick other pixels at the ends of a segment"},
+    {"points", R7V_SCENE(Points), 0, 0, 0, "a 3-pixel point covers the same square"},
+    {"depth test", R7V_SCENE(DepthTest), 8, 8, 8,
+     "where the two planes meet, depths within rounding of each other may order either way"},
+    {"scissored, masked triangle", R7V_SCENE(ScissoredMaskedTriangle), 0, 0, 0, "mask and box are exact"},
+    {"blend and alpha test", R7V_SCENE(BlendAndAlphaTest), 4, 0, 0,
+     "blended colours round one step apart; at the alpha reference an interpolated alpha may fall either side"},
+    {"glDrawPixels", R7V_SCENE(DrawPixels), 0, 0, 0, "an unscaled image lands texel for pixel"},
+    {"glDrawPixels zoomed", R7V_SCENE(DrawPixelsZoomed), 0, 0, 0, "whole zoom factors cover whole pixel blocks"},
+    {"glCopyPixels", R7V_SCENE(CopyPixels), 0, 0, 0, "a copy moves pixels unchanged"},
+    {"glBitmap", R7V_SCENE(Bitmap), 0, 0, 0, "set bits take the raster colour exactly"},
+    {"textured quad", R7V_SCENE(TexturedQuad), 0, 0, 0,
+     "nearest texels at texel centres away from their edges; modulation rounds alike"},
+    {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
+     "coverage by the same rule; the varying may round one step apart"},
+};
+#undef R7V_SCENE
+
+using Image = std::vector<GLubyte>;
+
+Image MesaPicture(const SceneCase& s) {
+    Image out(size_t(kSide) * kSide * 4);
+    mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8);
+    if (!mesa.MakeCurrent(out.data(), GL_UNSIGNED_BYTE, kSide, kSide)) return {};
+    glViewport(0, 0, kSide, kSide);
+    s.mesa();
+    glFinish();
+    return out;
+}
+
+class GlSceneTable : public BoardContextTest {
+protected:
+    void SetUp() override { StartContext(tb::kFormatDoubleD24S8, kSide, kSide); }
+};
+
+// The table, drawn on the board through the direct requester: every scene
+// is drawn on the board, or each of its draws the board could not carry out
+// is recorded with the reason; the drawn ones agree with OSMesa within their
+// tolerance, the bulk of each equal.
+TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn) {
+    int drawn = 0;
+    for (const SceneCase& s : kScenes) {
+        SCOPED_TRACE(std::string(s.name) + ": " + s.why);
+        const Image want = MesaPicture(s);
+        ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4) << "OSMesa made no context";
+        const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
+        // The pixel paths submit command buffers of their own on the way;
+        // the last one is submitted here.
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, [&] { s.board(); }, [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+        if (HasFatalFailure()) return;
+        GLEntry::glFinish();
+        ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+        const std::uint64_t undrawn = m_oBoard.Undrawn3d() - undrawnBefore, met = m_oBoard.Draws3d() - drawsBefore;
+        if (undrawn != 0) {
+            // Loud: the reason names the draw and what the board is missing.
+            const std::string why = m_oBoard.Undrawn3dReason();
+            EXPECT_NE(why.find("draw "), std::string::npos) << why;
+            std::printf("%-28s undrawn %3u of %3u draw packets: %s\n", s.name, unsigned(undrawn), unsigned(met),
+                        why.c_str());
+            continue;
+        }
+        ++drawn;
+        Image got(size_t(kSide) * kSide * 4);
+        GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+        ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+        int over[3] = {0, 0, 0};
+        std::string first;
+        for (int i = 0; i < kSide * kSide; ++i) {
+            int d = 0;
+            for (int k = 0; k < 4; ++k) d = std::max(d, std::abs(int(got[4 * i + k]) - int(want[4 * i + k])));
+            if (d > 1 && first.empty()) {
+                char b[160];
+                std::snprintf(b, sizeof b, "(%d, %d): OSMesa %d,%d,%d,%d board %d,%d,%d,%d", i % kSide, i / kSide,
+                              want[4 * i], want[4 * i + 1], want[4 * i + 2], want[4 * i + 3], got[4 * i],
+                              got[4 * i + 1], got[4 * i + 2], got[4 * i + 3]);
+                first = b;
+            }
+            over[0] += d > 1, over[1] += d > 2, over[2] += d > 8;
+        }
+        std::printf("%-28s drawn  >1 %4d  >2 %4d  >8 %4d  %s\n", s.name, over[0], over[1], over[2], first.c_str());
+        EXPECT_LE(over[0], s.over1) << first;
+        EXPECT_LE(over[1], s.over2) << first;
+        EXPECT_LE(over[2], s.over8) << first;
+    }
+    // The clears need no vertex work: the board carries them out today.
+    EXPECT_GE(drawn, 4);
+}
+
+}  // namespace
+}  // namespace ctxtest
