@@ -239,13 +239,16 @@ struct ModeCase {
 class BoardAssemblyOfGlDraws : public BoardScene, public ::testing::WithParamInterface<ModeCase> {
 protected:
     // The primitives the board assembles from the draw packets of the
-    // stream, each with the primitive class register 0x22 held when it
-    // came, a register write between two packets starting anew.
+    // stream that draw the application's vertices (a draw of linked
+    // programs repeats them in every pass; each is taken once), each with
+    // the primitive class register 0x22 held when it came, a register
+    // write between two packets starting anew.
     std::vector<Prim> Assembled(const tb::render::StreamDecoder& d) {
         tb::Sim3dAssembly a;
         std::vector<Prim> out;
         std::uint32_t previous = ~0u;
-        for (const tb::render::DrawPacket& p : d.Draws()) {
+        tb::render::FetchDrawFilter passes;
+        for (const tb::render::DrawPacket& p : passes.Take(d)) {
             std::uint32_t cls = 0;
             for (const tb::render::Event& e : d.Writes(0x22))
                 if (e.offset < p.offset) cls = e.value & 15;
