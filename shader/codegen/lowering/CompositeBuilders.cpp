@@ -150,7 +150,7 @@ void CodeGenContext::EmitM2x2(CodeGenInstr& rec) {
     CodeGenInstr F = rec;
     if (overlap) {
         const MUINT32 t = TakeTemporaries(2);
-        rec.m_auiDest[0] = (rec.m_auiDest[0] & 0x0FFF0000u) | t;
+        rec.m_auiDest[0] = (rec.m_auiDest[0] & kOperandFields) | t;
         rec.m_uiModeWord = rec.m_uiPredicated = 0;
     }
     CodeGenInstr B = rec, H = rec;
@@ -164,7 +164,7 @@ void CodeGenContext::EmitM2x2(CodeGenInstr& rec) {
     H.m_uiOpcode = 90;
     EmitDp2(H);
     if (overlap) {
-        F.m_auiDest[0] &= ~0x0FF00000u;
+        F.m_auiDest[0] &= ~kResultFields;
         F.m_uiOpcode = 1;
         F.m_auiSrc[0] = OperandRegister(rec.m_auiDest[0]) | kIdentity;
         AppendUnary(F);

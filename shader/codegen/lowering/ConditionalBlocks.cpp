@@ -93,7 +93,7 @@ CodeGenInstr CodeGenContext::IrComparison(const ShaderIrInstruction& instr, bool
         else if (m1 == 1 && m0 == 0) s1 = kZero;
     }
     for (OperandWord* src : {&s0, &s1})
-        if (OperandRegister(*src) == 1) *src &= ~0x00FF0000u;
+        if (OperandRegister(*src) == 1) *src &= ~kSwizzleField;
     return r;
 }
 

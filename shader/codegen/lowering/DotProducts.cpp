@@ -31,9 +31,9 @@ void CodeGenContext::GatherHalf(CodeGenInstr& rec, MUINT32 i) {
     const MUINT32 h = TakeTemporaries(1);
     CodeGenInstr M = MoveRecord(rec);
     M.m_auiDest[0] = h | 0x30000;
-    M.m_auiSrc[0] = s & ~0x0F000000u;
+    M.m_auiSrc[0] = s & ~kModifierField;
     AppendUnary(M);
-    rec.m_auiSrc[i] = (s & 0x0F000000u) | 0xE40000u | h;
+    rec.m_auiSrc[i] = (s & kModifierField) | 0xE40000u | h;
 }
 
 void CodeGenContext::ApplyPortRules(CodeGenInstr& rec, bool bInputPair) {
@@ -86,7 +86,7 @@ void EmitDot(CodeGenContext& ctx, CodeGenInstr& rec, bool four) {
 
     CodeGenInstr A = rec;
     A.m_uiOpcode = (A.m_uiOpcode & 0xFFFF0000u) | 90;
-    A.m_auiDest[0] = ((dest & 0xF00FFFFFu) & ~0xF0000u) | (D << 16);
+    A.m_auiDest[0] = ((dest & ~kResultFields) & ~0xF0000u) | (D << 16);
     A.m_auiSrc[2] = kMinusZeroX;
     ctx.GatherHalf(A, 0);
     ctx.GatherHalf(A, 1);
@@ -113,7 +113,7 @@ void EmitDot(CodeGenContext& ctx, CodeGenInstr& rec, bool four) {
     if (D != m) {
         CodeGenInstr S = rec;
         S.m_uiOpcode = (S.m_uiOpcode & 0xFFFF0000u) | 1;
-        S.m_auiDest[0] = (dest & 0xF00FFFFFu) & ~(D << 16);
+        S.m_auiDest[0] = (dest & ~kResultFields) & ~(D << 16);
         S.m_auiSrc[0] = partial;
         ctx.AppendUnary(S);
     }
@@ -211,7 +211,7 @@ void RunSequence(CodeGenContext& ctx, CodeGenInstr& rec, const SequenceForm& f,
     ctx.LowerSourceModifiers(rec, 1, 0);
     if (OperandModifier(rec.m_auiSrc[0]) == 1) {
         if (f.negate == kNegateMoved) ctx.MoveSource(rec, 0, CodeGenContext::kNegateMove, CodeGenContext::MoveRecord(rec), 0);
-        else rec.m_auiSrc[0] &= ~0x01000000u;
+        else rec.m_auiSrc[0] &= ~kNegateModifier;
     }
     if (f.constantMove && IsConstantOperand(rec.m_auiSrc[0]) && OperandModifier(rec.m_auiSrc[0]) != 1)
         ctx.MoveSource(rec, 0, CodeGenContext::kPortMove, CodeGenContext::MoveRecord(rec), 0);

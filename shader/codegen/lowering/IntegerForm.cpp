@@ -161,7 +161,7 @@ void CodeGenContext::SplitIntegerSources(CodeGenInstr& rec, MUINT32 n, MUINT32 s
     for (MUINT32 j = 0; j < n && j < 4; ++j) {
         const MUINT32 tj = TakeTemporaries(2);
         const bool g = OperandModifier(rec.m_auiSrc[j]) == 1;
-        OperandWord S = rec.m_auiSrc[j] & ~0x0F000000u;
+        OperandWord S = rec.m_auiSrc[j] & ~kModifierField;
         MUINT32 F, Q;
         DedupSwizzle(&S, M, &F, &Q);
         const OperandWord X = rec.m_auiSrcIndex[j];
@@ -323,7 +323,7 @@ void CodeGenContext::JoinIntegerHalves(const CodeGenInstr& rec) {
         CodeGenInstr mv = W1;
         mv.m_uiOpcode = 1;
         mv.m_auiDest[0] = (t + 4) | 0x10000;
-        mv.m_auiSrc[0] = (rec.m_auiSrc[1] & ~0x00FF0000u) | (sel * 0x55u << 16);
+        mv.m_auiSrc[0] = (rec.m_auiSrc[1] & ~kSwizzleField) | (sel * 0x55u << 16);
         AppendUnary(mv);
         mv = W1;
         mv.m_uiOpcode = 1;

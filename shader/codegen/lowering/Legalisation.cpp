@@ -35,7 +35,7 @@ inline constexpr LegalForm kOwnSequenceForm = {0x0, 2, 2, 0x3, 0x3, 0x0, false, 
 // destination guard and the append.
 void Legalise(CodeGenContext& ctx, CodeGenInstr& rec, const LegalForm& f) {
     for (MUINT32 i = 0; i < 3; ++i)
-        if (((f.indexOne >> i) & 1) != 0 && OperandRegister(rec.m_auiSrc[i]) == 1) rec.m_auiSrc[i] &= ~0x00FF0000u;
+        if (((f.indexOne >> i) & 1) != 0 && OperandRegister(rec.m_auiSrc[i]) == 1) rec.m_auiSrc[i] &= ~kSwizzleField;
     ctx.LowerRelativeSources(rec, f.relative);
     ctx.LowerSourceModifiers(rec, f.absolute, 1);
     const CodeGenInstr M = CodeGenContext::MoveRecord(rec);
@@ -48,7 +48,7 @@ void Legalise(CodeGenContext& ctx, CodeGenInstr& rec, const LegalForm& f) {
     if (allConstant) ctx.MoveSource(rec, 0, CodeGenContext::kPortMove, CodeGenContext::MoveRecord(rec), 1);
     if (f.append == nullptr) return;
 
-    bool guard = f.guardFlags && (rec.m_auiDest[0] & 0x0FF00000u) != 0;
+    bool guard = f.guardFlags && (rec.m_auiDest[0] & kResultFields) != 0;
     for (MUINT32 i = 0; i < 3; ++i)
         guard = guard || (((f.guard >> i) & 1) != 0 && SameRegister(rec.m_auiSrc[i], rec.m_auiDest[0]));
     if (!guard) {
@@ -160,7 +160,7 @@ void CodeGenContext::EmitCompareNodes(const CodeGenInstr& rec) {
         C->m_uiSrcB = ((t + 2 + h) & 0xFFFF) | lanes;
         C->m_ucPlacement = kPlaceSrcA | kPlaceSrcB;
         C->m_ucDestMask = static_cast<MUINT8>(p);
-        C->m_uiImplicitDstReg = 0x60000000u | lanes;
+        C->m_uiImplicitDstReg = KindBits(kKindPredicate) | lanes;
         C->SetLaneCode(SelectOperandLane(0, 0, 0, p));
         C->SetSrcAModifier(0, 1, p);
         C->SetSrcBModifier(0, 1, p);
@@ -178,7 +178,7 @@ void CodeGenContext::EmitCompareNodes(const CodeGenInstr& rec) {
         V->SetUnit(10);
         V->SetOpcode(20);
         V->m_uiSrcD = kOneHalfZW;
-        V->m_uiImplicitSrcReg = 0x60000000u | lanes;
+        V->m_uiImplicitSrcReg = KindBits(kKindPredicate) | lanes;
         V->m_uiDest = ((t + 4 + h) & 0xFFFF) | lanes;
         V->m_ucPlacement = kPlaceSrcD | kPlaceDest;
         V->SetLaneCode(SelectOperandLane(0, 1, 0xE40000, p));

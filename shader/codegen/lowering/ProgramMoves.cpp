@@ -74,7 +74,7 @@ void CodeGenContext::EmitOutputMoves() {
         if (m == 0) continue;
         CodeGenInstr r = pixel && m_uiVersion <= 0x3FF
                              ? Move(0x300F0000u + 2 * k, 0x00E4FFD8u + 2 * k)
-                             : Move(0x30000000u + (m << 16) + 2 * k,
+                             : Move(KindBits(kKindOutput) + (m << 16) + 2 * k,
                                     (static_cast<MUINT32>(kOutputMaskSwizzles[m]) << 16) | (kOutputBase + 2 * k));
         AppendUnary(r);
     }

@@ -73,7 +73,7 @@ void CodeGenContext::ResolveIndexedSources(CodeGenInstr& rec) {
         f.m_auiSrc[1] = MakeOperand(kKindSampler, m_iProgramKind == 0 ? 31 : 16);
         EmitSampleNode(f, u, 0, 0, 0, 0, 0, 0);
         // 5. The source reads it with its own swizzle and modifier.
-        rec.m_auiSrc[i] = (S & 0x0FFF0000u) | u;
+        rec.m_auiSrc[i] = (S & kOperandFields) | u;
         rec.m_auiSrcIndex[i] = kEmptyOperand;
     }
 }

@@ -251,7 +251,7 @@ void CodeGenContext::EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32
     ConvertTexelResult(B, f, u, pKeys);
     CodeGenInstr mov = B;
     mov.m_uiOpcode = 1;
-    const OperandWord d = dest & ~0x0FF00000u, swizzle = B.m_auiSrc[1] & 0xFF0000u;
+    const OperandWord d = dest & ~kResultFields, swizzle = B.m_auiSrc[1] & kSwizzleField;
     if (halves && uiArray != 0) {
         for (MUINT32 part = 0; part < 4; part += 2) {
             mov.m_auiDest[0] = Lo(d) + part;
@@ -379,10 +379,10 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
         // 32-bit integer texels: their halves into the destination's split
         // form (an array fetch left them split already).
         if (array) {
-            for (MUINT32 part = 0; part < 4; part += 2) B.Mov(Lo(dst & ~0x0FF00000u) + part, Id(Lo(t0 + 2) + part));
+            for (MUINT32 part = 0; part < 4; part += 2) B.Mov(Lo(dst & ~kResultFields) + part, Id(Lo(t0 + 2) + part));
         } else {
-            CodeGenInstr s = B.Make(1, Hi(dst & ~0x0FF00000u), Id(t0 + 2), kEmptyOperand, kEmptyOperand, 0,
-                                    Lo(dst & ~0x0FF00000u));
+            CodeGenInstr s = B.Make(1, Hi(dst & ~kResultFields), Id(t0 + 2), kEmptyOperand, kEmptyOperand, 0,
+                                    Lo(dst & ~kResultFields));
             SplitFloatView(s, kKeySigned.Get(key), 0);
         }
         return;

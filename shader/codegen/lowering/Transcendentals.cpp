@@ -46,7 +46,7 @@ void CodeGenContext::EmitExp(CodeGenInstr& rec) {
     for (MUINT32 c = 0; c < 4; ++c) {
         if (((rec.m_auiDest[0] >> (16 + c)) & 1) == 0) continue;
         CodeGenInstr D = rec;
-        D.m_auiSrc[0] = (S & ~0x00FF0000u) | (ComponentSelector(c, OperandSwizzle(S)) * 0x55u << 16);
+        D.m_auiSrc[0] = (S & ~kSwizzleField) | (ComponentSelector(c, OperandSwizzle(S)) * 0x55u << 16);
         D.m_auiDest[0] = (rec.m_auiDest[0] & ~0xF0000u) | (0x10000u << c);
         (this->*sequence)(D);
     }

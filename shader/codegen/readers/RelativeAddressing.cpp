@@ -58,7 +58,7 @@ MUINT32 PackedRegister(OperandWord w, bool bDest) {
 }
 
 OperandWord PackOperand(OperandWord w, bool bDest) {
-    return 0x50000000 | (w & 0x0FFF0000) | PackedRegister(w, bDest);
+    return KindBits(kKindLoopRelative) | (w & kOperandFields) | PackedRegister(w, bDest);
 }
 
 // A reach is well formed when first <= last and every element's register
@@ -93,7 +93,7 @@ MBOOL CodeGenContext::ExpandRelativeSources(CodeGenInstr& rec) {
 MBOOL CodeGenContext::ExpandRelativeSource(OperandWord s, OperandWord x, MUINT32 first, MUINT32 last, MUINT32 T) {
     const MUINT32 M = ReadMask(s);
     const MUINT32 t = TakeTemporaries(4) & 0xFFFF;
-    const OperandWord p = 0x60000000 + t + 2;
+    const OperandWord p = KindBits(kKindPredicate) + t + 2;
     CodeGenInstr a = Op(1, t | 0x10000, kZeroX);
     EmitMov(a);
     CodeGenInstr e0 = Op(1, T | (M << 16), (s & kIdentityMask) | 0xE40000);
@@ -139,7 +139,7 @@ MBOOL CodeGenContext::WriteRelativeDestination(OperandWord d, OperandWord x, MUI
     if (!ReachInRange(d, first, last)) return MFALSE;
     const OperandWord S = (D & kIdentityMask) | RedirectSwizzle(OperandWriteMask(d)) << 16;
     const MUINT32 t = TakeTemporaries(4) & 0xFFFF;
-    const OperandWord p = 0x60000000 + t + 2;
+    const OperandWord p = KindBits(kKindPredicate) + t + 2;
     const bool predicated = predicate != kEmptyOperand;
     // Under a predicate of the record each element is written through a
     // select: U takes the element, then the record's value in the lanes
@@ -197,7 +197,7 @@ MUINT32 CodeGenInstr::ReplicateScalarSwizzle() {
         OperandWord& s = m_auiSrc[k];
         if (s == kEmptyOperand) continue;
         const MUINT32 sel = ComponentSelector(c, OperandSwizzle(s));
-        s = (s & ~0x00FF0000u) | (sel * 0x55u) << 16;
+        s = (s & ~kSwizzleField) | (sel * 0x55u) << 16;
     }
     return 1;
 }
