@@ -100,6 +100,15 @@ constexpr bool IsConstantOperand(OperandWord w) {
     return OperandKindOf(w) == kKindConstant || (w & 0xF000C000) == 0x50008000;
 }
 
+// The built-in constant register 0xF9C2 (its values come with the program's
+// constants from the final emission), read in the words the lowering and
+// the readers place.
+inline constexpr OperandWord kBuiltinZero = 0x2000F9C2;         // x broadcast: 0.0
+inline constexpr OperandWord kBuiltinOne = 0x2055F9C2;          // y broadcast: 1.0
+inline constexpr OperandWord kBuiltinOneZ = 0x20AAF9C2;         // z broadcast: 1.0, the step of the index chains
+inline constexpr OperandWord kBuiltinHalf = 0x20FFF9C2;         // w broadcast: 0.5
+inline constexpr OperandWord kBuiltinNegatedZero = 0x2100F9C2;  // x negated: -0.0
+
 // General-file register numbers of kind 0.
 inline constexpr MUINT32 kIndexableBase = 0x2000;   // indexable arrays are allocated downward from here
 inline constexpr MUINT32 kIntegerAliasBase = 0x4000;

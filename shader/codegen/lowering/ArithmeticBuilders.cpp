@@ -13,7 +13,6 @@ inline constexpr OperandWord kIndexNotSet = 0x2055F9FC;   // c[0xF9FC].y = 65535
 inline constexpr OperandWord kIndexWrap = 0x20AAFA06;     // c[0xFA06].z = 2048
 inline constexpr OperandWord kIndexScale = 0x2000F9EA;    // c[0xF9EA].x = 1/2048
 inline constexpr OperandWord kIndexBias = 0x2055F9EA;     // c[0xF9EA].y = 1/4096
-inline constexpr OperandWord kHalf = 0x20FFF9C2;          // c[0xF9C2].w = 0.5
 inline constexpr MUINT32 kRegisterBase = 0xFA08;          // base address of constant register r
 inline constexpr MUINT32 kBankBase = 0xFE08;              // row address of constant bank b
 inline constexpr OperandWord kVertexConstantStore = 0x70000010;
@@ -270,7 +269,7 @@ void CodeGenContext::EmitMov(CodeGenInstr& rec) {
         CodeGenInstr E = rec;
         E.m_uiModeWord = E.m_uiPredicated = 0;
         E.m_uiOpcode = 2;
-        E.m_auiSrc[1] = kHalf;
+        E.m_auiSrc[1] = kBuiltinHalf;
         E.m_auiDest[0] = (rec.m_auiDest[0] & kOperandFields) | t2;
         EmitAdd(E);
         rec.m_auiSrc[0] = t2 | kIdentity;

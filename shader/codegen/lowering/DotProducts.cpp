@@ -8,8 +8,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kMinusZeroX = 0x2100F9C2;  // -c[0xF9C2].x: -0.0
-inline constexpr OperandWord kOneZ = 0x20AAF9C2;        // 1.0
 
 constexpr bool PairReadable(OperandWord s) {
     return (ComponentSelector(0, OperandSwizzle(s)) >> 1) == (ComponentSelector(1, OperandSwizzle(s)) >> 1);
@@ -87,7 +85,7 @@ void EmitDot(CodeGenContext& ctx, CodeGenInstr& rec, bool four) {
     CodeGenInstr A = rec;
     A.m_uiOpcode = (A.m_uiOpcode & 0xFFFF0000u) | 90;
     A.m_auiDest[0] = ((dest & ~kResultFields) & ~0xF0000u) | (D << 16);
-    A.m_auiSrc[2] = kMinusZeroX;
+    A.m_auiSrc[2] = kBuiltinNegatedZero;
     ctx.GatherHalf(A, 0);
     ctx.GatherHalf(A, 1);
     ctx.ApplyPortRules(A, true);
@@ -154,7 +152,7 @@ void CodeGenContext::EmitDst(CodeGenInstr& rec) {
         CodeGenInstr r = rec;
         r.m_uiOpcode = c == 1 ? 5 : 1;
         r.m_auiDest[0] = (rec.m_auiDest[0] & ~0xF0000u) | mask;
-        if (c == 0) r.m_auiSrc[0] = kOneZ;
+        if (c == 0) r.m_auiSrc[0] = kBuiltinOneZ;
         if (c == 3) r.m_auiSrc[0] = rec.m_auiSrc[1];
         if (c == 1) EmitMul(r);
         else EmitMov(r);
@@ -279,7 +277,7 @@ void CodeGenContext::EmitExpSequence(CodeGenInstr& rec) {
     EmitAdd(r);
     r = part(14, 0x40000, s, rec.m_auiSrc[1]);
     EmitExpSequence(r);
-    r = part(1, 0x80000, kOneZ, rec.m_auiSrc[1]);
+    r = part(1, 0x80000, kBuiltinOneZ, rec.m_auiSrc[1]);
     EmitMov(r);
     if (redirect) AppendUnary(F);
 }

@@ -84,7 +84,7 @@ struct WrapForm {
     OperandWord addend;
 };
 inline constexpr WrapForm kCarryWrap = {0x30000, kTwo16, kMinusTwo16};  // >= 65536: - 65536
-inline constexpr WrapForm kBorrowWrap = {0x40000, kZero, kTwo16};       // < 0: + 65536
+inline constexpr WrapForm kBorrowWrap = {0x40000, kBuiltinZero, kTwo16};       // < 0: + 65536
 inline constexpr WrapForm kSignWrap = {0x30000, kTwo15, kMinusTwo16};   // >= 32768: - 65536
 
 void Wrap(CodeGenContext& ctx, const CodeGenInstr& rec, const WrapForm& f) {
@@ -111,7 +111,7 @@ void CodeGenContext::NegateHalves(const CodeGenInstr& rec) {
     r.m_uiControl = 0x50000;
     r.m_auiDest[0] = t | m;
     r.m_auiSrc[0] = rec.m_auiSrc[1];
-    r.m_auiSrc[1] = kZero;
+    r.m_auiSrc[1] = kBuiltinZero;
     AppendMulMinMax(r);
     // Low: 65536 x borrow - low.
     r = Work(rec, true);

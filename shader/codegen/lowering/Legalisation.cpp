@@ -10,7 +10,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kOneZ = 0x20AAF9C2;  // c[0xF9C2].z = 1.0
 
 // The legalisation of one builder: which sources each step looks at.
 struct LegalForm {
@@ -123,9 +122,9 @@ void CodeGenContext::EmitSaturate(OperandWord s, OperandWord d) {
     const Op R{*this, fresh};
     const MUINT32 t = TakeTemporaries(2);
     // max(s, 0) with NaN to 0, then min(1, that).
-    CodeGenInstr r = R.Make(88, t | Mask(d), s, s, kZero, 0x10000, kEmptyOperand);
+    CodeGenInstr r = R.Make(88, t | Mask(d), s, s, kBuiltinZero, 0x10000, kEmptyOperand);
     AppendTernaryB(r);
-    R.Ternary(10, 0, d, kOneZ, Id(t));
+    R.Ternary(10, 0, d, kBuiltinOneZ, Id(t));
 }
 
 void CodeGenContext::EmitCompareNodes(const CodeGenInstr& rec) {
@@ -142,7 +141,7 @@ void CodeGenContext::EmitCompareNodes(const CodeGenInstr& rec) {
         a.m_auiDest[0] = (t + 2 * i) | m;
         EmitMov(a);
     }
-    A.m_auiSrc[0] = kZero;
+    A.m_auiSrc[0] = kBuiltinZero;
     A.m_auiDest[0] = (t + 4) | m;
     AppendUnary(A);
     for (MUINT32 h = 0; h < 2; ++h) {

@@ -76,7 +76,7 @@ void CodeGenContext::EmitDiv(CodeGenInstr& rec) {
     CodeGenInstr a = A.Make(6, t | m, rec.m_auiSrc[1], kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
     EmitExp(a);
     // A zero with the divisor's sign where the reciprocal vanishes.
-    a = A.Make(88, (t + 2) | m, rec.m_auiSrc[1], kZero, kMinusZero, 0x30000, kEmptyOperand);
+    a = A.Make(88, (t + 2) | m, rec.m_auiSrc[1], kBuiltinZero, kMinusZero, 0x30000, kEmptyOperand);
     AppendTernaryB(a);
     a = A.Make(88, (t + 4) | m, Id(t), Id(t), Id(t + 2), 0x50000, kEmptyOperand);
     AppendTernaryB(a);

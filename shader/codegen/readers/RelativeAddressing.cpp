@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr OperandWord kZeroX = 0x2000F9C2;  // built-in 0xF9C2.x: 0.0
-constexpr OperandWord kStepZ = 0x20AAF9C2;  // built-in 0xF9C2.z: the step between index values
 constexpr MUINT32 kCompareOpcode = 94;
 constexpr MUINT32 kCompareEqual = 0x20000;
 
@@ -94,13 +92,13 @@ MBOOL CodeGenContext::ExpandRelativeSource(OperandWord s, OperandWord x, MUINT32
     const MUINT32 M = ReadMask(s);
     const MUINT32 t = TakeTemporaries(4) & 0xFFFF;
     const OperandWord p = KindBits(kKindPredicate) + t + 2;
-    CodeGenInstr a = Op(1, t | 0x10000, kZeroX);
+    CodeGenInstr a = Op(1, t | 0x10000, kBuiltinZero);
     EmitMov(a);
     CodeGenInstr e0 = Op(1, T | (M << 16), (s & kIdentityMask) | 0xE40000);
     EmitMov(e0);
     const MUINT32 n = last + 1 - first;
     for (MUINT32 k = 1; k < n; ++k) {
-        CodeGenInstr step = Op(2, t | 0x10000, t, kStepZ);
+        CodeGenInstr step = Op(2, t | 0x10000, t, kBuiltinOneZ);
         EmitAdd(step);
         CodeGenInstr cmp = Op(kCompareOpcode, p | 0x10000, x, t);
         cmp.m_uiControl = kCompareEqual;
@@ -147,7 +145,7 @@ MBOOL CodeGenContext::WriteRelativeDestination(OperandWord d, OperandWord x, MUI
     // board has one predicate per write, so the two tests cannot be joined.
     const MUINT32 U = predicated ? TakeTemporaries(2) & 0xFFFF : 0;
     const OperandWord mask = OperandWriteMask(d) << 16;
-    CodeGenInstr a = Op(1, t | 0x10000, kZeroX);
+    CodeGenInstr a = Op(1, t | 0x10000, kBuiltinZero);
     EmitMov(a);
     const MUINT32 n = last + 1 - first;
     for (MUINT32 k = 0; k < n; ++k) {
@@ -167,7 +165,7 @@ MBOOL CodeGenContext::WriteRelativeDestination(OperandWord d, OperandWord x, MUI
         mv.m_uiPredicated = 1;
         mv.m_uiPredicate = p;
         EmitMov(mv);
-        CodeGenInstr step = Op(2, t | 0x10000, t, kStepZ);
+        CodeGenInstr step = Op(2, t | 0x10000, t, kBuiltinOneZ);
         EmitAdd(step);
     }
     return HasFailed() ? MFALSE : MTRUE;
