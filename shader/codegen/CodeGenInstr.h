@@ -30,6 +30,12 @@ inline constexpr OperandWord kLane0 = 0x04000000;
 inline constexpr OperandWord kLane1 = 0x08000000;
 inline constexpr OperandWord kBothLanes = 0x0C000000;
 inline constexpr OperandWord kNotLanes = 0xF3FFFFFF;  // everything of a word but its lane bits
+// The fields between register and kind (bits 16-27), and their parts.
+inline constexpr OperandWord kOperandFields = 0x0FFF0000;
+inline constexpr OperandWord kSwizzleField = 0x00FF0000;   // sources: the swizzle
+inline constexpr OperandWord kModifierField = 0x0F000000;  // sources: the modifier; destinations: the scale
+inline constexpr OperandWord kResultFields = 0x0FF00000;   // destinations: result modifiers and scale
+inline constexpr OperandWord kNegateModifier = 0x01000000; // source modifier 1, negate
 // Kind 3 with both lanes: what the searches for output writes look for.
 inline constexpr OperandWord kOutputBothLanes = 0x3C000000;
 // The second predicate register (kind 13, register 0), without lanes.
@@ -82,6 +88,8 @@ constexpr OperandWord OperandIdentity(OperandWord w) { return w & kIdentityMask;
 constexpr bool SameRegister(OperandWord a, OperandWord b) { return ((a ^ b) & kIdentityMask) == 0; }
 // The lane bits of a word in place (bits 26 and 27).
 constexpr OperandWord OperandLaneBits(OperandWord w) { return w & kBothLanes; }
+// The kind field of a word of the kind (register 0, no fields).
+constexpr OperandWord KindBits(MUINT32 uiKind) { return uiKind << 28; }
 constexpr OperandWord MakeOperand(MUINT32 uiKind, MUINT32 uiRegister) { return (uiKind << 28) | (uiRegister & 0xFFFF); }
 // A register of the general file: the word is below 0x10000000.
 constexpr bool IsGeneralRegister(OperandWord w) { return w < 0x10000000; }
@@ -91,6 +99,15 @@ constexpr bool IsEmptyOperand(OperandWord w) { return OperandKindOf(w) == kKindN
 constexpr bool IsConstantOperand(OperandWord w) {
     return OperandKindOf(w) == kKindConstant || (w & 0xF000C000) == 0x50008000;
 }
+
+// The built-in constant register 0xF9C2 (its values come with the program's
+// constants from the final emission), read in the words the lowering and
+// the readers place.
+inline constexpr OperandWord kBuiltinZero = 0x2000F9C2;         // x broadcast: 0.0
+inline constexpr OperandWord kBuiltinOne = 0x2055F9C2;          // y broadcast: 1.0
+inline constexpr OperandWord kBuiltinOneZ = 0x20AAF9C2;         // z broadcast: 1.0, the step of the index chains
+inline constexpr OperandWord kBuiltinHalf = 0x20FFF9C2;         // w broadcast: 0.5
+inline constexpr OperandWord kBuiltinNegatedZero = 0x2100F9C2;  // x negated: -0.0
 
 // General-file register numbers of kind 0.
 inline constexpr MUINT32 kIndexableBase = 0x2000;   // indexable arrays are allocated downward from here

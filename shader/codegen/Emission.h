@@ -4,6 +4,8 @@
 // hardware registers to the values of the instructions placed so far.
 #pragma once
 
+#include <initializer_list>
+
 #include "shader/codegen/CodeGenAnswer.h"
 #include "shader/codegen/PassForm.h"
 #include "shader/codegen/RegisterFiles.h"
@@ -165,6 +167,10 @@ public:
 
 private:
     MUINT32 Append(PassContext& P, EmissionList& list, MUINT16 usTag, IrInstr& X);
+    // A set-up record of the kind with the operands, its destination the
+    // base with the halves, appended.
+    MUINT32 AppendSetUp(PassContext& P, EmissionList& list, MUINT16 usTag, MUINT32 uiKind, OperandWord base,
+                        OperandWord halves, std::initializer_list<OperandWord> ops);
     MUINT32 Pad(PassContext& P, HwProgram& program, BlockWalkStack& stack);
     // Appends a record with the node (kind 9 for a flow node) and walks it.
     MUINT32 EmitNode(PassContext& P, HwProgram& program, BlockWalkStack& stack, RefCounted* pNode, MUINT32 uiKind);

@@ -7,7 +7,6 @@
 
 namespace intops {
 
-inline constexpr OperandWord kZero = 0x2000F9C2;          // 0
 inline constexpr OperandWord k256 = 0x2000F9F8;           // 256
 inline constexpr OperandWord kInv256 = 0x2055F9F8;        // 1/256
 inline constexpr OperandWord kTwo16 = 0x20AAF9F8;         // 65536

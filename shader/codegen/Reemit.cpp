@@ -112,8 +112,8 @@ MUINT32 CodeGenContext::ReemitSaved(const HwProgramSet* pSet, const void* pvLink
             open->m_uiKind = kIrLoopOpen;
             close->m_uiKind = kIrLoopClose;
             for (MUINT32 k = 0; k < T.m_usSideListCount && T.m_pSideList != nullptr; ++k)
-                if (!open->AddOperand(T.m_pSideList[k].m_usFirst | 0x0C000000u) ||
-                    !close->AddOperand(T.m_pSideList[k].m_usSecond | 0x0C000000u))
+                if (!open->AddOperand(T.m_pSideList[k].m_usFirst | kBothLanes) ||
+                    !close->AddOperand(T.m_pSideList[k].m_usSecond | kBothLanes))
                     return fail(kCodeGenFailure);
             const MUINT32 last = list.Size() - 1;
             r = es.UnrollLoop(counter, list, open.Get(), close.Get(), last, e.usListSize, e.usArguments);

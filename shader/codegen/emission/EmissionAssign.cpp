@@ -24,6 +24,18 @@ MBOOL AddAll(IrInstr& X, std::initializer_list<OperandWord> ops) {
     return MTRUE;
 }
 
+// The two records of a held pair for dest: word 8 = 0 reading the flag
+// source and the value, then word 8 = 1 reading the flag source alone.
+bool MakeHeldPair(IrInstr& withValue, IrInstr& flagOnly, OperandWord dest, OperandWord value) {
+    withValue.m_uiKind = kIrHeldPair;
+    withValue.m_uiPairing = 0;
+    withValue.m_uiDest = dest;
+    flagOnly.m_uiKind = kIrHeldPair;
+    flagOnly.m_uiPairing = 1;
+    flagOnly.m_uiDest = dest;
+    return AddAll(withValue, {kFlagSource, value}) && AddAll(flagOnly, {kFlagSource});
+}
+
 // Rewrites every operand naming the register (kind and index) to the new
 // register, halves kept (a sampler kind makes the record a sample).
 void RewriteOperands(IrInstr& I, OperandWord reg, OperandWord n) {
@@ -60,36 +72,32 @@ MUINT32 EmissionState::Append(PassContext& P, EmissionList& list, MUINT16 usTag,
     return 1;
 }
 
+MUINT32 EmissionState::AppendSetUp(PassContext& P, EmissionList& list, MUINT16 usTag, MUINT32 uiKind,
+                                   OperandWord base, OperandWord halves, std::initializer_list<OperandWord> ops) {
+    IrInstrTemp X;
+    X->m_uiKind = uiKind;
+    X->m_uiDest = WithHalves(base, halves);
+    return AddAll(X.Get(), ops) ? Append(P, list, usTag, X.Get()) : 0;
+}
+
 MUINT32 EmissionState::EmitKind33(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base,
                                   OperandWord halves, OperandWord source) {
-    IrInstrTemp X;
-    X->m_uiKind = kIrPositionInputMode;
-    X->m_uiDest = WithHalves(base, halves);
-    return AddAll(X.Get(), {source}) ? Append(P, list, usTag, X.Get()) : 0;
+    return AppendSetUp(P, list, usTag, kIrPositionInputMode, base, halves, {source});
 }
 
 MUINT32 EmissionState::EmitKind18(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base,
                                   OperandWord halves, OperandWord source) {
-    IrInstrTemp X;
-    X->m_uiKind = kIrPositionInput;
-    X->m_uiDest = WithHalves(base, halves);
-    return AddAll(X.Get(), {source}) ? Append(P, list, usTag, X.Get()) : 0;
+    return AppendSetUp(P, list, usTag, kIrPositionInput, base, halves, {source});
 }
 
 MUINT32 EmissionState::EmitKind19(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base,
                                   OperandWord halves, OperandWord a, OperandWord b) {
-    IrInstrTemp X;
-    X->m_uiKind = kIrTwoRegisterInput;
-    X->m_uiDest = WithHalves(base, halves);
-    return AddAll(X.Get(), {kFlagSource, a, b}) ? Append(P, list, usTag, X.Get()) : 0;
+    return AppendSetUp(P, list, usTag, kIrTwoRegisterInput, base, halves, {kFlagSource, a, b});
 }
 
 MUINT32 EmissionState::EmitKind15(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base,
                                   OperandWord halves, MUINT32 uiAddress) {
-    IrInstrTemp X;
-    X->m_uiKind = kIrInputFromAddress;
-    X->m_uiDest = WithHalves(base, halves);
-    return AddAll(X.Get(), {Address(uiAddress) | kBothLanes}) ? Append(P, list, usTag, X.Get()) : 0;
+    return AppendSetUp(P, list, usTag, kIrInputFromAddress, base, halves, {Address(uiAddress) | kBothLanes});
 }
 
 MUINT32 EmissionState::EmitKind3(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base,
@@ -204,13 +212,7 @@ MUINT32 RegisterState::FlushHeldSpecials(PassContext& P, EmissionList& list) {
         }
         const OperandWord dest = (w & kBothLanes) | r;
         IrInstrTemp B, A;
-        B->m_uiKind = kIrHeldPair;
-        B->m_uiPairing = 0;
-        B->m_uiDest = dest;
-        A->m_uiKind = kIrHeldPair;
-        A->m_uiPairing = 1;
-        A->m_uiDest = dest;
-        if (!AddAll(B.Get(), {kFlagSource, second}) || !AddAll(A.Get(), {kFlagSource})) return 0;
+        if (!MakeHeldPair(B.Get(), A.Get(), dest, second)) return 0;
         // B first, then A: A runs before B.
         EmissionEntry e;
         e.m_uiSpare = 0;
@@ -322,7 +324,7 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
         const MUINT32 destKind = OperandKindOf(P.m_passForm[i].m_uiDest);
         if (!SameRegister(m1, m2) && P.m_passForm[i].m_uiMergeWord == 0) {
             const OperandWord d = (m2 & kBothLanes) | (m1 & kNotLanes);
-            if (destKind != 6 && destKind != 13) {
+            if (destKind != kKindPredicate && destKind != kKindSecondPredicate) {
                 IrInstrTemp X;
                 X->m_uiKind = kIrSlotMove;
                 X->m_uiDest = d;
@@ -358,7 +360,7 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
             rs.ClearWritten(g);
             const MUINT32 destKind = OperandKindOf(I.m_uiDest);
             const RegisterRecord* F = FindRegisterRecord(dests.begin(), dests.end(), I.m_uiDest);
-            if (destKind == 6 || destKind == 13) {
+            if (destKind == kKindPredicate || destKind == kKindSecondPredicate) {
                 if (F == dests.end()) return 0;
                 const OperandWord h = I.m_uiDest & kBothLanes;
                 const OperandWord Fw = F->m_uiRegister;
@@ -366,14 +368,7 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
                 I.m_uiDest = (Fw & kNotLanes) | h;
                 const OperandWord d = (Fw & kBothLanes) | (w11 & 0x03FFFFFF);
                 IrInstrTemp T1, T2;
-                T1->m_uiKind = kIrHeldPair;
-                T1->m_uiPairing = 0;
-                T1->m_uiDest = d;
-                T2->m_uiKind = kIrHeldPair;
-                T2->m_uiPairing = 1;
-                T2->m_uiDest = d;
-                if (!AddAll(T1.Get(), {kFlagSource, (Fw & kNotLanes) | h}) || !AddAll(T2.Get(), {kFlagSource}))
-                    return 0;
+                if (!MakeHeldPair(T1.Get(), T2.Get(), d, (Fw & kNotLanes) | h)) return 0;
                 if (!Append(P, list, tag, T1.Get()) || !Append(P, list, tag, T2.Get()) || !list.PushBack(entry))
                     return 0;
             } else {

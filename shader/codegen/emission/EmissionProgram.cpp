@@ -8,12 +8,11 @@
 
 namespace {
 
-constexpr MUINT32 kBothFlags = 0x0C000000;
 constexpr MUINT32 kRoleFirst = 3;
 constexpr MUINT32 kRoleSecond = 12;
 constexpr MUINT32 kNoBinding = 63;
 
-bool IsSet(OperandWord w) { return OperandKindOf(w) < kKindNone && (w & kBothFlags) != 0; }
+bool IsSet(OperandWord w) { return OperandKindOf(w) < kKindNone && (w & kBothLanes) != 0; }
 
 }  // namespace
 
@@ -122,7 +121,7 @@ MUINT32 RegisterState::EmitSecondLevelLoads(HwProgram& program) const {
             (OperandKindOf(V) != kKindPredicate && OperandKindOf(V) != kKindSecondPredicate))
             continue;
         const OperandWord e = ((G.locked0 & b) != 0 ? kLane0 : 0) | ((G.locked1 & b) != 0 ? kLane1 : 0);
-        const OperandWord X = (V & ~kBothFlags) | e;
+        const OperandWord X = (V & ~kBothLanes) | e;
         MINT32 s;
         MUINT32 shift;
         if (OperandKindOf(V) == kKindPredicate) {
@@ -161,15 +160,15 @@ MUINT32 RegisterState::EmitSecondLevelLoads(HwProgram& program) const {
 
 OperandWord SecondLevelDestination(MUINT32 uiMask) {
     switch (uiMask) {
-    case 1: return 0x64000000;
-    case 2: return 0x68000000;
-    case 3: return 0x6C000000;
-    case 4: return 0x64000001;
-    case 8: return 0x68000001;
-    case 12: return 0x6C000001;
-    case 16: return 0xD4000000;
-    case 32: return 0xD8000000;
-    case 48: return 0xDC000000;
+    case 1: return kP0Half0Lane0;
+    case 2: return kP0Half0Lane1;
+    case 3: return kP0Half0Both;
+    case 4: return kP0Half1Lane0;
+    case 8: return kP0Half1Lane1;
+    case 12: return kP0Half1Both;
+    case 16: return kP1Lane0;
+    case 32: return kP1Lane1;
+    case 48: return kP1Both;
     default: return kEmptyOperand;
     }
 }
@@ -178,8 +177,8 @@ MUINT32 RegisterState::EmitScratchSequence(HwProgram& program, OperandWord y1, O
     const OperandWord S = m_uiScratchOperand;
     if (!IsSet(S)) return 1;
     const OperandWord K = m_uiScratchConstant;
-    y1 |= kBothFlags, y2 |= kBothFlags, y3 |= kBothFlags;
-    const OperandWord S2 = S | kBothFlags;
+    y1 |= kBothLanes, y2 |= kBothLanes, y3 |= kBothLanes;
+    const OperandWord S2 = S | kBothLanes;
     constexpr OperandWord r121 = 0x0C000079, r122 = 0x0C00007A;
     const auto common = [](CodeGenHwInstr* n, MUINT32 unit, MUINT32 op) {
         n->SetUnit(unit);

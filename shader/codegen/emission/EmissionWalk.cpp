@@ -85,19 +85,15 @@ RefCounted* MakeAssignmentNode(const IrInstr& R, MUINT32 uiModeFlag) {
         n->m_uiSrcD = S0, n->m_uiSrcA = S1, n->m_uiSrcB = S2, n->m_uiDest = S3, n->m_uiSrcC = S4;
     };
     const OperandWord E = kEmptyOperand;
+    // A one-source set-up: the source in srcC, the destination its own.
+    const auto oneSource = [&](const NodeBytes& bytes) {
+        b = bytes;
+        slots(E, E, E, d, s0);
+    };
     switch (kind) {
-    case kIrPositionInputMode:
-        b = {20, 0x10, 0x0F, 0x0C, 0x1C, 0, 0x84, 0x0B, false, false};
-        slots(E, E, E, d, s0);
-        break;
-    case kIrPositionInput:
-        b = {20, 0xD0, 0x0C, 0, 0x1C, 0, 0x84, 0x0B, false, false};
-        slots(E, E, E, d, s0);
-        break;
-    case kIrInputFromAddress:
-        b = {20, 0x10, 0x3F, 0, 0x9C, 0, 0x84, 0x0B, false, false};
-        slots(E, E, E, d, s0);
-        break;
+    case kIrPositionInputMode: oneSource({20, 0x10, 0x0F, 0x0C, 0x1C, 0, 0x84, 0x0B, false, false}); break;
+    case kIrPositionInput: oneSource({20, 0xD0, 0x0C, 0, 0x1C, 0, 0x84, 0x0B, false, false}); break;
+    case kIrInputFromAddress: oneSource({20, 0x10, 0x3F, 0, 0x9C, 0, 0x84, 0x0B, false, false}); break;
     case kIrTwoRegisterInput:
         b = {26, 0x50, 0x0C, 0x0C, 0x1C, 0, 0xE4, 0x03, false, false};
         slots(E, s0, s1, d, s2);

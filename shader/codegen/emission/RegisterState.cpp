@@ -484,7 +484,7 @@ bool RegisterState::MapKind8(OperandWord x, OperandWord* y) {
 bool RegisterState::MapKind4(OperandWord x, OperandWord* y) {
     m_uiApart |= kRecordPart;
     const OperandWord base = x & ~kLanesMask;
-    if (base < 0x40000000 || base > 0x40000006) {
+    if (base < KindBits(kKindMisc) || base > KindBits(kKindMisc) + 6) {
         *y = kNoRegister;
         return true;
     }
@@ -568,7 +568,7 @@ bool RegisterState::MapKind1(OperandWord x, OperandWord* y) {
                         return true;
                     }
                     RegisterRecord c = kDefaultRecord;
-                    c.m_uiOperand = 0x10000000 | lanes | ((2 * r.m_uiRegister + (x & 1)) & 0xFFFF);
+                    c.m_uiOperand = KindBits(kKindInput) | lanes | ((2 * r.m_uiRegister + (x & 1)) & 0xFFFF);
                     c.m_uiRegister = (12u - m_usKind1Left) | (x & 0xFFFF0000);
                     if (!m_vKind1.PushBack(c)) return false;
                     --m_usKind1Left;

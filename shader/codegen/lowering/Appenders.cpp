@@ -462,7 +462,7 @@ void CodeGenContext::AppendWithTemp(CodeGenInstr& rec) {
     copy.m_uiModeWord = 0;
     copy.m_uiOpcode = 1;
     copy.m_auiDest[0] = t | (rec.m_auiDest[1] & 0xF0000);
-    copy.m_auiSrc[0] = rec.m_auiSrc[0] | 0x01000000;
+    copy.m_auiSrc[0] = rec.m_auiSrc[0] | kNegateModifier;
     AppendUnary(copy);
 
     const MUINT32 d0 = OperandWriteMask(rec.m_auiDest[0]);

@@ -13,7 +13,6 @@ inline constexpr OperandWord kIndexNotSet = 0x2055F9FC;   // c[0xF9FC].y = 65535
 inline constexpr OperandWord kIndexWrap = 0x20AAFA06;     // c[0xFA06].z = 2048
 inline constexpr OperandWord kIndexScale = 0x2000F9EA;    // c[0xF9EA].x = 1/2048
 inline constexpr OperandWord kIndexBias = 0x2055F9EA;     // c[0xF9EA].y = 1/4096
-inline constexpr OperandWord kHalf = 0x20FFF9C2;          // c[0xF9C2].w = 0.5
 inline constexpr MUINT32 kRegisterBase = 0xFA08;          // base address of constant register r
 inline constexpr MUINT32 kBankBase = 0xFE08;              // row address of constant bank b
 inline constexpr OperandWord kVertexConstantStore = 0x70000010;
@@ -27,7 +26,7 @@ constexpr bool IsInputOperand(OperandWord w) { return OperandKindOf(w) == kKindI
 constexpr bool IsAbsModifier(OperandWord w) { return OperandModifier(w) == 0xB || OperandModifier(w) == 0xC; }
 // Component c of a constant register, read in all four places.
 constexpr OperandWord ConstantComponent(MUINT32 uiRegister, MUINT32 c) {
-    return 0x20000000u | ((c & 3) * 0x55u << 16) | (uiRegister & 0xFFFF);
+    return KindBits(kKindConstant) | ((c & 3) * 0x55u << 16) | (uiRegister & 0xFFFF);
 }
 static_assert(ConstantComponent(0xFA0A, 1) == 0x2055FA0A);
 
@@ -128,7 +127,7 @@ OperandWord CodeGenContext::LoadRelative(const CodeGenInstr& A, OperandWord S, O
     else if (m_iProgramKind == 0) B.m_auiSrc[1] = kPixelConstantStore;
     B.m_auiDest[0] = N;
     EmitSampleNode(B, N, 0, 0, 0, 0, 0, 0);
-    return (S & 0x0FFF0000u) | N;
+    return (S & kOperandFields) | N;
 }
 
 CodeGenInstr CodeGenContext::MoveRecord(const CodeGenInstr& rec) {
@@ -146,10 +145,10 @@ void CodeGenContext::MoveSource(CodeGenInstr& rec, MUINT32 i, SourceMove kind, c
                                                     : SwizzleComponents(s);
     CodeGenInstr m = M;
     m.m_auiDest[0] = t | mask;
-    m.m_auiSrc[0] = (s & ~0x00FF0000u) | kIdentity;
-    if (kind == kPortMove) m.m_auiSrc[0] &= ~0x0F000000u;
+    m.m_auiSrc[0] = (s & ~kSwizzleField) | kIdentity;
+    if (kind == kPortMove) m.m_auiSrc[0] &= ~kModifierField;
     AppendUnary(m);
-    rec.m_auiSrc[i] = kind == kPortMove ? (s & 0x0FFF0000u) | t : t | (s & 0x00FF0000u);
+    rec.m_auiSrc[i] = kind == kPortMove ? (s & kOperandFields) | t : t | (s & kSwizzleField);
 }
 
 void CodeGenContext::LowerSourceModifiers(CodeGenInstr& rec, MUINT32 n, MUINT32 uiKeepMask) {
@@ -169,10 +168,10 @@ MBOOL CodeGenContext::RedirectOverlap(CodeGenInstr& rec, MUINT32 n, CodeGenInstr
 void CodeGenContext::RedirectToTemporary(CodeGenInstr& rec, CodeGenInstr* pFinal) {
     *pFinal = rec;
     const MUINT32 t = TakeTemporaries(2);
-    rec.m_auiDest[0] = (rec.m_auiDest[0] & 0x0FFF0000u) | t;
+    rec.m_auiDest[0] = (rec.m_auiDest[0] & kOperandFields) | t;
     rec.m_uiModeWord = rec.m_uiPredicated = 0;
     pFinal->m_uiOpcode = (pFinal->m_uiOpcode & 0xFFFF0000u) | 1;
-    pFinal->m_auiDest[0] &= 0xF00FFFFFu;
+    pFinal->m_auiDest[0] &= ~kResultFields;
     pFinal->m_auiSrc[0] = t | kIdentity;
 }
 
@@ -214,7 +213,7 @@ void Lower(CodeGenContext& ctx, CodeGenInstr& rec, const ArithmeticForm& f) {
     const MBOOL overlap = ctx.RedirectOverlap(rec, f.overlapSources, &F);
     if (f.splitFlags && (rec.m_auiDest[0] & 0x0F100000u) != 0) {
         CodeGenInstr G = rec;
-        rec.m_auiDest[0] &= ~0x0FF00000u;
+        rec.m_auiDest[0] &= ~kResultFields;
         (ctx.*f.append)(rec);
         G.m_uiOpcode = (G.m_uiOpcode & 0xFFFF0000u) | 1;
         G.m_auiSrc[0] = OperandRegister(G.m_auiDest[0]) | kIdentity;
@@ -270,12 +269,12 @@ void CodeGenContext::EmitMov(CodeGenInstr& rec) {
         CodeGenInstr E = rec;
         E.m_uiModeWord = E.m_uiPredicated = 0;
         E.m_uiOpcode = 2;
-        E.m_auiSrc[1] = kHalf;
-        E.m_auiDest[0] = (rec.m_auiDest[0] & 0x0FFF0000u) | t2;
+        E.m_auiSrc[1] = kBuiltinHalf;
+        E.m_auiDest[0] = (rec.m_auiDest[0] & kOperandFields) | t2;
         EmitAdd(E);
         rec.m_auiSrc[0] = t2 | kIdentity;
     }
-    rec.m_auiDest[0] = (rec.m_auiDest[0] & 0x0FFF0000u) | t1;
+    rec.m_auiDest[0] = (rec.m_auiDest[0] & kOperandFields) | t1;
     rec.m_uiOpcode = 46;
     rec.m_uiModeWord = rec.m_uiPredicated = 0;
     AppendUnary(rec);

@@ -7,8 +7,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kHalfW = 0x20FFF9C2;       // c[0xF9C2].w = 0.5
-inline constexpr OperandWord kOneZ = 0x20AAF9C2;        // c[0xF9C2].z = 1.0
 inline constexpr OperandWord kMinusZero = 0x20FFF9CC;   // c[0xF9CC].w = -0.0
 inline constexpr OperandWord kExponentMax = 0x2000F9E6; // c[0xF9E6].x = 127.996101
 inline constexpr OperandWord kExponentMin = 0x2055F9E6; // c[0xF9E6].y = -127.996101
@@ -51,7 +49,7 @@ void CodeGenContext::EmitPow(CodeGenInstr& rec) {
     EmitMul(r);
     r = Inner(rec, 14, t | kX, t, rec.m_auiSrc[1]);
     EmitExpSequence(r);
-    r = Select(rec, 0x20000, rec.m_auiDest[0], rec.m_auiSrc[0], kZero, t);
+    r = Select(rec, 0x20000, rec.m_auiDest[0], rec.m_auiSrc[0], kBuiltinZero, t);
     EmitCmp(r);
 }
 
@@ -63,7 +61,7 @@ void CodeGenContext::EmitLit(CodeGenInstr& rec) {
     EmitMov(r);
     r = rec;
     r.m_uiOpcode = 1;
-    r.m_auiSrc[0] = kOneZ;
+    r.m_auiSrc[0] = kBuiltinOneZ;
     r.m_auiDest[0] = d & ~0x60000u;
     EmitMov(r);
     // The exponent clamped to [-127.996101, 127.996101].
@@ -73,9 +71,9 @@ void CodeGenContext::EmitLit(CodeGenInstr& rec) {
     EmitReaderMinMax(r);
     r = Inner(rec, 32, t | kW, t | 0x550000, (t + 2) | 0xFF0000);
     EmitPow(r);
-    r = Select(rec, 0x10000, t | kW, t, t | 0xFF0000, kZero);
+    r = Select(rec, 0x10000, t | kW, t, t | 0xFF0000, kBuiltinZero);
     EmitCmp(r);
-    r = Select(rec, 0x10000, d & ~0x90000u, t | 0x500000, t | 0xF00000, kZero);
+    r = Select(rec, 0x10000, d & ~0x90000u, t | 0x500000, t | 0xF00000, kBuiltinZero);
     EmitCmp(r);
 }
 
@@ -115,14 +113,14 @@ void CodeGenContext::EmitRoundNearestEven(CodeGenInstr& rec) {
         void (CodeGenContext::*append)(CodeGenInstr&);
     };
     const Row rows[] = {
-        {2, 0, t, x, kHalfW, 0, &CodeGenContext::AppendBinary},                       // x + 0.5
+        {2, 0, t, x, kBuiltinHalf, 0, &CodeGenContext::AppendBinary},                       // x + 0.5
         {19, 0, t + 2, x, 0, 0, &CodeGenContext::AppendUnary},                          // fraction of x
         {0x8000, 0, t + 4, Id(t), 0, 0, &CodeGenContext::AppendUnary},                  // r = floor(x + 0.5)
-        {5, 0, t, Id(t + 4), kHalfW, 0, &CodeGenContext::AppendMulMinMax},              // r / 2
+        {5, 0, t, Id(t + 4), kBuiltinHalf, 0, &CodeGenContext::AppendMulMinMax},              // r / 2
         {19, 0, t + 6, Id(t), 0, 0, &CodeGenContext::AppendUnary},                      // 0 for an even r
-        {3, 0, t, Id(t + 4), kOneZ, 0, &CodeGenContext::AppendBinary},                  // r - 1
+        {3, 0, t, Id(t + 4), kBuiltinOneZ, 0, &CodeGenContext::AppendBinary},                  // r - 1
         {88, 0x20000, t + 8, Id(t + 6), Id(t + 4), Id(t), &CodeGenContext::AppendTernaryB},  // the even neighbour
-        {3, 0, t, Id(t + 2), kHalfW, 0, &CodeGenContext::AppendBinary},                 // fraction - 0.5
+        {3, 0, t, Id(t + 2), kBuiltinHalf, 0, &CodeGenContext::AppendBinary},                 // fraction - 0.5
         {88, 0x20000, t + 2, Id(t), Id(t + 8), Id(t + 4), &CodeGenContext::AppendTernaryB},  // exact half: even
         {88, 0x40000, t, x, kMinusZero, Id(t + 2), &CodeGenContext::AppendTernaryB},    // -0.0 for negative x
         {88, 0x20000, t + 4, Id(t + 2), Id(t), Id(t + 2), &CodeGenContext::AppendTernaryB},  // zero keeps x's sign
@@ -145,12 +143,12 @@ void CodeGenContext::EmitRoundNearestEven(CodeGenInstr& rec) {
 // -0.0); a vector that is its own destination is read through a temporary
 // before the first row is written.
 void CodeGenContext::EmitM2x2(CodeGenInstr& rec) {
-    constexpr OperandWord kMinusZeroTerm = 0x2100F9C2;  // -c[0xF9C2].x
+    constexpr OperandWord kMinusZeroTerm = kBuiltinNegatedZero;  // -c[0xF9C2].x
     const bool overlap = SameRegister(rec.m_auiSrc[0], rec.m_auiDest[0]);
     CodeGenInstr F = rec;
     if (overlap) {
         const MUINT32 t = TakeTemporaries(2);
-        rec.m_auiDest[0] = (rec.m_auiDest[0] & 0x0FFF0000u) | t;
+        rec.m_auiDest[0] = (rec.m_auiDest[0] & kOperandFields) | t;
         rec.m_uiModeWord = rec.m_uiPredicated = 0;
     }
     CodeGenInstr B = rec, H = rec;
@@ -164,7 +162,7 @@ void CodeGenContext::EmitM2x2(CodeGenInstr& rec) {
     H.m_uiOpcode = 90;
     EmitDp2(H);
     if (overlap) {
-        F.m_auiDest[0] &= ~0x0FF00000u;
+        F.m_auiDest[0] &= ~kResultFields;
         F.m_uiOpcode = 1;
         F.m_auiSrc[0] = OperandRegister(rec.m_auiDest[0]) | kIdentity;
         AppendUnary(F);

@@ -10,8 +10,6 @@
 
 namespace {
 
-inline constexpr OperandWord kZero = 0x2000F9C2;
-inline constexpr OperandWord kOne = 0x2055F9C2;
 inline constexpr OperandWord kObjectCodeZero = 0x40000006;  // the value the object code's IF tests against
 
 }  // namespace
@@ -89,11 +87,11 @@ CodeGenInstr CodeGenContext::IrComparison(const ShaderIrInstruction& instr, bool
     OperandWord& s1 = r.m_auiSrc[1];
     if (SameRegister(s0, s1) && SameRegister(r.m_auiSrcIndex[0], r.m_auiSrcIndex[1])) {
         const MUINT32 m0 = OperandModifier(s0), m1 = OperandModifier(s1);
-        if (m0 == 1 && m1 == 0) s0 = kZero;
-        else if (m1 == 1 && m0 == 0) s1 = kZero;
+        if (m0 == 1 && m1 == 0) s0 = kBuiltinZero;
+        else if (m1 == 1 && m0 == 0) s1 = kBuiltinZero;
     }
     for (OperandWord* src : {&s0, &s1})
-        if (OperandRegister(*src) == 1) *src &= ~0x00FF0000u;
+        if (OperandRegister(*src) == 1) *src &= ~kSwizzleField;
     return r;
 }
 
@@ -223,7 +221,7 @@ MBOOL CodeGenContext::EmitIfSm4(const CodeGenInstr& rec, MUINT32 uiNonZero) {
     Y.m_uiOpcode = 88;
     Y.m_uiControl = 0x20000;
     const MUINT32 T = TakeTemporaries(4);
-    const OperandWord a = uiNonZero != 0 ? kZero : kOne, b = uiNonZero != 0 ? kOne : kZero;
+    const OperandWord a = uiNonZero != 0 ? kBuiltinZero : kBuiltinOne, b = uiNonZero != 0 ? kBuiltinOne : kBuiltinZero;
     const OperandWord lo = IntegerAlias(X.m_auiSrc[0]);
     const OperandWord hi = (lo & 0xFFFF0000u) | ((lo + 2) & 0xFFFF);
     Y.m_auiDest[0] = T | 0x10000;

@@ -8,8 +8,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kMinusZeroX = 0x2100F9C2;  // -c[0xF9C2].x: -0.0
-inline constexpr OperandWord kOneZ = 0x20AAF9C2;        // 1.0
 
 constexpr bool PairReadable(OperandWord s) {
     return (ComponentSelector(0, OperandSwizzle(s)) >> 1) == (ComponentSelector(1, OperandSwizzle(s)) >> 1);
@@ -31,9 +29,9 @@ void CodeGenContext::GatherHalf(CodeGenInstr& rec, MUINT32 i) {
     const MUINT32 h = TakeTemporaries(1);
     CodeGenInstr M = MoveRecord(rec);
     M.m_auiDest[0] = h | 0x30000;
-    M.m_auiSrc[0] = s & ~0x0F000000u;
+    M.m_auiSrc[0] = s & ~kModifierField;
     AppendUnary(M);
-    rec.m_auiSrc[i] = (s & 0x0F000000u) | 0xE40000u | h;
+    rec.m_auiSrc[i] = (s & kModifierField) | 0xE40000u | h;
 }
 
 void CodeGenContext::ApplyPortRules(CodeGenInstr& rec, bool bInputPair) {
@@ -86,8 +84,8 @@ void EmitDot(CodeGenContext& ctx, CodeGenInstr& rec, bool four) {
 
     CodeGenInstr A = rec;
     A.m_uiOpcode = (A.m_uiOpcode & 0xFFFF0000u) | 90;
-    A.m_auiDest[0] = ((dest & 0xF00FFFFFu) & ~0xF0000u) | (D << 16);
-    A.m_auiSrc[2] = kMinusZeroX;
+    A.m_auiDest[0] = ((dest & ~kResultFields) & ~0xF0000u) | (D << 16);
+    A.m_auiSrc[2] = kBuiltinNegatedZero;
     ctx.GatherHalf(A, 0);
     ctx.GatherHalf(A, 1);
     ctx.ApplyPortRules(A, true);
@@ -113,7 +111,7 @@ void EmitDot(CodeGenContext& ctx, CodeGenInstr& rec, bool four) {
     if (D != m) {
         CodeGenInstr S = rec;
         S.m_uiOpcode = (S.m_uiOpcode & 0xFFFF0000u) | 1;
-        S.m_auiDest[0] = (dest & 0xF00FFFFFu) & ~(D << 16);
+        S.m_auiDest[0] = (dest & ~kResultFields) & ~(D << 16);
         S.m_auiSrc[0] = partial;
         ctx.AppendUnary(S);
     }
@@ -154,7 +152,7 @@ void CodeGenContext::EmitDst(CodeGenInstr& rec) {
         CodeGenInstr r = rec;
         r.m_uiOpcode = c == 1 ? 5 : 1;
         r.m_auiDest[0] = (rec.m_auiDest[0] & ~0xF0000u) | mask;
-        if (c == 0) r.m_auiSrc[0] = kOneZ;
+        if (c == 0) r.m_auiSrc[0] = kBuiltinOneZ;
         if (c == 3) r.m_auiSrc[0] = rec.m_auiSrc[1];
         if (c == 1) EmitMul(r);
         else EmitMov(r);
@@ -211,7 +209,7 @@ void RunSequence(CodeGenContext& ctx, CodeGenInstr& rec, const SequenceForm& f,
     ctx.LowerSourceModifiers(rec, 1, 0);
     if (OperandModifier(rec.m_auiSrc[0]) == 1) {
         if (f.negate == kNegateMoved) ctx.MoveSource(rec, 0, CodeGenContext::kNegateMove, CodeGenContext::MoveRecord(rec), 0);
-        else rec.m_auiSrc[0] &= ~0x01000000u;
+        else rec.m_auiSrc[0] &= ~kNegateModifier;
     }
     if (f.constantMove && IsConstantOperand(rec.m_auiSrc[0]) && OperandModifier(rec.m_auiSrc[0]) != 1)
         ctx.MoveSource(rec, 0, CodeGenContext::kPortMove, CodeGenContext::MoveRecord(rec), 0);
@@ -279,7 +277,7 @@ void CodeGenContext::EmitExpSequence(CodeGenInstr& rec) {
     EmitAdd(r);
     r = part(14, 0x40000, s, rec.m_auiSrc[1]);
     EmitExpSequence(r);
-    r = part(1, 0x80000, kOneZ, rec.m_auiSrc[1]);
+    r = part(1, 0x80000, kBuiltinOneZ, rec.m_auiSrc[1]);
     EmitMov(r);
     if (redirect) AppendUnary(F);
 }

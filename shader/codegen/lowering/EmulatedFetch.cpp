@@ -13,8 +13,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kOne = 0x20AAF9C2;   // 1.0
-inline constexpr OperandWord kHalf = 0x20FFF9C2;  // 0.5
 inline constexpr MUINT32 kX = 0x10000, kXYZ = 0x70000, kLT = 0x40000;
 
 constexpr OperandWord Comp(OperandWord w, MUINT32 k) { return (w & ~0xFF0000u) | (k * 0x550000u); }
@@ -47,23 +45,23 @@ void CodeGenContext::EmitEmulatedFetch(CodeGenInstr& rec, const TextureUnitKeyTa
         EmitAddressMode(a, modes[c]);
         if (modes[c] < 2 || modes[c] > 5) W |= m;
     }
-    if ((kXYZ & ~used) != 0) A.Mov(t | (kXYZ & ~used), kZero);
+    if ((kXYZ & ~used) != 0) A.Mov(t | (kXYZ & ~used), kBuiltinZero);
 
     // 2. The block of the texel-space position (half a texel back, as a
     // filter would reach it).
     A.Mul((t + 2) | kXYZ, Id(t), GC);
-    A.Sub((t + 6) | kXYZ, Id(t + 2), kHalf);
+    A.Sub((t + 6) | kXYZ, Id(t + 2), kBuiltinHalf);
     A.Mul(t | kXYZ, Id(t + 6), Comp(GE, 3));
     A.Unary(0x8000, (t + 4) | kXYZ, Id(t));
     A.Mov(t | kXYZ, Id(t + 4));
     // 3. Wrapping axes: the block before the first is the last.
     if (W != 0) {
-        A.Sub((t + 6) | W, GE, kOne);
+        A.Sub((t + 6) | W, GE, kBuiltinOneZ);
         CodeGenInstr c = A.Make(88, t | W, Id(t + 4), Id(t + 6), Id(t + 4), kLT, kEmptyOperand);
         AppendTernaryB(c);
     }
     // 4. The others clamp to the grid (one past its end is the border).
-    if ((kXYZ & ~W) != 0) A.Ternary(11, 0, t | (kXYZ & ~W), kZero, Id(t + 4));
+    if ((kXYZ & ~W) != 0) A.Ternary(11, 0, t | (kXYZ & ~W), kBuiltinZero, Id(t + 4));
     A.Ternary(10, 0, (t + 4) | kXYZ, Id(t), GE);
     // 5. The position inside the block, normalised to the slice.
     A.Mad(t | kXYZ, Negated(Id(t + 4)), Comp(GB, 3), Id(t + 2));

@@ -16,7 +16,7 @@ struct ClampBounds {
     OperandWord low, highAtLow, high, highAtHigh;
 };
 inline constexpr ClampBounds kFtoiBounds = {0x20AAFA04, 0x20FFF9FA, 0x20FFFA04, 0x2000FA00};  // -2^31, 32768, 2^31, 32767
-inline constexpr ClampBounds kFtouBounds = {0x2000FA04, kZero, 0x2055FA04, k65535};            // 0, 0, 2^32, 65535
+inline constexpr ClampBounds kFtouBounds = {0x2000FA04, kBuiltinZero, 0x2055FA04, k65535};    // 0, 0, 2^32, 65535
 
 }  // namespace
 
@@ -168,7 +168,7 @@ void CodeGenContext::EmitFloatToInt(CodeGenInstr& rec) {
     CodeGenInstr r = A.Make(0x8003, t | m, s, bounds.low, kEmptyOperand, 0x60000, kEmptyOperand);
     EmitSetCompare(r, 1);
     A.CmpEq((t + 6) | m, Id(t), Id(t + 2), bounds.highAtLow);
-    A.CmpEq((t + 8) | m, Id(t), Id(t + 4), kZero);
+    A.CmpEq((t + 8) | m, Id(t), Id(t + 4), kBuiltinZero);
     r = A.Make(0x8003, t | m, s, bounds.high, kEmptyOperand, 0x30000, kEmptyOperand);
     EmitSetCompare(r, 1);
     B.CmpEq(Hi(D), Id(t), Id(t + 6), bounds.highAtHigh);

@@ -84,7 +84,7 @@ struct WrapForm {
     OperandWord addend;
 };
 inline constexpr WrapForm kCarryWrap = {0x30000, kTwo16, kMinusTwo16};  // >= 65536: - 65536
-inline constexpr WrapForm kBorrowWrap = {0x40000, kZero, kTwo16};       // < 0: + 65536
+inline constexpr WrapForm kBorrowWrap = {0x40000, kBuiltinZero, kTwo16};       // < 0: + 65536
 inline constexpr WrapForm kSignWrap = {0x30000, kTwo15, kMinusTwo16};   // >= 32768: - 65536
 
 void Wrap(CodeGenContext& ctx, const CodeGenInstr& rec, const WrapForm& f) {
@@ -111,7 +111,7 @@ void CodeGenContext::NegateHalves(const CodeGenInstr& rec) {
     r.m_uiControl = 0x50000;
     r.m_auiDest[0] = t | m;
     r.m_auiSrc[0] = rec.m_auiSrc[1];
-    r.m_auiSrc[1] = kZero;
+    r.m_auiSrc[1] = kBuiltinZero;
     AppendMulMinMax(r);
     // Low: 65536 x borrow - low.
     r = Work(rec, true);
@@ -161,7 +161,7 @@ void CodeGenContext::SplitIntegerSources(CodeGenInstr& rec, MUINT32 n, MUINT32 s
     for (MUINT32 j = 0; j < n && j < 4; ++j) {
         const MUINT32 tj = TakeTemporaries(2);
         const bool g = OperandModifier(rec.m_auiSrc[j]) == 1;
-        OperandWord S = rec.m_auiSrc[j] & ~0x0F000000u;
+        OperandWord S = rec.m_auiSrc[j] & ~kModifierField;
         MUINT32 F, Q;
         DedupSwizzle(&S, M, &F, &Q);
         const OperandWord X = rec.m_auiSrcIndex[j];
@@ -323,7 +323,7 @@ void CodeGenContext::JoinIntegerHalves(const CodeGenInstr& rec) {
         CodeGenInstr mv = W1;
         mv.m_uiOpcode = 1;
         mv.m_auiDest[0] = (t + 4) | 0x10000;
-        mv.m_auiSrc[0] = (rec.m_auiSrc[1] & ~0x00FF0000u) | (sel * 0x55u << 16);
+        mv.m_auiSrc[0] = (rec.m_auiSrc[1] & ~kSwizzleField) | (sel * 0x55u << 16);
         AppendUnary(mv);
         mv = W1;
         mv.m_uiOpcode = 1;

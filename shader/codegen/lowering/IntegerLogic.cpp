@@ -7,7 +7,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kOne = 0x2055F9C2;       // 1.0
 inline constexpr OperandWord k32 = 0x2055F9FA;        // 32
 inline constexpr OperandWord kInv32 = 0x20AAF9FA;     // 1/32
 inline constexpr OperandWord kAllOnes = 0x2000F9FC;   // 131071: a half of all ones, biased
@@ -51,7 +50,7 @@ void CodeGenContext::EmitIntegerCompare(CodeGenInstr& rec) {
         A.Ternary(0x8003, kEq, (t + 4) | m, Hi(s0), Hi(s1));
         A.CmpEq(r | m, Id(t + 4), Id(t + 2), Id(t));
     }
-    if (negated) A.Sub((t + 8) | m, kOne, Id(t + 6));
+    if (negated) A.Sub((t + 8) | m, kBuiltinOne, Id(t + 6));
     A.Mul(t | m, Id(t + 8), k65535);
     B.Mov(Lo(rec.m_auiDest[0]), Id(t));
     B.Mov(Hi(rec.m_auiDest[0]), Id(t));

@@ -12,8 +12,6 @@ namespace {
 
 inline constexpr OperandWord kKillDest = 0x3FFF9;       // the kill register, lanes x and y
 inline constexpr OperandWord kKillRead = 0x0044FFF9;    // the kill register read .xyxy
-inline constexpr OperandWord kOne = 0x2055F9C2;         // 1.0
-inline constexpr OperandWord kOneZ = 0x20AAF9C2;        // 1.0 (component z)
 inline constexpr OperandWord kFace = 0x40000001;        // misc register 1 .x: positive for front faces
 inline constexpr OperandWord kFaceFactor = 0x2000F9BE;  // state constant: the factor applied to the face value
 inline constexpr MUINT32 kGT = 0x10000, kEQ = 0x20000, kNE = 0x50000;
@@ -48,8 +46,8 @@ void CodeGenContext::EmitTexKill(const CodeGenInstr& rec) {
         A.m_auiDest[0] = kKillDest;
         A.m_auiSrc[0] = (rec.m_auiDest[0] & kIdentityMask) | (FoldSwizzle(pm, pair) << 16);
         // The first fold of a program need not read the kill register.
-        A.m_auiSrc[1] = m_iKillTestCount == 0 ? kZero : kKillRead;
-        A.m_auiSrc[2] = kOneZ;
+        A.m_auiSrc[1] = m_iKillTestCount == 0 ? kBuiltinZero : kKillRead;
+        A.m_auiSrc[2] = kBuiltinOneZ;
         EmitCmp(A);
         ++m_iKillTestCount;
     }
@@ -62,9 +60,9 @@ void CodeGenContext::EmitDiscard(CodeGenInstr& rec) {
     const MUINT32 t = TakeTemporaries(4);
     const OperandWord s = rec.m_auiSrc[0];
     // t+2.x is 0.0 exactly when both halves, the 32-bit condition, are 0.
-    CodeGenInstr r = A.Make(88, t | 0x10000, Lo(s), kZero, kOne, kEQ, kEmptyOperand);
+    CodeGenInstr r = A.Make(88, t | 0x10000, Lo(s), kBuiltinZero, kBuiltinOne, kEQ, kEmptyOperand);
     AppendTernaryB(r);
-    r = A.Make(88, (t + 2) | 0x10000, Hi(s), Id(t), kOne, kEQ, kEmptyOperand);
+    r = A.Make(88, (t + 2) | 0x10000, Hi(s), Id(t), kBuiltinOne, kEQ, kEmptyOperand);
     AppendTernaryB(r);
     CodeGenInstr B = rec;
     B.m_auiDest[0] = (t + 2) | 0x10000;
@@ -106,7 +104,7 @@ void CodeGenContext::EmitFrontFaceInput(MUINT32 i, MUINT32 uiMask) {
     A.Mul(t | 0x10000, kFace, kFaceFactor);
     // All ones (65535 in both halves) for a front face, 0 otherwise.
     for (const OperandWord half : {Lo(r | m), Hi(r | m)}) {
-        CodeGenInstr c = A.Make(88, half, t, k65535, kZero, kGT, kEmptyOperand);
+        CodeGenInstr c = A.Make(88, half, t, k65535, kBuiltinZero, kGT, kEmptyOperand);
         AppendTernaryB(c);
     }
     CodeGenInstr j = A.Make(1, r | m, Id(Hi(r)), Id(Lo(r)), kEmptyOperand, 0, kEmptyOperand);

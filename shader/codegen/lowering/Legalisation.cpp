@@ -10,7 +10,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kOneZ = 0x20AAF9C2;  // c[0xF9C2].z = 1.0
 
 // The legalisation of one builder: which sources each step looks at.
 struct LegalForm {
@@ -35,7 +34,7 @@ inline constexpr LegalForm kOwnSequenceForm = {0x0, 2, 2, 0x3, 0x3, 0x0, false, 
 // destination guard and the append.
 void Legalise(CodeGenContext& ctx, CodeGenInstr& rec, const LegalForm& f) {
     for (MUINT32 i = 0; i < 3; ++i)
-        if (((f.indexOne >> i) & 1) != 0 && OperandRegister(rec.m_auiSrc[i]) == 1) rec.m_auiSrc[i] &= ~0x00FF0000u;
+        if (((f.indexOne >> i) & 1) != 0 && OperandRegister(rec.m_auiSrc[i]) == 1) rec.m_auiSrc[i] &= ~kSwizzleField;
     ctx.LowerRelativeSources(rec, f.relative);
     ctx.LowerSourceModifiers(rec, f.absolute, 1);
     const CodeGenInstr M = CodeGenContext::MoveRecord(rec);
@@ -48,7 +47,7 @@ void Legalise(CodeGenContext& ctx, CodeGenInstr& rec, const LegalForm& f) {
     if (allConstant) ctx.MoveSource(rec, 0, CodeGenContext::kPortMove, CodeGenContext::MoveRecord(rec), 1);
     if (f.append == nullptr) return;
 
-    bool guard = f.guardFlags && (rec.m_auiDest[0] & 0x0FF00000u) != 0;
+    bool guard = f.guardFlags && (rec.m_auiDest[0] & kResultFields) != 0;
     for (MUINT32 i = 0; i < 3; ++i)
         guard = guard || (((f.guard >> i) & 1) != 0 && SameRegister(rec.m_auiSrc[i], rec.m_auiDest[0]));
     if (!guard) {
@@ -123,9 +122,9 @@ void CodeGenContext::EmitSaturate(OperandWord s, OperandWord d) {
     const Op R{*this, fresh};
     const MUINT32 t = TakeTemporaries(2);
     // max(s, 0) with NaN to 0, then min(1, that).
-    CodeGenInstr r = R.Make(88, t | Mask(d), s, s, kZero, 0x10000, kEmptyOperand);
+    CodeGenInstr r = R.Make(88, t | Mask(d), s, s, kBuiltinZero, 0x10000, kEmptyOperand);
     AppendTernaryB(r);
-    R.Ternary(10, 0, d, kOneZ, Id(t));
+    R.Ternary(10, 0, d, kBuiltinOneZ, Id(t));
 }
 
 void CodeGenContext::EmitCompareNodes(const CodeGenInstr& rec) {
@@ -142,7 +141,7 @@ void CodeGenContext::EmitCompareNodes(const CodeGenInstr& rec) {
         a.m_auiDest[0] = (t + 2 * i) | m;
         EmitMov(a);
     }
-    A.m_auiSrc[0] = kZero;
+    A.m_auiSrc[0] = kBuiltinZero;
     A.m_auiDest[0] = (t + 4) | m;
     AppendUnary(A);
     for (MUINT32 h = 0; h < 2; ++h) {
@@ -160,7 +159,7 @@ void CodeGenContext::EmitCompareNodes(const CodeGenInstr& rec) {
         C->m_uiSrcB = ((t + 2 + h) & 0xFFFF) | lanes;
         C->m_ucPlacement = kPlaceSrcA | kPlaceSrcB;
         C->m_ucDestMask = static_cast<MUINT8>(p);
-        C->m_uiImplicitDstReg = 0x60000000u | lanes;
+        C->m_uiImplicitDstReg = KindBits(kKindPredicate) | lanes;
         C->SetLaneCode(SelectOperandLane(0, 0, 0, p));
         C->SetSrcAModifier(0, 1, p);
         C->SetSrcBModifier(0, 1, p);
@@ -178,7 +177,7 @@ void CodeGenContext::EmitCompareNodes(const CodeGenInstr& rec) {
         V->SetUnit(10);
         V->SetOpcode(20);
         V->m_uiSrcD = kOneHalfZW;
-        V->m_uiImplicitSrcReg = 0x60000000u | lanes;
+        V->m_uiImplicitSrcReg = KindBits(kKindPredicate) | lanes;
         V->m_uiDest = ((t + 4 + h) & 0xFFFF) | lanes;
         V->m_ucPlacement = kPlaceSrcD | kPlaceDest;
         V->SetLaneCode(SelectOperandLane(0, 1, 0xE40000, p));

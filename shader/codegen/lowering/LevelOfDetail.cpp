@@ -10,9 +10,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kOne = 0x20AAF9C2;         // 1.0
-inline constexpr OperandWord kHalf = 0x20FFF9C2;        // 0.5
-inline constexpr OperandWord kMinusZero = 0x2100F9C2;   // -c[0xF9C2].x
 inline constexpr MUINT32 kX = 0x10000, kY = 0x20000, kZ = 0x40000, kEQ = 0x20000;
 
 constexpr OperandWord Comp(OperandWord w, MUINT32 k) { return (w & ~0xFF0000u) | (k * 0x550000u); }
@@ -40,7 +37,7 @@ void CodeGenContext::EmitLodFromGradients(const CodeGenInstr& rec, MUINT32 uiDim
         A.Mul(t | m, dx, dx);
         A.Mul((t + 2) | m, dy, dy);
         for (const MUINT32 k : {0u, 2u}) {
-            CodeGenInstr r = A.Make(90, (t + 4) | (kX << k), Id(t + k), GA, kMinusZero, 0, kEmptyOperand);
+            CodeGenInstr r = A.Make(90, (t + 4) | (kX << k), Id(t + k), GA, kBuiltinNegatedZero, 0, kEmptyOperand);
             AppendDot(r);
         }
         MUINT32 len = t + 4;
@@ -105,7 +102,7 @@ void CodeGenContext::EmitLevelOfDetail(const CodeGenInstr& rec, MUINT32 uiDim, M
     case kSampleCLz:
     case kSampleL:
         if (uiDim == 3) cubeFace();
-        A.Mov((t + 4) | kX, op == kSampleL ? rec.m_auiSrc[2] : kZero);
+        A.Mov((t + 4) | kX, op == kSampleL ? rec.m_auiSrc[2] : kBuiltinZero);
         break;
     case kSampleD:
         if (uiDim == 3) {
@@ -131,7 +128,7 @@ void CodeGenContext::EmitLevelOfDetail(const CodeGenInstr& rec, MUINT32 uiDim, M
         if (uiNearest != 0) {
             if (op == kSample || op == kSampleC || op == kSampleB) {
                 // Rounded to 1/256 steps first, as the unit rounds it.
-                A.Mad((t + 2) | kX, t, k256, kHalf);
+                A.Mad((t + 2) | kX, t, k256, kBuiltinHalf);
                 A.Unary(0x8000, t | kX, t + 2);
                 A.Mad((t + 2) | kX, t, kInv256, Comp(GD, 1));
             } else {
@@ -145,9 +142,9 @@ void CodeGenContext::EmitLevelOfDetail(const CodeGenInstr& rec, MUINT32 uiDim, M
             A.Ternary(11, 0, (t + 4) | kX, Comp(GD, 2), t + 2);
         }
         const OperandWord GC = UnitConstant(kUnitSize, slot);
-        A.Sub((t + 2) | kX, Comp(GC, 3), kOne);
+        A.Sub((t + 2) | kX, Comp(GC, 3), kBuiltinOneZ);
         A.Ternary(10, 0, t | kX, t + 4, t + 2);
-        A.Ternary(11, 0, (t + 4) | kX, t, kZero);
+        A.Ternary(11, 0, (t + 4) | kX, t, kBuiltinZero);
     }
     B.Mov(Restrict(D, kX), t + 4);
 }

@@ -5,7 +5,6 @@
 
 namespace {
 
-inline constexpr OperandWord kZero = 0x2000F9C2;  // c[0xF9C2].x = 0.0
 
 // The swizzle an output move reads, by the output's write mask: a written
 // component reads itself.
@@ -36,12 +35,12 @@ CodeGenInstr Move(OperandWord dest, OperandWord src) {
 }  // namespace
 
 void CodeGenContext::EmitFixedMove() {
-    CodeGenInstr r = Move(0x000FFFF9, kZero);
+    CodeGenInstr r = Move(0x000FFFF9, kBuiltinZero);
     EmitMov(r);
 }
 
 void CodeGenContext::EmitDepthKillInit() {
-    CodeGenInstr r = Move(0x000FFFF8, kZero);
+    CodeGenInstr r = Move(0x000FFFF8, kBuiltinZero);
     AppendUnary(r);
     ++m_iKillTestCount;
 }
@@ -74,7 +73,7 @@ void CodeGenContext::EmitOutputMoves() {
         if (m == 0) continue;
         CodeGenInstr r = pixel && m_uiVersion <= 0x3FF
                              ? Move(0x300F0000u + 2 * k, 0x00E4FFD8u + 2 * k)
-                             : Move(0x30000000u + (m << 16) + 2 * k,
+                             : Move(KindBits(kKindOutput) + (m << 16) + 2 * k,
                                     (static_cast<MUINT32>(kOutputMaskSwizzles[m]) << 16) | (kOutputBase + 2 * k));
         AppendUnary(r);
     }

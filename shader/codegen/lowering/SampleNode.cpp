@@ -20,8 +20,8 @@ void CodeGenContext::EmitSampleNode(const CodeGenInstr& rec, MUINT32 d, MUINT32 
     n->m_usSampleFlags = static_cast<MUINT16>((uiProjected & 1) | ((uiBias & 1) << 1) | ((uiGradients & 1) << 2) |
                                               ((uiExplicitLod & 1) << 3) | ((uiSecondFetch & 1) << 4) |
                                               ((k & 0x3FF) << 5));
-    n->m_uiResource = (rec.m_auiSrc[1] & ~0x0FFF0000u) | 0x0C000000u;
-    n->m_uiDest = ((d + 2 * k) & 0xFFFF) | 0x0C000000u;
+    n->m_uiResource = (rec.m_auiSrc[1] & ~kOperandFields) | kBothLanes;
+    n->m_uiDest = ((d + 2 * k) & 0xFFFF) | kBothLanes;
     n->m_uiCoord0 = rec.m_auiSrc[0];
     n->m_uiCoord1 = (rec.m_auiSrc[0] & 0xFFFF0000u) | ((rec.m_auiSrc[0] + 1) & 0xFFFF);
     AppendNode(n);

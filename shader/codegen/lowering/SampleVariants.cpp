@@ -10,7 +10,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kHalf = 0x20FFF9C2;       // 0.5
 inline constexpr OperandWord kMinusOne = 0x20FFF9F0;   // -1.0
 inline constexpr OperandWord k2048 = 0x20AAFA06;       // 2048
 inline constexpr OperandWord kInv2048 = 0x2000F9EA;    // 1/2048
@@ -73,7 +72,7 @@ void CodeGenContext::ResolveIndexedSources(CodeGenInstr& rec) {
         f.m_auiSrc[1] = MakeOperand(kKindSampler, m_iProgramKind == 0 ? 31 : 16);
         EmitSampleNode(f, u, 0, 0, 0, 0, 0, 0);
         // 5. The source reads it with its own swizzle and modifier.
-        rec.m_auiSrc[i] = (S & 0x0FFF0000u) | u;
+        rec.m_auiSrc[i] = (S & kOperandFields) | u;
         rec.m_auiSrcIndex[i] = kEmptyOperand;
     }
 }
@@ -164,7 +163,7 @@ void CodeGenContext::EmitLoad(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const
         // The column: lo - 8192 floor(lo / 8192), with 8192 as 256 x 32.
         A.Mul((t + 2) | 0x40000, Comp(t, 2), k256);
         A.Mad(t | kX, Negated(Comp(t + 2, 2)), k32, lo);
-        A.Mov(t | 0x80000, kZero);
+        A.Mov(t | 0x80000, kBuiltinZero);
     }
     // 4, 5. The reciprocal size of the level, the size, array and mip masks.
     A.Mov((t + 2) | kX, Comp(t, 3));
@@ -172,7 +171,7 @@ void CodeGenContext::EmitLoad(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const
     MUINT32 size = 0, array = 0, mip = 0;
     EmitTextureSize(z, 1, 0, &size, &array, &mip);
     // 6, 7. The texel centre, normalised.
-    A.Add((t + 2) | size, Id(t), !buffer && !IsEmptyOperand(offset) ? offset : kHalf);
+    A.Add((t + 2) | size, Id(t), !buffer && !IsEmptyOperand(offset) ? offset : kBuiltinHalf);
     A.Mul(t | size, Id(t + 2), Id(t + 4));
     // 8. A level at or beyond the mip count reads outside the texture.
     if (buffer) {

@@ -12,8 +12,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kOneZ = 0x20AAF9C2;  // 1.0
-inline constexpr OperandWord kHalf = 0x20FFF9C2;  // 0.5
 inline constexpr MUINT32 kAll = 0xF0000, kX = 0x10000;
 inline constexpr MUINT32 kMaxSelect = 64;  // values a selection tells apart
 
@@ -105,7 +103,7 @@ void CodeGenContext::ConvertTexelResult(const CodeGenInstr& rec, MUINT32 r, MUIN
         MarkFailed();  // the fix-up, decode and expand sequences are not available
         return;
     }
-    if ((flags & 0xF) != 0) A.Mov(r | ((flags & 0xF) << 16), kOneZ);
+    if ((flags & 0xF) != 0) A.Mov(r | ((flags & 0xF) << 16), kBuiltinOneZ);
     if ((flags & 0x10) != 0) {
         CodeGenInstr x = base;
         x.m_uiOpcode = 1;
@@ -132,10 +130,10 @@ void CodeGenContext::SelectByIndex(OperandWord* puiBase, OperandWord* puiIndex, 
     };
     // d = register s, or 0.0 when there is none.
     const auto move = [&](MUINT32 d, const MUINT32* s) {
-        if (uiPlain != 0) A.Mov(d | m, s != nullptr ? Id(*s) : kZero);
+        if (uiPlain != 0) A.Mov(d | m, s != nullptr ? Id(*s) : kBuiltinZero);
         if (uiWide != 0)
             for (MUINT32 part = 0; part < 4; part += 2)
-                A.Mov((Lo(d) + part) | m, s != nullptr ? Id(Lo(*s) + part) : kZero);
+                A.Mov((Lo(d) + part) | m, s != nullptr ? Id(Lo(*s) + part) : kBuiltinZero);
     };
     *puiBase = (*puiBase & ~0xFFFFu) | T;
     if (n == 0) {
@@ -157,7 +155,7 @@ void CodeGenContext::SelectByIndex(OperandWord* puiBase, OperandWord* puiIndex, 
     MUINT32 chosen = b;
     for (MUINT32 k = 1; k < n; ++k) {
         const MUINT32 c = counter[k & 1], d = k + 1 == n ? T : acc[k & 1];
-        A.Sub(c | kX, Comp(counter[(k - 1) & 1], 0), kOneZ);
+        A.Sub(c | kX, Comp(counter[(k - 1) & 1], 0), kBuiltinOneZ);
         select(d, Comp(c, 0), b + 2 * k, chosen);
         chosen = d;
     }
@@ -251,7 +249,7 @@ void CodeGenContext::EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32
     ConvertTexelResult(B, f, u, pKeys);
     CodeGenInstr mov = B;
     mov.m_uiOpcode = 1;
-    const OperandWord d = dest & ~0x0FF00000u, swizzle = B.m_auiSrc[1] & 0xFF0000u;
+    const OperandWord d = dest & ~kResultFields, swizzle = B.m_auiSrc[1] & kSwizzleField;
     if (halves && uiArray != 0) {
         for (MUINT32 part = 0; part < 4; part += 2) {
             mov.m_auiDest[0] = Lo(d) + part;
@@ -351,14 +349,14 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
         EmitRoundNearestEven(r);
         rec.m_auiSrc[4] = Id(t0 + 6);
         if (uiClamp != 0) {
-            A.Sub((t0 + 4) | kX, Comp(UnitConstant(kUnitSize, slot), 2), kOneZ);
+            A.Sub((t0 + 4) | kX, Comp(UnitConstant(kUnitSize, slot), 2), kBuiltinOneZ);
             A.Ternary(10, 0, (t0 + 8) | kX, Id(t0 + 6), Id(t0 + 4));
             rec.m_auiSrc[4] = Id(t0 + 8);
         }
     }
     if (dim == 1 && (op == kSampleL || op == kSampleB)) {
         A.Mov((t0 + 4) | 0x90000, rec.m_auiSrc[0]);
-        A.Mov((t0 + 4) | 0x20000, kHalf);
+        A.Mov((t0 + 4) | 0x20000, kBuiltinHalf);
         rec.m_auiSrc[0] = Id(t0 + 4);
     }
     if (pBinding != nullptr) pBinding->MarkUsed(slot);
@@ -379,10 +377,10 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
         // 32-bit integer texels: their halves into the destination's split
         // form (an array fetch left them split already).
         if (array) {
-            for (MUINT32 part = 0; part < 4; part += 2) B.Mov(Lo(dst & ~0x0FF00000u) + part, Id(Lo(t0 + 2) + part));
+            for (MUINT32 part = 0; part < 4; part += 2) B.Mov(Lo(dst & ~kResultFields) + part, Id(Lo(t0 + 2) + part));
         } else {
-            CodeGenInstr s = B.Make(1, Hi(dst & ~0x0FF00000u), Id(t0 + 2), kEmptyOperand, kEmptyOperand, 0,
-                                    Lo(dst & ~0x0FF00000u));
+            CodeGenInstr s = B.Make(1, Hi(dst & ~kResultFields), Id(t0 + 2), kEmptyOperand, kEmptyOperand, 0,
+                                    Lo(dst & ~kResultFields));
             SplitFloatView(s, kKeySigned.Get(key), 0);
         }
         return;
@@ -444,16 +442,16 @@ void CodeGenContext::EmitShadowFilter(const CodeGenInstr& rec, MUINT32 uiDim, MU
     // The texel-space position, half a texel back: x0 = floor(P), x1 =
     // ceil(P), weights frac(P).
     if (IsEmptyOperand(offset)) {
-        A.Mad((t + 4) | S, coord, Id(t), Negated(kHalf));
+        A.Mad((t + 4) | S, coord, Id(t), Negated(kBuiltinHalf));
     } else {
         A.Mad((t + 6) | S, coord, Id(t), offset);
-        A.Sub((t + 4) | S, Id(t + 6), kHalf);
+        A.Sub((t + 4) | S, Id(t + 6), kBuiltinHalf);
     }
     A.Unary(0x8000, (t + 6) | S, Id(t + 4));
-    A.Add((t + 10) | S, Id(t + 6), kHalf);
+    A.Add((t + 10) | S, Id(t + 6), kBuiltinHalf);
     A.Mul((t + 6) | S, Id(t + 10), Id(t + 2));
     A.Unary(0x8001, (t + 8) | S, Id(t + 4));
-    A.Add((t + 10) | S, Id(t + 8), kHalf);
+    A.Add((t + 10) | S, Id(t + 8), kBuiltinHalf);
     A.Mul((t + 8) | S, Id(t + 10), Id(t + 2));
     if (Y != 0) {
         A.Mov((t + 6) | Y, coord);
@@ -475,8 +473,8 @@ void CodeGenContext::EmitShadowFilter(const CodeGenInstr& rec, MUINT32 uiDim, MU
         fetch(Id(t + 8), (t + 10) | m, kEmptyOperand);
         compare(A, (t + 14) | m, t + 10);
         if (cube) {
-            A.Sub((t + 6) | 0x40000, Comp(t + 6, 1), kOneZ);
-            A.Sub((t + 8) | 0x40000, Comp(t + 8, 0), kOneZ);
+            A.Sub((t + 6) | 0x40000, Comp(t + 6, 1), kBuiltinOneZ);
+            A.Sub((t + 8) | 0x40000, Comp(t + 8, 0), kBuiltinOneZ);
             // A texel beyond a face corner takes the average of the other
             // three.
             const struct {
@@ -506,7 +504,7 @@ void CodeGenContext::EmitShadowFilter(const CodeGenInstr& rec, MUINT32 uiDim, MU
     // One filter point, the other linear: the nearest texel's comparison
     // where the point filter applies, chosen by the LOD plus bias.
     A.Unary(19, (t + 6) | S, Id(t + 4));
-    A.Sub((t + 16) | S, Id(t + 6), kHalf);
+    A.Sub((t + 16) | S, Id(t + 6), kBuiltinHalf);
     const auto cmpGE = [&](MUINT32 d, OperandWord test, MUINT32 a, MUINT32 b) {
         CodeGenInstr c = A.Make(88, d | m, test, Id(a), Id(b), 0x30000, kEmptyOperand);
         AppendTernaryB(c);
@@ -537,7 +535,7 @@ void CodeGenContext::EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBindi
         // Always and never: no sample at all.
         CodeGenInstr mov = rec;
         mov.m_uiOpcode = 1;
-        mov.m_auiSrc[0] = f == 8 ? kOneZ : kZero;
+        mov.m_auiSrc[0] = f == 8 ? kBuiltinOneZ : kBuiltinZero;
         EmitMov(mov);
         return;
     }
@@ -546,7 +544,7 @@ void CodeGenContext::EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBindi
     const MUINT32 t = TakeTemporaries(12);
     if (kKeyQuantise.Get(key) != 0) {
         // The reference rounded to 16 bits, as the depth texels are.
-        CodeGenInstr q = A.Make(4, t | 0x40000, rec.m_auiSrc[3], 0x20AAF9F8, kHalf, 0, kEmptyOperand);
+        CodeGenInstr q = A.Make(4, t | 0x40000, rec.m_auiSrc[3], 0x20AAF9F8, kBuiltinHalf, 0, kEmptyOperand);
         EmitMad(q);
         A.Unary(0x8000, t | kX, Comp(t, 2));
         A.Mul(t | 0x40000, t, 0x20FFF9F8);

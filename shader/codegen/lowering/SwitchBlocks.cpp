@@ -15,7 +15,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kOne = 0x2055F9C2;  // 1.0
 inline constexpr MUINT32 kEQ = 0x20000;
 inline constexpr MUINT32 kX = 0x10000;
 
@@ -42,7 +41,7 @@ MBOOL CodeGenContext::EmitSwitch(const CodeGenInstr& rec) {
     CodeGenInstr mov = Untagged(X);
     mov.m_uiOpcode = 1;
     mov.m_auiDest[0] = MaskX(M);
-    mov.m_auiSrc[0] = kZero;
+    mov.m_auiSrc[0] = kBuiltinZero;
     AppendUnary(mov);
     if (BlockDepth() == 0) return MFALSE;
     auto* b = static_cast<CodeGenSwitchBlock*>(MapNewBlock(m_switches, CodeGenSwitchBlock::Create()));
@@ -63,7 +62,7 @@ MBOOL CodeGenContext::OpenCaseBody(CodeGenSwitchBlock* sw, MUINT32 T) {
     CodeGenInstr mov;
     mov.m_uiOpcode = 1;
     mov.m_auiDest[0] = MaskX(sw->m_uiMatchedFlag);
-    mov.m_auiSrc[0] = kOne;
+    mov.m_auiSrc[0] = kBuiltinOne;
     AppendUnary(mov);
     return MTRUE;
 }
@@ -98,7 +97,7 @@ MBOOL CodeGenContext::EmitDefault(const CodeGenInstr& rec, const Sm4Program& pro
     // (reserved with the others: the labels' conversions take temporaries
     // after it).
     const MUINT32 U = TakeTemporaries(10), M = sw->m_uiMatchedFlag;
-    A.Mov(MaskX(U), kOne);
+    A.Mov(MaskX(U), kBuiltinOne);
     MUINT32 acc = U, other = U + 2;
     const OperandWord s = sw->m_uiSelector;
     MUINT32 depth = 0;
@@ -117,7 +116,7 @@ MBOOL CodeGenContext::EmitDefault(const CodeGenInstr& rec, const Sm4Program& pro
             const OperandWord v = V.m_auiSrc[0];
             A.Ternary(0x8003, kEQ, MaskX(U + 4), Lo(v), Lo(s));
             A.Ternary(0x8003, kEQ, MaskX(U + 6), Hi(v), Hi(s));
-            A.Mad(MaskX(U + 8), Negated(Id(U + 4)), Id(U + 6), kOne);
+            A.Mad(MaskX(U + 8), Negated(Id(U + 4)), Id(U + 6), kBuiltinOne);
             A.Mul(MaskX(other), Id(acc), Id(U + 8));
             const MUINT32 t = acc;
             acc = other;

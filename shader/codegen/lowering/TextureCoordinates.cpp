@@ -9,8 +9,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kOne = 0x20AAF9C2;      // c[0xF9C2].z = 1.0
-inline constexpr OperandWord kHalf = 0x20FFF9C2;     // 0.5
 inline constexpr OperandWord kTwo = 0x2000F9C4;      // 2.0
 inline constexpr OperandWord kMinusOne = 0x20FFF9F0; // -1.0
 inline constexpr OperandWord kLargest = 0x20AAF9F0;  // the largest float
@@ -41,8 +39,8 @@ struct CubeFace {
     OperandWord number;
 };
 inline constexpr CubeFace kCubeFaces[6] = {
-    {2, 1, 0, 1, 1, 0, 0x2000F9C2},  // +X: 0.0
-    {2, 1, 0, 0, 1, 1, 0x20AAF9C2},  // -X: 1.0
+    {2, 1, 0, 1, 1, 0, kBuiltinZero},  // +X: 0.0
+    {2, 1, 0, 0, 1, 1, kBuiltinOneZ},  // -X: 1.0
     {0, 2, 1, 0, 0, 0, 0x2000F9C4},  // +Y: 2.0
     {0, 2, 1, 0, 1, 1, 0x2055F9C4},  // -Y: 3.0
     {0, 1, 2, 0, 1, 0, 0x20AAF9C4},  // +Z: 4.0
@@ -63,8 +61,8 @@ void CodeGenContext::EmitAddressMode(const CodeGenInstr& rec, MUINT32 uiMode) {
     };
     switch (uiMode) {
     case 3:  // clamp to [0, 1]
-        readerMin(t | m, s, kOne);
-        B.Ternary(11, 0, D, Id(t), kZero);
+        readerMin(t | m, s, kBuiltinOneZ);
+        B.Ternary(11, 0, D, Id(t), kBuiltinZero);
         break;
     case 4:  // border: [-1, 2], the texels beyond the edge read as border
         readerMin(t | m, s, kTwo);
@@ -72,17 +70,17 @@ void CodeGenContext::EmitAddressMode(const CodeGenInstr& rec, MUINT32 uiMode) {
         break;
     case 5:  // mirror once
         A.Unary(35, t | m, s);
-        readerMin((t + 2) | m, Id(t), kOne);
-        B.Ternary(11, 0, D, Id(t + 2), kZero);
+        readerMin((t + 2) | m, Id(t), kBuiltinOneZ);
+        B.Ternary(11, 0, D, Id(t + 2), kBuiltinZero);
         break;
     case 2: {  // mirror: the coordinate reflects where its integer part is odd
         // The integer part rounds down, so that (-1, 0) reflects as (1, 2)
         // does; rounding toward zero would take it for even.
         A.Unary(0x8000, t | m, s);
-        A.Mul((t + 2) | m, Id(t), kHalf);
+        A.Mul((t + 2) | m, Id(t), kBuiltinHalf);
         A.Unary(19, t | m, Id(t + 2));
         A.Unary(19, (t + 2) | m, s);
-        A.Sub((t + 4) | m, kOne, Id(t + 2));
+        A.Sub((t + 4) | m, kBuiltinOneZ, Id(t + 2));
         CodeGenInstr r = B.Make(88, D, Id(t), Id(t + 2), Id(t + 4), kEQ, kEmptyOperand);
         AppendTernaryB(r);
         break;
@@ -98,7 +96,7 @@ void CodeGenContext::EmitLerpByFraction(const CodeGenInstr& rec) {
     const MUINT32 t = TakeTemporaries(4);
     const OperandWord D = rec.m_auiDest[0];
     A.Unary(19, t | kX, rec.m_auiSrc[0]);
-    A.Sub(t | 0x40000, kOne, t);  // t.z = 1 - t.x
+    A.Sub(t | 0x40000, kBuiltinOneZ, t);  // t.z = 1 - t.x
     A.Mul((t + 2) | Mask(D), Broadcast(Id(t), 2), rec.m_auiSrc[1]);
     B.Mad(D, t, rec.m_auiSrc[2], Id(t + 2));
 }
@@ -111,7 +109,7 @@ void CodeGenContext::EmitBilinearBlend(const CodeGenInstr& rec) {
     const OperandWord fx = Broadcast(Id(t), 0), fy = Broadcast(Id(t), 1);
     const OperandWord gx = Broadcast(Id(t + 2), 0), gy = Broadcast(Id(t + 2), 1);
     A.Unary(19, t | kXY, rec.m_auiSrc[0]);
-    A.Sub((t + 2) | kXY, kOne, Id(t));
+    A.Sub((t + 2) | kXY, kBuiltinOneZ, Id(t));
     A.Mul((t + 4) | m, q0, gx);
     A.Mul((t + 6) | m, Id(t + 4), gy);
     A.Mul((t + 4) | m, q1, fx);
@@ -186,9 +184,9 @@ void CodeGenContext::EmitCubeCoordinates(const CodeGenInstr& rec) {
     const OperandWord ma = Broadcast(Id(t), 2);
     if (!IsEmptyOperand(grad)) {
         // Face gradients by the quotient rule: 0.5 (ds ma - s dma) / ma^2.
-        A.Mad((t + 10) | kXYZ, kZero, Id(t), rec.m_auiSrc[1]);
+        A.Mad((t + 10) | kXYZ, kBuiltinZero, Id(t), rec.m_auiSrc[1]);
         select((t + 2) | kXYZ, Id(t + 10));
-        A.Mad((t + 10) | kXYZ, kZero, Id(t), rec.m_auiSrc[2]);
+        A.Mad((t + 10) | kXYZ, kBuiltinZero, Id(t), rec.m_auiSrc[2]);
         select((t + 4) | kXYZ, Id(t + 10));
         A.Mul((t + 6) | kX, ma, ma);
         CodeGenInstr r = A.Make(6, (t + 6) | 0x40000, t + 6, kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
@@ -198,7 +196,7 @@ void CodeGenContext::EmitCubeCoordinates(const CodeGenInstr& rec) {
         A.Mad((t + 10) | kXY, ma, Id(t + 2), Negated(Id(t + 8)));
         A.Mad((t + 10) | 0xC0000, ma, Swizzled(Id(t + 4), 0x44), Negated(Id(t + 8)));
         A.Mul((t + 8) | kAll, Id(t + 10), Broadcast(Id(t + 6), 2));
-        A.Mul((t + 10) | kAll, Id(t + 8), kHalf);
+        A.Mul((t + 10) | kAll, Id(t + 8), kBuiltinHalf);
         CodeGenInstr c = B.Make(88, grad, ma, Id(t + 10), kLargest, kNE, kEmptyOperand);
         AppendTernaryB(c);
     }
@@ -210,7 +208,7 @@ void CodeGenContext::EmitCubeCoordinates(const CodeGenInstr& rec) {
         CodeGenInstr c = A.Make(88, (t + 2) | 0x40000, ma, Broadcast(Id(t + 2), 0), kLargest, kNE, kEmptyOperand);
         AppendTernaryB(c);
         A.Mul((t + 4) | kXY, Id(t), Broadcast(Id(t + 2), 2));
-        B.Mad(Restrict(face, kXY), kHalf, Id(t + 4), kHalf);
+        B.Mad(Restrict(face, kXY), kBuiltinHalf, Id(t + 4), kBuiltinHalf);
         B.Mov(Restrict(face, 0x40000), Broadcast(Id(t), 3));
     }
 }

@@ -11,7 +11,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kOneZ = 0x20AAF9C2;      // 1.0
 inline constexpr OperandWord kInfinity = 0x2000F9CC;  // +infinity
 inline constexpr MUINT32 kGT = 0x10000;
 
@@ -104,9 +103,9 @@ void CodeGenContext::EmitTextureSize(const CodeGenInstr& rec, MUINT32 uiReciproc
     const bool plain = uiReciprocal == 0 && uiRangeCheck == 0;
     const Op& maxOp = plain ? B : A;
     if (uiReciprocal == 0) {
-        maxOp.Ternary(11, 0, uiRangeCheck != 0 ? t | (dm & size) : Restrict(D, size), Id(t + 2), kOneZ);
+        maxOp.Ternary(11, 0, uiRangeCheck != 0 ? t | (dm & size) : Restrict(D, size), Id(t + 2), kBuiltinOneZ);
     } else {
-        A.Ternary(11, 0, (t + 4) | (dm & size), Id(t + 2), kOneZ);
+        A.Ternary(11, 0, (t + 4) | (dm & size), Id(t + 2), kBuiltinOneZ);
         CodeGenInstr r = uiRangeCheck != 0 ? Untagged(rec) : rec;
         r.m_uiOpcode = 6;
         r.m_auiDest[0] = uiRangeCheck != 0 ? t | (dm & size) : Restrict(D, size);
@@ -121,12 +120,13 @@ void CodeGenContext::EmitTextureSize(const CodeGenInstr& rec, MUINT32 uiReciproc
     // components, 0 in the array component; the mip count as it is.
     A.Mov(t | (dm & (array | mip)), GCs);
     A.Sub((t + 2) | 0x10000, GC | 0xFF0000u, rec.m_auiSrc[0]);
-    CodeGenInstr c = B.Make(88, Restrict(D, size), t + 2, Id(t), uiReciprocal != 0 ? kInfinity : kZero, kGT, kEmptyOperand);
+    CodeGenInstr c =
+        B.Make(88, Restrict(D, size), t + 2, Id(t), uiReciprocal != 0 ? kInfinity : kBuiltinZero, kGT, kEmptyOperand);
     AppendTernaryB(c);
-    c = B.Make(88, Restrict(D, array), t + 2, Id(t), kZero, kGT, kEmptyOperand);
+    c = B.Make(88, Restrict(D, array), t + 2, Id(t), kBuiltinZero, kGT, kEmptyOperand);
     AppendTernaryB(c);
     B.Mov(Restrict(D, mip), Id(t));
-    B.Mov(Restrict(D, ~(size | array | mip)), kZero);
+    B.Mov(Restrict(D, ~(size | array | mip)), kBuiltinZero);
 }
 
 void CodeGenContext::EmitResInfo(CodeGenInstr& rec, Sm4BindingInfo* pBinding, MUINT32 uiReturnType) {

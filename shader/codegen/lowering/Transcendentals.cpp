@@ -46,7 +46,7 @@ void CodeGenContext::EmitExp(CodeGenInstr& rec) {
     for (MUINT32 c = 0; c < 4; ++c) {
         if (((rec.m_auiDest[0] >> (16 + c)) & 1) == 0) continue;
         CodeGenInstr D = rec;
-        D.m_auiSrc[0] = (S & ~0x00FF0000u) | (ComponentSelector(c, OperandSwizzle(S)) * 0x55u << 16);
+        D.m_auiSrc[0] = (S & ~kSwizzleField) | (ComponentSelector(c, OperandSwizzle(S)) * 0x55u << 16);
         D.m_auiDest[0] = (rec.m_auiDest[0] & ~0xF0000u) | (0x10000u << c);
         (this->*sequence)(D);
     }
@@ -76,7 +76,7 @@ void CodeGenContext::EmitDiv(CodeGenInstr& rec) {
     CodeGenInstr a = A.Make(6, t | m, rec.m_auiSrc[1], kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
     EmitExp(a);
     // A zero with the divisor's sign where the reciprocal vanishes.
-    a = A.Make(88, (t + 2) | m, rec.m_auiSrc[1], kZero, kMinusZero, 0x30000, kEmptyOperand);
+    a = A.Make(88, (t + 2) | m, rec.m_auiSrc[1], kBuiltinZero, kMinusZero, 0x30000, kEmptyOperand);
     AppendTernaryB(a);
     a = A.Make(88, (t + 4) | m, Id(t), Id(t), Id(t + 2), 0x50000, kEmptyOperand);
     AppendTernaryB(a);

@@ -14,7 +14,6 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kHalf = 0x20FFF9C2;   // 0.5
 inline constexpr OperandWord kTwo32 = 0x20AAF9FC;  // 4294967296
 inline constexpr MINT32 kDivisionSteps = 32;
 
@@ -49,8 +48,8 @@ MBOOL CodeGenContext::EmitUnsignedDivide(CodeGenInstr& rec) {
 
     // Quotient 0, remainder the dividend, the divisor's halves times 2^32
     // and the bit value b = 2^32, each halved before its first use.
-    A.Mov(t | mq, kZero);
-    A.Mov((t + 2) | mq, kZero);
+    A.Mov(t | mq, kBuiltinZero);
+    A.Mov((t + 2) | mq, kBuiltinZero);
     A.Mov((t + 4) | mQR, Lo(s0));
     A.Mov((t + 6) | mQR, Hi(s0));
     A.Mul((t + 8) | mQR, kTwo32, Lo(s1));
@@ -61,11 +60,11 @@ MBOOL CodeGenContext::EmitUnsignedDivide(CodeGenInstr& rec) {
     rep->Set(38, nullptr, counter, nullptr, nullptr, 0);
     if (EmitRep(*rep) == 0) return done(MFALSE);
 
-    A.Mul((t + 14) | mQR, Id(t + 8), kHalf);
+    A.Mul((t + 14) | mQR, Id(t + 8), kBuiltinHalf);
     A.Mov((t + 8) | mQR, Id(t + 14));
-    A.Mul((t + 14) | mQR, Id(t + 10), kHalf);
+    A.Mul((t + 14) | mQR, Id(t + 10), kBuiltinHalf);
     A.Mov((t + 10) | mQR, Id(t + 14));
-    A.Mul((t + 14) | kMaskX, Id(t + 12), kHalf);
+    A.Mul((t + 14) | kMaskX, Id(t + 12), kBuiltinHalf);
     A.Mov((t + 12) | kMaskX, Id(t + 14));
     // The halves of b, and the candidate quotient: quotient + b.
     A.Call(&CodeGenContext::EmitFloorDivMod, (t + 16) | kMaskX, (t + 14) | kMaskX, X(t + 12), kTwo16, kInvTwo16);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr OperandWord kZeroX = 0x2000F9C2;  // built-in 0xF9C2.x: 0.0
-constexpr OperandWord kStepZ = 0x20AAF9C2;  // built-in 0xF9C2.z: the step between index values
 constexpr MUINT32 kCompareOpcode = 94;
 constexpr MUINT32 kCompareEqual = 0x20000;
 
@@ -58,7 +56,7 @@ MUINT32 PackedRegister(OperandWord w, bool bDest) {
 }
 
 OperandWord PackOperand(OperandWord w, bool bDest) {
-    return 0x50000000 | (w & 0x0FFF0000) | PackedRegister(w, bDest);
+    return KindBits(kKindLoopRelative) | (w & kOperandFields) | PackedRegister(w, bDest);
 }
 
 // A reach is well formed when first <= last and every element's register
@@ -93,14 +91,14 @@ MBOOL CodeGenContext::ExpandRelativeSources(CodeGenInstr& rec) {
 MBOOL CodeGenContext::ExpandRelativeSource(OperandWord s, OperandWord x, MUINT32 first, MUINT32 last, MUINT32 T) {
     const MUINT32 M = ReadMask(s);
     const MUINT32 t = TakeTemporaries(4) & 0xFFFF;
-    const OperandWord p = 0x60000000 + t + 2;
-    CodeGenInstr a = Op(1, t | 0x10000, kZeroX);
+    const OperandWord p = KindBits(kKindPredicate) + t + 2;
+    CodeGenInstr a = Op(1, t | 0x10000, kBuiltinZero);
     EmitMov(a);
     CodeGenInstr e0 = Op(1, T | (M << 16), (s & kIdentityMask) | 0xE40000);
     EmitMov(e0);
     const MUINT32 n = last + 1 - first;
     for (MUINT32 k = 1; k < n; ++k) {
-        CodeGenInstr step = Op(2, t | 0x10000, t, kStepZ);
+        CodeGenInstr step = Op(2, t | 0x10000, t, kBuiltinOneZ);
         EmitAdd(step);
         CodeGenInstr cmp = Op(kCompareOpcode, p | 0x10000, x, t);
         cmp.m_uiControl = kCompareEqual;
@@ -139,7 +137,7 @@ MBOOL CodeGenContext::WriteRelativeDestination(OperandWord d, OperandWord x, MUI
     if (!ReachInRange(d, first, last)) return MFALSE;
     const OperandWord S = (D & kIdentityMask) | RedirectSwizzle(OperandWriteMask(d)) << 16;
     const MUINT32 t = TakeTemporaries(4) & 0xFFFF;
-    const OperandWord p = 0x60000000 + t + 2;
+    const OperandWord p = KindBits(kKindPredicate) + t + 2;
     const bool predicated = predicate != kEmptyOperand;
     // Under a predicate of the record each element is written through a
     // select: U takes the element, then the record's value in the lanes
@@ -147,7 +145,7 @@ MBOOL CodeGenContext::WriteRelativeDestination(OperandWord d, OperandWord x, MUI
     // board has one predicate per write, so the two tests cannot be joined.
     const MUINT32 U = predicated ? TakeTemporaries(2) & 0xFFFF : 0;
     const OperandWord mask = OperandWriteMask(d) << 16;
-    CodeGenInstr a = Op(1, t | 0x10000, kZeroX);
+    CodeGenInstr a = Op(1, t | 0x10000, kBuiltinZero);
     EmitMov(a);
     const MUINT32 n = last + 1 - first;
     for (MUINT32 k = 0; k < n; ++k) {
@@ -167,7 +165,7 @@ MBOOL CodeGenContext::WriteRelativeDestination(OperandWord d, OperandWord x, MUI
         mv.m_uiPredicated = 1;
         mv.m_uiPredicate = p;
         EmitMov(mv);
-        CodeGenInstr step = Op(2, t | 0x10000, t, kStepZ);
+        CodeGenInstr step = Op(2, t | 0x10000, t, kBuiltinOneZ);
         EmitAdd(step);
     }
     return HasFailed() ? MFALSE : MTRUE;
@@ -197,7 +195,7 @@ MUINT32 CodeGenInstr::ReplicateScalarSwizzle() {
         OperandWord& s = m_auiSrc[k];
         if (s == kEmptyOperand) continue;
         const MUINT32 sel = ComponentSelector(c, OperandSwizzle(s));
-        s = (s & ~0x00FF0000u) | (sel * 0x55u) << 16;
+        s = (s & ~kSwizzleField) | (sel * 0x55u) << 16;
     }
     return 1;
 }

@@ -81,7 +81,8 @@ OperandWord CodeGenContext::ConvertSm4SourceOperand(const Sm4Operand* o) {
     case kSm4SamplerType:
     case kSm4ResourceType: w = kResources + (r & 0xFFFF); break;
     case kSm4ConstantBuffer:
-        w = 0x20000000u + (r & 0xF) * 4096 + ((2 * (o->m_ucDimension > 1 ? o->m_aIndex[1].m_uiValue : 0)) & 0xFFF);
+        w = KindBits(kKindConstant) + (r & 0xF) * 4096 +
+            ((2 * (o->m_ucDimension > 1 ? o->m_aIndex[1].m_uiValue : 0)) & 0xFFF);
         break;
     case kSm4ImmediateConstantBuffer: w = r < m_uiIcbEntries ? m_uiIcbBase + 2 * r : kEmptyOperand; break;
     case kSm4LabelType: w = kEmptyOperand; break;

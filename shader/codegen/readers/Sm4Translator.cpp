@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr OperandWord kNegatedZero = 0x2100F9C2;  // DP2's third source: the built-in zero, negated
 constexpr MUINT32 kDepthOutput = 0xFFF8;
 constexpr MUINT32 kSaturateBit = 0x100000;
 constexpr MUINT32 kNoLoopEntry = 0xFFFFFFFFu;
@@ -495,7 +494,7 @@ bool Sm4Walk::Builder(const Sm4Instruction& I) {
         c.EmitDiscard(rec);
         break;
     case kSm4Div: c.EmitDiv(rec); break;
-    case kSm4Dp2: as(90); rec.m_auiSrc[2] = kNegatedZero; c.EmitDp2(rec); break;
+    case kSm4Dp2: as(90); rec.m_auiSrc[2] = kBuiltinNegatedZero; c.EmitDp2(rec); break;
     case kSm4Dp3: as(8); c.EmitDp3(rec); break;
     case kSm4Dp4: as(9); c.EmitDp4(rec); break;
     case kSm4Eq: case kSm4Ge: case kSm4Lt: case kSm4Ne: c.EmitFloatCompare(rec); break;

@@ -11,8 +11,6 @@
 
 namespace {
 
-inline constexpr OperandWord kZero = 0x2000F9C2;       // built-in 0.0 in x
-inline constexpr OperandWord kOne = 0x2055F9C2;        // built-in 1.0, broadcast
 inline constexpr OperandWord kNoMatch = 0x2055F9FC;    // a counter value that matches no element
 inline constexpr MUINT32 kSelectEq = 0x20000;
 inline constexpr MUINT32 kSelectGt = 0x10000;
@@ -122,10 +120,10 @@ void CodeGenContext::ExpandIndexedSource(OperandWord* puiSource, OperandWord* pu
     const MUINT32 M = uiDestMask & 0xF;
     const OperandWord S = *puiSource;
     Mov(*this, Masked(C0, 1), *puiIndex);
-    if (uiFloat != 0) Mov(*this, Masked(A0, M), kZero);
+    if (uiFloat != 0) Mov(*this, Masked(A0, M), kBuiltinZero);
     if (uiInteger != 0) {
-        Mov(*this, Masked(IntegerAlias(A0), M), kZero);
-        Mov(*this, Masked(IntegerAlias(A0) + 2, M), kZero);
+        Mov(*this, Masked(IntegerAlias(A0), M), kBuiltinZero);
+        Mov(*this, Masked(IntegerAlias(A0) + 2, M), kBuiltinZero);
     }
     MUINT32 last = A0;
     for (MUINT32 k = 0; k < count;) {
@@ -137,7 +135,7 @@ void CodeGenContext::ExpandIndexedSource(OperandWord* puiSource, OperandWord* pu
                        Straight(IntegerAlias(A0) + part));
             }
         }
-        Sub(*this, Masked(C1, 1), X(C0), kOne);
+        Sub(*this, Masked(C1, 1), X(C0), kBuiltinOne);
         last = A1;
         // Inputs that no range declares are not reachable.
         if (OperandRegister(S) >= kSm4InputBase)
@@ -190,7 +188,7 @@ void CodeGenContext::ExpandRelativeSources(CodeGenInstr& rec, const Sm4Instructi
         OperandWord chain = src;
         ExpandIndexedSource(&chain, &index, uiDestMask, uiFloat, uiInteger, n);
         // The second part of the integer index must be 0 for a match.
-        Select(*this, kSelectEq, Masked(T, uiDestMask & 0xF), decodedIndex + 2, chain, kZero);
+        Select(*this, kSelectEq, Masked(T, uiDestMask & 0xF), decodedIndex + 2, chain, kBuiltinZero);
         src = Straight(T);
     }
 }
@@ -232,7 +230,7 @@ void CodeGenContext::ScatterIndexedDest(MUINT32 uiArray, OperandWord dest, Opera
                 Mov(*this, Masked(IntegerAlias(element) + part, M), Straight(W), m);
             }
         }
-        Sub(*this, Masked(C1, 1), X(C0), kOne, m);
+        Sub(*this, Masked(C1, 1), X(C0), kBuiltinOne, m);
         if (output)
             while (k + 1 < count && !OutputDeclared(*this, OperandRegister(D) + 2 * (k + 1))) ++k;
         if (++k >= count) break;
@@ -284,9 +282,9 @@ void CodeGenContext::SyncValueView(OperandWord dest, MUINT32 uiMask, MUINT32 uiM
     }
     const auto at = [T](MUINT32 k) { return Straight(T + k); };
     Select(*this, kSelectGt, Masked(T + 2, M), A1, g ? 0x2000FA00u : kNoMatch, A0, m);
-    if (g) Sub(*this, Masked(T + 4, M), A1, kOne, m);
+    if (g) Sub(*this, Masked(T + 4, M), A1, kBuiltinOne, m);
     const MUINT32 clampTo = c == 1 || c == 2 ? T + 6 : T;
-    Select(*this, kSelectLt, Masked(clampTo, M), g ? at(4) : A1, g ? 0x20FFF9FAu : kZero, at(2), m);
+    Select(*this, kSelectLt, Masked(clampTo, M), g ? at(4) : A1, g ? 0x20FFF9FAu : kBuiltinZero, at(2), m);
     if (c == 1 || c == 2) {
         if (g) {
             MinMaxMul(*this, 10, Masked(T + 2, M), at(6), 0x20AAF9FE);

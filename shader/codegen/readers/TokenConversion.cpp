@@ -94,11 +94,11 @@ bool RegisterPart(CodeGenContext& ctx, const MUINT32* op, bool bDest, OperandWor
         if (d == nullptr) return false;
         if (kind == 17 && UsageField(*d) == 31) {
             if (rel) return false;
-            *pWord = 0x40000000 + UsageIndex(*d);
+            *pWord = KindBits(kKindMisc) + UsageIndex(*d);
             return true;
         }
         if (!Element(op, d->m_uiRegister, &n)) return false;
-        *pWord = kind == 1 ? 2 * n + 0x10000000 : n + 0x40000000;
+        *pWord = kind == 1 ? 2 * n + KindBits(kKindInput) : n + KindBits(kKindMisc);
         return true;
     }
     case 2:
@@ -107,7 +107,7 @@ bool RegisterPart(CodeGenContext& ctx, const MUINT32* op, bool bDest, OperandWor
         if (bDest) return false;
         const CgDeclRecord* d = FindConstDecl(ctx, id);
         if (d == nullptr || !Element(op, d->m_uiRegister, &n)) return false;
-        *pWord = 2 * n + 0x20000000;
+        *pWord = 2 * n + KindBits(kKindConstant);
         return true;
     }
     case 6: {
@@ -129,16 +129,16 @@ bool RegisterPart(CodeGenContext& ctx, const MUINT32* op, bool bDest, OperandWor
         if (bDest) return false;
         const CgDeclRecord* d = FindDecl(ctx.m_vType10Decls, id);
         if (d == nullptr || !Element(op, d->m_uiRegister, &n)) return false;
-        *pWord = n + 0x70000000;
+        *pWord = n + KindBits(kKindSampler);
         return true;
     }
     case 18:
         if (bDest || rel || id > kMaxRegister) return false;
-        *pWord = id + 0xE0000000;
+        *pWord = id + KindBits(kKindLabel);
         return true;
     case 19:
         if (!bDest || rel || id > kMaxRegister) return false;
-        *pWord = 2 * id + 0x60000000;
+        *pWord = 2 * id + KindBits(kKindPredicate);
         return true;
     default:
         return false;

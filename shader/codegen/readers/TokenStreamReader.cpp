@@ -14,7 +14,6 @@ constexpr MUINT32 kVertexVersion = 0xFFFC, kPixelVersion = 0xFFFD;
 constexpr MUINT32 kDeclTableReset = 8;     // bits 0-5 of every declaration-table half at the start of a read
 constexpr MUINT32 kMaxTableRegister = 32;  // the declaration table's entries
 constexpr MUINT32 kFloatMax = 0x7F7FFFFF, kFloatLowest = 0xFF7FFFFF;
-constexpr OperandWord kDp2Zero = 0x2100F9C2;  // built-in 0xF9C2.x with modifier 1: the dp2 addend
 
 // The words of a token, its tag word included.
 constexpr MUINT32 TokenLength(MUINT32 tag) {
@@ -265,7 +264,7 @@ bool Reader::Dispatch(MUINT32 i) {
         if (ctx.BlockDepth() == 0) return false;
         rec.m_uiOpcode = e->newOpcode;
         if ((e->flags & kScalar) != 0) rec.ReplicateScalarSwizzle();
-        if (e->act == Act::kDp2) rec.m_auiSrc[2] = kDp2Zero;
+        if (e->act == Act::kDp2) rec.m_auiSrc[2] = kBuiltinNegatedZero;
         (ctx.*b)(rec);
         return true;
     }
