@@ -389,7 +389,7 @@ TEST_F(ArbProgramTest, LoadsRunningOutOfMemoryFailAsTheTableSays) {
         Load(kVP, kVertexText);
         g_poAllocator = poReal;
         const GLenum e = Error();
-        const std::string sString = m_oState->ErrorString();
+        const std::string sString(m_oState->ErrorString());
         const GLint iPosition = m_oState->ErrorPosition(), iLength = Query(kVP, 0x8627);
         SCOPED_TRACE(testing::Message() << "ration " << iRation << ": error 0x" << std::hex << e << ", " << sString);
         if (e == 0) {

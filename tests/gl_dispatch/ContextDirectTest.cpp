@@ -51,7 +51,7 @@ TEST_F(GetStringTest, OtherNamesAnswerTheirOwnersStringsOrNothing) {
     EXPECT_EQ(GLEntry::glGetError(), glenum::NO_ERROR) << "an unknown name is no error";
     // The assembly-program state's own string, empty before any load.
     EXPECT_EQ(GLEntry::glGetString(glenum::PROGRAM_ERROR_STRING_ARB),
-              reinterpret_cast<const GLubyte*>(oContext.Exec().ArbProgram().ErrorString().c_str()));
+              reinterpret_cast<const GLubyte*>(oContext.Exec().ArbProgram().ErrorCString()));
     EXPECT_EQ(Text(GLEntry::glGetString(glenum::PROGRAM_ERROR_STRING_ARB)), "");
     EXPECT_EQ(reinterpret_cast<const char*>(GLEntry::glGetString(glenum::EXTENSIONS)),
               ExtensionRegistry::Instance()->GetExtensionString());

@@ -133,7 +133,7 @@ TEST_F(AttributeTest, BindRefusals) {
     EXPECT_EQ(m_oErrors.Take(), glenum::INVALID_OPERATION);
     po->BindAttribLocation(16, "a", &m_oErrors);
     EXPECT_EQ(m_oErrors.Take(), glenum::INVALID_VALUE);
-    EXPECT_TRUE(po->m_oAttributeBindings.empty());
+    EXPECT_TRUE(po->m_oAttributeBindings.IsEmpty());
     // Unlinked: the lookup still answers, with the error.
     EXPECT_EQ(po->GetAttribLocation("a", &m_oErrors), -1);
     EXPECT_EQ(m_oErrors.Take(), glenum::INVALID_OPERATION);

@@ -6,6 +6,7 @@
 
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/ContextTestSupport.h"
+#include "tests/RationedAllocator.h"
 
 namespace ctxtest {
 namespace {
@@ -83,6 +84,68 @@ TEST_F(EntryPointTest, StrictLookupErrorOrder) {
     }
     EXPECT_EQ(i, -5) << "no query wrote";
     EXPECT_EQ(ProgramParam(uiProgram, 0x8B85), 0);
+}
+
+// A source for which no memory is left is GL_OUT_OF_MEMORY, and the shader
+// keeps the source it had (and compiles it); with memory it takes the new one.
+TEST_F(EntryPointTest, ASourceWithoutMemoryKeepsTheOldSource) {
+    const GLuint ui = Compiled(kVertex, kPass);
+    ASSERT_EQ(Error(), 0u);
+    const std::string sLong = "void main() { gl_Position = gl_Vertex * 2.0; }" + std::string(3000, ' ');
+    const char* psz = sLong.c_str();
+    auto source = [ui] {
+        std::string s(4000, '#');
+        GLsizei iLength = -1;
+        E::glGetShaderSource(ui, GLsizei(s.size()), &iLength, s.data());
+        s.resize(iLength > 0 ? size_t(iLength) : 0);
+        return s;
+    };
+    IAllocator* poReal = g_poAllocator;
+    testalloc::RationedAllocator oNone(poReal, 0);
+    g_poAllocator = &oNone;
+    E::glShaderSource(ui, 1, &psz, nullptr);
+    g_poAllocator = poReal;
+    EXPECT_EQ(Error(), glenum::OUT_OF_MEMORY);
+    EXPECT_EQ(source(), kPass);
+    E::glCompileShader(ui);
+    GLint iStatus = 0;
+    E::glGetShaderiv(ui, 0x8B81, &iStatus);
+    EXPECT_EQ(iStatus, 1);
+
+    E::glShaderSource(ui, 1, &psz, nullptr);
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(source(), sLong);
+}
+
+// A binding or a uniform lookup whose name finds no memory is
+// GL_OUT_OF_MEMORY; the other bindings stay and the link applies them.
+TEST_F(EntryPointTest, NamesWithoutMemoryAreRefusedAlone) {
+    constexpr char kAttributes[] =
+        "attribute vec4 a; attribute vec4 b; uniform vec4 u; void main() { gl_Position = a + b + u; }";
+    const GLuint ui = E::glCreateProgram();
+    E::glAttachShader(ui, Compiled(kVertex, kAttributes));
+    E::glBindAttribLocation(ui, 3, "a");
+    ASSERT_EQ(Error(), 0u);
+    IAllocator* poReal = g_poAllocator;
+    testalloc::RationedAllocator oNone(poReal, 0);
+    g_poAllocator = &oNone;
+    E::glBindAttribLocation(ui, 5, "b");
+    g_poAllocator = poReal;
+    EXPECT_EQ(Error(), glenum::OUT_OF_MEMORY);
+    E::glLinkProgram(ui);
+    EXPECT_EQ(ProgramParam(ui, 0x8B82), 1);
+    EXPECT_EQ(E::glGetAttribLocation(ui, "a"), 3);
+    EXPECT_NE(E::glGetAttribLocation(ui, "b"), 5);
+    EXPECT_EQ(Error(), 0u);
+
+    const GLint iLocation = E::glGetUniformLocation(ui, "u");
+    ASSERT_GE(iLocation, 0);
+    g_poAllocator = &oNone;
+    EXPECT_EQ(E::glGetUniformLocation(ui, "u"), -1);
+    g_poAllocator = poReal;
+    EXPECT_EQ(Error(), glenum::OUT_OF_MEMORY);
+    EXPECT_EQ(E::glGetUniformLocation(ui, "u"), iLocation);
+    EXPECT_EQ(Error(), 0u);
 }
 
 TEST_F(EntryPointTest, AttachTwiceAndDetachUnattached) {

@@ -37,7 +37,8 @@ const GLubyte* GLContext::GetString(GLenum eName) {
             ExtensionRegistry* poRegistry = ExtensionRegistry::Instance();
             return Text(poRegistry != nullptr ? poRegistry->GetExtensionString() : kEmpty);
         }
-        case glenum::PROGRAM_ERROR_STRING_ARB: return reinterpret_cast<const GLubyte*>(m_oExec.ArbProgram().ErrorString().c_str());
+        case glenum::PROGRAM_ERROR_STRING_ARB:
+            return reinterpret_cast<const GLubyte*>(m_oExec.ArbProgram().ErrorCString());
         case glenum::SHADING_LANGUAGE_VERSION: return Text(ShadingLanguageText(oCaps));
         default: return Text(kEmpty);
     }

@@ -232,7 +232,7 @@ void ArbProgram::GetProgramiv(GLenum ePname, GLint* piParams, GLErrorRecord& oEr
         if ((q.targets & ucTarget) == 0) break;
         GLint iValue = 0;
         switch (q.answer) {
-        case Answer::Length: iValue = GLint(m_sText.size()); break;
+        case Answer::Length: iValue = GLint(m_oText.Size()); break;
         case Answer::Binding: iValue = GLint(Name()); break;
         case Answer::Format: iValue = GLint(kFormatAscii); break;
         case Answer::Stat: iValue = StatWord(m_oStats, q.word); break;
@@ -251,7 +251,7 @@ void ArbProgram::ResetParameterBindings() {
     m_oLocalBindings.clear();
     m_uiSeenEnvVersion = 0;
     m_oTracked.Reset();
-    m_sText.clear();
+    m_oText.Clear();
 }
 
 void ArbProgram::BindAttributes(const IArbTranslator& oTranslator, GLErrorRecord& oErrors) {
@@ -319,8 +319,15 @@ void ArbProgram::BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParame
     UploadTrackedState(oHost, true);
 }
 
+namespace {
+// The error strings of a load that translated but did not become a program.
+constexpr char kNoCodeMessage[] = "The compilation succeeded but no code was generated.\n";
+constexpr char kInternalErrorMessage[] = "Internal compiler error\n";
+static_assert(sizeof kInternalErrorMessage <= sizeof kNoCodeMessage);
+}  // namespace
+
 bool ArbProgram::ProgramString(ArbProgramHost& oHost, GLErrorRecord& oErrors, const ArbEnvParameterSet& oEnv,
-                               GLenum eFormat, GLsizei iLength, const void* pvString, std::string& sErrorString,
+                               GLenum eFormat, GLsizei iLength, const void* pvString, TextBuffer& oErrorString,
                                MINT32& iErrorPosition) {
     if (eFormat != kFormatAscii) {
         oErrors.Record(glenum::INVALID_ENUM);
@@ -338,7 +345,7 @@ bool ArbProgram::ProgramString(ArbProgramHost& oHost, GLErrorRecord& oErrors, co
     auto fail = [&](GLenum eError, const char* pszMessage) {
         if (eError != 0) oErrors.Record(eError);
         if (pszMessage != nullptr) {
-            sErrorString += pszMessage;
+            if (!oErrorString.Append(pszMessage, std::strlen(pszMessage))) oErrors.Record(glenum::OUT_OF_MEMORY);
             iErrorPosition = iLength;
         }
         delete poTranslator;
@@ -351,26 +358,40 @@ bool ArbProgram::ProgramString(ArbProgramHost& oHost, GLErrorRecord& oErrors, co
     const char* pszText = bText ? static_cast<const char*>(pvString) : "";
     const MINT32 iTextLength = bText ? iLength : 0;
     const ArbTranslateResult eResult = poTranslator->Translate(pszText, iTextLength);
-    sErrorString = poTranslator->GetInfoLog() != nullptr ? poTranslator->GetInfoLog() : "";
+    const char* const pszLog = poTranslator->GetInfoLog() != nullptr ? poTranslator->GetInfoLog() : "";
     iErrorPosition = poTranslator->GetErrorPosition();
+    // With room for the longest message a later failure adds, so that no
+    // failure past this point loses its message.
+    if (!oErrorString.Assign(pszLog, std::strlen(pszLog)) ||
+        !oErrorString.Reserve(size_t(oErrorString.Size()) + sizeof kNoCodeMessage)) {
+        oErrorString.Clear();
+        return fail(glenum::OUT_OF_MEMORY, nullptr);
+    }
     if (eResult == ArbOutOfMemory) return fail(glenum::OUT_OF_MEMORY, nullptr);
     if (eResult != ArbTranslated) return fail(glenum::INVALID_OPERATION, nullptr);
     const ArbArray<const char*>& oPieces = poTranslator->GetSourceStrings();
-    if (oPieces.Empty())
-        return fail(glenum::INVALID_OPERATION, "The compilation succeeded but no code was generated.\n");
+    if (oPieces.Empty()) return fail(glenum::INVALID_OPERATION, kNoCodeMessage);
+
+    // The program's text is kept for GL_PROGRAM_STRING_ARB: copied before
+    // anything of the program changes, so that no memory for it leaves the
+    // program as it was.
+    TextBuffer oText;
+    if (!oText.Assign(pszText, iTextLength > 0 ? size_t(iTextLength) : std::strlen(pszText)))
+        return fail(glenum::OUT_OF_MEMORY, nullptr);
 
     BindAttributes(*poTranslator, oErrors);
-    m_poShader->SetSource(GLsizei(oPieces.Size()), oPieces.Data(), nullptr);
+    if (!m_poShader->SetSource(GLsizei(oPieces.Size()), oPieces.Data(), nullptr))
+        return fail(glenum::OUT_OF_MEMORY, nullptr);
     m_poShader->Compile();
-    if (!m_poShader->CompileStatus()) return fail(glenum::INVALID_OPERATION, "Internal compiler error\n");
+    if (!m_poShader->CompileStatus()) return fail(glenum::INVALID_OPERATION, kInternalErrorMessage);
 
     ResetParameterBindings();
     GLSLLinkContext oLink;
     oHost.FillLinkContext(oLink);
     LinkProgram(*this, oLink);
-    if (!m_ucLinkStatus) return fail(glenum::INVALID_OPERATION, "Internal compiler error\n");
+    if (!m_ucLinkStatus) return fail(glenum::INVALID_OPERATION, kInternalErrorMessage);
 
-    m_sText.assign(pszText, iTextLength > 0 ? size_t(iTextLength) : std::strlen(pszText));
+    m_oText.Swap(oText);
     m_oStats = poTranslator->GetResourceCounts();
     BindProgramParameters(oHost, oEnv, *poTranslator);
     const bool bSamplers = BindSamplers(*poTranslator);
@@ -548,17 +569,18 @@ void ArbProgramState::GetProgramString(GLenum eTarget, GLenum ePname, void* pvSt
     }
     const ArbProgram* po = m_apoCurrent[Slot(eTarget)];
     if (pvString == nullptr || po == nullptr) return;
-    std::memcpy(pvString, po->Text().c_str(), po->Text().size() + 1);
+    std::memcpy(pvString, po->Text().data(), po->Text().size());
+    static_cast<char*>(pvString)[po->Text().size()] = '\0';
 }
 
 void ArbProgramState::LoadProgramString(GLenum eTarget, GLenum eFormat, GLsizei iLength, const void* pvString) {
-    m_sErrorString.clear();
+    m_oErrorString.Clear();
     m_iErrorPosition = iLength;
     if (!CheckTarget(eTarget)) return;
     ArbProgram* po = m_apoCurrent[Slot(eTarget)];
     if (po == nullptr || m_poHost == nullptr) return;
     const GLSLProgramObject* poEffective = m_poHost->EffectiveProgram(eTarget == kVertexTarget);
-    if (po->ProgramString(*m_poHost, *m_poErrors, m_aoEnv[Slot(eTarget)], eFormat, iLength, pvString, m_sErrorString,
+    if (po->ProgramString(*m_poHost, *m_poErrors, m_aoEnv[Slot(eTarget)], eFormat, iLength, pvString, m_oErrorString,
                           m_iErrorPosition) &&
         poEffective != nullptr && poEffective->Handle() == po->Handle())
         m_poHost->CodeChanged();

@@ -9,11 +9,13 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "Common/ICD/ArbTranslator/ArbTypes.h"
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/Program/ArbTrackedState.h"
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
+#include "core/runtime/TextBuffer.h"
 
 class GLApiExec;
 class IArbTranslator;
@@ -101,7 +103,7 @@ public:
     // glProgramStringARB on this program: translation, compile, link and the
     // parameter bindings. False on failure, with the GL error recorded.
     bool ProgramString(ArbProgramHost& oHost, GLErrorRecord& oErrors, const ArbEnvParameterSet& oEnv, GLenum eFormat,
-                       GLsizei iLength, const void* pvString, std::string& sErrorString, MINT32& iErrorPosition);
+                       GLsizei iLength, const void* pvString, TextBuffer& oErrorString, MINT32& iErrorPosition);
     void GetProgramiv(GLenum ePname, GLint* piParams, GLErrorRecord& oErrors) const;
     void SetLocalParameter(ArbProgramHost& oHost, GLuint uiIndex, const GLfloat* pfValues, GLErrorRecord& oErrors);
     void GetLocalParameter(GLuint uiIndex, GLfloat* pfValues, GLErrorRecord& oErrors) const;
@@ -111,7 +113,7 @@ public:
     void SetParameterUniform(ArbProgramHost& oHost, MINT32 iLocation, MUINT32 uiCount, const GLfloat* pfValues);
     void UploadTrackedState(ArbProgramHost& oHost, bool bForce);
 
-    const std::string& Text() const { return m_sText; }
+    std::string_view Text() const { return m_oText.View(); }
     const ArbResourceCounts& Stats() const { return m_oStats; }
     const ArbProgramLimits& Limits() const { return m_oLimits; }
     const ArbTrackedBindings& Tracked() const { return m_oTracked; }
@@ -138,7 +140,7 @@ private:
     ArbProgramLimits                      m_oLimits;
     ArbResourceCounts                     m_oStats = {};
     ArbTrackedBindings                    m_oTracked;
-    std::string                           m_sText;
+    TextBuffer m_oText;
 };
 
 class ArbProgramState {
@@ -169,7 +171,9 @@ public:
     void ForgetProgram(const ArbProgram* poProgram);
 
     ArbProgram* Current(GLenum eTarget) const { return m_apoCurrent[Slot(eTarget)]; }
-    const std::string& ErrorString() const { return m_sErrorString; }
+    std::string_view ErrorString() const { return m_oErrorString.View(); }
+    // GL_PROGRAM_ERROR_STRING_ARB: the error string, terminated.
+    const char* ErrorCString() const { return m_oErrorString.CStr(); }
     MINT32 ErrorPosition() const { return m_iErrorPosition; }
     bool Enabled(GLenum eTarget) const { return (Slot(eTarget) == 0 ? m_ucVertexEnabled : m_ucFragmentEnabled) != 0; }
 
@@ -188,7 +192,7 @@ private:
     ArbProgramHost*    m_poHost = nullptr;
     ArbProgram*        m_apoDefault[2] = {};
     ArbProgram*        m_apoCurrent[2] = {};  // each holds one reference
-    std::string        m_sErrorString;
+    TextBuffer m_oErrorString;
     MINT32             m_iErrorPosition = -1;
     ArbEnvParameterSet m_aoEnv[2];
 };

@@ -220,17 +220,18 @@ void GLSLProgramObject::BindAttribLocation(GLuint uiIndex, const GLchar* pszName
         poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    m_oAttributeBindings[pszName] = static_cast<MINT32>(uiIndex) - 1;
+    if (!m_oAttributeBindings.Set(pszName, static_cast<MINT32>(uiIndex) - 1) && poErrors != nullptr)
+        poErrors->Record(glenum::OUT_OF_MEMORY);
 }
 
 bool GLSLProgramObject::ApplyAttribBindings(const void* pvRecords, MUINT8* pucUsed) {
     const auto* poList = static_cast<const TAttributeList*>(pvRecords);
     for (MUINT32 i = 0; i < poList->count && i < kAttributeEntries; ++i) {
         const AttributeRecord& r = poList->records[i];
-        auto it = m_oAttributeBindings.find(r.name != nullptr ? r.name : "");
-        if (it == m_oAttributeBindings.end() || it->second < 0) continue;
+        const MINT32* piBound = m_oAttributeBindings.Find(r.name != nullptr ? r.name : "");
+        if (piBound == nullptr || *piBound < 0) continue;
         const MINT32 n = r.isMatrix ? r.nominalSize : 1;
-        const MINT32 L = it->second;
+        const MINT32 L = *piBound;
         // The last slot may be 14 (GL index 15).
         bool bFree = n >= 1 && L + n <= static_cast<MINT32>(kAttributeEntries);
         for (MINT32 k = 0; bFree && k < n; ++k) bFree = pucUsed[L + k] == 0;

@@ -6,12 +6,14 @@
 // same way.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
+#include "Common/ICD/GL/Program/AttribBindingList.h"
 #include "Common/ICD/GL/Program/GLSLObject.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexLayout.h"
 #include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
@@ -156,7 +158,10 @@ public:
     // Enters the compiler's uniform records of one stage; false fails the link.
     bool MergeStageUniforms(const void* pvRecords, bool bVertex);
     const GLSLUniformRecord* GetUniform(GLint iLocation) const;
-    GLint GetUniformLocation(const char* pszName) const;
+    // The location of a uniform name (blanks between words dropped), or -1;
+    // *pbNoMemory, when given, tells whether the name found no memory to be
+    // read into.
+    GLint GetUniformLocation(const char* pszName, bool* pbNoMemory = nullptr) const;
     void GetActiveUniform(GLuint uiIndex, GLsizei iBufSize, GLsizei* piLength, GLint* piSize, GLenum* peType,
                           GLchar* pszName, GLErrorRecord* poErrors) const;
     void GetUniformfv(GLint iLocation, GLfloat* pfValues, GLErrorRecord* poErrors) const;
@@ -246,7 +251,7 @@ public:
     MUINT8             m_ucHasVertex = 0;
     MUINT8             m_ucHasFragment = 0;
     MUINT8             m_ucUsesBuiltins = 0;
-    std::map<std::string, MINT32> m_oAttributeBindings;  // glBindAttribLocation: name -> GL index - 1
+    AttribBindingList m_oAttributeBindings;  // glBindAttribLocation: name -> GL index - 1
     MUINT32            m_uiOutputFlags = 0;
     MUINT32            m_uiColorOutputs = 0;
     MUINT32            m_uiFragmentIndicator1 = 0;
@@ -280,7 +285,7 @@ protected:
     std::list<GLSLShaderObject*>     m_oFragmentShaders;
     std::vector<GLSLUniformRecord>   m_aoUniforms;
     std::vector<MUINT32>             m_auiActiveUniforms;
-    std::map<std::string, MUINT32>   m_oUniformNames;
+    std::map<std::string, MUINT32, std::less<>> m_oUniformNames;
     std::vector<ConstantUpdateRecord> m_aoVertexUpdates;
     std::vector<ConstantUpdateRecord> m_aoFragmentUpdates;
     std::vector<VertexInputElement>  m_aoDeclaration;

@@ -342,7 +342,7 @@ void GLSLProgramState::DetachObject(MUINT32 uiKind, GLuint uiProgram, GLuint uiS
 void GLSLProgramState::ShaderSource(MUINT32 uiKind, GLuint uiShader, GLsizei iCount, const GLchar* const* ppsz,
                                     const GLint* piLengths) {
     GLSLObjectRef o = FindTyped(uiKind, uiShader, kShaderObject);
-    if (o) AsShader(o)->SetSource(iCount, ppsz, piLengths);
+    if (o && !AsShader(o)->SetSource(iCount, ppsz, piLengths)) m_poErrors->Record(glenum::OUT_OF_MEMORY);
 }
 
 void GLSLProgramState::CompileShader(MUINT32 uiKind, GLuint uiShader) {
@@ -464,7 +464,11 @@ GLint GLSLProgramState::GetUniformLocation(MUINT32 uiKind, GLuint uiName, const 
     GLSLObjectRef o = FindStrict(uiKind, uiName, kProgramObject);
     if (!o) return -1;
     if (AsProgram(o)->m_ucLinkStatus == 0) m_poErrors->Record(glenum::INVALID_OPERATION);
-    return pszUniform != nullptr ? AsProgram(o)->GetUniformLocation(pszUniform) : -1;
+    if (pszUniform == nullptr) return -1;
+    bool bNoMemory = false;
+    const GLint iLocation = AsProgram(o)->GetUniformLocation(pszUniform, &bNoMemory);
+    if (bNoMemory) m_poErrors->Record(glenum::OUT_OF_MEMORY);
+    return iLocation;
 }
 
 void GLSLProgramState::GetActiveUniform(MUINT32 uiKind, GLuint uiName, GLuint uiIndex, GLsizei iSize, GLsizei* piLength,

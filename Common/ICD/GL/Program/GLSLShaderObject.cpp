@@ -31,16 +31,18 @@ void GLSLShaderObject::SetShaderType(GLenum eType) {
     m_hCompiler = ShCreateCompiler(eType == kVertexShader ? LanguageVertex : LanguageFragment, kCompilerOptions);
 }
 
-void GLSLShaderObject::SetSource(GLsizei iCount, const GLchar* const* ppszStrings, const GLint* piLengths) {
-    m_sSource.clear();
-    if (iCount < 1 || ppszStrings == nullptr) return;
-    for (GLsizei i = 0; i < iCount; ++i) {
-        const GLchar* psz = ppszStrings[i];
-        const GLint iLength = piLengths != nullptr ? piLengths[i] : -1;
-        if (iLength == 0 || psz == nullptr) continue;
-        if (iLength < 0) m_sSource.append(psz);
-        else m_sSource.append(psz, static_cast<size_t>(iLength));
-    }
+bool GLSLShaderObject::SetSource(GLsizei iCount, const GLchar* const* ppszStrings, const GLint* piLengths) {
+    // The text is put together apart and takes the old one's place whole.
+    TextBuffer oText;
+    if (iCount >= 1 && ppszStrings != nullptr)
+        for (GLsizei i = 0; i < iCount; ++i) {
+            const GLchar* psz = ppszStrings[i];
+            const GLint iLength = piLengths != nullptr ? piLengths[i] : -1;
+            if (iLength == 0 || psz == nullptr) continue;
+            if (!oText.Append(psz, iLength < 0 ? std::strlen(psz) : static_cast<size_t>(iLength))) return false;
+        }
+    m_oSource.Swap(oText);
+    return true;
 }
 
 namespace {
@@ -49,17 +51,17 @@ constexpr const char* kNoCompilerLog = "Internal compiler error\n";
 }  // namespace
 
 void GLSLShaderObject::Compile() {
-    m_sFailureLog.clear();
+    m_pszFailureLog = nullptr;
     if (m_hCompiler == nullptr) {
         m_ucCompileStatus = 0;
-        m_sFailureLog = kNoCompilerLog;
+        m_pszFailureLog = kNoCompilerLog;
         return;
     }
-    const char* apsz[1] = {m_sSource.c_str()};
+    const char* apsz[1] = {m_oSource.CStr()};
     m_ucCompileStatus =
         ShCompileShader(m_hCompiler, apsz, 1, 1, &kDefaultBuiltInResource, kCompilerOptions) != 0 ? 1 : 0;
     // A failed compile always says why.
-    if (!m_ucCompileStatus && ShGetInfoLogLength(m_hCompiler) <= 0) m_sFailureLog = kNoCompilerLog;
+    if (!m_ucCompileStatus && ShGetInfoLogLength(m_hCompiler) <= 0) m_pszFailureLog = kNoCompilerLog;
 }
 
 bool GLSLShaderObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const {
@@ -69,12 +71,12 @@ bool GLSLShaderObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecor
     case glsl_pname::DELETE_STATUS: iValue = m_ucDeleteStatus; break;
     case glsl_pname::COMPILE_STATUS: iValue = m_ucCompileStatus; break;
     case glsl_pname::INFO_LOG_LENGTH: {
-        const MINT32 iLength =
-            !m_sFailureLog.empty() ? static_cast<MINT32>(m_sFailureLog.size()) : ShGetInfoLogLength(m_hCompiler);
+        const MINT32 iLength = m_pszFailureLog != nullptr ? static_cast<MINT32>(std::strlen(m_pszFailureLog))
+                                                          : ShGetInfoLogLength(m_hCompiler);
         iValue = iLength > 0 ? iLength + 1 : 0;
         break;
     }
-    case glsl_pname::SHADER_SOURCE_LENGTH: iValue = static_cast<GLint>(m_sSource.size() + 1); break;
+    case glsl_pname::SHADER_SOURCE_LENGTH: iValue = static_cast<GLint>(m_oSource.Size() + 1); break;
     default: poErrors->Record(glenum::INVALID_ENUM); return false;
     }
     *piResult = iValue;
@@ -83,15 +85,15 @@ bool GLSLShaderObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecor
 
 void GLSLShaderObject::GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar* pszText,
                                   GLErrorRecord* poErrors) const {
-    if (!m_sFailureLog.empty())
-        return CopyGLText(m_sFailureLog.data(), m_sFailureLog.size(), iMaxLength, piLength, pszText, poErrors);
+    if (m_pszFailureLog != nullptr)
+        return CopyGLText(m_pszFailureLog, std::strlen(m_pszFailureLog), iMaxLength, piLength, pszText, poErrors);
     const char* pszLog = iMaxLength > 0 ? ShGetInfoLogText(m_hCompiler) : nullptr;
     const MINT32 iLength = pszLog != nullptr ? ShGetInfoLogLength(m_hCompiler) : 0;
     CopyGLText(pszLog, iLength > 0 ? static_cast<size_t>(iLength) : 0, iMaxLength, piLength, pszText, poErrors);
 }
 
 void GLSLShaderObject::GetSource(GLsizei iBufSize, GLsizei* piLength, GLchar* pszText, GLErrorRecord* poErrors) const {
-    CopyGLText(m_sSource.data(), m_sSource.size(), iBufSize, piLength, pszText, poErrors);
+    CopyGLText(m_oSource.CStr(), m_oSource.Size(), iBufSize, piLength, pszText, poErrors);
 }
 
 void GLSLShaderObject::ReleaseAttachment(SharedObjectNameTable* poTables) {

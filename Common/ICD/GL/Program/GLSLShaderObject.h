@@ -3,11 +3,12 @@
 // attachment count and delete status the GL queries answer.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/Program/GLSLObject.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
+#include "core/runtime/TextBuffer.h"
 
 class SharedObjectNameTable;
 
@@ -26,7 +27,8 @@ public:
     void SetShaderType(GLenum eType);
     // glShaderSource: the strings concatenated (a negative length means up
     // to the NUL, a null length array means every string up to its NUL).
-    void SetSource(GLsizei iCount, const GLchar* const* ppszStrings, const GLint* piLengths);
+    // False, the source as it was, when there is no memory for the text.
+    bool SetSource(GLsizei iCount, const GLchar* const* ppszStrings, const GLint* piLengths);
     // glCompileShader; nothing without a compiler handle.
     void Compile();
     // False (GL_INVALID_ENUM recorded, nothing written) for a pname outside the table.
@@ -43,7 +45,7 @@ public:
 
     GLenum   ShaderType() const { return m_eShaderType; }
     ShHandle Compiler() const { return m_hCompiler; }
-    const std::string& Source() const { return m_sSource; }
+    std::string_view Source() const { return m_oSource.View(); }
     MUINT32  Attachments() const { return m_uiAttachments; }
     MUINT8   CompileStatus() const { return m_ucCompileStatus; }
     MUINT8   DeleteStatus() const { return m_ucDeleteStatus; }
@@ -51,11 +53,12 @@ public:
 private:
     GLenum      m_eShaderType = kVertexShader;
     ShHandle    m_hCompiler = nullptr;
-    std::string m_sSource;
+    TextBuffer m_oSource;
     MUINT32     m_uiAttachments = 0;
     MUINT8      m_ucCompileStatus = 0;
-    // The log of a compile that failed before the compiler could say why.
-    std::string m_sFailureLog;
+    // The log of a compile that failed before the compiler could say why
+    // (a constant text), or null.
+    const char* m_pszFailureLog = nullptr;
     MUINT8      m_ucDeleteStatus = 0;
 };
 

@@ -199,15 +199,20 @@ const GLSLUniformRecord* GLSLProgramObject::GetUniform(GLint iLocation) const {
     return &m_aoUniforms[static_cast<size_t>(iLocation)];
 }
 
-GLint GLSLProgramObject::GetUniformLocation(const char* pszName) const {
-    std::string s;
+GLint GLSLProgramObject::GetUniformLocation(const char* pszName, bool* pbNoMemory) const {
+    // The application's name, of any length, is read into storage that can
+    // be refused.
+    TextBuffer s;
     char cLast = 0;  // none yet
     for (const char* p = pszName; *p != '\0'; ++p) {
         if (*p == ' ' && !(IsIdentChar(cLast) && IsIdentChar(p[1]))) continue;
-        s.push_back(*p);
+        if (!s.Append(p, 1)) {
+            if (pbNoMemory != nullptr) *pbNoMemory = true;
+            return -1;
+        }
         cLast = *p;
     }
-    auto it = m_oUniformNames.find(s);
+    auto it = m_oUniformNames.find(s.View());
     return it != m_oUniformNames.end() ? static_cast<GLint>(it->second) : -1;
 }
 
