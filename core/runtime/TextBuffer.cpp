@@ -4,6 +4,8 @@
 
 #include "core/runtime/GlobalAllocator.h"
 
+const char TextBuffer::kEmpty[1] = {};
+
 bool TextBuffer::Reserve(size_t n) {
     if (n > kMaxSize) return false;
     const MUINT32 uiNeed = static_cast<MUINT32>(n) + 1;

@@ -21,8 +21,10 @@ public:
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
 
-    // The text, terminated; "" while nothing is stored.
-    const char* CStr() const { return m_pcText != nullptr ? m_pcText : ""; }
+    // The text, terminated; the one empty text while nothing is stored, so
+    // that an empty text has the same address wherever it is asked for (a
+    // literal in an inline function may have one per translation unit).
+    const char* CStr() const { return m_pcText != nullptr ? m_pcText : kEmpty; }
     MUINT32 Size() const { return m_uiSize; }
     bool IsEmpty() const { return m_uiSize == 0; }
     std::string_view View() const { return std::string_view(CStr(), m_uiSize); }
@@ -44,6 +46,7 @@ public:
     void FreeStorage();
 
 private:
+    static const char kEmpty[1];
     char* m_pcText = nullptr;
     MUINT32 m_uiSize = 0;
     MUINT32 m_uiCapacity = 0;  // bytes of storage, the terminator's included
