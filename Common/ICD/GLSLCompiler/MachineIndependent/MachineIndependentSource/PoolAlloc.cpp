@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <atomic>
+#include <mutex>
 #include <new>
 #include "Common/ICD/GLSLCompiler/Include/InternalAssert.h"
 #include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
@@ -69,6 +70,29 @@ constexpr bool kPagesFromChunks = true;
 constexpr bool kPagesFromChunks = true;
 #endif
 
+// Chunks of the largest size that destroyed pools gave back, kept for the
+// next pools of the process: each compile has a pool of its own, and one
+// after a large compile then reuses the memory instead of having the kernel
+// clear fresh pages. The kernel may take the kept pages back when it needs
+// memory. At most kKeptChunkLimit chunks (512 MiB) are kept.
+constexpr size_t kKeptChunkLimit = 256;
+std::mutex s_keptChunkLock;
+void* s_apvKeptChunks[kKeptChunkLimit];
+size_t s_cKeptChunks = 0;
+
+void* TakeKeptChunk() {
+    std::lock_guard<std::mutex> guard(s_keptChunkLock);
+    return s_cKeptChunks != 0 ? s_apvKeptChunks[--s_cKeptChunks] : nullptr;
+}
+
+bool KeepChunk(void* pv) {
+    std::lock_guard<std::mutex> guard(s_keptChunkLock);
+    if (s_cKeptChunks == kKeptChunkLimit) return false;
+    OS_ReleasePoolPagesLazily(pv, kLargestChunkBytes);
+    s_apvKeptChunks[s_cKeptChunks++] = pv;
+    return true;
+}
+
 std::atomic<MUINT64> s_ullHeldLimit{kPoolHeldLimit};
 
 // What a request of 0 bytes gets while the pool has no current page: an
@@ -117,7 +141,9 @@ TMemoryPool::~TMemoryPool() {
         spareList = pNext;
     }
     if (!bKeepChunks) {
-        for (const TPoolChunk& c : chunks) OS_UnmapPoolMemory(c.base, c.bytes);
+        for (const TPoolChunk& c : chunks) {
+            if (c.bytes != kLargestChunkBytes || !KeepChunk(c.base)) OS_UnmapPoolMemory(c.base, c.bytes);
+        }
     }
 }
 
@@ -129,7 +155,8 @@ TPoolPageHeader* TMemoryPool::newPage() {
                 ? kFirstChunkBytes
                 : (chunks.back().bytes >= kLargestChunkBytes / 2 ? kLargestChunkBytes : chunks.back().bytes * 2);
         const size_t cbAlign = cbChunk == kLargestChunkBytes ? kLargestChunkBytes : kSystemPageBytes;
-        void* pv = OS_MapPoolMemory(cbChunk, cbAlign);
+        void* pv = cbChunk == kLargestChunkBytes ? TakeKeptChunk() : nullptr;
+        if (pv == nullptr) pv = OS_MapPoolMemory(cbChunk, cbAlign);
         if (pv == nullptr) return nullptr;
         chunks.push_back(TPoolChunk{pv, cbChunk});
         chunkCursor = static_cast<MUINT8*>(pv);

@@ -29,3 +29,6 @@ void OS_ThreadCleanupHandler(void* pvIgnored);
 void* OS_MapPoolMemory(size_t cb, size_t alignment);
 // Returns a region that OS_MapPoolMemory gave, with the same size.
 void OS_UnmapPoolMemory(void* pv, size_t cb);
+// Lets the kernel take back the pages of such a region when it needs memory;
+// the region stays mapped, and its pages read as zero once taken.
+void OS_ReleasePoolPagesLazily(void* pv, size_t cb);

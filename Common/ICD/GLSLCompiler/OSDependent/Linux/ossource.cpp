@@ -90,3 +90,7 @@ void* OS_MapPoolMemory(size_t cb, size_t alignment) {
 void OS_UnmapPoolMemory(void* pv, size_t cb) {
     if (pv != nullptr && cb != 0) munmap(pv, cb);
 }
+
+void OS_ReleasePoolPagesLazily(void* pv, size_t cb) {
+    if (pv != nullptr && cb != 0) madvise(pv, cb, MADV_FREE);
+}
