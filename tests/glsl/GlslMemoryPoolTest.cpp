@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <string.h>
+#include <vector>
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 #include "Common/ICD/GLSLCompiler/Include/PoolAlloc.h"
 #include "GlslTestSupport.h"
@@ -167,6 +169,43 @@ TEST(GlslMemoryPool, PushPopRecyclesPages) {
     pool.popAll();  // no marks: nothing happens
     pool.pop();
     EXPECT_EQ(pool.getActiveList(), nullptr);
+}
+
+// A large compile takes hundreds of pages and blocks of every size; each
+// must be its own memory, whole, and come back at its pop. Odd page sizes
+// keep their alignment.
+TEST(GlslMemoryPool, ManyPagesAndLargeBlocksStayApartAndWhole) {
+    for (MUINT32 uiGrowth : {8192u, 5000u, 65536u, 100000u}) {
+        TMemoryPool pool(1, uiGrowth, 16);
+        const MUINT32 uiRoom = pool.getPageBytes() - pool.getPageHeaderBytes();
+        for (int round = 0; round < 2; ++round) {
+            pool.push();
+            struct Piece {
+                MUINT8* p;
+                MUINT32 n;
+            };
+            std::vector<Piece> pieces;
+            // 600 whole pages, and blocks from just over a page to 3 MiB.
+            for (int i = 0; i < 600; ++i) pieces.push_back({static_cast<MUINT8*>(pool.allocate(uiRoom)), uiRoom});
+            for (MUINT32 n : {uiRoom + 1, 300000u, 1u << 20, 3u << 20, 2u << 20}) {
+                pieces.push_back({static_cast<MUINT8*>(pool.allocate(n)), n});
+            }
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                ASSERT_NE(pieces[i].p, nullptr) << uiGrowth << " " << i;
+                EXPECT_EQ(Addr(pieces[i].p) % 16, 0u) << uiGrowth << " " << i;
+                memset(pieces[i].p, static_cast<int>(i & 0xFF), pieces[i].n);
+            }
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                const MUINT8* p = pieces[i].p;
+                const MUINT32 n = pieces[i].n;
+                const MUINT8 b = static_cast<MUINT8>(i & 0xFF);
+                ASSERT_TRUE(p[0] == b && p[n / 2] == b && p[n - 1] == b) << uiGrowth << " piece " << i << " overlaps";
+            }
+            EXPECT_GE(pool.getHeldBytes(), 600ull * pool.getPageBytes() + (6u << 20));
+            pool.pop();
+            EXPECT_EQ(pool.getHeldBytes(), 0u);
+        }
+    }
 }
 
 TEST(GlslMemoryPool, PoolWithoutKeptPagesFreesThemItself) {

@@ -76,6 +76,25 @@ public:
 private:
     // Every case of allocate(), a new page or block included.
     void* allocateAnyCase(MUINT32 n);
+    // A single page not yet used, or null; and the return of a page or block
+    // to where it came from.
+    TPoolPageHeader* newPage();
+    TPoolPageHeader* newBlock(MUINT64 ullPages, MUINT64 ullBytes);
+    bool mappedBlock(MUINT64 ullPages) const;
+    void releasePage(TPoolPageHeader* pPage);
+
+    // Address space that single pages are carved from, one chunk after the
+    // other: a large compile then costs a few mappings instead of a heap
+    // block and a run of page faults per page. Small blocks come from the C
+    // heap, large ones are mapped on their own.
+    struct TPoolChunk {
+        void* base;
+        size_t bytes;
+    };
+    std::vector<TPoolChunk> chunks;
+    MUINT8* chunkCursor = nullptr;  // the next page of the last chunk
+    size_t chunkLeft = 0;           // bytes left after the cursor
+    size_t pageStride = 0;          // the distance of two pages in a chunk; 0: pages come from the heap
 
     MBOOL keepsActivePages;
     MUINT32 pageBytes;

@@ -8,12 +8,31 @@
 #include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrStatement.h"
 
+namespace {
+
+// The number of the last reader of this thread's reference walks. Readers
+// are numbered on from it, so a mark left by an earlier walk never equals a
+// reader of a new one, and no walk has to clear the marks first (a node is
+// made with mark 0). A program has far fewer than 2^31 nodes (the pool's
+// held limit sees to it): past 2^31 the marks are cleared and the numbers
+// start again.
+thread_local MUINT32 t_lastReader = 0;
+
+}  // namespace
+
 bool ReferencePass::run() {
     // A definer is counted once per reading node: it carries the number of
-    // the last reader that counted it. Readers are numbered from 1 in this
-    // walk, after every mark is cleared.
-    for (IrGroupNode* p = compiler.groupNodeHead; p != nullptr; p = p->next) p->referenceMark = 0;
-    MUINT32 uiReader = 0;
+    // the last reader that counted it.
+    if (t_lastReader >= 0x80000000u) {
+        for (IrGroupNode* p = compiler.groupNodeHead; p != nullptr; p = p->next) p->referenceMark = 0;
+        t_lastReader = 0;
+    }
+    MUINT32 uiReader = t_lastReader;
+    struct LastReader {
+        MUINT32& last;
+        const MUINT32& reader;
+        ~LastReader() { last = reader; }
+    } keep{t_lastReader, uiReader};
     auto read = [&](IrGroupNode* pDefiner, const IrOperand& operand) {
         if (pDefiner == nullptr) return true;
         if (pDefiner->referenceMark != uiReader) {
@@ -28,6 +47,7 @@ bool ReferencePass::run() {
                (slot.addressDefNode == nullptr || read(slot.addressDefNode, IrAddressOperand(slot.operand)));
     };
     for (current = compiler.groupNodeTail; current != nullptr; current = current->prev) {
+        if (uiReader == 0xFFFFFFFFu) return false;
         ++uiReader;
         // Every use slot (inputs, merges, de-merges), then the outputs' address links.
         const MUINT32 n = current->inputCount();

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <atomic>
+#include <mutex>
 #include <new>
 #include "Common/ICD/GLSLCompiler/Include/InternalAssert.h"
 #include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
@@ -36,8 +37,61 @@ TThreadPoolRecord* ThreadRecord() {
     return static_cast<TThreadPoolRecord*>(OS_GetTLSValue(s_ThreadPoolSlot));
 }
 
-// Pages and blocks come from the C heap; null when it is exhausted.
+// Blocks (and, in the builds with the address sanitizer, pages) come from
+// the C heap; null when it is exhausted.
 TPoolPageHeader* HeapPage(size_t cb) { return static_cast<TPoolPageHeader*>(malloc(cb)); }
+
+// Single pages are carved from chunks of address space whose sizes double
+// from kFirstChunkBytes to kLargestChunkBytes, so a small compile maps
+// little. The largest chunks are aligned to their size and can be backed by
+// huge pages. Pages larger than kLargestStride come from the heap.
+constexpr size_t kFirstChunkBytes = 64u << 10;
+constexpr size_t kLargestChunkBytes = 2u << 20;
+constexpr size_t kLargestStride = 64u << 10;
+constexpr size_t kSystemPageBytes = 4096;
+// Blocks from this size on (the arrays of a large compile) are mapped as
+// chunks are, instead of taken from the heap.
+constexpr MUINT64 kMappedBlockBytes = 256u << 10;
+size_t MappedBlockBytes(MUINT64 ullBytes) {
+    return static_cast<size_t>((ullBytes + kSystemPageBytes - 1) & ~static_cast<MUINT64>(kSystemPageBytes - 1));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Each page stays a heap block of its own, so the sanitizer reports a write
+// past the end of a page.
+constexpr bool kPagesFromChunks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPagesFromChunks = false;
+#else
+constexpr bool kPagesFromChunks = true;
+#endif
+#else
+constexpr bool kPagesFromChunks = true;
+#endif
+
+// Chunks of the largest size that destroyed pools gave back, kept for the
+// next pools of the process: each compile has a pool of its own, and one
+// after a large compile then reuses the memory instead of having the kernel
+// clear fresh pages. The kernel may take the kept pages back when it needs
+// memory. At most kKeptChunkLimit chunks (512 MiB) are kept.
+constexpr size_t kKeptChunkLimit = 256;
+std::mutex s_keptChunkLock;
+void* s_apvKeptChunks[kKeptChunkLimit];
+size_t s_cKeptChunks = 0;
+
+void* TakeKeptChunk() {
+    std::lock_guard<std::mutex> guard(s_keptChunkLock);
+    return s_cKeptChunks != 0 ? s_apvKeptChunks[--s_cKeptChunks] : nullptr;
+}
+
+bool KeepChunk(void* pv) {
+    std::lock_guard<std::mutex> guard(s_keptChunkLock);
+    if (s_cKeptChunks == kKeptChunkLimit) return false;
+    OS_ReleasePoolPagesLazily(pv, kLargestChunkBytes);
+    s_apvKeptChunks[s_cKeptChunks++] = pv;
+    return true;
+}
 
 std::atomic<MUINT64> s_ullHeldLimit{kPoolHeldLimit};
 
@@ -66,21 +120,72 @@ TMemoryPool::TMemoryPool(MBOOL bKeepsActivePages, MUINT32 growthIncrement, MUINT
     // Room for the page header at the start of every page and block, rounded
     // up to the alignment (16 bytes for the x86_64 header with alignment 16).
     pageHeaderBytes = static_cast<MUINT32>((sizeof(TPoolPageHeader) + alignMask) & ~static_cast<size_t>(alignMask));
+    // Pages in a chunk start on 64-byte bounds, as heap blocks start on 16.
+    const size_t cbStride = (static_cast<size_t>(pageBytes) + 63) & ~static_cast<size_t>(63);
+    if (kPagesFromChunks && cbStride <= kLargestStride) pageStride = cbStride;
 }
 
 TMemoryPool::~TMemoryPool() {
+    // Pages still in use stay mapped when the pool leaves them alone.
+    const bool bKeepChunks = keepsActivePages && activeList != nullptr;
     if (!keepsActivePages) {
         while (activeList != nullptr) {
             TPoolPageHeader* pNext = activeList->nextPage;
-            free(activeList);
+            releasePage(activeList);
             activeList = pNext;
         }
     }
     while (spareList != nullptr) {
         TPoolPageHeader* pNext = spareList->nextPage;
-        free(spareList);
+        releasePage(spareList);
         spareList = pNext;
     }
+    if (!bKeepChunks) {
+        for (const TPoolChunk& c : chunks) {
+            if (c.bytes != kLargestChunkBytes || !KeepChunk(c.base)) OS_UnmapPoolMemory(c.base, c.bytes);
+        }
+    }
+}
+
+TPoolPageHeader* TMemoryPool::newPage() {
+    if (pageStride == 0) return HeapPage(pageBytes);
+    if (chunkLeft < pageStride) {
+        const size_t cbChunk =
+            chunks.empty()
+                ? kFirstChunkBytes
+                : (chunks.back().bytes >= kLargestChunkBytes / 2 ? kLargestChunkBytes : chunks.back().bytes * 2);
+        const size_t cbAlign = cbChunk == kLargestChunkBytes ? kLargestChunkBytes : kSystemPageBytes;
+        void* pv = cbChunk == kLargestChunkBytes ? TakeKeptChunk() : nullptr;
+        if (pv == nullptr) pv = OS_MapPoolMemory(cbChunk, cbAlign);
+        if (pv == nullptr) return nullptr;
+        chunks.push_back(TPoolChunk{pv, cbChunk});
+        chunkCursor = static_cast<MUINT8*>(pv);
+        chunkLeft = cbChunk;
+    }
+    TPoolPageHeader* pPage = reinterpret_cast<TPoolPageHeader*>(chunkCursor);
+    chunkCursor += pageStride;
+    chunkLeft -= pageStride;
+    return pPage;
+}
+
+bool TMemoryPool::mappedBlock(MUINT64 ullPages) const {
+    return pageStride != 0 && ullPages * pageBytes >= kMappedBlockBytes;
+}
+
+TPoolPageHeader* TMemoryPool::newBlock(MUINT64 ullPages, MUINT64 ullBytes) {
+    if (!mappedBlock(ullPages)) return HeapPage(static_cast<size_t>(ullBytes));
+    const size_t cb = MappedBlockBytes(ullPages * pageBytes);
+    return static_cast<TPoolPageHeader*>(
+        OS_MapPoolMemory(cb, cb >= kLargestChunkBytes ? kLargestChunkBytes : kSystemPageBytes));
+}
+
+void TMemoryPool::releasePage(TPoolPageHeader* pPage) {
+    if (pPage->pageCount > 1 && mappedBlock(pPage->pageCount)) {
+        OS_UnmapPoolMemory(pPage, MappedBlockBytes(static_cast<MUINT64>(pPage->pageCount) * pageBytes));
+    } else if (pPage->pageCount > 1 || pageStride == 0) {
+        free(pPage);
+    }
+    // A chunk's pages go with their chunk.
 }
 
 void* TMemoryPool::allocateAnyCase(MUINT32 n) {
@@ -107,7 +212,7 @@ void* TMemoryPool::allocateAnyCase(MUINT32 n) {
         return nullptr;
     }
     if (ullWithHeader > pageBytes) {
-        TPoolPageHeader* pBlock = HeapPage(static_cast<size_t>(ullWithHeader));
+        TPoolPageHeader* pBlock = newBlock(ullPages, ullWithHeader);
         if (pBlock == nullptr) {
             refused = MTRUE;
             return nullptr;
@@ -124,7 +229,7 @@ void* TMemoryPool::allocateAnyCase(MUINT32 n) {
     if (pPage != nullptr) {
         spareList = pPage->nextPage;
     } else {
-        pPage = HeapPage(pageBytes);
+        pPage = newPage();
         if (pPage == nullptr) {
             refused = MTRUE;
             return nullptr;
@@ -154,7 +259,7 @@ void TMemoryPool::pop() {
         const MUINT64 ullHeld = static_cast<MUINT64>(pPage->pageCount) * pageBytes;
         heldBytes = ullHeld < heldBytes ? heldBytes - ullHeld : 0;
         if (pPage->pageCount > 1) {
-            free(pPage);
+            releasePage(pPage);
         } else {
             pPage->nextPage = spareList;
             spareList = pPage;

@@ -1,5 +1,8 @@
-// Thread-local slots of the GLSL compiler, over POSIX thread-specific data.
+// Thread-local slots of the GLSL compiler, over POSIX thread-specific data,
+// and the address space its pools carve their pages from.
 #pragma once
+
+#include <stddef.h>
 
 #include "core/runtime/MTypes.h"
 
@@ -18,3 +21,14 @@ void* OS_GetTLSValue(OS_TLSIndex nIndex);
 // Runs DetachThread for the calling thread as a cancellation clean-up handler.
 void OS_ThreadCleanup();
 void OS_ThreadCleanupHandler(void* pvIgnored);
+
+// cb bytes of private, zero-filled memory whose start is a multiple of
+// alignment (a power of two, at least the system page), or null. The pages
+// are made present at once, and a region aligned to a huge page asks for huge
+// pages: a large compile then takes no fault per 4 KiB page.
+void* OS_MapPoolMemory(size_t cb, size_t alignment);
+// Returns a region that OS_MapPoolMemory gave, with the same size.
+void OS_UnmapPoolMemory(void* pv, size_t cb);
+// Lets the kernel take back the pages of such a region when it needs memory;
+// the region stays mapped, and its pages read as zero once taken.
+void OS_ReleasePoolPagesLazily(void* pv, size_t cb);

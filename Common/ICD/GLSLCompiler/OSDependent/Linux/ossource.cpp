@@ -1,6 +1,8 @@
 #include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
 
 #include <pthread.h>
+#include <stdint.h>
+#include <sys/mman.h>
 #include "Common/ICD/GLSLCompiler/Include/InternalAssert.h"
 #include "Common/ICD/GLSLCompiler/OGLCompilersDLL/InitializeDll.h"
 
@@ -52,4 +54,43 @@ void OS_ThreadCleanup() {
     pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &iOldType);
     pthread_cleanup_pop(1);
     pthread_setcanceltype(iOldType, nullptr);
+}
+
+namespace {
+
+constexpr size_t kHugePageBytes = size_t(2) << 20;
+constexpr size_t kSystemPageBytes = 4096;
+
+}  // namespace
+
+void* OS_MapPoolMemory(size_t cb, size_t alignment) {
+    if (cb == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0 || cb > SIZE_MAX - alignment) return nullptr;
+    // Beyond the system page, map the alignment more than asked, then give
+    // back the head and tail that lie outside the aligned range.
+    const size_t cbMapped = alignment > kSystemPageBytes ? cb + alignment : cb;
+    void* pv = mmap(nullptr, cbMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pv == MAP_FAILED) return nullptr;
+    const uintptr_t uStart = reinterpret_cast<uintptr_t>(pv);
+    const uintptr_t uAligned = (uStart + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+    const size_t cbHead = uAligned - uStart;
+    const size_t cbTail = cbMapped - cbHead - cb;
+    if (cbHead != 0) munmap(pv, cbHead);
+    if (cbTail != 0) munmap(reinterpret_cast<void*>(uAligned + cb), cbTail);
+    void* pvAligned = reinterpret_cast<void*>(uAligned);
+    // Both calls are only advice: the region works the same without them.
+    // The pool fills every page it maps, so the pages are made present in
+    // one call rather than by a fault each (kernels before 5.14 refuse it).
+    if (alignment % kHugePageBytes == 0) madvise(pvAligned, cb, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(pvAligned, cb, MADV_POPULATE_WRITE);
+#endif
+    return pvAligned;
+}
+
+void OS_UnmapPoolMemory(void* pv, size_t cb) {
+    if (pv != nullptr && cb != 0) munmap(pv, cb);
+}
+
+void OS_ReleasePoolPagesLazily(void* pv, size_t cb) {
+    if (pv != nullptr && cb != 0) madvise(pv, cb, MADV_FREE);
 }
