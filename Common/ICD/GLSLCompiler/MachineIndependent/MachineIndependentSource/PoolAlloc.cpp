@@ -74,8 +74,10 @@ constexpr bool kPagesFromChunks = true;
 // next pools of the process: each compile has a pool of its own, and one
 // after a large compile then reuses the memory instead of having the kernel
 // clear fresh pages. The kernel may take the kept pages back when it needs
-// memory. At most kKeptChunkLimit chunks (512 MiB) are kept.
-constexpr size_t kKeptChunkLimit = 256;
+// memory. At most kKeptChunkLimit chunks (64 MiB) are kept: a process that
+// compiled one very large program once should not look 500 MB larger for
+// the rest of its life.
+constexpr size_t kKeptChunkLimit = 32;
 std::mutex s_keptChunkLock;
 void* s_apvKeptChunks[kKeptChunkLimit];
 size_t s_cKeptChunks = 0;
