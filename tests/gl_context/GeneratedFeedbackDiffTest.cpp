@@ -205,6 +205,7 @@ bool Near3(GLfloat x, GLfloat y) { return std::fabs(x - y) <= 1e-3f * (1.0f + st
 // vertices (x, y in the window, the vertex values kept) and the sum of
 // their areas.
 struct Hull {
+    int primitive = -1;  // index in the scene (from the pass-through before it)
     std::vector<GLfloat> lines;
     GLfloat area = 0;
     std::vector<std::vector<GLfloat>> corners;  // in no particular order
@@ -220,10 +221,20 @@ double Cross(const std::vector<GLfloat>& a, const std::vector<GLfloat>& b, const
     return (double(b[0]) - a[0]) * (double(c[1]) - a[1]) - (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
 }
 
+// Distance of b from the segment a, c in (x, y).
+double SegmentDistance(const std::vector<GLfloat>& a, const std::vector<GLfloat>& b, const std::vector<GLfloat>& c) {
+    const double dx = double(c[0]) - a[0], dy = double(c[1]) - a[1], ex = double(b[0]) - a[0], ey = double(b[1]) - a[1];
+    const double dd = dx * dx + dy * dy;
+    const double t = dd > 0 ? std::clamp((ex * dx + ey * dy) / dd, 0.0, 1.0) : 0.0;
+    return std::hypot(ex - t * dx, ey - t * dy);
+}
+
 // The corners of the convex hull of the vertices (monotone chain, exact),
-// then without those that lie on the line of their neighbours within 1e-3
-// of the edges' lengths or within 1e-3 of their size from the corner
-// before (the rounding of points cut on one clip edge).
+// then without those that lie within 1e-3 of their size from the segment
+// joining their neighbours (points cut on one clip edge a rounding apart,
+// or a run of them along a near-straight side), the nearest first: taken
+// one by one in hull order, which of such a run stays would depend on
+// which points of it each side happened to make.
 std::vector<std::vector<GLfloat>> HullCorners(std::vector<std::vector<GLfloat>> v) {
     std::sort(v.begin(), v.end());
     if (v.size() < 3) return v;
@@ -237,21 +248,17 @@ std::vector<std::vector<GLfloat>> HullCorners(std::vector<std::vector<GLfloat>> 
         }
         h.pop_back();
     }
-    for (bool bRemoved = true; bRemoved && h.size() > 2;) {
-        bRemoved = false;
-        for (size_t i = 0; i < h.size() && h.size() > 2; ++i) {
-            const auto& a = h[(i + h.size() - 1) % h.size()];
+    while (h.size() > 2) {
+        size_t best = h.size();
+        double dBest = 0;
+        for (size_t i = 0; i < h.size(); ++i) {
             const auto& b = h[i];
-            const auto& c = h[(i + 1) % h.size()];
-            const double ab = std::hypot(double(b[0]) - a[0], double(b[1]) - a[1]);
-            const double bc = std::hypot(double(c[0]) - b[0], double(c[1]) - b[1]);
+            const double d = SegmentDistance(h[(i + h.size() - 1) % h.size()], b, h[(i + 1) % h.size()]);
             const double near = 1e-3 * (1 + std::fabs(double(b[0])) + std::fabs(double(b[1])));
-            if (ab <= near || std::fabs(Cross(a, b, c)) <= 1e-3 * ab * bc + 1e-9) {
-                h.erase(h.begin() + long(i));
-                bRemoved = true;
-                break;
-            }
+            if (d <= near && (best == h.size() || d < dBest)) best = i, dBest = d;
         }
+        if (best == h.size()) break;
+        h.erase(h.begin() + long(best));
     }
     return h;
 }
@@ -262,9 +269,10 @@ Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
     std::vector<GLfloat> lines;
     std::vector<std::vector<GLfloat>> polygon;
     double dArea = 0;
+    int iPrimitive = -1;
     const auto close = [&] {
         if (lines.empty() && polygon.empty()) return;
-        o.hulls.push_back(Hull{lines, GLfloat(dArea), HullCorners(polygon)});
+        o.hulls.push_back(Hull{iPrimitive, lines, GLfloat(dArea), HullCorners(polygon)});
         dArea = 0;
         std::sort(polygon.begin(), polygon.end());
         std::vector<std::vector<GLfloat>> distinct;
@@ -293,9 +301,9 @@ Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
             k += n;
             return true;
         };
-        if (eToken == 0x0700) {  // pass-through: the next primitive
+        if (eToken == 0x0700 && k < f.size()) {  // pass-through: the next primitive's number
             close();
-            ++k;
+            iPrimitive = int(f[k++]) - 1;
         } else if (eToken == 0x0701 || eToken == 0x0702 || eToken == 0x0707) {
             lines.push_back(eToken == 0x0701 ? 1.0f : 2.0f);
             for (int v = 0; v < (eToken == 0x0701 ? 1 : 2); ++v)
