@@ -205,6 +205,7 @@ bool Near3(GLfloat x, GLfloat y) { return std::fabs(x - y) <= 1e-3f * (1.0f + st
 // vertices (x, y in the window, the vertex values kept) and the sum of
 // their areas.
 struct Hull {
+    int primitive = -1;  // index in the scene (from the pass-through before it)
     std::vector<GLfloat> lines;
     GLfloat area = 0;
     std::vector<std::vector<GLfloat>> corners;  // in no particular order
@@ -220,10 +221,20 @@ double Cross(const std::vector<GLfloat>& a, const std::vector<GLfloat>& b, const
     return (double(b[0]) - a[0]) * (double(c[1]) - a[1]) - (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
 }
 
+// Distance of b from the segment a, c in (x, y).
+double SegmentDistance(const std::vector<GLfloat>& a, const std::vector<GLfloat>& b, const std::vector<GLfloat>& c) {
+    const double dx = double(c[0]) - a[0], dy = double(c[1]) - a[1], ex = double(b[0]) - a[0], ey = double(b[1]) - a[1];
+    const double dd = dx * dx + dy * dy;
+    const double t = dd > 0 ? std::clamp((ex * dx + ey * dy) / dd, 0.0, 1.0) : 0.0;
+    return std::hypot(ex - t * dx, ey - t * dy);
+}
+
 // The corners of the convex hull of the vertices (monotone chain, exact),
-// then without those that lie on the line of their neighbours within 1e-3
-// of the edges' lengths or within 1e-3 of their size from the corner
-// before (the rounding of points cut on one clip edge).
+// then without those that lie within 1e-3 of their size from the segment
+// joining their neighbours (points cut on one clip edge a rounding apart,
+// or a run of them along a near-straight side), the nearest first: taken
+// one by one in hull order, which of such a run stays would depend on
+// which points of it each side happened to make.
 std::vector<std::vector<GLfloat>> HullCorners(std::vector<std::vector<GLfloat>> v) {
     std::sort(v.begin(), v.end());
     if (v.size() < 3) return v;
@@ -237,21 +248,17 @@ std::vector<std::vector<GLfloat>> HullCorners(std::vector<std::vector<GLfloat>> 
         }
         h.pop_back();
     }
-    for (bool bRemoved = true; bRemoved && h.size() > 2;) {
-        bRemoved = false;
-        for (size_t i = 0; i < h.size() && h.size() > 2; ++i) {
-            const auto& a = h[(i + h.size() - 1) % h.size()];
+    while (h.size() > 2) {
+        size_t best = h.size();
+        double dBest = 0;
+        for (size_t i = 0; i < h.size(); ++i) {
             const auto& b = h[i];
-            const auto& c = h[(i + 1) % h.size()];
-            const double ab = std::hypot(double(b[0]) - a[0], double(b[1]) - a[1]);
-            const double bc = std::hypot(double(c[0]) - b[0], double(c[1]) - b[1]);
+            const double d = SegmentDistance(h[(i + h.size() - 1) % h.size()], b, h[(i + 1) % h.size()]);
             const double near = 1e-3 * (1 + std::fabs(double(b[0])) + std::fabs(double(b[1])));
-            if (ab <= near || std::fabs(Cross(a, b, c)) <= 1e-3 * ab * bc + 1e-9) {
-                h.erase(h.begin() + long(i));
-                bRemoved = true;
-                break;
-            }
+            if (d <= near && (best == h.size() || d < dBest)) best = i, dBest = d;
         }
+        if (best == h.size()) break;
+        h.erase(h.begin() + long(best));
     }
     return h;
 }
@@ -262,9 +269,10 @@ Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
     std::vector<GLfloat> lines;
     std::vector<std::vector<GLfloat>> polygon;
     double dArea = 0;
+    int iPrimitive = -1;
     const auto close = [&] {
         if (lines.empty() && polygon.empty()) return;
-        o.hulls.push_back(Hull{lines, GLfloat(dArea), HullCorners(polygon)});
+        o.hulls.push_back(Hull{iPrimitive, lines, GLfloat(dArea), HullCorners(polygon)});
         dArea = 0;
         std::sort(polygon.begin(), polygon.end());
         std::vector<std::vector<GLfloat>> distinct;
@@ -293,9 +301,9 @@ Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
             k += n;
             return true;
         };
-        if (eToken == 0x0700) {  // pass-through: the next primitive
+        if (eToken == 0x0700 && k < f.size()) {  // pass-through: the next primitive's number
             close();
-            ++k;
+            iPrimitive = int(f[k++]) - 1;
         } else if (eToken == 0x0701 || eToken == 0x0702 || eToken == 0x0707) {
             lines.push_back(eToken == 0x0701 ? 1.0f : 2.0f);
             for (int v = 0; v < (eToken == 0x0701 ? 1 : 2); ++v)
@@ -318,6 +326,68 @@ Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
     return o;
 }
 
+// The window place (x, y) and clip w of a scene vertex, in double precision
+// from the transform SetUpScene loads.
+struct WindowPoint {
+    double x, y, w;
+};
+WindowPoint WindowOf(const FeedbackScene& o, const GLfloat* pv) {
+    double v[3];
+    for (int k = 0; k < 3; ++k) v[k] = double(pv[k]) * o.scale[k];
+    double a[3] = {o.rotate[1], o.rotate[2], o.rotate[3]};
+    const double dLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    for (double& d : a) d /= dLength;
+    const double c = std::cos(double(o.rotate[0]) * M_PI / 180), sn = std::sin(double(o.rotate[0]) * M_PI / 180);
+    const double dot = a[0] * v[0] + a[1] * v[1] + a[2] * v[2];
+    const double cross[3] = {a[1] * v[2] - a[2] * v[1], a[2] * v[0] - a[0] * v[2], a[0] * v[1] - a[1] * v[0]};
+    double e[3];
+    for (int k = 0; k < 3; ++k) e[k] = c * v[k] + (1 - c) * dot * a[k] + sn * cross[k] + o.translate[k];
+    if (o.perspective) e[2] -= 2.5;
+    // glFrustum(-1, 1, -1, 1, 1, 5): x, y kept, w = -z; glOrtho(+-1.5, +-1.5, -3, 3): x, y / 1.5, w = 1.
+    const double w = o.perspective ? -e[2] : 1.0, s = o.perspective ? 1.0 : 1 / 1.5;
+    return {(e[0] * s / w + 1) * 32, (e[1] * s / w + 1) * 24, w};
+}
+
+// Whether a hull corner lies inside one of the primitive's quadrilaterals
+// or polygons of more than three corners, off every edge: a point where two
+// clip boundaries meet (a window edge or the near or far plane, and the user
+// plane or another of them). GL 2.0 section 2.14.8 gives clipped vertices
+// the values interpolated along the edge that was clipped, and that edge
+// depends on how the polygon was cut into triangles, which GL leaves open
+// (section 3.5.5: no interpolation is fixed across a polygon of more than
+// three corners); on a triangle, or on an edge of the polygon, the values
+// are fixed. False when a corner lies behind the eye (no window place).
+bool InteriorCorner(const FeedbackScene& o, int iPrimitive, const std::vector<GLfloat>& corner) {
+    if (iPrimitive < 0 || size_t(iPrimitive) >= o.primitives.size()) return false;
+    const Primitive& p = o.primitives[size_t(iPrimitive)];
+    const size_t n = p.vertices.size() / 11;
+    // The corners of each polygon in order.
+    std::vector<std::vector<size_t>> polygons;
+    if (p.mode == 7) {
+        for (size_t v = 0; v + 4 <= n; v += 4) polygons.push_back({v, v + 1, v + 2, v + 3});
+    } else if (p.mode == 8) {
+        for (size_t v = 0; v + 4 <= n; v += 2) polygons.push_back({v, v + 1, v + 3, v + 2});
+    } else if (p.mode == 9 && n > 3) {
+        polygons.emplace_back();
+        for (size_t v = 0; v < n; ++v) polygons.back().push_back(v);
+    }
+    if (polygons.empty()) return false;
+    std::vector<WindowPoint> w;
+    for (size_t v = 0; v < n; ++v) {
+        w.push_back(WindowOf(o, &p.vertices[11 * v]));
+        if (!(w.back().w > 0)) return false;
+    }
+    const double tolerance = 1e-3 * (1 + std::fabs(double(corner[0])) + std::fabs(double(corner[1])));
+    for (const auto& polygon : polygons)
+        for (size_t k = 0; k < polygon.size(); ++k) {
+            const WindowPoint& a = w[polygon[k]];
+            const WindowPoint& b = w[polygon[(k + 1) % polygon.size()]];
+            const std::vector<GLfloat> fa = {GLfloat(a.x), GLfloat(a.y)}, fb = {GLfloat(b.x), GLfloat(b.y)};
+            if (SegmentDistance(fa, corner, fb) <= tolerance) return false;
+        }
+    return true;
+}
+
 // Feedback values within 1e-3 of the peer's relative to their size, in the
 // form Parse gives; selection depths within 1e-4 of the range.
 bool Close(const std::vector<FeedbackScene>& q, std::size_t, const std::vector<std::uint8_t>& a,
@@ -336,6 +406,9 @@ bool Close(const std::vector<FeedbackScene>& q, std::size_t, const std::vector<s
             return bSame;
         };
         // Hulls: the lines and the area alike, each corner matched by one of the other's.
+        const FeedbackScene& scene = q.front();
+        const GLenum eType = scene.feedbackType;
+        const size_t uiPlace = eType == 0x0600 ? 2 : eType == 0x0604 ? 4 : 3;  // x, y (z, w)
         const auto sameHulls = [&](const std::vector<Hull>& p, const std::vector<Hull>& q) {
             if (p.size() != q.size()) return false;
             for (size_t g = 0; g < p.size(); ++g) {
@@ -349,24 +422,22 @@ bool Close(const std::vector<FeedbackScene>& q, std::size_t, const std::vector<s
                     dSize = std::max({dSize, std::fabs(double(c[k][0])), std::fabs(double(c[k][1]))});
                 }
                 const double dArea = 1e-3 * (1 + dSize) * dPerimeter + 1e-3 * (1 + std::fabs(double(q[g].area)));
-                if (!same({p[g].lines}, {q[g].lines}) || std::fabs(double(p[g].area) - q[g].area) > dArea ||
-                    c.size() != q[g].corners.size())
+                if (p[g].primitive != q[g].primitive || !same({p[g].lines}, {q[g].lines}) ||
+                    std::fabs(double(p[g].area) - q[g].area) > dArea || c.size() != q[g].corners.size())
                     return false;
-                // A corner of the window (x 0 or 64, y 0 or 48) lies inside the
-                // polygon it was cut from, where its values follow the cut
-                // (GL 2.0 section 2.14.8 leaves the decomposition open): only
-                // its place is compared.
-                const auto windowCorner = [](const std::vector<GLfloat>& v) {
-                    const auto at = [](GLfloat x, GLfloat e) { return std::fabs(x - e) <= 1e-3f * (1 + e); };
-                    return (at(v[0], 0) || at(v[0], 64)) && (at(v[1], 0) || at(v[1], 48));
-                };
+                // A corner inside a quadrilateral or polygon, where two clip
+                // boundaries meet, is compared by its place (x, y, and z and w
+                // where given, which a planar polygon fixes): its colours and
+                // texture coordinates follow the decomposition.
                 std::vector<bool> taken(q[g].corners.size());
                 for (const auto& corner : c) {
                     bool bFound = false;
                     for (size_t k = 0; k < q[g].corners.size() && !bFound; ++k) {
                         const auto& d = q[g].corners[k];
-                        const bool bPlace = Near3(corner[0], d[0]) && Near3(corner[1], d[1]);
-                        if (!taken[k] && (same({corner}, {d}) || (bPlace && windowCorner(d)))) taken[k] = bFound = true;
+                        bool bPlace = true;
+                        for (size_t j = 0; j < uiPlace; ++j) bPlace = bPlace && Near3(corner[j], d[j]);
+                        if (!taken[k] && (same({corner}, {d}) || (bPlace && InteriorCorner(scene, q[g].primitive, d))))
+                            taken[k] = bFound = true;
                     }
                     if (!bFound) return false;
                 }
