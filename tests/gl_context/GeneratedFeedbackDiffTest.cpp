@@ -446,14 +446,6 @@ bool Close(const std::vector<FeedbackScene>& q, std::size_t, const std::vector<s
         };
         if (u.ok && v.ok && (same(u.groups, v.groups) || sameHulls(u.hulls, v.hulls))) return true;
     }
-    if (getenv("FBDUMP")) {
-        std::vector<GLfloat> x(a.size() / 4), y(b.size() / 4);
-        std::memcpy(x.data(), a.data(), a.size()), std::memcpy(y.data(), b.data(), b.size());
-        const FeedbackScene& o = q.front();
-        printf("SCENE persp %d lit %d fog %d clip %d plane %g %g %g %g type %x\n", o.perspective, o.lighting, o.fog, o.clip, o.plane[0], o.plane[1], o.plane[2], o.plane[3], o.feedbackType);
-        for (auto& p : o.primitives) { printf(" prim mode %d n %zu:", p.mode, p.vertices.size() / 11); for (size_t v = 0; v + 10 < p.vertices.size(); v += 11) printf(" (%g %g %g | %g)", p.vertices[v], p.vertices[v+1], p.vertices[v+2], o.plane[0]*p.vertices[v]+o.plane[1]*p.vertices[v+1]+o.plane[2]*p.vertices[v+2]+o.plane[3]); printf("\n"); }
-        printf("OURS"); for (float f : x) printf(" %.4g", f); printf("\nMESA"); for (float f : y) printf(" %.4g", f); printf("\n");
-    }
     if (a.size() != b.size()) return false;
     // The feedback blob holds floats, the selection blob integers: both
     // readings are tried.
