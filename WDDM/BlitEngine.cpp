@@ -90,7 +90,8 @@ MBOOL BlitEngine::EnsureSurface(const BlitSurfaceDesc& d, RsSurface** ppoSlot) {
     if (RsSurface* s = *ppoSlot) {
         const bool sLinear = s->GetDescriptor()->m_eMode == 0;
         if (sLinear == linear && s->GetFormat() == d.uiFormatId && s->GetWidth() == d.auiSize[0] &&
-            s->GetHeight() == d.auiSize[1] && (s->GetDepth() != 0 ? s->GetDepth() : 1) == (d.auiSize[2] != 0 ? d.auiSize[2] : 1))
+            s->GetHeight() == d.auiSize[1] &&
+            (s->GetDepth() != 0 ? s->GetDepth() : 1) == (d.auiSize[2] != 0 ? d.auiSize[2] : 1))
             return MTRUE;
         ReleaseSurface(*ppoSlot);
     }
@@ -218,7 +219,8 @@ MBOOL BlitEngine::LoadStoredPrograms() {
 
 MBOOL BlitEngine::LoadLookupTable() {
     const BlitSurfaceDesc table{49, 3, BlitSurfaceDesc::kLinear, {32, 1, 1}, 1, 3, 1};
-    if ((m_poLookupSurface == nullptr || m_poLookupSurface->GetWidth() < 32) && !EnsureSurface(table, &m_poLookupSurface))
+    if ((m_poLookupSurface == nullptr || m_poLookupSurface->GetWidth() < 32) &&
+        !EnsureSurface(table, &m_poLookupSurface))
         return MFALSE;
     RsLockRequest l{};
     l.uiFlags = kLockBit1;
@@ -235,10 +237,11 @@ MBOOL BlitEngine::LoadLookupTable() {
 // Rectangle blits
 
 MBOOL BlitEngine::ComputeBlitGeometry(const BlitRectRequest& q, ::BlitRect* out) const {
-    if (out == nullptr || q.poSource == nullptr || q.poDestination == nullptr || !(q.uiFlags & BlitRectRequest::kListMode))
+    if (out == nullptr || q.poSource == nullptr || q.poDestination == nullptr ||
+        !(q.uiFlags & BlitRectRequest::kListMode))
         return MFALSE;
-    const MUINT32 flags = (q.uiFlags & BlitRectRequest::kOwnElements) ? q.uiElementFlags
-                                                                       : Entry(q.uiEntry).uiElementFlags;
+    const MUINT32 flags =
+        (q.uiFlags & BlitRectRequest::kOwnElements) ? q.uiElementFlags : Entry(q.uiEntry).uiElementFlags;
     const BlitElement src = BlitElementOf(flags & 0x1F), dst = BlitElementOf((flags >> 16) & 0x1F);
     // Ratio of a reinterpreted surface: element bits over the surface's.
     auto ratio = [](const BlitElement& e, RsSurface* s, MUINT32* r) {
@@ -275,8 +278,12 @@ MBOOL BlitEngine::ComputeBlitGeometry(const BlitRectRequest& q, ::BlitRect* out)
     MUINT32 pair[2] = {sx, sy};
     const MUINT32 extent[2] = {static_cast<MUINT32>(wf), static_cast<MUINT32>(hf)};
     RsOrientation::AddOffset(q.uiOrientation, pair, extent);
-    *out = ::BlitRect{static_cast<MINT32>(pair[0]), static_cast<MINT32>(pair[1]), static_cast<MINT32>(dx),
-                    static_cast<MINT32>(dy), wf, hf};
+    *out = ::BlitRect{static_cast<MINT32>(pair[0]),
+                      static_cast<MINT32>(pair[1]),
+                      static_cast<MINT32>(dx),
+                      static_cast<MINT32>(dy),
+                      wf,
+                      hf};
     return MTRUE;
 }
 
@@ -410,7 +417,8 @@ MBOOL BlitEngine::PackBlockRecordsHalf(const HalfBlockDrawRequest& q) {
     if ((q.uiCount != 0 && q.puiBlocks == nullptr) || q.uiCount > 0x7FFFFFF) return MFALSE;
     const MUINT32 n = q.uiCount;
     const MUINT32 h = static_cast<MUINT32>((32ull * n + 4095) >> 12);
-    return WriteBlockBuffer(4096, h != 0 ? h : 1, n, [&](MUINT32 i) { return MakeHalfBlockRecord(q.puiBlocks + 14 * i); });
+    return WriteBlockBuffer(4096, h != 0 ? h : 1, n,
+                            [&](MUINT32 i) { return MakeHalfBlockRecord(q.puiBlocks + 14 * i); });
 }
 
 // ---------------------------------------------------------------------------
@@ -447,9 +455,8 @@ bool RectPacker::Allocate(MUINT32 w, MUINT32 h, Rect32* poOut) {
 }
 
 MBOOL BlitEngine::ComputeScaleOffset(const MUINT16* T, float out[2], const ScaleOffsetParams& P) {
-    static constexpr float kFirst[16] = {0.0f,      0.5f,     0.5f,      0.5f,     0.484375f, 0.734375f,
-                                         0.546875f, 0.734375f, 0.4375f,   0.6875f,  0.5f,      0.6875f,
-                                         0.484375f, 0.734375f, 0.546875f, 0.734375f};
+    static constexpr float kFirst[16] = {0.0f,    0.5f,    0.5f, 0.5f,    0.484375f, 0.734375f, 0.546875f, 0.734375f,
+                                         0.4375f, 0.6875f, 0.5f, 0.6875f, 0.484375f, 0.734375f, 0.546875f, 0.734375f};
     static constexpr float kSecond[16] = {0.0f,       0.984375f,  0.9375f,    0.984375f,  -0.984375f, 0.0078125f,
                                           0.0078125f, 0.0078125f, -0.234375f, 0.0546875f, 0.0546875f, 0.0546875f,
                                           -0.984375f, 0.0078125f, 0.0078125f, 0.0078125f};

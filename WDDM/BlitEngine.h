@@ -85,8 +85,15 @@ static_assert(BlitElementOf(0x11).uiBits == 128 && BlitElementOf(0x18).uiFormat 
 // 59, 80, 84, 116, 117, 120 give 1; the others 0.
 constexpr MUINT32 BlitFormatClass(MUINT32 uiRegFormat) {
     switch (uiRegFormat & 0x7F) {
-    case 52: case 56: case 60: return 2;
-    case 59: case 80: case 84: case 116: case 117: case 120: return 1;
+    case 52:
+    case 56:
+    case 60: return 2;
+    case 59:
+    case 80:
+    case 84:
+    case 116:
+    case 117:
+    case 120: return 1;
     default: return 0;
     }
 }
@@ -140,8 +147,8 @@ struct BlockDrawRequest {
     MUINT32 uiCount;
     RsSurface* poDestination;
     RsSurface* apoReference[2];
-    MUINT32 uiSelector;      // 0 to 2
-    MUINT32* puiBlocks;      // 21 words per block
+    MUINT32 uiSelector;  // 0 to 2
+    MUINT32* puiBlocks;  // 21 words per block
     MINT32 iLookup;
 };
 struct HalfBlockDrawRequest {
@@ -349,9 +356,7 @@ public:
     bool PairLocked() const { return m_oPair.bLocked; }
 
     const BlitProgramEntry& Entry(MUINT32 i) const { return m_aoEntry[i < blit_engine::kEntries ? i : 0]; }
-    MUINT64 ProgramWord(MUINT32 i) const {
-        return MUINT64(m_auiProgram[2 * i + 1]) << 32 | m_auiProgram[2 * i];
-    }
+    MUINT64 ProgramWord(MUINT32 i) const { return MUINT64(m_auiProgram[2 * i + 1]) << 32 | m_auiProgram[2 * i]; }
     const StoredProgramRef& StoredRef(MUINT32 i) const { return m_aoStoredRef[i & 3]; }
     RsSurface* CodeSurface() const { return m_poCodeSurface; }
     RsSurface* StoredMemory(MUINT32 i) const { return m_apoStoredMemory[i & 1]; }
@@ -383,7 +388,8 @@ private:
     MBOOL BindPass(RsSurface* D, RsSurface* S, MUINT32 uiCommand, MUINT32 uiOrientation);
     // The element view of a surface: width / ratio elements of the
     // element's register format over the surface's memory layout.
-    static bool MakeView(RsSurface* poSurface, const BlitElement& roElement, MUINT32 uiRatio, Zor::MmSurfDescEx* poView);
+    static bool MakeView(RsSurface* poSurface, const BlitElement& roElement, MUINT32 uiRatio,
+                         Zor::MmSurfDescEx* poView);
     // After an immediate draw: wait for the last writes of what was read,
     // start the draw, stamp the resources' tags and close the submission.
     void Fence(bool bWaitAndStamp = true);

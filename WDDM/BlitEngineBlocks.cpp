@@ -37,15 +37,15 @@ struct Layout {
     MUINT32 auiElement[7];
 };
 constexpr Layout kPointLayout = {2, {VertexElement(0x20, 0x39, 0x00, 0x00), VertexElement(0x21, 0x69, 0xD0, 0x00)}};
-constexpr Layout kHalfBlockLayout = {
-    5,
-    {VertexElement(0x08, 0x69, 0x00, 0x00), VertexElement(0x36, 0x38, 0x00, 0x01), VertexElement(0x88, 0x66, 0x10, 0x02),
-     VertexElement(0x88, 0x66, 0x20, 0x04), VertexElement(0x88, 0x66, 0x30, 0x06)}};
-constexpr Layout kBlockLayout = {
-    7,
-    {VertexElement(0x88, 0x66, 0x00, 0x00), VertexElement(0x20, 0x39, 0xD0, 0x02), VertexElement(0x64, 0x98, 0x40, 0x02),
-     VertexElement(0x36, 0x92, 0xD0, 0x03), VertexElement(0x88, 0x66, 0x10, 0x04), VertexElement(0x08, 0x69, 0x20, 0x06),
-     VertexElement(0x88, 0x9D, 0x40, 0x07)}};
+constexpr Layout kHalfBlockLayout = {5,
+                                     {VertexElement(0x08, 0x69, 0x00, 0x00), VertexElement(0x36, 0x38, 0x00, 0x01),
+                                      VertexElement(0x88, 0x66, 0x10, 0x02), VertexElement(0x88, 0x66, 0x20, 0x04),
+                                      VertexElement(0x88, 0x66, 0x30, 0x06)}};
+constexpr Layout kBlockLayout = {7,
+                                 {VertexElement(0x88, 0x66, 0x00, 0x00), VertexElement(0x20, 0x39, 0xD0, 0x02),
+                                  VertexElement(0x64, 0x98, 0x40, 0x02), VertexElement(0x36, 0x92, 0xD0, 0x03),
+                                  VertexElement(0x88, 0x66, 0x10, 0x04), VertexElement(0x08, 0x69, 0x20, 0x06),
+                                  VertexElement(0x88, 0x9D, 0x40, 0x07)}};
 static_assert(kBlockLayout.auiElement[6] == 0x07409D88u);
 
 void Write(HwStateGroup9& g9, HwStateGroup1& g1, const Layout& l) {
@@ -82,7 +82,8 @@ MBOOL BlitEngine::SetStoredProgramWords(MUINT32 r, const MUINT32* puiWords, MUIN
     l.uiFlags = kLockBit1;
     if (m->Lock(&l) != 1) return MFALSE;
     MUINT32 position = 2 * m_aoStoredRef[r].uiStart;
-    const MBOOL ok = AppendProgramWords(static_cast<MUINT32*>(l.pvData), 4 * m->GetWidth(), &position, puiWords, uiDwords);
+    const MBOOL ok =
+        AppendProgramWords(static_cast<MUINT32*>(l.pvData), 4 * m->GetWidth(), &position, puiWords, uiDwords);
     m->Unlock(&l);
     if (ok) m_abStoredPresent[r] = true;
     return ok;
@@ -374,8 +375,12 @@ MBOOL BlitEngine::DrawStream(BlitRectStreamBase* Q, RsSurface* D, RsSurface* S, 
     return DrawTail(kStreamPacket, 0, Q->GetVertexCount(), false);
 }
 
-MBOOL BlitEngine::DrawRectStreamPair(BlitRectStreamBase* Q, RsSurface* D, RsSurface* S) { return DrawStream(Q, D, S, true); }
-MBOOL BlitEngine::DrawRectStream(BlitRectStreamBase* Q, RsSurface* D, RsSurface* S) { return DrawStream(Q, D, S, false); }
+MBOOL BlitEngine::DrawRectStreamPair(BlitRectStreamBase* Q, RsSurface* D, RsSurface* S) {
+    return DrawStream(Q, D, S, true);
+}
+MBOOL BlitEngine::DrawRectStream(BlitRectStreamBase* Q, RsSurface* D, RsSurface* S) {
+    return DrawStream(Q, D, S, false);
+}
 
 // ---------------------------------------------------------------------------
 // Filtered block composition
@@ -387,10 +392,10 @@ constexpr MINT8 kTaps[4][4] = {{0, 1, 0, 0}, {-4, 53, 18, -3}, {-1, 9, 9, -1}, {
 
 // The float table T by position: the vertical pass reads 0-15, the
 // horizontal one 16-31.
-constexpr float kScale[32] = {1,         1,         1,         1,         1.f / 64,  1.f / 32,  1.f / 8,   1.f / 32,
-                              1.f / 16,  1.f / 8,   1.f / 2,   1.f / 8,   1.f / 64,  1.f / 32,  1.f / 8,   1.f / 32,
-                              1,         1.f / 64,  1.f / 16,  1.f / 64,  1,         1.f / 128, 1.f / 128, 1.f / 128,
-                              1,         1.f / 128, 1.f / 128, 1.f / 128, 1,         1.f / 128, 1.f / 128, 1.f / 128};
+constexpr float kScale[32] = {1,        1,         1,         1,         1.f / 64, 1.f / 32,  1.f / 8,   1.f / 32,
+                              1.f / 16, 1.f / 8,   1.f / 2,   1.f / 8,   1.f / 64, 1.f / 32,  1.f / 8,   1.f / 32,
+                              1,        1.f / 64,  1.f / 16,  1.f / 64,  1,        1.f / 128, 1.f / 128, 1.f / 128,
+                              1,        1.f / 128, 1.f / 128, 1.f / 128, 1,        1.f / 128, 1.f / 128, 1.f / 128};
 
 // The rounding term K[i] for the rounding value r.
 float Rounding(MUINT32 i, float r) {
@@ -398,11 +403,11 @@ float Rounding(MUINT32 i, float r) {
         float add, sign, div;  // (add + sign r) / div
     };
     static constexpr Term kTerms[32] = {
-        {0, 1, 256},     {0, 1, 256},    {0, 1, 256},     {0, 1, 256},     {31, 1, 16384},  {15, 1, 8192},
-        {3, 1, 2048},    {15, 1, 8192},  {7, 1, 4096},    {3, 1, 2048},    {0, 1, 512},     {3, 1, 2048},
-        {31, 1, 16384},  {15, 1, 8192},  {3, 1, 2048},    {15, 1, 8192},   {0, -1, 256},    {32, -1, 16384},
-        {8, -1, 4096},   {32, -1, 16384}, {0, -1, 256},   {64, -1, 32768}, {64, -1, 32768}, {64, -1, 32768},
-        {0, -1, 256},    {64, -1, 32768}, {64, -1, 32768}, {64, -1, 32768}, {0, -1, 256},   {64, -1, 32768},
+        {0, 1, 256},     {0, 1, 256},     {0, 1, 256},     {0, 1, 256},     {31, 1, 16384},  {15, 1, 8192},
+        {3, 1, 2048},    {15, 1, 8192},   {7, 1, 4096},    {3, 1, 2048},    {0, 1, 512},     {3, 1, 2048},
+        {31, 1, 16384},  {15, 1, 8192},   {3, 1, 2048},    {15, 1, 8192},   {0, -1, 256},    {32, -1, 16384},
+        {8, -1, 4096},   {32, -1, 16384}, {0, -1, 256},    {64, -1, 32768}, {64, -1, 32768}, {64, -1, 32768},
+        {0, -1, 256},    {64, -1, 32768}, {64, -1, 32768}, {64, -1, 32768}, {0, -1, 256},    {64, -1, 32768},
         {64, -1, 32768}, {64, -1, 32768}};
     const Term& t = kTerms[i & 31];
     return (t.add + t.sign * r) / t.div;
@@ -446,7 +451,7 @@ MBOOL BlitEngine::ComposeRequests(const ComposeRequest& q) {
         bool linear;
         MUINT32 width;
     };
-    const Work work[6] = {{3, 43, true, side}, {4, 45, true, side}, {1, 43, false, side},
+    const Work work[6] = {{3, 43, true, side},  {4, 45, true, side},      {1, 43, false, side},
                           {2, 45, false, side}, {5, 14, false, side / 4}, {6, 18, false, side / 4}};
     for (const Work& k : work) {
         BlitSurfaceDesc x = d;
@@ -481,8 +486,8 @@ MBOOL BlitEngine::ComposeRequests(const ComposeRequest& q) {
         return MFALSE;
     }
     MUINT32 w1 = 0, w2 = 0, r1 = 0, r2 = 0;
-    if (!comp1->GetLocation(2, nullptr, &w1, &w2) || !ref->GetLocation(2, nullptr, &r1, &r2) ||
-        (w1 & 0xFFFF) == 0 || (w2 & 0xFFFF) == 0 || (r1 & 0xFFFF) == 0 || (r2 & 0xFFFF) == 0) {
+    if (!comp1->GetLocation(2, nullptr, &w1, &w2) || !ref->GetLocation(2, nullptr, &r1, &r2) || (w1 & 0xFFFF) == 0 ||
+        (w2 & 0xFFFF) == 0 || (r1 & 0xFFFF) == 0 || (r2 & 0xFFFF) == 0) {
         A1.End(), A0.End(), B.End();
         return MFALSE;
     }

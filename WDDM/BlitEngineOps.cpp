@@ -117,7 +117,8 @@ MBOOL BlitEngine::BlitRect(const BlitRectRequest& q) {
     s.units[0].uiDirty |= 1u << 1;
     MUINT32 bpp = D->GetBitsPerPixel();
 
-    const MUINT32 flags = (q.uiFlags & BlitRectRequest::kOwnElements) ? q.uiElementFlags : Entry(q.uiEntry).uiElementFlags;
+    const MUINT32 flags =
+        (q.uiFlags & BlitRectRequest::kOwnElements) ? q.uiElementFlags : Entry(q.uiEntry).uiElementFlags;
     const BlitElement se = BlitElementOf(flags & 0x1F), de = BlitElementOf((flags >> 16) & 0x1F);
     Zor::MmSurfDescEx sv, dv;
     MUINT32 rd = 1;
@@ -165,7 +166,8 @@ MBOOL BlitEngine::BlitRect(const BlitRectRequest& q) {
 
     // The program part.
     MUINT32 programDirty = (s.g4.uiInUse & 1) ? 0 : 1;
-    Set(s.g4.uiReg89, (s.g4.uiReg89 & ~7u) | BlitFormatClass(RegisterFormat(s.g6.auColorTargetReg[0])), programDirty, 1);
+    Set(s.g4.uiReg89, (s.g4.uiReg89 & ~7u) | BlitFormatClass(RegisterFormat(s.g6.auColorTargetReg[0])), programDirty,
+        1);
     Set(s.g4.uiRegC1, q.uiOrientation, programDirty, 1);
     Set(s.g4.uiReg88, (s.g4.uiReg88 & ~0x1FFFFu) | Entry(q.uiEntry).uiInputMask, programDirty, 1);
     s.g4.uiDirty |= programDirty;
@@ -459,7 +461,8 @@ MBOOL BlitEngine::Fill(RsSurface* S, MUINT32 uiLow, MUINT32 uiHigh, const MINT32
     s.g4.uiTextureCount = 0;
     s.g4.uiUnitCount = s.g4.uiAuxUnitCount = 0;
 
-    s.g1.uiRegF0 = kFillBase | kFillCommand | Entry(entry).uiStart << 16 | SizeFlags(bpp) | (Linear(S) ? kLinearFlag : 0);
+    s.g1.uiRegF0 =
+        kFillBase | kFillCommand | Entry(entry).uiStart << 16 | SizeFlags(bpp) | (Linear(S) ? kLinearFlag : 0);
     s.g1.uiRegD7 = 0;
     s.g1.uiRegEC = 0;
     if (piRect != nullptr) {

@@ -182,6 +182,7 @@ inline constexpr StoredProgramDesc kStoredPrograms[4] = {
     {30, 1, 0, {0x53FC4FFF, 0x8BFFFFC0}},    // block program
 };
 static_assert(kStoredPrograms[2].uiWords == kStoredPrograms[0].uiStart &&
-              kStoredPrograms[3].uiWords == kStoredPrograms[1].uiStart, "each memory holds two programs back to back");
+                  kStoredPrograms[3].uiWords == kStoredPrograms[1].uiStart,
+              "each memory holds two programs back to back");
 
 }  // namespace blit_engine

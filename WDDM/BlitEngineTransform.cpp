@@ -296,7 +296,8 @@ MBOOL BlitEngine::DrawTwoSourceRects(const TwoSourceRequest& q) {
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
 
     const MUINT32 tw = s.units[0].uiReg79 & 0xFFFF, th = s.units[0].uiReg7A & 0xFFFF;
-    MINT32 whole[4] = {0, 0, MINT32(tw < D->GetWidth() ? tw : D->GetWidth()), MINT32(th < D->GetHeight() ? th : D->GetHeight())};
+    MINT32 whole[4] = {0, 0, MINT32(tw < D->GetWidth() ? tw : D->GetWidth()),
+                       MINT32(th < D->GetHeight() ? th : D->GetHeight())};
     const MINT32* rects = q.piRects != nullptr ? q.piRects : whole;
     const MUINT32 n = q.piRects != nullptr ? q.uiRectCount : 1;
     MUINT32 done = 0;

@@ -15,8 +15,10 @@ RsSurface* Make(RsDeviceBase* poDevice, MUINT32 uiFormatId, MUINT32 uiPool, MUIN
     // This platform's memory manager places no resource of kinds 22 and 23:
     // the 2-D work surfaces take kind 17 (linear or tiled as asked), the
     // rotating buffers kind 1.
-    if (uiKind == 22) uiKind = 17;
-    else if (uiKind == 23) uiKind = 1;
+    if (uiKind == 22)
+        uiKind = 17;
+    else if (uiKind == 23)
+        uiKind = 1;
     const MUINT32 levels = uiLevels != 0 ? uiLevels : 1;
     if (levels > 16) return nullptr;
     RsSurfaceMemory sizes[16];
@@ -38,7 +40,7 @@ RsSurface* Make(RsDeviceBase* poDevice, MUINT32 uiFormatId, MUINT32 uiPool, MUIN
         }
     }
     const MUINT32 ok = aux ? static_cast<RsAuxSurface*>(s)->InitBuffered(poDevice, r, &desc, &sizes[0], &opts[0],
-                                                                          RsAuxSurface::kDefaultBuffers)
+                                                                         RsAuxSurface::kDefaultBuffers)
                            : s->Init(poDevice, r, &desc, &sizes[0], &opts[0], nullptr);
     if (!ok) {
         delete s;
@@ -186,7 +188,8 @@ MBOOL BlitRectStreamB::AddRect(const MRECT32& d, const MRECT32& s) {
     for (int k = 0; k < 3; ++k) {
         const BlitVertexB v{static_cast<MUINT16>(xs[k]), static_cast<MUINT16>(ys[k]), static_cast<MUINT16>(w),
                             static_cast<MUINT16>(h)};
-        const BlitTexB t{(static_cast<float>(us[k]) + 0.5f) * m_fScaleX, (static_cast<float>(vs[k]) + 0.5f) * m_fScaleY};
+        const BlitTexB t{(static_cast<float>(us[k]) + 0.5f) * m_fScaleX,
+                         (static_cast<float>(vs[k]) + 0.5f) * m_fScaleY};
         Put(0, &v);
         Put(1, &t);
     }
@@ -204,14 +207,19 @@ MBOOL BlitRectStreamA::AddRect(const MRECT32& d, const MRECT32& s, const MUINT32
     const MUINT32 c = *puiColor;
     const MUINT32 colour = (c & 0xFF0000FFu) | (c & 0x00FF0000u) >> 8 | (c & 0x0000FF00u) << 8;
     const float uLeft = (static_cast<float>(s.left / 4) + 0.5f) * m_fScaleX;
-    const float uRight =
-        (static_cast<float>(s.right >= 3 ? (s.right - 3) / 4 : s.right / 4) + 0.5f) * m_fScaleX;
+    const float uRight = (static_cast<float>(s.right >= 3 ? (s.right - 3) / 4 : s.right / 4) + 0.5f) * m_fScaleX;
     const MINT32 xs[3] = {x0, x1, x0}, ys[3] = {d.top, d.top, d.bottom};
     const float us[3] = {uLeft, uRight, uLeft};
     const MINT32 vs[3] = {s.top, s.top, s.bottom};
     for (int k = 0; k < 3; ++k) {
-        const BlitVertexA v{static_cast<MUINT16>(xs[k]), static_cast<MUINT16>(ys[k]), static_cast<MUINT16>(w),
-                            static_cast<MUINT16>(h), colour, e2, e3, e1};
+        const BlitVertexA v{static_cast<MUINT16>(xs[k]),
+                            static_cast<MUINT16>(ys[k]),
+                            static_cast<MUINT16>(w),
+                            static_cast<MUINT16>(h),
+                            colour,
+                            e2,
+                            e3,
+                            e1};
         const float vv = (static_cast<float>(vs[k]) + 0.5f) * m_fScaleY;
         const BlitTexA t{us[k], vv, us[k] + m_fScaleX, vv};
         Put(0, &v);

@@ -51,8 +51,8 @@ public:
     float ScaleY() const { return m_fScaleY; }
 
 protected:
-    BlitRectStreamBase(MUINT32 uiPositionStride, MUINT32 uiTexStride, const MUINT32* puiElements,
-                       MUINT32 uiElements, MUINT32 uiPrimitive)
+    BlitRectStreamBase(MUINT32 uiPositionStride, MUINT32 uiTexStride, const MUINT32* puiElements, MUINT32 uiElements,
+                       MUINT32 uiPrimitive)
         : m_auiStride{uiPositionStride, uiTexStride},
           m_puiElements(puiElements),
           m_uiElements(uiElements),
@@ -129,6 +129,8 @@ struct BlitVertexB {
 struct BlitTexB {
     float u, v;
 };
-static_assert(sizeof(BlitVertexA) == BlitRectStreamA::kPositionStride && sizeof(BlitTexA) == BlitRectStreamA::kTexStride);
+static_assert(sizeof(BlitVertexA) == BlitRectStreamA::kPositionStride &&
+              sizeof(BlitTexA) == BlitRectStreamA::kTexStride);
 static_assert(VertexElement(0x88, 0xD6, 0x10, 0x02) == 0x0210D688u);
-static_assert(sizeof(BlitVertexB) == BlitRectStreamB::kPositionStride && sizeof(BlitTexB) == BlitRectStreamB::kTexStride);
+static_assert(sizeof(BlitVertexB) == BlitRectStreamB::kPositionStride &&
+              sizeof(BlitTexB) == BlitRectStreamB::kTexStride);

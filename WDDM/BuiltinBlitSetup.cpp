@@ -22,21 +22,30 @@ constexpr float kDecode = __builtin_bit_cast(float, 0x4019999Au);
 
 MBOOL BuiltinColorProgram::ClassifyResource(RsSurface* s, MUINT32* puiClass, MINT32* piLayout) {
     const MUINT32 kind = s != nullptr ? s->GetFormatClass() : 0;
-    if (kind >= 1 && kind <= 7) *puiClass = 2, *piLayout = 0;
-    else if (kind == 8) *puiClass = 1, *piLayout = 1;
+    if (kind >= 1 && kind <= 7)
+        *puiClass = 2, *piLayout = 0;
+    else if (kind == 8)
+        *puiClass = 1, *piLayout = 1;
     else {
         *puiClass = 0, *piLayout = -1;
         return MFALSE;
     }
     const MUINT32 f = s->GetFormat();
     const bool planar = s->IsAllocationPlanar() != 0;
-    if (f == 11 && planar) *puiClass = 1, *piLayout = 5;
-    else if (f == 48 && planar) *puiClass = 1, *piLayout = 4;
-    else if (f == 60) *piLayout = 2;
-    else if (f == 61) *piLayout = 3;
-    else if (f == 62 || f == 65) *piLayout = 4;
-    else if (f == 63 || f == 64 || f == 66 || f == 67) *piLayout = 5;
-    else if (f == 73 || f == 74) *piLayout = 6;
+    if (f == 11 && planar)
+        *puiClass = 1, *piLayout = 5;
+    else if (f == 48 && planar)
+        *puiClass = 1, *piLayout = 4;
+    else if (f == 60)
+        *piLayout = 2;
+    else if (f == 61)
+        *piLayout = 3;
+    else if (f == 62 || f == 65)
+        *piLayout = 4;
+    else if (f == 63 || f == 64 || f == 66 || f == 67)
+        *piLayout = 5;
+    else if (f == 73 || f == 74)
+        *piLayout = 6;
     return MTRUE;
 }
 
@@ -93,19 +102,22 @@ MBOOL BuiltinColorProgram::Prepare(RsSurface* D, const BlitRequest* q, MUINT32* 
     if (Stage(kStageSwizzleB)) Store(m_uiStageParamB, q->auiParams[2]);
     if (convert) {
         MUINT32 mask = 0;
-        if (df == 53 || df == 55 || df == 57) mask = 3;
-        else if (df == 56 || df == 59) mask = 15;
-        else if (df == 58) mask = 7;
-        else if (df == 135 || df == 139) mask = 1;
+        if (df == 53 || df == 55 || df == 57)
+            mask = 3;
+        else if (df == 56 || df == 59)
+            mask = 15;
+        else if (df == 58)
+            mask = 7;
+        else if (df == 135 || df == 139)
+            mask = 1;
         Store(m_uiRoundMask, mask);
         SetStage(kStageRoundReduced, sk == 3);
         if (Stage(kStageRoundReduced)) Store(m_uiDestFormat, df);
     }
-    SetStage(kStageOutputVariant,
-             !(q->ucFlags2 & kBlit2Alpha) && (dk == 3 || dk == 4 || OutputVariant(df)));
+    SetStage(kStageOutputVariant, !(q->ucFlags2 & kBlit2Alpha) && (dk == 3 || dk == 4 || OutputVariant(df)));
     if (g != 1.0f && m_iDestLayout == 0) {
-        const bool same = Stage(kStageGamma) && m_afGammaExponent[0] == g && m_afGammaExponent[1] == g &&
-                          m_afGammaExponent[2] == g;
+        const bool same =
+            Stage(kStageGamma) && m_afGammaExponent[0] == g && m_afGammaExponent[1] == g && m_afGammaExponent[2] == g;
         for (float& e : m_afGammaExponent) e = g;
         SetStage(kStageGamma, true);
         if (!same) m_bTailDirty = 1;

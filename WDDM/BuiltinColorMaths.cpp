@@ -25,11 +25,9 @@ constexpr MUINT64 kMatrixAlpha = 0xA0840C3FFFC1091E;
 // rows, each later one the previous result and one row), then the selections.
 constexpr MUINT64 kPolyFirst[2] = {0xB047015FE00D041C, 0xB047415FE08D851C};
 constexpr MUINT64 kPolyStep[2] = {0xAC460150803F861C, 0xAC464150A0BF871C};
-constexpr MUINT64 kEncodeSelect[8] = {0xA3CA004FE03F837C, 0xAE9FCF1FFFC3040C, 0xA3CA004FE0BF837C,
-                                      0xAE9FCF1FFFC3850C, 0xA3CA034FE03F831C, 0xAE84030FFFFF840C,
-                                      0xA3CA034FE0BF811C, 0xAE84030FFFFF8508};
-constexpr MUINT64 kDecodeSelect[4] = {0xA3C7804FE03F831C, 0xAE87833FFFFF840C, 0xA3C7804FE0BF811C,
-                                      0xAE87833FFFFF8508};
+constexpr MUINT64 kEncodeSelect[8] = {0xA3CA004FE03F837C, 0xAE9FCF1FFFC3040C, 0xA3CA004FE0BF837C, 0xAE9FCF1FFFC3850C,
+                                      0xA3CA034FE03F831C, 0xAE84030FFFFF840C, 0xA3CA034FE0BF811C, 0xAE84030FFFFF8508};
+constexpr MUINT64 kDecodeSelect[4] = {0xA3C7804FE03F831C, 0xAE87833FFFFF840C, 0xA3C7804FE0BF811C, 0xAE87833FFFFF8508};
 
 // Conversion tables, rows as input channels (Y, Cb, Cr or R, G, B).
 struct ColorTables {
@@ -140,17 +138,25 @@ MBOOL BuiltinColorProgram::EmitMatrix(Registers& r) {
     // The input codes of the three rows, by source layout; code 0 and 2 are
     // the sample's current pair.
     MUINT32 in[3];
-    if (m_uiSourceFormat == 72) in[0] = 2, in[1] = 0, in[2] = 0;
-    else if (m_iSourceLayout == 2) in[0] = 0, in[1] = 8, in[2] = 4;
-    else if (m_iSourceLayout == 3) in[0] = 2, in[1] = 4, in[2] = 6;
-    else if (m_iSourceLayout == 4) in[0] = 0, in[1] = 4, in[2] = 6;
-    else if (m_iSourceLayout == 5) in[0] = 0, in[1] = 4, in[2] = 4;
-    else in[0] = 0, in[1] = 0, in[2] = 2;
+    if (m_uiSourceFormat == 72)
+        in[0] = 2, in[1] = 0, in[2] = 0;
+    else if (m_iSourceLayout == 2)
+        in[0] = 0, in[1] = 8, in[2] = 4;
+    else if (m_iSourceLayout == 3)
+        in[0] = 2, in[1] = 4, in[2] = 6;
+    else if (m_iSourceLayout == 4)
+        in[0] = 0, in[1] = 4, in[2] = 6;
+    else if (m_iSourceLayout == 5)
+        in[0] = 0, in[1] = 4, in[2] = 4;
+    else
+        in[0] = 0, in[1] = 0, in[2] = 2;
     for (MUINT32& x : in) x = x == 0 ? r.a[0] : x == 2 ? r.b[0] : x;
     // Which pairs read their input's second half (flag pair 38).
     bool half[3] = {true, false, false};
-    if (rgbIn) half[0] = false, half[1] = true;
-    else if (m_iSourceLayout >= 3 && m_iSourceLayout <= 5) half[2] = true;
+    if (rgbIn)
+        half[0] = false, half[1] = true;
+    else if (m_iSourceLayout >= 3 && m_iSourceLayout <= 5)
+        half[2] = true;
     for (MUINT32 p = 0; p < 3; ++p)
         for (MUINT32 h = 0; h < 2; ++h) {
             const MUINT32 a = p == 0 ? k[h] : t[2 * p - 2 + h];
@@ -225,7 +231,8 @@ MBOOL BuiltinColorProgram::EmitGamma(Registers& r) {
     // takes the last step.
     const MUINT32 in[2] = {r.a[0], r.b[0]};
     auto poly = [&](const MUINT32* regs, MUINT32 n, const MUINT32* x, const MUINT32* y) -> const MUINT32* {
-        for (MUINT32 h = 0; h < 2; ++h) Append(Op(kPolyFirst[h], x[h], regs[2 * (n - 1) + h], in[h], K, regs[2 * n + h]));
+        for (MUINT32 h = 0; h < 2; ++h)
+            Append(Op(kPolyFirst[h], x[h], regs[2 * (n - 1) + h], in[h], K, regs[2 * n + h]));
         const MUINT32* from = x;
         const MUINT32* to = y;
         for (MUINT32 k = n - 1; k-- > 0;) {

@@ -37,10 +37,22 @@ inline constexpr MUINT8 kBlit3ProcAmp = 1u << 0, kBlit3SwizzleA = 1u << 2, kBlit
 
 // Stage flags: byte index and bit, as one number byte * 8 + bit.
 enum BuiltinStage : MUINT32 {
-    kStageAverage = 0, kStageRound = 1, kStageRoundReduced = 2, kStageMatrix = 3, kStageGamma = 4,
-    kStageModeWord = 5, kStageColorKey = 6, kStageOutputVariant = 7,
-    kStageFillTail = 8, kStageScale = 9, kStageOutputScale = 10, kStageBias = 11, kStageSwizzleA = 12,
-    kStageSwizzleB = 13, kStageSignFix = 14, kStageHalfClamp = 15,
+    kStageAverage = 0,
+    kStageRound = 1,
+    kStageRoundReduced = 2,
+    kStageMatrix = 3,
+    kStageGamma = 4,
+    kStageModeWord = 5,
+    kStageColorKey = 6,
+    kStageOutputVariant = 7,
+    kStageFillTail = 8,
+    kStageScale = 9,
+    kStageOutputScale = 10,
+    kStageBias = 11,
+    kStageSwizzleA = 12,
+    kStageSwizzleB = 13,
+    kStageSignFix = 14,
+    kStageHalfClamp = 15,
     kStageLuma = 16,
 };
 

@@ -8,19 +8,19 @@ namespace {
 
 // Every surface-address field of the five parts and the unit parts.
 template <class Part, size_t N>
-void ClearAddresses(Part& p, SurfaceAddress (Part::*const (&fields)[N])) {
+void ClearAddresses(Part& p, SurfaceAddress(Part::*const (&fields)[N])) {
     for (SurfaceAddress Part::*f : fields) p.*f = SurfaceAddress{0, 0};
 }
 
-constexpr SurfaceAddress HwStateGroup1::*kOutputAddresses[] = {&HwStateGroup1::oSyncSurfaceA, &HwStateGroup1::oSyncSurfaceB,
-                                                              &HwStateGroup1::oStoreSurface,
-                                                              &HwStateGroup1::oStoreAuxSurface};
-constexpr SurfaceAddress HwStateGroup6::*kRasterAddresses[] = {&HwStateGroup6::oRegB8Surface, &HwStateGroup6::oRegBASurface,
-                                                              &HwStateGroup6::oRegBCSurface, &HwStateGroup6::oRegBESurface,
-                                                              &HwStateGroup6::oRegBDSurface, &HwStateGroup6::oReg24Surface};
-constexpr SurfaceAddress HwStateGroup9::*kInputAddresses[] = {&HwStateGroup9::oProgramSurface,
-                                                             &HwStateGroup9::oConstantSurface,
-                                                             &HwStateGroup9::oAuxSurfaceA, &HwStateGroup9::oAuxSurfaceB};
+constexpr SurfaceAddress HwStateGroup1::*kOutputAddresses[] = {
+    &HwStateGroup1::oSyncSurfaceA, &HwStateGroup1::oSyncSurfaceB, &HwStateGroup1::oStoreSurface,
+    &HwStateGroup1::oStoreAuxSurface};
+constexpr SurfaceAddress HwStateGroup6::*kRasterAddresses[] = {
+    &HwStateGroup6::oRegB8Surface, &HwStateGroup6::oRegBASurface, &HwStateGroup6::oRegBCSurface,
+    &HwStateGroup6::oRegBESurface, &HwStateGroup6::oRegBDSurface, &HwStateGroup6::oReg24Surface};
+constexpr SurfaceAddress HwStateGroup9::*kInputAddresses[] = {
+    &HwStateGroup9::oProgramSurface, &HwStateGroup9::oConstantSurface, &HwStateGroup9::oAuxSurfaceA,
+    &HwStateGroup9::oAuxSurfaceB};
 
 }  // namespace
 
@@ -131,9 +131,12 @@ MBOOL BuiltinProgram::AllocateTemporaries(MUINT32* puiOut, MUINT32 uiCount, cons
     const MINT32 layout = TemporaryLayout();
     const MUINT32 n = SourceCount();
     MUINT32 base = 4;
-    if (layout == 2) base = 10;
-    else if (layout == 3) base = 8;
-    else if (layout == 4 || layout == 5) base = 6;
+    if (layout == 2)
+        base = 10;
+    else if (layout == 3)
+        base = 8;
+    else if (layout == 4 || layout == 5)
+        base = 6;
     MUINT32 c = n == 1 ? base : 2 * base;
     if (uiCount == 0) return MTRUE;
     MUINT32 written = 0;
@@ -194,8 +197,16 @@ MBOOL BuiltinProgram::ComputeSourceCoords(MUINT32 i, const MRECT32& dst, const M
     if (rot == 1 || rot == 2) oy = -oy;
     float L = (s0 + ox) / static_cast<float>(texW), R = (s1 + ox) / static_cast<float>(texW);
     float T = (t0 + oy) / static_cast<float>(texH), B = (t1 + oy) / static_cast<float>(texH);
-    if (mx != 0) { const float t = L; L = R; R = t; }
-    if (my != 0) { const float t = T; T = B; B = t; }
+    if (mx != 0) {
+        const float t = L;
+        L = R;
+        R = t;
+    }
+    if (my != 0) {
+        const float t = T;
+        T = B;
+        B = t;
+    }
     SourceCoordRecord r = GetSourceRecord(i);
     switch (rot) {
     case 0: r.s0 = L, r.t0 = T, r.s1 = R, r.t1 = T, r.s2 = L, r.t2 = B; break;
@@ -217,24 +228,89 @@ void BuiltinProgram::SetSourceSlice(MUINT32 i, MUINT32 uiSlice, MUINT32 uiDepth)
 // The fixed programs
 
 const MUINT64 kBlitProgramWords[BuiltinBlitProgram::kWords] = {
-    0xF2FE014FE63F291D, 0xB2FE014FE6BF291E, 0, 0, 0xB2FE014FE63F0A1C, 0xB2FE014FE6BF0B1C, 0xA2DEB14FE2BF861C,
-    0xA2DEB14FE2FF871C, 0xE2DE817FE63F881C, 0xA2DE817FE6BF891C, 0xAEDFFD70C23FA91D, 0xAEDFFD70E27FA91E,
-    0xEEFF8140063FA91D, 0xAEFF814046BFA91E, 0, 0, 0xAEFF8140063F841C, 0xAEFF814046BF851C, 0xA2DEB14FE13F861C,
-    0xA2DEB14FE17F871C, 0xE2DE817FE63F881C, 0xA2DE817FE6BF891C, 0xAEDFFD70C23FA91D, 0xAEDFFD70E27FA91E,
-    0xEE80831FFFFF911C, 0xAE80C31FFFFF931C, 0, 0, 0xF37E415FE03C049C, 0xB37E415FE0BC059C, 0xAEFF8140863FA91D,
-    0xAEFF8140A6BFA91E, 0xAE9E031FFFFF841C, 0xEFDFC1001FFF839C, 0xAFDFC1005FFF8C9C, 0xAEFF8140863FA91D,
-    0xAEFF814086BFA91E, 0xEE9FCF1FFFC0111C, 0xAE9FCF1FFFC1131C, 0, 0, 0xA2DE714FE03F841C, 0xA2DE714FE0BF851C,
-    0xE3DE014FE13F839C, 0xA3DE014FE17F8C9C, 0xAEFF8140063FA91D, 0xAEFF814046BFA91E, 0xA2DE714FE63F841C,
-    0xA2DE714FE6BF851C, 0xA3DE000FE13F83BC, 0xA3DE000FE17F8CBC, 0xE3FE3FFFE13F83BC, 0xA3FE3FFFE17F8CBC,
-    0xAEFF8140063FA91D, 0xAEFF814046BFA91E, 0xA2DE714FE03F841C, 0xA2DE714FE0BF851C, 0xA3DE014FE13F839C,
-    0xA3DE014FE17F8C9C, 0xAEFF8140063F841C, 0xAEFF814046BF851C, 0xA2DEB14FE13F861C, 0xA2DEB14FE17F871C,
-    0xE2DE817FE63F881C, 0xA2DE817FE6BF891C, 0xAEDFFD70C23FA91D, 0xAEDFFD70E27FA91E, 0xEC8401331FFF841C,
-    0xB2FE014FE13F061C, 0xAC8401F0DFFFAD1C, 0, 0xEC8401331FFF841C, 0xB2FE014FE13F061C, 0xAC8401F0DFFF911C, 0,
-    0xAEFF8140063F841C, 0xEEDFF140413F861C, 0xEEDFC170463F881C, 0xEEDFFD70C23FA91C, 0,
+    0xF2FE014FE63F291D,
+    0xB2FE014FE6BF291E,
+    0,
+    0,
+    0xB2FE014FE63F0A1C,
+    0xB2FE014FE6BF0B1C,
+    0xA2DEB14FE2BF861C,
+    0xA2DEB14FE2FF871C,
+    0xE2DE817FE63F881C,
+    0xA2DE817FE6BF891C,
+    0xAEDFFD70C23FA91D,
+    0xAEDFFD70E27FA91E,
+    0xEEFF8140063FA91D,
+    0xAEFF814046BFA91E,
+    0,
+    0,
+    0xAEFF8140063F841C,
+    0xAEFF814046BF851C,
+    0xA2DEB14FE13F861C,
+    0xA2DEB14FE17F871C,
+    0xE2DE817FE63F881C,
+    0xA2DE817FE6BF891C,
+    0xAEDFFD70C23FA91D,
+    0xAEDFFD70E27FA91E,
+    0xEE80831FFFFF911C,
+    0xAE80C31FFFFF931C,
+    0,
+    0,
+    0xF37E415FE03C049C,
+    0xB37E415FE0BC059C,
+    0xAEFF8140863FA91D,
+    0xAEFF8140A6BFA91E,
+    0xAE9E031FFFFF841C,
+    0xEFDFC1001FFF839C,
+    0xAFDFC1005FFF8C9C,
+    0xAEFF8140863FA91D,
+    0xAEFF814086BFA91E,
+    0xEE9FCF1FFFC0111C,
+    0xAE9FCF1FFFC1131C,
+    0,
+    0,
+    0xA2DE714FE03F841C,
+    0xA2DE714FE0BF851C,
+    0xE3DE014FE13F839C,
+    0xA3DE014FE17F8C9C,
+    0xAEFF8140063FA91D,
+    0xAEFF814046BFA91E,
+    0xA2DE714FE63F841C,
+    0xA2DE714FE6BF851C,
+    0xA3DE000FE13F83BC,
+    0xA3DE000FE17F8CBC,
+    0xE3FE3FFFE13F83BC,
+    0xA3FE3FFFE17F8CBC,
+    0xAEFF8140063FA91D,
+    0xAEFF814046BFA91E,
+    0xA2DE714FE03F841C,
+    0xA2DE714FE0BF851C,
+    0xA3DE014FE13F839C,
+    0xA3DE014FE17F8C9C,
+    0xAEFF8140063F841C,
+    0xAEFF814046BF851C,
+    0xA2DEB14FE13F861C,
+    0xA2DEB14FE17F871C,
+    0xE2DE817FE63F881C,
+    0xA2DE817FE6BF891C,
+    0xAEDFFD70C23FA91D,
+    0xAEDFFD70E27FA91E,
+    0xEC8401331FFF841C,
+    0xB2FE014FE13F061C,
+    0xAC8401F0DFFFAD1C,
+    0,
+    0xEC8401331FFF841C,
+    0xB2FE014FE13F061C,
+    0xAC8401F0DFFF911C,
+    0,
+    0xAEFF8140063F841C,
+    0xEEDFF140413F861C,
+    0xEEDFC170463F881C,
+    0xEEDFFD70C23FA91C,
+    0,
 };
 
-const MUINT64 kDepthProgramWords[4] = {0xAE9FC31FFFFF911C, 0xAE9FC31FFFFF931C, 0xAE9FC31FFFFF951C,
-                                       0xAE9FC31FFFFF971C};
+const MUINT64 kDepthProgramWords[4] = {0xAE9FC31FFFFF911C, 0xAE9FC31FFFFF931C, 0xAE9FC31FFFFF951C, 0xAE9FC31FFFFF971C};
 const MUINT64 kSubSurfaceProgramWords[4] = {0xE01FC00FFFFF8000, 0xA01FC00FFFFF8000, 0xA01FC00FFFFF8000,
                                             0xA01FC00FFFFF8000};
 
@@ -332,8 +408,7 @@ MBOOL BuiltinDepthProgramB::Init() {
 
 MBOOL BuiltinSubSurfaceProgram::Init() {
     if (!BuiltinProgram::Init()) return MFALSE;
-    InitSmallProgram({0x1C, 0, 0xFFFFFFFFu, 0xC0000600u, 0xC0004000u, 7, 0x01000000u}, kSubSurfaceProgramWords,
-                     false);
+    InitSmallProgram({0x1C, 0, 0xFFFFFFFFu, 0xC0000600u, 0xC0004000u, 7, 0x01000000u}, kSubSurfaceProgramWords, false);
     BindConstant(0, 0, &m_oParam0);
     BindConstant(1, 1, &m_oParam1);
     SetConstantCount(2);

@@ -11,8 +11,8 @@ struct FlagEntry {
     MUINT32 uiKey, uiValue;
 };
 constexpr FlagEntry kFlags[] = {
-    {0, 0},   {4, 0},   {12, 0},  {16, 0},  {24, 0},  {28, 0},  {32, 0},  {37, 0},  {41, 1},  {47, 1},  {55, 1},  {67, 0},
-    {71, 0},  {76, 0},  {80, 0},  {88, 0},  {92, 0},  {96, 0},  {102, 0}, {108, 0}, {113, 0}, {117, 0}, {151, 0},
+    {0, 0},  {4, 0},  {12, 0}, {16, 0}, {24, 0}, {28, 0}, {32, 0},  {37, 0},  {41, 1},  {47, 1},  {55, 1},  {67, 0},
+    {71, 0}, {76, 0}, {80, 0}, {88, 0}, {92, 0}, {96, 0}, {102, 0}, {108, 0}, {113, 0}, {117, 0}, {151, 0},
 };
 static_assert(sizeof kFlags / sizeof kFlags[0] == 23);
 
@@ -27,7 +27,7 @@ constexpr MUINT64 Instruction(MUINT32 op, MUINT32 dst, MUINT32 srcA, MUINT32 src
 
 // The fixed sequence: a pair of register reads, then four combining steps.
 constexpr MUINT64 kSequence[6] = {
-    Instruction(0xA, 0, 0, 0, 1), Instruction(0xA, 0, 0, 0, 2), Instruction(0xE, 32, 32, 33, 3),
+    Instruction(0xA, 0, 0, 0, 1),    Instruction(0xA, 0, 0, 0, 2),    Instruction(0xE, 32, 32, 33, 3),
     Instruction(0xE, 33, 32, 33, 4), Instruction(0x8, 32, 33, 32, 5), Instruction(0x8, 33, 33, 32, 6),
 };
 

@@ -82,7 +82,8 @@ PRESENT_RESULT EngineContextGroup::Present(CommandStreamBase* poContext, MHANDLE
         FillBroadcastList();
         return m_poCurrent->Present(hSource, uiFlags, m_uiBroadcastCount, m_ahBroadcast, hDestination);
     }
-    if ((uiFlags & 8) && m_poCurrent != nullptr) return m_poCurrent->Present(hSource, uiFlags, uiValue, nullptr, hDestination);
+    if ((uiFlags & 8) && m_poCurrent != nullptr)
+        return m_poCurrent->Present(hSource, uiFlags, uiValue, nullptr, hDestination);
     PRESENT_RESULT first = 0;
     for (MUINT32 i = 0; i < ContextCount(); ++i) {
         const PRESENT_RESULT r = Context(i)->Present(hSource, uiFlags, uiValue, nullptr, hDestination);

@@ -28,9 +28,9 @@ public:
     MUINT32 RenderStateWrites() const { return m_uiRenderStateWrites; }
 
 private:
-    Mat4f   m_aoTransforms[kTransforms];
+    Mat4f m_aoTransforms[kTransforms];
     MUINT32 m_uiTransformDirty = 0;
     MUINT32 m_auiRenderStates[kRenderStates] = {};
-    MUINT8  m_aucLocked[kRenderStates] = {};
+    MUINT8 m_aucLocked[kRenderStates] = {};
     MUINT32 m_uiRenderStateWrites = 0;
 };

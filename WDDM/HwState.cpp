@@ -62,7 +62,8 @@ void HwStateGroup1::InitFlushList() {
 }
 
 MBOOL HwStateGroup1::QueueFlush(const SurfaceAddress& roAddress) {
-    HwFlushNode* n = g_poAllocator != nullptr ? static_cast<HwFlushNode*>(g_poAllocator->Alloc(sizeof(HwFlushNode))) : nullptr;
+    HwFlushNode* n =
+        g_poAllocator != nullptr ? static_cast<HwFlushNode*>(g_poAllocator->Alloc(sizeof(HwFlushNode))) : nullptr;
     if (n == nullptr) return MFALSE;
     n->oAddress = roAddress;
     n->pNext = pFlushList;
@@ -304,8 +305,8 @@ MUINT32 HwStateRecord::GetDwordCount() const {
 }
 
 MUINT32 HwStateRecord::GetAllocationCount() const {
-    MUINT32 n = HwStateGroup1::GetAllocationCount() + HwStateGroup9::GetAllocationCount() +
-                HwStateGroup5::GetAllocationCount();
+    MUINT32 n =
+        HwStateGroup1::GetAllocationCount() + HwStateGroup9::GetAllocationCount() + HwStateGroup5::GetAllocationCount();
     if (pGroup6 != nullptr) n += pGroup6->GetAllocationCount();
     if (pGroup4 != nullptr) n += pGroup4->GetAllocationCount();
     return n;
@@ -347,8 +348,10 @@ MUINT32 HwStateGroup9::GetDwordCount() const {
         for (MUINT32 j = 0; j < kSlots; ++j)
             if (aConstant[j].bDirty) n += 6 + (SlotNeedsAddress(j, &prev) ? 3 : 0);
     }
-    if (!oProgramSurface.IsSet()) n += 15 * (uiCpuBlockBytes / 32) + 10 + (oConstantSurface.IsSet() ? 20 : 77);
-    else n += oConstantSurface.IsSet() ? 29 : 86;
+    if (!oProgramSurface.IsSet())
+        n += 15 * (uiCpuBlockBytes / 32) + 10 + (oConstantSurface.IsSet() ? 20 : 77);
+    else
+        n += oConstantSurface.IsSet() ? 29 : 86;
     return n;
 }
 
@@ -380,7 +383,8 @@ void HwStateGroup3::Diff(const HwStateGroup3& q) {
 
 void HwStateGroup4::Diff(const HwStateGroup4& q) {
     uiChanged = 0;
-    if (uiReg88 != q.uiReg88 || uiReg89 != q.uiReg89 || uiReg8A != q.uiReg8A || uiRegC1 != q.uiRegC1) uiChanged |= 1u << 0;
+    if (uiReg88 != q.uiReg88 || uiReg89 != q.uiReg89 || uiReg8A != q.uiReg8A || uiRegC1 != q.uiRegC1)
+        uiChanged |= 1u << 0;
     if (Differs(oProgramSurface, q.oProgramSurface) || uiProgramId != q.uiProgramId) uiChanged |= 1u << 1;
     if (uiReg8C != q.uiReg8C || Differs(oReg8DSurface, q.oReg8DSurface) || Differs(oReg8ESurface, q.oReg8ESurface) ||
         uiConstantId != q.uiConstantId)
@@ -388,13 +392,17 @@ void HwStateGroup4::Diff(const HwStateGroup4& q) {
     if (uiRegF0Part != q.uiRegF0Part || uiRegEFPart != q.uiRegEFPart) uiChanged |= 1u << 3;
     for (MUINT32 j = 0; j < uiUnitCount && j < kUnits; ++j) {
         if (apUnit[j] == nullptr) continue;
-        if (j < q.uiUnitCount && q.apUnit[j] != nullptr) apUnit[j]->Diff(*q.apUnit[j]);
-        else apUnit[j]->uiChanged |= apUnit[j]->uiInUse;
+        if (j < q.uiUnitCount && q.apUnit[j] != nullptr)
+            apUnit[j]->Diff(*q.apUnit[j]);
+        else
+            apUnit[j]->uiChanged |= apUnit[j]->uiInUse;
     }
     for (MUINT32 j = 0; j < uiAuxUnitCount && j < kUnits; ++j) {
         if (apAuxUnit[j] == nullptr) continue;
-        if (j < q.uiAuxUnitCount && q.apAuxUnit[j] != nullptr) apAuxUnit[j]->Diff(*q.apAuxUnit[j]);
-        else apAuxUnit[j]->uiChanged |= apAuxUnit[j]->uiInUse;
+        if (j < q.uiAuxUnitCount && q.apAuxUnit[j] != nullptr)
+            apAuxUnit[j]->Diff(*q.apAuxUnit[j]);
+        else
+            apAuxUnit[j]->uiChanged |= apAuxUnit[j]->uiInUse;
     }
 }
 
@@ -409,7 +417,8 @@ void HwStateGroup6::Diff(const HwStateGroup6& q) {
     if (uiRegAD != q.uiRegAD || uiRegAF != q.uiRegAF) uiChanged |= 1u << 7;
     if (uiRegA8 != q.uiRegA8 || uiRegA9 != q.uiRegA9 || uiRegAA != q.uiRegAA) uiChanged |= 1u << 8;
     if (uiRegAB != q.uiRegAB || uiRegAC != q.uiRegAC || uiRegAE != q.uiRegAE) uiChanged |= 1u << 9;
-    if (uiRegF5 != q.uiRegF5 || uiRegF6 != q.uiRegF6 || uiRegC4 != q.uiRegC4 || uiRegC5 != q.uiRegC5) uiChanged |= 1u << 10;
+    if (uiRegF5 != q.uiRegF5 || uiRegF6 != q.uiRegF6 || uiRegC4 != q.uiRegC4 || uiRegC5 != q.uiRegC5)
+        uiChanged |= 1u << 10;
     if (Differs(oRegBESurface, q.oRegBESurface)) uiChanged |= 1u << 11;
     if (uiRegF1 != q.uiRegF1) uiChanged |= 1u << 12;
     if (uiRegF0Part != q.uiRegF0Part || uiRegEFPart != q.uiRegEFPart) uiChanged |= 1u << 13;
@@ -420,7 +429,8 @@ void HwStateGroup9::Diff(const HwStateGroup9& q) {
     if (uiStreamCount != q.uiStreamCount ||
         memcmp(auStream, q.auStream, 4 * (uiStreamCount < kStreamWords ? uiStreamCount : kStreamWords)) != 0)
         uiChanged |= 1u << 0;
-    if (uiRegF0Part != q.uiRegF0Part || uiRegEFPart != q.uiRegEFPart || uiRegD7Part != q.uiRegD7Part) uiChanged |= 1u << 1;
+    if (uiRegF0Part != q.uiRegF0Part || uiRegEFPart != q.uiRegEFPart || uiRegD7Part != q.uiRegD7Part)
+        uiChanged |= 1u << 1;
     bool blocks = bUseAltBlocks != q.bUseAltBlocks;
     for (MUINT32 k = 0; k < kBlocks; ++k) blocks |= abBlockPresent[k] != q.abBlockPresent[k];
     if (blocks) uiChanged |= 1u << 2;

@@ -267,7 +267,7 @@ struct HwStateGroup9 {
     MUINT32 uiAuxWord0, uiAuxWord1, uiAuxWord2;
     MUINT32 uiAuxValue;
     SurfaceAddress oAuxSurfaceA;
-    MUINT32 aBlock[kBlocks][kBlockWords];     // a dword count, then ready register packets
+    MUINT32 aBlock[kBlocks][kBlockWords];  // a dword count, then ready register packets
     MUINT32 aAltBlock[kBlocks][kBlockWords];
     MUINT32 abBlockPresent[kBlocks];
     MUINT32 bUseAltBlocks;

@@ -111,7 +111,8 @@ void HwStateGroup1::Emit(RsStateEmitter& e) {
     if (uiDirty & 0x3F) {
         if (!w.Room(119) || !WriteBlocks(w, *this, kGroup1Blocks)) return;
         if (uiDirty & (1u << 5)) {
-            if (!Put(w, RegIndex(0xA7, 0xC6), {uiChoice ? uiMaskA7 : uiMaskA7Alt, uiChoice ? uiMaskC6 : uiMaskC6Alt})) return;
+            if (!Put(w, RegIndex(0xA7, 0xC6), {uiChoice ? uiMaskA7 : uiMaskA7Alt, uiChoice ? uiMaskC6 : uiMaskC6Alt}))
+                return;
             uiDirty &= ~(1u << 5);
         }
         EmitPendingCounterStores(e);
@@ -167,7 +168,8 @@ MBOOL HwStateGroup1::EmitSyncCopyA(RsStateEmitter& e) {
     e.ReferenceResource(oSyncSurfaceA, 1);
     WaitForSurface(e, oSyncSurfaceA);
     constexpr MUINT32 k = 0x24081913u;
-    if (!Put(w, RegIndex(0xE6, 0x44, 0x44, 0x44), {0x42000000u, k, k, k}) || !Put(w, RegIndex(0x44, 0x44, 0x44, 0x44), {k, k, k, k}))
+    if (!Put(w, RegIndex(0xE6, 0x44, 0x44, 0x44), {0x42000000u, k, k, k}) ||
+        !Put(w, RegIndex(0x44, 0x44, 0x44, 0x44), {k, k, k, k}))
         return MFALSE;
     if (!w.Room(5)) return MFALSE;
     RsPacket p(w);
@@ -395,8 +397,10 @@ void HwStateGroup4::EmitConstants(RsStateEmitter& e) {
         RsPacket p(w);
         p.Index(RegIndex(0x8C, 0x8D, 0x8E, 0x8F)).Data(uiReg8C);
         // Without the surfaces in use their address dwords stay 0.
-        if (bInUse) p.Address(oReg8DSurface, 0x17).Address(oReg8ESurface, 0x18);
-        else p.Data(0).Data(0);
+        if (bInUse)
+            p.Address(oReg8DSurface, 0x17).Address(oReg8ESurface, 0x18);
+        else
+            p.Data(0).Data(0);
         p.Data(0);
         p.End();
     }
@@ -405,14 +409,16 @@ void HwStateGroup4::EmitConstants(RsStateEmitter& e) {
     const MUINT32 SC = uiScalarConstantCount < kMaxScalarConstants ? uiScalarConstantCount : kMaxScalarConstants;
     const MUINT32 uiTag = static_cast<MUINT32>(w.GetIssuedTag());
     if (VC != 0) {
-        if (!w.Room(5 * VC + 4) || !Put(w, RegIndex(0xE6, 0xE3), {0x04000001u | (uiReg8C & 0x03007F00u), uiTag})) return;
+        if (!w.Room(5 * VC + 4) || !Put(w, RegIndex(0xE6, 0xE3), {0x04000001u | (uiReg8C & 0x03007F00u), uiTag}))
+            return;
         for (MUINT32 j = 0; j < VC; ++j) {
             float f[2];
             ReadVectorConstant(aVectorConstant[j], f);
             const MUINT32 h = aVectorConstant[j].usHeader;
             const MUINT32 k = (h >> 1) & 7;
             const MUINT32 slot = ((h >> 4) + 24) & 63;
-            if (!Put(w, RegIndex(0x8F, 0x90 + 2 * k, 0x91 + 2 * k), {0xC0000000u | slot << 6, FloatBits(f[0]), FloatBits(f[1])}))
+            if (!Put(w, RegIndex(0x8F, 0x90 + 2 * k, 0x91 + 2 * k),
+                     {0xC0000000u | slot << 6, FloatBits(f[0]), FloatBits(f[1])}))
                 return;
         }
     }
@@ -583,11 +589,13 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
         if (!oProgramSurface.IsSet()) {
             if (pCpuBlock != nullptr) {
                 const MUINT32 entries = uiCpuBlockBytes / 32;
-                if (!w.Room(15 * entries + 10) || !Put(w, RegIndex(0xE3), {static_cast<MUINT32>(w.GetIssuedTag())})) return;
+                if (!w.Room(15 * entries + 10) || !Put(w, RegIndex(0xE3), {static_cast<MUINT32>(w.GetIssuedTag())}))
+                    return;
                 for (MUINT32 j = 0; j < entries; ++j) {
                     const MUINT32* p = pCpuBlock + 8 * j;
                     if (!Put(w, RegIndex(0x68), {0x80000000u | ((32 * j) & 0x3FE0)}) ||
-                        !Put(w, 0x63626160u, {p[0], p[1], p[2], p[3]}) || !Put(w, 0x67666564u, {p[4], p[5], p[6], p[7]}))
+                        !Put(w, 0x63626160u, {p[0], p[1], p[2], p[3]}) ||
+                        !Put(w, 0x67666564u, {p[4], p[5], p[6], p[7]}))
                         return;
                 }
                 if (bSplitReg6D) {
@@ -635,7 +643,8 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
             if (uiDirty & ((1u << 10) | (1u << 12) | (1u << 13))) {
                 const Vec4f& a0 = avFixedA[0];
                 const Vec4f& a1 = avFixedA[1];
-                if (!Put(w, 0x62616068u, {0x80001300u, FloatBits(a0.x), FloatBits(a0.y), FloatBits(a0.z)}) || !w.Room(8))
+                if (!Put(w, 0x62616068u, {0x80001300u, FloatBits(a0.x), FloatBits(a0.y), FloatBits(a0.z)}) ||
+                    !w.Room(8))
                     return;
                 RsPacket p(w);
                 p.Index(0x66656463u).Data(uiFixedAW0).Data(FloatBits(a1.x)).Data(FloatBits(a1.y)).Data(FloatBits(a1.z));
@@ -665,7 +674,8 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
             e.ReferenceResource(oAuxSurfaceA, 1);
             e.ReferenceResource(oAuxSurfaceB, 1);
         }
-        const MUINT32 xy = static_cast<MUINT32>(ToInteger(fAuxY)) << 16 | (static_cast<MUINT32>(ToInteger(fAuxX)) & 0xFFFF);
+        const MUINT32 xy =
+            static_cast<MUINT32>(ToInteger(fAuxY)) << 16 | (static_cast<MUINT32>(ToInteger(fAuxX)) & 0xFFFF);
         if (!w.Room(5)) return;
         {
             RsPacket p(w);

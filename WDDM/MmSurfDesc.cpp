@@ -54,8 +54,8 @@ void MmSurfDesc<Form>::Init(const InitOpt& roInitOpt) {
 
 template <class Form>
 void MmSurfDesc<Form>::Init(MUINT32 uiMemConfig, MUINT32 uiFormat, MUINT32 uiMemoryType, MUINT32 uiMode,
-                            MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiDepth, MUINT32 uiLevel,
-                            MUINT32 uiHighNibble, MUINT32 uiFlags) {
+                            MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiDepth, MUINT32 uiLevel, MUINT32 uiHighNibble,
+                            MUINT32 uiFlags) {
     m_uiMEMCONFIG = uiMemConfig;
     m_uiStatus &= ~SURFDESC_INITIALISED;
     if (Form::kRequireMemConfig && uiMemConfig == kMemConfigUnset) {
@@ -65,7 +65,8 @@ void MmSurfDesc<Form>::Init(MUINT32 uiMemConfig, MUINT32 uiFormat, MUINT32 uiMem
     }
     if (uiWidth > 0xFFFF || uiHeight > 0xFFFF || uiDepth > 0xFFF) {
         // Wider than the option fields that carry them.
-        LogPrintf(LOG_LEVEL_ERROR, "Zor::MmSurfDescEx::Init: extents %ux%ux%u out of range\n", uiWidth, uiHeight, uiDepth);
+        LogPrintf(LOG_LEVEL_ERROR, "Zor::MmSurfDescEx::Init: extents %ux%ux%u out of range\n", uiWidth, uiHeight,
+                  uiDepth);
         m_uiSize = 0;
         return;
     }
@@ -118,15 +119,20 @@ void MmSurfDesc<Form>::Init(MUINT32 uiMemConfig, MUINT32 uiFormat, MUINT32 uiMem
              MUINT64(uiHeight) > 2ull * kHeightAlign[k][3 + c] || uiDepth > 15)
                 ? 1
                 : 0;
-        if (t) m_uiStatus |= SURFDESC_LARGE_TILES;
-        else m_uiStatus &= ~SURFDESC_LARGE_TILES;
+        if (t)
+            m_uiStatus |= SURFDESC_LARGE_TILES;
+        else
+            m_uiStatus &= ~SURFDESC_LARGE_TILES;
         const MUINT32 col = 3 * t + c;
         m_uiTileBytes = kRowAlign[k][col];
         const MUINT32 a = kPitchAlign[k][col];
         m_uiHeightAlign = kHeightAlign[k][col];
-        if ((uiFlags & SURFDESC_INIT_WIDE_PITCH) && IsWidePitchFormat(uiFormat)) m_uiPitchAlign = static_cast<MUINT32>(AlignUp(a, 64));
-        else if (k == 6 || k == 7) m_uiPitchAlign = static_cast<MUINT32>(AlignUp(a, 32));
-        else m_uiPitchAlign = kPitchAlign[k][3 + c];
+        if ((uiFlags & SURFDESC_INIT_WIDE_PITCH) && IsWidePitchFormat(uiFormat))
+            m_uiPitchAlign = static_cast<MUINT32>(AlignUp(a, 64));
+        else if (k == 6 || k == 7)
+            m_uiPitchAlign = static_cast<MUINT32>(AlignUp(a, 32));
+        else
+            m_uiPitchAlign = kPitchAlign[k][3 + c];
         aw = AlignUp(uiWidth, m_uiPitchAlign);
         if (t == 0 && aw % (4ull * a) != 0) m_uiHeightAlign *= 2;
         ah = AlignUp(uiHeight, m_uiHeightAlign);
@@ -140,9 +146,12 @@ void MmSurfDesc<Form>::Init(MUINT32 uiMemConfig, MUINT32 uiFormat, MUINT32 uiMem
     }
 
     MUINT64 pitch;
-    if (k == 7) pitch = (uiMode == 0 ? aw : AlignUp(aw, 4)) * 2;
-    else if (k == 6) pitch = (uiMode == 0 ? aw : AlignUp(aw, 4)) * 4;
-    else pitch = MUINT64(b) * aw / 8;
+    if (k == 7)
+        pitch = (uiMode == 0 ? aw : AlignUp(aw, 4)) * 2;
+    else if (k == 6)
+        pitch = (uiMode == 0 ? aw : AlignUp(aw, 4)) * 4;
+    else
+        pitch = MUINT64(b) * aw / 8;
 
     MUINT64 extra = 0;
     if (uiFlags & SURFDESC_INIT_TAIL) {
@@ -155,9 +164,10 @@ void MmSurfDesc<Form>::Init(MUINT32 uiMemConfig, MUINT32 uiFormat, MUINT32 uiMem
     // The descriptor keeps 32-bit sizes: a surface that does not fit is
     // refused rather than described with a truncated size.
     if (size > 0xFFFFFFFFull || pitch > 0xFFFFFFFFull) {
-        LogPrintf(LOG_LEVEL_ERROR,
-                  "Zor::MmSurfDescEx::Init: surface %ux%ux%u of format %u needs 0x%llX bytes, more than a descriptor holds\n",
-                  uiWidth, uiHeight, uiDepth, uiFormat, static_cast<unsigned long long>(size));
+        LogPrintf(
+            LOG_LEVEL_ERROR,
+            "Zor::MmSurfDescEx::Init: surface %ux%ux%u of format %u needs 0x%llX bytes, more than a descriptor holds\n",
+            uiWidth, uiHeight, uiDepth, uiFormat, static_cast<unsigned long long>(size));
         m_uiSize = 0;
         return;
     }

@@ -155,9 +155,9 @@ public:
     MUINT32 m_eMemoryType;
     MUINT32 m_uiHighNibble;
     MUINT32 m_uiLayer;
-    MUINT32 m_uiLocation16Word;  // set to 0 by Init; its low byte goes into location 16
-    MUINT32 m_uiLocation16Level; // set to 1 by Init; its low 2 bits go into location 16
-    MUINT32 m_uiLocationBase;    // GPU address of the surface, valid with status bit 1
+    MUINT32 m_uiLocation16Word;   // set to 0 by Init; its low byte goes into location 16
+    MUINT32 m_uiLocation16Level;  // set to 1 by Init; its low 2 bits go into location 16
+    MUINT32 m_uiLocationBase;     // GPU address of the surface, valid with status bit 1
     MUINT32 m_uiBitsPerPixel;
     MUINT32 m_uiTileClass;
     MUINT32 m_uiPitchAlign;
@@ -176,16 +176,26 @@ public:
 using MmSurfDescEx = MmSurfDesc<RenderCoreForm>;
 
 // The location operations exist for the render core's form only.
-template <> void MmSurfDescEx::ComputeLocation(MUINT32);
-template <> const SurfaceLocation& MmSurfDescEx::GetLocationRecord(MUINT32);
-template <> MBOOL MmSurfDescEx::IsLocationSupported(MUINT32);
-template <> void MmSurfDescEx::CheckLocation(MUINT32);
-template <> bool MmSurfDescEx::FitsLocationLimits(MUINT32);
-template <> MUINT32 MmSurfDescEx::LayerOffset() const;
-template <> MUINT32 MmSurfDescEx::BuildLocationAddress2(MUINT32) const;
-template <> MUINT32 MmSurfDescEx::BuildLocationAddress3(MUINT32) const;
-template <> MUINT32 MmSurfDescEx::TileOrigin(MUINT32, MUINT32, MUINT32*, MUINT32*) const;
-template <> MUINT32 MmSurfDescEx::BuildRawModeWord() const;
+template <>
+void MmSurfDescEx::ComputeLocation(MUINT32);
+template <>
+const SurfaceLocation& MmSurfDescEx::GetLocationRecord(MUINT32);
+template <>
+MBOOL MmSurfDescEx::IsLocationSupported(MUINT32);
+template <>
+void MmSurfDescEx::CheckLocation(MUINT32);
+template <>
+bool MmSurfDescEx::FitsLocationLimits(MUINT32);
+template <>
+MUINT32 MmSurfDescEx::LayerOffset() const;
+template <>
+MUINT32 MmSurfDescEx::BuildLocationAddress2(MUINT32) const;
+template <>
+MUINT32 MmSurfDescEx::BuildLocationAddress3(MUINT32) const;
+template <>
+MUINT32 MmSurfDescEx::TileOrigin(MUINT32, MUINT32, MUINT32*, MUINT32*) const;
+template <>
+MUINT32 MmSurfDescEx::BuildRawModeWord() const;
 
 // The register format, memory type and base address a location uses.
 struct LocationFormat {
@@ -207,7 +217,8 @@ using BrdgSurfDesc = Zor::MmSurfDesc<Zor::ClientForm>;
 static_assert(sizeof(Zor::MmSurfDescEx) == 456 && sizeof(BrdgSurfDesc) == 456);
 static_assert(offsetof(Zor::MmSurfDescEx, m_uiMEMCONFIG) == 52 && offsetof(BrdgSurfDesc, m_uiMEMCONFIG) == 56);
 static_assert(offsetof(BrdgSurfDesc, m_uiStatus) == 60 && offsetof(BrdgSurfDesc, m_aoLocations) == 64);
-static_assert(offsetof(BrdgSurfDesc, m_uiLocationsComputed) == 340 && offsetof(BrdgSurfDesc, m_uiLocationsTested) == 344);
+static_assert(offsetof(BrdgSurfDesc, m_uiLocationsComputed) == 340 &&
+              offsetof(BrdgSurfDesc, m_uiLocationsTested) == 344);
 static_assert(offsetof(BrdgSurfDesc, m_uiWidth) == 352 && offsetof(BrdgSurfDesc, m_eMode) == 368);
 static_assert(offsetof(BrdgSurfDesc, m_eFormat) == 376 && offsetof(BrdgSurfDesc, m_eMemoryType) == 380);
 static_assert(offsetof(BrdgSurfDesc, m_uiHighNibble) == 384 && offsetof(BrdgSurfDesc, m_uiLocationBase) == 400);

@@ -21,31 +21,26 @@ struct LocationCapability {
     MUINT32 m_uiFlags;
 };
 constexpr LocationCapability kLocationCapabilities[] = {
-    {0, 0x1A87C}, {0, 0x1879}, {1, 0x1879}, {3, 0x10000009},
-    {16, 0x29C}, {16, 0x1A87C}, {16, 0x11879}, {21, 0x29C}, {21, 0x1A87C}, {21, 0x11879}, {23, 0xA07C},
-    {48, 0x200000C}, {48, 0x29C}, {48, 0x403E87C}, {48, 0x4011879}, {51, 0xA07C}, {49, 0xA07C}, {50, 0x100007C},
-    {52, 0x3E87E}, {52, 0xC0079}, {52, 0x29C}, {52, 0x1087E}, {52, 0x11879}, {58, 0x200000C},
-    {40, 0x4000079}, {40, 0x400007C},
-    {56, 0x200000C}, {56, 0xC00007C}, {56, 0x2E07E}, {56, 0xC040079}, {57, 0xA07E},
-    {59, 0x29C}, {59, 0x1087E}, {59, 0x11879}, {59, 0x2E07E}, {59, 0x40079},
-    {60, 0xC02E07E}, {60, 0xC040079}, {61, 0x20009E}, {62, 0x20009E},
-    {70, 0x200000C}, {70, 0x2E07C}, {74, 0x200000C}, {74, 0x2E07C}, {78, 0x200000C}, {78, 0x2E07C},
-    {80, 0x200000C}, {80, 0x29C}, {80, 0x400007C}, {80, 0x3E87E}, {80, 0x4051879}, {81, 0x2E07E},
-    {82, 0x100007E}, {83, 0x100007E}, {84, 0x2E07E}, {84, 0x40079}, {85, 0xA07E}, {86, 0x100007E},
-    {88, 0x4200000C}, {88, 0xC00007C}, {88, 0xA07E}, {88, 0xC000079},
-    {89, 0xA07E}, {89, 0xC00007C}, {89, 0xC000079}, {92, 0x20A07E}, {92, 0x80079}, {93, 0x20A07E},
-    {96, 0x100007E}, {98, 0x100007E},
-    {100, 0x4200000C}, {100, 0xC00007C}, {100, 0x2E07E}, {100, 0xC040079}, {101, 0xA07E},
-    {102, 0x4200000C}, {102, 0xC00007C}, {102, 0x2E07E}, {102, 0xC000079},
-    {104, 0x200000C}, {104, 0xC00007C}, {104, 0x2E07E}, {104, 0xC040079}, {105, 0x600000C},
-    {107, 0x400000C}, {107, 0x4000009},
-    {106, 0x200000C}, {106, 0x200009C}, {106, 0xC00007C}, {106, 0x2E07E}, {106, 0xC000079}, {109, 0xA07E},
-    {112, 0x2E07E}, {112, 0x800007C}, {112, 0x8000079}, {113, 0xA07E}, {116, 0x2E07E}, {116, 0x40079},
-    {117, 0x2E07E}, {117, 0xC0079}, {118, 0x100007E}, {119, 0x100007E},
-    {120, 0x2E07E}, {120, 0x40079}, {120, 0x20000009}, {120, 0x29C}, {120, 0x299}, {120, 0x1087E},
-    {120, 0xC11D79}, {120, 0x10007C},
-    {121, 0xA07E}, {121, 0xC00007C}, {121, 0xC000079}, {122, 0x100007E}, {123, 0x4600800C},
-    {124, 0x20A07E}, {124, 0x40079}, {125, 0x20A07E}, {127, 0xA07E}, {63, 0xA07C},
+    {0, 0x1A87C},      {0, 0x1879},      {1, 0x1879},       {3, 0x10000009},   {16, 0x29C},       {16, 0x1A87C},
+    {16, 0x11879},     {21, 0x29C},      {21, 0x1A87C},     {21, 0x11879},     {23, 0xA07C},      {48, 0x200000C},
+    {48, 0x29C},       {48, 0x403E87C},  {48, 0x4011879},   {51, 0xA07C},      {49, 0xA07C},      {50, 0x100007C},
+    {52, 0x3E87E},     {52, 0xC0079},    {52, 0x29C},       {52, 0x1087E},     {52, 0x11879},     {58, 0x200000C},
+    {40, 0x4000079},   {40, 0x400007C},  {56, 0x200000C},   {56, 0xC00007C},   {56, 0x2E07E},     {56, 0xC040079},
+    {57, 0xA07E},      {59, 0x29C},      {59, 0x1087E},     {59, 0x11879},     {59, 0x2E07E},     {59, 0x40079},
+    {60, 0xC02E07E},   {60, 0xC040079},  {61, 0x20009E},    {62, 0x20009E},    {70, 0x200000C},   {70, 0x2E07C},
+    {74, 0x200000C},   {74, 0x2E07C},    {78, 0x200000C},   {78, 0x2E07C},     {80, 0x200000C},   {80, 0x29C},
+    {80, 0x400007C},   {80, 0x3E87E},    {80, 0x4051879},   {81, 0x2E07E},     {82, 0x100007E},   {83, 0x100007E},
+    {84, 0x2E07E},     {84, 0x40079},    {85, 0xA07E},      {86, 0x100007E},   {88, 0x4200000C},  {88, 0xC00007C},
+    {88, 0xA07E},      {88, 0xC000079},  {89, 0xA07E},      {89, 0xC00007C},   {89, 0xC000079},   {92, 0x20A07E},
+    {92, 0x80079},     {93, 0x20A07E},   {96, 0x100007E},   {98, 0x100007E},   {100, 0x4200000C}, {100, 0xC00007C},
+    {100, 0x2E07E},    {100, 0xC040079}, {101, 0xA07E},     {102, 0x4200000C}, {102, 0xC00007C},  {102, 0x2E07E},
+    {102, 0xC000079},  {104, 0x200000C}, {104, 0xC00007C},  {104, 0x2E07E},    {104, 0xC040079},  {105, 0x600000C},
+    {107, 0x400000C},  {107, 0x4000009}, {106, 0x200000C},  {106, 0x200009C},  {106, 0xC00007C},  {106, 0x2E07E},
+    {106, 0xC000079},  {109, 0xA07E},    {112, 0x2E07E},    {112, 0x800007C},  {112, 0x8000079},  {113, 0xA07E},
+    {116, 0x2E07E},    {116, 0x40079},   {117, 0x2E07E},    {117, 0xC0079},    {118, 0x100007E},  {119, 0x100007E},
+    {120, 0x2E07E},    {120, 0x40079},   {120, 0x20000009}, {120, 0x29C},      {120, 0x299},      {120, 0x1087E},
+    {120, 0xC11D79},   {120, 0x10007C},  {121, 0xA07E},     {121, 0xC00007C},  {121, 0xC000079},  {122, 0x100007E},
+    {123, 0x4600800C}, {124, 0x20A07E},  {124, 0x40079},    {125, 0x20A07E},   {127, 0xA07E},     {63, 0xA07C},
 };
 static_assert(sizeof kLocationCapabilities / sizeof kLocationCapabilities[0] == 120);
 
@@ -54,11 +49,9 @@ struct TileDim {
     MUINT32 m_uiWidth, m_uiHeight;
 };
 constexpr TileDim kTileDims[9][3] = {
-    {{64, 64}, {32, 32}, {32, 32}},       {{128, 64}, {64, 32}, {64, 32}},
-    {{256, 64}, {128, 32}, {128, 32}},    {{8, 8}, {8, 8}, {8, 8}},
-    {{256, 64}, {128, 32}, {128, 32}},    {{256, 64}, {128, 32}, {128, 32}},
-    {{256, 128}, {128, 64}, {128, 64}},   {{256, 256}, {128, 128}, {128, 128}},
-    {{2048, 256}, {1024, 128}, {1024, 128}},
+    {{64, 64}, {32, 32}, {32, 32}},     {{128, 64}, {64, 32}, {64, 32}},      {{256, 64}, {128, 32}, {128, 32}},
+    {{8, 8}, {8, 8}, {8, 8}},           {{256, 64}, {128, 32}, {128, 32}},    {{256, 64}, {128, 32}, {128, 32}},
+    {{256, 128}, {128, 64}, {128, 64}}, {{256, 256}, {128, 128}, {128, 128}}, {{2048, 256}, {1024, 128}, {1024, 128}},
 };
 
 constexpr bool IsWidePitchFormat(MUINT32 f) { return f == 61 || f == 62 || f == 92 || f == 93 || f == 124 || f == 125; }
@@ -71,16 +64,24 @@ constexpr MUINT32 ConfigColumn(MUINT32 uiMemConfig) {
 // Formats of the texture-like locations 6 and 9.
 constexpr MUINT32 MapLocation6(MUINT32 f) {
     switch (f) {
-    case 49: case 51: return 48;
-    case 57: case 58: case 61: case 62: return 56;
+    case 49:
+    case 51: return 48;
+    case 57:
+    case 58:
+    case 61:
+    case 62: return 56;
     case 85: return 78;
     case 89: return 81;
-    case 92: case 93: return 80;
-    case 101: case 113: return 100;
+    case 92:
+    case 93: return 80;
+    case 101:
+    case 113: return 100;
     case 105: return 106;
     case 109: return 104;
     case 121: return 120;
-    case 123: case 124: case 125: return 102;
+    case 123:
+    case 124:
+    case 125: return 102;
     default: return f;
     }
 }
@@ -102,12 +103,43 @@ constexpr MUINT32 MapGeneral(MUINT32 f, MUINT32 n, MUINT32 mode) {
     switch (f) {
     case 0: return n == 1 ? 120 : f;
     case 23: return 21;
-    case 49: case 51: return 48;
-    case 56: case 57: case 58: case 59: case 60: case 63: return 59;
-    case 61: case 62: return (n == 1 || n == 8) ? 59 : f;
-    case 70: case 74: case 78: case 81: case 84: case 85: case 88: case 89: case 92: case 93: return 80;
-    case 100: case 101: case 102: case 104: case 105: case 106: case 109: case 112: case 113: case 116: case 117:
-    case 120: case 121: case 123: case 124: case 125: case 127: return 120;
+    case 49:
+    case 51: return 48;
+    case 56:
+    case 57:
+    case 58:
+    case 59:
+    case 60:
+    case 63: return 59;
+    case 61:
+    case 62: return (n == 1 || n == 8) ? 59 : f;
+    case 70:
+    case 74:
+    case 78:
+    case 81:
+    case 84:
+    case 85:
+    case 88:
+    case 89:
+    case 92:
+    case 93: return 80;
+    case 100:
+    case 101:
+    case 102:
+    case 104:
+    case 105:
+    case 106:
+    case 109:
+    case 112:
+    case 113:
+    case 116:
+    case 117:
+    case 120:
+    case 121:
+    case 123:
+    case 124:
+    case 125:
+    case 127: return 120;
     default: return f;
     }
 }
@@ -122,7 +154,9 @@ MUINT32 ModeByte(const SurfaceLocation& r) { return (r.m_uiWord1 >> 16) & 0xFF; 
 MUINT32 DepthField(const SurfaceLocation& r) { return (r.m_uiWord2 >> 16) & 0xFFF; }
 void SetDepthField(SurfaceLocation& r, MUINT32 v) { r.m_uiWord2 = (r.m_uiWord2 & 0xF000FFFFu) | (v & 0xFFF) << 16; }
 void SetHighNibble(SurfaceLocation& r, MUINT32 v) { r.m_uiWord2 = (r.m_uiWord2 & 0x0FFFFFFFu) | (v & 15) << 28; }
-void SetModeBits(SurfaceLocation& r, MUINT32 mask, MUINT32 bits) { SetModeByte(r, (ModeByte(r) & ~mask) | (bits & mask)); }
+void SetModeBits(SurfaceLocation& r, MUINT32 mask, MUINT32 bits) {
+    SetModeByte(r, (ModeByte(r) & ~mask) | (bits & mask));
+}
 
 constexpr MUINT32 kModeLevelMask = 3u << 3, kModeLargeTile = 1u << 5, kModeGuard = 1u << 6;
 
@@ -131,10 +165,17 @@ constexpr MUINT32 kModeLevelMask = 3u << 3, kModeLargeTile = 1u << 5, kModeGuard
 LocationFormat FormatForLocation(const MmSurfDescEx& d, MUINT32 n) {
     LocationFormat o{d.m_eFormat, d.m_eMemoryType, (d.m_uiStatus & SURFDESC_BASE_VALID) ? d.m_uiLocationBase : 0};
     switch (n) {
-    case 0: case 12: case 14: case 15: o.m_uiFormat = 120; break;
-    case 6: case 9: o.m_uiFormat = MapLocation6(o.m_uiFormat); break;
+    case 0:
+    case 12:
+    case 14:
+    case 15: o.m_uiFormat = 120; break;
+    case 6:
+    case 9: o.m_uiFormat = MapLocation6(o.m_uiFormat); break;
     case 18: o.m_uiFormat = MapLocation18(o.m_uiFormat); break;
-    case 1: case 3: case 4: case 8: o.m_uiFormat = MapGeneral(o.m_uiFormat, n, d.m_eMode); break;
+    case 1:
+    case 3:
+    case 4:
+    case 8: o.m_uiFormat = MapGeneral(o.m_uiFormat, n, d.m_eMode); break;
     default: break;
     }
     return o;
@@ -158,8 +199,10 @@ void MmSurfDescEx::ComputeLocation(MUINT32 n) {
     R.m_uiAddress = (lf.m_uiBase & ~3u) | (lf.m_uiMemoryType & 3);
     R.m_uiWord1 = 0;
     R.m_uiWord2 = 0;
-    if (n != 1) SetHeightField(R, m_uiHeight);
-    else R.m_uiWord2 = m_uiAlignedHeight;
+    if (n != 1)
+        SetHeightField(R, m_uiHeight);
+    else
+        R.m_uiWord2 = m_uiAlignedHeight;
 
     auto done = [&] { m_uiLocationsComputed |= LocationBit(n); };
     if (n == 16) {
@@ -183,9 +226,12 @@ void MmSurfDescEx::ComputeLocation(MUINT32 n) {
     // Width.
     if (tiled) {
         if (n == 3 || n == 5 || n == 6 || n == 7)
-            SetWidthField(R, ((flags & SURFDESC_INIT_WIDE_PITCH) && IsWidePitchFormat(m_eFormat)) ? m_uiAlignedWidth : m_uiWidth);
-        else if (n == 1 && m_eFormat == 0) R.m_uiWord1 = m_uiAlignedWidth / 8;
-        else SetWidthField(R, m_uiAlignedWidth);
+            SetWidthField(
+                R, ((flags & SURFDESC_INIT_WIDE_PITCH) && IsWidePitchFormat(m_eFormat)) ? m_uiAlignedWidth : m_uiWidth);
+        else if (n == 1 && m_eFormat == 0)
+            R.m_uiWord1 = m_uiAlignedWidth / 8;
+        else
+            SetWidthField(R, m_uiAlignedWidth);
     } else if (n == 4) {
         R.m_uiWord1 = 0xFFFFFFFFu;
     } else if (n == 1) {
@@ -234,8 +280,10 @@ void MmSurfDescEx::ComputeLocation(MUINT32 n) {
             }
         }
         if ((n == 8 && m_eLevel == 2) || (n == 9 && (m_uiStatus & SURFDESC_LAYER))) {
-            if (t) R.m_uiAddress = ((R.m_uiAddress & ~3u) + LayerOffset()) | (R.m_uiAddress & 3);
-            else SetWidthField(R, DepthField(R));
+            if (t)
+                R.m_uiAddress = ((R.m_uiAddress & ~3u) + LayerOffset()) | (R.m_uiAddress & 3);
+            else
+                SetWidthField(R, DepthField(R));
             R.m_uiAddress = (R.m_uiAddress & ~0x7Cu) | (m_uiLayer & 15) << 2 | ((m_uiAlignedWidth >> 5) & 1) << 6;
             SetModeBits(R, kModeGuard, kModeGuard);
         }
@@ -283,8 +331,8 @@ void MmSurfDescEx::CheckLocation(MUINT32 n) {
     } else if (m_eMode == 2 || m_eMode == 3) {
         need |= 1u << 1;
     } else if (m_eMode == 0) {
-        const bool packedRow = n == 5 && m_eLevel == 3 && !(flags & SURFDESC_INIT_SMALL_LIMITS) && m_uiHighNibble == 0 &&
-                               !IsBlockRegFormat(f) && f != 88;
+        const bool packedRow = n == 5 && m_eLevel == 3 && !(flags & SURFDESC_INIT_SMALL_LIMITS) &&
+                               m_uiHighNibble == 0 && !IsBlockRegFormat(f) && f != 88;
         need |= packedRow ? 1u << 2 : 1u;
     } else {
         return;
@@ -311,10 +359,10 @@ bool MmSurfDescEx::FitsLocationLimits(MUINT32 n) {
     const MUINT32 guard = (R.m_uiWord1 >> 22) & 1;
     const SurfLimit lim = LookupSurfLimit({f, mode, level, SurfTileClass(BitsPerPixel(f), f, Options().Flags()), guard,
                                            m_uiAlignedWidth, m_uiHeight, DepthField(R)});
-    if (m_uiAlignedWidth == 0 || m_uiHeight == 0 || m_uiAlignedWidth > lim.m_uiMaxWidth || m_uiHeight > lim.m_uiMaxHeight)
+    if (m_uiAlignedWidth == 0 || m_uiHeight == 0 || m_uiAlignedWidth > lim.m_uiMaxWidth ||
+        m_uiHeight > lim.m_uiMaxHeight)
         return false;
-    if ((n == 3 || n == 5 || n == 6 || n == 7) && level == 2)
-        return m_uiDepth != 0 && m_uiDepth <= lim.m_uiMaxDepth;
+    if ((n == 3 || n == 5 || n == 6 || n == 7) && level == 2) return m_uiDepth != 0 && m_uiDepth <= lim.m_uiMaxDepth;
     return true;
 }
 
@@ -325,21 +373,35 @@ MUINT32 MmSurfDescEx::LayerOffset() const {
     const bool large = (m_uiStatus & SURFDESC_LARGE_TILES) != 0;
     MUINT64 r = 0;
     if (large && (m_uiMEMCONFIG & 3) == 2) {
-        if (f == 16) r = ((W >> 6) * H >> 6) * L << 11;
-        else if (f == 21 || f == 23) r = ((W >> 6) * H >> 5) * L << 11;
-        else if (b == 32) r = ((W >> 5) * H >> 5) * L << 12;
-        else if (b == 64) r = ((W >> 5) * H >> 4) * L << 12;
-        else if (b == 128) r = ((W >> 4) * H >> 4) * L << 12;
-        else if (b == 8) r = ((W >> 5) * H >> 5) * L << 10;
-        else if (b == 16) r = ((W >> 5) * H >> 5) * L << 11;
+        if (f == 16)
+            r = ((W >> 6) * H >> 6) * L << 11;
+        else if (f == 21 || f == 23)
+            r = ((W >> 6) * H >> 5) * L << 11;
+        else if (b == 32)
+            r = ((W >> 5) * H >> 5) * L << 12;
+        else if (b == 64)
+            r = ((W >> 5) * H >> 4) * L << 12;
+        else if (b == 128)
+            r = ((W >> 4) * H >> 4) * L << 12;
+        else if (b == 8)
+            r = ((W >> 5) * H >> 5) * L << 10;
+        else if (b == 16)
+            r = ((W >> 5) * H >> 5) * L << 11;
     } else if (large) {
-        if (f == 16) r = ((W >> 5) * H >> 6) * L << 10;
-        else if (f == 21 || f == 23) r = ((W >> 5) * H >> 5) * L << 10;
-        else if (b == 32) r = ((W >> 5) * H >> 4) * L << 11;
-        else if (b == 64) r = ((W >> 4) * H >> 4) * L << 11;
-        else if (b == 128) r = ((W >> 3) * H >> 4) * L << 11;
-        else if (b == 8) r = ((W >> 5) * H >> 4) * L << 9;
-        else if (b == 16) r = ((W >> 5) * H >> 4) * L << 10;
+        if (f == 16)
+            r = ((W >> 5) * H >> 6) * L << 10;
+        else if (f == 21 || f == 23)
+            r = ((W >> 5) * H >> 5) * L << 10;
+        else if (b == 32)
+            r = ((W >> 5) * H >> 4) * L << 11;
+        else if (b == 64)
+            r = ((W >> 4) * H >> 4) * L << 11;
+        else if (b == 128)
+            r = ((W >> 3) * H >> 4) * L << 11;
+        else if (b == 8)
+            r = ((W >> 5) * H >> 4) * L << 9;
+        else if (b == 16)
+            r = ((W >> 5) * H >> 4) * L << 10;
     } else if (f == 16 || f == 21 || f == 23) {
         r = (L >> 2) << 11;
     } else if (b < 64) {
@@ -384,13 +446,16 @@ MUINT32 MmSurfDescEx::BuildRawModeWord() const {
     r |= t << 21;
     if (m_uiStatus & SURFDESC_LAYER) r |= 1u << 22 | (m_uiLayer & 3) << 16;
     MUINT32 f = 0;
-    if (m_eFormat == 16) f = 16;
-    else if (m_eFormat == 21 || m_eFormat == 23) f = 20;
+    if (m_eFormat == 16)
+        f = 16;
+    else if (m_eFormat == 21 || m_eFormat == 23)
+        f = 20;
     else {
         switch (m_uiBitsPerPixel) {
         case 8: f = 48; break;
         case 16: f = 80; break;
-        case 1: case 32: f = 120; break;
+        case 1:
+        case 32: f = 120; break;
         case 64: f = 59; break;
         case 128: f = 52; break;
         default: break;

@@ -10,7 +10,11 @@
 namespace {
 
 RsBox WholeBox(RsSurface* s) {
-    return RsBox{0, 0, 0, static_cast<MINT32>(s->GetWidth()), static_cast<MINT32>(s->GetHeight()),
+    return RsBox{0,
+                 0,
+                 0,
+                 static_cast<MINT32>(s->GetWidth()),
+                 static_cast<MINT32>(s->GetHeight()),
                  static_cast<MINT32>(s->GetDepth())};
 }
 
@@ -146,7 +150,8 @@ MBOOL RsMirroredLockBackend::SetUp(RsDeviceBase* poDevice) {
     d.auiCopied[0] = target != nullptr ? target->m_auiCopied[0] : 0xFFFFFFFFu;
     Zor::SurfDescInitOpt opt{};
     m_poMirrorResource = MNew<RsResourceBase>();
-    if (m_poMirrorResource == nullptr || m_poMirrorResource->AllocateSurface(poDevice, &d, &m, 1, &opt, 0, nullptr, 0)) {
+    if (m_poMirrorResource == nullptr ||
+        m_poMirrorResource->AllocateSurface(poDevice, &d, &m, 1, &opt, 0, nullptr, 0)) {
         delete m_poMirrorResource;
         m_poMirrorResource = nullptr;
         return MFALSE;
@@ -194,7 +199,7 @@ MUINT32 RsMirroredLockBackend::Release() {
 RsStagingBackend::~RsStagingBackend() { RsStagingBackend::Release(); }
 
 MBOOL RsStagingBackend::SetUp(RsDeviceBase* poDevice, const RsResourceDesc* poDesc, const RsSurfaceMemory* poMemory,
-                             RsSurface* poTarget) {
+                              RsSurface* poTarget) {
     m_poDevice = poDevice;
     m_poTarget = poTarget;
     m_ucState = kCopyOutDone;
@@ -209,9 +214,9 @@ MBOOL RsStagingBackend::SetUp(RsDeviceBase* poDevice, const RsResourceDesc* poDe
     s.uiOwnerWord = 0;
     s.uiCount = 1;
     const bool guard = (poDesc->uiFlags2 & kDesc2Guard) != 0;
-    m_oStagingMemory = RsSurfaceMemory::Of(poMemory->uiWidth + (guard ? 2 : 0), poMemory->uiHeight + (guard ? 2 : 0),
-                                           (poMemory->uiDepth != 0 ? poMemory->uiDepth : 1) +
-                                               (guard && (f1 & kDesc1Volume) ? 2 : 0));
+    m_oStagingMemory =
+        RsSurfaceMemory::Of(poMemory->uiWidth + (guard ? 2 : 0), poMemory->uiHeight + (guard ? 2 : 0),
+                            (poMemory->uiDepth != 0 ? poMemory->uiDepth : 1) + (guard && (f1 & kDesc1Volume) ? 2 : 0));
     s.poMemory = &m_oStagingMemory;
     s.uiMemoryCount = 1;
     RsResourceBase* r = poTarget->Allocation();
@@ -301,7 +306,8 @@ MUINT32 RsStagingBackend::CopySlices(bool bIn, const RsBox& oBox) {
         const RsBox target{oBox.x0, oBox.y0, z, oBox.x1, oBox.y1, z + 1};
         const RsBox staging{oBox.x0, oBox.y0, 0, oBox.x1, oBox.y1, 1};
         RsSurface* s = m_ppoStaging[z];
-        RsCopyRequest r = bIn ? RsCopyRequest::Plain(m_poTarget, target, staging) : RsCopyRequest::Plain(s, staging, target);
+        RsCopyRequest r =
+            bIn ? RsCopyRequest::Plain(m_poTarget, target, staging) : RsCopyRequest::Plain(s, staging, target);
         r.uiFlags |= flags;
         ok &= (bIn ? s : m_poTarget)->Copy(&r);
     }
@@ -372,8 +378,10 @@ MUINT32 RsStagingBackend::Lock(RsLockRequest* q) {
     const RsBox before = m_oDirty;
     const bool grown = m_bDirty && (box.x0 < before.x0 || box.y0 < before.y0 || box.z0 < before.z0 ||
                                     box.x1 > before.x1 || box.y1 > before.y1 || box.z1 > before.z1);
-    if (!m_bDirty) m_oDirty = box;
-    else GrowBox(m_oDirty, box);
+    if (!m_bDirty)
+        m_oDirty = box;
+    else
+        GrowBox(m_oDirty, box);
     m_bDirty = true;
     if (m_uiLocks != 0 && grown && m_bPartIn && !(m_ucState & kCopyInDone) && !CopyInGrowth(before)) {
         // A nested lock reaching past what this cycle copied in brings the
@@ -545,7 +553,8 @@ MUINT32 RsSystemCopyBackend::Lock(RsLockRequest* q) {
         m.uiSize = static_cast<MUINT32>(m_ullBlock / depth);
         d.poMemory = &m;
         d.uiMemoryCount = 1;
-        if (m_poSystem == nullptr || m_pbBlock == nullptr || !m_poSystem->Init(m_poDevice, nullptr, &d, &m, nullptr, nullptr)) {
+        if (m_poSystem == nullptr || m_pbBlock == nullptr ||
+            !m_poSystem->Init(m_poDevice, nullptr, &d, &m, nullptr, nullptr)) {
             ReleaseCopy();
             return kLockFailed;
         }
@@ -800,7 +809,8 @@ bool RsAllocBackendPair::PlanesContiguous(RsDeviceBase* poDevice, const RsResour
                 desc.Init(opts[p]);
                 const MUINT64 offset = opts[p].m_auiWord[aligned ? 8 : 3];
                 contiguous = desc.IsInitialised() && desc.m_uiWidth == desc.m_uiAlignedWidth && offset == expected;
-                expected += (MUINT64(desc.m_uiWidth) * desc.m_uiHeight * desc.m_uiDepth * desc.m_uiBitsPerPixel + 7) / 8;
+                expected +=
+                    (MUINT64(desc.m_uiWidth) * desc.m_uiHeight * desc.m_uiDepth * desc.m_uiBitsPerPixel + 7) / 8;
             }
         }
     }
@@ -838,8 +848,10 @@ MUINT32 RsAllocBackendPair::Init(RsDeviceBase* poDevice, const RsResourceDesc* p
         }
         if (ok && packed) {
             auto* v = MNew<RsPackedViewBackend>();
-            if (v != nullptr) v->SetUp(poDevice, m_poPrimary);
-            else ok = false;
+            if (v != nullptr)
+                v->SetUp(poDevice, m_poPrimary);
+            else
+                ok = false;
             m_poPrimary = v != nullptr ? v : m_poPrimary;
         }
     } else {

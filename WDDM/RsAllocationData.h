@@ -29,26 +29,26 @@ struct RsAllocationData {
     static constexpr MUINT8 kFormatGuid[16] = {0x6B, 0xB0, 0xC3, 0x59, 0x90, 0x14, 0x36, 0x4C,
                                                0xAA, 0xC6, 0x20, 0x1F, 0x8E, 0xA4, 0x74, 0xF7};
 
-    MUINT8 ucRequestFlags;      // byte 0
-    MUINT8 aucStatus[3];        // bytes 1-3: written by the services
-    MUINT8 aucFormatGuid[16];   // bytes 4-19
-    MUINT32 uiKind;             // word 5: the resource kind code
-    MUINT32 uiFormatId;         // word 6
-    MUINT32 uiWidth;            // word 7
-    MUINT32 uiHeight;           // word 8
-    MUINT32 uiDepth;            // word 9
-    MUINT32 uiCount;            // word 10: levels
-    MUINT32 uiDescWord22;       // word 11
-    MUINT32 uiAttributes;       // word 12: register format 0-6, mode 7-9, level kind 10-11, border 12, options 13-14
-    MUINT32 uiFlags;            // word 13: bits 0-1 the memory type (3 system memory)
-    MUINT32 auiCopied[3];       // words 14-16
-    MUINT32 auiSizeWords[4];    // words 17-20
-    MUINT32 uiMemoryClass;      // word 21: the class asked for, then the class granted
-    MUINT32 uiTotalSize;        // word 22: bytes of the whole record
-    MUINT32 uiImageCount;       // word 23: image records the caller has room for
-    MUINT32 uiImageOffset;      // word 24: byte offset of the image records (108)
-    MUINT32 uiValue;            // word 25: the requester handle the caller gives (keep and open)
-    MUINT32 uiPatchOffset;      // word 26: byte offset of the patch list
+    MUINT8 ucRequestFlags;     // byte 0
+    MUINT8 aucStatus[3];       // bytes 1-3: written by the services
+    MUINT8 aucFormatGuid[16];  // bytes 4-19
+    MUINT32 uiKind;            // word 5: the resource kind code
+    MUINT32 uiFormatId;        // word 6
+    MUINT32 uiWidth;           // word 7
+    MUINT32 uiHeight;          // word 8
+    MUINT32 uiDepth;           // word 9
+    MUINT32 uiCount;           // word 10: levels
+    MUINT32 uiDescWord22;      // word 11
+    MUINT32 uiAttributes;      // word 12: register format 0-6, mode 7-9, level kind 10-11, border 12, options 13-14
+    MUINT32 uiFlags;           // word 13: bits 0-1 the memory type (3 system memory)
+    MUINT32 auiCopied[3];      // words 14-16
+    MUINT32 auiSizeWords[4];   // words 17-20
+    MUINT32 uiMemoryClass;     // word 21: the class asked for, then the class granted
+    MUINT32 uiTotalSize;       // word 22: bytes of the whole record
+    MUINT32 uiImageCount;      // word 23: image records the caller has room for
+    MUINT32 uiImageOffset;     // word 24: byte offset of the image records (108)
+    MUINT32 uiValue;           // word 25: the requester handle the caller gives (keep and open)
+    MUINT32 uiPatchOffset;     // word 26: byte offset of the patch list
 
     MUINT32 HwFormat() const { return uiAttributes & 0x7F; }
     MUINT32 Mode() const { return (uiAttributes >> 7) & 7; }

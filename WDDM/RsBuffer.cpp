@@ -57,8 +57,8 @@ bool RsLinkGroupHandle::IsLinked() const { return poGroup != nullptr && poGroup-
 
 RsBuffer::~RsBuffer() { RsBuffer::Release(); }
 
-MUINT32 RsInitElementSurface(RsDeviceBase* poDevice, RsResourceDesc* poDesc, RsResourceBase& roResource, RsSurface& roSurface,
-                             Zor::SurfDescInitOpt& roInitOpt, MUINT32& ruiByteSize) {
+MUINT32 RsInitElementSurface(RsDeviceBase* poDevice, RsResourceDesc* poDesc, RsResourceBase& roResource,
+                             RsSurface& roSurface, Zor::SurfDescInitOpt& roInitOpt, MUINT32& ruiByteSize) {
     if (poDevice == nullptr || poDesc == nullptr || poDesc->poMemory == nullptr) return 0;
     const RsSurfaceMemory& m = poDesc->poMemory[0];
     const MUINT64 bytes = MUINT64(m.uiWidth) * m.uiHeight * 4;
@@ -205,7 +205,8 @@ MBOOL RsBufferView::Place() {
     m_pbCopy = w;
     SurfaceAddress a;
     m_poRing->GetCurrentAddress(&a);
-    m_oCopyLocation = a.Kind() == kSurfAddrResource ? SurfaceAddressPair{a.Field(), a.Record()} : SurfaceAddressPair{0, nullptr};
+    m_oCopyLocation =
+        a.Kind() == kSurfAddrResource ? SurfaceAddressPair{a.Field(), a.Record()} : SurfaceAddressPair{0, nullptr};
     w += n * 4;
     return MTRUE;
 }

@@ -38,8 +38,8 @@ struct RsLinkGroupHandle {
 // Lays 4-byte elements of a one-record description over one allocation
 // (none in pool 1): the byte size, the allocation and the surface. 1 on
 // success; 0 when the size passes 32 bits or either step fails.
-MUINT32 RsInitElementSurface(RsDeviceBase* poDevice, RsResourceDesc* poDesc, RsResourceBase& roResource, RsSurface& roSurface,
-                             Zor::SurfDescInitOpt& roInitOpt, MUINT32& ruiByteSize);
+MUINT32 RsInitElementSurface(RsDeviceBase* poDevice, RsResourceDesc* poDesc, RsResourceBase& roResource,
+                             RsSurface& roSurface, Zor::SurfDescInitOpt& roInitOpt, MUINT32& ruiByteSize);
 
 // A fill of a box by ten words: x0, y0, z0, x1, y1, z1 and the four value words.
 MUINT32 RsFillBoxWords(RsSurface& roSurface, const MUINT32 auiWords[10]);

@@ -88,9 +88,9 @@ StreamWriterSubclass::~StreamWriterSubclass() {
 // ---------------------------------------------------------------------------
 // Set-up and buffers
 
-MBOOL StreamWriterSubclass::Init(const MUINT32* puiOptions, IServices* poServices, const SurfaceAddress* poStatusAddress,
-                                 DmaTagRecord* poStatusResource, MUINT32 uiEngine, EngineContextGroup* poWriterSet,
-                                 IRsEngine* poUploadRing) {
+MBOOL StreamWriterSubclass::Init(const MUINT32* puiOptions, IServices* poServices,
+                                 const SurfaceAddress* poStatusAddress, DmaTagRecord* poStatusResource,
+                                 MUINT32 uiEngine, EngineContextGroup* poWriterSet, IRsEngine* poUploadRing) {
     if (puiOptions == nullptr || poServices == nullptr) return MFALSE;
     if (uiEngine == 0 || uiEngine > DmaTagRecord::kEngines) {
         LogPrintf(LOG_LEVEL_ERROR, "StreamWriterSubclass::Init: engine index %u out of range\n", uiEngine);
@@ -328,12 +328,10 @@ MBOOL StreamWriterSubclass::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, 
 
     // Grow: room for the request and the end sequence, lists for the
     // patches; powers of two, within what the services accept.
-    const MUINT64 ullDwords = MUINT64(uiDwords) + kEndReserveDwords > m_uiBufferSize
-                                  ? MUINT64(uiDwords) + kEndReserveDwords
-                                  : m_uiBufferSize;
-    const MUINT64 ullEntries = MUINT64(uiPatches) + kAllocationSpare > m_uiAllocSize
-                                   ? MUINT64(uiPatches) + kAllocationSpare
-                                   : m_uiAllocSize;
+    const MUINT64 ullDwords =
+        MUINT64(uiDwords) + kEndReserveDwords > m_uiBufferSize ? MUINT64(uiDwords) + kEndReserveDwords : m_uiBufferSize;
+    const MUINT64 ullEntries =
+        MUINT64(uiPatches) + kAllocationSpare > m_uiAllocSize ? MUINT64(uiPatches) + kAllocationSpare : m_uiAllocSize;
     if (ullDwords * 4 > kMaxBufferBytes || ullEntries > kMaxBufferBytes / sizeof(PatchEntry)) {
         LogPrintf(LOG_LEVEL_ERROR, "StreamWriterSubclass: a command buffer of %llu dwords is refused\n",
                   static_cast<unsigned long long>(ullDwords));
@@ -380,7 +378,7 @@ MBOOL StreamWriterSubclass::EnsureListed(DmaTagRecord* poRecord) {
 }
 
 StreamWriterSubclass::PatchEntry* StreamWriterSubclass::AddPatch(MUINT32 uiAllocationIndex, MUINT32 uiType,
-                                                                   MUINT32 uiAddend, const MUINT32* puiDword) {
+                                                                 MUINT32 uiAddend, const MUINT32* puiDword) {
     if (m_poPatchCursor == nullptr || m_poPatchCursor >= m_poPatchEnd) {
         LogPrintf(LOG_LEVEL_ERROR, "StreamWriterSubclass: patch list full, patch type %u dropped\n", uiType);
         return nullptr;
@@ -418,9 +416,7 @@ MBOOL StreamWriterSubclass::Relocate(MUINT32 uiIndex, const SurfaceAddress& a, M
         *puiDword = static_cast<MUINT32>(iField) + m_auiSpaceBase[uSpace];
         return MTRUE;
     }
-    case kSurfAddrMarker:
-        m_puiLengthLocation = puiDword;
-        return MTRUE;
+    case kSurfAddrMarker: m_puiLengthLocation = puiDword; return MTRUE;
     case kSurfAddrIndirect: {
         const SurfaceAddressPair* p = reinterpret_cast<const SurfaceAddressPair*>(a.m_uTarget);
         if (p == nullptr) return MFALSE;
@@ -436,8 +432,7 @@ MBOOL StreamWriterSubclass::Relocate(MUINT32 uiIndex, const SurfaceAddress& a, M
         uiOffset = static_cast<MUINT32>(SurfaceAddress::Make(0, p.m_uiOffset, 0).SignedField());
         break;
     }
-    default:
-        return MTRUE;
+    default: return MTRUE;
     }
     const MUINT32 uiType = uiPatchType & 0xFFFFFF;
     *puiDword = uiType << 8;
@@ -454,8 +449,8 @@ MBOOL StreamWriterSubclass::Relocate(MUINT32 uiIndex, const SurfaceAddress& a, M
 MBOOL StreamWriterSubclass::GetBufferAddress(const MUINT32* puiAt, SurfaceAddress* poOut) {
     *poOut = kDefaultSurfaceAddress;
     MUINT32 uiBase = 0;
-    if (m_poServices == nullptr || m_puiStart == nullptr || puiAt < m_puiStart || puiAt >= m_puiStart + m_uiBufferSize ||
-        !m_poServices->GetCommandBufferAddress(uiBase))
+    if (m_poServices == nullptr || m_puiStart == nullptr || puiAt < m_puiStart ||
+        puiAt >= m_puiStart + m_uiBufferSize || !m_poServices->GetCommandBufferAddress(uiBase))
         return MFALSE;
     m_oBufferRecord.m_uiBaseAddress = uiBase;
     *poOut = SurfaceAddress::OfResource(&m_oBufferRecord, static_cast<MUINT32>(puiAt - m_puiStart) * 4);
@@ -538,7 +533,9 @@ MBOOL StreamWriterSubclass::CopyFrom(CommandStreamBase* poOther) {
     return MTRUE;
 }
 
-MBOOL StreamWriterSubclass::WaitSyncObject(MUINT32 uiA, MHANDLE* phB) { return WaitOn(m_poServices, m_hContext, uiA, phB); }
+MBOOL StreamWriterSubclass::WaitSyncObject(MUINT32 uiA, MHANDLE* phB) {
+    return WaitOn(m_poServices, m_hContext, uiA, phB);
+}
 
 MBOOL StreamWriterSubclass::SignalSyncObject(MUINT32 uiA, MHANDLE* phB, MBOOL bC) {
     return SignalOn(m_poServices, m_hContext, uiA, phB, bC);
@@ -565,8 +562,8 @@ constexpr MUINT32 kLockWait = kLockNoWait & ~(1u << 6);
 CommandStreamWriter::~CommandStreamWriter() { DestroyBuffers(); }
 
 MBOOL CommandStreamWriter::Init(const MUINT32* puiOptions, IRsCommandBufferMaker* poMaker, MUINT32 uiBufferCount,
-                                const SurfaceAddress* poStatusAddress, DmaTagRecord* poStatusResource,
-                                MUINT32 uiEngine, EngineContextGroup* poWriterSet, IRsEngine* poUploadRing) {
+                                const SurfaceAddress* poStatusAddress, DmaTagRecord* poStatusResource, MUINT32 uiEngine,
+                                EngineContextGroup* poWriterSet, IRsEngine* poUploadRing) {
     if (poMaker == nullptr || uiBufferCount == 0) return MFALSE;
     m_poMaker = poMaker;
     if (!StreamWriterSubclass::Init(puiOptions, poMaker->GetServices(), poStatusAddress, poStatusResource, uiEngine,
@@ -702,7 +699,8 @@ MBOOL CommandStreamWriter::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, M
         Reset();
     }
     const MUINT32 uiOwnedDwords = (m_uiServicesSize * 4 - kOwnedEndBytes) / 4;
-    const bool bFits = uiDwords + 2 <= uiOwnedDwords && static_cast<size_t>(m_poPatchEnd - m_poPatchCursor) >= uiPatches;
+    const bool bFits =
+        uiDwords + 2 <= uiOwnedDwords && static_cast<size_t>(m_poPatchEnd - m_poPatchCursor) >= uiPatches;
     if (bFits && !bSubmit) return bResult;
     if (!bFits) {
         const MUINT32 uiSize = uiDwords > m_uiServicesSize ? uiDwords : m_uiServicesSize;

@@ -49,9 +49,9 @@ struct SubmissionDescriptor {
     static constexpr MUINT32 kDeviceOwned = 1u << 0;  // flags: the commands lie in a device-owned buffer
     static constexpr MUINT32 kRunKind2 = 1u << 24;    // run end flags: the run was framed in kind 2
     static constexpr MUINT32 kRunSplit = 1u << 25;    // run end flags: SplitRun cut the run
-    ServicesSegmentTable m_oRuns;  // flags word, run count, 128 runs
-    MUINT32 m_auiBufferAddress[2]; // start of the device-owned buffer, sign-extended to 64 bits
-    MUINT32 m_uiCommandLength;     // bytes of commands in the device-owned buffer
+    ServicesSegmentTable m_oRuns;                     // flags word, run count, 128 runs
+    MUINT32 m_auiBufferAddress[2];                    // start of the device-owned buffer, sign-extended to 64 bits
+    MUINT32 m_uiCommandLength;                        // bytes of commands in the device-owned buffer
 };
 static_assert(sizeof(SubmissionDescriptor) == 261 * 4);
 
@@ -75,7 +75,8 @@ public:
     // caller reserved at the write position move to the next buffer.
     virtual MBOOL Flush(MUINT32 bEnd, MUINT32 uiDwords, MUINT32 uiPatches, MUINT32* puiA, MUINT32 uiB, MHANDLE* phC,
                         MUINT32 uiKept) = 0;
-    virtual PRESENT_RESULT Present(MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB, MHANDLE hDestination) = 0;
+    virtual PRESENT_RESULT Present(MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB,
+                                   MHANDLE hDestination) = 0;
     virtual PRESENT_RESULT PresentRects(MHANDLE hSource, MUINT32 uiFlags, MRECT32* poRects, MUINT32 uiCount,
                                         MUINT32 uiC, MUINT32 uiD, MHANDLE hDestination) = 0;
     // A tag written on another engine, for the writers of a joined set; the
@@ -105,7 +106,8 @@ public:
 
     // Gets the services' command buffer and lists for engine uiEngine (1-64).
     MBOOL Init(const MUINT32* puiOptions, IServices* poServices, const SurfaceAddress* poStatusAddress,
-               DmaTagRecord* poStatusResource, MUINT32 uiEngine, EngineContextGroup* poWriterSet, IRsEngine* poUploadRing);
+               DmaTagRecord* poStatusResource, MUINT32 uiEngine, EngineContextGroup* poWriterSet,
+               IRsEngine* poUploadRing);
 
     // CommandStreamBase
     MHANDLE GetContextHandle() override { return m_hContext; }

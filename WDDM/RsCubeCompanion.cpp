@@ -74,8 +74,10 @@ RsTexture* RsTexture::GetCubeCompanion() {
     MUINT32 fmt = 12;
     if (copy.IsInitialised() && copy.IsLocationSupported(9)) {
         fmt = GetFormat();
-        if (fmt == 54) fmt = 55;
-        else if (fmt == 53) fmt = 57;
+        if (fmt == 54)
+            fmt = 55;
+        else if (fmt == 53)
+            fmt = 57;
     }
     const MUINT32 levels = m_uiLevels, n = 6 * levels;
     auto* records = static_cast<RsSurfaceMemory*>(g_poAllocator->Alloc(n * sizeof(RsSurfaceMemory)));
@@ -165,7 +167,8 @@ MUINT32 RsTexture::BuildCubeBorders() {
         RsSurface* face0 = o->GetSubresourceSurface(l);
         if (face0 == nullptr) return 0;
         const MINT32 w = static_cast<MINT32>(face0->GetWidth()), h = static_cast<MINT32>(face0->GetHeight());
-        const RsBox dst[4] = {{w, 0, 0, w + 1, h, 1}, {w + 1, 0, 0, w + 2, h, 1}, {0, h + 1, 0, w, h + 2, 1}, {0, h, 0, w, h + 1, 1}};
+        const RsBox dst[4] = {
+            {w, 0, 0, w + 1, h, 1}, {w + 1, 0, 0, w + 2, h, 1}, {0, h + 1, 0, w, h + 2, 1}, {0, h, 0, w, h + 1, 1}};
         for (MUINT32 f = 0; f < 6; ++f) {
             RsSurface* target = GetSubresourceSurface(f * m_uiLevels + l);
             for (MUINT32 k = 0; k < 4; ++k) {

@@ -39,17 +39,18 @@ using RsDeviceOptions = RsDeviceConfig;
 
 // Words of the option record the device base and its parts read.
 enum : MUINT32 {
-    kOptWordDevice = 4,        // bit 0 status surface, bit 1 device-owned command buffers, bits 16-23 their count
-    kOptWordUploadRing = 5,    // bits 16-23 buffer size in KiB, bits 24-31 buffer count
-    kOptWordJoinNegated = 6,   // the writer set gets its logical negation
-    kOptWordDepthTiles = 24,   // low byte bits 0-2: depth tile buffers for 16-, 32-, 64-bit depth
-    kOptWordCompanions = 25,   // low byte bit 0: depth buffers with companions
-    kOptWordEmitterA = 27,     // bit 0 -> emitter flag bit 3
-    kOptWordEmitterB = 28,     // bit 0 -> emitter flag bit 2
-    kOptWordEmitterC = 29,     // bit 0 -> emitter flag bit 4
-    kOptWordWriter = 30,       // the writer options start here
-    kOptWordEngineVeto = 32,   // bit 0 no engine fill, bit 1 no engine blit, bit 3 no program copy; non-zero: cube companions
-    kOptWordStaging = 42,      // bit 1 staging copies on the CPU, bit 2 also for several planes and no engine blit
+    kOptWordDevice = 4,       // bit 0 status surface, bit 1 device-owned command buffers, bits 16-23 their count
+    kOptWordUploadRing = 5,   // bits 16-23 buffer size in KiB, bits 24-31 buffer count
+    kOptWordJoinNegated = 6,  // the writer set gets its logical negation
+    kOptWordDepthTiles = 24,  // low byte bits 0-2: depth tile buffers for 16-, 32-, 64-bit depth
+    kOptWordCompanions = 25,  // low byte bit 0: depth buffers with companions
+    kOptWordEmitterA = 27,    // bit 0 -> emitter flag bit 3
+    kOptWordEmitterB = 28,    // bit 0 -> emitter flag bit 2
+    kOptWordEmitterC = 29,    // bit 0 -> emitter flag bit 4
+    kOptWordWriter = 30,      // the writer options start here
+    kOptWordEngineVeto =
+        32,  // bit 0 no engine fill, bit 1 no engine blit, bit 3 no program copy; non-zero: cube companions
+    kOptWordStaging = 42,  // bit 1 staging copies on the CPU, bit 2 also for several planes and no engine blit
 };
 
 // The surface key table's entries: key, flags, class word.
@@ -191,8 +192,8 @@ public:
     // The five built-in programs in their order: blit, colour, depth A,
     // depth B, sub-surface.
     BuiltinProgram& Program(MUINT32 i) {
-        BuiltinProgram* const programs[BuiltinProgram::kPrograms] = {&m_oBlitProgram, &m_oColorProgram, &m_oDepthProgramA,
-                                                                     &m_oDepthProgramB, &m_oSubSurfaceProgram};
+        BuiltinProgram* const programs[BuiltinProgram::kPrograms] = {
+            &m_oBlitProgram, &m_oColorProgram, &m_oDepthProgramA, &m_oDepthProgramB, &m_oSubSurfaceProgram};
         return *programs[i < BuiltinProgram::kPrograms ? i : 0];
     }
     BuiltinColorProgram& ColorProgram() { return m_oColorProgram; }

@@ -11,9 +11,9 @@
 class RsDeviceConfig : public MObject {
 public:
     static constexpr MUINT32 kWords = 70;
-    static constexpr MUINT32 kFilledWords = 52;       // words Fill sets to the fill pattern
+    static constexpr MUINT32 kFilledWords = 52;  // words Fill sets to the fill pattern
     static constexpr MUINT32 kFillPattern = 0xFEFEFEFEu;
-    static constexpr MUINT32 kFirstPointer = 44;      // words 44..48 point at words 65..69
+    static constexpr MUINT32 kFirstPointer = 44;  // words 44..48 point at words 65..69
     static constexpr MUINT32 kPointers = 5;
     static constexpr MUINT32 kPointerTarget = 65;
 

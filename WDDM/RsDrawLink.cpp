@@ -242,9 +242,8 @@ MBOOL RsDrawObject::PrepareDepthClear(MUINT32 bDepth, MUINT32 uiDepth, MUINT32 b
     // A depth texture (a framebuffer object's depth image) is cleared by a
     // masked fill of its first image.
     if (RsTexture* t = Texture())
-        return FirstImage(t) != nullptr &&
-                       DepthTextureFill(t->GetFormat(), bDepth, uiDepth, bStencil, uiStencil, 0xFFu, &puiPrepared[0],
-                                        &puiPrepared[1])
+        return FirstImage(t) != nullptr && DepthTextureFill(t->GetFormat(), bDepth, uiDepth, bStencil, uiStencil, 0xFFu,
+                                                            &puiPrepared[0], &puiPrepared[1])
                    ? MTRUE
                    : MFALSE;
     Zor::RsZBuffer* z = ZBuffer();
@@ -308,8 +307,10 @@ MBOOL RsDrawObject::GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, M
     *poOut = kDefaultSurfaceAddress;
     *puiWord = 0;
     RsSurface* s = nullptr;
-    if (RsTexture* t = Texture()) s = t->GetSubresourceSurface(0);
-    else if (Zor::RsZBuffer* z = ZBuffer()) s = z;
+    if (RsTexture* t = Texture())
+        s = t->GetSubresourceSurface(0);
+    else if (Zor::RsZBuffer* z = ZBuffer())
+        s = z;
     return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord, nullptr) != 0 ? MTRUE : MFALSE;
 }
 
@@ -346,8 +347,10 @@ RsDrawResource* RsDrawLink::Stream(MUINT32 uiBytes, MUINT32 uiPool) {
     return RsDrawObject::Wrap(m_roDevice.CreateStreamBuffer(uiBytes, uiPool), RsDrawObject::Kind::Stream, Engine());
 }
 
-RsDrawResource* RsDrawLink::CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 format, MUINT32 pool) {
-    return RsDrawObject::Wrap(m_roDevice.CreateTexture(w, h, d, levels, format, pool), RsDrawObject::Kind::Texture, Engine());
+RsDrawResource* RsDrawLink::CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 format,
+                                          MUINT32 pool) {
+    return RsDrawObject::Wrap(m_roDevice.CreateTexture(w, h, d, levels, format, pool), RsDrawObject::Kind::Texture,
+                              Engine());
 }
 
 // A vertex store of pool 1 would get no allocation and, as no memory can

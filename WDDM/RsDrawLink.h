@@ -121,8 +121,8 @@ public:
         : m_roDevice(roDevice), m_roBase(roBase), m_roLinks(roLinks) {}
 
     StreamWriterSubclass* GetMainEngine() override { return m_roBase.GetMainWriter(); }
-    RsDrawResource* CreateTexture(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiDepth, MUINT32 uiLevels, MUINT32 uiFormat,
-                                  MUINT32 uiPool) override;
+    RsDrawResource* CreateTexture(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiDepth, MUINT32 uiLevels,
+                                  MUINT32 uiFormat, MUINT32 uiPool) override;
     // Every buffer of the draw side is a stream buffer of the device.
     RsDrawResource* CreateBuffer(MUINT32 uiBytes, MUINT32 uiPool) override { return Stream(uiBytes, uiPool); }
     RsDrawResource* CreateEngineBuffer(MUINT32 uiBytes, MUINT32 uiPool) override { return Stream(uiBytes, uiPool); }

@@ -56,8 +56,15 @@ Key KeyOf(const RsCopyRequest& q, MUINT32 e, MUINT32 fmt) {
 // The element mode of a kind-5 target from its location's format byte.
 MUINT32 ElementMode(MUINT32 uiWord1) {
     switch (uiWord1 >> 24) {
-    case 0x3C: case 0x38: case 0x34: return 2;
-    case 0x50: case 0x3B: case 0x74: case 0x54: case 0x78: case 0x75: return 1;
+    case 0x3C:
+    case 0x38:
+    case 0x34: return 2;
+    case 0x50:
+    case 0x3B:
+    case 0x74:
+    case 0x54:
+    case 0x78:
+    case 0x75: return 1;
     default: return 0;
     }
 }
@@ -166,7 +173,8 @@ MUINT32 BlitByEngine(RsSurface* poDst, RsCopyRequest* q) {
         return 0;
     const MUINT32 e = ElementBits(poDst);
     const bool orient = (f & (kCopyRotate | kCopyOrientFlag | kCopyMirror)) != 0;
-    if ((orient && (poDst->GetDescriptor()->m_eMode != 1 || poDst->GetFormatClass() == 1 || e == 1 || e == 64 || e == 128)) ||
+    if ((orient &&
+         (poDst->GetDescriptor()->m_eMode != 1 || poDst->GetFormatClass() == 1 || e == 1 || e == 64 || e == 128)) ||
         e == 96)
         return 0;
 
@@ -184,7 +192,9 @@ MUINT32 BlitByEngine(RsSurface* poDst, RsCopyRequest* q) {
         control = ((f & kCopyPlaneMask) ? 0x1100000u : ReadsDestination(R) | 0xC0000u) | R | SizeBits(e);
     } else {
         if ((f & kCopyKeyB) && (e == 8 || (f & kCopyPlaneMask))) return 0;
-        control = ((f & kCopyKeyB) ? 0x12F0000u : (f & kCopyPlaneMask) ? 0x1370000u : ReadsDestination(R) | 0x290000u) |
+        control = ((f & kCopyKeyB)        ? 0x12F0000u
+                   : (f & kCopyPlaneMask) ? 0x1370000u
+                                          : ReadsDestination(R) | 0x290000u) |
                   R | SizeBits(e);
     }
     if (poDst->GetDescriptor()->m_eMode == 0) control |= 0x20000000u;
@@ -263,7 +273,8 @@ MUINT32 BlitByEngine(RsSurface* poDst, RsCopyRequest* q) {
     s.g1.uiDirty |= 1 | 4;
     HwStateGroup2& u = s.units[0];
     src->GetLocation(1, &u.oTexture, &u.uiReg79, &u.uiReg7A);
-    if (e == 1 && src->GetDescriptor()->m_eMode == 0) u.uiReg79 = (u.uiReg79 & 0xFFFF0000u) | (static_cast<MUINT32>(w) & 0xFFFF);
+    if (e == 1 && src->GetDescriptor()->m_eMode == 0)
+        u.uiReg79 = (u.uiReg79 & 0xFFFF0000u) | (static_cast<MUINT32>(w) & 0xFFFF);
     u.uiDirty |= 2;
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
 
@@ -350,9 +361,10 @@ MUINT32 CopyRectsMono(RsSurface* poDst, const MUINT32* puiRects, RsSurface* poSr
     s.r.bFixupPending = 1;
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
     const RsCopyRect* rects = reinterpret_cast<const RsCopyRect*>(puiRects);
-    const MUINT32 ok = EmitBatches(d, s, uiCount, 3, 1, [em, rects](MUINT32 from, MUINT32 n, MUINT32 bWait, MUINT32 bStamp) {
-        return em->WriteMonoRects(rects + from, bWait, bStamp) == n;
-    });
+    const MUINT32 ok =
+        EmitBatches(d, s, uiCount, 3, 1, [em, rects](MUINT32 from, MUINT32 n, MUINT32 bWait, MUINT32 bStamp) {
+            return em->WriteMonoRects(rects + from, bWait, bStamp) == n;
+        });
     s.g1.uiDirty |= 1u << 2;
     poDst->EndEngineAccess();
     return ok;
@@ -363,8 +375,9 @@ MUINT32 CopyRectsMono(RsSurface* poDst, const MUINT32* puiRects, RsSurface* poSr
 
 MUINT32 FillByEngine(RsSurface* poSurface, RsFillRequest* q) {
     RsDeviceBase* d = poSurface->Device();
-    if (d == nullptr || (d->OptionWord(kOptWordEngineVeto) & kVetoFill) || !poSurface->GetDescriptor()->IsInitialised() ||
-        !poSurface->IsLocationValid(8) || poSurface->Allocation() == nullptr)
+    if (d == nullptr || (d->OptionWord(kOptWordEngineVeto) & kVetoFill) ||
+        !poSurface->GetDescriptor()->IsInitialised() || !poSurface->IsLocationValid(8) ||
+        poSurface->Allocation() == nullptr)
         return 0;
     RsBox b = q->oBox;
     if (b.z1 > static_cast<MINT32>(poSurface->GetDepth())) b.z1 = static_cast<MINT32>(poSurface->GetDepth());

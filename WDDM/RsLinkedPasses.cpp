@@ -82,7 +82,11 @@ bool WriteClosingPacket(StreamWriterSubclass& w, MUINT32 uiSecondIndex, MUINT32 
     if (w.FreeDwords() < 11 && !w.FlushForRoomOrDrop(1, 11, 0, 0)) return false;
     RsPacket p(w);
     p.Index(0x514E4C4Bu).Data(kOne).Data(kOne).Data(kOne).Data(kOne);
-    p.Index(uiSecondIndex).Data(kOne).Data(uiSecond).Data(Bits(static_cast<float>(y0))).Data(Bits(static_cast<float>(x0)));
+    p.Index(uiSecondIndex)
+        .Data(kOne)
+        .Data(uiSecond)
+        .Data(Bits(static_cast<float>(y0)))
+        .Data(Bits(static_cast<float>(x0)));
     p.End();
     return true;
 }
@@ -184,8 +188,10 @@ MUINT32 LinkedDepthClear(RsSurface* poSurface, const LinkedFillRecord* a, Zor::R
     if (!t.Buffer(poBuffer, true)) return 0;
     t.Depth(poDepth);
     MUINT32& a8 = s.g6.uiRegA8;
-    if (a->auiClearFlag[0] == 0 || a->auiClearFlag[1] != 0) a8 |= 7u << 2;
-    else a8 &= ~(7u << 2);
+    if (a->auiClearFlag[0] == 0 || a->auiClearFlag[1] != 0)
+        a8 |= 7u << 2;
+    else
+        a8 &= ~(7u << 2);
     if (a->auiClearFlag[0] != 0) {
         a8 |= 7u << 7 | 1u << 5;
         s.g6.uiRegA9 = (s.g6.uiRegA9 & ~0xFFu) | (a->uiStencil & 0xFF);

@@ -74,8 +74,8 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
     RsDeviceBase* d = poDst->Device();
     const MUINT32 f = q->uiFlags;
     if (d == nullptr || (f & kCopyNoEngine) || (d->OptionWord(kOptWordEngineVeto) & kVetoProgram) ||
-        (f & kCopyRectList) || ((f & kCopyPlaneMask) && !(f & kCopyRefused0)) || !poDst->GetDescriptor()->IsInitialised() ||
-        !poDst->IsLocationValid(9))
+        (f & kCopyRectList) || ((f & kCopyPlaneMask) && !(f & kCopyRefused0)) ||
+        !poDst->GetDescriptor()->IsInitialised() || !poDst->IsLocationValid(9))
         return 0;
     RsSurface* first = q->poSource;
     if (first == nullptr) return 0;
@@ -240,15 +240,16 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
         poDst->GetLocation(6, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr);
         s.g6.uiDirty |= 1;
         const MUINT32 target = s.g6.auColorTargetReg[0] >> 24;
-        const MUINT32 element = (target == 0x3C || target == 0x38 || target == 0x34) ? 2
-                                : (target == 0x50 || target == 0x3B || target == 0x74 || target == 0x54 ||
-                                   target == 0x78 || target == 0x75)
-                                    ? 1
-                                    : 0;
+        const MUINT32 element =
+            (target == 0x3C || target == 0x38 || target == 0x34) ? 2
+            : (target == 0x50 || target == 0x3B || target == 0x74 || target == 0x54 || target == 0x78 || target == 0x75)
+                ? 1
+                : 0;
         s.g4.uiReg89 = (s.g4.uiReg89 & ~7u) | element;
         const MUINT32 slices = s.r.uiKind5Count < n ? s.r.uiKind5Count : n;
         for (MUINT32 i = 0; i < slices; ++i)
-            program.SetSourceSlice(i, static_cast<MUINT32>(clipZ + members[i]->oSrc.z0 + z), members[i]->poSource->GetDepth());
+            program.SetSourceSlice(i, static_cast<MUINT32>(clipZ + members[i]->oSrc.z0 + z),
+                                   members[i]->poSource->GetDepth());
         s.r.bFixupPending = 1;
         ok = em->Emit(&s.r, 1, JoinFor(d, poDst)) && em->WriteQuadDraw((f & kCopyNoWait) ? 0 : 1, 1) ? 1 : 0;
     }

@@ -38,7 +38,17 @@ void PutHandle(T& r, MHANDLE h) {
 // FormatIDs whose attribute word carries the table flag.
 constexpr bool IsTableFormat(MUINT32 f) {
     switch (f) {
-    case 1: case 7: case 9: case 10: case 13: case 15: case 43: case 54: case 55: case 68: case 69: return true;
+    case 1:
+    case 7:
+    case 9:
+    case 10:
+    case 13:
+    case 15:
+    case 43:
+    case 54:
+    case 55:
+    case 68:
+    case 69: return true;
     default: return false;
     }
 }
@@ -46,8 +56,24 @@ constexpr bool IsTableFormat(MUINT32 f) {
 // The kinds whose tiling mode is 1 whatever their level.
 constexpr bool IsTiledKind(MUINT32 k) {
     switch (k) {
-    case 4: case 8: case 9: case 10: case 13: case 14: case 15: case 18: case 20: case 21: case 22: case 23:
-    case 24: case 25: case 28: case 29: case 30: case 32: return true;
+    case 4:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 18:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 28:
+    case 29:
+    case 30:
+    case 32: return true;
     default: return false;
     }
 }
@@ -132,9 +158,12 @@ MUINT32 RsResourceBase::ComputeMemoryClass(const RsResourceDesc& d, MUINT32 uiPo
         case 3: prefs[0] = 2, prefs[1] = 1; break;
         case 4: prefs[0] = 3, prefs[1] = 1; break;
         case 2:
-            if ((f1 & kDesc1RenderTarget) && mode == 0) prefs[0] = 1, prefs[1] = 3, prefs[2] = 2;
-            else if (d.uiKind == 15) prefs[0] = 2, prefs[1] = 1, prefs[2] = 3;
-            else prefs[0] = 1, prefs[1] = 2, prefs[2] = 3;
+            if ((f1 & kDesc1RenderTarget) && mode == 0)
+                prefs[0] = 1, prefs[1] = 3, prefs[2] = 2;
+            else if (d.uiKind == 15)
+                prefs[0] = 2, prefs[1] = 1, prefs[2] = 3;
+            else
+                prefs[0] = 1, prefs[1] = 2, prefs[2] = 3;
             break;
         default: break;
         }
@@ -150,9 +179,12 @@ MUINT32 RsResourceBase::ComputeMemoryClass(const RsResourceDesc& d, MUINT32 uiPo
 
     // Segment preference.
     MUINT32 pref = m_uiFlags & kFlagSegmentMask;
-    if (uiPool == 1 || uiPool == 4) pref = 3;
-    else if (uiPool == 3) pref = 2;
-    else if (uiPool == 2) pref = (f1 & kDesc1RenderTarget) ? 1 : entry.uiFlags & 3;
+    if (uiPool == 1 || uiPool == 4)
+        pref = 3;
+    else if (uiPool == 3)
+        pref = 2;
+    else if (uiPool == 2)
+        pref = (f1 & kDesc1RenderTarget) ? 1 : entry.uiFlags & 3;
     if ((f1 & kDesc1RenderTarget) && !(f1 & 0xC8) && mode == 0 && uiPool == 2 && kind != kClassEscapeB) pref = 3;
     if ((f1 & 0x10081) == 0x81 && kind == kClassEscapeA) pref = 1;
     m_uiFlags = (m_uiFlags & ~kFlagSegmentMask) | pref;
@@ -264,7 +296,8 @@ MUINT32 RsResourceBase::AllocateSurface(RsDeviceBase* poDevice, const RsResource
     const MUINT64 ullTotal = ullPlanes + ullPatches + RsAllocationData::kHeaderBytes + 12 +
                              (d.uiKind == 29 ? RsAllocationData::kKind29BlockBytes + 32 : 0);
     const MUINT64 ullImage = sizeof(RsResourceDescImage) + MUINT64(d.uiMemoryCount) * sizeof(RsSurfaceMemory);
-    if (ullTotal > 0xFFFFFFFFull || ullImage > 0xFFFFFFFFull || (d.uiMemoryCount != 0 && d.poMemory == nullptr)) return 1;
+    if (ullTotal > 0xFFFFFFFFull || ullImage > 0xFFFFFFFFull || (d.uiMemoryCount != 0 && d.poMemory == nullptr))
+        return 1;
     MUINT8* pbData = static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(ullTotal)));
     MUINT8* pbImage = static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(ullImage)));
     if (pbData == nullptr || pbImage == nullptr) {
@@ -390,7 +423,8 @@ MUINT32 RsResourceBase::FlushIfPending() {
 void RsResourceBase::WaitIdle() {
     if ((m_uiFlags & kFlagNoWaitOnFree) || m_pDevice == nullptr || m_pDevice->GetServices() == nullptr) return;
     const MUINT64 t = GetTag(kDmaTagBoth, 1);
-    if (t != 0) m_pDevice->GetServices()->WaitForTag(static_cast<MUINT32>(t), static_cast<MUINT32>(t >> 32), kAnyEngine);
+    if (t != 0)
+        m_pDevice->GetServices()->WaitForTag(static_cast<MUINT32>(t), static_cast<MUINT32>(t >> 32), kAnyEngine);
 }
 
 MUINT32 RsResourceBase::FreeAllocation(MUINT32 bReleaseResource) {

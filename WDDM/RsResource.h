@@ -43,14 +43,15 @@ static_assert(sizeof(RsBox) == 24);
 
 // Lock request flags.
 inline constexpr MUINT32 kLockReadOnly = 1u << 0;
-inline constexpr MUINT32 kLockBit1 = 1u << 1;  // passed on to the allocation's lock (whole surface, contents not needed)
+inline constexpr MUINT32 kLockBit1 =
+    1u << 1;  // passed on to the allocation's lock (whole surface, contents not needed)
 inline constexpr MUINT32 kLockNoFlush = 1u << 2;
-inline constexpr MUINT32 kLockDiscard = 1u << 3;  // the current contents are not needed
-inline constexpr MUINT32 kLockNoWait = 1u << 6;  // a busy allocation answers 2
+inline constexpr MUINT32 kLockDiscard = 1u << 3;        // the current contents are not needed
+inline constexpr MUINT32 kLockNoWait = 1u << 6;         // a busy allocation answers 2
 inline constexpr MUINT32 kLockBusyAnyEngine = 1u << 7;  // with kLockNoWait: busy while any engine tag is pending
 inline constexpr MUINT32 kLockSubRect = 1u << 9;
 inline constexpr MUINT32 kLockSecondary = 1u << 11;  // the secondary back end
-inline constexpr MUINT32 kLockInner = 1u << 12;  // forward to the inner back end
+inline constexpr MUINT32 kLockInner = 1u << 12;      // forward to the inner back end
 inline constexpr MUINT32 kLockNoCopyIn = 1u << 13;
 inline constexpr MUINT32 kLockForceCopyIn = 1u << 14;
 
@@ -87,7 +88,7 @@ inline constexpr MUINT32 kDesc1RenderTarget = 0x1000004u;  // either bit: a rend
 // Description flag word 2 (word 5) bits.
 inline constexpr MUINT32 kDesc2Guard = 1u << 0;
 inline constexpr MUINT32 kDesc2Unchecked = 1u << 1;  // the allocation's answer is not compared
-inline constexpr MUINT32 kDesc2Linear = 1u << 2;  // force the linear layout
+inline constexpr MUINT32 kDesc2Linear = 1u << 2;     // force the linear layout
 inline constexpr MUINT32 kDesc2Place3 = 1u << 3;
 inline constexpr MUINT32 kDesc2Place4 = 1u << 4;
 inline constexpr MUINT32 kDesc2Planes = 1u << 5;  // a multi-plane format held as one surface per plane
@@ -163,7 +164,7 @@ public:
     static constexpr MUINT32 kFlagKeyBit5 = 1u << 5;
     static constexpr MUINT32 kFlagTagsTracked = 1u << 7;  // the busy state follows the DMA tags
     static constexpr MUINT32 kFlagReadBack = 1u << 9;
-    static constexpr MUINT32 kFlagInfo = 1u << 10;        // the allocation-information flag
+    static constexpr MUINT32 kFlagInfo = 1u << 10;  // the allocation-information flag
     static constexpr MUINT32 kFlagForeignHandle = 1u << 13;
     static constexpr MUINT32 kFlagNoWaitOnFree = 1u << 16;
     // m_uiMemoryClass fields.
@@ -171,7 +172,7 @@ public:
     static constexpr MUINT32 kClassLock64 = 1u << 6;
     static constexpr MUINT32 kClassPlaneOffsetsAligned = 1u << 9;
     static constexpr MUINT32 kClassMask = 0x18000;
-    static constexpr MUINT32 kClassEscapeA = 0x8000;   // locks go through escapes 4097 and 4098
+    static constexpr MUINT32 kClassEscapeA = 0x8000;  // locks go through escapes 4097 and 4098
     static constexpr MUINT32 kClassEscapeB = 0x10000;
     static constexpr MUINT32 kClassHighest = 0x18000;
 
@@ -233,7 +234,8 @@ MUINT32 SelectLevel(const RsResourceDesc& roDesc, const RsSurfaceMemory& roFirst
 MUINT32 SelectTilingMode(const RsResourceDesc& roDesc, MUINT32 uiLevel);
 // The key under which the device's surface key table holds the class.
 constexpr MUINT32 SurfaceKey(MUINT32 uiKind, MUINT32 uiMode, MUINT32 uiLevel, MUINT32 uiCount, MUINT32 uiSegment) {
-    return (uiKind & 0x3F) | (uiSegment & 3) << 6 | (uiMode & 3) << 8 | (uiLevel & 3) << 11 | (uiCount > 1 ? 1u << 13 : 0);
+    return (uiKind & 0x3F) | (uiSegment & 3) << 6 | (uiMode & 3) << 8 | (uiLevel & 3) << 11 |
+           (uiCount > 1 ? 1u << 13 : 0);
 }
 static_assert(SurfaceKey(16, 0, 3, 1, 1) == 0x1850 && SurfaceKey(16, 1, 0, 2, 1) == 0x2150);
 }  // namespace RsResourceRules

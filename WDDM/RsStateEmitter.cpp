@@ -47,7 +47,8 @@ void RsStateEmitter::ReferenceResource(const SurfaceAddress& a, MUINT32 bRead) {
         if (a.m_uTarget != 0) r = reinterpret_cast<const SurfaceAddressPair*>(a.m_uTarget)->m_poRecord;
         break;
     case kSurfAddrMapped:
-        if (a.m_uTarget != 0) r = reinterpret_cast<ISurfaceAddressMap*>(a.m_uTarget)->Resolve(a.SignedField()).m_poRecord;
+        if (a.m_uTarget != 0)
+            r = reinterpret_cast<ISurfaceAddressMap*>(a.m_uTarget)->Resolve(a.SignedField()).m_poRecord;
         break;
     default: break;
     }
@@ -70,7 +71,8 @@ void RsStateEmitter::StampReferencedResources() {
     if (m_poWriter == nullptr) return;
     const MUINT64 tag = m_poWriter->GetNextTag();
     const MUINT32 e = m_poWriter->GetEngineIndex();
-    for (MUINT32 i = 0; i < m_oReadList.Size(); ++i) static_cast<DmaTagRecord*>(m_oReadList.At(i))->SetTag(tag, kDmaTagRead, e);
+    for (MUINT32 i = 0; i < m_oReadList.Size(); ++i)
+        static_cast<DmaTagRecord*>(m_oReadList.At(i))->SetTag(tag, kDmaTagRead, e);
     for (MUINT32 i = 0; i < m_oWriteList.Size(); ++i)
         static_cast<DmaTagRecord*>(m_oWriteList.At(i))->SetTag(tag, kDmaTagWrite, e);
     m_poWriter->MarkSubmissionStart();
@@ -133,8 +135,10 @@ void RsStateEmitter::Unbind() { BindRecord(nullptr); }
 void RsStateEmitter::FoldMasks(HwStateRecord* r, bool bProgramSide, bool bToDirty) {
     auto fold = [bToDirty](auto* p) {
         if (p == nullptr) return;
-        if (bToDirty) p->uiDirty |= p->uiInUse;
-        else p->uiInUse |= p->uiDirty;
+        if (bToDirty)
+            p->uiDirty |= p->uiInUse;
+        else
+            p->uiInUse |= p->uiDirty;
     };
     if (!bProgramSide) {
         fold(r->pGroup5);
@@ -151,8 +155,10 @@ void RsStateEmitter::FoldMasks(HwStateRecord* r, bool bProgramSide, bool bToDirt
         fold(p);
         if (p->uiDirty & (1u << 15))
             for (HwConstantSlot& s : p->aConstant) {
-                if (bToDirty) s.bDirty |= s.bInUse;
-                else s.bInUse |= s.bDirty;
+                if (bToDirty)
+                    s.bDirty |= s.bInUse;
+                else
+                    s.bInUse |= s.bDirty;
             }
     }
 }
@@ -200,14 +206,17 @@ MBOOL RsStateEmitter::JoinEngines() {
 }
 
 MBOOL RsStateEmitter::Emit(HwStateRecord* r, MUINT32 bClearLists, MUINT32 bJoinEngines) {
-    if (r == nullptr || m_poWriter == nullptr || m_poWriter->IsUnsubmittable() || !m_poWriter->HasBuffer()) return MFALSE;
+    if (r == nullptr || m_poWriter == nullptr || m_poWriter->IsUnsubmittable() || !m_poWriter->HasBuffer())
+        return MFALSE;
     if (r->pGroup1 == nullptr || r->pGroup4 == nullptr || r->pGroup5 == nullptr || r->pGroup6 == nullptr ||
         r->pProgramPart == nullptr)
         return MFALSE;
     EngineContextGroup* set = m_poWriter->GetWriterSet();
     if (set != nullptr && set->IsMultiEngine()) {
-        if (bJoinEngines) set->BeginSection();
-        else SeparateEngines();
+        if (bJoinEngines)
+            set->BeginSection();
+        else
+            SeparateEngines();
     }
     m_uiWorkaroundRequests = 0;
     if (bClearLists) {
@@ -222,7 +231,8 @@ MBOOL RsStateEmitter::Emit(HwStateRecord* r, MUINT32 bClearLists, MUINT32 bJoinE
             if (r->pGroup4->apUnit[u] != nullptr) r->pGroup4->apUnit[u]->uiDirty |= 1u << 1;
         m_bForceFull = 0;
     }
-    const MUINT32 uiReservation = (m_uiOptions & kOptReserve) ? Reserve(r->GetDwordCount(), r->GetAllocationCount(), 0) : 0;
+    const MUINT32 uiReservation =
+        (m_uiOptions & kOptReserve) ? Reserve(r->GetDwordCount(), r->GetAllocationCount(), 0) : 0;
     if (!HasBuffer()) return MFALSE;
     const bool bRebound = r != m_poBound;
     if (bRebound) BindRecord(r);
@@ -231,7 +241,8 @@ MBOOL RsStateEmitter::Emit(HwStateRecord* r, MUINT32 bClearLists, MUINT32 bJoinE
     HwStateGroup4& g4 = *r->pGroup4;
     HwStateGroup6& g6 = *r->pGroup6;
     HwStateGroup9& g9 = *r->pProgramPart;
-    if (r->pStateLink != nullptr && ((g6.uiDirty & (1u << 13)) || (g4.uiDirty & (1u << 3)) || (g9.uiDirty & (1u << 1)))) {
+    if (r->pStateLink != nullptr &&
+        ((g6.uiDirty & (1u << 13)) || (g4.uiDirty & (1u << 3)) || (g9.uiDirty & (1u << 1)))) {
         g1.uiRegF0 = g6.uiRegF0Part | g4.uiRegF0Part | g9.uiRegF0Part;
         g1.uiRegEF = g6.uiRegEFPart | g4.uiRegEFPart | g9.uiRegEFPart;
         g1.uiRegD7 = g9.uiRegD7Part;
@@ -284,8 +295,10 @@ void RsStateEmitter::WriteByKind(HwStateRecord* r, bool bRebound) {
         bShort = !bRebound && !(g4.uiDirty & 3) && unit0 != nullptr && !(unit0->uiDirty & (1u << 3)) &&
                  !(r->pGroup6->uiDirty & (1u << 10));
     if (bShort && unit0 != nullptr) {
-        if (r->uiKind == 8) WriteShortKind8(r);
-        else WriteShortKind7(r);
+        if (r->uiKind == 8)
+            WriteShortKind8(r);
+        else
+            WriteShortKind7(r);
         return;
     }
     WriteGeneral(r);
@@ -351,7 +364,8 @@ void RsStateEmitter::WriteShortKind7(HwStateRecord* r) {
 MBOOL RsStateEmitter::EmitDefaults() {
     HwStateParts parts;
     MBOOL bResult = MFALSE;
-    HwStateRecord* r = g_poAllocator != nullptr ? static_cast<HwStateRecord*>(g_poAllocator->Alloc(sizeof(HwStateRecord))) : nullptr;
+    HwStateRecord* r =
+        g_poAllocator != nullptr ? static_cast<HwStateRecord*>(g_poAllocator->Alloc(sizeof(HwStateRecord))) : nullptr;
     if (r == nullptr) return MFALSE;
     *r = HwStateRecord{};
     r->Init();

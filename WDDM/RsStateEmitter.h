@@ -43,11 +43,11 @@ struct RsCopyRect {
 class RsStateEmitter final : public IRsStateEmitter {
 public:
     // Options word.
-    static constexpr MUINT32 kOptReserve = 1u << 0;       // reserve room for the whole record
-    static constexpr MUINT32 kOptRebindOnFlush = 1u << 1; // a flush with wait resends everything in use
+    static constexpr MUINT32 kOptReserve = 1u << 0;        // reserve room for the whole record
+    static constexpr MUINT32 kOptRebindOnFlush = 1u << 1;  // a flush with wait resends everything in use
     static constexpr MUINT32 kOptWorkaround2 = 1u << 2;
     static constexpr MUINT32 kOptWorkaround3 = 1u << 3;
-    static constexpr MUINT32 kOptTwoWordSync = 1u << 4;   // synchronisation commands of two words
+    static constexpr MUINT32 kOptTwoWordSync = 1u << 4;  // synchronisation commands of two words
 
     // The previous draw, as the synchronisation decision compares it.
     struct Snapshot {

@@ -116,9 +116,12 @@ void RsStateEmitter::DetectWorkarounds() {
             const MUINT32 w0 = g4.pProgramWords[2 * i], w1 = g4.pProgramWords[2 * i + 1];
             const MUINT32 k = w1 >> 28;
             bool hit = false;
-            if (k == 8 || k == 0xC) hit = reg(w1, 14) <= 3 || reg(w0, 15) <= 3;
-            else if (k == 9 || k == 0xD) hit = reg(w1, 14) <= 3;
-            else if (k == 4 || k == 6 || k == 0xA || k == 0xE) hit = reg(w0, 15) <= 3;
+            if (k == 8 || k == 0xC)
+                hit = reg(w1, 14) <= 3 || reg(w0, 15) <= 3;
+            else if (k == 9 || k == 0xD)
+                hit = reg(w1, 14) <= 3;
+            else if (k == 4 || k == 6 || k == 0xA || k == 0xE)
+                hit = reg(w0, 15) <= 3;
             if (hit) {
                 req |= 1u << 5;
                 break;
@@ -244,7 +247,8 @@ void RsStateEmitter::DecideSync(MUINT32 uiReservation) {
     const MUINT32 A8 = g6.uiRegA8, EF = g1.uiRegEF, F0 = g1.uiRegF0, B9 = g6.uiRegB9;
     const SurfaceAddress& BD = g6.oRegBDSurface;
 
-    if (m_uiPassIndex != 0 || (m_uiWorkaroundRequests & ((1u << 1) | (1u << 6))) || Field(EF, 12, 2) != Field(s.uiRegEF, 12, 2)) {
+    if (m_uiPassIndex != 0 || (m_uiWorkaroundRequests & ((1u << 1) | (1u << 6))) ||
+        Field(EF, 12, 2) != Field(s.uiRegEF, 12, 2)) {
         w.EmitTagWait(WriteSyncFence(m_bPendingSync));
         m_bPendingSync = 0;
         if (!AnyAuxUnitMatches(r)) m_uiWorkaroundMemory &= ~(1u << 4);
@@ -367,7 +371,8 @@ MUINT32 RsStateEmitter::WriteMonoRects(const RsCopyRect* poRects, MUINT32 bWait,
     const MUINT64 need = MUINT64(k) * n + 5;
     // When room cannot be made for all of them (the flush failed but left
     // the buffer, or no buffer is that large), as many as fit are written.
-    if (w.HasBuffer() && w.FreeDwords() < need) w.FlushForRoom(1, need > 0xFFFFFFFFull ? 0xFFFFFFFFu : MUINT32(need), 0, 0);
+    if (w.HasBuffer() && w.FreeDwords() < need)
+        w.FlushForRoom(1, need > 0xFFFFFFFFull ? 0xFFFFFFFFu : MUINT32(need), 0, 0);
     if (!w.HasBuffer() || w.FreeDwords() < k + 5) return 0;
     if (w.FreeDwords() < need) n = (w.FreeDwords() - 5) / k;
     WriteRects(w, four ? kMonoLayout : kCopyLayout, n, [&](RsPacket& p, MUINT32 i) {

@@ -39,7 +39,8 @@ MUINT32 RsAuxSurface::InitBuffered(RsDeviceBase* poDevice, RsResourceBase* poAll
         m_poMemories[0] = *poMemory;
     m_oDescCopy.poMemory = m_poMemories;
     m_uiMemoryIndex = 0;
-    if (poDesc->poMemory != nullptr && poMemory >= poDesc->poMemory && poMemory < poDesc->poMemory + poDesc->uiMemoryCount)
+    if (poDesc->poMemory != nullptr && poMemory >= poDesc->poMemory &&
+        poMemory < poDesc->poMemory + poDesc->uiMemoryCount)
         m_uiMemoryIndex = static_cast<MUINT32>(poMemory - poDesc->poMemory);
     if (poInitOpt != nullptr) m_oInitOpt = *poInitOpt;
 
@@ -54,7 +55,8 @@ MUINT32 RsAuxSurface::InitBuffered(RsDeviceBase* poDevice, RsResourceBase* poAll
         if (m_ppoBuffers != nullptr) {
             m_ppoBuffers[0] = poAllocation;
             for (MUINT32 i = 1; i < m_uiBufferCount; ++i) m_ppoBuffers[i] = nullptr;
-            if (RsSurface::Init(poDevice, poAllocation, &m_oDescCopy, &m_poMemories[m_uiMemoryIndex], poInitOpt, nullptr))
+            if (RsSurface::Init(poDevice, poAllocation, &m_oDescCopy, &m_poMemories[m_uiMemoryIndex], poInitOpt,
+                                nullptr))
                 return 1;
         }
     }
@@ -184,7 +186,8 @@ MUINT32 RsStreamBuffer::Init(RsDeviceBase* poDevice, RsResourceDesc* poDesc) {
     }
     if (m_poSurface == nullptr) {
         m_poSurface = MNew<RsSurface>();
-        if (m_poSurface == nullptr || !m_poSurface->Init(poDevice, r, &d, &sizes, r != nullptr ? &m_oInitOpt : nullptr, nullptr)) {
+        if (m_poSurface == nullptr ||
+            !m_poSurface->Init(poDevice, r, &d, &sizes, r != nullptr ? &m_oInitOpt : nullptr, nullptr)) {
             Release();
             return 1;
         }

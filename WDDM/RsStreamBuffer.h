@@ -35,7 +35,9 @@ public:
     MUINT32 BufferCount() const { return m_uiBufferCount; }
     MUINT32 CurrentBuffer() const { return m_uiCurrent; }
     MUINT32 LockCount() const { return m_uiLockCount; }
-    RsResourceBase* BufferAt(MUINT32 i) const { return m_ppoBuffers != nullptr && i < m_uiBufferCount ? m_ppoBuffers[i] : nullptr; }
+    RsResourceBase* BufferAt(MUINT32 i) const {
+        return m_ppoBuffers != nullptr && i < m_uiBufferCount ? m_ppoBuffers[i] : nullptr;
+    }
 
 private:
     MUINT32 CreateBuffer(MUINT32 uiIndex);
@@ -55,16 +57,16 @@ private:
 
 // Flags of a stream buffer's lock request.
 inline constexpr MUINT32 kStreamKeepMapping = 1u << 2;  // the mapping stays over the next unlock
-inline constexpr MUINT32 kStreamDropKept = 1u << 3;  // a kept mapping ends; lock afresh
-inline constexpr MUINT32 kStreamAddOffset = 1u << 8;  // the answered address includes the offset
+inline constexpr MUINT32 kStreamDropKept = 1u << 3;     // a kept mapping ends; lock afresh
+inline constexpr MUINT32 kStreamAddOffset = 1u << 8;    // the answered address includes the offset
 inline constexpr MUINT32 kStreamPartial = 1u << 14;
 
 struct RsStreamLockRequest {
     MUINT32 uiFlags;
     MUINT32 uiOffset;
     MUINT32 uiSize;
-    void* pvData;     // out
-    MUINT32 uiSecond; // out: the inner surface's further answer
+    void* pvData;      // out
+    MUINT32 uiSecond;  // out: the inner surface's further answer
 };
 
 class RsStreamBuffer : public RsObject, public IRsObject, public IRsCommandBuffer {

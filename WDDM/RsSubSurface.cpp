@@ -14,9 +14,7 @@ MUINT32 NextLinkKey() {
     return ++s_uiNext;
 }
 
-constexpr MUINT32 FloatBits(float f) {
-    return __builtin_bit_cast(MUINT32, f);
-}
+constexpr MUINT32 FloatBits(float f) { return __builtin_bit_cast(MUINT32, f); }
 
 }  // namespace
 
@@ -62,7 +60,8 @@ MBOOL RsSubSurfaceBuffers::Create(RsSubSurfaceBuffers* r, RsDeviceBase* poDevice
     d4.uiFlags1 = kDesc1Bit0;
     r->poMarker = MNew<Zor::RsFragPtrsBuffer>();
     void* pv = nullptr;
-    if (r->poMarker == nullptr || !r->poMarker->Init(poDevice, &d4) || r->poMarker->Lock(&pv, 1) != kLockDone) return fail();
+    if (r->poMarker == nullptr || !r->poMarker->Init(poDevice, &d4) || r->poMarker->Lock(&pv, 1) != kLockDone)
+        return fail();
     memcpy(pv, Zor::RsFragPtrsBuffer::kPacket, sizeof Zor::RsFragPtrsBuffer::kPacket);
     r->poMarker->Unlock();
     r->bComplete = 1;
@@ -116,8 +115,10 @@ RsSubSurface::~RsSubSurface() {
 }
 
 MUINT32 RsSubSurface::Sync(MUINT32 uiEvent) {
-    if (uiEvent == 1) BeginEngineAccess();
-    else if (uiEvent == 3) EndEngineAccess();
+    if (uiEvent == 1)
+        BeginEngineAccess();
+    else if (uiEvent == 3)
+        EndEngineAccess();
     return 0;
 }
 
@@ -128,7 +129,8 @@ MUINT32 RsSubSurface::Init(RsDeviceBase* poDevice, RsResourceBase* poAllocation,
     m_uiAttributeFlag = poAllocation != nullptr ? (poAllocation->m_uiFlags >> 10) & 1 : (poDesc->uiFlags1 >> 15) & 1;
     RsResourceDesc d = *poDesc;
     // Devices with companion buffers give every such resource its companions.
-    if ((poDevice->OptionWord(kOptWordCompanions) & 1) && (d.uiFlags1 & 0x10001) == 1) d.auiCompanion[0] = d.auiCompanion[1] = 1;
+    if ((poDevice->OptionWord(kOptWordCompanions) & 1) && (d.uiFlags1 & 0x10001) == 1)
+        d.auiCompanion[0] = d.auiCompanion[1] = 1;
     if (!RsSurface::Init(poDevice, poAllocation, &d, poMemory, poMain, poSecond)) return 0;
     if (d.auiCompanion[0] == 0 && d.auiCompanion[1] == 0) return 1;
     return RsSubSurfaceBuffers::Create(&m_oBuffers, poDevice, this);
@@ -171,8 +173,8 @@ MUINT32 RsSubSurface::Unlock(RsSubLockRequest* q) {
 
 MUINT32 RsSubSurface::CopyFrom(RsSubSurface* poSource, const MUINT32 r[8]) {
     auto box = [](const MUINT32* p) {
-        return RsBox{static_cast<MINT32>(p[0]), static_cast<MINT32>(p[1]), 0, static_cast<MINT32>(p[2]),
-                     static_cast<MINT32>(p[3]), 1};
+        return RsBox{static_cast<MINT32>(p[0]), static_cast<MINT32>(p[1]), 0,
+                     static_cast<MINT32>(p[2]), static_cast<MINT32>(p[3]), 1};
     };
     RsCopyRequest q = RsCopyRequest::Plain(poSource, box(r), box(r + 4));
     return Copy(&q);
@@ -180,8 +182,8 @@ MUINT32 RsSubSurface::CopyFrom(RsSubSurface* poSource, const MUINT32 r[8]) {
 
 MUINT32 RsSubSurface::FillBox(const MUINT32 w[12]) {
     RsFillRequest f{};
-    f.oBox = RsBox{static_cast<MINT32>(w[0]), static_cast<MINT32>(w[1]), 0, static_cast<MINT32>(w[2]),
-                   static_cast<MINT32>(w[3]), 1};
+    f.oBox = RsBox{static_cast<MINT32>(w[0]), static_cast<MINT32>(w[1]), 0,
+                   static_cast<MINT32>(w[2]), static_cast<MINT32>(w[3]), 1};
     memcpy(f.auiValue, w + 4, sizeof f.auiValue);
     f.uiFlags = kFillMask;
     memcpy(f.auiMask, w + 8, sizeof f.auiMask);
@@ -222,8 +224,20 @@ void* RsSubSurface::ForwardToFirstBuffer(RsSurface* poFurther) {
 
 MUINT32 RsSubSurface::HasWideChannels() {
     switch (GetFormat()) {
-    case 11: case 18: case 21: case 22: case 23: case 24: case 25: case 26: case 45: case 86: case 87: case 88:
-    case 99: case 104: return 1;
+    case 11:
+    case 18:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 45:
+    case 86:
+    case 87:
+    case 88:
+    case 99:
+    case 104: return 1;
     default: return 0;
     }
 }
@@ -242,8 +256,12 @@ MUINT32 RsSubSurface::Link(RsSubSurface* poSource, Zor::RsZBuffer* poTarget, RsO
     RsLinkGroupHandle h;
     if (!h.Create()) return 0;
     const bool complete = poSource->m_oBuffers.bComplete != 0;
-    *h.poGroup = RsLinkGroup{poTarget, poSource, complete ? poSource->m_oBuffers.poFirst : nullptr,
-                             complete ? poSource->m_oBuffers.poMarker : nullptr, 1, poList};
+    *h.poGroup = RsLinkGroup{poTarget,
+                             poSource,
+                             complete ? poSource->m_oBuffers.poFirst : nullptr,
+                             complete ? poSource->m_oBuffers.poMarker : nullptr,
+                             1,
+                             poList};
     poSource->m_oLink.Share(h);
     poTarget->LinkHandle().Share(h);
     if (complete) poSource->m_oBuffers.poFirst->Link().Share(h);
@@ -369,7 +387,8 @@ MUINT32 RsSubSurface::ColorFill(MUINT32 v0, MUINT32 v1, MUINT32 v2, MUINT32 v3, 
         rec.fRed = static_cast<float>(argb >> 16 & 0xFF) / 255.0f;
         rec.fAlpha = static_cast<float>(argb >> 24) / 255.0f;
         Zor::RsZBuffer* target = m_oLink.poGroup->poTarget;
-        if (target != nullptr && x1 - x0 == static_cast<MINT32>(GetWidth()) && y1 - y0 == static_cast<MINT32>(GetHeight()))
+        if (target != nullptr && x1 - x0 == static_cast<MINT32>(GetWidth()) &&
+            y1 - y0 == static_cast<MINT32>(GetHeight()))
             target->PendingPass(&rec.iX0);
         return RsLinkedPasses::LinkedColourFill(this, &rec, &m_oLink);
     }
@@ -518,8 +537,10 @@ MUINT32 RsBitmapSubSurface::Convert(bool bToTiled) {
                     MUINT32* blocks = reinterpret_cast<MUINT32*>(tiled + MUINT64(y / 4) * 4 * tp);
                     for (MUINT32 x = 0; x < GetWidth(); x += 32) {
                         MUINT32* b = blocks + (x / 32) * 4;
-                        if (bToTiled) PackBlock(rows, x / 8, b);
-                        else UnpackBlock(b, rows, x / 8);
+                        if (bToTiled)
+                            PackBlock(rows, x / 8, b);
+                        else
+                            UnpackBlock(b, rows, x / 8);
                     }
                 }
                 ok = 1;

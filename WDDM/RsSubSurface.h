@@ -19,10 +19,10 @@ class RsFragPtrsBuffer;
 
 // The record objects of one link share.
 struct RsLinkGroup {
-    Zor::RsZBuffer* poTarget;          // the linked depth buffer
+    Zor::RsZBuffer* poTarget;  // the linked depth buffer
     RsSubSurface* poSource;
-    RsDwordBuffer* poFirstBuffer;      // the source's first companion dword buffer
-    Zor::RsFragPtrsBuffer* poMarker;   // the source's fragment-pointer buffer
+    RsDwordBuffer* poFirstBuffer;     // the source's first companion dword buffer
+    Zor::RsFragPtrsBuffer* poMarker;  // the source's fragment-pointer buffer
     MUINT32 bLinked;
     RsObjectLinkList* poList;
 };
@@ -35,12 +35,12 @@ static_assert(sizeof(RsClearValue) == 16);
 
 // What a linked clear or colour fill draws (13 words).
 struct LinkedFillRecord {
-    MUINT32 auiClearFlag[2];   // words 0, 1
-    MINT32 iX0, iY0, iX1, iY1; // words 2-5, ends exclusive
-    MUINT32 uiDepthBits;       // word 6: the depth as float bits
+    MUINT32 auiClearFlag[2];            // words 0, 1
+    MINT32 iX0, iY0, iX1, iY1;          // words 2-5, ends exclusive
+    MUINT32 uiDepthBits;                // word 6: the depth as float bits
     float fGreen, fBlue, fRed, fAlpha;  // words 7-10
-    MUINT32 uiStencil;         // word 11 (low byte)
-    RsSubSurface* poTarget;    // word 12: the colour target of an unlinked clear
+    MUINT32 uiStencil;                  // word 11 (low byte)
+    RsSubSurface* poTarget;             // word 12: the colour target of an unlinked clear
 };
 
 // The companion buffers of a render target that keeps fragment lists.

@@ -63,8 +63,12 @@ public:
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
     bool Ok() const { return m_bOk; }
-    const MUINT8* Row(MINT64 y) const { return static_cast<const MUINT8*>(m_oRequest.pvData) + y * MINT64(m_oRequest.uiPitch); }
-    MUINT8* WritableRow(MINT64 y) const { return static_cast<MUINT8*>(m_oRequest.pvData) + y * MINT64(m_oRequest.uiPitch); }
+    const MUINT8* Row(MINT64 y) const {
+        return static_cast<const MUINT8*>(m_oRequest.pvData) + y * MINT64(m_oRequest.uiPitch);
+    }
+    MUINT8* WritableRow(MINT64 y) const {
+        return static_cast<MUINT8*>(m_oRequest.pvData) + y * MINT64(m_oRequest.uiPitch);
+    }
 
 private:
     RsSurface* m_poSurface;
@@ -337,7 +341,9 @@ inline bool StoreOne(const FixedTables& f, __m128i s, MUINT32* out) {
 void PairsFixed(const MUINT8* yr, const MUINT8* cbr, const MUINT8* crr, MINT64 x0, MINT64 n, const ProductTables& t,
                 const FixedTables& f, MUINT32* out) {
     const __m128i r = Entry(f.aiR);
-    auto chroma = [&](MINT64 x) { return _mm_add_epi32(_mm_add_epi32(Entry(f.aiCb[cbr[x / 2]]), Entry(f.aiCr[crr[x / 2]])), r); };
+    auto chroma = [&](MINT64 x) {
+        return _mm_add_epi32(_mm_add_epi32(Entry(f.aiCb[cbr[x / 2]]), Entry(f.aiCr[crr[x / 2]])), r);
+    };
     auto redo = [&](MINT64 i, MINT64 count) {
         for (MINT64 k = i; k < i + count; ++k) {
             const MINT64 x = x0 + k;
@@ -372,7 +378,8 @@ void SpanFixed(const MUINT8* yr, const MUINT8* cbr, const MUINT8* crr, const MUI
                              _mm_add_epi32(Entry(f.aiCr[crr[c]]), r));
     };
     auto redo = [&](MINT64 i, MINT64 count) {
-        for (MINT64 k = i; k < i + count; ++k) out[k] = ReferenceWord(t, yr[lumaAt[k]], cbr[chromaAt[k]], crr[chromaAt[k]]);
+        for (MINT64 k = i; k < i + count; ++k)
+            out[k] = ReferenceWord(t, yr[lumaAt[k]], cbr[chromaAt[k]], crr[chromaAt[k]]);
     };
     MINT64 i = 0;
     for (; i + 4 <= n; i += 4)
@@ -397,9 +404,9 @@ struct LinearCoefficients {
         // Entry 255 of a table is its matrix entry: 255 / 255.0 is 1.
         double bound = 0.0;
         for (int k = 0; k < 3; ++k)
-            bound = std::fmax(bound, 255.0 * (std::fabs(t.adY[255][k]) + std::fabs(t.adCb[255][k]) +
-                                              std::fabs(t.adCr[255][k])) +
-                                         std::fabs(t.adR[k] * 255.0 + 0.5));
+            bound = std::fmax(
+                bound, 255.0 * (std::fabs(t.adY[255][k]) + std::fabs(t.adCb[255][k]) + std::fabs(t.adCr[255][k])) +
+                           std::fabs(t.adR[k] * 255.0 + 0.5));
         if (!(bound < 1048576.0)) return;  // also false for controls that are not numbers
         int shift = 22;
         while (shift > 12 && (bound + 16.0) * std::ldexp(1.0, shift) >= 1073741824.0) --shift;
@@ -442,10 +449,12 @@ __attribute__((target("avx2"))) void Row16Avx2(const MUINT8* yr, const MUINT8* c
         Bias[k] = _mm256_set1_epi32(L.bias[k]), Band[k] = _mm256_set1_epi32(L.band[k]);
     }
     // Luma of the pair's first pixel, then Cb and Cr each twice, per 8 pixels.
-    const __m128i lumaOf = kLayout == kLumaFirst ? _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1)
-                                                 : _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i chromaOf = kLayout == kLumaFirst ? _mm_setr_epi8(1, 1, 5, 5, 9, 9, 13, 13, 3, 3, 7, 7, 11, 11, 15, 15)
-                                                   : _mm_setr_epi8(0, 0, 4, 4, 8, 8, 12, 12, 2, 2, 6, 6, 10, 10, 14, 14);
+    const __m128i lumaOf = kLayout == kLumaFirst
+                               ? _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1)
+                               : _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i chromaOf = kLayout == kLumaFirst
+                                 ? _mm_setr_epi8(1, 1, 5, 5, 9, 9, 13, 13, 3, 3, 7, 7, 11, 11, 15, 15)
+                                 : _mm_setr_epi8(0, 0, 4, 4, 8, 8, 12, 12, 2, 2, 6, 6, 10, 10, 14, 14);
     for (MINT64 i = 0; i < n; i += 16) {
         const MINT64 x = x0 + i;
         __m256i Y[2], Cb[2], Cr[2];
@@ -472,8 +481,8 @@ __attribute__((target("avx2"))) void Row16Avx2(const MUINT8* yr, const MUINT8* c
         for (int h = 0; h < 2; ++h) {
             __m256i near = zero;
             // Channel k of the eight pixels, clamped; near gathers the lanes close to a boundary.
-#define R7V_CHANNEL(k)                                                                                             \
-    _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(Y[h], A[k]), _mm256_mullo_epi32(Cb[h], B[k])),          \
+#define R7V_CHANNEL(k)                                                                                  \
+    _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(Y[h], A[k]), _mm256_mullo_epi32(Cb[h], B[k])), \
                      _mm256_add_epi32(_mm256_mullo_epi32(Cr[h], C[k]), D[k]))
             const __m256i s0 = R7V_CHANNEL(0), s1 = R7V_CHANNEL(1), s2 = R7V_CHANNEL(2);
 #undef R7V_CHANNEL
@@ -484,8 +493,8 @@ __attribute__((target("avx2"))) void Row16Avx2(const MUINT8* yr, const MUINT8* c
             const __m256i blue = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(s0, count), zero), top);
             const __m256i green = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(s1, count), zero), top);
             const __m256i red = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(s2, count), zero), top);
-            const __m256i word = _mm256_or_si256(_mm256_or_si256(alpha, blue),
-                                                 _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16)));
+            const __m256i word = _mm256_or_si256(
+                _mm256_or_si256(alpha, blue), _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16)));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8 * h), word);
             redo |= static_cast<MUINT32>(_mm256_movemask_ps(_mm256_castsi256_ps(near))) << (8 * h);
         }
@@ -590,7 +599,7 @@ void ConvertChunks(const RsConvertRowsJob& j, const ProductTables& t) {
                 SpanFixed(yr, cbr, crr, lumaAt, chromaAt, n, t, f, to);
             else
 #endif
-            if (pairs != nullptr)
+                if (pairs != nullptr)
                 pairs(yr, cbr, crr, j.iSx + i0, n, t, to);
             else
                 span(yr, cbr, crr, lumaAt, chromaAt, n, t, to);
@@ -600,7 +609,8 @@ void ConvertChunks(const RsConvertRowsJob& j, const ProductTables& t) {
                 const MUINT32 w = words[i];
                 if (k16) {
                     MUINT16* p = reinterpret_cast<MUINT16*>(out) + x;
-                    const MUINT16 v = static_cast<MUINT16>((w >> 19 & 0x1F) << 11 | (w >> 10 & 0x3F) << 5 | (w >> 3 & 0x1F));
+                    const MUINT16 v =
+                        static_cast<MUINT16>((w >> 19 & 0x1F) << 11 | (w >> 10 & 0x3F) << 5 | (w >> 3 & 0x1F));
                     *p = static_cast<MUINT16>((*p & ~j.uiPlaneMask) | (v & j.uiPlaneMask));
                 } else {
                     MUINT32* p = reinterpret_cast<MUINT32*>(out) + x;
@@ -618,7 +628,8 @@ MUINT32 RsConvertRows(const RsConvertRowsJob& j) {
     if (j.iSw <= 0 || j.iSh <= 0 || j.iDw <= 0 || j.iDh <= 0) return 1;
     // A window must lie inside the destination box; an empty one writes nothing.
     if (j.bWindow) {
-        if (j.iWx < 0 || j.iWy < 0 || j.iWw < 0 || j.iWh < 0 || j.iWx + j.iWw > j.iDw || j.iWy + j.iWh > j.iDh) return 0;
+        if (j.iWx < 0 || j.iWy < 0 || j.iWw < 0 || j.iWh < 0 || j.iWx + j.iWw > j.iDw || j.iWy + j.iWh > j.iDh)
+            return 0;
         if (j.iWw == 0 || j.iWh == 0) return 1;
     }
     const ProductTables t(ColourMatrix(j.adColour[0], j.adColour[1], j.adColour[2], j.adColour[3]));
@@ -654,7 +665,8 @@ MUINT32 RsConvertByCpu(RsSurface* poDst, RsSurface* poSrc, const RsBlitDescripti
     for (MUINT32 i = 0; clipped && i < q.uiClipCount; ++i) {
         MINT64 x0, y0, x1, y1;
         if (!clip(i, &x0, &y0, &x1, &y1)) continue;
-        const RsBox b{static_cast<MINT32>(x0), static_cast<MINT32>(y0), 0, static_cast<MINT32>(x1), static_cast<MINT32>(y1), 1};
+        const RsBox b{static_cast<MINT32>(x0), static_cast<MINT32>(y0), 0,
+                      static_cast<MINT32>(x1), static_cast<MINT32>(y1), 1};
         if (parts++ == 0) {
             bound = b;
         } else {

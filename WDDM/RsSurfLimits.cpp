@@ -47,7 +47,8 @@ SurfLimit LookupSurfLimit(const SurfLimitQuery& q) {
     if (q.m_uiFormat == 127) return guard ? SurfLimit{1022, 1021, 1022} : SurfLimit{1024, 1024, 1024};
     if (q.m_uiFormat == 63) return guard ? SurfLimit{1022, 1021, 1016} : SurfLimit{1024, 1024, 1024};
     if (q.m_uiMode == 0) {
-        if (q.m_uiLevel == 0) return q.m_uiTileClass == 8 ? SurfLimit{32768, 16376, 1} : SurfLimit{16320, 16376, 0xFFFFFFFF};
+        if (q.m_uiLevel == 0)
+            return q.m_uiTileClass == 8 ? SurfLimit{32768, 16376, 1} : SurfLimit{16320, 16376, 0xFFFFFFFF};
         if (q.m_uiLevel == 3) return {16320, 1, 1};
         return kNone;
     }

@@ -276,13 +276,15 @@ RsSurface* RsSurface::GetPlane(MUINT32 i) {
 MUINT32 RsSurface::GetLocation(MUINT32 uiSelector, SurfaceAddress* poAddress, MUINT32* puiWord1, MUINT32* puiWord2) {
     if (m_poAllocation == nullptr || uiSelector > 16) return 0;
     const MUINT32 n = kSelectorLocation[uiSelector];
-    const bool second = (uiSelector == 3 || uiSelector == 4) && (m_oDesc.Options().Flags() & Zor::SURFDESC_INIT_MIN_32X16);
+    const bool second =
+        (uiSelector == 3 || uiSelector == 4) && (m_oDesc.Options().Flags() & Zor::SURFDESC_INIT_MIN_32X16);
     Zor::MmSurfDescEx& d = second ? m_oDesc2 : m_oDesc;
     const SurfaceLocation& l = d.GetLocationRecord(n);
     if (poAddress != nullptr) {
         const MUINT32 field = m_oDesc.Options().m_auiWord[3] + l.m_uiAddress;
         if (m_poAllocation->m_uiMemoryClass & RsResourceBase::kClassNoAllocation)
-            *poAddress = SurfaceAddress::Make(kSurfAddrSpace, field, m_poAllocation->m_uiKind == 10 ? 8192 : kNoMemorySpace);
+            *poAddress =
+                SurfaceAddress::Make(kSurfAddrSpace, field, m_poAllocation->m_uiKind == 10 ? 8192 : kNoMemorySpace);
         else
             *poAddress = SurfaceAddress::OfResource(m_poAllocation, field);
     }

@@ -26,22 +26,22 @@ inline constexpr MUINT32 kCopyKeyB = 1u << 4;
 inline constexpr MUINT32 kCopyRotate = 1u << 5;  // F0 bit 5: a rotation in uiRotation
 inline constexpr MUINT32 kCopyOrientFlag = 1u << 6;
 inline constexpr MUINT32 kCopyMirror = 1u << 7;
-inline constexpr MUINT32 kCopyClip = 1u << 8;  // F1 bit 0: the clip box
+inline constexpr MUINT32 kCopyClip = 1u << 8;    // F1 bit 0: the clip box
 inline constexpr MUINT32 kCopyFilter = 1u << 9;  // F1 bit 1: the filter word
 inline constexpr MUINT32 kCopyRefusedF1a = 1u << 10;
 inline constexpr MUINT32 kCopyRefusedF1b = 1u << 11;
-inline constexpr MUINT32 kCopyChain = 1u << 12;  // F1 bit 4: another source request follows
+inline constexpr MUINT32 kCopyChain = 1u << 12;      // F1 bit 4: another source request follows
 inline constexpr MUINT32 kCopyNoConvert = 1u << 13;  // F1 bit 5
 inline constexpr MUINT32 kCopySelector4 = 1u << 14;  // F1 bit 6
-inline constexpr MUINT32 kCopyNoWait = 1u << 15;  // F1 bit 7: no wait for the sources' pending writes
-inline constexpr MUINT32 kCopyNoEngine = 1u << 16;  // F2 bit 0
+inline constexpr MUINT32 kCopyNoWait = 1u << 15;     // F1 bit 7: no wait for the sources' pending writes
+inline constexpr MUINT32 kCopyNoEngine = 1u << 16;   // F2 bit 0
 inline constexpr MUINT32 kCopyDirectCpu = 1u << 17;  // F2 bit 1
 inline constexpr MUINT32 kCopyRefusedF2 = 1u << 19;
-inline constexpr MUINT32 kCopyRectList = 1u << 20;  // F2 bit 4
-inline constexpr MUINT32 kCopyNoCpu = 1u << 21;  // F2 bit 5: no CPU copy, no stretch
+inline constexpr MUINT32 kCopyRectList = 1u << 20;       // F2 bit 4
+inline constexpr MUINT32 kCopyNoCpu = 1u << 21;          // F2 bit 5: no CPU copy, no stretch
 inline constexpr MUINT32 kCopyStrictFormats = 1u << 22;  // F2 bit 6 with a conversion word
-inline constexpr MUINT32 kCopySync = 1u << 23;  // F2 bit 7: the synchronisation packet after the blit
-inline constexpr MUINT32 kCopyProcAmp = 1u << 24;  // F3 bit 0: colour controls in adProcAmp
+inline constexpr MUINT32 kCopySync = 1u << 23;           // F2 bit 7: the synchronisation packet after the blit
+inline constexpr MUINT32 kCopyProcAmp = 1u << 24;        // F3 bit 0: colour controls in adProcAmp
 inline constexpr MUINT32 kCopyFormatsMayDiffer = 1u << 25;
 inline constexpr MUINT32 kCopyNoCpuA = 1u << 26;
 inline constexpr MUINT32 kCopyNoCpuB = 1u << 27;
@@ -157,7 +157,8 @@ public:
 protected:
     // Builds the planes of a multi-plane format; every plane built so far
     // is deleted again on failure.
-    MBOOL BuildPlanes(const RsResourceDesc& roDesc, const RsSurfaceMemory& roMemory, const Zor::SurfDescInitOpt* poPlanes);
+    MBOOL BuildPlanes(const RsResourceDesc& roDesc, const RsSurfaceMemory& roMemory,
+                      const Zor::SurfDescInitOpt* poPlanes);
     void DeletePlanes();
     static void ResetDescriptor(Zor::MmSurfDescEx& roDesc);
     static void RelativeToAllocation(Zor::MmSurfDescEx& roDesc, const Zor::SurfDescInitOpt& roOpt);
@@ -212,7 +213,8 @@ constexpr MUINT32 LowestSetBit(MUINT32 v) {
     for (MUINT64 b = 1; b <= 0xFFFFFFFFull && !(v & b); b <<= 1) ++n;
     return v == 0 ? 0 : n;
 }
-static_assert(LowestSetBit(0) == 0 && LowestSetBit(1) == 0 && LowestSetBit(0xF800) == 11 && LowestSetBit(0x80000000u) == 31);
+static_assert(LowestSetBit(0) == 0 && LowestSetBit(1) == 0 && LowestSetBit(0xF800) == 11 &&
+              LowestSetBit(0x80000000u) == 31);
 
 // The strategies of RsSurface::Copy, in the order tried, and of Fill.
 namespace RsSurfaceOps {

@@ -51,7 +51,9 @@ struct SurfaceAddress {
     constexpr MINT32 SignedField() const { return static_cast<MINT32>(m_uiAddress << 3) >> 3; }
     constexpr MUINT32 Kind() const { return m_uiAddress >> 29; }
     // Same address field, kind and target.
-    constexpr bool SameAs(const SurfaceAddress& o) const { return m_uiAddress == o.m_uiAddress && m_uTarget == o.m_uTarget; }
+    constexpr bool SameAs(const SurfaceAddress& o) const {
+        return m_uiAddress == o.m_uiAddress && m_uTarget == o.m_uTarget;
+    }
     // This address with n added to its field (kind and target kept).
     constexpr SurfaceAddress Plus(MUINT32 n) const { return Make(Kind(), Field() + n, m_uTarget); }
     // This address with its field replaced by n.

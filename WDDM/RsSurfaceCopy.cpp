@@ -12,13 +12,11 @@ RsBox Scaled(const RsBox& b, RsSurface* from, RsSurface* to) {
     auto s = [](MINT32 v, MUINT32 num, MUINT32 den) {
         return den != 0 ? static_cast<MINT32>(MINT64(v) * num / MINT64(den)) : v;
     };
-    return RsBox{s(b.x0, to->GetWidth(), from->GetWidth()),  s(b.y0, to->GetHeight(), from->GetHeight()), b.z0,
-                 s(b.x1, to->GetWidth(), from->GetWidth()),  s(b.y1, to->GetHeight(), from->GetHeight()), b.z1};
+    return RsBox{s(b.x0, to->GetWidth(), from->GetWidth()), s(b.y0, to->GetHeight(), from->GetHeight()), b.z0,
+                 s(b.x1, to->GetWidth(), from->GetWidth()), s(b.y1, to->GetHeight(), from->GetHeight()), b.z1};
 }
 
-RsBox Even(const RsBox& b) {
-    return RsBox{b.x0 & ~1, b.y0 & ~1, b.z0, (b.x1 + 1) & ~1, (b.y1 + 1) & ~1, b.z1};
-}
+RsBox Even(const RsBox& b) { return RsBox{b.x0 & ~1, b.y0 & ~1, b.z0, (b.x1 + 1) & ~1, (b.y1 + 1) & ~1, b.z1}; }
 
 void SetPlaneSelector(RsDeviceBase* d, float v) {
     HwStateGroup4& g4 = d->Program(1).State().g4;
@@ -34,7 +32,9 @@ bool CopyPlane(RsSurface* dst, RsCopyRequest& r) {
 
 namespace RsSurfaceOps {
 
-MUINT32 CopyByEngine(RsSurface* poDst, RsCopyRequest* q) { return BlitByEngine(poDst, q) || ProgramCopy(poDst, q) ? 1 : 0; }
+MUINT32 CopyByEngine(RsSurface* poDst, RsCopyRequest* q) {
+    return BlitByEngine(poDst, q) || ProgramCopy(poDst, q) ? 1 : 0;
+}
 
 MUINT32 CopyMultiPlane(RsSurface* poDst, RsCopyRequest* q) {
     RsSurface* src = q->poSource;
@@ -114,8 +114,10 @@ MUINT32 CopyStaged(RsSurface* poDst, RsCopyRequest* q) {
     MUINT32 fmt, pool = 3;
     MINT32 w, h, depth;
     if (src == poDst) {
-        if (poDst->Allocation() == nullptr) fmt = poDst->GetFormat(), w = dw, h = dh, depth = dd;
-        else fmt = poDst->GetFormat(), w = sw, h = sh, depth = sd;
+        if (poDst->Allocation() == nullptr)
+            fmt = poDst->GetFormat(), w = dw, h = dh, depth = dd;
+        else
+            fmt = poDst->GetFormat(), w = sw, h = sh, depth = sd;
     } else if (poDst->Allocation() == nullptr) {
         if (src->Allocation() == nullptr || src->Pool() == 4) return 0;
         if (sameSize && src->GetFormat() == poDst->GetFormat() && src->Allocation()->PlacementKind() == 2) return 0;
@@ -130,7 +132,8 @@ MUINT32 CopyStaged(RsSurface* poDst, RsCopyRequest* q) {
             return 1;
     }
     if (w <= 0 || h <= 0 || depth <= 0) return 0;
-    RsSurfaceMemory m = RsSurfaceMemory::Of(static_cast<MUINT32>(w), static_cast<MUINT32>(h), static_cast<MUINT32>(depth));
+    RsSurfaceMemory m =
+        RsSurfaceMemory::Of(static_cast<MUINT32>(w), static_cast<MUINT32>(h), static_cast<MUINT32>(depth));
     RsResourceDesc desc = RsResourceDesc::Make(fmt, pool, 16, &m);
     desc.uiFlags1 = kDesc1Bit0 | kDesc1Levels | (depth >= 2 ? kDesc1Volume : 0);
     RsPlanarSurface* temp = MNew<RsPlanarSurface>();

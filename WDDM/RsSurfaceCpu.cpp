@@ -150,7 +150,8 @@ MUINT32 CanCopyByCpu(RsSurface* poDst, const RsCopyRequest* q) {
     if (f & kCopyDirectCpu) {
         for (RsSurface* s : {src, poDst}) {
             RsResourceBase* r = s->Allocation();
-            if (r != nullptr && !(r->m_uiMemoryClass & RsResourceBase::kClassLock64) && s->GetDescriptor()->m_eMode == 1)
+            if (r != nullptr && !(r->m_uiMemoryClass & RsResourceBase::kClassLock64) &&
+                s->GetDescriptor()->m_eMode == 1)
                 return 0;
         }
     }
@@ -184,8 +185,10 @@ MUINT32 CopyByCpu(RsSurface* poDst, RsCopyRequest* q) {
         auto up = [](MINT64 v, MUINT64 m) { return static_cast<MINT32>((v + MINT64(m) - 1) / MINT64(m) * MINT64(m)); };
         const bool mirrored = b.y1 < b.y0;
         b.x0 = down(b.x0, bw), b.x1 = up(b.x1, bw);
-        if (mirrored) b.y1 = down(b.y1, bh), b.y0 = up(b.y0, bh);
-        else b.y0 = down(b.y0, bh), b.y1 = up(b.y1, bh);
+        if (mirrored)
+            b.y1 = down(b.y1, bh), b.y0 = up(b.y0, bh);
+        else
+            b.y0 = down(b.y0, bh), b.y1 = up(b.y1, bh);
         return b;
     };
     const RsBox sb = round(c.oSrc), db = round(c.oDst);
@@ -238,7 +241,8 @@ MUINT32 CopyByCpuStretch(RsSurface* poDst, RsCopyRequest* q) {
     if (IsEmpty(sb) || IsEmpty(db)) return 1;
     // Mirrored boxes are left to the equal-size copy.
     if (sb.y1 < sb.y0 || db.y1 < db.y0) return 0;
-    if (src == poDst || (q->uiFlags & (kCopyKey | kCopyKeyB | kCopyRotate | kCopyOrientFlag | kCopyMirror | kCopyFilter)))
+    if (src == poDst ||
+        (q->uiFlags & (kCopyKey | kCopyKeyB | kCopyRotate | kCopyOrientFlag | kCopyMirror | kCopyFilter)))
         return 0;
     if ((swizzled[0] || swizzled[1]) && poDst->Device() != nullptr && poDst->Device()->FourthWord() != 0) return 0;
     const MUINT32 bpp = poDst->GetBitsPerPixel();
@@ -261,12 +265,14 @@ MUINT32 CopyByCpuStretch(RsSurface* poDst, RsCopyRequest* q) {
     RsLockRequest* l[2] = {&locks.Src(), &locks.Dst()};
     MUINT64 base[2] = {0, 0};
     for (MUINT32 i = 0; i < 2; ++i)
-        if (swizzled[i]) base[i] = sides[i]->Allocation()->m_uiBaseAddress + sides[i]->GetDescriptor()->Options().m_auiWord[3];
+        if (swizzled[i])
+            base[i] = sides[i]->Allocation()->m_uiBaseAddress + sides[i]->GetDescriptor()->Options().m_auiWord[3];
     auto address = [&](MUINT32 i, MINT64 x, MINT64 y, MINT64 z) -> MUINT8* {
         MUINT8* p = static_cast<MUINT8*>(l[i]->pvData);
         if (swizzled[i])
-            return p + (walkers[i].Address(static_cast<MUINT32>(base[i]), static_cast<MUINT32>(x), static_cast<MUINT32>(y),
-                                           static_cast<MUINT32>(z)) - base[i]);
+            return p + (walkers[i].Address(static_cast<MUINT32>(base[i]), static_cast<MUINT32>(x),
+                                           static_cast<MUINT32>(y), static_cast<MUINT32>(z)) -
+                        base[i]);
         return p + x * bpp / 8 + y * MINT64(l[i]->uiPitch) + z * MINT64(l[i]->uiSlicePitch);
     };
     auto source = [](MINT64 origin, MINT64 d, MINT64 dOrigin, MINT64 step, MINT64 last) {
@@ -299,8 +305,8 @@ MUINT32 CopyByCpuStretch(RsSurface* poDst, RsCopyRequest* q) {
             auto columns = [&](auto element) {
                 using E = decltype(element);
                 for (MINT64 x = area.x0; x < area.x1; ++x)
-                    memcpy(row + (x - area.x0) * sizeof(E), from + source(sb.x0, x, db.x0, stepX, sb.x1 - 1) * sizeof(E),
-                           sizeof(E));
+                    memcpy(row + (x - area.x0) * sizeof(E),
+                           from + source(sb.x0, x, db.x0, stepX, sb.x1 - 1) * sizeof(E), sizeof(E));
             };
             switch (bytes) {
             case 1: columns(MUINT8{}); break;
@@ -309,7 +315,8 @@ MUINT32 CopyByCpuStretch(RsSurface* poDst, RsCopyRequest* q) {
             case 8: columns(MUINT64{}); break;
             default:
                 for (MINT64 x = area.x0; x < area.x1; ++x)
-                    memcpy(row + (x - area.x0) * bytes, from + source(sb.x0, x, db.x0, stepX, sb.x1 - 1) * bytes, bytes);
+                    memcpy(row + (x - area.x0) * bytes, from + source(sb.x0, x, db.x0, stepX, sb.x1 - 1) * bytes,
+                           bytes);
                 break;
             }
             previous = row;

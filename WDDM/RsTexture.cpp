@@ -11,7 +11,8 @@
 
 Zor::SurfDescInitOpt* RsPlanarSurface::NewPlaneRecords(MUINT32 n) {
     if (n == 0 || MUINT64(n) * sizeof(Zor::SurfDescInitOpt) > 0xFFFFFFFFull) return nullptr;
-    auto* p = static_cast<Zor::SurfDescInitOpt*>(g_poAllocator->Alloc(n * static_cast<MUINT32>(sizeof(Zor::SurfDescInitOpt))));
+    auto* p = static_cast<Zor::SurfDescInitOpt*>(
+        g_poAllocator->Alloc(n * static_cast<MUINT32>(sizeof(Zor::SurfDescInitOpt))));
     if (p == nullptr) return nullptr;
     memset(p, 0, n * sizeof(Zor::SurfDescInitOpt));
     for (MUINT32 i = 0; i < n; ++i) {
@@ -93,7 +94,8 @@ MBOOL RsPlanarSurface::Release() {
         delete s;
         m_oSubSurfaces.EraseAt(i);
     }
-    for (MUINT32 i = 0; i < m_oAllocations.Size(); ++i) static_cast<RsResourceBase*>(m_oAllocations.At(i))->FlushIfPending();
+    for (MUINT32 i = 0; i < m_oAllocations.Size(); ++i)
+        static_cast<RsResourceBase*>(m_oAllocations.At(i))->FlushIfPending();
     for (MUINT32 i = m_oAllocations.Size(); i-- > 0;) {
         auto* a = static_cast<RsResourceBase*>(m_oAllocations.At(i));
         r &= a->FreeAllocation(1) & 1;
@@ -112,10 +114,10 @@ struct SamplerRow {
     MUINT8 first, last, byte0, code;
 };
 constexpr SamplerRow kSamplerRows[] = {
-    {11, 11, 0x40, 2},  {12, 12, 0x80, 7},  {13, 13, 0x80, 8},  {14, 14, 0x80, 9},  {15, 15, 0x80, 10},
-    {18, 18, 0x40, 4},  {51, 51, 0, 6},     {57, 57, 0x40, 3},  {59, 59, 0x40, 5},  {68, 69, 0, 1},
-    {95, 95, 0, 11},    {100, 100, 0, 11},  {96, 96, 0, 12},    {101, 101, 0, 12},  {97, 97, 0, 13},
-    {102, 102, 0, 13},  {98, 98, 0, 14},    {103, 103, 0, 14},  {99, 99, 0, 15},    {104, 104, 0, 15},
+    {11, 11, 0x40, 2}, {12, 12, 0x80, 7}, {13, 13, 0x80, 8}, {14, 14, 0x80, 9}, {15, 15, 0x80, 10},
+    {18, 18, 0x40, 4}, {51, 51, 0, 6},    {57, 57, 0x40, 3}, {59, 59, 0x40, 5}, {68, 69, 0, 1},
+    {95, 95, 0, 11},   {100, 100, 0, 11}, {96, 96, 0, 12},   {101, 101, 0, 12}, {97, 97, 0, 13},
+    {102, 102, 0, 13}, {98, 98, 0, 14},   {103, 103, 0, 14}, {99, 99, 0, 15},   {104, 104, 0, 15},
 };
 
 constexpr MUINT32 SignificantBits(MUINT32 v) {
@@ -126,7 +128,8 @@ constexpr MUINT32 SignificantBits(MUINT32 v) {
     }
     return n;
 }
-static_assert(SignificantBits(256) == 9 && SignificantBits(1) == 1 && SignificantBits(3) == 2 && SignificantBits(0) == 0);
+static_assert(SignificantBits(256) == 9 && SignificantBits(1) == 1 && SignificantBits(3) == 2 &&
+              SignificantBits(0) == 0);
 
 constexpr MUINT32 Halve(MUINT32 v) { return v > 1 ? v / 2 : 1; }
 
@@ -147,9 +150,12 @@ MUINT32 RsTexture::Init(RsDeviceBase* poDevice, const RsResourceDesc* poDesc) {
     m_poDevice = poDevice;
     if (poDevice == nullptr || poDesc == nullptr) return 1;
     RsResourceDesc d = *poDesc;
-    if (d.uiFlags1 & kDesc1Cube) m_uiKind = kCube, m_uiFaces = 6;
-    else if (d.uiFlags1 & kDesc1Volume) m_uiKind = kVolume, m_uiFaces = 1;
-    else m_uiKind = kPlain, m_uiFaces = 1;
+    if (d.uiFlags1 & kDesc1Cube)
+        m_uiKind = kCube, m_uiFaces = 6;
+    else if (d.uiFlags1 & kDesc1Volume)
+        m_uiKind = kVolume, m_uiFaces = 1;
+    else
+        m_uiKind = kPlain, m_uiFaces = 1;
     if (d.poMemory == nullptr) return 1;
     RsSurfaceMemory working = d.poMemory[0];
     const RsSurfaceMemory* current;
@@ -176,7 +182,8 @@ MUINT32 RsTexture::Init(RsDeviceBase* poDevice, const RsResourceDesc* poDesc) {
         if (n == 0 || n > 0xFFFF) return 1;
         records = RsPlanarSurface::NewPlaneRecords(static_cast<MUINT32>(n));
         if (records == nullptr) return 1;
-        const MUINT32 r = m_oAllocation.AllocateSurface(poDevice, &d, current, static_cast<MUINT32>(n), records, 0, nullptr, 0);
+        const MUINT32 r =
+            m_oAllocation.AllocateSurface(poDevice, &d, current, static_cast<MUINT32>(n), records, 0, nullptr, 0);
         if (r != 0) {
             g_poAllocator->Free(records);
             return r;
@@ -195,9 +202,12 @@ MUINT32 RsTexture::Init(RsDeviceBase* poDevice, const RsResourceDesc* poDesc) {
     MUINT32 groupBase = 0;
     for (MUINT32 k = 0; k < total; ++k) {
         RsSurface* level;
-        if (m_bDepth) level = MNew<Zor::RsZBuffer>();
-        else if (d.uiFormatId == 51) level = MNew<RsBitmapSubSurface>();
-        else level = MNew<RsSubSurface>();
+        if (m_bDepth)
+            level = MNew<Zor::RsZBuffer>();
+        else if (d.uiFormatId == 51)
+            level = MNew<RsBitmapSubSurface>();
+        else
+            level = MNew<RsSubSurface>();
         if (level == nullptr) return fail();
         const MUINT32 face = k / m_uiLevels, lvl = k % m_uiLevels;
         MUINT32 r = lvl * m_uiFaces + face;
@@ -251,8 +261,10 @@ MUINT32 RsTexture::Sync(MUINT32 uiEvent) {
         if (o != nullptr) o->Sync(uiEvent);
     }
     if (m_bIsCompanion) {
-        if (uiEvent == 1) RefreshFromOwner();
-        else if (uiEvent == 3) m_bRefreshAll = 1;
+        if (uiEvent == 1)
+            RefreshFromOwner();
+        else if (uiEvent == 3)
+            m_bRefreshAll = 1;
     }
     return 0;
 }
@@ -355,8 +367,11 @@ MUINT32 RsTexture::GenerateMipmaps(MUINT32 uiFilter) {
             RsSurface* src = GetSubresourceSurface(f * m_uiLevels + j - 1);
             RsSurface* dst = GetSubresourceSurface(f * m_uiLevels + j);
             RsCopyRequest c = RsCopyRequest::Plain(
-                src, RsBox{0, 0, 0, static_cast<MINT32>(src->GetWidth()), static_cast<MINT32>(src->GetHeight()), static_cast<MINT32>(src->GetDepth())},
-                RsBox{0, 0, 0, static_cast<MINT32>(dst->GetWidth()), static_cast<MINT32>(dst->GetHeight()), static_cast<MINT32>(dst->GetDepth())});
+                src,
+                RsBox{0, 0, 0, static_cast<MINT32>(src->GetWidth()), static_cast<MINT32>(src->GetHeight()),
+                      static_cast<MINT32>(src->GetDepth())},
+                RsBox{0, 0, 0, static_cast<MINT32>(dst->GetWidth()), static_cast<MINT32>(dst->GetHeight()),
+                      static_cast<MINT32>(dst->GetDepth())});
             c.uiFlags |= kCopyFilter;
             c.uiFilter = code;
             if ((src->GetDescriptor()->Options().Flags() & 0x08) && m_poDevice->GetMainWriter() != nullptr)
@@ -401,7 +416,17 @@ MUINT32 RsTexture::IsFloatFilterFormat() {
 
 MUINT32 RsTexture::HasColourExpansion() {
     switch (GetFormat()) {
-    case 6: case 7: case 8: case 9: case 10: case 12: case 13: case 43: case 44: case 47: case 48: return 1;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 43:
+    case 44:
+    case 47:
+    case 48: return 1;
     default: return 0;
     }
 }

@@ -123,8 +123,8 @@ public:
     MUINT32 FaceCount() const { return m_uiFaces; }
     MUINT32 UploadLevel(RsResourceBase* poStaging, Zor::MmSurfDescEx* poStagingDesc, MUINT32 x, MUINT32 y,
                         MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiLevel, MUINT32 uiPlane);
-    MUINT32 Download(RsResourceBase* poStaging, Zor::MmSurfDescEx* poStagingDesc, MUINT32 x, MUINT32 y,
-                     MUINT32 uiWidth, MUINT32 uiHeight);
+    MUINT32 Download(RsResourceBase* poStaging, Zor::MmSurfDescEx* poStagingDesc, MUINT32 x, MUINT32 y, MUINT32 uiWidth,
+                     MUINT32 uiHeight);
     void SetOwner(RsTexture* poOwner) { m_poOwner = poOwner; }
     RsResourceBase& Allocation() { return m_oAllocation; }
     MUINT32 IsDepth() const { return m_bDepth; }

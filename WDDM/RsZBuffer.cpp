@@ -39,7 +39,8 @@ MBOOL RsDepthTileBuffer::Release() {
 }
 
 MUINT32 RsDepthTileBuffer::PackRange(MUINT32 f, float a, float b) {
-    if (f == 27 || f == 40 || f == 41) return static_cast<MUINT32>(ScaleClamped(a, 65535.0, 65535) | ScaleClamped(b, 65535.0, 65535) << 16);
+    if (f == 27 || f == 40 || f == 41)
+        return static_cast<MUINT32>(ScaleClamped(a, 65535.0, 65535) | ScaleClamped(b, 65535.0, 65535) << 16);
     if (f == 28) {
         const MUINT64 lo = ScaleClamped(a, 32767.0, 32767), hi = ScaleClamped(b, 32767.0, 32767);
         return static_cast<MUINT32>((lo >> 3) | (hi >> 4) << 12);
@@ -94,8 +95,10 @@ RsZBuffer::~RsZBuffer() {
 }
 
 MUINT32 RsZBuffer::Sync(MUINT32 uiCode) {
-    if (uiCode == 1) BeginEngineAccess();
-    else if (uiCode == 3) EndEngineAccess();
+    if (uiCode == 1)
+        BeginEngineAccess();
+    else if (uiCode == 3)
+        EndEngineAccess();
     return 0;
 }
 
@@ -212,10 +215,14 @@ MUINT32 RsZBuffer::ComputeClearValue(MUINT32 bClearDepth, float fDepth, MUINT32 
     const MUINT32 f = m_uiFormatId;
     if (!IsDepthFormat(f)) return 0;
     MUINT64 depth;
-    if (f == 27) depth = ScaleClamped(fDepth, 65536.0, 65535);
-    else if (f == 28) depth = ScaleClamped(fDepth, 32768.0, 32767);
-    else if (f == 40 || f == 41) depth = ScaleClamped(fDepth, 4294967296.0, 0xFFFFFFFFull);
-    else depth = ScaleClamped(fDepth, 16777216.0, 0xFFFFFF);
+    if (f == 27)
+        depth = ScaleClamped(fDepth, 65536.0, 65535);
+    else if (f == 28)
+        depth = ScaleClamped(fDepth, 32768.0, 32767);
+    else if (f == 40 || f == 41)
+        depth = ScaleClamped(fDepth, 4294967296.0, 0xFFFFFFFFull);
+    else
+        depth = ScaleClamped(fDepth, 16777216.0, 0xFFFFFF);
     MUINT32 sm, dm, b, a, ss, ds;
     GetFormatChannelMasks(f, &sm, &dm, &b, &a);
     GetFormatChannelShifts(f, &ss, &ds, &b, &a);
@@ -237,8 +244,9 @@ MUINT32 RsZBuffer::FillDepth(const MINT32 box[4], MUINT32, MUINT32, MUINT32 uiSt
     if (!ComputeClearValue(1, fDepth, 1, uiStencil, 255, f.auiValue, mask)) return 0;
     f.oBox = RsBox{box[0], box[1], 0, box[2], box[3], 1};
     const MUINT32 bpp = GetBitsPerPixel();
-    const bool partial = bpp == 16 ? (mask[0] & 0xFFFF) != 0xFFFF : bpp == 64 ? (mask[0] & mask[1]) != 0xFFFFFFFFu
-                                                                             : mask[0] != 0xFFFFFFFFu;
+    const bool partial = bpp == 16   ? (mask[0] & 0xFFFF) != 0xFFFF
+                         : bpp == 64 ? (mask[0] & mask[1]) != 0xFFFFFFFFu
+                                     : mask[0] != 0xFFFFFFFFu;
     if (partial) {
         f.uiFlags = kFillMask;
         memcpy(f.auiMask, mask, sizeof f.auiMask);
@@ -322,7 +330,8 @@ MUINT32 RsZBuffer::ShareDepthState(RsSubSurface* poSource, RsZBuffer* poTarget, 
     if (poSource == nullptr || poTarget == nullptr || !poSource->Buffers().bComplete) return 0;
     RsLinkGroupHandle h;
     if (!h.Create()) return 0;
-    RsSubSurfaceBuffers::SetLink(&h, poSource, poTarget, poSource->Buffers().poFirst, poSource->Buffers().poMarker, poList);
+    RsSubSurfaceBuffers::SetLink(&h, poSource, poTarget, poSource->Buffers().poFirst, poSource->Buffers().poMarker,
+                                 poList);
     poSource->LinkHandle().Share(h);
     poTarget->LinkHandle().Share(h);
     poSource->Buffers().poFirst->Link().Share(h);

@@ -101,7 +101,8 @@ MBOOL ScaledCopy::QueryDisplay(ScaledCopyDisplay* poRecord) {
 }
 
 MBOOL ScaledCopy::EnsureScratch() {
-    if (m_poScratch != nullptr && m_auiCachedDesc[0] == m_oDisplay.auiDesc[0] && m_auiCachedDesc[1] == m_oDisplay.auiDesc[1])
+    if (m_poScratch != nullptr && m_auiCachedDesc[0] == m_oDisplay.auiDesc[0] &&
+        m_auiCachedDesc[1] == m_oDisplay.auiDesc[1])
         return MTRUE;
     ReleaseScratch();
     if (!CreateScratch()) return MFALSE;
@@ -113,7 +114,8 @@ MBOOL ScaledCopy::EnsureScratch() {
 MBOOL ScaledCopy::ClearScratch() {
     if (!EnsureScratch()) return MFALSE;
     RsFillRequest f{};
-    f.oBox = RsBox{0, 0, 0, static_cast<MINT32>(m_poScratch->GetWidth()), static_cast<MINT32>(m_poScratch->GetHeight()), 1};
+    f.oBox =
+        RsBox{0, 0, 0, static_cast<MINT32>(m_poScratch->GetWidth()), static_cast<MINT32>(m_poScratch->GetHeight()), 1};
     if (!m_poScratch->Fill(&f)) return MFALSE;
     ++m_uiClearCount;
     if (m_oDisplay.iSourceId == -1) {

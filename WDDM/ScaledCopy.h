@@ -16,14 +16,14 @@ class RsSurface;
 // The display record as the services deliver it.
 struct ScaledCopyDisplay {
     MUINT32 auiPassedA[2];
-    MINT32 iSourceId;            // display source to mirror; -1 none fixed
-    MUINT32 auiDesc[2];          // the display description (see ScaledCopy)
+    MINT32 iSourceId;    // display source to mirror; -1 none fixed
+    MUINT32 auiDesc[2];  // the display description (see ScaledCopy)
     MUINT32 auiPassedB[11];
     Rect32 oSource;
     Rect32 oDestination;
-    MUINT32 uiRotation;          // 0 to 3
+    MUINT32 uiRotation;  // 0 to 3
     MUINT32 auiPassedC[3];
-    MUINT32 uiTaken;             // 1 once taken
+    MUINT32 uiTaken;  // 1 once taken
 };
 static_assert(sizeof(ScaledCopyDisplay) == 116);
 
@@ -31,8 +31,8 @@ static_assert(sizeof(ScaledCopyDisplay) == 116);
 struct ScaledCopyDisplayReply {
     static constexpr MUINT32 kEntries = 2;
     MUINT8 aucId[16];
-    MUINT32 uiDescribed;         // non-zero when a display is described
-    MUINT32 uiIndex;             // entry to use
+    MUINT32 uiDescribed;  // non-zero when a display is described
+    MUINT32 uiIndex;      // entry to use
     ScaledCopyDisplay aoEntry[kEntries];
     MUINT8 aucPad[256 - 24 - kEntries * sizeof(ScaledCopyDisplay)];
 };

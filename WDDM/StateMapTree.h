@@ -124,7 +124,8 @@ public:
         Node* result = End();
         Node* x = Root();
         while (!IsNil(x)) {
-            if (x->uiKey < uiKey) x = x->pRight;
+            if (x->uiKey < uiKey)
+                x = x->pRight;
             else {
                 result = x;
                 x = x->pLeft;
@@ -157,8 +158,10 @@ public:
             // when any element does.
             Node* below = parent;
             if (left) {
-                if (parent == Begin()) below = nullptr;
-                else below = Decrement(parent);
+                if (parent == Begin())
+                    below = nullptr;
+                else
+                    below = Decrement(parent);
             }
             if (below != nullptr && below != End() && !(below->uiKey < uiKey)) return below;
         }
@@ -223,9 +226,12 @@ private:
     }
 
     void SetParentLink(Node* x, Node* y) {
-        if (x->pParent == End()) m_oHead.pParent = y;
-        else if (x == x->pParent->pLeft) x->pParent->pLeft = y;
-        else x->pParent->pRight = y;
+        if (x->pParent == End())
+            m_oHead.pParent = y;
+        else if (x == x->pParent->pLeft)
+            x->pParent->pLeft = y;
+        else
+            x->pParent->pRight = y;
     }
     // One side of a node and its mirror: the left-hand forms of the
     // rotation and the repairs, with the sides exchanged, are their
@@ -309,7 +315,8 @@ private:
             y = Minimum(z->pRight);
             yColour = y->uiColour;
             x = y->pRight;
-            if (y->pParent == z) x->pParent = y;
+            if (y->pParent == z)
+                x->pParent = y;
             else {
                 Transplant(y, y->pRight);
                 y->pRight = z->pRight;

@@ -9,9 +9,9 @@
 // The colour block of the engine's register image. Component values are on
 // a 10-bit scale (black 64, chroma midpoint 512).
 struct ColorMatrixRegisters {
-    MUINT32 uiRangeLow;   // bits 0-9 first component x 4, 12-19 second, 22-29 third
+    MUINT32 uiRangeLow;  // bits 0-9 first component x 4, 12-19 second, 22-29 third
     MUINT32 uiRangeHigh;
-    MUINT32 auiOffset[3];   // bits 0-21: 22-bit two's complement, 9 fraction bits
+    MUINT32 auiOffset[3];       // bits 0-21: 22-bit two's complement, 9 fraction bits
     MUINT16 ausCoefficient[9];  // bits 0-12: sign-magnitude, 3 integer and 9 fraction bits; row-major
     MUINT16 usSpare;
 

@@ -80,10 +80,14 @@ void VideoOverlay::ChooseField(OverlayInfo* i) const {
 }
 
 MBOOL VideoOverlay::StoreState(const OverlayInfo& i, const OverlayKeyState& k) {
-    if (!(i.uiFlags & OverlayInfo::kFieldContent)) m_uiLastField = 0;
-    else if (i.uiFlags & OverlayInfo::kFirstField) m_uiLastField = 2;
-    else if (i.uiFlags & OverlayInfo::kSecondField) m_uiLastField = 1;
-    else m_uiLastField = 0;
+    if (!(i.uiFlags & OverlayInfo::kFieldContent))
+        m_uiLastField = 0;
+    else if (i.uiFlags & OverlayInfo::kFirstField)
+        m_uiLastField = 2;
+    else if (i.uiFlags & OverlayInfo::kSecondField)
+        m_uiLastField = 1;
+    else
+        m_uiLastField = 0;
     m_oInfo = i;
     m_oKey = k;
     return MTRUE;
@@ -101,13 +105,16 @@ ScaledCopyChainOp::~ScaledCopyChainOp() {
 
 MBOOL ScaledCopyChainOp::GetColorKey(const OverlayInfo& i, OverlayKeyState* k) {
     const MINT32 format = i.poSurface != nullptr ? static_cast<MINT32>(i.poSurface->GetFormat()) : -1;
-    if (i.uiFlags & OverlayInfo::kDestKey) k->uiKind = 2, k->uiLow = k->uiHigh = i.uiDestKeyLow, k->iFormat = -1;
+    if (i.uiFlags & OverlayInfo::kDestKey)
+        k->uiKind = 2, k->uiLow = k->uiHigh = i.uiDestKeyLow, k->iFormat = -1;
     else if (i.uiFlags & OverlayInfo::kDestKeyRange)
         k->uiKind = 2, k->uiLow = i.uiDestKeyLow, k->uiHigh = i.uiDestKeyHigh, k->iFormat = -1;
-    else if (i.uiFlags & OverlayInfo::kSourceKey) k->uiKind = 1, k->uiLow = k->uiHigh = i.uiSourceKeyLow, k->iFormat = format;
+    else if (i.uiFlags & OverlayInfo::kSourceKey)
+        k->uiKind = 1, k->uiLow = k->uiHigh = i.uiSourceKeyLow, k->iFormat = format;
     else if (i.uiFlags & OverlayInfo::kSourceKeyRange)
         k->uiKind = 1, k->uiLow = i.uiSourceKeyLow, k->uiHigh = i.uiSourceKeyHigh, k->iFormat = format;
-    else k->uiKind = 0, k->uiLow = 0, k->uiHigh = 0x3FFFFFFF, k->iFormat = -1;
+    else
+        k->uiKind = 0, k->uiLow = 0, k->uiHigh = 0x3FFFFFFF, k->iFormat = -1;
     return MTRUE;
 }
 
@@ -173,8 +180,7 @@ MResult ScaledCopyChainOp::Present(MUINT32 bUpdate, const OverlayInfo& i, const 
     if (s == nullptr) return 1;
     OverlayKeyState key = k;
     MHANDLE a = AllocationOf(m_apoRing[m_uiRingIndex]);
-    if (bUpdate)
-        return s->UpdateOverlay(m_hOverlay, a, m_oShown, i.oDestination, &key, sizeof key);
+    if (bUpdate) return s->UpdateOverlay(m_hOverlay, a, m_oShown, i.oDestination, &key, sizeof key);
     return s->FlipOverlay(m_hOverlay, a, &key, sizeof key);
 }
 

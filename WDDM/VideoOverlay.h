@@ -9,9 +9,9 @@
 #include "WDDM/VideoProcessBlit.h"
 
 struct OverlayInfo {
-    static constexpr MUINT32 kDestKey = 0x1, kDestKeyRange = 0x2, kSourceKey = 0x4, kSourceKeyRange = 0x8,
-                             kBob = 0x10, kInterleaved = 0x20, kMirrorLeftRight = 0x40, kMirrorUpDown = 0x80,
-                             kDeinterlaced = 0x100, kFirstField = 0x200, kSecondField = 0x400;
+    static constexpr MUINT32 kDestKey = 0x1, kDestKeyRange = 0x2, kSourceKey = 0x4, kSourceKeyRange = 0x8, kBob = 0x10,
+                             kInterleaved = 0x20, kMirrorLeftRight = 0x40, kMirrorUpDown = 0x80, kDeinterlaced = 0x100,
+                             kFirstField = 0x200, kSecondField = 0x400;
     static constexpr MUINT32 kFieldContent = kBob | kDeinterlaced, kFieldSelection = kFirstField | kSecondField;
 
     MUINT32 uiVideoSourceId;

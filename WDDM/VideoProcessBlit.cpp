@@ -74,7 +74,7 @@ MBOOL VideoProcessBlit::Run(const VideoProcessBlitRecord* r) {
     if (r == nullptr || (r->usFlags & 0xFF) >= 64) return MTRUE;
     VideoProcessRequest& t = m_oTemplate;
     auto box = [](const MRECT32& m) {
-        return VideoBox{static_cast<MUINT32>(m.left), static_cast<MUINT32>(m.top), 0,
+        return VideoBox{static_cast<MUINT32>(m.left),  static_cast<MUINT32>(m.top),    0,
                         static_cast<MUINT32>(m.right), static_cast<MUINT32>(m.bottom), 1};
     };
     t.oSourceBox = box(r->oSource);
@@ -83,11 +83,15 @@ MBOOL VideoProcessBlit::Run(const VideoProcessBlitRecord* r) {
     if (f & (1u << 4 | 1u << 8)) {
         t.SetDeinterlaceMode(1);
         if (f & (1u << 5)) {
-            if (f & (1u << 9)) t.SetFieldCode(1);
-            else if (f & (1u << 10)) t.SetFieldCode(2);
+            if (f & (1u << 9))
+                t.SetFieldCode(1);
+            else if (f & (1u << 10))
+                t.SetFieldCode(2);
         } else {
-            if (f & (1u << 9)) t.SetFieldCode(3);
-            else if (f & (1u << 10)) t.SetFieldCode(4);
+            if (f & (1u << 9))
+                t.SetFieldCode(3);
+            else if (f & (1u << 10))
+                t.SetFieldCode(4);
         }
     } else {
         t.SetDeinterlaceMode(0);
@@ -98,7 +102,9 @@ MBOOL VideoProcessBlit::Run(const VideoProcessBlitRecord* r) {
 
     if (r->poSource == nullptr || r->poDestination == nullptr) return MFALSE;
     const MUINT32 sc = r->poSource->GetFormatClass(), dc = r->poDestination->GetFormatClass();
-    auto processed = [](MUINT32 c) { return c == VideoProcessEngine::kClassRgb || c == VideoProcessEngine::kClassYCbCr; };
+    auto processed = [](MUINT32 c) {
+        return c == VideoProcessEngine::kClassRgb || c == VideoProcessEngine::kClassYCbCr;
+    };
     if (!processed(sc) || !processed(dc)) return MTRUE;
     t.SetConversionKind(sc == dc ? 0 : sc == VideoProcessEngine::kClassYCbCr ? 1 : 2);
     t.poSource = r->poSource;
@@ -150,7 +156,8 @@ MBOOL VideoProcessEngine::Release() {
     MBOOL ok = MTRUE;
     if (m_poSync != nullptr) {
         for (MUINT32 e = 0; e < m_poSync->uiCount; ++e)
-            if (m_poSync->ahObject[e] != nullptr && m_poSync->poServices != nullptr) ok = m_poSync->poServices->Reserved2() && ok;
+            if (m_poSync->ahObject[e] != nullptr && m_poSync->poServices != nullptr)
+                ok = m_poSync->poServices->Reserved2() && ok;
         MDelete(m_poSync);
         m_poSync = nullptr;
     }
@@ -231,7 +238,7 @@ MBOOL VideoProcessEngine::Prepare(VideoProcessRequest* q) {
     if (b.uiLeft != 0 || b.uiTop != 0) {
         if (b.uiRight <= b.uiLeft || b.uiBottom <= b.uiTop || !MakeCopies(*q)) return MFALSE;
         RsSurface** const surfaces[kCopies] = {&q->poSource, &q->poSecondReference, &q->poThirdReference};
-        const RsBox from{static_cast<MINT32>(b.uiLeft), static_cast<MINT32>(b.uiTop), 0,
+        const RsBox from{static_cast<MINT32>(b.uiLeft),  static_cast<MINT32>(b.uiTop),    0,
                          static_cast<MINT32>(b.uiRight), static_cast<MINT32>(b.uiBottom), 1};
         const RsBox to{0, 0, 0, static_cast<MINT32>(b.Width()), static_cast<MINT32>(b.Height()), 1};
         for (MUINT32 i = 0; i < kCopies; ++i) {
@@ -248,7 +255,8 @@ MBOOL VideoProcessEngine::Prepare(VideoProcessRequest* q) {
     if ((m_poDevice->OptionWord(kOptWordDevice) & 1) && m_poDevice->StatusSurface() != nullptr &&
         !m_poDevice->StatusSurface()->GetLocation(kAccessShared, &m_poImage->oDeviceAddress, nullptr, nullptr))
         return MFALSE;
-    for (VideoProcessRegisters::Plane& p : m_poImage->aoInput) p = VideoProcessRegisters::Plane{0, SurfaceAddress{0, 0}};
+    for (VideoProcessRegisters::Plane& p : m_poImage->aoInput)
+        p = VideoProcessRegisters::Plane{0, SurfaceAddress{0, 0}};
     m_poImage->oDestAddress = m_poImage->oHistoryAAddress = m_poImage->oHistoryBAddress = SurfaceAddress{0, 0};
     auto even = [](VideoBox& x) {
         if (x.Width() & 1) x.uiLeft &= ~1u, x.uiRight &= ~1u;
@@ -335,12 +343,14 @@ MBOOL VideoProcessEngine::SetSource(const VideoProcessRequest& q) {
 MBOOL VideoProcessEngine::SetDestination(const VideoProcessRequest& q) {
     RsSurface* d = q.poDestination;
     const VideoBox& b = q.oDestinationBox;
-    if (d == nullptr || !AllowsEngineAccess(d) || d->GetWidth() < b.uiRight || d->GetHeight() < b.uiBottom) return MFALSE;
+    if (d == nullptr || !AllowsEngineAccess(d) || d->GetWidth() < b.uiRight || d->GetHeight() < b.uiBottom)
+        return MFALSE;
     m_poImage->uiDestOrigin = (b.uiLeft & 0x3FFF) | (b.uiTop & 0x1FFF) << 16;
     if (!d->GetLocation(kAccessDestination, &m_poImage->oDestAddress, &m_poImage->uiDestPitch, nullptr)) return MFALSE;
     m_poImage->uiDestOffset = q.DestinationKind() == 2 ? 4 : 0;
-    m_poImage->uiOutputParam =
-        (q.uiMode & VideoProcessRequest::kOutputEnable) ? ((q.uiMode >> VideoProcessRequest::kOutputShift) & 0x3FF) | 1u << 10 : 0;
+    m_poImage->uiOutputParam = (q.uiMode & VideoProcessRequest::kOutputEnable)
+                                   ? ((q.uiMode >> VideoProcessRequest::kOutputShift) & 0x3FF) | 1u << 10
+                                   : 0;
     return MTRUE;
 }
 
@@ -384,7 +394,8 @@ MBOOL VideoProcessEngine::SetDeinterlace(const VideoProcessRequest& q) {
                                    : (1u << 12 | 1u << 13 | 1u << 18 | 1u << 19 | topFirst);
     if (m_poHistoryB == nullptr || (two && m_poHistoryA == nullptr))
         if (!CreateHistorySurfaces(q.poSource->GetWidth(), q.poSource->GetHeight(), !two)) return MFALSE;
-    if (two && !m_poHistoryA->GetLocation(kAccessHistory, &m_poImage->oHistoryAAddress, nullptr, nullptr)) return MFALSE;
+    if (two && !m_poHistoryA->GetLocation(kAccessHistory, &m_poImage->oHistoryAAddress, nullptr, nullptr))
+        return MFALSE;
     if (!m_poHistoryB->GetLocation(kAccessHistory, &m_poImage->oHistoryBAddress, nullptr, nullptr)) return MFALSE;
     m_poImage->uiHistoryAOffset = m_poImage->uiHistoryBOffset = 0;
     return MTRUE;

@@ -21,19 +21,19 @@ struct VideoProcessRegisters {
     };
     static constexpr MUINT32 kSlots = 3, kPlanes = 3;
 
-    MUINT32 uiControl;     // 0x1500, written last
-    MUINT32 uiSourceSize;  // 0x1504
-    MUINT32 uiSourceChunk;  // 0x1508
-    MUINT32 uiSourcePitch;  // 0x1530
+    MUINT32 uiControl;                // 0x1500, written last
+    MUINT32 uiSourceSize;             // 0x1504
+    MUINT32 uiSourceChunk;            // 0x1508
+    MUINT32 uiSourcePitch;            // 0x1530
     Plane aoInput[kSlots * kPlanes];  // 0x150C + 4k, k = 3 slot + plane
-    MUINT32 uiDestOrigin;  // 0x1534
-    MUINT32 uiDestPitch;   // 0x153C
-    MUINT32 uiDestOffset;  // 0x1538
+    MUINT32 uiDestOrigin;             // 0x1534
+    MUINT32 uiDestPitch;              // 0x153C
+    MUINT32 uiDestOffset;             // 0x1538
     SurfaceAddress oDestAddress;
-    MUINT32 uiOutputParam;  // 0x1540
+    MUINT32 uiOutputParam;                             // 0x1540
     MUINT32 uiScaleX, uiOffsetX, uiScaleY, uiOffsetY;  // 0x156C-0x1578
-    MUINT32 uiDeinterlace;  // 0x158C
-    MUINT32 uiHistoryAOffset;  // 0x1584
+    MUINT32 uiDeinterlace;                             // 0x158C
+    MUINT32 uiHistoryAOffset;                          // 0x1584
     SurfaceAddress oHistoryAAddress;
     MUINT32 uiHistoryBOffset;  // 0x1588
     SurfaceAddress oHistoryBAddress;
@@ -42,8 +42,7 @@ struct VideoProcessRegisters {
     ScalerFilter::Tables auiFilter;
 
     // Relocation slot ids.
-    static constexpr MUINT32 kSlotInput = 49, kSlotDest = 58, kSlotHistoryA = 59, kSlotHistoryB = 60,
-                             kSlotDevice = 64;
+    static constexpr MUINT32 kSlotInput = 49, kSlotDest = 58, kSlotHistoryA = 59, kSlotHistoryB = 60, kSlotDevice = 64;
 
     // Every field 0, steps of 1.0, the colour block cleared; the filter
     // tables stay.

@@ -45,9 +45,8 @@ std::vector<Program> ProgramSet(bool corpus) {
 
 void PerProgram(benchmark::State& state, size_t programs) {
     state.counters["programs"] = static_cast<double>(programs);
-    state.counters["per_program"] = benchmark::Counter(static_cast<double>(programs),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["per_program"] = benchmark::Counter(
+        static_cast<double>(programs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // ---- ours

@@ -50,29 +50,27 @@ void Draw(benchmark::State& state, const std::vector<Tri>& tris, const tb::Sim3d
     std::uint64_t pixels = 0;
     for (auto _ : state) {
         for (const Tri& tri : tris)
-            pixels += tb::Sim3dRaster::Triangle(tri[0], tri[1], tri[2], kSide, kSide, image != nullptr ? 2 : 1, true,
-                                                tb::Sim3dRaster::Cull::None, flatFrom,
-                                                [&](const tb::Sim3dRaster::Fragment& f) {
-                                                    const size_t i = size_t(f.y) * kSide + size_t(f.x);
-                                                    float c[4] = {f.in[0][0], f.in[0][1], f.in[0][2], f.in[0][3]};
-                                                    if (image != nullptr) {
-                                                        float texel[4];
-                                                        tb::Sim3dTexture::Sample(*image, sampler, f.in[1][0], f.in[1][1], texel);
-                                                        for (int k = 0; k < 4; ++k) c[k] *= texel[k];
-                                                    }
-                                                    out.Write(f, c, &t.colour[4 * i],
-                                                              reinterpret_cast<std::uint8_t*>(&t.depth[i]));
-                                                });
+            pixels += tb::Sim3dRaster::Triangle(
+                tri[0], tri[1], tri[2], kSide, kSide, image != nullptr ? 2 : 1, true, tb::Sim3dRaster::Cull::None,
+                flatFrom, [&](const tb::Sim3dRaster::Fragment& f) {
+                    const size_t i = size_t(f.y) * kSide + size_t(f.x);
+                    float c[4] = {f.in[0][0], f.in[0][1], f.in[0][2], f.in[0][3]};
+                    if (image != nullptr) {
+                        float texel[4];
+                        tb::Sim3dTexture::Sample(*image, sampler, f.in[1][0], f.in[1][1], texel);
+                        for (int k = 0; k < 4; ++k) c[k] *= texel[k];
+                    }
+                    out.Write(f, c, &t.colour[4 * i], reinterpret_cast<std::uint8_t*>(&t.depth[i]));
+                });
         benchmark::DoNotOptimize(t.colour.data());
     }
     state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate);
 }
 
 void BM_Board3dFlatFill(benchmark::State& state) {
-    const std::vector<Tri> tris = {{Vertex(0, 0, 0.5f, 1, 0, 0, 1), Vertex(kSide, 0, 0.5f, 1, 0, 0, 1),
-                                    Vertex(kSide, kSide, 0.5f, 1, 0, 0, 1)},
-                                   {Vertex(0, 0, 0.5f, 1, 0, 0, 1), Vertex(kSide, kSide, 0.5f, 1, 0, 0, 1),
-                                    Vertex(0, kSide, 0.5f, 1, 0, 0, 1)}};
+    const std::vector<Tri> tris = {
+        {Vertex(0, 0, 0.5f, 1, 0, 0, 1), Vertex(kSide, 0, 0.5f, 1, 0, 0, 1), Vertex(kSide, kSide, 0.5f, 1, 0, 0, 1)},
+        {Vertex(0, 0, 0.5f, 1, 0, 0, 1), Vertex(kSide, kSide, 0.5f, 1, 0, 0, 1), Vertex(0, kSide, 0.5f, 1, 0, 0, 1)}};
     Draw(state, tris, tb::Sim3dOutput{}, 2);
 }
 BENCHMARK(BM_Board3dFlatFill);

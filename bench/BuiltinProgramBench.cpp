@@ -55,7 +55,8 @@ struct Rig {
         const MUINT64 tag = device->GetMainWriter()->GetNextTag();
         if (!device->Emitter()->Flush(1)) return false;
         for (int i = 0; i < 10000000; ++i) {
-            if (!board.Services()->IsTagPending(static_cast<MUINT32>(tag), static_cast<MUINT32>(tag >> 32), ~0u)) return true;
+            if (!board.Services()->IsTagPending(static_cast<MUINT32>(tag), static_cast<MUINT32>(tag >> 32), ~0u))
+                return true;
             tb::SimClock::Instance().AdvanceUs(1);
         }
         return false;

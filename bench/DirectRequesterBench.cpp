@@ -26,9 +26,12 @@ public:
     MUINT32 GetWindowSize() override { return 128 * MiB; }
     void* GetBoardMemory() override { return tb::KernelBoardMemory(); }
     MBOOL QueryRegistryValue(const char* key, MUINT32* value, MUINT32*) override {
-        if (std::strcmp(key, "MmFlags") == 0) *value = 0x10028;
-        else if (std::strcmp(key, "BmDebugFlags") == 0) *value = 0xB0;
-        else return 0;
+        if (std::strcmp(key, "MmFlags") == 0)
+            *value = 0x10028;
+        else if (std::strcmp(key, "BmDebugFlags") == 0)
+            *value = 0xB0;
+        else
+            return 0;
         return 1;
     }
 };

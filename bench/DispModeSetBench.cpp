@@ -71,7 +71,8 @@ void BM_DispSetModeOneHead(benchmark::State& state) {
     b.board.Registers().ClearLog();
     const std::uint64_t r0 = b.board.Registers().ReadCount();
     DispMgr::SetMode(o, c, &modes[0], 32, 0, 1024, 768, 1024);
-    const double reads = double(b.board.Registers().ReadCount() - r0), writes = double(b.board.Registers().Writes().size());
+    const double reads = double(b.board.Registers().ReadCount() - r0),
+                 writes = double(b.board.Registers().Writes().size());
     state.counters["reg reads/op"] = reads;
     state.counters["reg writes/op"] = writes;
     state.SetItemsProcessed(state.iterations());

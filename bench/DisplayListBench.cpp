@@ -135,7 +135,8 @@ constexpr int kTriangles = 10000;
 template <class Normal, class Vertex>
 void TriangleCommands(Normal normal, Vertex vertex) {
     for (int i = 0; i < kTriangles; ++i) {
-        const GLfloat x = static_cast<GLfloat>(i % 100) / 50.0f - 1.0f, y = static_cast<GLfloat>(i / 100) / 50.0f - 1.0f;
+        const GLfloat x = static_cast<GLfloat>(i % 100) / 50.0f - 1.0f,
+                      y = static_cast<GLfloat>(i / 100) / 50.0f - 1.0f;
         normal(0.0f, 0.0f, 1.0f);
         vertex(x, y, 0.0f);
         normal(0.0f, 0.6f, 0.8f);
@@ -163,7 +164,8 @@ void CompileTriangles(GLuint uiList, MUINT8 ucOptions) {
 // Whether list n holds a geometry batch node.
 bool HoldsBatch(GLuint uiList) {
     GLNameTable* poNames = &OurContext()->m_oListCompiler.ListTable()->names;
-    const DisplayListEntry* poEntry = GLNameTable::IsName(poNames, uiList) ? GLNameTable::Find(poNames, uiList) : nullptr;
+    const DisplayListEntry* poEntry =
+        GLNameTable::IsName(poNames, uiList) ? GLNameTable::Find(poNames, uiList) : nullptr;
     const DisplayList* poList = poEntry != nullptr ? static_cast<const DisplayList*>(poEntry->poList) : nullptr;
     if (poList == nullptr) return false;
     for (const MUINT32* p = poList->FirstNode(); p != nullptr; p = DisplayList::NextNode(p))

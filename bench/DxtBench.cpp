@@ -34,25 +34,28 @@ std::vector<uint8_t> MakeImage(int kind) {
         for (int x = 0; x < kSide; ++x) {
             uint8_t* p = &img[(size_t(y) * kSide + x) * 4];
             switch (kind) {
-                case kGradient: p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t((x + y) / 2), p[3] = 255; break;
-                case kNoise: for (int k = 0; k < 4; ++k) p[k] = uint8_t(rng()); break;
-                case kFlatAndTwoColour: {
-                    const unsigned block = unsigned((y / 4) * 64 + x / 4) * 2654435761u;
-                    const bool two = (block >> 7) & 1, second = two && ((x ^ y) & 1);
-                    const unsigned c = second ? block * 40503u : block;
-                    p[0] = uint8_t(c >> 8), p[1] = uint8_t(c >> 16), p[2] = uint8_t(c >> 24), p[3] = uint8_t(second ? 0 : 255);
-                    break;
-                }
-                case kSmoothEdges: {
-                    const double v = 128 + 60 * std::sin(x * 0.05) * std::cos(y * 0.07) + (rng() % 9) - 4;
-                    const bool edge = (x / 32 + y / 32) & 1;
-                    p[0] = uint8_t(std::clamp(v + (edge ? 60 : 0), 0.0, 255.0));
-                    p[1] = uint8_t(std::clamp(v, 0.0, 255.0));
-                    p[2] = uint8_t(std::clamp(255 - v, 0.0, 255.0));
-                    p[3] = 255;
-                    break;
-                }
-                default: p[0] = uint8_t(x), p[1] = 128, p[2] = uint8_t(255 - x), p[3] = uint8_t(y); break;
+            case kGradient: p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t((x + y) / 2), p[3] = 255; break;
+            case kNoise:
+                for (int k = 0; k < 4; ++k) p[k] = uint8_t(rng());
+                break;
+            case kFlatAndTwoColour: {
+                const unsigned block = unsigned((y / 4) * 64 + x / 4) * 2654435761u;
+                const bool two = (block >> 7) & 1, second = two && ((x ^ y) & 1);
+                const unsigned c = second ? block * 40503u : block;
+                p[0] = uint8_t(c >> 8), p[1] = uint8_t(c >> 16), p[2] = uint8_t(c >> 24),
+                p[3] = uint8_t(second ? 0 : 255);
+                break;
+            }
+            case kSmoothEdges: {
+                const double v = 128 + 60 * std::sin(x * 0.05) * std::cos(y * 0.07) + (rng() % 9) - 4;
+                const bool edge = (x / 32 + y / 32) & 1;
+                p[0] = uint8_t(std::clamp(v + (edge ? 60 : 0), 0.0, 255.0));
+                p[1] = uint8_t(std::clamp(v, 0.0, 255.0));
+                p[2] = uint8_t(std::clamp(255 - v, 0.0, 255.0));
+                p[3] = 255;
+                break;
+            }
+            default: p[0] = uint8_t(x), p[1] = 128, p[2] = uint8_t(255 - x), p[3] = uint8_t(y); break;
             }
         }
     return img;
@@ -116,12 +119,10 @@ void Squish(const uint8_t* img, uint8_t* blocks, bool dxt5, int fit) {
 }
 
 const Encoder kEncoders[] = {
-    {"Fast", [](const uint8_t* i, uint8_t* b, bool d5) {
-         DxtEncoder::CompressFast(kSide, kSide, d5 ? dxt::kRgbaDxt5 : dxt::kRgbDxt1, i, b);
-     }},
-    {"Nicest", [](const uint8_t* i, uint8_t* b, bool d5) {
-         DxtEncoder::CompressNicest(kSide, kSide, d5 ? dxt::kRgbaDxt5 : dxt::kRgbDxt1, i, b);
-     }},
+    {"Fast", [](const uint8_t* i, uint8_t* b,
+                bool d5) { DxtEncoder::CompressFast(kSide, kSide, d5 ? dxt::kRgbaDxt5 : dxt::kRgbDxt1, i, b); }},
+    {"Nicest", [](const uint8_t* i, uint8_t* b,
+                  bool d5) { DxtEncoder::CompressNicest(kSide, kSide, d5 ? dxt::kRgbaDxt5 : dxt::kRgbDxt1, i, b); }},
     {"SquishRangeFit", [](const uint8_t* i, uint8_t* b, bool d5) { Squish(i, b, d5, squish::kColourRangeFit); }},
     {"SquishClusterFit", [](const uint8_t* i, uint8_t* b, bool d5) { Squish(i, b, d5, squish::kColourClusterFit); }},
     {"SquishIterativeClusterFit",
@@ -143,7 +144,8 @@ void Encode(benchmark::State& state, EncodeFn encode, bool dxt5, int kind) {
     DxtEncoder::DecodeImage(kSide, kSide, format, blocks.data(), out.data());
     double mean, worst;
     BlockRmse(img, out, &mean, &worst);
-    state.counters["MP/s"] = benchmark::Counter(double(kSide) * kSide * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kSide) * kSide * state.iterations() / 1e6, benchmark::Counter::kIsRate);
     state.counters["rmse_mean"] = mean;
     state.counters["rmse_worst"] = worst;
     state.SetLabel(kKindNames[kind]);
@@ -163,7 +165,8 @@ void Decode(benchmark::State& state, bool dxt5, bool squishDecoder) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["MP/s"] = benchmark::Counter(double(kSide) * kSide * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kSide) * kSide * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
 // One benchmark per encoder, format and image, in the order of the table.
@@ -171,12 +174,14 @@ const bool s_bRegistered = [] {
     for (bool dxt5 : {false, true})
         for (const Encoder& e : kEncoders)
             for (int kind = 0; kind < kImageKinds; ++kind) {
-                const std::string name = std::string("BM_DxtEncode") + (dxt5 ? "Dxt5/" : "Dxt1/") + e.name + "/" + kKindNames[kind];
+                const std::string name =
+                    std::string("BM_DxtEncode") + (dxt5 ? "Dxt5/" : "Dxt1/") + e.name + "/" + kKindNames[kind];
                 benchmark::RegisterBenchmark(name.c_str(), Encode, e.encode, dxt5, kind);
             }
     for (bool dxt5 : {false, true})
         for (bool squishDecoder : {false, true}) {
-            const std::string name = std::string("BM_DxtDecode") + (dxt5 ? "Dxt5/" : "Dxt1/") + (squishDecoder ? "Squish" : "Ours");
+            const std::string name =
+                std::string("BM_DxtDecode") + (dxt5 ? "Dxt5/" : "Dxt1/") + (squishDecoder ? "Squish" : "Ours");
             benchmark::RegisterBenchmark(name.c_str(), Decode, dxt5, squishDecoder);
         }
     return true;

@@ -85,9 +85,7 @@ std::vector<int> ChurnSizes() {
 }
 
 std::vector<ExaOffscreenBlock*>* g_blocks = nullptr;
-void Evicted(ScreenPtr, ExaOffscreenBlock* b) {
-    (*g_blocks)[reinterpret_cast<uintptr_t>(b->pixmap) - 1] = nullptr;
-}
+void Evicted(ScreenPtr, ExaOffscreenBlock* b) { (*g_blocks)[reinterpret_cast<uintptr_t>(b->pixmap) - 1] = nullptr; }
 
 void ExaOffscreenChurn(benchmark::State& state) {
     et::ExaScreen s(kRange, 4096, {}, false);

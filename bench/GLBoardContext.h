@@ -37,4 +37,3 @@ struct BoardContext {
         if (context != nullptr) tb::ICDDeleteContext(context);
     }
 };
-

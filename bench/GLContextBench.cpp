@@ -56,8 +56,8 @@ struct Procs {
 };
 
 Procs OurProcs() {
-    return {GLEntry::glEnable, GLEntry::glDisable,   GLEntry::glBegin,        GLEntry::glVertex3f,
-            GLEntry::glEnd,    GLEntry::glRotatef,   GLEntry::glMultMatrixf,  GLEntry::glLoadIdentity,
+    return {GLEntry::glEnable,     GLEntry::glDisable,  GLEntry::glBegin,       GLEntry::glVertex3f,
+            GLEntry::glEnd,        GLEntry::glRotatef,  GLEntry::glMultMatrixf, GLEntry::glLoadIdentity,
             GLEntry::glPushAttrib, GLEntry::glPopAttrib};
 }
 
@@ -141,7 +141,9 @@ void PushPopAll(benchmark::State& state, Procs p) {
 }
 
 void BM_EnablePairBetweenDraws(benchmark::State& s) { EnablePairBetweenDraws<OurContextThread>(s, OurProcs()); }
-void BM_EnablePairBetweenDraws_OSMesa(benchmark::State& s) { EnablePairBetweenDraws<MesaContextThread>(s, MesaProcs()); }
+void BM_EnablePairBetweenDraws_OSMesa(benchmark::State& s) {
+    EnablePairBetweenDraws<MesaContextThread>(s, MesaProcs());
+}
 void BM_EnablePair(benchmark::State& s) { EnablePair<OurContextThread>(s, OurProcs()); }
 void BM_EnablePair_OSMesa(benchmark::State& s) { EnablePair<MesaContextThread>(s, MesaProcs()); }
 void BM_Rotatef(benchmark::State& s) { Rotatef<OurContextThread>(s, OurProcs()); }

@@ -147,8 +147,8 @@ void BM_Vertex3fv_OSMesa(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-const char* const kLookups[] = {"glGenBuffersARB", "glUniform4fv", "glBlendColorEXT", "glActiveTexture",
-                                "glGetProgramivARB", "glVertexAttrib4Nubv", "glWindowPos3f", "glNoSuchCommand"};
+const char* const kLookups[] = {"glGenBuffersARB",   "glUniform4fv",        "glBlendColorEXT", "glActiveTexture",
+                                "glGetProgramivARB", "glVertexAttrib4Nubv", "glWindowPos3f",   "glNoSuchCommand"};
 
 void BM_GetProcAddress(benchmark::State& state) {
     BringUpOnce();

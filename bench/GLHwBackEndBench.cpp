@@ -139,7 +139,9 @@ void BM_HwReadPixels512_Rgba8_OSMesa(benchmark::State& s) {
     ReadPixels<bench::MesaSide>(s, bench::MesaProcs(), GL_UNSIGNED_BYTE);
 }
 void BM_HwReadPixels512_Float(benchmark::State& s) { ReadPixels<BoardSide>(s, bench::OurProcs(), GL_FLOAT); }
-void BM_HwReadPixels512_Float_OSMesa(benchmark::State& s) { ReadPixels<bench::MesaSide>(s, bench::MesaProcs(), GL_FLOAT); }
+void BM_HwReadPixels512_Float_OSMesa(benchmark::State& s) {
+    ReadPixels<bench::MesaSide>(s, bench::MesaProcs(), GL_FLOAT);
+}
 void BM_HwDrawPixels256_Rgba(benchmark::State& s) { DrawPixels<BoardSide>(s, bench::OurProcs()); }
 void BM_HwDrawPixels256_Rgba_OSMesa(benchmark::State& s) { DrawPixels<bench::MesaSide>(s, bench::MesaProcs()); }
 

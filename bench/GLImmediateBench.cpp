@@ -101,19 +101,19 @@ void BM_Vertex_OSMesa(benchmark::State& state) {
 
 const GLfloat kAttribute[4] = {0.1f, 0.2f, 0.3f, 0.4f};
 
-#define R7V_ATTRIBUTE_BENCH(Name, Call)                                                   \
-    void BM_##Name(benchmark::State& state) {                                             \
-        OurContext()->m_oAttribSink.Revalidate();                                         \
-        for (auto _ : state) GLEntry::Call;                                               \
-        state.SetItemsProcessed(state.iterations());                                      \
-    }                                                                                     \
-    void BM_##Name##_OSMesa(benchmark::State& state) {                                    \
-        MesaContext();                                                                    \
-        auto pfn = MesaProc<decltype(&GLEntry::gl##Name)>("gl" #Name);                    \
-        for (auto _ : state) (pfn)ARGS_OF_##Name;                                         \
-        state.SetItemsProcessed(state.iterations());                                      \
-    }                                                                                     \
-    BENCHMARK(BM_##Name);                                                                 \
+#define R7V_ATTRIBUTE_BENCH(Name, Call)                                \
+    void BM_##Name(benchmark::State& state) {                          \
+        OurContext()->m_oAttribSink.Revalidate();                      \
+        for (auto _ : state) GLEntry::Call;                            \
+        state.SetItemsProcessed(state.iterations());                   \
+    }                                                                  \
+    void BM_##Name##_OSMesa(benchmark::State& state) {                 \
+        MesaContext();                                                 \
+        auto pfn = MesaProc<decltype(&GLEntry::gl##Name)>("gl" #Name); \
+        for (auto _ : state) (pfn) ARGS_OF_##Name;                     \
+        state.SetItemsProcessed(state.iterations());                   \
+    }                                                                  \
+    BENCHMARK(BM_##Name);                                              \
     BENCHMARK(BM_##Name##_OSMesa);
 
 #define ARGS_OF_Color3f (0.1f, 0.2f, 0.3f)

@@ -43,41 +43,41 @@ struct MesaSide {
 };
 
 // The commands the benchmarks call: name, result, parameters.
-#define R7V_BENCH_GL_PROCS(X)                                                                                   \
-    X(glBegin, void, (GLenum))                                                                                \
-    X(glEnd, void, ())                                                                                        \
-    X(glVertex3f, void, (GLfloat, GLfloat, GLfloat))                                                          \
-    X(glNormal3f, void, (GLfloat, GLfloat, GLfloat))                                                          \
-    X(glColor4f, void, (GLfloat, GLfloat, GLfloat, GLfloat))                                                  \
-    X(glTexCoord2f, void, (GLfloat, GLfloat))                                                                 \
-    X(glEnable, void, (GLenum))                                                                               \
-    X(glDisable, void, (GLenum))                                                                              \
-    X(glFeedbackBuffer, void, (GLsizei, GLenum, GLfloat*))                                                    \
-    X(glSelectBuffer, void, (GLsizei, GLuint*))                                                               \
-    X(glRenderMode, GLint, (GLenum))                                                                          \
-    X(glInitNames, void, ())                                                                                  \
-    X(glPushName, void, (GLuint))                                                                             \
-    X(glLightfv, void, (GLenum, GLenum, const GLfloat*))                                                      \
-    X(glLightf, void, (GLenum, GLenum, GLfloat))                                                              \
-    X(glLightModeli, void, (GLenum, GLint))                                                                   \
-    X(glMaterialfv, void, (GLenum, GLenum, const GLfloat*))                                                   \
-    X(glMaterialf, void, (GLenum, GLenum, GLfloat))                                                           \
-    X(glClipPlane, void, (GLenum, const GLdouble*))                                                           \
-    X(glMatrixMode, void, (GLenum))                                                                           \
-    X(glLoadIdentity, void, ())                                                                               \
-    X(glFrustum, void, (GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))                          \
-    X(glTranslatef, void, (GLfloat, GLfloat, GLfloat))                                                        \
-    X(glScalef, void, (GLfloat, GLfloat, GLfloat))                                                            \
-    X(glViewport, void, (GLint, GLint, GLsizei, GLsizei))                                                     \
-    X(glFinish, void, ())                                                                                     \
-    X(glBindTexture, void, (GLenum, GLuint))                                                                  \
-    X(glTexImage2D, void, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*))       \
-    X(glTexParameteri, void, (GLenum, GLenum, GLint))                                                         \
-    X(glTexEnvi, void, (GLenum, GLenum, GLint))                                                               \
-    X(glPushAttrib, void, (GLbitfield))                                                                       \
-    X(glPopAttrib, void, ())                                                                                  \
-    X(glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))                            \
-    X(glDrawPixels, void, (GLsizei, GLsizei, GLenum, GLenum, const void*))                                    \
+#define R7V_BENCH_GL_PROCS(X)                                                                           \
+    X(glBegin, void, (GLenum))                                                                          \
+    X(glEnd, void, ())                                                                                  \
+    X(glVertex3f, void, (GLfloat, GLfloat, GLfloat))                                                    \
+    X(glNormal3f, void, (GLfloat, GLfloat, GLfloat))                                                    \
+    X(glColor4f, void, (GLfloat, GLfloat, GLfloat, GLfloat))                                            \
+    X(glTexCoord2f, void, (GLfloat, GLfloat))                                                           \
+    X(glEnable, void, (GLenum))                                                                         \
+    X(glDisable, void, (GLenum))                                                                        \
+    X(glFeedbackBuffer, void, (GLsizei, GLenum, GLfloat*))                                              \
+    X(glSelectBuffer, void, (GLsizei, GLuint*))                                                         \
+    X(glRenderMode, GLint, (GLenum))                                                                    \
+    X(glInitNames, void, ())                                                                            \
+    X(glPushName, void, (GLuint))                                                                       \
+    X(glLightfv, void, (GLenum, GLenum, const GLfloat*))                                                \
+    X(glLightf, void, (GLenum, GLenum, GLfloat))                                                        \
+    X(glLightModeli, void, (GLenum, GLint))                                                             \
+    X(glMaterialfv, void, (GLenum, GLenum, const GLfloat*))                                             \
+    X(glMaterialf, void, (GLenum, GLenum, GLfloat))                                                     \
+    X(glClipPlane, void, (GLenum, const GLdouble*))                                                     \
+    X(glMatrixMode, void, (GLenum))                                                                     \
+    X(glLoadIdentity, void, ())                                                                         \
+    X(glFrustum, void, (GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))                    \
+    X(glTranslatef, void, (GLfloat, GLfloat, GLfloat))                                                  \
+    X(glScalef, void, (GLfloat, GLfloat, GLfloat))                                                      \
+    X(glViewport, void, (GLint, GLint, GLsizei, GLsizei))                                               \
+    X(glFinish, void, ())                                                                               \
+    X(glBindTexture, void, (GLenum, GLuint))                                                            \
+    X(glTexImage2D, void, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
+    X(glTexParameteri, void, (GLenum, GLenum, GLint))                                                   \
+    X(glTexEnvi, void, (GLenum, GLenum, GLint))                                                         \
+    X(glPushAttrib, void, (GLbitfield))                                                                 \
+    X(glPopAttrib, void, ())                                                                            \
+    X(glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))                      \
+    X(glDrawPixels, void, (GLsizei, GLsizei, GLenum, GLenum, const void*))                              \
     X(glWindowPos2i, void, (GLint, GLint))
 
 struct Procs {
@@ -96,7 +96,8 @@ inline Procs OurProcs() {
 
 inline Procs MesaProcs() {
     Procs p;
-#define R7V_BENCH_PROC_MESA(name, result, params) p.name = reinterpret_cast<result(*) params>(OSMesaGetProcAddress(#name));
+#define R7V_BENCH_PROC_MESA(name, result, params) \
+    p.name = reinterpret_cast<result(*) params>(OSMesaGetProcAddress(#name));
     R7V_BENCH_GL_PROCS(R7V_BENCH_PROC_MESA)
 #undef R7V_BENCH_PROC_MESA
     return p;

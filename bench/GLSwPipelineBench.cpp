@@ -142,7 +142,9 @@ void Render(benchmark::State& state, Procs p) {
 
 void BM_SwFeedback_Unlit(benchmark::State& s) { Feedback<bench::OurSide>(s, bench::OurProcs(), Setup::Unlit); }
 void BM_SwFeedback_Unlit_OSMesa(benchmark::State& s) { Feedback<bench::MesaSide>(s, bench::MesaProcs(), Setup::Unlit); }
-void BM_SwFeedback_8SpotLights(benchmark::State& s) { Feedback<bench::OurSide>(s, bench::OurProcs(), Setup::SpotLights); }
+void BM_SwFeedback_8SpotLights(benchmark::State& s) {
+    Feedback<bench::OurSide>(s, bench::OurProcs(), Setup::SpotLights);
+}
 void BM_SwFeedback_8SpotLights_OSMesa(benchmark::State& s) {
     Feedback<bench::MesaSide>(s, bench::MesaProcs(), Setup::SpotLights);
 }

@@ -123,8 +123,8 @@ void BM_ImmediateVertices(benchmark::State& state) {
     }
     c->m_poDevice->GetVertexPath()->SetAttributePresence(p);
     c->m_oAttribSink.Revalidate();
-    const ImmediateGl g = {E::glColor4f, E::glSecondaryColor3f, E::glNormal3f, E::glMultiTexCoord2f, E::glFogCoordf,
-                           E::glVertex3f};
+    const ImmediateGl g = {E::glColor4f,         E::glSecondaryColor3f, E::glNormal3f,
+                           E::glMultiTexCoord2f, E::glFogCoordf,        E::glVertex3f};
     Vertices<A>(state, g, E::glBegin, E::glEnd);
 }
 template <Attribs A>
@@ -184,8 +184,10 @@ VertexPath* PrepareArrays(GLContext* c, bool bFog) {
     E::glFogCoordPointer(GL_FLOAT, 0, a.fog.data());
     E::glEnableClientState(GL_VERTEX_ARRAY);
     E::glEnableClientState(GL_NORMAL_ARRAY);
-    if (bFog) E::glEnableClientState(GL_FOG_COORDINATE_ARRAY);
-    else E::glDisableClientState(GL_FOG_COORDINATE_ARRAY);
+    if (bFog)
+        E::glEnableClientState(GL_FOG_COORDINATE_ARRAY);
+    else
+        E::glDisableClientState(GL_FOG_COORDINATE_ARRAY);
     path->Validate();
     path->SetupCopyLayout();
     return path->AttachedVertexBuffer() != nullptr && path->ResolveArraySources() ? path : nullptr;
@@ -212,8 +214,7 @@ void BM_DrawElements32_IndexedTwin(benchmark::State& state) {
     if (path == nullptr) return state.SkipWithError("no vertex buffer");
     if (path->m_oArrays.indexed == nullptr) return state.SkipWithError("the layout has no twin");
     const GLuint* idx = Arrays().indices.data();
-    for (auto _ : state)
-        (path->*path->entries.DrawElements)(GL_TRIANGLES, kBatch - kBatch % 3, GL_UNSIGNED_INT, idx);
+    for (auto _ : state) (path->*path->entries.DrawElements)(GL_TRIANGLES, kBatch - kBatch % 3, GL_UNSIGNED_INT, idx);
     state.SetItemsProcessed(state.iterations() * (kBatch - kBatch % 3));
 }
 BENCHMARK(BM_DrawElements32_IndexedTwin);
@@ -234,9 +235,12 @@ void BM_CopyRoutine(benchmark::State& state) {
     std::vector<MUINT8> out(size_t(uiSize) * kBatch + 64);
     s.copy.indices = Arrays().indices.data();
     for (auto _ : state) {
-        if constexpr (K == Copy::Fast) pfnFast(s.copy, out.data(), 0, kBatch);
-        else if constexpr (K == Copy::Twin) pfnTwin(s.copy, out.data(), 0, kBatch);
-        else path->EmitArrayElements(out.data(), 0, kBatch);
+        if constexpr (K == Copy::Fast)
+            pfnFast(s.copy, out.data(), 0, kBatch);
+        else if constexpr (K == Copy::Twin)
+            pfnTwin(s.copy, out.data(), 0, kBatch);
+        else
+            path->EmitArrayElements(out.data(), 0, kBatch);
         benchmark::ClobberMemory();
     }
     s.copy.indices = nullptr;
@@ -302,11 +306,28 @@ struct ProgramGl {
     void (*useProgram)(GLuint);
 };
 ProgramGl OurProgramGl() {
-    return {E::glBegin,          E::glEnd,          E::glVertexAttrib2f, E::glVertex3f,           E::glVertexPointer,
-            E::glColorPointer,   E::glVertexAttribPointer, E::glEnableClientState, E::glEnableVertexAttribArray,
-            E::glDrawArrays,     E::glGenBuffers,   E::glBindBuffer,     E::glBufferData,         E::glFinish,
-            E::glCreateShader,   E::glShaderSource, E::glCompileShader,  E::glCreateProgram,      E::glAttachShader,
-            E::glBindAttribLocation, E::glLinkProgram, E::glUseProgram};
+    return {E::glBegin,
+            E::glEnd,
+            E::glVertexAttrib2f,
+            E::glVertex3f,
+            E::glVertexPointer,
+            E::glColorPointer,
+            E::glVertexAttribPointer,
+            E::glEnableClientState,
+            E::glEnableVertexAttribArray,
+            E::glDrawArrays,
+            E::glGenBuffers,
+            E::glBindBuffer,
+            E::glBufferData,
+            E::glFinish,
+            E::glCreateShader,
+            E::glShaderSource,
+            E::glCompileShader,
+            E::glCreateProgram,
+            E::glAttachShader,
+            E::glBindAttribLocation,
+            E::glLinkProgram,
+            E::glUseProgram};
 }
 ProgramGl MesaProgramGl() {
     ProgramGl g;
@@ -341,7 +362,8 @@ ProgramGl MesaProgramGl() {
 // client memory).
 void UseProgram(const ProgramGl& g) {
     const GLuint p = g.createProgram();
-    const std::pair<GLenum, const char*> shaders[] = {{GL_VERTEX_SHADER, kVertexText}, {GL_FRAGMENT_SHADER, kFragmentText}};
+    const std::pair<GLenum, const char*> shaders[] = {{GL_VERTEX_SHADER, kVertexText},
+                                                      {GL_FRAGMENT_SHADER, kFragmentText}};
     for (auto [eType, psz] : shaders) {
         const GLuint sh = g.createShader(eType);
         g.shaderSource(sh, 1, &psz, nullptr);

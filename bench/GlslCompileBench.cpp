@@ -194,8 +194,7 @@ const std::vector<PiglitPair>& LargestPiglitPairs() {
                 std::stringstream text;
                 text << in.rdbuf();
                 PiglitPair p{"piglit-" + file.substr(file.find_last_of('/') + 1),
-                             PiglitSection(text.str(), "vertex shader"),
-                             PiglitSection(text.str(), "fragment shader")};
+                             PiglitSection(text.str(), "vertex shader"), PiglitSection(text.str(), "fragment shader")};
                 if (!p.vertex.empty() && !p.fragment.empty()) all.push_back(std::move(p));
             }
         std::sort(all.begin(), all.end(), [](const PiglitPair& a, const PiglitPair& b) {

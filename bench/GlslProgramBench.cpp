@@ -75,10 +75,10 @@ struct Procs {
 
 Procs OurProcs() {
     namespace E = GLEntry;
-    return {E::glCreateShader,  E::glShaderSource,     E::glCompileShader, E::glCreateProgram, E::glAttachShader,
-            E::glLinkProgram,   E::glGetProgramiv,     E::glUseProgram,    E::glGetUniformLocation,
-            E::glUniform4fv,    E::glMatrixMode,       E::glLoadMatrixf,   E::glBegin,         E::glVertex3f,
-            E::glEnd,           E::glDeleteProgram,    E::glDeleteShader};
+    return {E::glCreateShader,  E::glShaderSource, E::glCompileShader, E::glCreateProgram,      E::glAttachShader,
+            E::glLinkProgram,   E::glGetProgramiv, E::glUseProgram,    E::glGetUniformLocation, E::glUniform4fv,
+            E::glMatrixMode,    E::glLoadMatrixf,  E::glBegin,         E::glVertex3f,           E::glEnd,
+            E::glDeleteProgram, E::glDeleteShader};
 }
 
 template <class F>
@@ -201,8 +201,7 @@ void DrawAfter(benchmark::State& state, Procs p, Change eChange) {
     for (auto _ : state) {
         uiStep = (uiStep + 1) & 0xFF;
         switch (eChange) {
-        case Change::Nothing:
-            break;
+        case Change::Nothing: break;
         case Change::ModelView:
             afMatrix[12] = 0.001f * static_cast<GLfloat>(uiStep);
             p.loadMatrixf(afMatrix);
@@ -211,9 +210,7 @@ void DrawAfter(benchmark::State& state, Procs p, Change eChange) {
             afTint[0] = 0.001f * static_cast<GLfloat>(uiStep);
             p.uniform4fv(iTint, 1, afTint);
             break;
-        case Change::UniformSame:
-            p.uniform4fv(iTint, 1, afTint);
-            break;
+        case Change::UniformSame: p.uniform4fv(iTint, 1, afTint); break;
         }
         DrawPoint(p);
     }

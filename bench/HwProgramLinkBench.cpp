@@ -47,7 +47,8 @@ void OurLink(benchmark::State& state, int nVertex, int nPixel) {
             state.counters["programs"] = static_cast<double>(nVertex + nPixel);
             state.counters["merged"] = static_cast<double>(merged);
             state.counters["words"] = static_cast<double>(words);
-            state.counters["links/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+            state.counters["links/s"] =
+                benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         }
     }
     GlobalAllocator::Release();

@@ -82,7 +82,9 @@ inline void MesaRelinkLoop(benchmark::State& state, const GLchar* vs, const GLch
         getProgramiv(program, GL_LINK_STATUS, &ok);
         benchmark::DoNotOptimize(ok);
     });
-    if (ran) state.counters["links/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (ran)
+        state.counters["links/s"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     deleteProgram(program);
     deleteShader(v);
     deleteShader(f);

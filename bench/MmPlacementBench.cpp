@@ -73,7 +73,7 @@ std::vector<SurfaceShape> MixedWorkload(size_t n) {
         s.size = kind < 6 ? 4096 * (1 + rng() % 8) : kind < 9 ? 65536 * (1 + rng() % 8) : MiB * (1 + rng() % 2);
         const MUINT32 pools[3] = {0, 5, 3};
         s.pool = pools[rng() % 3];
-        if (s.pool == 3) s.size = 4096;   // the reserved low pool is small
+        if (s.pool == 3) s.size = 4096;  // the reserved low pool is small
         s.evictable = rng() % 4 == 0 ? 2 : 0;
     }
     return v;

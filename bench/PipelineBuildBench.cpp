@@ -47,9 +47,8 @@ const ShaderCompileHooks kOneProgram = {
     [](const ShaderIrProgram*, const ProgramDesc*, NotifierC** o, const void*, const void*) -> MUINT32 {
         return OneProgram(o);
     },
-    [](const MUINT32*, MUINT32*, Sm4BindingInfo*, const ProgramDesc*, NotifierC** o, const Sm4ExecutionMemory*) -> MUINT32 {
-        return OneProgram(o);
-    },
+    [](const MUINT32*, MUINT32*, Sm4BindingInfo*, const ProgramDesc*, NotifierC** o,
+       const Sm4ExecutionMemory*) -> MUINT32 { return OneProgram(o); },
     [](NotifierC*, NotifierC** o, const void*) -> MUINT32 { return OneProgram(o); },
 };
 
@@ -110,7 +109,8 @@ void PipelineShaderBuild(benchmark::State& state) {
                 delete p;
                 if (!ok) break;
             }
-            if (!ok) state.SkipWithError("the pipeline build failed");
+            if (!ok)
+                state.SkipWithError("the pipeline build failed");
             else
                 state.counters["builds/s"] =
                     benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

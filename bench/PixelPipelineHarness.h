@@ -41,7 +41,7 @@ inline std::vector<uint8_t> Image(size_t uiBytes, GLenum eType = 0) {
 // modes 2 and 3 write it. The transfer is the identity unless setTransfer
 // changes it.
 inline void Ours(benchmark::State& state, GLenum eFormat, GLenum eType, MUINT32 uiCode, MINT32 iMode, MUINT8 swap,
-          size_t uiPixel, size_t uiTexel, void (*setTransfer)(PixelModeState&) = nullptr) {
+                 size_t uiPixel, size_t uiTexel, void (*setTransfer)(PixelModeState&) = nullptr) {
     GlobalAllocator::Acquire();
     {
         GLErrorRecord errors;
@@ -57,7 +57,8 @@ inline void Ours(benchmark::State& state, GLenum eFormat, GLenum eType, MUINT32 
             state.SkipWithError("no pipeline");
         } else {
             for (auto _ : state) {
-                for (int y = 0; y < kSide; ++y) p->run(client.data() + y * uiPixel * kSide, texels.data() + y * uiTexel * kSide);
+                for (int y = 0; y < kSide; ++y)
+                    p->run(client.data() + y * uiPixel * kSide, texels.data() + y * uiTexel * kSide);
                 benchmark::ClobberMemory();
             }
             state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
@@ -90,7 +91,7 @@ using MesaFrame = MesaFrameOf<kSide>;
 enum class MesaOp { SubImage, GetTexImage, ReadPixels };
 
 inline void Mesa(benchmark::State& state, MesaOp op, GLenum eInternal, GLenum eFormat, GLenum eType, MUINT8 swap,
-          size_t uiPixel) {
+                 size_t uiPixel) {
     MesaFrame m;
     if (!m.ok) {
         state.SkipWithError("no OSMesa context");
@@ -108,12 +109,8 @@ inline void Mesa(benchmark::State& state, MesaOp op, GLenum eInternal, GLenum eF
         case MesaOp::SubImage:
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSide, kSide, eFormat, eType, client.data());
             break;
-        case MesaOp::GetTexImage:
-            glGetTexImage(GL_TEXTURE_2D, 0, eFormat, eType, client.data());
-            break;
-        case MesaOp::ReadPixels:
-            glReadPixels(0, 0, kSide, kSide, eFormat, eType, client.data());
-            break;
+        case MesaOp::GetTexImage: glGetTexImage(GL_TEXTURE_2D, 0, eFormat, eType, client.data()); break;
+        case MesaOp::ReadPixels: glReadPixels(0, 0, kSide, kSide, eFormat, eType, client.data()); break;
         }
         benchmark::ClobberMemory();
     }
@@ -124,16 +121,19 @@ inline void Mesa(benchmark::State& state, MesaOp op, GLenum eInternal, GLenum eF
 }  // namespace pixelbench
 
 // Uploads: (ours, Mesa) per row, swap-bytes clear and set.
-#define R7V_PIXEL_UPLOAD(Name, Internal, Format, Type, Code, Pixel, Texel)                                        \
-    void BM_##Name(benchmark::State& s) { pixelbench::Ours(s, Format, Type, Code, 1, 0, Pixel, Texel); }                        \
-    void BM_##Name##Swap(benchmark::State& s) { pixelbench::Ours(s, Format, Type, Code, 1, 1, Pixel, Texel); }                  \
-    void BM_Mesa##Name(benchmark::State& s) { pixelbench::Mesa(s, pixelbench::MesaOp::SubImage, Internal, Format, Type, 0, Pixel); }       \
-    void BM_Mesa##Name##Swap(benchmark::State& s) { pixelbench::Mesa(s, pixelbench::MesaOp::SubImage, Internal, Format, Type, 1, Pixel); } \
-    BENCHMARK(BM_##Name)->Unit(benchmark::kMillisecond);                                                            \
-    BENCHMARK(BM_Mesa##Name)->Unit(benchmark::kMillisecond);                                                        \
-    BENCHMARK(BM_##Name##Swap)->Unit(benchmark::kMillisecond);                                                      \
+#define R7V_PIXEL_UPLOAD(Name, Internal, Format, Type, Code, Pixel, Texel)                                     \
+    void BM_##Name(benchmark::State& s) { pixelbench::Ours(s, Format, Type, Code, 1, 0, Pixel, Texel); }       \
+    void BM_##Name##Swap(benchmark::State& s) { pixelbench::Ours(s, Format, Type, Code, 1, 1, Pixel, Texel); } \
+    void BM_Mesa##Name(benchmark::State& s) {                                                                  \
+        pixelbench::Mesa(s, pixelbench::MesaOp::SubImage, Internal, Format, Type, 0, Pixel);                   \
+    }                                                                                                          \
+    void BM_Mesa##Name##Swap(benchmark::State& s) {                                                            \
+        pixelbench::Mesa(s, pixelbench::MesaOp::SubImage, Internal, Format, Type, 1, Pixel);                   \
+    }                                                                                                          \
+    BENCHMARK(BM_##Name)->Unit(benchmark::kMillisecond);                                                       \
+    BENCHMARK(BM_Mesa##Name)->Unit(benchmark::kMillisecond);                                                   \
+    BENCHMARK(BM_##Name##Swap)->Unit(benchmark::kMillisecond);                                                 \
     BENCHMARK(BM_Mesa##Name##Swap)->Unit(benchmark::kMillisecond);
-
 
 // Readbacks: ours in mode 2 (a texture image) beside glGetTexImage, or in
 // mode 3 (pixels, from texels of the code) beside glReadPixels of Mesa's

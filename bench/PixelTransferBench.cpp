@@ -181,11 +181,15 @@ void MesaTexImage(benchmark::State& state, GLenum eType, GLenum eInternal, float
     glDeleteTextures(1, &tex);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
 }
-void BM_MesaWholeCallTexImageUbyteRgba8(benchmark::State& state) { MesaTexImage(state, GL_UNSIGNED_BYTE, GL_RGBA8, 1.0f); }
+void BM_MesaWholeCallTexImageUbyteRgba8(benchmark::State& state) {
+    MesaTexImage(state, GL_UNSIGNED_BYTE, GL_RGBA8, 1.0f);
+}
 void BM_MesaWholeCallTexImageByteRgba8(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGBA8, 1.0f); }
 void BM_MesaWholeCallTexImageByteRgb5(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGB5, 1.0f); }
 void BM_MesaWholeCallTexImageByteRgba16f(benchmark::State& state) { MesaTexImage(state, GL_BYTE, 0x881A, 1.0f); }
-void BM_MesaWholeCallTexImageByteRgba8RedScale(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGBA8, 0.5f); }
+void BM_MesaWholeCallTexImageByteRgba8RedScale(benchmark::State& state) {
+    MesaTexImage(state, GL_BYTE, GL_RGBA8, 0.5f);
+}
 BENCHMARK(BM_MesaWholeCallTexImageUbyteRgba8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaWholeCallTexImageByteRgba8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaWholeCallTexImageByteRgb5)->Unit(benchmark::kMillisecond);
@@ -247,7 +251,8 @@ void PackedUpload(benchmark::State& state) {
     PixelBenchState s;
     constexpr size_t uiPixel = kPackedLayoutTable[V].bytes;
     constexpr size_t uiTexel = kColorGroupLayouts[G].texelBytes;
-    std::vector<uint8_t> client = Image(uiPixel * kPackedSide * kPackedSide), texels(uiTexel * kPackedSide * kPackedSide);
+    std::vector<uint8_t> client = Image(uiPixel * kPackedSide * kPackedSide),
+                         texels(uiTexel * kPackedSide * kPackedSide);
     PackedDirectStage<V, G> st(kPackedSide);
     for (auto _ : state) {
         for (int y = 0; y < kPackedSide; ++y)
@@ -296,7 +301,8 @@ void MesaTexSubImage(benchmark::State& state, GLenum eInternal, GLenum eFormat, 
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexImage2D(GL_TEXTURE_2D, 0, eInternal, kPackedSide, kPackedSide, 0, eFormat, eType, client.data());
-    for (auto _ : state) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPackedSide, kPackedSide, eFormat, eType, client.data());
+    for (auto _ : state)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPackedSide, kPackedSide, eFormat, eType, client.data());
     glDeleteTextures(1, &tex);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
 }
@@ -309,7 +315,9 @@ void BM_MesaSub2101010RevRgba8(benchmark::State& s) { MesaTexSubImage(s, GL_RGBA
 void BM_MesaSub2101010RevRgba16f(benchmark::State& s) { MesaTexSubImage(s, 0x881A, GL_BGRA, 0x8368, 4); }
 void BM_MesaSub332Rgba32f(benchmark::State& s) { MesaTexSubImage(s, 0x8814, GL_RGB, 0x8032, 1); }
 void BM_MesaSub248Depth24Stencil8(benchmark::State& s) { MesaTexSubImage(s, 0x88F0, 0x84F9, 0x84FA, 4); }
-void BM_MesaSub248Depth24Stencil8DepthScale(benchmark::State& s) { MesaTexSubImage(s, 0x88F0, 0x84F9, 0x84FA, 4, 0.5f); }
+void BM_MesaSub248Depth24Stencil8DepthScale(benchmark::State& s) {
+    MesaTexSubImage(s, 0x88F0, 0x84F9, 0x84FA, 4, 0.5f);
+}
 BENCHMARK(BM_MesaSub565Rgb565)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaSub4444RevRgba4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaSub8888RevRgba8)->Unit(benchmark::kMillisecond);

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 struct Allocator {
     Allocator() { GlobalAllocator::Acquire(); }
     ~Allocator() { GlobalAllocator::Release(); }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr MUINT32 kWidth = 1024, kHeight = 768, kBytesPerPixel = 4;
 constexpr MUINT32 kRowBytes = kWidth * kBytesPerPixel;
-constexpr MUINT32 kSourcePitch = kRowBytes + 256;   // a pixmap's own pitch
+constexpr MUINT32 kSourcePitch = kRowBytes + 256;  // a pixmap's own pitch
 constexpr MUINT32 kRingPitch = kRowBytes;
 
 // Tags pass at once: the engine is not what is measured.
@@ -36,7 +36,7 @@ void BM_QarnRing(benchmark::State& state) {
         tb::RingRequester requester(QARN_RING_BYTES);
         BrdgClient client(&os, &requester);
         PassedServices services(&client);
-        Qarn2DContext* ctx = new Qarn2DContext{};   // its batch area is large for a stack
+        Qarn2DContext* ctx = new Qarn2DContext{};  // its batch area is large for a stack
         ctx->poBridge = &client;
         ctx->poServices = &services;
         QarnCmdBuf ring;
@@ -51,8 +51,10 @@ void BM_QarnRing(benchmark::State& state) {
                 std::uint8_t* chunk = QarnCmdBufChunkCpuAddress(&ring);
                 for (MUINT32 r = 0; r < rows; ++r) {
                     std::uint8_t* system = pixmap.data() + std::size_t(done + r) * kSourcePitch;
-                    if (kUpload) std::memcpy(chunk + std::size_t(r) * kRingPitch, system, kRowBytes);
-                    else std::memcpy(system, chunk + std::size_t(r) * kRingPitch, kRowBytes);
+                    if (kUpload)
+                        std::memcpy(chunk + std::size_t(r) * kRingPitch, system, kRowBytes);
+                    else
+                        std::memcpy(system, chunk + std::size_t(r) * kRingPitch, kRowBytes);
                 }
                 done += rows;
             }

@@ -50,8 +50,10 @@ struct CpuRig {
     pixman_image_t* dstImage;
     CpuRig() {
         for (MUINT32 i = 0; i < kBytes; ++i) src.bytes[i] = static_cast<MUINT8>(i * 31 + (i >> 9));
-        srcImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(src.bytes.data()), kPitch);
-        dstImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(dst.bytes.data()), kPitch);
+        srcImage =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(src.bytes.data()), kPitch);
+        dstImage =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(dst.bytes.data()), kPitch);
     }
     ~CpuRig() {
         pixman_image_unref(srcImage);
@@ -190,7 +192,8 @@ struct BoardRig {
         const MUINT64 tag = device->GetMainWriter()->GetNextTag();
         if (!device->Emitter()->Flush(1)) return false;
         for (int i = 0; i < 10000000; ++i) {
-            if (!board.Services()->IsTagPending(static_cast<MUINT32>(tag), static_cast<MUINT32>(tag >> 32), ~0u)) return true;
+            if (!board.Services()->IsTagPending(static_cast<MUINT32>(tag), static_cast<MUINT32>(tag >> 32), ~0u))
+                return true;
             tb::SimClock::Instance().AdvanceUs(1);
         }
         return false;
@@ -269,7 +272,8 @@ void BitmapBlockPacking(benchmark::State& state) {
         for (MUINT32 y = 0; y < kSide; y += 4) {
             const MUINT8* in[4] = {&linear[y * kPitch], &linear[(y + 1) * kPitch], &linear[(y + 2) * kPitch],
                                    &linear[(y + 3) * kPitch]};
-            MUINT8* out[4] = {&back[y * kPitch], &back[(y + 1) * kPitch], &back[(y + 2) * kPitch], &back[(y + 3) * kPitch]};
+            MUINT8* out[4] = {&back[y * kPitch], &back[(y + 1) * kPitch], &back[(y + 2) * kPitch],
+                              &back[(y + 3) * kPitch]};
             MUINT32* row = &blocks[y * kPitch / 4];
             for (MUINT32 b = 0; b < kPitch; b += 4) RsBitmapSubSurface::PackBlock(in, b, row + b);
             for (MUINT32 b = 0; b < kPitch; b += 4) RsBitmapSubSurface::UnpackBlock(row + b, out, b);

@@ -36,9 +36,8 @@ const ShaderCompileHooks kEmpty = {
     [](const ShaderIrProgram*, const ProgramDesc*, NotifierC** o, const void*, const void*) -> MUINT32 {
         return EmptyObject(o);
     },
-    [](const MUINT32*, MUINT32*, Sm4BindingInfo*, const ProgramDesc*, NotifierC** o, const Sm4ExecutionMemory*) -> MUINT32 {
-        return EmptyObject(o);
-    },
+    [](const MUINT32*, MUINT32*, Sm4BindingInfo*, const ProgramDesc*, NotifierC** o,
+       const Sm4ExecutionMemory*) -> MUINT32 { return EmptyObject(o); },
     [](NotifierC*, NotifierC** o, const void*) -> MUINT32 { return EmptyObject(o); },
 };
 
@@ -58,8 +57,8 @@ void ShaderObjectContentHit(benchmark::State& state) {
         MUINT32 i = 0;
         for (auto _ : state) {
             MUINT32 h = 1001;
-            benchmark::DoNotOptimize(store->CreateVertexShader(1, &h, 2048, streams[i].data(), 0, nullptr, nullptr,
-                                                               nullptr, nullptr));
+            benchmark::DoNotOptimize(
+                store->CreateVertexShader(1, &h, 2048, streams[i].data(), 0, nullptr, nullptr, nullptr, nullptr));
             i = (i + 1) % kShaders;
         }
         delete store;

@@ -25,16 +25,24 @@ using namespace sm4tb;
 // A program of 256 arithmetic instructions in a counted loop of 8.
 Builder LoopProgram() {
     Builder b(1);
-    b.DclConstantBuffer(0, 16).DclInput(V(0)).DclOutput(O(0)).DclTemps(8)
+    b.DclConstantBuffer(0, 16)
+        .DclInput(V(0))
+        .DclOutput(O(0))
+        .DclTemps(8)
         .Op(kSm4Mov, {R(1).Mask(1), ImmU(0)})
         .Op(kSm4Loop)
         .Op(kSm4IGe, {R(2).Mask(1), R(1).Swz("x"), CB(0, 0).Swz("x")})
         .Op(kSm4BreakC, {R(2).Swz("x")}, Builder::Nz());
     for (int i = 0; i < 256; ++i)
         b.Op(i % 3 == 0 ? kSm4Mad : kSm4Add,
-             i % 3 == 0 ? std::initializer_list<Operand>{R(3 + i % 4), R(3 + (i + 1) % 4).Swz("xyzw"), CB(0, 1 + i % 8).Swz("yzwx"), V(0).Swz("xyzw")}
-                        : std::initializer_list<Operand>{R(3 + i % 4), R(3 + (i + 2) % 4).Swz("xyzw"), CB(0, 1 + i % 8).Swz("xyzw")});
-    b.Op(kSm4IAdd, {R(1).Mask(1), R(1).Swz("x"), ImmU(1)}).Op(kSm4EndLoop).Op(kSm4Mov, {O(0), R(3).Swz("xyzw")}).Op(kSm4Ret);
+             i % 3 == 0 ? std::initializer_list<Operand>{R(3 + i % 4), R(3 + (i + 1) % 4).Swz("xyzw"),
+                                                         CB(0, 1 + i % 8).Swz("yzwx"), V(0).Swz("xyzw")}
+                        : std::initializer_list<Operand>{R(3 + i % 4), R(3 + (i + 2) % 4).Swz("xyzw"),
+                                                         CB(0, 1 + i % 8).Swz("xyzw")});
+    b.Op(kSm4IAdd, {R(1).Mask(1), R(1).Swz("x"), ImmU(1)})
+        .Op(kSm4EndLoop)
+        .Op(kSm4Mov, {O(0), R(3).Swz("xyzw")})
+        .Op(kSm4Ret);
     return b;
 }
 
@@ -115,8 +123,11 @@ BENCHMARK(BM_Sm4Flatten)->Unit(benchmark::kMillisecond);
 void BM_GsRunTriangles(benchmark::State& state) {
     Allocator a;
     Builder b(2);
-    b.Op(kSm4DclGsInputPrimitive, {}, 3u << 11).Op(kSm4DclGsOutputTopology, {}, 5u << 11)
-        .Op(kSm4DclMaxOutputVertexCount, {}, 0, {3}).Op(kSm4DclInput, {V2(3, 0)}).DclOutputSiv(O(0), 1);
+    b.Op(kSm4DclGsInputPrimitive, {}, 3u << 11)
+        .Op(kSm4DclGsOutputTopology, {}, 5u << 11)
+        .Op(kSm4DclMaxOutputVertexCount, {}, 0, {3})
+        .Op(kSm4DclInput, {V2(3, 0)})
+        .DclOutputSiv(O(0), 1);
     for (uint32_t k = 0; k < 3; ++k) b.Op(kSm4Mov, {O(0), V2(k, 0).Swz("xyzw")}).Op(kSm4Emit);
     b.Op(kSm4Ret);
     const std::vector<uint32_t> t = b.Tokens();
@@ -162,7 +173,11 @@ BENCHMARK(BM_GsRunTriangles);
 void BM_CpuVertexRun(benchmark::State& state) {
     Allocator a;
     Builder b(1);
-    b.DclConstantBuffer(0, 4).DclInput(V(0)).DclOutputSiv(O(0), 1).DclOutput(O(1)).DclTemps(1)
+    b.DclConstantBuffer(0, 4)
+        .DclInput(V(0))
+        .DclOutputSiv(O(0), 1)
+        .DclOutput(O(1))
+        .DclTemps(1)
         .Op(kSm4Mul, {R(0), V(0).Swz("xxxx"), CB(0, 0).Swz("xyzw")})
         .Op(kSm4Mad, {R(0), V(0).Swz("yyyy"), CB(0, 1).Swz("xyzw"), R(0).Swz("xyzw")})
         .Op(kSm4Mad, {R(0), V(0).Swz("zzzz"), CB(0, 2).Swz("xyzw"), R(0).Swz("xyzw")})
@@ -194,7 +209,6 @@ void BM_CpuVertexRun(benchmark::State& state) {
     delete program;
 }
 BENCHMARK(BM_CpuVertexRun);
-
 
 // Bilinear explicit-level samples of an RGBA32F 256 x 256 texture, clamped,
 // at coordinates spread over the texture.

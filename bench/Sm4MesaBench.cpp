@@ -27,8 +27,17 @@ public:
         m_prev = OSMesaGetCurrentContext();
         if (m_prev != nullptr) OSMesaGetColorBuffer(m_prev, &m_w, &m_h, &m_format, &m_buffer);
         static OSMesaContext s_ctx = [] {
-            const int attribs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_PROFILE, OSMESA_CORE_PROFILE,
-                                   OSMESA_CONTEXT_MAJOR_VERSION, 4, OSMESA_CONTEXT_MINOR_VERSION, 5, 0};
+            const int attribs[] = {OSMESA_FORMAT,
+                                   OSMESA_RGBA,
+                                   OSMESA_DEPTH_BITS,
+                                   0,
+                                   OSMESA_PROFILE,
+                                   OSMESA_CORE_PROFILE,
+                                   OSMESA_CONTEXT_MAJOR_VERSION,
+                                   4,
+                                   OSMESA_CONTEXT_MINOR_VERSION,
+                                   5,
+                                   0};
             return OSMesaCreateContextAttribs(attribs, nullptr);
         }();
         static std::vector<unsigned char> s_pixels(size_t(kWidth) * kHeight * 4);
@@ -75,8 +84,7 @@ void BM_MesaGsRunTriangles(benchmark::State& state) {
         state.SkipWithError("no core 4.5 context from OSMesa");
         return;
     }
-    const GLuint p = Program({{GL_VERTEX_SHADER, kPassVertex},
-                              {GL_GEOMETRY_SHADER, R"(#version 450 core
+    const GLuint p = Program({{GL_VERTEX_SHADER, kPassVertex}, {GL_GEOMETRY_SHADER, R"(#version 450 core
 layout(triangles) in;
 layout(triangle_strip, max_vertices = 3) out;
 void main() { for (int k = 0; k < 3; ++k) { gl_Position = gl_in[k].gl_Position; EmitVertex(); } })"}});

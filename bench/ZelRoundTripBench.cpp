@@ -45,7 +45,8 @@ private:
             dup2(toChild[0], 0);
             dup2(fromChild[1], 1);
             for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
-            execl("/bin/bash", "bash", R7V_BENCH_XORG_SCRIPT, R7V_XORG_MODULE_DIR, "kernel", static_cast<char*>(nullptr));
+            execl("/bin/bash", "bash", R7V_BENCH_XORG_SCRIPT, R7V_XORG_MODULE_DIR, "kernel",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(toChild[0]);
@@ -127,7 +128,9 @@ public:
 
 private:
     static std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-    static std::uint32_t U32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+    static std::uint32_t U32(const std::uint8_t* p) {
+        return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+    }
     bool Send(const void* p, std::size_t n) { return write(fd_, p, n) == static_cast<ssize_t>(n); }
     bool Read(void* p, std::size_t n) {
         auto* b = static_cast<std::uint8_t*>(p);
@@ -156,7 +159,7 @@ struct ZelClient {
 };
 
 ZelClient* Client(const char** why) {
-    static ZelClient* client = [] () -> ZelClient* {
+    static ZelClient* client = []() -> ZelClient* {
         const std::string& display = BenchServer::Get().Display();
         if (display.empty()) return nullptr;
         auto* z = new ZelClient(display);
@@ -169,15 +172,16 @@ ZelClient* Client(const char** why) {
         z->major = z->c.Last()[9];
         // CreateWindow (1) InputOutput, copying depth and visual; MapWindow (8).
         z->window = z->c.NewId();
-        if (!z->c.Send({1u, z->window, z->c.Root(), 0u, 256u | 256u << 16, 1u << 16, 0u, 0u}) || !z->c.Send({8u, z->window}))
+        if (!z->c.Send({1u, z->window, z->c.Root(), 0u, 256u | 256u << 16, 1u << 16, 0u, 0u}) ||
+            !z->c.Send({8u, z->window}))
             return z;
         // CreateDrawable (7) on screen 0.
         if (z->c.RoundTrip({z->major | 7u << 8, 0u, z->window}) != 1) z->window = 0;
         return z;
     }();
-    *why = client == nullptr ? "the X server did not start"
-           : !client->c.Ok() ? "no connection to the X server"
-           : client->major == 0 ? "the server has no XFree86-ZEL extension"
+    *why = client == nullptr     ? "the X server did not start"
+           : !client->c.Ok()     ? "no connection to the X server"
+           : client->major == 0  ? "the server has no XFree86-ZEL extension"
            : client->window == 0 ? "CreateDrawable failed"
                                  : nullptr;
     return *why == nullptr ? client : nullptr;
@@ -190,9 +194,9 @@ void RoundTrips(benchmark::State& state, std::uint32_t minor, bool withDrawable)
         state.SkipWithError(why);
         return;
     }
-    const std::vector<std::uint32_t> request =
-        withDrawable ? std::vector<std::uint32_t>{z->major | minor << 8, 0u, z->window}
-                     : std::vector<std::uint32_t>{z->major | minor << 8};
+    const std::vector<std::uint32_t> request = withDrawable
+                                                   ? std::vector<std::uint32_t>{z->major | minor << 8, 0u, z->window}
+                                                   : std::vector<std::uint32_t>{z->major | minor << 8};
     for (auto _ : state) {
         if (z->c.RoundTrip(request) != 1) {
             state.SkipWithError("the request did not answer a reply");

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         E::glEnable(target);
         E::glProgramEnvParameter4fARB(target, 0, 1.0f, 0.5f, 0.25f, 1.0f);
         E::glProgramLocalParameter4fARB(target, 0, 0.5f, 0.5f, 0.5f, 0.5f);
-        E::glBegin(4);   // triangles
+        E::glBegin(4);  // triangles
         E::glVertex2f(-1.0f, -1.0f);
         E::glVertex2f(1.0f, -1.0f);
         E::glVertex2f(0.0f, 1.0f);

@@ -46,7 +46,8 @@ public:
     }
     // A count or size: mostly small, sometimes an edge value.
     std::int32_t Size() {
-        static constexpr std::int32_t kEdges[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 31, 32, 63, 64, 65, 255, 256, 1024,
+        static constexpr std::int32_t kEdges[] = {0,    1,    2,     3,          4,  7,  8,         15,        16,
+                                                  17,   31,   32,    63,         64, 65, 255,       256,       1024,
                                                   4096, 4097, 65536, 0x7FFFFFFF, -1, -2, INT32_MIN, 0x40000000};
         const std::uint8_t b = U8();
         if (b < 0xC0) return b & 0x3F;
@@ -85,7 +86,7 @@ inline bool CompilerUp() {
 class GlContext {
 public:
     GlContext() {
-        static tb::HeadlessGL* gl = new tb::HeadlessGL(tb::BoardGlCapabilities());   // kept for the process
+        static tb::HeadlessGL* gl = new tb::HeadlessGL(tb::BoardGlCapabilities());  // kept for the process
         if (!gl->Up() || !CompilerUp()) return;
         context_ = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
         if (context_ != nullptr && !tb::ICDMakeCurrent(context_, 64, 48)) {

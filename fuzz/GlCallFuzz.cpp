@@ -33,25 +33,25 @@ GLenum Pick(fuzz::Reader& in, const GLenum (&known)[N]) {
     return b < 0xF8 ? static_cast<GLenum>(in.U16()) : in.U32();
 }
 
-constexpr GLenum kBufferTargets[] = {0x8892, 0x8893, 0x1234};   // array, element array, invalid
+constexpr GLenum kBufferTargets[] = {0x8892, 0x8893, 0x1234};  // array, element array, invalid
 constexpr GLenum kUsages[] = {0x88E4, 0x88E8, 0x88E0, 0x88EA};
 constexpr GLenum kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-constexpr GLenum kTypes[] = {0x1400, 0x1401, 0x1402, 0x1403, 0x1404, 0x1405, 0x1406, 0x140A, 0x1A00, 0x8033, 0x8034,
-                             0x8363, 0x8364, 0x8365, 0x8366, 0x8367, 0x8368, 0x8035, 0x8036};
+constexpr GLenum kTypes[] = {0x1400, 0x1401, 0x1402, 0x1403, 0x1404, 0x1405, 0x1406, 0x140A, 0x1A00, 0x8033,
+                             0x8034, 0x8363, 0x8364, 0x8365, 0x8366, 0x8367, 0x8368, 0x8035, 0x8036};
 constexpr GLenum kIndexTypes[] = {0x1401, 0x1403, 0x1405};
-constexpr GLenum kFormats[] = {0x1908, 0x1907, 0x1906, 0x1909, 0x190A, 0x1903, 0x1904, 0x1905, 0x1900, 0x1902,
-                               0x1901, 0x80E0, 0x80E1, 0x1A00};
-constexpr GLenum kInternal[] = {0x1908, 0x1907, 0x8058, 0x8051, 0x1906, 0x1909, 0x190A, 0x8040, 0x81A5, 0x81A6,
-                                0x83F0, 0x83F1, 4, 3, 1, 2, 0x8C40};
+constexpr GLenum kFormats[] = {0x1908, 0x1907, 0x1906, 0x1909, 0x190A, 0x1903, 0x1904,
+                               0x1905, 0x1900, 0x1902, 0x1901, 0x80E0, 0x80E1, 0x1A00};
+constexpr GLenum kInternal[] = {0x1908, 0x1907, 0x8058, 0x8051, 0x1906, 0x1909, 0x190A, 0x8040, 0x81A5,
+                                0x81A6, 0x83F0, 0x83F1, 4,      3,      1,      2,      0x8C40};
 constexpr GLenum kTexTargets[] = {0x0DE1, 0x0DE0, 0x806F, 0x8515, 0x8516, 0x84F5, 0x8513};
-constexpr GLenum kCaps[] = {0x0B71, 0x0BE2, 0x0B44, 0x0C11, 0x0B50, 0x0BC0, 0x0DE1, 0x0DE0, 0x806F, 0x8513,
-                            0x0B60, 0x0B90, 0x8620, 0x8804, 0x0D82, 0x3000, 0x0BA1, 0x0B20, 0x0B10, 0x8642,
-                            0x0C60, 0x0C61, 0x0DB0, 0x0D90, 0x0B57, 0x4000, 0x809D};
+constexpr GLenum kCaps[] = {0x0B71, 0x0BE2, 0x0B44, 0x0C11, 0x0B50, 0x0BC0, 0x0DE1, 0x0DE0, 0x806F,
+                            0x8513, 0x0B60, 0x0B90, 0x8620, 0x8804, 0x0D82, 0x3000, 0x0BA1, 0x0B20,
+                            0x0B10, 0x8642, 0x0C60, 0x0C61, 0x0DB0, 0x0D90, 0x0B57, 0x4000, 0x809D};
 constexpr GLenum kArrays[] = {0x8074, 0x8076, 0x8078, 0x8075, 0x8077, 0x8457, 0x845E};
 constexpr GLenum kStorePnames[] = {0x0CF2, 0x0CF3, 0x0CF4, 0x0CF5, 0x806E, 0x806D, 0x0D02, 0x0D03,
                                    0x0D04, 0x0D05, 0x806C, 0x806B, 0x0CF0, 0x0CF1, 0x0D00, 0x0D01};
-constexpr GLenum kTexPnames[] = {0x2800, 0x2801, 0x2802, 0x2803, 0x8072, 0x813A, 0x813B, 0x813C, 0x813D, 0x8191,
-                                 0x884C, 0x884D, 0x884B, 0x84FE};
+constexpr GLenum kTexPnames[] = {0x2800, 0x2801, 0x2802, 0x2803, 0x8072, 0x813A, 0x813B,
+                                 0x813C, 0x813D, 0x8191, 0x884C, 0x884D, 0x884B, 0x84FE};
 constexpr GLenum kGetPnames[] = {0x0BA2, 0x0B70, 0x0D33, 0x8894, 0x8895, 0x0CF5, 0x0D3A, 0x86A2, 0x86A3, 0x8B4D,
                                  0x0BA6, 0x0BA7, 0x0BA8, 0x0C10, 0x0B73, 0x0BB0, 0x0BB1, 0x0DF0, 0x8892, 0x864B};
 
@@ -65,7 +65,7 @@ GLint Get(GLenum pname) {
 // settings, at most 16 bytes a pixel (4 components of 4 bytes).
 std::uint64_t ImageBytes(std::int64_t w, std::int64_t h, std::int64_t d, bool pack) {
     if (w <= 0 || h <= 0 || d <= 0) return 0;
-    const GLenum base = pack ? 0x0D02 : 0x0CF2;   // row length, skip rows, skip pixels, alignment
+    const GLenum base = pack ? 0x0D02 : 0x0CF2;  // row length, skip rows, skip pixels, alignment
     const std::uint64_t rowLength = std::max<std::int64_t>(Get(base), w),
                         skipRows = std::max<std::int64_t>(Get(base + 1), 0),
                         skipPixels = std::max<std::int64_t>(Get(base + 2), 0);
@@ -116,11 +116,12 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         const GLenum target = Pick(in, kBufferTargets);
         GLint size = 0;
         E::glGetBufferParameteriv(target, 0x8764, &size);
-        if (void* p = E::glMapBuffer(target, 0x88BA)) std::memset(p, in.U8(), static_cast<std::size_t>(std::max(size, 0)));
+        if (void* p = E::glMapBuffer(target, 0x88BA))
+            std::memset(p, in.U8(), static_cast<std::size_t>(std::max(size, 0)));
         E::glUnmapBuffer(target);
         break;
     }
-    case 5: {   // a conventional array, from the bound array buffer only
+    case 5: {  // a conventional array, from the bound array buffer only
         const std::uint8_t which = in.U8() % 4;
         const GLint size = in.Size();
         const GLenum type = Pick(in, kTypes);
@@ -144,14 +145,17 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         E::glVertexAttribPointer(index, size, type, normalized, stride, p);
         break;
     }
-    case 7: {   // an array enabled only while it comes from a buffer
+    case 7: {  // an array enabled only while it comes from a buffer
         const GLenum array = Pick(in, kArrays);
         const bool enable = in.U8() & 1;
         if (!enable) {
             E::glDisableClientState(array);
         } else {
-            const GLenum binding = array == 0x8074 ? 0x8896 : array == 0x8076 ? 0x8898 : array == 0x8078 ? 0x889A
-                                  : array == 0x8075 ? 0x8897 : 0;
+            const GLenum binding = array == 0x8074   ? 0x8896
+                                   : array == 0x8076 ? 0x8898
+                                   : array == 0x8078 ? 0x889A
+                                   : array == 0x8075 ? 0x8897
+                                                     : 0;
             if (binding != 0 && Get(binding) != 0) E::glEnableClientState(array);
         }
         break;
@@ -199,7 +203,7 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         break;
     }
     case 12: E::glArrayElement(in.Size()); break;
-    case 13: {   // texture images, 1D, 2D, 3D
+    case 13: {  // texture images, 1D, 2D, 3D
         const std::uint8_t dims = in.U8() % 3;
         const GLenum target = Pick(in, kTexTargets);
         const GLint level = in.Size(), internal = static_cast<GLint>(Pick(in, kInternal));
@@ -296,7 +300,7 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         E::glCallLists(n, type, s);
         break;
     }
-    case 25: {   // immediate mode
+    case 25: {  // immediate mode
         const GLenum mode = Pick(in, kModes);
         E::glBegin(mode);
         for (int v = in.U8() % 8; v > 0; --v) {
@@ -350,7 +354,7 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
             E::glGetIntegerv(pname, reinterpret_cast<GLint*>(s));
         break;
     }
-    case 32: {   // feedback and selection, into the scratch block (it lives for the process)
+    case 32: {  // feedback and selection, into the scratch block (it lives for the process)
         const GLint size = in.Size();
         if (size > static_cast<GLint>(kScratch / 8)) break;
         if (in.U8() & 1)
@@ -381,7 +385,7 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         E::glPixelMapfv(0x0C70 + in.U8() % 10, size, reinterpret_cast<const GLfloat*>(s));
         break;
     }
-    case 36: {   // scratch contents from the input
+    case 36: {  // scratch contents from the input
         const std::size_t at = in.U16() * 16u;
         const std::uint8_t* bytes = nullptr;
         const std::size_t n = in.Take(in.U8(), &bytes);
@@ -412,7 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     E::glGenBuffers(3, buffers + 1);
     fuzz::Reader in(data, size);
     for (int steps = 0; !in.Empty() && steps < 4096; ++steps) Step(in, buffers);
-    E::glRenderMode(0x1C00);   // out of feedback or selection
+    E::glRenderMode(0x1C00);  // out of feedback or selection
     E::glFinish();
     while (E::glGetError() != 0) {
     }

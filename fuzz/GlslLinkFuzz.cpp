@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             E::glUniform4f(location, 0.5f, 0.25f, 1.0f, 2.0f);
             E::glUniform1i(location, 1);
         }
-        E::glBegin(4);   // triangles
+        E::glBegin(4);  // triangles
         E::glVertex2f(-1.0f, -1.0f);
         E::glVertex2f(1.0f, -1.0f);
         E::glVertex2f(0.0f, 1.0f);

@@ -15,7 +15,7 @@
 #include "testbed/shim/ShimSimBoard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static tb::ShimSimBoard* board = new tb::ShimSimBoard();   // one board per process, kept
+    static tb::ShimSimBoard* board = new tb::ShimSimBoard();  // one board per process, kept
     tb::KernelShimReset();
     tb::SimClock::Instance().Reset();
     board->Board().Registers().ClearLog();

@@ -95,7 +95,7 @@ void SendXv(Server& s, bool swapped, std::uint8_t minor, const std::uint8_t* bod
     auto lo = [](CARD32 w) { return static_cast<INT16>(w & 0xFFFF); };
     auto hi = [](CARD32 w) { return static_cast<INT16>(w >> 16); };
     switch (minor % 6) {
-    case 0: {   // PutImage: the image's data is what follows the fields
+    case 0: {  // PutImage: the image's data is what follows the fields
         const std::size_t fields = words < 6 ? words : 6;
         const std::vector<std::uint8_t> data(body + 4 * fields, body + 4 * words);
         tb::XvPutImage(port, s.window, image, data, static_cast<CARD16>(f[2]), static_cast<CARD16>(f[2] >> 16),
@@ -103,9 +103,7 @@ void SendXv(Server& s, bool swapped, std::uint8_t minor, const std::uint8_t* bod
                        hi(f[5]), static_cast<CARD16>(f[2] ^ f[5]), static_cast<CARD16>((f[2] ^ f[5]) >> 16));
         break;
     }
-    case 1:
-        tb::XvSetPortAttribute(port, s.attributes[f[1] % s.attributes.size()], static_cast<INT32>(f[2]));
-        break;
+    case 1: tb::XvSetPortAttribute(port, s.attributes[f[1] % s.attributes.size()], static_cast<INT32>(f[2])); break;
     case 2: {
         INT32 value = 0;
         tb::XvGetPortAttribute(port, s.attributes[f[1] % s.attributes.size()], &value);
@@ -123,9 +121,7 @@ void SendXv(Server& s, bool swapped, std::uint8_t minor, const std::uint8_t* bod
         tb::XvQueryImageAttributes(port, image, &w, &h, pitches, offsets);
         break;
     }
-    default:
-        tb::XvStopVideo(port, (f[1] & 1) != 0);
-        break;
+    default: tb::XvStopVideo(port, (f[1] & 1) != 0); break;
     }
 }
 
@@ -151,7 +147,7 @@ void SendExtension(tb::TestClient* c, int major, std::uint8_t minor, const std::
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Server* server = new Server();   // kept for the process
+    static Server* server = new Server();  // kept for the process
     if (!server->ok) return 0;
     tb::XLogClear();
     tb::TestClient* clients[4] = {tb::NewClient(1, true), tb::NewClient(2, false), tb::NewClient(3, true, true),

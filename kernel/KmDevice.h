@@ -11,19 +11,19 @@ struct CoreDevice;
 struct CoreSession;
 
 struct KmDevice {
-    BrdgDirectRequester* m_poRequester;   // null until attached
-    KmOsServices* m_poOs;                 // the board's operating-system services
-    MUINT32 m_uiOwner;                    // owner value given at attach
-    MUINT32 m_uiDeviceSession;            // id of the device-wide session, 0 until request 20
+    BrdgDirectRequester* m_poRequester;  // null until attached
+    KmOsServices* m_poOs;                // the board's operating-system services
+    MUINT32 m_uiOwner;                   // owner value given at attach
+    MUINT32 m_uiDeviceSession;           // id of the device-wide session, 0 until request 20
 
     // The board record the sessions share, null before the first session.
     CoreDevice* Core() const { return m_poOs != nullptr ? m_poOs->m_poDevice : nullptr; }
 };
 
 struct KmClient {
-    MUINT32 m_uiOwner;                    // the shim's owner word of this open
+    MUINT32 m_uiOwner;  // the shim's owner word of this open
     KmDevice* m_poDevice;
-    MUINT32 m_uiSession;                  // id of the client's session, 0 until request 11
+    MUINT32 m_uiSession;  // id of the client's session, 0 until request 11
 };
 
 // Builds the services object of a board being attached. The kernel build's

@@ -64,7 +64,8 @@ MBOOL IsDosSyncTarget(CoreDevice* poCore, const MmAllocation* poAllocation) {
     for (const CoreMonitor& roMonitor : poCore->m_aoMonitor)
         for (const auto& raoQueue : roMonitor.m_aoDosQueue)
             for (const DosEntry& roEntry : raoQueue) {
-                const MUINT8* pucCounter = reinterpret_cast<const MUINT8*>(const_cast<const MUINT32*>(roEntry.m_puiSyncCounter));
+                const MUINT8* pucCounter =
+                    reinterpret_cast<const MUINT8*>(const_cast<const MUINT32*>(roEntry.m_puiSyncCounter));
                 if (roEntry.m_poBuffer != nullptr && pucCounter >= pucStart && pucCounter < pucEnd) return MTRUE;
             }
     return MFALSE;
@@ -108,7 +109,7 @@ Reply GetInternalBuffer(const Call& c, KmRecHandle& r) {
 
 Reply GetBmBufferAddr(const Call& c, KmRecBmBufferAddr& r) {
     c.poRequester->GetBmBufferAddr(c.SessionId(), &r.m_oBuffer, nullptr, r.m_uiWanted);
-    return r.m_oBuffer.m_poBuffer != 0 ? Reply::kCopyOut : Reply::kRefused;   // no buffer: nothing was taken
+    return r.m_oBuffer.m_poBuffer != 0 ? Reply::kCopyOut : Reply::kRefused;  // no buffer: nothing was taken
 }
 // The caller cannot learn the buffer's id: give it back.
 void UndoBmBuffer(const Call& c, KmRecBmBufferAddr& r) { c.poRequester->ReleaseBmBuffer(&r.m_oBuffer, nullptr); }
@@ -117,8 +118,7 @@ Reply CreateSurface(const Call& c, KmRecCreateSurface& r) {
     if (!SurfaceRequestValid(r.m_oRequest)) return Refuse("CreateSurface", "request type or pool out of range");
     MemFill(&r.m_oHandle, 0, sizeof r.m_oHandle);
     if (c.poRequester->RequestSurfaceCreation(c.SessionId(), &r.m_oDesc, &r.m_oRequest, &r.m_oHandle) == 0) {
-        LogPrintf(LOG_LEVEL_ERROR,
-                  "r7v: CreateSurface Failed !m_poBrdgDirectRequester->RequestSurfaceCreation() !!\n");
+        LogPrintf(LOG_LEVEL_ERROR, "r7v: CreateSurface Failed !m_poBrdgDirectRequester->RequestSurfaceCreation() !!\n");
         return Reply::kRefused;
     }
     return Reply::kCopyOut;
@@ -245,8 +245,7 @@ Reply DrawOnSyncBuffer(const Call& c, KmRecDrawOnSync& r) {
     case 4:
         for (MUINT32 i = 0; i < kDosMonitors; ++i) c.poRequester->FlushDOSBuffers(c.SessionId(), i);
         return Reply::kDone;
-    default:
-        return Refuse("DrawOnSyncBuffer", "unknown mode");
+    default: return Refuse("DrawOnSyncBuffer", "unknown mode");
     }
 }
 void UndoDrawOnSync(const Call& c, KmRecDrawOnSync& r) {
@@ -259,7 +258,8 @@ Reply SetCommandBufferSize(const Call& c, KmRecHandle& r) {
 
 Reply ReleaseBmBuffer(const Call& c, KmRecReleaseBmBuffer& r) {
     MmBuffer* poBuffer = OwnedBuffer(c, r.m_oBuffer.m_poBuffer);
-    if (poBuffer == nullptr || poBuffer->m_uiInUse == 0) return Refuse("ReleaseBmBuffer", "not a buffer the session holds");
+    if (poBuffer == nullptr || poBuffer->m_uiInUse == 0)
+        return Refuse("ReleaseBmBuffer", "not a buffer the session holds");
     c.poRequester->ReleaseBmBuffer(&r.m_oBuffer, nullptr);
     return Reply::kCopyOut;
 }
@@ -324,12 +324,12 @@ struct Row {
     MUINT32 uiNumber;
     const char* pszName;
     Form eForm;
-    MUINT32 uiBytes;        // what the core copies in (and back), 0 for none
-    MBOOL bNeedsSession;    // a client session must be open
-    MBOOL bCopiesOut;       // the answer may be copied back to the caller
-    MBOOL bEarly;           // answered before the shim's words are looked at
+    MUINT32 uiBytes;      // what the core copies in (and back), 0 for none
+    MBOOL bNeedsSession;  // a client session must be open
+    MBOOL bCopiesOut;     // the answer may be copied back to the caller
+    MBOOL bEarly;         // answered before the shim's words are looked at
     Reply (*pfnRun)(const Call& c, void* pvRecord);
-    void (*pfnUndo)(const Call& c, void* pvRecord);   // after a failed copy back
+    void (*pfnUndo)(const Call& c, void* pvRecord);  // after a failed copy back
 };
 
 template <class R, Reply (*F)(const Call&, R&)>
@@ -401,9 +401,9 @@ static_assert(RowsInOrder(), "row i is request i");
 
 // What the core copies of each request is no larger than the request word
 // says, so that a caller sized by the word is never over-read.
-#define KM_X(nr, name, dir, size)                                                                  \
+#define KM_X(nr, name, dir, size)                                                                                \
     static_assert(nr >= kRowCount || kRows[nr].uiBytes <= size, "the core reads past the request word: " #name); \
-    static_assert(nr >= kRowCount || kRows[nr].eForm != Form::kSized || kRows[nr].uiBytes == size,         \
+    static_assert(nr >= kRowCount || kRows[nr].eForm != Form::kSized || kRows[nr].uiBytes == size,               \
                   "a sized record is the request word's size: " #name);
 KM_REQUESTS(KM_X)
 #undef KM_X
@@ -424,10 +424,8 @@ MINT32 RunWithRecord(const Row& roRow, const Call& c, void* pvRecord) {
         }
     }
     switch (roRow.pfnRun(c, pvRecord)) {
-    case Reply::kRefused:
-        return -1;
-    case Reply::kDone:
-        return 0;
+    case Reply::kRefused: return -1;
+    case Reply::kDone: return 0;
     case Reply::kCopyOut:
         if (!roRow.bCopiesOut) return -1;
         break;
@@ -450,7 +448,7 @@ MINT32 RunRow(const Row& roRow, const Call& c) {
 
 MINT32 KmDispatchRequest(KmDevice* poDevice, KmClient* poClient, MUINT32 uiNumber, void* pvUser, MUINT64 ullWord1,
                          MUINT64 ullWord2) {
-    if (uiNumber >= kRowCount) return -1;   // 0x80 and up are the shim's own requests
+    if (uiNumber >= kRowCount) return -1;  // 0x80 and up are the shim's own requests
     if (poDevice == nullptr || poClient == nullptr || poClient->m_poDevice != poDevice ||
         poDevice->m_poRequester == nullptr)
         return -1;

@@ -7,7 +7,7 @@ namespace {
 
 constexpr MUINT32 kBiosPointerOffset = 0x7FFC;  // 16-bit pointer to the memory block
 constexpr MUINT16 kBiosMemorySignature = 0x412E;
-constexpr MUINT32 kBiosBankWordOffset = 0x44;    // bank nibbles, from the block
+constexpr MUINT32 kBiosBankWordOffset = 0x44;  // bank nibbles, from the block
 constexpr MUINT32 kPresenceRegister = 0x8F0;
 
 MUINT16 Le16(const MUINT8* p) { return static_cast<MUINT16>(p[0] | (p[1] << 8)); }
@@ -114,8 +114,8 @@ MUINT32 KmOsServices::QueryCapabilities(MUINT32* puiFlags) {
 
 MUINT32 KmOsServices::AllocLockedPages(MUINT32 uiKind, OsLockedPagesRequest* poRequest) {
     void* pvCpu = nullptr;
-    MUINT64 ullBus = KernelClientAllocLockedPages(uiKind, poRequest->uiSize >> 12, 1,
-                                                  poRequest->uiMode == 16 ? 1u : 0u, &pvCpu);
+    MUINT64 ullBus =
+        KernelClientAllocLockedPages(uiKind, poRequest->uiSize >> 12, 1, poRequest->uiMode == 16 ? 1u : 0u, &pvCpu);
     poRequest->pvCpuAddress = pvCpu;
     poRequest->ullBusAddress = ullBus;
     poRequest->uiZero = 0;

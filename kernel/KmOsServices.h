@@ -8,13 +8,13 @@
 
 // What the shim tells about a board when it attaches it.
 struct KmBoardInfo {
-    const MUINT8* pucBiosImage;   // CPU address of the BIOS image
-    MUINT32 uiBiosSize;           // its size in bytes
-    MUINT32 uiWindowSize;         // CPU-visible board-memory window
-    MUINT32 uiFrameBufferBus;     // bus address of the frame-buffer range
+    const MUINT8* pucBiosImage;     // CPU address of the BIOS image
+    MUINT32 uiBiosSize;             // its size in bytes
+    MUINT32 uiWindowSize;           // CPU-visible board-memory window
+    MUINT32 uiFrameBufferBus;       // bus address of the frame-buffer range
     volatile MUINT8* pucRegisters;  // CPU address of the mapped registers
-    MUINT32 uiRegisterSize;       // length of the register range
-    MUINT32 uiRegisterBus;        // bus address of the register range
+    MUINT32 uiRegisterSize;         // length of the register range
+    MUINT32 uiRegisterBus;          // bus address of the register range
 };
 
 class KmOsServices : public IOsServices {

@@ -25,37 +25,37 @@ constexpr MUINT32 KmRequestTypeOf(MUINT32 uiWord) { return (uiWord >> 8) & 0xFF;
 
 // Every request: number, name, direction, record size. Requests below 0x80
 // are answered by the core, the others by the shim.
-#define KM_REQUESTS(X)                            \
-    X(0x00, GetInternalBuffer, 3, 16)             \
-    X(0x01, GetBmBufferAddr, 3, 48)               \
-    X(0x02, CreateSurface, 3, 536)                \
-    X(0x03, DestroySurface, 3, 16)                \
-    X(0x04, StartHostAccess, 3, 16)               \
-    X(0x05, StartHostAccessNoSurf, 3, 472)        \
-    X(0x06, EndHostAccess, 3, 16)                 \
-    X(0x07, EndHostAccessNoSurf, 3, 16)           \
-    X(0x08, GetExaHeapSize, 3, 16)                \
-    X(0x09, GetDrawingBuffer, 3, 24)              \
-    X(0x0B, OpenSession, 1, 4)                    \
-    X(0x0C, ExecuteDma, 3, 2104)                  \
-    X(0x0D, DrawOnSyncBuffer, 3, 24)              \
-    X(0x0E, KickEngine, 3, 16)                    \
-    X(0x0F, ClearEngineControl, 3, 16)            \
-    X(0x10, SetCommandBufferSize, 3, 16)          \
-    X(0x11, IsInterruptAvailable, 2, 4)           \
-    X(0x12, ReleaseBmBuffer, 3, 40)               \
-    X(0x13, GetMemConfig, 2, 4)                   \
-    X(0x14, SetDeviceInitialized, 0, 0)           \
-    X(0x15, IsDeviceInitialized, 2, 4)            \
-    X(0x16, IsVirtualMachine, 2, 4)               \
-    X(0x80, FindBoard, 3, 32)                     \
-    X(0x81, GetKernelVersion, 2, 12)              \
-    X(0x82, ShimRequest82, 2, 8)                  \
-    X(0x83, ShimRequest83, 1, 4)                  \
-    X(0x84, AllocSharedMemory, 1, 8)              \
-    X(0x85, FreeSharedMemory, 1, 8)               \
-    X(0x86, ShimRequest86, 1, 4)                  \
-    X(0x87, ShimRequest87, 1, 4)                  \
+#define KM_REQUESTS(X)                     \
+    X(0x00, GetInternalBuffer, 3, 16)      \
+    X(0x01, GetBmBufferAddr, 3, 48)        \
+    X(0x02, CreateSurface, 3, 536)         \
+    X(0x03, DestroySurface, 3, 16)         \
+    X(0x04, StartHostAccess, 3, 16)        \
+    X(0x05, StartHostAccessNoSurf, 3, 472) \
+    X(0x06, EndHostAccess, 3, 16)          \
+    X(0x07, EndHostAccessNoSurf, 3, 16)    \
+    X(0x08, GetExaHeapSize, 3, 16)         \
+    X(0x09, GetDrawingBuffer, 3, 24)       \
+    X(0x0B, OpenSession, 1, 4)             \
+    X(0x0C, ExecuteDma, 3, 2104)           \
+    X(0x0D, DrawOnSyncBuffer, 3, 24)       \
+    X(0x0E, KickEngine, 3, 16)             \
+    X(0x0F, ClearEngineControl, 3, 16)     \
+    X(0x10, SetCommandBufferSize, 3, 16)   \
+    X(0x11, IsInterruptAvailable, 2, 4)    \
+    X(0x12, ReleaseBmBuffer, 3, 40)        \
+    X(0x13, GetMemConfig, 2, 4)            \
+    X(0x14, SetDeviceInitialized, 0, 0)    \
+    X(0x15, IsDeviceInitialized, 2, 4)     \
+    X(0x16, IsVirtualMachine, 2, 4)        \
+    X(0x80, FindBoard, 3, 32)              \
+    X(0x81, GetKernelVersion, 2, 12)       \
+    X(0x82, ShimRequest82, 2, 8)           \
+    X(0x83, ShimRequest83, 1, 4)           \
+    X(0x84, AllocSharedMemory, 1, 8)       \
+    X(0x85, FreeSharedMemory, 1, 8)        \
+    X(0x86, ShimRequest86, 1, 4)           \
+    X(0x87, ShimRequest87, 1, 4)           \
     X(0x88, QueryBoardConfig, 3, 32)
 
 enum : MUINT32 {
@@ -80,38 +80,38 @@ static_assert(kKmWordAllocSharedMemory == 0x40084684 && kKmWordQueryBoardConfig 
 
 // Records. Each record of requests 0-18 that has a size starts with its own
 // size as a 64-bit field, which the kernel compares with its own value.
-struct KmRecHandle {               // 0, 3, 4, 6, 7, 8, 14, 15, 16
+struct KmRecHandle {  // 0, 3, 4, 6, 7, 8, 14, 15, 16
     MUINT64 m_ullSize;
-    MUINT32 m_uiValue;             // index, surface or host-access id, size
-    MUINT32 m_uiResult;            // address, offset; not used by 3, 6, 7, 8, 16
+    MUINT32 m_uiValue;   // index, surface or host-access id, size
+    MUINT32 m_uiResult;  // address, offset; not used by 3, 6, 7, 8, 16
 };
-struct KmRecBmBufferAddr {         // 1
+struct KmRecBmBufferAddr {  // 1
     MUINT64 m_ullSize;
     MUINT32 m_uiWanted;
     MUINT32 m_uiUnused;
     BmBuffer m_oBuffer;
     MUINT32 m_uiUnused2;
 };
-struct KmRecCreateSurface {        // 2
+struct KmRecCreateSurface {  // 2
     MUINT64 m_ullSize;
     BrdgSurfaceRequest m_oRequest;
     BrdgSurfDesc m_oDesc;
     BrdgHandleRecord m_oHandle;
 };
-struct KmRecHostAccessNoSurf {     // 5
+struct KmRecHostAccessNoSurf {  // 5
     MUINT64 m_ullSize;
     BrdgSurfDesc m_oDesc;
     MUINT32 m_uiHostAccess;
     MUINT32 m_uiOffset;
 };
-struct KmRecDrawingBuffer {        // 9
+struct KmRecDrawingBuffer {  // 9
     MUINT64 m_ullSize;
     MUINT32 m_uiOffset;
     MUINT32 m_uiSurface;
     MUINT32 m_uiLocation;
     MUINT32 m_uiUnused;
 };
-struct KmRecExecuteDma {           // 12
+struct KmRecExecuteDma {  // 12
     MUINT64 m_ullSize;
     MUINT32 m_uiNextSize;
     MUINT32 m_uiCommandBytes;
@@ -119,35 +119,35 @@ struct KmRecExecuteDma {           // 12
     BmBuffer m_oBuffer;
     MUINT32 m_uiUnused;
 };
-struct KmRecDrawOnSync {           // 13
+struct KmRecDrawOnSync {  // 13
     MUINT64 m_ullSize;
-    MUINT32 m_uiMode;              // 1 alloc, 2 free, 3 flush, 4 flush all
+    MUINT32 m_uiMode;  // 1 alloc, 2 free, 3 flush, 4 flush all
     MUINT32 m_uiMonitor;
-    MUINT32 m_uiIndex;             // in (mode 2) or result (mode 1)
+    MUINT32 m_uiIndex;  // in (mode 2) or result (mode 1)
     MUINT32 m_uiUnused;
 };
-struct KmRecReleaseBmBuffer {      // 18
+struct KmRecReleaseBmBuffer {  // 18
     MUINT64 m_ullSize;
     BmBuffer m_oBuffer;
     MUINT32 m_uiUnused;
 };
-struct KmRecFindBoard {            // 0x80
+struct KmRecFindBoard {  // 0x80
     MUINT32 m_uiBus, m_uiDevice, m_uiFunction;
     MUINT32 m_auiUnused[4];
-    MINT32 m_iBoard;               // negative when not found
+    MINT32 m_iBoard;  // negative when not found
 };
-struct KmRecVersion {              // 0x81
+struct KmRecVersion {  // 0x81
     MUINT32 m_uiMajor, m_uiMinor, m_uiPatch;
 };
-struct KmRecShimWord {             // 0x82
+struct KmRecShimWord {  // 0x82
     MUINT32 m_uiWord;
     MUINT32 m_uiUnused;
 };
-struct KmRecSharedMemory {         // 0x84, 0x85
-    MUINT32 m_uiSize;              // 0x84 in; not used by 0x85
-    MUINT32 m_uiHandle;            // 0x84 out, 0x85 in
+struct KmRecSharedMemory {  // 0x84, 0x85
+    MUINT32 m_uiSize;       // 0x84 in; not used by 0x85
+    MUINT32 m_uiHandle;     // 0x84 out, 0x85 in
 };
-struct KmRecBoardConfig {          // 0x88
+struct KmRecBoardConfig {  // 0x88
     BrdgBoardConfig m_oConfig;
     MUINT32 m_uiUnused;
 };

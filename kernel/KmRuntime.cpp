@@ -5,17 +5,17 @@
 #include "kernel/KmRuntime.h"
 
 void* AllocatorPlatformAlloc(MUINT32 uiSize) { return KernelClientKmalloc(uiSize, 0); }
-void  AllocatorPlatformFree(void* pvBlock) { KernelClientKfree(pvBlock); }
-void  AllocatorPlatformFill(void* pvBlock, MUINT8 ucByte, MUINT32 uiSize) { LocMemSet(pvBlock, ucByte, uiSize); }
+void AllocatorPlatformFree(void* pvBlock) { KernelClientKfree(pvBlock); }
+void AllocatorPlatformFill(void* pvBlock, MUINT8 ucByte, MUINT32 uiSize) { LocMemSet(pvBlock, ucByte, uiSize); }
 
 MUINT32 KmKernelLogLevel(MUINT32 uiLevel) {
     // The kernel's own numbering: errors at the error level, not as
     // emergencies, so that a failing request does not flood every console.
     switch (uiLevel) {
-    case LOG_LEVEL_INFO:    return KM_KERN_INFO;
+    case LOG_LEVEL_INFO: return KM_KERN_INFO;
     case LOG_LEVEL_WARNING: return KM_KERN_WARNING;
-    case LOG_LEVEL_ERROR:   return KM_KERN_ERR;
-    default:                return KM_KERN_DEBUG;
+    case LOG_LEVEL_ERROR: return KM_KERN_ERR;
+    default: return KM_KERN_DEBUG;
     }
 }
 

@@ -6,10 +6,10 @@
 
 // Kernel log levels, in the kernel's own numbering.
 enum : MUINT32 {
-    KM_KERN_ERR     = 3,
+    KM_KERN_ERR = 3,
     KM_KERN_WARNING = 4,
-    KM_KERN_INFO    = 6,
-    KM_KERN_DEBUG   = 7,
+    KM_KERN_INFO = 6,
+    KM_KERN_DEBUG = 7,
 };
 
 // The kernel level that LogPrintf uses for a driver log level (1 info,

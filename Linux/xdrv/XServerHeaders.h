@@ -24,16 +24,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#define class    x_class
-#define private  x_private
-#define public   x_public
-#define new      x_new
-#define delete   x_delete
-#define this     x_this
+#define class x_class
+#define private x_private
+#define public x_public
+#define new x_new
+#define delete x_delete
+#define this x_this
 #define explicit x_explicit
 #define template x_template
 #define typename x_typename
-#define virtual  x_virtual
+#define virtual x_virtual
 extern "C" {
 #include <xorg-server.h>
 #include <xf86.h>

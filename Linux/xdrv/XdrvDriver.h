@@ -51,12 +51,12 @@ struct BoardEntity {
     MUINT64 ullFbBase;
     MUINT64 ullFbSize;
     MUINT32 bIsPrimary;
-    xf86Int10InfoPtr pInt10;      // primary board only
-    MUINT32 uiConsoleMode;        // VBE mode of the text console, 0 unknown
-    MUINT32 uiScreenCount;        // screens pre-initialised on the board
-    MUINT32 uiActiveScreens;      // screens whose hardware is in use
+    xf86Int10InfoPtr pInt10;  // primary board only
+    MUINT32 uiConsoleMode;    // VBE mode of the text console, 0 unknown
+    MUINT32 uiScreenCount;    // screens pre-initialised on the board
+    MUINT32 uiActiveScreens;  // screens whose hardware is in use
     MUINT32 bIndependent;
-    int iNotifyFd;                // read by the hot-detach reader
+    int iNotifyFd;  // read by the hot-detach reader
 };
 
 // One per X screen (the screen's driverPrivate).
@@ -66,7 +66,7 @@ struct DriverScreenPriv {
     MUINT32 bNoAccel;
     MUINT32 bSwCursor;
     XdrvCloseScreenProc pfnSavedCloseScreen;
-    MUINT32 uiScreenIndex;        // number on the board
+    MUINT32 uiScreenIndex;  // number on the board
     MUINT32 uiDesktopScanout;
     MUINT32 uiDesktopAux;
     void* pvDesktopMap;
@@ -76,9 +76,9 @@ struct DriverScreenPriv {
     XdrvCreateScreenResourcesProc pfnSavedCreateScreenResources;
     MUINT32 bGlAvailable;
     void* pvZelRecord;
-    MUINT32 uiGlOptionBits;       // bit 0 ICDOP1, bit 1 ICDOP2
-    MUINT32 bBlockHandler;        // registered
-    MUINT32 bCounted;             // counted in the board's screenCount
+    MUINT32 uiGlOptionBits;  // bit 0 ICDOP1, bit 1 ICDOP2
+    MUINT32 bBlockHandler;   // registered
+    MUINT32 bCounted;        // counted in the board's screenCount
 };
 
 // The output's driver record: the display manager's output and its index.
@@ -102,12 +102,12 @@ struct XdrvCrtcPriv {
 // Process-wide state.
 struct XdrvProcessState {
     MUINT32 bRegistered;
-    int iEntityPrivate;          // -1 until allocated
-    MINT32 iPrimaryBus;          // -1 until the shadow-BIOS test ran
+    int iEntityPrivate;  // -1 until allocated
+    MINT32 iPrimaryBus;  // -1 until the shadow-BIOS test ran
     MINT32 iPrimaryDevice;
     MUINT32 bHwAttached;
     MUINT32 uiPendingVtSwitches;
-    void* pvGlxTableWord;        // first word of the GLX module's table
+    void* pvGlxTableWord;  // first word of the GLX module's table
 };
 extern XdrvProcessState g_oXdrv;
 // Back to the values of a freshly loaded module (tests only).
@@ -159,21 +159,21 @@ void XdrvBuildGamma(const XdrvCrtcPriv* poPriv, int iDepth, CARD16* pusRed, CARD
 // logo, no Xv adaptor, no XINERAMA of the driver's own, no zel record and no
 // GL.
 struct XdrvHooks {
-    Bool (*pfnExaInit)(ScreenPtr pScreen);                          // EXA set-up of a screen
-    void (*pfnExaFini)(ScreenPtr pScreen, void* pvRecord);          // EXA teardown, after EXA's close
-    void (*pfnExaRelease)(ScreenPtr pScreen);                       // at CloseScreen, before the hardware goes: EXA's surfaces back
+    Bool (*pfnExaInit)(ScreenPtr pScreen);                  // EXA set-up of a screen
+    void (*pfnExaFini)(ScreenPtr pScreen, void* pvRecord);  // EXA teardown, after EXA's close
+    void (*pfnExaRelease)(ScreenPtr pScreen);  // at CloseScreen, before the hardware goes: EXA's surfaces back
     void (*pfnExaSetPixmapSurface)(PixmapPtr pPixmap, LinuxTexture* poSurface);
     LinuxTexture* (*pfnExaGetPixmapSurface)(PixmapPtr pPixmap);
-    void (*pfnExaRefresh)(ScrnInfoPtr pScrn);                       // the EXA record after the desktop moved
+    void (*pfnExaRefresh)(ScrnInfoPtr pScrn);  // the EXA record after the desktop moved
     void (*pfnLogoShow)(ScrnInfoPtr pScrn);
     void (*pfnLogoPause)(ScrnInfoPtr pScrn);
     void (*pfnXvInit)(ScreenPtr pScreen);
-    void (*pfnXvFini)(ScreenPtr pScreen);                           // at CloseScreen, before the hardware goes
+    void (*pfnXvFini)(ScreenPtr pScreen);  // at CloseScreen, before the hardware goes
     void (*pfnXineramaInit)(ScreenPtr pScreen);
     void (*pfnZelTakeScreenArea)(ScrnInfoPtr pScrn);
-    void* (*pfnZelCreateRecord)(ScrnInfoPtr pScrn);                 // registered with the screen, extension added
+    void* (*pfnZelCreateRecord)(ScrnInfoPtr pScrn);  // registered with the screen, extension added
     void (*pfnZelRefreshRecord)(ScrnInfoPtr pScrn);
-    void (*pfnZelCloseScreen)(ScrnInfoPtr pScrn);                   // closes and releases the record
+    void (*pfnZelCloseScreen)(ScrnInfoPtr pScrn);  // closes and releases the record
     int (*pfnGlInit)(PBoard* poBoard, MUINT32 uiBpp, MUINT32 uiOptionBits);
     void (*pfnGlVisualConfigs)(int* piCount, void** ppvConfigs, void** ppvPrivates);
 };

@@ -24,7 +24,9 @@ XF86ModuleVersionInfo g_oVersion = {
     MODINFOSTRING1,
     MODINFOSTRING2,
     XORG_VERSION_CURRENT,
-    1, 4, 0,
+    1,
+    4,
+    0,
     ABI_CLASS_VIDEODRV,
     ABI_VIDEODRV_VERSION,
     MOD_CLASS_VIDEODRV,
@@ -46,7 +48,8 @@ PciChipsets g_aoPciChipsets[] = {
     {-1, -1, RES_UNDEFINED},
 };
 
-#define XDRV_BOOL_OPTION(index, name) {index, name, OPTV_BOOLEAN, {0}, FALSE}
+#define XDRV_BOOL_OPTION(index, name) \
+    { index, name, OPTV_BOOLEAN, {0}, FALSE }
 const OptionInfoRec kOptions[] = {
     XDRV_BOOL_OPTION(XDRV_OPT_NOACCEL, "NoAccel"),
     XDRV_BOOL_OPTION(XDRV_OPT_SWCURSOR, "SWcursor"),
@@ -132,8 +135,8 @@ Bool XdrvClaimEntity(ScrnInfoPtr pScrn, int iEntity) {
 }
 
 Bool XdrvPciProbe(DriverPtr, int iEntity, struct pci_device*, intptr_t) {
-    ScrnInfoPtr pScrn = xf86ConfigPciEntity(nullptr, 0, iEntity, g_aoPciChipsets, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr);
+    ScrnInfoPtr pScrn =
+        xf86ConfigPciEntity(nullptr, 0, iEntity, g_aoPciChipsets, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (pScrn == nullptr) return FALSE;
     free(xf86GetEntityInfo(iEntity));
     return XdrvClaimEntity(pScrn, iEntity);

@@ -13,7 +13,9 @@ XdrvPlatform* g_poPlatform = &g_oSystemPlatform;
 }  // namespace
 
 XdrvPlatform* XdrvGetPlatform() { return g_poPlatform; }
-void XdrvSetPlatform(XdrvPlatform* poPlatform) { g_poPlatform = poPlatform != nullptr ? poPlatform : &g_oSystemPlatform; }
+void XdrvSetPlatform(XdrvPlatform* poPlatform) {
+    g_poPlatform = poPlatform != nullptr ? poPlatform : &g_oSystemPlatform;
+}
 
 MBOOL XdrvPlatform::LocateBoard(int iEntity, XdrvBoardLocation* poLocation) {
     EntityInfoPtr pEntity = xf86GetEntityInfo(iEntity);

@@ -20,7 +20,7 @@ struct XdrvBoardLocation {
     MUINT32 uiFunction;
     MUINT16 usVendorId;
     MUINT16 usDeviceId;
-    struct pci_device* pPciDevice;   // the server's device, null without one
+    struct pci_device* pPciDevice;  // the server's device, null without one
 };
 
 class XdrvPlatform {
@@ -38,8 +38,7 @@ public:
 
     // Maps an aperture of the board into the process (read/write; the
     // frame buffer write-combined); null on failure.
-    virtual void* MapAperture(const XdrvBoardLocation& roLocation, MUINT64 ullBase, MUINT32 uiSize,
-                              MBOOL bFrameBuffer);
+    virtual void* MapAperture(const XdrvBoardLocation& roLocation, MUINT64 ullBase, MUINT32 uiSize, MBOOL bFrameBuffer);
     virtual void UnmapAperture(const XdrvBoardLocation& roLocation, void* pvAddress, MUINT32 uiSize);
 
     // Registers at a byte offset of the mapped register aperture.

@@ -72,7 +72,8 @@ Bool SetUpBoardEntity(ScrnInfoPtr pScrn, BoardEntity* poEntity, EntityInfoPtr pE
     poEntity->bIsPrimary = poPlatform->IsPrimary(l);
     ShadowBiosTest(pScrn);
     // The server's own record of the primary bus is left as the server set it.
-    if (static_cast<MINT32>(l.uiBus) == g_oXdrv.iPrimaryBus && static_cast<MINT32>(l.uiDevice) == g_oXdrv.iPrimaryDevice)
+    if (static_cast<MINT32>(l.uiBus) == g_oXdrv.iPrimaryBus &&
+        static_cast<MINT32>(l.uiDevice) == g_oXdrv.iPrimaryDevice)
         poEntity->bIsPrimary = 1;
     if (poEntity->bIsPrimary) {
         poEntity->pInt10 = xf86InitInt10(pScrn->entityList[0]);
@@ -102,7 +103,8 @@ Bool MapApertures(ScrnInfoPtr pScrn, BoardEntity* poEntity) {
                                                         static_cast<MUINT32>(poEntity->ullFbSize), MTRUE);
     } else {
         if (poEntity->pvRegMap == nullptr)
-            poEntity->pvRegMap = QARNMapMemory(poBoard, poEntity->ullRegBase, static_cast<MUINT32>(poEntity->ullRegSize));
+            poEntity->pvRegMap =
+                QARNMapMemory(poBoard, poEntity->ullRegBase, static_cast<MUINT32>(poEntity->ullRegSize));
         if (poEntity->pvFbMap == nullptr)
             poEntity->pvFbMap = QARNMapMemory(poBoard, poEntity->ullFbBase, static_cast<MUINT32>(poEntity->ullFbSize));
     }
@@ -117,8 +119,8 @@ Bool MapApertures(ScrnInfoPtr pScrn, BoardEntity* poEntity) {
 
 Bool OpenBoard(ScrnInfoPtr pScrn, DriverScreenPriv* poPriv) {
     BoardEntity* poEntity = poPriv->poEntity;
-    QarnBoardConfig oConfig = {poEntity->oLocation.uiBus, poEntity->oLocation.uiDevice, poEntity->oLocation.uiFunction,
-                               nullptr, 0, 0, 0, 0};
+    QarnBoardConfig oConfig = {
+        poEntity->oLocation.uiBus, poEntity->oLocation.uiDevice, poEntity->oLocation.uiFunction, nullptr, 0, 0, 0, 0};
     const MUINT32 uiOpen = QARNOpenCfg(&oConfig);
     if (uiOpen != QARN_OK) {
         XDRV_MSG(X_ERROR, "QARNOpenCfg failed with code %d\n", uiOpen);
@@ -213,10 +215,11 @@ Bool CreateOutputs(ScrnInfoPtr pScrn, DriverScreenPriv* poPriv) {
     // A screen without a CRTC cannot show anything (and the server's mode
     // setting takes the first CRTC for granted).
     if (iMade == 0) {
-        XDRV_MSG(X_ERROR, poEntity->bIndependent
-                              ? "No output for this screen: with the Independent option a screen drives only the outputs "
-                                "given a Monitor section (Option \"Monitor-<output>\")\n"
-                              : "No output for this screen\n");
+        XDRV_MSG(X_ERROR,
+                 poEntity->bIndependent
+                     ? "No output for this screen: with the Independent option a screen drives only the outputs "
+                       "given a Monitor section (Option \"Monitor-<output>\")\n"
+                     : "No output for this screen\n");
         return FALSE;
     }
     return TRUE;
@@ -237,8 +240,8 @@ void WarnUnusedDisplayModes(ScrnInfoPtr pScrn) {
             for (DisplayModePtr m = pConfig->output[i]->probed_modes; m != nullptr && !bOffered; m = m->next)
                 bOffered = m->name != nullptr && std::strcmp(m->name, *ppszName) == 0;
         if (!bOffered)
-            xf86DrvMsg(pScrn->scrnIndex, X_WARNING, "Mode \"%s\" of the Display subsection is not used: no output offers it\n",
-                       *ppszName);
+            xf86DrvMsg(pScrn->scrnIndex, X_WARNING,
+                       "Mode \"%s\" of the Display subsection is not used: no output offers it\n", *ppszName);
     }
 }
 

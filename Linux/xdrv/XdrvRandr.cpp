@@ -37,8 +37,7 @@ xf86OutputStatus OutputDetect(xf86OutputPtr pOutput) {
         return bAttached ? XF86OutputStatusConnected : XF86OutputStatusUnknown;
     }
     if (bAttached) return XF86OutputStatusConnected;
-    if (pOutput->conf_monitor != nullptr &&
-        xf86CheckBoolOption(pOutput->conf_monitor->mon_option_lst, "ENABLE", FALSE))
+    if (pOutput->conf_monitor != nullptr && xf86CheckBoolOption(pOutput->conf_monitor->mon_option_lst, "ENABLE", FALSE))
         return XF86OutputStatusUnknown;
     return PrivOf(pOutput)->uiIndex == 0 ? XF86OutputStatusUnknown : XF86OutputStatusDisconnected;
 }
@@ -79,7 +78,8 @@ int OutputModeValid(xf86OutputPtr pOutput, DisplayModePtr pMode) {
         char acSize[32];
         std::snprintf(acSize, sizeof acSize, "%dx%d", pMode->HDisplay, pMode->VDisplay);
         const char* pszName = pMode->name != nullptr && pMode->name[0] != '\0' ? pMode->name : acSize;
-        xf86DrvMsg(pScrn->scrnIndex, X_INFO, "Mode \"%s\" refused on %s: its pixel clock %.2f MHz is below the %d MHz of a digital link\n",
+        xf86DrvMsg(pScrn->scrnIndex, X_INFO,
+                   "Mode \"%s\" refused on %s: its pixel clock %.2f MHz is below the %d MHz of a digital link\n",
                    pszName, pOutput->name, pMode->Clock / 1000.0, kDigitalMinClockKhz / 1000);
         return MODE_CLOCK_LOW;
     }
@@ -130,12 +130,12 @@ void OutputModeSet(xf86OutputPtr pOutput, DisplayModePtr, DisplayModePtr pAdjust
     MUINT32 uiSet = 0;
     if (poCrtc->poShadowSurface != nullptr) {
         uiSet = DispMgr::SetMode(poOutput, poCrtc->poCrtc, &oTiming, poCrtc->uiShadowBpp, poCrtc->uiShadowScanout,
-                         poCrtc->uiShadowWidth, poCrtc->uiShadowHeight, poCrtc->uiShadowPitch);
+                                 poCrtc->uiShadowWidth, poCrtc->uiShadowHeight, poCrtc->uiShadowPitch);
         QARNSetScanout(BoardOf(pScrn), poCrtc->uiShadowScanout, poOutput, poCrtc->poCrtc);
     } else {
         uiSet = DispMgr::SetMode(poOutput, poCrtc->poCrtc, &oTiming, static_cast<MUINT32>(pScrn->bitsPerPixel),
-                         poScreen->uiDesktopScanout, static_cast<MUINT32>(pScrn->virtualX),
-                         static_cast<MUINT32>(pScrn->virtualY), static_cast<MUINT32>(pScrn->displayWidth));
+                                 poScreen->uiDesktopScanout, static_cast<MUINT32>(pScrn->virtualX),
+                                 static_cast<MUINT32>(pScrn->virtualY), static_cast<MUINT32>(pScrn->displayWidth));
         QARNSetScanout(BoardOf(pScrn), poScreen->uiDesktopScanout, poOutput, poCrtc->poCrtc);
     }
     // The server has no answer from this hook: a refusal is at least logged.
@@ -164,7 +164,8 @@ void CrtcDpms(xf86CrtcPtr pCrtc, int iMode) {
 
 void CrtcModeSet(xf86CrtcPtr pCrtc, DisplayModePtr, DisplayModePtr, int iX, int iY) {
     const bool bRotated = (pCrtc->rotation & 0xF) != RR_Rotate_0;
-    DispMgr::SetCrtcOrigin(PrivOf(pCrtc)->poCrtc, bRotated ? 0 : static_cast<MUINT32>(iX), bRotated ? 0 : static_cast<MUINT32>(iY));
+    DispMgr::SetCrtcOrigin(PrivOf(pCrtc)->poCrtc, bRotated ? 0 : static_cast<MUINT32>(iX),
+                           bRotated ? 0 : static_cast<MUINT32>(iY));
 }
 
 void CrtcGammaSet(xf86CrtcPtr pCrtc, CARD16* pusRed, CARD16* pusGreen, CARD16* pusBlue, int iSize) {
@@ -174,8 +175,14 @@ void CrtcGammaSet(xf86CrtcPtr pCrtc, CARD16* pusRed, CARD16* pusGreen, CARD16* p
 void* CrtcShadowAllocate(xf86CrtcPtr pCrtc, int iWidth, int iHeight) {
     ScrnInfoPtr pScrn = pCrtc->scrn;
     XdrvCrtcPriv* poPriv = PrivOf(pCrtc);
-    QarnSurfaceRequest oRequest = {static_cast<MUINT32>(iWidth), static_cast<MUINT32>(iHeight),
-                                   static_cast<MUINT32>(pScrn->bitsPerPixel), QARN_USAGE_SHADOW, nullptr, 0, 0, 0};
+    QarnSurfaceRequest oRequest = {static_cast<MUINT32>(iWidth),
+                                   static_cast<MUINT32>(iHeight),
+                                   static_cast<MUINT32>(pScrn->bitsPerPixel),
+                                   QARN_USAGE_SHADOW,
+                                   nullptr,
+                                   0,
+                                   0,
+                                   0};
     void* pvMap = nullptr;
     if (iWidth <= 0 || iHeight <= 0 || QARNAllocSurface(BoardOf(pScrn), &oRequest) != QARN_OK ||
         QARNMapSurface(oRequest.poSurface, &pvMap) != QARN_OK) {
@@ -204,7 +211,8 @@ PixmapPtr CrtcShadowCreate(xf86CrtcPtr pCrtc, void* pvData, int iWidth, int iHei
                                 static_cast<int>(static_cast<MUINT32>(pScrn->bitsPerPixel) * poPriv->uiShadowPitch / 8),
                                 pvData);
     if (!XdrvPriv(pScrn)->bNoAccel && g_oXdrvHooks.pfnExaSetPixmapSurface != nullptr) {
-        if (g_oXdrvHooks.pfnExaGetPixmapSurface != nullptr) QARNReleaseSurface(g_oXdrvHooks.pfnExaGetPixmapSurface(pPixmap));
+        if (g_oXdrvHooks.pfnExaGetPixmapSurface != nullptr)
+            QARNReleaseSurface(g_oXdrvHooks.pfnExaGetPixmapSurface(pPixmap));
         g_oXdrvHooks.pfnExaSetPixmapSurface(pPixmap, poPriv->poShadowSurface);
     }
     return pPixmap;
@@ -230,7 +238,9 @@ void CrtcShadowDestroy(xf86CrtcPtr pCrtc, PixmapPtr pPixmap, void* pvData) {
 void CursorColors(xf86CrtcPtr c, int iBg, int iFg) {
     QARNCursorSetColors(BoardOf(c->scrn), PrivOf(c)->poCrtc, static_cast<MUINT32>(iBg), static_cast<MUINT32>(iFg));
 }
-void CursorPosition(xf86CrtcPtr c, int iX, int iY) { QARNCursorSetPosition(BoardOf(c->scrn), PrivOf(c)->poCrtc, iX, iY); }
+void CursorPosition(xf86CrtcPtr c, int iX, int iY) {
+    QARNCursorSetPosition(BoardOf(c->scrn), PrivOf(c)->poCrtc, iX, iY);
+}
 void CursorShow(xf86CrtcPtr c) { QARNCursorShow(BoardOf(c->scrn), PrivOf(c)->poCrtc); }
 void CursorHide(xf86CrtcPtr c) { QARNCursorHide(BoardOf(c->scrn), PrivOf(c)->poCrtc); }
 void CursorImage(xf86CrtcPtr c, CARD8* puc) { QARNCursorLoadImage(BoardOf(c->scrn), PrivOf(c)->poCrtc, puc); }

@@ -55,8 +55,14 @@ void ReleaseDesktop(DriverScreenPriv* poPriv) {
 // Allocates and maps the desktop of the screen's virtual size; the request's result.
 MUINT32 AllocDesktop(ScrnInfoPtr pScrn) {
     DriverScreenPriv* poPriv = XdrvPriv(pScrn);
-    QarnSurfaceRequest oRequest = {static_cast<MUINT32>(pScrn->virtualX), static_cast<MUINT32>(pScrn->virtualY),
-                                   static_cast<MUINT32>(pScrn->bitsPerPixel), QARN_USAGE_DESKTOP, nullptr, 0, 0, 0};
+    QarnSurfaceRequest oRequest = {static_cast<MUINT32>(pScrn->virtualX),
+                                   static_cast<MUINT32>(pScrn->virtualY),
+                                   static_cast<MUINT32>(pScrn->bitsPerPixel),
+                                   QARN_USAGE_DESKTOP,
+                                   nullptr,
+                                   0,
+                                   0,
+                                   0};
     const MUINT32 uiResult = QARNAllocSurface(BoardOf(pScrn), &oRequest);
     if (uiResult != QARN_OK) return uiResult;
     pScrn->displayWidth = static_cast<int>(oRequest.uiPitch);
@@ -232,7 +238,8 @@ Bool XdrvEnableGL(MUINT32 uiBpp, ScrnInfoPtr pScrn) {
     }
     if (xf86ReturnOptValBool(poPriv->pOptions, XDRV_OPT_ICDOP1, FALSE)) poPriv->uiGlOptionBits |= 1;
     if (xf86ReturnOptValBool(poPriv->pOptions, XDRV_OPT_ICDOP2, FALSE)) poPriv->uiGlOptionBits |= 2;
-    return g_oXdrvHooks.pfnGlInit != nullptr && g_oXdrvHooks.pfnGlInit(BoardOf(pScrn), uiBpp, poPriv->uiGlOptionBits) != 0
+    return g_oXdrvHooks.pfnGlInit != nullptr &&
+                   g_oXdrvHooks.pfnGlInit(BoardOf(pScrn), uiBpp, poPriv->uiGlOptionBits) != 0
                ? TRUE
                : FALSE;
 }
@@ -287,7 +294,8 @@ Bool XdrvCloseScreen(ScreenPtr pScreen) {
     BoardEntity* poEntity = poPriv->poEntity;
     const XdrvCloseScreenProc pfnSaved = poPriv->pfnSavedCloseScreen;
     StopDpTimer(poPriv);
-    if (g_oXdrvHooks.pfnZelCloseScreen != nullptr && poPriv->pvZelRecord != nullptr) g_oXdrvHooks.pfnZelCloseScreen(pScrn);
+    if (g_oXdrvHooks.pfnZelCloseScreen != nullptr && poPriv->pvZelRecord != nullptr)
+        g_oXdrvHooks.pfnZelCloseScreen(pScrn);
     poPriv->pvZelRecord = nullptr;
     if (g_oXdrvHooks.pfnXvFini != nullptr) g_oXdrvHooks.pfnXvFini(pScreen);
     ClearPalettes(pScrn);
@@ -342,8 +350,10 @@ void XdrvFreeScreen(ScrnInfoPtr pScrn) {
             if (poEntity->pvRegMap != nullptr || poEntity->pvFbMap != nullptr) {
                 if (QARNGetRequesterType(poBoard) == BRDG_REQUESTER_DIRECT) {
                     XdrvPlatform* poPlatform = XdrvGetPlatform();
-                    poPlatform->UnmapAperture(poEntity->oLocation, poEntity->pvRegMap, static_cast<MUINT32>(poEntity->ullRegSize));
-                    poPlatform->UnmapAperture(poEntity->oLocation, poEntity->pvFbMap, static_cast<MUINT32>(poEntity->ullFbSize));
+                    poPlatform->UnmapAperture(poEntity->oLocation, poEntity->pvRegMap,
+                                              static_cast<MUINT32>(poEntity->ullRegSize));
+                    poPlatform->UnmapAperture(poEntity->oLocation, poEntity->pvFbMap,
+                                              static_cast<MUINT32>(poEntity->ullFbSize));
                 } else {
                     QARNUnmapMemory(poBoard, poEntity->pvRegMap, static_cast<MUINT32>(poEntity->ullRegSize));
                     QARNUnmapMemory(poBoard, poEntity->pvFbMap, static_cast<MUINT32>(poEntity->ullFbSize));

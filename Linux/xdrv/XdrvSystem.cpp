@@ -47,9 +47,12 @@ MINT32 ConfigTransfer(MUINT32 uiTag, MUINT32 uiOffset, void* pvData, MUINT32 n, 
     MUINT8* puc = static_cast<MUINT8*>(pvData);
     for (MUINT32 uiDone = 0; uiDone < n && iError == 0;) {
         const off_t oAt = static_cast<off_t>(uiOffset) + uiDone;
-        const ssize_t r = bWrite ? pwrite(iFd, puc + uiDone, n - uiDone, oAt) : pread(iFd, puc + uiDone, n - uiDone, oAt);
-        if (r <= 0) iError = r < 0 ? errno : EIO;
-        else uiDone += static_cast<MUINT32>(r);
+        const ssize_t r =
+            bWrite ? pwrite(iFd, puc + uiDone, n - uiDone, oAt) : pread(iFd, puc + uiDone, n - uiDone, oAt);
+        if (r <= 0)
+            iError = r < 0 ? errno : EIO;
+        else
+            uiDone += static_cast<MUINT32>(r);
     }
     close(iFd);
     return iError;
@@ -72,8 +75,10 @@ MUINT32 FindMajor() {
         if (sscanf(szLine, "%u", &uiMajor) != 1) uiMajor = 0;
     }
     fclose(poFile);
-    if (bFound && uiMajor != 0) LogPrintf(LOG_LEVEL_INFO, "Device driver uses %u as its major number\n", uiMajor);
-    else LogPrintf(LOG_LEVEL_ERROR, "Failed to retrieve major device number for driver %s\n", KM_NODE_NAME);
+    if (bFound && uiMajor != 0)
+        LogPrintf(LOG_LEVEL_INFO, "Device driver uses %u as its major number\n", uiMajor);
+    else
+        LogPrintf(LOG_LEVEL_ERROR, "Failed to retrieve major device number for driver %s\n", KM_NODE_NAME);
     return bFound ? uiMajor : 0;
 }
 
@@ -209,7 +214,8 @@ void XdrvDelayUs(MUINT32 uiMicroseconds) {
     for (;;) {
         struct timespec oNow;
         clock_gettime(CLOCK_MONOTONIC, &oNow);
-        const MINT64 llElapsed = (static_cast<MINT64>(oNow.tv_sec) - oStart.tv_sec) * 1000000000 + (oNow.tv_nsec - oStart.tv_nsec);
+        const MINT64 llElapsed =
+            (static_cast<MINT64>(oNow.tv_sec) - oStart.tv_sec) * 1000000000 + (oNow.tv_nsec - oStart.tv_nsec);
         if (llElapsed < 0 || llElapsed >= llWait) return;
     }
 }

@@ -35,8 +35,9 @@ Bool PrepareCopy(PixmapPtr pSrc, PixmapPtr pDst, int, int, int iRop, Pixel uiPla
     LinuxTexture* poSrc = SurfaceOf(pSrc);
     LinuxTexture* poDst = SurfaceOf(pDst);
     if (poSrc == nullptr || poDst == nullptr) return FALSE;
-    return Qarn2DPrepareCopy(BoardOf(pDst), poDst, poSrc, kSorvaneRop[iRop & 15], static_cast<MUINT32>(uiPlaneMask)) ? TRUE
-                                                                                                                    : FALSE;
+    return Qarn2DPrepareCopy(BoardOf(pDst), poDst, poSrc, kSorvaneRop[iRop & 15], static_cast<MUINT32>(uiPlaneMask))
+               ? TRUE
+               : FALSE;
 }
 
 void Copy(PixmapPtr pDst, int iSrcX, int iSrcY, int iDstX, int iDstY, int iWidth, int iHeight) {
@@ -81,7 +82,8 @@ Bool CheckComposite(int iOp, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDst)
 Bool PrepareComposite(int iOp, PicturePtr pSrcPict, PicturePtr pMaskPict, PicturePtr pDstPict, PixmapPtr pSrc,
                       PixmapPtr pMask, PixmapPtr pDst) {
     const bool bMask = pMaskPict != nullptr && pMaskPict->pDrawable != nullptr && pMask != nullptr;
-    if (SurfaceOf(pSrc) == nullptr || SurfaceOf(pDst) == nullptr || (bMask && SurfaceOf(pMask) == nullptr)) return FALSE;
+    if (SurfaceOf(pSrc) == nullptr || SurfaceOf(pDst) == nullptr || (bMask && SurfaceOf(pMask) == nullptr))
+        return FALSE;
     QarnCompositeSurface oSrc, oMask, oDst;
     DescribePicture(&oSrc, pSrcPict, pSrc, 1);
     DescribePicture(&oDst, pDstPict, pDst, 0);
@@ -93,7 +95,8 @@ Bool PrepareComposite(int iOp, PicturePtr pSrcPict, PicturePtr pMaskPict, Pictur
     return Qarn2DPrepareComposite(BoardOf(pDst), static_cast<MUINT32>(iOp), &oSrc, &oMask, &oDst) ? TRUE : FALSE;
 }
 
-void Composite(PixmapPtr pDst, int iSrcX, int iSrcY, int iMaskX, int iMaskY, int iDstX, int iDstY, int iWidth, int iHeight) {
+void Composite(PixmapPtr pDst, int iSrcX, int iSrcY, int iMaskX, int iMaskY, int iDstX, int iDstY, int iWidth,
+               int iHeight) {
     Qarn2DComposite(BoardOf(pDst), iSrcX, iSrcY, iMaskX, iMaskY, iDstX, iDstY, iWidth, iHeight);
 }
 void DoneComposite(PixmapPtr pDst) { Qarn2DDoneComposite(BoardOf(pDst)); }
@@ -101,12 +104,14 @@ void DoneComposite(PixmapPtr pDst) { Qarn2DDoneComposite(BoardOf(pDst)); }
 Bool UploadToScreen(PixmapPtr pDst, int iX, int iY, int iW, int iH, char* pSrc, int iSrcPitch) {
     LinuxTexture* poSurface = SurfaceOf(pDst);
     if (poSurface == nullptr) return FALSE;
-    const QarnTransferRect oRect = {iX, iY, static_cast<MUINT32>(iW), static_cast<MUINT32>(iH), pDst->drawable.bitsPerPixel};
+    const QarnTransferRect oRect = {iX, iY, static_cast<MUINT32>(iW), static_cast<MUINT32>(iH),
+                                    pDst->drawable.bitsPerPixel};
     return Qarn2DUpload(BoardOf(pDst), poSurface, &oRect, pSrc, static_cast<MUINT32>(iSrcPitch), 0, 0) ? TRUE : FALSE;
 }
 
 Bool DownloadFromScreen(PixmapPtr pSrc, int iX, int iY, int iW, int iH, char* pDst, int iDstPitch) {
-    const QarnTransferRect oRect = {iX, iY, static_cast<MUINT32>(iW), static_cast<MUINT32>(iH), pSrc->drawable.bitsPerPixel};
+    const QarnTransferRect oRect = {iX, iY, static_cast<MUINT32>(iW), static_cast<MUINT32>(iH),
+                                    pSrc->drawable.bitsPerPixel};
     return Qarn2DDownload(BoardOf(pSrc), SurfaceOf(pSrc), &oRect, pDst, static_cast<MUINT32>(iDstPitch)) ? TRUE : FALSE;
 }
 
@@ -129,7 +134,8 @@ Bool PixmapIsOffscreen(PixmapPtr pPixmap) {
     const BoardEntity* poEntity = XdrvPriv(XdrvScrnOf(pPixmap->drawable.pScreen))->poEntity;
     const CARD8* pucData = static_cast<const CARD8*>(pPixmap->devPrivate.ptr);
     const CARD8* pucFb = static_cast<const CARD8*>(poEntity->pvFbMap);
-    if (pucData == nullptr || pucFb == nullptr || pucData < pucFb || pucData >= pucFb + poEntity->ullFbSize) return FALSE;
+    if (pucData == nullptr || pucFb == nullptr || pucData < pucFb || pucData >= pucFb + poEntity->ullFbSize)
+        return FALSE;
     return SurfaceOf(pPixmap) != nullptr ? TRUE : FALSE;
 }
 

@@ -5,10 +5,10 @@
 namespace {
 MessageType MessageTypeOfLevel(MUINT32 uiLevel) {
     switch (uiLevel) {
-    case LOG_LEVEL_INFO:    return X_INFO;
+    case LOG_LEVEL_INFO: return X_INFO;
     case LOG_LEVEL_WARNING: return X_WARNING;
-    case LOG_LEVEL_ERROR:   return X_ERROR;
-    default:                return X_NONE;
+    case LOG_LEVEL_ERROR: return X_ERROR;
+    default: return X_NONE;
     }
 }
 }  // namespace

@@ -11,14 +11,14 @@
 #include "Linux/xdrv/XdrvDriver.h"
 
 const char* const kSorvaneLogoBlue[1 + kSorvaneLogoColours] = {
-    "440 127 17 1", "   c #0C2D83", ".  c #C2CAE0", "+  c #FFFFFF", "@  c #8696C1", "#  c #4962A2", "$  c #1B3A8B",
-    "%  c #586FAA", "&  c #B3BDD8", "*  c #677CB2", "=  c #2A4793", "-  c #7789B9", ";  c #F0F2F7", ">  c #A4B0D0",
-    ",  c #E1E5EF", "'  c #3A559A", ")  c #94A3C9", "!  c #D1D7E8",
+    "440 127 17 1", "   c #0C2D83", ".  c #C2CAE0", "+  c #FFFFFF", "@  c #8696C1", "#  c #4962A2",
+    "$  c #1B3A8B", "%  c #586FAA", "&  c #B3BDD8", "*  c #677CB2", "=  c #2A4793", "-  c #7789B9",
+    ";  c #F0F2F7", ">  c #A4B0D0", ",  c #E1E5EF", "'  c #3A559A", ")  c #94A3C9", "!  c #D1D7E8",
 };
 const char* const kSorvaneLogoPurple[1 + kSorvaneLogoColours] = {
-    "440 127 17 1", "   c #660C84", ".  c #D8C2E0", "+  c #FFFFFF", "@  c #B387C1", "#  c #8D49A3", "$  c #6F1B8B",
-    "%  c #9658AA", "&  c #D1B4D8", "*  c #A068B2", "=  c #7A2A94", "-  c #A977B9", ";  c #F5F1F7", ">  c #C5A4D0",
-    ",  c #EBE1EF", "'  c #823A9A", ")  c #BC95C9", "!  c #E3D2E8",
+    "440 127 17 1", "   c #660C84", ".  c #D8C2E0", "+  c #FFFFFF", "@  c #B387C1", "#  c #8D49A3",
+    "$  c #6F1B8B", "%  c #9658AA", "&  c #D1B4D8", "*  c #A068B2", "=  c #7A2A94", "-  c #A977B9",
+    ";  c #F5F1F7", ">  c #C5A4D0", ",  c #EBE1EF", "'  c #823A9A", ")  c #BC95C9", "!  c #E3D2E8",
 };
 
 // The system sleeps; an installed platform (a simulated board) keeps its own
@@ -28,8 +28,10 @@ void (*g_pfnSorvaneLogoSleep)(MUINT32 uiSeconds) = [](MUINT32 uiSeconds) {
     XdrvSetPlatform(nullptr);
     const bool bSystem = XdrvGetPlatform() == poPlatform;
     XdrvSetPlatform(poPlatform);
-    if (bSystem) sleep(uiSeconds);
-    else poPlatform->DelayUs(uiSeconds * 1000000u);
+    if (bSystem)
+        sleep(uiSeconds);
+    else
+        poPlatform->DelayUs(uiSeconds * 1000000u);
 };
 
 namespace {
@@ -53,7 +55,8 @@ bool ReadPalette(const char* const* ppszColours, Palette* poPalette) {
         const char* psz = ppszColours[1 + i];
         unsigned uiColour = 0;
         char cKey = 0;
-        if (std::strlen(psz) < 12 || std::sscanf(psz + 1, " %c #%6x", &cKey, &uiColour) != 2 || cKey != 'c') return false;
+        if (std::strlen(psz) < 12 || std::sscanf(psz + 1, " %c #%6x", &cKey, &uiColour) != 2 || cKey != 'c')
+            return false;
         const auto uc = static_cast<unsigned char>(psz[0]);
         poPalette->auiByChar[uc] = uiColour;
         poPalette->abKnown[uc] = true;
@@ -106,9 +109,12 @@ bool SorvaneLogoPaint(const char* const* ppszColours, int iDepth, const LogoTarg
     const int iFillH = t.iModeHeight < t.iHeight ? t.iModeHeight : t.iHeight;
     for (int y = 0; iFillW > 0 && y < iFillH; ++y) {
         MUINT8* pucRow = static_cast<MUINT8*>(t.pvOrigin) + static_cast<size_t>(y) * t.uiPitch * iBytes;
-        if (iBytes == 4) std::fill_n(reinterpret_cast<MUINT32*>(pucRow), iFillW, uiBackground);
-        else if (iBytes == 2) std::fill_n(reinterpret_cast<MUINT16*>(pucRow), iFillW, static_cast<MUINT16>(uiBackground));
-        else std::memset(pucRow, static_cast<int>(uiBackground), static_cast<size_t>(iFillW));
+        if (iBytes == 4)
+            std::fill_n(reinterpret_cast<MUINT32*>(pucRow), iFillW, uiBackground);
+        else if (iBytes == 2)
+            std::fill_n(reinterpret_cast<MUINT16*>(pucRow), iFillW, static_cast<MUINT16>(uiBackground));
+        else
+            std::memset(pucRow, static_cast<int>(uiBackground), static_cast<size_t>(iFillW));
     }
     const int x0 = (t.iModeWidth - kSorvaneLogoWidth) / 2;
     const int y0 = (t.iModeHeight - kSorvaneLogoHeight) / 2;
@@ -120,8 +126,14 @@ bool SorvaneLogoPaint(const char* const* ppszColours, int iDepth, const LogoTarg
             const MUINT32 uiPixel = pixelOf(oPalette.abKnown[uc] ? oPalette.auiByChar[uc] : oPalette.auiOrdered[0]);
             int x = 0, y = 0;
             switch (uiRotation) {
-            case RR_Rotate_0: x = x0 + c; y = y0 + r; break;
-            case RR_Rotate_180: x = x0 + kSorvaneLogoWidth - 1 - c; y = y0 + kSorvaneLogoHeight - 1 - r; break;
+            case RR_Rotate_0:
+                x = x0 + c;
+                y = y0 + r;
+                break;
+            case RR_Rotate_180:
+                x = x0 + kSorvaneLogoWidth - 1 - c;
+                y = y0 + kSorvaneLogoHeight - 1 - r;
+                break;
             case RR_Rotate_270:
                 x = (t.iModeWidth + kSorvaneLogoHeight) / 2 - r;
                 y = (t.iModeHeight - kSorvaneLogoWidth) / 2 + c;
@@ -140,8 +152,9 @@ bool SorvaneLogoPaint(const char* const* ppszColours, int iDepth, const LogoTarg
 
 void SORVANELogo(ScrnInfoPtr pScrn) {
     DriverScreenPriv* poPriv = XdrvPriv(pScrn);
-    const char* const* ppszColours =
-        QARNGetRequesterType(poPriv->poEntity->poBoard) == BRDG_REQUESTER_KERNEL ? kSorvaneLogoBlue : kSorvaneLogoPurple;
+    const char* const* ppszColours = QARNGetRequesterType(poPriv->poEntity->poBoard) == BRDG_REQUESTER_KERNEL
+                                         ? kSorvaneLogoBlue
+                                         : kSorvaneLogoPurple;
     const int iDepth = pScrn->depth;
     int iBytes = 0;
     SorvaneLogoPixel(iDepth, 0, &iBytes);
@@ -152,7 +165,8 @@ void SORVANELogo(ScrnInfoPtr pScrn) {
     Palette oPalette;
     CARD16* pusTables = nullptr;
     if (iDepth == 8 && ReadPalette(ppszColours, &oPalette))
-        pusTables = static_cast<CARD16*>(calloc(static_cast<size_t>(3 * 256) * (1 + pConfig->num_crtc), sizeof(CARD16)));
+        pusTables =
+            static_cast<CARD16*>(calloc(static_cast<size_t>(3 * 256) * (1 + pConfig->num_crtc), sizeof(CARD16)));
     if (pusTables != nullptr) {
         for (int i = 0; i < oPalette.iCount; ++i) {
             pusTables[i] = static_cast<CARD16>((oPalette.auiOrdered[i] >> 16) << 8);
@@ -205,16 +219,18 @@ void SORVANELogo(ScrnInfoPtr pScrn) {
                 // The first unrotated head's visible area, whose picture would
                 // show in the wrong colours once its gamma is back.
                 const int w = pCrtc->mode.HDisplay < pScrn->virtualX - pCrtc->x ? pCrtc->mode.HDisplay
-                                                                                 : pScrn->virtualX - pCrtc->x;
+                                                                                : pScrn->virtualX - pCrtc->x;
                 const int h = pCrtc->mode.VDisplay < pScrn->virtualY - pCrtc->y ? pCrtc->mode.VDisplay
                                                                                 : pScrn->virtualY - pCrtc->y;
                 auto* p = static_cast<MUINT8*>(poPriv->pvDesktopMap) +
                           static_cast<size_t>(pScrn->displayWidth) * pCrtc->y + pCrtc->x;
-                for (int y = 0; y < h; ++y) std::memset(p + static_cast<size_t>(y) * pScrn->displayWidth, 0, static_cast<size_t>(w));
+                for (int y = 0; y < h; ++y)
+                    std::memset(p + static_cast<size_t>(y) * pScrn->displayWidth, 0, static_cast<size_t>(w));
                 bCleared = true;
             }
             CARD16* pusKept = pusTables + 768 * (1 + c);
-            if (pCrtc->funcs->gamma_set != nullptr) pCrtc->funcs->gamma_set(pCrtc, pusKept, pusKept + 256, pusKept + 512, 256);
+            if (pCrtc->funcs->gamma_set != nullptr)
+                pCrtc->funcs->gamma_set(pCrtc, pusKept, pusKept + 256, pusKept + 512, 256);
         }
         free(pusTables);
     }

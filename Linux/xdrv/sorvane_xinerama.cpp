@@ -19,7 +19,7 @@ struct XineramaState {
     KnownScreen* poKnown;
     int iKnown;
     unsigned long ulAddedGeneration;
-    ExtensionEntry* poTakenOver;                       // the server's entry we dispatch for
+    ExtensionEntry* poTakenOver;  // the server's entry we dispatch for
     void (*pfnSavedCloseDown)(ExtensionEntry*);
 };
 XineramaState g_oState = {};
@@ -73,8 +73,8 @@ int Records(KnownScreen* poOut, int iMax) {
         for (int h = 0; h < iHeads; ++h) {
             if (poOut != nullptr && n < iMax) {
                 xf86CrtcPtr pCrtc = Head(i, h);
-                poOut[n] = {g_oState.poKnown[i].iX + pCrtc->x, g_oState.poKnown[i].iY + pCrtc->y,
-                            pCrtc->mode.HDisplay, pCrtc->mode.VDisplay};
+                poOut[n] = {g_oState.poKnown[i].iX + pCrtc->x, g_oState.poKnown[i].iY + pCrtc->y, pCrtc->mode.HDisplay,
+                            pCrtc->mode.VDisplay};
             }
             ++n;
         }
@@ -192,7 +192,8 @@ int Dispatch(ClientPtr pClient) {
     case XIN_QUERY_SCREENS: {
         if (pClient->req_len != 1) return BadLength;
         const int n = g_oState.bActive ? Records(nullptr, 0) : 0;
-        KnownScreen* poHeads = n > 0 ? static_cast<KnownScreen*>(calloc(static_cast<size_t>(n), sizeof(KnownScreen))) : nullptr;
+        KnownScreen* poHeads =
+            n > 0 ? static_cast<KnownScreen*>(calloc(static_cast<size_t>(n), sizeof(KnownScreen))) : nullptr;
         if (n > 0 && poHeads == nullptr) return BadAlloc;
         if (n > 0) Records(poHeads, n);
         Put32(aucReply + 8, static_cast<CARD32>(n));
@@ -207,8 +208,7 @@ int Dispatch(ClientPtr pClient) {
         free(poHeads);
         return Success;
     }
-    default:
-        return BadRequest;
+    default: return BadRequest;
     }
 }
 

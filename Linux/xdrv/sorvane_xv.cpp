@@ -268,11 +268,11 @@ int XvPutImage(ScrnInfoPtr pScrn, short sSrcX, short sSrcY, short sDrwX, short s
     const MINT32 xoff = pixmap != nullptr ? pixmap->drawable.x - pixmap->screen_x : 0;
     const MINT32 yoff = pixmap != nullptr ? pixmap->drawable.y - pixmap->screen_y : 0;
     if (sWidth <= 0 || sHeight <= 0 || sSrcW <= 0 || sSrcH <= 0 || sDrwW <= 0 || sDrwH <= 0) return BadValue;
-    const MINT32 r = QarnPutImage(BoardOf(pScrn), target, p->poVideo, sSrcX, sSrcY, sDrwX, sDrwY,
-                                  static_cast<MUINT16>(sSrcW), static_cast<MUINT16>(sSrcH), static_cast<MUINT16>(sDrwW),
-                                  static_cast<MUINT16>(sDrwH), FormatCode(iImage), pucBuf, static_cast<MUINT16>(sWidth),
-                                  static_cast<MUINT16>(sHeight), static_cast<MUINT32>(count),
-                                  reinterpret_cast<const QarnBox*>(p->pBoxes), xoff, yoff);
+    const MINT32 r =
+        QarnPutImage(BoardOf(pScrn), target, p->poVideo, sSrcX, sSrcY, sDrwX, sDrwY, static_cast<MUINT16>(sSrcW),
+                     static_cast<MUINT16>(sSrcH), static_cast<MUINT16>(sDrwW), static_cast<MUINT16>(sDrwH),
+                     FormatCode(iImage), pucBuf, static_cast<MUINT16>(sWidth), static_cast<MUINT16>(sHeight),
+                     static_cast<MUINT32>(count), reinterpret_cast<const QarnBox*>(p->pBoxes), xoff, yoff);
     if (pClipBoxes != nullptr) DamageDamageRegion(pDraw, pClipBoxes);
     switch (r) {
     case 0: return Success;

@@ -13,19 +13,19 @@ constexpr int kSorvaneXvPorts = 32;
 constexpr int kSorvaneXvMaxSize = 2048;
 
 struct SorvaneXvPort {
-    DrawablePtr pDrawable;        // the drawable of the last put-image, null at start
+    DrawablePtr pDrawable;  // the drawable of the last put-image, null at start
     QarnVideoPort* poVideo;
     INT32 iBrightness, iContrast, iHue, iSaturation;
     INT32 iColourKey;
     INT32 iAutopaint;
     RegionRec oClip;
     int iBoxCount;
-    BoxPtr pBoxes;                // the last put-image's clip boxes (grown with realloc)
+    BoxPtr pBoxes;  // the last put-image's clip boxes (grown with realloc)
 };
 
 // The Xv screen private: the port block, the wrapped window functions.
 struct SorvaneXvScreen {
-    SorvaneXvPort* poPorts;       // 32 records followed by the 32 port-private words
+    SorvaneXvPort* poPorts;  // 32 records followed by the 32 port-private words
     WindowExposuresProcPtr pfnWindowExposures;
     PositionWindowProcPtr pfnPositionWindow;
 };

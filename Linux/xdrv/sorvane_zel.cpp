@@ -15,9 +15,9 @@ namespace {
 
 DevPrivateKeyRec g_oScreenKey;
 DevPrivateKeyRec g_oWindowKey;
-int g_iBoardIndex = -1;               // entity private index, kept for the server's life
-unsigned long g_ulGeneration = 0;     // noted by ZELScreenInit
-MUINT32 g_uiStamp = 0;                // the process-wide stamp counter
+int g_iBoardIndex = -1;            // entity private index, kept for the server's life
+unsigned long g_ulGeneration = 0;  // noted by ZELScreenInit
+MUINT32 g_uiStamp = 0;             // the process-wide stamp counter
 RESTYPE g_uiDrawableType = 0;
 RESTYPE g_uiLockType = 0;
 unsigned long g_ulTypesGeneration = 0;
@@ -38,7 +38,8 @@ MUINT32 HandleAlloc(ZelDrawableRecord* poRecord) {
     while (i < g_oHandles.uiSize && g_oHandles.ppoRecords[i] != nullptr) ++i;
     if (i == g_oHandles.uiSize) {
         if (g_oHandles.uiSize >= kMaxHandles) return 0;
-        const MUINT32 uiNew = g_oHandles.uiSize == 0 ? 64 : (g_oHandles.uiSize * 2 > kMaxHandles ? kMaxHandles : g_oHandles.uiSize * 2);
+        const MUINT32 uiNew =
+            g_oHandles.uiSize == 0 ? 64 : (g_oHandles.uiSize * 2 > kMaxHandles ? kMaxHandles : g_oHandles.uiSize * 2);
         auto* ppo = static_cast<ZelDrawableRecord**>(realloc(g_oHandles.ppoRecords, uiNew * sizeof(void*)));
         if (ppo == nullptr) return 0;
         g_oHandles.ppoRecords = ppo;
@@ -159,9 +160,8 @@ void ReleaseDrawable(WindowPtr pWindow) {
     if (poRecord == nullptr) return;
     // The slot and the counts are those of the screen the record was made on
     // (under Xinerama every screen's instance carries the record).
-    ZelPrivate* poPriv = poRecord->iScreen < screenInfo.numScreens
-                             ? ZELGetPrivate(screenInfo.screens[poRecord->iScreen])
-                             : nullptr;
+    ZelPrivate* poPriv =
+        poRecord->iScreen < screenInfo.numScreens ? ZELGetPrivate(screenInfo.screens[poRecord->iScreen]) : nullptr;
     if (poPriv != nullptr && !poRecord->bReleased) {
         if (poRecord->iSlot >= 0) {
             Stamp(poPriv, poRecord->iSlot, poRecord->iScreen);
@@ -257,8 +257,10 @@ void ClipNotifyWrap(WindowPtr pWindow, int iDx, int iDy) {
         ZelBoardRecord* poBoard = poPriv->poBoardRecord;
         if (poBoard != nullptr && !poBoard->bHeld) TakeArea(poBoard, poPriv->poRecord->poBoard);
         const MUINT32 uiCount = ClipCount(pSeen);
-        if (uiCount != 0 && poRecord->uiClipCount == 0) VisibleUp(poPriv, pScreen->myNum);
-        else if (uiCount == 0 && poRecord->uiClipCount != 0) VisibleDown(poPriv, pScreen->myNum);
+        if (uiCount != 0 && poRecord->uiClipCount == 0)
+            VisibleUp(poPriv, pScreen->myNum);
+        else if (uiCount == 0 && poRecord->uiClipCount != 0)
+            VisibleDown(poPriv, pScreen->myNum);
         poRecord->uiClipCount = uiCount;
         if (poRecord->iSlot >= 0) Stamp(poPriv, poRecord->iSlot, pScreen->myNum);
     }
@@ -299,9 +301,9 @@ int TableGetScreenValues(ScreenPtr pScreen, MUINT32* puiHandle, void** ppvArea, 
 }  // namespace
 
 extern "C" R7V_EXPORT const ZelInterface glxzel_intf = {
-    ZELGetIdentity,       ZELIsGLEnabled,   ZELCreateGLScreen, TableGetScreenValues, ZELBoardOperation,
-    ZELReserved5,         ZELGetOptionBits, ZELBlockHandler,  ZELWakeupHandler,     ZELGetDrawableInfo,
-    ZELMapVisual,         ZELReserved11,    ZELCreateDrawable, ZELDestroyDrawable,
+    ZELGetIdentity, ZELIsGLEnabled,   ZELCreateGLScreen, TableGetScreenValues, ZELBoardOperation,
+    ZELReserved5,   ZELGetOptionBits, ZELBlockHandler,   ZELWakeupHandler,     ZELGetDrawableInfo,
+    ZELMapVisual,   ZELReserved11,    ZELCreateDrawable, ZELDestroyDrawable,
 };
 
 ZelPrivate* ZELGetPrivate(ScreenPtr pScreen) {
@@ -397,7 +399,8 @@ void ZELCloseScreen(ScreenPtr pScreen) {
     if (poPriv->bWrapped) {
         pScreen->DestroyWindow = poPriv->pfnSavedDestroyWindow;
         if (poPriv->poRecord->pfnValidateTree != nullptr) pScreen->ValidateTree = poPriv->pfnSavedValidateTree;
-        if (poPriv->poRecord->pfnPostValidateTree != nullptr) pScreen->PostValidateTree = poPriv->pfnSavedPostValidateTree;
+        if (poPriv->poRecord->pfnPostValidateTree != nullptr)
+            pScreen->PostValidateTree = poPriv->pfnSavedPostValidateTree;
         if (poPriv->poRecord->pfnClipNotify != nullptr) pScreen->ClipNotify = poPriv->pfnSavedClipNotify;
         poPriv->bWrapped = 0;
     }
@@ -473,7 +476,7 @@ int ZELGetIdentity(ScreenPtr pScreen, int* piMajor, int* piMinor, int* piPatch, 
     *piMinor = kZelVersionMinor;
     *piPatch = kZelVersionPatch;
     *ppszName = poPriv != nullptr && poPriv->poRecord->pszDriverName != nullptr ? poPriv->poRecord->pszDriverName
-                                                                                 : XDRV_DRIVER_NAME;
+                                                                                : XDRV_DRIVER_NAME;
     return 1;
 }
 
@@ -686,13 +689,15 @@ int ZELLockArea(ScreenPtr pScreen, ClientPtr pClient, MUINT32, MUINT32 uiLock) {
     if (uiLock != 0) {
         if (poBoard->bClientLocked || g_uiLockType == 0) return 0;
         const int r = pthread_mutex_trylock(&poArea->oMutex);
-        if (r == EOWNERDEAD) pthread_mutex_consistent(&poArea->oMutex);
-        else if (r != 0) return 0;
+        if (r == EOWNERDEAD)
+            pthread_mutex_consistent(&poArea->oMutex);
+        else if (r != 0)
+            return 0;
         const XID uiId = FakeClientID(pClient->index);
         poBoard->bClientLocked = 1;
         poBoard->iLockClient = pClient->index;
         poBoard->uiLockResource = uiId;
-        if (!AddResource(uiId, g_uiLockType, poBoard)) return 0;   // its delete function gave the mutex back
+        if (!AddResource(uiId, g_uiLockType, poBoard)) return 0;  // its delete function gave the mutex back
         poArea->uiState = ZEL_AREA_CLIENT_HOLDS;
         return 1;
     }
@@ -723,14 +728,16 @@ void ZELDamageWindow(ScreenPtr, ClientPtr pClient, WindowPtr pWindow) {
 void ZELBlockHandler(void* pvData, void* pvTimeout) {
     for (int i = 0; i < screenInfo.numScreens; ++i) {
         ZelPrivate* poPriv = ZELGetPrivate(screenInfo.screens[i]);
-        if (poPriv != nullptr && poPriv->poRecord->pfnBlock != nullptr) poPriv->poRecord->pfnBlock(i, pvData, pvTimeout);
+        if (poPriv != nullptr && poPriv->poRecord->pfnBlock != nullptr)
+            poPriv->poRecord->pfnBlock(i, pvData, pvTimeout);
     }
 }
 
 void ZELWakeupHandler(void* pvData, int iResult) {
     for (int i = 0; i < screenInfo.numScreens; ++i) {
         ZelPrivate* poPriv = ZELGetPrivate(screenInfo.screens[i]);
-        if (poPriv != nullptr && poPriv->poRecord->pfnWakeup != nullptr) poPriv->poRecord->pfnWakeup(i, pvData, iResult);
+        if (poPriv != nullptr && poPriv->poRecord->pfnWakeup != nullptr)
+            poPriv->poRecord->pfnWakeup(i, pvData, iResult);
     }
 }
 

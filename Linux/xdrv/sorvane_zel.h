@@ -40,9 +40,9 @@ enum : MUINT32 { ZEL_AREA_FREE = 0, ZEL_AREA_CLIENT_HOLDS = 1, ZEL_AREA_CLIENT_R
 // words; the block grows behind it.
 struct ZelDrawableArea {
     ZelSlotRecord aoEntries[kZelSlots][kZelMaxScreens];
-    MUINT32 uiState;      // ZEL_AREA_*
-    MUINT32 uiOwnerPid;   // the GL client that holds it
-    MUINT32 uiXHolds;     // 1 while the X server holds it
+    MUINT32 uiState;     // ZEL_AREA_*
+    MUINT32 uiOwnerPid;  // the GL client that holds it
+    MUINT32 uiXHolds;    // 1 while the X server holds it
     MUINT32 uiReserved;
     pthread_mutex_t oMutex;
 };
@@ -79,23 +79,23 @@ struct ZelBoardRecord {
     ZelDrawableArea* poArea;
     MUINT32 auiWords[2];
     MUINT32 uiScreenCount;
-    MUINT32 bHeld;            // the X server holds the area
-    MUINT32 bXLocked;         // and took its mutex doing so
-    MUINT32 bClientLocked;    // a client holds the mutex through request 15
-    XID uiLockResource;       // that client's lock resource
-    int iLockClient;          // that client's index, -1 none
+    MUINT32 bHeld;          // the X server holds the area
+    MUINT32 bXLocked;       // and took its mutex doing so
+    MUINT32 bClientLocked;  // a client holds the mutex through request 15
+    XID uiLockResource;     // that client's lock resource
+    int iLockClient;        // that client's index, -1 none
 };
 
 // A GL drawable window's record (a window private).
 struct ZelDrawableRecord {
-    MINT32 iSlot;            // -1 none
+    MINT32 iSlot;  // -1 none
     MINT32 iScreen;
-    MUINT32 uiRefCount;      // one per zel drawable resource
-    MUINT32 uiClipCount;     // clip rectangles when last seen
-    MUINT32 uiHandle;        // the opaque id given to callers
+    MUINT32 uiRefCount;   // one per zel drawable resource
+    MUINT32 uiClipCount;  // clip rectangles when last seen
+    MUINT32 uiHandle;     // the opaque id given to callers
     WindowPtr pWindow;
-    MUINT32 uiWindowCount;   // windows whose private points here
-    MUINT32 bReleased;       // counted out of its screen already
+    MUINT32 uiWindowCount;  // windows whose private points here
+    MUINT32 bReleased;      // counted out of its screen already
 };
 
 // The screen's zel private.
@@ -125,7 +125,7 @@ struct ZelDrawableInfo {
     MUINT32 uiSurfaceWidth, uiSurfaceHeight, uiSurfaceBpp;
     MUINT32 uiClipCount;
     const BoxRec* poClip;
-    RegionPtr poRegion;      // under Xinerama: the region poClip lies in
+    RegionPtr poRegion;  // under Xinerama: the region poClip lies in
 };
 
 // The 14 operations offered to the GLX module.
@@ -201,7 +201,7 @@ struct ZelClock {
     MUINT64 (*pfnNowMs)();
     void (*pfnPauseMs)(MUINT32 uiMs);
 };
-void ZELSetClock(const ZelClock* poClock);   // null: the real clock
+void ZELSetClock(const ZelClock* poClock);  // null: the real clock
 
 // The protocol extension's major opcode and first error (0 before it is added).
 int ZELExtensionMajor();

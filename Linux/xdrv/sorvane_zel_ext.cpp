@@ -174,7 +174,9 @@ int MapVisual(const Request& oReq, ScreenPtr pScreen) {
     return BadValue;
 }
 
-int Reserved6(const Request& oReq, ScreenPtr pScreen) { return ZELReserved11(pScreen, oReq.Word(8)) ? Success : BadValue; }
+int Reserved6(const Request& oReq, ScreenPtr pScreen) {
+    return ZELReserved11(pScreen, oReq.Word(8)) ? Success : BadValue;
+}
 
 int CreateDrawable(const Request& oReq, ScreenPtr pScreen) {
     DrawablePtr pDrawable = nullptr;
@@ -202,7 +204,7 @@ int GetDrawableInfo(const Request& oReq, ScreenPtr pScreen) {
     ZelDrawableInfo oInfo;
     if (!ZELGetDrawableInfo(pScreen, oReq.pClient, pDrawable, &oInfo)) return BadValue;
     // Visible rectangles: negative coordinates clamped to 0, empty ones dropped.
-    xRectangle* poRects = nullptr;   // reused as four INT16 per rectangle
+    xRectangle* poRects = nullptr;  // reused as four INT16 per rectangle
     CARD32 uiKept = 0;
     if (oInfo.uiClipCount > 0 && oInfo.poClip != nullptr) {
         auto* psOut = static_cast<INT16*>(calloc(oInfo.uiClipCount, 4 * sizeof(INT16)));
@@ -301,12 +303,12 @@ struct RequestRow {
     int (*pfn)(const Request&, ScreenPtr);
 };
 constexpr RequestRow kRequests[ZEL_MINOR_COUNT] = {
-    {1, false, true, QueryVersion},     {2, true, true, QueryAvailable},    {2, true, false, GetScreenInfo},
-    {2, true, false, Reserved3},        {2, true, false, GetDriverName},    {4, true, false, MapVisual},
-    {3, true, false, Reserved6},        {3, true, false, CreateDrawable},   {3, true, false, DestroyDrawable},
-    {3, true, false, GetDrawableInfo},  {2, true, false, GetOptionBits},    {3, true, false, BoardOperation},
-    {0, false, false, nullptr},         {0, false, false, nullptr},         {1, false, true, QueryScreens},
-    {4, true, false, LockArea},         {3, true, false, DamageWindow},
+    {1, false, true, QueryVersion},    {2, true, true, QueryAvailable},  {2, true, false, GetScreenInfo},
+    {2, true, false, Reserved3},       {2, true, false, GetDriverName},  {4, true, false, MapVisual},
+    {3, true, false, Reserved6},       {3, true, false, CreateDrawable}, {3, true, false, DestroyDrawable},
+    {3, true, false, GetDrawableInfo}, {2, true, false, GetOptionBits},  {3, true, false, BoardOperation},
+    {0, false, false, nullptr},        {0, false, false, nullptr},       {1, false, true, QueryScreens},
+    {4, true, false, LockArea},        {3, true, false, DamageWindow},
 };
 static_assert(sizeof(kRequests) / sizeof(kRequests[0]) == 17);
 

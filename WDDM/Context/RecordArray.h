@@ -45,7 +45,8 @@ public:
             if (uiPosition != 0) memcpy(static_cast<void*>(poNew), m_poBegin, uiPosition * sizeof(T));
             for (MUINT32 i = 0; i < n; ++i) poNew[uiPosition + i] = value;
             if (uiPosition < uiSize)
-                memcpy(static_cast<void*>(poNew + uiPosition + n), m_poBegin + uiPosition, (uiSize - uiPosition) * sizeof(T));
+                memcpy(static_cast<void*>(poNew + uiPosition + n), m_poBegin + uiPosition,
+                       (uiSize - uiPosition) * sizeof(T));
             Adopt(poNew, uiSize + n, ullNew);
             return MTRUE;
         }

@@ -28,20 +28,17 @@ struct SlotEntry {
     MUINT16 uiValueOffset;
     MUINT8 uiFlag;  // 0xFF: none
 };
-#define SLOT_P(member, flag) \
-    {kGroupPixel, offsetof(PixelStageGroup, member) + offsetof(PixelStageGroup::Slot, uiVersion), \
-     offsetof(PixelStageGroup, member) + offsetof(PixelStageGroup::Slot, poValue), flag}
+#define SLOT_P(member, flag)                                                                         \
+    {                                                                                                \
+        kGroupPixel, offsetof(PixelStageGroup, member) + offsetof(PixelStageGroup::Slot, uiVersion), \
+            offsetof(PixelStageGroup, member) + offsetof(PixelStageGroup::Slot, poValue), flag       \
+    }
 constexpr SlotEntry kSlots[10] = {
-    SLOT_P(oSlot1, 13),
-    SLOT_P(oSlot2, 13),
-    SLOT_P(oSlot3, 14),
-    {kGroupMain, offsetof(MainStateGroup, uiSlot4Version), offsetof(MainStateGroup, poSlot4), 26},
-    SLOT_P(oSlot5, 0xFF),
-    {kGroupRaster, offsetof(RasterGroup, uiSlot6Version), offsetof(RasterGroup, poSlot6), 18},
-    SLOT_P(oSlot7, 15),
-    {kGroupMain, offsetof(MainStateGroup, uiSlot8Version), offsetof(MainStateGroup, poSlot8), 26},
-    SLOT_P(oSlot9, 17),
-    {kGroupRaster, offsetof(RasterGroup, uiSlot10Version), offsetof(RasterGroup, poSlot10), 20},
+    SLOT_P(oSlot1, 13),   SLOT_P(oSlot2, 13),
+    SLOT_P(oSlot3, 14),   {kGroupMain, offsetof(MainStateGroup, uiSlot4Version), offsetof(MainStateGroup, poSlot4), 26},
+    SLOT_P(oSlot5, 0xFF), {kGroupRaster, offsetof(RasterGroup, uiSlot6Version), offsetof(RasterGroup, poSlot6), 18},
+    SLOT_P(oSlot7, 15),   {kGroupMain, offsetof(MainStateGroup, uiSlot8Version), offsetof(MainStateGroup, poSlot8), 26},
+    SLOT_P(oSlot9, 17),   {kGroupRaster, offsetof(RasterGroup, uiSlot10Version), offsetof(RasterGroup, poSlot10), 20},
 };
 #undef SLOT_P
 
@@ -133,8 +130,10 @@ MBOOL RsContext::Init(RsContextHolder* poHolder) {
 
     // The constant arrays' sizes.
     MUINT32 uiPixel = 224, uiVertex = 256;
-    if (poHolder->Extended()) uiPixel = uiVertex = 700;
-    else if (poHolder->Level() >= 6) uiPixel = uiVertex = 31744;
+    if (poHolder->Extended())
+        uiPixel = uiVertex = 700;
+    else if (poHolder->Level() >= 6)
+        uiPixel = uiVertex = 31744;
 
     bool ok = AllocateStores(uiPixel, uiVertex);
     if (ok) {

@@ -130,8 +130,8 @@ public:
     MBOOL UpdateVertexShader(MUINT32 uiHandle, const void* pvData, MUINT32 uiSize);
     MBOOL DeleteVertexShader(MUINT32 uiHandle);
     MBOOL SetVertexShader(MUINT32 uiHandle);
-    MUINT32 CreateVertexProgram(const ShaderDescriptor* poDesc, const MUINT32* puiTokens, MUINT32 uiBytes,
-                                MUINT32 a, MUINT32 b, MUINT32 bWithConstants);
+    MUINT32 CreateVertexProgram(const ShaderDescriptor* poDesc, const MUINT32* puiTokens, MUINT32 uiBytes, MUINT32 a,
+                                MUINT32 b, MUINT32 bWithConstants);
     MUINT32 CreateVertexProgramFromStream(const ShaderDescriptor* poDesc, const MUINT32* puiTokens, MUINT32 uiBytes);
     MBOOL DeleteVertexProgram(MUINT32 uiHandle);
     MBOOL SetVertexProgram(MUINT32 uiHandle);
@@ -146,8 +146,9 @@ public:
     MBOOL DeletePixelShaderObject(MUINT32 uiHandle);
     MUINT32 CheckPixelBindings();
     MBOOL SetGeometryProgram(MUINT32 uiHandle);
-    MUINT32 CreateGeometryProgram(MUINT32 uiHandle, const MUINT32* puiTokens = nullptr, MUINT32 uiTokenBytes = 0xFFFFFFFCu,
-                                  StreamOutputDeclEntry* paDecl = nullptr, MUINT32 uiDeclCount = 0, MUINT32 uiStride = 0);
+    MUINT32 CreateGeometryProgram(MUINT32 uiHandle, const MUINT32* puiTokens = nullptr,
+                                  MUINT32 uiTokenBytes = 0xFFFFFFFCu, StreamOutputDeclEntry* paDecl = nullptr,
+                                  MUINT32 uiDeclCount = 0, MUINT32 uiStride = 0);
     MUINT32 DeleteGeometryProgram(MUINT32 uiHandle);
     MBOOL SetStreamOutputTarget(MUINT32 n, RsDrawResource* poBuffer, MUINT32 uiOffset);
     MUINT32 CreateGsModule(MUINT32 a, MUINT32 b);
@@ -225,7 +226,9 @@ public:
     RsContextHolder* Holder() const { return m_poHolder; }
     RsPipeline* Pipeline() const { return m_poPipeline; }
     MUINT32 Serial() const { return m_uiSerial; }
-    MUINT32 RenderState(MUINT32 n) const { return n == 1 ? m_uiStateOne : n < kRenderStates ? m_auiRenderStates[n] : 0; }
+    MUINT32 RenderState(MUINT32 n) const {
+        return n == 1 ? m_uiStateOne : n < kRenderStates ? m_auiRenderStates[n] : 0;
+    }
     MUINT32 ExtendedState(MUINT32 n) const { return n < kExtendedStates ? m_auiExtendedStates[n] : 0; }
     FogStateGroup* Fog() const { return m_poFog; }
     MainStateGroup* Main() const { return m_poMain; }

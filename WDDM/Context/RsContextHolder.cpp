@@ -69,9 +69,10 @@ MBOOL RsContextHolder::Init(RsDrawDevice* poDevice, RsDeviceConfig* poConfig, Rs
     bool ok = (m_poDrawEngine = MNew<RsDrawEngine>()) != nullptr &&
               (m_poLinePatternSetup = MNew<RsLinePatternSetup>()) != nullptr &&
               (m_poInputSetup = MNew<RsInputSetup>()) != nullptr &&
-              (m_poProgramLibrary = MNew<ProgramFragmentLibrary>()) != nullptr && (m_poShaderStore = MNew<ShaderStore>()) != nullptr &&
-              (m_poCompanion = MNew<RsHolderCompanion>()) != nullptr && (m_poGsEmulator = MNew<GsEmulator>()) != nullptr &&
-              (m_poHooks = SwShaderHooks::Create()) != nullptr;
+              (m_poProgramLibrary = MNew<ProgramFragmentLibrary>()) != nullptr &&
+              (m_poShaderStore = MNew<ShaderStore>()) != nullptr &&
+              (m_poCompanion = MNew<RsHolderCompanion>()) != nullptr &&
+              (m_poGsEmulator = MNew<GsEmulator>()) != nullptr && (m_poHooks = SwShaderHooks::Create()) != nullptr;
     ok = ok && m_poDrawEngine->Init(this) && m_poLinePatternSetup->Init(this) && m_poInputSetup->Init(this) &&
          m_poProgramLibrary->Init(this) && m_poShaderStore->Init(this) && m_poCompanion->Init(this) &&
          m_poGsEmulator->Init(this);
@@ -162,7 +163,8 @@ MBOOL RsContextHolder::FillDiscTexture(RsDrawResource* t, MUINT32 uiTexture) {
             t->Unlock();
             return MFALSE;
         }
-        for (MUINT32 y = 0; y < side; ++y) memcpy(static_cast<MUINT8*>(lock.pvData) + y * lock.uiPitch, level + y * side, side);
+        for (MUINT32 y = 0; y < side; ++y)
+            memcpy(static_cast<MUINT8*>(lock.pvData) + y * lock.uiPitch, level + y * side, side);
         t->Unlock();
     }
     return MTRUE;
@@ -202,12 +204,14 @@ MBOOL RsContextHolder::CreateResources() {
         MUINT32 pattern[32];
         memcpy(pattern, kPattern, sizeof kPattern);
         memcpy(pattern + 16, kPattern, sizeof kPattern);
-        ok = (r[kPatternBuffer] = CreateFilledBuffer(128, pattern, 128)) != nullptr && c->SetSlotObject(9, r[kPatternBuffer]);
+        ok = (r[kPatternBuffer] = CreateFilledBuffer(128, pattern, 128)) != nullptr &&
+             c->SetSlotObject(9, r[kPatternBuffer]);
     }
     if (ok) {
         // The auxiliary code words, low 32 bits first.
         const ProgramFragmentLibrary& lib = *m_poProgramLibrary;
-        const MUINT32 n = lib.m_uiAuxCount < ProgramFragmentLibrary::kAuxWords ? lib.m_uiAuxCount : ProgramFragmentLibrary::kAuxWords;
+        const MUINT32 n =
+            lib.m_uiAuxCount < ProgramFragmentLibrary::kAuxWords ? lib.m_uiAuxCount : ProgramFragmentLibrary::kAuxWords;
         ok = (r[kProgramTableBuffer] = CreateFilledBuffer(256, lib.m_aqwAuxWords, 8 * n)) != nullptr &&
              c->SetSlotObject(10, r[kProgramTableBuffer]);
     }
@@ -290,8 +294,10 @@ void RsContextHolder::LinkContext(RsContext* c) {
 }
 
 void RsContextHolder::UnlinkContext(RsContext* c) {
-    if (c->m_poHolderPrev != nullptr) c->m_poHolderPrev->m_poHolderNext = c->m_poHolderNext;
-    else if (m_poFirstContext == c) m_poFirstContext = c->m_poHolderNext;
+    if (c->m_poHolderPrev != nullptr)
+        c->m_poHolderPrev->m_poHolderNext = c->m_poHolderNext;
+    else if (m_poFirstContext == c)
+        m_poFirstContext = c->m_poHolderNext;
     if (c->m_poHolderNext != nullptr) c->m_poHolderNext->m_poHolderPrev = c->m_poHolderPrev;
     c->m_poHolderNext = c->m_poHolderPrev = nullptr;
     // A released context is no longer the bound one.

@@ -103,7 +103,9 @@ public:
     // Pre-increments the context counter: the next context's serial.
     MUINT32 NextContextSerial() { return ++m_uiContextSerial; }
     // Hardware level 6 or more with the extended-constant flag clear.
-    bool IsLevel6() const { return ConfigWord(RsDeviceConfig::kHardwareLevel) >= 6 && ConfigWord(RsDeviceConfig::kExtendedConstants) == 0; }
+    bool IsLevel6() const {
+        return ConfigWord(RsDeviceConfig::kHardwareLevel) >= 6 && ConfigWord(RsDeviceConfig::kExtendedConstants) == 0;
+    }
     bool Extended() const { return ConfigWord(RsDeviceConfig::kExtendedConstants) != 0; }
     MUINT32 Level() const { return ConfigWord(RsDeviceConfig::kHardwareLevel); }
 

@@ -181,7 +181,9 @@ MBOOL RsContext::SetSourceBuffer(RsDrawResource* DrawSetupRecord::IndexSource::*
     return MTRUE;
 }
 
-MBOOL RsContext::SetIndexSource(RsDrawResource* b) { return SetSourceBuffer(&DrawSetupRecord::IndexSource::poIndexBuffer, b); }
+MBOOL RsContext::SetIndexSource(RsDrawResource* b) {
+    return SetSourceBuffer(&DrawSetupRecord::IndexSource::poIndexBuffer, b);
+}
 
 MBOOL RsContext::SetVertexSource(RsDrawResource* v) {
     return SetSourceBuffer(&DrawSetupRecord::IndexSource::poVertexSource, v);
@@ -265,11 +267,17 @@ MBOOL RsContext::SetDrawCount(MUINT32 n) {
 MUINT32 RsContext::SetPrimitiveCount(MUINT32 c, MUINT32 t) {
     MUINT32 n = 0;
     switch (t) {
-    case 0: case 1: n = c; break;
-    case 2: case 11: n = 2 * c; break;
-    case 3: case 4: n = c == 0 ? 0 : c + 1; break;
-    case 5: case 12: n = 3 * c; break;
-    case 6: case 7: case 8: n = c == 0 ? 0 : c + 2; break;
+    case 0:
+    case 1: n = c; break;
+    case 2:
+    case 11: n = 2 * c; break;
+    case 3:
+    case 4: n = c == 0 ? 0 : c + 1; break;
+    case 5:
+    case 12: n = 3 * c; break;
+    case 6:
+    case 7:
+    case 8: n = c == 0 ? 0 : c + 2; break;
     case 9: n = 4 * c; break;
     case 10: n = c == 0 ? 0 : 2 * c + 2; break;
     default: n = 0; break;
@@ -313,7 +321,8 @@ bool RsContext::VertexProgramQualifies() const {
     if (m_poHolder->IsLevel6()) return true;
     if (m_poHolder->Level() == 5 || m_poHolder->Extended()) return h != 0;
     bool found = false;
-    return (h & 1) != 0 && m_poHolder->Store() != nullptr && m_poHolder->Store()->FindVertexProgram(h, &found) != nullptr;
+    return (h & 1) != 0 && m_poHolder->Store() != nullptr &&
+           m_poHolder->Store()->FindVertexProgram(h, &found) != nullptr;
 }
 
 MBOOL RsContext::CanUseDirectPath() {
@@ -365,9 +374,21 @@ Mat4f* RsContext::TransformTarget(MUINT32 uiType, Mat4d** ppoDouble, MUINT32* pu
         return &m_aoWorld[i];
     }
     switch (uiType) {
-    case 2: *ppoDouble = &m_oViewD; *puiCount = 1; *puiFlag = 4; return &m_oView;
-    case 3: *ppoDouble = &m_oProjectionD; *puiCount = 2; *puiFlag = 5; return &m_oProjection;
-    case 7: *ppoDouble = &m_oAuxD; *puiCount = 3; *puiFlag = 6; return &m_oAux;
+    case 2:
+        *ppoDouble = &m_oViewD;
+        *puiCount = 1;
+        *puiFlag = 4;
+        return &m_oView;
+    case 3:
+        *ppoDouble = &m_oProjectionD;
+        *puiCount = 2;
+        *puiFlag = 5;
+        return &m_oProjection;
+    case 7:
+        *ppoDouble = &m_oAuxD;
+        *puiCount = 3;
+        *puiFlag = 6;
+        return &m_oAux;
     default: break;
     }
     if (uiType >= 16 && uiType <= 23) {
@@ -434,9 +455,10 @@ MBOOL RsContext::CreateVertexShader(MUINT32* puiHandle, const ShaderDescriptor* 
     // are odd; an even one keeps the object alone). No more elements are
     // read than the descriptor counts; without a count the list ends at its
     // end marker.
-    const MUINT32 n = poDesc != nullptr && poDesc->uiElementCount != 0 && poDesc->uiElementCount < NotifierA::kMaxElements
-                          ? poDesc->uiElementCount
-                          : NotifierA::kMaxElements;
+    const MUINT32 n =
+        poDesc != nullptr && poDesc->uiElementCount != 0 && poDesc->uiElementCount < NotifierA::kMaxElements
+            ? poDesc->uiElementCount
+            : NotifierA::kMaxElements;
     if (pvData != nullptr && (h & 1) != 0 && !s->CreateVertexDeclaration(h, pvData, n)) return MFALSE;
     if (puiHandle != nullptr) *puiHandle = h;
     if (h == m_poVertex->uiShader) m_poVertex->uiFlags |= 1u << 1;
@@ -513,8 +535,8 @@ void RsContext::SetVertexRecord(const MUINT32* w) {
     m_poVertex->uiFlags |= 1u << 1;
 }
 
-MUINT32 RsContext::CreatePixelShader(const ShaderDescriptor* poDesc, const MUINT32* puiTokens, MUINT32 uiBytes,
-                                     MUINT32, MUINT32, MUINT32) {
+MUINT32 RsContext::CreatePixelShader(const ShaderDescriptor* poDesc, const MUINT32* puiTokens, MUINT32 uiBytes, MUINT32,
+                                     MUINT32, MUINT32) {
     ShaderStore* s = m_poHolder->Store();
     if (s == nullptr) return 1;
     if (poDesc == nullptr) return 3;
@@ -599,7 +621,8 @@ MBOOL RsContext::SetGeometryProgram(MUINT32 uiHandle) {
 MUINT32 RsContext::CreateGeometryProgram(MUINT32 uiHandle, const MUINT32* puiTokens, MUINT32 uiTokenBytes,
                                          StreamOutputDeclEntry* paDecl, MUINT32 uiDeclCount, MUINT32 uiStride) {
     GsEmulator* e = m_poHolder->Emulator();
-    if (e == nullptr || !e->CreateSm40Shader(&uiHandle, puiTokens, nullptr, paDecl, uiDeclCount, uiStride, uiTokenBytes))
+    if (e == nullptr ||
+        !e->CreateSm40Shader(&uiHandle, puiTokens, nullptr, paDecl, uiDeclCount, uiStride, uiTokenBytes))
         return 3;
     if (uiHandle == m_poGeometry->uiProgram) m_poGeometry->uiFlags |= 1;
     return 0;
@@ -691,8 +714,12 @@ void RsContext::SetConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, cons
     NoteConstants(bPixel, 0);
 }
 
-void RsContext::SetPixelShaderConstants(MUINT32 s, MUINT32 c, const void* pv, MUINT32 z) { SetConstants(true, s, c, pv, z); }
-void RsContext::SetVertexShaderConstants(MUINT32 s, MUINT32 c, const void* pv, MUINT32 z) { SetConstants(false, s, c, pv, z); }
+void RsContext::SetPixelShaderConstants(MUINT32 s, MUINT32 c, const void* pv, MUINT32 z) {
+    SetConstants(true, s, c, pv, z);
+}
+void RsContext::SetVertexShaderConstants(MUINT32 s, MUINT32 c, const void* pv, MUINT32 z) {
+    SetConstants(false, s, c, pv, z);
+}
 
 void RsContext::SetBoolConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, const MUINT32* puiValues) {
     ShaderConstantBlock* b = RegisterBlock(bPixel, &uiStart, &uiCount);
@@ -706,7 +733,9 @@ void RsContext::SetBoolConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, 
 }
 
 void RsContext::SetPixelShaderBoolConstants(MUINT32 s, MUINT32 c, const MUINT32* p) { SetBoolConstants(true, s, c, p); }
-void RsContext::SetVertexShaderBoolConstants(MUINT32 s, MUINT32 c, const MUINT32* p) { SetBoolConstants(false, s, c, p); }
+void RsContext::SetVertexShaderBoolConstants(MUINT32 s, MUINT32 c, const MUINT32* p) {
+    SetBoolConstants(false, s, c, p);
+}
 
 void RsContext::SetIntConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, const MINT32* pi) {
     ShaderConstantBlock* b = RegisterBlock(bPixel, &uiStart, &uiCount);
@@ -741,7 +770,8 @@ void RsContext::SetFixedFragmentState(const FixedFragmentState& st) {
     memcpy(p.poFixed, &st, sizeof st);
     p.uiFixedVersion = StateGroupVersion::Next(kVerFixedFragment);
     p.Flags() |= 3;
-    const MUINT32 n = st.m_uiStageCount < FixedFragmentState::kMaxStages ? st.m_uiStageCount : FixedFragmentState::kMaxStages;
+    const MUINT32 n =
+        st.m_uiStageCount < FixedFragmentState::kMaxStages ? st.m_uiStageCount : FixedFragmentState::kMaxStages;
     Vec4f* v = StageConstants();
     for (MUINT32 i = 1; i <= n; ++i) {
         const FixedFragmentStage& s = st.m_aStages[i - 1];
@@ -880,7 +910,8 @@ void RsContext::SetBlendColor(float r, float g, float b, float a) {
 
 void RsContext::SetAmbientColor(const float* pf) {
     LightingGroup& l = *m_poLighting;
-    if (l.afAmbient[0] == pf[0] && l.afAmbient[1] == pf[1] && l.afAmbient[2] == pf[2] && l.afAmbient[3] == pf[3]) return;
+    if (l.afAmbient[0] == pf[0] && l.afAmbient[1] == pf[1] && l.afAmbient[2] == pf[2] && l.afAmbient[3] == pf[3])
+        return;
     memcpy(l.afAmbient, pf, 16);
     l.uiBits = LightingBits::kAmbientZero.Put(l.uiBits, AllZero(pf[0], pf[1], pf[2], pf[3]));
     l.uiFlags |= 1u << 2;
@@ -935,8 +966,8 @@ MBOOL RsContext::StoreLight(MUINT32 uiIndex, const MUINT32* puiLight) {
         // computed without wrapping; an index the table cannot hold is refused.
         const MUINT64 target = (MUINT64(uiIndex) + 64) & ~MUINT64(63);
         if (target > 0xFFFFFFFFull / sizeof(void*) ||
-            !PtrVector::InsertN(&m_oLightTable, m_oLightTable.Size(), static_cast<MUINT32>(target - m_oLightTable.Size()),
-                                nullptr))
+            !PtrVector::InsertN(&m_oLightTable, m_oLightTable.Size(),
+                                static_cast<MUINT32>(target - m_oLightTable.Size()), nullptr))
             return MFALSE;
     }
     RsLightRecord* l = Light(uiIndex);
@@ -996,8 +1027,10 @@ MBOOL RsContext::UpdateLight(MUINT32 uiIndex, const MUINT32* puiLight, MUINT32 u
 void RsContext::StoreClipPlane(MUINT32 i, bool bZero) {
     VertexStageGroup& v = *m_poVertex;
     MUINT32 active = VertexBits::kClipPlanes.Get(v.uiVertexFlags);
-    if (bZero) active &= ~(1u << i);
-    else if (v.uiClipEnable & (1u << i)) active |= 1u << i;
+    if (bZero)
+        active &= ~(1u << i);
+    else if (v.uiClipEnable & (1u << i))
+        active |= 1u << i;
     v.uiVertexFlags = VertexBits::kClipPlanes.Put(v.uiVertexFlags, active);
     ++v.uiClipCount;
     v.uiFlags |= 1u << 12;

@@ -12,11 +12,11 @@
 namespace {
 
 enum Op : MUINT8 {
-    kOpField,            // field := value >> source shift, masked; flag; version
-    kOpNonZero,          // field := value is not 0
-    kOpEquals1,          // field := value is 1; the flag only when the field changed
-    kOpFieldIfChanged,   // stored, flagged and stamped only when the field changed
-    kOpStampIfChanged,   // stored and flagged; stamped only when the field changed
+    kOpField,           // field := value >> source shift, masked; flag; version
+    kOpNonZero,         // field := value is not 0
+    kOpEquals1,         // field := value is 1; the flag only when the field changed
+    kOpFieldIfChanged,  // stored, flagged and stamped only when the field changed
+    kOpStampIfChanged,  // stored and flagged; stamped only when the field changed
 };
 
 struct StateEffect {
@@ -36,10 +36,11 @@ constexpr MUINT8 kNoFlag = 0xFF;
 
 constexpr StateEffect E(MUINT32 state, MUINT32 group, MUINT32 offset, BitField f, MUINT32 flag, MUINT32 op = kOpField,
                         MUINT32 version = kVerNone, MUINT32 versionOffset = 0, MUINT32 sourceShift = 0) {
-    return StateEffect{static_cast<MUINT16>(state),   static_cast<MUINT8>(group), static_cast<MUINT8>(op),
-                       static_cast<MUINT16>(offset),  static_cast<MUINT8>(f.uiShift), static_cast<MUINT8>(f.uiWidth),
-                       static_cast<MUINT8>(flag),     static_cast<MUINT8>(version), static_cast<MUINT16>(versionOffset),
-                       static_cast<MUINT8>(sourceShift)};
+    return StateEffect{
+        static_cast<MUINT16>(state),     static_cast<MUINT8>(group),     static_cast<MUINT8>(op),
+        static_cast<MUINT16>(offset),    static_cast<MUINT8>(f.uiShift), static_cast<MUINT8>(f.uiWidth),
+        static_cast<MUINT8>(flag),       static_cast<MUINT8>(version),   static_cast<MUINT16>(versionOffset),
+        static_cast<MUINT8>(sourceShift)};
 }
 constexpr BitField kWord{0, 32};
 constexpr BitField Bit(MUINT32 n) { return BitField{n, 1}; }
@@ -129,7 +130,8 @@ constexpr StateEffect kRenderEffects[] = {
     E(187, M_(aucStencilOps), BitField{20, 4}, 21),
     E(188, M_(aucStencilOps), BitField{24, 4}, 21),
     E(189, M_(aucStencilOps), BitField{28, 4}, 21),
-    E(193, M_(uiBlendFactor), kWord, 15, kOpStampIfChanged, kVerBlendFactor, offsetof(MainStateGroup, uiBlendFactorVersion)),
+    E(193, M_(uiBlendFactor), kWord, 15, kOpStampIfChanged, kVerBlendFactor,
+      offsetof(MainStateGroup, uiBlendFactorVersion)),
     E(194, M_(uiOutputBits), kSrgbWrite, 16),
     E(195, R_(uiDepthBias), kWord, 12),
     E(195, M_(uiDepthBits), kBiasNonZero, 38, kOpNonZero),
@@ -272,8 +274,10 @@ void RsContext::SetRenderState(MUINT32 uiState, MUINT32 uiValue) {
     if (uiState >= 256) {
         const MUINT32 s = uiState - 256;
         if (s >= 256) return;
-        if (uiValue != 0) m_auiLockMask[s >> 5] |= 1u << (s & 31);
-        else m_auiLockMask[s >> 5] &= ~(1u << (s & 31));
+        if (uiValue != 0)
+            m_auiLockMask[s >> 5] |= 1u << (s & 31);
+        else
+            m_auiLockMask[s >> 5] &= ~(1u << (s & 31));
         return;
     }
     if (LockMask(uiState)) return;
@@ -284,8 +288,10 @@ void RsContext::SetRenderState(MUINT32 uiState, MUINT32 uiValue) {
     if (m_auiRenderStates[uiState] == uiValue) return;
     m_auiRenderStates[uiState] = uiValue;
     if (uiState > 220 || m_poMain == nullptr) return;
-    if (IsSpecial(uiState)) SpecialRenderState(uiState, uiValue);
-    else ApplyStateEffects(uiState, uiValue, false);
+    if (IsSpecial(uiState))
+        SpecialRenderState(uiState, uiValue);
+    else
+        ApplyStateEffects(uiState, uiValue, false);
 }
 
 void RsContext::SetBlendEnable(MUINT32 v) {
@@ -356,10 +362,23 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         MUINT32 colour = 2, alpha = 2;
         bool args = true;
         switch (v) {
-        case 2: case 6: colour = 4; alpha = 27; break;
-        case 3: colour = 13; alpha = 3; break;
-        case 4: colour = 4; alpha = 4; break;
-        case 8: colour = 7; alpha = 3; break;
+        case 2:
+        case 6:
+            colour = 4;
+            alpha = 27;
+            break;
+        case 3:
+            colour = 13;
+            alpha = 3;
+            break;
+        case 4:
+            colour = 4;
+            alpha = 4;
+            break;
+        case 8:
+            colour = 7;
+            alpha = 3;
+            break;
         default: args = false; break;
         }
         t0.uiOp1 = StageBits::kColourArg1.Put(StageBits::kColourOp.Put(t0.uiOp1, colour), 2);
@@ -429,8 +448,13 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         m_poVertex->uiFlags |= 1u << 12;
         break;
     case 168: SetWriteMask(0, v, 0); break;
-    case 190: case 191: case 192: SetWriteMask(s - 189, v, s - 187); break;
-    case 215: case 216: case 217: case 218: SetWriteMask(s - 211, v, s - 209); break;
+    case 190:
+    case 191:
+    case 192: SetWriteMask(s - 189, v, s - 187); break;
+    case 215:
+    case 216:
+    case 217:
+    case 218: SetWriteMask(s - 211, v, s - 209); break;
     default:
         if (s >= 64 && s <= 95) {
             p.auiStipple[s - 64] = v;
@@ -496,9 +520,12 @@ void RsContext::CopyDefaultsBack() {
     for (MUINT32 i = 0; i < 8; ++i) m_auiRenderStates[198 + i] = MUINT32(m_poPixel->ullWrap >> (32 + 4 * i)) & 15;
     // The spare sampler records.
     for (MUINT32 i = 28; i < 32 && i < m_poPixel->oSamplers.Size(); ++i) {
-        if (i == 28) m_poPixel->oSamplers[i].InitSpare(1, 1, 0);
-        else if (i < 31) m_poPixel->oSamplers[i].InitSpare(3, 2, 2);
-        else m_poPixel->oSamplers[i].InitSpare(4, 1, 0);
+        if (i == 28)
+            m_poPixel->oSamplers[i].InitSpare(1, 1, 0);
+        else if (i < 31)
+            m_poPixel->oSamplers[i].InitSpare(3, 2, 2);
+        else
+            m_poPixel->oSamplers[i].InitSpare(4, 1, 0);
     }
     if (m_poVertex->oSamplers.Size() > 16) m_poVertex->oSamplers[16].InitSpare(4, 1, 0);
 }
@@ -833,7 +860,8 @@ void RsContext::CaptureStageState(MUINT32 n, MUINT32* rec, RsDrawResource** ppoT
     rec[23] = Bits(t.fLuminanceOffset);
     rec[24] = kTransformCount.Get(t.uiTexCoord) | (kProjected.Get(t.uiTexCoord) ? 0x100 : 0);
     auto byte = [](float c) { return static_cast<MUINT32>(static_cast<MINT32>(c * 255.0f)) & 255; };
-    rec[32] = byte(t.afConstant[3]) << 24 | byte(t.afConstant[0]) << 16 | byte(t.afConstant[1]) << 8 | byte(t.afConstant[2]);
+    rec[32] =
+        byte(t.afConstant[3]) << 24 | byte(t.afConstant[0]) << 16 | byte(t.afConstant[1]) << 8 | byte(t.afConstant[2]);
     rec[33] = kBorder.Get(r.uiPacked) == 0 ? 1 : 0;
     rec[34] = r.uiElementValue;
     if (ppoTexture != nullptr) *ppoTexture = r.poTexture;

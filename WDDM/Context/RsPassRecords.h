@@ -77,8 +77,8 @@ struct PixelPassRecord {
     enum : MUINT32 { kPointBlock, kLineBlock, kNoneBlock, kSizeBlocks };
 
     HwStateGroup9 oPart;
-    MUINT32 uiVersion;        // the record's own dirty word
-    MUINT32 uiSpriteWord;     // bits 0-4 sprite-output count, 5-28 sprite-output mask
+    MUINT32 uiVersion;                 // the record's own dirty word
+    MUINT32 uiSpriteWord;              // bits 0-4 sprite-output count, 5-28 sprite-output mask
     MUINT32 auiSetup[kSizeBlocks][4];  // the three size blocks
     MUINT32 uiElementCount;
     MUINT8 aucElement[kElements];  // source code of each element

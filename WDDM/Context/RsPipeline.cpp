@@ -14,7 +14,8 @@ RsPipeline::RsPipeline() {
 }
 
 RsPipeline::~RsPipeline() {
-    if (m_poHolder != nullptr && m_poHolder->GetDrawEngine() != nullptr) m_poHolder->GetDrawEngine()->ForgetPipeline(this);
+    if (m_poHolder != nullptr && m_poHolder->GetDrawEngine() != nullptr)
+        m_poHolder->GetDrawEngine()->ForgetPipeline(this);
     Reset();
     oResources.FreeStorage();
     oState.Release();
@@ -320,8 +321,7 @@ MBOOL RsPipeline::GeneratePrograms() {
     // Without shaders, a pipeline whose vertices come transformed and that
     // writes no target runs neither stage: it has no program to link.
     if (m_bLinked && !UsesShaders() && oShader.m_bVertexStage == 0 && oShader.m_bPixelStage == 0) m_bLinked = false;
-    if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass())
-        return MFALSE;
+    if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass()) return MFALSE;
     if (!m_bLinked) {
         // The fixed-function pass reads the streams of the declaration the
         // vertex state names; without one it reads none.
@@ -338,8 +338,7 @@ MBOOL RsPipeline::GeneratePrograms() {
 }
 
 MBOOL RsPipeline::ClearChangeFlags() {
-    if (!oGenerator.Validate() || !oGs.Finish() || !oShader.Finish() || !CollectReferencedResources())
-        return MFALSE;
+    if (!oGenerator.Validate() || !oGs.Finish() || !oShader.Finish() || !CollectReferencedResources()) return MFALSE;
     // The draw-time update and the set-up stage read the change flags the
     // update from the context raised: they run before the marks go.
     if (m_bLinked) {
@@ -366,8 +365,10 @@ MBOOL RsPipeline::ClearChangeFlags() {
             const ProgramStatePart& rec = t.m_poProgramRecords[i];
             FillLinkedProgramPart(&r.oRecord, rec.oProgram, i, i < pixels);
             FillPassSamplers(&r, rec);
-            if (i < pixels) oGenerator.FillStateParts(&r.oVertexStage, nullptr);
-            else FillVertexOutputStage(&r.oVertexStage, rec.oOutput);
+            if (i < pixels)
+                oGenerator.FillStateParts(&r.oVertexStage, nullptr);
+            else
+                FillVertexOutputStage(&r.oVertexStage, rec.oOutput);
         }
     } else {
         const MUINT32 main = Draw().uiOutputPassCount;
@@ -438,8 +439,10 @@ void RsPipeline::FillPassSamplers(VertexPassRecord* r, const ProgramStatePart& r
         g.uiDirty |= 1u << 6;
         g.uiChanged |= 1u << 6;
     }
-    if (n != 0) g.uiInUse |= 1u << 6;
-    else g.uiInUse &= ~(1u << 6);
+    if (n != 0)
+        g.uiInUse |= 1u << 6;
+    else
+        g.uiInUse &= ~(1u << 6);
 }
 
 void RsPipeline::FillVertexOutputStage(HwStateGroup6* o, const OutputPart& out) {
@@ -457,8 +460,10 @@ void RsPipeline::FillVertexOutputStage(HwStateGroup6* o, const OutputPart& out) 
             o->auColorTargetReg[g] = f;
             mark(bit);
         }
-        if (g < groups) o->uiInUse |= bit;
-        else o->uiInUse &= ~bit;
+        if (g < groups)
+            o->uiInUse |= bit;
+        else
+            o->uiInUse &= ~bit;
     }
     o->uiColorTargetCount = groups != 0 ? groups : 1;
     // The depth slot: the store plane of the program's depth output.
@@ -501,12 +506,13 @@ MBOOL RsPipeline::CollectReferencedResources() {
             if (t == nullptr || HasResource(t)) continue;
             ok &= AddResource(t, 0, true) != 0;
             if (t->IsWritten()) {
-                if (oShader.bCountWritten && i < oShader.uiWrittenLimit) ++uiWrittenCount;
-                else ++uiOtherCount;
+                if (oShader.bCountWritten && i < oShader.uiWrittenLimit)
+                    ++uiWrittenCount;
+                else
+                    ++uiOtherCount;
             }
         }
     for (RsDrawResource* b : oShader.apBound) ok &= AddResource(b, 0, false) != 0;
     for (MUINT32 i = 0; i < 3; ++i) ok &= AddResource(oSetup.BoundResource(i), 0, false) != 0;
     return ok ? MTRUE : MFALSE;
 }
-

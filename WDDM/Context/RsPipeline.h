@@ -125,8 +125,15 @@ private:
 // The blit engine's class of a format code: 2, 1 or 0.
 constexpr MUINT32 BlitFormatClass(MUINT32 uiFormat) {
     switch (uiFormat) {
-    case 52: case 56: case 60: return 2;
-    case 59: case 80: case 84: case 116: case 117: case 120: return 1;
+    case 52:
+    case 56:
+    case 60: return 2;
+    case 59:
+    case 80:
+    case 84:
+    case 116:
+    case 117:
+    case 120: return 1;
     default: return 0;
     }
 }

@@ -21,7 +21,8 @@ constexpr MUINT64 Mask64(std::initializer_list<MUINT32> bits) {
 }
 
 // The change flags each sub-key depends on.
-constexpr MUINT64 kMainFlags = Mask64({0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 16, 18, 20, 21, 28, 29, 30, 31, 33, 34, 37, 38});
+constexpr MUINT64 kMainFlags =
+    Mask64({0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 16, 18, 20, 21, 28, 29, 30, 31, 33, 34, 37, 38});
 constexpr MUINT32 kVertexFlags = Mask({0, 1, 9, 10, 11, 12, 17, 18, 19, 20, 23});
 constexpr MUINT32 kVertexSamplerFlags = Mask({0, 3});
 constexpr MUINT32 kPixelFlags = Mask({0, 2, 3, 6, 7, 8, 9, 19, 20, 21, 24, 25, 26, 27, 28, 29});
@@ -67,8 +68,10 @@ MUINT64 PackSamplerKey(const SamplerRecord& r, MUINT32 bSelector, MUINT32 bCap1,
     k |= Bit(d1, 4, 18);
     // The count value is read once; above 3 a second answer is stored.
     MUINT32 count = t->GetCountValue();
-    if (count > 3) count = t->GetCountValue();
-    else count = 3;
+    if (count > 3)
+        count = t->GetCountValue();
+    else
+        count = 3;
     k |= MUINT64(count & 0x3FF) << 19;
     k |= MUINT64((d1 >> 5) & 7) << 29;
     k |= MUINT64(d2 & 1) << 32;
@@ -102,14 +105,16 @@ MBOOL ComputeSamplerKey(const SamplerRecord& r, Crc32* poKeyOut, MUINT32 bSelect
 
 MBOOL ComputePixelStageKey(PixelStageGroup& g, Crc32* poKeyOut, ShaderStore* poStore, MUINT32 bAlternateRefused) {
     using namespace PixelBits;
-    if (!(g.Flags() & kPixelFlags) && !(g.StageFlags() & kPixelStageFlags) && !(g.SamplerFlags()[1] & kPixelSamplerFlags))
+    if (!(g.Flags() & kPixelFlags) && !(g.StageFlags() & kPixelStageFlags) &&
+        !(g.SamplerFlags()[1] & kPixelSamplerFlags))
         return MTRUE;
     Crc32 c;
     *poKeyOut = c;
     FeedFlag(c, kSpecular.Get(g.uiModeBits));
     FeedFlag(c, kFlat.Get(g.uiModeBits));
     c.Add(g.ullWrap);
-    for (const BitField& f : {kFlagA, kFlagB, kExt29Bit1, kExt29Bit0, kExtended6, kExtended10, kExtended30, kExtended31})
+    for (const BitField& f :
+         {kFlagA, kFlagB, kExt29Bit1, kExt29Bit0, kExtended6, kExtended10, kExtended30, kExtended31})
         FeedFlag(c, f.Get(g.uiPixelFlags));
     c.Add(g.uiPixelShaderObject);
     const bool bShader = g.uiPixelShader != 0;
@@ -121,8 +126,10 @@ MBOOL ComputePixelStageKey(PixelStageGroup& g, Crc32* poKeyOut, ShaderStore* poS
         c.Add(reinterpret_cast<uintptr_t>(o));
         const bool alternate = PixelProgramMatches(*o, g) && bAlternateRefused == 0;
         const MUINT32* masks = alternate ? o->auiAlternateMasks : o->auiPrimaryMasks;
-        if (alternate) o->poSet->GatherUsage(&g.uiActiveStages, &g.uiActiveSamplers, 1);
-        else o->poSet->GetBindingMasks(&g.uiActiveStages, &g.uiActiveSamplers);
+        if (alternate)
+            o->poSet->GatherUsage(&g.uiActiveStages, &g.uiActiveSamplers, 1);
+        else
+            o->poSet->GetBindingMasks(&g.uiActiveStages, &g.uiActiveSamplers);
         FeedSubKey(c, DependentConstants(masks, g.puiPackedInt, g.puiBool));
     } else {
         c.Add(0u);
@@ -286,8 +293,10 @@ MBOOL RsPipeline::ComputeVertexKey() {
     ShaderStore* store = m_poHolder->Store();
     const MUINT32 h = v.uiProgram;
     bool lookUp;
-    if (m_poHolder->IsLevel6()) lookUp = true;
-    else if (m_poHolder->Level() == 5 || m_poHolder->Extended()) lookUp = h != 0;
+    if (m_poHolder->IsLevel6())
+        lookUp = true;
+    else if (m_poHolder->Level() == 5 || m_poHolder->Extended())
+        lookUp = h != 0;
     else {
         bool found = false;
         lookUp = (h & 1) != 0 && store != nullptr && store->FindVertexProgram(h, &found) != nullptr;
@@ -311,7 +320,8 @@ MBOOL RsPipeline::ComputeVertexKey() {
     ShaderObject* shader = store->FindShaderObject(v.uiShader, &objectFound);
     if (matched && (shader == nullptr || shader->uiDeclarationKind != 14))
         o->poSet->GatherUsage(&v.auiUsedMask[0], &v.auiUsedMask[1], 1);
-    else o->poSet->GetBindingMasks(&v.auiUsedMask[0], &v.auiUsedMask[1]);
+    else
+        o->poSet->GetBindingMasks(&v.auiUsedMask[0], &v.auiUsedMask[1]);
     c.Add(v.auiUsedMask[0]);
     c.Add(v.auiUsedMask[1]);
     const MUINT32 cap1 = (v.uiSamplerCapability >> 1) & 1, cap2 = (v.uiSamplerCapability >> 2) & 1;
@@ -332,13 +342,14 @@ MBOOL RsPipeline::ComputeProgramKey(Crc32* poKeyOut) {
     ComputeFogKey(*pFog, &m_aoKey[kKeyFog]);
     // The pixel stage's multisample bit.
     MUINT32 ms = 0;
-    if (m_poHolder->ConfigWord(RsDeviceConfig::kMultisample) & 1) ms = 1;
+    if (m_poHolder->ConfigWord(RsDeviceConfig::kMultisample) & 1)
+        ms = 1;
     else if (MainBits::kMsaa.Get(pMain->uiOutputBits) && pMain->apTarget[0] != nullptr &&
              pMain->apTarget[0]->GetMultisampleA() != 0 && pMain->apTarget[0]->GetMultisampleB() != 0)
         ms = 1;
     pPixel->uiPixelFlags = PixelBits::kMultisample.Put(pPixel->uiPixelFlags, ms);
-    const bool pixelOk =
-        ComputePixelStageKey(*pPixel, &m_aoKey[kKeyPixel], m_poHolder->Store(), pMain->NeedsAlternateDependencies()) != 0;
+    const bool pixelOk = ComputePixelStageKey(*pPixel, &m_aoKey[kKeyPixel], m_poHolder->Store(),
+                                              pMain->NeedsAlternateDependencies()) != 0;
     const bool vertexOk = ComputeVertexKey() != 0;
     ComputeLightingKey(*pLighting, &m_aoKey[kKeyLighting]);
     ComputeRasterKey(*pRaster, &m_aoKey[kKeyRaster]);

@@ -23,7 +23,8 @@ inline constexpr ShaderSubstitution kPixelSubstitutions[8] = {
 };
 
 // Replaces the stream when it is byte for byte a known stream of the table.
-void SubstituteFromTable(const ShaderSubstitution* poTable, MUINT32 uiEntries, MUINT32* puiBytes, const MUINT32** ppuiStream);
+void SubstituteFromTable(const ShaderSubstitution* poTable, MUINT32 uiEntries, MUINT32* puiBytes,
+                         const MUINT32** ppuiStream);
 void SubstitutePixelShader(MUINT32* puiBytes, const MUINT32** ppuiStream);
 // Vertex shaders are never replaced.
 inline void SubstituteVertexShader(MUINT32*, const MUINT32**) {}

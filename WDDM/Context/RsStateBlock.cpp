@@ -20,9 +20,9 @@ constexpr KeyRange kAllStates[] = {{7, 10},    {14, 16},   {19, 20},   {22, 29},
                                    {166, 168}, {170, 171}, {174, 176}, {185, 195}, {198, 209}};
 constexpr KeyRange kVertexStates[] = {{9, 9},     {22, 22},   {28, 29},   {34, 38},   {48, 48},   {136, 137},
                                       {139, 143}, {145, 148}, {151, 152}, {154, 164}, {166, 167}, {170, 170}};
-constexpr KeyRange kPixelStates[] = {{7, 10},   {14, 16},   {19, 20},   {23, 27},   {33, 33},   {36, 38},
-                                     {40, 40},  {47, 47},   {52, 60},   {128, 135}, {168, 168}, {171, 171},
-                                     {174, 176}, {185, 194}, {206, 209}};
+constexpr KeyRange kPixelStates[] = {{7, 10},    {14, 16},   {19, 20},   {23, 27},   {33, 33},
+                                     {36, 38},   {40, 40},   {47, 47},   {52, 60},   {128, 135},
+                                     {168, 168}, {171, 171}, {174, 176}, {185, 194}, {206, 209}};
 static_assert(CountKeys(kAllStates) == 95 && CountKeys(kVertexStates) == 37 && CountKeys(kPixelStates) == 56);
 
 // Sampler-state numbers: all samplers of kind 0, pixel samplers of kind 2,
@@ -116,7 +116,8 @@ MUINT64 RsStateBlock::MarkKeys(MUINT32 uiKind, bool c) {
     auto lightsToo = [&]() {
         const PtrVector& table = m_poContext->LightTable();
         if (c) {
-            bytes += MUINT64(table.Size()) * (sizeof(StateBlockMap<StateLight>::Node) + sizeof(StateBlockMap<MUINT32>::Node));
+            bytes += MUINT64(table.Size()) *
+                     (sizeof(StateBlockMap<StateLight>::Node) + sizeof(StateBlockMap<MUINT32>::Node));
             return;
         }
         for (MUINT32 i = 0; i < table.Size(); ++i) {
@@ -127,7 +128,8 @@ MUINT64 RsStateBlock::MarkKeys(MUINT32 uiKind, bool c) {
         }
     };
     auto shaderBindings = [&](bool bPixel) {
-        bytes += MarkRange(vertexShaderAndProgram, 0, 1, c) + MarkRange(vertexShader, 0, 1, c) + MarkRange(vertexProgram, 0, 1, c);
+        bytes += MarkRange(vertexShaderAndProgram, 0, 1, c) + MarkRange(vertexShader, 0, 1, c) +
+                 MarkRange(vertexProgram, 0, 1, c);
         if (bPixel) bytes += MarkRange(pixelShader, 0, 1, c);
     };
     switch (uiKind) {
@@ -252,7 +254,8 @@ MBOOL RsStateBlock::Capture() {
     samplers(RsContext::kPixelSamplers, samplerStates, samplerTextures, &RsContext::CaptureStageState);
     samplers(RsContext::kVertexSamplers, vertexSamplerStates, vertexTextures, &RsContext::CaptureVertexSamplerState);
     const MainStateGroup& m = *c.Main();
-    if (StateWindowRect* v = Covered(windowRect, 0)) *v = StateWindowRect{m.aiWindow[0], m.aiWindow[1], m.aiWindow[2], m.aiWindow[3]};
+    if (StateWindowRect* v = Covered(windowRect, 0))
+        *v = StateWindowRect{m.aiWindow[0], m.aiWindow[1], m.aiWindow[2], m.aiWindow[3]};
     if (StateScissorRect* v = Covered(scissorRect, 0))
         *v = StateScissorRect{m.aiScissor[0], m.aiScissor[1], m.aiScissor[2], m.aiScissor[3]};
     if (StateFloatPair* v = Covered(depthRange, 0)) *v = StateFloatPair{m.afDepthRange[0], m.afDepthRange[1]};
@@ -262,7 +265,8 @@ MBOOL RsStateBlock::Capture() {
         if (n->uiKey < 6) memcpy(n->oValue.w, &vs.avClipPlane[n->uiKey], 16);
     for (auto* n = transforms.First(); n != nullptr; n = transforms.Next(n)) {
         const MUINT32 k = n->uiKey;
-        if (k == 7 || !(k == 1 || k == 2 || k == 3 || (k >= 4 && k <= 6) || (k >= 16 && k <= 23) || (k >= 256 && k <= 287)))
+        if (k == 7 ||
+            !(k == 1 || k == 2 || k == 3 || (k >= 4 && k <= 6) || (k >= 16 && k <= 23) || (k >= 256 && k <= 287)))
             continue;
         const Mat4f* t = c.Transform(k);
         if (t != nullptr) memcpy(n->oValue.w, t->m_aElements, 64);
@@ -290,7 +294,8 @@ MBOOL RsStateBlock::Capture() {
     const PixelStageGroup& p = *c.Pixel();
     if (MUINT32* v = Covered(pixelShader, 0)) *v = p.uiPixelShader;
     const DrawSetupRecord& d = *c.DrawSetup();
-    if (StateDrawSources* v = Covered(drawSources, 0)) *v = StateDrawSources{0, d.oSource.poVertexSource, d.oSource.poIndexBuffer, 0};
+    if (StateDrawSources* v = Covered(drawSources, 0))
+        *v = StateDrawSources{0, d.oSource.poVertexSource, d.oSource.poIndexBuffer, 0};
     for (auto* n = streams.First(); n != nullptr; n = streams.Next(n)) {
         if (n->uiKey >= 16) continue;
         const DrawSetupRecord::Stream& s = d.aStreams[n->uiKey];
@@ -309,15 +314,19 @@ MBOOL RsStateBlock::Apply() {
     RsContext& c = *m_poContext;
     for (auto* n = renderStates.First(); n != nullptr; n = renderStates.Next(n)) c.SetRenderState(n->uiKey, n->oValue);
     for (MUINT32 i = 0; i < RsContext::kPixelSamplers; ++i)
-        for (auto* n = samplerStates[i].First(); n != nullptr; n = samplerStates[i].Next(n)) c.SetSamplerState(i, n->uiKey, n->oValue);
+        for (auto* n = samplerStates[i].First(); n != nullptr; n = samplerStates[i].Next(n))
+            c.SetSamplerState(i, n->uiKey, n->oValue);
     for (MUINT32 i = 0; i < RsContext::kVertexSamplers; ++i)
         for (auto* n = vertexSamplerStates[i].First(); n != nullptr; n = vertexSamplerStates[i].Next(n))
             c.WriteVertexSamplerState(i, n->uiKey, n->oValue);
     for (MUINT32 i = 0; i < RsContext::kPixelSamplers; ++i)
-        for (auto* n = samplerTextures[i].First(); n != nullptr; n = samplerTextures[i].Next(n)) c.SetSamplerTexture(i, n->oValue);
+        for (auto* n = samplerTextures[i].First(); n != nullptr; n = samplerTextures[i].Next(n))
+            c.SetSamplerTexture(i, n->oValue);
     for (MUINT32 i = 0; i < RsContext::kVertexSamplers; ++i)
-        for (auto* n = vertexTextures[i].First(); n != nullptr; n = vertexTextures[i].Next(n)) c.SetVertexTexture(i, n->oValue);
-    for (auto* n = depthRange.First(); n != nullptr; n = depthRange.Next(n)) c.SetDepthRangeTransform(n->oValue.a, n->oValue.b);
+        for (auto* n = vertexTextures[i].First(); n != nullptr; n = vertexTextures[i].Next(n))
+            c.SetVertexTexture(i, n->oValue);
+    for (auto* n = depthRange.First(); n != nullptr; n = depthRange.Next(n))
+        c.SetDepthRangeTransform(n->oValue.a, n->oValue.b);
     for (auto* n = windowRect.First(); n != nullptr; n = windowRect.Next(n)) {
         const StateWindowRect& r = n->oValue;
         c.SetScissorRect(r.x, r.y, r.w, r.h);
@@ -329,8 +338,10 @@ MBOOL RsStateBlock::Apply() {
     for (auto* n = material.First(); n != nullptr; n = material.Next(n)) c.SetMaterial(n->oValue.f);
     for (auto* n = lights.First(); n != nullptr; n = lights.Next(n)) c.SetLight(n->uiKey, n->oValue.w);
     for (auto* n = lightEnables.First(); n != nullptr; n = lightEnables.Next(n)) {
-        if (n->oValue != 0) c.EnableLight(n->uiKey);
-        else c.DisableLight(n->uiKey);
+        if (n->oValue != 0)
+            c.EnableLight(n->uiKey);
+        else
+            c.DisableLight(n->uiKey);
     }
     for (auto* n = transforms.First(); n != nullptr; n = transforms.Next(n)) {
         // The context keeps the transpose of what SetTransform is given.
@@ -371,7 +382,8 @@ MBOOL RsStateBlock::Apply() {
         c.SetStreamStride(n->uiKey, n->oValue.uiStride, n->oValue.uiSecond);
         c.SetStreamBuffer(n->uiKey, n->oValue.poBuffer);
     }
-    for (auto* n = streamValues.First(); n != nullptr; n = streamValues.Next(n)) c.SetStreamValue(n->uiKey, n->oValue.w[1]);
+    for (auto* n = streamValues.First(); n != nullptr; n = streamValues.Next(n))
+        c.SetStreamValue(n->uiKey, n->oValue.w[1]);
     for (auto* n = pixelModeBytes.First(); n != nullptr; n = pixelModeBytes.Next(n))
         c.SetPixelModeBytes(n->oValue.b[0], n->oValue.b[1]);
     return MTRUE;

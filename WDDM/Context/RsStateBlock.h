@@ -14,14 +14,30 @@
 #include "WDDM/StateMapTree.h"
 
 // The values the maps hold.
-struct StateWords16 { MUINT32 w[16]; };
-struct StateWords4 { MUINT32 w[4]; };
-struct StateMaterial { float f[17]; };
-struct StateLight { MUINT32 w[RsLightRecord::kDescriptionWords]; };
-struct StateWindowRect { MINT32 x, y, w, h; };
-struct StateScissorRect { MINT32 x, y, w, h; };
-struct StateFloatPair { float a, b; };
-struct StateIntVector { MINT32 v[4]; };
+struct StateWords16 {
+    MUINT32 w[16];
+};
+struct StateWords4 {
+    MUINT32 w[4];
+};
+struct StateMaterial {
+    float f[17];
+};
+struct StateLight {
+    MUINT32 w[RsLightRecord::kDescriptionWords];
+};
+struct StateWindowRect {
+    MINT32 x, y, w, h;
+};
+struct StateScissorRect {
+    MINT32 x, y, w, h;
+};
+struct StateFloatPair {
+    float a, b;
+};
+struct StateIntVector {
+    MINT32 v[4];
+};
 // Pointers keep their natural width: the stream and draw-source values and
 // the texture maps hold them beside their words.
 struct StateStream {
@@ -36,8 +52,12 @@ struct StateDrawSources {
     RsDrawResource* poIndexSource;
     MUINT32 uiZero2;
 };
-struct StateStreamValue { MUINT32 w[2]; };
-struct StateBytePair { MUINT8 b[2]; };
+struct StateStreamValue {
+    MUINT32 w[2];
+};
+struct StateBytePair {
+    MUINT8 b[2];
+};
 static_assert(sizeof(StateMaterial) == 68 && sizeof(StateLight) == 104 && sizeof(StateBytePair) == 2);
 
 template <class V>

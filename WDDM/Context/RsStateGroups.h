@@ -99,16 +99,16 @@ struct SamplerRecord {
     MUINT32 uiTextureVersion;
     RsDrawResource* poTexture;
     MUINT32 uiLodVersion;
-    MUINT32 uiLodBias;     // float bits
+    MUINT32 uiLodBias;  // float bits
     MUINT32 uiMaxMipLevel;
     MUINT32 uiParam5;
     float fParam6, fParam7;
-    MUINT8 ucSmallA;       // low 6 bits of type 37
-    MUINT8 ucSmallB;       // top 2 bits of type 37's low byte
+    MUINT8 ucSmallA;  // low 6 bits of type 37
+    MUINT8 ucSmallB;  // top 2 bits of type 37's low byte
     MUINT32 auiBorder[4];
     MUINT32 uiBorderKind;  // 0 packed colour, 1 four floats
     MUINT32 uiElementValue;
-    MUINT32 uiLastWord;    // level-clamp byte, flag byte, two zero bytes
+    MUINT32 uiLastWord;  // level-clamp byte, flag byte, two zero bytes
 
     void Init();
     // The defaults of the spare records: address modes, magnification and
@@ -149,7 +149,7 @@ struct RsMaterialRecord {
     float afSpecular[3];
     float fPower;
     float afEmissive[4];
-    MUINT32 uiFlags;    // bit 0 derived word, 1 power, 2 diffuse, 3 specular, 4 ambient, 5 emissive
+    MUINT32 uiFlags;  // bit 0 derived word, 1 power, 2 diffuse, 3 specular, 4 ambient, 5 emissive
     MUINT32 uiVersion;
     MUINT32 uiDerived;
 
@@ -177,8 +177,8 @@ struct RsLightRecord {
     float fFalloff;
     float afAttenuation[3];
     float fTheta, fPhi;
-    MUINT32 uiFlags;    // bit 0 derived, 1 diffuse, 2 specular, 3 ambient, 4 position, 5 direction,
-                        // 6 range, 7 falloff, 8 attenuation, 9 theta and phi
+    MUINT32 uiFlags;  // bit 0 derived, 1 diffuse, 2 specular, 3 ambient, 4 position, 5 direction,
+                      // 6 range, 7 falloff, 8 attenuation, 9 theta and phi
     MUINT32 uiVersion;
     MUINT32 uiIndex;
     MUINT32 uiDerived;
@@ -363,8 +363,8 @@ struct LightingGroup {
 namespace LightingBits {
 inline constexpr BitField kEnable{0, 1}, kCount{1, 5}, kAmbientZero{6, 1}, kLocalViewer{7, 1}, kNormalize{8, 1},
     kExtended4{9, 1}, kExtended1{10, 1}, kExtended2{11, 1}, kColourVertex{12, 1}, kExtended5{13, 2}, kDiffuse{15, 2},
-    kSpecular{17, 2}, kAmbient{19, 2}, kEmissive{21, 2}, kBackDiffuse{23, 2}, kBackSpecular{25, 2},
-    kBackAmbient{27, 2}, kBackEmissive{29, 2};
+    kSpecular{17, 2}, kAmbient{19, 2}, kEmissive{21, 2}, kBackDiffuse{23, 2}, kBackSpecular{25, 2}, kBackAmbient{27, 2},
+    kBackEmissive{29, 2};
 inline constexpr MUINT32 kDefault = 0x1494B4C1u;
 }  // namespace LightingBits
 
@@ -417,7 +417,7 @@ struct PixelStageGroup {
     MUINT32 uiSamplerCapability;
     MUINT32 auiStipple[32];
     MUINT32 auiCapabilityCopy[3];
-    MUINT32 uiValueList;        // the store's value list the pixel shader reads (object-code side)
+    MUINT32 uiValueList;  // the store's value list the pixel shader reads (object-code side)
 
     void Init(RsContextHolder* poHolder);
     void RaiseFlags();
@@ -428,8 +428,7 @@ namespace PixelBits {
 inline constexpr BitField kFlat{0, 1}, kSpecular{1, 1}, kState41{2, 1}, kState144{3, 1}, kExtended1{4, 1},
     kState213{5, 1}, kOverLimit{6, 1};
 inline constexpr BitField kFlagA{0, 1}, kFlagB{1, 1}, kExt29Bit0{2, 1}, kExt29Bit1{3, 1}, kExtended6{4, 1},
-    kExtended10{5, 1}, kExtended27{6, 1}, kExtended28{7, 1}, kMultisample{8, 1}, kExtended30{9, 1},
-    kExtended31{10, 1};
+    kExtended10{5, 1}, kExtended27{6, 1}, kExtended28{7, 1}, kMultisample{8, 1}, kExtended30{9, 1}, kExtended31{10, 1};
 }  // namespace PixelBits
 
 // The geometry-shader stage's state block (stream-output targets,
@@ -462,8 +461,8 @@ struct RasterGroup {
 namespace RasterBits {
 inline constexpr BitField kCull{0, 2}, kDepthEnable{2, 1}, kClipping{3, 1}, kExtended{4, 1}, kExtended16{5, 1},
     kExtended17{6, 1}, kExtended18{7, 1};
-inline constexpr BitField kType{0, 4}, kFill{4, 2}, kShade{6, 2}, kSprite{8, 1}, kExtended26{9, 1},
-    kPointScale{10, 1}, kLastPixel{11, 1}, kExt21NonZero{12, 1}, kExtended21{13, 2}, kState214{15, 1};
+inline constexpr BitField kType{0, 4}, kFill{4, 2}, kShade{6, 2}, kSprite{8, 1}, kExtended26{9, 1}, kPointScale{10, 1},
+    kLastPixel{11, 1}, kExt21NonZero{12, 1}, kExtended21{13, 2}, kState214{15, 1};
 inline constexpr MUINT32 kDefaultWord = 0x0000E0B0u;
 static_assert(kFill.Put(kShade.Put(kExtended21.Put(kState214.Put(0, 1), 3), 2), 3) == kDefaultWord);
 }  // namespace RasterBits
@@ -535,7 +534,7 @@ struct DrawSetupRecord {
         RsDrawResource* poIndexBuffer;
         const void* pvClient;
         MUINT32 uiClientSize;
-        uintptr_t uCheck;  // complement of the client address
+        uintptr_t uCheck;     // complement of the client address
         MUINT32 uiIndexSize;  // bytes per index
     } oSource;
     // Per stream, SetStreamOffset's third argument (the byte offset of the
@@ -657,11 +656,11 @@ struct VertexFetchRecord {
 struct PixelSetupRecord {
     MUINT32 uiVersion;
     MUINT32 uiExtendedFlag;
-    MUINT32 uiBits;        // bit 0 extended state 9
-    MUINT16 usField;       // extended state 22's high half
+    MUINT32 uiBits;   // bit 0 extended state 9
+    MUINT16 usField;  // extended state 22's high half
     MUINT16 usFieldHigh;
     MUINT32 uiReserved;
-    MUINT32 uiByte;        // extended state 22's low byte
+    MUINT32 uiByte;  // extended state 22's low byte
 
     void Init(RsContextHolder* poHolder);
     MUINT32 PatternWord() const { return MUINT32{usField} | MUINT32{usFieldHigh} << 16; }

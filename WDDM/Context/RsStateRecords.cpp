@@ -52,8 +52,8 @@ void SamplerRecord::Init() {
     uiLastWord = keep;
 }
 static_assert((SamplerBits::kAddressU.Put(0, 1) | SamplerBits::kAddressV.Put(0, 1) | SamplerBits::kAddressW.Put(0, 1) |
-               SamplerBits::kParam12.Put(0, 4) | SamplerBits::kMagFilter.Put(0, 1) | SamplerBits::kMinFilter.Put(0, 1)) ==
-              0x00088849u);
+               SamplerBits::kParam12.Put(0, 4) | SamplerBits::kMagFilter.Put(0, 1) |
+               SamplerBits::kMinFilter.Put(0, 1)) == 0x00088849u);
 
 void SamplerRecord::InitSpare(MUINT32 uiAddress, MUINT32 uiFilter, MUINT32 uiMip) {
     Init();
@@ -228,10 +228,10 @@ struct LightField {
     MUINT32 uiBytes;
 };
 constexpr LightField kLightFields[] = {
-    {0, offsetof(RsLightRecord, uiType), 4},         {1, offsetof(RsLightRecord, afDiffuse), 16},
-    {5, offsetof(RsLightRecord, afSpecular), 16},    {9, offsetof(RsLightRecord, afAmbient), 16},
-    {13, offsetof(RsLightRecord, afPosition), 12},   {16, offsetof(RsLightRecord, afDirection), 12},
-    {19, offsetof(RsLightRecord, fRange), 4},        {20, offsetof(RsLightRecord, fFalloff), 4},
+    {0, offsetof(RsLightRecord, uiType), 4},          {1, offsetof(RsLightRecord, afDiffuse), 16},
+    {5, offsetof(RsLightRecord, afSpecular), 16},     {9, offsetof(RsLightRecord, afAmbient), 16},
+    {13, offsetof(RsLightRecord, afPosition), 12},    {16, offsetof(RsLightRecord, afDirection), 12},
+    {19, offsetof(RsLightRecord, fRange), 4},         {20, offsetof(RsLightRecord, fFalloff), 4},
     {21, offsetof(RsLightRecord, afAttenuation), 12}, {24, offsetof(RsLightRecord, fTheta), 4},
     {25, offsetof(RsLightRecord, fPhi), 4},
 };
@@ -240,7 +240,8 @@ static_assert(kLightFields[10].uiWord + 1 == RsLightRecord::kDescriptionWords);
 
 void RsLightRecord::Set(MUINT32 uiLightIndex, const MUINT32* p) {
     uiFlags = 0;
-    for (const LightField& f : kLightFields) memcpy(reinterpret_cast<MUINT8*>(this) + f.uiOffset, p + f.uiWord, f.uiBytes);
+    for (const LightField& f : kLightFields)
+        memcpy(reinterpret_cast<MUINT8*>(this) + f.uiOffset, p + f.uiWord, f.uiBytes);
     afPosition[3] = 1.0f;
     afDirection[3] = 1.0f;
     ++uiVersion;
@@ -250,15 +251,19 @@ void RsLightRecord::Set(MUINT32 uiLightIndex, const MUINT32* p) {
 }
 
 void RsLightRecord::Get(MUINT32* p, MUINT32* puiIndex) const {
-    for (const LightField& f : kLightFields) memcpy(p + f.uiWord, reinterpret_cast<const MUINT8*>(this) + f.uiOffset, f.uiBytes);
+    for (const LightField& f : kLightFields)
+        memcpy(p + f.uiWord, reinterpret_cast<const MUINT8*>(this) + f.uiOffset, f.uiBytes);
     if (puiIndex != nullptr) *puiIndex = uiIndex;
 }
 
 void RsLightRecord::Derive() {
     MUINT32 d = uiDerived & ~((1u << 1) | (1u << 2) | (7u << 5));
-    if (uiType == kSpot) d |= 1u << 5;
-    else if (uiType == kPoint) d |= 1u << 6;
-    else d |= 1u << 7;
+    if (uiType == kSpot)
+        d |= 1u << 5;
+    else if (uiType == kPoint)
+        d |= 1u << 6;
+    else
+        d |= 1u << 7;
     if (uiType == kSpot || uiType == kPoint) {
         d &= ~1u;
         if (Bits(afAttenuation[1]) != 0 || Bits(afAttenuation[2]) != 0) d |= 1u << 0;
@@ -373,7 +378,8 @@ void MainStateGroup::SetDefaults(RsContextHolder* h) {
     uiExtended25 = kOne;
     uiOutputBits = kMsaa.Put(kWriteMaskMode.Put(kAlphaFunc.Put(kExtended5.Put(kNoPixelShader.Put(0, 1), 1), 8), 1), 1);
     ucBlendEnable = 0;
-    uiBlendBits = kBlendOp.Put(kAlphaBlendOp.Put(kSrcAlpha.Put(kSrc.Put(kDstAlpha.Put(kDst.Put(0, 1), 1), 2), 2), 1), 1);
+    uiBlendBits =
+        kBlendOp.Put(kAlphaBlendOp.Put(kSrcAlpha.Put(kSrc.Put(kDstAlpha.Put(kDst.Put(0, 1), 1), 2), 2), 1), 1);
     for (MUINT32& m : auiWriteMask) m = 15;
     uiPlaneMask = 0xFFFFFFFFu;
     uiRasterOp = 13;
@@ -466,12 +472,15 @@ void VertexStageGroup::UpdateFrom(const VertexStageGroup& s) {
         uiFlags |= 1u << 10;
     }
     const MUINT32 planeMask = VertexBits::kClipPlanes.Mask();
-    if (uiClipCount != s.uiClipCount || ((uiVertexFlags ^ s.uiVertexFlags) & planeMask) || uiClipEnable != s.uiClipEnable) {
+    if (uiClipCount != s.uiClipCount || ((uiVertexFlags ^ s.uiVertexFlags) & planeMask) ||
+        uiClipEnable != s.uiClipEnable) {
         uiClipCount = s.uiClipCount;
         uiClipEnable = s.uiClipEnable;
         uiVertexFlags = (uiVertexFlags & ~planeMask) | (s.uiVertexFlags & planeMask);
-        if (VertexBits::kFlagA.Get(uiVertexFlags)) memcpy(avClipPlaneD, s.avClipPlaneD, sizeof avClipPlaneD);
-        else memcpy(avClipPlane, s.avClipPlane, sizeof avClipPlane);
+        if (VertexBits::kFlagA.Get(uiVertexFlags))
+            memcpy(avClipPlaneD, s.avClipPlaneD, sizeof avClipPlaneD);
+        else
+            memcpy(avClipPlane, s.avClipPlane, sizeof avClipPlane);
         uiFlags |= 1u << 12;
     }
     if (Bits(fTween) != Bits(s.fTween)) {
@@ -756,7 +765,6 @@ MBOOL PixelStageGroup::CopyFrom(const PixelStageGroup& s) {
     uiValueList = s.uiValueList;
     return MTRUE;
 }
-
 
 void RasterGroup::Init(RsContextHolder* h) {
     uiFlags = 0;

@@ -10,9 +10,13 @@ namespace {
 constexpr MUINT32 kClearColour = 1, kClearDepth = 2, kClearStencil = 4, kClearClip = 8;
 
 template <class T>
-T Min(T a, T b) { return a < b ? a : b; }
+T Min(T a, T b) {
+    return a < b ? a : b;
+}
 template <class T>
-T Max(T a, T b) { return a > b ? a : b; }
+T Max(T a, T b) {
+    return a > b ? a : b;
+}
 
 // A rectangle clamped to a surface: ordered, and never outside it.
 RsClearRect ClampToSurface(RsClearRect r, RsDrawResource* s) {
@@ -157,7 +161,8 @@ MBOOL RsDrawEngine::Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, MU
     // colour clear with it: each buffer is cleared that can be, and the
     // refusal is reported.
     MBOOL result = MTRUE;
-    if (uiFlags & (kClearDepth | kClearStencil)) result = ClearDepthStencil(uiFlags, uiDepth, uiStencil, uiCount, poRects);
+    if (uiFlags & (kClearDepth | kClearStencil))
+        result = ClearDepthStencil(uiFlags, uiDepth, uiStencil, uiCount, poRects);
     if (uiFlags & kClearColour) result = ClearColour(uiFlags, uiColour, uiCount, poRects) && result;
     if (clipped != nullptr) g_poAllocator->Free(clipped);
     return result;

@@ -28,7 +28,9 @@ MUINT32 ReadIndex(const MUINT8* p, MUINT32 uiSize) {
 // The primitive number of element e (types 1, 2, 3, 5, 6; 0 for the others).
 MUINT32 PrimitiveNumber(MUINT32 t, MUINT32 e) {
     switch (t) {
-    case 1: case 3: case 6: return e;
+    case 1:
+    case 3:
+    case 6: return e;
     case 2: return e / 2;
     case 5: return e / 3;
     default: return 0;
@@ -91,8 +93,10 @@ MBOOL RsDrawPacketBuilder::CopySubDrawIndices() {
         for (MUINT32 k = 0; k < r[i].uiCount; ++k) {
             const MUINT8* at = src + MUINT64(k) * size;
             const MUINT32 v = (at >= d.pbIndexFirst && at <= d.pbIndexLast) ? ReadIndex(at, size) : 0;
-            if (size == 4) p[k] = v;
-            else p[k / 2] |= (v & 0xFFFF) << (16 * (k & 1));
+            if (size == 4)
+                p[k] = v;
+            else
+                p[k / 2] |= (v & 0xFFFF) << (16 * (k & 1));
         }
         p += r[i].uiDwordsUsed;
     }
@@ -119,8 +123,10 @@ MBOOL RsDrawPacketBuilder::CopyVertices() {
             const MUINT8* at = pbIndexCursor + MUINT64(e) * d.uiIndexSize;
             v = (at >= d.pbIndexFirst && at <= d.pbIndexLast) ? ReadIndex(at, d.uiIndexSize) : 0;
             if (IsLevel6() && v == restart) continue;
-            if (v < d.auiBounds[0]) v = d.auiBounds[0];
-            else if (v >= d.auiBounds[1]) v = d.auiBounds[1] - 1;
+            if (v < d.auiBounds[0])
+                v = d.auiBounds[0];
+            else if (v >= d.auiBounds[1])
+                v = d.auiBounds[1] - 1;
         }
         for (MUINT32 s = 0; s < d.uiStreamCount; ++s) {
             const DrawStream& st = d.aStreams[s];
@@ -197,8 +203,8 @@ MBOOL RsDrawPacketBuilder::RunCpuVertexProgram() {
             const uintptr_t a = reinterpret_cast<uintptr_t>(f.pbData);
             const MUINT32 last = f.Stride() > element ? f.Stride() : element;
             const MUINT64 bytes = f.auWindow[0] <= a && a <= f.auWindow[1] ? MUINT64(f.auWindow[1] - a) + last : 0;
-            run.aStreams[s] = CpuVertexStream{f.pbData, bytes, f.Stride(), element, stream, f.PerInstance() ? 1u : 0u,
-                                              f.Divisor()};
+            run.aStreams[s] =
+                CpuVertexStream{f.pbData, bytes, f.Stride(), element, stream, f.PerInstance() ? 1u : 0u, f.Divisor()};
             continue;
         }
         const MUINT8* base = static_cast<const MUINT8*>(f.ClientData());
@@ -220,8 +226,13 @@ MBOOL RsDrawPacketBuilder::RunCpuVertexProgram() {
         // The element's data from its start; a start below the data reads nothing.
         const MUINT64 offset = f.Start() > 0 ? MUINT64(f.Start()) : 0;
         const bool inside = f.Start() >= 0 && bytes > offset;
-        run.aStreams[s] = CpuVertexStream{base != nullptr && inside ? base + offset : nullptr, inside ? bytes - offset : 0,
-                                          f.Stride(), element, stream, f.PerInstance() ? 1u : 0u, f.Divisor()};
+        run.aStreams[s] = CpuVertexStream{base != nullptr && inside ? base + offset : nullptr,
+                                          inside ? bytes - offset : 0,
+                                          f.Stride(),
+                                          element,
+                                          stream,
+                                          f.PerInstance() ? 1u : 0u,
+                                          f.Divisor()};
     }
     run.uiStreamCount = d.uiStreamCount;
     // The output planes: register j in plane j, each of c 16-byte vertices.
@@ -321,8 +332,11 @@ MBOOL RsDrawPacketBuilder::ProcessEmulationOutput(GsEmulator* gs) {
     decl[0] = n;
     for (MUINT32 i = 0; i < n; ++i) {
         const GsOutputRecord& o = m->aOutputs[i];
-        const CpuDeclEntry e{static_cast<MUINT8>(o.uiPlane & 63), 0, static_cast<MUINT16>((o.uiUsage & 0x3FF) << 5),
-                             static_cast<MUINT8>(o.uiMask & 15), {}};
+        const CpuDeclEntry e{static_cast<MUINT8>(o.uiPlane & 63),
+                             0,
+                             static_cast<MUINT16>((o.uiUsage & 0x3FF) << 5),
+                             static_cast<MUINT8>(o.uiMask & 15),
+                             {}};
         memcpy(&decl[1 + 2 * i], &e, 8);
     }
     const MUINT32 vi = gs->GetViewportIndex();
@@ -382,7 +396,8 @@ MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
         bool draw = true;
         if (info.uiOutputPassCount != 0 && info.uiOutputMode != 3 && !info.bPreTransform) {
             SetPassSetting(PassCount(info.uiOutputPassCount));
-            draw = Reserve(auiStateSize[2], auiStateSize[3], info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0);
+            draw = Reserve(auiStateSize[2], auiStateSize[3],
+                           info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0);
         }
         const MUINT32 hi = bBounded ? uiCapacity : 0x7FFFFFFF;
         if (f->oPart.uiReg19 != 0 || f->oPart.uiReg18 != hi) {
@@ -394,8 +409,9 @@ MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
             draw = false;  // drawn in batches by the CPU processing
         } else if (uiEmulationState == kEmulationRan) {
             // Points and lines of the geometry stage are drawn as they are.
-            const OutputPassProgram* o =
-                gs->HasStreamOutput() && info.apOutputProgram[1] != nullptr ? info.apOutputProgram[1] : info.apOutputProgram[0];
+            const OutputPassProgram* o = gs->HasStreamOutput() && info.apOutputProgram[1] != nullptr
+                                             ? info.apOutputProgram[1]
+                                             : info.apOutputProgram[0];
             puiEmulationCounts = o != nullptr ? o->puiCountList : nullptr;
             poEmulationBuffer = gs->OutputBuffer();
             uiEmulationCount = gs->VerticesSent();
@@ -420,7 +436,8 @@ void RsDrawPacketBuilder::FlushEmulationOutput(RsDrawResource* poBuffer, MUINT32
     if (p == nullptr) return;
     const PipelineDrawInfo& info = p->Draw();
     SetPassSetting(PassCount(info.uiOutputPassCount));
-    if (!Reserve(auiStateSize[2], auiStateSize[3], info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0))
+    if (!Reserve(auiStateSize[2], auiStateSize[3],
+                 info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0))
         return;
     EmitOutputPasses();
     uiClosedDraws += 2;

@@ -32,7 +32,8 @@ MBOOL RsDrawEngine::Init(RsContextHolder* poHolder) {
     if (poHolder == nullptr || poHolder->Device() == nullptr) return MFALSE;
     m_poBuilder = MNew<RsDrawPacketBuilder>();
     if (m_poBuilder == nullptr) return MFALSE;
-    if (!m_poBuilder->Init(poHolder, poHolder->Device()->GetMainEngine(), poHolder->Emitter(), this, poHolder->Config())) {
+    if (!m_poBuilder->Init(poHolder, poHolder->Device()->GetMainEngine(), poHolder->Emitter(), this,
+                           poHolder->Config())) {
         delete m_poBuilder;
         m_poBuilder = nullptr;
         return MFALSE;
@@ -50,7 +51,8 @@ void RsDrawEngine::SetContextRecords(RsPipeline* p, DrawSetupRecord* d, PixelSet
 void RsDrawEngine::AttachRecords(VertexFetchRecord* f, OutputSetupRecord* o) {
     m_poFetch = f;
     m_poOutputSetup = o;
-    if (m_poContextPipeline != nullptr && f != nullptr && o != nullptr) m_poContextPipeline->oState.SetContextParts(&f->oPart, &o->oPart);
+    if (m_poContextPipeline != nullptr && f != nullptr && o != nullptr)
+        m_poContextPipeline->oState.SetContextParts(&f->oPart, &o->oPart);
     if (m_poHolder != nullptr && m_poContextPipeline != nullptr)
         m_oQueries.Bind(m_poHolder, o, m_poContextPipeline->pVertex);
 }
@@ -77,8 +79,10 @@ void RsDrawEngine::SetRecordInputs(DrawSubRecord* r, MUINT32 n) {
     if (n == 1) {
         d.uiCount = r[0].uiCount;
         RsContext* c = m_poHolder->Context();
-        if (r[0].uiIndexSize == 0) c->SetDrawSourcePair(r[0].uiStart, 0);
-        else c->SetDrawSourcePair(0, r[0].uiStart);
+        if (r[0].uiIndexSize == 0)
+            c->SetDrawSourcePair(r[0].uiStart, 0);
+        else
+            c->SetDrawSourcePair(0, r[0].uiStart);
         return;
     }
     if (n == 0) {
@@ -256,7 +260,8 @@ void RsDrawEngine::PointStateRecord(RsPipeline* p, MUINT32 uiPass) {
     r.pGroup6 = &vp.oVertexStage;
     r.pGroup4 = &vp.oRecord;
     r.pProgramPart = &p->PixelPasses().aRecords[n].oPart;
-    if (m_poFetch != nullptr && m_poOutputSetup != nullptr) r.SetContextParts(&m_poFetch->oPart, &m_poOutputSetup->oPart);
+    if (m_poFetch != nullptr && m_poOutputSetup != nullptr)
+        r.SetContextParts(&m_poFetch->oPart, &m_poOutputSetup->oPart);
     r.bProgramPartsChanged = 1;
 }
 
@@ -298,7 +303,8 @@ MBOOL RsDrawEngine::Validate() {
         const MUINT32 mapKey = ~key.m_uiValue;
         RbMap<RsPipeline*>::Node* hit = m_oPipelines.Find(mapKey);
         if (hit != nullptr) {
-            if (hit->oValue->KeysEqual(*m_poContextPipeline)) chosen = hit->oValue;
+            if (hit->oValue->KeysEqual(*m_poContextPipeline))
+                chosen = hit->oValue;
             else {
                 RsPipeline* stale = hit->oValue;
                 if (stale == previous) previous = nullptr;
@@ -331,7 +337,7 @@ MBOOL RsDrawEngine::Validate() {
     }
     m_poCurrent = chosen;
     m_oKey = key;
-    static constexpr MUINT32 kSub[6] = {RsPipeline::kKeyMain, RsPipeline::kKeyFog, RsPipeline::kKeyVertex,
+    static constexpr MUINT32 kSub[6] = {RsPipeline::kKeyMain,     RsPipeline::kKeyFog,   RsPipeline::kKeyVertex,
                                         RsPipeline::kKeyLighting, RsPipeline::kKeyPixel, RsPipeline::kKeyRaster};
     for (MUINT32 i = 0; i < 6; ++i) m_auiSubKeys[i] = chosen->SubKey(kSub[i]);
     if (!m_poHolder->InputSetup()->Validate(chosen, m_poDrawSetup, m_poFetch) ||
@@ -343,7 +349,8 @@ MBOOL RsDrawEngine::Validate() {
     m_poDrawSetup->uiChange = 0;
     m_poPixelSetup->uiVersion = 0;
     const PipelineDrawInfo& info = chosen->Draw();
-    PointStateRecord(chosen, info.uiMainPassCount != 0 && info.apOutputProgram[0] != nullptr ? info.uiOutputPassCount : 0);
+    PointStateRecord(chosen,
+                     info.uiMainPassCount != 0 && info.apOutputProgram[0] != nullptr ? info.uiOutputPassCount : 0);
     m_oOverride.End(c);
     return MTRUE;
 }

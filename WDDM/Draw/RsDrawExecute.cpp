@@ -93,7 +93,8 @@ MBOOL RsDrawEngine::CheckFetchRanges(MUINT32 N) {
         const MINT64 offset = s.Start();
         s.auWindow[0] = static_cast<uintptr_t>(offset > 0 ? offset : 0);
         s.auWindow[1] = static_cast<uintptr_t>(end);
-        const MUINT64 start = s.PerInstance() ? stride * m_poDrawSetup->StartInstance() : stride * MUINT64(base > 0 ? base : 0);
+        const MUINT64 start =
+            s.PerInstance() ? stride * m_poDrawSetup->StartInstance() : stride * MUINT64(base > 0 ? base : 0);
         if (stride > size || offset > MINT64(end) || start > end) {
             d.bOutOfRange = 1;
             EmptyWindow(s);
@@ -128,8 +129,9 @@ MBOOL RsDrawEngine::CheckFetchRanges(MUINT32 N) {
         DrawStream& s = d.aStreams[i];
         if (s.Stride() == 0) continue;
         if (s.PerInstance()) {
-            const MINT64 reach = MINT64(s.Divisor() != 0 ? MUINT64(d.uiInstanceCount - 1) / s.Divisor() : 0) * s.Stride() +
-                                 s.Start() + MINT64(s.Stride()) * m_poDrawSetup->StartInstance();
+            const MINT64 reach =
+                MINT64(s.Divisor() != 0 ? MUINT64(d.uiInstanceCount - 1) / s.Divisor() : 0) * s.Stride() + s.Start() +
+                MINT64(s.Stride()) * m_poDrawSetup->StartInstance();
             if (reach < 0 || MUINT64(reach) > s.auWindow[1]) d.bOutOfRange = 1;
         } else {
             for (MUINT32 k = 0; k < N && size != 0; ++k) {
@@ -189,7 +191,8 @@ MBOOL RsDrawEngine::PrepareCpuFetch(MUINT32 N) {
         } else {
             s.auWindow[0] = base;
             s.auWindow[1] = base + (size >= s.Stride() ? size - s.Stride() : 0);
-            if (!d.bRecordMode && N != 0 && MINT64(base) + MINT64(N - 1) * s.Stride() + s.Start() > MINT64(s.auWindow[1]))
+            if (!d.bRecordMode && N != 0 &&
+                MINT64(base) + MINT64(N - 1) * s.Stride() + s.Start() > MINT64(s.auWindow[1]))
                 return MFALSE;
         }
         s.pbData = reinterpret_cast<const MUINT8*>(base + static_cast<uintptr_t>(s.Start()));
@@ -219,7 +222,8 @@ void RsDrawEngine::EndStreamUse(bool bCpuFetch) {
 void RsDrawEngine::ShadowTargets(RsPipeline* p, bool bBefore) {
     const PipelineDrawInfo& info = p->Draw();
     for (MUINT32 i = 0; i < 9; ++i) {
-        RsDrawResource* t = i < 8 ? ((info.ucShadowMask & (1u << i)) ? p->pMain->apTarget[i] : nullptr) : info.poShadowDepth;
+        RsDrawResource* t =
+            i < 8 ? ((info.ucShadowMask & (1u << i)) ? p->pMain->apTarget[i] : nullptr) : info.poShadowDepth;
         if (t == nullptr) continue;
         const MINT32 box[4] = {0, 0, static_cast<MINT32>(t->GetWidth()), static_cast<MINT32>(t->GetHeight())};
         if (bBefore) {
@@ -248,8 +252,9 @@ MBOOL RsDrawEngine::ChooseCpuPath(RsPipeline* p, bool* pbRun) {
         return MTRUE;
     if (d.poSm4Program == nullptr) {
         bool found = false;
-        NotifierC* o = m_poHolder->Store() != nullptr ? m_poHolder->Store()->FindVertexProgram(p->pVertex->uiProgram, &found)
-                                                         : nullptr;
+        NotifierC* o = m_poHolder->Store() != nullptr
+                           ? m_poHolder->Store()->FindVertexProgram(p->pVertex->uiProgram, &found)
+                           : nullptr;
         Sm4Program* s = MNew<Sm4Program>();
         if (s == nullptr || o == nullptr || !s->Parse(o->puiTokens, o->uiTokenBytes)) {
             delete s;
@@ -290,8 +295,8 @@ MBOOL RsDrawEngine::Execute() {
         d.uiWord0 = in.uiWord0;
     }
     d.uiStreamCount = f.uiElementCount;
-    for (MUINT32 i = 0; i < d.uiStreamCount; ++i) d.aStreams[i] = DrawStream{&f.aElements[i], {0, 0}, nullptr, 0, 0,
-                                                                            kDefaultSurfaceAddress};
+    for (MUINT32 i = 0; i < d.uiStreamCount; ++i)
+        d.aStreams[i] = DrawStream{&f.aElements[i], {0, 0}, nullptr, 0, 0, kDefaultSurfaceAddress};
     d.uiIndexSize = f.oIndex.m_uiStride & 7;
     d.uiFirstPass = info.apOutputProgram[0] != nullptr ? info.uiOutputPassCount : 0;
     d.uiPassCount = info.uiMainPassCount;
@@ -309,7 +314,8 @@ MBOOL RsDrawEngine::Execute() {
     } else {
         d.uiInstanceCount = 1;
         const MUINT32 freq = d.uiStreamCount != 0 ? d.aStreams[0].Frequency() : 0;
-        bool qualifies = m_poHolder->Level() >= 6 || ((m_poHolder->Level() == 5 || m_poHolder->Extended()) ? p->pVertex->uiShader != 0 : false);
+        bool qualifies = m_poHolder->Level() >= 6 ||
+                         ((m_poHolder->Level() == 5 || m_poHolder->Extended()) ? p->pVertex->uiShader != 0 : false);
         if (!qualifies && (p->pVertex->uiShader & 1) && m_poHolder->Store() != nullptr) {
             bool found = false;
             qualifies = m_poHolder->Store()->FindShaderObject(p->pVertex->uiShader, &found) != nullptr;
@@ -382,7 +388,8 @@ MBOOL RsDrawEngine::Execute() {
     d.apOutputProgram[0] = info.apOutputProgram[0];
     d.apOutputProgram[1] = info.apOutputProgram[1];
     d.pvDrawConstants = info.pvDrawConstants;
-    d.uiOutputModeBits = (info.uiOutputMode != 3 ? 1 : 0) | (info.uiOutputMode == 1 ? 2 : 0) | (info.uiOutputMode == 2 ? 4 : 0);
+    d.uiOutputModeBits =
+        (info.uiOutputMode != 3 ? 1 : 0) | (info.uiOutputMode == 1 ? 2 : 0) | (info.uiOutputMode == 2 ? 4 : 0);
     d.bPreTransform = info.bPreTransform;
     d.bLargeVertexStore = m_poHolder->Store() != nullptr && m_poHolder->Store()->VertexShaderCount() >= 256;
     d.poSm4Program = info.poSm4Program;

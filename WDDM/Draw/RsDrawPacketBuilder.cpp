@@ -32,11 +32,14 @@ bool RsDrawPacketBuilder::IsLevel6() const {
     return ConfigWord(RsDeviceConfig::kHardwareLevel) >= 6 && ConfigWord(RsDeviceConfig::kExtendedConstants) == 0;
 }
 
-RsPipeline* RsDrawPacketBuilder::Pipeline() const { return m_poDrawEngine != nullptr ? m_poDrawEngine->CurrentPipeline() : nullptr; }
+RsPipeline* RsDrawPacketBuilder::Pipeline() const {
+    return m_poDrawEngine != nullptr ? m_poDrawEngine->CurrentPipeline() : nullptr;
+}
 
 MBOOL RsDrawPacketBuilder::Init(RsContextHolder* poHolder, StreamWriterSubclass* poEngine, RsStateEmitter* poWriter,
                                 RsDrawEngine* poDrawEngine, RsDeviceConfig* poConfig) {
-    if (poHolder == nullptr || poEngine == nullptr || poWriter == nullptr || poDrawEngine == nullptr || poConfig == nullptr)
+    if (poHolder == nullptr || poEngine == nullptr || poWriter == nullptr || poDrawEngine == nullptr ||
+        poConfig == nullptr)
         return MFALSE;
     m_poHolder = poHolder;
     m_poEngine = poEngine;
@@ -51,8 +54,10 @@ MBOOL RsDrawPacketBuilder::Init(RsContextHolder* poHolder, StreamWriterSubclass*
         if (ext && mark > 8) count /= 2;
         const MUINT32 pool = (ext && mark < 5) ? 0 : 2;
         const MUINT64 bytes = MUINT64(count) * 12;
-        m_pbMarkTable = bytes <= 0xFFFFFFFFull ? static_cast<MUINT8*>(g_poAllocator->AllocTagged(static_cast<MUINT32>(bytes), pool, kRenderPoolTag))
-                                                : nullptr;
+        m_pbMarkTable =
+            bytes <= 0xFFFFFFFFull
+                ? static_cast<MUINT8*>(g_poAllocator->AllocTagged(static_cast<MUINT32>(bytes), pool, kRenderPoolTag))
+                : nullptr;
         if (m_pbMarkTable == nullptr) return MFALSE;
         m_uiMarkCount = count;
     }
@@ -92,8 +97,10 @@ bool RsDrawPacketBuilder::WritePacket(MUINT32 uiHeader, const MUINT32* puiData, 
     // The packet start as the writer's relocations count from it: the
     // count dword, or the dword before the header.
     w.m_puiPacketStart = p;
-    if (counted) *p++ = uiCount;
-    else w.m_puiPacketStart = p - 1;
+    if (counted)
+        *p++ = uiCount;
+    else
+        w.m_puiPacketStart = p - 1;
     *p++ = uiHeader;
     for (MUINT32 i = 0; i < uiCount; ++i) *p++ = puiData[i];
     w.m_puiWrite = p;
@@ -186,8 +193,10 @@ void RsDrawPacketBuilder::ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit,
     const MUINT32 limit = bUnlimited ? 0x7FFFFFFF : uiDwordLimit;
     // Dwords per element, in quarters.
     MUINT32 f4 = 0;
-    if (d.bCpuFetch) f4 = 4 * d.uiVertexDwords;
-    else f4 = d.uiIndexSize == 4 ? 4 : d.uiIndexSize == 0 ? 0 : 2;
+    if (d.bCpuFetch)
+        f4 = 4 * d.uiVertexDwords;
+    else
+        f4 = d.uiIndexSize == 4 ? 4 : d.uiIndexSize == 0 ? 0 : 2;
     if (bFit) {
         const MUINT32 factor = d.uiIndexSize == 4 ? 1 : 2;
         const MUINT64 elements = (MUINT64(limit) * factor) & ~MUINT64(3);
@@ -209,11 +218,17 @@ void RsDrawPacketBuilder::ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit,
             const MUINT64 fit = ((MUINT64(limit) * 4 / f4) & ~MUINT64(3));
             if (fit < m) m = fit;
         }
-        if (sub && main && oRoutines.pfnSubDrawFit != nullptr) m = oRoutines.pfnSubDrawFit(*this, static_cast<MUINT32>(m));
+        if (sub && main && oRoutines.pfnSubDrawFit != nullptr)
+            m = oRoutines.pfnSubDrawFit(*this, static_cast<MUINT32>(m));
         m = m > p ? m - p : 0;
         switch (t) {
-        case 2: case 6: case 10: case 11: case 14: m &= ~MUINT64(1); break;
-        case 5: case 12: m -= m % 3; break;
+        case 2:
+        case 6:
+        case 10:
+        case 11:
+        case 14: m &= ~MUINT64(1); break;
+        case 5:
+        case 12: m -= m % 3; break;
         case 9: m &= ~MUINT64(3); break;
         case 4: m = RangeDraw() ? (m > 4 ? m - 4 : 0) : (m > 1 ? m - 1 : 0); break;
         default: break;
@@ -253,9 +268,12 @@ void RsDrawPacketBuilder::ComputeFanBatch(MUINT32 uiDwordLimit) {
 void RsDrawPacketBuilder::RewindPartialPrimitive() {
     const MUINT32 t = m_oRecord.uiType, c = uiBatchCount;
     MUINT32 back = 0;
-    if (t == 2 || t == 6 || t == 10 || t == 11 || t == 14) back = c & 1;
-    else if (t == 5 || t == 12) back = c % 3;
-    else if (t == 9) back = c % 4;
+    if (t == 2 || t == 6 || t == 10 || t == 11 || t == 14)
+        back = c & 1;
+    else if (t == 5 || t == 12)
+        back = c % 3;
+    else if (t == 9)
+        back = c % 4;
     if (back == 0 || pbIndexCursor == nullptr) return;
     pbIndexCursor -= back * (m_oRecord.uiIndexSize != 0 ? m_oRecord.uiIndexSize : 2);
     uiBatchCount -= back;
@@ -431,9 +449,12 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
         while (ok && uiRemaining > 0) {
             bContinuedBatch = firstBatch ? 0 : 1;
             if (!firstBatch) ContinuePrimitives();
-            const MUINT32 limit = (HwIndexed() || d.bCpuFetch) ? DwordLimit(indexedOutputPass && d.bRecordMode && main) : 0;
-            if (d.bFanConversion) ComputeFanBatch(limit);
-            else ComputeBatch(RangeDraw() ? 1 : 0, limit, indexedOutputPass && !main ? 1 : 0);
+            const MUINT32 limit =
+                (HwIndexed() || d.bCpuFetch) ? DwordLimit(indexedOutputPass && d.bRecordMode && main) : 0;
+            if (d.bFanConversion)
+                ComputeFanBatch(limit);
+            else
+                ComputeBatch(RangeDraw() ? 1 : 0, limit, indexedOutputPass && !main ? 1 : 0);
             if (uiBatchCount == 0) break;
             if ((HwIndexed() || d.bCpuFetch) && !m_poEngine->Room(uiIndexDwords + 8)) {
                 ok = false;
@@ -441,10 +462,13 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
             }
             SetPassSetting(1);
             auiSubDrawExtra[0] = auiSubDrawExtra[1] = 0;
-            if (uiSubDrawCount != 0 && oRoutines.pfnSubDrawIndex != nullptr && !HwIndexed()) oRoutines.pfnSubDrawIndex(*this);
-            if (mode == 3 && !Reserve(auiStateSize[0] + auiStateSize[2] + auiSubDrawExtra[0],
-                                      auiStateSize[1] + auiStateSize[3] + auiSubDrawExtra[1],
-                                      info.uiMainProgramWord + (info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0))) {
+            if (uiSubDrawCount != 0 && oRoutines.pfnSubDrawIndex != nullptr && !HwIndexed())
+                oRoutines.pfnSubDrawIndex(*this);
+            if (mode == 3 &&
+                !Reserve(auiStateSize[0] + auiStateSize[2] + auiSubDrawExtra[0],
+                         auiStateSize[1] + auiStateSize[3] + auiSubDrawExtra[1],
+                         info.uiMainProgramWord +
+                             (info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0))) {
                 ok = false;
                 break;
             }

@@ -16,7 +16,7 @@ struct TypeRow {
 };
 // Hardware primitive types 0-14 (type 8's second class depends on the fill mode).
 constexpr TypeRow kTypes[15] = {
-    {0, 0, 97}, {0, 0, 97}, {1, 1, 101}, {2, 2, 101}, {2, 2, 101}, {3, 3, 98}, {4, 4, 98},  {5, 5, 98},
+    {0, 0, 97}, {0, 0, 97}, {1, 1, 101}, {2, 2, 101}, {2, 2, 101}, {3, 3, 98},   {4, 4, 98},  {5, 5, 98},
     {5, 3, 98}, {6, 6, 98}, {7, 7, 98},  {1, 1, 101}, {3, 3, 98},  {13, 13, 98}, {1, 1, 103},
 };
 
@@ -24,8 +24,10 @@ constexpr TypeRow kTypes[15] = {
 template <class Part>
 void Advance(Part& p, MUINT32 uiLast) {
     const MUINT32 d = p.uiCacheStamp - uiLast;
-    if (d == 1) p.uiDirty |= p.uiChanged;
-    else if (d != 0) p.uiDirty |= p.uiInUse;
+    if (d == 1)
+        p.uiDirty |= p.uiChanged;
+    else if (d != 0)
+        p.uiDirty |= p.uiInUse;
 }
 
 MUINT32 Mode(bool bWide, bool bLastPixel) { return bWide ? (bLastPixel ? 103 : 102) : (bLastPixel ? 101 : 100); }
@@ -45,17 +47,23 @@ void RsDrawEngine::EmitPassState(MUINT32 uiPass, MUINT32 uiArgument) {
     Advance(vp.oRecord, m_auiLastSerial[1]);
     for (MUINT32 u = 0; u < vp.oRecord.uiUnitCount && u < VertexPassRecord::kUnits; ++u) {
         HwStateGroup2& a = vp.aA[u].oPart;
-        if (d == 1) a.uiDirty |= a.uiChanged;
-        else if (d != 0) a.uiDirty |= a.uiInUse;
+        if (d == 1)
+            a.uiDirty |= a.uiChanged;
+        else if (d != 0)
+            a.uiDirty |= a.uiInUse;
     }
     for (MUINT32 u = 0; u < vp.oRecord.uiAuxUnitCount && u < VertexPassRecord::kUnits; ++u) {
         HwStateGroup3& b = vp.aB[u].oPart;
-        if (d == 1) b.uiDirty |= b.uiChanged;
-        else if (d != 0) b.uiDirty |= b.uiInUse;
+        if (d == 1)
+            b.uiDirty |= b.uiChanged;
+        else if (d != 0)
+            b.uiDirty |= b.uiInUse;
     }
     const MUINT32 dp = pp.oPart.uiSpare - m_auiLastSerial[2];
-    if (dp == 1) pp.oPart.uiDirty |= pp.oPart.uiChanged;
-    else if (dp != 0) pp.oPart.uiDirty |= pp.oPart.uiInUse;
+    if (dp == 1)
+        pp.oPart.uiDirty |= pp.oPart.uiChanged;
+    else if (dp != 0)
+        pp.oPart.uiDirty |= pp.oPart.uiInUse;
     if (pp.oPart.uiDirty & (1u << 15)) pp.TakePending();
     const PipelineDrawInfo& info = p->Draw();
     m_poFetch->uiSelector = uiPass < info.uiOutputPassCount ? m_poFetch->uiOutputSelector : m_poFetch->uiMainSelector;
@@ -66,8 +74,8 @@ void RsDrawEngine::EmitPassState(MUINT32 uiPass, MUINT32 uiArgument) {
     m_auiLastSerial[0] = vs.uiCacheStamp;
     m_auiLastSerial[1] = vp.oRecord.uiCacheStamp;
     m_auiLastSerial[2] = pp.oPart.uiSpare;
-    vp.uiLastOutputPass = uiPass > 0 && m_poHolder->ConfigWord(RsDeviceConfig::kMultiPass) == 0 &&
-                          uiPass + 1 == info.uiOutputPassCount;
+    vp.uiLastOutputPass =
+        uiPass > 0 && m_poHolder->ConfigWord(RsDeviceConfig::kMultiPass) == 0 && uiPass + 1 == info.uiOutputPassCount;
     if (RsStateEmitter* e = m_poHolder->Emitter()) e->Emit(&p->oState, uiArgument, 0);
     m_uiLastRasterizer = m_poOutputSetup->uiRasterizerWord;
     const MUINT32 t = m_poBuilder->GetDrawRecord()->uiType;
@@ -141,12 +149,14 @@ void RsDrawEngine::BuildSetupRecord(MUINT32 uiPass, MUINT32 t) {
     // The set-up stage's mode bits 3 (a triangle class with a front fill
     // other than solid) and 7 (a separate back fill).
     const MUINT8 flags = p.oSetup.Mode();
-    const bool f3 = (flags & RsSetupStage::kModeFrontNotSolid) != 0, f7 = (flags & RsSetupStage::kModeSeparateBack) != 0;
+    const bool f3 = (flags & RsSetupStage::kModeFrontNotSolid) != 0,
+               f7 = (flags & RsSetupStage::kModeSeparateBack) != 0;
     const bool P = t <= 1 || (fill == 1 && t != 2 && t != 3 && t != 4 && t != 11 && t != 14) || (f7 && e21 == 1);
     const VertexPassRecord& vp = p.VertexPasses().aRecords[uiPass];
     const PixelPassRecord& pp = p.PixelPasses().aRecords[uiPass];
     MUINT32* w = m_aoSetup[t].auiWord;
-    const bool lineStyle = t == 2 || t == 3 || t == 4 || t == 14 || (t > 1 && MainBits::kFill.Get(p.pMain->uiDepthBits) == 2);
+    const bool lineStyle =
+        t == 2 || t == 3 || t == 4 || t == 14 || (t > 1 && MainBits::kFill.Get(p.pMain->uiDepthBits) == 2);
     // Points for the point types and for a point fill of the draw's record.
     const bool point = t <= 1 || DrawSetupBits::kFill.Get(m_poDrawSetup->uiModeBits) == 1;
     w[0] = ((m_poFetch->uiOutputSelector | pp.oPart.uiReg22Part) & ~0xFu & ~(1u << 14)) | kTypes[t].uiRasterClass |
@@ -156,12 +166,17 @@ void RsDrawEngine::BuildSetupRecord(MUINT32 uiPass, MUINT32 t) {
     p.oSetup.SelectSetupPrograms(t, starts, nullptr);
     w[1] = MUINT32{starts[0]} | MUINT32{starts[1]} << 16;
     MUINT32 mode = kTypes[t].uiSetupMode;
-    if (t == 2 || t == 11) mode = lastPixel ? 101 : 100;
-    else if (t == 3 || t == 4) mode = Mode(wide, lastPixel);
-    else if (t == 14) mode = lastPixel ? 103 : 102;
+    if (t == 2 || t == 11)
+        mode = lastPixel ? 101 : 100;
+    else if (t == 3 || t == 4)
+        mode = Mode(wide, lastPixel);
+    else if (t == 14)
+        mode = lastPixel ? 103 : 102;
     if (f3 || f7) {
-        if (fill == 1 || e21 == 1) mode = 97;
-        else if (fill == 2 || e21 == 2) mode = Mode(wide, lastPixel);
+        if (fill == 1 || e21 == 1)
+            mode = 97;
+        else if (fill == 2 || e21 == 2)
+            mode = Mode(wide, lastPixel);
     }
     mode &= 0x7F;
     w[2] = ((vp.oRecord.uiRegF0Part | vp.oVertexStage.uiRegF0Part | pp.oPart.uiRegF0Part) & 0x01FFFFFFu) | mode << 25;
@@ -215,7 +230,8 @@ MBOOL RsDrawEngine::EmitPrimitiveSetup(StreamWriterSubclass* w, MUINT32 uiPass, 
 
 MBOOL RsDrawEngine::FindStreamSlot(MUINT32 uiPass) {
     m_uiStreamSlot = 16;
-    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords || m_poFetch->uiElementCount == 0) return MFALSE;
+    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords || m_poFetch->uiElementCount == 0)
+        return MFALSE;
     const PixelPassRecord& pp = m_poCurrent->PixelPasses().aRecords[uiPass];
     const MUINT32 code = m_poFetch->aElements[0].Stream();
     for (MUINT32 i = 0; i < pp.uiElementCount && i < PixelPassRecord::kElements; ++i)
@@ -230,7 +246,8 @@ MBOOL RsDrawEngine::BuildStreamAddress(StreamWriterSubclass* w, MUINT32 uiOffset
     if (m_uiStreamSlot > 15 || w == nullptr || m_poFetch->uiElementCount == 0) return MFALSE;
     const PackedElement& s = m_poFetch->aElements[0];
     const MUINT64 size = VertexFetchRecord::ReadableBytes(s);
-    const MUINT32 count = (size > uiOffset && s.uiStride != 0) ? static_cast<MUINT32>((size - uiOffset) / s.uiStride) : 0;
+    const MUINT32 count =
+        (size > uiOffset && s.uiStride != 0) ? static_cast<MUINT32>((size - uiOffset) / s.uiStride) : 0;
     const SurfaceAddress a = s.oAddress.Plus(uiOffset);
     if (RsStateEmitter* e = m_poHolder->Emitter()) e->ReferenceResource(a, 1);
     if (!w->Room(4)) return MFALSE;
@@ -267,7 +284,8 @@ void RsDrawEngine::ApplySelectorOutputs(MUINT32 uiPass, MUINT32 uiViewport, cons
         }
     }
     if (vp.oExtraElement.oAddress.Kind() == 4) {
-        vp.oExtraElement.oAddress = vp.oExtraElement.oAddress.At((vp.oExtraElement.oAddress.Field() & ~0xFFFFu) | (uiViewport & 0xFFFF));
+        vp.oExtraElement.oAddress =
+            vp.oExtraElement.oAddress.At((vp.oExtraElement.oAddress.Field() & ~0xFFFFu) | (uiViewport & 0xFFFF));
         vp.oVertexStage.uiDirty |= 1u << 4;
     }
     // The selected viewport and scissor go through the pipeline's rectangle

@@ -16,7 +16,7 @@ struct DrawSubRecord {
     MUINT32 uiStart;       // first index; a byte offset once converted
     MUINT32 uiIndexSize;   // 0: the draw's index size, and word 3 is converted
     MUINT32 uiReserved5;
-    MUINT32 uiType;        // hardware primitive type, low 4 bits
+    MUINT32 uiType;  // hardware primitive type, low 4 bits
 };
 static_assert(sizeof(DrawSubRecord) == 28);
 

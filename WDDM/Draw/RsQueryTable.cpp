@@ -160,9 +160,12 @@ MUINT32 RsQueryTable::CountingMode() const {
     if (m_poHolder == nullptr || m_poVertex == nullptr) return 9;
     const MUINT32 h = m_poVertex->uiShader;
     bool qualifies;
-    if (m_poHolder->Level() >= 6) qualifies = true;
-    else if (m_poHolder->Level() == 5 || m_poHolder->Extended()) qualifies = h != 0;
-    else qualifies = (h & 1) != 0;
+    if (m_poHolder->Level() >= 6)
+        qualifies = true;
+    else if (m_poHolder->Level() == 5 || m_poHolder->Extended())
+        qualifies = h != 0;
+    else
+        qualifies = (h & 1) != 0;
     if (!qualifies || m_poHolder->Store() == nullptr) return 9;
     bool found = false;
     const ShaderObject* o = m_poHolder->Store()->FindShaderObject(h, &found);
@@ -193,8 +196,10 @@ MBOOL RsQueryTable::Issue(MUINT32 n, MUINT32 uiEnd) {
         o.uiCountingEnable = 1;
     }
     if (m_bSuspended) return MFALSE;
-    if (q->uiState == RsQuery::kDone || q->uiState == RsQuery::kCreated) ++m_uiActive;
-    else if (q->uiState == RsQuery::kPending) RemoveReady(n);
+    if (q->uiState == RsQuery::kDone || q->uiState == RsQuery::kCreated)
+        ++m_uiActive;
+    else if (q->uiState == RsQuery::kPending)
+        RemoveReady(n);
     q->Issue(uiEnd);
     const MUINT32 keep = m_poOutput->oPart.uiActions & 1;
     ReEmit(false);
@@ -230,7 +235,8 @@ bool RsQueryTable::ReadValues(RsQuery* q, bool* pbBusy) {
 
 MBOOL RsQueryTable::GetData(MUINT32 n, void*, MUINT32 uiFlags) {
     RsQuery* q = Query(n);
-    if (m_bSuspended || q == nullptr) return (q != nullptr && uiFlags == 0 && q->uiState == RsQuery::kDone) ? MTRUE : MFALSE;
+    if (m_bSuspended || q == nullptr)
+        return (q != nullptr && uiFlags == 0 && q->uiState == RsQuery::kDone) ? MTRUE : MFALSE;
     if (q->uiState == RsQuery::kPending) {
         bool busy = false;
         if (ReadValues(q, &busy)) return MTRUE;
@@ -296,8 +302,10 @@ MBOOL RsQueryTable::Destroy(MUINT32 n) {
     if (q == nullptr) return MFALSE;
     if (q->uiState == RsQuery::kCounting || q->uiState == RsQuery::kPending) {
         if (m_uiActive != 0) --m_uiActive;
-        if (m_uiActive == 0) CountingOff();
-        else m_bCounting = 1;
+        if (m_uiActive == 0)
+            CountingOff();
+        else
+            m_bCounting = 1;
     }
     RemoveReady(n);
     q->Free();

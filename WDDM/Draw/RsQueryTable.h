@@ -62,7 +62,9 @@ public:
     // Gives the table's resources back (the holder's release step).
     MBOOL ReleaseResources();
 
-    RsQuery* Query(MUINT32 n) const { return n < m_oEntries.Size() ? static_cast<RsQuery*>(m_oEntries.At(n)) : nullptr; }
+    RsQuery* Query(MUINT32 n) const {
+        return n < m_oEntries.Size() ? static_cast<RsQuery*>(m_oEntries.At(n)) : nullptr;
+    }
     MUINT32 EntryCount() const { return m_oEntries.Size(); }
     MUINT32 ActiveCount() const { return m_uiActive; }
     MUINT32 Counting() const { return m_bCounting; }

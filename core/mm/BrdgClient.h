@@ -27,7 +27,9 @@ public:
     void GetBmBufferAddr(BmBufferEntry* poEntry, MUINT32 uiSize) {
         m_poRequester->GetBmBufferAddr(m_uiSession, &poEntry->m_oBuffer, &poEntry->m_pvCpu, uiSize);
     }
-    void ReleaseBmBuffer(BmBufferEntry* poEntry) { m_poRequester->ReleaseBmBuffer(&poEntry->m_oBuffer, &poEntry->m_pvCpu); }
+    void ReleaseBmBuffer(BmBufferEntry* poEntry) {
+        m_poRequester->ReleaseBmBuffer(&poEntry->m_oBuffer, &poEntry->m_pvCpu);
+    }
     void ExecuteDma(BmBufferEntry* poEntry, MUINT32 uiSize, MUINT32 uiNextSize, BrdgChunkList* poChunks) {
         m_poRequester->ExecuteDma(m_uiSession, &poEntry->m_oBuffer, &poEntry->m_pvCpu, uiSize, uiNextSize, poChunks);
     }
@@ -42,7 +44,9 @@ public:
     // whole surface; 0 when the requester handed out no offset. The offset
     // goes to *puiOffset.
     void* StartHostAccess(BrdgSurface* poSurface, MUINT32* puiOffset, MUINT32 uiIndex);
-    void* StartHostAccess(BrdgSurface* poSurface, MUINT32* puiOffset) { return StartHostAccess(poSurface, puiOffset, 1); }
+    void* StartHostAccess(BrdgSurface* poSurface, MUINT32* puiOffset) {
+        return StartHostAccess(poSurface, puiOffset, 1);
+    }
     void EndHostAccess(BrdgSurface* poSurface);
     void* MapMemory(MUINT32 uiOffset, MUINT32 uiSize) { return m_poRequester->MapMemory(uiOffset, uiSize); }
     void UnmapMemory(void* pvAddress, MUINT32 uiSize) { m_poRequester->UnmapMemory(pvAddress, uiSize); }
@@ -56,13 +60,17 @@ public:
     void ClearEngineControl() { m_poRequester->ClearEngineControl(); }
     MUINT32 IsBoardPresent() { return m_poRequester->IsBoardPresent(); }
     MUINT32 AllocDOSBuffer(MUINT32 uiMonitor) { return m_poRequester->AllocDOSBuffer(m_uiSession, uiMonitor); }
-    void FreeDOSBuffer(MUINT32 uiMonitor, MUINT32 uiIndex) { m_poRequester->FreeDOSBuffer(m_uiSession, uiMonitor, uiIndex); }
+    void FreeDOSBuffer(MUINT32 uiMonitor, MUINT32 uiIndex) {
+        m_poRequester->FreeDOSBuffer(m_uiSession, uiMonitor, uiIndex);
+    }
     void FlushDOSBuffers(MUINT32 uiMonitor) { m_poRequester->FlushDOSBuffers(m_uiSession, uiMonitor); }
     MBOOL SetCommandBufferSize(MUINT32 uiSize) { return m_poRequester->SetCommandBufferSize(m_uiSession, uiSize); }
     MUINT32 IsInterruptAvailable() { return m_poRequester->IsInterruptAvailable(m_uiSession); }
     void DumpAllocationLog() { m_poRequester->DumpAllocationLog(); }
     MUINT32 GetMemConfig() { return m_poRequester->GetMemConfig(); }
-    MBOOL AllocSharedMemory(MUINT32* puiHandle, MUINT32 uiSize) { return m_poRequester->AllocSharedMemory(puiHandle, uiSize); }
+    MBOOL AllocSharedMemory(MUINT32* puiHandle, MUINT32 uiSize) {
+        return m_poRequester->AllocSharedMemory(puiHandle, uiSize);
+    }
     MBOOL FreeSharedMemory(MUINT32 uiHandle) { return m_poRequester->FreeSharedMemory(uiHandle); }
 
     IOsServices* m_poBoard;

@@ -190,7 +190,7 @@ BrdgDirectRequester::~BrdgDirectRequester() {
         if (poDevice == nullptr || poDevice->m_poRing == nullptr) break;
         CoreSession* poSession = poDevice->m_poRing;
         MUINT32 uiId = m_oHandles.IdOf(poSession, BRDG_HANDLE_SESSION, poSession);
-        if (uiId == 0) break;   // not one of ours
+        if (uiId == 0) break;  // not one of ours
         CloseSession(uiId);
     }
 }
@@ -232,7 +232,8 @@ MBOOL BrdgDirectRequester::CloseSession(MUINT32 uiSession) {
 
 CoreSession* BrdgDirectRequester::SessionOf(MUINT32 uiSession, const char* pszWho) const {
     CoreSession* poSession = Session(uiSession);
-    if (poSession == nullptr) LogPrintf(LOG_LEVEL_ERROR, "BrdgDirectRequester::%s: unknown session 0x%X\n", pszWho, uiSession);
+    if (poSession == nullptr)
+        LogPrintf(LOG_LEVEL_ERROR, "BrdgDirectRequester::%s: unknown session 0x%X\n", pszWho, uiSession);
     return poSession;
 }
 
@@ -325,7 +326,7 @@ MUINT32 BrdgDirectRequester::RequestSurfaceCreation(MUINT32 uiSession, void* pvD
         DestroyAllocation(poSession, poAllocation);
         return 0;
     }
-    poSession->m_oAllocations.Add(poAllocation);   // a failing node only leaves it off the list
+    poSession->m_oAllocations.Add(poAllocation);  // a failing node only leaves it off the list
 
     const MmAllocation* poOwner = poAllocation->m_poParent != nullptr ? poAllocation->m_poParent : poAllocation;
     const MmApertureRange& roRange = poOwner->m_oApertureRange;
@@ -337,7 +338,7 @@ MUINT32 BrdgDirectRequester::RequestSurfaceCreation(MUINT32 uiSession, void* pvD
     poHandle->m_uiRowBytes = poAllocation->m_oLayout.m_uiRowBytes;
     poHandle->m_uiBitsPerElement = poAllocation->m_oLayout.m_uiBitsPerElement;
     poHandle->m_uiAlignedPitch = poAllocation->m_oLayout.m_uiAlignedPitch;
-    poHandle->m_uiPageList = 0;   // page lists are not handed across the interface
+    poHandle->m_uiPageList = 0;  // page lists are not handed across the interface
     return 1;
 }
 
@@ -415,7 +416,8 @@ MBOOL BrdgDirectRequester::StartHostAccessNoSurf(MUINT32 uiSession, void* pvDesc
         MDelete(poHost);
         return MFALSE;
     }
-    if (!poMapper->AllocateAperture(poHost, MTRUE) || poHost->m_poBlock == nullptr) poMapper->AllocateAperture(poHost, MTRUE);
+    if (!poMapper->AllocateAperture(poHost, MTRUE) || poHost->m_poBlock == nullptr)
+        poMapper->AllocateAperture(poHost, MTRUE);
     poHost->m_uiUseCount += 1;
     poHost->m_bIdle = 0;
     // The surface's own first byte in the window, not the start of its range.
@@ -582,7 +584,8 @@ void BrdgDirectRequester::ExecuteDma(MUINT32 uiSession, BmBuffer* poRecord, void
     // A buffer the client filled through a shadow goes to the board first.
     if (bValid && poBuffer->m_uiCurLocation == 0 && poRecord->m_uiAddress != 0 && poBuffer->m_pvShadow != nullptr) {
         MUINT8* pvTarget = poBuffer->Cpu();
-        if (pvTarget == nullptr && poBuffer->m_poAllocation != nullptr && poBuffer->m_poAllocation->m_poBlock != nullptr)
+        if (pvTarget == nullptr && poBuffer->m_poAllocation != nullptr &&
+            poBuffer->m_poAllocation->m_poBlock != nullptr)
             pvTarget = poBuffer->m_poAllocation->m_poBlock->m_pvCpu;
         if (pvTarget != nullptr)
             MemCopy(pvTarget, poBuffer->m_pvShadow, uiSize & ~3u);
@@ -669,7 +672,8 @@ void BrdgDirectRequester::FlushDOSBuffers(MUINT32 uiSession, MUINT32 uiMonitor) 
             }
             if (!bBusy) break;
             if (++uiPass >= g_uiMmMaxWaitPasses) {
-                LogPrintf(LOG_LEVEL_ERROR, "FlushDOSBuffers: buffer %u of monitor %u never became ready\n", b, uiMonitor);
+                LogPrintf(LOG_LEVEL_ERROR, "FlushDOSBuffers: buffer %u of monitor %u never became ready\n", b,
+                          uiMonitor);
                 return;
             }
             Kick(poDevice);
@@ -720,7 +724,9 @@ MBOOL BrdgDirectRequester::QueueDrawOnSync(CoreSession* poSession, const BmBuffe
     return MTRUE;
 }
 
-void BrdgDirectRequester::EnableVSyncInterrupt(CoreDevice* poDevice, MUINT32 uiFlags) { DosEnableVSync(poDevice, uiFlags); }
+void BrdgDirectRequester::EnableVSyncInterrupt(CoreDevice* poDevice, MUINT32 uiFlags) {
+    DosEnableVSync(poDevice, uiFlags);
+}
 
 void BrdgDirectRequester::DisableVSyncInterrupt(CoreDevice* poDevice, MUINT32 uiFlags) {
     DosDisableVSync(poDevice, uiFlags);

@@ -39,7 +39,7 @@ class BrdgHandleTable {
 public:
     static constexpr MUINT32 kIndexBits = 20;
     static constexpr MUINT32 kMaxEntries = (1u << kIndexBits) - 1;
-    static constexpr MUINT32 kKinds = 4;   // kinds 1 to 4
+    static constexpr MUINT32 kKinds = 4;  // kinds 1 to 4
 
     ~BrdgHandleTable() { Clear(); }
     // The id of a new entry; 0 when the table cannot grow or the kind is not
@@ -71,18 +71,18 @@ private:
     struct Entry {
         void* m_pvObject;
         CoreSession* m_poSession;
-        MUINT32 m_uiKind;        // 0: free
+        MUINT32 m_uiKind;  // 0: free
         MUINT32 m_uiGeneration;
-        MUINT32 m_uiNext;        // the session's list of this kind: index + 1, 0 none
+        MUINT32 m_uiNext;  // the session's list of this kind: index + 1, 0 none
         MUINT32 m_uiPrev;
     };
-    static constexpr MUINT32 kLevels = 3;   // 64^3 bits cover every index
+    static constexpr MUINT32 kLevels = 3;  // 64^3 bits cover every index
     const Entry* Lookup(MUINT32 uiId) const;
     MBOOL Grow();
     // Bit i of level 0 is set while entry i is free; a bit of a higher level
     // while its word below has a bit set.
     void SetFree(MUINT32 uiIndex, MBOOL bFree);
-    MUINT32 LowestFree() const;   // m_uiCapacity when none
+    MUINT32 LowestFree() const;  // m_uiCapacity when none
     void Release(MUINT32 uiIndex);
     Entry* m_poEntries = nullptr;
     MUINT64* m_apullFree[kLevels] = {};

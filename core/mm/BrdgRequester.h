@@ -42,7 +42,7 @@ struct BrdgChunk {
 };
 struct BrdgChunkList {
     static constexpr MUINT32 kMaxChunks = 128;
-    MUINT32 m_uiCount;       // at most kMaxChunks
+    MUINT32 m_uiCount;  // at most kMaxChunks
     MUINT32 m_uiReserved;
     BrdgChunk m_aoChunks[kMaxChunks];
 };
@@ -85,8 +85,8 @@ public:
     virtual MBOOL EndHostAccessNoSurf(MUINT32 uiSession, MUINT32 uiHostAccess) = 0;
     virtual MBOOL GetDrawingBuffer(MUINT32 uiSession, MUINT32* puiOffset, MUINT32* puiSurface,
                                    MUINT32* puiLocation) = 0;
-    virtual void ExecuteDma(MUINT32 uiSession, BmBuffer* poBuffer, void** ppvCpu, MUINT32 uiSize,
-                            MUINT32 uiNextSize, BrdgChunkList* poChunks) = 0;
+    virtual void ExecuteDma(MUINT32 uiSession, BmBuffer* poBuffer, void** ppvCpu, MUINT32 uiSize, MUINT32 uiNextSize,
+                            BrdgChunkList* poChunks) = 0;
     virtual void DumpAllocationLog() = 0;
     virtual MUINT32 RequestSurfaceCreation(MUINT32 uiSession, void* pvDesc456, BrdgSurfaceRequest* poRequest,
                                            BrdgHandleRecord* poHandle) = 0;

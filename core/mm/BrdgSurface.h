@@ -9,9 +9,9 @@
 
 // The surface request, ten words; it crosses to the shared core whole.
 struct BrdgSurfaceRequest {
-    MUINT32 m_uiType;          // request type 0..26, 26 none
-    MUINT32 m_uiOffset;        // placement offset with m_bFixedOffset; the GPU address once created
-    MUINT32 m_pvCpu;           // client: id of its own mapping of a system-memory surface, 0 none
+    MUINT32 m_uiType;    // request type 0..26, 26 none
+    MUINT32 m_uiOffset;  // placement offset with m_bFixedOffset; the GPU address once created
+    MUINT32 m_pvCpu;     // client: id of its own mapping of a system-memory surface, 0 none
     MUINT32 m_bFixedOffset;
     MUINT32 m_bMapped;         // client: 1 while the mapping of m_pvCpu is in place
     MUINT32 m_uiPool;          // memory kind asked for, 0..5, 7 none
@@ -29,14 +29,14 @@ static_assert(sizeof(BrdgSurfaceRequest) == 40);
 
 // What RequestSurfaceCreation hands back, eight words.
 struct BrdgHandleRecord {
-    MUINT32 m_uiSurface;       // surface handle (id of the allocation)
-    MUINT32 m_uiGpuAddress;    // GPU address of the placement
+    MUINT32 m_uiSurface;     // surface handle (id of the allocation)
+    MUINT32 m_uiGpuAddress;  // GPU address of the placement
     MUINT32 m_uiApertureAddress;
-    MUINT32 m_uiSize;          // total bytes
+    MUINT32 m_uiSize;  // total bytes
     MUINT32 m_uiRowBytes;
     MUINT32 m_uiBitsPerElement;
     MUINT32 m_uiAlignedPitch;
-    MUINT32 m_uiPageList;      // page-list handle of the aperture range
+    MUINT32 m_uiPageList;  // page-list handle of the aperture range
 
     // Words 0, 1, 3, 4, 5 and 6 become 0; 2 and 7 are kept.
     static void Clear(BrdgHandleRecord* poRecord);
@@ -48,10 +48,10 @@ static_assert(sizeof(BrdgHandleRecord) == 32);
 struct BrdgSurface {
     static constexpr MUINT32 kHostAccesses = 8;
     BrdgSurfaceRequest m_oRequest;
-    MUINT32 m_uiHostAccess;        // host-access handle of a many-descriptor surface (the latest)
-    MUINT32 m_uiDescCount;         // number of image descriptors
-    BrdgSurfDesc* m_poDescs;       // m_uiDescCount image descriptors
-    BrdgSurfDesc* m_poMainDesc;    // describes the whole allocation
+    MUINT32 m_uiHostAccess;      // host-access handle of a many-descriptor surface (the latest)
+    MUINT32 m_uiDescCount;       // number of image descriptors
+    BrdgSurfDesc* m_poDescs;     // m_uiDescCount image descriptors
+    BrdgSurfDesc* m_poMainDesc;  // describes the whole allocation
     BrdgHandleRecord* m_poHandle;
     // The host accesses of a many-descriptor surface open now (its planes
     // may be locked together): all end with the last unlock, so that none

@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr MUINT32 kCapSystemCommands = 0x100004;   // both bits: system memory for command buffers
-constexpr MUINT32 kCapSystemTags = 0x200004;       // both bits: tag counters may leave local memory
+constexpr MUINT32 kCapSystemCommands = 0x100004;  // both bits: system memory for command buffers
+constexpr MUINT32 kCapSystemTags = 0x200004;      // both bits: tag counters may leave local memory
 constexpr MUINT32 kCommandBufferBytes = 0x8000;
-constexpr MUINT32 kTagCounterFormat = 120;         // one 32-bit element
+constexpr MUINT32 kTagCounterFormat = 120;  // one 32-bit element
 
 MBOOL HasAll(MUINT32 uiValue, MUINT32 uiBits) { return (uiValue & uiBits) == uiBits ? MTRUE : MFALSE; }
 
@@ -88,7 +88,7 @@ MBOOL CoreSystemCommandMemory(const CoreDevice* poDevice) {
     const MUINT32 uiDebug = CoreBmDebugFlags(poDevice);
     if (!HasAll(Capabilities(poDevice), kCapSystemCommands) || (uiDebug & (1u << 4))) return MFALSE;
     return MmHasFlags(poDevice, MM_FLAG_PAGE_TABLES | MM_FLAG_SYSTEM_APERTURE) && (uiDebug & (1u << 5)) ? MFALSE
-                                                                                                      : MTRUE;
+                                                                                                        : MTRUE;
 }
 
 // ---- attach, open, close

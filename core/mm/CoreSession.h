@@ -39,7 +39,7 @@ struct CoreListNode {
 
 template <class T>
 struct CoreList {
-    CoreListNode* m_poSentinel = nullptr;   // null: the list is not set up
+    CoreListNode* m_poSentinel = nullptr;  // null: the list is not set up
     CoreListNode m_oSentinel = {nullptr, nullptr, nullptr};
     MUINT32 m_uiCount = 0;
 
@@ -105,23 +105,23 @@ private:
 
 // Per-board record, shared by every session of the board.
 struct CoreDevice {
-    RegSettings*  m_poSettings  = nullptr;   // derived settings of the board
-    RegOptionSet* m_poOptionSet = nullptr;   // the board's option set
-    IOsServices*  m_poOs        = nullptr;   // the board's OS-services object
-    MmTagEngine*  m_poEngine    = nullptr;   // the command engine (core/MmTagCounter.h)
-    MmTagRecord*  m_poTagRecord = nullptr;   // the DMA-tag record (core/MmTagCounter.h)
-    MmManagerRecord* m_poMmRecord = nullptr; // memory-manager record (core/MmDevice.h)
-    MmPageTables* m_poPageTables = nullptr;  // aperture page tables (core/MmDevice.h)
-    MUINT32 m_uiFormatFlags = 0;             // pitch-widening format flags (core/MmDevice.h)
-    MmMemoryMap m_oMemoryMap;                // board memory map (core/MmMemoryMap.h)
-    MUINT8* m_pvBoardMemory = nullptr;       // CPU address of the mapped board memory
-    MUINT32 m_uiBoardFlags = 0;              // bit 0: engine packets need a leading E6 = 0
-    MmAllocation* m_apoInternal[4] = {};     // the memory manager's internal buffers
-    CoreSession* m_poRing = nullptr;         // head of the ring of sessions
-    void* m_pvRegisters = nullptr;           // CPU address of the mapped register space
-    MmDmaChannel m_oDmaChannel;              // the DMA channel
-    MmAllocation* m_apoTagAlloc[2] = {};     // allocations holding the two tag-counter words
-    CoreMonitor m_aoMonitor[kDosMonitors];   // per-monitor DOS records
+    RegSettings* m_poSettings = nullptr;      // derived settings of the board
+    RegOptionSet* m_poOptionSet = nullptr;    // the board's option set
+    IOsServices* m_poOs = nullptr;            // the board's OS-services object
+    MmTagEngine* m_poEngine = nullptr;        // the command engine (core/MmTagCounter.h)
+    MmTagRecord* m_poTagRecord = nullptr;     // the DMA-tag record (core/MmTagCounter.h)
+    MmManagerRecord* m_poMmRecord = nullptr;  // memory-manager record (core/MmDevice.h)
+    MmPageTables* m_poPageTables = nullptr;   // aperture page tables (core/MmDevice.h)
+    MUINT32 m_uiFormatFlags = 0;              // pitch-widening format flags (core/MmDevice.h)
+    MmMemoryMap m_oMemoryMap;                 // board memory map (core/MmMemoryMap.h)
+    MUINT8* m_pvBoardMemory = nullptr;        // CPU address of the mapped board memory
+    MUINT32 m_uiBoardFlags = 0;               // bit 0: engine packets need a leading E6 = 0
+    MmAllocation* m_apoInternal[4] = {};      // the memory manager's internal buffers
+    CoreSession* m_poRing = nullptr;          // head of the ring of sessions
+    void* m_pvRegisters = nullptr;            // CPU address of the mapped register space
+    MmDmaChannel m_oDmaChannel;               // the DMA channel
+    MmAllocation* m_apoTagAlloc[2] = {};      // allocations holding the two tag-counter words
+    CoreMonitor m_aoMonitor[kDosMonitors];    // per-monitor DOS records
 
     MmEngine* Engine() const;
 };
@@ -137,23 +137,23 @@ extern const CoreSetupStep g_aoCoreSetupSteps[kCoreSetupSteps];
 
 // One client's connection to a board's shared core.
 struct CoreSession {
-    CoreDevice*         m_poDevice          = nullptr;  // the board record
+    CoreDevice* m_poDevice = nullptr;                   // the board record
     RegSessionSettings* m_poSessionSettings = nullptr;  // the session's own settings
     CoreSession* m_poNext = nullptr;                    // ring of the board's sessions
     CoreSession* m_poPrev = nullptr;
-    MmMemoryMap* m_poMemoryMap = nullptr;               // the device's m_oMemoryMap once bound
-    MmManagerRecord* m_poMmRecord = nullptr;            // copies of the memory-manager record
+    MmMemoryMap* m_poMemoryMap = nullptr;     // the device's m_oMemoryMap once bound
+    MmManagerRecord* m_poMmRecord = nullptr;  // copies of the memory-manager record
     MmManager* m_poManager = nullptr;
     MmSurfaceMapper* m_poMapper = nullptr;
     MUINT32 m_uiBoardRevision = 0;
-    MUINT32 m_uiRequester = 0;                          // requester-side value of the client
-    MmTagRecord* m_poTagRecord = nullptr;               // the device's tag record
-    MUINT32 m_uiOwner = 0;                              // owner value of the session's buffers
-    MUINT32 m_bLinked = 0;                              // in the device's ring
-    MUINT32 m_uiStepsDone = 0;                          // set-up steps that succeeded
-    MmCommandBufferRing* m_poClientRing = nullptr;      // the client's command buffers
-    CoreList<MmAllocation> m_oAllocations;              // allocations made for the client
-    CoreList<MmHostDesc> m_oHostDescs;                  // host-aperture descriptors made for the client
+    MUINT32 m_uiRequester = 0;                      // requester-side value of the client
+    MmTagRecord* m_poTagRecord = nullptr;           // the device's tag record
+    MUINT32 m_uiOwner = 0;                          // owner value of the session's buffers
+    MUINT32 m_bLinked = 0;                          // in the device's ring
+    MUINT32 m_uiStepsDone = 0;                      // set-up steps that succeeded
+    MmCommandBufferRing* m_poClientRing = nullptr;  // the client's command buffers
+    CoreList<MmAllocation> m_oAllocations;          // allocations made for the client
+    CoreList<MmHostDesc> m_oHostDescs;              // host-aperture descriptors made for the client
     // Heads of the direct requester's id lists of this session, one per
     // handle kind (entry index + 1, 0 when empty).
     MUINT32 m_auiHandleHead[4] = {};
@@ -210,4 +210,3 @@ private:
 // not ("MmFlags" bits 3 and 6 with "BmDebugFlags" bit 5).
 MBOOL CoreSystemCommandMemory(const CoreDevice* poDevice);
 MUINT32 CoreBmDebugFlags(const CoreDevice* poDevice);
-

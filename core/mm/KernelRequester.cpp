@@ -70,8 +70,10 @@ MBOOL KernelRequester::Open(const MUINT32* puiLocation) {
     }
     m_iBoard = oFind.m_iBoard;
     m_uiVirtualMachine = uiVm;
-    if (m_iBoard == 0) m_iNode = iControl;
-    else m_poSeam->CloseDevice(iControl);
+    if (m_iBoard == 0)
+        m_iNode = iControl;
+    else
+        m_poSeam->CloseDevice(iControl);
     return MTRUE;
 }
 
@@ -133,7 +135,8 @@ MBOOL KernelRequester::StartHostAccess(MUINT32 uiSurface, MUINT32* puiOffset) {
 }
 
 MBOOL KernelRequester::StartHostAccessNoSurf(MUINT32, void* pvDesc456, MUINT32* puiOffset, MUINT32* puiHostAccess) {
-    KmRecHostAccessNoSurf* poRec = static_cast<KmRecHostAccessNoSurf*>(g_poAllocator->Alloc(sizeof(KmRecHostAccessNoSurf)));
+    KmRecHostAccessNoSurf* poRec =
+        static_cast<KmRecHostAccessNoSurf*>(g_poAllocator->Alloc(sizeof(KmRecHostAccessNoSurf)));
     if (poRec == nullptr) return MFALSE;
     std::memset(poRec, 0, sizeof *poRec);
     poRec->m_ullSize = sizeof *poRec;
@@ -175,8 +178,10 @@ MUINT32 KernelRequester::LowerBound(MUINT32 uiOffset) const {
     MUINT32 uiLo = 0, uiHi = m_uiMappingCount;
     while (uiLo < uiHi) {
         const MUINT32 uiMid = uiLo + (uiHi - uiLo) / 2;
-        if (m_poMappings[uiMid].m_uiOffset < uiOffset) uiLo = uiMid + 1;
-        else uiHi = uiMid;
+        if (m_poMappings[uiMid].m_uiOffset < uiOffset)
+            uiLo = uiMid + 1;
+        else
+            uiHi = uiMid;
     }
     return uiLo;
 }
@@ -237,8 +242,10 @@ void KernelRequester::GetBmBufferAddr(MUINT32, BmBuffer* poBuffer, void** ppvCpu
     r.m_uiWanted = uiSize;
     const MBOOL bOk = Send(kKmWordGetBmBufferAddr, &r);
     *poBuffer = r.m_oBuffer;
-    if (bOk) MapBmBuffer(*poBuffer, ppvCpu);
-    else if (ppvCpu != nullptr) *ppvCpu = nullptr;
+    if (bOk)
+        MapBmBuffer(*poBuffer, ppvCpu);
+    else if (ppvCpu != nullptr)
+        *ppvCpu = nullptr;
 }
 
 void KernelRequester::ExecuteDma(MUINT32, BmBuffer* poBuffer, void** ppvCpu, MUINT32 uiSize, MUINT32 uiNextSize,

@@ -107,7 +107,7 @@ private:
 
     MINT32 m_iBoard = -1;
     MINT32 m_iNode = 0;
-    Mapping* m_poMappings = nullptr;     // sorted by offset
+    Mapping* m_poMappings = nullptr;  // sorted by offset
     MUINT32 m_uiMappingCapacity = 0;
     MUINT32 m_uiMappingCount = 0;
     MUINT32 m_uiMemConfig = 0xFFFFFFFF;

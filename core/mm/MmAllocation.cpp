@@ -11,8 +11,8 @@
 namespace {
 
 // Surface request type 0..26 -> allocation type.
-constexpr MUINT8 kRequestTypeMap[27] = {0,  9,  1,  1,  10, 26, 8,  26, 1,  1,  2,  26, 5, 11,
-                                        9,  9,  17, 18, 19, 13, 14, 26, 26, 26, 26, 26, 26};
+constexpr MUINT8 kRequestTypeMap[27] = {0, 9, 1,  1,  10, 26, 8,  26, 1,  1,  2,  26, 5, 11,
+                                        9, 9, 17, 18, 19, 13, 14, 26, 26, 26, 26, 26, 26};
 static_assert(sizeof kRequestTypeMap == 27 && kRequestTypeMap[13] == 11 && kRequestTypeMap[20] == 14);
 
 constexpr MUINT8 kKindLocation[6] = {0, 1, 2, 2, 2, 0};
@@ -20,7 +20,8 @@ constexpr MUINT8 kKindLocation[6] = {0, 1, 2, 2, 2, 0};
 }  // namespace
 
 MUINT32 MmAllocation::TypeFromRequest(MUINT32 uiRequestType) {
-    return uiRequestType < sizeof kRequestTypeMap ? MUINT32(kRequestTypeMap[uiRequestType]) : MUINT32(MM_ALLOC_TYPE_NONE);
+    return uiRequestType < sizeof kRequestTypeMap ? MUINT32(kRequestTypeMap[uiRequestType])
+                                                  : MUINT32(MM_ALLOC_TYPE_NONE);
 }
 
 MUINT32 MmAllocation::LocationCode(MUINT32 uiKind) { return uiKind < 6 ? kKindLocation[uiKind] : 0; }
@@ -286,7 +287,8 @@ void* MmAllocation::Lock(MUINT32* puiGpu) {
     case 5: {
         MmHostDesc* d = m_poHostDesc;
         if (d == nullptr) break;
-        if (d->m_poBlock == nullptr && (d->m_poMapper == nullptr || !d->m_poMapper->MapHostDesc(d) || d->m_poBlock == nullptr))
+        if (d->m_poBlock == nullptr &&
+            (d->m_poMapper == nullptr || !d->m_poMapper->MapHostDesc(d) || d->m_poBlock == nullptr))
             break;
         d->m_uiUseCount += 1;
         d->m_bIdle = 0;

@@ -36,7 +36,7 @@ enum : MUINT32 {
 };
 
 enum : MUINT32 {
-    MM_PLACEMENT_OWN = 1u << 0,     // the allocation holds placement data of its own
+    MM_PLACEMENT_OWN = 1u << 0,  // the allocation holds placement data of its own
 };
 
 enum : MUINT32 {
@@ -101,7 +101,7 @@ public:
     MUINT32 m_uiRequester = 0;
     MUINT32 m_bHasValue = 0;
     MUINT32 m_uiValue = 0;
-    MUINT32 m_bHostEvictable = 1;    // evictability given to a new host descriptor
+    MUINT32 m_bHostEvictable = 1;  // evictability given to a new host descriptor
     MUINT32 m_uiPlacementFlags = 0;
     MUINT32 m_uiReserved = 0;
     MmSurfaceLayout m_oLayout;

@@ -131,9 +131,7 @@ MBOOL MmBuffer::Place(const MmBufferRequest* poRequest) {
     const MUINT32 uiLocalLocation = uiLastType == 0 ? 0 : (MmFlags(m_poDevice) >> 3) & 1;
     MUINT8* pvCpu = nullptr;
     switch (a->m_uiMemoryKind) {
-    case 0:
-        m_uiLocation = uiLocalLocation;
-        break;
+    case 0: m_uiLocation = uiLocalLocation; break;
     case 1:
         m_uiLocation = a->m_oLayout.m_uiMemoryType;
         pvCpu = static_cast<MUINT8*>(a->Lock(nullptr));

@@ -15,12 +15,12 @@ struct MmTagRecord;
 // What a buffer is placed from: up to four candidates tried in order.
 struct MmBufferRequest {
     static constexpr MUINT32 kMaxCandidates = 4;
-    MUINT32 m_uiFlag = 0;          // not 0: candidates of memory type 0 ask for pool 3, else pool 0
+    MUINT32 m_uiFlag = 0;  // not 0: candidates of memory type 0 ask for pool 3, else pool 0
     MUINT32 m_uiZero = 0;
-    MUINT32 m_uiCount = 0;         // candidates, at most 4
+    MUINT32 m_uiCount = 0;                   // candidates, at most 4
     MUINT32 m_auiKind[kMaxCandidates] = {};  // memory type of each candidate
     MUINT32 m_auiSize[kMaxCandidates] = {};  // bytes of each candidate
-    MUINT32 m_uiRequester = 0;     // copied into the allocation
+    MUINT32 m_uiRequester = 0;               // copied into the allocation
 };
 static_assert(sizeof(MmBufferRequest) == 48, "a buffer request is twelve words");
 
@@ -54,9 +54,7 @@ public:
     // The CPU address when one of the two CPU flags is set, else null.
     MUINT8* Cpu() const { return (m_bCpuMapped || m_bCpuMapped2) ? m_pvCpu : nullptr; }
     // GPU address of a CPU address inside the buffer.
-    MUINT32 GpuOf(const void* pv) const {
-        return static_cast<MUINT32>(reinterpret_cast<MINT64>(pv) + m_iGpuMinusCpu);
-    }
+    MUINT32 GpuOf(const void* pv) const { return static_cast<MUINT32>(reinterpret_cast<MINT64>(pv) + m_iGpuMinusCpu); }
     // Free for a chain to take: not in use, and outside memory or an
     // allocation the engine is done with. With bKick a busy test writes the
     // kick register first.
@@ -64,29 +62,29 @@ public:
     // Stamps the tag of the submission that last used it into its block.
     void StampLastUse(MUINT64 ullTag);
 
-    MmBuffer* m_poNext = nullptr;        // links of a command-buffer ring
+    MmBuffer* m_poNext = nullptr;  // links of a command-buffer ring
     MmBuffer* m_poPrev = nullptr;
     CoreDevice* m_poDevice;
-    MUINT32 m_uiOwnerValue;              // value given to the allocation's owner field
+    MUINT32 m_uiOwnerValue;  // value given to the allocation's owner field
     MmTagRecord* m_poTagRecord;
-    MUINT32 m_uiLocation = 1;            // memory-location code
-    MUINT32 m_uiCurLocation = 1;         // location code in force
+    MUINT32 m_uiLocation = 1;     // memory-location code
+    MUINT32 m_uiCurLocation = 1;  // location code in force
     MmAllocation* m_poAllocation = nullptr;
     MUINT32 m_uiSize = 0;
     MUINT32 m_uiGpuAddress = 0;
-    MUINT32 m_uiApertureAddress = 0;     // page number x 4096 with an aperture range, else the GPU address
+    MUINT32 m_uiApertureAddress = 0;  // page number x 4096 with an aperture range, else the GPU address
     MUINT8* m_pvCpu = nullptr;
     MINT64 m_iGpuMinusCpu = 0;
-    MUINT32 m_uiExtraGpu = 0;            // GPU address from the lock of a kind-3 placement
-    MUINT32 m_bOwns = 0;                 // the buffer releases the allocation
+    MUINT32 m_uiExtraGpu = 0;  // GPU address from the lock of a kind-3 placement
+    MUINT32 m_bOwns = 0;       // the buffer releases the allocation
     MUINT32 m_bCpuMapped = 0;
     MUINT32 m_bCpuMapped2 = 0;
     MUINT32 m_uiInUse = 0;
-    MUINT32 m_uiInUse2 = 0;              // a second use word the rings test with the first
-    MUINT32 m_bExternal = 0;             // outside memory: released through the global allocator
+    MUINT32 m_uiInUse2 = 0;   // a second use word the rings test with the first
+    MUINT32 m_bExternal = 0;  // outside memory: released through the global allocator
     MUINT32 m_uiTimesTaken = 0;
-    MUINT32 m_bLocked = 0;               // the buffer holds one CPU lock of its allocation
-    void* m_pvShadow = nullptr;          // system-memory shadow of a kind-3 placement
+    MUINT32 m_bLocked = 0;       // the buffer holds one CPU lock of its allocation
+    void* m_pvShadow = nullptr;  // system-memory shadow of a kind-3 placement
 
 private:
     MBOOL Place(const MmBufferRequest* poRequest);

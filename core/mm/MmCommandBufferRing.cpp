@@ -54,7 +54,8 @@ MBOOL MmCommandBufferRing::CreateBuffers() {
         m_uiBuffers += 1;
         if (!m_bKeepCandidates && i == 0) {
             r.m_uiCount = 1;
-            r.m_auiKind[0] = b->m_poAllocation != nullptr ? b->m_poAllocation->m_oLayout.m_uiMemoryType : r.m_auiKind[0];
+            r.m_auiKind[0] =
+                b->m_poAllocation != nullptr ? b->m_poAllocation->m_oLayout.m_uiMemoryType : r.m_auiKind[0];
             r.m_auiSize[0] = b->m_uiSize;
         }
         m_ullTotalSize += b->m_uiSize;

@@ -14,8 +14,8 @@ struct CoreDevice;
 // What a ring is built from: fifteen words.
 struct MmRingTemplate {
     MUINT32 m_uiBufferCount = 0;
-    MUINT32 m_bKeepCandidates = 0;   // 0: after the first buffer, only its location and size
-    MUINT32 m_uiReserveWords = 0;    // words kept free at the end of each buffer
+    MUINT32 m_bKeepCandidates = 0;  // 0: after the first buffer, only its location and size
+    MUINT32 m_uiReserveWords = 0;   // words kept free at the end of each buffer
     MmBufferRequest m_oRequest;
 };
 static_assert(sizeof(MmRingTemplate) == 60, "a ring template is fifteen words");
@@ -54,8 +54,8 @@ public:
     MmBuffer* m_poCurrent = nullptr;
     MUINT8* m_pvBase = nullptr;
     MUINT8* m_pvWrite = nullptr;
-    MUINT8* m_pvEnd = nullptr;       // CPU end less the reserve
-    MUINT8* m_pvHeader = nullptr;    // the word before the base
+    MUINT8* m_pvEnd = nullptr;     // CPU end less the reserve
+    MUINT8* m_pvHeader = nullptr;  // the word before the base
 
 protected:
     void PointAtCurrent();

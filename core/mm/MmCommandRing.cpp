@@ -22,7 +22,8 @@ MUINT32 BmDebugFlags(const CoreDevice* poDevice) {
 inline MBOOL Bit(MUINT32 v, MUINT32 b) { return (v >> b) & 1; }
 
 // The word a template word becomes in block i.
-MUINT32 TemplateWord(MUINT32 uiWord, MUINT32 uiBlock, MUINT32 G, MUINT32 L, MUINT32 uiBufferGpu, MUINT32 uiHeaderBytes) {
+MUINT32 TemplateWord(MUINT32 uiWord, MUINT32 uiBlock, MUINT32 G, MUINT32 L, MUINT32 uiBufferGpu,
+                     MUINT32 uiHeaderBytes) {
     if ((uiWord & 0xFFFFFF00u) != kPlaceholder) return uiWord;
     switch (uiWord & 0xFF) {
     case 0: return L | G;
@@ -62,8 +63,8 @@ MBOOL MmCommandRing::Resize(MUINT32 uiBlocks) {
 
     const MUINT32 M = MmFlags(m_poDevice);
     const MUINT32 D = BmDebugFlags(m_poDevice);
-    const MUINT32 uiCaps = m_poDevice != nullptr && m_poDevice->m_poTagRecord != nullptr
-                               ? m_poDevice->m_poTagRecord->m_uiCapabilities : 0;
+    const MUINT32 uiCaps =
+        m_poDevice != nullptr && m_poDevice->m_poTagRecord != nullptr ? m_poDevice->m_poTagRecord->m_uiCapabilities : 0;
     const MBOOL bNoLocal = Bit(M, 7) && Bit(D, 6);
     const MBOOL bSysTables = Bit(M, 3) && Bit(M, 6);
     MmBufferRequest r;

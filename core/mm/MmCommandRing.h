@@ -18,14 +18,13 @@ constexpr MUINT32 kMmRingFill = 0x45454545;
 // The header written at the start of the ring, and the two block templates
 // whose words 0xFFBEEF00..09 take the block's addresses.
 inline constexpr MUINT32 g_auiMmRingHeader[kMmRingHeaderWords] = {
-    0x45454747, 0xEEEDEFF0, 0xF4F3F2EC, 0x47474747, 0xB3B2B1B0, 0xB7B6B5B4, 0xBBBAB9B8, 0x45BDBCBE,
-    0x47474747, 0xABAAA9A8, 0xF6F5AEAC, 0xA5A7C0AF, 0xC7C6C5C4, 0x45454547, 0xADA4A3A1, 0x47474747,
-    0xC28A8988, 0x8E8D8CC3, 0x75797874, 0x78767978, 0x45454547, 0x79787779, 0x47474747, 0x7A797870,
-    0x83827D7C, 0x81808584, 0x45877F7E, 0x47474747, 0x7A797871, 0x83827D7C, 0x81808584, 0x45457F7E,
-    0x47474747, 0x7A797872, 0x83827D7C, 0x81808584, 0x45457F7E, 0x47474747, 0x7A797873, 0x83827D7C,
-    0x81808584, 0x45457F7E, 0x45474747, 0xD1D0EBEA, 0x45D4D3ED, 0xC1D68B8F, 0x47474747, 0x93929190,
-    0x97969594, 0x9B9A9998, 0x9F9E9D9C, 0x47474747, 0x6B6A6968, 0x456E6D6C, 0x63626160, 0x67666564,
-    0x45474747, 0x45F3D7F1, 0xDAD9D8D7, 0xDEDDDCDB, 0x45454547, 0xE8D5A2D2,
+    0x45454747, 0xEEEDEFF0, 0xF4F3F2EC, 0x47474747, 0xB3B2B1B0, 0xB7B6B5B4, 0xBBBAB9B8, 0x45BDBCBE, 0x47474747,
+    0xABAAA9A8, 0xF6F5AEAC, 0xA5A7C0AF, 0xC7C6C5C4, 0x45454547, 0xADA4A3A1, 0x47474747, 0xC28A8988, 0x8E8D8CC3,
+    0x75797874, 0x78767978, 0x45454547, 0x79787779, 0x47474747, 0x7A797870, 0x83827D7C, 0x81808584, 0x45877F7E,
+    0x47474747, 0x7A797871, 0x83827D7C, 0x81808584, 0x45457F7E, 0x47474747, 0x7A797872, 0x83827D7C, 0x81808584,
+    0x45457F7E, 0x47474747, 0x7A797873, 0x83827D7C, 0x81808584, 0x45457F7E, 0x45474747, 0xD1D0EBEA, 0x45D4D3ED,
+    0xC1D68B8F, 0x47474747, 0x93929190, 0x97969594, 0x9B9A9998, 0x9F9E9D9C, 0x47474747, 0x6B6A6968, 0x456E6D6C,
+    0x63626160, 0x67666564, 0x45474747, 0x45F3D7F1, 0xDAD9D8D7, 0xDEDDDCDB, 0x45454547, 0xE8D5A2D2,
 };
 
 inline constexpr MUINT32 g_auiMmRingTemplateA[kMmRingTemplateWords] = {
@@ -42,7 +41,6 @@ inline constexpr MUINT32 g_auiMmRingTemplateB[kMmRingTemplateWords] = {
 
 static_assert(g_auiMmRingHeader[61] == 0xE8D5A2D2 && g_auiMmRingTemplateA[19] == 0xFFBEEF07 &&
               g_auiMmRingTemplateB[19] == 0x35000000);
-
 
 // Bytes of a ring of n blocks: the header area plus the blocks, whole pages;
 // 0 past 32 bits.
@@ -66,13 +64,13 @@ public:
     MUINT32 GpuAddress() const;
     MUINT32 Location() const;
 
-    MUINT32 m_uiVariant;             // 2: template B, else A
+    MUINT32 m_uiVariant;  // 2: template B, else A
     CoreDevice* m_poDevice;
     MUINT32 m_uiBlocks = 0;
     MUINT32 m_uiReserved = 0;
-    MUINT32 m_uiHeaderBytes = 0;     // 248 once built
-    MUINT32 m_uiTemplateBytes = 0;   // 80 once built
-    MUINT32 m_uiVariantValue = 0;    // 0 for template A, 8 for template B
+    MUINT32 m_uiHeaderBytes = 0;    // 248 once built
+    MUINT32 m_uiTemplateBytes = 0;  // 80 once built
+    MUINT32 m_uiVariantValue = 0;   // 0 for template A, 8 for template B
     MmBuffer* m_poBuffer = nullptr;
 
 private:

@@ -18,17 +18,17 @@ class MmHeapRegion;
 
 // The memory-manager record of a board (core/MmMemoryMap.cpp builds it).
 struct MmManagerRecord {
-    MUINT32 m_uiApertureSize = 0;              // CPU window the mapper manages, whole pages
+    MUINT32 m_uiApertureSize = 0;  // CPU window the mapper manages, whole pages
     MmManager* m_poManager = nullptr;
     MmSurfaceMapper* m_poMapper = nullptr;
     MUINT32 m_uiWord3 = 0;
     MUINT32 m_uiWord4 = 0;
-    MUINT8* m_pvBoardMemory = nullptr;         // mapped board memory at build time
+    MUINT8* m_pvBoardMemory = nullptr;  // mapped board memory at build time
     MUINT32 m_uiWord6 = 0;
-    MmHeapRegion* m_poApertureRegion = nullptr; // system-memory range of the page tables
-    MUINT32 m_uiDmaPath = 0;                   // page-table writes through the DMA path
-    MUINT32 m_uiMemConfigType = 0;   // memory-configuration type of the board
-    MUINT32 m_uiAlignSelector = 0;   // placement-alignment selector (0 or not 0)
+    MmHeapRegion* m_poApertureRegion = nullptr;  // system-memory range of the page tables
+    MUINT32 m_uiDmaPath = 0;                     // page-table writes through the DMA path
+    MUINT32 m_uiMemConfigType = 0;               // memory-configuration type of the board
+    MUINT32 m_uiAlignSelector = 0;               // placement-alignment selector (0 or not 0)
 };
 
 // Lookup in the graphics-aperture page tables: the physical address behind

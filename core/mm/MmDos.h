@@ -21,29 +21,29 @@ constexpr MUINT32 kDosNone = 0xFFFFFFFF;
 
 // One queued submission.
 struct DosEntry {
-    MmBuffer* m_poBuffer = nullptr;               // null: empty entry
-    MUINT32 m_uiSize = 0;                         // bytes of commands
-    MUINT32 m_uiSyncValue = 0;                    // tag the engine must have reached
-    volatile MUINT32* m_puiSyncCounter = nullptr; // counter word compared with it
-    CoreSession* m_poSession = nullptr;           // session that queued it
+    MmBuffer* m_poBuffer = nullptr;                // null: empty entry
+    MUINT32 m_uiSize = 0;                          // bytes of commands
+    MUINT32 m_uiSyncValue = 0;                     // tag the engine must have reached
+    volatile MUINT32* m_puiSyncCounter = nullptr;  // counter word compared with it
+    CoreSession* m_poSession = nullptr;            // session that queued it
 };
 
 // Per-monitor DOS state of a board.
 struct CoreMonitor {
-    MUINT32 m_uiFreeDosBuffers = 0;                         // bit b: buffer b is free
-    MUINT32 m_uiQueuedEntries = 0;                          // entries held by the sixteen queues
-    CoreSession* m_apoDosOwner[kDosBuffers] = {};           // session that allocated each buffer
+    MUINT32 m_uiFreeDosBuffers = 0;                           // bit b: buffer b is free
+    MUINT32 m_uiQueuedEntries = 0;                            // entries held by the sixteen queues
+    CoreSession* m_apoDosOwner[kDosBuffers] = {};             // session that allocated each buffer
     DosEntry m_aoDosQueue[kDosBuffers][kDosQueueDepth] = {};  // head, then second entry
 };
 
 // Interrupt registers of the vertical-sync path.
 enum : MUINT32 {
-    kIrqRaised = 0x8E0,        // raised sources
-    kIrqAck = 0x8E4,           // write one to clear a raised source
-    kIrqEnable = 0x8E8,        // enabled sources
-    kIrqStatus = 0x8F4,        // summary; bit 31: the board raised an interrupt
-    kIrqAck2 = 0x8F8,          // acknowledge of the second source group
-    kIrqEnable2 = 0x8FC,       // enabled sources of the second group
+    kIrqRaised = 0x8E0,   // raised sources
+    kIrqAck = 0x8E4,      // write one to clear a raised source
+    kIrqEnable = 0x8E8,   // enabled sources
+    kIrqStatus = 0x8F4,   // summary; bit 31: the board raised an interrupt
+    kIrqAck2 = 0x8F8,     // acknowledge of the second source group
+    kIrqEnable2 = 0x8FC,  // enabled sources of the second group
     kIrqOther0 = 0x8D8,
     kIrqOther1 = 0x8DC,
 };

@@ -13,10 +13,10 @@ constexpr MUINT32 kMinReserveWords = 128;
 constexpr MUINT32 kRingBlocks = 1024;
 constexpr MUINT32 kTailBytes = 512;
 constexpr MUINT32 kJumpWords = 4;
-constexpr MUINT32 kPopRoomWords = 12;   // the longest packet leaving a level writes
+constexpr MUINT32 kPopRoomWords = 12;  // the longest packet leaving a level writes
 
 constexpr MUINT32 kCallTail[9] = {MM_PKT_CALL_TAIL, 0x63000008, 0x2C000000, 0x62000020, 0xAC000002,
-                                  0x45E6E6E6, 0x62804020, 0xE04F7FFF, 0xB0000000};
+                                  0x45E6E6E6,       0x62804020, 0xE04F7FFF, 0xB0000000};
 
 // The location code of a tag counter: its no-kick flag is the memory type
 // its word was placed in (0 local, 2 system memory).
@@ -154,7 +154,8 @@ MBOOL MmEngine::CreatePool(MmEngine* e) {
         }
         if (!(e->m_oConfig.m_uiFlags & MM_ENGINE_CFG_KEEP_CANDIDATES) && i == 0) {
             r.m_uiCount = 1;
-            r.m_auiKind[0] = b->m_poAllocation != nullptr ? b->m_poAllocation->m_oLayout.m_uiMemoryType : r.m_auiKind[0];
+            r.m_auiKind[0] =
+                b->m_poAllocation != nullptr ? b->m_poAllocation->m_oLayout.m_uiMemoryType : r.m_auiKind[0];
             r.m_auiSize[0] = b->m_uiSize;
         }
     }
@@ -236,8 +237,14 @@ void MmEngine::LoadLevel(const Level& l) {
     m_puiWrite = l.m_puiWrite;
     m_puiEnd = l.m_puiEnd;
     m_uiLevelValue = l.m_uiValue;
-    if (m_uiLevel != 0) m_uiStateFlags |= MM_ENGINE_NESTED; else m_uiStateFlags &= ~MM_ENGINE_NESTED;
-    if (m_uiLevelValue != 0) m_uiStateFlags |= MM_ENGINE_LEVEL_VALUE; else m_uiStateFlags &= ~MM_ENGINE_LEVEL_VALUE;
+    if (m_uiLevel != 0)
+        m_uiStateFlags |= MM_ENGINE_NESTED;
+    else
+        m_uiStateFlags &= ~MM_ENGINE_NESTED;
+    if (m_uiLevelValue != 0)
+        m_uiStateFlags |= MM_ENGINE_LEVEL_VALUE;
+    else
+        m_uiStateFlags &= ~MM_ENGINE_LEVEL_VALUE;
 }
 
 void MmEngine::SaveLevel(Level* l) const {
@@ -314,7 +321,10 @@ MBOOL MmEngine::SetLevel(MUINT32 uiLevel, MUINT32 uiValue) {
         if (!EnsureRoom(kPopRoomWords) || !PushLevel(this)) return MFALSE;
     }
     m_uiLevelValue = uiValue;
-    if (uiValue != 0) m_uiStateFlags |= MM_ENGINE_LEVEL_VALUE; else m_uiStateFlags &= ~MM_ENGINE_LEVEL_VALUE;
+    if (uiValue != 0)
+        m_uiStateFlags |= MM_ENGINE_LEVEL_VALUE;
+    else
+        m_uiStateFlags &= ~MM_ENGINE_LEVEL_VALUE;
     return MTRUE;
 }
 
@@ -521,14 +531,17 @@ MBOOL MmEngine::Submit(MmEngine* e) {
         e->WriteRegister(MM_REG_STREAM_WRITE, uiGpu);
         e->m_uiPending = 0;
     }
-    if (t->m_uiSubmitCompare != 0) e->m_uiStateFlags |= MM_ENGINE_COMPARE_SET;
-    else e->m_uiStateFlags &= ~MM_ENGINE_COMPARE_SET;
+    if (t->m_uiSubmitCompare != 0)
+        e->m_uiStateFlags |= MM_ENGINE_COMPARE_SET;
+    else
+        e->m_uiStateFlags &= ~MM_ENGINE_COMPARE_SET;
 
     MBOOL bOk = MTRUE;
     if (e->m_uiStateFlags & MM_ENGINE_WAIT_IDLE) {
         MUINT32 uiPass = 0;
         while (t->m_uiSubmitCompare != 0 && uiPass < g_uiMmMaxWaitPasses) ++uiPass;
-        while ((e->ReadRegister(kMmPresenceRegister) & kMmEngineBusyBits) != 0 && uiPass < g_uiMmMaxWaitPasses) ++uiPass;
+        while ((e->ReadRegister(kMmPresenceRegister) & kMmEngineBusyBits) != 0 && uiPass < g_uiMmMaxWaitPasses)
+            ++uiPass;
         if (uiPass >= g_uiMmMaxWaitPasses) {
             LogPrintf(LOG_LEVEL_ERROR, "MmEngine::Submit: the engine did not become idle\n");
             bOk = MFALSE;
@@ -720,10 +733,18 @@ void MmEngine::Relocate(MUINT32* puiWord, MUINT32 uiType, MUINT64 ullAddress) {
         *puiWord = (w & ~0xFFFFFu) | (uiDistance & 0xFFFFFu);
         return;
     }
-    case 15: case 16: case 17: case 18: *puiWord = (w & 3) | 4 | (a & ~127u); return;
-    case 19: case 21: case 25: *puiWord = (w & 3) | (a & ~0xFFFu) | (a == 0 ? 4u : 0u); return;
-    case 20: case 22: *puiWord = (a & 0xFFF) >> 3; return;
-    case 23: case 24: case 26: *puiWord = a | (w & 3); return;
+    case 15:
+    case 16:
+    case 17:
+    case 18: *puiWord = (w & 3) | 4 | (a & ~127u); return;
+    case 19:
+    case 21:
+    case 25: *puiWord = (w & 3) | (a & ~0xFFFu) | (a == 0 ? 4u : 0u); return;
+    case 20:
+    case 22: *puiWord = (a & 0xFFF) >> 3; return;
+    case 23:
+    case 24:
+    case 26: *puiWord = a | (w & 3); return;
     case 46: *puiWord = a & ~3u; return;
     case 47: *puiWord = a + 1; return;
     default: *puiWord = a; return;  // 45 and every other type: the address itself

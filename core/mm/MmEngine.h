@@ -20,11 +20,11 @@ struct CoreDevice;
 
 // The engine's configuration: fifteen words.
 struct MmEngineConfig {
-    MUINT32 m_uiFlags = 0;          // bit 0: pool buffers keep every candidate; bit 1: wait for idle
-                                    // after each submission; bit 2: submit synchronously
+    MUINT32 m_uiFlags = 0;  // bit 0: pool buffers keep every candidate; bit 1: wait for idle
+                            // after each submission; bit 2: submit synchronously
     MUINT32 m_uiPoolBuffers = 8;
-    MUINT32 m_uiReserveWords = 128; // kept free at the end of each buffer (at least 128)
-    MmBufferRequest m_oRequest;     // the pool buffers' request
+    MUINT32 m_uiReserveWords = 128;  // kept free at the end of each buffer (at least 128)
+    MmBufferRequest m_oRequest;      // the pool buffers' request
 };
 static_assert(sizeof(MmEngineConfig) == 60, "the engine configuration is fifteen words");
 
@@ -47,13 +47,13 @@ enum : MUINT32 {
 
 // Engine registers (byte offsets into the register space).
 enum : MUINT32 {
-    MM_REG_STREAM_START = 0x400,     // read pointer the engine starts from (GPU | location)
-    MM_REG_STREAM_WRITE = 0x404,     // write pointer: the engine runs up to it
+    MM_REG_STREAM_START = 0x400,  // read pointer the engine starts from (GPU | location)
+    MM_REG_STREAM_WRITE = 0x404,  // write pointer: the engine runs up to it
     MM_REG_FIFO0 = 0x44C,
     MM_REG_FIFO1 = 0x450,
     MM_REG_FIFO2 = 0x454,
     MM_REG_448 = 0x448,
-    MM_REG_LOCAL_FLUSH = 0x31C,      // written 0 before a submission from local memory
+    MM_REG_LOCAL_FLUSH = 0x31C,  // written 0 before a submission from local memory
     MM_REG_FIRST_COUNTER = 0x1068,
     MM_REG_SECOND_COUNTER = 0x106C,
     MM_REG_RING_BASE = 0x10EC,
@@ -65,16 +65,16 @@ constexpr MUINT32 kMmEngineBusyBits = 3u << 16;  // register 0x8F0: the engine h
 
 // Packet headers of the engine's command streams.
 enum : MUINT32 {
-    MM_PKT_TAG = 0x4545421A,          // {header, counter | location, tag | 1}
+    MM_PKT_TAG = 0x4545421A,  // {header, counter | location, tag | 1}
     MM_PKT_TAG_SEPARATE = 0x4545401C,
-    MM_PKT_JUMP = 0x453E421A,         // {header, counter | location, tag | 1, next buffer | location}
-    MM_PKT_DRAIN_TARGET = 0x4545451B, // {header, counter | location}
-    MM_PKT_DRAIN_TAG = 0x4545E3E6,    // {header, 3, tag | 1}
-    MM_PKT_DRAIN_TAG2 = 0x45E3E6E6,   // {header, 3, 2, tag | 1}
-    MM_PKT_WAIT = 0x45454543,         // {header, tag low word}: "CEEE"
-    MM_PKT_CALL = 0x45452D2C,         // {header, start | location, end | bit 1 with length words}
-    MM_PKT_CALL_NESTED = 0x04000001,  // {header, start | location, end}
-    MM_PKT_CALL_TAIL = 0xE6E6E6E6,    // eight words after a call of a level-1 value of 2
+    MM_PKT_JUMP = 0x453E421A,          // {header, counter | location, tag | 1, next buffer | location}
+    MM_PKT_DRAIN_TARGET = 0x4545451B,  // {header, counter | location}
+    MM_PKT_DRAIN_TAG = 0x4545E3E6,     // {header, 3, tag | 1}
+    MM_PKT_DRAIN_TAG2 = 0x45E3E6E6,    // {header, 3, 2, tag | 1}
+    MM_PKT_WAIT = 0x45454543,          // {header, tag low word}: "CEEE"
+    MM_PKT_CALL = 0x45452D2C,          // {header, start | location, end | bit 1 with length words}
+    MM_PKT_CALL_NESTED = 0x04000001,   // {header, start | location, end}
+    MM_PKT_CALL_TAIL = 0xE6E6E6E6,     // eight words after a call of a level-1 value of 2
 };
 
 class MmEngine : public MmTagEngine, public MObject {
@@ -154,8 +154,8 @@ public:
     MUINT32* m_puiEnd = nullptr;
     MUINT32 m_uiLevel = 0;
     MUINT32 m_uiLevelValue = 0;
-    MUINT32* m_puiHeader = nullptr;   // word before the last tag or wait packet's header
-    MmBufferChain* m_poChainRef = nullptr;   // Init points it at m_oChain
+    MUINT32* m_puiHeader = nullptr;         // word before the last tag or wait packet's header
+    MmBufferChain* m_poChainRef = nullptr;  // Init points it at m_oChain
     CoreDevice* m_poDevice;
     MUINT32 m_uiPending = 0;
     MINT64 m_iGpuDelta = 0;
@@ -179,7 +179,7 @@ public:
     MmBufferChain m_oChain;
     MUINT32* m_puiRelocation = nullptr;
     MmCommandRing* m_poRing = nullptr;
-    MUINT32 m_uiNextTake = 0;         // round-robin position of the idle-buffer walk
+    MUINT32 m_uiNextTake = 0;  // round-robin position of the idle-buffer walk
 
 private:
     MmTagRecord* Tags() const;

@@ -33,15 +33,15 @@ public:
         : m_poMapper(poMapper), m_bEvictable(bEvictable), m_oLayout(roLayout) {}
 
     MmHostMapper* m_poMapper;
-    CoreDevice* m_poDevice = nullptr;   // set when mapped
+    CoreDevice* m_poDevice = nullptr;  // set when mapped
     MUINT32 m_uiDescFlags = 0;
-    MUINT32 m_bEvictable;               // 1: may be unmapped to make room
-    MmSurfaceLayout m_oLayout;          // copy of the allocation's layout
+    MUINT32 m_bEvictable;       // 1: may be unmapped to make room
+    MmSurfaceLayout m_oLayout;  // copy of the allocation's layout
     MUINT32 m_uiFixedOffset = 0;
     MUINT32 m_uiExplicitSize = 0;
-    MUINT32 m_bIdle = 1;                // no CPU user holds it
-    MUINT32 m_uiUseCount = 0;           // CPU users holding it
-    MmBlock* m_poBlock = nullptr;       // the window range (null: not mapped)
+    MUINT32 m_bIdle = 1;           // no CPU user holds it
+    MUINT32 m_uiUseCount = 0;      // CPU users holding it
+    MmBlock* m_poBlock = nullptr;  // the window range (null: not mapped)
     MINT32 m_iDescIndex = MM_HOSTDESC_NO_INDEX;
     MUINT32 m_uiMappedSize = 0;
     MUINT32 m_uiRowBytes = 0;
@@ -52,7 +52,7 @@ public:
     MUINT32 m_uiVectorIndex = 0;
     MmManagerRecord* m_poMmRecord = nullptr;
     MmHostDescGroup* m_poGroup = nullptr;  // group the descriptor is mapped with
-    MUINT32 m_uiBlockOffset = 0;        // offset of the surface's window range within m_poBlock
+    MUINT32 m_uiBlockOffset = 0;           // offset of the surface's window range within m_poBlock
     // A linear descriptor's window pages are pointed at the pages holding the
     // surface, so its first byte sits at the GPU address's offset within its
     // page; 0 for every other kind of mapping.

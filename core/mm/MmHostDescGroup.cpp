@@ -55,8 +55,8 @@ void MmHostDescGroup::Unlock() {
 void MmHostDescGroup::Dissolve() {
     if (m_poBlock != nullptr && m_uiCount != 0) {
         MmHostDesc* poFirst = m_aoMember[0].m_poDesc;
-        MmSurfaceMapper* poMapper = poFirst->m_poMapper != nullptr ? static_cast<MmSurfaceMapper*>(poFirst->m_poMapper)
-                                                                    : m_poMapper;
+        MmSurfaceMapper* poMapper =
+            poFirst->m_poMapper != nullptr ? static_cast<MmSurfaceMapper*>(poFirst->m_poMapper) : m_poMapper;
         poMapper->ReleaseAperture(poFirst);
     }
     for (MUINT32 i = 0; i < m_uiCount; ++i) {

@@ -16,7 +16,7 @@ public:
 
     struct Member {
         MmHostDesc* m_poDesc;
-        MUINT32 m_uiOffset;   // of the member within the common range
+        MUINT32 m_uiOffset;  // of the member within the common range
     };
 
     void Init(MmSurfaceMapper* poMapper, MUINT32 uiTotalSize, MUINT32 bEvictable);
@@ -32,7 +32,7 @@ public:
     MmSurfaceMapper* m_poMapper = nullptr;
     MUINT32 m_uiTotalSize = 0;
     MUINT32 m_bEvictable = 0;
-    MmBlock* m_poBlock = nullptr;   // the common window range while mapped
+    MmBlock* m_poBlock = nullptr;  // the common window range while mapped
     MUINT32 m_uiCount = 0;
     Member m_aoMember[kMaxMembers] = {};
 };

@@ -33,7 +33,7 @@ static_assert(NormalisedUsage(1, 3) == 0x20020 && NormalisedUsage(1, 7) == 0x100
 
 MmApertureRange* AuxRecord(MmAllocation* poAllocation) {
     return poAllocation->m_poParent != nullptr ? &poAllocation->m_poParent->m_oApertureRange
-                                                : &poAllocation->m_oApertureRange;
+                                               : &poAllocation->m_oApertureRange;
 }
 
 }  // namespace
@@ -66,7 +66,8 @@ MmManager::MmManager(MBOOL* pbOk, MmSurfaceMapper* poMapper, CoreDevice* poDevic
     MmAllocStrategy* const apoRow[kMmPoolCount] = {&m_oUpperStrategy,    &m_aoPoolStrategy[0], &m_aoPoolStrategy[1],
                                                    &m_aoPoolStrategy[2], &m_oUpperStrategy,    &m_oLowerStrategy};
     for (MUINT32 uiPool = 0; uiPool < kMmPoolCount; ++uiPool)
-        for (MUINT32 uiType = 0; uiType < kMmTypeCount; ++uiType) m_oPools.m_apoStrategy[uiPool][uiType] = apoRow[uiPool];
+        for (MUINT32 uiType = 0; uiType < kMmTypeCount; ++uiType)
+            m_oPools.m_apoStrategy[uiPool][uiType] = apoRow[uiPool];
     *pbOk = MTRUE;
 }
 
@@ -93,10 +94,11 @@ MmManager::~MmManager() {
         for (MmAllocStrategy*& rpoStrategy : raoRow) rpoStrategy = nullptr;
 }
 
-MBOOL MmManager::AddHeapPool(MUINT32 uiWord, MUINT32 uiFlags, void* pvTagSource, MUINT32 uiGpuBase,
-                             MUINT8* pucCpuBase, MUINT32 uiSize, MUINT32 uiGranularity) {
+MBOOL MmManager::AddHeapPool(MUINT32 uiWord, MUINT32 uiFlags, void* pvTagSource, MUINT32 uiGpuBase, MUINT8* pucCpuBase,
+                             MUINT32 uiSize, MUINT32 uiGranularity) {
     MBOOL bOk = MFALSE;
-    MmHeapRegion* poRegion = MNew<MmHeapRegion>(&bOk, pvTagSource, uiFlags, uiGpuBase, pucCpuBase, uiSize, uiGranularity);
+    MmHeapRegion* poRegion =
+        MNew<MmHeapRegion>(&bOk, pvTagSource, uiFlags, uiGpuBase, pucCpuBase, uiSize, uiGranularity);
     if (poRegion == nullptr) return MFALSE;
     if (!bOk) {
         delete poRegion;
@@ -151,7 +153,8 @@ MBOOL MmManager::BuildPools() {
         m_oPrimaryDesc.m_bEvictable = 0;
         if (!m_poMapper->AllocateAperture(&m_oPrimaryDesc, MTRUE)) return MFALSE;
 
-        MUINT8* pucCpu = m_poMapper->WindowCpuBase() + m_oPrimaryDesc.m_poBlock->m_uiAddress + m_oPrimaryDesc.SurfaceOffset();
+        MUINT8* pucCpu =
+            m_poMapper->WindowCpuBase() + m_oPrimaryDesc.m_poBlock->m_uiAddress + m_oPrimaryDesc.SurfaceOffset();
         if (!AddHeapPool(MM_HOLDER_RESERVED_LOW, MM_REGION_HAS_GPU | MM_REGION_HAS_CPU, m_poDevice, uiBase, pucCpu,
                          uiTotal, uiGranularity))
             return MFALSE;
@@ -166,11 +169,11 @@ MBOOL MmManager::BuildPools() {
     // pool at all.
     const MUINT32 uiRest = roMap.m_uiRestSize;
     const MUINT32 uiLower = uiRest < kMmLowerVideoSize ? uiRest : kMmLowerVideoSize;
-    if (uiLower != 0 &&
-        !AddHeapPool(MM_HOLDER_LOWER_VIDEO, MM_REGION_HAS_GPU, nullptr, roMap.m_uiRestOffset, nullptr, uiLower, uiGranularity))
+    if (uiLower != 0 && !AddHeapPool(MM_HOLDER_LOWER_VIDEO, MM_REGION_HAS_GPU, nullptr, roMap.m_uiRestOffset, nullptr,
+                                     uiLower, uiGranularity))
         return MFALSE;
-    if (uiRest > uiLower && !AddHeapPool(MM_HOLDER_UPPER_VIDEO, MM_REGION_HAS_GPU, nullptr, roMap.m_uiRestOffset + uiLower,
-                                         nullptr, uiRest - uiLower, uiGranularity))
+    if (uiRest > uiLower && !AddHeapPool(MM_HOLDER_UPPER_VIDEO, MM_REGION_HAS_GPU, nullptr,
+                                         roMap.m_uiRestOffset + uiLower, nullptr, uiRest - uiLower, uiGranularity))
         return MFALSE;
     return MTRUE;
 }
@@ -278,8 +281,8 @@ MBOOL MmManager::Place(MmAllocation* a) {
             }
         } else {
             MmManagerRecord* poRecord = m_poDevice->m_poMmRecord;
-            if (MmFlagsExtraWord(m_poDevice) == 0 && (MmFlags(m_poDevice) & MM_FLAG_DMA_ENTRIES) && poRecord != nullptr &&
-                poRecord->m_uiDmaPath != 0 && a->m_uiType != kTypeNoDmaPath)
+            if (MmFlagsExtraWord(m_poDevice) == 0 && (MmFlags(m_poDevice) & MM_FLAG_DMA_ENTRIES) &&
+                poRecord != nullptr && poRecord->m_uiDmaPath != 0 && a->m_uiType != kTypeNoDmaPath)
                 oRecord.m_uiFlags |= MM_AUX_DMA_PATH;
         }
         if (a->m_oLayout.m_uiMemoryType == 3) oRecord.m_uiFlags |= MM_AUX_LAYOUT_TYPE3;

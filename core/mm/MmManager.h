@@ -25,11 +25,11 @@ struct CoreSession;
 
 // Auxiliary-record flags (byte 0 of an allocation's aperture range).
 enum : MUINT32 {
-    MM_AUX_LAYOUT_TYPE3 = 1u << 6,   // layout memory type 3
-    MM_AUX_DMA_PATH = 1u << 7,       // entries written through the DMA path
+    MM_AUX_LAYOUT_TYPE3 = 1u << 6,  // layout memory type 3
+    MM_AUX_DMA_PATH = 1u << 7,      // entries written through the DMA path
 };
 
-constexpr MUINT32 kMmLowerVideoSize = 0x10000000;   // 256 MiB
+constexpr MUINT32 kMmLowerVideoSize = 0x10000000;  // 256 MiB
 constexpr MUINT32 kMmInternalBuffers = 4;
 
 class MmManager : public MmAllocationManager, public MObject {

@@ -16,7 +16,7 @@ constexpr MUINT32 kRegion1Offset = 0x800000;
 constexpr MUINT32 kRegion1Size = 0x1000;
 constexpr MUINT32 kRegion3Offset = 0x801000;
 constexpr MUINT32 kRegion6Size = 0x40000;
-constexpr MUINT32 kSystemEntries = 0x20000;   // bytes of group-0 entries for system memory
+constexpr MUINT32 kSystemEntries = 0x20000;  // bytes of group-0 entries for system memory
 
 // Memory-controller registers.
 constexpr MUINT32 kRegMemConfig = 0xF04;
@@ -28,7 +28,7 @@ struct RegisterValue {
 };
 // Written in this order while the memory-manager record is built.
 constexpr RegisterValue kMemoryControllerInit[] = {
-    {0x344, 0}, {0x348, 0}, {0x34C, 0}, {0x350, 0}, {0x354, 0x03020100},
+    {0x344, 0}, {0x348, 0},    {0x34C, 0},    {0x350, 0},    {0x354, 0x03020100},
     {0x334, 0}, {0x338, 0x40}, {0x33C, 0x80}, {0x340, 0xC0}, {0x330, 0x1000},
 };
 static_assert(sizeof(kMemoryControllerInit) / sizeof(kMemoryControllerInit[0]) == 10);
@@ -67,7 +67,7 @@ void MmMemoryMap::Layout(MUINT32 uiTotal, MUINT32 uiWindow, MUINT32 uiFlags, MUI
     m_uiTablesPerGroup = 1;
     m_uiFirstSystemPage = 0xFFFFFFFF;
     if (uiFlags & MM_FLAG_PAGE_TABLES) {
-        s0 = uiTotal >> 10;   // four bytes for each page of board memory
+        s0 = uiTotal >> 10;  // four bytes for each page of board memory
         if (uiFlags & MM_FLAG_SYSTEM_APERTURE) {
             m_uiFirstSystemPage = s0 >> 2;
             s0 += kSystemEntries;
@@ -238,8 +238,8 @@ MBOOL CoreSession::DestroyMmRecord() {
 
 // ---- scatter pages
 
-MUINT64 MmAllocScatter(CoreDevice* poDevice, MUINT32 uiRequester, MUINT32 uiSize, MUINT32 uiFlags,
-                       void** ppvAddress, MUINT32* puiSize) {
+MUINT64 MmAllocScatter(CoreDevice* poDevice, MUINT32 uiRequester, MUINT32 uiSize, MUINT32 uiFlags, void** ppvAddress,
+                       MUINT32* puiSize) {
     *ppvAddress = nullptr;
     *puiSize = 0;
     OsScatterRequest oRequest = {uiRequester, uiSize, 8, uiFlags};

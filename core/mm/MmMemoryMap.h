@@ -25,13 +25,13 @@ struct MmMemoryMap {
     static constexpr MUINT32 kRegionCount = 8;
 
     MmMapRegion m_aoRegion[kRegionCount] = {};
-    MUINT32 m_uiFirstSystemPage = 0;   // group-0 page where system memory follows; all ones: none
-    MUINT32 m_uiMapValue = 0;          // value handed to Fill
-    MUINT32 m_uiTotalMemory = 0;       // board memory size
-    MUINT32 m_uiTablesPerGroup = 0;    // page tables per group for groups 0 and 1 (1 or 2)
-    MUINT32 m_uiWord20 = 0;            // 1 once filled
-    MUINT32 m_uiRestOffset = 0;        // where general video memory begins
-    MUINT32 m_uiRestSize = 0;          // board memory past the regions (0 when the regions fill it)
+    MUINT32 m_uiFirstSystemPage = 0;  // group-0 page where system memory follows; all ones: none
+    MUINT32 m_uiMapValue = 0;         // value handed to Fill
+    MUINT32 m_uiTotalMemory = 0;      // board memory size
+    MUINT32 m_uiTablesPerGroup = 0;   // page tables per group for groups 0 and 1 (1 or 2)
+    MUINT32 m_uiWord20 = 0;           // 1 once filled
+    MUINT32 m_uiRestOffset = 0;       // where general video memory begins
+    MUINT32 m_uiRestSize = 0;         // board memory past the regions (0 when the regions fill it)
     MUINT32 m_auiWord23[2] = {};
 
     // Lays the map out for the session's board.
@@ -54,11 +54,11 @@ constexpr MUINT32 kMmRegion2Size = 0x2000000;
 
 // "MmFlags" bits the memory manager reads.
 enum : MUINT32 {
-    MM_FLAG_PAGE_TABLES = 1u << 3,     // translate through aperture page tables
-    MM_FLAG_GROUP1 = 1u << 4,          // sixteen-byte group-1 tables
-    MM_FLAG_WINDOW_TABLE = 1u << 5,    // group-2 table for the CPU window
-    MM_FLAG_SYSTEM_APERTURE = 1u << 6, // system memory behind board memory in group 0
-    MM_FLAG_PAGE_POOL = 1u << 7,       // pool of system pages
+    MM_FLAG_PAGE_TABLES = 1u << 3,      // translate through aperture page tables
+    MM_FLAG_GROUP1 = 1u << 4,           // sixteen-byte group-1 tables
+    MM_FLAG_WINDOW_TABLE = 1u << 5,     // group-2 table for the CPU window
+    MM_FLAG_SYSTEM_APERTURE = 1u << 6,  // system memory behind board memory in group 0
+    MM_FLAG_PAGE_POOL = 1u << 7,        // pool of system pages
     MM_FLAG_ENGINE_WINDOWS = 1u << 9,
     MM_FLAG_DOUBLE_TABLES = 1u << 24,
     MM_FLAG_REFRESH_WINDOWS = 1u << 25,
@@ -91,7 +91,6 @@ static_assert(MmBoardRevisionCode(kMmFamilyLow, 0) == 1 && MmBoardRevisionCode(k
 
 // Scatter pages through the device's services: the handle (0 on failure),
 // the address and the bytes obtained.
-MUINT64 MmAllocScatter(CoreDevice* poDevice, MUINT32 uiRequester, MUINT32 uiSize, MUINT32 uiFlags,
-                       void** ppvAddress, MUINT32* puiSize);
-MBOOL MmFreeScatter(CoreDevice* poDevice, MUINT32 uiRequester, MUINT32 uiSize, void* pvAddress,
-                    MUINT64 ullHandle);
+MUINT64 MmAllocScatter(CoreDevice* poDevice, MUINT32 uiRequester, MUINT32 uiSize, MUINT32 uiFlags, void** ppvAddress,
+                       MUINT32* puiSize);
+MBOOL MmFreeScatter(CoreDevice* poDevice, MUINT32 uiRequester, MUINT32 uiSize, void* pvAddress, MUINT64 ullHandle);

@@ -28,15 +28,11 @@ struct SequenceInit {
     MUINT32 uiId;
     MBOOL bPost;
     MUINT32 uiCount;
-    MUINT32 auiCodes[3];   // in running order
+    MUINT32 auiCodes[3];  // in running order
 };
 constexpr SequenceInit kSequenceInit[] = {
-    {0, 1, 3, {15, 1, 0}},
-    {1, 1, 3, {15, 12, 0}},
-    {2, 0, 1, {5, 0, 0}},
-    {2, 1, 2, {8, 2, 0}},
-    {3, 1, 1, {8, 0, 0}},
-    {4, 0, 1, {0, 0, 0}},
+    {0, 1, 3, {15, 1, 0}}, {1, 1, 3, {15, 12, 0}}, {2, 0, 1, {5, 0, 0}},
+    {2, 1, 2, {8, 2, 0}},  {3, 1, 1, {8, 0, 0}},   {4, 0, 1, {0, 0, 0}},
 };
 
 // A sequence word whose codes run in the given order (the first code ends in
@@ -54,7 +50,8 @@ MUINT32 PageCount(MUINT64 ullBytes) { return static_cast<MUINT32>((ullBytes + kP
 
 void MmProgramPageTables(CoreSession* poSession) {
     MmManagerRecord* poRecord = poSession->m_poDevice != nullptr ? poSession->m_poDevice->m_poMmRecord : nullptr;
-    if (poRecord == nullptr || poRecord->m_poManager == nullptr || poRecord->m_poManager->m_poPageTables == nullptr) return;
+    if (poRecord == nullptr || poRecord->m_poManager == nullptr || poRecord->m_poManager->m_poPageTables == nullptr)
+        return;
     poRecord->m_poManager->m_poPageTables->Apply(MTRUE);
 }
 
@@ -109,7 +106,7 @@ MmPageTableSet::MmPageTableSet(MBOOL* pbOk, CoreDevice* poDevice, MmRegion* poRe
         WriteEntries(&oRange, 2, 1);
     }
     WriteRegister(kRegGroup2Enable, kPage);
-    RunSequence(MmSeqAppend(MmSeqAppend(0, 1), 12));   // runs 12, then 1
+    RunSequence(MmSeqAppend(MmSeqAppend(0, 1), 12));  // runs 12, then 1
     *pbOk = MTRUE;
 }
 
@@ -251,7 +248,7 @@ template <class Gen>
 void MmPageTableSet::WriteRun(MUINT32 uiGroup, MUINT32 uiFirst, MUINT32 uiCount, MUINT32 uiSequence, Gen oGen) {
     MUINT32 uiEntries = EntryCount(uiGroup);
     if (uiFirst >= uiEntries) return;
-    if (uiCount > uiEntries - uiFirst) uiCount = uiEntries - uiFirst;   // never past the table
+    if (uiCount > uiEntries - uiFirst) uiCount = uiEntries - uiFirst;  // never past the table
     const MUINT32 uiStride = m_aoGroup[uiGroup].m_uiEntryBytes / 4;
     MUINT32* puiEntry = EntryAddress(uiGroup, uiFirst);
     RunSequence(m_auiPre[uiSequence]);
@@ -276,9 +273,8 @@ void MmPageTableSet::WriteEntries(MmApertureRange* poRange, MUINT32 uiGroup, MUI
             return MmPageEntry(puiScatter[2 * MUINT64(uiStartPage + i)], bValid, MTRUE, bCached);
         });
     } else if (puiPages != nullptr && !(uiFlags & MM_RANGE_STORE_PAGES)) {
-        WriteRun(uiGroup, uiFirst, poRange->m_uiPageCount, uiSequence, [&](MUINT32 i) {
-            return MmPageEntry(puiPages[uiStartPage + i], bValid, MFALSE, MFALSE);
-        });
+        WriteRun(uiGroup, uiFirst, poRange->m_uiPageCount, uiSequence,
+                 [&](MUINT32 i) { return MmPageEntry(puiPages[uiStartPage + i], bValid, MFALSE, MFALSE); });
     } else {
         const MBOOL bStore = (uiFlags & MM_RANGE_STORE_PAGES) && puiPages != nullptr ? MTRUE : MFALSE;
         const MUINT32 uiBase = poRange->m_uiBasePage;
@@ -394,9 +390,8 @@ MBOOL MmPageTableSet::InLowerRange(MUINT32 uiOffset) const {
 }
 
 MBOOL MmPageTableSet::InUpperRange(MUINT32 uiOffset) const {
-    return MUINT64(m_uiFirstPage) * kPage <= uiOffset && MUINT64(uiOffset) < MUINT64(EntryCount(0)) * kPage
-               ? MTRUE
-               : MFALSE;
+    return MUINT64(m_uiFirstPage) * kPage <= uiOffset && MUINT64(uiOffset) < MUINT64(EntryCount(0)) * kPage ? MTRUE
+                                                                                                            : MFALSE;
 }
 
 MBOOL MmPageTableSet::IsValid(MUINT32 uiOffset) const {

@@ -24,11 +24,11 @@ void MmProgramPageTables(CoreSession* poSession);
 
 // Range flags the tables read.
 enum : MUINT32 {
-    MM_RANGE_STORE_PAGES = 1u << 0,   // write contiguous page numbers back to the page list
-    MM_RANGE_SCATTER = 1u << 4,       // pages from the scatter list
-    MM_RANGE_CACHED = 1u << 5,        // cache flag into entry bit 0
-    MM_RANGE_GROUP4 = 1u << 6,        // map into group 4 as well
-    MM_RANGE_INVALID = 1u << 7,       // entries written without the valid bit
+    MM_RANGE_STORE_PAGES = 1u << 0,  // write contiguous page numbers back to the page list
+    MM_RANGE_SCATTER = 1u << 4,      // pages from the scatter list
+    MM_RANGE_CACHED = 1u << 5,       // cache flag into entry bit 0
+    MM_RANGE_GROUP4 = 1u << 6,       // map into group 4 as well
+    MM_RANGE_INVALID = 1u << 7,      // entries written without the valid bit
 };
 
 enum : MUINT32 {
@@ -56,7 +56,9 @@ constexpr MUINT32 MmSeqAppend(MUINT32 uiSeq, MUINT32 uiCode) {
 }
 // Value written for a code: 0 (codes 0 and 8), 1, 2, 4, 5, 12, else 15.
 constexpr MUINT32 MmSeqValue(MUINT32 uiCode) {
-    return (uiCode == 0 || uiCode == 8) ? 0 : (uiCode == 1 || uiCode == 2 || uiCode == 4 || uiCode == 5 || uiCode == 12) ? uiCode : 15;
+    return (uiCode == 0 || uiCode == 8)                                                 ? 0
+           : (uiCode == 1 || uiCode == 2 || uiCode == 4 || uiCode == 5 || uiCode == 12) ? uiCode
+                                                                                        : 15;
 }
 
 class MmPageTableSet : public MmPageTables {
@@ -66,9 +68,9 @@ public:
     static constexpr MUINT32 kNoSequence = 5;
 
     struct Table {
-        MUINT32 m_uiStart;      // GPU start of the address range the table translates
-        MUINT32 m_uiSize;       // bytes of entries
-        MmBlock* m_poBlock;     // the table's memory
+        MUINT32 m_uiStart;   // GPU start of the address range the table translates
+        MUINT32 m_uiSize;    // bytes of entries
+        MmBlock* m_poBlock;  // the table's memory
     };
     struct Group {
         Table m_aoSlot[2];

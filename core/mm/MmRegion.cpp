@@ -188,7 +188,10 @@ void MmBlock::UpdateAddresses(MUINT32 uiAdjust) {
 }
 
 MmRegion::MmRegion(MBOOL* pbOk, MUINT32 uiFlags, MUINT32 uiGpuBase, MUINT8* pucCpuBase, MUINT32 uiSize)
-    : m_uiFlags(uiFlags), m_uiSize(uiSize), m_uiGpuBase(uiGpuBase), m_pvCpuBase(pucCpuBase),
+    : m_uiFlags(uiFlags),
+      m_uiSize(uiSize),
+      m_uiGpuBase(uiGpuBase),
+      m_pvCpuBase(pucCpuBase),
       m_uiSerial(s_uiRegionSerial++) {
     *pbOk = MTRUE;
 }
@@ -202,7 +205,8 @@ void MmHeapBlock::Release() { m_poHeap->Free(this); }
 
 MmHeapRegion::MmHeapRegion(MBOOL* pbOk, void* pvTagSource, MUINT32 uiFlags, MUINT32 uiGpuBase, MUINT8* pucCpuBase,
                            MUINT32 uiSize, MUINT32 uiGranularity)
-    : MmRegion(pbOk, uiFlags, uiGpuBase, pucCpuBase, uiSize), m_uiGranularity(uiGranularity),
+    : MmRegion(pbOk, uiFlags, uiGpuBase, pucCpuBase, uiSize),
+      m_uiGranularity(uiGranularity),
       m_poTagSource(pvTagSource) {
     if (*pbOk) *pbOk = Init();
 }
@@ -328,8 +332,8 @@ MBOOL MmHeapRegion::FitBoth(const MmBlock* poA, const MmBlock* poB, MUINT32 uiSi
                        uiAlignment, puiStart);
 }
 
-MBOOL MmHeapRegion::FindFreeRange(MUINT32 uiLow, MUINT32 uiHigh, MUINT32 uiSize, MUINT32 uiAlignment,
-                                  MUINT32* puiStart, MUINT32* puiLength) {
+MBOOL MmHeapRegion::FindFreeRange(MUINT32 uiLow, MUINT32 uiHigh, MUINT32 uiSize, MUINT32 uiAlignment, MUINT32* puiStart,
+                                  MUINT32* puiLength) {
     if (!IsPowerOfTwo(uiAlignment)) return MFALSE;
     for (MmHeapBlock* b = FirstFree(); b != nullptr; b = NextFree(b)) {
         MUINT32 uiStart = 0;

@@ -28,10 +28,10 @@ enum : MUINT32 {
 
 // Heap request flags.
 enum : MUINT32 {
-    MM_HEAP_AT_OFFSET = 1u << 0,   // place at the fixed offset
-    MM_HEAP_TOP_DOWN = 1u << 1,    // place at the top of the chosen block
-    MM_HEAP_HIGHEST = 1u << 2,     // choose the highest fitting block (also top-down)
-    MM_HEAP_LOWEST = 1u << 3,      // choose the lowest fitting block
+    MM_HEAP_AT_OFFSET = 1u << 0,  // place at the fixed offset
+    MM_HEAP_TOP_DOWN = 1u << 1,   // place at the top of the chosen block
+    MM_HEAP_HIGHEST = 1u << 2,    // choose the highest fitting block (also top-down)
+    MM_HEAP_LOWEST = 1u << 3,     // choose the lowest fitting block
 };
 
 class MmBlock : public MObject {
@@ -44,19 +44,19 @@ public:
     // Address = offset + adjust; CPU and GPU addresses from the region's bases.
     void UpdateAddresses(MUINT32 uiAdjust);
 
-    MUINT32 m_uiKind = 0;        // page blocks: memory kind of the page allocation
+    MUINT32 m_uiKind = 0;  // page blocks: memory kind of the page allocation
     MUINT32 m_uiState = MM_BLOCK_NEW;
     MmRegion* m_poRegion;
-    MUINT32 m_uiSize = 0;        // bytes covered
-    MUINT32 m_uiOffset = 0;      // heap blocks: offset within the region
-    MUINT32 m_uiRequested = 0;   // bytes asked for; equals the size while free
-    MUINT32 m_uiAddress = 0;     // heap blocks: offset plus alignment adjustment
-    MUINT8* m_pvCpu = nullptr;   // CPU address of the usable start, null without a CPU base
-    MUINT32 m_uiGpu = 0;         // GPU address of the usable start, 0 without a GPU base
-    MUINT64 m_ullTag0 = 0;       // DMA tags of work that used the block
+    MUINT32 m_uiSize = 0;       // bytes covered
+    MUINT32 m_uiOffset = 0;     // heap blocks: offset within the region
+    MUINT32 m_uiRequested = 0;  // bytes asked for; equals the size while free
+    MUINT32 m_uiAddress = 0;    // heap blocks: offset plus alignment adjustment
+    MUINT8* m_pvCpu = nullptr;  // CPU address of the usable start, null without a CPU base
+    MUINT32 m_uiGpu = 0;        // GPU address of the usable start, 0 without a GPU base
+    MUINT64 m_ullTag0 = 0;      // DMA tags of work that used the block
     MUINT64 m_ullTag1 = 0;
-    MUINT64 m_ullLastUse = 0;    // tag of the last submission that referenced it
-    MUINT32 m_uiSerial;          // from a process-wide block counter
+    MUINT64 m_ullLastUse = 0;  // tag of the last submission that referenced it
+    MUINT32 m_uiSerial;        // from a process-wide block counter
 };
 
 class MmRegion : public MObject {
@@ -82,8 +82,8 @@ struct MmHeapRequest {
     MUINT32 m_uiAlignment;  // non-zero power of two
     MUINT32 m_uiWord2;      // carried for the callers, not read by the heap
     MUINT32 m_uiWord3;
-    MUINT32 m_uiFlags;      // MM_HEAP_*
-    MUINT32 m_uiOffset;     // read with MM_HEAP_AT_OFFSET only
+    MUINT32 m_uiFlags;   // MM_HEAP_*
+    MUINT32 m_uiOffset;  // read with MM_HEAP_AT_OFFSET only
 };
 
 class MmHeapBlock : public MmBlock {
@@ -104,8 +104,8 @@ public:
 
     MmHeapRegion* m_poHeap;
     MUINT32 m_bSentinel;
-    Link m_oAddress;   // address-ordered list of all blocks
-    Link m_oBySize;    // size-ordered list of free blocks
+    Link m_oAddress;  // address-ordered list of all blocks
+    Link m_oBySize;   // size-ordered list of free blocks
     // While free: its nodes in the tree in free-list order and in the tree by
     // offset, the largest block size in its subtree of the latter, and when
     // it joined the free list (equal sizes are listed newest first).
@@ -119,8 +119,8 @@ public:
 class MmHeapRegion : public MmRegion {
 public:
     // Constructs and, when the base succeeded, runs Init into *pbOk.
-    MmHeapRegion(MBOOL* pbOk, void* pvTagSource, MUINT32 uiFlags, MUINT32 uiGpuBase, MUINT8* pucCpuBase,
-                 MUINT32 uiSize, MUINT32 uiGranularity);
+    MmHeapRegion(MBOOL* pbOk, void* pvTagSource, MUINT32 uiFlags, MUINT32 uiGpuBase, MUINT8* pucCpuBase, MUINT32 uiSize,
+                 MUINT32 uiGranularity);
     ~MmHeapRegion() override;
 
     MmBlock* Allocate(MUINT32 uiSize, MUINT32 uiAlignment, MUINT32 uiWord2, MUINT32 uiWord3) override;
@@ -138,10 +138,10 @@ public:
 
     // Range tests on a block's extent (offset, size).
     static MBOOL FitsAligned(const MmBlock* poBlock, MUINT32 uiSize, MUINT32 uiAlignment);
-    static MBOOL FitBottomUp(const MmBlock* poBlock, MUINT32 uiLow, MUINT32 uiHigh, MUINT32 uiSize,
-                             MUINT32 uiAlignment, MUINT32* puiStart);
-    static MBOOL FitTopDown(const MmBlock* poBlock, MUINT32 uiLow, MUINT32 uiHigh, MUINT32 uiSize,
-                            MUINT32 uiAlignment, MUINT32* puiStart);
+    static MBOOL FitBottomUp(const MmBlock* poBlock, MUINT32 uiLow, MUINT32 uiHigh, MUINT32 uiSize, MUINT32 uiAlignment,
+                             MUINT32* puiStart);
+    static MBOOL FitTopDown(const MmBlock* poBlock, MUINT32 uiLow, MUINT32 uiHigh, MUINT32 uiSize, MUINT32 uiAlignment,
+                            MUINT32* puiStart);
     static MBOOL FitBoth(const MmBlock* poA, const MmBlock* poB, MUINT32 uiSize, MUINT32 uiAlignment,
                          MUINT32* puiStart);
 
@@ -153,7 +153,7 @@ public:
     MmHeapBlock* NextFree(const MmHeapBlock* poBlock) const;
 
     MUINT32 m_uiGranularity;
-    void* m_poTagSource;        // when set, merging keeps the larger DMA tags
+    void* m_poTagSource;  // when set, merging keeps the larger DMA tags
     MmHeapBlock* m_poAddressList = nullptr;
     MmHeapBlock* m_poFreeList = nullptr;
     MUINT32 m_uiFreeBytes = 0;

@@ -50,17 +50,22 @@ constexpr MUINT32 GeneralRemap(MUINT32 f, MUINT32 op, MUINT32 mode) {
 
 constexpr MUINT32 RemapFormat(MUINT32 f, MUINT32 op, MUINT32 mode) {
     switch (op) {
-    case 0: case 12: case 14: case 15: return 120;
+    case 0:
+    case 12:
+    case 14:
+    case 15: return 120;
     case 1: return mode == 0 ? 120 : GeneralRemap(f, op, mode);
-    case 3: case 4: case 8: return GeneralRemap(f, op, mode);
-    case 6: case 9:
+    case 3:
+    case 4:
+    case 8: return GeneralRemap(f, op, mode);
+    case 6:
+    case 9:
         if (f == 49 || f == 51) return 48;
         if (In(f, {57, 58, 61, 62})) return 56;
         if (In(f, {85, 88, 89, 92, 93})) return 78;
         if (In(f, {101, 105, 109, 113, 121, 123, 124, 125})) return 102;
         return f;
-    case 19:
-        return f == 56 ? 40 : f == 81 ? 89 : f == 104 ? 107 : f == 120 ? 121 : f;
+    case 19: return f == 56 ? 40 : f == 81 ? 89 : f == 104 ? 107 : f == 120 ? 121 : f;
     default: return f;
     }
 }
@@ -128,7 +133,8 @@ void FillSlot(MmSurfaceLayout* poLayout, MUINT32 uiOp) {
     case 18:
     case 19:
         s.SetField16(MmSlot::kPitch, L.m_uiAlignedPitch & 0x3FFF);
-        b[6] = static_cast<MUINT8>(uiMode | uiLevel << 3 | uiWide << 5 | (uiFlags & 1) << 6 | ((uiFlags >> 2) & 1) << 7);
+        b[6] =
+            static_cast<MUINT8>(uiMode | uiLevel << 3 | uiWide << 5 | (uiFlags & 1) << 6 | ((uiFlags >> 2) & 1) << 7);
         b[7] = static_cast<MUINT8>(uiFormat << 1);
         s.SetField16(MmSlot::kHeight, L.m_uiWidth & 0x3FFF);
         s.SetField16(MmSlot::kDepth, L.m_uiHeight & 0x1FFF);
@@ -148,7 +154,7 @@ void FillSlot(MmSurfaceLayout* poLayout, MUINT32 uiOp) {
     if (uiMode != 0) {
         if (In(uiOp, {3, 5, 6, 7}))
             uiPitch = ((uiFlags & MM_INIT_WIDE_PITCH) && In(uiFormat, {61, 62, 92, 93, 124, 125})) ? L.m_uiAlignedPitch
-                                                                                                    : L.m_uiWidth;
+                                                                                                   : L.m_uiWidth;
         else
             uiPitch = L.m_uiAlignedPitch;
     } else {
@@ -190,14 +196,18 @@ void FillSlot(MmSurfaceLayout* poLayout, MUINT32 uiOp) {
                 uiHeight = (L.m_uiWidth + a - 1) / a;
                 uiDepth = 1;
             } else if (uiMode != 0) {
-                if (uiOp == 1) bToStep15 = true;
-                else uiPitch = L.m_uiAlignedPitch;
+                if (uiOp == 1)
+                    bToStep15 = true;
+                else
+                    uiPitch = L.m_uiAlignedPitch;
             }
             const bool bSlice = (uiOp == 8 && uiLevel == 2) || (uiOp == 9 && (L.m_uiState & MM_LAYOUT_SLICE));
             if (!bToStep15 && bSlice) {
                 MUINT32 uiWord = s.AddressWord();
-                if (uiWide) uiWord = (((uiWord & ~3u) + L.GetSliceOffset()) & ~3u) | (uiWord & 3u);
-                else uiPitch = uiDepth;
+                if (uiWide)
+                    uiWord = (((uiWord & ~3u) + L.GetSliceOffset()) & ~3u) | (uiWord & 3u);
+                else
+                    uiPitch = uiDepth;
                 uiWord = (uiWord & ~0x7Cu) | (L.m_uiSlice & 15) << 2 | ((L.m_uiAlignedPitch >> 5) & 1) << 6;
                 s.SetAddressWord(uiWord);
                 b[6] |= 0x40;

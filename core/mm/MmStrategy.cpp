@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr MUINT32 kReqFlagWord3 = 1u << 5;   // request flag passed on as the region's fourth word
+constexpr MUINT32 kReqFlagWord3 = 1u << 5;  // request flag passed on as the region's fourth word
 
 // Size aligned up to the alignment; false when the alignment is not a power
 // of two or the aligned size does not fit 32 bits.
@@ -27,7 +27,7 @@ MBOOL MayEvict(const MmAllocRequest& roRequest) {
 }  // namespace
 
 MmAllocRequest MmAllocRequest::From(const MmAllocation& a) {
-    return {a.m_uiType,  a.m_uiPool,      a.m_bEvictable,    a.m_uiUsage,         a.m_uiRequestFlags, a.m_uiOwner,
+    return {a.m_uiType, a.m_uiPool,      a.m_bEvictable,    a.m_uiUsage,         a.m_uiRequestFlags, a.m_uiOwner,
             a.m_uiSize, a.m_uiAlignment, a.m_uiFixedOffset, a.m_bPlaceAttempted, a.m_uiRequester};
 }
 
@@ -72,22 +72,25 @@ MmRegionHolder* MmPoolStrategy::Holder(MmPoolSet* poPools) const {
 
 MmBlock* MmPoolStrategy::Allocate(const MmAllocRequest& roRequest, MmPoolSet* poPools, MmRegionHolder** ppoHolder) {
     const MUINT32 uiFlag = (roRequest.m_uiRequestFlags & kReqFlagWord3) ? 1 : 0;
-    return AllocateWithEviction(roRequest, poPools, ppoHolder, [&](MmRegionHolder* poHolder, MUINT32 uiSize, MUINT32 uiAlignment) {
-        return poHolder->Allocate(uiSize, uiAlignment, roRequest.m_uiRequester, uiFlag);
-    });
+    return AllocateWithEviction(roRequest, poPools, ppoHolder,
+                                [&](MmRegionHolder* poHolder, MUINT32 uiSize, MUINT32 uiAlignment) {
+                                    return poHolder->Allocate(uiSize, uiAlignment, roRequest.m_uiRequester, uiFlag);
+                                });
 }
 
 MmBlock* MmVideoStrategy::Allocate(const MmAllocRequest& roRequest, MmPoolSet* poPools, MmRegionHolder** ppoHolder) {
-    return AllocateWithEviction(roRequest, poPools, ppoHolder, [&](MmRegionHolder* poHolder, MUINT32 uiSize, MUINT32 uiAlignment) -> MmBlock* {
-        MmHeapRequest oRequest = {uiSize, uiAlignment, 0, (roRequest.m_uiRequestFlags & kReqFlagWord3) ? 1u : 0u, 0, 0};
-        if (roRequest.m_uiRequestFlags & MM_REQ_FIXED_OFFSET) {
-            oRequest.m_uiFlags |= MM_HEAP_AT_OFFSET;
-            oRequest.m_uiOffset = roRequest.m_uiFixedOffset;
-        }
-        if (roRequest.m_bEvictable != 0) oRequest.m_uiFlags |= MM_HEAP_HIGHEST;
-        MmHeapRegion* poHeap = static_cast<MmHeapRegion*>(poHolder->m_poOwnedRegion);
-        return poHeap != nullptr ? poHeap->Allocate(oRequest) : nullptr;
-    });
+    return AllocateWithEviction(
+        roRequest, poPools, ppoHolder, [&](MmRegionHolder* poHolder, MUINT32 uiSize, MUINT32 uiAlignment) -> MmBlock* {
+            MmHeapRequest oRequest = {uiSize, uiAlignment, 0, (roRequest.m_uiRequestFlags & kReqFlagWord3) ? 1u : 0u, 0,
+                                      0};
+            if (roRequest.m_uiRequestFlags & MM_REQ_FIXED_OFFSET) {
+                oRequest.m_uiFlags |= MM_HEAP_AT_OFFSET;
+                oRequest.m_uiOffset = roRequest.m_uiFixedOffset;
+            }
+            if (roRequest.m_bEvictable != 0) oRequest.m_uiFlags |= MM_HEAP_HIGHEST;
+            MmHeapRegion* poHeap = static_cast<MmHeapRegion*>(poHolder->m_poOwnedRegion);
+            return poHeap != nullptr ? poHeap->Allocate(oRequest) : nullptr;
+        });
 }
 
 MmRegionHolder* MmUpperVideoStrategy::Holder(MmPoolSet* poPools) const {

@@ -33,11 +33,11 @@ struct MmAllocRequest {
 
 // Request-flag bits the strategies read.
 enum : MUINT32 {
-    MM_REQ_NO_EVICT = 1u << 0,   // never evict to make room
+    MM_REQ_NO_EVICT = 1u << 0,  // never evict to make room
 };
 
-constexpr MUINT32 kMmPoolCount = 6;     // pools 0..5 (the strategy table's rows)
-constexpr MUINT32 kMmTypeCount = 25;    // types 0..24 (its columns)
+constexpr MUINT32 kMmPoolCount = 6;   // pools 0..5 (the strategy table's rows)
+constexpr MUINT32 kMmTypeCount = 25;  // types 0..24 (its columns)
 constexpr MUINT32 kMmHolderCount = 5;
 
 // Holder words of the pool set.
@@ -95,7 +95,7 @@ public:
     explicit MmPoolStrategy(MUINT32 uiSelector = 0) : m_uiSelector(uiSelector) {}
     MmBlock* Allocate(const MmAllocRequest& roRequest, MmPoolSet* poPools, MmRegionHolder** ppoHolder) override;
 
-    MUINT32 m_uiSelector;   // 1: holder word 2, 2: word 4, 3: word 1
+    MUINT32 m_uiSelector;  // 1: holder word 2, 2: word 4, 3: word 1
 
 protected:
     MmRegionHolder* Holder(MmPoolSet* poPools) const override;

@@ -20,8 +20,8 @@ struct XorBits {
 
 struct SwizzleBit {
     XorBits term;
-    XorBits andTerm;     // parity of these, and-ed with bit andBit of x
-    MUINT32 andBit = 32; // 32: no and-term
+    XorBits andTerm;      // parity of these, and-ed with bit andBit of x
+    MUINT32 andBit = 32;  // 32: no and-term
 };
 
 struct ElementBit {
@@ -48,9 +48,7 @@ constexpr MUINT32 ParseNumber(const char*& p) {
     return v;
 }
 
-constexpr void AddBit(XorBits& t, char c, MUINT32 bit) {
-    (c == 'x' ? t.x : c == 'y' ? t.y : t.z) ^= 1u << bit;
-}
+constexpr void AddBit(XorBits& t, char c, MUINT32 bit) { (c == 'x' ? t.x : c == 'y' ? t.y : t.z) ^= 1u << bit; }
 
 constexpr SwizzleBit Swz(const char* p) {
     SwizzleBit s;
@@ -107,30 +105,30 @@ static_assert(kElementBits[kFam3].XMask() == 0xF && kElementBits[kFam8].XMask() 
 
 // Shapes of address.
 enum : MUINT8 {
-    kShapeLinear,      // b + ((((z·H + y)·P + x)·bpp) >> 3)
-    kShapeLinearBlock, // b + ((((z·H + y)·P + 4x)·bpp) >> 3)
-    kShapeNone,        // 0
-    kShapeThin,        // 8 x 8 tiles of 256 bytes
-    kShapeA,           // stacked rows
-    kShapeB,           // two-dimensional tiles
-    kShapeC,           // stacked rows, second form
-    kShapeD,           // two-dimensional tiles, second form
-    kShape2C,          // function 2c
-    kShapeRowsP5,      // functions 7c and 8c: row group chosen by bit 5 of P
+    kShapeLinear,       // b + ((((z·H + y)·P + x)·bpp) >> 3)
+    kShapeLinearBlock,  // b + ((((z·H + y)·P + 4x)·bpp) >> 3)
+    kShapeNone,         // 0
+    kShapeThin,         // 8 x 8 tiles of 256 bytes
+    kShapeA,            // stacked rows
+    kShapeB,            // two-dimensional tiles
+    kShapeC,            // stacked rows, second form
+    kShapeD,            // two-dimensional tiles, second form
+    kShape2C,           // function 2c
+    kShapeRowsP5,       // functions 7c and 8c: row group chosen by bit 5 of P
 };
 
 enum : MUINT8 { kRotNone, kRot1, kRot2, kRot3 };
 
 struct AddrDesc {
     MUINT8 shape = kShapeNone;
-    MUINT8 S = 0;          // tile shift
+    MUINT8 S = 0;  // tile shift
     MUINT8 family = kFamNone;
     MUINT8 rotation = kRotNone;
-    MUINT8 s = 0;          // A, C: row shift before subtracting K; RowsP5: shift when P bit 5 is set
-    MUINT8 s2 = 0;         // RowsP5: shift when P bit 5 is clear
-    MUINT8 p = 0, q = 0;   // C: bits of y in the slice flip; RowsP5: p is the y bit of the flip
-    MUINT8 hy = 0, tw = 0; // B, D, Thin: tile height and width shifts (H >> hy, y >> hy; P >> tw, x >> tw)
-    MUINT8 clearBits = 0;  // B: bits of b cleared for every M (0: S - 1 when M = 1, else S)
+    MUINT8 s = 0;           // A, C: row shift before subtracting K; RowsP5: shift when P bit 5 is set
+    MUINT8 s2 = 0;          // RowsP5: shift when P bit 5 is clear
+    MUINT8 p = 0, q = 0;    // C: bits of y in the slice flip; RowsP5: p is the y bit of the flip
+    MUINT8 hy = 0, tw = 0;  // B, D, Thin: tile height and width shifts (H >> hy, y >> hy; P >> tw, x >> tw)
+    MUINT8 clearBits = 0;   // B: bits of b cleared for every M (0: S - 1 when M = 1, else S)
     SwizzleBit h[4];
 };
 
@@ -319,8 +317,8 @@ MUINT64 Eval(const MmSurfaceAddressing& c, MUINT32 b, MUINT32 x, MUINT32 y, MUIN
             // Two-dimensional tiles: B or D.
             const MUINT64 T = ((H >> d.hy) * z + (y >> d.hy)) * (P >> d.tw) + (x >> d.tw);
             MUINT64 B;
-            MUINT64 low = (SwzBit(h1, x, y, z) << (S - 1)) + (SwzBit(h2, x, y, z) << (S - 2)) +
-                          (SwzBit(h3, x, y, z) << (S - 3));
+            MUINT64 low =
+                (SwzBit(h1, x, y, z) << (S - 1)) + (SwzBit(h2, x, y, z) << (S - 2)) + (SwzBit(h3, x, y, z) << (S - 3));
             if constexpr (d.shape == kShapeB) {
                 B = ClearLow(b, d.clearBits != 0 ? d.clearBits : c.m_uiM == 1 ? S - 1 : S);
             } else {
@@ -348,7 +346,7 @@ static_assert(sizeof(kFunctions) / sizeof(kFunctions[0]) == static_cast<MUINT32>
 
 // Row alignment R by element class and M (0, 1, other).
 constexpr MUINT32 kRowAlignment[9][3] = {
-    {8, 8, 16}, {16, 16, 32}, {32, 32, 32}, {8, 8, 8}, {32, 32, 32},
+    {8, 8, 16},   {16, 16, 32}, {32, 32, 32}, {8, 8, 8},       {32, 32, 32},
     {32, 32, 32}, {32, 32, 64}, {32, 32, 64}, {256, 256, 256},
 };
 
@@ -371,7 +369,7 @@ struct RotField {
 
 RotField RotationFor(MUINT32 kind, MUINT32 M, MUINT32 Q) {
     const bool mOther = M != 1 && M != 2;
-    const bool wide = M == 2 || (M == 1 && Q != 0);       // R2, R3 first case
+    const bool wide = M == 2 || (M == 1 && Q != 0);  // R2, R3 first case
     const bool mid = (M == 1 && Q == 0) || (mOther && Q == 1);
     switch (kind) {
     case kRot1:
@@ -386,8 +384,7 @@ RotField RotationFor(MUINT32 kind, MUINT32 M, MUINT32 Q) {
         if (wide) return {6, 6, 2};
         if (mid) return {6, 5, 2};
         return {7, 3, 1};
-    default:
-        return {0, 0, 0};
+    default: return {0, 0, 0};
     }
 }
 
@@ -509,8 +506,7 @@ MUINT64 MmSurfaceAddressing::UpperBound(MUINT32 b) const {
     const MUINT64 ym = H - 1;
     MUINT64 units = 0, tileShift = d.S;
     switch (d.shape) {
-    case kShapeNone:
-        return MUINT64(m_uiSpan) * m_uiBpp / 8;  // every piece at address 0
+    case kShapeNone: return MUINT64(m_uiSpan) * m_uiBpp / 8;  // every piece at address 0
     case kShapeLinear:
     case kShapeLinearBlock:
         // The last row's pieces end at the start of the row after it; the
@@ -520,27 +516,19 @@ MUINT64 MmSurfaceAddressing::UpperBound(MUINT32 b) const {
         units = (ym >> 3) * (P >> 3) + ((P - 1) >> 3) + 1;
         tileShift = 8;
         break;
-    case kShapeA:
-        units = (ym >> (d.s - m_uiK)) * D + D;
-        break;
-    case kShapeC:
-        units = (ym >> (d.s - m_uiK)) * D + D;
-        break;
-    case kShape2C:
-        units = (((ym >> 2) * D + D - 1) << m_uiK) + m_uiK + 1;
-        break;
-    case kShapeRowsP5:
-        units = (ym >> ((P & 0x20) ? d.s : d.s2)) * D + D;
-        break;
-    default:
-        units = ((H >> d.hy) * (D - 1) + (ym >> d.hy)) * (P >> d.tw) + ((P - 1) >> d.tw) + 1;
-        break;
+    case kShapeA: units = (ym >> (d.s - m_uiK)) * D + D; break;
+    case kShapeC: units = (ym >> (d.s - m_uiK)) * D + D; break;
+    case kShape2C: units = (((ym >> 2) * D + D - 1) << m_uiK) + m_uiK + 1; break;
+    case kShapeRowsP5: units = (ym >> ((P & 0x20) ? d.s : d.s2)) * D + D; break;
+    default: units = ((H >> d.hy) * (D - 1) + (ym >> d.hy)) * (P >> d.tw) + ((P - 1) >> d.tw) + 1; break;
     }
     const MUINT64 end = b + (units << tileShift);
     return (end + 0xFFF) & ~0xFFFull;
 }
 
-MBOOL IsCopyableFormat(const MmSurfaceLayout& oLayout) { return IsSingleElementFormat(oLayout.m_uiFormat) ? MFALSE : MTRUE; }
+MBOOL IsCopyableFormat(const MmSurfaceLayout& oLayout) {
+    return IsSingleElementFormat(oLayout.m_uiFormat) ? MFALSE : MTRUE;
+}
 
 void SwapElementBytes(MUINT8* pbRange, MUINT32 uiBpp, MUINT32 uiBytes) {
     if (uiBpp == 16) {
@@ -626,7 +614,11 @@ inline void CopyBytes(MUINT8* d, const MUINT8* s, MUINT32 n) {
 class RegionCopy {
 public:
     RegionCopy(MmSurfaceCopyRequest& r, MmSurfaceAddressing& a, const Region& g, MUINT32 rowStep)
-        : m_r(r), m_a(a), m_g(g), m_rowStep(rowStep), m_toLinear(r.m_uiDirection == 1),
+        : m_r(r),
+          m_a(a),
+          m_g(g),
+          m_rowStep(rowStep),
+          m_toLinear(r.m_uiDirection == 1),
           m_swap((r.m_uiFlags & MM_COPY_SWAP) && (r.m_poLayout->m_uiInitFlags & MM_INIT_BIT2)),
           m_translate((r.m_uiFlags & MM_COPY_PAGE_TABLE) != 0),
           m_halves(a.m_uiTP && r.m_poLayout->m_uiMode != 0),
@@ -707,8 +699,7 @@ public:
                              periodLinBytes)) {
                     // Addresses too far apart for the table: piece by piece.
                     MINT64 y = y0;
-                    for (MUINT32 r = 0; r < rows; ++r, y += m_rowStep)
-                        Pieces(start, end, y, z, lin0 + r * rowBytes);
+                    for (MUINT32 r = 0; r < rows; ++r, y += m_rowStep) Pieces(start, end, y, z, lin0 + r * rowBytes);
                 }
                 MINT64 y = y0;
                 for (MUINT32 r = 0; r < rows; ++r, y += m_rowStep)
@@ -734,8 +725,8 @@ public:
         for (MUINT32 r = 0, i = 0; r < rows; ++r) {
             const MUINT32 y = static_cast<MUINT32>(y0 + MINT64(r) * m_rowStep);
             for (MUINT32 j = 0; j < entries; ++j, ++i) {
-                const MUINT64 A = m_a.m_pfnAddress(m_a, m_r.m_uiSurfaceAddress, j * m_a.m_uiSpan, y,
-                                                   static_cast<MUINT32>(z));
+                const MUINT64 A =
+                    m_a.m_pfnAddress(m_a, m_r.m_uiSurfaceAddress, j * m_a.m_uiSpan, y, static_cast<MUINT32>(z));
                 if (i == 0) origin = A;
                 const MINT64 d = static_cast<MINT64>(A - origin);
                 if (d < lo) lo = d;
@@ -760,8 +751,8 @@ public:
                 e.lin = static_cast<MUINT32>(r * rowBytes + MUINT64(j) * spanBytes);
             }
         }
-        MUINT8* surf = m_r.m_pbSurfaceMemory + m_offset + (origin + static_cast<MUINT64>(lo)) +
-                       first * m_a.m_ullPeriodStep;
+        MUINT8* surf =
+            m_r.m_pbSurfaceMemory + m_offset + (origin + static_cast<MUINT64>(lo)) + first * m_a.m_ullPeriodStep;
         MUINT8* lin = lin0;
         for (MUINT32 p = 0; p < whole; ++p, surf += m_a.m_ullPeriodStep, lin += periodLinBytes) {
             if (spanBytes == 32) {
@@ -800,10 +791,12 @@ public:
             const MUINT64 bits = MUINT64(n) * m_rowStep * m_a.m_uiBpp;
             const MUINT32 bytes = static_cast<MUINT32>(bits / 8);
             if (bits >= 8) {
-                const MUINT64 S = m_a.m_pfnAddress(m_a, m_r.m_uiSurfaceAddress, x, static_cast<MUINT32>(y),
-                                                   static_cast<MUINT32>(z));
-                if (m_toLinear) CopyBytes(lin, mem + S, bytes);
-                else CopyBytes(mem + S, lin, bytes);
+                const MUINT64 S =
+                    m_a.m_pfnAddress(m_a, m_r.m_uiSurfaceAddress, x, static_cast<MUINT32>(y), static_cast<MUINT32>(z));
+                if (m_toLinear)
+                    CopyBytes(lin, mem + S, bytes);
+                else
+                    CopyBytes(mem + S, lin, bytes);
             }
             x += span - k;
             lin += bytes;
@@ -842,14 +835,15 @@ private:
         // With the page table, a run never crosses a surface page: each page
         // has its own entry.
         while (len != 0) {
-            const MUINT32 run =
-                m_translate ? static_cast<MUINT32>(Min(4096 - (A & 0xFFF), len)) : len;
+            const MUINT32 run = m_translate ? static_cast<MUINT32>(Min(4096 - (A & 0xFFF), len)) : len;
             MUINT8* s = Surface(A, run);
             if (s == nullptr) return false;
             if constexpr (!kCheck) {
                 MUINT8* l = m_r.m_pbLinear + L;
-                if (m_toLinear) MemCopy(l, s, run);
-                else MemCopy(s, l, run);
+                if (m_toLinear)
+                    MemCopy(l, s, run);
+                else
+                    MemCopy(s, l, run);
                 if (m_swap) SwapElementBytes(m_toLinear ? l : s, m_a.m_uiBpp, run);
             }
             A += run;
@@ -907,8 +901,8 @@ MBOOL CopySurfaceRegion(MUINT32 uiM, MUINT32 uiQ, MmSurfaceCopyRequest* poReques
     } else if (r.m_uiFlags & MM_COPY_BOXES) {
         const MINT32* s = toLinear ? r.m_aiSrcBox : r.m_aiDstBox;
         const MINT32* n = toLinear ? r.m_aiDstBox : r.m_aiSrcBox;
-        g = {s[MM_BOX_LEFT], s[MM_BOX_TOP], s[MM_BOX_RIGHT], s[MM_BOX_BOTTOM], s[MM_BOX_FRONT], s[MM_BOX_BACK],
-             n[MM_BOX_LEFT], n[MM_BOX_TOP], n[MM_BOX_FRONT]};
+        g = {s[MM_BOX_LEFT], s[MM_BOX_TOP],  s[MM_BOX_RIGHT], s[MM_BOX_BOTTOM], s[MM_BOX_FRONT],
+             s[MM_BOX_BACK], n[MM_BOX_LEFT], n[MM_BOX_TOP],   n[MM_BOX_FRONT]};
     } else {
         const Rect32& s = toLinear ? r.m_oSrcRect : r.m_oDstRect;
         const Rect32& n = toLinear ? r.m_oDstRect : r.m_oSrcRect;
@@ -958,8 +952,8 @@ MBOOL CopySurfaceRegion(MUINT32 uiM, MUINT32 uiQ, MmSurfaceCopyRequest* poReques
         return MFALSE;
     const MINT64 lastY = g.top + (g.bottom - 1 - g.top) / rowStep * rowStep;
     RegionCopy copy(r, a, g, rowStep);
-    const MUINT64 linEnd = copy.LinearRow(lastY, g.back - 1) +
-                           static_cast<MUINT64>(g.right - g.left) * rowStep * a.m_uiBpp / 8;
+    const MUINT64 linEnd =
+        copy.LinearRow(lastY, g.back - 1) + static_cast<MUINT64>(g.right - g.left) * rowStep * a.m_uiBpp / 8;
     if (linEnd > r.m_ullLinearBytes) return MFALSE;
 
     const bool fast = !(r.m_uiFlags & (MM_COPY_PAGE_TABLE)) &&
@@ -971,8 +965,10 @@ MBOOL CopySurfaceRegion(MUINT32 uiM, MUINT32 uiQ, MmSurfaceCopyRequest* poReques
         const MUINT64 offset = (r.m_uiFlags & MM_COPY_ADD_OFFSET) ? r.m_uiSurfaceOffset : 0;
         if (a.UpperBound(r.m_uiSurfaceAddress) + offset > r.m_ullSurfaceBytes) return MFALSE;
     }
-    if (fast) copy.Fast();
-    else copy.Walk<false>();
+    if (fast)
+        copy.Fast();
+    else
+        copy.Walk<false>();
     return MTRUE;
 }
 

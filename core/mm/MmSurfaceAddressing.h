@@ -21,17 +21,17 @@ struct CoreDevice;
 // The address functions, one per row of the choice table: linear forms, the
 // 4 x 8 tiled functions (family 1..8 by element kind, shape a..d), the thin
 // 32-bit layout, and None (everything at address 0).
-#define MM_ADDR_FUNCTIONS(X)                                                                     \
-    X(Linear) X(LinearBlock) X(None) X(Thin32)                                                   \
-    X(F1a) X(F1b) X(F1d) X(F2a) X(F2b) X(F2c) X(F2d) X(F3a) X(F3b) X(F3c) X(F3d)                 \
-    X(F4a) X(F4b) X(F4c) X(F4d) X(F5a) X(F5b) X(F5c) X(F5d) X(F6a) X(F6b) X(F6c) X(F6d)          \
-    X(F7a) X(F7b) X(F7c) X(F7d) X(F8a) X(F8b) X(F8c) X(F8d)
+#define MM_ADDR_FUNCTIONS(X)                                                                                      \
+    X(Linear)                                                                                                     \
+    X(LinearBlock) X(None) X(Thin32) X(F1a) X(F1b) X(F1d) X(F2a) X(F2b) X(F2c) X(F2d) X(F3a) X(F3b) X(F3c) X(F3d) \
+        X(F4a) X(F4b) X(F4c) X(F4d) X(F5a) X(F5b) X(F5c) X(F5d) X(F6a) X(F6b) X(F6c) X(F6d) X(F7a) X(F7b) X(F7c)  \
+            X(F7d) X(F8a) X(F8b) X(F8c) X(F8d)
 
 enum class MmAddrFn : MUINT8 {
 #define MM_ADDR_ENUM(name) name,
     MM_ADDR_FUNCTIONS(MM_ADDR_ENUM)
 #undef MM_ADDR_ENUM
-    Count
+        Count
 };
 
 class MmSurfaceAddressing;
@@ -61,17 +61,17 @@ public:
     MUINT64 UpperBound(MUINT32 b) const;
     static MUINT64 LowerBound(MUINT32 b) { return b & ~0xFFFull; }
 
-    MUINT32 m_uiPitch = 0;        // P: aligned pitch in elements
-    MUINT32 m_uiHeight = 0;       // H: aligned height
-    MUINT32 m_uiDepth = 0;        // D: depth
-    MUINT32 m_uiK = 0;            // P is a multiple of twice the row alignment
+    MUINT32 m_uiPitch = 0;   // P: aligned pitch in elements
+    MUINT32 m_uiHeight = 0;  // H: aligned height
+    MUINT32 m_uiDepth = 0;   // D: depth
+    MUINT32 m_uiK = 0;       // P is a multiple of twice the row alignment
     MUINT32 m_uiNotK = 1;
-    MUINT32 m_uiBpp = 0;          // bits per element
-    MUINT32 m_uiE2 = 0;           // D even
-    MUINT32 m_uiE4 = 0;           // D a multiple of 4
-    MUINT32 m_uiTP = 0;           // formats 61 and 62: halves of an element 128 bytes apart
+    MUINT32 m_uiBpp = 0;  // bits per element
+    MUINT32 m_uiE2 = 0;   // D even
+    MUINT32 m_uiE4 = 0;   // D a multiple of 4
+    MUINT32 m_uiTP = 0;   // formats 61 and 62: halves of an element 128 bytes apart
     MUINT64 m_ullLastAddress = 0;
-    MUINT32 m_uiSpan = 0;         // elements whose bytes follow one another
+    MUINT32 m_uiSpan = 0;  // elements whose bytes follow one another
     MUINT32 m_uiM = 0;
     MUINT32 m_uiQ = 0;
     MmAddrFn m_eFunction = MmAddrFn::None;
@@ -120,20 +120,20 @@ struct MmSurfaceCopyRequest {
     MUINT32 m_uiFlags = 0;
     const MmSurfaceLayout* m_poLayout = nullptr;
     MUINT8* m_pbLinear = nullptr;
-    MUINT32 m_uiLinearPitch = 0;          // bytes per linear row
+    MUINT32 m_uiLinearPitch = 0;  // bytes per linear row
     Rect32 m_oSrcRect = {0, 0, 0, 0};
     Rect32 m_oDstRect = {0, 0, 0, 0};
-    MUINT32 m_uiDirection = 0;            // 1: surface to linear buffer; else linear buffer to surface
+    MUINT32 m_uiDirection = 0;  // 1: surface to linear buffer; else linear buffer to surface
     MINT32 m_aiSrcBox[MM_BOX_COUNT] = {};
     MINT32 m_aiDstBox[MM_BOX_COUNT] = {};
-    MUINT32 m_uiLinearSlicePitch = 0;     // bytes per linear slice
-    MUINT32 m_uiSurfaceAddress = 0;       // base given to the address function
-    MUINT32 m_uiSurfaceOffset = 0;        // added to every surface address with MM_COPY_ADD_OFFSET
+    MUINT32 m_uiLinearSlicePitch = 0;  // bytes per linear slice
+    MUINT32 m_uiSurfaceAddress = 0;    // base given to the address function
+    MUINT32 m_uiSurfaceOffset = 0;     // added to every surface address with MM_COPY_ADD_OFFSET
     MUINT32 m_uiXOffset = 0;
     MUINT32 m_uiYOffset = 0;
     const MUINT32* m_puiPageTable = nullptr;  // 4-byte page entries, bit 3 valid
     // Extents of the memory the addresses above reach.
-    MUINT32 m_uiPageCount = 0;            // entries in the page table
+    MUINT32 m_uiPageCount = 0;  // entries in the page table
     MUINT64 m_ullLinearBytes = 0;
     MUINT8* m_pbSurfaceMemory = nullptr;
     MUINT64 m_ullSurfaceBytes = 0;

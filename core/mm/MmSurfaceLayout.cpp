@@ -13,9 +13,9 @@ struct FormatRange {
 };
 // Register formats below 128 whose element is not 32 bits of class 2.
 constexpr FormatRange kFormats[] = {
-    {0, 1, 1, 8},   {3, 3, 1, 8},   {16, 16, 4, 7}, {21, 21, 8, 6}, {23, 23, 8, 6},
-    {48, 51, 8, 5}, {52, 52, 128, 0}, {56, 63, 64, 1}, {70, 70, 16, 4}, {74, 74, 16, 4},
-    {78, 78, 16, 4}, {80, 86, 16, 4}, {88, 89, 16, 4}, {92, 93, 16, 4},
+    {0, 1, 1, 8},    {3, 3, 1, 8},     {16, 16, 4, 7},  {21, 21, 8, 6},  {23, 23, 8, 6},
+    {48, 51, 8, 5},  {52, 52, 128, 0}, {56, 63, 64, 1}, {70, 70, 16, 4}, {74, 74, 16, 4},
+    {78, 78, 16, 4}, {80, 86, 16, 4},  {88, 89, 16, 4}, {92, 93, 16, 4},
 };
 
 constexpr const FormatRange* FindFormat(MUINT32 f) {
@@ -41,7 +41,7 @@ MmSurfaceLayout::MmSurfaceLayout() {
 
 MUINT32 MmSurfaceLayout::ConfigType() const {
     return (m_poDevice != nullptr && m_poDevice->m_poMmRecord != nullptr) ? m_poDevice->m_poMmRecord->m_uiMemConfigType
-                                                                         : 0;
+                                                                          : 0;
 }
 
 MUINT32 MmSurfaceLayout::ConfigIndex() const {
@@ -105,9 +105,12 @@ MBOOL MmSurfaceLayout::Init(CoreDevice* poDevice, MUINT32 uiFormat, MUINT32 uiMe
         const bool bWidePitch = (uiInitFlags & MM_INIT_WIDE_PITCH) &&
                                 (((ff & 1) && IsOneOf(uiFormat, 92, 93)) || ((ff & 2) && IsOneOf(uiFormat, 124, 125)) ||
                                  ((ff & 4) && IsOneOf(uiFormat, 61, 62)));
-        if (bWidePitch) m_uiPitchAlign = static_cast<MUINT32>(AlignUp(kPitchAlign[k][col], 64));
-        else if (k == 6 || k == 7) m_uiPitchAlign = static_cast<MUINT32>(AlignUp(kPitchAlign[k][col], 32));
-        else m_uiPitchAlign = kPitchAlign[k][3 + c];
+        if (bWidePitch)
+            m_uiPitchAlign = static_cast<MUINT32>(AlignUp(kPitchAlign[k][col], 64));
+        else if (k == 6 || k == 7)
+            m_uiPitchAlign = static_cast<MUINT32>(AlignUp(kPitchAlign[k][col], 32));
+        else
+            m_uiPitchAlign = kPitchAlign[k][3 + c];
         pitch = AlignUp(uiWidth, m_uiPitchAlign);
         if (!bWide && pitch % (4ull * kPitchAlign[k][c]) != 0) m_uiHeightAlign *= 2;
         height = AlignUp(uiHeight, m_uiHeightAlign);
@@ -125,7 +128,11 @@ MBOOL MmSurfaceLayout::Init(CoreDevice* poDevice, MUINT32 uiFormat, MUINT32 uiMe
     MUINT64 reserve = 0;
     if (uiInitFlags & MM_INIT_TAIL) {
         MUINT32 bits = m_uiBitsPerElement;
-        MUINT64 minimum = bits == 1 ? 32 : (bits == 8 || bits == 16 || bits == 32) ? 8 : bits == 64 ? 4 : bits == 128 ? 2 : 0;
+        MUINT64 minimum = bits == 1                                 ? 32
+                          : (bits == 8 || bits == 16 || bits == 32) ? 8
+                          : bits == 64                              ? 4
+                          : bits == 128                             ? 2
+                                                                    : 0;
         MUINT64 slack = (height - uiHeight) * pitch + (pitch - uiWidth);
         reserve = slack < minimum ? minimum - slack : 0;
     }
@@ -161,30 +168,50 @@ MUINT32 MmSurfaceLayout::GetSliceOffset() const {
     const bool bBlock = f == 21 || f == 23;
     MUINT64 r = 0;
     if (m_uiMode == 0) {
-        if (f == 16) r = (P * H / 2) * n;
-        else if (bBlock) r = P * H * n;
-        else if (b >= 8) r = P * H * n * (b / 8);
+        if (f == 16)
+            r = (P * H / 2) * n;
+        else if (bBlock)
+            r = P * H * n;
+        else if (b >= 8)
+            r = P * H * n * (b / 8);
     } else if (IsWide() && ConfigType() == 2) {
-        if (f == 16) r = ((P / 64 * H) / 64 * n) * 2048;
-        else if (bBlock) r = ((P / 64 * H) / 32 * n) * 2048;
-        else if (b == 32) r = ((P / 32 * H) / 32 * n) * 4096;
-        else if (b == 64) r = ((P / 32 * H) / 16 * n) * 4096;
-        else if (b == 128) r = ((P / 16 * H) / 16 * n) * 4096;
-        else if (b == 8) r = ((P / 32 * H) / 32 * n) * 1024;
-        else if (b == 16) r = ((P / 32 * H) / 32 * n) * 2048;
+        if (f == 16)
+            r = ((P / 64 * H) / 64 * n) * 2048;
+        else if (bBlock)
+            r = ((P / 64 * H) / 32 * n) * 2048;
+        else if (b == 32)
+            r = ((P / 32 * H) / 32 * n) * 4096;
+        else if (b == 64)
+            r = ((P / 32 * H) / 16 * n) * 4096;
+        else if (b == 128)
+            r = ((P / 16 * H) / 16 * n) * 4096;
+        else if (b == 8)
+            r = ((P / 32 * H) / 32 * n) * 1024;
+        else if (b == 16)
+            r = ((P / 32 * H) / 32 * n) * 2048;
     } else if (IsWide()) {
-        if (f == 16) r = ((P / 32 * H) / 64 * n) * 1024;
-        else if (bBlock) r = ((P / 32 * H) / 32 * n) * 1024;
-        else if (b == 32) r = ((P / 32 * H) / 16 * n) * 2048;
-        else if (b == 8) r = ((P / 32 * H) / 16 * n) * 512;
-        else if (b == 16) r = ((P / 32 * H) / 16 * n) * 1024;
-        else if (b == 64) r = ((P / 16 * H) / 16 * n) * 2048;
-        else if (b == 128) r = ((P / 8 * H) / 16 * n) * 2048;
+        if (f == 16)
+            r = ((P / 32 * H) / 64 * n) * 1024;
+        else if (bBlock)
+            r = ((P / 32 * H) / 32 * n) * 1024;
+        else if (b == 32)
+            r = ((P / 32 * H) / 16 * n) * 2048;
+        else if (b == 8)
+            r = ((P / 32 * H) / 16 * n) * 512;
+        else if (b == 16)
+            r = ((P / 32 * H) / 16 * n) * 1024;
+        else if (b == 64)
+            r = ((P / 16 * H) / 16 * n) * 2048;
+        else if (b == 128)
+            r = ((P / 8 * H) / 16 * n) * 2048;
     } else {
         const MUINT64 n4 = n & ~3ull;
-        if (f == 16 || bBlock) r = (n / 4) * 2048;
-        else if (b < 64) r = MUINT64(b) * 32 * n4;
-        else if (b == 64) r = ((P == (ConfigType() == 2 ? 64u : 32u)) ? 2048 : 1024) * n4;
+        if (f == 16 || bBlock)
+            r = (n / 4) * 2048;
+        else if (b < 64)
+            r = MUINT64(b) * 32 * n4;
+        else if (b == 64)
+            r = ((P == (ConfigType() == 2 ? 64u : 32u)) ? 2048 : 1024) * n4;
     }
     return static_cast<MUINT32>(r);
 }
@@ -200,13 +227,14 @@ MUINT32 MmSurfaceLayout::GetTileAlignedOffset(MUINT32* puiX, MUINT32* puiY) cons
 }
 
 void MmSurfaceLayout::MakeFormatWord(MUINT32* puiWord) const {
-    MUINT32 w = IsWide() ? (m_uiAlignedPitch & 0x3FFF)
-                         : ((m_uiDepth | (((m_uiAlignedPitch >> 5) & 1) << 13)) & 0x3FFF);
+    MUINT32 w = IsWide() ? (m_uiAlignedPitch & 0x3FFF) : ((m_uiDepth | (((m_uiAlignedPitch >> 5) & 1) << 13)) & 0x3FFF);
     MUINT32 byte2 = IsWide() ? 0x20 : 0;
     if ((m_uiState & MM_LAYOUT_SLICE) && m_uiMode != 0) byte2 |= 0x40 | (m_uiSlice & 3);
     MUINT32 byte3 = 0;
-    if (m_uiFormat == 16) byte3 = 0x20;
-    else if (m_uiFormat == 21 || m_uiFormat == 23) byte3 = 0x28;
+    if (m_uiFormat == 16)
+        byte3 = 0x20;
+    else if (m_uiFormat == 21 || m_uiFormat == 23)
+        byte3 = 0x28;
     else {
         switch (m_uiBitsPerElement) {
         case 8: byte3 = 0x60; break;

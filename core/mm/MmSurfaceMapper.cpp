@@ -15,11 +15,11 @@
 namespace {
 
 constexpr MUINT32 kPage = MmSurfaceMapper::kPage;
-constexpr MUINT32 kRegDescBase = 0x000;     // descriptor n at n * 16
+constexpr MUINT32 kRegDescBase = 0x000;  // descriptor n at n * 16
 constexpr MUINT32 kRegGroup2Enable = 0x30C;
 constexpr MUINT32 kRegHostControl = 0x3A8;
 constexpr MUINT32 kDescDisabled = 0xFFFF;
-constexpr MUINT32 kSlotOp = 1;              // the slot a hardware descriptor copies
+constexpr MUINT32 kSlotOp = 1;  // the slot a hardware descriptor copies
 
 MUINT32 DescRegister(MUINT32 uiDesc, MUINT32 uiWord) { return kRegDescBase + uiDesc * 16 + uiWord * 4; }
 
@@ -143,7 +143,8 @@ void MmSurfaceMapper::Program() {
         if (poDesc == nullptr || !poDesc->m_bActive || poDesc->m_poBlock == nullptr)
             WriteRegister(DescRegister(m_ulFirstDesc + i, 0), kDescDisabled);
         else
-            ProgramDesc(m_ulFirstDesc + i, &poDesc->m_oLayout, BlockAddress(poDesc->m_poBlock) + poDesc->m_uiBlockOffset);
+            ProgramDesc(m_ulFirstDesc + i, &poDesc->m_oLayout,
+                        BlockAddress(poDesc->m_poBlock) + poDesc->m_uiBlockOffset);
     }
 }
 
@@ -165,7 +166,8 @@ void MmSurfaceMapper::ProgramDesc(MUINT32 uiDesc, MmSurfaceLayout* poLayout, MUI
     WriteRegister(DescRegister(uiDesc, 1), uiAddress);
     WriteRegister(DescRegister(uiDesc, 2), SlotWord(roSlot, 1));
     WriteRegister(DescRegister(uiDesc, 3), SlotWord(roSlot, 2));
-    WriteRegister(DescRegister(uiDesc, 0), ((uiWindowOffset >> 12) & 0xFFFF) | (static_cast<MUINT32>(ullLast & 0xFFFF) << 16));
+    WriteRegister(DescRegister(uiDesc, 0),
+                  ((uiWindowOffset >> 12) & 0xFFFF) | (static_cast<MUINT32>(ullLast & 0xFFFF) << 16));
 }
 
 MBOOL MmSurfaceMapper::NeedsHardware(const MmHostDesc* poDesc) const {
@@ -191,7 +193,7 @@ MmBlock* MmSurfaceMapper::ReserveAperture(MmHostDesc* poDesc) {
     const MmSurfaceLayout& roLayout = poDesc->m_oLayout;
     MUINT64 ullSize = (poDesc->m_uiDescFlags & MM_DESC_EXPLICIT_SIZE) ? poDesc->m_uiExplicitSize : roLayout.m_uiSize;
     if (!NeedsHardware(poDesc))
-        ullSize += roLayout.m_uiGpuAddress & 0xFFF;   // the window pages start at the surface's page
+        ullSize += roLayout.m_uiGpuAddress & 0xFFF;  // the window pages start at the surface's page
     else if (roLayout.m_uiMemoryType == 1)
         ullSize += roLayout.m_uiGpuAddress & 0xFFC;
     return ReserveAperture(poDesc->m_uiDescFlags, ullSize, poDesc->m_uiFixedOffset);
@@ -295,7 +297,8 @@ MBOOL MmSurfaceMapper::CopySurface(const MmSurfaceLayout& roLayout, MUINT8* pucB
 
 void MmSurfaceMapper::UnmapWindowPages(MmHostDesc* poDesc, MUINT32 uiWindow) {
     MmPageTableSet* poTables = PageTables();
-    if (poTables != nullptr) poTables->UnmapAt(poDesc->m_uiMappedSize, uiWindow + (poDesc->m_oLayout.m_uiGpuAddress & 0xFFF));
+    if (poTables != nullptr)
+        poTables->UnmapAt(poDesc->m_uiMappedSize, uiWindow + (poDesc->m_oLayout.m_uiGpuAddress & 0xFFF));
 }
 
 MBOOL MmSurfaceMapper::AppendUnindexed(MmHostDesc* poDesc) {
@@ -321,7 +324,8 @@ void MmSurfaceMapper::RemoveUnindexed(MmHostDesc* poDesc) {
         }
     }
     if (uiAt < m_uiUnindexedCount) {
-        MemMove(m_ppoUnindexed + uiAt, m_ppoUnindexed + uiAt + 1, (m_uiUnindexedCount - uiAt - 1) * sizeof(MmHostDesc*));
+        MemMove(m_ppoUnindexed + uiAt, m_ppoUnindexed + uiAt + 1,
+                (m_uiUnindexedCount - uiAt - 1) * sizeof(MmHostDesc*));
         --m_uiUnindexedCount;
     }
     poDesc->m_bIdle = 1;
@@ -331,24 +335,27 @@ void MmSurfaceMapper::RemoveUnindexed(MmHostDesc* poDesc) {
 MBOOL MmSurfaceMapper::MakeAddressSpaceRoom(MUINT32 uiSize) {
     MBOOL bSlotSearch = MTRUE;
     while (m_poRegion->LargestFree() < uiSize) {
-        LogPrintf(LOG_LEVEL_ERROR,
-                  "MmSurfaceMapper::MakeAddressSpaceRoom: Must free a block. largest free space = %i, requiered space = %i\n",
-                  static_cast<int>(m_poRegion->LargestFree()), static_cast<int>(uiSize));
+        LogPrintf(
+            LOG_LEVEL_ERROR,
+            "MmSurfaceMapper::MakeAddressSpaceRoom: Must free a block. largest free space = %i, requiered space = %i\n",
+            static_cast<int>(m_poRegion->LargestFree()), static_cast<int>(uiSize));
         if (bSlotSearch) {
             MmHostDesc* poVictim = nullptr;
             for (MUINT32 i = 0; i < m_ulHostDescCount && poVictim == nullptr; ++i) {
                 MmHostDesc* poDesc = m_apoSlot[i];
                 MBOOL bFree = poDesc != nullptr && poDesc->m_bIdle && poDesc->m_bEvictableMapped;
-                LogPrintf(LOG_LEVEL_ERROR,
-                          "MmSurfaceMapper::MakeAddressSpaceRoom: ulDescIndex = %i, m_ulHostDescCount = %i, ulFreeDescIndex = %i\n",
-                          static_cast<int>(i), static_cast<int>(m_ulHostDescCount), bFree ? static_cast<int>(i) : -1);
+                LogPrintf(
+                    LOG_LEVEL_ERROR,
+                    "MmSurfaceMapper::MakeAddressSpaceRoom: ulDescIndex = %i, m_ulHostDescCount = %i, ulFreeDescIndex = %i\n",
+                    static_cast<int>(i), static_cast<int>(m_ulHostDescCount), bFree ? static_cast<int>(i) : -1);
                 if (bFree) poVictim = poDesc;
             }
             if (poVictim != nullptr) {
                 ReleaseAperture(poVictim);
-                LogPrintf(LOG_LEVEL_ERROR,
-                          "MmSurfaceMapper::MakeAddressSpaceRoom: free a block.largest free space = %i, requiered space = %i\n",
-                          static_cast<int>(m_poRegion->LargestFree()), static_cast<int>(uiSize));
+                LogPrintf(
+                    LOG_LEVEL_ERROR,
+                    "MmSurfaceMapper::MakeAddressSpaceRoom: free a block.largest free space = %i, requiered space = %i\n",
+                    static_cast<int>(m_poRegion->LargestFree()), static_cast<int>(uiSize));
                 continue;
             }
             bSlotSearch = MFALSE;
@@ -381,8 +388,9 @@ MBOOL MmSurfaceMapper::AllocateAperture(MmHostDesc* poDesc, MBOOL bActive) {
     }
     RecordMapping(poDesc, poBlock);
     if (bNeedsHw) {
-        if (bActive) ProgramDesc(m_ulFirstDesc + static_cast<MUINT32>(iIndex), &poDesc->m_oLayout,
-                                 BlockAddress(poBlock) + poDesc->m_uiBlockOffset);
+        if (bActive)
+            ProgramDesc(m_ulFirstDesc + static_cast<MUINT32>(iIndex), &poDesc->m_oLayout,
+                        BlockAddress(poBlock) + poDesc->m_uiBlockOffset);
         poDesc->m_bInVector = 0;
         poDesc->m_bActive = bActive;
         m_apoSlot[iIndex] = poDesc;
@@ -532,7 +540,8 @@ MBOOL MmEmergencyPool::Create(MmEmergencyPool* poPool) {
     CoreDevice* poDevice = poPool->m_poDevice;
     if (!MmHasFlags(poDevice, MM_FLAG_PAGE_TABLES | MM_FLAG_SYSTEM_APERTURE)) return MFALSE;
     MmManagerRecord* poRecord = poDevice->m_poMmRecord;
-    if (poRecord == nullptr || poRecord->m_poManager == nullptr || poRecord->m_poApertureRegion == nullptr) return MFALSE;
+    if (poRecord == nullptr || poRecord->m_poManager == nullptr || poRecord->m_poApertureRegion == nullptr)
+        return MFALSE;
     MBOOL bOk = MFALSE;
     poPool->m_poRegion = MNew<MmSystemRegion>(&bOk, poDevice);
     if (poPool->m_poRegion == nullptr || !bOk) {

@@ -36,7 +36,7 @@ public:
     void Release() override;
 
     MmSystemRegion* m_poSystemRegion;
-    void* m_pvRaw = nullptr;   // what the allocator handed out
+    void* m_pvRaw = nullptr;  // what the allocator handed out
 };
 
 class MmSystemRegion : public MmRegion {
@@ -48,7 +48,7 @@ public:
 
     MUINT32 m_uiWord = 0;
     CoreDevice* m_poDevice;
-    MUINT32 m_uiMode = 1;   // memory from the global allocator
+    MUINT32 m_uiMode = 1;  // memory from the global allocator
 };
 
 class MmSurfaceMapper : public MmHostMapper, public MObject {
@@ -57,8 +57,7 @@ public:
     static constexpr MUINT32 kPage = 4096;
     static constexpr MINT32 kNone = -1;
 
-    MmSurfaceMapper(MBOOL* pbOk, MUINT32 uiWindowGpu, MUINT8* pucWindowCpu, MUINT32 uiWindowSize,
-                    CoreDevice* poDevice);
+    MmSurfaceMapper(MBOOL* pbOk, MUINT32 uiWindowGpu, MUINT8* pucWindowCpu, MUINT32 uiWindowSize, CoreDevice* poDevice);
     ~MmSurfaceMapper() override;
     // Releases the emergency pool, the window heap and the vector storage.
     void Destroy();

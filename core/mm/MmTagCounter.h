@@ -26,12 +26,12 @@ public:
 };
 
 struct MmTagCounter {
-    MUINT32 m_uiGpuAddress = 0;                 // GPU address of the counter word
-    volatile MUINT32* m_puiCounter = nullptr;   // CPU address of the counter word
-    MUINT64 m_ullEmitted = 0;                   // last tag emitted on this counter
-    MUINT32 m_bNoKick = 0;                      // 0: every wait pass writes 1 to register 0x314
-    MUINT32 m_uiLastValue = 0;                  // value at the last reading, low 4 bits cleared
-    MUINT32 m_uiEpoch = 0;                      // times the counter went backwards
+    MUINT32 m_uiGpuAddress = 0;                // GPU address of the counter word
+    volatile MUINT32* m_puiCounter = nullptr;  // CPU address of the counter word
+    MUINT64 m_ullEmitted = 0;                  // last tag emitted on this counter
+    MUINT32 m_bNoKick = 0;                     // 0: every wait pass writes 1 to register 0x314
+    MUINT32 m_uiLastValue = 0;                 // value at the last reading, low 4 bits cleared
+    MUINT32 m_uiEpoch = 0;                     // times the counter went backwards
 
     // Binds the counter to its word: fails (nothing changed) for a GPU
     // address that is not a multiple of 4 or a null CPU address; otherwise
@@ -44,15 +44,15 @@ struct MmTagCounter {
 // The device's tag record: the two counters, then the words other layers
 // keep in it.
 struct MmTagRecord {
-    MmTagCounter m_oFirst;          // work submitted through the normal command path
-    MmTagCounter m_oSecond;         // full engine drains
+    MmTagCounter m_oFirst;              // work submitted through the normal command path
+    MmTagCounter m_oSecond;             // full engine drains
     MUINT32 m_uiStreamWritePtrGpu = 0;  // GPU address of the stream's write pointer
     MUINT32 m_uiSubmitCompare = 0;      // value a submission compares its pending count with
     MUINT32 m_uiWindowGpuBase = 0;      // GPU base of the CPU window (never written)
     MUINT32 m_uiWindowSize = 0;         // CPU-visible board-memory window
     MUINT32 m_uiBoardRevision = 0;
-    MUINT32 m_uiIrqEnable2 = 0;         // last enable value of the second source group
-    MUINT32 m_uiCapabilities = 0;       // IOsServices::QueryCapabilities flags
+    MUINT32 m_uiIrqEnable2 = 0;    // last enable value of the second source group
+    MUINT32 m_uiCapabilities = 0;  // IOsServices::QueryCapabilities flags
     // Current page tables (core/MmPageTable.cpp): group 0, 1 and 4 GPU address
     // and size, group 2 start, group 2 size plus group 3 size.
     MUINT32 m_auiPageTables[8] = {};

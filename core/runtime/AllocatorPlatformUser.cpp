@@ -4,5 +4,5 @@
 #include "core/runtime/GlobalAllocator.h"
 
 void* AllocatorPlatformAlloc(MUINT32 uiSize) { return malloc(uiSize); }
-void  AllocatorPlatformFree(void* pvBlock) { free(pvBlock); }
-void  AllocatorPlatformFill(void* pvBlock, MUINT8 ucByte, MUINT32 uiSize) { memset(pvBlock, ucByte, uiSize); }
+void AllocatorPlatformFree(void* pvBlock) { free(pvBlock); }
+void AllocatorPlatformFill(void* pvBlock, MUINT8 ucByte, MUINT32 uiSize) { memset(pvBlock, ucByte, uiSize); }

@@ -50,8 +50,7 @@ BitSet::BitSet(MUINT32 nBits, MUINT32* puiStorage) { Resize(nBits, puiStorage); 
 BitSet::BitSet(const BitSet& other) { Assign(other); }
 
 BitSet::BitSet(BitSet&& other)
-    : m_puiWords(other.m_puiWords), m_usWordCount(other.m_usWordCount),
-      m_usBitCount(other.m_usBitCount) {
+    : m_puiWords(other.m_puiWords), m_usWordCount(other.m_usWordCount), m_usBitCount(other.m_usBitCount) {
     other.Release();
 }
 

@@ -73,15 +73,13 @@ static_assert(kFold512Lo == 0x154442BD4u && kFold512Hi == 0x1C6E41596u);
 static_assert(kFold128Lo == 0x1751997D0u && kFold128Hi == 0x0CCAA009Eu);
 static_assert(kFold64 == 0x163CD6124u && kPolyFull == 0x1DB710641u && kMu == 0x1F7011641u);
 
-__attribute__((target("pclmul,sse2")))
-inline __m128i Fold(__m128i acc, __m128i k, __m128i data) {
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i acc, __m128i k, __m128i data) {
     const __m128i lo = _mm_clmulepi64_si128(acc, k, 0x00);
     const __m128i hi = _mm_clmulepi64_si128(acc, k, 0x11);
     return _mm_xor_si128(_mm_xor_si128(lo, hi), data);
 }
 
-__attribute__((target("pclmul,sse2")))
-MUINT32 AddBlockClmul(MUINT32 uiRunning, const MUINT8* pb, size_t uiSize) {
+__attribute__((target("pclmul,sse2"))) MUINT32 AddBlockClmul(MUINT32 uiRunning, const MUINT8* pb, size_t uiSize) {
     if (uiSize < 64) return Crc32::AddBlockPortable(uiRunning, pb, uiSize);
     auto load = [](const MUINT8* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
 
@@ -176,14 +174,12 @@ MUINT32 Crc32::AddBlockPortable(MUINT32 uiRunning, const MUINT8* pb, size_t uiSi
         const MUINT32 w2 = LoadLe32(pb + 8);
         const MUINT32 w3 = LoadLe32(pb + 12);
         // Byte b of the block still has 15 - b bytes after it.
-        c = s_auiSlice[15][w0 & 0xFFu] ^ s_auiSlice[14][(w0 >> 8) & 0xFFu] ^
-            s_auiSlice[13][(w0 >> 16) & 0xFFu] ^ s_auiSlice[12][w0 >> 24] ^
-            s_auiSlice[11][w1 & 0xFFu] ^ s_auiSlice[10][(w1 >> 8) & 0xFFu] ^
-            s_auiSlice[9][(w1 >> 16) & 0xFFu] ^ s_auiSlice[8][w1 >> 24] ^
-            s_auiSlice[7][w2 & 0xFFu] ^ s_auiSlice[6][(w2 >> 8) & 0xFFu] ^
-            s_auiSlice[5][(w2 >> 16) & 0xFFu] ^ s_auiSlice[4][w2 >> 24] ^
-            s_auiSlice[3][w3 & 0xFFu] ^ s_auiSlice[2][(w3 >> 8) & 0xFFu] ^
-            s_auiSlice[1][(w3 >> 16) & 0xFFu] ^ s_auiSlice[0][w3 >> 24];
+        c = s_auiSlice[15][w0 & 0xFFu] ^ s_auiSlice[14][(w0 >> 8) & 0xFFu] ^ s_auiSlice[13][(w0 >> 16) & 0xFFu] ^
+            s_auiSlice[12][w0 >> 24] ^ s_auiSlice[11][w1 & 0xFFu] ^ s_auiSlice[10][(w1 >> 8) & 0xFFu] ^
+            s_auiSlice[9][(w1 >> 16) & 0xFFu] ^ s_auiSlice[8][w1 >> 24] ^ s_auiSlice[7][w2 & 0xFFu] ^
+            s_auiSlice[6][(w2 >> 8) & 0xFFu] ^ s_auiSlice[5][(w2 >> 16) & 0xFFu] ^ s_auiSlice[4][w2 >> 24] ^
+            s_auiSlice[3][w3 & 0xFFu] ^ s_auiSlice[2][(w3 >> 8) & 0xFFu] ^ s_auiSlice[1][(w3 >> 16) & 0xFFu] ^
+            s_auiSlice[0][w3 >> 24];
         pb += 16;
         uiSize -= 16;
     }

@@ -23,14 +23,12 @@ public:
     Crc32() : m_uiValue(0xFFFFFFFFu) {}
     ~Crc32() = default;
 
-    void AddByte(MUINT8 ucByte) {
-        m_uiValue = (m_uiValue >> 8) ^ s_auiTable[(m_uiValue ^ ucByte) & 0xFFu];
-    }
+    void AddByte(MUINT8 ucByte) { m_uiValue = (m_uiValue >> 8) ^ s_auiTable[(m_uiValue ^ ucByte) & 0xFFu]; }
 
     // Every byte of the value's in-memory image, lowest address first. Hash
     // explicit fields, not whole records with padding.
     template <class T>
-        requires std::is_trivially_copyable_v<T>
+    requires std::is_trivially_copyable_v<T>
     void Add(const T& value) {
         const MUINT8* pb = reinterpret_cast<const MUINT8*>(&value);
         for (size_t i = 0; i < sizeof(T); ++i) AddByte(pb[i]);

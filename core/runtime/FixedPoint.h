@@ -35,8 +35,7 @@ constexpr SplitMagnitude Split(MUINT64 mant, int exp2, MUINT32 fracBits) {
     if (exp2 >= 0) return {Shl64(mant, static_cast<MUINT32>(exp2)), 0};
     const MUINT32 below = static_cast<MUINT32>(-exp2);  // bits of mant below the point
     const MUINT64 frac = mant & LowMask64(below);
-    return {Shr64(mant, below),
-            fracBits >= below ? Shl64(frac, fracBits - below) : Shr64(frac, below - fracBits)};
+    return {Shr64(mant, below), fracBits >= below ? Shl64(frac, fracBits - below) : Shr64(frac, below - fracBits)};
 }
 
 // Magnitude bits (I << fracBits) | F of a finite float or double given as
@@ -162,14 +161,10 @@ constexpr MUINT32 PopCount(MUINT32 x) {
 }
 
 // Index of the highest set bit; -1 for 0.
-constexpr MINT32 FloorLog2(MUINT32 x) {
-    return static_cast<MINT32>(PopCount(r7v_fixed_detail::Smear(x))) - 1;
-}
+constexpr MINT32 FloorLog2(MUINT32 x) { return static_cast<MINT32>(PopCount(r7v_fixed_detail::Smear(x))) - 1; }
 
 // FloorLog2, plus 1 when x is not a power of two; -1 for 0.
-constexpr MINT32 CeilLog2(MUINT32 x) {
-    return FloorLog2(x) + ((x & (x - 1)) != 0 ? 1 : 0);
-}
+constexpr MINT32 CeilLog2(MUINT32 x) { return FloorLog2(x) + ((x & (x - 1)) != 0 ? 1 : 0); }
 
 // Smallest power of two strictly above x; 1 for 0, and 0 (wrapped) for x of
 // 2^31 or more.

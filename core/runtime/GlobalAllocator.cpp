@@ -6,10 +6,9 @@ namespace {
 alignas(GlobalAllocator) unsigned char s_aucAllocatorStorage[sizeof(GlobalAllocator)];
 
 MUINT32 s_uiDebugFill = 0;
-MUINT8  s_ucFillByte  = 0;
+MUINT8 s_ucFillByte = 0;
 
-static_assert(sizeof(GlobalAllocator) == sizeof(IAllocator),
-              "GlobalAllocator adds no data members");
+static_assert(sizeof(GlobalAllocator) == sizeof(IAllocator), "GlobalAllocator adds no data members");
 }  // namespace
 
 IAllocator* g_poAllocator = nullptr;
@@ -40,9 +39,7 @@ void* GlobalAllocator::AllocFill(MUINT32 uiSize, MUINT32, MUINT32) {
     return pv;
 }
 
-void* GlobalAllocator::AllocTagged(MUINT32 uiSize, MUINT32, MUINT32) {
-    return AllocatorPlatformAlloc(uiSize);
-}
+void* GlobalAllocator::AllocTagged(MUINT32 uiSize, MUINT32, MUINT32) { return AllocatorPlatformAlloc(uiSize); }
 
 void* GlobalAllocator::AllocTaggedFill(MUINT32 uiSize, MUINT32, MUINT32, MUINT32 uiA, MUINT32 uiB) {
     return AllocFill(uiSize, uiA, uiB);
@@ -80,9 +77,7 @@ void GlobalAllocator::EnableDebugFill(MUINT32 uiFillByte) {
     s_ucFillByte = static_cast<MUINT8>(uiFillByte & 0xFF);
 }
 
-void PureVirtualCalled() {
-    LogPrintf(LOG_LEVEL_ERROR, "ERROR: Pure virtual method called\n");
-}
+void PureVirtualCalled() { LogPrintf(LOG_LEVEL_ERROR, "ERROR: Pure virtual method called\n"); }
 
 // Every pure-virtual slot of every abstract class lands here.
 extern "C" void __cxa_pure_virtual() { PureVirtualCalled(); }

@@ -18,8 +18,7 @@ public:
     virtual void* AllocFill(MUINT32 uiSize, MUINT32 uiA, MUINT32 uiB);
     virtual void* AllocReserved(MUINT32 uiSize);
     virtual void* AllocTagged(MUINT32 uiSize, MUINT32 uiPoolType, MUINT32 uiTag);
-    virtual void* AllocTaggedFill(MUINT32 uiSize, MUINT32 uiPoolType, MUINT32 uiTag,
-                                  MUINT32 uiA, MUINT32 uiB);
+    virtual void* AllocTaggedFill(MUINT32 uiSize, MUINT32 uiPoolType, MUINT32 uiTag, MUINT32 uiA, MUINT32 uiB);
     virtual void Free(void* pvBlock);
     virtual void FreeAligned(void* pvBlock);
 
@@ -37,8 +36,7 @@ public:
     void* Alloc(MUINT32 uiSize) override;
     void* AllocFill(MUINT32 uiSize, MUINT32 uiA, MUINT32 uiB) override;
     void* AllocTagged(MUINT32 uiSize, MUINT32 uiPoolType, MUINT32 uiTag) override;
-    void* AllocTaggedFill(MUINT32 uiSize, MUINT32 uiPoolType, MUINT32 uiTag,
-                          MUINT32 uiA, MUINT32 uiB) override;
+    void* AllocTaggedFill(MUINT32 uiSize, MUINT32 uiPoolType, MUINT32 uiTag, MUINT32 uiA, MUINT32 uiB) override;
     void Free(void* pvBlock) override;
 
     // Reference-counted life: the first Acquire makes the allocator live, the
@@ -61,14 +59,16 @@ void PureVirtualCalled();
 // The three primitives under the allocator, supplied by each deliverable
 // (the platform heap in the X build, the kernel shim in the kernel build).
 void* AllocatorPlatformAlloc(MUINT32 uiSize);
-void  AllocatorPlatformFree(void* pvBlock);
-void  AllocatorPlatformFill(void* pvBlock, MUINT8 ucByte, MUINT32 uiSize);
+void AllocatorPlatformFree(void* pvBlock);
+void AllocatorPlatformFill(void* pvBlock, MUINT8 ucByte, MUINT32 uiSize);
 
 // Base of objects created through the allocator: delete gives the storage back
 // with Free, so every deleting destructor frees through g_poAllocator.
 class MObject {
 public:
-    static void operator delete(void* pv) { if (g_poAllocator) g_poAllocator->Free(pv); }
+    static void operator delete(void* pv) {
+        if (g_poAllocator) g_poAllocator->Free(pv);
+    }
     static void* operator new(size_t, void* pvPlace) noexcept { return pvPlace; }
 };
 
@@ -93,5 +93,7 @@ inline void MDelete(T* p) {
 // The deleter of a std::unique_ptr that holds an object made by MNew.
 struct MDeleter {
     template <class T>
-    void operator()(T* p) const { MDelete(p); }
+    void operator()(T* p) const {
+        MDelete(p);
+    }
 };

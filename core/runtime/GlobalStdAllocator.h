@@ -27,7 +27,11 @@ struct GlobalStdAllocator {
     void deallocate(T* p, std::size_t) { g_poAllocator->Free(p); }
 
     template <class U>
-    bool operator==(const GlobalStdAllocator<U>&) const { return true; }
+    bool operator==(const GlobalStdAllocator<U>&) const {
+        return true;
+    }
     template <class U>
-    bool operator!=(const GlobalStdAllocator<U>&) const { return false; }
+    bool operator!=(const GlobalStdAllocator<U>&) const {
+        return false;
+    }
 };

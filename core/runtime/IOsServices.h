@@ -11,7 +11,7 @@ struct CoreDevice;
 
 // Request of AllocLockedPages: {CPU address out, bus address out, 0, size, mode}.
 struct OsLockedPagesRequest {
-    void*   pvCpuAddress;
+    void* pvCpuAddress;
     MUINT64 ullBusAddress;
     MUINT32 uiZero;
     MUINT32 uiSize;
@@ -26,12 +26,12 @@ struct OsScatterRequest {
     MUINT32 uiFlags;
 };
 struct OsScatterResult {
-    void*   pvAddress;
+    void* pvAddress;
     MUINT64 ullHandle;
 };
 struct OsScatterRecord {
     MUINT32 uiRequesterValue;
-    void*   pvAddress;
+    void* pvAddress;
     MUINT64 ullHandle;
 };
 

@@ -6,9 +6,9 @@
 #include "core/runtime/MTypes.h"
 
 enum : MUINT32 {
-    LOG_LEVEL_INFO    = 1,
+    LOG_LEVEL_INFO = 1,
     LOG_LEVEL_WARNING = 2,
-    LOG_LEVEL_ERROR   = 3,
+    LOG_LEVEL_ERROR = 3,
 };
 
 void LogPrintf(MUINT32 uiLevel, const char* pszFormat, ...) R7V_PRINTF(2, 3);

@@ -10,8 +10,8 @@ constexpr int kOtherRows[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
 }  // namespace
 
 template <r7v_math_detail::Element T, int N>
-    requires(N == 3 || N == 4)
-Matrix<T, N> Matrix<T, N>::Inverse() const requires(N == 4) {
+requires(N == 3 || N == 4) Matrix<T, N> Matrix<T, N>::Inverse()
+const requires(N == 4) {
     // 2x2 minors of columns 2 and 3 (hi) and of columns 0 and 1 (lo), for the
     // row pairs {0,1} {0,2} {1,2} {1,3} {0,3} {2,3}.
     T hi[4][4] = {};
@@ -28,7 +28,7 @@ Matrix<T, N> Matrix<T, N>::Inverse() const requires(N == 4) {
     auto cofactor = [&](int r, int c) -> T {
         const int i = kOtherRows[r][0], j = kOtherRows[r][1], k = kOtherRows[r][2];
         const int e = (c < 2) ? 1 - c : 5 - c;
-        const T (&m)[4][4] = (c < 2) ? hi : lo;
+        const T(&m)[4][4] = (c < 2) ? hi : lo;
         const T d = At(i, e) * m[j][k] - At(j, e) * m[i][k] + At(k, e) * m[i][j];
         return ((r + c) & 1) ? -d : d;
     };
@@ -49,8 +49,8 @@ Matrix<T, N> Matrix<T, N>::Inverse() const requires(N == 4) {
 }
 
 template <r7v_math_detail::Element T, int N>
-    requires(N == 3 || N == 4)
-Matrix<T, N> Matrix<T, N>::InverseLU() const {
+requires(N == 3 || N == 4) Matrix<T, N> Matrix<T, N>::InverseLU()
+const {
     // lu[r][c] starts as A(r,c); step k turns row k into U(k, k..) and
     // column k below the diagonal into L(.., k). perm[j] is the row of A that
     // now sits in row j.
@@ -77,15 +77,30 @@ Matrix<T, N> Matrix<T, N>::InverseLU() const {
             T bestMag = 0;
             for (int i = k + 1; i < N; ++i) {
                 const T mag = col[i] < 0 ? -col[i] : col[i];
-                if (mag > bestMag) { bestMag = mag; best = i; }
+                if (mag > bestMag) {
+                    bestMag = mag;
+                    best = i;
+                }
             }
             if (best < 0) {
                 Matrix id;
                 return id.SetIdentity();
             }
-            for (int c = 0; c < N; ++c) { const T t = lu[k][c]; lu[k][c] = lu[best][c]; lu[best][c] = t; }
-            { const T t = col[k]; col[k] = col[best]; col[best] = t; }
-            { const int t = perm[k]; perm[k] = perm[best]; perm[best] = t; }
+            for (int c = 0; c < N; ++c) {
+                const T t = lu[k][c];
+                lu[k][c] = lu[best][c];
+                lu[best][c] = t;
+            }
+            {
+                const T t = col[k];
+                col[k] = col[best];
+                col[best] = t;
+            }
+            {
+                const int t = perm[k];
+                perm[k] = perm[best];
+                perm[best] = t;
+            }
         }
         lu[k][k] = col[k];
         for (int j = k + 1; j < N; ++j) {

@@ -17,9 +17,16 @@
 
 namespace r7v_math_detail {
 
-template <class T, int N> struct VecOf;
-template <class T> struct VecOf<T, 3> { using Type = Vec3<T>; };
-template <class T> struct VecOf<T, 4> { using Type = Vec4<T>; };
+template <class T, int N>
+struct VecOf;
+template <class T>
+struct VecOf<T, 3> {
+    using Type = Vec3<T>;
+};
+template <class T>
+struct VecOf<T, 4> {
+    using Type = Vec4<T>;
+};
 
 // Component i of a vector (i is a constant after unrolling).
 template <class V>
@@ -29,16 +36,17 @@ inline auto& Comp(V& v, int i) {
     case 1: return v.y;
     case 2: return v.z;
     default:
-        if constexpr (requires { v.w; }) return v.w;
-        else return v.z;
+        if constexpr (requires { v.w; })
+            return v.w;
+        else
+            return v.z;
     }
 }
 
 }  // namespace r7v_math_detail
 
 template <r7v_math_detail::Element T, int N>
-    requires(N == 3 || N == 4)
-struct Matrix {
+requires(N == 3 || N == 4) struct Matrix {
     using Vec = typename r7v_math_detail::VecOf<T, N>::Type;
     static constexpr int kOrder = N;
     static constexpr int kCount = N * N;
@@ -82,8 +90,14 @@ struct Matrix {
         return res;
     }
 
-    Matrix operator+(const Matrix& b) const { Matrix res = *this; return res += b; }
-    Matrix operator-(const Matrix& b) const { Matrix res = *this; return res -= b; }
+    Matrix operator+(const Matrix& b) const {
+        Matrix res = *this;
+        return res += b;
+    }
+    Matrix operator-(const Matrix& b) const {
+        Matrix res = *this;
+        return res -= b;
+    }
 
     Matrix& operator+=(const Matrix& b) {
         for (int i = 0; i < kCount; ++i) m_aElements[i] += b.m_aElements[i];
@@ -135,13 +149,12 @@ struct Matrix {
     // Templates, so that a float matrix's own operators (whose vector is
     // the same type) never share their signature.
     template <class V>
-        requires(N == 4 && std::same_as<T, double> && std::same_as<V, Vec4f>)
-    Vec operator*(const V& v) const {
+    requires(N == 4 && std::same_as<T, double> && std::same_as<V, Vec4f>) Vec operator*(const V& v) const {
         return MulColumn(v);
     }
     template <class V>
-        requires(N == 4 && std::same_as<T, double> && std::same_as<V, Vec4f>)
-    friend Vec operator*(const V& v, const Matrix& m) {
+    requires(N == 4 && std::same_as<T, double> && std::same_as<V, Vec4f>) friend Vec operator*(const V& v,
+                                                                                               const Matrix& m) {
         return m.MulRow(v);
     }
 
@@ -166,8 +179,7 @@ struct Matrix {
     // inverse of a transform this is the transformed normal (unnormalised).
     Vec3<T> TransformNormal(const Vec3<T>& n) const requires(N == 4) {
         Vec3<T> res;
-        for (int j = 0; j < 3; ++j)
-            r7v_math_detail::Comp(res, j) = n.x * At(0, j) + n.y * At(1, j) + n.z * At(2, j);
+        for (int j = 0; j < 3; ++j) r7v_math_detail::Comp(res, j) = n.x * At(0, j) + n.y * At(1, j) + n.z * At(2, j);
         return res;
     }
 
@@ -189,8 +201,7 @@ struct Matrix {
 
     // The array holds the matrix row after row: M(r,c) = array[r*N + c].
     template <r7v_math_detail::Element S>
-    Matrix& LoadTransposed(const S* pValues)
-        requires(std::same_as<S, float> || (N == 4 && std::same_as<T, double>)) {
+    Matrix& LoadTransposed(const S* pValues) requires(std::same_as<S, float> || (N == 4 && std::same_as<T, double>)) {
         for (int r = 0; r < N; ++r)
             for (int c = 0; c < N; ++c) At(r, c) = static_cast<T>(pValues[r * N + c]);
         return *this;
@@ -198,8 +209,7 @@ struct Matrix {
 
     // Writes the matrix row after row: array[r*N + c] = M(r,c).
     template <r7v_math_detail::Element S>
-    void StoreTransposed(S* pValues) const
-        requires(std::same_as<S, float> || (N == 4 && std::same_as<T, double>)) {
+    void StoreTransposed(S* pValues) const requires(std::same_as<S, float> || (N == 4 && std::same_as<T, double>)) {
         for (int r = 0; r < N; ++r)
             for (int c = 0; c < N; ++c) pValues[r * N + c] = static_cast<S>(At(r, c));
     }

@@ -26,11 +26,15 @@ concept Element = std::same_as<T, float> || std::same_as<T, double>;
 template <class T, int N>
 inline double LengthFromSquares(T s) {
     if constexpr (std::same_as<T, float>) {
-        if constexpr (N == 2) return static_cast<double>(std::sqrt(s));
-        else return std::sqrt(static_cast<double>(s));
+        if constexpr (N == 2)
+            return static_cast<double>(std::sqrt(s));
+        else
+            return std::sqrt(static_cast<double>(s));
     } else {
-        if constexpr (N == 2) return static_cast<double>(static_cast<float>(std::sqrt(s)));
-        else return std::sqrt(s);
+        if constexpr (N == 2)
+            return static_cast<double>(static_cast<float>(std::sqrt(s)));
+        else
+            return std::sqrt(s);
     }
 }
 
@@ -39,8 +43,10 @@ inline double LengthFromSquares(T s) {
 // single precision only, also in the double vectors.
 template <class T, int N>
 inline T ScaleToUnit(T c, double len, double inv) {
-    if constexpr (N == 2) return static_cast<T>(static_cast<float>(static_cast<double>(c) / len));
-    else return static_cast<T>(static_cast<float>(static_cast<double>(c) * inv));
+    if constexpr (N == 2)
+        return static_cast<T>(static_cast<float>(static_cast<double>(c) / len));
+    else
+        return static_cast<T>(static_cast<float>(static_cast<double>(c) * inv));
 }
 
 }  // namespace r7v_math_detail
@@ -53,7 +59,10 @@ struct Vec2 {
     Vec2(float fX, float fY) : x(static_cast<T>(fX)), y(static_cast<T>(fY)) {}
     Vec2(double dX, double dY) : x(static_cast<T>(dX)), y(static_cast<T>(dY)) {}
 
-    void SetZero() { x = 0; y = 0; }
+    void SetZero() {
+        x = 0;
+        y = 0;
+    }
 
     double Length() const {
         const T s = x * x + y * y;
@@ -75,15 +84,17 @@ struct Vec3 {
     T x, y, z;
 
     Vec3() = default;
-    Vec3(float fX, float fY, float fZ)
-        : x(static_cast<T>(fX)), y(static_cast<T>(fY)), z(static_cast<T>(fZ)) {}
-    Vec3(double dX, double dY, double dZ)
-        : x(static_cast<T>(dX)), y(static_cast<T>(dY)), z(static_cast<T>(dZ)) {}
+    Vec3(float fX, float fY, float fZ) : x(static_cast<T>(fX)), y(static_cast<T>(fY)), z(static_cast<T>(fZ)) {}
+    Vec3(double dX, double dY, double dZ) : x(static_cast<T>(dX)), y(static_cast<T>(dY)), z(static_cast<T>(dZ)) {}
     // Three floats of an array, widened.
     explicit Vec3(const float* pfValues) requires std::same_as<T, double>
         : x(pfValues[0]), y(pfValues[1]), z(pfValues[2]) {}
 
-    void SetZero() { x = 0; y = 0; z = 0; }
+    void SetZero() {
+        x = 0;
+        y = 0;
+        z = 0;
+    }
 
     double Length() const {
         const T s = (x * x + y * y) + z * z;
@@ -119,7 +130,12 @@ struct Vec4 {
     Vec4(double dX, double dY, double dZ, double dW)
         : x(static_cast<T>(dX)), y(static_cast<T>(dY)), z(static_cast<T>(dZ)), w(static_cast<T>(dW)) {}
 
-    void SetOrigin() { x = 0; y = 0; z = 0; w = 1; }
+    void SetOrigin() {
+        x = 0;
+        y = 0;
+        z = 0;
+        w = 1;
+    }
 
     double Length() const {
         const T s = ((x * x + y * y) + z * z) + w * w;
@@ -154,10 +170,15 @@ struct Float4 {
     Float4() = default;
     Float4(float fX, float fY, float fZ, float fW) : x(fX), y(fY), z(fZ), w(fW) {}
 
-    void SetOrigin() { x = 0; y = 0; z = 0; w = 1; }
+    void SetOrigin() {
+        x = 0;
+        y = 0;
+        z = 0;
+        w = 1;
+    }
 };
 
-#define R7V_CHECK_VECTOR_LAYOUT(V, E, N)                                  \
+#define R7V_CHECK_VECTOR_LAYOUT(V, E, N)                                     \
     static_assert(sizeof(V) == (N) * sizeof(E) && alignof(V) == alignof(E)); \
     static_assert(std::is_trivial_v<V> && std::is_standard_layout_v<V>);
 R7V_CHECK_VECTOR_LAYOUT(Vec2f, float, 2)

@@ -10,7 +10,7 @@ extern "C" {
 void* LocMemCpy(void* dst, const void* src, size_t bytes);
 void* LocMemMove(void* dst, const void* src, size_t bytes);
 void* LocMemSet(void* dst, int byte, size_t bytes);
-void  KernelClientMemFence(void);
+void KernelClientMemFence(void);
 }
 // Full memory fence before the CPU touches memory an engine may have written.
 inline void MemFence() { KernelClientMemFence(); }

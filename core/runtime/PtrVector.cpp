@@ -32,7 +32,8 @@ MBOOL PtrVector::InsertN(PtrVector* poVector, MUINT32 uiPosition, MUINT32 uiCoun
 void PtrVector::EraseAt(MUINT32 uiIndex) {
     const MUINT32 uiSize = Size();
     if (uiIndex >= uiSize) return;
-    if (uiIndex + 1 < uiSize) MemMove(m_ppBegin + uiIndex, m_ppBegin + uiIndex + 1, (uiSize - uiIndex - 1) * sizeof(void*));
+    if (uiIndex + 1 < uiSize)
+        MemMove(m_ppBegin + uiIndex, m_ppBegin + uiIndex + 1, (uiSize - uiIndex - 1) * sizeof(void*));
     m_ppEnd -= 1;
 }
 

@@ -11,9 +11,7 @@ inline MINT32 WrapAdd(MINT32 a, MINT32 b) {
 inline MINT32 WrapSub(MINT32 a, MINT32 b) {
     return static_cast<MINT32>(static_cast<MUINT32>(a) - static_cast<MUINT32>(b));
 }
-inline MINT32 WrapMul(MINT32 a, MUINT32 b) {
-    return static_cast<MINT32>(static_cast<MUINT32>(a) * b);
-}
+inline MINT32 WrapMul(MINT32 a, MUINT32 b) { return static_cast<MINT32>(static_cast<MUINT32>(a) * b); }
 inline MINT32 Min(MINT32 a, MINT32 b) { return a < b ? a : b; }
 inline MINT32 Max(MINT32 a, MINT32 b) { return a > b ? a : b; }
 
@@ -51,8 +49,7 @@ MBOOL Rect32::Union(const Rect32& a, const Rect32& b, Rect32& out) {
     } else if (b.IsPointEmpty()) {
         out = a;
     } else {
-        const Rect32 u = {Min(a.left, b.left), Min(a.top, b.top), Max(a.right, b.right),
-                          Max(a.bottom, b.bottom)};
+        const Rect32 u = {Min(a.left, b.left), Min(a.top, b.top), Max(a.right, b.right), Max(a.bottom, b.bottom)};
         out = u;
     }
     return MTRUE;

@@ -30,12 +30,20 @@ inline MINT32 Min(MINT32 a, MINT32 b) { return a < b ? a : b; }
 inline MINT32 Max(MINT32 a, MINT32 b) { return a > b ? a : b; }
 
 // Clips the span [lo, hi) of a to one band of the span [blo, bhi) of b.
-inline void ClipToBand(Band band, MINT32 lo, MINT32 hi, MINT32 blo, MINT32 bhi, MINT32& outLo,
-                       MINT32& outHi) {
+inline void ClipToBand(Band band, MINT32 lo, MINT32 hi, MINT32 blo, MINT32 bhi, MINT32& outLo, MINT32& outHi) {
     switch (band) {
-    case BEFORE: outLo = lo;           outHi = Min(blo, hi); break;
-    case WITHIN: outLo = Max(lo, blo); outHi = Min(hi, bhi); break;
-    case AFTER:  outLo = Max(lo, bhi); outHi = hi;           break;
+    case BEFORE:
+        outLo = lo;
+        outHi = Min(blo, hi);
+        break;
+    case WITHIN:
+        outLo = Max(lo, blo);
+        outHi = Min(hi, bhi);
+        break;
+    case AFTER:
+        outLo = Max(lo, bhi);
+        outHi = hi;
+        break;
     }
 }
 
@@ -118,8 +126,7 @@ MBOOL RectRegionNode::Walk(RectRegionNode* start, RectVisitor& visitor) {
     return MTRUE;
 }
 
-MBOOL RectRegionNode::ReinsertSubtree(RectRegionNode* subtree, RectRegionNode* target,
-                                      RectNodeFactory& factory) {
+MBOOL RectRegionNode::ReinsertSubtree(RectRegionNode* subtree, RectRegionNode* target, RectNodeFactory& factory) {
     RectReinsertVisitor reinsert(target, &factory);
     Walk(subtree, reinsert);
     delete subtree;
@@ -145,10 +152,9 @@ MBOOL RectRegionNode::InsertPiece(RectNodeFactory& factory, MUINT32 code, Rect32
     }
     const bool sameColumns = p.left == m_rect.left && p.right == m_rect.right;
     const bool sameRows = p.top == m_rect.top && p.bottom == m_rect.bottom;
-    const bool continuesEdge = (code == 1 && sameColumns && p.bottom == m_rect.top) ||
-                               (code == 5 && sameColumns && p.top == m_rect.bottom) ||
-                               (code == 3 && sameRows && p.left == m_rect.right) ||
-                               (code == 7 && sameRows && p.right == m_rect.left);
+    const bool continuesEdge =
+        (code == 1 && sameColumns && p.bottom == m_rect.top) || (code == 5 && sameColumns && p.top == m_rect.bottom) ||
+        (code == 3 && sameRows && p.left == m_rect.right) || (code == 7 && sameRows && p.right == m_rect.left);
     if (continuesEdge) {
         // The node grows over p. Its children, placed around the old
         // rectangle, are re-placed: by the parent after its own insertion
@@ -220,8 +226,7 @@ MBOOL RectRegionNode::RemoveOwnRect(RectNodeFactory& factory) {
 RectNodeFactory::~RectNodeFactory() = default;
 DefaultRectNodeFactory::~DefaultRectNodeFactory() = default;
 
-RectRegionNode* DefaultRectNodeFactory::CreateNode(RectRegionNode* parent, MINT32 index,
-                                                   const Rect32& rect) {
+RectRegionNode* DefaultRectNodeFactory::CreateNode(RectRegionNode* parent, MINT32 index, const Rect32& rect) {
     return MNew<RectRegionNode>(rect, parent, index);
 }
 
@@ -248,8 +253,7 @@ MBOOL RectReinsertVisitor::Visit(RectRegionNode& node) {
 // ---------------------------------------------------------------------------
 // The region
 
-RectRegion::RectRegion(RectNodeFactory* factory)
-    : m_poRoot(nullptr), m_poFactory(factory), m_uiNodeCount(0) {
+RectRegion::RectRegion(RectNodeFactory* factory) : m_poRoot(nullptr), m_poFactory(factory), m_uiNodeCount(0) {
     if (m_poFactory == nullptr) m_poFactory = &m_oDefaultFactory;
 }
 

@@ -69,8 +69,7 @@ private:
 
     RectRegionNode* FirstChild() const;
     void Detach(MUINT32 code);
-    static MBOOL ReinsertSubtree(RectRegionNode* subtree, RectRegionNode* target,
-                                 RectNodeFactory& factory);
+    static MBOOL ReinsertSubtree(RectRegionNode* subtree, RectRegionNode* target, RectNodeFactory& factory);
 
     Rect32 m_rect;
     RectRegionNode* m_apoChildren[RECT_AREA_COUNT];
@@ -128,8 +127,7 @@ private:
 // on; Succeeded tells whether every insertion got the nodes it needed.
 class RectReinsertVisitor : public RectVisitor {
 public:
-    RectReinsertVisitor(RectRegionNode* target, RectNodeFactory* factory)
-        : m_poTarget(target), m_poFactory(factory) {}
+    RectReinsertVisitor(RectRegionNode* target, RectNodeFactory* factory) : m_poTarget(target), m_poFactory(factory) {}
     ~RectReinsertVisitor() override;
     MBOOL Visit(RectRegionNode& node) override;
     MBOOL Succeeded() const { return m_uiOk; }

@@ -35,19 +35,18 @@ enum : MUINT32 {
 #define R7V_REG_OPTION_POSITION(Class, Member) kOptionPosition_##Member,
     R7V_REG_OPTION_MEMBERS(R7V_REG_OPTION_POSITION)
 #undef R7V_REG_OPTION_POSITION
-    kOptionMemberEnd
+        kOptionMemberEnd
 };
 static_assert(kOptionMemberEnd - 1 == RegOptionSet::kOptionCount, "one named member per option");
 
-#define R7V_REG_OPTION_CHECK(Member, Group, Key, Default, Flag, Position)                 \
-    static_assert(kOptionPosition_##Member == (Position), "member position of " Key);     \
+#define R7V_REG_OPTION_CHECK(Member, Group, Key, Default, Flag, Position)             \
+    static_assert(kOptionPosition_##Member == (Position), "member position of " Key); \
     static_assert((Flag) == 0 || (Flag) == 1, "flag of " Key);
 R7V_REG_OPTIONS(R7V_REG_OPTION_CHECK)
 #undef R7V_REG_OPTION_CHECK
 
 #define R7V_REG_OPTION_ONE(...) +1
-static_assert(0 R7V_REG_OPTIONS(R7V_REG_OPTION_ONE) == RegOptionSet::kOptionCount,
-              "86 options");
+static_assert(0 R7V_REG_OPTIONS(R7V_REG_OPTION_ONE) == RegOptionSet::kOptionCount, "86 options");
 #undef R7V_REG_OPTION_ONE
 static_assert(RegOptionSet::kOptionCount <= RegOptionSet::kMaxOptions, "the array holds them");
 
@@ -55,8 +54,7 @@ static_assert(RegOptionSet::kOptionCount <= RegOptionSet::kMaxOptions, "the arra
 // obtained or the names could not be copied, the half-built option is
 // destroyed, the member is left null and the result is false.
 template <class T>
-MBOOL MakeOption(T*& rpoMember, const char* pszGroup, const char* pszKey, MUINT32 uiDefault,
-                 MUINT32 uiFlag) {
+MBOOL MakeOption(T*& rpoMember, const char* pszGroup, const char* pszKey, MUINT32 uiDefault, MUINT32 uiFlag) {
     MBOOL bOk = 0;
     rpoMember = MNew<T>(&bOk, pszGroup, pszKey, uiDefault, uiFlag);
     if (rpoMember != nullptr && !bOk) {
@@ -68,12 +66,8 @@ MBOOL MakeOption(T*& rpoMember, const char* pszGroup, const char* pszKey, MUINT3
 
 }  // namespace
 
-RegOption::RegOption(MBOOL* pbOk, const char* pszGroup, const char* pszKey, MUINT32 uiDefault,
-                     MUINT32 uiFlag)
-    : m_pszGroup(CopyString(pszGroup)),
-      m_pszKey(CopyString(pszKey)),
-      m_uiFlag(uiFlag),
-      m_uiDefault(uiDefault) {
+RegOption::RegOption(MBOOL* pbOk, const char* pszGroup, const char* pszKey, MUINT32 uiDefault, MUINT32 uiFlag)
+    : m_pszGroup(CopyString(pszGroup)), m_pszKey(CopyString(pszKey)), m_uiFlag(uiFlag), m_uiDefault(uiDefault) {
     *pbOk = (m_pszGroup != nullptr && m_pszKey != nullptr) ? 1 : 0;
 }
 
@@ -85,8 +79,8 @@ RegOption::~RegOption() {
 MUINT32 RegOption::Read(const CoreSession* poSession) const {
     // A session without a board (or a board without services) has no
     // registry to ask: the default stands, as for an unanswered key.
-    if (poSession == nullptr || poSession->m_poDevice == nullptr ||
-        poSession->m_poDevice->m_poOs == nullptr || m_pszKey == nullptr) {
+    if (poSession == nullptr || poSession->m_poDevice == nullptr || poSession->m_poDevice->m_poOs == nullptr ||
+        m_pszKey == nullptr) {
         return m_uiDefault;
     }
     MUINT32 uiValue = 0;
@@ -104,7 +98,7 @@ MUINT32 RegOption::GetDefault() const { return m_uiDefault; }
 void RegOptionSet::Build(MBOOL* pbOk) {
     *pbOk = 0;
     Clear();
-#define R7V_REG_OPTION_BUILD(Member, Group, Key, Default, Flag, Position)  \
+#define R7V_REG_OPTION_BUILD(Member, Group, Key, Default, Flag, Position) \
     if (!MakeOption(m_po##Member, Group, Key, Default, Flag)) {           \
         Clear();                                                          \
         return;                                                           \

@@ -13,21 +13,19 @@ enum : MUINT32 {
 #define R7V_REG_SETTING_POSITION(Class, Member) kSettingPosition_##Member,
     R7V_REG_SETTING_MEMBERS(R7V_REG_SETTING_POSITION)
 #undef R7V_REG_SETTING_POSITION
-    kSettingMemberEnd
+        kSettingMemberEnd
 };
 static_assert(kSettingMemberEnd - 1 == RegSettings::kSettingCount, "one named member per setting");
 
-#define R7V_REG_SETTING_CHECK(Member, Class, Mask, Position, Source)                      \
-    static_assert(kSettingPosition_##Member == (Position), "member position of " #Member); \
-    static_assert(std::is_same_v<decltype(RegSettings::m_po##Member), Class*>,            \
-                  "class of " #Member);                                                   \
+#define R7V_REG_SETTING_CHECK(Member, Class, Mask, Position, Source)                                 \
+    static_assert(kSettingPosition_##Member == (Position), "member position of " #Member);           \
+    static_assert(std::is_same_v<decltype(RegSettings::m_po##Member), Class*>, "class of " #Member); \
     static_assert((Mask) == 1 || (Mask) == 3, "mask of " #Member);
 R7V_REG_SETTINGS(R7V_REG_SETTING_CHECK)
 #undef R7V_REG_SETTING_CHECK
 
 #define R7V_REG_SETTING_ONE(...) +1
-static_assert(0 R7V_REG_SETTINGS(R7V_REG_SETTING_ONE) == RegSettings::kSettingCount,
-              "81 settings");
+static_assert(0 R7V_REG_SETTINGS(R7V_REG_SETTING_ONE) == RegSettings::kSettingCount, "81 settings");
 #undef R7V_REG_SETTING_ONE
 static_assert(RegSettings::kSettingCount <= RegSettingList::kMaxSettings, "the list holds them");
 
@@ -164,11 +162,11 @@ RegSettings::RegSettings(MBOOL* pbOk, const CoreSession* poSession) {
 #define R7V_REG_SOURCE_OPT(Option) poSet->m_po##Option
 #define R7V_REG_SOURCE_DEP(Option, Setting) poSet->m_po##Option, m_po##Setting
 #define R7V_REG_SOURCE_CONST(Constant) MUINT32(Constant)
-#define R7V_REG_SETTING_BUILD(Member, Class, Mask, Position, Source)      \
+#define R7V_REG_SETTING_BUILD(Member, Class, Mask, Position, Source)                   \
     if (!MakeSetting(m_oList, m_po##Member, R7V_REG_SOURCE_##Source, MUINT32(Mask))) { \
-        m_oList.DestroyAll();                                              \
-        ForgetMembers();                                                   \
-        return;                                                            \
+        m_oList.DestroyAll();                                                          \
+        ForgetMembers();                                                               \
+        return;                                                                        \
     }
     R7V_REG_SETTINGS(R7V_REG_SETTING_BUILD)
 #undef R7V_REG_SETTING_BUILD

@@ -18,14 +18,22 @@ struct CoreSession;
 
 // Refresh-mask bits.
 enum : MUINT32 {
-    REG_REFRESH_FIRST_SESSION = 1,   // read when the board's first session opens
-    REG_REFRESH_EVERY_SESSION = 2,   // read again when a further session opens
-    REG_REFRESH_ALL           = 0xFFFFFFFF,
+    REG_REFRESH_FIRST_SESSION = 1,  // read when the board's first session opens
+    REG_REFRESH_EVERY_SESSION = 2,  // read again when a further session opens
+    REG_REFRESH_ALL = 0xFFFFFFFF,
 };
 
 // The class of a setting, for those that look at a setting from outside.
 enum class RegSettingClass : MUINT32 {
-    Number, Bool, Const, Capped, Dependent, BufferSplit, ByteFields, NibbleFields, Location,
+    Number,
+    Bool,
+    Const,
+    Capped,
+    Dependent,
+    BufferSplit,
+    ByteFields,
+    NibbleFields,
+    Location,
     Mirrored,
 };
 
@@ -56,7 +64,7 @@ protected:
     RegSetting(MUINT32 uiConstant, MUINT32 uiMask);
 
     MUINT32 m_uiMask;
-    MBOOL   m_bValid = 0;
+    MBOOL m_bValid = 0;
     MUINT32 m_uiRaw;
     MUINT32 m_uiValue = 0;
     const RegOption* m_poOption;
@@ -204,186 +212,184 @@ public:
     void DestroyAll();
 
     MUINT32 GetCount() const { return m_uiCount; }
-    RegSetting* Get(MUINT32 uiIndex) const {
-        return uiIndex < m_uiCount ? m_apoSettings[uiIndex] : nullptr;
-    }
+    RegSetting* Get(MUINT32 uiIndex) const { return uiIndex < m_uiCount ? m_apoSettings[uiIndex] : nullptr; }
 
 private:
     RegSetting* m_apoSettings[kMaxSettings] = {};
-    MUINT32     m_uiCount = 0;
+    MUINT32 m_uiCount = 0;
 };
 
 // The board's settings in creation order: Member names the pointer
 // (m_po<Member>); Position is its place among the named members; Source is
 // the option read (OPT), a dependency (DEP: option, setting depended on) or a
 // constant (CONST).
-#define R7V_REG_SETTINGS(X) \
-    /* Member                    Class                    Mask Position Source */ \
-    X(DebugPatches,               RegMirroredSetting,      1,  1, OPT(DebugPatches)) \
-    X(BmDebugFlags,               RegNumberSetting,        1, 54, OPT(BmDebugFlags)) \
-    X(BmBuffers,                  RegBufferSplitSetting,   1, 57, OPT(BmBuffers)) \
-    X(BmCacheFifoSize,            RegByteFieldsSetting,    3, 58, OPT(BmCacheFifoSize)) \
-    X(BmRequestSize,              RegNibbleFieldsSetting,  3, 59, OPT(BmRequestSize)) \
-    X(MmFlags,                    RegNumberSetting,        1, 67, OPT(MmFlags)) \
-    X(DdFlags,                    RegNumberSetting,        3, 68, OPT(DdFlags)) \
-    X(MmDebugFlags,               RegNumberSetting,        3, 69, OPT(MmDebugFlags)) \
-    X(EAR30PSCTL2,                RegBoolSetting,          3, 60, OPT(EAR30PSCTL2)) \
-    X(EAR30PSSYNC,                RegBoolSetting,          3, 61, OPT(EAR30PSSYNC)) \
-    X(EAR98,                      RegBoolSetting,          3, 62, OPT(EAR98)) \
-    X(PsBmMicrocode,              RegBoolSetting,          3, 63, OPT(PsBmMicrocode)) \
-    X(PsBmConstants,              RegBoolSetting,          3, 64, OPT(PsBmConstants)) \
-    X(CeBmMicrocode,              RegBoolSetting,          3, 65, OPT(CeBmMicrocode)) \
-    X(CeBmConstants,              RegBoolSetting,          3, 66, OPT(CeBmConstants)) \
-    X(MmMaxApertureSize,          RegNumberSetting,        1, 52, OPT(MmMaxApertureSize)) \
-    X(ForceAGPTextures,           RegBoolSetting,          3,  3, OPT(ForceAGPTextures)) \
-    X(AGPSize,                    RegCappedSetting,        1,  4, OPT(AGPSize)) \
-    X(SwapTexturesVidMemOptions,  RegBoolSetting,          3,  5, OPT(SwapTexturesVidMemOptions)) \
-    X(PhysicalMemory,             RegNumberSetting,        1,  8, OPT(PhysicalMemory)) \
-    X(SurfaceLocation,            RegLocationSetting,      3, 11, OPT(SurfaceLocation)) \
-    X(AllowMultipass,             RegBoolSetting,          3, 28, OPT(AllowMultipass)) \
-    X(CEAvailable,                RegBoolSetting,          3, 23, OPT(CEAvailable)) \
-    X(ForceHPVertexCopy,          RegBoolSetting,          3, 13, OPT(ForceHPVertexCopy)) \
-    X(FragSize,                   RegNumberSetting,        3,  2, OPT(FragSize)) \
-    X(VertexCompositing,          RegBoolSetting,          3, 14, OPT(VertexCompositing)) \
-    X(HqCubemaps,                 RegBoolSetting,          3, 16, OPT(HqCubemaps)) \
-    X(IndexBufferCacheSize,       RegNumberSetting,        3, 12, OPT(IndexBufferCacheSize)) \
-    X(MatchRefRastBugs,           RegMirroredSetting,      3, 21, OPT(MatchRefRastBugs)) \
-    X(Queries,                    RegMirroredSetting,      3, 22, OPT(Queries)) \
-    X(ShaderOpt,                  RegMirroredSetting,      3, 15, OPT(ShaderOpt)) \
-    X(TEEnable,                   RegBoolSetting,          3, 30, OPT(TEEnable)) \
-    X(TEFilteringOptions,         RegNumberSetting,        3, 31, OPT(TEFilteringOptions)) \
-    X(TELodBias,                  RegNumberSetting,        3, 32, OPT(TELodBias)) \
-    X(TempBufferSize,             RegNumberSetting,        3, 10, OPT(TempBufferSize)) \
-    X(FeatureControl,             RegMirroredSetting,      3, 29, OPT(FeatureControl)) \
-    X(DisableClipTLVerts,         RegBoolSetting,          3, 27, OPT(DisableClipTLVerts)) \
-    X(GuardBandClipping,          RegBoolSetting,          3, 24, OPT(GuardBandClipping)) \
-    X(HwTransformLightDx,         RegBoolSetting,          3,  6, OPT(HwTransformLightDx)) \
-    X(HwPureDevice,               RegDependentSetting,     3,  7, DEP(HwPureDevice, HwTransformLightDx)) \
-    X(PixelShader,                RegNumberSetting,        3, 26, OPT(PixelShader)) \
-    X(VertexBuffers,              RegNumberSetting,        3,  9, OPT(VertexBuffers)) \
-    X(VertexShader,               RegNumberSetting,        3, 25, OPT(VertexShader)) \
-    X(TripleHead,                 RegBoolSetting,          3, 33, OPT(TripleHead)) \
-    X(PolygonOffset,              RegBoolSetting,          3, 34, OPT(PolygonOffset)) \
-    X(WideLines,                  RegBoolSetting,          3, 35, OPT(WideLines)) \
-    X(SmoothWideLines,            RegBoolSetting,          3, 36, OPT(SmoothWideLines)) \
-    X(LineStipple,                RegNumberSetting,        3, 37, OPT(LineStipple)) \
-    X(TextureOptions,             RegNumberSetting,        3, 38, OPT(TextureOptions)) \
-    X(DisplayListMode,            RegNumberSetting,        3, 48, OPT(DisplayListMode)) \
-    X(Debug,                      RegNumberSetting,        3, 39, OPT(Debug)) \
-    X(Overlay,                    RegBoolSetting,          3, 40, OPT(Overlay)) \
-    X(Stereo,                     RegBoolSetting,          3, 41, OPT(Stereo)) \
-    X(StereoDisplayMode,          RegNumberSetting,        3, 42, OPT(StereoDisplayMode)) \
-    X(MultiMonDrawPixels,         RegBoolSetting,          3, 43, OPT(MultiMonDrawPixels)) \
-    X(MultiMonitor,               RegBoolSetting,          3, 44, OPT(MultiMonitor)) \
-    X(AlternateVendor,            RegBoolSetting,          3, 45, OPT(AlternateVendor)) \
-    X(Version,                    RegNumberSetting,        3, 46, OPT(Version)) \
-    X(ForceWindowIntensityInCD,   RegBoolSetting,          3, 47, OPT(ForceWindowIntensityInCD)) \
-    X(HwTransformLightOgl,        RegBoolSetting,          3, 49, OPT(HwTransformLightOgl)) \
-    X(L8_3D_L16_3D,               RegBoolSetting,          3, 50, OPT(L8_3D_L16_3D)) \
-    X(DisableUCPEdges,            RegBoolSetting,          3, 51, OPT(DisableUCPEdges)) \
-    X(EnableVertexCache,          RegBoolSetting,          3, 53, OPT(EnableVertexCache)) \
-    X(DdBlitSoft,                 RegNumberSetting,        3, 17, OPT(DdBlitSoft)) \
-    X(DdVPEControl,               RegNumberSetting,        3, 18, OPT(DdVPEControl)) \
-    X(DdVPEStripWidth,            RegNumberSetting,        3, 19, OPT(DdVPEStripWidth)) \
-    X(DdVPEGaussSigma,            RegNumberSetting,        3, 20, OPT(DdVPEGaussSigma)) \
-    X(BmDebugInfo,                RegNumberSetting,        1, 55, OPT(BmDebugInfo)) \
-    X(BmDbgOutLvl,                RegNumberSetting,        3, 56, OPT(BmDbgOutLvl)) \
-    X(VSyncInt,                   RegBoolSetting,          3, 70, OPT(VSyncInt)) \
-    X(ConstZero,                  RegConstSetting,         1, 71, CONST(0)) \
-    X(DxVaSupport,                RegBoolSetting,          3, 72, OPT(DxVaSupport)) \
-    X(DxVaSupportIndicator,       RegBoolSetting,          3, 73, OPT(DxVaSupportIndicator)) \
-    X(TextAntiAliasing,           RegBoolSetting,          3, 74, OPT(TextAntiAliasing)) \
-    X(OverlayEnable,              RegBoolSetting,          3, 75, OPT(OverlayEnable)) \
-    X(WaitOnFieldFlip,            RegBoolSetting,          3, 76, OPT(WaitOnFieldFlip)) \
-    X(OverlayAutoFlipEnable,      RegBoolSetting,          3, 77, OPT(OverlayAutoFlipEnable)) \
-    X(VPEEnable,                  RegBoolSetting,          1, 78, OPT(VPEEnable)) \
-    X(VideoAnalyst,               RegBoolSetting,          1, 79, OPT(VideoAnalyst)) \
-    X(TlbPrefCnt,                 RegNumberSetting,        1, 80, OPT(TlbPrefCnt)) \
-    X(LockCachedPointerInUserMem, RegBoolSetting,          3, 81, OPT(LockCachedPointerInUserMem)) \
+#define R7V_REG_SETTINGS(X)                                                            \
+    /* Member                    Class                    Mask Position Source */      \
+    X(DebugPatches, RegMirroredSetting, 1, 1, OPT(DebugPatches))                       \
+    X(BmDebugFlags, RegNumberSetting, 1, 54, OPT(BmDebugFlags))                        \
+    X(BmBuffers, RegBufferSplitSetting, 1, 57, OPT(BmBuffers))                         \
+    X(BmCacheFifoSize, RegByteFieldsSetting, 3, 58, OPT(BmCacheFifoSize))              \
+    X(BmRequestSize, RegNibbleFieldsSetting, 3, 59, OPT(BmRequestSize))                \
+    X(MmFlags, RegNumberSetting, 1, 67, OPT(MmFlags))                                  \
+    X(DdFlags, RegNumberSetting, 3, 68, OPT(DdFlags))                                  \
+    X(MmDebugFlags, RegNumberSetting, 3, 69, OPT(MmDebugFlags))                        \
+    X(EAR30PSCTL2, RegBoolSetting, 3, 60, OPT(EAR30PSCTL2))                            \
+    X(EAR30PSSYNC, RegBoolSetting, 3, 61, OPT(EAR30PSSYNC))                            \
+    X(EAR98, RegBoolSetting, 3, 62, OPT(EAR98))                                        \
+    X(PsBmMicrocode, RegBoolSetting, 3, 63, OPT(PsBmMicrocode))                        \
+    X(PsBmConstants, RegBoolSetting, 3, 64, OPT(PsBmConstants))                        \
+    X(CeBmMicrocode, RegBoolSetting, 3, 65, OPT(CeBmMicrocode))                        \
+    X(CeBmConstants, RegBoolSetting, 3, 66, OPT(CeBmConstants))                        \
+    X(MmMaxApertureSize, RegNumberSetting, 1, 52, OPT(MmMaxApertureSize))              \
+    X(ForceAGPTextures, RegBoolSetting, 3, 3, OPT(ForceAGPTextures))                   \
+    X(AGPSize, RegCappedSetting, 1, 4, OPT(AGPSize))                                   \
+    X(SwapTexturesVidMemOptions, RegBoolSetting, 3, 5, OPT(SwapTexturesVidMemOptions)) \
+    X(PhysicalMemory, RegNumberSetting, 1, 8, OPT(PhysicalMemory))                     \
+    X(SurfaceLocation, RegLocationSetting, 3, 11, OPT(SurfaceLocation))                \
+    X(AllowMultipass, RegBoolSetting, 3, 28, OPT(AllowMultipass))                      \
+    X(CEAvailable, RegBoolSetting, 3, 23, OPT(CEAvailable))                            \
+    X(ForceHPVertexCopy, RegBoolSetting, 3, 13, OPT(ForceHPVertexCopy))                \
+    X(FragSize, RegNumberSetting, 3, 2, OPT(FragSize))                                 \
+    X(VertexCompositing, RegBoolSetting, 3, 14, OPT(VertexCompositing))                \
+    X(HqCubemaps, RegBoolSetting, 3, 16, OPT(HqCubemaps))                              \
+    X(IndexBufferCacheSize, RegNumberSetting, 3, 12, OPT(IndexBufferCacheSize))        \
+    X(MatchRefRastBugs, RegMirroredSetting, 3, 21, OPT(MatchRefRastBugs))              \
+    X(Queries, RegMirroredSetting, 3, 22, OPT(Queries))                                \
+    X(ShaderOpt, RegMirroredSetting, 3, 15, OPT(ShaderOpt))                            \
+    X(TEEnable, RegBoolSetting, 3, 30, OPT(TEEnable))                                  \
+    X(TEFilteringOptions, RegNumberSetting, 3, 31, OPT(TEFilteringOptions))            \
+    X(TELodBias, RegNumberSetting, 3, 32, OPT(TELodBias))                              \
+    X(TempBufferSize, RegNumberSetting, 3, 10, OPT(TempBufferSize))                    \
+    X(FeatureControl, RegMirroredSetting, 3, 29, OPT(FeatureControl))                  \
+    X(DisableClipTLVerts, RegBoolSetting, 3, 27, OPT(DisableClipTLVerts))              \
+    X(GuardBandClipping, RegBoolSetting, 3, 24, OPT(GuardBandClipping))                \
+    X(HwTransformLightDx, RegBoolSetting, 3, 6, OPT(HwTransformLightDx))               \
+    X(HwPureDevice, RegDependentSetting, 3, 7, DEP(HwPureDevice, HwTransformLightDx))  \
+    X(PixelShader, RegNumberSetting, 3, 26, OPT(PixelShader))                          \
+    X(VertexBuffers, RegNumberSetting, 3, 9, OPT(VertexBuffers))                       \
+    X(VertexShader, RegNumberSetting, 3, 25, OPT(VertexShader))                        \
+    X(TripleHead, RegBoolSetting, 3, 33, OPT(TripleHead))                              \
+    X(PolygonOffset, RegBoolSetting, 3, 34, OPT(PolygonOffset))                        \
+    X(WideLines, RegBoolSetting, 3, 35, OPT(WideLines))                                \
+    X(SmoothWideLines, RegBoolSetting, 3, 36, OPT(SmoothWideLines))                    \
+    X(LineStipple, RegNumberSetting, 3, 37, OPT(LineStipple))                          \
+    X(TextureOptions, RegNumberSetting, 3, 38, OPT(TextureOptions))                    \
+    X(DisplayListMode, RegNumberSetting, 3, 48, OPT(DisplayListMode))                  \
+    X(Debug, RegNumberSetting, 3, 39, OPT(Debug))                                      \
+    X(Overlay, RegBoolSetting, 3, 40, OPT(Overlay))                                    \
+    X(Stereo, RegBoolSetting, 3, 41, OPT(Stereo))                                      \
+    X(StereoDisplayMode, RegNumberSetting, 3, 42, OPT(StereoDisplayMode))              \
+    X(MultiMonDrawPixels, RegBoolSetting, 3, 43, OPT(MultiMonDrawPixels))              \
+    X(MultiMonitor, RegBoolSetting, 3, 44, OPT(MultiMonitor))                          \
+    X(AlternateVendor, RegBoolSetting, 3, 45, OPT(AlternateVendor))                    \
+    X(Version, RegNumberSetting, 3, 46, OPT(Version))                                  \
+    X(ForceWindowIntensityInCD, RegBoolSetting, 3, 47, OPT(ForceWindowIntensityInCD))  \
+    X(HwTransformLightOgl, RegBoolSetting, 3, 49, OPT(HwTransformLightOgl))            \
+    X(L8_3D_L16_3D, RegBoolSetting, 3, 50, OPT(L8_3D_L16_3D))                          \
+    X(DisableUCPEdges, RegBoolSetting, 3, 51, OPT(DisableUCPEdges))                    \
+    X(EnableVertexCache, RegBoolSetting, 3, 53, OPT(EnableVertexCache))                \
+    X(DdBlitSoft, RegNumberSetting, 3, 17, OPT(DdBlitSoft))                            \
+    X(DdVPEControl, RegNumberSetting, 3, 18, OPT(DdVPEControl))                        \
+    X(DdVPEStripWidth, RegNumberSetting, 3, 19, OPT(DdVPEStripWidth))                  \
+    X(DdVPEGaussSigma, RegNumberSetting, 3, 20, OPT(DdVPEGaussSigma))                  \
+    X(BmDebugInfo, RegNumberSetting, 1, 55, OPT(BmDebugInfo))                          \
+    X(BmDbgOutLvl, RegNumberSetting, 3, 56, OPT(BmDbgOutLvl))                          \
+    X(VSyncInt, RegBoolSetting, 3, 70, OPT(VSyncInt))                                  \
+    X(ConstZero, RegConstSetting, 1, 71, CONST(0))                                     \
+    X(DxVaSupport, RegBoolSetting, 3, 72, OPT(DxVaSupport))                            \
+    X(DxVaSupportIndicator, RegBoolSetting, 3, 73, OPT(DxVaSupportIndicator))          \
+    X(TextAntiAliasing, RegBoolSetting, 3, 74, OPT(TextAntiAliasing))                  \
+    X(OverlayEnable, RegBoolSetting, 3, 75, OPT(OverlayEnable))                        \
+    X(WaitOnFieldFlip, RegBoolSetting, 3, 76, OPT(WaitOnFieldFlip))                    \
+    X(OverlayAutoFlipEnable, RegBoolSetting, 3, 77, OPT(OverlayAutoFlipEnable))        \
+    X(VPEEnable, RegBoolSetting, 1, 78, OPT(VPEEnable))                                \
+    X(VideoAnalyst, RegBoolSetting, 1, 79, OPT(VideoAnalyst))                          \
+    X(TlbPrefCnt, RegNumberSetting, 1, 80, OPT(TlbPrefCnt))                            \
+    X(LockCachedPointerInUserMem, RegBoolSetting, 3, 81, OPT(LockCachedPointerInUserMem))
 
 // The named settings, in member order, with their classes.
-#define R7V_REG_SETTING_MEMBERS(X) \
-    X(RegMirroredSetting,      DebugPatches) \
-    X(RegNumberSetting,        FragSize) \
-    X(RegBoolSetting,          ForceAGPTextures) \
-    X(RegCappedSetting,        AGPSize) \
-    X(RegBoolSetting,          SwapTexturesVidMemOptions) \
-    X(RegBoolSetting,          HwTransformLightDx) \
-    X(RegDependentSetting,     HwPureDevice) \
-    X(RegNumberSetting,        PhysicalMemory) \
-    X(RegNumberSetting,        VertexBuffers) \
-    X(RegNumberSetting,        TempBufferSize) \
-    X(RegLocationSetting,      SurfaceLocation) \
-    X(RegNumberSetting,        IndexBufferCacheSize) \
-    X(RegBoolSetting,          ForceHPVertexCopy) \
-    X(RegBoolSetting,          VertexCompositing) \
-    X(RegMirroredSetting,      ShaderOpt) \
-    X(RegBoolSetting,          HqCubemaps) \
-    X(RegNumberSetting,        DdBlitSoft) \
-    X(RegNumberSetting,        DdVPEControl) \
-    X(RegNumberSetting,        DdVPEStripWidth) \
-    X(RegNumberSetting,        DdVPEGaussSigma) \
-    X(RegMirroredSetting,      MatchRefRastBugs) \
-    X(RegMirroredSetting,      Queries) \
-    X(RegBoolSetting,          CEAvailable) \
-    X(RegBoolSetting,          GuardBandClipping) \
-    X(RegNumberSetting,        VertexShader) \
-    X(RegNumberSetting,        PixelShader) \
-    X(RegBoolSetting,          DisableClipTLVerts) \
-    X(RegBoolSetting,          AllowMultipass) \
-    X(RegMirroredSetting,      FeatureControl) \
-    X(RegBoolSetting,          TEEnable) \
-    X(RegNumberSetting,        TEFilteringOptions) \
-    X(RegNumberSetting,        TELodBias) \
-    X(RegBoolSetting,          TripleHead) \
-    X(RegBoolSetting,          PolygonOffset) \
-    X(RegBoolSetting,          WideLines) \
-    X(RegBoolSetting,          SmoothWideLines) \
-    X(RegNumberSetting,        LineStipple) \
-    X(RegNumberSetting,        TextureOptions) \
-    X(RegNumberSetting,        Debug) \
-    X(RegBoolSetting,          Overlay) \
-    X(RegBoolSetting,          Stereo) \
-    X(RegNumberSetting,        StereoDisplayMode) \
-    X(RegBoolSetting,          MultiMonDrawPixels) \
-    X(RegBoolSetting,          MultiMonitor) \
-    X(RegBoolSetting,          AlternateVendor) \
-    X(RegNumberSetting,        Version) \
-    X(RegBoolSetting,          ForceWindowIntensityInCD) \
-    X(RegNumberSetting,        DisplayListMode) \
-    X(RegBoolSetting,          HwTransformLightOgl) \
-    X(RegBoolSetting,          L8_3D_L16_3D) \
-    X(RegBoolSetting,          DisableUCPEdges) \
-    X(RegNumberSetting,        MmMaxApertureSize) \
-    X(RegBoolSetting,          EnableVertexCache) \
-    X(RegNumberSetting,        BmDebugFlags) \
-    X(RegNumberSetting,        BmDebugInfo) \
-    X(RegNumberSetting,        BmDbgOutLvl) \
-    X(RegBufferSplitSetting,   BmBuffers) \
-    X(RegByteFieldsSetting,    BmCacheFifoSize) \
-    X(RegNibbleFieldsSetting,  BmRequestSize) \
-    X(RegBoolSetting,          EAR30PSCTL2) \
-    X(RegBoolSetting,          EAR30PSSYNC) \
-    X(RegBoolSetting,          EAR98) \
-    X(RegBoolSetting,          PsBmMicrocode) \
-    X(RegBoolSetting,          PsBmConstants) \
-    X(RegBoolSetting,          CeBmMicrocode) \
-    X(RegBoolSetting,          CeBmConstants) \
-    X(RegNumberSetting,        MmFlags) \
-    X(RegNumberSetting,        DdFlags) \
-    X(RegNumberSetting,        MmDebugFlags) \
-    X(RegBoolSetting,          VSyncInt) \
-    X(RegConstSetting,         ConstZero) \
-    X(RegBoolSetting,          DxVaSupport) \
-    X(RegBoolSetting,          DxVaSupportIndicator) \
-    X(RegBoolSetting,          TextAntiAliasing) \
-    X(RegBoolSetting,          OverlayEnable) \
-    X(RegBoolSetting,          WaitOnFieldFlip) \
-    X(RegBoolSetting,          OverlayAutoFlipEnable) \
-    X(RegBoolSetting,          VPEEnable) \
-    X(RegBoolSetting,          VideoAnalyst) \
-    X(RegNumberSetting,        TlbPrefCnt) \
-    X(RegBoolSetting,          LockCachedPointerInUserMem) \
+#define R7V_REG_SETTING_MEMBERS(X)                \
+    X(RegMirroredSetting, DebugPatches)           \
+    X(RegNumberSetting, FragSize)                 \
+    X(RegBoolSetting, ForceAGPTextures)           \
+    X(RegCappedSetting, AGPSize)                  \
+    X(RegBoolSetting, SwapTexturesVidMemOptions)  \
+    X(RegBoolSetting, HwTransformLightDx)         \
+    X(RegDependentSetting, HwPureDevice)          \
+    X(RegNumberSetting, PhysicalMemory)           \
+    X(RegNumberSetting, VertexBuffers)            \
+    X(RegNumberSetting, TempBufferSize)           \
+    X(RegLocationSetting, SurfaceLocation)        \
+    X(RegNumberSetting, IndexBufferCacheSize)     \
+    X(RegBoolSetting, ForceHPVertexCopy)          \
+    X(RegBoolSetting, VertexCompositing)          \
+    X(RegMirroredSetting, ShaderOpt)              \
+    X(RegBoolSetting, HqCubemaps)                 \
+    X(RegNumberSetting, DdBlitSoft)               \
+    X(RegNumberSetting, DdVPEControl)             \
+    X(RegNumberSetting, DdVPEStripWidth)          \
+    X(RegNumberSetting, DdVPEGaussSigma)          \
+    X(RegMirroredSetting, MatchRefRastBugs)       \
+    X(RegMirroredSetting, Queries)                \
+    X(RegBoolSetting, CEAvailable)                \
+    X(RegBoolSetting, GuardBandClipping)          \
+    X(RegNumberSetting, VertexShader)             \
+    X(RegNumberSetting, PixelShader)              \
+    X(RegBoolSetting, DisableClipTLVerts)         \
+    X(RegBoolSetting, AllowMultipass)             \
+    X(RegMirroredSetting, FeatureControl)         \
+    X(RegBoolSetting, TEEnable)                   \
+    X(RegNumberSetting, TEFilteringOptions)       \
+    X(RegNumberSetting, TELodBias)                \
+    X(RegBoolSetting, TripleHead)                 \
+    X(RegBoolSetting, PolygonOffset)              \
+    X(RegBoolSetting, WideLines)                  \
+    X(RegBoolSetting, SmoothWideLines)            \
+    X(RegNumberSetting, LineStipple)              \
+    X(RegNumberSetting, TextureOptions)           \
+    X(RegNumberSetting, Debug)                    \
+    X(RegBoolSetting, Overlay)                    \
+    X(RegBoolSetting, Stereo)                     \
+    X(RegNumberSetting, StereoDisplayMode)        \
+    X(RegBoolSetting, MultiMonDrawPixels)         \
+    X(RegBoolSetting, MultiMonitor)               \
+    X(RegBoolSetting, AlternateVendor)            \
+    X(RegNumberSetting, Version)                  \
+    X(RegBoolSetting, ForceWindowIntensityInCD)   \
+    X(RegNumberSetting, DisplayListMode)          \
+    X(RegBoolSetting, HwTransformLightOgl)        \
+    X(RegBoolSetting, L8_3D_L16_3D)               \
+    X(RegBoolSetting, DisableUCPEdges)            \
+    X(RegNumberSetting, MmMaxApertureSize)        \
+    X(RegBoolSetting, EnableVertexCache)          \
+    X(RegNumberSetting, BmDebugFlags)             \
+    X(RegNumberSetting, BmDebugInfo)              \
+    X(RegNumberSetting, BmDbgOutLvl)              \
+    X(RegBufferSplitSetting, BmBuffers)           \
+    X(RegByteFieldsSetting, BmCacheFifoSize)      \
+    X(RegNibbleFieldsSetting, BmRequestSize)      \
+    X(RegBoolSetting, EAR30PSCTL2)                \
+    X(RegBoolSetting, EAR30PSSYNC)                \
+    X(RegBoolSetting, EAR98)                      \
+    X(RegBoolSetting, PsBmMicrocode)              \
+    X(RegBoolSetting, PsBmConstants)              \
+    X(RegBoolSetting, CeBmMicrocode)              \
+    X(RegBoolSetting, CeBmConstants)              \
+    X(RegNumberSetting, MmFlags)                  \
+    X(RegNumberSetting, DdFlags)                  \
+    X(RegNumberSetting, MmDebugFlags)             \
+    X(RegBoolSetting, VSyncInt)                   \
+    X(RegConstSetting, ConstZero)                 \
+    X(RegBoolSetting, DxVaSupport)                \
+    X(RegBoolSetting, DxVaSupportIndicator)       \
+    X(RegBoolSetting, TextAntiAliasing)           \
+    X(RegBoolSetting, OverlayEnable)              \
+    X(RegBoolSetting, WaitOnFieldFlip)            \
+    X(RegBoolSetting, OverlayAutoFlipEnable)      \
+    X(RegBoolSetting, VPEEnable)                  \
+    X(RegBoolSetting, VideoAnalyst)               \
+    X(RegNumberSetting, TlbPrefCnt)               \
+    X(RegBoolSetting, LockCachedPointerInUserMem) \
 // The settings of one board.
 class RegSettings : public MObject {
 public:
@@ -421,8 +427,8 @@ public:
     RegSessionSettings(const RegSessionSettings&) = delete;
     RegSessionSettings& operator=(const RegSessionSettings&) = delete;
 
-    RegSettingList  m_oList;
-    RegBoolSetting* m_poPuntAll2d  = nullptr;
+    RegSettingList m_oList;
+    RegBoolSetting* m_poPuntAll2d = nullptr;
     RegBoolSetting* m_poSimulate2d = nullptr;
     RegBoolSetting* m_poStretchBlt = nullptr;
 };

@@ -52,8 +52,7 @@ char* AppendFormat(char* dest, size_t destSize, const char* format, ...) {
     return dest;
 }
 
-MUINT32 ParseInteger(const char* text, const char** end, MUINT32 base, MUINT32 flags,
-                     MBOOL* pbOutOfRange) {
+MUINT32 ParseInteger(const char* text, const char** end, MUINT32 base, MUINT32 flags, MBOOL* pbOutOfRange) {
     if (end != nullptr) *end = text;
     if (pbOutOfRange != nullptr) *pbOutOfRange = MFALSE;
     if (text == nullptr) return 0;
@@ -121,9 +120,7 @@ MUINT32 StrToULong(const char* text, const char** end, MUINT32 base, MBOOL* pbOu
 
 size_t StrCopyN(char* dest, size_t size, const char* src) { return CopyBounded(dest, size, src); }
 
-size_t StrCopyN32(char32_t* dest, size_t size, const char32_t* src) {
-    return CopyBounded(dest, size, src);
-}
+size_t StrCopyN32(char32_t* dest, size_t size, const char32_t* src) { return CopyBounded(dest, size, src); }
 
 size_t StrLength(const char* s) {
     if (s == nullptr) return 0;

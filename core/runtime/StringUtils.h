@@ -30,8 +30,7 @@ char* AppendFormatV(char* dest, size_t destSize, const char* format, va_list arg
 // unsigned as 0xFFFFFFFF. *pbOutOfRange, when given, tells whether the value
 // was clamped. *end, when given, points after the digits, or at text when
 // there were none.
-MUINT32 ParseInteger(const char* text, const char** end, MUINT32 base, MUINT32 flags,
-                     MBOOL* pbOutOfRange = nullptr);
+MUINT32 ParseInteger(const char* text, const char** end, MUINT32 base, MUINT32 flags, MBOOL* pbOutOfRange = nullptr);
 MINT32 StrToLong(const char* text, const char** end, MUINT32 base, MBOOL* pbOutOfRange = nullptr);
 MUINT32 StrToULong(const char* text, const char** end, MUINT32 base, MBOOL* pbOutOfRange = nullptr);
 

@@ -31,18 +31,14 @@ CgVectorConst* VectorConst(const PassContext& P, MUINT32 reg) {
 CgScalarConst* ScalarConst(const PassContext& P, MUINT32 reg) {
     return P.m_pContext != nullptr ? P.m_pContext->FindScalarConst(reg) : nullptr;
 }
-MUINT32 Option(const PassContext& P, MUINT32 bit) {
-    return P.m_pContext != nullptr ? P.m_pContext->GetOption(bit) : 0;
-}
+MUINT32 Option(const PassContext& P, MUINT32 bit) { return P.m_pContext != nullptr ? P.m_pContext->GetOption(bit) : 0; }
 
 }  // namespace
 
-MUINT32 CodeGenBlock::StackRule(const PassContext& P) const {
-    return P.CondTop() == 0 && m_uiModeWord != 0 ? 1 : 0;
-}
+MUINT32 CodeGenBlock::StackRule(const PassContext& P) const { return P.CondTop() == 0 && m_uiModeWord != 0 ? 1 : 0; }
 
-MUINT32 CodeGenBlock::AppendMarker(PassContext& P, MUINT32 uiKind, MUINT32 uiFlag, MUINT32 uiDest,
-                                   MUINT32 uiInverted, MUINT32 uiIdentifierWord) {
+MUINT32 CodeGenBlock::AppendMarker(PassContext& P, MUINT32 uiKind, MUINT32 uiFlag, MUINT32 uiDest, MUINT32 uiInverted,
+                                   MUINT32 uiIdentifierWord) {
     IrInstrTemp temp;
     IrInstr& I = temp.Get();
     I.SetNode(this);
@@ -146,8 +142,8 @@ MUINT32 CodeGenCondBlock::Leave(PassContext& P) {
 
 // ---- loop blocks
 
-MUINT32 CodeGenLoopBlock::SettleCount(PassContext& P, MUINT32 uiHardwareKind, MUINT32 uiInlineKind,
-                                      bool bCheckRegister, MUINT32* puiKind) {
+MUINT32 CodeGenLoopBlock::SettleCount(PassContext& P, MUINT32 uiHardwareKind, MUINT32 uiInlineKind, bool bCheckRegister,
+                                      MUINT32* puiKind) {
     const MUINT32 staticLoops = Option(P, CodeGenContext::kOptionStaticLoops);
     CgVectorConst* rec = VectorConst(P, m_uiRegister);
     if (rec != nullptr && (staticLoops != 0 || rec->m_aiValues[0] <= 1)) m_uiStaticCount = 1;

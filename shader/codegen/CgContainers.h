@@ -27,7 +27,8 @@ inline void CgFree(void* pv) {
 
 // The growth rule of the code generator's vectors.
 constexpr MUINT32 CgGrownCapacity(MUINT32 uiSize) { return uiSize == 0 ? 1 : uiSize <= 1 ? uiSize + 1 : 2 * uiSize; }
-static_assert(CgGrownCapacity(0) == 1 && CgGrownCapacity(1) == 2 && CgGrownCapacity(2) == 4 && CgGrownCapacity(5) == 10);
+static_assert(CgGrownCapacity(0) == 1 && CgGrownCapacity(1) == 2 && CgGrownCapacity(2) == 4 &&
+              CgGrownCapacity(5) == 10);
 
 template <class T>
 class CgVector {
@@ -304,9 +305,12 @@ public:
 
     V* Find(const K& key) {
         for (Node* n = m_pRoot; n != nullptr;) {
-            if (key < n->key) n = n->left;
-            else if (n->key < key) n = n->right;
-            else return &n->value;
+            if (key < n->key)
+                n = n->left;
+            else if (n->key < key)
+                n = n->right;
+            else
+                return &n->value;
         }
         return nullptr;
     }

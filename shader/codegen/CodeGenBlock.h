@@ -19,13 +19,13 @@ enum CodeGenBlockKind : MUINT32 {
 
 class CodeGenBlock : public RefCounted {
 public:
-    MUINT32 m_uiPassCount = 1;     // passes over the children still to run
+    MUINT32 m_uiPassCount = 1;  // passes over the children still to run
     MUINT32 m_uiKind = kPlainBlock;
-    MUINT32 m_uiStaticCount = 0;   // the iteration count came from a constant record
+    MUINT32 m_uiStaticCount = 0;  // the iteration count came from a constant record
     RefList* m_pChildren = nullptr;
-    MUINT32 m_uiModeWord = 0;      // execution mode of the block's instructions
-    MINT32 m_iIdentifier = 0;      // function, loop or region number, or the creator's own
-    MUINT32 m_uiLoopFlag = 0;      // the context's loop flag when the block was made
+    MUINT32 m_uiModeWord = 0;  // execution mode of the block's instructions
+    MINT32 m_iIdentifier = 0;  // function, loop or region number, or the creator's own
+    MUINT32 m_uiLoopFlag = 0;  // the context's loop flag when the block was made
 
     // A new plain block holding its first reference, or null.
     static CodeGenBlock* Create() { return CreateBlock<CodeGenBlock>(); }
@@ -99,7 +99,7 @@ public:
     // counter cannot hold, run inside an outer loop of its own; a break
     // leaves both.
     MUINT32 m_uiCountSplit = 0;
-    LoopLink m_link;                 // its layout across sub-programs (none by default)
+    LoopLink m_link;  // its layout across sub-programs (none by default)
 
     LoopLink GetLoopLink() override { return m_link; }
     MUINT32 LayOutAsSubPrograms() override;
@@ -137,10 +137,10 @@ public:
 // walked as a plain block.
 class CodeGenSwitchBlock : public CodeGenBlock {
 public:
-    MUINT32 m_uiSelector = 0;      // operand word of the selector in split-integer form
-    MUINT32 m_uiMatchedFlag = 0;   // temporary whose x holds 1 once a case body ran
-    MUINT32 m_uiSavedBase = 0;     // the temporary base when the SWITCH was lowered
-    MUINT32 m_uiCaseOpen = 0;      // a case or default body is open
+    MUINT32 m_uiSelector = 0;     // operand word of the selector in split-integer form
+    MUINT32 m_uiMatchedFlag = 0;  // temporary whose x holds 1 once a case body ran
+    MUINT32 m_uiSavedBase = 0;    // the temporary base when the SWITCH was lowered
+    MUINT32 m_uiCaseOpen = 0;     // a case or default body is open
 
     static CodeGenSwitchBlock* Create() { return CreateBlock<CodeGenSwitchBlock>(); }
     CodeGenSwitchBlock() { m_uiKind = kSwitchBlock; }

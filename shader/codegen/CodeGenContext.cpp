@@ -40,7 +40,8 @@ void CodeGenContext::Reset() {
     m_uiSampleFlag = 1;
     SetOption(kOptionReset, 1);
     SetOption(kOptionRename5, 1);
-    for (CgVector<CgDeclRecord>* v : {&m_vResourceDecls, &m_vType10Decls, &m_vType1Decls, &m_vType6Decls, &m_vConstDecls})
+    for (CgVector<CgDeclRecord>* v :
+         {&m_vResourceDecls, &m_vType10Decls, &m_vType1Decls, &m_vType6Decls, &m_vConstDecls})
         v->Clear();
     m_mConstDeclIndex.Clear();
     m_uiConstDeclsIndexed = 0;
@@ -49,7 +50,8 @@ void CodeGenContext::Reset() {
     m_vConstants.Clear();
     m_vVectorConsts.Clear();
     m_vScalarConsts.Clear();
-    for (ConstructMap* m : {&m_functions, &m_loops, &m_countedBlocks, &m_conditionals, &m_switches, &m_labels}) m->Clear();
+    for (ConstructMap* m : {&m_functions, &m_loops, &m_countedBlocks, &m_conditionals, &m_switches, &m_labels})
+        m->Clear();
     while (m_blockList.Last() != nullptr) PopBlock();
     for (MUINT32 i = 0; i < 32; ++i) m_auiInputRanges[i] = m_auiOutputRanges[i] = 0;
     m_uiNextTemporary = m_uiSecondTemporary = kFirstTemporary;
@@ -86,14 +88,16 @@ void CodeGenContext::Clear() {
     m_vConstants.FreeStorage();
     m_vVectorConsts.FreeStorage();
     m_vScalarConsts.FreeStorage();
-    for (ConstructMap* m : {&m_functions, &m_loops, &m_countedBlocks, &m_conditionals, &m_switches, &m_labels}) m->Clear();
+    for (ConstructMap* m : {&m_functions, &m_loops, &m_countedBlocks, &m_conditionals, &m_switches, &m_labels})
+        m->Clear();
     while (m_blockList.Last() != nullptr) PopBlock();
     m_mIndexableTemps.Clear();
     m_vTranslatorWords.FreeStorage();
     m_vSamplerBindings.FreeStorage();
     for (HwProgram* p : m_vSubPrograms) HwProgram::Destroy(p);
     m_vSubPrograms.FreeStorage();
-    for (CgVector<CgDeclRecord>* v : {&m_vResourceDecls, &m_vType10Decls, &m_vType1Decls, &m_vType6Decls, &m_vConstDecls})
+    for (CgVector<CgDeclRecord>* v :
+         {&m_vResourceDecls, &m_vType10Decls, &m_vType1Decls, &m_vType6Decls, &m_vConstDecls})
         v->FreeStorage();
     m_mConstDeclIndex.Clear();
     m_uiConstDeclsIndexed = 0;

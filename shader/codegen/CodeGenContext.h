@@ -153,13 +153,13 @@ enum CgTraceForm : MUINT32 {
     kTraceSinCosHalves,
     kTraceCompare,  // the comparison of a conditional block
     // The control-flow appenders, told through OnFlow.
-    kTraceFlowNodes,          // loop open, step and close, block entry and exit: structure only
-    kTraceElse,               // the else nodes between an if block and its else block
-    kTraceBoolCondition,      // operand: the boolean constant tested
-    kTracePredicateCondition, // operand: the predicate component tested
-    kTraceJump,               // level and crossing
-    kTracePredicateJump,      // operand, level and crossing
-    kTraceCondJump,           // the comparison record, level and crossing
+    kTraceFlowNodes,           // loop open, step and close, block entry and exit: structure only
+    kTraceElse,                // the else nodes between an if block and its else block
+    kTraceBoolCondition,       // operand: the boolean constant tested
+    kTracePredicateCondition,  // operand: the predicate component tested
+    kTraceJump,                // level and crossing
+    kTracePredicateJump,       // operand, level and crossing
+    kTraceCondJump,            // the comparison record, level and crossing
 };
 class CodeGenTrace {
 public:
@@ -213,7 +213,7 @@ class CodeGenContext {
 public:
     // Option bits.
     static constexpr MUINT32 kOptionReset = 0;
-    static constexpr MUINT32 kOptionRetry = 1;        // conditional lowering
+    static constexpr MUINT32 kOptionRetry = 1;  // conditional lowering
     static constexpr MUINT32 kOptionCountFromRegister = 2;
     static constexpr MUINT32 kOptionStaticLoops = 3;  // loops with a known count are counted at compile time
     static constexpr MUINT32 kOptionRename4 = 4;
@@ -250,13 +250,13 @@ public:
     MUINT32 m_auiLabelState[2] = {};      // loop-has-continue, function-has-early-return
     MUINT32 m_uiFlowOpen = 1;             // the flow-state register still needs its set-up
     MUINT32 m_uiSampleFlag = 1;
-    ConstructMap m_functions;             // number 0 is the main program; current = the current function
+    ConstructMap m_functions;  // number 0 is the main program; current = the current function
     ConstructMap m_loops;
     ConstructMap m_countedBlocks;
     ConstructMap m_conditionals;
     ConstructMap m_switches;
     ConstructMap m_labels;
-    CgList<CodeGenBlock*> m_blockList;    // one reference each; the last is the current block
+    CgList<CodeGenBlock*> m_blockList;  // one reference each; the last is the current block
     MUINT32 m_auiInputRanges[32] = {};
     MUINT32 m_auiOutputRanges[32] = {};
     CgMap<MUINT32, CgIndexableArray> m_mIndexableTemps;
@@ -277,13 +277,13 @@ public:
     MINT32 m_iPositionInput = -1;
     MUINT32 m_auiTranslatorFlags[3] = {};
     CgVector<CgSamplerBinding> m_vSamplerBindings;
-    MUINT32 m_uiBoolConstsUsed = 0;       // bit n: boolean constant n is tested by a condition
-    MUINT32 m_uiIntConstsUsed = 0;        // bit n (mod 32): integer constant n drives a loop
+    MUINT32 m_uiBoolConstsUsed = 0;  // bit n: boolean constant n is tested by a condition
+    MUINT32 m_uiIntConstsUsed = 0;   // bit n (mod 32): integer constant n drives a loop
     // The integer constants the lowering made for loops without one: per
     // nesting level 0, 1, 2 or deeper, and the division loop; -1 none yet.
     MINT32 m_aiDefaultLoopConst[3] = {-1, -1, -1};
     MINT32 m_iDivisionLoopConst = -1;
-    CodeGenTrace* m_pTrace = nullptr;  // kept by Reset
+    CodeGenTrace* m_pTrace = nullptr;          // kept by Reset
     CodeGenPassWatch* m_pPassWatch = nullptr;  // kept by Reset
 
     // Empty containers, a zeroed declaration table, then Reset.

@@ -22,10 +22,8 @@ struct HwVariant {
     MUINT32 variant;
 };
 inline constexpr HwVariant kHwVariants[] = {
-    {1, 1u << 11, 0, 1u << 11},
-    {4, 1u << 7, 0, 1u << 7},
-    {16, 1u << 13, 0, 1u << 13},
-    {17, (1u << 13) | (1u << 7), 1u << 13, 1u << 7},
+    {1, 1u << 11, 0, 1u << 11},  {4, 1u << 7, 0, 1u << 7},
+    {16, 1u << 13, 0, 1u << 13}, {17, (1u << 13) | (1u << 7), 1u << 13, 1u << 7},
     {19, 1u << 13, 0, 1u << 13},
 };
 // The secondary operations 130 and 131 keep their variant in bit 26.
@@ -78,8 +76,9 @@ constexpr SelectorRow SelectorRowOf(MUINT32 sel) {
     if (sel == 31) return {kP1Both, 0xE};
     if (sel >= 12 && sel <= 15) return {(sel & 1) != 0 ? kP0Half1Both : kP0Half0Both, 0xE};
     const MUINT32 group = (sel & 15) >> 2;  // 0 both lanes, 1 lane 1, 2 lane 0
-    const MUINT8 m = group == 0 ? kMaskBoth[sel & 3] : static_cast<MUINT8>(group == 1 ? 0x8 | ((sel & 1) != 0 ? 3 : 0)
-                                                                                       : 0x4 | ((sel & 1) != 0 ? 3 : 0));
+    const MUINT8 m =
+        group == 0 ? kMaskBoth[sel & 3]
+                   : static_cast<MUINT8>(group == 1 ? 0x8 | ((sel & 1) != 0 ? 3 : 0) : 0x4 | ((sel & 1) != 0 ? 3 : 0));
     return {kByLane[sel & 3], m};
 }
 
@@ -144,10 +143,14 @@ void PlaceRow(const CodeGenHwInstr& n, HwInstructionWord& w) {
     constexpr PlacementRow row = kPlacementOrder[K];
     if ((n.m_ucPlacement & row.bit) == 0) return;
     MUINT32 r;
-    if constexpr (row.source == kAltD) r = n.m_usAltRegD & 0x7F;
-    else if constexpr (row.source == kAltC) r = n.m_usAltRegC & 0x7F;
-    else if constexpr (row.source == kDestField) r = FieldRegister(n.m_uiDest, false);
-    else r = FieldRegister(n.Src(static_cast<HwSrc>(row.source)), row.source == kSrcD || row.source == kSrcE);
+    if constexpr (row.source == kAltD)
+        r = n.m_usAltRegD & 0x7F;
+    else if constexpr (row.source == kAltC)
+        r = n.m_usAltRegC & 0x7F;
+    else if constexpr (row.source == kDestField)
+        r = FieldRegister(n.m_uiDest, false);
+    else
+        r = FieldRegister(n.Src(static_cast<HwSrc>(row.source)), row.source == kSrcD || row.source == kSrcE);
     w.Set(row.field, r);
 }
 template <size_t... K>

@@ -34,12 +34,12 @@ inline constexpr MUINT8 kPlaceSrcB = 0x40;  // rB
 inline constexpr MUINT8 kPlaceSrcC = 0x80;  // rC
 
 // status bits.
-inline constexpr MUINT8 kStatusDest = 0x01;        // the destination (field or mask) is filled
-inline constexpr MUINT8 kStatusMade = 0x02;        // made by an appender or builder
-inline constexpr MUINT8 kStatusConditional = 0x04; // conditional write
-inline constexpr MUINT8 kStatusSelectorMod = 0x08; // selector bits 5-7 hold a result modifier
-inline constexpr MUINT8 kStatusMode2 = 0x10;       // runs in mode 2
-inline constexpr MUINT8 kStatusLinked = 0x20;      // carries a link to its block
+inline constexpr MUINT8 kStatusDest = 0x01;         // the destination (field or mask) is filled
+inline constexpr MUINT8 kStatusMade = 0x02;         // made by an appender or builder
+inline constexpr MUINT8 kStatusConditional = 0x04;  // conditional write
+inline constexpr MUINT8 kStatusSelectorMod = 0x08;  // selector bits 5-7 hold a result modifier
+inline constexpr MUINT8 kStatusMode2 = 0x10;        // runs in mode 2
+inline constexpr MUINT8 kStatusLinked = 0x20;       // carries a link to its block
 
 // An operand counts as present when its kind is not 15 and a lane bit is set.
 constexpr bool IsPresent(OperandWord w) { return OperandKindOf(w) != kKindNone && OperandLanes(w) != 0; }
@@ -47,8 +47,8 @@ constexpr bool IsPresent(OperandWord w) { return OperandKindOf(w) != kKindNone &
 class CodeGenHwInstr : public RefCounted {
 public:
     MUINT32 m_uiControl = 0;
-    MUINT8 m_ucSelector = 0;   // bits 0-4 condition selector, bits 5-7 secondary selector
-    MUINT8 m_ucDestMask = 0;   // implicit destination: p0 half 0 (bits 0-1), half 1 (2-3), second predicate (4-5)
+    MUINT8 m_ucSelector = 0;  // bits 0-4 condition selector, bits 5-7 secondary selector
+    MUINT8 m_ucDestMask = 0;  // implicit destination: p0 half 0 (bits 0-1), half 1 (2-3), second predicate (4-5)
     MUINT8 m_ucPlacement = 0;
     MUINT8 m_ucStatus = 0;
     OperandWord m_uiSrcD = kEmptyOperand;
@@ -92,7 +92,9 @@ public:
     MUINT32 SecondaryField() const { return (m_uiControl >> 14) & 31; }
     MUINT32 UnitMode() const { return (m_uiControl >> 19) & 3; }
     // Sets (v nonzero) or clears the control bits of the mask.
-    void SetControl(MUINT32 uiMask, MUINT32 v) { m_uiControl = v != 0 ? (m_uiControl | uiMask) : (m_uiControl & ~uiMask); }
+    void SetControl(MUINT32 uiMask, MUINT32 v) {
+        m_uiControl = v != 0 ? (m_uiControl | uiMask) : (m_uiControl & ~uiMask);
+    }
     void SetLaneCode(MUINT32 uiCode) { m_ucSelector = static_cast<MUINT8>((m_ucSelector & 0xE0) | (uiCode & 31)); }
     void SetSecondarySelector(MUINT32 v) { m_ucSelector = static_cast<MUINT8>((m_ucSelector & 0x1F) | ((v & 7) << 5)); }
     void SetStatus(MUINT8 uiMask, MUINT32 v) {
@@ -123,9 +125,12 @@ public:
         if (uiMode < 1 || uiMode > 3) return;
         constexpr MUINT8 kFamilyEven[4] = {0, 10, 4, 6};
         constexpr MUINT8 kFamilyOdd[4] = {0, 11, 5, 7};
-        if (u == 4 || u == 6 || u == 10) SetUnit(kFamilyEven[uiMode]);
-        else if (u == 5 || u == 7 || u == 11) SetUnit(kFamilyOdd[uiMode]);
-        else if (u == 8 || u == 9) m_uiControl = (m_uiControl & ~(3u << 19)) | ((uiMode - 1) << 19);
+        if (u == 4 || u == 6 || u == 10)
+            SetUnit(kFamilyEven[uiMode]);
+        else if (u == 5 || u == 7 || u == 11)
+            SetUnit(kFamilyOdd[uiMode]);
+        else if (u == 8 || u == 9)
+            m_uiControl = (m_uiControl & ~(3u << 19)) | ((uiMode - 1) << 19);
     }
     // Set the unit first: the variant bits depend on it.
     void SetOpcode(MUINT32 uiCode);
@@ -158,9 +163,9 @@ protected:
 };
 
 // The operand fields by source; past the last, the last.
-inline constexpr OperandWord CodeGenHwInstr::* kSrcFields[kHwSrcCount] = {
-    &CodeGenHwInstr::m_uiSrcA, &CodeGenHwInstr::m_uiSrcB, &CodeGenHwInstr::m_uiSrcC, &CodeGenHwInstr::m_uiSrcD,
-    &CodeGenHwInstr::m_uiSrcE,
+inline constexpr OperandWord CodeGenHwInstr::*kSrcFields[kHwSrcCount] = {
+    &CodeGenHwInstr::m_uiSrcA, &CodeGenHwInstr::m_uiSrcB, &CodeGenHwInstr::m_uiSrcC,
+    &CodeGenHwInstr::m_uiSrcD, &CodeGenHwInstr::m_uiSrcE,
 };
 inline OperandWord& CodeGenHwInstr::Src(HwSrc s) { return this->*kSrcFields[s < kSrcE ? s : kSrcE]; }
 
@@ -191,7 +196,7 @@ public:
     OperandWord m_uiDest = kEmptyOperand;
     MUINT32 m_auiResourceInfo[4] = {};  // the fourth word's bits 6-8 the dimension
     MUINT32 m_auiCoordInfo[4] = {};
-    MUINT32 m_uiDescriptor0 = 0;        // fields at bits 0-3, 4-5, 6-9, 10-11
+    MUINT32 m_uiDescriptor0 = 0;  // fields at bits 0-3, 4-5, 6-9, 10-11
     MUINT32 m_uiDescriptor1 = 0;
 
     static CodeGenSampleInstr* Create() { return CreateRefCounted<CodeGenSampleInstr>(); }
@@ -210,7 +215,7 @@ public:
 
 class CodeGenFlowInstr : public RefCounted {
 public:
-    MUINT32 m_uiControl = 0;   // byte 0 flags, bit 8 flag, bits 22-26 flow opcode, bits 28-31 unit
+    MUINT32 m_uiControl = 0;  // byte 0 flags, bit 8 flag, bits 22-26 flow opcode, bits 28-31 unit
     MUINT32 m_uiTarget = 0;
     MUINT16 m_usPlacement = 0;
     OperandWord m_uiOperand0 = kEmptyOperand;
@@ -234,11 +239,11 @@ public:
 };
 
 // Flow placement bits.
-inline constexpr MUINT16 kFlowTargetAll = 0x01;    // target into word bits 0-31 (also 0x40)
-inline constexpr MUINT16 kFlowOperand0 = 0x02;     // operand0 into bits 47-52
-inline constexpr MUINT16 kFlowOperand1 = 0x04;     // operand1 into bits 0-5
-inline constexpr MUINT16 kFlowTargetByte = 0x08;   // target bits 0-2 and 4-7
-inline constexpr MUINT16 kFlowOperand2 = 0x10;     // operand2 into bits 41-45
-inline constexpr MUINT16 kFlowMerge = 0x20;        // the destination keeps its other lanes
+inline constexpr MUINT16 kFlowTargetAll = 0x01;   // target into word bits 0-31 (also 0x40)
+inline constexpr MUINT16 kFlowOperand0 = 0x02;    // operand0 into bits 47-52
+inline constexpr MUINT16 kFlowOperand1 = 0x04;    // operand1 into bits 0-5
+inline constexpr MUINT16 kFlowTargetByte = 0x08;  // target bits 0-2 and 4-7
+inline constexpr MUINT16 kFlowOperand2 = 0x10;    // operand2 into bits 41-45
+inline constexpr MUINT16 kFlowMerge = 0x20;       // the destination keeps its other lanes
 inline constexpr MUINT16 kFlowTargetAll2 = 0x40;
-inline constexpr MUINT16 kFlowReadsP1 = 0x100;     // reads the second predicate register
+inline constexpr MUINT16 kFlowReadsP1 = 0x100;  // reads the second predicate register

@@ -40,12 +40,15 @@ struct IrRegisterRule {
     MUINT32 scale;
 };
 inline constexpr IrRegisterRule kDestRules[] = {
-    {kIrRegTemp, kKindGeneral, 0, 2},           {kIrRegInput, kKindInput, 0, 2},
-    {kIrRegAddress, kKindGeneral, kAddressRegister, 0}, {kIrRegOutput, kKindGeneral, kOutputBase, 2},
-    {kIrRegColorOut, kKindGeneral, kOutputBase, 2}, {kIrRegDepthOut, kKindGeneral, kDepthOutput, 0},
+    {kIrRegTemp, kKindGeneral, 0, 2},
+    {kIrRegInput, kKindInput, 0, 2},
+    {kIrRegAddress, kKindGeneral, kAddressRegister, 0},
+    {kIrRegOutput, kKindGeneral, kOutputBase, 2},
+    {kIrRegColorOut, kKindGeneral, kOutputBase, 2},
+    {kIrRegDepthOut, kKindGeneral, kDepthOutput, 0},
 };
 inline constexpr IrRegisterRule kSourceRules[] = {
-    {kIrRegTemp, kKindGeneral, 0, 2},  {kIrRegInput, kKindInput, 0, 2},  {kIrRegConst, kKindConstant, 0, 2},
+    {kIrRegTemp, kKindGeneral, 0, 2},    {kIrRegInput, kKindInput, 0, 2}, {kIrRegConst, kKindConstant, 0, 2},
     {kIrRegSampler, kKindSampler, 0, 1}, {kIrRegMisc, kKindMisc, 0, 1},
 };
 
@@ -62,8 +65,8 @@ OperandWord ConvertIrDestOperand(const ShaderIrOperand* p) {
     if (p == nullptr) return 0;
     // Predicate register 0 is p0; any other the second predicate register.
     const OperandWord w = p->Type() != kIrRegPredicate ? RegisterPart(kDestRules, *p)
-                          : p->Register() == 0       ? MakeOperand(kKindPredicate, 0)
-                                                     : MakeOperand(kKindSecondPredicate, 0);
+                          : p->Register() == 0         ? MakeOperand(kKindPredicate, 0)
+                                                       : MakeOperand(kKindSecondPredicate, 0);
     return w | (p->Mask() << 16) | (p->ResultMod() << 20) | (p->Shift() << 24);
 }
 
@@ -81,7 +84,9 @@ OperandWord ConvertIrPredicateOperand(const ShaderIrOperand* p) {
 OperandWord ConvertIrIndexOperand(const ShaderIrOperand* p) {
     if (p == nullptr) return kEmptyOperand;
     OperandWord w = 0;
-    if (p->Type() == kIrRegAddress) w = kAddressRegister;
-    else if (p->Type() == kIrRegLoop) w = kLoopCounterOperand;
+    if (p->Type() == kIrRegAddress)
+        w = kAddressRegister;
+    else if (p->Type() == kIrRegLoop)
+        w = kLoopCounterOperand;
     return w | SourceBits(*p);
 }

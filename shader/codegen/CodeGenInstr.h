@@ -32,10 +32,10 @@ inline constexpr OperandWord kBothLanes = 0x0C000000;
 inline constexpr OperandWord kNotLanes = 0xF3FFFFFF;  // everything of a word but its lane bits
 // The fields between register and kind (bits 16-27), and their parts.
 inline constexpr OperandWord kOperandFields = 0x0FFF0000;
-inline constexpr OperandWord kSwizzleField = 0x00FF0000;   // sources: the swizzle
-inline constexpr OperandWord kModifierField = 0x0F000000;  // sources: the modifier; destinations: the scale
-inline constexpr OperandWord kResultFields = 0x0FF00000;   // destinations: result modifiers and scale
-inline constexpr OperandWord kNegateModifier = 0x01000000; // source modifier 1, negate
+inline constexpr OperandWord kSwizzleField = 0x00FF0000;    // sources: the swizzle
+inline constexpr OperandWord kModifierField = 0x0F000000;   // sources: the modifier; destinations: the scale
+inline constexpr OperandWord kResultFields = 0x0FF00000;    // destinations: result modifiers and scale
+inline constexpr OperandWord kNegateModifier = 0x01000000;  // source modifier 1, negate
 // Kind 3 with both lanes: what the searches for output writes look for.
 inline constexpr OperandWord kOutputBothLanes = 0x3C000000;
 // The second predicate register (kind 13, register 0), without lanes.
@@ -55,7 +55,6 @@ inline constexpr OperandWord kP0Half1Both = 0x6C000001;
 inline constexpr OperandWord kP1Lane0 = 0xD4000000;
 inline constexpr OperandWord kP1Lane1 = 0xD8000000;
 inline constexpr OperandWord kP1Both = 0xDC000000;
-
 
 enum OperandKind : MUINT32 {
     kKindGeneral = 0,
@@ -110,11 +109,11 @@ inline constexpr OperandWord kBuiltinHalf = 0x20FFF9C2;         // w broadcast: 
 inline constexpr OperandWord kBuiltinNegatedZero = 0x2100F9C2;  // x negated: -0.0
 
 // General-file register numbers of kind 0.
-inline constexpr MUINT32 kIndexableBase = 0x2000;   // indexable arrays are allocated downward from here
+inline constexpr MUINT32 kIndexableBase = 0x2000;  // indexable arrays are allocated downward from here
 inline constexpr MUINT32 kIntegerAliasBase = 0x4000;
 inline constexpr MUINT32 kFirstTemporary = 0x8000;  // the code generator's own temporaries
-inline constexpr MUINT32 kSm4InputBase = 0xFF98;     // shader-model-4.0 input N at 0xFF98 + 2N
-inline constexpr MUINT32 kOutputBase = 0xFFD8;       // output N at 0xFFD8 + 2N
+inline constexpr MUINT32 kSm4InputBase = 0xFF98;    // shader-model-4.0 input N at 0xFF98 + 2N
+inline constexpr MUINT32 kOutputBase = 0xFFD8;      // output N at 0xFFD8 + 2N
 inline constexpr MUINT32 kDepthOutput = 0xFFF8;
 inline constexpr MUINT32 kAddressRegister = 0xFFFA;
 
@@ -133,16 +132,16 @@ static_assert(IntegerAlias(2 * 5) == 0x4000 + 4 * 5 && IntegerAlias(0x00E40000 |
 struct CodeGenInstr {
     static constexpr MUINT32 kSources = 5;
 
-    MUINT32 m_uiModeWord;          // nonzero: the instruction runs in mode 2; bit 0 goes to every node
-    MUINT32 m_uiPredicated;        // nonzero: runs under m_uiPredicate; bit 0 goes to every node
-    MUINT32 m_uiRelative;          // an index word is in use
-    MUINT32 m_uiOpcode;            // low 16 bits significant
-    MUINT32 m_uiControl;           // bits 16-23 the control code; 16-18 the comparison of compares
-    OperandWord m_auiDest[2];      // destination 0 and 1
+    MUINT32 m_uiModeWord;      // nonzero: the instruction runs in mode 2; bit 0 goes to every node
+    MUINT32 m_uiPredicated;    // nonzero: runs under m_uiPredicate; bit 0 goes to every node
+    MUINT32 m_uiRelative;      // an index word is in use
+    MUINT32 m_uiOpcode;        // low 16 bits significant
+    MUINT32 m_uiControl;       // bits 16-23 the control code; 16-18 the comparison of compares
+    OperandWord m_auiDest[2];  // destination 0 and 1
     OperandWord m_auiSrc[kSources];
-    OperandWord m_uiPredicate;     // the predicate operand
-    OperandWord m_uiDestIndex0;    // index register of destination 0
-    MUINT32 m_auiDestReach0[2];    // first and last register its relative access reaches
+    OperandWord m_uiPredicate;   // the predicate operand
+    OperandWord m_uiDestIndex0;  // index register of destination 0
+    MUINT32 m_auiDestReach0[2];  // first and last register its relative access reaches
     OperandWord m_uiDestIndex1;
     MUINT32 m_auiDestReach1[2];
     OperandWord m_auiSrcIndex[kSources];

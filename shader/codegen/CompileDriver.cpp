@@ -81,7 +81,8 @@ public:
         if (m_ctx.m_vSubPrograms.Capacity() < CodeGenContext::kMaxSubPrograms)
             m_ctx.m_vSubPrograms.Reserve(CodeGenContext::kMaxSubPrograms);  // else it grows on demand
         const MUINT32 flag = m_ctx.m_uiObjectCodeVersion == 0 && m_ctx.m_uiVersion > 0x3FF ? 1 : 0;
-        const MUINT32 r = g_pfnEmission != nullptr ? g_pfnEmission(m_ctx, m_P, m_ctx.m_vSubPrograms, flag) : kCodeGenFailure;
+        const MUINT32 r =
+            g_pfnEmission != nullptr ? g_pfnEmission(m_ctx, m_P, m_ctx.m_vSubPrograms, flag) : kCodeGenFailure;
         if (m_ctx.m_pPassWatch != nullptr) m_ctx.m_pPassWatch->OnStep("EmitProgram", m_P, r);
         return r;
     }

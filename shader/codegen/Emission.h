@@ -31,20 +31,20 @@ inline constexpr RegisterRecord kDefaultRecord = {0, 0, {0, 0, 0, 0}, 0xFFFF, 0}
 // register number, or end.
 const RegisterRecord* FindRegisterRecord(const RegisterRecord* first, const RegisterRecord* end, OperandWord key);
 inline RegisterRecord* FindRegisterRecord(RegisterRecord* first, RegisterRecord* end, OperandWord key) {
-    return const_cast<RegisterRecord*>(FindRegisterRecord(static_cast<const RegisterRecord*>(first),
-                                                          static_cast<const RegisterRecord*>(end), key));
+    return const_cast<RegisterRecord*>(
+        FindRegisterRecord(static_cast<const RegisterRecord*>(first), static_cast<const RegisterRecord*>(end), key));
 }
 
 // An entry of the emission lists and the ready lists: one record of the
 // pass form, named by its index.
 struct EmissionEntry {
     MUINT16 m_usIndex;
-    MUINT16 m_usTag;         // earliest sub-program number in which it may be placed
-    MUINT32 m_uiDeferred;    // looked at in this turn and not placed
-    MUINT32 m_uiAssign;      // nonzero: full assignment; 0: renaming only
+    MUINT16 m_usTag;       // earliest sub-program number in which it may be placed
+    MUINT32 m_uiDeferred;  // looked at in this turn and not placed
+    MUINT32 m_uiAssign;    // nonzero: full assignment; 0: renaming only
     MUINT32 m_uiCounter;
     MUINT32 m_uiSpare;
-    MUINT16 m_ausKeys[4];    // ordering keys
+    MUINT16 m_ausKeys[4];  // ordering keys
     MUINT32 m_uiPlaceLast;
     MUINT32 m_uiPlaceFirst;
     MUINT32 m_uiHold;
@@ -70,10 +70,10 @@ public:
     MUINT32 m_uiPrevLastWritten = 1;
     MUINT32 m_uiFreeSlots = 0;
     MUINT32 m_uiUsedSlots = 0;
-    CgList<MUINT32> m_nesting;       // slot values of the open nestings, innermost last
+    CgList<MUINT32> m_nesting;  // slot values of the open nestings, innermost last
     CgVector<MUINT16> m_vCandidates;
     CgVector<MUINT16> m_vSeen;
-    MUINT32 m_uiModeFlag = 0;        // the compile's size mode
+    MUINT32 m_uiModeFlag = 0;  // the compile's size mode
     // CollectReady's marks of the instructions in its two lists: a mark
     // equal to the epoch of the call stands for an entry.
     CgVector<MUINT32> m_vInCurrent;
@@ -141,8 +141,8 @@ public:
     // instruction.
     MUINT32 RenameEntry(PassContext& P, EmissionEntry entry, RecordList& renames, EmissionList& list);
     // The full assignment of a placed instruction.
-    MUINT32 AssignEntry(PassContext& P, EmissionEntry entry, RecordList& dests, RecordList& renames,
-                        EmissionList& list, EmissionList& second, RegisterState& rs);
+    MUINT32 AssignEntry(PassContext& P, EmissionEntry entry, RecordList& dests, RecordList& renames, EmissionList& list,
+                        EmissionList& second, RegisterState& rs);
     // Next ready list from the current one and the producers of what was
     // placed; mode 1 at a close (samples may leave). 1, or 0 on failure.
     MUINT32 CollectReady(MUINT32* puiAppended, PassContext& P, MUINT16 usProgram, EmissionList& K, EmissionList& N,
@@ -235,10 +235,10 @@ public:
     MUINT16 m_usKind8Left = 0;
     MUINT16 m_usKind9Left = 0;  // numbered 47 downward to 32
     RegisterLaneFile32 m_general;
-    RegisterLaneFile2 m_second;  // the second-level register of kind 6
-    RegisterLaneFile1 m_third;   // the second-level register of kind 13
-    RegisterSlotFile23 m_upper;  // kind 12: 8-30
-    RegisterSlotFile4Low m_low;  // kind 10: 0-3
+    RegisterLaneFile2 m_second;      // the second-level register of kind 6
+    RegisterLaneFile1 m_third;       // the second-level register of kind 13
+    RegisterSlotFile23 m_upper;      // kind 12: 8-30
+    RegisterSlotFile4Low m_low;      // kind 10: 0-3
     RegisterSlotFile4High m_middle;  // kind 11: 4-7
     RecordList m_vKind2;
     RecordList m_vKind1;
@@ -327,8 +327,7 @@ public:
     // ---- mapping of operands to register words. Every mapping answers
     // true, or false for a hard failure (an invalid range, a record that
     // cannot be appended); *y none means: not placeable now.
-    bool MapSource(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32 uiEvenFirst, MUINT32 uiPairLimit3,
-                   OperandWord* y);
+    bool MapSource(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32 uiEvenFirst, MUINT32 uiPairLimit3, OperandWord* y);
     bool MapDestination(MUINT16 t, OperandWord x, OperandWord* y);
     bool DefineGeneral(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32 uiPin, OperandWord* y);
     bool UseGeneral(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32 uiEvenFirst, MUINT32 uiPairLimit3,

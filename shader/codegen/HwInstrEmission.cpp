@@ -19,10 +19,10 @@ struct SelectorRemap {
 };
 inline constexpr SelectorRemap kSelectorRemap = {
     {2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 13, 12, 15, 14, 18, 19, 16, 17, 22, 23, 20, 21, 26, 27, 24, 25, 0, 0, 0, 31},
-    {8, 9, 10, 11, 31, 31, 31, 31, 8, 9, 10, 11, 8, 10, 24, 26, 24, 25, 26, 27, 31, 31, 31, 31, 24, 25, 26, 27, 29, 29,
-     31, 31},
-    {4, 5, 6, 7, 4, 5, 6, 7, 31, 31, 31, 31, 5, 7, 21, 23, 20, 21, 22, 23, 20, 21, 22, 23, 31, 31, 31, 31, 30, 31, 30,
-     31},
+    {8,  9,  10, 11, 31, 31, 31, 31, 8,  9,  10, 11, 8,  10, 24, 26,
+     24, 25, 26, 27, 31, 31, 31, 31, 24, 25, 26, 27, 29, 29, 31, 31},
+    {4,  5,  6,  7,  4,  5,  6,  7,  31, 31, 31, 31, 5,  7,  21, 23,
+     20, 21, 22, 23, 20, 21, 22, 23, 31, 31, 31, 31, 30, 31, 30, 31},
 };
 
 // Placement of a source field when it takes an operand of the record.
@@ -166,8 +166,10 @@ void CodeGenHwInstr::ApplyPassInstr(const IrInstr& I) {
         const MUINT32 own = OperandLanes(m_uiDest);
         const MUINT32 assigned = OperandLanes(D);
         const MUINT32 sel = m_ucSelector & 31;
-        if (own == 2 || (own == 3 && assigned == 2)) SetLaneCode(kSelectorRemap.lane1[sel]);
-        else if (own == 1 || (own == 3 && assigned == 1)) SetLaneCode(kSelectorRemap.lane0[sel]);
+        if (own == 2 || (own == 3 && assigned == 2))
+            SetLaneCode(kSelectorRemap.lane1[sel]);
+        else if (own == 1 || (own == 3 && assigned == 1))
+            SetLaneCode(kSelectorRemap.lane0[sel]);
         m_ucPlacement |= kPlaceDest;
         m_ucStatus |= kStatusDest;
         m_uiDest = D;

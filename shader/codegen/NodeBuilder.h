@@ -13,7 +13,9 @@ constexpr MUINT32 Bits(B... b) {
     return ((1u << b) | ... | 0u);
 }
 // Control bits lo..hi.
-constexpr MUINT32 BitRange(MUINT32 lo, MUINT32 hi) { return ((hi >= 31 ? 0xFFFFFFFFu : (2u << hi) - 1)) & ~((1u << lo) - 1); }
+constexpr MUINT32 BitRange(MUINT32 lo, MUINT32 hi) {
+    return ((hi >= 31 ? 0xFFFFFFFFu : (2u << hi) - 1)) & ~((1u << lo) - 1);
+}
 static_assert(Bits(4, 5) == 0x30 && BitRange(8, 11) == 0xF00);
 
 // The placement bit of a source field and the bits placing it clears.
@@ -22,11 +24,11 @@ struct FieldPlacement {
     MUINT8 clear;
 };
 inline constexpr FieldPlacement kFieldPlacement[kHwSrcCount] = {
-    {kPlaceSrcA, 0},                       // srcA
-    {kPlaceSrcB, 0},                       // srcB
-    {kPlaceSrcC, kPlaceSrcE},              // srcC
-    {kPlaceSrcD, kPlaceAltD},              // srcD
-    {kPlaceSrcE, kPlaceAltC | kPlaceSrcC}, // srcE
+    {kPlaceSrcA, 0},                        // srcA
+    {kPlaceSrcB, 0},                        // srcB
+    {kPlaceSrcC, kPlaceSrcE},               // srcC
+    {kPlaceSrcD, kPlaceAltD},               // srcD
+    {kPlaceSrcE, kPlaceAltC | kPlaceSrcC},  // srcE
 };
 
 class NodeBuilder {

@@ -44,7 +44,8 @@ MUINT32 CodeGenContext::AppendSubPrograms(HwProgramSet* pSet, MUINT8** ppCursor)
             q.m_ucSideListFlag = 0;
             return kCodeGenFailure;
         }
-        const MUINT32 n = p->m_usSideListCount < p->m_usSideListCapacity ? p->m_usSideListCount : p->m_usSideListCapacity;
+        const MUINT32 n =
+            p->m_usSideListCount < p->m_usSideListCapacity ? p->m_usSideListCount : p->m_usSideListCapacity;
         for (MUINT32 i = 0; i < n && p->m_pSideList != nullptr; ++i) q.m_pSideList[i] = p->m_pSideList[i];
     }
     return kCodeGenSuccess;

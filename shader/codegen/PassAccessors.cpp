@@ -6,11 +6,9 @@
 
 namespace {
 
-
 // The loop block of a hardware loop marker, or null.
 const CodeGenLoopBlock* MarkerLoop(const IrInstr& instr) {
-    if (instr.m_pNode == nullptr || (instr.m_uiKind != kIrLoopOpen && instr.m_uiKind != kIrLoopClose))
-        return nullptr;
+    if (instr.m_pNode == nullptr || (instr.m_uiKind != kIrLoopOpen && instr.m_uiKind != kIrLoopClose)) return nullptr;
     // Only loop blocks write these two marker kinds (the walk of the block
     // tree is the only writer of the pass form).
     return static_cast<const CodeGenLoopBlock*>(instr.m_pNode);

@@ -163,7 +163,8 @@ struct RegisterMatch {
 
     RegisterMatch(OperandWord r, MUINT32 uiFlags)
         : m_uiWord(r),
-          m_uiMask(((uiFlags & kMatchKind) != 0 ? 0xF0000000u : 0u) | ((uiFlags & kMatchRegister) != 0 ? 0x0000FFFFu : 0u) |
+          m_uiMask(((uiFlags & kMatchKind) != 0 ? 0xF0000000u : 0u) |
+                   ((uiFlags & kMatchRegister) != 0 ? 0x0000FFFFu : 0u) |
                    ((uiFlags & kMatchLanes) != 0 && (uiFlags & kMatchLane0) != 0 ? kLane0 : 0u) |
                    ((uiFlags & kMatchLanes) != 0 && (uiFlags & kMatchLane1) != 0 ? kLane1 : 0u)),
           m_bDest((uiFlags & kMatchDest) != 0),

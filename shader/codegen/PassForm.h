@@ -51,76 +51,76 @@ struct OperandList {
 // records, the block markers in opener and closer pairs, and the records
 // that the final emission's register assignment adds.
 enum IrKind : MUINT32 {
-    kIrPlain = 0,                // a plain hardware instruction
-    kIrSample = 1,               // an instruction with an operand of kind 7 (a sampler or resource)
-    kIrLaneCombine = 2,          // a two-source lane combine, made by RenameDefinitions
-    kIrInputFromTwo = 3,         // emission: an input's halves from two registers and a base register
-    kIrCopy = 4,                 // a copy: a node of the opcode-20 form
-    kIrSlotMove = 5,             // emission: a slot operand's register moved to the destination register
-    kIrHeldPair = 6,             // emission: the pair for a kind-6 or kind-13 value held in a general register
+    kIrPlain = 0,         // a plain hardware instruction
+    kIrSample = 1,        // an instruction with an operand of kind 7 (a sampler or resource)
+    kIrLaneCombine = 2,   // a two-source lane combine, made by RenameDefinitions
+    kIrInputFromTwo = 3,  // emission: an input's halves from two registers and a base register
+    kIrCopy = 4,          // a copy: a node of the opcode-20 form
+    kIrSlotMove = 5,      // emission: a slot operand's register moved to the destination register
+    kIrHeldPair = 6,      // emission: the pair for a kind-6 or kind-13 value held in a general register
     kIrLoopOpen = 7,
     kIrLoopClose = 8,
-    kIrFlow = 9,                 // a control-flow node
-    kIrSecondaryOnly = 10,       // a secondary-only node of unit 10
-    kIrCondOpen = 11,            // conditional modes 1 and 2
-    kIrCondCompanion = 12,       // emission: the companion placed right before a kIrCondClose
+    kIrFlow = 9,            // a control-flow node
+    kIrSecondaryOnly = 10,  // a secondary-only node of unit 10
+    kIrCondOpen = 11,       // conditional modes 1 and 2
+    kIrCondCompanion = 12,  // emission: the companion placed right before a kIrCondClose
     kIrCondClose = 13,
-    kIrInputStep = 14,           // emission: a step of the sequence before its kIrInputFromTwo
-    kIrInputFromAddress = 15,    // emission: an input's halves from the register at 64 + address
-    kIrSecondPredicate = 16,     // writes the second predicate register from the record before it
-    kIrCopyOutside = 17,         // a copy of the second opcode-20 form, made outside conditionals
-    kIrPositionInput = 18,       // emission: the position input's set-up, mode flag clear
-    kIrTwoRegisterInput = 19,    // emission: a set-up step of an input held in two registers
-    kIrCondOpenRetry = 20,       // conditional modes 3 and 4 (predicate or comparison), made on the retry
+    kIrInputStep = 14,         // emission: a step of the sequence before its kIrInputFromTwo
+    kIrInputFromAddress = 15,  // emission: an input's halves from the register at 64 + address
+    kIrSecondPredicate = 16,   // writes the second predicate register from the record before it
+    kIrCopyOutside = 17,       // a copy of the second opcode-20 form, made outside conditionals
+    kIrPositionInput = 18,     // emission: the position input's set-up, mode flag clear
+    kIrTwoRegisterInput = 19,  // emission: a set-up step of an input held in two registers
+    kIrCondOpenRetry = 20,     // conditional modes 3 and 4 (predicate or comparison), made on the retry
     kIrCondCloseRetry = 22,
-    kIrInlineLoopOpen = 23,      // a loop walked inline
+    kIrInlineLoopOpen = 23,  // a loop walked inline
     kIrInlineLoopClose = 24,
     kIrRegionOpen = 25,
     kIrRegionClose = 26,
     kIrFunctionOpen = 27,
     kIrFunctionClose = 28,
-    kIrBlockOpen = 29,           // a plain block
+    kIrBlockOpen = 29,  // a plain block
     kIrBlockClose = 30,
-    kIrExHead = 31,              // the head node of a CodeGenHwInstrEx: no instruction word
-    kIrExComponent = 32,         // a component node of a CodeGenHwInstrEx: seven words
-    kIrPositionInputMode = 33,   // emission: the position input's set-up, mode flag set
-    kIrEmpty = 0xFFFF,           // IrInstr::Clear: defines and reads nothing
+    kIrExHead = 31,             // the head node of a CodeGenHwInstrEx: no instruction word
+    kIrExComponent = 32,        // a component node of a CodeGenHwInstrEx: seven words
+    kIrPositionInputMode = 33,  // emission: the position input's set-up, mode flag set
+    kIrEmpty = 0xFFFF,          // IrInstr::Clear: defines and reads nothing
 };
 
 // One record of the pass form. A plain record with explicit life: Init
 // before first use, Destroy at the end; copies go through CopyFrom.
 struct IrInstr {
-    RefCounted* m_pNode;             // the node or block (one reference)
+    RefCounted* m_pNode;  // the node or block (one reference)
     MUINT32 m_uiKind;
-    MUINT16 m_usMarkerFlag;          // set by the block markers
+    MUINT16 m_usMarkerFlag;  // set by the block markers
     OperandWord m_uiDest;
-    MUINT16 m_usTreeId;              // the four ordering fields of the late passes
+    MUINT16 m_usTreeId;  // the four ordering fields of the late passes
     MUINT16 m_usTreeDepth;
     MUINT16 m_usRegisterNeed;
     MUINT16 m_usGroupOrdinal;
-    MUINT16 m_usSpareLabel;          // reset and copied only
-    MUINT16 m_usReaderCount;         // distinct instructions reading the destination
-    MUINT32 m_uiMultipleReaders;     // the reader count exceeds 1
-    MUINT32 m_uiPairing;             // first of the two records of a sample node
-    MUINT16 m_usPartner;             // the paired kind-1 instruction
-    MINT16 m_sLiveFirst;             // live interval of the emission: first and last use stamps
+    MUINT16 m_usSpareLabel;       // reset and copied only
+    MUINT16 m_usReaderCount;      // distinct instructions reading the destination
+    MUINT32 m_uiMultipleReaders;  // the reader count exceeds 1
+    MUINT32 m_uiPairing;          // first of the two records of a sample node
+    MUINT16 m_usPartner;          // the paired kind-1 instruction
+    MINT16 m_sLiveFirst;          // live interval of the emission: first and last use stamps
     MINT16 m_sLiveLast;
-    OperandWord m_uiAssignedDest;    // the register the emission assigns to the destination
-    MUINT16 m_usMergeEntry;          // entry of the merge operand, 0xFFFF none
+    OperandWord m_uiAssignedDest;  // the register the emission assigns to the destination
+    MUINT16 m_usMergeEntry;        // entry of the merge operand, 0xFFFF none
     MUINT16 m_usLane0Uses;
     MUINT16 m_usLane1Uses;
-    OperandWord m_uiSharedSource;    // the emission's shared-source register
-    OperandWord m_uiLaneOverride;    // lanes replacing the destination's when the flag is set
-    MUINT16 m_usTieEntry;            // closing marker: first entry appended by the tying pass
-    MUINT32 m_uiMergeWord;           // 1: the merge operand is the enclosing opener's register
+    OperandWord m_uiSharedSource;  // the emission's shared-source register
+    OperandWord m_uiLaneOverride;  // lanes replacing the destination's when the flag is set
+    MUINT16 m_usTieEntry;          // closing marker: first entry appended by the tying pass
+    MUINT32 m_uiMergeWord;         // 1: the merge operand is the enclosing opener's register
     MUINT32 m_uiInvertedSense;
     MUINT32 m_uiMergeFlag;
-    MUINT32 m_uiConditional;         // the node executes conditionally
+    MUINT32 m_uiConditional;  // the node executes conditionally
     MUINT32 m_uiBlockIdentifier;
     MUINT32 m_uiLaneOverrideFlag;
     MUINT32 m_uiKindOneNumber;
-    MUINT32 m_uiModeCopy;            // nonzero: emission splits the select into two moves
-    MUINT32 m_uiSecondaryOp;         // the node is a secondary 136/137 (two pad words before it)
+    MUINT32 m_uiModeCopy;     // nonzero: emission splits the select into two moves
+    MUINT32 m_uiSecondaryOp;  // the node is a secondary 136/137 (two pad words before it)
     OperandList m_operands;
 
     // An empty list, no node, then Reset.
@@ -379,8 +379,8 @@ public:
     MBOOL AddUse(MUINT32 x, OperandWord w) {
         if ((m_uiKinds >> (w >> 28) & 1) == 0) return MTRUE;  // a kind never asked about
         const MUINT64 e = Key(w) | At(x) | LaneFlags(w, true);
-        return m_added.InsertAt(static_cast<MUINT32>(std::upper_bound(m_added.begin(), m_added.end(), e) - m_added.begin()),
-                                e);
+        return m_added.InsertAt(
+            static_cast<MUINT32>(std::upper_bound(m_added.begin(), m_added.end(), e) - m_added.begin()), e);
     }
     void Swap(LaneIndex& other) {
         m_defs.Swap(other.m_defs);
@@ -430,8 +430,8 @@ public:
 
 private:
     // Entries: (kind and register) << 32 | record << 6 | flags.
-    static constexpr MUINT64 kLane0Flag = 1, kLane1Flag = 2, kBothFlag = 4, kPlainLane0Flag = 8,
-                             kPlainLane1Flag = 16, kAnyFlag = 32;
+    static constexpr MUINT64 kLane0Flag = 1, kLane1Flag = 2, kBothFlag = 4, kPlainLane0Flag = 8, kPlainLane1Flag = 16,
+                             kAnyFlag = 32;
     static constexpr MUINT32 kShift = 6, kNone = ~0u;
     CgVector<MUINT64> m_defs;
     // The entries of m_defs that write lane 0, and those that write lane 1:
@@ -464,8 +464,7 @@ private:
     }
     // The first record in [lo, hi] of the key with one of the flags, else
     // none.
-    static MUINT32 First(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo, MUINT32 hi, MUINT64 flags,
-                         MUINT32 none) {
+    static MUINT32 First(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo, MUINT32 hi, MUINT64 flags, MUINT32 none) {
         for (const MUINT64* at = Find(v, key, lo); at != v.end() && Same(*at, key); ++at) {
             if (Record(*at) > hi) break;
             if ((*at & flags) != 0) return Record(*at);
@@ -482,18 +481,18 @@ public:
     MUINT32 m_uiWalkKind = kWalkBuild;
     CgList<CodeGenBlock*> m_blockStack;  // enclosing blocks, innermost last (one reference each)
     IrInstrVector m_passForm;
-    CgList<MUINT32> m_counterStack;      // counter values of the regions walked per iteration
-    CgList<MUINT32> m_condStack;         // one word per enclosing block that pushes one
+    CgList<MUINT32> m_counterStack;  // counter values of the regions walked per iteration
+    CgList<MUINT32> m_condStack;     // one word per enclosing block that pushes one
     CodeGenContext* m_pContext = nullptr;
     CgList<InstrGroup*> m_regionList;
     CgList<InstrGroup*> m_groupList;
-    MUINT64 m_ullOutputLanes = 0;        // two lane bits per output register 0xFFD8 to 0xFFF7
+    MUINT64 m_ullOutputLanes = 0;  // two lane bits per output register 0xFFD8 to 0xFFF7
     MUINT32 m_auiAverages[6] = {};
     MUINT32 m_uiRestart = 0;
     MUINT16 m_usNewRegisters = 0;
     CgVector<MUINT32> m_vDependencyMatrix;
     MUINT32 m_uiRowLength = 0;
-    MUINT32 m_uiEmissionRestarts = 0;    // sub-programs the final emission started again (a figure only)
+    MUINT32 m_uiEmissionRestarts = 0;  // sub-programs the final emission started again (a figure only)
     // Loops (open and close record) whose end-of-body moves the emission
     // refused: a move would write a register that another carried value's
     // leaving value holds. The emission runs again with their entering

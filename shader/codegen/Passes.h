@@ -101,8 +101,8 @@ constexpr bool IsOpener(MUINT32 kind) {
            kind == kIrRegionOpen || kind == kIrFunctionOpen || kind == kIrBlockOpen;
 }
 constexpr bool IsCloser(MUINT32 kind) {
-    return kind == kIrLoopClose || kind == kIrCondClose || kind == kIrCondCloseRetry ||
-           kind == kIrInlineLoopClose || kind == kIrRegionClose || kind == kIrFunctionClose || kind == kIrBlockClose;
+    return kind == kIrLoopClose || kind == kIrCondClose || kind == kIrCondCloseRetry || kind == kIrInlineLoopClose ||
+           kind == kIrRegionClose || kind == kIrFunctionClose || kind == kIrBlockClose;
 }
 // The kinds of the records' destinations, one bit per kind. The registers
 // the passes' operand indexes are asked about are destinations, so an index

@@ -40,7 +40,8 @@ MUINT16 Bound(const HwProgramSet& S) {
     };
     for (MUINT32 i = S.m_usCount; i-- > 0;) {
         HwProgram& p = S.m_pPrograms[i];
-        for (MUINT32 k = 0; k < p.m_ucInputDeclCount && k < HwProgram::kMaxInputDecls; ++k) widen(p.m_aInputDecls[k].m_usValue);
+        for (MUINT32 k = 0; k < p.m_ucInputDeclCount && k < HwProgram::kMaxInputDecls; ++k)
+            widen(p.m_aInputDecls[k].m_usValue);
         for (MUINT32 k = 0; k < p.m_ucPairedCount && k < HwProgram::kMaxPaired; ++k) {
             const HwPairedInput& r = p.m_aPaired[k];
             const MUINT32 next = static_cast<MUINT32>(r.m_usValue) + 1;
@@ -89,12 +90,14 @@ MUINT32 CodeGenContext::ReemitSaved(const HwProgramSet* pSet, const void* pvLink
                     for (MUINT32 k = 0; k < bound; ++k) remap.PushBack(static_cast<MUINT16>(k));
                 }
                 for (MUINT32 k = 0; k < rec.m_usSideListCount && rec.m_pSideList != nullptr; ++k)
-                    if (rec.m_pSideList[k].m_usSecond < bound) remap[rec.m_pSideList[k].m_usSecond] = rec.m_pSideList[k].m_usFirst;
+                    if (rec.m_pSideList[k].m_usSecond < bound)
+                        remap[rec.m_pSideList[k].m_usSecond] = rec.m_pSideList[k].m_usFirst;
                 i -= static_cast<MINT32>(s) - 1;  // the group's other records go with it
                 continue;
             }
             if (static_cast<MINT32>(s) - 1 > i) return fail(kCodeGenFailure);
-            const MUINT32 args = static_cast<MUINT32>(status) < kMaxArguments ? static_cast<MUINT32>(status) : kMaxArguments;
+            const MUINT32 args =
+                static_cast<MUINT32>(status) < kMaxArguments ? static_cast<MUINT32>(status) : kMaxArguments;
             if (!pending.PushBack(Pending{static_cast<MUINT16>(i - static_cast<MINT32>(s) + 1), static_cast<MUINT16>(i),
                                           static_cast<MUINT16>(list.Size()), static_cast<MUINT16>(args)}))
                 return fail(kCodeGenFailure);

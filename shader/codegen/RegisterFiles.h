@@ -54,8 +54,8 @@ struct RegisterLaneFile {
     MUINT32 released;      // released or reserved since the caller last cleared it
     MUINT32 pairCount;
     MUINT32 stampClock;
-    MUINT32 single;        // slot placed alone
-    MUINT32 pairUpper;     // slot holding the higher register number of a pair
+    MUINT32 single;     // slot placed alone
+    MUINT32 pairUpper;  // slot holding the higher register number of a pair
 
     // Free slots, owners 0xFFFF, masks and stamps 0.
     void Init() {
@@ -84,8 +84,8 @@ struct RegisterLaneFile {
             *pResult = kNoRegister;
             return MFALSE;
         }
-        return AcquireFound(Search(op, first, limit), uiOwner, op, uiPair, uiUpward, uiPairLimit, uiLock, pResult, first,
-                            limit);
+        return AcquireFound(Search(op, first, limit), uiOwner, op, uiPair, uiUpward, uiPairLimit, uiLock, pResult,
+                            first, limit);
     }
     // Acquire with the range's search already made: i is the slot it gave
     // (-1: no slot of the range holds the operand).
@@ -213,15 +213,13 @@ struct RegisterLaneFile {
                 locked0 |= bi;
             }
         } else {
-            if (regfile::HasLane0(op) &&
-                ((valid0 & bi) == 0 || ((locked1 & bi) != 0 && older && L != kBothLanes)))
+            if (regfile::HasLane0(op) && ((valid0 & bi) == 0 || ((locked1 & bi) != 0 && older && L != kBothLanes)))
                 return MTRUE;
-            if (regfile::HasLane1(op) &&
-                ((valid1 & bi) == 0 || ((locked0 & bi) != 0 && older && L != kBothLanes)))
+            if (regfile::HasLane1(op) && ((valid1 & bi) == 0 || ((locked0 & bi) != 0 && older && L != kBothLanes)))
                 return MTRUE;
         }
         if (((used0 | used1 | locked0 | locked1) & bt) != 0) return MTRUE;
-        const MUINT32 kept[8] = {used0 & bi, used1 & bi, single & bi, pairUpper & bi,
+        const MUINT32 kept[8] = {used0 & bi,  used1 & bi,  single & bi,  pairUpper & bi,
                                  valid0 & bi, valid1 & bi, locked0 & bi, locked1 & bi};
         OperandWord dropped;
         Release(&dropped, op, first, limit);
@@ -391,8 +389,10 @@ private:
         if (i >= 0) {
             const MUINT32 b = regfile::Bit(i);
             if (owner[i] != uiOwner) valid &= ~(locked & b);
-            if (bExcluding) locked &= ~b;
-            else if (uiLock != 0) locked |= b;
+            if (bExcluding)
+                locked &= ~b;
+            else if (uiLock != 0)
+                locked |= b;
             *pResult = regfile::Result(op, static_cast<MUINT32>(i) + Base);
             return MTRUE;
         }

@@ -25,14 +25,16 @@ static_assert(kPixelUnitBases[kUnitLod] + kPixelUnits == kPixelUnitBases[kUnitEm
 constexpr MUINT32 ResourceDimension(const CgDeclRecord& d) { return (d.m_uiFields >> 6) & 7; }
 constexpr bool ResourceIsArray(const CgDeclRecord& d) { return ((d.m_uiFields >> 20) & 1) != 0; }
 constexpr bool ResourceIsBuffer(const CgDeclRecord& d) { return ((d.m_uiFields >> 21) & 1) != 0; }
-constexpr MUINT32 ResourceReturnType(const CgDeclRecord& d, MUINT32 c) { return (d.m_auiReaderWords[1] >> (4 * c)) & 15; }
+constexpr MUINT32 ResourceReturnType(const CgDeclRecord& d, MUINT32 c) {
+    return (d.m_auiReaderWords[1] >> (4 * c)) & 15;
+}
 
 // The per-compile key of the bound texture units that the pipeline builds
 // for every compile: one 64-bit key per slot, then a flag word.
 struct TextureUnitKeyTable {
     static constexpr MUINT32 kSlots = 36;
     MUINT32 m_auiKeyWords[2 * kSlots];  // each key little-endian, low word first
-    MUINT32 m_uiFlags;  // bit 2 copy input coordinates, bit 9 saturate converted results, ...
+    MUINT32 m_uiFlags;                  // bit 2 copy input coordinates, bit 9 saturate converted results, ...
 
     MUINT64 Key(MUINT32 uiSlot) const {
         return uiSlot < kSlots ? m_auiKeyWords[2 * uiSlot] | MUINT64{m_auiKeyWords[2 * uiSlot + 1]} << 32 : 0;

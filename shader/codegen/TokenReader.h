@@ -28,7 +28,8 @@ inline constexpr MUINT32 kSource0 = 31;
 inline constexpr MUINT32 kSourceModifiers = 87;
 inline constexpr MUINT32 kOperandWords = 14;
 constexpr MUINT32 Source(MUINT32 i) { return kSource0 + i * kOperandWords; }
-static_assert(kDest + kOperandWords == kSource0 && Source(4) == kSourceModifiers && kSourceModifiers + 6 == kInstrWords);
+static_assert(kDest + kOperandWords == kSource0 && Source(4) == kSourceModifiers &&
+              kSourceModifiers + 6 == kInstrWords);
 
 // Operand word 0 fields.
 constexpr MUINT32 Kind(const MUINT32* op) { return op[0] & 31; }

@@ -19,9 +19,12 @@ MBOOL PixelFrontEnd::Translate(const PixelStageGroup* pPixel, TokenReader* pRead
         if (v == 0 && pPixel == nullptr) return MFALSE;
         if (Make(m_poStage1) == nullptr) return MFALSE;
         MBOOL ok;
-        if (v != 0) ok = m_poStage1->Parse(pReader, pInterface);
-        else if (pPixel->uiExtendedFlag != 0) ok = m_poStage1->BuildFromFragmentState(pPixel, pInterface);
-        else ok = m_poStage1->BuildFromStages(pPixel, pInterface);
+        if (v != 0)
+            ok = m_poStage1->Parse(pReader, pInterface);
+        else if (pPixel->uiExtendedFlag != 0)
+            ok = m_poStage1->BuildFromFragmentState(pPixel, pInterface);
+        else
+            ok = m_poStage1->BuildFromStages(pPixel, pInterface);
         if (!ok) return MFALSE;
         if (Make(m_poStage2) == nullptr || !m_poStage2->ConvertProgram(*m_poStage1, pInterface)) return MFALSE;
     }

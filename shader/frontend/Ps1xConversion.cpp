@@ -14,17 +14,42 @@ using namespace frontend;
 using Op = ShaderIrOperand;
 
 enum : MUINT32 {
-    kTemp = kIrRegTemp, kInput = kIrRegInput, kConst = kIrRegConst, kTexture = kIrRegAddress,
-    kColourOut = kIrRegColorOut, kDepthOut = kIrRegDepthOut, kSampler = kIrRegSampler,
+    kTemp = kIrRegTemp,
+    kInput = kIrRegInput,
+    kConst = kIrRegConst,
+    kTexture = kIrRegAddress,
+    kColourOut = kIrRegColorOut,
+    kDepthOut = kIrRegDepthOut,
+    kSampler = kIrRegSampler,
 };
 enum : MUINT32 {
-    kMov = 1, kAdd = 2, kSub = 3, kMad = 4, kMul = 5, kRcp = 6, kDp3 = 8, kTexKill = 65, kTexld = 66,
-    kTexldd = 93, kTexldl = 95, kCnd = 80, kCmp = 88, kDp2Add = 90,
+    kMov = 1,
+    kAdd = 2,
+    kSub = 3,
+    kMad = 4,
+    kMul = 5,
+    kRcp = 6,
+    kDp3 = 8,
+    kTexKill = 65,
+    kTexld = 66,
+    kTexldd = 93,
+    kTexldl = 95,
+    kCnd = 80,
+    kCmp = 88,
+    kDp2Add = 90,
 };
 // Source modifiers.
 enum : MUINT32 {
-    kNegate = 1, kBias = 2, kBiasNegate = 3, kSignScale = 4, kSignScaleNegate = 5, kComplement = 6, kTimesTwo = 7,
-    kTimesTwoNegate = 8, kDivideZ = 9, kDivideW = 10,
+    kNegate = 1,
+    kBias = 2,
+    kBiasNegate = 3,
+    kSignScale = 4,
+    kSignScaleNegate = 5,
+    kComplement = 6,
+    kTimesTwo = 7,
+    kTimesTwoNegate = 8,
+    kDivideZ = 9,
+    kDivideW = 10,
 };
 constexpr MUINT32 kSaturate = 1;
 constexpr MUINT32 kHolding = 14, kFirstScratch = 15, kTempBase = 8, kResult = 8;
@@ -234,8 +259,10 @@ MBOOL Ps1xConverter::TextureRule(Instr& w, const PsTranslator1x::Instruction& cu
     const MUINT32 dMask = w.m_pDest->Mask();
     const MUINT32 stage = cur.m_pDest->Register();
     Opnd src;
-    if (w.m_uiSourceCount != 0) src.From(*w.m_apSource[0]);
-    else src.Src(kTexture, d);
+    if (w.m_uiSourceCount != 0)
+        src.From(*w.m_apSource[0]);
+    else
+        src.Src(kTexture, d);
     const MUINT32 srcN = src.Register(), srcMod = src.SourceMod();
     const bool signScale = srcMod == kSignScale;
     const MUINT32 r15 = kFirstScratch, r16 = kFirstScratch + 1;
@@ -267,7 +294,8 @@ MBOOL Ps1xConverter::TextureRule(Instr& w, const PsTranslator1x::Instruction& cu
             if (!DeclareTexture(d) || !Emit(kMov, Opnd().Dst(kTemp, r15, kX | kY | kZ), &tD)) return MFALSE;
             reg = r15;
         }
-        return m_roProgram.Append(kTexKill, &Opnd().Dst(kTemp, reg, kX | kY | kZ), nullptr, nullptr, nullptr, 0) != nullptr;
+        return m_roProgram.Append(kTexKill, &Opnd().Dst(kTemp, reg, kX | kY | kZ), nullptr, nullptr, nullptr, 0) !=
+               nullptr;
     }
     case kTexld: {
         ResetRows();
@@ -297,7 +325,8 @@ MBOOL Ps1xConverter::TextureRule(Instr& w, const PsTranslator1x::Instruction& cu
         }
         const Opnd bumpSrc = Opnd().Src(kTemp, bump);
         const MUINT32 projected = Projected(stage);
-        if (projected && !Emit(kMul, Opnd().Dst(kTemp, bump, kX | kY), &bumpSrc, &Opnd().Src(kTexture, d, Replicate(3))))
+        if (projected &&
+            !Emit(kMul, Opnd().Dst(kTemp, bump, kX | kY), &bumpSrc, &Opnd().Src(kTexture, d, Replicate(3))))
             return MFALSE;
         if (!Emit(kDp2Add, Opnd().Dst(kTemp, r15, kX), &bumpSrc, &Opnd().Src(kConst, kBumpMatrix + b, Swz(0, 1, 1, 1)),
                   &Opnd().Src(kTexture, d, Replicate(0))) ||
@@ -310,7 +339,8 @@ MBOOL Ps1xConverter::TextureRule(Instr& w, const PsTranslator1x::Instruction& cu
         return Emit(kMad, Opnd().Dst(kTemp, bump, kX).Result(kSaturate), &Opnd().Src(kTemp, bump, Replicate(2)),
                     &Opnd().Src(kConst, kBumpLuminance + b, Replicate(0)),
                     &Opnd().Src(kConst, kBumpLuminance + b, Replicate(1))) &&
-               Emit(kMul, Opnd().Dst(kTemp, d, kX | kY | kZ), &Opnd().Src(kTemp, d), &Opnd().Src(kTemp, bump, Replicate(0)));
+               Emit(kMul, Opnd().Dst(kTemp, d, kX | kY | kZ), &Opnd().Src(kTemp, d),
+                    &Opnd().Src(kTemp, bump, Replicate(0)));
     }
     case 69:
     case 70:
@@ -319,7 +349,8 @@ MBOOL Ps1xConverter::TextureRule(Instr& w, const PsTranslator1x::Instruction& cu
         const MUINT32 sw = op == 69 ? Swz(3, 0, 2, 3) : op == 70 ? Swz(1, 2, 2, 3) : 0xE4;
         if (!Emit(kMov, Opnd().Dst(kTemp, r15), &Opnd().Src(kTemp, srcN, sw))) return MFALSE;
         if (!DeclareSampler(stage, op == 82 ? 4 : 2)) return MFALSE;
-        if (signScale && !Emit(kSub, Opnd().Dst(kTemp, r15).Result(0, 1), &Opnd().Src(kTemp, r15), &Opnd().K(Replicate(3))))
+        if (signScale &&
+            !Emit(kSub, Opnd().Dst(kTemp, r15).Result(0, 1), &Opnd().Src(kTemp, r15), &Opnd().K(Replicate(3))))
             return MFALSE;
         return Emit(kTexld, Opnd().Dst(kTemp, d), &Opnd().Src(kTemp, r15), &Opnd().Src(kSampler, stage));
     }
@@ -403,9 +434,10 @@ MBOOL Ps1xConverter::TextureRule(Instr& w, const PsTranslator1x::Instruction& cu
         const MUINT32 f = MatrixRegister(d);
         if (!DeclareTexture(d)) return MFALSE;
         if (!Emit(kDp3, Opnd().Dst(kTemp, f, kY), &row, &tD) ||
-            !Emit(kMul, Opnd().Dst(kTemp, f, kZ), &Opnd().Src(kTemp, f, Replicate(1)), &Opnd().Src(kTemp, f, Replicate(1))) ||
-            !Emit(kCmp, Opnd().Dst(kTemp, f, kX | kY), &Opnd().Src(kTemp, f, Replicate(2), kNegate), &Opnd().K(Replicate(2)),
-                  &Opnd().Src(kTemp, f)) ||
+            !Emit(kMul, Opnd().Dst(kTemp, f, kZ), &Opnd().Src(kTemp, f, Replicate(1)),
+                  &Opnd().Src(kTemp, f, Replicate(1))) ||
+            !Emit(kCmp, Opnd().Dst(kTemp, f, kX | kY), &Opnd().Src(kTemp, f, Replicate(2), kNegate),
+                  &Opnd().K(Replicate(2)), &Opnd().Src(kTemp, f)) ||
             !Emit(kRcp, Opnd().Dst(kTemp, f, kY), &Opnd().Src(kTemp, f, Replicate(1))) ||
             !Emit(kMul, Opnd().Dst(kDepthOut, 0, kX).Result(kSaturate), &Opnd().Src(kTemp, f, Replicate(1)),
                   &Opnd().Src(kTemp, f, Replicate(0))))
@@ -415,11 +447,13 @@ MBOOL Ps1xConverter::TextureRule(Instr& w, const PsTranslator1x::Instruction& cu
     }
     case 87: {  // texdepth
         ResetRows();
-        return Emit(kMul, Opnd().Dst(kTemp, d, kZ), &Opnd().Src(kTemp, d, Replicate(1)), &Opnd().Src(kTemp, d, Replicate(1))) &&
-               Emit(kCmp, Opnd().Dst(kTemp, d, kX | kY), &Opnd().Src(kTemp, d, Replicate(2), kNegate), &Opnd().K(Replicate(2)),
-                    &Opnd().Src(kTemp, d)) &&
+        return Emit(kMul, Opnd().Dst(kTemp, d, kZ), &Opnd().Src(kTemp, d, Replicate(1)),
+                    &Opnd().Src(kTemp, d, Replicate(1))) &&
+               Emit(kCmp, Opnd().Dst(kTemp, d, kX | kY), &Opnd().Src(kTemp, d, Replicate(2), kNegate),
+                    &Opnd().K(Replicate(2)), &Opnd().Src(kTemp, d)) &&
                Emit(kRcp, Opnd().Dst(kTemp, d, kY), &Opnd().Src(kTemp, d, Replicate(1))) &&
-               Emit(kMul, Opnd().Dst(kDepthOut, 0, kX), &Opnd().Src(kTemp, d, Replicate(1)), &Opnd().Src(kTemp, d, Replicate(0)));
+               Emit(kMul, Opnd().Dst(kDepthOut, 0, kX), &Opnd().Src(kTemp, d, Replicate(1)),
+                    &Opnd().Src(kTemp, d, Replicate(0)));
     }
     case 89: {  // bem
         ResetRows();

@@ -13,37 +13,101 @@ using Instr = PsTranslator1x::Instruction;
 
 // Texture-stage operations.
 enum : MUINT32 {
-    kTopDisable = 1, kTopSelectArg1 = 2, kTopSelectArg2 = 3, kTopModulate = 4, kTopModulate2x = 5,
-    kTopModulate4x = 6, kTopAdd = 7, kTopAddSigned = 8, kTopAddSigned2x = 9, kTopSubtract = 10, kTopAddSmooth = 11,
-    kTopBlendDiffuseAlpha = 12, kTopBlendTextureAlpha = 13, kTopBlendFactorAlpha = 14, kTopBlendTextureAlphaPm = 15,
-    kTopBlendCurrentAlpha = 16, kTopPremodulate = 17, kTopModAlphaAddColour = 18, kTopModColourAddAlpha = 19,
-    kTopModInvAlphaAddColour = 20, kTopModInvColourAddAlpha = 21, kTopBumpEnvMap = 22, kTopBumpEnvMapLum = 23,
-    kTopDotProduct3 = 24, kTopMultiplyAdd = 25, kTopLerp = 26, kTopCompare = 27,
+    kTopDisable = 1,
+    kTopSelectArg1 = 2,
+    kTopSelectArg2 = 3,
+    kTopModulate = 4,
+    kTopModulate2x = 5,
+    kTopModulate4x = 6,
+    kTopAdd = 7,
+    kTopAddSigned = 8,
+    kTopAddSigned2x = 9,
+    kTopSubtract = 10,
+    kTopAddSmooth = 11,
+    kTopBlendDiffuseAlpha = 12,
+    kTopBlendTextureAlpha = 13,
+    kTopBlendFactorAlpha = 14,
+    kTopBlendTextureAlphaPm = 15,
+    kTopBlendCurrentAlpha = 16,
+    kTopPremodulate = 17,
+    kTopModAlphaAddColour = 18,
+    kTopModColourAddAlpha = 19,
+    kTopModInvAlphaAddColour = 20,
+    kTopModInvColourAddAlpha = 21,
+    kTopBumpEnvMap = 22,
+    kTopBumpEnvMapLum = 23,
+    kTopDotProduct3 = 24,
+    kTopMultiplyAdd = 25,
+    kTopLerp = 26,
+    kTopCompare = 27,
 };
 // Argument selectors and modifier bits; bits 16-18 are the builder's own
 // sign-scale, negate and bias requests.
 enum : MUINT32 {
-    kTaDiffuse = 0, kTaCurrent = 1, kTaTexture = 2, kTaFactor = 3, kTaSpecular = 4, kTaTemp = 5, kTaConstant = 6,
-    kTaCompareConst = 11, kTaZero = 12, kTaHalf = 13, kTaOne = 14,
-    kTaComplement = 0x10, kTaAlphaReplicate = 0x20,
-    kArgSignScale = 1u << 16, kArgNegate = 1u << 17, kArgBias = 1u << 18,
+    kTaDiffuse = 0,
+    kTaCurrent = 1,
+    kTaTexture = 2,
+    kTaFactor = 3,
+    kTaSpecular = 4,
+    kTaTemp = 5,
+    kTaConstant = 6,
+    kTaCompareConst = 11,
+    kTaZero = 12,
+    kTaHalf = 13,
+    kTaOne = 14,
+    kTaComplement = 0x10,
+    kTaAlphaReplicate = 0x20,
+    kArgSignScale = 1u << 16,
+    kArgNegate = 1u << 17,
+    kArgBias = 1u << 18,
 };
 // Result descriptors.
-enum : MUINT32 { kResRgb = 1u << 20, kResAlpha = 1u << 21, kResShift1 = 1u << 22, kResShift2 = 1u << 23, kResSat = 1u << 24 };
+enum : MUINT32 {
+    kResRgb = 1u << 20,
+    kResAlpha = 1u << 21,
+    kResShift1 = 1u << 22,
+    kResShift2 = 1u << 23,
+    kResSat = 1u << 24
+};
 
 constexpr MUINT32 kTextureFactor = 31744, kStageConstant = 31761, kCompareConstant = 31769, kConstK = 31969;
 constexpr MUINT32 kFragmentConstant = 31944;
 
-enum : MUINT32 { kNop = 0, kMov = 1, kAdd = 2, kSub = 3, kMad = 4, kMul = 5, kDp3 = 8, kDp4 = 9, kLrp = 18,
-                 kTex = 66, kTexBem = 67, kTexBemL = 68, kCmp = 88 };
+enum : MUINT32 {
+    kNop = 0,
+    kMov = 1,
+    kAdd = 2,
+    kSub = 3,
+    kMad = 4,
+    kMul = 5,
+    kDp3 = 8,
+    kDp4 = 9,
+    kLrp = 18,
+    kTex = 66,
+    kTexBem = 67,
+    kTexBemL = 68,
+    kCmp = 88
+};
 
 // The start of the register table: written components 0, redirections
 // (colour, alpha) per selector.
 constexpr MUINT32 TableEntry(MUINT32 colour, MUINT32 alpha) { return (colour | alpha << 4) << 8; }
 constexpr MUINT32 kTableStart[16] = {
-    TableEntry(0, 0),  TableEntry(0, 0),   TableEntry(2, 2),   TableEntry(3, 3),  TableEntry(4, 4),
-    TableEntry(12, 12), TableEntry(6, 6),  0,                  0,                 0,
-    0,                 TableEntry(11, 11), TableEntry(12, 12), TableEntry(13, 13), TableEntry(14, 14),
+    TableEntry(0, 0),
+    TableEntry(0, 0),
+    TableEntry(2, 2),
+    TableEntry(3, 3),
+    TableEntry(4, 4),
+    TableEntry(12, 12),
+    TableEntry(6, 6),
+    0,
+    0,
+    0,
+    0,
+    TableEntry(11, 11),
+    TableEntry(12, 12),
+    TableEntry(13, 13),
+    TableEntry(14, 14),
     0,
 };
 
@@ -52,8 +116,7 @@ struct StageField {
 };
 StageField Decode(MUINT32 w, bool bColour) {
     auto arg = [](MUINT32 a) { return (a & 0xF) >= 7 ? 0u : a; };
-    return {w & 0x1F, arg((w >> 5) & 0x3F), arg((w >> 11) & 0x3F), arg((w >> 17) & 0x3F),
-            bColour ? (w >> 23) & 7 : 0u};
+    return {w & 0x1F, arg((w >> 5) & 0x3F), arg((w >> 11) & 0x3F), arg((w >> 17) & 0x3F), bColour ? (w >> 23) & 7 : 0u};
 }
 MUINT32 LimitOp(MUINT32 op, MINT32 iLevel) {
     if (iLevel <= 3) return op > 24 && op != kTopCompare ? 0u : op;
@@ -89,8 +152,10 @@ public:
         MUINT32 swizzle = alpha ? 0xFF : 0xE4;
         MUINT32 sel = arg & 0xF;
         const MUINT32 entry = m_p.m_auiRegisterTable[sel];
-        if (!alpha && (entry & 0xF) != 0xF) sel = (entry >> 8) & 0xF;
-        else if (alpha && (entry & 0x8) == 0) sel = (entry >> 12) & 0xF;
+        if (!alpha && (entry & 0xF) != 0xF)
+            sel = (entry >> 8) & 0xF;
+        else if (alpha && (entry & 0x8) == 0)
+            sel = (entry >> 12) & 0xF;
         o.m_uiWord3 = Op::Swizzle::Set(Op::SourceModifier::Set(o.m_uiWord3, mod), swizzle);
         switch (sel) {
         case kTaDiffuse: o.SetRegister(kIrRegInput, 0); break;
@@ -100,10 +165,22 @@ public:
         case kTaSpecular: o.SetRegister(kIrRegInput, 1); break;
         case kTaTemp: o.SetRegister(kIrRegTemp, 1); break;
         case kTaConstant: o.SetRegister(kIrRegConst, kStageConstant + s); break;
-        case kTaCompareConst: swizzle = 0x00; o.SetRegister(kIrRegConst, kCompareConstant); break;
-        case kTaZero: swizzle = 0x00; o.SetRegister(kIrRegConst, kConstK); break;
-        case kTaHalf: swizzle = 0xFF; o.SetRegister(kIrRegConst, kConstK); break;
-        case kTaOne: swizzle = 0xAA; o.SetRegister(kIrRegConst, kConstK); break;
+        case kTaCompareConst:
+            swizzle = 0x00;
+            o.SetRegister(kIrRegConst, kCompareConstant);
+            break;
+        case kTaZero:
+            swizzle = 0x00;
+            o.SetRegister(kIrRegConst, kConstK);
+            break;
+        case kTaHalf:
+            swizzle = 0xFF;
+            o.SetRegister(kIrRegConst, kConstK);
+            break;
+        case kTaOne:
+            swizzle = 0xAA;
+            o.SetRegister(kIrRegConst, kConstK);
+            break;
         default: return;  // not a source: the operand stays r0
         }
         o.m_uiWord3 = Op::Swizzle::Set(o.m_uiWord3, swizzle);
@@ -112,14 +189,16 @@ public:
     void MakeResultDestination(Op& o, MUINT32 desc, MUINT32 n) {
         const MUINT32 kind = desc & 0xF;
         o.m_uiWord1 = Op::DestFlag::Set(o.m_uiWord1, 1);
-        if (kind == kTaTexture) o.SetRegister(kIrRegAddress, n);
-        else if (kind == kTaTemp) o.SetRegister(kIrRegTemp, 1);
-        else o.SetRegister(kIrRegTemp, 0);
+        if (kind == kTaTexture)
+            o.SetRegister(kIrRegAddress, n);
+        else if (kind == kTaTemp)
+            o.SetRegister(kIrRegTemp, 1);
+        else
+            o.SetRegister(kIrRegTemp, 0);
         const MUINT32 mask = (desc & kResRgb ? 7u : 0u) | (desc & kResAlpha ? 8u : 0u);
         const MUINT32 shift = desc & kResShift1 ? 1u : desc & kResShift2 ? 2u : 0u;
-        o.m_uiWord2 = Op::ShiftScale::Set(Op::ResultModifier::Set(Op::WriteMask::Set(o.m_uiWord2, mask),
-                                                                  desc & kResSat ? 1u : 0u),
-                                          shift);
+        o.m_uiWord2 = Op::ShiftScale::Set(
+            Op::ResultModifier::Set(Op::WriteMask::Set(o.m_uiWord2, mask), desc & kResSat ? 1u : 0u), shift);
         if (kind < 16) m_p.m_auiRegisterTable[kind] |= mask;
         if (kind == kTaTemp) SetRedirect(kTaTemp, kTaTemp, kTaTemp);
     }
@@ -201,8 +280,10 @@ private:
         case kTopAddSigned2x:
             // a1 + a2 - 0.5; with a complemented a2, 0.5 - (2 a2 - 1) / 2 + a1.
             shift = op == kTopAddSigned2x ? 1 : 0;
-            if ((a2 & kTaComplement) == 0) use(kAdd, 2, a1, a2 | kArgBias);
-            else use(kMad, 3, kTaHalf, (a2 & ~kTaComplement) | kArgSignScale | kArgNegate, a1);
+            if ((a2 & kTaComplement) == 0)
+                use(kAdd, 2, a1, a2 | kArgBias);
+            else
+                use(kMad, 3, kTaHalf, (a2 & ~kTaComplement) | kArgSignScale | kArgNegate, a1);
             break;
         case kTopSubtract: use(kSub, 2, a1, a2); break;
         case kTopAddSmooth: use(kMad, 3, invA1, a2, a1); break;
@@ -420,13 +501,20 @@ constexpr MUINT32 kFragmentSwizzle[5] = {0xE4, 0xAA, 0x55, 0x00, 0xFF};
 
 void FragmentSource(Op& o, const FixedFragmentArg& a, MUINT32 s) {
     const MUINT32 kind = a.m_uiSource;
-    if (kind <= 3) o.SetRegister(kIrRegAddress, kind);
-    else if (kind == 4) o.SetRegister(kIrRegTemp, 0);
-    else if (kind == 5) o.SetRegister(kIrRegTemp, 1);
-    else if (kind == 14) o.SetRegister(kIrRegConst, kFragmentConstant + 2 * s);
-    else if (kind == 15) o.SetRegister(kIrRegConst, kFragmentConstant + 2 * s + 1);
-    else if (kind == 16) o.SetRegister(kIrRegInput, 0);
-    else if (kind == 17) o.SetRegister(kIrRegInput, 1);
+    if (kind <= 3)
+        o.SetRegister(kIrRegAddress, kind);
+    else if (kind == 4)
+        o.SetRegister(kIrRegTemp, 0);
+    else if (kind == 5)
+        o.SetRegister(kIrRegTemp, 1);
+    else if (kind == 14)
+        o.SetRegister(kIrRegConst, kFragmentConstant + 2 * s);
+    else if (kind == 15)
+        o.SetRegister(kIrRegConst, kFragmentConstant + 2 * s + 1);
+    else if (kind == 16)
+        o.SetRegister(kIrRegInput, 0);
+    else if (kind == 17)
+        o.SetRegister(kIrRegInput, 1);
     const MUINT32 m = a.m_uiField1;
     const MUINT32 mod = m <= 5 ? m : m == 15 ? 6u : 0u;
     const MUINT32 sw = a.m_uiField2 < 5 ? kFragmentSwizzle[a.m_uiField2] : 0xE4u;
@@ -446,8 +534,10 @@ MBOOL AppendFragmentOp(PsTranslator1x& p, const FixedFragmentOp& r, MUINT32 uiMa
         Op& d = *in->m_pDest;
         d.m_uiWord1 = Op::DestFlag::Set(d.m_uiWord1, 1);
         const MUINT32 kind = r.m_uiDestination;
-        if (kind <= 3) d.SetRegister(kIrRegAddress, kind);
-        else d.SetRegister(kIrRegTemp, kind == 5 ? 1 : 0);
+        if (kind <= 3)
+            d.SetRegister(kIrRegAddress, kind);
+        else
+            d.SetRegister(kIrRegTemp, kind == 5 ? 1 : 0);
         const MINT32 shift = r.m_uiDestField1 < 8 ? kFragmentShift[r.m_uiDestField1] : 0;
         d.m_uiWord2 = Op::ShiftScale::Set(
             Op::ResultModifier::Set(Op::WriteMask::Set(d.m_uiWord2, uiMask), r.m_uiDestField2 != 0 ? 1u : 0u),
@@ -471,7 +561,8 @@ MBOOL PsTranslator1x::BuildFromFragmentState(const PixelStageGroup* pPixel, cons
     if (pPixel == nullptr || pPixel->poFixed == nullptr) return MFALSE;
     const FixedFragmentState& f = *pPixel->poFixed;
     BuiltRecords(*this, pIf);
-    const MUINT32 blocks = f.m_uiBlockCount < FixedFragmentState::kMaxBlocks ? f.m_uiBlockCount : FixedFragmentState::kMaxBlocks;
+    const MUINT32 blocks =
+        f.m_uiBlockCount < FixedFragmentState::kMaxBlocks ? f.m_uiBlockCount : FixedFragmentState::kMaxBlocks;
     for (MUINT32 i = 0; i < blocks; ++i) {
         const MUINT32 kind = f.m_aBlocks[i].m_uiEnable;
         Instr* in = Instr::Create();
@@ -491,7 +582,8 @@ MBOOL PsTranslator1x::BuildFromFragmentState(const PixelStageGroup* pPixel, cons
             return MFALSE;
         }
     }
-    const MUINT32 stages = f.m_uiStageCount < FixedFragmentState::kMaxStages ? f.m_uiStageCount : FixedFragmentState::kMaxStages;
+    const MUINT32 stages =
+        f.m_uiStageCount < FixedFragmentState::kMaxStages ? f.m_uiStageCount : FixedFragmentState::kMaxStages;
     for (MUINT32 s = 0; s < stages; ++s) {
         const FixedFragmentStage& st = f.m_aStages[s];
         const bool separate = st.m_uiAlphaEnable != 0;

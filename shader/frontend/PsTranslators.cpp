@@ -120,35 +120,38 @@ MBOOL PsTranslator30::Parse(TokenReader* pReader, const ShaderInterface* pInterf
 
 MBOOL PsTranslator30::ConvertInstruction(const ShaderIrInstruction& roPrev) {
     using Op = ShaderIrOperand;
-    return ConvertWith(roPrev, [](Op& n, const Op& p) {
-        MUINT32 type = p.Type(), number = p.Register();
-        if (type == kIrRegAddress) {  // texture register tn is input v(n + 2)
-            type = kIrRegInput;
-            number += 2;
-        }
-        n.SetRegister(type, number);
-        n.m_uiWord1 = Op::Relative::Set(Op::DestFlag::Set(n.m_uiWord1, p.IsDestination()), p.IsRelative());
-        if (p.IsDestination()) {
-            n.m_uiWord2 = Op::ShiftScale::Set(
-                Op::ResultModifier::Set(Op::WriteMask::Set(n.m_uiWord2, p.Mask()), p.ResultMod()), p.Shift());
-        } else {
-            n.m_uiWord3 = Op::Swizzle::Set(Op::SourceModifier::Set(n.m_uiWord3, p.SourceMod()), p.SwizzleBits());
-        }
-    }, [](Instruction& n) {
-        if (n.m_uiOpcode != kIrOpDcl) return MTRUE;
-        const MUINT32 r = n.m_pDest->Register();
-        switch (n.m_pDest->Type()) {
-        case kIrRegInput:
-            n.m_uiUsage = r < 2 ? kUsageColour : kUsageTexcoord;
-            n.m_uiUsageIndex = r < 2 ? r : r - 2;
-            return MTRUE;
-        case kIrRegSampler:
-            n.m_uiUsage = kUsageSample;
-            n.m_uiUsageIndex = 0;
-            return MTRUE;
-        default: return MFALSE;
-        }
-    });
+    return ConvertWith(
+        roPrev,
+        [](Op& n, const Op& p) {
+            MUINT32 type = p.Type(), number = p.Register();
+            if (type == kIrRegAddress) {  // texture register tn is input v(n + 2)
+                type = kIrRegInput;
+                number += 2;
+            }
+            n.SetRegister(type, number);
+            n.m_uiWord1 = Op::Relative::Set(Op::DestFlag::Set(n.m_uiWord1, p.IsDestination()), p.IsRelative());
+            if (p.IsDestination()) {
+                n.m_uiWord2 = Op::ShiftScale::Set(
+                    Op::ResultModifier::Set(Op::WriteMask::Set(n.m_uiWord2, p.Mask()), p.ResultMod()), p.Shift());
+            } else {
+                n.m_uiWord3 = Op::Swizzle::Set(Op::SourceModifier::Set(n.m_uiWord3, p.SourceMod()), p.SwizzleBits());
+            }
+        },
+        [](Instruction& n) {
+            if (n.m_uiOpcode != kIrOpDcl) return MTRUE;
+            const MUINT32 r = n.m_pDest->Register();
+            switch (n.m_pDest->Type()) {
+            case kIrRegInput:
+                n.m_uiUsage = r < 2 ? kUsageColour : kUsageTexcoord;
+                n.m_uiUsageIndex = r < 2 ? r : r - 2;
+                return MTRUE;
+            case kIrRegSampler:
+                n.m_uiUsage = kUsageSample;
+                n.m_uiUsageIndex = 0;
+                return MTRUE;
+            default: return MFALSE;
+            }
+        });
 }
 
 MBOOL PsTranslator30::ConvertProgram(PsTranslator2x& roPrev) {

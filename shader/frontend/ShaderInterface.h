@@ -8,20 +8,20 @@
 struct ShaderInterface {
     static constexpr MUINT32 kSlots = 32;
     // Flag byte.
-    static constexpr MUINT32 kColourMaskFlag = 1;  // colour inputs take their mask
-    static constexpr MUINT32 kSpecularAddFlag = 2; // add the specular colour at the end
+    static constexpr MUINT32 kColourMaskFlag = 1;   // colour inputs take their mask
+    static constexpr MUINT32 kSpecularAddFlag = 2;  // add the specular colour at the end
     // Slot entry fields.
     static constexpr MUINT32 SlotProjected(MUINT32 e) { return e & 1u; }
     static constexpr MUINT32 SlotTextureType(MUINT32 e) { return (e >> 1) & 7u; }
     static constexpr MUINT32 SlotCoordIndex(MUINT32 e) { return (e >> 6) & 7u; }
     static constexpr MUINT32 kSlotDefault = 6u << 24;  // code 6 in the top byte, every field clear
 
-    MUINT32 uiGeneration;    // word 0
-    MINT32 iLevel;           // above 3 the stage builder takes operations 25-27
-    MUINT32 uiOptions;       // bit 0: newer shader hardware
-    MUINT32 uiFlags;         // the flag byte (bits 0-7)
-    MUINT32 auiCoordMasks[2];// sixteen 4-bit fields, field k at bit 4k of the 64-bit word
-    MUINT32 uiUsageWord;     // the second usage word stands in word 6
+    MUINT32 uiGeneration;      // word 0
+    MINT32 iLevel;             // above 3 the stage builder takes operations 25-27
+    MUINT32 uiOptions;         // bit 0: newer shader hardware
+    MUINT32 uiFlags;           // the flag byte (bits 0-7)
+    MUINT32 auiCoordMasks[2];  // sixteen 4-bit fields, field k at bit 4k of the 64-bit word
+    MUINT32 uiUsageWord;       // the second usage word stands in word 6
     MUINT32 auiSlots[kSlots];
 
     // Header words cleared after the first, every slot code 6, the

@@ -25,8 +25,8 @@ struct OpMap {
     MUINT8 ucSm4, ucIr;
 };
 constexpr OpMap kDirectOps[] = {
-    {kSm4Add, 2},  {kSm4Dp3, 8},  {kSm4Dp4, 9},  {kSm4Exp, 14}, {kSm4Frc, 19}, {kSm4Log, 15},     {kSm4Mad, 4},
-    {kSm4Min, 10}, {kSm4Max, 11}, {kSm4Mov, 1},  {kSm4Mul, 5},  {kSm4Nop, 0},  {kSm4Rsq, 7},     {kSm4SinCos, 37},
+    {kSm4Add, 2},  {kSm4Dp3, 8},  {kSm4Dp4, 9}, {kSm4Exp, 14}, {kSm4Frc, 19}, {kSm4Log, 15}, {kSm4Mad, 4},
+    {kSm4Min, 10}, {kSm4Max, 11}, {kSm4Mov, 1}, {kSm4Mul, 5},  {kSm4Nop, 0},  {kSm4Rsq, 7},  {kSm4SinCos, 37},
 };
 static_assert(sizeof(kDirectOps) / sizeof(kDirectOps[0]) == 14);
 
@@ -142,9 +142,9 @@ MBOOL Sm4Translator::PrepareOperands(Sm4Instruction& w) {
         const MUINT32 component = rel.SourceComponent(0);
         const MUINT32 t = NextTemporaryRegister();
         if (SetCachedAddressSource(relType, relNumber, component) &&
-            Append(kMova, &Opnd().Dst(kIrRegAddress, 0, 1), &Opnd().Src(relType == kNone ? 0 : relType, relNumber,
-                                                                      Replicate(component)),
-                   nullptr, nullptr, 0) == nullptr)
+            Append(kMova, &Opnd().Dst(kIrRegAddress, 0, 1),
+                   &Opnd().Src(relType == kNone ? 0 : relType, relNumber, Replicate(component)), nullptr, nullptr,
+                   0) == nullptr)
             return MFALSE;
         Opnd base = Opnd().Src(kIrRegConst, PackConstantRegister(slot, element));
         base.m_uiWord1 = Op::Relative::Set(base.m_uiWord1, 1);
@@ -176,8 +176,7 @@ MBOOL Sm4Translator::EmitInstruction(const Sm4Instruction& w, MUINT32 uiOpcode) 
         ConvertOperand(dest, w.m_aDest[i]);
         hasDest = true;
     }
-    if (hasDest)
-        dest.m_uiWord2 = Op::ResultModifier::Set(dest.m_uiWord2, w.m_ucSaturate ? 1u : 0u);
+    if (hasDest) dest.m_uiWord2 = Op::ResultModifier::Set(dest.m_uiWord2, w.m_ucSaturate ? 1u : 0u);
     MUINT32 n = 0;
     for (MUINT32 i = 0; i < w.m_ucSourceCount && i < 5 && n < 3; ++i) {
         if (w.m_aSrc[i].m_ucType == kSm4ResourceType) continue;
@@ -233,7 +232,7 @@ MBOOL Sm4Translator::TranslateOpcode(Sm4Instruction& w, Sm4BindingInfo* pInfo) {
         const MUINT32 offsets = w.m_uiWordA & 0xFFF;
         Sm4Operand& sampler = w.m_aSrc[2];
         const MUINT32 unit = pInfo != nullptr ? pInfo->BindRegister(w.m_aSrc[1].m_aIndex[0].m_uiValue,
-                                                                   sampler.m_aIndex[0].m_uiValue, offsets != 0)
+                                                                    sampler.m_aIndex[0].m_uiValue, offsets != 0)
                                               : sampler.m_aIndex[0].m_uiValue;
         if (unit == Sm4BindingInfo::kNone) return MFALSE;
         sampler.Set(sampler.m_ucType, unit);
@@ -263,8 +262,8 @@ MBOOL Sm4Translator::TranslateOpcode(Sm4Instruction& w, Sm4BindingInfo* pInfo) {
         if (pInfo != nullptr) {
             pInfo->m_auiConstantBufferSize[slot] = size;
             const MUINT16 bit = static_cast<MUINT16>(1u << slot);
-            pInfo->m_usDynamicIndexMask =
-                static_cast<MUINT16>(w.m_uiWordA != 0 ? pInfo->m_usDynamicIndexMask | bit : pInfo->m_usDynamicIndexMask & ~bit);
+            pInfo->m_usDynamicIndexMask = static_cast<MUINT16>(w.m_uiWordA != 0 ? pInfo->m_usDynamicIndexMask | bit
+                                                                                : pInfo->m_usDynamicIndexMask & ~bit);
         }
         return MTRUE;
     }

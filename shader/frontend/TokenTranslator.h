@@ -189,7 +189,7 @@ public:
 
 // The state of the 1.x to 2.x conversion.
 struct Ps1xConversionState {
-    MUINT32 uiSignScale;        // bit 0: a texture instruction read a _bx2 texture register
+    MUINT32 uiSignScale;  // bit 0: a texture instruction read a _bx2 texture register
     MUINT32 uiCurrentOpcode;
     MUINT32 uiDeclaredInputs;
     MUINT32 uiDeclaredTextures;
@@ -249,7 +249,7 @@ struct VsDefaultInput {
 };
 inline constexpr VsDefaultInput kDefaultVertexInputUsage[16] = {
     {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {10, 0}, {10, 1}, {5, 0},
-    {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {0, 1},
+    {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6},  {5, 7},  {0, 1},
 };
 
 class VsTranslator2x final : public TokenTranslator<TranslatorId::Vs2x> {
@@ -285,8 +285,8 @@ struct VsOutputUsage {
     MUINT8 ucUsage, ucIndex;
 };
 inline constexpr VsOutputUsage kVsOutputUsage[15] = {
-    {0, 0}, {11, 0}, {4, 0}, {10, 0}, {10, 1}, {5, 0}, {5, 1}, {5, 2},
-    {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {10, 2}, {10, 3},
+    {0, 0}, {11, 0}, {4, 0}, {10, 0}, {10, 1}, {5, 0},  {5, 1},  {5, 2},
+    {5, 3}, {5, 4},  {5, 5}, {5, 6},  {5, 7},  {10, 2}, {10, 3},
 };
 
 class VsTranslator30 final : public TokenTranslator<TranslatorId::Vs30> {
@@ -332,7 +332,9 @@ public:
 
     MUINT32 NextConstantRegister() { return m_uiNextConstant++; }
     MUINT32 NextTemporaryRegister() { return m_uiNextTemporary++; }
-    static constexpr MUINT32 PackConstantRegister(MUINT32 uiSlot, MUINT32 uiElement) { return (uiSlot << 11) + uiElement; }
+    static constexpr MUINT32 PackConstantRegister(MUINT32 uiSlot, MUINT32 uiElement) {
+        return (uiSlot << 11) + uiElement;
+    }
     // 0 when the register and component are those a0 already holds.
     MBOOL SetCachedAddressSource(MUINT32 uiType, MUINT32 uiNumber, MUINT32 uiComponent);
     void InvalidateCachedAddressSource(MUINT32 uiType, MUINT32 uiNumber);
@@ -346,9 +348,10 @@ static_assert(Sm4Translator::PackConstantRegister(1, 5) == 2053);
 
 template <TranslatorId Id>
 typename TokenTranslator<Id>::Instruction* TokenTranslator<Id>::Append(MUINT32 uiOpcode, const ShaderIrOperand* pDest,
-                                                                      const ShaderIrOperand* pSrc0,
-                                                                      const ShaderIrOperand* pSrc1,
-                                                                      const ShaderIrOperand* pSrc2, MUINT32 uiControl) {
+                                                                       const ShaderIrOperand* pSrc0,
+                                                                       const ShaderIrOperand* pSrc1,
+                                                                       const ShaderIrOperand* pSrc2,
+                                                                       MUINT32 uiControl) {
     Instruction* p = Instruction::Create();
     if (p == nullptr) return nullptr;
     p->Set(uiOpcode, pDest, pSrc0, pSrc1, pSrc2, uiControl);
@@ -361,9 +364,10 @@ typename TokenTranslator<Id>::Instruction* TokenTranslator<Id>::Append(MUINT32 u
 
 template <TranslatorId Id>
 typename TokenTranslator<Id>::Instruction* TokenTranslator<Id>::Prepend(MUINT32 uiOpcode, const ShaderIrOperand* pDest,
-                                                                       const ShaderIrOperand* pSrc0,
-                                                                       const ShaderIrOperand* pSrc1,
-                                                                       const ShaderIrOperand* pSrc2, MUINT32 uiControl) {
+                                                                        const ShaderIrOperand* pSrc0,
+                                                                        const ShaderIrOperand* pSrc1,
+                                                                        const ShaderIrOperand* pSrc2,
+                                                                        MUINT32 uiControl) {
     Instruction* p = Instruction::Create();
     if (p == nullptr) return nullptr;
     p->Set(uiOpcode, pDest, pSrc0, pSrc1, pSrc2, uiControl);
@@ -375,8 +379,8 @@ typename TokenTranslator<Id>::Instruction* TokenTranslator<Id>::Prepend(MUINT32 
 }
 
 template <TranslatorId Id>
-MBOOL TokenTranslator<Id>::PrependDeclaration(MUINT32 uiType, MUINT32 uiRegister, MUINT32 uiUsage,
-                                              MUINT32 uiUsageIndex, MUINT32 uiTextureType, MUINT32 uiMask) {
+MBOOL TokenTranslator<Id>::PrependDeclaration(MUINT32 uiType, MUINT32 uiRegister, MUINT32 uiUsage, MUINT32 uiUsageIndex,
+                                              MUINT32 uiTextureType, MUINT32 uiMask) {
     Instruction* p = Instruction::Create();
     if (p == nullptr) return MFALSE;
     p->SetDeclaration(uiType, uiRegister, uiUsage, uiUsageIndex, uiTextureType, uiMask);

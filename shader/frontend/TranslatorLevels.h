@@ -72,7 +72,8 @@ constexpr OpcodeSet Ps1xOps() {
 }
 constexpr OpcodeSet Ps2xOps() {
     OpcodeSet s;
-    return s.Add(0, 11).Add(14, 15).Add(18, 26).Add(28).Add(30, 48).Add(64, 66).Add(81).Add(88).Add(90, 94).Add(96).Add(0xFFFE);
+    return s.Add(0, 11).Add(14, 15).Add(18, 26).Add(28).Add(30, 48).Add(64, 66).Add(81).Add(88).Add(90, 94).Add(96).Add(
+        0xFFFE);
 }
 constexpr OpcodeSet Ps30Ops() {
     OpcodeSet s;
@@ -108,8 +109,11 @@ constexpr const TranslatorLevel& LevelOf(TranslatorId id) { return kTranslatorLe
 
 // Worked examples: temporary 12 refused at vertex 1.x, constant 224
 // at pixel 3.0; texldl (95) refused at vertex 2.x, accepted at 3.0.
-static_assert(LevelOf(TranslatorId::Vs1x).oRegisters.Allows(0, 11) && !LevelOf(TranslatorId::Vs1x).oRegisters.Allows(0, 12));
-static_assert(LevelOf(TranslatorId::Ps30).oRegisters.Allows(2, 223) && !LevelOf(TranslatorId::Ps30).oRegisters.Allows(2, 224));
+static_assert(LevelOf(TranslatorId::Vs1x).oRegisters.Allows(0, 11) &&
+              !LevelOf(TranslatorId::Vs1x).oRegisters.Allows(0, 12));
+static_assert(LevelOf(TranslatorId::Ps30).oRegisters.Allows(2, 223) &&
+              !LevelOf(TranslatorId::Ps30).oRegisters.Allows(2, 224));
 static_assert(!LevelOf(TranslatorId::Vs2x).oOpcodes.Has(95) && LevelOf(TranslatorId::Vs30).oOpcodes.Has(95));
 static_assert(LevelOf(TranslatorId::Ps1x).oOpcodes.Has(0xFFFD) && !LevelOf(TranslatorId::Ps2x).oOpcodes.Has(0xFFFD));
-static_assert(LevelOf(TranslatorId::Ps2x).oRegisters.Allows(18, 0xFFFF) && !LevelOf(TranslatorId::Ps30).oRegisters.Allows(3, 0));
+static_assert(LevelOf(TranslatorId::Ps2x).oRegisters.Allows(18, 0xFFFF) &&
+              !LevelOf(TranslatorId::Ps30).oRegisters.Allows(3, 0));

@@ -18,7 +18,7 @@ struct RegisterUsage {
 };
 constexpr RegisterUsage kDecl8Registers[17] = {
     {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {10, 0}, {10, 1}, {5, 0}, {5, 1},
-    {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {0, 1},  {3, 1},
+    {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7},  {0, 1},  {3, 1},
 };
 // Older-format data types 0-7 are declaration types 0-7.
 constexpr MUINT8 kDecl8Bytes[8] = {4, 8, 12, 16, 4, 4, 4, 8};
@@ -37,9 +37,12 @@ MUINT32 FvfUnits(MUINT32 code) {
     const MUINT32 position = code & kFvfPositionMask;
     if (code == 0 || (code & kFvfReserved0) != 0 || position > 14) return 0;
     MUINT32 units = 0;
-    if (position == kFvfXyz) units = 3;
-    else if (position == kFvfXyzRhw) units = 4;
-    else if (position >= 6) units = 3 + (position - 4) / 2;  // XYZB1..XYZB5
+    if (position == kFvfXyz)
+        units = 3;
+    else if (position == kFvfXyzRhw)
+        units = 4;
+    else if (position >= 6)
+        units = 3 + (position - 4) / 2;  // XYZB1..XYZB5
     if (code & kFvfNormal) units += 3;
     for (MUINT32 bit : {kFvfPointSize, kFvfDiffuse, kFvfSpecular, kFvfFog})
         if (code & bit) units += 1;
@@ -261,13 +264,9 @@ MBOOL NotifierB::SetFromFormat(const MUINT32* w) {
         MUINT32 type, size;
     };
     constexpr Format kPosition[4] = {{kDeclFloat2, 2}, {kDeclFloat3, 3}, {kDeclFloat4, 4}, {kDeclShort4, 2}};
-    constexpr Format kColour[7] = {{0, 0},
-                                   {kDeclFloat3, 3},
-                                   {kDeclUbyte4N, 1},
-                                   {kDeclShort4N, 2},
-                                   {kDeclUshort4N, 2},
-                                   {kDeclFloat4, 4},
-                                   {kDeclDriverColour, 1}};
+    constexpr Format kColour[7] = {
+        {0, 0},           {kDeclFloat3, 3},      {kDeclUbyte4N, 1}, {kDeclShort4N, 2}, {kDeclUshort4N, 2},
+        {kDeclFloat4, 4}, {kDeclDriverColour, 1}};
     constexpr Format kTex[5] = {{0, 0}, {kDeclFloat1, 1}, {kDeclFloat2, 2}, {kDeclFloat3, 3}, {kDeclFloat4, 4}};
     const MUINT32 posStream = w[1] & 7;
     const Format& pos = kPosition[w0 & 3];
@@ -277,7 +276,8 @@ MBOOL NotifierB::SetFromFormat(const MUINT32* w) {
     if ((w0 >> 28) & 1 && !place(posStream, 0xFF, kDeclFloat1, 1, kUsagePointSize, 0)) return MFALSE;
     const MUINT32 diffuse = (w0 >> 4) & 7, specular = (w0 >> 8) & 7;
     if (diffuse == 7 || specular == 7) return MFALSE;
-    if (diffuse != 0 && !place(w[1] >> 8, offsetByte(3, 2), kColour[diffuse].type, kColour[diffuse].size, kUsageColour, 0))
+    if (diffuse != 0 &&
+        !place(w[1] >> 8, offsetByte(3, 2), kColour[diffuse].type, kColour[diffuse].size, kUsageColour, 0))
         return MFALSE;
     if (specular != 0 &&
         !place(w[1] >> 16, offsetByte(4, 0), kColour[specular].type, kColour[specular].size, kUsageColour, 1))
@@ -329,7 +329,6 @@ MBOOL VertexDeclarationBuilder::BuildFromState(const MUINT32* puiRecord, Notifie
 MBOOL VertexDeclarationBuilder::BuildFromTokens(const void* pvTokens, MUINT32 uiBytes, NotifierB** ppOut) {
     return Build(kFromTokens, ppOut, [&](NotifierB& d) { return d.SetDeclarationTokens(pvTokens, uiBytes); });
 }
-MBOOL VertexDeclarationBuilder::BuildFromElements(const VertexElement9* pElements, MUINT32 uiCount,
-                                                  NotifierB** ppOut) {
+MBOOL VertexDeclarationBuilder::BuildFromElements(const VertexElement9* pElements, MUINT32 uiCount, NotifierB** ppOut) {
     return Build(kFromElements, ppOut, [&](NotifierB& d) { return d.SetElements(pElements, uiCount); });
 }

@@ -27,16 +27,41 @@ static_assert(sizeof(VertexElement9) == 8);
 // Declaration types 0 to 17 and their sizes in bytes; the driver's own
 // builders add 19, 20 and 22.
 enum VertexDeclType : MUINT32 {
-    kDeclFloat1 = 0, kDeclFloat2 = 1, kDeclFloat3 = 2, kDeclFloat4 = 3, kDeclColor = 4, kDeclUbyte4 = 5,
-    kDeclShort2 = 6, kDeclShort4 = 7, kDeclUbyte4N = 8, kDeclShort2N = 9, kDeclShort4N = 10, kDeclUshort2N = 11,
-    kDeclUshort4N = 12, kDeclUdec3 = 13, kDeclDec3N = 14, kDeclFloat16x2 = 15, kDeclFloat16x4 = 16, kDeclUnused = 17,
-    kDeclDriverColour = 19, kDeclDriver20 = 20, kDeclDriver22 = 22,
+    kDeclFloat1 = 0,
+    kDeclFloat2 = 1,
+    kDeclFloat3 = 2,
+    kDeclFloat4 = 3,
+    kDeclColor = 4,
+    kDeclUbyte4 = 5,
+    kDeclShort2 = 6,
+    kDeclShort4 = 7,
+    kDeclUbyte4N = 8,
+    kDeclShort2N = 9,
+    kDeclShort4N = 10,
+    kDeclUshort2N = 11,
+    kDeclUshort4N = 12,
+    kDeclUdec3 = 13,
+    kDeclDec3N = 14,
+    kDeclFloat16x2 = 15,
+    kDeclFloat16x4 = 16,
+    kDeclUnused = 17,
+    kDeclDriverColour = 19,
+    kDeclDriver20 = 20,
+    kDeclDriver22 = 22,
 };
 inline constexpr MUINT8 kVertexTypeBytes[18] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8, 0};
 // Declaration usages; the driver's builders add 14 and 16 to 19.
 enum VertexDeclUsage : MUINT32 {
-    kUsagePosition = 0, kUsageBlendWeight = 1, kUsageBlendIndices = 2, kUsageNormal = 3, kUsagePointSize = 4,
-    kUsageTexCoord = 5, kUsagePositionT = 9, kUsageColour = 10, kUsageFog = 11, kUsageGeneric = 16,
+    kUsagePosition = 0,
+    kUsageBlendWeight = 1,
+    kUsageBlendIndices = 2,
+    kUsageNormal = 3,
+    kUsagePointSize = 4,
+    kUsageTexCoord = 5,
+    kUsagePositionT = 9,
+    kUsageColour = 10,
+    kUsageFog = 11,
+    kUsageGeneric = 16,
 };
 
 // A block of constants an older-format declaration carries.
@@ -44,7 +69,7 @@ struct VertexConstantBlock {
     VertexConstantBlock* pNext;
     VertexConstantBlock* pPrev;
     MUINT32 uiAddress;
-    MUINT32 uiCount;   // four-float vectors
+    MUINT32 uiCount;  // four-float vectors
     float (*pVectors)[4];
 };
 

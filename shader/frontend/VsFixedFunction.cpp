@@ -22,7 +22,9 @@ using Desc = VsFixedFunctionDesc;
 
 // Appends one instruction of the builder's own class; false when it cannot
 // be made or the list is full.
-bool Put(VsTranslator2x& p, MUINT32 op, const Op& d, const Op& a) { return p.Append(op, &d, &a, nullptr, nullptr, 0) != nullptr; }
+bool Put(VsTranslator2x& p, MUINT32 op, const Op& d, const Op& a) {
+    return p.Append(op, &d, &a, nullptr, nullptr, 0) != nullptr;
+}
 bool Put(VsTranslator2x& p, MUINT32 op, const Op& d, const Op& a, const Op& b) {
     return p.Append(op, &d, &a, &b, nullptr, 0) != nullptr;
 }
@@ -30,10 +32,36 @@ bool Put(VsTranslator2x& p, MUINT32 op, const Op& d, const Op& a, const Op& b, c
     return p.Append(op, &d, &a, &b, &c, 0) != nullptr;
 }
 
-enum : MUINT32 { kT = kIrRegTemp, kV = kIrRegInput, kC = kIrRegConst, kA = kIrRegAddress, kRast = 4, kAttr = 5, kTex = 6 };
 enum : MUINT32 {
-    kMov = 1, kAdd = 2, kSub = 3, kMad = 4, kMul = 5, kRcp = 6, kRsq = 7, kDp3 = 8, kDp4 = 9, kMin = 10, kMax = 11,
-    kSlt = 12, kExp = 14, kLit = 16, kDst = 17, kM4x4 = 20, kM3x3 = 23, kAbs = 35, kNrm = 36, kMova = 46,
+    kT = kIrRegTemp,
+    kV = kIrRegInput,
+    kC = kIrRegConst,
+    kA = kIrRegAddress,
+    kRast = 4,
+    kAttr = 5,
+    kTex = 6
+};
+enum : MUINT32 {
+    kMov = 1,
+    kAdd = 2,
+    kSub = 3,
+    kMad = 4,
+    kMul = 5,
+    kRcp = 6,
+    kRsq = 7,
+    kDp3 = 8,
+    kDp4 = 9,
+    kMin = 10,
+    kMax = 11,
+    kSlt = 12,
+    kExp = 14,
+    kLit = 16,
+    kDst = 17,
+    kM4x4 = 20,
+    kM3x3 = 23,
+    kAbs = 35,
+    kNrm = 36,
+    kMova = 46,
 };
 enum : MUINT32 { X = 1, Y = 2, Z = 4, W = 8, XYZ = 7, XYZW = 15 };
 constexpr MUINT32 kOPos = 0, kOFog = 1, kOPts = 2;
@@ -88,7 +116,8 @@ Opnd KindSource(MUINT32 kind, MUINT32 n) {
     switch (kind) {
     case 0: return V(7 + n);
     case 1: return R(0);
-    case 2: case 5: return R(3);
+    case 2:
+    case 5: return R(3);
     case 3: return R(5);
     case 4: return V(0);
     default: return R(6);
@@ -185,8 +214,7 @@ void DeriveTexCoordKinds(const LightingGroup* f, Desc& d) {
                 if (field > 4) field = 4;
                 kind[0] = kind[1] = kind[2] = kind[3] = kD3dKind[field];
             } else {
-                for (MUINT32 c = 0; c < 4; ++c)
-                    kind[c] = (g >> (7 + c) & 1u) ? kGlKind[(g >> (11 + 4 * c)) & 0xF] : 0;
+                for (MUINT32 c = 0; c < 4; ++c) kind[c] = (g >> (7 + c) & 1u) ? kGlKind[(g >> (11 + 4 * c)) & 0xF] : 0;
             }
         }
         d.m_aucStageKinds[s][0] = static_cast<MUINT8>(kind[0] | kind[1] << 4);
@@ -268,8 +296,8 @@ MBOOL VsTranslator2x::BuildFixedFunction(const VertexStageGroup* pVertex, const 
                                          const NotifierB* pDecl, VsFixedFunctionDesc* pDesc) {
     if (pFixed == nullptr || pDecl == nullptr || pDesc == nullptr) return MFALSE;
     Desc& d = *pDesc;
-    d.m_uiApi = pVertex != nullptr && VertexBits::kExtended.Get(pVertex->uiVertexFlags) ? Desc::kApiOpenGl
-                                                                                         : Desc::kApiDirect3D;
+    d.m_uiApi =
+        pVertex != nullptr && VertexBits::kExtended.Get(pVertex->uiVertexFlags) ? Desc::kApiOpenGl : Desc::kApiDirect3D;
     // At most eight stages are generated: eight outputs and eight matrices.
     if (d.m_uiStageCount > kMaxGeneratedStages) d.m_uiStageCount = kMaxGeneratedStages;
     DeriveBlendMode(pVertex, d);
@@ -317,8 +345,8 @@ MBOOL VsTranslator2x::BuildFixedFunction(const VertexStageGroup* pVertex, const 
     if ((fog & 1) != 0 && (fog & 0x18) == 0 && !EmitFog(pVertex, pDecl, d)) return MFALSE;
 
     const MUINT32 prim = PrimitiveByte(d), code = prim & 0xF, fill = (prim >> 4) & 3;
-    const bool pointFill = fill == 1 && (code == 5 || code == 6 || code == 7 || code == 9 || code == 10 ||
-                                         code == 12 || code == 13);
+    const bool pointFill =
+        fill == 1 && (code == 5 || code == 6 || code == 7 || code == 9 || code == 10 || code == 12 || code == 13);
     if (code > 1 && !pointFill && ((PointByte(d) >> 4) & 7) != 3) return MTRUE;
     if (!PrependDeclaration(kV, 4, kUsagePointSize, 0, 4, XYZW)) return MFALSE;
     return EmitPointSize(pVertex, pDecl, d);
@@ -459,9 +487,9 @@ MBOOL VsTranslator2x::EmitLighting(const LightingGroup* f, const NotifierB* pDec
             }
             lightVector = C(b + 1);
         } else {
-            if (!emit(kSub, Rd(7), C(b), R(3)) || !emit(kDp3, Rd(6), R(7), R(7)) ||
-                !emit(kRsq, Rd(8), R(6, kRepX)) || !emit(kMul, Rd(7, XYZ), R(7), R(8, kRepX)) ||
-                !emit(kDst, Rd(6), R(6), R(8)) || !emit(kDp3, Rd(8, X), R(6), C(b + 5)))
+            if (!emit(kSub, Rd(7), C(b), R(3)) || !emit(kDp3, Rd(6), R(7), R(7)) || !emit(kRsq, Rd(8), R(6, kRepX)) ||
+                !emit(kMul, Rd(7, XYZ), R(7), R(8, kRepX)) || !emit(kDst, Rd(6), R(6), R(8)) ||
+                !emit(kDp3, Rd(8, X), R(6), C(b + 5)))
                 return MFALSE;
             if (!OpenGl(d)) {
                 if (!emit(kRcp, Rd(8, X), R(8, kRepX)) || !emit(kSlt, Rd(8, Y), R(6, kRepY), C(b + 6, kRepY)) ||
@@ -595,7 +623,8 @@ MBOOL VsTranslator2x::EmitTexCoords(const VertexStageGroup* pVertex, const Light
         MUINT32 n = (d.m_usFlags & Desc::kIndexWord) ? IndexField(d, s) : s;
         bool P = false;
         if (honoured) {
-            const TextureStageRecord* named = (d.m_usFlags & Desc::kProjectionOwnStage) ? rec : StageRecord(d, IndexField(d, s));
+            const TextureStageRecord* named =
+                (d.m_usFlags & Desc::kProjectionOwnStage) ? rec : StageRecord(d, IndexField(d, s));
             P = named != nullptr && (named->uiTexCoord >> 3 & 1u) != 0;
         }
         const MUINT32 kx = d.m_aucStageKinds[s][0] & 0xF, ky = d.m_aucStageKinds[s][0] >> 4;
@@ -641,7 +670,10 @@ MBOOL VsTranslator2x::EmitTexCoords(const VertexStageGroup* pVertex, const Light
             const NotifierA::Element* e = FindElement(pDecl, kUsageTexCoord, n);
             if (e != nullptr && 7 + n < kRecords) {
                 const MUINT32 type = VertexElementBits::kType.Get(e->uiPacked);
-                const MUINT32 code = type == kDeclFloat1 ? 2u : type == kDeclFloat2 ? 4u : type <= kDeclFloat4 ? 8u : 0u;
+                const MUINT32 code = type == kDeclFloat1   ? 2u
+                                     : type == kDeclFloat2 ? 4u
+                                     : type <= kDeclFloat4 ? 8u
+                                                           : 0u;
                 IrInputRecord& r = m_aoRecords[7 + n];
                 r.ucField = static_cast<MUINT8>((r.ucField & 0xF0) | code);
             }
@@ -661,8 +693,7 @@ MBOOL VsTranslator2x::EmitEyeDistance(const Desc& d) {
     if ((d.m_usFlags & (Desc::kEyeDistance | Desc::kEyeDistanceSquared)) == 0) return MTRUE;
     if (!Put(*this, kDp3, Rd(8, Z), R(3), R(3))) return MFALSE;
     if ((d.m_usFlags & Desc::kEyeDistance) == 0) return MTRUE;
-    return Put(*this, kRsq, Rd(9, X), R(8, kRepZ)) &&
-           Put(*this, kDst, Rd(8), R(8, kRepZ), R(9, kRepX));
+    return Put(*this, kRsq, Rd(9, X), R(8, kRepZ)) && Put(*this, kDst, Rd(8), R(8, kRepZ), R(9, kRepX));
 }
 
 MBOOL VsTranslator2x::EmitFog(const VertexStageGroup* pVertex, const NotifierB* pDecl, const Desc& d) {
@@ -670,8 +701,7 @@ MBOOL VsTranslator2x::EmitFog(const VertexStageGroup* pVertex, const NotifierB* 
     auto emit = [this](MUINT32 op, const auto&... x) { return Put(*this, op, x...); };
     const Opnd oFog = Opnd().Dst(kRast, kOFog);
     auto exp = [&](const Opnd& value) {  // the exponential tail: 2^-(density × value)
-        return emit(kMul, Rd(9, X), C(kFogConst, kRepW), value) &&
-               emit(kExp, oFog, Opnd().Src(kT, 9, kRepX, 1));
+        return emit(kMul, Rd(9, X), C(kFogConst, kRepW), value) && emit(kExp, oFog, Opnd().Src(kT, 9, kRepX, 1));
     };
     const MUINT32 fog = FogByte(d), mode = (fog >> 5) & 3;
     const bool gl = OpenGl(d), range = !gl && (fog & 2) != 0;
@@ -715,18 +745,12 @@ MBOOL VsTranslator2x::EmitPointSize(const VertexStageGroup* pVertex, const Notif
 MBOOL VsTranslator2x::EmitPretransformed(const VertexStageGroup* pVertex, const LightingGroup* f,
                                          const NotifierB* pDecl, const Desc& d) {
     const Opnd oPos = Opnd().Dst(kRast, kOPos);
-    if (d.m_bPositionOffset ? !Put(*this, kAdd, oPos, V(0), C(kPositionOffset))
-                            : !Put(*this, kMov, oPos, V(0)))
+    if (d.m_bPositionOffset ? !Put(*this, kAdd, oPos, V(0), C(kPositionOffset)) : !Put(*this, kMov, oPos, V(0)))
         return MFALSE;
-    if (HasElement(pDecl, kUsageColour, 0) && !Put(*this, kMov, Opnd().Dst(kAttr, 0), V(5)))
-        return MFALSE;
-    if (HasElement(pDecl, kUsageColour, 1) && !Put(*this, kMov, Opnd().Dst(kAttr, 1), V(6)))
-        return MFALSE;
+    if (HasElement(pDecl, kUsageColour, 0) && !Put(*this, kMov, Opnd().Dst(kAttr, 0), V(5))) return MFALSE;
+    if (HasElement(pDecl, kUsageColour, 1) && !Put(*this, kMov, Opnd().Dst(kAttr, 1), V(6))) return MFALSE;
     if (!EmitTexCoords(pVertex, f, pDecl, d, true)) return MFALSE;
-    if (HasElement(pDecl, kUsageFog, 0) && !Put(*this, kMov, Opnd().Dst(kRast, kOFog), V(15)))
-        return MFALSE;
-    if (HasElement(pDecl, kUsagePointSize, 0) &&
-        !Put(*this, kMov, Opnd().Dst(kRast, kOPts), V(4)))
-        return MFALSE;
+    if (HasElement(pDecl, kUsageFog, 0) && !Put(*this, kMov, Opnd().Dst(kRast, kOFog), V(15))) return MFALSE;
+    if (HasElement(pDecl, kUsagePointSize, 0) && !Put(*this, kMov, Opnd().Dst(kRast, kOPts), V(4))) return MFALSE;
     return MTRUE;
 }

@@ -11,10 +11,21 @@ struct RasterGroup;
 struct VsFixedFunctionDesc {
     // m_usFlags bits.
     enum : MUINT16 {
-        kEyePosition = 1u << 0, kNormal = 1u << 1, kIndexedBlend = 1u << 2, kGenNeedsNormal = 1u << 3,
-        kGenUsesNormal = 1u << 4, kGenNeedsPosition = 1u << 5, kGenNeedsEyeVector = 1u << 6, kReflection = 1u << 7,
-        kSphereMap = 1u << 8, kEyeDistance = 1u << 9, kEyeDistanceSquared = 1u << 10, kTwoSided = 1u << 11,
-        kIndexWord = 1u << 12, kProjection = 1u << 13, kProjectionOwnStage = 1u << 14,
+        kEyePosition = 1u << 0,
+        kNormal = 1u << 1,
+        kIndexedBlend = 1u << 2,
+        kGenNeedsNormal = 1u << 3,
+        kGenUsesNormal = 1u << 4,
+        kGenNeedsPosition = 1u << 5,
+        kGenNeedsEyeVector = 1u << 6,
+        kReflection = 1u << 7,
+        kSphereMap = 1u << 8,
+        kEyeDistance = 1u << 9,
+        kEyeDistanceSquared = 1u << 10,
+        kTwoSided = 1u << 11,
+        kIndexWord = 1u << 12,
+        kProjection = 1u << 13,
+        kProjectionOwnStage = 1u << 14,
     };
     static constexpr MUINT32 kMaxStages = 28;
     static constexpr MUINT32 kApiOpenGl = 1, kApiDirect3D = 2;

@@ -42,17 +42,20 @@ void VsTranslator2x::Reset() {
 }
 
 MBOOL VsTranslator2x::ConvertInstruction(const ShaderIrInstruction& roPrev) {
-    return ConvertWith(roPrev, [this](Op& n, const Op& p) {
-        if (p.IsDestination()) {
-            TakeDestination(n, p, p.Type(), p.Register(), p.ResultMod());
-        } else {
-            m_oUsage.MarkUsed(p.Type(), p.Register());
-            TakeSource(n, p, p.Type(), p.Register());
-        }
-    }, [this](Instruction& n) {
-        m_oUsage.NoteDeclaration(n);
-        return MTRUE;
-    });
+    return ConvertWith(
+        roPrev,
+        [this](Op& n, const Op& p) {
+            if (p.IsDestination()) {
+                TakeDestination(n, p, p.Type(), p.Register(), p.ResultMod());
+            } else {
+                m_oUsage.MarkUsed(p.Type(), p.Register());
+                TakeSource(n, p, p.Type(), p.Register());
+            }
+        },
+        [this](Instruction& n) {
+            m_oUsage.NoteDeclaration(n);
+            return MTRUE;
+        });
 }
 
 MBOOL VsTranslator2x::DeclareInput(MUINT32 uiType, MUINT32 uiNumber) {
@@ -89,9 +92,13 @@ MBOOL VsTranslator30::ConvertInstruction(const ShaderIrInstruction& roPrev) {
         MUINT32 type = p.Type(), number = p.Register();
         MUINT32 resultModifier = p.ResultMod();
         switch (type) {
-        case 4: type = kIrRegOutput; break;                                // oPos, oFog, oPts: o0-o2
-        case 5: type = kIrRegOutput; number += 3; resultModifier = 1; break;  // oD0, oD1: o3, o4, saturated
-        case 6: number += 5; break;                                        // oT0-oT7: o5-o12
+        case 4: type = kIrRegOutput; break;  // oPos, oFog, oPts: o0-o2
+        case 5:
+            type = kIrRegOutput;
+            number += 3;
+            resultModifier = 1;
+            break;                   // oD0, oD1: o3, o4, saturated
+        case 6: number += 5; break;  // oT0-oT7: o5-o12
         default: break;
         }
         if (p.IsDestination()) {

@@ -8,14 +8,38 @@ using F = HwField;
 
 // The five-word sequence over (x, flag, y); x and y are registers below 32,
 // written doubled in the words that are not built through an encoder.
-constexpr HwWordForm kFive1 = HwWordForm(3).K(F::SlotCode, 28).OpClass(20, 10).D(F::Dest, 2).K(F::SrcE, 39)
-    .K(F::Pair36, 1).K(F::Pair40, 3).K(F::Pair44, 3);
-constexpr HwWordForm kFive2 = HwWordForm(3).K(F::SlotCode, 30).OpClass(22, 8).D(F::Dest, 2).D(F::SrcB, 2)
-    .D(F::SrcC, 0).K(F::SrcE, 22).K(F::Pair38, 3).K(F::Pair40, 3).When(HwWhen::BitSet, 1, 0)
-    .K(F::Pair44, 3).K(F::Pair58, 3);
-constexpr HwWordForm kFive3 = HwWordForm(3).K(F::SlotCode, 29).OpClass(22, 8).D(F::Dest, 2).D(F::SrcB, 2)
-    .D(F::SrcC, 2).K(F::SrcE, 22).K(F::Pair36, 3).K(F::Pair40, 3).K(F::Pair42, 3).K(F::Pair44, 3)
-    .K(F::Pair58, 3);
+constexpr HwWordForm kFive1 = HwWordForm(3)
+                                  .K(F::SlotCode, 28)
+                                  .OpClass(20, 10)
+                                  .D(F::Dest, 2)
+                                  .K(F::SrcE, 39)
+                                  .K(F::Pair36, 1)
+                                  .K(F::Pair40, 3)
+                                  .K(F::Pair44, 3);
+constexpr HwWordForm kFive2 = HwWordForm(3)
+                                  .K(F::SlotCode, 30)
+                                  .OpClass(22, 8)
+                                  .D(F::Dest, 2)
+                                  .D(F::SrcB, 2)
+                                  .D(F::SrcC, 0)
+                                  .K(F::SrcE, 22)
+                                  .K(F::Pair38, 3)
+                                  .K(F::Pair40, 3)
+                                  .When(HwWhen::BitSet, 1, 0)
+                                  .K(F::Pair44, 3)
+                                  .K(F::Pair58, 3);
+constexpr HwWordForm kFive3 = HwWordForm(3)
+                                  .K(F::SlotCode, 29)
+                                  .OpClass(22, 8)
+                                  .D(F::Dest, 2)
+                                  .D(F::SrcB, 2)
+                                  .D(F::SrcC, 2)
+                                  .K(F::SrcE, 22)
+                                  .K(F::Pair36, 3)
+                                  .K(F::Pair40, 3)
+                                  .K(F::Pair42, 3)
+                                  .K(F::Pair44, 3)
+                                  .K(F::Pair58, 3);
 // EncodeOp4A (y, y, y, selector 2, Pair40 0, Pair36 3, -).
 constexpr HwArgRef kFive4Args[] = {HwA(2), HwA(2), HwA(2), HwC(2), HwC(0), HwC(3), HwC(0)};
 constexpr HwWordForm kFive4 = BindForm(hwforms::kOp4A, 3, kFive4Args);
@@ -65,10 +89,19 @@ void RemapField(HwInstructionWord* w, F f, Remap how, const RegisterMap& reg, co
 // field is not a special register.
 constexpr bool LowSpecialFieldKept(MUINT32 op) {
     switch (op) {
-    case 1: case 3: case 5: case 7: case 9: case 11: case 14: case 16: case 19: case 20: case 23: case 24:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 11:
+    case 14:
+    case 16:
+    case 19:
+    case 20:
+    case 23:
+    case 24: return true;
+    default: return false;
     }
 }
 
@@ -91,12 +124,16 @@ MUINT32 HwInstructionWord::EncodeFiveWords(HwInstructionWord* const slots[5], MU
 bool HwInstructionWord::SetMarker(HwInstructionWord* w, MUINT32 set) {
     const MUINT32 cls = w->Get(F::Class);
     if (set != 0) {
-        if (cls == 0) w->Set(F::Class, 1);
-        else if (cls >= 8 && cls <= 11) w->Set(F::Class, cls + 4);
+        if (cls == 0)
+            w->Set(F::Class, 1);
+        else if (cls >= 8 && cls <= 11)
+            w->Set(F::Class, cls + 4);
         return cls <= 1 || cls >= 8;
     }
-    if (cls == 1) w->Set(F::Class, 0);
-    else if (cls >= 12) w->Set(F::Class, cls - 4);
+    if (cls == 1)
+        w->Set(F::Class, 0);
+    else if (cls >= 12)
+        w->Set(F::Class, cls - 4);
     return true;
 }
 

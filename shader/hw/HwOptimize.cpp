@@ -37,8 +37,10 @@ void RegisterUseList::RemoveUse(RegisterUseList* list, MUINT32 code, MUINT32 hal
         RegisterUseNode* next = n->next;
         if (n->Code() == code) {
             const MUINT32 left = n->Halves() & ~halves;
-            if (n->Halves() == halves || left == 0) list->Remove(n);
-            else n->tagged = RegisterUseNode::Tag(code, n->SourceHalves(), left);
+            if (n->Halves() == halves || left == 0)
+                list->Remove(n);
+            else
+                n->tagged = RegisterUseNode::Tag(code, n->SourceHalves(), left);
         }
         n = next;
     }
@@ -102,9 +104,9 @@ struct CopyEntry {
     MUINT8 base[2];
     MUINT8 baseHalf[2];
     MUINT8 whole;
-    MINT32 pending[2];    // the move that last wrote the half, result not yet read directly
+    MINT32 pending[2];  // the move that last wrote the half, result not yet read directly
     MUINT32 writes[2];
-    MINT32 lastWriter[2]; // records that last wrote only half 0, only half 1
+    MINT32 lastWriter[2];  // records that last wrote only half 0, only half 1
 };
 
 struct CopyWork {
@@ -131,7 +133,9 @@ private:
     RegisterUseList* List(MUINT32 c) { return &W->aliases.lists[c]; }
     bool Stands(MUINT32 c, MUINT32 h) { return E(c).base[h] == c && E(c).baseHalf[h] == h; }
     bool IsCopy(MUINT32 c) { return !Stands(c, 0) || !Stands(c, 1); }
-    HwCopy CopyOf(MUINT32 c) { return {{E(c).base[0], E(c).base[1]}, {E(c).baseHalf[0], E(c).baseHalf[1]}, E(c).whole}; }
+    HwCopy CopyOf(MUINT32 c) {
+        return {{E(c).base[0], E(c).base[1]}, {E(c).baseHalf[0], E(c).baseHalf[1]}, E(c).whole};
+    }
     void Forget(MUINT32 c) { E(c).lastWriter[0] = E(c).lastWriter[1] = kNone; }
     // The halves stand for themselves again: off the base lists, no pending move.
     void StandAlone(MUINT32 c, MUINT32 halves);
@@ -207,8 +211,8 @@ void CopyPropagation::DropCopiesOf(MUINT32 c, MUINT32 halves) {
 
 void CopyPropagation::Sources(InstrRecord& r) {
     const InstrRecord before = r;
-    MBOOL (InstrRecord::*const substitute[3])(const HwCopy&) = {
-        &InstrRecord::RenameSources, &InstrRecord::RenameSourcesB, &InstrRecord::RenameSourcesA};
+    MBOOL (InstrRecord::*const substitute[3])
+    (const HwCopy&) = {&InstrRecord::RenameSources, &InstrRecord::RenameSourcesB, &InstrRecord::RenameSourcesA};
     MUINT8 InstrRecord::*const field[3] = {&InstrRecord::m_ucSrcC, &InstrRecord::m_ucSrcB, &InstrRecord::m_ucSrcA};
     for (int k = 0; k < 3; ++k) {
         const MUINT32 x = r.*field[k];
@@ -246,7 +250,8 @@ void CopyPropagation::Destination(MUINT32 i, MUINT32 origDest) {
                 if (p1 != p0) ClearMove(p1);
             } else {
                 for (MUINT32 h = 0; h < 2; ++h)
-                    if ((written & (1u << h)) != 0 && e.pending[h] != kNone && R[e.pending[h]].m_ucWriteSlots == (1u << h))
+                    if ((written & (1u << h)) != 0 && e.pending[h] != kNone &&
+                        R[e.pending[h]].m_ucWriteSlots == (1u << h))
                         ClearMove(e.pending[h]);
             }
         }
@@ -402,9 +407,9 @@ struct FoldEntry {
     MUINT8 receiver[2];  // register whose half h a pending move below fills from this one (itself: none)
     MUINT8 selector[2];  // the half of this register that move reads
     MINT32 move[2];
-    MUINT8 same;         // one receiver for both halves
+    MUINT8 same;  // one receiver for both halves
     MUINT8 liveOut[2];
-    MUINT32 reads[2];    // reads of the half below since its last write
+    MUINT32 reads[2];  // reads of the half below since its last write
 };
 
 class MoveFolding {
@@ -459,8 +464,10 @@ void MoveFolding::TakeReads(const InstrRecord& r, int sign) {
         for (MUINT32 h = 0; h < 2; ++h) {
             if ((halves[k] & (1u << h)) == 0) continue;
             MUINT32& n = E[regs[k]].reads[h];
-            if (sign > 0) ++n;
-            else if (n != 0) --n;
+            if (sign > 0)
+                ++n;
+            else if (n != 0)
+                --n;
         }
     }
 }
@@ -598,10 +605,14 @@ void MoveFolding::Visit(MUINT32 p) {
     InstrRecord& r = R[p];
     if (r.IsEmpty()) return;
     if (r.m_ucDest != kHwNoReg) {
-        if (!Unpredicated(r)) ResetEntry(r.m_ucDest);
-        else if (r.m_ucSlotCode == 29) FoldHalf(p, 0);
-        else if (r.m_ucSlotCode == 30) FoldHalf(p, 1);
-        else FoldBoth(p);
+        if (!Unpredicated(r))
+            ResetEntry(r.m_ucDest);
+        else if (r.m_ucSlotCode == 29)
+            FoldHalf(p, 0);
+        else if (r.m_ucSlotCode == 30)
+            FoldHalf(p, 1);
+        else
+            FoldBoth(p);
     }
     const MUINT32 d = r.m_ucDest;
     const MUINT32 written = d != kHwNoReg ? WrittenHalves(r) : 0;
@@ -651,8 +662,8 @@ void MoveFolding::Visit(MUINT32 p) {
 // ---- the passes and the driver
 
 MUINT32 HwProgram::FindFreeRegister() const {
-    const MUINT64 used = FillGroups(m_ullInputMask) | m_ullTempMask |
-                         ((m_ullOutputMask | (m_ullOutputMask >> 1)) & kRegisters16To33);
+    const MUINT64 used =
+        FillGroups(m_ullInputMask) | m_ullTempMask | ((m_ullOutputMask | (m_ullOutputMask >> 1)) & kRegisters16To33);
     const MUINT32 f = static_cast<MUINT32>(std::countr_one(used));
     if (f <= kHwRegisterLimit) return f;
     return static_cast<MUINT32>(std::countr_one(m_ullInputMask | m_ullOutputMask | m_ullTempMask));
@@ -679,8 +690,10 @@ bool Feeds(const InstrRecord& producer, const InstrRecord& consumer) {
 // Moves the record at from to to, shifting the records in between.
 void Rotate(InstrRecord* recs, MUINT32 from, MUINT32 to) {
     const InstrRecord moved = recs[from];
-    if (to < from) MemMove(&recs[to + 1], &recs[to], (from - to) * sizeof(InstrRecord));
-    else MemMove(&recs[from], &recs[from + 1], (to - from) * sizeof(InstrRecord));
+    if (to < from)
+        MemMove(&recs[to + 1], &recs[to], (from - to) * sizeof(InstrRecord));
+    else
+        MemMove(&recs[from], &recs[from + 1], (to - from) * sizeof(InstrRecord));
     recs[to] = moved;
 }
 

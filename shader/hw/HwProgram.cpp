@@ -33,7 +33,8 @@ bool IsConflict(MUINT64 mask, MUINT32 r) { return (mask & HwBit(r)) != 0; }
 template <size_t N>
 bool AppendDecl(HwLinkDecl (&list)[N], MUINT8& count, MUINT32 pairs, MUINT32 reg, MUINT32 value, MUINT32 kind) {
     if (count >= N || count + 2u * pairs > HwProgram::kInterfaceSlots - 1) return false;
-    list[count++] = {static_cast<MUINT16>(value), static_cast<MUINT8>(reg & 0x3F), 0, static_cast<MUINT16>(kind & 0x1FF)};
+    list[count++] = {static_cast<MUINT16>(value), static_cast<MUINT8>(reg & 0x3F), 0,
+                     static_cast<MUINT16>(kind & 0x1FF)};
     return true;
 }
 
@@ -211,8 +212,7 @@ MBOOL HwProgram::AppendProgramWords(const HwProgram& other) {
 // ---- registers and records
 
 MBOOL HwProgram::BindInput(MUINT32 uiReg, MUINT32 uiValue, MUINT32 uiKind) {
-    if (uiReg > kHwRegisterLimit || IsConflict(m_ullTempMask | m_ullInputMask | m_ullOutputMask, uiReg))
-        return MFALSE;
+    if (uiReg > kHwRegisterLimit || IsConflict(m_ullTempMask | m_ullInputMask | m_ullOutputMask, uiReg)) return MFALSE;
     m_ullInputMask |= HwBit(uiReg);
     m_aInputLinks[uiReg] = {uiValue, uiKind};
     return MTRUE;
@@ -230,8 +230,7 @@ MBOOL HwProgram::DeclareRegister(MUINT32 uiReg, MUINT32 uiLinkValue, MUINT32 uiK
 }
 
 MBOOL HwProgram::AddPairedInput(const HwPairedInput& rec) {
-    if (m_ucPairedCount >= kMaxPaired || m_ucInputDeclCount + 2u * m_ucPairedCount > kInterfaceSlots - 1)
-        return MFALSE;
+    if (m_ucPairedCount >= kMaxPaired || m_ucInputDeclCount + 2u * m_ucPairedCount > kInterfaceSlots - 1) return MFALSE;
     HwPairedInput& r = m_aPaired[m_ucPairedCount++];
     r = rec;
     r.m_ucFirstReg &= 0x3F;
@@ -251,8 +250,7 @@ MBOOL HwProgram::AddPairedInput(const HwPairedInput& rec) {
     r.m_usSecondLinkSlot &= 0x1FF;
     r.m_usFieldG &= 0x3FF;
     r.m_ucEffectiveCount = (r.m_ucFlagB | r.m_ucFlagC | r.m_ucFlagD | r.m_ucFlagE) != 0 ? 4 : r.m_ucCount;
-    if (rec.m_ucFirstReg != kHwNoRegister && !BindInput(rec.m_ucFirstReg, r.m_usValue, r.m_ucFirstKind))
-        return MFALSE;
+    if (rec.m_ucFirstReg != kHwNoRegister && !BindInput(rec.m_ucFirstReg, r.m_usValue, r.m_ucFirstKind)) return MFALSE;
     if (rec.m_ucSecondReg != kHwNoRegister &&
         !BindInput(rec.m_ucSecondReg, (r.m_usValue + 1u) & 0xFFFF, r.m_ucSecondKind))
         return MFALSE;
@@ -361,7 +359,8 @@ MBOOL HwProgram::AddOutputPair(MUINT32 uiFirst, MUINT32 uiSecond, MUINT32 uiValu
 }
 
 MBOOL HwProgram::AddOutputDeclaration(MUINT32 uiReg, MUINT32 uiLinkValue, MUINT32 uiKind) {
-    if (!AppendDecl(m_aOutputDecls, m_ucOutputDeclCount, m_ucOutputPairCount, uiReg, uiLinkValue, uiKind)) return MFALSE;
+    if (!AppendDecl(m_aOutputDecls, m_ucOutputDeclCount, m_ucOutputPairCount, uiReg, uiLinkValue, uiKind))
+        return MFALSE;
     if (uiReg > kHwRegisterLimit || IsConflict(m_ullInputMask | m_ullOutputMask, uiReg)) return MFALSE;
     m_ullOutputMask |= HwBit(uiReg);
     return MTRUE;

@@ -55,10 +55,10 @@ struct HwPairedInput {
 
 // An input declaration, extra input or output declaration.
 struct HwLinkDecl {
-    MUINT16 m_usValue;     // link value
-    MUINT8 m_ucRegister;   // 6 bits
-    MUINT8 m_ucNoProducer; // input declarations: no program of the set produces the value
-    MUINT16 m_usKind;      // 9 bits; twice the link slot once slots are assigned
+    MUINT16 m_usValue;      // link value
+    MUINT8 m_ucRegister;    // 6 bits
+    MUINT8 m_ucNoProducer;  // input declarations: no program of the set produces the value
+    MUINT16 m_usKind;       // 9 bits; twice the link slot once slots are assigned
 };
 
 struct HwUnitBinding {
@@ -89,8 +89,8 @@ struct HwSideEntry {
     MUINT16 m_usSecond;
 };
 
-inline constexpr MUINT32 kHwRegisterLimit = 33;   // registers 0 to 33
-inline constexpr MUINT32 kHwNoRegister = 63;      // register field: none
+inline constexpr MUINT32 kHwRegisterLimit = 33;  // registers 0 to 33
+inline constexpr MUINT32 kHwNoRegister = 63;     // register field: none
 inline constexpr MUINT32 kHwOwnedWords = 256;
 inline constexpr MUINT32 kHwOwnedConstants = 64;
 inline constexpr MUINT32 kHwOwnedBlockBytes = 4 * kHwOwnedConstants + 8 * kHwOwnedWords;
@@ -137,9 +137,9 @@ struct HwProgram {
     MUINT8 m_ucSpecialCount;
     HwSpecialRecord m_aSpecials[kMaxSpecials];
     MUINT16 m_usSlotMask;
-    MUINT8 m_ucConstLimit;       // entries the block has room for; bound of constant registers
+    MUINT8 m_ucConstLimit;  // entries the block has room for; bound of constant registers
     MUINT8 m_ucConstEntryCount;
-    MUINT32* m_puiBlock;         // constant entries, then the words
+    MUINT32* m_puiBlock;  // constant entries, then the words
     MUINT8 m_ucOutputPairCount;
     HwOutputPair m_aOutputPairs[kMaxOutputPairs];
     MUINT8 m_ucOutputDeclCount;
@@ -148,7 +148,7 @@ struct HwProgram {
     MUINT32 m_uiSavedWordCount;  // kept by Finish, restored by RestoreSavedLength
     MUINT16 m_usPairMask;
     MUINT8 m_ucFlags;
-    MUINT8 m_ucGroupLength;      // word group of RemapWords; 0 = none
+    MUINT8 m_ucGroupLength;  // word group of RemapWords; 0 = none
     MUINT8 m_ucMarkedIndex;
     MUINT16 m_usEmissionMark;
     HwSideEntry* m_pSideList;
@@ -260,7 +260,8 @@ static_assert(std::has_unique_object_representations_v<HwPairedInput> &&
               std::has_unique_object_representations_v<HwLinkDecl> &&
               std::has_unique_object_representations_v<HwUnitBinding> &&
               std::has_unique_object_representations_v<HwSpecialRecord> &&
-              std::has_unique_object_representations_v<HwOutputPair> && std::has_unique_object_representations_v<HwInputLink>);
+              std::has_unique_object_representations_v<HwOutputPair> &&
+              std::has_unique_object_representations_v<HwInputLink>);
 static_assert(alignof(HwProgram) == 8);
 
 // The lowest clear bit of the mask, set and written out; 0 when it is above

@@ -319,8 +319,8 @@ MUINT32 HwProgram::Fuse(const HwProgram* pB) {
     return fused ? 1 : 0;
 }
 
-void HwProgram::RemapWords(const RegisterMap& reg, const RegisterMap& cons, const RegisterMap& special,
-                           MUINT32 uiFirst, MUINT32 uiEnd) {
+void HwProgram::RemapWords(const RegisterMap& reg, const RegisterMap& cons, const RegisterMap& special, MUINT32 uiFirst,
+                           MUINT32 uiEnd) {
     const MUINT32 end = uiEnd < m_uiWordCount ? uiEnd : m_uiWordCount;
     MUINT32 i = uiFirst < end ? uiFirst : end;
     const MUINT32 g = m_ucGroupLength;
@@ -343,7 +343,8 @@ void HwProgram::RemapWords(const RegisterMap& reg, const RegisterMap& cons, cons
         }
         // The group: the marked word has its sources rewritten, the others
         // their destination; the last word reads the first word's result.
-        for (MUINT32 j = 0; j + 1 < g; ++j) HwInstructionWord::RemapRegisters(&w[j], reg, cons, special, j == k, j != k);
+        for (MUINT32 j = 0; j + 1 < g; ++j)
+            HwInstructionWord::RemapRegisters(&w[j], reg, cons, special, j == k, j != k);
         HwInstructionWord& last = w[g - 1];
         last.Set(HwField::SrcA, w[0].Get(HwField::Dest));
         last.Set(HwField::Bit37, w[0].Get(HwField::SlotCode) == 30 ? 1 : 0);
@@ -356,19 +357,21 @@ void HwProgram::RemapWords(const RegisterMap& reg, const RegisterMap& cons, cons
 void HwProgram::GatherUsage(const HwProgramSet& set, MUINT32* puiUsageA, MUINT32* puiUsageB, MUINT32 uiForce) const {
     for (MUINT32 i = 0; i < m_ucPairedCount; ++i) *puiUsageB |= 1u << (m_aPaired[i].m_ucSlot & 31);
     if ((set.m_ucFlags & HwProgramSet::kFlagVertexStage) != 0 || (uiForce == 0 && set.m_uiVersion >= 0x300)) return;
-    const MUINT32 nBindings = set.m_ucBindingCount < HwProgramSet::kMaxBindings ? set.m_ucBindingCount
-                                                                                : HwProgramSet::kMaxBindings;
+    const MUINT32 nBindings =
+        set.m_ucBindingCount < HwProgramSet::kMaxBindings ? set.m_ucBindingCount : HwProgramSet::kMaxBindings;
     for (MUINT32 i = 0; i < m_ucPairedCount; ++i) {
         if (m_aPaired[i].m_ucFlag == 0) continue;
         for (MUINT32 b = 0; b < nBindings; ++b) {
             const HwBinding& bd = set.m_aBindings[b];
-            if (bd.m_ucType == 1 && bd.m_usValue == (m_aPaired[i].m_usFirstLink >> 1)) *puiUsageA |= 1u << (bd.m_ucSlot & 31);
+            if (bd.m_ucType == 1 && bd.m_usValue == (m_aPaired[i].m_usFirstLink >> 1))
+                *puiUsageA |= 1u << (bd.m_ucSlot & 31);
         }
     }
     for (MUINT32 i = 0; i < m_ucUnitCount; ++i) {
         for (MUINT32 b = 0; b < nBindings; ++b) {
             const HwBinding& bd = set.m_aBindings[b];
-            if (bd.m_ucKind == 5 && bd.m_usValue == (m_aUnits[i].m_usValue >> 1)) *puiUsageA |= 1u << (bd.m_ucSlot & 31);
+            if (bd.m_ucKind == 5 && bd.m_usValue == (m_aUnits[i].m_usValue >> 1))
+                *puiUsageA |= 1u << (bd.m_ucSlot & 31);
         }
     }
 }

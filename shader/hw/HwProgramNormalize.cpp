@@ -76,7 +76,8 @@ bool Normalizer::Plan() {
         if (r.m_ucFirstReg != kHwNoRegister) Add(&r.m_ucFirstReg, 4 * i);
         if (r.m_ucSecondReg != kHwNoRegister) Add(&r.m_ucSecondReg, 4 * i + 2);
     }
-    for (MUINT32 i = 0; i < P.m_ucInputDeclCount; ++i) Add(&P.m_aInputDecls[i].m_ucRegister, 4u * P.m_ucPairedCount + 2 * i);
+    for (MUINT32 i = 0; i < P.m_ucInputDeclCount; ++i)
+        Add(&P.m_aInputDecls[i].m_ucRegister, 4u * P.m_ucPairedCount + 2 * i);
 
     MUINT32 base = kOutputBase;
     MUINT32 marked = ~0u;

@@ -24,7 +24,8 @@ MUINT8* AlignCursor(MUINT8** ppCursor) {
 
 HwProgram* AllocateProgramArray(MUINT32 uiCount) {
     if (g_poAllocator == nullptr || uiCount > HwProgramSet::kMaxPrograms) return nullptr;
-    auto* block = static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(kArrayHeader + uiCount * sizeof(HwProgram))));
+    auto* block =
+        static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(kArrayHeader + uiCount * sizeof(HwProgram))));
     if (block == nullptr) return nullptr;
     *reinterpret_cast<MUINT32*>(block) = uiCount;
     auto* programs = reinterpret_cast<HwProgram*>(block + kArrayHeader);
@@ -157,8 +158,9 @@ MUINT32 HwProgramSet::InsertBinding(MUINT32 uiType, MUINT32 uiValue, MUINT32 uiG
         for (MUINT32 j = m_ucBindingCount; j > uiPosition; --j) m_aBindings[j] = m_aBindings[j - 1];
         at = uiPosition;
     }
-    m_aBindings[at] = {static_cast<MUINT8>(uiType & 0x1F), static_cast<MUINT16>(uiValue), static_cast<MUINT8>(uiGroup & 0xF),
-                       static_cast<MUINT8>(uiKind & 0x1F), static_cast<MUINT8>(uiSlot & 0x1F), static_cast<MUINT8>(uiFlag & 1)};
+    m_aBindings[at] = {static_cast<MUINT8>(uiType & 0x1F), static_cast<MUINT16>(uiValue),
+                       static_cast<MUINT8>(uiGroup & 0xF), static_cast<MUINT8>(uiKind & 0x1F),
+                       static_cast<MUINT8>(uiSlot & 0x1F), static_cast<MUINT8>(uiFlag & 1)};
     ++m_ucBindingCount;
     return 1;
 }
@@ -362,8 +364,8 @@ private:
 
     HwProgramSet& S;
     const HwProgramSet& O;
-    HwRegisterTables refs = {};   // readers of each value over both sets
-    HwRegisterTables left = {};   // readers not yet placed
+    HwRegisterTables refs = {};  // readers of each value over both sets
+    HwRegisterTables left = {};  // readers not yet placed
     Placed* order = nullptr;
     MUINT32 orderCount = 0;
 };
@@ -392,7 +394,8 @@ void SetMerge::Count(const HwProgramSet& set) {
 }
 
 bool SetMerge::Prepare() {
-    order = static_cast<Placed*>(g_poAllocator->Alloc((S.m_usCount + O.m_usCount) * static_cast<MUINT32>(sizeof(Placed))));
+    order =
+        static_cast<Placed*>(g_poAllocator->Alloc((S.m_usCount + O.m_usCount) * static_cast<MUINT32>(sizeof(Placed))));
     if (order == nullptr || !refs.Measure(&S) || !refs.Measure(&O) || !refs.Allocate(1)) return false;
     Count(S);
     Count(O);
@@ -438,8 +441,8 @@ void SetMerge::TryFuse(Placed& cand) {
             HwProgram::Destroy(target);
             return;
         }
-        target->m_uiWordCapacity = cand.program->m_uiWordCapacity < kHwOwnedWords ? cand.program->m_uiWordCapacity
-                                                                                 : kHwOwnedWords;
+        target->m_uiWordCapacity =
+            cand.program->m_uiWordCapacity < kHwOwnedWords ? cand.program->m_uiWordCapacity : kHwOwnedWords;
         target->m_ucConstLimit = cand.program->m_ucConstLimit;
     }
     if (!target->Fuse(prev.program)) {
@@ -470,8 +473,10 @@ bool SetMerge::Order() {
             (sideS ? i : j) -= 1;
             lastBlocked = false;
         }
-        if (i != 0 && j != 0) sideS = !sideS;
-        else sideS = i != 0;
+        if (i != 0 && j != 0)
+            sideS = !sideS;
+        else
+            sideS = i != 0;
     }
     return true;
 }

@@ -12,7 +12,7 @@
 #include "shader/hw/HwProgram.h"
 
 struct HwBinding {
-    MUINT8 m_ucType;   // 5 bits
+    MUINT8 m_ucType;  // 5 bits
     MUINT16 m_usValue;
     MUINT8 m_ucGroup;  // 4 bits
     MUINT8 m_ucKind;   // 5 bits
@@ -25,8 +25,8 @@ struct HwProgramSet {
     static constexpr MUINT32 kMaxPrograms = 1024;
     static constexpr MUINT8 kFlagVertexStage = 0x01;
 
-    MUINT32 m_uiVersion;      // shader version word; up to 0x2FF marks a shader below 3.0
-    void* m_pStorage;         // null when the set owns its program array
+    MUINT32 m_uiVersion;  // shader version word; up to 0x2FF marks a shader below 3.0
+    void* m_pStorage;     // null when the set owns its program array
     MUINT16 m_usCapacity;
     MUINT16 m_usCount;
     HwProgram* m_pPrograms;

@@ -38,7 +38,8 @@ struct HwRegisterTablesOf {
     // The entry of a register; null when the table has none for it.
     Entry* Find(MUINT32 r) const {
         MUINT32 cls = 0, index = 0;
-        if (!RegisterEntryOf(r, &cls, &index) || index >= m_auiCount[cls] || m_apEntries[cls] == nullptr) return nullptr;
+        if (!RegisterEntryOf(r, &cls, &index) || index >= m_auiCount[cls] || m_apEntries[cls] == nullptr)
+            return nullptr;
         return &m_apEntries[cls][index];
     }
     // Grows the counts so that every register the set's programs name has an

@@ -73,8 +73,8 @@ constexpr MUINT64 SetHwField(MUINT64 w, HwField f, MUINT32 v) {
 // The word every builder starts from: the four operand fields SrcA, SrcB,
 // SrcC and SrcE hold 0x7F (no operand), every other bit is 0.
 inline constexpr MUINT64 kHwEmptyWord = 0x001FC00FFFFF8000ull;
-static_assert(kHwEmptyWord == (HwFieldMask(HwField::SrcA) | HwFieldMask(HwField::SrcB) |
-                               HwFieldMask(HwField::SrcC) | HwFieldMask(HwField::SrcE)));
+static_assert(kHwEmptyWord == (HwFieldMask(HwField::SrcA) | HwFieldMask(HwField::SrcB) | HwFieldMask(HwField::SrcC) |
+                               HwFieldMask(HwField::SrcE)));
 
 inline constexpr MUINT32 kHwNoOperand = 0x7F;
 
@@ -148,13 +148,19 @@ struct HwWordForm {
         f.writes[f.writeCount++] = w;  // past kMaxWrites: not a constant expression
         return f;
     }
-    constexpr HwWordForm K(HwField f, MUINT32 v) const { return Put({f, HwFrom::Const, static_cast<MUINT8>(v), HwWhen::Always, 0, 0}); }
+    constexpr HwWordForm K(HwField f, MUINT32 v) const {
+        return Put({f, HwFrom::Const, static_cast<MUINT8>(v), HwWhen::Always, 0, 0});
+    }
     constexpr HwWordForm R(HwField f, MUINT8 a) const { return Put({f, HwFrom::Reg, a, HwWhen::Always, 0, 0}); }
     constexpr HwWordForm U(HwField f, MUINT8 a) const { return Put({f, HwFrom::Raw, a, HwWhen::Always, 0, 0}); }
     constexpr HwWordForm D(HwField f, MUINT8 a) const { return Put({f, HwFrom::Doubled, a, HwWhen::Always, 0, 0}); }
     constexpr HwWordForm Mask(HwField f, MUINT8 a) const { return Put({f, HwFrom::SlotMask, a, HwWhen::Always, 0, 0}); }
-    constexpr HwWordForm Sel(MUINT8 a) const { return Put({HwField::SlotCode, HwFrom::Selector, a, HwWhen::Always, 0, 0}); }
-    constexpr HwWordForm Choice(MUINT8 a) const { return Put({HwField::SlotCode, HwFrom::SlotChoice, a, HwWhen::Always, 0, 0}); }
+    constexpr HwWordForm Sel(MUINT8 a) const {
+        return Put({HwField::SlotCode, HwFrom::Selector, a, HwWhen::Always, 0, 0});
+    }
+    constexpr HwWordForm Choice(MUINT8 a) const {
+        return Put({HwField::SlotCode, HwFrom::SlotChoice, a, HwWhen::Always, 0, 0});
+    }
 
     // Makes the last write conditional.
     constexpr HwWordForm When(HwWhen w, MUINT8 a, MUINT8 bit = 0) const {

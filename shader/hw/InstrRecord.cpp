@@ -7,7 +7,9 @@ namespace {
 // Word bit of a pair's flag: the higher bit for the first slot.
 constexpr MUINT32 kPairLowBit[6] = {36, 38, 40, 42, 44, 58};
 
-MUINT32 Bits(MUINT64 w, MUINT32 shift, MUINT32 width) { return static_cast<MUINT32>((w >> shift) & ((MUINT64{1} << width) - 1)); }
+MUINT32 Bits(MUINT64 w, MUINT32 shift, MUINT32 width) {
+    return static_cast<MUINT32>((w >> shift) & ((MUINT64{1} << width) - 1));
+}
 
 bool InFixedRange(MUINT32 v) { return v >= 117 && v <= 120; }
 bool InFixedConstRange(MUINT32 v) { return v >= 80 && v <= 83; }
@@ -42,10 +44,22 @@ constexpr SelRef S(HwPair p, MUINT8 slots = 3, MUINT8 q = kNoQualifier) { return
 constexpr SubstRule Unread() { return {SubstKind::Unread, 0, {}, false, false, false, false}; }
 constexpr SubstRule Sels(SelRef a) { return {SubstKind::Selectors, 1, {a, {}}, false, false, false, false}; }
 constexpr SubstRule Sels(SelRef a, SelRef b) { return {SubstKind::Selectors, 2, {a, b}, false, false, false, false}; }
-constexpr SubstRule Whole(SubstRule r) { r.wholeOnly = true; return r; }
-constexpr SubstRule Identity(SubstRule r) { r.identityOnly = true; return r; }
-constexpr SubstRule NotBoth(SubstRule r) { r.notBothHalves = true; return r; }
-constexpr SubstRule Alone(SubstRule r) { r.aloneWhenNone = true; return r; }
+constexpr SubstRule Whole(SubstRule r) {
+    r.wholeOnly = true;
+    return r;
+}
+constexpr SubstRule Identity(SubstRule r) {
+    r.identityOnly = true;
+    return r;
+}
+constexpr SubstRule NotBoth(SubstRule r) {
+    r.notBothHalves = true;
+    return r;
+}
+constexpr SubstRule Alone(SubstRule r) {
+    r.aloneWhenNone = true;
+    return r;
+}
 
 using P = HwPair;
 
@@ -61,31 +75,46 @@ constexpr SubstRule kRules[static_cast<int>(Row::Count)][kSources] = {
     /* 6, 11 */ {Sels(S(P::P38)), Sels(S(P::P38)), Sels(S(P::P42)), Unread()},
     /* 7 */ {Unread(), Sels(S(P::P58)), NotBoth(Sels(S(P::P38), S(P::P42))), Sels(S(P::P58))},
     /* 8, 19 */ {Sels(S(P::P38)), Sels(S(P::P38), S(P::P58)), Sels(S(P::P42)), Sels(S(P::P58))},
-    /* 9 */ {Identity(Sels(S(P::P38))), Identity(Sels(S(P::P38), S(P::P58))), Sels(S(P::P42)), Identity(Sels(S(P::P58)))},
-    /* 10 */ {Sels(S(P::P40)), NotBoth(Sels(S(P::P40), S(P::P58))), NotBoth(Sels(S(P::P38), S(P::P42))), Sels(S(P::P58))},
-    /* 12, 13 */ {Whole(Sels(S(P::P40, 2), S(P::P58, 2))), Whole(Sels(S(P::P40), S(P::P58))),
-                  NotBoth(Sels(S(P::P38), S(P::P42))), NotBoth(Sels(S(P::P40, 1), S(P::P58, 1)))},
+    /* 9 */
+    {Identity(Sels(S(P::P38))), Identity(Sels(S(P::P38), S(P::P58))), Sels(S(P::P42)), Identity(Sels(S(P::P58)))},
+    /* 10 */
+    {Sels(S(P::P40)), NotBoth(Sels(S(P::P40), S(P::P58))), NotBoth(Sels(S(P::P38), S(P::P42))), Sels(S(P::P58))},
+    /* 12, 13 */
+    {Whole(Sels(S(P::P40, 2), S(P::P58, 2))), Whole(Sels(S(P::P40), S(P::P58))), NotBoth(Sels(S(P::P38), S(P::P42))),
+     NotBoth(Sels(S(P::P40, 1), S(P::P58, 1)))},
     /* 14, 15 */ {Unread(), Sels(S(P::P36)), NotBoth(Sels(S(P::P38), S(P::P42))), Sels(S(P::P36))},
-    /* 16 */ {{SubstKind::Op16C, 0, {}, true, false, false, false}, {SubstKind::Op16C, 0, {}, true, false, false, false},
-              Whole(Sels(S(P::P42), S(P::P38, 1))), Alone(Sels(S(P::P36, 3, Q(P::P44))))},
-    /* 20, 21 */ {Unread(), Sels(S(P::P36, 3, Q(P::P42))), {SubstKind::LowBase, 0, {}, false, false, false, false},
-                  Sels(S(P::P36, 3, Q(P::P42)))},
-    /* other */ {Sels(S(P::P40, 3, Q(P::P58))), NotBoth(Sels(S(P::P40, 3, Q(P::P58)), S(P::P36, 3, Q(P::P42)))),
-                 Sels(S(P::P38)), Sels(S(P::P36, 3, Q(P::P42)))},
+    /* 16 */
+    {{SubstKind::Op16C, 0, {}, true, false, false, false},
+     {SubstKind::Op16C, 0, {}, true, false, false, false},
+     Whole(Sels(S(P::P42), S(P::P38, 1))),
+     Alone(Sels(S(P::P36, 3, Q(P::P44))))},
+    /* 20, 21 */
+    {Unread(),
+     Sels(S(P::P36, 3, Q(P::P42))),
+     {SubstKind::LowBase, 0, {}, false, false, false, false},
+     Sels(S(P::P36, 3, Q(P::P42)))},
+    /* other */
+    {Sels(S(P::P40, 3, Q(P::P58))), NotBoth(Sels(S(P::P40, 3, Q(P::P58)), S(P::P36, 3, Q(P::P42)))), Sels(S(P::P38)),
+     Sels(S(P::P36, 3, Q(P::P42)))},
 };
 
 constexpr Row RowOf(MUINT32 op) {
     switch (op) {
     case 5: return Row::Op5;
-    case 6: case 11: return Row::Op6;
+    case 6:
+    case 11: return Row::Op6;
     case 7: return Row::Op7;
-    case 8: case 19: return Row::Op8;
+    case 8:
+    case 19: return Row::Op8;
     case 9: return Row::Op9;
     case 10: return Row::Op10;
-    case 12: case 13: return Row::Op12;
-    case 14: case 15: return Row::Op14;
+    case 12:
+    case 13: return Row::Op12;
+    case 14:
+    case 15: return Row::Op14;
     case 16: return Row::Op16;
-    case 20: case 21: return Row::Op20;
+    case 20:
+    case 21: return Row::Op20;
     default: return Row::Other;
     }
 }
@@ -174,8 +203,9 @@ MUINT64 InstrRecord::Encode() const {
     w = SetHwField(w, HwField::Op, OpA());
     w = SetHwField(w, HwField::SrcB, m_ucSrcB);
     w = SetHwField(w, HwField::SrcC, m_ucSrcC);
-    const MUINT32 e = IsDual() ? (static_cast<MUINT32>(m_ucSlotSelect & 3) << 5) | ((OpA() == 0 ? m_ucSecondOp : OpB()) & 0x1F)
-                               : m_ucConstC;
+    const MUINT32 e =
+        IsDual() ? (static_cast<MUINT32>(m_ucSlotSelect & 3) << 5) | ((OpA() == 0 ? m_ucSecondOp : OpB()) & 0x1F)
+                 : m_ucConstC;
     w = SetHwField(w, HwField::SrcE, e);
     w = SetHwField(w, HwField::SrcA, IsRegisterForm() ? m_ucSrcA : m_ucConstD);
     w = SetHwField(w, HwField::Dest, OpA() > 29 || OpB() > 29 ? m_ucSpecialDest : m_ucDest);
@@ -184,7 +214,8 @@ MUINT64 InstrRecord::Encode() const {
             w |= static_cast<MUINT64>((m_aSlot[s].flags >> p) & 1) << (kPairLowBit[p] + 1 - s);
     MUINT32 mode = m_ucMode;
     if (Holder() == ModeHolder::None)
-        mode = (IsSpecialWrite(OpA()) ? m_aSlot[0].modeBit << 2 : 0) | (IsSpecialWrite(OpB()) ? m_aSlot[1].modeBit << 1 : 0);
+        mode = (IsSpecialWrite(OpA()) ? m_aSlot[0].modeBit << 2 : 0) |
+               (IsSpecialWrite(OpB()) ? m_aSlot[1].modeBit << 1 : 0);
     return SetHwField(w, HwField::ModeBits, mode);
 }
 
@@ -207,8 +238,8 @@ InstrRecord::ModeHolder InstrRecord::Holder() const {
 }
 
 bool InstrRecord::IsFixed() const {
-    return InFixedRange(m_ucSrcB) || InFixedRange(m_ucSrcA) || InFixedRange(m_ucDest) || InFixedConstRange(m_ucConstC) ||
-           InFixedConstRange(m_ucConstD);
+    return InFixedRange(m_ucSrcB) || InFixedRange(m_ucSrcA) || InFixedRange(m_ucDest) ||
+           InFixedConstRange(m_ucConstC) || InFixedConstRange(m_ucConstD);
 }
 
 bool InstrRecord::IsWide() const {
@@ -224,12 +255,13 @@ void InstrRecord::SetFlag(MUINT32 uiSlot, HwPair pair, MUINT32 v) {
 
 void InstrRecord::SetRawFlag(MUINT32 uiSlot, HwPair pair, MUINT32 v) {
     const MUINT8 bit = static_cast<MUINT8>(1u << static_cast<int>(pair));
-    m_aSlot[uiSlot].flags = static_cast<MUINT8>((v & 1) != 0 ? (m_aSlot[uiSlot].flags | bit) : (m_aSlot[uiSlot].flags & ~bit));
+    m_aSlot[uiSlot].flags =
+        static_cast<MUINT8>((v & 1) != 0 ? (m_aSlot[uiSlot].flags | bit) : (m_aSlot[uiSlot].flags & ~bit));
 }
 
 MUINT32 InstrRecord::SelectField(MUINT32 uiSlot) const {
-    return (RawFlag(uiSlot, HwPair::P58) << 3) | (RawFlag(uiSlot, HwPair::P44) << 2) | (RawFlag(uiSlot, HwPair::P40) << 1) |
-           RawFlag(uiSlot, HwPair::P38);
+    return (RawFlag(uiSlot, HwPair::P58) << 3) | (RawFlag(uiSlot, HwPair::P44) << 2) |
+           (RawFlag(uiSlot, HwPair::P40) << 1) | RawFlag(uiSlot, HwPair::P38);
 }
 
 void InstrRecord::SetSelectField(MUINT32 uiSlot, MUINT32 v) {
@@ -260,19 +292,48 @@ void InstrRecord::Analyze() {
             sb = Flag(0, HwPair::P38);
         }
         switch (op) {
-        case 5: c |= Half(sa); b |= Half(sb) | Half(sd); third |= Half(se) | Half(sc); break;
-        case 6: case 11: c |= Half(sb); b |= Half(sd); break;
-        case 7: b |= Half(sb) | Half(sd); third |= Half(se) | Half(sc); break;
-        case 8: case 19: c |= Half(sb); b |= Half(sd); third |= Half(sc); break;
-        case 9: c |= Half(sb); b |= Half(sd); third |= Half(se); break;
-        case 10: c |= Half(sa); b |= Half(sb) | Half(sd); third |= Half(sc); break;
-        case 12: case 13:
+        case 5:
+            c |= Half(sa);
+            b |= Half(sb) | Half(sd);
+            third |= Half(se) | Half(sc);
+            break;
+        case 6:
+        case 11:
+            c |= Half(sb);
+            b |= Half(sd);
+            break;
+        case 7:
+            b |= Half(sb) | Half(sd);
+            third |= Half(se) | Half(sc);
+            break;
+        case 8:
+        case 19:
+            c |= Half(sb);
+            b |= Half(sd);
+            third |= Half(sc);
+            break;
+        case 9:
+            c |= Half(sb);
+            b |= Half(sd);
+            third |= Half(se);
+            break;
+        case 10:
+            c |= Half(sa);
+            b |= Half(sb) | Half(sd);
+            third |= Half(sc);
+            break;
+        case 12:
+        case 13:
             // The first slot reads these halves through the third operand,
             // the second slot through SrcC.
             (s == 0 ? third : c) |= Half(sc) | Half(sa);
             b |= Half(sb) | Half(sd);
             break;
-        case 14: case 15: b |= Half(sb) | Half(sd); third |= Half(se); break;
+        case 14:
+        case 15:
+            b |= Half(sb) | Half(sd);
+            third |= Half(se);
+            break;
         case 16:
             if (wordFlag(16, HwPair::P44)) {
                 c |= Half(sc) | Half(sa);
@@ -280,7 +341,8 @@ void InstrRecord::Analyze() {
             }
             b |= Half(sb) | Half(sd);
             break;
-        case 20: case 21:
+        case 20:
+        case 21:
             if (wordFlag(op, HwPair::P42)) third |= Half(se);
             break;
         default:
@@ -295,10 +357,14 @@ void InstrRecord::Analyze() {
     m_ucReadHalvesB = b;
     m_ucReadHalvesA = m_ucConstantForm != 0 ? 0 : third;
 
-    if (m_ucClass == 4 || m_ucClass == 5) m_ucPredicateBlock = 1;
-    else if (m_ucClass == 6 || m_ucClass == 7) m_ucPredicateBlock = 2;
-    else if (IsDual()) m_ucPredicateBlock = m_ucSlotSelect;
-    else m_ucPredicateBlock = 0;
+    if (m_ucClass == 4 || m_ucClass == 5)
+        m_ucPredicateBlock = 1;
+    else if (m_ucClass == 6 || m_ucClass == 7)
+        m_ucPredicateBlock = 2;
+    else if (IsDual())
+        m_ucPredicateBlock = m_ucSlotSelect;
+    else
+        m_ucPredicateBlock = 0;
     // A fourth block (slot select 3) is predicated like block 1.
     const HwSlotRow& row = kHwSlotTable.rows[m_ucPredicateBlock == 3 ? 1 : m_ucPredicateBlock][m_ucSlotCode & 31];
     m_ucWriteSlots = m_ucDest != kHwNoReg ? row.slots : 0;
@@ -333,8 +399,7 @@ bool InstrRecord::Written(MUINT32* puiReg, MUINT32* puiHalves) const {
 
 // ---- substitution
 
-MBOOL InstrRecord::RenamePair(MUINT8* pucOperand, HwPair pair, MUINT32 uiFirst, MUINT32 uiSecond,
-                                    const HwCopy& copy) {
+MBOOL InstrRecord::RenamePair(MUINT8* pucOperand, HwPair pair, MUINT32 uiFirst, MUINT32 uiSecond, const HwCopy& copy) {
     Selector sels[2];
     MUINT32 n = 0;
     if (uiFirst != 0) sels[n++] = {0, pair, false};
@@ -358,11 +423,8 @@ MBOOL Substitute(InstrRecord& r, Source which, const HwCopy& copy) {
     MUINT32 n = 0;
     bool ok = true;
     switch (rule.kind) {
-    case SubstKind::Unread:
-        return MTRUE;
-    case SubstKind::LowBase:
-        *operand = copy.base[0];
-        break;
+    case SubstKind::Unread: return MTRUE;
+    case SubstKind::LowBase: *operand = copy.base[0]; break;
     case SubstKind::Op16C: {
         // Both Pair44 flags clear: SrcC is not read. Both set: the shared
         // Pair40 selector and both Pair58 selectors map. One set: the shared
@@ -390,8 +452,11 @@ MBOOL Substitute(InstrRecord& r, Source which, const HwCopy& copy) {
                 sels[n++] = {static_cast<MUINT8>(s), ref.pair, rule.identityOnly};
             }
         }
-        const MUINT8 readHalves = which == kSrcB ? r.m_ucReadHalvesB : which == kSrcA ? r.m_ucReadHalvesA : r.m_ucReadHalvesC;
-        ok = Rebase(r, operand, sels, n, copy, rule.wholeOnly, rule.notBothHalves && readHalves == 3, rule.aloneWhenNone);
+        const MUINT8 readHalves = which == kSrcB   ? r.m_ucReadHalvesB
+                                  : which == kSrcA ? r.m_ucReadHalvesA
+                                                   : r.m_ucReadHalvesC;
+        ok = Rebase(r, operand, sels, n, copy, rule.wholeOnly, rule.notBothHalves && readHalves == 3,
+                    rule.aloneWhenNone);
         break;
     }
     }
@@ -471,8 +536,7 @@ MBOOL InstrRecord::PackMove(MUINT32 uiSlot, const InstrRecord& move, MUINT32 uiR
         }
         break;
     }
-    default:
-        return MFALSE;
+    default: return MFALSE;
     }
     if (!keepOps) {
         m_aSlot[uiSlot].op = 20;

@@ -53,7 +53,7 @@ struct InstrRecord {
 
     // Analysis.
     MUINT8 m_ucReadHalvesC, m_ucReadHalvesB, m_ucReadHalvesA;  // 1 low half, 2 high half
-    MUINT8 m_ucWriteSlots;  // 1 first slot, 2 second, 3 both, 0 none
+    MUINT8 m_ucWriteSlots;                                     // 1 first slot, 2 second, 3 both, 0 none
     MUINT8 m_ucPredicatesRead;
     MUINT8 m_ucPredicateBlock;
     MUINT8 m_ucConstantForm;
@@ -85,7 +85,8 @@ struct InstrRecord {
     // Pair42 and Pair36 as 0, 1, 0; setting such a flag changes nothing.
     MUINT32 Flag(MUINT32 uiSlot, HwPair pair) const {
         const MUINT32 op = m_aSlot[uiSlot].op;
-        if (IsSelectOp(op) && (pair == HwPair::P58 || pair == HwPair::P44 || pair == HwPair::P40 || pair == HwPair::P38))
+        if (IsSelectOp(op) &&
+            (pair == HwPair::P58 || pair == HwPair::P44 || pair == HwPair::P40 || pair == HwPair::P38))
             return pair == HwPair::P58 ? 1 : 0;
         if (IsSpecialWrite(op) && (pair == HwPair::P44 || pair == HwPair::P42 || pair == HwPair::P36))
             return pair == HwPair::P42 ? 1 : 0;
@@ -94,7 +95,8 @@ struct InstrRecord {
     // Whether the slot's operation holds this flag in a select or special field.
     bool IsFieldFlag(MUINT32 uiSlot, HwPair pair) const {
         const MUINT32 op = m_aSlot[uiSlot].op;
-        if (IsSelectOp(op)) return pair == HwPair::P58 || pair == HwPair::P44 || pair == HwPair::P40 || pair == HwPair::P38;
+        if (IsSelectOp(op))
+            return pair == HwPair::P58 || pair == HwPair::P44 || pair == HwPair::P40 || pair == HwPair::P38;
         if (IsSpecialWrite(op)) return pair == HwPair::P44 || pair == HwPair::P42 || pair == HwPair::P36;
         return false;
     }
@@ -156,18 +158,30 @@ struct HwSlotRow {
 
 constexpr HwSlotRow HwSlotRowOf(MUINT32 block, MUINT32 code) {
     HwSlotRow r = {3, 0};
-    if (code <= 3) r = {3, static_cast<MUINT8>(1u << code)};
-    else if (code <= 7) r = {2, static_cast<MUINT8>(1u << (code - 4))};
-    else if (code <= 11) r = {1, static_cast<MUINT8>(1u << (code - 8))};
-    else if (code == 12 || code == 14) r = {3, 0x03};
-    else if (code == 13 || code == 15) r = {3, 0x0C};
-    else if (code <= 19) r = {3, static_cast<MUINT8>(1u << (code - 16))};
-    else if (code <= 23) r = {2, static_cast<MUINT8>(1u << (code - 20))};
-    else if (code <= 27) r = {1, static_cast<MUINT8>(1u << (code - 24))};
-    else if (code == 28) r = {3, 0};
-    else if (code == 29) r = {1, 0};
-    else if (code == 30) r = {2, 0};
-    else r = {3, 0x30};
+    if (code <= 3)
+        r = {3, static_cast<MUINT8>(1u << code)};
+    else if (code <= 7)
+        r = {2, static_cast<MUINT8>(1u << (code - 4))};
+    else if (code <= 11)
+        r = {1, static_cast<MUINT8>(1u << (code - 8))};
+    else if (code == 12 || code == 14)
+        r = {3, 0x03};
+    else if (code == 13 || code == 15)
+        r = {3, 0x0C};
+    else if (code <= 19)
+        r = {3, static_cast<MUINT8>(1u << (code - 16))};
+    else if (code <= 23)
+        r = {2, static_cast<MUINT8>(1u << (code - 20))};
+    else if (code <= 27)
+        r = {1, static_cast<MUINT8>(1u << (code - 24))};
+    else if (code == 28)
+        r = {3, 0};
+    else if (code == 29)
+        r = {1, 0};
+    else if (code == 30)
+        r = {2, 0};
+    else
+        r = {3, 0x30};
     if (block != 0) r.predicates = static_cast<MUINT8>(r.predicates | 0x20);
     return r;
 }

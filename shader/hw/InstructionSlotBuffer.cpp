@@ -11,75 +11,215 @@ using F = HwField;
 constexpr MUINT64 kMaxSlots = MUINT64{1} << 20;
 
 // Sequence A (r, s, slot choice u, flag f).
-constexpr HwWordForm kA1 = HwWordForm(4).K(F::SlotCode, 28).OpClass(20, 10).R(F::Dest, 1).R(F::SrcA, 1)
-    .K(F::Pair40, 1).K(F::Pair42, 3).K(F::Pair58, 2);
-constexpr HwWordForm kA2 = HwWordForm(4).K(F::SlotCode, 28).OpClass(1, 9).R(F::Dest, 0).K(F::SrcA, 18)
-    .R(F::SrcB, 1).R(F::SrcC, 1).K(F::SrcE, 2).K(F::Pair36, 1).K(F::Pair38, 3).K(F::Pair40, 2).K(F::Pair58, 2);
-constexpr HwWordForm kA3Base = HwWordForm(4).K(F::SlotCode, 30).OpClass(19, 10).R(F::Dest, 0).R(F::SrcA, 0)
-    .R(F::SrcB, 0).R(F::SrcC, 1).K(F::Pair36, 3).K(F::Pair38, 3).K(F::Pair42, 3);
+constexpr HwWordForm kA1 = HwWordForm(4)
+                               .K(F::SlotCode, 28)
+                               .OpClass(20, 10)
+                               .R(F::Dest, 1)
+                               .R(F::SrcA, 1)
+                               .K(F::Pair40, 1)
+                               .K(F::Pair42, 3)
+                               .K(F::Pair58, 2);
+constexpr HwWordForm kA2 = HwWordForm(4)
+                               .K(F::SlotCode, 28)
+                               .OpClass(1, 9)
+                               .R(F::Dest, 0)
+                               .K(F::SrcA, 18)
+                               .R(F::SrcB, 1)
+                               .R(F::SrcC, 1)
+                               .K(F::SrcE, 2)
+                               .K(F::Pair36, 1)
+                               .K(F::Pair38, 3)
+                               .K(F::Pair40, 2)
+                               .K(F::Pair58, 2);
+constexpr HwWordForm kA3Base = HwWordForm(4)
+                                   .K(F::SlotCode, 30)
+                                   .OpClass(19, 10)
+                                   .R(F::Dest, 0)
+                                   .R(F::SrcA, 0)
+                                   .R(F::SrcB, 0)
+                                   .R(F::SrcC, 1)
+                                   .K(F::Pair36, 3)
+                                   .K(F::Pair38, 3)
+                                   .K(F::Pair42, 3);
 constexpr HwWordForm kA3 = kA3Base.K(F::SrcE, 19);
 constexpr HwWordForm kA4 = kA3Base.K(F::SrcE, 20);
-constexpr HwWordForm kA5 = HwWordForm(4).Choice(2).OpClass(1, 10).R(F::Dest, 0).R(F::SrcB, 0).R(F::SrcC, 1)
-    .K(F::Pair38, 3).K(F::Pair58, 3).K(F::ModeBits, 4).When(HwWhen::NonZero, 3);
+constexpr HwWordForm kA5 = HwWordForm(4)
+                               .Choice(2)
+                               .OpClass(1, 10)
+                               .R(F::Dest, 0)
+                               .R(F::SrcB, 0)
+                               .R(F::SrcC, 1)
+                               .K(F::Pair38, 3)
+                               .K(F::Pair58, 3)
+                               .K(F::ModeBits, 4)
+                               .When(HwWhen::NonZero, 3);
 constexpr const HwWordForm* kSeqA[] = {&kA1, &kA2, &kA3, &kA4, &kA5};
 
 // Sequence B (r, s, t, pair p).
-constexpr HwWordForm kB1 = HwWordForm(4).K(F::SlotCode, 29).OpClass(17, 10).R(F::Dest, 2).R(F::SrcC, 1)
-    .Mask(F::Pair40, 3).K(F::Pair44, 3).K(F::Pair58, 3);
-constexpr HwWordForm kB2 = HwWordForm(4).K(F::SlotCode, 28).OpClass(1, 8).R(F::Dest, 0).R(F::SrcB, 2)
-    .R(F::SrcC, 1).K(F::SrcE, 26).K(F::ModeBits, 5).K(F::Pair36, 1).K(F::Pair40, 3).When(HwWhen::BitSet, 3, 0)
-    .K(F::Pair42, 3).K(F::Pair44, 2).K(F::Pair58, 3);
-constexpr HwWordForm kB3 = HwWordForm(4).K(F::SlotCode, 29).OpClass(19, 10).R(F::Dest, 2).R(F::SrcA, 0)
-    .R(F::SrcB, 0).R(F::SrcC, 2).K(F::SrcE, 2).K(F::Pair40, 3).K(F::Pair42, 3);
-constexpr HwWordForm kB5 = HwWordForm(4).K(F::SlotCode, 29).OpClass(19, 10).R(F::Dest, 0).R(F::SrcA, 0)
-    .R(F::SrcB, 0).R(F::SrcC, 2).K(F::SrcE, 2).K(F::Pair40, 3).K(F::Pair42, 3);
+constexpr HwWordForm kB1 = HwWordForm(4)
+                               .K(F::SlotCode, 29)
+                               .OpClass(17, 10)
+                               .R(F::Dest, 2)
+                               .R(F::SrcC, 1)
+                               .Mask(F::Pair40, 3)
+                               .K(F::Pair44, 3)
+                               .K(F::Pair58, 3);
+constexpr HwWordForm kB2 = HwWordForm(4)
+                               .K(F::SlotCode, 28)
+                               .OpClass(1, 8)
+                               .R(F::Dest, 0)
+                               .R(F::SrcB, 2)
+                               .R(F::SrcC, 1)
+                               .K(F::SrcE, 26)
+                               .K(F::ModeBits, 5)
+                               .K(F::Pair36, 1)
+                               .K(F::Pair40, 3)
+                               .When(HwWhen::BitSet, 3, 0)
+                               .K(F::Pair42, 3)
+                               .K(F::Pair44, 2)
+                               .K(F::Pair58, 3);
+constexpr HwWordForm kB3 = HwWordForm(4)
+                               .K(F::SlotCode, 29)
+                               .OpClass(19, 10)
+                               .R(F::Dest, 2)
+                               .R(F::SrcA, 0)
+                               .R(F::SrcB, 0)
+                               .R(F::SrcC, 2)
+                               .K(F::SrcE, 2)
+                               .K(F::Pair40, 3)
+                               .K(F::Pair42, 3);
+constexpr HwWordForm kB5 = HwWordForm(4)
+                               .K(F::SlotCode, 29)
+                               .OpClass(19, 10)
+                               .R(F::Dest, 0)
+                               .R(F::SrcA, 0)
+                               .R(F::SrcB, 0)
+                               .R(F::SrcC, 2)
+                               .K(F::SrcE, 2)
+                               .K(F::Pair40, 3)
+                               .K(F::Pair42, 3);
 constexpr const HwWordForm* kSeqB[] = {&kB1, &kB2, &kB3, &kB2, &kB5};
 
 // Sequence C (r, s, t).
-constexpr HwWordForm kC1 = HwWordForm(3).K(F::SlotCode, 28).OpClass(17, 10).R(F::Dest, 0).R(F::SrcC, 1)
-    .K(F::Pair40, 1).K(F::Pair44, 3).K(F::Pair58, 3);
-constexpr HwWordForm kC2 = HwWordForm(3).K(F::SlotCode, 28).OpClass(1, 10).R(F::Dest, 2).R(F::SrcB, 1)
-    .R(F::SrcC, 0).K(F::Pair38, 1).K(F::Pair40, 1).K(F::Pair42, 3).K(F::Pair44, 3).K(F::Pair58, 3);
-constexpr HwWordForm kC3 = HwWordForm(3).K(F::SlotCode, 28).OpClass(19, 10).R(F::Dest, 0).R(F::SrcA, 0)
-    .R(F::SrcB, 2).R(F::SrcC, 0).K(F::SrcE, 2).K(F::Pair38, 1).K(F::Pair40, 3).K(F::Pair42, 1).K(F::Pair58, 1);
+constexpr HwWordForm kC1 = HwWordForm(3)
+                               .K(F::SlotCode, 28)
+                               .OpClass(17, 10)
+                               .R(F::Dest, 0)
+                               .R(F::SrcC, 1)
+                               .K(F::Pair40, 1)
+                               .K(F::Pair44, 3)
+                               .K(F::Pair58, 3);
+constexpr HwWordForm kC2 = HwWordForm(3)
+                               .K(F::SlotCode, 28)
+                               .OpClass(1, 10)
+                               .R(F::Dest, 2)
+                               .R(F::SrcB, 1)
+                               .R(F::SrcC, 0)
+                               .K(F::Pair38, 1)
+                               .K(F::Pair40, 1)
+                               .K(F::Pair42, 3)
+                               .K(F::Pair44, 3)
+                               .K(F::Pair58, 3);
+constexpr HwWordForm kC3 = HwWordForm(3)
+                               .K(F::SlotCode, 28)
+                               .OpClass(19, 10)
+                               .R(F::Dest, 0)
+                               .R(F::SrcA, 0)
+                               .R(F::SrcB, 2)
+                               .R(F::SrcC, 0)
+                               .K(F::SrcE, 2)
+                               .K(F::Pair38, 1)
+                               .K(F::Pair40, 3)
+                               .K(F::Pair42, 1)
+                               .K(F::Pair58, 1);
 constexpr const HwWordForm* kSeqC[] = {&kC1, &kC2, &kC3, &kC2, &kC3};
 
 // Sequence D (r): EncodeOp4D (r, 1, r, selector 1, Pair40 0, Pair36 3, -),
 // then two words over the fixed codes 16 and 18.
 constexpr HwArgRef kD1Args[] = {HwA(0), HwC(1), HwA(0), HwC(1), HwC(0), HwC(3), HwC(0)};
 constexpr HwWordForm kD1 = BindForm(hwforms::kOp4D, 1, kD1Args);
-constexpr HwWordForm kD2 = HwWordForm(1).K(F::SlotCode, 28).OpClass(19, 11).K(F::Dest, 16).K(F::SrcA, 0)
-    .K(F::SrcB, 16).R(F::SrcC, 0).K(F::SrcE, 15).K(F::Pair40, 1).K(F::Pair42, 1).K(F::Pair58, 3);
-constexpr HwWordForm kD3 = HwWordForm(1).K(F::SlotCode, 29).OpClass(19, 11).K(F::Dest, 18).K(F::SrcA, 0)
-    .K(F::SrcB, 18).R(F::SrcC, 0).K(F::SrcE, 16).K(F::Pair40, 1).K(F::Pair42, 1).K(F::Pair58, 3);
+constexpr HwWordForm kD2 = HwWordForm(1)
+                               .K(F::SlotCode, 28)
+                               .OpClass(19, 11)
+                               .K(F::Dest, 16)
+                               .K(F::SrcA, 0)
+                               .K(F::SrcB, 16)
+                               .R(F::SrcC, 0)
+                               .K(F::SrcE, 15)
+                               .K(F::Pair40, 1)
+                               .K(F::Pair42, 1)
+                               .K(F::Pair58, 3);
+constexpr HwWordForm kD3 = HwWordForm(1)
+                               .K(F::SlotCode, 29)
+                               .OpClass(19, 11)
+                               .K(F::Dest, 18)
+                               .K(F::SrcA, 0)
+                               .K(F::SrcB, 18)
+                               .R(F::SrcC, 0)
+                               .K(F::SrcE, 16)
+                               .K(F::Pair40, 1)
+                               .K(F::Pair42, 1)
+                               .K(F::Pair58, 3);
 constexpr const HwWordForm* kSeqD[] = {&kD1, &kD2, &kD3};
 
 // Sequence E (r, s, flag f): r and s are operand codes; 10 and 12 are the
 // codes of registers 5 and 6; SrcE values are constant registers.
 constexpr HwWordForm E(MUINT32 op) { return HwWordForm(3).K(F::SlotCode, 28).OpClass(op, 10); }
 constexpr HwWordForm kE1 = E(20).K(F::Dest, 10).K(F::SrcE, 21).K(F::Pair36, 1).K(F::Pair40, 3).K(F::Pair44, 3);
-constexpr HwWordForm kE2 = E(24).U(F::Dest, 1).U(F::SrcB, 1).K(F::SrcC, 10).K(F::SrcE, 0).K(F::ModeBits, 1)
-    .K(F::Pair38, 1).K(F::Pair40, 1).K(F::Pair58, 3);
+constexpr HwWordForm kE2 = E(24)
+                               .U(F::Dest, 1)
+                               .U(F::SrcB, 1)
+                               .K(F::SrcC, 10)
+                               .K(F::SrcE, 0)
+                               .K(F::ModeBits, 1)
+                               .K(F::Pair38, 1)
+                               .K(F::Pair40, 1)
+                               .K(F::Pair58, 3);
 constexpr HwWordForm kE3 = E(20).K(F::Dest, 10).K(F::SrcE, 22).K(F::Pair36, 1).K(F::Pair40, 3).K(F::Pair44, 3);
-constexpr HwWordForm kE4 = E(22).U(F::Dest, 1).K(F::SrcB, 10).U(F::SrcC, 1).K(F::SrcE, 22).K(F::Pair38, 1)
-    .K(F::Pair40, 1).K(F::Pair44, 3).K(F::Pair58, 3);
-constexpr HwWordForm kE5 = E(1).U(F::Dest, 1).U(F::SrcB, 1).K(F::SrcE, 23).K(F::Pair36, 1).K(F::Pair38, 1)
-    .K(F::Pair40, 1);
+constexpr HwWordForm kE4 = E(22)
+                               .U(F::Dest, 1)
+                               .K(F::SrcB, 10)
+                               .U(F::SrcC, 1)
+                               .K(F::SrcE, 22)
+                               .K(F::Pair38, 1)
+                               .K(F::Pair40, 1)
+                               .K(F::Pair44, 3)
+                               .K(F::Pair58, 3);
+constexpr HwWordForm kE5 =
+    E(1).U(F::Dest, 1).U(F::SrcB, 1).K(F::SrcE, 23).K(F::Pair36, 1).K(F::Pair38, 1).K(F::Pair40, 1);
 constexpr HwWordForm kE6 = E(20).U(F::Dest, 1).U(F::SrcA, 1).K(F::Pair36, 1).K(F::Pair38, 3).K(F::Pair42, 3);
-constexpr HwWordForm kE7 = E(24).U(F::Dest, 1).U(F::SrcB, 1).K(F::SrcE, 24).K(F::ModeBits, 2).K(F::Pair38, 1)
-    .K(F::Pair40, 1);
-constexpr HwWordForm kE8 = E(1).K(F::Dest, 12).U(F::SrcB, 1).K(F::SrcE, 25).K(F::Pair36, 1).K(F::Pair38, 1)
-    .K(F::Pair40, 1);
+constexpr HwWordForm kE7 =
+    E(24).U(F::Dest, 1).U(F::SrcB, 1).K(F::SrcE, 24).K(F::ModeBits, 2).K(F::Pair38, 1).K(F::Pair40, 1);
+constexpr HwWordForm kE8 =
+    E(1).K(F::Dest, 12).U(F::SrcB, 1).K(F::SrcE, 25).K(F::Pair36, 1).K(F::Pair38, 1).K(F::Pair40, 1);
 constexpr HwWordForm kE9 = E(20).K(F::Dest, 12).K(F::SrcA, 12).K(F::Pair36, 1).K(F::Pair38, 3).K(F::Pair42, 3);
-constexpr HwWordForm kE10 = E(4).U(F::Dest, 1).K(F::SrcA, 12).U(F::SrcC, 1).K(F::Pair36, 1).K(F::Pair38, 3)
-    .K(F::Pair40, 1).K(F::Pair42, 3).K(F::Pair58, 3);
-constexpr HwWordForm kE11 = E(4).K(F::Dest, 10).K(F::SrcC, 126).K(F::SrcC, 125).When(HwWhen::NonZero, 2)
-    .K(F::SrcE, 33).K(F::Pair38, 3).K(F::Pair40, 1).K(F::Pair58, 3);
-constexpr HwWordForm kE12 = E(2).U(F::Dest, 1).U(F::SrcA, 1).K(F::SrcB, 10).K(F::SrcE, 26).K(F::Pair36, 1)
-    .K(F::Pair38, 1).K(F::Pair40, 1).K(F::Pair42, 3);
-constexpr HwWordForm kE14 = E(1).U(F::Dest, 0).U(F::SrcB, 1).K(F::SrcE, 27).K(F::Pair36, 1).K(F::Pair38, 1)
-    .K(F::Pair40, 1);
-constexpr const HwWordForm* kSeqE[] = {&kE1, &kE2, &kE3, &kE4, &kE5, &kE6, &kE7,
+constexpr HwWordForm kE10 = E(4).U(F::Dest, 1)
+                                .K(F::SrcA, 12)
+                                .U(F::SrcC, 1)
+                                .K(F::Pair36, 1)
+                                .K(F::Pair38, 3)
+                                .K(F::Pair40, 1)
+                                .K(F::Pair42, 3)
+                                .K(F::Pair58, 3);
+constexpr HwWordForm kE11 = E(4).K(F::Dest, 10)
+                                .K(F::SrcC, 126)
+                                .K(F::SrcC, 125)
+                                .When(HwWhen::NonZero, 2)
+                                .K(F::SrcE, 33)
+                                .K(F::Pair38, 3)
+                                .K(F::Pair40, 1)
+                                .K(F::Pair58, 3);
+constexpr HwWordForm kE12 = E(2).U(F::Dest, 1)
+                                .U(F::SrcA, 1)
+                                .K(F::SrcB, 10)
+                                .K(F::SrcE, 26)
+                                .K(F::Pair36, 1)
+                                .K(F::Pair38, 1)
+                                .K(F::Pair40, 1)
+                                .K(F::Pair42, 3);
+constexpr HwWordForm kE14 =
+    E(1).U(F::Dest, 0).U(F::SrcB, 1).K(F::SrcE, 27).K(F::Pair36, 1).K(F::Pair38, 1).K(F::Pair40, 1);
+constexpr const HwWordForm* kSeqE[] = {&kE1, &kE2, &kE3,  &kE4,  &kE5,  &kE6, &kE7,
                                        &kE8, &kE9, &kE10, &kE11, &kE12, &kE6, &kE14};
 
 template <size_t N>

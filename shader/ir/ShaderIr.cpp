@@ -26,15 +26,16 @@ constexpr IrLayout kArith2 = {1, 1, 2, 1, 1};
 constexpr IrLayout kArith3 = {1, 1, 3, 1, 1};
 
 constexpr IrLayoutRow kIrLayoutRows[] = {
-    {1, 1, kArith1},   {2, 3, kArith2},   {4, 4, kArith3},   {5, 5, kArith2},   {6, 7, kArith1},
-    {8, 13, kArith2},  {14, 16, kArith1}, {17, 17, kArith2}, {18, 18, kArith3}, {19, 19, kArith1},
-    {20, 24, kArith2}, {25, 25, {1, 0, 1, 0, 0}}, {26, 27, {1, 0, 2, 0, 0}}, {28, 29, {1, 0, 0, 0, 0}},
-    {30, 30, {1, 0, 1, 0, 0}}, {32, 33, kArith2}, {34, 34, kArith3}, {35, 36, kArith1},
-    {38, 38, {1, 0, 1, 0, 0}}, {39, 39, {1, 0, 0, 0, 0}}, {40, 40, {1, 0, 1, 0, 0}}, {41, 41, {1, 0, 2, 0, 1}},
-    {42, 44, {1, 0, 0, 0, 0}}, {45, 45, {1, 0, 2, 0, 1}}, {46, 46, kArith1}, {65, 65, {1, 1, 0, 1, 1}},
-    {67, 74, kArith1}, {76, 76, kArith2}, {77, 79, kArith1}, {80, 80, kArith3}, {82, 86, kArith1},
-    {87, 87, {1, 1, 0, 1, 1}}, {88, 88, kArith3}, {89, 89, kArith2}, {90, 90, kArith3}, {91, 92, kArith1},
-    {93, 93, {1, 1, 4, 1, 1}}, {94, 95, kArith2}, {96, 96, {1, 0, 1, 0, 0}},
+    {1, 1, kArith1},           {2, 3, kArith2},           {4, 4, kArith3},           {5, 5, kArith2},
+    {6, 7, kArith1},           {8, 13, kArith2},          {14, 16, kArith1},         {17, 17, kArith2},
+    {18, 18, kArith3},         {19, 19, kArith1},         {20, 24, kArith2},         {25, 25, {1, 0, 1, 0, 0}},
+    {26, 27, {1, 0, 2, 0, 0}}, {28, 29, {1, 0, 0, 0, 0}}, {30, 30, {1, 0, 1, 0, 0}}, {32, 33, kArith2},
+    {34, 34, kArith3},         {35, 36, kArith1},         {38, 38, {1, 0, 1, 0, 0}}, {39, 39, {1, 0, 0, 0, 0}},
+    {40, 40, {1, 0, 1, 0, 0}}, {41, 41, {1, 0, 2, 0, 1}}, {42, 44, {1, 0, 0, 0, 0}}, {45, 45, {1, 0, 2, 0, 1}},
+    {46, 46, kArith1},         {65, 65, {1, 1, 0, 1, 1}}, {67, 74, kArith1},         {76, 76, kArith2},
+    {77, 79, kArith1},         {80, 80, kArith3},         {82, 86, kArith1},         {87, 87, {1, 1, 0, 1, 1}},
+    {88, 88, kArith3},         {89, 89, kArith2},         {90, 90, kArith3},         {91, 92, kArith1},
+    {93, 93, {1, 1, 4, 1, 1}}, {94, 95, kArith2},         {96, 96, {1, 0, 1, 0, 0}},
 };
 
 struct IrLayoutTable {
@@ -48,7 +49,8 @@ constexpr IrLayoutTable MakeLayoutTable() {
     return t;
 }
 constexpr IrLayoutTable kIrLayouts = MakeLayoutTable();
-static_assert(kIrLayouts.rows[93].sources == 4 && kIrLayouts.rows[41].relative == 1 && kIrLayouts.rows[41].predicate == 0);
+static_assert(kIrLayouts.rows[93].sources == 4 && kIrLayouts.rows[41].relative == 1 &&
+              kIrLayouts.rows[41].predicate == 0);
 static_assert(kIrLayouts.rows[75].known == 0 && kIrLayouts.rows[49].known == 0 && kIrLayouts.rows[63].known == 0);
 
 // The layout of an opcode at a version; known 0 for an opcode outside the table.
@@ -200,8 +202,8 @@ MBOOL ShaderIrInstruction::SetDefinition(MUINT32 uiRegister, MUINT32 x, MUINT32 
     return MTRUE;
 }
 
-MBOOL ShaderIrInstruction::SetDeclaration(MUINT32 uiType, MUINT32 uiRegister, MUINT32 uiUsage,
-                                          MUINT32 uiUsageIndex, MUINT32 uiDeclValue, MUINT32 uiWriteMask) {
+MBOOL ShaderIrInstruction::SetDeclaration(MUINT32 uiType, MUINT32 uiRegister, MUINT32 uiUsage, MUINT32 uiUsageIndex,
+                                          MUINT32 uiDeclValue, MUINT32 uiWriteMask) {
     const MUINT32 kind = m_uiShaderKind;
     Reset();
     m_uiShaderKind = kind;
@@ -364,8 +366,7 @@ MBOOL ShaderIrProgram::ParseTokens(TokenReader& reader) {
         ShaderIrInstruction* p = CreateInstruction();
         if (p == nullptr) return MFALSE;
         p->m_uiIrVersion = m_uiIrVersion;
-        if (!p->DecodeTokens(reader) ||
-            !InsertInstruction(p, p->m_uiOpcode == kIrOpDcl ? 0 : m_uiCount)) {
+        if (!p->DecodeTokens(reader) || !InsertInstruction(p, p->m_uiOpcode == kIrOpDcl ? 0 : m_uiCount)) {
             delete p;
             return MFALSE;
         }

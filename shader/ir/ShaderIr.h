@@ -23,7 +23,7 @@ enum IrRegisterType : MUINT32 {
     kIrRegTemp = 0,
     kIrRegInput = 1,
     kIrRegConst = 2,
-    kIrRegAddress = 3,     // also the texture registers of pixel shaders
+    kIrRegAddress = 3,  // also the texture registers of pixel shaders
     kIrRegOutput = 6,
     kIrRegConstInt = 7,
     kIrRegColorOut = 8,
@@ -182,8 +182,8 @@ public:
     MBOOL SetDefinition(MUINT32 uiRegister, MUINT32 x, MUINT32 y, MUINT32 z, MUINT32 w);
     // dcl of a register; the usage index is 0 for usage 13 (sample), and for
     // usage 0 (position) in pixel programs. The shader kind is kept. 1.
-    MBOOL SetDeclaration(MUINT32 uiType, MUINT32 uiRegister, MUINT32 uiUsage, MUINT32 uiUsageIndex,
-                         MUINT32 uiDeclValue, MUINT32 uiWriteMask);
+    MBOOL SetDeclaration(MUINT32 uiType, MUINT32 uiRegister, MUINT32 uiUsage, MUINT32 uiUsageIndex, MUINT32 uiDeclValue,
+                         MUINT32 uiWriteMask);
     // Reads one instruction at the cursor (the version must be set); 0 for
     // an unknown opcode, a bad operand or a stream ending inside it.
     MBOOL DecodeTokens(TokenReader& reader);
@@ -231,8 +231,12 @@ struct IrInputRecord {
     }
     MUINT32 ColourMask() const { return ucMasks & 0xFu; }
     MUINT32 CoordMask() const { return ucMasks >> 4; }
-    void SetMasks(MUINT32 uiColour, MUINT32 uiCoord) { ucMasks = static_cast<MUINT8>((uiColour & 0xF) | ((uiCoord & 0xF) << 4)); }
-    void SetFlag(MUINT8 ucFlag, bool bOn) { ucFlags = static_cast<MUINT8>(bOn ? (ucFlags | ucFlag) : (ucFlags & ~ucFlag)); }
+    void SetMasks(MUINT32 uiColour, MUINT32 uiCoord) {
+        ucMasks = static_cast<MUINT8>((uiColour & 0xF) | ((uiCoord & 0xF) << 4));
+    }
+    void SetFlag(MUINT8 ucFlag, bool bOn) {
+        ucFlags = static_cast<MUINT8>(bOn ? (ucFlags | ucFlag) : (ucFlags & ~ucFlag));
+    }
     bool HasFlag(MUINT8 ucFlag) const { return (ucFlags & ucFlag) != 0; }
 };
 static_assert(sizeof(IrInputRecord) == 4);
@@ -243,9 +247,9 @@ class ShaderIrProgram : public MObject {
 public:
     static constexpr MUINT32 kMaxInstructions = 1024;
 
-    MUINT32 m_uiShaderKind = 0;    // 0 pixel, 1 vertex
-    MUINT32 m_uiIrVersion = 0;     // major << 8 | minor of the level the list is expressed at
-    MUINT32 m_uiSourceVersion = 0; // the version of the stream that started the chain
+    MUINT32 m_uiShaderKind = 0;     // 0 pixel, 1 vertex
+    MUINT32 m_uiIrVersion = 0;      // major << 8 | minor of the level the list is expressed at
+    MUINT32 m_uiSourceVersion = 0;  // the version of the stream that started the chain
     MUINT32 m_uiCount = 0;
     ShaderIrInstruction* m_apInstructions[kMaxInstructions];
 

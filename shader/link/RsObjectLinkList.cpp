@@ -60,8 +60,10 @@ RsObjectLinkResult RsObjectLinkList::Link(RsLinkSource* pSource, RsLinkTarget* p
 
 void RsObjectLinkList::Unlink(Node* pNode, bool bAsSource) {
     const MUINT32 eq = HasEquivalentPair(pNode->source, pNode->target);
-    if (bAsSource) pNode->source->OnUnlinkedAsSource(eq);
-    else pNode->target->OnUnlinkedAsTarget(eq);
+    if (bAsSource)
+        pNode->source->OnUnlinkedAsSource(eq);
+    else
+        pNode->target->OnUnlinkedAsTarget(eq);
     if (eq != 0) {
         Node* e = FindEquivalentPair(pNode->source, pNode->target);
         if (e != &m_oSentinel) {
@@ -75,7 +77,8 @@ void RsObjectLinkList::Unlink(Node* pNode, bool bAsSource) {
 RsObjectLinkList::Node* RsObjectLinkList::FindNode(const void* pObject, bool bAsSource) const {
     if (m_pHead == nullptr) return nullptr;
     for (Node* n = m_oSentinel.next; n != &m_oSentinel; n = n->next)
-        if ((bAsSource ? static_cast<const void*>(n->source) : static_cast<const void*>(n->target)) == pObject) return n;
+        if ((bAsSource ? static_cast<const void*>(n->source) : static_cast<const void*>(n->target)) == pObject)
+            return n;
     return nullptr;
 }
 
@@ -91,7 +94,8 @@ RsObjectLinkList::Node* RsObjectLinkList::FindEquivalentPair(RsLinkSource* pSour
     if (m_pHead == nullptr) return &m_oSentinel;
     for (Node* n = m_oSentinel.next; n != &m_oSentinel; n = n->next) {
         if (n->source->GetSourceLinkKey() != pSource->GetSourceLinkKey()) continue;
-        if (n->target->GetTargetLinkKey() == pTarget->GetTargetLinkKey() && n->source != pSource && n->target != pTarget)
+        if (n->target->GetTargetLinkKey() == pTarget->GetTargetLinkKey() && n->source != pSource &&
+            n->target != pTarget)
             return n;
     }
     return &m_oSentinel;

@@ -37,9 +37,9 @@ protected:
 };
 
 enum RsObjectLinkResult : MUINT32 {
-    kRsLinkNew = 0,         // linked; no equivalent pair exists
-    kRsLinkUnchanged = 1,   // the pair was linked already
-    kRsLinkReplaced = 2,    // linked, replacing a link of either object, or with an equivalent pair present
+    kRsLinkNew = 0,        // linked; no equivalent pair exists
+    kRsLinkUnchanged = 1,  // the pair was linked already
+    kRsLinkReplaced = 2,   // linked, replacing a link of either object, or with an equivalent pair present
     kRsLinkNoMemory = 3,
 };
 

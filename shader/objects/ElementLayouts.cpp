@@ -41,7 +41,8 @@ MBOOL NotifierB::SetFromProgramOutputs(const HwProgramSet* poSet, MUINT32 uiFirs
                 if (mask == 0) continue;
                 if (uiElementCount >= kMaxElements) return MFALSE;
                 const MUINT32 type = b->m_ucKind == kUsageCode ? kDeclDriver22 : kDeclFloat4;
-                aElements[uiElementCount++] = Element{Word(slot, type, b->m_ucKind, b->m_ucSlot), mask | (index & 31) << 4};
+                aElements[uiElementCount++] =
+                    Element{Word(slot, type, b->m_ucKind, b->m_ucSlot), mask | (index & 31) << 4};
             }
             slot = (slot + 1) & 63;
         }
@@ -55,9 +56,12 @@ MBOOL NotifierB::SetFromGsOutputs(const GsModule* poModule) {
         const MUINT32 mask = r.uiMask & 15u;
         if (mask == 0) continue;
         MUINT32 type = kDeclFloat4, usage = r.uiUsage, index = 0;
-        if (r.uiUsage == kUsageCode) type = kDeclDriver22;
-        else if (r.uiUsage == kUsageClipCode) type = kDeclDriver20, index = 7;
-        else if (r.uiUsage == kUsageDistance) index = r.uiRegister;
+        if (r.uiUsage == kUsageCode)
+            type = kDeclDriver22;
+        else if (r.uiUsage == kUsageClipCode)
+            type = kDeclDriver20, index = 7;
+        else if (r.uiUsage == kUsageDistance)
+            index = r.uiRegister;
         if (uiElementCount >= kMaxElements) return MFALSE;
         aElements[uiElementCount++] = Element{Word(r.uiPlane, type, usage, index), mask};
     }
@@ -73,7 +77,8 @@ MBOOL NotifierB::SetFromSm4Outputs(const Sm4Program* poProgram) {
         if (mask == 0) continue;
         if (uiElementCount >= kMaxElements) return MFALSE;
         const MUINT32 index = d.uiUsage != 0 && d.uiUsage != 12 ? d.uiRegister : 0;
-        aElements[uiElementCount++] = Element{Word(slot, kDeclFloat4, d.uiUsage, index), mask | (d.uiRegister & 31) << 4};
+        aElements[uiElementCount++] =
+            Element{Word(slot, kDeclFloat4, d.uiUsage, index), mask | (d.uiRegister & 31) << 4};
         slot = (slot + 1) & 63;
     }
     // The screen position and the clip code follow the program's outputs.

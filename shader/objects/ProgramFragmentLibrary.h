@@ -28,9 +28,9 @@ inline constexpr MUINT32 kFragments = 48, kPrograms = 57, kMaxProgramFragments =
 
 // Sizes in bytes of fragments 0 to 47, in the order their data lies.
 inline constexpr MUINT32 kFragmentBytes[kFragments] = {
-    168, 576, 296,  184, 88,  128, 8,    216, 256, 160, 1088, 1384, 520, 184, 184, 1112,
-    1408, 784, 832, 120, 2496, 728, 280, 624, 32,  584, 688,  656,  32,  88,  40,  32,
-    120, 440, 184,  96,  640, 1000, 944, 1584, 64, 2272, 88,  56,   56,  2408, 32, 32};
+    168,  576, 296, 184, 88,   128,  8,   216,  256, 160,  1088, 1384, 520, 184,  184, 1112,
+    1408, 784, 832, 120, 2496, 728,  280, 624,  32,  584,  688,  656,  32,  88,   40,  32,
+    120,  440, 184, 96,  640,  1000, 944, 1584, 64,  2272, 88,   56,   56,  2408, 32,  32};
 
 constexpr MUINT32 FragmentOffsetWords(MUINT32 f) {
     MUINT32 o = 0;
@@ -48,8 +48,14 @@ struct KnownWord {
 };
 inline constexpr KnownWord kKnownWords[] = {
     {6, 0, 0x8BFFFFC0FFFC0FFFull},
-    {31, 0, 0x1000000000000000ull}, {31, 1, 0x8BFFFFC0FFFC0FFFull}, {31, 2, 0}, {31, 3, 0},
-    {47, 0, 0xCBFFFFC0FFFC0FFFull}, {47, 1, 0x8BFFFFC08BF9E03Full}, {47, 2, 0}, {47, 3, 0},
+    {31, 0, 0x1000000000000000ull},
+    {31, 1, 0x8BFFFFC0FFFC0FFFull},
+    {31, 2, 0},
+    {31, 3, 0},
+    {47, 0, 0xCBFFFFC0FFFC0FFFull},
+    {47, 1, 0x8BFFFFC08BF9E03Full},
+    {47, 2, 0},
+    {47, 3, 0},
 };
 // Fragments whose words are all carried.
 inline constexpr bool FragmentKnown(MUINT32 f) { return f == 6 || f == 31 || f == 47; }
@@ -59,25 +65,63 @@ inline constexpr bool FragmentKnown(MUINT32 f) { return f == 6 || f == 31 || f =
 constexpr MUINT32 ProgramFragments(MUINT32 k, bool bObjectCode, bool bFlag15, MUINT8* out) {
     constexpr MUINT8 kTable[kPrograms][kMaxProgramFragments + 1] = {
         // count, fragments
-        {4, 0, 1, 2, 3},                    {7, 4, 5, 6, 0, 1, 2, 3},          {7, 7, 8, 0, 1, 2, 9, 3},
-        {10, 7, 8, 4, 5, 6, 0, 1, 2, 9, 3}, {4, 0, 10, 2, 3},                  {4, 0, 11, 2, 3},
-        {7, 4, 5, 6, 0, 11, 2, 3},          {7, 7, 8, 0, 11, 2, 9, 3},         {10, 7, 8, 4, 5, 6, 0, 11, 2, 9, 3},
-        {4, 0, 1, 12, 13},                  {7, 7, 8, 0, 1, 12, 9, 13},        {4, 0, 10, 12, 13},
-        {4, 14, 16, 12, 13},                {7, 7, 8, 14, 16, 12, 9, 13},      {4, 0, 1, 17, 13},
-        {5, 4, 0, 1, 17, 13},               {7, 7, 8, 0, 1, 17, 9, 13},        {8, 7, 8, 4, 0, 1, 17, 9, 13},
-        {4, 0, 10, 17, 13},                 {4, 14, 16, 17, 13},               {5, 4, 14, 16, 17, 13},
-        {7, 7, 8, 14, 16, 17, 9, 13},       {8, 7, 8, 4, 14, 16, 17, 9, 13},   {4, 0, 1, 18, 13},
-        {5, 4, 0, 1, 18, 13},               {4, 0, 10, 18, 13},                {4, 14, 16, 18, 13},
-        {5, 4, 14, 16, 18, 13},             {1, 19},                           {5, 20, 0, 21, 22, 3},
-        {4, 0, 1, 23, 3},                   {6, 24, 20, 0, 10, 25, 3},         {4, 0, 11, 23, 3},
-        {4, 0, 1, 26, 3},                   {6, 24, 20, 0, 10, 27, 3},         {4, 0, 11, 26, 3},
-        {2, 7, 28},                         {3, 29, 7, 28},                    {2, 5, 30},
-        {3, 29, 5, 30},                     {1, 31},                           {4, 32, 33, 34, 3},
-        {5, 35, 32, 33, 34, 3},             {5, 32, 33, 36, 34, 3},            {5, 32, 33, 37, 34, 3},
-        {6, 35, 32, 33, 37, 34, 3},         {5, 38, 0, 21, 22, 3},             {1, 39},
-        {2, 40, 39},                        {4, 14, 1, 41, 13},                {4, 14, 15, 41, 13},
-        {4, 14, 16, 41, 13},                {6, 14, 42, 16, 43, 41, 13},       {1, 44},
-        {1, 45},                            {1, 46},                           {1, 47},
+        {4, 0, 1, 2, 3},
+        {7, 4, 5, 6, 0, 1, 2, 3},
+        {7, 7, 8, 0, 1, 2, 9, 3},
+        {10, 7, 8, 4, 5, 6, 0, 1, 2, 9, 3},
+        {4, 0, 10, 2, 3},
+        {4, 0, 11, 2, 3},
+        {7, 4, 5, 6, 0, 11, 2, 3},
+        {7, 7, 8, 0, 11, 2, 9, 3},
+        {10, 7, 8, 4, 5, 6, 0, 11, 2, 9, 3},
+        {4, 0, 1, 12, 13},
+        {7, 7, 8, 0, 1, 12, 9, 13},
+        {4, 0, 10, 12, 13},
+        {4, 14, 16, 12, 13},
+        {7, 7, 8, 14, 16, 12, 9, 13},
+        {4, 0, 1, 17, 13},
+        {5, 4, 0, 1, 17, 13},
+        {7, 7, 8, 0, 1, 17, 9, 13},
+        {8, 7, 8, 4, 0, 1, 17, 9, 13},
+        {4, 0, 10, 17, 13},
+        {4, 14, 16, 17, 13},
+        {5, 4, 14, 16, 17, 13},
+        {7, 7, 8, 14, 16, 17, 9, 13},
+        {8, 7, 8, 4, 14, 16, 17, 9, 13},
+        {4, 0, 1, 18, 13},
+        {5, 4, 0, 1, 18, 13},
+        {4, 0, 10, 18, 13},
+        {4, 14, 16, 18, 13},
+        {5, 4, 14, 16, 18, 13},
+        {1, 19},
+        {5, 20, 0, 21, 22, 3},
+        {4, 0, 1, 23, 3},
+        {6, 24, 20, 0, 10, 25, 3},
+        {4, 0, 11, 23, 3},
+        {4, 0, 1, 26, 3},
+        {6, 24, 20, 0, 10, 27, 3},
+        {4, 0, 11, 26, 3},
+        {2, 7, 28},
+        {3, 29, 7, 28},
+        {2, 5, 30},
+        {3, 29, 5, 30},
+        {1, 31},
+        {4, 32, 33, 34, 3},
+        {5, 35, 32, 33, 34, 3},
+        {5, 32, 33, 36, 34, 3},
+        {5, 32, 33, 37, 34, 3},
+        {6, 35, 32, 33, 37, 34, 3},
+        {5, 38, 0, 21, 22, 3},
+        {1, 39},
+        {2, 40, 39},
+        {4, 14, 1, 41, 13},
+        {4, 14, 15, 41, 13},
+        {4, 14, 16, 41, 13},
+        {6, 14, 42, 16, 43, 41, 13},
+        {1, 44},
+        {1, 45},
+        {1, 46},
+        {1, 47},
     };
     // The object-code variants of programs 29, 31 and 34 replace them whole.
     if (bObjectCode && k == 29) {
@@ -121,7 +165,9 @@ constexpr MUINT32 ProgramStart(MUINT32 k, bool bObjectCode, bool bFlag15) {
     return o;
 }
 
-constexpr MUINT32 TotalBytes(bool bObjectCode, bool bFlag15) { return ProgramStart(kPrograms - 1, bObjectCode, bFlag15) + 32; }
+constexpr MUINT32 TotalBytes(bool bObjectCode, bool bFlag15) {
+    return ProgramStart(kPrograms - 1, bObjectCode, bFlag15) + 32;
+}
 
 // The layout the set-up stage and the holder rely on.
 static_assert(ProgramBytes(0, false, false) == 1224 && ProgramBytes(29, false, false) == 3856 &&
@@ -183,7 +229,8 @@ public:
 
     // Program k's size in bytes.
     MUINT32 ProgramSize(MUINT32 k) const {
-        return k + 1 < kPrograms ? m_auiProgramStart[k + 1] - m_auiProgramStart[k] : m_uiTotalBytes - m_auiProgramStart[k];
+        return k + 1 < kPrograms ? m_auiProgramStart[k + 1] - m_auiProgramStart[k]
+                                 : m_uiTotalBytes - m_auiProgramStart[k];
     }
 
     FragmentList m_avFragments[kPrograms];

@@ -161,8 +161,9 @@ MUINT32 ShaderStore::Compile(MUINT32 uiStage, MUINT32 uiKind, MUINT32* puiBytes,
     } else {
         TokenReader reader;
         reader.Init(puiTokens, *puiBytes);
-        r = uiStage == kVertexStage ? TranslateAndCompile<VertexFrontEnd, VsTranslator30>(reader, pvPass1, pvPass2, ppOut)
-                                    : TranslateAndCompile<PixelFrontEnd, PsTranslator30>(reader, pvPass1, pvPass2, ppOut);
+        r = uiStage == kVertexStage
+                ? TranslateAndCompile<VertexFrontEnd, VsTranslator30>(reader, pvPass1, pvPass2, ppOut)
+                : TranslateAndCompile<PixelFrontEnd, PsTranslator30>(reader, pvPass1, pvPass2, ppOut);
     }
     if (r != kCompileFallback) return r;
     if (*ppOut != nullptr) {
@@ -173,8 +174,9 @@ MUINT32 ShaderStore::Compile(MUINT32 uiStage, MUINT32 uiKind, MUINT32* puiBytes,
 }
 
 MUINT32 ShaderStore::CreateShader(MUINT32 uiStage, MUINT32 uiKind, MUINT32* puiHandle, MUINT32 uiBytes,
-                                  const MUINT32* puiTokens, MUINT32 bAttachDeclaration, const Sm4ExecutionMemory* poMemory,
-                                  const void* pvPass1, const void* pvPass2, Sm4BindingInfo* poBinding) {
+                                  const MUINT32* puiTokens, MUINT32 bAttachDeclaration,
+                                  const Sm4ExecutionMemory* poMemory, const void* pvPass1, const void* pvPass2,
+                                  Sm4BindingInfo* poBinding) {
     if (puiHandle == nullptr || puiTokens == nullptr || uiBytes < 4) return kCompileFailed;
     const bool vertex = uiStage == kVertexStage;
     ProgramMap& map = vertex ? m_oVertexPrograms : m_oPixelPrograms;
@@ -189,7 +191,8 @@ MUINT32 ShaderStore::CreateShader(MUINT32 uiStage, MUINT32 uiKind, MUINT32* puiH
         ShaderVariantKey interface;
         interface.Reset(DeviceGeneration());
         MUINT32 bytes = uiBytes;
-        const MUINT32 r = Compile(uiStage, uiKind, &bytes, puiTokens, poMemory, pvPass1, pvPass2, poBinding, &interface, &o);
+        const MUINT32 r =
+            Compile(uiStage, uiKind, &bytes, puiTokens, poMemory, pvPass1, pvPass2, poBinding, &interface, &o);
         if (r != kCompileOk) {
             delete o;
             return r;

@@ -23,13 +23,16 @@ static_assert(sizeof(ProgramDesc) == 73 * 4);
 // The compile paths of the store. Each answers a ShaderCompileResult and,
 // on 0, a new object with one reference.
 struct ShaderCompileHooks {
-    MUINT32 (*pfnTokenStream)(MUINT32 uiBytes, const MUINT32* puiTokens, const ShaderVariantKey* poInterface,
-                              const ProgramDesc* poDesc, NotifierC** ppOut, const void* pvPass1, const void* pvPass2);
-    MUINT32 (*pfnIrProgram)(const ShaderIrProgram* poProgram, const ProgramDesc* poDesc, NotifierC** ppOut,
-                            const void* pvPass1, const void* pvPass2);
+    MUINT32 (*pfnTokenStream)
+    (MUINT32 uiBytes, const MUINT32* puiTokens, const ShaderVariantKey* poInterface, const ProgramDesc* poDesc,
+     NotifierC** ppOut, const void* pvPass1, const void* pvPass2);
+    MUINT32 (*pfnIrProgram)
+    (const ShaderIrProgram* poProgram, const ProgramDesc* poDesc, NotifierC** ppOut, const void* pvPass1,
+     const void* pvPass2);
     // *puiBytes is replaced by the program's own length after a parse.
-    MUINT32 (*pfnSm4Program)(const MUINT32* puiTokens, MUINT32* puiBytes, Sm4BindingInfo* poBinding,
-                             const ProgramDesc* poDesc, NotifierC** ppOut, const Sm4ExecutionMemory* poMemory);
+    MUINT32 (*pfnSm4Program)
+    (const MUINT32* puiTokens, MUINT32* puiBytes, Sm4BindingInfo* poBinding, const ProgramDesc* poDesc,
+     NotifierC** ppOut, const Sm4ExecutionMemory* poMemory);
     // A new object from a compiled one, its folded constants taken anew.
     MUINT32 (*pfnLinkPrograms)(NotifierC* poSource, NotifierC** ppOut, const void* pvVectors);
 };

@@ -136,7 +136,8 @@ void UploadShaderBuffers(const LockedRows& rows, const Vec4f* windows, MUINT32 w
 MBOOL PipelineShaderState::UpdatePixelSamplerConstants() {
     MUINT32 m = m_oPixelRecord.uiActiveSamplers;
     if (m_oPixelRecord.uiPixelShader != 0 && m_poShaderStore != nullptr)
-        if (const Sm4BindingInfo* b = BindingOf(m_poShaderStore->FindPixelShader(m_oPixelRecord.uiPixelShader, nullptr)))
+        if (const Sm4BindingInfo* b =
+                BindingOf(m_poShaderStore->FindPixelShader(m_oPixelRecord.uiPixelShader, nullptr)))
             m |= SamplerUseMask(*b);
     m &= (1u << kPixelSamplers) - 1;  // records 28 to 31 are the update's own
     const bool fixed = m_oPixelRecord.uiExtendedFlag != 0;
@@ -226,9 +227,9 @@ void PipelineShaderState::UploadPixelConstantBuffers() {
         rows.CopyRow0(m_oPixelRecord.pConstants, Vectors(*m_poContextHolder, 0, m_oPixelPrograms.m_uiHeaderWord));
         return;
     }
-    const Sm4BindingInfo* b =
-        m_poShaderStore != nullptr ? BindingOf(m_poShaderStore->FindPixelShader(m_oPixelRecord.uiPixelShader, nullptr))
-                                   : nullptr;
+    const Sm4BindingInfo* b = m_poShaderStore != nullptr
+                                  ? BindingOf(m_poShaderStore->FindPixelShader(m_oPixelRecord.uiPixelShader, nullptr))
+                                  : nullptr;
     if (b == nullptr || m_oPixelRecord.pConstants == nullptr) return;
     UploadShaderBuffers(rows, m_oPixelRecord.pConstants, WindowCount(*m_poContextHolder, 0), *b, m_auiPsCbSize);
 }
@@ -253,9 +254,9 @@ void PipelineShaderState::UploadVertexConstantBuffers() {
         rows.CopyRow0(m_oVertexRecord.pConstants, Vectors(*m_poContextHolder, 1, 256));
         return;
     }
-    const Sm4BindingInfo* b =
-        m_poShaderStore != nullptr ? BindingOf(m_poShaderStore->FindVertexProgram(m_oVertexRecord.uiProgram, nullptr))
-                                   : nullptr;
+    const Sm4BindingInfo* b = m_poShaderStore != nullptr
+                                  ? BindingOf(m_poShaderStore->FindVertexProgram(m_oVertexRecord.uiProgram, nullptr))
+                                  : nullptr;
     if (b == nullptr || m_oVertexRecord.pConstants == nullptr) return;
     UploadShaderBuffers(rows, m_oVertexRecord.pConstants, WindowCount(*m_poContextHolder, 1), *b, m_auiVsCbSize);
 }
@@ -312,10 +313,12 @@ MBOOL PipelineShaderState::GatherProgramConstants() {
         HwStateGroup4& g = part.oProgram;
         constants::GatherEntry entries[HwStateGroup4::kMaxVectorConstants];
         constants::GatherPacked packed[HwStateGroup4::kMaxScalarConstants];
-        const MUINT32 ec = g.uiVectorConstantCount < HwStateGroup4::kMaxVectorConstants ? g.uiVectorConstantCount
-                                                                                      : HwStateGroup4::kMaxVectorConstants;
-        const MUINT32 pc = g.uiScalarConstantCount < HwStateGroup4::kMaxScalarConstants ? g.uiScalarConstantCount
-                                                                                      : HwStateGroup4::kMaxScalarConstants;
+        const MUINT32 ec = g.uiVectorConstantCount < HwStateGroup4::kMaxVectorConstants
+                               ? g.uiVectorConstantCount
+                               : HwStateGroup4::kMaxVectorConstants;
+        const MUINT32 pc = g.uiScalarConstantCount < HwStateGroup4::kMaxScalarConstants
+                               ? g.uiScalarConstantCount
+                               : HwStateGroup4::kMaxScalarConstants;
         for (MUINT32 k = 0; k < ec; ++k) entries[k] = {g.aVectorConstant[k].usHeader, g.aVectorConstant[k].pfValues};
         for (MUINT32 k = 0; k < pc; ++k)
             packed[k] = {static_cast<MUINT32>(g.aScalarConstant[k].usHeader >> 1), g.aScalarConstant[k].puiValue};

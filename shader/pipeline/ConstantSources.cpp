@@ -109,7 +109,9 @@ template <class V>
 const MUINT32* Element(const V* a, MUINT32 i, MUINT32 n, MUINT32 h) {
     return a != nullptr && i < n ? a[i] + 2 * h : nullptr;
 }
-const MUINT32* Slot(const ConstantAreas& a, MUINT32 n) { return a.paValueSlots != nullptr && n < 32 ? a.paValueSlots[n] : nullptr; }
+const MUINT32* Slot(const ConstantAreas& a, MUINT32 n) {
+    return a.paValueSlots != nullptr && n < 32 ? a.paValueSlots[n] : nullptr;
+}
 
 }  // namespace
 
@@ -120,11 +122,12 @@ const MUINT32* BuiltinVector(MUINT32 code, MUINT32 bVertex, MUINT32 bCentred) {
         return (bCentred ? kCentred.a : kPlain.a)[code - kComputedFirst];
     if (code >= kComputed15First && code < kComputedEnd) return kFifteen.a[code - kComputed15First];
     if (const MUINT32* v = Find(kCommon, sizeof kCommon / sizeof kCommon[0], code)) return v;
-    return bVertex ? Find(kVertex, sizeof kVertex / sizeof kVertex[0], code) : Find(kPixel, sizeof kPixel / sizeof kPixel[0], code);
+    return bVertex ? Find(kVertex, sizeof kVertex / sizeof kVertex[0], code)
+                   : Find(kPixel, sizeof kPixel / sizeof kPixel[0], code);
 }
 
-const MUINT32* ResolvePixelConstant(MUINT32 c, MUINT32 h, MUINT32 uiVersion, const ConstantAreas& a, ConstantSourceInfo* info,
-                                    MUINT32* pbClamp) {
+const MUINT32* ResolvePixelConstant(MUINT32 c, MUINT32 h, MUINT32 uiVersion, const ConstantAreas& a,
+                                    ConstantSourceInfo* info, MUINT32* pbClamp) {
     *pbClamp = 0;
     h &= 1;
     const MUINT32* src = nullptr;
@@ -245,7 +248,8 @@ const MUINT32* ResolveVertexConstant(MUINT32 c, MUINT32 h, const ConstantAreas& 
 MBOOL BuildConstantSources(const HwProgram& p, MUINT32 bVertex, MUINT32 uiVersion, const ConstantAreas& a,
                            HwStateGroup4* part, ConstantSourceInfo* info) {
     *info = ConstantSourceInfo{};
-    if (p.m_ucConstEntryCount > HwStateGroup4::kMaxVectorConstants || p.m_ucSpecialCount > HwStateGroup4::kMaxScalarConstants ||
+    if (p.m_ucConstEntryCount > HwStateGroup4::kMaxVectorConstants ||
+        p.m_ucSpecialCount > HwStateGroup4::kMaxScalarConstants ||
         (p.m_ucConstEntryCount != 0 && p.ConstantEntries() == nullptr))
         return MFALSE;
     for (MUINT32 i = 0; i < p.m_ucConstEntryCount; ++i) {
@@ -260,9 +264,9 @@ MBOOL BuildConstantSources(const HwProgram& p, MUINT32 bVertex, MUINT32 uiVersio
     part->uiVectorConstantCount = p.m_ucConstEntryCount;
     for (MUINT32 i = 0; i < p.m_ucSpecialCount; ++i) {
         const HwSpecialRecord& s = p.m_aSpecials[i];
-        const MUINT32* src = s.m_usValue == 65535 ? a.puiDefaultScalar
+        const MUINT32* src = s.m_usValue == 65535                                       ? a.puiDefaultScalar
                              : a.puiScalars != nullptr && s.m_usValue < a.uiScalarCount ? a.puiScalars + s.m_usValue
-                                                                                      : nullptr;
+                                                                                        : nullptr;
         part->aScalarConstant[i].usHeader = static_cast<MUINT16>(s.m_usIndex << 1);
         part->aScalarConstant[i].puiValue = src != nullptr ? src : kZero;
         if (s.m_usIndex + 1u > info->uiSpecialLimit) info->uiSpecialLimit = s.m_usIndex + 1u;

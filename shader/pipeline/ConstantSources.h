@@ -53,17 +53,17 @@ struct ConstantAreas {
     const MUINT32* puiFogPair;
     const MUINT32* puiDrawSlot;
     // The link object's areas.
-    const MUINT32* puiLeading;       // 8 bytes
-    const Vec* paPixelBlock;         // 140 vectors
-    const MUINT32* puiAfterPixel[2]; // the two 8-byte values after the pixel block
-    const MUINT32* apVector[6];      // V1 to V6
-    const MUINT32* apPair[5];        // P0 to P4
+    const MUINT32* puiLeading;        // 8 bytes
+    const Vec* paPixelBlock;          // 140 vectors
+    const MUINT32* puiAfterPixel[2];  // the two 8-byte values after the pixel block
+    const MUINT32* apVector[6];       // V1 to V6
+    const MUINT32* apPair[5];         // P0 to P4
     const Vec* paBlock6;
     const Vec* paBlock4;
-    const Vec* paParameters;         // 80 vectors
-    const Vec* paExtra;              // 28 vectors
-    const Vec* paRecords;            // up to 16 records of 7 vectors
-    const Vec* paMatricesA;          // 4 rows per matrix
+    const Vec* paParameters;  // 80 vectors
+    const Vec* paExtra;       // 28 vectors
+    const Vec* paRecords;     // up to 16 records of 7 vectors
+    const Vec* paMatricesA;   // 4 rows per matrix
     const Vec* paMatricesB;
     // The vertex state group's 8 matrices; the material block (leading
     // vector, first area of 4, second area of 4).
@@ -74,7 +74,7 @@ struct ConstantAreas {
     // has no source (the records and matrix arrays hold what the pipeline
     // sized them to, the texture matrices what the context keeps).
     MUINT32 uiRecordVectors;
-    MUINT32 auiMatrixVectors[2];     // A, B
+    MUINT32 auiMatrixVectors[2];  // A, B
     MUINT32 uiGroupMatrixVectors;
     MUINT32 bMaterialSwapped;
     MUINT32 bFixedFunction;  // vertex stage: the fixed-function mode
@@ -94,7 +94,8 @@ struct ConstantSourceInfo {
 // code has no source. *pbClamp is set for clamped pixel user constants.
 const MUINT32* ResolvePixelConstant(MUINT32 uiCode, MUINT32 uiHalf, MUINT32 uiVersion, const ConstantAreas& a,
                                     ConstantSourceInfo* poInfo, MUINT32* pbClamp);
-const MUINT32* ResolveVertexConstant(MUINT32 uiCode, MUINT32 uiHalf, const ConstantAreas& a, ConstantSourceInfo* poInfo);
+const MUINT32* ResolveVertexConstant(MUINT32 uiCode, MUINT32 uiHalf, const ConstantAreas& a,
+                                     ConstantSourceInfo* poInfo);
 // Both lists of a program into its state part; 0 when a list does not fit.
 MBOOL BuildConstantSources(const HwProgram& p, MUINT32 bVertex, MUINT32 uiVersion, const ConstantAreas& a,
                            HwStateGroup4* poPart, ConstantSourceInfo* poInfo);

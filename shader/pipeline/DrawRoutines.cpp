@@ -16,11 +16,14 @@ constexpr MUINT32 kPatchIndexStart = 44, kPatchIndexEnd = 45;
 MUINT32 Header(MUINT32 uiOp, MUINT32 uiFlag) { return uiOp | (uiFlag & kPacketFetchFlag); }
 
 // An index-buffer packet over n indices of the given size at the address.
-void IndexPacket(RsDrawPacketBuilder& b, MUINT32 uiOp, const SurfaceAddress& a, MUINT32 uiSize, MUINT32 n, MUINT32 uiFlag) {
+void IndexPacket(RsDrawPacketBuilder& b, MUINT32 uiOp, const SurfaceAddress& a, MUINT32 uiSize, MUINT32 n,
+                 MUINT32 uiFlag) {
     StreamWriterSubclass& w = *b.Engine();
     MUINT32 end;
-    if (uiSize == 4) end = 4 * n;
-    else end = ((n >> 1) + (n & 1)) * 4 | (n & 1) * 2;
+    if (uiSize == 4)
+        end = 4 * n;
+    else
+        end = ((n >> 1) + (n & 1)) * 4 | (n & 1) * 2;
     const MUINT32 data[2] = {0, 0};
     if (!b.WritePacket(Header(uiOp, uiFlag), data, 2)) return;
     w.Relocate(2, a, kPatchIndexStart);
@@ -44,14 +47,16 @@ void IndexedDraw(RsDrawPacketBuilder& b, MUINT32 uiOp, MUINT32 uiPass, MUINT32 n
             type = t;
         }
         const MUINT32 size = r[i].uiIndexSize != 0 ? r[i].uiIndexSize : d.uiIndexSize;
-        IndexPacket(b, size == 4 ? kPacketIndex32 : kPacketIndex16, b.oBatchData.Plus(4 * at), size, r[i].uiCount, uiFlag);
+        IndexPacket(b, size == 4 ? kPacketIndex32 : kPacketIndex16, b.oBatchData.Plus(4 * at), size, r[i].uiCount,
+                    uiFlag);
         at += r[i].uiDwordsUsed;
     }
 }
 
 // Copies count indices (8-bit ones widened to 16 bits) into a data block;
 // an index outside the draw's valid index bytes reads 0.
-MBOOL CopyIndices(RsDrawPacketBuilder& b, MUINT32 uiSize, const MUINT8* src, MUINT32 count, MUINT32 total, MUINT32 uiRebase) {
+MBOOL CopyIndices(RsDrawPacketBuilder& b, MUINT32 uiSize, const MUINT8* src, MUINT32 count, MUINT32 total,
+                  MUINT32 uiRebase) {
     const DrawRecord& d = *b.GetDrawRecord();
     const MUINT32 outSize = uiSize == 4 ? 4 : 2;
     const MUINT32 dwords = outSize == 4 ? total : (total + 1) / 2;
@@ -63,8 +68,10 @@ MBOOL CopyIndices(RsDrawPacketBuilder& b, MUINT32 uiSize, const MUINT8* src, MUI
         MUINT32 v = last;
         if (i < count) {
             const MUINT8* at = src + MUINT64(i) * uiSize;
-            if (at < d.pbIndexFirst || at > d.pbIndexLast) v = 0;
-            else if (uiSize == 1) v = at[0] - uiRebase;
+            if (at < d.pbIndexFirst || at > d.pbIndexLast)
+                v = 0;
+            else if (uiSize == 1)
+                v = at[0] - uiRebase;
             else if (uiSize == 2) {
                 MUINT16 h;
                 memcpy(&h, at, 2);
@@ -75,8 +82,10 @@ MBOOL CopyIndices(RsDrawPacketBuilder& b, MUINT32 uiSize, const MUINT8* src, MUI
             }
             last = v;
         }
-        if (outSize == 4) p[i] = v;
-        else p[i / 2] |= (v & 0xFFFF) << (16 * (i & 1));
+        if (outSize == 4)
+            p[i] = v;
+        else
+            p[i / 2] |= (v & 0xFFFF) << (16 * (i & 1));
     }
     return MTRUE;
 }
@@ -139,9 +148,12 @@ bool RewriteBatch(RsDrawPacketBuilder& b, MUINT32 size) {
     s.m_uiPad = 0;
     s.m_pOutIndices = reinterpret_cast<MUINT8*>(p);
     const bool restart = b.IsLevel6();
-    if (size == 4) restart ? s.RewriteIndices32Restart(0) : s.RewriteIndices32(0);
-    else if (size == 2) restart ? s.RewriteIndices16Restart(0) : s.RewriteIndices16(0);
-    else s.RewriteIndices8(0);
+    if (size == 4)
+        restart ? s.RewriteIndices32Restart(0) : s.RewriteIndices32(0);
+    else if (size == 2)
+        restart ? s.RewriteIndices16Restart(0) : s.RewriteIndices16(0);
+    else
+        s.RewriteIndices8(0);
     // The padding slots repeat the last index written.
     const MUINT32 written = s.m_uiOutCount;
     MUINT8* out = reinterpret_cast<MUINT8*>(p);
@@ -202,7 +214,9 @@ namespace {
 class PassEngine final : public DrawSubmitterEngine {
 public:
     PassEngine(RsDrawEngine& e, MUINT32 uiPass) : m_e(e), m_uiPass(uiPass) {}
-    void BuildInputLayout(StreamWriterSubclass* w, MUINT32, MUINT32 t) override { m_e.EmitPrimitiveSetup(w, m_uiPass, t); }
+    void BuildInputLayout(StreamWriterSubclass* w, MUINT32, MUINT32 t) override {
+        m_e.EmitPrimitiveSetup(w, m_uiPass, t);
+    }
     void MarkNextRecordDirty(MUINT32) override {}
     MUINT32 FindStreamSlot(MUINT32) override { return 0; }
     void BuildStreamAddress(MUINT32, MUINT32) override {}

@@ -15,7 +15,8 @@ constexpr MUINT32 kPacketData = 0x24000000u;
 void PlainRange(RsDrawPacketBuilder& b, MUINT32 bOutputPass, MUINT32 uiPass, MUINT32 bLast, MUINT32 n, MUINT32 uiFlag);
 void Indexed16(RsDrawPacketBuilder& b, MUINT32 bOutputPass, MUINT32 uiPass, MUINT32 bLast, MUINT32 n, MUINT32 uiFlag);
 void Indexed32(RsDrawPacketBuilder& b, MUINT32 bOutputPass, MUINT32 uiPass, MUINT32 bLast, MUINT32 n, MUINT32 uiFlag);
-void SubDrawRanges(RsDrawPacketBuilder& b, MUINT32 bOutputPass, MUINT32 uiPass, MUINT32 bLast, MUINT32 n, MUINT32 uiFlag);
+void SubDrawRanges(RsDrawPacketBuilder& b, MUINT32 bOutputPass, MUINT32 uiPass, MUINT32 bLast, MUINT32 n,
+                   MUINT32 uiFlag);
 MBOOL IndexCopy16(RsDrawPacketBuilder& b);
 MBOOL IndexCopy32(RsDrawPacketBuilder& b);
 MBOOL IndexCopyGeneric(RsDrawPacketBuilder& b);

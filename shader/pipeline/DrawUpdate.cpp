@@ -33,7 +33,9 @@ public:
     DrawSteps(PipelineShaderState& s, bool bConstantsSet) : m_s(s), m_bMoved(bConstantsSet) {}
     MUINT32& Dirty() { return m_s.m_uiDirty; }
     MBOOL UpdateResourceBudgets() { return m_s.UpdateResourceBudgets(); }
-    MBOOL UpdatePixelOffset() { return Moved([&] { m_s.UpdatePixelOffset(); }); }
+    MBOOL UpdatePixelOffset() {
+        return Moved([&] { m_s.UpdatePixelOffset(); });
+    }
     MBOOL UpdateTransforms(bool bDouble, bool bLightsOnly) {
         m_bMoved = true;
         return bDouble ? m_s.UpdateTransformsDouble(bLightsOnly) : m_s.UpdateTransformsFloat(bLightsOnly);
@@ -43,20 +45,32 @@ public:
         const RecordArray<RsLightRecord>& a = m_s.m_oFixedRecord.oActive;
         return i < a.Size() ? a[i].uiType : 0;
     }
-    MBOOL UpdatePointLight(MUINT32 i, bool bDouble) { return Moved([&] { m_s.UpdatePointLight(i, bDouble); }); }
+    MBOOL UpdatePointLight(MUINT32 i, bool bDouble) {
+        return Moved([&] { m_s.UpdatePointLight(i, bDouble); });
+    }
     MBOOL UpdateDirectionalLight(MUINT32 i, bool bDouble) {
         return Moved([&] { m_s.UpdateDirectionalLight(i, bDouble); });
     }
-    MBOOL UpdateWeightPair() { return Moved([&] { m_s.UpdateWeightPair(); }); }
-    MBOOL UpdateFogConstants() { return Moved([&] { m_s.UpdateFogConstants(); }); }
-    MBOOL UpdateViewportConstants() { return Moved([&] { m_s.UpdateViewportConstants(); }); }
+    MBOOL UpdateWeightPair() {
+        return Moved([&] { m_s.UpdateWeightPair(); });
+    }
+    MBOOL UpdateFogConstants() {
+        return Moved([&] { m_s.UpdateFogConstants(); });
+    }
+    MBOOL UpdateViewportConstants() {
+        return Moved([&] { m_s.UpdateViewportConstants(); });
+    }
     MBOOL UpdateClipPlanes(bool bDouble) {
         return Moved([&] {
-            if (bDouble) m_s.UpdateClipPlanesDouble();
-            else m_s.UpdateClipPlanesFloat();
+            if (bDouble)
+                m_s.UpdateClipPlanesDouble();
+            else
+                m_s.UpdateClipPlanesFloat();
         });
     }
-    MBOOL UpdatePointConstants() { return Moved([&] { m_s.UpdatePointConstants(); }); }
+    MBOOL UpdatePointConstants() {
+        return Moved([&] { m_s.UpdatePointConstants(); });
+    }
     MBOOL UploadSignTable() { return m_s.UploadSignTable(); }
     MBOOL BindAuxiliaryTextures() {
         m_s.BindAuxiliaryTextures();
@@ -203,9 +217,15 @@ void PipelineShaderState::UpdatePixelOffset() {
 void PipelineShaderState::UpdatePointConstants() {
     const RasterGroup* r = m_poOwner->pRaster;
     if (r == nullptr) return;
-    PointInput in{r->afPointSize[0], r->afPointSize[1], r->afPointSize[2],
-                  r->afPointScale[0], r->afPointScale[1], r->afPointScale[2],
-                  (m_oVertexRecord.uiVertexFlags & 0x80) != 0 ? 1u : 0u, 0, 0};
+    PointInput in{r->afPointSize[0],
+                  r->afPointSize[1],
+                  r->afPointSize[2],
+                  r->afPointScale[0],
+                  r->afPointScale[1],
+                  r->afPointScale[2],
+                  (m_oVertexRecord.uiVertexFlags & 0x80) != 0 ? 1u : 0u,
+                  0,
+                  0};
     float c[4], range[2];
     ComputePointConstants(in, c, range);
     m_oPointConst = Vec4f(c[0], c[1], c[2], c[3]);
@@ -243,7 +263,8 @@ void PipelineShaderState::UpdateClipPlanes(const Plane* paPlanes, const Matrix& 
             // The clip matrix applied to the plane's (a, b, c, d): row i of
             // the matrix dotted with the plane.
             const Plane q = transform ? paPlanes[k] * roClip : paPlanes[k];
-            c = Vec4f(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w));
+            c = Vec4f(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z),
+                      static_cast<float>(q.w));
         }
         if (scales) m_afClipPlaneScale[j] = m_fGuardBandClipScale * sqrtf(c.x * c.x + c.y * c.y);
         ++j;
@@ -432,8 +453,10 @@ void PipelineShaderState::UpdatePointLight(MUINT32 i, bool bDouble) {
     const bool gl = (m_oVertexRecord.uiVertexFlags & 0x80) != 0;
     float o[28];
     memcpy(o, m_vLightOut[i].auiWords, sizeof o);
-    if (bDouble) PointLight(m_aoTransformD[0], m_oVertexRecord.pViewD, gl, l, o);
-    else PointLight(m_aoTransformF[0], m_oVertexRecord.pView, gl, l, o);
+    if (bDouble)
+        PointLight(m_aoTransformD[0], m_oVertexRecord.pViewD, gl, l, o);
+    else
+        PointLight(m_aoTransformF[0], m_oVertexRecord.pView, gl, l, o);
     ApplyMaterial(l, o);
     memcpy(m_vLightOut[i].auiWords, o, sizeof o);
 }
@@ -444,8 +467,10 @@ void PipelineShaderState::UpdateDirectionalLight(MUINT32 i, bool bDouble) {
     const bool gl = (m_oVertexRecord.uiVertexFlags & 0x80) != 0;
     float o[28];
     memcpy(o, m_vLightOut[i].auiWords, sizeof o);
-    if (bDouble) DirectionalLight(m_aoTransformD[0], gl, l, o);
-    else DirectionalLight(m_aoTransformF[0], gl, l, o);
+    if (bDouble)
+        DirectionalLight(m_aoTransformD[0], gl, l, o);
+    else
+        DirectionalLight(m_aoTransformF[0], gl, l, o);
     ApplyMaterial(l, o);
     // The half vector towards a viewer at infinity.
     if (LightingBits::kLocalViewer.Get(m_oFixedRecord.uiBits) == 0) {

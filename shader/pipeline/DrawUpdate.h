@@ -27,24 +27,24 @@ inline constexpr MUINT32 kTriggerMasks = 15;
 // The change words the dispatcher reads, as the records hold them (bit n of
 // byte k of a word is bit 8k + n).
 struct ChangeWords {
-    MUINT32 uiVertex;              // the vertex record's change word
+    MUINT32 uiVertex;  // the vertex record's change word
     MUINT32 uiVertexWord2, uiVertexWord3;
-    MUINT8 ucVertexOptionA;        // bit 7 OpenGL side, bits 1-6 user clip planes
-    MUINT8 ucVertexOptionB;        // bit 0 double precision
-    MUINT32 uiGeneration;          // the device generation
-    MUINT32 auiPixel[6];           // the pixel record's words; [0] is its change word
-    MUINT32 uiPixelShader;         // 0: no pixel shader
-    MUINT8 ucPixelAux;             // bit 5 sign table, bits 2-4 auxiliary textures
-    MUINT32 uiFixed;               // the fixed-function record's change word
+    MUINT8 ucVertexOptionA;  // bit 7 OpenGL side, bits 1-6 user clip planes
+    MUINT8 ucVertexOptionB;  // bit 0 double precision
+    MUINT32 uiGeneration;    // the device generation
+    MUINT32 auiPixel[6];     // the pixel record's words; [0] is its change word
+    MUINT32 uiPixelShader;   // 0: no pixel shader
+    MUINT8 ucPixelAux;       // bit 5 sign table, bits 2-4 auxiliary textures
+    MUINT32 uiFixed;         // the fixed-function record's change word
     MUINT32 uiLightChange;
-    MUINT64 ullOutput;             // the output-state record's change bytes 0-7
+    MUINT64 ullOutput;  // the output-state record's change bytes 0-7
     MUINT32 uiRasterOption;
     MUINT32 uiFog;
     MUINT32 uiPoint;
     MUINT32 bPixelStage, bVertexStage;
-    MUINT32 bFixedPath;            // pass-through, or no vertex shader in use
+    MUINT32 bFixedPath;                         // pass-through, or no vertex shader in use
     MUINT32 uiVertexSetFlags, uiPixelSetFlags;  // bit 1: constant-buffer texture
-    const MUINT32* puiMasks;       // the fifteen trigger masks of the control block
+    const MUINT32* puiMasks;                    // the fifteen trigger masks of the control block
 };
 
 constexpr bool Bit(MUINT64 v, MUINT32 n) { return ((v >> n) & 1) != 0; }
@@ -102,8 +102,7 @@ MBOOL Run(S& s, const ChangeWords& w) {
         toPixel = gl;
     }
     if (!toPixel && w.uiGeneration <= 5) toAux = true;
-    if (!toAux && w.bPixelStage && w.uiPixelShader != 0)
-        d = (d & ~kPixelUpload) | (Bit(p0, 1) ? kPixelUpload : 0);
+    if (!toAux && w.bPixelStage && w.uiPixelShader != 0) d = (d & ~kPixelUpload) | (Bit(p0, 1) ? kPixelUpload : 0);
 
     const bool auxTextures = (w.ucPixelAux & 0x1C) != 0;
     if ((d & kAll) || Bit(p0, 16)) {
@@ -119,15 +118,15 @@ MBOOL Run(S& s, const ChangeWords& w) {
 
     const MUINT32 out1 = static_cast<MUINT32>(w.ullOutput >> 32);
     if (w.bPixelStage &&
-        ((d & kAll) || (m[0] & p0) || (m[1] & w.auiPixel[1]) || (m[2] & w.auiPixel[3]) ||
-         (m[3] & w.auiPixel[4]) || (m[4] & w.auiPixel[5]) || (m[5] & w.uiRasterOption)) &&
+        ((d & kAll) || (m[0] & p0) || (m[1] & w.auiPixel[1]) || (m[2] & w.auiPixel[3]) || (m[3] & w.auiPixel[4]) ||
+         (m[4] & w.auiPixel[5]) || (m[5] & w.uiRasterOption)) &&
         !s.RefreshPixelBinding())
         return MFALSE;
     if (w.bVertexStage) {
         if (((d & kAll) || Bit(p0, 14)) && !s.SelectVec4Store()) return MFALSE;
-        if (((d & kAll) || (m[6] & p0) || (m[7] & w.auiPixel[1]) || (m[10] & w.uiVertex) ||
-             (m[8] & w.uiVertexWord2) || (m[9] & w.uiVertexWord3) || (m[12] & w.uiPoint) || (m[11] & w.uiFixed) ||
-             (m[13] & out1) || (m[14] & w.uiFog) || w.uiLightChange != 0) &&
+        if (((d & kAll) || (m[6] & p0) || (m[7] & w.auiPixel[1]) || (m[10] & w.uiVertex) || (m[8] & w.uiVertexWord2) ||
+             (m[9] & w.uiVertexWord3) || (m[12] & w.uiPoint) || (m[11] & w.uiFixed) || (m[13] & out1) ||
+             (m[14] & w.uiFog) || w.uiLightChange != 0) &&
             !s.RefreshVertexBinding())
             return MFALSE;
         if (Bit(w.uiVertexSetFlags, 1) && (d & (kAll | kVertexUpload))) s.UploadVertexConstantBuffers();

@@ -71,7 +71,8 @@ void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAre
     a->apVector[5] = Words(&s.m_oFogConst);
     // P0-P2: the clip planes' guard-band scales two by two; P3: the point
     // size limits; P4: the weight pair.
-    static_assert(sizeof s.m_afClipPlaneScale == 3 * sizeof(ConstantAreas::Pair) && sizeof(Vec2f) == sizeof(ConstantAreas::Pair));
+    static_assert(sizeof s.m_afClipPlaneScale == 3 * sizeof(ConstantAreas::Pair) &&
+                  sizeof(Vec2f) == sizeof(ConstantAreas::Pair));
     for (MUINT32 i = 0; i < 3; ++i) a->apPair[i] = Words(&s.m_afClipPlaneScale[2 * i]);
     a->apPair[3] = Words(&s.m_oPointSizeRange);
     a->apPair[4] = Words(&s.m_oVertexFactorConst);
@@ -84,7 +85,8 @@ void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAre
         return n < limit ? n : limit;
     };
     a->paMatricesA = s.m_vWorldView.begin() != nullptr ? Vectors(&s.m_vWorldView.begin()->m_aElements[0]) : nullptr;
-    a->paMatricesB = s.m_vWorldViewInvT.begin() != nullptr ? Vectors(&s.m_vWorldViewInvT.begin()->m_aElements[0]) : nullptr;
+    a->paMatricesB =
+        s.m_vWorldViewInvT.begin() != nullptr ? Vectors(&s.m_vWorldViewInvT.begin()->m_aElements[0]) : nullptr;
     a->auiMatrixVectors[0] = vectors(s.m_vWorldView, 4, kMatrixVectors);
     a->auiMatrixVectors[1] = vectors(s.m_vWorldViewInvT, 4, kMatrixVectors);
     a->paRecords = reinterpret_cast<const Vec*>(s.m_vLightOut.begin());

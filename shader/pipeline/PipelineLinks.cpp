@@ -104,8 +104,8 @@ MUINT64 SamplerDescEntry(const SamplerRecord& r, bool bPixel, MUINT32 uiPixelOpt
 namespace {
 
 // Sampler entries of the first 32 binding records (only those describe samplers).
-void FillSamplerEntries(ProgramDesc& desc, const RecordArray<SamplerRecord>& records, bool bPixel, MUINT32 uiPixelOption,
-                        MUINT32 uiSamplerOption) {
+void FillSamplerEntries(ProgramDesc& desc, const RecordArray<SamplerRecord>& records, bool bPixel,
+                        MUINT32 uiPixelOption, MUINT32 uiSamplerOption) {
     const MUINT32 n = records.Size() < 32 ? records.Size() : 32;
     for (MUINT32 i = 0; i < n; ++i) {
         const MUINT64 e = SamplerDescEntry(records[i], bPixel, uiPixelOption, uiSamplerOption);
@@ -202,7 +202,8 @@ MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface)
         if (!(key && deps && force == 0)) {
             MUINT32 r = kCompileFailed;
             if (m_poContextHolder->Extended()) {
-                r = hooks.pfnTokenStream(o->uiTokenBytes, o->puiTokens, poInterface, &desc, &fresh, p.paiInt, p.puiBool);
+                r = hooks.pfnTokenStream(o->uiTokenBytes, o->puiTokens, poInterface, &desc, &fresh, p.paiInt,
+                                         p.puiBool);
             } else if (o->pvBindingInfo == nullptr) {
                 PixelFrontEnd front;
                 TokenReader reader;
@@ -257,8 +258,10 @@ MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface)
     }
     if (ok) {
         const MUINT32 m = m_oPixelPrograms.Merge(&m_poOwner->oGenerator.oProgramSet);
-        if (m == 1) m_poOwner->uiSubstitutedProgram = 1;
-        else if (m != 0) ok = false;
+        if (m == 1)
+            m_poOwner->uiSubstitutedProgram = 1;
+        else if (m != 0)
+            ok = false;
         else if (const MUINT32* w = UpdateOptionWord(); w != nullptr && (*w & 3) != 0)
             m_oPixelPrograms.UpdatePrograms(*w);
     }
@@ -312,8 +315,10 @@ MBOOL PipelineShaderState::LinkVertexProgram(const ShaderVariantKey* poInterface
     }
 
     auto mark = [&] {
-        if (sm4) oDraw.bCpuVertex = 1;
-        else m_poOwner->uiSubstitutedProgram = 1;
+        if (sm4)
+            oDraw.bCpuVertex = 1;
+        else
+            m_poOwner->uiSubstitutedProgram = 1;
     };
 
     if (shaderPath) {
@@ -389,8 +394,10 @@ MBOOL PipelineShaderState::LinkVertexProgram(const ShaderVariantKey* poInterface
     if (ok) m_oVertexPrograms.m_ucFlags |= HwProgramSet::kFlagVertexStage;
     if (ok) {
         const MUINT32 m = m_oVertexPrograms.Merge(outputs);
-        if (m == 1) mark();
-        else if (m != 0) ok = false;
+        if (m == 1)
+            mark();
+        else if (m != 0)
+            ok = false;
         else if (const MUINT32* w = UpdateOptionWord(); w != nullptr && (*w & 3) != 0)
             m_oVertexPrograms.UpdatePrograms(*w);
     }

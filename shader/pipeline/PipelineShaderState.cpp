@@ -76,7 +76,8 @@ void PipelineShaderState::ReleaseProgramTable() {
     m_oVertexBinding.Release();
     m_oPixelBinding.Release();
     // Each device object: its release, then its deletion.
-    for (RsDrawResource** pp : {&t.m_poInstructionBuffer, &t.m_poConstantBuffer, &t.m_poVsConstTexture, &t.m_poPsConstTexture}) {
+    for (RsDrawResource** pp :
+         {&t.m_poInstructionBuffer, &t.m_poConstantBuffer, &t.m_poVsConstTexture, &t.m_poPsConstTexture}) {
         if (*pp == nullptr) continue;
         (*pp)->Release();
         delete *pp;
@@ -148,7 +149,8 @@ MBOOL PipelineShaderState::Init(RsPipeline* p) {
     return MTRUE;
 }
 
-MUINT32 CountActiveTextureStages(const RecordArray<TextureStageRecord>& st, const RecordArray<SamplerRecord>& sa, MUINT32) {
+MUINT32 CountActiveTextureStages(const RecordArray<TextureStageRecord>& st, const RecordArray<SamplerRecord>& sa,
+                                 MUINT32) {
     MUINT32 limit = st.Size() < sa.Size() ? st.Size() : sa.Size();
     if (limit > 8) limit = 8;
     if (limit == 0 || StageBits::kColourOp.Get(st[0].uiOp1) == 1) return 0;
@@ -224,9 +226,12 @@ void PipelineShaderState::PublishShaderFacts() {
     } else {
         facts |= 1;
     }
-    if ((p.uiModeBits & 4) != 0) second = 1;
-    else if ((a & 0x20) != 0 && PassesFormatClass(gs)) second = 1;
-    else if ((a & 0x1C) != 0) second = 1;
+    if ((p.uiModeBits & 4) != 0)
+        second = 1;
+    else if ((a & 0x20) != 0 && PassesFormatClass(gs))
+        second = 1;
+    else if ((a & 0x1C) != 0)
+        second = 1;
     facts |= second << 3;
     gs.ucShaderFacts = static_cast<MUINT8>(facts);
     gs.ucStageFlags = static_cast<MUINT8>((gs.ucStageFlags & ~1u) | (m_bVertexStage & 1));
@@ -241,10 +246,14 @@ MBOOL PipelineShaderState::AttachVertexDeclaration() {
     if (decl == nullptr) {
         DeclarationFrontEnd fe;
         MBOOL ok = MFALSE;
-        if ((VertexOptionA(v) & 0x80) != 0) ok = fe.BuildFromState(v.auiRecord, &decl);
-        else if (g > 5) ok = (decl = MNew<NotifierB>()) != nullptr;  // an empty declaration
-        else if ((handle & 1) != 0) return MFALSE;  // an odd handle is a declaration the store lacks
-        else ok = fe.BuildFromFvf((VertexOptionA(v) & 1) != 0 ? handle | 0x1000 : handle, &decl);
+        if ((VertexOptionA(v) & 0x80) != 0)
+            ok = fe.BuildFromState(v.auiRecord, &decl);
+        else if (g > 5)
+            ok = (decl = MNew<NotifierB>()) != nullptr;  // an empty declaration
+        else if ((handle & 1) != 0)
+            return MFALSE;  // an odd handle is a declaration the store lacks
+        else
+            ok = fe.BuildFromFvf((VertexOptionA(v) & 1) != 0 ? handle | 0x1000 : handle, &decl);
         if (!ok || decl == nullptr) return MFALSE;
         built = true;
     }
@@ -255,8 +264,10 @@ MBOOL PipelineShaderState::AttachVertexDeclaration() {
     if (!first || !m_poOwner->Attach(decl)) {
         // A declaration built here goes (its destructor tells the pipeline,
         // which holds no link to it); a stored one drops its link.
-        if (built) delete decl;
-        else if (first) decl->Detach(m_poOwner);
+        if (built)
+            delete decl;
+        else if (first)
+            decl->Detach(m_poOwner);
         m_poVertexDecl = nullptr;
         return MFALSE;
     }
@@ -293,7 +304,8 @@ MBOOL PipelineShaderState::ResolveVertexDeclaration() {
         m_bGeometryStage = m_poOwner->pGeometry != nullptr && m_poOwner->pGeometry->uiProgram != 0 ? 1 : 0;
         // Without a pixel shader the stage runs only for the raster flags
         // that need a pixel program.
-        if (m_oPixelRecord.uiPixelShader == 0 && (m_poOwner->oGenerator.oState.ucOutputControl & 0x68) == 0) m_bPixelStage = 0;
+        if (m_oPixelRecord.uiPixelShader == 0 && (m_poOwner->oGenerator.oState.ucOutputControl & 0x68) == 0)
+            m_bPixelStage = 0;
     }
     // Nothing to write: no pixel stage.
     const ProgramGenState& gs = m_poOwner->oGenerator.oState;
@@ -302,9 +314,8 @@ MBOOL PipelineShaderState::ResolveVertexDeclaration() {
 }
 
 MBOOL PipelineShaderState::ResetControlBlock() {
-    static constexpr MUINT32 kWords[14] = {0x00041E7E, 0,          0x0000000E, 0,          0x0000005F,
-                                           0x0FD30000, 0x00006000, 0,          0,          0x0000001F,
-                                           0x000017F8, 0x00000204, 0x00020100, 0x01C00000};
+    static constexpr MUINT32 kWords[14] = {0x00041E7E, 0, 0x0000000E, 0,          0x0000005F, 0x0FD30000, 0x00006000,
+                                           0,          0, 0x0000001F, 0x000017F8, 0x00000204, 0x00020100, 0x01C00000};
     memcpy(m_oControlBlock.auiWords, kWords, sizeof kWords);
     m_oControlBlock.uiTail = 5;
     return MTRUE;
@@ -519,7 +530,8 @@ MBOOL PipelineShaderState::BuildGsOutputDeclaration() {
     const MUINT32 gs = m_poOwner->pGeometry != nullptr ? m_poOwner->pGeometry->uiProgram : 0;
     const GsModule* module = m_poGsEmulator != nullptr && gs != 0 ? m_poGsEmulator->FindModule(gs) : nullptr;
     const bool streamOut = module != nullptr && module->aDecl.Size() != 0;
-    const MBOOL ok = streamOut ? d->SetFromGsOutputs(module) : d->SetFromProgramOutputs(&m_oVertexPrograms, 0, 0xFFFFFFFFu);
+    const MBOOL ok =
+        streamOut ? d->SetFromGsOutputs(module) : d->SetFromProgramOutputs(&m_oVertexPrograms, 0, 0xFFFFFFFFu);
     if (!ok) {
         delete d;
         return MFALSE;

@@ -65,26 +65,26 @@ struct OutputPassProgram {
 
 // What the link step decides for the draw path.
 struct PipelineDrawInfo {
-    MUINT32 bUnusable;           // linking left no usable program
-    MUINT32 bCpuVertex;          // the vertex program runs on the CPU
+    MUINT32 bUnusable;   // linking left no usable program
+    MUINT32 bCpuVertex;  // the vertex program runs on the CPU
     MUINT32 uiTransformedPosition;
     MUINT32 uiMainPassCount;
     MUINT32 uiOutputPassCount;
     MUINT32 bHasMainProgram;
-    MUINT32 uiMainFlags;         // bit 3 system values, bit 5 output size
+    MUINT32 uiMainFlags;  // bit 3 system values, bit 5 output size
     MUINT32 uiMainProgramWord;
-    MUINT32 uiOutputPassFlags;   // bit 3 refuses the CPU path
+    MUINT32 uiOutputPassFlags;  // bit 3 refuses the CPU path
     OutputPassProgram* apOutputProgram[2];
-    MUINT32 uiOutputMode;        // 1, 2 or 3
+    MUINT32 uiOutputMode;  // 1, 2 or 3
     MUINT32 bPreTransform;
     const void* pvDrawConstants;
     MUINT32 bHasVertexOutputRecord;
     MUINT32 uiVertexOutputCount;
     MUINT32 uiVertexOutputBytes;  // the size of the pipeline's vertex output buffer
     RsDrawResource* poNullStream;
-    MUINT8 ucShadowMask;          // bit i: colour target i is shadowed
+    MUINT8 ucShadowMask;  // bit i: colour target i is shadowed
     RsDrawResource* poShadowDepth;
-    Sm4Program* poSm4Program;     // the parsed program of the CPU path (owned)
+    Sm4Program* poSm4Program;  // the parsed program of the CPU path (owned)
     MUINT32 bGeometryActive;
     MUINT32 uiGeometryOutputTarget;
 };

@@ -4,7 +4,6 @@
 
 #include <new>
 
-
 namespace {
 
 using namespace FetchBits;
@@ -19,10 +18,30 @@ struct FetchType {
     MUINT8 ucFormat, ucFixedFormat, ucComponents;
 };
 constexpr FetchType kFetchTypes[24] = {
-    {0, 0, 1},     {0, 0, 3},     {0, 0, 7},    {0, 0, 15},    {12, 12, 15}, {11, 11, 15},    {6, 6, 3},
-    {6, 6, 15},    {12, 12, 15},  {8, 7, 3},    {8, 7, 15},    {5, 5, 3},    {5, 5, 15},      {kNoFormat, kNoFormat, 0},
-    {kNoFormat, kNoFormat, 0}, {9, 9, 3}, {9, 9, 15}, {kNoFormat, kNoFormat, 0}, {13, 13, 15}, {15, 14, 15},
-    {4, 4, 3},     {4, 4, 15},    {3, 3, 15},   {4, 4, 1},
+    {0, 0, 1},
+    {0, 0, 3},
+    {0, 0, 7},
+    {0, 0, 15},
+    {12, 12, 15},
+    {11, 11, 15},
+    {6, 6, 3},
+    {6, 6, 15},
+    {12, 12, 15},
+    {8, 7, 3},
+    {8, 7, 15},
+    {5, 5, 3},
+    {5, 5, 15},
+    {kNoFormat, kNoFormat, 0},
+    {kNoFormat, kNoFormat, 0},
+    {9, 9, 3},
+    {9, 9, 15},
+    {kNoFormat, kNoFormat, 0},
+    {13, 13, 15},
+    {15, 14, 15},
+    {4, 4, 3},
+    {4, 4, 15},
+    {3, 3, 15},
+    {4, 4, 1},
 };
 static_assert(kFetchTypes[19].ucFixedFormat == 14 && kFetchTypes[23].ucComponents == 1);
 
@@ -38,17 +57,26 @@ MUINT32 Control(const MUINT32* sel, MUINT32 fmt, MUINT32 reg, MUINT32 offset, MU
 
 NotifierA::Element BinderInput::Pack() const {
     NotifierA::Element e;
-    e.uiPacked = EB::kStream.Put(uiRegister) | EB::kType.Put(uiType) | EB::kUsage.Put(uiUsage) | EB::kUsageIndex.Put(uiIndex);
-    e.uiComponents = (uiComponents & 15) | (uiDefaults & 15) << IB::kDefaultShift | (uiClassMask & 15) << IB::kClassShift |
-                     (bSwap ? IB::kSwap : 0) | (bWide ? IB::kWide : 0) | (bHigh ? IB::kHigh : 0);
+    e.uiPacked =
+        EB::kStream.Put(uiRegister) | EB::kType.Put(uiType) | EB::kUsage.Put(uiUsage) | EB::kUsageIndex.Put(uiIndex);
+    e.uiComponents = (uiComponents & 15) | (uiDefaults & 15) << IB::kDefaultShift |
+                     (uiClassMask & 15) << IB::kClassShift | (bSwap ? IB::kSwap : 0) | (bWide ? IB::kWide : 0) |
+                     (bHigh ? IB::kHigh : 0);
     return e;
 }
 
 BinderInput BinderInput::Unpack(const NotifierA::Element& e) {
     const MUINT32 c = e.uiComponents;
-    return BinderInput{EB::kStream.Get(e.uiPacked), EB::kType.Get(e.uiPacked), EB::kUsage.Get(e.uiPacked),
-                       EB::kUsageIndex.Get(e.uiPacked), c & 15, (c >> IB::kDefaultShift) & 15, (c >> IB::kClassShift) & 15,
-                       (c & IB::kSwap) != 0, (c & IB::kWide) != 0, (c & IB::kHigh) != 0};
+    return BinderInput{EB::kStream.Get(e.uiPacked),
+                       EB::kType.Get(e.uiPacked),
+                       EB::kUsage.Get(e.uiPacked),
+                       EB::kUsageIndex.Get(e.uiPacked),
+                       c & 15,
+                       (c >> IB::kDefaultShift) & 15,
+                       (c >> IB::kClassShift) & 15,
+                       (c & IB::kSwap) != 0,
+                       (c & IB::kWide) != 0,
+                       (c & IB::kHigh) != 0};
 }
 
 void ProgramStatePart::Reset() {
@@ -115,8 +143,10 @@ MBOOL ProgramBinder::AddFetchRecord(ProgramStatePart* part, const NotifierA::Ele
     bool anyInside = false, anyOutside = false;
     for (MUINT32 c = 0; c < 4; ++c) {
         if (sel[c] > 3) continue;
-        if (Bit(in.uiClassMask, sel[c])) anyInside = true;
-        else anyOutside = true;
+        if (Bit(in.uiClassMask, sel[c]))
+            anyInside = true;
+        else
+            anyOutside = true;
     }
     const MUINT32 reg = in.uiRegister & 31;
     FetchRecord recs[2];
@@ -187,8 +217,11 @@ MBOOL ProgramBinder::BindInputs() {
     if (!oLayout.SetFromPrograms(*poSet, uiIndex, uiIndex)) return MFALSE;
     const bool pixel = !bVertex;
     // The position.
-    if (!AppendInput(BinderInput{0, bVertex ? 20u : (poProgram->m_ucFlags & 0x40) ? 2u : 3u, 9, bVertex ? 1u : 0u, 15, 8,
-                                 0, 0, 0, 0}))
+    if (!AppendInput(BinderInput{0,
+                                 bVertex                         ? 20u
+                                 : (poProgram->m_ucFlags & 0x40) ? 2u
+                                                                 : 3u,
+                                 9, bVertex ? 1u : 0u, 15, 8, 0, 0, 0, 0}))
         return MFALSE;
 
     // What the declaration holds.
@@ -199,8 +232,7 @@ MBOOL ProgramBinder::BindInputs() {
         const MUINT32 p = decl->aElements[i].uiPacked, u = EB::kUsage.Get(p), x = EB::kUsageIndex.Get(p);
         has50 |= u == 5 && x == 0;
         has01 |= u == 0 && x == 1;
-        if (u == 4 && x == 0)
-            pointSize |= !st.bFixedFunction || noUserVs || st.bPointSize || Bit(st.ucSpriteBits, 4);
+        if (u == 4 && x == 0) pointSize |= !st.bFixedFunction || noUserVs || st.bPointSize || Bit(st.ucSpriteBits, 4);
         if (u == 18 && !(n18 >= 1 && idx18[0] == x) && !(n18 == 2 && idx18[1] == x)) {
             if (n18 == 2) return MFALSE;
             idx18[n18++] = x;
@@ -242,7 +274,8 @@ MBOOL ProgramBinder::BindInputs() {
                 if (uiVersion <= 0x103 && Bit(st.uiStageProjection, y & 31)) proj = 1;
             }
         } else if (pixel && uiVersion < 0x300 && u == 11) {
-            if (FindElement(decl, 11, x) != nullptr) flagB = 1;
+            if (FindElement(decl, 11, x) != nullptr)
+                flagB = 1;
             else {
                 u = 10;
                 x = 1;
@@ -396,7 +429,8 @@ MBOOL ProgramBinder::Init(BinderState* s, ProgramStatePart* part, HwProgramSet* 
     part->auiDirty[0] |= 2;
     part->uiConstantBuffer = 0;
     if (s->bConstantBuffer)
-        part->uiConstantBuffer = (info.uiVectorLimit & 0x7F) << 8 | 80u << 16 | (((info.uiSpecialLimit + 1) / 2) & 0x7F) << 24;
+        part->uiConstantBuffer =
+            (info.uiVectorLimit & 0x7F) << 8 | 80u << 16 | (((info.uiSpecialLimit + 1) / 2) & 0x7F) << 24;
     part->aoProgramAddress[1] = part->aoProgramAddress[2] = kDefaultSurfaceAddress;
     part->auiDirty[0] |= 4;
     part->auiDirty[2] |= part->auiDirty[1];
@@ -460,7 +494,8 @@ MBOOL SamplerBinder::Init(ProgramBinder* b, MUINT32 index, BinderState* s, Sampl
         if (s->paSamplers == nullptr || n >= s->uiSamplerCount) return MFALSE;
         poRecord = &s->paSamplers[n];
     }
-    poStage = !b->bVertex && b->uiVersion < 0x104 && s->paStages != nullptr && n < s->uiStageCount ? &s->paStages[n] : nullptr;
+    poStage = !b->bVertex && b->uiVersion < 0x104 && s->paStages != nullptr && n < s->uiStageCount ? &s->paStages[n]
+                                                                                                   : nullptr;
     poBinder = b;
     uiIndex = index;
     poState = s;
@@ -476,8 +511,10 @@ MBOOL SamplerBinder::Init(ProgramBinder* b, MUINT32 index, BinderState* s, Sampl
     }
     BinderResource* res = poRecord->poResource;
     MUINT32 nib;
-    if (res != nullptr && r->m_ucFlagB) nib = res->GetKind() == 1 ? 1 : 5;
-    else nib = r->m_ucFlagC ? 13 : r->m_ucFlagE ? 9 : r->m_ucFlagD ? 8 : 1;
+    if (res != nullptr && r->m_ucFlagB)
+        nib = res->GetKind() == 1 ? 1 : 5;
+    else
+        nib = r->m_ucFlagC ? 13 : r->m_ucFlagE ? 9 : r->m_ucFlagD ? 8 : 1;
     if ((r->m_ucFlag || r->m_ucEffectiveCount >= 3) && res != nullptr) {
         const MUINT32 kind = res->GetKind();
         if (nib == 8) {
@@ -546,7 +583,8 @@ MBOOL SamplerBinder::Update() {
             s.uiAttributes = attr;
             s.uiAttributeField = attr & 3;
             const MUINT32 k = s.uiTextureKind;
-            if ((s.uiAttributeField == 1 || s.uiAttributeField == 2) && (k == 1 || k == 5 || k == 8 || k == 9 || k == 13))
+            if ((s.uiAttributeField == 1 || s.uiAttributeField == 2) &&
+                (k == 1 || k == 5 || k == 8 || k == 9 || k == 13))
                 s.uiAttributeField = 0;
         }
         uiAttributes = attr;
@@ -565,7 +603,8 @@ MBOOL SamplerBinder::Update() {
         if (!(st.uiProfile > 3 && !ff) && (st.auiConversionBits[0] || st.auiConversionBits[1])) {
             s.uiConversion = st.auiConversionBits[1] ? 3 : 2;
             if (r.bPacked) {
-                const MUINT32 m = st.pfnPacking != nullptr && st.pfnPacking(uiFormat, r.uiPackingWord) ? 0xFFFFFFFFu : 0;
+                const MUINT32 m =
+                    st.pfnPacking != nullptr && st.pfnPacking(uiFormat, r.uiPackingWord) ? 0xFFFFFFFFu : 0;
                 s.auiConversionMask[0] = s.auiConversionMask[1] = m;
             } else {
                 s.auiConversionMask[0] = 0xFFFFFFFFu;
@@ -576,7 +615,8 @@ MBOOL SamplerBinder::Update() {
     }
     if (a1 & (3u << 16)) {
         MUINT32 fc = 0;
-        if (uiFormat == 11 || uiFormat == 27 || uiFormat == 28 || uiFormat == 45 || uiFormat == 46 || uiFormat == 57) fc = 1;
+        if (uiFormat == 11 || uiFormat == 27 || uiFormat == 28 || uiFormat == 45 || uiFormat == 46 || uiFormat == 57)
+            fc = 1;
         else if (uiFormat >= 12 && uiFormat <= 56) {
             const MUINT32 kinds = (poPaired->m_ucFirstKind & 3u) | (poPaired->m_ucSecondKind & 3u) << 2;
             fc = (kinds & ~FormatChannelMask(uiFormat) & 15) != 0 ? 1 : 0;
@@ -585,8 +625,15 @@ MBOOL SamplerBinder::Update() {
         bFormatChannel = s.bFormatChannel = fc;
     }
     if (a1 & 0x10010u) {
-        LodInput in{r.iBaseLevel, r.iLevelLimit, r.afLevelOffset[0], r.afLevelOffset[1], r.fBias, r.uiFlags2,
-                    r.uiLevelField == poPaired->m_aucField[0], r.uiLevelCount, st.bFixedFunction};
+        LodInput in{r.iBaseLevel,
+                    r.iLevelLimit,
+                    r.afLevelOffset[0],
+                    r.afLevelOffset[1],
+                    r.fBias,
+                    r.uiFlags2,
+                    r.uiLevelField == poPaired->m_aucField[0],
+                    r.uiLevelCount,
+                    st.bFixedFunction};
         s.oLod = ComputeLod(in);
         ran |= 16;
     }
@@ -718,7 +765,8 @@ MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* par
         uiDirty = 1;
         return MTRUE;
     }
-    void* mem = g_poAllocator != nullptr ? g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(ProgramBinder) * uiCount)) : nullptr;
+    void* mem = g_poAllocator != nullptr ? g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(ProgramBinder) * uiCount))
+                                         : nullptr;
     if (mem == nullptr) {
         Release();
         return MFALSE;
@@ -782,7 +830,8 @@ void ProgramBinder::AdjustOutputMode(OutputPart::DepthSlot* d, MUINT32 p, MUINT3
     MUINT32 O;
     if (q03 && (f & 0x21)) {
         const MUINT32 fmt = g.uiDepthFormat;
-        if (g.uiDepthSampleClass < 2 && (fmt == 124 || fmt == 125) && !(f & 0x20) && ((f >> 2) & 7) == 7 && d->uiWrite < 2)
+        if (g.uiDepthSampleClass < 2 && (fmt == 124 || fmt == 125) && !(f & 0x20) && ((f >> 2) & 7) == 7 &&
+            d->uiWrite < 2)
             O = 2;
         else if (!(g.ucDepthFlags & 2) && (f & 1))
             O = 1;
@@ -847,8 +896,10 @@ void ProgramBinder::ResolveOutputFormat(OutputPart::DepthSlot* d, MUINT32* puiOu
         noTargetRule();
     } else {
         if ((W == 1 || W == 3) && bFlag) {
-            if (p == 1 || p == 2) W = 0;
-            else if (p == 0 && W == 3) W = 2;
+            if (p == 1 || p == 2)
+                W = 0;
+            else if (p == 0 && W == 3)
+                W = 2;
         }
         if (poState->bPassWord && !bVertex && p == 1 && W == 3) W = 1;
         noTargetRule();
@@ -888,7 +939,8 @@ MBOOL ProgramBinder::UpdatePixelOutputs() {
             o.aoColour[grp] = alternate ? t.oAddress.At(uiPassToggle << 16) : t.oAddress;
             o.auiColourFormat[grp] = t.uiFormatWord;
             o.Mark(grp);
-            poPart->auiChannel[grp] = SelectChannelSource(OF::kRegisterFormat.Get(t.uiFormatWord), OF::kMode.Get(t.uiFormatWord));
+            poPart->auiChannel[grp] =
+                SelectChannelSource(OF::kRegisterFormat.Get(t.uiFormatWord), OF::kMode.Get(t.uiFormatWord));
             poPart->auiDirty[1] |= 1;
         }
         const MUINT32 kind = t.uiKind >= 1 && t.uiKind <= 3 ? 1 : 0;
@@ -1060,7 +1112,8 @@ MBOOL ProgramBinder::UpdateVertexOutputs() {
         o.aoColour[grp] = advanced(*st.poLinkOutput, e->uiOffset);
         o.auiColourFormat[grp] = st.uiLinkOutputFormat;
         o.Mark(grp);
-        poPart->auiChannel[grp] = SelectChannelSource(OF::kRegisterFormat.Get(st.uiLinkOutputFormat), OF::kMode.Get(st.uiLinkOutputFormat));
+        poPart->auiChannel[grp] =
+            SelectChannelSource(OF::kRegisterFormat.Get(st.uiLinkOutputFormat), OF::kMode.Get(st.uiLinkOutputFormat));
         poPart->auiDirty[1] |= 1;
     }
     if (prog.m_ucOutputDeclCount != 0 && R) {
@@ -1146,19 +1199,21 @@ void WriteSamplerUnit(const SamplerSlot& s, HwStateGroup2* u) {
         u->uiInUse |= 1u << block;
     };
     set(u->uiUnitReg,
-        (s.uiCoordinateSource & 7) | (s.uiCoordinateMode & 1) << 3 | (s.uiStateBit & 1) << 4 | (s.uiTextureKind & 15) << 8 |
-            (s.uiAttributeField & 3) << 12 | (s.uiKernelShape & 3) << 14 | (s.uiControlBits & 15) << 16 |
-            (s.bCompare & 1) << 20,
+        (s.uiCoordinateSource & 7) | (s.uiCoordinateMode & 1) << 3 | (s.uiStateBit & 1) << 4 |
+            (s.uiTextureKind & 15) << 8 | (s.uiAttributeField & 3) << 12 | (s.uiKernelShape & 3) << 14 |
+            (s.uiControlBits & 15) << 16 | (s.bCompare & 1) << 20,
         0);
     setAddress(u->oTexture, s.oAddress, 1);
     set(u->uiReg7C,
-        (u->uiReg7C & 0x1E00u) | (s.auiFilterCode[0] & 7) | (s.auiFilterCode[1] & 15) << 3 | (s.auiFilterCode[2] & 3) << 7 |
-            (s.uiAnisotropy & 3) << 13 | (s.bBorderMode & 1) << 15 | (s.uiCompareCode & 7) << 16 |
-            (s.auiAddressCode[0] & 7) << 22 | (s.auiAddressCode[1] & 7) << 25 | (s.auiAddressCode[2] & 7) << 28,
+        (u->uiReg7C & 0x1E00u) | (s.auiFilterCode[0] & 7) | (s.auiFilterCode[1] & 15) << 3 |
+            (s.auiFilterCode[2] & 3) << 7 | (s.uiAnisotropy & 3) << 13 | (s.bBorderMode & 1) << 15 |
+            (s.uiCompareCode & 7) << 16 | (s.auiAddressCode[0] & 7) << 22 | (s.auiAddressCode[1] & 7) << 25 |
+            (s.auiAddressCode[2] & 7) << 28,
         2);
     const LodFields& l = s.oLod;
-    set(u->uiReg7D, l.bEnable ? (static_cast<MUINT32>(l.iBias) & 0x3FF) | (l.uiMinimum & 0x1FF) << 10 | (l.uiMaximum & 0x1FF) << 19
-                              : 0x1FFu << 19,
+    set(u->uiReg7D,
+        l.bEnable ? (static_cast<MUINT32>(l.iBias) & 0x3FF) | (l.uiMinimum & 0x1FF) << 10 | (l.uiMaximum & 0x1FF) << 19
+                  : 0x1FFu << 19,
         2);
     set(u->uiReg87, (s.uiConversion & 3) | (s.bFormatChannel & 1) << 2, 2);
     set(u->uiReg80, s.auiBorder[0], 4);
@@ -1172,12 +1227,30 @@ void WriteSamplerUnit(const SamplerSlot& s, HwStateGroup2* u) {
 MUINT32 SelectChannelSource(MUINT32 f, MUINT32 m) {
     if (f < 48 || f > 122) return 7;
     switch (f) {
-    case 48: case 70: case 74: case 78: case 81: case 100: case 102: case 104: case 106: return 0;
-    case 50: case 83: return m == 0 ? 0 : 7;
-    case 52: case 56: case 60: return 2;
-    case 59: case 80: case 84: case 116: case 117: case 120: return 1;
-    case 82: case 86: return m == 0 ? 1 : 7;
-    case 118: case 122: return m == 0 ? 1 : m == 1 ? 4 : 7;
+    case 48:
+    case 70:
+    case 74:
+    case 78:
+    case 81:
+    case 100:
+    case 102:
+    case 104:
+    case 106: return 0;
+    case 50:
+    case 83: return m == 0 ? 0 : 7;
+    case 52:
+    case 56:
+    case 60: return 2;
+    case 59:
+    case 80:
+    case 84:
+    case 116:
+    case 117:
+    case 120: return 1;
+    case 82:
+    case 86: return m == 0 ? 1 : 7;
+    case 118:
+    case 122: return m == 0 ? 1 : m == 1 ? 4 : 7;
     case 119: return m <= 1 ? 1 : 4;
     default: return 7;
     }
@@ -1194,11 +1267,16 @@ void SetChannelWriteModes(const ChannelWriteInput& in, MUINT32* codes) {
         }
         const bool narrow = in.abNarrow[k] != 0, open = in.abOpen[k] != 0, ovr = k == 0 && in.bOverride;
         MUINT32 c;
-        if (!p03) c = narrow ? 3 : 2;
-        else if (plain && !q03) c = k == 0 ? ((ovr || !open) ? 1 : 3) : (open ? 3 : 1);
-        else if (plain) c = ovr ? 1 : narrow ? (open ? 3 : 1) : 2;
-        else if (!q03) c = 1;
-        else c = ovr ? 1 : narrow ? 1 : 2;
+        if (!p03)
+            c = narrow ? 3 : 2;
+        else if (plain && !q03)
+            c = k == 0 ? ((ovr || !open) ? 1 : 3) : (open ? 3 : 1);
+        else if (plain)
+            c = ovr ? 1 : narrow ? (open ? 3 : 1) : 2;
+        else if (!q03)
+            c = 1;
+        else
+            c = ovr ? 1 : narrow ? 1 : 2;
         codes[k] = c;
     }
 }

@@ -48,12 +48,12 @@ struct FetchRecord {
 class BinderResource : public MObject {
 public:
     virtual ~BinderResource() = default;
-    virtual MUINT32 GetKind() { return 1; }            // 1-7 RGB-like, 8 YCbCr-like
-    virtual MUINT32 GetDimension() { return 2; }       // 3 for three-dimensional resources
+    virtual MUINT32 GetKind() { return 1; }       // 1-7 RGB-like, 8 YCbCr-like
+    virtual MUINT32 GetDimension() { return 2; }  // 3 for three-dimensional resources
     virtual MUINT32 GetMirror() { return 0; }
     virtual BinderResource* GetResolved() { return nullptr; }
     virtual BinderResource* GetParentView() { return nullptr; }
-    virtual MUINT32 HasSurface() { return 1; }         // the surface query: 1 a usable surface
+    virtual MUINT32 HasSurface() { return 1; }  // the surface query: 1 a usable surface
     virtual MUINT32 GetFormatCode() = 0;
     virtual MUINT32 GetRegisterFormat() = 0;
     // Mode 2: the address with its kind, the attributes and the level range.
@@ -73,16 +73,16 @@ struct BinderSamplerRecord {
     MUINT32 auiDirty[2];
     BinderResource* poResource;
     MUINT32 uiMagnification, uiMinification, uiMinificationLow, uiMip;
-    MUINT32 auiAddress[3];           // u, v, w
+    MUINT32 auiAddress[3];  // u, v, w
     MINT32 iBaseLevel, iLevelLimit;
     float afLevelOffset[2];
     float fBias;
     MUINT32 uiLevelField, uiLevelCount;
-    MUINT8 aucBorder[4];             // blue, green, red, alpha
+    MUINT8 aucBorder[4];  // blue, green, red, alpha
     float afBorder[4];
     MUINT32 bFloatBorder;
-    MUINT32 uiFlags1;                // bits 0-4 maximum anisotropy
-    MUINT32 uiFlags2;                // bits 1 state, 2-3 LOD clamp, 3 point filters, 4 level match
+    MUINT32 uiFlags1;  // bits 0-4 maximum anisotropy
+    MUINT32 uiFlags2;  // bits 1 state, 2-3 LOD clamp, 3 point filters, 4 level match
     MUINT32 bCompare, bCompareEnable, uiComparison;
     MUINT32 bPacked, uiPackingWord;
 };
@@ -105,7 +105,7 @@ struct SamplerSlot {
 // A unit slot: where a unit's coordinates come from and its output buffer.
 struct UnitSlot {
     MUINT32 uiIndex, uiCoordinateSource, uiCoordinateCount;
-    MUINT8 aucLink[4];       // first link + 1, second link, second link + 1 (or kind fields), first link
+    MUINT8 aucLink[4];  // first link + 1, second link, second link + 1 (or kind fields), first link
     MUINT32 uiLinkSlotByte;
     SurfaceAddress oAddress;
     MUINT32 uiFormatBits, uiRegisterFormat;
@@ -125,16 +125,16 @@ struct BinderOutputGroup {
     struct Target {
         SurfaceAddress oAddress;
         MUINT32 uiFormatWord;
-        MUINT32 uiKind;           // the target object's kind; 0 without an object
+        MUINT32 uiKind;  // the target object's kind; 0 without an object
     } aTargets[8];
     MUINT16 ausSample[8];
     MUINT32 uiMask, uiControl, auiFurther[2];
     struct Surface {
         SurfaceAddress oAddress;
         MUINT32 uiExtra;
-    } aSurfaces[5];               // depth, second depth, three auxiliary
+    } aSurfaces[5];  // depth, second depth, three auxiliary
     MUINT32 auiControl[5];
-    MUINT32 auiDepthWords[2];     // the low byte of the first is the depth slot's flag byte
+    MUINT32 auiDepthWords[2];  // the low byte of the first is the depth slot's flag byte
     MUINT8 ucDepthFlags;
     MUINT32 uiDepthSampleClass, uiDepthFormat, uiDepthCount;
 };
@@ -157,7 +157,7 @@ struct OutputPart {
     MUINT32 uiAuxExtra, auiFurther[2];
     SurfaceAddress oObject;
     MUINT32 uiMask, uiControl, auiControl[5];
-    MUINT32 auiKind[2];               // kind word 1: output kind in bits 4-6, target codes in bits 8-15
+    MUINT32 auiKind[2];  // kind word 1: output kind in bits 4-6, target codes in bits 8-15
     MUINT32 uiModeWord, auiEnable[2];
     MUINT16 ausSample[4];
     // Per channel x, y, z, w: write-mask bits, format class and key; the override bit and blend bits.
@@ -172,7 +172,7 @@ struct OutputPart {
 struct ProgramStatePart {
     static constexpr MUINT32 kMaxFetch = 64, kSamplers = 4, kUnits = 4;
     MUINT32 auiDirty[3];
-    HwStateGroup4 oProgram;          // words, version and constant lists
+    HwStateGroup4 oProgram;  // words, version and constant lists
     const NotifierA* poDeclaration;
     MUINT32 uiFetchCount;
     FetchRecord aFetch[kMaxFetch];
@@ -181,12 +181,12 @@ struct ProgramStatePart {
     SamplerSlot aSamplers[kSamplers];
     MUINT32 uiUnitCount;
     UnitSlot aUnits[kUnits];
-    MUINT32 uiPassMode;              // 2 bits; the bit below it cleared
+    MUINT32 uiPassMode;  // 2 bits; the bit below it cleared
     MUINT32 bModeA, bModeB, uiProgramFlag;
     MUINT32 uiVersion, uiInstructionCount;
     const void* pvInstructions;
-    MUINT32 uiRegisterWord;          // pair mask, group bits 16-19, unit bits 20-25, flag 26, version bit 27
-    MUINT32 auiChannel[5];           // 3-bit channel fields
+    MUINT32 uiRegisterWord;  // pair mask, group bits 16-19, unit bits 20-25, flag 26, version bit 27
+    MUINT32 auiChannel[5];   // 3-bit channel fields
     MUINT32 uiTextureEnable, uiSamplerBits;
     MUINT32 uiConstantBuffer;
     SurfaceAddress aoProgramAddress[3];
@@ -204,14 +204,14 @@ struct BinderState {
     MUINT32 bFixedFunction;
     MUINT32 bSpriteWord, bPassWord, bConstantBuffer;
     MUINT32 auiChange[2];
-    MUINT32 uiDirty;                 // bits 4, 5, 6
+    MUINT32 uiDirty;  // bits 4, 5, 6
     MUINT32 bFilterExtension, bSamplerMode;
     MUINT8 aucFilterOverride[3];
     MUINT32 auiConversionBits[2];
-    MUINT32 uiColour;                // blue, green, red, alpha bytes
+    MUINT32 uiColour;  // blue, green, red, alpha bytes
     MUINT32 auiSampleCount[2];
     MUINT32 bMultisampleChanged;
-    MUINT64 ullCoordinateFields;     // 3-bit fields
+    MUINT64 ullCoordinateFields;  // 3-bit fields
     BinderSamplerRecord* paSamplers;
     MUINT32 uiSamplerCount;
     BinderSamplerRecord* paVertexSamplers;
@@ -219,25 +219,25 @@ struct BinderState {
     BinderResource* poDefaultResource;
     BinderStageRecord* paStages;
     MUINT32 uiStageCount;
-    MUINT32 bKernel;                 // the kernel object answers its query
+    MUINT32 bKernel;  // the kernel object answers its query
     // Sprite and texture-mode group.
     MUINT8 ucSpriteMode, ucSpriteBits;
-    MUINT32 uiVertexBlend;           // blend byte of the vertex state group
+    MUINT32 uiVertexBlend;  // blend byte of the vertex state group
     // Link object.
     const NotifierA* poDeclaration;
     MUINT32 bLinkFixedFunction, uiVertexShaderHandle, bVertexShaderLive;
     MUINT32 auiExtraFetch[2], bExtraFetch;
     MUINT32 bPointSprites, bPointSize, bSpriteCoordinates;
     MUINT32 bProfileFlag;
-    const MUINT32* puiIndexTable;    // index-table object: entries
+    const MUINT32* puiIndexTable;  // index-table object: entries
     MUINT32 uiIndexCount;
     MUINT32 bIndexTable;
-    MUINT32* puiVersionCounter;      // the shader store's program-version counter
+    MUINT32* puiVersionCounter;  // the shader store's program-version counter
     // Texture-coordinate replacement of early pixel programs: the link
     // object's stage records carry flags, the device takes the replaced
     // index for the projection test, and the stages' projection bits.
     MUINT32 bLinkStageFlags, bReplacedProjection, uiStageProjection;
-    const ConstantAreas* poAreas;    // null: every area reads as zero
+    const ConstantAreas* poAreas;  // null: every area reads as zero
     // The format packing test of a sampler's packed conversion.
     MUINT32 (*pfnPacking)(MUINT32 uiFormat, MUINT32 uiWord);
     // Outputs: the output group, the pass-control group's output bit, and

@@ -115,6 +115,7 @@ void ComputeFogConstants(float start, float end, float density, MUINT32 mode, fl
 }
 
 float ComputeFaceSign(MUINT32 flags, MUINT32 kind) {
-    const bool faces = kind == 5 || kind == 6 || kind == 7 || kind == 8 || kind == 9 || kind == 10 || kind == 12 || kind == 13;
+    const bool faces =
+        kind == 5 || kind == 6 || kind == 7 || kind == 8 || kind == 9 || kind == 10 || kind == 12 || kind == 13;
     return (flags & 0x20) != 0 && faces ? -1.0f : 1.0f;
 }

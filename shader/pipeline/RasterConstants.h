@@ -23,15 +23,15 @@ struct ViewportConstants {
 static_assert(sizeof(ViewportConstants) == 26 * 4);
 
 struct ViewportInput {
-    MUINT32 uiX, uiY;             // signed on the OpenGL side
+    MUINT32 uiX, uiY;  // signed on the OpenGL side
     MUINT32 uiWidth, uiHeight;
-    MINT32 iOffsetX, iOffsetY;    // the window offset
-    float fDepthA, fDepthB;       // Direct3D: minimum, maximum; OpenGL: scale, offset
-    MUINT32 bYUp;                 // keeps the y scale positive
+    MINT32 iOffsetX, iOffsetY;  // the window offset
+    float fDepthA, fDepthB;     // Direct3D: minimum, maximum; OpenGL: scale, offset
+    MUINT32 bYUp;               // keeps the y scale positive
     MUINT32 bOpenGl;
     MINT32 iGeneration;
-    MUINT32 uiPointMode;          // low 4 bits primitive kind, bits 4-5 class
-    MUINT32 uiClipPlanes;         // user clip planes enabled
+    MUINT32 uiPointMode;   // low 4 bits primitive kind, bits 4-5 class
+    MUINT32 uiClipPlanes;  // user clip planes enabled
     MUINT32 uiGuardBandWord;
     MUINT32 bPassThrough;
 };

@@ -39,7 +39,8 @@ void ComputeSamplerConstants(const SamplerConstInput& in, Vec4f* s, Vec4f* r, Ve
     }
     const float base = F(in.uiBaseLevel);
     const float lo = base + in.fLodLo, hi = base + in.fLodHi;
-    *l = Vec4f(FromBits(in.uiSamplerWord), 0.5f, lo > base ? lo : base, hi < F(in.uiLevelLimit) ? hi : F(in.uiLevelLimit));
+    *l = Vec4f(FromBits(in.uiSamplerWord), 0.5f, lo > base ? lo : base,
+               hi < F(in.uiLevelLimit) ? hi : F(in.uiLevelLimit));
     if (in.bFixedSelector) {
         l->z -= base;
         l->w -= base;

@@ -7,17 +7,17 @@
 #include "core/runtime/MTypes.h"
 
 struct SamplerConstInput {
-    bool bTexture;         // a texture is bound
+    bool bTexture;  // a texture is bound
     MUINT32 uiWidth, uiHeight, uiDepth;
     MUINT32 uiLevels, uiArraySize;
-    MUINT32 uiDimension;   // 2: the depth is the third extent
-    bool bBuffer;          // a buffer-type texture
+    MUINT32 uiDimension;  // 2: the depth is the third extent
+    bool bBuffer;         // a buffer-type texture
     MUINT32 uiSamplerWord;
     MUINT32 uiBaseLevel, uiLevelLimit;
     float fLodLo, fLodHi;
     MUINT8 ucTileExponent;
-    MUINT8 ucFlags;        // bit 4: tiled addressing
-    bool bFixedSelector;   // the fixed fragment state's selector word is non-zero
+    MUINT8 ucFlags;       // bit 4: tiled addressing
+    bool bFixedSelector;  // the fixed fragment state's selector word is non-zero
 };
 
 // S, R, Z, L and T of one sampler. S.w and R.w keep their values unless

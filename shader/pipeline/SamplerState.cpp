@@ -18,7 +18,8 @@ FilterChoice SelectFilterCodes(const FilterInput& in) {
         c.auiCode[1] = kMinification[1];
         c.auiCode[2] = kMip[1];
     } else {
-        MUINT32 f[3] = {in.uiMagnification & 15, (in.uiMinification & 7) * 2 + (in.uiMinificationLow & 1), in.uiMip & 3};
+        MUINT32 f[3] = {in.uiMagnification & 15, (in.uiMinification & 7) * 2 + (in.uiMinificationLow & 1),
+                        in.uiMip & 3};
         if (!in.bSamplerMode) {
             for (MUINT32 i = 0; i < 3; ++i)
                 if (in.aucOverride[i] != 255) f[i] = in.aucOverride[i];
@@ -208,18 +209,22 @@ BorderColour Convert(const BorderContext& ctx, const FormatRow* row, MUINT32 fmt
     }
     if (ctx.bFixedFunction) {
         switch (fmt) {
-        case 48: case 127: case 63: case 80:
+        case 48:
+        case 127:
+        case 63:
+        case 80:
             for (int i = 0; i < 4; ++i) c.b[i] = c.b[R];
             break;
-        case 49: case 81:
-            c.b[G] = c.b[B] = c.b[R];
-            break;
-        case 92: case 93:
+        case 49:
+        case 81: c.b[G] = c.b[B] = c.b[R]; break;
+        case 92:
+        case 93:
             rules[R] = rules[B] = rules[A] = Z;
             c.b[G] = c.b[R];
             out.bExtended = 0;
             break;
-        case 124: case 125: {
+        case 124:
+        case 125: {
             rules[R] = rules[B] = rules[A] = Z;
             greenSet = true;
             if (ctx.bCompare) {
@@ -273,9 +278,12 @@ BorderColour ConvertBorderColourFloat(const BorderContext& ctx, const float* pf,
     for (int i = 0; i < 4; ++i) {
         const float v = x[i];
         double b;
-        if (v >= 1.0f) b = 255.0;
-        else if (signed16) b = v <= -1.0f ? -255.0 : 255.0 * static_cast<double>(v);
-        else b = v > 0.0f ? 255.0 * static_cast<double>(v) : 0.0;
+        if (v >= 1.0f)
+            b = 255.0;
+        else if (signed16)
+            b = v <= -1.0f ? -255.0 : 255.0 * static_cast<double>(v);
+        else
+            b = v > 0.0f ? 255.0 * static_cast<double>(v) : 0.0;
         c.b[i] = b;
         c.x[i] = v;
     }

@@ -27,8 +27,12 @@ constexpr MUINT32 AnisotropyCode(MUINT32 uiMax) { return uiMax >= 16 ? 3 : uiMax
 // The channels a resource format code holds (codes 11 to 57; others all four).
 constexpr MUINT32 FormatChannelMask(MUINT32 uiFormat) {
     switch (uiFormat) {
-    case 11: case 25: case 26: case 57: return 3;
-    case 23: case 24: return 1;
+    case 11:
+    case 25:
+    case 26:
+    case 57: return 3;
+    case 23:
+    case 24: return 1;
     case 45: return 2;
     default: return 15;
     }
@@ -41,21 +45,21 @@ static_assert(ComparisonCode(5) == 6 && ComparisonCode(0) == 0 && ComparisonCode
 struct FilterInput {
     MUINT32 bFilterExtension;  // limit 8 instead of 7
     MUINT32 bSamplerMode;
-    MUINT8 aucOverride[3];     // magnification, minification, mip; 255 = none
-    MUINT32 uiMagnification;   // 4 bits
-    MUINT32 uiMinification;    // 3 bits
-    MUINT32 uiMinificationLow; // 1 bit
-    MUINT32 uiMip;             // 2 bits
-    MUINT32 uiFlags2;          // the record's second flag byte
+    MUINT8 aucOverride[3];      // magnification, minification, mip; 255 = none
+    MUINT32 uiMagnification;    // 4 bits
+    MUINT32 uiMinification;     // 3 bits
+    MUINT32 uiMinificationLow;  // 1 bit
+    MUINT32 uiMip;              // 2 bits
+    MUINT32 uiFlags2;           // the record's second flag byte
     MUINT32 bLevelFieldMatches;
     MUINT32 uiMaxAnisotropy;
-    MUINT32 bFlagE;            // of the paired input record
+    MUINT32 bFlagE;  // of the paired input record
     MUINT32 bThreeDimensional;
 };
 struct FilterChoice {
     MUINT32 auiField[3];  // magnification, minification, mip
     MUINT32 auiCode[3];
-    MUINT32 bNeedsKernel; // a code of 4: the kernel address goes into the slot
+    MUINT32 bNeedsKernel;  // a code of 4: the kernel address goes into the slot
 };
 FilterChoice SelectFilterCodes(const FilterInput& in);
 
@@ -67,7 +71,7 @@ struct LodInput {
     float fFirstOffset;
     float fSecondOffset;
     float fBias;
-    MUINT32 uiFlags2;        // bits 2 and 3 clamp; bit 4 with a matching level field adjusts the bias
+    MUINT32 uiFlags2;  // bits 2 and 3 clamp; bit 4 with a matching level field adjusts the bias
     MUINT32 bLevelFieldMatches;
     MUINT32 uiLevelCount;
     MUINT32 bFixedFunction;

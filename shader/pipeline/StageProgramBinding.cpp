@@ -209,8 +209,10 @@ void StageProgramBinding::SyncSamplers() {
         RsDrawResource* t = st != nullptr ? st->poTexture : nullptr;
         m_paBound[i].oView.poTexture = t;
         r.poResource = t != nullptr ? &m_paBound[i].oView : nullptr;
-        if (st != nullptr) TakeSamplerRecord(*st, t, &r);
-        else r.auiDirty[0] = r.auiDirty[1] = 0;
+        if (st != nullptr)
+            TakeSamplerRecord(*st, t, &r);
+        else
+            r.auiDirty[0] = r.auiDirty[1] = 0;
     }
     // A sampler without a texture reads the context's default one.
     RsDrawResource* d = m_poOwnerState->m_oPixelRecord.oStipple.poValue;
@@ -276,7 +278,8 @@ void StageProgramBinding::SyncOutputs(bool bFirst) {
     bool targets = false, samples = false;
     for (MUINT32 i = 0; i < PipelineOutputRecord::kTargets; ++i) {
         targets |= !n.aTargets[i].oAddress.SameAs(o.aTargets[i].oAddress) ||
-                   n.aTargets[i].uiFormatWord != o.aTargets[i].uiFormatWord || n.aTargets[i].uiKind != o.aTargets[i].uiKind;
+                   n.aTargets[i].uiFormatWord != o.aTargets[i].uiFormatWord ||
+                   n.aTargets[i].uiKind != o.aTargets[i].uiKind;
         samples |= n.ausSample[i] != o.ausSample[i];
     }
     const bool shape = n.uiMask != o.uiMask || n.uiFlags != o.uiFlags;
@@ -291,11 +294,11 @@ void StageProgramBinding::SyncOutputs(bool bFirst) {
     n.ucChange1 = bFirst ? 0xC3
                          : static_cast<MUINT8>(o.ucChange1 | (targets ? 0x40 : 0) | (depth ? 0x80 : 0) |
                                                (depthWords ? 2 : 0) | (shape ? 1 : 0));
-    n.ucChange2 = bFirst ? 0x1F
-                         : static_cast<MUINT8>(o.ucChange2 |
-                                               (n.ucKind != o.ucKind || n.ucKindNext != o.ucKindNext ? 1 : 0) |
-                                               (aux ? 2 : 0) | (rects ? 4 : 0) | (n.uiControl != o.uiControl || samples ? 8 : 0) |
-                                               (n.auiControl[4] != o.auiControl[4] ? 0x10 : 0));
+    n.ucChange2 =
+        bFirst ? 0x1F
+               : static_cast<MUINT8>(o.ucChange2 | (n.ucKind != o.ucKind || n.ucKindNext != o.ucKindNext ? 1 : 0) |
+                                     (aux ? 2 : 0) | (rects ? 4 : 0) | (n.uiControl != o.uiControl || samples ? 8 : 0) |
+                                     (n.auiControl[4] != o.auiControl[4] ? 0x10 : 0));
     m_oOutputs = n;
 }
 
@@ -320,7 +323,8 @@ MBOOL StageProgramBinding::RefreshStages() {
     ProgramBinder& b = m_oStages;
     for (MUINT32 j = 0; j < b.uiSamplerCount; ++j)
         if (!b.aSamplers[j].Update()) return MFALSE;
-    for (MUINT32 j = 0; j < b.uiSamplerCount; ++j) b.aSamplers[j].auiAccumulated[0] = b.aSamplers[j].auiAccumulated[1] = 0;
+    for (MUINT32 j = 0; j < b.uiSamplerCount; ++j)
+        b.aSamplers[j].auiAccumulated[0] = b.aSamplers[j].auiAccumulated[1] = 0;
     m_ucReady &= ~1u;
     return MTRUE;
 }

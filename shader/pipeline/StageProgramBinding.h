@@ -31,7 +31,8 @@ public:
     // per stage over a paired input sampling the stage's texture with two
     // coordinates, as a program reading that stage would bind it; the
     // slots are the record's. 0 when a sampler cannot be bound.
-    MBOOL BindStages(PipelineShaderState* poState, RsPipeline* poPipeline, MUINT32 uiStages, ProgramStatePart* poRecord);
+    MBOOL BindStages(PipelineShaderState* poState, RsPipeline* poPipeline, MUINT32 uiStages,
+                     ProgramStatePart* poRecord);
     // Before a draw: the records refreshed when the binding is still to be
     // refreshed or a watched change word is set; 0 refuses the draw and
     // keeps the binding to be refreshed.

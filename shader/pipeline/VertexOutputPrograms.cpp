@@ -79,7 +79,8 @@ MBOOL BuildOutputCopyPrograms(const HwProgramSet& vs, const HwBinding* pos, MUIN
             seen |= 1u << v;
         }
         if (open == nullptr && (open = HwProgram::Create()) == nullptr) return MFALSE;
-        const bool ok = open->DeclareRegister(2 * k, First(v), kAnyKind) && open->DeclareRegister(2 * k + 1, Second(v), kAnyKind);
+        const bool ok =
+            open->DeclareRegister(2 * k, First(v), kAnyKind) && open->DeclareRegister(2 * k + 1, Second(v), kAnyKind);
         AppendOutputMove(open, 2 * k + 16, 2 * k, newMove);
         AppendOutputMove(open, 2 * k + 17, 2 * k + 1, newMove);
         if (!ok || !open->AddOutputPair(2 * k + 16, 2 * k + 17, First(v))) {
@@ -134,7 +135,8 @@ MBOOL BuildVertexOutputMain(const VertexOutputState& st, VertexOutputTemplates& 
         } else if (b.m_ucKind == 4 && b.m_ucSlot == 0) {
             psize = &b;
         } else if (b.m_ucKind == 18 || b.m_ucKind == 19) {
-            if (!FillColourSlots(b.m_ucKind == 18 ? colours18 : colours19, b.m_ucSlot, b.m_ucGroup & 0xF)) return MFALSE;
+            if (!FillColourSlots(b.m_ucKind == 18 ? colours18 : colours19, b.m_ucSlot, b.m_ucGroup & 0xF))
+                return MFALSE;
         }
     }
     const MUINT32 addPointSize = psize == nullptr ? 1 : (gl != 0 ? ((st.ucPixelOptionA >> 6) & 1) ^ 1 : 0);
@@ -239,7 +241,8 @@ MBOOL BuildVertexOutputMain(const VertexOutputState& st, VertexOutputTemplates& 
 
     // 8. The sprite's second position.
     if (pointExtra != 0) {
-        m->AppendInstruction(addPointSize != 0 ? VertexOutputWords::kPointExtraAdd : VertexOutputWords::kPointExtraKeep);
+        m->AppendInstruction(addPointSize != 0 ? VertexOutputWords::kPointExtraAdd
+                                               : VertexOutputWords::kPointExtraKeep);
         AppendOutputMove(m, 20, 8, 0);
         m->AddOutputPair(20, 22, First(pos1->m_usValue));
         m->MapConstant(0, 0xF9C2);

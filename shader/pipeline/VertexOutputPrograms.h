@@ -12,18 +12,18 @@
 
 // What the build reads of the pipeline's state.
 struct VertexOutputState {
-    MUINT32 bPassThrough;       // the pipeline passes pre-transformed vertices through
-    MUINT32 bShaderInUse;       // a vertex shader is in use
-    MUINT8 ucVertexOptionA;     // bit 7: the OpenGL side; bits 1-6 clip-plane enables
+    MUINT32 bPassThrough;    // the pipeline passes pre-transformed vertices through
+    MUINT32 bShaderInUse;    // a vertex shader is in use
+    MUINT8 ucVertexOptionA;  // bit 7: the OpenGL side; bits 1-6 clip-plane enables
     MUINT8 ucVertexOptionB;
-    MUINT8 ucPointOptionB;      // bit 4 sprite state valid, bits 5-6 sprite mode, bit 7
-    MUINT8 ucPointMode;         // bits 0-3 format class, bits 4-5 sprite mode
-    MUINT8 ucPixelOptionA;      // bit 6: the pixel program writes the point size itself
+    MUINT8 ucPointOptionB;  // bit 4 sprite state valid, bits 5-6 sprite mode, bit 7
+    MUINT8 ucPointMode;     // bits 0-3 format class, bits 4-5 sprite mode
+    MUINT8 ucPixelOptionA;  // bit 6: the pixel program writes the point size itself
     MUINT32 uiVertexGeneration;
     MUINT32 bPixelStage;
-    MUINT32 uiGsFlag;           // the geometry-shader module's flag word
+    MUINT32 uiGsFlag;  // the geometry-shader module's flag word
     MUINT32 bVsExtraOutput;
-    MUINT32 uiCapabilityWord;   // the thirty-ninth word of the device capability record
+    MUINT32 uiCapabilityWord;  // the thirty-ninth word of the device capability record
 };
 
 // The generated templates the build fills; the pipeline keeps them, and

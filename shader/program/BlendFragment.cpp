@@ -35,9 +35,9 @@ static_assert(kColourFactor[11][1] == D{1, 1, 0, 2} && kColourFactor[21][0] == D
 
 // Separate alpha factor codes 0 to 21.
 constexpr D kAlphaFactor[22] = {
-    kZero,        kZero,        kOne,         {1, 2, 9, 3}, {0, 2, 9, 3}, {1, 2, 9, 3},  {0, 2, 9, 3}, {1, 2, 13, 3},
-    {0, 2, 13, 3}, {1, 2, 13, 3}, {0, 2, 13, 3}, kOne,        {1, 2, 9, 3}, {0, 2, 9, 3}, {1, 0, 7, 3}, {1, 0, 9, 3},
-    {1, 2, 7, 3}, {0, 2, 7, 3}, {1, 2, 7, 3}, {0, 2, 7, 3}, kZero,        kZero,
+    kZero,         kZero,         kOne,          {1, 2, 9, 3}, {0, 2, 9, 3}, {1, 2, 9, 3}, {0, 2, 9, 3}, {1, 2, 13, 3},
+    {0, 2, 13, 3}, {1, 2, 13, 3}, {0, 2, 13, 3}, kOne,         {1, 2, 9, 3}, {0, 2, 9, 3}, {1, 0, 7, 3}, {1, 0, 9, 3},
+    {1, 2, 7, 3},  {0, 2, 7, 3},  {1, 2, 7, 3},  {0, 2, 7, 3}, kZero,        kZero,
 };
 static_assert(kAlphaFactor[11] == kOne && kAlphaFactor[15] == D{1, 0, 9, 3});
 
@@ -89,7 +89,9 @@ void GenProgramTemplate171::WriteConstants(ProgramConstantBlock* b) const {
 
 bool GenProgramTemplate171::NeedsBlending(const BlendState& s, MUINT32 r) {
     if (r >= 8 || ((s.uiEnableMask >> r) & 1) == 0) return false;
-    const auto passThrough = [](MUINT32 src, MUINT32 dst, MUINT32 op) { return src == 2 && dst == 1 && (op == 1 || op == 2); };
+    const auto passThrough = [](MUINT32 src, MUINT32 dst, MUINT32 op) {
+        return src == 2 && dst == 1 && (op == 1 || op == 2);
+    };
     if (!passThrough(s.SrcColour(), s.DstColour(), s.ColourOp())) return true;
     return s.SeparateAlpha() && !passThrough(s.SrcAlpha(), s.DstAlpha(), s.AlphaOp());
 }
@@ -111,11 +113,15 @@ GenProgramTemplate171::Side GenProgramTemplate171::SourceFactor(MUINT32 c, MUINT
     Side r{{kColourFactor[c < 22 ? c : 0][0], kColourFactor[c < 22 ? c : 0][1]}, false, false, false};
     const bool noAlpha = NoAlphaFormat(fmt);
     switch (c) {
-    case 7: case 8:
-        if (noAlpha) r.d[0] = r.d[1] = c == 7 ? kOne : kZero;
-        else r.readBA = true;
+    case 7:
+    case 8:
+        if (noAlpha)
+            r.d[0] = r.d[1] = c == 7 ? kOne : kZero;
+        else
+            r.readBA = true;
         break;
-    case 9: case 10: r.readRG = r.readBA = true; break;
+    case 9:
+    case 10: r.readRG = r.readBA = true; break;
     case 11:
         if (noAlpha) {
             r.d[0] = kZero;
@@ -265,21 +271,31 @@ MBOOL GenProgramTemplate171::Generate(HwProgram* p, const BlendState& s, MUINT32
     if (satDst) SaturationWords(3, 2);
 
     const auto minMaxWord = [&](MUINT32 o, MUINT32 dr, MUINT32 tr, MUINT32 sel) {
-        if (o == 4) HwInstructionWord::EncodeOp25A(next(), dr, dr, tr, sel, 2, 2, 2);
-        else HwInstructionWord::EncodeOp25D(next(), dr, dr, tr, sel, 2, 2, 2);
+        if (o == 4)
+            HwInstructionWord::EncodeOp25A(next(), dr, dr, tr, sel, 2, 2, 2);
+        else
+            HwInstructionWord::EncodeOp25D(next(), dr, dr, tr, sel, 2, 2, 2);
     };
     // Red-green pair.
-    if (minmax) minMaxWord(op, 8, 12, 0);
-    else EmitBlendTerms(d[0], e[0], Terms{1, 3, 12, 8, 28, op, op, m});
+    if (minmax)
+        minMaxWord(op, 8, 12, 0);
+    else
+        EmitBlendTerms(d[0], e[0], Terms{1, 3, 12, 8, 28, op, op, m});
     // Blue-alpha pair.
     if (!ownAlpha) {
-        if (minmax) minMaxWord(op, 9, 13, 0);
-        else EmitBlendTerms(d[1], e[1], Terms{0, 2, 13, 9, 28, op, sep ? aop : op, m});
+        if (minmax)
+            minMaxWord(op, 9, 13, 0);
+        else
+            EmitBlendTerms(d[1], e[1], Terms{0, 2, 13, 9, 28, op, sep ? aop : op, m});
     } else {
-        if (minmax) minMaxWord(op, 9, 13, 1);
-        else EmitBlendTerms(d[1], e[1], Terms{0, 2, 13, 9, 29, op, op, m});
-        if (IsMinMax(aop)) minMaxWord(aop, 9, 13, 2);
-        else EmitBlendTerms(srcOwn ? da : d[1], dstOwn ? ea : e[1], Terms{0, 2, 13, 9, 30, aop, aop, m});
+        if (minmax)
+            minMaxWord(op, 9, 13, 1);
+        else
+            EmitBlendTerms(d[1], e[1], Terms{0, 2, 13, 9, 29, op, op, m});
+        if (IsMinMax(aop))
+            minMaxWord(aop, 9, 13, 2);
+        else
+            EmitBlendTerms(srcOwn ? da : d[1], dstOwn ? ea : e[1], Terms{0, 2, 13, 9, 30, aop, aop, m});
     }
 
     MBOOL ok = MTRUE;
@@ -314,8 +330,10 @@ MBOOL GenProgramTemplate171::Generate(HwProgram* p, const BlendState& s, MUINT32
 // Term emission
 
 void GenProgramTemplate171::EmitBlendTerms(D a, D b, const Terms& t) {
-    if (a.uiPositive && b.uiPositive) EmitPositiveTerms(a, b, t);
-    else if (a.uiPositive || b.uiPositive) EmitMixedTerms(a, b, t);
+    if (a.uiPositive && b.uiPositive)
+        EmitPositiveTerms(a, b, t);
+    else if (a.uiPositive || b.uiPositive)
+        EmitMixedTerms(a, b, t);
     else {
         SlotWriter next{m_oSlots};
         HwInstructionWord::EncodeOp4D(next(), t.x, 1, a.uiNumber, 0, 0, a.uiSwizzle, 2);
@@ -394,8 +412,10 @@ struct PatternWord {
     }
     void Set(HwField f, MUINT32 v) { w.Set(f, v); }
     void Bit(MUINT32 n, bool on) {
-        if (on) w.m_ullBits |= MUINT64{1} << n;
-        else w.m_ullBits &= ~(MUINT64{1} << n);
+        if (on)
+            w.m_ullBits |= MUINT64{1} << n;
+        else
+            w.m_ullBits &= ~(MUINT64{1} << n);
     }
     // A register descriptor into SrcC (Pair58 3), a constant into SrcE.
     void Place(const D& x) {

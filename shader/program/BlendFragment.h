@@ -15,9 +15,9 @@ using GeneratorInputMap = GenKeyMap;
 
 // The blend state of the generator's state record.
 struct BlendState {
-    MUINT32 uiEnableMask;   // bit i: render target i blends
-    MUINT32 uiBits;         // separate alpha (bit 0), operations, factors (MainBits layout)
-    MUINT32 uiPackedColour; // bytes 0 to 3
+    MUINT32 uiEnableMask;    // bit i: render target i blends
+    MUINT32 uiBits;          // separate alpha (bit 0), operations, factors (MainBits layout)
+    MUINT32 uiPackedColour;  // bytes 0 to 3
     float afColour[4];
     MUINT32 bWindowed;
     MINT32 iWindowKind;

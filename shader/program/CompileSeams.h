@@ -90,7 +90,8 @@ public:
             delete s;
             return MFALSE;
         }
-        for (MUINT32 k = 0; k < Sm4FlattenState::kWindows; ++k) table[k] = reinterpret_cast<const MUINT32*>(ppWindows[k]);
+        for (MUINT32 k = 0; k < Sm4FlattenState::kWindows; ++k)
+            table[k] = reinterpret_cast<const MUINT32*>(ppWindows[k]);
         s->m_ppWindows = table;
         Flatten(s);
         g_poAllocator->Free(table);

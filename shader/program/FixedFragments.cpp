@@ -5,7 +5,8 @@
 namespace {
 
 template <size_t M, size_t C>
-void EmitBound(const GenProgramTemplate& t, HwProgram* p, const MUINT8 (&marks)[M], const FragmentConstant (&constants)[C]) {
+void EmitBound(const GenProgramTemplate& t, HwProgram* p, const MUINT8 (&marks)[M],
+               const FragmentConstant (&constants)[C]) {
     if (t.IsEmpty() || p == nullptr) return;
     t.EmitTo(p);
     for (MUINT8 r : marks) p->MarkRegisterUsed(r);
@@ -95,7 +96,8 @@ void GenProgramTemplate28::Generate(MUINT32 bEnable) {
 
 void GenProgramTemplate28::Emit(HwProgram* p) const {
     static constexpr MUINT8 kMarks[] = {8, 10, 12};
-    static constexpr FragmentConstant kConstants[] = {{34, 63883}, {35, 63884}, {36, 63885}, {37, 63886}, {38, 63887}, {2, 63946}};
+    static constexpr FragmentConstant kConstants[] = {{34, 63883}, {35, 63884}, {36, 63885},
+                                                      {37, 63886}, {38, 63887}, {2, 63946}};
     EmitBound(*this, p, kMarks, kConstants);
 }
 
@@ -112,7 +114,8 @@ void GenProgramTemplate30::WriteConstants(ProgramConstantBlock* b) const {
         b->SetBits(43 + 2 * i, kPairs[i]);
     }
     static constexpr MUINT32 kBytes[4] = {0, 3, 2, 1};
-    for (MUINT32 i = 0; i < 4; ++i) b->SetFloat(58 + i, static_cast<float>((m_uiPlaneMask >> (8 * kBytes[i])) & 0xFF) / 255.0f);
+    for (MUINT32 i = 0; i < 4; ++i)
+        b->SetFloat(58 + i, static_cast<float>((m_uiPlaneMask >> (8 * kBytes[i])) & 0xFF) / 255.0f);
 }
 
 void GenProgramTemplate30::Generate(const FragmentState& s, MUINT32 uiChannels, MUINT32 i, MUINT32* pbReads) {
@@ -137,9 +140,12 @@ void GenProgramTemplate30::Generate(const FragmentState& s, MUINT32 uiChannels, 
         for (const PairWords& pw : {PairWords{9, 13, 2}, PairWords{8, 12, 0}}) {
             const MUINT32 lo = (k >> pw.shift) & 1, hi = (k >> (pw.shift + 1)) & 1;
             if (lo && hi) continue;
-            if (!lo && !hi) HwInstructionWord::EncodeOp20B(next(), pw.dest, pw.src, 0, 2, 2, 2);
-            else if (hi) HwInstructionWord::EncodeOp20B(next(), pw.dest, pw.src, 1, 0, 0, 0);
-            else HwInstructionWord::EncodeOp20B(next(), pw.dest, pw.src, 2, 3, 3, 3);
+            if (!lo && !hi)
+                HwInstructionWord::EncodeOp20B(next(), pw.dest, pw.src, 0, 2, 2, 2);
+            else if (hi)
+                HwInstructionWord::EncodeOp20B(next(), pw.dest, pw.src, 1, 0, 0, 0);
+            else
+                HwInstructionWord::EncodeOp20B(next(), pw.dest, pw.src, 2, 3, 3, 3);
         }
         return;
     }
@@ -197,8 +203,16 @@ void GenProgramTemplate192::Generate(MUINT8 kindByte, const FragmentState& s, MU
     const MUINT32 k = kindByte & 15, c = (kindByte >> 4) & 3;
     MUINT32 bit = 0;
     switch (k) {
-    case 5: case 6: case 7: case 9: case 10: case 13: bit = c == 3 ? second : c == 2 ? first : 0; break;
-    case 2: case 3: case 4: case 14: bit = first; break;
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+    case 10:
+    case 13: bit = c == 3 ? second : c == 2 ? first : 0; break;
+    case 2:
+    case 3:
+    case 4:
+    case 14: bit = first; break;
     default: break;
     }
     if (bit) next.Fixed(0xAC3FC3025F3F921Eull);
@@ -213,13 +227,20 @@ void ProgramEncoderBase::WriteConstants(ProgramConstantBlock* b) const {
     b->SetBits(63, m_auiWords[1]);
 }
 
-void ProgramEncoderBase::Generate(const FragmentState& s, const FragmentTarget* t, MUINT32 bExtraSelect, MUINT32 uiIndex) {
+void ProgramEncoderBase::Generate(const FragmentState& s, const FragmentTarget* t, MUINT32 bExtraSelect,
+                                  MUINT32 uiIndex) {
     m_oSlots.Reset();
     m_bUsesConstant = 0;
     SlotWriter next{m_oSlots};
     if (t != nullptr && s.bOutputAdjust) {
         switch (t->uiFormat) {
-        case 21: case 22: case 23: case 24: case 25: case 26: case 88: break;
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+        case 26:
+        case 88: break;
         default:
             HwInstructionWord::EncodeOp20D(next(), 9, 9, 0, 2, 2, 2);
             HwInstructionWord::EncodeOp20D(next(), 8, 8, 0, 2, 2, 2);

@@ -16,8 +16,8 @@ struct FragmentState {
     MUINT32 bDiscard;
     MUINT32 bPlaneMask;
     MUINT32 bRasterOp;
-    MUINT32 uiPlaneMask;      // four 8-bit channels
-    MUINT32 uiRasterOp;       // 1 to 16
+    MUINT32 uiPlaneMask;  // four 8-bit channels
+    MUINT32 uiRasterOp;   // 1 to 16
     MUINT32 auiWriteMask[8];
     MUINT32 bFinalStage;
     MUINT32 bOutputAdjust;
@@ -46,8 +46,8 @@ constexpr bool HasPartialChannel(MUINT32 c) {
 }
 // Bit 0 byte 2, bit 1 byte 1, bit 2 byte 0, bit 3 byte 3: the bytes that are 255.
 constexpr MUINT32 FullChannelMask(MUINT32 c) {
-    return (((c >> 16) & 0xFF) == 255 ? 1u : 0u) | (((c >> 8) & 0xFF) == 255 ? 2u : 0u) | ((c & 0xFF) == 255 ? 4u : 0u) |
-           ((c >> 24) == 255 ? 8u : 0u);
+    return (((c >> 16) & 0xFF) == 255 ? 1u : 0u) | (((c >> 8) & 0xFF) == 255 ? 2u : 0u) |
+           ((c & 0xFF) == 255 ? 4u : 0u) | ((c >> 24) == 255 ? 8u : 0u);
 }
 }  // namespace PackedColour
 static_assert(!PackedColour::HasPartialChannel(0xFF00FF00u) && PackedColour::HasPartialChannel(0xFF80FF00u));
@@ -116,8 +116,8 @@ public:
     GenProgramTemplate29() : GenProgramTemplate(29) {}
     // g: the auxiliary program was built; f1, f2: the device-kind format
     // bits; o: the output-mode flag.
-    void Generate(const FragmentState& s, const FragmentTarget* poTarget, MUINT32 uiIndex, MUINT32 g, MUINT32 f1, MUINT32 f2,
-                  MUINT32 o);
+    void Generate(const FragmentState& s, const FragmentTarget* poTarget, MUINT32 uiIndex, MUINT32 g, MUINT32 f1,
+                  MUINT32 f2, MUINT32 o);
     void Emit(HwProgram* p) const;
     MUINT32 m_uiFlags = 0;
 };

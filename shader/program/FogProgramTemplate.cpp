@@ -28,8 +28,9 @@ void FogProgramTemplate::WriteConstants(ProgramConstantBlock* b) const {
     const float exp = -m_fDensity * log2e, exp2 = -(m_fDensity * m_fDensity) * log2e;
     const float values[] = {m_fStart, m_fStart, m_fEnd, m_fEnd, m_fScale, m_fOffset, exp, exp, exp2, exp2};
     for (MUINT32 i = 0; i < 10; ++i) b->SetFloat(18 + i, values[i]);
-    for (MUINT32 i = 0; i < 3; ++i) b->SetFloat(30 + i, static_cast<float>((m_uiColour >> (16 - 8 * i)) & 0xFF) / 255.0f);
-    static constexpr MUINT32 kTail[] = {0, 0x40000000u, 0x437F0000u, 0x3AF71C15u, 0x3C130514u,
+    for (MUINT32 i = 0; i < 3; ++i)
+        b->SetFloat(30 + i, static_cast<float>((m_uiColour >> (16 - 8 * i)) & 0xFF) / 255.0f);
+    static constexpr MUINT32 kTail[] = {0,           0x40000000u, 0x437F0000u, 0x3AF71C15u, 0x3C130514u,
                                         0x3D64B436u, 0x3E75EA9Eu, 0x3F317271u, 0x3F800000u};
     for (MUINT32 i = 0; i < 9; ++i) b->SetBits(33 + i, kTail[i]);
 }

@@ -98,14 +98,14 @@ public:
 // The fixed-function state record of a pipeline.
 struct ProgramGenState {
     static constexpr MUINT32 kTargets = 8;
-    MUINT32 uiChangeMask;       // state groups changed since the last validation
-    MUINT8 ucChangeFlagsLow;    // bits 1 and 3: the sample bits
-    MUINT8 ucChangeFlags;       // bit 0 rectangles, 1 depth companion, 4 render targets
-    MUINT32 uiDepthFunction;    // 1-8
-    MUINT8 ucDepthControl;      // bit 0 raster mode; 1, 3, 4 to the depth-stencil control; 2 scissor; 5-6 depth mode
-    MUINT8 ucFormatClass;       // 4 bits
-    MUINT8 ucSampleMode;        // 2 bits
-    MUINT8 ucStencilControl;    // bits 1-4 (bit 1 split scissor, 2-3 scalar flags, 4 face order)
+    MUINT32 uiChangeMask;     // state groups changed since the last validation
+    MUINT8 ucChangeFlagsLow;  // bits 1 and 3: the sample bits
+    MUINT8 ucChangeFlags;     // bit 0 rectangles, 1 depth companion, 4 render targets
+    MUINT32 uiDepthFunction;  // 1-8
+    MUINT8 ucDepthControl;    // bit 0 raster mode; 1, 3, 4 to the depth-stencil control; 2 scissor; 5-6 depth mode
+    MUINT8 ucFormatClass;     // 4 bits
+    MUINT8 ucSampleMode;      // 2 bits
+    MUINT8 ucStencilControl;  // bits 1-4 (bit 1 split scissor, 2-3 scalar flags, 4 face order)
     MUINT8 aucStencilFuncOps[4];
     MUINT32 uiTargetDepthKey;
     RenderTargetSurface* apRenderTargets[kTargets];
@@ -114,21 +114,21 @@ struct ProgramGenState {
     CompanionSurface* poCompanionTarget;
     CompanionSurface* poDepthCompanion;
     MUINT32 auiStencilMasks[6];
-    MINT32 aiViewRect[4];       // x, y, width, height
+    MINT32 aiViewRect[4];  // x, y, width, height
     MINT32 aiWindowOrigin[2];
     MINT32 aiClipRect[4];
     MINT32 aiWindowRect[4];
     MUINT32 uiOutputLock;
     MINT32 iAlphaReference;
     float fOutputScalar;
-    MUINT32 uiAlphaFunction;    // 1-8
-    MUINT8 ucOutputControl;     // 0 companion check, 2-3 raw colour output, 4 alpha test, 5 discard, 6 variant
+    MUINT32 uiAlphaFunction;  // 1-8
+    MUINT8 ucOutputControl;   // 0 companion check, 2-3 raw colour output, 4 alpha test, 5 discard, 6 variant
     MUINT16 usProgramControl;
     MUINT8 ucSampleControl;
     MUINT32 auiColourWriteMask[kTargets];
     MINT32 iWindowKind;
     MUINT32 uiWindowed;
-    MUINT8 ucStageControl;      // 0 fog, 1-3 output adjust, factor stage, final stage, 4-7 empty programs
+    MUINT8 ucStageControl;  // 0 fog, 1-3 output adjust, factor stage, final stage, 4-7 empty programs
     MUINT8 ucFogPathSelect;
     MUINT32 uiPlaneMask;
     MUINT32 uiRasterOp;
@@ -142,8 +142,8 @@ struct ProgramGenState {
     // bit 2 and bit 3 its register flags (bit 3 also the option bits that
     // ask for the same), bits 4-7 its declared inputs.
     MUINT8 ucShaderFacts;
-    MUINT8 ucStageFlags;        // bit 0 the vertex stage runs
-    MUINT8 ucOutputFlags;       // bits 5-6 the sprite outputs of the pixel mode
+    MUINT8 ucStageFlags;   // bit 0 the vertex stage runs
+    MUINT8 ucOutputFlags;  // bits 5-6 the sprite outputs of the pixel mode
 
     // The defaults, with the window values from the owner.
     void Init(ProgramGeneratorOwner* poOwner);
@@ -161,14 +161,14 @@ struct PipelineOutputRecord {
     static constexpr MUINT32 kNoDepthFormat = 0xB8010001u, kNoDepthExtra = 4026597632u;
     static constexpr MUINT32 kCompanionControl = 0x68000000u;
 
-    MUINT8 aucDirty[8];         // byte 6 the sample byte; byte 7 the top of the raster word
+    MUINT8 aucDirty[8];  // byte 6 the sample byte; byte 7 the top of the raster word
     MUINT8 ucTargetProxyBits;
     MUINT32 uiBoundTargetCount;
     RenderTargetSurface* apBoundTargets[kTargets];
     RenderTargetSurface* apTargetProxies[kTargets];  // owned
     DepthSurface* poBoundDepth;
     MUINT32 bDepthProxyUsed;
-    DepthSurface* poDepthProxy;                      // owned
+    DepthSurface* poDepthProxy;  // owned
     MUINT8 aucTargetChannelBits[kTargets];
     MUINT8 aucDepthStencilControl[4];
     MUINT8 aucStencilMaskBytes[7];
@@ -186,8 +186,8 @@ struct PipelineOutputRecord {
     MUINT16 ausScissorRect[4];  // x0, y0, x1, y1
     MUINT16 ausDrawRect[4];
     MUINT32 uiWindowPhase;
-    MUINT8 ucModeByte;          // bit 1 the description's raw-output bit
-    MUINT8 ucOptionByte;        // bit 4 the sprite outputs join the pixel mode
+    MUINT8 ucModeByte;    // bit 1 the description's raw-output bit
+    MUINT8 ucOptionByte;  // bit 4 the sprite outputs join the pixel mode
 
     void Init();
     void SetDirty(MUINT32 uiByte, MUINT32 uiBit) { aucDirty[uiByte] |= static_cast<MUINT8>(1u << uiBit); }

@@ -151,21 +151,24 @@ void GenProgramTemplate177::Generate(MUINT32 a, MUINT32 b, MUINT32 c, MUINT32, M
     next.Fixed(With(k177Head[4], {{HwField::SrcB, 2 * b}}));
     if (!(R.bSkipPlanes && !R.bKeep)) {
         if (R.bExtraWord)
-            next.Fixed(With(k177Extra, {{HwField::SrcB, 2 * b + 2}, {HwField::SrcC, 2 * b + 2},
-                                        {HwField::ModeBits, R.bSelect ? 2u : 3u}}));
+            next.Fixed(With(
+                k177Extra,
+                {{HwField::SrcB, 2 * b + 2}, {HwField::SrcC, 2 * b + 2}, {HwField::ModeBits, R.bSelect ? 2u : 3u}}));
         if (!R.bSkipPlanes) {
             MUINT32 j = 0;
             for (MUINT32 bit = 0; bit < 6; ++bit) {
                 if (((R.uiPlaneMask >> bit) & 1) == 0) continue;
                 const MUINT32 half = j / 2, odd = j & 1;
                 if (!R.bEightWordForm) {
-                    next.Fixed(With(k177Four[0], {{HwField::SrcB, 2 * c}, {HwField::SrcC, 2 * c}, {HwField::SrcE, 12 + 2 * j}}));
+                    next.Fixed(With(k177Four[0],
+                                    {{HwField::SrcB, 2 * c}, {HwField::SrcC, 2 * c}, {HwField::SrcE, 12 + 2 * j}}));
                     next.Fixed(With(k177Four[1], {{HwField::SrcB, 2 * c + 2}, {HwField::SrcE, 13 + 2 * j}}));
                     next.Fixed(k177Four[2]);
                     next.Fixed(With(k177Four[3], {{HwField::SrcE, 24 + half}}) | Bit41(odd));
                 } else {
                     next.Fixed(With(k177Eight[0], {{HwField::SrcB, 2 * e}, {HwField::SrcE, 28 + half}}) | Bit41(odd));
-                    next.Fixed(With(k177Eight[1], {{HwField::SrcB, 2 * c}, {HwField::SrcC, 2 * c}, {HwField::SrcE, 12 + 2 * j}}));
+                    next.Fixed(With(k177Eight[1],
+                                    {{HwField::SrcB, 2 * c}, {HwField::SrcC, 2 * c}, {HwField::SrcE, 12 + 2 * j}}));
                     next.Fixed(With(k177Eight[2], {{HwField::SrcB, 2 * c + 2}}));
                     next.Fixed(With(k177Eight[3], {{HwField::SrcB, 2 * c + 2}, {HwField::SrcE, 13 + 2 * j}}));
                     next.Fixed(k177Eight[4]);

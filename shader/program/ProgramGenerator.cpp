@@ -266,8 +266,10 @@ MBOOL ProgramGenerator::GeneratePrograms() {
 
 MBOOL ProgramGenerator::FinishPrograms() {
     oRecord.SetDirty(4, 0);
-    if (oTemplate171.m_bSpecialOutput || bTwoVariants) oRecord.SetDirty(4, 1);
-    else oRecord.ClearDirty(4, 1);
+    if (oTemplate171.m_bSpecialOutput || bTwoVariants)
+        oRecord.SetDirty(4, 1);
+    else
+        oRecord.ClearDirty(4, 1);
     oRecord.SetDirty(2, 0);
     oRecord.SetDirty(2, 1);
     oRecord.SetDirty(2, 5);
@@ -299,8 +301,10 @@ MBOOL ProgramGenerator::GenerateAllPrograms() {
         }
     }
     oRecord.SetDirty(3, 0);
-    if (bTwoVariants) oRecord.SetDirty(6, 4);
-    else oRecord.ClearDirty(6, 4);
+    if (bTwoVariants)
+        oRecord.SetDirty(6, 4);
+    else
+        oRecord.ClearDirty(6, 4);
     return MTRUE;
 }
 
@@ -343,9 +347,9 @@ MBOOL ProgramGenerator::BuildAuxProgram(HwProgram* Q, HwProgramSet* S) {
 }
 
 bool ProgramGenerator::AnyTemplateFailed() const {
-    const GenProgramTemplate* const all[] = {&oTemplate192, &oTemplate28,  &oTemplate29,   &oEncoder,
-                                             &oFogTemplate, &oTemplate171, &oTemplate30,   &oTemplate160,
-                                             &oTemplate2604, &oTemplate26, &oTemplate27,   &oTemplate222};
+    const GenProgramTemplate* const all[] = {&oTemplate192,  &oTemplate28,  &oTemplate29, &oEncoder,
+                                             &oFogTemplate,  &oTemplate171, &oTemplate30, &oTemplate160,
+                                             &oTemplate2604, &oTemplate26,  &oTemplate27, &oTemplate222};
     for (const GenProgramTemplate* t : all)
         if (t->m_oSlots.Failed()) return true;
     return false;
@@ -392,11 +396,13 @@ MBOOL ProgramGenerator::GenerateInto(MUINT32 rt, MUINT32 uiVariant, HwProgramSet
     const FragmentState fs = st.Fragments();
     const FragmentTarget ft{s->GetFormatCode(), s->GetConversionKind(0), s->HasSeparateOutputs()};
 
-    bool ok = P->DeclareRegister(16, 0xFFC2 + 2 * rt, kDeclKind) && P->DeclareRegister(18, 0xFFC3 + 2 * rt, kDeclKind) &&
-              P->AddOutputPair(20, 22, rt);
+    bool ok = P->DeclareRegister(16, 0xFFC2 + 2 * rt, kDeclKind) &&
+              P->DeclareRegister(18, 0xFFC3 + 2 * rt, kDeclKind) && P->AddOutputPair(20, 22, rt);
     switch ((sc >> 2) & 3) {
     case 1: ok = ok && P->DeclareRegister(8, 0xFFE2, kDeclKind); break;
-    case 2: if (!aux) ok = ok && P->DeclareRegister(8, 0xFFE4, kDeclKind); break;
+    case 2:
+        if (!aux) ok = ok && P->DeclareRegister(8, 0xFFE4, kDeclKind);
+        break;
     case 3: ok = ok && P->DeclareRegister(8, 0xFFE8, kDeclKind); break;
     default: break;
     }
@@ -404,15 +410,19 @@ MBOOL ProgramGenerator::GenerateInto(MUINT32 rt, MUINT32 uiVariant, HwProgramSet
 
     oTemplate28.Generate(T28 ? 1 : 0);
     oEncoder.Generate(fs, &ft, E ? 1 : 0, rt);
-    if (st.uiWindowed) oTemplate192.Generate(m_poOwner->DeviceKind(), fs, Bit(pc, 6));
-    else oTemplate192.m_oSlots.Reset();
+    if (st.uiWindowed)
+        oTemplate192.Generate(m_poOwner->DeviceKind(), fs, Bit(pc, 6));
+    else
+        oTemplate192.m_oSlots.Reset();
     oTemplate29.Generate(fs, &ft, rt, bAuxProgramBuilt, Bit(D, 1), Bit(D, 2), W);
     PrepareRenderTargetOutput(rt, &map, P);
     // A destination input that the map could not take drops the blending
     // of this target's program, like the write-mask fragment.
     if (!oTemplate171.Generate(P, st.Blend(), rt, ft.uiFormat, s->GetConversionKind(1), &map)) return MFALSE;
-    if (F) oFogTemplate.Generate(oFog, st.ucFogPathSelect & 1);
-    else oFogTemplate.m_oSlots.Reset();
+    if (F)
+        oFogTemplate.Generate(oFog, st.ucFogPathSelect & 1);
+    else
+        oFogTemplate.m_oSlots.Reset();
 
     if (aux) {
         ok = ok && P->DeclareRegister(30, 0xFFCA, kDeclKind);
@@ -537,10 +547,14 @@ MBOOL ProgramGenerator::Validate() {
         const MUINT32 c = st.ucFormatClass, s = st.ucSampleMode;
         const bool b0 = c == 2 || c == 3 || c == 4 || c == 14 || (c != 0 && c != 1 && s == 2);
         const bool b1 = (c == 5 || c == 6 || c == 7 || c == 9 || c == 10 || c == 13) && s == 3;
-        if (b0) oRecord.SetDirty(6, 0);
-        else oRecord.ClearDirty(6, 0);
-        if (b1) oRecord.SetDirty(6, 1);
-        else oRecord.ClearDirty(6, 1);
+        if (b0)
+            oRecord.SetDirty(6, 0);
+        else
+            oRecord.ClearDirty(6, 0);
+        if (b1)
+            oRecord.SetDirty(6, 1);
+        else
+            oRecord.ClearDirty(6, 1);
     }
     if (P || (cm & 0x30041001u) || Bit(st.ucChangeFlags, 1) || bTargetMultisample) {
         if (!BindDepthCompanion()) return MFALSE;
@@ -641,8 +655,10 @@ void ProgramGenerator::BindDepthSurface() {
         }
     }
     if (ok) {
-        if (z->DescribeExtra(&r.oDepthExtraAddress, &r.uiDepthExtraWord)) r.SetDirty(4, 3);
-        else r.ClearDirty(4, 3);
+        if (z->DescribeExtra(&r.oDepthExtraAddress, &r.uiDepthExtraWord))
+            r.SetDirty(4, 3);
+        else
+            r.ClearDirty(4, 3);
         r.SetDirty(0, 4);
         r.SetDirty(2, 1);
         r.SetDirty(2, 7);
@@ -748,7 +764,14 @@ void ProgramGenerator::PackDepthStencil() {
         if (f != 27 && f != 31 && f != 40 && f != 41) w |= 0x20;
     }
     switch (st.ucFormatClass) {
-    case 5: case 6: case 7: case 8: case 9: case 10: case 12: case 13:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
         if (Bit(st.ucDepthControl, 4)) w |= 0x40;
         break;
     default: break;
@@ -761,8 +784,8 @@ void ProgramGenerator::PackDepthStencil() {
         const MUINT32 lo = st.aucStencilFuncOps[k], hi = st.aucStencilFuncOps[k + 1];
         return Face{lo & 15u, lo >> 4, hi & 15u, hi >> 4};
     };
-    const bool yFirst = Bit(st.ucStencilControl, 4) ||
-                        (st.uiWindowed && (st.ucSampleControl & 6) == 6 && (w & 0x40) != 0);
+    const bool yFirst =
+        Bit(st.ucStencilControl, 4) || (st.uiWindowed && (st.ucSampleControl & 6) == 6 && (w & 0x40) != 0);
     const Face F = face(yFirst ? 2 : 0), G = face(yFirst ? 0 : 2);
     w |= MapCompareFunc(F.func) << 7 | MapStencilOp(F.a) << 10 | MapStencilOp(F.b) << 13 | MapStencilOp(F.c) << 16 |
          MapCompareFunc(G.func) << 19 | MapStencilOp(G.a) << 22 | MapStencilOp(G.b) << 25 | MapStencilOp(G.c) << 28;
@@ -776,7 +799,8 @@ void ProgramGenerator::PackDepthStencil() {
     const MUINT32 sm = z->GetStencilMask() & 0xFF;
     for (MUINT32 k = 0; k < 6; ++k)
         r.aucStencilMaskBytes[kPlace[k]] = static_cast<MUINT8>(sm & st.auiStencilMasks[order[k]] & 0xFF);
-    r.aucStencilMaskBytes[3] = static_cast<MUINT8>((r.aucStencilMaskBytes[3] & 0xF0) | DepthFormatCode(z->GetFormatCode()));
+    r.aucStencilMaskBytes[3] =
+        static_cast<MUINT8>((r.aucStencilMaskBytes[3] & 0xF0) | DepthFormatCode(z->GetFormatCode()));
 }
 
 // ---------------------------------------------------------------------------
@@ -798,7 +822,8 @@ MBOOL ProgramGenerator::ClampRectToDepth(MINT32* r) const {
     r[0] = Min(r[0], r[2]);
     r[1] = Min(r[1], r[3]);
     if (DepthSurface* z = oRecord.poBoundDepth) {
-        const MINT32 w = static_cast<MINT32>(z->GetWidth() & 0x7FFFFFFF), h = static_cast<MINT32>(z->GetHeight() & 0x7FFFFFFF);
+        const MINT32 w = static_cast<MINT32>(z->GetWidth() & 0x7FFFFFFF),
+                     h = static_cast<MINT32>(z->GetHeight() & 0x7FFFFFFF);
         r[0] = Min(r[0], w);
         r[2] = Min(r[2], w);
         r[1] = Min(r[1], h);
@@ -831,7 +856,8 @@ MBOOL ProgramGenerator::ComputeDrawRect(MINT32 x0, MINT32 y0, MINT32 x1, MINT32 
     }
     for (RenderTargetSurface* t : oRecord.apBoundTargets) {
         if (t == nullptr) continue;
-        ClipTo(r, 0, 0, static_cast<MINT32>(t->GetWidth() & 0x7FFFFFFF), static_cast<MINT32>(t->GetHeight() & 0x7FFFFFFF));
+        ClipTo(r, 0, 0, static_cast<MINT32>(t->GetWidth() & 0x7FFFFFFF),
+               static_cast<MINT32>(t->GetHeight() & 0x7FFFFFFF));
     }
     MINT32 s[4];
     bool split = false;
@@ -937,7 +963,8 @@ MBOOL ProgramGenerator::BindDepthCompanion() {
         if (!forced) {
             if (bDepthFromTarget) {
                 if (!rt0->CompanionMatches(0)) return MTRUE;
-            } else if (!(z->CompanionReady(0) && rt0->CompanionMatches(0) && z->CompanionKey() == rt0->CompanionKey())) {
+            } else if (!(z->CompanionReady(0) && rt0->CompanionMatches(0) &&
+                         z->CompanionKey() == rt0->CompanionKey())) {
                 unlink = true;
             }
         }
@@ -989,7 +1016,8 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
         MUINT32 n = 0;
         for (MUINT32 i = 0; i < HwStateGroup6::kTargets; ++i) {
             const MUINT32 bit = 1u << i;
-            if (!o->aoColorTarget[i].SameAs(r.aoTargetDescriptor[i]) || o->auColorTargetReg[i] != r.auiTargetFormatWord[i]) {
+            if (!o->aoColorTarget[i].SameAs(r.aoTargetDescriptor[i]) ||
+                o->auColorTargetReg[i] != r.auiTargetFormatWord[i]) {
                 o->aoColorTarget[i] = r.aoTargetDescriptor[i];
                 o->auColorTargetReg[i] = r.auiTargetFormatWord[i];
                 mark(o, bit);
@@ -1009,8 +1037,10 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
             o->uiRegB9 = r.uiDepthFormatWord;
             mark(o, 1u << 4);
         }
-        if (r.poBoundDepth != nullptr) o->uiInUse |= 1u << 4;
-        else o->uiInUse &= ~(1u << 4);
+        if (r.poBoundDepth != nullptr)
+            o->uiInUse |= 1u << 4;
+        else
+            o->uiInUse &= ~(1u << 4);
         const MINT32 rects[8] = {r.ausDrawRect[0],    r.ausDrawRect[1],    r.ausDrawRect[2],    r.ausDrawRect[3],
                                  r.ausScissorRect[0], r.ausScissorRect[1], r.ausScissorRect[2], r.ausScissorRect[3]};
         const MUINT32 before[4] = {o->uiRegF5, o->uiRegF6, o->uiRegC4, o->uiRegC5};
@@ -1035,8 +1065,10 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
             p->pProgramWords = words;
             mark(p, 1u << 1);
         }
-        if (prog != nullptr) p->uiInUse |= 1u << 1;
-        else p->uiInUse &= ~(1u << 1);
+        if (prog != nullptr)
+            p->uiInUse |= 1u << 1;
+        else
+            p->uiInUse &= ~(1u << 1);
         // The program's constants: each register's 8 bytes from the
         // constant block as last handed to the hardware (the render-state
         // value slots) or from the built-in vectors. The list names

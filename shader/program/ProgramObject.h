@@ -37,7 +37,7 @@ public:
     HwProgramSet* poSet = nullptr;
     ProgramLinkTables* poLinkTables = nullptr;  // owned
     void* pvBindingInfo = nullptr;
-    const NotifierB* poDeclaration = nullptr;  // vertex objects: the declaration of their handle, not owned
+    const NotifierB* poDeclaration = nullptr;              // vertex objects: the declaration of their handle, not owned
     const StoreConstantRange* poConstantRanges = nullptr;  // not owned
     MUINT32 uiConstantRangeCount = 0;
     // The integer (first) and boolean (second) constants the programs

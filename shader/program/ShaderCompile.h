@@ -87,18 +87,21 @@ struct ShaderCompilePaths {
         return kCompileOk;
     }
 
-    static MUINT32 CompileTokenStream(MUINT32 uiBytes, const MUINT32* puiStream, const void* pvVariant, const void* pvStage,
-                                      NotifierC** ppOut, const void* pvVectors, const void* pvScalars) {
+    static MUINT32 CompileTokenStream(MUINT32 uiBytes, const MUINT32* puiStream, const void* pvVariant,
+                                      const void* pvStage, NotifierC** ppOut, const void* pvVectors,
+                                      const void* pvScalars) {
         *ppOut = nullptr;
         if (uiBytes < 4 || puiStream == nullptr || pvStage == nullptr) return kCompileFailed;
         Frame f;
-        auto read = [&] { return f.ctx.ReadTokenStream(uiBytes / 4, puiStream, pvVariant, pvStage, pvVectors, pvScalars); };
+        auto read = [&] {
+            return f.ctx.ReadTokenStream(uiBytes / 4, puiStream, pvVariant, pvStage, pvVectors, pvScalars);
+        };
         f.ctx.SetOption(CompileOption::kTokenStream, 1);
         return RunTwice(f.ctx, read, {CompileOption::kTokenStream}, ppOut, pvVectors, pvScalars);
     }
 
-    static MUINT32 CompileIrProgram(const void* poProgram, const void* pvState, NotifierC** ppOut, const void* pvVectors,
-                                    const void* pvScalars) {
+    static MUINT32 CompileIrProgram(const void* poProgram, const void* pvState, NotifierC** ppOut,
+                                    const void* pvVectors, const void* pvScalars) {
         *ppOut = nullptr;
         if (poProgram == nullptr || pvState == nullptr) return kCompileFailed;
         Frame f;
@@ -107,8 +110,9 @@ struct ShaderCompilePaths {
     }
 
     template <class Binding>
-    static MUINT32 CompileSm4Program(const MUINT32* puiTokens, MUINT32* puiSizeOut, Binding* poBinding, const void* pvStage,
-                                     NotifierC** ppOut, const Sm4ExecutionMemory* poMemory, const void* pvVectors) {
+    static MUINT32 CompileSm4Program(const MUINT32* puiTokens, MUINT32* puiSizeOut, Binding* poBinding,
+                                     const void* pvStage, NotifierC** ppOut, const Sm4ExecutionMemory* poMemory,
+                                     const void* pvVectors) {
         *ppOut = nullptr;
         if (puiTokens == nullptr || poBinding == nullptr || pvStage == nullptr) return kCompileFailed;
         Sm4 program;

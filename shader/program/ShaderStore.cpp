@@ -41,7 +41,8 @@ NotifierC* NewProgramObject(MUINT32 uiOutputBytes, MUINT32 uiPrograms, MUINT8** 
     if (g_poAllocator == nullptr || uiPrograms > HwProgramSet::kMaxPrograms) return nullptr;
     // Room for the header, the output, and the 8-byte alignment of the set,
     // its records and each block.
-    const MUINT64 size = MUINT64{kProgramObjectHeaderBytes} + sizeof(HwProgramSet) + uiOutputBytes + 8 * (MUINT64{uiPrograms} + 2);
+    const MUINT64 size =
+        MUINT64{kProgramObjectHeaderBytes} + sizeof(HwProgramSet) + uiOutputBytes + 8 * (MUINT64{uiPrograms} + 2);
     if (size > 0xFFFFFFFFu) return nullptr;
     void* block = g_poAllocator->Alloc(static_cast<MUINT32>(size));
     if (block == nullptr) return nullptr;
@@ -236,7 +237,9 @@ MBOOL ShaderStore::DestroyVertexDeclaration(MUINT32 uiHandle) {
     return MTRUE;
 }
 
-NotifierB* ShaderStore::FindVertexDeclaration(MUINT32 uiHandle) const { return Lookup(m_oDeclarations, uiHandle, nullptr); }
+NotifierB* ShaderStore::FindVertexDeclaration(MUINT32 uiHandle) const {
+    return Lookup(m_oDeclarations, uiHandle, nullptr);
+}
 
 MBOOL ShaderStore::CreateValueList(MUINT32* puiHandle, const MUINT32* puiValues, MUINT32 uiCount) {
     if (puiHandle == nullptr) return MFALSE;
@@ -278,7 +281,8 @@ const NotifierC* ApplyLinkTables(RsContextHolder* h, const NotifierC* o, const S
     RsContext* c = h != nullptr ? h->Context() : nullptr;
     if (c == nullptr || o == nullptr) return nullptr;
     if (const ProgramLinkTables* t = o->poLinkTables) {
-        for (MUINT32 i = 0; i < t->uiFloatCount; ++i) (c->*s.pfnFloat)(t->pFloats[i].uiRegister, 1, t->pFloats[i].auiValue, 0);
+        for (MUINT32 i = 0; i < t->uiFloatCount; ++i)
+            (c->*s.pfnFloat)(t->pFloats[i].uiRegister, 1, t->pFloats[i].auiValue, 0);
         for (MUINT32 i = 0; i < t->uiBoolCount; ++i) (c->*s.pfnBool)(t->pBools[i].uiRegister, 1, &t->pBools[i].uiValue);
         for (MUINT32 i = 0; i < t->uiIntCount; ++i) (c->*s.pfnInt)(t->pInts[i].uiRegister, 1, t->pInts[i].aiValue);
     }
@@ -338,7 +342,9 @@ MBOOL ShaderStore::CreateShaderObject(MUINT32* puiHandle, const ShaderDescriptor
     o->uiHandle = d->uiHandle;
     if (d->uiElementCount != 0 && pvElements != nullptr) {
         const MUINT64 ullBytes = MUINT64(d->uiElementCount) * sizeof(MUINT64);
-        o->pullElements = ullBytes <= 0xFFFFFFFFu ? static_cast<MUINT64*>(g_poAllocator->Alloc(static_cast<MUINT32>(ullBytes))) : nullptr;
+        o->pullElements = ullBytes <= 0xFFFFFFFFu
+                              ? static_cast<MUINT64*>(g_poAllocator->Alloc(static_cast<MUINT32>(ullBytes)))
+                              : nullptr;
         if (o->pullElements == nullptr) {
             delete o;
             return MFALSE;

@@ -92,12 +92,18 @@ public:
     MBOOL DestroyVertexShader(MUINT32 uiHandle) { return DestroyProgram(m_oVertexPrograms, m_oVertexSizes, uiHandle); }
     // Enters a program object under a handle (a null object marks a handle
     // without one); a handle that held an object drops its reference first.
-    MBOOL AddPixelShader(MUINT32 uiHandle, NotifierC* poObject) { return AddProgram(m_oPixelPrograms, m_oPixelSizes, uiHandle, poObject); }
+    MBOOL AddPixelShader(MUINT32 uiHandle, NotifierC* poObject) {
+        return AddProgram(m_oPixelPrograms, m_oPixelSizes, uiHandle, poObject);
+    }
     MBOOL AddVertexProgram(MUINT32 uiHandle, NotifierC* poObject) {
         return AddProgram(m_oVertexPrograms, m_oVertexSizes, uiHandle, poObject);
     }
-    NotifierC* FindPixelShader(MUINT32 uiHandle, bool* pbFound) const { return Lookup(m_oPixelPrograms, uiHandle, pbFound); }
-    NotifierC* FindVertexProgram(MUINT32 uiHandle, bool* pbFound) const { return Lookup(m_oVertexPrograms, uiHandle, pbFound); }
+    NotifierC* FindPixelShader(MUINT32 uiHandle, bool* pbFound) const {
+        return Lookup(m_oPixelPrograms, uiHandle, pbFound);
+    }
+    NotifierC* FindVertexProgram(MUINT32 uiHandle, bool* pbFound) const {
+        return Lookup(m_oVertexPrograms, uiHandle, pbFound);
+    }
     SizeMap& PixelSizes() { return m_oPixelSizes; }
     SizeMap& VertexSizes() { return m_oVertexSizes; }
     MUINT32 VertexShaderCount() const { return m_oVertexPrograms.Size(); }
@@ -151,8 +157,12 @@ public:
     MBOOL DeleteShaderObject(MUINT32 uiHandle) { return Remove(m_oObjects, uiHandle); }
     MBOOL UpdateShaderObject(MUINT32 uiHandle, const void*, MUINT32) { return m_oObjects.Find(uiHandle) != nullptr; }
     MBOOL DeletePixelObject(MUINT32 uiHandle) { return Remove(m_oPixelObjects, uiHandle); }
-    MBOOL UpdatePixelObject(MUINT32 uiHandle, const void*, MUINT32) { return m_oPixelObjects.Find(uiHandle) != nullptr; }
-    ShaderObject* FindShaderObject(MUINT32 uiHandle, bool* pbFound) const { return Lookup(m_oObjects, uiHandle, pbFound); }
+    MBOOL UpdatePixelObject(MUINT32 uiHandle, const void*, MUINT32) {
+        return m_oPixelObjects.Find(uiHandle) != nullptr;
+    }
+    ShaderObject* FindShaderObject(MUINT32 uiHandle, bool* pbFound) const {
+        return Lookup(m_oObjects, uiHandle, pbFound);
+    }
     MBOOL AddShaderObject(MUINT32 uiHandle, ShaderObject* poObject) { return Add(m_oObjects, uiHandle, poObject); }
 
     void SetCurrentVertexProgram(MUINT32 uiHandle) {
@@ -192,7 +202,8 @@ private:
                     Sm4BindingInfo* poBinding, ShaderVariantKey* poInterface, NotifierC** ppOut) const;
     MUINT32 DeviceGeneration() const;
     template <class FrontEnd, class Program>
-    MUINT32 TranslateAndCompile(TokenReader& roReader, const void* pvPass1, const void* pvPass2, NotifierC** ppOut) const;
+    MUINT32 TranslateAndCompile(TokenReader& roReader, const void* pvPass1, const void* pvPass2,
+                                NotifierC** ppOut) const;
     // A fresh handle of the store: never 0, never a key the map holds.
     // Odd shader handles of the store, in the upper half of the id space so
     // that they stay clear of the small handles callers choose.

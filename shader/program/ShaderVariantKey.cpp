@@ -214,7 +214,8 @@ MBOOL ConstantDependencyKey::Init(MUINT32 uiUsed, MUINT32 uiSecond, MUINT32 uiVe
     return MTRUE;
 }
 
-MBOOL ConstantDependencyKey::InitFromMasks(const ConstantDependencyKey& s, const void* pvVectors, const void* pvScalars) {
+MBOOL ConstantDependencyKey::InitFromMasks(const ConstantDependencyKey& s, const void* pvVectors,
+                                           const void* pvScalars) {
     const MUINT32 vm = s.uiVectorMask, sm = s.uiScalarMask;
     return Init(s.uiUsedMask, s.uiSecondWord, PopCount(vm), vm, pvVectors, PopCount(sm), sm, pvScalars);
 }

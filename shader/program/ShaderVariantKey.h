@@ -25,10 +25,10 @@ struct VariantSamplerState {
 // The program state record of a stage, in the fields the keys take.
 struct VariantKeyState {
     MUINT32 uiProfile;
-    MUINT8 ucFlags;          // bits 0-2
+    MUINT8 ucFlags;  // bits 0-2
     MUINT8 aucModes[2];
     MUINT32 auiKeyWords[2];
-    MUINT32 uiFormatOptions;  // bits 1 and 2: the format-flag test's options
+    MUINT32 uiFormatOptions;      // bits 1 and 2: the format-flag test's options
     const MUINT8* pucStageFlags;  // flag byte of each stage record (bit 3 projection); null: none
     MUINT32 uiStageCount;
     const VariantSamplerState* pSamplers;
@@ -58,8 +58,8 @@ public:
     MUINT32 uiVersion;  // major << 8 | minor; 0 in a key built from state
     MUINT32 uiFlags;    // flag byte A in bits 0-7, flag byte B in bits 8-9
     MUINT32 auiStateWords[2];
-    MUINT32 uiMaskA;    // slots whose coordinate fields matter
-    MUINT32 uiMaskB;    // slots whose texture fields matter
+    MUINT32 uiMaskA;  // slots whose coordinate fields matter
+    MUINT32 uiMaskB;  // slots whose texture fields matter
     MUINT32 auiSlots[kSlots];
 
     ShaderVariantKey() {}
@@ -96,7 +96,8 @@ public:
     // Sources are arrays of 16-byte (vector) and 4-byte (scalar) entries
     // indexed by register. The key's earlier arrays are released first.
     MBOOL Init(MUINT32 uiUsed, MUINT32 uiSecond, MUINT32 uiVectorCount, MUINT32 uiVectorMaskValue,
-               const void* pvVectorSource, MUINT32 uiScalarCount, MUINT32 uiScalarMaskValue, const void* pvScalarSource);
+               const void* pvVectorSource, MUINT32 uiScalarCount, MUINT32 uiScalarMaskValue,
+               const void* pvScalarSource);
     // Init with the masks of another key and counts from their set bits.
     MBOOL InitFromMasks(const ConstantDependencyKey& roSource, const void* pvVectorSource, const void* pvScalarSource);
     static MBOOL Matches(const ConstantDependencyKey& roKey, const void* pvVectors, const void* pvScalars);

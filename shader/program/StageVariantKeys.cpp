@@ -17,7 +17,8 @@ MUINT32 FillSamplers(const RecordArray<SamplerRecord>& a, VariantSamplerState* s
             const MUINT8* d = t->GetSamplingDescriptor();
             s[i].bBound = 1;
             s[i].uiKind = t->GetTextureKind();
-            s[i].uiFormatWord = d != nullptr ? MUINT32(d[0]) | MUINT32(d[1]) << 8 | MUINT32(d[2]) << 16 | MUINT32(d[3]) << 24 : 0;
+            s[i].uiFormatWord =
+                d != nullptr ? MUINT32(d[0]) | MUINT32(d[1]) << 8 | MUINT32(d[2]) << 16 | MUINT32(d[3]) << 24 : 0;
             s[i].uiSamplerCode = t->GetCountValue();
         }
     }
@@ -64,8 +65,9 @@ template <class Group>
 MBOOL ProgramMatches(const NotifierC& o, const Group& g, MBOOL (*build)(const Group&, ShaderVariantKey*),
                      MBOOL (*match)(const ShaderVariantKey&, const ShaderVariantKey*)) {
     ShaderVariantKey k;
-    return build(g, &k) && match(o.oKey, &k) && ConstantDependencyKey::Matches(o.oConstKey, g.paiInt, g.puiBool) ? MTRUE
-                                                                                                               : MFALSE;
+    return build(g, &k) && match(o.oKey, &k) && ConstantDependencyKey::Matches(o.oConstKey, g.paiInt, g.puiBool)
+               ? MTRUE
+               : MFALSE;
 }
 }  // namespace
 

@@ -29,8 +29,10 @@ public:
             Finish();
             return;
         }
-        if (!remap_) Copy();
-        else if (s.m_pRemap != nullptr && s.m_pHash != nullptr && s.m_uiHashSize != 0) Remap();
+        if (!remap_)
+            Copy();
+        else if (s.m_pRemap != nullptr && s.m_pHash != nullptr && s.m_uiHashSize != 0)
+            Remap();
         CloseLoop(t);
         Resume(t);
         Finish();
@@ -61,10 +63,12 @@ private:
         s.m_uiFreshStart = 0;
         for (MUINT32 k = 0; k < 2 && s.m_uiBatchIndices != 0; ++k) {
             const MUINT8* at;
-            if (k == 0 ? RsDrawSubmitter::IsListLike(t) : t <= 5 || t == 9 || t == 11 || t == 14) at = s.m_pCursor;
+            if (k == 0 ? RsDrawSubmitter::IsListLike(t) : t <= 5 || t == 9 || t == 11 || t == 14)
+                at = s.m_pCursor;
             else if (k == 0 ? RsDrawSubmitter::IsContinuing(t) : t == 6 || t == 7 || t == 8 || t == 10 || t == 13)
                 at = k == 0 ? s.m_pFirstSaved : s.m_pSecondSaved;
-            else continue;
+            else
+                continue;
             const Source x = Read(at);
             s.m_pCursor = at + w;
             if (kRestart && x == kRestartIndex) {

@@ -135,8 +135,10 @@ void Advance(RsDrawSubmitter& s, MUINT32 uiBytes) {
     const MUINT32 format = s.RangeFormat();
     MUINT32 n = s.m_uiLast + 1;
     if (format == 2) {
-        if (s.m_uiContinue != 0) n = s.m_uiLast;  // the partly written range stays first
-        else if (s.m_uiRangeCount <= n) return;
+        if (s.m_uiContinue != 0)
+            n = s.m_uiLast;  // the partly written range stays first
+        else if (s.m_uiRangeCount <= n)
+            return;
     } else if (s.m_uiRangeCount <= n) {
         return;
     }
@@ -359,7 +361,8 @@ MUINT32 IndexEnd(MUINT32 uiSize, MUINT32 s) { return uiSize == 4 ? 4 * s : (((s 
 // referenced for reading.
 bool IndexPacket(RsDrawSubmitter& s, MUINT32 h, const SurfaceAddress& a, const SurfaceAddress& b) {
     StreamWriterSubclass* w = s.m_poCommands;
-    const MUINT32 header = h | (s.m_ucIndexSize == 4 ? RsDrawSubmitter::kIndexPacket32 : RsDrawSubmitter::kIndexPacket16);
+    const MUINT32 header =
+        h | (s.m_ucIndexSize == 4 ? RsDrawSubmitter::kIndexPacket32 : RsDrawSubmitter::kIndexPacket16);
     if (!Packet(w, header, 0, 0)) return false;
     if (s.m_poEmitter != nullptr) s.m_poEmitter->ReferenceResource(s.m_oIndexAddress, 1);
     w->Relocate(2, a, kRelocIndexStart);

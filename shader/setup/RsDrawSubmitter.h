@@ -35,14 +35,16 @@ public:
     static constexpr MUINT8 kPrimitiveOfMode[13] = {0, 2, 3, 4, 5, 6, 7, 9, 10, 14, 5, 5, 13};
     // A group header's primitive type: modes 0-12 by the table; a larger
     // value is taken as a hardware type already, as the draw engine takes it.
-    static constexpr MUINT32 TypeOfMode(MUINT32 uiMode) { return uiMode < 13 ? kPrimitiveOfMode[uiMode] : uiMode & 0xF; }
+    static constexpr MUINT32 TypeOfMode(MUINT32 uiMode) {
+        return uiMode < 13 ? kPrimitiveOfMode[uiMode] : uiMode & 0xF;
+    }
     static constexpr MUINT32 kRangePacket = 0x03000001u, kIndexPacket16 = 0x06000001u, kIndexPacket32 = 0x07000001u;
 
     // ---- what the draw is
-    MUINT8 m_ucPrimType = 0;    // bits 0-3: the primitive type
-    MUINT8 m_ucDrawFlags = 0;   // bit 1 index buffer, bit 2 indices already in place, bit 6 no index buffer packet
-    MUINT8 m_ucIndexSize = 2;   // 1, 2 or 4 bytes
-    MUINT32 m_uiIndexed = 0;    // the ranges are byte ranges of index data
+    MUINT8 m_ucPrimType = 0;   // bits 0-3: the primitive type
+    MUINT8 m_ucDrawFlags = 0;  // bit 1 index buffer, bit 2 indices already in place, bit 6 no index buffer packet
+    MUINT8 m_ucIndexSize = 2;  // 1, 2 or 4 bytes
+    MUINT32 m_uiIndexed = 0;   // the ranges are byte ranges of index data
     MUINT32 m_uiUnitSize = 0;
 
     // ---- counters of the draw
@@ -74,7 +76,7 @@ public:
     MUINT16* m_pRemap = nullptr;
     MUINT32 m_uiVertexBudget = 0;
     MUINT32 m_uiMaxVertices = 0;
-    MUINT32 m_uiHashSize = 0;   // a power of two
+    MUINT32 m_uiHashSize = 0;  // a power of two
     MUINT32 m_uiHashStamp = 0;
     struct HashEntry {
         MUINT32 uiStamp, uiSource, uiVertex;
@@ -135,7 +137,9 @@ public:
     // The primitive type the rewriters continue: the range's when a range
     // list exists, else the draw's.
     MUINT32 CurrentType() const { return m_pRanges != nullptr ? (m_ucRangeMode >> 2) & 0xF : m_ucPrimType & 0xF; }
-    static constexpr bool IsListLike(MUINT32 t) { return t == 0 || t == 1 || t == 2 || t == 5 || t == 9 || t == 11 || t == 14; }
+    static constexpr bool IsListLike(MUINT32 t) {
+        return t == 0 || t == 1 || t == 2 || t == 5 || t == 9 || t == 11 || t == 14;
+    }
     static constexpr bool IsContinuing(MUINT32 t) {
         return t == 3 || t == 4 || t == 6 || t == 7 || t == 8 || t == 10 || t == 13;
     }

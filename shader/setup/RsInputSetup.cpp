@@ -45,8 +45,10 @@ MUINT32 StreamBinding::Sync(MUINT32 uiMode) { return m_poBuffer != nullptr ? m_p
 MUINT64 VertexFetchRecord::ReadableBytes(const PackedElement& e) {
     const StreamBinding& b = *e.poBinding;
     MUINT64 size = b.m_uiSize;
-    if (b.m_uiType == 1) size += b.m_uiExtent;
-    else if (b.m_poBuffer != nullptr && b.m_poBuffer->GetMemoryKind() == 1) size += b.m_poBuffer->GetExtraSize();
+    if (b.m_uiType == 1)
+        size += b.m_uiExtent;
+    else if (b.m_poBuffer != nullptr && b.m_poBuffer->GetMemoryKind() == 1)
+        size += b.m_poBuffer->GetExtraSize();
     return Saturated(size);
 }
 
@@ -110,11 +112,20 @@ void RsInputSetup::BuildStreams() {
         const DrawSetupRecord::Stream& r = s.aStreams[i];
         StreamBinding& b = m_aoStream[i];
         if (r.uiKind == 0 && r.poBuffer != nullptr && r.poBuffer->GetMemoryKind() != 0) {
-            b = StreamBinding{Residency(r.poBuffer), r.poBuffer->GetCapacity(), 0, r.uiStride, r.uiSecond,
-                              r.uiClientSize, r.uiValue, 0, r.poBuffer, nullptr};
+            b = StreamBinding{Residency(r.poBuffer),
+                              r.poBuffer->GetCapacity(),
+                              0,
+                              r.uiStride,
+                              r.uiSecond,
+                              r.uiClientSize,
+                              r.uiValue,
+                              0,
+                              r.poBuffer,
+                              nullptr};
         } else if (r.uiKind == 1 && r.pvClient != nullptr) {
-            b = StreamBinding{1, static_cast<MUINT32>(Saturated(r.uiClientSize)), 0, r.uiStride, 0, 0, r.uiValue, 1,
-                              nullptr, r.pvClient};
+            b = StreamBinding{
+                1,         static_cast<MUINT32>(Saturated(r.uiClientSize)), 0, r.uiStride, 0, 0, r.uiValue, 1, nullptr,
+                r.pvClient};
         } else {
             b = StreamBinding{};
         }
@@ -126,8 +137,16 @@ void RsInputSetup::BuildIndexSource() {
     const DrawSetupRecord::IndexSource& r = m_poStreamState->oSource;
     StreamBinding& b = m_poLayout->oIndex;
     if (r.uiKind == 0 && r.poIndexBuffer != nullptr)
-        b = StreamBinding{Residency(r.poIndexBuffer), r.poIndexBuffer->GetCapacity(), 0, r.uiIndexSize, 0,
-                          r.uiClientSize, 0, 0, r.poIndexBuffer, nullptr};
+        b = StreamBinding{Residency(r.poIndexBuffer),
+                          r.poIndexBuffer->GetCapacity(),
+                          0,
+                          r.uiIndexSize,
+                          0,
+                          r.uiClientSize,
+                          0,
+                          0,
+                          r.poIndexBuffer,
+                          nullptr};
     else if (r.uiKind == 1 && r.pvClient != nullptr)
         b = StreamBinding{1, r.uiClientSize, 0, r.uiIndexSize, 0, 0, 0, 1, nullptr, r.pvClient};
     else
@@ -194,7 +213,12 @@ MBOOL RsInputSetup::BuildElements() {
         }
         const MUINT32 n = l.uiElementCount;
         PackedElement& e = l.aElements[n];
-        e = PackedElement{b, kDefaultSurfaceAddress, 0, 0, 0, static_cast<MUINT16>(b->m_uiFrequency),
+        e = PackedElement{b,
+                          kDefaultSurfaceAddress,
+                          0,
+                          0,
+                          0,
+                          static_cast<MUINT16>(b->m_uiFrequency),
                           static_cast<MUINT8>(i | ((b->m_uiFrequency >> 31) << 5))};
         e.uiStride = ElementStride(e);
         e.uiStride2 = ElementStride2(e, i);
@@ -224,8 +248,8 @@ void RsInputSetup::ComputeElementRanges() {
         if (s.uiExtendedFlag == 0 && s.uiHardwareLevel > 5 && e.PerInstance())
             start = MINT64{s.auiStreamBytes[st]} + stride * s.StartInstance();
         else
-            start = MINT64{s.auiStreamBytes[st]} + stride * (MINT64{s.auiStreamFirst[st]} + s.FirstVertex()) +
-                    s.ByteBias();
+            start =
+                MINT64{s.auiStreamBytes[st]} + stride * (MINT64{s.auiStreamFirst[st]} + s.FirstVertex()) + s.ByteBias();
         MUINT64 limit = MUINT64{b.m_uiSize} + (b.m_uiType == 1 ? extent : 0);
         if (limit > kNoLimit) limit = kNoLimit;
         if (start > static_cast<MINT64>(limit)) start = static_cast<MINT64>(limit);

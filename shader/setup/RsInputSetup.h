@@ -25,7 +25,10 @@ class RsPipeline;
 class RsInputSetup : public MObject {
 public:
     enum : MUINT32 {
-        kRebuild = 1u << 0, kPipelineChanged = 1u << 1, kStreamsBuilt = 1u << 2, kIndexBuilt = 1u << 3,
+        kRebuild = 1u << 0,
+        kPipelineChanged = 1u << 1,
+        kStreamsBuilt = 1u << 2,
+        kIndexBuilt = 1u << 3,
         kElementsBuilt = 1u << 4,
     };
     // Bits of the draw set-up record's change word.

@@ -20,15 +20,25 @@ using setup::PrimClass;
 
 // Bits of the stage's first mode byte and of the second one.
 enum : MUINT8 {
-    kPoints = 1u << 0, kWide = 1u << 1, kTriangle = 1u << 2, kFrontNotSolid = 1u << 3, kClip = 1u << 4,
-    kFace = 1u << 5, kBias = 1u << 6, kSeparateBack = 1u << 7,
+    kPoints = 1u << 0,
+    kWide = 1u << 1,
+    kTriangle = 1u << 2,
+    kFrontNotSolid = 1u << 3,
+    kClip = 1u << 4,
+    kFace = 1u << 5,
+    kBias = 1u << 6,
+    kSeparateBack = 1u << 7,
 };
 enum : MUINT8 { kSecondPosition = 1u << 0, kIdentityRows = 1u << 1, kOption5 = 1u << 2, kBlockBias = 1u << 3 };
 
 // Bits of the raster record's option byte beyond the cull mode.
 enum : MUINT32 {
-    kOptDepth = 1u << 2, kOptClipping = 1u << 3, kOptGl = 1u << 4, kOptPointOffset = 1u << 5,
-    kOptLineOffset = 1u << 6, kOptFillOffset = 1u << 7,
+    kOptDepth = 1u << 2,
+    kOptClipping = 1u << 3,
+    kOptGl = 1u << 4,
+    kOptPointOffset = 1u << 5,
+    kOptLineOffset = 1u << 6,
+    kOptFillOffset = 1u << 7,
 };
 
 // The raster record's change bits the update steps test.
@@ -40,9 +50,18 @@ constexpr MUINT32 R(std::initializer_list<MUINT32> bits) {
 
 // Change-mask bits (M0-M2) of the record parts.
 enum : MUINT32 {
-    kPartControl = 1u << 1, kPartPoints = 1u << 2, kPartSize = 1u << 3, kPartBias = 1u << 4,
-    kPartPrograms = 1u << 7, kPartSpecial = 1u << 8, kPartResourceA = 1u << 9, kPartViewport = 1u << 10,
-    kPartClip = 1u << 11, kPartClipEnable = 1u << 12, kPartClipWords = 1u << 13, kPartTarget = 1u << 14,
+    kPartControl = 1u << 1,
+    kPartPoints = 1u << 2,
+    kPartSize = 1u << 3,
+    kPartBias = 1u << 4,
+    kPartPrograms = 1u << 7,
+    kPartSpecial = 1u << 8,
+    kPartResourceA = 1u << 9,
+    kPartViewport = 1u << 10,
+    kPartClip = 1u << 11,
+    kPartClipEnable = 1u << 12,
+    kPartClipWords = 1u << 13,
+    kPartTarget = 1u << 14,
 };
 
 constexpr float kMaxSize = 8192.0f;
@@ -57,9 +76,7 @@ float Float(MUINT32 u) {
     memcpy(&f, &u, 4);
     return f;
 }
-void SetBit(MUINT8* b, MUINT32 bit, bool on) {
-    *b = static_cast<MUINT8>(on ? (*b | bit) : (*b & ~bit));
-}
+void SetBit(MUINT8* b, MUINT32 bit, bool on) { *b = static_cast<MUINT8>(on ? (*b | bit) : (*b & ~bit)); }
 // The byte k (0-3) of a word, written.
 void PutByte(MUINT32* w, MUINT32 k, MUINT8 v) { *w = (*w & ~(0xFFu << (8 * k))) | MUINT32{v} << (8 * k); }
 MUINT8 GetByte(MUINT32 w, MUINT32 k) { return static_cast<MUINT8>(w >> (8 * k)); }
@@ -106,8 +123,18 @@ const SetupProgramInfo kNoProgram{};
 }  // namespace
 
 RsSetupStage::RsSetupStage()
-    : m_uiFlags(0), m_poProgramLibrary(nullptr), m_poContextHolder(nullptr), m_poPipeline(nullptr), m_uiCurrent(0),
-      m_ucMode(0), m_ucModeEx(0), m_oRaster{}, m_oSetupTable{}, m_oPasses{}, m_uiChoiceCount(0), m_pChoices(nullptr),
+    : m_uiFlags(0),
+      m_poProgramLibrary(nullptr),
+      m_poContextHolder(nullptr),
+      m_poPipeline(nullptr),
+      m_uiCurrent(0),
+      m_ucMode(0),
+      m_ucModeEx(0),
+      m_oRaster{},
+      m_oSetupTable{},
+      m_oPasses{},
+      m_uiChoiceCount(0),
+      m_pChoices(nullptr),
       m_oSources{} {
     m_oPasses.Reset();
     m_oSetupTable.m_pRecords = m_oPasses.aRecords;
@@ -307,8 +334,9 @@ MBOOL RsSetupStage::AnalyseModes() {
     }
     AnalyseRasterModes();
     SetupTable& t = m_oSetupTable;
-    t.m_ucStageBits = static_cast<MUINT8>((t.m_ucStageBits & 0xE0) | ((m_ucMode & kSeparateBack) ? kStageSeparateBack : 0) |
-                                          (s.uiPixelFlag & 1) << 3 | (s.bVsExtraOutput & 1) << 4);
+    t.m_ucStageBits =
+        static_cast<MUINT8>((t.m_ucStageBits & 0xE0) | ((m_ucMode & kSeparateBack) ? kStageSeparateBack : 0) |
+                            (s.uiPixelFlag & 1) << 3 | (s.bVsExtraOutput & 1) << 4);
     t.m_uiInputMask = 0;
     return MTRUE;
 }
@@ -340,7 +368,8 @@ void RsSetupStage::AddDeclaredStreams(const NotifierB* d) {
 }
 
 MUINT32 RsSetupStage::FirstRecordCode() const {
-    if (m_oSetupTable.m_uiCount == 0 || m_oSetupTable.m_pRecords == nullptr) return setup::PixelRecordCode(Modes()).uiCode;
+    if (m_oSetupTable.m_uiCount == 0 || m_oSetupTable.m_pRecords == nullptr)
+        return setup::PixelRecordCode(Modes()).uiCode;
     return (m_oSetupTable.m_pRecords[0].oPart.uiRegF0Part >> 25) & 0x7F;
 }
 
@@ -487,17 +516,18 @@ MBOOL RsSetupStage::UpdateCullControl() {
     const MUINT32 cull = CullMode();
     if (PixelRecord()) {
         MUINT8 flags = r.FlagsByte(), cb = r.CullByte();
-        const bool copy = Cap(kCapClipCopy) != 0 &&
-                          (m_oSources.bVertexStage ? (m_oRaster.uiRasterBits & kOptClipping) != 0
-                                                   : (m_oSetupTable.m_ucStageBits & kStagePixelFlag) != 0);
+        const bool copy =
+            Cap(kCapClipCopy) != 0 && (m_oSources.bVertexStage ? (m_oRaster.uiRasterBits & kOptClipping) != 0
+                                                               : (m_oSetupTable.m_ucStageBits & kStagePixelFlag) != 0);
         SetBit(&flags, 1u << 3, copy);
         SetBit(&cb, 1u << 0, cull == 2);
         MUINT8 f;
         const MUINT32 pixelMode = m_oSources.uiPixelModeFlag;
         if (cull == 1 || pixelMode != 0) {
             SetBit(&cb, 1u << 1, false);
-            SetBit(&m_ucMode, kFace,
-                   (m_ucMode & kFrontNotSolid) || ((m_ucMode & kTriangle) && (m_ucModeEx & kOption5) && pixelMode == 0));
+            SetBit(
+                &m_ucMode, kFace,
+                (m_ucMode & kFrontNotSolid) || ((m_ucMode & kTriangle) && (m_ucModeEx & kOption5) && pixelMode == 0));
             f = m_ucMode & (kFace | kBias);
         } else if (m_ucMode & kTriangle) {
             SetBit(&cb, 1u << 1, true);
@@ -544,7 +574,9 @@ MBOOL RsSetupStage::UpdatePointLineSize() {
             }
         }
         if ((!points && !wide) || gl) memset(r.auiSetup[SetupRecord::kNoneBlock], 0, sizeof r.auiSetup[0]);
-        SetActiveSize(r, r.auiSetup[points ? SetupRecord::kPointBlock : wide ? SetupRecord::kLineBlock : SetupRecord::kNoneBlock]);
+        SetActiveSize(r, r.auiSetup[points ? SetupRecord::kPointBlock
+                                    : wide ? SetupRecord::kLineBlock
+                                           : SetupRecord::kNoneBlock]);
     }
     Mark(r, parts, parts, parts);
     return MTRUE;
@@ -558,7 +590,8 @@ MBOOL RsSetupStage::IsDepthBiasActive() const {
     if ((o & kOptGl) == 0) return MTRUE;
     if ((m_ucMode & kTriangle) == 0) return MFALSE;
     const MUINT32 front = Front();
-    return ((o & kOptFillOffset) && front == setup::kFillSolid) || ((o & kOptLineOffset) && front == setup::kFillLine) ||
+    return ((o & kOptFillOffset) && front == setup::kFillSolid) ||
+                   ((o & kOptLineOffset) && front == setup::kFillLine) ||
                    ((o & kOptPointOffset) && front == setup::kFillPoint)
                ? MTRUE
                : MFALSE;
@@ -627,8 +660,9 @@ MBOOL RsSetupStage::BindResourceA() {
 }
 
 void RsSetupStage::SelectSetupPrograms(MUINT32 p, MUINT16* pusOut, SetupProgramChoice* poChoices) {
-    const setup::ProgramChoice c = setup::ChooseSetupPrograms(MUINT32{m_ucMode} | MUINT32{m_ucModeEx} << 8, p, Front(),
-                                                              Back(), CullMode(), (m_oSources.ucPixelSetOption & 4) != 0);
+    const setup::ProgramChoice c =
+        setup::ChooseSetupPrograms(MUINT32{m_ucMode} | MUINT32{m_ucModeEx} << 8, p, Front(), Back(), CullMode(),
+                                   (m_oSources.ucPixelSetOption & 4) != 0);
     if (m_poProgramLibrary == nullptr) {
         pusOut[0] = pusOut[1] = 0;
         return;
@@ -773,7 +807,7 @@ MBOOL RsSetupStage::UpdateBackFaceLines() {
     if (m_ucMode & kWide) {
         float w = setup::ClampLineWidth(m_oRaster.fLineWidth);
         w = (m_oSources.ucAuxByte5 & 0x80) ? static_cast<float>(RoundLimited(w * 16.0f, kMaxSize * 16.0f)) * 0.0625f
-                                            : static_cast<float>(RoundLimited(w, kMaxSize));
+                                           : static_cast<float>(RoundLimited(w, kMaxSize));
         hi = Bits(w) & 0xFFFF0000u;
     }
     MUINT32 word = FillModeCode(Front()) | hi | FillModeCode(Back()) << 3;

@@ -48,8 +48,8 @@ struct SetupTable {
     MUINT32 m_uiFirstRecordWord;
     MUINT32 m_uiCount;
     SetupRecord* m_pRecords;
-    MUINT8 m_ucPrimModes;   // bits 0-1 front fill, 2-3 back fill, 4-5 shade, 6-7 cull
-    MUINT8 m_ucStageBits;   // see RsSetupStage::StageBits
+    MUINT8 m_ucPrimModes;  // bits 0-1 front fill, 2-3 back fill, 4-5 shade, 6-7 cull
+    MUINT8 m_ucStageBits;  // see RsSetupStage::StageBits
     MUINT32 m_uiInputMask;
     RsDrawResource* m_poResourceAUsed;
     RsDrawResource* m_poConstBlock;  // owned
@@ -71,7 +71,7 @@ struct SetupProgramInfo {
     float* pfPointSign;        // the point-sign target, or null
     MUINT32 uiOutputCount;
     RsDrawResource* poOutputSurface;
-    MUINT8 ucOutputFlagByte;   // of the first output descriptor
+    MUINT8 ucOutputFlagByte;  // of the first output descriptor
     MUINT16 usOutputFlagWord;
     MUINT8 ucOption;
     SurfaceAddress oOutputAddress;
@@ -83,23 +83,23 @@ struct SetupProgramInfo {
 struct SetupSources {
     const SetupProgramInfo* paPrograms;  // uiRecordCount entries, or null: records without inputs
     MUINT32 uiRecordCount;
-    MUINT32 bRecords;                    // the program table has its record array
+    MUINT32 bRecords;  // the program table has its record array
     MUINT32 bPixelStage, bVertexStage;
     MUINT32 uiPixelProgramCount;
-    MUINT32 uiPixelFlag;                 // bit 0 goes to stage bit 3
+    MUINT32 uiPixelFlag;  // bit 0 goes to stage bit 3
     MUINT32 bVsExtraOutput;
     MUINT32 uiPixelModeFlag;
-    const NotifierB* poInputDecl;        // the first program record's input declaration
+    const NotifierB* poInputDecl;  // the first program record's input declaration
     const NotifierB* poVertexDecl;
-    MUINT8 ucVertexOption;               // bits 1-6 the user clip planes
-    MUINT8 ucVertexSetOption;            // bit 4 identity rows, bit 5 program shift
-    MUINT8 ucPixelSetOption;             // bit 2
+    MUINT8 ucVertexOption;     // bits 1-6 the user clip planes
+    MUINT8 ucVertexSetOption;  // bit 4 identity rows, bit 5 program shift
+    MUINT8 ucPixelSetOption;   // bit 2
     // The auxiliary state record: byte 5, mode word, selector and option bytes.
     MUINT8 ucAuxByte5;
     MUINT32 uiAuxMode;
     MUINT8 ucAuxSelector, ucAuxOption;
     const ViewportConstants* poViewport;
-    Vec4f* paClipPlaneConst;             // six
+    Vec4f* paClipPlaneConst;  // six
     // Change words: the pixel record's first and sixth, the vertex record's,
     // the output record's and the auxiliary record's.
     MUINT32 uiP1, uiP6, uiV, uiO, uiA;
@@ -112,14 +112,25 @@ public:
     static constexpr MUINT32 kCodeLimit = 3071;
     // Capability words the stage reads.
     enum : MUINT32 {
-        kCapLevel = 0, kCapGl = 2, kCapGuardBand = 7, kCapSharedCode = 13, kCapConstBlock = 14,
-        kCapNoQuadLine = 15, kCapClipCopy = 38, kCapFlagWord = 45,
+        kCapLevel = 0,
+        kCapGl = 2,
+        kCapGuardBand = 7,
+        kCapSharedCode = 13,
+        kCapConstBlock = 14,
+        kCapNoQuadLine = 15,
+        kCapClipCopy = 38,
+        kCapFlagWord = 45,
     };
     // Bits of the first mode byte the draw engine's primitive set-up reads.
     static constexpr MUINT8 kModeFrontNotSolid = 1u << 3, kModeSeparateBack = 1u << 7;
     enum StageBits : MUINT8 {
-        kStageSeparateBack = 1u << 0, kStageSpecial53 = 1u << 1, kStageSpecial54 = 1u << 2, kStagePixelFlag = 1u << 3,
-        kStageExtraOutput = 1u << 4, kStageWide = 1u << 5, kStageBlockBias = 1u << 6,
+        kStageSeparateBack = 1u << 0,
+        kStageSpecial53 = 1u << 1,
+        kStageSpecial54 = 1u << 2,
+        kStagePixelFlag = 1u << 3,
+        kStageExtraOutput = 1u << 4,
+        kStageWide = 1u << 5,
+        kStageBlockBias = 1u << 6,
     };
 
     RsSetupStage();
@@ -223,7 +234,7 @@ private:
     MUINT32 m_uiCurrent;
     MUINT8 m_ucMode;
     MUINT8 m_ucModeEx;
-    RasterGroup m_oRaster;    // the pipeline's raster state record
+    RasterGroup m_oRaster;  // the pipeline's raster state record
     SetupTable m_oSetupTable;
     PixelPassTable m_oPasses;  // its records are the set-up records
     MUINT32 m_uiChoiceCount;

@@ -18,17 +18,22 @@ CodeAndClass PixelRecordCode(const Modes& m) {
     const MUINT32 p = m.uiPrimitive < 15 ? m.uiPrimitive : 14;
     const MUINT32 lp = m.bLastPixel ? 1 : 0;
     CodeAndClass r{kDefaultCode[p], kDefaultClass[p]};
-    if (p == 2 || p == 11) r.uiCode = 100 + lp;
-    else if (p == 3 || p == 4) r.uiCode = LineCode(m.fLineWidth, lp);
-    else if (p == 14) r.uiCode = 102 + lp;
+    if (p == 2 || p == 11)
+        r.uiCode = 100 + lp;
+    else if (p == 3 || p == 4)
+        r.uiCode = LineCode(m.fLineWidth, lp);
+    else if (p == 14)
+        r.uiCode = 102 + lp;
     if (p == 8) r.uiClass = m.uiFrontFill == kFillSolid ? 13 : 3;
     // A triangle drawn as points or lines takes their set-up program.
     const bool tri = ClassOf(p) == PrimClass::kTriangle;
     const bool back = tri && m.bSeparateBack;
     if ((tri && m.uiFrontFill != kFillSolid) || back) {
         const MUINT32 b = back ? m.uiBackFill : 0;
-        if (m.uiFrontFill == kFillPoint || b == kFillPoint) r.uiCode = 97;
-        else if (m.uiFrontFill == kFillLine || b == kFillLine) r.uiCode = LineCode(m.fLineWidth, lp);
+        if (m.uiFrontFill == kFillPoint || b == kFillPoint)
+            r.uiCode = 97;
+        else if (m.uiFrontFill == kFillLine || b == kFillLine)
+            r.uiCode = LineCode(m.fLineWidth, lp);
     }
     return r;
 }
@@ -58,8 +63,7 @@ MBOOL BuildInterpolators(const InterpolatorInput& in, Interpolators* out) {
         const bool colour = k >= 1 && k <= 4;
         bool flat = false;
         if (in.bPoints) {
-            if (texture && (in.bPointSprite || ((in.uiUnitSpriteBits >> (k - 5)) & 1 && !in.bSeparateBack)))
-                continue;
+            if (texture && (in.bPointSprite || ((in.uiUnitSpriteBits >> (k - 5)) & 1 && !in.bSeparateBack))) continue;
             flat = texture ? in.bPointClass : colour;
         } else if (k == 14) {
             continue;

@@ -13,8 +13,7 @@ namespace setup {
 // Hardware primitive types 0-14 fall into three classes.
 enum class PrimClass : MUINT8 { kPoint, kLine, kTriangle };
 constexpr PrimClass ClassOf(MUINT32 p) {
-    return p <= 1 ? PrimClass::kPoint
-                  : (p <= 4 || p == 11 || p == 14) ? PrimClass::kLine : PrimClass::kTriangle;
+    return p <= 1 ? PrimClass::kPoint : (p <= 4 || p == 11 || p == 14) ? PrimClass::kLine : PrimClass::kTriangle;
 }
 
 // Fill modes: 1 point, 2 line, 3 solid.
@@ -27,7 +26,7 @@ inline constexpr MUINT32 kVertexRecordCode = 120, kVertexRecordClass = 14;
 struct Modes {
     MUINT32 uiPrimitive;  // hardware primitive type, 0-14
     MUINT32 uiFrontFill, uiBackFill;
-    bool bSeparateBack;   // a separate back-face fill mode (triangle class only)
+    bool bSeparateBack;  // a separate back-face fill mode (triangle class only)
     bool bLastPixel;
     bool bPointSprite;
     float fLineWidth;
@@ -57,21 +56,21 @@ struct InputElement {
 struct InterpolatorInput {
     const InputElement* paElements;
     MUINT32 uiCount;
-    bool bPoints;                    // points are rasterised
-    bool bPointClass;                // the primitive is of the point class
-    bool bSeparateBack;              // triangle class with a separate back fill mode
+    bool bPoints;        // points are rasterised
+    bool bPointClass;    // the primitive is of the point class
+    bool bSeparateBack;  // triangle class with a separate back fill mode
     bool bPointSprite;
-    MUINT32 uiUnitSpriteBits;        // bit u: bit 0 of the program's unit record u
+    MUINT32 uiUnitSpriteBits;  // bit u: bit 0 of the program's unit record u
 };
 
 struct Interpolators {
     static constexpr MUINT32 kDescriptors = 24, kInputTable = 16, kRegisters = 36;
-    MUINT32 uiCount;                  // descriptors written
+    MUINT32 uiCount;  // descriptors written
     MUINT32 auiDescriptor[kDescriptors];
-    MUINT32 uiPackedInput;            // bits 0-4 counter, bits 5-28 descriptor mask
+    MUINT32 uiPackedInput;  // bits 0-4 counter, bits 5-28 descriptor mask
     MUINT32 uiTableCount;
-    MUINT8 aucTable[kInputTable];     // registers in first-use order
-    MUINT64 ullSeen;                  // registers seen
+    MUINT8 aucTable[kInputTable];  // registers in first-use order
+    MUINT64 ullSeen;               // registers seen
 };
 
 // The descriptors of a program record's inputs. Answers 0 when the inputs
@@ -86,9 +85,18 @@ MBOOL BuildInterpolators(const InterpolatorInput& in, Interpolators* out);
 // fill; second position, identity clip rows, set option bit 5, depth bias
 // in the constant block.
 enum ModeBits : MUINT32 {
-    kModePoints = 1u << 0, kModeWide = 1u << 1, kModeTriangle = 1u << 2, kModeFrontNotSolid = 1u << 3,
-    kModeClip = 1u << 4, kModeFace = 1u << 5, kModeBias = 1u << 6, kModeSeparateBack = 1u << 7,
-    kModeSecondPosition = 1u << 8, kModeIdentityRows = 1u << 9, kModeOption5 = 1u << 10, kModeBlockBias = 1u << 11,
+    kModePoints = 1u << 0,
+    kModeWide = 1u << 1,
+    kModeTriangle = 1u << 2,
+    kModeFrontNotSolid = 1u << 3,
+    kModeClip = 1u << 4,
+    kModeFace = 1u << 5,
+    kModeBias = 1u << 6,
+    kModeSeparateBack = 1u << 7,
+    kModeSecondPosition = 1u << 8,
+    kModeIdentityRows = 1u << 9,
+    kModeOption5 = 1u << 10,
+    kModeBlockBias = 1u << 11,
 };
 
 struct ProgramChoice {
@@ -127,9 +135,9 @@ MUINT32 GuardBandExponent(MUINT32 n);
 // pair exceeds 3071 bytes is replaced by the fallback once; 0 when even
 // that does not fit.
 struct CodeLayout {
-    MUINT32 uiFirst;       // the first program actually used
+    MUINT32 uiFirst;                      // the first program actually used
     MUINT32 uiFirstUnits, uiSecondUnits;  // offsets in eight-byte units
-    MUINT32 uiTotal;       // bytes, a multiple of 32
+    MUINT32 uiTotal;                      // bytes, a multiple of 32
 };
 MBOOL LayOutSetupCode(const ProgramChoice& c, const ProgramFragmentLibrary& roLibrary, CodeLayout* poOut);
 

@@ -49,8 +49,8 @@ double CpuTriangleRasterizer::Fixed48_16ToDouble(MINT64 i) {
     return static_cast<double>(i >> 16) + static_cast<double>(i & 0xFFFF) / 65536.0;
 }
 
-void CpuTriangleRasterizer::SetState(MUINT32 cull, MUINT32 floatMode, MUINT32 constant, MUINT32 slope,
-                                     MUINT32 clamp, MUINT32 forceScan) {
+void CpuTriangleRasterizer::SetState(MUINT32 cull, MUINT32 floatMode, MUINT32 constant, MUINT32 slope, MUINT32 clamp,
+                                     MUINT32 forceScan) {
     m_uiFlags = (cull & 3) | ((floatMode & 1) << 2);
     m_uiConstantBias = FF::Flush(constant);
     m_uiSlopeFactor = FF::Flush(slope);
@@ -95,8 +95,10 @@ void CpuTriangleRasterizer::ApplyDepthBias(ScreenVertex* v) {
     Derivatives(v[0].v[2], v[1].v[2], v[2].v[2], &dx, &dy);
     const MUINT32 slope = FF::Max(FF::Abs(dx), FF::Abs(dy));
     MUINT32 bias = FF::Add(FF::Mul(m_uiSlopeFactor, slope), constant);
-    if (FF::F(m_uiClamp) > 0.0f) bias = FF::Min(bias, m_uiClamp);
-    else if (FF::F(m_uiClamp) < 0.0f) bias = FF::Max(bias, m_uiClamp);
+    if (FF::F(m_uiClamp) > 0.0f)
+        bias = FF::Min(bias, m_uiClamp);
+    else if (FF::F(m_uiClamp) < 0.0f)
+        bias = FF::Max(bias, m_uiClamp);
     if (FF::F(bias) == 0.0f) return;
     for (MUINT32 k = 0; k < 3; ++k) {
         MUINT32 d = FF::Add(v[k].v[2], bias);

@@ -23,7 +23,7 @@ constexpr DimensionRow kDimensions[11] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0
 struct FormatRow {
     MUINT8 format, components;
 };
-constexpr FormatRow kFormats[] = {{22, 4}, {105, 4}, {106, 4}, {108, 3}, {109, 3},
+constexpr FormatRow kFormats[] = {{22, 4},  {105, 4}, {106, 4}, {108, 3}, {109, 3},
                                   {112, 2}, {113, 2}, {126, 1}, {127, 1}};
 
 constexpr MUINT32 Shifted(MUINT32 size, MUINT32 level) {
@@ -37,12 +37,12 @@ struct FaceAxes {
     bool negMa, negS, negT;
 };
 constexpr FaceAxes kFaces[6] = {
-    {0, 2, 1, false, true, true},   // +x: s = -z, t = -y
-    {0, 2, 1, true, false, true},   // -x: s = +z, t = -y
-    {1, 0, 2, false, false, false}, // +y: s = +x, t = +z
-    {1, 0, 2, true, false, true},   // -y: s = +x, t = -z
-    {2, 0, 1, false, false, true},  // +z: s = +x, t = -y
-    {2, 0, 1, true, true, true},    // -z: s = -x, t = -y
+    {0, 2, 1, false, true, true},    // +x: s = -z, t = -y
+    {0, 2, 1, true, false, true},    // -x: s = +z, t = -y
+    {1, 0, 2, false, false, false},  // +y: s = +x, t = +z
+    {1, 0, 2, true, false, true},    // -y: s = +x, t = -z
+    {2, 0, 1, false, false, true},   // +z: s = +x, t = -y
+    {2, 0, 1, true, true, true},     // -z: s = -x, t = -y
 };
 
 MUINT32 Signed(MUINT32 v, bool neg) { return neg ? FF::Neg(v) : v; }
@@ -247,9 +247,12 @@ void CpuResourceView::ProjectCube(const MUINT32* d, MUINT32* ddx, MUINT32* ddy) 
     for (MUINT32 i = 0; i < 3; ++i) m_auiDirection[i] = d[i];
     const float ax = fabsf(FF::F(d[0])), ay = fabsf(FF::F(d[1])), az = fabsf(FF::F(d[2]));
     MUINT32 face;
-    if (ax > ay && ax > az) face = FF::F(d[0]) < 0.0f ? 1 : 0;
-    else if (ay > az) face = FF::F(d[1]) < 0.0f ? 3 : 2;
-    else face = FF::F(d[2]) < 0.0f ? 5 : 4;
+    if (ax > ay && ax > az)
+        face = FF::F(d[0]) < 0.0f ? 1 : 0;
+    else if (ay > az)
+        face = FF::F(d[1]) < 0.0f ? 3 : 2;
+    else
+        face = FF::F(d[2]) < 0.0f ? 5 : 4;
     const FaceAxes& f = kFaces[face];
     const MUINT32 ma = Signed(d[f.ma], f.negMa), s = Signed(d[f.s], f.negS), t = Signed(d[f.t], f.negT);
     if (ddx != nullptr && ddy != nullptr) {
@@ -300,8 +303,10 @@ void CpuResourceView::SelectCubeFace(MUINT32* c) {
     const MUINT32 level = m_uiLevels != 0 ? m_uiMappedSubresource % m_uiLevels : 0;
     const MUINT32 size = LevelSize(0, level);
     MUINT32 face = m_uiFace;
-    if (c[0] >= size) face = CrossCubeEdge(size, face, 0, c);
-    else if (c[1] >= size) face = CrossCubeEdge(size, face, 1, c);
+    if (c[0] >= size)
+        face = CrossCubeEdge(size, face, 0, c);
+    else if (c[1] >= size)
+        face = CrossCubeEdge(size, face, 1, c);
     MoveToSubresource(m_uiLevels * face + level);
 }
 
@@ -407,8 +412,7 @@ MUINT32 CpuSamplerState::ApplyAddressMode(MUINT32 mode, MUINT32 uiSize, MINT32 c
     }
 }
 
-MUINT32 CpuSamplerState::FetchAddressed(CpuResourceView& v, const MUINT32* f, const MUINT32* off,
-                                        MUINT32* out) const {
+MUINT32 CpuSamplerState::FetchAddressed(CpuResourceView& v, const MUINT32* f, const MUINT32* off, MUINT32* out) const {
     const MUINT32 n = v.GetCoordinateCount();
     MUINT32 c[3] = {0, 0, 0};
     for (MUINT32 i = 0; i < n && i < 3; ++i) c[i] = FF::ToInt(f[i]);
@@ -427,8 +431,10 @@ MUINT32 CpuSamplerState::FetchAddressed(CpuResourceView& v, const MUINT32* f, co
             border |= ApplyAddressMode(AddressMode(k), v.LevelSize(k, level), static_cast<MINT32>(c[k]), &r) != 0;
             c[k] = static_cast<MUINT32>(r);
         }
-        if (border) memcpy(out, &auiWord[4], 16);
-        else v.FetchTexel(c, out);
+        if (border)
+            memcpy(out, &auiWord[4], 16);
+        else
+            v.FetchTexel(c, out);
     }
     bool holds;
     if (CompareEnabled() && Compare(CompareFunction(), auiWord[8], out[0], &holds)) out[0] = holds ? FF::kOne : 0;

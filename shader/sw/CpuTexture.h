@@ -127,8 +127,7 @@ public:
                            MUINT32* puiResult) const;
     void FilterLevel(CpuResourceView& roView, CpuOperandBlock& roBlock, const MUINT32* puiOffsets, MUINT32 uiFilter,
                      MUINT32* puiResult) const;
-    void Sample(CpuResourceView& roView, CpuOperandBlock& roBlock, const MUINT32* puiOffsets,
-                MUINT32* puiResult) const;
+    void Sample(CpuResourceView& roView, CpuOperandBlock& roBlock, const MUINT32* puiOffsets, MUINT32* puiResult) const;
     void SetReference(MUINT32 uiValue) { auiWord[8] = uiValue; }
 
     // 0 filters and modes, bias and limits, border colour, comparison
@@ -161,9 +160,7 @@ public:
 
 private:
     // The view and sampler the block names; null for a register out of range.
-    CpuResourceView* ViewOf(const CpuOperandBlock& b) {
-        return b.a[1].v[0] < kViews ? &aViews[b.a[1].v[0]] : nullptr;
-    }
+    CpuResourceView* ViewOf(const CpuOperandBlock& b) { return b.a[1].v[0] < kViews ? &aViews[b.a[1].v[0]] : nullptr; }
     CpuSamplerState* SamplerOf(const CpuOperandBlock& b) {
         return b.a[2].v[0] < kSamplers ? &aSamplers[b.a[2].v[0]] : nullptr;
     }

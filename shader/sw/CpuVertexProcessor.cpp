@@ -19,9 +19,7 @@ bool Below0(MUINT32 d) { return FF::F(d) < 0.0f; }
 MUINT32 Lerp(MUINT32 a, MUINT32 t, MUINT32 b) { return FF::Add(a, FF::Mul(t, FF::Sub(b, a))); }
 
 // Vertices a store of S bytes holds for N registers: floor(S / (16N + 4) / 64) x 64.
-MUINT32 PlaneCapacity(MUINT32 bytes, MUINT32 registers) {
-    return bytes / (16 * registers + 4) / 64 * 64;
-}
+MUINT32 PlaneCapacity(MUINT32 bytes, MUINT32 registers) { return bytes / (16 * registers + 4) / 64 * 64; }
 
 }  // namespace
 
@@ -346,7 +344,8 @@ void CpuVertexProcessor::ReadInputVertex(CpuPrimitiveAssembler::Vertex& v) {
 void CpuVertexProcessor::WriteOutputVertex(const CpuPrimitiveAssembler::Vertex& v) {
     if (m_pbOutput == nullptr || m_uiBatch >= m_uiBatchCapacity) return;
     for (MUINT32 r = 0; r < m_uiInputRegisters; ++r) memcpy(m_pbOutput + MUINT64(r) * m_uiOutputStride, v[r], 16);
-    if (m_bExtraAttribute) memcpy(m_pbOutput + MUINT64(m_uiInputRegisters) * m_uiOutputStride, v[m_uiInputRegisters], 12);
+    if (m_bExtraAttribute)
+        memcpy(m_pbOutput + MUINT64(m_uiInputRegisters) * m_uiOutputStride, v[m_uiInputRegisters], 12);
     m_pbOutput += 16;
     ++m_uiBatch;
 }

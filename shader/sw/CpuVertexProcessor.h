@@ -33,10 +33,10 @@ struct ClipVertex {
 
 // One entry of a run's output declaration.
 struct CpuDeclEntry {
-    MUINT8 ucRegister;     // low 6 bits
+    MUINT8 ucRegister;  // low 6 bits
     MUINT8 ucPad;
-    MUINT16 usUsageWord;   // usage code in bits 5-14
-    MUINT8 ucMask;         // low 4 bits, bit 0 x
+    MUINT16 usUsageWord;  // usage code in bits 5-14
+    MUINT8 ucMask;        // low 4 bits, bit 0 x
     MUINT8 aucPad[3];
 };
 static_assert(sizeof(CpuDeclEntry) == 8);
@@ -72,12 +72,12 @@ struct CpuViewportRecord {
     float fMinDepth, fMaxDepth;
 };
 struct CpuRasterizerRecord {
-    MUINT32 uiCullMode;     // 2 bits: 2 drops positive area, 3 negative
-    MUINT32 bDepthBias;     // depth bias enabled
+    MUINT32 uiCullMode;  // 2 bits: 2 drops positive area, 3 negative
+    MUINT32 bDepthBias;  // depth bias enabled
     float fSlopeScaledBias;
     MINT32 iDepthBias;
     float fBiasClamp;
-    float fBiasUnit;        // the depth format's unit; 0 selects the floating-point mode
+    float fBiasUnit;  // the depth format's unit; 0 selects the floating-point mode
     MUINT32 bDepthClip;
 };
 struct CpuDrawState {

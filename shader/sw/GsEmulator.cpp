@@ -25,9 +25,15 @@ MUINT32 SlotOfName(MUINT32 name) {
 // Bytes of a component mask contiguous from its lowest bit; 0 otherwise.
 MUINT32 MaskBytes(MUINT32 m) {
     switch (m & 0xFF) {
-    case 1: case 2: case 4: case 8: return 4;
-    case 3: case 6: case 12: return 8;
-    case 7: case 14: return 12;
+    case 1:
+    case 2:
+    case 4:
+    case 8: return 4;
+    case 3:
+    case 6:
+    case 12: return 8;
+    case 7:
+    case 14: return 12;
     case 15: return 16;
     default: return 0;
     }
@@ -62,11 +68,11 @@ MBOOL GsModule::ApplyDeclaration(const Sm4Instruction& in) {
     case kSm4DclGsOutputTopology: uiOutputTopology = v; break;
     case kSm4DclGsInputPrimitive: uiInputPrimitive = v; break;
     case kSm4DclMaxOutputVertexCount: uiMaxOut = v; break;
-    case kSm4DclInputSgv: case kSm4DclInputSiv: case kSm4DclInputPsSgv: case kSm4DclInputPsSiv:
-        SetSystemValue(aInputSv, v, d.m_aIndex[0].m_uiValue, d.WriteMask());
-        break;
-    case kSm4DclOutput:
-        return AddOutputRecord(in, kSm4UsageOther);
+    case kSm4DclInputSgv:
+    case kSm4DclInputSiv:
+    case kSm4DclInputPsSgv:
+    case kSm4DclInputPsSiv: SetSystemValue(aInputSv, v, d.m_aIndex[0].m_uiValue, d.WriteMask()); break;
+    case kSm4DclOutput: return AddOutputRecord(in, kSm4UsageOther);
     case kSm4DclOutputSgv:
     case kSm4DclOutputSiv: {
         SetSystemValue(aOutputSv, v, d.m_aIndex[0].m_uiValue, d.WriteMask());
@@ -123,8 +129,10 @@ MBOOL GsModule::SetStreamOutputDeclaration(StreamOutputDeclEntry* e, MUINT32 n, 
 MUINT32 GsModule::GetOutputPrimitiveType() const {
     switch (uiOutputTopology) {
     case 1: return 0;
-    case 2: case 3: return 2;
-    case 4: case 5: return 5;
+    case 2:
+    case 3: return 2;
+    case 4:
+    case 5: return 5;
     default: return 0;
     }
 }

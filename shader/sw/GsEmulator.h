@@ -155,8 +155,8 @@ struct StreamOutputSlot {
 // output register j of vertex v goes to plane j at 16 x (v - minimum);
 // constant buffer b is read from its mapping, elements past its count as 0.
 struct CpuVertexStream {
-    const MUINT8* pbData;    // element 0 of the stream (its offset applied)
-    MUINT64 ullBytes;        // readable bytes from pbData
+    const MUINT8* pbData;  // element 0 of the stream (its offset applied)
+    MUINT64 ullBytes;      // readable bytes from pbData
     MUINT32 uiStride;
     MUINT32 uiElementBytes;  // at most 16
     MUINT32 uiRegister;
@@ -223,7 +223,9 @@ public:
     MBOOL HasProgram() const { return m_poCurrent != nullptr && m_poCurrent->HasProgram(); }
     MBOOL HasStreamOutput() const { return m_poCurrent != nullptr && m_poCurrent->aDecl.Size() != 0; }
     MBOOL WritesSelectorOutputs() const { return m_bWritesSelector; }
-    MUINT32 GetOutputPrimitiveType() const { return m_poCurrent != nullptr ? m_poCurrent->GetOutputPrimitiveType() : 0; }
+    MUINT32 GetOutputPrimitiveType() const {
+        return m_poCurrent != nullptr ? m_poCurrent->GetOutputPrimitiveType() : 0;
+    }
     MBOOL ModuleWritesPosition(MUINT32 uiHandle) const;
 
     // Setters.
@@ -326,8 +328,8 @@ private:
     RsDrawLock m_oOutputLock{};
     MUINT32 m_bInputLocked = 0;
     MUINT32 m_bOutputLocked = 0;
-    MUINT32 m_uiInputCapacity = 0;  // vertices of each input plane
-    MUINT32 m_uiInputVertices = 0;  // vertices the draw supplies
+    MUINT32 m_uiInputCapacity = 0;                         // vertices of each input plane
+    MUINT32 m_uiInputVertices = 0;                         // vertices the draw supplies
     const GsVec4* m_apVertex0[GsRegisters::kInputs] = {};  // register r of the window's base vertex
 
     // Primitive assembly.

@@ -47,8 +47,7 @@ MBOOL GsEmulator::ResolveIndex(const Sm4Operand& o, MUINT32 i, MUINT32* out) {
 const GsVec4* GsEmulator::ReadRegister(const Sm4Operand& o, MUINT32 idx0, MUINT32 idx1, bool* ok) {
     GsRegisters& R = *m_poRegisters;
     switch (o.m_ucType) {
-    case kSm4Temp:
-        return idx0 < GsRegisters::kTemps ? &R.aTemps[idx0] : nullptr;
+    case kSm4Temp: return idx0 < GsRegisters::kTemps ? &R.aTemps[idx0] : nullptr;
     case kSm4Input: {
         // A vertex program's inputs are one-dimensional: v[register].
         if (m_poVertexRun != nullptr) return idx0 < GsRegisters::kInputs ? &m_aVertexInputs[idx0] : &m_oZero;
@@ -76,22 +75,20 @@ const GsVec4* GsEmulator::ReadRegister(const Sm4Operand& o, MUINT32 idx0, MUINT3
     case kSm4ConstantBuffer:
         if (m_poVertexRun != nullptr) {
             const CpuVertexRun& r = *m_poVertexRun;
-            return idx0 < CpuVertexRun::kConstantBuffers && idx1 < r.auiConstantCount[idx0] && r.apConstants[idx0] != nullptr
+            return idx0 < CpuVertexRun::kConstantBuffers && idx1 < r.auiConstantCount[idx0] &&
+                           r.apConstants[idx0] != nullptr
                        ? &r.apConstants[idx0][idx1]
                        : &m_oZero;
         }
         if (idx0 < kConstantBuffers && idx1 < m_aConstants[idx0].Size()) return &m_aConstants[idx0][idx1];
         return &m_oZero;
-    case kSm4ImmediateConstantBuffer:
-        return idx0 < m_aImmediate.Size() ? &m_aImmediate[idx0] : &m_oZero;
+    case kSm4ImmediateConstantBuffer: return idx0 < m_aImmediate.Size() ? &m_aImmediate[idx0] : &m_oZero;
     case kSm4InputPrimitiveId: {
         GsVec4& s = m_oImmediateValue;
         s.v[0] = s.v[1] = s.v[2] = s.v[3] = R.uiPrimitiveId;
         return &s;
     }
-    default:
-        *ok = false;
-        return nullptr;
+    default: *ok = false; return nullptr;
     }
 }
 
@@ -112,7 +109,8 @@ MBOOL GsEmulator::LoadSources(GsVec4* scratch, const Sm4Instruction& in, MUINT32
         if (in.m_ucIntegerSources && (mod & kSm4ModAbs)) return MFALSE;
         for (MUINT32 c = 0; c < 4; ++c) {
             if (mod & kSm4ModAbs) v.v[c] = FF::Flush(FF::Abs(FF::Flush(v.v[c])));
-            if (mod & kSm4ModNeg) v.v[c] = in.m_ucIntegerSources ? SI::Neg(v.v[c]) : FF::Flush(FF::Neg(FF::Flush(v.v[c])));
+            if (mod & kSm4ModNeg)
+                v.v[c] = in.m_ucIntegerSources ? SI::Neg(v.v[c]) : FF::Flush(FF::Neg(FF::Flush(v.v[c])));
         }
         scratch[k] = v;
     }
@@ -145,14 +143,9 @@ MBOOL GsEmulator::StoreResult(GsVec4* scratch, const Sm4Instruction& in, MUINT32
             target = R.aIndexable[r].v;
             break;
         }
-        case kSm4OutputDepth:
-            R.uiOutputDepth = in.m_ucSaturate ? FF::Saturate(v.v[0]) : v.v[0];
-            continue;
-        case kSm4NullType:
-            target = R.oNull.v;
-            break;
-        default:
-            return MFALSE;
+        case kSm4OutputDepth: R.uiOutputDepth = in.m_ucSaturate ? FF::Saturate(v.v[0]) : v.v[0]; continue;
+        case kSm4NullType: target = R.oNull.v; break;
+        default: return MFALSE;
         }
         const MUINT32 mask = d.WriteMask();
         for (MUINT32 c = 0; c < 4; ++c) {
@@ -226,8 +219,10 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
         MUINT32 depth = 0;
         for (MUINT32 i = *pc; i < p.Count(); ++i) {
             const MUINT32 o = p.At(i)->m_ucOpcode;
-            if (o == kSm4If) ++depth;
-            else if (o == kSm4EndIf && depth > 0) --depth;
+            if (o == kSm4If)
+                ++depth;
+            else if (o == kSm4EndIf && depth > 0)
+                --depth;
             else if (depth == 0 && (o == kSm4EndIf || (toElse && o == kSm4Else))) {
                 *pc = i + 1;
                 return;
@@ -274,11 +269,12 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
         if (!load(1)) return MFALSE;
         if (!Test(in, s[0])) skipIf(true);
         return MTRUE;
-    case kSm4Else:
-        skipIf(false);
-        return MTRUE;
-    case kSm4EndIf: case kSm4Case: case kSm4Default: case kSm4Label: case kSm4Nop:
-        return MTRUE;
+    case kSm4Else: skipIf(false); return MTRUE;
+    case kSm4EndIf:
+    case kSm4Case:
+    case kSm4Default:
+    case kSm4Label:
+    case kSm4Nop: return MTRUE;
     case kSm4Loop: {
         const MUINT32 at = m.oFlow.FindFlowEntry(here);
         if (at == FlowTable::kNotFound) return MFALSE;
@@ -293,14 +289,12 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
         if (!load(1)) return MFALSE;
         if (!Test(in, s[0])) return MTRUE;
         [[fallthrough]];
-    case kSm4Break:
-        return brk();
+    case kSm4Break: return brk();
     case kSm4ContinueC:
         if (!load(1)) return MFALSE;
         if (!Test(in, s[0])) return MTRUE;
         [[fallthrough]];
-    case kSm4Continue:
-        return cont();
+    case kSm4Continue: return cont();
     case kSm4Switch: {
         if (!load(1)) return MFALSE;
         const MUINT32 at = m.oFlow.FindFlowEntry(here);
@@ -333,8 +327,7 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
         if (frames.Empty()) return MFALSE;
         frames.Pop();
         return MTRUE;
-    case kSm4Call:
-        return call(in.m_aSrc[0].m_aIndex[0].m_uiValue);
+    case kSm4Call: return call(in.m_aSrc[0].m_aIndex[0].m_uiValue);
     case kSm4CallC:
         if (!load(1)) return MFALSE;
         return Test(in, s[0]) ? call(in.m_aSrc[1].m_aIndex[0].m_uiValue) : MTRUE;
@@ -342,9 +335,7 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
         if (!load(1)) return MFALSE;
         if (!Test(in, s[0])) return MTRUE;
         [[fallthrough]];
-    case kSm4Ret:
-        ret();
-        return MTRUE;
+    case kSm4Ret: ret(); return MTRUE;
     // A vertex program emits nothing and has no texture bindings here.
     case kSm4Cut:
         if (m_poVertexRun != nullptr) return MFALSE;
@@ -379,17 +370,26 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
         if (m_poVertexRun != nullptr) return MTRUE;
         m_oTextures.DeclareSampler(in.m_aSrc[0].m_aIndex[0].m_uiValue, in.m_uiWordA);
         return MTRUE;
-    case kSm4DclGsOutputTopology: case kSm4DclGsInputPrimitive: case kSm4DclMaxOutputVertexCount:
-    case kSm4DclTemps: case kSm4DclGlobalFlags:
-        return m.ApplyDeclaration(in);
-    case kSm4Ld: case kSm4LdMs: case kSm4ResInfo: case kSm4SampleCLz: case kSm4SampleL: case kSm4SampleD:
-        return m_poVertexRun == nullptr ? ExecuteTexture(in) : MFALSE;
+    case kSm4DclGsOutputTopology:
+    case kSm4DclGsInputPrimitive:
+    case kSm4DclMaxOutputVertexCount:
+    case kSm4DclTemps:
+    case kSm4DclGlobalFlags: return m.ApplyDeclaration(in);
+    case kSm4Ld:
+    case kSm4LdMs:
+    case kSm4ResInfo:
+    case kSm4SampleCLz:
+    case kSm4SampleL:
+    case kSm4SampleD: return m_poVertexRun == nullptr ? ExecuteTexture(in) : MFALSE;
     // Derivatives, discard and the implicit-level samples have no meaning in
     // this stage.
-    case kSm4DerivRtx: case kSm4DerivRty: case kSm4Discard: case kSm4Sample: case kSm4SampleC: case kSm4SampleB:
-        return MFALSE;
-    default:
-        break;
+    case kSm4DerivRtx:
+    case kSm4DerivRty:
+    case kSm4Discard:
+    case kSm4Sample:
+    case kSm4SampleC:
+    case kSm4SampleB: return MFALSE;
+    default: break;
     }
     if (in.IsDeclaration()) return MTRUE;
 
@@ -425,7 +425,11 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
         case kSm4RoundNi: r0 = FF::Floor(a); break;
         case kSm4RoundPi: r0 = FF::Ceil(a); break;
         case kSm4RoundZ: r0 = FF::Trunc(a); break;
-        case kSm4SinCos: r0 = FF::Sin(a); r1 = FF::Cos(a); dests = 2; break;
+        case kSm4SinCos:
+            r0 = FF::Sin(a);
+            r1 = FF::Cos(a);
+            dests = 2;
+            break;
         case kSm4FtoI: r0 = FF::ToInt(a); break;
         case kSm4FtoU: r0 = FF::ToUint(a); break;
         case kSm4ItoF: r0 = FF::FromInt(a); break;
@@ -437,15 +441,24 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
         case kSm4INeg: r0 = SI::Neg(a); break;
         case kSm4IShl: r0 = SI::ShiftLeft(a, b); break;
         case kSm4IShr: r0 = SI::ShiftRight(a, b); break;
-        case kSm4IMul: r1 = SI::Mul(a, b, &r0); dests = 2; break;
-        case kSm4UMul: r1 = SI::UMul(a, b, &r0); dests = 2; break;
+        case kSm4IMul:
+            r1 = SI::Mul(a, b, &r0);
+            dests = 2;
+            break;
+        case kSm4UMul:
+            r1 = SI::UMul(a, b, &r0);
+            dests = 2;
+            break;
         case kSm4IEq: r0 = SI::Equal(a, b); break;
         case kSm4IGe: r0 = SI::GreaterEqual(a, b); break;
         case kSm4ILt: r0 = SI::Less(a, b); break;
         case kSm4INe: r0 = SI::NotEqual(a, b); break;
         case kSm4ULt: r0 = SI::ULess(a, b); break;
         case kSm4UGe: r0 = SI::UGreaterEqual(a, b); break;
-        case kSm4UDiv: r0 = SI::UDiv(a, b, &r1); dests = 2; break;
+        case kSm4UDiv:
+            r0 = SI::UDiv(a, b, &r1);
+            dests = 2;
+            break;
         case kSm4UMad: r0 = SI::UMad(a, b, e); break;
         case kSm4UMax: r0 = SI::UMax(a, b); break;
         case kSm4UMin: r0 = SI::UMin(a, b); break;

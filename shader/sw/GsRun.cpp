@@ -17,9 +17,7 @@ MUINT32 PlanarCapacity(MUINT32 uiBytes, MUINT32 n) { return uiBytes / (16 * n + 
 // The input vertices of primitive a (absolute, of P in all) of a draw.
 MUINT32 WindowOf(MUINT32 ip, MUINT32 t, MUINT32 a, MUINT32 P, MUINT32* v) {
     switch (ip) {
-    case 1:
-        v[0] = a;
-        return 1;
+    case 1: v[0] = a; return 1;
     case 2:
         v[0] = t == 3 ? a : 2 * a;
         v[1] = v[0] + 1;
@@ -58,8 +56,7 @@ MUINT32 WindowOf(MUINT32 ip, MUINT32 t, MUINT32 a, MUINT32 P, MUINT32* v) {
         }
         return 6;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -68,7 +65,10 @@ MUINT32 Consumed(MUINT32 ip, MUINT32 t, MUINT32 i) {
     if (ip == 6) return t == 2 ? 4 * i : i;
     if (ip == 7) return t == 5 ? 6 * i : 2 * i;
     switch (t) {
-    case 0: case 1: case 3: case 6: return i;
+    case 0:
+    case 1:
+    case 3:
+    case 6: return i;
     case 2: return 2 * i;
     case 5: return 3 * i;
     default: return 0;
@@ -254,8 +254,7 @@ void GsEmulator::EmitVertex() {
             SendPrimitive();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -509,7 +508,8 @@ void GsEmulator::UnmapStreamOutputBuffers() {
         s.poBuffer->Unlock();
         s.poBuffer->SyncStream(3);
         s.poBuffer->SetStreamOffset(s.uiOffset);
-        if (m_poCurrent != nullptr && m_poCurrent->bSingleBuffer) s.poBuffer->SetStreamStride(m_poCurrent->uiStreamStride);
+        if (m_poCurrent != nullptr && m_poCurrent->bSingleBuffer)
+            s.poBuffer->SetStreamStride(m_poCurrent->uiStreamStride);
         s.bMapped = 0;
     }
 }
@@ -560,11 +560,32 @@ MBOOL GsEmulator::RunStreamOutputOnly(MUINT32 t, MUINT32* puiCount) {
     MUINT32 R = 0, W = 0;
     bool counted = true;
     switch (t) {
-    case 0: case 1: R = count; W = limit(R); count = W; break;
-    case 2: R = count / 2; W = limit(R); count = 2 * W; break;
-    case 3: R = count != 0 ? count - 1 : 0; W = limit(R); count = W != 0 ? W + 1 : 0; break;
-    case 5: R = count / 3; W = limit(R); count = 3 * W; break;
-    case 6: R = count >= 2 ? count - 2 : 0; W = limit(R); count = W != 0 ? W + 2 : 0; break;
+    case 0:
+    case 1:
+        R = count;
+        W = limit(R);
+        count = W;
+        break;
+    case 2:
+        R = count / 2;
+        W = limit(R);
+        count = 2 * W;
+        break;
+    case 3:
+        R = count != 0 ? count - 1 : 0;
+        W = limit(R);
+        count = W != 0 ? W + 1 : 0;
+        break;
+    case 5:
+        R = count / 3;
+        W = limit(R);
+        count = 3 * W;
+        break;
+    case 6:
+        R = count >= 2 ? count - 2 : 0;
+        W = limit(R);
+        count = W != 0 ? W + 2 : 0;
+        break;
     default: counted = false; break;
     }
     if (!OpenInputBuffer()) return MFALSE;

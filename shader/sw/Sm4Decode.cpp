@@ -6,25 +6,25 @@ namespace {
 
 // What an opcode checks and what its per-opcode words hold.
 enum class Rule : MUINT8 {
-    None,          // no operands or nothing to check
-    Movc,          // source 0 without modifier
-    FtoU,          // source 0: none or absolute
-    ItoF,          // source 0: none or negate
-    NoModSrc0,     // source 0 without modifier
-    NegOnly,       // every source: none or negate
-    NoMod,         // no modifier on any source
-    Shift,         // source 0 no modifier; source 1 one component, no modifier
-    Cond,          // word A = test; source 0 one component, no modifier
-    OneNoMod,      // source 0 one component, no modifier
-    Case,          // source 0 one component, IMMEDIATE32
-    Label,         // source 0 a label
-    CallC,         // word A = test; source 0 one component no modifier; source 1 a label
-    Ld,            // word A = offsets; resource loads
-    LdMs,          // as Ld; source 2 one component
-    Sample,        // word A = offsets; source 2 a sampler
-    SampleRef,     // as Sample; source 3 one component, no modifier
-    SampleL,       // as Sample; source 3 unchecked
-    SampleD,       // as Sample; sources 3 and 4 without modifier
+    None,       // no operands or nothing to check
+    Movc,       // source 0 without modifier
+    FtoU,       // source 0: none or absolute
+    ItoF,       // source 0: none or negate
+    NoModSrc0,  // source 0 without modifier
+    NegOnly,    // every source: none or negate
+    NoMod,      // no modifier on any source
+    Shift,      // source 0 no modifier; source 1 one component, no modifier
+    Cond,       // word A = test; source 0 one component, no modifier
+    OneNoMod,   // source 0 one component, no modifier
+    Case,       // source 0 one component, IMMEDIATE32
+    Label,      // source 0 a label
+    CallC,      // word A = test; source 0 one component no modifier; source 1 a label
+    Ld,         // word A = offsets; resource loads
+    LdMs,       // as Ld; source 2 one component
+    Sample,     // word A = offsets; source 2 a sampler
+    SampleRef,  // as Sample; source 3 one component, no modifier
+    SampleL,    // as Sample; source 3 unchecked
+    SampleD,    // as Sample; sources 3 and 4 without modifier
     ResInfo,
     CustomData,
     DclResource,
@@ -208,10 +208,8 @@ bool ResourceReadOk(const Sm4Instruction& in) {
     case kSm4IndexableTemp:
     case kSm4Immediate32:
     case kSm4Immediate64:
-    case kSm4ConstantBuffer:
-        break;
-    default:
-        return false;
+    case kSm4ConstantBuffer: break;
+    default: return false;
     }
     const Sm4Operand& t = in.m_aSrc[1];
     if (!NoModifier(t) || t.m_ucType != kSm4ResourceType) return false;
@@ -258,15 +256,11 @@ MBOOL Sm4Instruction::Decode(TokenReader* r) {
     auto next = [r](MUINT32* pu) { return r->Take(pu); };
     MUINT32 t = 0;
     switch (row.eRule) {
-    case Rule::None:
-        return MTRUE;
+    case Rule::None: return MTRUE;
     case Rule::Movc:
-    case Rule::NoModSrc0:
-        return NoModifier(s0);
-    case Rule::FtoU:
-        return s0.m_ucModifier == kSm4ModNone || s0.m_ucModifier == kSm4ModAbs;
-    case Rule::ItoF:
-        return s0.m_ucModifier == kSm4ModNone || s0.m_ucModifier == kSm4ModNeg;
+    case Rule::NoModSrc0: return NoModifier(s0);
+    case Rule::FtoU: return s0.m_ucModifier == kSm4ModNone || s0.m_ucModifier == kSm4ModAbs;
+    case Rule::ItoF: return s0.m_ucModifier == kSm4ModNone || s0.m_ucModifier == kSm4ModNeg;
     case Rule::NegOnly:
         for (MUINT32 s = 0; s < row.ucSrc; ++s)
             if (m_aSrc[s].m_ucModifier != kSm4ModNone && m_aSrc[s].m_ucModifier != kSm4ModNeg) return MFALSE;
@@ -275,30 +269,18 @@ MBOOL Sm4Instruction::Decode(TokenReader* r) {
         for (MUINT32 s = 0; s < row.ucSrc; ++s)
             if (!NoModifier(m_aSrc[s])) return MFALSE;
         return MTRUE;
-    case Rule::Shift:
-        return NoModifier(s0) && OneComponent(s1) && NoModifier(s1);
-    case Rule::Cond:
-        m_uiWordA = (opToken >> 18) & 1;
-        return OneComponent(s0) && NoModifier(s0);
-    case Rule::OneNoMod:
-        return OneComponent(s0) && NoModifier(s0);
-    case Rule::Case:
-        return OneComponent(s0) && s0.m_ucType == kSm4Immediate32;
-    case Rule::Label:
-        return s0.m_ucType == kSm4LabelType;
+    case Rule::Shift: return NoModifier(s0) && OneComponent(s1) && NoModifier(s1);
+    case Rule::Cond: m_uiWordA = (opToken >> 18) & 1; return OneComponent(s0) && NoModifier(s0);
+    case Rule::OneNoMod: return OneComponent(s0) && NoModifier(s0);
+    case Rule::Case: return OneComponent(s0) && s0.m_ucType == kSm4Immediate32;
+    case Rule::Label: return s0.m_ucType == kSm4LabelType;
     case Rule::CallC:
         m_uiWordA = (opToken >> 18) & 1;
         return OneComponent(s0) && NoModifier(s0) && s1.m_ucType == kSm4LabelType;
-    case Rule::Ld:
-        m_uiWordA = Offsets(controls);
-        return ResourceReadOk(*this);
-    case Rule::LdMs:
-        m_uiWordA = Offsets(controls);
-        return ResourceReadOk(*this) && OneComponent(m_aSrc[2]);
+    case Rule::Ld: m_uiWordA = Offsets(controls); return ResourceReadOk(*this);
+    case Rule::LdMs: m_uiWordA = Offsets(controls); return ResourceReadOk(*this) && OneComponent(m_aSrc[2]);
     case Rule::Sample:
-    case Rule::SampleL:
-        m_uiWordA = Offsets(controls);
-        return SampleOk(*this);
+    case Rule::SampleL: m_uiWordA = Offsets(controls); return SampleOk(*this);
     case Rule::SampleRef:
         m_uiWordA = Offsets(controls);
         return SampleOk(*this) && OneComponent(m_aSrc[3]) && NoModifier(m_aSrc[3]);
@@ -310,8 +292,7 @@ MBOOL Sm4Instruction::Decode(TokenReader* r) {
         m_ucFloatResult = m_uiWordA != 2;
         m_ucIntegerResult = m_uiWordA == 2;
         return m_uiWordA != 3 && OneComponent(s0) && s1.m_ucType == kSm4ResourceType;
-    case Rule::CustomData:
-        return MFALSE;  // handled above
+    case Rule::CustomData: return MFALSE;  // handled above
     case Rule::DclResource: {
         const MUINT32 dim = (opToken >> 11) & 0xF;
         if (!next(&t)) return MFALSE;
@@ -340,10 +321,8 @@ MBOOL Sm4Instruction::Decode(TokenReader* r) {
     case Rule::DclGsInput:
         m_uiWordA = (opToken >> 11) & 0x3F;
         return m_uiWordA == 1 || m_uiWordA == 2 || m_uiWordA == 3 || m_uiWordA == 6 || m_uiWordA == 7;
-    case Rule::DclMaxOutput:
-        return next(&m_uiWordA);
-    case Rule::DclInput:
-        return d0.m_ucType == kSm4Input || d0.m_ucType == kSm4InputPrimitiveId;
+    case Rule::DclMaxOutput: return next(&m_uiWordA);
+    case Rule::DclInput: return d0.m_ucType == kSm4Input || d0.m_ucType == kSm4InputPrimitiveId;
     case Rule::DclInputSgv:
     case Rule::DclOutputSgv:
         if (!next(&t)) return MFALSE;
@@ -355,9 +334,7 @@ MBOOL Sm4Instruction::Decode(TokenReader* r) {
         if (!next(&t)) return MFALSE;
         m_uiWordA = t & 0xFFFF;
         return m_uiWordA <= 10 && d0.m_ucType == (row.eRule == Rule::DclInputSiv ? kSm4Input : kSm4Output);
-    case Rule::DclInputPs:
-        m_uiWordB = (opToken >> 11) & 0xF;
-        return m_uiWordB <= 7 && d0.m_ucType == kSm4Input;
+    case Rule::DclInputPs: m_uiWordB = (opToken >> 11) & 0xF; return m_uiWordB <= 7 && d0.m_ucType == kSm4Input;
     case Rule::DclInputPsSgv:
     case Rule::DclInputPsSiv:
         m_uiWordB = (opToken >> 11) & 0xF;
@@ -365,19 +342,15 @@ MBOOL Sm4Instruction::Decode(TokenReader* r) {
         m_uiWordA = t & 0xFFFF;
         return m_uiWordB <= 7 && m_uiWordA <= 10 && d0.m_ucType == kSm4Input &&
                (row.eRule == Rule::DclInputPsSiv || SingleLaneMask(d0));
-    case Rule::DclOutput:
-        return d0.m_ucType == kSm4Output || d0.m_ucType == kSm4OutputDepth;
-    case Rule::DclTemps:
-        return next(&m_uiWordA) && m_uiWordA <= 4096;
+    case Rule::DclOutput: return d0.m_ucType == kSm4Output || d0.m_ucType == kSm4OutputDepth;
+    case Rule::DclTemps: return next(&m_uiWordA) && m_uiWordA <= 4096;
     case Rule::DclIndexableTemp: {
         MUINT32 reg, count, comps;
         if (!next(&reg) || !next(&count) || !next(&comps)) return MFALSE;
         m_uiWordA = (reg & 0xFFF) | ((count & 0x1FFF) << 12) | ((comps & 7) << 25);
         return MUINT64(reg) + count <= 4096;
     }
-    case Rule::DclGlobalFlags:
-        m_uiWordA = opToken & 0xFFF800;
-        return MTRUE;
+    case Rule::DclGlobalFlags: m_uiWordA = opToken & 0xFFF800; return MTRUE;
     }
     return MFALSE;
 }

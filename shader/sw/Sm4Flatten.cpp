@@ -19,28 +19,67 @@ void Unknown4(ValueSlot* p) {
 
 bool IsFloatResult(MUINT32 op) {
     switch (op) {
-    case kSm4Add: case kSm4Mul: case kSm4Div: case kSm4Mad: case kSm4Min: case kSm4Max:
-    case kSm4Dp2: case kSm4Dp3: case kSm4Dp4: case kSm4Exp: case kSm4Log: case kSm4Rsq:
-    case kSm4Sqrt: case kSm4Frc: case kSm4RoundNe: case kSm4RoundNi: case kSm4RoundPi:
-    case kSm4RoundZ: case kSm4SinCos: case kSm4ItoF: case kSm4UtoF:
-        return true;
-    default:
-        return false;
+    case kSm4Add:
+    case kSm4Mul:
+    case kSm4Div:
+    case kSm4Mad:
+    case kSm4Min:
+    case kSm4Max:
+    case kSm4Dp2:
+    case kSm4Dp3:
+    case kSm4Dp4:
+    case kSm4Exp:
+    case kSm4Log:
+    case kSm4Rsq:
+    case kSm4Sqrt:
+    case kSm4Frc:
+    case kSm4RoundNe:
+    case kSm4RoundNi:
+    case kSm4RoundPi:
+    case kSm4RoundZ:
+    case kSm4SinCos:
+    case kSm4ItoF:
+    case kSm4UtoF: return true;
+    default: return false;
     }
 }
 
 // The opcodes the walk can evaluate when their needed lanes are known.
 bool IsEvaluable(MUINT32 op) {
     switch (op) {
-    case kSm4FtoI: case kSm4FtoU: case kSm4Eq: case kSm4Ne: case kSm4Lt: case kSm4Ge:
-    case kSm4IAdd: case kSm4INeg: case kSm4IMad: case kSm4UMad: case kSm4IMul: case kSm4UMul:
-    case kSm4UDiv: case kSm4IMax: case kSm4IMin: case kSm4UMax: case kSm4UMin: case kSm4IShl:
-    case kSm4IShr: case kSm4UShr: case kSm4And: case kSm4Or: case kSm4Xor: case kSm4Not:
-    case kSm4IEq: case kSm4INe: case kSm4ILt: case kSm4IGe: case kSm4ULt: case kSm4UGe:
-    case kSm4Mov: case kSm4Movc:
-        return true;
-    default:
-        return IsFloatResult(op);
+    case kSm4FtoI:
+    case kSm4FtoU:
+    case kSm4Eq:
+    case kSm4Ne:
+    case kSm4Lt:
+    case kSm4Ge:
+    case kSm4IAdd:
+    case kSm4INeg:
+    case kSm4IMad:
+    case kSm4UMad:
+    case kSm4IMul:
+    case kSm4UMul:
+    case kSm4UDiv:
+    case kSm4IMax:
+    case kSm4IMin:
+    case kSm4UMax:
+    case kSm4UMin:
+    case kSm4IShl:
+    case kSm4IShr:
+    case kSm4UShr:
+    case kSm4And:
+    case kSm4Or:
+    case kSm4Xor:
+    case kSm4Not:
+    case kSm4IEq:
+    case kSm4INe:
+    case kSm4ILt:
+    case kSm4IGe:
+    case kSm4ULt:
+    case kSm4UGe:
+    case kSm4Mov:
+    case kSm4Movc: return true;
+    default: return IsFloatResult(op);
     }
 }
 
@@ -77,9 +116,7 @@ void Evaluate(MUINT32 op, const ValueSlot (*s)[4], MUINT32 c, MUINT32* d0, MUINT
     case kSm4Min: *d0 = FF::Flush(FF::Min(a, b)); break;
     case kSm4Max: *d0 = FF::Flush(FF::Max(a, b)); break;
     case kSm4Dp2: *d0 = FF::Dot2(lane(0, 0), lane(0, 1), lane(1, 0), lane(1, 1)); break;
-    case kSm4Dp3:
-        *d0 = FF::Dot3(lane(0, 0), lane(0, 1), lane(0, 2), lane(1, 0), lane(1, 1), lane(1, 2));
-        break;
+    case kSm4Dp3: *d0 = FF::Dot3(lane(0, 0), lane(0, 1), lane(0, 2), lane(1, 0), lane(1, 1), lane(1, 2)); break;
     case kSm4Dp4:
         *d0 = FF::Add(FF::Add(FF::Add(FF::Mul(lane(0, 0), lane(1, 0)), FF::Mul(lane(0, 1), lane(1, 1))),
                               FF::Mul(lane(0, 2), lane(1, 2))),
@@ -94,7 +131,10 @@ void Evaluate(MUINT32 op, const ValueSlot (*s)[4], MUINT32 c, MUINT32* d0, MUINT
     case kSm4RoundNi: *d0 = FF::Floor(a); break;
     case kSm4RoundPi: *d0 = FF::Ceil(a); break;
     case kSm4RoundZ: *d0 = FF::Trunc(a); break;
-    case kSm4SinCos: *d0 = FF::Sin(a); *d1 = FF::Cos(a); break;
+    case kSm4SinCos:
+        *d0 = FF::Sin(a);
+        *d1 = FF::Cos(a);
+        break;
     case kSm4ItoF: *d0 = FF::FromInt(a); break;
     case kSm4UtoF: *d0 = FF::FromUint(a); break;
     case kSm4FtoI: *d0 = FtoI(a); break;
@@ -105,7 +145,8 @@ void Evaluate(MUINT32 op, const ValueSlot (*s)[4], MUINT32 c, MUINT32* d0, MUINT
     case kSm4Ge: *d0 = FF::GreaterEqual(a, b); break;
     case kSm4IAdd: *d0 = a + b; break;
     case kSm4INeg: *d0 = 0u - a; break;
-    case kSm4IMad: case kSm4UMad: *d0 = a * b + e; break;
+    case kSm4IMad:
+    case kSm4UMad: *d0 = a * b + e; break;
     case kSm4IMul: *d1 = ShaderInt::Mul(a, b, d0); break;
     case kSm4UMul: *d1 = ShaderInt::UMul(a, b, d0); break;
     case kSm4UDiv: *d0 = ShaderInt::UDiv(a, b, d1); break;
@@ -199,13 +240,11 @@ ValueSlot* Sm4FlattenState::Pick(const Sm4Operand& o, bool bWrite, MUINT32* puiO
         return nullptr;
     };
     switch (o.m_ucType) {
-    case kSm4Temp:
-        return i0 < kTemps ? m_aTemps[i0] : dropOrZero();
+    case kSm4Temp: return i0 < kTemps ? m_aTemps[i0] : dropOrZero();
     case kSm4Input:
     case kSm4SamplerType:
     case kSm4ResourceType:
-    case kSm4InputPrimitiveId:
-        return unknown();
+    case kSm4InputPrimitiveId: return unknown();
     case kSm4Output:
         if (!bWrite) return fail();
         return i0 < kOutputs ? m_aOutputs[i0] : dropOrZero();
@@ -236,15 +275,12 @@ ValueSlot* Sm4FlattenState::Pick(const Sm4Operand& o, bool bWrite, MUINT32* puiO
         for (MUINT32 c = 0; c < 4; ++c) paScratch[c] = {ValueSlot::kKnown, -1, v[c]};
         return paScratch;
     }
-    case kSm4OutputDepth:
-        return bWrite ? m_aDepth : fail();
-    case kSm4NullType:
-        return bWrite ? dropOrZero() : m_aZero;
+    case kSm4OutputDepth: return bWrite ? m_aDepth : fail();
+    case kSm4NullType: return bWrite ? dropOrZero() : m_aZero;
     case kSm4Rasterizer:
         if (bWrite) return dropOrZero();
         return unknown();
-    case kSm4OutputCoverageMask:
-        return bWrite ? dropOrZero() : fail();
+    case kSm4OutputCoverageMask: return bWrite ? dropOrZero() : fail();
     default:  // IMMEDIATE64, LABEL (handled by the caller)
         return fail();
     }
@@ -496,8 +532,7 @@ MBOOL Sm4FlattenState::ExecuteInstruction(const Sm4Instruction& in) {
         m_uiSkip = src[0][0].uiValue != m_oSelector.uiValue;
         return AppendRecord(w);
     case kSm4Default:
-    case kSm4EndIf:
-        return AppendRecord(w);
+    case kSm4EndIf: return AppendRecord(w);
     case kSm4EndSwitch:
         if (m_oFrames.Empty() || m_oFrames.Top()->oEntry.uiKind != kFlowSwitch) return MFALSE;
         m_oFrames.Pop();
@@ -506,11 +541,8 @@ MBOOL Sm4FlattenState::ExecuteInstruction(const Sm4Instruction& in) {
         if (!condition(&holds)) return MFALSE;
         m_uiSkip = holds ? 0 : 1;
         return AppendRecord(w);
-    case kSm4Else:
-        m_uiSkip = 1;
-        return AppendRecord(w);
-    case kSm4Call:
-        return Call(&w, src[0][0].uiValue);
+    case kSm4Else: m_uiSkip = 1; return AppendRecord(w);
+    case kSm4Call: return Call(&w, src[0][0].uiValue);
     case kSm4CallC:
         if (!condition(&holds)) return MFALSE;
         if (!holds) return AppendRecord(w);
@@ -520,8 +552,7 @@ MBOOL Sm4FlattenState::ExecuteInstruction(const Sm4Instruction& in) {
         if (!condition(&holds)) return MFALSE;
         if (!holds) return AppendRecord(w);
         [[fallthrough]];
-    case kSm4Ret:
-        return Return(&w);
+    case kSm4Ret: return Return(&w);
     case kSm4CustomData:
         if (w.m_uiWordA == 3) {
             const Sm4Operand& d = in.m_aSrc[0];
@@ -538,11 +569,17 @@ MBOOL Sm4FlattenState::ExecuteInstruction(const Sm4Instruction& in) {
         m_uiNextIndexable += count;
         return Emit(&w, src, 0);
     }
-    case kSm4Discard: case kSm4Ld: case kSm4LdMs: case kSm4ResInfo: case kSm4Sample: case kSm4SampleC:
-    case kSm4SampleCLz: case kSm4SampleL: case kSm4SampleD: case kSm4SampleB:
-        return Emit(&w, src, 0xF);
-    default:
-        break;
+    case kSm4Discard:
+    case kSm4Ld:
+    case kSm4LdMs:
+    case kSm4ResInfo:
+    case kSm4Sample:
+    case kSm4SampleC:
+    case kSm4SampleCLz:
+    case kSm4SampleL:
+    case kSm4SampleD:
+    case kSm4SampleB: return Emit(&w, src, 0xF);
+    default: break;
     }
     if (w.IsDeclaration() || !IsEvaluable(op) || (mask & unknown) != 0) return Emit(&w, src, mask);
 

@@ -28,8 +28,7 @@ MBOOL FlowTable::Scan(const Sm4Program& p) {
             if (!m_aEntries.Append(e)) return MFALSE;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return open.Empty() ? MTRUE : MFALSE;

@@ -227,8 +227,7 @@ MBOOL Sm4Program::AnnotateCountedLoops(Sm4BindingInfo* info) {
             if (!present && !info->m_aLoopLimits.Append(e)) return MFALSE;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         if (!checkDest) continue;
         for (MUINT32 d = 0; d < in.m_ucDestCount; ++d) {
@@ -250,19 +249,18 @@ MBOOL Sm4Program::NeedsFlattening() const {
     for (MUINT32 i = 0; i < m_uiCount; ++i) {
         const Sm4Instruction& in = *m_ppInstructions[i];
         switch (in.m_ucOpcode) {
-        case kSm4Call: case kSm4CallC: case kSm4If: case kSm4Loop: case kSm4Switch:
-            ++flow;
-            break;
-        case kSm4DclIndexRange:
-            range = true;
-            break;
+        case kSm4Call:
+        case kSm4CallC:
+        case kSm4If:
+        case kSm4Loop:
+        case kSm4Switch: ++flow; break;
+        case kSm4DclIndexRange: range = true; break;
         case kSm4DclIndexableTemp: {
             const MUINT32 n = (in.m_uiWordA >> 12) & 0x1FFF;
             if (n > largest) largest = n;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return (flow >= 32 || (flow >= 1 && range) || (flow >= 2 && largest > 64)) ? MTRUE : MFALSE;
@@ -277,7 +275,8 @@ MBOOL Sm4Program::NextOutputDeclaration(MUINT32* puiPosition, Sm4OutputDescripti
         out->uiRegister = in.m_aDest[0].m_aIndex[0].m_uiValue & 0x1F;
         out->uiMask = in.m_aDest[0].m_ucMask & 0xF;
         out->uiUsage = in.GetDeclarationUsage() & 0x1F;
-        out->uiSecondRegister = out->uiUsage == kSm4UsagePosition || out->uiUsage == kSm4UsageDepth ? 0 : out->uiRegister;
+        out->uiSecondRegister =
+            out->uiUsage == kSm4UsagePosition || out->uiUsage == kSm4UsageDepth ? 0 : out->uiRegister;
         return MTRUE;
     }
     return MFALSE;
@@ -290,7 +289,8 @@ MUINT32 Sm4Program::InputAttributeMask(const Sm4VertexElement* e, MUINT32 uiCoun
         if (in.m_ucOpcode != kSm4DclInput) continue;
         const MUINT32 reg = in.m_aDest[0].m_aIndex[0].m_uiValue;
         for (MUINT32 k = 0; k < uiCount; ++k)
-            if (e[k].uiUsage == kSm4UsageOther && e[k].uiUsageIndex == reg && e[k].uiSlot < 32) mask |= 1u << e[k].uiSlot;
+            if (e[k].uiUsage == kSm4UsageOther && e[k].uiUsageIndex == reg && e[k].uiSlot < 32)
+                mask |= 1u << e[k].uiSlot;
     }
     return mask;
 }

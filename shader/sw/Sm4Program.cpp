@@ -87,8 +87,7 @@ MBOOL Sm4Operand::Decode(TokenReader* r, MUINT32 uiDepth) {
             m_ucSelection = kSm4SelectSwizzle;
             m_ucSwizzle = static_cast<MUINT8>((token >> 4) & 3);
             break;
-        default:
-            return MFALSE;
+        default: return MFALSE;
         }
         break;
     default:  // N components: count and selection stay as they are
@@ -104,11 +103,9 @@ MBOOL Sm4Operand::Decode(TokenReader* r, MUINT32 uiDepth) {
         for (MUINT32 c = 0; c < m_ucComponents && c < 4; ++c)
             if (!r->Take(&m_auiValue[c])) return MFALSE;
         break;
-    case kSm4Immediate64:
-        return MFALSE;
+    case kSm4Immediate64: return MFALSE;
     case kSm4InputPrimitiveId:
-    case kSm4NullType:
-        break;
+    case kSm4NullType: break;
     default:
         m_ucDimension = static_cast<MUINT8>((token >> 20) & 3);
         for (MUINT32 i = 0; i < m_ucDimension; ++i) {
@@ -337,8 +334,7 @@ void Sm4Instruction::SetConstantBufferSource(MUINT32 uiBuffer, MUINT32 uiElement
 MUINT32 Sm4Instruction::GetDeclarationUsage() const {
     const MUINT32 name = m_uiWordA;
     switch (m_ucOpcode) {
-    case kSm4DclOutput:
-        return m_aDest[0].m_ucType == kSm4OutputDepth ? kSm4UsageDepth : kSm4UsageOther;
+    case kSm4DclOutput: return m_aDest[0].m_ucType == kSm4OutputDepth ? kSm4UsageDepth : kSm4UsageOther;
     case kSm4DclOutputSiv:
         if (name == 1) return kSm4UsagePosition;
         [[fallthrough]];
@@ -346,12 +342,9 @@ MUINT32 Sm4Instruction::GetDeclarationUsage() const {
         if (name == 2) return kSm4UsageClipDistance;
         if (name == 3) return kSm4UsageCullDistance;
         return kSm4UsageOther;
-    case kSm4DclInputSgv:
-        return name == 6 || name == 8 ? kSm4UsageSystemId : kSm4UsageOther;
-    case kSm4DclInputPsSgv:
-        return name == 7 ? kSm4UsageSystemId : kSm4UsageOther;
-    default:
-        return kSm4UsageOther;
+    case kSm4DclInputSgv: return name == 6 || name == 8 ? kSm4UsageSystemId : kSm4UsageOther;
+    case kSm4DclInputPsSgv: return name == 7 ? kSm4UsageSystemId : kSm4UsageOther;
+    default: return kSm4UsageOther;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "shader/ir/TokenReader.h"
 
 // Opcodes of the tokenized program format, in its numbering: X(name, code).
+// clang-format off
 #define R7V_SM4_OPCODES(X)                                                                                      \
     X(Add, 0) X(And, 1) X(Break, 2) X(BreakC, 3) X(Call, 4) X(CallC, 5) X(Case, 6) X(Continue, 7)               \
     X(ContinueC, 8) X(Cut, 9) X(Default, 10) X(DerivRtx, 11) X(DerivRty, 12) X(Discard, 13) X(Div, 14)          \
@@ -26,12 +27,13 @@
     X(DclGsInputPrimitive, 93) X(DclMaxOutputVertexCount, 94) X(DclInput, 95) X(DclInputSgv, 96)                \
     X(DclInputSiv, 97) X(DclInputPs, 98) X(DclInputPsSgv, 99) X(DclInputPsSiv, 100) X(DclOutput, 101)           \
     X(DclOutputSgv, 102) X(DclOutputSiv, 103) X(DclTemps, 104) X(DclIndexableTemp, 105) X(DclGlobalFlags, 106)
+// clang-format on
 
 enum Sm4Opcode : MUINT32 {
 #define R7V_SM4_OPCODE_ENUM(name, code) kSm4##name = code,
     R7V_SM4_OPCODES(R7V_SM4_OPCODE_ENUM)
 #undef R7V_SM4_OPCODE_ENUM
-    kSm4OpcodeCount = 107,
+        kSm4OpcodeCount = 107,
     kSm4FirstDeclaration = kSm4DclResource,
 };
 
@@ -64,7 +66,9 @@ enum Sm4Modifier : MUINT8 { kSm4ModNone = 0, kSm4ModNeg = 1, kSm4ModAbs = 2, kSm
 constexpr MUINT32 kSm4NoIndex = 0xFFFFFFFFu;
 constexpr MUINT8 kSm4IdentitySwizzle = 0xE4;
 
-inline bool Sm4IsDeclaration(MUINT32 uiOpcode) { return uiOpcode >= kSm4FirstDeclaration && uiOpcode < kSm4OpcodeCount; }
+inline bool Sm4IsDeclaration(MUINT32 uiOpcode) {
+    return uiOpcode >= kSm4FirstDeclaration && uiOpcode < kSm4OpcodeCount;
+}
 
 class Sm4Operand;
 
@@ -164,10 +168,10 @@ public:
     bool IsDeclaration() const { return Sm4IsDeclaration(m_ucOpcode); }
     bool IsImmediateConstantBuffer() const { return m_ucOpcode == kSm4CustomData && m_uiWordA == 3; }
 
-    MUINT16 m_usVersion;        // low 12 bits of the program's version
-    MUINT8 m_ucDestCount;       // 0 to 2
-    MUINT8 m_ucSourceCount;     // 0 to 5
-    MUINT8 m_ucOpcode;          // 0 to 106
+    MUINT16 m_usVersion;     // low 12 bits of the program's version
+    MUINT8 m_ucDestCount;    // 0 to 2
+    MUINT8 m_ucSourceCount;  // 0 to 5
+    MUINT8 m_ucOpcode;       // 0 to 106
     MUINT8 m_ucSaturate;
     MUINT8 m_ucIntegerSources;  // a negate modifier is an integer negation
     MUINT8 m_ucIntegerResult;

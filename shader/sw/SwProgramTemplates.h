@@ -15,20 +15,32 @@ struct ProgramGenState;
 // template tables use.
 namespace swtemplates {
 template <class... A>
-inline void EncodeA(HwInstructionWord* w, A... a) { HwInstructionWord::EncodeOp30A(w, a...); }  // compare into p
+inline void EncodeA(HwInstructionWord* w, A... a) {
+    HwInstructionWord::EncodeOp30A(w, a...);
+}  // compare into p
 template <class... A>
-inline void EncodeB(HwInstructionWord* w, A... a) { HwInstructionWord::EncodeOp30B(w, a...); }  // compare with a constant
+inline void EncodeB(HwInstructionWord* w, A... a) {
+    HwInstructionWord::EncodeOp30B(w, a...);
+}  // compare with a constant
 template <class... A>
-inline void EncodeC(HwInstructionWord* w, A... a) { HwInstructionWord::EncodeOp20C(w, a...); }  // select move
+inline void EncodeC(HwInstructionWord* w, A... a) {
+    HwInstructionWord::EncodeOp20C(w, a...);
+}  // select move
 template <class... A>
-inline void EncodeD(HwInstructionWord* w, A... a) { HwInstructionWord::EncodeOp20B(w, a...); }  // move
+inline void EncodeD(HwInstructionWord* w, A... a) {
+    HwInstructionWord::EncodeOp20B(w, a...);
+}  // move
 inline void EncodeE(InstructionSlotBuffer& s, MUINT32 r, MUINT32 x, MUINT32 t, MUINT32 pair) {
     s.EmitSequenceB(r, x, t, pair);
 }
 template <class... A>
-inline void EncodeF(HwInstructionWord* w, A... a) { HwInstructionWord::EncodeOp16(w, a...); }
+inline void EncodeF(HwInstructionWord* w, A... a) {
+    HwInstructionWord::EncodeOp16(w, a...);
+}
 template <class... A>
-inline void EncodeG(HwInstructionWord* w, A... a) { HwInstructionWord::EncodeOp2B(w, a...); }
+inline void EncodeG(HwInstructionWord* w, A... a) {
+    HwInstructionWord::EncodeOp2B(w, a...);
+}
 }  // namespace swtemplates
 
 class GenProgramTemplate2604 final : public GenProgramTemplate {

@@ -26,7 +26,9 @@ public:
     std::uint8_t Read8(std::uint32_t off) const { return off < kSize ? bytes_[off] : 0xFF; }
     std::uint16_t Read16(std::uint32_t off) const { return static_cast<std::uint16_t>(Read(off, 2)); }
     std::uint32_t Read32(std::uint32_t off) const { return Read(off, 4); }
-    void Write8(std::uint32_t off, std::uint8_t v) { if (off < kSize) bytes_[off] = v; }
+    void Write8(std::uint32_t off, std::uint8_t v) {
+        if (off < kSize) bytes_[off] = v;
+    }
     void Write16(std::uint32_t off, std::uint16_t v) { Write(off, v, 2); }
     void Write32(std::uint32_t off, std::uint32_t v) { Write(off, v, 4); }
 

@@ -19,12 +19,13 @@ public:
     // A read hook may replace the value read; a write hook sees the old and
     // new value and returns the value to store.
     using ReadHook = std::function<std::uint32_t(std::uint32_t offset, std::uint32_t stored)>;
-    using WriteHook = std::function<std::uint32_t(std::uint32_t offset, std::uint32_t oldValue, std::uint32_t newValue)>;
+    using WriteHook =
+        std::function<std::uint32_t(std::uint32_t offset, std::uint32_t oldValue, std::uint32_t newValue)>;
 
     struct Write {
         std::uint32_t offset;  // byte offset of the access
         std::uint32_t value;
-        std::uint8_t size;     // 1 or 4
+        std::uint8_t size;  // 1 or 4
     };
 
     std::uint32_t Read32(std::uint32_t offset);
@@ -62,7 +63,8 @@ public:
     // (none for 0); WriteCount goes on counting every one.
     void LimitLog(std::size_t limit) {
         logLimit_ = limit < kMaxLoggedWrites ? limit : kMaxLoggedWrites;
-        if (writes_.size() > logLimit_) writes_.erase(writes_.begin(), writes_.end() - static_cast<std::ptrdiff_t>(logLimit_));
+        if (writes_.size() > logLimit_)
+            writes_.erase(writes_.begin(), writes_.end() - static_cast<std::ptrdiff_t>(logLimit_));
         writes_.shrink_to_fit();
     }
     const std::vector<Write>& Writes() const { return writes_; }

@@ -124,7 +124,8 @@ public:
     // Byte address of element (x, y) of a tiled surface for memory
     // configuration type cfg (bits 0-1) and bank mode bm (bits 19-20); ~0
     // for the layout without addresses.
-    static std::uint64_t Tiled(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t cfg, std::uint32_t bm) {
+    static std::uint64_t Tiled(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t cfg,
+                               std::uint32_t bm) {
         if (s.bpp == 0 || IsSplit(s.format)) return ~0ull;
         const bool volume = s.depth > 1 || s.slice != 0;
         if (volume && (s.large || s.slice >= s.depth)) return ~0ull;
@@ -164,15 +165,18 @@ public:
         int rotation;
         if (s.bpp == 128) {
             rotation = 1;
-            if (!s.large && !two) a = stacked(10, X(3) ^ X(2) ^ Y(3), Y(2) ^ X(2));
-            else if (!s.large) return ~0ull;
+            if (!s.large && !two)
+                a = stacked(10, X(3) ^ X(2) ^ Y(3), Y(2) ^ X(2));
+            else if (!s.large)
+                return ~0ull;
             else if (!two)
                 a = low(b, cfg == 1 ? 10 : 11) +
                     tiles(11, std::uint64_t(P >> 3) * (y >> 4) + (x >> 3),
                           {Y(3) ^ X(3), X(4) ^ X(3) ^ X(2) ^ Y(4) ^ ((Y(3) ^ Y(2) ^ X(2)) & X(3)), Y(2) ^ X(2)});
             else
-                a = low(b, 10) + tiles(12, std::uint64_t(y >> 4) * (P >> 4) + (x >> 4),
-                                       {X(3) ^ X(5) ^ Y(5) ^ Y(3), X(5) ^ X(4) ^ X(3) ^ Y(4), Y(3) ^ X(2) ^ Y(2), Y(2) ^ X(3)});
+                a = low(b, 10) +
+                    tiles(12, std::uint64_t(y >> 4) * (P >> 4) + (x >> 4),
+                          {X(3) ^ X(5) ^ Y(5) ^ Y(3), X(5) ^ X(4) ^ X(3) ^ Y(4), Y(3) ^ X(2) ^ Y(2), Y(2) ^ X(3)});
         } else if (s.bpp == 64) {
             rotation = 1;
             if (!s.large && !two) {
@@ -186,8 +190,9 @@ public:
                     tiles(11, std::uint64_t(y >> 4) * (P >> 4) + (x >> 4),
                           {Y(3) ^ X(4), X(5) ^ X(3) ^ X(4) ^ Y(4) ^ ((X(3) ^ Y(2) ^ Y(3)) & X(4)), Y(2) ^ X(3)});
             } else {
-                a = low(b, 10) + tiles(12, std::uint64_t(y >> 4) * (P >> 5) + (x >> 5),
-                                       {X(4) ^ X(6) ^ Y(5) ^ Y(3), X(6) ^ X(5) ^ X(4) ^ Y(4), Y(3) ^ X(3) ^ Y(2), X(4) ^ Y(2)});
+                a = low(b, 10) +
+                    tiles(12, std::uint64_t(y >> 4) * (P >> 5) + (x >> 5),
+                          {X(4) ^ X(6) ^ Y(5) ^ Y(3), X(6) ^ X(5) ^ X(4) ^ Y(4), Y(3) ^ X(3) ^ Y(2), X(4) ^ Y(2)});
             }
         } else {
             // 32-, 16- and 8-bit elements share their tile bits; their tiles
@@ -205,8 +210,9 @@ public:
                     tiles(S + 1, std::uint64_t(y >> 4) * (P >> 5) + (x >> 5),
                           {Y(3) ^ X(5), X(6) ^ X(4) ^ X(5) ^ Y(4) ^ ((Y(3) ^ Y(2) ^ X(4)) & X(5)), Y(2) ^ X(4)});
             } else {
-                a = low(b, S) + tiles(S + 2, std::uint64_t(y >> 5) * (P >> 5) + (x >> 5),
-                                      {Y(5) ^ X(7) ^ X(5) ^ Y(3), Y(4) ^ X(7) ^ X(5) ^ X(6), Y(3) ^ X(5) ^ Y(2), X(4) ^ Y(2)});
+                a = low(b, S) +
+                    tiles(S + 2, std::uint64_t(y >> 5) * (P >> 5) + (x >> 5),
+                          {Y(5) ^ X(7) ^ X(5) ^ Y(3), Y(4) ^ X(7) ^ X(5) ^ X(6), Y(3) ^ X(5) ^ Y(2), X(4) ^ Y(2)});
             }
         }
         return Rotate(a, rotation, cfg, bm);
@@ -263,12 +269,14 @@ public:
     // `at` maps a board address and a length to host memory (null outside
     // it); any callable, so that the per-element calls inline.
     template <class AccessFn>
-    static Result Run(const render::RegisterState& st, std::uint32_t size, std::uint32_t memConfig, const AccessFn& at) {
+    static Result Run(const render::RegisterState& st, std::uint32_t size, std::uint32_t memConfig,
+                      const AccessFn& at) {
         const std::uint32_t control = st.Reg(0xF0);
         const std::uint32_t rop = control & 15;
         const Surface dst = Surface::Target(st.Reg(0xB0), st.Reg(0xB1));
         const std::int32_t w = static_cast<std::int16_t>(size & 0xFFFF), h = static_cast<std::int16_t>(size >> 16);
-        const std::uint32_t aw = static_cast<std::uint32_t>(w < 0 ? -w : w), ah = static_cast<std::uint32_t>(h < 0 ? -h : h);
+        const std::uint32_t aw = static_cast<std::uint32_t>(w < 0 ? -w : w),
+                            ah = static_cast<std::uint32_t>(h < 0 ? -h : h);
         const std::uint32_t dx0 = st.Reg(0xF3) & 0xFFFF, dy0 = st.Reg(0xF3) >> 16;
         const std::uint32_t sx0 = st.Reg(0xF2) & 0xFFFF, sy0 = st.Reg(0xF2) >> 16;
         // An empty size draws nothing, whatever the surfaces.
@@ -296,7 +304,8 @@ public:
             if (dst.mode == 0 && (fill || src.mode == 0)) {
                 const std::uint64_t n = std::uint64_t(aw) * bytes;
                 const std::uint64_t da = PixelAddress(dst, dx0, dy0 + row, memConfig);
-                std::uint8_t* d = (da + n) >> 32 ? nullptr : at(static_cast<std::uint32_t>(da), static_cast<std::uint32_t>(n));
+                std::uint8_t* d =
+                    (da + n) >> 32 ? nullptr : at(static_cast<std::uint32_t>(da), static_cast<std::uint32_t>(n));
                 const std::uint8_t* p = nullptr;
                 if (d != nullptr && !fill) {
                     const std::uint64_t sa = PixelAddress(src, sx0, sy0 + row, memConfig);

@@ -162,8 +162,10 @@ private:
             break;
         case 4:
             if (n >= 2) {
-                if (n % 2 == 0) Emit(out, Kind::Triangle, p2_, p1_, v, v);
-                else Emit(out, Kind::Triangle, p1_, p2_, v, v);
+                if (n % 2 == 0)
+                    Emit(out, Kind::Triangle, p2_, p1_, v, v);
+                else
+                    Emit(out, Kind::Triangle, p1_, p2_, v, v);
             }
             break;
         case 5:

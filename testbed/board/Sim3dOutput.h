@@ -49,8 +49,20 @@ public:
     enum class StencilOp : std::uint32_t { Keep, Zero, Replace, Incr, Decr, Invert, IncrWrap, DecrWrap };
     // Blend factors and equations.
     enum class Factor : std::uint32_t {
-        Zero, One, SrcColour, OneMinusSrcColour, DstColour, OneMinusDstColour, SrcAlpha, OneMinusSrcAlpha,
-        DstAlpha, OneMinusDstAlpha, ConstColour, OneMinusConstColour, ConstAlpha, OneMinusConstAlpha,
+        Zero,
+        One,
+        SrcColour,
+        OneMinusSrcColour,
+        DstColour,
+        OneMinusDstColour,
+        SrcAlpha,
+        OneMinusSrcAlpha,
+        DstAlpha,
+        OneMinusDstAlpha,
+        ConstColour,
+        OneMinusConstColour,
+        ConstAlpha,
+        OneMinusConstAlpha,
         SrcAlphaSaturate
     };
     enum class Equation : std::uint32_t { Add, Subtract, ReverseSubtract, Min, Max };
@@ -76,7 +88,7 @@ public:
     Equation eqRgb = Equation::Add, eqAlpha = Equation::Add;
     float blendColour[4] = {0, 0, 0, 0};
     bool logicOp = false;
-    std::uint32_t logicCode = 3;  // GL's order from CLEAR (0) to SET (15); 3 COPY
+    std::uint32_t logicCode = 3;    // GL's order from CLEAR (0) to SET (15); 3 COPY
     std::uint32_t colourMask = 15;  // bit 0 red to bit 3 alpha
 
     // A window depth as the 24-bit fixed-point value a depth buffer holds:

@@ -38,9 +38,9 @@ namespace tb {
 class Sim3dRaster {
 public:
     static constexpr std::uint32_t kInputs = 8;  // program inputs of four components
-    static constexpr int kSubBits = 8;          // sub-pixel precision of the snapped vertices
-    static constexpr float kReach = 1 << 20;    // window coordinates beyond this are refused
-    static constexpr float kMaxSize = 8192;     // point sizes and line widths are clamped to this
+    static constexpr int kSubBits = 8;           // sub-pixel precision of the snapped vertices
+    static constexpr float kReach = 1 << 20;     // window coordinates beyond this are refused
+    static constexpr float kMaxSize = 8192;      // point sizes and line widths are clamped to this
 
     struct Vertex {
         float x = 0, y = 0, z = 0, w = 1;
@@ -160,7 +160,8 @@ public:
                         if (!((derivativeMask >> k) & 1)) continue;
                         float p00[2], p01[2], p11[2];
                         at(qx, qy, k, p00), at(qx, qy + 1, k, p01), at(qx + 1, qy + 1, k, p11);
-                        for (int ch = 0; ch < 2; ++ch) f.ddx[k][ch] = p11[ch] - p01[ch], f.ddy[k][ch] = p01[ch] - p00[ch];
+                        for (int ch = 0; ch < 2; ++ch)
+                            f.ddx[k][ch] = p11[ch] - p01[ch], f.ddy[k][ch] = p01[ch] - p00[ch];
                     }
                 }
                 ++count;
@@ -296,7 +297,7 @@ public:
     // segment to segment of a strip and restarts with each independent one.
     struct Stipple {
         bool on = false;
-        std::uint32_t factor = 1;   // 1 to 256
+        std::uint32_t factor = 1;  // 1 to 256
         std::uint16_t pattern = 0xFFFF;
         std::uint32_t counter = 0;  // fragments drawn so far
     };
@@ -317,8 +318,7 @@ public:
     // flat-shaded lines take b's (`flat`).
     template <class F>
     static std::uint64_t Line(const Vertex& a, const Vertex& b, float lineWidth, std::int32_t width,
-                              std::int32_t height, std::uint32_t inputs, bool flat, Stipple* stipple,
-                              F&& fnFragment) {
+                              std::int32_t height, std::uint32_t inputs, bool flat, Stipple* stipple, F&& fnFragment) {
         if (!Reachable(a) || !Reachable(b)) return 0;
         const std::int64_t one = 1 << kSubBits, half = one / 2;
         const std::int64_t Xa = std::llround(double(a.x) * one), Ya = std::llround(double(a.y) * one);
@@ -386,8 +386,7 @@ public:
             const double qa = (1 - t) * invWa, qb = t * invWb, q = qa + qb;
             for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k)
                 for (int ch = 0; ch < 4; ++ch)
-                    f.in[k][ch] = flat ? b.in[k][ch]
-                                       : static_cast<float>((qa * a.in[k][ch] + qb * b.in[k][ch]) / q);
+                    f.in[k][ch] = flat ? b.in[k][ch] : static_cast<float>((qa * a.in[k][ch] + qb * b.in[k][ch]) / q);
             ++count;
             fnFragment(static_cast<const Fragment&>(f));
         }

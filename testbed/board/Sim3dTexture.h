@@ -45,7 +45,14 @@ public:
         float border[4] = {0, 0, 0, 0};
     };
 
-    enum class MinFilter { Nearest, Linear, NearestMipmapNearest, LinearMipmapNearest, NearestMipmapLinear, LinearMipmapLinear };
+    enum class MinFilter {
+        Nearest,
+        Linear,
+        NearestMipmapNearest,
+        LinearMipmapNearest,
+        NearestMipmapLinear,
+        LinearMipmapLinear
+    };
     static constexpr std::uint32_t kMaxLevels = 16;
     struct Texture {
         Image levels[kMaxLevels];
@@ -56,16 +63,20 @@ public:
 
     // The sample of a texture at (s, t) whose derivatives in window x and
     // y are (dsdx, dtdx) and (dsdy, dtdy).
-    static bool Sample(const Texture& tx, float s, float t, float dsdx, float dtdx, float dsdy, float dtdy, float out[4]) {
+    static bool Sample(const Texture& tx, float s, float t, float dsdx, float dtdx, float dsdy, float dtdy,
+                       float out[4]) {
         const Image& base = tx.levels[0];
         if (base.texels == nullptr || base.width == 0 || base.height == 0) return false;
         const double W = base.width, H = base.height;
-        const double rx = std::hypot(double(dsdx) * W, double(dtdx) * H), ry = std::hypot(double(dsdy) * W, double(dtdy) * H);
+        const double rx = std::hypot(double(dsdx) * W, double(dtdx) * H),
+                     ry = std::hypot(double(dsdy) * W, double(dtdy) * H);
         const double rho = std::max(rx, ry);
         const double lambda = rho > 0 ? 0.5 * PiecewiseLog2(rho * rho) : -1000.0;
         const bool magLinear = tx.sampler.filter == Filter::Linear;
         const double c = magLinear && (tx.minFilter == MinFilter::NearestMipmapNearest ||
-                                       tx.minFilter == MinFilter::NearestMipmapLinear) ? 0.5 : 0.0;
+                                       tx.minFilter == MinFilter::NearestMipmapLinear)
+                             ? 0.5
+                             : 0.0;
         Sampler sm = tx.sampler;
         if (lambda <= c) return Sample(base, sm, s, t, out);
         const std::uint32_t q = tx.levelCount > 0 ? tx.levelCount - 1 : 0;
@@ -267,11 +278,16 @@ private:
             std::uint64_t abits = 0;
             for (int n = 0; n < 6; ++n) abits |= std::uint64_t(b[2 + n]) << (8 * n);
             const std::uint32_t ac = static_cast<std::uint32_t>((abits >> (3 * k)) & 7);
-            if (ac == 0) alpha = a0;
-            else if (ac == 1) alpha = a1;
-            else if (a0 > a1) alpha = (a0 * (8 - ac) + a1 * (ac - 1)) / 7;
-            else if (ac < 6) alpha = (a0 * (6 - ac) + a1 * (ac - 1)) / 5;
-            else alpha = ac == 6 ? 0 : 255;
+            if (ac == 0)
+                alpha = a0;
+            else if (ac == 1)
+                alpha = a1;
+            else if (a0 > a1)
+                alpha = (a0 * (8 - ac) + a1 * (ac - 1)) / 7;
+            else if (ac < 6)
+                alpha = (a0 * (6 - ac) + a1 * (ac - 1)) / 5;
+            else
+                alpha = ac == 6 ? 0 : 255;
         }
         for (int ch = 0; ch < 3; ++ch) out[ch] = rgb[ch] / 255.0f;
         out[3] = alpha / 255.0f;

@@ -39,7 +39,9 @@ void SimBoardOsServices::WriteConfig32(MUINT32 off, MUINT32 v) {
     board_.Config().Write32(off, v);
     if (board_.onConfigWrite) board_.onConfigWrite(off, v);
 }
-void SimBoardOsServices::ReadConfig8(MUINT32 off, MUINT8* p) { *p = board_.present ? board_.Config().Read8(off) : 0xFF; }
+void SimBoardOsServices::ReadConfig8(MUINT32 off, MUINT8* p) {
+    *p = board_.present ? board_.Config().Read8(off) : 0xFF;
+}
 void SimBoardOsServices::ReadConfig32(MUINT32 off, MUINT32* p) {
     // Offsets 0x44 and 0x48 are a window onto the registers: the register
     // written at 0x44 reads at 0x48.

@@ -122,7 +122,9 @@ void SimCpuWindow::Refresh() {
         return false;
     };
     const bool anyView = ActiveViews() != 0;
-    auto targetOf = [&](std::uint32_t p) { return anyView && viewed(p) ? boardPages + p : TargetPage(p, low, entries, on); };
+    auto targetOf = [&](std::uint32_t p) {
+        return anyView && viewed(p) ? boardPages + p : TargetPage(p, low, entries, on);
+    };
     // Pages that change to consecutive targets are mapped as one run.
     const std::uint32_t size = static_cast<std::uint32_t>(target_.size());
     for (std::uint32_t p = 0; p < size;) {

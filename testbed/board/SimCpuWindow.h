@@ -101,9 +101,9 @@ public:
 private:
     struct View {
         bool on = false;
-        std::uint32_t first = 0, last = 0;            // window pages
+        std::uint32_t first = 0, last = 0;  // window pages
         std::uint32_t address = 0, word1 = 0, word2 = 0;
-        std::vector<std::uint8_t> copy;               // the view as last taken
+        std::vector<std::uint8_t> copy;  // the view as last taken
     };
     std::uint32_t TargetPage(std::uint32_t page, std::uint64_t tableBase, std::uint64_t tableEntries, bool on) const;
     // Maps count window pages from page on to the board pages from target on.
@@ -126,9 +126,9 @@ private:
     int fd_ = -1;
     std::uint8_t* board_ = nullptr;
     std::uint8_t* cpu_ = nullptr;
-    std::uint8_t* aperture_ = nullptr;   // the views' area, one page per window page
+    std::uint8_t* aperture_ = nullptr;  // the views' area, one page per window page
     View views_[kDescriptors];
-    std::vector<std::uint32_t> target_;   // board page of each window page
+    std::vector<std::uint32_t> target_;  // board page of each window page
     // What the window last followed: the registers and the table's entries
     // for the window's pages; the views changed since.
     struct Seen {

@@ -34,7 +34,7 @@ void SecondaryClockAndMemory(BiosDataBuilder& b) {
     b.Word32(512, 0x10).Word32(516, 0x14).Word32(520, 0).Word32(524, 0x40000000);
     for (unsigned w = 132; w <= 175; ++w) b.Word32(4 * w, 0x1000 + w);
 }
-}
+}  // namespace
 
 SimDisplayBoard::SimDisplayBoard(SimBoard& b, bool primary)
     : board(b), gpio(b.Registers()), hmc(b.Registers()), engine(b.Registers(), &ddc[0]), pipe(b, primary) {
@@ -59,7 +59,8 @@ SimDisplayBoard::SimDisplayBoard(SimBoard& b, bool primary)
     SetEeprom(44, {6, 27});
 
     bios.Version(0x800);
-    for (unsigned i = 0; i < 4; ++i) bios.GpioB(2 * i, std::uint8_t(2 * i + 1)).GpioB(2 * i + 1, std::uint8_t(2 * i + 2));
+    for (unsigned i = 0; i < 4; ++i)
+        bios.GpioB(2 * i, std::uint8_t(2 * i + 1)).GpioB(2 * i + 1, std::uint8_t(2 * i + 2));
     bios.GpioA(0, 1).GpioA(1, 2).GpioA(5, 23).GpioA(6, 21).GpioA(7, 22);
     bios.Byte(200, 1);
     bios.Connector(0, 1, 0, 0, 0).Connector(1, 2, 18, 0, 0).Connector(2, 0, 19, 0, 0).Connector(3, 0, 20, 0, 0);
@@ -69,8 +70,10 @@ SimDisplayBoard::SimDisplayBoard(SimBoard& b, bool primary)
     bios.AddDevice({.type = 5, .id = 20, .highNibble = 4, .value = 0x72, .byte6 = 1});
     bios.AddDevice({.type = 2, .id = 2, .value = 0x40, .byte6 = 1, .w2 = {0x0A090807u}, .w3 = {0}});
     bios.AddValue(0x1C68, 0x0107, 0x11, 0x22, 0x33);
-    if (primary) PrimaryClockAndMemory(bios);
-    else SecondaryClockAndMemory(bios);
+    if (primary)
+        PrimaryClockAndMemory(bios);
+    else
+        SecondaryClockAndMemory(bios);
 }
 
 void SimDisplayBoard::Flash(SimFlash::Chip chip) {
@@ -136,7 +139,8 @@ std::vector<std::uint8_t> DviCeaMonitorEdid() {
     e.Detailed(0, {148500, 1920, 88, 44, 148, 1080, 4, 5, 36});
     e.Detailed(1, {74250, 1920, 88, 44, 148, 1080, 2, 5, 15, true});
     e.Name(3, "SyncMaster");
-    e.Cea({16, 4, 31, 3, 97}, {{74250, 1280, 110, 40, 220, 720, 5, 5, 20}, {27000, 720, 16, 62, 60, 480, 9, 6, 30, false, false, false}});
+    e.Cea({16, 4, 31, 3, 97},
+          {{74250, 1280, 110, 40, 220, 720, 5, 5, 20}, {27000, 720, 16, 62, 60, 480, 9, 6, 30, false, false, false}});
     return e.Bytes();
 }
 

@@ -39,7 +39,8 @@ void SimFlash::Clock(std::uint32_t v) {
         // Output phase: one bit per rising edge, most significant first.
         if (outBit_ / 8 >= out_.size()) {
             if (!in_.empty() && in_[0] == 0x03) {
-                const std::uint32_t a = (std::uint32_t(in_[1]) << 16 | std::uint32_t(in_[2]) << 8 | in_[3]) + std::uint32_t(out_.size());
+                const std::uint32_t a =
+                    (std::uint32_t(in_[1]) << 16 | std::uint32_t(in_[2]) << 8 | in_[3]) + std::uint32_t(out_.size());
                 out_.push_back(a < image.size() ? image[a] : 0xFF);
             } else {
                 out_.push_back(0xFF);
@@ -110,9 +111,8 @@ SimHmc::SimHmc(RegisterFile& regs) : regs_(regs) {
         if (!(v & hold)) inReset_ = false;
         return v;
     });
-    regs_.OnRead(0x3C4, [this](std::uint32_t, std::uint32_t) {
-        return (!inReset_ || readyAfterReset) ? (1u << 31) : 0u;
-    });
+    regs_.OnRead(0x3C4,
+                 [this](std::uint32_t, std::uint32_t) { return (!inReset_ || readyAfterReset) ? (1u << 31) : 0u; });
     regs_.OnRead(0x3C8, [this](std::uint32_t, std::uint32_t) { return status; });
 }
 
@@ -158,16 +158,28 @@ SimIoExpander::SimIoExpander(std::uint8_t address) : SimI2cRegisters(address, 4)
 
 SimTmds::SimTmds(std::uint8_t address, unsigned v) : SimI2cRegisters(address), variant(v) {
     switch (v) {
-    case 2: regs[2] = 6; regs[6] = 20; break;
-    case 3: regs[2] = 6; regs[6] = 7; regs[7] = 165; break;
-    default: regs[27] = 176; regs[28] = 0x30; break;
+    case 2:
+        regs[2] = 6;
+        regs[6] = 20;
+        break;
+    case 3:
+        regs[2] = 6;
+        regs[6] = 7;
+        regs[7] = 165;
+        break;
+    default:
+        regs[27] = 176;
+        regs[28] = 0x30;
+        break;
     }
     regs[9] = 1;  // no event pending
 }
 
 void SimTmds::HotPlug(bool asserted) {
-    if (variant == 4) regs[61] = std::uint8_t(2 | (asserted ? 8 : 0));
-    else regs[9] = std::uint8_t(asserted ? 4 : 0);
+    if (variant == 4)
+        regs[61] = std::uint8_t(2 | (asserted ? 8 : 0));
+    else
+        regs[9] = std::uint8_t(asserted ? 4 : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -207,24 +219,43 @@ constexpr std::size_t kChainStart = 480;
 }  // namespace
 
 BiosDataBuilder::BiosDataBuilder() : fixed_(kChainStart, 0) {}
-BiosDataBuilder& BiosDataBuilder::Version(std::uint16_t v) { version_ = v; return *this; }
-BiosDataBuilder& BiosDataBuilder::ConnectorKind(unsigned n, std::uint8_t k) { fixed_[72 + n] = k; return *this; }
-BiosDataBuilder& BiosDataBuilder::Connector(unsigned n, std::uint8_t a, std::uint8_t b, std::uint8_t e, std::uint8_t f) {
+BiosDataBuilder& BiosDataBuilder::Version(std::uint16_t v) {
+    version_ = v;
+    return *this;
+}
+BiosDataBuilder& BiosDataBuilder::ConnectorKind(unsigned n, std::uint8_t k) {
+    fixed_[72 + n] = k;
+    return *this;
+}
+BiosDataBuilder& BiosDataBuilder::Connector(unsigned n, std::uint8_t a, std::uint8_t b, std::uint8_t e,
+                                            std::uint8_t f) {
     fixed_[92 + 4 * n] = a;
     fixed_[93 + 4 * n] = b;
     fixed_[94 + 4 * n] = e;
     fixed_[95 + 4 * n] = f;
     return *this;
 }
-BiosDataBuilder& BiosDataBuilder::GpioB(unsigned pin, std::uint8_t f) { fixed_[80 + pin] = f; return *this; }
-BiosDataBuilder& BiosDataBuilder::GpioA(unsigned pin, std::uint8_t f) { fixed_[108 + pin] = f; return *this; }
+BiosDataBuilder& BiosDataBuilder::GpioB(unsigned pin, std::uint8_t f) {
+    fixed_[80 + pin] = f;
+    return *this;
+}
+BiosDataBuilder& BiosDataBuilder::GpioA(unsigned pin, std::uint8_t f) {
+    fixed_[108 + pin] = f;
+    return *this;
+}
 BiosDataBuilder& BiosDataBuilder::Byte(unsigned off, std::uint8_t v) {
     if (fixed_.size() <= off) fixed_.resize(off + 1, 0);
     fixed_[off] = v;
     return *this;
 }
-BiosDataBuilder& BiosDataBuilder::Word16(unsigned off, std::uint16_t v) { Put16(fixed_, off, v); return *this; }
-BiosDataBuilder& BiosDataBuilder::Word32(unsigned off, std::uint32_t v) { Put32(fixed_, off, v); return *this; }
+BiosDataBuilder& BiosDataBuilder::Word16(unsigned off, std::uint16_t v) {
+    Put16(fixed_, off, v);
+    return *this;
+}
+BiosDataBuilder& BiosDataBuilder::Word32(unsigned off, std::uint32_t v) {
+    Put32(fixed_, off, v);
+    return *this;
+}
 
 BiosDataBuilder& BiosDataBuilder::AddDevice(const Device& d) {
     devices_.push_back(d);
@@ -232,9 +263,9 @@ BiosDataBuilder& BiosDataBuilder::AddDevice(const Device& d) {
 }
 
 BiosDataBuilder& BiosDataBuilder::RemoveDevice(std::uint8_t type, std::uint8_t id) {
-    devices_.erase(std::remove_if(devices_.begin(), devices_.end(),
-                                  [&](const Device& d) { return d.type == type && d.id == id; }),
-                   devices_.end());
+    devices_.erase(
+        std::remove_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.type == type && d.id == id; }),
+        devices_.end());
     return *this;
 }
 
@@ -263,7 +294,8 @@ void AppendDevice(std::vector<std::uint8_t>& out, const BiosDataBuilder::Device&
 }
 }  // namespace
 
-BiosDataBuilder& BiosDataBuilder::AddValue(std::uint16_t id, std::uint16_t flags, std::uint32_t a, std::uint32_t b, std::uint32_t alt) {
+BiosDataBuilder& BiosDataBuilder::AddValue(std::uint16_t id, std::uint16_t flags, std::uint32_t a, std::uint32_t b,
+                                           std::uint32_t alt) {
     const std::size_t at = values_.size();
     Put16(values_, at, id);
     Put16(values_, at + 2, flags);
@@ -365,7 +397,10 @@ EdidBuilder::EdidBuilder(const char (&v)[4], std::uint16_t product, std::uint8_t
     for (unsigned i = 0; i < 8; ++i) base_[38 + 2 * i] = base_[39 + 2 * i] = 0x01;
     for (unsigned i = 0; i < 4; ++i) base_[54 + 18 * i + 3] = 0x10;  // dummy descriptors
 }
-EdidBuilder& EdidBuilder::Input(std::uint8_t v) { base_[20] = v; return *this; }
+EdidBuilder& EdidBuilder::Input(std::uint8_t v) {
+    base_[20] = v;
+    return *this;
+}
 EdidBuilder& EdidBuilder::Established(std::uint16_t bits) {
     base_[35] = std::uint8_t(bits);
     base_[36] = std::uint8_t(bits >> 8);

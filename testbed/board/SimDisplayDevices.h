@@ -32,10 +32,10 @@ private:
     RegisterFile& regs_;
     Chip chip_;
     bool clock_ = false, selected_ = false;
-    std::vector<std::uint8_t> in_;      // bytes received in this selection
+    std::vector<std::uint8_t> in_;  // bytes received in this selection
     std::uint8_t inShift_ = 0;
     unsigned inBits_ = 0;
-    std::vector<std::uint8_t> out_;     // bytes to send
+    std::vector<std::uint8_t> out_;  // bytes to send
     std::size_t outBit_ = 0;
     bool dataIn_ = true;
 };
@@ -48,7 +48,7 @@ class SimHmc {
 public:
     enum Grant { AtOnce, AfterReads, Never };
     explicit SimHmc(RegisterFile& regs);
-    Grant grant[2] = {AtOnce, AtOnce};        // MISCIO, DDC
+    Grant grant[2] = {AtOnce, AtOnce};  // MISCIO, DDC
     unsigned readsNeeded[2] = {0, 0};
     bool readyAfterReset = true;
     std::uint32_t status = 0;
@@ -92,7 +92,7 @@ private:
 class SimIoExpander : public SimI2cRegisters {
 public:
     explicit SimIoExpander(std::uint8_t address);
-    std::uint8_t external = 0xFF;      // levels of the input pins
+    std::uint8_t external = 0xFF;  // levels of the input pins
     bool Output(unsigned pin) const { return !(regs[3] & (1u << pin)) && (regs[1] & (1u << pin)); }
 };
 
@@ -113,7 +113,7 @@ struct SimPciSetup {
     std::uint8_t revision = 1;
     bool vga = true;
     std::uint8_t command = 0x07;
-    std::uint32_t word64 = 2;      // aperture 0x8000000
+    std::uint32_t word64 = 2;  // aperture 0x8000000
     bool bars64 = true;
     std::uint64_t frameBuffer = 0xD0000000ull, registers = 0xFE000000ull;
 };
@@ -137,11 +137,12 @@ public:
         std::uint16_t value = 0;
         std::uint8_t byte6 = 0, byte7 = 0;
         std::vector<std::uint32_t> w1 = {}, w2 = {}, w3 = {}, w4 = {};  // empty: absent
-        std::vector<std::uint8_t> lines = {};      // L1, L2 when present
+        std::vector<std::uint8_t> lines = {};                           // L1, L2 when present
     };
     BiosDataBuilder& AddDevice(const Device& d);
     BiosDataBuilder& RemoveDevice(std::uint8_t type, std::uint8_t id);
-    BiosDataBuilder& AddValue(std::uint16_t id, std::uint16_t flags, std::uint32_t a, std::uint32_t b, std::uint32_t alt);
+    BiosDataBuilder& AddValue(std::uint16_t id, std::uint16_t flags, std::uint32_t a, std::uint32_t b,
+                              std::uint32_t alt);
     std::vector<std::uint8_t> Bytes() const;  // the block, chains at 200 and after
 
 private:
@@ -152,11 +153,11 @@ private:
 };
 
 struct RomImage {
-    std::uint8_t codeType = 0;     // 0 legacy, 3 EFI
-    std::string name = "R7V";      // legacy name text (8 bytes after the PCI data)
+    std::uint8_t codeType = 0;  // 0 legacy, 3 EFI
+    std::string name = "R7V";   // legacy name text (8 bytes after the PCI data)
     std::uint16_t device = 0;
     std::uint8_t revisionLow = 0x12, revisionHigh = 3;
-    std::uint32_t blocks = 64;     // 512-byte units
+    std::uint32_t blocks = 64;  // 512-byte units
 };
 // Images from offset 0, the last one flagged; the data block at dataOffset
 // with its pointer at 0x7FFC when a legacy image is there and pointer is set.
@@ -173,14 +174,14 @@ class EdidBuilder {
 public:
     EdidBuilder(const char (&vendor)[4], std::uint16_t product, std::uint8_t revision);
     EdidBuilder& Input(std::uint8_t v);
-    EdidBuilder& Established(std::uint16_t bits);     // bytes 35-36, little-endian
+    EdidBuilder& Established(std::uint16_t bits);  // bytes 35-36, little-endian
     EdidBuilder& Standard(unsigned i, std::uint8_t b0, std::uint8_t b1);
     EdidBuilder& Detailed(unsigned i, const EdidTiming& t);
     EdidBuilder& Name(unsigned i, const char* text);  // a 0xFC descriptor
     EdidBuilder& Preferred(bool p);
     // A CEA-861 extension with short video codes and detailed timings.
     EdidBuilder& Cea(const std::vector<std::uint8_t>& vics, const std::vector<EdidTiming>& timings);
-    std::vector<std::uint8_t> Bytes() const;         // 128 or 256 bytes, checksummed
+    std::vector<std::uint8_t> Bytes() const;  // 128 or 256 bytes, checksummed
 
 private:
     std::vector<std::uint8_t> base_, ext_;

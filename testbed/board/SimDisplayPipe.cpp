@@ -38,8 +38,10 @@ double SimDisplayPipe::PllFrequencyKhz(std::uint32_t v) {
 
 SimDisplayPipe::SimDisplayPipe(SimBoard& board, bool isPrimary) : primary(isPrimary), board_(board) {
     InstallCommon();
-    if (primary) InstallPrimary();
-    else InstallSecondary();
+    if (primary)
+        InstallPrimary();
+    else
+        InstallSecondary();
 }
 
 std::uint32_t SimDisplayPipe::ReadPll(unsigned n, std::uint32_t stored) {
@@ -91,30 +93,41 @@ void SimDisplayPipe::InstallCommon() {
     // VGA registers: index/data pairs, the attribute flip-flop, the input
     // status with its vertical retrace on the simulated clock.
     auto pair = [&regs](std::uint32_t port, std::uint8_t* index, std::uint8_t* data, std::size_t n) {
-        regs.OnByte(port, [index] { return *index; }, [index](std::uint8_t v) { *index = v; });
-        regs.OnByte(port + 1, [index, data, n] { return *index < n ? data[*index] : std::uint8_t(0xFF); },
-                    [index, data, n](std::uint8_t v) {
-                        if (*index < n) data[*index] = v;
-                    });
+        regs.OnByte(
+            port, [index] { return *index; }, [index](std::uint8_t v) { *index = v; });
+        regs.OnByte(
+            port + 1, [index, data, n] { return *index < n ? data[*index] : std::uint8_t(0xFF); },
+            [index, data, n](std::uint8_t v) {
+                if (*index < n) data[*index] = v;
+            });
     };
     pair(0x1FC4, &vga.seqIndex, vga.seq.data(), vga.seq.size());
     pair(0x1FD4, &vga.crtcIndex, vga.crtc.data(), vga.crtc.size());
     pair(0x1FCE, &vga.gfxIndex, vga.gfx.data(), vga.gfx.size());
-    regs.OnByte(0x1FC0, [this] { return vga.attrIndex; }, [this](std::uint8_t v) {
-        if (!vga.attrData) vga.attrIndex = v & 0x3F;
-        else if ((vga.attrIndex & 0x1F) < vga.attr.size()) vga.attr[vga.attrIndex & 0x1F] = v;
-        vga.attrData = !vga.attrData;
-    });
-    regs.OnByte(0x1FC1, [this] { return vga.attr[vga.attrIndex & 0x1F]; }, nullptr);
+    regs.OnByte(
+        0x1FC0, [this] { return vga.attrIndex; },
+        [this](std::uint8_t v) {
+            if (!vga.attrData)
+                vga.attrIndex = v & 0x3F;
+            else if ((vga.attrIndex & 0x1F) < vga.attr.size())
+                vga.attr[vga.attrIndex & 0x1F] = v;
+            vga.attrData = !vga.attrData;
+        });
+    regs.OnByte(
+        0x1FC1, [this] { return vga.attr[vga.attrIndex & 0x1F]; }, nullptr);
     regs.OnByte(0x1FC2, nullptr, [this](std::uint8_t v) { vga.misc = v; });
-    regs.OnByte(0x1FCC, [this] { return vga.misc; }, nullptr);
-    regs.OnByte(0x1FDA, [this] {
-        SimClock::Instance().AdvanceUs(1);
-        vga.attrData = false;
-        const double t = double(SimClock::Instance().NowUs());
-        const double inFrame = t - kFrameUs * double(std::uint64_t(t / kFrameUs));
-        return std::uint8_t(inFrame < kRetraceUs ? 0x09 : 0x00);
-    }, nullptr);
+    regs.OnByte(
+        0x1FCC, [this] { return vga.misc; }, nullptr);
+    regs.OnByte(
+        0x1FDA,
+        [this] {
+            SimClock::Instance().AdvanceUs(1);
+            vga.attrData = false;
+            const double t = double(SimClock::Instance().NowUs());
+            const double inFrame = t - kFrameUs * double(std::uint64_t(t / kFrameUs));
+            return std::uint8_t(inFrame < kRetraceUs ? 0x09 : 0x00);
+        },
+        nullptr);
     // The console's mode 3 as the BIOS leaves it.
     static constexpr std::uint8_t kCrtcMode3[25] = {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00,
                                                     0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
@@ -131,8 +144,10 @@ void SimDisplayPipe::InstallPrimary() {
     for (unsigned t = 0; t < 4; ++t) regs.Poke(kTransmitter + 4 * t, (1u << 18) | (1u << 19) | (1u << 21));
     // Memory controller: indexed sub-registers behind 0xF18/0xF1C.
     regs.OnWrite(kMcIndex, [this](std::uint32_t, std::uint32_t, std::uint32_t v) {
-        if ((v & ~0xFFu) == 0x11F00) mcIndexed_[v & 0xFF] = Reg(kMcData);
-        else if ((v & ~0xFFu) == 0x10F00) board_.Registers().Poke(kMcData, mcIndexed_[v & 0xFF]);
+        if ((v & ~0xFFu) == 0x11F00)
+            mcIndexed_[v & 0xFF] = Reg(kMcData);
+        else if ((v & ~0xFFu) == 0x10F00)
+            board_.Registers().Poke(kMcData, mcIndexed_[v & 0xFF]);
         return v;
     });
     regs.OnWrite(kMcMode, [this](std::uint32_t, std::uint32_t, std::uint32_t v) {
@@ -339,7 +354,8 @@ SimOutputRoute SimDisplayPipe::Route(unsigned h) const {
     } else {
         for (unsigned d = 0; d < 2; ++d) {
             const std::uint32_t c = Reg(0x1C18 + 4 * d);
-            const std::uint32_t on = d == 0 ? (1u << 10) | (1u << 12) | (1u << 15) : (1u << 10) | (1u << 12) | (1u << 16);
+            const std::uint32_t on =
+                d == 0 ? (1u << 10) | (1u << 12) | (1u << 15) : (1u << 10) | (1u << 12) | (1u << 16);
             if ((c & on) != on || (((c >> 14) & 1) != (h & 1))) continue;
             r.dac = int(d);
             r.driven = true;
@@ -359,8 +375,8 @@ std::string SimDisplayPipe::Describe(unsigned h) const {
                   "%ux%u%s %.1f kHz clock: h %u %u-%u %u, v %u %u-%u %u; scan-out %s at 0x%X pitch %u format %u; "
                   "%s%d %s%s%c/%c",
                   t.hActive, t.vActive, t.interlaced ? "i" : "", t.clockKhz, t.hActive, t.hSyncStart, t.hSyncEnd,
-                  t.hTotal, t.vActive, t.vSyncStart, t.vSyncEnd, t.vTotal, s.enabled ? "on" : "off", s.address,
-                  s.pitch, s.formatCode, r.dac >= 0 ? "DAC " : "transmitter ", r.dac >= 0 ? r.dac : r.transmitter,
+                  t.hTotal, t.vActive, t.vSyncStart, t.vSyncEnd, t.vTotal, s.enabled ? "on" : "off", s.address, s.pitch,
+                  s.formatCode, r.dac >= 0 ? "DAC " : "transmitter ", r.dac >= 0 ? r.dac : r.transmitter,
                   r.driven ? "driven" : "off", r.dualLink ? " dual" : "", r.hsyncPositive ? '+' : '-',
                   r.vsyncPositive ? '+' : '-');
     return buf;

@@ -23,8 +23,8 @@ struct SimPll {
     enum Lock { AtOnce, AfterReads, Never, Flapping };
     Lock lock = AtOnce;
     unsigned readsToLock = 0;
-    unsigned programs = 0;     // completed programmings
-    unsigned readsSince = 0;   // lock-bit reads since the last programming
+    unsigned programs = 0;    // completed programmings
+    unsigned readsSince = 0;  // lock-bit reads since the last programming
 };
 
 // One display timing as the registers describe it.

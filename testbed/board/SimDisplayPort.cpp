@@ -5,10 +5,10 @@
 namespace tb {
 
 namespace {
-constexpr std::uint32_t kSystem = 0x00, kPower = 0x0A, kSinkKind = 0x0C, kRate = 0x5D, kLanes = 0x5E,
-                        kTraining = 0x5F, kReset = 0x75, kIrq = 0x76, kIrq2 = 0x78, kPll = 0x79, kAux0 = 0x7D,
-                        kAux1 = 0x7E, kAuxCommand = 0x7F, kAuxLength = 0x80, kAuxWrite = 0x81, kAuxRead = 0x82,
-                        kAuxStart = 0x83, kAuxReply = 0x84, kAuxError = 0x85, kResult = 0x8D;
+constexpr std::uint32_t kSystem = 0x00, kPower = 0x0A, kSinkKind = 0x0C, kRate = 0x5D, kLanes = 0x5E, kTraining = 0x5F,
+                        kReset = 0x75, kIrq = 0x76, kIrq2 = 0x78, kPll = 0x79, kAux0 = 0x7D, kAux1 = 0x7E,
+                        kAuxCommand = 0x7F, kAuxLength = 0x80, kAuxWrite = 0x81, kAuxRead = 0x82, kAuxStart = 0x83,
+                        kAuxReply = 0x84, kAuxError = 0x85, kResult = 0x8D;
 }  // namespace
 
 SimDpSink::SimDpSink(std::uint8_t rate, std::uint8_t lanes, std::uint8_t downstream) {
@@ -86,7 +86,8 @@ std::uint8_t SimDpTransmitter::OnMainRead(std::uint32_t r, std::uint8_t v) {
     switch (r) {
     case kSystem: return std::uint8_t((v & ~4) | ((sink_ != nullptr && sink_->displayPort) ? 4 : 0));
     case kSinkKind:
-        return std::uint8_t((v & 0x7F) | ((sink_ != nullptr && !sink_->displayPort && sink_->otherKindBit7) ? 0x80 : 0));
+        return std::uint8_t((v & 0x7F) |
+                            ((sink_ != nullptr && !sink_->displayPort && sink_->otherKindBit7) ? 0x80 : 0));
     case kIrq:
         ++statusReads;
         Tick();

@@ -30,8 +30,8 @@ public:
 
     std::map<std::uint32_t, std::uint8_t> dpcd;
     SimI2cRegisters edid{0xA0, 256};
-    bool displayPort = true;      // false: one of the two other sink kinds
-    bool otherKindBit7 = false;   // which of them
+    bool displayPort = true;     // false: one of the two other sink kinds
+    bool otherKindBit7 = false;  // which of them
     std::vector<std::pair<std::uint32_t, std::uint8_t>> auxWrites;
 };
 
@@ -61,8 +61,8 @@ public:
     bool trainingNeverFinishes = false;
     bool dpcdReadNeverFinishes = false;
     bool auxNeverFinishes = false;
-    int auxReplyOverride = -1;          // a reply status to give instead of the real one
-    bool stuckCauses = false;           // pending causes do not clear
+    int auxReplyOverride = -1;  // a reply status to give instead of the real one
+    bool stuckCauses = false;   // pending causes do not clear
 
     // Observations.
     unsigned trainings = 0, linkStarts = 0, auxTransactions = 0, statusReads = 0, resets = 0;

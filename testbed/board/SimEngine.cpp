@@ -92,7 +92,8 @@ struct SimEngine::State {
 
     std::uint8_t* At(std::uint32_t gpu, std::uint32_t bytes) {
         for (const Mapping& m : maps)
-            if (gpu >= m.gpu && gpu - m.gpu <= m.bytes && m.bytes - (gpu - m.gpu) >= bytes) return m.cpu + (gpu - m.gpu);
+            if (gpu >= m.gpu && gpu - m.gpu <= m.bytes && m.bytes - (gpu - m.gpu) >= bytes)
+                return m.cpu + (gpu - m.gpu);
         return translate ? translate(gpu, bytes) : nullptr;
     }
     std::uint32_t Word(std::uint32_t gpu) {
@@ -129,8 +130,10 @@ struct SimEngine::State {
         ++stats.unrun;
         if (*told) return;
         *told = true;
-        if (report) report(reason);
-        else std::fprintf(stderr, "simulated board: %s\n", reason.c_str());
+        if (report)
+            report(reason);
+        else
+            std::fprintf(stderr, "simulated board: %s\n", reason.c_str());
     }
 
     void WriteTag(std::uint32_t addr, std::uint32_t value) {
@@ -248,8 +251,7 @@ struct SimEngine::State {
         for (const render::LaneWrite& w : k.writes) {
             state.Apply(w.reg, w.value);
             path3d.Observe(w.reg, w.value);
-            if (!pixelOn && w.reg == 0x5E)
-                Unrun(&toldQuad, "a program quad left undrawn: the pixel unit is off");
+            if (!pixelOn && w.reg == 0x5E) Unrun(&toldQuad, "a program quad left undrawn: the pixel unit is off");
             if (pixelOn) {
                 switch (pixel.Observe(state, w.reg, w.value, regs.Peek(kMemConfig),
                                       [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); })) {
@@ -319,7 +321,10 @@ struct SimEngine::State {
             const std::uint32_t at = inCall ? frames.back().pos : read;
             Step s = Decode(at, inCall && frames.back().lengthWords);
             if (s.blocked || faulted) break;
-            if (inCall) frames.back().pos = s.next; else read = s.next;
+            if (inCall)
+                frames.back().pos = s.next;
+            else
+                read = s.next;
             if (s.jump && !inCall) {
                 read = s.jumpTo;
                 ++stats.jumps;
@@ -383,9 +388,13 @@ SimEngine::SimEngine(SimBoard& board)
           return m.data() + gpu;
       }) {}
 
-SimEngine::SimEngine(RegisterFile& regs, Translate translate) : s_(std::make_shared<State>(regs, std::move(translate))) {
+SimEngine::SimEngine(RegisterFile& regs, Translate translate)
+    : s_(std::make_shared<State>(regs, std::move(translate))) {
     std::weak_ptr<State> weak = s_;
-    auto live = [weak]() { auto s = weak.lock(); return s && s->alive ? s : nullptr; };
+    auto live = [weak]() {
+        auto s = weak.lock();
+        return s && s->alive ? s : nullptr;
+    };
     regs.OnWrite(kStreamStart, [live](std::uint32_t, std::uint32_t, std::uint32_t v) {
         if (auto s = live()) {
             s->read = s->write = v & ~3u;
@@ -437,7 +446,9 @@ SimEngine::~SimEngine() {
     if (s_->vsyncPeriod != 0) clock.Cancel(s_->vsyncId);
 }
 
-void SimEngine::Map(std::uint32_t gpu, std::uint32_t bytes, std::uint8_t* cpu) { s_->maps.push_back({gpu, bytes, cpu}); }
+void SimEngine::Map(std::uint32_t gpu, std::uint32_t bytes, std::uint8_t* cpu) {
+    s_->maps.push_back({gpu, bytes, cpu});
+}
 
 void SimEngine::Stall(bool on) {
     s_->stalled = on;

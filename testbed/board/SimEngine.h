@@ -66,7 +66,9 @@ public:
     // The pixel unit's layout of tiled surfaces whose elements are not 32
     // bits, given by the rig (its surfaces' descriptors); it takes precedence
     // over the board model's for them, ~0 leaving an element to the model.
-    void SetPixelLayout(std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)> layout);
+    void SetPixelLayout(
+        std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)>
+            layout);
 
     // Draws this board cannot carry out (a 3D draw packet its 3D path does
     // not carry out yet; a program quad with the pixel unit off) write
@@ -92,9 +94,9 @@ public:
     void WatchRuns(RunWatch watch);
 
     struct Stats {
-        std::uint64_t tagWrites = 0;   // counter writes of tag packets
-        std::uint64_t waits = 0;       // wait packets met
-        std::uint64_t calls = 0;       // segments called
+        std::uint64_t tagWrites = 0;  // counter writes of tag packets
+        std::uint64_t waits = 0;      // wait packets met
+        std::uint64_t calls = 0;      // segments called
         std::uint64_t jumps = 0;
         std::uint64_t vsyncs = 0;
         std::uint64_t undrawn = 0;     // 2D operations on surfaces the model does not lay out

@@ -43,7 +43,9 @@ std::uint8_t SimI2cRegisters::Read() {
 
 // ---------------------------------------------------------------------------
 
-void SimI2cBus::Detach(SimI2cDevice* d) { devices_.erase(std::remove(devices_.begin(), devices_.end(), d), devices_.end()); }
+void SimI2cBus::Detach(SimI2cDevice* d) {
+    devices_.erase(std::remove(devices_.begin(), devices_.end(), d), devices_.end());
+}
 
 SimI2cDevice* SimI2cBus::Find(std::uint8_t address) const {
     for (SimI2cDevice* d : devices_)
@@ -108,8 +110,10 @@ void SimI2cBus::Update() {
     const bool scl = !(masterScl_ || stuckSclLow || SimClock::Instance().NowUs() < stretchUntil_);
     if (scl != scl_) {
         scl_ = scl;
-        if (scl) SclRise();
-        else SclFall();
+        if (scl)
+            SclRise();
+        else
+            SclFall();
         sda_ = !(masterSda_ || deviceSda_ || stuckSdaLow);
         return;
     }
@@ -124,8 +128,10 @@ void SimI2cBus::Update() {
         bits_ = 0;
         shift_ = 0;
     } else {
-        if (state_ != State::Idle || current_ != nullptr) OnStop();
-        else ++stops;
+        if (state_ != State::Idle || current_ != nullptr)
+            OnStop();
+        else
+            ++stops;
         state_ = State::Idle;
         deviceSda_ = false;
     }
@@ -187,8 +193,7 @@ void SimI2cBus::SclFall() {
             state_ = State::Idle;
         }
         break;
-    case State::Idle:
-        break;
+    case State::Idle: break;
     }
 }
 

@@ -27,7 +27,10 @@ public:
     virtual std::uint8_t Read() = 0;
     virtual void Stop() {}
     // A device that owns the bus may pass other addresses on.
-    virtual SimI2cDevice* Route(std::uint8_t address) { (void)address; return nullptr; }
+    virtual SimI2cDevice* Route(std::uint8_t address) {
+        (void)address;
+        return nullptr;
+    }
 };
 
 // A device with a register file behind a 1- or 2-byte register pointer:
@@ -48,9 +51,9 @@ public:
     // Replaces the value read from a register.
     std::function<std::uint8_t(std::uint32_t, std::uint8_t)> onRead;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> writes;  // every stored byte
-    std::vector<std::uint32_t> pointers;  // every register pointer a master set
-    unsigned nackAfter = ~0u;   // bytes acknowledged in one transfer before a refusal
-    std::map<std::uint32_t, unsigned> refuseWrites;  // data bytes refused at a register, counted down
+    std::vector<std::uint32_t> pointers;                         // every register pointer a master set
+    unsigned nackAfter = ~0u;                                    // bytes acknowledged in one transfer before a refusal
+    std::map<std::uint32_t, unsigned> refuseWrites;              // data bytes refused at a register, counted down
     bool present = true;
 
 private:
@@ -81,8 +84,8 @@ public:
     // Faults and behaviour.
     bool stuckSdaLow = false;
     bool stuckSclLow = false;
-    std::uint32_t stretchUs = 0;                // the device holds the clock after every byte
-    std::function<bool()> corrupt;              // while true, bytes read are damaged
+    std::uint32_t stretchUs = 0;    // the device holds the clock after every byte
+    std::function<bool()> corrupt;  // while true, bytes read are damaged
     std::uint64_t starts = 0, stops = 0, bytesRead = 0, bytesWritten = 0;
 
 private:
@@ -98,7 +101,7 @@ private:
     bool lastWasAddress_ = false;
 
     bool masterScl_ = false, masterSda_ = false;  // pulled low
-    bool deviceSda_ = false;                       // pulled low
+    bool deviceSda_ = false;                      // pulled low
     std::uint64_t stretchUntil_ = 0;
     bool scl_ = true, sda_ = true;
     State state_ = State::Idle;
@@ -122,7 +125,11 @@ public:
     std::uint32_t Stored(Bank bank) const { return stored_[bank]; }
 
 private:
-    struct Wire { Bank bank; unsigned scl, sda; SimI2cBus* bus; };
+    struct Wire {
+        Bank bank;
+        unsigned scl, sda;
+        SimI2cBus* bus;
+    };
     static unsigned Key(Bank b, unsigned p) { return b * 32 + p; }
     static std::uint32_t LevelMask(unsigned p) { return 1u << p; }
     static std::uint32_t EnableMask(Bank b, unsigned p) { return b == A ? 1024u << p : 0x10000u << p; }
@@ -141,7 +148,7 @@ class SimI2cEngine {
 public:
     SimI2cEngine(RegisterFile& regs, SimI2cBus* bus);
     void SetBus(SimI2cBus* bus) { bus_ = bus; }
-    bool stuckBusy = false;   // never finishes
+    bool stuckBusy = false;  // never finishes
     std::uint64_t commands = 0;
 
 private:

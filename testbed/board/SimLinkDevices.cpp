@@ -35,7 +35,8 @@ SimTvEncoder::SimTvEncoder(std::uint8_t address, unsigned variant) : SimI2cRegis
     };
 }
 
-SimDisplayProcessor::SimDisplayProcessor(std::uint8_t address, std::uint8_t major, std::uint8_t minor, std::uint8_t build)
+SimDisplayProcessor::SimDisplayProcessor(std::uint8_t address, std::uint8_t major, std::uint8_t minor,
+                                         std::uint8_t build)
     : SimI2cRegisters(address, 2048, 2) {
     regs[39] = major;
     regs[40] = minor;

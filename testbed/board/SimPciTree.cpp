@@ -52,7 +52,8 @@ std::vector<std::uint8_t> Image(const SimPciFunction& f) {
 
 SimPciTree::SimPciTree() {
     // On a memory file system when there is one, as sysfs is.
-    const std::filesystem::path parent = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path parent =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
     std::string pattern = (parent / "r7v-pci-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
     std::filesystem::create_directories(root_ + "/sys/bus/pci/devices");

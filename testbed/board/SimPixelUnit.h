@@ -112,7 +112,8 @@ public:
     // The byte address of element (x, y) of a surface given by its address
     // and location word, for the tiled layouts this model does not know
     // (elements other than 32 bits); ~0 when the rig does not know it either.
-    using Layout = std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)>;
+    using Layout =
+        std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)>;
     enum class Result { None, Drawn, Fault };
 
     void SetLayout(Layout layout) { layout_ = std::move(layout); }
@@ -140,10 +141,15 @@ public:
             unit_ = -1;  // the unit's writes are over: 0x78-0x7A now belong to others (the 2D engine's source)
         }
         switch (reg) {
-        case 0x48: case 0x49: case 0x4A: corner_ = reg - 0x48u; break;
+        case 0x48:
+        case 0x49:
+        case 0x4A: corner_ = reg - 0x48u; break;
         case 0x4C: slice_ = F(value); break;
         case 0x4E: t_ = F(value); break;
-        case 0x55: case 0x56: case 0x57: case 0x58: {
+        case 0x55:
+        case 0x56:
+        case 0x57:
+        case 0x58: {
             Corner& c = corners_[reg - 0x55][corner_ % 3];
             c = Corner{F(value), t_, slice_};
             break;
@@ -204,15 +210,16 @@ private:
         std::uint32_t mOut[2] = {};     // matrix: result codes
         int alphaFrom = -1;             // matrix: input code whose high half becomes the result's
         std::uint32_t samples = 0;      // average: the samples' first codes are 4i, second 4i + 2
-        std::uint32_t scale = 0;        // average: the (1/n, 0) constant; luma: the second weight pair; round: its constant
-        std::uint32_t in[2] = {};       // luma: the sample's codes; round: the code (in[0]) and its halves (in[1]: 1 low, 2 high)
-        bool encode = false;            // gamma: encoding (lower and upper curve) or decoding
-        std::uint32_t x[2] = {};        // gamma: input codes of channels 0-1 and 2-3
-        std::uint32_t lower[4][2] = {}; // gamma: coefficient k of the (lower) curve, per code
-        std::uint32_t upper[5][2] = {}; // gamma, encoding: coefficient k of the upper curve
-        std::uint32_t split = 0;        // gamma: the split pair
-        std::uint32_t below = 0;        // gamma: the register the selection takes below the split
-        bool belowHigh = false;         //        and its half
+        std::uint32_t scale = 0;  // average: the (1/n, 0) constant; luma: the second weight pair; round: its constant
+        std::uint32_t in[2] =
+            {};               // luma: the sample's codes; round: the code (in[0]) and its halves (in[1]: 1 low, 2 high)
+        bool encode = false;  // gamma: encoding (lower and upper curve) or decoding
+        std::uint32_t x[2] = {};         // gamma: input codes of channels 0-1 and 2-3
+        std::uint32_t lower[4][2] = {};  // gamma: coefficient k of the (lower) curve, per code
+        std::uint32_t upper[5][2] = {};  // gamma, encoding: coefficient k of the upper curve
+        std::uint32_t split = 0;         // gamma: the split pair
+        std::uint32_t below = 0;         // gamma: the register the selection takes below the split
+        bool belowHigh = false;          //        and its half
     };
 
     static float F(std::uint32_t v) { return __builtin_bit_cast(float, v); }
@@ -254,16 +261,19 @@ private:
                                                0xA045CC0FE082AD1Dull, 0xA045CD5FE082AD1Eull};
     // Rounding: (c v + 1) into a temporary, then its fraction back.
     static constexpr std::uint64_t kRoundScale = 0xA045807FE03F841Cull, kRoundFraction = 0xA29FCF1FFFC2001Cull;
-    static constexpr std::uint64_t kSlot = 0x1Full, kSrcC = 0x7Full << 29, kOperands = kDest | kSrcA | kSrcB | kSrcC | kSrcE;
+    static constexpr std::uint64_t kSlot = 0x1Full, kSrcC = 0x7Full << 29,
+                                   kOperands = kDest | kSrcA | kSrcB | kSrcC | kSrcE;
     // Gamma: decoding, then encoding (lower curve, upper curve, selections).
     static constexpr std::uint64_t kGammaDecode[10] = {
-        0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull, 0xAC458150C03F841Cull,
-        0xAC45C150E0BF851Cull, 0xA3C7804FE03F831Cull, 0xAE87833FFFFF840Cull, 0xA3C7804FE0BF811Cull, 0xAE87833FFFFF8508ull};
+        0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull,
+        0xAC458150C03F841Cull, 0xAC45C150E0BF851Cull, 0xA3C7804FE03F831Cull, 0xAE87833FFFFF840Cull,
+        0xA3C7804FE0BF811Cull, 0xAE87833FFFFF8508ull};
     static constexpr std::uint64_t kGammaEncode[22] = {
-        0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull, 0xAC458150C03F841Cull,
-        0xAC45C150E0BF851Cull, 0xB049815FE012081Cull, 0xB049C15FE092891Cull, 0xAC488151003F861Cull, 0xAC48C15120BF871Cull,
-        0xAC480150C03F881Cull, 0xAC484150E0BF891Cull, 0xAC478151003F861Cull, 0xAC47C15120BF871Cull, 0xA3CA004FE03F837Cull,
-        0xAE9FCF1FFFC3040Cull, 0xA3CA004FE0BF837Cull, 0xAE9FCF1FFFC3850Cull, 0xA3CA034FE03F831Cull, 0xAE84030FFFFF840Cull,
+        0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull,
+        0xAC458150C03F841Cull, 0xAC45C150E0BF851Cull, 0xB049815FE012081Cull, 0xB049C15FE092891Cull,
+        0xAC488151003F861Cull, 0xAC48C15120BF871Cull, 0xAC480150C03F881Cull, 0xAC484150E0BF891Cull,
+        0xAC478151003F861Cull, 0xAC47C15120BF871Cull, 0xA3CA004FE03F837Cull, 0xAE9FCF1FFFC3040Cull,
+        0xA3CA004FE0BF837Cull, 0xAE9FCF1FFFC3850Cull, 0xA3CA034FE03F831Cull, 0xAE84030FFFFF840Cull,
         0xE3CA034FE0BF811Cull, 0xAE84030FFFFF8508ull};
     static bool Matches(const std::uint64_t* w, const std::uint64_t* form, std::uint32_t n, std::uint32_t have) {
         if (have < n) return false;
@@ -272,14 +282,16 @@ private:
         return true;
     }
     static std::uint32_t SrcC(std::uint64_t w) { return (w >> 29) & 0x7F; }
-    static bool HighE(std::uint64_t w) { return ((w >> 36) & 3) == 3; }  // both lanes read the high half of the third operand
+    static bool HighE(std::uint64_t w) {
+        return ((w >> 36) & 3) == 3;
+    }  // both lanes read the high half of the third operand
 
     // The fill tail: seven words, and eight more that keep x inside a span.
-    static constexpr std::uint64_t kFill[15] = {
-        0xAC85800F5FFF841Dull, 0xA2C5F30FE13F851Dull, 0xA3C5C30FE17F83BCull, 0xAE86031FFFFF9100ull,
-        0xAE86031FFFFF9300ull, 0xAE86431FFFFF9110ull, 0xAE86431FFFFF9310ull, 0xA2C6F10FE13F951Cull,
-        0xAC8581F2BFFF961Cull, 0xB045C0DFE588171Cull, 0xAC9FCC12DFCB941Cull, 0xA3C6804FE53F8C1Cull,
-        0xA3C6834FE53F8C2Full, 0xAE9FCF1FFFCC1102ull, 0xAE9FCF1FFFCD1303ull};
+    static constexpr std::uint64_t kFill[15] = {0xAC85800F5FFF841Dull, 0xA2C5F30FE13F851Dull, 0xA3C5C30FE17F83BCull,
+                                                0xAE86031FFFFF9100ull, 0xAE86031FFFFF9300ull, 0xAE86431FFFFF9110ull,
+                                                0xAE86431FFFFF9310ull, 0xA2C6F10FE13F951Cull, 0xAC8581F2BFFF961Cull,
+                                                0xB045C0DFE588171Cull, 0xAC9FCC12DFCB941Cull, 0xA3C6804FE53F8C1Cull,
+                                                0xA3C6834FE53F8C2Full, 0xAE9FCF1FFFCC1102ull, 0xAE9FCF1FFFCD1303ull};
 
     // Recognises the program's stages; false with the reason in error_.
     bool Decode(const std::uint64_t* w, std::uint32_t n, std::uint32_t start, std::vector<Stage>* out) {
@@ -308,7 +320,8 @@ private:
                 p += 7;
                 if (p + 8 <= n && Unmarked(w[p]) != 0) {
                     for (std::uint32_t k = 7; k < 15; ++k)
-                        if (!Is(w[p + k - 7], kFill[k], k == 11 ? kSrcE : 0)) return bad("a fill span word out of form");
+                        if (!Is(w[p + k - 7], kFill[k], k == 11 ? kSrcE : 0))
+                            return bad("a fill span word out of form");
                     s.span = SrcE(w[p + 4]);
                     p += 8;
                 }
@@ -334,7 +347,8 @@ private:
                             if (SrcC(g[6 + 2 * k + h]) != Dest(g[4 + 2 * k + h]) || SrcB(g[6 + 2 * k + h]) != s.x[h])
                                 return bad("a gamma curve word out of its chain");
                         // The upper result replaces the lower one from the split on.
-                        if (SrcB(g[14 + 2 * h]) != s.x[h] || SrcA(g[15 + 2 * h]) != Dest(g[12 + h]) || Dest(g[15 + 2 * h]) != res[h])
+                        if (SrcB(g[14 + 2 * h]) != s.x[h] || SrcA(g[15 + 2 * h]) != Dest(g[12 + h]) ||
+                            Dest(g[15 + 2 * h]) != res[h])
                             return bad("a gamma selection of other registers");
                     }
                     sel = 18;
@@ -350,9 +364,11 @@ private:
                 for (std::uint32_t r = 0; r < 3; ++r) {
                     const std::uint64_t a = w[p + 2 * r], b = w[p + 2 * r + 1];
                     const std::uint64_t form = r == 0 ? kMadConstant : kMadRegister;
-                    if (!Is(a, form, kDest | kSrcA | kSrcB | kSrcE | kHalf) || !Is(b, form, kDest | kSrcA | kSrcB | kSrcE | kHalf))
+                    if (!Is(a, form, kDest | kSrcA | kSrcB | kSrcE | kHalf) ||
+                        !Is(b, form, kDest | kSrcA | kSrcB | kSrcE | kHalf))
                         return bad("a matrix word out of form");
-                    if (SrcB(a) != SrcB(b) || HighHalf(a) != HighHalf(b)) return bad("a matrix pair reading two inputs");
+                    if (SrcB(a) != SrcB(b) || HighHalf(a) != HighHalf(b))
+                        return bad("a matrix pair reading two inputs");
                     if (r > 0 && (SrcA(a) != s.mOut[0] || SrcA(b) != s.mOut[1]))
                         return bad("a matrix row not adding to the previous one");
                     if (r == 0) s.mOffset[0] = SrcA(a), s.mOffset[1] = SrcA(b);
@@ -375,7 +391,8 @@ private:
                 std::uint32_t k = 2, i = 1;
                 while (p + k + 2 <= n && Is(w[p + k], kAverageNext, kDest | kSrcA | kSrcB | kSrcE) &&
                        Is(w[p + k + 1], kAverageNext, kDest | kSrcA | kSrcB | kSrcE)) {
-                    if (SrcB(w[p + k]) != 4 * i || SrcB(w[p + k + 1]) != 4 * i + 2) return bad("an average out of order");
+                    if (SrcB(w[p + k]) != 4 * i || SrcB(w[p + k + 1]) != 4 * i + 2)
+                        return bad("an average out of order");
                     k += 2, ++i;
                 }
                 s.samples = i, s.a = Dest(w[p + k - 2]), s.b = Dest(w[p + k - 1]);
@@ -390,18 +407,26 @@ private:
                 s.kind = Stage::Luma, s.a = t0, s.b = t1, s.in[0] = SrcB(l[0]), s.in[1] = SrcB(l[3]);
                 s.span = SrcE(l[0]), s.scale = SrcE(l[3]);
                 p += 5;
-            } else if (p + 2 <= n && Is(x, kRoundScale, kOperands | kSlot) && Is(w[p + 1], kRoundFraction, kOperands | kSlot)) {
+            } else if (p + 2 <= n && Is(x, kRoundScale, kOperands | kSlot) &&
+                       Is(w[p + 1], kRoundFraction, kOperands | kSlot)) {
                 const std::uint32_t slot = x & kSlot;
-                if ((w[p + 1] & kSlot) != slot || (slot != 28 && slot != 29 && slot != 30)) return bad("a rounding pair on other slots");
-                if (SrcA(w[p + 1]) != Dest(x) || Dest(w[p + 1]) != SrcB(x)) return bad("a rounding pair on two registers");
-                s.kind = Stage::Round, s.in[0] = SrcB(x), s.in[1] = slot == 28 ? 3 : slot == 29 ? 1 : 2, s.scale = SrcE(x);
+                if ((w[p + 1] & kSlot) != slot || (slot != 28 && slot != 29 && slot != 30))
+                    return bad("a rounding pair on other slots");
+                if (SrcA(w[p + 1]) != Dest(x) || Dest(w[p + 1]) != SrcB(x))
+                    return bad("a rounding pair on two registers");
+                s.kind = Stage::Round, s.in[0] = SrcB(x),
+                s.in[1] = slot == 28   ? 3
+                          : slot == 29 ? 1
+                                       : 2,
+                s.scale = SrcE(x);
                 p += 2;
             } else {
                 return bad("a word of no stage this unit runs");
             }
             out->push_back(s);
         }
-        if (out->empty() || (out->back().kind != Stage::Output && out->back().kind != Stage::Fill && out->back().kind != Stage::Luma))
+        if (out->empty() ||
+            (out->back().kind != Stage::Output && out->back().kind != Stage::Fill && out->back().kind != Stage::Luma))
             return Fail("the program writes no output");
         return true;
     }
@@ -430,10 +455,14 @@ private:
         const std::uint8_t* p = ElementAt(s, u.address, u.location, x, y, memConfig, at, s.bpp / 8);
         if (p == nullptr) return false;
         switch (regFormat) {
-        case 102: case 120:  // blue, green, red, alpha bytes
+        case 102:
+        case 120:  // blue, green, red, alpha bytes
             for (int k = 0; k < 4; ++k) out->c[k] = p[k == 3 ? 3 : 2 - k] / 256.0f;
             return true;
-        case 56: case 59: case 61: case 62:  // red, green, blue, alpha as 16-bit unsigned normalised
+        case 56:
+        case 59:
+        case 61:
+        case 62:  // red, green, blue, alpha as 16-bit unsigned normalised
             for (int k = 0; k < 4; ++k) out->c[k] = static_cast<float>(p[2 * k] | p[2 * k + 1] << 8) / 65535.0f;
             return true;
         case 100:  // four unsigned bytes, channel k in byte k
@@ -448,7 +477,8 @@ private:
         case 81:  // luminance, alpha
             out->c[0] = out->c[1] = out->c[2] = p[0] / 256.0f, out->c[3] = p[1] / 256.0f;
             return true;
-        case 88: case 80: {  // 4:2:2 pairs Y0 Cb Y1 Cr
+        case 88:
+        case 80: {  // 4:2:2 pairs Y0 Cb Y1 Cr
             const std::uint8_t* q = ElementAt(s, u.address, u.location, x & ~1u, y, memConfig, at, 4);
             if (q == nullptr) return false;
             out->c[0] = q[1] / 256.0f, out->c[1] = q[(x & 1) * 2] / 256.0f, out->c[2] = q[3] / 256.0f, out->c[3] = 1.0f;
@@ -486,7 +516,8 @@ private:
         Colour q[4];
         const long x0 = static_cast<long>(fx), y0 = static_cast<long>(fy);
         for (int k = 0; k < 4; ++k)
-            if (!Texel(u, surf, fmt, clampTo(x0 + (k & 1), W, false), clampTo(y0 + (k >> 1), H, true), memConfig, at, &q[k]))
+            if (!Texel(u, surf, fmt, clampTo(x0 + (k & 1), W, false), clampTo(y0 + (k >> 1), H, true), memConfig, at,
+                       &q[k]))
                 return false;
         for (int c = 0; c < 4; ++c)
             out->c[c] = static_cast<float>((q[0].c[c] * (1 - ax) + q[1].c[c] * ax) * (1 - ay) +
@@ -507,16 +538,21 @@ private:
             return static_cast<std::uint32_t>(r > long(m > 256 ? m : 255) ? long(m > 256 ? m : 255) : r);
         };
         switch (fmt) {
-        case 102: case 120: {
-            const std::uint32_t v = unorm(c.c[2], 256) | unorm(c.c[1], 256) << 8 | unorm(c.c[0], 256) << 16 |
-                                    unorm(c.c[3], 256) << 24;
+        case 102:
+        case 120: {
+            const std::uint32_t v =
+                unorm(c.c[2], 256) | unorm(c.c[1], 256) << 8 | unorm(c.c[0], 256) << 16 | unorm(c.c[3], 256) << 24;
             std::memcpy(p, &v, 4);
             return true;
         }
-        case 100: case 101:  // four 8-bit fields, channel k in byte k
+        case 100:
+        case 101:  // four 8-bit fields, channel k in byte k
             for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(unorm(c.c[k], 256));
             return true;
-        case 56: case 59: case 61: case 62:
+        case 56:
+        case 59:
+        case 61:
+        case 62:
             for (int k = 0; k < 4; ++k) {
                 const std::uint32_t v = unorm(c.c[k], 65535);
                 p[2 * k] = static_cast<std::uint8_t>(v), p[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -548,7 +584,8 @@ private:
 
         const std::uint32_t sources = (st.Reg(0x88) >> 20) & 15;
         for (std::uint32_t i = 0; i < kSources; ++i)
-            if ((sources >> i) & 1 && i > 0 && !((sources >> (i - 1)) & 1)) return Fail("the enabled sources have a gap");
+            if ((sources >> i) & 1 && i > 0 && !((sources >> (i - 1)) & 1))
+                return Fail("the enabled sources have a gap");
         const Sim2dEngine::Surface target = Sim2dEngine::Surface::Target(st.Reg(0xB0), st.Reg(0xB1));
         const std::uint32_t targetFormat = st.Reg(0xB1) >> 25;
         const float qx = quadX_, qy = quadY_, qw = quadW, qh = quadH_;
@@ -572,9 +609,7 @@ private:
                 bool write = true;
                 for (const Stage& g : stages) {
                     switch (g.kind) {
-                    case Stage::Output:
-                        out = Colour{{reg[g.a].lo, reg[g.a].hi, reg[g.b].lo, reg[g.b].hi}};
-                        break;
+                    case Stage::Output: out = Colour{{reg[g.a].lo, reg[g.a].hi, reg[g.b].lo, reg[g.b].hi}}; break;
                     case Stage::Fill: {
                         const Pair a = Constant(st, g.a), b = Constant(st, g.b);
                         out = Colour{{a.lo, a.hi, b.lo, b.hi}};
@@ -598,7 +633,8 @@ private:
                         break;
                     }
                     case Stage::Luma: {
-                        const Pair a = reg[g.in[0]], b = reg[g.in[1]], w0 = Constant(st, g.span), w1 = Constant(st, g.scale);
+                        const Pair a = reg[g.in[0]], b = reg[g.in[1]], w0 = Constant(st, g.span),
+                                   w1 = Constant(st, g.scale);
                         const float l = b.lo * w1.lo + (a.hi * w0.hi + a.lo * w0.lo);
                         const float alpha = b.hi * w1.hi;
                         out = Colour{{l, l, l, alpha}};
@@ -622,8 +658,9 @@ private:
                         float out[4];
                         for (int c = 0; c < 4; ++c) {
                             const int h = c >> 1;
-                            auto curve = [&](const std::uint32_t (*coef)[2], int degree) {
-                                float y = half(Constant(st, coef[degree][h]), c) * v[c] + half(Constant(st, coef[degree - 1][h]), c);
+                            auto curve = [&](const std::uint32_t(*coef)[2], int degree) {
+                                float y = half(Constant(st, coef[degree][h]), c) * v[c] +
+                                          half(Constant(st, coef[degree - 1][h]), c);
                                 for (int k = degree - 2; k >= 0; --k) y = v[c] * y + half(Constant(st, coef[k][h]), c);
                                 return y;
                             };
@@ -652,8 +689,8 @@ private:
                     }
                     }
                 }
-                if (write && !Store(st, target, targetFormat, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), out,
-                                    memConfig, at))
+                if (write && !Store(st, target, targetFormat, static_cast<std::uint32_t>(x),
+                                    static_cast<std::uint32_t>(y), out, memConfig, at))
                     return false;
             }
         return true;

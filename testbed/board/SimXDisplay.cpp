@@ -8,8 +8,11 @@ SimXDisplay::SimXDisplay(SimBoard& base, bool bios) : board(base, true) {
     // Connector 1 drives the on-chip transmitter only, connector 2 DAC 1.
     board.bios.Connector(1, 0, 18, 0, 0).Connector(2, 2, 0, 0, 0);
     for (unsigned h = 0; h < kHeads; ++h) board.Plug(h, SimXMonitorEdid(h));
-    if (bios) board.Flash();
-    else board.flash = std::make_unique<SimFlash>(base.Registers(), SimFlash::St, std::vector<std::uint8_t>(0x10000, 0xFF));
+    if (bios)
+        board.Flash();
+    else
+        board.flash =
+            std::make_unique<SimFlash>(base.Registers(), SimFlash::St, std::vector<std::uint8_t>(0x10000, 0xFF));
 }
 
 bool SimXDisplay::Plug(unsigned head, bool monitor) {
@@ -31,12 +34,13 @@ std::string DescribeHead(unsigned head, const SimHeadState& s) {
     }
     const SimTiming& t = s.timing;
     const SimScanout& o = s.scanout;
-    std::snprintf(line, sizeof line,
-                  "head %u timing %.0f %u %u %u %u %u %u %u %u %ch %cv%s scanout 0x%08X pitch %u format %u view %u,%u %u,%u %s %d",
-                  head, t.clockKhz, t.hActive, t.hSyncStart, t.hSyncEnd, t.hTotal, t.vActive, t.vSyncStart, t.vSyncEnd,
-                  t.vTotal, s.route.hsyncPositive ? '+' : '-', s.route.vsyncPositive ? '+' : '-',
-                  t.interlaced ? " interlaced" : "", o.address, o.pitch, o.formatCode, o.startX, o.startY, o.endX, o.endY,
-                  s.route.dac >= 0 ? "dac" : "transmitter", s.route.dac >= 0 ? s.route.dac : s.route.transmitter);
+    std::snprintf(
+        line, sizeof line,
+        "head %u timing %.0f %u %u %u %u %u %u %u %u %ch %cv%s scanout 0x%08X pitch %u format %u view %u,%u %u,%u %s %d",
+        head, t.clockKhz, t.hActive, t.hSyncStart, t.hSyncEnd, t.hTotal, t.vActive, t.vSyncStart, t.vSyncEnd, t.vTotal,
+        s.route.hsyncPositive ? '+' : '-', s.route.vsyncPositive ? '+' : '-', t.interlaced ? " interlaced" : "",
+        o.address, o.pitch, o.formatCode, o.startX, o.startY, o.endX, o.endY, s.route.dac >= 0 ? "dac" : "transmitter",
+        s.route.dac >= 0 ? s.route.dac : s.route.transmitter);
     return line;
 }
 

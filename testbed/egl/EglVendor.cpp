@@ -126,8 +126,8 @@ void BuildConfigs() {
             (d.dwFlags & PFD_SUPPORT_OPENGL) == 0)
             continue;
         g_configs.push_back(Config{static_cast<EGLint>(i), d.cRedBits, d.cGreenBits, d.cBlueBits, d.cAlphaBits,
-                                   d.cRedBits + d.cGreenBits + d.cBlueBits + d.cAlphaBits, d.cDepthBits,
-                                   d.cStencilBits, static_cast<EGLint>(p->multisample)});
+                                   d.cRedBits + d.cGreenBits + d.cBlueBits + d.cAlphaBits, d.cDepthBits, d.cStencilBits,
+                                   static_cast<EGLint>(p->multisample)});
     }
 }
 
@@ -391,7 +391,8 @@ EGLSurface CreatePbufferSurface(EGLDisplay dpy, EGLConfig config, const EGLint* 
         case EGL_MIPMAP_TEXTURE:
         case EGL_VG_COLORSPACE:
         case EGL_VG_ALPHA_FORMAT: break;
-        default: return Fail<EGLSurface>(EGL_BAD_ATTRIBUTE, EGL_NO_SURFACE, "eglCreatePbufferSurface: unknown attribute");
+        default:
+            return Fail<EGLSurface>(EGL_BAD_ATTRIBUTE, EGL_NO_SURFACE, "eglCreatePbufferSurface: unknown attribute");
         }
     }
     if (width < 0 || height < 0) return Fail<EGLSurface>(EGL_BAD_PARAMETER, EGL_NO_SURFACE, nullptr);
@@ -409,7 +410,8 @@ EGLSurface CreatePbufferSurface(EGLDisplay dpy, EGLConfig config, const EGLint* 
 EGLSurface NoWindows(EGLDisplay dpy) {
     std::lock_guard g(g_lock);
     if (InitializedDisplay(dpy) == nullptr) return EGL_NO_SURFACE;
-    return Fail<EGLSurface>(EGL_BAD_MATCH, EGL_NO_SURFACE, "only pbuffer surfaces: no config draws to windows or pixmaps");
+    return Fail<EGLSurface>(EGL_BAD_MATCH, EGL_NO_SURFACE,
+                            "only pbuffer surfaces: no config draws to windows or pixmaps");
 }
 EGLSurface CreateWindowSurface(EGLDisplay dpy, EGLConfig, EGLNativeWindowType, const EGLint*) { return NoWindows(dpy); }
 EGLSurface CreatePixmapSurface(EGLDisplay dpy, EGLConfig, EGLNativePixmapType, const EGLint*) { return NoWindows(dpy); }
@@ -522,8 +524,7 @@ EGLContext CreateContext(EGLDisplay dpy, EGLConfig config, EGLContext share, con
             if (a[1] != EGL_NO_RESET_NOTIFICATION)
                 return Fail<EGLContext>(EGL_BAD_MATCH, EGL_NO_CONTEXT, "eglCreateContext: no reset notification");
             break;
-        case EGL_CONTEXT_OPENGL_DEBUG:
-            break;
+        case EGL_CONTEXT_OPENGL_DEBUG: break;
         default: return Fail<EGLContext>(EGL_BAD_ATTRIBUTE, EGL_NO_CONTEXT, "eglCreateContext: unknown attribute");
         }
     }
@@ -531,7 +532,8 @@ EGLContext CreateContext(EGLDisplay dpy, EGLConfig config, EGLContext share, con
     if (!known)
         return Fail<EGLContext>(EGL_BAD_MATCH, EGL_NO_CONTEXT, "eglCreateContext: OpenGL versions up to 2.1 only");
     GLContext* gl = ICDCreateContextForFormat(c->format);
-    if (gl == nullptr) return Fail<EGLContext>(EGL_BAD_ALLOC, EGL_NO_CONTEXT, "eglCreateContext: the driver made no context");
+    if (gl == nullptr)
+        return Fail<EGLContext>(EGL_BAD_ALLOC, EGL_NO_CONTEXT, "eglCreateContext: the driver made no context");
     if (shared != nullptr && !gl->ShareLists(shared->gl)) {
         ICDDeleteContext(gl);
         return Fail<EGLContext>(EGL_BAD_MATCH, EGL_NO_CONTEXT, "eglCreateContext: the objects cannot be shared");
@@ -672,7 +674,8 @@ struct Proc {
     const char* name;
     void* address;
 };
-#define R7V_EGL_PROC(name, fn) Proc{name, reinterpret_cast<void*>(&fn)}
+#define R7V_EGL_PROC(name, fn) \
+    Proc { name, reinterpret_cast<void*>(&fn) }
 const Proc kEglProcs[] = {
     R7V_EGL_PROC("eglBindAPI", BindAPI),
     R7V_EGL_PROC("eglBindTexImage", TexImage),
@@ -730,8 +733,8 @@ const char* VendorString(int name) {
 }  // namespace tb::egl
 
 extern "C" __attribute__((visibility("default"))) EGLBoolean __egl_Main(uint32_t version,
-                                                                       const __EGLapiExports* exports,
-                                                                       __EGLvendorInfo*, __EGLapiImports* imports) {
+                                                                        const __EGLapiExports* exports,
+                                                                        __EGLvendorInfo*, __EGLapiImports* imports) {
     using namespace tb::egl;
     if (EGL_VENDOR_ABI_GET_MAJOR_VERSION(version) != EGL_VENDOR_ABI_MAJOR_VERSION ||
         EGL_VENDOR_ABI_GET_MINOR_VERSION(version) < EGL_VENDOR_ABI_MINOR_VERSION || imports == nullptr)

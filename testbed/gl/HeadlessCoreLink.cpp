@@ -82,8 +82,7 @@ MUINT32 HeadlessCoreLink::LiveHardwareContextIds() const {
 }
 
 bool HeadlessCoreLink::CreateContextSurfaces(GLContext* poContext, MUINT32 uiWidth, MUINT32 uiHeight) {
-    const WGLPixelFormat* poFormat =
-        WGLPixelFormatMgr::Instance().Format(poContext->m_oBinding.m_iPixelFormatIndex);
+    const WGLPixelFormat* poFormat = WGLPixelFormatMgr::Instance().Format(poContext->m_oBinding.m_iPixelFormatIndex);
     if (poFormat == nullptr) return false;
     const MUINT32 w = uiWidth != 0 ? uiWidth : 32, h = uiHeight != 0 ? uiHeight : 32;
     auto* poSurfaces = new ContextSurfaces;
@@ -92,7 +91,8 @@ bool HeadlessCoreLink::CreateContextSurfaces(GLContext* poContext, MUINT32 uiWid
         return oRef.Get() != nullptr;
     };
     bool bMade = make(poSurfaces->front, kSurfaceKindColour, 31);
-    if (poFormat->descriptor.dwFlags & PFD_DOUBLEBUFFER) bMade = bMade && make(poSurfaces->back, kSurfaceKindColour, 31);
+    if (poFormat->descriptor.dwFlags & PFD_DOUBLEBUFFER)
+        bMade = bMade && make(poSurfaces->back, kSurfaceKindColour, 31);
     bMade = bMade && make(poSurfaces->depth, kSurfaceKindDepth, 75);
     if (poFormat->multisample) bMade = bMade && make(poSurfaces->multisampleDepth, kSurfaceKindDepth, 75);
     if (poFormat->descriptor.cAccumBits) bMade = bMade && make(poSurfaces->accumulation, kSurfaceKindColour, 104);

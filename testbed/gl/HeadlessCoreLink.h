@@ -102,10 +102,10 @@ private:
     GlRenderContext* m_poCurrent = nullptr;
     MUINT32 m_uiNextQuery = 0x100;
     MUINT32 m_uiFailIdAt = 0;
-    bool    m_bFailIdsOn = false;
+    bool m_bFailIdsOn = false;
     MUINT32 m_uiFailCreateAt = 0;
     MUINT32 m_uiScriptedSamples = 0;
-    bool    m_bHold = false;
+    bool m_bHold = false;
     MUINT32 m_uiSurfacesCreated = 0;
     MUINT32 m_uiSubmissions = 0;
     MUINT32 m_uiReclaims = 0;

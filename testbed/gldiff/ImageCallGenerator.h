@@ -58,8 +58,8 @@ inline constexpr std::int32_t kTexture2D = 0x0DE1, kCube = 0x8513, kCubeFace0 = 
 inline constexpr std::int32_t kRgba = 0x1908, kRgb = 0x1907, kBgra = 0x80E1, kBgr = 0x80E0, kAlpha = 0x1906,
                               kLuminance = 0x1909, kLuminanceAlpha = 0x190A, kRed = 0x1903, kGreen = 0x1904,
                               kBlue = 0x1905, kDepth = 0x1902;
-inline constexpr std::int32_t kUbyte = 0x1401, kUshort = 0x1403, kUint = 0x1405, kFloat = 0x1406,
-                              kUint8888Rev = 0x8367, kUshort565 = 0x8363, kUshort4444 = 0x8033;
+inline constexpr std::int32_t kUbyte = 0x1401, kUshort = 0x1403, kUint = 0x1405, kFloat = 0x1406, kUint8888Rev = 0x8367,
+                              kUshort565 = 0x8363, kUshort4444 = 0x8033;
 }  // namespace image_enum
 
 // A client format and type with its bytes a pixel.
@@ -102,7 +102,9 @@ private:
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_oRandom); }
     bool Chance(int iPercent) { return Int(0, 99) < iPercent; }
     template <class T, std::size_t N>
-    const T& Pick(const T (&a)[N]) { return a[static_cast<std::size_t>(Int(0, int(N) - 1))]; }
+    const T& Pick(const T (&a)[N]) {
+        return a[static_cast<std::size_t>(Int(0, int(N) - 1))];
+    }
     std::vector<std::uint8_t> Bytes(int n) {
         std::vector<std::uint8_t> v(static_cast<std::size_t>(n));
         for (std::uint8_t& b : v) b = static_cast<std::uint8_t>(Int(0, 255));
@@ -193,8 +195,8 @@ private:
             if (bMakes && IsCompressed(s.internal) != (c.op == ImageOp::CompressedImage))
                 c.op = IsCompressed(s.internal) ? ImageOp::CompressedImage : ImageOp::TexImage;
             c.i[2] = Chance(50) ? 0 : Int(1, IsCompressed(s.internal) ? 1 : 2);
-        } else if (bMakes && (s.internal == 0 || Chance(40) ||
-                              IsCompressed(s.internal) != (c.op == ImageOp::CompressedImage))) {
+        } else if (bMakes &&
+                   (s.internal == 0 || Chance(40) || IsCompressed(s.internal) != (c.op == ImageOp::CompressedImage))) {
             // Level 0 made again: a new texture with a new size and format.
             const int iMax = eTarget == kTexture3D ? 2 : 3;
             const int iMin = c.op == ImageOp::CompressedImage ? 2 : 0;

@@ -63,7 +63,9 @@ private:
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_oRandom); }
     bool Chance(int iPercent) { return Int(0, 99) < iPercent; }
     template <class T, std::size_t N>
-    const T& Pick(const T (&a)[N]) { return a[static_cast<std::size_t>(Int(0, int(N) - 1))]; }
+    const T& Pick(const T (&a)[N]) {
+        return a[static_cast<std::size_t>(Int(0, int(N) - 1))];
+    }
 
     PixelCall MakeClear() {
         PixelCall c;

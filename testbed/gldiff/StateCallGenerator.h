@@ -16,11 +16,49 @@
 namespace gldiff {
 
 enum class Op : std::uint8_t {
-    Enable, Disable, IsEnabled, DepthFunc, AlphaFunc, BlendFunc, StencilFunc, StencilOp, StencilMask,
-    CullFace, FrontFace, PolygonMode, ShadeModel, LogicOp, ClearColor, ClearDepth, ClearStencil,
-    DepthMask, ColorMask, LineWidth, PointSize, DepthRange, Viewport, Scissor, MatrixMode, PushMatrix,
-    PopMatrix, Translate, Rotate, Scale, LoadIdentity, Begin, End, PushAttrib, PopAttrib, Hint, Fogf,
-    Fogi, PixelStorei, LineStipple, PolygonOffset, BlendEquation, BlendColor,
+    Enable,
+    Disable,
+    IsEnabled,
+    DepthFunc,
+    AlphaFunc,
+    BlendFunc,
+    StencilFunc,
+    StencilOp,
+    StencilMask,
+    CullFace,
+    FrontFace,
+    PolygonMode,
+    ShadeModel,
+    LogicOp,
+    ClearColor,
+    ClearDepth,
+    ClearStencil,
+    DepthMask,
+    ColorMask,
+    LineWidth,
+    PointSize,
+    DepthRange,
+    Viewport,
+    Scissor,
+    MatrixMode,
+    PushMatrix,
+    PopMatrix,
+    Translate,
+    Rotate,
+    Scale,
+    LoadIdentity,
+    Begin,
+    End,
+    PushAttrib,
+    PopAttrib,
+    Hint,
+    Fogf,
+    Fogi,
+    PixelStorei,
+    LineStipple,
+    PolygonOffset,
+    BlendEquation,
+    BlendColor,
     // Texture image round trip: glTexImage2D, an optional glTexSubImage2D,
     // then glGetTexImage of the level (compared byte for byte).
     TexRoundTrip,
@@ -63,10 +101,14 @@ private:
     float Float(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(m_oRandom); }
     bool Chance(int iPercent) { return Int(0, 99) < iPercent; }
     template <class T, std::size_t N>
-    T Pick(const T (&a)[N]) { return a[static_cast<std::size_t>(Int(0, int(N) - 1))]; }
+    T Pick(const T (&a)[N]) {
+        return a[static_cast<std::size_t>(Int(0, int(N) - 1))];
+    }
     // A valid enum from the list, or now and then one no command takes.
     template <std::size_t N>
-    std::int32_t Enum(const std::int32_t (&a)[N]) { return Chance(8) ? 0x1234 : Pick(a); }
+    std::int32_t Enum(const std::int32_t (&a)[N]) {
+        return Chance(8) ? 0x1234 : Pick(a);
+    }
 
     static Call MakeCall(Op eOp) {
         Call c;
@@ -95,37 +137,72 @@ private:
         static constexpr std::int32_t kLogicOps[] = {0x1500, 0x1501, 0x1503, 0x1505, 0x1506, 0x150A, 0x150F};
         static constexpr std::int32_t kEquations[] = {0x8006, 0x8007, 0x8008, 0x800A, 0x800B};
         switch (c.op) {
-        case Op::Enable: case Op::Disable: case Op::IsEnabled: c.i[0] = Enum(kCaps); break;
+        case Op::Enable:
+        case Op::Disable:
+        case Op::IsEnabled: c.i[0] = Enum(kCaps); break;
         case Op::DepthFunc: c.i[0] = Enum(kFuncs); break;
-        case Op::AlphaFunc: c.i[0] = Enum(kFuncs); c.f[0] = Float(-0.5f, 1.5f); break;
-        case Op::BlendFunc: c.i[0] = Enum(kSrc); c.i[1] = Enum(kDst); break;
-        case Op::StencilFunc: c.i[0] = Enum(kFuncs); c.i[1] = Int(0, 255); c.i[2] = Int(0, 255); break;
-        case Op::StencilOp: c.i[0] = Enum(kStencilOps); c.i[1] = Enum(kStencilOps); c.i[2] = Enum(kStencilOps); break;
+        case Op::AlphaFunc:
+            c.i[0] = Enum(kFuncs);
+            c.f[0] = Float(-0.5f, 1.5f);
+            break;
+        case Op::BlendFunc:
+            c.i[0] = Enum(kSrc);
+            c.i[1] = Enum(kDst);
+            break;
+        case Op::StencilFunc:
+            c.i[0] = Enum(kFuncs);
+            c.i[1] = Int(0, 255);
+            c.i[2] = Int(0, 255);
+            break;
+        case Op::StencilOp:
+            c.i[0] = Enum(kStencilOps);
+            c.i[1] = Enum(kStencilOps);
+            c.i[2] = Enum(kStencilOps);
+            break;
         case Op::StencilMask: c.i[0] = Int(0, 255); break;
         case Op::CullFace: c.i[0] = Enum(kFaces); break;
         case Op::FrontFace: c.i[0] = Chance(8) ? 0x1234 : Int(0x900, 0x901); break;
-        case Op::PolygonMode: c.i[0] = Enum(kFaces); c.i[1] = Enum(kModes); break;
+        case Op::PolygonMode:
+            c.i[0] = Enum(kFaces);
+            c.i[1] = Enum(kModes);
+            break;
         case Op::ShadeModel: c.i[0] = Chance(8) ? 0x1234 : Int(0x1D00, 0x1D01); break;
         case Op::LogicOp: c.i[0] = Enum(kLogicOps); break;
-        case Op::ClearColor: case Op::BlendColor:
+        case Op::ClearColor:
+        case Op::BlendColor:
             for (float& v : c.f) v = Float(-0.5f, 1.5f);
             break;
         case Op::ClearDepth: c.f[0] = Float(-0.5f, 1.5f); break;
         case Op::ClearStencil: c.i[0] = Int(0, 255); break;
         case Op::DepthMask: c.i[0] = Int(0, 1); break;
-        case Op::ColorMask: for (int k = 0; k < 4; ++k) c.i[k] = Int(0, 1); break;
-        case Op::LineWidth: case Op::PointSize: c.f[0] = Chance(10) ? Float(-2.0f, 0.0f) : Float(0.5f, 8.0f); break;
-        case Op::DepthRange: c.f[0] = Float(-0.5f, 1.5f); c.f[1] = Float(-0.5f, 1.5f); break;
-        case Op::Viewport: case Op::Scissor:
-            c.i[0] = Int(-10, 60); c.i[1] = Int(-10, 40); c.i[2] = Int(-2, 70); c.i[3] = Int(-2, 50);
+        case Op::ColorMask:
+            for (int k = 0; k < 4; ++k) c.i[k] = Int(0, 1);
+            break;
+        case Op::LineWidth:
+        case Op::PointSize: c.f[0] = Chance(10) ? Float(-2.0f, 0.0f) : Float(0.5f, 8.0f); break;
+        case Op::DepthRange:
+            c.f[0] = Float(-0.5f, 1.5f);
+            c.f[1] = Float(-0.5f, 1.5f);
+            break;
+        case Op::Viewport:
+        case Op::Scissor:
+            c.i[0] = Int(-10, 60);
+            c.i[1] = Int(-10, 40);
+            c.i[2] = Int(-2, 70);
+            c.i[3] = Int(-2, 50);
             break;
         case Op::MatrixMode: c.i[0] = Pick(kMatrices); break;
-        case Op::Translate: case Op::Scale: case Op::Rotate:
+        case Op::Translate:
+        case Op::Scale:
+        case Op::Rotate:
             for (float& v : c.f) v = Float(-3.0f, 3.0f);
             break;
         case Op::Begin: c.i[0] = Pick(kPrimitives); break;
         case Op::PushAttrib: c.i[0] = Pick(kAttribMasks); break;
-        case Op::Hint: c.i[0] = Enum(kHints); c.i[1] = Pick(kHintModes); break;
+        case Op::Hint:
+            c.i[0] = Enum(kHints);
+            c.i[1] = Pick(kHintModes);
+            break;
         case Op::Fogf: {
             static constexpr std::int32_t kNames[] = {0x0B62, 0x0B63, 0x0B64};  // density, start, end
             c.i[0] = Enum(kNames);
@@ -144,8 +221,14 @@ private:
             c.i[1] = Int(-1, 9);
             break;
         }
-        case Op::LineStipple: c.i[0] = Int(-1, 300); c.i[1] = Int(0, 0xFFFF); break;
-        case Op::PolygonOffset: c.f[0] = Float(-4, 4); c.f[1] = Float(-4, 4); break;
+        case Op::LineStipple:
+            c.i[0] = Int(-1, 300);
+            c.i[1] = Int(0, 0xFFFF);
+            break;
+        case Op::PolygonOffset:
+            c.f[0] = Float(-4, 4);
+            c.f[1] = Float(-4, 4);
+            break;
         case Op::BlendEquation: c.i[0] = Enum(kEquations); break;
         case Op::TexRoundTrip: MakeRoundTrip(c); break;
         default: break;
@@ -171,8 +254,10 @@ private:
                 c = MakeCall(Op::End);
             }
         }
-        if (c.op == Op::Begin && !m_bOpen && c.i[0] <= 9) m_bOpen = true;
-        else if (c.op == Op::End) m_bOpen = false;
+        if (c.op == Op::Begin && !m_bOpen && c.i[0] <= 9)
+            m_bOpen = true;
+        else if (c.op == Op::End)
+            m_bOpen = false;
         return c;
     }
 
@@ -188,8 +273,8 @@ private:
             std::int32_t format, type, bytes;
         };
         // Internal formats whose texels both sides keep exactly.
-        static constexpr std::int32_t kInternal[] = {0x8058, 0x8051, 0x8040, 0x8045, 0x804B, 0x803C, 0x1908, 0x1907,
-                                                     0x1909, 0x190A, 0x1906};
+        static constexpr std::int32_t kInternal[] = {0x8058, 0x8051, 0x8040, 0x8045, 0x804B, 0x803C,
+                                                     0x1908, 0x1907, 0x1909, 0x190A, 0x1906};
         static constexpr Form kForms[] = {{0x1908, 0x1401, 4}, {0x1907, 0x1401, 3}, {0x80E1, 0x1401, 4},
                                           {0x80E0, 0x1401, 3}, {0x1909, 0x1401, 1}, {0x190A, 0x1401, 2},
                                           {0x1906, 0x1401, 1}, {0x1903, 0x1401, 1}, {0x1904, 0x1401, 1},
@@ -208,8 +293,8 @@ private:
         for (std::uint8_t& b : c.bytes) b = static_cast<std::uint8_t>(Int(0, 255));
     }
 
-    static constexpr std::int32_t kAttribMasks[] = {0x1, 0x4, 0x8, 0x20, 0x40, 0x100, 0x1000, 0x4000, 0x8000,
-                                                    0x000FFFFF};
+    static constexpr std::int32_t kAttribMasks[] = {0x1,   0x4,    0x8,    0x20,   0x40,
+                                                    0x100, 0x1000, 0x4000, 0x8000, 0x000FFFFF};
     std::mt19937 m_oRandom;
     bool m_bOpen = false;
     int m_iMatrix = 0;

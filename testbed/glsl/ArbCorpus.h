@@ -16,12 +16,11 @@ struct CorpusFile {
     std::string name;  // e.g. "ARBvp1.0/arl-03.txt"
     std::string text;
     bool vertex;
-    bool expectFail;   // the file says "# FAIL"
+    bool expectFail;  // the file says "# FAIL"
 };
 
 // Where Debian's piglit package puts its tests.
 inline const char kPiglitTests[] = "/usr/lib/x86_64-linux-gnu/piglit";
-
 
 // A program section of an execution test.
 struct ExecutionProgram {
@@ -77,8 +76,8 @@ inline std::vector<ExecutionProgram> ExecutionPrograms() {
             std::string line, section, text;
             auto flush = [&] {
                 if (section == "[vertex program]" || section == "[fragment program]") {
-                    programs.push_back({std::string(dir) + "/" + p.filename().string(), text,
-                                        section == "[vertex program]"});
+                    programs.push_back(
+                        {std::string(dir) + "/" + p.filename().string(), text, section == "[vertex program]"});
                 }
                 text.clear();
             };

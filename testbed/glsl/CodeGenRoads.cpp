@@ -36,8 +36,8 @@ enum : MUINT32 {
 };
 
 struct DeclEntry {
-    MUINT32 id;     // the object-code register id of the declaration
-    MUINT32 k;      // the entry's register within the declaration
+    MUINT32 id;  // the object-code register id of the declaration
+    MUINT32 k;   // the entry's register within the declaration
     MUINT32 usage;
     MUINT32 index;  // the usage index of the entry
     MUINT32 mask;   // the component mask
@@ -78,8 +78,10 @@ ObjectCode ReadObjectCode(const std::vector<MUINT32>& w) {
         }
         if (tag == 29 || tag == 0x8008 || tag == 0x8009 || tag == 0x800A) {
             if (i + 6 > w.size()) break;
-            std::vector<DeclEntry>* list = tag == 0x8008 ? &oc.inputs : tag == 0x8009 ? &oc.outputs
-                                                         : tag == 0x800A ? &oc.constants : nullptr;
+            std::vector<DeclEntry>* list = tag == 0x8008   ? &oc.inputs
+                                           : tag == 0x8009 ? &oc.outputs
+                                           : tag == 0x800A ? &oc.constants
+                                                           : nullptr;
             const MUINT32 w1 = w[i + 2];
             for (MUINT32 k = 0; list != nullptr && k < (w[i + 3] & 0xFFFF); ++k)
                 list->push_back({w[i + 1], k, (w1 >> 22) & 31, ((w1 >> 27) + k) & 31, (w1 >> 14) & 15});
@@ -110,7 +112,8 @@ const GlslQuad* Lookup(const GlslValues& values, const NamedRegister& n) {
 // The number of registers of a type key ("mf3", "vf4[2]"): a matrix's
 // columns, else 1.
 MUINT32 RegistersOf(const char* key) {
-    if (key != nullptr && key[0] == 'm' && key[1] != 0 && key[2] >= '2' && key[2] <= '4') return static_cast<MUINT32>(key[2] - '0');
+    if (key != nullptr && key[0] == 'm' && key[1] != 0 && key[2] >= '2' && key[2] <= '4')
+        return static_cast<MUINT32>(key[2] - '0');
     return 1;
 }
 
@@ -132,7 +135,8 @@ public:
             for (MUINT32 i = 0; i < v->count; ++i)
                 m_varyings.push_back({v->records[i].name, v->records[i].firstSlot, v->records[i].slotCount});
         if (const auto* a = static_cast<const TAttributeList*>(ShGetAttributeMap(h)))
-            for (MUINT32 i = 0; i < a->count; ++i) m_attributes.push_back({a->records[i].name, a->records[i].usageIndex});
+            for (MUINT32 i = 0; i < a->count; ++i)
+                m_attributes.push_back({a->records[i].name, a->records[i].usageIndex});
         (void)oc;
     }
 
@@ -146,7 +150,8 @@ public:
         case kUsagePointSize: *out = {"gl_PointSize", 0}; return !input;
         case kUsageColor: {
             static const char* const kIn[] = {"gl_Color", "gl_SecondaryColor"};
-            static const char* const kOut[] = {"gl_FrontColor", "gl_FrontSecondaryColor", "gl_BackColor", "gl_BackSecondaryColor"};
+            static const char* const kOut[] = {"gl_FrontColor", "gl_FrontSecondaryColor", "gl_BackColor",
+                                               "gl_BackSecondaryColor"};
             if (!m_vertex && !input) {  // the fragment's colours
                 *out = {"gl_FragColor", 0};
                 return e.index == 0;
@@ -161,12 +166,12 @@ public:
             return true;
         }
         case kUsageTexCoord:
-            if (input && m_vertex) *out = {"gl_MultiTexCoord" + std::to_string(e.index), 0};
-            else *out = {"gl_TexCoord", e.index};
+            if (input && m_vertex)
+                *out = {"gl_MultiTexCoord" + std::to_string(e.index), 0};
+            else
+                *out = {"gl_TexCoord", e.index};
             return true;
-        case kUsageFog:
-            *out = {input && m_vertex ? "gl_FogCoord" : "gl_FogFragCoord", 0};
-            return true;
+        case kUsageFog: *out = {input && m_vertex ? "gl_FogCoord" : "gl_FogFragCoord", 0}; return true;
         case kUsageDepth: *out = {"gl_FragDepth", 0}; return !input;
         case kUsageGeneric:
             if (input && m_vertex) {
@@ -183,11 +188,8 @@ public:
                     return true;
                 }
             return false;
-        case kUsageSpecial:
-            *out = {e.index == 0 ? kGlslRawFragCoord : kGlslRawFace, 0};
-            return true;
-        default:
-            return false;
+        case kUsageSpecial: *out = {e.index == 0 ? kGlslRawFragCoord : kGlslRawFace, 0}; return true;
+        default: return false;
         }
     }
 
@@ -204,7 +206,8 @@ public:
             return true;
         }
         const auto whole = values.find(TopName(l.name));
-        *out = whole != values.end() && l.offset < whole->second.size() ? whole->second[l.offset] : GlslQuad{0, 0, 0, 0};
+        *out =
+            whole != values.end() && l.offset < whole->second.size() ? whole->second[l.offset] : GlslQuad{0, 0, 0, 0};
         return true;
     }
 
@@ -255,7 +258,8 @@ struct StageRoads::Impl {
     bool retried = false;
     StageRoads::Textures textures;
 
-    Impl(EShLanguage l, const std::vector<MUINT32>& code, ShHandle h) : language(l), oc(ReadObjectCode(code)), names(l, oc, h) {}
+    Impl(EShLanguage l, const std::vector<MUINT32>& code, ShHandle h)
+        : language(l), oc(ReadObjectCode(code)), names(l, oc, h) {}
 
     ~Impl() {
         machine.DropEvents();
@@ -300,7 +304,8 @@ struct StageRoads::Impl {
         for (MUINT32 N = 0; N < oc.constants.size(); ++N)
             if (oc.constants[N].id == oc.loopCounts[p])
                 for (const Literal& l : oc.literals)
-                    if (l.id == oc.constants[N].id) return static_cast<MUINT32>(static_cast<MINT32>(LiteralValue(l, 0)));
+                    if (l.id == oc.constants[N].id)
+                        return static_cast<MUINT32>(static_cast<MINT32>(LiteralValue(l, 0)));
         return 32;
     }
 
@@ -366,7 +371,8 @@ StageRoads::StageRoads(EShLanguage language, const std::vector<MUINT32>& code, S
     // value that reaches an output shows as NaN there.
     m->machine.strictReads = false;
     m->treeCtx = Read(code, kFirstOptions, &m->machine);
-    if (m->treeCtx == nullptr || m->treeCtx->m_functions.Find(0) == nullptr) m->nodesRefusal = "the reader refuses the object code";
+    if (m->treeCtx == nullptr || m->treeCtx->m_functions.Find(0) == nullptr)
+        m->nodesRefusal = "the reader refuses the object code";
     const CodeGenEmission old = SetCodeGenEmission(EmitProgram);
     m->wordCtx = Read(code, kFirstOptions, nullptr);
     MUINT32 answer = m->wordCtx != nullptr ? m->wordCtx->Compile() : 3;
@@ -517,7 +523,8 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
     // Both lanes of the facing register, as the node road takes them.
     if (const auto face = inputs.find(kGlslRawFace); face != inputs.end() && !face->second.empty())
         env.face = pair(face->second[0], 0);
-    if (getenv("WORDSIM_TRACE") != nullptr) env.trace = [](const std::string& line) { fprintf(stderr, "%s\n", line.c_str()); };
+    if (getenv("WORDSIM_TRACE") != nullptr)
+        env.trace = [](const std::string& line) { fprintf(stderr, "%s\n", line.c_str()); };
     wordsim::WordMachine wm(env);
     const wordsim::RunResult run = wm.Run(programs, count);
     if (!run.ok) {
@@ -557,7 +564,8 @@ std::string StageRoads::Listing() const {
     if (m->wordCtx == nullptr) return "";
     std::string s;
     const CgVector<HwProgram*>& list = m->wordCtx->m_vSubPrograms;
-    for (MUINT32 i = 0; i < list.Size(); ++i) s += "sub-program " + std::to_string(i) + ":\n" + wordsim::ListProgram(*list[i]);
+    for (MUINT32 i = 0; i < list.Size(); ++i)
+        s += "sub-program " + std::to_string(i) + ":\n" + wordsim::ListProgram(*list[i]);
     return s;
 }
 

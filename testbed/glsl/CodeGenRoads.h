@@ -21,7 +21,7 @@ struct HwProgram;
 namespace wordsim {
 struct Pair;
 struct TextureFetch;
-}
+}  // namespace wordsim
 
 namespace tb {
 

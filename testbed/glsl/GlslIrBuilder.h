@@ -80,7 +80,8 @@ public:
         MUINT32 n = 0;
         for (float f : values) auiWords[n++] = IrFloatWord(f);
         const MUINT32 uiRegister = program->defineFloatConstants(auiWords, 0, n, 1);
-        IrOperand op = IrReg(IrRegConst, uiRegister, IrMaskXYZW, IrSwizzleIdentity, n == 1 ? IrShapeScalar : IrShapeVector);
+        IrOperand op =
+            IrReg(IrRegConst, uiRegister, IrMaskXYZW, IrSwizzleIdentity, n == 1 ? IrShapeScalar : IrShapeVector);
         op.immediate = 1;
         return op;
     }

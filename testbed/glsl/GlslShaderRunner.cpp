@@ -151,7 +151,7 @@ const VariableRegisters& GlslShaderRunner::Compiler::lookup(TreeToIrTranslator& 
 }
 
 const GlslShaderRunner::Compiler::SeedTarget& GlslShaderRunner::Compiler::target(TreeToIrTranslator& program,
-                                                                                  const std::string& name) {
+                                                                                 const std::string& name) {
     auto found = targets.find(name);
     if (found != targets.end()) return found->second;
     // A field of a structure (or of an element of an array of them)

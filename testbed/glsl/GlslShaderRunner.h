@@ -27,10 +27,10 @@ typedef std::map<std::string, std::vector<GlslQuad>> GlslValues;
 
 // One run of the executor.
 struct GlslRunResult {
-    bool executed = false;   // the executor ran the program to its end
-    bool simulable = true;   // and met nothing it cannot simulate
-    bool killed = false;     // a discard ran
-    std::string message;     // the debug text when a run failed
+    bool executed = false;  // the executor ran the program to its end
+    bool simulable = true;  // and met nothing it cannot simulate
+    bool killed = false;    // a discard ran
+    std::string message;    // the debug text when a run failed
     // The watched variables after the run; missing when the program never
     // touched the variable.
     GlslValues values;

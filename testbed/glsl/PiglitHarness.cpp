@@ -53,7 +53,8 @@ Vec4 Apply(const Mat4& m, const Vec4& v) {
 }
 
 std::vector<GlslQuad> Columns(const Mat4& m) {
-    return {{m[0], m[1], m[2], m[3]}, {m[4], m[5], m[6], m[7]}, {m[8], m[9], m[10], m[11]}, {m[12], m[13], m[14], m[15]}};
+    return {
+        {m[0], m[1], m[2], m[3]}, {m[4], m[5], m[6], m[7]}, {m[8], m[9], m[10], m[11]}, {m[12], m[13], m[14], m[15]}};
 }
 
 std::string Trim(const std::string& s) {
@@ -96,9 +97,9 @@ bool UniformQuads(const std::string& type, const std::vector<std::string>& words
         int kind;  // 0 float, 1 int, 2 bool
     };
     static const Shape kShapes[] = {
-        {"float", 1, 1, 0}, {"vec2", 1, 2, 0},  {"vec3", 1, 3, 0},  {"vec4", 1, 4, 0},  {"int", 1, 1, 1},
-        {"ivec2", 1, 2, 1}, {"ivec3", 1, 3, 1}, {"ivec4", 1, 4, 1}, {"bool", 1, 1, 2}, {"bvec2", 1, 2, 2},
-        {"bvec3", 1, 3, 2}, {"bvec4", 1, 4, 2}, {"mat2", 2, 2, 0},  {"mat3", 3, 3, 0},  {"mat4", 4, 4, 0},
+        {"float", 1, 1, 0},  {"vec2", 1, 2, 0},   {"vec3", 1, 3, 0},   {"vec4", 1, 4, 0}, {"int", 1, 1, 1},
+        {"ivec2", 1, 2, 1},  {"ivec3", 1, 3, 1},  {"ivec4", 1, 4, 1},  {"bool", 1, 1, 2}, {"bvec2", 1, 2, 2},
+        {"bvec3", 1, 3, 2},  {"bvec4", 1, 4, 2},  {"mat2", 2, 2, 0},   {"mat3", 3, 3, 0}, {"mat4", 4, 4, 0},
         {"mat2x2", 2, 2, 0}, {"mat3x3", 3, 3, 0}, {"mat4x4", 4, 4, 0},
     };
     for (const Shape& s : kShapes) {
@@ -137,7 +138,8 @@ std::vector<std::string> DeclaredNames(const std::string& text, const std::strin
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         const size_t at = line.find(keyword);
-        if (at == std::string::npos || (at > 0 && (isalnum(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '_')))
+        if (at == std::string::npos ||
+            (at > 0 && (isalnum(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '_')))
             continue;
         const size_t end = at + keyword.size();
         if (end >= line.size() || !isspace(static_cast<unsigned char>(line[end]))) continue;
@@ -242,8 +244,8 @@ struct Corner {
     GlslValues varyings;
 };
 
-constexpr const char* kBuiltinVaryings[] = {"gl_FrontColor", "gl_BackColor", "gl_FrontSecondaryColor",
-                                            "gl_BackSecondaryColor", "gl_TexCoord", "gl_FogFragCoord"};
+constexpr const char* kBuiltinVaryings[] = {"gl_FrontColor",         "gl_BackColor", "gl_FrontSecondaryColor",
+                                            "gl_BackSecondaryColor", "gl_TexCoord",  "gl_FogFragCoord"};
 
 void AddArbStateUniforms(GlslValues& values, const Mat4& projection);
 
@@ -251,8 +253,8 @@ struct Harness {
     bool useBefore = false;  // probe the programs as translated, not as optimised
     std::string vertex;
     std::string fragment;
-    std::string programs[2];          // ARB program texts
-    ArbProgramTables tables[2];       // and what their GLSL reads
+    std::string programs[2];     // ARB program texts
+    ArbProgramTables tables[2];  // and what their GLSL reads
     bool passthrough = false;
     int width = 250;
     int height = 250;
@@ -293,7 +295,7 @@ struct Harness {
     };
     struct FragmentRuns {
         std::vector<GlslValues> runs;
-        std::vector<std::vector<Sample>> samples;        // per probe
+        std::vector<std::vector<Sample>> samples;       // per probe
         std::vector<std::pair<size_t, size_t>> layers;  // (event, run) of every sample
     };
     FragmentRuns collect(const std::vector<std::array<Corner, 4>>& drawCorners, const PiglitOptions& options) const;
@@ -329,7 +331,7 @@ bool Harness::parseRequire(const std::string& line) {
     if (w[0] == "GL_ARB_vertex_program" || w[0] == "GL_ARB_fragment_program") return true;
     if (w[0].compare(0, 3, "GL_") == 0 && w.size() == 1) return skip("needs extension " + w[0]);
     if (w[0] == "!" || w[0].compare(0, 1, "!") == 0) return true;  // a feature that must be absent
-    return true;  // limits
+    return true;                                                   // limits
 }
 
 bool Harness::parse(const std::string& text) {
@@ -370,7 +372,8 @@ bool Harness::parse(const std::string& text) {
         for (const char* fn : {"dFdx", "dFdy", "fwidth"}) {
             if (pText->find(fn) != std::string::npos) return skip(std::string("uses derivatives (") + fn + ")");
         }
-        for (const char* fn : {"texture1D", "texture2D", "texture3D", "textureCube", "shadow1D", "shadow2D", "sampler"}) {
+        for (const char* fn :
+             {"texture1D", "texture2D", "texture3D", "textureCube", "shadow1D", "shadow2D", "sampler"}) {
             if (pText->find(fn) != std::string::npos) return skip(std::string("uses textures (") + fn + ")");
         }
         if (pText->find("#extension") != std::string::npos) return skip("enables an extension");
@@ -465,7 +468,12 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
                 r[3] = 2 * r[3] / height;
             }
             events.push_back({false, clearColor, draws.size()});
-            draws.push_back({r[0], r[1], r[2], r[3], uniforms, projection,
+            draws.push_back({r[0],
+                             r[1],
+                             r[2],
+                             r[3],
+                             uniforms,
+                             projection,
                              {stageValues(kVertexStage, parameters[kVertexStage], projection),
                               stageValues(kFragmentStage, parameters[kFragmentStage], projection)},
                              attributes});
@@ -483,10 +491,12 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             float pos[4] = {0, 0, 1, 1};
             const size_t posCount = bAll ? 0 : bRect ? 4 : 2;
             if (p.size() < at + posCount + static_cast<size_t>(probe.components)) return skip("cannot read: " + line);
-            if (!Numbers(std::vector<std::string>(p.begin() + static_cast<long>(at), p.begin() + static_cast<long>(at + posCount)), 0, posCount, pos) ||
+            if (!Numbers(std::vector<std::string>(p.begin() + static_cast<long>(at),
+                                                  p.begin() + static_cast<long>(at + posCount)),
+                         0, posCount, pos) ||
                 !Numbers(std::vector<std::string>(p.begin() + static_cast<long>(at + posCount),
-                                                  p.begin() + static_cast<long>(at + posCount) + probe.components), 0,
-                         static_cast<size_t>(probe.components), probe.expected.data()))
+                                                  p.begin() + static_cast<long>(at + posCount) + probe.components),
+                         0, static_cast<size_t>(probe.components), probe.expected.data()))
                 return skip("cannot read: " + line);
             if (bAll) {
                 pos[2] = static_cast<float>(width);
@@ -543,13 +553,14 @@ void AddArbStateUniforms(GlslValues& values, const Mat4& projection) {
         static const struct {
             const char* name;
             bool inverse, transpose;
-        } kModifiers[] = {{"", false, false}, {"_inverse", true, false}, {"_transpose", false, true},
-                          {"_invtrans", true, true}};
+        } kModifiers[] = {
+            {"", false, false}, {"_inverse", true, false}, {"_transpose", false, true}, {"_invtrans", true, true}};
         for (const auto& modifier : kModifiers) {
             const Mat4& base = modifier.inverse ? matrix.inverse : matrix.m;
             const Mat4 m = modifier.transpose ? Transpose(base) : base;
             const std::string prefix = matrix.name + modifier.name;
-            for (int r = 0; r < 4; ++r) values[prefix + "_" + std::to_string(r)] = {{m[r], m[4 + r], m[8 + r], m[12 + r]}};
+            for (int r = 0; r < 4; ++r)
+                values[prefix + "_" + std::to_string(r)] = {{m[r], m[4 + r], m[8 + r], m[12 + r]}};
         }
     }
     for (int i = 0; i < 8; ++i) {
@@ -585,17 +596,16 @@ void AddStateUniforms(GlslValues& values, const Mat4& projection) {
     std::vector<GlslQuad> lights;
     for (int i = 0; i < 8; ++i) {
         const float on = i == 0 ? 1.0f : 0.0f;
-        const std::vector<GlslQuad> light = {{0, 0, 0, 1}, {on, on, on, 1}, {on, on, on, 1}, {0, 0, 1, 0},
-                                             {0, 0, 1, 0}, {0, 0, -1, 0}, {0, 0, 0, 0},       {180, 0, 0, 0},
-                                             {-1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0},       {0, 0, 0, 0}};
+        const std::vector<GlslQuad> light = {{0, 0, 0, 1},  {on, on, on, 1}, {on, on, on, 1}, {0, 0, 1, 0},
+                                             {0, 0, 1, 0},  {0, 0, -1, 0},   {0, 0, 0, 0},    {180, 0, 0, 0},
+                                             {-1, 0, 0, 0}, {1, 0, 0, 0},    {0, 0, 0, 0},    {0, 0, 0, 0}};
         lights.insert(lights.end(), light.begin(), light.end());
     }
     values["gl_LightSource"] = lights;
 }
 
 MUINT32 RunnerOptions(const PiglitOptions& options) {
-    return options.simulate ? BackEndEmitObjectCode | BackEndSimulate | BackEndDebugToDebugger
-                            : BackEndEmitObjectCode;
+    return options.simulate ? BackEndEmitObjectCode | BackEndSimulate | BackEndDebugToDebugger : BackEndEmitObjectCode;
 }
 
 void Harness::noteMismatches(const char* pszStage, const GlslRun& run) {
@@ -617,7 +627,8 @@ void Harness::noteMismatches(const char* pszStage, const GlslRun& run) {
     }
     std::istringstream in(run.debug);
     for (std::string line; std::getline(in, line);) {
-        if (line.find("### MISMATCH ###") != std::string::npos) result.mismatches.push_back(std::string(pszStage) + ": " + line);
+        if (line.find("### MISMATCH ###") != std::string::npos)
+            result.mismatches.push_back(std::string(pszStage) + ": " + line);
     }
 }
 
@@ -780,8 +791,8 @@ struct TriangleInputs {
     };
     std::vector<Mix> mixes;
     std::vector<std::pair<std::string, InputSlot>> slots;  // in name order
-    size_t layout = 0;  // the draw's index of the names and sizes of the slots
-    size_t floats = 0;  // the floats of all slots
+    size_t layout = 0;                                     // the draw's index of the names and sizes of the slots
+    size_t floats = 0;                                     // the floats of all slots
 };
 
 const int kTriangles[2][3] = {{0, 1, 2}, {2, 1, 3}};
@@ -1060,7 +1071,8 @@ bool Harness::evaluate(const PiglitOptions& options) {
         }
     }
     for (const GlslRunResult& r : results) {
-        if (!r.executed) return fail(std::string("fragment shader run failed") + (r.simulable ? "" : " (not simulable)"));
+        if (!r.executed)
+            return fail(std::string("fragment shader run failed") + (r.simulable ? "" : " (not simulable)"));
     }
     bool bPassed = true;
     for (size_t p = 0; p < probes.size(); ++p) {
@@ -1074,8 +1086,8 @@ bool Harness::evaluate(const PiglitOptions& options) {
             }
             if (options.verbose) {
                 char line[200];
-                snprintf(line, sizeof line, "  probe (%d, %d): %s (%g, %g, %g, %g), expected (%g, %g, %g, %g)", s.x, s.y,
-                         bOk ? "ok" : "WRONG", colour[0], colour[1], colour[2], colour[3], probe.expected[0],
+                snprintf(line, sizeof line, "  probe (%d, %d): %s (%g, %g, %g, %g), expected (%g, %g, %g, %g)", s.x,
+                         s.y, bOk ? "ok" : "WRONG", colour[0], colour[1], colour[2], colour[3], probe.expected[0],
                          probe.expected[1], probe.expected[2], probe.expected[3]);
                 result.probes.push_back(line);
             }
@@ -1163,7 +1175,7 @@ void Harness::evaluateRoads(const FragmentRuns& ir, const std::vector<GlslRunRes
         for (size_t p = 0; p < probes.size() && k < reached; ++p) {
             for (size_t n = 0; n < ir.samples[p].size() && k < reached; ++n) {
                 const Sample& s = ir.samples[p][n];
-                const Vec4& a = colours[0][k], &b = colours[1][k];
+                const Vec4 &a = colours[0][k], &b = colours[1][k];
                 ++k;
                 if (memcmp(a.data(), b.data(), sizeof a) == 0) continue;
                 char line[240];

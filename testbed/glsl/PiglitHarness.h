@@ -20,7 +20,7 @@ enum class PiglitOutcome { Pass, Fail, Skip };
 
 struct PiglitResult {
     PiglitOutcome outcome = PiglitOutcome::Skip;
-    std::string reason;               // why it failed or was left out
+    std::string reason;  // why it failed or was left out
     // The probes passed with the program as translated, and with the
     // optimised program (a file passes only when both do).
     bool passedBefore = false;
@@ -34,7 +34,7 @@ struct PiglitResult {
     // of times.
     unsigned loopChecks = 0;
     std::vector<std::string> loopMismatches;
-    std::vector<std::string> probes;  // with verbose runs: one line per probed pixel
+    std::vector<std::string> probes;             // with verbose runs: one line per probed pixel
     std::vector<std::vector<unsigned>> streams;  // the object code of each shader compiled
     // With the code generator's roads: the file run on the node evaluator
     // (the block tree of the object code) and on the word simulator (the

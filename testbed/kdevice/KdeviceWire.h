@@ -12,30 +12,30 @@
 namespace tb {
 
 enum KdOp : std::uint32_t {
-    kKdOpen = 1,      // value: node number -> result: file or -1
-    kKdClose = 2,     // file
-    kKdIoctl = 3,     // file, word, record -> result and the record after the call
-    kKdAdvance = 4,   // value: microseconds of simulated time to let pass
-    kKdMemory = 5,    // -> board memory, shared memory, host-page, window-table and mailbox descriptors (SCM_RIGHTS)
-    kKdInterrupt = 6, // value: 1 interrupt installed, 0 removed
-    kKdQuit = 7,      // -> result: blocks the core still holds
-    kKdRegRead = 8,   // word: register offset, value: bytes (1 or 4) -> result: the value read
-    kKdRegWrite = 9,  // word: register offset, value: the value | bytes << 32
-    kKdHeadState = 10, // value: head -> record: SimHeadState, what the head's registers show
-    kKdPlug = 11,      // word: head, value: 1 plugs the head's monitor in, 0 pulls it
-    kKdFlush = 12,     // nothing beyond the posted writes
+    kKdOpen = 1,        // value: node number -> result: file or -1
+    kKdClose = 2,       // file
+    kKdIoctl = 3,       // file, word, record -> result and the record after the call
+    kKdAdvance = 4,     // value: microseconds of simulated time to let pass
+    kKdMemory = 5,      // -> board memory, shared memory, host-page, window-table and mailbox descriptors (SCM_RIGHTS)
+    kKdInterrupt = 6,   // value: 1 interrupt installed, 0 removed
+    kKdQuit = 7,        // -> result: blocks the core still holds
+    kKdRegRead = 8,     // word: register offset, value: bytes (1 or 4) -> result: the value read
+    kKdRegWrite = 9,    // word: register offset, value: the value | bytes << 32
+    kKdHeadState = 10,  // value: head -> record: SimHeadState, what the head's registers show
+    kKdPlug = 11,       // word: head, value: 1 plugs the head's monitor in, 0 pulls it
+    kKdFlush = 12,      // nothing beyond the posted writes
 };
 
 struct KdRequest {
     std::uint32_t op;
     std::int32_t file;
     std::uint32_t word;
-    std::uint32_t bytes;     // record bytes that follow
+    std::uint32_t bytes;  // record bytes that follow
     std::uint64_t value;
 };
 struct KdReply {
     std::int64_t result;
-    std::uint32_t bytes;     // record bytes that follow
+    std::uint32_t bytes;  // record bytes that follow
     std::uint32_t reserved;
 };
 static_assert(sizeof(KdRequest) == 24 && sizeof(KdReply) == 16);
@@ -47,7 +47,7 @@ static_assert(sizeof(KdRequest) == 24 && sizeof(KdReply) == 16);
 struct KdWindowTable {
     std::uint32_t generation;
     std::uint32_t pages;
-    std::uint32_t target[1];   // `pages` entries
+    std::uint32_t target[1];  // `pages` entries
 };
 constexpr std::uint64_t KdWindowTableBytes(std::uint32_t pages) {
     return sizeof(KdWindowTable) + (std::uint64_t(pages) - 1) * sizeof(std::uint32_t);
@@ -66,7 +66,7 @@ constexpr std::uint32_t kKdMaxRecord = 0x3FFF;
 struct KdPostedWrite {
     std::uint32_t offset;
     std::uint32_t value;
-    std::uint32_t bytes;   // 1 or 4; 0: time passes
+    std::uint32_t bytes;  // 1 or 4; 0: time passes
 };
 static_assert(sizeof(KdPostedWrite) == 12);
 constexpr std::uint32_t kKdMaxPosted = 1024;
@@ -81,12 +81,12 @@ struct KdMailbox {
     std::atomic<std::uint32_t> reply;
     std::atomic<std::uint32_t> serverWaiting;
     std::atomic<std::uint32_t> clientWaiting;
-    std::uint32_t posted;   // posted writes in front of the request
+    std::uint32_t posted;  // posted writes in front of the request
     std::uint32_t reserved;
     KdRequest rq;
     KdReply rp;
     KdPostedWrite writes[kKdMaxPosted];
-    std::uint8_t record[kKdMaxRecord + 1];   // the request's record, then the reply's
+    std::uint8_t record[kKdMaxRecord + 1];  // the request's record, then the reply's
 };
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 constexpr std::uint64_t kKdMailboxBytes = (sizeof(KdMailbox) + 4095) & ~std::uint64_t(4095);

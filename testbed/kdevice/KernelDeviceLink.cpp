@@ -245,7 +245,8 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
     }
     const KdReply reply = box_->rp;
     if (reply.bytes > kKdMaxRecord) return false;
-    if (back != nullptr && reply.bytes != 0) std::memcpy(back, box_->record, reply.bytes < backBytes ? reply.bytes : backBytes);
+    if (back != nullptr && reply.bytes != 0)
+        std::memcpy(back, box_->record, reply.bytes < backBytes ? reply.bytes : backBytes);
     *result = reply.result;
     FollowWindow();
     return true;
@@ -369,7 +370,8 @@ bool KernelDeviceLink::Plug(unsigned head, bool monitor) {
 SimHeadState KernelDeviceLink::HeadState(unsigned head) {
     SimHeadState state;
     std::int64_t result = -1;
-    if (!Call(kKdHeadState, 0, 0, head, nullptr, 0, &result, &state, sizeof state) || result != 0) return SimHeadState{};
+    if (!Call(kKdHeadState, 0, 0, head, nullptr, 0, &result, &state, sizeof state) || result != 0)
+        return SimHeadState{};
     return state;
 }
 

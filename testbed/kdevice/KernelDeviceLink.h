@@ -82,7 +82,7 @@ private:
     struct Mapping {
         void* base;
         std::size_t bytes;
-        bool window;            // the frame-buffer aperture, from board offset `start`
+        bool window;  // the frame-buffer aperture, from board offset `start`
         std::uint64_t start;
     };
     // Points the window pages of a frame-buffer mapping at the board pages
@@ -95,14 +95,14 @@ private:
     int boardFd_ = -1, sharedFd_ = -1, hostFd_ = -1, tableFd_ = -1, mailFd_ = -1;
     KdMailbox* box_ = nullptr;
     KdSpin spin_;
-    std::uint32_t posted_ = 0;   // writes waiting in the mailbox for the next request
+    std::uint32_t posted_ = 0;  // writes waiting in the mailbox for the next request
     std::uint8_t* board_ = nullptr;
     std::uint8_t* window_ = nullptr;
     std::uint32_t boardBytes_ = 0;
     const KdWindowTable* table_ = nullptr;
     std::size_t tableBytes_ = 0;
     std::uint32_t tableGeneration_ = 0;
-    std::vector<std::uint32_t> targets_;   // what the window mappings show
+    std::vector<std::uint32_t> targets_;  // what the window mappings show
     std::map<void*, Mapping> mappings_;
     std::vector<std::uint8_t> in_;
 };

@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         }
         g_table = static_cast<tb::KdWindowTable*>(table);
         g_table->pages = pages;
-        g_table->generation = window.Generation() - 1;   // published with the first reply
+        g_table->generation = window.Generation() - 1;  // published with the first reply
         g_window = &window;
 
         // The mailbox every request after the set-up comes through.
@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
         std::uint32_t seen = 0;
         tb::KdSpin spin;
         while (running) {
-            if (!tb::KdWaitChange(box->request, seen, box->serverWaiting, spin, 100, alive)) break;   // the X process went away
+            if (!tb::KdWaitChange(box->request, seen, box->serverWaiting, spin, 100, alive))
+                break;  // the X process went away
             seen = box->request.load(std::memory_order_acquire);
             tb::RegisterFile& regs = board.Board().Registers();
             // The writes and delays posted before the request, in their order.
@@ -228,13 +229,17 @@ int main(int argc, char** argv) {
                     shim.RunDeferred();
                     break;
                 case tb::kKdInterrupt:
-                    if (rq.value != 0) shim.InterruptOn(index);
-                    else shim.InterruptOff(index);
+                    if (rq.value != 0)
+                        shim.InterruptOn(index);
+                    else
+                        shim.InterruptOff(index);
                     break;
                 case tb::kKdRegRead: result = rq.value == 1 ? regs.Read8(rq.word) : regs.Read32(rq.word); break;
                 case tb::kKdRegWrite:
-                    if ((rq.value >> 32) == 1) regs.Write8(rq.word, static_cast<std::uint8_t>(rq.value));
-                    else regs.Write32(rq.word, static_cast<std::uint32_t>(rq.value));
+                    if ((rq.value >> 32) == 1)
+                        regs.Write8(rq.word, static_cast<std::uint8_t>(rq.value));
+                    else
+                        regs.Write32(rq.word, static_cast<std::uint32_t>(rq.value));
                     break;
                 case tb::kKdFlush: break;
                 case tb::kKdHeadState:
@@ -248,7 +253,7 @@ int main(int argc, char** argv) {
                 default: result = -1; break;
                 }
             }
-            if (!running) break;   // the answer to the quit follows the release
+            if (!running) break;  // the answer to the quit follows the release
             Answer(box, seen, result, reply, replyBytes);
         }
         g_box = box;

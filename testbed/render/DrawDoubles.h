@@ -135,16 +135,33 @@ public:
     std::vector<TestResource*> textures;
 
     StreamWriterSubclass* GetMainEngine() override { return writer; }
-    RsDrawResource* CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 format, MUINT32 pool) override;
-    RsDrawResource* CreateBuffer(MUINT32 bytes, MUINT32 pool) override { return Make(ResourceKind::Buffer, bytes, pool); }
-    RsDrawResource* CreateEngineBuffer(MUINT32 bytes, MUINT32 pool) override { return Make(ResourceKind::Engine, bytes, pool); }
-    RsDrawResource* CreateStreamBuffer(MUINT32 bytes, MUINT32 pool) override { return Make(ResourceKind::Stream, bytes, pool); }
-    RsDrawResource* CreateVec4Store(MUINT32 bytes, MUINT32 pool) override { return Make(ResourceKind::Vec4, bytes, pool); }
-    RsDrawResource* CreateSpace4Resource(MUINT32, MUINT32 pool) override { return Make(ResourceKind::Space, 1u << 20, pool); }
-    RsDrawResource* CreateSpace5Resource(MUINT32, MUINT32 pool) override { return Make(ResourceKind::Space, 4u << 20, pool); }
-    RsDrawResource* CreateSpace6Resource(MUINT32, MUINT32 pool) override { return Make(ResourceKind::Space, 4096, pool); }
+    RsDrawResource* CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 format,
+                                  MUINT32 pool) override;
+    RsDrawResource* CreateBuffer(MUINT32 bytes, MUINT32 pool) override {
+        return Make(ResourceKind::Buffer, bytes, pool);
+    }
+    RsDrawResource* CreateEngineBuffer(MUINT32 bytes, MUINT32 pool) override {
+        return Make(ResourceKind::Engine, bytes, pool);
+    }
+    RsDrawResource* CreateStreamBuffer(MUINT32 bytes, MUINT32 pool) override {
+        return Make(ResourceKind::Stream, bytes, pool);
+    }
+    RsDrawResource* CreateVec4Store(MUINT32 bytes, MUINT32 pool) override {
+        return Make(ResourceKind::Vec4, bytes, pool);
+    }
+    RsDrawResource* CreateSpace4Resource(MUINT32, MUINT32 pool) override {
+        return Make(ResourceKind::Space, 1u << 20, pool);
+    }
+    RsDrawResource* CreateSpace5Resource(MUINT32, MUINT32 pool) override {
+        return Make(ResourceKind::Space, 4u << 20, pool);
+    }
+    RsDrawResource* CreateSpace6Resource(MUINT32, MUINT32 pool) override {
+        return Make(ResourceKind::Space, 4096, pool);
+    }
     RsDrawResource* CreateRawBuffer(MUINT32 a, MUINT32) override { return Make(ResourceKind::Raw, 16, a); }
-    RsDrawResource* CreateFragPtrsBuffer(MUINT32 bytes, MUINT32 pool) override { return Make(ResourceKind::FragPtrs, bytes, pool); }
+    RsDrawResource* CreateFragPtrsBuffer(MUINT32 bytes, MUINT32 pool) override {
+        return Make(ResourceKind::FragPtrs, bytes, pool);
+    }
     RsObjectLinkList* GetDeviceValue() override { return &links; }
     std::uint32_t pixelMode = 0;  // the pixel-mode query's answer
     MUINT32 QueryPixelMode() override { return pixelMode; }

@@ -43,8 +43,8 @@ bool DrawRoad::Start(std::uint32_t level) {
     first_ = MNew<RsContext>();
     if (link_ == nullptr || first_ == nullptr) return false;
     RsDeviceConfig& config = device_->Config();
-    holder_ = RsContextHolder::Create(link_.get(), &config, device_->Emitter(), &config.Word(RsDeviceConfig::kHolderWord),
-                                      first_);
+    holder_ = RsContextHolder::Create(link_.get(), &config, device_->Emitter(),
+                                      &config.Word(RsDeviceConfig::kHolderWord), first_);
     return holder_ != nullptr;
 }
 
@@ -57,7 +57,8 @@ bool DrawRoad::DeclarePositions(RsContext& c) {
     constexpr MUINT32 kHandle = 1;  // declaration handles are odd
     const VertexElement9 positions[] = {{0, 0, kDeclFloat4, 0, kUsagePosition, 0}, {0xFF, 0, kDeclUnused, 0, 0, 0}};
     ShaderStore* s = holder_->Store();
-    return s != nullptr && (s->FindVertexDeclaration(kHandle) != nullptr || s->CreateVertexDeclaration(kHandle, positions, 2)) &&
+    return s != nullptr &&
+           (s->FindVertexDeclaration(kHandle) != nullptr || s->CreateVertexDeclaration(kHandle, positions, 2)) &&
            c.SetVertexShader(kHandle);
 }
 
@@ -65,7 +66,8 @@ bool DrawRoad::SubmitAndWait() {
     lastTag_ = Writer().GetNextTag();
     if (!device_->Emitter()->Flush(1)) return false;
     for (int i = 0; i < 1000000; ++i) {
-        if (!services_->IsTagPending(static_cast<MUINT32>(lastTag_), static_cast<MUINT32>(lastTag_ >> 32), ~0u)) return true;
+        if (!services_->IsTagPending(static_cast<MUINT32>(lastTag_), static_cast<MUINT32>(lastTag_ >> 32), ~0u))
+            return true;
         if (!tick_()) return false;
     }
     return false;

@@ -36,7 +36,8 @@ inline bool IsDrawCommand(std::uint32_t v) { return (v & 0xFFFF0000u) == 0x20000
 // packet header.
 inline bool IsDrawHeader(std::uint32_t count, std::uint32_t header) {
     const std::uint32_t op = (header >> 24) & ~0x40u;
-    return (op == 0x13 || op == 0x22 || op == 0x23 || op == 0x24 || op == 0x26 || op == 0x27) && count == (header & 0xFFFFFFu) + 1;
+    return (op == 0x13 || op == 0x22 || op == 0x23 || op == 0x24 || op == 0x26 || op == 0x27) &&
+           count == (header & 0xFFFFFFu) + 1;
 }
 inline bool IsCountWord(std::uint32_t v) { return (v >> 24) == 0; }
 
@@ -140,10 +141,14 @@ public:
     static bool IsUnitBanked(std::uint8_t r) { return (r >= 0x78 && r <= 0x87) || r == 0xC0; }
     static std::uint32_t UnitSlot(std::uint8_t r) { return r == 0xC0 ? 16 : r - 0x78u; }
 
-    std::uint32_t WindowBank() const { return ((plain_[kRegWindow] >> 6) & 63) | ((plain_[kRegWindow] >> 30) & 1) << 6; }
+    std::uint32_t WindowBank() const {
+        return ((plain_[kRegWindow] >> 6) & 63) | ((plain_[kRegWindow] >> 30) & 1) << 6;
+    }
     std::uint32_t UnitBank() const { return ((plain_[kRegSelect] >> 13) & 3) | (plain_[kRegSelect] >> 31) << 2; }
     // The bank a write of r goes to now (0 for plain registers).
-    std::uint32_t BankOf(std::uint8_t r) const { return IsWindowed(r) ? WindowBank() : IsUnitBanked(r) ? UnitBank() : 0; }
+    std::uint32_t BankOf(std::uint8_t r) const {
+        return IsWindowed(r) ? WindowBank() : IsUnitBanked(r) ? UnitBank() : 0;
+    }
 
     void Apply(std::uint8_t r, std::uint32_t v) {
         if (IsWindowed(r)) window_[WindowBank() * 16 + (r - 0x90u)] = v;
@@ -154,8 +159,12 @@ public:
     // The last value written to r, whatever its bank.
     std::uint32_t Reg(std::uint8_t r) const { return plain_[r]; }
     bool Written(std::uint8_t r) const { return written_[r]; }
-    std::uint32_t Window(std::uint32_t bank, std::uint8_t r) const { return window_[(bank % kWindowBanks) * 16 + (r & 15)]; }
-    std::uint32_t Unit(std::uint32_t bank, std::uint8_t r) const { return unit_[(bank % kUnitBanks) * 17 + UnitSlot(r)]; }
+    std::uint32_t Window(std::uint32_t bank, std::uint8_t r) const {
+        return window_[(bank % kWindowBanks) * 16 + (r & 15)];
+    }
+    std::uint32_t Unit(std::uint32_t bank, std::uint8_t r) const {
+        return unit_[(bank % kUnitBanks) * 17 + UnitSlot(r)];
+    }
 
 private:
     std::uint32_t plain_[256] = {};

@@ -55,11 +55,17 @@ public:
     RsObject* CreateVec4Store(MUINT32 bytes, MUINT32 pool) override {
         return NewVec4Store<StandInSpace3Resource>(bytes, pool);
     }
-    RsSpace5Resource* CreateSpace5Resource(MUINT32, MUINT32 pool) override { return NewSpaceResource<RsSpace5Resource>(pool); }
-    RsSpace4Resource* CreateSpace4Resource(MUINT32, MUINT32 pool) override { return NewSpaceResource<RsSpace4Resource>(pool); }
+    RsSpace5Resource* CreateSpace5Resource(MUINT32, MUINT32 pool) override {
+        return NewSpaceResource<RsSpace5Resource>(pool);
+    }
+    RsSpace4Resource* CreateSpace4Resource(MUINT32, MUINT32 pool) override {
+        return NewSpaceResource<RsSpace4Resource>(pool);
+    }
     RsRawBuffer* CreateRawBuffer(MUINT32 bytes, MUINT32 pool) override { return NewRawBuffer(bytes, pool); }
     Zor::RsFragPtrsBuffer* CreateFragPtrsBuffer(MUINT32 bytes, MUINT32 pool) override;
-    RsSpace6Resource* CreateSpace6Resource(MUINT32, MUINT32 pool) override { return NewSpaceResource<RsSpace6Resource>(pool); }
+    RsSpace6Resource* CreateSpace6Resource(MUINT32, MUINT32 pool) override {
+        return NewSpaceResource<RsSpace6Resource>(pool);
+    }
     void* GetDeviceValue() override { return &m_oLinks; }
 
 private:

@@ -29,7 +29,8 @@ bool RenderRoad::Start() {
         return false;
     }
     emitter_ = MNew<RsStateEmitter>();
-    return emitter_ != nullptr && emitter_->Init(writer_, RsStateEmitter::kOptReserve | RsStateEmitter::kOptRebindOnFlush) &&
+    return emitter_ != nullptr &&
+           emitter_->Init(writer_, RsStateEmitter::kOptReserve | RsStateEmitter::kOptRebindOnFlush) &&
            emitter_->EmitDefaults();
 }
 
@@ -159,7 +160,8 @@ bool RenderRoad::SubmitAndWait() {
     ring_.backlogged = false;
     if (!ok) return false;
     for (int i = 0; i < 100000; ++i) {
-        if (!services_->IsTagPending(static_cast<MUINT32>(lastTag_), static_cast<MUINT32>(lastTag_ >> 32), ~0u)) return true;
+        if (!services_->IsTagPending(static_cast<MUINT32>(lastTag_), static_cast<MUINT32>(lastTag_ >> 32), ~0u))
+            return true;
         if (!tick_()) return false;
     }
     return false;
@@ -167,7 +169,8 @@ bool RenderRoad::SubmitAndWait() {
 
 std::uint32_t RenderRoad::Pixel(RoadSurface& s, std::uint32_t x, std::uint32_t y) {
     SurfaceAddressWalker w;
-    if (!w.Select(s.desc, SurfaceAddressWalker::ConfigOf(s.desc.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(s.desc.m_uiMEMCONFIG)))
+    if (!w.Select(s.desc, SurfaceAddressWalker::ConfigOf(s.desc.m_uiMEMCONFIG),
+                  SurfaceAddressWalker::BankModeOf(s.desc.m_uiMEMCONFIG)))
         return 0xBADBAD00u;
     const std::uint64_t a = w.Address(s.record.m_uiBaseAddress, x, y, 0);
     std::uint8_t* p = a >> 32 ? nullptr : memory_(static_cast<std::uint32_t>(a), 4);

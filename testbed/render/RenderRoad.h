@@ -48,8 +48,8 @@ public:
     // raster operation, written as one rectangle list.
     bool Fill(RoadSurface& s, const std::vector<RsFillRect>& rects, std::uint32_t value, std::uint32_t rop = 12);
     // An engine copy of w x h from (sx, sy) of src to (dx, dy) of dst.
-    bool Copy(RoadSurface& dst, RoadSurface& src, std::uint32_t sx, std::uint32_t sy, std::uint32_t dx, std::uint32_t dy,
-              std::uint32_t w, std::uint32_t h);
+    bool Copy(RoadSurface& dst, RoadSurface& src, std::uint32_t sx, std::uint32_t sy, std::uint32_t dx,
+              std::uint32_t dy, std::uint32_t w, std::uint32_t h);
     // Stamps, submits and waits until the engine passed the submission's tag.
     bool SubmitAndWait();
     // A pixel as the engine left it in board memory.

@@ -87,10 +87,8 @@ MBOOL FakeServices::Escape(MUINT32 uiCode, MUINT32 uiSize, void* pvData, MUINT32
         w[0] = 0xB0000000u + static_cast<std::uint32_t>(escapes.size());
         w[1] = 0x00C00000u;
         return MTRUE;
-    case 4109:
-        return MTRUE;
-    default:
-        return MFALSE;
+    case 4109: return MTRUE;
+    default: return MFALSE;
     }
 }
 

@@ -37,7 +37,7 @@ public:
     };
     std::vector<RawSubmission> raw;
     std::uint32_t contextsCreated = 0, contextsDestroyed = 0, kicks = 0, syncDestroyed = 0;
-    std::vector<std::uint32_t> escapes;       // codes in order
+    std::vector<std::uint32_t> escapes;  // codes in order
     std::vector<std::vector<std::uint32_t>> escapeData;
     std::uint32_t presents = 0;
     MHANDLE lastPresentSource = nullptr, lastPresentDestination = nullptr;
@@ -141,11 +141,14 @@ public:
     MBOOL QueryResidency(MHANDLE a, ResidencyStatus* b) override { return inner_->QueryResidency(a, b); }
     MBOOL QueryResidency(MUINT32 a, MHANDLE* b, ResidencyStatus* c) override { return inner_->QueryResidency(a, b, c); }
     MResult SetDisplayMode(MHANDLE a, MUINT32 b) override { return inner_->SetDisplayMode(a, b); }
-    MBOOL SetDisplayPrivateDriverFormat(MUINT32 a, MUINT32 b) override { return inner_->SetDisplayPrivateDriverFormat(a, b); }
+    MBOOL SetDisplayPrivateDriverFormat(MUINT32 a, MUINT32 b) override {
+        return inner_->SetDisplayPrivateDriverFormat(a, b);
+    }
     PRESENT_RESULT Present(MHANDLE a, MHANDLE b, MHANDLE c, MUINT32 d, MHANDLE* e) override {
         return inner_->Present(a, b, c, d, e);
     }
-    PRESENT_RESULT Present(MHANDLE a, MHANDLE b, MHANDLE c, MRECT32* d, MUINT32 e, MUINT32 f, MUINT32 g, MHANDLE* h) override {
+    PRESENT_RESULT Present(MHANDLE a, MHANDLE b, MHANDLE c, MRECT32* d, MUINT32 e, MUINT32 f, MUINT32 g,
+                           MHANDLE* h) override {
         return inner_->Present(a, b, c, d, e, f, g, h);
     }
     MBOOL Render(MUINT32 uiCommandLength, MUINT32 a, MUINT32 uiAllocationCount, MUINT32 uiPatchCount,

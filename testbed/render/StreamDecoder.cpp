@@ -18,7 +18,8 @@ CapturedBuffer CaptureRender(const void* pvBuffer, std::uint32_t length, const I
     }
     const std::uint32_t n = (length - kServicesCommandDataOffset) / 4;
     c.words.resize(n);
-    if (n != 0) std::memcpy(c.words.data(), static_cast<const std::uint8_t*>(pvBuffer) + kServicesCommandDataOffset, n * 4);
+    if (n != 0)
+        std::memcpy(c.words.data(), static_cast<const std::uint8_t*>(pvBuffer) + kServicesCommandDataOffset, n * 4);
     if (allocations != nullptr) c.allocations.assign(allocations, allocations + allocationCount);
     if (patches != nullptr) c.patches.assign(patches, patches + patchCount);
     return c;
@@ -29,7 +30,8 @@ bool ReadBackFromBoard(const CapturedBuffer& captured,
                        CapturedBuffer* out) {
     *out = captured;
     const std::uint64_t bytes = std::uint64_t{captured.words.size()} * 4;
-    if (captured.gpu == 0 || bytes > 0xFFFFFFFFu || std::uint64_t{captured.gpu} + kServicesCommandDataOffset + bytes > 0xFFFFFFFFu)
+    if (captured.gpu == 0 || bytes > 0xFFFFFFFFu ||
+        std::uint64_t{captured.gpu} + kServicesCommandDataOffset + bytes > 0xFFFFFFFFu)
         return false;
     const std::uint8_t* p = memory(captured.gpu + kServicesCommandDataOffset, static_cast<std::uint32_t>(bytes));
     if (p == nullptr) return false;
@@ -77,10 +79,14 @@ bool StreamDecoder::DecodeWords(const std::uint32_t* words, std::size_t count, s
             const std::uint32_t bank = state_.BankOf(w.reg);
             state_.Apply(w.reg, w.value);
             Event::Kind k = Event::Write;
-            if (w.reg == kRegTagValue && tag) k = Event::TagWrite;
-            else if (w.reg == 0x43) k = Event::Wait;
-            else if (w.reg == 0x1B) k = Event::EndOfBuffer;
-            else if (w.reg == kRegCommand && IsDrawCommand(w.value)) k = Event::Rects;
+            if (w.reg == kRegTagValue && tag)
+                k = Event::TagWrite;
+            else if (w.reg == 0x43)
+                k = Event::Wait;
+            else if (w.reg == 0x1B)
+                k = Event::EndOfBuffer;
+            else if (w.reg == kRegCommand && IsDrawCommand(w.value))
+                k = Event::Rects;
             events_.push_back({Event::Write, w.reg, w.value, bank, offset, patch, packets_});
             if (k != Event::Write) events_.push_back({k, w.reg, w.value, bank, offset, patch, packets_});
             std::snprintf(b, sizeof b, " %02X=%08X%s", w.reg, w.value, patch >= 0 ? "*" : "");

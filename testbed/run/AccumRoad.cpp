@@ -79,8 +79,8 @@ bool Accumulate(GLContext* poContext) {
     MUINT32 v;
     std::memcpy(&v, static_cast<MUINT8*>(oLock.mapped) + MUINT64(kWinH - 1 - 5) * oLock.rowPitch + 4 * 10, 4);
     s->Unlock();
-    std::printf("   window pixel (10, 5) after the return: %u %u %u %u; %u pixels returned\n", (v >> Shift(0, bArgb)) & 0xFF,
-                (v >> 8) & 0xFF, (v >> Shift(2, bArgb)) & 0xFF, v >> 24, uiIn);
+    std::printf("   window pixel (10, 5) after the return: %u %u %u %u; %u pixels returned\n",
+                (v >> Shift(0, bArgb)) & 0xFF, (v >> 8) & 0xFF, (v >> Shift(2, bArgb)) & 0xFF, v >> 24, uiIn);
     return RenderCheck(E::glGetError() == 0 && uiWrong == 0,
                        "LOAD and ACCUM computed on the board, RETURN wrote the scissor box only");
 }

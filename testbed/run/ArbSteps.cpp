@@ -65,10 +65,11 @@ bool Show(const char* title, IArbTranslator* t, const char* text, bool vertex) {
         std::printf("   constant %s = (%g, %g, %g, %g)\n", c.name, c.value[0], c.value[1], c.value[2], c.value[3]);
     }
     const ArbResourceCounts& n = t->GetResourceCounts();
-    std::printf("   counts: %d instructions, %d texture instructions, %d indirections, %d temporaries, "
-                "%d parameters, %d attributes, %d address registers\n",
-                n.instructions, n.texInstructions, n.texIndirections, n.temporaries, n.parameters, n.attributes,
-                n.addressRegisters);
+    std::printf(
+        "   counts: %d instructions, %d texture instructions, %d indirections, %d temporaries, "
+        "%d parameters, %d attributes, %d address registers\n",
+        n.instructions, n.texInstructions, n.texIndirections, n.temporaries, n.parameters, n.attributes,
+        n.addressRegisters);
     ShHandle h = ShCreateCompiler(vertex ? LanguageVertex : LanguageFragment, 4);
     const char* strings[] = {source.c_str()};
     const bool compiled = h != nullptr && ShCompileShader(h, strings, 1, 0, &kDefaultBuiltInResource, 0) == 1;
@@ -80,8 +81,9 @@ bool Show(const char* title, IArbTranslator* t, const char* text, bool vertex) {
 // The vertex program over the whole window: the normal (0, 0, 1) against
 // light 0's initial position gives 1, so the colour is program.local[1].
 bool DrawAtOnePixel() {
-    const std::string test = std::string("[require]\nGL >= 1.3\nARB_vertex_program\nARB_fragment_program\n\n"
-                                         "[vertex program]\n") +
+    const std::string test = std::string(
+                                 "[require]\nGL >= 1.3\nARB_vertex_program\nARB_fragment_program\n\n"
+                                 "[vertex program]\n") +
                              kVertexProgram +
                              "\n[fragment program]\n!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n\n"
                              "[test]\nparameter local_vp 1 (0.25, 0.5, 0.75, 1.0)\ndraw rect -1 -1 2 2\n"

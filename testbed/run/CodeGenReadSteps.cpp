@@ -118,8 +118,9 @@ bool RunRoads(EShLanguage language, const char* text) {
             const std::string c = quad(v[k]);
             if (b != c) same = false;
             if (a != c) asIr = false;
-            std::printf("         %-14s %s | %s | %s\n", (v.size() > 1 ? name + "[" + std::to_string(k) + "]" : name).c_str(),
-                        a.c_str(), b.c_str(), c.c_str());
+            std::printf("         %-14s %s | %s | %s\n",
+                        (v.size() > 1 ? name + "[" + std::to_string(k) + "]" : name).c_str(), a.c_str(), b.c_str(),
+                        c.c_str());
         }
     }
     // Components a stage leaves unwritten read 0 on both roads and hold
@@ -128,8 +129,10 @@ bool RunRoads(EShLanguage language, const char* text) {
     // maximum of 0/0 and 0: the executor's maximum answers 0, the board's
     // the NaN, and the colours differ from the executor's (not between the
     // roads).
-    if (!same) std::printf("      the node evaluator and the word simulator DIFFER\n");
-    else std::printf("      node evaluator and word simulator agree%s\n", asIr ? ", and with the IR executor" : "");
+    if (!same)
+        std::printf("      the node evaluator and the word simulator DIFFER\n");
+    else
+        std::printf("      node evaluator and word simulator agree%s\n", asIr ? ", and with the IR executor" : "");
     return same;
 }
 
@@ -147,9 +150,10 @@ bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLo
                                     &keys, nullptr, nullptr);
     std::printf("   %s: %zu words read: %s\n", title, run.code.size(), ok ? "read" : "REFUSED");
     if (ok) {
-        std::printf("      declarations: %u inputs, %u outputs, %u samplers, %u constant registers; %u literal constants\n",
-                    ctx->m_vType1Decls.Size(), ctx->m_vType6Decls.Size(), ctx->m_vType10Decls.Size(),
-                    ctx->m_vConstDecls.Size(), ctx->m_vConstants.Size());
+        std::printf(
+            "      declarations: %u inputs, %u outputs, %u samplers, %u constant registers; %u literal constants\n",
+            ctx->m_vType1Decls.Size(), ctx->m_vType6Decls.Size(), ctx->m_vType10Decls.Size(), ctx->m_vConstDecls.Size(),
+            ctx->m_vConstants.Size());
         const CgTempRecord* counter = ctx->m_mTemporaries.Find(0);
         std::printf("      object-code temporaries: %u ids over %u registers; relative access flags 0x%X\n",
                     ctx->m_mTemporaries.Size() > 0 ? ctx->m_mTemporaries.Size() - 1 : 0,
@@ -168,7 +172,9 @@ bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLo
         // store's second attempt (conditional lowering, loop counts from the
         // value table, known counts counted at compile time) emits it.
         std::printf("      compile: %u%s\n", r,
-                    r == 0 ? "" : r == 3 && bLoops ? " (the emission refuses the shader's loops)" : " FAILED");
+                    r == 0             ? ""
+                    : r == 3 && bLoops ? " (the emission refuses the shader's loops)"
+                                       : " FAILED");
         if (r != 0 && !(r == 3 && bLoops)) ok = 0;
         if (r == 3 && bLoops) {
             MDelete(ctx);
@@ -182,7 +188,8 @@ bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLo
             const CodeGenEmission before = SetCodeGenEmission(EmitProgram);
             const MUINT32 again = ok ? ctx->Compile() : 3;
             SetCodeGenEmission(before);
-            std::printf("      second attempt with the store's other options: %u%s\n", again, again == 0 ? "" : " FAILED");
+            std::printf("      second attempt with the store's other options: %u%s\n", again,
+                        again == 0 ? "" : " FAILED");
             if (again != 0) ok = 0;
         }
         for (MUINT32 n = 0; n < ctx->m_vSubPrograms.Size(); ++n) PrintProgram(n, *ctx->m_vSubPrograms[n]);
@@ -199,8 +206,8 @@ bool RunCodeGenReaders() {
     bool bOk = ShBuildBuiltInTables() && ShStartup();
     bOk = bOk && ReadOne("lighting vertex shader", LanguageVertex, glsl_api_test::kLightingVertexShader, true);
     bOk = bOk && ReadOne("skinning vertex shader", LanguageVertex, glsl_api_test::kSkinningVertexShader, true);
-    bOk = bOk && ReadOne("post-processing fragment shader", LanguageFragment, glsl_api_test::kPostProcessFragmentShader,
-                         true);
+    bOk = bOk &&
+          ReadOne("post-processing fragment shader", LanguageFragment, glsl_api_test::kPostProcessFragmentShader, true);
     bOk = bOk && ReadOne("two-light fragment shader without loops", LanguageFragment,
                          "uniform vec4 l0, l1, c0, c1; varying vec3 n; varying vec4 p;"
                          " void main() { vec3 nn = normalize(n);"

@@ -131,8 +131,8 @@ bool RunCodeGen() {
             P.m_pContext = &ctx;
             P.m_passForm.Reserve(1024);
             ok = ctx.FirstBlock()->Accept(P) != 0;
-            std::printf("   pass form: %u records%s; the loop's count from integer constant i2: %u\n", P.m_passForm.Size(),
-                        ok ? "" : " (the walk failed)", ctx.m_vVectorConsts[0].m_aiValues[0]);
+            std::printf("   pass form: %u records%s; the loop's count from integer constant i2: %u\n",
+                        P.m_passForm.Size(), ok ? "" : " (the walk failed)", ctx.m_vVectorConsts[0].m_aiValues[0]);
             HwProgram* program = HwProgram::Create();
             ok = ok && program != nullptr;
             for (MUINT32 i = 0; ok && i < P.m_passForm.Size(); ++i) {

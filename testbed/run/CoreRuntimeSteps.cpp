@@ -71,20 +71,18 @@ void SettingName(const RegSetting* poSetting, char* pszName, size_t uSize) {
 }
 
 // The further members of the field-splitting settings, or "".
-void SettingFields(const RegSettings& roSettings, const RegSetting* poSetting, char* pszFields,
-                   size_t uSize) {
+void SettingFields(const RegSettings& roSettings, const RegSetting* poSetting, char* pszFields, size_t uSize) {
     pszFields[0] = '\0';
     if (poSetting == roSettings.m_poBmBuffers) {
         std::snprintf(pszFields, uSize, "count %u, unit %u", roSettings.m_poBmBuffers->GetCount(),
                       roSettings.m_poBmBuffers->GetUnit());
     } else if (poSetting == roSettings.m_poBmCacheFifoSize) {
         const RegByteFieldsSetting* p = roSettings.m_poBmCacheFifoSize;
-        std::snprintf(pszFields, uSize, "bytes %u %u %u %u", p->GetByte(0), p->GetByte(1),
-                      p->GetByte(2), p->GetByte(3));
+        std::snprintf(pszFields, uSize, "bytes %u %u %u %u", p->GetByte(0), p->GetByte(1), p->GetByte(2),
+                      p->GetByte(3));
     } else if (poSetting == roSettings.m_poBmRequestSize) {
         const RegNibbleFieldsSetting* p = roSettings.m_poBmRequestSize;
-        std::snprintf(pszFields, uSize, "nibbles %u %u %u", p->GetNibble(0), p->GetNibble(1),
-                      p->GetNibble(2));
+        std::snprintf(pszFields, uSize, "nibbles %u %u %u", p->GetNibble(0), p->GetNibble(1), p->GetNibble(2));
     } else if (poSetting == roSettings.m_poSurfaceLocation) {
         std::snprintf(pszFields, uSize, "location 0x%08X", roSettings.m_poSurfaceLocation->GetLocation());
     } else if (poSetting == roSettings.m_poAGPSize) {
@@ -122,8 +120,8 @@ bool PrintOptionsAndSettings() {
     Board kernelBoard(Answers::Kernel, poOptions);
     Board vmBoard(Answers::KernelVm, poOptions);
 
-    std::printf("   %2s %-13s %-26s %-5s %-10s %-10s %s\n", "#", "group", "key", "kind", "default",
-                "X build", "kernel build");
+    std::printf("   %2s %-13s %-26s %-5s %-10s %-10s %s\n", "#", "group", "key", "kind", "default", "X build",
+                "kernel build");
     for (MUINT32 i = 0; i < poOptions->GetCount(); ++i) {
         const RegOption* poOption = poOptions->GetOption(i);
         MUINT32 uiX = poOption->Read(&xBoard.session);
@@ -135,8 +133,8 @@ bool PrintOptionsAndSettings() {
         } else {
             std::snprintf(acKernel, sizeof acKernel, "0x%08X", uiKernel);
         }
-        std::printf("   %2u %-13s %-26s %-5s 0x%08X 0x%08X %s\n", i + 1, poOption->GetGroup(),
-                    poOption->GetKey(), KindName(poOption), poOption->GetDefault(), uiX, acKernel);
+        std::printf("   %2u %-13s %-26s %-5s 0x%08X 0x%08X %s\n", i + 1, poOption->GetGroup(), poOption->GetKey(),
+                    KindName(poOption), poOption->GetDefault(), uiX, acKernel);
     }
 
     RegSettings* poX = BuildSettings(xBoard);
@@ -144,23 +142,22 @@ bool PrintOptionsAndSettings() {
     bool bSettings = poX != nullptr && poKernel != nullptr;
     if (bSettings) {
         std::printf("   derived settings: %u\n", poX->m_oList.GetCount());
-        std::printf("   %2s %-34s %4s %-10s %-10s %s\n", "#", "setting", "mask", "X build", "kernel", "fields (X build)");
+        std::printf("   %2s %-34s %4s %-10s %-10s %s\n", "#", "setting", "mask", "X build", "kernel",
+                    "fields (X build)");
         for (MUINT32 i = 0; i < poX->m_oList.GetCount(); ++i) {
             const RegSetting* poSetting = poX->m_oList.Get(i);
             char acName[64];
             char acFields[64];
             SettingName(poSetting, acName, sizeof acName);
             SettingFields(*poX, poSetting, acFields, sizeof acFields);
-            std::printf("   %2u %-34s %4u 0x%08X 0x%08X%s%s\n", i + 1, acName, poSetting->GetMask(),
-                        poSetting->Get(), poKernel->m_oList.Get(i)->Get(), acFields[0] ? " " : "",
-                        acFields);
+            std::printf("   %2u %-34s %4u 0x%08X 0x%08X%s%s\n", i + 1, acName, poSetting->GetMask(), poSetting->Get(),
+                        poKernel->m_oList.Get(i)->Get(), acFields[0] ? " " : "", acFields);
         }
     } else {
         std::printf("   derived settings: BUILD FAILED\n");
     }
-    bool bExpected = bSettings && poX->m_poMmFlags->Get() == 0x10028 &&
-                     poX->m_poBmDebugFlags->Get() == 16 && poKernel->m_poMmFlags->Get() == 0x100A8 &&
-                     poKernel->m_poBmDebugFlags->Get() == 0;
+    bool bExpected = bSettings && poX->m_poMmFlags->Get() == 0x10028 && poX->m_poBmDebugFlags->Get() == 16 &&
+                     poKernel->m_poMmFlags->Get() == 0x100A8 && poKernel->m_poBmDebugFlags->Get() == 0;
     delete poX;
     delete poKernel;
     MDelete(poOptions);

@@ -60,12 +60,15 @@ bool RunDispBoard() {
         DispMonitorDescription desc;
         LL_DescribeMonitor(&ctx, n, &desc);
         const DispI2cBus* ddc = m->iDdcBus >= 0 ? LL_GetBus(&ctx, MUINT32(m->iDdcBus)) : nullptr;
-        std::printf("   output %u: DAC %3d encoder %3d link %-7s DDC bus %2d (line %2u)  present %u  EDID %3u  "
-                    "class %2u  type %u  format %2d  %2u bpc  %s\n",
-                    n, k->ucDac == DISP_NONE8 ? -1 : k->ucDac, k->ucEncoder == DISP_NONE8 ? -1 : k->ucEncoder,
-                    l == nullptr ? "none" : l->uiLinkKind == DISP_LINK_TMDS ? "TMDS" : "other", m->iDdcBus,
-                    ddc ? ddc->uiLineKind : 0, m->uiPresent, m->uiEdidLength, cls, LL_GetDisplayType(&ctx, n),
-                    m->iFormatCode, k->uiBitsPerComponent, desc.szDescription);
+        std::printf(
+            "   output %u: DAC %3d encoder %3d link %-7s DDC bus %2d (line %2u)  present %u  EDID %3u  "
+            "class %2u  type %u  format %2d  %2u bpc  %s\n",
+            n, k->ucDac == DISP_NONE8 ? -1 : k->ucDac, k->ucEncoder == DISP_NONE8 ? -1 : k->ucEncoder,
+            l == nullptr                      ? "none"
+            : l->uiLinkKind == DISP_LINK_TMDS ? "TMDS"
+                                              : "other",
+            m->iDdcBus, ddc ? ddc->uiLineKind : 0, m->uiPresent, m->uiEdidLength, cls, LL_GetDisplayType(&ctx, n),
+            m->iFormatCode, k->uiBitsPerComponent, desc.szDescription);
     }
     return ok;
 }

@@ -61,7 +61,18 @@ bool Run() {
     }
     if (ok) {
         sink.Sleep();
-        const DispModeDesc m = {148500, 60, 1920, 2008, 2052, 2200, 0, 1080, 1084, 1089, 1125, 0,
+        const DispModeDesc m = {148500,
+                                60,
+                                1920,
+                                2008,
+                                2052,
+                                2200,
+                                0,
+                                1080,
+                                1084,
+                                1089,
+                                1125,
+                                0,
                                 DISP_MODE_HSYNC_POSITIVE | DISP_MODE_VSYNC_POSITIVE};
         std::printf("  set 1920x1080 at 148.5 MHz on head 3, the sink asleep:\n");
         ok = DispMgr::SetMode(mgr->GetOutput(3), mgr->GetCrtc(3), &m, 32, 0, 1920, 1080, 1920) == 1;
@@ -69,8 +80,10 @@ bool Run() {
     }
     for (int plug = 0; ok && plug < 2; ++plug) {
         std::printf("  sink %s; hot-plug event of head 3:\n", plug ? "plugged in again" : "unplugged");
-        if (plug) tx.Plug(&sink);
-        else tx.Unplug();
+        if (plug)
+            tx.Plug(&sink);
+        else
+            tx.Unplug();
         e->HandleHotPlug(3);
         MUINT32 change = 0;
         ok = LL_DetectMonitorChange(ctx, 3, &change, 0) == 0 && change == (plug ? 2u : 1u);

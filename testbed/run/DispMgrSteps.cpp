@@ -83,9 +83,11 @@ bool RunOnBoard(bool primary) {
         if (DispMgr::DetectOutput(o) != DISP_OUTPUT_CONNECTED) continue;
         DispModeId id = 0;
         DispModeTiming t;
-        if (LL_GetBestMode(ctx, c->uiHead, &id, nullptr) != 0 || id == 0 || !LL_GetModeTiming(ctx, id, &t, nullptr)) continue;
+        if (LL_GetBestMode(ctx, c->uiHead, &id, nullptr) != 0 || id == 0 || !LL_GetModeTiming(ctx, id, &t, nullptr))
+            continue;
         const DispModeDesc m = ModeOf(t);
-        const MUINT32 set = DispMgr::SetMode(o, c, &m, 32, 0x1000000 * (i + 1), m.uiHDisplay, m.uiVDisplay, m.uiHDisplay);
+        const MUINT32 set =
+            DispMgr::SetMode(o, c, &m, 32, 0x1000000 * (i + 1), m.uiHDisplay, m.uiVDisplay, m.uiHDisplay);
         std::printf("   head %u: mode 0x%X %ux%u@%u %s\n      %s\n", c->uiHead, id, m.uiHDisplay, m.uiVDisplay,
                     t.uiRefresh, set ? "set" : "refused", dev.pipe.Describe(c->uiHead).c_str());
         ok = ok && set;

@@ -12,19 +12,19 @@ bool RunDispTimings() {
     };
     // Formula sources give width, height and rate; table sources an index.
     const Mode modes[] = {
-        {DISP_SRC_DMT, 0, 0, 0, 3},   {DISP_SRC_DMT, 0, 0, 0, 25},  {DISP_SRC_DMT, 0, 0, 0, 81},
-        {DISP_SRC_CVT, 1024, 768, 60, 0}, {DISP_SRC_CVT, 1920, 1080, 60, 0},
-        {DISP_SRC_CVT_RB, 1920, 1200, 60, 0}, {DISP_SRC_CVT_RB, 2560, 1600, 60, 0},
-        {DISP_SRC_GTF, 1024, 768, 60, 0}, {DISP_SRC_GTF, 1280, 1024, 75, 0},
-        {DISP_SRC_CEA, 0, 0, 0, 7},   {DISP_SRC_CEA, 0, 0, 0, 0x1004},
-        {DISP_SRC_SDI, 0, 0, 0, 0},   {DISP_SRC_SDI, 0, 0, 0, 13},
-        {DISP_SRC_TV, 0, 0, 0, 0},    {DISP_SRC_TV, 0, 0, 0, 1},
+        {DISP_SRC_DMT, 0, 0, 0, 3},           {DISP_SRC_DMT, 0, 0, 0, 25},       {DISP_SRC_DMT, 0, 0, 0, 81},
+        {DISP_SRC_CVT, 1024, 768, 60, 0},     {DISP_SRC_CVT, 1920, 1080, 60, 0}, {DISP_SRC_CVT_RB, 1920, 1200, 60, 0},
+        {DISP_SRC_CVT_RB, 2560, 1600, 60, 0}, {DISP_SRC_GTF, 1024, 768, 60, 0},  {DISP_SRC_GTF, 1280, 1024, 75, 0},
+        {DISP_SRC_CEA, 0, 0, 0, 7},           {DISP_SRC_CEA, 0, 0, 0, 0x1004},   {DISP_SRC_SDI, 0, 0, 0, 0},
+        {DISP_SRC_SDI, 0, 0, 0, 13},          {DISP_SRC_TV, 0, 0, 0, 0},         {DISP_SRC_TV, 0, 0, 0, 1},
     };
     bool ok = true;
     for (const Mode& m : modes) {
         DispModeId id = DispMakeModeId(m.uiSource, m.index);
         if (m.w != 0) {
-            const MUINT32 kind = m.uiSource == DISP_SRC_CVT ? DISP_CAT_CVT : m.uiSource == DISP_SRC_CVT_RB ? DISP_CAT_CVT_RB : DISP_CAT_GTF;
+            const MUINT32 kind = m.uiSource == DISP_SRC_CVT      ? DISP_CAT_CVT
+                                 : m.uiSource == DISP_SRC_CVT_RB ? DISP_CAT_CVT_RB
+                                                                 : DISP_CAT_GTF;
             if (!LL_EncodeModeId(m.w, m.h, m.hz, kind, &id)) {
                 std::printf("   %ux%u@%u has no identifier\n", m.w, m.h, m.hz);
                 ok = false;

@@ -81,10 +81,11 @@ bool DrawRoadSteps(RunServices* services, const render::RenderRoad::Memory& memo
         render::StreamDecoder d;
         ok = ok && check(d.Decode(board), "decode the submission");
         if (ok) {
-            std::printf("   submission at board address 0x%X: %u packets, tag 0x%llX completed; the stream read by the draws "
-                        "carries tag 0x%llX\n",
-                        board.gpu, d.Packets(), static_cast<unsigned long long>(road.LastTag()),
-                        static_cast<unsigned long long>(drawn));
+            std::printf(
+                "   submission at board address 0x%X: %u packets, tag 0x%llX completed; the stream read by the draws "
+                "carries tag 0x%llX\n",
+                board.gpu, d.Packets(), static_cast<unsigned long long>(road.LastTag()),
+                static_cast<unsigned long long>(drawn));
             std::printf("   setup and draw packets (* relocated):\n");
             // The primitive setups (register 0x6A among their writes) and the draws.
             const std::string listing = d.Listing();

@@ -98,13 +98,15 @@ bool RenderRoad(SimXBoard& board, ScreenPtr screen, ExaScreenPrivate* exa) {
     PixmapPtr mp = screen->CreatePixmap(screen, 32, 32, 32, 0);
     PicturePtr mask = CreatePicture(0, &mp->drawable, argb, 0, nullptr, serverClient, &error);
     ps->Composite(PictOpOver, src, mask, dst, 0, 0, 0, 0, 0, 0, 32, 32);
-    std::printf("   Over with an a8r8g8b8 mask: %d preparation(s), %d accepted, %d rectangle(s), %d in software\n", g_hooks.prepare,
-                g_hooks.accepted, g_hooks.composite, g_hooks.software);
+    std::printf("   Over with an a8r8g8b8 mask: %d preparation(s), %d accepted, %d rectangle(s), %d in software\n",
+                g_hooks.prepare, g_hooks.accepted, g_hooks.composite, g_hooks.software);
     Where("mask", mp);
     // While the board's 3D draws carry no vertex source the hook refuses
     // and EXA draws the composite in software.
-    if (Qarn2DCompositesReachBoard()) ok = ok && g_hooks.accepted == 1 && g_hooks.software == 0;
-    else ok = ok && g_hooks.prepare == 0 && g_hooks.software == 1;
+    if (Qarn2DCompositesReachBoard())
+        ok = ok && g_hooks.accepted == 1 && g_hooks.software == 0;
+    else
+        ok = ok && g_hooks.prepare == 0 && g_hooks.software == 1;
 
     std::vector<RoadGlyph*> glyphs;
     std::vector<GlyphPtr> run;
@@ -112,7 +114,7 @@ bool RenderRoad(SimXBoard& board, ScreenPtr screen, ExaScreenPrivate* exa) {
         RoadGlyph* g = static_cast<RoadGlyph*>(calloc(1, sizeof(RoadGlyph)));
         g->rec.info.width = g->rec.info.height = 8;
         g->rec.info.xOff = 9;
-        g->rec.sha1[0] = static_cast<unsigned char>(i % 2 + 1);   // the third repeats the first
+        g->rec.sha1[0] = static_cast<unsigned char>(i % 2 + 1);  // the third repeats the first
         PixmapPtr gp = screen->CreatePixmap(screen, 8, 8, 8, 0);
         g->picture = CreatePicture(0, &gp->drawable, a8, 0, nullptr, serverClient, &error);
         screen->DestroyPixmap(gp);
@@ -128,7 +130,8 @@ bool RenderRoad(SimXBoard& board, ScreenPtr screen, ExaScreenPrivate* exa) {
     std::printf("   a glyph run of 3 (2 distinct): %d cached, %d upload(s), %d preparation(s), %d rectangle(s)\n",
                 exa->glyphCaches[0].glyphCount, g_hooks.upload - before.upload, g_hooks.prepare - before.prepare,
                 g_hooks.composite - before.composite);
-    if (exa->glyphCaches[0].picture != nullptr) Where("glyph cache", reinterpret_cast<PixmapPtr>(exa->glyphCaches[0].picture->pDrawable));
+    if (exa->glyphCaches[0].picture != nullptr)
+        Where("glyph cache", reinterpret_cast<PixmapPtr>(exa->glyphCaches[0].picture->pDrawable));
     // (8-bit pixmaps are held from the engine on this board, so the a8 cache
     // may draw in software; the cache itself must hold the two glyphs.)
     ok = ok && exa->glyphCaches[0].glyphCount == 2;
@@ -164,8 +167,9 @@ bool Road(SimXBoard& board, XServer& server) {
     ok = exaHWCopyNtoN(&a->drawable, &b->drawable, nullptr, &copy, 1, 8, 4, FALSE, FALSE) && ok;
     Where("after a copy from A, B", b);
     exaWaitQueuedWork(screen);
-    std::printf("   A (8,4) 0x%08X (39,19) 0x%08X (40,20) 0x%08X; B (0,0) 0x%08X (31,15) 0x%08X\n", PixelAt(board, a, 8, 4),
-                PixelAt(board, a, 39, 19), PixelAt(board, a, 40, 20), PixelAt(board, b, 0, 0), PixelAt(board, b, 31, 15));
+    std::printf("   A (8,4) 0x%08X (39,19) 0x%08X (40,20) 0x%08X; B (0,0) 0x%08X (31,15) 0x%08X\n",
+                PixelAt(board, a, 8, 4), PixelAt(board, a, 39, 19), PixelAt(board, a, 40, 20), PixelAt(board, b, 0, 0),
+                PixelAt(board, b, 31, 15));
     ok = ok && (PixelAt(board, a, 8, 4) & 0xFFFFFF) == 0xC0FFEE && (PixelAt(board, b, 31, 15) & 0xFFFFFF) == 0xC0FFEE;
     exaMoveOutPixmap(a);
     Where("moved out, A", a);
@@ -186,8 +190,8 @@ bool Road(SimXBoard& board, XServer& server) {
 }  // namespace
 
 bool RunExaRoad() {
-    return RunOnOneScreen("screen up with EXA", [](SimXBoard& board, XServer& server) { return Road(board, server); },
-                          [] {});
+    return RunOnOneScreen(
+        "screen up with EXA", [](SimXBoard& board, XServer& server) { return Road(board, server); }, [] {});
 }
 
 }  // namespace tb

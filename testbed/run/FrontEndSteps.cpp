@@ -114,8 +114,7 @@ bool CompiledOnWords(const ShaderIrProgram* p) {
     }
     const bool ran = m.Run(*p);
     const wordsim::SetRun w = wordsim::RunProgramSet(
-        *o->poSet, wordsim::Stage::Vertex,
-        [](uint32_t code, wordsim::Quad* q) { return *q = ConstantVec(code), true; },
+        *o->poSet, wordsim::Stage::Vertex, [](uint32_t code, wordsim::Quad* q) { return *q = ConstantVec(code), true; },
         [&](uint32_t reg, wordsim::Quad* q) { return reg < m.inputs.size() && (*q = m.inputs[reg], true); });
     delete o;
     if (!ran || !w.run.ok) {
@@ -126,8 +125,8 @@ bool CompiledOnWords(const ShaderIrProgram* p) {
     bool agree = !w.outputs.empty();
     for (const auto& [k, q] : w.outputs) {
         const irrun::Vec& want = m.outputs[k < m.outputs.size() ? k : 0];
-        std::printf("   output %2u: word simulator (%g, %g, %g, %g), interpreter (%g, %g, %g, %g)\n", k, q[0], q[1], q[2],
-                    q[3], want[0], want[1], want[2], want[3]);
+        std::printf("   output %2u: word simulator (%g, %g, %g, %g), interpreter (%g, %g, %g, %g)\n", k, q[0], q[1],
+                    q[2], q[3], want[0], want[1], want[2], want[3]);
         for (MUINT32 c = 0; c < 4; ++c)
             agree = agree && k < m.outputs.size() &&
                     std::fabs(q[c] - want[c]) <= 1e-5f * std::max(1.0f, std::fabs(want[c]));
@@ -137,14 +136,10 @@ bool CompiledOnWords(const ShaderIrProgram* p) {
 
 bool Streams() {
     // vs_1_1: transform, a lit colour and a texture coordinate.
-    const std::vector<uint32_t> vs = {0xFFFE0101u,
-                                      31, 0x80000000u | 0, Dst(1, 0),
-                                      31, 0x80000000u | 3, Dst(1, 3),
-                                      20, Dst(4, 0), Src(1, 0), Src(2, 0),
-                                      8, Dst(0, 0, 1), Src(1, 3), Src(2, 4),
-                                      5, Dst(5, 0), Src(0, 0, 0x00), Src(2, 5),
-                                      1, Dst(6, 0, 3), Src(1, 7),
-                                      0xFFFF};
+    const std::vector<uint32_t> vs = {0xFFFE0101u,  31,        0x80000000u | 0, Dst(1, 0), 31,        0x80000000u | 3,
+                                      Dst(1, 3),    20,        Dst(4, 0),       Src(1, 0), Src(2, 0), 8,
+                                      Dst(0, 0, 1), Src(1, 3), Src(2, 4),       5,         Dst(5, 0), Src(0, 0, 0x00),
+                                      Src(2, 5),    1,         Dst(6, 0, 3),    Src(1, 7), 0xFFFF};
     TokenReader r;
     r.Init(vs.data(), static_cast<MUINT32>(vs.size() * 4));
     VertexFrontEnd vfe;
@@ -157,12 +152,8 @@ bool Streams() {
     if (!words) return false;
 
     // ps_1_3: a texture, a dependent texm3x2 lookup and a modulate.
-    const std::vector<uint32_t> ps = {0xFFFF0103u,
-                                      66, Dst(3, 0),
-                                      71, Dst(3, 1), Src(3, 0),
-                                      72, Dst(3, 2), Src(3, 0),
-                                      5, Dst(0, 0), Src(3, 2), Src(1, 0),
-                                      0xFFFF};
+    const std::vector<uint32_t> ps = {0xFFFF0103u, 66,        Dst(3, 0), 71,        Dst(3, 1), Src(3, 0), 72,
+                                      Dst(3, 2),   Src(3, 0), 5,         Dst(0, 0), Src(3, 2), Src(1, 0), 0xFFFF};
     r.Init(ps.data(), static_cast<MUINT32>(ps.size() * 4));
     ShaderInterface iface;
     iface.Reset(6);
@@ -192,7 +183,8 @@ bool FixedFunction() {
         ok = lighting->oActive.Append(light);
         lighting->uiBits = 1 | (1u << 1);
         g.fog->uiMode = 1 | (3u << 5);
-        const VertexElement9 e[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 4, 0, 10, 0}, {0xFF, 0, 17, 0, 0, 0}};
+        const VertexElement9 e[] = {
+            {0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 4, 0, 10, 0}, {0xFF, 0, 17, 0, 0, 0}};
         ok = ok && decl->SetElements(e, 64);
         // Two stages: modulate texture 0 with diffuse, then add texture 1.
         TextureStageRecord t{};

@@ -103,9 +103,10 @@ bool RunContextThread(GLContext* poContext, const char* pszName, bool bDoubleBuf
     GLEntry::glPushName(5);
     e.Selection().RecordHit(0.25f, 0.5f);
     const GLint iHits = GLEntry::glRenderMode(0x1C00);
-    std::printf("     feedback: %d floats (pass-through 3, a point at 10, 20, 0.5); selection: %d hit, z 0x%08X-0x%08X, "
-                "name %u\n",
-                iFloats, iHits, auiSelect[1], auiSelect[2], auiSelect[3]);
+    std::printf(
+        "     feedback: %d floats (pass-through 3, a point at 10, 20, 0.5); selection: %d hit, z 0x%08X-0x%08X, "
+        "name %u\n",
+        iFloats, iHits, auiSelect[1], auiSelect[2], auiSelect[3]);
     bOk = bOk && iFloats == 6 && afFeedback[2] == 1793.0f && iHits == 1 && auiSelect[1] == 0x40000000u &&
           auiSelect[3] == 5;
 

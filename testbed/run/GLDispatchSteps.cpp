@@ -60,9 +60,10 @@ bool RunGLDispatch() {
     GLEntry::glGetIntegerv(0x0BA2, aiViewport);
     std::printf("     glGetIntegerv(GL_VIEWPORT) leaves {%d, %d, %d, %d}\n", aiViewport[0], aiViewport[1],
                 aiViewport[2], aiViewport[3]);
-    std::printf("     glIsEnabled(GL_LIGHTING) = %u, glGenLists(1) = %u, glGetError() = 0x%X, glGetString(GL_VENDOR) = %s\n",
-                GLEntry::glIsEnabled(0x0B50), GLEntry::glGenLists(1), GLEntry::glGetError(),
-                GLEntry::glGetString(0x1F00) == nullptr ? "null" : "a text");
+    std::printf(
+        "     glIsEnabled(GL_LIGHTING) = %u, glGenLists(1) = %u, glGetError() = 0x%X, glGetString(GL_VENDOR) = %s\n",
+        GLEntry::glIsEnabled(0x0B50), GLEntry::glGenLists(1), GLEntry::glGetError(),
+        GLEntry::glGetString(0x1F00) == nullptr ? "null" : "a text");
     bOk = bOk && ThreadCurrentRecord() == &DefaultCurrentRecord && aiViewport[0] == -1;
 
     ExtensionRegistry::DestroyInstance();

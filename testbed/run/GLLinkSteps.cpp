@@ -63,7 +63,8 @@ bool LinkDrawRoad(GLCoreLink& link, render::CountingCapture& capture, const rend
                           "the link singleton with one pseudo monitor");
     if (ok)
         std::printf("   link ready: display device \"%s\", %u monitor in group %u, DMA-buffer id %u\n",
-                    l.DisplayDeviceName(), l.MonitorCount(), l.GetPrimaryMonitor()->m_uiGroup, l.AllocateId(kIdDmaBuffer));
+                    l.DisplayDeviceName(), l.MonitorCount(), l.GetPrimaryMonitor()->m_uiGroup,
+                    l.AllocateId(kIdDmaBuffer));
     GlDeviceRecord device;
     GlDrawRecordBatch batch;
     GLDmaBuffer dma;
@@ -111,9 +112,10 @@ bool LinkDrawRoad(GLCoreLink& link, render::CountingCapture& capture, const rend
         ok = ok && RenderCheck(link.Submit(device.Context()) == 1, "submitted");
         render::CapturedBuffer board;
         render::StreamDecoder d;
-        ok = ok && RenderCheck(!capture.submitted.empty() && render::ReadBackFromBoard(capture.submitted.back(), memory, &board) &&
-                                   d.Decode(board),
-                               "the buffer read back from board memory decodes");
+        ok = ok &&
+             RenderCheck(!capture.submitted.empty() &&
+                             render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
+                         "the buffer read back from board memory decodes");
         if (ok) {
             MUINT32 draws = 0, exact = 0;
             for (const render::DrawPacket& p : d.Draws())
@@ -139,9 +141,11 @@ bool LinkSteps(GLCoreLink& link, RsContext& context, render::CountingCapture& ca
         DeviceLockScope lock;
         ok = RenderCheck(link.InitDevice(&context), "the link brings the device up");
     }
-    if (ok) std::printf("   device up: GL side %u, level %u, render context current\n", link.IsGLSide(),
-                        link.DeviceOptions()->Word(0));
-    ok = ok && RenderCheck(Surface(link, 1, 64, 64) && Surface(link, 2, 64, 64), "two 64x64 planar surfaces, FormatID 12");
+    if (ok)
+        std::printf("   device up: GL side %u, level %u, render context current\n", link.IsGLSide(),
+                    link.DeviceOptions()->Word(0));
+    ok = ok &&
+         RenderCheck(Surface(link, 1, 64, 64) && Surface(link, 2, 64, 64), "two 64x64 planar surfaces, FormatID 12");
     CQelOglEscCreateSurfaceResource tex;
     const MUINT32 words[8] = {kFlagMipmapped, 0, 2, 21, 64, 64, 1, 6};
     std::memcpy(tex.auiCreate, words, sizeof words);
@@ -267,8 +271,9 @@ bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const r
             if (bUnitOpen && e.reg == 0x78) {
                 pOut->unitSurfaces.push_back(e.value);
             }
-            bUnitOpen = (e.reg >= 0x70 && e.reg <= 0x73) ||
-                        (bUnitOpen && (e.reg == 0x78 || e.reg == 0x79 || e.reg == 0x7A || e.reg == 0x7C || e.reg == 0x7D));
+            bUnitOpen =
+                (e.reg >= 0x70 && e.reg <= 0x73) ||
+                (bUnitOpen && (e.reg == 0x78 || e.reg == 0x79 || e.reg == 0x7A || e.reg == 0x7C || e.reg == 0x7D));
         }
         // Unit 0's sampling words in the buffer read back: the unit's bank
         // (the unit-select word) is 0.
@@ -290,10 +295,10 @@ GLRoadLink::GLRoadLink(GLCoreLink& link, RsContext* poCoreContext) : m_oLink(lin
     }
     if (ok) {
         DeviceLockScope lock;
-        ok = m_poRecord != nullptr
-                 ? RenderCheck(link.InitDevice(&m_poRecord->MainContext()) && m_poRecord->AttachUploadRecord(m_poBatch) == 1,
-                               "the device record's render context current")
-                 : RenderCheck(link.InitDevice(poCoreContext), "the link's render core");
+        ok = m_poRecord != nullptr ? RenderCheck(link.InitDevice(&m_poRecord->MainContext()) &&
+                                                     m_poRecord->AttachUploadRecord(m_poBatch) == 1,
+                                                 "the device record's render context current")
+                                   : RenderCheck(link.InitDevice(poCoreContext), "the link's render core");
     }
     const MUINT32 target[8] = {0, 0, 2, 21, 64, 64, 1, 0};
     ok = ok && RenderCheck(link.CreateSurfaceResource(target, kTarget) == kGlStatusOk, "a 64x64 render target");
@@ -303,9 +308,10 @@ GLRoadLink::GLRoadLink(GLCoreLink& link, RsContext* poCoreContext) : m_oLink(lin
         b->SetKind(1);
     }
     constexpr MUINT32 kSystemMemory = 2;
-    m_bReady = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1 &&
-                                     indices.Map(kSystemMemory, 1u << 18, 1) == 1,
-                                 "a 1 MiB vertex DMA buffer, 256 KiB list and index buffers");
+    m_bReady =
+        ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1 &&
+                              indices.Map(kSystemMemory, 1u << 18, 1) == 1,
+                          "a 1 MiB vertex DMA buffer, 256 KiB list and index buffers");
 }
 
 GLRoadLink::~GLRoadLink() {

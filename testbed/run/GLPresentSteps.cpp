@@ -36,7 +36,6 @@ using ClearFn = void (*)(unsigned);
 using EnableFn = void (*)(unsigned);
 using ScissorFn = void (*)(int, int, int, int);
 
-
 bool Road(SimXBoard& board, XServer& server) {
     GlxModule glx;
     glx.screen = server.Screen(0);
@@ -73,7 +72,8 @@ bool Road(SimXBoard& board, XServer& server) {
     ok = Say(context.poRecord != nullptr, "double-buffered context") && ok;
     constexpr XID kWindow = 0x400001;
     WindowPtr w = NewWindow(glx.screen, kWindow, 30, 40, 200, 150);
-    ok = ok && Say(context.pfnBind(handle, 0, kWindow, kWindow, &context) == 1, "bound to a 200 x 150 window at (30, 40)");
+    ok = ok &&
+         Say(context.pfnBind(handle, 0, kWindow, kWindow, &context) == 1, "bound to a 200 x 150 window at (30, 40)");
     void* const* dispatch = tbglx::DispatchTable();
     ok = Say(ok && tbglx::BoundContext() == context.poRecord && dispatch != nullptr,
              "the GLX module holds the context record and the dispatch table") &&
@@ -118,11 +118,13 @@ bool Road(SimXBoard& board, XServer& server) {
             for (int y = 40; y < 190; ++y)
                 for (int x = 30; x < 230; ++x) inside += pixel(x, y) == 0xFF4080BFu;
             for (int x = 20; x < 240; ++x) outside += (pixel(x, 39) != 0xFF4080BFu) + (pixel(x, 190) != 0xFF4080BFu);
-            std::printf("   desktop at 0x%08X: %d of %d window pixels hold the clear colour 0xFF4080BF, %d of %d "
-                        "pixels around it do not\n",
-                        desktop->GetAddress(), inside, 200 * 150, outside, 2 * 220);
-            ok = Say(inside == 200 * 150 && outside == 2 * 220, "the swap reaches the desktop inside the window only") &&
-                 ok;
+            std::printf(
+                "   desktop at 0x%08X: %d of %d window pixels hold the clear colour 0xFF4080BF, %d of %d "
+                "pixels around it do not\n",
+                desktop->GetAddress(), inside, 200 * 150, outside, 2 * 220);
+            ok =
+                Say(inside == 200 * 150 && outside == 2 * 220, "the swap reaches the desktop inside the window only") &&
+                ok;
             // A scissored clear: GL's box (10, 20, 50, 30) from the window's
             // bottom left is rows 100-129 from its top; only it turns red.
             reinterpret_cast<EnableFn>(dispatch[215])(0x0C11);  // GL_SCISSOR_TEST
@@ -138,9 +140,10 @@ bool Road(SimXBoard& board, XServer& server) {
                     red += box && pixel(x, y) == 0xFFFF0000u;
                     kept += !box && pixel(x, y) == 0xFF4080BFu;
                 }
-            std::printf("   scissored clear (10, 20, 50, 30): %d of %d box pixels red at (40, 140)-(90, 170), %d of %d "
-                        "other window pixels kept\n",
-                        red, 50 * 30, kept, 200 * 150 - 50 * 30);
+            std::printf(
+                "   scissored clear (10, 20, 50, 30): %d of %d box pixels red at (40, 140)-(90, 170), %d of %d "
+                "other window pixels kept\n",
+                red, 50 * 30, kept, 200 * 150 - 50 * 30);
             ok = Say(red == 50 * 30 && kept == 200 * 150 - 50 * 30, "a scissored clear fills only its box") && ok;
         }
         // The window moves: the X side restamps the slot; the next swap revalidates.

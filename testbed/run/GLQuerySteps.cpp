@@ -38,10 +38,11 @@ bool RunGLQueries() {
     GLEntry::glGetIntegerv(0x0C01, &iDrawBuffer);
     GLEntry::glGetIntegerv(0x0D33, &iMaxTexture);
     GLEntry::glGetIntegerv(0x0B98, &iStencilMask);
-    std::printf("   snapshot: %u values answered, %u accepted without an answer; viewport %d %d %d %d, "
-                "draw buffer 0x%X, largest texture %d, stencil write mask %d\n",
-                uiAnswered, uiSilent, aiViewport[0], aiViewport[1], aiViewport[2], aiViewport[3], iDrawBuffer,
-                iMaxTexture, iStencilMask);
+    std::printf(
+        "   snapshot: %u values answered, %u accepted without an answer; viewport %d %d %d %d, "
+        "draw buffer 0x%X, largest texture %d, stencil write mask %d\n",
+        uiAnswered, uiSilent, aiViewport[0], aiViewport[1], aiViewport[2], aiViewport[3], iDrawBuffer, iMaxTexture,
+        iStencilMask);
     bOk = bOk && uiAnswered + uiSilent == 422 && aiViewport[2] == 64 && aiViewport[3] == 48 && iDrawBuffer == 0x402;
 
     // Raster and window positions.
@@ -65,11 +66,12 @@ bool RunGLQueries() {
     const std::vector<GLClearRequest> aoClears = oGL.link.Clears();
     if (aoClears.empty()) return false;
     const GLClearRequest& c = aoClears.back();
-    std::printf("   glClear(colour, depth, stencil), scissor (10, 10, 100, 100): flags 0x%X, colour 0x%08X, "
-                "depth %g, rectangle %d %d %d %d\n",
-                c.flags, c.color, c.depth, c.left, c.top, c.right, c.bottom);
-    bOk = bOk && c.flags == 7 && c.color == 0xFFFF8000u && c.left == 10 && c.top == 0 && c.right == 64 &&
-          c.bottom == 38;
+    std::printf(
+        "   glClear(colour, depth, stencil), scissor (10, 10, 100, 100): flags 0x%X, colour 0x%08X, "
+        "depth %g, rectangle %d %d %d %d\n",
+        c.flags, c.color, c.depth, c.left, c.top, c.right, c.bottom);
+    bOk =
+        bOk && c.flags == 7 && c.color == 0xFFFF8000u && c.left == 10 && c.top == 0 && c.right == 64 && c.bottom == 38;
 
     // Texture state set and read back.
     GLEntry::glActiveTexture(0x84C1);

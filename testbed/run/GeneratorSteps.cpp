@@ -17,7 +17,6 @@
 namespace tb {
 namespace {
 
-
 void PrintProgram(MUINT32 n, const HwProgram& p) {
     std::printf("   program %u: %u words, inputs", n, p.m_uiWordCount);
     for (MUINT32 i = 0; i < p.m_ucInputDeclCount; ++i)
@@ -73,8 +72,8 @@ bool RunProgramGenerator() {
             std::printf("   target 0 at 0x%08X word 0x%08X lanes 0x%04X; depth at 0x%08X word 0x%08X\n",
                         r.aoTargetDescriptor[0].Field(), r.auiTargetFormatWord[0], r.ausTargetLaneMask[0],
                         r.oDepthAddress.Field(), r.uiDepthFormatWord);
-            std::printf("   draw rectangle (%u,%u)-(%u,%u), scissor (%u,%u)-(%u,%u)\n", r.ausDrawRect[0], r.ausDrawRect[1],
-                        r.ausDrawRect[2], r.ausDrawRect[3], r.ausScissorRect[0], r.ausScissorRect[1],
+            std::printf("   draw rectangle (%u,%u)-(%u,%u), scissor (%u,%u)-(%u,%u)\n", r.ausDrawRect[0],
+                        r.ausDrawRect[1], r.ausDrawRect[2], r.ausDrawRect[3], r.ausScissorRect[0], r.ausScissorRect[1],
                         r.ausScissorRect[2], r.ausScissorRect[3]);
             std::printf("   depth-stencil bytes %02X %02X %02X %02X, dirty %02X %02X %02X %02X %02X %02X %02X\n",
                         r.aucDepthStencilControl[0], r.aucDepthStencilControl[1], r.aucDepthStencilControl[2],
@@ -86,8 +85,8 @@ bool RunProgramGenerator() {
                         before, owner.counter);
             ok = validated && again && before == owner.counter && g.oProgramSet.m_usCount == 1 &&
                  r.aoTargetDescriptor[0].Field() == target.record.m_uiBaseAddress &&
-                 r.oDepthAddress.Field() == depth.record.m_uiBaseAddress &&
-                 r.ausDrawRect[0] == 16 && r.ausDrawRect[2] == 616;
+                 r.oDepthAddress.Field() == depth.record.m_uiBaseAddress && r.ausDrawRect[0] == 16 &&
+                 r.ausDrawRect[2] == 616;
         }
     }
     GlobalAllocator::Release();

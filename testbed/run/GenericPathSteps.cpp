@@ -33,17 +33,21 @@ bool GenericRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
         device.SetVertexSource(&vertices, 0);
         ok = RenderCheck(DrawProgramThroughGL(&device, &vertices, &mirror, &list, &road.indices, &counts),
                          "a program linked and current, the generic path drawing into the vertex buffer");
-        std::printf("   the program's vertex: %u bytes; %u of %u vertices read back as given, %u list(s), %u range(s)\n",
-                    counts.vertexSize, counts.matching, counts.vertices, counts.lists, counts.ranges);
-        std::printf("   GL_FEEDBACK: %u values; GL_SELECT: %u hit(s); back in GL_RENDER the hardware path built %u vertices\n",
-                    counts.feedbackValues, counts.hits, counts.hardwareVertices);
+        std::printf(
+            "   the program's vertex: %u bytes; %u of %u vertices read back as given, %u list(s), %u range(s)\n",
+            counts.vertexSize, counts.matching, counts.vertices, counts.lists, counts.ranges);
+        std::printf(
+            "   GL_FEEDBACK: %u values; GL_SELECT: %u hit(s); back in GL_RENDER the hardware path built %u vertices\n",
+            counts.feedbackValues, counts.hits, counts.hardwareVertices);
         ok = ok && RenderCheck(counts.vertexSize == 40 && counts.vertices == 8 && counts.matching == 8,
                                "every fan vertex carries position, colour and the generic pair");
-        std::printf("   the fan from client arrays: %u of %u vertices read back as given; from a buffer object "
-                    "in stream mode: %u indexed draw(s) of the bound streams\n",
-                    counts.arrayMatching, counts.arrayVertices, counts.bypass.streamIndexed);
-        ok = ok && RenderCheck(counts.arrayVertices == 8 && counts.arrayMatching == 8,
-                               "the fan from client arrays in the program's array layout") &&
+        std::printf(
+            "   the fan from client arrays: %u of %u vertices read back as given; from a buffer object "
+            "in stream mode: %u indexed draw(s) of the bound streams\n",
+            counts.arrayMatching, counts.arrayVertices, counts.bypass.streamIndexed);
+        ok = ok &&
+             RenderCheck(counts.arrayVertices == 8 && counts.arrayMatching == 8,
+                         "the fan from client arrays in the program's array layout") &&
              RenderCheck(counts.bypass.streamIndexed == 1,
                          "the fan through 16-bit indices in an element buffer: one indexed stream draw");
         ok = ok && RenderCheck(counts.feedbackValues == 8 && counts.hits == 1, "a polygon fed back, one hit");

@@ -49,7 +49,8 @@ public:
         for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1]) {
             m_oCounts.ranges += r[1];
             for (MUINT32 i = 0; i < r[1]; ++i)
-                for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) Check(m_poDma->Start() + uiOffset + k * m_uiStride);
+                for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k)
+                    Check(m_poDma->Start() + uiOffset + k * m_uiStride);
         }
         m_oCounts.lists += 1;
         m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);

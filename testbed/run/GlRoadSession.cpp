@@ -21,8 +21,8 @@ GlRoadSession::GlRoadSession(const GlRoadOptions& o) {
     l.m_oPrimaryCaps = BoardGlCapabilities();
     l.allAdaptersNonPowerOfTwo = 1;
     l.SetDevice(o.device != nullptr ? o.device : &s_oOsLayer);
-    const bool bOk = (!o.shaderTables || (ShBuildBuiltInTables() && ShStartup())) &&
-                     BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
+    const bool bOk =
+        (!o.shaderTables || (ShBuildBuiltInTables() && ShStartup())) && BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
     m_poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
     if (m_poContext != nullptr && !ICDMakeCurrent(m_poContext, o.width, o.height)) {
         ICDDeleteContext(m_poContext);
@@ -50,8 +50,8 @@ GlDeviceRecord* GlRoadSession::Record() const {
     return d != nullptr ? d->CoreRecord() : nullptr;
 }
 
-GlLinkSession::GlLinkSession(GLCoreLink* poLink, IGLCoreLink* poDevice, MUINT32 uiFormat, MINT32 iWidth,
-                             MINT32 iHeight, const char* pszContextCheck)
+GlLinkSession::GlLinkSession(GLCoreLink* poLink, IGLCoreLink* poDevice, MUINT32 uiFormat, MINT32 iWidth, MINT32 iHeight,
+                             const char* pszContextCheck)
     : m_oGl(BoardGlCapabilities()) {
     WGLICDLink& l = WGLICDLink::Instance();
     l.SetCoreLink(poLink);

@@ -49,9 +49,10 @@ void Summarize(const std::vector<MUINT32>& w) {
     }
     while (i + 93 < w.size() && w[i] != 0xFFFF) i += 93, ++records;
     for (size_t j = i + 2; j < w.size() && (w[j] & 0xFFFF) == 0xFFFA; j += 1 + (w[j] >> 16)) ++functions;
-    std::printf("   token stream: %zu words, version 0x%08x, %zu literal constants, %zu instruction records, "
-                "%zu functions in the trailer\n",
-                w.size(), w.empty() ? 0u : w[0], constants, records, functions);
+    std::printf(
+        "   token stream: %zu words, version 0x%08x, %zu literal constants, %zu instruction records, "
+        "%zu functions in the trailer\n",
+        w.size(), w.empty() ? 0u : w[0], constants, records, functions);
 }
 
 // The part of the debug text from one title to the next (or to the end).
@@ -108,8 +109,7 @@ bool CompileAndRun(const char* title, EShLanguage language, const char* text) {
                         v.second[k][2], v.second[k][3]);
         }
     }
-    return run.instructionsAfter < run.instructionsBefore &&
-           run.debug.find("### MISMATCH ###") == std::string::npos;
+    return run.instructionsAfter < run.instructionsBefore && run.debug.find("### MISMATCH ###") == std::string::npos;
 }
 
 }  // namespace
@@ -119,8 +119,8 @@ bool RunGlslShaders() {
     bool bOk = ShBuildBuiltInTables() && ShStartup();
     bOk = bOk && CompileAndRun("lighting vertex shader", LanguageVertex, glsl_api_test::kLightingVertexShader);
     bOk = bOk && CompileAndRun("skinning vertex shader", LanguageVertex, glsl_api_test::kSkinningVertexShader);
-    bOk = bOk && CompileAndRun("post-processing fragment shader", LanguageFragment,
-                               glsl_api_test::kPostProcessFragmentShader);
+    bOk = bOk &&
+          CompileAndRun("post-processing fragment shader", LanguageFragment, glsl_api_test::kPostProcessFragmentShader);
     GlobalAllocator::Release();
     return bOk;
 }

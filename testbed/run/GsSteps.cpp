@@ -10,9 +10,8 @@
 // which hands its slivers over in batches; a change of viewport index
 // inside the strip splits the run. Then a real strip draw hands over to the
 // stage: its vertex program, which the code generator gives back to the
-// store, runs on the CPU from a board stream and a board constant buffer into the draw engine's vertex-stage store, which the
-// stage reads, and the output is drawn in batches. Without a module the
-// stage stays out of the way.
+// store, runs on the CPU from a board stream and a board constant buffer into the draw engine's vertex-stage store,
+// which the stage reads, and the output is drawn in batches. Without a module the stage stays out of the way.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -86,7 +85,8 @@ public:
     MUINT64 triangles = 0;
 };
 
-bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick& tick) {
+bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory,
+                 const render::RenderRoad::Tick& tick) {
     auto check = [](bool ok, const char* what) {
         if (!ok) std::printf("   %s: FAILED\n", what);
         return ok;
@@ -106,8 +106,9 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
     RsDrawResource* output = link.CreateVec4Store(kStoreBytes, 3);
     RsDrawResource* processed = link.CreateVec4Store(kStoreBytes, 3);
     RsDrawResource* texture = link.CreateTexture(4, 4, 1, 1, 22, 3);
-    ok = ok && check(so != nullptr && input != nullptr && output != nullptr && processed != nullptr && texture != nullptr,
-                     "a stream buffer, three vertex stores and a 4x4 four-float texture");
+    ok = ok &&
+         check(so != nullptr && input != nullptr && output != nullptr && processed != nullptr && texture != nullptr,
+               "a stream buffer, three vertex stores and a 4x4 four-float texture");
 
     // Without a module nothing is selected and every draw takes the ordinary path.
     ok = ok && check(!gs->HasShader(), "no module: the draw engine's stage is not asked to run");
@@ -139,11 +140,13 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
             texture->Unlock();
         }
         RsTexture* tex = static_cast<RsDrawObject*>(texture)->Texture();
-        std::printf("   texture: format %u, %u x %u, %u level(s)\n", tex->GetFormat(), tex->GetWidth(), tex->GetHeight(),
-                    tex->GetLevelCount());
-        const MUINT32 pointClamp[8] = {1 | 1 << 4 | 1 << 8 | 3 << 10 | 3 << 13 | 3 << 16, 0, 0, 0x447A0000u, 0, 0, 0, 0};
-        ok = ok && check(gs->SetResource(0, static_cast<RsDrawObject*>(texture)->Texture()) && gs->SetSampler(0, pointClamp),
-                         "texture and sampler bound to t0 and s0");
+        std::printf("   texture: format %u, %u x %u, %u level(s)\n", tex->GetFormat(), tex->GetWidth(),
+                    tex->GetHeight(), tex->GetLevelCount());
+        const MUINT32 pointClamp[8] = {
+            1 | 1 << 4 | 1 << 8 | 3 << 10 | 3 << 13 | 3 << 16, 0, 0, 0x447A0000u, 0, 0, 0, 0};
+        ok = ok &&
+             check(gs->SetResource(0, static_cast<RsDrawObject*>(texture)->Texture()) && gs->SetSampler(0, pointClamp),
+                   "texture and sampler bound to t0 and s0");
     }
     // The per-draw state application, as the pipeline runs it before a draw.
     GsStageState stage;
@@ -153,7 +156,8 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
         c.SetViewportCount(2);
         stage.oBlock = *c.Geometry();
         MUINT32 drawWord = 0;
-        ok = check(gs->RefreshOutputPrimitiveType(&stage) && gs->UpdateFromState(&stage, &drawWord), "stage state applied");
+        ok = check(gs->RefreshOutputPrimitiveType(&stage) && gs->UpdateFromState(&stage, &drawWord),
+                   "stage state applied");
         ok = ok && check(gs->HasShader() && (drawWord & 0x4000) != 0 && gs->GetOutputPrimitiveType() == 5,
                          "module 7 current (draw word bit 14 set), triangle output");
     }
@@ -191,8 +195,11 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
         outDecl[0] = m->aOutputs.Size();
         for (MUINT32 i = 0; i < m->aOutputs.Size(); ++i) {
             const GsOutputRecord& o = m->aOutputs[i];
-            const CpuDeclEntry e{static_cast<MUINT8>(o.uiPlane), 0, static_cast<MUINT16>(o.uiUsage << 5),
-                                 static_cast<MUINT8>(o.uiMask), {}};
+            const CpuDeclEntry e{static_cast<MUINT8>(o.uiPlane),
+                                 0,
+                                 static_cast<MUINT16>(o.uiUsage << 5),
+                                 static_cast<MUINT8>(o.uiMask),
+                                 {}};
             std::memcpy(&outDecl[1 + 2 * i], &e, 8);
         }
     }
@@ -225,8 +232,9 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
                 std::memcpy(screen, static_cast<std::uint8_t*>(l.pvData) + size_t(n - 2) * cap * 16, 16);
                 std::memcpy(&clip, static_cast<std::uint8_t*>(l.pvData) + size_t(n - 1) * cap * 16, 4);
                 output->Unlock();
-                std::printf("     output vertex 0: register 32 (screen) %.3f %.3f %.3f %.3f, register 33 (clip code) 0x%X\n",
-                            screen[0], screen[1], screen[2], screen[3], clip);
+                std::printf(
+                    "     output vertex 0: register 32 (screen) %.3f %.3f %.3f %.3f, register 33 (clip code) 0x%X\n",
+                    screen[0], screen[1], screen[2], screen[3], clip);
             }
             const size_t batchesBefore = target.batches.size();
             ok = check(cpu.Run(5, vi == GsEmulator::kNone ? 0 : vi, gs->VerticesSent(), output, outDecl, nullptr, 1),
@@ -239,7 +247,8 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
         ok = ok && check(runs == 2, "the viewport-index change split the draw into two runs");
         std::printf("     stream offset after the draw: %u bytes\n", so->GetStreamOffset());
     }
-    ok = ok && check(so->GetStreamOffset() == 2 * 9 * 32, "two draws of three triangles appended 18 vertices of 32 bytes");
+    ok = ok &&
+         check(so->GetStreamOffset() == 2 * 9 * 32, "two draws of three triangles appended 18 vertices of 32 bytes");
     if (ok) {
         // The stream buffer read back from board memory.
         RsDrawLock l{0, 0, 0, nullptr, 0};
@@ -255,12 +264,14 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
                 for (int i = 0; i < 9; ++i) {
                     const int v = order[i];
                     const float w = 1.0f + float(v) * 0.25f;
-                    const float want[8] = {strip[v][0] * w - 0.5f, strip[v][1] * w, 0.5f * w, w, 2.0f, 2.0f, 0.25f, 1.0f};
+                    const float want[8] = {
+                        strip[v][0] * w - 0.5f, strip[v][1] * w, 0.5f * w, w, 2.0f, 2.0f, 0.25f, 1.0f};
                     match &= std::memcmp(f + (d * 9 + i) * 8, want, 32) == 0;
                 }
-            std::printf("   stream buffer: first vertex %.3f %.3f %.3f %.3f | %.2f %.2f %.2f %.2f; vertex 10 (second draw) "
-                        "%.3f %.3f %.3f %.3f\n",
-                        f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[72], f[73], f[74], f[75]);
+            std::printf(
+                "   stream buffer: first vertex %.3f %.3f %.3f %.3f | %.2f %.2f %.2f %.2f; vertex 10 (second draw) "
+                "%.3f %.3f %.3f %.3f\n",
+                f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[72], f[73], f[74], f[75]);
             so->Unlock();
             ok = check(match, "both draws' 18 vertices in strip order, positions moved by the constant, texel (2, 2)");
         }
@@ -327,8 +338,8 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
         ok = check(store != nullptr, "the holder's shader store");
         if (ok) store->SetCompileHooks(CpuVertexCompileHooks());
         MUINT32 handle = kVertexHandle;
-        ok = ok && check(store->CreateVertexShader(2, &handle, static_cast<MUINT32>(vt.size() * 4), vt.data(), 0, nullptr,
-                                                   nullptr, nullptr, &binding) == 0 &&
+        ok = ok && check(store->CreateVertexShader(2, &handle, static_cast<MUINT32>(vt.size() * 4), vt.data(), 0,
+                                                   nullptr, nullptr, nullptr, &binding) == 0 &&
                              handle == kVertexHandle,
                          "the vertex program from builder tokens stored with the fallback program");
         ok = ok && check(store->CreateVertexDeclaration(kDeclarationHandle, kInputV0, 2) != 0,
@@ -357,11 +368,13 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
         const MUINT32 n = ok ? p->Draw().uiVertexOutputCount : 0;
         const MUINT32 closed = ok ? pb->uiClosedDraws : 0, batches = ok ? pb->uiEmulationBatches : 0;
         ok = ok && check(e.DrawB(list, 1), "the same strip drawn on the CPU path");
-        ok = ok && check(p == pb->Pipeline() && p->Draw().bCpuVertex == 1, "the draw kept its pipeline and CPU program");
+        ok =
+            ok && check(p == pb->Pipeline() && p->Draw().bCpuVertex == 1, "the draw kept its pipeline and CPU program");
         if (ok) {
-            std::printf("   %u vertex-stage outputs handed over; %u sliver batches drawn as emulation output, %u "
-                        "draws closed\n",
-                        n, pb->uiEmulationBatches - batches, (pb->uiClosedDraws - closed) / 2);
+            std::printf(
+                "   %u vertex-stage outputs handed over; %u sliver batches drawn as emulation output, %u "
+                "draws closed\n",
+                n, pb->uiEmulationBatches - batches, (pb->uiClosedDraws - closed) / 2);
             ok = check(pb->uiEmulationBatches - batches >= 2, "both geometry steps drawn in batches");
         }
         // The vertex program's o0 of the strip's last vertex, read at the
@@ -370,11 +383,12 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
         RsDrawResource* const staged = ok ? pb->apOutput[1] : nullptr;
         const std::uint8_t* board = nullptr;
         if (staged != nullptr && staged->GetAddress(0, &a) && staged->GetTagRecord() != nullptr)
-            board = memory(staged->GetTagRecord()->m_uiBaseAddress + a.Field(), RsDrawPacketBuilder::kOutputBufferBytes);
+            board =
+                memory(staged->GetTagRecord()->m_uiBaseAddress + a.Field(), RsDrawPacketBuilder::kOutputBufferBytes);
         float last[4] = {0, 0, 0, 0};
         if (board != nullptr) std::memcpy(last, board + 16 * 4, 16);
-        std::printf("   vertex-stage store at its board address: o0 of vertex 4 %.3f %.3f %.3f %.3f\n", last[0], last[1],
-                    last[2], last[3]);
+        std::printf("   vertex-stage store at its board address: o0 of vertex 4 %.3f %.3f %.3f %.3f\n", last[0],
+                    last[1], last[2], last[3]);
         const float wantLast[4] = {0.0f * 2.0f, 0.9f * 2.0f, 0.5f * 2.0f, 2.0f};
         ok = ok && check(board != nullptr && std::memcmp(last, wantLast, 16) == 0,
                          "the CPU-run vertex program's output in board memory");
@@ -389,12 +403,14 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
             RsDrawLock z{0, 0, 0, nullptr, 0};
             const bool read = plane != ~0u && engineOutput->Lock(&z) == 1 && z.pvData != nullptr;
             if (read) {
-                std::memcpy(o0, static_cast<const std::uint8_t*>(z.pvData) + size_t(plane) * Capacity(kStoreBytes, m->aOutputs.Size()) * 16,
+                std::memcpy(o0,
+                            static_cast<const std::uint8_t*>(z.pvData) +
+                                size_t(plane) * Capacity(kStoreBytes, m->aOutputs.Size()) * 16,
                             16);
                 engineOutput->Unlock();
             }
-            std::printf("   the engine's output store: o0 of the last run's first vertex %.3f %.3f %.3f %.3f\n", o0[0], o0[1],
-                        o0[2], o0[3]);
+            std::printf("   the engine's output store: o0 of the last run's first vertex %.3f %.3f %.3f %.3f\n", o0[0],
+                        o0[1], o0[2], o0[3]);
             const float want[4] = {0.0f - 0.5f, 0.5f * 1.5f, 0.5f * 1.5f, 1.5f};
             ok = check(read && std::memcmp(o0, want, 16) == 0, "the run's vertex in the engine's own output store");
         }

@@ -77,7 +77,8 @@ bool PixelCommands(GLContext* poContext) {
     for (MINT32 r = 0; r < 4 && ok; ++r)
         for (MINT32 i = 0; i < 5; ++i) uiCopied += after[size_t(30 + r) * kW + 40 + i] == Pattern(2 + i, 3 + r) ? 1 : 0;
     std::printf("   glCopyPixels 5x4 from (2, 3) to (40, 30): %u of 20 pixels read back from board memory\n", uiCopied);
-    ok = ok && RenderCheck(uiCopied == 20 && after[size_t(30) * kW + 45] == Pattern(45, 30), "the copy moves only its pixels");
+    ok = ok && RenderCheck(uiCopied == 20 && after[size_t(30) * kW + 45] == Pattern(45, 30),
+                           "the copy moves only its pixels");
     // glDrawPixels: the image converted into a scratch tile drawn as a textured quad.
     GLubyte aucImage[3 * 2 * 4];
     for (size_t i = 0; i < sizeof aucImage; ++i) aucImage[i] = GLubyte(i * 9 + 3);
@@ -125,9 +126,10 @@ bool Bound(void* pvHooks, GlDeviceRecord* poRecord) {
 
 }  // namespace
 
-bool DrawTexturedQuadThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
-                               GLDmaBuffer* poList, const HwRoadHooks& roHooks) {
-    return RunOnBoardGL(poLink, poDevice, poVertices, poMirror, poList, const_cast<HwRoadHooks*>(&roHooks), Bound, Body);
+bool DrawTexturedQuadThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices,
+                               GLDmaBuffer* poMirror, GLDmaBuffer* poList, const HwRoadHooks& roHooks) {
+    return RunOnBoardGL(poLink, poDevice, poVertices, poMirror, poList, const_cast<HwRoadHooks*>(&roHooks), Bound,
+                        Body);
 }
 
 }  // namespace tb

@@ -18,9 +18,9 @@ class GLRoadLink;
 // What the GL side set up for the quad, for the board's half to find in the
 // render context and the command stream.
 struct HwRoadQuad {
-    MUINT32 textureHandle = 0;  // the texture's storage on the link
-    MUINT32 filters[3] = {};    // minification, mip, magnification codes of the texture
-    MUINT32 wraps[2] = {};      // s and t
+    MUINT32 textureHandle = 0;           // the texture's storage on the link
+    MUINT32 filters[3] = {};             // minification, mip, magnification codes of the texture
+    MUINT32 wraps[2] = {};               // s and t
     MUINT32 vertices = 0, matching = 0;  // quad vertices listed, and of them read back as given
     MUINT32 setterCalls = 0;
 };
@@ -40,8 +40,8 @@ struct HwRoadHooks {
 // over the three DMA buffers (see the hooks), then runs glReadPixels,
 // glCopyPixels and glDrawPixels on the window, checking what they leave in
 // board memory. Prints what it finds; false when a check fails.
-bool DrawTexturedQuadThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
-                               GLDmaBuffer* poList, const HwRoadHooks& roHooks);
+bool DrawTexturedQuadThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices,
+                               GLDmaBuffer* poMirror, GLDmaBuffer* poList, const HwRoadHooks& roHooks);
 
 // ---- The board's half of the roads that draw the quad ---------------------------
 

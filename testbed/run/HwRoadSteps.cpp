@@ -42,30 +42,34 @@ bool CheckSampledTexture(GLCoreLink& link, GlDeviceRecord* poRecord, const HwRoa
     RsDrawResource* poTexture = nullptr;
     poRecord->MainContext().CaptureStageState(0, rec, &poTexture);
     const MUINT32 uiAddress = TextureAddress(link, q.textureHandle);
-    const bool named = std::find(sent.unitSurfaces.begin(), sent.unitSurfaces.end(), uiAddress) != sent.unitSurfaces.end();
+    const bool named =
+        std::find(sent.unitSurfaces.begin(), sent.unitSurfaces.end(), uiAddress) != sent.unitSurfaces.end();
     const MUINT32 w = sent.samplingWords.empty() ? 0 : sent.samplingWords.back();
     const MUINT32 mag = w & 7, min = (w >> 3) & 15, mip = (w >> 7) & 3, u = (w >> 22) & 7, v = (w >> 25) & 7;
-    std::printf("   decoded stream: unit 0 reads 0x%X%s, sampling word 0x%08X: magnification %u minification %u mip %u, "
-                "address codes %u %u\n",
-                sent.unitSurfaces.empty() ? 0 : sent.unitSurfaces.back(), named ? " (the texture)" : "", w, mag, min, mip, u,
-                v);
+    std::printf(
+        "   decoded stream: unit 0 reads 0x%X%s, sampling word 0x%08X: magnification %u minification %u mip %u, "
+        "address codes %u %u\n",
+        sent.unitSurfaces.empty() ? 0 : sent.unitSurfaces.back(), named ? " (the texture)" : "", w, mag, min, mip, u,
+        v);
     using namespace SamplerTables;
     return RenderCheck(named && !sent.samplingWords.empty() && rec[16] < 9 && rec[17] < 9 && rec[18] < 9 &&
-                       mag == kMagnification[rec[16]] && min == kMinification[rec[17]] && mip == kMip[rec[18]] &&
-                       u == AddressModeCode(rec[13]) && v == AddressModeCode(rec[14]),
+                           mag == kMagnification[rec[16]] && min == kMinification[rec[17]] && mip == kMip[rec[18]] &&
+                           u == AddressModeCode(rec[13]) && v == AddressModeCode(rec[14]),
                        "the stream names the texture's board address, its filters and wraps");
 }
 
 bool Drawn(void* pv, MUINT32 n, GlDeviceRecord* poRecord, const HwRoadQuad& q) {
     auto* r = static_cast<Road*>(pv);
-    std::printf("   draw %u (%s): %u setter calls\n", n, n == 1 ? "textured lit quad" : "identical quad", q.setterCalls);
+    std::printf("   draw %u (%s): %u setter calls\n", n, n == 1 ? "textured lit quad" : "identical quad",
+                q.setterCalls);
     BoardSubmission sent;
     if (!SubmitAndDecode(*r->link, *r->capture, *r->memory, &sent)) return false;
     std::printf("   decoded stream: %u packets, %u register writes, %zu range draw(s)\n", sent.packets, sent.writes,
                 sent.ranges.size());
     bool ok = RenderCheck(!sent.ranges.empty(), "the quad drawn");
     if (n == 1) {
-        std::printf("   the quad's %u listed vertices, %u read back from the DMA memory as given\n", q.vertices, q.matching);
+        std::printf("   the quad's %u listed vertices, %u read back from the DMA memory as given\n", q.vertices,
+                    q.matching);
         ok = ok && RenderCheck(q.vertices >= 4 && q.matching == q.vertices, "the quad's vertices in the DMA memory") &&
              CheckQuadState(*r->link, poRecord, q) && CheckSampledTexture(*r->link, poRecord, q, sent);
     }
@@ -130,13 +134,15 @@ bool CheckQuadState(GLCoreLink& link, GlDeviceRecord* poRecord, const HwRoadQuad
     // The texture the link keeps under the storage's handle, and its board address.
     RsDrawObject* poStorage = link.FindSurfaceByHandle(q.textureHandle);
     const MUINT32 uiAddress = TextureAddress(link, q.textureHandle);
-    std::printf("   render context stage 0: the texture at board address 0x%X %s, filters min %u mip %u mag %u, "
-                "wraps %u %u\n",
-                uiAddress, poTexture != nullptr && poTexture == poStorage ? "bound" : "NOT bound", rec[17], rec[18],
-                rec[16], rec[13], rec[14]);
-    ok = ok && RenderCheck(uiAddress != 0 && poTexture == poStorage && rec[17] == q.filters[0] && rec[18] == q.filters[1] &&
-                               rec[16] == q.filters[2] && rec[13] == q.wraps[0] && rec[14] == q.wraps[1],
-                           "the texture, its filters and wraps on stage 0");
+    std::printf(
+        "   render context stage 0: the texture at board address 0x%X %s, filters min %u mip %u mag %u, "
+        "wraps %u %u\n",
+        uiAddress, poTexture != nullptr && poTexture == poStorage ? "bound" : "NOT bound", rec[17], rec[18], rec[16],
+        rec[13], rec[14]);
+    ok = ok &&
+         RenderCheck(uiAddress != 0 && poTexture == poStorage && rec[17] == q.filters[0] && rec[18] == q.filters[1] &&
+                         rec[16] == q.filters[2] && rec[13] == q.wraps[0] && rec[14] == q.wraps[1],
+                     "the texture, its filters and wraps on stage 0");
     const FixedFragmentState* f = c.Pixel() != nullptr ? c.Pixel()->poFixed : nullptr;
     if (f != nullptr)
         std::printf("   fragment program: %u stage(s), stage 0 colour operation %u of sources %u and %u\n",
@@ -152,9 +158,9 @@ bool CheckQuadState(GLCoreLink& link, GlDeviceRecord* poRecord, const HwRoadQuad
         std::printf("   render context: light 1 type %u diffuse %.3g %.3g %.3g position %.3g %.3g %.3g\n", l->uiType,
                     l->afDiffuse[0], l->afDiffuse[1], l->afDiffuse[2], l->afPosition[0], l->afPosition[1],
                     l->afPosition[2]);
-    ok = ok && RenderCheck(l != nullptr && l->uiType == 1 && l->afDiffuse[2] == 0.75f &&
-                               c.Lighting()->oFront.fPower == 16.0f,
-                           "light 0's record and the material in the render context");
+    ok = ok &&
+         RenderCheck(l != nullptr && l->uiType == 1 && l->afDiffuse[2] == 0.75f && c.Lighting()->oFront.fPower == 16.0f,
+                     "light 0's record and the material in the render context");
     const float* pfWorld = c.Transform(1) != nullptr ? reinterpret_cast<const float*>(c.Transform(1)) : nullptr;
     const float* pfProjection = c.Transform(3) != nullptr ? reinterpret_cast<const float*>(c.Transform(3)) : nullptr;
     if (pfWorld != nullptr && pfProjection != nullptr)
@@ -168,4 +174,3 @@ bool CheckQuadState(GLCoreLink& link, GlDeviceRecord* poRecord, const HwRoadQuad
 bool RunGLHardwareBackEnd() { return RunOnCoreLinkBoard<HwRoad>(); }
 
 }  // namespace tb
-

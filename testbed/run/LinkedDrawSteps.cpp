@@ -27,7 +27,8 @@ namespace tb {
 namespace {
 
 // vs_2_0; dcl_position v0; mov oPos, v0
-constexpr MUINT32 kVs20[] = {0xFFFE0200, 0x0200001F, 0x80000000, 0x900F0000, 0x02000001, 0xC00F0000, 0x90E40000, 0x0000FFFF};
+constexpr MUINT32 kVs20[] = {0xFFFE0200, 0x0200001F, 0x80000000, 0x900F0000,
+                             0x02000001, 0xC00F0000, 0x90E40000, 0x0000FFFF};
 // ps_2_0; mov oC0, c0
 constexpr MUINT32 kPs20[] = {0xFFFF0200, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
 const VertexElement9 kPositionOnly[] = {{0, 0, 2, 0, 0, 0}, {0xFF, 0, 17, 0, 0, 0}};
@@ -46,8 +47,9 @@ void PrintListing(const char* what, const NotifierC* object) {
 
 // A compiled shader's sub-programs run on the word simulator: its hardware
 // output 0 printed and compared with what the shader gives.
-bool RunOnWords(const char* what, const NotifierC* object, wordsim::Stage stage, const wordsim::RegisterSource& constants,
-                const wordsim::RegisterSource& inputs, const wordsim::Quad& want) {
+bool RunOnWords(const char* what, const NotifierC* object, wordsim::Stage stage,
+                const wordsim::RegisterSource& constants, const wordsim::RegisterSource& inputs,
+                const wordsim::Quad& want) {
     if (object == nullptr || object->poSet == nullptr) return RenderCheck(false, what);
     const wordsim::SetRun r = wordsim::RunProgramSet(*object->poSet, stage, constants, inputs);
     const auto it = r.outputs.find(0);
@@ -56,8 +58,8 @@ bool RunOnWords(const char* what, const NotifierC* object, wordsim::Stage stage,
         return RenderCheck(false, what);
     }
     const wordsim::Quad& q = it->second;
-    std::printf("   word simulator: output 0 (%g, %g, %g, %g), the shader gives (%g, %g, %g, %g)\n", q[0], q[1], q[2], q[3],
-                want[0], want[1], want[2], want[3]);
+    std::printf("   word simulator: output 0 (%g, %g, %g, %g), the shader gives (%g, %g, %g, %g)\n", q[0], q[1], q[2],
+                q[3], want[0], want[1], want[2], want[3]);
     return RenderCheck(q == want, what);
 }
 
@@ -92,7 +94,8 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
         p = e.CurrentPipeline();
         ok = ok && RenderCheck(p != nullptr && p->DrawsLinkedPrograms(), "the pipeline draws its linked programs");
         const MUINT32 serial = e.PipelineSerial();
-        ok = ok && RenderCheck(e.DrawB(list, 1) && e.PipelineSerial() == serial, "the same list again, no new pipeline");
+        ok =
+            ok && RenderCheck(e.DrawB(list, 1) && e.PipelineSerial() == serial, "the same list again, no new pipeline");
     }
     if (ok) {
         const PipelineShaderState& s = p->oShader;
@@ -116,8 +119,8 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
         // Each record's constants, gathered into the constant buffer.
         bool c0Gathered = false;
         for (MUINT32 i = 0; i < b.records.size(); ++i) {
-            std::printf("   record %u: %zu constant pairs gathered at board address 0x%X:", i, b.records[i].pairs.size(),
-                        b.records[i].address);
+            std::printf("   record %u: %zu constant pairs gathered at board address 0x%X:", i,
+                        b.records[i].pairs.size(), b.records[i].address);
             for (const auto& f : b.records[i].pairs) {
                 std::printf(" (%g, %g)", f[0], f[1]);
                 c0Gathered |= i == 0 && ((f[0] == c0[0] && f[1] == c0[1]) || (f[0] == c0[2] && f[1] == c0[3]));
@@ -132,8 +135,9 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
         const NotifierC* vs = store.FindVertexProgram(5, nullptr);
         PrintListing("the vertex shader's sub-programs", vs);
         for (const wordsim::Quad corner : {wordsim::Quad{-1, -1, 0, 1}, wordsim::Quad{1, -1, 0.5f, 1}})
-            ok = RunOnWords("the vertex program's position is its input", vs, wordsim::Stage::Vertex, nullptr,
-                            [&](uint32_t reg, wordsim::Quad* q) { return reg == 0 && (*q = corner, true); }, corner) &&
+            ok = RunOnWords(
+                     "the vertex program's position is its input", vs, wordsim::Stage::Vertex, nullptr,
+                     [&](uint32_t reg, wordsim::Quad* q) { return reg == 0 && (*q = corner, true); }, corner) &&
                  ok;
         const HwProgram& linked = s.m_oPixelPrograms.m_pPrograms[0];
         const auto gathered = [&](uint32_t reg, wordsim::Quad* q) {
@@ -149,8 +153,8 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
         };
         const NotifierC* ps = store.FindPixelShader(7, nullptr);
         PrintListing("the pixel shader's sub-programs", ps);
-        ok = RunOnWords("the pixel program's colour is the gathered c0", ps,
-                        wordsim::Stage::Pixel, gathered, nullptr, {c0[0], c0[1], c0[2], c0[3]}) &&
+        ok = RunOnWords("the pixel program's colour is the gathered c0", ps, wordsim::Stage::Pixel, gathered, nullptr,
+                        {c0[0], c0[1], c0[2], c0[3]}) &&
              ok;
         render::CapturedBuffer board;
         render::StreamDecoder d;
@@ -175,21 +179,28 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
                 MUINT32 program = 0, offset = 0, colour = 0, setup = 0, constants = 0, control = 0;
                 for (const render::Event& w : d.Events()) {
                     if (w.kind != render::Event::Write || w.offset < from || w.offset >= to) continue;
-                    if (w.reg == 0xC2) program = w.value;
-                    else if (w.reg == 0xC3) offset = w.value;
-                    else if (w.reg == 0xB0) colour = w.value;
-                    else if (w.reg == 0x6A) setup = w.value;
-                    else if (w.reg == 0x8F) control = w.value;
-                    else if (w.reg >= 0x90 && w.reg < 0xA0 && control >> 30 == 3) ++constants;
+                    if (w.reg == 0xC2)
+                        program = w.value;
+                    else if (w.reg == 0xC3)
+                        offset = w.value;
+                    else if (w.reg == 0xB0)
+                        colour = w.value;
+                    else if (w.reg == 0x6A)
+                        setup = w.value;
+                    else if (w.reg == 0x8F)
+                        control = w.value;
+                    else if (w.reg >= 0x90 && w.reg < 0xA0 && control >> 30 == 3)
+                        ++constants;
                 }
                 const MUINT32 record = (k % passes) < passes - s.m_oPixelPrograms.m_usCount
                                            ? s.m_oPixelPrograms.m_usCount + MUINT32(k % passes)
                                            : MUINT32(k % passes) - (passes - s.m_oPixelPrograms.m_usCount);
                 const bool pixel = record < s.m_oPixelPrograms.m_usCount;
-                std::printf("   draw %zu, %s pass: program at 0x%X + %u words, target 0x%X (%s), set-up programs 0x%X, "
-                            "%u constant words\n",
-                            k / passes + 1, pixel ? "pixel" : "vertex", program, offset, colour,
-                            pixel ? "the render target" : "the vertex store", setup, constants);
+                std::printf(
+                    "   draw %zu, %s pass: program at 0x%X + %u words, target 0x%X (%s), set-up programs 0x%X, "
+                    "%u constant words\n",
+                    k / passes + 1, pixel ? "pixel" : "vertex", program, offset, colour,
+                    pixel ? "the render target" : "the vertex store", setup, constants);
                 shaped = shaped && program == base && colour == (pixel ? addressOf(target) : addressOf(vstore)) &&
                          setup == starts;
                 from = to;

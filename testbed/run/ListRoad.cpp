@@ -45,7 +45,8 @@ MUINT32 TexelsAsGiven(GLSurface* poSurface) {
     MUINT32 n = 0;
     for (MINT32 r = 0; r < kImageHeight; ++r)
         for (MINT32 i = 0; i < kImageWidth; ++i) {
-            const MUINT8* p = static_cast<const MUINT8*>(oLock.mapped) + MUINT64(kImageHeight - 1 - r) * oLock.rowPitch + 4 * i;
+            const MUINT8* p =
+                static_cast<const MUINT8*>(oLock.mapped) + MUINT64(kImageHeight - 1 - r) * oLock.rowPitch + 4 * i;
             const GLubyte* q = &g_aucImage[(r * kImageWidth + i) * 4];
             n += (bArgb ? p[2] : p[0]) == q[0] && p[1] == q[1] && (bArgb ? p[0] : p[2]) == q[2] && p[3] == q[3] ? 1 : 0;
         }

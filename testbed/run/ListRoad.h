@@ -10,13 +10,13 @@ namespace tb {
 
 // What a list holds after a call.
 struct ListRoadState {
-    MUINT32 nodes = 0;           // nodes walked, block links left out
-    MUINT32 batches = 0;         // geometry batch nodes
-    MUINT32 batchVertices = 0;   // vertices of the first batch
-    bool videoMemory = false;    // the first batch is marked for a list buffer
-    MUINT32 bufferHandle = 0;    // its list buffer's handle (0: none)
-    MUINT32 listDraws = 0;       // list buffers the call drew from
-    HwRoadQuad quad;             // the texture and what the call sent
+    MUINT32 nodes = 0;          // nodes walked, block links left out
+    MUINT32 batches = 0;        // geometry batch nodes
+    MUINT32 batchVertices = 0;  // vertices of the first batch
+    bool videoMemory = false;   // the first batch is marked for a list buffer
+    MUINT32 bufferHandle = 0;   // its list buffer's handle (0: none)
+    MUINT32 listDraws = 0;      // list buffers the call drew from
+    HwRoadQuad quad;            // the texture and what the call sent
     // The DrawPixels node's cache record and the surface the pixel engine
     // keeps in it (null: none), of the image's texels those read back from
     // that surface as given, and the scratch tiles the call converted into.

@@ -36,7 +36,7 @@ struct Road {
     const render::RenderRoad::Memory* memory;
     MUINT32 firstHandle = 0;
     const void* pixelSurface = nullptr;
-    size_t from = 0;  // the first submission not decoded yet
+    size_t from = 0;                           // the first submission not decoded yet
     std::map<MUINT8, MUINT32> immediate = {};  // the immediate quad's registers at its range draw
     // Submits and decodes every buffer sent since the last decode (the
     // pixel engine's surface locks may have sent one before).
@@ -65,9 +65,10 @@ MUINT32 AddressOf(RsDrawResource* po) {
 
 bool Immediate(void* pv, GlDeviceRecord* poRecord, const HwRoadQuad& q) {
     auto* r = static_cast<Road*>(pv);
-    std::printf("   the quad drawn at once: %u setter calls, %u listed vertices, %u read back from the DMA memory as "
-                "given\n",
-                q.setterCalls, q.vertices, q.matching);
+    std::printf(
+        "   the quad drawn at once: %u setter calls, %u listed vertices, %u read back from the DMA memory as "
+        "given\n",
+        q.setterCalls, q.vertices, q.matching);
     BoardSubmission sent;
     if (!r->Decode(&sent)) return false;
     if (!sent.rangeRegisters.empty()) r->immediate = sent.rangeRegisters.back();
@@ -93,13 +94,15 @@ bool CheckListBuffer(Road& r, GlDeviceRecord* poRecord, const DlListBuffer& b) {
                          ? 1
                          : 0;
     }
-    std::printf("   render context stream 0: the list buffer at board address 0x%X %s, stride %u; %u of 4 vertex "
-                "records read back from board memory as the quad's\n",
-                uiAddress, s != nullptr && s->poBinding->m_poBuffer == b.Resource() && uiStream == uiAddress ? "bound" : "NOT bound",
-                s != nullptr ? s->uiStride : 0, uiCorners);
-    return RenderCheck(uiAddress != 0 && s != nullptr && s->poBinding->m_poBuffer == b.Resource() && uiStream == uiAddress &&
-                           b.Stride() == kRecordBytes && s->uiStride == kRecordBytes && b.VertexCount() == 4 &&
-                           uiCorners == 4,
+    std::printf(
+        "   render context stream 0: the list buffer at board address 0x%X %s, stride %u; %u of 4 vertex "
+        "records read back from board memory as the quad's\n",
+        uiAddress,
+        s != nullptr && s->poBinding->m_poBuffer == b.Resource() && uiStream == uiAddress ? "bound" : "NOT bound",
+        s != nullptr ? s->uiStride : 0, uiCorners);
+    return RenderCheck(uiAddress != 0 && s != nullptr && s->poBinding->m_poBuffer == b.Resource() &&
+                           uiStream == uiAddress && b.Stride() == kRecordBytes && s->uiStride == kRecordBytes &&
+                           b.VertexCount() == 4 && uiCorners == 4,
                        "the list buffer of the quad's 4 vertices bound as stream 0");
 }
 
@@ -129,10 +132,11 @@ bool Called(void* pv, MUINT32 n, GlDeviceRecord* poRecord, const ListRoadState& 
     auto* r = static_cast<Road*>(pv);
     static const char* const kWhat[] = {"", "first glCallList, rebuilding the list",
                                         "second glCallList, the batch's list buffer made", "third glCallList"};
-    std::printf("   call %u (%s): %u nodes, %u geometry batch(es), %u vertices, %s, list buffer %u, %u setter calls, "
-                "%u draw(s) from the list buffer\n",
-                n, kWhat[n], s.nodes, s.batches, s.batchVertices, s.videoMemory ? "video memory" : "system memory",
-                s.bufferHandle, s.quad.setterCalls, s.listDraws);
+    std::printf(
+        "   call %u (%s): %u nodes, %u geometry batch(es), %u vertices, %s, list buffer %u, %u setter calls, "
+        "%u draw(s) from the list buffer\n",
+        n, kWhat[n], s.nodes, s.batches, s.batchVertices, s.videoMemory ? "video memory" : "system memory",
+        s.bufferHandle, s.quad.setterCalls, s.listDraws);
     BoardSubmission sent;
     if (!r->Decode(&sent)) return false;
     std::string ranges;
@@ -147,18 +151,20 @@ bool Called(void* pv, MUINT32 n, GlDeviceRecord* poRecord, const ListRoadState& 
                                "the batch replayed through the vertex buffer");
     if (n >= 2) {
         const DlListBuffer* b = r->link->GetListBuffer(s.bufferHandle);
-        ok = ok && RenderCheck(s.listDraws == 1 && s.quad.vertices == 0 && b != nullptr,
-                               "the batch drawn at glCallList from its list buffer") &&
+        ok = ok &&
+             RenderCheck(s.listDraws == 1 && s.quad.vertices == 0 && b != nullptr,
+                         "the batch drawn at glCallList from its list buffer") &&
              CheckListBuffer(*r, poRecord, *b) && CheckQuadState(*r->link, poRecord, s.quad) &&
              CheckImmediateRegisters(*r, sent);
         if (n == 2) r->firstHandle = s.bufferHandle;
         ok = ok && RenderCheck(s.bufferHandle == r->firstHandle, "the same list buffer, no new allocation");
     }
     // The DrawPixels node's record and the converted image the engine keeps in it.
-    std::printf("   DrawPixels node: cache record %s, surface %u holding %u of %u texels as given, %u scratch "
-                "conversion(s)\n",
-                s.pixelRecord != nullptr ? "attached" : "NONE", s.pixelSurfaceHandle, s.pixelTexels, kListImageTexels,
-                s.scratchConversions);
+    std::printf(
+        "   DrawPixels node: cache record %s, surface %u holding %u of %u texels as given, %u scratch "
+        "conversion(s)\n",
+        s.pixelRecord != nullptr ? "attached" : "NONE", s.pixelSurfaceHandle, s.pixelTexels, kListImageTexels,
+        s.scratchConversions);
     const MUINT32 uiSurface = TextureAddress(*r->link, s.pixelSurfaceHandle);
     const bool bSampled = uiSurface != 0 && std::find(sent.unitSurfaces.begin(), sent.unitSurfaces.end(), uiSurface) !=
                                                 sent.unitSurfaces.end();

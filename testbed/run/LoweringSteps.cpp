@@ -25,8 +25,9 @@ constexpr OperandWord R(MUINT32 n) { return 0xE40000u | (2 * n); }
 constexpr OperandWord D(MUINT32 n, MUINT32 mask) { return (mask << 16) | (2 * n); }
 
 const char* FormName(MUINT32 form) {
-    static const char* const kNames[] = {"unary", "ternary", "binary", "ternaryB", "setp", "dot", "logic", "powers",
-                                         "rcp",   "rsq",     "exp",    "log",      "logp", "sincos", "crs", "sin/cos"};
+    static const char* const kNames[] = {"unary", "ternary", "binary", "ternaryB", "setp", "dot",
+                                         "logic", "powers",  "rcp",    "rsq",      "exp",  "log",
+                                         "logp",  "sincos",  "crs",    "sin/cos"};
     return form < sizeof kNames / sizeof kNames[0] ? kNames[form] : "node";
 }
 
@@ -173,7 +174,9 @@ bool RunLoweringFlow() {
         static uint32_t s_sel;
         s_sel = sel;
         ok &= FlowStep(
-            sel == 1 ? "SWITCH (selector 1)" : sel == 2 ? "SWITCH (selector 2)" : "SWITCH (selector 7)",
+            sel == 1   ? "SWITCH (selector 1)"
+            : sel == 2 ? "SWITCH (selector 2)"
+                       : "SWITCH (selector 7)",
             [](CodeGenContext& ctx, shaderunit::Machine& m) {
                 m.Set(2, 20, {{1, 3, 5, 0}});
                 m.Set(0, 0, {{0, 0, 0, 0}});
@@ -354,7 +357,9 @@ bool RunLowering() {
     // FTOI of values beyond the range, negative and fractional.
     ok &= Step(
         "FTOI", &CodeGenContext::EmitFloatToInt, Rec(27, D(0, 0xF), R(1)),
-        [](shaderunit::Machine& m) { m.Set(0, 1, {{3e9f, -3e9f, -1.5f, 65536.75f}}); },
+        [](shaderunit::Machine& m) {
+            m.Set(0, 1, {{3e9f, -3e9f, -1.5f, 65536.75f}});
+        },
         [](shaderunit::Machine& m) {
             const uint32_t want[4] = {0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x10000};
             bool good = true;
@@ -367,14 +372,16 @@ bool RunLowering() {
     // ROUND_NE against nearbyintf.
     ok &= Step(
         "ROUND_NE", &CodeGenContext::EmitRoundNearestEven, Rec(64, D(0, 0xF), R(1)),
-        [](shaderunit::Machine& m) { m.Set(0, 1, {{2.5f, -2.5f, 3.5f, -0.4f}}); },
+        [](shaderunit::Machine& m) {
+            m.Set(0, 1, {{2.5f, -2.5f, 3.5f, -0.4f}});
+        },
         [](shaderunit::Machine& m) {
             const shaderunit::Vec4 v = m.Get(0, 0);
             const float in[4] = {2.5f, -2.5f, 3.5f, -0.4f};
             bool good = true;
             for (MUINT32 c = 0; c < 4; ++c) {
-                std::printf("    round(%g) = %g (nearbyintf %g)\n", static_cast<double>(in[c]), static_cast<double>(v.v[c]),
-                            static_cast<double>(std::nearbyintf(in[c])));
+                std::printf("    round(%g) = %g (nearbyintf %g)\n", static_cast<double>(in[c]),
+                            static_cast<double>(v.v[c]), static_cast<double>(std::nearbyintf(in[c])));
                 good = good && std::signbit(v.v[c]) == std::signbit(std::nearbyintf(in[c])) &&
                        v.v[c] == std::nearbyintf(in[c]);
             }

@@ -31,7 +31,8 @@ namespace {
 class RecordingTarget final : public GLInertDrawTable, public PixelColorSink {
 public:
     RecordingTarget() {
-        entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingTarget::OnVertex);
+        entries.Vertex4f =
+            static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingTarget::OnVertex);
     }
     void OnVertex(GLfloat x, GLfloat y, GLfloat, GLfloat) { xy.push_back(x), xy.push_back(y); }
     void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) override { rgba.insert(rgba.end(), {r, g, b, a}); }
@@ -101,7 +102,6 @@ bool UploadAndRead(const char* name, const PixelStoreHalf& s, PixelModeState& m,
     return true;
 }
 
-
 // ---------------------------------------------------------------------------
 // The board road.
 
@@ -134,7 +134,8 @@ const MUINT8* EngineTexel(GLCoreLink& link, const render::RenderRoad::Memory& me
     if (s == nullptr || s->Allocation() == nullptr) return nullptr;
     const Zor::MmSurfDescEx& d = *s->GetDescriptor();
     SurfaceAddressWalker w;
-    if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+    if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG),
+                  SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
         return nullptr;
     const std::uint64_t a = w.Address(s->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3], x, y, 0);
     return (a >> 32) ? nullptr : memory(static_cast<std::uint32_t>(a), uiBytes);
@@ -240,7 +241,8 @@ bool DepthStencilOnBoard(GLCoreLink& link, MUINT32 uiHandle, MUINT32 uiGroupCode
     using namespace GlResourceDesc;
     const MUINT32 auiWords[3] = {0xFFFFFF00u, 0x800000A5u, 0x00000101u};
     const MUINT32 words[8] = {kFlagDepth, 0, 0, uiSurfaceCode, 3, 1, 0, 0};
-    if (!RenderCheck(link.CreateSurfaceResource(words, uiHandle) == kGlStatusOk, "a depth-stencil surface")) return false;
+    if (!RenderCheck(link.CreateSurfaceResource(words, uiHandle) == kGlStatusOk, "a depth-stencil surface"))
+        return false;
     PixelPipeline* up = CreatePixelPipeline(&oRequest, 3, 0x84F9, 0x84FA, uiGroupCode, 1);
     PixelPipeline* rd = CreatePixelPipeline(&oRequest, 3, 0x84F9, 0x84FA, uiGroupCode, 3);
     MUINT32 uiPitch = 0;
@@ -293,8 +295,9 @@ bool PixelSurfaceSteps(GLCoreLink& link, RsContext& context, render::CountingCap
     for (const BoardImage& im : aoImages) ok = ok && ImageOnBoard(link, memory, uiHandle++, im, oRequest);
     MUINT32 auiTexels[3] = {}, auiBack[3] = {};
     if (ok && DepthStencilOnBoard(link, 16, 75, 75, oRequest, auiTexels, auiBack)) {
-        std::printf("   GL_DEPTH_STENCIL ffffff00 800000a5 00000101 -> group 75: %08x %08x %08x, read back %08x %08x %08x\n",
-                    auiTexels[0], auiTexels[1], auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
+        std::printf(
+            "   GL_DEPTH_STENCIL ffffff00 800000a5 00000101 -> group 75: %08x %08x %08x, read back %08x %08x %08x\n",
+            auiTexels[0], auiTexels[1], auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
         ok = RenderCheck(auiTexels[1] == 0x800000A5u && auiBack[2] == 0x00000101u, "group 75 keeps depth and stencil");
     } else {
         ok = false;
@@ -302,8 +305,8 @@ bool PixelSurfaceSteps(GLCoreLink& link, RsContext& context, render::CountingCap
     // Group 79 (depth in bits 0-23 under a kept byte) has no FormatID of its
     // own: its words live in a 32-bit depth surface (code 73).
     if (ok && DepthStencilOnBoard(link, 17, 79, 73, oRequest, auiTexels, auiBack)) {
-        std::printf("   the same rows -> group 79: %08x %08x %08x, read back %08x %08x %08x\n", auiTexels[0], auiTexels[1],
-                    auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
+        std::printf("   the same rows -> group 79: %08x %08x %08x, read back %08x %08x %08x\n", auiTexels[0],
+                    auiTexels[1], auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
         ok = RenderCheck(auiTexels[0] == 0xCAFFFFFFu && auiTexels[1] == 0xCA800000u && (auiBack[0] >> 8) == 0xFFFFFFu,
                          "group 79 writes the depth and keeps its top byte");
     } else {
@@ -313,7 +316,8 @@ bool PixelSurfaceSteps(GLCoreLink& link, RsContext& context, render::CountingCap
     return ok;
 }
 
-bool PixelSurfaceRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
+bool PixelSurfaceRoad(RunServices* services, const render::RenderRoad::Memory& memory,
+                      const render::RenderRoad::Tick&) {
     GlobalAllocator::Acquire();
     const bool ok = RunOnCoreLink(services, memory, PixelSurfaceSteps);
     GlobalAllocator::Release();
@@ -350,14 +354,18 @@ bool RunPixelPaths() {
             poDraw->scratch = static_cast<FloatQuad*>(AllocPixelSpan(2, sizeof(FloatQuad)));
             poDraw->byteOrder = MNew<NoByteSwap>(2);
         }
-        if (poDraw == nullptr || !poDraw->clientReader || !poDraw->scratch || !poDraw->byteOrder) bOk = false;
-        else poDraw->run(const_cast<int8_t*>(aRow), nullptr);
+        if (poDraw == nullptr || !poDraw->clientReader || !poDraw->scratch || !poDraw->byteOrder)
+            bOk = false;
+        else
+            poDraw->run(const_cast<int8_t*>(aRow), nullptr);
         delete poDraw;
-        std::printf(" zoom 2.5 draw: %zu vertices, pixel 1 from (%.1f, %.1f) to (%.1f, %.1f), colour %.3f %.3f %.3f %.3f\n",
-                    oTarget.xy.size() / 2, oTarget.xy.size() > 15 ? oTarget.xy[8] : 0.0, oTarget.xy.size() > 15 ? oTarget.xy[9] : 0.0,
-                    oTarget.xy.size() > 15 ? oTarget.xy[12] : 0.0, oTarget.xy.size() > 15 ? oTarget.xy[13] : 0.0,
-                    oTarget.rgba.size() > 7 ? oTarget.rgba[4] : 0.0, oTarget.rgba.size() > 7 ? oTarget.rgba[5] : 0.0,
-                    oTarget.rgba.size() > 7 ? oTarget.rgba[6] : 0.0, oTarget.rgba.size() > 7 ? oTarget.rgba[7] : 0.0);
+        std::printf(
+            " zoom 2.5 draw: %zu vertices, pixel 1 from (%.1f, %.1f) to (%.1f, %.1f), colour %.3f %.3f %.3f %.3f\n",
+            oTarget.xy.size() / 2, oTarget.xy.size() > 15 ? oTarget.xy[8] : 0.0,
+            oTarget.xy.size() > 15 ? oTarget.xy[9] : 0.0, oTarget.xy.size() > 15 ? oTarget.xy[12] : 0.0,
+            oTarget.xy.size() > 15 ? oTarget.xy[13] : 0.0, oTarget.rgba.size() > 7 ? oTarget.rgba[4] : 0.0,
+            oTarget.rgba.size() > 7 ? oTarget.rgba[5] : 0.0, oTarget.rgba.size() > 7 ? oTarget.rgba[6] : 0.0,
+            oTarget.rgba.size() > 7 ? oTarget.rgba[7] : 0.0);
         bOk = bOk && oTarget.xy.size() == 16;
 
         // GL_BITMAP: points of set bits, the stipple repack, a zoom-2 stencil bitmap.
@@ -367,8 +375,10 @@ bool RunPixelPaths() {
         oTarget.xy.clear();
         const uint8_t aucBits[2] = {0xA5, 0x80};
         PixelPipeline* poBits = CreatePixelPipeline(&oRequest, 9, 0x1900, 0x1A00, 0, 5);
-        if (poBits == nullptr) bOk = false;
-        else poBits->run(const_cast<uint8_t*>(aucBits), nullptr);
+        if (poBits == nullptr)
+            bOk = false;
+        else
+            poBits->run(const_cast<uint8_t*>(aucBits), nullptr);
         delete poBits;
         std::printf(" glBitmap 0xA5 0x80 (9 pixels): %zu points at x =", oTarget.xy.size() / 2);
         for (size_t i = 0; i < oTarget.xy.size(); i += 2) std::printf(" %.0f", oTarget.xy[i]);
@@ -376,10 +386,13 @@ bool RunPixelPaths() {
         uint8_t aucStipple[4] = {};
         const uint8_t aucPattern[4] = {0xF0, 0x0F, 0x3C, 0xC3};
         PixelPipeline* poStipple = CreatePixelPipeline(&oRequest, 32, 0x1900, 0x1A00, 21, 7);
-        if (poStipple == nullptr) bOk = false;
-        else poStipple->run(const_cast<uint8_t*>(aucPattern), aucStipple);
+        if (poStipple == nullptr)
+            bOk = false;
+        else
+            poStipple->run(const_cast<uint8_t*>(aucPattern), aucStipple);
         delete poStipple;
-        std::printf(" stipple row repacked: %02x %02x %02x %02x\n", aucStipple[0], aucStipple[1], aucStipple[2], aucStipple[3]);
+        std::printf(" stipple row repacked: %02x %02x %02x %02x\n", aucStipple[0], aucStipple[1], aucStipple[2],
+                    aucStipple[3]);
 
         constexpr int W = 12, H = 6;
         std::vector<uint8_t> surface(W * H, 0);
@@ -391,9 +404,11 @@ bool RunPixelPaths() {
         oRequest.initFull(&oStore, &oMode, &uiMask, &oScissor, aiViewport, W, afOrigin, W, H, &oDraw, 1);
         PixelPipeline* poStencil = CreatePixelPipeline(&oRequest, 5, 0x1901, 0x1A00, 50, 4);
         const uint8_t aucStencilRows[2] = {0xD8, 0x70};  // 11011, 01110
-        if (poStencil == nullptr) bOk = false;
+        if (poStencil == nullptr)
+            bOk = false;
         else
-            for (int r = 0; r < 2; ++r) poStencil->run(const_cast<uint8_t*>(&aucStencilRows[r]), surface.data() + r * W);
+            for (int r = 0; r < 2; ++r)
+                poStencil->run(const_cast<uint8_t*>(&aucStencilRows[r]), surface.data() + r * W);
         delete poStencil;
         std::printf(" zoom-2 stencil bitmap, scissor (1, 0, 8, 3), rows bottom up:\n");
         for (int y = 0; y < H; ++y) {
@@ -409,16 +424,18 @@ bool RunPixelPaths() {
         oMode.SetZoom(1.0f, 1.0f);
         oRequest.init(&oStore, &oMode, nullptr);
         PixelPipeline* poPacked = MNew<DirectUploadPipeline>(&oStore, &oMode, 2);
-        if (poPacked != nullptr && (static_cast<DirectUploadPipeline*>(poPacked)->directStage = MNew<Packed565ToDest23>(2)) != nullptr)
+        if (poPacked != nullptr &&
+            (static_cast<DirectUploadPipeline*>(poPacked)->directStage = MNew<Packed565ToDest23>(2)) != nullptr)
             poPacked->run(const_cast<uint16_t*>(aus565), aus23);
-        else bOk = false;
+        else
+            bOk = false;
         delete poPacked;
         const uint32_t aui1010[2] = {0xC00FFC00u, 0x3FF00000u};
         uint32_t aui31[2] = {};
         Packed2101010RevToDest31 oConvert(2);
         oConvert.process(aui1010, aui31, 0);
-        std::printf(" packed: 5_6_5 %04x %04x -> RGB565 %04x %04x; 2_10_10_10_REV %08x %08x -> RGBA8 %08x %08x\n", aus565[0],
-                    aus565[1], aus23[0], aus23[1], aui1010[0], aui1010[1], aui31[0], aui31[1]);
+        std::printf(" packed: 5_6_5 %04x %04x -> RGB565 %04x %04x; 2_10_10_10_REV %08x %08x -> RGBA8 %08x %08x\n",
+                    aus565[0], aus565[1], aus23[0], aus23[1], aui1010[0], aui1010[1], aui31[0], aui31[1]);
         bOk = bOk && aus23[0] == 0xF81F && aus23[1] == 0x07E0 && aui31[0] == 0xFF00FF00u && aui31[1] == 0x000000FFu;
 
         // Packed rows through the factory, uploaded and read back (mode 2) in
@@ -434,7 +451,12 @@ bool RunPixelPaths() {
         };
         const PackedRow aoPacked[] = {
             {"GL_RGB 5_6_5", 0x1907, 0x8363, 23, {0x1F, 0xF8, 0xE0, 0x07}, {0x1F, 0xF8, 0xE0, 0x07}},
-            {"GL_BGRA GL_UNSIGNED_BYTE", 0x80E1, 0x1401, 21, {0x10, 0x80, 0xF0, 0xFF, 1, 2, 3, 4}, {0x10, 0x80, 0xF0, 0xFF, 1, 2, 3, 4}},
+            {"GL_BGRA GL_UNSIGNED_BYTE",
+             0x80E1,
+             0x1401,
+             21,
+             {0x10, 0x80, 0xF0, 0xFF, 1, 2, 3, 4},
+             {0x10, 0x80, 0xF0, 0xFF, 1, 2, 3, 4}},
             {"GL_RGBA 4_4_4_4", 0x1908, 0x8033, 26, {0x34, 0x12, 0x0F, 0xF0}, {0x23, 0x41, 0x00, 0xFF}},
         };
         for (const PackedRow& row : aoPacked) {
@@ -442,7 +464,8 @@ bool RunPixelPaths() {
             uint8_t aucTexels[8] = {}, aucBack[8] = {};
             PixelPipeline* poUp = CreatePixelPipeline(&oRequest, 2, row.format, row.type, row.code, 1);
             PixelPipeline* poRead = CreatePixelPipeline(&oRequest, 2, row.format, row.type, row.code, 2);
-            if (poUp == nullptr || poRead == nullptr) bOk = false;
+            if (poUp == nullptr || poRead == nullptr)
+                bOk = false;
             else {
                 poUp->run(const_cast<uint8_t*>(row.client), aucTexels);
                 poRead->run(aucBack, aucTexels);
@@ -454,7 +477,8 @@ bool RunPixelPaths() {
             std::printf(", read back:");
             for (MUINT32 i = 0; i < uiBytes; ++i) std::printf(" %02x", aucBack[i]);
             std::printf("\n");
-            bOk = bOk && std::memcmp(aucTexels, row.texels, uiBytes) == 0 && std::memcmp(aucBack, row.client, uiBytes) == 0;
+            bOk = bOk && std::memcmp(aucTexels, row.texels, uiBytes) == 0 &&
+                  std::memcmp(aucBack, row.client, uiBytes) == 0;
         }
 
         // GL_DEPTH_STENCIL rows through the factory into depth-stencil texels
@@ -464,7 +488,8 @@ bool RunPixelPaths() {
             uint32_t auiTexels[3] = {0xCA000000u, 0xCA000000u, 0xCA000000u}, auiBack[3] = {};
             PixelPipeline* poUp = CreatePixelPipeline(&oRequest, 3, 0x84F9, 0x84FA, uiCode, 1);
             PixelPipeline* poRead = CreatePixelPipeline(&oRequest, 3, 0x84F9, 0x84FA, uiCode, 3);
-            if (poUp == nullptr || poRead == nullptr) bOk = false;
+            if (poUp == nullptr || poRead == nullptr)
+                bOk = false;
             else {
                 poUp->run(const_cast<uint32_t*>(auiWords), auiTexels);
                 poRead->run(auiBack, auiTexels);
@@ -473,9 +498,12 @@ bool RunPixelPaths() {
             delete poRead;
             std::printf(" GL_DEPTH_STENCIL into group %u: texels %08x %08x %08x, read back %08x %08x %08x\n", uiCode,
                         auiTexels[0], auiTexels[1], auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
-            if (uiCode == 75) bOk = bOk && std::memcmp(auiTexels, auiWords, sizeof auiWords) == 0 &&
-                                    std::memcmp(auiBack, auiWords, sizeof auiWords) == 0;
-            else bOk = bOk && auiTexels[0] == 0xCAFFFFFFu && (auiBack[0] >> 8) == 0xFFFFFFu && (auiBack[0] & 0xFF) == 0x4A;
+            if (uiCode == 75)
+                bOk = bOk && std::memcmp(auiTexels, auiWords, sizeof auiWords) == 0 &&
+                      std::memcmp(auiBack, auiWords, sizeof auiWords) == 0;
+            else
+                bOk =
+                    bOk && auiTexels[0] == 0xCAFFFFFFu && (auiBack[0] >> 8) == 0xFFFFFFu && (auiBack[0] & 0xFF) == 0x4A;
         }
     }
     GlobalAllocator::Release();

@@ -24,8 +24,8 @@ using Board = render::DirectRenderBoard<RunServices>;
 std::uint8_t* ElementOf(Board& board, RsSurface* s, MUINT32 x, MUINT32 y) {
     const Zor::MmSurfDescEx& d = *s->GetDescriptor();
     SurfaceAddressWalker w;
-    if (s->Allocation() == nullptr ||
-        !w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+    if (s->Allocation() == nullptr || !w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG),
+                                                SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
         return nullptr;
     const std::uint64_t a = w.Address(s->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3], x, y, 0);
     return a >> 32 ? nullptr : board.At(static_cast<std::uint32_t>(a), 4);
@@ -56,21 +56,22 @@ bool PixelRoads(Board& board, render::StandInDevice* device) {
     RsSurface* rgb = make(12, 16, 4, 16);
     RsSurface* grey = make(12, 16, 8, 16);
     RsSurface* encoded = make(12, 16, 8, 16);
-    ok = RenderCheck(wide && small && big && half && yuv && rgb && grey && encoded, "three linear sources and six tiled targets");
+    ok = RenderCheck(wide && small && big && half && yuv && rgb && grey && encoded,
+                     "three linear sources and six tiled targets");
     // The board model knows 32-bit tiles only; the 64-bit target's layout
     // comes from its descriptor (32-bit elements of a row twice as wide).
     if (ok)
-        board.Engine().SetPixelLayout([&board, wide](std::uint32_t address, std::uint32_t, std::uint32_t x,
-                                                    std::uint32_t y) -> std::uint64_t {
-            const Zor::MmSurfDescEx& d = *wide->GetDescriptor();
-            const MUINT32 base = wide->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3];
-            SurfaceAddressWalker w;
-            if ((address & ~3u) != base ||
-                !w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
-                return ~std::uint64_t{0};
-            (void)board;
-            return w.Address(base, 2 * x, y, 0);
-        });
+        board.Engine().SetPixelLayout(
+            [&board, wide](std::uint32_t address, std::uint32_t, std::uint32_t x, std::uint32_t y) -> std::uint64_t {
+                const Zor::MmSurfDescEx& d = *wide->GetDescriptor();
+                const MUINT32 base = wide->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3];
+                SurfaceAddressWalker w;
+                if ((address & ~3u) != base || !w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG),
+                                                         SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+                    return ~std::uint64_t{0};
+                (void)board;
+                return w.Address(base, 2 * x, y, 0);
+            });
     const std::uint64_t drawsBefore = board.Engine().GetStats().pixelDraws;
 
     // The fill: x 3 to 21 of rows 1 and 2, the rest left as it was.
@@ -90,9 +91,10 @@ bool PixelRoads(Board& board, render::StandInDevice* device) {
                 inside += in && v == 0x4444333322221111ull;
                 kept += !in && v == 0x5A5A5A5A5A5A5A5Aull;
             }
-        std::printf("   64-bit fill (format 41) of x 3..21 (tail widened to 0..24): %u of 36 pixels hold 0x4444333322221111, "
-                    "%u of 220 outside kept\n",
-                    inside, kept);
+        std::printf(
+            "   64-bit fill (format 41) of x 3..21 (tail widened to 0..24): %u of 36 pixels hold 0x4444333322221111, "
+            "%u of 220 outside kept\n",
+            inside, kept);
         ok = ok && RenderCheck(inside == 36 && kept == 220, "the fill's pixels");
     }
     // The copies: a pattern enlarged 2x (each source pixel becomes a 2 x 2
@@ -144,7 +146,8 @@ bool PixelRoads(Board& board, render::StandInDevice* device) {
                 const std::uint8_t* p = ElementOf(board, yuv, x & ~1u, y);
                 const double Y = (p[(x & 1) * 2] - 16) / 219.0, pb = (p[1] - 128) / 224.0, pr = (p[3] - 128) / 224.0;
                 const double kr = 0.2126, kb = 0.0722;
-                const double r = Y + 2 * (1 - kr) * pr, b = Y + 2 * (1 - kb) * pb, g = (Y - kr * r - kb * b) / (1 - kr - kb);
+                const double r = Y + 2 * (1 - kr) * pr, b = Y + 2 * (1 - kb) * pb,
+                             g = (Y - kr * r - kb * b) / (1 - kr - kb);
                 const double want[3] = {r, g, b};
                 const std::uint8_t* o = ElementOf(board, rgb, x, y);
                 for (int k = 0; k < 3; ++k) {
@@ -175,12 +178,14 @@ bool PixelRoads(Board& board, render::StandInDevice* device) {
                     worstGrey = std::fmax(worstGrey, std::fabs(g[k] - l));
                     const double v = p[k] / 256.0;
                     const double srgb = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-                    if (v >= 1 / 255.0) worstGamma = std::fmax(worstGamma, std::fabs(e[k] - std::fmin(255.0, 256 * srgb)));
+                    if (v >= 1 / 255.0)
+                        worstGamma = std::fmax(worstGamma, std::fabs(e[k] - std::fmin(255.0, 256 * srgb)));
                 }
             }
-        std::printf("   16 x 8 luminance copy: largest distance from the weighted grey %.2f; gamma-encoded copy: largest "
-                    "distance from the sRGB curve %.2f steps\n",
-                    worstGrey, worstGamma);
+        std::printf(
+            "   16 x 8 luminance copy: largest distance from the weighted grey %.2f; gamma-encoded copy: largest "
+            "distance from the sRGB curve %.2f steps\n",
+            worstGrey, worstGamma);
         ok = ok && RenderCheck(worstGrey <= 0.5 + 1e-3 && worstGamma <= 2.5, "the grey and encoded pixels");
     }
     const std::uint64_t draws = board.Engine().GetStats().pixelDraws - drawsBefore;
@@ -208,7 +213,8 @@ bool RunPixelUnit() {
         render::StandInDevice* device = ok ? MNew<render::StandInDevice>() : nullptr;
         ok = ok && RenderCheck(device != nullptr && device->Start(board.Services()), "device bring-up");
         if (ok) ok = PixelRoads(board, device);
-        if (!ok && board.Engine().Faulted()) std::printf("   the pixel unit: %s\n", board.Engine().PixelUnitError().c_str());
+        if (!ok && board.Engine().Faulted())
+            std::printf("   the pixel unit: %s\n", board.Engine().PixelUnitError().c_str());
         if (device != nullptr) {
             device->Stop();
             delete device;

@@ -99,7 +99,9 @@ void RecordFragmentShader(GLuint* puiInvariant) {
 class Road {
 public:
     Road(GLContext* poContext, const ProgramRoadHooks& roHooks, GlDeviceRecord* poRecord)
-        : m_poContext(poContext), m_oHooks(roHooks), m_poRecord(poRecord),
+        : m_poContext(poContext),
+          m_oHooks(roHooks),
+          m_poRecord(poRecord),
           m_oTarget(poContext->m_poDevice->HwState()) {}
 
     // Draws the quad as draw n of the program and hands what it sent to the hook.
@@ -168,7 +170,7 @@ public:
 
     bool Arb() {
         const std::pair<GLenum, const char*> programs[] = {{kVertexProgramTarget, kRoadVertexProgram},
-                                                            {kFragmentProgramTarget, kRoadFragmentProgram}};
+                                                           {kFragmentProgramTarget, kRoadFragmentProgram}};
         E::glProgramEnvParameter4fARB(kVertexProgramTarget, 2, 0.0f, 0.0f, 0.5f, 0.0f);
         E::glProgramEnvParameter4fARB(kFragmentProgramTarget, 1, 0.5f, 1.0f, 0.25f, 1.0f);
         for (auto [eTarget, psz] : programs) {

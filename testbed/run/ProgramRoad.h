@@ -31,9 +31,9 @@ struct ProgramRoadDraw {
     // The handles of the program objects of the vertex and fragment stages
     // (one GLSL program object serves both).
     MUINT32 vertexHandle = 0, fragmentHandle = 0;
-    MUINT32 fixedFragmentKey = 0;    // the vendor shader's description's key
+    MUINT32 fixedFragmentKey = 0;  // the vendor shader's description's key
     MUINT32 fixedFragmentStages = 0;
-    float changed[4] = {};           // the value draw 3 changed, after the change
+    float changed[4] = {};  // the value draw 3 changed, after the change
     // The GLSL pair's vertex shader as its compile left it: the compiler
     // handle (its export lists name the registers) and its object code.
     void* vertexCompiler = nullptr;
@@ -82,7 +82,7 @@ extern const char kRoadFragmentProgram[];
 // draw after one uniform changed), three times with an ARB pair
 // (the third after one environment parameter changed), and three times with
 // a recorded vendor fragment shader (the third after one invariant changed).
-bool DrawProgramsThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror, GLDmaBuffer* poList,
-                           const ProgramRoadHooks& roHooks);
+bool DrawProgramsThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
+                           GLDmaBuffer* poList, const ProgramRoadHooks& roHooks);
 
 }  // namespace tb

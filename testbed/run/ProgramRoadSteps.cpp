@@ -91,8 +91,8 @@ bool StageFromBoard(const HwProgramSet& set, const std::vector<std::vector<MUINT
         if (c != nullptr) paoPrograms->push_back(c);
         for (MUINT32 k = 0; bCopied && k < q.m_uiWordCount; ++k) c->m_pWords[k].m_ullBits = words[i][k];
         const MUINT32 r = uiFirstRecord + i;
-        for (MUINT32 k = 0; bCopied && r < b.records.size() && k < q.m_ucConstEntryCount && k < b.records[r].pairs.size();
-             ++k) {
+        for (MUINT32 k = 0;
+             bCopied && r < b.records.size() && k < q.m_ucConstEntryCount && k < b.records[r].pairs.size(); ++k) {
             wordsim::Pair v;
             v.v[0] = wordsim::AsBits(b.records[r].pairs[k][0]);
             v.v[1] = wordsim::AsBits(b.records[r].pairs[k][1]);
@@ -107,7 +107,8 @@ MUINT32 SampledUnit(const RsPipeline& p) {
     const HwProgramSet& set = p.oShader.m_oPixelPrograms;
     MUINT32 uiUnit = 0xFFFFFFFF;
     for (MUINT32 i = 0; i < set.m_usCount; ++i)
-        for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k) uiUnit = set.m_pPrograms[i].m_aPaired[k].m_ucSlot;
+        for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k)
+            uiUnit = set.m_pPrograms[i].m_aPaired[k].m_ucSlot;
     return uiUnit;
 }
 
@@ -151,7 +152,8 @@ bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const Progr
             colour[c] = (x + (kRoadCorners[3].colour[c] - kRoadCorners[0].colour[c]) * at[1]) * kRoadScale;
         }
         const GlslValues in = {{"colour", {colour}}, {"gl_TexCoord", {{at[0], at[1], 0.0f, 1.0f}}}};
-        const StageRoadResult r = oRoads.RunWords(in, aoPrograms.data(), static_cast<unsigned>(aoPrograms.size()), constant);
+        const StageRoadResult r =
+            oRoads.RunWords(in, aoPrograms.data(), static_cast<unsigned>(aoPrograms.size()), constant);
         if (!r.ok) {
             std::printf("     word simulator at probe (%g, %g): %s\n", at[0], at[1], r.error.c_str());
             bOk = false;
@@ -165,9 +167,10 @@ bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const Progr
         }
     }
     for (HwProgram* c : aoPrograms) HwProgram::Destroy(c);
-    std::printf("     word simulator: %u pixel sub-programs from board memory run at %u probes, %u samples at the "
-                "probes' coordinates\n",
-                set.m_usCount, uiRuns, uiFetches);
+    std::printf(
+        "     word simulator: %u pixel sub-programs from board memory run at %u probes, %u samples at the "
+        "probes' coordinates\n",
+        set.m_usCount, uiRuns, uiFetches);
     return RenderCheck(bOk && uiRuns == 4 && uiFetches == 4,
                        "the pixel stage's words run at the probes, sampling their unit at the probes' coordinates");
 }
@@ -185,7 +188,8 @@ bool VertexWordsAtTheCorners(const RsPipeline& p, const BoardPrograms& b, const 
     const HwProgramSet& set = p.oShader.m_oVertexPrograms;
     std::vector<HwProgram*> aoPrograms;
     std::map<uint32_t, wordsim::Pair> oConstants;
-    const bool bCopied = StageFromBoard(set, b.vertex, b, p.oShader.m_oPixelPrograms.m_usCount, &aoPrograms, &oConstants);
+    const bool bCopied =
+        StageFromBoard(set, b.vertex, b, p.oShader.m_oPixelPrograms.m_usCount, &aoPrograms, &oConstants);
     MUINT32 uiOwn = 0;
     for (MUINT32 i = 0; i < set.m_usCount; ++i) {
         const HwProgram& q = set.m_pPrograms[i];
@@ -235,11 +239,13 @@ bool VertexWordsAtTheCorners(const RsPipeline& p, const BoardPrograms& b, const 
         std::printf("\n");
     }
     for (HwProgram* c : aoPrograms) HwProgram::Destroy(c);
-    std::printf("     word simulator: %u of %u vertex sub-programs from board memory run at the corners, %u outputs "
-                "against the IR simulator\n",
-                uiOwn, set.m_usCount, uiCompared);
+    std::printf(
+        "     word simulator: %u of %u vertex sub-programs from board memory run at the corners, %u outputs "
+        "against the IR simulator\n",
+        uiOwn, set.m_usCount, uiCompared);
     // Three outputs at each corner: the colour, the position and gl_TexCoord[0].
-    return RenderCheck(bOk && uiCompared == 12, "the vertex stage's words give the IR simulator's outputs at the corners");
+    return RenderCheck(bOk && uiCompared == 12,
+                       "the vertex stage's words give the IR simulator's outputs at the corners");
 }
 
 // The fragment shader's texture2D in the pipeline's pixel programs: one
@@ -257,10 +263,11 @@ bool PixelSampleLinked(const RsPipeline& p) {
                 std::printf("     pixel sample record: unit %u, %u coordinates from input 0x%X\n", r.m_ucSlot,
                             r.m_ucCount, r.m_usFirstLink);
             else
-                std::printf("     pixel sample record: unit %u, %u coordinates from link 0x%X in slot %u\n",
-                            r.m_ucSlot, r.m_ucCount, r.m_usFirstLink, r.m_usFirstLinkSlot / 2u);
+                std::printf("     pixel sample record: unit %u, %u coordinates from link 0x%X in slot %u\n", r.m_ucSlot,
+                            r.m_ucCount, r.m_usFirstLink, r.m_usFirstLinkSlot / 2u);
         }
-    return RenderCheck(uiSamples == 1 && uiLinked == 1, "the texture sample reads its two coordinates through a link slot");
+    return RenderCheck(uiSamples == 1 && uiLinked == 1,
+                       "the texture sample reads its two coordinates through a link slot");
 }
 
 // Level 0 of the texture the link keeps under a handle, read from board
@@ -296,8 +303,9 @@ bool SampledTextureOnBoard(const Road& r, const ProgramRoadDraw& d, const RsCont
     if (uiUnit < 16) c.CaptureStageState(uiUnit, rec, &poTexture);
     const RsDrawObject* poStorage = d.textureHandle != 0 ? r.link->FindSurfaceByHandle(d.textureHandle) : nullptr;
     const MUINT32 uiAddress = d.textureHandle != 0 ? TextureAddress(*r.link, d.textureHandle) : 0;
-    std::printf("     sampler on unit 1: texture storage %u at board address 0x%X, %s on the render context's stage %u\n",
-                d.textureHandle, uiAddress, poStorage != nullptr && poTexture == poStorage ? "bound" : "NOT bound", uiUnit);
+    std::printf(
+        "     sampler on unit 1: texture storage %u at board address 0x%X, %s on the render context's stage %u\n",
+        d.textureHandle, uiAddress, poStorage != nullptr && poTexture == poStorage ? "bound" : "NOT bound", uiUnit);
     const auto last = [](const std::map<MUINT8, MUINT32>& m, MUINT8 reg) {
         const auto it = m.find(reg);
         return it != m.end() ? it->second : ~0u;
@@ -327,9 +335,10 @@ bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c
     size_t uiPixelWords = 0, uiVertexWords = 0;
     for (const auto& w : b.pixel) uiPixelWords += w.size();
     for (const auto& w : b.vertex) uiVertexWords += w.size();
-    std::printf("     sub-programs: %zu pixel (%zu words), %zu vertex (%zu words); instruction buffer at 0x%X, "
-                "%u of %u words as linked\n",
-                b.pixel.size(), uiPixelWords, b.vertex.size(), uiVertexWords, b.base, b.matched, b.words);
+    std::printf(
+        "     sub-programs: %zu pixel (%zu words), %zu vertex (%zu words); instruction buffer at 0x%X, "
+        "%u of %u words as linked\n",
+        b.pixel.size(), uiPixelWords, b.vertex.size(), uiVertexWords, b.base, b.matched, b.words);
     for (size_t i = 0; i < b.records.size(); ++i) {
         std::printf("     record %zu: %zu constant pairs at 0x%X:", i, b.records[i].pairs.size(), b.records[i].address);
         for (size_t k = 0; k < b.records[i].pairs.size() && k < 8; ++k)
@@ -347,8 +356,9 @@ bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c
                          std::equal(texels.begin(), texels.end(), std::begin(kRoadTexels), std::end(kRoadTexels)),
                      "the texture's texels in board memory as given") &&
          VertexWordsAtTheCorners(*p, b, d) && PixelWordsAtProbes(*p, b, d, texels));
-    return bWords && RenderCheck(!b.pixel.empty() && !b.vertex.empty() && b.base != 0 && b.matched == b.words,
-                                 "the sub-programs in board memory as linked") &&
+    return bWords &&
+           RenderCheck(!b.pixel.empty() && !b.vertex.empty() && b.base != 0 && b.matched == b.words,
+                       "the sub-programs in board memory as linked") &&
            RenderCheck(bFound, "the program's value gathered") &&
            RenderCheck(c.Vertex()->uiProgram == d.vertexHandle && c.Pixel()->uiPixelShader == d.fragmentHandle &&
                            d.programPair == (d.vertexHandle == d.fragmentHandle ? d.vertexHandle : 0),
@@ -357,10 +367,11 @@ bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c
 
 bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
     auto* r = static_cast<Road*>(pv);
-    std::printf("   draw %u (%s): %u vertex and %u pixel constant calls, %u stage constants; programs %u and %u, "
-                "pair %u\n",
-                d.n, d.what, d.vertexConstantCalls, d.pixelConstantCalls, d.stageConstantCalls, d.vertexHandle,
-                d.fragmentHandle, d.programPair);
+    std::printf(
+        "   draw %u (%s): %u vertex and %u pixel constant calls, %u stage constants; programs %u and %u, "
+        "pair %u\n",
+        d.n, d.what, d.vertexConstantCalls, d.pixelConstantCalls, d.stageConstantCalls, d.vertexHandle,
+        d.fragmentHandle, d.programPair);
     BoardSubmission sent;
     if (!r->Decode(&sent)) return false;
     bool ok = RenderCheck(!sent.ranges.empty(), "the quad drawn");
@@ -368,7 +379,8 @@ bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
     if (d.program == RoadProgram::VendorFragmentShader) {
         std::printf("     shader: %u stages, key 0x%08X; render context: extension %u, shader id %u\n",
                     d.fixedFragmentStages, d.fixedFragmentKey, c.ExtendedState(12), c.ExtendedState(13));
-        ok = ok && RenderCheck(c.ExtendedState(12) == 1 && c.ExtendedState(13) != 0, "the shader's id in the render context");
+        ok = ok &&
+             RenderCheck(c.ExtendedState(12) == 1 && c.ExtendedState(13) != 0, "the shader's id in the render context");
         const Vec4f* v = c.StageConstants();
         const bool bHeld = v != nullptr && v[0].x == d.changed[0] && v[0].y == d.changed[1] && v[0].z == d.changed[2];
         if (d.n == 1) {
@@ -381,8 +393,8 @@ bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
                         poFixed != nullptr ? poFixed->m_uiStageCount : 0, uiKey, v != nullptr ? v[0].x : 0.0f,
                         v != nullptr ? v[0].y : 0.0f, v != nullptr ? v[0].z : 0.0f);
             ok = ok && RenderCheck(d.fixedFragmentCalls == 1 && poFixed != nullptr &&
-                                       poFixed->m_uiStageCount == d.fixedFragmentStages && uiKey == d.fixedFragmentKey &&
-                                       bHeld,
+                                       poFixed->m_uiStageCount == d.fixedFragmentStages &&
+                                       uiKey == d.fixedFragmentKey && bHeld,
                                    "the shader's description and its invariant in the render context");
         }
         if (d.n == 2)
@@ -397,10 +409,12 @@ bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
     }
     if (d.n == 1) ok = ok && ProgramsOnBoard(*r, d, c, r->firstValue, sent);
     if (d.n == 2)
-        ok = ok && RenderCheck(d.vertexConstantCalls + d.pixelConstantCalls == 0, "the identical draw sends no constant");
+        ok = ok &&
+             RenderCheck(d.vertexConstantCalls + d.pixelConstantCalls == 0, "the identical draw sends no constant");
     if (d.n == 3) {
-        ok = ok && RenderCheck(d.vertexConstantCalls == 0 && d.pixelConstantCalls == 1,
-                               "the one changed value sends one update") &&
+        ok = ok &&
+             RenderCheck(d.vertexConstantCalls == 0 && d.pixelConstantCalls == 1,
+                         "the one changed value sends one update") &&
              ProgramsOnBoard(*r, d, c, d.changed, sent);
     }
     return ok;

@@ -38,12 +38,14 @@ public:
 
     bool Run() {
         const MUINT32 before = m_services->LiveAllocations();
-        bool ok = RenderCheck(BringUp(), "device bring-up") && RenderCheck(Resources(), "resources written and read back") &&
-                  RenderCheck(EngineWork(), "engine fill and copy") && RenderCheck(Transfers(), "upload and download") &&
-                  RenderCheck(FreeWhileReferenced(), "a surface freed while the buffer in progress writes it");
+        bool ok =
+            RenderCheck(BringUp(), "device bring-up") && RenderCheck(Resources(), "resources written and read back") &&
+            RenderCheck(EngineWork(), "engine fill and copy") && RenderCheck(Transfers(), "upload and download") &&
+            RenderCheck(FreeWhileReferenced(), "a surface freed while the buffer in progress writes it");
         ok &= RenderCheck(ReleaseAll(), "releases and shutdown");
         const MUINT32 after = m_services->LiveAllocations();
-        std::printf("   allocations: %u before the device, %u at its peak, %u after its shutdown\n", before, m_peak, after);
+        std::printf("   allocations: %u before the device, %u at its peak, %u after its shutdown\n", before, m_peak,
+                    after);
         return RenderCheck(ok && after == before, "every allocation given back");
     }
 
@@ -52,12 +54,14 @@ private:
         m_device = MNew<StandInDevice>();
         if (m_device == nullptr || !m_device->Start(m_services)) return false;
         std::printf("   device: %u engine, upload ring of %u buffers of %u KiB, memory configuration 0x%X\n",
-                    m_device->EngineCount(), m_device->UploadRing()->BufferCount(), m_device->UploadRing()->BufferSize() / 1024,
-                    m_device->MemConfig());
+                    m_device->EngineCount(), m_device->UploadRing()->BufferCount(),
+                    m_device->UploadRing()->BufferSize() / 1024, m_device->MemConfig());
         return m_device->UploadRing()->BufferCount() == 24 && m_device->UploadRing()->BufferSize() == 131072;
     }
 
-    static MUINT32 Pattern(MUINT32 level, MUINT32 x, MUINT32 y) { return level << 24 | (y & 0xFFF) << 12 | (x & 0xFFF); }
+    static MUINT32 Pattern(MUINT32 level, MUINT32 x, MUINT32 y) {
+        return level << 24 | (y & 0xFFF) << 12 | (x & 0xFFF);
+    }
 
     bool Resources() {
         m_tex = m_device->CreateTexture(256, 256, 1, 9, 12, 3);
@@ -67,8 +71,8 @@ private:
         m_indices = m_device->CreateStreamBuffer(16384, 3);
         m_view = static_cast<RsBufferView*>(m_device->CreateBuffer(100, 5));
         Peak();
-        if (m_tex == nullptr || m_target == nullptr || m_planar == nullptr || m_vertices == nullptr || m_indices == nullptr ||
-            m_view == nullptr || m_tex->SubresourceCount() != 9)
+        if (m_tex == nullptr || m_target == nullptr || m_planar == nullptr || m_vertices == nullptr ||
+            m_indices == nullptr || m_view == nullptr || m_tex->SubresourceCount() != 9)
             return false;
         bool ok = true;
         MUINT32 wrong = 0;
@@ -78,7 +82,8 @@ private:
             q.uiSubresource = l;
             ok = m_tex->Lock(&q) == 1;
             for (MUINT32 y = 0; ok && y < n; ++y)
-                for (MUINT32 x = 0; x < n; ++x) static_cast<MUINT32*>(q.pvData)[y * (q.uiRowPitch / 4) + x] = Pattern(l, x, y);
+                for (MUINT32 x = 0; x < n; ++x)
+                    static_cast<MUINT32*>(q.pvData)[y * (q.uiRowPitch / 4) + x] = Pattern(l, x, y);
             ok = ok && m_tex->Unlock(&q) == 1;
             q.uiFlags = kLockReadOnly;
             ok = ok && m_tex->Lock(&q) == 1;
@@ -93,7 +98,8 @@ private:
         RsSubSurface* plane = m_planar->GetSubSurface(0);
         RsSubLockRequest pq{};
         ok = ok && plane != nullptr && plane->Lock(&pq) == 1;
-        for (MUINT32 y = 0; ok && y < 32; ++y) std::memset(static_cast<MUINT8*>(pq.pvData) + y * pq.uiPitch, static_cast<int>(y), 64);
+        for (MUINT32 y = 0; ok && y < 32; ++y)
+            std::memset(static_cast<MUINT8*>(pq.pvData) + y * pq.uiPitch, static_cast<int>(y), 64);
         ok = ok && plane->Unlock(&pq) == 1;
         pq = RsSubLockRequest{};
         pq.uiFlags = kLockReadOnly;
@@ -115,7 +121,8 @@ private:
             ok = ok && b->Lock(&q) == 1;
             const MUINT32 got = ok ? *static_cast<MUINT32*>(q.pvData) : kBad;
             if (ok) b->Unlock(&q);
-            std::printf("   stream buffer of %u bytes: word 100 reads %u (wrote %u)\n", b->GetCapacity(), got, 300 + words);
+            std::printf("   stream buffer of %u bytes: word 100 reads %u (wrote %u)\n", b->GetCapacity(), got,
+                        300 + words);
             ok = ok && got == 300 + words;
         }
 
@@ -144,8 +151,8 @@ private:
         const Zor::MmSurfDescEx& d = *s->GetDescriptor();
         SurfaceAddressWalker w;
         MUINT32 v = kBad;
-        if (s->Allocation() == nullptr ||
-            !w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+        if (s->Allocation() == nullptr || !w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG),
+                                                    SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
             return v;
         const std::uint64_t a = w.Address(s->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3], x, y, 0);
         if (a >> 32) return v;
@@ -176,9 +183,10 @@ private:
                 const MUINT32 source = m_cpuVisible ? Pattern(0, sx, sy) : Pixel(level0, sx, sy);
                 wrong += Pixel(rts, x, y) != (copied ? source : kFill);
             }
-        std::printf("   target 128x128 filled with 0x%08X, texture (16,32)-(80,96) copied to (40,8): %u of 16384 pixels differ "
-                    "from the CPU reference\n",
-                    kFill, wrong);
+        std::printf(
+            "   target 128x128 filled with 0x%08X, texture (16,32)-(80,96) copied to (40,8): %u of 16384 pixels differ "
+            "from the CPU reference\n",
+            kFill, wrong);
         const MUINT32 samples[][2] = {{0, 0}, {40, 8}, {103, 71}, {104, 72}};
         for (const auto& p : samples) std::printf("   target (%3u,%3u) = 0x%08X\n", p[0], p[1], Pixel(rts, p[0], p[1]));
         return wrong == 0;
@@ -192,7 +200,8 @@ private:
         RsLockRequest uq{};
         if (m_up->Lock(&uq) != 1) return false;
         for (MUINT32 y = 0; y < 16; ++y)
-            for (MUINT32 x = 0; x < 32; ++x) static_cast<MUINT32*>(uq.pvData)[y * (uq.uiPitch / 4) + x] = 0xA0000000u | y << 8 | x;
+            for (MUINT32 x = 0; x < 32; ++x)
+                static_cast<MUINT32*>(uq.pvData)[y * (uq.uiPitch / 4) + x] = 0xA0000000u | y << 8 | x;
         m_up->Unlock(&uq);
         if (m_tex->UploadLevel(m_up->Allocation(), m_up->GetDescriptor(), 8, 4, 32, 16, 1, 0) != 1 ||
             m_tex->Download(m_down->Allocation(), m_down->GetDescriptor(), 100, 50, 24, 8) != 1 || !SubmitAndWait())
@@ -205,9 +214,11 @@ private:
                 upWrong += Pixel(level1, 8 + x, 4 + y) != (m_cpuVisible ? 0xA0000000u | y << 8 | x : Pixel(m_up, x, y));
         for (MUINT32 y = 0; y < 8; ++y)
             for (MUINT32 x = 0; x < 24; ++x)
-                downWrong += Pixel(m_down, x, y) != (m_cpuVisible ? Pattern(0, 100 + x, 50 + y) : Pixel(level0, 100 + x, 50 + y));
-        std::printf("   staging 32x16 uploaded to level 1 at (8,4): %u pixels differ; level 0 (100,50) 24x8 downloaded: %u differ\n",
-                    upWrong, downWrong);
+                downWrong += Pixel(m_down, x, y) !=
+                             (m_cpuVisible ? Pattern(0, 100 + x, 50 + y) : Pixel(level0, 100 + x, 50 + y));
+        std::printf(
+            "   staging 32x16 uploaded to level 1 at (8,4): %u pixels differ; level 0 (100,50) 24x8 downloaded: %u differ\n",
+            upWrong, downWrong);
         return upWrong == 0 && downWrong == 0;
     }
 

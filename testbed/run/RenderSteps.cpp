@@ -36,11 +36,12 @@ bool Road(RunServices* services, const render::RenderRoad::Memory& memory, const
     render::RoadSurface lin, tiled;
     if (!Check(road.Allocate(&lin, 128, 64, false) && road.Allocate(&tiled, 128, 64, true), "allocate two surfaces"))
         return false;
-    std::printf("   linear surface 128x64 at GPU 0x%08X, tiled surface 128x64 at GPU 0x%08X (large tiles %u)\n", lin.gpu,
-                tiled.gpu, (tiled.desc.m_uiStatus & Zor::SURFDESC_LARGE_TILES) ? 1u : 0u);
+    std::printf("   linear surface 128x64 at GPU 0x%08X, tiled surface 128x64 at GPU 0x%08X (large tiles %u)\n",
+                lin.gpu, tiled.gpu, (tiled.desc.m_uiStatus & Zor::SURFDESC_LARGE_TILES) ? 1u : 0u);
     constexpr std::uint32_t A = 0x11223344, B = 0x55667788;
     bool ok = Check(road.Fill(lin, {{0, 0, 128, 64}}, A) && road.Fill(tiled, {{0, 0, 128, 64}}, B), "fills") &&
-              Check(road.Copy(tiled, lin, 16, 8, 64, 32, 32, 16), "copy") && Check(road.SubmitAndWait(), "submit and wait");
+              Check(road.Copy(tiled, lin, 16, 8, 64, 32, 32, 16), "copy") &&
+              Check(road.SubmitAndWait(), "submit and wait");
     if (ok) {
         render::StreamDecoder d;
         ok = Check(d.Decode(road.Capture().submitted.back()), "decode the submission");
@@ -51,8 +52,8 @@ bool Road(RunServices* services, const render::RenderRoad::Memory& memory, const
         for (const auto& p : samples)
             std::printf("   tiled (%3u,%2u) = 0x%08X   linear (%3u,%2u) = 0x%08X\n", p[0], p[1],
                         road.Pixel(tiled, p[0], p[1]), p[0], p[1], road.Pixel(lin, p[0], p[1]));
-        ok &= Check(road.Pixel(tiled, 64, 32) == A && road.Pixel(tiled, 95, 47) == A && road.Pixel(tiled, 96, 48) == B &&
-                        road.Pixel(lin, 0, 0) == A,
+        ok &= Check(road.Pixel(tiled, 64, 32) == A && road.Pixel(tiled, 95, 47) == A &&
+                        road.Pixel(tiled, 96, 48) == B && road.Pixel(lin, 0, 0) == A,
                     "pixels read back");
     }
     road.Free(&lin);

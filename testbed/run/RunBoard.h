@@ -13,9 +13,12 @@ class RunBoardServices : public SimBoardOsServices {
 public:
     using SimBoardOsServices::SimBoardOsServices;
     MBOOL QueryRegistryValue(const char* key, MUINT32* value, MUINT32*) override {
-        if (std::strcmp(key, "MmFlags") == 0) *value = 0x10028;
-        else if (std::strcmp(key, "BmDebugFlags") == 0) *value = 0xB0;
-        else return 0;
+        if (std::strcmp(key, "MmFlags") == 0)
+            *value = 0x10028;
+        else if (std::strcmp(key, "BmDebugFlags") == 0)
+            *value = 0xB0;
+        else
+            return 0;
         return 1;
     }
 };

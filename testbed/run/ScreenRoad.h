@@ -53,7 +53,8 @@ bool RunOnOneScreen(const char* upWhat, Prepare&& prepare, Road&& road, Settle&&
 
 template <class Road, class Settle>
 bool RunOnOneScreen(const char* upWhat, Road&& road, Settle&& settle) {
-    return RunOnOneScreen(upWhat, [] {}, road, settle);
+    return RunOnOneScreen(
+        upWhat, [] {}, road, settle);
 }
 
 }  // namespace tb

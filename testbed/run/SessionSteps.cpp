@@ -56,10 +56,11 @@ bool RunRoad(SimBoard& board, SimEngine& engine, BrdgDirectRequester& r, IOsServ
     MUINT32 session = 0;
     if (!Check(r.OpenSession(&session, 4), "open session")) return false;
     CoreDevice* dev = os.m_poDevice;
-    std::printf("   session 0x%08X opened: device record, %u set-up steps, engine with %u pool buffers,\n"
-                "   tag counters at GPU 0x%08X and 0x%08X, MEMCONFIG 0x%08X\n",
-                session, kCoreSetupSteps, dev->Engine()->PoolSize(), dev->m_poTagRecord->m_oFirst.m_uiGpuAddress,
-                dev->m_poTagRecord->m_oSecond.m_uiGpuAddress, r.GetMemConfig());
+    std::printf(
+        "   session 0x%08X opened: device record, %u set-up steps, engine with %u pool buffers,\n"
+        "   tag counters at GPU 0x%08X and 0x%08X, MEMCONFIG 0x%08X\n",
+        session, kCoreSetupSteps, dev->Engine()->PoolSize(), dev->m_poTagRecord->m_oFirst.m_uiGpuAddress,
+        dev->m_poTagRecord->m_oSecond.m_uiGpuAddress, r.GetMemConfig());
 
     bool ok = true;
     BrdgHandleRecord surface{}, sync{};

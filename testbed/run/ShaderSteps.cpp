@@ -40,13 +40,13 @@ bool BuildVertexTransform(HwProgram& p) {
     ok = ok && p.AddOutputDeclaration(17, 1, 0) && p.AddOutputDeclaration(19, 3, 0);
     ok = ok && p.MapConstant(0, 0x100) && p.MapConstant(1, 0x101);
     const MUINT64 words[] = {
-        Word([](W* w) { W::EncodeOp1B(w, 2, 0, 0, 0, 3, 0, 3); }),                   // 4 <- 0, c0
-        Word([](W* w) { W::EncodeOp25B(w, 3, 2, 1, 0, 3, 3, 3); }),                  // 6 <- 4, c1
-        Word([](W* w) { W::EncodeOp20B(w, 8, 3, 0, 0, 2, 0); }),                     // move 16 <- 6
-        ToOutput(Word([](W* w) { W::EncodeOp1A(w, 0, 8, 1, 0, 3, 0, 3); }), 17),     // 17 <- 16, 2
-        Word([](W* w) { W::EncodeOp20B(w, 5, 2, 0, 0, 2, 0); }),                     // move 10 <- 4
-        Word([](W* w) { W::EncodeOp20B(w, 3, 5, 0, 0, 2, 0); }),                     // move 6 <- 10
-        ToOutput(Word([](W* w) { W::EncodeOp4A(w, 0, 3, 1, 0, 3, 2, 0); }), 19),     // 19 <- 6, 2
+        Word([](W* w) { W::EncodeOp1B(w, 2, 0, 0, 0, 3, 0, 3); }),                // 4 <- 0, c0
+        Word([](W* w) { W::EncodeOp25B(w, 3, 2, 1, 0, 3, 3, 3); }),               // 6 <- 4, c1
+        Word([](W* w) { W::EncodeOp20B(w, 8, 3, 0, 0, 2, 0); }),                  // move 16 <- 6
+        ToOutput(Word([](W* w) { W::EncodeOp1A(w, 0, 8, 1, 0, 3, 0, 3); }), 17),  // 17 <- 16, 2
+        Word([](W* w) { W::EncodeOp20B(w, 5, 2, 0, 0, 2, 0); }),                  // move 10 <- 4
+        Word([](W* w) { W::EncodeOp20B(w, 3, 5, 0, 0, 2, 0); }),                  // move 6 <- 10
+        ToOutput(Word([](W* w) { W::EncodeOp4A(w, 0, 3, 1, 0, 3, 2, 0); }), 19),  // 19 <- 6, 2
     };
     return ok && AppendAll(p, words, sizeof words / 8);
 }
@@ -58,9 +58,9 @@ bool BuildVertexTexcoord(HwProgram& p) {
     ok = ok && p.AddOutputDeclaration(17, 10, 0) && p.AddOutputDeclaration(19, 11, 0);
     ok = ok && p.MapConstant(0, 0x100);
     const MUINT64 words[] = {
-        Word([](W* w) { W::EncodeOp17(w, 1, 0, 0, 3, 0, 0); }),                      // 2 <- 0
-        ToOutput(Word([](W* w) { W::EncodeOp20B(w, 0, 1, 0, 0, 2, 0); }), 17),       // move 17 <- 2
-        ToOutput(Word([](W* w) { W::EncodeOp1B(w, 0, 1, 0, 0, 3, 0, 3); }), 19),     // 19 <- 2, c0
+        Word([](W* w) { W::EncodeOp17(w, 1, 0, 0, 3, 0, 0); }),                   // 2 <- 0
+        ToOutput(Word([](W* w) { W::EncodeOp20B(w, 0, 1, 0, 0, 2, 0); }), 17),    // move 17 <- 2
+        ToOutput(Word([](W* w) { W::EncodeOp1B(w, 0, 1, 0, 0, 3, 0, 3); }), 19),  // 19 <- 2, c0
     };
     return ok && AppendAll(p, words, sizeof words / 8);
 }
@@ -73,10 +73,10 @@ bool BuildPixel(HwProgram& p) {
     ok = ok && p.AddOutputDeclaration(17, 500, 0);
     ok = ok && p.MapConstant(0, 0x101) && p.MapConstant(2, 0x222);
     const MUINT64 words[] = {
-        Word([](W* w) { W::EncodeOp4A(w, 3, 0, 1, 0, 3, 2, 0); }),                   // 6 <- 0, 2
-        Word([](W* w) { W::EncodeOp20B(w, 4, 3, 0, 0, 2, 0); }),                     // move 8 <- 6
-        Word([](W* w) { W::EncodeOp25C(w, 3, 4, 2, 0, 3, 2, 2); }),                  // 6 <- 8, c2
-        ToOutput(Word([](W* w) { W::EncodeOp1A(w, 0, 3, 2, 0, 3, 0, 3); }), 17),     // 17 <- 6, 4
+        Word([](W* w) { W::EncodeOp4A(w, 3, 0, 1, 0, 3, 2, 0); }),                // 6 <- 0, 2
+        Word([](W* w) { W::EncodeOp20B(w, 4, 3, 0, 0, 2, 0); }),                  // move 8 <- 6
+        Word([](W* w) { W::EncodeOp25C(w, 3, 4, 2, 0, 3, 2, 2); }),               // 6 <- 8, c2
+        ToOutput(Word([](W* w) { W::EncodeOp1A(w, 0, 3, 2, 0, 3, 0, 3); }), 17),  // 17 <- 6, 4
     };
     return ok && AppendAll(p, words, sizeof words / 8);
 }
@@ -96,15 +96,18 @@ static void PrintWord(MUINT32 i, MUINT64 bits) {
     r.Decode(static_cast<MUINT32>(bits), static_cast<MUINT32>(bits >> 32));
     r.Analyze();
     auto reg = [](MUINT32 c, char* buf) {
-        if (c == 127) std::snprintf(buf, 8, "-");
-        else std::snprintf(buf, 8, "%u", c);
+        if (c == 127)
+            std::snprintf(buf, 8, "-");
+        else
+            std::snprintf(buf, 8, "%u", c);
         return buf;
     };
     char d[8], a[8], b[8], c[8];
-    std::printf("      %3u  %016llX  class %2u op %2u/%2u slot %2u  dest %-3s a %-3s b %-3s c %-3s const %3u  mode %u%s\n", i,
-                static_cast<unsigned long long>(bits), r.m_ucClass, r.OpA(), r.OpB(), r.m_ucSlotCode,
-                reg(r.IsSpecial() ? r.m_ucSpecialDest : r.m_ucDest, d), reg(r.m_ucSrcA, a), reg(r.m_ucSrcB, b),
-                reg(r.m_ucSrcC, c), r.m_ucConstC, r.m_ucMode, r.IsMove() ? "  (move)" : "");
+    std::printf(
+        "      %3u  %016llX  class %2u op %2u/%2u slot %2u  dest %-3s a %-3s b %-3s c %-3s const %3u  mode %u%s\n", i,
+        static_cast<unsigned long long>(bits), r.m_ucClass, r.OpA(), r.OpB(), r.m_ucSlotCode,
+        reg(r.IsSpecial() ? r.m_ucSpecialDest : r.m_ucDest, d), reg(r.m_ucSrcA, a), reg(r.m_ucSrcB, b),
+        reg(r.m_ucSrcC, c), r.m_ucConstC, r.m_ucMode, r.IsMove() ? "  (move)" : "");
 }
 
 void PrintProgram(const char* title, const HwProgram& p) {
@@ -129,7 +132,8 @@ bool RunShaderPrograms() {
     vertex.Init(nullptr, 0);
     pixel.Init(nullptr, 0);
     vertex.m_ucFlags = HwProgramSet::kFlagVertexStage;
-    bool ok = AddBuilt(vertex, BuildVertexTransform) && AddBuilt(vertex, BuildVertexTexcoord) && AddBuilt(pixel, BuildPixel);
+    bool ok =
+        AddBuilt(vertex, BuildVertexTransform) && AddBuilt(vertex, BuildVertexTexcoord) && AddBuilt(pixel, BuildPixel);
     if (ok) {
         std::printf("   vertex stage:\n");
         for (MUINT32 i = 0; i < vertex.m_usCount; ++i) {
@@ -150,9 +154,11 @@ bool RunShaderPrograms() {
             PrintWords(vertex.m_pPrograms[i]);
             const HwProgram& p = vertex.m_pPrograms[i];
             for (MUINT32 k = 0; k < p.m_ucInputDeclCount; ++k)
-                std::printf("      input %u reads link slot %u\n", p.m_aInputDecls[k].m_usValue, p.m_aInputDecls[k].m_usKind / 2u);
+                std::printf("      input %u reads link slot %u\n", p.m_aInputDecls[k].m_usValue,
+                            p.m_aInputDecls[k].m_usKind / 2u);
             for (MUINT32 k = 0; k < p.m_ucOutputDeclCount; ++k)
-                std::printf("      output %u writes link slot %u\n", p.m_aOutputDecls[k].m_usValue, p.m_aOutputDecls[k].m_usKind / 2u);
+                std::printf("      output %u writes link slot %u\n", p.m_aOutputDecls[k].m_usValue,
+                            p.m_aOutputDecls[k].m_usKind / 2u);
         }
         std::printf("   link slots in use: %u\n", vertex.m_usLinkSlotCount);
 

@@ -40,8 +40,8 @@ void PrintContext(const RsContext& c) {
                     l->afDiffuse[0], l->afDiffuse[1], l->afDiffuse[2], l->afPosition[0], l->afPosition[1],
                     l->afPosition[2]);
     const RsMaterialRecord& m = c.Lighting()->oFront;
-    std::printf("   render context: front material diffuse %.3g %.3g %.3g power %.3g\n", m.afDiffuse[0],
-                m.afDiffuse[1], m.afDiffuse[2], m.fPower);
+    std::printf("   render context: front material diffuse %.3g %.3g %.3g power %.3g\n", m.afDiffuse[0], m.afDiffuse[1],
+                m.afDiffuse[2], m.fPower);
     for (MUINT32 t : {1u, 3u, 7u}) {
         const Mat4f* p = c.Transform(t);
         if (p == nullptr) continue;

@@ -20,7 +20,8 @@ void tb::SwRoadDevice::PrepareDraw() {
     // Other draws bind stream 0 too: it is bound again for every range draw.
     DeviceLockScope oLock;
     m_poLink->SetCurrentContext(m_poRecord->Context());
-    streamBound = streamBound && m_poLink->SetStreamSource(0, m_poVertices->AllocationHandle(), stride, 0xFFFFFFFFu) == 1;
+    streamBound =
+        streamBound && m_poLink->SetStreamSource(0, m_poVertices->AllocationHandle(), stride, 0xFFFFFFFFu) == 1;
 }
 
 namespace tb {
@@ -46,9 +47,10 @@ bool Submitted(void* pv, std::vector<std::array<MUINT32, 2>>* pRanges) {
     if (!SubmitAndDecode(*r->link, *r->capture, *r->memory, &sent)) return false;
     *pRanges = sent.ranges;
     const RsContext& c = r->record->MainContext();
-    std::printf("   render context: alpha test %u, function %u, reference %u; blend %u, equation %u; write masks %u %u\n",
-                c.RenderState(15), c.RenderState(25), c.RenderState(24), c.RenderState(27), c.RenderState(171),
-                c.RenderState(168), c.RenderState(190));
+    std::printf(
+        "   render context: alpha test %u, function %u, reference %u; blend %u, equation %u; write masks %u %u\n",
+        c.RenderState(15), c.RenderState(25), c.RenderState(24), c.RenderState(27), c.RenderState(171),
+        c.RenderState(168), c.RenderState(190));
     return RenderCheck(c.RenderState(15) == 1 && c.RenderState(25) == 7 && c.RenderState(24) == 128 &&
                            c.RenderState(27) == 1 && c.RenderState(171) == 3 && c.RenderState(168) == 13 &&
                            c.RenderState(190) == 0,

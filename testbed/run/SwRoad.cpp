@@ -36,11 +36,11 @@ const GLfloat kStrip[3][2] = {{4.25f, 40.5f}, {30.75f, 44.25f}, {36.5f, 20.125f}
 
 // Fragment operations whose render states the road reads back.
 void FragmentState() {
-    E::glEnable(0x0BC0);          // GL_ALPHA_TEST
+    E::glEnable(0x0BC0);           // GL_ALPHA_TEST
     E::glAlphaFunc(0x0206, 0.5f);  // GL_GEQUAL: states 25 = 7, 24 = 128
-    E::glEnable(0x0BE2);          // GL_BLEND
-    E::glBlendEquation(0x800B);   // GL_FUNC_REVERSE_SUBTRACT: state 171 = 3
-    E::glColorMask(1, 0, 1, 1);   // state 168 = 13; the other targets 0
+    E::glEnable(0x0BE2);           // GL_BLEND
+    E::glBlendEquation(0x800B);    // GL_FUNC_REVERSE_SUBTRACT: state 171 = 3
+    E::glColorMask(1, 0, 1, 1);    // state 168 = 13; the other targets 0
 }
 
 // An orthographic view of the 64 x 48 window: object coordinates are
@@ -55,9 +55,9 @@ void View() {
 }
 
 void Scene() {
-    E::glShadeModel(0x1D00);                 // GL_FLAT
-    E::glPolygonMode(0x0404, 0x1B01);        // front faces as lines
-    E::glPolygonMode(0x0405, 0x1B02);        // back faces filled
+    E::glShadeModel(0x1D00);           // GL_FLAT
+    E::glPolygonMode(0x0404, 0x1B01);  // front faces as lines
+    E::glPolygonMode(0x0405, 0x1B02);  // back faces filled
     E::glClipPlane(0x3000, kPlane);
     E::glEnable(0x3000);
     E::glLineWidth(1.0f);
@@ -171,7 +171,8 @@ Scene3 Processed(SoftwareVertexPath* poPath, const SwRoadDevice& oDevice, MUINT3
     for (const SwRoadDevice::Range& r : oDevice.ranges) {
         *puiVertices += r.end - r.first;
         if (r.code == 4)
-            for (MUINT32 k = r.first; k + 2 < r.end; k += 3) s.triangles.push_back({at(r, k), at(r, k + 1), at(r, k + 2)});
+            for (MUINT32 k = r.first; k + 2 < r.end; k += 3)
+                s.triangles.push_back({at(r, k), at(r, k + 1), at(r, k + 2)});
         if (r.code == 1)
             for (MUINT32 k = r.first; k + 1 < r.end; k += 2) s.lines.push_back({at(r, k), at(r, k + 1)});
         if (r.code == 9)
@@ -227,9 +228,10 @@ bool CheckScene(GLContext* poContext, SwRoadDevice& oDevice, const SwRoadHooks& 
     MUINT32 uiVertices = 0;
     bool bSides = false;
     const Scene3 drawn = Processed(poPath, oDevice, &uiVertices, &bSides);
-    std::printf("   GL_RENDER on the software path (%s): %zu range draws of %u processed vertices, %zu read back from "
-                "board memory\n",
-                bSoftware ? "current" : "NOT current", oDevice.ranges.size(), uiVertices, aSent.size());
+    std::printf(
+        "   GL_RENDER on the software path (%s): %zu range draws of %u processed vertices, %zu read back from "
+        "board memory\n",
+        bSoftware ? "current" : "NOT current", oDevice.ranges.size(), uiVertices, aSent.size());
     std::printf("   processed: %zu filled triangles, %zu edges, %zu wide stippled segments\n", drawn.triangles.size(),
                 drawn.lines.size(), drawn.wide.size());
     GLint iValues = 0;

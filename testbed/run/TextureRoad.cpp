@@ -68,9 +68,10 @@ bool UploadEvictRestore(GLContext* poContext) {
     const MUINT32 uiId = t != nullptr && E::glGetError() == 0 ? t->Validate() : 0;
     if (!RenderCheck(uiId != 0, "a 16x16 RGBA8 texture validated onto the board")) return false;
     std::vector<Rgba> board = OnBoard(t->HardwareImage(), n, n);
-    std::printf("   texture 1: storage %u, code %u; board texel (5, 9) %u %u %u %u\n", uiId, t->HardwareImage()->Format(),
-                board.empty() ? 0 : board[9 * n + 5].r, board.empty() ? 0 : board[9 * n + 5].g,
-                board.empty() ? 0 : board[9 * n + 5].b, board.empty() ? 0 : board[9 * n + 5].a);
+    std::printf("   texture 1: storage %u, code %u; board texel (5, 9) %u %u %u %u\n", uiId,
+                t->HardwareImage()->Format(), board.empty() ? 0 : board[9 * n + 5].r,
+                board.empty() ? 0 : board[9 * n + 5].g, board.empty() ? 0 : board[9 * n + 5].b,
+                board.empty() ? 0 : board[9 * n + 5].a);
     if (!RenderCheck(board == image, "the board holds the texels as given")) return false;
 
     E::glBindTexture(k2D, 0);
@@ -115,8 +116,8 @@ bool HardwareCopy(GLContext* poContext) {
     std::vector<Rgba> want(back);
     for (MINT32 j = 0; j < h; ++j)
         for (MINT32 i = 0; i < w; ++i) want[size_t(yo + j) * n + xo + i] = WindowPixel(x0 + i, y0 + j);
-    std::printf("   copy of (%d, %d) %dx%d to (%d, %d): %s route; board texels (4, 6) %u %u %u, (19, 17) %u %u %u\n", x0,
-                y0, w, h, xo, yo, bHardware ? "hardware" : "software", board.empty() ? 0 : board[6 * n + 4].r,
+    std::printf("   copy of (%d, %d) %dx%d to (%d, %d): %s route; board texels (4, 6) %u %u %u, (19, 17) %u %u %u\n",
+                x0, y0, w, h, xo, yo, bHardware ? "hardware" : "software", board.empty() ? 0 : board[6 * n + 4].r,
                 board.empty() ? 0 : board[6 * n + 4].g, board.empty() ? 0 : board[6 * n + 4].b,
                 board.empty() ? 0 : board[17 * n + 19].r, board.empty() ? 0 : board[17 * n + 19].g,
                 board.empty() ? 0 : board[17 * n + 19].b);

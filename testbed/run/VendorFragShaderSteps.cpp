@@ -36,9 +36,10 @@ bool RunVendorFragmentShaders() {
     const FixedFragmentState& st = s.m_oState;
     MUINT32 uiKey = 0;
     st.ComputeKey(&uiKey);
-    std::printf("   shader %u: end 0x%X, %u stages, %u active units, unit 0 kind %u, constant A of stage 0 %s, key 0x%08X\n",
-                uiName, eEnd, st.m_uiStageCount, st.m_uiBlockCount, st.m_aBlocks[0].m_uiEnable,
-                st.m_aStages[0].m_uiField1 ? "set" : "unset", uiKey);
+    std::printf(
+        "   shader %u: end 0x%X, %u stages, %u active units, unit 0 kind %u, constant A of stage 0 %s, key 0x%08X\n",
+        uiName, eEnd, st.m_uiStageCount, st.m_uiBlockCount, st.m_aBlocks[0].m_uiEnable,
+        st.m_aStages[0].m_uiField1 ? "set" : "unset", uiKey);
     bOk = bOk && eEnd == 0 && st.m_uiStageCount == 2 && st.m_uiBlockCount == 1 && st.m_aStages[0].m_uiField1 == 1 &&
           st.m_aStages[0].m_oColour.m_aArgs[1].m_uiSource == 14 && s.m_uiRecordingState == 0;
 

@@ -41,7 +41,8 @@ void Draw(VertexBuffer& b, MUINT32 mode, MUINT32 n, Drawn* d) {
     d->vertices += n;
 }
 
-bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, const render::RenderRoad::Memory& memory) {
+bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
+                const render::RenderRoad::Memory& memory) {
     GLRoadLink road(link, nullptr);
     bool ok = road.Ready();
     GLDmaBuffer &vertices = road.vertices, &mirror = road.mirror, &list = road.list;
@@ -80,11 +81,12 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, 
         device.SetVertexSource(&vertices, 0);
         ok = RenderCheck(DrawImmediateThroughGL(&device, &vertices, &mirror, &list, &road.indices, &counts),
                          "a context current, its hardware path drawing into the vertex buffer");
-        std::printf("   the context's buffer set: vertices %u bytes (placement %u), indices %u (%u), commands %u (%u), "
-                    "%u mirror(s); the context's command view %s\n",
-                    counts.setBytes[0], counts.setPlacements[0], counts.setBytes[1], counts.setPlacements[1],
-                    counts.setBytes[2], counts.setPlacements[2], counts.setMirrors,
-                    counts.commandView ? "on the command buffer" : "empty");
+        std::printf(
+            "   the context's buffer set: vertices %u bytes (placement %u), indices %u (%u), commands %u (%u), "
+            "%u mirror(s); the context's command view %s\n",
+            counts.setBytes[0], counts.setPlacements[0], counts.setBytes[1], counts.setPlacements[1],
+            counts.setBytes[2], counts.setPlacements[2], counts.setMirrors,
+            counts.commandView ? "on the command buffer" : "empty");
         // One adapter whose monitor lacks capability byte B: the long command buffer in the CPU block.
         ok = ok && RenderCheck(counts.setBytes[0] == 1638400 && counts.setBytes[1] == 344064 &&
                                    counts.setBytes[2] == 4194304 && counts.setPlacements[0] == 2 &&
@@ -93,9 +95,10 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, 
                                "the buffer set as the buffer table gives it for one adapter");
         std::printf("   through the GL entry points: %u vertices, %u list(s) with %u range(s), %u vertex size(s)\n",
                     counts.vertices, counts.lists, counts.ranges, counts.strides);
-        std::printf("   the strip from a buffer object in stream mode: %u range draw(s) of its vertex stream; through "
-                    "16-bit indices: %u queued indexed draw(s)\n",
-                    counts.bypass.streamRanges, counts.bypass.records);
+        std::printf(
+            "   the strip from a buffer object in stream mode: %u range draw(s) of its vertex stream; through "
+            "16-bit indices: %u queued indexed draw(s)\n",
+            counts.bypass.streamRanges, counts.bypass.records);
         ok = ok && RenderCheck(!link.DeviceError() && counts.lists >= 2, "every list accepted");
         ok = ok && RenderCheck(counts.bypass.streamRanges == 1 && counts.bypass.records == 1,
                                "one stream draw from the buffer object, one indexed draw by the range method");

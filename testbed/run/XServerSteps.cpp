@@ -59,8 +59,9 @@ bool Fill2D(SimXBoard& board, XServer& server) {
         return v;
     };
     const MUINT32 want = bpp == 16 ? 0xFFEEu : colour;
-    std::printf("   2D fill of 2 rectangles, tag %llu passed: (100,50) 0x%08X, (299,149) 0x%08X, (300,150) 0x%08X, (0,0) 0x%08X\n",
-                static_cast<unsigned long long>(tag), pixel(100, 50), pixel(299, 149), pixel(300, 150), pixel(0, 0));
+    std::printf(
+        "   2D fill of 2 rectangles, tag %llu passed: (100,50) 0x%08X, (299,149) 0x%08X, (300,150) 0x%08X, (0,0) 0x%08X\n",
+        static_cast<unsigned long long>(tag), pixel(100, 50), pixel(299, 149), pixel(300, 150), pixel(0, 0));
     ok = ok && pixel(100, 50) == want && pixel(299, 149) == want && pixel(300, 150) != want && pixel(15, 15) == want;
     return Step(ok, "2D fill read back from board memory");
 }
@@ -89,9 +90,13 @@ bool RunXServer() {
                 ok = Fill2D(board, server) && ok;
                 ok = Step(server.SetOutputMode(0, "mon0", "800x600"), "xrandr --output mon0 --mode 800x600") && ok;
                 PrintHeads(board);
-                ok = Step(server.SetOutputMode(0, "mon0", "800x600", RR_Rotate_90), "xrandr --output mon0 --rotate left") && ok;
+                ok = Step(server.SetOutputMode(0, "mon0", "800x600", RR_Rotate_90),
+                          "xrandr --output mon0 --rotate left") &&
+                     ok;
                 PrintHeads(board);
-                ok = Step(server.SetOutputMode(0, "mon0", "1024x768", RR_Rotate_0), "xrandr --output mon0 --mode 1024x768 --rotate normal") && ok;
+                ok = Step(server.SetOutputMode(0, "mon0", "1024x768", RR_Rotate_0),
+                          "xrandr --output mon0 --mode 1024x768 --rotate normal") &&
+                     ok;
                 std::vector<CARD32> arrow(64 * 64, 0xFFFFFFFFu);
                 server.ShowCursorArgb(0, arrow, 300, 200);
                 std::printf("   cursor on head 0: control %u, position 0x%08X, image at 0x%08X\n",
@@ -99,7 +104,8 @@ bool RunXServer() {
                             board.ReadRegister(PCursorBase(0) + PCURSOR_REG_POSITION),
                             board.ReadRegister(PCursorBase(0) + PCURSOR_REG_ADDRESS));
                 server.LeaveVT(0);
-                std::printf("   LeaveVT: console VBE mode restored through int10 (%zu calls)\n", server.Int10Calls().size());
+                std::printf("   LeaveVT: console VBE mode restored through int10 (%zu calls)\n",
+                            server.Int10Calls().size());
                 ok = Step(server.EnterVT(0), "EnterVT") && ok;
                 PrintHeads(board);
                 ok = Step(server.CloseScreen(0), "CloseScreen") && ok;

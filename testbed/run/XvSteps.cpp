@@ -52,12 +52,13 @@ bool Road(SimXBoard& board, XServer& server) {
     std::vector<std::uint8_t> frame(size);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x) frame[y * 64 + x] = static_cast<std::uint8_t>(16 + x * 3);
-    std::memset(&frame[offsets[1]], 96, offsets[2] - offsets[1]);   // V
-    std::memset(&frame[offsets[2]], 160, size - offsets[2]);        // U
+    std::memset(&frame[offsets[1]], 96, offsets[2] - offsets[1]);  // V
+    std::memset(&frame[offsets[2]], 160, size - offsets[2]);       // U
     std::printf("   YV12 64x32: %d bytes, pitches %d/%d/%d, offsets %d/%d/%d\n", size, pitches[0], pitches[1],
                 pitches[2], offsets[0], offsets[1], offsets[2]);
     ok = Say(XvPutImage(port, w, FOURCC_YV12, frame, 64, 32, 0, 0, 64, 32, 0, 0, 320, 240) == Success,
-             "put-image scaled to 320x240") && ok;
+             "put-image scaled to 320x240") &&
+         ok;
     Qarn2DFlushAndWait(pboard->m_po2D);
     LinuxTexture* desktop = g_oXdrvHooks.pfnExaGetPixmapSurface(screen->GetScreenPixmap(screen));
     auto at = [&](int x, int y) {
@@ -91,7 +92,8 @@ bool RunXvRoadOn(bool kernel) {
         server.LoadModule(&r7vModuleData);
         const auto& o = board.Options();
         server.AddPciBoard(o.bus, o.slot, o.function, kXdrvVendorId, kXdrvDeviceId, true);
-        const bool up = Say(server.Probe() == 1 && server.PreInit(0) && server.ScreenInit(0), "screen up with the Xv adaptor");
+        const bool up =
+            Say(server.Probe() == 1 && server.PreInit(0) && server.ScreenInit(0), "screen up with the Xv adaptor");
         ok = up && Road(board, server);
         std::fflush(stdout);
         ResetResources();

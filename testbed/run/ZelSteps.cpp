@@ -40,12 +40,14 @@ bool Road(XServer& server) {
     WindowPtr w = NewWindow(screen, 0x400001, 100, 80, 320, 240);
     SetClip(w, {{100, 80, 420, 200}, {100, 200, 300, 320}});
     MUINT32 handle = 0;
-    ok = Say(glxzel_intf.pfnCreateDrawable(screen, &client->rec, &w->drawable, &handle) == 1, "GL drawable created") && ok;
+    ok = Say(glxzel_intf.pfnCreateDrawable(screen, &client->rec, &w->drawable, &handle) == 1, "GL drawable created") &&
+         ok;
     ZelDrawableInfo info;
-    ok = Say(glxzel_intf.pfnGetDrawableInfo(screen, &client->rec, &w->drawable, &info) == 1, "drawable information") && ok;
+    ok = Say(glxzel_intf.pfnGetDrawableInfo(screen, &client->rec, &w->drawable, &info) == 1, "drawable information") &&
+         ok;
     if (ok) {
-        std::printf("   handle 0x%08X slot %u stamp %u at (%d,%d) %ux%u, surface %ux%u at %u bits\n", handle, info.uiSlot,
-                    info.uiStamp, info.iX, info.iY, info.uiWidth, info.uiHeight, info.uiSurfaceWidth,
+        std::printf("   handle 0x%08X slot %u stamp %u at (%d,%d) %ux%u, surface %ux%u at %u bits\n", handle,
+                    info.uiSlot, info.uiStamp, info.iX, info.iY, info.uiWidth, info.uiHeight, info.uiSurfaceWidth,
                     info.uiSurfaceHeight, info.uiSurfaceBpp);
         for (MUINT32 i = 0; i < info.uiClipCount; ++i)
             std::printf("   visible %d,%d - %d,%d\n", info.poClip[i].x1, info.poClip[i].y1, info.poClip[i].x2,
@@ -57,7 +59,9 @@ bool Road(XServer& server) {
         const ZelSlotRecord& slot = static_cast<ZelDrawableArea*>(area)->aoEntries[info.uiSlot][0];
         std::printf("   area handle %u; the slot's record: stamp %u, surface 0x%08X %ux%u\n", areaHandle, slot.uiStamp,
                     slot.uiSurfaceAddress, slot.uiSurfaceWidth, slot.uiSurfaceHeight);
-        ok = Say(info.uiClipCount == 2 && slot.uiSurfaceAddress != 0, "two visible rectangles and the surface in the area") && ok;
+        ok = Say(info.uiClipCount == 2 && slot.uiSurfaceAddress != 0,
+                 "two visible rectangles and the surface in the area") &&
+             ok;
     }
     glxzel_intf.pfnDestroyDrawable(screen, &client->rec, &w->drawable);
     CloseClient(client);

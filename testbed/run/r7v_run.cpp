@@ -25,13 +25,14 @@ struct Options {
 };
 
 void Usage(FILE* out) {
-    std::fputs("usage: r7v-run [--verbose] [--step NAME]... [--list]\n"
-               "  --verbose    each step's own output as well (it always goes to the log)\n"
-               "  --step NAME  only the named step, with its output (may be repeated)\n"
-               "  --list       the chapters and their steps, with their names\n"
-               "R7V_RUN_MODE=direct takes the direct requester in place of the kernel module;\n"
-               "R7V_RUN_OUT names the folder for the log and the pictures.\n",
-               out);
+    std::fputs(
+        "usage: r7v-run [--verbose] [--step NAME]... [--list]\n"
+        "  --verbose    each step's own output as well (it always goes to the log)\n"
+        "  --step NAME  only the named step, with its output (may be repeated)\n"
+        "  --list       the chapters and their steps, with their names\n"
+        "R7V_RUN_MODE=direct takes the direct requester in place of the kernel module;\n"
+        "R7V_RUN_OUT names the folder for the log and the pictures.\n",
+        out);
 }
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -64,7 +65,8 @@ struct Expected {
     const char* why;
 };
 constexpr Expected kExpected[] = {
-    {"LookupModeId:", "the display library refuses this mode of the monitor's EDID; the monitor's other modes are used"},
+    {"LookupModeId:",
+     "the display library refuses this mode of the monitor's EDID; the monitor's other modes are used"},
     {"Indirect GL initialisation failed",
      "this X server has no GLX module of the driver's (no zorglx_intf table), so the screen comes up without GL; the GL steps bring GL up themselves"},
     {"3D work not carried out",
@@ -75,7 +77,8 @@ constexpr Expected kExpected[] = {
     {"NOT SIMULABLE: opcode 49",
      "the compiler's own before-and-after comparison has no simulation of derivatives (opcode 49, dFdx), so it compares nothing for this program"},
     {"NOT SIMULABLE: nothing compared", "the same program: the comparison stopped at the derivative"},
-    {"executor: not simulable", "the executor has no derivatives either; the program's listing and token stream are still checked"},
+    {"executor: not simulable",
+     "the executor has no derivatives either; the program's listing and token stream are still checked"},
 };
 
 bool LooksLikeFailure(const std::string& line) {

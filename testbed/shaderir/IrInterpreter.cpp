@@ -70,8 +70,8 @@ Vec Machine::Read(const ShaderIrOperand& o) const {
 }
 
 void Machine::Write(const ShaderIrOperand& d, const Vec& v) {
-    static const float kShift[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1.f / 256, 1.f / 128, 1.f / 64, 1.f / 32,
-                                     1.f / 16, 1.f / 8, 1.f / 4, 1.f / 2};
+    static const float kShift[16] = {1,         2,         4,        8,        16,       32,      64,      128,
+                                     1.f / 256, 1.f / 128, 1.f / 64, 1.f / 32, 1.f / 16, 1.f / 8, 1.f / 4, 1.f / 2};
     Vec x = v;
     for (float& f : x) {
         f *= kShift[d.Shift() & 15];
@@ -102,37 +102,105 @@ bool Machine::Run(const ShaderIrProgram& p) {
         auto S = [&](int k) { return Read(*in.m_apSource[k]); };
         Vec r{};
         switch (in.m_uiOpcode) {
-        case 0: case 31: case 81: case 0xFFFE: continue;
+        case 0:
+        case 31:
+        case 81:
+        case 0xFFFE: continue;
         case 1: r = S(0); break;
-        case 2: { Vec a = S(0), b = S(1); for (int c = 0; c < 4; ++c) r[c] = a[c] + b[c]; break; }
-        case 3: { Vec a = S(0), b = S(1); for (int c = 0; c < 4; ++c) r[c] = a[c] - b[c]; break; }
-        case 4: { Vec a = S(0), b = S(1), e = S(2); for (int c = 0; c < 4; ++c) r[c] = a[c] * b[c] + e[c]; break; }
-        case 5: { Vec a = S(0), b = S(1); for (int c = 0; c < 4; ++c) r[c] = a[c] * b[c]; break; }
+        case 2: {
+            Vec a = S(0), b = S(1);
+            for (int c = 0; c < 4; ++c) r[c] = a[c] + b[c];
+            break;
+        }
+        case 3: {
+            Vec a = S(0), b = S(1);
+            for (int c = 0; c < 4; ++c) r[c] = a[c] - b[c];
+            break;
+        }
+        case 4: {
+            Vec a = S(0), b = S(1), e = S(2);
+            for (int c = 0; c < 4; ++c) r[c] = a[c] * b[c] + e[c];
+            break;
+        }
+        case 5: {
+            Vec a = S(0), b = S(1);
+            for (int c = 0; c < 4; ++c) r[c] = a[c] * b[c];
+            break;
+        }
         case 6: r = Splat(1.f / S(0)[0]); break;
         case 7: r = Splat(1.f / std::sqrt(std::fabs(S(0)[0]))); break;
         case 8: r = Splat(Dot(S(0), S(1), 3)); break;
         case 9: r = Splat(Dot(S(0), S(1), 4)); break;
-        case 10: { Vec a = S(0), b = S(1); for (int c = 0; c < 4; ++c) r[c] = std::min(a[c], b[c]); break; }
-        case 11: { Vec a = S(0), b = S(1); for (int c = 0; c < 4; ++c) r[c] = std::max(a[c], b[c]); break; }
-        case 12: { Vec a = S(0), b = S(1); for (int c = 0; c < 4; ++c) r[c] = a[c] < b[c] ? 1.f : 0.f; break; }
-        case 13: { Vec a = S(0), b = S(1); for (int c = 0; c < 4; ++c) r[c] = a[c] >= b[c] ? 1.f : 0.f; break; }
+        case 10: {
+            Vec a = S(0), b = S(1);
+            for (int c = 0; c < 4; ++c) r[c] = std::min(a[c], b[c]);
+            break;
+        }
+        case 11: {
+            Vec a = S(0), b = S(1);
+            for (int c = 0; c < 4; ++c) r[c] = std::max(a[c], b[c]);
+            break;
+        }
+        case 12: {
+            Vec a = S(0), b = S(1);
+            for (int c = 0; c < 4; ++c) r[c] = a[c] < b[c] ? 1.f : 0.f;
+            break;
+        }
+        case 13: {
+            Vec a = S(0), b = S(1);
+            for (int c = 0; c < 4; ++c) r[c] = a[c] >= b[c] ? 1.f : 0.f;
+            break;
+        }
         case 14: r = Splat(std::exp2(S(0)[0])); break;
         case 15: r = Splat(std::log2(std::fabs(S(0)[0]))); break;
-        case 18: { Vec f = S(0), a = S(1), b = S(2); for (int c = 0; c < 4; ++c) r[c] = f[c] * a[c] + (1 - f[c]) * b[c]; break; }
-        case 19: { Vec a = S(0); for (int c = 0; c < 4; ++c) r[c] = a[c] - std::floor(a[c]); break; }
-        case 35: { Vec a = S(0); for (int c = 0; c < 4; ++c) r[c] = std::fabs(a[c]); break; }
+        case 18: {
+            Vec f = S(0), a = S(1), b = S(2);
+            for (int c = 0; c < 4; ++c) r[c] = f[c] * a[c] + (1 - f[c]) * b[c];
+            break;
+        }
+        case 19: {
+            Vec a = S(0);
+            for (int c = 0; c < 4; ++c) r[c] = a[c] - std::floor(a[c]);
+            break;
+        }
+        case 35: {
+            Vec a = S(0);
+            for (int c = 0; c < 4; ++c) r[c] = std::fabs(a[c]);
+            break;
+        }
         case 66: r = S(1); break;  // 1x1 textures: the sampler's texel
-        case 65: { Vec a = Read(d); for (int c = 0; c < 3; ++c) if (a[c] < 0) killed = true; continue; }
-        case 88: { Vec a = S(0), b = S(1), e = S(2); for (int c = 0; c < 4; ++c) r[c] = a[c] >= 0 ? b[c] : e[c]; break; }
-        case 90: { Vec a = S(0), b = S(1), e = S(2); r = Splat(a[0] * b[0] + a[1] * b[1] + e[0]); break; }
+        case 65: {
+            Vec a = Read(d);
+            for (int c = 0; c < 3; ++c)
+                if (a[c] < 0) killed = true;
+            continue;
+        }
+        case 88: {
+            Vec a = S(0), b = S(1), e = S(2);
+            for (int c = 0; c < 4; ++c) r[c] = a[c] >= 0 ? b[c] : e[c];
+            break;
+        }
+        case 90: {
+            Vec a = S(0), b = S(1), e = S(2);
+            r = Splat(a[0] * b[0] + a[1] * b[1] + e[0]);
+            break;
+        }
         case 16: {  // lit: (1, max(x, 0), x > 0 ? max(y, 0)^clamp(w, -128, 128) : 0, 1)
             const Vec a = S(0);
             const float x = std::max(a[0], 0.f), y = std::max(a[1], 0.f), w = std::min(128.f, std::max(-128.f, a[3]));
             r = {1.f, x, a[0] > 0 ? (y == 0 && w == 0 ? 1.f : std::pow(y, w)) : 0.f, 1.f};
             break;
         }
-        case 17: { Vec a = S(0), b = S(1); r = {1.f, a[1] * b[1], a[2], b[3]}; break; }  // dst
-        case 20: case 21: case 22: case 23: case 24: {
+        case 17: {
+            Vec a = S(0), b = S(1);
+            r = {1.f, a[1] * b[1], a[2], b[3]};
+            break;
+        }  // dst
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 24: {
             // m4x4, m4x3, m3x4, m3x3, m3x2: a dot product with each of the
             // rows of consecutive registers from the second source on.
             static constexpr int kRows[5] = {4, 3, 4, 3, 2}, kWidth[5] = {4, 4, 3, 3, 3};
@@ -149,7 +217,7 @@ bool Machine::Run(const ShaderIrProgram& p) {
             break;
         }
         case 32: r = Splat(std::pow(std::fabs(S(0)[0]), S(1)[0])); break;  // pow
-        case 36: {  // nrm: the xyz of the source over its length
+        case 36: {                                                         // nrm: the xyz of the source over its length
             const Vec a = S(0);
             const float l = Dot(a, a, 3);
             const float k = l > 0 ? 1.f / std::sqrt(l) : 0.f;

@@ -8,15 +8,20 @@ namespace {
 
 const char* OpcodeName(MUINT32 op, MUINT32 version) {
     static const char* const kNames[97] = {
-        "nop", "mov", "add", "sub", "mad", "mul", "rcp", "rsq", "dp3", "dp4", "min", "max", "slt", "sge", "exp",
-        "log", "lit", "dst", "lrp", "frc", "m4x4", "m4x3", "m3x4", "m3x3", "m3x2", "call", "callnz", "loop", "ret",
-        "endloop", "label", "dcl", "pow", "crs", "sgn", "abs", "nrm", "sincos", "rep", "endrep", "if", "ifc", "else",
-        "endif", "break", "breakc", "mova", "defb", "defi", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "texcoord", "texkill",
-        "tex", "texbem", "texbeml", "texreg2ar", "texreg2gb", "texm3x2pad", "texm3x2tex", "texm3x3pad",
-        "texm3x3tex", nullptr, "texm3x3spec", "texm3x3vspec", "expp", "logp", "cnd", "def", "texreg2rgb",
-        "texdp3tex", "texm3x2depth", "texdp3", "texm3x3", "texdepth", "cmp", "bem", "dp2add", "dsx", "dsy",
-        "texldd", "setp", "texldl", "breakp"};
+        "nop",          "mov",        "add",        "sub",        "mad",        "mul",        "rcp",
+        "rsq",          "dp3",        "dp4",        "min",        "max",        "slt",        "sge",
+        "exp",          "log",        "lit",        "dst",        "lrp",        "frc",        "m4x4",
+        "m4x3",         "m3x4",       "m3x3",       "m3x2",       "call",       "callnz",     "loop",
+        "ret",          "endloop",    "label",      "dcl",        "pow",        "crs",        "sgn",
+        "abs",          "nrm",        "sincos",     "rep",        "endrep",     "if",         "ifc",
+        "else",         "endif",      "break",      "breakc",     "mova",       "defb",       "defi",
+        nullptr,        nullptr,      nullptr,      nullptr,      nullptr,      nullptr,      nullptr,
+        nullptr,        nullptr,      nullptr,      nullptr,      nullptr,      nullptr,      nullptr,
+        nullptr,        "texcoord",   "texkill",    "tex",        "texbem",     "texbeml",    "texreg2ar",
+        "texreg2gb",    "texm3x2pad", "texm3x2tex", "texm3x3pad", "texm3x3tex", nullptr,      "texm3x3spec",
+        "texm3x3vspec", "expp",       "logp",       "cnd",        "def",        "texreg2rgb", "texdp3tex",
+        "texm3x2depth", "texdp3",     "texm3x3",    "texdepth",   "cmp",        "bem",        "dp2add",
+        "dsx",          "dsy",        "texldd",     "setp",       "texldl",     "breakp"};
     if (op == 66 && version >= 0x104) return "texld";
     if (op == 64 && version == 0x104) return "texcrd";
     if (op < 97 && kNames[op] != nullptr) return kNames[op];
@@ -47,7 +52,10 @@ std::string RegisterName(const ShaderIrInstruction& in, MUINT32 type, MUINT32 n)
     case 17: return n == 0 ? "vPos" : n == 1 ? "vFace" : "misc" + std::to_string(n);
     case 18: p = "l"; break;
     case 19: p = "p"; break;
-    default: std::snprintf(buf, sizeof buf, "reg%u_", type); p = buf; break;
+    default:
+        std::snprintf(buf, sizeof buf, "reg%u_", type);
+        p = buf;
+        break;
     }
     return std::string(p) + std::to_string(n);
 }
@@ -90,9 +98,8 @@ std::string ResultSuffix(const ShaderIrOperand& d) {
 }
 
 const char* UsageName(MUINT32 u) {
-    static const char* const k[] = {"position", "blendweight", "blendindices", "normal", "psize",
-                                    "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
-                                    "color",    "fog",         "depth",        "sample"};
+    static const char* const k[] = {"position", "blendweight", "blendindices", "normal", "psize", "texcoord", "tangent",
+                                    "binormal", "tessfactor",  "positiont",    "color",  "fog",   "depth",    "sample"};
     return u < 14 ? k[u] : nullptr;
 }
 
@@ -114,7 +121,8 @@ std::string Operand(const ShaderIrInstruction& in, const ShaderIrOperand& o, con
         return r + Mask(o.Mask());
     }
     if (o.IsRelative() && pAddress != nullptr)
-        r += "[" + RegisterName(in, pAddress->Type(), pAddress->Register()) + "." + "xyzw"[pAddress->SwizzleBits() & 3] + "]";
+        r += "[" + RegisterName(in, pAddress->Type(), pAddress->Register()) + "." +
+             "xyzw"[pAddress->SwizzleBits() & 3] + "]";
     r += Swizzle(o.SwizzleBits());
     switch (o.SourceMod()) {
     case 0: return r;
@@ -153,7 +161,8 @@ std::string Instruction(const ShaderIrInstruction& in) {
             const char* u = UsageName(in.m_uiUsage);
             s += "_";
             s += u != nullptr ? u : ("usage" + std::to_string(in.m_uiUsage)).c_str();
-            if (in.m_uiUsageIndex != 0 || in.m_uiUsage == 5 || in.m_uiUsage == 10) s += std::to_string(in.m_uiUsageIndex);
+            if (in.m_uiUsageIndex != 0 || in.m_uiUsage == 5 || in.m_uiUsage == 10)
+                s += std::to_string(in.m_uiUsageIndex);
         }
         s += ResultSuffix(d);
         return s + " " + Operand(in, d, nullptr);
@@ -162,11 +171,14 @@ std::string Instruction(const ShaderIrInstruction& in) {
         s += " " + Operand(in, *in.m_pDest, nullptr);
         const MUINT32 n = op == 47 ? 1 : 4;
         for (MUINT32 i = 0; i < n; ++i)
-            s += ", " + (op == 81 ? FloatText(in.m_auiLiterals[i]) : std::to_string(static_cast<MINT32>(in.m_auiLiterals[i])));
+            s += ", " +
+                 (op == 81 ? FloatText(in.m_auiLiterals[i]) : std::to_string(static_cast<MINT32>(in.m_auiLiterals[i])));
         return s;
     }
-    if (op == 66 && in.m_uiControl == 1) s += "p";
-    else if (op == 66 && in.m_uiControl == 2) s += "b";
+    if (op == 66 && in.m_uiControl == 1)
+        s += "p";
+    else if (op == 66 && in.m_uiControl == 2)
+        s += "b";
     else if (op == 41 || op == 45 || op == 94) {
         static const char* const kCmp[] = {"", "_gt", "_eq", "_ge", "_lt", "_ne", "_le", ""};
         s += kCmp[in.m_uiControl & 7];

@@ -23,7 +23,8 @@ inline int Pick(std::mt19937& rng, int lo, int hi) { return std::uniform_int_dis
 
 // Every flag pair of a word at random.
 inline void RandomPairs(std::mt19937& rng, Fields& f) {
-    for (uint32_t* pair : {&f.p36, &f.p38, &f.p40, &f.p42, &f.p44, &f.p58}) *pair = static_cast<uint32_t>(Pick(rng, 0, 3));
+    for (uint32_t* pair : {&f.p36, &f.p38, &f.p40, &f.p42, &f.p44, &f.p58})
+        *pair = static_cast<uint32_t>(Pick(rng, 0, 3));
 }
 
 inline Shape RandomShape(std::mt19937& rng) {
@@ -62,7 +63,8 @@ inline ProgramPtr RandomProgram(std::mt19937& rng, const Shape& s) {
     }
     for (int i = 0; i < s.inputs; ++i) p->DeclareRegister(reg(), Pick(rng, 0, 30), Pick(rng, 0, 0x1FF));
     for (int i = 0; i < s.extras; ++i) p->AddExtraInput(reg(), 65516 + Pick(rng, 0, 10), 0);
-    for (int i = 0; i < s.outputPairs; ++i) p->AddOutputPair(reg(), Pick(rng, 0, 2) == 0 ? 63 : reg(), Pick(rng, 0, 30));
+    for (int i = 0; i < s.outputPairs; ++i)
+        p->AddOutputPair(reg(), Pick(rng, 0, 2) == 0 ? 63 : reg(), Pick(rng, 0, 30));
     for (int i = 0; i < s.outputs; ++i) p->AddOutputDeclaration(reg(), Pick(rng, 0, 30), 0);
     for (int i = 0; i < s.temps; ++i) p->MarkRegisterUsed(reg());
     for (int i = 0; i < s.constants; ++i) p->MapConstant(Pick(rng, 0, 63), 0x100 + Pick(rng, 0, 60));
@@ -101,7 +103,9 @@ inline ProgramPtr RandomProgram(std::mt19937& rng, const Shape& s) {
 // Reads come from registers that hold a value; outputs are written at the end.
 inline void AppendCode(std::mt19937& rng, HwProgram& p, int words, std::vector<MUINT32> live,
                        const std::vector<MUINT32>& temps, const std::vector<MUINT32>& outputs) {
-    auto any = [&](const std::vector<MUINT32>& v) { return v[static_cast<size_t>(Pick(rng, 0, static_cast<int>(v.size()) - 1))]; };
+    auto any = [&](const std::vector<MUINT32>& v) {
+        return v[static_cast<size_t>(Pick(rng, 0, static_cast<int>(v.size()) - 1))];
+    };
     const int body = std::max(0, words - static_cast<int>(outputs.size()));
     for (int i = 0; i < body + static_cast<int>(outputs.size()); ++i) {
         const bool output = i >= body;
@@ -121,7 +125,8 @@ inline void AppendCode(std::mt19937& rng, HwProgram& p, int words, std::vector<M
             f.p36 = static_cast<uint32_t>(Pick(rng, 0, 6) == 0 ? 1 : 2);
         } else {
             f.cls = kind == 9 ? 11 : 10;
-            f.op = static_cast<uint32_t>(std::array<int, 8>{1, 2, 3, 4, 8, 10, 17, 19}[static_cast<size_t>(Pick(rng, 0, 7))]);
+            f.op = static_cast<uint32_t>(
+                std::array<int, 8>{1, 2, 3, 4, 8, 10, 17, 19}[static_cast<size_t>(Pick(rng, 0, 7))]);
             f.b = live.empty() ? 127 : any(live);
             f.c = live.empty() ? 127 : any(live);
             RandomPairs(rng, f);
@@ -156,8 +161,10 @@ inline void LinkedSets(std::mt19937& rng, HwProgramSet& s, HwProgramSet& o, int 
             for (int i = 0; i < nIn; ++i) {
                 MUINT32 v;
                 std::vector<MUINT32>& pool = pixel ? (oOut.empty() || Pick(rng, 0, 1) == 0 ? sOut : oOut) : sOut;
-                if (pool.empty() || (!pixel && Pick(rng, 0, 2) == 0)) v = 65480 + static_cast<MUINT32>(Pick(rng, 0, 30));
-                else v = pool[static_cast<size_t>(Pick(rng, 0, static_cast<int>(pool.size()) - 1))];
+                if (pool.empty() || (!pixel && Pick(rng, 0, 2) == 0))
+                    v = 65480 + static_cast<MUINT32>(Pick(rng, 0, 30));
+                else
+                    v = pool[static_cast<size_t>(Pick(rng, 0, static_cast<int>(pool.size()) - 1))];
                 bool again = false;
                 for (MUINT32 j = 0; j < p->m_ucInputDeclCount; ++j) again |= p->m_aInputDecls[j].m_usValue == v;
                 if (again) continue;

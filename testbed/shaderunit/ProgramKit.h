@@ -29,7 +29,8 @@ inline std::vector<uint32_t> ConstantsOf(const HwProgram& p) {
 
 // A paired input record with the given registers, value and links; the
 // other fields zero, link slots unassigned.
-inline HwPairedInput Paired(MUINT32 first, MUINT32 second, MUINT32 value, MUINT32 firstLink = 0, MUINT32 secondLink = 0) {
+inline HwPairedInput Paired(MUINT32 first, MUINT32 second, MUINT32 value, MUINT32 firstLink = 0,
+                            MUINT32 secondLink = 0) {
     HwPairedInput r = {};
     r.m_ucFirstReg = static_cast<MUINT8>(first);
     r.m_ucSecondReg = static_cast<MUINT8>(second);
@@ -49,10 +50,12 @@ inline bool SameContent(const HwProgram& a, const HwProgram& b) {
            a.m_ullConstMask == b.m_ullConstMask && a.m_ullSpecialMask == b.m_ullSpecialMask &&
            a.m_ullOutputMask == b.m_ullOutputMask && same(a.m_aInputLinks, b.m_aInputLinks, sizeof a.m_aInputLinks) &&
            same(a.m_auiConstValues, b.m_auiConstValues, sizeof a.m_auiConstValues) &&
-           a.m_ucPairedCount == b.m_ucPairedCount && same(a.m_aPaired, b.m_aPaired, sizeof a.m_aPaired[0] * a.m_ucPairedCount) &&
+           a.m_ucPairedCount == b.m_ucPairedCount &&
+           same(a.m_aPaired, b.m_aPaired, sizeof a.m_aPaired[0] * a.m_ucPairedCount) &&
            a.m_ucInputDeclCount == b.m_ucInputDeclCount &&
            same(a.m_aInputDecls, b.m_aInputDecls, sizeof a.m_aInputDecls[0] * a.m_ucInputDeclCount) &&
-           a.m_ucExtraCount == b.m_ucExtraCount && same(a.m_aExtra, b.m_aExtra, sizeof a.m_aExtra[0] * a.m_ucExtraCount) &&
+           a.m_ucExtraCount == b.m_ucExtraCount &&
+           same(a.m_aExtra, b.m_aExtra, sizeof a.m_aExtra[0] * a.m_ucExtraCount) &&
            a.m_ucUnitCount == b.m_ucUnitCount && same(a.m_aUnits, b.m_aUnits, sizeof a.m_aUnits[0] * a.m_ucUnitCount) &&
            a.m_ucSpecialCount == b.m_ucSpecialCount &&
            same(a.m_aSpecials, b.m_aSpecials, sizeof a.m_aSpecials[0] * a.m_ucSpecialCount) &&

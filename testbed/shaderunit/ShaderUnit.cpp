@@ -116,13 +116,13 @@ using ComponentFn = float (*)(const Operands&);
 
 struct OpRow {
     MUINT32 form;
-    MUINT32 opcode;     // kAny: every opcode of the form
+    MUINT32 opcode;  // kAny: every opcode of the form
     MUINT32 sources;
-    MUINT32 negates;    // bit i: a negate modifier of source i is applied
-    bool absolute;      // modifiers 0xB, 0xC are applied (MOV only)
+    MUINT32 negates;      // bit i: a negate modifier of source i is applied
+    bool absolute;        // modifiers 0xB, 0xC are applied (MOV only)
     MUINT8 constantPort;  // n x 16 + k: at most k constants among the first n sources
     bool inputPort;       // in vertex programs, at most one input among those sources
-    bool resultFlags;   // saturation and scale apply
+    bool resultFlags;     // saturation and scale apply
     ComponentFn fn;
     const char* name;
 };
@@ -222,8 +222,8 @@ void Machine::OnNode(RefCounted* pNode) {
 }
 
 void Machine::OnFlow(MUINT32 uiForm, OperandWord operand, MINT32 iLevel, MUINT32 uiCrossing, const CodeGenInstr* pRec) {
-    m_events.push_back({uiForm, pRec != nullptr ? *pRec : CodeGenInstr(), nullptr, CurrentOf(m_ctx), operand, iLevel,
-                        uiCrossing});
+    m_events.push_back(
+        {uiForm, pRec != nullptr ? *pRec : CodeGenInstr(), nullptr, CurrentOf(m_ctx), operand, iLevel, uiCrossing});
 }
 
 void Machine::Error(const char* fmt, ...) {
@@ -278,7 +278,9 @@ void Machine::Registers::Clear() {
     m_touched.clear();
 }
 
-void Machine::SetLane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane, float f) { m_regs.Set(uiKind, uiHalf, uiLane, f); }
+void Machine::SetLane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane, float f) {
+    m_regs.Set(uiKind, uiHalf, uiLane, f);
+}
 
 bool Machine::Written(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) const {
     return m_regs.Find(uiKind, uiHalf, uiLane) != nullptr;
@@ -347,8 +349,8 @@ void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
     if (M == 0) return;
     for (MUINT32 i = 0; i < row->sources; ++i) {
         const MUINT32 mod = OperandModifier(rec.m_auiSrc[i]);
-        const bool applied = mod == 0 || (mod == 1 && ((row->negates >> i) & 1) != 0) ||
-                             ((mod == 0xB || mod == 0xC) && row->absolute);
+        const bool applied =
+            mod == 0 || (mod == 1 && ((row->negates >> i) & 1) != 0) || ((mod == 0xB || mod == 0xC) && row->absolute);
         if (!applied) Error("%s: modifier 0x%X of source %u is not applied by its nodes", row->name, mod, i);
     }
     if (row->constantPort != 0) {
@@ -435,14 +437,14 @@ void Machine::RunPairRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
             const float fa = Lane(OperandKindOf(a), at(a, c), c & 1);
             const float fb = IsConstantOperand(b) ? Lane(kKindConstant, at(b, Selector(b, 0)), Selector(b, 0) & 1)
                                                   : Lane(OperandKindOf(b), at(b, c), c & 1);
-            if (fa < 65536 || fa > 131071 || fa != std::floor(fa) || fb < 65536 || fb > 131071 || fb != std::floor(fb)) {
+            if (fa < 65536 || fa > 131071 || fa != std::floor(fa) || fb < 65536 || fb > 131071 ||
+                fb != std::floor(fb)) {
                 Error("logic operands %g, %g outside 65536 + a 16-bit value", fa, fb);
                 continue;
             }
             const MUINT32 p = static_cast<MUINT32>(fa) - 65536, q = static_cast<MUINT32>(fb) - 65536;
             MUINT32 r = 0;
-            for (MUINT32 k = 0; k < 16; ++k)
-                r |= ((table >> (2 * ((p >> k) & 1) + ((q >> k) & 1))) & 1) << k;
+            for (MUINT32 k = 0; k < 16; ++k) r |= ((table >> (2 * ((p >> k) & 1) + ((q >> k) & 1))) & 1) << k;
             SetLane(OperandKindOf(d), at(d, c), c & 1, static_cast<float>(65536 + r));
         }
         return;
@@ -472,8 +474,10 @@ void Machine::RunVectorRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
         const MUINT32 sel = Selector(s, c);
         float v = Lane(OperandKindOf(s), OperandRegister(s) + (sel >> 1), sel & 1);
         const MUINT32 mod = OperandModifier(s);
-        if (mod == 1 && negates) v = -v;
-        else if (mod != 0) Error("form %u: modifier 0x%X of source %u is not applied", uiForm, mod, i);
+        if (mod == 1 && negates)
+            v = -v;
+        else if (mod != 0)
+            Error("form %u: modifier 0x%X of source %u is not applied", uiForm, mod, i);
         return v;
     };
     const auto write = [&](MUINT32 c, float v) {
@@ -485,7 +489,8 @@ void Machine::RunVectorRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
         for (MUINT32 i = 0; i < 2; ++i)
             if ((Selector(rec.m_auiSrc[i], 0) >> 1) != (Selector(rec.m_auiSrc[i], 1) >> 1))
                 Error("dot product source %u does not read one register half", i);
-        if (IsConstantOperand(rec.m_auiSrc[0]) && IsConstantOperand(rec.m_auiSrc[1])) Error("dot product of two constants");
+        if (IsConstantOperand(rec.m_auiSrc[0]) && IsConstantOperand(rec.m_auiSrc[1]))
+            Error("dot product of two constants");
         const float v = read(0, 0, dp2add) * read(1, 0, dp2add) + read(0, 1, dp2add) * read(1, 1, dp2add) +
                         (dp2add ? read(2, 0, true) : 0.0f);
         r[0] = r[1] = r[2] = r[3] = v;
@@ -596,7 +601,8 @@ int Machine::RunBody(const CodeGenBlock* b, int depth) {
     if (it == m_tree.end()) return kNormal;  // an empty block
     m_steps += it->second.size();
     if (m_steps > stepLimit) {
-        if (m_steps - it->second.size() <= stepLimit) Error("more than %llu events run", static_cast<unsigned long long>(stepLimit));
+        if (m_steps - it->second.size() <= stepLimit)
+            Error("more than %llu events run", static_cast<unsigned long long>(stepLimit));
         return kEndProgram;
     }
     bool cond = false, lastTaken = false, elsePending = false;

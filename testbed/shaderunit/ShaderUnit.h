@@ -40,7 +40,8 @@ public:
 
     void OnRecord(MUINT32 uiForm, const CodeGenInstr& rec) override;
     void OnNode(RefCounted* pNode) override;
-    void OnFlow(MUINT32 uiForm, OperandWord operand, MINT32 iLevel, MUINT32 uiCrossing, const CodeGenInstr* pRec) override;
+    void OnFlow(MUINT32 uiForm, OperandWord operand, MINT32 iLevel, MUINT32 uiCrossing,
+                const CodeGenInstr* pRec) override;
 
     // Runs every event seen since the last run, in order: straight-line
     // code, the control-flow events are passed over.
@@ -126,7 +127,6 @@ public:
     const std::vector<Event>& Events() const { return m_events; }
 
 private:
-
     void RunRecord(MUINT32 uiForm, const CodeGenInstr& rec);
     void RunPairRecord(MUINT32 uiForm, const CodeGenInstr& rec);
     void RunVectorRecord(MUINT32 uiForm, const CodeGenInstr& rec);

@@ -12,20 +12,34 @@ constexpr uint32_t P(unsigned n) { return 1u << n; }
 constexpr SlotRow BlockZeroRow(uint32_t code) {
     SlotRow r{{{false, 0, 0}, {false, 0, 0}}, 0, 0};
     const auto both = [&r](SlotCondition c) { r.slot[0] = r.slot[1] = c; };
-    if (code <= 3) both({true, P(code), 0});
-    else if (code <= 7) r.slot[1] = {true, P(code - 4), 0};
-    else if (code <= 11) r.slot[0] = {true, P(code - 8), 0};
-    else if (code == 12) r.slot[0] = {true, P(0), 0}, r.slot[1] = {true, P(1), 0};
-    else if (code == 13) r.slot[0] = {true, P(2), 0}, r.slot[1] = {true, P(3), 0};
-    else if (code == 14) r.slot[0] = {true, 0, P(0)}, r.slot[1] = {true, 0, P(1)};
-    else if (code == 15) r.slot[0] = {true, 0, P(2)}, r.slot[1] = {true, 0, P(3)};
-    else if (code <= 19) both({true, 0, P(code - 16)});
-    else if (code <= 23) r.slot[1] = {true, 0, P(code - 20)};
-    else if (code <= 27) r.slot[0] = {true, 0, P(code - 24)};
-    else if (code == 28) both({true, 0, 0});
-    else if (code == 29) r.slot[0] = {true, 0, 0};
-    else if (code == 30) r.slot[1] = {true, 0, 0};
-    else r.slot[0] = {true, P(4), 0}, r.slot[1] = {true, P(5), 0};
+    if (code <= 3)
+        both({true, P(code), 0});
+    else if (code <= 7)
+        r.slot[1] = {true, P(code - 4), 0};
+    else if (code <= 11)
+        r.slot[0] = {true, P(code - 8), 0};
+    else if (code == 12)
+        r.slot[0] = {true, P(0), 0}, r.slot[1] = {true, P(1), 0};
+    else if (code == 13)
+        r.slot[0] = {true, P(2), 0}, r.slot[1] = {true, P(3), 0};
+    else if (code == 14)
+        r.slot[0] = {true, 0, P(0)}, r.slot[1] = {true, 0, P(1)};
+    else if (code == 15)
+        r.slot[0] = {true, 0, P(2)}, r.slot[1] = {true, 0, P(3)};
+    else if (code <= 19)
+        both({true, 0, P(code - 16)});
+    else if (code <= 23)
+        r.slot[1] = {true, 0, P(code - 20)};
+    else if (code <= 27)
+        r.slot[0] = {true, 0, P(code - 24)};
+    else if (code == 28)
+        both({true, 0, 0});
+    else if (code == 29)
+        r.slot[0] = {true, 0, 0};
+    else if (code == 30)
+        r.slot[1] = {true, 0, 0};
+    else
+        r.slot[0] = {true, P(4), 0}, r.slot[1] = {true, P(5), 0};
     return r;
 }
 
@@ -124,23 +138,55 @@ DecodedWord Decode(uint64_t word) {
         if (op == 16) a = SlotBit(d.f.pair40, 0), b = SlotBit(d.f.pair38, 0);
         uint32_t hc = 0, hb = 0, ht = 0;
         switch (op) {
-        case 5: hc = HalfOf(a); hb = HalfOf(b) | HalfOf(dd); ht = HalfOf(e) | HalfOf(c); break;
-        case 6: case 11: hc = HalfOf(b); hb = HalfOf(dd); break;
-        case 7: hb = HalfOf(b) | HalfOf(dd); ht = HalfOf(e) | HalfOf(c); break;
-        case 8: case 19: hc = HalfOf(b); hb = HalfOf(dd); ht = HalfOf(c); break;
-        case 9: hc = HalfOf(b); hb = HalfOf(dd); ht = HalfOf(e); break;
-        case 10: hc = HalfOf(a); hb = HalfOf(b) | HalfOf(dd); ht = HalfOf(c); break;
-        case 12: case 13:
-            if (d.opA == op) ht = HalfOf(c) | HalfOf(a);
-            else hc = HalfOf(c) | HalfOf(a);
+        case 5:
+            hc = HalfOf(a);
+            hb = HalfOf(b) | HalfOf(dd);
+            ht = HalfOf(e) | HalfOf(c);
+            break;
+        case 6:
+        case 11:
+            hc = HalfOf(b);
+            hb = HalfOf(dd);
+            break;
+        case 7:
+            hb = HalfOf(b) | HalfOf(dd);
+            ht = HalfOf(e) | HalfOf(c);
+            break;
+        case 8:
+        case 19:
+            hc = HalfOf(b);
+            hb = HalfOf(dd);
+            ht = HalfOf(c);
+            break;
+        case 9:
+            hc = HalfOf(b);
+            hb = HalfOf(dd);
+            ht = HalfOf(e);
+            break;
+        case 10:
+            hc = HalfOf(a);
+            hb = HalfOf(b) | HalfOf(dd);
+            ht = HalfOf(c);
+            break;
+        case 12:
+        case 13:
+            if (d.opA == op)
+                ht = HalfOf(c) | HalfOf(a);
+            else
+                hc = HalfOf(c) | HalfOf(a);
             hb = HalfOf(b) | HalfOf(dd);
             break;
-        case 14: case 15: hb = HalfOf(b) | HalfOf(dd); ht = HalfOf(e); break;
+        case 14:
+        case 15:
+            hb = HalfOf(b) | HalfOf(dd);
+            ht = HalfOf(e);
+            break;
         case 16:
             hb = HalfOf(b) | HalfOf(dd);
             if (!flagZero(16, d.f.pair44)) hc = HalfOf(c) | HalfOf(a), ht = HalfOf(e);
             break;
-        case 20: case 21:
+        case 20:
+        case 21:
             if (flag(op, true, 0)) ht = HalfOf(e);
             break;
         default:
@@ -153,8 +199,10 @@ DecodedWord Decode(uint64_t word) {
         d.readHalvesB |= hb;
         third |= ht;
     }
-    if (d.registerForm) d.readHalvesA = third;
-    else if (d.constantForm) d.readHalvesC |= third;
+    if (d.registerForm)
+        d.readHalvesA = third;
+    else if (d.constantForm)
+        d.readHalvesC |= third;
     const SlotRow row = SlotTable(d.block, d.f.slotCode);
     d.writeSlots = d.dest != kNoOperand ? row.writeSlots : 0;
     d.predicatesRead = row.predicateMask;
@@ -210,8 +258,8 @@ std::string ListWord(uint32_t address, uint64_t word) {
     else
         std::snprintf(buf, sizeof buf, "class %2u op %2u   ", cls, d.opA);
     s += buf;
-    std::snprintf(buf, sizeof buf, "  slots %s,%s mode %u", Condition(row.slot[0]).c_str(), Condition(row.slot[1]).c_str(),
-                  d.f.modeBits);
+    std::snprintf(buf, sizeof buf, "  slots %s,%s mode %u", Condition(row.slot[0]).c_str(),
+                  Condition(row.slot[1]).c_str(), d.f.modeBits);
     s += buf;
     s += d.dest != kNoOperand ? "  d " + Code(d.dest) : "  special " + Code(d.specialDest);
     s += "  rC " + Code(d.regC) + " rB " + Code(d.regB) + " rA " + Code(d.regA) + " cC " + Code(d.constC) + " cD " +

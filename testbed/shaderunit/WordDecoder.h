@@ -13,17 +13,17 @@ namespace wordsim {
 
 // The field values of an arithmetic word (bit ranges inclusive).
 struct WordFields {
-    uint32_t slotCode;   // 0-4
-    uint32_t modeBits;   // 5-7
-    uint32_t dest;       // 8-14
-    uint32_t srcA;       // 15-21
-    uint32_t srcB;       // 22-28
-    uint32_t srcC;       // 29-35
+    uint32_t slotCode;                                // 0-4
+    uint32_t modeBits;                                // 5-7
+    uint32_t dest;                                    // 8-14
+    uint32_t srcA;                                    // 15-21
+    uint32_t srcB;                                    // 22-28
+    uint32_t srcC;                                    // 29-35
     uint32_t pair36, pair38, pair40, pair42, pair44;  // flag pairs, 2 bits each
-    uint32_t srcE;       // 46-52
-    uint32_t op;         // 53-57
-    uint32_t pair58;     // 58-59
-    uint32_t cls;        // 60-63
+    uint32_t srcE;                                    // 46-52
+    uint32_t op;                                      // 53-57
+    uint32_t pair58;                                  // 58-59
+    uint32_t cls;                                     // 60-63
 };
 
 constexpr uint32_t Bits(uint64_t w, unsigned lo, unsigned width) {
@@ -31,9 +31,9 @@ constexpr uint32_t Bits(uint64_t w, unsigned lo, unsigned width) {
 }
 
 constexpr WordFields Fields(uint64_t w) {
-    return {Bits(w, 0, 5),  Bits(w, 5, 3),  Bits(w, 8, 7),  Bits(w, 15, 7), Bits(w, 22, 7), Bits(w, 29, 7),
-            Bits(w, 36, 2), Bits(w, 38, 2), Bits(w, 40, 2), Bits(w, 42, 2), Bits(w, 44, 2), Bits(w, 46, 7),
-            Bits(w, 53, 5), Bits(w, 58, 2), Bits(w, 60, 4)};
+    return {Bits(w, 0, 5),  Bits(w, 5, 3),  Bits(w, 8, 7),  Bits(w, 15, 7), Bits(w, 22, 7),
+            Bits(w, 29, 7), Bits(w, 36, 2), Bits(w, 38, 2), Bits(w, 40, 2), Bits(w, 42, 2),
+            Bits(w, 44, 2), Bits(w, 46, 7), Bits(w, 53, 5), Bits(w, 58, 2), Bits(w, 60, 4)};
 }
 
 // The operand code that no operand takes.
@@ -63,15 +63,15 @@ struct DecodedWord {
     uint32_t block;       // predicate block 0, 1 or 2
     bool dual;
     bool registerForm;
-    bool constantForm;    // the odd classes from 5 on: the third operand is a constant
+    bool constantForm;  // the odd classes from 5 on: the third operand is a constant
     // Operand fields as the optimiser reads them (kNoOperand for none).
-    uint32_t regC;        // bits 29-35, a register
-    uint32_t regB;        // bits 22-28, a register
-    uint32_t regA;        // bits 15-21 as a register (register form), else kNoOperand
-    uint32_t constC;      // bits 46-52 of non-dual words, bits 15-21 of classes 9 and 13
-    uint32_t constD;      // bits 15-21 of the constant form, bits 46-52 of classes 4, 6, 10, 14
-    uint32_t dest;        // bits 8-14 when both slot operations are 29 or lower, else kNoOperand
-    uint32_t specialDest; // bits 8-14 otherwise
+    uint32_t regC;         // bits 29-35, a register
+    uint32_t regB;         // bits 22-28, a register
+    uint32_t regA;         // bits 15-21 as a register (register form), else kNoOperand
+    uint32_t constC;       // bits 46-52 of non-dual words, bits 15-21 of classes 9 and 13
+    uint32_t constD;       // bits 15-21 of the constant form, bits 46-52 of classes 4, 6, 10, 14
+    uint32_t dest;         // bits 8-14 when both slot operations are 29 or lower, else kNoOperand
+    uint32_t specialDest;  // bits 8-14 otherwise
     // Halves of each source register read (bit 0 the low half, bit 1 the
     // high half, as masks 1 and 2).
     uint32_t readHalvesC, readHalvesB, readHalvesA;
@@ -85,13 +85,13 @@ DecodedWord Decode(uint64_t word);
 // and the predicates its condition names (bit n: pn), with the negated ones.
 struct SlotCondition {
     bool runs;
-    uint32_t need;      // every predicate named here must hold ...
-    uint32_t needNot;   // ... and every one named here must not
+    uint32_t need;     // every predicate named here must hold ...
+    uint32_t needNot;  // ... and every one named here must not
 };
 struct SlotRow {
     SlotCondition slot[2];
-    uint32_t writeSlots;      // 1, 2 or 3
-    uint32_t predicateMask;   // every predicate the row names
+    uint32_t writeSlots;     // 1, 2 or 3
+    uint32_t predicateMask;  // every predicate the row names
 };
 SlotRow SlotTable(uint32_t block, uint32_t code);
 
@@ -107,8 +107,8 @@ struct FlowFields {
     uint32_t unit;       // bits 60-63
 };
 constexpr FlowFields Flow(uint64_t w) {
-    return {Bits(w, 0, 32), Bits(w, 32, 8), Bits(w, 40, 1), Bits(w, 41, 5), Bits(w, 47, 6), Bits(w, 54, 5),
-            Bits(w, 60, 4)};
+    return {Bits(w, 0, 32), Bits(w, 32, 8), Bits(w, 40, 1), Bits(w, 41, 5),
+            Bits(w, 47, 6), Bits(w, 54, 5), Bits(w, 60, 4)};
 }
 
 // A line of listing for one word at an address.

@@ -13,7 +13,9 @@ struct Fields {
     bool operator==(const Fields&) const = default;
 };
 
-inline uint32_t Bits(uint64_t w, int lo, int hi) { return static_cast<uint32_t>((w >> lo) & ((uint64_t{1} << (hi - lo + 1)) - 1)); }
+inline uint32_t Bits(uint64_t w, int lo, int hi) {
+    return static_cast<uint32_t>((w >> lo) & ((uint64_t{1} << (hi - lo + 1)) - 1));
+}
 
 inline Fields Decode(uint64_t w) {
     Fields f;

@@ -227,14 +227,21 @@ bool Executor::RunAlu(uint64_t word) {
     bool predWrite[6] = {}, predValue[6] = {};
     for (unsigned s = 0; s < 2; ++s) {
         if (!runs[s]) continue;
-        Slot sl{s, s == 0 ? d.opA : d.opB, SlotBit(w.pair40, s), SlotBit(w.pair38, s), SlotBit(w.pair58, s),
-                SlotBit(w.pair42, s), SlotBit(w.pair36, s), SlotBit(w.pair44, s)};
+        Slot sl{s,
+                s == 0 ? d.opA : d.opB,
+                SlotBit(w.pair40, s),
+                SlotBit(w.pair38, s),
+                SlotBit(w.pair58, s),
+                SlotBit(w.pair42, s),
+                SlotBit(w.pair36, s),
+                SlotBit(w.pair44, s)};
         uint32_t x = 0, y = 0, z = 0;
         float r = 0.0f;
         bool modifier = true;  // selector bits 5-7 are a result modifier
         if (d.dual && d.opA == 0) {
             // The second code space: one operation for both slots.
-            const uint32_t sec = 128 + w.srcE % 32 + (w.srcE % 32 == 2 || w.srcE % 32 == 3 ? 256 * SlotBit(w.pair58, 1) : 0);
+            const uint32_t sec =
+                128 + w.srcE % 32 + (w.srcE % 32 == 2 || w.srcE % 32 == 3 ? 256 * SlotBit(w.pair58, 1) : 0);
             const bool unit9 = oddClass;
             if (sec == 133) {  // set on comparison: 1.0 or 0.0
                 if (!(unit9 && sl.c == 0 ? Constant(w.srcA, sl.a, &x) : General(w.srcC, sl.a, &x)) || !second(sl.b, &y))
@@ -275,8 +282,10 @@ bool Executor::RunAlu(uint64_t word) {
                     const uint32_t k = w.modeBits;
                     if (k > 5) return Fail("predicate test of predicate %u", k);
                     const bool p = m.m_pred[k] != (SlotBit(w.pair44, 0) != 0);
-                    if (sec == 130) next = active ? (p ? 0.0f : 1.0f) : depth + 1.0f;
-                    else if (active && p) next = 1.0f, jumped[s] = true;
+                    if (sec == 130)
+                        next = active ? (p ? 0.0f : 1.0f) : depth + 1.0f;
+                    else if (active && p)
+                        next = 1.0f, jumped[s] = true;
                 } else if (sec == 387 && SlotBit(w.pair44, 0) == 0) {
                     // The jump: the element leaves the current block.
                     if (active) next = 1.0f, jumped[s] = true;
@@ -289,8 +298,10 @@ bool Executor::RunAlu(uint64_t word) {
                     bool known;
                     bool t = Compare(w.modeBits, F(av), F(bv), &known);
                     if (!known) return Fail("flow test with comparison code %u", w.modeBits);
-                    if (sec == 131) next = active ? (t ? 0.0f : 1.0f) : depth + 1.0f;
-                    else if (active && t) next = 1.0f, jumped[s] = true;  // conditional jump
+                    if (sec == 131)
+                        next = active ? (t ? 0.0f : 1.0f) : depth + 1.0f;
+                    else if (active && t)
+                        next = 1.0f, jumped[s] = true;  // conditional jump
                 }
                 result[s] = AsBits(next);
                 writes[s] = true;
@@ -305,10 +316,13 @@ bool Executor::RunAlu(uint64_t word) {
         // the factor (1) or term (0) the polynomial steps pass on.
         if (d.dual && oddClass && d.opA == 20 && d.opB == 20) {
             const uint32_t l = SlotBit(w.pair36, 0);
-            if (!(w.srcC != kNoOperand ? General(w.srcC, w.pair58 != 0 ? l : 0, &x) : Constant(w.srcA, l, &x))) return false;
+            if (!(w.srcC != kNoOperand ? General(w.srcC, w.pair58 != 0 ? l : 0, &x) : Constant(w.srcA, l, &x)))
+                return false;
             const bool exp = SlotBit(w.pair44, 1) != 0;
-            if (s == 0) r = exp ? std::exp2(F(x)) : std::log2(F(x));
-            else r = exp ? 1.0f : 0.0f;
+            if (s == 0)
+                r = exp ? std::exp2(F(x)) : std::log2(F(x));
+            else
+                r = exp ? 1.0f : 0.0f;
             result[s] = AsBits(r);
             writes[s] = true;
             continue;
@@ -316,9 +330,8 @@ bool Executor::RunAlu(uint64_t word) {
         const uint32_t op = sl.op;
         bool known = true;
         switch (op) {
-        case 0:
-            continue;  // nothing written
-        case 1:  // multiply (257: the variant of the same product)
+        case 0: continue;  // nothing written
+        case 1:            // multiply (257: the variant of the same product)
             if (!first(sl, sl.a, &x) || !second(sl.b, &y)) return false;
             r = F(x) * F(y);
             if (sl.f) r = -r;
@@ -411,14 +424,22 @@ bool Executor::RunAlu(uint64_t word) {
             if (!third(sl, sl.e, &z)) return false;
             const float v = F(z);
             const unsigned form = sl.a * 4 + sl.b * 2 + sl.f;
-            if (sl.c || form == 5) r = v;                   // move
-            else if (form == 4 && op == 20) r = v - std::floor(v);  // fraction
-            else if (form == 1) r = std::fabs(v);           // absolute value
-            else if (form == 2) r = std::floor(v);
-            else if (form == 0) r = std::ceil(v);
-            else if (form == 6) r = std::trunc(v);
-            else if (form == 3) r = Sign(v);
-            else return Fail("operation %u with flags %u%u%u has no meaning", op, sl.a, sl.b, sl.f);
+            if (sl.c || form == 5)
+                r = v;  // move
+            else if (form == 4 && op == 20)
+                r = v - std::floor(v);  // fraction
+            else if (form == 1)
+                r = std::fabs(v);  // absolute value
+            else if (form == 2)
+                r = std::floor(v);
+            else if (form == 0)
+                r = std::ceil(v);
+            else if (form == 6)
+                r = std::trunc(v);
+            else if (form == 3)
+                r = Sign(v);
+            else
+                return Fail("operation %u with flags %u%u%u has no meaning", op, sl.a, sl.b, sl.f);
             if (op == 21) r = -r;
             break;
         }
@@ -471,7 +492,9 @@ bool Executor::RunAlu(uint64_t word) {
             }
             const float fp = F(y), fq = F(x);
             const auto biased = [](float v) { return v >= 65536.0f && v <= 131071.0f && v == std::floor(v); };
-            if (!biased(fp) || !biased(fq)) return Fail("logic operands %g, %g outside 65536 + a 16-bit value", static_cast<double>(fp), static_cast<double>(fq));
+            if (!biased(fp) || !biased(fq))
+                return Fail("logic operands %g, %g outside 65536 + a 16-bit value", static_cast<double>(fp),
+                            static_cast<double>(fq));
             const uint32_t table = ((w.modeBits >> (s == 0 ? 2 : 1)) & 1) | sl.e << 1 | sl.d << 2 | sl.f << 3;
             const uint32_t p = static_cast<uint32_t>(fp) - 65536, q = static_cast<uint32_t>(fq) - 65536;
             uint32_t bits = 0;
@@ -489,8 +512,7 @@ bool Executor::RunAlu(uint64_t word) {
                 if ((mask >> (2 * h + s)) & 1) predWrite[2 * h + s] = true, predValue[2 * h + s] = c;
             continue;
         }
-        default:
-            return Fail("operation %u of class %u has no meaning", op, w.cls);
+        default: return Fail("operation %u of class %u has no meaning", op, w.cls);
         }
         // In a dual word whose other slot compares, selector bits 5-7 are
         // that slot's comparison code.
@@ -506,7 +528,8 @@ bool Executor::RunAlu(uint64_t word) {
         return true;
     }
     const uint32_t dest = Unaliased(w.dest);
-    if (dest >= kRegisters && (writes[0] || writes[1])) return Fail("destination operand code %u is no register", w.dest);
+    if (dest >= kRegisters && (writes[0] || writes[1]))
+        return Fail("destination operand code %u is no register", w.dest);
     for (unsigned s = 0; s < 2; ++s)
         if (writes[s]) {
             m.m_gen[dest].v[s] = result[s];
@@ -554,14 +577,17 @@ bool Executor::RunFlow(uint64_t word, const HwProgram& p, uint32_t* next) {
         }
         return true;
     case 14:  // a count shifted by the immediate
-        if (f.immediate == 0xFFFFFFFF) m.m_flow[f.rb] = m.m_flow[f.ra];
-        else return Fail("flow operation 14 with immediate %08x", f.immediate);
+        if (f.immediate == 0xFFFFFFFF)
+            m.m_flow[f.rb] = m.m_flow[f.ra];
+        else
+            return Fail("flow operation 14 with immediate %08x", f.immediate);
         return true;
     case 19: {
         const int32_t imm = static_cast<int32_t>(f.immediate);
         if ((f.condition & 0x7F) == 0x05) {  // the loop's back branch
             if (stepped == 0xFFFFFFFF) return Fail("loop branch without a counted loop");
-            if (static_cast<int32_t>(m.m_flow[stepped]) > 0) *next = static_cast<uint32_t>(static_cast<int32_t>(address) + imm + 4);
+            if (static_cast<int32_t>(m.m_flow[stepped]) > 0)
+                *next = static_cast<uint32_t>(static_cast<int32_t>(address) + imm + 4);
             return true;
         }
         return Fail("branch with condition %02x", f.condition);
@@ -575,8 +601,7 @@ bool Executor::RunFlow(uint64_t word, const HwProgram& p, uint32_t* next) {
         if (f.op == 9) m.m_flow[f.rb] = m.m_flow[f.ra] & f.immediate;
         if (f.op == 23) m.m_pred[5] = flowDepth == 0.0f;
         return true;
-    default:
-        return Fail("flow operation %u has no meaning", f.op);
+    default: return Fail("flow operation %u has no meaning", f.op);
     }
 }
 
@@ -602,15 +627,17 @@ bool Executor::LoadProgram(const HwProgram& p) {
         if (reg >= 48 || !env.scalar || !env.scalar(p.m_aSpecials[i].m_usValue, &v))
             return Fail("special register %u of scalar %u has no value", reg, p.m_aSpecials[i].m_usValue);
         // A loop count: the counter's count byte holds at most 255 passes.
-        if (v > 255) return Fail("special register %u of scalar %u: loop count %u, more than the counter holds", reg,
-                                 p.m_aSpecials[i].m_usValue, v);
+        if (v > 255)
+            return Fail("special register %u of scalar %u: loop count %u, more than the counter holds", reg,
+                        p.m_aSpecials[i].m_usValue, v);
         m.m_flow[reg] = v;
     }
     for (uint32_t i = 0; i < p.m_ucUnitCount; ++i) {
         const HwUnitBinding& u = p.m_aUnits[i];
         const uint32_t q = u.m_ucUnit, j = q / 2, h = q & 1;
         Pair v;
-        if (!env.input || !env.input(u.m_usValue, &v)) return Fail("input binding of value 0x%X has no input", u.m_usValue);
+        if (!env.input || !env.input(u.m_usValue, &v))
+            return Fail("input binding of value 0x%X has no input", u.m_usValue);
         if (env.stage == Stage::Vertex) {
             in[70 + 8 * j + h] = v, inSet[70 + 8 * j + h] = true;
         } else if (((u.m_ucMode3 >> h) & 1) != 0 && ((u.m_ucMode2 >> h) & 1) == 0) {
@@ -627,7 +654,8 @@ bool Executor::LoadProgram(const HwProgram& p) {
         const HwLinkDecl& d = p.m_aInputDecls[i];
         Pair v;
         if (d.m_ucRegister >= kRegisters) return Fail("input declaration of register %u", d.m_ucRegister);
-        if (!m.Link(d.m_usValue, &v)) return Fail("input declaration of value 0x%X, which no program stored", d.m_usValue);
+        if (!m.Link(d.m_usValue, &v))
+            return Fail("input declaration of value 0x%X, which no program stored", d.m_usValue);
         m.m_gen[d.m_ucRegister] = v;
         const unsigned lanes = m.LinkLanes(d.m_usValue);
         m.m_written[d.m_ucRegister][0] = (lanes & 1) != 0;
@@ -660,11 +688,13 @@ bool Executor::LoadProgram(const HwProgram& p) {
             f.unit = q.m_ucSlot;
             f.count = q.m_ucCount;
             f.flags = q.m_ucFlagB | q.m_ucFlagC << 1 | q.m_ucFlagD << 2 | q.m_ucFlagE << 3 | q.m_ucFlagF << 4;
-            if (f.count == 0 || f.count > 4) return Fail("sample record of unit %u with %u coordinates", f.unit, f.count);
+            if (f.count == 0 || f.count > 4)
+                return Fail("sample record of unit %u with %u coordinates", f.unit, f.count);
             Pair b;
             if (f.count >= 3 && !address(q.m_usSecondLink, &b)) return false;
             for (uint32_t c = 0; c < f.count; ++c) f.coords[c] = AsFloat(c < 2 ? a.v[c] : b.v[c - 2]);
-            if (!env.texture || !env.texture(f, &v)) return Fail("sample record of unit %u: no texture answers it", f.unit);
+            if (!env.texture || !env.texture(f, &v))
+                return Fail("sample record of unit %u: no texture answers it", f.unit);
         } else {
             const float x = AsFloat(a.v[0]) * 2048.0f, y = q.m_ucCount >= 2 ? AsFloat(a.v[1]) : 0.0f;
             if (!(x >= 0.0f && x < 65536.0f) || !(y >= 0.0f && y < 16.0f))
@@ -690,7 +720,8 @@ bool Executor::StoreOutputs(const HwProgram& p) {
         const HwLinkDecl& d = p.m_aOutputDecls[i];
         if (d.m_ucRegister >= kRegisters) return Fail("output declaration of register %u", d.m_ucRegister);
         m.m_links[d.m_usValue] = m.m_gen[d.m_ucRegister];
-        m.m_linkLanes[d.m_usValue] = (m.m_written[d.m_ucRegister][0] ? 1u : 0u) | (m.m_written[d.m_ucRegister][1] ? 2u : 0u);
+        m.m_linkLanes[d.m_usValue] =
+            (m.m_written[d.m_ucRegister][0] ? 1u : 0u) | (m.m_written[d.m_ucRegister][1] ? 2u : 0u);
     }
     return true;
 }
@@ -698,7 +729,8 @@ bool Executor::StoreOutputs(const HwProgram& p) {
 bool Executor::RunWords(const HwProgram& p) {
     address = 0;
     while (address < p.m_uiWordCount) {
-        if (++words > env.wordLimit) return Fail("more than %llu words run", static_cast<unsigned long long>(env.wordLimit));
+        if (++words > env.wordLimit)
+            return Fail("more than %llu words run", static_cast<unsigned long long>(env.wordLimit));
         const uint64_t w = p.m_pWords[address].m_ullBits;
         if (IsFlowClass(Bits(w, 60, 4))) {
             uint32_t next;
@@ -782,8 +814,8 @@ std::string ListProgram(const HwProgram& p) {
     for (uint32_t i = 0; i < p.m_ucUnitCount; ++i) {
         const HwUnitBinding& u = p.m_aUnits[i];
         std::snprintf(buf, sizeof buf, "  input %u <- input register %u half %u (modes %u %u %u %u %u %u)", u.m_ucUnit,
-                      u.m_usValue >> 1, u.m_usValue & 1, u.m_ucMode1, u.m_ucMode2, u.m_ucMode3, u.m_ucMode4, u.m_ucMode5,
-                      u.m_ucMode6);
+                      u.m_usValue >> 1, u.m_usValue & 1, u.m_ucMode1, u.m_ucMode2, u.m_ucMode3, u.m_ucMode4,
+                      u.m_ucMode5, u.m_ucMode6);
         line();
     }
     for (uint32_t i = 0; i < p.m_ucSpecialCount; ++i) {
@@ -792,7 +824,8 @@ std::string ListProgram(const HwProgram& p) {
         line();
     }
     for (uint32_t i = 0; i < p.m_ucInputDeclCount; ++i) {
-        std::snprintf(buf, sizeof buf, "  r%u <- link 0x%X", p.m_aInputDecls[i].m_ucRegister, p.m_aInputDecls[i].m_usValue);
+        std::snprintf(buf, sizeof buf, "  r%u <- link 0x%X", p.m_aInputDecls[i].m_ucRegister,
+                      p.m_aInputDecls[i].m_usValue);
         line();
     }
     for (uint32_t i = 0; i < p.m_ucPairedCount; ++i) {
@@ -807,7 +840,8 @@ std::string ListProgram(const HwProgram& p) {
         line();
     }
     for (uint32_t i = 0; i < p.m_ucOutputDeclCount; ++i) {
-        std::snprintf(buf, sizeof buf, "  r%u -> link 0x%X", p.m_aOutputDecls[i].m_ucRegister, p.m_aOutputDecls[i].m_usValue);
+        std::snprintf(buf, sizeof buf, "  r%u -> link 0x%X", p.m_aOutputDecls[i].m_ucRegister,
+                      p.m_aOutputDecls[i].m_usValue);
         line();
     }
     if (p.m_usReserved != 0) {

@@ -25,7 +25,7 @@ constexpr std::uint64_t kBusLimit = 0xF0000000ull;
 struct HostRange {
     std::uint8_t* cpu;
     std::uint64_t bytes;
-    bool shared;   // a part of the shared host-page range, not a heap block
+    bool shared;  // a part of the shared host-page range, not a heap block
 };
 
 struct ShimState {
@@ -35,17 +35,17 @@ struct ShimState {
     std::vector<KernelLogLine> log;
     bool echo = false;
     std::vector<std::pair<std::uintptr_t, std::size_t>> invalidUser;
-    std::map<std::uint64_t, HostRange> bus;      // bus start -> host range
-    std::map<void*, std::uint64_t> locked;       // CPU address -> bus start
-    std::map<void*, std::uint64_t> scatter;      // CPU address -> bus start
+    std::map<std::uint64_t, HostRange> bus;  // bus start -> host range
+    std::map<void*, std::uint64_t> locked;   // CPU address -> bus start
+    std::map<void*, std::uint64_t> scatter;  // CPU address -> bus start
     std::uint64_t nextBus = kBusBase;
     bool failLocked = false;
     std::uint8_t* board = nullptr;
-    std::uint8_t* window = nullptr;              // the board's CPU window, when simulated
+    std::uint8_t* window = nullptr;  // the board's CPU window, when simulated
     std::size_t boardMappings = 0;
     PciConfigSpace pci;
     bool useVm = false;
-    unsigned failCopyToUser = 0;   // countdown to a failing copy to user memory
+    unsigned failCopyToUser = 0;  // countdown to a failing copy to user memory
     // Host pages a peer process maps too (KernelShareHostPages).
     std::uint8_t* sharedPages = nullptr;
     std::uint64_t sharedBytes = 0;
@@ -95,7 +95,7 @@ void UnmapHost(std::map<void*, std::uint64_t>& owner, void* cpu) {
     }
     auto range = S().bus.find(it->second);
     const bool shared = range != S().bus.end() && range->second.shared;
-    if (shared) madvise(cpu, range->second.bytes, MADV_REMOVE);   // the memory goes back to the host
+    if (shared) madvise(cpu, range->second.bytes, MADV_REMOVE);  // the memory goes back to the host
     S().bus.erase(it->second);
     owner.erase(it);
     if (!shared) std::free(cpu);
@@ -150,8 +150,8 @@ void* KernelBusToCpu(std::uint64_t bus) {
 std::uint8_t* KernelBoardMemory() {
     ShimState& s = S();
     if (s.board == nullptr) {
-        void* p = mmap(nullptr, kBoardMemoryBytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* p = mmap(nullptr, kBoardMemoryBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
         if (p == MAP_FAILED) {
             std::perror("kernel shim stand-in: board memory");
             std::abort();

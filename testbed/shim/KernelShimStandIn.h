@@ -14,8 +14,14 @@ namespace tb {
 
 // Kernel log levels as the shim receives them (the kernel's own numbering).
 enum : unsigned {
-    kKernEmerg = 0, kKernAlert = 1, kKernCrit = 2, kKernErr = 3,
-    kKernWarning = 4, kKernNotice = 5, kKernInfo = 6, kKernDebug = 7,
+    kKernEmerg = 0,
+    kKernAlert = 1,
+    kKernCrit = 2,
+    kKernErr = 3,
+    kKernWarning = 4,
+    kKernNotice = 5,
+    kKernInfo = 6,
+    kKernDebug = 7,
 };
 
 struct KernelLogLine {

@@ -16,7 +16,9 @@ constexpr std::uint32_t kSharedPoolBytes = 16u << 20;
 constexpr std::uint32_t kPage = 4096;
 
 // Copies through the shim's user-copy functions, as the kernel shim does.
-bool FromUser(void* dst, const void* user, unsigned long bytes) { return KernelClientCopyFromUser(dst, user, bytes) == 0; }
+bool FromUser(void* dst, const void* user, unsigned long bytes) {
+    return KernelClientCopyFromUser(dst, user, bytes) == 0;
+}
 bool ToUser(void* user, const void* src, unsigned long bytes) { return KernelClientCopyToUser(user, src, bytes) == 0; }
 
 }  // namespace
@@ -28,7 +30,8 @@ void ShimDevice::PageRuns::Reset(std::uint32_t pages) {
     nodes_.assign(2 * std::size_t(leaves_), Node{0, 0, 0});
     for (std::uint32_t i = 0; i < pages; ++i) nodes_[leaves_ + i] = Node{1, 1, 1};
     // Node n lies 63 - clz(n) levels below the root and spans leaves_ >> that.
-    for (std::size_t n = leaves_ - 1; n >= 1; --n) Pull(n, static_cast<std::uint32_t>(leaves_ >> (63 - __builtin_clzll(n))));
+    for (std::size_t n = leaves_ - 1; n >= 1; --n)
+        Pull(n, static_cast<std::uint32_t>(leaves_ >> (63 - __builtin_clzll(n))));
 }
 
 void ShimDevice::PageRuns::Pull(std::size_t node, std::uint32_t width) {
@@ -210,7 +213,8 @@ int ShimDevice::ShimRequest(int file, std::uint32_t number, void* user) {
         r.m_iBoard = -1;
         for (std::size_t i = 0; i < boards_.size(); ++i) {
             const ShimBoardSpec& s = boards_[i].spec;
-            if (boards_[i].device != nullptr && s.bus == r.m_uiBus && s.device == r.m_uiDevice && s.function == r.m_uiFunction)
+            if (boards_[i].device != nullptr && s.bus == r.m_uiBus && s.device == r.m_uiDevice &&
+                s.function == r.m_uiFunction)
                 r.m_iBoard = static_cast<std::int32_t>(i);
         }
         return ToUser(user, &r, sizeof r) ? 0 : -1;
@@ -261,8 +265,7 @@ int ShimDevice::ShimRequest(int file, std::uint32_t number, void* user) {
         return 0;
     }
     case KM_REQ_ShimRequest86:
-    case KM_REQ_ShimRequest87:
-        return 0;
+    case KM_REQ_ShimRequest87: return 0;
     case KM_REQ_QueryBoardConfig: {
         KmRecBoardConfig r;
         if (!FromUser(&r, user, sizeof r)) return -1;
@@ -278,9 +281,7 @@ int ShimDevice::ShimRequest(int file, std::uint32_t number, void* user) {
         r.m_oConfig.m_uiFrameBufferLength = s->info.uiWindowSize;
         return ToUser(user, &r, sizeof r) ? 0 : -1;
     }
-    default:
-        (void)board;
-        return -1;
+    default: (void)board; return -1;
     }
 }
 

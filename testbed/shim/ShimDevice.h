@@ -103,7 +103,7 @@ private:
         };
         void Pull(std::size_t node, std::uint32_t width);
         std::uint32_t pages_ = 0, leaves_ = 0;
-        std::vector<Node> nodes_;   // 1-based heap order; leaves at [leaves_, 2 * leaves_)
+        std::vector<Node> nodes_;  // 1-based heap order; leaves at [leaves_, 2 * leaves_)
     };
     void ResetSharedPages();
     int ShimRequest(int file, std::uint32_t number, void* user);
@@ -111,7 +111,7 @@ private:
     std::vector<Board> boards_;
     std::map<int, File> files_;
     int nextFile_ = 3;
-    int dispatching_ = -1;               // board whose request runs, -1 none
+    int dispatching_ = -1;                               // board whose request runs, -1 none
     std::map<std::uint32_t, SharedBlock> sharedBlocks_;  // offset in the pool -> block
     PageRuns sharedPages_;
     std::uint8_t* shared_ = nullptr;

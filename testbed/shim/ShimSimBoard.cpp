@@ -21,8 +21,7 @@ ShimSimBoard* g_board = nullptr;
 // memory, as on a real board.
 class SimBoardServices : public KmOsServices {
 public:
-    SimBoardServices(const KmBoardInfo& info, void* pci, SimMmBoard& board)
-        : KmOsServices(info, pci), board_(board) {}
+    SimBoardServices(const KmBoardInfo& info, void* pci, SimMmBoard& board) : KmOsServices(info, pci), board_(board) {}
     void WriteRegister32(MUINT32 o, MUINT32 v) override { board_.Registers().Write32(o, v); }
     void ReadRegister32(MUINT32 o, MUINT32* v) override { *v = board_.Registers().Read32(o); }
     void WriteRegister8(MUINT32 o, MUINT8 v) override { board_.Registers().Write8(o, v); }
@@ -55,15 +54,16 @@ ShimSimBoard::ShimSimBoard(bool shareMemory) {
         window_ = std::make_unique<SimCpuWindow>(board_->Registers(), kMemoryBytes, kWindowBytes, KernelBoardMemory());
         KernelSetBoardWindow(window_->Cpu());
     }
-    board_->Registry()["MmFlags"] = 0x10028;       // page tables, CPU-window table
-    board_->Registry()["BmDebugFlags"] = 0xB0;     // command buffers and tags in board memory
+    board_->Registry()["MmFlags"] = 0x10028;    // page tables, CPU-window table
+    board_->Registry()["BmDebugFlags"] = 0xB0;  // command buffers and tags in board memory
     board_->Registry()["TlbPrefCnt"] = 5;
     std::uint8_t* memory = board_->Memory();
     engine_ = std::make_unique<SimEngine>(board_->Registers(), [memory](std::uint32_t gpu, std::uint32_t n) {
         return gpu <= kMemoryBytes && kMemoryBytes - gpu >= n ? memory + gpu : nullptr;
     });
     if (SimCpuWindow* w = window_.get())
-        engine_->WatchRuns([w](bool after, const std::vector<std::uint32_t>& written) { w->AroundEngine(after, written); });
+        engine_->WatchRuns(
+            [w](bool after, const std::vector<std::uint32_t>& written) { w->AroundEngine(after, written); });
     board_->Registers().Poke(SimMmBoard::kPresenceRegister, 0);
     g_board = this;
     KmSetServicesMaker(MakeServices);

@@ -16,22 +16,39 @@ namespace sm4tb {
 // One operand as it is written into the stream.
 struct Operand {
     uint32_t type = 0;
-    uint32_t comps = 2;     // component-count code: 0 none, 1 one, 2 four
-    uint32_t select = 0;    // 0 mask, 1 swizzle, 2 select one
-    uint32_t bits = 0xF;    // mask, swizzle or selected component
-    uint32_t modifier = 0;  // 1 negate, 2 absolute, 3 both
-    std::vector<uint32_t> values;                // immediates
-    std::vector<uint32_t> indices;               // immediate parts
-    std::vector<std::vector<uint32_t>> relative; // encoded relative operand per index (empty: none)
-    std::vector<uint32_t> rawExtended;           // extra extended tokens ahead of the modifier
+    uint32_t comps = 2;                           // component-count code: 0 none, 1 one, 2 four
+    uint32_t select = 0;                          // 0 mask, 1 swizzle, 2 select one
+    uint32_t bits = 0xF;                          // mask, swizzle or selected component
+    uint32_t modifier = 0;                        // 1 negate, 2 absolute, 3 both
+    std::vector<uint32_t> values;                 // immediates
+    std::vector<uint32_t> indices;                // immediate parts
+    std::vector<std::vector<uint32_t>> relative;  // encoded relative operand per index (empty: none)
+    std::vector<uint32_t> rawExtended;            // extra extended tokens ahead of the modifier
 
-    Operand& Mask(uint32_t m) { comps = 2; select = 0; bits = m; return *this; }
+    Operand& Mask(uint32_t m) {
+        comps = 2;
+        select = 0;
+        bits = m;
+        return *this;
+    }
     // "xyzw"-style swizzle of four letters, or one letter for select-one.
     Operand& Swz(const char* s);
-    Operand& One() { comps = 1; return *this; }
-    Operand& None() { comps = 0; return *this; }
-    Operand& Neg() { modifier |= 1; return *this; }
-    Operand& Abs() { modifier |= 2; return *this; }
+    Operand& One() {
+        comps = 1;
+        return *this;
+    }
+    Operand& None() {
+        comps = 0;
+        return *this;
+    }
+    Operand& Neg() {
+        modifier |= 1;
+        return *this;
+    }
+    Operand& Abs() {
+        modifier |= 2;
+        return *this;
+    }
     // Index i is relative to the operand o, with immediate part base.
     Operand& Rel(uint32_t i, const Operand& o, uint32_t base = 0);
     std::vector<uint32_t> Encode() const;
@@ -60,7 +77,8 @@ uint32_t F(float f);
 class Builder {
 public:
     // Program type 0 pixel, 1 vertex, 2 geometry; version 4.0.
-    explicit Builder(uint32_t kind, uint32_t major = 4, uint32_t minor = 0) : kind_(kind), major_(major), minor_(minor) {}
+    explicit Builder(uint32_t kind, uint32_t major = 4, uint32_t minor = 0)
+        : kind_(kind), major_(major), minor_(minor) {}
 
     // One instruction: opcode, operands in order, opcode-token control bits
     // (already shifted into place, e.g. Sat(), Nz()), extra tokens after the
@@ -78,7 +96,9 @@ public:
     Builder& DclOutput(const Operand& o) { return Op(101, {o}); }
     Builder& DclOutputSiv(const Operand& o, uint32_t name) { return Op(103, {o}, 0, {name}); }
     Builder& DclConstantBuffer(uint32_t slot, uint32_t size, bool dynamic = false);
-    Builder& DclIndexableTemp(uint32_t reg, uint32_t count, uint32_t comps = 4) { return Op(105, {}, 0, {reg, count, comps}); }
+    Builder& DclIndexableTemp(uint32_t reg, uint32_t count, uint32_t comps = 4) {
+        return Op(105, {}, 0, {reg, count, comps});
+    }
     Builder& DclResource(uint32_t reg, uint32_t dim, uint32_t returnType = 0x5555);
     Builder& DclSampler(uint32_t reg, uint32_t mode = 0);
 

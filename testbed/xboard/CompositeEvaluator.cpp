@@ -17,9 +17,19 @@ namespace {
 
 // Texture-stage and render-state numbers.
 enum : std::uint32_t {
-    kColourOp = 1, kColourArg1 = 2, kColourArg2 = 3, kAlphaOp = 4, kAlphaArg1 = 5, kAlphaArg2 = 6,
-    kCoordIndex = 11, kAddressU = 13, kAddressV = 14, kBorder = 15, kMagFilter = 16,
-    kConstant = 32, kStageWords = 35,
+    kColourOp = 1,
+    kColourArg1 = 2,
+    kColourArg2 = 3,
+    kAlphaOp = 4,
+    kAlphaArg1 = 5,
+    kAlphaArg2 = 6,
+    kCoordIndex = 11,
+    kAddressU = 13,
+    kAddressV = 14,
+    kBorder = 15,
+    kMagFilter = 16,
+    kConstant = 32,
+    kStageWords = 35,
 };
 enum : std::uint32_t { kSrcBlend = 19, kDstBlend = 20, kBlendEnable = 27 };
 enum : std::uint32_t { kOpDisable = 1, kOpArg1 = 2, kOpArg2 = 3, kOpModulate = 4, kOpBlendTextureAlpha = 13 };
@@ -36,7 +46,8 @@ Colour FromArgb(std::uint32_t v) {
 
 std::uint32_t BytesOf(std::uint32_t format) {
     switch (format) {
-    case kFormatArgb: case kFormatAbgr: return 4;
+    case kFormatArgb:
+    case kFormatAbgr: return 4;
     case kFormat565: return 2;
     case kFormat8: return 1;
     default: return 0;
@@ -110,7 +121,8 @@ bool CompositeEvaluator::Describe(LinuxTexture* t, Target* out) {
     out->height = s->GetHeight();
     out->format = s->GetDescriptor()->Options().m_auiWord[0] >> 25;
     if (BytesOf(out->format) == 0) return Fail("register format " + std::to_string(out->format) + " is not drawn");
-    if (BytesOf(out->format) * 8 != t->GetBitsPerPixel()) return Fail("the register format disagrees with the surface's size");
+    if (BytesOf(out->format) * 8 != t->GetBitsPerPixel())
+        return Fail("the register format disagrees with the surface's size");
     return true;
 }
 
@@ -160,7 +172,8 @@ bool CompositeEvaluator::TakeState() {
 
 bool CompositeEvaluator::DrawLast(std::uint32_t quads) {
     RsContext* c = device_ != nullptr ? device_->Context() : nullptr;
-    const PackedElement* e = c != nullptr && c->VertexFetch() != nullptr ? c->VertexFetch()->ElementOfStream(0) : nullptr;
+    const PackedElement* e =
+        c != nullptr && c->VertexFetch() != nullptr ? c->VertexFetch()->ElementOfStream(0) : nullptr;
     if (e == nullptr || e->uiStride == 0 || e->iStart < 0) return Fail("no vertex fetch of stream 0");
     // The last draw's first vertex: where the board's fetch of its vertex 0
     // starts in stream 0.
@@ -175,7 +188,8 @@ bool CompositeEvaluator::DrawQuads(std::uint32_t first, std::uint32_t quads) {
     for (std::uint32_t q = 0; q < quads; ++q) {
         float v[kQuadVertices][8];
         for (std::uint32_t i = 0; i < kQuadVertices; ++i)
-            std::memcpy(v[i], vertices_ + static_cast<std::size_t>(first + q * kQuadVertices + i) * stride_, sizeof v[i]);
+            std::memcpy(v[i], vertices_ + static_cast<std::size_t>(first + q * kQuadVertices + i) * stride_,
+                        sizeof v[i]);
         // A fan: (0, 1, 2) and (0, 2, 3).
         Triangle(v[0], v[1], v[2]);
         Triangle(v[0], v[2], v[3]);
@@ -190,12 +204,14 @@ void CompositeEvaluator::Triangle(const float* p0, const float* p1, const float*
     double area = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
     if (area == 0) return;
     const float* p[3] = {p0, p1, p2};
-    if (area < 0) {   // make the winding positive
+    if (area < 0) {  // make the winding positive
         std::swap(p[1], p[2]);
         area = -area;
     }
     const double X[3] = {p[0][0], p[1][0], p[2][0]}, Y[3] = {p[0][1], p[1][1], p[2][1]};
-    auto Edge = [&](int a, int b, double x, double y) { return (X[b] - X[a]) * (y - Y[a]) - (Y[b] - Y[a]) * (x - X[a]); };
+    auto Edge = [&](int a, int b, double x, double y) {
+        return (X[b] - X[a]) * (y - Y[a]) - (Y[b] - Y[a]) * (x - X[a]);
+    };
     // With y growing downwards and positive winding (clockwise on screen),
     // a top edge runs exactly horizontally to the right, a left edge upwards.
     auto Owns = [&](int a, int b) { return (Y[a] == Y[b] && X[b] > X[a]) || Y[b] < Y[a]; };
@@ -220,7 +236,8 @@ CompositeEvaluator::Colour CompositeEvaluator::Texel(const Target& t, std::int64
     if (s.addressU == kWrap) x = ((x % w) + w) % w;
     if (s.addressV == kWrap) y = ((y % h) + h) % h;
     if (x < 0 || y < 0 || x >= w || y >= h) return s.border;
-    return Read(memory_(t.address + static_cast<std::uint32_t>(y) * t.pitch + static_cast<std::uint32_t>(x) * BytesOf(t.format)),
+    return Read(memory_(t.address + static_cast<std::uint32_t>(y) * t.pitch +
+                        static_cast<std::uint32_t>(x) * BytesOf(t.format)),
                 t.format);
 }
 
@@ -228,7 +245,8 @@ CompositeEvaluator::Colour CompositeEvaluator::Sample(const Stage& s, const Targ
     // The quads are drawn at the texture's own scale: the magnification
     // filter decides (both filters are set alike by the 2D back end).
     const float x = u * static_cast<float>(t.width), y = v * static_cast<float>(t.height);
-    if (s.magFilter < 2) return Texel(t, static_cast<std::int64_t>(std::floor(x)), static_cast<std::int64_t>(std::floor(y)), s);
+    if (s.magFilter < 2)
+        return Texel(t, static_cast<std::int64_t>(std::floor(x)), static_cast<std::int64_t>(std::floor(y)), s);
     const float fx = x - 0.5f, fy = y - 0.5f;
     const float ix = std::floor(fx), iy = std::floor(fy);
     const float ax = fx - ix, ay = fy - iy;
@@ -239,7 +257,7 @@ CompositeEvaluator::Colour CompositeEvaluator::Sample(const Stage& s, const Targ
 }
 
 CompositeEvaluator::Colour CompositeEvaluator::Shade(const float* coords) {
-    Colour current{1.0f, 1.0f, 1.0f, 1.0f};   // stage 0's current: the diffuse colour, white without one
+    Colour current{1.0f, 1.0f, 1.0f, 1.0f};  // stage 0's current: the diffuse colour, white without one
     for (std::uint32_t n = 0; n < 2; ++n) {
         const Stage& s = stages_[n];
         if (s.colourOp == kOpDisable) break;

@@ -51,17 +51,22 @@ bool WriteHeadPicture(const SimScanout& s, const BoardMemoryReader& memory, cons
     if (!s.enabled) return Fail(why, "the head scans nothing out");
     const PixelFormat* f = FormatOf(s.formatCode);
     if (f == nullptr) return Fail(why, "scan-out format " + std::to_string(s.formatCode) + " is not pictured");
-    if (s.endX < s.startX || s.endY < s.startY || s.endX >= s.pitch) return Fail(why, "the view is empty or wider than the pitch");
+    if (s.endX < s.startX || s.endY < s.startY || s.endX >= s.pitch)
+        return Fail(why, "the view is empty or wider than the pitch");
     const unsigned width = s.endX - s.startX + 1, height = s.endY - s.startY + 1;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     for (unsigned y = 0; y < height; ++y) {
-        const std::uint64_t row = s.address + (static_cast<std::uint64_t>(s.startY + y) * s.pitch + s.startX) * f->bytes;
-        if (row + static_cast<std::uint64_t>(width) * f->bytes > 0xFFFFFFFFu) return Fail(why, "the view runs past board memory");
+        const std::uint64_t row =
+            s.address + (static_cast<std::uint64_t>(s.startY + y) * s.pitch + s.startX) * f->bytes;
+        if (row + static_cast<std::uint64_t>(width) * f->bytes > 0xFFFFFFFFu)
+            return Fail(why, "the view runs past board memory");
         // A row is contiguous in board memory; its last byte bounds it.
         const std::uint8_t* first = memory(static_cast<std::uint32_t>(row));
-        const std::uint8_t* last = memory(static_cast<std::uint32_t>(row + static_cast<std::uint64_t>(width) * f->bytes - 1));
+        const std::uint8_t* last =
+            memory(static_cast<std::uint32_t>(row + static_cast<std::uint64_t>(width) * f->bytes - 1));
         if (first == nullptr || last == nullptr) return Fail(why, "the view runs past board memory");
-        for (unsigned x = 0; x < width; ++x) ToRgb(*f, first + x * f->bytes, &rgb[(static_cast<std::size_t>(y) * width + x) * 3]);
+        for (unsigned x = 0; x < width; ++x)
+            ToRgb(*f, first + x * f->bytes, &rgb[(static_cast<std::size_t>(y) * width + x) * 3]);
     }
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -104,15 +104,19 @@ public:
         return b_.board_->Registers().Read8(offset);
     }
     void WriteReg8(volatile void*, MUINT32 offset, MUINT8 value) override {
-        if (b_.link_) b_.link_->WriteRegister(offset, value, 1);
-        else b_.board_->Registers().Write8(offset, value);
+        if (b_.link_)
+            b_.link_->WriteRegister(offset, value, 1);
+        else
+            b_.board_->Registers().Write8(offset, value);
     }
     KmDeviceSeam* DeviceSeam() override { return &seam_; }
     // The display library's waits let simulated time pass where the board
     // lives (posted: what follows them is register accesses).
     void DelayUs(MUINT32 us) override {
-        if (b_.link_) b_.link_->PostAdvanceUs(std::uint64_t(us) + 1);
-        else SimDelayUs(us);
+        if (b_.link_)
+            b_.link_->PostAdvanceUs(std::uint64_t(us) + 1);
+        else
+            SimDelayUs(us);
     }
 
 private:
@@ -178,14 +182,16 @@ XdrvPlatform* SimXBoard::Platform() { return platform_.get(); }
 bool SimXBoard::WriteTree() {
     const std::string dir = ConfigPath(root_, options_);
     if (!MakeDirs(root_ + "/proc") || !MakeDirs(dir) || !MakeDirs(root_ + "/dev")) return false;
-    if (!WriteText(root_ + "/proc/modules", options_.kernel ? "r7v 1048576 0 - Live 0x0000000000000000\n" : "snd 1 0 - Live 0x0\n"))
+    if (!WriteText(root_ + "/proc/modules",
+                   options_.kernel ? "r7v 1048576 0 - Live 0x0000000000000000\n" : "snd 1 0 - Live 0x0\n"))
         return false;
-    if (!WriteText(root_ + "/proc/devices", options_.kernel ? "Character devices:\n  1 mem\n226 r7v\n" : "Character devices:\n  1 mem\n"))
+    if (!WriteText(root_ + "/proc/devices",
+                   options_.kernel ? "Character devices:\n  1 mem\n226 r7v\n" : "Character devices:\n  1 mem\n"))
         return false;
     // The display board's configuration space at the X board's apertures.
     PciConfigSpace c;
     SimPciSetup pci{options_.vendor, options_.device};
-    pci.command = 0x02;   // memory space on; the driver turns bus mastering on
+    pci.command = 0x02;  // memory space on; the driver turns bus mastering on
     pci.bars64 = options_.bar0Is64;
     pci.frameBuffer = options_.zeroFrameBufferBar ? 0 : kFrameBufferBus;
     pci.registers = options_.zeroRegisterBar ? 0 : kRegisterBus;
@@ -219,8 +225,10 @@ std::uint32_t SimXBoard::ReadRegister(std::uint32_t offset) {
 }
 
 void SimXBoard::WriteRegister(std::uint32_t offset, std::uint32_t value) {
-    if (link_) link_->WriteRegister(offset, value);
-    else board_->Registers().Write32(offset, value);
+    if (link_)
+        link_->WriteRegister(offset, value);
+    else
+        board_->Registers().Write32(offset, value);
 }
 
 RegisterFile* SimXBoard::Registers() { return board_ ? &board_->Registers() : nullptr; }

@@ -25,17 +25,17 @@ class SimMmBoard;
 class KernelDeviceLink;
 
 struct SimXBoardOptions {
-    bool kernel = false;            // a kernel module (the device link) is there
+    bool kernel = false;  // a kernel module (the device link) is there
     std::uint32_t kernelVersion[3] = {1, 4, 0};
-    bool bar0Is64 = false;          // frame buffer behind a 64-bit base address register
-    std::uint16_t vendor = 0, device = 0;   // 0: the driver's boards
+    bool bar0Is64 = false;                 // frame buffer behind a 64-bit base address register
+    std::uint16_t vendor = 0, device = 0;  // 0: the driver's boards
     std::uint32_t bus = 1, slot = 0, function = 0;
-    bool shadowBios = true;         // /dev/mem holds the board's shadow BIOS
-    std::int16_t primaryWord = 0x0100;      // the BIOS's word at 0x7FF6 (bus << 8 | device << 3)
-    bool zeroRegisterBar = false;   // base address registers left unassigned
+    bool shadowBios = true;             // /dev/mem holds the board's shadow BIOS
+    std::int16_t primaryWord = 0x0100;  // the BIOS's word at 0x7FF6 (bus << 8 | device << 3)
+    bool zeroRegisterBar = false;       // base address registers left unassigned
     bool zeroFrameBufferBar = false;
-    bool failMapping = false;       // the apertures cannot be mapped
-    bool displayBios = true;        // direct mode: the flash holds the display BIOS (else it is blank)
+    bool failMapping = false;  // the apertures cannot be mapped
+    bool displayBios = true;   // direct mode: the flash holds the display BIOS (else it is blank)
 };
 
 class SimXBoard {

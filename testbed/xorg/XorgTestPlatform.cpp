@@ -80,7 +80,8 @@ void PictureRequest() {
         if (!head.scanout.enabled) continue;
         const std::string path = std::string(prefix) + "-head" + std::to_string(h) + ".png";
         std::string why;
-        done += tb::WriteHeadPicture(head.scanout, memory, path, &why) ? path : "head " + std::to_string(h) + ": " + why;
+        done +=
+            tb::WriteHeadPicture(head.scanout, memory, path, &why) ? path : "head " + std::to_string(h) + ": " + why;
         done += "\n";
     }
     const std::string tmp = std::string(prefix) + ".done.new";
@@ -115,7 +116,9 @@ public:
     void* MapAperture(const XdrvBoardLocation& l, MUINT64 base, MUINT32 size, MBOOL fb) override {
         return Inner()->MapAperture(l, base, size, fb);
     }
-    void UnmapAperture(const XdrvBoardLocation& l, void* p, MUINT32 size) override { Inner()->UnmapAperture(l, p, size); }
+    void UnmapAperture(const XdrvBoardLocation& l, void* p, MUINT32 size) override {
+        Inner()->UnmapAperture(l, p, size);
+    }
     MUINT32 ReadReg32(volatile void* r, MUINT32 o) override { return Inner()->ReadReg32(r, o); }
     void WriteReg32(volatile void* r, MUINT32 o, MUINT32 v) override { Inner()->WriteReg32(r, o, v); }
     MUINT8 ReadReg8(volatile void* r, MUINT32 o) override { return Inner()->ReadReg8(r, o); }
@@ -164,7 +167,8 @@ int XorgPlatform::Probe(DriverPtr driver, int flags) {
         xf86AddEntityToScreen(scrn, entity);
         if (!XdrvClaimEntity(scrn, entity)) return i > 0 ? TRUE : FALSE;
     }
-    RegisterBlockAndWakeupHandlers(ReportBlockHandler, [](void*, int) {}, nullptr);
+    RegisterBlockAndWakeupHandlers(
+        ReportBlockHandler, [](void*, int) {}, nullptr);
     return TRUE;
 }
 

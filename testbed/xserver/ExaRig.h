@@ -38,7 +38,7 @@ struct ModelBoard {
     Surface* copySrc = nullptr;
     Surface* copyDst = nullptr;
     int xdir = 1, ydir = 1;
-    std::vector<std::array<int, 2>> directions;   // of each PrepareCopy
+    std::vector<std::array<int, 2>> directions;  // of each PrepareCopy
 };
 
 inline ModelBoard*& Board() {
@@ -65,8 +65,8 @@ inline void* OffscreenAlloc(PixmapPtr p, int w, int h, int depth, unsigned offse
     for (Surface* s : b->live)
         if (offset < s->offset + s->size && s->offset < offset + static_cast<unsigned>(size)) return nullptr;
     const unsigned bpp = depth <= 8 ? 8 : depth <= 16 ? 16 : 32;
-    Surface* s = new Surface{offset, static_cast<unsigned>(pitch), static_cast<unsigned>(size), static_cast<unsigned>(h),
-                             bpp / 8};
+    Surface* s = new Surface{offset, static_cast<unsigned>(pitch), static_cast<unsigned>(size),
+                             static_cast<unsigned>(h), bpp / 8};
     b->live.insert(s);
     ++b->allocs;
     exaSetPixmapDriverPrivate(p, s);

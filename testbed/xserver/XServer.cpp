@@ -464,7 +464,8 @@ void TimerFree(OsTimerPtr timer) {
     delete t;
 }
 
-Bool RegisterBlockAndWakeupHandlers(ServerBlockHandlerProcPtr blockHandler, ServerWakeupHandlerProcPtr, void* blockData) {
+Bool RegisterBlockAndWakeupHandlers(ServerBlockHandlerProcPtr blockHandler, ServerWakeupHandlerProcPtr,
+                                    void* blockData) {
     XServer::Current()->blockHandlers_.push_back({blockHandler, blockData});
     return TRUE;
 }

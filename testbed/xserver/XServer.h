@@ -20,18 +20,18 @@ namespace tb {
 // The X configuration and the machine the server runs on.
 struct XConfig {
     int depth = 24;
-    int bpp = 0;                                   // 0: the server's choice for the depth
-    std::map<std::string, std::string> options;    // the device section's options
+    int bpp = 0;                                 // 0: the server's choice for the depth
+    std::map<std::string, std::string> options;  // the device section's options
     // Monitor sections by output name, with their options.
     std::map<std::string, std::map<std::string, std::string>> monitors;
     int driGroup = -1;
     int driMode = 0;
     bool xinerama = false;
-    std::set<std::string> missingModules;          // sub-modules that do not load
+    std::set<std::string> missingModules;  // sub-modules that do not load
     bool int10 = true;
-    int consoleMode = 0x3;                         // what VBE reports as the current mode
+    int consoleMode = 0x3;  // what VBE reports as the current mode
     bool failEntityClaim = false;
-    std::string initialMode = "1024x768";          // the mode the RandR core starts with
+    std::string initialMode = "1024x768";  // the mode the RandR core starts with
 };
 
 // One call of the int10 module.

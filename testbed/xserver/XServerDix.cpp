@@ -153,7 +153,8 @@ RegionPtr RegionFromRects(int nrects, xRectanglePtr prect, int) {
     for (int i = 0; i < nrects; ++i) {
         const int x2 = prect[i].x + prect[i].width, y2 = prect[i].y + prect[i].height;
         if (prect[i].width == 0 || prect[i].height == 0) continue;
-        boxes.push_back({prect[i].x, prect[i].y, static_cast<short>(std::min(x2, 32767)), static_cast<short>(std::min(y2, 32767))});
+        boxes.push_back(
+            {prect[i].x, prect[i].y, static_cast<short>(std::min(x2, 32767)), static_cast<short>(std::min(y2, 32767))});
     }
     RegionUninit(r);
     if (boxes.empty())

@@ -24,12 +24,12 @@ extern "C" void xf86VDrvMsgVerb(int scrnIndex, MessageType type, int verb, const
     if (tb::g_echo) {
         const char* tag = "";
         switch (type) {
-        case X_PROBED:  tag = "(--) "; break;
-        case X_CONFIG:  tag = "(**) "; break;
+        case X_PROBED: tag = "(--) "; break;
+        case X_CONFIG: tag = "(**) "; break;
         case X_DEFAULT: tag = "(==) "; break;
-        case X_ERROR:   tag = "(EE) "; break;
+        case X_ERROR: tag = "(EE) "; break;
         case X_WARNING: tag = "(WW) "; break;
-        case X_INFO:    tag = "(II) "; break;
+        case X_INFO: tag = "(II) "; break;
         default: break;
         }
         std::printf("    X log: %s%s", tag, buf);

@@ -8,7 +8,7 @@ namespace tb {
 
 struct XLogMessage {
     int screen;
-    int type;       // the X server's MessageType value
+    int type;  // the X server's MessageType value
     int verbosity;
     std::string text;
 };

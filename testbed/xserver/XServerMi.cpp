@@ -56,14 +56,15 @@ RegionPtr miDoCopy(DrawablePtr pSrc, DrawablePtr pDst, GCPtr pGC, int xIn, int y
     if (pGC != nullptr && pGC->pCompositeClip != nullptr) RegionIntersect(&region, &region, pGC->pCompositeClip);
     const int dx = (pSrc->x + xIn) - (pDst->x + xOut), dy = (pSrc->y + yIn) - (pDst->y + yOut);
     if (RegionNotEmpty(&region))
-        copyProc(pSrc, pDst, pGC, RegionRects(&region), RegionNumRects(&region), dx, dy, dx < 0, dy < 0, bitplane, closure);
+        copyProc(pSrc, pDst, pGC, RegionRects(&region), RegionNumRects(&region), dx, dy, dx < 0, dy < 0, bitplane,
+                 closure);
     RegionUninit(&clip);
     RegionUninit(&region);
     return nullptr;
 }
 
-void miCopyRegion(DrawablePtr pSrc, DrawablePtr pDst, GCPtr pGC, RegionPtr pDstRegion, int dx, int dy, miCopyProc copyProc,
-                  Pixel bitPlane, void* closure) {
+void miCopyRegion(DrawablePtr pSrc, DrawablePtr pDst, GCPtr pGC, RegionPtr pDstRegion, int dx, int dy,
+                  miCopyProc copyProc, Pixel bitPlane, void* closure) {
     Count("miCopyRegion");
     if (RegionNotEmpty(pDstRegion))
         copyProc(pSrc, pDst, pGC, RegionRects(pDstRegion), RegionNumRects(pDstRegion), dx, dy, dx < 0, dy < 0, bitPlane,

@@ -100,8 +100,10 @@ bool Rotate(xf86CrtcPtr crtc) {
 }
 
 void Append(DisplayModePtr* head, DisplayModePtr* tail, DisplayModePtr p) {
-    if (*tail == nullptr) *head = p;
-    else (*tail)->next = p;
+    if (*tail == nullptr)
+        *head = p;
+    else
+        (*tail)->next = p;
     p->prev = *tail;
     *tail = p;
 }
@@ -123,8 +125,8 @@ DisplayModePtr DetailedMode(const Uchar* d) {
     const int f = interlaced ? 2 : 1;
     char name[32];
     std::snprintf(name, sizeof name, "%dx%d%s", ha, f * va, interlaced ? "i" : "");
-    return NewMode(StdMode{name, clock, ha, ha + hso, ha + hso + hsw, ha + hb, f * va, f * (va + vso), f * (va + vso + vsw),
-                           f * (va + vb) + (interlaced ? 1 : 0), flags});
+    return NewMode(StdMode{name, clock, ha, ha + hso, ha + hso + hsw, ha + hb, f * va, f * (va + vso),
+                           f * (va + vso + vsw), f * (va + vb) + (interlaced ? 1 : 0), flags});
 }
 
 double Refresh(const DisplayModeRec* m) {
@@ -293,7 +295,8 @@ xf86OutputPtr xf86OutputCreate(ScrnInfoPtr scrn, const xf86OutputFuncsRec* funcs
         o->conf_monitor = monitor;
         tb::StateOf(scrn)->monitors.push_back(monitor);
     }
-    config->output = static_cast<xf86OutputPtr*>(realloc(config->output, sizeof(xf86OutputPtr) * (config->num_output + 1)));
+    config->output =
+        static_cast<xf86OutputPtr*>(realloc(config->output, sizeof(xf86OutputPtr) * (config->num_output + 1)));
     config->output[config->num_output++] = o;
     return o;
 }
@@ -324,8 +327,8 @@ Bool xf86InitialConfiguration(ScrnInfoPtr scrn, Bool) {
     int width = 0, height = 0;
     for (int i = 0; i < config->num_output; ++i) {
         xf86OutputPtr o = config->output[i];
-        const bool enable = o->status == XF86OutputStatusConnected ||
-                            (!anyConnected && o->status == XF86OutputStatusUnknown);
+        const bool enable =
+            o->status == XF86OutputStatusConnected || (!anyConnected && o->status == XF86OutputStatusUnknown);
         if (!enable || o->probed_modes == nullptr) continue;
         DisplayModePtr chosen = o->probed_modes;
         for (DisplayModePtr m = o->probed_modes; m != nullptr; m = m->next)

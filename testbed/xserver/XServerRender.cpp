@@ -79,7 +79,8 @@ Bool FbCreateGC(GCPtr pGC) {
 int LiveScratchGCs() { return g_gcCalls; }
 int LivePictures() { return g_pictures; }
 
-void FbGetImage(DrawablePtr pDrawable, int x, int y, int w, int h, unsigned format, unsigned long planeMask, char* pDst) {
+void FbGetImage(DrawablePtr pDrawable, int x, int y, int w, int h, unsigned format, unsigned long planeMask,
+                char* pDst) {
     ++FbCalls()["GetImage"];
     if (pDrawable->type != DRAWABLE_PIXMAP || format != ZPixmap) return;
     PixmapPtr p = reinterpret_cast<PixmapPtr>(pDrawable);
@@ -257,7 +258,8 @@ void miGlyphs(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPtr maskForm
         if (pMaskPixmap == nullptr) return;
         XID componentAlpha = PICT_FORMAT_A(maskFormat->format) != 0 && PICT_FORMAT_RGB(maskFormat->format) != 0;
         int error = 0;
-        pMask = CreatePicture(0, &pMaskPixmap->drawable, maskFormat, CPComponentAlpha, &componentAlpha, serverClient, &error);
+        pMask = CreatePicture(0, &pMaskPixmap->drawable, maskFormat, CPComponentAlpha, &componentAlpha, serverClient,
+                              &error);
         if (pMask == nullptr) {
             pScreen->DestroyPixmap(pMaskPixmap);
             return;
@@ -278,7 +280,8 @@ void miGlyphs(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPtr maskForm
             PicturePtr pPicture = GetGlyphPicture(g, pScreen);
             const INT16 gx = static_cast<INT16>(x - g->info.x), gy = static_cast<INT16>(y - g->info.y);
             if (pPicture != nullptr && maskFormat != nullptr)
-                CompositePicture(PictOpAdd, pPicture, nullptr, pMask, 0, 0, 0, 0, gx, gy, g->info.width, g->info.height);
+                CompositePicture(PictOpAdd, pPicture, nullptr, pMask, 0, 0, 0, 0, gx, gy, g->info.width,
+                                 g->info.height);
             else if (pPicture != nullptr)
                 CompositePicture(op, pSrc, pPicture, pDst, static_cast<INT16>(xSrc + gx - xDst),
                                  static_cast<INT16>(ySrc + gy - yDst), 0, 0, gx, gy, g->info.width, g->info.height);
@@ -287,8 +290,9 @@ void miGlyphs(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPtr maskForm
         }
     }
     if (maskFormat != nullptr) {
-        CompositePicture(op, pSrc, pMask, pDst, static_cast<INT16>(xSrc + ext.x1 - xDst), static_cast<INT16>(ySrc + ext.y1 - yDst),
-                         0, 0, ext.x1, ext.y1, static_cast<CARD16>(ext.x2 - ext.x1), static_cast<CARD16>(ext.y2 - ext.y1));
+        CompositePicture(op, pSrc, pMask, pDst, static_cast<INT16>(xSrc + ext.x1 - xDst),
+                         static_cast<INT16>(ySrc + ext.y1 - yDst), 0, 0, ext.x1, ext.y1,
+                         static_cast<CARD16>(ext.x2 - ext.x1), static_cast<CARD16>(ext.y2 - ext.y1));
         FreePicture(pMask, 0);
         pScreen->DestroyPixmap(pMaskPixmap);
     }

@@ -17,6 +17,7 @@ std::map<std::string, int>& FbCalls();
 int LiveScratchGCs();
 int LivePictures();
 // fb's GetImage of a pixmap's memory (ZPixmap, 8, 16 or 32 bits per pixel).
-void FbGetImage(DrawablePtr pDrawable, int x, int y, int w, int h, unsigned format, unsigned long planeMask, char* pDst);
+void FbGetImage(DrawablePtr pDrawable, int x, int y, int w, int h, unsigned format, unsigned long planeMask,
+                char* pDst);
 
 }  // namespace tb

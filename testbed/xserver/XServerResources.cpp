@@ -28,7 +28,7 @@ struct Resource {
 
 struct Db {
     std::vector<Resource> resources;
-    std::vector<DeleteType> types;   // by type number - 16
+    std::vector<DeleteType> types;  // by type number - 16
     std::vector<ExtensionEntry*> extensions;
     std::map<ClientPtr, TestClient*> clients;
     XID nextFake = 1;
@@ -155,7 +155,8 @@ WindowPtr NewWindow(ScreenPtr screen, XID id, int x, int y, int width, int heigh
     w->mapped = TRUE;
     w->realized = TRUE;
     w->viewable = TRUE;
-    BoxRec box = {static_cast<INT16>(x), static_cast<INT16>(y), static_cast<INT16>(x + width), static_cast<INT16>(y + height)};
+    BoxRec box = {static_cast<INT16>(x), static_cast<INT16>(y), static_cast<INT16>(x + width),
+                  static_cast<INT16>(y + height)};
     RegionInit(&w->clipList, &box, 1);
     RegionInit(&w->winSize, &box, 1);
     RegionInit(&w->borderClip, &box, 1);
@@ -221,9 +222,7 @@ RESTYPE CreateNewResourceType(DeleteType deleteFunc, const char*) {
     return static_cast<RESTYPE>(tb::kFirstType + D().types.size() - 1);
 }
 
-XID FakeClientID(int client) {
-    return (static_cast<XID>(client) << CLIENTOFFSET) | SERVER_BIT | D().nextFake++;
-}
+XID FakeClientID(int client) { return (static_cast<XID>(client) << CLIENTOFFSET) | SERVER_BIT | D().nextFake++; }
 
 Bool AddResource(XID id, RESTYPE type, void* value) {
     D().resources.push_back({id, type, value, CLIENT_ID(id)});
@@ -297,9 +296,7 @@ ExtensionEntry* AddExtension(const char* name, int numEvents, int numErrors, int
 
 ExtensionEntry* CheckExtension(const char* extname) { return tb::FindExtension(extname); }
 
-unsigned short StandardMinorOpcode(ClientPtr client) {
-    return static_cast<const CARD8*>(client->requestBuffer)[1];
-}
+unsigned short StandardMinorOpcode(ClientPtr client) { return static_cast<const CARD8*>(client->requestBuffer)[1]; }
 
 int WriteToClient(ClientPtr who, int count, const void* buf) {
     auto it = D().clients.find(who);

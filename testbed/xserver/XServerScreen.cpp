@@ -10,7 +10,7 @@
 namespace tb {
 namespace {
 
-std::vector<int> g_visualDepths;   // depths miSetVisualTypes was given
+std::vector<int> g_visualDepths;  // depths miSetVisualTypes was given
 
 }  // namespace
 
@@ -71,8 +71,8 @@ Bool FbCreateScreenResources(ScreenPtr pScreen) {
         // them (EXA) sees the screen pixmap.
         s->screenPixmap = pScreen->CreatePixmap(pScreen, 0, 0, pScreen->rootDepth, 0);
         pScreen->ModifyPixmapHeader(s->screenPixmap, pScreen->width, pScreen->height, pScreen->rootDepth,
-                           BitsPerPixel(pScreen->rootDepth), PixmapBytePad(s->scrn->displayWidth, pScreen->rootDepth),
-                           pScreen->devPrivate);
+                                    BitsPerPixel(pScreen->rootDepth),
+                                    PixmapBytePad(s->scrn->displayWidth, pScreen->rootDepth), pScreen->devPrivate);
     }
     return TRUE;
 }
@@ -134,7 +134,9 @@ Bool miSetVisualTypes(int depth, int, int, int) {
     return TRUE;
 }
 
-int miGetDefaultVisualMask(int depth) { return depth > 8 ? TrueColorMask : (StaticGrayMask | GrayScaleMask | PseudoColorMask); }
+int miGetDefaultVisualMask(int depth) {
+    return depth > 8 ? TrueColorMask : (StaticGrayMask | GrayScaleMask | PseudoColorMask);
+}
 
 Bool miSetPixmapDepths(void) { return TRUE; }
 
@@ -184,7 +186,8 @@ void xf86_cursors_fini(ScreenPtr pScreen) {
 
 Bool miCreateDefColormap(ScreenPtr) { return TRUE; }
 
-Bool xf86HandleColormaps(ScreenPtr pScreen, int, int, xf86LoadPaletteProc* loadPalette, xf86SetOverscanProc*, unsigned) {
+Bool xf86HandleColormaps(ScreenPtr pScreen, int, int, xf86LoadPaletteProc* loadPalette, xf86SetOverscanProc*,
+                         unsigned) {
     tb::XServer::ScreenState* s = XServer::Current()->screens_[pScreen->myNum];
     s->colormaps = true;
     s->loadPalette = loadPalette;

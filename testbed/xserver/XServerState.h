@@ -8,18 +8,18 @@ namespace tb {
 struct XServer::Timer {
     OsTimerCallback callback;
     void* arg;
-    std::uint64_t due;   // server time in ms, 0 when not armed
+    std::uint64_t due;  // server time in ms, 0 when not armed
 };
 
 struct XServer::ScreenState {
     ScrnInfoPtr scrn = nullptr;
     ScreenPtr screen = nullptr;
-    std::map<std::string, std::string> options;   // the screen's collected options
+    std::map<std::string, std::string> options;  // the screen's collected options
     std::vector<XF86ConfMonitorRec*> monitors;
     xf86LoadPaletteProc* loadPalette = nullptr;
     bool cursors = false, colormaps = false, dpms = false;
     PixmapPtr screenPixmap = nullptr;
-    std::vector<std::vector<CARD16>> gamma;        // by CRTC
+    std::vector<std::vector<CARD16>> gamma;  // by CRTC
     std::vector<RRCrtcPtr> randrCrtcs;
     std::vector<VisualRec> visuals;
 };

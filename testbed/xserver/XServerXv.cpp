@@ -9,7 +9,7 @@ namespace {
 
 struct XvScreen {
     std::vector<XF86VideoAdaptorRec> adaptors;
-    std::vector<std::vector<DrawablePtr>> drawables;   // by adaptor and port: the drawable of the last put-image
+    std::vector<std::vector<DrawablePtr>> drawables;  // by adaptor and port: the drawable of the last put-image
     DestroyWindowProcPtr destroyWindow = nullptr;
 };
 
@@ -81,11 +81,12 @@ int XvSetPortAttribute(const XvPort& p, const std::string& name, INT32 value) {
 }
 
 void XvQueryBestSize(const XvPort& p, bool motion, int vw, int vh, int dw, int dh, unsigned* w, unsigned* h) {
-    AdaptorOf(p)->QueryBestSize(ScrnOf(p), motion, static_cast<short>(vw), static_cast<short>(vh), static_cast<short>(dw),
-                                static_cast<short>(dh), w, h, DataOf(p));
+    AdaptorOf(p)->QueryBestSize(ScrnOf(p), motion, static_cast<short>(vw), static_cast<short>(vh),
+                                static_cast<short>(dw), static_cast<short>(dh), w, h, DataOf(p));
 }
 
-int XvQueryImageAttributes(const XvPort& p, int id, unsigned short* w, unsigned short* h, int pitches[3], int offsets[3]) {
+int XvQueryImageAttributes(const XvPort& p, int id, unsigned short* w, unsigned short* h, int pitches[3],
+                           int offsets[3]) {
     return AdaptorOf(p)->QueryImageAttributes(ScrnOf(p), id, w, h, pitches, offsets);
 }
 
@@ -103,12 +104,13 @@ int XvPutImage(const XvPort& p, WindowPtr window, int id, const std::vector<std:
     if (data.size() < static_cast<size_t>(size)) return BadLength;
     // The clip boxes: the destination rectangle on the screen within the window's visible part.
     BoxRec box = {static_cast<INT16>(window->drawable.x + drwX), static_cast<INT16>(window->drawable.y + drwY),
-                  static_cast<INT16>(window->drawable.x + drwX + drwW), static_cast<INT16>(window->drawable.y + drwY + drwH)};
+                  static_cast<INT16>(window->drawable.x + drwX + drwW),
+                  static_cast<INT16>(window->drawable.y + drwY + drwH)};
     RegionRec dest, clip;
     RegionInit(&dest, &box, 1);
     RegionNull(&clip);
     RegionIntersect(&clip, &dest, &window->clipList);
-    std::vector<std::uint8_t> buffer(data);   // the request's bytes, which the driver may read
+    std::vector<std::uint8_t> buffer(data);  // the request's bytes, which the driver may read
     const int r = a->PutImage(ScrnOf(p), static_cast<short>(srcX), static_cast<short>(srcY), box.x1, box.y1,
                               static_cast<short>(srcW), static_cast<short>(srcH), static_cast<short>(drwW),
                               static_cast<short>(drwH), id, buffer.data(), static_cast<short>(width),

@@ -39,7 +39,8 @@ int XvSetPortAttribute(const XvPort& p, const std::string& name, INT32 value);
 void XvQueryBestSize(const XvPort& p, bool motion, int vw, int vh, int dw, int dh, unsigned* w, unsigned* h);
 // QueryImageAttributes: the size of the image's data, the clamped size
 // written back, pitches and offsets (up to three).
-int XvQueryImageAttributes(const XvPort& p, int id, unsigned short* w, unsigned short* h, int pitches[3], int offsets[3]);
+int XvQueryImageAttributes(const XvPort& p, int id, unsigned short* w, unsigned short* h, int pitches[3],
+                           int offsets[3]);
 // PutImage into a window: the rectangles relative to the window, the
 // image's data; BadLength when the data is shorter than the image's size,
 // BadMatch for an image the adaptor does not list, else the adaptor's answer.

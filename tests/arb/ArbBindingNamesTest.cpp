@@ -15,37 +15,71 @@ class ArbBindingNamesTest : public ArbTest {};
 // the range of the decimal index that follows it (none when lo > hi).
 struct StateName {
     const char* base;
-    int lo, hi;       // the index after the base
-    int rowLo, rowHi; // a second index "_r" (texture and program matrices)
+    int lo, hi;        // the index after the base
+    int rowLo, rowHi;  // a second index "_r" (texture and program matrices)
 };
 const StateName kStateUniformNames[] = {
-    {"material_front_ambient", 1, 0, 1, 0}, {"material_front_diffuse", 1, 0, 1, 0},
-    {"material_front_specular", 1, 0, 1, 0}, {"material_front_emission", 1, 0, 1, 0},
-    {"material_front_shininess", 1, 0, 1, 0}, {"material_back_ambient", 1, 0, 1, 0},
-    {"material_back_diffuse", 1, 0, 1, 0}, {"material_back_specular", 1, 0, 1, 0},
-    {"material_back_emission", 1, 0, 1, 0}, {"material_back_shininess", 1, 0, 1, 0},
-    {"light_ambient_", 0, 7, 1, 0}, {"light_diffuse_", 0, 7, 1, 0}, {"light_specular_", 0, 7, 1, 0},
-    {"light_position_", 0, 7, 1, 0}, {"light_attenuation_", 0, 7, 1, 0}, {"light_spot_direction_", 0, 7, 1, 0},
+    {"material_front_ambient", 1, 0, 1, 0},
+    {"material_front_diffuse", 1, 0, 1, 0},
+    {"material_front_specular", 1, 0, 1, 0},
+    {"material_front_emission", 1, 0, 1, 0},
+    {"material_front_shininess", 1, 0, 1, 0},
+    {"material_back_ambient", 1, 0, 1, 0},
+    {"material_back_diffuse", 1, 0, 1, 0},
+    {"material_back_specular", 1, 0, 1, 0},
+    {"material_back_emission", 1, 0, 1, 0},
+    {"material_back_shininess", 1, 0, 1, 0},
+    {"light_ambient_", 0, 7, 1, 0},
+    {"light_diffuse_", 0, 7, 1, 0},
+    {"light_specular_", 0, 7, 1, 0},
+    {"light_position_", 0, 7, 1, 0},
+    {"light_attenuation_", 0, 7, 1, 0},
+    {"light_spot_direction_", 0, 7, 1, 0},
     {"light_half_", 0, 7, 1, 0},
-    {"lightmodel_ambient", 1, 0, 1, 0}, {"lightmodel_front_scenecolor", 1, 0, 1, 0},
+    {"lightmodel_ambient", 1, 0, 1, 0},
+    {"lightmodel_front_scenecolor", 1, 0, 1, 0},
     {"lightmodel_back_scenecolor", 1, 0, 1, 0},
-    {"lightprod_front_ambient_", 0, 7, 1, 0}, {"lightprod_front_diffuse_", 0, 7, 1, 0},
-    {"lightprod_front_specular_", 0, 7, 1, 0}, {"lightprod_back_ambient_", 0, 7, 1, 0},
-    {"lightprod_back_diffuse_", 0, 7, 1, 0}, {"lightprod_back_specular_", 0, 7, 1, 0},
-    {"texgen_eye_s_", 0, 7, 1, 0}, {"texgen_eye_t_", 0, 7, 1, 0}, {"texgen_eye_r_", 0, 7, 1, 0},
-    {"texgen_eye_q_", 0, 7, 1, 0}, {"texgen_object_s_", 0, 7, 1, 0}, {"texgen_object_t_", 0, 7, 1, 0},
-    {"texgen_object_r_", 0, 7, 1, 0}, {"texgen_object_q_", 0, 7, 1, 0},
+    {"lightprod_front_ambient_", 0, 7, 1, 0},
+    {"lightprod_front_diffuse_", 0, 7, 1, 0},
+    {"lightprod_front_specular_", 0, 7, 1, 0},
+    {"lightprod_back_ambient_", 0, 7, 1, 0},
+    {"lightprod_back_diffuse_", 0, 7, 1, 0},
+    {"lightprod_back_specular_", 0, 7, 1, 0},
+    {"texgen_eye_s_", 0, 7, 1, 0},
+    {"texgen_eye_t_", 0, 7, 1, 0},
+    {"texgen_eye_r_", 0, 7, 1, 0},
+    {"texgen_eye_q_", 0, 7, 1, 0},
+    {"texgen_object_s_", 0, 7, 1, 0},
+    {"texgen_object_t_", 0, 7, 1, 0},
+    {"texgen_object_r_", 0, 7, 1, 0},
+    {"texgen_object_q_", 0, 7, 1, 0},
     {"texenv_color_", 0, 7, 1, 0},
-    {"fog_color", 1, 0, 1, 0}, {"fog_params", 1, 0, 1, 0}, {"depth_range", 1, 0, 1, 0},
+    {"fog_color", 1, 0, 1, 0},
+    {"fog_params", 1, 0, 1, 0},
+    {"depth_range", 1, 0, 1, 0},
     {"clip_plane_", 0, 5, 1, 0},
-    {"point_size", 1, 0, 1, 0}, {"point_attenuation", 1, 0, 1, 0},
-    {"modelview_", 0, 3, 1, 0}, {"modelview_inverse_", 0, 3, 1, 0}, {"modelview_transpose_", 0, 3, 1, 0},
-    {"modelview_invtrans_", 0, 3, 1, 0}, {"projection_", 0, 3, 1, 0}, {"projection_inverse_", 0, 3, 1, 0},
-    {"projection_transpose_", 0, 3, 1, 0}, {"projection_invtrans_", 0, 3, 1, 0}, {"mvp_", 0, 3, 1, 0},
-    {"mvp_inverse_", 0, 3, 1, 0}, {"mvp_transpose_", 0, 3, 1, 0}, {"mvp_invtrans_", 0, 3, 1, 0},
-    {"texture_", 0, 7, 0, 3}, {"texture_inverse_", 0, 7, 0, 3}, {"texture_transpose_", 0, 7, 0, 3},
-    {"texture_invtrans_", 0, 7, 0, 3}, {"program_", 0, 7, 0, 3}, {"program_inverse_", 0, 7, 0, 3},
-    {"program_transpose_", 0, 7, 0, 3}, {"program_invtrans_", 0, 7, 0, 3},
+    {"point_size", 1, 0, 1, 0},
+    {"point_attenuation", 1, 0, 1, 0},
+    {"modelview_", 0, 3, 1, 0},
+    {"modelview_inverse_", 0, 3, 1, 0},
+    {"modelview_transpose_", 0, 3, 1, 0},
+    {"modelview_invtrans_", 0, 3, 1, 0},
+    {"projection_", 0, 3, 1, 0},
+    {"projection_inverse_", 0, 3, 1, 0},
+    {"projection_transpose_", 0, 3, 1, 0},
+    {"projection_invtrans_", 0, 3, 1, 0},
+    {"mvp_", 0, 3, 1, 0},
+    {"mvp_inverse_", 0, 3, 1, 0},
+    {"mvp_transpose_", 0, 3, 1, 0},
+    {"mvp_invtrans_", 0, 3, 1, 0},
+    {"texture_", 0, 7, 0, 3},
+    {"texture_inverse_", 0, 7, 0, 3},
+    {"texture_transpose_", 0, 7, 0, 3},
+    {"texture_invtrans_", 0, 7, 0, 3},
+    {"program_", 0, 7, 0, 3},
+    {"program_inverse_", 0, 7, 0, 3},
+    {"program_transpose_", 0, 7, 0, 3},
+    {"program_invtrans_", 0, 7, 0, 3},
 };
 static_assert(sizeof kStateUniformNames / sizeof kStateUniformNames[0] == 61, "61 base names");
 
@@ -60,7 +94,8 @@ std::set<std::string> StateTable() {
             if (n.rowLo > n.rowHi) {
                 names.insert(n.base + std::to_string(i));
             } else {
-                for (int r = n.rowLo; r <= n.rowHi; ++r) names.insert(n.base + std::to_string(i) + "_" + std::to_string(r));
+                for (int r = n.rowLo; r <= n.rowHi; ++r)
+                    names.insert(n.base + std::to_string(i) + "_" + std::to_string(r));
             }
         }
     }
@@ -90,7 +125,8 @@ std::vector<std::string> StateBindings(bool vertex) {
             b.push_back("state.light" + i + "." + p);
         }
         for (const char* side : {"", "front.", "back."}) {
-            for (const char* p : {"ambient", "diffuse", "specular"}) b.push_back("state.lightprod" + i + "." + side + p);
+            for (const char* p : {"ambient", "diffuse", "specular"})
+                b.push_back("state.lightprod" + i + "." + side + p);
         }
         if (vertex) {
             for (const char* kind : {"eye", "object"}) {
@@ -100,13 +136,15 @@ std::vector<std::string> StateBindings(bool vertex) {
             b.push_back("state.texenv" + i + ".color");
         }
     }
-    for (const char* s : {"state.lightmodel.ambient", "state.lightmodel.scenecolor", "state.lightmodel.front.scenecolor",
-                          "state.lightmodel.back.scenecolor", "state.fog.color", "state.fog.params"}) {
+    for (const char* s :
+         {"state.lightmodel.ambient", "state.lightmodel.scenecolor", "state.lightmodel.front.scenecolor",
+          "state.lightmodel.back.scenecolor", "state.fog.color", "state.fog.params"}) {
         b.push_back(s);
     }
     if (vertex) {
         for (int n = 0; n < 6; ++n) b.push_back("state.clip[" + std::to_string(n) + "].plane");
-        for (const char* s : {"state.point.size", "state.point.attenuation", "state.texgen.eye.s", "state.texgen.object.q"}) {
+        for (const char* s :
+             {"state.point.size", "state.point.attenuation", "state.texgen.eye.s", "state.texgen.object.q"}) {
             b.push_back(s);
         }
     } else {
@@ -131,8 +169,8 @@ TEST_F(ArbBindingNamesTest, EveryStateNameIsInTheProgramStateTable) {
     for (const bool vertex : {false, true}) {
         std::set<std::string> produced;
         for (const std::string& binding : StateBindings(vertex)) {
-            const std::string body = "PARAM p = " + binding + ";\nMOV " +
-                                     (vertex ? "result.color" : "result.color") + ", p;";
+            const std::string body =
+                "PARAM p = " + binding + ";\nMOV " + (vertex ? "result.color" : "result.color") + ", p;";
             const Translation t = vertex ? Vertex(body) : Fragment(body);
             ASSERT_EQ(t.result, ArbTranslated) << binding << "\n" << t.log;
             const std::set<std::string> u = Uniforms(t);
@@ -194,7 +232,8 @@ TEST_F(ArbBindingNamesTest, Names) {
         EXPECT_TRUE(t.HasLine(target + " = (" + row.name + ");")) << t.Listing();
     }
     // A signed binding with a suffix builds its source in one rule.
-    EXPECT_TRUE(Fragment("MOV result.color, -fragment.color.secondary.x;").HasLine("gl_FragColor = (-gl_SecondaryColor.xxxx);"));
+    EXPECT_TRUE(Fragment("MOV result.color, -fragment.color.secondary.x;")
+                    .HasLine("gl_FragColor = (-gl_SecondaryColor.xxxx);"));
 }
 
 TEST_F(ArbBindingNamesTest, ResultNames) {
@@ -236,11 +275,16 @@ TEST_F(ArbBindingNamesTest, IndexLimitsAndUnsupportedBindings) {
         {Lang::Vertex, "vertex.attrib[16]", "invalid array index", "16"},
         {Lang::Fragment, "fragment.texcoord[8]", "invalid array index", "8"},
         {Lang::Vertex, "state.matrix.program[8].row[0]", "invalid array index", "8"},
-        {Lang::Vertex, "vertex.weight", "Symbol not available: neither EXT_vertex_weighting nor EXT_vertex_blend are supported.", "vertex.weight"},
-        {Lang::Vertex, "vertex.weight[0]", "Symbol not available: neither EXT_vertex_weighting nor EXT_vertex_blend are supported.", "vertex.weight"},
-        {Lang::Vertex, "vertex.matrixindex[0]", "Symbol not available: ARB_matrix_palette is not supported.", "vertex.matrixindex"},
-        {Lang::Vertex, "state.matrix.palette[0].row[0]", "Symbol not available: ARB_matrix_palette is not supported.", "matrix.palette"},
-        {Lang::Fragment, "state.matrix.palette[0].row[0]", "Symbol not available: ARB_matrix_palette is not supported.", "matrix.palette"},
+        {Lang::Vertex, "vertex.weight",
+         "Symbol not available: neither EXT_vertex_weighting nor EXT_vertex_blend are supported.", "vertex.weight"},
+        {Lang::Vertex, "vertex.weight[0]",
+         "Symbol not available: neither EXT_vertex_weighting nor EXT_vertex_blend are supported.", "vertex.weight"},
+        {Lang::Vertex, "vertex.matrixindex[0]", "Symbol not available: ARB_matrix_palette is not supported.",
+         "vertex.matrixindex"},
+        {Lang::Vertex, "state.matrix.palette[0].row[0]", "Symbol not available: ARB_matrix_palette is not supported.",
+         "matrix.palette"},
+        {Lang::Fragment, "state.matrix.palette[0].row[0]", "Symbol not available: ARB_matrix_palette is not supported.",
+         "matrix.palette"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.binding);
@@ -250,22 +294,28 @@ TEST_F(ArbBindingNamesTest, IndexLimitsAndUnsupportedBindings) {
         EXPECT_NE(t.log.find("'" + row.token + "' : " + row.message + "\n"), std::string::npos) << t.log;
     }
     const Translation invariant = Vertex("OPTION ARB_position_invariant;\nOUTPUT o = result.position;");
-    EXPECT_EQ(invariant.log,
-              "ERROR: (line 3, column 12) 'result.position' : symbol cannot be used with the ARB_position_invariant option\n");
+    EXPECT_EQ(
+        invariant.log,
+        "ERROR: (line 3, column 12) 'result.position' : symbol cannot be used with the ARB_position_invariant option\n");
     // The range end equal to the limit, and a range that runs backwards.
-    EXPECT_NE(Vertex("PARAM p[] = {program.local[510..512]};").log.find("'512' : invalid array index"), std::string::npos);
+    EXPECT_NE(Vertex("PARAM p[] = {program.local[510..512]};").log.find("'512' : invalid array index"),
+              std::string::npos);
     EXPECT_NE(Vertex("PARAM p[] = {program.local[3..1]};").log.find("'1' : invalid array index"), std::string::npos);
-    EXPECT_NE(Vertex("PARAM p[] = {state.matrix.mvp.row[1..4]};").log.find("'4' : invalid array index"), std::string::npos);
+    EXPECT_NE(Vertex("PARAM p[] = {state.matrix.mvp.row[1..4]};").log.find("'4' : invalid array index"),
+              std::string::npos);
 }
 
 TEST_F(ArbBindingNamesTest, RangesAndRegistrationOnce) {
-    Translation t = Vertex("PARAM p[] = {state.matrix.projection};\nADDRESS A0;\nARL A0.x, vertex.position.x;\n"
-                           "MOV result.position, p[A0.x];");
-    for (int r = 0; r < 4; ++r) EXPECT_TRUE(t.HasLine("uniform vec4 projection_" + std::to_string(r) + ";")) << t.Listing();
-    t = Fragment("PARAM p[] = {state.matrix.texture[2].row[1..2], program.local[0..2], program.env[5]};\n"
-                 "MOV result.color, program.env[5];\nMOV result.color, p[0];");
+    Translation t = Vertex(
+        "PARAM p[] = {state.matrix.projection};\nADDRESS A0;\nARL A0.x, vertex.position.x;\n"
+        "MOV result.position, p[A0.x];");
+    for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(t.HasLine("uniform vec4 projection_" + std::to_string(r) + ";")) << t.Listing();
+    t = Fragment(
+        "PARAM p[] = {state.matrix.texture[2].row[1..2], program.local[0..2], program.env[5]};\n"
+        "MOV result.color, program.env[5];\nMOV result.color, p[0];");
     EXPECT_EQ(Uniforms(t), (std::set<std::string>{"texture_2_1", "texture_2_2", "program_local_0", "program_local_1",
-                                                   "program_local_2", "program_env_5"}));
+                                                  "program_local_2", "program_env_5"}));
     EXPECT_EQ(t.counts.parameters, 6);
     // A binding used twice is entered and declared once.
     t = Vertex("MOV result.color, vertex.attrib[3];\nADD result.color, vertex.attrib[3], vertex.attrib[3];");
@@ -278,7 +328,8 @@ TEST_F(ArbBindingNamesTest, RangesAndRegistrationOnce) {
 TEST_F(ArbBindingNamesTest, GenericAttributesAreBoundByIndex) {
     IArbTranslator* t = Make(Lang::Vertex);
     ASSERT_EQ(t->Translate("!!ARBvp1.0\nATTRIB a = vertex.attrib[9];\nMOV result.color, a;\n"
-                           "MOV result.position, vertex.position;\nEND", 0),
+                           "MOV result.position, vertex.position;\nEND",
+                           0),
               ArbTranslated);
     const ArbArray<AttribBinding>& b = t->GetAttribBindings();
     ASSERT_EQ(b.Size(), 1u);  // gl_Vertex is a GLSL built-in and needs no binding

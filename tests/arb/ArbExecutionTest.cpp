@@ -31,8 +31,7 @@ protected:
 std::vector<std::string> ExecutionFiles() {
     std::vector<std::string> files;
     for (const char* dir : {"arb_vertex_program", "arb_fragment_program", "arb_fragment_program_shadow"}) {
-        const std::vector<std::string> below =
-            tb::PiglitFilesBelow(std::string(kPiglitTests) + "/tests/spec/" + dir);
+        const std::vector<std::string> below = tb::PiglitFilesBelow(std::string(kPiglitTests) + "/tests/spec/" + dir);
         files.insert(files.end(), below.begin(), below.end());
     }
     return files;
@@ -63,7 +62,8 @@ TEST_F(ArbExecutionTest, ExecutionTestsPassWhereMesaPasses) {
         options.probeStride = 5;  // the rectangles drawn span dozens of pixels each way
         const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
         std::string mesaWhy;
-        const MesaOutcome m = r.outcome == tb::PiglitOutcome::Skip ? MesaOutcome::Unsupported : mesa.run(text, &mesaWhy);
+        const MesaOutcome m =
+            r.outcome == tb::PiglitOutcome::Skip ? MesaOutcome::Unsupported : mesa.run(text, &mesaWhy);
         printf("%s %s%s%s (Mesa: %s%s%s)\n", tb::PiglitOutcomeName(r.outcome), name.c_str(),
                r.reason.empty() ? "" : ": ", r.reason.c_str(), MesaOutcomeName(m), mesaWhy.empty() ? "" : ", ",
                mesaWhy.c_str());
@@ -78,8 +78,8 @@ TEST_F(ArbExecutionTest, ExecutionTestsPassWhereMesaPasses) {
             EXPECT_EQ(r.outcome, tb::PiglitOutcome::Pass) << name << ": " << r.reason;
         }
     }
-    printf("piglit ARB program execution: %d passed, %d failed, %d left out; Mesa passed %d of those run\n",
-           counts[0], counts[1], counts[2], mesaPassed);
+    printf("piglit ARB program execution: %d passed, %d failed, %d left out; Mesa passed %d of those run\n", counts[0],
+           counts[1], counts[2], mesaPassed);
     EXPECT_GE(counts[0], 70);
 }
 

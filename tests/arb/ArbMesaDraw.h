@@ -111,8 +111,8 @@ private:
                entry(fn.clearColor, "glClearColor") && entry(fn.clear, "glClear") &&
                entry(fn.matrixMode, "glMatrixMode") && entry(fn.loadIdentity, "glLoadIdentity") &&
                entry(fn.ortho, "glOrtho") && entry(fn.color4f, "glColor4f") &&
-               entry(fn.multiTexCoord4f, "glMultiTexCoord4f") && entry(fn.begin, "glBegin") &&
-               entry(fn.end, "glEnd") && entry(fn.vertex2f, "glVertex2f") && entry(fn.readPixels, "glReadPixels") &&
+               entry(fn.multiTexCoord4f, "glMultiTexCoord4f") && entry(fn.begin, "glBegin") && entry(fn.end, "glEnd") &&
+               entry(fn.vertex2f, "glVertex2f") && entry(fn.readPixels, "glReadPixels") &&
                entry(fn.viewport, "glViewport") && entry(genPrograms, "glGenProgramsARB") &&
                entry(deletePrograms, "glDeleteProgramsARB") && entry(bindProgram, "glBindProgramARB") &&
                entry(programString, "glProgramStringARB") && entry(envParameter, "glProgramEnvParameter4fARB") &&
@@ -182,7 +182,8 @@ private:
         } else if (w[0] == "texcoord" && numbers(w, 1, 5, v)) {
             fn.multiTexCoord4f(GL_TEXTURE0 + static_cast<GLenum>(v[0]), v[1], v[2], v[3], v[4]);
         } else if (w[0] == "parameter" && w.size() >= 7 && numbers(w, 2, 5, v)) {
-            const GLenum target = w[1].find("_vp") != std::string::npos ? GL_VERTEX_PROGRAM_ARB : GL_FRAGMENT_PROGRAM_ARB;
+            const GLenum target =
+                w[1].find("_vp") != std::string::npos ? GL_VERTEX_PROGRAM_ARB : GL_FRAGMENT_PROGRAM_ARB;
             const auto set = w[1].compare(0, 3, "env") == 0 ? envParameter : localParameter;
             set(target, static_cast<GLuint>(v[0]), v[1], v[2], v[3], v[4]);
         } else if (w[0] == "draw" && w.size() == 6 && w[1] == "rect" && numbers(w, 2, 4, v)) {

@@ -10,19 +10,49 @@ namespace {
 class ArbProgramTest : public ArbTest {};
 
 const std::vector<std::string> kFunctionBodies = {
-    "", "vec4 lit(in vec4 s)", "{", "  vec4 tmp, res;", "  tmp.xy = max(s.xy,vec2(0.0,0.0)).xy;",
-    "  tmp.w  = clamp(s.w,-127.99,127.99);", "  res.xw = vec2(1.0,1.0);", "  res.y  = tmp.x;",
-    "  res.z  = tmp.x>0.0?pow(tmp.y,tmp.w):0.0;", "  return res;", "}",
-    "", "vec4 exp2a(in float s)", "{", "  vec4 res;", "  res.w = 1.0;", "  res.z = exp2(s);", "  res.y = fract(s);",
-    "  res.x = exp2(floor(s));", "  return res;", "}",
-    "", "vec4 log2a(in float s)", "{", "  vec4 res;", "  res.w = 1.0;", "  res.z = log2(abs(s));",
-    "  res.x = floor(res.z);", "  res.y = abs(s)/exp2(res.x);", "  return res;", "}",
+    "",
+    "vec4 lit(in vec4 s)",
+    "{",
+    "  vec4 tmp, res;",
+    "  tmp.xy = max(s.xy,vec2(0.0,0.0)).xy;",
+    "  tmp.w  = clamp(s.w,-127.99,127.99);",
+    "  res.xw = vec2(1.0,1.0);",
+    "  res.y  = tmp.x;",
+    "  res.z  = tmp.x>0.0?pow(tmp.y,tmp.w):0.0;",
+    "  return res;",
+    "}",
+    "",
+    "vec4 exp2a(in float s)",
+    "{",
+    "  vec4 res;",
+    "  res.w = 1.0;",
+    "  res.z = exp2(s);",
+    "  res.y = fract(s);",
+    "  res.x = exp2(floor(s));",
+    "  return res;",
+    "}",
+    "",
+    "vec4 log2a(in float s)",
+    "{",
+    "  vec4 res;",
+    "  res.w = 1.0;",
+    "  res.z = log2(abs(s));",
+    "  res.x = floor(res.z);",
+    "  res.y = abs(s)/exp2(res.x);",
+    "  return res;",
+    "}",
 };
 
 TEST_F(ArbProgramTest, EmptyFragmentProgramLineByLine) {
     const Translation t = Fragment("");
-    std::vector<std::string> expected = {"vec4 log2a(in float s);", "vec4 exp2a(in float s);", "vec4 lit(in vec4 s);",
-                                         "", "void main(void)", "{", "gl_FragColor.xyzw = vec4(0.0);", "}"};
+    std::vector<std::string> expected = {"vec4 log2a(in float s);",
+                                         "vec4 exp2a(in float s);",
+                                         "vec4 lit(in vec4 s);",
+                                         "",
+                                         "void main(void)",
+                                         "{",
+                                         "gl_FragColor.xyzw = vec4(0.0);",
+                                         "}"};
     expected.insert(expected.end(), kFunctionBodies.begin(), kFunctionBodies.end());
     EXPECT_EQ(t.lines, expected);
     EXPECT_EQ(t.counts.instructions, 0);
@@ -39,10 +69,12 @@ TEST_F(ArbProgramTest, PositionInvariantAndFog) {
     const Translation fog = Fragment("OPTION ARB_fog_exp2;\nMOV result.color, fragment.color;");
     const Translation none = Fragment("MOV result.color, fragment.color;");
     const std::vector<std::string> tail = {
-        "gl_FragColor = (gl_Color);", "float __QelFog;",
+        "gl_FragColor = (gl_Color);",
+        "float __QelFog;",
         "__QelFog = gl_Fog.density * gl_FogFragCoord;\n__QelFog = exp(-__QelFog * __QelFog);",
         "__QelFog = clamp(__QelFog, 0.0, 1.0);",
-        "gl_FragColor.xyz = mix(gl_Fog.color.xyz, gl_FragColor.xyz, __QelFog);", "}"};
+        "gl_FragColor.xyz = mix(gl_Fog.color.xyz, gl_FragColor.xyz, __QelFog);",
+        "}"};
     const auto at = std::search(fog.lines.begin(), fog.lines.end(), tail.begin(), tail.end());
     EXPECT_NE(at, fog.lines.end()) << fog.Listing();
     EXPECT_EQ(fog.counts.instructions, none.counts.instructions + 4);
@@ -50,12 +82,14 @@ TEST_F(ArbProgramTest, PositionInvariantAndFog) {
     EXPECT_EQ(fog.counts.attributes, none.counts.attributes + 1);
     EXPECT_EQ(fog.counts.parameters, none.counts.parameters + 2);
     EXPECT_TRUE(Fragment("OPTION ARB_fog_exp;").HasLine("__QelFog = exp(-gl_Fog.density * gl_FogFragCoord);"));
-    EXPECT_TRUE(Fragment("OPTION ARB_fog_linear;").HasLine("__QelFog = (gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale;"));
+    EXPECT_TRUE(
+        Fragment("OPTION ARB_fog_linear;").HasLine("__QelFog = (gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale;"));
 }
 
 TEST_F(ArbProgramTest, DeclarationsInDescendingKeyOrder) {
-    const Translation t = Fragment("PARAM a = program.local[0];\nPARAM b = program.local[1];\n"
-                                   "MOV result.color, a;\nADD result.color, b, a;");
+    const Translation t = Fragment(
+        "PARAM a = program.local[0];\nPARAM b = program.local[1];\n"
+        "MOV result.color, a;\nADD result.color, b, a;");
     const auto first = std::find(t.lines.begin(), t.lines.end(), "uniform vec4 program_local_1;");
     const auto second = std::find(t.lines.begin(), t.lines.end(), "uniform vec4 program_local_0;");
     ASSERT_NE(first, t.lines.end());
@@ -70,7 +104,8 @@ TEST_F(ArbProgramTest, ParamArraysAreUniformArraysOnlyWhenAddressedRelatively) {
 
     IArbTranslator* translator = Make(Lang::Vertex);
     ASSERT_EQ(translator->Translate("!!ARBvp1.0\nPARAM p[4] = {program.env[0..2], {1, 2, 3, 4}};\nADDRESS A0;\n"
-                                    "ARL A0.x, vertex.position.x;\nMOV result.position, p[A0.x+1];\nEND", 0),
+                                    "ARL A0.x, vertex.position.x;\nMOV result.position, p[A0.x+1];\nEND",
+                                    0),
               ArbTranslated)
         << translator->GetInfoLog();
     const ArbArray<ParamArrayBinding>& arrays = translator->GetParamArrays();
@@ -133,7 +168,8 @@ TEST_F(ArbProgramTest, DeclarationErrors) {
          "ERROR: (line 3, column 8) 'a' : identifier already exist\n"},
         {Lang::Vertex, "MOV result.color, nothing;", "ERROR: (line 2, column 19) 'nothing' : identifier not found\n"},
         // A self-alias cannot be resolved: its use reports like a missing target.
-        {Lang::Vertex, "ALIAS a = a;\nMOV result.color, a;", "ERROR: (line 3, column 19) 'a' : alias target not found\n"},
+        {Lang::Vertex, "ALIAS a = a;\nMOV result.color, a;",
+         "ERROR: (line 3, column 19) 'a' : alias target not found\n"},
         {Lang::Vertex, "PARAM p[3] = {program.env[0], program.env[1]};",
          "ERROR: (line 2, column 7) '2' : invalid param target size\n"},
         {Lang::Vertex, "PARAM p[] = {program.env[2..1]};", "ERROR: (line 2, column 29) '1' : invalid array index\n"},
@@ -177,7 +213,8 @@ TEST_F(ArbProgramTest, ConstantsShareAnEntryExactlyWhenTheirFloatsAreEqual) {
     // Literals read back as the same floats.
     const Translation t = Fragment("MOV result.color, {1e-7, -2, 0.1, 3.4e38};");
     bool found = false;
-    for (const std::string& l : t.lines) found = found || l.find("= vec4(1.00000001e-07,-2.0,0.100000001,3.39999995e+38);") != std::string::npos;
+    for (const std::string& l : t.lines)
+        found = found || l.find("= vec4(1.00000001e-07,-2.0,0.100000001,3.39999995e+38);") != std::string::npos;
     EXPECT_TRUE(found) << t.Listing();
     IArbTranslator* translator = Make(Lang::Fragment);
     translator->Translate("!!ARBfp1.0\nPARAM c = -2;\nMOV result.color, c;\nEND", 0);
@@ -192,10 +229,8 @@ TEST_F(ArbProgramTest, ConstantVectors) {
     struct Row {
         std::string literal, vec;
     } rows[] = {
-        {"{5}", "vec4(5.0,0.0,0.0,1.0)"},
-        {"{5, 6}", "vec4(5.0,6.0,0.0,1.0)"},
-        {"{5, 6, 7}", "vec4(5.0,6.0,7.0,1.0)"},
-        {"{5, -6, +7, -8.5}", "vec4(5.0,-6.0,7.0,-8.5)"},
+        {"{5}", "vec4(5.0,0.0,0.0,1.0)"},       {"{5, 6}", "vec4(5.0,6.0,0.0,1.0)"},
+        {"{5, 6, 7}", "vec4(5.0,6.0,7.0,1.0)"}, {"{5, -6, +7, -8.5}", "vec4(5.0,-6.0,7.0,-8.5)"},
         {"-2", "vec4(-2.0,-2.0,-2.0,-2.0)"},
     };
     for (const Row& row : rows) {
@@ -281,7 +316,8 @@ TEST_F(ArbProgramTest, SamplingByTarget) {
         {Lang::Fragment, "", "TEX r, t, texture[3], 3D;", "__ARB__r = texture3D(texture3, __ARB__t.xyz);"},
         {Lang::Fragment, "", "TXP r, t, texture[0], CUBE;",
          "__ARB__r = textureCube(texture0, __ARB__t.xyz / __ARB__t.w);"},
-        {Lang::Fragment, "", "TXB r, t, texture[0], CUBE;", "__ARB__r = textureCube(texture0, __ARB__t.xyz, __ARB__t.w);"},
+        {Lang::Fragment, "", "TXB r, t, texture[0], CUBE;",
+         "__ARB__r = textureCube(texture0, __ARB__t.xyz, __ARB__t.w);"},
         {Lang::Fragment, "", "TXB r, t, texture[1], RECT;", "__ARB__r = texture2DRect(texture1, __ARB__t.xy);"},
         {Lang::Fragment, "", "TXP r, t, texture[1], RECT;", "__ARB__r = texture2DRectProj(texture1, __ARB__t);"},
         {Lang::Fragment, "OPTION ARB_fragment_program_shadow;", "TEX r, t, texture[4], SHADOW1D;",
@@ -293,10 +329,11 @@ TEST_F(ArbProgramTest, SamplingByTarget) {
         {Lang::Fragment, "", "TEX_SAT r.x, t, texture[15], 2D;",
          "__ARB__r.x = texture2D(texture15, __ARB__t.xy).x;\n__ARB__r.x = clamp(__ARB__r.x, 0.0, 1.0);"},
     };
-    const char* samplers[] = {"uniform sampler2D texture2;", "uniform sampler2D texture2;", "uniform sampler2D texture2;",
-                              "uniform sampler1D texture0;", "uniform sampler3D texture3;", "uniform samplerCube texture0;",
-                              "uniform samplerCube texture0;", "uniform sampler2DRect texture1;",
-                              "uniform sampler2DRect texture1;", "uniform sampler1DShadow texture4;",
+    const char* samplers[] = {"uniform sampler2D texture2;",       "uniform sampler2D texture2;",
+                              "uniform sampler2D texture2;",       "uniform sampler1D texture0;",
+                              "uniform sampler3D texture3;",       "uniform samplerCube texture0;",
+                              "uniform samplerCube texture0;",     "uniform sampler2DRect texture1;",
+                              "uniform sampler2DRect texture1;",   "uniform sampler1DShadow texture4;",
                               "uniform sampler2DShadow texture5;", "uniform sampler2DRectShadow texture6;",
                               "uniform sampler2D texture15;"};
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -312,7 +349,8 @@ TEST_F(ArbProgramTest, SamplingByTarget) {
 TEST_F(ArbProgramTest, TextureUnitsAndCounts) {
     IArbTranslator* t = Make(Lang::Fragment);
     ASSERT_EQ(t->Translate("!!ARBfp1.0\nTEMP r;\nTEX r, r, texture[0], 2D;\nTXP r, r, texture[0], 2D;\n"
-                           "MUL_SAT r, r, r;\nADD r, r, r;\nKIL r;\nEND", 0),
+                           "MUL_SAT r, r, r;\nADD r, r, r;\nKIL r;\nEND",
+                           0),
               ArbTranslated);
     const ArbResourceCounts& c = t->GetResourceCounts();
     EXPECT_EQ(c.instructions, 3);
@@ -328,7 +366,8 @@ TEST_F(ArbProgramTest, TextureUnitsAndCounts) {
     CheckErrors({
         {Lang::Fragment, "TEMP r;\nTEX r, r, texture[0], 2D;\nTEX r, r, texture[0], 3D;",
          "ERROR: (line 4, column 11) : Texture unit cannot be sampled with more than one texture targets\n"},
-        {Lang::Fragment, "TEMP r;\nTEX r, r, texture[16], 2D;", "ERROR: (line 3, column 19) '16' : invalid array index\n"},
+        {Lang::Fragment, "TEMP r;\nTEX r, r, texture[16], 2D;",
+         "ERROR: (line 3, column 19) '16' : invalid array index\n"},
         {Lang::Fragment, "TEMP r;\nTEX r, r, texture[0], SHADOW2D;",
          "ERROR: (line 3, column 23) 'SHADOW2D' : symbol only available with ARB_fragment_program_shadow option\n"},
     });
@@ -347,21 +386,28 @@ TEST_F(ArbProgramTest, OperandErrors) {
          "ERROR: (line 3, column 19) '__ARB__c' : array must be indexed\n"},
         {Lang::Vertex, "PARAM c = program.env[0];\nMOV result.color, c[0];",
          "ERROR: (line 3, column 19) '__ARB__c' : invalid indexed source\n"},
-        {Lang::Vertex, "TEMP t;\nMOV result.color, t[0];", "ERROR: (line 3, column 19) '__ARB__t' : invalid indexed source\n"},
+        {Lang::Vertex, "TEMP t;\nMOV result.color, t[0];",
+         "ERROR: (line 3, column 19) '__ARB__t' : invalid indexed source\n"},
         {Lang::Vertex, "PARAM p[4] = {program.env[0..3]};\nMOV result.color, p[4];",
          "ERROR: (line 3, column 21) '4' : invalid index value\n"},
-        {Lang::Vertex, "OUTPUT o = result.color;\nMOV o, o;", "ERROR: (line 3, column 8) '__ARB__o' : invalid source\n"},
-        {Lang::Vertex, "ATTRIB a = vertex.color;\nMOV a, a;", "ERROR: (line 3, column 5) '__ARB__a' : invalid destination\n"},
+        {Lang::Vertex, "OUTPUT o = result.color;\nMOV o, o;",
+         "ERROR: (line 3, column 8) '__ARB__o' : invalid source\n"},
+        {Lang::Vertex, "ATTRIB a = vertex.color;\nMOV a, a;",
+         "ERROR: (line 3, column 5) '__ARB__a' : invalid destination\n"},
         {Lang::Vertex, "TEMP t;\nMOV t, t.xy;", "ERROR: (line 3, column 10) 'xy' : invalid swizzling\n"},
         {Lang::Vertex, "TEMP t;\nRCP t, t.xy;", "ERROR: (line 3, column 10) 'xy' : invalid scalar swizzling\n"},
         {Lang::Fragment, "TEMP t;\nSWZ t, t, x, g, 0, 1;",
          "ERROR: (line 3, column 9) : xyzw and rgba swizzle component cannot be mixed\n"},
-        {Lang::Fragment, "TEMP t;\nSWZ t, t, x, 2, 0, 1;", "ERROR: (line 3, column 14) '2' : invalid extended swizzling constant\n"},
-        {Lang::Vertex, "TEMP t;\nSWZ t, t, x, r, 0, 1;", "ERROR: (line 3, column 14) 'r' : invalid extended swizzling component\n"},
-        {Lang::Vertex, "ADDRESS A0;\nARL A0.y, vertex.color.x;", "ERROR: (line 3, column 8) 'y' : invalid x write mask\n"},
+        {Lang::Fragment, "TEMP t;\nSWZ t, t, x, 2, 0, 1;",
+         "ERROR: (line 3, column 14) '2' : invalid extended swizzling constant\n"},
+        {Lang::Vertex, "TEMP t;\nSWZ t, t, x, r, 0, 1;",
+         "ERROR: (line 3, column 14) 'r' : invalid extended swizzling component\n"},
+        {Lang::Vertex, "ADDRESS A0;\nARL A0.y, vertex.color.x;",
+         "ERROR: (line 3, column 8) 'y' : invalid x write mask\n"},
         {Lang::Vertex, "ADDRESS A0;\nPARAM p[2] = {program.env[0..1]};\nMOV result.color, p[A0.y];",
          "ERROR: (line 4, column 24) 'y' : invalid x scalar swizzling\n"},
-        {Lang::Vertex, "TEMP t;\nADDRESS A0;\nARL A0.x, A0.x;", "ERROR: (line 4, column 11) '__ARB__A0' : invalid source\n"},
+        {Lang::Vertex, "TEMP t;\nADDRESS A0;\nARL A0.x, A0.x;",
+         "ERROR: (line 4, column 11) '__ARB__A0' : invalid source\n"},
     });
     // A relative offset above 9999 is refused without a message.
     const Translation far = Vertex("ADDRESS A0;\nPARAM p[2] = {program.env[0..1]};\nMOV result.color, p[A0.x+10000];");

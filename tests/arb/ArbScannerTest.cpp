@@ -33,7 +33,10 @@ public:
         }
     }
     ~Scanner() {
-        if (lang == Lang::Fragment) ArbFpLang_lex_destroy(scanner); else ArbVpLang_lex_destroy(scanner);
+        if (lang == Lang::Fragment)
+            ArbFpLang_lex_destroy(scanner);
+        else
+            ArbVpLang_lex_destroy(scanner);
         delete translator;
     }
     Token Next() {
@@ -60,7 +63,9 @@ public:
         for (Token t = Next(); t.code != 0; t = Next()) out.push_back(t);
         return out;
     }
-    int Skip() { return lang == Lang::Fragment ? ArbFpLang_SkipToSemicolon(scanner) : ArbVpLang_SkipToSemicolon(scanner); }
+    int Skip() {
+        return lang == Lang::Fragment ? ArbFpLang_SkipToSemicolon(scanner) : ArbVpLang_SkipToSemicolon(scanner);
+    }
     std::string Log() const { return translator->GetInfoLog(); }
 
     Lang lang;
@@ -84,35 +89,81 @@ class ArbScannerTest : public ArbTest {};
 
 TEST_F(ArbScannerTest, TokensAndValues) {
     const ScanRow rows[] = {
-        {F, "ABS_SAT R0, R1;", {T(ARBFP_ABS_SAT), T(ARBFP_IDENTIFIER, "R0"), T(ARBFP_COMMA), T(ARBFP_IDENTIFIER, "R1"), T(ARBFP_SEMICOLON)}, nullptr},
+        {F,
+         "ABS_SAT R0, R1;",
+         {T(ARBFP_ABS_SAT), T(ARBFP_IDENTIFIER, "R0"), T(ARBFP_COMMA), T(ARBFP_IDENTIFIER, "R1"), T(ARBFP_SEMICOLON)},
+         nullptr},
         {V, "ABS_SAT R0", {T(ARBVP_IDENTIFIER, "ABS_SAT"), T(ARBVP_IDENTIFIER, "R0")}, nullptr},
         {F, "ABSX abs", {T(ARBFP_IDENTIFIER, "ABSX"), T(ARBFP_IDENTIFIER, "abs")}, nullptr},
-        {F, "c[0..3]", {T(ARBFP_IDENTIFIER, "c"), T(ARBFP_LEFT_BRACKET), T(ARBFP_INTCONSTANT, "0"), T(ARBFP_DOUBLE_DOT), T(ARBFP_INTCONSTANT, "3"), T(ARBFP_RIGHT_BRACKET)}, nullptr},
+        {F,
+         "c[0..3]",
+         {T(ARBFP_IDENTIFIER, "c"), T(ARBFP_LEFT_BRACKET), T(ARBFP_INTCONSTANT, "0"), T(ARBFP_DOUBLE_DOT),
+          T(ARBFP_INTCONSTANT, "3"), T(ARBFP_RIGHT_BRACKET)},
+         nullptr},
         {F, "1.5..2", {T(ARBFP_FLOATCONSTANT, "1.5"), T(ARBFP_DOUBLE_DOT), T(ARBFP_INTCONSTANT, "2")}, nullptr},
         {F, "1..2", {T(ARBFP_INTCONSTANT, "1"), T(ARBFP_DOUBLE_DOT), T(ARBFP_INTCONSTANT, "2")}, nullptr},
-        {F, "010 0x1F 0X1f..", {T(ARBFP_INTCONSTANT, "8"), T(ARBFP_INTCONSTANT, "31"), T(ARBFP_INTCONSTANT, "31"), T(ARBFP_DOUBLE_DOT)}, nullptr},
+        {F,
+         "010 0x1F 0X1f..",
+         {T(ARBFP_INTCONSTANT, "8"), T(ARBFP_INTCONSTANT, "31"), T(ARBFP_INTCONSTANT, "31"), T(ARBFP_DOUBLE_DOT)},
+         nullptr},
         {F, "09", {}, "Invalid Octal number."},
         {F, "0189", {}, "Invalid Octal number."},
         {F, "08.5", {T(ARBFP_FLOATCONSTANT, "8.5")}, nullptr},
-        {F, "1e5 .5E-1 1e", {T(ARBFP_FLOATCONSTANT, "100000"), T(ARBFP_FLOATCONSTANT, "0.05"), T(ARBFP_INTCONSTANT, "1"), T(ARBFP_IDENTIFIER, "e")}, nullptr},
+        {F,
+         "1e5 .5E-1 1e",
+         {T(ARBFP_FLOATCONSTANT, "100000"), T(ARBFP_FLOATCONSTANT, "0.05"), T(ARBFP_INTCONSTANT, "1"),
+          T(ARBFP_IDENTIFIER, "e")},
+         nullptr},
         {F, "0x", {T(ARBFP_INTCONSTANT, "0"), T(ARBFP_IDENTIFIER, "x")}, nullptr},
         {V, "4294967296", {T(ARBVP_INTCONSTANT, "2147483647")}, nullptr},
-        {F, "<% %> <: :>", {T(ARBFP_LEFT_BRACE), T(ARBFP_RIGHT_BRACE), T(ARBFP_LEFT_BRACKET), T(ARBFP_RIGHT_BRACKET)}, nullptr},
-        {F, "state.matrix.program[0]", {T(ARBFP_STATE_FIELD), T(ARBFP_DOT), T(ARBFP_MATRIX_FIELD), T(ARBFP_DOT), T(ARBFP_PROGRAM_MATRIX_FIELD), T(ARBFP_LEFT_BRACKET), T(ARBFP_INTCONSTANT, "0"), T(ARBFP_RIGHT_BRACKET)}, nullptr},
-        {V, "program.env[0]", {T(ARBVP_PROGRAM_FIELD), T(ARBVP_DOT), T(ARBVP_ENV_FIELD), T(ARBVP_LEFT_BRACKET), T(ARBVP_INTCONSTANT, "0"), T(ARBVP_RIGHT_BRACKET)}, nullptr},
+        {F,
+         "<% %> <: :>",
+         {T(ARBFP_LEFT_BRACE), T(ARBFP_RIGHT_BRACE), T(ARBFP_LEFT_BRACKET), T(ARBFP_RIGHT_BRACKET)},
+         nullptr},
+        {F,
+         "state.matrix.program[0]",
+         {T(ARBFP_STATE_FIELD), T(ARBFP_DOT), T(ARBFP_MATRIX_FIELD), T(ARBFP_DOT), T(ARBFP_PROGRAM_MATRIX_FIELD),
+          T(ARBFP_LEFT_BRACKET), T(ARBFP_INTCONSTANT, "0"), T(ARBFP_RIGHT_BRACKET)},
+         nullptr},
+        {V,
+         "program.env[0]",
+         {T(ARBVP_PROGRAM_FIELD), T(ARBVP_DOT), T(ARBVP_ENV_FIELD), T(ARBVP_LEFT_BRACKET), T(ARBVP_INTCONSTANT, "0"),
+          T(ARBVP_RIGHT_BRACKET)},
+         nullptr},
         {F, "result.# a comment\ncolor", {T(ARBFP_RESULT_FIELD), T(ARBFP_DOT), T(ARBFP_COLOR_FIELD)}, nullptr},
         {F, "R0.col", {T(ARBFP_IDENTIFIER, "R0"), T(ARBFP_DOT)}, "Unknown char"},
-        {F, "R0.xyzwx", {T(ARBFP_IDENTIFIER, "R0"), T(ARBFP_DOT), T(ARBFP_XYZW_SWIZZLE, "xyzw"), T(ARBFP_IDENTIFIER, "x")}, nullptr},
-        {F, "R0.bar R0.xr", {T(ARBFP_IDENTIFIER, "R0"), T(ARBFP_DOT), T(ARBFP_RGBA_SWIZZLE, "bar"), T(ARBFP_IDENTIFIER, "R0"), T(ARBFP_DOT), T(ARBFP_XYZW_SWIZZLE, "x"), T(ARBFP_IDENTIFIER, "r")}, nullptr},
-        {F, "a.colorx", {T(ARBFP_IDENTIFIER, "a"), T(ARBFP_DOT), T(ARBFP_COLOR_FIELD), T(ARBFP_IDENTIFIER, "x")}, nullptr},
-        {V, "a.r a.q", {T(ARBVP_IDENTIFIER, "a"), T(ARBVP_DOT), T(ARBVP_R_COORD), T(ARBVP_IDENTIFIER, "a"), T(ARBVP_DOT), T(ARBVP_Q_COORD)}, nullptr},
+        {F,
+         "R0.xyzwx",
+         {T(ARBFP_IDENTIFIER, "R0"), T(ARBFP_DOT), T(ARBFP_XYZW_SWIZZLE, "xyzw"), T(ARBFP_IDENTIFIER, "x")},
+         nullptr},
+        {F,
+         "R0.bar R0.xr",
+         {T(ARBFP_IDENTIFIER, "R0"), T(ARBFP_DOT), T(ARBFP_RGBA_SWIZZLE, "bar"), T(ARBFP_IDENTIFIER, "R0"),
+          T(ARBFP_DOT), T(ARBFP_XYZW_SWIZZLE, "x"), T(ARBFP_IDENTIFIER, "r")},
+         nullptr},
+        {F,
+         "a.colorx",
+         {T(ARBFP_IDENTIFIER, "a"), T(ARBFP_DOT), T(ARBFP_COLOR_FIELD), T(ARBFP_IDENTIFIER, "x")},
+         nullptr},
+        {V,
+         "a.r a.q",
+         {T(ARBVP_IDENTIFIER, "a"), T(ARBVP_DOT), T(ARBVP_R_COORD), T(ARBVP_IDENTIFIER, "a"), T(ARBVP_DOT),
+          T(ARBVP_Q_COORD)},
+         nullptr},
         {V, "a.g", {T(ARBVP_IDENTIFIER, "a"), T(ARBVP_DOT)}, "Unknown char"},
         {F, "1DX", {T(ARBFP_TEXTURE_1D), T(ARBFP_IDENTIFIER, "X")}, nullptr},
         {V, "1DX", {T(ARBVP_INTCONSTANT, "1"), T(ARBVP_IDENTIFIER, "DX")}, nullptr},
         {F, "texture SHADOWRECT", {T(ARBFP_TEXTURE_UNIT), T(ARBFP_TEXTURE_SHADOWRECT)}, nullptr},
         {V, "texture", {T(ARBVP_IDENTIFIER, "texture")}, nullptr},
-        {V, "!!ARBfp1.0", {T(ARBVP_EXCLAMATION), T(ARBVP_EXCLAMATION), T(ARBVP_IDENTIFIER, "ARBfp1"), T(ARBVP_FLOATCONSTANT, "0")}, nullptr},
-        {F, "!!ARBfp1.0 !!ARBvp1.0", {T(ARBFP_FRAGMENT_PROGRAM_1_0), T(ARBFP_EXCLAMATION), T(ARBFP_EXCLAMATION), T(ARBFP_IDENTIFIER, "ARBvp1"), T(ARBFP_FLOATCONSTANT, "0")}, nullptr},
+        {V,
+         "!!ARBfp1.0",
+         {T(ARBVP_EXCLAMATION), T(ARBVP_EXCLAMATION), T(ARBVP_IDENTIFIER, "ARBfp1"), T(ARBVP_FLOATCONSTANT, "0")},
+         nullptr},
+        {F,
+         "!!ARBfp1.0 !!ARBvp1.0",
+         {T(ARBFP_FRAGMENT_PROGRAM_1_0), T(ARBFP_EXCLAMATION), T(ARBFP_EXCLAMATION), T(ARBFP_IDENTIFIER, "ARBvp1"),
+          T(ARBFP_FLOATCONSTANT, "0")},
+         nullptr},
         {F, std::string("A\0B", 3), {T(ARBFP_IDENTIFIER, "A")}, "Unknown char"},
         {F, std::string("A #\0x\nB", 7), {T(ARBFP_IDENTIFIER, "A"), T(ARBFP_IDENTIFIER, "B")}, nullptr},
         {F, "A # a comment at the very end", {T(ARBFP_IDENTIFIER, "A")}, nullptr},

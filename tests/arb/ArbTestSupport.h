@@ -34,7 +34,8 @@ struct Translation {
         return s;
     }
     bool HasLine(const std::string& line) const {
-        for (const std::string& l : lines) if (l == line) return true;
+        for (const std::string& l : lines)
+            if (l == line) return true;
         return false;
     }
 };
@@ -62,8 +63,12 @@ inline Translation Translate(Lang lang, const std::string& text, MUINT32 extensi
     return out;
 }
 
-inline Translation Fragment(const std::string& body) { return Translate(Lang::Fragment, "!!ARBfp1.0\n" + body + "\nEND\n"); }
-inline Translation Vertex(const std::string& body) { return Translate(Lang::Vertex, "!!ARBvp1.0\n" + body + "\nEND\n"); }
+inline Translation Fragment(const std::string& body) {
+    return Translate(Lang::Fragment, "!!ARBfp1.0\n" + body + "\nEND\n");
+}
+inline Translation Vertex(const std::string& body) {
+    return Translate(Lang::Vertex, "!!ARBvp1.0\n" + body + "\nEND\n");
+}
 
 class ArbTest : public ::testing::Test {
 protected:

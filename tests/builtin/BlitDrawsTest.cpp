@@ -256,8 +256,8 @@ TEST_F(Draws, HalfBlocksAndCoefficientPoints) {
     ASSERT_TRUE(engine->LockPair(coeff, b));
     ASSERT_TRUE(engine->WriteCoefficients(2, 3, coeff, b));
     ASSERT_TRUE(engine->UnlockPair(coeff, b));
-    EXPECT_EQ(s.g1.uiRegF0, 0x400u | 0x06000000u | 16u << 16 | 0x08000000u |
-                                (coeff->GetDescriptor()->m_eMode == 0 ? 0x20000000u : 0))
+    EXPECT_EQ(s.g1.uiRegF0,
+              0x400u | 0x06000000u | 16u << 16 | 0x08000000u | (coeff->GetDescriptor()->m_eMode == 0 ? 0x20000000u : 0))
         << "entry 3, 16 bits per element";
     EXPECT_EQ(s.g1.uiRegF4, 0x00010001u);
     EXPECT_EQ(Layout(s.g9), kPoint);
@@ -315,7 +315,6 @@ TEST_F(Draws, StreamDrawsTakeTheirEntriesAndVertexCount) {
     EXPECT_EQ(draws[0].data, (std::vector<MUINT32>{0, 3}));
     EXPECT_EQ(Values(0x23), kStreamB);
 }
-
 
 TEST_F(Draws, CompositionPlacesFiltersAndCopiesBlocks) {
     // A tiled 8-bit reference and an 8-bit destination.

@@ -120,8 +120,12 @@ TEST_F(Engine, ProgramWordsEntriesAndCodeSurface) {
 
 TEST_F(Engine, ConstantsTablesAndStoredProgramPlaces) {
     BlitEngine e(device);
-    const float expected[7][2] = {{0.19509077f, 0.98078519f}, {0.83147091f, 0.55556834f}, {0.70710546f, 0.70710546f},
-                                  {0.38268429f, 0.92387921f}, {8192.0f, 0.0f},          {1.0f, 1.0f},
+    const float expected[7][2] = {{0.19509077f, 0.98078519f},
+                                  {0.83147091f, 0.55556834f},
+                                  {0.70710546f, 0.70710546f},
+                                  {0.38268429f, 0.92387921f},
+                                  {8192.0f, 0.0f},
+                                  {1.0f, 1.0f},
                                   {1.125f, 1.0f}};
     BuiltinColorProgram& p = e.Program();
     ASSERT_EQ(p.ConstantCount(), 7u);
@@ -232,17 +236,34 @@ TEST_F(Engine, RectangleGeometryInElements) {
     };
     const MUINT32 list = BlitRectRequest::kListMode, own = BlitRectRequest::kOwnElements;
     const Row rows[] = {
-        {"whole, 128-bit views: a quarter as wide", {list | own, 0, a, b, nullptr, nullptr, 0, 0, 0x10001}, true,
+        {"whole, 128-bit views: a quarter as wide",
+         {list | own, 0, a, b, nullptr, nullptr, 0, 0, 0x10001},
+         true,
          {0, 0, 0, 0, -16, -8}},
-        {"rectangles read in elements", {list | own, 0, a, b, rect, nullptr, 0, 0, 0x10001}, true, {4, 1, 4, 1, -8, -2}},
-        {"102 pixels as 128-bit elements", {list | own, 0, a, w, nullptr, nullptr, 0, 0, 0x10001}, true,
+        {"rectangles read in elements",
+         {list | own, 0, a, b, rect, nullptr, 0, 0, 0x10001},
+         true,
+         {4, 1, 4, 1, -8, -2}},
+        {"102 pixels as 128-bit elements",
+         {list | own, 0, a, w, nullptr, nullptr, 0, 0, 0x10001},
+         true,
          {0, 0, 0, 0, -25, -8}},
-        {"the entry's elements (entry 5: 128-bit)", {list, 5, a, w, nullptr, nullptr, 0, 0, 0}, true, {0, 0, 0, 0, -25, -8}},
+        {"the entry's elements (entry 5: 128-bit)",
+         {list, 5, a, w, nullptr, nullptr, 0, 0, 0},
+         true,
+         {0, 0, 0, 0, -25, -8}},
         {"entry 0 names none", {list, 0, a, w, nullptr, nullptr, 0, 0, 0}, true, {0, 0, 0, 0, -102, -8}},
-        {"byte offset to rows and columns", {list | BlitRectRequest::kByteOffset, 0, a, b, rect, nullptr, 0, 2 * pitch + 12, 0},
-         true, {4 + 3, 1 + 2, 4, 1, -8, -2}},
-        {"orientation 1 adds the width field", {list, 0, a, b, rect, nullptr, 0x01000000, 0, 0}, true, {4 - 8, 1, 4, 1, -8, -2}},
-        {"orientation 7 crosses the fields", {list, 0, a, b, rect, nullptr, 0x07000000, 0, 0}, true,
+        {"byte offset to rows and columns",
+         {list | BlitRectRequest::kByteOffset, 0, a, b, rect, nullptr, 0, 2 * pitch + 12, 0},
+         true,
+         {4 + 3, 1 + 2, 4, 1, -8, -2}},
+        {"orientation 1 adds the width field",
+         {list, 0, a, b, rect, nullptr, 0x01000000, 0, 0},
+         true,
+         {4 - 8, 1, 4, 1, -8, -2}},
+        {"orientation 7 crosses the fields",
+         {list, 0, a, b, rect, nullptr, 0x07000000, 0, 0},
+         true,
          {4 - 2, 1 - 8, 4, 1, -8, -2}},
         {"8-bit elements of a 32-bit surface", {list | own, 0, a, b, nullptr, nullptr, 0, 0, 0x100010}, false, {}},
         {"not in list mode", {own, 0, a, b, nullptr, nullptr, 0, 0, 0}, false, {}},
@@ -437,8 +458,8 @@ TEST(BlockTransform, BlockRecordsFromDescriptions) {
     for (MUINT32 k = 0; k < 21; ++k) d[k] = 0x1000u * (k + 1) + k;
     auto put = [&](MUINT32 k, float f) { d[k] = __builtin_bit_cast(MUINT32, f); };
     put(12, 1.5f), put(18, 2.0f), put(11, 0.25f), put(17, -3.0f);  // selector 1
-    d[6] = 0xFFFA0006;  // h13 = -6
-    d[8] = 0x00640008;  // h16 = 8, h17 = 100
+    d[6] = 0xFFFA0006;                                             // h13 = -6
+    d[8] = 0x00640008;                                             // h16 = 8, h17 = 100
     const BlockRecord r = BlitEngine::MakeBlockRecord(d, 1, true);
     EXPECT_EQ(r.auiWord[0], (d[1] & 0xFFFF) | (d[2] & 0xFFFF) << 16);
     EXPECT_EQ(r.auiWord[1], (d[3] & 0xFFFF) | (d[4] & 0xFFFF) << 16);

@@ -214,7 +214,8 @@ TEST_F(Ops, ElementCopiesCheckTheirSizes) {
     ASSERT_NE(m8, nullptr);
     ASSERT_EQ(m8->GetBitsPerPixel(), 8u);
     const BlitRect rects[2] = {{0, 0, 0, 0, 4, 2}, {4, 2, 4, 2, 4, 2}};
-    EXPECT_TRUE(engine->CopyElementsA(rects, nullptr, 2, d32, m8, nullptr)) << "32-bit elements over an 8-bit intermediate";
+    EXPECT_TRUE(engine->CopyElementsA(rects, nullptr, 2, d32, m8, nullptr))
+        << "32-bit elements over an 8-bit intermediate";
     EXPECT_FALSE(engine->CopyElementsA(rects, nullptr, 2, m8, d32, nullptr)) << "an intermediate of 32 bits into 8";
     EXPECT_FALSE(engine->CopyElementsA(rects, nullptr, 2, d64, d64, nullptr)) << "a 64-bit intermediate";
     EXPECT_FALSE(engine->CopyElementsB(rects, rects, 2, d32, m8, nullptr)) << "B's first copy needs its source";
@@ -227,8 +228,8 @@ TEST_F(Ops, ElementCopiesCheckTheirSizes) {
 TEST_F(Passes, TransformRunsTwoPassesWithTheirEntries) {
     dest = Surface(45, 100, 16);
     ASSERT_NE(dest, nullptr);
-    TransformRequest q{TransformRequest::kOneRect, dest, 1.0f, 0.0f, TransformRequest::kNoRangeLow,
-                       TransformRequest::kNoRangeHigh, 0, nullptr, {0, 0, 100, 16}};
+    TransformRequest q{TransformRequest::kOneRect,     dest, 1.0f,    0.0f,           TransformRequest::kNoRangeLow,
+                       TransformRequest::kNoRangeHigh, 0,    nullptr, {0, 0, 100, 16}};
     ASSERT_TRUE(engine->ClearCoefficientSurface(dest));
     ASSERT_TRUE(engine->Transform(q));
     EXPECT_EQ(engine->ScratchSlot(3)->GetWidth(), 128u) << "work surfaces 100 rounded up to 64s";
@@ -285,7 +286,6 @@ TEST_F(Passes, TwoSourceRectanglesDrawQuads) {
     EXPECT_FALSE(engine->DrawTwoSourceRects(q));
 }
 
-
 // Every access an operation begins is ended on the same surface, on the
 // successful way out and when a location query fails half-way.
 TEST_F(Passes, EngineAccessIsEndedWhereItWasBegun) {
@@ -315,8 +315,7 @@ TEST_F(Passes, EngineAccessIsEndedWhereItWasBegun) {
          [&rect](BlitEngine& e, RsSurface* d, RsSurface* s) {
              return e.BlitRect({0, 0, s, d, rect, nullptr, 0, 0, 0});
          }},
-        {"fill", other, nullptr,
-         [&rect](BlitEngine& e, RsSurface* d, RsSurface*) { return e.Fill(d, 1, 2, rect, 0); }},
+        {"fill", other, nullptr, [&rect](BlitEngine& e, RsSurface* d, RsSurface*) { return e.Fill(d, 1, 2, rect, 0); }},
     };
     for (const Row& r : rows) {
         for (int fail = 0; fail < 3; ++fail) {

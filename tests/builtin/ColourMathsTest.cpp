@@ -20,8 +20,6 @@
 
 namespace {
 
-
-
 struct Side {
     MUINT32 cls;
     MINT32 layout;
@@ -43,11 +41,11 @@ TEST(ColourMaths, StageWords) {
     };
     const Side rgb{2, 0, 12};
     const Case cases[] = {
-        {kStageMatrix, {1, 1, 62}, rgb, 1.0f},  {kStageMatrix, {1, 2, 60}, rgb, 1.0f},
-        {kStageMatrix, {1, 3, 61}, rgb, 1.0f},  {kStageMatrix, {1, 4, 62}, rgb, 1.0f},
-        {kStageMatrix, {1, 5, 63}, rgb, 1.0f},  {kStageMatrix, {1, 1, 72}, rgb, 1.0f},
-        {kStageMatrix, rgb, {1, 1, 62}, 1.0f},  {kStageMatrix, rgb, rgb, 1.0f},
-        {kStageGamma, rgb, rgb, 1.0f / 2.4f},   {kStageGamma, rgb, rgb, 2.4f},
+        {kStageMatrix, {1, 1, 62}, rgb, 1.0f}, {kStageMatrix, {1, 2, 60}, rgb, 1.0f},
+        {kStageMatrix, {1, 3, 61}, rgb, 1.0f}, {kStageMatrix, {1, 4, 62}, rgb, 1.0f},
+        {kStageMatrix, {1, 5, 63}, rgb, 1.0f}, {kStageMatrix, {1, 1, 72}, rgb, 1.0f},
+        {kStageMatrix, rgb, {1, 1, 62}, 1.0f}, {kStageMatrix, rgb, rgb, 1.0f},
+        {kStageGamma, rgb, rgb, 1.0f / 2.4f},  {kStageGamma, rgb, rgb, 2.4f},
     };
     static_assert(sizeof kRows / sizeof kRows[0] == sizeof cases / sizeof cases[0]);
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
@@ -99,7 +97,9 @@ TEST(ColourMaths, ConversionsWithPictureControlsActOnSampleColours) {
     const double weights[4][2] = {{0, 0}, {0.2126, 0.0722}, {0.299, 0.114}, {0.212, 0.087}};
     for (int m = 1; m < 4; ++m) {
         const double kr = weights[m][0], kb = weights[m][1], kg = 1 - kr - kb, l = 255.0 / 219, ch = 255.0 / 224;
-        const double rgb[3][3] = {{l, l, l}, {0, -ch * 2 * (1 - kb) * kb / kg, ch * 2 * (1 - kb)}, {ch * 2 * (1 - kr), -ch * 2 * (1 - kr) * kr / kg, 0}};
+        const double rgb[3][3] = {{l, l, l},
+                                  {0, -ch * 2 * (1 - kb) * kb / kg, ch * 2 * (1 - kb)},
+                                  {ch * 2 * (1 - kr), -ch * 2 * (1 - kr) * kr / kg, 0}};
         // Y = (kr R + kg G + kb B) / l; Cb = (B - Y') / (2 (1 - kb)) / ch; Cr = (R - Y') / (2 (1 - kr)) / ch.
         const double ycc[3][3] = {{kr / l, -kr / (2 * (1 - kb)) / ch, (1 - kr) / (2 * (1 - kr)) / ch},
                                   {kg / l, -kg / (2 * (1 - kb)) / ch, -kg / (2 * (1 - kr)) / ch},
@@ -124,7 +124,8 @@ TEST(ColourMaths, ConversionsWithPictureControlsActOnSampleColours) {
         for (const auto& v : samples) {
             const double y = (v[0] - 1.0 / 16) * c + b;
             const double u0 = v[1] - 0.5, v0 = v[2] - 0.5;
-            const double u = (u0 * std::cos(h) + v0 * std::sin(h)) * sat, w = (-u0 * std::sin(h) + v0 * std::cos(h)) * sat;
+            const double u = (u0 * std::cos(h) + v0 * std::sin(h)) * sat,
+                         w = (-u0 * std::sin(h) + v0 * std::cos(h)) * sat;
             for (int j = 0; j < 3; ++j) {
                 const double* t = &toRgb[matrix][0][0];
                 EXPECT_NEAR(apply(v, j), y * t[j] + u * t[3 + j] + w * t[6 + j], 1e-12) << "RGB channel " << j;
@@ -156,8 +157,8 @@ TEST(ColourMaths, TablesFollowTheStandards) {
         const double toRgb[3][3] = {{l, l, l},
                                     {0, -c * 2 * (1 - s.kb) * s.kb / kg, c * 2 * (1 - s.kb)},
                                     {c * 2 * (1 - s.kr), -c * 2 * (1 - s.kr) * s.kr / kg, 0}};
-        const double (*t)[3] = YCbCrToRgbTable(s.code);
-        const double (*y)[3] = RgbToYCbCrTable(s.code);
+        const double(*t)[3] = YCbCrToRgbTable(s.code);
+        const double(*y)[3] = RgbToYCbCrTable(s.code);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 EXPECT_NEAR(t[i][j], toRgb[i][j], 1e-3) << s.code << " " << i << j;
@@ -184,18 +185,28 @@ TEST(ColourMaths, GammaCurvesMatchChebyshevInterpolation) {
         double c[5];
     };
     const Ref refs[] = {
-        {0.4166666567325592, 0.00392156862745098, 0.07450980392156863, 3,
+        {0.4166666567325592,
+         0.00392156862745098,
+         0.07450980392156863,
+         3,
          {0.02831823828951438, 7.687066896420963, -90.60394041898529, 496.84425013737365}},
-        {0.4166666567325592, 0.07450980392156863, 1.0, 4,
+        {0.4166666567325592,
+         0.07450980392156863,
+         1.0,
+         4,
          {0.17410445237198235, 1.995638892654443, -2.7267115049771937, 2.3761751176928922, -0.8201361714524896}},
-        {2.4000000953674316, 0.043137254901960784, 1.0, 3,
+        {2.4000000953674316,
+         0.043137254901960784,
+         1.0,
+         3,
          {0.0031648464447805724, -0.009286166129957314, 0.721785247602139, 0.28474944686140585}},
         {1.0, 0.0, 1.0, 1, {-0.05499999970197683, 1.0549999475479126}},
     };
     for (const Ref& r : refs) {
         double out[5] = {};
         ASSERT_TRUE(BuiltinColorProgram::ComputeGammaCurve(out, r.g, r.a, r.b, r.n));
-        for (MUINT32 k = 0; k <= r.n; ++k) EXPECT_NEAR(out[k], r.c[k], 1e-12 * (1 + std::fabs(r.c[k]))) << r.g << " " << k;
+        for (MUINT32 k = 0; k <= r.n; ++k)
+            EXPECT_NEAR(out[k], r.c[k], 1e-12 * (1 + std::fabs(r.c[k]))) << r.g << " " << k;
     }
     double out[6];
     EXPECT_FALSE(BuiltinColorProgram::ComputeGammaCurve(out, 2.4, 0, 1, 5));
@@ -416,9 +427,10 @@ TEST(BlitSetup, ShiftedCopyChains) {
     for (int i = 0; i < 6; ++i) q.aiSourceBox[i] = sb[i], q.aiDestBox[i] = db[i];
     BlitRequest scratch[5];
     ASSERT_TRUE(p.PrepareShiftedCopy(&dst, &q, scratch));
-    EXPECT_EQ(ProgramWords(p, 56), Words("AC85C00F5FFF941D A2C6310FE53F951C AC85C1F2BFFF961C B04640DFE588171C AC9FCC12DFCB941C "
-                                  "A3C6814FE5FF831C AE9FCF1FFFC11100 AE9FCF1FFFC31110 AE9FCF1FFFC41301 AE9FCF1FFFC61311 "
-                                  "E3C5804FE53F8C1C A3C5834FE53F8C2F AE9FCF1FFFCC1102 AE9FCF1FFFCD1303"));
+    EXPECT_EQ(ProgramWords(p, 56),
+              Words("AC85C00F5FFF941D A2C6310FE53F951C AC85C1F2BFFF961C B04640DFE588171C AC9FCC12DFCB941C "
+                    "A3C6814FE5FF831C AE9FCF1FFFC11100 AE9FCF1FFFC31110 AE9FCF1FFFC41301 AE9FCF1FFFC61311 "
+                    "E3C5804FE53F8C1C A3C5834FE53F8C2F AE9FCF1FFFCC1102 AE9FCF1FFFCD1303"));
     for (MUINT32 i = 0; i < 5; ++i) EXPECT_EQ(p.ConstantRegister(6 + i), 22 + i);
     EXPECT_EQ(p.ConstantData(6), &p.m_aoBlitConst[4].x);
     // Different sizes or a processing flag decline.

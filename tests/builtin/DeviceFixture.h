@@ -95,7 +95,8 @@ public:
     MBOOL Render(MUINT32 n, MUINT32 a, MUINT32 ac, MUINT32 pc, void*& buf, MUINT32& size, AllocationList*& al,
                  MUINT32& acap, PatchAllocationList*& pl, MUINT32& pcap, MHANDLE ctx, MUINT32* r, MUINT32 bc,
                  MHANDLE* bl) override {
-        if (videoContexts.count(ctx) != 0) return video.Render(n, a, ac, pc, buf, size, al, acap, pl, pcap, ctx, r, bc, bl);
+        if (videoContexts.count(ctx) != 0)
+            return video.Render(n, a, ac, pc, buf, size, al, acap, pl, pcap, ctx, r, bc, bl);
         return CapturingServices::Render(n, a, ac, pc, buf, size, al, acap, pl, pcap, ctx, r, bc, bl);
     }
     MHANDLE Reserved1() override { return reinterpret_cast<MHANDLE>(uintptr_t(0x5100 + ++syncMade)); }
@@ -154,7 +155,8 @@ protected:
         const MUINT64 tag = device->GetMainWriter()->GetNextTag();
         if (!device->Emitter()->Flush(1)) return false;
         for (int i = 0; i < 200000; ++i) {
-            if (!rig->services->IsTagPending(static_cast<MUINT32>(tag), static_cast<MUINT32>(tag >> 32), ~0u)) return true;
+            if (!rig->services->IsTagPending(static_cast<MUINT32>(tag), static_cast<MUINT32>(tag >> 32), ~0u))
+                return true;
             tb::SimClock::Instance().AdvanceUs(1);
         }
         return false;

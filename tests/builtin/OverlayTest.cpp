@@ -43,11 +43,9 @@ TEST(OverlayKeys, ChooseTheFirstGivenKey) {
         OverlayKeyState key;
     };
     const Row rows[] = {
-        {0x1 | 0x4, {2, 0x10, 0x10, -1, 100, 0}},
-        {0x2, {2, 0x10, 0x20, -1, 100, 0}},
+        {0x1 | 0x4, {2, 0x10, 0x10, -1, 100, 0}}, {0x2, {2, 0x10, 0x20, -1, 100, 0}},
         {0x4, {1, 0x30, 0x30, -1, 100, 0}},  // no surface: no format
-        {0x8, {1, 0x30, 0x40, -1, 100, 0}},
-        {0, {0, 0, 0x3FFFFFFF, -1, 100, 0}},
+        {0x8, {1, 0x30, 0x40, -1, 100, 0}},       {0, {0, 0, 0x3FFFFFFF, -1, 100, 0}},
     };
     for (const Row& r : rows) {
         i.uiFlags = r.flags;
@@ -110,7 +108,8 @@ TEST_F(Overlay, UpdatesAndFlipsShowTheRingInTurn) {
     ASSERT_GE(services->overlay.size(), 2u);
     EXPECT_EQ(services->overlay[0].op, 'C');
     ASSERT_NE(op.Ring(0)->Allocation()->m_hAllocation, nullptr);
-    EXPECT_EQ(services->overlay[0].allocation, op.Ring(0)->Allocation()->m_hAllocation) << "shown: the ring, not the video";
+    EXPECT_EQ(services->overlay[0].allocation, op.Ring(0)->Allocation()->m_hAllocation)
+        << "shown: the ring, not the video";
     const auto& u = services->overlay[1];
     EXPECT_EQ(u.op, 'U');
     EXPECT_EQ(u.allocation, op.Ring(0)->Allocation()->m_hAllocation) << "the first frame goes to ring surface 0";

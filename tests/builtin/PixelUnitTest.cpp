@@ -25,18 +25,19 @@ protected:
         // surface's descriptor says (the pixel unit takes this layout over
         // the board model's). The 64-bit formats used here (41, 42) are laid
         // out as 32-bit elements of a row twice as wide: element x is at 2x.
-        rig->engine->SetPixelLayout([this](std::uint32_t address, std::uint32_t, std::uint32_t x, std::uint32_t y) -> std::uint64_t {
-            for (RsSurface* s : made) {
-                const Zor::MmSurfDescEx& d = *s->GetDescriptor();
-                if (s->Allocation() == nullptr) continue;
-                const MUINT32 base = s->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3];
-                SurfaceAddressWalker w;
-                if ((address & ~3u) == base && w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG),
-                                                        SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
-                    return w.Address(base, 2 * x, y, 0);
-            }
-            return ~std::uint64_t{0};
-        });
+        rig->engine->SetPixelLayout(
+            [this](std::uint32_t address, std::uint32_t, std::uint32_t x, std::uint32_t y) -> std::uint64_t {
+                for (RsSurface* s : made) {
+                    const Zor::MmSurfDescEx& d = *s->GetDescriptor();
+                    if (s->Allocation() == nullptr) continue;
+                    const MUINT32 base = s->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3];
+                    SurfaceAddressWalker w;
+                    if ((address & ~3u) == base && w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG),
+                                                            SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+                        return w.Address(base, 2 * x, y, 0);
+                }
+                return ~std::uint64_t{0};
+            });
     }
     void TearDown() override {
         for (RsSurface* s : made) {
@@ -83,7 +84,8 @@ protected:
     std::uint8_t* Element(RsSurface* s, MUINT32 x, MUINT32 y, MUINT32) { return At(s, x, y); }
     // Runs the device's work on the board; the pixel unit must have drawn.
     void RunOnBoard(std::uint64_t drawsBefore) {
-        const bool finished = Emitter().Flush(1) && e2e::RunUntil([&] { return rig->engine->Idle() || rig->engine->Faulted(); });
+        const bool finished =
+            Emitter().Flush(1) && e2e::RunUntil([&] { return rig->engine->Idle() || rig->engine->Faulted(); });
         ASSERT_TRUE(finished) << "the board finished: " << rig->engine->PixelUnitError();
         EXPECT_FALSE(rig->engine->Faulted()) << rig->engine->PixelUnitError();
         EXPECT_GT(rig->engine->GetStats().pixelDraws, drawsBefore) << "the pixel unit drew the quad";
@@ -123,7 +125,8 @@ TEST_F(PixelUnit, WideFillWritesItsFourComponentsInsideTheSpanOnly) {
                 std::uint64_t v = 0;
                 std::memcpy(&v, Element(s, 2 * x, y, 8), 8);
                 const bool inside = MINT32(x) >= c.x0 && MINT32(x) < c.x1 && y >= 2 && y < 6;
-                const std::uint64_t want = inside ? 0x80007FFFFFFF0001ull : 0xA5A5000000000000ull | std::uint64_t(y) << 16 | x;
+                const std::uint64_t want =
+                    inside ? 0x80007FFFFFFF0001ull : 0xA5A5000000000000ull | std::uint64_t(y) << 16 | x;
                 ASSERT_EQ(v, want) << x << "," << y;
             }
     }
@@ -190,8 +193,7 @@ TEST_F(PixelUnit, ScaledCopiesMatchPixmanNearestAndBilinear) {
         const std::uint64_t before = Draws();
         ASSERT_EQ(dst->Copy(&q), 1u);
         RunOnBoard(before);
-        const std::vector<std::uint32_t> want =
-            PixmanScaled(ref.get(), c.dw, c.dh, double(c.sw) / c.dw, c.reference);
+        const std::vector<std::uint32_t> want = PixmanScaled(ref.get(), c.dw, c.dh, double(c.sw) / c.dw, c.reference);
         for (MUINT32 y = 0; y < c.dh; ++y)
             for (MUINT32 x = 0; x < c.dw; ++x) {
                 const std::uint32_t got = Pixel32(dst, x, y), w = want[y * c.dw + x];
@@ -213,7 +215,8 @@ TEST_F(PixelUnit, ChainedSourcesAreAveraged) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             SetPixel32(a, MUINT32(x), MUINT32(y), 0xFF000000u | MUINT32(x * 16) << 16 | MUINT32(y * 30) << 8 | 0x11);
-            SetPixel32(b, MUINT32(x), MUINT32(y), 0x01000000u | MUINT32(255 - x * 9) << 16 | MUINT32(y * 7) << 8 | 0xF3);
+            SetPixel32(b, MUINT32(x), MUINT32(y),
+                       0x01000000u | MUINT32(255 - x * 9) << 16 | MUINT32(y * 7) << 8 | 0xF3);
         }
     RsCopyRequest second = RsCopyRequest::Plain(b, RsBox{0, 0, 0, W, H, 1}, RsBox{0, 0, 0, W, H, 1});
     RsCopyRequest q = RsCopyRequest::Plain(a, RsBox{0, 0, 0, W, H, 1}, RsBox{0, 0, 0, W, H, 1});
@@ -266,8 +269,9 @@ TEST_F(PixelUnit, PackedYuvBlitMatchesTheStandardsAndPixman) {
             std::uint8_t* row = Element(src, 0, MUINT32(y), 2);
             ASSERT_NE(row, nullptr);
             for (int x = 0; x < W; x += 2) {
-                const std::uint8_t p[4] = {std::uint8_t(16 + (x * 7 + y * 3) % 220), std::uint8_t(16 + (x * 5 + y * 11) % 225),
-                                           std::uint8_t(16 + (x * 13 + y) % 220), std::uint8_t(16 + (x * 3 + y * 17) % 225)};
+                const std::uint8_t p[4] = {
+                    std::uint8_t(16 + (x * 7 + y * 3) % 220), std::uint8_t(16 + (x * 5 + y * 11) % 225),
+                    std::uint8_t(16 + (x * 13 + y) % 220), std::uint8_t(16 + (x * 3 + y * 17) % 225)};
                 std::memcpy(row + 2 * x, p, 4);
                 std::memcpy(ref.bytes() + y * W * 2 + 2 * x, p, 4);
             }
@@ -347,7 +351,8 @@ TEST_F(PixelUnit, PlanarYuvBlitMatchesTheStandard) {
                 StandardRgb(0.299, 0.114, luma(x, y), cb(x / c.dx, y / c.dy), cr(x / c.dx, y / c.dy), rgb);
                 const std::uint32_t got = Pixel32(dst, MUINT32(x), MUINT32(y));
                 for (int k = 0; k < 3; ++k)
-                    ASSERT_LE(std::fabs(int((got >> (16 - 8 * k)) & 255) - std::fmin(255.0, std::fmax(0.0, rgb[k]))), 1.0 + 1e-9)
+                    ASSERT_LE(std::fabs(int((got >> (16 - 8 * k)) & 255) - std::fmin(255.0, std::fmax(0.0, rgb[k]))),
+                              1.0 + 1e-9)
                         << x << "," << y << " channel " << k;
             }
     }
@@ -361,7 +366,8 @@ constexpr MUINT32 kCopyLuminance = 1u << 29;    // F3 bit 5: luminance
 // A 16 x 16 ramp of every byte value in each colour channel (red v, green
 // 255 - v, blue v * 7 mod 256) with alpha v * 3 mod 256.
 std::uint32_t RampPixel(int v) {
-    return std::uint32_t(v * 3 & 255) << 24 | std::uint32_t(v) << 16 | std::uint32_t(255 - v) << 8 | std::uint32_t(v * 7 & 255);
+    return std::uint32_t(v * 3 & 255) << 24 | std::uint32_t(v) << 16 | std::uint32_t(255 - v) << 8 |
+           std::uint32_t(v * 7 & 255);
 }
 
 // A luminance copy writes grey: every colour channel gets the weighted sum
@@ -380,10 +386,12 @@ TEST_F(PixelUnit, LuminanceCopyWritesTheWeightedGrey) {
     ASSERT_EQ(dst->Copy(&q), 1u);
     RunOnBoard(before);
     for (int v = 0; v < W * H; ++v) {
-        const std::uint32_t p = Pixel32(src, MUINT32(v % W), MUINT32(v / W)), got = Pixel32(dst, MUINT32(v % W), MUINT32(v / W));
+        const std::uint32_t p = Pixel32(src, MUINT32(v % W), MUINT32(v / W)),
+                            got = Pixel32(dst, MUINT32(v % W), MUINT32(v / W));
         const double l = (76.5 * ((p >> 16) & 255) + 150.25 * ((p >> 8) & 255) + 29.25 * (p & 255)) / 255.0;
         const double a = std::fmin(255.0, (p >> 24) * 256.0 / 255.0);
-        for (int k = 0; k < 24; k += 8) ASSERT_LE(std::fabs(double((got >> k) & 255) - std::fmin(255.0, l)), 0.5 + 1e-3) << v << " bits " << k;
+        for (int k = 0; k < 24; k += 8)
+            ASSERT_LE(std::fabs(double((got >> k) & 255) - std::fmin(255.0, l)), 0.5 + 1e-3) << v << " bits " << k;
         ASSERT_LE(std::fabs(double(got >> 24) - a), 0.5 + 1e-3) << v;
     }
     EXPECT_EQ(Pixel32(dst, 0, 0), 0xFFFFFFFFu) << "white stays white";
@@ -425,11 +433,13 @@ TEST_F(PixelUnit, SignedCopiesKeepTheirSignsThroughScaling) {
                 for (int k = 0; k < 32; k += 8) {
                     const int g = std::int8_t(got >> k);
                     if (!c.filter) {
-                        ASSERT_EQ(g, std::int8_t(Pixel32(src, MUINT32(x / 2), MUINT32(y / 2)) >> k)) << x << "," << y << " bits " << k;
+                        ASSERT_EQ(g, std::int8_t(Pixel32(src, MUINT32(x / 2), MUINT32(y / 2)) >> k))
+                            << x << "," << y << " bits " << k;
                         continue;
                     }
                     double mean = 0;
-                    for (int j = 0; j < 4; ++j) mean += std::int8_t(Pixel32(src, MUINT32(2 * x + (j & 1)), MUINT32(2 * y + j / 2)) >> k);
+                    for (int j = 0; j < 4; ++j)
+                        mean += std::int8_t(Pixel32(src, MUINT32(2 * x + (j & 1)), MUINT32(2 * y + j / 2)) >> k);
                     ASSERT_LE(std::fabs(g - mean / 4), 1.0) << x << "," << y << " bits " << k;
                 }
             }
@@ -452,7 +462,8 @@ TEST_F(PixelUnit, GammaCopiesFollowTheSrgbCurve) {
         double (*curve)(double);
         double cut, tolerance;
     };
-    const Case kCases[] = {{kCopyGammaEncode, SrgbEncode, 1 / 255.0, 2.5}, {kCopyGammaDecode, SrgbDecode, 11 / 255.0, 1.0}};
+    const Case kCases[] = {{kCopyGammaEncode, SrgbEncode, 1 / 255.0, 2.5},
+                           {kCopyGammaDecode, SrgbDecode, 11 / 255.0, 1.0}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.flag);
         RsSurface* src = Make(12, W, H, 3);
@@ -469,7 +480,8 @@ TEST_F(PixelUnit, GammaCopiesFollowTheSrgbCurve) {
             for (int k = 0; k < 24; k += 8) {
                 const double x = ((p >> k) & 255) / 256.0;
                 const double want = x < c.cut ? 0.0 : std::fmin(255.0, 256.0 * c.curve(x));
-                ASSERT_LE(std::fabs(double((got >> k) & 255) - want), x < c.cut ? 0.0 : c.tolerance) << v << " bits " << k;
+                ASSERT_LE(std::fabs(double((got >> k) & 255) - want), x < c.cut ? 0.0 : c.tolerance)
+                    << v << " bits " << k;
             }
             ASSERT_EQ(got >> 24, p >> 24) << v;
         }
@@ -521,19 +533,23 @@ TEST_F(PixelUnitWords, RunsWhatItKnowsAndRefusesTheRest) {
     // The luminance, rounding and gamma tails as the colour program builds
     // them for one sample (marker on the fourth word from the end).
     const std::pair<const char*, std::vector<std::uint64_t>> kKnown[] = {
-        {"luminance", {0xA025800FE03F841Dull, 0xE0458FCFE002051Dull, 0xAE9FCF0FFFFF851Eull, 0xE045CC0FE082AD1Dull,
-                       0xA045CD5FE082AD1Eull, 0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull}},
-        {"rounding", {0xA045807FE03F841Cull, 0xA29FCF1FFFC2001Cull, 0xE045807FE0BF851Cull, 0xA29FCF1FFFC2821Cull,
-                      0xA0840C1FFFC02D1Dull, 0xA0840C1FFFC12D1Eull}},
-        {"gamma decoding", {0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull,
-                            0xAC458150C03F841Cull, 0xAC45C150E0BF851Cull, 0xA3C7804FE03F831Cull, 0xAE87833FFFFF840Cull,
-                            0xE3C7804FE0BF811Cull, 0xAE87833FFFFF8508ull, 0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull}},
-        {"gamma encoding", {0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull,
-                            0xAC458150C03F841Cull, 0xAC45C150E0BF851Cull, 0xB049815FE012081Cull, 0xB049C15FE092891Cull,
-                            0xAC488151003F861Cull, 0xAC48C15120BF871Cull, 0xAC480150C03F881Cull, 0xAC484150E0BF891Cull,
-                            0xAC478151003F861Cull, 0xAC47C15120BF871Cull, 0xA3CA004FE03F837Cull, 0xAE9FCF1FFFC3040Cull,
-                            0xA3CA004FE0BF837Cull, 0xAE9FCF1FFFC3850Cull, 0xA3CA034FE03F831Cull, 0xAE84030FFFFF840Cull,
-                            0xE3CA034FE0BF811Cull, 0xAE84030FFFFF8508ull, 0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull}},
+        {"luminance",
+         {0xA025800FE03F841Dull, 0xE0458FCFE002051Dull, 0xAE9FCF0FFFFF851Eull, 0xE045CC0FE082AD1Dull,
+          0xA045CD5FE082AD1Eull, 0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull}},
+        {"rounding",
+         {0xA045807FE03F841Cull, 0xA29FCF1FFFC2001Cull, 0xE045807FE0BF851Cull, 0xA29FCF1FFFC2821Cull,
+          0xA0840C1FFFC02D1Dull, 0xA0840C1FFFC12D1Eull}},
+        {"gamma decoding",
+         {0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull,
+          0xAC458150C03F841Cull, 0xAC45C150E0BF851Cull, 0xA3C7804FE03F831Cull, 0xAE87833FFFFF840Cull,
+          0xE3C7804FE0BF811Cull, 0xAE87833FFFFF8508ull, 0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull}},
+        {"gamma encoding",
+         {0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull,
+          0xAC458150C03F841Cull, 0xAC45C150E0BF851Cull, 0xB049815FE012081Cull, 0xB049C15FE092891Cull,
+          0xAC488151003F861Cull, 0xAC48C15120BF871Cull, 0xAC480150C03F881Cull, 0xAC484150E0BF891Cull,
+          0xAC478151003F861Cull, 0xAC47C15120BF871Cull, 0xA3CA004FE03F837Cull, 0xAE9FCF1FFFC3040Cull,
+          0xA3CA004FE0BF837Cull, 0xAE9FCF1FFFC3850Cull, 0xA3CA034FE03F831Cull, 0xAE84030FFFFF840Cull,
+          0xE3CA034FE0BF811Cull, 0xAE84030FFFFF8508ull, 0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull}},
     };
     for (const auto& k : kKnown) {
         Draw(k.second);
@@ -546,18 +562,23 @@ TEST_F(PixelUnitWords, RunsWhatItKnowsAndRefusesTheRest) {
         const char* word;
     };
     const Refused kRefused[] = {
-        {"sign fix", {0xAF1FCDD01FC0041Cull, 0xAF1FCDD05FC1051Cull, 0xE305804FE13F807Cull, 0xA305804FE17F827Cull,
-                      0xA0840C1FFFC02D1Dull, 0xA0840C1FFFC12D1Eull}, "word 56: AF1FCDD01FC0041C"},
-        {"bias", {0xAC9FCDD01FCC041Cull, 0xAC9FCDD05FCD051Cull, 0xEC5FCF50410C061Cull, 0xAC5FCF50414D071Cull,
-                  0xA0840C1FFFC32D1Dull, 0xA0840C1FFFC3AD1Eull}, "word 56: AC9FCDD01FCC041C"},
+        {"sign fix",
+         {0xAF1FCDD01FC0041Cull, 0xAF1FCDD05FC1051Cull, 0xE305804FE13F807Cull, 0xA305804FE17F827Cull,
+          0xA0840C1FFFC02D1Dull, 0xA0840C1FFFC12D1Eull},
+         "word 56: AF1FCDD01FC0041C"},
+        {"bias",
+         {0xAC9FCDD01FCC041Cull, 0xAC9FCDD05FCD051Cull, 0xEC5FCF50410C061Cull, 0xAC5FCF50414D071Cull,
+          0xA0840C1FFFC32D1Dull, 0xA0840C1FFFC3AD1Eull},
+         "word 56: AC9FCDD01FCC041C"},
         {"no marker", {0xA0840C1FFFC02D1Dull, 0xA0840C1FFFC12D1Eull}, "carries the marker"},
         {"a gamma curve out of its chain",
-         {0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F8C1Cull, 0xAC464150A0BF871Cull, 0xAC458150C03F841Cull,
-          0xAC45C150E0BF851Cull, 0xA3C7804FE03F831Cull, 0xAE87833FFFFF840Cull, 0xE3C7804FE0BF811Cull, 0xAE87833FFFFF8508ull,
-          0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull},
+         {0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F8C1Cull, 0xAC464150A0BF871Cull,
+          0xAC458150C03F841Cull, 0xAC45C150E0BF851Cull, 0xA3C7804FE03F831Cull, 0xAE87833FFFFF840Cull,
+          0xE3C7804FE0BF811Cull, 0xAE87833FFFFF8508ull, 0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull},
          "out of its chain"},
-        {"rounding on two registers", {0xA045807FE03F841Cull, 0xA29FCF1FFFC3001Cull, 0xA0840C1FFFC02D1Dull,
-                                       0xE0840C1FFFC12D1Eull, 0, 0}, "two registers"},
+        {"rounding on two registers",
+         {0xA045807FE03F841Cull, 0xA29FCF1FFFC3001Cull, 0xA0840C1FFFC02D1Dull, 0xE0840C1FFFC12D1Eull, 0, 0},
+         "two registers"},
     };
     for (const Refused& r : kRefused) {
         Draw(r.words);

@@ -13,17 +13,13 @@
 
 namespace {
 
-
-
 struct Programs : ::testing::Test {
     BuiltinBlitProgram blit;
     BuiltinColorProgram colour;
     BuiltinDepthProgramA depthA;
     BuiltinDepthProgramB depthB;
     BuiltinSubSurfaceProgram sub;
-    void SetUp() override {
-        ASSERT_TRUE(blit.Init() && colour.Init() && depthA.Init() && depthB.Init() && sub.Init());
-    }
+    void SetUp() override { ASSERT_TRUE(blit.Init() && colour.Init() && depthA.Init() && depthB.Init() && sub.Init()); }
 };
 
 TEST_F(Programs, CommonInitialisationBindsZeroOneAsRegister16) {

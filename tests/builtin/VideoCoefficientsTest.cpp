@@ -75,7 +75,8 @@ TEST(ColorMatrixPacking, RgbToRgbGoesThroughYuvWithThePictureControls) {
     ColorMatrixRegisters b{};
     ASSERT_TRUE(ColorMatrix::SetConversion(&b, 0, 2, c, kLow, kHigh));
     const double g = double(c.fContrast) * c.fSaturation, h = c.fHue;
-    const double P[3][3] = {{c.fContrast, 0, 0}, {0, g * std::cos(h), g * std::sin(h)}, {0, -g * std::sin(h), g * std::cos(h)}};
+    const double P[3][3] = {
+        {c.fContrast, 0, 0}, {0, g * std::cos(h), g * std::sin(h)}, {0, -g * std::sin(h), g * std::cos(h)}};
     const double o[3] = {4.0 * c.fBrightness, 0, 0};
     const float *R = ColorMatrix::kYuvToRgb601, *Y = ColorMatrix::kRgbToYuv601;
     for (int i = 0; i < 3; ++i) {
@@ -184,8 +185,8 @@ TEST(Scaling, Steps) {
         MUINT32 step, correction;
     };
     const Case cases[] = {
-        {720, 720, true, 0x10000, 0},  {720, 1920, true, 24554, 1261}, {31, 1, true, 31u << 16, 2},
-        {32, 1, false, 0, 0},          {64, 0, false, 0, 0},           {3200, 100, false, 0, 0},
+        {720, 720, true, 0x10000, 0}, {720, 1920, true, 24554, 1261}, {31, 1, true, 31u << 16, 2},
+        {32, 1, false, 0, 0},         {64, 0, false, 0, 0},           {3200, 100, false, 0, 0},
         {280, 10, true, 0x1F0000, 0},
     };
     for (const Case& c : cases) {

@@ -29,15 +29,19 @@ BitSet Of(MUINT32 nBits, std::initializer_list<MUINT32> bits) {
 }
 
 TEST_F(BitSetTest, ConstructionAndCapacity) {
-    struct Case { BitSet set; MUINT32 capacity; std::vector<MUINT32> bits; };
+    struct Case {
+        BitSet set;
+        MUINT32 capacity;
+        std::vector<MUINT32> bits;
+    };
     Case cases[] = {
         {BitSet(40, 2, 1u, 2u), 64, {0, 33}},
-        {BitSet(40, 0, 5u), 64, {0, 2}},          // word 0 is written even for nInitial 0
-        {BitSet(96, 5, 1u, 2u), 96, {0, 33}},     // never reads past the words given
-        {BitSet(32, 3, 1u, 2u, 4u), 32, {0}},     // nor past the set
+        {BitSet(40, 0, 5u), 64, {0, 2}},       // word 0 is written even for nInitial 0
+        {BitSet(96, 5, 1u, 2u), 96, {0, 33}},  // never reads past the words given
+        {BitSet(32, 3, 1u, 2u, 4u), 32, {0}},  // nor past the set
         {BitSet(0, 1, 7u), 0, {}},
         {BitSet(65504, 1, 0u), 65504, {}},
-        {BitSet(65505, 1, 1u), 0, {}},            // beyond the 16-bit capacity: refused
+        {BitSet(65505, 1, 1u), 0, {}},  // beyond the 16-bit capacity: refused
     };
     for (Case& c : cases) {
         EXPECT_EQ(c.set.BitCount(), c.capacity);
@@ -72,9 +76,13 @@ TEST_F(BitSetTest, BitsBytesAndWordsStayInRange) {
     EXPECT_EQ(s.WordAt(2), nullptr);
     ASSERT_NE(s.WordAt(1), nullptr);
     EXPECT_EQ(*s.WordAt(1), 0x201u);
-    struct ByteCase { MUINT32 i; bool ok; MUINT8 value; };
-    for (const ByteCase& c : {ByteCase{4, true, 1}, ByteCase{5, true, 2}, ByteCase{7, true, 0},
-                              ByteCase{0, true, 0}, ByteCase{8, false, 0xEE}}) {
+    struct ByteCase {
+        MUINT32 i;
+        bool ok;
+        MUINT8 value;
+    };
+    for (const ByteCase& c : {ByteCase{4, true, 1}, ByteCase{5, true, 2}, ByteCase{7, true, 0}, ByteCase{0, true, 0},
+                              ByteCase{8, false, 0xEE}}) {
         MUINT8 out = 0xEE;
         EXPECT_EQ(s.GetByte(c.i, out) != 0, c.ok) << c.i;
         EXPECT_EQ(out, c.value) << c.i;
@@ -104,9 +112,13 @@ TEST_F(BitSetTest, Searches) {
     EXPECT_EQ(out, 5u);
 
     const BitSet t = Of(96, {3, 7, 64});
-    struct NthCase { MUINT32 n; bool ok; MUINT32 index; };
-    for (const NthCase& c : {NthCase{0, true, 3}, NthCase{1, true, 7}, NthCase{2, true, 64},
-                             NthCase{3, false, 0}, NthCase{96, false, 0}}) {
+    struct NthCase {
+        MUINT32 n;
+        bool ok;
+        MUINT32 index;
+    };
+    for (const NthCase& c : {NthCase{0, true, 3}, NthCase{1, true, 7}, NthCase{2, true, 64}, NthCase{3, false, 0},
+                             NthCase{96, false, 0}}) {
         out = 0;
         EXPECT_EQ(t.FindNth(c.n, out) != 0, c.ok) << c.n;
         EXPECT_EQ(out, c.ok ? c.index : 0u) << c.n;

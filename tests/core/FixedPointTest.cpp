@@ -12,43 +12,56 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TEST(FixedPoint, FloatToFixed) {
-    struct Row { float x; MUINT8 i; MUINT32 f; MBOOL twos; MUINT32 want; };
+    struct Row {
+        float x;
+        MUINT8 i;
+        MUINT32 f;
+        MBOOL twos;
+        MUINT32 want;
+    };
     const Row rows[] = {
         {0.5f, 3, 9, MFALSE, 0x100},
-        {-1.25f, 3, 9, MFALSE, 0x1280},        // sign bit 12, integer 1, fraction 128
-        {9.75f, 3, 9, MFALSE, 0x380},          // integer 9 wraps to 1 in three bits
+        {-1.25f, 3, 9, MFALSE, 0x1280},  // sign bit 12, integer 1, fraction 128
+        {9.75f, 3, 9, MFALSE, 0x380},    // integer 9 wraps to 1 in three bits
         {-0.5f, 1, 12, MTRUE, 0x1800},
-        {1.0e-12f, 3, 9, MFALSE, 0},           // below the last fraction bit
-        {-0.0f, 3, 9, MFALSE, 0x1000},         // the IEEE sign bit counts
+        {1.0e-12f, 3, 9, MFALSE, 0},    // below the last fraction bit
+        {-0.0f, 3, 9, MFALSE, 0x1000},  // the IEEE sign bit counts
         {-0.0f, 3, 9, MTRUE, 0},
-        {0.99999994f, 0, 12, MFALSE, 0xFFF},   // truncated, never rounded up
+        {0.99999994f, 0, 12, MFALSE, 0xFFF},  // truncated, never rounded up
         {-0.99999994f, 1, 12, MTRUE, 0x1001},
         {-1.0f, 1, 12, MTRUE, 0x1000},
         {1.5f, 13, 9, MTRUE, 0x300},
-        {-1.5f, 13, 9, MTRUE, 0x3FFD00},       // 22-bit two's complement
+        {-1.5f, 13, 9, MTRUE, 0x3FFD00},  // 22-bit two's complement
         {3.0f, 0, 0, MFALSE, 0},
         {7.9f, 31, 0, MFALSE, 7},
         {1.0e10f, 31, 0, MFALSE, 0x540BE400},  // 10^10 mod 2^31
         {-1.0e10f, 31, 0, MFALSE, 0xD40BE400},
-        {3.0e38f, 8, 4, MFALSE, 0},            // a multiple of 2^104: wraps to 0
-        {1.0e-45f, 0, 23, MFALSE, 0},          // smallest subnormal
-        {kInf, 3, 9, MFALSE, 0},               // like the largest floats
+        {3.0e38f, 8, 4, MFALSE, 0},    // a multiple of 2^104: wraps to 0
+        {1.0e-45f, 0, 23, MFALSE, 0},  // smallest subnormal
+        {kInf, 3, 9, MFALSE, 0},       // like the largest floats
         {-kInf, 3, 9, MFALSE, 0x1000},
         {std::nanf(""), 3, 9, MTRUE, 0},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(FloatToFixed(r.x, r.i, r.f, r.twos), r.want) << r.x << " (" << int(r.i) << "," << r.f << "," << r.twos << ")";
+        EXPECT_EQ(FloatToFixed(r.x, r.i, r.f, r.twos), r.want)
+            << r.x << " (" << int(r.i) << "," << r.f << "," << r.twos << ")";
 }
 
 TEST(FixedPoint, DoubleToFixed64) {
-    struct Row { double x; MUINT8 i; MUINT32 f; MBOOL twos; MUINT64 want; };
+    struct Row {
+        double x;
+        MUINT8 i;
+        MUINT32 f;
+        MBOOL twos;
+        MUINT64 want;
+    };
     const Row rows[] = {
         {-0.5, 3, 9, MFALSE, 0x1100},
         {-0.5, 3, 9, MTRUE, 0xF00},
-        {-0.0, 3, 9, MFALSE, 0},                      // -0.0 is positive here
-        {9.75, 3, 9, MFALSE, 0x1380},                 // no wrap of the integer part
-        {0.1, 0, 20, MFALSE, 104857},                 // floor(0.1 * 2^20)
-        {0.1, 0, 52, MFALSE, 0x1999999999999},        // 0.1's own bits, truncated
+        {-0.0, 3, 9, MFALSE, 0},                                       // -0.0 is positive here
+        {9.75, 3, 9, MFALSE, 0x1380},                                  // no wrap of the integer part
+        {0.1, 0, 20, MFALSE, 104857},                                  // floor(0.1 * 2^20)
+        {0.1, 0, 52, MFALSE, 0x1999999999999},                         // 0.1's own bits, truncated
         {9223372036854777856.0, 0, 0, MFALSE, 0x8000000000000800ull},  // 2^63 + 2048
         {-1.0, 31, 32, MTRUE, 0x7FFFFFFF00000000ull},
         {-1.0, 31, 32, MFALSE, 0x8000000100000000ull},
@@ -60,23 +73,30 @@ TEST(FixedPoint, DoubleToFixed64) {
 }
 
 TEST(FixedPoint, FixedToFloat) {
-    struct Row { MUINT32 w; MUINT8 i; MUINT32 f; MBOOL twos; float want; };
+    struct Row {
+        MUINT32 w;
+        MUINT8 i;
+        MUINT32 f;
+        MBOOL twos;
+        float want;
+    };
     const Row rows[] = {
         {0x1800, 1, 12, MTRUE, -0.5f},
         {0x1000, 1, 12, MTRUE, -1.0f},
         {0x100, 3, 9, MFALSE, 0.5f},
-        {0xFFFFFF00u, 3, 9, MTRUE, -0.5f},     // sign-extended word
+        {0xFFFFFF00u, 3, 9, MTRUE, -0.5f},  // sign-extended word
         {0x0FFF, 1, 12, MTRUE, 4095.0f / 4096.0f},
         {0x1001, 1, 12, MTRUE, -4095.0f / 4096.0f},
         {0x1FFF, 1, 12, MTRUE, -1.0f / 4096.0f},
-        {0x1280, 3, 9, MFALSE, 9.25f},         // sign-magnitude is not decoded: bit 12 is integer
-        {0xFFFFFFFFu, 31, 1, MTRUE, -0.5f},    // 32-bit word, top bit the sign
+        {0x1280, 3, 9, MFALSE, 9.25f},       // sign-magnitude is not decoded: bit 12 is integer
+        {0xFFFFFFFFu, 31, 1, MTRUE, -0.5f},  // 32-bit word, top bit the sign
         {0x80000000u, 32, 0, MFALSE, -2147483648.0f},
         {0x12345678u, 0, 0, MFALSE, 305419896.0f},
         {0x7FFFFFFFu, 1, 30, MFALSE, 1.0f + 1073741823.0f / 1073741824.0f},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(FixedToFloat(r.w, r.i, r.f, r.twos), r.want) << std::hex << r.w << std::dec << " (" << int(r.i) << "," << r.f << ")";
+        EXPECT_EQ(FixedToFloat(r.w, r.i, r.f, r.twos), r.want)
+            << std::hex << r.w << std::dec << " (" << int(r.i) << "," << r.f << ")";
 }
 
 // Every 13-bit two's-complement word with 12 fraction bits and every
@@ -93,12 +113,12 @@ TEST(FixedPoint, RoundTripsExactly) {
 TEST(FixedPoint, DegreesToRadians) {
     const float pi = 3.1415927f;
     ASSERT_EQ(pi, static_cast<float>(M_PI));
-    struct Row { float deg; float want; };
+    struct Row {
+        float deg;
+        float want;
+    };
     const Row rows[] = {
-        {180.0f, pi},
-        {90.0f, (pi * 90.0f) / 180.0f},
-        {-45.0f, (pi * -45.0f) / 180.0f},
-        {1.0f, pi / 180.0f},
+        {180.0f, pi}, {90.0f, (pi * 90.0f) / 180.0f}, {-45.0f, (pi * -45.0f) / 180.0f}, {1.0f, pi / 180.0f},
         {0.0f, 0.0f},
     };
     for (const Row& r : rows) EXPECT_EQ(DegreesToRadians(r.deg), r.want) << r.deg;
@@ -107,7 +127,10 @@ TEST(FixedPoint, DegreesToRadians) {
 }
 
 TEST(Bits, SingleBitsAndCounts) {
-    struct Row { const char* what; MUINT32 got, want; };
+    struct Row {
+        const char* what;
+        MUINT32 got, want;
+    };
     const Row rows[] = {
         {"NthLowestSetBit(0, 0x16)", NthLowestSetBit(0, 0x16), 0x2},
         {"NthLowestSetBit(1, 0x16)", NthLowestSetBit(1, 0x16), 0x4},

@@ -9,7 +9,9 @@
 namespace {
 
 TEST(Rect32, UnionUsesPointEmptinessOnly) {
-    struct Case { Rect32 a, b, want; };
+    struct Case {
+        Rect32 a, b, want;
+    };
     const Case cases[] = {
         {{5, 5, 5, 5}, {1, 2, 3, 4}, {1, 2, 3, 4}},  // point-empty a gives b
         {{1, 2, 3, 4}, {7, 7, 7, 7}, {1, 2, 3, 4}},  // point-empty b gives a
@@ -27,7 +29,11 @@ TEST(Rect32, UnionUsesPointEmptinessOnly) {
 }
 
 TEST(Rect32, Intersect) {
-    struct Case { Rect32 a, b; bool ok; Rect32 want; };
+    struct Case {
+        Rect32 a, b;
+        bool ok;
+        Rect32 want;
+    };
     const Case cases[] = {
         // Touching columns: false, and top/bottom keep their old values (77).
         {{0, 0, 10, 10}, {10, 0, 20, 10}, false, {10, 77, 10, 77}},
@@ -48,18 +54,22 @@ TEST(Rect32, Intersect) {
 }
 
 TEST(Rect32, TryMergeRulesInOrder) {
-    struct Case { Rect32 a, b; bool ok; Rect32 want; };
+    struct Case {
+        Rect32 a, b;
+        bool ok;
+        Rect32 want;
+    };
     const Case cases[] = {
-        {{0, 0, 5, 5}, {5, 0, 9, 5}, true, {0, 0, 9, 5}},    // touching side by side
-        {{0, 0, 5, 5}, {6, 0, 9, 5}, false, {0, 0, 5, 5}},   // gap of one column
-        {{4, 0, 9, 5}, {0, 0, 6, 5}, true, {0, 0, 9, 5}},    // overlapping, b to the left
-        {{0, 0, 5, 5}, {0, 5, 5, 8}, true, {0, 0, 5, 8}},    // stacked
-        {{0, 3, 5, 8}, {0, 0, 5, 2}, false, {0, 3, 5, 8}},   // gap of one row
-        {{2, 2, 3, 3}, {0, 0, 5, 5}, true, {0, 0, 5, 5}},    // a inside b
-        {{0, 0, 5, 5}, {2, 2, 3, 3}, true, {0, 0, 5, 5}},    // b inside a
-        {{9, 9, 9, 9}, {0, 0, 5, 5}, true, {0, 0, 5, 5}},    // a point-empty
-        {{0, 0, 5, 5}, {9, 9, 9, 9}, true, {0, 0, 5, 5}},    // b point-empty
-        {{0, 0, 5, 5}, {3, 3, 8, 8}, false, {0, 0, 5, 5}},   // union is no rectangle
+        {{0, 0, 5, 5}, {5, 0, 9, 5}, true, {0, 0, 9, 5}},   // touching side by side
+        {{0, 0, 5, 5}, {6, 0, 9, 5}, false, {0, 0, 5, 5}},  // gap of one column
+        {{4, 0, 9, 5}, {0, 0, 6, 5}, true, {0, 0, 9, 5}},   // overlapping, b to the left
+        {{0, 0, 5, 5}, {0, 5, 5, 8}, true, {0, 0, 5, 8}},   // stacked
+        {{0, 3, 5, 8}, {0, 0, 5, 2}, false, {0, 3, 5, 8}},  // gap of one row
+        {{2, 2, 3, 3}, {0, 0, 5, 5}, true, {0, 0, 5, 5}},   // a inside b
+        {{0, 0, 5, 5}, {2, 2, 3, 3}, true, {0, 0, 5, 5}},   // b inside a
+        {{9, 9, 9, 9}, {0, 0, 5, 5}, true, {0, 0, 5, 5}},   // a point-empty
+        {{0, 0, 5, 5}, {9, 9, 9, 9}, true, {0, 0, 5, 5}},   // b point-empty
+        {{0, 0, 5, 5}, {3, 3, 8, 8}, false, {0, 0, 5, 5}},  // union is no rectangle
     };
     for (const Case& c : cases) {
         Rect32 a = c.a;
@@ -87,7 +97,11 @@ TEST(Rect32, OffsetMoveAndIntegerScaling) {
 }
 
 TEST(Rect32, FloatScaleTruncatesTowardZero) {
-    struct Case { Rect32 r; float sx, sy; Rect32 want; };
+    struct Case {
+        Rect32 r;
+        float sx, sy;
+        Rect32 want;
+    };
     const Case cases[] = {
         {{2, 4, 6, 10}, 0.5f, 0.5f, {1, 2, 3, 5}},
         {{-3, -3, 3, 3}, 0.5f, 0.5f, {-1, -1, 2, 2}},  // -1.5 -> -1; size 6 -> 3
@@ -109,7 +123,12 @@ TEST(Rect32, FloatScaleTruncatesTowardZero) {
 }
 
 TEST(Rect32, ScaleDownToBlocks) {
-    struct Case { Rect32 r; unsigned bw, bh; bool out; Rect32 want; };
+    struct Case {
+        Rect32 r;
+        unsigned bw, bh;
+        bool out;
+        Rect32 want;
+    };
     const Case cases[] = {
         {{1, 1, 9, 9}, 4, 4, false, {0, 0, 2, 2}},
         {{1, 1, 9, 9}, 4, 4, true, {1, 1, 3, 3}},

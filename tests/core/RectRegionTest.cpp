@@ -45,8 +45,7 @@ Canvas Coverage(RectRegion& region) {
     for (const Rect32& r : NodeRects(region)) {
         EXPECT_TRUE(r.left >= kLo && r.top >= kLo && r.right <= kHi && r.bottom <= kHi) << r;
         for (int y = std::max(r.top, kLo); y < std::min(r.bottom, kHi); ++y)
-            for (int x = std::max(r.left, kLo); x < std::min(r.right, kHi); ++x)
-                ++c[(y - kLo) * kSize + (x - kLo)];
+            for (int x = std::max(r.left, kLo); x < std::min(r.right, kHi); ++x) ++c[(y - kLo) * kSize + (x - kLo)];
     }
     return c;
 }
@@ -60,7 +59,7 @@ int CoveredPixels(const Canvas& c) {
 TEST(SplitAround, PiecesAroundInnerAndDisjointRectangles) {
     Rect32 pieces[8] = {};
     ASSERT_TRUE(SplitAround({0, 0, 10, 10}, {2, 2, 8, 8}, pieces, -1));
-    const Rect32 want[8] = {{0, 0, 2, 2}, {2, 0, 8, 2}, {8, 0, 10, 2}, {8, 2, 10, 8},
+    const Rect32 want[8] = {{0, 0, 2, 2},   {2, 0, 8, 2},  {8, 0, 10, 2}, {8, 2, 10, 8},
                             {8, 8, 10, 10}, {2, 8, 8, 10}, {0, 8, 2, 10}, {0, 2, 2, 8}};
     int area = 0;
     for (int k = 0; k < 8; ++k) {
@@ -155,8 +154,8 @@ public:
 TEST_F(RectRegionTest, WalkIsPreOrderAndStops) {
     RectRegion region(nullptr);
     ASSERT_TRUE(region.Add({10, 10, 20, 20}));
-    for (const Rect32& r : {Rect32{0, 0, 5, 5}, Rect32{30, 30, 35, 35}, Rect32{12, 0, 14, 3},
-                            Rect32{40, 40, 45, 45}, Rect32{0, 30, 3, 33}})
+    for (const Rect32& r : {Rect32{0, 0, 5, 5}, Rect32{30, 30, 35, 35}, Rect32{12, 0, 14, 3}, Rect32{40, 40, 45, 45},
+                            Rect32{0, 30, 3, 33}})
         ASSERT_TRUE(region.Add(r));
     CollectVisitor all;
     ASSERT_TRUE(region.Traverse(all));
@@ -182,8 +181,8 @@ TEST_F(RectRegionTest, WalkIsPreOrderAndStops) {
 TEST_F(RectRegionTest, RemoveNodeTakesOutOnlyThatRectangle) {
     RectRegion region(nullptr);
     // Overlapping rectangles that cannot merge, around and below the root.
-    for (const Rect32& r : {Rect32{10, 10, 20, 20}, Rect32{0, 0, 12, 12}, Rect32{18, 0, 30, 5},
-                            Rect32{0, 25, 30, 30}, Rect32{40, 0, 45, 5}, Rect32{15, 15, 25, 22}})
+    for (const Rect32& r : {Rect32{10, 10, 20, 20}, Rect32{0, 0, 12, 12}, Rect32{18, 0, 30, 5}, Rect32{0, 25, 30, 30},
+                            Rect32{40, 0, 45, 5}, Rect32{15, 15, 25, 22}})
         ASSERT_TRUE(region.Add(r));
     const Canvas before = Coverage(region);
     const Rect32 root = region.Root()->Rect();
@@ -233,12 +232,10 @@ TEST_F(RectRegionTest, MatchesPixmanOnRandomSequences) {
             ASSERT_TRUE(add ? region.Add(r) : region.Subtract(r)) << seed << "/" << step;
             if (!r.IsAreaEmpty()) {
                 if (add) {
-                    pixman_region32_union_rect(&ref, &ref, r.left, r.top, r.right - r.left,
-                                               r.bottom - r.top);
+                    pixman_region32_union_rect(&ref, &ref, r.left, r.top, r.right - r.left, r.bottom - r.top);
                 } else {
                     pixman_region32_t sub;
-                    pixman_region32_init_rect(&sub, r.left, r.top, r.right - r.left,
-                                              r.bottom - r.top);
+                    pixman_region32_init_rect(&sub, r.left, r.top, r.right - r.left, r.bottom - r.top);
                     pixman_region32_subtract(&ref, &ref, &sub);
                     pixman_region32_fini(&sub);
                 }
@@ -252,16 +249,14 @@ TEST_F(RectRegionTest, MatchesPixmanOnRandomSequences) {
                 for (int x = kLo; x < kHi; ++x) {
                     const int mine = c[(y - kLo) * kSize + (x - kLo)];
                     const bool theirs = pixman_region32_contains_point(&ref, x, y, nullptr);
-                    ASSERT_EQ(mine, theirs ? 1 : 0)
-                        << "seed " << seed << " step " << step << " pixel " << x << "," << y
-                        << (add ? " after adding " : " after subtracting ") << r;
+                    ASSERT_EQ(mine, theirs ? 1 : 0) << "seed " << seed << " step " << step << " pixel " << x << "," << y
+                                                    << (add ? " after adding " : " after subtracting ") << r;
                 }
             Rect32 bounds;
             ASSERT_TRUE(region.Bounds(bounds));
             const pixman_box32_t* e = pixman_region32_extents(&ref);
-            const Rect32 want = pixman_region32_not_empty(&ref)
-                                    ? Rect32{e->x1, e->y1, e->x2, e->y2}
-                                    : Rect32{0, 0, 0, 0};
+            const Rect32 want =
+                pixman_region32_not_empty(&ref) ? Rect32{e->x1, e->y1, e->x2, e->y2} : Rect32{0, 0, 0, 0};
             ASSERT_EQ(bounds, want) << seed << "/" << step;
         }
         pixman_region32_fini(&ref);

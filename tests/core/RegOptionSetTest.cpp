@@ -57,7 +57,7 @@ TEST_F(RegOptionSetTest, DestroyingABuiltSetGivesEveryObjectAndNameBack) {
     unsigned freesBefore = allocator.frees;
     MDelete(set);
     set = nullptr;
-    EXPECT_EQ(allocator.frees - freesBefore, 86u + 172u + 1u);   // and the set itself
+    EXPECT_EQ(allocator.frees - freesBefore, 86u + 172u + 1u);  // and the set itself
     EXPECT_EQ(allocator.live, 0);
 }
 
@@ -69,13 +69,13 @@ TEST_F(RegOptionSetTest, ExhaustedMemoryAtAnyPointLeavesAnEmptySetAndNoBlocks) {
         allocator.failAt = 0;
         ASSERT_EQ(ok, 0u) << failAt;
         ASSERT_EQ(set->GetCount(), 0u) << failAt;
-        ASSERT_EQ(allocator.live, 1) << failAt;   // only the set's own storage
+        ASSERT_EQ(allocator.live, 1) << failAt;  // only the set's own storage
         for (MUINT32 position = 1; position <= 86; ++position) {
             ASSERT_EQ(set->GetMember(position), nullptr) << failAt;
         }
     }
     MBOOL ok = 0;
-    set->Build(&ok);   // and a later build succeeds
+    set->Build(&ok);  // and a later build succeeds
     EXPECT_EQ(ok, 1u);
 }
 
@@ -153,7 +153,7 @@ TEST_F(RegOptionSetTest, ASessionWithoutABoardReadsTheDefault) {
     MBOOL ok = 0;
     set->Build(&ok);
     CoreSession lone;
-    CoreDevice bare;   // no services object
+    CoreDevice bare;  // no services object
     EXPECT_EQ(set->m_poMmFlags->Read(nullptr), 0x100E8u);
     EXPECT_EQ(set->m_poMmFlags->Read(&lone), 0x100E8u);
     lone.m_poDevice = &bare;
@@ -172,15 +172,15 @@ void CheckAnswers(const RegistryFn& registry, const AnswerCase* cases, size_t co
         SCOPED_TRACE(cases[i].key);
         MUINT32 value = 0x5EED;
         EXPECT_EQ(registry(cases[i].key, &value) != 0, cases[i].answered);
-        EXPECT_EQ(value, cases[i].answered ? cases[i].value : 0x5EEDu);   // untouched when unanswered
+        EXPECT_EQ(value, cases[i].answered ? cases[i].value : 0x5EEDu);  // untouched when unanswered
     }
 }
 
 TEST(RegistryAnswers, XBuildComparesWholeKeysWithoutRegardToCase) {
     const AnswerCase cases[] = {
-        {"BmDebugFlags", true, 16},  {"bmdebugflags", true, 16}, {"MmFlags", true, 0x10028},
-        {"mmflags", true, 0x10028},  {"MMFLAGS", true, 0x10028}, {"MmFlagsX", false, 0},
-        {"MmFlag", false, 0},        {"AGPSize", false, 0},      {"", false, 0},
+        {"BmDebugFlags", true, 16}, {"bmdebugflags", true, 16}, {"MmFlags", true, 0x10028},
+        {"mmflags", true, 0x10028}, {"MMFLAGS", true, 0x10028}, {"MmFlagsX", false, 0},
+        {"MmFlag", false, 0},       {"AGPSize", false, 0},      {"", false, 0},
         {"MmDebugFlags", false, 0},
     };
     CheckAnswers(XBuildRegistry(), cases, std::size(cases));

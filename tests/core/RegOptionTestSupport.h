@@ -43,7 +43,7 @@ public:
     unsigned allocations = 0;
     unsigned frees = 0;
     long live = 0;
-    unsigned failAt = 0;   // 1: the next allocation fails; 0: none
+    unsigned failAt = 0;  // 1: the next allocation fails; 0: none
 
 private:
     IAllocator* m_poSaved;
@@ -71,7 +71,7 @@ inline RegistryFn XBuildRegistry() {
     return [](const char* pszKey, MUINT32* puiValue) -> MBOOL {
         MUINT32 uiSize = 0xA5A5A5A5;
         MBOOL bAnswered = PBoardQueryRegistryValue(pszKey, puiValue, &uiSize);
-        if (uiSize != 0xA5A5A5A5) std::abort();   // the size word is never written
+        if (uiSize != 0xA5A5A5A5) std::abort();  // the size word is never written
         return bAnswered;
     };
 }

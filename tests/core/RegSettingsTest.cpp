@@ -22,7 +22,7 @@ constexpr auto kLocation = RegSettingClass::Location;
 constexpr auto kMirrored = RegSettingClass::Mirrored;
 
 struct SettingRow {
-    const char* group;   // of the option read; null for the constant
+    const char* group;  // of the option read; null for the constant
     const char* key;
     RegSettingClass cls;
     MUINT32 mask;
@@ -169,7 +169,7 @@ TEST_F(RegSettingsTest, BuildsTheDocumentedTableAllInvalid) {
         ASSERT_NE(setting->GetOption(), nullptr);
         EXPECT_STREQ(setting->GetOption()->GetKey(), row.key);
         EXPECT_STREQ(setting->GetOption()->GetGroup(), row.group);
-        EXPECT_EQ(setting->GetRaw(), DocumentedDefault(row.key));   // raw starts at the default
+        EXPECT_EQ(setting->GetRaw(), DocumentedDefault(row.key));  // raw starts at the default
     }
     EXPECT_EQ(settings->GetMember(0), nullptr);
     EXPECT_EQ(settings->GetMember(82), nullptr);
@@ -222,13 +222,12 @@ struct DerivationCase {
     const char* key;
     MUINT32 answer;
     MUINT32 value;
-    MUINT32 fields[4];   // count and unit, bytes, nibbles or location word
+    MUINT32 fields[4];  // count and unit, bytes, nibbles or location word
 };
 
 class DerivationTest : public RegSettingsTest {
 protected:
-    void Check(const DerivationCase* cases, size_t count,
-               void (*check)(RegSettings*, const DerivationCase&)) {
+    void Check(const DerivationCase* cases, size_t count, void (*check)(RegSettings*, const DerivationCase&)) {
         for (size_t i = 0; i < count; ++i) {
             SCOPED_TRACE(::testing::Message() << cases[i].key << " = 0x" << std::hex << cases[i].answer);
             answers.clear();
@@ -242,9 +241,12 @@ protected:
 
 TEST_F(DerivationTest, CappedAtOneHundredTwentyEightExceptAllOnes) {
     const DerivationCase cases[] = {
-        {"AGPSize", 256, 128, {}},          {"AGPSize", 128, 128, {}},
-        {"AGPSize", 129, 128, {}},          {"AGPSize", 127, 127, {}},
-        {"AGPSize", 0, 0, {}},              {"AGPSize", 0xFFFFFFFE, 128, {}},
+        {"AGPSize", 256, 128, {}},
+        {"AGPSize", 128, 128, {}},
+        {"AGPSize", 129, 128, {}},
+        {"AGPSize", 127, 127, {}},
+        {"AGPSize", 0, 0, {}},
+        {"AGPSize", 0xFFFFFFFE, 128, {}},
         {"AGPSize", 0xFFFFFFFF, 0xFFFFFFFF, {}},
     };
     Check(cases, std::size(cases), [](RegSettings* s, const DerivationCase& c) {
@@ -258,9 +260,9 @@ TEST_F(DerivationTest, BufferSplitIntoCountAndUnit) {
         {"BmBuffers", 0, 0, {128, 8}},
         {"BmBuffers", 0x01000000, 0x01000000, {128, 8}},
         {"BmBuffers", 0x02000400, 0x02000400, {2, 1024}},
-        {"BmBuffers", 0x08FFF100, 0x08FFF100, {32, 256}},        // bits 12-23 unused
+        {"BmBuffers", 0x08FFF100, 0x08FFF100, {32, 256}},  // bits 12-23 unused
         {"BmBuffers", 0xFF000001, 0xFF000001, {255 * 1024, 1}},
-        {"BmBuffers", 0x01000FFF, 0x01000FFF, {0, 0xFFF}},       // unit above the total
+        {"BmBuffers", 0x01000FFF, 0x01000FFF, {0, 0xFFF}},  // unit above the total
     };
     Check(cases, std::size(cases), [](RegSettings* s, const DerivationCase& c) {
         EXPECT_EQ(s->m_poBmBuffers->Get(), c.value);
@@ -351,7 +353,7 @@ TEST_F(RegSettingsTest, AFurtherSessionRereadsOnlyTheMaskTwoSettings) {
     EXPECT_EQ(firstOnly, 12u);
     // The further members follow the re-read of a mask-3 setting.
     EXPECT_EQ(settings->m_poBmCacheFifoSize->GetByte(3), 0x5Au);
-    EXPECT_EQ(settings->m_poBmBuffers->GetCount(), 32u);   // mask 1: untouched
+    EXPECT_EQ(settings->m_poBmBuffers->GetCount(), 32u);  // mask 1: untouched
     delete settings;
 }
 
@@ -362,7 +364,7 @@ TEST_F(RegSettingsTest, InvalidatedSettingsKeepAnsweringTheLastRead) {
     settings->m_oList.InvalidateByMask(REG_REFRESH_FIRST_SESSION);
     EXPECT_EQ(settings->m_poMmFlags->IsValid(), 0u);
     EXPECT_EQ(settings->m_poMmFlags->Get(), 0x1234u);
-    EXPECT_EQ(settings->m_poDdFlags->IsValid(), 0u);   // mask 3 shares bit 0
+    EXPECT_EQ(settings->m_poDdFlags->IsValid(), 0u);  // mask 3 shares bit 0
     settings->m_oList.InvalidateByMask(0);
     settings->m_oList.RefreshByMask(&board.session, REG_REFRESH_FIRST_SESSION);
     EXPECT_EQ(settings->m_poMmFlags->Get(), 0x9999u);
@@ -382,7 +384,7 @@ TEST_F(RegSettingsTest, ExhaustedMemoryAtAnySettingLeavesNothingBehind) {
         for (MUINT32 position = 1; position <= 81; ++position) {
             ASSERT_EQ(settings->GetMember(position), nullptr) << failAt << " member " << position;
         }
-        EXPECT_EQ(allocator.live, live + 1) << failAt;   // only the object's own storage
+        EXPECT_EQ(allocator.live, live + 1) << failAt;  // only the object's own storage
         delete settings;
         EXPECT_EQ(allocator.live, live);
     }
@@ -420,7 +422,7 @@ TEST_F(RegSettingsTest, EachSessionKeepsThreeSettingsOfItsOwn) {
     // A failed build of the session's settings frees what it made.
     for (unsigned failAt = 1; failAt <= 3; ++failAt) {
         long live = allocator.live;
-        allocator.failAt = failAt + 1;   // the object's storage comes first
+        allocator.failAt = failAt + 1;  // the object's storage comes first
         MBOOL failed = 1;
         auto* partial = MNew<RegSessionSettings>(&failed, &board.session);
         allocator.failAt = 0;

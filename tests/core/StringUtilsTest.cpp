@@ -18,11 +18,11 @@ TEST(ParseInteger, BasesSignsAndRange) {
     constexpr MUINT32 U = PARSE_INTEGER_UNSIGNED;
     const Case cases[] = {
         {"  42xyz", 10, 0, 42, 4, false},
-        {"\t42", 10, 0, 0, 0, false},            // only 0x20 is skipped
+        {"\t42", 10, 0, 0, 0, false},  // only 0x20 is skipped
         {"0x1F", 0, 0, 31, 4, false},
         {"017", 0, 0, 15, 3, false},
-        {"0x", 0, 0, 0, 0, false},               // no digit: end back at the start
-        {"09", 0, 0, 0, 1, false},               // octal: the 9 ends the number
+        {"0x", 0, 0, 0, 0, false},  // no digit: end back at the start
+        {"09", 0, 0, 0, 1, false},  // octal: the 9 ends the number
         {" -0", 0, 0, 0, 3, false},
         {"0X10", 16, 0, 16, 4, false},
         {"fF", 16, 0, 255, 2, false},
@@ -32,7 +32,7 @@ TEST(ParseInteger, BasesSignsAndRange) {
         {"   ", 10, 0, 0, 0, false},
         {"z", 36, 0, 35, 1, false},
         {"z", 35, 0, 0, 0, false},
-        {"12", 1, 0, 0, 0, false},               // bad bases
+        {"12", 1, 0, 0, 0, false},  // bad bases
         {"12", 37, 0, 0, 0, false},
         {"2147483647", 10, 0, 0x7FFFFFFF, 10, false},
         {"2147483648", 10, 0, 0x7FFFFFFF, 10, true},
@@ -44,13 +44,12 @@ TEST(ParseInteger, BasesSignsAndRange) {
         {"FFFFFFFF", 16, U, 0xFFFFFFFF, 8, false},
         {"100000000", 16, U, 0xFFFFFFFF, 9, true},
         {"-1", 10, U, 0xFFFFFFFF, 2, false},
-        {"-99999999999", 10, U, 1, 12, true},    // the clamped value, negated
+        {"-99999999999", 10, U, 1, 12, true},  // the clamped value, negated
     };
     for (const Case& c : cases) {
         const char* end = nullptr;
         MBOOL oor = 7;
-        EXPECT_EQ(ParseInteger(c.text, &end, c.base, c.flags, &oor), c.value)
-            << '"' << c.text << "\" base " << c.base;
+        EXPECT_EQ(ParseInteger(c.text, &end, c.base, c.flags, &oor), c.value) << '"' << c.text << "\" base " << c.base;
         EXPECT_EQ(end - c.text, c.endOffset) << '"' << c.text << "\" base " << c.base;
         EXPECT_EQ(oor != 0, c.outOfRange) << '"' << c.text << "\" base " << c.base;
         // The end pointer and the range report are optional.
@@ -65,12 +64,15 @@ TEST(ParseInteger, BasesSignsAndRange) {
 }
 
 TEST(StrCopyN, NeverWritesPastTheSizeAndTerminatesWhatFits) {
-    struct Case { size_t size; size_t result; const char* text; };
+    struct Case {
+        size_t size;
+        size_t result;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, 0, nullptr},  // nothing written
-        {1, 1, ""},
-        {3, 3, "ab"},     // too small: cut and terminated, reported by the size
-        {4, 0, "abc"},    // exactly fitting
+        {0, 0, nullptr},                // nothing written
+        {1, 1, ""},      {3, 3, "ab"},  // too small: cut and terminated, reported by the size
+        {4, 0, "abc"},                  // exactly fitting
         {6, 0, "abc"},
     };
     for (const Case& c : cases) {
@@ -96,13 +98,15 @@ TEST(StrCopyN, NeverWritesPastTheSizeAndTerminatesWhatFits) {
 }
 
 TEST(AppendFormat, BoundedByTheDestination) {
-    struct Case { size_t size; const char* before; const char* after; };
+    struct Case {
+        size_t size;
+        const char* before;
+        const char* after;
+    };
     const Case cases[] = {
-        {1, "", ""},
-        {4, "ab", "ab1"},          // too small
-        {6, "ab", "ab123"},        // exactly fitting
-        {9, "ab", "ab123"},
-        {3, "ab", "ab"},           // already full
+        {1, "", ""},        {4, "ab", "ab1"},  // too small
+        {6, "ab", "ab123"},                    // exactly fitting
+        {9, "ab", "ab123"}, {3, "ab", "ab"},   // already full
     };
     for (const Case& c : cases) {
         char buf[12];
@@ -146,16 +150,16 @@ TEST(StringUtils, LengthSearchAndComparison) {
     const char* accented = "a\xE9";
     EXPECT_EQ(StrFindChar(accented, static_cast<char>(0xE9)), accented + 1);
 
-    struct Case { const char* a; const char* b; size_t n; int want; };
+    struct Case {
+        const char* a;
+        const char* b;
+        size_t n;
+        int want;
+    };
     const Case cases[] = {
-        {"ab", "abc", 3, -99},
-        {"ab", "abc", 2, 0},
-        {"ab", "xy", 0, 0},
-        {"abc", "abd", 9, -1},
-        {"b", "a", 1, 1},
-        {"\x80", "a", 1, -128 - 97},  // characters count as signed 8-bit values
-        {"abc", "abc", 9, 0},
-        {nullptr, "a", 1, -97},
+        {"ab", "abc", 3, -99}, {"ab", "abc", 2, 0},         {"ab", "xy", 0, 0}, {"abc", "abd", 9, -1},
+        {"b", "a", 1, 1},      {"\x80", "a", 1, -128 - 97},  // characters count as signed 8-bit values
+        {"abc", "abc", 9, 0},  {nullptr, "a", 1, -97},
     };
     for (const Case& c : cases) {
         const char* shown = c.a != nullptr ? c.a : "(null)";

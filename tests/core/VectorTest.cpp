@@ -45,7 +45,11 @@ TEST(Vector, ZeroAndOrigin) {
 TEST(Vector, LengthPrecisionPerKind) {
     const double rootOfRounded = std::sqrt(16785408.0);
     ASSERT_NE(rootOfRounded, 4097.0);
-    struct Row { const char* name; double got; double want; };
+    struct Row {
+        const char* name;
+        double got;
+        double want;
+    };
     const Row rows[] = {
         {"Vec2f", Vec2f(4097.0f, 0.0f).Length(), 4097.0},
         {"Vec3f", Vec3f(4097.0f, 0.0f, 0.0f).Length(), rootOfRounded},
@@ -109,7 +113,9 @@ TEST(Vector, NormalizeOfZeroLeavesZero) {
 }
 
 TEST(Vector, Cross) {
-    struct Row { Vec3f a, b, want; };
+    struct Row {
+        Vec3f a, b, want;
+    };
     const Row rows[] = {
         {Vec3f(1.0f, 0.0f, 0.0f), Vec3f(0.0f, 1.0f, 0.0f), Vec3f(0.0f, 0.0f, 1.0f)},
         {Vec3f(0.0f, 1.0f, 0.0f), Vec3f(1.0f, 0.0f, 0.0f), Vec3f(0.0f, 0.0f, -1.0f)},

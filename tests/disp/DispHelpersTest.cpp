@@ -7,8 +7,9 @@
 #include "Linux/lib/Disp/DispHelpers.h"
 
 TEST(DispHelpers, RoundedDivisions) {
-    const struct { MUINT32 a, b, q; } divr[] = {
-        {7, 2, 4}, {5, 3, 2}, {8, 3, 3}, {9, 0, 0}, {6, 4, 2}, {5, 4, 1}, {0xFFFFFFFFu, 2, 0x80000000u}};
+    const struct {
+        MUINT32 a, b, q;
+    } divr[] = {{7, 2, 4}, {5, 3, 2}, {8, 3, 3}, {9, 0, 0}, {6, 4, 2}, {5, 4, 1}, {0xFFFFFFFFu, 2, 0x80000000u}};
     for (auto c : divr) EXPECT_EQ(LL_DivRound(c.a, c.b), c.q) << c.a << "/" << c.b;
     EXPECT_EQ(LL_DivRound1000(1499), 1u);
     EXPECT_EQ(LL_DivRound1000(1500), 2u);
@@ -60,8 +61,14 @@ namespace {
 DispModeTiming Timing1080p(MUINT32 clock) {
     DispModeTiming t = {};
     t.uiPixelClock = clock;
-    t.uiHActive = 1920; t.uiHFrontPorch = 88; t.uiHSync = 44; t.uiHBackPorch = 148;
-    t.uiVActive = 1080; t.uiVFrontPorch = 4; t.uiVSync = 5; t.uiVBackPorch = 36;
+    t.uiHActive = 1920;
+    t.uiHFrontPorch = 88;
+    t.uiHSync = 44;
+    t.uiHBackPorch = 148;
+    t.uiVActive = 1080;
+    t.uiVFrontPorch = 4;
+    t.uiVSync = 5;
+    t.uiVBackPorch = 36;
     t.uiFlags = 12;
     return t;
 }
@@ -78,7 +85,11 @@ TEST(DispHelpers, ModeRatesAndTotals) {
     EXPECT_EQ(t.uiRefresh, 59u) << "a non-zero refresh is kept";
 
     DispModeTiming i = {};
-    i.uiVActive = 1080; i.uiVFrontPorch = 2; i.uiVSync = 5; i.uiVBackPorch = 15; i.uiVBorder = 3;
+    i.uiVActive = 1080;
+    i.uiVFrontPorch = 2;
+    i.uiVSync = 5;
+    i.uiVBackPorch = 15;
+    i.uiVBorder = 3;
     i.uiFlags = DISP_FLAG_INTERLACED;
     EXPECT_EQ(LL_GetVerticalTotal(&i), 1080u + 2 * 22 + 1 + 6);
     i.uiFlags |= DISP_FLAG_VBORDER_SPLIT;
@@ -96,15 +107,30 @@ TEST(DispHelpers, SameTimingToleratesSmallClockDifferencesOnly) {
         MUINT32 same;
     };
     const Case cases[] = {
-        {"reduced-blanking flag and 0.1 % clock", [](DispModeTiming& t) { t.uiFlags |= 128; t.uiPixelClock = 148351; }, 1},
+        {"reduced-blanking flag and 0.1 % clock",
+         [](DispModeTiming& t) {
+             t.uiFlags |= 128;
+             t.uiPixelClock = 148351;
+         },
+         1},
         {"clock 0.56 % lower", [](DispModeTiming& t) { t.uiPixelClock = 147700; }, 0},
-        {"sync and back porch swapped", [](DispModeTiming& t) { t.uiHSync = 148; t.uiHBackPorch = 44; }, 1},
+        {"sync and back porch swapped",
+         [](DispModeTiming& t) {
+             t.uiHSync = 148;
+             t.uiHBackPorch = 44;
+         },
+         1},
         {"vertical polarity ignored", [](DispModeTiming& t) { t.uiFlags &= ~8u; }, 1},
         {"horizontal polarity differs", [](DispModeTiming& t) { t.uiFlags &= ~4u; }, 0},
         {"front porch differs", [](DispModeTiming& t) { t.uiVFrontPorch = 3; }, 0},
         {"other identifier", [](DispModeTiming& t) { t.uiModeId = 0x10051; }, 1},
         {"border differs", [](DispModeTiming& t) { t.uiHBorder = 8; }, 0},
-        {"border not compared when split", [](DispModeTiming& t) { t.uiHBorder = 8; t.uiFlags |= DISP_FLAG_HBORDER_SPLIT; }, 1},
+        {"border not compared when split",
+         [](DispModeTiming& t) {
+             t.uiHBorder = 8;
+             t.uiFlags |= DISP_FLAG_HBORDER_SPLIT;
+         },
+         1},
     };
     for (const Case& c : cases) {
         DispModeTiming b = a;

@@ -136,9 +136,8 @@ TEST_F(DispRegAccess, WaitForBitsEndsWhenTheBoardSetsThemOrTimesOut) {
         tb::SimClock::Instance().At(500, [](std::uint64_t) {});
         return v;
     });
-    board_.Registers().OnRead(0x1C10, [](std::uint32_t, std::uint32_t v) {
-        return tb::SimClock::Instance().NowUs() >= 500 ? v | 0x10 : v;
-    });
+    board_.Registers().OnRead(
+        0x1C10, [](std::uint32_t, std::uint32_t v) { return tb::SimClock::Instance().NowUs() >= 500 ? v | 0x10 : v; });
     EXPECT_EQ(LL_UpdateBitsWait(&ctx_, 0x1C10, 0x10, 0x1, 1), 0u);
     EXPECT_GE(tb::SimClock::Instance().NowUs(), 500u);
     EXPECT_LT(tb::SimClock::Instance().NowUs(), 600u);

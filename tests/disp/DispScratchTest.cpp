@@ -39,7 +39,11 @@ TEST_F(DispScratch, ReleaseMovesTheTopBackAndChecksTheAddress) {
     auto* b = static_cast<MUINT8*>(LL_ScratchAlloc(&ctx_, 6148));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b, a + 128);
-    const struct { const char* what; const void* p; MUINT32 code; } bad[] = {
+    const struct {
+        const char* what;
+        const void* p;
+        MUINT32 code;
+    } bad[] = {
         {"null", nullptr, DISP_ERR_BAD_ARGUMENT},
         {"end of the heap", reinterpret_cast<void*>(LL_ScratchEnd(&ctx_)), DISP_ERR_SCRATCH_OUTSIDE},
         {"below the heap", a - 1, DISP_ERR_SCRATCH_OUTSIDE},

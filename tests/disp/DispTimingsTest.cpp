@@ -28,16 +28,16 @@ struct DmtRow {
     MUINT32 interlaced, reduced;
 };
 const DmtRow kPublishedDmt[] = {
-    { 0, 640, 350, 85, 31500, 0, 32, 64, 96, 0, 32, 3, 60, '+', '-', 0, 0},
-    { 1, 640, 400, 85, 31500, 0, 32, 64, 96, 0, 1, 3, 41, '-', '+', 0, 0},
-    { 2, 720, 400, 85, 35500, 0, 36, 72, 108, 0, 1, 3, 42, '-', '+', 0, 0},
-    { 3, 640, 480, 60, 25175, 8, 8, 96, 40, 8, 2, 2, 25, '-', '-', 0, 0},
-    { 4, 640, 480, 72, 31500, 8, 16, 40, 120, 8, 1, 3, 20, '-', '-', 0, 0},
-    { 5, 640, 480, 75, 31500, 0, 16, 64, 120, 0, 1, 3, 16, '-', '-', 0, 0},
-    { 6, 640, 480, 85, 36000, 0, 56, 56, 80, 0, 1, 3, 25, '-', '-', 0, 0},
-    { 7, 800, 600, 56, 36000, 0, 24, 72, 128, 0, 1, 2, 22, '+', '+', 0, 0},
-    { 8, 800, 600, 60, 40000, 0, 40, 128, 88, 0, 1, 4, 23, '+', '+', 0, 0},
-    { 9, 800, 600, 72, 50000, 0, 56, 120, 64, 0, 37, 6, 23, '+', '+', 0, 0},
+    {0, 640, 350, 85, 31500, 0, 32, 64, 96, 0, 32, 3, 60, '+', '-', 0, 0},
+    {1, 640, 400, 85, 31500, 0, 32, 64, 96, 0, 1, 3, 41, '-', '+', 0, 0},
+    {2, 720, 400, 85, 35500, 0, 36, 72, 108, 0, 1, 3, 42, '-', '+', 0, 0},
+    {3, 640, 480, 60, 25175, 8, 8, 96, 40, 8, 2, 2, 25, '-', '-', 0, 0},
+    {4, 640, 480, 72, 31500, 8, 16, 40, 120, 8, 1, 3, 20, '-', '-', 0, 0},
+    {5, 640, 480, 75, 31500, 0, 16, 64, 120, 0, 1, 3, 16, '-', '-', 0, 0},
+    {6, 640, 480, 85, 36000, 0, 56, 56, 80, 0, 1, 3, 25, '-', '-', 0, 0},
+    {7, 800, 600, 56, 36000, 0, 24, 72, 128, 0, 1, 2, 22, '+', '+', 0, 0},
+    {8, 800, 600, 60, 40000, 0, 40, 128, 88, 0, 1, 4, 23, '+', '+', 0, 0},
+    {9, 800, 600, 72, 50000, 0, 56, 120, 64, 0, 37, 6, 23, '+', '+', 0, 0},
     {10, 800, 600, 75, 49500, 0, 16, 80, 160, 0, 1, 3, 21, '+', '+', 0, 0},
     {11, 800, 600, 85, 56250, 0, 32, 64, 152, 0, 1, 3, 27, '+', '+', 0, 0},
     {12, 848, 480, 60, 33750, 0, 16, 112, 112, 0, 6, 8, 23, '+', '+', 0, 0},
@@ -175,7 +175,12 @@ Ref CvtRef(MUINT32 w, MUINT32 v, MUINT32 r, bool rb) {
         if (vbi < 3 + vs + 6) vbi = 3 + vs + 6;
         const double ht = hr + 160, vt = v + vbi;
         o.clock = MUINT32(std::floor(r * ht * vt / 1e6 / 0.25) * 250);
-        o.hfp = 48; o.hs = 32; o.hbp = 80; o.vfp = 3; o.vs = vs; o.vbp = MUINT32(vbi - 3 - vs);
+        o.hfp = 48;
+        o.hs = 32;
+        o.hbp = 80;
+        o.vfp = 3;
+        o.vs = vs;
+        o.vbp = MUINT32(vbi - 3 - vs);
         return o;
     }
     const double hp = (1e6 / r - 550) / (v + 3);
@@ -187,8 +192,12 @@ Ref CvtRef(MUINT32 w, MUINT32 v, MUINT32 r, bool rb) {
     const double ht = hr + hb;
     const double hs = std::floor(0.08 * ht / 8) * 8;
     o.clock = MUINT32(std::floor(ht / hp / 0.25) * 250);
-    o.hbp = MUINT32(hb / 2); o.hs = MUINT32(hs); o.hfp = MUINT32(hb - hb / 2 - hs);
-    o.vfp = 3; o.vs = vs; o.vbp = MUINT32(vsbp - vs);
+    o.hbp = MUINT32(hb / 2);
+    o.hs = MUINT32(hs);
+    o.hfp = MUINT32(hb - hb / 2 - hs);
+    o.vfp = 3;
+    o.vs = vs;
+    o.vbp = MUINT32(vsbp - vs);
     return o;
 }
 
@@ -206,8 +215,12 @@ Ref GtfRef(MUINT32 w, MUINT32 v, MUINT32 r) {
     const double hs = std::round(0.08 * ht / 8) * 8;
     Ref o{};
     o.clock = MUINT32(std::lround(ht / hp * 1000));
-    o.hbp = MUINT32(hb / 2); o.hs = MUINT32(hs); o.hfp = MUINT32(hb / 2 - hs);
-    o.vfp = 1; o.vs = 3; o.vbp = MUINT32(vsbp - 3);
+    o.hbp = MUINT32(hb / 2);
+    o.hs = MUINT32(hs);
+    o.hfp = MUINT32(hb / 2 - hs);
+    o.vfp = 1;
+    o.vs = 3;
+    o.vbp = MUINT32(vsbp - 3);
     return o;
 }
 
@@ -223,7 +236,6 @@ protected:
     }
 };
 
-
 TEST_F(DispTimings, WorkedExamples) {
     DispModeId cvt1024 = 0, cvt1080 = 0, rb1200 = 0, gtf768 = 0;
     ASSERT_TRUE(LL_EncodeModeId(1024, 768, 60, DISP_CAT_CVT, &cvt1024));
@@ -233,10 +245,13 @@ TEST_F(DispTimings, WorkedExamples) {
     const Expect cases[] = {
         {"CVT 1024x768@60", cvt1024, "CVT - 1024x768p, 60 Hz", 63500, 1024, 48, 104, 152, 768, 3, 4, 23, 8, 4, 60},
         {"CVT 1920x1080@60", cvt1080, "CVT - 1920x1080p, 60 Hz", 173000, 1920, 128, 200, 328, 1080, 3, 5, 32, 8, 4, 60},
-        {"CVT RB 1920x1200@60", rb1200, "CVT RB - 1920x1200p, 60 Hz", 154000, 1920, 48, 32, 80, 1200, 3, 6, 26, 4, 5, 60},
+        {"CVT RB 1920x1200@60", rb1200, "CVT RB - 1920x1200p, 60 Hz", 154000, 1920, 48, 32, 80, 1200, 3, 6, 26, 4, 5,
+         60},
         {"GTF 1024x768@60", gtf768, "GTF - 1024x768p, 60 Hz", 64122, 1024, 56, 104, 160, 768, 1, 3, 23, 8, 7, 60},
-        {"DMT key 3", 0x10003, "DMT Industry Standard - 640x480p, 60 Hz", 25175, 640, 16, 96, 48, 480, 10, 2, 33, 0, 2, 60},
-        {"DMT key 13", 0x1000D, "DMT Industry Standard - 1024x768i, 43 Hz", 44900, 1024, 8, 176, 56, 768, 0, 4, 20, 13, 2, 43},
+        {"DMT key 3", 0x10003, "DMT Industry Standard - 640x480p, 60 Hz", 25175, 640, 16, 96, 48, 480, 10, 2, 33, 0, 2,
+         60},
+        {"DMT key 13", 0x1000D, "DMT Industry Standard - 1024x768i, 43 Hz", 44900, 1024, 8, 176, 56, 768, 0, 4, 20, 13,
+         2, 43},
         {"DMT key 50", 0x10032, "DMT CVTRB - 1920x1200p, 60 Hz", 154000, 1920, 48, 32, 80, 1200, 3, 6, 26, 132, 3, 60},
         {"DMT key 80", 0x10050, "DMT VESA - 1366x768p, 60 Hz", 85500, 1366, 70, 143, 213, 768, 3, 3, 24, 12, 2, 60},
         {"DMT key 85", 0x10055, "DMT CVTRB - 2048x1152p, 60 Hz", 156750, 2048, 48, 32, 80, 1152, 3, 5, 25, 140, 3, 60},
@@ -244,7 +259,8 @@ TEST_F(DispTimings, WorkedExamples) {
         {"TV key 1", 0x90001, "SDTV PAL  - 720x576i, 50 fps", 27563, 720, 80, 64, 18, 576, 25, 1, 23, 8, 14, 50},
         {"TV key 0", 0x90000, "SDTV NTSC - 720x480i, 60 fps", 27755, 720, 81, 64, 17, 480, 23, 1, 21, 24, 22, 59},
         {"CEA 0x1001", 0x61001, "DTV CEA861B - 720x480p,    59.94Hz", 27000, 720, 16, 62, 60, 480, 9, 6, 30, 0, 32, 59},
-        {"SDI key 1", 0x80001, "SDTV NTSC      - 720x480i,   29.97 fps", 13500, 720, 16, 64, 58, 480, 3, 3, 16, 0x20000D, 22, 29},
+        {"SDI key 1", 0x80001, "SDTV NTSC      - 720x480i,   29.97 fps", 13500, 720, 16, 64, 58, 480, 3, 3, 16,
+         0x20000D, 22, 29},
     };
     for (const Expect& c : cases) {
         MUINT32 ok = 0;
@@ -256,8 +272,8 @@ TEST_F(DispTimings, WorkedExamples) {
         EXPECT_EQ(t.uiTimingType, c.type) << c.what;
         EXPECT_EQ(t.uiPixelClock, c.clock) << c.what;
         EXPECT_EQ(t.uiRefresh, c.refresh) << c.what;
-        const MUINT32 got[] = {t.uiHActive, t.uiHFrontPorch, t.uiHSync, t.uiHBackPorch,
-                               t.uiVActive, t.uiVFrontPorch, t.uiVSync, t.uiVBackPorch, t.uiFlags};
+        const MUINT32 got[] = {t.uiHActive,     t.uiHFrontPorch, t.uiHSync,      t.uiHBackPorch, t.uiVActive,
+                               t.uiVFrontPorch, t.uiVSync,       t.uiVBackPorch, t.uiFlags};
         const MUINT32 want[] = {c.h, c.hfp, c.hs, c.hbp, c.v, c.vfp, c.vs, c.vbp, c.flags};
         for (int i = 0; i < 9; ++i) EXPECT_EQ(got[i], want[i]) << c.what << " field " << i;
         EXPECT_NE(t.uiLineRate, 0u) << c.what;
@@ -303,7 +319,8 @@ TEST_F(DispTimings, DmtRowsCarryThePublishedTimings) {
         EXPECT_EQ(t.uiVFrontPorch, want.vfp + want.vMargin) << "row " << p.row;
         EXPECT_EQ(t.uiVSync, want.vs) << "row " << p.row;
         EXPECT_EQ(t.uiVBackPorch, want.vbp + want.vMargin) << "row " << p.row;
-        EXPECT_EQ(t.uiFlags, Flags(want.hpol, want.vpol, want.interlaced) | (want.reduced ? 128u : 0u)) << "row " << p.row;
+        EXPECT_EQ(t.uiFlags, Flags(want.hpol, want.vpol, want.interlaced) | (want.reduced ? 128u : 0u))
+            << "row " << p.row;
         EXPECT_EQ(t.uiTimingType, want.reduced ? 3u : 2u) << "row " << p.row;
         EXPECT_EQ(t.uiHBorder, 0u);
         EXPECT_EQ(t.uiVBorder, 0u);
@@ -351,8 +368,8 @@ TEST_F(DispTimings, CeaRowsCarryThePublishedTimings) {
         // (74175 for 74175.8) where the published value rounds to 74176.
         const MUINT32 uiClock = p.key > 1000 && p.clock == 74176 ? 74175 : p.clock;
         EXPECT_EQ(r->uiPixelClock, uiClock) << p.key;
-        const MUINT32 got[] = {r->uiHActive, r->uiVActive, r->uiHFrontPorch, r->uiHSync, r->uiHBackPorch,
-                               r->uiVFrontPorch, r->uiVSync, r->uiVBackPorch, r->uiFlags};
+        const MUINT32 got[] = {r->uiHActive,     r->uiVActive, r->uiHFrontPorch, r->uiHSync, r->uiHBackPorch,
+                               r->uiVFrontPorch, r->uiVSync,   r->uiVBackPorch,  r->uiFlags};
         const MUINT32 want[] = {p.h, p.v, p.hfp, p.hs, p.hbp, p.vfp, p.vs, p.vbp, Flags(p.hpol, p.vpol, p.interlaced)};
         for (int i = 0; i < 9; ++i) EXPECT_EQ(got[i], want[i]) << "VIC " << p.key << " field " << i;
     }
@@ -367,7 +384,7 @@ TEST_F(DispTimings, CeaRowsCarryThePublishedTimings) {
 }
 
 TEST_F(DispTimings, FormulasFollowThePublishedVesaFormulas) {
-    const MUINT32 sizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1280, 800}, {1280, 720},
+    const MUINT32 sizes[][2] = {{640, 480},  {800, 600},   {1024, 768},  {1280, 1024}, {1280, 800},  {1280, 720},
                                 {1440, 900}, {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1600}};
     for (auto s : sizes) {
         for (MUINT32 r : {50u, 60u, 75u, 85u, 120u}) {
@@ -444,9 +461,11 @@ TEST_F(DispTimings, IdentifiersEncodeDecodeAndValidate) {
     EXPECT_EQ(h, 1050u);
     EXPECT_EQ(hz, 85u);
     EXPECT_EQ(num * 10, den * 16);
-    const struct { MUINT32 w, h, r, kind; } refused[] = {
-        {1366, 768, 60, DISP_CAT_CVT}, {1024, 768, 59, DISP_CAT_CVT}, {1000, 768, 60, DISP_CAT_CVT},
-        {1144, 858, 60, DISP_CAT_CVT},  // 858 = 2 * 3 * 11 * 13
+    const struct {
+        MUINT32 w, h, r, kind;
+    } refused[] = {
+        {1366, 768, 60, DISP_CAT_CVT}, {1024, 768, 59, DISP_CAT_CVT},
+        {1000, 768, 60, DISP_CAT_CVT}, {1144, 858, 60, DISP_CAT_CVT},  // 858 = 2 * 3 * 11 * 13
         {1024, 768, 60, DISP_CAT_DMT}, {0, 768, 60, DISP_CAT_CVT},
     };
     for (auto r : refused) EXPECT_EQ(LL_EncodeModeId(r.w, r.h, r.r, r.kind, &id), 0u) << r.w << "x" << r.h;
@@ -531,8 +550,10 @@ TEST_F(DispTimings, FindModeIdSearchesTheSourcesInOrder) {
     };
     for (const Case& c : cases) {
         DispModeTiming t = {};
-        if (c.from == 0) LL_ComputeCvtTiming(&t, 1920, 1200, 60, 0);
-        else t = Get(c.from);
+        if (c.from == 0)
+            LL_ComputeCvtTiming(&t, 1920, 1200, 60, 0);
+        else
+            t = Get(c.from);
         t.uiModeId = 0;
         DispModeId found = 0;
         EXPECT_EQ(LL_FindModeId(&ctx_, &t, &found), 1u) << c.what;
@@ -574,8 +595,8 @@ TEST_F(DispTimings, HdtvAndSdiRowsKeepTheirOwnPorchAndSyncSplits) {
         DispModeId id;
         MUINT32 clock, hfp, hs, hbp, vfp, vs, vbp, flags;
     } rows[] = {
-        {0x30010, 74250, 88, 44, 148, 2, 5, 15, 77},    // HDTV SMPTE274M 1920x1080i, 30 fps
-        {0x80000, 74250, 44, 88, 148, 2, 5, 15, 0xD},   // SDI, the same format
+        {0x30010, 74250, 88, 44, 148, 2, 5, 15, 77},   // HDTV SMPTE274M 1920x1080i, 30 fps
+        {0x80000, 74250, 44, 88, 148, 2, 5, 15, 0xD},  // SDI, the same format
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << r.id);
@@ -645,7 +666,9 @@ TEST_F(DispTimings, SourceDescriptionsAndCategories) {
     EXPECT_STREQ(text, "CVT Reduced Blanking");
     EXPECT_EQ(LL_GetModeSourceInfo(&ctx_, 14, &src, text), 0u);
     EXPECT_EQ(LL_QueryModeSource(&ctx_, 0, &src, nullptr), DISP_ERR_BAD_ARGUMENT);
-    const struct { MUINT32 type, cat; } types[] = {{2, 1}, {3, 3}, {5, 3}, {4, 2}, {7, 4}, {14, 6}, {22, 6}, {32, 5}, {33, 15}, {6, 0}};
+    const struct {
+        MUINT32 type, cat;
+    } types[] = {{2, 1}, {3, 3}, {5, 3}, {4, 2}, {7, 4}, {14, 6}, {22, 6}, {32, 5}, {33, 15}, {6, 0}};
     for (auto c : types) {
         MUINT32 cat = 99;
         LL_GetTimingCategory(&ctx_, c.type, &cat);
@@ -681,8 +704,8 @@ TEST_F(DispCrtcTimings, SplitBordersTravelIntoTheCrtcRecordAndBack) {
     EXPECT_EQ(c->uiRightBorder, 5u);
     EXPECT_EQ(c->uiTopBorder, 1u);
     EXPECT_EQ(c->uiBottomBorder, 2u);
-    EXPECT_EQ(c->uiFlags, 12u | 0x1000u | DISP_FLAG_HBORDER_SPLIT | DISP_FLAG_VBORDER_SPLIT |
-                              DISP_CRTC_HBORDER_SPLIT | DISP_CRTC_VBORDER_SPLIT);
+    EXPECT_EQ(c->uiFlags, 12u | 0x1000u | DISP_FLAG_HBORDER_SPLIT | DISP_FLAG_VBORDER_SPLIT | DISP_CRTC_HBORDER_SPLIT |
+                              DISP_CRTC_VBORDER_SPLIT);
     EXPECT_EQ(c->uiPixelClock, 108000u);
 
     DispModeTiming back = {};

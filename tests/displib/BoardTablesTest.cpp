@@ -191,7 +191,11 @@ TEST_F(BoardDescTest, ConfigurationCheck) {
     d_.uiCheckFlags = 0;
     d_.auiFrameLimit[1] = 0x24B000;
     d_.uiMaxAnalogClock = 400000;
-    struct Row { const char* what; DispHeadCheck head; MUINT32 ok; };
+    struct Row {
+        const char* what;
+        DispHeadCheck head;
+        MUINT32 ok;
+    };
     const Row rows[] = {
         {"1920x1200 digital within 0x24B000", Head(1920, 1200, 2), 1},
         {"2560x1600 digital beyond it", Head(2560, 1600, 2), 0},

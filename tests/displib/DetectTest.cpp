@@ -54,9 +54,15 @@ TEST_F(DetectTest, SignalKindRules) {
     DispMonitorState* m = Live(0);
     ASSERT_TRUE(m->uiEdidValid);
     // EDID 1.3, flag byte 200 bit 0 clear, no OS result: the load decides.
-    struct Row { MUINT32 load, forced; MUINT8 input; MUINT32 os; MUINT32 kind; };
+    struct Row {
+        MUINT32 load, forced;
+        MUINT8 input;
+        MUINT32 os;
+        MUINT32 kind;
+    };
     const Row rows[] = {
-        {1, 0, 0x80, 0, DISP_DISPLAY_ANALOG}, {0, 0, 0x80, 0, DISP_DISPLAY_DIGITAL},
+        {1, 0, 0x80, 0, DISP_DISPLAY_ANALOG},
+        {0, 0, 0x80, 0, DISP_DISPLAY_DIGITAL},
         {0, 1, 0x00, 0, DISP_DISPLAY_DIGITAL},  // forced DVI on an analog EDID
         {0, 2, 0x80, 0, DISP_DISPLAY_ANALOG},
         {1, 0, 0x80, 1, DISP_DISPLAY_DIGITAL},  // with an OS result byte 20 decides
@@ -87,10 +93,17 @@ TEST_F(DetectTest, ForceDviReachesDetection) {
 TEST_F(DetectTest, DetectionCodes) {
     ASSERT_EQ(BringUp(), 0u);
     DispMonitorState* m = Live(1);
-    struct Row { MUINT32 cls; MUINT32 code; MINT32 type; MUINT32 present; };
+    struct Row {
+        MUINT32 cls;
+        MUINT32 code;
+        MINT32 type;
+        MUINT32 present;
+    };
     const Row rows[] = {
-        {7, DISP_DETECT_DIGITAL, DISP_DISPLAY_DP_B, 1}, {2, DISP_DETECT_DIGITAL, DISP_DISPLAY_DIGITAL, 1},
-        {2, DISP_DETECT_DIGITAL_ABSENT, DISP_DISPLAY_DIGITAL, 0}, {3, DISP_DETECT_ANALOG_LOAD, DISP_DISPLAY_ANALOG, 1},
+        {7, DISP_DETECT_DIGITAL, DISP_DISPLAY_DP_B, 1},
+        {2, DISP_DETECT_DIGITAL, DISP_DISPLAY_DIGITAL, 1},
+        {2, DISP_DETECT_DIGITAL_ABSENT, DISP_DISPLAY_DIGITAL, 0},
+        {3, DISP_DETECT_ANALOG_LOAD, DISP_DISPLAY_ANALOG, 1},
         {3, DISP_DETECT_NO_SINK, -1, 0},
     };
     for (const Row& r : rows) {
@@ -153,8 +166,9 @@ TEST_F(FormatTest, MonitorTableAndTimingAdjustment) {
     EXPECT_EQ(t.uiPixelClock, 200000u);
     EXPECT_EQ(t.uiHActive, 2048u);
     EXPECT_EQ(t.uiHFrontPorch + t.uiHSync + t.uiHBackPorch, 120u);
-    EXPECT_EQ(t.uiFlags & (DISP_FLAG_FORMAT_GROUP_A | DISP_FLAG_DOUBLE_WIDTH | DISP_FLAG_DEEP_COLOUR | DISP_FLAG_FORMAT_18),
-              MUINT32(DISP_FLAG_FORMAT_GROUP_A | DISP_FLAG_DOUBLE_WIDTH));
+    EXPECT_EQ(
+        t.uiFlags & (DISP_FLAG_FORMAT_GROUP_A | DISP_FLAG_DOUBLE_WIDTH | DISP_FLAG_DEEP_COLOUR | DISP_FLAG_FORMAT_18),
+        MUINT32(DISP_FLAG_FORMAT_GROUP_A | DISP_FLAG_DOUBLE_WIDTH));
     // ALV 3200 at 1024x1536 matches only at 60 Hz.
     d_->auiMonitorId[d_->uiMonitorIdCount++] = 7;
     const DispMonitorMode m60{1536, 1024, 60}, m59{1536, 1024, 59};
@@ -165,7 +179,8 @@ TEST_F(FormatTest, MonitorTableAndTimingAdjustment) {
     t.uiFlags = DISP_FLAG_FORMAT_GROUP_A | DISP_FLAG_DOUBLE_WIDTH;
     const DispMonitorMode m18{2048, 2560, 0};
     EXPECT_EQ(LL_FindMonitorFormat(&ctx_, Id("ENC", 0x2156), &m18, &t), 18u);
-    EXPECT_EQ(t.uiFlags & (DISP_FLAG_FORMAT_GROUP_A | DISP_FLAG_DOUBLE_WIDTH | DISP_FLAG_DEEP_COLOUR), MUINT32(DISP_FLAG_DEEP_COLOUR));
+    EXPECT_EQ(t.uiFlags & (DISP_FLAG_FORMAT_GROUP_A | DISP_FLAG_DOUBLE_WIDTH | DISP_FLAG_DEEP_COLOUR),
+              MUINT32(DISP_FLAG_DEEP_COLOUR));
     // A format the board does not list is not found.
     EXPECT_EQ(LL_FindMonitorFormat(&ctx_, Id("WKC", 0x0321), nullptr, nullptr), MUINT32(DISP_FORMAT_NOT_FOUND));
     MUINT32 n = 0;
@@ -261,7 +276,12 @@ TEST_F(TmdsTest, SlotTable) {
 class BoardIdTest : public BoardFixture {};
 
 TEST_F(BoardIdTest, PciIdentification) {
-    struct Row { bool bars64; MUINT32 word64; MUINT32 aperture; MUINT32 regBase; };
+    struct Row {
+        bool bars64;
+        MUINT32 word64;
+        MUINT32 aperture;
+        MUINT32 regBase;
+    };
     const Row rows[] = {{true, 3, 0x10000000, 0xFE000000}, {false, 0, 0x2000000, 0xFE000000}};
     for (const Row& r : rows) {
         tb::SimPciSetup s{DISP_PCI_VENDOR_ID, DISP_PRIMARY_DEVICE_ID};
@@ -297,9 +317,11 @@ TEST_F(BoardIdTest, SecondaryProbeReadsThroughTheConfigurationWindow) {
 }
 
 TEST_F(BoardIdTest, PairedPins) {
-    struct Row { MUINT32 base, code, other, head, paired; };
+    struct Row {
+        MUINT32 base, code, other, head, paired;
+    };
     const Row rows[] = {{0, 23, 0, 1, 1}, {0, 34, 0, 0, 1}, {2, 0, 0, 0, 1}, {0, 0, 30, 3, 1},
-                        {0, 9, 0, 1, 0}, {0, 16, 0, 1, 0}, {0, 16, 0, 4, 0}};
+                        {0, 9, 0, 1, 0},  {0, 16, 0, 1, 0}, {0, 16, 0, 4, 0}};
     for (const Row& r : rows) EXPECT_EQ(LL_IsPairedPin(r.base, r.code, r.other, r.head), r.paired);
 }
 

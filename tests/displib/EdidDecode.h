@@ -75,11 +75,13 @@ inline bool ParseBlock(const std::string& text, Ref* r) {
         if (line.find("Hfront") != std::string::npos) {
             std::sscanf(line.c_str(), " Hfront %u Hsync %u Hback %u Hpol %c", &r->hf, &r->hs, &r->hb, &pol);
             r->hpos = pol == 'P';
-            if (const std::size_t b = line.find("Hborder"); b != std::string::npos) r->hborder = unsigned(std::atoi(line.c_str() + b + 7));
+            if (const std::size_t b = line.find("Hborder"); b != std::string::npos)
+                r->hborder = unsigned(std::atoi(line.c_str() + b + 7));
         } else if (line.find("Vfront") != std::string::npos) {
             std::sscanf(line.c_str(), " Vfront %u Vsync %u Vback %u Vpol %c", &r->vf, &r->vs, &r->vb, &pol);
             r->vpos = pol == 'P';
-            if (const std::size_t b = line.find("Vborder"); b != std::string::npos) r->vborder = unsigned(std::atoi(line.c_str() + b + 7));
+            if (const std::size_t b = line.find("Vborder"); b != std::string::npos)
+                r->vborder = unsigned(std::atoi(line.c_str() + b + 7));
             r->porches = true;
             return true;
         }

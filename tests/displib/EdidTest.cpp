@@ -81,7 +81,8 @@ TEST_F(EdidTest, DetailedTimingsEqualEdidDecodesModelines) {
             double mhz = 0;
             unsigned h[4], v[4];
             ASSERT_EQ(std::sscanf(out.c_str() + q + 1, " %lf %u %u %u %u %u %u %u %u", &mhz, &h[0], &h[1], &h[2], &h[3],
-                                  &v[0], &v[1], &v[2], &v[3]), 9);
+                                  &v[0], &v[1], &v[2], &v[3]),
+                      9);
             const std::string rest = out.substr(q, out.find('\n', q) - q);
             DispModeTiming t;
             ASSERT_TRUE(LL_DecodeDetailedTiming(d, &t));
@@ -108,15 +109,26 @@ TEST_F(EdidTest, DetailedTimingsEqualEdidDecodesModelines) {
 // with the CVT formula.
 TEST_F(EdidTest, StandardTimingsGiveEdidDecodesTimings) {
     if (!HaveEdidDecode()) GTEST_SKIP() << "edid-decode is not installed";
-    struct Row { MUINT8 b0, b1; bool inTable; const char* dmt; };
+    struct Row {
+        MUINT8 b0, b1;
+        bool inTable;
+        const char* dmt;
+    };
     const Row rows[] = {
-        {0x81, 0x80, true, nullptr}, {0xA9, 0x40, true, nullptr}, {0xD1, 0xC0, true, nullptr},
-        {0x81, 0xC0, true, nullptr}, {0x61, 0x40, true, nullptr}, {0x45, 0x40, true, nullptr},
-        {0xB3, 0x00, true, nullptr}, {0x95, 0x00, true, nullptr},
+        {0x81, 0x80, true, nullptr},
+        {0xA9, 0x40, true, nullptr},
+        {0xD1, 0xC0, true, nullptr},
+        {0x81, 0xC0, true, nullptr},
+        {0x61, 0x40, true, nullptr},
+        {0x45, 0x40, true, nullptr},
+        {0xB3, 0x00, true, nullptr},
+        {0x95, 0x00, true, nullptr},
         // D1 00 is both 1920x1200 timings' code; the library's table names the
         // reduced-blanking one (DMT 0x44), edid-decode the other (0x45).
         {0xD1, 0x00, true, "0x44"},
-        {0x71, 0x40, false, nullptr}, {0x81, 0x4F, false, nullptr}, {0xA9, 0x00, false, nullptr},
+        {0x71, 0x40, false, nullptr},
+        {0x81, 0x4F, false, nullptr},
+        {0xA9, 0x00, false, nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << unsigned(r.b0) << "," << unsigned(r.b1));
@@ -129,7 +141,8 @@ TEST_F(EdidTest, StandardTimingsGiveEdidDecodesTimings) {
         if (r.inTable) {
             const std::size_t d = out.find("DMT 0x");
             ASSERT_NE(d, std::string::npos) << out;
-            ASSERT_TRUE(ParseBlock(Shell("edid-decode --dmt " + (r.dmt ? std::string(r.dmt) : out.substr(d + 4, 4))), &ref));
+            ASSERT_TRUE(
+                ParseBlock(Shell("edid-decode --dmt " + (r.dmt ? std::string(r.dmt) : out.substr(d + 4, 4))), &ref));
             ExpectSameTiming(Mode(id), ref, out);
         } else {
             DispStandardTiming s;
@@ -275,9 +288,15 @@ TEST_F(EdidTest, StandardTimingDecoding) {
     DispStandardTiming s;
     EXPECT_FALSE(LL_DecodeStandardTiming(1, 0, &s));
     EXPECT_FALSE(LL_DecodeStandardTiming(0, 1, &s));
-    struct Row { MUINT8 b0, b1; MUINT32 w, h, r; };
-    const Row rows[] = {{0x81, 0x00, 1280, 800, 60}, {0x81, 0x40, 1280, 960, 60}, {0x81, 0x80, 1280, 1024, 60},
-                        {0x81, 0xC0, 1280, 720, 60}, {0x71, 0x4F, 1152, 864, 75}};
+    struct Row {
+        MUINT8 b0, b1;
+        MUINT32 w, h, r;
+    };
+    const Row rows[] = {{0x81, 0x00, 1280, 800, 60},
+                        {0x81, 0x40, 1280, 960, 60},
+                        {0x81, 0x80, 1280, 1024, 60},
+                        {0x81, 0xC0, 1280, 720, 60},
+                        {0x71, 0x4F, 1152, 864, 75}};
     for (const Row& r : rows) {
         ASSERT_TRUE(LL_DecodeStandardTiming(r.b0, r.b1, &s));
         EXPECT_EQ(s.uiWidth, r.w);
@@ -302,7 +321,8 @@ TEST_F(EdidTest, ModeListFoldsDuplicatesAndMarksThePreferredTiming) {
             }
     // Short video code 97 maps to no mode and is dropped; 16, 4, 31, 3 are listed.
     MUINT32 fromShort = 0;
-    for (MUINT32 i = 0; i < n; ++i) fromShort += (flags[i] & DISP_EDID_SHORT) && (flags[i] & DISP_EDID_EXTENSION) ? 1 : 0;
+    for (MUINT32 i = 0; i < n; ++i)
+        fromShort += (flags[i] & DISP_EDID_SHORT) && (flags[i] & DISP_EDID_EXTENSION) ? 1 : 0;
     EXPECT_GE(fromShort, 3u);
 }
 

@@ -20,7 +20,12 @@ protected:
 };
 
 TEST_F(FlashTest, ChipsAreIdentifiedByTheirManufacturerByte) {
-    struct Row { tb::SimFlash::Chip chip; MUINT32 code; const char* name; MUINT32 page, capacity; };
+    struct Row {
+        tb::SimFlash::Chip chip;
+        MUINT32 code;
+        const char* name;
+        MUINT32 page, capacity;
+    };
     const Row rows[] = {
         {tb::SimFlash::Atmel, 31, "ATMEL AT25F1024", 256, 0x20000},
         {tb::SimFlash::St, 16, "ST M25P10", 128, 0x20000},
@@ -91,7 +96,13 @@ protected:
 TEST_F(BiosTest, TheDataBlockIsFoundThroughThePointerOrAfterTheImages) {
     tb::BiosDataBuilder b;
     const auto block = b.Bytes();
-    struct Row { const char* what; std::vector<tb::RomImage> images; MUINT32 at; bool pointer; MUINT32 status; };
+    struct Row {
+        const char* what;
+        std::vector<tb::RomImage> images;
+        MUINT32 at;
+        bool pointer;
+        MUINT32 status;
+    };
     tb::RomImage legacy, efi;
     efi.codeType = 3;
     efi.blocks = 16;
@@ -122,7 +133,11 @@ TEST_F(BiosTest, ImageWalkEndsAtAZeroLengthImage) {
 }
 
 TEST_F(BiosTest, CopyLengthFollowsTheVersion) {
-    struct Row { MUINT16 version; MUINT16 length; MUINT32 copied; };
+    struct Row {
+        MUINT16 version;
+        MUINT16 length;
+        MUINT32 copied;
+    };
     // Below 0x600 only the length's low byte counts; the copy never passes
     // the 1024-byte data area.
     const Row rows[] = {{0x5FF, 0x1234, 0x34}, {0x600, 0x0100, 0x100}, {0x800, 0x1234, DISP_BIOS_DATA_SIZE}};
@@ -153,21 +168,35 @@ TEST_F(BiosTest, VersionWordAndText) {
     std::vector<MUINT8> data;
     MUINT32 version = 0;
     char text[DISP_BIOS_TEXT_SIZE];
-    ASSERT_EQ(Read(tb::BuildFlashImage({legacy, efi}, tb::BiosDataBuilder().Bytes(), 0xC000, true), &data, &version, text), 0u);
+    ASSERT_EQ(
+        Read(tb::BuildFlashImage({legacy, efi}, tb::BiosDataBuilder().Bytes(), 0xC000, true), &data, &version, text),
+        0u);
     EXPECT_EQ(version, 0x09341156u);
     EXPECT_STREQ(text, "R7SE-3456 , v3.4.9 , v5.6.17");
-    ASSERT_EQ(Read(tb::BuildFlashImage({efi}, tb::BiosDataBuilder().Bytes(), 0x1000, false), &data, &version, text), 0u);
+    ASSERT_EQ(Read(tb::BuildFlashImage({efi}, tb::BiosDataBuilder().Bytes(), 0x1000, false), &data, &version, text),
+              0u);
     EXPECT_STREQ(text, "R7SE-0056 , N/A , v5.6.17");
     legacy.name = "ABCDEFGHIJ";  // at most 7 characters
-    ASSERT_EQ(Read(tb::BuildFlashImage({legacy}, tb::BiosDataBuilder().Bytes(), 0xC000, true), &data, &version, text), 0u);
+    ASSERT_EQ(Read(tb::BuildFlashImage({legacy}, tb::BiosDataBuilder().Bytes(), 0xC000, true), &data, &version, text),
+              0u);
     EXPECT_STREQ(text, "ABCDEFG-34 , v3.4.9");
 }
 
 TEST_F(BiosTest, EntriesAndTables) {
     tb::BiosDataBuilder b;
     b.GpioB(3, 3).GpioA(2, 21).GpioA(5, 21);
-    b.AddDevice({.type = 2, .id = 5, .lowNibble = 1, .highNibble = 3, .value = 0x1A2, .byte6 = 6, .byte7 = 7,
-                 .w1 = {0x11111111}, .w2 = {0x00070000}, .w3 = {0}, .w4 = {0x44}, .lines = {'B', 'C'}});
+    b.AddDevice({.type = 2,
+                 .id = 5,
+                 .lowNibble = 1,
+                 .highNibble = 3,
+                 .value = 0x1A2,
+                 .byte6 = 6,
+                 .byte7 = 7,
+                 .w1 = {0x11111111},
+                 .w2 = {0x00070000},
+                 .w3 = {0},
+                 .w4 = {0x44},
+                 .lines = {'B', 'C'}});
     b.AddDevice({.type = 8, .id = 9, .highNibble = 2, .value = 0x76});
     b.AddValue(0x1C68, 0x0107, 0x11, 0x22, 0x33);
     b.AddValue(0x1C9C, 0x0002, 0, 0x55, 0);

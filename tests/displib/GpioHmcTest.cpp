@@ -65,7 +65,7 @@ TEST_F(GpioTest, OldLayoutPins) {
 
 TEST_F(GpioTest, OldDdcPairSelectFallsBackToAnInvertedFunction8) {
     Identify();
-    LL_ClearStatus(&ctx_);  // no flash on this board
+    LL_ClearStatus(&ctx_);        // no flash on this board
     OldLayout(0x00000080, 0, 0);  // function 8 on pin 1, no function 5
     board_.Registers().Poke(DISP_GPIO_BANK_A, 0x2);
     MUINT8 v = 1;
@@ -73,7 +73,7 @@ TEST_F(GpioTest, OldDdcPairSelectFallsBackToAnInvertedFunction8) {
     LL_AccessDdcPairSelect(&ctx_, 0, &v, &done);
     EXPECT_EQ(done, 1u);
     const MUINT32 reg = dev_.gpio.Stored(tb::SimGpio::A);
-    EXPECT_EQ(reg & 0x2, 0u);       // writing 1 cleared the level bit
+    EXPECT_EQ(reg & 0x2, 0u);        // writing 1 cleared the level bit
     EXPECT_EQ(reg & 0x800, 0x800u);  // and drives the pin
     // Neither function and a 0 to write: done without touching anything.
     OldLayout(0, 0, 0);
@@ -114,7 +114,11 @@ TEST_F(GpioTest, FunctionAccessOnTheBankRegister) {
     EXPECT_EQ(LL_AccessLineSwitchA(&ctx_, 0, &v, &done) & 0xFFF, MUINT32(DISP_GPIO_NOT_ASSIGNED));
     LL_ClearStatus(&ctx_);
     // Reset lines: outputs 0 and 1 on bank A, 2 and 3 on the expander's pins 2 and 3.
-    struct Row { MUINT32 output; MUINT32 code; bool expander; };
+    struct Row {
+        MUINT32 output;
+        MUINT32 code;
+        bool expander;
+    };
     const Row rows[] = {{0, 21, false}, {1, 22, false}, {2, 9, true}, {3, 10, true}};
     for (const Row& r : rows) {
         v = 1;
@@ -185,7 +189,13 @@ TEST_F(HmcTest, OwnershipHandOverTakesTheDdcMutexOnce) {
 }
 
 TEST_F(HmcTest, GrantModes) {
-    struct Row { const char* what; tb::SimHmc::Grant grant; bool ready; MUINT32 result; unsigned resets; };
+    struct Row {
+        const char* what;
+        tb::SimHmc::Grant grant;
+        bool ready;
+        MUINT32 result;
+        unsigned resets;
+    };
     const Row rows[] = {
         {"granted after five reads", tb::SimHmc::AfterReads, true, 1, 0},
         {"never granted: reset, then taken", tb::SimHmc::Never, true, 1, 1},
@@ -258,7 +268,9 @@ TEST_F(HmcTest, HeadResetPulseAndStatus) {
     EXPECT_FALSE(dev_.hmc.Granted(DISP_HMC_MISCIO));
     // Status: function 23 sits on pin 5 in the standard layout.
     b[148] = 0x10;
-    struct Row { MUINT32 reg, value, adjusted; };
+    struct Row {
+        MUINT32 reg, value, adjusted;
+    };
     const Row rows[] = {{0x1234, 0x34, 0x24}, {0x55AA, 0, 0}, {0xFFFF, 0, 0}, {0, 0, 0}};
     for (const Row& r : rows) {
         dev_.hmc.status = r.reg;

@@ -62,7 +62,11 @@ TEST_F(I2cTest, OneEdidReadBitBangedAndThroughTheEngineGivesTheSameBytes) {
 }
 
 TEST_F(I2cTest, LineFaultsGiveTheirCodes) {
-    struct Row { const char* what; int fault; MUINT32 code; };
+    struct Row {
+        const char* what;
+        int fault;
+        MUINT32 code;
+    };
     const Row rows[] = {
         {"data line stuck low: the bus is busy at the start", 0, DISP_I2C_BUS_BUSY},
         {"no device acknowledges its address", 1, DISP_I2C_NACK},
@@ -109,9 +113,11 @@ TEST_F(I2cTest, EngineFaults) {
 TEST_F(I2cTest, DriverRecordFrequencies) {
     Prepare();
     DispI2cDriver d{};
-    struct Row { MUINT32 hz, clock, half, noDelay; };
-    const Row rows[] = {{0, 50000, 10000, 0}, {36000, 36000, 13888, 0}, {100000, 100000, 5000, 0},
-                        {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 1}};
+    struct Row {
+        MUINT32 hz, clock, half, noDelay;
+    };
+    const Row rows[] = {
+        {0, 50000, 10000, 0}, {36000, 36000, 13888, 0}, {100000, 100000, 5000, 0}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 1}};
     for (const Row& r : rows) {
         LL_InitI2cDriver(&ctx_, &d, LL_SetClockLine, LL_SetDataLine, LL_ReadClockLine, LL_ReadDataLine, r.hz, 1);
         EXPECT_EQ(d.uiClockHz, r.clock);
@@ -137,15 +143,21 @@ TEST_F(I2cTest, DriverRecordFrequencies) {
 
 TEST_F(I2cTest, ScriptStepsSendTheirBytes) {
     Prepare();
-    struct Row { const char* script; MUINT32 address; MUINT32 length; std::vector<MUINT8> bytes; MUINT32 result; };
+    struct Row {
+        const char* script;
+        MUINT32 address;
+        MUINT32 length;
+        std::vector<MUINT8> bytes;
+        MUINT32 result;
+    };
     const Row rows[] = {
         {"S0", 0xA1, 0, {0xA0}, 0},
         {"S1", 0xA1, 0, {0xA1}, 0},
         {"S1", 0xF234, 0, {0xF3, 0x34}, 0},
         {"S0", 0xF050, 0, {0xF0, 0x50}, 0},
-        {"S0 S1", 0x1234, 0, {}, 0},                 // neither 8 nor 10 bits: nothing
-        {"WD WD WD", 0xA0, 2, {0x11, 0x22}, 0},       // the third finds the buffer sent
-        {"[ WD ]", 0xA0, 2, {}, 0},                   // a loop count of 0 skips the body
+        {"S0 S1", 0x1234, 0, {}, 0},             // neither 8 nor 10 bits: nothing
+        {"WD WD WD", 0xA0, 2, {0x11, 0x22}, 0},  // the third finds the buffer sent
+        {"[ WD ]", 0xA0, 2, {}, 0},              // a loop count of 0 skips the body
         {"]", 0xA0, 1, {}, DISP_I2C_LOOP_END},
         {"[ WD", 0xA0, 1, {}, DISP_I2C_LOOP_OPEN},
     };

@@ -248,7 +248,8 @@ TEST_F(BoardLink, TheTimingSetUpOfCode13) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> set;
     bool bPulse = false;
     for (const auto& w : r.Writes()) {
-        if (w.offset == 0x0E3C || w.offset == DISP_SYNC_SOURCE || w.offset == DISP_CLOCK_SOURCES) set.emplace_back(w.offset, w.value);
+        if (w.offset == 0x0E3C || w.offset == DISP_SYNC_SOURCE || w.offset == DISP_CLOCK_SOURCES)
+            set.emplace_back(w.offset, w.value);
         if (w.offset == DISP_MODE_REGISTER && (w.value & (1u << 31))) bPulse = true;
     }
     ASSERT_GE(set.size(), 3u);
@@ -274,10 +275,10 @@ TEST(OptionBlocks, EntriesAndGapsOfABlock) {
         {{0x98, 0x36, 1, 6, 0, 0, 0x98, 0x36, 2, 12}, 2, 0, 6, 12, 18},
         {{0x98, 0x36, 2, 6, 0, 0, 0x98, 0x36, 2, 12}, 2, 1, 6, 4, 18},
         {{0, 0x98, 0x36, 2, 12}, 2, 0, 1, 4, 13},
-        {{0x98, 0x36, 2, 0}, 2, 0, -1, 12, -1},        // an empty entry ends the block
-        {{0xB9, 0x2C, 9, 9}, 1, 0, 0, 12, -1},         // the old layout holds one entry
+        {{0x98, 0x36, 2, 0}, 2, 0, -1, 12, -1},  // an empty entry ends the block
+        {{0xB9, 0x2C, 9, 9}, 1, 0, 0, 12, -1},   // the old layout holds one entry
         {{0xB9, 0x2C, 9, 9}, 2, 0, -1, 12, -1},
-        {{}, 2, 0, -1, 3, -1},                         // gaps of 4 to 128 bytes
+        {{}, 2, 0, -1, 3, -1},  // gaps of 4 to 128 bytes
         {{}, 2, 0, -1, 128, 0},
     };
     for (const BlockCase& c : cases) {

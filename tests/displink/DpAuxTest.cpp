@@ -156,8 +156,8 @@ TEST_F(DpAux, LinkStatusNeedsAlignmentAndEveryUsedLaneLocked) {
         MUINT32 ok;
     };
     const Lanes cases[] = {
-        {1, 0x07, 0, 1, 1}, {1, 0x06, 0, 1, 0}, {2, 0x77, 0, 1, 1}, {2, 0x37, 0, 1, 0}, {4, 0x77, 0x77, 1, 1},
-        {4, 0x77, 0x73, 1, 0}, {4, 0x77, 0x77, 0, 0}, {3, 0x77, 0x77, 1, 0},
+        {1, 0x07, 0, 1, 1},    {1, 0x06, 0, 1, 0},    {2, 0x77, 0, 1, 1},    {2, 0x37, 0, 1, 0},
+        {4, 0x77, 0x77, 1, 1}, {4, 0x77, 0x73, 1, 0}, {4, 0x77, 0x77, 0, 0}, {3, 0x77, 0x77, 1, 0},
     };
     for (const Lanes& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.count) << " lanes");

@@ -35,8 +35,12 @@ struct RateCase {
 
 TEST_F(DpLink, TheHigherRateOnlyWhenTheLowerCannotCarryTheClock) {
     const RateCase cases[] = {
-        {0x0A, 2, 100000, 0, 0x0A},    {0x0A, 2, 65000, 0, 0x06},   {0x06, 2, 100000, 0, 0x06},
-        {0x0A, 4, 165000, 0, 0x06},    {0x0A, 4, 165001, 0, 0x0A},  {0x0A, 1, 45001, 0x06, 0x0A},
+        {0x0A, 2, 100000, 0, 0x0A},
+        {0x0A, 2, 65000, 0, 0x06},
+        {0x06, 2, 100000, 0, 0x06},
+        {0x0A, 4, 165000, 0, 0x06},
+        {0x0A, 4, 165001, 0, 0x0A},
+        {0x0A, 1, 45001, 0x06, 0x0A},
         // No carried timing: the transmitter's rate stays (read from the
         // sink's capabilities it would be the lower one for a clock of 0).
         {0x0A, 2, 0, 0x0A, 0x0A},

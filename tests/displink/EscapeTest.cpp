@@ -17,8 +17,8 @@ protected:
     void SetUp() override {
         dev_.Plug(0, tb::AnalogMonitorEdid());
         dev_.Plug(1, tb::DviCeaMonitorEdid());
-        dev_.bios.Word32(88, 0x01050200);       // display codes of positions 0-3: 0, 2, 5, 1
-        dev_.bios.Word32(208, 0x0A3C0000);      // event log: level 10, threshold 60
+        dev_.bios.Word32(88, 0x01050200);   // display codes of positions 0-3: 0, 2, 5, 1
+        dev_.bios.Word32(208, 0x0A3C0000);  // event log: level 10, threshold 60
         ASSERT_EQ(BringUp(), 0u);
     }
     MUINT32 Esc(MUINT32 code, const void* in, MUINT32 inSize, void* out, MUINT32 outSize) {
@@ -36,10 +36,10 @@ struct Shape {
 
 TEST_F(Escape, WrongSizesAndNullBuffersChangeNothing) {
     const Shape shapes[] = {
-        {1, 4, 4, true, true, true},    {2, 1, 4, true, true, true},    {3, 0, 4, true, true, true},
-        {4, 4, 8, false, true, true},   {5, 4, 0, true, true, true},    {7, 16, 0, true, true, true},
-        {8, 8, 0, true, true, true},    {9, 0, 8, false, true, true},   {10, 0, 8, false, true, true},
-        {11, 0, 8, false, false, true}, {12, 16, 4, false, true, true}, {14, 16, 4, false, true, true},
+        {1, 4, 4, true, true, true},    {2, 1, 4, true, true, true},     {3, 0, 4, true, true, true},
+        {4, 4, 8, false, true, true},   {5, 4, 0, true, true, true},     {7, 16, 0, true, true, true},
+        {8, 8, 0, true, true, true},    {9, 0, 8, false, true, true},    {10, 0, 8, false, true, true},
+        {11, 0, 8, false, false, true}, {12, 16, 4, false, true, true},  {14, 16, 4, false, true, true},
         {15, 8, 40, false, true, true}, {16, 40, 12, false, true, true}, {17, 0, 1, false, true, true},
         {18, 0, 4, false, true, true},  {19, 0, 16, false, false, true}, {20, 0, 8, false, false, true},
         {21, 8, 4, false, true, true},
@@ -57,7 +57,8 @@ TEST_F(Escape, WrongSizesAndNullBuffersChangeNothing) {
         }
         if (s.outChecked) {
             calls.push_back({s.in, s.out + 1, false, false});
-            if (s.out > 0) calls.push_back({s.in, s.out - 1, false, false}), calls.push_back({s.in, s.out, false, true});
+            if (s.out > 0)
+                calls.push_back({s.in, s.out - 1, false, false}), calls.push_back({s.in, s.out, false, true});
         }
         for (const Call& c : calls) {
             SCOPED_TRACE(testing::Message() << "code " << s.code << " in " << c.inSize << (c.inNull ? " (null)" : "")
@@ -184,22 +185,25 @@ TEST_F(Escape, MonitorOverrides) {
     std::vector<std::uint8_t> digital = tb::DviCeaMonitorEdid(), broken = digital;
     broken[10] ^= 1;
     const OverrideCase cases[] = {
-        {1, 1, 2, 2, false, 0, 3, 1, 1},   // digital class, absent analog
-        {1, 1, 2, 3, false, 1, 2, 1, 1},
-        {1, 1, 1, 0, false, 1, 2, 1, 0},   // the working copy holds a digital EDID
-        {1, 1, 3, 1, true, 1, 2, 1, 1},
-        {1, 4, 2, 1, true, 1, 2, 1, -1},   // kind 4 leaves the flag
-        {1, 2, 2, 1, false, 0, 0, 0, -1},  // not enabled
-        {1, 1, 2, 5, false, 0, 0, 0, -1},  // no such setting
-        {0, 1, 2, 2, false, 0, 3, 1, 1},   // analog class
+        {1, 1, 2, 2, false, 0, 3, 1, 1},                                    // digital class, absent analog
+        {1, 1, 2, 3, false, 1, 2, 1, 1},  {1, 1, 1, 0, false, 1, 2, 1, 0},  // the working copy holds a digital EDID
+        {1, 1, 3, 1, true, 1, 2, 1, 1},   {1, 4, 2, 1, true, 1, 2, 1, -1},  // kind 4 leaves the flag
+        {1, 2, 2, 1, false, 0, 0, 0, -1},                                   // not enabled
+        {1, 1, 2, 5, false, 0, 0, 0, -1},                                   // no such setting
+        {0, 1, 2, 2, false, 0, 3, 1, 1},                                    // analog class
     };
     for (const OverrideCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "output " << c.output << " kind " << c.kind << " action " << c.action
                                         << " setting " << c.setting);
         DispMonitorState* S = LL_GetMonitorRecord(&ctx_, c.output);
         S->uiOsResult = 7;
-        const DispEscapeOverride in{c.output, c.kind, c.action, c.setting, c.edid ? MUINT32(digital.size()) : 0,
-                                    c.edid ? digital.data() : nullptr, 0};
+        const DispEscapeOverride in{c.output,
+                                    c.kind,
+                                    c.action,
+                                    c.setting,
+                                    c.edid ? MUINT32(digital.size()) : 0,
+                                    c.edid ? digital.data() : nullptr,
+                                    0};
         MUINT32 r[3] = {9, 9, 9};
         ASSERT_EQ(Esc(16, &in, sizeof(in), r, 12), 0u);
         EXPECT_EQ(r[0], c.code);

@@ -63,7 +63,8 @@ struct DualLinkDvi {
         dev.bios.Connector(0, 0, 17, 22, 0);
         dev.bios.AddDevice({.type = 8, .id = 17, .highNibble = 1, .value = 0x76, .byte6 = 1, .w1 = {33000u << 16}});
         dev.bios.AddDevice({.type = 8, .id = 22, .highNibble = 1, .value = 0x78, .byte6 = 1, .w1 = {33000u << 16}});
-        for (tb::SimI2cRegisters* t : {static_cast<tb::SimI2cRegisters*>(&first), static_cast<tb::SimI2cRegisters*>(&second)}) {
+        for (tb::SimI2cRegisters* t :
+             {static_cast<tb::SimI2cRegisters*>(&first), static_cast<tb::SimI2cRegisters*>(&second)}) {
             t->regs[27] = 176;
             t->regs[28] = 0x30;
             dev.internal.Attach(t);

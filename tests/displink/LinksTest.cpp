@@ -41,10 +41,10 @@ TEST_F(Links, FastDviTimingsUseBothLinks) {
     ASSERT_NE(k->ucLink, DISP_NONE8);
     ASSERT_NE(k->ucSecondLink, DISP_NONE8);
     const DualCase cases[] = {
-        {170000, 0, 0, true},           {160000, 0, 0, false},
-        {165000, 0, 0, false},          {160000, 0x1000, 30, true},   // a 10-bit DisplayPort format
-        {160000, 0, 30, false},         {170000, 0x1000, 5, false},   // a single-link format
-        {0x80000000u, 0, 0, true},      {160000, 0x1000, 18, true},
+        {170000, 0, 0, true},      {160000, 0, 0, false},
+        {165000, 0, 0, false},     {160000, 0x1000, 30, true},  // a 10-bit DisplayPort format
+        {160000, 0, 30, false},    {170000, 0x1000, 5, false},  // a single-link format
+        {0x80000000u, 0, 0, true}, {160000, 0x1000, 18, true},
     };
     for (const DualCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kHz << " kHz, format " << c.format);

@@ -44,21 +44,59 @@ protected:
 
     void Build(const Chain& c) {
         tree.Add({.bus = 0, .device = 0, .classCode = 0x060000});
-        tree.Add({.bus = 0, .device = 1, .classCode = 0x060400, .headerType = 1, .secondary = 1, .subordinate = 3,
-                  .expressType = 4, .payloadCapability = c.rootCap, .payloadControl = c.rootCtl});
-        tree.Add({.bus = 0, .device = 2, .classCode = 0x060400, .headerType = 1, .secondary = 4, .subordinate = 4,
-                  .expressType = 4, .payloadCapability = 5, .payloadControl = 3});
+        tree.Add({.bus = 0,
+                  .device = 1,
+                  .classCode = 0x060400,
+                  .headerType = 1,
+                  .secondary = 1,
+                  .subordinate = 3,
+                  .expressType = 4,
+                  .payloadCapability = c.rootCap,
+                  .payloadControl = c.rootCtl});
+        tree.Add({.bus = 0,
+                  .device = 2,
+                  .classCode = 0x060400,
+                  .headerType = 1,
+                  .secondary = 4,
+                  .subordinate = 4,
+                  .expressType = 4,
+                  .payloadCapability = 5,
+                  .payloadControl = 3});
         // Function 1 absent: function 2 is not looked at.
         tree.Add({.bus = 0, .device = 0x1F, .function = 0, .classCode = 0x060100, .headerType = 0x80});
         tree.Add({.bus = 0, .device = 0x1F, .function = 2, .classCode = 0x010600});
-        tree.Add({.bus = 1, .device = 0, .classCode = 0x060400, .headerType = 1, .secondary = 2, .subordinate = 3,
-                  .expressType = 5, .payloadCapability = c.upCap, .payloadControl = c.rootCtl});
-        tree.Add({.bus = 2, .device = 0, .classCode = 0x060400, .headerType = 1, .secondary = 3, .subordinate = 3,
-                  .expressType = 6, .payloadCapability = c.downCap, .payloadControl = c.rootCtl});
-        tree.Add({.bus = 3, .device = 0, .headerType = 0x80, .expressType = 0, .payloadCapability = c.boardCap,
+        tree.Add({.bus = 1,
+                  .device = 0,
+                  .classCode = 0x060400,
+                  .headerType = 1,
+                  .secondary = 2,
+                  .subordinate = 3,
+                  .expressType = 5,
+                  .payloadCapability = c.upCap,
+                  .payloadControl = c.rootCtl});
+        tree.Add({.bus = 2,
+                  .device = 0,
+                  .classCode = 0x060400,
+                  .headerType = 1,
+                  .secondary = 3,
+                  .subordinate = 3,
+                  .expressType = 6,
+                  .payloadCapability = c.downCap,
+                  .payloadControl = c.rootCtl});
+        tree.Add({.bus = 3,
+                  .device = 0,
+                  .headerType = 0x80,
+                  .expressType = 0,
+                  .payloadCapability = c.boardCap,
                   .payloadControl = c.boardCtl});
-        tree.Add({.bus = 3, .device = 0, .function = 1, .deviceId = 2, .classCode = 0x040300, .expressType = 0,
-                  .payloadCapability = c.boardCap, .payloadControl = c.boardCtl});
+        tree.Add({.bus = 3,
+                  .device = 0,
+                  .function = 1,
+                  .deviceId = 2,
+                  .classCode = 0x040300,
+                  .expressType = 0,
+                  .payloadCapability = c.boardCap,
+                  .payloadControl = c.boardCtl});
         tree.Add({.bus = 4, .device = 0, .expressType = 0, .payloadCapability = 5, .payloadControl = 3});
         util = MNew<PciUtil>(nullptr);
         ASSERT_NE(util, nullptr);

@@ -54,8 +54,8 @@ TEST_F(Processor, OutputFormatCodes) {
     struct Row {
         MUINT32 format, minor, code;
     };
-    const Row rows[] = {{1, 2, 0},   {18, 2, 0},  {4, 2, 16},  {7, 2, 16},  {29, 2, 16}, {5, 2, 64},
-                        {8, 2, 64},  {6, 2, 32},  {9, 2, 32},  {13, 2, 20}, {15, 1, 36}, {15, 2, 34},
+    const Row rows[] = {{1, 2, 0},   {18, 2, 0},  {4, 2, 16},  {7, 2, 16},  {29, 2, 16},       {5, 2, 64},
+                        {8, 2, 64},  {6, 2, 32},  {9, 2, 32},  {13, 2, 20}, {15, 1, 36},       {15, 2, 34},
                         {22, 2, 48}, {27, 2, 48}, {23, 2, 52}, {26, 2, 80}, {2, 2, 0xFFFFFFFF}};
     for (const Row& r : rows) EXPECT_EQ(LL_ProcessorFormatCode(r.format, r.minor), r.code) << r.format;
 }
@@ -95,8 +95,8 @@ TEST_F(Processor, ClockParametersNeedNonZeroDivisors) {
     EXPECT_TRUE(proc_.writes.empty());
     LL_ProcessorClock(&ctx_, p_, 148500, 1000);
     const MUINT32 ra = 452, rb = 33563;  // 0x2001FFF / 74250 and / 1000, rounded
-    const MUINT32 expected[10] = {74250 & 0xFF, (148500 >> 9) & 0xFF, 1000 & 0xFF, 1000 >> 8, ra & 0xFF, ra >> 8, 0,
-                                  rb & 0xFF, rb >> 8, 0};
+    const MUINT32 expected[10] = {
+        74250 & 0xFF, (148500 >> 9) & 0xFF, 1000 & 0xFF, 1000 >> 8, ra & 0xFF, ra >> 8, 0, rb & 0xFF, rb >> 8, 0};
     for (MUINT32 r = 0; r < 10; ++r) EXPECT_EQ(R(r), expected[r]) << r;
 }
 

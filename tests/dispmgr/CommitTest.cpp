@@ -47,7 +47,9 @@ protected:
         EXPECT_EQ(LL_SetCrtcTiming(&ctx_, crtc, head, &t), 0u);
         return crtc;
     }
-    void Set(MUINT32 head, DispModeId id, MUINT32 address = 0) { ASSERT_EQ(LL_CommitCrtc(&ctx_, Prepare(head, id, address)), 0u); }
+    void Set(MUINT32 head, DispModeId id, MUINT32 address = 0) {
+        ASSERT_EQ(LL_CommitCrtc(&ctx_, Prepare(head, id, address)), 0u);
+    }
     unsigned WritesIn(MUINT32 base, MUINT32 size) {
         return unsigned(std::count_if(Regs().Writes().begin(), Regs().Writes().end(),
                                       [&](const auto& w) { return w.offset >= base && w.offset < base + size; }));
@@ -144,7 +146,8 @@ TEST_F(Commit, TheFirstCommitInitialisesTheBoardTheNextOnlyKeepsNativeMode) {
     EXPECT_EQ(Record(cur)->ucState, DISP_CRTC_CURRENT);
     EXPECT_EQ(Record(prev)->ucState, DISP_CRTC_PREVIOUS);
     unsigned free = 0;
-    for (MUINT32 i = 0; i < 5; ++i) free += LL_GetRecordAs<DispCrtcRecord>(&ctx_, DISP_KIND_CRTC, i)->ucState == DISP_CRTC_FREE;
+    for (MUINT32 i = 0; i < 5; ++i)
+        free += LL_GetRecordAs<DispCrtcRecord>(&ctx_, DISP_KIND_CRTC, i)->ucState == DISP_CRTC_FREE;
     EXPECT_EQ(free, 3u) << "older records are free again";
 }
 
@@ -194,8 +197,10 @@ TEST_F(Commit, AChangedHeadFollowsARunningHeadOfTheSameTiming) {
     bool held = false, released = false;
     for (const auto& w : Regs().Writes()) {
         if (w.offset != 0x1B00) continue;
-        if (w.value & DISP_CRTC_HOLD) held = true;
-        else if (held) released = true;
+        if (w.value & DISP_CRTC_HOLD)
+            held = true;
+        else if (held)
+            released = true;
     }
     EXPECT_TRUE(held);
     EXPECT_TRUE(released);
@@ -209,7 +214,7 @@ TEST_F(Commit, LineOffsetsOfSynchronisedHeads) {
     const MUINT32 clone[3] = {1, 0, 1};
     MUINT32 off[4];
     Regs().Poke(0x1B30, 699u << 16);  // head 1: vertical sync end - 1
-    Regs().Poke(0x1B2C, 805);          // vertical total - 1
+    Regs().Poke(0x1B2C, 805);         // vertical total - 1
     LL_ComputeLineOffsets(&ctx_, 1, clone, off);
     for (MUINT32 o : off) EXPECT_EQ(o, 0u) << "staggering is off";
     LL_SetProperty(&ctx_, 10, 1);
@@ -234,8 +239,11 @@ TEST_F(Commit, ScanoutWindowsAndAddresses) {
         MUINT32 x, y, w, h;
         bool ok;
     };
-    const Row rows[] = {{0, 0, 1024, 768, true}, {24, 0, 1000, 768, true}, {25, 0, 1000, 768, false},
-                        {0, 768, 1024, 1, false}, {1024, 0, 0, 768, false}};
+    const Row rows[] = {{0, 0, 1024, 768, true},
+                        {24, 0, 1000, 768, true},
+                        {25, 0, 1000, 768, false},
+                        {0, 768, 1024, 1, false},
+                        {1024, 0, 0, 768, false}};
     for (const Row& r : rows) {
         LL_ClearStatus(&ctx_);
         const DispViewport v{r.x, r.y, r.w, r.h, 0};

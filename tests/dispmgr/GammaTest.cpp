@@ -39,8 +39,13 @@ TEST_F(Gamma, IndexEncoding) {
     struct Row {
         MUINT32 i, depth, index;
     };
-    const Row rows[] = {{31, 5, 0xFF}, {63, 6, 0xFF}, {0, 5, 0}, {15, 4, 0xFF}, {16, 5, 644},
-                        {700, 10, 700}, {1, 6, ((1u << 4) >> 2) | ((((1u << 4) >> 8) ^ (1u << 4)) & 3) << 8}};
+    const Row rows[] = {{31, 5, 0xFF},
+                        {63, 6, 0xFF},
+                        {0, 5, 0},
+                        {15, 4, 0xFF},
+                        {16, 5, 644},
+                        {700, 10, 700},
+                        {1, 6, ((1u << 4) >> 2) | ((((1u << 4) >> 8) ^ (1u << 4)) & 3) << 8}};
     for (const Row& r : rows) EXPECT_EQ(LL_EncodeLutIndex(&ctx_, r.i, r.depth), r.index) << r.i << "/" << r.depth;
     EXPECT_EQ(Status(), 0u);
     EXPECT_EQ(LL_EncodeLutIndex(&ctx_, 32, 5), 0u) << "beyond the depth";
@@ -102,9 +107,9 @@ TEST_F(Gamma, TheSegmentedLayout) {
     struct Row {
         MUINT32 address, entry;
     };
-    const Row rows[] = {{0, 0},     {15, 0},     {16, 1},     {40, 3},     {60, 7},     {70, 9},     {100, 18},
-                        {130, 33},  {200, 72},   {300, 216},  {330, 296},  {400, 0},    {448, 1023}, {511, 1023},
-                        {512, 0},   {895, 0},    {896, 512},  {1023, 1020}};
+    const Row rows[] = {{0, 0},      {15, 0},     {16, 1},   {40, 3},    {60, 7},    {70, 9},
+                        {100, 18},   {130, 33},   {200, 72}, {300, 216}, {330, 296}, {400, 0},
+                        {448, 1023}, {511, 1023}, {512, 0},  {895, 0},   {896, 512}, {1023, 1020}};
     for (const Row& r : rows) EXPECT_EQ(LL_SegmentSource(r.address), r.entry) << r.address;
     // Format 60's identity goes through it.
     LL_LoadIdentityGamma(&ctx_, 1, 60);

@@ -32,9 +32,9 @@ protected:
 };
 
 TEST_F(Memory, ControllerWritesTakeTheirBiosOverride) {
-    dev_.bios.AddValue(0xF2C, 3, 0x1200, 0x0000FF00, 0);   // masked: bits 8-15 replaced
-    dev_.bios.AddValue(0xF30, 1, 0xCAFE, 0, 0);            // no mask: the value replaces
-    dev_.bios.AddValue(0x8000 + 0x12, 1, 0x123, 0, 0);     // indexed sub-register 0x12
+    dev_.bios.AddValue(0xF2C, 3, 0x1200, 0x0000FF00, 0);  // masked: bits 8-15 replaced
+    dev_.bios.AddValue(0xF30, 1, 0xCAFE, 0, 0);           // no mask: the value replaces
+    dev_.bios.AddValue(0x8000 + 0x12, 1, 0x123, 0, 0);    // indexed sub-register 0x12
     dev_.Flash();
     Identify();
     Regs().Poke(0xF2C, 0x11223344);
@@ -88,7 +88,8 @@ TEST_F(Memory, TheMemoryTest) {
     EXPECT_EQ(LL_MemoryTest(&ctx_), 1u);
     EXPECT_EQ(Word(0), 0xA5A5A5A5u);
     // Not up yet: failed.
-    Regs().OnRead(DISP_MC_STATE, [this](std::uint32_t, std::uint32_t) { return dev_.pipe.MemoryReady() ? 0x10000u : 0u; });
+    Regs().OnRead(DISP_MC_STATE,
+                  [this](std::uint32_t, std::uint32_t) { return dev_.pipe.MemoryReady() ? 0x10000u : 0u; });
     EXPECT_EQ(LL_MemoryTest(&ctx_), 0u);
     // Up: both halves of the pattern are written and read back.
     BringUpController();
@@ -122,13 +123,15 @@ TEST_F(Memory, ALoopStoppedByARegisterFailureFailsTheTest) {
     dev_.Flash();
     Identify();
     BringUpController();
-    FailingMemory failing(board_, [this] { LL_SetWarning(&ctx_, "", "", 0, DISP_ERR_FRAME_BUFFER); }, 100);
+    FailingMemory failing(
+        board_, [this] { LL_SetWarning(&ctx_, "", "", 0, DISP_ERR_FRAME_BUFFER); }, 100);
     glue_.poBoard = &failing;
     EXPECT_EQ(LL_MemoryTest(&ctx_), 0u);
     glue_.poBoard = &os_;
     // A pending status of exactly 1 is cleared by the test.
     LL_ClearStatus(&ctx_);
-    FailingMemory one(board_, [this] { LL_SetError(&ctx_, "", "", 0, DISP_ERR_NOT_PERMITTED); }, 10);
+    FailingMemory one(
+        board_, [this] { LL_SetError(&ctx_, "", "", 0, DISP_ERR_NOT_PERMITTED); }, 10);
     glue_.poBoard = &one;
     EXPECT_EQ(LL_MemoryTest(&ctx_), 0u);
     EXPECT_EQ(Status(), 0u);

@@ -83,8 +83,8 @@ inline bool PreferredMode(const std::vector<unsigned char>& edid, DispModeDesc* 
     const std::size_t q = out.find('"', out.find('"', pos) + 1);
     double mhz = 0;
     unsigned h[4], v[4];
-    if (std::sscanf(out.c_str() + q + 1, " %lf %u %u %u %u %u %u %u %u", &mhz, &h[0], &h[1], &h[2], &h[3], &v[0],
-                    &v[1], &v[2], &v[3]) != 9)
+    if (std::sscanf(out.c_str() + q + 1, " %lf %u %u %u %u %u %u %u %u", &mhz, &h[0], &h[1], &h[2], &h[3], &v[0], &v[1],
+                    &v[2], &v[3]) != 9)
         return false;
     const std::string rest = out.substr(q, out.find('\n', q) - q);
     *m = ModeFromLine(mhz, h, v, rest.find("+HSync") != std::string::npos, rest.find("+VSync") != std::string::npos);

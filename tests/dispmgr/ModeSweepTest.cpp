@@ -57,16 +57,24 @@ struct Geometry {
 
 Geometry FromRef(const Ref& r) {
     const unsigned v = r.interlaced ? r.h / 2 : r.h;
-    return {r.w, r.w + r.hborder + r.hf, r.w + r.hborder + r.hf + r.hs, r.w + 2 * r.hborder + r.hf + r.hs + r.hb,
-            v,   v + r.vborder + r.vf,   v + r.vborder + r.vf + r.vs,   v + 2 * r.vborder + r.vf + r.vs + r.vb,
-            r.interlaced, r.hpos, r.vpos};
+    return {r.w,
+            r.w + r.hborder + r.hf,
+            r.w + r.hborder + r.hf + r.hs,
+            r.w + 2 * r.hborder + r.hf + r.hs + r.hb,
+            v,
+            v + r.vborder + r.vf,
+            v + r.vborder + r.vf + r.vs,
+            v + 2 * r.vborder + r.vf + r.vs + r.vb,
+            r.interlaced,
+            r.hpos,
+            r.vpos};
 }
 
 Geometry FromPipe(const tb::SimDisplayPipe& p, unsigned head) {
     const tb::SimTiming t = p.Timing(head);
     const tb::SimOutputRoute r = p.Route(head);
-    return {t.hActive, t.hSyncStart, t.hSyncEnd, t.hTotal, t.vActive, t.vSyncStart, t.vSyncEnd, t.vTotal,
-            t.interlaced, r.hsyncPositive, r.vsyncPositive};
+    return {t.hActive,  t.hSyncStart, t.hSyncEnd,   t.hTotal,        t.vActive,      t.vSyncStart,
+            t.vSyncEnd, t.vTotal,     t.interlaced, r.hsyncPositive, r.vsyncPositive};
 }
 
 std::string Text(const Geometry& g) {

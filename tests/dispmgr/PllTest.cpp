@@ -50,7 +50,9 @@ protected:
         r.pfnInfo = InfoPrint;
         return r;
     }
-    double Programmed(MUINT32 synth = 3) { return tb::SimDisplayPipe::PllFrequencyKhz(board_.Registers().Peek(0xE30 + 4 * synth)); }
+    double Programmed(MUINT32 synth = 3) {
+        return tb::SimDisplayPipe::PllFrequencyKhz(board_.Registers().Peek(0xE30 + 4 * synth));
+    }
     tb::SimPll& Sim(MUINT32 synth = 3) { return dev_.pipe.pll[synth]; }
 };
 
@@ -60,8 +62,8 @@ TEST_F(Pll, RegisterValuesDecodeToFrequencies) {
     };
     const Row rows[] = {
         {0, 0},
-        {0x80000000u, 13500},                                           // every field 1
-        {7u | 9u << 6 | 1u << 11 | 2u << 16, 180000},                   // M1 8, M2 10, P1 2, P2 3
+        {0x80000000u, 13500},                          // every field 1
+        {7u | 9u << 6 | 1u << 11 | 2u << 16, 180000},  // M1 8, M2 10, P1 2, P2 3
         {63u | 31u << 6 | 31u << 11 | 15u << 16 | 1u << 24, 27000 * 64 / 32 * 32 / 16 / 2},
     };
     for (const Row& r : rows) {
@@ -105,7 +107,8 @@ TEST_F(Pll, EveryDmtClockIsReachedWithinTheLimitInBothSearchModes) {
 // Answers the output frequency of the best set, 0 when there is none.
 bool Accepts(const PllStageLimits& s, MINT64 in, MINT64 m, MINT64 p) {
     const MINT64 vco = in * m, fout = p != 0 ? vco / p : 0;
-    const bool fields = s.iStage == 0 ? (m >= 1 && m <= 64 && p >= 1 && p <= 32) : (m >= 1 && m <= 32 && p >= 1 && p <= 16);
+    const bool fields =
+        s.iStage == 0 ? (m >= 1 && m <= 64 && p >= 1 && p <= 32) : (m >= 1 && m <= 32 && p >= 1 && p <= 16);
     return m >= s.iMMin && m <= s.iMMax && p >= s.iPMin && p <= s.iPMax && vco >= s.iVcoMin && vco <= s.iVcoMax &&
            fout >= s.iFoutMin && fout <= s.iFoutMax && fields;
 }
@@ -161,8 +164,9 @@ TEST_F(Pll, AWantedFrequencyOutsideTheRangeIsMovedIntoItWithAWarning) {
     PllRequest r = Request();
     r.oStage2.iFoutMin = 50000;
     ASSERT_EQ(PllCompute(&ctx_, 0, 30000, &r), 0u);
-    EXPECT_NE(g_errors.find("\nWARNING in pll init : out freq 30000 KHz is out of range\nSetting out freq to 50000 Khz\n"),
-              std::string::npos)
+    EXPECT_NE(
+        g_errors.find("\nWARNING in pll init : out freq 30000 KHz is out of range\nSetting out freq to 50000 Khz\n"),
+        std::string::npos)
         << g_errors;
     EXPECT_NEAR(Programmed(), 50000, 500);
     // Lowered to the maximum, the frequency is searched; stage 2's output

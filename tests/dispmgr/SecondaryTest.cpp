@@ -98,7 +98,10 @@ TEST_F(Secondary, HardwareInitialisationStartsClocksAndLoadsTheMemoryController)
     EXPECT_NEAR(tb::SimDisplayPipe::PllFrequencyKhz(Regs().Peek(0xE30)), 25175.0, 252.0);
     EXPECT_NEAR(tb::SimDisplayPipe::PllFrequencyKhz(Regs().Peek(0xE34)), 65000.0, 650.0);
     const MUINT8* bios = LL_GetBiosData(&ctx_);
-    auto word = [&](MUINT32 w) { return MUINT32(bios[4 * w]) | MUINT32(bios[4 * w + 1]) << 8 | MUINT32(bios[4 * w + 2]) << 16 | MUINT32(bios[4 * w + 3]) << 24; };
+    auto word = [&](MUINT32 w) {
+        return MUINT32(bios[4 * w]) | MUINT32(bios[4 * w + 1]) << 8 | MUINT32(bios[4 * w + 2]) << 16 |
+               MUINT32(bios[4 * w + 3]) << 24;
+    };
     for (unsigned b = 0; b < 2; ++b) {
         EXPECT_EQ(dev_.pipe.bank[b][0], word(132) | (1u << 30)) << b;
         EXPECT_EQ(dev_.pipe.bank[b][(0xF44 - 0xF00) / 4], word(141)) << b;

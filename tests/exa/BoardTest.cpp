@@ -111,20 +111,61 @@ TEST(ExaDriver, TheCompositeCheckRules) {
     const Row rows[] = {
         {"Add accepted", PictOpAdd, [](Pict&, Pict&, Pict&, bool&) {}, true},
         {"Saturate refused", PictOpSaturate, [](Pict&, Pict&, Pict&, bool&) {}, false},
-        {"solid source refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.pDrawable = nullptr; }, false},
-        {"repeat normal accepted", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.repeat = 1; s.picture.repeatType = RepeatNormal; }, true},
-        {"repeat pad refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.repeat = 1; s.picture.repeatType = RepeatPad; }, false},
-        {"repeat reflect refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.repeat = 1; s.picture.repeatType = RepeatReflect; }, false},
-        {"a8 mask accepted", PictOpOver, [](Pict&, Pict& m, Pict&, bool& u) { u = true; m.picture.format = PICT_a8; }, true},
-        {"r5g6b5 mask refused", PictOpOver, [](Pict&, Pict& m, Pict&, bool& u) { u = true; m.picture.format = PICT_r5g6b5; }, false},
-        {"component-alpha mask refused", PictOpOver, [](Pict&, Pict& m, Pict&, bool& u) { u = true; m.picture.componentAlpha = 1; }, false},
-        {"mask repeat pad refused", PictOpOver, [](Pict&, Pict& m, Pict&, bool& u) { u = true; m.picture.repeat = 1; m.picture.repeatType = RepeatPad; }, false},
-        {"a1r5g5b5 source refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.format = PICT_a1r5g5b5; }, false},
+        {"solid source refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.pDrawable = nullptr; },
+         false},
+        {"repeat normal accepted", PictOpOver,
+         [](Pict& s, Pict&, Pict&, bool&) {
+             s.picture.repeat = 1;
+             s.picture.repeatType = RepeatNormal;
+         },
+         true},
+        {"repeat pad refused", PictOpOver,
+         [](Pict& s, Pict&, Pict&, bool&) {
+             s.picture.repeat = 1;
+             s.picture.repeatType = RepeatPad;
+         },
+         false},
+        {"repeat reflect refused", PictOpOver,
+         [](Pict& s, Pict&, Pict&, bool&) {
+             s.picture.repeat = 1;
+             s.picture.repeatType = RepeatReflect;
+         },
+         false},
+        {"a8 mask accepted", PictOpOver,
+         [](Pict&, Pict& m, Pict&, bool& u) {
+             u = true;
+             m.picture.format = PICT_a8;
+         },
+         true},
+        {"r5g6b5 mask refused", PictOpOver,
+         [](Pict&, Pict& m, Pict&, bool& u) {
+             u = true;
+             m.picture.format = PICT_r5g6b5;
+         },
+         false},
+        {"component-alpha mask refused", PictOpOver,
+         [](Pict&, Pict& m, Pict&, bool& u) {
+             u = true;
+             m.picture.componentAlpha = 1;
+         },
+         false},
+        {"mask repeat pad refused", PictOpOver,
+         [](Pict&, Pict& m, Pict&, bool& u) {
+             u = true;
+             m.picture.repeat = 1;
+             m.picture.repeatType = RepeatPad;
+         },
+         false},
+        {"a1r5g5b5 source refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.format = PICT_a1r5g5b5; },
+         false},
         {"a8 source accepted", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.format = PICT_a8; }, true},
-        {"x8b8g8r8 destination accepted", PictOpOver, [](Pict&, Pict&, Pict& d, bool&) { d.picture.format = PICT_x8b8g8r8; }, true},
-        {"a4r4g4b4 destination refused", PictOpOver, [](Pict&, Pict&, Pict& d, bool&) { d.picture.format = PICT_a4r4g4b4; }, false},
+        {"x8b8g8r8 destination accepted", PictOpOver,
+         [](Pict&, Pict&, Pict& d, bool&) { d.picture.format = PICT_x8b8g8r8; }, true},
+        {"a4r4g4b4 destination refused", PictOpOver,
+         [](Pict&, Pict&, Pict& d, bool&) { d.picture.format = PICT_a4r4g4b4; }, false},
         {"one row high refused", PictOpOver, [](Pict&, Pict&, Pict& d, bool&) { d.pixmap.drawable.height = 1; }, false},
-        {"two rows high accepted", PictOpOver, [](Pict&, Pict&, Pict& d, bool&) { d.pixmap.drawable.height = 2; }, true},
+        {"two rows high accepted", PictOpOver, [](Pict&, Pict&, Pict& d, bool&) { d.pixmap.drawable.height = 2; },
+         true},
         {"a filter above Best refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.filter = 5; }, false},
         {"Best accepted", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.filter = PictFilterBest; }, true},
     };
@@ -174,10 +215,11 @@ TEST(ExaDriver, TheCompositeSetUpDescribesTransformsAndFilters) {
         int filter;
         MUINT32 srcFilter, maskFilter;
     };
-    for (const Row& row : {Row{&scale, nullptr, PictFilterBilinear, 0, 0}, Row{&rotate, nullptr, PictFilterBilinear, 2, 0},
-                           Row{nullptr, &scale, PictFilterBilinear, 0, 2}, Row{&rotate, nullptr, PictFilterBest, 3, 0},
-                           Row{&shearX, nullptr, PictFilterBilinear, 2, 0}, Row{&shearY, nullptr, PictFilterBilinear, 2, 0},
-                           Row{&translate, &translate, PictFilterBilinear, 0, 2}}) {
+    for (const Row& row :
+         {Row{&scale, nullptr, PictFilterBilinear, 0, 0}, Row{&rotate, nullptr, PictFilterBilinear, 2, 0},
+          Row{nullptr, &scale, PictFilterBilinear, 0, 2}, Row{&rotate, nullptr, PictFilterBest, 3, 0},
+          Row{&shearX, nullptr, PictFilterBilinear, 2, 0}, Row{&shearY, nullptr, PictFilterBilinear, 2, 0},
+          Row{&translate, &translate, PictFilterBilinear, 0, 2}}) {
         src.transform = row.srcTransform;
         mask.transform = row.maskTransform;
         src.filter = mask.filter = static_cast<unsigned>(row.filter);
@@ -297,8 +339,10 @@ TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
         g_poAllocator = &tracker;
         int error = 0;
         PixmapPtr sp = screen->CreatePixmap(screen, 8, 8, 32, 0), dp = screen->CreatePixmap(screen, 64, 32, 32, 0);
-        PicturePtr src = CreatePicture(0, &sp->drawable, PictureMatchFormat(screen, 32, PICT_a8r8g8b8), 0, nullptr, nullptr, &error);
-        PicturePtr dst = CreatePicture(0, &dp->drawable, PictureMatchFormat(screen, 32, PICT_a8r8g8b8), 0, nullptr, nullptr, &error);
+        PicturePtr src =
+            CreatePicture(0, &sp->drawable, PictureMatchFormat(screen, 32, PICT_a8r8g8b8), 0, nullptr, nullptr, &error);
+        PicturePtr dst =
+            CreatePicture(0, &dp->drawable, PictureMatchFormat(screen, 32, PICT_a8r8g8b8), 0, nullptr, nullptr, &error);
         struct {
             GlyphRec rec;
             PicturePtr picture;
@@ -306,7 +350,8 @@ TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
         glyph.rec.info.width = glyph.rec.info.height = 8;
         glyph.rec.sha1[0] = 7;
         PixmapPtr gp = screen->CreatePixmap(screen, 8, 8, 8, 0);
-        glyph.picture = CreatePicture(0, &gp->drawable, PictureMatchFormat(screen, 8, PICT_a8), 0, nullptr, nullptr, &error);
+        glyph.picture =
+            CreatePicture(0, &gp->drawable, PictureMatchFormat(screen, 8, PICT_a8), 0, nullptr, nullptr, &error);
         screen->DestroyPixmap(gp);
         GlyphListRec list{};
         list.xOff = 4;
@@ -318,13 +363,14 @@ TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
         // Glyph composites are drawn in software while the board's 3D draws
         // carry no vertex source, and leave the cache where it was: it is
         // moved into video memory here.
-        if (!Qarn2DCompositesReachBoard()) exaMoveInPixmap(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable));
+        if (!Qarn2DCompositesReachBoard())
+            exaMoveInPixmap(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable));
         EXPECT_TRUE(exaPixmapHasGpuCopy(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable)))
             << "the glyph was uploaded into the cache in video memory";
         // And a pixmap of the server's own still in video memory at close.
         PixmapPtr kept = r.VideoPixmap(32, 16, 0x123456);
         ASSERT_TRUE(exaPixmapHasGpuCopy(kept));
-        exaPixmapDirty(kept, 0, 0, 32, 16);   // drawn in video memory
+        exaPixmapDirty(kept, 0, 0, 32, 16);  // drawn in video memory
         for (PicturePtr p : {src, dst, glyph.picture}) FreePicture(p, 0);
         for (PixmapPtr p : {sp, dp}) screen->DestroyPixmap(p);
         EXPECT_FALSE(tracker.live.empty());
@@ -370,10 +416,12 @@ TEST(ExaDriver, CopiesOfEveryDepthLandWhereCpuAccessReadsThem) {
         auto Byte = [&](int x, int y, int b) { return static_cast<std::uint8_t>(1 + x * 7 + y * 31 + b * 3); };
         ASSERT_TRUE(info->PrepareAccess(src, 0));
         for (int y = 0; y < kH; ++y)
-            for (int b = 0; b < kW * bytes; ++b) static_cast<std::uint8_t*>(src->devPrivate.ptr)[y * src->devKind + b] = Byte(b / bytes, y, b % bytes);
+            for (int b = 0; b < kW * bytes; ++b)
+                static_cast<std::uint8_t*>(src->devPrivate.ptr)[y * src->devKind + b] = Byte(b / bytes, y, b % bytes);
         info->FinishAccess(src, 0);
         ASSERT_TRUE(info->PrepareAccess(dst, 0));
-        for (int y = 0; y < 64; ++y) std::memset(static_cast<std::uint8_t*>(dst->devPrivate.ptr) + y * dst->devKind, 0, 1024 * bytes);
+        for (int y = 0; y < 64; ++y)
+            std::memset(static_cast<std::uint8_t*>(dst->devPrivate.ptr) + y * dst->devKind, 0, 1024 * bytes);
         info->FinishAccess(dst, 0);
         const int xs[] = {0, 16, 35, 1000};
         for (int x : xs) {
@@ -392,8 +440,8 @@ TEST(ExaDriver, CopiesOfEveryDepthLandWhereCpuAccessReadsThem) {
                 for (int x0 : xs)
                     if (x >= x0 && x < x0 + kW && y >= 3 && y < 3 + kH) want = Byte(x - x0, y - 3, b % bytes);
                 if (cpu[y * dst->devKind + b] != want && ++bad <= 8)
-                    ADD_FAILURE() << "(" << x << ", " << y << ") byte " << b % bytes << ": " << int(cpu[y * dst->devKind + b])
-                                  << ", want " << int(want);
+                    ADD_FAILURE() << "(" << x << ", " << y << ") byte " << b % bytes << ": "
+                                  << int(cpu[y * dst->devKind + b]) << ", want " << int(want);
             }
         info->FinishAccess(dst, 0);
         r.Screen()->DestroyPixmap(src);
@@ -408,12 +456,13 @@ TEST(ExaDriver, CopiesOfEveryDepthLandWhereCpuAccessReadsThem) {
                 ASSERT_NE(p, nullptr);
                 exaMoveInPixmap(p);
                 ExaPixmapPrivate* e = ExaGetPixmapPriv(p);
-                if (!exaPixmapHasGpuCopy(p)) {   // (some one-row pixmaps stay in system memory)
+                if (!exaPixmapHasGpuCopy(p)) {  // (some one-row pixmaps stay in system memory)
                     r.Screen()->DestroyPixmap(p);
                     continue;
                 }
                 LinuxTexture* t = r.Surface(p);
-                const std::string what = std::to_string(width) + "x" + std::to_string(height) + " at depth " + std::to_string(depth);
+                const std::string what =
+                    std::to_string(width) + "x" + std::to_string(height) + " at depth " + std::to_string(depth);
                 EXPECT_EQ(static_cast<MUINT32>(e->fbPitch), t->GetPitchBytes()) << what;
                 EXPECT_GE(e->fbSize, t->GetPitchBytes() * static_cast<MUINT32>(height)) << what;
                 r.Screen()->DestroyPixmap(p);

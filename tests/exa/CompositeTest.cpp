@@ -29,8 +29,11 @@ struct Format {
     int depth, bytes;
 };
 constexpr Format kFormats[] = {
-    {"a8r8g8b8", PICT_a8r8g8b8, 32, 4}, {"x8r8g8b8", PICT_x8r8g8b8, 24, 4}, {"x8b8g8r8", PICT_x8b8g8r8, 24, 4},
-    {"r5g6b5", PICT_r5g6b5, 16, 2},     {"a8", PICT_a8, 8, 1},
+    {"a8r8g8b8", PICT_a8r8g8b8, 32, 4},
+    {"x8r8g8b8", PICT_x8r8g8b8, 24, 4},
+    {"x8b8g8r8", PICT_x8b8g8r8, 24, 4},
+    {"r5g6b5", PICT_r5g6b5, 16, 2},
+    {"a8", PICT_a8, 8, 1},
 };
 constexpr int kArgb = 0, kA8 = 4;
 constexpr int kSrcW = 12, kSrcH = 10, kDstW = 16, kDstH = 12;
@@ -38,7 +41,8 @@ constexpr int kSrcW = 12, kSrcH = 10, kDstW = 16, kDstH = 12;
 // The bits of a pixel that carry a channel.
 CARD32 Used(const Format& f) {
     switch (f.code) {
-    case PICT_x8r8g8b8: case PICT_x8b8g8r8: return 0x00FFFFFF;
+    case PICT_x8r8g8b8:
+    case PICT_x8b8g8r8: return 0x00FFFFFF;
     case PICT_r5g6b5: return 0xFFFF;
     case PICT_a8: return 0xFF;
     default: return 0xFFFFFFFF;
@@ -59,7 +63,8 @@ CARD32 RandomPixel(const Format& f, std::mt19937& rng) {
 std::vector<std::pair<int, int>> Channels(const Format& f) {
     switch (f.code) {
     case PICT_a8r8g8b8: return {{8, 24}, {8, 16}, {8, 8}, {8, 0}};
-    case PICT_x8r8g8b8: case PICT_x8b8g8r8: return {{8, 16}, {8, 8}, {8, 0}};
+    case PICT_x8r8g8b8:
+    case PICT_x8b8g8r8: return {{8, 16}, {8, 8}, {8, 0}};
     case PICT_r5g6b5: return {{5, 11}, {6, 5}, {5, 0}};
     default: return {{8, 0}};
     }
@@ -70,7 +75,7 @@ struct Image {
     PixmapPtr pixmap = nullptr;
     const Format* format = nullptr;
     int w = 0, h = 0;
-    std::vector<CARD32> bits;   // pixman's copy, rows of w * bytes rounded to words
+    std::vector<CARD32> bits;  // pixman's copy, rows of w * bytes rounded to words
     int stride = 0;
 
     CARD32 Get(const std::uint8_t* p) const {
@@ -128,10 +133,10 @@ struct Variant {
     bool srcRepeat, maskRepeat;
     const Matrix* srcTransform;
     const Matrix* maskTransform;
-    int filter;                    // the picture's Render filter
-    pixman_filter_t reference;     // what the board's sampling amounts to
-    bool alphaSourcesOnly;         // samples leave the source: only sources with alpha read transparent there
-    bool masks;                    // also with the a8 and a8r8g8b8 masks
+    int filter;                 // the picture's Render filter
+    pixman_filter_t reference;  // what the board's sampling amounts to
+    bool alphaSourcesOnly;      // samples leave the source: only sources with alpha read transparent there
+    bool masks;                 // also with the a8 and a8r8g8b8 masks
 };
 
 constexpr Matrix kTranslate{{1, 0, 2, 0, 1, -1}};
@@ -144,20 +149,30 @@ constexpr Matrix kRotateOut{{0, -1, 6, 1, 0, 0.25}};
 
 const Variant kVariants[] = {
     {"plain", 3, 2, 2, 3, false, false, nullptr, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false, true},
-    {"source repeats", 9, 7, 2, 3, true, false, nullptr, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false, true},
+    {"source repeats", 9, 7, 2, 3, true, false, nullptr, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false,
+     true},
     {"mask repeats", 3, 2, 9, 8, false, true, nullptr, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false, true},
-    {"translated, bilinear", 3, 2, 2, 3, false, false, &kTranslate, nullptr, PictFilterBilinear, PIXMAN_FILTER_BILINEAR, false, false},
-    {"scaled, nearest", 3, 2, 2, 3, false, false, &kHalf, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false, false},
+    {"translated, bilinear", 3, 2, 2, 3, false, false, &kTranslate, nullptr, PictFilterBilinear, PIXMAN_FILTER_BILINEAR,
+     false, false},
+    {"scaled, nearest", 3, 2, 2, 3, false, false, &kHalf, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false,
+     false},
     // Without rotation the source keeps filter 0: the board samples points.
-    {"scaled, bilinear asked", 3, 2, 2, 3, false, false, &kHalf, nullptr, PictFilterBilinear, PIXMAN_FILTER_NEAREST, false, false},
-    {"rotated, nearest", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false, true},
-    {"rotated, bilinear", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterBilinear, PIXMAN_FILTER_BILINEAR, false, true},
+    {"scaled, bilinear asked", 3, 2, 2, 3, false, false, &kHalf, nullptr, PictFilterBilinear, PIXMAN_FILTER_NEAREST,
+     false, false},
+    {"rotated, nearest", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false,
+     true},
+    {"rotated, bilinear", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterBilinear, PIXMAN_FILTER_BILINEAR,
+     false, true},
     {"rotated, fast", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterFast, PIXMAN_FILTER_NEAREST, false, false},
-    {"rotated, good", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterGood, PIXMAN_FILTER_BILINEAR, false, false},
-    {"rotated, best", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterBest, PIXMAN_FILTER_BILINEAR, false, false},
-    {"rotated beyond the source", 3, 2, 2, 3, false, false, &kRotateOut, nullptr, PictFilterBilinear, PIXMAN_FILTER_BILINEAR, true, false},
+    {"rotated, good", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterGood, PIXMAN_FILTER_BILINEAR, false,
+     false},
+    {"rotated, best", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterBest, PIXMAN_FILTER_BILINEAR, false,
+     false},
+    {"rotated beyond the source", 3, 2, 2, 3, false, false, &kRotateOut, nullptr, PictFilterBilinear,
+     PIXMAN_FILTER_BILINEAR, true, false},
     // A transformed mask always takes its filter.
-    {"mask scaled, bilinear", 3, 2, 2, 3, false, false, nullptr, &kHalf, PictFilterBilinear, PIXMAN_FILTER_BILINEAR, false, true},
+    {"mask scaled, bilinear", 3, 2, 2, 3, false, false, nullptr, &kHalf, PictFilterBilinear, PIXMAN_FILTER_BILINEAR,
+     false, true},
 };
 
 // About 7,900 composites (13 operators, 5 x 5 formats, the masks and the
@@ -259,8 +274,8 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                                 pixman_image_set_filter(pm, v.reference, nullptr, 0);
                             }
                         }
-                        pixman_image_composite32(static_cast<pixman_op_t>(op), ps, pm, pd, v.sx, v.sy, v.mx, v.my, dx, dy,
-                                                 w, h);
+                        pixman_image_composite32(static_cast<pixman_op_t>(op), ps, pm, pd, v.sx, v.sy, v.mx, v.my, dx,
+                                                 dy, w, h);
                         for (pixman_image_t* i : {ps, pm, pd})
                             if (i != nullptr) pixman_image_unref(i);
 
@@ -268,7 +283,8 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                         // The board blends exactly and rounds once; pixman rounds
                         // each step to the channel's bits, the source through the
                         // mask and the bilinear filter each adding a rounding.
-                        const int slack = 1 + (mask != nullptr ? 1 : 0) + (v.reference == PIXMAN_FILTER_BILINEAR ? 1 : 0);
+                        const int slack =
+                            1 + (mask != nullptr ? 1 : 0) + (v.reference == PIXMAN_FILTER_BILINEAR ? 1 : 0);
                         bool bad = false;
                         for (int y = 0; y < kDstH && !bad; ++y)
                             for (int x = 0; x < kDstW && !bad; ++x) {
@@ -276,12 +292,13 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                                              want = dst.Reference(x, y) & Used(*dst.format);
                                 for (const auto& [width, shift] : Channels(*dst.format)) {
                                     const int mask_ = (1 << width) - 1;
-                                    const int a = static_cast<int>(got >> shift) & mask_, b = static_cast<int>(want >> shift) & mask_;
+                                    const int a = static_cast<int>(got >> shift) & mask_,
+                                              b = static_cast<int>(want >> shift) & mask_;
                                     if (std::abs(a - b) > slack) bad = true;
                                 }
                                 if (bad && ++failures <= 20)
-                                    ADD_FAILURE() << what.str() << ": at (" << x << ", " << y << ") board 0x" << std::hex << got
-                                                  << ", pixman 0x" << want;
+                                    ADD_FAILURE() << what.str() << ": at (" << x << ", " << y << ") board 0x"
+                                                  << std::hex << got << ", pixman 0x" << want;
                             }
                         if (cases % 256 == 0) info->WaitMarker(r.Screen(), 0);
                     }
@@ -303,7 +320,8 @@ TEST(ExaComposite, EveryCompositeTheHookAcceptsIsDrawnByTheBoard) {
     ASSERT_TRUE(r.up);
     ExaDriverRec* info = r.Info();
     Image src = MakeImage(r, kFormats[kArgb], kSrcW, kSrcH), mask = MakeImage(r, kFormats[kA8], kSrcW, kSrcH);
-    std::vector<Image> destinations = {MakeImage(r, kFormats[kArgb], kDstW, kDstH), MakeImage(r, kFormats[1], kDstW, kDstH)};
+    std::vector<Image> destinations = {MakeImage(r, kFormats[kArgb], kDstW, kDstH),
+                                       MakeImage(r, kFormats[1], kDstW, kDstH)};
     for (const Image* i : {&src, &mask, &destinations[0], &destinations[1]})
         ASSERT_TRUE(i->pixmap != nullptr && exaPixmapHasGpuCopy(i->pixmap)) << i->format->name;
     std::mt19937 rng(72);
@@ -324,7 +342,8 @@ TEST(ExaComposite, EveryCompositeTheHookAcceptsIsDrawnByTheBoard) {
                 PicturePtr m = withMask ? &mp : nullptr;
                 if (!info->CheckComposite(op, &sp, m, &dp)) continue;
                 ++accepted;
-                ASSERT_TRUE(info->PrepareComposite(op, &sp, m, &dp, src.pixmap, withMask ? mask.pixmap : nullptr, dst.pixmap));
+                ASSERT_TRUE(
+                    info->PrepareComposite(op, &sp, m, &dp, src.pixmap, withMask ? mask.pixmap : nullptr, dst.pixmap));
                 info->Composite(dst.pixmap, 1, 2, 3, 1, 4, 3, 8, 6);
                 info->DoneComposite(dst.pixmap);
                 info->WaitMarker(r.Screen(), 0);
@@ -336,14 +355,15 @@ TEST(ExaComposite, EveryCompositeTheHookAcceptsIsDrawnByTheBoard) {
                     if (i != nullptr) pixman_image_unref(i);
                 for (int y = 0; y < kDstH; ++y)
                     for (int x = 0; x < kDstW; ++x) {
-                        const CARD32 got = dst.Board(r, x, y) & Used(*dst.format), want = dst.Reference(x, y) & Used(*dst.format);
+                        const CARD32 got = dst.Board(r, x, y) & Used(*dst.format),
+                                     want = dst.Reference(x, y) & Used(*dst.format);
                         for (const auto& [width, shift] : Channels(*dst.format)) {
                             const int a = static_cast<int>(got >> shift) & ((1 << width) - 1);
                             const int b = static_cast<int>(want >> shift) & ((1 << width) - 1);
                             if (std::abs(a - b) > 2 && ++failures <= 10)
-                                ADD_FAILURE() << "op " << op << " onto " << dst.format->name << (withMask ? " through a8" : "")
-                                              << ": at (" << x << ", " << y << ") board 0x" << std::hex << got << ", pixman 0x"
-                                              << want;
+                                ADD_FAILURE() << "op " << op << " onto " << dst.format->name
+                                              << (withMask ? " through a8" : "") << ": at (" << x << ", " << y
+                                              << ") board 0x" << std::hex << got << ", pixman 0x" << want;
                         }
                     }
             }
@@ -356,17 +376,19 @@ TEST(ExaComposite, EveryCompositeTheHookAcceptsIsDrawnByTheBoard) {
 pixman_image_t* PictureImage(PicturePtr p) {
     if (p == nullptr || p->pDrawable == nullptr) return nullptr;
     PixmapPtr x = reinterpret_cast<PixmapPtr>(p->pDrawable);
-    pixman_image_t* i = pixman_image_create_bits(static_cast<pixman_format_code_t>(p->format), x->drawable.width,
-                                                 x->drawable.height, static_cast<uint32_t*>(x->devPrivate.ptr), x->devKind);
+    pixman_image_t* i =
+        pixman_image_create_bits(static_cast<pixman_format_code_t>(p->format), x->drawable.width, x->drawable.height,
+                                 static_cast<uint32_t*>(x->devPrivate.ptr), x->devKind);
     pixman_image_set_repeat(i, p->repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
     if (p->transform != nullptr) {
         pixman_image_set_transform(i, p->transform);
-        pixman_image_set_filter(i, p->filter == PictFilterBilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_set_filter(i, p->filter == PictFilterBilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                                nullptr, 0);
     }
     return i;
 }
-void FbComposite(CARD8 op, PicturePtr s, PicturePtr m, PicturePtr d, INT16 xs, INT16 ys, INT16 xm, INT16 ym, INT16 xd, INT16 yd,
-                 CARD16 w, CARD16 h) {
+void FbComposite(CARD8 op, PicturePtr s, PicturePtr m, PicturePtr d, INT16 xs, INT16 ys, INT16 xm, INT16 ym, INT16 xd,
+                 INT16 yd, CARD16 w, CARD16 h) {
     pixman_image_t* is = PictureImage(s);
     pixman_image_t* im = PictureImage(m);
     pixman_image_t* id = PictureImage(d);
@@ -426,19 +448,23 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                 e.pixmap = screen->CreatePixmap(screen, e.w, e.h, e.format->depth, 0);
                 ASSERT_NE(e.pixmap, nullptr);
                 if (Pick(2)) exaMoveInPixmap(e.pixmap);
-                PictFormatPtr f = e.format->code == PICT_x8b8g8r8 ? &xbgr : PictureMatchFormat(screen, e.format->depth, e.format->code);
+                PictFormatPtr f = e.format->code == PICT_x8b8g8r8
+                                      ? &xbgr
+                                      : PictureMatchFormat(screen, e.format->depth, e.format->code);
                 int error = 0;
                 e.picture = CreatePicture(0, &e.pixmap->drawable, f, 0, nullptr, nullptr, &error);
                 ASSERT_NE(e.picture, nullptr);
-                screen->DestroyPixmap(e.pixmap);   // the picture holds it
-                ASSERT_TRUE(exaPrepareAccess(&e.pixmap->drawable, EXA_PREPARE_DEST) || e.pixmap->devPrivate.ptr != nullptr);
+                screen->DestroyPixmap(e.pixmap);  // the picture holds it
+                ASSERT_TRUE(exaPrepareAccess(&e.pixmap->drawable, EXA_PREPARE_DEST) ||
+                            e.pixmap->devPrivate.ptr != nullptr);
                 auto* base = static_cast<std::uint8_t*>(e.pixmap->devPrivate.ptr);
                 for (int y = 0; y < e.h; ++y)
                     for (int x = 0; x < e.w; ++x) {
                         const CARD32 v = RandomPixel(*e.format, rng);
-                        std::memcpy(base + y * e.pixmap->devKind + x * e.format->bytes, &v, static_cast<size_t>(e.format->bytes));
-                        std::memcpy(reinterpret_cast<std::uint8_t*>(e.bits.data()) + y * e.stride + x * e.format->bytes, &v,
+                        std::memcpy(base + y * e.pixmap->devKind + x * e.format->bytes, &v,
                                     static_cast<size_t>(e.format->bytes));
+                        std::memcpy(reinterpret_cast<std::uint8_t*>(e.bits.data()) + y * e.stride + x * e.format->bytes,
+                                    &v, static_cast<size_t>(e.format->bytes));
                     }
                 exaFinishAccess(&e.pixmap->drawable, EXA_PREPARE_DEST);
                 exaPixmapDirty(e.pixmap, 0, 0, e.w, e.h);
@@ -456,7 +482,8 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                 Held* mask = nullptr;
                 if (Pick(3) == 0)
                     for (Held& e : held)
-                        if (&e != &dst && &e != src && (e.format->code == PICT_a8 || e.format->code == PICT_a8r8g8b8)) mask = &e;
+                        if (&e != &dst && &e != src && (e.format->code == PICT_a8 || e.format->code == PICT_a8r8g8b8))
+                            mask = &e;
                 for (Held* e : {src, mask}) {
                     if (e == nullptr) continue;
                     e->picture->repeat = Pick(2);
@@ -464,37 +491,43 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                     e->picture->transform = nullptr;
                     e->picture->filter = PictFilterNearest;
                     if (Pick(4) == 0) {
-                        static constexpr Matrix kMoves[] = {{{1, 0, 2, 0, 1, -1}}, {{0.5, 0, 0, 0, 0.5, 0}}, {{0, -1, 10, 1, 0, 0.25}}};
+                        static constexpr Matrix kMoves[] = {
+                            {{1, 0, 2, 0, 1, -1}}, {{0.5, 0, 0, 0, 0.5, 0}}, {{0, -1, 10, 1, 0, 0.25}}};
                         e->transform = Fixed(kMoves[Pick(3)]);
                         e->picture->transform = &e->transform;
                         e->picture->filter = Pick(2) ? PictFilterBilinear : PictFilterNearest;
                     }
                 }
                 const int w = 1 + Pick(dst.w), h = 1 + Pick(dst.h), dx = Pick(dst.w - w + 1), dy = Pick(dst.h - h + 1);
-                const int sx = Pick(src->w), sy = Pick(src->h), mx = mask != nullptr ? Pick(mask->w) : 0, my = mask != nullptr ? Pick(mask->h) : 0;
+                const int sx = Pick(src->w), sy = Pick(src->h), mx = mask != nullptr ? Pick(mask->w) : 0,
+                          my = mask != nullptr ? Pick(mask->h) : 0;
                 // The server's damage layer around the composite: what it
                 // draws is reported to the destination's damage (EXA's
                 // record of what changed where), as for every drawing.
-                BoxRec box = {static_cast<short>(dx), static_cast<short>(dy), static_cast<short>(dx + w), static_cast<short>(dy + h)};
+                BoxRec box = {static_cast<short>(dx), static_cast<short>(dy), static_cast<short>(dx + w),
+                              static_cast<short>(dy + h)};
                 RegionRec drawn;
                 RegionInit(&drawn, &box, 1);
                 DamageRegionAppend(&dst.pixmap->drawable, &drawn);
-                ps.Composite(static_cast<CARD8>(op), src->picture, mask != nullptr ? mask->picture : nullptr, dst.picture,
-                             static_cast<INT16>(sx), static_cast<INT16>(sy), static_cast<INT16>(mx), static_cast<INT16>(my),
-                             static_cast<INT16>(dx), static_cast<INT16>(dy), static_cast<CARD16>(w), static_cast<CARD16>(h));
+                ps.Composite(static_cast<CARD8>(op), src->picture, mask != nullptr ? mask->picture : nullptr,
+                             dst.picture, static_cast<INT16>(sx), static_cast<INT16>(sy), static_cast<INT16>(mx),
+                             static_cast<INT16>(my), static_cast<INT16>(dx), static_cast<INT16>(dy),
+                             static_cast<CARD16>(w), static_cast<CARD16>(h));
                 DamageRegionProcessPending(&dst.pixmap->drawable);
                 RegionUninit(&drawn);
                 ++composites;
                 // pixman on the copies, with the same picture attributes.
                 auto Image = [](Held* e) -> pixman_image_t* {
                     if (e == nullptr) return nullptr;
-                    pixman_image_t* i = pixman_image_create_bits(static_cast<pixman_format_code_t>(e->format->code), e->w, e->h,
-                                                                 e->bits.data(), e->stride);
+                    pixman_image_t* i = pixman_image_create_bits(static_cast<pixman_format_code_t>(e->format->code),
+                                                                 e->w, e->h, e->bits.data(), e->stride);
                     pixman_image_set_repeat(i, e->picture->repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
                     if (e->picture->transform != nullptr) {
                         pixman_image_set_transform(i, e->picture->transform);
                         pixman_image_set_filter(
-                            i, e->picture->filter == PictFilterBilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+                            i,
+                            e->picture->filter == PictFilterBilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                            nullptr, 0);
                     }
                     return i;
                 };
@@ -511,17 +544,22 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                 for (int y = 0; y < dst.h && !bad; ++y)
                     for (int x = 0; x < dst.w && !bad; ++x) {
                         CARD32 got = 0, want = 0;
-                        std::memcpy(&got, base + y * dst.pixmap->devKind + x * dst.format->bytes, static_cast<size_t>(dst.format->bytes));
-                        std::memcpy(&want, reinterpret_cast<const std::uint8_t*>(dst.bits.data()) + y * dst.stride + x * dst.format->bytes,
+                        std::memcpy(&got, base + y * dst.pixmap->devKind + x * dst.format->bytes,
+                                    static_cast<size_t>(dst.format->bytes));
+                        std::memcpy(&want,
+                                    reinterpret_cast<const std::uint8_t*>(dst.bits.data()) + y * dst.stride +
+                                        x * dst.format->bytes,
                                     static_cast<size_t>(dst.format->bytes));
                         if (((got ^ want) & Used(*dst.format)) != 0) {
                             bad = true;
-                            ADD_FAILURE() << "seed " << seed << " composite " << c << ": op " << op << ", " << src->w << "x" << src->h
-                                          << " " << src->format->name << " from (" << sx << ", " << sy << ")"
-                                          << (src->picture->repeat ? " repeating" : "") << (src->picture->transform ? " transformed" : "")
-                                          << (mask != nullptr ? std::string(" through ") + mask->format->name : std::string())
-                                          << " onto " << dst.format->name << " " << w << "x" << h << " at (" << dx << ", " << dy
-                                          << "): (" << x << ", " << y << ") 0x" << std::hex << got << ", pixman 0x" << want;
+                            ADD_FAILURE()
+                                << "seed " << seed << " composite " << c << ": op " << op << ", " << src->w << "x"
+                                << src->h << " " << src->format->name << " from (" << sx << ", " << sy << ")"
+                                << (src->picture->repeat ? " repeating" : "")
+                                << (src->picture->transform ? " transformed" : "")
+                                << (mask != nullptr ? std::string(" through ") + mask->format->name : std::string())
+                                << " onto " << dst.format->name << " " << w << "x" << h << " at (" << dx << ", " << dy
+                                << "): (" << x << ", " << y << ") 0x" << std::hex << got << ", pixman 0x" << want;
                         }
                     }
                 exaFinishAccess(&dst.pixmap->drawable, EXA_PREPARE_SRC);
@@ -531,9 +569,10 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                 if (bad) {
                     exaPrepareAccess(&dst.pixmap->drawable, EXA_PREPARE_SRC);
                     for (int y = 0; y < dst.h; ++y)
-                        std::memcpy(reinterpret_cast<std::uint8_t*>(dst.bits.data()) + y * dst.stride,
-                                    static_cast<const std::uint8_t*>(dst.pixmap->devPrivate.ptr) + y * dst.pixmap->devKind,
-                                    static_cast<size_t>(dst.w * dst.format->bytes));
+                        std::memcpy(
+                            reinterpret_cast<std::uint8_t*>(dst.bits.data()) + y * dst.stride,
+                            static_cast<const std::uint8_t*>(dst.pixmap->devPrivate.ptr) + y * dst.pixmap->devKind,
+                            static_cast<size_t>(dst.w * dst.format->bytes));
                     exaFinishAccess(&dst.pixmap->drawable, EXA_PREPARE_SRC);
                 }
             }

@@ -27,8 +27,8 @@ TEST(ExaCopy, OneDirectionEnginesCopyOverlapsCorrectly) {
         const char* what;
         int dx, dy;
         Bool reverse, upsidedown;
-        std::array<int, 2> direction;   // of the one preparation
-        int copies;                     // for the two boxes of 3 rows
+        std::array<int, 2> direction;  // of the one preparation
+        int copies;                    // for the two boxes of 3 rows
     } rows[] = {
         {"source left and below: whole boxes downwards", -2, 1, TRUE, FALSE, {1, 1}, 2},
         {"source right and above: whole boxes upwards", 2, -1, FALSE, TRUE, {-1, -1}, 2},
@@ -46,13 +46,15 @@ TEST(ExaCopy, OneDirectionEnginesCopyOverlapsCorrectly) {
         if (r.upsidedown) std::swap(boxes[0], boxes[1]);
         s.board.directions.clear();
         const int before = s.board.copies;
-        ASSERT_TRUE(exaHWCopyNtoN(&s.p->drawable, &s.p->drawable, nullptr, boxes, 2, r.dx, r.dy, r.reverse, r.upsidedown))
+        ASSERT_TRUE(
+            exaHWCopyNtoN(&s.p->drawable, &s.p->drawable, nullptr, boxes, 2, r.dx, r.dy, r.reverse, r.upsidedown))
             << r.what;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x) {
                 bool inside = false;
                 for (const BoxRec& b : boxes) inside |= x >= b.x1 && x < b.x2 && y >= b.y1 && y < b.y2;
-                const CARD32 want = inside ? static_cast<CARD32>((y + r.dy) << 8 | (x + r.dx)) : static_cast<CARD32>(y << 8 | x);
+                const CARD32 want =
+                    inside ? static_cast<CARD32>((y + r.dy) << 8 | (x + r.dx)) : static_cast<CARD32>(y << 8 | x);
                 ASSERT_EQ(*s.Pixel(x, y), want) << r.what << " at " << x << "," << y;
             }
         ASSERT_EQ(s.board.directions.size(), 1u) << r.what;

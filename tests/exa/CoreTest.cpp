@@ -38,7 +38,8 @@ TEST(ExaCore, ARefusedRecordLeavesTheScreenAsItWas) {
     const Row rows[] = {
         {"ExaDriverRec::memoryBase must be non-zero", [](ExaDriverRec* i) { i->memoryBase = nullptr; }},
         {"ExaDriverRec::memorySize must be non-zero", [](ExaDriverRec* i) { i->memorySize = 0; }},
-        {"ExaDriverRec::offScreenBase must be <= ExaDriverRec::memorySize", [](ExaDriverRec* i) { i->offScreenBase = i->memorySize + 1; }},
+        {"ExaDriverRec::offScreenBase must be <= ExaDriverRec::memorySize",
+         [](ExaDriverRec* i) { i->offScreenBase = i->memorySize + 1; }},
         {"ExaDriverRec::PrepareSolid must be non-NULL", [](ExaDriverRec* i) { i->PrepareSolid = nullptr; }},
         {"ExaDriverRec::PrepareCopy must be non-NULL", [](ExaDriverRec* i) { i->PrepareCopy = nullptr; }},
         {"ExaDriverRec::WaitMarker must be non-NULL", [](ExaDriverRec* i) { i->WaitMarker = nullptr; }},
@@ -96,7 +97,7 @@ TEST(ExaCore, NewPixmapsScoresLimitsAndPitches) {
     EXPECT_EQ(fresh->devPrivate.ptr, nullptr);
     EXPECT_NE(ExaGetPixmapPriv(fresh)->sysData, nullptr);
     EXPECT_EQ(s.Pixmap(40000, 10), nullptr);
-    PixmapPtr wide = s.Pixmap(20000, 10);   // wider than maxX: blocked, not refused
+    PixmapPtr wide = s.Pixmap(20000, 10);  // wider than maxX: blocked, not refused
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->drawable.width, 20000);
     s.Destroy(wide);
@@ -227,8 +228,8 @@ TEST(ExaCore, TheBlockHandlerWaitsAtLeast100MsForTheNextCompaction) {
     exaMoveInPixmap(b);
     exaMoveOutPixmap(a);
     ExaPixmapPrivate* e = ExaGetPixmapPriv(a);
-    ASSERT_NE(e->area, nullptr);   // moved out, still holding its block
-    s.Destroy(a);                  // releases the upper block: two free blocks
+    ASSERT_NE(e->area, nullptr);  // moved out, still holding its block
+    s.Destroy(a);                 // releases the upper block: two free blocks
     ASSERT_EQ(s.Priv()->freeBlockCount, 2);
     const CARD32 now = GetTimeInMillis();
     struct Row {
@@ -240,7 +241,8 @@ TEST(ExaCore, TheBlockHandlerWaitsAtLeast100MsForTheNextCompaction) {
         int timeout = r.timeout;
         s.screen.BlockHandler(&s.screen, &timeout);
         EXPECT_EQ(timeout, r.expect) << r.sinceLast;
-        EXPECT_EQ(s.Priv()->nextDefragmentTime, now + static_cast<CARD32>(std::max(100, 1000 - static_cast<int>(r.sinceLast))));
+        EXPECT_EQ(s.Priv()->nextDefragmentTime,
+                  now + static_cast<CARD32>(std::max(100, 1000 - static_cast<int>(r.sinceLast))));
     }
     // Woken idle after the moment: the range is compacted.
     s.Priv()->lastDefragmentTime = now - 5000;

@@ -7,8 +7,8 @@ namespace {
 using et::ExaScreen;
 
 struct Calls {
-    std::vector<std::array<int, 4>> solids;   // x1, y1, x2, y2
-    std::vector<std::array<int, 6>> copies;   // sx, sy, dx, dy, w, h
+    std::vector<std::array<int, 4>> solids;  // x1, y1, x2, y2
+    std::vector<std::array<int, 6>> copies;  // sx, sy, dx, dy, w, h
     int prepareSolid = 0, rop = -1;
     Pixel planemask = 0;
     std::map<std::string, int> fb;
@@ -24,7 +24,9 @@ Bool RecPrepareSolid(PixmapPtr, int rop, Pixel pm, Pixel) {
 void RecSolid(PixmapPtr, int x1, int y1, int x2, int y2) { g_calls->solids.push_back({x1, y1, x2, y2}); }
 void RecDoneSolid(PixmapPtr) {}
 Bool RecPrepareCopy(PixmapPtr, PixmapPtr, int, int, int, Pixel) { return TRUE; }
-void RecCopy(PixmapPtr, int sx, int sy, int dx, int dy, int w, int h) { g_calls->copies.push_back({sx, sy, dx, dy, w, h}); }
+void RecCopy(PixmapPtr, int sx, int sy, int dx, int dy, int w, int h) {
+    g_calls->copies.push_back({sx, sy, dx, dy, w, h});
+}
 
 // fb's operations as the fallbacks reach them.
 void FbPolyFillRect(DrawablePtr, GCPtr, int, xRectangle*) { ++g_calls->fb["PolyFillRect"]; }
@@ -84,8 +86,9 @@ TEST(ExaGcOps, SegmentsBecomeRectanglesAndCapNotLastLosesTheLastPixel) {
         xSegment seg;
         std::array<int, 4> box;
     };
-    for (const Row& r : {Row{CapNotLast, {10, 5, 10, 20}, {10, 5, 11, 20}}, Row{CapButt, {10, 5, 10, 20}, {10, 5, 11, 21}},
-                         Row{CapNotLast, {30, 7, 12, 7}, {12, 7, 30, 8}}, Row{CapButt, {30, 7, 12, 7}, {12, 7, 31, 8}}}) {
+    for (const Row& r :
+         {Row{CapNotLast, {10, 5, 10, 20}, {10, 5, 11, 20}}, Row{CapButt, {10, 5, 10, 20}, {10, 5, 11, 21}},
+          Row{CapNotLast, {30, 7, 12, 7}, {12, 7, 30, 8}}, Row{CapButt, {30, 7, 12, 7}, {12, 7, 31, 8}}}) {
         GcRig s;
         ASSERT_TRUE(exaPixmapHasGpuCopy(s.pixmap));
         s.gc.capStyle = static_cast<unsigned>(r.cap);

@@ -31,7 +31,8 @@ void SetDigest(CARD8* digest, unsigned key, unsigned tail) {
 // A cache store over its own tables, as a realised cache has them.
 struct Store {
     std::vector<int> hash = std::vector<int>(557, -1);
-    std::vector<std::array<CARD8, EXA_GLYPH_DIGEST_BYTES>> digests = std::vector<std::array<CARD8, EXA_GLYPH_DIGEST_BYTES>>(256);
+    std::vector<std::array<CARD8, EXA_GLYPH_DIGEST_BYTES>> digests =
+        std::vector<std::array<CARD8, EXA_GLYPH_DIGEST_BYTES>>(256);
     ExaGlyphStore store{};
     Store() {
         store.hashEntries = hash.data();
@@ -63,7 +64,8 @@ TEST(ExaGlyphHash, AgreesWithAMapThroughInsertsAndEvictions) {
             pos = static_cast<int>(rng() % 256);
             model.erase(byCell[pos]);
             exaGlyphCacheHashRemove(&s.store, pos);
-            ASSERT_EQ(exaGlyphCacheHashLookup(&s.store, reinterpret_cast<const CARD8*>(byCell[pos].data())), -1) << step;
+            ASSERT_EQ(exaGlyphCacheHashLookup(&s.store, reinterpret_cast<const CARD8*>(byCell[pos].data())), -1)
+                << step;
         }
         std::memcpy(s.store.digests[pos], digest, EXA_GLYPH_DIGEST_BYTES);
         exaGlyphCacheHashInsert(&s.store, digest, pos);
@@ -104,7 +106,7 @@ struct GlyphScreen : RenderScreen {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) SysSet(p, x, y, static_cast<CARD32>(digest * 7 + y * w + x) & 0xFF);
         g->picture = Picture(p, format, depth, false);
-        Destroy(p);   // the picture keeps it
+        Destroy(p);  // the picture keeps it
         glyphs.push_back(std::move(g));
         return &glyphs.back()->rec;
     }
@@ -132,7 +134,7 @@ TEST(ExaGlyphs, EachGlyphGoesToTheCacheOfItsFormatAndSize) {
         const char* what;
         int w, h;
         CARD32 format;
-        int cache;   // -1: none
+        int cache;  // -1: none
     } rows[] = {
         {"1-bit glyph in the a8 cache", 8, 8, PICT_a1, 0},
         {"20 x 10 a8 in the 32 x 32 cache", 20, 10, PICT_a8, 1},
@@ -147,7 +149,8 @@ TEST(ExaGlyphs, EachGlyphGoesToTheCacheOfItsFormatAndSize) {
         GlyphPtr g = s.Glyph(r.w, r.h, r.format, digest++);
         s.log.composites.clear();
         s.Draw({g});
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(s.Cache(i).glyphCount - before[i], i == r.cache ? 1 : 0) << r.what << " cache " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(s.Cache(i).glyphCount - before[i], i == r.cache ? 1 : 0) << r.what << " cache " << i;
         ASSERT_FALSE(s.log.composites.empty()) << r.what;
         const et::CompositeCall& c = s.log.composites.back();
         EXPECT_EQ(c.mask, r.cache >= 0 ? s.Cache(r.cache).picture : GetGlyphPicture(g, &s.screen)) << r.what;
@@ -179,7 +182,8 @@ TEST(ExaGlyphs, NewGlyphsAreUploadedIntoTheirCellOnce) {
     EXPECT_TRUE(Uploaded({16, 0, 10, 10}));
     PixmapPtr cache = reinterpret_cast<PixmapPtr>(s.Cache(0).picture->pDrawable);
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) ASSERT_EQ(s.VideoPixel(cache, 16 + x, y), (6u * 7 + y * 10 + x) & 0xFF) << x << "," << y;
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(s.VideoPixel(cache, 16 + x, y), (6u * 7 + y * 10 + x) & 0xFF) << x << "," << y;
     // One batch: source at the destination point, mask at the cell.
     ASSERT_EQ(s.log.composites.size(), 1u);
     const auto& rects = s.log.composites[0].rects;
@@ -188,13 +192,13 @@ TEST(ExaGlyphs, NewGlyphsAreUploadedIntoTheirCellOnce) {
     EXPECT_EQ(rects[0], (std::array<int, 8>{-1, -4, 0, 0, 9, 16, 8, 6}));
     EXPECT_EQ(rects[1], (std::array<int, 8>{9, 0, 16, 0, 19, 20, 10, 10}));
 
-    GlyphPtr again = s.Glyph(8, 6, PICT_a8, 5);   // another record, the same digest
+    GlyphPtr again = s.Glyph(8, 6, PICT_a8, 5);  // another record, the same digest
     s.log = {};
     s.Draw({again});
     EXPECT_FALSE(Uploaded({0, 0, 8, 6}));
     EXPECT_EQ(s.Cache(0).glyphCount, 2);
     ASSERT_EQ(s.log.composites.size(), 1u);
-    EXPECT_EQ(s.log.composites[0].rects[0][2], 0);   // a's cell
+    EXPECT_EQ(s.log.composites[0].rects[0][2], 0);  // a's cell
 }
 
 TEST(ExaGlyphs, ABatchIsDrawnWheneverItsMaskPictureChanges) {
@@ -228,7 +232,7 @@ TEST(ExaGlyphs, AFullCacheEvictsAndFlushesABatchThatUsesTheCell) {
     s.Draw({first[5], n1});
     ASSERT_EQ(s.log.composites.size(), 2u);
     EXPECT_EQ(s.log.composites[0].rects.size(), 1u);
-    EXPECT_EQ(s.log.composites[1].rects[0][2], 5 * 16);   // n1 drawn from cell 5
+    EXPECT_EQ(s.log.composites[1].rects[0][2], 5 * 16);  // n1 drawn from cell 5
     EXPECT_EQ(exaGlyphCacheHashLookup(&s.Cache(0), first[5]->sha1), -1);
     EXPECT_EQ(exaGlyphCacheHashLookup(&s.Cache(0), n1->sha1), 5);
 
@@ -268,8 +272,8 @@ TEST(ExaGlyphs, AMaskFormatAccumulatesTheRunInOneMask) {
     EXPECT_EQ(over.op, PictOpOver);
     EXPECT_EQ(over.mask, add.dst);
     EXPECT_EQ(over.rects[0], (std::array<int, 8>{0, -2, 0, 0, 10, 18, 11, 7}));
-    EXPECT_EQ(tb::FbCalls()["PolyFillRect"], 0);   // the clear went to the engine
-    EXPECT_EQ(tb::LivePictures(), pictures + 1);     // the mask is gone; the a8 cache stays
+    EXPECT_EQ(tb::FbCalls()["PolyFillRect"], 0);  // the clear went to the engine
+    EXPECT_EQ(tb::LivePictures(), pictures + 1);  // the mask is gone; the a8 cache stays
     EXPECT_EQ(tb::LiveScratchGCs(), 0);
 
     // A run without extents makes no mask.

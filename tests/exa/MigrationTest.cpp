@@ -36,7 +36,7 @@ TEST(Migration, APinnedPixmapNeverMovesAndSendsTheOperationToSystemMemory) {
     exaDoMigration(e, 2, TRUE);
     EXPECT_EQ(ExaGetPixmapPriv(pinned)->area, nullptr);
     EXPECT_EQ(ExaGetPixmapPriv(pinned)->score, 1000);
-    EXPECT_FALSE(exaPixmapHasGpuCopy(other));   // always: acceleration impossible moves all out
+    EXPECT_FALSE(exaPixmapHasGpuCopy(other));  // always: acceleration impossible moves all out
     s.Destroy(pinned);
     s.Destroy(other);
 }
@@ -45,7 +45,7 @@ TEST(Migration, APinnedPixmapNeverMovesAndSendsTheOperationToSystemMemory) {
 // stamped as used.
 TEST(Migration, AlwaysMovesInWhatFitsAndStampsNothingWhenOnePixmapIsLeftOut) {
     ExaScreen s(8192, 1024);
-    PixmapPtr a = s.Pixmap(16, 64), b = s.Pixmap(16, 64);   // 4096 bytes each
+    PixmapPtr a = s.Pixmap(16, 64), b = s.Pixmap(16, 64);  // 4096 bytes each
     PixmapPtr c = s.Pixmap(16, 16);
     exaMoveInPixmap(c);
     s.Priv()->lastDefragmentTime = GetTimeInMillis();
@@ -177,7 +177,7 @@ TEST(Migration, CopiesOnlyWhatIsOutOfDate) {
     auto migrateFor = [&](BoxRec box, bool overwrites) {
         RegionRec pending;
         RegionInit(&pending, &box, 1);
-        DamageRegionAppend(&p->drawable, &pending);   // the operation's own damage, still pending
+        DamageRegionAppend(&p->drawable, &pending);  // the operation's own damage, still pending
         ExaMigrationEntry d[1] = {Dest(p, overwrites ? &pending : nullptr)};
         exaDoMigration(d, 1, TRUE);
         DamageRegionProcessPending(&p->drawable);
@@ -218,14 +218,14 @@ TEST(Migration, DrawingAndMovesKeepThePixelsBesideAModel) {
                 }
         };
         switch (rng() % 4) {
-        case 0: {   // software drawing through CPU access
-            exaPrepareAccess(&p->drawable, EXA_PREPARE_DEST);   // true when it reaches video memory
+        case 0: {                                              // software drawing through CPU access
+            exaPrepareAccess(&p->drawable, EXA_PREPARE_DEST);  // true when it reaches video memory
             Paint(static_cast<CARD8*>(p->devPrivate.ptr), p->devKind);
             exaFinishAccess(&p->drawable, EXA_PREPARE_DEST);
             exaPixmapDirty(p, box.x1, box.y1, box.x2, box.y2);
             break;
         }
-        case 1: {   // the engine draws what it migrated in for
+        case 1: {  // the engine draws what it migrated in for
             RegionRec region;
             RegionInit(&region, &box, 1);
             ExaMigrationEntry d[1] = {Dest(p, rng() % 2 ? &region : nullptr)};

@@ -39,7 +39,8 @@ void ExpectWellFormed(ExaScreen& s) {
             EXPECT_GE(b->offset, b->baseOffset);
             ExaPixmapPrivate* p = ExaGetPixmapPriv(b->pixmap);
             if (p->area == b) {
-                EXPECT_LE(b->offset + static_cast<long long>(p->fbSize), b->baseOffset + static_cast<long long>(b->size));
+                EXPECT_LE(b->offset + static_cast<long long>(p->fbSize),
+                          b->baseOffset + static_cast<long long>(b->size));
             }
         }
         expectBase += b->size;
@@ -55,7 +56,8 @@ void ExpectWellFormed(ExaScreen& s) {
     std::vector<ExaOffscreenBlock*> freeInList, freeLinked;
     for (ExaOffscreenBlock* b = head; b != nullptr; b = b->next)
         if (b->state == ExaOffscreenAvail) freeInList.push_back(b);
-    for (ExaOffscreenBlock* b = s.Priv()->firstFree; b != nullptr && freeLinked.size() <= freeInList.size(); b = b->nextFree) {
+    for (ExaOffscreenBlock* b = s.Priv()->firstFree; b != nullptr && freeLinked.size() <= freeInList.size();
+         b = b->nextFree) {
         EXPECT_EQ(b->prevFree, freeLinked.empty() ? nullptr : freeLinked.back());
         freeLinked.push_back(b);
     }
@@ -86,7 +88,7 @@ TEST(Offscreen, RefusesEmptyAndOversizedRequestsWithoutTouchingTheList) {
 
 TEST(Offscreen, AllocatesAtTheTopAlignedAndAnExactFitTakesTheWholeBlock) {
     ExaScreen s;
-    PixmapPtr small = s.Pixmap(16, 16);   // 1024 bytes on the model board
+    PixmapPtr small = s.Pixmap(16, 16);  // 1024 bytes on the model board
     // 1000 bytes at 256: the top placement 64536 rounds down to 64512.
     ExaOffscreenBlock* a = exaOffscreenAlloc(&s.screen, 1000, 256, NoSave, small);
     ASSERT_NE(a, nullptr);
@@ -97,7 +99,7 @@ TEST(Offscreen, AllocatesAtTheTopAlignedAndAnExactFitTakesTheWholeBlock) {
     EXPECT_EQ(s.Priv()->freeBlockCount, 1);
     ExpectWellFormed(s);
 
-    PixmapPtr big = s.Pixmap(64, 252);     // 64512 bytes
+    PixmapPtr big = s.Pixmap(64, 252);  // 64512 bytes
     ExaOffscreenBlock* b = exaOffscreenAlloc(&s.screen, 64512, 256, NoSave, big);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->offset, 0);
@@ -122,8 +124,8 @@ TEST(Offscreen, ReleasingABlockBetweenTwoFreeBlocksLeavesOne) {
         ASSERT_NE(blocks.back(), nullptr);
     }
     EXPECT_EQ(s.Priv()->freeBlockCount, 0);
-    exaOffscreenRelease(&s.screen, blocks[3]);   // offset 0
-    exaOffscreenRelease(&s.screen, blocks[1]);   // offset 2048
+    exaOffscreenRelease(&s.screen, blocks[3]);  // offset 0
+    exaOffscreenRelease(&s.screen, blocks[1]);  // offset 2048
     EXPECT_EQ(s.Priv()->freeBlockCount, 2);
     ExaOffscreenBlock* merged = exaOffscreenRelease(&s.screen, blocks[2]);
     EXPECT_EQ(s.Priv()->freeBlockCount, 1);
@@ -179,7 +181,7 @@ struct Fragmented : ExaScreen {
 TEST(Offscreen, CompactsAtMostOnceASecondThenEvictsTheCheapestWindow) {
     Fragmented s;
     ASSERT_TRUE(s.up);
-    s.board.refuseCopy = 1000;   // compaction cannot move anything
+    s.board.refuseCopy = 1000;  // compaction cannot move anything
     PixmapPtr a = s.Pixmap(16, 32);
     ExaOffscreenBlock* ba = exaOffscreenAlloc(&s.screen, 2048, 1024, NoSave, a);
     ASSERT_NE(ba, nullptr);
@@ -212,14 +214,15 @@ TEST(Offscreen, CompactsAtMostOnceASecondThenEvictsTheCheapestWindow) {
 // one that went back less does not.
 TEST(Offscreen, TheCompactionGateCountsAClockThatWentBackAsTimePassed) {
     const struct {
-        int sinceMs;   // now - the last compaction
+        int sinceMs;  // now - the last compaction
         bool compacts;
-    } rows[] = {{500, false}, {1000, false}, {1001, true}, {1500, true}, {-500, false}, {-1000, false}, {-1001, true}, {-5000, true}};
+    } rows[] = {{500, false},  {1000, false},  {1001, true},  {1500, true},
+                {-500, false}, {-1000, false}, {-1001, true}, {-5000, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sinceMs);
         Fragmented s;
         ASSERT_TRUE(s.up);
-        s.board.refuseCopy = 1000;   // compaction moves nothing: only its attempt counts
+        s.board.refuseCopy = 1000;  // compaction moves nothing: only its attempt counts
         s.Priv()->lastDefragmentTime = GetTimeInMillis() - static_cast<CARD32>(row.sinceMs);
         PixmapPtr a = s.Pixmap(16, 32);
         ExaOffscreenBlock* b = exaOffscreenAlloc(&s.screen, 2048, 1024, NoSave, a);
@@ -263,9 +266,9 @@ TEST(Offscreen, AnEqualCostLaterInTheListDoesNotReplaceAnEarlierWindow) {
 TEST(Offscreen, AnEvictionMergeNeverPlacesAnAllocationOutsideItsBlock) {
     ExaScreen s(8192, 1024);
     PixmapPtr f = s.Pixmap(1, 1), x = s.Pixmap(1, 1), y = s.Pixmap(1, 1), n = s.Pixmap(1, 1);
-    ExaOffscreenBlock* bf = exaOffscreenAlloc(&s.screen, 1072, 1, NoSave, f);   // [7120, 8192)
-    ExaOffscreenBlock* bx = exaOffscreenAlloc(&s.screen, 968, 1, NoSave, x);    // [6152, 7120)
-    ExaOffscreenBlock* by = exaOffscreenAlloc(&s.screen, 6152, 1, NoSave, y);   // [0, 6152)
+    ExaOffscreenBlock* bf = exaOffscreenAlloc(&s.screen, 1072, 1, NoSave, f);  // [7120, 8192)
+    ExaOffscreenBlock* bx = exaOffscreenAlloc(&s.screen, 968, 1, NoSave, x);   // [6152, 7120)
+    ExaOffscreenBlock* by = exaOffscreenAlloc(&s.screen, 6152, 1, NoSave, y);  // [0, 6152)
     ASSERT_TRUE(bf && bx && by);
     ASSERT_EQ(bx->baseOffset, 6152);
     exaOffscreenRelease(&s.screen, bf);
@@ -344,10 +347,10 @@ CARD32 Cost(const ExaScreenPrivate* priv, const ExaOffscreenBlock* b) {
 }
 
 struct Choice {
-    ExaOffscreenBlock* block = nullptr;   // the first fit, or null
-    long long freeBytes = 0;              // free bytes the walk passed
+    ExaOffscreenBlock* block = nullptr;  // the first fit, or null
+    long long freeBytes = 0;             // free bytes the walk passed
     std::vector<PixmapPtr> evicted;
-    INT32 baseOffset = -1, offset = -1;   // -1: refused
+    INT32 baseOffset = -1, offset = -1;  // -1: refused
 };
 
 Choice Predict(const ExaScreenPrivate* priv, INT32 request, INT32 align) {
@@ -391,7 +394,8 @@ Choice Predict(const ExaScreenPrivate* priv, INT32 request, INT32 align) {
         size = best->size;
         if (best->state != ExaOffscreenAvail) {
             c.evicted.push_back(best->pixmap);
-            if (best != head && best->prev->state == ExaOffscreenAvail) base = best->prev->baseOffset, size += best->prev->size;
+            if (best != head && best->prev->state == ExaOffscreenAvail)
+                base = best->prev->baseOffset, size += best->prev->size;
             if (next != nullptr && next->state == ExaOffscreenAvail) size += next->size, next = next->next;
         }
         while (NeededSize(static_cast<INT32>(base), static_cast<INT32>(size), request, align) > size) {
@@ -450,7 +454,8 @@ TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
                 if (blocks[k] != nullptr) {
                     if (rng() % 8 == 0) {
                         // An age by hand: just used, or from more than 2^31 uses ago.
-                        blocks[k]->lastUse = rng() % 2 ? s.Priv()->useCounter : s.Priv()->useCounter + 0x40000000u + rng();
+                        blocks[k]->lastUse =
+                            rng() % 2 ? s.Priv()->useCounter : s.Priv()->useCounter + 0x40000000u + rng();
                         continue;
                     }
                     exaOffscreenRelease(&s.screen, blocks[k]);
@@ -460,7 +465,7 @@ TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
                 int size = 4096 * (1 + static_cast<int>(rng() % stream.maxPages));
                 if (stream.oddSizes && rng() % 2) size -= static_cast<int>(rng() % 4000);
                 const int align = stream.aligns[rng() % stream.aligns.size()];
-                s.Priv()->lastDefragmentTime = GetTimeInMillis();   // the compaction, unchanged, held off
+                s.Priv()->lastDefragmentTime = GetTimeInMillis();  // the compaction, unchanged, held off
                 const reference::Choice want = reference::Predict(s.Priv(), size, align);
                 evicted.clear();
                 ExaOffscreenBlock* got = exaOffscreenAlloc(&s.screen, size, align, RecordEviction, px[k]);
@@ -542,7 +547,9 @@ TEST(Offscreen, RandomChurnKeepsTheRangeTiledAndEveryPixmapsBytes) {
                 ASSERT_EQ(static_cast<int>(surf->offset), e->area->offset);
                 const int row = p->drawable.width * 4;
                 for (int y = 0; y < p->drawable.height; ++y)
-                    ASSERT_EQ(std::memcmp(e->fbAddress + y * e->fbPitch, e->sysData + y * e->sysPitch, static_cast<size_t>(row)), 0)
+                    ASSERT_EQ(std::memcmp(e->fbAddress + y * e->fbPitch, e->sysData + y * e->sysPitch,
+                                          static_cast<size_t>(row)),
+                              0)
                         << "step " << step << " row " << y;
             }
             if (HasFatalFailure()) return;

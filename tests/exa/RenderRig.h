@@ -14,14 +14,14 @@ namespace et {
 struct CompositeCall {
     int op;
     PicturePtr src, mask, dst;
-    std::vector<std::array<int, 8>> rects;   // sx, sy, mx, my, dx, dy, w, h
-    int dstWidth, dstHeight, maskWidth, maskHeight;   // read at preparation: the pictures may be gone later
+    std::vector<std::array<int, 8>> rects;           // sx, sy, mx, my, dx, dy, w, h
+    int dstWidth, dstHeight, maskWidth, maskHeight;  // read at preparation: the pictures may be gone later
 };
 struct SoftwareComposite {
     int op;
     unsigned srcRepeat;
-    int x, y, w, h;   // destination rectangle
-    bool prepared;    // every pixmap read or written had CPU access prepared
+    int x, y, w, h;  // destination rectangle
+    bool prepared;   // every pixmap read or written had CPU access prepared
 };
 
 struct RenderLog {
@@ -29,10 +29,10 @@ struct RenderLog {
     std::vector<SoftwareComposite> software;
     std::vector<std::array<int, 4>> solids;
     std::vector<Pixel> solidPixels;
-    std::vector<std::array<int, 4>> uploads;   // x, y, w, h
+    std::vector<std::array<int, 4>> uploads;     // x, y, w, h
     std::vector<std::array<int, 2>> rasterized;  // trapezoid offsets
-    int refuseOp = -1;          // the operator CheckComposite refuses (-1: none)
-    int refuseRectsOp = -1;     // refused by PrepareComposite
+    int refuseOp = -1;                           // the operator CheckComposite refuses (-1: none)
+    int refuseRectsOp = -1;                      // refused by PrepareComposite
     int glyphsFallback = 0;
 };
 inline RenderLog*& Log() {
@@ -43,7 +43,13 @@ inline RenderLog*& Log() {
 inline Bool RCheckComposite(int op, PicturePtr, PicturePtr, PicturePtr) { return op != Log()->refuseOp; }
 inline Bool RPrepareComposite(int op, PicturePtr s, PicturePtr m, PicturePtr d, PixmapPtr, PixmapPtr, PixmapPtr) {
     if (op == Log()->refuseRectsOp) return FALSE;
-    Log()->composites.push_back({op, s, m, d, {}, d->pDrawable->width, d->pDrawable->height,
+    Log()->composites.push_back({op,
+                                 s,
+                                 m,
+                                 d,
+                                 {},
+                                 d->pDrawable->width,
+                                 d->pDrawable->height,
                                  m != nullptr && m->pDrawable != nullptr ? m->pDrawable->width : 0,
                                  m != nullptr && m->pDrawable != nullptr ? m->pDrawable->height : 0});
     return TRUE;
@@ -72,8 +78,8 @@ inline Bool RUpload(PixmapPtr p, int x, int y, int w, int h, char* src, int pitc
 inline bool Prepared(PicturePtr p) {
     return p == nullptr || p->pDrawable == nullptr || exaGetDrawablePixmap(p->pDrawable)->devPrivate.ptr != nullptr;
 }
-inline void SwComposite(CARD8 op, PicturePtr src, PicturePtr mask, PicturePtr dst, INT16, INT16, INT16, INT16, INT16 xDst,
-                        INT16 yDst, CARD16 w, CARD16 h) {
+inline void SwComposite(CARD8 op, PicturePtr src, PicturePtr mask, PicturePtr dst, INT16, INT16, INT16, INT16,
+                        INT16 xDst, INT16 yDst, CARD16 w, CARD16 h) {
     Log()->software.push_back({op, src->repeat, xDst, yDst, w, h, Prepared(src) && Prepared(mask) && Prepared(dst)});
 }
 inline void SwRasterizeTrapezoid(PicturePtr, xTrapezoid*, int x, int y) { Log()->rasterized.push_back({x, y}); }
@@ -146,7 +152,8 @@ struct RenderScreen : ExaScreen {
     }
     PicturePtr Picture(PixmapPtr p, CARD32 format, int depth, bool keep = true) {
         int error = 0;
-        PicturePtr pic = CreatePicture(0, &p->drawable, PictureMatchFormat(&screen, depth, format), 0, nullptr, nullptr, &error);
+        PicturePtr pic =
+            CreatePicture(0, &p->drawable, PictureMatchFormat(&screen, depth, format), 0, nullptr, nullptr, &error);
         if (keep) pictures.push_back(pic);
         return pic;
     }

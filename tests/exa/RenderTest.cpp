@@ -66,7 +66,8 @@ TEST(ExaRender, SolidFillPixelsMatchPixmanSrcConversions) {
             for (int i = 0; i < 64; ++i) {
                 CARD32 in = static_cast<CARD32>(rng()) & Mask(sf), reference = 0, out = 0;
                 pixman_image_t* src = pixman_image_create_bits(static_cast<pixman_format_code_t>(sf), 1, 1, &in, 4);
-                pixman_image_t* dst = pixman_image_create_bits(static_cast<pixman_format_code_t>(df), 1, 1, &reference, 4);
+                pixman_image_t* dst =
+                    pixman_image_create_bits(static_cast<pixman_format_code_t>(df), 1, 1, &reference, 4);
                 pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 1, 1);
                 pixman_image_unref(src);
                 pixman_image_unref(dst);
@@ -151,7 +152,7 @@ TEST(ExaRender, DroppedRepeatIsRestoredAlsoAfterSoftware) {
     s.log.refuseOp = PictOpOver;
     s.ps.Composite(PictOpOver, src, nullptr, d, 2, 2, 0, 0, 0, 0, 8, 8);
     ASSERT_EQ(s.log.software.size(), 1u);
-    EXPECT_EQ(s.log.software[0].srcRepeat, 0u);   // inside the drawable: dropped for the operation
+    EXPECT_EQ(s.log.software[0].srcRepeat, 0u);  // inside the drawable: dropped for the operation
     EXPECT_EQ(src->repeat, 1u);
     // Beyond the drawable it stays on.
     s.ps.Composite(PictOpOver, src, nullptr, d, 10, 10, 0, 0, 0, 0, 8, 8);
@@ -211,7 +212,7 @@ TEST(ExaRender, RectangleListsDamageOneClampedBoxAndFinishRefusedPassesInSoftwar
     EXPECT_EQ(box.x2, 32767);
     EXPECT_EQ(box.y2, 12);
     ASSERT_EQ(s.log.composites.size(), 1u);
-    EXPECT_EQ(s.log.composites[0].rects.size(), 1u);   // the second lies outside the destination
+    EXPECT_EQ(s.log.composites[0].rects.size(), 1u);  // the second lies outside the destination
 
     // Component-alpha Over: refused as one pass, OutReverse accepted, Add
     // refused by the preparation: software draws every rectangle with Add.
@@ -257,7 +258,7 @@ TEST(ExaRender, TrapezoidsDrawThroughOneClearedMaskOfTheirBounds) {
     EXPECT_EQ(c.maskHeight, 20);
     ASSERT_EQ(c.rects.size(), 1u);
     EXPECT_EQ(c.rects[0], (std::array<int, 8>{3, 4, 0, 0, 5, 10, 20, 20}));
-    EXPECT_EQ(tb::FbCalls()["PolyFillRect"], 1);   // the clear, in software on the new mask
+    EXPECT_EQ(tb::FbCalls()["PolyFillRect"], 1);  // the clear, in software on the new mask
     EXPECT_EQ(tb::LivePictures(), pictures);
     EXPECT_EQ(tb::LiveScratchGCs(), 0);
 

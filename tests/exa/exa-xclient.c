@@ -62,7 +62,8 @@ static void Scene(Display* d, Drawable dst, Window root, Visual* visual) {
             XSetFunction(d, gc, rops[i]);
             XSetForeground(d, gc, Hash(i, 1, 7) & 0xFFFFFF);
             XSetPlaneMask(d, gc, i == 3 ? 0x00FF00FF : AllPlanes);
-            XRectangle r[3] = {{(short)(4 + i * 30), 4, 20, 12}, {(short)(10 + i * 30), 10, 12, 20}, {(short)(2 + i * 30), 26, 26, 3}};
+            XRectangle r[3] = {
+                {(short)(4 + i * 30), 4, 20, 12}, {(short)(10 + i * 30), 10, 12, 20}, {(short)(2 + i * 30), 26, 26, 3}};
             XFillRectangles(d, dst, gc, r, 3);
         }
     }
@@ -92,7 +93,8 @@ static void Scene(Display* d, Drawable dst, Window root, Visual* visual) {
         /* PutImage of a gradient. */
         XImage* img = XCreateImage(d, visual, 24, ZPixmap, 0, calloc(64 * 40, 4), 64, 40, 32, 0);
         for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 64; ++x) XPutPixel(img, x, y, (unsigned)(x * 4) << 16 | (unsigned)(y * 6) << 8 | ((x ^ y) & 255));
+            for (int x = 0; x < 64; ++x)
+                XPutPixel(img, x, y, (unsigned)(x * 4) << 16 | (unsigned)(y * 6) << 8 | ((x ^ y) & 255));
         XPutImage(d, dst, gc, img, 0, 0, 190, 36, 64, 40);
         XDestroyImage(img);
     }
@@ -157,7 +159,7 @@ static void Scene(Display* d, Drawable dst, Window root, Visual* visual) {
         XFreePixmap(d, maskPixmap);
         XRenderFreePicture(d, src);
         XFreePixmap(d, sp);
-        }
+    }
     if (parts & 0x80) {
         /* A glyph run: twelve a8 glyphs of 9 x 11, drawn twice over. */
         GlyphSet gs = XRenderCreateGlyphSet(d, a8);
@@ -190,7 +192,8 @@ static void Scene(Display* d, Drawable dst, Window root, Visual* visual) {
         for (int k = 0; k < 3; ++k) icon[k] = ArgbPicture(d, root, argb, 16 + 8 * k, 16 + 8 * k, 60 + k, &ip[k]);
         for (int k = 0; k < 3; ++k)
             XRenderComposite(d, PictOpOver, icon[k], None, target, 0, 0, 0, 0, 6 + 40 * k, 100, 16 + 8 * k, 16 + 8 * k);
-        XTransform grow = {{{XDoubleToFixed(2.0 / 3), 0, 0}, {0, XDoubleToFixed(2.0 / 3), 0}, {0, 0, XDoubleToFixed(1)}}};
+        XTransform grow = {
+            {{XDoubleToFixed(2.0 / 3), 0, 0}, {0, XDoubleToFixed(2.0 / 3), 0}, {0, 0, XDoubleToFixed(1)}}};
         XRenderSetPictureTransform(d, icon[0], &grow);
         XRenderSetPictureFilter(d, icon[0], FilterBilinear, NULL, 0);
         XRenderComposite(d, PictOpOver, icon[0], None, target, 0, 0, 0, 0, 130, 100, 24, 24);

@@ -156,11 +156,16 @@ TEST_F(ArbEntryPointTest, WrongTargetsAndQueriesByTarget) {
         GLint vertex, fragment;
     };
     const Row aoRows[] = {
-        {0x88B1, 16, -1},  {0x88B0, 0, -1},       // address registers: vertex only
-        {0x880B, -1, 4096}, {0x8805, -1, 0},      // ALU instructions: fragment only
-        {0x88B5, 512, 512}, {0x88B4, 512, 512},   // env and local parameters
-        {0x88A1, 4096, 4096}, {0x88A7, 32, 256},  // instructions, native temporaries
-        {0x8876, GLint(kAscii), GLint(kAscii)}, {kProgramString, -1, -1},
+        {0x88B1, 16, -1},
+        {0x88B0, 0, -1},  // address registers: vertex only
+        {0x880B, -1, 4096},
+        {0x8805, -1, 0},  // ALU instructions: fragment only
+        {0x88B5, 512, 512},
+        {0x88B4, 512, 512},  // env and local parameters
+        {0x88A1, 4096, 4096},
+        {0x88A7, 32, 256},  // instructions, native temporaries
+        {0x8876, GLint(kAscii), GLint(kAscii)},
+        {kProgramString, -1, -1},
     };
     for (const Row& r : aoRows)
         for (GLenum e : {kVP, kFP}) {
@@ -337,7 +342,8 @@ TEST_F(ArbEntryPointTest, ADrawLeavesTheTrackedStateStampsCurrent) {
         EXPECT_EQ(poBinding->stamps[i], Exec().Counter(ChangeCounter(i))) << "group " << i;
     E::glTranslatef(1.0f, 0.0f, 0.0f);
     MUINT32 uiBehind = 0;
-    for (MUINT32 i = 0; i < kUploadGroupCount; ++i) uiBehind += poBinding->stamps[i] != Exec().Counter(ChangeCounter(i));
+    for (MUINT32 i = 0; i < kUploadGroupCount; ++i)
+        uiBehind += poBinding->stamps[i] != Exec().Counter(ChangeCounter(i));
     EXPECT_EQ(uiBehind, 1u);
     po->UploadBuiltinUniforms(&Context(), 1, 0);
     for (MUINT32 i = 0; i < kUploadGroupCount; ++i)

@@ -19,7 +19,8 @@ constexpr GLenum kAscii = arbprog::kFormatAscii;
 // pool, the link into the model shader store, and what was marked.
 class TestHost : public ArbProgramHost {
 public:
-    TestHost(SharedObjectNameTable* poNames, ProgramConstantPool* poPool, ModelShaderStore* poStore, GLErrorRecord* poErrors)
+    TestHost(SharedObjectNameTable* poNames, ProgramConstantPool* poPool, ModelShaderStore* poStore,
+             GLErrorRecord* poErrors)
         : m_poNames(poNames), m_poPool(poPool), m_poStore(poStore), m_poErrors(poErrors) {}
     SharedObjectNameTable* Names() override { return m_poNames; }
     ProgramConstantPool* Pool() override { return m_poPool; }
@@ -124,11 +125,10 @@ TEST_F(ArbProgramTest, QueriesByTarget) {
         GLint vertex, fragment;  // -1: GL_INVALID_ENUM
     };
     const Row aoRows[] = {
-        {0x88A1, 4096, 4096}, {0x88A3, 4096, 4096}, {0x88A5, 256, 256},   {0x88A7, 32, 256},
-        {0x88A9, 512, 512},   {0x88AB, 512, 512},   {0x88AD, 16, 16},     {0x88AF, 16, 16},
-        {0x88B1, 16, -1},     {0x88B3, 16, -1},     {0x88B0, 0, -1},      {0x88B2, 0, -1},
-        {0x880B, -1, 4096},   {0x880C, -1, 1024},   {0x880D, -1, 1024},   {0x8810, -1, 1024},
-        {0x8805, -1, 0},      {0x8808, -1, 0},      {0x8806, -1, 0},      {0x880A, -1, 0},
+        {0x88A1, 4096, 4096}, {0x88A3, 4096, 4096}, {0x88A5, 256, 256}, {0x88A7, 32, 256},  {0x88A9, 512, 512},
+        {0x88AB, 512, 512},   {0x88AD, 16, 16},     {0x88AF, 16, 16},   {0x88B1, 16, -1},   {0x88B3, 16, -1},
+        {0x88B0, 0, -1},      {0x88B2, 0, -1},      {0x880B, -1, 4096}, {0x880C, -1, 1024}, {0x880D, -1, 1024},
+        {0x8810, -1, 1024},   {0x8805, -1, 0},      {0x8808, -1, 0},    {0x8806, -1, 0},    {0x880A, -1, 0},
         {0x88A0, 0, 0},       {0x8628, -1, -1},     {0x1234, -1, -1},
     };
     for (const Row& r : aoRows) {
@@ -370,7 +370,6 @@ TEST_F(ArbProgramTest, StateBindingsAndConstantsOfALoadedProgram) {
     EXPECT_EQ(o.groupFlags[arbstate::kFogGroup], 0u);
 }
 
-
 // Loads that run out of memory at each allocation in turn end as the
 // failure table of a load says: the translator not made or out of memory is
 // GL_OUT_OF_MEMORY, a compile or link that fails is GL_INVALID_OPERATION
@@ -399,7 +398,8 @@ TEST_F(ArbProgramTest, LoadsRunningOutOfMemoryFailAsTheTableSays) {
             ++oOutcomes["loaded"];
             break;
         }
-        const bool bInternal = sString.size() >= 24 && sString.substr(sString.size() - 24) == "Internal compiler error\n";
+        const bool bInternal =
+            sString.size() >= 24 && sString.substr(sString.size() - 24) == "Internal compiler error\n";
         if (bInternal) {
             // The link's own allocations record GL_OUT_OF_MEMORY first.
             EXPECT_TRUE(e == glenum::INVALID_OPERATION || e == glenum::OUT_OF_MEMORY);

@@ -23,16 +23,26 @@ TEST(ArbStateUniformTable, NamesListsAndGroups) {
         MUINT32 list, group;
     };
     const Row aoRows[] = {
-        {"material_front_ambient", 0, 0},   {"material_back_shininess", 9, 1},
-        {"light_ambient_0", 10, 2},         {"light_half_7", 65, 9},
-        {"lightmodel_back_scenecolor", 68, 10}, {"lightprod_front_ambient_0", 69, 11},
-        {"lightprod_back_specular_7", 116, 18}, {"texgen_eye_t_0", 118, 19},
-        {"texgen_object_q_7", 180, 26},     {"texenv_color_0", 181, 27},
-        {"texenv_color_7", 188, 27},        {"fog_params", 190, 28},
-        {"clip_plane_5", 196, 34},          {"point_attenuation", 198, 35},
-        {"depth_range", 199, 36},           {"modelview_0", 200, 37},
-        {"mvp_invtrans_3", 247, 48},        {"texture_0_3", 251, 49},
-        {"texture_inverse_3_2", 302, 62},   {"program_0_0", 376, 81},
+        {"material_front_ambient", 0, 0},
+        {"material_back_shininess", 9, 1},
+        {"light_ambient_0", 10, 2},
+        {"light_half_7", 65, 9},
+        {"lightmodel_back_scenecolor", 68, 10},
+        {"lightprod_front_ambient_0", 69, 11},
+        {"lightprod_back_specular_7", 116, 18},
+        {"texgen_eye_t_0", 118, 19},
+        {"texgen_object_q_7", 180, 26},
+        {"texenv_color_0", 181, 27},
+        {"texenv_color_7", 188, 27},
+        {"fog_params", 190, 28},
+        {"clip_plane_5", 196, 34},
+        {"point_attenuation", 198, 35},
+        {"depth_range", 199, 36},
+        {"modelview_0", 200, 37},
+        {"mvp_invtrans_3", 247, 48},
+        {"texture_0_3", 251, 49},
+        {"texture_inverse_3_2", 302, 62},
+        {"program_0_0", 376, 81},
         {"program_invtrans_7_3", 503, 112},
     };
     for (const Row& r : aoRows) {
@@ -97,7 +107,9 @@ protected:
         const auto it = m_oSink.writes.find(o.list);
         return it != m_oSink.writes.end() ? it->second : std::array<GLfloat, 4>{-99, -99, -99, -99};
     }
-    void Upload(bool bForce = true) { UploadTrackedState(m_oBindings, Exec(), m_auiStamps, m_auiCounters, bForce, m_oSink); }
+    void Upload(bool bForce = true) {
+        UploadTrackedState(m_oBindings, Exec(), m_auiStamps, m_auiCounters, bForce, m_oSink);
+    }
 
     ArbTrackedBindings m_oBindings;
     RecordingSink m_oSink;
@@ -203,7 +215,8 @@ TEST_F(ArbTrackedStateTest, MatrixRowsAgainstADoublePrecisionModel) {
     Bind({"mvp_0", "mvp_1", "mvp_2", "mvp_3", "modelview_inverse_0", "modelview_inverse_2", "modelview_invtrans_1",
           "projection_transpose_3", "texture_inverse_3_2", "program_1_0"});
     // Well conditioned: a rotation-like block with a translation and a scale.
-    const GLfloat afMV[16] = {0.8f, 0.6f, 0.0f, 0.0f, -0.6f, 0.8f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 1.0f, -2.0f, 3.0f, 1.0f};
+    const GLfloat afMV[16] = {0.8f, 0.6f, 0.0f, 0.0f, -0.6f, 0.8f,  0.0f, 0.0f,
+                              0.0f, 0.0f, 2.0f, 0.0f, 1.0f,  -2.0f, 3.0f, 1.0f};
     const GLfloat afTex[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5f, 0, 0.25f, 0.5f, 0, 1};
     const GLfloat afProgram[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     E::glMatrixMode(0x1700);

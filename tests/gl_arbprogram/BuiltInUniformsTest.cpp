@@ -107,7 +107,8 @@ Mat Product(const Mat& a, const Mat& b) {
 Mat InverseAffine(const Mat& m) {
     // 3x3 inverse by cofactors, then the translation.
     auto a = [&](int r, int c) { return m[c * 4 + r]; };
-    const double det = a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) - a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
+    const double det = a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) -
+                       a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
                        a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
     Mat r{};
     auto set = [&](int row, int col, double v) { r[col * 4 + row] = v; };
@@ -133,7 +134,8 @@ void ExpectNear(const std::vector<GLfloat>& got, const std::vector<double>& want
 }
 
 TEST_F(BuiltInUniformsTest, ValuesAgainstTheGLDefinitions) {
-    const GLfloat afMV[16] = {0.0f, 2.0f, 0.0f, 0.0f, -2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 4.0f, 0.0f, 3.0f, -1.0f, 5.0f, 1.0f};
+    const GLfloat afMV[16] = {0.0f, 2.0f, 0.0f, 0.0f, -2.0f, 0.0f,  0.0f, 0.0f,
+                              0.0f, 0.0f, 4.0f, 0.0f, 3.0f,  -1.0f, 5.0f, 1.0f};
     m_oState.mv.SetFromFloats(afMV);
     const GLfloat afP[16] = {1.5f, 0, 0, 0, 0, 2.0f, 0, 0, 0, 0, -1.2f, -1.0f, 0, 0, -2.2f, 0};
     m_oState.proj.SetFromFloats(afP);
@@ -160,8 +162,7 @@ TEST_F(BuiltInUniformsTest, ValuesAgainstTheGLDefinitions) {
     // The normal matrix: columns 0-2 of tr(inv(MV)), rows 0-2 read by the mat3.
     const std::vector<GLfloat> normal = Read("gl_NormalMatrix", 9);
     for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
-            EXPECT_NEAR(normal[c * 3 + r], inv[r * 4 + c], 1e-6) << c << "," << r;
+        for (int r = 0; r < 3; ++r) EXPECT_NEAR(normal[c * 3 + r], inv[r * 4 + c], 1e-6) << c << "," << r;
     // 1 / |elements 8-10 of inv(MV)|: the third column's top scaled by 1/4.
     EXPECT_NEAR(Read("gl_NormalScale", 1)[0], 4.0, 1e-5);
     EXPECT_EQ(Read("gl_Fog.color", 4), std::vector<GLfloat>(afFog, afFog + 4));

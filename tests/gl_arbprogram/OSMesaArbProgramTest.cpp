@@ -231,7 +231,6 @@ std::set<std::string> NamedRows() {
     return o;
 }
 
-
 class OSMesaArbProgramTest : public HeadlessTest {};
 
 TEST_F(OSMesaArbProgramTest, CallScriptGivesMesasAnswersOrNamedOnes) {
@@ -298,7 +297,8 @@ TEST_F(OSMesaArbProgramTest, PiglitProgramTextsLoadAsOnMesaOrNamed) {
     for (const std::string& s : kNamedTexts) oNamed.insert(s), oNamed.insert(s + " position");
     oNamed.insert(kNamedPositions.begin(), kNamedPositions.end());
     ExpectSameAnswers(oOurs, oTheirs, oNamed);
-    for (const std::string& s : kNamedTexts) EXPECT_NE(oOurs.at(s), oTheirs.at(s)) << s << " is named but loads as on Mesa";
+    for (const std::string& s : kNamedTexts)
+        EXPECT_NE(oOurs.at(s), oTheirs.at(s)) << s << " is named but loads as on Mesa";
     for (const std::string& s : kNamedPositions) EXPECT_EQ(oOurs.at(s), 1) << s;
 }
 

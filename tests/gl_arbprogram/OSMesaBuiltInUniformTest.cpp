@@ -137,8 +137,8 @@ std::vector<std::vector<GLfloat>> Values(Resolver r, GLApiExec* poOurs) {
     SetState(r);
     std::vector<std::vector<GLfloat>> o;
     for (const BuiltIn& b : kBuiltIns) {
-        const GLuint uiProgram =
-            Program(r, std::string("void main() { gl_TexCoord[0] = ") + b.expression + "; gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }");
+        const GLuint uiProgram = Program(r, std::string("void main() { gl_TexCoord[0] = ") + b.expression +
+                                                "; gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }");
         P(glUseProgram)(uiProgram);
         std::vector<GLfloat> v;
         if (poOurs == nullptr) {

@@ -150,25 +150,31 @@ TEST_F(VendorFragmentShaderTest, RecordingErrors) {
         MUINT32 state;
     };
     const Row aoRows[] = {
-        {"operation outside the table", [] { E::glFragProcRGBAOp1QEL(0x8AAB, kOut, kPrimary); }, glenum::INVALID_VALUE, 2},
+        {"operation outside the table", [] { E::glFragProcRGBAOp1QEL(0x8AAB, kOut, kPrimary); }, glenum::INVALID_VALUE,
+         2},
         {"unknown source", [] { E::glFragProcRGBAOp1QEL(kOp0, kOut, 0x1234); }, glenum::INVALID_VALUE, 2},
-        {"destination not writable", [] { E::glFragProcRGBAOp1QEL(kOp0, kPrimary, kPrimary); }, glenum::INVALID_VALUE, 2},
+        {"destination not writable", [] { E::glFragProcRGBAOp1QEL(kOp0, kPrimary, kPrimary); }, glenum::INVALID_VALUE,
+         2},
         {"missing second argument", [] { E::glFragProcRGBAOp1QEL(kOp1, kOut, kPrimary); }, glenum::INVALID_VALUE, 2},
-        {"alpha with no colour waiting", [] { E::glFragProcAlphaOp1QEL(kOp0, kOut, kPrimary); }, glenum::INVALID_OPERATION, 0},
+        {"alpha with no colour waiting", [] { E::glFragProcAlphaOp1QEL(kOp0, kOut, kPrimary); },
+         glenum::INVALID_OPERATION, 0},
         {"alpha dot kind differing from colour",
          [] {
              E::glFragProcRGBAOp2QEL(kOp1, kOut, kPrimary, kPrimary);
              E::glFragProcAlphaOp2QEL(kOp4, kOut, kPrimary, kPrimary);
          },
          glenum::INVALID_OPERATION, 2},
-        {"parameter target outside the table", [] { E::glFragProcOpParamQEL(0x8AC2, 0x8AC7, 1); }, glenum::INVALID_VALUE, 0},
+        {"parameter target outside the table", [] { E::glFragProcOpParamQEL(0x8AC2, 0x8AC7, 1); },
+         glenum::INVALID_VALUE, 0},
         {"scale on an argument", [] { E::glFragProcOpParamQEL(0x8AC4, 0x8AC8, 0x8ACB); }, glenum::INVALID_VALUE, 0},
-        {"scale value outside the table", [] { E::glFragProcOpParamQEL(0x8AC3, 0x8AC8, 0x8AB4); }, glenum::INVALID_VALUE, 0},
-        {"texture unit as a source of a lower unit",
-         [] { E::glTexAddressOp2QEL(Addr(6), kTex0, kTex1); }, glenum::INVALID_VALUE, 2},
+        {"scale value outside the table", [] { E::glFragProcOpParamQEL(0x8AC3, 0x8AC8, 0x8AB4); },
+         glenum::INVALID_VALUE, 0},
+        {"texture unit as a source of a lower unit", [] { E::glTexAddressOp2QEL(Addr(6), kTex0, kTex1); },
+         glenum::INVALID_VALUE, 2},
         {"kind 14 in unit 2 (four units below 3 do not exist)",
          [] { E::glTexAddressOp4QEL(Addr(14), kTex2, kTex1, kTex0, kTex0); }, glenum::INVALID_VALUE, 2},
-        {"texture-address operation unknown", [] { E::glTexAddressOp1QEL(0x8A9E, kTex0); }, glenum::INVALID_OPERATION, 2},
+        {"texture-address operation unknown", [] { E::glTexAddressOp1QEL(0x8A9E, kTex0); }, glenum::INVALID_OPERATION,
+         2},
     };
     for (const Row& r : aoRows) {
         SCOPED_TRACE(r.what);
@@ -331,7 +337,8 @@ TEST_F(VendorFragmentShaderTest, TextureAddressParameters) {
     E::glEndFragShaderQEL();
     ASSERT_EQ(Error(), 0u);
     GLuint aui[1] = {};
-    const std::pair<GLenum, GLuint> aoReads[] = {{0x8AA0, 0x8AC6}, {0x8AA1, 0x8AC5}, {0x8AA2, 0x8AC4}, {0x8A9F, 0x8AC2}};
+    const std::pair<GLenum, GLuint> aoReads[] = {
+        {0x8AA0, 0x8AC6}, {0x8AA1, 0x8AC5}, {0x8AA2, 0x8AC4}, {0x8A9F, 0x8AC2}};
     for (const auto& [pname, expected] : aoReads) {
         E::glGetTexAddressParamuivQEL(kTex2, pname, aui);
         EXPECT_EQ(aui[0], expected) << std::hex << pname;
@@ -375,7 +382,8 @@ const ValidationRow kValidationRows[] = {
          E::glFragProcRGBAOp1QEL(kOp0, kOut, kPrimary);
      },
      false},
-    {"sampled unit read", [] {
+    {"sampled unit read",
+     [] {
          E::glTexAddressOp1QEL(Addr(1), kTex0);
          E::glFragProcRGBAOp1QEL(kOp0, kOut, kTex0);
      },
@@ -388,27 +396,31 @@ const ValidationRow kValidationRows[] = {
          E::glFragProcRGBAOp2QEL(kOp1, kOut, kTex1, kTex0);
      },
      true},
-    {"offset in unit 2", [] {
+    {"offset in unit 2",
+     [] {
          E::glTexAddressOp1QEL(Addr(1), kTex0);
          E::glTexAddressOp2QEL(Addr(5), kTex2, kTex0);
          E::glFragProcRGBAOp1QEL(kOp0, kOut, kTex2);
      },
      false},
-    {"kind 12 over a claimed first source", [] {
+    {"kind 12 over a claimed first source",
+     [] {
          E::glTexAddressOp1QEL(Addr(2), kTex0);
          E::glTexAddressOp1QEL(Addr(1), kTex1);
          E::glTexAddressOp3QEL(Addr(12), kTex2, kTex1, kTex0);
          E::glFragProcRGBAOp1QEL(kOp0, kOut, kTex2);
      },
      false},
-    {"kind 12 over used sources", [] {
+    {"kind 12 over used sources",
+     [] {
          E::glTexAddressOp1QEL(Addr(2), kTex0);
          E::glTexAddressOp1QEL(Addr(2), kTex1);
          E::glTexAddressOp3QEL(Addr(12), kTex2, kTex1, kTex0);
          E::glFragProcRGBAOp1QEL(kOp0, kOut, kTex2);
      },
      true},
-    {"a unit consumed as an address is not readable", [] {
+    {"a unit consumed as an address is not readable",
+     [] {
          E::glTexAddressOp1QEL(Addr(2), kTex0);
          E::glTexAddressOp2QEL(Addr(8), kTex1, kTex0);
          E::glFragProcRGBAOp2QEL(kOp1, kOut, kTex1, kTex0);
@@ -433,7 +445,7 @@ TEST_F(VendorFragmentShaderTest, ValidationCompletesTheUnits) {
     E::glBeginFragShaderQEL();
     E::glTexAddressOp1QEL(Addr(1), kTex0);
     E::glTexAddressOp2QEL(Addr(5), kTex1, kTex0);
-    E::glTexAddressHintsQEL(kTex1, 0x80);  // expects a cube map: unit 1 samples 2D only
+    E::glTexAddressHintsQEL(kTex1, 0x80);             // expects a cube map: unit 1 samples 2D only
     E::glFragProcOpParamQEL(0x8AC4, 0x8ACA, 0x8AB8);  // modifier 4
     E::glFragProcRGBAOp2QEL(kOp1, kOut, kTex1, kTex0);
     E::glEndFragShaderQEL();

@@ -50,10 +50,15 @@ TEST(BoardAssembly, EachClassMakesGlsPrimitivesFromARange) {
         {"line list, the odd vertex dropped", 1, 5, {Ln(0, 1), Ln(2, 3)}},
         {"line strip", 2, 4, {Ln(0, 1), Ln(1, 2), Ln(2, 3)}},
         {"triangle list, the incomplete triangle dropped", 3, 8, {Tri(0, 1, 2, 2), Tri(3, 4, 5, 5)}},
-        {"triangle strip, every triangle wound as the first", 4, 5,
+        {"triangle strip, every triangle wound as the first",
+         4,
+         5,
          {Tri(0, 1, 2, 2), Tri(2, 1, 3, 3), Tri(2, 3, 4, 4)}},
         {"triangle fan", 5, 5, {Tri(0, 1, 2, 2), Tri(0, 2, 3, 3), Tri(0, 3, 4, 4)}},
-        {"quads, the last vertex provoking", 6, 9, {Tri(0, 1, 3, 3), Tri(1, 2, 3, 3), Tri(4, 5, 7, 7), Tri(5, 6, 7, 7)}},
+        {"quads, the last vertex provoking",
+         6,
+         9,
+         {Tri(0, 1, 3, 3), Tri(1, 2, 3, 3), Tri(4, 5, 7, 7), Tri(5, 6, 7, 7)}},
         {"quad strip", 7, 6, {Tri(0, 1, 3, 3), Tri(2, 0, 3, 3), Tri(2, 3, 5, 5), Tri(4, 2, 5, 5)}},
         {"polygon, the first vertex provoking", 13, 5, {Tri(0, 1, 2, 0), Tri(0, 2, 3, 0), Tri(0, 3, 4, 0)}},
     };
@@ -76,7 +81,8 @@ TEST(BoardAssembly, ListPacketsContinueAcrossPacketsAndRangesStartAnew) {
         ASSERT_TRUE(a.Packet(5, kList, {0, 0, 1, 2}, 0, kAll, nullptr, &got));
         ASSERT_TRUE(a.Packet(5, kRange, {3, 5}, 0, kAll, nullptr, &got));
         // (0 0 1) has no area and covers nothing.
-        EXPECT_EQ(got, (std::vector<P>{Tri(0, 0, 1, 1), Tri(0, 1, 2, 2), Tri(0, 2, 3, 3), Tri(0, 3, 4, 4)})) << Show(got);
+        EXPECT_EQ(got, (std::vector<P>{Tri(0, 0, 1, 1), Tri(0, 1, 2, 2), Tri(0, 2, 3, 3), Tri(0, 3, 4, 4)}))
+            << Show(got);
     }
     {
         // A line loop's last batch: the range of whole groups of four, then
@@ -85,7 +91,8 @@ TEST(BoardAssembly, ListPacketsContinueAcrossPacketsAndRangesStartAnew) {
         std::vector<P> got;
         ASSERT_TRUE(a.Packet(2, kRange, {0, 4}, 0, kAll, nullptr, &got));
         ASSERT_TRUE(a.Packet(2, kList, {4, 5, 0, 0}, 0, kAll, nullptr, &got));
-        EXPECT_EQ(got, (std::vector<P>{Ln(0, 1), Ln(1, 2), Ln(2, 3), Ln(3, 4), Ln(4, 5), Ln(5, 0), Ln(0, 0)})) << Show(got);
+        EXPECT_EQ(got, (std::vector<P>{Ln(0, 1), Ln(1, 2), Ln(2, 3), Ln(3, 4), Ln(4, 5), Ln(5, 0), Ln(0, 0)}))
+            << Show(got);
     }
     {
         // A strip in two batches: the second re-sends vertices 2 and 3.
@@ -115,8 +122,9 @@ TEST(BoardAssembly, IndexPacketsReadBoardMemoryAndNumbersAreClampedToTheBounds) 
     std::memcpy(memory.data() + 8, i16, sizeof i16);
     std::memcpy(memory.data() + 32, i32, sizeof i32);
     const Asm::Access at = [&](std::uint32_t a, std::uint32_t n) -> std::uint8_t* {
-        return a >= 0x1000 && a - 0x1000 <= memory.size() && memory.size() - (a - 0x1000) >= n ? memory.data() + (a - 0x1000)
-                                                                                                  : nullptr;
+        return a >= 0x1000 && a - 0x1000 <= memory.size() && memory.size() - (a - 0x1000) >= n
+                   ? memory.data() + (a - 0x1000)
+                   : nullptr;
     };
     Asm a;
     std::vector<P> got;

@@ -208,7 +208,8 @@ std::vector<Prim> GlPrimitives(GLenum mode, std::uint32_t n) {
         for (std::uint32_t i = 0; i + 2 < n; i += 3) tri(i, i + 1, i + 2, i + 2);
         break;
     case 5:
-        for (std::uint32_t i = 0; i + 2 < n; ++i) i % 2 == 0 ? tri(i, i + 1, i + 2, i + 2) : tri(i + 1, i, i + 2, i + 2);
+        for (std::uint32_t i = 0; i + 2 < n; ++i)
+            i % 2 == 0 ? tri(i, i + 1, i + 2, i + 2) : tri(i + 1, i, i + 2, i + 2);
         break;
     case 6:
         for (std::uint32_t i = 1; i + 1 < n; ++i) tri(0, i, i + 1, i + 1);
@@ -276,11 +277,14 @@ std::string ShowPrimitives(const std::vector<Prim>& v) {
 TEST_P(BoardAssemblyOfGlDraws, TheBoardAssemblesGlsPrimitivesFromTheDrawPackets) {
     const ModeCase c = GetParam();
     tb::render::StreamDecoder d;
-    DrawThroughDmaBuffer({}, [&] {
-        E::glBegin(c.mode);
-        for (std::uint32_t k = 0; k < c.count; ++k) E::glVertex2f(0.1f * k - 0.5f, 0.05f * k * k - 0.5f);
-        E::glEnd();
-    }, [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error(); });
+    DrawThroughDmaBuffer(
+        {},
+        [&] {
+            E::glBegin(c.mode);
+            for (std::uint32_t k = 0; k < c.count; ++k) E::glVertex2f(0.1f * k - 0.5f, 0.05f * k * k - 0.5f);
+            E::glEnd();
+        },
+        [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error(); });
     if (HasFatalFailure()) return;
     ASSERT_FALSE(d.Draws().empty()) << d.Listing();
     const std::vector<Prim> got = Assembled(d);
@@ -289,14 +293,14 @@ TEST_P(BoardAssemblyOfGlDraws, TheBoardAssemblesGlsPrimitivesFromTheDrawPackets)
 }
 
 std::string ModeName(const ::testing::TestParamInfo<ModeCase>& i) {
-    static const char* const kNames[] = {"Points", "Lines",  "LineLoop", "LineStrip", "Triangles",
-                                         "TriangleStrip", "TriangleFan", "Quads", "QuadStrip", "Polygon"};
+    static const char* const kNames[] = {"Points",        "Lines",       "LineLoop", "LineStrip", "Triangles",
+                                         "TriangleStrip", "TriangleFan", "Quads",    "QuadStrip", "Polygon"};
     return std::string(i.param.mode < 10 ? kNames[i.param.mode] : "Mode") + "Of" + std::to_string(i.param.count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BoardAssemblyOfGlDraws,
-                         ::testing::Values(ModeCase{0, 5}, ModeCase{1, 7}, ModeCase{2, 7}, ModeCase{3, 6}, ModeCase{4, 8},
-                                           ModeCase{5, 7}, ModeCase{7, 9}, ModeCase{8, 7}),
+                         ::testing::Values(ModeCase{0, 5}, ModeCase{1, 7}, ModeCase{2, 7}, ModeCase{3, 6},
+                                           ModeCase{4, 8}, ModeCase{5, 7}, ModeCase{7, 9}, ModeCase{8, 7}),
                          ModeName);
 
 // Triangle fans and polygons: every vertex past the centre once, the
@@ -331,13 +335,16 @@ protected:
         E::glGetProgramiv(p, 0x8B82, &iLinked);
         ASSERT_EQ(iLinked, 1);
         E::glUseProgram(p);
-        DrawThroughDmaBuffer({}, [] {
-            E::glBegin(kTriangles);
-            E::glVertex2f(-0.5f, -0.5f);
-            E::glVertex2f(0.5f, -0.5f);
-            E::glVertex2f(0, 0.5f);
-            E::glEnd();
-        }, [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&m_oDecoder)) << m_oDecoder.Error(); });
+        DrawThroughDmaBuffer(
+            {},
+            [] {
+                E::glBegin(kTriangles);
+                E::glVertex2f(-0.5f, -0.5f);
+                E::glVertex2f(0.5f, -0.5f);
+                E::glVertex2f(0, 0.5f);
+                E::glEnd();
+            },
+            [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&m_oDecoder)) << m_oDecoder.Error(); });
         if (HasFatalFailure()) return;
         ASSERT_FALSE(m_oDecoder.Draws().empty()) << m_oDecoder.Listing();
         const std::uint32_t last = m_oDecoder.Draws().back().offset;
@@ -418,13 +425,16 @@ TEST_F(BoardScene, ATriangleTheBoardWritesIntoTheWindowReadsBackAsOSMesaDrawsIt)
     E::glClearColor(0, 0, 0, 1);
     E::glClear(0x4000);
     tb::render::StreamDecoder d;
-    DrawThroughDmaBuffer({.bindTarget = false, .generic = false}, [] {
-        E::glBegin(kTriangles);
-        E::glVertex2f(-0.5f, -0.5f);
-        E::glVertex2f(0.5f, -0.5f);
-        E::glVertex2f(0, 0.5f);
-        E::glEnd();
-    }, [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error(); });
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = false},
+        [] {
+            E::glBegin(kTriangles);
+            E::glVertex2f(-0.5f, -0.5f);
+            E::glVertex2f(0.5f, -0.5f);
+            E::glVertex2f(0, 0.5f);
+            E::glEnd();
+        },
+        [&] { ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error(); });
     if (HasFatalFailure()) return;
     ASSERT_FALSE(d.Draws().empty()) << d.Listing();
     E::glFinish();

@@ -26,6 +26,7 @@ constexpr int kSide = 64;
 
 // The calls the scenes make, once for OSMesa and once for the driver's
 // entry points, so that both sides run the same scene text.
+// clang-format off
 #define R7V_SCENE_CALLS(X)                                                                                          \
     X(glAlphaFunc) X(glBegin) X(glBitmap) X(glBlendFunc) X(glClear) X(glClearColor) X(glClearDepth) X(glColor3f)    \
     X(glColor4f) X(glColorMask) X(glCopyPixels) X(glDepthFunc) X(glDisable) X(glDrawPixels) X(glEnable) X(glEnd)    \
@@ -34,6 +35,7 @@ constexpr int kSide = 64;
     X(glTexEnvi) X(glTexCoord2f) X(glDeleteTextures) X(glCreateShader) X(glShaderSource) X(glCompileShader)      \
     X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glUseProgram) X(glGetUniformLocation) X(glUniform4f) \
     X(glDeleteShader) X(glDeleteProgram)
+// clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
     R7V_SCENE_CALLS(R7V_MESA_CALL)
@@ -168,8 +170,10 @@ void DepthTest() {
     G::glEnable(GL_DEPTH_TEST);
     G::glDepthFunc(GL_LESS);
     G::glBegin(GL_TRIANGLES);
-    G::glColor3f(1, 0, 0), G::glVertex3f(-0.9f, -0.9f, -0.5f), G::glVertex3f(0.9f, -0.7f, 0.5f), G::glVertex3f(0.0f, 0.9f, 0.0f);
-    G::glColor3f(0, 0, 1), G::glVertex3f(-0.9f, 0.6f, 0.5f), G::glVertex3f(0.9f, 0.8f, -0.5f), G::glVertex3f(0.1f, -0.9f, 0.0f);
+    G::glColor3f(1, 0, 0), G::glVertex3f(-0.9f, -0.9f, -0.5f), G::glVertex3f(0.9f, -0.7f, 0.5f),
+        G::glVertex3f(0.0f, 0.9f, 0.0f);
+    G::glColor3f(0, 0, 1), G::glVertex3f(-0.9f, 0.6f, 0.5f), G::glVertex3f(0.9f, 0.8f, -0.5f),
+        G::glVertex3f(0.1f, -0.9f, 0.0f);
     G::glEnd();
     G::glDisable(GL_DEPTH_TEST);
 }
@@ -213,7 +217,8 @@ const std::vector<GLubyte>& Pattern() {
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 16; ++x) {
                 GLubyte* e = &v[4 * (y * 16 + x)];
-                e[0] = GLubyte(16 * x), e[1] = GLubyte(20 * y), e[2] = GLubyte((x ^ y) * 15), e[3] = GLubyte(255 - 8 * x);
+                e[0] = GLubyte(16 * x), e[1] = GLubyte(20 * y), e[2] = GLubyte((x ^ y) * 15),
+                e[3] = GLubyte(255 - 8 * x);
             }
         return v;
     }();
@@ -257,9 +262,9 @@ void Bitmap() {
 template <class G>
 void TexturedQuad() {
     static const GLubyte texels[4 * 4 * 4] = {
-        255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 0, 255, 0, 255, 255, 255,
-        255, 0, 255, 255, 128, 128, 128, 255, 64, 0, 0, 255, 0, 64, 0, 255, 0, 0, 64, 255, 192, 192, 192, 255,
-        10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
+        255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255, 255, 255, 255, 255, 255, 255, 0,   255, 0,  255,
+        255, 255, 255, 0,   255, 255, 128, 128, 128, 255, 64,  0,   0,   255, 0,   64,  0,   255, 0,   0,   64, 255,
+        192, 192, 192, 255, 10,  20,  30,  255, 40,  50,  60,  255, 70,  80,  90,  255, 100, 110, 120, 255};
     Black<G>();
     GLuint name = 0;
     G::glGenTextures(1, &name);
@@ -377,10 +382,12 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
         // The pixel paths submit command buffers of their own on the way;
         // the last one is submitted here.
-        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, [&] { s.board(); }, [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        DrawThroughDmaBuffer(
+            {.bindTarget = false, .generic = true}, [&] { s.board(); },
+            [&] {
+                tb::render::StreamDecoder d;
+                ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+            });
         if (HasFatalFailure()) return;
         GLEntry::glFinish();
         ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);

@@ -89,10 +89,10 @@ struct Ops {
 
 constexpr int kDepth = 4;
 
-
 // The table's block-compressed 8 x 8 image of a format: 2 x 2 random blocks.
 std::vector<std::uint8_t> CompressedImage(GLenum format) {
-    const size_t bytes = format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT || format == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? 32 : 64;
+    const size_t bytes =
+        format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT || format == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? 32 : 64;
     std::mt19937 gen(format);
     std::vector<std::uint8_t> v(bytes);
     for (auto& b : v) b = static_cast<std::uint8_t>(gen() & 0xFF);
@@ -389,7 +389,7 @@ Image BoardDraw(const Scene& s) {
         for (int k = 0; k < 4; ++k) colour[4 * i + kByte[k]] = static_cast<std::uint8_t>(Out::Unorm(s.clear[k], 8));
     }
     std::vector<std::uint32_t> depth(size_t(kW) * kH, 0xFFFFFFu << 8 | (std::uint32_t(s.clearStencil) & 0xFF));
-    const auto cull = s.cull == GL_FRONT ? tb::Sim3dRaster::Cull::Front
+    const auto cull = s.cull == GL_FRONT  ? tb::Sim3dRaster::Cull::Front
                       : s.cull == GL_BACK ? tb::Sim3dRaster::Cull::Back
                                           : tb::Sim3dRaster::Cull::None;
     auto window = [](const V& v) {
@@ -409,14 +409,15 @@ Image BoardDraw(const Scene& s) {
         image.texels = TextureImage().data();
         image.width = image.height = kTexSide;
         image.pitch = 4 * kTexSide;
-        const std::vector<std::uint8_t> blocks = o.compressed != 0 ? CompressedImage(o.compressed) : std::vector<std::uint8_t>();
+        const std::vector<std::uint8_t> blocks =
+            o.compressed != 0 ? CompressedImage(o.compressed) : std::vector<std::uint8_t>();
         if (o.compressed != 0) {
             image.texels = blocks.data();
             image.pitch = std::uint32_t(blocks.size() / 2);  // two block rows
             image.format = o.compressed == GL_COMPRESSED_RGB_S3TC_DXT1_EXT    ? tb::Sim3dTexture::Format::Dxt1Rgb
                            : o.compressed == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? tb::Sim3dTexture::Format::Dxt1Rgba
                            : o.compressed == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT ? tb::Sim3dTexture::Format::Dxt3
-                                                                               : tb::Sim3dTexture::Format::Dxt5;
+                                                                              : tb::Sim3dTexture::Format::Dxt5;
         }
         tb::Sim3dTexture::Sampler sampler;
         sampler.filter = o.filter == GL_LINEAR ? tb::Sim3dTexture::Filter::Linear : tb::Sim3dTexture::Filter::Nearest;
@@ -444,7 +445,7 @@ Image BoardDraw(const Scene& s) {
         mipmapped.minFilter = o.minFilter == GL_NEAREST_MIPMAP_NEAREST  ? MF::NearestMipmapNearest
                               : o.minFilter == GL_LINEAR_MIPMAP_NEAREST ? MF::LinearMipmapNearest
                               : o.minFilter == GL_NEAREST_MIPMAP_LINEAR ? MF::NearestMipmapLinear
-                                                                         : MF::LinearMipmapLinear;
+                                                                        : MF::LinearMipmapLinear;
         tb::Sim3dTexture::Image cube[6];
         for (int k = 0; k < 6; ++k) {
             cube[k].texels = CubeFace(k).data();
@@ -501,8 +502,9 @@ Image BoardDraw(const Scene& s) {
         tb::Sim3dRaster::PolygonState ps;
         ps.cull = cull;
         auto modeOf = [](GLenum m) {
-            return m == GL_LINE ? tb::Sim3dRaster::Mode::Line : m == GL_POINT ? tb::Sim3dRaster::Mode::Point
-                                                                                : tb::Sim3dRaster::Mode::Fill;
+            return m == GL_LINE    ? tb::Sim3dRaster::Mode::Line
+                   : m == GL_POINT ? tb::Sim3dRaster::Mode::Point
+                                   : tb::Sim3dRaster::Mode::Fill;
         };
         ps.front = modeOf(p.ops.frontMode), ps.back = modeOf(p.ops.backMode);
         ps.offsetFill = ps.offsetLine = ps.offsetPoint = p.ops.offset;
@@ -550,8 +552,9 @@ std::vector<Tri> Generated(unsigned seed, int n, bool perspective, float reach =
     std::vector<Tri> tris;
     for (int i = 0; i < n; ++i) {
         Tri t;
-        for (V& v : t.v) v = At(pos(gen), pos(gen), depth(gen), {unit(gen), unit(gen), unit(gen), unit(gen)},
-                                perspective ? w(gen) : 1.0f);
+        for (V& v : t.v)
+            v = At(pos(gen), pos(gen), depth(gen), {unit(gen), unit(gen), unit(gen), unit(gen)},
+                   perspective ? w(gen) : 1.0f);
         tris.push_back(t);
     }
     return tris;
@@ -567,7 +570,8 @@ std::vector<Tri> Grid(float step, float offset) {
         for (float x = -1; x < 1 - 1e-6f; x += step * 2 / kW, ++k) {
             const float x1 = x + step * 2 / kW, y1 = y + step * 2 / kH;
             const float ox = offset * 2 / kW, oy = offset * 2 / kH;
-            const std::array<float, 4> c1 = {float(k % 5) / 4, float(k % 3) / 2, 1, 1}, c2 = {1, float(k % 7) / 6, 0, 1};
+            const std::array<float, 4> c1 = {float(k % 5) / 4, float(k % 3) / 2, 1, 1},
+                                       c2 = {1, float(k % 7) / 6, 0, 1};
             tris.push_back({{At(x + ox, y + oy, 0, c1), At(x1 + ox, y + oy, 0, c1), At(x1 + ox, y1 + oy, 0, c1)}});
             tris.push_back({{At(x + ox, y + oy, 0, c2), At(x1 + ox, y1 + oy, 0, c2), At(x + ox, y1 + oy, 0, c2)}});
         }
@@ -591,10 +595,12 @@ std::vector<Scene> Scenes() {
     const std::array<float, 4> red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
     // A smooth triangle over most of the window with translucent colours,
     // and a second one across it: what the blending scenes draw.
-    const std::vector<Tri> under = {{{At(-0.95f, -0.9f, 0, {0.9f, 0.2f, 0.1f, 0.8f}), At(0.9f, -0.95f, 0, {0.1f, 0.7f, 0.3f, 0.3f}),
-                                      At(0.0f, 0.95f, 0, {0.2f, 0.3f, 0.9f, 0.6f})}}};
-    const std::vector<Tri> over = {{{At(-0.9f, 0.6f, 0, {0.3f, 0.9f, 0.6f, 0.25f}), At(-0.2f, -0.9f, 0, {0.8f, 0.1f, 0.9f, 0.9f}),
-                                     At(0.95f, 0.3f, 0, {0.6f, 0.6f, 0.1f, 0.5f})}}};
+    const std::vector<Tri> under = {
+        {{At(-0.95f, -0.9f, 0, {0.9f, 0.2f, 0.1f, 0.8f}), At(0.9f, -0.95f, 0, {0.1f, 0.7f, 0.3f, 0.3f}),
+          At(0.0f, 0.95f, 0, {0.2f, 0.3f, 0.9f, 0.6f})}}};
+    const std::vector<Tri> over = {
+        {{At(-0.9f, 0.6f, 0, {0.3f, 0.9f, 0.6f, 0.25f}), At(-0.2f, -0.9f, 0, {0.8f, 0.1f, 0.9f, 0.9f}),
+          At(0.95f, 0.3f, 0, {0.6f, 0.6f, 0.1f, 0.5f})}}};
     std::vector<Scene> s;
     auto add = [&](const char* name, std::vector<Pass> passes, const char* why, int tolerance = 0) {
         Scene c;
@@ -606,8 +612,10 @@ std::vector<Scene> Scenes() {
         return &s.back();
     };
     add("flat triangle", {With({{{At(-0.7f, -0.6f, 0, green), At(0.8f, -0.3f, 0, green), At(0.1f, 0.9f, 0, red)}}})},
-        "one colour, the last vertex's: every pixel equal")->smooth = false;
-    add("smooth triangle", {With({{{At(-0.9f, -0.8f, 0, red), At(0.85f, -0.5f, 0, green), At(-0.2f, 0.95f, 0, blue)}}})},
+        "one colour, the last vertex's: every pixel equal")
+        ->smooth = false;
+    add("smooth triangle",
+        {With({{{At(-0.9f, -0.8f, 0, red), At(0.85f, -0.5f, 0, green), At(-0.2f, 0.95f, 0, blue)}}})},
         "colours interpolated at the pixel centres and rounded to the nearest step: at most one step apart");
     add("depth-tested pair",
         {With({{{At(-0.9f, -0.9f, -0.5f, red), At(0.9f, -0.9f, 0.5f, red), At(0, 0.9f, 0, red)}},
@@ -618,30 +626,34 @@ std::vector<Scene> Scenes() {
     add("culled back faces",
         {With({{{At(-0.9f, -0.9f, 0, red), At(0.0f, -0.9f, 0, red), At(-0.5f, 0.5f, 0, red)}},
                {{At(0.1f, -0.9f, 0, blue), At(0.5f, 0.5f, 0, blue), At(0.9f, -0.9f, 0, blue)}}})},
-        "the clockwise triangle is culled: every pixel equal")->cull = GL_BACK;
+        "the clockwise triangle is culled: every pixel equal")
+        ->cull = GL_BACK;
     s.back().smooth = false;
     add("grid on pixel centres", {With(Grid(4, 0.5f))},
-        "flat colours; edges through pixel centres decided by the rule for shared edges: every pixel equal")->smooth = false;
+        "flat colours; edges through pixel centres decided by the rule for shared edges: every pixel equal")
+        ->smooth = false;
     add("grid on pixel corners", {With(Grid(3, 0))}, "flat colours; diagonals through pixel centres: every pixel equal")
         ->smooth = false;
     for (unsigned seed : {1u, 2u, 3u}) {
         add(("generated, seed " + std::to_string(seed)).c_str(), {With(Generated(seed, 12, false), Depth())},
             "smooth colours at most one step apart; where crossing triangles' depths lie within a step of each other "
-            "either may win, a pixel or two", 2);
+            "either may win, a pixel or two",
+            2);
     }
     add("generated with perspective, seed 7", {With(Generated(7, 12, true), Depth())},
         "colours interpolated over w at most one step apart; where crossing triangles' depths lie within a step of "
-        "each other either may win, a pixel or two", 2);
+        "each other either may win, a pixel or two",
+        2);
     {
         Ops o = Depth();
         o.depthFunc = GL_GREATER;
         o.depthWrite = GL_FALSE;
         Ops first = Depth();
         first.depthFunc = GL_ALWAYS;
-        add("depth greater, no depth writes",
-            {With(Generated(11, 4, false), first), With(Generated(12, 8, false), o)},
+        add("depth greater, no depth writes", {With(Generated(11, 4, false), first), With(Generated(12, 8, false), o)},
             "the second pass passes where it lies behind the first and writes no depth; ties within a step, a pixel "
-            "or two", 2);
+            "or two",
+            2);
     }
     {
         Ops o;
@@ -655,8 +667,7 @@ std::vector<Scene> Scenes() {
         o.alphaFunc = GL_GREATER;
         o.alphaRef = 0.5f;
         add("alpha test greater 0.5", {With(under, o)},
-            "smooth alpha; a pixel whose alpha interpolates to within rounding of the reference may go either way",
-            12);
+            "smooth alpha; a pixel whose alpha interpolates to within rounding of the reference may go either way", 12);
     }
     for (const auto& [name, src, dst, eq] :
          {std::tuple{"blend source alpha over", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD},
@@ -679,8 +690,9 @@ std::vector<Scene> Scenes() {
         c->over1 = 4;
         c->clear[0] = 0.1f, c->clear[1] = 0.2f, c->clear[2] = 0.3f, c->clear[3] = 0.4f;
     }
-    for (const auto& [name, op] : {std::tuple{"logic op xor", GL_XOR}, std::tuple{"logic op and inverted", GL_AND_INVERTED},
-                                   std::tuple{"logic op equiv", GL_EQUIV}}) {
+    for (const auto& [name, op] :
+         {std::tuple{"logic op xor", GL_XOR}, std::tuple{"logic op and inverted", GL_AND_INVERTED},
+          std::tuple{"logic op equiv", GL_EQUIV}}) {
         Ops o;
         o.logic = true;
         o.logicOp = op;
@@ -693,7 +705,8 @@ std::vector<Scene> Scenes() {
     {
         Ops o;
         o.mask[0] = GL_FALSE, o.mask[3] = GL_FALSE;
-        add("colour mask green and blue", {With(under), With(over, o)}, "red and alpha kept from the first pass: equal");
+        add("colour mask green and blue", {With(under), With(over, o)},
+            "red and alpha kept from the first pass: equal");
     }
     {
         // The first pass writes its reference where it draws; the second
@@ -750,7 +763,8 @@ std::vector<Scene> Scenes() {
         }
         Scene* c = add("two-sided stencil counts", passes,
                        "front and back faces count by their own operations, the depth test deciding between the pass "
-                       "and depth-fail operations; crossing depths within a step of the wall, a pixel or two", 3);
+                       "and depth-fail operations; crossing depths within a step of the wall, a pixel or two",
+                       3);
         c->clearStencil = 0x12;
         c->smooth = false;
     }
@@ -776,7 +790,8 @@ std::vector<Scene> Scenes() {
     auto px = [](float x, float y, std::array<float, 4> c) { return At(x * 2 / kW - 1, y * 2 / kH - 1, 0, c); };
     for (const float size : {1.0f, 2.0f, 3.0f, 4.0f, 2.6f}) {
         std::vector<V> v;
-        for (int k = 0; k < 24; ++k) v.push_back(px(3 + 2.6f * k + 0.13f * (k % 5), 4 + 1.9f * k + 0.17f * (k % 7), red));
+        for (int k = 0; k < 24; ++k)
+            v.push_back(px(3 + 2.6f * k + 0.13f * (k % 5), 4 + 1.9f * k + 0.17f * (k % 7), red));
         const std::string name = "points of size " + std::to_string(size).substr(0, 3);
         prims(name.c_str(), GL_POINTS, v, size, "each point's square of its rounded size: every pixel equal", 0)
             ->smooth = false;
@@ -786,24 +801,35 @@ std::vector<Scene> Scenes() {
         // corners and edges, in both directions: the cases the diamond rule
         // decides.
         std::vector<V> v;
-        const float ends[][4] = {{2.5f, 3.5f, 20.5f, 3.5f},  {20.5f, 5.5f, 2.5f, 5.5f},  {2, 8, 20, 8},
-                                 {3.5f, 10, 3.5f, 30},       {5, 30, 5, 10},             {8, 10, 28, 30},
-                                 {30.5f, 10.5f, 10.5f, 30.5f}, {33, 3.25f, 60, 9.75f},   {34.5f, 12, 40.5f, 40},
-                                 {60.25f, 44.75f, 36.75f, 14.25f}, {40, 2, 40.5f, 2.5f}, {50.5f, 20.5f, 51.5f, 21.5f}};
+        const float ends[][4] = {{2.5f, 3.5f, 20.5f, 3.5f},
+                                 {20.5f, 5.5f, 2.5f, 5.5f},
+                                 {2, 8, 20, 8},
+                                 {3.5f, 10, 3.5f, 30},
+                                 {5, 30, 5, 10},
+                                 {8, 10, 28, 30},
+                                 {30.5f, 10.5f, 10.5f, 30.5f},
+                                 {33, 3.25f, 60, 9.75f},
+                                 {34.5f, 12, 40.5f, 40},
+                                 {60.25f, 44.75f, 36.75f, 14.25f},
+                                 {40, 2, 40.5f, 2.5f},
+                                 {50.5f, 20.5f, 51.5f, 21.5f}};
         for (const auto& e : ends) {
             v.push_back(px(e[0], e[1], green));
             v.push_back(px(e[2], e[3], blue));
         }
         prims("lines through centres and corners", GL_LINES, v, 1,
               "one fragment per column or row between the ends; GL lets an end differ by a fragment: Mesa leaves out "
-              "the last of one line ending on a pixel's edge", 2)->smooth = false;
+              "the last of one line ending on a pixel's edge",
+              2)
+            ->smooth = false;
     }
     // GL lets a line's rasterisation differ from the diamond-exit rule by
     // a fragment at either end; Mesa's differs so at some ends of the
     // generated segments (a run of the width for wide lines).
     prims("generated lines, seed 5", GL_LINES, generatedVerts(5, 40), 1,
           "thin smooth lines, colours at most one step apart; GL lets an end differ by a fragment: 13 ends of 40 "
-          "segments do", 16);
+          "segments do",
+          16);
     prims("generated line strip, seed 6", GL_LINE_STRIP, generatedVerts(6, 16), 1,
           "a strip's shared vertices drawn once; GL lets an end differ by a fragment: a few of 15 segments' do", 8);
     for (const float width : {2.0f, 3.0f, 5.0f}) {
@@ -824,12 +850,12 @@ std::vector<Scene> Scenes() {
                                 px(10.5f, 0.5f, red), px(10.5f, 30.5f, green), px(60.5f, 30.5f, blue)};
         prims("stippled line strip", GL_LINE_STRIP, strip, 1,
               "the pattern's counter runs on along the strip: colours at most one step apart", 0, 2, 0x3A5F);
-        std::vector<V> lines = {px(2.5f, 5.5f, red),   px(40.5f, 5.5f, blue),  px(45.5f, 2.5f, green),
-                                px(45.5f, 44.5f, red), px(5.5f, 10.5f, blue),  px(35.5f, 40.5f, green),
+        std::vector<V> lines = {px(2.5f, 5.5f, red),   px(40.5f, 5.5f, blue), px(45.5f, 2.5f, green),
+                                px(45.5f, 44.5f, red), px(5.5f, 10.5f, blue), px(35.5f, 40.5f, green),
                                 px(60.5f, 40.5f, red), px(50.5f, 10.5f, blue)};
         prims("stippled wide lines", GL_LINES, lines, 3,
-              "each segment restarts the pattern, a run of the width one step of it: colours at most one step apart",
-              0, 1, 0xC3C3);
+              "each segment restarts the pattern, a run of the width one step of it: colours at most one step apart", 0,
+              1, 0xC3C3);
     }
     // Clipping: triangles through the near and far planes and behind the
     // viewer, in perspective.
@@ -847,7 +873,8 @@ std::vector<Scene> Scenes() {
         }
         add(("clipped in perspective, seed " + std::to_string(seed)).c_str(), {With(tris, Depth())},
             "the view volume cuts the triangles as GL clips, new vertices interpolated in clip space; colours at most "
-            "one step apart and crossing depths within a step, a few pixels", 4);
+            "one step apart and crossing depths within a step, a few pixels",
+            4);
     }
     // Texturing one level of the table's image: each filter and wrap mode,
     // modulated and replaced, on a quad whose coordinates run from -1.3 to
@@ -855,8 +882,10 @@ std::vector<Scene> Scenes() {
     for (const auto& [name, filter, wrapS, wrapT, env] :
          {std::tuple{"texture nearest repeat, modulate", GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE},
           std::tuple{"texture linear repeat, replace", GL_LINEAR, GL_REPEAT, GL_REPEAT, GL_REPLACE},
-          std::tuple{"texture nearest clamp to edge and mirrored", GL_NEAREST, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, GL_REPLACE},
-          std::tuple{"texture linear clamp to edge and mirrored", GL_LINEAR, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, GL_MODULATE},
+          std::tuple{"texture nearest clamp to edge and mirrored", GL_NEAREST, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT,
+                     GL_REPLACE},
+          std::tuple{"texture linear clamp to edge and mirrored", GL_LINEAR, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT,
+                     GL_MODULATE},
           std::tuple{"texture nearest clamp and border", GL_NEAREST, GL_CLAMP, GL_CLAMP_TO_BORDER, GL_REPLACE},
           std::tuple{"texture linear clamp and border", GL_LINEAR, GL_CLAMP, GL_CLAMP_TO_BORDER, GL_REPLACE}}) {
         Ops o;
@@ -867,7 +896,8 @@ std::vector<Scene> Scenes() {
                         At(0.85f, 0.9f, 0, white, 0.7f, 2.3f, 2.2f), At(-0.9f, 0.95f, 0, tint, 1.4f, -1.2f, 2.4f)};
         add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
             "texels by GL's rules for one level; coordinates interpolated over w: a sample point within rounding of "
-            "a texel edge may take its neighbour, a few pixels", 12);
+            "a texel edge may take its neighbour, a few pixels",
+            12);
     }
     // Block-compressed textures of the three forms, nearest and linear.
     for (const auto& [name, format, filter] :
@@ -885,12 +915,14 @@ std::vector<Scene> Scenes() {
                         At(0.85f, 0.9f, 0, white, 0.8f, 1.2f, 1.1f), At(-0.9f, 0.95f, 0, white, 1.2f, -0.1f, 1.3f)};
         add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
             "blocks decoded as the format gives, mixtures truncated; a sample point within rounding of a texel edge "
-            "may take its neighbour, a few pixels", 12);
+            "may take its neighbour, a few pixels",
+            12);
     }
     // A 3D texture, its r running through and beyond its slices.
-    for (const auto& [name, filter, wrapR] : {std::tuple{"3D texture nearest, r repeated", GL_NEAREST, GL_REPEAT},
-                                              std::tuple{"3D texture linear, r clamped to edge", GL_LINEAR, GL_CLAMP_TO_EDGE},
-                                              std::tuple{"3D texture linear, r mirrored", GL_LINEAR, GL_MIRRORED_REPEAT}}) {
+    for (const auto& [name, filter, wrapR] :
+         {std::tuple{"3D texture nearest, r repeated", GL_NEAREST, GL_REPEAT},
+          std::tuple{"3D texture linear, r clamped to edge", GL_LINEAR, GL_CLAMP_TO_EDGE},
+          std::tuple{"3D texture linear, r mirrored", GL_LINEAR, GL_MIRRORED_REPEAT}}) {
         Ops o;
         o.texture = o.volume = true;
         o.env = GL_REPLACE;
@@ -925,7 +957,8 @@ std::vector<Scene> Scenes() {
         add(filter == GL_NEAREST ? "cube map nearest" : "cube map linear",
             {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
             "the face of the major axis and its coordinates by GL's table; where two axes are within rounding of "
-            "each other the face, and near texel edges the texel, may differ, a few pixels", 12);
+            "each other the face, and near texel edges the texel, may differ, a few pixels",
+            12);
     }
     // Mipmaps: a floor receding in perspective, its coordinates repeating
     // the 32 x 32 texture sixteen times, under each mipmapped filter.
@@ -943,11 +976,13 @@ std::vector<Scene> Scenes() {
                         At(0.3f, 0.9f, 0, white, 6.0f, 16, 16), At(-0.3f, 0.9f, 0, white, 6.0f, 0, 16)};
         add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
             "the level of detail per 2 x 2 quad from the coordinates' differences across it; pixels where it lies "
-            "within rounding of a level's edge, or a sample point of a texel edge, may take the neighbour", 24);
+            "within rounding of a level's edge, or a sample point of a texel edge, may take the neighbour",
+            24);
     }
     // Polygon modes and offset.
     for (const auto& [name, frontMode, backMode, size] :
-         {std::tuple{"polygon mode line", GL_LINE, GL_LINE, 1.0f}, std::tuple{"polygon mode point", GL_POINT, GL_POINT, 3.0f},
+         {std::tuple{"polygon mode line", GL_LINE, GL_LINE, 1.0f},
+          std::tuple{"polygon mode point", GL_POINT, GL_POINT, 3.0f},
           std::tuple{"front filled, back lines", GL_FILL, GL_LINE, 2.0f}}) {
         Ops o;
         o.frontMode = frontMode, o.backMode = backMode;
@@ -955,28 +990,33 @@ std::vector<Scene> Scenes() {
         // edges on the volume's faces, is not the rasteriser's.
         Pass p = With(Generated(21, 8, false, 0.95f), o);
         p.size = size;
-        add(name, {p}, "edges as lines, vertices as points, by the face's mode; GL lets a line's end differ by a "
-                       "fragment, and where a few of the 24 edges' ends differ another triangle's pixel shows", 16);
+        add(name, {p},
+            "edges as lines, vertices as points, by the face's mode; GL lets a line's end differ by a "
+            "fragment, and where a few of the 24 edges' ends differ another triangle's pixel shows",
+            16);
     }
     {
         // A plane, then the same plane again in another colour with the
         // depth test LESS: without offset the second loses everywhere; an
         // offset towards the viewer (negative units, or a negative factor
         // on a sloped plane) lets it win.
-        const std::vector<Tri> plane = {{{At(-0.9f, -0.9f, -0.3f, red), At(0.9f, -0.8f, 0.4f, red), At(0.0f, 0.9f, 0.1f, red)}}};
+        const std::vector<Tri> plane = {
+            {{At(-0.9f, -0.9f, -0.3f, red), At(0.9f, -0.8f, 0.4f, red), At(0.0f, 0.9f, 0.1f, red)}}};
         std::vector<Tri> again = plane;
         for (Tri& t : again)
             for (V& v : t.v) v.r = 0, v.b = 1;
         for (const auto& [name, factor, units] :
              {std::tuple{"polygon offset none", 0.0f, 0.0f}, std::tuple{"polygon offset units -4", 0.0f, -4.0f},
-              std::tuple{"polygon offset factor -1", -1.0f, 0.0f}, std::tuple{"polygon offset factor 2 units 2", 2.0f, 2.0f}}) {
+              std::tuple{"polygon offset factor -1", -1.0f, 0.0f},
+              std::tuple{"polygon offset factor 2 units 2", 2.0f, 2.0f}}) {
             Ops first = Depth();
             Ops second = Depth();
             second.offset = true;
             second.offsetFactor = factor, second.offsetUnits = units;
             add(name, {With(plane, first), With(again, second)},
                 "the offset decides between coplanar fragments: every pixel equal but where the offset depth lies "
-                "within rounding of the stored one", 8)
+                "within rounding of the stored one",
+                8)
                 ->smooth = false;
         }
     }
@@ -999,13 +1039,14 @@ TEST(RasterBesideMesa, EveryScenesPixelsAgreeWithinItsTolerance) {
                 for (int k = 0; k < 4; ++k) d = std::max(d, std::abs(int(m[i + k]) - int(b[i + k])));
                 covered += (m[i] | m[i + 1] | m[i + 2] | m[i + 3]) != 0;
                 if (d > 1 && first.empty())
-                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): Mesa " + std::to_string(m[i]) + "," +
-                            std::to_string(m[i + 1]) + "," + std::to_string(m[i + 2]) + "," + std::to_string(m[i + 3]) +
-                            " board " + std::to_string(b[i]) + "," + std::to_string(b[i + 1]) + "," +
-                            std::to_string(b[i + 2]) + "," + std::to_string(b[i + 3]);
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): Mesa " + std::to_string(m[i]) +
+                            "," + std::to_string(m[i + 1]) + "," + std::to_string(m[i + 2]) + "," +
+                            std::to_string(m[i + 3]) + " board " + std::to_string(b[i]) + "," +
+                            std::to_string(b[i + 1]) + "," + std::to_string(b[i + 2]) + "," + std::to_string(b[i + 3]);
                 over[0] += d > 1, over[1] += d > 2, over[2] += d > 8;
             }
-        std::printf("%-36s covered %5d  >1 %4d  >2 %4d  >8 %4d  %s\n", s.name.c_str(), covered, over[0], over[1], over[2], first.c_str());
+        std::printf("%-36s covered %5d  >1 %4d  >2 %4d  >8 %4d  %s\n", s.name.c_str(), covered, over[0], over[1],
+                    over[2], first.c_str());
         EXPECT_GT(covered, 0) << "the scene draws something";
         EXPECT_LE(over[0], s.over1) << first;
         EXPECT_LE(over[1], s.over2) << first;

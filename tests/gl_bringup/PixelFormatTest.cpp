@@ -80,18 +80,30 @@ TEST_F(PixelFormats, ThirtyTwoBitsGiveFourFormatsWithTheirAttributes) {
         MINT32 code, value;
     };
     const Row aoFormat4[] = {
-        {wgl::DOUBLE_BUFFER_ARB, 1},       {wgl::ACCUM_BITS_ARB, 64},
-        {wgl::SWAP_METHOD_ARB, 0x2029},    {wgl::SUPPORT_GDI_ARB, 0},
-        {wgl::COLOR_BITS_ARB, 32},         {wgl::ALPHA_BITS_ARB, 8},
-        {wgl::ALPHA_SHIFT_ARB, 24},        {wgl::NUMBER_PIXEL_FORMATS_ARB, 4},
-        {wgl::DRAW_TO_WINDOW_ARB, 1},      {wgl::DRAW_TO_BITMAP_ARB, 0},
-        {wgl::ACCELERATION_ARB, 0x2027},   {wgl::PIXEL_TYPE_ARB, 0x202B},
-        {wgl::RED_BITS_ARB, 8},            {wgl::RED_SHIFT_ARB, 16},
-        {wgl::GREEN_SHIFT_ARB, 8},         {wgl::BLUE_SHIFT_ARB, 0},
-        {wgl::DEPTH_BITS_ARB, 24},         {wgl::STENCIL_BITS_ARB, 8},
-        {wgl::SHARE_DEPTH_ARB, 1},         {wgl::DRAW_TO_PBUFFER_ARB, 1},
-        {wgl::MAX_PBUFFER_PIXELS_ARB, 4194304}, {wgl::MAX_PBUFFER_WIDTH_ARB, 2048},
-        {wgl::ACCUM_RED_BITS_ARB, 16},     {wgl::TRANSPARENT_INDEX_VALUE_ARB, 0},
+        {wgl::DOUBLE_BUFFER_ARB, 1},
+        {wgl::ACCUM_BITS_ARB, 64},
+        {wgl::SWAP_METHOD_ARB, 0x2029},
+        {wgl::SUPPORT_GDI_ARB, 0},
+        {wgl::COLOR_BITS_ARB, 32},
+        {wgl::ALPHA_BITS_ARB, 8},
+        {wgl::ALPHA_SHIFT_ARB, 24},
+        {wgl::NUMBER_PIXEL_FORMATS_ARB, 4},
+        {wgl::DRAW_TO_WINDOW_ARB, 1},
+        {wgl::DRAW_TO_BITMAP_ARB, 0},
+        {wgl::ACCELERATION_ARB, 0x2027},
+        {wgl::PIXEL_TYPE_ARB, 0x202B},
+        {wgl::RED_BITS_ARB, 8},
+        {wgl::RED_SHIFT_ARB, 16},
+        {wgl::GREEN_SHIFT_ARB, 8},
+        {wgl::BLUE_SHIFT_ARB, 0},
+        {wgl::DEPTH_BITS_ARB, 24},
+        {wgl::STENCIL_BITS_ARB, 8},
+        {wgl::SHARE_DEPTH_ARB, 1},
+        {wgl::DRAW_TO_PBUFFER_ARB, 1},
+        {wgl::MAX_PBUFFER_PIXELS_ARB, 4194304},
+        {wgl::MAX_PBUFFER_WIDTH_ARB, 2048},
+        {wgl::ACCUM_RED_BITS_ARB, 16},
+        {wgl::TRANSPARENT_INDEX_VALUE_ARB, 0},
     };
     for (const Row& r : aoFormat4) EXPECT_EQ(Attrib(4, r.code), r.value) << std::hex << r.code;
     // The single-buffered formats: undefined swaps, GDI support.
@@ -185,8 +197,8 @@ TEST_F(PixelFormats, FloatRequestsTruncateTheCodeAndFollowTheRules) {
         MUINT8 match;
     };
     const Case aoCases[] = {
-        {wgl::DOUBLE_BUFFER_ARB, nan, 0}, {wgl::COLOR_BITS_ARB, nan, 0}, {wgl::RED_SHIFT_ARB, nan, 1},
-        {wgl::COLOR_BITS_ARB, 32.0f, 1},  {wgl::COLOR_BITS_ARB, 32.5f, 0}, {wgl::RED_SHIFT_ARB, 1e9f, 1},
+        {wgl::DOUBLE_BUFFER_ARB, nan, 0},  {wgl::COLOR_BITS_ARB, nan, 0},   {wgl::RED_SHIFT_ARB, nan, 1},
+        {wgl::COLOR_BITS_ARB, 32.0f, 1},   {wgl::COLOR_BITS_ARB, 32.5f, 0}, {wgl::RED_SHIFT_ARB, 1e9f, 1},
         {wgl::DOUBLE_BUFFER_ARB, 0.0f, 1},
     };
     for (const Case& c : aoCases) {

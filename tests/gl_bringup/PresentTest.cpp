@@ -101,7 +101,8 @@ public:
     void Paint(MUINT32 uiId) {
         Surface& s = surfaces.at(uiId);
         for (MUINT32 y = 0; y < s.desc.height; ++y)
-            for (MUINT32 x = 0; x < s.desc.width; ++x) s.pixels[size_t(y) * s.desc.width + x] = 0xA0000000u | y << 12 | x;
+            for (MUINT32 x = 0; x < s.desc.width; ++x)
+                s.pixels[size_t(y) * s.desc.width + x] = 0xA0000000u | y << 12 | x;
     }
 
     static constexpr MUINT32 kUntouched = 0x5A5A5A5Au;
@@ -168,7 +169,8 @@ protected:
         std::memset(aoTable, 0, sizeof aoTable);
         ASSERT_TRUE(ICDInitScreens(aoTable, 32, 0));
         WGLICDLink::Instance().SetDevice(&device);
-        area = static_cast<MUINT8*>(mmap(nullptr, kAreaBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        area =
+            static_cast<MUINT8*>(mmap(nullptr, kAreaBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         ASSERT_NE(area, MAP_FAILED);
         pthread_mutexattr_t attr;
         pthread_mutexattr_init(&attr);

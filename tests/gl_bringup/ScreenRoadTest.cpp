@@ -107,7 +107,9 @@ protected:
         ZelForgetGlx();
         ZelUseGlxTable(nullptr);
         tb::ResetResources();
-        if (up) { EXPECT_TRUE(rig->server.CloseScreen(0)); }
+        if (up) {
+            EXPECT_TRUE(rig->server.CloseScreen(0));
+        }
         EXPECT_FALSE(ICDIsBroughtUp()) << "CloseScreen tears the GL side down";
         rig.reset();
         tb::UseGlxScreenSide(nullptr, nullptr);
@@ -257,7 +259,6 @@ TEST_F(ScreenRoad, TheAuxiliaryContextDrawsIntoTheBackAndDepthBuffers) {
 
 }  // namespace
 
-
 namespace {
 
 using MaskFn = void (*)(unsigned);
@@ -272,7 +273,7 @@ std::vector<MUINT32> SurfaceWords(GLCoreLink* core, MUINT32 handle) {
     std::vector<MUINT32> out;
     auto* o = static_cast<RsDrawObject*>(const_cast<void*>(hwtest::CoreSurfaceOfHandle(core, handle)));
     if (o == nullptr) return out;
-    RsSurface* s = o->ZBuffer() != nullptr ? static_cast<RsSurface*>(o->ZBuffer())
+    RsSurface* s = o->ZBuffer() != nullptr   ? static_cast<RsSurface*>(o->ZBuffer())
                    : o->Texture() != nullptr ? o->Texture()->GetSubresourceSurface(0)
                                              : nullptr;
     if (s == nullptr || s->GetBitsPerPixel() != 32) return out;
@@ -280,7 +281,8 @@ std::vector<MUINT32> SurfaceWords(GLCoreLink* core, MUINT32 handle) {
     if (RsLockSubRequest(*s, &q) == 0 || q.pvData == nullptr) return out;
     for (MUINT32 y = 0; y < s->GetHeight(); ++y)
         for (MUINT32 x = 0; x < s->GetWidth(); ++x)
-            out.push_back(*reinterpret_cast<const MUINT32*>(static_cast<const MUINT8*>(q.pvData) + y * q.uiPitch + x * 4));
+            out.push_back(
+                *reinterpret_cast<const MUINT32*>(static_cast<const MUINT8*>(q.pvData) + y * q.uiPitch + x * 4));
     RsLockRequest u{};
     s->Unlock(&u);
     return out;
@@ -313,10 +315,10 @@ TEST_F(ScreenRoad, ClearsReachTheBackAndDepthBuffersUnderTheWriteMasks) {
 
     struct Case {
         const char* name;
-        unsigned bits;                  // glClear's mask
-        unsigned char colour[4];        // glColorMask
-        bool depthWrite;                // glDepthMask
-        unsigned stencilWrite;          // glStencilMask
+        unsigned bits;            // glClear's mask
+        unsigned char colour[4];  // glColorMask
+        bool depthWrite;          // glDepthMask
+        unsigned stencilWrite;    // glStencilMask
     };
     const Case aoCases[] = {
         {"colour and depth", 0x4100, {1, 1, 1, 1}, true, 0xFF},
@@ -356,8 +358,8 @@ TEST_F(ScreenRoad, ClearsReachTheBackAndDepthBuffersUnderTheWriteMasks) {
         if (!c.colour[3]) keep |= 0xFF000000u;
         const MUINT32 colour = (c.bits & 0x4000) ? (kOldColour & keep) | (kNewColour & ~keep) : kOldColour;
         const MUINT32 d = (c.bits & 0x0100) && c.depthWrite ? kNewDepth : kOldDepth;
-        const MUINT32 st = (c.bits & 0x0400) ? (kOldStencil & ~c.stencilWrite) | (kNewStencil & c.stencilWrite)
-                                             : kOldStencil;
+        const MUINT32 st =
+            (c.bits & 0x0400) ? (kOldStencil & ~c.stencilWrite) | (kNewStencil & c.stencilWrite) : kOldStencil;
         const MUINT32 depthWord = ((d << ds) & dm) | ((st << ss) & sm);
         const std::vector<MUINT32> back = SurfaceWords(core, hw.back);
         const std::vector<MUINT32> z = SurfaceWords(core, hw.depth);

@@ -12,7 +12,7 @@ namespace {
 struct MaskCase {
     MINT32 code;
     MUINT32 bpp;
-    MUINT32 masks[9];   // red, green, blue, alpha, luminance, du, dv, depth, stencil
+    MUINT32 masks[9];  // red, green, blue, alpha, luminance, du, dv, depth, stencil
     MUINT32 shifts[9];
 };
 
@@ -31,9 +31,14 @@ const MaskCase kCases[] = {
     {75, 32, {0, 0, 0, 0, 0, 0, 0, 0xFFFFFF00, 0xFF}, {0, 0, 0, 0, 0, 0, 0, 8, 0}},
     {81, 16, {0, 0, 0, 0, 0, 0, 0, 0xFFFF, 0}, {}},
     // Codes without a layout, in and outside 20..81.
-    {19, 0, {}, {}}, {82, 0, {}, {}}, {33, 0, {}, {}}, {76, 0, {}, {}}, {-1, 0, {}, {}},
+    {19, 0, {}, {}},
+    {82, 0, {}, {}},
+    {33, 0, {}, {}},
+    {76, 0, {}, {}},
+    {-1, 0, {}, {}},
     // The option-bit codes without the option bit.
-    {67, 0, {}, {}}, {70, 0, {}, {}},
+    {67, 0, {}, {}},
+    {70, 0, {}, {}},
 };
 
 TEST(SurfaceMasks, CodesGiveTheirChannelLayout) {

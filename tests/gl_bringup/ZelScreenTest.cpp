@@ -23,7 +23,7 @@ namespace {
 // The GLX module's side, as the exchange uses it.
 struct GlxSide {
     GlxScreenRecord screen{};
-    std::set<MUINT32> live;          // drawables the GLX side has
+    std::set<MUINT32> live;  // drawables the GLX side has
     int contextsRegistered = 0, contextsReleased = 0;
     int drawablesRegistered = 0, drawablesReleased = 0;
     int infoCalls = 0;
@@ -72,8 +72,8 @@ protected:
         ASSERT_TRUE(ICDInitScreens(aoTable, 32, 0));
         WGLICDLink::Instance().SetDevice(&device);
         // The area shared between processes, with its robust mutex.
-        area = static_cast<MUINT8*>(mmap(nullptr, kZelAreaMutexOffset + sizeof(pthread_mutex_t),
-                                         PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        area = static_cast<MUINT8*>(mmap(nullptr, kZelAreaMutexOffset + sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE,
+                                         MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         ASSERT_NE(area, MAP_FAILED);
         pthread_mutexattr_t attr;
         pthread_mutexattr_init(&attr);

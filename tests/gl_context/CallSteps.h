@@ -14,11 +14,17 @@ namespace ctxtest {
 struct CallStep {
     const char* text;
     void (*run)(Resolver r);
-    GLenum ours = 0xFFFF;    // 0xFFFF: the same as Mesa's
+    GLenum ours = 0xFFFF;  // 0xFFFF: the same as Mesa's
     GLenum theirs = 0xFFFF;
 };
-#define SAME(text, ...) {text, [](Resolver r) { __VA_ARGS__; }}
-#define DIFF(text, ours, theirs, ...) {text, [](Resolver r) { __VA_ARGS__; }, ours, theirs}
+#define SAME(text, ...)                       \
+    {                                         \
+        text, [](Resolver r) { __VA_ARGS__; } \
+    }
+#define DIFF(text, ours, theirs, ...)                       \
+    {                                                       \
+        text, [](Resolver r) { __VA_ARGS__; }, ours, theirs \
+    }
 
 inline const GLfloat kColor[4] = {0.5f, 0.25f, 1.0f, 1.0f};
 inline const GLfloat kZeros[64] = {};
@@ -37,8 +43,8 @@ inline const CallStep kSteps[] = {
     SAME("glOrtho b = t", GL(glOrtho)(-1, 1, 2, 2, 0, 1)),
     DIFF("glOrtho n = f is not refused either", 0, 0x501, GL(glOrtho)(-1, 1, -1, 1, 1, 1)),
     SAME("glPopMatrix on the bottom", GL(glLoadIdentity)(); GL(glPopMatrix)()),
-    DIFF("glClipPlane(GL_CLIP_PLANE0 + 6): six planes here, eight in Mesa", 0x500, 0,
-         const GLdouble d[4] = {}; GL(glClipPlane)(0x3006, d)),
+    DIFF("glClipPlane(GL_CLIP_PLANE0 + 6): six planes here, eight in Mesa", 0x500, 0, const GLdouble d[4] = {};
+         GL(glClipPlane)(0x3006, d)),
     SAME("glRotatef about no axis", GL(glRotatef)(90, 0, 0, 0)),
     // Lighting.
     SAME("glLightf(GL_LIGHT8)", GL(glLightf)(0x4008, 0x1206, 10)),
@@ -102,8 +108,8 @@ inline const CallStep kSteps[] = {
     SAME("glDrawBuffer(0x1234)", GL(glDrawBuffer)(0x1234)),
     SAME("glDrawBuffer(GL_FRONT_RIGHT) without stereo", GL(glDrawBuffer)(0x401)),
     SAME("glDrawBuffer(GL_AUX0)", GL(glDrawBuffer)(0x409)),
-    DIFF("glDrawBuffers(5): four draw buffers here, eight in Mesa", 0x501, 0,
-         const GLenum e[5] = {}; GL(glDrawBuffers)(5, e)),
+    DIFF("glDrawBuffers(5): four draw buffers here, eight in Mesa", 0x501, 0, const GLenum e[5] = {};
+         GL(glDrawBuffers)(5, e)),
     DIFF("glReadBuffer(GL_NONE) on the window", 0x500, 0, GL(glReadBuffer)(0)),
     SAME("glReadBuffer(GL_BACK)", GL(glReadBuffer)(0x405)),
     SAME("glReadBuffer(0x1234)", GL(glReadBuffer)(0x1234)),
@@ -157,19 +163,20 @@ inline const CallStep kSteps[] = {
     SAME("glBindFramebufferEXT(1)", GL(glBindFramebufferEXT)(0x8D40, 1)),
     DIFF("glFramebufferRenderbufferEXT of an unknown renderbuffer", 0x501, 0x502,
          GL(glFramebufferRenderbufferEXT)(0x8D40, 0x8CE0, 0x8D41, 99)),
-    SAME("glFramebufferRenderbufferEXT(0x1234 attachment)", GL(glFramebufferRenderbufferEXT)(0x8D40, 0x1234, 0x8D41, 1)),
+    SAME("glFramebufferRenderbufferEXT(0x1234 attachment)",
+         GL(glFramebufferRenderbufferEXT)(0x8D40, 0x1234, 0x8D41, 1)),
     DIFF("glFramebufferTexture2DEXT(GL_TEXTURE_3D): the target is checked first", 0x500, 0,
          GL(glFramebufferTexture2DEXT)(0x8D40, 0x8CE0, 0x806F, 0, 0)),
-    SAME("a cube map with GL_TEXTURE_2D",
-         GL(glBindTexture)(0x8513, 3); GL(glFramebufferTexture2DEXT)(0x8D40, 0x8CE0, 0x0DE1, 3, 0)),
+    SAME("a cube map with GL_TEXTURE_2D", GL(glBindTexture)(0x8513, 3);
+         GL(glFramebufferTexture2DEXT)(0x8D40, 0x8CE0, 0x0DE1, 3, 0)),
     SAME("glDrawBuffer(GL_BACK) on an object", GL(glDrawBuffer)(0x405)),
     DIFF("glDrawBuffer(GL_BACK_RIGHT) on an object: not a window name here", 0x500, 0x502, GL(glDrawBuffer)(0x403)),
-    SAME("glGetFramebufferAttachmentParameterivEXT(0x1234 attachment)",
-         GLint i; GL(glGetFramebufferAttachmentParameterivEXT)(0x8D40, 0x1234, 0x8CD0, &i)),
+    SAME("glGetFramebufferAttachmentParameterivEXT(0x1234 attachment)", GLint i;
+         GL(glGetFramebufferAttachmentParameterivEXT)(0x8D40, 0x1234, 0x8CD0, &i)),
     SAME("glCheckFramebufferStatusEXT(GL_RENDERBUFFER_EXT)", GL(glCheckFramebufferStatusEXT)(0x8D41)),
     SAME("glBindFramebufferEXT(0)", GL(glBindFramebufferEXT)(0x8D40, 0)),
-    DIFF("glGetFramebufferAttachmentParameterivEXT on the window: no object bound", 0x502, 0x500,
-         GLint i; GL(glGetFramebufferAttachmentParameterivEXT)(0x8D40, 0x8CE0, 0x8CD0, &i)),
+    DIFF("glGetFramebufferAttachmentParameterivEXT on the window: no object bound", 0x502, 0x500, GLint i;
+         GL(glGetFramebufferAttachmentParameterivEXT)(0x8D40, 0x8CE0, 0x8CD0, &i)),
 };
 
 }  // namespace ctxtest

@@ -13,14 +13,14 @@ struct CapabilityCase {
     MUINT32 area;
 };
 const CapabilityCase kCapabilities[] = {
-    {0x0BC0, 0x800}, {0x0D80, 0},      {0x0BE2, 0x800},   {0x3000, 0x1},     {0x3005, 0x1},     {0x0BF2, 0x800},
-    {0x0B57, 0x2},   {0x8458, 0x8},    {0x0B44, 0x4},     {0x0B71, 0x400},   {0x0BD0, 0x800},   {0x0B60, 0x8},
-    {0x8A90, 0},     {0x0BF1, 0x800},  {0x4000, 0x2},     {0x4007, 0x2},     {0x0B50, 0x2},     {0x0B20, 0x10},
-    {0x0B24, 0x10},  {0x0D90, 0},      {0x0D98, 0},       {0x0DB0, 0},       {0x0DB8, 0},       {0x809D, 0x10000},
-    {0x0BA1, 0x1},   {0x0B10, 0x20},   {0x8861, 0x20},    {0x8037, 0x4},     {0x2A02, 0x4},     {0x2A01, 0x4},
-    {0x0B41, 0x4},   {0x0B42, 0x4},    {0x803A, 0x1},     {0x809E, 0x10000}, {0x809F, 0x10000}, {0x80A0, 0x10000},
-    {0x0C11, 0x80},  {0x0B90, 0x100},  {0x0DE0, 0x1000},  {0x0DE1, 0x1000},  {0x806F, 0x1000},  {0x8513, 0x1000},
-    {0x84F5, 0x1000}, {0x0C60, 0x1000}, {0x0C63, 0x1000}, {0x8620, 0x21000}, {0x8804, 0x21000}, {0x8642, 0x20000},
+    {0x0BC0, 0x800},   {0x0D80, 0},      {0x0BE2, 0x800},  {0x3000, 0x1},     {0x3005, 0x1},     {0x0BF2, 0x800},
+    {0x0B57, 0x2},     {0x8458, 0x8},    {0x0B44, 0x4},    {0x0B71, 0x400},   {0x0BD0, 0x800},   {0x0B60, 0x8},
+    {0x8A90, 0},       {0x0BF1, 0x800},  {0x4000, 0x2},    {0x4007, 0x2},     {0x0B50, 0x2},     {0x0B20, 0x10},
+    {0x0B24, 0x10},    {0x0D90, 0},      {0x0D98, 0},      {0x0DB0, 0},       {0x0DB8, 0},       {0x809D, 0x10000},
+    {0x0BA1, 0x1},     {0x0B10, 0x20},   {0x8861, 0x20},   {0x8037, 0x4},     {0x2A02, 0x4},     {0x2A01, 0x4},
+    {0x0B41, 0x4},     {0x0B42, 0x4},    {0x803A, 0x1},    {0x809E, 0x10000}, {0x809F, 0x10000}, {0x80A0, 0x10000},
+    {0x0C11, 0x80},    {0x0B90, 0x100},  {0x0DE0, 0x1000}, {0x0DE1, 0x1000},  {0x806F, 0x1000},  {0x8513, 0x1000},
+    {0x84F5, 0x1000},  {0x0C60, 0x1000}, {0x0C63, 0x1000}, {0x8620, 0x21000}, {0x8804, 0x21000}, {0x8642, 0x20000},
     {0x8643, 0x20000},
 };
 
@@ -29,19 +29,25 @@ TEST_F(CapabilityTest, EveryCapabilitySwitchesMarksItsAreaAndReadsBack) {
         const GLboolean initial = Exec().glIsEnabled(c.cap);
         const MUINT8 ucOn = initial ? 0 : 1;  // dither and multisample start on
         Validated();
-        if (ucOn) Exec().glEnable(c.cap);
-        else Exec().glDisable(c.cap);
+        if (ucOn)
+            Exec().glEnable(c.cap);
+        else
+            Exec().glDisable(c.cap);
         EXPECT_EQ(Exec().glIsEnabled(c.cap), ucOn) << std::hex << c.cap;
         EXPECT_EQ(Exec().m_uiDirtyA, c.area) << std::hex << c.cap;
         EXPECT_EQ(Checking(), c.area != 0) << std::hex << c.cap << ": only marking rows choose the table";
         EXPECT_EQ(Exec().m_uiJournalCount, 1u) << std::hex << c.cap;
-        if (ucOn) Exec().glDisable(c.cap);
-        else Exec().glEnable(c.cap);
+        if (ucOn)
+            Exec().glDisable(c.cap);
+        else
+            Exec().glEnable(c.cap);
         EXPECT_EQ(Exec().glIsEnabled(c.cap), initial) << std::hex << c.cap;
         // An assembly-program target makes its program active and inactive
         // again: the next draw validates the programs even when toggled back.
         const bool bProgramTarget = c.cap == 0x8620 || c.cap == 0x8804;
-        if (!bProgramTarget) { EXPECT_EQ(Exec().m_uiJournalCount, 0u) << std::hex << c.cap; }
+        if (!bProgramTarget) {
+            EXPECT_EQ(Exec().m_uiJournalCount, 0u) << std::hex << c.cap;
+        }
         EXPECT_EQ(Checking(), bProgramTarget) << std::hex << c.cap;
         EXPECT_EQ(Error(), glenum::NO_ERROR) << std::hex << c.cap;
     }
@@ -70,11 +76,20 @@ struct IsEnabledCase {
 };
 TEST_F(CapabilityTest, IsEnabledOfValuesOutsideTheTable) {
     const IsEnabledCase kCases[] = {
-        {0x4008, glenum::INVALID_ENUM}, {0x401F, glenum::INVALID_ENUM}, {0x4020, glenum::INVALID_ENUM},
-        {0x3006, 0},                    {0x300B, 0},                    {0x300C, glenum::INVALID_ENUM},
-        {0x8024, 0},                    {0x80D2, 0},                    {0x8012, glenum::INVALID_ENUM},
-        {0x8077, 0},                    {0x8A80, 0},                    {0x8457, 0},
-        {0x845E, 0},                    {0x1234, glenum::INVALID_ENUM},
+        {0x4008, glenum::INVALID_ENUM},
+        {0x401F, glenum::INVALID_ENUM},
+        {0x4020, glenum::INVALID_ENUM},
+        {0x3006, 0},
+        {0x300B, 0},
+        {0x300C, glenum::INVALID_ENUM},
+        {0x8024, 0},
+        {0x80D2, 0},
+        {0x8012, glenum::INVALID_ENUM},
+        {0x8077, 0},
+        {0x8A80, 0},
+        {0x8457, 0},
+        {0x845E, 0},
+        {0x1234, glenum::INVALID_ENUM},
     };
     Exec().glEnable(0x8024);
     for (const IsEnabledCase& c : kCases) {

@@ -227,7 +227,8 @@ TEST_F(ContextLifeTest, ARenderbufferDeletedOnAnotherThreadIsDroppedOnTheOwnersT
         e.glBindRenderbufferEXT(glenum::RENDERBUFFER_EXT, 1);
         e.glRenderbufferStorageEXT(glenum::RENDERBUFFER_EXT, 0x8058, 16, 16);
         e.glBindFramebufferEXT(glenum::FRAMEBUFFER_EXT, 1);
-        e.glFramebufferRenderbufferEXT(glenum::FRAMEBUFFER_EXT, glenum::COLOR_ATTACHMENT0_EXT, glenum::RENDERBUFFER_EXT, 1);
+        e.glFramebufferRenderbufferEXT(glenum::FRAMEBUFFER_EXT, glenum::COLOR_ATTACHMENT0_EXT, glenum::RENDERBUFFER_EXT,
+                                       1);
         EXPECT_EQ(e.glCheckFramebufferStatusEXT(glenum::FRAMEBUFFER_EXT), glenum::FRAMEBUFFER_COMPLETE_EXT);
         oStep.arrive_and_wait();
         // The other thread deletes meanwhile; this one keeps checking.

@@ -270,7 +270,8 @@ TEST_F(QueryTest, ResultsComeFromTheDeviceFlush) {
     Exec().glEndQuery(glenum::SAMPLES_PASSED);
     ASSERT_EQ(Link().QueryCalls().size(), 3u);
     const MUINT32 uiHandle = Link().QueryCalls()[0].second;
-    EXPECT_EQ(Link().QueryCalls(), (std::vector<std::pair<char, MUINT32>>{{'C', uiHandle}, {'B', uiHandle}, {'E', uiHandle}}));
+    EXPECT_EQ(Link().QueryCalls(),
+              (std::vector<std::pair<char, MUINT32>>{{'C', uiHandle}, {'B', uiHandle}, {'E', uiHandle}}));
     EXPECT_TRUE(Exec().Query().HasWaiting());
     GLint iValue = -1;
     Exec().glGetQueryObjectiv(1, glenum::QUERY_RESULT_AVAILABLE, &iValue);

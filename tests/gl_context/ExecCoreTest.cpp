@@ -8,8 +8,8 @@ namespace {
 using ExecCoreTest = ContextTest;
 
 TEST_F(ExecCoreTest, TheFirstErrorIsKeptUntilGlGetError) {
-    Exec().glMatrixMode(0x1234);      // GL_INVALID_ENUM
-    Exec().glLineWidth(-1.0f);        // GL_INVALID_VALUE, dropped
+    Exec().glMatrixMode(0x1234);  // GL_INVALID_ENUM
+    Exec().glLineWidth(-1.0f);    // GL_INVALID_VALUE, dropped
     EXPECT_EQ(Error(), glenum::INVALID_ENUM);
     EXPECT_EQ(Error(), glenum::NO_ERROR);
 }

@@ -55,20 +55,31 @@ bool IsLimit(const statequery::Row& o) {
     if (o.kind == statequery::Kind::k) return true;
     const std::string s = o.name != nullptr ? o.name : "";
     if (s.empty()) return true;  // rows without a GL name: vendor values
-    static const char* const kLeftOut[] = {"HISTOGRAM", "MINMAX", "CONVOLUTION", "SEPARABLE", "COLOR_TABLE",
-                                           "COLOR_MATRIX", "_QEL", "_ATI", "_EXT", "POINT_SIZE_MAX",
-                                           "INDEX_WRITEMASK", "GL_DITHER", "STENCIL_VALUE_MASK",
-                                           "STENCIL_BACK_VALUE_MASK", "STENCIL_WRITEMASK", "STENCIL_BACK_WRITEMASK",
+    static const char* const kLeftOut[] = {"HISTOGRAM",
+                                           "MINMAX",
+                                           "CONVOLUTION",
+                                           "SEPARABLE",
+                                           "COLOR_TABLE",
+                                           "COLOR_MATRIX",
+                                           "_QEL",
+                                           "_ATI",
+                                           "_EXT",
+                                           "POINT_SIZE_MAX",
+                                           "INDEX_WRITEMASK",
+                                           "GL_DITHER",
+                                           "STENCIL_VALUE_MASK",
+                                           "STENCIL_BACK_VALUE_MASK",
+                                           "STENCIL_WRITEMASK",
+                                           "STENCIL_BACK_WRITEMASK",
                                            "CURRENT_SECONDARY_COLOR"};
     for (const char* psz : kLeftOut)
         if (s.find(psz) != std::string::npos) return true;
     return s.find("MAX_") != std::string::npos || s.find("_BITS") != std::string::npos ||
            s.find("ALIASED_") != std::string::npos || s.find("SMOOTH_") != std::string::npos ||
            s.find("_GRANULARITY") != std::string::npos || s.find("_RANGE") != std::string::npos ||
-           s.find("COMPRESSED_TEXTURE_FORMATS") != std::string::npos ||
-           s.find("NUM_COMPRESSED") != std::string::npos || s.find("DOUBLEBUFFER") != std::string::npos ||
-           s.find("DRAW_BUFFER") != std::string::npos || s.find("READ_BUFFER") != std::string::npos ||
-           s.find("AUX_BUFFERS") != std::string::npos;
+           s.find("COMPRESSED_TEXTURE_FORMATS") != std::string::npos || s.find("NUM_COMPRESSED") != std::string::npos ||
+           s.find("DOUBLEBUFFER") != std::string::npos || s.find("DRAW_BUFFER") != std::string::npos ||
+           s.find("READ_BUFFER") != std::string::npos || s.find("AUX_BUFFERS") != std::string::npos;
 }
 
 std::string Describe(const Call& c) {
@@ -189,7 +200,8 @@ TEST(GeneratedDiff, StateCommandsAndTextureRoundTripsAgreeWithMesa) {
     GlobalAllocator::Acquire();
     const int iSeeds = Seeds();
     std::vector<std::vector<Call>> sequences;
-    for (int s = 0; s < iSeeds; ++s) sequences.push_back(gldiff::Generator(std::uint32_t(s) * 2654435761u + 1).Sequence(kCallsPerSeed));
+    for (int s = 0; s < iSeeds; ++s)
+        sequences.push_back(gldiff::Generator(std::uint32_t(s) * 2654435761u + 1).Sequence(kCallsPerSeed));
     std::vector<Outcome> theirs, ours;
     OnNewThread([&] {
         for (const auto& q : sequences) {
@@ -419,8 +431,8 @@ TEST(GeneratedDiff, NestedDisplayListsAgreeWithMesa) {
                    std::fabs(a.feedback[k] - b.feedback[k]) <= 1e-3f * (1.0f + std::fabs(b.feedback[k])))
                 ++k;
             ADD_FAILURE() << "seed " << s << ": feedback of " << a.feedback[0] << " values, Mesa's " << b.feedback[0]
-                          << "; value " << k << " ours " << (k < a.feedback.size() ? a.feedback[k] : -1)
-                          << ", Mesa's " << (k < b.feedback.size() ? b.feedback[k] : -1);
+                          << "; value " << k << " ours " << (k < a.feedback.size() ? a.feedback[k] : -1) << ", Mesa's "
+                          << (k < b.feedback.size() ? b.feedback[k] : -1);
             bSame = false;
         }
         for (size_t n = 0, k = 0; n < statequery::kTable.size() && k < a.calls.state.size(); ++n) {

@@ -78,7 +78,8 @@ FeedbackScene MakeScene(std::uint32_t uiSeed) {
                     y = cy + (v % 2 ? rad : -rad) * (1.0f + 0.1f * GLfloat(v / 2));
                 } else {
                     const int iCorners = q.mode == 7 ? 4 : n;
-                    const GLfloat a = fStart + 6.2831853f * GLfloat(v % iCorners) / GLfloat(iCorners) + 0.3f * GLfloat(v / iCorners);
+                    const GLfloat a =
+                        fStart + 6.2831853f * GLfloat(v % iCorners) / GLfloat(iCorners) + 0.3f * GLfloat(v / iCorners);
                     x = cx + rad * std::cos(a);
                     y = cy + rad * std::sin(a);
                 }
@@ -100,8 +101,10 @@ FeedbackScene MakeScene(std::uint32_t uiSeed) {
 void SetUpScene(Resolver r, const FeedbackScene& o) {
     GL(glMatrixMode)(0x1701);
     GL(glLoadIdentity)();
-    if (o.perspective) GL(glFrustum)(-1, 1, -1, 1, 1, 5);
-    else GL(glOrtho)(-1.5, 1.5, -1.5, 1.5, -3, 3);
+    if (o.perspective)
+        GL(glFrustum)(-1, 1, -1, 1, 1, 5);
+    else
+        GL(glOrtho)(-1.5, 1.5, -1.5, 1.5, -3, 3);
     GL(glMatrixMode)(0x1700);
     GL(glLoadIdentity)();
     if (o.perspective) GL(glTranslatef)(0, 0, -2.5f);
@@ -144,8 +147,10 @@ void SetUpScene(Resolver r, const FeedbackScene& o) {
 void Draw(Resolver r, const FeedbackScene& o, bool bNames) {
     GLuint uiName = 1;
     for (const Primitive& p : o.primitives) {
-        if (bNames) GL(glLoadName)(uiName++);
-        else GL(glPassThrough)(GLfloat(uiName++));  // the primitive's records follow
+        if (bNames)
+            GL(glLoadName)(uiName++);
+        else
+            GL(glPassThrough)(GLfloat(uiName++));  // the primitive's records follow
         GL(glBegin)(p.mode);
         for (size_t v = 0; v + 10 < p.vertices.size(); v += 11) {
             GL(glColor3f)(p.vertices[v + 3], p.vertices[v + 4], p.vertices[v + 5]);
@@ -316,7 +321,8 @@ Records Parse(const std::vector<GLfloat>& f, GLenum eType) {
                 if (!vertex(&polygon.back())) return o;
             }
             for (int v = 1; v + 1 < iCount; ++v)
-                dArea += std::fabs(Cross(polygon[first], polygon[first + size_t(v)], polygon[first + size_t(v) + 1])) / 2;
+                dArea +=
+                    std::fabs(Cross(polygon[first], polygon[first + size_t(v)], polygon[first + size_t(v) + 1])) / 2;
         } else {
             o.ok = false;
             return o;

@@ -31,8 +31,8 @@ std::string DescribeImage(const std::vector<ImageCall>& q, std::size_t n) {
     if (n >= q.size()) return "after the sequence";
     const ImageCall& c = q[n];
     std::ostringstream o;
-    static const char* const kNames[] = {"clear", "tex image", "tex sub-image", "copy tex image",
-                                         "copy tex sub-image", "compressed image"};
+    static const char* const kNames[] = {"clear",          "tex image",          "tex sub-image",
+                                         "copy tex image", "copy tex sub-image", "compressed image"};
     o << kNames[int(c.op)] << std::hex << " {";
     for (int k = 0; k < 16; ++k) o << (k ? "," : "") << c.i[k];
     o << '}' << (c.reset ? " on a new texture" : "");
@@ -105,7 +105,6 @@ GLint LevelWidth(Resolver r, const ImageCall& c) {
     return w;
 }
 
-
 // One fault of the peer is left in the comparison, met past the default
 // seeds (sequence 2912 of 3000): a sub-image of a cube face's level made by
 // glCopyTexImage2D, after other faces' base levels were redefined, brings
@@ -135,7 +134,8 @@ bool SameTexels(const std::vector<ImageCall>& q, std::size_t n, const std::vecto
     // base level is made again in another format (its read-back is all
     // zeros, where GL 2.0 section 3.8 keeps every level's image as given):
     // the peer's fault, left out.
-    if (bCompressed && std::all_of(b.begin(), b.begin() + kReadBackBytes, [](std::uint8_t x) { return x == 0 || x == 0xA5; }) &&
+    if (bCompressed &&
+        std::all_of(b.begin(), b.begin() + kReadBackBytes, [](std::uint8_t x) { return x == 0 || x == 0xA5; }) &&
         !std::equal(a.begin(), a.begin() + kReadBackBytes, b.begin()))
         return true;
     for (std::size_t k = 0; k < kReadBackBytes;) {
@@ -183,7 +183,8 @@ void ReplayImages(Resolver r, const std::vector<ImageCall>& q, DiffOutcome& out)
         if (c.reset) {
             const GLuint uiName = GLuint(i[0]) + 1;
             GL(glDeleteTextures)(1, &uiName);
-            for (auto it = decoded.begin(); it != decoded.end();) it = std::get<0>(*it) == i[0] ? decoded.erase(it) : ++it;
+            for (auto it = decoded.begin(); it != decoded.end();)
+                it = std::get<0>(*it) == i[0] ? decoded.erase(it) : ++it;
         }
         if (c.op != ImageOp::Clear) GL(glBindTexture)(GLenum(gldiff::kTextureTargets[i[0]]), GLuint(i[0]) + 1);
         switch (c.op) {
@@ -193,8 +194,8 @@ void ReplayImages(Resolver r, const std::vector<ImageCall>& q, DiffOutcome& out)
             break;
         case ImageOp::TexImage:
             if (b3d)
-                GL(glTexImage3D)(GLenum(i[1]), i[2], i[6], i[3], i[4], i[5], 0, GLenum(i[7]), GLenum(i[8]),
-                                 c.bytes.data());
+                GL(glTexImage3D)
+                (GLenum(i[1]), i[2], i[6], i[3], i[4], i[5], 0, GLenum(i[7]), GLenum(i[8]), c.bytes.data());
             else
                 GL(glTexImage2D)(GLenum(i[1]), i[2], i[6], i[3], i[4], 0, GLenum(i[7]), GLenum(i[8]), c.bytes.data());
             out.Error(GL(glGetError)());
@@ -204,11 +205,12 @@ void ReplayImages(Resolver r, const std::vector<ImageCall>& q, DiffOutcome& out)
         case ImageOp::TexSubImage: {
             const GLint iWidth = LevelWidth(r, c);
             if (b3d)
-                GL(glTexSubImage3D)(GLenum(i[1]), i[2], i[6], i[7], i[8], i[9], i[10], i[11], GLenum(i[12]),
-                                    GLenum(i[13]), c.bytes.data());
+                GL(glTexSubImage3D)
+                (GLenum(i[1]), i[2], i[6], i[7], i[8], i[9], i[10], i[11], GLenum(i[12]), GLenum(i[13]),
+                 c.bytes.data());
             else
-                GL(glTexSubImage2D)(GLenum(i[1]), i[2], i[6], i[7], i[9], i[10], GLenum(i[12]), GLenum(i[13]),
-                                    c.bytes.data());
+                GL(glTexSubImage2D)
+                (GLenum(i[1]), i[2], i[6], i[7], i[9], i[10], GLenum(i[12]), GLenum(i[13]), c.bytes.data());
             out.Error(SubImageError(r, iWidth) | eDecoded);
             ReadBack(r, c, out, bDecodedLevel);
             break;
@@ -242,8 +244,10 @@ void ReplayImages(Resolver r, const std::vector<ImageCall>& q, DiffOutcome& out)
             const GLenum e = GL(glGetError)();
             out.Error(bDecoded ? e | kDecodedLevel : e);
             if (bDecoded) v.clear();
-            if (bDecoded) decoded.insert(level);
-            else decoded.erase(level);
+            if (bDecoded)
+                decoded.insert(level);
+            else
+                decoded.erase(level);
             out.Blob(std::move(v));
             ReadBack(r, c, out, bDecoded);
             break;
@@ -257,12 +261,14 @@ void ReplayImages(Resolver r, const std::vector<ImageCall>& q, DiffOutcome& out)
 TEST(GeneratedDiff, TextureImagesFromMemoryAndTheWindowAgreeWithMesa) {
     std::vector<std::vector<ImageCall>> sequences;
     const int iSeeds = DiffSeeds(kDefaultImageSeeds);
-    for (int s = 0; s < iSeeds; ++s) sequences.push_back(gldiff::ImageGenerator(DiffSeed(s)).Sequence(kImageCallsPerSeed));
+    for (int s = 0; s < iSeeds; ++s)
+        sequences.push_back(gldiff::ImageGenerator(DiffSeed(s)).Sequence(kImageCallsPerSeed));
     std::vector<DiffOutcome> ours, theirs;
     ReplayOnBothSides<std::vector<ImageCall>>(sequences, ReplayImages, ours, theirs);
     ASSERT_EQ(ours.size(), sequences.size());
     ASSERT_EQ(theirs.size(), sequences.size());
-    EXPECT_EQ(CompareOutcomes<std::vector<ImageCall>>(sequences, ours, theirs, DescribeImage, SameTexels, ListedError), 0);
+    EXPECT_EQ(CompareOutcomes<std::vector<ImageCall>>(sequences, ours, theirs, DescribeImage, SameTexels, ListedError),
+              0);
 }
 
 }  // namespace

@@ -41,9 +41,18 @@ std::string DescribePixels(const std::vector<PixelCall>& q, std::size_t n) {
 // The size in bytes of one element of a read of the given type.
 std::size_t ElementBytes(GLenum eType) {
     switch (eType) {
-    case 0x1400: case 0x1401: case 0x8032: case 0x8362: return 1;
-    case 0x1402: case 0x1403: case 0x8033: case 0x8034: case 0x8363: case 0x8364: case 0x8365: case 0x8366:
-        return 2;
+    case 0x1400:
+    case 0x1401:
+    case 0x8032:
+    case 0x8362: return 1;
+    case 0x1402:
+    case 0x1403:
+    case 0x8033:
+    case 0x8034:
+    case 0x8363:
+    case 0x8364:
+    case 0x8365:
+    case 0x8366: return 2;
     default: return 4;
     }
 }
@@ -61,11 +70,14 @@ std::vector<int> PackedFields(GLenum eType) {
     switch (eType) {
     case 0x8032: return {2, 3, 3};
     case 0x8362: return {3, 3, 2};
-    case 0x8363: case 0x8364: return {5, 6, 5};
-    case 0x8033: case 0x8365: return {4, 4, 4, 4};
+    case 0x8363:
+    case 0x8364: return {5, 6, 5};
+    case 0x8033:
+    case 0x8365: return {4, 4, 4, 4};
     case 0x8034: return {1, 5, 5, 5};
     case 0x8366: return {5, 5, 5, 1};
-    case 0x8035: case 0x8367: return {8, 8, 8, 8};
+    case 0x8035:
+    case 0x8367: return {8, 8, 8, 8};
     case 0x8036: return {2, 10, 10, 10};
     case 0x8368: return {10, 10, 10, 2};
     default: return {};
@@ -171,7 +183,8 @@ bool SamePixels(const std::vector<PixelCall>& q, std::size_t n, const std::vecto
 }
 
 // Pixel-store and pixel-transfer names.
-constexpr GLenum kPackNames[6] = {0x0D05, 0x0D02, 0x0D04, 0x0D03, 0x0D00, 0x0D01};  // alignment, row length, skips, swap, lsb
+constexpr GLenum kPackNames[6] = {0x0D05, 0x0D02, 0x0D04,
+                                  0x0D03, 0x0D00, 0x0D01};  // alignment, row length, skips, swap, lsb
 constexpr GLenum kScaleBias[8] = {0x0D14, 0x0D18, 0x0D1A, 0x0D1C, 0x0D15, 0x0D19, 0x0D1B, 0x0D1D};
 constexpr GLenum kMaps[5] = {0x0C76, 0x0C77, 0x0C78, 0x0C79, 0x0C71};
 

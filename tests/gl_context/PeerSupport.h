@@ -105,4 +105,3 @@ inline void ExpectSameAnswers(const Record& oOurs, const Record& oTheirs, const 
 }
 
 }  // namespace ctxtest
-

@@ -152,7 +152,11 @@ void Texture(Resolver r, GLuint uiName, GLsizei w, GLsizei h) {
 
 const FramebufferSet kSets[] = {
     {"nothing attached", [](Resolver) {}},
-    {"colour renderbuffer", [](Resolver r) { Storage(r, 1, 0x8058, 16, 16); Attach(r, 0x8CE0, 1); }},
+    {"colour renderbuffer",
+     [](Resolver r) {
+         Storage(r, 1, 0x8058, 16, 16);
+         Attach(r, 0x8CE0, 1);
+     }},
     {"colour texture and depth renderbuffer",
      [](Resolver r) {
          Texture(r, 5, 16, 16);
@@ -168,7 +172,11 @@ const FramebufferSet kSets[] = {
          Attach(r, 0x8D00, 2);
          Attach(r, 0x8D20, 2);
      }},
-    {"a renderbuffer without storage", [](Resolver r) { GL(glBindRenderbufferEXT)(0x8D41, 1); Attach(r, 0x8CE0, 1); }},
+    {"a renderbuffer without storage",
+     [](Resolver r) {
+         GL(glBindRenderbufferEXT)(0x8D41, 1);
+         Attach(r, 0x8CE0, 1);
+     }},
     {"only depth without draw and read buffers",
      [](Resolver r) {
          Storage(r, 2, 0x81A6, 8, 8);
@@ -278,8 +286,10 @@ std::vector<GLfloat> EvaluatorValues(Resolver r, GLApiExec* poExec, EvalForm eFo
                 GL(glFeedbackBuffer)(16, 0x604, afBuffer);
                 GL(glRenderMode)(0x1C01);
                 GL(glBegin)(0);
-                if (bTwo) GL(glEvalCoord2f)(u, v);
-                else GL(glEvalCoord1f)(u);
+                if (bTwo)
+                    GL(glEvalCoord2f)(u, v);
+                else
+                    GL(glEvalCoord1f)(u);
                 GL(glEnd)();
                 GL(glRenderMode)(0x1C00);
                 for (int c = 0; c < 4; ++c) afValue[c] = afBuffer[1 + 8 + c];  // token, x y z w, rgba, then s t r q
@@ -389,10 +399,14 @@ TEST_F(PeerTest, FeedbackWritersGiveMesasBuffersAndCounts) {
             e.glRenderMode(0x1C01);
             FeedbackState& oFeedback = e.Feedback();
             for (const FeedbackRecord& o : aoRecords) {
-                if (o.token == kPointToken) oFeedback.WritePoint(o.vertices[0]);
-                else if (o.token == kLineToken) oFeedback.WriteLine(o.vertices[0], o.vertices[1]);
-                else if (o.token == kLineResetToken) oFeedback.WriteLineReset(o.vertices[0], o.vertices[1]);
-                else oFeedback.WriteTriangle(o.vertices[0], o.vertices[1], o.vertices[2]);
+                if (o.token == kPointToken)
+                    oFeedback.WritePoint(o.vertices[0]);
+                else if (o.token == kLineToken)
+                    oFeedback.WriteLine(o.vertices[0], o.vertices[1]);
+                else if (o.token == kLineResetToken)
+                    oFeedback.WriteLineReset(o.vertices[0], o.vertices[1]);
+                else
+                    oFeedback.WriteTriangle(o.vertices[0], o.vertices[1], o.vertices[2]);
             }
             const GLint iCount = e.glRenderMode(0x1C00);
             tb::ICDMakeCurrent(nullptr, 0, 0);

@@ -260,9 +260,9 @@ TEST_F(ViewportTest, CommandsRefuseNegativeSizesAndStillMark) {
 
     tb::ICDSetDrawableGeometry(&Context(), 64, 48, 128, 96);
     Exec().glScissor(5, 5, 10, 10);
-    EXPECT_EQ((std::vector<MINT32>{Exec().Scissor().x, Exec().Scissor().y, Exec().Scissor().width,
-                                   Exec().Scissor().height}),
-              (std::vector<MINT32>{10, 10, 20, 20}));
+    EXPECT_EQ(
+        (std::vector<MINT32>{Exec().Scissor().x, Exec().Scissor().y, Exec().Scissor().width, Exec().Scissor().height}),
+        (std::vector<MINT32>{10, 10, 20, 20}));
     Exec().glScissor(0, 0, 10, -1);
     EXPECT_EQ(Error(), glenum::INVALID_VALUE);
     Exec().glViewport(1, 2, 3, 4);
@@ -313,8 +313,8 @@ using PixelTest = ContextTest;
 
 TEST_F(PixelTest, StoreRows) {
     const std::tuple<GLenum, GLint, GLenum> kRows[] = {
-        {0x0CF5, 3, glenum::INVALID_VALUE}, {0x0CF5, 8, 0}, {0x0D02, -1, glenum::INVALID_VALUE},
-        {0x0CF0, 256, 0},                   {0x1234, 1, glenum::INVALID_ENUM},
+        {0x0CF5, 3, glenum::INVALID_VALUE}, {0x0CF5, 8, 0}, {0x0D02, -1, glenum::INVALID_VALUE}, {0x0CF0, 256, 0},
+        {0x1234, 1, glenum::INVALID_ENUM},
     };
     for (const auto& [ePname, iValue, eError] : kRows) {
         Exec().glPixelStorei(ePname, iValue);
@@ -376,8 +376,8 @@ TEST_F(PixelTest, MapsAndTheIdentityFlag) {
     GLfloat afRGBA[4];
     Exec().PixelMode().MapIndex(5, afRGBA);  // (5 << 2) + 1 = 21, AND 3 = 1
     EXPECT_EQ(afRGBA[0], 0.25f);
-    Exec().glPixelTransferi(0x0D12, -40);      // a shift count taken modulo 32
-    Exec().PixelMode().MapIndex(-1, afRGBA);   // 0xFFFFFFFF >> 8, + 1, AND 3 = 0
+    Exec().glPixelTransferi(0x0D12, -40);     // a shift count taken modulo 32
+    Exec().PixelMode().MapIndex(-1, afRGBA);  // 0xFFFFFFFF >> 8, + 1, AND 3 = 0
     EXPECT_EQ(afRGBA[0], 0.0f);
 }
 
@@ -400,9 +400,9 @@ TEST_F(PixelTest, AFailedMapAllocationKeepsTheMap) {
 TEST_F(PixelTest, PixelPathPushesShareTheAttributeStack) {
     PixelModeState& oMode = Exec().PixelMode();
     Exec().glPixelTransferf(0x0D14, 2.0f);
-    oMode.Push();                    // around a pixel operation
+    oMode.Push();  // around a pixel operation
     Exec().glPixelTransferf(0x0D14, 3.0f);
-    Exec().glPushAttrib(0x20);       // GL_PIXEL_MODE_BIT
+    Exec().glPushAttrib(0x20);  // GL_PIXEL_MODE_BIT
     Exec().glPixelTransferf(0x0D14, 4.0f);
     Exec().glPopAttrib();
     EXPECT_EQ(oMode.scale[0], 3.0f);

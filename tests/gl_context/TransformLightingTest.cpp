@@ -30,8 +30,14 @@ TEST_F(TransformTest, StacksHoldThirtyTwoMatrices) {
 
 TEST_F(TransformTest, MatrixModes) {
     const std::pair<GLenum, GLenum> kModes[] = {
-        {glenum::MODELVIEW, 0}, {glenum::PROJECTION, 0}, {glenum::TEXTURE, 0},      {0x9999, 0},
-        {0x88C0, 0},            {0x88C7, 0},             {0x88C8, glenum::INVALID_ENUM}, {glenum::COLOR, glenum::INVALID_ENUM},
+        {glenum::MODELVIEW, 0},
+        {glenum::PROJECTION, 0},
+        {glenum::TEXTURE, 0},
+        {0x9999, 0},
+        {0x88C0, 0},
+        {0x88C7, 0},
+        {0x88C8, glenum::INVALID_ENUM},
+        {glenum::COLOR, glenum::INVALID_ENUM},
     };
     for (const auto& [eMode, eError] : kModes) {
         Validated();
@@ -76,16 +82,22 @@ struct ProjectionCase {
 };
 TEST_F(TransformTest, FrustumAndOrthoRefusals) {
     const ProjectionCase kCases[] = {
-        {true, -1, 1, -1, 1, 0, 10, glenum::INVALID_VALUE},  {true, -1, 1, -1, 1, 1, -1, glenum::INVALID_VALUE},
-        {true, 1, 1, -1, 1, 1, 10, glenum::INVALID_VALUE},   {true, -1, 1, 2, 2, 1, 10, glenum::INVALID_VALUE},
-        {true, -1, 1, -1, 1, 1, 1, 0},                       {false, 1, 1, -1, 1, 1, 10, glenum::INVALID_VALUE},
-        {false, -1, 1, 3, 3, 1, 10, glenum::INVALID_VALUE},  {false, -1, 1, -1, 1, 5, 5, 0},
+        {true, -1, 1, -1, 1, 0, 10, glenum::INVALID_VALUE},
+        {true, -1, 1, -1, 1, 1, -1, glenum::INVALID_VALUE},
+        {true, 1, 1, -1, 1, 1, 10, glenum::INVALID_VALUE},
+        {true, -1, 1, 2, 2, 1, 10, glenum::INVALID_VALUE},
+        {true, -1, 1, -1, 1, 1, 1, 0},
+        {false, 1, 1, -1, 1, 1, 10, glenum::INVALID_VALUE},
+        {false, -1, 1, 3, 3, 1, 10, glenum::INVALID_VALUE},
+        {false, -1, 1, -1, 1, 5, 5, 0},
     };
     for (const ProjectionCase& c : kCases) {
         Exec().glLoadIdentity();
         Validated();
-        if (c.frustum) Exec().glFrustum(c.l, c.r, c.b, c.t, c.n, c.f);
-        else Exec().glOrtho(c.l, c.r, c.b, c.t, c.n, c.f);
+        if (c.frustum)
+            Exec().glFrustum(c.l, c.r, c.b, c.t, c.n, c.f);
+        else
+            Exec().glOrtho(c.l, c.r, c.b, c.t, c.n, c.f);
         EXPECT_EQ(Error(), c.error) << c.frustum << " " << c.l << c.r << c.b << c.t << c.n << c.f;
         EXPECT_TRUE(Checking()) << "marked also after an error";
         if (c.error != 0) {
@@ -201,7 +213,8 @@ TEST_F(LightingTest, PositionsAndDirectionsTakeTheModelViewOfTheMoment) {
     EXPECT_EQ(oLight.spotDirection[1], 1.0f);
     EXPECT_EQ(oLight.spotDirection[2], 0.0f);
     Exec().glLightfv(glenum::LIGHT0 + 1, glenum::POSITION, afDirectional);
-    EXPECT_EQ(oLight.position[0], Exec().Transform().CurrentMatrix()[0] * 1 + Exec().Transform().CurrentMatrix()[4] * 2);
+    EXPECT_EQ(oLight.position[0],
+              Exec().Transform().CurrentMatrix()[0] * 1 + Exec().Transform().CurrentMatrix()[4] * 2);
 }
 
 TEST_F(LightingTest, LightModelRows) {

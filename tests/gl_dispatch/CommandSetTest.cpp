@@ -54,24 +54,43 @@ struct ResultRow {
     MUINT32 slot;
     MUINT64 (*call)(GLApi*);
 };
-#define R7V_TEST_RESULT(slot, expr) {slot, [](GLApi* c) { return (MUINT64)(uintptr_t)(c->expr); }}
+#define R7V_TEST_RESULT(slot, expr)                                  \
+    {                                                                \
+        slot, [](GLApi* c) { return (MUINT64)(uintptr_t)(c->expr); } \
+    }
 const ResultRow kResultRows[] = {
-    R7V_TEST_RESULT(79, glIsTexture(1)),         R7V_TEST_RESULT(108, glNewObjectBufferATI(4, nullptr, 0)),
-    R7V_TEST_RESULT(110, glIsObjectBufferATI(1)), R7V_TEST_RESULT(120, glIsBuffer(1)),
-    R7V_TEST_RESULT(123, glMapBuffer(0x8892, 0x88B8)), R7V_TEST_RESULT(124, glUnmapBuffer(0x8892)),
-    R7V_TEST_RESULT(164, glRenderMode(glenum::SELECT)), R7V_TEST_RESULT(172, glIsEnabled(glenum::LIGHTING)),
-    R7V_TEST_RESULT(191, glGetError()),           R7V_TEST_RESULT(200, glNewBufferRegion(0)),
-    R7V_TEST_RESULT(204, glBufferRegionEnabled()), R7V_TEST_RESULT(250, glGenLists(1)),
-    R7V_TEST_RESULT(251, glIsList(1)),            R7V_TEST_RESULT(255, glGenFragShadersQEL(1)),
-    R7V_TEST_RESULT(258, glIsFragShaderQEL(1)),   R7V_TEST_RESULT(262, glGenFragProcInvariantbvQEL(1)),
-    R7V_TEST_RESULT(263, glGenFragProcInvariantdvQEL(1)), R7V_TEST_RESULT(264, glGenFragProcInvariantfvQEL(1)),
-    R7V_TEST_RESULT(265, glGenFragProcInvariantivQEL(1)), R7V_TEST_RESULT(266, glGenFragProcInvariantsvQEL(1)),
-    R7V_TEST_RESULT(295, glIsQuery(1)),           R7V_TEST_RESULT(308, glGetHandleARB(0x8B40)),
-    R7V_TEST_RESULT(310, glCreateShader(0x8B31)), R7V_TEST_RESULT(313, glCreateProgram()),
-    R7V_TEST_RESULT(335, glGetUniformLocation(1, "u")), R7V_TEST_RESULT(346, glIsProgram(1)),
-    R7V_TEST_RESULT(347, glIsShader(1)),          R7V_TEST_RESULT(352, glGetAttribLocation(1, "a")),
-    R7V_TEST_RESULT(372, glIsProgramARB(1)),      R7V_TEST_RESULT(373, glIsRenderbufferEXT(1)),
-    R7V_TEST_RESULT(379, glIsFramebufferEXT(1)),  R7V_TEST_RESULT(383, glCheckFramebufferStatusEXT(0x8D40)),
+    R7V_TEST_RESULT(79, glIsTexture(1)),
+    R7V_TEST_RESULT(108, glNewObjectBufferATI(4, nullptr, 0)),
+    R7V_TEST_RESULT(110, glIsObjectBufferATI(1)),
+    R7V_TEST_RESULT(120, glIsBuffer(1)),
+    R7V_TEST_RESULT(123, glMapBuffer(0x8892, 0x88B8)),
+    R7V_TEST_RESULT(124, glUnmapBuffer(0x8892)),
+    R7V_TEST_RESULT(164, glRenderMode(glenum::SELECT)),
+    R7V_TEST_RESULT(172, glIsEnabled(glenum::LIGHTING)),
+    R7V_TEST_RESULT(191, glGetError()),
+    R7V_TEST_RESULT(200, glNewBufferRegion(0)),
+    R7V_TEST_RESULT(204, glBufferRegionEnabled()),
+    R7V_TEST_RESULT(250, glGenLists(1)),
+    R7V_TEST_RESULT(251, glIsList(1)),
+    R7V_TEST_RESULT(255, glGenFragShadersQEL(1)),
+    R7V_TEST_RESULT(258, glIsFragShaderQEL(1)),
+    R7V_TEST_RESULT(262, glGenFragProcInvariantbvQEL(1)),
+    R7V_TEST_RESULT(263, glGenFragProcInvariantdvQEL(1)),
+    R7V_TEST_RESULT(264, glGenFragProcInvariantfvQEL(1)),
+    R7V_TEST_RESULT(265, glGenFragProcInvariantivQEL(1)),
+    R7V_TEST_RESULT(266, glGenFragProcInvariantsvQEL(1)),
+    R7V_TEST_RESULT(295, glIsQuery(1)),
+    R7V_TEST_RESULT(308, glGetHandleARB(0x8B40)),
+    R7V_TEST_RESULT(310, glCreateShader(0x8B31)),
+    R7V_TEST_RESULT(313, glCreateProgram()),
+    R7V_TEST_RESULT(335, glGetUniformLocation(1, "u")),
+    R7V_TEST_RESULT(346, glIsProgram(1)),
+    R7V_TEST_RESULT(347, glIsShader(1)),
+    R7V_TEST_RESULT(352, glGetAttribLocation(1, "a")),
+    R7V_TEST_RESULT(372, glIsProgramARB(1)),
+    R7V_TEST_RESULT(373, glIsRenderbufferEXT(1)),
+    R7V_TEST_RESULT(379, glIsFramebufferEXT(1)),
+    R7V_TEST_RESULT(383, glCheckFramebufferStatusEXT(0x8D40)),
 };
 #undef R7V_TEST_RESULT
 static_assert(std::size(kResultRows) == 32);
@@ -170,7 +189,10 @@ public:
 class WrapperTest : public GLDispatchTest {
 protected:
     WrapperTest()
-        : m_oExec(&m_oSink), m_oSink(&m_oExec), m_oWrapper(&m_oExec), m_oEmitter(&m_oExec),
+        : m_oExec(&m_oSink),
+          m_oSink(&m_oExec),
+          m_oWrapper(&m_oExec),
+          m_oEmitter(&m_oExec),
           m_oDevice(&m_oExec, &m_oSink, &m_oEmitter, &m_oSelection) {}
     void SetUp() override {
         GLDispatchTest::SetUp();

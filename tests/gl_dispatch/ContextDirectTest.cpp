@@ -25,8 +25,13 @@ class GetStringTest : public GLDispatchTest {};
 TEST_F(GetStringTest, TextsFollowTheCapabilityRow) {
     const TextRow rows[] = {
         {"level 6", FullCaps(), "Tolvan Graphics Inc ", "1.10 Tolvan GLSL compiler "},
-        {"level 7", [] { AdapterCaps c = FullCaps(); c.featureLevel = 7; return c; }(), "Tolvan Graphics Inc ",
-         "1.10 Tolvan GLSL compiler "},
+        {"level 7",
+         [] {
+             AdapterCaps c = FullCaps();
+             c.featureLevel = 7;
+             return c;
+         }(),
+         "Tolvan Graphics Inc ", "1.10 Tolvan GLSL compiler "},
         {"level 5", Level5Caps(), "Tolvan Graphics Inc ", " "},
         {"vendor style 0", WithVendorStyle(FullCaps(), 0), "Tolvan Graphics Inc. ", "1.10 Tolvan GLSL compiler "},
         {"not valid", InvalidCaps(), "Tolvan Graphics Inc. ", " "},
@@ -182,8 +187,8 @@ TEST_F(AccumTest, TheHardwarePathCarriesItOutWhateverTheRenderModeAndFramebuffer
     GLEntry::glAccum(glenum::ACCUM, 0.25f);
     EXPECT_EQ(oContext.Record()->directDrawTable, oContext.Device()->GetVertexPath());
     EXPECT_EQ(oContext.Record()->drawTable, oContext.Device()->GetHwDrawFront());
-    EXPECT_EQ(NeighbourCalls(), (Calls{NeighbourCall::PathFlush, NeighbourCall::PathActivate,
-                                       NeighbourCall::PathFlush, NeighbourCall::PathAccum}));
+    EXPECT_EQ(NeighbourCalls(), (Calls{NeighbourCall::PathFlush, NeighbourCall::PathActivate, NeighbourCall::PathFlush,
+                                       NeighbourCall::PathAccum}));
     EXPECT_EQ(GLEntry::glGetError(), glenum::NO_ERROR);
     EXPECT_EQ(oContext->m_oSelection.m_uiModeBits, kModeBitRenderMode) << "the mode bits are restored";
 }

@@ -19,10 +19,10 @@ TEST_F(CurrentRecordTest, InitLeavesTheLiveWordsEmptyAndSavesTheGivenTriple) {
     EXPECT_EQ(oRecord.savedDrawTable, &oDraw);
     EXPECT_EQ(oRecord.savedCommands, &oCommands);
     EXPECT_EQ(oRecord.savedSink, &oSink);
-    for (void* pvWord : {(void*)oRecord.context, (void*)oRecord.homeCommands, (void*)oRecord.hwShadow,
-                         (void*)oRecord.baseCommands, (void*)oRecord.baseDrawTable, (void*)oRecord.baseSink,
-                         (void*)oRecord.insidePrimitiveCommands, (void*)oRecord.outsidePrimitiveCommands,
-                         (void*)oRecord.directDrawTable, (void*)oRecord.checkingDrawTable})
+    for (void* pvWord :
+         {(void*)oRecord.context, (void*)oRecord.homeCommands, (void*)oRecord.hwShadow, (void*)oRecord.baseCommands,
+          (void*)oRecord.baseDrawTable, (void*)oRecord.baseSink, (void*)oRecord.insidePrimitiveCommands,
+          (void*)oRecord.outsidePrimitiveCommands, (void*)oRecord.directDrawTable, (void*)oRecord.checkingDrawTable})
         EXPECT_EQ(pvWord, nullptr);
     EXPECT_EQ(oRecord.overrideActive, 0);
 }

@@ -152,8 +152,8 @@ TEST_F(DrawTableTest, FrontOperationsAnswerForTheirPath) {
 }
 
 TEST_F(DrawTableTest, TheNullTablesIgnoreEverything) {
-    for (GLDrawTable* poTable :
-         {static_cast<GLDrawTable*>(NoContextDrawTable::Instance()), static_cast<GLDrawTable*>(Device()->GetDeviceNullDrawTable())}) {
+    for (GLDrawTable* poTable : {static_cast<GLDrawTable*>(NoContextDrawTable::Instance()),
+                                 static_cast<GLDrawTable*>(Device()->GetDeviceNullDrawTable())}) {
         Record()->drawTable = poTable;
         DrawTriangle();
         GLEntry::glRectf(0, 0, 1, 1);

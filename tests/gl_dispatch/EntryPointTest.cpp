@@ -41,11 +41,10 @@ TEST_F(EntryPointTest, WindowSpaceValuesAreHalvedWhileThePixelScaleOverrideIsOn)
     GLEntry::glWindowPos2sv(asPosition);
     const GLdouble adPosition[3] = {3.0, -1.0, 0.75};
     GLEntry::glWindowPos3dv(adPosition);
-    EXPECT_EQ(SlotCalls(), (Calls{{157, {-1, 2, 3, 4}},
-                                  {239, {1.5, 2.5, 7.0}},
-                                  {233, {-1, 1}},
-                                  {236, {-2, 4}},
-                                  {238, {1.5, -0.5, 0.75}}}));
+    EXPECT_EQ(
+        SlotCalls(),
+        (Calls{
+            {157, {-1, 2, 3, 4}}, {239, {1.5, 2.5, 7.0}}, {233, {-1, 1}}, {236, {-2, 4}}, {238, {1.5, -0.5, 0.75}}}));
     EXPECT_EQ(asPosition[0], -5) << "the caller's array is not changed";
     // Each asked slot 172 for the override first.
     EXPECT_EQ(Commands().calls.front(), (RecordedCall{172, {glenum::PIXEL_SCALE_OVERRIDE_QEL}}));

@@ -73,7 +73,7 @@ protected:
         ExtensionRegistry::DestroyInstance();
         DeleteContextKeys();
         WGLICDLink::Instance() = WGLICDLink();
-        WGLPixelFormatMgr::Instance().Reset();   // its formats live in the allocator released after the test
+        WGLPixelFormatMgr::Instance().Reset();  // its formats live in the allocator released after the test
     }
     void BringUp(const AdapterCaps& oCaps, MUINT8 ucNonPowerOfTwo = 1, MUINT8 ucPerDrawable = 1) {
         WGLICDLink::Instance().m_oPrimaryCaps = oCaps;
@@ -179,7 +179,7 @@ RecordedCall MakeCall(MUINT32 uiIndex, [[maybe_unused]] MUINT32 uiPointed, A... 
 // How many values an entry's pointer arguments point at.
 constexpr MUINT32 DrawPointed(MUINT32 uiEntry) {
     if (uiEntry >= 17 && uiEntry <= 40) return (uiEntry - 17) / 8 + 2;  // glVertex2/3/4 forms
-    return 2;                                                         // glRect corners
+    return 2;                                                           // glRect corners
 }
 
 class RecordingDrawTable final : public GLDrawTable {
@@ -216,8 +216,8 @@ constexpr MUINT32 SinkPointed(MUINT32 uiEntry) {
     if (uiEntry >= 57 && uiEntry <= 61) return 3;
     if (uiEntry >= 62 && uiEntry <= 72) return 4;
     if (uiEntry >= kSinkFirstTexCoord) {
-        const MUINT32 uiForm = uiEntry < kSinkFirstMultiTexCoord ? uiEntry - kSinkFirstTexCoord
-                                                                 : (uiEntry - kSinkFirstMultiTexCoord) % 32;
+        const MUINT32 uiForm =
+            uiEntry < kSinkFirstMultiTexCoord ? uiEntry - kSinkFirstTexCoord : (uiEntry - kSinkFirstMultiTexCoord) % 32;
         return uiForm / 8 + 1;
     }
     return 0;
@@ -278,8 +278,12 @@ public:
     void glWindowPos2sv(const GLshort* v) override { Note(236, 2, v); }
     void glWindowPos3f(GLfloat x, GLfloat y, GLfloat z) override { Note(239, 0, x, y, z); }
     void glWindowPos3dv(const GLdouble* v) override { Note(238, 3, v); }
-    void glFragProcAlphaOp3QEL(GLuint a, GLuint b, GLuint c, GLuint d, GLuint e) override { Note(259, 0, a, b, c, d, e); }
-    void glFragProcRGBAOp3QEL(GLuint a, GLuint b, GLuint c, GLuint d, GLuint e) override { Note(261, 0, a, b, c, d, e); }
+    void glFragProcAlphaOp3QEL(GLuint a, GLuint b, GLuint c, GLuint d, GLuint e) override {
+        Note(259, 0, a, b, c, d, e);
+    }
+    void glFragProcRGBAOp3QEL(GLuint a, GLuint b, GLuint c, GLuint d, GLuint e) override {
+        Note(261, 0, a, b, c, d, e);
+    }
     void glTexAddressOp4QEL(GLuint a, GLuint b, GLuint c, GLuint d, GLuint e) override { Note(280, 0, a, b, c, d, e); }
     void glPointParameterf(GLenum pname, GLfloat param) override { Note(290, 0, pname, param); }
     void glPointParameterfv(GLenum pname, const GLfloat* params) override {
@@ -289,9 +293,15 @@ public:
         Note(299, 0, id, pname);
         *params = 77;
     }
-    void glUniform1fv(GLint location, GLsizei count, const GLfloat* value) override { Note(318, 1, location, count, value); }
-    void glUniform3iv(GLint location, GLsizei count, const GLint* value) override { Note(324, 3, location, count, value); }
-    void glUniform4fv(GLint location, GLsizei count, const GLfloat* value) override { Note(321, 4, location, count, value); }
+    void glUniform1fv(GLint location, GLsizei count, const GLfloat* value) override {
+        Note(318, 1, location, count, value);
+    }
+    void glUniform3iv(GLint location, GLsizei count, const GLint* value) override {
+        Note(324, 3, location, count, value);
+    }
+    void glUniform4fv(GLint location, GLsizei count, const GLfloat* value) override {
+        Note(321, 4, location, count, value);
+    }
 
     std::vector<RecordedCall> calls;
     bool scaleOverride = false;

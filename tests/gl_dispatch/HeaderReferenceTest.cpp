@@ -21,11 +21,13 @@ namespace absent {
 struct Absent {};
 }  // namespace absent
 // One namespace per suffix: a suffixed name can be another row's own name.
+// clang-format off
 #define R7V_TEST_ABSENT_NAMESPACE(Space, Suffix)                                                                     \
     namespace absent::Space {                                                                                      \
     R7V_GL_EACH_ENTRY                                                                                              \
     }                                                                                                              \
     using namespace absent::Space;
+// clang-format on
 #define R7V_GL_COLUMN(Entry, Name, Reg, Pos) inline constexpr Absent Name{};
 R7V_TEST_ABSENT_NAMESPACE(plain, )
 #undef R7V_GL_COLUMN
@@ -56,8 +58,10 @@ constexpr bool kDeclared = !std::is_same_v<std::remove_cv_t<Header>, absent::Abs
 
 template <class Header, class Ours>
 constexpr bool SameType() {
-    if constexpr (kDeclared<Header>) return std::is_same_v<Header, Ours>;
-    else return false;
+    if constexpr (kDeclared<Header>)
+        return std::is_same_v<Header, Ours>;
+    else
+        return false;
 }
 
 // One name: the headers' prototype against the entry point it leads to.
@@ -72,24 +76,27 @@ struct HeaderCheck {
 enum : MUINT32 { Plain = 1, ARB = 2, EXT = 4, ATI = 8, SUN = 16 };
 #define REG(Group, Variants) (Variants)
 #define NOREG (0)
+// clang-format off
 #define R7V_TEST_CHECK(Name, Suffix, Entry, Plain, Registered)                                                 \
     HeaderCheck{#Name #Suffix, Plain, (Registered) != 0, kDeclared<decltype(::Name##Suffix)>,                    \
                 SameType<decltype(::Name##Suffix), decltype(GLEntry::Entry)>()},
+// clang-format on
+// clang-format off
 #define R7V_TEST_CHECKS(Entry, Name, Reg, Pos)                            \
     R7V_TEST_CHECK(Name, , Name, true, (R7V_GL_UNPAREN Reg) & Plain)      \
     R7V_TEST_CHECK(Name, ARB, Name, false, (R7V_GL_UNPAREN Reg) & ARB)    \
     R7V_TEST_CHECK(Name, EXT, Name, false, (R7V_GL_UNPAREN Reg) & EXT)    \
     R7V_TEST_CHECK(Name, ATI, Name, false, (R7V_GL_UNPAREN Reg) & ATI)    \
     R7V_TEST_CHECK(Name, SUN, Name, false, (R7V_GL_UNPAREN Reg) & SUN)
+// clang-format on
 #define R7V_TEST_ALIAS_CHECK(Group, Name, Entry) R7V_TEST_CHECK(Name, , Entry, false, 1)
 
 constexpr HeaderCheck kChecks[] = {
 #define R7V_GL_COLUMN R7V_TEST_CHECKS
     R7V_GL_EACH_ENTRY
 #undef R7V_GL_COLUMN
-    R7V_GL_COMMANDS(R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
-                    R7V_GL_SKIP, R7V_GL_SKIP, R7V_TEST_ALIAS_CHECK)
-};
+        R7V_GL_COMMANDS(R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
+                        R7V_GL_SKIP, R7V_GL_SKIP, R7V_TEST_ALIAS_CHECK)};
 #undef REG
 #undef NOREG
 
@@ -138,8 +145,8 @@ TEST(HeaderReferenceTest, TheFourOfferedExtensionsTheHeadersDoNotNameAreTheKnown
 #ifdef GL_WIN_swap_hint
     ADD_FAILURE() << "GL_WIN_swap_hint";
 #endif
-    static_assert(GL_ARB_texture_rectangle && GL_EXT_texture_cube_map && GL_ARB_fragment_program_shadow &&
-                  GL_S3_s3tc && GL_SGIS_generate_mipmap && GL_IBM_texture_mirrored_repeat);
+    static_assert(GL_ARB_texture_rectangle && GL_EXT_texture_cube_map && GL_ARB_fragment_program_shadow && GL_S3_s3tc &&
+                  GL_SGIS_generate_mipmap && GL_IBM_texture_mirrored_repeat);
 }
 
 static_assert(glenum::INVALID_ENUM == GL_INVALID_ENUM && glenum::INVALID_VALUE == GL_INVALID_VALUE &&
@@ -161,10 +168,11 @@ static_assert(glenum::BYTE == GL_BYTE && glenum::UNSIGNED_BYTE == GL_UNSIGNED_BY
               glenum::UNSIGNED_SHORT == GL_UNSIGNED_SHORT && glenum::INT == GL_INT &&
               glenum::UNSIGNED_INT == GL_UNSIGNED_INT && glenum::FLOAT == GL_FLOAT && glenum::TWO_BYTES == GL_2_BYTES &&
               glenum::THREE_BYTES == GL_3_BYTES && glenum::FOUR_BYTES == GL_4_BYTES && glenum::DOUBLE == GL_DOUBLE);
-static_assert(glenum::POINT_SIZE_MIN == GL_POINT_SIZE_MIN && glenum::POINT_DISTANCE_ATTENUATION ==
-                  GL_POINT_DISTANCE_ATTENUATION && glenum::TEXTURE0 == GL_TEXTURE0 &&
+static_assert(glenum::POINT_SIZE_MIN == GL_POINT_SIZE_MIN &&
+              glenum::POINT_DISTANCE_ATTENUATION == GL_POINT_DISTANCE_ATTENUATION && glenum::TEXTURE0 == GL_TEXTURE0 &&
               glenum::VERTEX_PROGRAM_ARB == GL_VERTEX_PROGRAM_ARB &&
-              glenum::FRAGMENT_PROGRAM_ARB == GL_FRAGMENT_PROGRAM_ARB && glenum::FRAMEBUFFER_EXT == GL_FRAMEBUFFER_EXT &&
+              glenum::FRAGMENT_PROGRAM_ARB == GL_FRAGMENT_PROGRAM_ARB &&
+              glenum::FRAMEBUFFER_EXT == GL_FRAMEBUFFER_EXT &&
               glenum::FRAMEBUFFER_COMPLETE_EXT == GL_FRAMEBUFFER_COMPLETE_EXT);
 
 // Mesa's glapi, for the dispatch offsets of the server table's layout.
@@ -221,11 +229,13 @@ TEST(HeaderReferenceTest, PositionsTheDriverDoesNotCarryOutHoldTheFiller) {
     }
     MUINT32 uiIgnored = 0;
     for (MUINT32 uiPosition = 0; uiPosition < kServerDispatchPositions; ++uiPosition)
-        if (ServerPositionEntry(uiPosition) >= 0) uiIgnored += std::string_view(kEntryNames[ServerPositionEntry(uiPosition)]).starts_with("glIgnored");
+        if (ServerPositionEntry(uiPosition) >= 0)
+            uiIgnored += std::string_view(kEntryNames[ServerPositionEntry(uiPosition)]).starts_with("glIgnored");
     EXPECT_EQ(uiIgnored, 14u) << "339, 342-346, 570-575 and 580-581";
 }
 
 // The GL 1.2 to 2.0 commands of glext.h.
+// clang-format off
 #define R7V_TEST_GL12_TO_20(X) \
     X(glDrawRangeElements) X(glTexImage3D) X(glTexSubImage3D) X(glCopyTexSubImage3D) X(glActiveTexture) \
     X(glSampleCoverage) X(glCompressedTexImage3D) X(glCompressedTexImage2D) X(glCompressedTexImage1D) \
@@ -270,6 +280,7 @@ TEST(HeaderReferenceTest, PositionsTheDriverDoesNotCarryOutHoldTheFiller) {
     X(glVertexAttrib4bv) X(glVertexAttrib4d) X(glVertexAttrib4dv) X(glVertexAttrib4f) X(glVertexAttrib4fv) \
     X(glVertexAttrib4iv) X(glVertexAttrib4s) X(glVertexAttrib4sv) X(glVertexAttrib4ubv) X(glVertexAttrib4uiv) \
     X(glVertexAttrib4usv) X(glVertexAttribPointer)
+// clang-format on
 
 #define R7V_TEST_DECLARED(Name) static_assert(kDeclared<decltype(::Name)>, #Name);
 R7V_TEST_GL12_TO_20(R7V_TEST_DECLARED)
@@ -280,10 +291,12 @@ class RegistryReferenceTest : public GLDispatchTest {};
 TEST_F(RegistryReferenceTest, AtLevel6EveryGL12To20CommandResolves) {
     ExtensionRegistry* poRegistry = ExtensionRegistry::Instance();
     MUINT32 uiCount = 0;
+// clang-format off
 #define R7V_TEST_RESOLVES(Name)                                                                             \
     uiCount += 1;                                                                                           \
     EXPECT_EQ(reinterpret_cast<void*>(poRegistry->GetProcAddress(#Name)), reinterpret_cast<void*>(&GLEntry::Name)) \
         << #Name;
+    // clang-format on
     R7V_TEST_GL12_TO_20(R7V_TEST_RESOLVES)
 #undef R7V_TEST_RESOLVES
     EXPECT_EQ(uiCount, 209u);
@@ -291,11 +304,10 @@ TEST_F(RegistryReferenceTest, AtLevel6EveryGL12To20CommandResolves) {
 
 TEST_F(RegistryReferenceTest, AtLevel6TheStringOffersWhatGL15And20Promoted) {
     const std::string extensions = ExtensionRegistry::Instance()->GetExtensionString();
-    for (const char* pszName :
-         {"GL_ARB_vertex_buffer_object", "GL_ARB_occlusion_query", "GL_EXT_shadow_funcs", "GL_ARB_shader_objects",
-          "GL_ARB_vertex_shader", "GL_ARB_fragment_shader", "GL_ARB_shading_language_100", "GL_ARB_draw_buffers",
-          "GL_ARB_texture_non_power_of_two", "GL_ARB_point_sprite", "GL_ATI_separate_stencil",
-          "GL_EXT_blend_equation_separate"})
+    for (const char* pszName : {"GL_ARB_vertex_buffer_object", "GL_ARB_occlusion_query", "GL_EXT_shadow_funcs",
+                                "GL_ARB_shader_objects", "GL_ARB_vertex_shader", "GL_ARB_fragment_shader",
+                                "GL_ARB_shading_language_100", "GL_ARB_draw_buffers", "GL_ARB_texture_non_power_of_two",
+                                "GL_ARB_point_sprite", "GL_ATI_separate_stencil", "GL_EXT_blend_equation_separate"})
         EXPECT_NE(extensions.find(std::string(pszName) + " "), std::string::npos) << pszName;
 }
 

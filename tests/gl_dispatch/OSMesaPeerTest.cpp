@@ -27,11 +27,13 @@ struct NoContextRow {
 };
 GLuint g_auiNames[4] = {5, 6, 7, 8};
 GLboolean g_aucResident[4] = {9, 9, 9, 9};
-#define R7V_NO_CONTEXT(name, ...)                                  \
-    {#name, [](Resolver r) -> MUINT64 {                            \
+#define R7V_NO_CONTEXT(name, ...)                               \
+    {                                                           \
+#name, [](Resolver r) -> MUINT64 {                            \
          auto pfn = R7V_PROC(r, name);                             \
          return pfn ? (MUINT64)(uintptr_t)pfn(__VA_ARGS__) : ~0ull; \
-     }}
+     } \
+    }
 const NoContextRow kNoContextRows[] = {
     R7V_NO_CONTEXT(glIsTexture, 1),
     R7V_NO_CONTEXT(glIsBuffer, 1),
@@ -90,7 +92,12 @@ TEST_F(OSMesaPeerTest, WithoutAContextResultsAreOSMesas) {
 
 // One command of a sequence, through a resolver; glGetError appends its answer.
 using Step = void (*)(Resolver, std::vector<GLenum>&);
-#define R7V_STEP(...) [](Resolver r, std::vector<GLenum>& errors) { (void)r; (void)errors; __VA_ARGS__; }
+#define R7V_STEP(...)                             \
+    [](Resolver r, std::vector<GLenum>& errors) { \
+        (void)r;                                  \
+        (void)errors;                             \
+        __VA_ARGS__;                              \
+    }
 const Step kBeginTriangles = R7V_STEP(R7V_PROC(r, glBegin)(glenum::TRIANGLES));
 const Step kBeginBadMode = R7V_STEP(R7V_PROC(r, glBegin)(0x20));
 const Step kEnd = R7V_STEP(R7V_PROC(r, glEnd)());
@@ -101,7 +108,8 @@ const Step kGetVendor = R7V_STEP(R7V_PROC(r, glGetString)(glenum::VENDOR));
 const Step kDrawArrays = R7V_STEP(R7V_PROC(r, glDrawArrays)(glenum::TRIANGLES, 0, 3));
 const Step kAccumAdd = R7V_STEP(R7V_PROC(r, glAccum)(glenum::ADD, 0.5f));
 const Step kAccumBadOp = R7V_STEP(R7V_PROC(r, glAccum)(0x105, 1.0f));
-const Step kMaterial = R7V_STEP(const GLfloat v[4] = {1, 0, 0, 1}; R7V_PROC(r, glMaterialfv)(glenum::FRONT, glenum::AMBIENT, v));
+const Step kMaterial =
+    R7V_STEP(const GLfloat v[4] = {1, 0, 0, 1}; R7V_PROC(r, glMaterialfv)(glenum::FRONT, glenum::AMBIENT, v));
 const Step kGetError = R7V_STEP(errors.push_back(R7V_PROC(r, glGetError)()));
 #undef R7V_STEP
 
@@ -137,7 +145,9 @@ std::vector<GLenum> RunSteps(Resolver r, const std::vector<Step>& steps) {
 
 TEST_F(OSMesaPeerTest, ErrorSequencesEqualOSMesas) {
     const SequenceRow rows[] = {
-        {"refused commands inside a primitive", 0, false,
+        {"refused commands inside a primitive",
+         0,
+         false,
          {kBeginTriangles, kEnableLighting, kLoadIdentity, kGetError, kVertex, kEnd, kGetError, kGetError}},
         {"glGetString inside a primitive", 0, false, {kBeginTriangles, kGetVendor, kEnd, kGetError, kGetError}},
         {"a material inside a primitive is allowed", 0, false, {kBeginTriangles, kMaterial, kVertex, kEnd, kGetError}},
@@ -148,7 +158,9 @@ TEST_F(OSMesaPeerTest, ErrorSequencesEqualOSMesas) {
         {"glBegin with a bad mode", 0, false, {kBeginBadMode, kGetError, kVertex, kGetError}, {0, 0}},
         {"glAccum without an accumulation buffer", 0, false, {kAccumAdd, kGetError, kGetError}},
         {"glAccum with a bad operation", 16, false, {kAccumBadOp, kGetError, kAccumAdd, kGetError}},
-        {"draws on an incomplete framebuffer", 0, true,
+        {"draws on an incomplete framebuffer",
+         0,
+         true,
          {kBeginTriangles, kVertex, kEnd, kGetError, kGetError, kDrawArrays, kGetError, kGetError}},
     };
     for (const SequenceRow& oRow : rows) {

@@ -37,30 +37,38 @@ std::vector<unsigned char> Bytes(std::initializer_list<T> values) {
 
 TEST_F(ConverterSetTest, TableCellsHoldTheirClassesAndWriteTheirFormat) {
     const ConvertRow rows[] = {
-        {"position float 3 -> four floats", [](AttributeConverterSet& s) { return s.m_apoPosition[TypeIndex(glenum::FLOAT)][1][2]; },
-         42, Bytes<GLfloat>({1, 2, 3}), Bytes<GLfloat>({1, 2, 3, 1})},
-        {"position double 3 -> four 16-bit", [](AttributeConverterSet& s) { return s.m_apoPosition[TypeIndex(glenum::DOUBLE)][1][3]; },
-         29, Bytes<GLdouble>({-1.4, 2.6, 300}), Bytes<GLshort>({-1, 2, 300, 1})},
-        {"position short 2 -> two floats", [](AttributeConverterSet& s) { return s.m_apoPosition[TypeIndex(glenum::SHORT)][0][0]; },
-         4, Bytes<GLshort>({-7, 9}), Bytes<GLfloat>({-7, 9})},
-        {"normal byte", [](AttributeConverterSet& s) { return s.m_apoNormal[TypeIndex(glenum::BYTE)][1]; },
-         49, Bytes<GLbyte>({127, -128, 0}), Bytes<GLfloat>({1, -1, static_cast<GLfloat>(1.0 / 255.0)})},
-        {"colour unsigned byte 4 -> four bytes", [](AttributeConverterSet& s) { return s.m_apoColor[TypeIndex(glenum::UNSIGNED_BYTE)][1][2]; },
-         83, Bytes<GLubyte>({0, 51, 128, 255}), Bytes<GLubyte>({0, 51, 128, 255})},
-        {"colour float 3 -> four floats", [](AttributeConverterSet& s) { return s.m_apoColor[TypeIndex(glenum::FLOAT)][0][5]; },
-         120, Bytes<GLfloat>({0.25f, 0.5f, 0.75f}), Bytes<GLfloat>({0.25f, 0.5f, 0.75f, 1})},
-        {"colour unsigned short 4 -> four floats", [](AttributeConverterSet& s) { return s.m_apoColor[TypeIndex(glenum::UNSIGNED_SHORT)][1][5]; },
-         133, Bytes<GLushort>({0, 65535, 0, 65535}), Bytes<GLfloat>({0, 1, 0, 1})},
-        {"fog double", [](AttributeConverterSet& s) { return s.m_apoFogCoord[TypeIndex(glenum::DOUBLE)][1]; },
-         134, Bytes<GLdouble>({0.5}), Bytes<GLfloat>({0.5f})},
-        {"texture coordinates double 2 -> four floats", [](AttributeConverterSet& s) { return s.m_apoTexCoord[TypeIndex(glenum::DOUBLE)][1][4]; },
-         188, Bytes<GLdouble>({0.5, 0.25}), Bytes<GLfloat>({0.5f, 0.25f, 0, 1})},
-        {"texture coordinates short 4 -> one float", [](AttributeConverterSet& s) { return s.m_apoTexCoord[TypeIndex(glenum::SHORT)][3][1]; },
-         151, Bytes<GLshort>({3, 4, 5, 6}), Bytes<GLfloat>({3})},
-        {"edge flag written", [](AttributeConverterSet& s) { return s.m_apoEdgeFlag[1][1]; },
-         201, Bytes<MUINT32>({0x01020304}), Bytes<MUINT32>({0x01020304})},
-        {"edge flag not written", [](AttributeConverterSet& s) { return s.m_apoEdgeFlag[0][1]; },
-         200, Bytes<MUINT32>({7}), Bytes<MUINT32>({0})},
+        {"position float 3 -> four floats",
+         [](AttributeConverterSet& s) { return s.m_apoPosition[TypeIndex(glenum::FLOAT)][1][2]; }, 42,
+         Bytes<GLfloat>({1, 2, 3}), Bytes<GLfloat>({1, 2, 3, 1})},
+        {"position double 3 -> four 16-bit",
+         [](AttributeConverterSet& s) { return s.m_apoPosition[TypeIndex(glenum::DOUBLE)][1][3]; }, 29,
+         Bytes<GLdouble>({-1.4, 2.6, 300}), Bytes<GLshort>({-1, 2, 300, 1})},
+        {"position short 2 -> two floats",
+         [](AttributeConverterSet& s) { return s.m_apoPosition[TypeIndex(glenum::SHORT)][0][0]; }, 4,
+         Bytes<GLshort>({-7, 9}), Bytes<GLfloat>({-7, 9})},
+        {"normal byte", [](AttributeConverterSet& s) { return s.m_apoNormal[TypeIndex(glenum::BYTE)][1]; }, 49,
+         Bytes<GLbyte>({127, -128, 0}), Bytes<GLfloat>({1, -1, static_cast<GLfloat>(1.0 / 255.0)})},
+        {"colour unsigned byte 4 -> four bytes",
+         [](AttributeConverterSet& s) { return s.m_apoColor[TypeIndex(glenum::UNSIGNED_BYTE)][1][2]; }, 83,
+         Bytes<GLubyte>({0, 51, 128, 255}), Bytes<GLubyte>({0, 51, 128, 255})},
+        {"colour float 3 -> four floats",
+         [](AttributeConverterSet& s) { return s.m_apoColor[TypeIndex(glenum::FLOAT)][0][5]; }, 120,
+         Bytes<GLfloat>({0.25f, 0.5f, 0.75f}), Bytes<GLfloat>({0.25f, 0.5f, 0.75f, 1})},
+        {"colour unsigned short 4 -> four floats",
+         [](AttributeConverterSet& s) { return s.m_apoColor[TypeIndex(glenum::UNSIGNED_SHORT)][1][5]; }, 133,
+         Bytes<GLushort>({0, 65535, 0, 65535}), Bytes<GLfloat>({0, 1, 0, 1})},
+        {"fog double", [](AttributeConverterSet& s) { return s.m_apoFogCoord[TypeIndex(glenum::DOUBLE)][1]; }, 134,
+         Bytes<GLdouble>({0.5}), Bytes<GLfloat>({0.5f})},
+        {"texture coordinates double 2 -> four floats",
+         [](AttributeConverterSet& s) { return s.m_apoTexCoord[TypeIndex(glenum::DOUBLE)][1][4]; }, 188,
+         Bytes<GLdouble>({0.5, 0.25}), Bytes<GLfloat>({0.5f, 0.25f, 0, 1})},
+        {"texture coordinates short 4 -> one float",
+         [](AttributeConverterSet& s) { return s.m_apoTexCoord[TypeIndex(glenum::SHORT)][3][1]; }, 151,
+         Bytes<GLshort>({3, 4, 5, 6}), Bytes<GLfloat>({3})},
+        {"edge flag written", [](AttributeConverterSet& s) { return s.m_apoEdgeFlag[1][1]; }, 201,
+         Bytes<MUINT32>({0x01020304}), Bytes<MUINT32>({0x01020304})},
+        {"edge flag not written", [](AttributeConverterSet& s) { return s.m_apoEdgeFlag[0][1]; }, 200,
+         Bytes<MUINT32>({7}), Bytes<MUINT32>({0})},
     };
     for (const ConvertRow& oRow : rows) {
         AttributeConverter* poConverter = oRow.pick(m_oSet);
@@ -98,11 +106,16 @@ struct ArrayRow {
 
 TEST_F(ConverterSetTest, ArrayCellsNameTheirConverterAndElementTypes) {
     const ArrayRow rows[] = {
-        {glenum::UNSIGNED_SHORT, 3, 21, 12, 202 + 16 + 3}, {glenum::UNSIGNED_SHORT, 2, 20, 11, 202 + 8 + 3},
-        {glenum::FLOAT, 2, 1, 1, 202 + 8 + 6},             {glenum::DOUBLE, 4, 3, 3, 202 + 24 + 7},
-        {glenum::BYTE, 1, 18, 19, 202 + 0},                {glenum::UNSIGNED_BYTE, 4, 5, 8, 202 + 24 + 1},
-        {glenum::SHORT, 2, 6, 9, 202 + 8 + 2},             {glenum::SHORT, 3, 7, 10, 202 + 16 + 2},
-        {glenum::INT, 1, 0, 0, 202 + 4},                   {glenum::UNSIGNED_INT, 3, 2, 2, 202 + 16 + 5},
+        {glenum::UNSIGNED_SHORT, 3, 21, 12, 202 + 16 + 3},
+        {glenum::UNSIGNED_SHORT, 2, 20, 11, 202 + 8 + 3},
+        {glenum::FLOAT, 2, 1, 1, 202 + 8 + 6},
+        {glenum::DOUBLE, 4, 3, 3, 202 + 24 + 7},
+        {glenum::BYTE, 1, 18, 19, 202 + 0},
+        {glenum::UNSIGNED_BYTE, 4, 5, 8, 202 + 24 + 1},
+        {glenum::SHORT, 2, 6, 9, 202 + 8 + 2},
+        {glenum::SHORT, 3, 7, 10, 202 + 16 + 2},
+        {glenum::INT, 1, 0, 0, 202 + 4},
+        {glenum::UNSIGNED_INT, 3, 2, 2, 202 + 16 + 5},
     };
     for (const ArrayRow& oRow : rows) {
         const GenericAttribFormat* pCell = m_oSet.m_aGeneric[TypeIndex(oRow.type)][oRow.components - 1];
@@ -116,13 +129,15 @@ TEST_F(ConverterSetTest, ArrayConvertersWidenEachElementToItsHardwareType) {
     // Three unsigned shorts per element, 8 bytes apart, into four 16-bit values.
     const GLushort ausSource[8] = {1, 2, 3, 99, 4, 5, 6, 99};
     GLushort ausOut[8] = {};
-    m_oSet.m_aGeneric[TypeIndex(glenum::UNSIGNED_SHORT)][2][0].m_poConverter->ConvertStrided(ausSource, 2, 8, 8, ausOut);
+    m_oSet.m_aGeneric[TypeIndex(glenum::UNSIGNED_SHORT)][2][0].m_poConverter->ConvertStrided(ausSource, 2, 8, 8,
+                                                                                             ausOut);
     EXPECT_EQ(std::vector<GLushort>(ausOut, ausOut + 8), (std::vector<GLushort>{1, 2, 3, 1, 4, 5, 6, 1}));
     // Two doubles per element, gathered by index into two floats.
     const GLdouble adSource[6] = {0.5, 1.5, 2.5, 3.5, 4.5, 5.5};
     const GLuint auiIndices[2] = {2, 0};
     GLfloat afOut[4] = {};
-    m_oSet.m_aGeneric[TypeIndex(glenum::DOUBLE)][1][0].m_poConverter->GatherIndexed(adSource, auiIndices, 2, 16, 8, afOut);
+    m_oSet.m_aGeneric[TypeIndex(glenum::DOUBLE)][1][0].m_poConverter->GatherIndexed(adSource, auiIndices, 2, 16, 8,
+                                                                                    afOut);
     EXPECT_EQ(std::vector<GLfloat>(afOut, afOut + 4), (std::vector<GLfloat>{4.5f, 5.5f, 0.5f, 1.5f}));
     // One signed byte into four bytes: missing components 0, the fourth 1.
     const GLbyte acSource[1] = {-5};
@@ -142,11 +157,13 @@ struct LayoutRow {
 TEST(VertexFormatRecordTest, LayoutsFollowTheFormatWord) {
     const LayoutRow rows[] = {
         {"two-float position only", 0, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}},
-        {"four floats, normal, four-byte colour, unit 0 two floats", 2 | 1 << 2 | 2 << 4 | 2 << 16,
+        {"four floats, normal, four-byte colour, unit 0 two floats",
+         2 | 1 << 2 | 2 << 4 | 2 << 16,
          {16, 28, 28, 32, 32, 32, 40, 40, 40, 40, 40}},
         {"four 16-bit position", 3, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}},
         {"initial word: fog code 2", kVertexFormatInitialWord, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}},
-        {"everything", 1 | 1 << 2 | 5 << 4 | 1u << 7 | 3 << 8 | 4 << 16 | 3 << 19 | 2 << 22 | 1 << 25 | 1u << 29 | 1u << 31,
+        {"everything",
+         1 | 1 << 2 | 5 << 4 | 1u << 7 | 3 << 8 | 4 << 16 | 3 << 19 | 2 << 22 | 1 << 25 | 1u << 29 | 1u << 31,
          {12, 24, 36, 52, 60, 64, 80, 92, 100, 104, 108}},
     };
     for (const LayoutRow& oRow : rows) {

@@ -60,8 +60,7 @@ MUINT32 FailingTokenStream(MUINT32, const MUINT32*, const ShaderVariantKey*, con
     return 3;
 }
 const ShaderCompileHooks kFailingHooks = {&FailingTokenStream, g_oCodeGenCompileHooks.pfnIrProgram,
-                                          g_oCodeGenCompileHooks.pfnSm4Program,
-                                          g_oCodeGenCompileHooks.pfnLinkPrograms};
+                                          g_oCodeGenCompileHooks.pfnSm4Program, g_oCodeGenCompileHooks.pfnLinkPrograms};
 }  // namespace
 
 void BoardContext::FailShaderCompiles(bool bFail) {

@@ -156,8 +156,10 @@ TEST_F(BoardStateTest, UnchangedStateSendsNothingAndOneChangeOnlyItsGroup) {
     Quad();
     const auto after = Counts();
     for (MUINT32 f = 0; f < HwStateTarget::kFamilies; ++f) {
-        if (f == HwStateTarget::kLighting) EXPECT_GT(after[f], before[f]);
-        else EXPECT_EQ(after[f], before[f]) << "family " << f;
+        if (f == HwStateTarget::kLighting)
+            EXPECT_GT(after[f], before[f]);
+        else
+            EXPECT_EQ(after[f], before[f]) << "family " << f;
     }
     EXPECT_EQ(hwtest::CoreLight(Main(), 1).diffuse[0], 1.0f);
     EXPECT_EQ(hwtest::CoreLight(Main(), 1).diffuse[1], 0.0f);
@@ -168,8 +170,10 @@ TEST_F(BoardStateTest, UnchangedStateSendsNothingAndOneChangeOnlyItsGroup) {
     Quad();
     const auto afterTransform = Counts();
     for (MUINT32 f = 0; f < HwStateTarget::kFamilies; ++f) {
-        if (f == HwStateTarget::kTransform) EXPECT_GT(afterTransform[f], beforeTransform[f]);
-        else EXPECT_EQ(afterTransform[f], beforeTransform[f]) << "family " << f;
+        if (f == HwStateTarget::kTransform)
+            EXPECT_GT(afterTransform[f], beforeTransform[f]);
+        else
+            EXPECT_EQ(afterTransform[f], beforeTransform[f]) << "family " << f;
     }
     float e[16];
     ASSERT_TRUE(hwtest::CoreTransform(Main(), 1, e));
@@ -301,7 +305,8 @@ TEST_F(BoardStateTest, ATexturedQuadsStreamNamesTheTextureItsFiltersAndWraps) {
     constexpr GLenum k2D = 0x0DE1;
     E::glBindTexture(k2D, 5);
     std::vector<GLubyte> texels(8 * 8 * 4, 7);
-    for (GLint level = 0, n = 8; n >= 1; ++level, n /= 2) E::glTexImage2D(k2D, level, 0x8058, n, n, 0, 0x1908, 0x1401, texels.data());
+    for (GLint level = 0, n = 8; n >= 1; ++level, n /= 2)
+        E::glTexImage2D(k2D, level, 0x8058, n, n, 0, 0x1908, 0x1401, texels.data());
     E::glTexParameteri(k2D, 0x2801, 0x2701);  // minification GL_LINEAR_MIPMAP_NEAREST
     E::glTexParameteri(k2D, 0x2800, 0x2600);  // magnification GL_NEAREST
     E::glTexParameteri(k2D, 0x2802, 0x812F);  // wrap s GL_CLAMP_TO_EDGE
@@ -336,7 +341,6 @@ TEST_F(BoardStateTest, ATexturedQuadsStreamNamesTheTextureItsFiltersAndWraps) {
     EXPECT_EQ((w >> 25) & 7, 0u) << "t";
     EXPECT_EQ(Error(), 0u);
 }
-
 
 // The words of the pass in which the pixel program draws: the pass whose
 // set-up record holds a pixel program's class word (its 0x2000 half, bit 29
@@ -472,7 +476,8 @@ TEST_F(BoardStateTest, AProgramsQuadReachesTheBoardThroughTheContextsVertexBuffe
     ASSERT_EQ(iStatus, 1);
     E::glUseProgram(p);
     ASSERT_NE(Device()->GetGenericVertexPath()->AttachedVertexBuffer(), nullptr);
-    EXPECT_EQ(Device()->GetGenericVertexPath()->AttachedVertexBuffer(), Device()->GetVertexPath()->AttachedVertexBuffer())
+    EXPECT_EQ(Device()->GetGenericVertexPath()->AttachedVertexBuffer(),
+              Device()->GetVertexPath()->AttachedVertexBuffer())
         << "the fixed-function path's buffer";
     const std::uint64_t before = m_oBoard.Draws3d();
     Quad();
@@ -496,10 +501,9 @@ protected:
     // A program whose fragment shader samples one sampler2D at the quad's
     // texture coordinates, current, its sampler on the given unit.
     static GLuint UseSamplingProgram(GLint iUnit) {
-        const char* apszText[2] = {
-            "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = gl_Vertex; }\n",
-            "uniform sampler2D image;\n"
-            "void main() { gl_FragColor = texture2D(image, gl_TexCoord[0].xy); }\n"};
+        const char* apszText[2] = {"void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = gl_Vertex; }\n",
+                                   "uniform sampler2D image;\n"
+                                   "void main() { gl_FragColor = texture2D(image, gl_TexCoord[0].xy); }\n"};
         const GLenum aeType[2] = {0x8B31, 0x8B30};
         const GLuint p = E::glCreateProgram();
         for (int k = 0; k < 2; ++k) {
@@ -572,7 +576,8 @@ TEST_P(GlslSamplerTest, TheSampleRecordsUnitReadsTheTextureOfTheSamplersUnit) {
             }
         }
     }
-    EXPECT_TRUE(bNamed) << "unit " << uiRead << ", the texture at 0x" << std::hex << auiAddress[iUnit] << "\n" << d.Listing();
+    EXPECT_TRUE(bNamed) << "unit " << uiRead << ", the texture at 0x" << std::hex << auiAddress[iUnit] << "\n"
+                        << d.Listing();
     EXPECT_EQ(Error(), 0u);
 }
 

@@ -141,7 +141,8 @@ MUINT32 CorePixelSamples(const GLCoreLink* poLink, CoreSampleView* poOut, MUINT3
     MUINT32 n = 0;
     for (MUINT32 i = 0; i < set.m_usCount; ++i)
         for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k, ++n)
-            if (n < uiMax) poOut[n] = {set.m_pPrograms[i].m_aPaired[k].m_ucSlot, set.m_pPrograms[i].m_aPaired[k].m_ucCount};
+            if (n < uiMax)
+                poOut[n] = {set.m_pPrograms[i].m_aPaired[k].m_ucSlot, set.m_pPrograms[i].m_aPaired[k].m_ucCount};
     return n;
 }
 

@@ -33,10 +33,12 @@ TEST_F(DrawFrontTest, IncompleteFramebufferDropsEveryCheckedEntry) {
         {"glVertex3fv", [&] { (t->*t->entries.Vertex3fv)(afVertex); }, 0x506, 255},
         {"glDrawArrays", [&] { (t->*t->entries.DrawArrays)(kLines, 0, 0); }, 0x506, 255},
         {"glEvalMesh1", [&] { (t->*t->entries.EvalMesh1)(0x1B01, 0, 0); }, 0x506, 255},
-        {"glEvalMesh2 is not checked", [&] {
+        {"glEvalMesh2 is not checked",
+         [&] {
              Record()->drawTable = poFront;
              (t->*t->entries.EvalMesh2)(0x1B01, 0, 0, 0, 0);
-         }, 0, 0x1B01},
+         },
+         0, 0x1B01},
     };
     for (const Row& r : rows) {
         poFront->modeWord = 255;

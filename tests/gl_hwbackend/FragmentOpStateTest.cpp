@@ -33,7 +33,8 @@ TEST_F(FragmentOpStateTest, TheGroupsValuesReachTheRenderContext) {
         std::vector<std::pair<MUINT32, MUINT32>> states;
     };
     const Row rows[] = {
-        {"glAlphaFunc(GL_GEQUAL, 0.5): 127.5 + 0.5 = 128", [](GLApiExec& x) { x.glAlphaFunc(0x206, 0.5f); },
+        {"glAlphaFunc(GL_GEQUAL, 0.5): 127.5 + 0.5 = 128",
+         [](GLApiExec& x) { x.glAlphaFunc(0x206, 0.5f); },
          {{25, 7}, {24, 128}}},
         {"alpha reference 1 and 0", [](GLApiExec& x) { x.glAlphaFunc(0x201, 1.0f); }, {{25, 2}, {24, 255}}},
         {"alpha reference 0", [](GLApiExec& x) { x.glAlphaFunc(0x207, 0.0f); }, {{25, 8}, {24, 0}}},
@@ -41,13 +42,23 @@ TEST_F(FragmentOpStateTest, TheGroupsValuesReachTheRenderContext) {
         {"a stored reference below 0 is held at 0", [](GLApiExec& x) { x.DrawBuffer().alphaRef = -2.0f; }, {{24, 0}}},
         {"a stored NaN reference is 0", [&](GLApiExec& x) { x.DrawBuffer().alphaRef = fNaN; }, {{24, 0}}},
         {"a stray alpha function is always", [](GLApiExec& x) { x.DrawBuffer().alphaFunc = 0x1234; }, {{25, 8}}},
-        {"alpha test and dither on", [](GLApiExec& x) { x.glEnable(0x0BC0); x.glEnable(0x0BD0); }, {{15, 1}, {26, 1}}},
-        {"glBlendEquation(GL_FUNC_REVERSE_SUBTRACT)", [](GLApiExec& x) { x.glBlendEquation(0x800B); },
+        {"alpha test and dither on",
+         [](GLApiExec& x) {
+             x.glEnable(0x0BC0);
+             x.glEnable(0x0BD0);
+         },
+         {{15, 1}, {26, 1}}},
+        {"glBlendEquation(GL_FUNC_REVERSE_SUBTRACT)",
+         [](GLApiExec& x) { x.glBlendEquation(0x800B); },
          {{171, 3}, {209, 3}}},
         {"glBlendEquationSeparate(GL_MIN, GL_FUNC_SUBTRACT)",
-         [](GLApiExec& x) { x.glBlendEquationSeparate(0x8007, 0x800A); }, {{171, 4}, {209, 2}}},
+         [](GLApiExec& x) { x.glBlendEquationSeparate(0x8007, 0x800A); },
+         {{171, 4}, {209, 2}}},
         {"blending with separate factors",
-         [](GLApiExec& x) { x.glEnable(0x0BE2); x.glBlendFuncSeparate(0x0302, 0x0303, 1, 0); },
+         [](GLApiExec& x) {
+             x.glEnable(0x0BE2);
+             x.glBlendFuncSeparate(0x0302, 0x0303, 1, 0);
+         },
          {{27, 1},
           {19, SrcBlendFactorCode(0x0302)},
           {20, DstBlendFactorCode(0x0303)},

@@ -98,7 +98,8 @@ bool RunCoreProgram(GlDeviceRecord* poRecord, Result* out, std::string* why) {
     // description the link completed.
     VertexFrontEnd front;
     VsTranslator30* program = nullptr;
-    if (!front.Translate(&s.m_oVertexRecord, &s.m_oFixedRecord, s.m_poVertexDecl, nullptr, &s.m_oVsFixedDesc, &program) ||
+    if (!front.Translate(&s.m_oVertexRecord, &s.m_oFixedRecord, s.m_poVertexDecl, nullptr, &s.m_oVsFixedDesc,
+                         &program) ||
         program == nullptr)
         return CorePipeline::Fail(why, "no fixed-function vertex program");
     std::unique_ptr<VsTranslator30> owned(program);
@@ -122,7 +123,8 @@ bool RunCoreProgram(GlDeviceRecord* poRecord, Result* out, std::string* why) {
             if (in.m_pDest->Type() == kIrRegInput) inputs.push_back({reg, in.m_uiUsage, in.m_uiUsageIndex});
             if (in.m_pDest->Type() == kIrRegOutput) {
                 if (in.m_uiUsage == kUsagePosition && in.m_uiUsageIndex == 0) position = static_cast<int>(reg);
-                if (in.m_uiUsage == kUsageColour && in.m_uiUsageIndex < 4) colour[in.m_uiUsageIndex] = static_cast<int>(reg);
+                if (in.m_uiUsage == kUsageColour && in.m_uiUsageIndex < 4)
+                    colour[in.m_uiUsageIndex] = static_cast<int>(reg);
                 if (in.m_uiUsage == kUsageTexture && in.m_uiUsageIndex == 0) texture = static_cast<int>(reg);
                 if (in.m_uiUsage == kUsageFog && in.m_uiUsageIndex == 0) fog = static_cast<int>(reg);
             }
@@ -145,7 +147,8 @@ bool RunCoreProgram(GlDeviceRecord* poRecord, Result* out, std::string* why) {
         bool found = false;
         for (MUINT32 e = 0; decl != nullptr && e < decl->uiElementCount && e < NotifierA::kMaxElements; ++e) {
             const MUINT32 w = decl->aElements[e].uiPacked;
-            found = found || (VertexElementBits::kUsage.Get(w) == in.usage && VertexElementBits::kUsageIndex.Get(w) == in.index);
+            found = found ||
+                    (VertexElementBits::kUsage.Get(w) == in.usage && VertexElementBits::kUsageIndex.Get(w) == in.index);
         }
         if (!found) {
             *why = "the vertex declaration lacks the input of usage " + std::to_string(in.usage) + " index " +
@@ -164,11 +167,16 @@ bool RunCoreProgram(GlDeviceRecord* poRecord, Result* out, std::string* why) {
         m.inputs = {};
         for (const In& in : inputs) {
             Vec& r = m.inputs[in.reg & 15];
-            if (in.usage == kUsagePosition) r = {x.position[0], x.position[1], x.position[2], 1.0f};
-            else if (in.usage == kUsageNormal) r = {x.normal[0], x.normal[1], x.normal[2], 0.0f};
-            else if (in.usage == kUsageColour && in.index == 0) r = {x.colour[0], x.colour[1], x.colour[2], x.colour[3]};
-            else if (in.usage == kUsageTexture && in.index == 0) r = {x.texture[0], x.texture[1], x.texture[2], x.texture[3]};
-            else if (in.usage == kUsageFog && in.index == 0) r = {kFogCoordinates[n], 0.0f, 0.0f, 1.0f};
+            if (in.usage == kUsagePosition)
+                r = {x.position[0], x.position[1], x.position[2], 1.0f};
+            else if (in.usage == kUsageNormal)
+                r = {x.normal[0], x.normal[1], x.normal[2], 0.0f};
+            else if (in.usage == kUsageColour && in.index == 0)
+                r = {x.colour[0], x.colour[1], x.colour[2], x.colour[3]};
+            else if (in.usage == kUsageTexture && in.index == 0)
+                r = {x.texture[0], x.texture[1], x.texture[2], x.texture[3]};
+            else if (in.usage == kUsageFog && in.index == 0)
+                r = {kFogCoordinates[n], 0.0f, 0.0f, 1.0f};
         }
         m.outputs = {};
         if (!m.Run(*program)) return CorePipeline::Fail(why, "the interpreter met an instruction it does not know");

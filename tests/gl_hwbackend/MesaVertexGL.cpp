@@ -38,7 +38,9 @@ struct Entry {
     static void BindFramebuffer(Enum t, unsigned n) { E::glBindFramebufferEXT(t, n); }
     static void BindRenderbuffer(Enum t, unsigned n) { E::glBindRenderbufferEXT(t, n); }
     static void RenderbufferStorage(Enum t, Enum f, int w, int h) { E::glRenderbufferStorageEXT(t, f, w, h); }
-    static void FramebufferRenderbuffer(Enum t, Enum a, Enum r, unsigned n) { E::glFramebufferRenderbufferEXT(t, a, r, n); }
+    static void FramebufferRenderbuffer(Enum t, Enum a, Enum r, unsigned n) {
+        E::glFramebufferRenderbufferEXT(t, a, r, n);
+    }
     static void TexGeni(Enum c, Enum p, Enum v) { E::glTexGeni(c, p, static_cast<GLint>(v)); }
     static void TexGenfv(Enum c, Enum p, const float* v) { E::glTexGenfv(c, p, v); }
     static void BindTexture(Enum t, unsigned n) { E::glBindTexture(t, n); }

@@ -54,7 +54,9 @@ struct Mesa {
     static void BindFramebuffer(Enum t, unsigned n) { glBindFramebufferEXT(t, n); }
     static void BindRenderbuffer(Enum t, unsigned n) { glBindRenderbufferEXT(t, n); }
     static void RenderbufferStorage(Enum t, Enum f, int w, int h) { glRenderbufferStorageEXT(t, f, w, h); }
-    static void FramebufferRenderbuffer(Enum t, Enum a, Enum r, unsigned n) { glFramebufferRenderbufferEXT(t, a, r, n); }
+    static void FramebufferRenderbuffer(Enum t, Enum a, Enum r, unsigned n) {
+        glFramebufferRenderbufferEXT(t, a, r, n);
+    }
     static void TexGeni(Enum c, Enum p, Enum v) { glTexGeni(c, p, static_cast<GLint>(v)); }
     static void TexGenfv(Enum c, Enum p, const float* v) { glTexGenfv(c, p, v); }
     static void BindTexture(Enum t, unsigned n) { glBindTexture(t, n); }
@@ -167,8 +169,10 @@ TEST_P(MesaVertexRoad, PositionsAndPassedAttributesAreMesas) {
     for (int v = 0; v < 6; ++v) {
         SCOPED_TRACE(testing::Message() << "vertex " << v);
         ExpectNear(ours[v].window, mesa[v].window, "window");
-        if (colour) ExpectNear(ours[v].texture, mesa[v].texture, "texture");
-        else ExpectNear(ours[v].colour, mesa[v].colour, "colour");
+        if (colour)
+            ExpectNear(ours[v].texture, mesa[v].texture, "texture");
+        else
+            ExpectNear(ours[v].colour, mesa[v].colour, "colour");
     }
 }
 
@@ -185,9 +189,12 @@ TEST_P(MesaVertexComputed, ComputedAttributesAreMesas) {
     const bool colour = ComputesColour(GetParam());
     for (int v = 0; v < 6; ++v) {
         SCOPED_TRACE(testing::Message() << "vertex " << v);
-        if (colour) ExpectNear(ours[v].colour, mesa[v].colour, "colour");
-        else if (Fogged(GetParam())) EXPECT_NEAR(ours[v].fog, mesa[v].fog, 1e-4f) << "fog factor";
-        else ExpectNear(ours[v].texture, mesa[v].texture, "texture");
+        if (colour)
+            ExpectNear(ours[v].colour, mesa[v].colour, "colour");
+        else if (Fogged(GetParam()))
+            EXPECT_NEAR(ours[v].fog, mesa[v].fog, 1e-4f) << "fog factor";
+        else
+            ExpectNear(ours[v].texture, mesa[v].texture, "texture");
     }
 }
 

@@ -13,19 +13,67 @@ using Enum = unsigned int;
 
 // The GL enumerants the scenes use.
 enum : Enum {
-    kLight0 = 0x4000, kLighting = 0x0B50, kAmbient = 0x1200, kDiffuse = 0x1201, kSpecular = 0x1202, kPosition = 0x1203,
-    kSpotDirection = 0x1204, kSpotExponent = 0x1205, kSpotCutoff = 0x1206, kConstantAttenuation = 0x1207,
-    kLinearAttenuation = 0x1208, kQuadraticAttenuation = 0x1209, kEmission = 0x1600, kShininess = 0x1601,
-    kFront = 0x0404, kBack = 0x0405, kFrontAndBack = 0x0408, kLightModelLocalViewer = 0x0B51,
-    kLightModelTwoSide = 0x0B52, kLightModelAmbient = 0x0B53, kColorMaterial = 0x0B57, kAmbientAndDiffuse = 0x1602,
-    kModelView = 0x1700, kProjection = 0x1701, kTextureMatrix = 0x1702, kTriangles = 0x0004,
-    kS = 0x2000, kT = 0x2001, kR = 0x2002, kQ = 0x2003, kTextureGenMode = 0x2500, kObjectPlane = 0x2501,
-    kEyePlane = 0x2502, kEyeLinear = 0x2400, kObjectLinear = 0x2401, kSphereMap = 0x2402, kNormalMap = 0x8511,
-    kReflectionMap = 0x8512, kTextureGenS = 0x0C60, kTextureGenT = 0x0C61, kTextureGenR = 0x0C62,
-    kTextureGenQ = 0x0C63, kTexture2D = 0x0DE1, kRgba = 0x1908, kUnsignedByte = 0x1401, kPoints = 0x0000,
-    kFog = 0x0B60, kFogDensity = 0x0B62, kFogStart = 0x0B63, kFogEnd = 0x0B64, kFogMode = 0x0B65, kFogColour = 0x0B66,
-    kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kRgba8 = 0x8058, kColourAttachment0 = 0x8CE0,
-    kExp = 0x0800, kExp2 = 0x0801, kLinear = 0x2601, kFogCoordinateSource = 0x8450, kFogCoordinate = 0x8451,
+    kLight0 = 0x4000,
+    kLighting = 0x0B50,
+    kAmbient = 0x1200,
+    kDiffuse = 0x1201,
+    kSpecular = 0x1202,
+    kPosition = 0x1203,
+    kSpotDirection = 0x1204,
+    kSpotExponent = 0x1205,
+    kSpotCutoff = 0x1206,
+    kConstantAttenuation = 0x1207,
+    kLinearAttenuation = 0x1208,
+    kQuadraticAttenuation = 0x1209,
+    kEmission = 0x1600,
+    kShininess = 0x1601,
+    kFront = 0x0404,
+    kBack = 0x0405,
+    kFrontAndBack = 0x0408,
+    kLightModelLocalViewer = 0x0B51,
+    kLightModelTwoSide = 0x0B52,
+    kLightModelAmbient = 0x0B53,
+    kColorMaterial = 0x0B57,
+    kAmbientAndDiffuse = 0x1602,
+    kModelView = 0x1700,
+    kProjection = 0x1701,
+    kTextureMatrix = 0x1702,
+    kTriangles = 0x0004,
+    kS = 0x2000,
+    kT = 0x2001,
+    kR = 0x2002,
+    kQ = 0x2003,
+    kTextureGenMode = 0x2500,
+    kObjectPlane = 0x2501,
+    kEyePlane = 0x2502,
+    kEyeLinear = 0x2400,
+    kObjectLinear = 0x2401,
+    kSphereMap = 0x2402,
+    kNormalMap = 0x8511,
+    kReflectionMap = 0x8512,
+    kTextureGenS = 0x0C60,
+    kTextureGenT = 0x0C61,
+    kTextureGenR = 0x0C62,
+    kTextureGenQ = 0x0C63,
+    kTexture2D = 0x0DE1,
+    kRgba = 0x1908,
+    kUnsignedByte = 0x1401,
+    kPoints = 0x0000,
+    kFog = 0x0B60,
+    kFogDensity = 0x0B62,
+    kFogStart = 0x0B63,
+    kFogEnd = 0x0B64,
+    kFogMode = 0x0B65,
+    kFogColour = 0x0B66,
+    kFramebuffer = 0x8D40,
+    kRenderbuffer = 0x8D41,
+    kRgba8 = 0x8058,
+    kColourAttachment0 = 0x8CE0,
+    kExp = 0x0800,
+    kExp2 = 0x0801,
+    kLinear = 0x2601,
+    kFogCoordinateSource = 0x8450,
+    kFogCoordinate = 0x8451,
 };
 
 // One vertex as the scenes draw it.
@@ -59,19 +107,35 @@ inline constexpr int kWidth = 64, kHeight = 48;
 
 // The scenes.
 enum class Scene {
-    Directional, Point, Spot, LocalViewer, TwoSided, TwoSidedFramebuffer, ColourMaterial, SphereMap, ObjectLinear, EyeLinear, NormalMap,
-    ReflectionMap, TextureMatrix, FogLinear, FogExp, FogExp2, FogCoordinate,
+    Directional,
+    Point,
+    Spot,
+    LocalViewer,
+    TwoSided,
+    TwoSidedFramebuffer,
+    ColourMaterial,
+    SphereMap,
+    ObjectLinear,
+    EyeLinear,
+    NormalMap,
+    ReflectionMap,
+    TextureMatrix,
+    FogLinear,
+    FogExp,
+    FogExp2,
+    FogCoordinate,
 };
-inline constexpr Scene kScenes[] = {Scene::Directional,   Scene::Point,         Scene::Spot,      Scene::LocalViewer,
-                                    Scene::TwoSided,      Scene::TwoSidedFramebuffer, Scene::ColourMaterial, Scene::SphereMap, Scene::ObjectLinear,
-                                    Scene::EyeLinear,     Scene::NormalMap,      Scene::ReflectionMap,
-                                    Scene::TextureMatrix, Scene::FogLinear,     Scene::FogExp,    Scene::FogExp2,
-                                    Scene::FogCoordinate};
+inline constexpr Scene kScenes[] = {Scene::Directional,    Scene::Point,        Scene::Spot,
+                                    Scene::LocalViewer,    Scene::TwoSided,     Scene::TwoSidedFramebuffer,
+                                    Scene::ColourMaterial, Scene::SphereMap,    Scene::ObjectLinear,
+                                    Scene::EyeLinear,      Scene::NormalMap,    Scene::ReflectionMap,
+                                    Scene::TextureMatrix,  Scene::FogLinear,    Scene::FogExp,
+                                    Scene::FogExp2,        Scene::FogCoordinate};
 inline const char* Name(Scene s) {
-    static const char* const kNames[] = {"Directional", "Point",     "Spot",      "LocalViewer", "TwoSided", "TwoSidedFramebuffer",
-                                         "ColourMaterial", "SphereMap", "ObjectLinear", "EyeLinear", "NormalMap",
-                                         "ReflectionMap", "TextureMatrix", "FogLinear", "FogExp", "FogExp2",
-                                         "FogCoordinate"};
+    static const char* const kNames[] = {
+        "Directional",    "Point",     "Spot",         "LocalViewer", "TwoSided",     "TwoSidedFramebuffer",
+        "ColourMaterial", "SphereMap", "ObjectLinear", "EyeLinear",   "NormalMap",    "ReflectionMap",
+        "TextureMatrix",  "FogLinear", "FogExp",       "FogExp2",     "FogCoordinate"};
     return kNames[static_cast<int>(s)];
 }
 inline bool Lit(Scene s) { return static_cast<int>(s) <= static_cast<int>(Scene::ColourMaterial); }
@@ -102,8 +166,10 @@ void Draw(Scene s, bool points = false) {
     G::LoadIdentity();
     // Fog from the eye depth is computed per vertex under a parallel
     // projection; the fog-coordinate scene keeps the perspective.
-    if (Fogged(s) && s != Scene::FogCoordinate) G::Ortho(-1.5, 1.5, -1.2, 1.2, 1.0, 10.0);
-    else G::Frustum(-0.5, 0.5, -0.4, 0.4, 1.0, 10.0);
+    if (Fogged(s) && s != Scene::FogCoordinate)
+        G::Ortho(-1.5, 1.5, -1.2, 1.2, 1.0, 10.0);
+    else
+        G::Frustum(-0.5, 0.5, -0.4, 0.4, 1.0, 10.0);
     G::MatrixMode(kModelView);
     G::LoadIdentity();
     // The eye-linear planes are taken under the identity.
@@ -145,7 +211,10 @@ void Draw(Scene s, bool points = false) {
             G::Lightfv(kLight0, kPosition, p);
             break;
         }
-        case Scene::Point: case Scene::LocalViewer: case Scene::TwoSided: case Scene::TwoSidedFramebuffer:
+        case Scene::Point:
+        case Scene::LocalViewer:
+        case Scene::TwoSided:
+        case Scene::TwoSidedFramebuffer:
         case Scene::ColourMaterial: {
             const float p[4] = {0.8f, 1.2f, 1.5f, 1.0f};
             G::Lightfv(kLight0, kPosition, p);

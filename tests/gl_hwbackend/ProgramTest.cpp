@@ -108,7 +108,8 @@ TEST_F(ProgramTest, ConstantsGoInChunksOfThreeHundred) {
     std::vector<MUINT32> holds;
     Target().SetTrace(
         [](void* pv, HwStateTarget::Family e, MUINT32) {
-            if (e == HwStateTarget::kVertexConstants) static_cast<std::vector<MUINT32>*>(pv)->push_back(DeviceLock::Holds());
+            if (e == HwStateTarget::kVertexConstants)
+                static_cast<std::vector<MUINT32>*>(pv)->push_back(DeviceLock::Holds());
         },
         &holds);
     Emitter().EmitProgramConstants();

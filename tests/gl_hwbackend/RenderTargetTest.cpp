@@ -12,8 +12,8 @@ TEST(WindowTargetCountTest, EntriesByDrawBufferAndFrontSharing) {
         MUINT32 plain, dual, screen;  // not dual without screen, dual, not dual with a screen surface
     };
     const Row rows[] = {
-        {0x404, 1, 2, 2}, {0x400, 1, 1, 2}, {0x401, 1, 1, 1}, {0x402, 1, 1, 1}, {0x403, 1, 1, 1},
-        {0x000, 1, 1, 1}, {0x3FF, 0, 0, 0}, {0x405, 1, 2, 1}, {0x406, 2, 2, 3}, {0x407, 2, 2, 2},
+        {0x404, 1, 2, 2}, {0x400, 1, 1, 2}, {0x401, 1, 1, 1},  {0x402, 1, 1, 1}, {0x403, 1, 1, 1},
+        {0x000, 1, 1, 1}, {0x3FF, 0, 0, 0}, {0x405, 1, 2, 1},  {0x406, 2, 2, 3}, {0x407, 2, 2, 2},
         {0x408, 2, 4, 3}, {0x409, 0, 0, 0}, {0x8CE0, 0, 0, 0},
     };
     for (const Row& r : rows) {
@@ -96,8 +96,10 @@ TEST_F(RenderTargetTest, TheWindowSurfaceWordComesFromTheSelectedScreenWord) {
         MUINT32 suppressed, word;
     };
     const Row rows[] = {
-        {0x1234500, 0x6789A00, 0, 0, 0, 0x1234500}, {0x12345FF, 0x6789A00, 1, 0, 0, 0x1234501},
-        {0x1234500, 0x6789A00, 0, 1, 0, 0x6789A00}, {0x1234500, 0x6789A00, 0, 0, 1, 0},
+        {0x1234500, 0x6789A00, 0, 0, 0, 0x1234500},
+        {0x12345FF, 0x6789A00, 1, 0, 0, 0x1234501},
+        {0x1234500, 0x6789A00, 0, 1, 0, 0x6789A00},
+        {0x1234500, 0x6789A00, 0, 0, 1, 0},
         // A stereo context whose selected word is 0 has no window surface.
         {0x1234500, 0, 1, 1, 0, 0},
     };

@@ -30,8 +30,8 @@ TEST_F(ShadowTest, InitializeSendsEveryDefaultGroupByGroupInOrder) {
               (std::vector<MUINT32>{7, 8, 9, 10, 12, 14, 15, 16, 19, 207, 20, 208, 22}));
     EXPECT_EQ(rs.back(), 174u);
     EXPECT_EQ(Sent(HwStateTarget::kExtendedState),
-              (std::vector<MUINT32>{1, 2, 4, 5, 6, 29, 7, 8, 9, 10, 11, 12, 13, 19, 14, 15, 16, 17, 18, 20, 21, 22,
-                                    26, 27, 28, 30}));
+              (std::vector<MUINT32>{1,  2,  4,  5,  6,  29, 7,  8,  9,  10, 11, 12, 13,
+                                    19, 14, 15, 16, 17, 18, 20, 21, 22, 26, 27, 28, 30}));
     // Stage states of the fixed stages first, stage by stage.
     const std::vector<MUINT32> ss = Sent(HwStateTarget::kStageState);
     EXPECT_EQ(ss[0], 0u);
@@ -45,8 +45,8 @@ TEST_F(ShadowTest, InitializeSendsEveryDefaultGroupByGroupInOrder) {
     struct Row {
         MUINT32 n, value;
     };
-    for (const Row& r : {Row{8, 3}, Row{10, 0x0001FFFF}, Row{12, 13}, Row{37, F(1.0f)}, Row{56, 8},
-                         Row{58, 0xFFFFFFFF}, Row{166, F(4096.0f)}, Row{168, 15}, Row{189, 8}, Row{207, 2}})
+    for (const Row& r : {Row{8, 3}, Row{10, 0x0001FFFF}, Row{12, 13}, Row{37, F(1.0f)}, Row{56, 8}, Row{58, 0xFFFFFFFF},
+                         Row{166, F(4096.0f)}, Row{168, 15}, Row{189, 8}, Row{207, 2}})
         EXPECT_EQ(board.RenderState(r.n), r.value) << r.n;
     EXPECT_EQ(board.ExtendedState(5), 3u);
     EXPECT_EQ(board.ExtendedState(22), 0xFFFF0001u);

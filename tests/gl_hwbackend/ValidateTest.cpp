@@ -14,8 +14,8 @@ namespace {
 
 using ValidateTest = BackEndTest;
 
-constexpr GLenum kFog = 0x0B60, kLineStipple = 0x0B24, kLineSmooth = 0x0B20, kPointSmooth = 0x0B10,
-                 kDepthTest = 0x0B71, kScissorTest = 0x0C11, kPolygonStipple = 0x0B42, kFogColor = 0x0B66;
+constexpr GLenum kFog = 0x0B60, kLineStipple = 0x0B24, kLineSmooth = 0x0B20, kPointSmooth = 0x0B10, kDepthTest = 0x0B71,
+                 kScissorTest = 0x0C11, kPolygonStipple = 0x0B42, kFogColor = 0x0B66;
 constexpr GLenum kPointSizeMin = 0x8126, kPointSizeMax = 0x8127;
 
 TEST_F(ValidateTest, ADrawWithUnchangedStateMakesNoSetterCall) {
@@ -45,27 +45,88 @@ TEST_F(ValidateTest, EachDirtyBitSendsOnlyItsGroup) {
     };
     const GLfloat afFog[4] = {1.0f, 0.5f, 0.0f, 1.0f};
     const Row rows[] = {
-        {"fog colour (1, 0.5, 0, 1)", [&](GLApiExec& x) { x.glEnable(kFog); x.glFogfv(kFogColor, afFog); },
-         kDirtyFog, {28, 34, 35}, {}, {{28, 1}, {34, 0xFFFF8000u}, {35, 1}}, {}},
-        {"a fog change under another bit", [&](GLApiExec& x) { x.glFogf(0x0B63, 0.25f); },
-         kDirtyLine, {}, {}, {}, {}},
-        {"depth test with no depth buffer", [](GLApiExec& x) { x.glEnable(kDepthTest); x.Framebuffer().m_ucDepthPresent = 0; },
-         kDirtyDepth, {14}, {}, {{7, 0}, {14, 0}}, {}},
-        {"depth test with a depth buffer", [](GLApiExec& x) { x.Framebuffer().m_ucDepthPresent = 1; x.glDepthFunc(0x203); },
-         kDirtyDepth, {7, 14}, {}, {{7, 1}, {14, 1}, {23, 4}}, {}},
+        {"fog colour (1, 0.5, 0, 1)",
+         [&](GLApiExec& x) {
+             x.glEnable(kFog);
+             x.glFogfv(kFogColor, afFog);
+         },
+         kDirtyFog,
+         {28, 34, 35},
+         {},
+         {{28, 1}, {34, 0xFFFF8000u}, {35, 1}},
+         {}},
+        {"a fog change under another bit", [&](GLApiExec& x) { x.glFogf(0x0B63, 0.25f); }, kDirtyLine, {}, {}, {}, {}},
+        {"depth test with no depth buffer",
+         [](GLApiExec& x) {
+             x.glEnable(kDepthTest);
+             x.Framebuffer().m_ucDepthPresent = 0;
+         },
+         kDirtyDepth,
+         {14},
+         {},
+         {{7, 0}, {14, 0}},
+         {}},
+        {"depth test with a depth buffer",
+         [](GLApiExec& x) {
+             x.Framebuffer().m_ucDepthPresent = 1;
+             x.glDepthFunc(0x203);
+         },
+         kDirtyDepth,
+         {7, 14},
+         {},
+         {{7, 1}, {14, 1}, {23, 4}},
+         {}},
         {"a stippled smooth line of width 3",
-         [](GLApiExec& x) { x.glEnable(kLineStipple); x.glLineStipple(2, 0x0F0F); x.glEnable(kLineSmooth); x.glLineWidth(3.0f); },
-         kDirtyLine, {}, {9, 22}, {}, {{7, 0}, {9, 1}, {22, 0x0F0F0002u}}},
-        {"line stipple 0xFFFF is no stipple", [](GLApiExec& x) { x.glLineStipple(1, 0xFFFF); },
-         kDirtyLine, {}, {7, 9, 22}, {}, {{7, 1}, {9, 0}, {22, 0xFFFF0001u}}},
-        {"point minimum above maximum", [](GLApiExec& x) { x.glPointParameterf(kPointSizeMin, 5.0f); x.glPointParameterf(kPointSizeMax, 3.0f); },
-         kDirtyPoint, {155, 166}, {}, {{155, F(5.0f)}, {166, F(5.0f)}}, {}},
-        {"smooth points cap the maximum at 32", [](GLApiExec& x) { x.glEnable(kPointSmooth); x.glPointParameterf(kPointSizeMin, 0.2f); x.glPointParameterf(kPointSizeMax, 40.0f); },
-         kDirtyPoint, {155, 166}, {}, {{155, F(0.25f)}, {166, F(32.0f)}}, {}},
-        {"sample coverage", [](GLApiExec& x) { x.glEnable(0x80A0); x.glSampleCoverage(0.5f, 1); },
-         kDirtyMultisample, {}, {23, 25, 24}, {}, {{23, 4}, {25, F(0.5f)}, {24, 1}}},
-        {"flat shading", [](GLApiExec& x) { x.glShadeModel(0x1D00); },
-         kDirtyLighting, {9}, {}, {{9, 1}}, {}},
+         [](GLApiExec& x) {
+             x.glEnable(kLineStipple);
+             x.glLineStipple(2, 0x0F0F);
+             x.glEnable(kLineSmooth);
+             x.glLineWidth(3.0f);
+         },
+         kDirtyLine,
+         {},
+         {9, 22},
+         {},
+         {{7, 0}, {9, 1}, {22, 0x0F0F0002u}}},
+        {"line stipple 0xFFFF is no stipple",
+         [](GLApiExec& x) { x.glLineStipple(1, 0xFFFF); },
+         kDirtyLine,
+         {},
+         {7, 9, 22},
+         {},
+         {{7, 1}, {9, 0}, {22, 0xFFFF0001u}}},
+        {"point minimum above maximum",
+         [](GLApiExec& x) {
+             x.glPointParameterf(kPointSizeMin, 5.0f);
+             x.glPointParameterf(kPointSizeMax, 3.0f);
+         },
+         kDirtyPoint,
+         {155, 166},
+         {},
+         {{155, F(5.0f)}, {166, F(5.0f)}},
+         {}},
+        {"smooth points cap the maximum at 32",
+         [](GLApiExec& x) {
+             x.glEnable(kPointSmooth);
+             x.glPointParameterf(kPointSizeMin, 0.2f);
+             x.glPointParameterf(kPointSizeMax, 40.0f);
+         },
+         kDirtyPoint,
+         {155, 166},
+         {},
+         {{155, F(0.25f)}, {166, F(32.0f)}},
+         {}},
+        {"sample coverage",
+         [](GLApiExec& x) {
+             x.glEnable(0x80A0);
+             x.glSampleCoverage(0.5f, 1);
+         },
+         kDirtyMultisample,
+         {},
+         {23, 25, 24},
+         {},
+         {{23, 4}, {25, F(0.5f)}, {24, 1}}},
+        {"flat shading", [](GLApiExec& x) { x.glShadeModel(0x1D00); }, kDirtyLighting, {9}, {}, {{9, 1}}, {}},
     };
     for (const Row& r : rows) {
         r.change(Exec());

@@ -13,8 +13,7 @@ TEST(VertexRecordWordsTest, FormatWordsBitForBit) {
         {0x00000000u, 0x00C63598u},  // 24 | 6 << 6 | 13 << 10 | 6 << 16 | 6 << 21
         {0x80000003u, 0x02C6358Au},  // position code 10, bit 25
         {0x00000020u, 0x00C60D98u},  // colour code 3
-        {0x00000001u, 0x00C63599u},
-        {0x00000002u, 0x00C6359Au},
+        {0x00000001u, 0x00C63599u}, {0x00000002u, 0x00C6359Au},
         {0x00000008u, 0x00C63418u},  // bits 2-3 = 2: no 6 at bit 6
         {0x00000040u, 0x00C61D98u},  // colour code 4 gives 7
         {0x00000060u, 0x00C60198u},  // 6 gives 0

@@ -41,8 +41,8 @@ TEST(LightRecordTest, TypeFromPositionAndCutoff) {
         GLfloat w, cutoff;
         MUINT32 type;
     };
-    const Row rows[] = {{1.0f, 180.0f, 1}, {1.0f, 45.0f, 2}, {1.0f, __builtin_nanf(""), 2},
-                        {0.0f, 45.0f, 3}, {0.0f, 180.0f, 3}};
+    const Row rows[] = {
+        {1.0f, 180.0f, 1}, {1.0f, 45.0f, 2}, {1.0f, __builtin_nanf(""), 2}, {0.0f, 45.0f, 3}, {0.0f, 180.0f, 3}};
     for (const Row& r : rows) {
         LightRecord l;
         l.position[3] = r.w;
@@ -63,11 +63,11 @@ TEST(CodeTablesTest, MaterialSourceAndTexGenCodes) {
     EXPECT_EQ(MaterialFaceCode(kFrontAndBack), 3u);
     EXPECT_EQ(MaterialFaceCode(kFront), 1u);
     EXPECT_EQ(MaterialFaceCode(0x1234), 2u);
-    const std::pair<GLenum, MUINT32> modes[] = {{0x1201, 1}, {0x1200, 2}, {0x1202, 3}, {0x1600, 4}, {0x1602, 5},
-                                                {0x0100, 2}, {0x1700, 4}};
+    const std::pair<GLenum, MUINT32> modes[] = {{0x1201, 1}, {0x1200, 2}, {0x1202, 3}, {0x1600, 4},
+                                                {0x1602, 5}, {0x0100, 2}, {0x1700, 4}};
     for (auto [e, code] : modes) EXPECT_EQ(MaterialModeCode(e), code) << std::hex << e;
-    const std::pair<GLenum, MUINT32> gen[] = {{0x2401, 1}, {0x2400, 2}, {0x2402, 3}, {0x8512, 5}, {0x8511, 6},
-                                              {0x1234, 0}};
+    const std::pair<GLenum, MUINT32> gen[] = {{0x2401, 1}, {0x2400, 2}, {0x2402, 3},
+                                              {0x8512, 5}, {0x8511, 6}, {0x1234, 0}};
     for (auto [e, code] : gen) EXPECT_EQ(TexGenModeCode(e), code) << std::hex << e;
 }
 
@@ -160,13 +160,13 @@ TEST_F(VertexStateTest, SphereMapGenerationAndProjectiveUnits) {
 
 TEST_F(VertexStateTest, LightsAndMaterialsGoByOneBasedIndex) {
     const GLfloat afSpot[4] = {0, 0, 1, 1};
-    Exec().glEnable(0x0B50);          // GL_LIGHTING
-    Exec().glEnable(0x4000);          // GL_LIGHT0
-    Exec().glEnable(0x4007);          // GL_LIGHT7
+    Exec().glEnable(0x0B50);                   // GL_LIGHTING
+    Exec().glEnable(0x4000);                   // GL_LIGHT0
+    Exec().glEnable(0x4007);                   // GL_LIGHT7
     Exec().glLightfv(0x4007, 0x1203, afSpot);  // GL_POSITION, positional
-    Exec().glLightf(0x4007, 0x1206, 45.0f);   // GL_SPOT_CUTOFF
+    Exec().glLightf(0x4007, 0x1206, 45.0f);    // GL_SPOT_CUTOFF
     Exec().glColorMaterial(kFrontAndBack, 0x1602);
-    Exec().glEnable(0x0B57);          // GL_COLOR_MATERIAL
+    Exec().glEnable(0x0B57);  // GL_COLOR_MATERIAL
     Exec().ClearDirtyState();
     Exec().Lighting().m_uiDirty = ~0u;
     calls.clear();

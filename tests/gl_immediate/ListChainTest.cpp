@@ -200,9 +200,9 @@ TEST_F(ArrayElementTest, TenLinksFitTheChain) {
 
 TEST_F(ArrayElementTest, ArraysWithoutALinkAreLeftOut) {
     const GLfloat af[4] = {1, 2, 3, 4};
-    Enable(m_oArrays.color, glenum::FLOAT, 2, af);       // two-component colours have no link
+    Enable(m_oArrays.color, glenum::FLOAT, 2, af);  // two-component colours have no link
     Enable(m_oArrays.normal, glenum::UNSIGNED_BYTE, 3, reinterpret_cast<const GLubyte*>(af));
-    Enable(m_oArrays.vertex, glenum::FLOAT, 1, af);       // nor one-component vertices
+    Enable(m_oArrays.vertex, glenum::FLOAT, 1, af);  // nor one-component vertices
     EXPECT_EQ(Element(0), std::vector<Node>{});
     EXPECT_EQ(m_oCompile.ChainLength(), 1u) << "EndArrayElement alone";
 }
@@ -211,7 +211,7 @@ TEST_F(ArrayElementTest, DrawArraysAndDrawElementsRecordAPrimitive) {
     const GLfloat afVertex[12] = {0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
     Enable(m_oArrays.vertex, glenum::FLOAT, 3, afVertex);
     m_oCompile.DrawArrays(glenum::TRIANGLES, 1, 2);
-    m_oCompile.DrawArrays(10, 0, 3);           // past GL_POLYGON: nothing
+    m_oCompile.DrawArrays(10, 0, 3);  // past GL_POLYGON: nothing
     m_oCompile.DrawArrays(glenum::TRIANGLES, 0, 0);
     const GLushort asIndices[2] = {3, 0};
     m_oCompile.DrawElements(glenum::POINTS, 2, glenum::UNSIGNED_SHORT, asIndices);
@@ -248,7 +248,8 @@ TEST_F(ArrayElementTest, CompileAndExecuteRunsTheCommandOnceAndRecordsWithoutExe
     EXPECT_EQ(r.commands, &oThread.commands) << "the compile interface is live again";
     EXPECT_EQ(m_oCompile.m_ucExecute, 1);
     EXPECT_EQ(m_oSink.m_ucExecute, 1) << "the flags are back after the chain";
-    EXPECT_EQ(Nodes(*m_poList), (std::vector<Node>{F(listnode::kNormal3f, {0, 1, 0}), F(listnode::kVertex3f, {4, 5, 0})}));
+    EXPECT_EQ(Nodes(*m_poList),
+              (std::vector<Node>{F(listnode::kNormal3f, {0, 1, 0}), F(listnode::kVertex3f, {4, 5, 0})}));
     // A vertex outside the chain is executed, then recorded.
     CallDrawEntry<&GLDrawEntries::Vertex2f>(&m_oCompile, 1.0f, 2.0f);
     EXPECT_EQ(oExecuting.calls.back(), (RecordedCall{kDrawEntryIndex<&GLDrawEntries::Vertex3fv>, {1, 2, 0}}));
@@ -309,8 +310,9 @@ TEST_F(GeometryChainTest, APositionOnlyFormat) {
     m_oOptimizer.Bind(&oThread.sink);
     const MUINT32 kBegin = kDrawEntryIndex<&GLDrawEntries::Begin>, kEnd = kDrawEntryIndex<&GLDrawEntries::End>,
                   kV4 = kDrawEntryIndex<&GLDrawEntries::Vertex4fv>;
-    EXPECT_EQ(oThread.draw.calls, (std::vector<RecordedCall>{
-                                      {kBegin, {glenum::LINES}}, {kV4, {1, 2, 3, 1}}, {kV4, {4, 5, 6, 7}}, {kEnd, {}}}));
+    EXPECT_EQ(
+        oThread.draw.calls,
+        (std::vector<RecordedCall>{{kBegin, {glenum::LINES}}, {kV4, {1, 2, 3, 1}}, {kV4, {4, 5, 6, 7}}, {kEnd, {}}}));
     EXPECT_TRUE(oThread.sink.calls.empty());
     const uintptr_t uiEnd = (m_oOptimizer.*m_oOptimizer.m_aoLinks[0].function)(m_oOptimizer.m_puiData, 4, nullptr);
     EXPECT_EQ(uiEnd, reinterpret_cast<uintptr_t>(m_oOptimizer.m_puiData + 4));
@@ -330,17 +332,24 @@ TEST_F(GeometryChainTest, TheWorkedExampleCapturedAndEmitted) {
     EXPECT_EQ(oSink.calls, (std::vector<RecordedCall>{{sinkentry::Color4fv, {0.5, 0.25, 1, 1}},
                                                       {MultiTexCoordEntry(0, texform::TexCoord2fv), {2, 3}}}));
     EXPECT_TRUE(oThread.sink.calls.empty()) << "attributes go to the optimizer's sink, not the thread's";
-    const uintptr_t uiEnd = (m_oOptimizer.*m_oOptimizer.m_aoLinks[0].function)(m_oOptimizer.m_puiData, 4,
-                                                                                 m_oOptimizer.m_aoLinks[0].next);
+    const uintptr_t uiEnd =
+        (m_oOptimizer.*m_oOptimizer.m_aoLinks[0].function)(m_oOptimizer.m_puiData, 4, m_oOptimizer.m_aoLinks[0].next);
     EXPECT_EQ(uiEnd, reinterpret_cast<uintptr_t>(m_oOptimizer.m_puiData + 10));
 }
 
 TEST_F(GeometryChainTest, CaptureThenEmitHandsEveryAttributeBackAtTheSameIndex) {
-    SetCodes({{attribslot::kPosition, 3}, {attribslot::kNormal, 2}, {attribslot::kColor, 2},
-              {attribslot::kSecondaryColor, 2}, {attribslot::kFogCoord, 0}, {attribslot::kTexCoord0 + 1, 2},
-              {attribslot::kTexCoord0 + 3, 3}, {attribslot::kGeneric1 + 0, attribcode::kUByte4},
-              {attribslot::kGeneric1 + 4, attribcode::kShort4N}, {attribslot::kGeneric1 + 14, attribcode::kFloat4},
-              {attribslot::kGeneric1 + 7, attribcode::kUShort4}, {attribslot::kGeneric1 + 8, attribcode::kByte4N}});
+    SetCodes({{attribslot::kPosition, 3},
+              {attribslot::kNormal, 2},
+              {attribslot::kColor, 2},
+              {attribslot::kSecondaryColor, 2},
+              {attribslot::kFogCoord, 0},
+              {attribslot::kTexCoord0 + 1, 2},
+              {attribslot::kTexCoord0 + 3, 3},
+              {attribslot::kGeneric1 + 0, attribcode::kUByte4},
+              {attribslot::kGeneric1 + 4, attribcode::kShort4N},
+              {attribslot::kGeneric1 + 14, attribcode::kFloat4},
+              {attribslot::kGeneric1 + 7, attribcode::kUShort4},
+              {attribslot::kGeneric1 + 8, attribcode::kByte4N}});
     Scan(listnode::kNormal3f, Bits({0, 0, -1}));
     Scan(listnode::kColor3f, Bits({0.1f, 0.2f, 0.3f}));
     Scan(listnode::kSecondaryColor3f, Bits({0.4f, 0.5f, 0.6f}));
@@ -357,30 +366,29 @@ TEST_F(GeometryChainTest, CaptureThenEmitHandsEveryAttributeBackAtTheSameIndex) 
     const MUINT32 uiWords = m_oOptimizer.Stride() / 4;
     EXPECT_EQ(uiWords, 31u);
     EXPECT_EQ(m_oOptimizer.m_uiBytesUsed, 31u * 4);
-    const uintptr_t uiCaptured = (m_oCapture.*m_oCapture.m_aoLinks[0].function)(m_oOptimizer.m_puiData, 4,
-                                                                                 m_oCapture.m_aoLinks[0].next);
+    const uintptr_t uiCaptured =
+        (m_oCapture.*m_oCapture.m_aoLinks[0].function)(m_oOptimizer.m_puiData, 4, m_oCapture.m_aoLinks[0].next);
     EXPECT_EQ(uiCaptured, 31u) << "the capture chain's result is the record's length";
     RecordingThread oThread;
     RecordingSink oSink;
     const GeometryPrimitive oPrimitive{glenum::POINTS, 1, nullptr};
     m_oOptimizer.SetPrimitives(&oPrimitive, 1);
     m_oOptimizer.Bind(&oSink);
-    EXPECT_EQ(oSink.calls,
-              (std::vector<RecordedCall>{{sinkentry::Normal3fv, {0, 0, -1}},
-                                         {sinkentry::Color3fv, {0.1f, 0.2f, 0.3f}},
-                                         {sinkentry::SecondaryColor3fv, {0.4f, 0.5f, 0.6f}},
-                                         {sinkentry::FogCoord, {1}},
-                                         {MultiTexCoordEntry(1, texform::TexCoord3fv), {1, 2, 3}},
-                                         {MultiTexCoordEntry(3, texform::TexCoord4fv), {4, 5, 6, 7}},
-                                         {sinkentry::VertexAttrib4ubv, {1, 1, 2, 3, 4}},
-                                         {sinkentry::VertexAttrib4Nsv, {5, -32768, -1, 32767, 1}},
-                                         {sinkentry::VertexAttrib4usv, {8, 1, 2, 3, 4}},
-                                         {sinkentry::VertexAttrib4Nbv, {9, 127, -128, 0, 0}},
-                                         {sinkentry::VertexAttrib4fv, {15, 9, 8, 7, 6}}}));
+    EXPECT_EQ(oSink.calls, (std::vector<RecordedCall>{{sinkentry::Normal3fv, {0, 0, -1}},
+                                                      {sinkentry::Color3fv, {0.1f, 0.2f, 0.3f}},
+                                                      {sinkentry::SecondaryColor3fv, {0.4f, 0.5f, 0.6f}},
+                                                      {sinkentry::FogCoord, {1}},
+                                                      {MultiTexCoordEntry(1, texform::TexCoord3fv), {1, 2, 3}},
+                                                      {MultiTexCoordEntry(3, texform::TexCoord4fv), {4, 5, 6, 7}},
+                                                      {sinkentry::VertexAttrib4ubv, {1, 1, 2, 3, 4}},
+                                                      {sinkentry::VertexAttrib4Nsv, {5, -32768, -1, 32767, 1}},
+                                                      {sinkentry::VertexAttrib4usv, {8, 1, 2, 3, 4}},
+                                                      {sinkentry::VertexAttrib4Nbv, {9, 127, -128, 0, 0}},
+                                                      {sinkentry::VertexAttrib4fv, {15, 9, 8, 7, 6}}}));
     EXPECT_EQ(oThread.draw.calls[1], (RecordedCall{kDrawEntryIndex<&GLDrawEntries::Vertex4fv>, {1, 2, 3, 4}}));
     const std::vector<RecordedCall> emitted = oSink.calls;
-    const uintptr_t uiEnd = (m_oOptimizer.*m_oOptimizer.m_aoLinks[0].function)(m_oOptimizer.m_puiData, 4,
-                                                                                 m_oOptimizer.m_aoLinks[0].next);
+    const uintptr_t uiEnd =
+        (m_oOptimizer.*m_oOptimizer.m_aoLinks[0].function)(m_oOptimizer.m_puiData, 4, m_oOptimizer.m_aoLinks[0].next);
     EXPECT_EQ(uiEnd, reinterpret_cast<uintptr_t>(m_oOptimizer.m_puiData + uiCaptured));
 
     // The last vertex's attributes again, without a position, to another sink.

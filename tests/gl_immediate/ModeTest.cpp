@@ -71,18 +71,25 @@ TEST_F(ModeTest, ANewPathSelectionRevalidatesAtTheNextDraw) {
 struct ColorSwitchRow {
     const char* command;
     void (*issue)();
-    MINT32 mode;           // afterwards, starting from mode 1
+    MINT32 mode;  // afterwards, starting from mode 1
     std::vector<MUINT32> stored;
 };
 const ColorSwitchRow kFromRgb[] = {
     {"glColor4f(1, 1, 1, 0.5)", [] { GLEntry::glColor4f(1, 1, 1, 0.5f); }, kColorModeRgba, Bits({1, 1, 1, 0.5f})},
     {"glColor4f(.., 1)", [] { GLEntry::glColor4f(0.5f, 0, 0, 1); }, kColorModeRgb, Bits({0.5f, 0, 0, 1})},
-    {"glColor4ub(10, 20, 30, 255)", [] { GLEntry::glColor4ub(10, 20, 30, 255); }, kColorModeRgb,
-     {Bits(static_cast<GLfloat>(10.0 / 255)), Bits(static_cast<GLfloat>(20.0 / 255)), Bits(static_cast<GLfloat>(30.0 / 255)), kOneBits}},
-    {"glColor4ub(10, 20, 30, 254)", [] { GLEntry::glColor4ub(10, 20, 30, 254); }, kColorModeRgba,
-     {Bits(static_cast<GLfloat>(10.0 / 255)), Bits(static_cast<GLfloat>(20.0 / 255)), Bits(static_cast<GLfloat>(30.0 / 255)), 0x3F7EFEFF}},
+    {"glColor4ub(10, 20, 30, 255)",
+     [] { GLEntry::glColor4ub(10, 20, 30, 255); },
+     kColorModeRgb,
+     {Bits(static_cast<GLfloat>(10.0 / 255)), Bits(static_cast<GLfloat>(20.0 / 255)),
+      Bits(static_cast<GLfloat>(30.0 / 255)), kOneBits}},
+    {"glColor4ub(10, 20, 30, 254)",
+     [] { GLEntry::glColor4ub(10, 20, 30, 254); },
+     kColorModeRgba,
+     {Bits(static_cast<GLfloat>(10.0 / 255)), Bits(static_cast<GLfloat>(20.0 / 255)),
+      Bits(static_cast<GLfloat>(30.0 / 255)), 0x3F7EFEFF}},
     {"glColor4us(0, 0, 0, 65535)", [] { GLEntry::glColor4us(0, 0, 0, 65535); }, kColorModeRgba, Bits({0, 0, 0, 1})},
-    {"glColor4ui(0, 0, 0, UINT_MAX)", [] { GLEntry::glColor4ui(0, 0, 0, 4294967295u); }, kColorModeRgba, Bits({0, 0, 0, 1})},
+    {"glColor4ui(0, 0, 0, UINT_MAX)", [] { GLEntry::glColor4ui(0, 0, 0, 4294967295u); }, kColorModeRgba,
+     Bits({0, 0, 0, 1})},
     {"glColor4d(.5, .5, .5, 1 + 2^-40)", [] { GLEntry::glColor4d(0.5, 0.5, 0.5, 1 + std::ldexp(1.0, -40)); },
      kColorModeRgba, Bits({0.5f, 0.5f, 0.5f, 1})},
     {"glColor4dv(.., 1)",
@@ -96,14 +103,16 @@ const ColorSwitchRow kFromRgb[] = {
          const GLfloat v[4] = {0, 0, 0, FromBits(0x7FC00001)};
          GLEntry::glColor4fv(v);
      },
-     kColorModeRgba, {0, 0, 0, 0x7FC00001}},
+     kColorModeRgba,
+     {0, 0, 0, 0x7FC00001}},
     {"glColor4bv(127, 127, 127, 127)",
      [] {
          const GLbyte v[4] = {127, 127, 127, 127};
          GLEntry::glColor4bv(v);
      },
      kColorModeRgba, Bits({1, 1, 1, 1})},
-    {"glColor3f(0.2, 0.4, 0.6)", [] { GLEntry::glColor3f(0.2f, 0.4f, 0.6f); }, kColorModeRgb, Bits({0.2f, 0.4f, 0.6f, 1})},
+    {"glColor3f(0.2, 0.4, 0.6)", [] { GLEntry::glColor3f(0.2f, 0.4f, 0.6f); }, kColorModeRgb,
+     Bits({0.2f, 0.4f, 0.6f, 1})},
 };
 
 TEST_F(ModeTest, InRgbTheGlColor4FormsWidenUnlessTheirAlphaIsOne) {
@@ -145,7 +154,8 @@ TEST_F(ModeTest, TheStoreOnlyModeInstallsTheStoreSettersAndPublishesNothing) {
     const std::vector<MUINT8> aucStore = RawColorEntries();
     const size_t half = aucStore.size() / 2;
     EXPECT_TRUE(std::equal(aucStore.begin(), aucStore.begin() + half, aucRgb.begin())) << "mode 1's glColor3 setters";
-    EXPECT_TRUE(std::equal(aucStore.begin() + half, aucStore.end(), aucRgba.begin() + half)) << "mode 2's glColor4 setters";
+    EXPECT_TRUE(std::equal(aucStore.begin() + half, aucStore.end(), aucRgba.begin() + half))
+        << "mode 2's glColor4 setters";
     GLEntry::glColor3f(1, 0, 0);
     GLEntry::glColor4f(0, 1, 0, 0.25f);
     EXPECT_EQ(ColorBits(), Bits({0, 1, 0, 0.25f}));
@@ -306,26 +316,47 @@ const TexRow kTexRows[] = {
      26, Bits({1, 2, 3, 1})},
     {"2f in mode 1", 0, 1, [] { GLEntry::glMultiTexCoord2f(T0, 7, 8); }, 26, Bits({7, 8, 0, 1})},
     {"2f in mode 2", 0, 2, [] { GLEntry::glMultiTexCoord2f(T0, 7, 8); }, 27, Bits({7, 8, 0, 1})},
-    {"3f r = -0", 1, 0, [] { GLEntry::glMultiTexCoord3f(T0 + 1, 1, 2, -0.0f); }, 25, {kOneBits, 0x40000000, 0x80000000, kOneBits}},
-    {"3f r = NaN", 1, 0, [] { GLEntry::glMultiTexCoord3f(T0 + 1, 1, 2, FromBits(0x7FC00000)); }, 26,
+    {"3f r = -0",
+     1,
+     0,
+     [] { GLEntry::glMultiTexCoord3f(T0 + 1, 1, 2, -0.0f); },
+     25,
+     {kOneBits, 0x40000000, 0x80000000, kOneBits}},
+    {"3f r = NaN",
+     1,
+     0,
+     [] { GLEntry::glMultiTexCoord3f(T0 + 1, 1, 2, FromBits(0x7FC00000)); },
+     26,
      {kOneBits, 0x40000000, 0x7FC00000, kOneBits}},
-    {"4f q = NaN from mode 1", 2, 1, [] { GLEntry::glMultiTexCoord4f(T0 + 2, 1, 2, 3, FromBits(0x7FC00000)); }, 27,
+    {"4f q = NaN from mode 1",
+     2,
+     1,
+     [] { GLEntry::glMultiTexCoord4f(T0 + 2, 1, 2, 3, FromBits(0x7FC00000)); },
+     27,
      {kOneBits, 0x40000000, Bits(3.0f), 0x7FC00000}},
-    {"4d q = 1 + 2^-40 from mode 1", 2, 1, [] { GLEntry::glMultiTexCoord4d(T0 + 2, 1, 2, 3, 1 + std::ldexp(1.0, -40)); },
-     27, Bits({1, 2, 3, 1})},
-    {"4d r = 0.5, q = 1 in mode 1", 2, 1, [] { GLEntry::glMultiTexCoord4d(T0 + 2, 1, 2, 0.5, 1); }, 26, Bits({1, 2, 0.5f, 1})},
+    {"4d q = 1 + 2^-40 from mode 1", 2, 1,
+     [] { GLEntry::glMultiTexCoord4d(T0 + 2, 1, 2, 3, 1 + std::ldexp(1.0, -40)); }, 27, Bits({1, 2, 3, 1})},
+    {"4d r = 0.5, q = 1 in mode 1", 2, 1, [] { GLEntry::glMultiTexCoord4d(T0 + 2, 1, 2, 0.5, 1); }, 26,
+     Bits({1, 2, 0.5f, 1})},
     {"glTexCoord4i(1, 2, 0, 1)", 0, 0, [] { GLEntry::glTexCoord4i(1, 2, 0, 1); }, 25, Bits({1, 2, 0, 1})},
     {"glTexCoord4i(1, 2, 3, 1) via 3i", 0, 0, [] { GLEntry::glTexCoord4i(1, 2, 3, 1); }, 26, Bits({1, 2, 3, 1})},
     {"glTexCoord4d(0, 0, 0, 2)", 0, 0, [] { GLEntry::glTexCoord4d(0, 0, 0, 2); }, 27, Bits({0, 0, 0, 2})},
-    {"glTexCoord3f(0.5, 0.25, -0)", 0, 0, [] { GLEntry::glTexCoord3f(0.5f, 0.25f, -0.0f); }, 25,
+    {"glTexCoord3f(0.5, 0.25, -0)",
+     0,
+     0,
+     [] { GLEntry::glTexCoord3f(0.5f, 0.25f, -0.0f); },
+     25,
      {Bits(0.5f), Bits(0.25f), 0x80000000, kOneBits}},
     {"glTexCoord3s(1, 2, 3)", 0, 0, [] { GLEntry::glTexCoord3s(1, 2, 3); }, 26, Bits({1, 2, 3, 1})},
-    {"glTexCoord4fv NaN q from mode 1", 0, 1,
+    {"glTexCoord4fv NaN q from mode 1",
+     0,
+     1,
      [] {
          const GLfloat v[4] = {1, 2, 3, FromBits(0x7FC00002)};
          GLEntry::glTexCoord4fv(v);
      },
-     27, {kOneBits, 0x40000000, Bits(3.0f), 0x7FC00002}},
+     27,
+     {kOneBits, 0x40000000, Bits(3.0f), 0x7FC00002}},
     {"glTexCoord1d(0.1) in mode 2", 0, 2, [] { GLEntry::glTexCoord1d(0.1); }, 27, {Bits(0.1f), 0, 0, kOneBits}},
 };
 
@@ -451,7 +482,9 @@ TEST_F(ModeTest, EveryReissueReachesAStoreInOneStep) {
                 auto call = [&] {
                     switch (uiForm) {
 #define R7V_TEST_FORM(Form, Entry, Params) \
-    case Form: CallWidening(&Sink(), f.Entry); break;
+    case Form:                             \
+        CallWidening(&Sink(), f.Entry);    \
+        break;
                         R7V_GL_TEXCOORD_FORMS(R7V_TEST_FORM)
 #undef R7V_TEST_FORM
                     }
@@ -459,10 +492,12 @@ TEST_F(ModeTest, EveryReissueReachesAStoreInOneStep) {
                 call();
                 const MUINT32 n = uiForm / 8 + 1;
                 const GLfloat afExpected[4] = {1, n > 1 ? 2.0f : 0.0f, n > 2 ? 5.0f : 0.0f, n > 3 ? 7.0f : 1.0f};
-                EXPECT_EQ(TexBits(uiUnit), Bits(afExpected, 4)) << "group " << uiGroup << " mode " << uiMode << " form " << uiForm;
+                EXPECT_EQ(TexBits(uiUnit), Bits(afExpected, 4))
+                    << "group " << uiGroup << " mode " << uiMode << " form " << uiForm;
                 EXPECT_LE(Published(), 1u) << "one switch at most";
                 call();
-                EXPECT_EQ(Published(), 0u) << "the entry now stores: group " << uiGroup << " mode " << uiMode << " form " << uiForm;
+                EXPECT_EQ(Published(), 0u)
+                    << "the entry now stores: group " << uiGroup << " mode " << uiMode << " form " << uiForm;
             }
         }
     }
@@ -472,7 +507,9 @@ TEST_F(ModeTest, EveryReissueReachesAStoreInOneStep) {
             auto call = [&] {
                 switch (uiEntry) {
 #define R7V_TEST_COLOUR(Index, Entry, Params) \
-    case Index: CallWidening(&Sink(), Sink().Entry); break;
+    case Index:                               \
+        CallWidening(&Sink(), Sink().Entry);  \
+        break;
                     R7V_GL_COLOR_ENTRIES(R7V_TEST_COLOUR)
 #undef R7V_TEST_COLOUR
                 }

@@ -35,6 +35,7 @@ namespace {
 enum class Kind { Color, Secondary, Normal, Fog, Index, Edge, TexCoord, MultiTexCoord, Generic, GenericNormalized };
 
 // Every attribute command: X(name, kind).
+// clang-format off
 #define R7V_ATTRIBUTE_COMMANDS(X)                                                                                      \
     X(glColor3b, Color) X(glColor3ub, Color) X(glColor3s, Color) X(glColor3us, Color) X(glColor3i, Color)              \
     X(glColor3ui, Color) X(glColor3f, Color) X(glColor3d, Color) X(glColor3bv, Color) X(glColor3ubv, Color)            \
@@ -85,6 +86,7 @@ enum class Kind { Color, Secondary, Normal, Fog, Index, Edge, TexCoord, MultiTex
     X(glVertexAttrib4usv, Generic) X(glVertexAttrib4uiv, Generic) X(glVertexAttrib4Nbv, GenericNormalized)                       \
     X(glVertexAttrib4Niv, GenericNormalized) X(glVertexAttrib4Nsv, GenericNormalized) X(glVertexAttrib4Nub, GenericNormalized)                       \
     X(glVertexAttrib4Nubv, GenericNormalized) X(glVertexAttrib4Nuiv, GenericNormalized) X(glVertexAttrib4Nusv, GenericNormalized)
+// clang-format on
 
 // ---- Argument values: extremes, zeros and ordinary values of each type -----------
 
@@ -132,8 +134,7 @@ void CallPrefixed(void (*fn)(P, C...), P prefix, MUINT32 k, std::index_sequence<
 template <class... C>
 MUINT32 CallsOf(void (*)(C...)) {
     MUINT32 n = 1;
-    ((n = std::max<MUINT32>(n, static_cast<MUINT32>(
-                                   kValues<std::remove_cv_t<std::remove_pointer_t<C>>>.size()))), ...);
+    ((n = std::max<MUINT32>(n, static_cast<MUINT32>(kValues<std::remove_cv_t<std::remove_pointer_t<C>>>.size()))), ...);
     return n;
 }
 
@@ -174,9 +175,7 @@ Fn MesaProc(const char* pszName) {
 
 class OSMesaReferenceTest : public ImmediateTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(s_ctx.Create(OSMESA_RGBA, 24));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(s_ctx.Create(OSMESA_RGBA, 24)); }
     static void TearDownTestSuite() { s_ctx.Reset(); }
     void SetUp() override {
         ImmediateTest::SetUp();
@@ -238,11 +237,13 @@ protected:
             using P = std::tuple_element_t<0, std::tuple<A...>>;
             if (eKind == Kind::MultiTexCoord) {
                 if constexpr (std::is_same_v<P, GLenum>)
-                    return CallPrefixed(fn, static_cast<GLenum>(GL_TEXTURE0 + k % 8), k, std::make_index_sequence<sizeof...(A) - 1>{});
+                    return CallPrefixed(fn, static_cast<GLenum>(GL_TEXTURE0 + k % 8), k,
+                                        std::make_index_sequence<sizeof...(A) - 1>{});
             }
             if (eKind == Kind::Generic || eKind == Kind::GenericNormalized) {
                 if constexpr (std::is_same_v<P, GLuint>)
-                    return CallPrefixed(fn, static_cast<GLuint>(1 + k % 15), k, std::make_index_sequence<sizeof...(A) - 1>{});
+                    return CallPrefixed(fn, static_cast<GLuint>(1 + k % 15), k,
+                                        std::make_index_sequence<sizeof...(A) - 1>{});
             }
         }
         if (eKind == Kind::Edge) {
@@ -302,8 +303,8 @@ template <class T>
 void OSMesaReferenceTest::CompareAll(Kind eKind, const std::string& oCall, MUINT32 k, MUINT32* puiRounding) {
     const AttributeState o = Ours(), m = Mesa();
     // Where Mesa's single-precision products may round differently.
-    constexpr bool bRounding = std::is_same_v<T, GLbyte> || std::is_same_v<T, GLshort> ||
-                               std::is_same_v<T, GLushort> || std::is_same_v<T, GLint>;
+    constexpr bool bRounding = std::is_same_v<T, GLbyte> || std::is_same_v<T, GLshort> || std::is_same_v<T, GLushort> ||
+                               std::is_same_v<T, GLint>;
     GLfloat afExact[4];
     const GLfloat* pfExact = nullptr;
     if constexpr (bRounding) {
@@ -340,6 +341,7 @@ void OSMesaReferenceTest::CompareAll(Kind eKind, const std::string& oCall, MUINT
 
 TEST_F(OSMesaReferenceTest, EveryAttributeFormLeavesTheStateMesaLeaves) {
     MUINT32 uiCalls = 0, uiRounding = 0;
+// clang-format off
 #define R7V_COMPARE_COMMAND(name, kind)                                                                             \
     {                                                                                                               \
         using Fn = decltype(&GLEntry::name);                                                                        \
@@ -353,6 +355,7 @@ TEST_F(OSMesaReferenceTest, EveryAttributeFormLeavesTheStateMesaLeaves) {
             ++uiCalls;                                                                                              \
         }                                                                                                           \
     }
+    // clang-format on
     R7V_ATTRIBUTE_COMMANDS(R7V_COMPARE_COMMAND)
 #undef R7V_COMPARE_COMMAND
     EXPECT_GT(uiCalls, 1000u);

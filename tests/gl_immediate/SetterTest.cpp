@@ -20,47 +20,74 @@ GLfloat* ColorField(CurrentAttribRecord& c) { return c.color; }
 GLfloat* SecondaryField(CurrentAttribRecord& c) { return c.secondaryColor; }
 GLfloat* NormalField(CurrentAttribRecord& c) { return c.normal; }
 template <MUINT32 I>
-GLfloat* GenericField(CurrentAttribRecord& c) { return c.generic[I - 1]; }
+GLfloat* GenericField(CurrentAttribRecord& c) {
+    return c.generic[I - 1];
+}
 template <MUINT32 U>
-GLfloat* TexField(CurrentAttribRecord& c) { return c.texCoords[U]; }
+GLfloat* TexField(CurrentAttribRecord& c) {
+    return c.texCoords[U];
+}
 
 const MUINT32 k1 = kOneBits, kM1 = 0xBF800000, k255th = 0x3B808081, k65535th = 0x37800080, k2m32 = 0x2F800000;
 
 const ConversionRow kConversionRows[] = {
     {"glColor3ub(255, 0, 128)", [] { GLEntry::glColor3ub(255, 0, 128); }, ColorField, {k1, 0, 0x3F008081, k1}},
     {"glColor3b(-128, 127, 0)", [] { GLEntry::glColor3b(-128, 127, 0); }, ColorField, {kM1, k1, k255th, k1}},
-    {"glColor4ub(10, 20, 30, 254)", [] { GLEntry::glColor4ub(10, 20, 30, 254); }, ColorField,
-     {Bits(static_cast<GLfloat>(10.0 / 255)), Bits(static_cast<GLfloat>(20.0 / 255)), Bits(static_cast<GLfloat>(30.0 / 255)), 0x3F7EFEFF}},
-    {"glColor4s(0, 32767, -32768, 0)", [] { GLEntry::glColor4s(0, 32767, -32768, 0); }, ColorField,
+    {"glColor4ub(10, 20, 30, 254)",
+     [] { GLEntry::glColor4ub(10, 20, 30, 254); },
+     ColorField,
+     {Bits(static_cast<GLfloat>(10.0 / 255)), Bits(static_cast<GLfloat>(20.0 / 255)),
+      Bits(static_cast<GLfloat>(30.0 / 255)), 0x3F7EFEFF}},
+    {"glColor4s(0, 32767, -32768, 0)",
+     [] { GLEntry::glColor4s(0, 32767, -32768, 0); },
+     ColorField,
      {k65535th, k1, kM1, k65535th}},
-    {"glColor4i(0, INT_MAX, INT_MIN, 0)", [] { GLEntry::glColor4i(0, 2147483647, -2147483647 - 1, 0); }, ColorField,
+    {"glColor4i(0, INT_MAX, INT_MIN, 0)",
+     [] { GLEntry::glColor4i(0, 2147483647, -2147483647 - 1, 0); },
+     ColorField,
      {k2m32, k1, kM1, k2m32}},
-    {"glColor4ui(4294967295, 0, 1, 0)", [] { GLEntry::glColor4ui(4294967295u, 0, 1, 0); }, ColorField,
+    {"glColor4ui(4294967295, 0, 1, 0)",
+     [] { GLEntry::glColor4ui(4294967295u, 0, 1, 0); },
+     ColorField,
      {k1, 0, Bits(static_cast<GLfloat>(1.0 / 4294967295.0)), 0}},
-    {"glColor4us(65535, 1, 0, 65535)", [] { GLEntry::glColor4us(65535, 1, 0, 65535); }, ColorField,
+    {"glColor4us(65535, 1, 0, 65535)",
+     [] { GLEntry::glColor4us(65535, 1, 0, 65535); },
+     ColorField,
      {k1, Bits(static_cast<GLfloat>(1.0 / 65535.0)), 0, k1}},
-    {"glColor4d(0.1, -0.0, 1 + 2^-40, 1e39)", [] { GLEntry::glColor4d(0.1, -0.0, 1 + std::ldexp(1.0, -40), 1e39); },
-     ColorField, {Bits(0.1f), 0x80000000, k1, 0x7F800000}},
+    {"glColor4d(0.1, -0.0, 1 + 2^-40, 1e39)",
+     [] { GLEntry::glColor4d(0.1, -0.0, 1 + std::ldexp(1.0, -40), 1e39); },
+     ColorField,
+     {Bits(0.1f), 0x80000000, k1, 0x7F800000}},
     {"glColor3fv(NaN payload, -0, 1)",
      [] {
          const GLfloat v[3] = {FromBits(0x7FC12345), -0.0f, 1.0f};
          GLEntry::glColor3fv(v);
      },
-     ColorField, {0x7FC12345, 0x80000000, k1, k1}},
-    {"glSecondaryColor3b(127, -128, 0)", [] { GLEntry::glSecondaryColor3b(127, -128, 0); }, SecondaryField,
+     ColorField,
+     {0x7FC12345, 0x80000000, k1, k1}},
+    {"glSecondaryColor3b(127, -128, 0)",
+     [] { GLEntry::glSecondaryColor3b(127, -128, 0); },
+     SecondaryField,
      {k1, kM1, k255th, k255th}},
     {"glSecondaryColor3ub(255, 0, 0)", [] { GLEntry::glSecondaryColor3ub(255, 0, 0); }, SecondaryField, {k1, 0, 0, 0}},
-    {"glSecondaryColor3s(0, 0, 0)", [] { GLEntry::glSecondaryColor3s(0, 0, 0); }, SecondaryField,
+    {"glSecondaryColor3s(0, 0, 0)",
+     [] { GLEntry::glSecondaryColor3s(0, 0, 0); },
+     SecondaryField,
      {k65535th, k65535th, k65535th, k65535th}},
-    {"glSecondaryColor3i(0, 0, 0)", [] { GLEntry::glSecondaryColor3i(0, 0, 0); }, SecondaryField,
+    {"glSecondaryColor3i(0, 0, 0)",
+     [] { GLEntry::glSecondaryColor3i(0, 0, 0); },
+     SecondaryField,
      {k2m32, k2m32, k2m32, k2m32}},
     {"glSecondaryColor3uiv(1, 2, 3)",
      [] {
          const GLuint v[3] = {4294967295u, 0, 0};
          GLEntry::glSecondaryColor3uiv(v);
      },
-     SecondaryField, {k1, 0, 0, 0}},
-    {"glSecondaryColor3d(0.5, 2, -1)", [] { GLEntry::glSecondaryColor3d(0.5, 2, -1); }, SecondaryField,
+     SecondaryField,
+     {k1, 0, 0, 0}},
+    {"glSecondaryColor3d(0.5, 2, -1)",
+     [] { GLEntry::glSecondaryColor3d(0.5, 2, -1); },
+     SecondaryField,
      {Bits(0.5f), Bits(2.0f), kM1, 0}},
     {"glNormal3s(32767, 0, -32768)", [] { GLEntry::glNormal3s(32767, 0, -32768); }, NormalField, {k1, k65535th, kM1}},
     {"glNormal3bv(-128, 0, 127)",
@@ -68,25 +95,34 @@ const ConversionRow kConversionRows[] = {
          const GLbyte v[3] = {-128, 0, 127};
          GLEntry::glNormal3bv(v);
      },
-     NormalField, {kM1, k255th, k1}},
-    {"glNormal3i(0, INT_MAX, INT_MIN)", [] { GLEntry::glNormal3i(0, 2147483647, -2147483647 - 1); }, NormalField,
+     NormalField,
+     {kM1, k255th, k1}},
+    {"glNormal3i(0, INT_MAX, INT_MIN)",
+     [] { GLEntry::glNormal3i(0, 2147483647, -2147483647 - 1); },
+     NormalField,
      {k2m32, k1, kM1}},
-    {"glNormal3d(0.1, 0.2, 0.3)", [] { GLEntry::glNormal3d(0.1, 0.2, 0.3); }, NormalField,
+    {"glNormal3d(0.1, 0.2, 0.3)",
+     [] { GLEntry::glNormal3d(0.1, 0.2, 0.3); },
+     NormalField,
      {Bits(0.1f), Bits(0.2f), Bits(0.3f)}},
-    {"glVertexAttrib4Nub(3, 255, 0, 0, 255)", [] { GLEntry::glVertexAttrib4Nub(3, 255, 0, 0, 255); }, GenericField<3>,
+    {"glVertexAttrib4Nub(3, 255, 0, 0, 255)",
+     [] { GLEntry::glVertexAttrib4Nub(3, 255, 0, 0, 255); },
+     GenericField<3>,
      {k1, 0, 0, k1}},
     {"glVertexAttrib4Nbv(3, -128, 127, 0, 0)",
      [] {
          const GLbyte v[4] = {-128, 127, 0, 0};
          GLEntry::glVertexAttrib4Nbv(3, v);
      },
-     GenericField<3>, {kM1, k1, k255th, k255th}},
+     GenericField<3>,
+     {kM1, k1, k255th, k255th}},
     {"glVertexAttrib4usv(2, 65535, 1, 2, 3)",
      [] {
          const GLushort v[4] = {65535, 1, 2, 3};
          GLEntry::glVertexAttrib4usv(2, v);
      },
-     GenericField<2>, {Bits(65535.0f), k1, Bits(2.0f), Bits(3.0f)}},
+     GenericField<2>,
+     {Bits(65535.0f), k1, Bits(2.0f), Bits(3.0f)}},
     {"glVertexAttrib4bv(1, -1, 2, -3, 4)",
      [] {
          const GLbyte v[4] = {-1, 2, -3, 4};
@@ -98,39 +134,45 @@ const ConversionRow kConversionRows[] = {
          const GLint v[4] = {0, 2147483647, -2147483647 - 1, 0};
          GLEntry::glVertexAttrib4Niv(15, v);
      },
-     GenericField<15>, {k2m32, k1, kM1, k2m32}},
+     GenericField<15>,
+     {k2m32, k1, kM1, k2m32}},
     {"glVertexAttrib4Nusv(4, 65535, 0, 1, 0)",
      [] {
          const GLushort v[4] = {65535, 0, 1, 0};
          GLEntry::glVertexAttrib4Nusv(4, v);
      },
-     GenericField<4>, {k1, 0, Bits(static_cast<GLfloat>(1.0 / 65535.0)), 0}},
+     GenericField<4>,
+     {k1, 0, Bits(static_cast<GLfloat>(1.0 / 65535.0)), 0}},
     {"glVertexAttrib4Nuiv(6, UINT_MAX, 0, 0, 0)",
      [] {
          const GLuint v[4] = {4294967295u, 0, 0, 0};
          GLEntry::glVertexAttrib4Nuiv(6, v);
      },
-     GenericField<6>, {k1, 0, 0, 0}},
+     GenericField<6>,
+     {k1, 0, 0, 0}},
     {"glVertexAttrib4Nsv(7, 0, -32768, 32767, 0)",
      [] {
          const GLshort v[4] = {0, -32768, 32767, 0};
          GLEntry::glVertexAttrib4Nsv(7, v);
      },
-     GenericField<7>, {k65535th, kM1, k1, k65535th}},
+     GenericField<7>,
+     {k65535th, kM1, k1, k65535th}},
     {"glMultiTexCoord1s(GL_TEXTURE3, -7)", [] { GLEntry::glMultiTexCoord1s(glenum::TEXTURE0 + 3, -7); }, TexField<3>,
      Bits({-7, 0, 0, 1})},
     {"glMultiTexCoord2i(2^24 + 1, INT_MAX)",
      [] { GLEntry::glMultiTexCoord2i(glenum::TEXTURE0 + 6, 16777217, 2147483647); }, TexField<6>,
      Bits({16777216.0f, 2147483648.0f, 0, 1})},
     {"glMultiTexCoord3d(0.1, 0, 1e39) after a mode switch",
-     [] { GLEntry::glMultiTexCoord3d(glenum::TEXTURE0 + 1, 0.1, 0, 1e39); }, TexField<1>,
+     [] { GLEntry::glMultiTexCoord3d(glenum::TEXTURE0 + 1, 0.1, 0, 1e39); },
+     TexField<1>,
      {Bits(0.1f), 0, 0x7F800000, k1}},
     {"glMultiTexCoord4fv(NaN q)",
      [] {
          const GLfloat v[4] = {-0.0f, 1, 2, FromBits(0x7FA00001)};
          GLEntry::glMultiTexCoord4fv(glenum::TEXTURE0 + 4, v);
      },
-     TexField<4>, {0x80000000, k1, Bits(2.0f), 0x7FA00001}},
+     TexField<4>,
+     {0x80000000, k1, Bits(2.0f), 0x7FA00001}},
     {"glMultiTexCoord4sv(0, ...) reads four shorts",
      [] {
          const GLshort v[5] = {0, 1, 0, 1, 99};

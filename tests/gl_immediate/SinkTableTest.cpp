@@ -141,10 +141,15 @@ struct FieldRow {
     MUINT32 first, last;
     size_t offset, size;
 };
-#define R7V_FIELD(first, last, member) {first, last, offsetof(CurrentAttribRecord, member), sizeof(CurrentAttribRecord::member)}
+#define R7V_FIELD(first, last, member) \
+    { first, last, offsetof(CurrentAttribRecord, member), sizeof(CurrentAttribRecord::member) }
 const FieldRow kFieldRows[] = {
-    R7V_FIELD(0, 31, color),         R7V_FIELD(32, 47, secondaryColor), R7V_FIELD(48, 49, edgeFlag),
-    R7V_FIELD(50, 50, colorIndex),   R7V_FIELD(51, 51, fogCoord),       R7V_FIELD(52, 61, normal),
+    R7V_FIELD(0, 31, color),
+    R7V_FIELD(32, 47, secondaryColor),
+    R7V_FIELD(48, 49, edgeFlag),
+    R7V_FIELD(50, 50, colorIndex),
+    R7V_FIELD(51, 51, fogCoord),
+    R7V_FIELD(52, 61, normal),
     {62, 72, offsetof(CurrentAttribRecord, generic) + 16, 16},  // attribute 2
     {73, 104, offsetof(CurrentAttribRecord, texCoords), 16},
 };
@@ -160,7 +165,10 @@ FieldRow RowOf(MUINT32 i) {
 TEST_F(SinkTableTest, EachEntryWritesTheFieldOfItsCommandAndNothingElse) {
     for (bool bStoreOnly : {false, true}) {
         for (MUINT32 i = 0; i < kSinkEntryCount; ++i) {
-            if (bStoreOnly) Sink().ResetForGenericPath(); else Sink().Revalidate();
+            if (bStoreOnly)
+                Sink().ResetForGenericPath();
+            else
+                Sink().Revalidate();
             const CurrentAttribRecord oBefore;  // the defaults
             static_cast<CurrentAttribRecord&>(Sink().m_oCurrent) = oBefore;
             CallEntry(&Sink(), i);
@@ -188,9 +196,9 @@ TEST_F(SinkTableTest, TheTextureTargetPicksTheUnit) {
         GLenum target;
         MUINT32 unit;
     };
-    const Row kRows[] = {{glenum::TEXTURE0, 0},        {glenum::TEXTURE0 + 7, 7},     {glenum::TEXTURE0 + 8, 0},
-                         {0x1234, 0},                  {glenum::TEXTURE0_SGIS + 3, 3}, {glenum::TEXTURE0_SGIS + 4, 0},
-                         {glenum::TEXTURE0 + 5, 5}};
+    const Row kRows[] = {
+        {glenum::TEXTURE0, 0},          {glenum::TEXTURE0 + 7, 7},      {glenum::TEXTURE0 + 8, 0}, {0x1234, 0},
+        {glenum::TEXTURE0_SGIS + 3, 3}, {glenum::TEXTURE0_SGIS + 4, 0}, {glenum::TEXTURE0 + 5, 5}};
     for (const Row& r : kRows) {
         Sink().Revalidate();
         for (GLfloat* t : Current().texCoords) t[0] = t[1] = 0;

@@ -50,7 +50,10 @@ const PositionRow kPositionRows[] = {
      },
      kPositionXYZ, Bits({1, 2, 0})},
     {"3d(1, 2, -0) in XY", kPositionXY, [] { GLEntry::glVertex3d(1, 2, -0.0); }, kPositionXY, Bits({1, 2})},
-    {"3d(1, 2, NaN) in XY", kPositionXY, [] { GLEntry::glVertex3d(1, 2, std::nan("")); }, kPositionXYZ,
+    {"3d(1, 2, NaN) in XY",
+     kPositionXY,
+     [] { GLEntry::glVertex3d(1, 2, std::nan("")); },
+     kPositionXYZ,
      {kOneBits, 0x40000000, 0x7FC00000}},
     {"3dv(.1, .2, .3) in XY", kPositionXY,
      [] {
@@ -58,9 +61,13 @@ const PositionRow kPositionRows[] = {
          GLEntry::glVertex3dv(v);
      },
      kPositionXYZ, Bits({0.1f, 0.2f, 0.3f})},
-    {"4d(1, 2, 0.5, 1) in XY", kPositionXY, [] { GLEntry::glVertex4d(1, 2, 0.5, 1); }, kPositionXYZW, Bits({1, 2, 0.5f, 1})},
+    {"4d(1, 2, 0.5, 1) in XY", kPositionXY, [] { GLEntry::glVertex4d(1, 2, 0.5, 1); }, kPositionXYZW,
+     Bits({1, 2, 0.5f, 1})},
     {"4s(1, 2, 0, 1) in XY", kPositionXY, [] { GLEntry::glVertex4s(1, 2, 0, 1); }, kPositionXY, Bits({1, 2})},
-    {"4f(1, 2, 0, NaN) in XY", kPositionXY, [] { GLEntry::glVertex4f(1, 2, 0, kNaN); }, kPositionXYZW,
+    {"4f(1, 2, 0, NaN) in XY",
+     kPositionXY,
+     [] { GLEntry::glVertex4f(1, 2, 0, kNaN); },
+     kPositionXYZW,
      {kOneBits, 0x40000000, 0, 0x7FC00000}},
     {"4fv(1, 2, -0, 1) in XY", kPositionXY,
      [] {
@@ -271,7 +278,10 @@ protected:
         p.texCoord[0] = r.tex0 != 0;
         p.texCoord[1] = r.tex1 != 0;
         Hardware()->SetAttributePresence(p);
-        if (r.color == 4) GLEntry::glColor4f(0.1f, 0.2f, 0.3f, 0.4f); else GLEntry::glColor3f(0.1f, 0.2f, 0.3f);
+        if (r.color == 4)
+            GLEntry::glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
+        else
+            GLEntry::glColor3f(0.1f, 0.2f, 0.3f);
         Sink().Revalidate();  // texture units back to s, t
         Hardware()->SetPositionMode(kPositionXYZ, 0);
         memset(Hardware()->m_oBuffer.base, 0xCD, VertexPath::kDefaultCapacity * kMaxVertexBytes);

@@ -43,7 +43,8 @@ TEST_P(ConvertingCopy, TheDestinationHoldsTheSwizzledTexels) {
     ASSERT_EQ(link->LockSurface(kSource, 0, 0, nullptr, 1, &r), kGlStatusOk);
     for (MUINT32 y = 0; y < kH; ++y)
         for (MUINT32 x = 0; x < kW; ++x)
-            for (MUINT32 i = 0; i < 4; ++i) static_cast<MUINT8*>(r.pvData)[y * r.uiRowPitch + 4 * x + i] = SourceByte(x, y, i);
+            for (MUINT32 i = 0; i < 4; ++i)
+                static_cast<MUINT8*>(r.pvData)[y * r.uiRowPitch + 4 * x + i] = SourceByte(x, y, i);
     ASSERT_EQ(link->UnlockSurface(kSource, 0, 0), kGlStatusOk);
 
     CQelOglEscCopySurface copy;
@@ -62,7 +63,8 @@ TEST_P(ConvertingCopy, TheDestinationHoldsTheSwizzledTexels) {
     for (MUINT32 y = 0; y < kH; ++y)
         for (MUINT32 x = 0; x < kW; ++x)
             for (MUINT32 i = 0; i < 4; ++i)
-                wrong += static_cast<const MUINT8*>(r.pvData)[y * r.uiRowPitch + 4 * x + i] != SourceByte(x, y, kFrom[i]);
+                wrong +=
+                    static_cast<const MUINT8*>(r.pvData)[y * r.uiRowPitch + 4 * x + i] != SourceByte(x, y, kFrom[i]);
     ASSERT_EQ(link->UnlockSurface(kDestination, 0, 0), kGlStatusOk);
     EXPECT_EQ(wrong, 0);
 }

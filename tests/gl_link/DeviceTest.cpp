@@ -72,7 +72,8 @@ protected:
         GlLockResult r{};
         EXPECT_EQ(link->LockSurface(handle, 0, 0, nullptr, 0, &r), kGlStatusOk);
         if (r.pvData == nullptr) return v;
-        for (MUINT32 y = 0; y < h; ++y) std::memcpy(&v[y * w], static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch, 4 * w);
+        for (MUINT32 y = 0; y < h; ++y)
+            std::memcpy(&v[y * w], static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch, 4 * w);
         EXPECT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
         return v;
     }
@@ -160,7 +161,8 @@ TEST_P(GlDeviceTest, ACubeFaceLevelLocksItsOwnSubresource) {
     ASSERT_NE(r.pvData, nullptr);
     const MUINT32 marker = 0x5A6B7C8Du;
     for (MUINT32 y = 0; y < 4; ++y)
-        for (MUINT32 x = 0; x < 4; ++x) std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &marker, 4);
+        for (MUINT32 x = 0; x < 4; ++x)
+            std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &marker, 4);
     ASSERT_EQ(link->UnlockSurface(kTexture, 1, 2), kGlStatusOk);
     for (MUINT32 sub : {6u, 7u, 8u, 10u}) {
         RsTextureLockRequest q{};
@@ -225,7 +227,7 @@ TEST_P(GlDeviceTest, TheFillFormOfTheCopyFillsTheBoxOnly) {
     const MUINT32 words[8] = {0, 0, 2, 21, 16, 8, 1, 0};  // a texture of one level
     ASSERT_EQ(link->CreateSurfaceResource(words, kTexture), kGlStatusOk);
     constexpr MUINT32 kFirst = 0xFF102030u, kValue = 0xFF20C040u;
-    auto fill = [&](MUINT32 handle, const MINT32 (&box)[6], MUINT32 value) {
+    auto fill = [&](MUINT32 handle, const MINT32(&box)[6], MUINT32 value) {
         CQelOglEscCopySurface e;
         e.uiFlags = 2;
         e.uiDestination = handle;
@@ -305,8 +307,8 @@ TEST_P(GlDeviceTest, AClippedCopyLandsWherePixmanPutsTheSameRectangles) {
         pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, source.data(), kW * 4);
         pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, want.data(), kW * 4);
         ASSERT_TRUE(from != nullptr && to != nullptr);
-        pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, row.src[0], row.src[1], 0, 0, row.dst[0],
-                                 row.dst[1], row.src[2] - row.src[0], row.src[3] - row.src[1]);
+        pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, row.src[0], row.src[1], 0, 0, row.dst[0], row.dst[1],
+                                 row.src[2] - row.src[0], row.src[3] - row.src[1]);
         pixman_image_unref(from);
         pixman_image_unref(to);
 
@@ -347,7 +349,7 @@ TEST_P(GlDeviceTest, TheCopyEscapeReachesADepthBuffer) {
             }
         ASSERT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
     };
-    auto copy = [&](MUINT32 from, MUINT32 to, const MINT32 (&src)[6], const MINT32 (&dst)[6]) {
+    auto copy = [&](MUINT32 from, MUINT32 to, const MINT32(&src)[6], const MINT32(&dst)[6]) {
         CQelOglEscCopySurface e;
         e.uiFlags = 1 | 0x18;  // a copy of depth and stencil
         e.uiSource = from;
@@ -413,8 +415,8 @@ TEST_P(GlDeviceTest, AccumulationRectanglesFillWithHalfFloatsCutToTheImage) {
     for (MUINT32 y = 0; y < 8; ++y)
         for (MUINT32 x = 0; x < 16; ++x) {
             const bool in = (y >= 2 && y < 5) || (y == 6 && x >= 1 && x < 3);
-            wrong += std::memcmp(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 8 * x, in ? kFilled : kClear,
-                                 8) != 0;
+            wrong +=
+                std::memcmp(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 8 * x, in ? kFilled : kClear, 8) != 0;
         }
     EXPECT_EQ(wrong, 0);
     ASSERT_EQ(link->UnlockSurface(kTarget, 0, 0), kGlStatusOk);
@@ -454,7 +456,7 @@ TEST_P(GlDeviceTest, AccumulationOperationsFollowGlsArithmetic) {
     };
     write(kColour, colour);
     write(kReturned, [](MUINT32, MUINT32) { return 0x11223344u; });
-    auto accum = [&](MUINT32 op, float value, MUINT32 source, MUINT32 destination, const MINT32 (&box)[6],
+    auto accum = [&](MUINT32 op, float value, MUINT32 source, MUINT32 destination, const MINT32(&box)[6],
                      MUINT32 mask = 0xFFFFFFFFu) {
         CQelOglEscCopySurface e;
         e.uiFlags = 4;
@@ -480,7 +482,8 @@ TEST_P(GlDeviceTest, AccumulationOperationsFollowGlsArithmetic) {
     // Inside the box A = (0.5 S + 0.25 S) 2 - 1/8 = 1.5 S - 1/8, outside 0.
     auto expected = [&](MUINT32 x, MUINT32 y, MUINT32 c) {
         const MUINT32 p = colour(x, y);
-        const double s[4] = {((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0, (p >> 24) / 255.0};
+        const double s[4] = {((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0,
+                             (p >> 24) / 255.0};
         const bool in = x >= 2 && x < 6 && y >= 1 && y < 3;
         return in ? 1.5 * s[c] - 0.125 : 0.0;
     };
@@ -604,8 +607,8 @@ TEST_P(GlDeviceTest, TheLinksResourcesAreTheGlClassesOfTheirKind) {
     };
     const Case cases[] = {
         {0, 2, 21, GlServiceWrapper::kTexture},          {kFlagPlanar, 0, 21, GlServiceWrapper::kPlanar},
-        {kFlagDepth, 0, 75, GlServiceWrapper::kZBuffer},  {kFlagBuffer, 0, 100, GlServiceWrapper::kStream},
-        {kFlagDmaA, 0, 100, GlServiceWrapper::kStream},   {0, 0, 21, GlServiceWrapper::kTexture},
+        {kFlagDepth, 0, 75, GlServiceWrapper::kZBuffer}, {kFlagBuffer, 0, 100, GlServiceWrapper::kStream},
+        {kFlagDmaA, 0, 100, GlServiceWrapper::kStream},  {0, 0, 21, GlServiceWrapper::kTexture},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "flags " << std::hex << c.flags << " type " << c.type);
@@ -920,4 +923,3 @@ TEST_P(GlDeviceTest, FourThreadsTakeTheLockInTurn) {
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDeviceTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
 
 }  // namespace
-

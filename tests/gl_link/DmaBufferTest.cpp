@@ -79,10 +79,12 @@ TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {
     // format's "other" entry, words copied from the device configuration.
     struct Cap {
         MUINT32 position, value;
-    } caps[] = {{1, 1}, {12, 1}, {13, 1}, {15, 1}, {16, 1}, {25, 1}, {26, 1}, {32, 1}, {34, 1}, {36, 1},
-                {46, 1}, {47, 1}, {4, 0xC6700000u}, {5, 0xC6700000u}, {6, 0x466FFC00u}, {7, 0x466FFC00u},
-                {8, 16}, {9, 65535}, {48, 6}, {49, 0}, {3, 0}, {18, 0}, {27, 0}, {28, 0}, {33, 0}, {42, 0},
-                {0, 5}, {2, 5}, {10, 1}, {11, 0}, {31, 1}, {41, 2}, {45, 35}, {51, 1}, {53, 1}, {54, 1}};
+    } caps[] = {{1, 1},           {12, 1},          {13, 1},          {15, 1},          {16, 1}, {25, 1},
+                {26, 1},          {32, 1},          {34, 1},          {36, 1},          {46, 1}, {47, 1},
+                {4, 0xC6700000u}, {5, 0xC6700000u}, {6, 0x466FFC00u}, {7, 0x466FFC00u}, {8, 16}, {9, 65535},
+                {48, 6},          {49, 0},          {3, 0},           {18, 0},          {27, 0}, {28, 0},
+                {33, 0},          {42, 0},          {0, 5},           {2, 5},           {10, 1}, {11, 0},
+                {31, 1},          {41, 2},          {45, 35},         {51, 1},          {53, 1}, {54, 1}};
     for (const Cap& c : caps) EXPECT_EQ(m->m_auiCaps[c.position], c.value) << "word " << c.position;
     // The adapter record the GL core reads: level 6, float textures, DXT and
     // anisotropic filtering, buffer objects, the full texture size.

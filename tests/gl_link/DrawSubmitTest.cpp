@@ -167,7 +167,8 @@ TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
         v->Unlock();
     }
     const size_t before = capture->submitted.size();
-    for (MUINT32 i = 0; i < GlDrawRecordBatch::kRecords; ++i) record.QueueDrawRecord(kVertices, kTriangles, 0, 0, kVertices, 3, 2);
+    for (MUINT32 i = 0; i < GlDrawRecordBatch::kRecords; ++i)
+        record.QueueDrawRecord(kVertices, kTriangles, 0, 0, kVertices, 3, 2);
     EXPECT_EQ(batch.uiCount, 100u);
     record.QueueDrawRecord(kVertices, kStrip, 0, 0, kVertices, 3, 2);
     ASSERT_EQ(batch.uiCount, 1u) << "the 100 went out first";
@@ -198,7 +199,8 @@ TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
     for (size_t i = before; i < capture->submitted.size(); ++i) {
         tb::render::StreamDecoder d;
         ASSERT_TRUE(d.Decode(capture->submitted[i])) << i << ": " << d.Error();
-        for (const tb::render::DrawPacket& p : passes.Take(d)) indexed += (p.header & ~kPacketFetchFlag) == kPacketIndex16;
+        for (const tb::render::DrawPacket& p : passes.Take(d))
+            indexed += (p.header & ~kPacketFetchFlag) == kPacketIndex16;
     }
     EXPECT_EQ(indexed, 101u);
 }
@@ -618,7 +620,8 @@ TEST_P(GlDrawTest, ARenderTargetChangeBetweenDrawsOfOneKeyIsSent) {
 TEST_P(GlDrawTest, AScreenQuadDrawsFourVerticesAsQuads) {
     Start();
     const MUINT32 layout[3] = {2 | (5u << 4) | (2u << 16), 0x7000, 0x7770};  // 4 + 4 + 2 words
-    const GlDeviceRecord::ScreenQuad q{{8, 4, 0, 40, 36}, {0.5f, 1.0f}, {1, 0, 0, 1}, {0, 0, 1, 1}, {layout[0], layout[1], layout[2]}};
+    const GlDeviceRecord::ScreenQuad q{
+        {8, 4, 0, 40, 36}, {0.5f, 1.0f}, {1, 0, 0, 1}, {0, 0, 1, 1}, {layout[0], layout[1], layout[2]}};
     record.DrawScreenQuad(q);
     EXPECT_FALSE(link->DeviceError());
     EXPECT_EQ(PrimitiveType(), 9u) << "GL_QUADS";
@@ -653,13 +656,17 @@ TEST(ScreenQuadLayout, VertexWordsFromTheLayoutTable) {
     } rows[] = {
         // Every attribute off but the first (and the always counted one, size
         // 0 here): the first one's four sizes by field.
-        {0, 0x70077770u, 0x77777, 2}, {1, 0x70077770u, 0x77777, 3},
-        {2, 0x70077770u, 0x77777, 4}, {3, 0x70077770u, 0x77777, 2},
+        {0, 0x70077770u, 0x77777, 2},
+        {1, 0x70077770u, 0x77777, 3},
+        {2, 0x70077770u, 0x77777, 4},
+        {3, 0x70077770u, 0x77777, 2},
         // Attribute 3 (field 5: 4 words), attribute 5 (field 6: 1 word).
-        {(5u << 4), 0x70077070u, 0x77777, 2 + 4}, {(6u << 8), 0x70007770u, 0x77777, 2 + 1},
+        {(5u << 4), 0x70077070u, 0x77777, 2 + 4},
+        {(6u << 8), 0x70007770u, 0x77777, 2 + 1},
         // Attributes 7 to 10 (3, 4, 1, 2 words), 11 (always counted), 12.
         {(3u << 16) | (4u << 19) | (1u << 22) | (2u << 25), 0x70077770u, 0x70000, 2 + 10},
-        {(1u << 28), 0x70077770u, 0x77777, 2 + 1}, {(1u << 31), 0x70077770u, 0x07777, 2 + 1},
+        {(1u << 28), 0x70077770u, 0x77777, 2 + 1},
+        {(1u << 31), 0x70077770u, 0x07777, 2 + 1},
         // Attributes 2, 4 and 6 with their one non-zero entry.
         {(1u << 2) | (1u << 7) | (1u << 29), 0x00070700u, 0x77777, 2 + 3 + 3 + 1},
         // A set enable field keeps an attribute out whatever its size field says.

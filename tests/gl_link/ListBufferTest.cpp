@@ -91,8 +91,8 @@ protected:
 TEST_P(ListBufferDevice, VerticesGoToAVertexBufferRoundedToWords) {
     StartLink();
     ASSERT_FALSE(HasFatalFailure());
-    const MUINT8 vertices[30] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+    const MUINT8 vertices[30] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
     const DlPrimitive p[1] = {{0, 4, 0, 3}};
     DlListBufferRequest q{1, p, 3, 10, vertices, 5, 0, 0};
     ASSERT_EQ(buffer.Init(link, q), 1u);
@@ -123,7 +123,7 @@ TEST_P(ListBufferDevice, VerticesGoToAVertexBufferRoundedToWords) {
     ASSERT_EQ(RunEscape(*link, alloc), kGlStatusOk) << "the link releases it at its end";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRequesters, ListBufferDevice, ::testing::Values(rsroad::Mode::Direct, rsroad::Mode::Kernel),
-                         rsroad::ModeName);
+INSTANTIATE_TEST_SUITE_P(BothRequesters, ListBufferDevice,
+                         ::testing::Values(rsroad::Mode::Direct, rsroad::Mode::Kernel), rsroad::ModeName);
 
 }  // namespace

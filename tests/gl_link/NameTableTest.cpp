@@ -76,7 +76,8 @@ TEST_F(NameTableTest, AdjacentFreeRangesMergeOnlyFromBelow) {
     EXPECT_EQ(GLNameTable::GenRange(&t, 6), 1u);
     GLNameTable::DeleteRange(&t, 4, 3);
     GLNameTable::DeleteRange(&t, 1, 3);
-    EXPECT_EQ(Ranges(), (std::vector<std::pair<MUINT32, MUINT32>>{{1, 3}, {4, 6}})) << "a range right after stays apart";
+    EXPECT_EQ(Ranges(), (std::vector<std::pair<MUINT32, MUINT32>>{{1, 3}, {4, 6}}))
+        << "a range right after stays apart";
 }
 
 TEST_F(NameTableTest, TheNameSpaceDoesNotWrap) {
@@ -100,11 +101,21 @@ TEST_F(NameTableTest, LookupsOfUnknownNamesAddEmptyEntries) {
 TEST(ParamValueCount, Table) {
     struct Row {
         MUINT32 e, n;
-    } rows[] = {{GL_FOG_COLOR, 4},        {GL_FOG_DENSITY, 1},          {0x88C3, 16},
-                {GL_CURRENT_NORMAL, 3},   {GL_MODELVIEW_MATRIX, 16},    {GL_MAP2_GRID_DOMAIN, 1},
-                {GL_MAP1_GRID_SEGMENTS, 1}, {GL_MAP2_GRID_SEGMENTS, 2}, {GL_SPOT_DIRECTION, 3},
-                {GL_COLOR_MATRIX, 16},    {GL_POINT_DISTANCE_ATTENUATION, 3}, {GL_ALIASED_LINE_WIDTH_RANGE, 2},
-                {GL_CURRENT_RASTER_POSITION, 4}, {GL_CURRENT_RASTER_INDEX, 1}, {GL_COLOR_WRITEMASK, 4}};
+    } rows[] = {{GL_FOG_COLOR, 4},
+                {GL_FOG_DENSITY, 1},
+                {0x88C3, 16},
+                {GL_CURRENT_NORMAL, 3},
+                {GL_MODELVIEW_MATRIX, 16},
+                {GL_MAP2_GRID_DOMAIN, 1},
+                {GL_MAP1_GRID_SEGMENTS, 1},
+                {GL_MAP2_GRID_SEGMENTS, 2},
+                {GL_SPOT_DIRECTION, 3},
+                {GL_COLOR_MATRIX, 16},
+                {GL_POINT_DISTANCE_ATTENUATION, 3},
+                {GL_ALIASED_LINE_WIDTH_RANGE, 2},
+                {GL_CURRENT_RASTER_POSITION, 4},
+                {GL_CURRENT_RASTER_INDEX, 1},
+                {GL_COLOR_WRITEMASK, 4}};
     for (const Row& r : rows) EXPECT_EQ(ParamValueCount(r.e), r.n) << std::hex << r.e;
 }
 
@@ -116,8 +127,10 @@ struct Image {
     ImageDesc Desc(bool threeD = false) {
         pStore = &store;  // this image's own settings, also in a copy
         ImageDesc i;
-        if (threeD) i.InitWithDepthWord(&w, &h, &d, &format, &type, &pStore);
-        else i.Init(&w, &h, &format, &type, &pStore);
+        if (threeD)
+            i.InitWithDepthWord(&w, &h, &d, &format, &type, &pStore);
+        else
+            i.Init(&w, &h, &format, &type, &pStore);
         return i;
     }
 };
@@ -160,9 +173,20 @@ TEST(ImageDesc, NegativeAndHugeSizesAreRefused) {
 TEST(ImageDesc, FormatsAndTypesEqualTheHeaders) {
     struct F {
         MUINT32 format, components;
-    } formats[] = {{GL_RGBA, 4}, {GL_BGRA, 4}, {GL_RGB, 3}, {GL_BGR, 3}, {GL_LUMINANCE_ALPHA, 2}, {GL_COLOR_INDEX, 1},
-                   {GL_STENCIL_INDEX, 1}, {GL_DEPTH_COMPONENT, 1}, {GL_RED, 1}, {GL_GREEN, 1}, {GL_BLUE, 1},
-                   {GL_ALPHA, 1}, {GL_LUMINANCE, 1}, {GL_INTENSITY, 0}};
+    } formats[] = {{GL_RGBA, 4},
+                   {GL_BGRA, 4},
+                   {GL_RGB, 3},
+                   {GL_BGR, 3},
+                   {GL_LUMINANCE_ALPHA, 2},
+                   {GL_COLOR_INDEX, 1},
+                   {GL_STENCIL_INDEX, 1},
+                   {GL_DEPTH_COMPONENT, 1},
+                   {GL_RED, 1},
+                   {GL_GREEN, 1},
+                   {GL_BLUE, 1},
+                   {GL_ALPHA, 1},
+                   {GL_LUMINANCE, 1},
+                   {GL_INTENSITY, 0}};
     for (const F& f : formats) {
         MINT32 w = 1;
         MUINT32 type = GL_BYTE;
@@ -172,13 +196,30 @@ TEST(ImageDesc, FormatsAndTypesEqualTheHeaders) {
     }
     struct T {
         MUINT32 type, size;
-    } types[] = {{GL_DOUBLE, 8}, {GL_INT, 4}, {GL_UNSIGNED_INT, 4}, {GL_FLOAT, 4}, {GL_4_BYTES, 4},
-                 {GL_UNSIGNED_INT_8_8_8_8, 4}, {GL_UNSIGNED_INT_10_10_10_2, 4}, {GL_UNSIGNED_INT_8_8_8_8_REV, 4},
-                 {GL_UNSIGNED_INT_2_10_10_10_REV, 4}, {GL_3_BYTES, 3}, {GL_SHORT, 2}, {GL_UNSIGNED_SHORT, 2},
-                 {GL_2_BYTES, 2}, {GL_UNSIGNED_SHORT_4_4_4_4, 2}, {GL_UNSIGNED_SHORT_5_5_5_1, 2},
-                 {GL_UNSIGNED_SHORT_5_6_5, 2}, {GL_UNSIGNED_SHORT_5_6_5_REV, 2}, {GL_UNSIGNED_SHORT_4_4_4_4_REV, 2},
-                 {GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}, {GL_BYTE, 1}, {GL_UNSIGNED_BYTE, 1}, {GL_BITMAP, 1},
-                 {GL_UNSIGNED_BYTE_3_3_2, 1}, {GL_UNSIGNED_BYTE_2_3_3_REV, 1}};
+    } types[] = {{GL_DOUBLE, 8},
+                 {GL_INT, 4},
+                 {GL_UNSIGNED_INT, 4},
+                 {GL_FLOAT, 4},
+                 {GL_4_BYTES, 4},
+                 {GL_UNSIGNED_INT_8_8_8_8, 4},
+                 {GL_UNSIGNED_INT_10_10_10_2, 4},
+                 {GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+                 {GL_UNSIGNED_INT_2_10_10_10_REV, 4},
+                 {GL_3_BYTES, 3},
+                 {GL_SHORT, 2},
+                 {GL_UNSIGNED_SHORT, 2},
+                 {GL_2_BYTES, 2},
+                 {GL_UNSIGNED_SHORT_4_4_4_4, 2},
+                 {GL_UNSIGNED_SHORT_5_5_5_1, 2},
+                 {GL_UNSIGNED_SHORT_5_6_5, 2},
+                 {GL_UNSIGNED_SHORT_5_6_5_REV, 2},
+                 {GL_UNSIGNED_SHORT_4_4_4_4_REV, 2},
+                 {GL_UNSIGNED_SHORT_1_5_5_5_REV, 2},
+                 {GL_BYTE, 1},
+                 {GL_UNSIGNED_BYTE, 1},
+                 {GL_BITMAP, 1},
+                 {GL_UNSIGNED_BYTE_3_3_2, 1},
+                 {GL_UNSIGNED_BYTE_2_3_3_REV, 1}};
     for (const T& t : types) EXPECT_EQ(GLTypeElementSize(t.type), t.size) << std::hex << t.type;
 }
 

@@ -15,8 +15,9 @@ using namespace GlResourceDesc;
 TEST(GlResourceDesc, FormatCodes) {
     struct Row {
         MUINT32 code, format;
-    } rows[] = {{21, 12}, {23, 10}, {20, 13}, {31, 14}, {32, 15}, {67, 0}, {72, 5}, {100, 92}, {104, 22},
-                {27, 0xFFFFFFFFu}, {105, 0xFFFFFFFFu}, {19, 0xFFFFFFFFu}, {0, 0xFFFFFFFFu}};
+    } rows[] = {{21, 12},        {23, 10},  {20, 13},  {31, 14},          {32, 15},           {67, 0},
+                {72, 5},         {100, 92}, {104, 22}, {27, 0xFFFFFFFFu}, {105, 0xFFFFFFFFu}, {19, 0xFFFFFFFFu},
+                {0, 0xFFFFFFFFu}};
     for (const Row& r : rows) EXPECT_EQ(DestFormatToResourceFormat(r.code), r.format) << r.code;
 }
 
@@ -26,11 +27,20 @@ TEST(GlResourceDesc, ClearValueByFormat) {
     constexpr MUINT32 kAll = 0xFFFFFFFFu;
     struct Row {
         MUINT32 format, value, kept, marker;
-    } rows[] = {{6, 0xFFFF, 0xFFFF, kAll},   {10, 0x1234, 0x1234, kAll}, {48, 0xFFFF, 0xFFFF, kAll},
-                {8, 0x10000, kAll, 0},       {12, 0xDEADBEEF, 0xDEADBEEF, kAll}, {13, 0, 0, kAll},
-                {43, 0xFF, 0xFF, kAll},      {47, 0x100, kAll, 0},       {44, 7, 7, kAll},
-                {5, 1, kAll, 0},             {11, 1, kAll, 0},           {45, 1, kAll, 0},
-                {49, 1, kAll, 0},            {21, 0, kAll, 0}};
+    } rows[] = {{6, 0xFFFF, 0xFFFF, kAll},
+                {10, 0x1234, 0x1234, kAll},
+                {48, 0xFFFF, 0xFFFF, kAll},
+                {8, 0x10000, kAll, 0},
+                {12, 0xDEADBEEF, 0xDEADBEEF, kAll},
+                {13, 0, 0, kAll},
+                {43, 0xFF, 0xFF, kAll},
+                {47, 0x100, kAll, 0},
+                {44, 7, 7, kAll},
+                {5, 1, kAll, 0},
+                {11, 1, kAll, 0},
+                {45, 1, kAll, 0},
+                {49, 1, kAll, 0},
+                {21, 0, kAll, 0}};
     for (const Row& r : rows) {
         const TextureClearValue v = ClearValueForFormat(r.format, r.value);
         EXPECT_EQ(v.value, r.kept) << r.format << " " << r.value;

@@ -48,7 +48,8 @@ protected:
         RsSurface* s = link->FindSurfaceByHandle(handle)->Texture()->GetSubresourceSurface(0);
         const Zor::MmSurfDescEx& d = *s->GetDescriptor();
         SurfaceAddressWalker w;
-        if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+        if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG),
+                      SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
             return nullptr;
         const std::uint64_t a = w.Address(s->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3], x, y, 0);
         return a >> 32 ? nullptr : memory(static_cast<std::uint32_t>(a), t.bytes);
@@ -61,7 +62,8 @@ protected:
         for (MUINT32 y = 0; y < t.h; ++y)
             for (MUINT32 x = 0; x < t.w; ++x)
                 for (MUINT32 i = 0; i < t.bytes; ++i)
-                    wrong += static_cast<const MUINT8*>(r.pvData)[y * r.uiRowPitch + x * t.bytes + i] != TexelByte(t, x, y, i);
+                    wrong += static_cast<const MUINT8*>(r.pvData)[y * r.uiRowPitch + x * t.bytes + i] !=
+                             TexelByte(t, x, y, i);
         return link->UnlockSurface(handle, 0, 0) == kGlStatusOk ? wrong : -1;
     }
     int WrongInMemory(MUINT32 handle, const Texture& t) {
@@ -116,6 +118,7 @@ TEST_P(TexelPlacement, LockedTexelsSitWhereTheEngineAddressesThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRequesters, TexelPlacement, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
+INSTANTIATE_TEST_SUITE_P(BothRequesters, TexelPlacement, ::testing::Values(Mode::Direct, Mode::Kernel),
+                         rsroad::ModeName);
 
 }  // namespace

@@ -47,7 +47,8 @@ protected:
             for (MUINT32 y = 0; y < s.h; ++y)
                 for (MUINT32 x = 0; x < s.w; ++x)
                     for (MUINT32 i = 0; i < 4; ++i)
-                        p[MUINT64(z) * r.uiSlicePitch + MUINT64(y) * r.uiRowPitch + 4 * x + i] = TexelByte(l, x, y, z, i);
+                        p[MUINT64(z) * r.uiSlicePitch + MUINT64(y) * r.uiRowPitch + 4 * x + i] =
+                            TexelByte(l, x, y, z, i);
         ASSERT_EQ(link->UnlockSurface(kHandle, l, 0), kGlStatusOk);
     }
     // Texels of level l that differ from its pattern through a read lock; -1
@@ -79,7 +80,8 @@ protected:
         if (!(o.Flags() & 0x08) || !(first->GetDescriptor()->Options().Flags() & 0x10)) return -1;
         const Zor::MmSurfDescEx& d = *first->GetDescriptor();
         SurfaceAddressWalker w;
-        if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+        if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG),
+                      SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
             return -1;
         SurfaceAddress at = kDefaultSurfaceAddress;
         if (!first->GetLocation(1, &at, nullptr, nullptr)) return -1;

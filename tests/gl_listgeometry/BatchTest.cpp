@@ -97,7 +97,8 @@ TEST_F(Batches, TheNodeLaysOutRecordAndAreasInOrder) {
         EXPECT_EQ(b.end, b.node + b.bytes);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(b.batch) % 8, 0u);
         EXPECT_EQ(GeometryBatch::AtNode(b.node), b.batch);
-        EXPECT_EQ(reinterpret_cast<const MUINT32*>(b.batch)[12], glenum::TRIANGLES) << "the mode word the draw front reads";
+        EXPECT_EQ(reinterpret_cast<const MUINT32*>(b.batch)[12], glenum::TRIANGLES)
+            << "the mode word the draw front reads";
         EXPECT_EQ(GeometryBatch::FromPayload(reinterpret_cast<const MUINT32*>(b.node + 12)), b.batch);
         // Kept counts, kept area, primitive table, vertex data, index array.
         MUINT8* a = reinterpret_cast<MUINT8*>(b.batch->m_puiKeptCounts);
@@ -133,9 +134,9 @@ TEST_F(Batches, ColourAndUnitZeroMakeFortyByteRecords) {
     EXPECT_EQ(b.batch->VertexSize(), 40u);
     EXPECT_EQ(b.batch->VertexBytes(), 120u);
     const GLfloat f128 = static_cast<GLfloat>(128 / 255.0);
-    EXPECT_EQ(b.Words(), Bits({1, 2, 3, 1, 0.5f, 0.25f, 1, 1, 2, 3,  //
-                               4, 5, 6, 2, 0, 0, f128, 1, 2, 3,        //
-                               9, 9, 9, 1, 0, 0, f128, 1, 7, 8}));
+    EXPECT_EQ(b.Words(), Bits({1, 2, 3, 1, 0.5f, 0.25f, 1,    1, 2, 3,  //
+                               4, 5, 6, 2, 0,    0,     f128, 1, 2, 3,  //
+                               9, 9, 9, 1, 0,    0,     f128, 1, 7, 8}));
     EXPECT_EQ(b.batch->m_poPrimitives[0].end, 3u);
 }
 
@@ -280,11 +281,9 @@ TEST_F(Batches, IndexedLastVertexIsTheOneTheLastIndexNames) {
     GeometryOptimizer::ApplyLastVertex(b.batch, &sink);
     EXPECT_EQ(sink.calls, (std::vector<RecordedCall>{{sinkentry::Color3fv, {1, 0, 0}}}));
     GeometryOptimizer::ReplayBatch(b.batch, &sink);
-    EXPECT_EQ(t.draw.calls, (std::vector<RecordedCall>{{kBegin, {4}},
-                                                       {kV4, {1, 0, 0, 1}},
-                                                       {kV4, {2, 0, 0, 1}},
-                                                       {kV4, {1, 0, 0, 1}},
-                                                       {kEnd, {}}}));
+    EXPECT_EQ(t.draw.calls,
+              (std::vector<RecordedCall>{
+                  {kBegin, {4}}, {kV4, {1, 0, 0, 1}}, {kV4, {2, 0, 0, 1}}, {kV4, {1, 0, 0, 1}}, {kEnd, {}}}));
 }
 
 TEST_F(Batches, APositionOnlyBatchHasOneStageAndNoAttributesToApply) {
@@ -320,8 +319,7 @@ TEST_F(Batches, ThreeComponentCoordinatesOfEveryUnitReplayAsThree) {
     GeometryOptimizer::ReplayBatch(b.batch, &sink);
     std::vector<RecordedCall> expected;
     for (MUINT32 u = 0; u < 8; ++u)
-        expected.push_back({MultiTexCoordEntry(u, texform::TexCoord3fv),
-                            {10.0 * u, 10.0 * u + 1, 10.0 * u + 2}});
+        expected.push_back({MultiTexCoordEntry(u, texform::TexCoord3fv), {10.0 * u, 10.0 * u + 1, 10.0 * u + 2}});
     EXPECT_EQ(sink.calls, expected);
     EXPECT_EQ(t.draw.calls[1], (RecordedCall{kV4, {1, 2, 3, 1}}));
 }

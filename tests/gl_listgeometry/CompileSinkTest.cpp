@@ -141,13 +141,16 @@ TEST_F(CompileSink, TheColourCache) {
         {"3f again", [](CompileSink& t) { t.Call<sinkentry::Color3f>(1.0f, 0.0f, 0.0f); }, false},
         {"-0 equals +0", [](CompileSink& t) { t.Call<sinkentry::Color3f>(1.0f, -0.0f, 0.0f); }, false},
         {"4f of the same colour", [](CompileSink& t) { t.Call<sinkentry::Color4f>(1.0f, 0.0f, 0.0f, 1.0f); }, true},
-        {"4ub", [](CompileSink& t) { t.Call<sinkentry::Color4ub>(GLubyte{255}, GLubyte{0}, GLubyte{0}, GLubyte{255}); }, true},
-        {"3ub is four bytes with alpha 255", [](CompileSink& t) { t.Call<sinkentry::Color3ub>(GLubyte{255}, GLubyte{0}, GLubyte{0}); }, false},
+        {"4ub", [](CompileSink& t) { t.Call<sinkentry::Color4ub>(GLubyte{255}, GLubyte{0}, GLubyte{0}, GLubyte{255}); },
+         true},
+        {"3ub is four bytes with alpha 255",
+         [](CompileSink& t) { t.Call<sinkentry::Color3ub>(GLubyte{255}, GLubyte{0}, GLubyte{0}); }, false},
         {"3f after bytes", [](CompileSink& t) { t.Call<sinkentry::Color3f>(1.0f, 0.0f, 0.0f); }, true},
         {"NaN", [](CompileSink& t) { t.Call<sinkentry::Color3f>(std::nanf(""), 0.0f, 0.0f); }, true},
         {"NaN again", [](CompileSink& t) { t.Call<sinkentry::Color3f>(std::nanf(""), 0.0f, 0.0f); }, true},
         {"3f", [](CompileSink& t) { t.Call<sinkentry::Color3f>(0.0f, 0.0f, 1.0f); }, true},
-        {"after glCallList's reset", [](CompileSink& t) { t.sink.ResetColorCache(), t.Call<sinkentry::Color3f>(0.0f, 0.0f, 1.0f); }, true},
+        {"after glCallList's reset",
+         [](CompileSink& t) { t.sink.ResetColorCache(), t.Call<sinkentry::Color3f>(0.0f, 0.0f, 1.0f); }, true},
         {"after another recorder's colour node",
          [](CompileSink& t) {
              MUINT32* p = t.list->AllocNode(listnode::kColor3f);
@@ -156,7 +159,8 @@ TEST_F(CompileSink, TheColourCache) {
              t.Call<sinkentry::Color3f>(0.0f, 0.0f, 1.0f);
          },
          true},
-        {"in a new list", [](CompileSink& t) { t.sink.BeginList(t.list, 1), t.Call<sinkentry::Color3f>(0.0f, 0.0f, 1.0f); }, true},
+        {"in a new list",
+         [](CompileSink& t) { t.sink.BeginList(t.list, 1), t.Call<sinkentry::Color3f>(0.0f, 0.0f, 1.0f); }, true},
         {"forwarded once", [](CompileSink& t) { t.Call<sinkentry::Color3f>(0.0f, 0.0f, 1.0f); }, false},
     };
     for (const Step& s : steps) {

@@ -68,7 +68,7 @@ public:
         list.NoteTexCoord0(2);
     }
     void MultiTexCoord(MUINT32 uiUnit, std::vector<GLfloat> coords) {
-        const MUINT32 uiHeader = coords.size() == 2 ? listnode::kMultiTexCoord2f
+        const MUINT32 uiHeader = coords.size() == 2   ? listnode::kMultiTexCoord2f
                                  : coords.size() == 3 ? listnode::kMultiTexCoord3f
                                                       : listnode::kMultiTexCoord4f;
         std::vector<MUINT32> words = {0x84C0 + uiUnit};

@@ -18,7 +18,7 @@ using gltest::RecordingSink;
 // What a list execution drew: primitives of vertices with the attributes
 // current at each vertex, and the commands between them.
 struct Event {
-    std::string what;           // "prim" or the command
+    std::string what;  // "prim" or the command
     GLenum mode = 0;
     std::vector<std::vector<double>> vertices;
     bool operator==(const Event&) const = default;
@@ -54,14 +54,16 @@ public:
             const RecordedCall& c = calls[m_uiSeen];
             const MUINT32 i = c.index;
             std::vector<double> a = c.args;
-            if (i == sinkentry::Color3fv) state["color"] = {a[0], a[1], a[2], 1};
-            else if (i == sinkentry::Color4fv) state["color"] = a;
+            if (i == sinkentry::Color3fv)
+                state["color"] = {a[0], a[1], a[2], 1};
+            else if (i == sinkentry::Color4fv)
+                state["color"] = a;
             else if (i == sinkentry::Color4ubv) {
                 // A byte colour is kept as floats, each byte / 255 rounded to float.
                 for (double& d : a) d = static_cast<GLfloat>(d / 255.0);
                 state["color"] = a;
-            }
-            else if (i == sinkentry::Normal3fv) state["normal"] = a;
+            } else if (i == sinkentry::Normal3fv)
+                state["normal"] = a;
             else if (i >= kSinkFirstTexCoord) {
                 const bool bMulti = i >= kSinkFirstMultiTexCoord;
                 const MUINT32 uiForm = bMulti ? (i - kSinkFirstMultiTexCoord) % 32 : i - kSinkFirstTexCoord;
@@ -190,11 +192,12 @@ constexpr MUINT32 B = DlOpGeometryBatch;
 const Row kRows[] = {
     {"two triangles, nothing between: one batch", [](Recorder& r) { Triangle(r, 1), Triangle(r, 2); }, {B}},
     {"a colour between: two batches and the colour",
-     [](Recorder& r) { Triangle(r, 1), r.Color3(0, 0, 1), Triangle(r, 2); }, {B, DlOpColor3fv, B}},
-    {"a command between", [](Recorder& r) { Triangle(r, 1), r.Enable(0x0B50), Triangle(r, 2); },
-     {B, DlOpEnable, B}},
+     [](Recorder& r) { Triangle(r, 1), r.Color3(0, 0, 1), Triangle(r, 2); },
+     {B, DlOpColor3fv, B}},
+    {"a command between", [](Recorder& r) { Triangle(r, 1), r.Enable(0x0B50), Triangle(r, 2); }, {B, DlOpEnable, B}},
     {"texture coordinates from the second on: two batches side by side",
-     [](Recorder& r) { Triangle(r, 1), TexturedTriangle(r, 2), TexturedTriangle(r, 3); }, {B, B}},
+     [](Recorder& r) { Triangle(r, 1), TexturedTriangle(r, 2), TexturedTriangle(r, 3); },
+     {B, B}},
     {"one normal between: folded",
      [](Recorder& r) {
          r.Normal(0, 0, 1);
@@ -348,13 +351,12 @@ TEST_F(Rebuilt, VideoMemoryByThresholdAndOptionBits) {
         MUINT16 threshold;
         bool video;
     } cases[] = {
-        {0, 0, true},        // threshold 0: every batch
-        {0, 43, false},      // 6 vertices x 28 bytes = 168 < 4 x 43
-        {0, 42, true},       // 168 >= 168
-        {0x10, 6, true},     // counted in vertices
-        {0x10, 7, false},
-        {2, 0, false},       // never in video memory
-        {4, 0, false},       // indexed batches are replayed
+        {0, 0, true},                     // threshold 0: every batch
+        {0, 43, false},                   // 6 vertices x 28 bytes = 168 < 4 x 43
+        {0, 42, true},                    // 168 >= 168
+        {0x10, 6, true},                  // counted in vertices
+        {0x10, 7, false}, {2, 0, false},  // never in video memory
+        {4, 0, false},                    // indexed batches are replayed
     };
     for (const Case& c : cases) {
         Options o(c.options, c.threshold);

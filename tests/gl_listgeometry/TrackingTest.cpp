@@ -39,9 +39,9 @@ TEST_F(Tracking, PrimitiveVertexFitByMode) {
         bool fits;
         MUINT32 kept;
     } rows[] = {
-        {0, 1, true, 1},  {0, 0, false, 0}, {1, 5, true, 4},  {1, 1, false, 1}, {2, 2, true, 2},
-        {3, 7, true, 7},  {4, 8, true, 6},  {4, 2, false, 2}, {5, 3, true, 3},  {6, 4, true, 4},
-        {9, 3, true, 3},  {7, 7, true, 4},  {7, 3, false, 3}, {8, 5, true, 4},  {10, 9, false, 9},
+        {0, 1, true, 1}, {0, 0, false, 0}, {1, 5, true, 4},  {1, 1, false, 1}, {2, 2, true, 2},
+        {3, 7, true, 7}, {4, 8, true, 6},  {4, 2, false, 2}, {5, 3, true, 3},  {6, 4, true, 4},
+        {9, 3, true, 3}, {7, 7, true, 4},  {7, 3, false, 3}, {8, 5, true, 4},  {10, 9, false, 9},
     };
     for (const Row& r : rows) {
         MUINT32 n = r.count;

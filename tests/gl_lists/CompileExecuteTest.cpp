@@ -11,6 +11,7 @@ constexpr GLenum kCompile = 0x1300, kCompileAndExecute = 0x1301;
 
 // The commands that record a node holding their arguments as given (the
 // fixed-size nodes and the client-memory copies other than images).
+// clang-format off
 #define PACKED_COMMANDS(X) \
     X(glMatrixMode) X(glLoadMatrixf) X(glLoadMatrixd) X(glMultMatrixf) X(glMultMatrixd) \
     X(glLoadIdentity) X(glRotatef) X(glRotated) X(glTranslatef) X(glTranslated) \
@@ -47,7 +48,9 @@ constexpr GLenum kCompile = 0x1300, kCompileAndExecute = 0x1301;
     X(glProgramStringARB) X(glBindProgramARB) X(glProgramEnvParameter4dARB) X(glProgramEnvParameter4dvARB) X(glProgramEnvParameter4fARB) \
     X(glProgramEnvParameter4fvARB) X(glProgramLocalParameter4dARB) X(glProgramLocalParameter4dvARB) X(glProgramLocalParameter4fARB) X(glProgramLocalParameter4fvARB) \
     X(glGenerateMipmapEXT)
+// clang-format on
 
+// clang-format off
 #define AT_ONCE_COMMANDS(X) \
     X(glDeleteTextures) X(glGenTextures) X(glIsTexture) X(glGetCompressedTexImage) X(glClientActiveTexture) \
     X(glEnableClientState) X(glDisableClientState) X(glColorPointer) X(glEdgeFlagPointer) X(glIndexPointer) \
@@ -84,6 +87,7 @@ constexpr GLenum kCompile = 0x1300, kCompileAndExecute = 0x1301;
     X(glGenRenderbuffersEXT) X(glRenderbufferStorageEXT) X(glGetRenderbufferParameterivEXT) X(glIsFramebufferEXT) X(glBindFramebufferEXT) \
     X(glDeleteFramebuffersEXT) X(glGenFramebuffersEXT) X(glCheckFramebufferStatusEXT) X(glFramebufferTexture1DEXT) X(glFramebufferTexture2DEXT) \
     X(glFramebufferTexture3DEXT) X(glFramebufferRenderbufferEXT) X(glGetFramebufferAttachmentParameterivEXT)
+// clang-format on
 
 struct SlotCommand {
     const char* name;
@@ -91,8 +95,10 @@ struct SlotCommand {
     std::function<void(GLApi*, ArgumentSource&)> call;
 };
 
+// clang-format off
 #define SLOT_COMMAND(Name) \
     SlotCommand{#Name, glslot::Name, [](GLApi* po, ArgumentSource& src) { CallWithMadeArguments(po, &GLApi::Name, src); }},
+// clang-format on
 const std::vector<SlotCommand>& PackedCommands() {
     static const std::vector<SlotCommand> v = {PACKED_COMMANDS(SLOT_COMMAND)};
     return v;
@@ -105,11 +111,11 @@ const std::vector<SlotCommand>& AtOnceCommands() {
 // The scalar forms of the raster and window positions and of the program
 // parameters are replayed by their vector forms, the next slot.
 MUINT32 ReplayedSlot(MUINT32 uiSlot) {
-    const bool bScalarPosition = (uiSlot >= glslot::glRasterPos2d && uiSlot <= glslot::glWindowPos3sv) && uiSlot % 2 == 1;
-    const bool bScalarParameter = uiSlot == glslot::glProgramEnvParameter4dARB ||
-                                  uiSlot == glslot::glProgramEnvParameter4fARB ||
-                                  uiSlot == glslot::glProgramLocalParameter4dARB ||
-                                  uiSlot == glslot::glProgramLocalParameter4fARB;
+    const bool bScalarPosition =
+        (uiSlot >= glslot::glRasterPos2d && uiSlot <= glslot::glWindowPos3sv) && uiSlot % 2 == 1;
+    const bool bScalarParameter =
+        uiSlot == glslot::glProgramEnvParameter4dARB || uiSlot == glslot::glProgramEnvParameter4fARB ||
+        uiSlot == glslot::glProgramLocalParameter4dARB || uiSlot == glslot::glProgramLocalParameter4fARB;
     return bScalarPosition || bScalarParameter ? uiSlot + 1 : uiSlot;
 }
 

@@ -66,33 +66,45 @@ TEST_F(CompileFormsTest, ValueCountsChooseTheScalarOrTheVectorNode) {
     static const GLint n[4] = {-7, 0x7FFFFFFF, 3, 4};
     static const GLdouble d[4] = {0.1, 0.2, 0.3, 0.4};
     const FormRow rows[] = {
-        {"glLightfv SPOT_DIRECTION: three values and 0", [] { glLightfv(0x4001, 0x1204, f); },
+        {"glLightfv SPOT_DIRECTION: three values and 0",
+         [] { glLightfv(0x4001, 0x1204, f); },
          {{HeaderOf(DlOpLightfv), {0x4001, 0x1204, B(0.5f), B(-1.0f), B(2.0f), 0}}}},
-        {"glLightfv unknown pname: the scalar node", [] { glLightfv(0x4001, 0x1234, f); },
+        {"glLightfv unknown pname: the scalar node",
+         [] { glLightfv(0x4001, 0x1234, f); },
          {{HeaderOf(DlOpLightf), {0x4001, 0x1234, B(0.5f)}}}},
-        {"glLightiv DIFFUSE", [] { glLightiv(0x4000, 0x1201, n); },
+        {"glLightiv DIFFUSE",
+         [] { glLightiv(0x4000, 0x1201, n); },
          {{HeaderOf(DlOpLightiv), {0x4000, 0x1201, MUINT32(-7), 0x7FFFFFFF, 3, 4}}}},
-        {"glMaterialfv SHININESS", [] { glMaterialfv(0x0408, 0x1601, f); },
+        {"glMaterialfv SHININESS",
+         [] { glMaterialfv(0x0408, 0x1601, f); },
          {{HeaderOf(DlOpMaterialf), {0x0408, 0x1601, B(0.5f)}}}},
         // Three values and 0, as glLightfv: the indexes are not lost.
-        {"glMaterialfv COLOR_INDEXES", [] { glMaterialfv(0x0408, 0x1603, f); },
+        {"glMaterialfv COLOR_INDEXES",
+         [] { glMaterialfv(0x0408, 0x1603, f); },
          {{HeaderOf(DlOpMaterialfv), {0x0408, 0x1603, B(0.5f), B(-1.0f), B(2.0f), 0}}}},
-        {"glFogiv FOG_COLOR", [] { glFogiv(0x0B66, n); },
+        {"glFogiv FOG_COLOR",
+         [] { glFogiv(0x0B66, n); },
          {{HeaderOf(DlOpFogiv), {0x0B66, MUINT32(-7), 0x7FFFFFFF, 3, 4}}}},
         {"glFogiv FOG_MODE", [] { glFogiv(0x0B65, n); }, {{HeaderOf(DlOpFogi), {0x0B65, MUINT32(-7)}}}},
-        {"glTexGendv OBJECT_PLANE", [] { glTexGendv(0x2000, 0x2501, d); },
+        {"glTexGendv OBJECT_PLANE",
+         [] { glTexGendv(0x2000, 0x2501, d); },
          {{HeaderOf(DlOpTexGendv),
            {0x2000, 0x2501, D(0.1).first, D(0.1).second, D(0.2).first, D(0.2).second, D(0.3).first, D(0.3).second,
             D(0.4).first, D(0.4).second}}}},
-        {"glTexGendv TEXTURE_GEN_MODE", [] { glTexGendv(0x2000, 0x2500, d); },
+        {"glTexGendv TEXTURE_GEN_MODE",
+         [] { glTexGendv(0x2000, 0x2500, d); },
          {{HeaderOf(DlOpTexGend), {0x2000, 0x2500, D(0.1).first, D(0.1).second}}}},
-        {"glPointParameterfv SIZE_MIN", [] { glPointParameterfv(0x8126, f); },
+        {"glPointParameterfv SIZE_MIN",
+         [] { glPointParameterfv(0x8126, f); },
          {{HeaderOf(DlOpPointParameterf), {0x8126, B(0.5f)}}}},
-        {"glPointParameterfv DISTANCE_ATTENUATION", [] { glPointParameterfv(0x8129, f); },
+        {"glPointParameterfv DISTANCE_ATTENUATION",
+         [] { glPointParameterfv(0x8129, f); },
          {{HeaderOf(DlOpPointParameterfv), {0x8129, B(0.5f), B(-1.0f), B(2.0f)}}}},
-        {"glPointParameteriv reaches the float form", [] { glPointParameteriv(0x8126, n); },
+        {"glPointParameteriv reaches the float form",
+         [] { glPointParameteriv(0x8126, n); },
          {{HeaderOf(DlOpPointParameterf), {0x8126, B(-7.0f)}}}},
-        {"glTexEnvfv COLOR", [] { glTexEnvfv(0x2300, 0x2201, f); },
+        {"glTexEnvfv COLOR",
+         [] { glTexEnvfv(0x2300, 0x2201, f); },
          {{HeaderOf(DlOpTexEnvfv), {0x2300, 0x2201, B(0.5f), B(-1.0f), B(2.0f), B(8.0f)}}}},
         {"glLightModelfv with three values records nothing", [] { glLightModelfv(0x1204, f); }, {}},
     };
@@ -109,7 +121,8 @@ TEST_F(CompileFormsTest, PackedWordsFollowThePayloadLayout) {
     static const GLubyte three[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const FormRow rows[] = {
         {"glColorMask bytes 1 0 1 0", [] { glColorMask(1, 0, 1, 0); }, {{HeaderOf(DlOpColorMask), {0x00010001}}}},
-        {"glRasterPos3s: six bytes, the rest 0", [] { glRasterPos3sv(s3); },
+        {"glRasterPos3s: six bytes, the rest 0",
+         [] { glRasterPos3sv(s3); },
          {{HeaderOf(DlOpRasterPos3sv), {0x0002FFFF, 0x0000FFFD}}}},
         {"glRasterPos2f and glRasterPos2fv alike",
          [] {
@@ -118,19 +131,26 @@ TEST_F(CompileFormsTest, PackedWordsFollowThePayloadLayout) {
              glRasterPos2fv(v);
          },
          {{HeaderOf(DlOpRasterPos2fv), {B(1.0f), B(2.0f)}}, {HeaderOf(DlOpRasterPos2fv), {B(1.0f), B(2.0f)}}}},
-        {"glLineStipple: the pattern in the low half", [] { glLineStipple(3, 0xF0F0); },
+        {"glLineStipple: the pattern in the low half",
+         [] { glLineStipple(3, 0xF0F0); },
          {{HeaderOf(DlOpLineStipple), {3, 0xF0F0}}}},
-        {"glDrawBuffers 3: the count and three enums", [] { glDrawBuffers(3, bufs); },
+        {"glDrawBuffers 3: the count and three enums",
+         [] { glDrawBuffers(3, bufs); },
          {{HeaderOf(DlOpDrawBuffers), {12, 3, 0x8CE0, 0x8CE1, 0x8CE2}}}},
         {"glDrawBuffers 0: the count only", [] { glDrawBuffers(0, bufs); }, {{HeaderOf(DlOpDrawBuffers), {4, 0, 0}}}},
-        {"glCallLists GL_3_BYTES 5: 15 bytes", [] { glCallLists(5, 0x1408, three); },
+        {"glCallLists GL_3_BYTES 5: 15 bytes",
+         [] { glCallLists(5, 0x1408, three); },
          {{HeaderOf(DlOpCallLists), {20, 5, 0x1408, 0x04030201, 0x08070605, 0x0C0B0A09, 0x000F0E0D}}}},
-        {"glPrioritizeTextures 2: names, then priorities", [] { glPrioritizeTextures(2, names, prio); },
+        {"glPrioritizeTextures 2: names, then priorities",
+         [] { glPrioritizeTextures(2, names, prio); },
          {{HeaderOf(DlOpPrioritizeTextures), {20, 2, 5, 6, B(0.25f), B(1.0f)}}}},
-        {"glUniform2f: the vector node, count 1", [] { glUniform2f(4, 1.0f, 2.0f); },
+        {"glUniform2f: the vector node, count 1",
+         [] { glUniform2f(4, 1.0f, 2.0f); },
          {{HeaderOf(DlOpUniform2fv), {12, 4, 1, B(1.0f), B(2.0f)}}}},
         // A negative count copies nothing; the call replays it.
-        {"glPixelMapfv -1", [] { glPixelMapfv(0x0C72, -1, prio); }, {{HeaderOf(DlOpPixelMapfv), {4, 0x0C72, MUINT32(-1)}}}},
+        {"glPixelMapfv -1",
+         [] { glPixelMapfv(0x0C72, -1, prio); },
+         {{HeaderOf(DlOpPixelMapfv), {4, 0x0C72, MUINT32(-1)}}}},
         {"glCallList 0 records nothing", [] { glCallList(0); }, {}},
     };
     for (const FormRow& r : rows) EXPECT_EQ(CompileNodes(r.calls), r.nodes) << r.text;
@@ -184,13 +204,51 @@ TEST_F(CompileFormsTest, RedundantStateIsDroppedUntilTheCacheIsReset) {
         size_t nodes;
     };
     const Row rows[] = {
-        {"two widths of 2", [] { glLineWidth(2); glLineWidth(2); }, 1},
-        {"width, call, width", [] { glLineWidth(2); glCallList(9); glLineWidth(2); }, 3},
-        {"width, glCallLists, width", [] { glLineWidth(2); glCallLists(1, 0x1401, "\x09"); glLineWidth(2); }, 3},
-        {"cull face enabled twice", [] { glEnable(0x0B44); glEnable(0x0B44); }, 1},
-        {"enable, disable, enable", [] { glEnable(0x0B44); glDisable(0x0B44); glEnable(0x0B44); }, 3},
-        {"polygon stipple enabled twice", [] { glEnable(0x0B42); glEnable(0x0B42); }, 2},
-        {"wrap S repeat twice", [] { glTexParameterf(0x0DE1, 0x2802, 0x2901); glTexParameterf(0x0DE1, 0x2802, 0x2901); }, 1},
+        {"two widths of 2",
+         [] {
+             glLineWidth(2);
+             glLineWidth(2);
+         },
+         1},
+        {"width, call, width",
+         [] {
+             glLineWidth(2);
+             glCallList(9);
+             glLineWidth(2);
+         },
+         3},
+        {"width, glCallLists, width",
+         [] {
+             glLineWidth(2);
+             glCallLists(1, 0x1401, "\x09");
+             glLineWidth(2);
+         },
+         3},
+        {"cull face enabled twice",
+         [] {
+             glEnable(0x0B44);
+             glEnable(0x0B44);
+         },
+         1},
+        {"enable, disable, enable",
+         [] {
+             glEnable(0x0B44);
+             glDisable(0x0B44);
+             glEnable(0x0B44);
+         },
+         3},
+        {"polygon stipple enabled twice",
+         [] {
+             glEnable(0x0B42);
+             glEnable(0x0B42);
+         },
+         2},
+        {"wrap S repeat twice",
+         [] {
+             glTexParameterf(0x0DE1, 0x2802, 0x2901);
+             glTexParameterf(0x0DE1, 0x2802, 0x2901);
+         },
+         1},
         {"repeat, clamp, repeat",
          [] {
              glTexParameterf(0x0DE1, 0x2802, 0x2901);
@@ -220,10 +278,32 @@ TEST_F(CompileFormsTest, RedundantStateIsDroppedUntilTheCacheIsReset) {
              glTexParameterf(0x0DE1, 0x2802, 0x2901);
          },
          3},
-        {"GL_TEXTURE_1D always", [] { glTexParameterf(0x0DE0, 0x2802, 0x2901); glTexParameterf(0x0DE0, 0x2802, 0x2901); }, 2},
-        {"glPopAttrib resets", [] { glLineWidth(2); glPopAttrib(); glLineWidth(2); }, 3},
-        {"glPushAttrib does not", [] { glLineWidth(2); glPushAttrib(4); glLineWidth(2); }, 2},
-        {"a NaN wrap value is 0", [] { glTexParameterf(0x0DE1, 0x2802, NAN); glTexParameterf(0x0DE1, 0x2802, 0.0f); }, 1},
+        {"GL_TEXTURE_1D always",
+         [] {
+             glTexParameterf(0x0DE0, 0x2802, 0x2901);
+             glTexParameterf(0x0DE0, 0x2802, 0x2901);
+         },
+         2},
+        {"glPopAttrib resets",
+         [] {
+             glLineWidth(2);
+             glPopAttrib();
+             glLineWidth(2);
+         },
+         3},
+        {"glPushAttrib does not",
+         [] {
+             glLineWidth(2);
+             glPushAttrib(4);
+             glLineWidth(2);
+         },
+         2},
+        {"a NaN wrap value is 0",
+         [] {
+             glTexParameterf(0x0DE1, 0x2802, NAN);
+             glTexParameterf(0x0DE1, 0x2802, 0.0f);
+         },
+         1},
     };
     for (const Row& r : rows) EXPECT_EQ(CompileNodes(r.calls).size(), r.nodes) << r.text;
     // A list starts with an empty cache.
@@ -266,15 +346,18 @@ TEST_F(CompileFormsTest, ImagesCopyTheirBytesAndTheUnpackSettings) {
         EXPECT_EQ(std::memcmp(puc + 4 + uiBytes, puiUnpack, 28), 0) << text << ": the unpack words, unaligned";
     };
     // 3 x 2 RGB bytes under alignment 4: a padded 12-byte row and 9 bytes.
-    check("glTexImage2D 3x2 RGB", CompileNodes([] { GLEntry::glTexImage2D(0x0DE1, 0, 0x1907, 3, 2, 0, 0x1907, 0x1401, aucImage); }),
+    check("glTexImage2D 3x2 RGB",
+          CompileNodes([] { GLEntry::glTexImage2D(0x0DE1, 0, 0x1907, 3, 2, 0, 0x1907, 0x1401, aucImage); }),
           DlOpTexImage2D, 21, aucImage, kDefaultUnpack);
-    check("glTexImage2D without data", CompileNodes([] { GLEntry::glTexImage2D(0x0DE1, 0, 0x1907, 3, 2, 0, 0x1907, 0x1401, nullptr); }),
+    check("glTexImage2D without data",
+          CompileNodes([] { GLEntry::glTexImage2D(0x0DE1, 0, 0x1907, 3, 2, 0, 0x1907, 0x1401, nullptr); }),
           DlOpTexImage2D, 0, nullptr, kDefaultUnpack);
     check("5_6_5 counts two bytes a pixel",
           CompileNodes([] { GLEntry::glTexSubImage1D(0x0DE0, 0, 0, 5, 0x1907, 0x8363, aucImage); }), DlOpTexSubImage1D,
           10, aucImage, kDefaultUnpack);
     // GL_DEPTH_STENCIL with GL_UNSIGNED_INT_24_8: one 4-byte element a pixel.
-    check("2x2 depth-stencil", CompileNodes([] { GLEntry::glTexImage2D(0x0DE1, 0, 0x84F9, 2, 2, 0, 0x84F9, 0x84FA, aucImage); }),
+    check("2x2 depth-stencil",
+          CompileNodes([] { GLEntry::glTexImage2D(0x0DE1, 0, 0x84F9, 2, 2, 0, 0x84F9, 0x84FA, aucImage); }),
           DlOpTexImage2D, 16, aucImage, kDefaultUnpack);
     check("a stipple of 128 bytes", CompileNodes([] { GLEntry::glPolygonStipple(aucImage); }), DlOpPolygonStipple, 128,
           nullptr, kDefaultUnpack);
@@ -291,10 +374,12 @@ TEST_F(CompileFormsTest, ImagesCopyTheirBytesAndTheUnpackSettings) {
     check("glBitmap 9x2 rows of 7 pixels at alignment 1",
           CompileNodes([] { GLEntry::glBitmap(9, 2, 0, 0, 1, 1, aucImage); }), DlOpBitmap, 1 + 2, aucImage, kChanged);
     // A proxy is run and not recorded; a 3D image is recorded.
-    EXPECT_TRUE(CompileNodes([] { GLEntry::glTexImage2D(0x8064, 0, 0x1908, 4, 4, 0, 0x1908, 0x1401, aucImage); }).empty());
+    EXPECT_TRUE(
+        CompileNodes([] { GLEntry::glTexImage2D(0x8064, 0, 0x1908, 4, 4, 0, 0x1908, 0x1401, aucImage); }).empty());
     EXPECT_EQ(Headers(Named(1)).size(), 0u);
-    EXPECT_EQ(CompileNodes([] { GLEntry::glTexImage3D(0x806F, 0, 0x1908, 1, 1, 2, 0, 0x1908, 0x1401, aucImage); })[0].header,
-              HeaderOf(DlOpTexImage3D));
+    EXPECT_EQ(
+        CompileNodes([] { GLEntry::glTexImage3D(0x806F, 0, 0x1908, 1, 1, 2, 0, 0x1908, 0x1401, aucImage); })[0].header,
+        HeaderOf(DlOpTexImage3D));
 }
 
 // An allocator that refuses every block while it is installed.
@@ -393,7 +478,12 @@ TEST_F(CompileFormsTest, AColourFromTheArraysClearsTheColourCache) {
         std::function<void()> arrays;
     };
     const Row rows[] = {
-        {"glArrayElement", [] { GLEntry::glBegin(0x0000); GLEntry::glArrayElement(0); GLEntry::glEnd(); }},
+        {"glArrayElement",
+         [] {
+             GLEntry::glBegin(0x0000);
+             GLEntry::glArrayElement(0);
+             GLEntry::glEnd();
+         }},
         {"glDrawArrays", [] { GLEntry::glDrawArrays(0x0000, 0, 1); }},
     };
     for (const Row& r : rows) {

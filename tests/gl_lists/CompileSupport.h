@@ -24,28 +24,37 @@ using gltest::RecordedCall;
 inline MUINT32 PointedValues(MUINT32 uiSlot, const std::vector<double>& scalars) {
     auto arg = [&](size_t i) { return i < scalars.size() && scalars[i] > 0 ? static_cast<MUINT32>(scalars[i]) : 0u; };
     switch (uiSlot) {
-        case glslot::glLoadMatrixf: case glslot::glLoadMatrixd: case glslot::glMultMatrixf: case glslot::glMultMatrixd:
-        case glslot::glLoadTransposeMatrixf: case glslot::glLoadTransposeMatrixd:
-        case glslot::glMultTransposeMatrixf: case glslot::glMultTransposeMatrixd:
-            return 16;
-        case glslot::glClipPlane: return 4;
-        case glslot::glPixelMapfv: case glslot::glPixelMapuiv: case glslot::glPixelMapusv: return arg(1);
-        case glslot::glDrawBuffers: return arg(0);
-        case glslot::glProgramStringARB: return arg(2);
-        case glslot::glCompressedTexImage1D: return arg(5);
-        case glslot::glCompressedTexImage2D: return arg(6);
-        case glslot::glCompressedTexImage3D: return arg(7);
-        case glslot::glCompressedTexSubImage1D: return arg(5);
-        case glslot::glCompressedTexSubImage2D: return arg(7);
-        case glslot::glCompressedTexSubImage3D: return arg(9);
-        case glslot::glUniformMatrix2fv: return 4 * arg(1);
-        case glslot::glUniformMatrix3fv: return 9 * arg(1);
-        case glslot::glUniformMatrix4fv: return 16 * arg(1);
-        default: break;
+    case glslot::glLoadMatrixf:
+    case glslot::glLoadMatrixd:
+    case glslot::glMultMatrixf:
+    case glslot::glMultMatrixd:
+    case glslot::glLoadTransposeMatrixf:
+    case glslot::glLoadTransposeMatrixd:
+    case glslot::glMultTransposeMatrixf:
+    case glslot::glMultTransposeMatrixd: return 16;
+    case glslot::glClipPlane: return 4;
+    case glslot::glPixelMapfv:
+    case glslot::glPixelMapuiv:
+    case glslot::glPixelMapusv: return arg(1);
+    case glslot::glDrawBuffers: return arg(0);
+    case glslot::glProgramStringARB: return arg(2);
+    case glslot::glCompressedTexImage1D: return arg(5);
+    case glslot::glCompressedTexImage2D: return arg(6);
+    case glslot::glCompressedTexImage3D: return arg(7);
+    case glslot::glCompressedTexSubImage1D: return arg(5);
+    case glslot::glCompressedTexSubImage2D: return arg(7);
+    case glslot::glCompressedTexSubImage3D: return arg(9);
+    case glslot::glUniformMatrix2fv: return 4 * arg(1);
+    case glslot::glUniformMatrix3fv: return 9 * arg(1);
+    case glslot::glUniformMatrix4fv: return 16 * arg(1);
+    default: break;
     }
-    if (uiSlot >= glslot::glRasterPos2d && uiSlot <= glslot::glRasterPos4sv) return (uiSlot - glslot::glRasterPos2d) / 8 + 2;
-    if (uiSlot >= glslot::glWindowPos2d && uiSlot <= glslot::glWindowPos3sv) return (uiSlot - glslot::glWindowPos2d) / 8 + 2;
-    if (uiSlot >= glslot::glUniform1fv && uiSlot <= glslot::glUniform4iv) return ((uiSlot - glslot::glUniform1fv) % 4 + 1) * arg(1);
+    if (uiSlot >= glslot::glRasterPos2d && uiSlot <= glslot::glRasterPos4sv)
+        return (uiSlot - glslot::glRasterPos2d) / 8 + 2;
+    if (uiSlot >= glslot::glWindowPos2d && uiSlot <= glslot::glWindowPos3sv)
+        return (uiSlot - glslot::glWindowPos2d) / 8 + 2;
+    if (uiSlot >= glslot::glUniform1fv && uiSlot <= glslot::glUniform4iv)
+        return ((uiSlot - glslot::glUniform1fv) % 4 + 1) * arg(1);
     if (uiSlot >= glslot::glSetFragProcInvariantbvQEL && uiSlot <= glslot::glSetFragProcInvariantsvQEL) return 4;
     if (uiSlot == glslot::glTexAddressParamfvQEL) return 4;
     if (uiSlot >= glslot::glProgramEnvParameter4dARB && uiSlot <= glslot::glProgramLocalParameter4fvARB) return 4;
@@ -58,10 +67,10 @@ public:
     RecordingApi() = default;
     ~RecordingApi() override = default;
 
-#define R7V_TEST_RECORD_SLOT(Slot, Name, Result, Params, Args, ...) \
-    Result Name Params override {                                   \
+#define R7V_TEST_RECORD_SLOT(Slot, Name, Result, Params, Args, ...)             \
+    Result Name Params override {                                               \
         std::apply([&](auto... a) { Note(Slot, a...); }, std::make_tuple Args); \
-        return GLZero<Result>();                                    \
+        return GLZero<Result>();                                                \
     }
     R7V_GL_COMMANDS(R7V_TEST_RECORD_SLOT, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
                     R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP)
@@ -76,7 +85,8 @@ public:
                 if constexpr (!std::is_pointer_v<decltype(v)>) scalars.push_back(static_cast<double>(v));
             }(args),
             ...);
-        [[maybe_unused]] const MUINT32 uiPointed = pointedOverride >= 0 ? static_cast<MUINT32>(pointedOverride) : PointedValues(uiSlot, scalars);
+        [[maybe_unused]] const MUINT32 uiPointed =
+            pointedOverride >= 0 ? static_cast<MUINT32>(pointedOverride) : PointedValues(uiSlot, scalars);
         RecordedCall oCall{uiSlot, {}};
         (Append(oCall.args, args, uiPointed), ...);
         // The window-space commands ask first whether their values are halved.
@@ -126,12 +136,18 @@ struct ArgumentSource {
             if constexpr (!std::is_const_v<std::remove_pointer_t<T>>) {
                 std::memset(out, 0, sizeof out);
                 return reinterpret_cast<T>(out);
-            } else if constexpr (std::is_same_v<E, GLfloat>) return f;
-            else if constexpr (std::is_same_v<E, GLdouble>) return d;
-            else if constexpr (std::is_same_v<E, GLint>) return n;
-            else if constexpr (std::is_same_v<E, GLuint>) return u;
-            else if constexpr (std::is_same_v<E, GLshort>) return s;
-            else if constexpr (std::is_same_v<E, GLushort>) return us;
+            } else if constexpr (std::is_same_v<E, GLfloat>)
+                return f;
+            else if constexpr (std::is_same_v<E, GLdouble>)
+                return d;
+            else if constexpr (std::is_same_v<E, GLint>)
+                return n;
+            else if constexpr (std::is_same_v<E, GLuint>)
+                return u;
+            else if constexpr (std::is_same_v<E, GLshort>)
+                return s;
+            else if constexpr (std::is_same_v<E, GLushort>)
+                return us;
             else if constexpr (std::is_same_v<E, GLubyte> || std::is_same_v<E, GLbyte> || std::is_same_v<E, GLchar> ||
                                std::is_void_v<E>)
                 return reinterpret_cast<T>(b);

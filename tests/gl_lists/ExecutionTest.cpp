@@ -122,8 +122,7 @@ void SetUnpack(const Unpack& u) {
     const GLint v[6] = {u.alignment, u.rowLength, u.skipPixels, u.skipRows, u.imageHeight, u.skipImages};
     for (int k = 0; k < 6; ++k) GLEntry::glPixelStorei(kUnpackNames[k], v[k]);
 }
-std::vector<GLubyte> Unpacked(const GLubyte* puc, const Unpack& u, int iDims, GLint w, GLint h, GLint d,
-                              GLint iBytes) {
+std::vector<GLubyte> Unpacked(const GLubyte* puc, const Unpack& u, int iDims, GLint w, GLint h, GLint d, GLint iBytes) {
     const GLint iRowPixels = u.rowLength > 0 ? u.rowLength : w;
     const GLint iRow = (iRowPixels * iBytes + u.alignment - 1) / u.alignment * u.alignment;
     const GLint iImage = (u.imageHeight > 0 ? u.imageHeight : h) * iRow;
@@ -157,7 +156,8 @@ TEST_F(ExecutionTest, EveryImageReplaysUnderItsCompileUnpackSettings) {
         if (r.dims == 3) GLEntry::glTexImage3D(k3D, 0, kRgba, r.w, r.h, r.d, 0, kRgba, kUbyte, aucZero);
     };
     const Row rows[] = {
-        {"glTexImage1D", k1D, 1, 4, 1, 1, 4, [] { GLEntry::glTexImage1D(k1D, 0, kRgba, 4, 0, kRgba, kUbyte, aucClient); }},
+        {"glTexImage1D", k1D, 1, 4, 1, 1, 4,
+         [] { GLEntry::glTexImage1D(k1D, 0, kRgba, 4, 0, kRgba, kUbyte, aucClient); }},
         {"glTexImage2D", k2D, 2, 3, 2, 1, 3,
          [] { GLEntry::glTexImage2D(k2D, 0, kRgb, 3, 2, 0, kRgb, kUbyte, aucClient); }},
         {"glTexImage3D", k3D, 3, 2, 2, 2, 4,
@@ -235,8 +235,10 @@ TEST_F(ExecutionTest, NestedCallsInCompileAndExecuteRecordOnlyTheCall) {
         GLEntry::glLoadIdentity();
         const GLubyte ucName = 2;
         GLEntry::glNewList(1, kCompileAndExecute);
-        if (bCallLists) GLEntry::glCallLists(1, kUbyte, &ucName);
-        else GLEntry::glCallList(2);
+        if (bCallLists)
+            GLEntry::glCallLists(1, kUbyte, &ucName);
+        else
+            GLEntry::glCallList(2);
         GLEntry::glEndList();
         EXPECT_EQ(GLEntry::glGetError(), 0u);
         GLfloat af[16];

@@ -188,7 +188,8 @@ TEST_F(ListManagerTest, RedefinitionUnderCompileAndExecuteRunsTheOldList) {
     GLEntry::glGetFloatv(0x0BA6, af);
     EXPECT_EQ(af[12], 1.0f);
     EXPECT_EQ(af[13], 2.0f);
-    EXPECT_EQ(Headers(Named(5)), (std::vector<MUINT32>{listnode::HeaderOf(DlOpCallList), listnode::HeaderOf(DlOpTranslatef)}));
+    EXPECT_EQ(Headers(Named(5)),
+              (std::vector<MUINT32>{listnode::HeaderOf(DlOpCallList), listnode::HeaderOf(DlOpTranslatef)}));
     // The new list calls itself now: 65 nested runs of its translation.
     GLEntry::glLoadIdentity();
     GLEntry::glCallList(5);

@@ -32,9 +32,9 @@ TEST_F(NodeStorageTest, NodeSizesAndPayloadOffsets) {
         {DlOpLoadIdentity, kFixedNode, 8, 8},
         {DlOpColor4fv, kFixedNode, 8, 8 + 4 * 4},
         {DlOpLoadMatrixd, kFixedNode, 8, 8 + 4 * 32},
-        {DlOpDrawBuffers, 0, 12, 8 + 4 * 2 + 4},        // E = 4 for no variable bytes
-        {DlOpDrawBuffers, 5, 12, 8 + 4 * 2 + 12},       // E = 12 for 5 bytes
-        {DlOpCallLists, 15, 12, 8 + 4 * 2 + 16 + 4},    // GL_3_BYTES x 5
+        {DlOpDrawBuffers, 0, 12, 8 + 4 * 2 + 4},      // E = 4 for no variable bytes
+        {DlOpDrawBuffers, 5, 12, 8 + 4 * 2 + 12},     // E = 12 for 5 bytes
+        {DlOpCallLists, 15, 12, 8 + 4 * 2 + 16 + 4},  // GL_3_BYTES x 5
         {DlOpDrawPixels, 21 + 32, 12, 8 + 4 * (4 + kPointerWords) + 56 + 4},
         {DlOpBitmap, 128 + 32, 12, 8 + 4 * (6 + kPointerWords) + 160 + 4},
     };

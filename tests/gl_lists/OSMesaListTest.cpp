@@ -25,7 +25,7 @@ constexpr GLenum kCompile = 0x1300, kCompileAndExecute = 0x1301;
 // the error its query left.
 struct Value {
     GLfloat f[16];
-    GLenum  error;
+    GLenum error;
 };
 
 bool SameFloat(GLfloat a, GLfloat b) {
@@ -59,7 +59,8 @@ Snapshot TakeSnapshot(Resolver r) {
     std::memset(auc, 0x5A, sizeof auc);
     GL(glGetPolygonStipple)(auc);
     for (int k = 0; k < 4; ++k) {
-        for (int b = 0; b < 16; ++b) po[kStipple0 + k].f[b] = static_cast<GLfloat>(auc[32 * k + 2 * b] << 8 | auc[32 * k + 2 * b + 1]);
+        for (int b = 0; b < 16; ++b)
+            po[kStipple0 + k].f[b] = static_cast<GLfloat>(auc[32 * k + 2 * b] << 8 | auc[32 * k + 2 * b + 1]);
         po[kStipple0 + k].error = GL(glGetError)();
     }
     // Level 0 of the bound 2D texture: 2 x 2 RGBA.
@@ -108,7 +109,7 @@ std::string Show(const Value& v) {
 
 // Values that differ by design whatever the lists do.
 struct NamedValue {
-    GLenum      pname;
+    GLenum pname;
     const char* reason;
 };
 const NamedValue kNamedValues[] = {
@@ -155,9 +156,9 @@ const GLubyte kNames8[] = {1, 0xFF, 3};
 
 // A family of recorded commands: compiled into list n (nothing changes, no
 // error), then called.
-#define FAMILY(n, text, ...)                                                                    \
-    SAME("compile " text, GL(glNewList)(n, kCompile); __VA_ARGS__; GL(glEndList)()),            \
-    SAME("call " text, GL(glCallList)(n))
+#define FAMILY(n, text, ...)                                                         \
+    SAME("compile " text, GL(glNewList)(n, kCompile); __VA_ARGS__; GL(glEndList)()), \
+        SAME("call " text, GL(glCallList)(n))
 
 // Lists 1-12, each adding its name to the modelview's x translation and its
 // square to y, and leaving name / 16 as the current red.
@@ -170,11 +171,14 @@ void DefineCountingLists(Resolver r) {
     }
 }
 // A step whose error the list commands define, the same on both sides.
-#define STEP_ERROR(text, error, ...) {text, [](Resolver r) { __VA_ARGS__; }, error, error}
+#define STEP_ERROR(text, error, ...)                        \
+    {                                                       \
+        text, [](Resolver r) { __VA_ARGS__; }, error, error \
+    }
 
-#define CALL_LISTS(text, base, n, type, ...)                                                    \
-    SAME("glCallLists " text, static const unsigned char kData[] = {__VA_ARGS__};              \
-         GL(glLoadIdentity)(); GL(glListBase)(base); GL(glCallLists)(n, type, kData))
+#define CALL_LISTS(text, base, n, type, ...)                                                            \
+    SAME("glCallLists " text, static const unsigned char kData[] = {__VA_ARGS__}; GL(glLoadIdentity)(); \
+         GL(glListBase)(base); GL(glCallLists)(n, type, kData))
 
 const CallStep kListSteps[] = {
     // Every recorded family: state only after the call.
@@ -183,12 +187,12 @@ const CallStep kListSteps[] = {
            GL(glMultiTexCoord4f)(0x84C1, 5, 6, 7, 8); GL(glEdgeFlag)(0); GL(glIndexf)(3)),
     FAMILY(2, "matrices", GL(glMatrixMode)(0x1701); GL(glLoadMatrixf)(kMatrix); GL(glMultMatrixf)(kMatrix);
            GL(glMatrixMode)(0x1700); GL(glTranslated)(1, 2, 3); GL(glRotatef)(30, 0, 0, 1); GL(glScalef)(2, 2, 2);
-           GL(glPushMatrix)(); GL(glOrtho)(-1, 1, -1, 1, -1, 1); GL(glMatrixMode)(0x1702); GL(glFrustum)(-1, 1, -1, 1, 1, 3);
-           GL(glMatrixMode)(0x1700)),
+           GL(glPushMatrix)(); GL(glOrtho)(-1, 1, -1, 1, -1, 1); GL(glMatrixMode)(0x1702);
+           GL(glFrustum)(-1, 1, -1, 1, 1, 3); GL(glMatrixMode)(0x1700)),
     FAMILY(3, "lighting", GL(glLightfv)(0x4000, 0x1201, kLight); GL(glLightfv)(0x4001, 0x1203, kPosition);
-           GL(glLightf)(0x4000, 0x1206, 45); GL(glMaterialfv)(0x408, 0x1600, kLight); GL(glMaterialf)(0x404, 0x1601, 20);
-           GL(glLightModelf)(0x0B52, 1); GL(glColorMaterial)(0x404, 0x1201); GL(glShadeModel)(0x1D00);
-           GL(glEnable)(0x0B50); GL(glEnable)(0x4001)),
+           GL(glLightf)(0x4000, 0x1206, 45); GL(glMaterialfv)(0x408, 0x1600, kLight);
+           GL(glMaterialf)(0x404, 0x1601, 20); GL(glLightModelf)(0x0B52, 1); GL(glColorMaterial)(0x404, 0x1201);
+           GL(glShadeModel)(0x1D00); GL(glEnable)(0x0B50); GL(glEnable)(0x4001)),
     FAMILY(4, "rasterization", GL(glPolygonMode)(0x408, 0x1B01); GL(glCullFace)(0x404); GL(glFrontFace)(0x900);
            GL(glLineWidth)(3); GL(glPointSize)(4); GL(glLineStipple)(2, 0x0F0F); GL(glPolygonOffset)(1, 2);
            GL(glEnable)(0x0B44); GL(glEnable)(0x0B24)),
@@ -203,9 +207,9 @@ const CallStep kListSteps[] = {
     FAMILY(7, "viewport, fog, hints", GL(glViewport)(1, 2, 30, 40); GL(glDepthRange)(0.25, 0.75);
            GL(glFogf)(0x0B62, 0.5f); GL(glFogfv)(0x0B66, kLight); GL(glFogi)(0x0B65, 0x2601);
            GL(glHint)(0x0C50, 0x1102); GL(glEnable)(0x0B60)),
-    FAMILY(8, "textures", GL(glActiveTexture)(0x84C1); GL(glBindTexture)(0x0DE1, 5); GL(glTexParameteri)(0x0DE1, 0x2801, 0x2600);
-           GL(glTexEnvi)(0x2300, 0x2200, 0x2101); GL(glTexGeni)(0x2000, 0x2500, 0x2401); GL(glEnable)(0x0DE1);
-           GL(glActiveTexture)(0x84C0)),
+    FAMILY(8, "textures", GL(glActiveTexture)(0x84C1); GL(glBindTexture)(0x0DE1, 5);
+           GL(glTexParameteri)(0x0DE1, 0x2801, 0x2600); GL(glTexEnvi)(0x2300, 0x2200, 0x2101);
+           GL(glTexGeni)(0x2000, 0x2500, 0x2401); GL(glEnable)(0x0DE1); GL(glActiveTexture)(0x84C0)),
     FAMILY(9, "pixels and raster position", GL(glPixelTransferf)(0x0D14, 2); GL(glPixelZoom)(2, 3);
            GL(glPixelMapfv)(0x0C76, 2, kPixelMapValues); GL(glRasterPos3f)(0.5f, 0.5f, 0); GL(glWindowPos2i)(3, 4)),
     FAMILY(10, "evaluators, clip planes, attribute stack", GL(glMap1f)(0x0D97, 0, 1, 3, 2, kControl);
@@ -215,8 +219,9 @@ const CallStep kListSteps[] = {
            GL(glStencilOpSeparate)(0x404, 0x1E01, 0x150A, 0x8507); GL(glBlendFuncSeparate)(0x300, 0x301, 0x302, 0x304);
            GL(glBlendEquationSeparate)(0x800B, 0x8008); GL(glPointParameterf)(0x8128, 2); GL(glSampleCoverage)(0.5f, 1);
            GL(glLoadTransposeMatrixf)(kMatrix); GL(glMultTransposeMatrixf)(kMatrix); GL(glLightModelfv)(0x0B53, kLight);
-           GL(glTexParameterfv)(0x0DE1, 0x1004, kLight); GL(glWindowPos3f)(5, 6, 0.25f); GL(glMapGrid2f)(3, 0, 1, 5, 1, 2);
-           GL(glMap2f)(0x0DB7, 0, 1, 3, 2, 0, 1, 6, 1, kControl); GL(glActiveTexture)(0x84C2)),
+           GL(glTexParameterfv)(0x0DE1, 0x1004, kLight); GL(glWindowPos3f)(5, 6, 0.25f);
+           GL(glMapGrid2f)(3, 0, 1, 5, 1, 2); GL(glMap2f)(0x0DB7, 0, 1, 3, 2, 0, 1, 6, 1, kControl);
+           GL(glActiveTexture)(0x84C2)),
     // Compile and execute: the state changes at once, and again when called.
     SAME("compile and execute a colour", GL(glNewList)(11, kCompileAndExecute); GL(glColor3f)(0.75f, 0.5f, 0.25f);
          GL(glTranslatef)(1, 0, 0); GL(glEndList)()),
@@ -232,10 +237,10 @@ const CallStep kListSteps[] = {
     STEP_ERROR("compile glLineWidth(-1)", 0, GL(glNewList)(14, kCompile); GL(glLineWidth)(-1); GL(glEndList)()),
     STEP_ERROR("call glLineWidth(-1)", 0x501, GL(glCallList)(14)),
     STEP_ERROR("compile glPopMatrix on the bottom", 0, GL(glNewList)(15, kCompile); GL(glMatrixMode)(0x1701);
-         GL(glPopMatrix)(); GL(glEndList)()),
+               GL(glPopMatrix)(); GL(glEndList)()),
     STEP_ERROR("call glPopMatrix on the bottom", 0x504, GL(glCallList)(15)),
-    STEP_ERROR("compile and execute glEnable(0x1234)", 0x500, GL(glNewList)(16, kCompileAndExecute); GL(glEnable)(0x1234);
-         GL(glEndList)()),
+    STEP_ERROR("compile and execute glEnable(0x1234)", 0x500, GL(glNewList)(16, kCompileAndExecute);
+               GL(glEnable)(0x1234); GL(glEndList)()),
     STEP_ERROR("glNewList inside a list", 0x502, GL(glNewList)(17, kCompile); GL(glNewList)(18, kCompile)),
     SAME("glEndList of the outer list", GL(glEndList)()),
     SAME("glMatrixMode(GL_MODELVIEW), glLoadIdentity", GL(glMatrixMode)(0x1700); GL(glLoadIdentity)()),
@@ -260,22 +265,20 @@ const CallStep kListSteps[] = {
     // Redefinition while executing: the old definition runs until glEndList.
     SAME("define list 20 red", GL(glNewList)(20, kCompile); GL(glColor3f)(1, 0, 0); GL(glTranslatef)(1, 0, 0);
          GL(glEndList)()),
-    SAME("redefine list 20 under compile and execute, calling the old one",
-         GL(glNewList)(20, kCompileAndExecute); GL(glCallList)(20); GL(glColor3f)(0, 1, 0); GL(glEndList)()),
+    SAME("redefine list 20 under compile and execute, calling the old one", GL(glNewList)(20, kCompileAndExecute);
+         GL(glCallList)(20); GL(glColor3f)(0, 1, 0); GL(glEndList)()),
     SAME("call the new list 20", GL(glColor3f)(0, 0, 1); GL(glLoadIdentity)(); GL(glCallList)(20)),
     // Client memory is copied at compile under the unpack settings of the compile.
     SAME("fill the client memory", (void)r;
          for (unsigned k = 0; k < sizeof g_aucImage; ++k) g_aucImage[k] = static_cast<GLubyte>(k * 7 + 1);
          for (unsigned k = 0; k < sizeof g_aucStipple; ++k) g_aucStipple[k] = static_cast<GLubyte>(k * 13 + 5)),
-    SAME("compile images under skips and row length", GL(glBindTexture)(0x0DE1, 9);
-         GL(glPixelStorei)(0x0CF5, 1); GL(glPixelStorei)(0x0CF2, 6); GL(glPixelStorei)(0x0CF4, 1);
-         GL(glPixelStorei)(0x0CF3, 1); GL(glNewList)(21, kCompile);
-         GL(glTexImage2D)(0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401, g_aucImage);
+    SAME("compile images under skips and row length", GL(glBindTexture)(0x0DE1, 9); GL(glPixelStorei)(0x0CF5, 1);
+         GL(glPixelStorei)(0x0CF2, 6); GL(glPixelStorei)(0x0CF4, 1); GL(glPixelStorei)(0x0CF3, 1);
+         GL(glNewList)(21, kCompile); GL(glTexImage2D)(0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401, g_aucImage);
          GL(glPolygonStipple)(g_aucStipple); GL(glEndList)()),
-    SAME("change the memory and the unpack settings",
-         std::memset(g_aucImage, 0, sizeof g_aucImage); std::memset(g_aucStipple, 0, sizeof g_aucStipple);
-         GL(glPixelStorei)(0x0CF5, 4); GL(glPixelStorei)(0x0CF2, 0); GL(glPixelStorei)(0x0CF4, 0);
-         GL(glPixelStorei)(0x0CF3, 0)),
+    SAME("change the memory and the unpack settings", std::memset(g_aucImage, 0, sizeof g_aucImage);
+         std::memset(g_aucStipple, 0, sizeof g_aucStipple); GL(glPixelStorei)(0x0CF5, 4); GL(glPixelStorei)(0x0CF2, 0);
+         GL(glPixelStorei)(0x0CF4, 0); GL(glPixelStorei)(0x0CF3, 0)),
     SAME("call the image list", GL(glCallList)(21)),
     SAME("compile glTexSubImage2D and glBitmap, LSB first", GL(glPixelStorei)(0x0CF1, 1);
          std::memset(g_aucImage, 0xC3, sizeof g_aucImage); GL(glNewList)(22, kCompile);
@@ -289,8 +292,8 @@ const CallStep kListSteps[] = {
 
 // One side: the snapshot at creation, then the error and a snapshot after every step.
 struct StepRun {
-    Snapshot              initial;
-    std::vector<GLenum>   errors;
+    Snapshot initial;
+    std::vector<GLenum> errors;
     std::vector<Snapshot> snapshots;
 };
 
@@ -320,7 +323,8 @@ TEST_F(OSMesaListTest, AfterEveryStepTheErrorAndTheStateAreMesas) {
             EXPECT_EQ(oTheirs.errors[k], s.theirs) << s.text << " (Mesa)";
         }
         // Each difference reported once, at the step that made it.
-        for (const std::string& d : Differences(oOurs.initial, oTheirs.initial, oOurs.snapshots[k], oTheirs.snapshots[k]))
+        for (const std::string& d :
+             Differences(oOurs.initial, oTheirs.initial, oOurs.snapshots[k], oTheirs.snapshots[k]))
             if (oSeen.insert(d.substr(0, 24)).second) ADD_FAILURE() << "after \"" << s.text << "\": " << d;
     }
 }
@@ -335,19 +339,30 @@ struct Current {
 TEST_F(OSMesaListTest, RecordedIntegerColoursAndNormalsConvertAsMesaWithinOneUlp) {
     using Fill = void (*)(Resolver);
     const std::pair<const char*, Fill> kCases[] = {
-        {"glColor3b(0, 127, -128)", [](Resolver r) { GL(glColor3b)(0, 127, -128); }},
-        {"glColor4b(-1, 1, 64, -64)", [](Resolver r) { GL(glColor4b)(-1, 1, 64, -64); }},
-        {"glColor3s(-32768, 32767, 1)", [](Resolver r) { GL(glColor3s)(-32768, 32767, 1); }},
+        {"glColor3b(0, 127, -128)", [](Resolver r) { GL(glColor3b)
+                                                     (0, 127, -128); }},
+        {"glColor4b(-1, 1, 64, -64)", [](Resolver r) { GL(glColor4b)
+                                                       (-1, 1, 64, -64); }},
+        {"glColor3s(-32768, 32767, 1)", [](Resolver r) { GL(glColor3s)
+                                                         (-32768, 32767, 1); }},
         {"glColor3i(INT_MIN, INT_MAX, 1)",
-         [](Resolver r) { GL(glColor3i)(std::numeric_limits<GLint>::min(), std::numeric_limits<GLint>::max(), 1); }},
-        {"glColor4ub(255, 128, 1, 0)", [](Resolver r) { GL(glColor4ub)(255, 128, 1, 0); }},
-        {"glColor3us(65535, 32768, 1)", [](Resolver r) { GL(glColor3us)(65535, 32768, 1); }},
-        {"glColor3ui(UINT_MAX, 1, 0x80000000)", [](Resolver r) { GL(glColor3ui)(0xFFFFFFFFu, 1, 0x80000000u); }},
-        {"glNormal3i(0, 0, 0)", [](Resolver r) { GL(glNormal3i)(0, 0, 0); }},
-        {"glNormal3b(-128, 127, 1)", [](Resolver r) { GL(glNormal3b)(-128, 127, 1); }},
-        {"glNormal3s(-32768, 32767, -1)", [](Resolver r) { GL(glNormal3s)(-32768, 32767, -1); }},
+         [](Resolver r) { GL(glColor3i)
+                          (std::numeric_limits<GLint>::min(), std::numeric_limits<GLint>::max(), 1); }},
+        {"glColor4ub(255, 128, 1, 0)", [](Resolver r) { GL(glColor4ub)
+                                                        (255, 128, 1, 0); }},
+        {"glColor3us(65535, 32768, 1)", [](Resolver r) { GL(glColor3us)
+                                                         (65535, 32768, 1); }},
+        {"glColor3ui(UINT_MAX, 1, 0x80000000)", [](Resolver r) { GL(glColor3ui)
+                                                                 (0xFFFFFFFFu, 1, 0x80000000u); }},
+        {"glNormal3i(0, 0, 0)", [](Resolver r) { GL(glNormal3i)
+                                                 (0, 0, 0); }},
+        {"glNormal3b(-128, 127, 1)", [](Resolver r) { GL(glNormal3b)
+                                                      (-128, 127, 1); }},
+        {"glNormal3s(-32768, 32767, -1)", [](Resolver r) { GL(glNormal3s)
+                                                           (-32768, 32767, -1); }},
         {"glNormal3i(INT_MIN, INT_MAX, -1)",
-         [](Resolver r) { GL(glNormal3i)(std::numeric_limits<GLint>::min(), std::numeric_limits<GLint>::max(), -1); }},
+         [](Resolver r) { GL(glNormal3i)
+                          (std::numeric_limits<GLint>::min(), std::numeric_limits<GLint>::max(), -1); }},
     };
     const auto [aOurs, aTheirs] = OnBothSingleBuffered<std::vector<Current>>([&](Resolver r) {
         std::vector<Current> a;
@@ -368,17 +383,19 @@ TEST_F(OSMesaListTest, RecordedIntegerColoursAndNormalsConvertAsMesaWithinOneUlp
     for (size_t k = 0; k < std::size(kCases); ++k) {
         for (int c = 0; c < 4; ++c)
             EXPECT_LE(Ulps(aOurs[k].color[c], aTheirs[k].color[c]), 1)
-                << kCases[k].first << " colour " << c << ": ours " << aOurs[k].color[c] << ", Mesa " << aTheirs[k].color[c];
+                << kCases[k].first << " colour " << c << ": ours " << aOurs[k].color[c] << ", Mesa "
+                << aTheirs[k].color[c];
         for (int c = 0; c < 3; ++c)
             EXPECT_LE(Ulps(aOurs[k].normal[c], aTheirs[k].normal[c]), 1)
-                << kCases[k].first << " normal " << c << ": ours " << aOurs[k].normal[c] << ", Mesa " << aTheirs[k].normal[c];
+                << kCases[k].first << " normal " << c << ": ours " << aOurs[k].normal[c] << ", Mesa "
+                << aTheirs[k].normal[c];
     }
 }
 
 // ---- Feedback of executed lists ---------------------------------------------------
 
 struct Feedback {
-    GLint   count;
+    GLint count;
     GLfloat values[128];
 };
 
@@ -424,8 +441,10 @@ Feedback FeedbackOf(Resolver r, bool bList) {
     std::memset(s_af, 0, sizeof s_af);
     GL(glFeedbackBuffer)(128, 0x0602, s_af);  // GL_3D_COLOR
     GL(glRenderMode)(0x1C01);
-    if (bList) GL(glCallList)(1);
-    else FeedbackCommands(r);
+    if (bList)
+        GL(glCallList)(1);
+    else
+        FeedbackCommands(r);
     Feedback o{};
     o.count = GL(glRenderMode)(0x1C00);
     std::memcpy(o.values, s_af, sizeof o.values);
@@ -458,9 +477,9 @@ TEST_F(OSMesaListTest, FeedbackOfACalledListIsThatOfTheSameCommands) {
 // ---- Differences by design ----------------------------------------------------------
 
 struct NamedAnswers {
-    GLfloat   nestedTranslation;
+    GLfloat nestedTranslation;
     GLboolean generatedIsList;
-    GLenum    negativeCountBadType;
+    GLenum negativeCountBadType;
 };
 
 TEST_F(OSMesaListTest, NamedDifferences) {

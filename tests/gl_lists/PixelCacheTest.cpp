@@ -59,7 +59,8 @@ protected:
         SurfaceLockRecord oLock;
         oLock.write = 1;
         ASSERT_TRUE(s->Lock(&oLock));
-        for (MUINT32 r = 0; r < uiRows; ++r) std::memset(static_cast<MUINT8*>(oLock.mapped) + r * oLock.rowPitch, ucValue, uiBytes);
+        for (MUINT32 r = 0; r < uiRows; ++r)
+            std::memset(static_cast<MUINT8*>(oLock.mapped) + r * oLock.rowPitch, ucValue, uiBytes);
         s->Unlock();
     }
     static std::vector<MUINT8> Rows(GLSurface* s, MUINT32 uiRows, MUINT32 uiBytes) {

@@ -45,7 +45,7 @@ TEST_F(TrackingOptionTest, TheOptionAtGlNewListDecides) {
     // Bit 0 set: untracked, walked as recorded. Bit 1 keeps batches in system memory.
     const struct {
         MUINT8 options;
-        bool   batched;
+        bool batched;
     } kCases[] = {{1, false}, {2, true}, {1, false}, {3, false}, {2, true}};
     GLuint uiName = 1;
     for (const auto& c : kCases) {

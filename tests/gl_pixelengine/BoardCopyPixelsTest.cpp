@@ -14,7 +14,8 @@ TEST_F(BoardPixelTest, APlainCopyMovesThePixelsAndOverlapKeepsTheSource) {
     E::glCopyPixels(2, 3, 5, 4, 0x1800);
     EXPECT_EQ(Error(), 0u);
     for (MINT32 r = 0; r < 4; ++r)
-        for (MINT32 i = 0; i < 5; ++i) ASSERT_EQ(ColorAt(poBack, 40 + i, 30 + r), Pattern(2 + i, 3 + r)) << i << "," << r;
+        for (MINT32 i = 0; i < 5; ++i)
+            ASSERT_EQ(ColorAt(poBack, 40 + i, 30 + r), Pattern(2 + i, 3 + r)) << i << "," << r;
     EXPECT_EQ(ColorAt(poBack, 45, 30), Pattern(45, 30)) << "nothing beyond the copy";
     EXPECT_EQ(ColorAt(poBack, 39, 30), Pattern(39, 30));
 }
@@ -55,7 +56,8 @@ TEST_F(BoardPixelTest, ACopyOfSizesPastMemoryCopiesOnlyTheWindow) {
     const std::vector<MUINT32> depth = SurfaceWords(Context().GetDepthSurface());
     ASSERT_EQ(depth.size(), size_t(kW) * kH);
     for (MINT32 y = 0; y < kH; ++y)
-        for (MINT32 x = 0; x < kW; ++x) ASSERT_EQ(depth[size_t(y) * kW + x], DepthStencilPattern(x, y)) << x << "," << y;
+        for (MINT32 x = 0; x < kW; ++x)
+            ASSERT_EQ(depth[size_t(y) * kW + x], DepthStencilPattern(x, y)) << x << "," << y;
 }
 
 // A stencil copy of a rectangle partly outside the window copies the part
@@ -263,14 +265,16 @@ TEST_F(BoardPixelTest, CopiesEqualMesas) {
             for (MINT32 x = 0; x < kW; ++x) {
                 const MUINT8* m = &mesaColor[n][(size_t(y) * kW + x) * 4];
                 const Rgba under = Unpack(color[size_t(y) * kW + x]);
-                if (c.quad) { EXPECT_EQ(under, Pattern(x, y)) << "the buffer under the quad at " << x << "," << y; }
+                if (c.quad) {
+                    EXPECT_EQ(under, Pattern(x, y)) << "the buffer under the quad at " << x << "," << y;
+                }
                 const bool bInScissor = !c.scissor || (x >= kScissor[0] && x < kScissor[0] + kScissor[2] &&
                                                        y >= kScissor[1] && y < kScissor[1] + kScissor[3]);
                 const Rgba ours = c.quad && d.Covers(x, y) && bInScissor ? d.At(x, y) : under;
                 for (int k = 0; k < 4; ++k)
                     if (std::abs(int((&ours.r)[k]) - int(m[k])) > 1 && ++uiDiffering < 8)
-                        ADD_FAILURE() << "colour at " << x << "," << y << " channel " << k << ": " << ours
-                                      << " beside " << int(m[k]);
+                        ADD_FAILURE() << "colour at " << x << "," << y << " channel " << k << ": " << ours << " beside "
+                                      << int(m[k]);
                 const MUINT32 uiWord = depth[size_t(y) * kW + x];
                 if ((uiWord & 0xFF) != mesaStencil[n][size_t(y) * kW + x] && ++uiDiffering < 8)
                     ADD_FAILURE() << "stencil at " << x << "," << y << ": " << (uiWord & 0xFF) << " beside "

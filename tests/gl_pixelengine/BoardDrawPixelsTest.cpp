@@ -38,7 +38,8 @@ TEST_F(BoardPixelTest, DepthStencilImagesPassThroughAScratchOfTheVisiblePart) {
     // 5 x 2 packed words: depth (i, r) and stencil 40 + i + 10 r.
     GLuint auiImage[10];
     for (MINT32 r = 0; r < 2; ++r)
-        for (MINT32 i = 0; i < 5; ++i) auiImage[5 * r + i] = MUINT32(0x123400 + 16 * i + r) << 8 | MUINT32(40 + i + 10 * r);
+        for (MINT32 i = 0; i < 5; ++i)
+            auiImage[5 * r + i] = MUINT32(0x123400 + 16 * i + r) << 8 | MUINT32(40 + i + 10 * r);
     E::glDrawPixels(5, 2, 0x84F9, 0x84FA, auiImage);
     EXPECT_EQ(Error(), 0u);
     // Columns 9 to 11 are visible: a 3 x 2 scratch whose rows run bottom-up.
@@ -102,14 +103,15 @@ TEST_F(BoardPixelTest, HardwareDrawPixelsEqualsThePointsRouteAndMesa) {
         GLint x, y;
     };
     const Case kCases[] = {
-        {kRgba, kUbyte, 1, 1, 5, 6},   {kBgra, kUbyte, 1, 1, 9, 2},  {0x1907, kFloat, 1, 1, 0, 0},
+        {kRgba, kUbyte, 1, 1, 5, 6},   {kBgra, kUbyte, 1, 1, 9, 2}, {0x1907, kFloat, 1, 1, 0, 0},
         {0x1909, kUbyte, 1, 1, 60, 3}, {kRgba, kUbyte, 2, 3, 7, 4}, {0x1907, kUbyte, 3, 2, 1, 30},
     };
     const GLfloat kScales[4] = {0.5f, 1.0f, 0.25f, 0.75f};
     const MINT32 w = 4, h = 3;
     auto draw = [&](glpeer::Resolver pfn, const Case& c, const std::vector<MUINT8>& image) {
         R7V_PROC(pfn, glPixelStorei)(0x0CF5, 1);
-        for (int k = 0; k < 4; ++k) R7V_PROC(pfn, glPixelTransferf)(GLenum(0x0D14 + (k == 0 ? 0 : 2 * k + 2)), kScales[k]);
+        for (int k = 0; k < 4; ++k)
+            R7V_PROC(pfn, glPixelTransferf)(GLenum(0x0D14 + (k == 0 ? 0 : 2 * k + 2)), kScales[k]);
         R7V_PROC(pfn, glPixelZoom)(c.zx, c.zy);
         R7V_PROC(pfn, glWindowPos2i)(c.x, c.y);
         R7V_PROC(pfn, glDrawPixels)(w, h, c.format, c.type, image.data());
@@ -269,11 +271,11 @@ TEST_F(BoardPixelTest, ZoomsAndPositionsOutsideTheRangeStayBounded) {
 TEST_F(BoardPixelTest, TheAuxiliaryContextMirrorsTheFragmentState) {
     RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
     RsContext* poMain = hwtest::CoreMain(Context().m_poDevice->CoreRecord());
-    E::glEnable(0x0BC0);          // alpha test
+    E::glEnable(0x0BC0);           // alpha test
     E::glAlphaFunc(0x0204, 0.5f);  // GL_GREATER
-    E::glEnable(0x0BE2);          // blending
-    E::glBlendEquation(0x800B);   // reverse subtract
-    E::glDisable(0x0BF2);         // colour logic op off
+    E::glEnable(0x0BE2);           // blending
+    E::glBlendEquation(0x800B);    // reverse subtract
+    E::glDisable(0x0BF2);          // colour logic op off
     E::glLogicOp(0x1502);
     E::glColorMask(1, 0, 1, 1);
     E::glDepthFunc(0x0203);
@@ -284,8 +286,8 @@ TEST_F(BoardPixelTest, TheAuxiliaryContextMirrorsTheFragmentState) {
     struct Row {
         MUINT32 state, value;
     } kRows[] = {
-        {15, 1}, {25, 5}, {24, 128}, {27, 1}, {171, 3}, {12, 13}, {168, 1 | 4 | 8}, {7, 1}, {23, 4},
-        {137, 0}, {41, 0}, {22, 1},
+        {15, 1},          {25, 5}, {24, 128}, {27, 1},  {171, 3}, {12, 13},
+        {168, 1 | 4 | 8}, {7, 1},  {23, 4},   {137, 0}, {41, 0},  {22, 1},
     };
     for (const Row& r : kRows) EXPECT_EQ(hwtest::CoreRenderState(poAux, r.state), r.value) << "state " << r.state;
     // A draw buffer of GL_NONE has no colour writes at all.
@@ -393,19 +395,19 @@ TEST_F(BoardPixelTest, StencilImagesEqualMesas) {
     };
     const Case kCases[] = {
         {0x1901, kUbyte, 5, 6, 7, 5, 0, 0, 0xFF, 1, 1, false},
-        {0x1901, 0x1403, 60, 44, 9, 8, 0, 0, 0xFF, 1, 1, false},      // partly outside
-        {0x1901, kUbyte, 3, 2, 7, 5, 1, 5, 0xFF, 1, 1, true},         // index transfer, scissored
-        {0x1901, kFloat, 10, 10, 6, 4, -1, 0, 0x3C, 1, 1, false},     // write mask
-        {0x1901, kUbyte, 20, 8, 5, 4, 0, 0, 0xFF, 2, 3, false},       // zoomed
-        {0x84F9, 0x84FA, 7, 9, 6, 5, 0, 0, 0xFF, 1, 1, false},        // depth-stencil
-        {0x84F9, 0x84FA, 4, 3, 9, 5, 0, 0, 0xFF, 1, 1, true},         // depth-stencil, scissored
-        {0x84F9, 0x84FA, -3, 40, 9, 12, 0, 0, 0xFF, 1, 1, false},     // depth-stencil, partly outside
-        {0x1901, kUbyte, 40, 30, 8, 6, 2, -3, 0xF0, 1, 1, true},      // transfer, write mask and scissor
-        {0x84F9, 0x84FA, 30, 20, 6, 5, 0, 0, 0x0F, 1, 1, false},      // depth-stencil under a write mask
-        {0x84F9, 0x84FA, 12, 24, 6, 5, 0, 0, 0xFF, 1, 1, false, true}, // depth-stencil without depth writes
+        {0x1901, 0x1403, 60, 44, 9, 8, 0, 0, 0xFF, 1, 1, false},        // partly outside
+        {0x1901, kUbyte, 3, 2, 7, 5, 1, 5, 0xFF, 1, 1, true},           // index transfer, scissored
+        {0x1901, kFloat, 10, 10, 6, 4, -1, 0, 0x3C, 1, 1, false},       // write mask
+        {0x1901, kUbyte, 20, 8, 5, 4, 0, 0, 0xFF, 2, 3, false},         // zoomed
+        {0x84F9, 0x84FA, 7, 9, 6, 5, 0, 0, 0xFF, 1, 1, false},          // depth-stencil
+        {0x84F9, 0x84FA, 4, 3, 9, 5, 0, 0, 0xFF, 1, 1, true},           // depth-stencil, scissored
+        {0x84F9, 0x84FA, -3, 40, 9, 12, 0, 0, 0xFF, 1, 1, false},       // depth-stencil, partly outside
+        {0x1901, kUbyte, 40, 30, 8, 6, 2, -3, 0xF0, 1, 1, true},        // transfer, write mask and scissor
+        {0x84F9, 0x84FA, 30, 20, 6, 5, 0, 0, 0x0F, 1, 1, false},        // depth-stencil under a write mask
+        {0x84F9, 0x84FA, 12, 24, 6, 5, 0, 0, 0xFF, 1, 1, false, true},  // depth-stencil without depth writes
         // A negative zoom mirrors about the raster position (GL 2.0 3.6.4).
-        {0x1901, kUbyte, 30, 20, 5, 4, 0, 0, 0xFF, -1, -1, false},    // mirrored both ways
-        {0x1901, kUbyte, 30, 20, 5, 4, 0, 0, 0xFF, -2, 1.5f, true},   // mirrored, zoomed and scissored
+        {0x1901, kUbyte, 30, 20, 5, 4, 0, 0, 0xFF, -1, -1, false},   // mirrored both ways
+        {0x1901, kUbyte, 30, 20, 5, 4, 0, 0, 0xFF, -2, 1.5f, true},  // mirrored, zoomed and scissored
         // Rows mirrored, columns doubled. (Below a zoom of 1 the peer takes the
         // pixel under a fragment's left edge, not under its centre.)
         {0x1901, kFloat, 12, 30, 6, 4, 1, 2, 0xFF, 2, -3, false},
@@ -441,8 +443,9 @@ TEST_F(BoardPixelTest, StencilImagesEqualMesas) {
             mesaUbytes[i] = MUINT8(transferred(c, ubytes[i]));
             mesaFloats[i] = GLfloat(transferred(c, floats[i]));
         }
-        const void* pvImage = !bMesa ? image(c) : c.type == kFloat ? static_cast<const void*>(mesaFloats.data())
-                                                                    : mesaUbytes.data();
+        const void* pvImage = !bMesa             ? image(c)
+                              : c.type == kFloat ? static_cast<const void*>(mesaFloats.data())
+                                                 : mesaUbytes.data();
         R7V_PROC(pfn, glPixelStorei)(0x0CF5, 1);
         R7V_PROC(pfn, glPixelStorei)(0x0CF2, 16);
         R7V_PROC(pfn, glPixelTransferi)(0x0D12, bMesa ? 0 : c.shift);
@@ -618,7 +621,9 @@ TEST_F(BoardPixelTest, ThePointsRouteEqualsMesasPixels) {
                 const MUINT8* pm = &mesa[n].colour[(size_t(y) * kW + x) * 4];
                 const bool bDrawn = c.format == 0x1902 ? mesa[n].depth[size_t(y) * kW + x] != 1.0f
                                                        : (pm[0] | pm[1] | pm[2] | pm[3]) != 0;
-                if (bDrawn) { EXPECT_TRUE(covered[size_t(y) * kW + x]) << "no vertex at " << x << "," << y; }
+                if (bDrawn) {
+                    EXPECT_TRUE(covered[size_t(y) * kW + x]) << "no vertex at " << x << "," << y;
+                }
             }
         EXPECT_EQ(std::count(covered.begin(), covered.end(), true), c.x + w > kW ? (kW - c.x) * h : w * h);
     }

@@ -71,8 +71,8 @@ TEST_F(BoardPixelTest, FeedbackAndSelectionRecordsEqualMesas) {
     afExpected.erase(afExpected.begin() + kNoImageBitmap, afExpected.begin() + kNoImageBitmap + kRecord);
     ASSERT_EQ(PixelRecordsWith(glpeer::OurProc, 0x1C01, afFeedback.data(), nullptr), GLint(afExpected.size()));
     for (size_t i = 0; i < afExpected.size(); ++i)
-        EXPECT_LE(Ulps(afFeedback[i], afExpected[i]), 2) << "value " << i << ": " << afFeedback[i] << " beside "
-                                                          << afExpected[i];
+        EXPECT_LE(Ulps(afFeedback[i], afExpected[i]), 2)
+            << "value " << i << ": " << afFeedback[i] << " beside " << afExpected[i];
     EXPECT_EQ(afFeedback[afExpected.size()], -7.0f) << "nothing past the records";
     // Mesa: the raster positions' hits under names 7 and 9.
     ASSERT_EQ(iMesaHits, 2);
@@ -81,9 +81,8 @@ TEST_F(BoardPixelTest, FeedbackAndSelectionRecordsEqualMesas) {
     auiExpected.insert(auiExpected.begin() + 4, auiCopyHit, auiCopyHit + 4);
     ASSERT_EQ(PixelRecordsWith(glpeer::OurProc, 0x1C02, nullptr, auiSelect.data()), 3);
     for (size_t i = 0; i < auiExpected.size(); ++i)
-        EXPECT_LE(std::llabs(MINT64(auiSelect[i]) - MINT64(auiExpected[i])), 512) << "word " << i << std::hex << ": "
-                                                                                  << auiSelect[i] << " beside "
-                                                                                  << auiExpected[i];
+        EXPECT_LE(std::llabs(MINT64(auiSelect[i]) - MINT64(auiExpected[i])), 512)
+            << "word " << i << std::hex << ": " << auiSelect[i] << " beside " << auiExpected[i];
     EXPECT_EQ(auiSelect[auiExpected.size()], 0xEEEEEEEEu);
     EXPECT_EQ(Error(), 0u);
     // Nothing was drawn: the copies and images of both modes left the buffers as they were.

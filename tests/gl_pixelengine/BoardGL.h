@@ -56,7 +56,8 @@ public:
     // CPU window's views of every surface are given back before and taken
     // again after it. fnWrite gets board memory (board address 0 first),
     // its size and the memory configuration word (register 0xF04).
-    void WriteAsEngine(const std::function<void(std::uint8_t* memory, std::uint64_t bytes, std::uint32_t memConfig)>& fnWrite);
+    void WriteAsEngine(
+        const std::function<void(std::uint8_t* memory, std::uint64_t bytes, std::uint32_t memConfig)>& fnWrite);
 
     // What the pipeline a device record's render context drew with last
     // hands the hardware for its first pixel program: the kinds of the

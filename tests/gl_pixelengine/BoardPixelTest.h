@@ -220,7 +220,7 @@ struct PackCase {
 
 // One glReadPixels with the pack settings through a side's entry points.
 inline void ReadWith(glpeer::Resolver pfn, const PackCase& p, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
-              GLenum type, void* pv) {
+                     GLenum type, void* pv) {
     const auto fnStore = R7V_PROC(pfn, glPixelStorei);
     fnStore(0x0D05, p.alignment);
     fnStore(0x0D02, p.rowLength);
@@ -276,7 +276,8 @@ struct MesaFrame {
         R7V_PROC(glpeer::PeerProc, glReadPixels)(0, 0, kW, kH, 0x84F9, 0x84FA, held.data());
         loaded = R7V_PROC(glpeer::PeerProc, glGetError)() == 0;
         for (size_t i = 0; i < words.size() && loaded; ++i)
-            loaded = (held[i] & 0xFF) == (words[i] & 0xFF) && std::llabs(MINT64(held[i] >> 8) - MINT64(words[i] >> 8)) <= 1;
+            loaded =
+                (held[i] & 0xFF) == (words[i] & 0xFF) && std::llabs(MINT64(held[i] >> 8) - MINT64(words[i] >> 8)) <= 1;
     }
     // A window pixel's word as Mesa's buffers hold it.
     MUINT32 Held(MINT32 x, MINT32 y) const { return held[size_t(y) * kW + x]; }
@@ -302,7 +303,8 @@ public:
     void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
         for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1])
             for (MUINT32 i = 0; i < r[1]; ++i)
-                for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) Read(m_poDma->Start() + uiOffset + k * m_uiStride);
+                for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k)
+                    Read(m_poDma->Start() + uiOffset + k * m_uiStride);
         m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
     }
     void SetVertexStride(MUINT32 uiStride) override {
@@ -324,7 +326,8 @@ private:
         std::memcpy(v.position, pucVertex, kPositionBytes[uiPosition]);
         MUINT32 o = kPositionBytes[uiPosition] + ((m_uiLayout >> kNormalShift) & 1 ? 12 : 0);
         const MUINT32 uiColor = (m_uiLayout >> kColorShift) & 7;
-        if (uiColor == kColorThreeFloats || uiColor == kColorFourFloats) std::memcpy(v.colour, pucVertex + o, kColorBytes[uiColor]);
+        if (uiColor == kColorThreeFloats || uiColor == kColorFourFloats)
+            std::memcpy(v.colour, pucVertex + o, kColorBytes[uiColor]);
         vertices.push_back(v);
     }
     const GLDmaBuffer* m_poDma;

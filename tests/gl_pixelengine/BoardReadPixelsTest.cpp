@@ -15,7 +15,8 @@ TEST_F(BoardPixelTest, ReadPixelsPartlyOutsideWritesOnlyTheVisiblePixels) {
     };
     // The blit (RGBA/BGRA bytes), the read-back pipeline (floats), and the
     // blit refused for an alignment that pads the rows.
-    for (const Case& c : {Case{kRgba, kUbyte, 4}, Case{kBgra, kUbyte, 4}, Case{kRgba, kFloat, 4}, Case{kRgba, kUbyte, 8}}) {
+    for (const Case& c :
+         {Case{kRgba, kUbyte, 4}, Case{kBgra, kUbyte, 4}, Case{kRgba, kFloat, 4}, Case{kRgba, kUbyte, 8}}) {
         E::glPixelStorei(0x0D05, c.alignment);
         const MINT32 w = 10, h = 10, x0 = -2, y0 = -3;
         const MUINT32 uiSize = c.type == kFloat ? 16 : 4;
@@ -49,7 +50,9 @@ TEST_F(BoardPixelTest, ReadPixelsPartlyOutsideWritesOnlyTheVisiblePixels) {
                 }
             }
         // The padding bytes of the padded rows are not written.
-        if (c.alignment == 8) { EXPECT_EQ(v[5 * 40 + 36], 0xEE); }
+        if (c.alignment == 8) {
+            EXPECT_EQ(v[5 * 40 + 36], 0xEE);
+        }
     }
     E::glPixelStorei(0x0D05, 4);
 }
@@ -251,9 +254,11 @@ size_t ColorReadsUnlikeMesas(const std::function<void()>& fnMesaTarget) {
             ReadWith(glpeer::OurProc, p, x, y, w, h, j.format, j.type, v.data());
             EXPECT_EQ(R7V_PROC(glpeer::OurProc, glGetError)(), 0u);
             const std::vector<MUINT8>& m = mesa[k++];
-            const bool bWidened = j.type == 0x1404 || j.type == 0x1405 || j.type == kFloat || j.type == 0x8036 ||
-                                  j.type == 0x8368;
-            if (bWidened ? SameWidened(v, m, j.type, p.swapBytes != 0, j.format == 0x1909 || j.format == 0x190A) : v == m) continue;
+            const bool bWidened =
+                j.type == 0x1404 || j.type == 0x1405 || j.type == kFloat || j.type == 0x8036 || j.type == 0x8368;
+            if (bWidened ? SameWidened(v, m, j.type, p.swapBytes != 0, j.format == 0x1909 || j.format == 0x190A)
+                         : v == m)
+                continue;
             if (++mismatches < 12) {
                 size_t i = 0;
                 while (i < v.size() && v[i] == m[i]) ++i;
@@ -357,8 +362,8 @@ TEST_F(BoardPixelTest, ADoubledScreenReadsOnePixelOfEachBlock) {
                 } else {
                     got = Rgba{p[0], p[1], p[2], p[3]};
                 }
-                ASSERT_EQ(got, e) << "type " << std::hex << c.type << std::dec << " compensated "
-                                  << int(c.compensated) << " at " << x << "," << y;
+                ASSERT_EQ(got, e) << "type " << std::hex << c.type << std::dec << " compensated " << int(c.compensated)
+                                  << " at " << x << "," << y;
             }
     }
     E::glPixelStorei(0x0D02, 0);

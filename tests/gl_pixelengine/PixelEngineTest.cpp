@@ -27,17 +27,14 @@ TEST(PixelFormatType, TheTypeDecidesAndPackedTypesCheckTheFormat) {
         GLenum format, type, error;
     };
     const Row kRows[] = {
-        {kRgb, 0x8363, 0},           // 5_6_5 with RGB
-        {kRgba, 0x8363, 0x502},      // 5_6_5 needs RGB
-        {0x1234, 0x140B, 0x500},     // a type outside the table
-        {kLuminance, kUbyte, 0},     // formats are not checked here
-        {0x1234, kFloat, 0},
-        {kColorIndex, kBitmap, 0},
-        {kBgra, 0x8367, 0},          // 8_8_8_8_REV with BGRA
-        {kRgb, 0x8033, 0x502},       // 4_4_4_4 needs RGBA or BGRA
-        {kDepthStencil, 0x84FA, 0},  // 24_8 with DEPTH_STENCIL
-        {kRgba, 0x84FA, 0x502},
-        {kRgba, 0x1400 - 1, 0x500},
+        {kRgb, 0x8363, 0},                                                           // 5_6_5 with RGB
+        {kRgba, 0x8363, 0x502},                                                      // 5_6_5 needs RGB
+        {0x1234, 0x140B, 0x500},                                                     // a type outside the table
+        {kLuminance, kUbyte, 0},                                                     // formats are not checked here
+        {0x1234, kFloat, 0},        {kColorIndex, kBitmap, 0},  {kBgra, 0x8367, 0},  // 8_8_8_8_REV with BGRA
+        {kRgb, 0x8033, 0x502},                                                       // 4_4_4_4 needs RGBA or BGRA
+        {kDepthStencil, 0x84FA, 0},                                                  // 24_8 with DEPTH_STENCIL
+        {kRgba, 0x84FA, 0x502},     {kRgba, 0x1400 - 1, 0x500},
     };
     for (const Row& r : kRows)
         EXPECT_EQ(CheckFormatTypeCombination(r.format, r.type), r.error) << std::hex << r.format << " " << r.type;
@@ -107,7 +104,9 @@ class PixelEngineTest : public ContextTest {
 protected:
     GLPixelEngine& Engine() { return Context().m_oPixelEngine; }
     CurrentAttribRecord& Current() { return *Context().m_oAttribSink.CurrentAttributes(); }
-    std::vector<GLfloat> Raster() { return std::vector<GLfloat>(Current().rasterPosition, Current().rasterPosition + 2); }
+    std::vector<GLfloat> Raster() {
+        return std::vector<GLfloat>(Current().rasterPosition, Current().rasterPosition + 2);
+    }
     // The engine's cores directly: the command layer would put the context's
     // own vertex path in place of the recorder first.
     void Draw(GLsizei w, GLsizei h, GLenum format, GLenum type, const void* pixels) {
@@ -231,13 +230,11 @@ TEST_F(PixelEngineTest, DrawPixelsChecksInOrder) {
         GLenum format, type, error;
     };
     const Row kRows[] = {
-        {-1, 5, 0x1234, kUbyte, 0x501},            // the size first, also with a bad format
-        {5, 5, 0x1234, kUbyte, 0x500},             // then the format
-        {5, 5, kRgb, 0x8033, 0x502},               // then the type against it
-        {5, 5, kRgb, 0x140B, 0x500},
-        {5, 5, kRgba, kBitmap, 0x500},             // GL_BITMAP only with index formats
-        {5, 5, kColorIndex, kBitmap, 0},
-        {2, 2, kDepthComponent, kFloat, 0},
+        {-1, 5, 0x1234, kUbyte, 0x501},                                  // the size first, also with a bad format
+        {5, 5, 0x1234, kUbyte, 0x500},                                   // then the format
+        {5, 5, kRgb, 0x8033, 0x502},                                     // then the type against it
+        {5, 5, kRgb, 0x140B, 0x500},     {5, 5, kRgba, kBitmap, 0x500},  // GL_BITMAP only with index formats
+        {5, 5, kColorIndex, kBitmap, 0}, {2, 2, kDepthComponent, kFloat, 0},
     };
     for (const Row& r : kRows) {
         E::glDrawPixels(r.w, r.h, r.format, r.type, aucPixels);
@@ -425,14 +422,10 @@ TEST_F(PixelEngineTest, ReadPixelsChecksInOrder) {
         GLenum format, type, error;
     };
     const Row kRows[] = {
-        {-1, 1, 0x1234, kUbyte, 0x501},
-        {1, 1, kColorIndex, kUbyte, 0x502},  // GL_INVALID_OPERATION, not GL_INVALID_ENUM
-        {1, 1, 0x1234, kUbyte, 0x500},
-        {1, 1, kRgb, 0x8033, 0x502},
-        {1, 1, kRgba, kBitmap, 0x500},
-        {1, 1, kStencilIndex, kBitmap, 0},
-        {1, 1, kDepthStencil, 0x84FA, 0},
-        {1, 1, kLuminance, kFloat, 0},
+        {-1, 1, 0x1234, kUbyte, 0x501},    {1, 1, kColorIndex, kUbyte, 0x502},  // GL_INVALID_OPERATION, not
+                                                                                // GL_INVALID_ENUM
+        {1, 1, 0x1234, kUbyte, 0x500},     {1, 1, kRgb, 0x8033, 0x502},        {1, 1, kRgba, kBitmap, 0x500},
+        {1, 1, kStencilIndex, kBitmap, 0}, {1, 1, kDepthStencil, 0x84FA, 0},   {1, 1, kLuminance, kFloat, 0},
     };
     for (const Row& r : kRows) {
         E::glReadPixels(0, 0, r.w, r.h, r.format, r.type, aucPixels);

@@ -98,7 +98,8 @@ TEST_F(AttributeTest, BoundLocations) {
         if (r.log != nullptr) {
             EXPECT_EQ(po->InfoLog(), r.log) << r.what;
         } else {
-            EXPECT_NE(po->InfoLog().find("ERROR: Unable to reserve location 3 for attribute "), std::string::npos) << po->InfoLog();
+            EXPECT_NE(po->InfoLog().find("ERROR: Unable to reserve location 3 for attribute "), std::string::npos)
+                << po->InfoLog();
         }
         if (r.status == 1) {
             EXPECT_EQ(po->GetAttribLocation(r.name, &m_oErrors), r.location) << r.what;
@@ -108,8 +109,8 @@ TEST_F(AttributeTest, BoundLocations) {
 }
 
 TEST_F(AttributeTest, MatrixTakesConsecutiveLocationsAndElements) {
-    GLSLProgramObject* po = LinkBound("attribute mat3 m; void main() { gl_Position = vec4(m * gl_Vertex.xyz, 1.0); }",
-                                      {{2, "m"}});
+    GLSLProgramObject* po =
+        LinkBound("attribute mat3 m; void main() { gl_Position = vec4(m * gl_Vertex.xyz, 1.0); }", {{2, "m"}});
     ASSERT_EQ(po->m_ucLinkStatus, 1) << po->InfoLog();
     MUINT32 uiColumns = 0;
     for (const VertexInputElement& e : po->Declaration())
@@ -140,7 +141,8 @@ TEST_F(AttributeTest, BindRefusals) {
 }
 
 TEST_F(AttributeTest, ActiveAttributes) {
-    GLSLProgramObject* po = LinkBound("attribute mat4 mm; attribute vec3 vv; void main() { gl_Position = mm * vec4(vv, 1.0); }", {});
+    GLSLProgramObject* po =
+        LinkBound("attribute mat4 mm; attribute vec3 vv; void main() { gl_Position = mm * vec4(vv, 1.0); }", {});
     ASSERT_EQ(po->m_ucLinkStatus, 1);
     std::map<std::string, GLenum> oTypes;
     for (GLuint i = 0; i < 2; ++i) {

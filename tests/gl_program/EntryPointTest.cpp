@@ -76,7 +76,12 @@ TEST_F(EntryPointTest, StrictLookupErrorOrder) {
         {"attach of program to program", [](GLuint p, GLuint) { E::glAttachShader(p, p); }, 0},
         {"source of a program", [](GLuint p, GLuint) { E::glShaderSource(p, 0, nullptr, nullptr); }, 0},
         {"compile of a free name", [](GLuint, GLuint) { E::glCompileShader(55); }, 0},
-        {"delete of a free name", [](GLuint, GLuint) { E::glDeleteShader(55); E::glDeleteProgram(56); }, 0},
+        {"delete of a free name",
+         [](GLuint, GLuint) {
+             E::glDeleteShader(55);
+             E::glDeleteProgram(56);
+         },
+         0},
     };
     for (const Row& r : kRows) {
         r.call(uiProgram, uiShader);

@@ -23,19 +23,39 @@ TEST_F(LinkerTest, LinkMessagesInOrder) {
     const std::string kDiscard = "void main() { discard; }";
     const std::string kBroken = "void main() { gl_Position = nothing; }";
     const LinkRow kRows[] = {
-        {"no shaders", {}, {}, 1, "WARNING: Fragment shader should either discard fragment, or write to gl_FragColor or gl_FragData.\n"},
+        {"no shaders",
+         {},
+         {},
+         1,
+         "WARNING: Fragment shader should either discard fragment, or write to gl_FragColor or gl_FragData.\n"},
         {"pair", {kPassVertex}, {kWhiteFragment}, 1, ""},
-        {"two vertex shaders", {kPassVertex, kPassVertex}, {kWhiteFragment}, 0,
+        {"two vertex shaders",
+         {kPassVertex, kPassVertex},
+         {kWhiteFragment},
+         0,
          "ERROR: Linker doesn't support multiple vertex or pixel shaders.\n"},
-        {"two fragment shaders", {kPassVertex}, {kWhiteFragment, kWhiteFragment}, 0,
+        {"two fragment shaders",
+         {kPassVertex},
+         {kWhiteFragment, kWhiteFragment},
+         0,
          "ERROR: Linker doesn't support multiple vertex or pixel shaders.\n"},
         {"vertex not compiled", {kBroken}, {kWhiteFragment}, 0, "ERROR: Could not link with invalid vertex shader.\n"},
         {"fragment not compiled", {kPassVertex}, {kBroken}, 0, "ERROR: Could not link with invalid fragment shader.\n"},
-        {"gl_Position missing", {kNoPosition}, {kWhiteFragment}, 1, "WARNING: Vertex shader does not write to gl_Position.\n"},
-        {"no fragment output", {kPassVertex}, {kNothing}, 1,
+        {"gl_Position missing",
+         {kNoPosition},
+         {kWhiteFragment},
+         1,
+         "WARNING: Vertex shader does not write to gl_Position.\n"},
+        {"no fragment output",
+         {kPassVertex},
+         {kNothing},
+         1,
          "WARNING: Fragment shader should either discard fragment, or write to gl_FragColor or gl_FragData.\n"},
         {"discard only", {kPassVertex}, {kDiscard}, 1, ""},
-        {"colour and data", {kNoPosition}, {kBoth}, 0,
+        {"colour and data",
+         {kNoPosition},
+         {kBoth},
+         0,
          "WARNING: Vertex shader does not write to gl_Position.\n"
          "ERROR: Fragment shader may not statically assign values to both gl_FragColor and gl_FragData.\n"},
     };
@@ -63,7 +83,8 @@ TEST_F(LinkerTest, VertexOnlyProgramHasNoFragmentOutputs) {
     EXPECT_FALSE(po->WritesColorOutput(0));
     EXPECT_FALSE(po->FragmentIndicator1());
     EXPECT_FALSE(po->FragmentIndicator2());
-    po = Linked(kPassVertex, "void main() { gl_FragColor = gl_TexCoord[0] + gl_SecondaryColor + vec4(gl_FogFragCoord); }");
+    po = Linked(kPassVertex,
+                "void main() { gl_FragColor = gl_TexCoord[0] + gl_SecondaryColor + vec4(gl_FogFragCoord); }");
     EXPECT_TRUE(po->WritesColorOutput(0));
     EXPECT_TRUE(po->FragmentIndicator1());
     EXPECT_TRUE(po->FragmentIndicator2());
@@ -82,7 +103,8 @@ TEST_F(LinkerTest, HardwareResultsFailTheLinkWithTheirText) {
         {1, 0, 0, "ERROR: Failed linking Vertex Shaders: Shader too complex\n"},
         {2, 0, 0, "ERROR: Failed linking Vertex Shaders: Unknown error\n"},
         {0, 3, 0, "ERROR: Failed linking Pixel Shaders: Internal compiler error\n"},
-        {1, 1, 0, "ERROR: Failed linking Vertex Shaders: Shader too complex\nERROR: Failed linking Pixel Shaders: Shader too complex\n"},
+        {1, 1, 0,
+         "ERROR: Failed linking Vertex Shaders: Shader too complex\nERROR: Failed linking Pixel Shaders: Shader too complex\n"},
     };
     for (const Row& r : kRows) {
         m_oStore.vertexAnswer = r.vertex;
@@ -131,7 +153,8 @@ TEST_F(LinkerTest, VaryingsMatchByNameTypeAndSize) {
          "ERROR: Varying \"w\" is used in fragment shader, but not written in vertex shader.\n"},
         {"array sizes", "varying vec4 a[2]; void main() { a[0] = a[1] = vec4(1.0); gl_Position = gl_Vertex; }",
          "varying vec4 a[3]; void main() { gl_FragColor = a[0] + a[2]; }", 0, nullptr},
-        {"matched", "varying vec4 x; varying vec2 y; void main() { x = vec4(1.0); y = vec2(0.0); gl_Position = gl_Vertex; }",
+        {"matched",
+         "varying vec4 x; varying vec2 y; void main() { x = vec4(1.0); y = vec2(0.0); gl_Position = gl_Vertex; }",
          "varying vec2 y; varying vec4 x; void main() { gl_FragColor = x + y.xyxy; }", 1, ""},
     };
     for (const Row& r : kRows) {
@@ -153,7 +176,8 @@ TEST_F(LinkerTest, VaryingsMatchByNameTypeAndSize) {
 TEST_F(LinkerTest, FragCoordDepthIsAVaryingOfTheVertexShader) {
     const auto fragmentNames = [](GLSLProgramObject* po) {
         std::vector<std::string> out;
-        const auto* pList = static_cast<const TVaryingList*>(ShGetVaryingMap(po->FragmentShaders().front()->Compiler()));
+        const auto* pList =
+            static_cast<const TVaryingList*>(ShGetVaryingMap(po->FragmentShaders().front()->Compiler()));
         for (MUINT32 i = 0; pList != nullptr && i < pList->count; ++i)
             out.push_back(std::string(pList->records[i].name) + "@" + std::to_string(pList->records[i].firstSlot));
         return out;
@@ -166,7 +190,8 @@ TEST_F(LinkerTest, FragCoordDepthIsAVaryingOfTheVertexShader) {
     for (const char* read : {"gl_FragCoord.z", "gl_FragCoord.w", "dot(gl_FragCoord, vec4(1.0))"}) {
         po = Linked(kVertex, std::string("varying vec4 v; void main() { gl_FragColor = v * ") + read + "; }");
         EXPECT_EQ(po->m_ucLinkStatus, 1) << read << ": " << po->InfoLog();
-        EXPECT_EQ(fragmentNames(po), (std::vector<std::string>{"v@0", std::string(kFragCoordDepthVarying) + "@1"})) << read;
+        EXPECT_EQ(fragmentNames(po), (std::vector<std::string>{"v@0", std::string(kFragCoordDepthVarying) + "@1"}))
+            << read;
         EXPECT_EQ(po->m_uiVaryingSlotCount, 2u) << read;
         EXPECT_EQ(po->m_aiVaryingMap[0], 0) << read;
         EXPECT_EQ(po->m_aiVaryingMap[1], 1) << read;
@@ -203,10 +228,11 @@ TEST_F(LinkerTest, VaryingsEndAtSlotFourteen) {
         // The fragment shader's first read gives the first slot.
         sDeclarations += "varying vec4 z[3];";
         sReads += "c += z[0] + z[1] + z[2];";
-        GLSLProgramObject* po =
-            Linked(sDeclarations + "void main() {" + sWrites + "z[0] = z[1] = z[2] = vec4(0.0); gl_Position = gl_Vertex; }",
-                   sDeclarations + "void main() {" + sReads + "gl_FragColor = c; }");
-        const auto* poVaryings = static_cast<const TVaryingList*>(ShGetVaryingMap(po->FragmentShaders().front()->Compiler()));
+        GLSLProgramObject* po = Linked(
+            sDeclarations + "void main() {" + sWrites + "z[0] = z[1] = z[2] = vec4(0.0); gl_Position = gl_Vertex; }",
+            sDeclarations + "void main() {" + sReads + "gl_FragColor = c; }");
+        const auto* poVaryings =
+            static_cast<const TVaryingList*>(ShGetVaryingMap(po->FragmentShaders().front()->Compiler()));
         ASSERT_NE(poVaryings, nullptr);
         const VaryingExportRecord* poArray = nullptr;
         for (MUINT32 i = 0; i < poVaryings->count; ++i)
@@ -220,7 +246,8 @@ TEST_F(LinkerTest, VaryingsEndAtSlotFourteen) {
             for (MUINT32 f = 0; f < 14; ++f) EXPECT_GE(po->m_aiVaryingMap[f], 0) << f;
         } else {
             EXPECT_EQ(po->m_ucLinkStatus, 0);
-            EXPECT_EQ(po->InfoLog(), "ERROR: Not enough resources to allocate output registers for the vertex shader.\n");
+            EXPECT_EQ(po->InfoLog(),
+                      "ERROR: Not enough resources to allocate output registers for the vertex shader.\n");
         }
     }
 }
@@ -243,7 +270,8 @@ TEST_F(LinkerTest, ValidationFindsSamplerTypesSharingAUnit) {
     GLSLProgramObject* po = Program();
     po->Validate();
     EXPECT_EQ(Param(po, 0x8B83), 0);
-    const char* kMessage = "ERROR: Validation failed - samplers of different types are bound to the same texture image unit.\n";
+    const char* kMessage =
+        "ERROR: Validation failed - samplers of different types are bound to the same texture image unit.\n";
     EXPECT_EQ(po->InfoLog(), kMessage);
 
     po = Linked(kPassVertex,

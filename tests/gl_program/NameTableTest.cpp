@@ -22,7 +22,9 @@ protected:
         delete static_cast<SharedObjectNameTableBase*>(m_poShared);
         AllocatorScope::TearDown();
     }
-    CountedObject* Make(GLenum eType = GLSLObject::kProgramObjectType) { return MNew<CountedObject>(&m_iDestroyed, eType); }
+    CountedObject* Make(GLenum eType = GLSLObject::kProgramObjectType) {
+        return MNew<CountedObject>(&m_iDestroyed, eType);
+    }
 
     SharedObjectNameTable* m_poShared = nullptr;
     int m_iDestroyed = 0;
@@ -53,9 +55,18 @@ TEST_F(NameTableTest, RegistrationSetsHandleThenNameThenKind) {
     class OrderObject : public GLSLObject {
     public:
         OrderObject() : GLSLObject(kProgramObjectType) {}
-        void SetHandle(MUINT32 v) override { order += "h" + std::to_string(v); GLSLObject::SetHandle(v); }
-        void SetName(MUINT32 v) override { order += "n" + std::to_string(v); GLSLObject::SetName(v); }
-        void SetKind(MUINT32 v) override { order += "k" + std::to_string(v); GLSLObject::SetKind(v); }
+        void SetHandle(MUINT32 v) override {
+            order += "h" + std::to_string(v);
+            GLSLObject::SetHandle(v);
+        }
+        void SetName(MUINT32 v) override {
+            order += "n" + std::to_string(v);
+            GLSLObject::SetName(v);
+        }
+        void SetKind(MUINT32 v) override {
+            order += "k" + std::to_string(v);
+            GLSLObject::SetKind(v);
+        }
         std::string order;
     };
     OrderObject* po = MNew<OrderObject>();
@@ -225,8 +236,9 @@ TEST(InfoLogPrefix, SeverityPrefixes) {
         MUINT32 severity;
         const char* text;
     };
-    const Row kRows[] = {{0, ""}, {1, "WARNING: "}, {2, "ERROR: "}, {3, "INTERNAL ERROR: "},
-                         {4, "UNIMPLEMENTED: "}, {5, "NOTE: "}, {7, "UNKOWN ERROR: "}};
+    const Row kRows[] = {
+        {0, ""},       {1, "WARNING: "},     {2, "ERROR: "}, {3, "INTERNAL ERROR: "}, {4, "UNIMPLEMENTED: "},
+        {5, "NOTE: "}, {7, "UNKOWN ERROR: "}};
     for (const Row& r : kRows) {
         TInfoSink oSink;
         oSink.info.write("x");

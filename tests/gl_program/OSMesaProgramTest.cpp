@@ -286,18 +286,18 @@ Record Script(Resolver r, GLApiExec* poOurs) {
 
 // Differences by design, each with where it comes from.
 const std::set<std::string> kNamed = {
-    "fresh SOURCE_LENGTH",                 // a shader without source answers 1 (the terminator)
-    "fresh VALIDATE_STATUS",               // 1 at construction and after every reset
-    "fresh ACTIVE_UNIFORM_MAX_LENGTH",     // longest name + 1, also with no uniform
-    "bad shader type name",                // any type but the vertex type makes a fragment shader
+    "fresh SOURCE_LENGTH",              // a shader without source answers 1 (the terminator)
+    "fresh VALIDATE_STATUS",            // 1 at construction and after every reset
+    "fresh ACTIVE_UNIFORM_MAX_LENGTH",  // longest name + 1, also with no uniform
+    "bad shader type name",             // any type but the vertex type makes a fragment shader
     "bad shader type error",
-    " a [ 1 ] - a[0]",                     // blanks around brackets are dropped before the lookup
-    "-2.7 read as int",                    // integer reads truncate toward zero
-    "index 0 bound: pos location",         // index 0 stays with the position: binding it binds nothing
-    "attach of free names error",          // attach, detach, source, compile and delete of bad names are silent
+    " a [ 1 ] - a[0]",              // blanks around brackets are dropped before the lookup
+    "-2.7 read as int",             // integer reads truncate toward zero
+    "index 0 bound: pos location",  // index 0 stays with the position: binding it binds nothing
+    "attach of free names error",   // attach, detach, source, compile and delete of bad names are silent
     "compile of a free name error",
-    "gl_Position missing: link",           // a warning in the log, not a failed link
-    "two vertex shaders: link",            // the linker takes one shader per stage
+    "gl_Position missing: link",  // a warning in the log, not a failed link
+    "two vertex shaders: link",   // the linker takes one shader per stage
 };
 
 class OSMesaProgramTest : public HeadlessTest {};

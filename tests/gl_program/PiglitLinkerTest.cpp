@@ -36,9 +36,9 @@ const std::set<std::string> kNamed = {
 
 struct PiglitFile {
     std::vector<std::pair<GLenum, std::string>> shaders;
-    std::string test;  // the [test] section without comments and blank lines
-    bool laterGlsl = false;  // the file requires a GLSL version past 1.10
-    bool memoryLimit = false;  // the file limits the memory of the process
+    std::string test;            // the [test] section without comments and blank lines
+    bool laterGlsl = false;      // the file requires a GLSL version past 1.10
+    bool memoryLimit = false;    // the file limits the memory of the process
     bool pastOurLimits = false;  // the file requires more uniform components than the board has
     // Two shaders of one stage.
     bool TwoOfAStage() const {
@@ -68,15 +68,19 @@ PiglitFile Read(const std::filesystem::path& oPath) {
     while (std::getline(oIn, sLine)) {
         if (!sLine.empty() && sLine[0] == '[') {
             sSection = sLine;
-            if (sSection == "[vertex shader]") o.shaders.push_back({GLSLShaderObject::kVertexShader, ""});
-            else if (sSection == "[fragment shader]") o.shaders.push_back({GLSLShaderObject::kFragmentShader, ""});
+            if (sSection == "[vertex shader]")
+                o.shaders.push_back({GLSLShaderObject::kVertexShader, ""});
+            else if (sSection == "[fragment shader]")
+                o.shaders.push_back({GLSLShaderObject::kFragmentShader, ""});
             else if (sSection == "[vertex shader passthrough]")
                 o.shaders.push_back({GLSLShaderObject::kVertexShader, kPassthrough});
             continue;
         }
         if (sSection == "[require]") Require(sLine, &o);
-        if (sSection == "[vertex shader]" || sSection == "[fragment shader]") o.shaders.back().second += sLine + "\n";
-        else if (sSection == "[test]" && !sLine.empty() && sLine[0] != '#') o.test += sLine + "\n";
+        if (sSection == "[vertex shader]" || sSection == "[fragment shader]")
+            o.shaders.back().second += sLine + "\n";
+        else if (sSection == "[test]" && !sLine.empty() && sLine[0] != '#')
+            o.test += sLine + "\n";
     }
     return o;
 }
@@ -90,9 +94,12 @@ TEST_F(PiglitLinkerTest, LinkOnlyFilesLinkAsTheyExpect) {
         const std::string sName = oEntry.path().filename().string();
         const PiglitFile oFile = Read(oEntry.path());
         GLint iExpected;
-        if (oFile.test == "link success\n") iExpected = 1;
-        else if (oFile.test == "link error\n") iExpected = 0;
-        else continue;  // draws
+        if (oFile.test == "link success\n")
+            iExpected = 1;
+        else if (oFile.test == "link error\n")
+            iExpected = 0;
+        else
+            continue;  // draws
         ++uiFiles;
         GLSLProgramObject* po = Program();
         for (const auto& o : oFile.shaders) po->AttachShader(Shader(o.first, o.second, false));
@@ -175,8 +182,10 @@ TEST_F(PiglitLinkerTest, DrawingFilesLinkAsOnMesa) {
         if (oFile.TwoOfAStage() || kNamedDrawing.count(sName) != 0) {
             if (po->m_ucLinkStatus != iMesa)
                 std::printf("named: %s: ours %u, Mesa %d\n", sName.c_str(), po->m_ucLinkStatus, iMesa);
-            if (oFile.TwoOfAStage()) EXPECT_EQ(po->m_ucLinkStatus, 0) << sName;
-            else EXPECT_NE(po->m_ucLinkStatus, iMesa) << sName << " is named but links as on Mesa";
+            if (oFile.TwoOfAStage())
+                EXPECT_EQ(po->m_ucLinkStatus, 0) << sName;
+            else
+                EXPECT_NE(po->m_ucLinkStatus, iMesa) << sName << " is named but links as on Mesa";
             continue;
         }
         EXPECT_EQ(po->m_ucLinkStatus, iMesa) << sName << "\n" << po->InfoLog() << sLogs;

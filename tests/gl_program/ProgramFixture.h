@@ -23,7 +23,8 @@ public:
         bool vertex = false, pixel = false, program = false;
         MUINT32 varyingSlots = 0;
     };
-    void CreateShader(MUINT32 uiHandle, bool bVertex, const MUINT32* puiCode, MUINT32 uiSize, MUINT32* puiResult) override {
+    void CreateShader(MUINT32 uiHandle, bool bVertex, const MUINT32* puiCode, MUINT32 uiSize,
+                      MUINT32* puiResult) override {
         // The store reads a whole token stream; no code is a failure.
         const bool bCode = puiCode != nullptr && uiSize != 0 && uiSize % 4 == 0;
         (bVertex ? objects[uiHandle].vertex : objects[uiHandle].pixel) = bCode;

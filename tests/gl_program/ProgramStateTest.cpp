@@ -43,9 +43,8 @@ TEST_F(ProgramStateTest, GlslProgramReplacesAssemblyProgramsStageByStage) {
         GLSLProgramObject* vertex;
         GLSLProgramObject* fragment;
     };
-    const Row kRows[] = {{poBoth, poBoth, poBoth},
-                         {nullptr, poArbVertex, poArbFragment},
-                         {poFragmentOnly, poArbVertex, poFragmentOnly}};
+    const Row kRows[] = {
+        {poBoth, poBoth, poBoth}, {nullptr, poArbVertex, poArbFragment}, {poFragmentOnly, poArbVertex, poFragmentOnly}};
     for (const Row& r : kRows) {
         s.BindProgram(GLSLProgramState::kProgramObject, r.glsl);
         EXPECT_EQ(s.EffectiveVertexProgram(), r.vertex);
@@ -104,7 +103,6 @@ TEST_F(ProgramStateTest, ConstantPoolRewindsOnlyWhenNothingWaits) {
     EXPECT_EQ(s.ConstantPool().Used(), 0u);
     EXPECT_EQ(s.AllocConstants(1), pf);
 }
-
 
 // A bind whose program record cannot be made records GL_OUT_OF_MEMORY and
 // leaves every stage with the program it had.

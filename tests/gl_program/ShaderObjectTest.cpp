@@ -72,8 +72,8 @@ TEST_F(ShaderObjectTest, SourceQueryCutsToTheBuffer) {
         GLsizei length;
         GLenum error;
     };
-    const Row kRows[] = {{4, "abc", 3, 0}, {7, "abcdef", 6, 0}, {100, "abcdef", 6, 0}, {1, "", 0, 0},
-                         {0, nullptr, 0, 0}, {-1, nullptr, -5, glenum::INVALID_VALUE}};
+    const Row kRows[] = {{4, "abc", 3, 0}, {7, "abcdef", 6, 0}, {100, "abcdef", 6, 0},
+                         {1, "", 0, 0},    {0, nullptr, 0, 0},  {-1, nullptr, -5, glenum::INVALID_VALUE}};
     for (const Row& r : kRows) {
         char ach[16];
         std::memset(ach, '#', sizeof(ach));

@@ -95,7 +95,8 @@ TEST_F(UniformTest, ArrayElementsAndTheirAlias) {
 }
 
 TEST_F(UniformTest, BlankBetweenLettersIsKept) {
-    GLSLProgramObject* po = LinkedOk("uniform float myvar; void main() { gl_Position = gl_Vertex * myvar; }", kWhiteFragment);
+    GLSLProgramObject* po =
+        LinkedOk("uniform float myvar; void main() { gl_Position = gl_Vertex * myvar; }", kWhiteFragment);
     EXPECT_EQ(po->GetUniformLocation("my var"), -1);
     EXPECT_GE(po->GetUniformLocation(" myvar "), 0);
 }
@@ -165,21 +166,26 @@ TEST_F(UniformTest, SamplersInStructuresAreSamplerUniforms) {
     } rows[] = {
         {"struct S { vec4 m; sampler2D s; }; uniform S u;"
          " void main() { gl_FragColor = texture2D(u.s, gl_TexCoord[0].xy) * u.m; }",
-         {{"u.s", 6}}, "u.m"},
+         {{"u.s", 6}},
+         "u.m"},
         {"struct S { float f; sampler2D s; }; uniform S u;"
          " vec4 g(S a, vec2 c) { return texture2D(a.s, c) * a.f; } void main() { gl_FragColor = g(u, gl_TexCoord[0].xy); }",
-         {{"u.s", 6}}, "u.f"},
+         {{"u.s", 6}},
+         "u.f"},
         {"struct A { float f; sampler2D s; }; struct B { float f; A a; }; uniform B u;"
          " vec4 g(in B b, vec2 c) { return texture2D(b.a.s, c) * b.a.f * b.f; }"
          " void main() { gl_FragColor = g(u, gl_TexCoord[0].xy); }",
-         {{"u.a.s", 6}}, "u.a.f"},
+         {{"u.a.s", 6}},
+         "u.a.f"},
         {"struct S { float f; sampler2D s[1]; }; uniform S u;"
          " vec4 g(in S a, vec2 c) { return texture2D(a.s[0], c) * a.f; } void main() { gl_FragColor = g(u, gl_TexCoord[0].xy); }",
-         {{"u.s[0]", 6}}, "u.f"},
+         {{"u.s[0]", 6}},
+         "u.f"},
         {"struct S { float f; samplerCube c; sampler2D s; }; uniform S u[2]; uniform sampler2D p;"
          " void main() { gl_FragColor = textureCube(u[1].c, gl_TexCoord[0].xyz) * u[0].f"
          " + texture2D(u[0].s, gl_TexCoord[0].xy) + texture2D(p, gl_TexCoord[0].xy); }",
-         {{"u[1].c", 8}, {"u[0].s", 6}, {"p", 6}}, "u[0].f"},
+         {{"u[1].c", 8}, {"u[0].s", 6}, {"p", 6}},
+         "u[0].f"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fragment);
@@ -211,8 +217,8 @@ TEST_F(UniformTest, SamplersInStructuresAreSamplerUniforms) {
 }
 
 TEST_F(UniformTest, TransposedMatrixStoresColumns) {
-    GLSLProgramObject* po = LinkedOk("uniform mat3 m; void main() { gl_Position = vec4(m * gl_Vertex.xyz, 1.0); }",
-                                     kWhiteFragment);
+    GLSLProgramObject* po =
+        LinkedOk("uniform mat3 m; void main() { gl_Position = vec4(m * gl_Vertex.xyz, 1.0); }", kWhiteFragment);
     const GLint iLocation = po->GetUniformLocation("m");
     const GLfloat afRows[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     EXPECT_EQ(po->SetUniformMatrix(&*m_oPool, 3, iLocation, 1, 1, afRows), 1u);
@@ -237,8 +243,8 @@ TEST_F(UniformTest, TransposedMatrixStoresColumns) {
 }
 
 TEST_F(UniformTest, BuiltinAndTexRectNamesAreRecognised) {
-    GLSLProgramObject* po = LinkedOk("void main() { gl_Position = gl_ModelViewMatrix * gl_Vertex * gl_NormalScale; }",
-                                     kWhiteFragment);
+    GLSLProgramObject* po =
+        LinkedOk("void main() { gl_Position = gl_ModelViewMatrix * gl_Vertex * gl_NormalScale; }", kWhiteFragment);
     EXPECT_EQ(po->m_ucUsesBuiltins, 1);
     EXPECT_NE(po->m_uiBuiltinMask & 1u, 0u);
     EXPECT_NE(po->m_uiBuiltinMask & (1u << 17), 0u);

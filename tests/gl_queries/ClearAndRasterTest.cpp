@@ -18,9 +18,9 @@ protected:
 TEST_F(ClearTest, FlagsFollowTheMaskTheBuffersAndTheDepthMask) {
     struct Case {
         const char* text;
-        GLbitfield  mask;
-        bool        depthMask;
-        MUINT32     flags;  // 0: no clear reaches the device
+        GLbitfield mask;
+        bool depthMask;
+        MUINT32 flags;  // 0: no clear reaches the device
     };
     const Case kCases[] = {
         {"colour", 0x4000, true, 0x1},
@@ -138,18 +138,27 @@ TEST_F(RasterPosTest, EveryFormReachesItsRoutineAsFourFloats) {
     const GLshort as[4] = {1, 2, 3, 0};
     const GLint ai[4] = {16777217, 5, 6, 7};
     struct Case {
-        const char*          text;
-        void               (*run)(const GLdouble*, const GLshort*, const GLint*);
-        char                 routine;
+        const char* text;
+        void (*run)(const GLdouble*, const GLshort*, const GLint*);
+        char routine;
         std::vector<GLfloat> point;
     };
     const Case kCases[] = {
         {"glRasterPos2i(3, 4)", [](auto, auto, auto) { GLEntry::glRasterPos2i(3, 4); }, 'T', {3, 4, 0, 1}},
-        {"glRasterPos3d", [](auto d, auto, auto) { GLEntry::glRasterPos3d(d[0], d[1], d[2]); }, 'T', {0.1f, 0.2f, 0.3f, 1}},
-        {"glRasterPos4s w = 0", [](auto, auto s, auto) { GLEntry::glRasterPos4s(s[0], s[1], s[2], s[3]); }, 'T', {1, 2, 3, 0}},
+        {"glRasterPos3d",
+         [](auto d, auto, auto) { GLEntry::glRasterPos3d(d[0], d[1], d[2]); },
+         'T',
+         {0.1f, 0.2f, 0.3f, 1}},
+        {"glRasterPos4s w = 0",
+         [](auto, auto s, auto) { GLEntry::glRasterPos4s(s[0], s[1], s[2], s[3]); },
+         'T',
+         {1, 2, 3, 0}},
         {"glRasterPos4sv", [](auto, auto s, auto) { GLEntry::glRasterPos4sv(s); }, 'T', {1, 2, 3, 0}},
         {"glRasterPos2dv reads two", [](auto d, auto, auto) { GLEntry::glRasterPos2dv(d); }, 'T', {0.1f, 0.2f, 0, 1}},
-        {"glRasterPos3iv: 2^24 + 1 rounds", [](auto, auto, auto i) { GLEntry::glRasterPos3iv(i); }, 'T', {16777216.0f, 5, 6, 1}},
+        {"glRasterPos3iv: 2^24 + 1 rounds",
+         [](auto, auto, auto i) { GLEntry::glRasterPos3iv(i); },
+         'T',
+         {16777216.0f, 5, 6, 1}},
         {"glRasterPos4dv", [](auto d, auto, auto) { GLEntry::glRasterPos4dv(d); }, 'T', {0.1f, 0.2f, 0.3f, 0.4f}},
         {"glWindowPos2s(10, 20)", [](auto, auto, auto) { GLEntry::glWindowPos2s(10, 20); }, 'W', {10, 20, 0, 1}},
         {"glWindowPos3f z 0.5", [](auto, auto, auto) { GLEntry::glWindowPos3f(10, 20, 0.5f); }, 'W', {10, 20, 0.5f, 1}},

@@ -13,8 +13,8 @@ class GetterTest : public ContextTest {};
 
 struct Refusal {
     const char* text;
-    void      (*run)();
-    GLenum      error;
+    void (*run)();
+    GLenum error;
 };
 
 GLint g_aiSink[64];
@@ -35,7 +35,8 @@ const Refusal kRefusals[] = {
      [] { E::glGetTexLevelParameteriv(0x8064, 0, 0x86A0, g_aiSink); }, 0x502},
     {"glGetTexLevelParameteriv compressed size of an uncompressed level",
      [] { E::glGetTexLevelParameteriv(0x0DE1, 0, 0x86A0, g_aiSink); }, 0x502},
-    {"glGetTexLevelParameteriv(0x1234 target)", [] { E::glGetTexLevelParameteriv(0x1234, 0, 0x1000, g_aiSink); }, 0x500},
+    {"glGetTexLevelParameteriv(0x1234 target)", [] { E::glGetTexLevelParameteriv(0x1234, 0, 0x1000, g_aiSink); },
+     0x500},
     {"glGetTexLevelParameteriv(0x1234 pname)", [] { E::glGetTexLevelParameteriv(0x0DE1, 0, 0x1234, g_aiSink); }, 0x500},
     {"glGetMapfv(0x0D99)", [] { E::glGetMapfv(0x0D99, 0x0A01, g_afSink); }, 0x500},
     {"glGetMapfv(GL_MAP1_VERTEX_3, 0x0A03)", [] { E::glGetMapfv(0x0D97, 0x0A03, g_afSink); }, 0x500},
@@ -147,10 +148,10 @@ TEST_F(GetterTest, MapsPixelMapsStippleAndAttributes) {
 
 struct EnvRow {
     const char* text;
-    GLenum      target, pname;
-    GLint       value;  // glTexEnvi
-    GLenum      error;
-    GLint       readBack;  // glGetTexEnviv afterwards
+    GLenum target, pname;
+    GLint value;  // glTexEnvi
+    GLenum error;
+    GLint readBack;  // glGetTexEnviv afterwards
 };
 
 const EnvRow kEnvRows[] = {
@@ -268,7 +269,8 @@ TEST_F(GetterTest, TextureParametersThroughSetAndGet) {
 
 TEST_F(GetterTest, LevelParametersReadTheImageRecords) {
     E::glBindTexture(0x8513, 6);
-    for (GLenum face = 0x8515; face < 0x8515 + 6; ++face) E::glTexImage2D(face, 0, 0x1908, 8, 8, 0, 0x1908, 0x1401, nullptr);
+    for (GLenum face = 0x8515; face < 0x8515 + 6; ++face)
+        E::glTexImage2D(face, 0, 0x1908, 8, 8, 0, 0x1908, 0x1401, nullptr);
     GLint i = 0;
     E::glGetTexLevelParameteriv(0x8513, 0, 0x1000, &i);  // the +X face
     EXPECT_EQ(i, 8);

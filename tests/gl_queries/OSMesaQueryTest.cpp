@@ -17,10 +17,10 @@ namespace {
 // The answer of one pname in the four forms, with the error each left.
 struct Answer {
     GLboolean b[16];
-    GLint     i[16];
-    GLfloat   f[16];
-    GLdouble  d[16];
-    GLenum    errors[4];
+    GLint i[16];
+    GLfloat f[16];
+    GLdouble d[16];
+    GLenum errors[4];
 
     bool operator==(const Answer& o) const {
         return std::memcmp(b, o.b, sizeof b) == 0 && std::memcmp(i, o.i, sizeof i) == 0 &&
@@ -91,16 +91,15 @@ std::string Show(const Answer& a) {
     return s + sz;
 }
 
-
 // ---- The differences by design ---------------------------------------------------
 
 // Forms of a named difference: Boolean, Integer, Float, Double.
 enum : MUINT32 { kB = 1, kI = 2, kF = 4, kD = 8, kAll = 15 };
 
 struct Named {
-    GLenum      first, last;
+    GLenum first, last;
     const char* reason;
-    MUINT32     forms = kAll;
+    MUINT32 forms = kAll;
 };
 
 // Every pname whose answer differs from Mesa's by design, with the reason.
@@ -193,7 +192,7 @@ MUINT32 NamedForms(GLenum e) {
 struct Divergence {
     const char* from;
     const char* until;  // null: to the end
-    GLenum      first, last;
+    GLenum first, last;
 };
 const Divergence kDivergences[] = {
     {"glMatrixMode(0x9999): the driver's own stack", "glMatrixMode(GL_MODELVIEW)", 0x0BA0, 0x0BA0},
@@ -287,8 +286,8 @@ const CallStep kQuerySteps[] = {
     SAME("glWindowPos3f(1, 2, 0.5)", GL(glWindowPos3f)(1, 2, 0.5f)),
     SAME("glColor4f, then glRasterPos3f", GL(glColor4f)(0.25f, 0.5f, 0.75f, 1); GL(glRasterPos3f)(0.5f, 0.5f, 0)),
     SAME("glDrawPixels width -1", GL(glDrawPixels)(-1, 1, 0x1908, 0x1401, g_aucPixels)),
-    SAME("glDrawPixels RGB at alignment 1",
-         GL(glPixelStorei)(0x0CF5, 1); GL(glDrawPixels)(2, 2, 0x1907, 0x1401, g_aucPixels)),
+    SAME("glDrawPixels RGB at alignment 1", GL(glPixelStorei)(0x0CF5, 1);
+         GL(glDrawPixels)(2, 2, 0x1907, 0x1401, g_aucPixels)),
     SAME("glBitmap", GL(glBitmap)(8, 8, 0, 0, 1, 2, kBitmap)),
     SAME("glCopyPixels(0x1234 type)", GL(glCopyPixels)(0, 0, 1, 1, 0x1234)),
     SAME("glActiveTexture(GL_TEXTURE1)", GL(glActiveTexture)(0x84C1)),
@@ -332,7 +331,7 @@ const CallStep kQuerySteps[] = {
 
 // One side: the error and a snapshot after every step of both tables.
 struct StepRun {
-    std::vector<GLenum>   errors;
+    std::vector<GLenum> errors;
     std::vector<Snapshot> snapshots;
 };
 
@@ -365,7 +364,8 @@ TEST_F(OSMesaQueryTest, AfterEveryStepTheSnapshotIsMesasOrNamed) {
     std::vector<const Divergence*> aoOpen;
     for (size_t n = 0; n < oOurs.snapshots.size(); ++n) {
         const char* pszStep = n < uiBase ? kSteps[n].text : kQuerySteps[n - uiBase].text;
-        std::erase_if(aoOpen, [&](const Divergence* po) { return po->until != nullptr && std::strcmp(po->until, pszStep) == 0; });
+        std::erase_if(
+            aoOpen, [&](const Divergence* po) { return po->until != nullptr && std::strcmp(po->until, pszStep) == 0; });
         for (const Divergence& o : kDivergences)
             if (std::strcmp(o.from, pszStep) == 0) aoOpen.push_back(&o);
         for (const std::string& s : Unnamed(oOurs.snapshots[n], oTheirs.snapshots[n], aoOpen)) {
@@ -380,9 +380,9 @@ TEST_F(OSMesaQueryTest, AfterEveryStepTheSnapshotIsMesasOrNamed) {
 // After glInterleavedArrays, each array's enable, size, type, stride and the
 // offset of its pointer from the base, as the queries answer them.
 struct ArrayLayout {
-    GLint     values[5][4];  // vertex, normal, colour, texture coordinates, the others' enables
+    GLint values[5][4];  // vertex, normal, colour, texture coordinates, the others' enables
     ptrdiff_t offsets[4];
-    GLenum    error;
+    GLenum error;
 
     bool operator==(const ArrayLayout&) const = default;
 };
@@ -421,7 +421,7 @@ ArrayLayout Interleave(Resolver r, GLenum eFormat, GLsizei iStride) {
 
 TEST_F(OSMesaQueryTest, InterleavedArraysLayOutTheArraysAsMesaDoes) {
     struct Case {
-        GLenum  format;
+        GLenum format;
         GLsizei stride;
     };
     std::vector<Case> aoCases;
@@ -452,9 +452,8 @@ TEST_F(OSMesaQueryTest, InterleavedArraysLayOutTheArraysAsMesaDoes) {
             EXPECT_EQ(aOurs[k].values[4][2], 0) << "fog coordinates";
             oTheirs.values[4][1] = oTheirs.values[4][2] = 0;
         }
-        EXPECT_TRUE(aOurs[k] == oTheirs) << std::hex << aoCases[k].format << std::dec << " stride "
-                                            << aoCases[k].stride << ":\n ours " << show(aOurs[k]) << "\n Mesa "
-                                            << show(aTheirs[k]);
+        EXPECT_TRUE(aOurs[k] == oTheirs) << std::hex << aoCases[k].format << std::dec << " stride " << aoCases[k].stride
+                                         << ":\n ours " << show(aOurs[k]) << "\n Mesa " << show(aTheirs[k]);
     }
     EXPECT_EQ(aOurs[16].error, 0x501u);
     EXPECT_EQ(aOurs[17].error, 0x500u);
@@ -507,8 +506,8 @@ void Perturb(Resolver r) {
 }
 
 // glPushAttrib's bits (GL_CURRENT_BIT .. GL_SCISSOR_BIT, GL_MULTISAMPLE_BIT) and glPushClientAttrib's.
-constexpr GLbitfield kServerBits[] = {0x1,    0x2,    0x4,    0x8,    0x10,    0x20,    0x40,
-                                      0x80,   0x100,  0x200,  0x400,  0x800,   0x1000,  0x2000,
+constexpr GLbitfield kServerBits[] = {0x1,    0x2,    0x4,     0x8,     0x10,    0x20,    0x40,
+                                      0x80,   0x100,  0x200,   0x400,   0x800,   0x1000,  0x2000,
                                       0x4000, 0x8000, 0x10000, 0x20000, 0x40000, 0x80000, 0x20000000};
 constexpr GLbitfield kClientBits[] = {0x1, 0x2};
 
@@ -520,11 +519,15 @@ PushPopRun PushPopEveryBit(Resolver r) {
     PushPopRun o;
     auto round = [&](bool bClient, GLbitfield uiBit) {
         o.before.push_back(TakeSnapshot(r));
-        if (bClient) GL(glPushClientAttrib)(uiBit);
-        else GL(glPushAttrib)(uiBit);
+        if (bClient)
+            GL(glPushClientAttrib)(uiBit);
+        else
+            GL(glPushAttrib)(uiBit);
         Perturb(r);
-        if (bClient) GL(glPopClientAttrib)();
-        else GL(glPopAttrib)();
+        if (bClient)
+            GL(glPopClientAttrib)();
+        else
+            GL(glPopAttrib)();
         o.after.push_back(TakeSnapshot(r));
     };
     for (GLbitfield ui : kServerBits) round(false, ui);
@@ -541,7 +544,8 @@ TEST_F(OSMesaQueryTest, PushAndPopOfEveryMaskBitRestoreWhatMesaRestores) {
         const GLbitfield uiBit = bClient ? kClientBits[k - std::size(kServerBits)] : kServerBits[k];
         // What Mesa restored (equal before the push and after the pop) ours restored too.
         for (size_t n = 0; n < statequery::kTable.size(); ++n) {
-            if (!(oTheirs.before[k][n] == oTheirs.after[k][n]) || NamedForms(statequery::kTable[n].pname) != 0) continue;
+            if (!(oTheirs.before[k][n] == oTheirs.after[k][n]) || NamedForms(statequery::kTable[n].pname) != 0)
+                continue;
             EXPECT_TRUE(oOurs.before[k][n] == oOurs.after[k][n])
                 << (bClient ? "client " : "") << "bit 0x" << std::hex << uiBit << ": "
                 << Name(statequery::kTable[n].pname) << " before " << Show(oOurs.before[k][n]) << ", after "

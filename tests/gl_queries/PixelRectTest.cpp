@@ -36,7 +36,7 @@ TEST_F(PixelRectTest, ViewportRowsThroughGlViewport) {
     };
     const Row kRows[] = {
         {1, 2, 30, 40, {1, 2, 30, 40}, 0},
-        {0, 0, -1, 10, {1, 2, 30, 40}, 0x501},      // refused: the request stays
+        {0, 0, -1, 10, {1, 2, 30, 40}, 0x501},          // refused: the request stays
         {0, 0, 20000, 20000, {0, 0, 16320, 16352}, 0},  // clamped to the largest viewport
         {-20000, 0, 10, 10, {-16319, 0, 10, 10}, 0},
     };
@@ -61,9 +61,9 @@ TEST_F(PixelRectTest, ListBaseIsStored) {
 TEST_F(PixelRectTest, RgbDrawPixelsWidensAndRestoresTheUnpackState) {
     // 2 x 2 pixels inside a 3-pixel row, one skipped row and one skipped pixel.
     const GLubyte aucSource[] = {
-        0,  0,  0,  0,  0,  0,  0,  0,  0,   // skipped row
-        90, 90, 90, 1,  2,  3,  4,  5,  6,   // skip pixel, then two
-        90, 90, 90, 7,  8,  9,  10, 11, 12,
+        0,  0,  0,  0, 0, 0, 0,  0,  0,  // skipped row
+        90, 90, 90, 1, 2, 3, 4,  5,  6,  // skip pixel, then two
+        90, 90, 90, 7, 8, 9, 10, 11, 12,
     };
     E::glPixelStorei(0x0CF5, 1);  // alignment 1
     E::glPixelStorei(0x0CF2, 3);  // row length
@@ -233,13 +233,15 @@ TEST_F(CommandLayerTest, ObjectBuffersAndTheArraysThatReadFromThem) {
         {"no data", [](GLuint o) { E::glUpdateObjectBufferATI(o, 0, 8, nullptr, 0x8762); }, 0x501},
         {"preserve mode", [](GLuint o) { E::glUpdateObjectBufferATI(o, 0, 8, kData, 0x1234); }, 0x500},
         {"unknown buffer", [](GLuint) { E::glUpdateObjectBufferATI(999, 0, 8, kData, 0x8763); }, 0x501},
-        {"array of an ARB buffer", [](GLuint) {
+        {"array of an ARB buffer",
+         [](GLuint) {
              GLuint b[2];
              E::glGenBuffers(2, b);
              E::glBindBuffer(0x8892, b[1]);
              E::glBindBuffer(0x8892, 0);
              E::glArrayObjectATI(0x8074, 3, 0x1406, 0, b[1], 0);  // no object buffer has that name
-         }, 0x501},
+         },
+         0x501},
         {"array size", [](GLuint o) { E::glArrayObjectATI(0x8074, 5, 0x1406, 0, o, 0); }, 0x501},
         {"array enum", [](GLuint o) { E::glArrayObjectATI(0x1234, 3, 0x1406, 0, o, 0); }, 0x500},
     };

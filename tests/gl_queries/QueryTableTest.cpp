@@ -16,12 +16,12 @@ using statequery::QueryConvert;
 
 struct ConversionRow {
     const char* text;
-    Kind        kind;
-    double      source;
-    GLboolean   b;
-    GLint       i;
-    GLfloat     f;
-    GLdouble    d;
+    Kind kind;
+    double source;
+    GLboolean b;
+    GLint i;
+    GLfloat f;
+    GLdouble d;
 };
 
 const ConversionRow kConversions[] = {
@@ -60,10 +60,14 @@ protected:
     template <class T>
     std::vector<T> Get(GLenum ePname, size_t n, T fill = T(0x5A)) {
         std::vector<T> a(n + 1, fill);  // one more: nothing is written past the row's count
-        if constexpr (std::is_same_v<T, GLboolean>) GLEntry::glGetBooleanv(ePname, a.data());
-        else if constexpr (std::is_same_v<T, GLint>) GLEntry::glGetIntegerv(ePname, a.data());
-        else if constexpr (std::is_same_v<T, GLfloat>) GLEntry::glGetFloatv(ePname, a.data());
-        else GLEntry::glGetDoublev(ePname, a.data());
+        if constexpr (std::is_same_v<T, GLboolean>)
+            GLEntry::glGetBooleanv(ePname, a.data());
+        else if constexpr (std::is_same_v<T, GLint>)
+            GLEntry::glGetIntegerv(ePname, a.data());
+        else if constexpr (std::is_same_v<T, GLfloat>)
+            GLEntry::glGetFloatv(ePname, a.data());
+        else
+            GLEntry::glGetDoublev(ePname, a.data());
         EXPECT_EQ(a[n], fill) << std::hex << ePname << " writes past its count";
         a.pop_back();
         return a;
@@ -186,8 +190,8 @@ TEST_F(QueryTest, FramebufferObjectsHideTheWindowsFormat) {
     EXPECT_EQ(Get<GLint>(0x0C32, 1), std::vector<GLint>{0});
     EXPECT_EQ(Get<GLint>(0x0C00, 1), std::vector<GLint>{0});
     EXPECT_EQ(Get<GLint>(0x0C33, 1), std::vector<GLint>{0});
-    EXPECT_EQ(Get<GLint>(0x0D52, 1), std::vector<GLint>{0});  // no colour attachment
-    EXPECT_EQ(Get<GLint>(0x0D56, 1), std::vector<GLint>{24}); // the depth bits stay the pixel format's
+    EXPECT_EQ(Get<GLint>(0x0D52, 1), std::vector<GLint>{0});   // no colour attachment
+    EXPECT_EQ(Get<GLint>(0x0D56, 1), std::vector<GLint>{24});  // the depth bits stay the pixel format's
     GLEntry::glBindFramebufferEXT(0x8D40, 0);
 }
 

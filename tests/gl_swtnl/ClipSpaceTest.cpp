@@ -32,8 +32,7 @@ TEST(SwClipCodeTest, CodesFollowTheBitsOfTheClipPosition) {
         {"z has no guard band", {0.5f, 0.5f, 1.5f, 1}, kGuard, kSwClipFar},
         // Behind the eye: no point with w < 0 lies in 0 <= x <= w, so the high
         // planes compare with w itself and the vertex always needs clipping.
-        {"behind the eye", {0.5f, 0.5f, 0.5f, -1}, kOne,
-         kSwClipWNegative | kSwClipRight | kSwClipTop | kSwClipFar},
+        {"behind the eye", {0.5f, 0.5f, 0.5f, -1}, kOne, kSwClipWNegative | kSwClipRight | kSwClipTop | kSwClipFar},
         {"behind the eye, all negative", {-0.5f, -0.5f, -0.5f, -1}, kOne, 0xFE},
     };
     for (const Row& r : kRows) {
@@ -82,7 +81,7 @@ TEST(SwClipCodeTest, WindowCoordinatesGrowDownFromTheTopOfTheViewport) {
     };
     const Row kRows[] = {
         {{0.5f, 0.5f, 0.5f, 1}, 60, 45, 0.5f, 1},
-        {{0, 1, 0, 1}, 10, 20, 0.25f, 1},    // left, top of the viewport, near
+        {{0, 1, 0, 1}, 10, 20, 0.25f, 1},      // left, top of the viewport, near
         {{2, 0, 2, 2}, 110, 70, 0.75f, 0.5f},  // right, bottom, far
     };
     for (const Row& r : kRows) {

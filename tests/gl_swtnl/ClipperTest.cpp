@@ -62,18 +62,37 @@ TEST_F(SwClipperTest, PolygonsAreCutAtTheViewVolume) {
     const Row kRows[] = {
         {"inside", {{0.2f, 0.2f, 0.5f, 1}, {0.8f, 0.2f, 0.5f, 1}, {0.2f, 0.8f, 0.5f, 1}}, kOne, 3, 0, 0.18},
         {"one corner past the right plane: a quadrilateral",
-         {{0.2f, 0.2f, 0.5f, 1}, {1.5f, 0.2f, 0.5f, 1}, {0.2f, 0.8f, 0.5f, 1}}, kOne, 4, 2, dWhole - dCorner},
-        {"the same inside the guard band", {{0.2f, 0.2f, 0.5f, 1}, {1.5f, 0.2f, 0.5f, 1}, {0.2f, 0.8f, 0.5f, 1}},
-         kGuard, 3, 0, dWhole},
+         {{0.2f, 0.2f, 0.5f, 1}, {1.5f, 0.2f, 0.5f, 1}, {0.2f, 0.8f, 0.5f, 1}},
+         kOne,
+         4,
+         2,
+         dWhole - dCorner},
+        {"the same inside the guard band",
+         {{0.2f, 0.2f, 0.5f, 1}, {1.5f, 0.2f, 0.5f, 1}, {0.2f, 0.8f, 0.5f, 1}},
+         kGuard,
+         3,
+         0,
+         dWhole},
         // Two corners cut by one plane leave a triangle similar to the whole, scaled by 0.8 / 1.3.
         {"two corners past the right plane",
-         {{0.2f, 0.2f, 0.5f, 1}, {1.5f, 0.2f, 0.5f, 1}, {1.5f, 0.8f, 0.5f, 1}}, kOne, 3, 2,
+         {{0.2f, 0.2f, 0.5f, 1}, {1.5f, 0.2f, 0.5f, 1}, {1.5f, 0.8f, 0.5f, 1}},
+         kOne,
+         3,
+         2,
          0.5 * 0.8 * (0.6 * 0.8 / 1.3)},
         // The corner on the near plane is reused: one vertex made, not two.
         {"a corner on the near plane, one behind",
-         {{0.5f, 0.5f, 0.0f, 1}, {0.5f, 0.5f, -0.5f, 1}, {0.25f, 0.75f, 0.5f, 1}}, kOne, 3, 1, -1},
+         {{0.5f, 0.5f, 0.0f, 1}, {0.5f, 0.5f, -0.5f, 1}, {0.25f, 0.75f, 0.5f, 1}},
+         kOne,
+         3,
+         1,
+         -1},
         {"a corner on the right plane, one beyond",
-         {{1.0f, 0.5f, 0.5f, 1}, {1.5f, 0.5f, 0.5f, 1}, {0.5f, 0.0f, 0.5f, 1}}, kOne, 3, 1, -1},
+         {{1.0f, 0.5f, 0.5f, 1}, {1.5f, 0.5f, 0.5f, 1}, {0.5f, 0.0f, 0.5f, 1}},
+         kOne,
+         3,
+         1,
+         -1},
     };
     for (const Row& r : kRows) {
         m_uiVertices = 0;
@@ -101,7 +120,8 @@ TEST_F(SwClipperTest, AVertexMadeCarriesEveryPresentAttribute) {
     const MUINT32 uiFormat = (5u << 8) | (2u << 16);
     const MUINT16 a = Add({0.5f, 0.5f, 0.5f, 1}), b = Add({1.5f, 0.5f, 0.5f, 1});
     auto set = [&](MUINT32 uiStream, MUINT32 v, GLVec4 x) { *Element<GLVec4>(uiStream, v) = x; };
-    for (MUINT32 s : {MUINT32{kSwFrontColor}, MUINT32{kSwBackColor}, MUINT32{kSwFrontSecondaryColor}, MUINT32{kSwBackSecondaryColor}}) {
+    for (MUINT32 s : {MUINT32{kSwFrontColor}, MUINT32{kSwBackColor}, MUINT32{kSwFrontSecondaryColor},
+                      MUINT32{kSwBackSecondaryColor}}) {
         set(s, a, {0, 0.2f, 1, 1});
         set(s, b, {1, 0.4f, 0, 0});
     }
@@ -121,7 +141,8 @@ TEST_F(SwClipperTest, AVertexMadeCarriesEveryPresentAttribute) {
     const GLVec4 c = ClipOf(2);
     EXPECT_TRUE(c.x == 1 && c.y == 0.5f && c.w == 1);
     EXPECT_EQ(oClipper.CodeOf(2), 0) << "the made vertex lies on the plane, inside";
-    for (MUINT32 s : {MUINT32{kSwFrontColor}, MUINT32{kSwBackColor}, MUINT32{kSwFrontSecondaryColor}, MUINT32{kSwBackSecondaryColor}}) {
+    for (MUINT32 s : {MUINT32{kSwFrontColor}, MUINT32{kSwBackColor}, MUINT32{kSwFrontSecondaryColor},
+                      MUINT32{kSwBackSecondaryColor}}) {
         const GLVec4 col = *Element<GLVec4>(s, 2);
         EXPECT_TRUE(col.x == 0.5f && std::fabs(col.y - 0.3f) < 1e-7f && col.z == 0.5f && col.w == 0.5f) << s;
     }
@@ -137,8 +158,8 @@ TEST_F(SwClipperTest, SegmentsKeepTheirOrderAndClipAtW) {
         GLVec4 a, b;
         GLVec3 scale;
         bool kept;
-        int made;       // vertices made
-        GLfloat x, z;   // the moved end's clip x and z when one was made
+        int made;      // vertices made
+        GLfloat x, z;  // the moved end's clip x and z when one was made
     };
     const GLVec3 kOne{1, 1, 1}, kGuard{2, 2, 1};
     const Row kRows[] = {

@@ -109,7 +109,9 @@ protected:
         EyeNormal(i, n, true);
         const GLfloat* o = At(kSwPosition, i);
         const TextureEnvRecord& t = texture->units[0].env;
-        if (eMode == kEye) return t.eyePlanes[c][0] * e[0] + t.eyePlanes[c][1] * e[1] + t.eyePlanes[c][2] * e[2] + t.eyePlanes[c][3] * e[3];
+        if (eMode == kEye)
+            return t.eyePlanes[c][0] * e[0] + t.eyePlanes[c][1] * e[1] + t.eyePlanes[c][2] * e[2] +
+                   t.eyePlanes[c][3] * e[3];
         if (eMode == kObject)
             return t.objectPlanes[c][0] * o[0] + t.objectPlanes[c][1] * o[1] + t.objectPlanes[c][2] * o[2] +
                    t.objectPlanes[c][3] * o[3];
@@ -132,10 +134,10 @@ TEST_F(SwTexGenTest, EveryModeOnEveryCoordinate) {
         int coord;
         bool generated;  // false: the incoming value stays
     } rows[] = {
-        {kEye, 0, true},       {kEye, 1, true},       {kEye, 2, true},       {kEye, 3, true},
-        {kObject, 0, true},    {kObject, 1, true},    {kObject, 2, true},    {kObject, 3, true},
-        {kSphere, 0, true},    {kSphere, 1, true},    {kSphere, 2, false},   {kSphere, 3, false},
-        {kNormalMap, 0, true}, {kNormalMap, 1, true}, {kNormalMap, 2, true}, {kNormalMap, 3, false},
+        {kEye, 0, true},        {kEye, 1, true},        {kEye, 2, true},        {kEye, 3, true},
+        {kObject, 0, true},     {kObject, 1, true},     {kObject, 2, true},     {kObject, 3, true},
+        {kSphere, 0, true},     {kSphere, 1, true},     {kSphere, 2, false},    {kSphere, 3, false},
+        {kNormalMap, 0, true},  {kNormalMap, 1, true},  {kNormalMap, 2, true},  {kNormalMap, 3, false},
         {kReflection, 0, true}, {kReflection, 1, true}, {kReflection, 2, true}, {kReflection, 3, false},
     };
     TextureUnit& u = texture->units[0];
@@ -237,8 +239,10 @@ TEST_F(SwEyeSpaceTest, PointSizesFollowTheDistanceAttenuation) {
             const double x = eyes[i][0] / eyes[i][3], y = eyes[i][1] / eyes[i][3], z = eyes[i][2] / eyes[i][3];
             const double d = std::sqrt(x * x + y * y + z * z);
             const double dSize = r.size * std::sqrt(1 / (r.a + r.b * d + r.c * d * d));
-            if (std::isinf(dSize)) EXPECT_TRUE(std::isinf(*At(kSwPointSize, i)));
-            else EXPECT_TRUE(NearRel(*At(kSwPointSize, i), dSize, 1e-6)) << i;
+            if (std::isinf(dSize))
+                EXPECT_TRUE(std::isinf(*At(kSwPointSize, i)));
+            else
+                EXPECT_TRUE(NearRel(*At(kSwPointSize, i), dSize, 1e-6)) << i;
         }
     }
 }

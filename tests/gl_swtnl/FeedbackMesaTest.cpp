@@ -70,9 +70,11 @@ Feedback RunInFeedback(Resolver r, void (*script)(Resolver)) {
 ::testing::AssertionResult Near(const Vertex& a, const Vertex& b, double dInterpolated) {
     // x, y within 1e-5 of the window size, z 2e-6, w 1e-6 relative; colours
     // 2e-5; texture coordinates 1e-6 relative (interpolated values 1e-5).
-    const double tol[12] = {64e-5, 64e-5, 2e-6, 1e-6 * std::max(1.0f, std::fabs(b[3])), 2e-5, 2e-5, 2e-5, 2e-5, 0, 0, 0, 0};
+    const double tol[12] = {64e-5, 64e-5, 2e-6, 1e-6 * std::max(1.0f, std::fabs(b[3])), 2e-5, 2e-5, 2e-5, 2e-5, 0,
+                            0,     0,     0};
     for (int k = 0; k < 12; ++k) {
-        const double t = k < 8 ? std::max(tol[k], dInterpolated) : std::max(1e-6, dInterpolated) * std::max(1.0f, std::fabs(b[k]));
+        const double t =
+            k < 8 ? std::max(tol[k], dInterpolated) : std::max(1e-6, dInterpolated) * std::max(1.0f, std::fabs(b[k]));
         if (std::fabs(double(a[k]) - b[k]) > t)
             return ::testing::AssertionFailure() << "component " << k << ": " << a[k] << " vs " << b[k];
     }
@@ -92,7 +94,8 @@ std::vector<Vertex> Corners(const Feedback& f) {
     std::vector<Vertex> v;
     for (const Primitive& p : f)
         for (const Vertex& x : p.v)
-            if (std::none_of(v.begin(), v.end(), [&](const Vertex& y) { return bool(Near(x, y, 1e-5)); })) v.push_back(x);
+            if (std::none_of(v.begin(), v.end(), [&](const Vertex& y) { return bool(Near(x, y, 1e-5)); }))
+                v.push_back(x);
     std::sort(v.begin(), v.end());
     return v;
 }
@@ -149,17 +152,19 @@ void Lights(Resolver r, int kind) {
     for (int i = 0; i < 8; ++i) {
         const GLenum l = 0x4000 + i;
         const float f = 0.125f * (i + 1);
-        const GLfloat diffuse[4] = {0.15f * f, 0.1f, 0.12f * (1 - f) + 0.02f, 1}, specular[4] = {0.2f, 0.15f * f, 0.1f, 1};
+        const GLfloat diffuse[4] = {0.15f * f, 0.1f, 0.12f * (1 - f) + 0.02f, 1},
+                      specular[4] = {0.2f, 0.15f * f, 0.1f, 1};
         const GLfloat ambient[4] = {0.02f * i, 0.01f, 0.03f, 1};
         GL(glLightfv)(l, 0x1201, diffuse);
         GL(glLightfv)(l, 0x1202, specular);
         GL(glLightfv)(l, 0x1200, ambient);
-        const GLfloat pos[4] = {std::cos(0.8f * i) * 2, std::sin(0.8f * i) * 2, 3.0f + 0.25f * i, kind == 0 ? 0.0f : 1.0f};
+        const GLfloat pos[4] = {std::cos(0.8f * i) * 2, std::sin(0.8f * i) * 2, 3.0f + 0.25f * i,
+                                kind == 0 ? 0.0f : 1.0f};
         GL(glLightfv)(l, 0x1203, pos);
         if (kind >= 1) {
-            GL(glLightf)(l, 0x1207, 0.8f);          // constant
-            GL(glLightf)(l, 0x1208, 0.05f * i);     // linear
-            GL(glLightf)(l, 0x1209, 0.01f);         // quadratic
+            GL(glLightf)(l, 0x1207, 0.8f);       // constant
+            GL(glLightf)(l, 0x1208, 0.05f * i);  // linear
+            GL(glLightf)(l, 0x1209, 0.01f);      // quadratic
         }
         if (kind == 2) {
             const GLfloat dir[3] = {-pos[0] * 0.25f, -pos[1] * 0.25f, -1};
@@ -218,27 +223,41 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"eight directional lights", [](Resolver r) { View(r); Lights(r, 0); Fan(r); }},
-    {"eight positional lights", [](Resolver r) { View(r); Lights(r, 1); Fan(r); }},
-    {"eight specular spot lights, local viewer", [](Resolver r) {
+    {"eight directional lights",
+     [](Resolver r) {
+         View(r);
+         Lights(r, 0);
+         Fan(r);
+     }},
+    {"eight positional lights",
+     [](Resolver r) {
+         View(r);
+         Lights(r, 1);
+         Fan(r);
+     }},
+    {"eight specular spot lights, local viewer",
+     [](Resolver r) {
          View(r);
          Lights(r, 2);
          GL(glLightModeli)(0x0B51, 1);
          Fan(r);
      }},
-    {"separate specular", [](Resolver r) {
+    {"separate specular",
+     [](Resolver r) {
          View(r);
          Lights(r, 2);
          GL(glLightModeli)(0x81F8, 0x81FA);
          Fan(r);
      }},
-    {"two-sided: back faces take the back colours", [](Resolver r) {
+    {"two-sided: back faces take the back colours",
+     [](Resolver r) {
          View(r);
          Lights(r, 1);
          GL(glLightModeli)(0x0B52, 1);
          BothFacings(r);
      }},
-    {"colour material, normalised normals", [](Resolver r) {
+    {"colour material, normalised normals",
+     [](Resolver r) {
          View(r);
          Lights(r, 1);
          GL(glEnable)(0x0BA1);
@@ -248,8 +267,14 @@ const Row kRows[] = {
          GL(glScalef)(1.5f, 1.5f, 1.5f);
          Fan(r);
      }},
-    {"object, eye and q generation under a texture matrix", [](Resolver r) { View(r); TexGen(r); Fan(r); }},
-    {"normal and reflection maps", [](Resolver r) {
+    {"object, eye and q generation under a texture matrix",
+     [](Resolver r) {
+         View(r);
+         TexGen(r);
+         Fan(r);
+     }},
+    {"normal and reflection maps",
+     [](Resolver r) {
          View(r);
          GL(glTexGeni)(0x2000, 0x2500, 0x8511);
          GL(glTexGeni)(0x2001, 0x2500, 0x8512);
@@ -259,14 +284,17 @@ const Row kRows[] = {
          GL(glEnable)(0x0C62);
          Fan(r);
      }},
-    {"lit and generated, flat shaded", [](Resolver r) {
+    {"lit and generated, flat shaded",
+     [](Resolver r) {
          View(r);
          Lights(r, 0);
          TexGen(r);
          GL(glShadeModel)(0x1D00);
          Fan(r);
-     }, false, true},
-    {"lit and generated across the near plane", [](Resolver r) {
+     },
+     false, true},
+    {"lit and generated across the near plane",
+     [](Resolver r) {
          GL(glMatrixMode)(0x1701);
          GL(glFrustum)(-1, 1, -0.75, 0.75, 1, 20);
          GL(glMatrixMode)(0x1700);
@@ -275,8 +303,10 @@ const Row kRows[] = {
          Lights(r, 1);
          TexGen(r);
          Fan(r);
-     }, true},
-    {"lit under two user planes", [](Resolver r) {
+     },
+     true},
+    {"lit under two user planes",
+     [](Resolver r) {
          View(r);
          Lights(r, 0);
          const GLdouble p0[4] = {1, 0.25f, 0, 0.3}, p1[4] = {-0.5, 1, 0, 0.6};
@@ -285,7 +315,8 @@ const Row kRows[] = {
          GL(glEnable)(0x3000);
          GL(glEnable)(0x3001);
          Fan(r);
-     }, true},
+     },
+     true},
 };
 
 class FeedbackMesaTest : public HeadlessTest {};
@@ -293,7 +324,8 @@ class FeedbackMesaTest : public HeadlessTest {};
 TEST_F(FeedbackMesaTest, LitAndGeneratedVerticesAreMesas) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.what);
-        const auto [ours, mesa] = OnBothSides<Feedback>([&](Resolver r, GLApiExec*) { return RunInFeedback(r, row.script); });
+        const auto [ours, mesa] =
+            OnBothSides<Feedback>([&](Resolver r, GLApiExec*) { return RunInFeedback(r, row.script); });
         ASSERT_FALSE(mesa.empty());
         if (row.clipped) {
             const std::vector<Vertex> a = Corners(ours), b = Corners(mesa);

@@ -71,19 +71,29 @@ void Tri(GLfloat x, GLfloat y, bool bBack) {
 
 TEST_F(SwFeedbackTest, TokenSequencesOfEveryKind) {
     const TokenRow rows[] = {
-        {"strip of three, visible", [] { GLEntry::glBegin(3); V(0, 0), V(0.5f, 0), V(0.5f, 0.5f); GLEntry::glEnd(); },
+        {"strip of three, visible",
+         [] {
+             GLEntry::glBegin(3);
+             V(0, 0), V(0.5f, 0), V(0.5f, 0.5f);
+             GLEntry::glEnd();
+         },
          {kResetToken, kLineToken}},
-        {"strip whose first segment lies outside", [] {
+        {"strip whose first segment lies outside",
+         [] {
              GLEntry::glBegin(3);
              V(2, 0), V(3, 0), V(0, 0), V(0.5f, 0);
              GLEntry::glEnd();
-         }, {kResetToken, kLineToken}},
-        {"independent lines reset at every segment", [] {
+         },
+         {kResetToken, kLineToken}},
+        {"independent lines reset at every segment",
+         [] {
              GLEntry::glBegin(1);
              V(0, 0), V(0.5f, 0), V(0, 0.5f), V(0.5f, 0.5f);
              GLEntry::glEnd();
-         }, {kResetToken, kResetToken}},
-        {"triangle as lines with edge flags 0, 1, 1", [] {
+         },
+         {kResetToken, kResetToken}},
+        {"triangle as lines with edge flags 0, 1, 1",
+         [] {
              GLEntry::glPolygonMode(kFrontAndBack, kLine);
              GLEntry::glBegin(4);
              GLEntry::glEdgeFlag(0);
@@ -92,37 +102,47 @@ TEST_F(SwFeedbackTest, TokenSequencesOfEveryKind) {
              V(0.5f, 0), V(0, 0.5f);
              GLEntry::glEnd();
              GLEntry::glPolygonMode(kFrontAndBack, kFill);
-         }, {kLineToken, kLineToken}},
-        {"triangle crossing the near plane: a fan of triangles", [] {
+         },
+         {kLineToken, kLineToken}},
+        {"triangle crossing the near plane: a fan of triangles",
+         [] {
              GLEntry::glBegin(4);
              V(-0.5f, -0.5f, -2.0f), V(0.5f, -0.5f, 0), V(0, 0.5f, 0);
              GLEntry::glEnd();
-         }, {kPolygonToken, kPolygonToken}},
-        {"points outside the volume are dropped", [] {
+         },
+         {kPolygonToken, kPolygonToken}},
+        {"points outside the volume are dropped",
+         [] {
              GLEntry::glBegin(0);
              V(0, 0), V(1.5f, 0), V(0.25f, 0.25f);
              GLEntry::glEnd();
-         }, {kPointToken, kPointToken}},
-        {"polygons as points drop only the vertex outside a user plane", [] {
+         },
+         {kPointToken, kPointToken}},
+        {"polygons as points drop only the vertex outside a user plane",
+         [] {
              const GLdouble adPlane[4] = {-1, 0, 0, 0.55};  // x <= 0.55
              GLEntry::glClipPlane(0x3000, adPlane);
              GLEntry::glEnable(0x3000);
              GLEntry::glPolygonMode(kFrontAndBack, kPoint);
              GLEntry::glBegin(4);
-             V(0, 0), V(0.6f, 0), V(0, 0.5f);        // the second vertex outside
+             V(0, 0), V(0.6f, 0), V(0, 0.5f);  // the second vertex outside
              V(0.1f, 0.1f), V(0.2f, 0.1f), V(0.1f, 0.2f);
              GLEntry::glEnd();
              GLEntry::glPolygonMode(kFrontAndBack, kFill);
              GLEntry::glDisable(0x3000);
-         }, std::vector<GLenum>(5, kPointToken)},
-        {"facing runs: fill, fill, line, fill", [] {
+         },
+         std::vector<GLenum>(5, kPointToken)},
+        {"facing runs: fill, fill, line, fill",
+         [] {
              GLEntry::glPolygonMode(kBack, kLine);
              GLEntry::glBegin(4);
              Tri(0, 0, false), Tri(0.2f, 0, false), Tri(0.4f, 0, true), Tri(0.6f, 0, false);
              GLEntry::glEnd();
              GLEntry::glPolygonMode(kFrontAndBack, kFill);
-         }, {kPolygonToken, kPolygonToken, kResetToken, kLineToken, kLineToken, kPolygonToken}},
-        {"facing runs with culling: GL_FRONT culls through the back stage", [] {
+         },
+         {kPolygonToken, kPolygonToken, kResetToken, kLineToken, kLineToken, kPolygonToken}},
+        {"facing runs with culling: GL_FRONT culls through the back stage",
+         [] {
              GLEntry::glPolygonMode(kBack, kLine);
              GLEntry::glEnable(kCullFace);
              GLEntry::glCullFace(kFront);
@@ -131,7 +151,8 @@ TEST_F(SwFeedbackTest, TokenSequencesOfEveryKind) {
              GLEntry::glEnd();
              GLEntry::glDisable(kCullFace);
              GLEntry::glPolygonMode(kFrontAndBack, kFill);
-         }, {kResetToken, kLineToken, kLineToken}},
+         },
+         {kResetToken, kLineToken, kLineToken}},
     };
     for (const TokenRow& r : rows) {
         SCOPED_TRACE(r.what);
@@ -190,21 +211,36 @@ TEST_F(SwFeedbackTest, SelectionHitsTakeTheDepthRangeOfWhatIsVisible) {
         GLint hits;
         GLfloat minZ, maxZ;
     } rows[] = {
-        {"wholly outside: no hit", [] { GLEntry::glBegin(4); V(2, 2), V(3, 2), V(2, 3); GLEntry::glEnd(); }, 0, 0, 0},
-        {"one point: minimum and maximum equal", [] { GLEntry::glBegin(0); V(0, 0, 0.5f); GLEntry::glEnd(); }, 1, 0.75f,
-         0.75f},
-        {"a triangle clipped at the near plane starts at depth 0", [] {
+        {"wholly outside: no hit",
+         [] {
+             GLEntry::glBegin(4);
+             V(2, 2), V(3, 2), V(2, 3);
+             GLEntry::glEnd();
+         },
+         0, 0, 0},
+        {"one point: minimum and maximum equal",
+         [] {
+             GLEntry::glBegin(0);
+             V(0, 0, 0.5f);
+             GLEntry::glEnd();
+         },
+         1, 0.75f, 0.75f},
+        {"a triangle clipped at the near plane starts at depth 0",
+         [] {
              GLEntry::glPolygonMode(kFrontAndBack, kPoint);  // selection ignores polygon modes
              GLEntry::glBegin(4);
              V(-0.5f, -0.5f, -2.0f), V(0.5f, -0.5f, 0), V(0, 0.5f, 0.5f);
              GLEntry::glEnd();
              GLEntry::glPolygonMode(kFrontAndBack, kFill);
-         }, 1, 0.0f, 0.75f},
-        {"a segment clipped at the far plane ends at depth 1", [] {
+         },
+         1, 0.0f, 0.75f},
+        {"a segment clipped at the far plane ends at depth 1",
+         [] {
              GLEntry::glBegin(3);
              V(0, 0, 0), V(0, 0.5f, 3.0f);
              GLEntry::glEnd();
-         }, 1, 0.5f, 1.0f},
+         },
+         1, 0.5f, 1.0f},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

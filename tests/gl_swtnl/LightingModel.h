@@ -15,7 +15,7 @@ struct Rgb {
 // diffuse + (n·L > 0) (n·H)^shininess specular), a light outside its spot
 // cone adding nothing.
 inline void ModelSide(const LightingState& l, const MaterialRecord& m, const double* v, const double* n, bool bSeparate,
-               Rgb& prim, Rgb& sec) {
+                      Rgb& prim, Rgb& sec) {
     auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
     auto norm = [&](double* a) {
         const double d = std::sqrt(dot(a, a));
@@ -62,4 +62,3 @@ inline void ModelSide(const LightingState& l, const MaterialRecord& m, const dou
     for (Rgb* p : {&prim, &sec})
         for (double& x : p->c) x = std::min(std::max(x, 0.0), 1.0);
 }
-

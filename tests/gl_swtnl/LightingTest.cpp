@@ -72,8 +72,10 @@ protected:
         }
         Rgb p, s, bp, bs;
         ModelSide(l, front, v, n, bSeparate, p, s);
-        if (bTwoSided) ModelSide(l, back, v, nb, bSeparate, bp, bs);
-        else bp = p, bs = s;
+        if (bTwoSided)
+            ModelSide(l, back, v, nb, bSeparate, bp, bs);
+        else
+            bp = p, bs = s;
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(At(kSwFrontColor, i)[c], p.c[c], 2e-5) << "vertex " << i << " c " << c;
             EXPECT_NEAR(At(kSwFrontSecondaryColor, i)[c], s.c[c], 2e-5) << "vertex " << i << " c " << c;
@@ -103,11 +105,11 @@ TEST_F(SwLightingTest, EveryStateMaterialClassFollowsTheEquation) {
         {"two-sided, separate", 1, 1, glenum::SEPARATE_SPECULAR_COLOR, 6, nullptr},
         {"two-side flag on lines: one-sided", 1, 0, glenum::SINGLE_COLOR, 3, nullptr},
     };
-    Light(0, 0.3f, 0.4f, 1.0f, 0.0f);     // directional
-    Light(1, 2.0f, 1.0f, 0.0f, 1.0f);     // point light with attenuation
+    Light(0, 0.3f, 0.4f, 1.0f, 0.0f);  // directional
+    Light(1, 2.0f, 1.0f, 0.0f, 1.0f);  // point light with attenuation
     lighting->lights[1].linearAttenuation = 0.1f;
     lighting->lights[1].quadraticAttenuation = 0.02f;
-    Light(2, 0.0f, 0.0f, 2.0f, 1.0f);     // spot light inside its cone for some vertices
+    Light(2, 0.0f, 0.0f, 2.0f, 1.0f);  // spot light inside its cone for some vertices
     Spot(2, 30.0f, 4.0f);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -117,8 +119,9 @@ TEST_F(SwLightingTest, EveryStateMaterialClassFollowsTheEquation) {
         set->SelectForPrimitive(r.mode, &errors);
         const bool bTwo = r.twoSide && r.mode >= 4;
         const bool bSeparate = r.control == glenum::SEPARATE_SPECULAR_COLOR;
-        SwLightingStage* poExpected = bTwo ? (bSeparate ? static_cast<SwLightingStage*>(&set->twoSidedSeparate) : &set->twoSided)
-                                           : (bSeparate ? static_cast<SwLightingStage*>(&set->oneSidedSeparate) : &set->oneSided);
+        SwLightingStage* poExpected =
+            bTwo ? (bSeparate ? static_cast<SwLightingStage*>(&set->twoSidedSeparate) : &set->twoSided)
+                 : (bSeparate ? static_cast<SwLightingStage*>(&set->oneSidedSeparate) : &set->oneSided);
         EXPECT_EQ(set->selected, poExpected);
         Vertices();
         set->LightRange(0, 4);
@@ -167,8 +170,10 @@ TEST_F(SwLightingTest, SpotConesAndTheSpecialCases) {
             if (r.litOffAxis) Check(1, *lighting, false, false, lighting->front, lighting->back);
         }
         const GLfloat fOff = At(kSwFrontColor, 1)[0];
-        if (r.litOffAxis) EXPECT_GT(fOff, 0.0f);
-        else EXPECT_EQ(fOff, 0.0f);
+        if (r.litOffAxis)
+            EXPECT_GT(fOff, 0.0f);
+        else
+            EXPECT_EQ(fOff, 0.0f);
         if (bNanCutoff) {
             // Lit as by a cone of 90 degrees, which holds the vertex, with the spot power applied.
             lighting->lights[0].spotCutoff = 90.0f;

@@ -238,11 +238,9 @@ TEST(GLVecTest, ToleranceTests) {
     };
     const GLfloat fNaN = std::numeric_limits<GLfloat>::quiet_NaN();
     const Row kRows[] = {
-        {2e-6f, false, true},
-        {5e-7f, true, false},
-        {1e-6f, true, false},  // 1e-6 as a float lies below the double 1e-6
-        {1.01e-6f, false, true},
-        {fNaN, false, false},  // not near, and not counted as apart
+        {2e-6f, false, true},    {5e-7f, true, false},
+        {1e-6f, true, false},                           // 1e-6 as a float lies below the double 1e-6
+        {1.01e-6f, false, true}, {fNaN, false, false},  // not near, and not counted as apart
     };
     for (const Row& r : kRows) {
         const GLVec3 a{0, 0, 0}, b{0, 0, r.b};

@@ -16,9 +16,7 @@ namespace {
 
 class MesaMatrixTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(s_ctx.Create(OSMESA_RGBA, 24));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(s_ctx.Create(OSMESA_RGBA, 24)); }
     static void TearDownTestSuite() { s_ctx.Reset(); }
     void SetUp() override { ASSERT_TRUE(s_ctx.MakeCurrent(m_aucPixels, GL_UNSIGNED_BYTE, 4, 4)); }
 

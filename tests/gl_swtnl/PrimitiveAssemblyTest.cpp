@@ -53,11 +53,11 @@ TEST(SwPrimitiveRules, RejectCodesUseTheGuardBandExceptForPoints) {
         GLVec4 c;
         SwRejectCode code, point;
     } rows[] = {
-        {{1.5f, 0, 0, 1}, 0, 0x08},          // inside the band, outside the volume
+        {{1.5f, 0, 0, 1}, 0, 0x08},  // inside the band, outside the volume
         {{2.5f, 0, 0, 1}, 0x08, 0x08},
-        {{-1.5f, 0, 0, -1}, 0, 0xF4},        // |w| for lines and polygons, w itself for points
+        {{-1.5f, 0, 0, -1}, 0, 0xF4},  // |w| for lines and polygons, w itself for points
         {{0, -1.0000001f, 0, 1}, 0x10, 0x10},
-        {{0, 0, 1, 1}, 0, 0},                 // on the plane: strict comparisons
+        {{0, 0, 1, 1}, 0, 0},  // on the plane: strict comparisons
         {{0, 0, -2, 1}, 0x40, 0x40},
     };
     for (const Row& r : rows) {
@@ -90,7 +90,10 @@ protected:
     List Indices() { return Read16(kSwPrimitiveIndices, Path()->indexCount); }
     List Edges() { return Read16(kSwStageIndicesB, Path()->indexCount); }
     List Facing() { return Read16(kSwStageIndices, Path()->indexCount); }
-    List Sources() { return Read16(kSwStageIndicesC, static_cast<MUINT32>((S(kSwStageIndicesC).cursor - S(kSwStageIndicesC).first) / 2)); }
+    List Sources() {
+        return Read16(kSwStageIndicesC,
+                      static_cast<MUINT32>((S(kSwStageIndicesC).cursor - S(kSwStageIndicesC).first) / 2));
+    }
     GLfloat StoredX(MUINT32 v) {
         GLfloat f;
         std::memcpy(&f, S(kSwPosition).first + 16 * v, 4);
@@ -257,7 +260,8 @@ TEST_F(SwAssemblyTest, ALoopClosesToItsFirstVertexWhenItsFirstSegmentsAreDropped
         const GLint n = GLEntry::glRenderMode(0x1C00);
         // Each segment: its token, then x, y of both ends.
         std::vector<GLfloat> got;
-        for (GLint k = 0; k + 4 < n; k += 5) got.insert(got.end(), &m_afBuffer[size_t(k) + 1], &m_afBuffer[size_t(k) + 5]);
+        for (GLint k = 0; k + 4 < n; k += 5)
+            got.insert(got.end(), &m_afBuffer[size_t(k) + 1], &m_afBuffer[size_t(k) + 5]);
         EXPECT_EQ(got.size(), r.want.size());
         for (size_t k = 0; k < got.size() && k < r.want.size(); ++k) EXPECT_NEAR(got[k], r.want[k], 1e-3) << k;
         for (size_t k = 0; k < r.planes.size(); ++k) GLEntry::glDisable(GLenum(0x3000 + k));
@@ -323,8 +327,12 @@ TEST_F(SwAssemblyTest, FlatStagesCopySharedVerticesAndNameTheProvokingOne) {
         {"strip of lines", 3, {{0, 0}, {0.5f, 0}, {0, 0.5f}}, {0, 1, 2, 3}, {1, 1, 3, 3}, 4},
         // The closing segment ends at a fresh copy of vertex 0.
         {"loop of three", 2, {{0, 0}, {0.5f, 0}, {0, 0.5f}}, {0, 1, 2, 3, 4, 5}, {1, 1, 3, 3, 5, 5}, 6},
-        {"polygon: vertex 0 throughout", 9, {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}}, {0, 1, 2, 3, 4, 5},
-         {0, 0, 0, 0, 0, 0}, 6},
+        {"polygon: vertex 0 throughout",
+         9,
+         {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}},
+         {0, 1, 2, 3, 4, 5},
+         {0, 0, 0, 0, 0, 0},
+         6},
         {"quad", 7, {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}}, {0, 1, 2, 2, 3, 0}, {3, 3, 3, 3}, 4},
     };
     GLEntry::glShadeModel(kFlat);

@@ -12,8 +12,8 @@
 namespace ctxtest {
 namespace {
 
-constexpr GLenum kRasterColor = 0x0B04, kRasterTexCoords = 0x0B06, kRasterPosition = 0x0B07,
-                 kRasterValid = 0x0B08, kRasterDistance = 0x0B09;
+constexpr GLenum kRasterColor = 0x0B04, kRasterTexCoords = 0x0B06, kRasterPosition = 0x0B07, kRasterValid = 0x0B08,
+                 kRasterDistance = 0x0B09;
 
 class RasterPosTest : public ContextTest {
 protected:
@@ -241,9 +241,9 @@ void Lights(Resolver r) {
     GL(glLightfv)(0x4001, 0x1202, afSpecular);
     GL(glLightfv)(0x4001, 0x1200, afAmbient);
     GL(glLightfv)(0x4001, 0x1204, afSpot);
-    GL(glLightf)(0x4001, 0x1206, 60);      // GL_SPOT_CUTOFF
-    GL(glLightf)(0x4001, 0x1205, 3);       // GL_SPOT_EXPONENT
-    GL(glLightf)(0x4001, 0x1208, 0.05f);   // GL_LINEAR_ATTENUATION
+    GL(glLightf)(0x4001, 0x1206, 60);     // GL_SPOT_CUTOFF
+    GL(glLightf)(0x4001, 0x1205, 3);      // GL_SPOT_EXPONENT
+    GL(glLightf)(0x4001, 0x1208, 0.05f);  // GL_LINEAR_ATTENUATION
     const GLfloat afMatSpecular[4] = {0.6f, 0.6f, 0.6f, 1};
     GL(glMaterialfv)(0x0408, 0x1202, afMatSpecular);
     GL(glMaterialf)(0x0408, 0x1601, 12);
@@ -260,27 +260,36 @@ struct MesaRow {
 };
 
 const MesaRow kRows[] = {
-    {"identity at the centre", [](Resolver r) {
+    {"identity at the centre",
+     [](Resolver r) {
          GL(glViewport)(0, 0, 100, 100);
          GL(glColor4f)(0.2f, 0.4f, 0.6f, 0.8f);
          GL(glRasterPos2f)(0, 0);
-     }, nullptr},
-    {"perspective", [](Resolver r) {
+     },
+     nullptr},
+    {"perspective",
+     [](Resolver r) {
          Perspective(r);
          GL(glRasterPos3f)(0.25f, -0.5f, 1);
-     }, nullptr},
-    {"perspective, outside the far plane", [](Resolver r) {
+     },
+     nullptr},
+    {"perspective, outside the far plane",
+     [](Resolver r) {
          Perspective(r);
          GL(glRasterPos3f)(0.1f, 0.1f, 0.2f);
          GL(glRasterPos3f)(0, 0, -30);
-     }, nullptr},
-    {"lit, one light of each kind", [](Resolver r) {
+     },
+     nullptr},
+    {"lit, one light of each kind",
+     [](Resolver r) {
          Projection(r);
          Lights(r);
          GL(glNormal3f)(0.2f, 0.3f, 0.9f);
          GL(glRasterPos3f)(0.5f, 0.25f, -5.5f);
-     }, nullptr},
-    {"lit, normalised, local viewer, colour material", [](Resolver r) {
+     },
+     nullptr},
+    {"lit, normalised, local viewer, colour material",
+     [](Resolver r) {
          Projection(r);
          Lights(r);
          GL(glEnable)(0x0BA1);  // GL_NORMALIZE
@@ -289,15 +298,19 @@ const MesaRow kRows[] = {
          GL(glColor4f)(0.9f, 0.3f, 0.2f, 0.5f);
          GL(glNormal3f)(0, 2, 2);
          GL(glRasterPos3f)(-0.5f, 0.25f, -4);
-     }, nullptr},
-    {"lit, separate specular", [](Resolver r) {
+     },
+     nullptr},
+    {"lit, separate specular",
+     [](Resolver r) {
          Projection(r);
          Lights(r);
          GL(glLightModeli)(0x81F8, 0x81FA);
          GL(glNormal3f)(0.2f, 0.3f, 0.9f);
          GL(glRasterPos3f)(0.5f, 0.25f, -5.5f);
-     }, nullptr},
-    {"texture generation: object and eye planes", [](Resolver r) {
+     },
+     nullptr},
+    {"texture generation: object and eye planes",
+     [](Resolver r) {
          Perspective(r);
          const GLfloat afObject[4] = {1, 2, 0.5f, 0.25f}, afEye[4] = {0.5f, -1, 0.25f, 2};
          GL(glTexGeni)(0x2000, 0x2500, 0x2401);
@@ -310,8 +323,10 @@ const MesaRow kRows[] = {
          GL(glEnable)(0x0C63);
          GL(glTexCoord4f)(9, 9, 9, 9);
          GL(glRasterPos3f)(0.25f, 0.5f, -0.5f);
-     }, nullptr},
-    {"texture generation: sphere map and normal map", [](Resolver r) {
+     },
+     nullptr},
+    {"texture generation: sphere map and normal map",
+     [](Resolver r) {
          Projection(r);
          GL(glTexGeni)(0x2000, 0x2500, 0x2402);
          GL(glTexGeni)(0x2001, 0x2500, 0x2402);
@@ -321,19 +336,23 @@ const MesaRow kRows[] = {
          GL(glEnable)(0x0C62);
          GL(glNormal3f)(0.6f, 0, 0.8f);
          GL(glRasterPos3f)(0.25f, 0.5f, -3);
-     }, nullptr},
-    {"valid within the epsilon at 1.000005", [](Resolver r) { GL(glRasterPos2f)(1.000005f, 0); },
+     },
+     nullptr},
+    {"valid within the epsilon at 1.000005", [](Resolver r) { GL(glRasterPos2f)
+                                                              (1.000005f, 0); },
      [](const RasterReading& o, const RasterReading& m) {
          EXPECT_EQ(o.valid, 1);
          EXPECT_EQ(m.valid, 0);
      }},
-    {"w < 0 tested against |w|", [](Resolver r) { GL(glRasterPos4f)(0.5f, 0, 0, -1); },
+    {"w < 0 tested against |w|", [](Resolver r) { GL(glRasterPos4f)
+                                                  (0.5f, 0, 0, -1); },
      [](const RasterReading& o, const RasterReading& m) {
          EXPECT_EQ(o.valid, 1);
          EXPECT_EQ(o.position[0], 16.0f);  // x / w = -0.5
          EXPECT_EQ(m.valid, 0);
      }},
-    {"outside a user plane: user planes are not tested", [](Resolver r) {
+    {"outside a user plane: user planes are not tested",
+     [](Resolver r) {
          const GLdouble ad[4] = {-1, 0, 0, 0};
          GL(glClipPlane)(0x3000, ad);
          GL(glEnable)(0x3000);
@@ -343,7 +362,8 @@ const MesaRow kRows[] = {
          EXPECT_EQ(o.valid, 1);
          EXPECT_EQ(m.valid, 0);
      }},
-    {"no texture matrix on the raster coordinates", [](Resolver r) {
+    {"no texture matrix on the raster coordinates",
+     [](Resolver r) {
          GL(glMatrixMode)(0x1702);
          GL(glScalef)(2, 2, 2);
          GL(glTexCoord2f)(0.25f, 0.5f);
@@ -353,7 +373,8 @@ const MesaRow kRows[] = {
          EXPECT_EQ(std::vector<GLfloat>(o.texCoords, o.texCoords + 4), (std::vector<GLfloat>{0.25f, 0.5f, 0, 1}));
          EXPECT_EQ(m.texCoords[0], 0.5f);
      }},
-    {"the raster distance", [](Resolver r) { GL(glRasterPos3f)(0.3f, 0.4f, 0); }, nullptr},
+    {"the raster distance", [](Resolver r) { GL(glRasterPos3f)
+                                             (0.3f, 0.4f, 0); }, nullptr},
 };
 
 class RasterPosMesaTest : public HeadlessTest {};

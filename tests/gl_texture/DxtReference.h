@@ -34,10 +34,14 @@ inline Rgba DecodeTexel(const uint8_t* block, uint32_t format, int x, int y) {
     Rgba out{0, 0, 0, 255};
     const bool fourColors = !dxt1 || color0 > color1;
     for (int k = 0; k < 3; ++k) {
-        if (code == 0) out[k] = c0[k];
-        else if (code == 1) out[k] = c1[k];
-        else if (fourColors) out[k] = code == 2 ? Third(c0[k], c1[k]) : Third(c1[k], c0[k]);
-        else out[k] = code == 2 ? (c0[k] + c1[k]) / 2 : 0;
+        if (code == 0)
+            out[k] = c0[k];
+        else if (code == 1)
+            out[k] = c1[k];
+        else if (fourColors)
+            out[k] = code == 2 ? Third(c0[k], c1[k]) : Third(c1[k], c0[k]);
+        else
+            out[k] = code == 2 ? (c0[k] + c1[k]) / 2 : 0;
     }
     if (format == kRgbaDxt1 && !fourColors && code == 3) out[3] = 0;
     if (format == kRgbaDxt3) {
@@ -48,12 +52,18 @@ inline Rgba DecodeTexel(const uint8_t* block, uint32_t format, int x, int y) {
         uint64_t abits = 0;
         for (int b = 0; b < 6; ++b) abits |= uint64_t(block[2 + b]) << (8 * b);
         const int acode = (abits >> (3 * (4 * y + x))) & 7;
-        if (acode == 0) out[3] = a0;
-        else if (acode == 1) out[3] = a1;
-        else if (a0 > a1) out[3] = ((8 - acode) * a0 + (acode - 1) * a1) / 7;
-        else if (acode == 6) out[3] = 0;
-        else if (acode == 7) out[3] = 255;
-        else out[3] = ((6 - acode) * a0 + (acode - 1) * a1) / 5;
+        if (acode == 0)
+            out[3] = a0;
+        else if (acode == 1)
+            out[3] = a1;
+        else if (a0 > a1)
+            out[3] = ((8 - acode) * a0 + (acode - 1) * a1) / 7;
+        else if (acode == 6)
+            out[3] = 0;
+        else if (acode == 7)
+            out[3] = 255;
+        else
+            out[3] = ((6 - acode) * a0 + (acode - 1) * a1) / 5;
     }
     return out;
 }

@@ -29,12 +29,16 @@ std::vector<uint8_t> Image(const std::vector<uint32_t>& texels) {
 
 Block Compress(bool nicest, uint32_t format, const std::vector<uint8_t>& image, int w, int h) {
     Block out(DxtEncoder::ImageSize(w, h, format), 0xCD);
-    if (nicest) DxtEncoder::CompressNicest(w, h, format, image.data(), out.data());
-    else DxtEncoder::CompressFast(w, h, format, image.data(), out.data());
+    if (nicest)
+        DxtEncoder::CompressNicest(w, h, format, image.data(), out.data());
+    else
+        DxtEncoder::CompressFast(w, h, format, image.data(), out.data());
     return out;
 }
 
-uint32_t Word(const Block& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
+uint32_t Word(const Block& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
 uint32_t Half(const Block& b, size_t at) { return b[at] | b[at + 1] << 8; }
 
 // ---------------------------------------------------------------------------
@@ -48,7 +52,9 @@ void PutColorHalf(uint8_t* p, unsigned c0, unsigned c1, uint32_t indices) {
 // Every endpoint pair of each channel alone (both orders, so both DXT1
 // modes), every code at four texels of the block, in every format.
 TEST(DxtDecode, EveryEndpointPairPerChannelCodeAndMode) {
-    struct Channel { int bits, shift; };
+    struct Channel {
+        int bits, shift;
+    };
     const Channel channels[] = {{5, 11}, {6, 5}, {5, 0}};
     uint32_t indices = 0;
     for (int i = 0; i < 16; ++i) indices |= uint32_t(i & 3) << (2 * i);
@@ -102,8 +108,8 @@ TEST(DxtDecode, EveryDxt5AlphaPairAndCode) {
             const int want = dxtref::DecodeTexel(block, dxt::kRgbaDxt5, x & 3, y & 3)[3];
             const int got = out[(size_t(y) * kBlocks * 4 + x) * 4 + 3];
             if (got != want && ++mismatches < 10)
-                ADD_FAILURE() << "alphas " << x / 4 << "," << y / 4 << " texel " << (x & 3) << "," << (y & 3) << ": " << got
-                              << " want " << want;
+                ADD_FAILURE() << "alphas " << x / 4 << "," << y / 4 << " texel " << (x & 3) << "," << (y & 3) << ": "
+                              << got << " want " << want;
         }
     EXPECT_EQ(mismatches, 0);
 }
@@ -157,12 +163,15 @@ TEST(DxtFastEncoder, HandWorkedBlocks) {
     const Case cases[] = {
         // Lumas 0 and 46155, positions 0, 15385, 30770, 46155; grey (23168) is
         // nearest to 30770: index 2. Black is colour1 (index 1), white colour0.
-        {"black white grey", dxt::kRgbDxt1, {k, g, w, w, k, g, w, w, k, g, w, w, k, g, w, w}, 0xFFFF, 0x0000,
+        {"black white grey",
+         dxt::kRgbDxt1,
+         {k, g, w, w, k, g, w, w, k, g, w, w, k, g, w, w},
+         0xFFFF,
+         0x0000,
          0x09090909},
         // Three colours with a transparent column: colour1 < colour0 swaps;
         // positions 46155, 23078, 0 (step -23077); grey is at the midpoint.
-        {"punch-through", dxt::kRgbaDxt1, {t, k, w, g, t, k, w, g, t, k, w, g, t, k, w, g}, 0x0000, 0xFFFF,
-         0x93939393},
+        {"punch-through", dxt::kRgbaDxt1, {t, k, w, g, t, k, w, g, t, k, w, g, t, k, w, g}, 0x0000, 0xFFFF, 0x93939393},
         // One colour in a DXT5 colour half: colour1 becomes 0, every index 0.
         {"dxt5 one colour", dxt::kRgbaDxt5, std::vector<uint32_t>(16, r), 0xF800, 0x0000, 0},
         // One colour in DXT1: colour0 becomes white, the colour is colour1.
@@ -303,7 +312,8 @@ TEST(DxtRoundTrip, OneAndTwoColourBlocksAndTwoAlphas) {
                     for (int i = 0; i < 16; ++i) {
                         const dxtref::Rgba got = dxtref::DecodeTexel(b.data(), format, i % 4, i / 4);
                         const uint32_t want = texels[i];
-                        ASSERT_EQ(got[0], int(want & 0xFF)) << "trial " << trial << " nicest " << nicest << " texel " << i;
+                        ASSERT_EQ(got[0], int(want & 0xFF))
+                            << "trial " << trial << " nicest " << nicest << " texel " << i;
                         ASSERT_EQ(got[1], int((want >> 8) & 0xFF));
                         ASSERT_EQ(got[2], int((want >> 16) & 0xFF));
                         if (format == dxt::kRgbaDxt5) {
@@ -319,8 +329,8 @@ TEST(DxtRoundTrip, OneAndTwoColourBlocksAndTwoAlphas) {
 
 TEST(DxtRoundTrip, EdgeBlocksRepeatTheirTexelsPeriodically) {
     // A 2 x 2 image fills its block by repetition: texel (3, 1) equals (1, 1).
-    const std::vector<uint8_t> image = Image({Texel(255, 0, 0, 255), Texel(0, 0, 255, 255), Texel(0, 255, 0, 255),
-                                              Texel(255, 255, 255, 255)});
+    const std::vector<uint8_t> image =
+        Image({Texel(255, 0, 0, 255), Texel(0, 0, 255, 255), Texel(0, 255, 0, 255), Texel(255, 255, 255, 255)});
     uint32_t colors[16];
     DxtEncoder::GatherBlock(image.data(), 2, 2, 0, 0, colors);
     EXPECT_EQ(colors[4 * 3 + 1], colors[4 * 1 + 1]);
@@ -336,8 +346,12 @@ TEST(DxtRoundTrip, NicestOnTwoThreadsGivesTheSingleThreadBytes) {
     for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t((i / 4 % kSide) * 3 + rng() % 48);
     const Block single = Compress(true, dxt::kRgbaDxt5, image, kSide, kSide);
     Block a, b;
-    std::thread ta([&] { for (int n = 0; n < 3; ++n) a = Compress(true, dxt::kRgbaDxt5, image, kSide, kSide); });
-    std::thread tb([&] { for (int n = 0; n < 3; ++n) b = Compress(true, dxt::kRgbaDxt5, image, kSide, kSide); });
+    std::thread ta([&] {
+        for (int n = 0; n < 3; ++n) a = Compress(true, dxt::kRgbaDxt5, image, kSide, kSide);
+    });
+    std::thread tb([&] {
+        for (int n = 0; n < 3; ++n) b = Compress(true, dxt::kRgbaDxt5, image, kSide, kSide);
+    });
     ta.join();
     tb.join();
     EXPECT_EQ(a, single);
@@ -357,7 +371,8 @@ TEST(DxtRoundTrip, NoiseErrorIsBoundedAndNicestIsNotWorse) {
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
             uint8_t* p = &image[(y * kSide + x) * 4];
-            p[0] = uint8_t(x * 8 + rng() % 16), p[1] = uint8_t(y * 8 + rng() % 16), p[2] = uint8_t(rng() % 32 + 100), p[3] = 255;
+            p[0] = uint8_t(x * 8 + rng() % 16), p[1] = uint8_t(y * 8 + rng() % 16), p[2] = uint8_t(rng() % 32 + 100),
+            p[3] = 255;
         }
     double err[2] = {};
     for (int nicest = 0; nicest < 2; ++nicest) {
@@ -382,14 +397,17 @@ TEST(DxtRegions, ImageSizesAndSubRegions) {
     EXPECT_EQ(DxtEncoder::ImageSize(16320, 16320, dxt::kRgbaDxt5), 4080ull * 4080ull * 16ull);
     EXPECT_EQ(DxtEncoder::ImageSize(4, 4, 0x1908), 0u);
     EXPECT_EQ(DxtEncoder::ImageSize(0, 4, dxt::kRgbDxt1), 0u);
-    struct Case { int x, y, w, h, levelW, levelH; bool ok; };
+    struct Case {
+        int x, y, w, h, levelW, levelH;
+        bool ok;
+    };
     const Case cases[] = {
-        {0, 0, 8, 8, 16, 16, true},   {0, 0, 2, 4, 2, 4, true},    // width 2 at the level's edge
-        {0, 0, 3, 4, 16, 16, false},  {0, 0, 6, 4, 16, 16, false}, // 3 and 6 stop inside the level
-        {2, 0, 4, 4, 16, 16, false},  {0, -4, 4, 4, 16, 16, false},
-        {0, 0, 2, 2, 8, 8, false},    // a 2 x 2 region inside the level would rewrite texels it does not cover
-        {4, 4, 2, 2, 6, 6, true},     {0, 0, 6, 6, 6, 6, true},    // partial blocks at the right and bottom edges
-        {0, 0, 0, 4, 16, 16, false},  {12, 12, 4, 4, 16, 16, true},
+        {0, 0, 8, 8, 16, 16, true},  {0, 0, 2, 4, 2, 4, true},     // width 2 at the level's edge
+        {0, 0, 3, 4, 16, 16, false}, {0, 0, 6, 4, 16, 16, false},  // 3 and 6 stop inside the level
+        {2, 0, 4, 4, 16, 16, false}, {0, -4, 4, 4, 16, 16, false},
+        {0, 0, 2, 2, 8, 8, false},  // a 2 x 2 region inside the level would rewrite texels it does not cover
+        {4, 4, 2, 2, 6, 6, true},    {0, 0, 6, 6, 6, 6, true},  // partial blocks at the right and bottom edges
+        {0, 0, 0, 4, 16, 16, false}, {12, 12, 4, 4, 16, 16, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DxtEncoder::CheckSubRegion(c.x, c.y, c.w, c.h, c.levelW, c.levelH), c.ok)

@@ -52,7 +52,9 @@ void PutColorHalf(uint8_t* p, unsigned c0, unsigned c1, uint32_t indices) {
 
 // Every endpoint pair of each channel, every code, in the three block kinds.
 TEST_F(MesaDxt, ColourBlocksAgreeWithinRounding) {
-    struct Channel { int bits, shift; };
+    struct Channel {
+        int bits, shift;
+    };
     const Channel channels[] = {{5, 11}, {6, 5}, {5, 0}};
     uint32_t indices = 0;
     for (int i = 0; i < 16; ++i) indices |= uint32_t(i & 3) << (2 * i);

@@ -25,16 +25,14 @@ using texpeer::Enum;
 constexpr Enum k1D = 0x0DE0, k2D = 0x0DE1, k3D = 0x806F, kCubeX = 0x8515;
 constexpr Enum kRgba = 0x1908, kRgb = 0x1907, kBgra = 0x80E1, kBgr = 0x80E0, kLum = 0x1909, kLumA = 0x190A,
                kAlpha = 0x1906, kRed = 0x1903, kGreen = 0x1904;
-constexpr Enum kRgba8 = 0x8058, kRgb8 = 0x8051, kLum8 = 0x8040, kLum8A8 = 0x8045, kAlpha8 = 0x803C,
-               kInt8 = 0x804B, kRgb5A1 = 0x8057, kRgba4 = 0x8056, kR5G6B5 = 0x8D62, kLum16 = 0x8042,
-               kRgba16 = 0x805B;
+constexpr Enum kRgba8 = 0x8058, kRgb8 = 0x8051, kLum8 = 0x8040, kLum8A8 = 0x8045, kAlpha8 = 0x803C, kInt8 = 0x804B,
+               kRgb5A1 = 0x8057, kRgba4 = 0x8056, kR5G6B5 = 0x8D62, kLum16 = 0x8042, kRgba16 = 0x805B;
 constexpr Enum kUbyte = 0x1401, kByte = 0x1400, kUshort = 0x1403, kShort = 0x1402, kUint = 0x1405, kFloat = 0x1406,
-               k565 = 0x8363, k4444 = 0x8033, k4444Rev = 0x8365, k5551 = 0x8034, k1555Rev = 0x8366,
-               k8888 = 0x8035, k8888Rev = 0x8367, k332 = 0x8032, k2101010Rev = 0x8368;
-constexpr Enum kUnpackSwap = 0x0CF0, kUnpackRowLength = 0x0CF2, kUnpackSkipRows = 0x0CF3,
-               kUnpackSkipPixels = 0x0CF4, kUnpackAlignment = 0x0CF5, kUnpackImageHeight = 0x806E,
-               kUnpackSkipImages = 0x806D, kPackSwap = 0x0D00, kPackRowLength = 0x0D02, kPackSkipRows = 0x0D03,
-               kPackSkipPixels = 0x0D04, kPackAlignment = 0x0D05;
+               k565 = 0x8363, k4444 = 0x8033, k4444Rev = 0x8365, k5551 = 0x8034, k1555Rev = 0x8366, k8888 = 0x8035,
+               k8888Rev = 0x8367, k332 = 0x8032, k2101010Rev = 0x8368;
+constexpr Enum kUnpackSwap = 0x0CF0, kUnpackRowLength = 0x0CF2, kUnpackSkipRows = 0x0CF3, kUnpackSkipPixels = 0x0CF4,
+               kUnpackAlignment = 0x0CF5, kUnpackImageHeight = 0x806E, kUnpackSkipImages = 0x806D, kPackSwap = 0x0D00,
+               kPackRowLength = 0x0D02, kPackSkipRows = 0x0D03, kPackSkipPixels = 0x0D04, kPackAlignment = 0x0D05;
 constexpr Enum kScissor = 0x0C11;
 constexpr unsigned kColorBit = 0x4000;
 constexpr int kW = 64, kH = 48;  // both windows
@@ -44,7 +42,9 @@ const Api kOurs = {
     [](Enum p, int v) { E::glPixelStorei(p, v); },
     [](Enum t, unsigned n) { E::glBindTexture(t, n); },
     [](int n, const unsigned* names) { E::glDeleteTextures(n, names); },
-    [](Enum t, int l, int f, int w, int b, Enum fo, Enum ty, const void* p) { E::glTexImage1D(t, l, f, w, b, fo, ty, p); },
+    [](Enum t, int l, int f, int w, int b, Enum fo, Enum ty, const void* p) {
+        E::glTexImage1D(t, l, f, w, b, fo, ty, p);
+    },
     [](Enum t, int l, int f, int w, int h, int b, Enum fo, Enum ty, const void* p) {
         E::glTexImage2D(t, l, f, w, h, b, fo, ty, p);
     },
@@ -213,30 +213,27 @@ void ExpectAlike(const Outcome& ours, const Outcome& theirs, Differs how) {
     const std::vector<uint8_t>& a = ours.bytes;
     const std::vector<uint8_t>& b = theirs.bytes;
     switch (how) {
-        case Differs::kNo:
-            EXPECT_TRUE(a == b) << FirstDifference(a, b);
-            break;
-        case Differs::kRounding: {
-            size_t apart = 0;
-            for (size_t i = 0; i < a.size(); ++i) {
-                EXPECT_LE(std::abs(int(a[i]) - int(b[i])), 1) << "byte " << i;
-                apart += a[i] != b[i];
-            }
-            EXPECT_GT(apart, 0u) << "now equal: the row needs no name";
-            break;
+    case Differs::kNo: EXPECT_TRUE(a == b) << FirstDifference(a, b); break;
+    case Differs::kRounding: {
+        size_t apart = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_LE(std::abs(int(a[i]) - int(b[i])), 1) << "byte " << i;
+            apart += a[i] != b[i];
         }
-        case Differs::kEightBits:
-            for (size_t i = 0; i + 1 < a.size(); i += 2) {
-                const unsigned ours16 = a[i] | a[i + 1] << 8, theirs16 = b[i] | b[i + 1] << 8;
-                if (theirs16 == 0xCDCD) {  // the padding after the image
-                    EXPECT_EQ(ours16, theirs16);
-                    continue;
-                }
-                EXPECT_EQ(ours16, 257 * ((theirs16 * 255 + 32767) / 65535)) << "channel " << i / 2;
+        EXPECT_GT(apart, 0u) << "now equal: the row needs no name";
+        break;
+    }
+    case Differs::kEightBits:
+        for (size_t i = 0; i + 1 < a.size(); i += 2) {
+            const unsigned ours16 = a[i] | a[i + 1] << 8, theirs16 = b[i] | b[i + 1] << 8;
+            if (theirs16 == 0xCDCD) {  // the padding after the image
+                EXPECT_EQ(ours16, theirs16);
+                continue;
             }
-            break;
-        case Differs::kRefused:
-            break;
+            EXPECT_EQ(ours16, 257 * ((theirs16 * 255 + 32767) / 65535)) << "channel " << i / 2;
+        }
+        break;
+    case Differs::kRefused: break;
     }
 }
 
@@ -262,14 +259,36 @@ const UploadCase kUploads[] = {
     {"RGB8 from RGB bytes, alignment 4", k2D, kRgb8, kRgb, kUbyte, 7, 6, 1, {}, kRgb, kUbyte, {}, 3},
     {"RGB8 from BGR bytes, alignment 8", k2D, kRgb8, kBgr, kUbyte, 5, 5, 1, {8}, kRgba, kUbyte, {}, 4},
     {"row length, skip pixels and rows", k2D, kRgba8, kRgba, kUbyte, 6, 5, 1, {1, 11, 3, 2}, kRgba, kUbyte, {}, 4},
-    {"packed with row length, skips and alignment 8", k2D, kRgb8, kRgb, kUbyte, 5, 4, 1, {}, kRgb, kUbyte,
-     {8, 9, 2, 1}, 3},
+    {"packed with row length, skips and alignment 8",
+     k2D,
+     kRgb8,
+     kRgb,
+     kUbyte,
+     5,
+     4,
+     1,
+     {},
+     kRgb,
+     kUbyte,
+     {8, 9, 2, 1},
+     3},
     {"RGBA8 from 8888", k2D, kRgba8, kRgba, k8888, 6, 4, 1, {}, kRgba, kUbyte, {}, 4},
     {"RGBA8 from 8888 reversed", k2D, kRgba8, kBgra, k8888Rev, 6, 4, 1, {}, kRgba, kUbyte, {}, 4},
     {"RGBA8 from 8888 swapped", k2D, kRgba8, kRgba, k8888, 6, 4, 1, {4, 0, 0, 0, 0, 0, 1}, kRgba, kUbyte, {}, 4},
     {"RGBA8 from unsigned shorts", k2D, kRgba8, kRgba, kUshort, 5, 3, 1, {}, kRgba, kUbyte, {}, 4},
-    {"RGBA8 from swapped unsigned shorts", k2D, kRgba8, kRgba, kUshort, 5, 3, 1, {2, 0, 0, 0, 0, 0, 1}, kRgba,
-     kUbyte, {}, 4},
+    {"RGBA8 from swapped unsigned shorts",
+     k2D,
+     kRgba8,
+     kRgba,
+     kUshort,
+     5,
+     3,
+     1,
+     {2, 0, 0, 0, 0, 0, 1},
+     kRgba,
+     kUbyte,
+     {},
+     4},
     {"RGBA8 from unsigned ints", k2D, kRgba8, kRgba, kUint, 4, 3, 1, {}, kRgba, kUbyte, {}, 4},
     {"RGBA8 from signed bytes", k2D, kRgba8, kRgba, kByte, 5, 3, 1, {1}, kRgba, kUbyte, {}, 4, Differs::kRounding},
     {"RGBA8 from shorts", k2D, kRgba8, kRgba, kShort, 5, 3, 1, {}, kRgba, kUbyte, {}, 4},
@@ -300,15 +319,39 @@ const UploadCase kUploads[] = {
     {"RGBA8 from the red channel", k2D, kRgba8, kRed, kUbyte, 6, 4, 1, {1}, kRgba, kUbyte, {}, 4},
     {"RGBA8 from the green channel", k2D, kRgba8, kGreen, kUbyte, 6, 4, 1, {1}, kRgba, kUbyte, {}, 4},
     {"luminance 16 from unsigned shorts", k2D, kLum16, kLum, kUshort, 6, 4, 1, {}, kLum, kUshort, {}, 2},
-    {"RGBA16 from unsigned shorts", k2D, kRgba16, kRgba, kUshort, 5, 3, 1, {}, kRgba, kUshort, {}, 8, Differs::kEightBits},
+    {"RGBA16 from unsigned shorts",
+     k2D,
+     kRgba16,
+     kRgba,
+     kUshort,
+     5,
+     3,
+     1,
+     {},
+     kRgba,
+     kUshort,
+     {},
+     8,
+     Differs::kEightBits},
     {"RGB5_A1 from RGBA bytes", k2D, kRgb5A1, kRgba, kUbyte, 5, 3, 1, {}, kRgba, kUbyte, {}, 4, Differs::kRounding},
     {"RGBA4 from RGBA bytes", k2D, kRgba4, kRgba, kUbyte, 5, 3, 1, {}, kRgba, kUbyte, {}, 4},
     {"R5G6B5 from RGB bytes", k2D, kR5G6B5, kRgb, kUbyte, 5, 3, 1, {1}, kRgb, kUbyte, {1}, 3, Differs::kRefused},
     {"1-D RGBA8", k1D, kRgba8, kRgba, kUbyte, 37, 1, 1, {1, 0, 5}, kRgba, kUbyte, {}, 4},
     {"1-D luminance-alpha", k1D, kLum8A8, kLumA, kUbyte, 21, 1, 1, {1}, kLumA, kUbyte, {1}, 2},
     {"3-D RGBA8", k3D, kRgba8, kRgba, kUbyte, 5, 4, 3, {}, kRgba, kUbyte, {}, 4},
-    {"3-D with image height and skip images", k3D, kRgb8, kRgb, kUbyte, 4, 3, 3, {1, 6, 1, 2, 7, 1}, kRgba, kUbyte,
-     {}, 4},
+    {"3-D with image height and skip images",
+     k3D,
+     kRgb8,
+     kRgb,
+     kUbyte,
+     4,
+     3,
+     3,
+     {1, 6, 1, 2, 7, 1},
+     kRgba,
+     kUbyte,
+     {},
+     4},
     {"cube face", kCubeX + 3, kRgba8, kBgra, kUbyte, 8, 8, 1, {}, kRgba, kUbyte, {}, 4},
 };
 
@@ -316,8 +359,8 @@ const UploadCase kUploads[] = {
 // room for the skips and the row padding.
 size_t ReadBytes(const UploadCase& c) {
     const int rowTexels = c.pack.rowLength > 0 ? c.pack.rowLength : c.w;
-    const size_t row = (size_t(rowTexels) * c.bytesPerReadTexel + c.pack.alignment - 1) / c.pack.alignment *
-                       c.pack.alignment;
+    const size_t row =
+        (size_t(rowTexels) * c.bytesPerReadTexel + c.pack.alignment - 1) / c.pack.alignment * c.pack.alignment;
     return row * (size_t(c.h) * c.d + c.pack.skipRows) + size_t(c.pack.skipPixels) * c.bytesPerReadTexel + 64;
 }
 
@@ -451,12 +494,12 @@ TEST_F(MesaTexImage, CopiesReadBackAsMesas) {
     const CopyCase kCopies[] = {
         {"whole 2-D image across the quarters", k2D,
          [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kRgba8, kW / 2 - 5, kH / 2 - 3, 12, 8, 0); }, 12, 8, 1},
-        {"whole 2-D image into RGB8", k2D,
-         [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kRgb8, 20, 10, 16, 16, 0); }, 16, 16, 1},
+        {"whole 2-D image into RGB8", k2D, [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kRgb8, 20, 10, 16, 16, 0); },
+         16, 16, 1},
         {"whole 2-D image into luminance", k2D,
          [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kLum8, 28, 20, 8, 8, 0); }, 8, 8, 1},
-        {"whole 2-D image into alpha", k2D,
-         [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kAlpha8, 28, 20, 8, 8, 0); }, 8, 8, 1},
+        {"whole 2-D image into alpha", k2D, [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kAlpha8, 28, 20, 8, 8, 0); },
+         8, 8, 1},
         {"whole 1-D image", k1D, [](const Api& gl) { gl.CopyTexImage1D(k1D, 0, kRgba8, 24, 30, 16, 0); }, 16, 1, 1},
         {"2-D sub-image over a defined level", k2D,
          [&](const Api& gl) {
@@ -509,13 +552,16 @@ TEST_F(MesaTexImage, ErrorsAreMesas) {
         {"border 2", [p](const Api& gl) { gl.TexImage2D(k2D, 0, kRgba, 8, 8, 2, kRgba, kUbyte, p); }},
         {"an unknown type", [p](const Api& gl) { gl.TexImage2D(k2D, 0, kRgba, 4, 4, 0, kRgba, 0x1234, p); }},
         {"an unknown format", [p](const Api& gl) { gl.TexImage2D(k2D, 0, kRgba, 4, 4, 0, 0x1234, kUbyte, p); }},
-        {"an unknown internal format", [p](const Api& gl) { gl.TexImage2D(k2D, 0, 0x1234, 4, 4, 0, kRgba, kUbyte, p); }},
-        {"a packed type of another format", [p](const Api& gl) { gl.TexImage2D(k2D, 0, kRgba, 4, 4, 0, kRgba, k565, p); }},
+        {"an unknown internal format",
+         [p](const Api& gl) { gl.TexImage2D(k2D, 0, 0x1234, 4, 4, 0, kRgba, kUbyte, p); }},
+        {"a packed type of another format",
+         [p](const Api& gl) { gl.TexImage2D(k2D, 0, kRgba, 4, 4, 0, kRgba, k565, p); }},
         // GL_STENCIL_INDEX is no format of a texture image: GL_INVALID_ENUM.
         {"stencil data", [p](const Api& gl) { gl.TexImage2D(k2D, 0, kRgba, 4, 4, 0, 0x1901, kUbyte, p); }, 0x500},
         {"colour data into a depth format",
          [p](const Api& gl) { gl.TexImage2D(k2D, 0, 0x81A5, 4, 4, 0, kRgba, kUbyte, p); }},
-        {"a 1-D target of glTexImage2D", [p](const Api& gl) { gl.TexImage2D(k1D, 0, kRgba, 4, 4, 0, kRgba, kUbyte, p); }},
+        {"a 1-D target of glTexImage2D",
+         [p](const Api& gl) { gl.TexImage2D(k1D, 0, kRgba, 4, 4, 0, kRgba, kUbyte, p); }},
         {"a 2-D target of glTexImage1D", [p](const Api& gl) { gl.TexImage1D(k2D, 0, kRgba, 4, 0, kRgba, kUbyte, p); }},
         {"a 2-D target of glTexImage3D",
          [p](const Api& gl) { gl.TexImage3D(k2D, 0, kRgba, 4, 4, 4, 0, kRgba, kUbyte, p); }},
@@ -527,9 +573,9 @@ TEST_F(MesaTexImage, ErrorsAreMesas) {
         // An undefined level is 0 x 0: any box lies outside it, GL_INVALID_VALUE.
         {"a sub-image of an undefined level",
          [p](const Api& gl) { gl.TexSubImage2D(k2D, 1, 0, 0, 1, 1, kRgba, kUbyte, p); }, 0x501},
-        {"a sub-image of an unknown type", [p](const Api& gl) { gl.TexSubImage2D(k2D, 0, 0, 0, 1, 1, kRgba, 0x1234, p); }},
-        {"a 1-D sub-image of a 2-D target",
-         [p](const Api& gl) { gl.TexSubImage1D(k2D, 0, 0, 1, kRgba, kUbyte, p); }},
+        {"a sub-image of an unknown type",
+         [p](const Api& gl) { gl.TexSubImage2D(k2D, 0, 0, 0, 1, 1, kRgba, 0x1234, p); }},
+        {"a 1-D sub-image of a 2-D target", [p](const Api& gl) { gl.TexSubImage1D(k2D, 0, 0, 1, kRgba, kUbyte, p); }},
         {"a copy at a negative level", [](const Api& gl) { gl.CopyTexImage2D(k2D, -1, kRgba8, 0, 0, 4, 4, 0); }},
         {"a copy of border 2", [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, kRgba8, 0, 0, 4, 4, 2); }},
         {"a copy into internal format 3", [](const Api& gl) { gl.CopyTexImage2D(k2D, 0, 3, 0, 0, 4, 4, 0); }},

@@ -66,7 +66,7 @@ TEST(PixelImageWalk, RowStridesByAlignment) {
 }
 
 TEST(PixelImageWalk, SkipsAndDestinationOrder) {
-    {   // skip pixels and rows of a GL_RGBA / GL_UNSIGNED_SHORT image: (4 x 2 + 16 x 1) x 2 bytes in.
+    {  // skip pixels and rows of a GL_RGBA / GL_UNSIGNED_SHORT image: (4 x 2 + 16 x 1) x 2 bytes in.
         Walk w;
         w.store.skipPixels = 2;
         w.store.skipRows = 1;
@@ -74,21 +74,21 @@ TEST(PixelImageWalk, SkipsAndDestinationOrder) {
         w.request.Init(3, 2, 0x1908, 0x1403, 24, w.source, w.dest);
         EXPECT_EQ(w.ClientOffsets(), (std::vector<long>{48, 80}));
     }
-    {   // a negative destination stride fills bottom-up from the last row
+    {  // a negative destination stride fills bottom-up from the last row
         Walk w;
         w.request.Init(2, 3, 0x1908, 0x1401, -8, w.source, w.dest + 16);
         ASSERT_EQ(w.rows.dest.size(), 3u);
         EXPECT_EQ(w.rows.dest[0] - w.dest, 16);
         EXPECT_EQ(w.rows.dest[2] - w.dest, 0);
     }
-    {   // one row: skip pixels apply, skip rows do not
+    {  // one row: skip pixels apply, skip rows do not
         Walk w;
         w.store.skipPixels = 3;
         w.store.skipRows = 5;
         w.request.Init1D(4, 0x1907, 0x1401, w.source, w.dest);
         EXPECT_EQ(w.ClientOffsets(), (std::vector<long>{9}));
     }
-    {   // bitmaps skip rows in bytes and leave skip pixels to their pipeline
+    {  // bitmaps skip rows in bytes and leave skip pixels to their pipeline
         Walk w;
         w.store.skipPixels = 9;
         w.store.skipRows = 2;
@@ -99,7 +99,7 @@ TEST(PixelImageWalk, SkipsAndDestinationOrder) {
 }
 
 TEST(PixelImageWalk, VolumesSkipImagesAndStepByImageHeight) {
-    {   // 4 x 4 x 2 GL_RGBA bytes, skip images 1: 64 bytes in
+    {  // 4 x 4 x 2 GL_RGBA bytes, skip images 1: 64 bytes in
         Walk w;
         w.store.skipImages = 1;
         w.request.Run(4, 4, 2, 0x1908, 0x1401, 16, 64, w.source, w.dest);
@@ -108,13 +108,13 @@ TEST(PixelImageWalk, VolumesSkipImagesAndStepByImageHeight) {
         EXPECT_EQ(w.ClientOffsets()[4], 128);
         EXPECT_EQ(w.rows.dest[4] - w.dest, 64);
     }
-    {   // an image height above the height spaces the images by it
+    {  // an image height above the height spaces the images by it
         Walk w;
         w.store.imageHeight = 6;
         w.request.Run(2, 2, 2, 0x1909, 0x1401, 2, 4, w.source, w.dest);
         EXPECT_EQ(w.ClientOffsets(), (std::vector<long>{0, 4, 24, 28}));
     }
-    {   // a negative depth walks nothing
+    {  // a negative depth walks nothing
         Walk w;
         w.request.Run(2, 2, -1, 0x1909, 0x1401, 2, 4, w.source, w.dest);
         EXPECT_TRUE(w.rows.client.empty());

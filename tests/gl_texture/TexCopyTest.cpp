@@ -60,8 +60,8 @@ TEST_F(TexCopyTest, CopiesDefineLevelsAndKeepThePixelStore) {
     E::glPixelStorei(0x0D05, 1);  // GL_PACK_ALIGNMENT
     struct Level {
         GLenum target;
-        GLint  level;
-        GLint  width, height;
+        GLint level;
+        GLint width, height;
     };
     E::glCopyTexImage2D(k2D, 1, kRgba8, 4, 6, 8, 4, 0);
     E::glCopyTexImage1D(k1D, 0, kRgba8, -3, 5, 16, 0);
@@ -72,7 +72,8 @@ TEST_F(TexCopyTest, CopiesDefineLevelsAndKeepThePixelStore) {
     E::glCopyTexSubImage2D(k2D, 1, 2, 1, 0, 0, 4, 3);
     E::glCopyTexSubImage1D(k1D, 0, 5, 30, 31, 3);
     ASSERT_EQ(Error(), 0u);
-    for (const Level& l : {Level{k2D, 1, 8, 4}, Level{k1D, 0, 16, 1}, Level{kPosX + 2, 0, 4, 4}, Level{kRect, 0, 6, 3}}) {
+    for (const Level& l :
+         {Level{k2D, 1, 8, 4}, Level{k1D, 0, 16, 1}, Level{kPosX + 2, 0, 4, 4}, Level{kRect, 0, 6, 3}}) {
         GLint w = 0, h = 0, f = 0;
         E::glGetTexLevelParameteriv(l.target, l.level, 0x1000, &w);
         E::glGetTexLevelParameteriv(l.target, l.level, 0x1001, &h);
@@ -91,9 +92,9 @@ TEST_F(TexCopyTest, CopiesDefineLevelsAndKeepThePixelStore) {
 }
 
 struct ErrorCase {
-    const char*           text;
+    const char* text;
     std::function<void()> call;
-    GLenum                error;
+    GLenum error;
 };
 
 TEST_F(TexCopyTest, ErrorsLeaveTheLevelsAlone) {

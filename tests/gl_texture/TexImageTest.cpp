@@ -50,10 +50,10 @@ protected:
 // ---- Errors, in the order each command checks -----------------------------------
 
 struct ErrorCase {
-    const char*           text;
-    bool                  nonPowerOfTwo;
+    const char* text;
+    bool nonPowerOfTwo;
     std::function<void()> call;
-    GLenum                error;
+    GLenum error;
 };
 
 TEST_F(TexImageTest, ErrorsOfTheImageCommands) {
@@ -67,16 +67,20 @@ TEST_F(TexImageTest, ErrorsOfTheImageCommands) {
          [&] { E::glTexImage2D(k2D, 0, kRgba, 100, 64, 0, kRgba, kUbyte, nullptr); }, 0x501},
         {"100x64 rectangle", false, [&] { E::glTexImage2D(kRect, 0, kRgba, 100, 64, 0, kRgba, kUbyte, nullptr); }, 0},
         {"rectangle level 1", false, [&] { E::glTexImage2D(kRect, 1, kRgba, 4, 4, 0, kRgba, kUbyte, nullptr); }, 0x501},
-        {"rectangle border 1", false, [&] { E::glTexImage2D(kRect, 0, kRgba, 6, 6, 1, kRgba, kUbyte, nullptr); }, 0x501},
+        {"rectangle border 1", false, [&] { E::glTexImage2D(kRect, 0, kRgba, 6, 6, 1, kRgba, kUbyte, nullptr); },
+         0x501},
         {"width 16321", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 16321, 1, 0, kRgba, kUbyte, nullptr); }, 0x501},
         {"width 16320", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 16320, 1, 0, kRgba, kUbyte, nullptr); }, 0},
         {"width 16322 with border 1", true,
          [&] { E::glTexImage2D(k2D, 0, kRgba, 16322, 3, 1, kRgba, kUbyte, nullptr); }, 0},
         {"border 2", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 8, 8, 2, kRgba, kUbyte, nullptr); }, 0x501},
         // w - 2b < 0: no room for the borders.
-        {"width 0 with a border", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 0, 4, 1, kRgba, kUbyte, nullptr); }, 0x501},
-        {"height 0 with a border", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 4, 0, 1, kRgba, kUbyte, nullptr); }, 0x501},
-        {"1-D width 0 with a border", true, [&] { E::glTexImage1D(k1D, 0, kRgba, 0, 1, kRgba, kUbyte, nullptr); }, 0x501},
+        {"width 0 with a border", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 0, 4, 1, kRgba, kUbyte, nullptr); },
+         0x501},
+        {"height 0 with a border", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 4, 0, 1, kRgba, kUbyte, nullptr); },
+         0x501},
+        {"1-D width 0 with a border", true, [&] { E::glTexImage1D(k1D, 0, kRgba, 0, 1, kRgba, kUbyte, nullptr); },
+         0x501},
         {"width 0 without a border", true, [&] { E::glTexImage2D(k2D, 0, kRgba, 0, 4, 0, kRgba, kUbyte, nullptr); }, 0},
         {"a negative width", true, [&] { E::glTexImage2D(k2D, 0, kRgba, -1, 1, 0, kRgba, kUbyte, nullptr); }, 0x501},
         // The borders taken from the least int (an overflow the sanitizers see).
@@ -84,7 +88,8 @@ TEST_F(TexImageTest, ErrorsOfTheImageCommands) {
          [&] { E::glTexImage2D(k2D, 0, kRgba, INT32_MIN, 4, 1, kRgba, kUbyte, nullptr); }, 0x501},
         {"the least depth with a border", true,
          [&] { E::glTexImage3D(k3D, 0, kRgba, 4, 4, INT32_MIN, 1, kRgba, kUbyte, nullptr); }, 0x501},
-        {"a cube face of 64x32", true, [&] { E::glTexImage2D(kPosX, 0, kRgba, 64, 32, 0, kRgba, kUbyte, nullptr); }, 0x501},
+        {"a cube face of 64x32", true, [&] { E::glTexImage2D(kPosX, 0, kRgba, 64, 32, 0, kRgba, kUbyte, nullptr); },
+         0x501},
         {"64x32 on the cube-map proxy", true,
          [&] { E::glTexImage2D(kProxyCube, 0, kRgba, 64, 32, 0, kRgba, kUbyte, nullptr); }, 0},
         {"depth data for a 3-D texture", true,
@@ -102,27 +107,27 @@ TEST_F(TexImageTest, ErrorsOfTheImageCommands) {
         {"colour data into a depth format", true,
          [&] { E::glTexImage2D(k2D, 0, 0x81A5, 4, 4, 0, kRgba, kUbyte, nullptr); }, 0x502},
         {"1-D target of glTexImage2D", true, [&] { E::glTexImage2D(k1D, 0, kRgba, 4, 4, 0, kRgba, kUbyte, p); }, 0x500},
-        {"3-D depth over 1024", true, [&] { E::glTexImage3D(k3D, 0, kRgba, 1, 1, 2048, 0, kRgba, kUbyte, nullptr); }, 0x501},
+        {"3-D depth over 1024", true, [&] { E::glTexImage3D(k3D, 0, kRgba, 1, 1, 2048, 0, kRgba, kUbyte, nullptr); },
+         0x501},
         {"sub-image of width 0", true, [&] { E::glTexSubImage2D(k2D, 0, 1, 1, 0, 3, kRgba, kUbyte, p); }, 0},
         {"sub-image of width 0 outside the level", true,
          [&] { E::glTexSubImage2D(k2D, 0, 100, 100, 0, 4, kRgba, kUbyte, p); }, 0x501},
         {"sub-image outside the level", true, [&] { E::glTexSubImage2D(k2D, 0, 3, 0, 2, 2, kRgba, kUbyte, p); }, 0x501},
-        {"sub-image offset below the border", true,
-         [&] { E::glTexSubImage2D(k2D, 0, -1, 0, 1, 1, kRgba, kUbyte, p); }, 0x501},
+        {"sub-image offset below the border", true, [&] { E::glTexSubImage2D(k2D, 0, -1, 0, 1, 1, kRgba, kUbyte, p); },
+         0x501},
         {"sub-image of depth data into colour", true,
          [&] { E::glTexSubImage2D(k2D, 0, 0, 0, 1, 1, 0x1902, 0x1406, p); }, 0x502},
-        {"compressed with border 1", true,
-         [&] { E::glCompressedTexImage2D(k2D, 0, kDxt1, 4, 4, 1, 8, p); }, 0x502},
-        {"compressed with a wrong size", true,
-         [&] { E::glCompressedTexImage2D(k2D, 0, kDxt1, 4, 4, 0, 16, p); }, 0x502},
+        {"compressed with border 1", true, [&] { E::glCompressedTexImage2D(k2D, 0, kDxt1, 4, 4, 1, 8, p); }, 0x502},
+        {"compressed with a wrong size", true, [&] { E::glCompressedTexImage2D(k2D, 0, kDxt1, 4, 4, 0, 16, p); },
+         0x502},
         {"compressed 2x2 of one block", true, [&] { E::glCompressedTexImage2D(k2D, 0, kDxt1, 2, 2, 0, 8, p); }, 0},
         {"compressed width 3 without non-power-of-two", false,
          [&] { E::glCompressedTexImage2D(k2D, 0, kDxt1, 3, 3, 0, 8, p); }, 0x501},
         {"compressed of an uncompressed format", true,
          [&] { E::glCompressedTexImage2D(k2D, 0, kRgba, 4, 4, 0, 64, p); }, 0x500},
         {"compressed 1-D", true, [&] { E::glCompressedTexImage1D(k1D, 0, kDxt1, 4, 0, 8, p); }, 0x500},
-        {"compressed 3-D sub-image", true,
-         [&] { E::glCompressedTexSubImage3D(k3D, 0, 0, 0, 0, 4, 4, 1, kDxt1, 8, p); }, 0x500},
+        {"compressed 3-D sub-image", true, [&] { E::glCompressedTexSubImage3D(k3D, 0, 0, 0, 0, 4, 4, 1, kDxt1, 8, p); },
+         0x500},
     };
     for (const ErrorCase& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -271,8 +276,8 @@ TEST_F(TexImageTest, CompressedLevelsKeepBlocks) {
         MUINT8 aucDecoded[64];
         DxtEncoder::DecodeImage(4, 4, kDxt1, oLevel.data, aucDecoded);
         for (int t = 0; t < 16; ++t) EXPECT_EQ(std::memcmp(aucDecoded + 4 * t, aucExpected, 4), 0) << t;
-        EXPECT_EQ(LevelParam(k2D, 0, 0x86A1), 1);    // GL_TEXTURE_COMPRESSED
-        EXPECT_EQ(LevelParam(k2D, 0, 0x86A0), 8);    // its image size
+        EXPECT_EQ(LevelParam(k2D, 0, 0x86A1), 1);  // GL_TEXTURE_COMPRESSED
+        EXPECT_EQ(LevelParam(k2D, 0, 0x86A0), 8);  // its image size
     }
     E::glPixelStorei(0x0CF2, 0);
 
@@ -344,9 +349,9 @@ TEST_F(TexImageTest, GetTexImageConvertsUnderThePackSettings) {
 
     struct Refusal {
         const char* text;
-        GLenum      target;
-        GLint       level;
-        GLenum      format, type, error;
+        GLenum target;
+        GLint level;
+        GLenum format, type, error;
     } const kRefusals[] = {
         {"a proxy target", kProxy2D, 0, kRgba, kUbyte, 0x500},
         {"stencil data", k2D, 0, 0x1901, kUbyte, 0x500},
@@ -367,8 +372,8 @@ TEST_F(TexImageTest, GetTexImageIntoNoDestinationWritesNothing) {
     const std::vector<MUINT8> aucTexels(8 * 8 * 8 * 4, 0x5A);
     const void* p = aucTexels.data();
     struct Level {
-        const char*           text;
-        GLenum                bind, target;
+        const char* text;
+        GLenum bind, target;
         std::function<void()> define;
     } const kLevels[] = {
         {"1-D", k1D, k1D, [&] { E::glTexImage1D(k1D, 0, kRgba, 8, 0, kRgba, kUbyte, p); }},

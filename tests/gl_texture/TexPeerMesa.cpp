@@ -64,8 +64,6 @@ const Api* MesaOpen(int w, int h) {
     return &kMesa;
 }
 
-void MesaClose() {
-    g_context.Reset();
-}
+void MesaClose() { g_context.Reset(); }
 
 }  // namespace texpeer

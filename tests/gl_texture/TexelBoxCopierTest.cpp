@@ -18,10 +18,14 @@ std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
 }
 
 TEST(TexelBoxCopier, LinearBoxesBothDirections) {
-    struct Case { int w, h, d, bpp; TexelCopyBox src, dst; int rowPitch, slicePitch; };
+    struct Case {
+        int w, h, d, bpp;
+        TexelCopyBox src, dst;
+        int rowPitch, slicePitch;
+    };
     const Case cases[] = {
-        {7, 5, 1, 4, {1, 2, 0, 6, 5, 1}, {0, 0, 0, 5, 3, 1}, 0, 0},       // pitches of image A
-        {7, 5, 3, 2, {0, 1, 1, 7, 4, 3}, {2, 3, 0, 9, 6, 2}, 40, 400},    // own storage pitches
+        {7, 5, 1, 4, {1, 2, 0, 6, 5, 1}, {0, 0, 0, 5, 3, 1}, 0, 0},     // pitches of image A
+        {7, 5, 3, 2, {0, 1, 1, 7, 4, 3}, {2, 3, 0, 9, 6, 2}, 40, 400},  // own storage pitches
         {3, 3, 1, 16, {0, 0, 0, 3, 3, 1}, {1, 1, 0, 4, 4, 1}, 80, 400},
     };
     for (const Case& c : cases) {
@@ -34,10 +38,14 @@ TEST(TexelBoxCopier, LinearBoxesBothDirections) {
                 for (int y = 0; y < c.src.y1 - c.src.y0; ++y)
                     for (int x = 0; x < c.src.x1 - c.src.x0; ++x)
                         for (int k = 0; k < c.bpp; ++k) {
-                            const size_t ia = ((size_t(c.src.z0 + z) * c.h + c.src.y0 + y) * c.w + c.src.x0 + x) * c.bpp + k;
-                            const size_t ib = size_t(c.dst.z0 + z) * sp + size_t(c.dst.y0 + y) * rp + size_t(c.dst.x0 + x) * c.bpp + k;
-                            if (upload) wantB[ib] = a[ia];
-                            else wantA[ia] = b[ib];
+                            const size_t ia =
+                                ((size_t(c.src.z0 + z) * c.h + c.src.y0 + y) * c.w + c.src.x0 + x) * c.bpp + k;
+                            const size_t ib = size_t(c.dst.z0 + z) * sp + size_t(c.dst.y0 + y) * rp +
+                                              size_t(c.dst.x0 + x) * c.bpp + k;
+                            if (upload)
+                                wantB[ib] = a[ia];
+                            else
+                                wantA[ia] = b[ib];
                         }
             TexelBoxCopier copier;
             copier.Set(c.w, c.h, c.d, 0, 0, 0, c.src, c.dst, c.rowPitch, c.slicePitch, a.data(), b.data(), c.bpp * 8, 0,
@@ -80,8 +88,8 @@ TEST(TexelBoxCopier, InterleavedLuminanceVolumes) {
             const int w = 4, h = 4, d = 8, bpp = fmt == 54 ? 1 : 2;
             std::vector<uint8_t> a = Pattern(size_t(w) * h * d * bpp, 5), b(a.size(), 0);
             TexelBoxCopier copier;
-            copier.Set(w, h, d, w, h, d, {0, 0, 0, w, h, d}, {0, 0, 0, w, h, d}, 0, 0, a.data(), b.data(), bpp * 8, border,
-                       0, 1, fmt);
+            copier.Set(w, h, d, w, h, d, {0, 0, 0, w, h, d}, {0, 0, 0, w, h, d}, 0, 0, a.data(), b.data(), bpp * 8,
+                       border, 0, 1, fmt);
             EXPECT_EQ(copier.Execute(), 1u);
             if (fmt == 54 && !border) {
                 EXPECT_EQ(b[69], a[(5 * h + 0) * w + 1]) << "texel (1, 0, 5) at byte 69";
@@ -93,7 +101,8 @@ TEST(TexelBoxCopier, InterleavedLuminanceVolumes) {
                         const int sx = rot(x, w), sy = rot(y, h), sz = rot(z, d);
                         const size_t at = size_t(bpp) * ((sz / 4) * 4 * w * h + 4 * (sy * w + sx) + sz % 4);
                         for (int k = 0; k < bpp; ++k)
-                            ASSERT_EQ(b[at + k], a[((size_t(z) * h + y) * w + x) * bpp + k]) << x << "," << y << "," << z;
+                            ASSERT_EQ(b[at + k], a[((size_t(z) * h + y) * w + x) * bpp + k])
+                                << x << "," << y << "," << z;
                     }
             // The copy back restores the client image.
             std::vector<uint8_t> back(a.size(), 0);

@@ -30,8 +30,8 @@ struct ChoiceCase {
     MUINT32 caps;
     GLenum target;
     GLenum client;
-    GLenum kept;     // 0: refused
-    MUINT32 code;    // or the error when refused
+    GLenum kept;   // 0: refused
+    MUINT32 code;  // or the error when refused
 };
 
 const ChoiceCase kCases[] = {
@@ -108,7 +108,7 @@ TEST(TexelFormats, ListOrderAndDxtEntries) {
     const TexelFormatList withDxt(true), withoutDxt(false);
     EXPECT_EQ(withDxt.Count(), 37u);
     EXPECT_EQ(withoutDxt.Count(), 33u);
-    const MUINT32 order[] = {31, 32, 42, 43, 28, 90, 50, 51, 23, 26, 25, 21, 22, 40, 41, 67, 68, 54, 53,
+    const MUINT32 order[] = {31, 32, 42, 43, 28, 90, 50,  51,  23,  26,  25,  21,  22,  40,  41,  67,  68,  54, 53,
                              55, 70, 72, 81, 75, 73, 104, 106, 112, 108, 110, 114, 103, 105, 111, 107, 109, 113};
     for (MUINT32 i = 0; i < 37; ++i) EXPECT_EQ(withDxt.At(i).destFormat, order[i]) << i;
     EXPECT_EQ(withDxt.At(0).glFormat, kRGBA);

@@ -24,10 +24,10 @@ struct LevelCase {
 TEST(TextureImage, DefineDerivesInnerSizesAndLog) {
     const TexelFormatDesc rgba = Desc(31);
     const LevelCase cases[] = {
-        {1, 1, 1, 0, 1, 1, 1, 0},       {1024, 512, 1, 0, 1024, 512, 1, 10},
-        {2, 2, 1, 1, 0, 0, -1, 0},      // inner 0 counts 0; depth 1 with border 1 is -1
-        {1, 1, 1, 1, -1, -1, -1, -1},   {0, 0, 0, 0, 0, 0, 0, 0},
-        {18, 6, 0, 1, 16, 4, 0, 4},     {1000, 3, 1, 0, 1000, 3, 1, 9},
+        {1, 1, 1, 0, 1, 1, 1, 0},     {1024, 512, 1, 0, 1024, 512, 1, 10},
+        {2, 2, 1, 1, 0, 0, -1, 0},  // inner 0 counts 0; depth 1 with border 1 is -1
+        {1, 1, 1, 1, -1, -1, -1, -1}, {0, 0, 0, 0, 0, 0, 0, 0},
+        {18, 6, 0, 1, 16, 4, 0, 4},   {1000, 3, 1, 0, 1000, 3, 1, 9},
     };
     for (const LevelCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.d << " border " << c.border);
@@ -54,7 +54,7 @@ TEST(TextureImage, StorageOfPlainAndBlockLevels) {
     };
     const Case cases[] = {
         {31, 0x8058, 5, 3, 1, 60, 20, 60},
-        {31, 0x8058, 7, 0, 0, 28, 28, 28},       // height and depth 0: exactly one row
+        {31, 0x8058, 7, 0, 0, 28, 28, 28},  // height and depth 0: exactly one row
         {23, 0x8D62, 3, 3, 2, 36, 6, 18},
         {50, 0x8040, 3, 1, 1, 3, 3, 3},
         {68, dxt::kRgbaDxt1, 2, 2, 1, 8, 8, 8},  // one block

@@ -34,8 +34,8 @@ TEST_F(TextureObjectTest, TheFirstBindGivesTheTargetsDefaults) {
         GLenum min, mag, wrap;
     };
     const Case kCases[] = {
-        {k1D, kNearestMipmapLinear, kLinear, kRepeat},    {k2D, kNearestMipmapLinear, kLinear, kRepeat},
-        {k3D, kNearestMipmapLinear, kLinear, kRepeat},    {kCube, kNearestMipmapLinear, kLinear, kRepeat},
+        {k1D, kNearestMipmapLinear, kLinear, kRepeat}, {k2D, kNearestMipmapLinear, kLinear, kRepeat},
+        {k3D, kNearestMipmapLinear, kLinear, kRepeat}, {kCube, kNearestMipmapLinear, kLinear, kRepeat},
         {kRect, kLinear, kLinear, kClampToEdge},
     };
     GLuint uiName = 5;
@@ -117,10 +117,10 @@ TEST_F(TextureObjectTest, ExtendedParametersLoseTheirDefaultFlagOnce) {
 // Levels as (width, height); a width of 0 leaves the level undefined.
 struct Chain {
     const char* text;
-    GLenum      min;
-    GLfloat     base, max;
-    GLsizei     levels[5][2];
-    bool        complete;
+    GLenum min;
+    GLfloat base, max;
+    GLsizei levels[5][2];
+    bool complete;
 };
 
 TEST_F(TextureObjectTest, CompletenessOfTwoDimensionalChains) {
@@ -128,7 +128,12 @@ TEST_F(TextureObjectTest, CompletenessOfTwoDimensionalChains) {
         {"full chain", kLinearMipmapLinear, 0, 1000, {{8, 8}, {4, 4}, {2, 2}, {1, 1}}, true},
         {"level 2 as 3x3", kLinearMipmapLinear, 0, 1000, {{8, 8}, {4, 4}, {3, 3}, {1, 1}}, false},
         {"level 3 missing", kLinearMipmapLinear, 0, 1000, {{8, 8}, {4, 4}, {2, 2}}, false},
-        {"non-square chain ends at 1 on the short side", kNearestMipmapLinear, 0, 1000, {{8, 2}, {4, 1}, {2, 1}, {1, 1}}, true},
+        {"non-square chain ends at 1 on the short side",
+         kNearestMipmapLinear,
+         0,
+         1000,
+         {{8, 2}, {4, 1}, {2, 1}, {1, 1}},
+         true},
         {"max level 1 needs two levels", kLinearMipmapLinear, 0, 1, {{8, 8}, {4, 4}}, true},
         {"max level below the base", kLinearMipmapLinear, 2, 1, {{8, 8}, {4, 4}, {2, 2}, {1, 1}}, false},
         {"from base level 1", kLinearMipmapLinear, 1, 1000, {{0, 0}, {4, 4}, {2, 2}, {1, 1}}, true},

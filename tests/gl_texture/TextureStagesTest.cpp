@@ -49,8 +49,8 @@ protected:
     void Unit(MUINT32 u, GLuint uiName, GLenum eInternal, GLenum eFormat = 0x1908) {
         E::glActiveTexture(0x84C0 + u);
         E::glBindTexture(0x0DE1, uiName);
-        E::glTexImage2D(0x0DE1, 0, static_cast<GLint>(eInternal), 4, 4, 0, eFormat,
-                        eFormat == 0x1902 ? 0x1406 : 0x1401, nullptr);
+        E::glTexImage2D(0x0DE1, 0, static_cast<GLint>(eInternal), 4, 4, 0, eFormat, eFormat == 0x1902 ? 0x1406 : 0x1401,
+                        nullptr);
         E::glTexParameteri(0x0DE1, 0x2801, 0x2601);  // GL_LINEAR: no mipmaps needed
         E::glEnable(0x0DE1);
         ASSERT_EQ(Error(), 0u);
@@ -118,10 +118,10 @@ TEST_F(TextureStagesTest, DisabledAndIncompleteUnitsBuildNoStage) {
 TEST_F(TextureStagesTest, FixedModesByBaseFormat) {
     struct Case {
         const char* text;
-        GLenum      mode, internal, format;
-        Op          colour;
-        MUINT32     alphaEnable;
-        Op          alpha;
+        GLenum mode, internal, format;
+        Op colour;
+        MUINT32 alphaEnable;
+        Op alpha;
     };
     const Op kDefault = {0, {kPrim, kNone, kNone}, {}, {}, 0};
     const Op kMulTP = {3, {0, kPrim, kNone}, {}, {}, 0};
@@ -158,7 +158,7 @@ TEST_F(TextureStagesTest, FixedModesByBaseFormat) {
 }
 
 TEST_F(TextureStagesTest, DepthTexturesReadAsTheirTextureMode) {
-    Unit(0, 3, 0x81A6, 0x1902);  // GL_DEPTH_COMPONENT24
+    Unit(0, 3, 0x81A6, 0x1902);                  // GL_DEPTH_COMPONENT24
     E::glTexParameteri(0x0DE1, 0x884B, 0x8049);  // GL_DEPTH_TEXTURE_MODE GL_INTENSITY
     Env(0x2200, 0x1E01);
     const FixedFragmentState& s = Build();
@@ -193,54 +193,101 @@ TEST_F(TextureStagesTest, CombineFunctionsOperandsAndScales) {
     struct Case {
         const char* text;
         void (*set)();
-        bool        constantPrimary;
-        Op          colour;
-        MUINT32     alphaEnable;
-        Op          alpha;
+        bool constantPrimary;
+        Op colour;
+        MUINT32 alphaEnable;
+        Op alpha;
     };
     // The defaults: sources texture, previous, constant; operands colour,
     // colour, alpha; the alpha function GL_MODULATE of texture and previous.
     const Op kAlphaModulate = {3, {0, kPrim, kNone}, {}, {4, 4, 4}, 0};
     const Case kCases[] = {
-        {"replace", [] { Env(kCombineRgb, 0x1E01); }, false,
-         {0, {0, kNone, kNone}, {}, {0, 0, 4}, 0}, 1, kAlphaModulate},
-        {"interpolate with scale 2", [] {
+        {"replace",
+         [] { Env(kCombineRgb, 0x1E01); },
+         false,
+         {0, {0, kNone, kNone}, {}, {0, 0, 4}, 0},
+         1,
+         kAlphaModulate},
+        {"interpolate with scale 2",
+         [] {
              Env(kCombineRgb, 0x8575);
              E::glTexEnvf(0x2300, kRgbScale, 2.0f);
-         }, false, {7, {0, kPrim, kK}, {}, {0, 0, 4}, 1}, 1, kAlphaModulate},
-        {"add signed of one minus colour", [] {
+         },
+         false,
+         {7, {0, kPrim, kK}, {}, {0, 0, 4}, 1},
+         1,
+         kAlphaModulate},
+        {"add signed of one minus colour",
+         [] {
              Env(kCombineRgb, 0x8574);
              Env(kOp0Rgb, 0x0301);
-         }, false, {1, {0, kPrim, kNone}, {3, 0, 0}, {0, 0, 4}, 0}, 1, kAlphaModulate},
-        {"add signed of colour", [] { Env(kCombineRgb, 0x8574); }, false,
-         {1, {0, kPrim, kNone}, {2, 0, 0}, {0, 0, 4}, 0}, 1, kAlphaModulate},
-        {"subtract of constant and primary colour", [] {
+         },
+         false,
+         {1, {0, kPrim, kNone}, {3, 0, 0}, {0, 0, 4}, 0},
+         1,
+         kAlphaModulate},
+        {"add signed of colour",
+         [] { Env(kCombineRgb, 0x8574); },
+         false,
+         {1, {0, kPrim, kNone}, {2, 0, 0}, {0, 0, 4}, 0},
+         1,
+         kAlphaModulate},
+        {"subtract of constant and primary colour",
+         [] {
              Env(kCombineRgb, 0x84E7);
              Env(kSrc0Rgb, 0x8576);
              Env(kSrc1Rgb, 0x8577);
-         }, false, {2, {kK, kPrim, kNone}, {}, {0, 0, 4}, 0}, 1, kAlphaModulate},
-        {"dot3 RGB keeps its scale", [] {
+         },
+         false,
+         {2, {kK, kPrim, kNone}, {}, {0, 0, 4}, 0},
+         1,
+         kAlphaModulate},
+        {"dot3 RGB keeps its scale",
+         [] {
              Env(kCombineRgb, 0x86AE);
              Env(kOp1Rgb, 0x0301);
              E::glTexEnvf(0x2300, kRgbScale, 4.0f);
-         }, false, {4, {0, kPrim, kNone}, {4, 5, 0}, {0, 0, 4}, 2}, 1, kAlphaModulate},
-        {"dot3 RGB of the extension ignores a scale of 4", [] {
+         },
+         false,
+         {4, {0, kPrim, kNone}, {4, 5, 0}, {0, 0, 4}, 2},
+         1,
+         kAlphaModulate},
+        {"dot3 RGB of the extension ignores a scale of 4",
+         [] {
              Env(kCombineRgb, 0x8740);
              E::glTexEnvf(0x2300, kRgbScale, 4.0f);
-         }, false, {4, {0, kPrim, kNone}, {4, 4, 0}, {0, 0, 4}, 0}, 1, kAlphaModulate},
-        {"dot3 RGBA writes alpha too", [] { Env(kCombineRgb, 0x86AF); }, false,
-         {4, {0, kPrim, kNone}, {4, 4, 0}, {0, 0, 4}, 0}, 0, kAlphaModulate},
-        {"alpha: replace of one minus the constant's alpha, scale 4", [] {
+         },
+         false,
+         {4, {0, kPrim, kNone}, {4, 4, 0}, {0, 0, 4}, 0},
+         1,
+         kAlphaModulate},
+        {"dot3 RGBA writes alpha too",
+         [] { Env(kCombineRgb, 0x86AF); },
+         false,
+         {4, {0, kPrim, kNone}, {4, 4, 0}, {0, 0, 4}, 0},
+         0,
+         kAlphaModulate},
+        {"alpha: replace of one minus the constant's alpha, scale 4",
+         [] {
              Env(kCombineAlpha, 0x1E01);
              Env(kSrc0Alpha, 0x8576);
              Env(kOp0Alpha, 0x0303);
              E::glTexEnvf(0x2300, kAlphaScale, 4.0f);
-         }, false, {3, {0, kPrim, kNone}, {}, {0, 0, 4}, 0}, 1, {0, {kK, kNone, kNone}, {15, 0, 0}, {4, 4, 4}, 2}},
-        {"primary colour and previous as constant B", [] {
+         },
+         false,
+         {3, {0, kPrim, kNone}, {}, {0, 0, 4}, 0},
+         1,
+         {0, {kK, kNone, kNone}, {15, 0, 0}, {4, 4, 4}, 2}},
+        {"primary colour and previous as constant B",
+         [] {
              Env(kSrc1Rgb, 0x8577);
              Env(kSrc2Rgb, 0x8578);
              Env(kCombineRgb, 0x8575);
-         }, true, {7, {0, kCB, kCB}, {}, {0, 0, 4}, 0}, 1, {3, {0, kCB, kNone}, {}, {4, 4, 4}, 0}},
+         },
+         true,
+         {7, {0, kCB, kCB}, {}, {0, 0, 4}, 0},
+         1,
+         {3, {0, kCB, kNone}, {}, {4, 4, 4}, 0}},
     };
     GLuint uiName = 40;
     for (const Case& c : kCases) {

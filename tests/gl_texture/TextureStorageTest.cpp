@@ -66,8 +66,8 @@ protected:
         oLock.face = uiFace;
         if (poStorage == nullptr || !poStorage->Lock(&oLock)) return {};
         for (MINT32 y = 0; y < h; ++y)
-            std::memcpy(&v[static_cast<size_t>(y) * w], static_cast<MUINT8*>(oLock.mapped) + MUINT64(y) * oLock.rowPitch,
-                        4 * static_cast<size_t>(w));
+            std::memcpy(&v[static_cast<size_t>(y) * w],
+                        static_cast<MUINT8*>(oLock.mapped) + MUINT64(y) * oLock.rowPitch, 4 * static_cast<size_t>(w));
         const MUINT32 lf[2] = {uiLevel, uiFace};
         poStorage->Unlock(0, lf);
         return v;
@@ -83,7 +83,6 @@ protected:
         const MUINT32 lf[2] = {uiLevel, 0};
         poStorage->Unlock(0, lf);
     }
-
 };
 
 // The storage's descriptor follows the base image, the target and the filter.
@@ -110,7 +109,9 @@ TEST(TextureStorageDescTest, DescriptorWordsFromTheBaseImage) {
         TextureImage oImage;
         oImage.Init();
         oImage.Define(&oRgba, r.w, r.h, r.d, r.border, kRgba8);
-        if (r.clientCopy) { ASSERT_TRUE(oImage.AllocateData()); }
+        if (r.clientCopy) {
+            ASSERT_TRUE(oImage.AllocateData());
+        }
         const GLSurfaceDesc d = TextureStorageDesc(oImage, TextureStorageKind(r.target), r.mipmapped);
         const GLSurfaceDesc& e = r.expected;
         EXPECT_TRUE(d.flags == e.flags && d.word1 == e.word1 && d.word2 == e.word2 && d.destFormat == e.destFormat &&
@@ -268,8 +269,10 @@ TEST_F(TextureStorageTest, VolumeLevelsKeepEverySlice) {
             for (MINT32 y = 0; y < h; ++y)
                 for (MINT32 x = 0; x < w; ++x) {
                     Rgba c;
-                    std::memcpy(&c, static_cast<MUINT8*>(oLock.mapped) + MUINT64(z) * oLock.slicePitch +
-                                        MUINT64(y) * oLock.rowPitch + 4 * x, 4);
+                    std::memcpy(&c,
+                                static_cast<MUINT8*>(oLock.mapped) + MUINT64(z) * oLock.slicePitch +
+                                    MUINT64(y) * oLock.rowPitch + 4 * x,
+                                4);
                     wrong += c != texel(l, x, y, z);
                 }
         const MUINT32 lf[2] = {oLock.level, 0};
@@ -400,12 +403,11 @@ TEST_F(TextureStorageTest, TheContextManagerEvictsThroughTheRegistry) {
     EXPECT_EQ(Board(a->HardwareImage(), 0, 0, 4, 4), Image(4, 4));
 }
 
-
 // A base image whose 2 x 2 boxes average to values that differ in every
 // channel, with sums that round both ways.
 Rgba Varied(MINT32 x, MINT32 y) {
-    return Rgba{static_cast<MUINT8>(x * 37 + y * 3), static_cast<MUINT8>(y * 29 + x), static_cast<MUINT8>(x * y * 11 + 5),
-                static_cast<MUINT8>(255 - x * y * 3)};
+    return Rgba{static_cast<MUINT8>(x * 37 + y * 3), static_cast<MUINT8>(y * 29 + x),
+                static_cast<MUINT8>(x * y * 11 + 5), static_cast<MUINT8>(255 - x * y * 3)};
 }
 
 // Channels of a texel of level l + 1 that are not the box filter of its 2 x 2
@@ -418,7 +420,7 @@ int OffTheBoxFilter(const std::vector<Rgba>& upper, MINT32 w, const std::vector<
             const Rgba* q[4] = {&upper[size_t(2 * y) * w + 2 * x], &upper[size_t(2 * y) * w + 2 * x + 1],
                                 &upper[size_t(2 * y + 1) * w + 2 * x], &upper[size_t(2 * y + 1) * w + 2 * x + 1]};
             const Rgba& got = lower[size_t(y) * lw + x];
-            const MUINT8 Rgba::* channels[4] = {&Rgba::r, &Rgba::g, &Rgba::b, &Rgba::a};
+            const MUINT8 Rgba::*channels[4] = {&Rgba::r, &Rgba::g, &Rgba::b, &Rgba::a};
             for (auto c : channels) {
                 const int sum = (*q[0]).*c + (*q[1]).*c + (*q[2]).*c + (*q[3]).*c;
                 const int v = got.*c;

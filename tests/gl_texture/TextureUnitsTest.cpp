@@ -16,16 +16,16 @@ protected:
 
 TEST_F(TextureUnitsTest, ActiveTextureSelectsUnitsOrRefuses) {
     struct Case {
-        GLenum  unit;
+        GLenum unit;
         MUINT32 active;  // the unit afterwards
-        GLenum  error;
+        GLenum error;
     };
     const Case kCases[] = {
-        {0x84C0 + 19, 19, 0},     // GL_TEXTURE19
-        {0x84C0 + 20, 19, 0x500}, // past the last unit: unchanged
-        {0x8361, 3, 0},           // GL_TEXTURE3_SGIS
-        {0x8362, 3, 0x500},       // no fifth SGIS unit
-        {0x835E, 0, 0},           // GL_TEXTURE0_SGIS
+        {0x84C0 + 19, 19, 0},      // GL_TEXTURE19
+        {0x84C0 + 20, 19, 0x500},  // past the last unit: unchanged
+        {0x8361, 3, 0},            // GL_TEXTURE3_SGIS
+        {0x8362, 3, 0x500},        // no fifth SGIS unit
+        {0x835E, 0, 0},            // GL_TEXTURE0_SGIS
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.unit);

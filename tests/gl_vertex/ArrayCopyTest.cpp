@@ -35,7 +35,9 @@ void ConvertIndexed(const ArrayCopySetup& o, MUINT8* pucDest, MUINT32 uiFirst, M
     }
 }
 ArrayCopyRoutine GenericIndexedRoutine(MUINT32 uiIndexBytes) {
-    return uiIndexBytes == 1 ? &ConvertIndexed<MUINT8> : uiIndexBytes == 2 ? &ConvertIndexed<MUINT16> : &ConvertIndexed<MUINT32>;
+    return uiIndexBytes == 1   ? &ConvertIndexed<MUINT8>
+           : uiIndexBytes == 2 ? &ConvertIndexed<MUINT16>
+                               : &ConvertIndexed<MUINT32>;
 }
 
 // One row's layout with every attribute either from an array (floats, the
@@ -85,11 +87,11 @@ struct Fixture {
                 s.base = b.data();
             }
             switch (k) {
-                case 0: s.converter = c.m_apoPosition[uiT][1][1]; break;
-                case 1: s.converter = c.m_apoNormal[F][1]; break;
-                case 2: s.converter = c.m_apoColor[F][bArray ? n - 3 : 1][n == 4 ? 5 : 1]; break;
-                case 4: s.converter = c.m_apoFogCoord[F][1]; break;
-                default: s.converter = c.m_apoTexCoord[F][bArray ? n - 1 : 3][n]; break;
+            case 0: s.converter = c.m_apoPosition[uiT][1][1]; break;
+            case 1: s.converter = c.m_apoNormal[F][1]; break;
+            case 2: s.converter = c.m_apoColor[F][bArray ? n - 3 : 1][n == 4 ? 5 : 1]; break;
+            case 4: s.converter = c.m_apoFogCoord[F][1]; break;
+            default: s.converter = c.m_apoTexCoord[F][bArray ? n - 1 : 3][n]; break;
             }
         }
         VertexLayout l;
@@ -133,8 +135,10 @@ protected:
         p.texCoord[2] = r.tex2 != 0;
         Hardware()->SetAttributePresence(p);
         GLEntry::glNormal3f(val(rng), val(rng), val(rng));
-        if (r.color == 3) GLEntry::glColor3f(0.25f, 0.5f, 0.75f);
-        else GLEntry::glColor4f(0.25f, 0.5f, 0.75f, 0.125f);
+        if (r.color == 3)
+            GLEntry::glColor3f(0.25f, 0.5f, 0.75f);
+        else
+            GLEntry::glColor4f(0.25f, 0.5f, 0.75f, 0.125f);
         GLEntry::glFogCoordf(val(rng));
         const MUINT8 tex[3] = {r.tex0, r.tex1, r.tex2};
         for (MUINT32 u = 0; u < 3; ++u)

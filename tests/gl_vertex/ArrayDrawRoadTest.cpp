@@ -36,7 +36,9 @@ protected:
         }
         return v;
     }
-    static Position At(const std::vector<GLfloat>& v, MUINT32 i) { return {v[3 * i], v[3 * i + 1], v[3 * i + 2], 1.0f}; }
+    static Position At(const std::vector<GLfloat>& v, MUINT32 i) {
+        return {v[3 * i], v[3 * i + 1], v[3 * i + 2], 1.0f};
+    }
     // GL's primitives of the vertices the indices name.
     void Expect(GLenum mode, const std::vector<GLfloat>& v, const std::vector<MUINT32>& indices) {
         std::vector<Position> p;
@@ -75,9 +77,9 @@ struct RangeRow {
     MUINT32 first, count;
 };
 const RangeRow kRangeRows[] = {
-    {POINTS, 2, 3},     {LINES, 1, 7},          {LINE_LOOP, 3, 5},     {LINE_LOOP, 0, 2},
-    {LINE_STRIP, 4, 6}, {TRIANGLES, 0, 7},      {TRIANGLE_STRIP, 2, 9}, {TRIANGLE_FAN, 5, 6},
-    {QUADS, 1, 11},     {QUAD_STRIP, 0, 9},     {POLYGON, 3, 5},       {TRIANGLES, 0, 2},
+    {POINTS, 2, 3},     {LINES, 1, 7},      {LINE_LOOP, 3, 5},      {LINE_LOOP, 0, 2},
+    {LINE_STRIP, 4, 6}, {TRIANGLES, 0, 7},  {TRIANGLE_STRIP, 2, 9}, {TRIANGLE_FAN, 5, 6},
+    {QUADS, 1, 11},     {QUAD_STRIP, 0, 9}, {POLYGON, 3, 5},        {TRIANGLES, 0, 2},
 };
 
 TEST_P(ArrayRoad, DrawArraysDrawsGlsPrimitivesOfTheRange) {

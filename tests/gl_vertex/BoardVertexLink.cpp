@@ -27,7 +27,7 @@ struct BoardVertexLink::State {
     GlDrawRecordBatch batch;
     std::unique_ptr<LinkVertexBufferDevice> device;
     bool drawingBuffer = false;
-    size_t read = 0;  // submitted buffers already read
+    size_t read = 0;                     // submitted buffers already read
     tb::render::FetchDrawFilter passes;  // draws of the application's vertices, once each
 };
 
@@ -188,7 +188,8 @@ const MUINT8* BoardVertexLink::BoardMemory(MUINT32 uiAddress, MUINT32 uiBytes) {
 bool BoardVertexLink::ReadListDraw(MUINT32 uiListBuffer, RsContext* poShaderContext, ListDraw* poOut) {
     DeviceLockScope lock;
     DlListBuffer* b = m->link != nullptr ? m->link->GetListBuffer(uiListBuffer) : nullptr;
-    if (b == nullptr || b->Resource() == nullptr || b->MergedList() == nullptr || poShaderContext == nullptr) return false;
+    if (b == nullptr || b->Resource() == nullptr || b->MergedList() == nullptr || poShaderContext == nullptr)
+        return false;
     RsDrawObject* r = b->Resource();
     RsDrawLock l{0, 0, r->GetSize(), nullptr, 0};
     if (r->Lock(&l) != 1) return false;

@@ -116,10 +116,19 @@ TEST_F(BufferObjects, DataCommandsWorkOnTheBoundObject) {
     EXPECT_EQ(a->Param(ARRAY, BUFFER_SIZE), 200);
     EXPECT_EQ(a->errors.Take(), NO_ERROR);
 
-    struct SubRow { GLintptr offset; GLsizeiptr size; GLenum error; };
+    struct SubRow {
+        GLintptr offset;
+        GLsizeiptr size;
+        GLenum error;
+    };
     const SubRow rows[] = {
-        {196, 4, NO_ERROR}, {196, 8, INVALID_VALUE}, {200, 0, NO_ERROR}, {201, 0, INVALID_VALUE},
-        {-1, 4, INVALID_VALUE}, {0, -4, INVALID_VALUE}, {GLintptr{1} << 32, 4, INVALID_VALUE},
+        {196, 4, NO_ERROR},
+        {196, 8, INVALID_VALUE},
+        {200, 0, NO_ERROR},
+        {201, 0, INVALID_VALUE},
+        {-1, 4, INVALID_VALUE},
+        {0, -4, INVALID_VALUE},
+        {GLintptr{1} << 32, 4, INVALID_VALUE},
         {4, (GLsizeiptr{1} << 32) - 2, INVALID_VALUE},
     };
     const MUINT8 patch[8] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
@@ -237,11 +246,15 @@ TEST_F(BufferObjects, ObjectBuffersOfTheAtiExtension) {
 }
 
 TEST_F(BufferObjects, PlacementFollowsUsageAndTarget) {
-    struct Row { GLenum target, usage; MUINT32 placement; MUINT8 dynamic; };
+    struct Row {
+        GLenum target, usage;
+        MUINT32 placement;
+        MUINT8 dynamic;
+    };
     const Row rows[] = {
-        {ARRAY, STATIC_DRAW, 3, 0}, {ARRAY, STREAM_DRAW, 3, 0}, {ARRAY, 0x88E6, 3, 0}, {ARRAY, STATIC_ATI, 3, 0},
-        {ARRAY, DYNAMIC_DRAW, 2, 1}, {ARRAY, DYNAMIC_ATI, 2, 1}, {ARRAY, 0x88E3, 2, 1},
-        {ELEMENT, DYNAMIC_DRAW, 4, 1}, {ELEMENT, STATIC_DRAW, 4, 0}, {0, STATIC_DRAW, 3, 0},
+        {ARRAY, STATIC_DRAW, 3, 0},   {ARRAY, STREAM_DRAW, 3, 0}, {ARRAY, 0x88E6, 3, 0}, {ARRAY, STATIC_ATI, 3, 0},
+        {ARRAY, DYNAMIC_DRAW, 2, 1},  {ARRAY, DYNAMIC_ATI, 2, 1}, {ARRAY, 0x88E3, 2, 1}, {ELEMENT, DYNAMIC_DRAW, 4, 1},
+        {ELEMENT, STATIC_DRAW, 4, 0}, {0, STATIC_DRAW, 3, 0},
     };
     for (const Row& r : rows) {
         GLObjectBuffer o;
@@ -350,7 +363,7 @@ TEST_P(BufferDeviceCopies, ObjectBuffersKeepTheirDeviceCopyCurrent) {
     EXPECT_EQ(ctx->errors.Take(), NO_ERROR);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRequesters, BufferDeviceCopies, ::testing::Values(rsroad::Mode::Direct, rsroad::Mode::Kernel),
-                         rsroad::ModeName);
+INSTANTIATE_TEST_SUITE_P(BothRequesters, BufferDeviceCopies,
+                         ::testing::Values(rsroad::Mode::Direct, rsroad::Mode::Kernel), rsroad::ModeName);
 
 }  // namespace

@@ -141,7 +141,8 @@ TEST_P(BufferSetBoard, OneAdapterFollowsTheBufferTable) {
         GLBufferSetPool::Release(p, ctx);
         for (const GLDmaBuffer* b : {&s->m_oVertices, &s->m_oIndices, &s->m_oCommands}) EXPECT_EQ(b->Tag(), nullptr);
         MDelete(p);
-        for (MUINT32 h : handles) EXPECT_EQ(BoardVertexLink::DmaResourceBytes(core, h), 0u) << "given back with the pool";
+        for (MUINT32 h : handles)
+            EXPECT_EQ(BoardVertexLink::DmaResourceBytes(core, h), 0u) << "given back with the pool";
     }
     TakeOwnSetAgain();
 }
@@ -168,8 +169,8 @@ TEST_P(BufferSetBoard, TwoAdaptersGiveMirrorsOnTheSecondDevice) {
         {1, 1, 0, 4},  // the large-buffer flag keeps the standard sizes on two adapters
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "byte A " << int(c.capByteA) << ", counted " << c.counted << ", large "
-                                          << int(c.large));
+        SCOPED_TRACE(::testing::Message()
+                     << "byte A " << int(c.capByteA) << ", counted " << c.counted << ", large " << int(c.large));
         primary->m_ucCapByteA = c.capByteA;
         LinkAdapterSeam::SetCountedMonitors(c.counted);
         LinkAdapterSeam::SetLargeBuffers(c.large);
@@ -212,7 +213,8 @@ TEST_P(BufferSetBoard, TwoAdaptersGiveMirrorsOnTheSecondDevice) {
         EXPECT_EQ(vb->mirrorOffset, vb->vertexOffset);
         EXPECT_EQ(std::vector<MUINT8>(s->m_oVertices.Start(), s->m_oVertices.Start() + used),
                   std::vector<MUINT8>(s->m_oVertexMirror.Start(), s->m_oVertexMirror.Start() + used));
-        const MUINT32 vertexHandle = s->m_oVertices.AllocationHandle(), commandHandle = s->m_oCommands.AllocationHandle();
+        const MUINT32 vertexHandle = s->m_oVertices.AllocationHandle(),
+                      commandHandle = s->m_oCommands.AllocationHandle();
         GLBufferSetPool::Release(p, ctx);
         for (const GLDmaBuffer* b : {&s->m_oVertexMirror, &s->m_oCommandMirror}) EXPECT_EQ(b->Tag(), nullptr);
         MDelete(p);
@@ -248,6 +250,7 @@ TEST_P(BufferSetBoard, BuffersInTheCpuBlockHaveNoMirrors) {
         << "nothing on the second adapter";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRequesters, BufferSetBoard, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
+INSTANTIATE_TEST_SUITE_P(BothRequesters, BufferSetBoard, ::testing::Values(Mode::Direct, Mode::Kernel),
+                         rsroad::ModeName);
 
 }  // namespace

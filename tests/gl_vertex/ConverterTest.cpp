@@ -27,28 +27,59 @@ static_assert(glenum::BYTE == GL_BYTE && glenum::UNSIGNED_BYTE == GL_UNSIGNED_BY
               glenum::UNSIGNED_INT == GL_UNSIGNED_INT && glenum::FLOAT == GL_FLOAT && glenum::DOUBLE == GL_DOUBLE);
 static_assert(TypeIndex(GL_DOUBLE) == 10 && (GL_DOUBLE & 15) == 10 && (GL_FLOAT & 15) == 6);
 
-const GLenum kTypes[] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT, GL_INT, GL_UNSIGNED_INT, GL_FLOAT, GL_DOUBLE};
+const GLenum kTypes[] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT,
+                         GL_INT,  GL_UNSIGNED_INT,  GL_FLOAT, GL_DOUBLE};
 
 unsigned SizeOf(GLenum eType) {
     switch (eType) {
-        case GL_BYTE: case GL_UNSIGNED_BYTE: return 1;
-        case GL_SHORT: case GL_UNSIGNED_SHORT: return 2;
-        case GL_DOUBLE: return 8;
-        default: return 4;
+    case GL_BYTE:
+    case GL_UNSIGNED_BYTE: return 1;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT: return 2;
+    case GL_DOUBLE: return 8;
+    default: return 4;
     }
 }
 
 // Writes the value v (exact in its type) as a component of type eType.
 void Put(GLenum eType, double v, unsigned char* p) {
     switch (eType) {
-        case GL_BYTE: { GLbyte c = static_cast<GLbyte>(v); memcpy(p, &c, 1); break; }
-        case GL_UNSIGNED_BYTE: { GLubyte c = static_cast<GLubyte>(v); memcpy(p, &c, 1); break; }
-        case GL_SHORT: { GLshort c = static_cast<GLshort>(v); memcpy(p, &c, 2); break; }
-        case GL_UNSIGNED_SHORT: { GLushort c = static_cast<GLushort>(v); memcpy(p, &c, 2); break; }
-        case GL_INT: { GLint c = static_cast<GLint>(v); memcpy(p, &c, 4); break; }
-        case GL_UNSIGNED_INT: { GLuint c = static_cast<GLuint>(v); memcpy(p, &c, 4); break; }
-        case GL_FLOAT: { GLfloat c = static_cast<GLfloat>(v); memcpy(p, &c, 4); break; }
-        default: memcpy(p, &v, 8);
+    case GL_BYTE: {
+        GLbyte c = static_cast<GLbyte>(v);
+        memcpy(p, &c, 1);
+        break;
+    }
+    case GL_UNSIGNED_BYTE: {
+        GLubyte c = static_cast<GLubyte>(v);
+        memcpy(p, &c, 1);
+        break;
+    }
+    case GL_SHORT: {
+        GLshort c = static_cast<GLshort>(v);
+        memcpy(p, &c, 2);
+        break;
+    }
+    case GL_UNSIGNED_SHORT: {
+        GLushort c = static_cast<GLushort>(v);
+        memcpy(p, &c, 2);
+        break;
+    }
+    case GL_INT: {
+        GLint c = static_cast<GLint>(v);
+        memcpy(p, &c, 4);
+        break;
+    }
+    case GL_UNSIGNED_INT: {
+        GLuint c = static_cast<GLuint>(v);
+        memcpy(p, &c, 4);
+        break;
+    }
+    case GL_FLOAT: {
+        GLfloat c = static_cast<GLfloat>(v);
+        memcpy(p, &c, 4);
+        break;
+    }
+    default: memcpy(p, &v, 8);
     }
 }
 
@@ -66,13 +97,13 @@ float RoundOnce(double d) {
 // signed, c / (2^b - 1) for unsigned b-bit integers; floats as they are.
 float Normalised(GLenum eType, double c) {
     switch (eType) {
-        case GL_BYTE: return RoundOnce((2 * c + 1) / 255.0);
-        case GL_UNSIGNED_BYTE: return RoundOnce(c / 255.0);
-        case GL_SHORT: return RoundOnce((2 * c + 1) / 65535.0);
-        case GL_UNSIGNED_SHORT: return RoundOnce(c / 65535.0);
-        case GL_INT: return RoundOnce((2 * c + 1) / 4294967295.0);
-        case GL_UNSIGNED_INT: return RoundOnce(c / 4294967295.0);
-        default: return RoundOnce(c);
+    case GL_BYTE: return RoundOnce((2 * c + 1) / 255.0);
+    case GL_UNSIGNED_BYTE: return RoundOnce(c / 255.0);
+    case GL_SHORT: return RoundOnce((2 * c + 1) / 65535.0);
+    case GL_UNSIGNED_SHORT: return RoundOnce(c / 65535.0);
+    case GL_INT: return RoundOnce((2 * c + 1) / 4294967295.0);
+    case GL_UNSIGNED_INT: return RoundOnce(c / 4294967295.0);
+    default: return RoundOnce(c);
     }
 }
 
@@ -95,26 +126,28 @@ unsigned Encode(Enc eEnc, GLenum eType, double c, bool bNormalised, unsigned cha
     const float f = bNormalised ? Normalised(eType, c) : RoundOnce(c);
     const double fc = f;
     switch (eEnc) {
-        case Enc::Float: {
-            const float g = eType == GL_FLOAT ? static_cast<float>(c) : f;
-            memcpy(p, &g, 4);
-            return 4;
-        }
-        case Enc::PlainShort:
-            return put16(eType == GL_SHORT || eType == GL_INT ? static_cast<long long>(c) : Trunc32(c));
-        case Enc::UNorm8:
-            *p = eType == GL_UNSIGNED_BYTE
-                     ? static_cast<unsigned char>(c)
-                     : static_cast<unsigned char>(std::isnan(fc) ? 0 : std::floor(std::clamp(fc, 0.0, 1.0) * 255 + 0.5));
-            return 1;
-        case Enc::SNorm16:
-            // GL's float-to-signed rule: ((2^16 - 1) f - 1) / 2, rounded half up.
-            return put16(eType == GL_SHORT ? static_cast<long long>(c)
-                                           : (std::isnan(fc) ? 0 : static_cast<long long>(std::trunc(std::clamp(fc, -1.0, 1.0) * 32767.5))));
-        case Enc::UNorm16:
-            return put16(eType == GL_UNSIGNED_SHORT
-                             ? static_cast<long long>(c)
-                             : (std::isnan(fc) ? 0 : static_cast<long long>(std::floor(std::clamp(fc, 0.0, 1.0) * 65535 + 0.5))));
+    case Enc::Float: {
+        const float g = eType == GL_FLOAT ? static_cast<float>(c) : f;
+        memcpy(p, &g, 4);
+        return 4;
+    }
+    case Enc::PlainShort: return put16(eType == GL_SHORT || eType == GL_INT ? static_cast<long long>(c) : Trunc32(c));
+    case Enc::UNorm8:
+        *p = eType == GL_UNSIGNED_BYTE
+                 ? static_cast<unsigned char>(c)
+                 : static_cast<unsigned char>(std::isnan(fc) ? 0 : std::floor(std::clamp(fc, 0.0, 1.0) * 255 + 0.5));
+        return 1;
+    case Enc::SNorm16:
+        // GL's float-to-signed rule: ((2^16 - 1) f - 1) / 2, rounded half up.
+        return put16(
+            eType == GL_SHORT
+                ? static_cast<long long>(c)
+                : (std::isnan(fc) ? 0 : static_cast<long long>(std::trunc(std::clamp(fc, -1.0, 1.0) * 32767.5))));
+    case Enc::UNorm16:
+        return put16(
+            eType == GL_UNSIGNED_SHORT
+                ? static_cast<long long>(c)
+                : (std::isnan(fc) ? 0 : static_cast<long long>(std::floor(std::clamp(fc, 0.0, 1.0) * 65535 + 0.5))));
     }
     return 0;
 }
@@ -126,11 +159,11 @@ unsigned Fill(Enc eEnc, bool bOne, unsigned char* p) {
         return static_cast<unsigned>(sizeof(v));
     };
     switch (eEnc) {
-        case Enc::Float: return put(bOne ? 1.0f : 0.0f);
-        case Enc::PlainShort: return put(static_cast<short>(bOne ? 1 : 0));
-        case Enc::UNorm8: return put(static_cast<unsigned char>(bOne ? 255 : 0));
-        case Enc::SNorm16: return put(static_cast<short>(bOne ? 32767 : 0));
-        case Enc::UNorm16: return put(static_cast<unsigned short>(bOne ? 65535 : 0));
+    case Enc::Float: return put(bOne ? 1.0f : 0.0f);
+    case Enc::PlainShort: return put(static_cast<short>(bOne ? 1 : 0));
+    case Enc::UNorm8: return put(static_cast<unsigned char>(bOne ? 255 : 0));
+    case Enc::SNorm16: return put(static_cast<short>(bOne ? 32767 : 0));
+    case Enc::UNorm16: return put(static_cast<unsigned short>(bOne ? 65535 : 0));
     }
     return 0;
 }
@@ -140,23 +173,33 @@ unsigned Fill(Enc eEnc, bool bOne, unsigned char* p) {
 std::vector<double> Inputs(GLenum eType) {
     std::vector<double> v;
     switch (eType) {
-        case GL_BYTE: for (int i = -128; i < 128; ++i) v.push_back(i); break;
-        case GL_UNSIGNED_BYTE: for (int i = 0; i < 256; ++i) v.push_back(i); break;
-        case GL_SHORT: for (int i = -32768; i < 32768; ++i) v.push_back(i); break;
-        case GL_UNSIGNED_SHORT: for (int i = 0; i < 65536; ++i) v.push_back(i); break;
-        case GL_INT:
-            v = {INT_MIN, INT_MIN + 1.0, -70000, -32769, -32768, -1, 0, 1, 32767, 32768, 70000, 16777217, 16777219, INT_MAX};
-            break;
-        case GL_UNSIGNED_INT: v = {0, 1, 255, 65535, 65536, 16777217, 2147483648.0, 4294967295.0}; break;
-        default:
-            v = {0.0, -0.0, 0.5, 1.0, 1.5, -0.1f, -1.0, -1.5, 3.7f, -3.7f, 70000, -32769, 1e10, -1e10, FLT_MAX, -FLT_MAX,
-                 FLT_TRUE_MIN, 2147483520.0, 2147483648.0, -2147483648.0, INFINITY, -INFINITY, NAN, 1.0 / 255, 0.5f / 255};
-            if (eType == GL_DOUBLE) {
-                for (double d : {0.1, 3.7, -3.7, 1e300, -1e300, 3.4028235677973366e38, 0x1.ffffffp127, -0x1.ffffffp127,
-                                 0x1.fffffefffffffp127, 16777217.0, 1e-50, 2147483647.9, -2147483648.9, -2147483649.0,
-                                 0.99999999999})
-                    v.push_back(d);
-            }
+    case GL_BYTE:
+        for (int i = -128; i < 128; ++i) v.push_back(i);
+        break;
+    case GL_UNSIGNED_BYTE:
+        for (int i = 0; i < 256; ++i) v.push_back(i);
+        break;
+    case GL_SHORT:
+        for (int i = -32768; i < 32768; ++i) v.push_back(i);
+        break;
+    case GL_UNSIGNED_SHORT:
+        for (int i = 0; i < 65536; ++i) v.push_back(i);
+        break;
+    case GL_INT:
+        v = {INT_MIN, INT_MIN + 1.0, -70000, -32769, -32768,   -1,       0,
+             1,       32767,         32768,  70000,  16777217, 16777219, INT_MAX};
+        break;
+    case GL_UNSIGNED_INT: v = {0, 1, 255, 65535, 65536, 16777217, 2147483648.0, 4294967295.0}; break;
+    default:
+        v = {0.0,          -0.0,          0.5,      1.0,       1.5,   -0.1f,     -1.0,      -1.5,         3.7f,
+             -3.7f,        70000,         -32769,   1e10,      -1e10, FLT_MAX,   -FLT_MAX,  FLT_TRUE_MIN, 2147483520.0,
+             2147483648.0, -2147483648.0, INFINITY, -INFINITY, NAN,   1.0 / 255, 0.5f / 255};
+        if (eType == GL_DOUBLE) {
+            for (double d :
+                 {0.1, 3.7, -3.7, 1e300, -1e300, 3.4028235677973366e38, 0x1.ffffffp127, -0x1.ffffffp127,
+                  0x1.fffffefffffffp127, 16777217.0, 1e-50, 2147483647.9, -2147483648.9, -2147483649.0, 0.99999999999})
+                v.push_back(d);
+        }
     }
     return v;
 }
@@ -202,13 +245,15 @@ protected:
         for (GLenum t : kTypes)
             for (unsigned s = 3; s <= 4; ++s)
                 for (unsigned f = 1; f < 6; ++f)
-                    cells.push_back({"colour", m_oSet.m_apoColor[TypeIndex(t)][s - 3][f], t, s, kColourEnc[f], kColourOut[f], true});
+                    cells.push_back({"colour", m_oSet.m_apoColor[TypeIndex(t)][s - 3][f], t, s, kColourEnc[f],
+                                     kColourOut[f], true});
         for (GLenum t : {GL_FLOAT, GL_DOUBLE})
             cells.push_back({"fog", m_oSet.m_apoFogCoord[TypeIndex(t)][1], t, 1, Enc::Float, 1, false});
         for (GLenum t : {GL_SHORT, GL_INT, GL_FLOAT, GL_DOUBLE})
             for (unsigned s = 1; s <= 4; ++s)
                 for (unsigned f = 1; f <= 4; ++f)
-                    cells.push_back({"texcoord", m_oSet.m_apoTexCoord[TypeIndex(t)][s - 1][f], t, s, Enc::Float, f, false});
+                    cells.push_back(
+                        {"texcoord", m_oSet.m_apoTexCoord[TypeIndex(t)][s - 1][f], t, s, Enc::Float, f, false});
         return cells;
     }
 
@@ -218,7 +263,8 @@ protected:
 TEST_F(ConverterSet, EveryCellConvertsByTheGLRulesOverItsWholeInputRange) {
     for (const Cell& c : Cells()) {
         const std::string where = c.name + " type 0x" + std::to_string(c.type) + " size " + std::to_string(c.size) +
-                                  " enc " + std::to_string(static_cast<int>(c.enc)) + "x" + std::to_string(c.outComponents);
+                                  " enc " + std::to_string(static_cast<int>(c.enc)) + "x" +
+                                  std::to_string(c.outComponents);
         ASSERT_NE(c.converter, nullptr) << where;
         const std::vector<double> inputs = Inputs(c.type);
         const size_t n = inputs.size();
@@ -245,8 +291,8 @@ TEST_F(ConverterSet, EveryCellConvertsByTheGLRulesOverItsWholeInputRange) {
             c.converter->Convert(source, out);
             unsigned uiStart = 0;
             for (unsigned i = 0; i < c.outComponents; ++i) {
-                if (!SameBytes(out + uiStart, expected + uiStart, ends[i] - uiStart, i < c.size ? c.enc : Enc::PlainShort,
-                               c.type)) {
+                if (!SameBytes(out + uiStart, expected + uiStart, ends[i] - uiStart,
+                               i < c.size ? c.enc : Enc::PlainShort, c.type)) {
                     ADD_FAILURE() << where << ": component " << i << " of input " << values[i < c.size ? i : 0];
                     ++failures;
                 }
@@ -275,13 +321,25 @@ TEST_F(ConverterSet, TablesHoldOneConverterPerCellAndNullsElsewhere) {
     // Cells the tables do not fill are null; "not written" is the one empty converter.
     AttributeConverter* poEmpty = m_oSet.ElementConverter(0);
     size_t uiNull = 0, uiEmpty = 0;
-    auto tally = [&](AttributeConverter* p) { uiNull += p == nullptr; uiEmpty += p == poEmpty; };
-    for (auto& a : m_oSet.m_apoPosition) for (auto& b : a) for (auto* p : b) tally(p);
-    for (auto& a : m_oSet.m_apoNormal) for (auto* p : a) tally(p);
-    for (auto& a : m_oSet.m_apoColor) for (auto& b : a) for (auto* p : b) tally(p);
-    for (auto& a : m_oSet.m_apoFogCoord) for (auto* p : a) tally(p);
-    for (auto& a : m_oSet.m_apoTexCoord) for (auto& b : a) for (auto* p : b) tally(p);
-    for (auto& a : m_oSet.m_apoEdgeFlag) for (auto* p : a) tally(p);
+    auto tally = [&](AttributeConverter* p) {
+        uiNull += p == nullptr;
+        uiEmpty += p == poEmpty;
+    };
+    for (auto& a : m_oSet.m_apoPosition)
+        for (auto& b : a)
+            for (auto* p : b) tally(p);
+    for (auto& a : m_oSet.m_apoNormal)
+        for (auto* p : a) tally(p);
+    for (auto& a : m_oSet.m_apoColor)
+        for (auto& b : a)
+            for (auto* p : b) tally(p);
+    for (auto& a : m_oSet.m_apoFogCoord)
+        for (auto* p : a) tally(p);
+    for (auto& a : m_oSet.m_apoTexCoord)
+        for (auto& b : a)
+            for (auto* p : b) tally(p);
+    for (auto& a : m_oSet.m_apoEdgeFlag)
+        for (auto* p : a) tally(p);
     EXPECT_EQ(uiEmpty, 5u + 16u + 2u + 16u + 2u);  // normal, colour, fog, texcoord format 0, edge flag
     EXPECT_EQ(uiNull, (16 * 16 - 48) + (32 - 10) + (16 * 12 - 96) + (32 - 4) + (16 * 20 - 80));
     EXPECT_EQ(m_oSet.m_apoNormal[TypeIndex(GL_UNSIGNED_BYTE)][1], nullptr);
@@ -320,27 +378,33 @@ TEST_F(ConverterSet, WorkedExamples) {
         return out;
     };
     const GLbyte acNormal[3] = {-128, 127, 0};
-    EXPECT_EQ(one(m_oSet.m_apoNormal[TypeIndex(GL_BYTE)][1], acNormal, 12), BytesOf<GLfloat>(-1.0f, 1.0f, 0.003921568859368563f));
+    EXPECT_EQ(one(m_oSet.m_apoNormal[TypeIndex(GL_BYTE)][1], acNormal, 12),
+              BytesOf<GLfloat>(-1.0f, 1.0f, 0.003921568859368563f));
     const GLubyte aucColour[3] = {10, 20, 30};
-    EXPECT_EQ(one(m_oSet.m_apoColor[TypeIndex(GL_UNSIGNED_BYTE)][0][2], aucColour, 4), BytesOf<GLubyte>(10, 20, 30, 255));
+    EXPECT_EQ(one(m_oSet.m_apoColor[TypeIndex(GL_UNSIGNED_BYTE)][0][2], aucColour, 4),
+              BytesOf<GLubyte>(10, 20, 30, 255));
     EXPECT_EQ(one(m_oSet.m_apoColor[TypeIndex(GL_UNSIGNED_BYTE)][0][5], aucColour, 16),
               BytesOf<GLfloat>(10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1.0f));
     const GLfloat afColour[4] = {0.5f, 1.0f, 1.5f, -0.1f};
     EXPECT_EQ(one(m_oSet.m_apoColor[TypeIndex(GL_FLOAT)][1][2], afColour, 4), BytesOf<GLubyte>(128, 255, 255, 0));
     const GLfloat afSigned[4] = {1.0f, -1.0f, 0.5f, 0.0f};
-    EXPECT_EQ(one(m_oSet.m_apoColor[TypeIndex(GL_FLOAT)][1][3], afSigned, 8), BytesOf<GLshort>(32767, -32767, 16383, 0));
+    EXPECT_EQ(one(m_oSet.m_apoColor[TypeIndex(GL_FLOAT)][1][3], afSigned, 8),
+              BytesOf<GLshort>(32767, -32767, 16383, 0));
     EXPECT_EQ(one(m_oSet.m_apoColor[TypeIndex(GL_FLOAT)][1][4], afSigned, 8), BytesOf<GLushort>(65535, 0, 32768, 0));
     const GLbyte acColour[4] = {0, -128, 127, 0};
     EXPECT_EQ(one(m_oSet.m_apoColor[TypeIndex(GL_BYTE)][1][3], acColour, 8), BytesOf<GLshort>(128, -32767, 32767, 128));
     const GLdouble adPosition[4] = {3.7, -3.7, 70000.0, -32769.0};
-    EXPECT_EQ(one(m_oSet.m_apoPosition[TypeIndex(GL_DOUBLE)][2][3], adPosition, 8), BytesOf<GLshort>(3, -3, 4464, 32767));
+    EXPECT_EQ(one(m_oSet.m_apoPosition[TypeIndex(GL_DOUBLE)][2][3], adPosition, 8),
+              BytesOf<GLshort>(3, -3, 4464, 32767));
     const GLdouble adFar[2] = {1e10, 0.0};
     EXPECT_EQ(one(m_oSet.m_apoPosition[TypeIndex(GL_DOUBLE)][0][3], adFar, 8), BytesOf<GLshort>(0, 0, 0, 1));
     const GLint aiPosition[2] = {70000, 16777217};
     EXPECT_EQ(one(m_oSet.m_apoPosition[TypeIndex(GL_INT)][0][3], aiPosition, 8), BytesOf<GLshort>(4464, 1, 0, 1));
-    EXPECT_EQ(one(m_oSet.m_apoPosition[TypeIndex(GL_INT)][0][0], aiPosition, 8), BytesOf<GLfloat>(70000.0f, 16777216.0f));
+    EXPECT_EQ(one(m_oSet.m_apoPosition[TypeIndex(GL_INT)][0][0], aiPosition, 8),
+              BytesOf<GLfloat>(70000.0f, 16777216.0f));
     const GLshort asTex[1] = {-9};
-    EXPECT_EQ(one(m_oSet.m_apoTexCoord[TypeIndex(GL_SHORT)][0][4], asTex, 16), BytesOf<GLfloat>(-9.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(one(m_oSet.m_apoTexCoord[TypeIndex(GL_SHORT)][0][4], asTex, 16),
+              BytesOf<GLfloat>(-9.0f, 0.0f, 0.0f, 1.0f));
     const GLshort asZero[3] = {0, 0, 0};
     const float fZero = static_cast<float>(1.0 / 65535);
     EXPECT_EQ(one(m_oSet.m_apoNormal[TypeIndex(GL_SHORT)][1], asZero, 12), BytesOf<GLfloat>(fZero, fZero, fZero));
@@ -355,13 +419,14 @@ struct GenericRow {
 };
 // The hardware element types of the array converters; 32-bit types are n floats (code n - 1).
 const GenericRow kGenericCodes[] = {
-    {GL_BYTE, {1, 4}, 18, 19},          {GL_UNSIGNED_BYTE, {1, 4}, 5, 8},  {GL_SHORT, {1, 2}, 6, 9},
-    {GL_SHORT, {3, 4}, 7, 10},          {GL_UNSIGNED_SHORT, {1, 2}, 20, 11}, {GL_UNSIGNED_SHORT, {3, 4}, 21, 12},
+    {GL_BYTE, {1, 4}, 18, 19}, {GL_UNSIGNED_BYTE, {1, 4}, 5, 8},    {GL_SHORT, {1, 2}, 6, 9},
+    {GL_SHORT, {3, 4}, 7, 10}, {GL_UNSIGNED_SHORT, {1, 2}, 20, 11}, {GL_UNSIGNED_SHORT, {3, 4}, 21, 12},
 };
 
 unsigned ExpectedCode(GLenum eType, unsigned uiSize, bool bNormalised) {
     for (const GenericRow& r : kGenericCodes)
-        if (r.type == eType && uiSize >= r.sizes[0] && uiSize <= r.sizes[1]) return bNormalised ? r.normalisedCode : r.code;
+        if (r.type == eType && uiSize >= r.sizes[0] && uiSize <= r.sizes[1])
+            return bNormalised ? r.normalisedCode : r.code;
     return uiSize - 1;
 }
 
@@ -400,8 +465,8 @@ TEST_F(ConverterSet, ArrayEntriesPackEveryTypeAndSize) {
         for (unsigned n = 1; n <= 4; ++n) {
             for (unsigned norm = 0; norm < 2; ++norm) {
                 const GenericAttribFormat& g = m_oSet.m_aGeneric[TypeIndex(t)][n - 1][norm];
-                const std::string where = "type 0x" + std::to_string(t) + " size " + std::to_string(n) + " normalised " +
-                                          std::to_string(norm);
+                const std::string where = "type 0x" + std::to_string(t) + " size " + std::to_string(n) +
+                                          " normalised " + std::to_string(norm);
                 ASSERT_NE(g.m_poConverter, nullptr) << where;
                 EXPECT_EQ(g.m_uiHwFormat, ExpectedCode(t, n, norm)) << where;
                 // Three elements per run, 40 bytes apart in the destination.

@@ -184,16 +184,18 @@ TEST_F(EmitterTableTest, EveryCellCallsItsWritersInOrderWithTheirSources) {
                 for (size_t i = 0; i < calls.size(); ++i) {
                     const WriterCall& w = calls[i];
                     ASSERT_EQ(w.slot, expectedSlots[i]) << r << "/" << e << " " << Name(f);
-                    if (w.slot != kWriterPosition) { EXPECT_EQ(w.offset, m.Offset(w.slot)) << w.slot; }
+                    if (w.slot != kWriterPosition) {
+                        EXPECT_EQ(w.offset, m.Offset(w.slot)) << w.slot;
+                    }
                 }
                 const std::vector<MUINT32> position =
                     f == Form::Double3 ? Bits({-0.0f, 2.0f, 7.0f, 1.0f})
                                        : std::vector<MUINT32>{0x80000000u, 0x7FC01234u, Bits(7.0f), kOneBits};
                 EXPECT_EQ(calls[0].values, position) << "bit patterns, w 1: " << Name(f);
                 for (const WriterCall& w : calls) {
-                    const GLfloat* apfSource[] = {nullptr,          c.normal,       c.color,        c.secondaryColor,
-                                                  &c.fogCoord,      c.texCoords[0], c.texCoords[1], c.texCoords[2],
-                                                  c.texCoords[3]};
+                    const GLfloat* apfSource[] = {nullptr,          c.normal,       c.color,
+                                                  c.secondaryColor, &c.fogCoord,    c.texCoords[0],
+                                                  c.texCoords[1],   c.texCoords[2], c.texCoords[3]};
                     if (w.slot != kWriterPosition && w.slot != kWriterEdgeFlag) {
                         EXPECT_EQ(w.source, apfSource[w.slot]) << r << "/" << e << " slot " << w.slot;
                     }
@@ -214,8 +216,8 @@ struct NarrowRow {
 };
 // IEEE 754 narrowing to nearest, ties to even.
 const NarrowRow kNarrowRows[] = {
-    {0.1, 0x3DCCCCCD},  {16777217.0, 0x4B800000}, {1.0e300, 0x7F800000},
-    {-1.0e40, 0xFF800000}, {1.0e-50, 0x00000000},  {-1.0e-50, 0x80000000},
+    {0.1, 0x3DCCCCCD},     {16777217.0, 0x4B800000}, {1.0e300, 0x7F800000},
+    {-1.0e40, 0xFF800000}, {1.0e-50, 0x00000000},    {-1.0e-50, 0x80000000},
 };
 
 TEST_F(EmitterTableTest, ThreeDoublesNarrowToTheNearestFloat) {
@@ -382,12 +384,13 @@ protected:
     }
     static bool Present(MUINT32 r, MUINT32 e, MUINT32 s) {
         switch (s) {
-            case kWriterPosition: case kWriterColor: return true;
-            case kWriterNormal: return (r & kRowNormal) != 0;
-            case kWriterSecondaryColor: return (r & kRowSecondary) != 0;
-            case kWriterFogCoord: return (r & kRowFog) != 0;
-            case kWriterEdgeFlag: return e != 0;
-            default: return (r & RowTex(s - kWriterTexCoord0)) != 0;
+        case kWriterPosition:
+        case kWriterColor: return true;
+        case kWriterNormal: return (r & kRowNormal) != 0;
+        case kWriterSecondaryColor: return (r & kRowSecondary) != 0;
+        case kWriterFogCoord: return (r & kRowFog) != 0;
+        case kWriterEdgeFlag: return e != 0;
+        default: return (r & RowTex(s - kWriterTexCoord0)) != 0;
         }
     }
     // Element i as the model writes it.
@@ -490,7 +493,8 @@ TEST_F(ArrayRangeTest, AnArrayPastItsBufferObjectIsNotRead) {
     const auto cell = VertexPath::EmitterTables().arrayRange[0][0];
     std::vector<MUINT8> out(5 * 28, 0xCD);
     (Hardware()->*cell)(out.data(), 0, 4);
-    EXPECT_EQ(Bits(reinterpret_cast<const GLfloat*>(out.data() + 3 * 28), 3), Bits({5, 5, 5})) << "the last element fits";
+    EXPECT_EQ(Bits(reinterpret_cast<const GLfloat*>(out.data() + 3 * 28), 3), Bits({5, 5, 5}))
+        << "the last element fits";
     std::fill(out.begin(), out.end(), 0xCD);
     (Hardware()->*cell)(out.data(), 0, 5);
     EXPECT_EQ(out[0], 0xCD) << "element 4 lies past the data: the position is not read at all";

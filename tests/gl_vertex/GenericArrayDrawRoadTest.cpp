@@ -25,9 +25,9 @@ struct Vertex {
     GLfloat pair[2];
 };
 constexpr Vertex kVertices[6] = {
-    {{0, 0, 0.5f}, {1, 0, 0, 1}, {0.5f, -1}},       {{1, 0, 0.25f}, {0, 1, 0, 0.5f}, {1.5f, -2}},
-    {{0, 1, 0}, {0, 0, 1, 0.25f}, {2.5f, -3}},      {{2, 2, -1}, {0.125f, 0.25f, 0.5f, 1}, {3.5f, 4}},
-    {{3, 2, 1}, {1, 1, 0, 0}, {-0.5f, 5}},          {{2, 3, 2}, {0.75f, 0.5f, 0.25f, 0.125f}, {6, 7.25f}},
+    {{0, 0, 0.5f}, {1, 0, 0, 1}, {0.5f, -1}},  {{1, 0, 0.25f}, {0, 1, 0, 0.5f}, {1.5f, -2}},
+    {{0, 1, 0}, {0, 0, 1, 0.25f}, {2.5f, -3}}, {{2, 2, -1}, {0.125f, 0.25f, 0.5f, 1}, {3.5f, 4}},
+    {{3, 2, 1}, {1, 1, 0, 0}, {-0.5f, 5}},     {{2, 3, 2}, {0.75f, 0.5f, 0.25f, 0.125f}, {6, 7.25f}},
 };
 
 // One vertex as the program's inputs receive it: four components per input,
@@ -51,7 +51,8 @@ protected:
             if (e[i].usage != ucUsage) continue;
             EXPECT_LE(e[i].type, 3) << "a float element";
             const MUINT32 uiComponents = (e[i].type & 3) + 1u;
-            if (e[i].offset + 4 * uiComponents <= v.size()) std::memcpy(q.data(), v.data() + e[i].offset, 4 * uiComponents);
+            if (e[i].offset + 4 * uiComponents <= v.size())
+                std::memcpy(q.data(), v.data() + e[i].offset, 4 * uiComponents);
             return q;
         }
         ADD_FAILURE() << "no input of usage " << int(ucUsage);
@@ -124,7 +125,8 @@ TEST_P(GenericArrayRoad, ClientArraysDrawTheVerticesImmediateModeDraws) {
     E::glDrawArrays(kTriangles, 1, 4);
     E::glFinish();
     const std::vector<Received> got = ArrayVertices(uiSecond);
-    EXPECT_EQ(got, (std::vector<Received>{expected[3], expected[4], expected[5], expected[1], expected[2], expected[3]}));
+    EXPECT_EQ(got,
+              (std::vector<Received>{expected[3], expected[4], expected[5], expected[1], expected[2], expected[3]}));
     // Immediate mode after the array draws is again laid out by the program.
     EXPECT_EQ(Immediate({5, 4, 3}), (std::vector<Received>{expected[5], expected[4], expected[3]}));
     EXPECT_FALSE(board->DeviceError());
@@ -198,7 +200,7 @@ TEST_P(GenericArrayRoad, ReadsPastABuffersStorageDrawNothing) {
     const GLushort ausIndices[6] = {0, 1, 2, 0, 1, 6};
     Buffer(kElementBuffer, ausIndices, sizeof ausIndices);
     const size_t uiFrom = device->vertices.size();
-    E::glDrawElements(kTriangles, 6, kUShort, nullptr);                                         // index 6
+    E::glDrawElements(kTriangles, 6, kUShort, nullptr);                                           // index 6
     E::glDrawElements(kTriangles, 3, kUShort, reinterpret_cast<const void*>(std::uintptr_t(8)));  // past the list
     E::glDrawArrays(kTriangles, 3, 6);
     E::glFinish();
@@ -231,8 +233,10 @@ TEST_P(GenericArrayRoad, TheDrawsCheckTheirArguments) {
         {"glDrawArrays count 0", [] { E::glDrawArrays(kTriangles, 0, 0); }, 0},
         {"glDrawElements type GL_FLOAT", [&] { E::glDrawElements(kTriangles, 3, kFloat, ausIndices); }, 0x501},
         {"glDrawElements count -1", [&] { E::glDrawElements(kTriangles, -1, kUShort, ausIndices); }, 0x501},
-        {"glDrawRangeElements end below start", [&] { E::glDrawRangeElements(kTriangles, 2, 1, 3, kUShort, ausIndices); }, 0x501},
-        {"glMultiDrawElements primcount -1", [&] { E::glMultiDrawElements(kTriangles, aiCounts, kUShort, apvLists, -1); }, 0x501},
+        {"glDrawRangeElements end below start",
+         [&] { E::glDrawRangeElements(kTriangles, 2, 1, 3, kUShort, ausIndices); }, 0x501},
+        {"glMultiDrawElements primcount -1",
+         [&] { E::glMultiDrawElements(kTriangles, aiCounts, kUShort, apvLists, -1); }, 0x501},
         {"glMultiDrawArrays mode 11", [&] { E::glMultiDrawArrays(11, nullptr, aiCounts, 0); }, 0x500},
     };
     const size_t uiFrom = device->vertices.size();

@@ -38,6 +38,7 @@ using namespace genericroad;
 using namespace glprim;
 using namespace mesafb;
 
+// clang-format off
 #define R7V_GENERIC_COMMANDS(X)                                                                                     \
     X(Begin) X(End) X(Vertex3f) X(VertexAttrib1s) X(VertexAttrib1f) X(VertexAttrib1d) X(VertexAttrib2s)             \
     X(VertexAttrib2f) X(VertexAttrib2d) X(VertexAttrib3s) X(VertexAttrib3f) X(VertexAttrib3d) X(VertexAttrib4s)      \
@@ -50,6 +51,7 @@ using namespace mesafb;
     X(DisableClientState) X(ArrayElement) X(DrawArrays) X(DrawElements) X(DrawRangeElements) X(GenBuffers)          \
     X(BindBuffer) X(BufferData) X(DeleteBuffers) X(Map1f) X(Map2f) X(MapGrid1f) X(MapGrid2f) X(EvalMesh1)           \
     X(EvalMesh2) X(Rectf) X(Rectdv) X(Recti) X(Rectsv) X(EvalCoord1f) X(EvalCoord1d) X(EvalCoord2f) X(EvalPoint1) X(EvalPoint2) X(Enable) X(Disable)
+// clang-format on
 
 struct Gl {
 #define R7V_GENERIC_MEMBER(N) decltype(&GLEntry::gl##N) N;
@@ -97,14 +99,17 @@ Quad ReadElement(const std::vector<MUINT8>& v, const VertexInputElement& e) {
             T c;
             std::memcpy(&c, p + k * sizeof(T), sizeof(T));
             const double bits = std::ldexp(1.0, 8 * int(sizeof(T)));
-            const double d = iNorm == 0 ? double(c)
-                             : iNorm > 0  ? double(c) / (bits - 1)
-                                          : std::max(double(c) / (bits / 2 - 1), -1.0);
+            const double d = iNorm == 0  ? double(c)
+                             : iNorm > 0 ? double(c) / (bits - 1)
+                                         : std::max(double(c) / (bits / 2 - 1), -1.0);
             q[k] = static_cast<GLfloat>(d);
         }
     };
     switch (e.type) {
-    case 0: case 1: case 2: case 3: take(GLfloat{}, e.type + 1u, 0); break;
+    case 0:
+    case 1:
+    case 2:
+    case 3: take(GLfloat{}, e.type + 1u, 0); break;
     case 5: take(GLubyte{}, 4, 0); break;
     case 8: take(GLubyte{}, 4, 1); break;
     case 18: take(GLbyte{}, 4, 0); break;
@@ -179,8 +184,8 @@ protected:
                     return d;
                 }
                 const Quad p = ReadElement(device->vertices[i], *position), t = ReadElement(device->vertices[i], *a);
-                v.push_back({p[0] / p[3] + 1.0f, p[1] / p[3] + 1.0f, (p[2] / p[3] + 1.0f) * 0.5f, p[3], 1, 1, 1, 1, t[0],
-                             t[1], t[2], t[3]});
+                v.push_back({p[0] / p[3] + 1.0f, p[1] / p[3] + 1.0f, (p[2] / p[3] + 1.0f) * 0.5f, p[3], 1, 1, 1, 1,
+                             t[0], t[1], t[2], t[3]});
             }
             std::vector<std::vector<Fb>> prims;
             EXPECT_NE(HwShape(r.code), kNone) << "code " << r.code;
@@ -207,12 +212,14 @@ protected:
 
 // Vertex i of n: distinct x inside the clip volume.
 void At(const Gl& g, MUINT32 i, MUINT32 n) {
-    g.Vertex3f(-0.9375f + 1.875f * GLfloat(i) / GLfloat(n), GLfloat(i % 3) * 0.5f - 0.5f, GLfloat(i % 4) * 0.25f - 0.375f);
+    g.Vertex3f(-0.9375f + 1.875f * GLfloat(i) / GLfloat(n), GLfloat(i % 3) * 0.5f - 0.5f,
+               GLfloat(i % 4) * 0.25f - 0.375f);
 }
 void Primitive(const Gl& g, GLenum mode, MUINT32 n) {
     g.Begin(mode);
     for (MUINT32 i = 0; i < n; ++i) {
-        g.VertexAttrib4f(kA, GLfloat(i % 16) * 0.125f, 0.5f - GLfloat(i % 5), GLfloat(i) * 0.25f, 1.0f + GLfloat(i % 2));
+        g.VertexAttrib4f(kA, GLfloat(i % 16) * 0.125f, 0.5f - GLfloat(i % 5), GLfloat(i) * 0.25f,
+                         1.0f + GLfloat(i % 2));
         At(g, i, n);
     }
     g.End();
@@ -237,22 +244,37 @@ std::vector<Case> ImmediateCases() {
                      const GLint i[4] = {-2147483647 - 1, -5, 100000, 2147483647};
                      const GLuint ui[4] = {0, 3, 12345678u, 0xFFFFFFFFu};
                      std::vector<std::function<void()>> forms = {
-                         [&] { g.VertexAttrib1s(kA, -4); }, [&] { g.VertexAttrib1f(kA, 0.625f); },
-                         [&] { g.VertexAttrib1d(kA, 0.2); }, [&] { g.VertexAttrib2s(kA, 5, -6); },
-                         [&] { g.VertexAttrib2f(kA, 0.25f, -0.5f); }, [&] { g.VertexAttrib2d(kA, 0.7, -0.9); },
-                         [&] { g.VertexAttrib3s(kA, 1, 2, 3); }, [&] { g.VertexAttrib3f(kA, 1.5f, -2.5f, 3.5f); },
-                         [&] { g.VertexAttrib3d(kA, 0.3, 0.6, 0.9); }, [&] { g.VertexAttrib4s(kA, 9, -8, 7, -6); },
+                         [&] { g.VertexAttrib1s(kA, -4); },
+                         [&] { g.VertexAttrib1f(kA, 0.625f); },
+                         [&] { g.VertexAttrib1d(kA, 0.2); },
+                         [&] { g.VertexAttrib2s(kA, 5, -6); },
+                         [&] { g.VertexAttrib2f(kA, 0.25f, -0.5f); },
+                         [&] { g.VertexAttrib2d(kA, 0.7, -0.9); },
+                         [&] { g.VertexAttrib3s(kA, 1, 2, 3); },
+                         [&] { g.VertexAttrib3f(kA, 1.5f, -2.5f, 3.5f); },
+                         [&] { g.VertexAttrib3d(kA, 0.3, 0.6, 0.9); },
+                         [&] { g.VertexAttrib4s(kA, 9, -8, 7, -6); },
                          [&] { g.VertexAttrib4f(kA, 0.5f, 0.25f, 0.125f, 2.0f); },
-                         [&] { g.VertexAttrib4d(kA, 1.1, -2.2, 3.3, 4.4); }, [&] { g.VertexAttrib1sv(kA, s); },
-                         [&] { g.VertexAttrib1fv(kA, f); }, [&] { g.VertexAttrib1dv(kA, d); },
-                         [&] { g.VertexAttrib2sv(kA, s); }, [&] { g.VertexAttrib2fv(kA, f); },
-                         [&] { g.VertexAttrib2dv(kA, d); }, [&] { g.VertexAttrib3sv(kA, s); },
-                         [&] { g.VertexAttrib3fv(kA, f); }, [&] { g.VertexAttrib3dv(kA, d); },
-                         [&] { g.VertexAttrib4sv(kA, s); }, [&] { g.VertexAttrib4fv(kA, f); },
-                         [&] { g.VertexAttrib4dv(kA, d); }, [&] { g.VertexAttrib4bv(kA, b); },
-                         [&] { g.VertexAttrib4ubv(kA, ub); }, [&] { g.VertexAttrib4usv(kA, us); },
-                         [&] { g.VertexAttrib4iv(kA, i); }, [&] { g.VertexAttrib4uiv(kA, ui); },
-                         [&] { g.VertexAttrib4Nubv(kA, ub); }, [&] { g.VertexAttrib4Nusv(kA, us); },
+                         [&] { g.VertexAttrib4d(kA, 1.1, -2.2, 3.3, 4.4); },
+                         [&] { g.VertexAttrib1sv(kA, s); },
+                         [&] { g.VertexAttrib1fv(kA, f); },
+                         [&] { g.VertexAttrib1dv(kA, d); },
+                         [&] { g.VertexAttrib2sv(kA, s); },
+                         [&] { g.VertexAttrib2fv(kA, f); },
+                         [&] { g.VertexAttrib2dv(kA, d); },
+                         [&] { g.VertexAttrib3sv(kA, s); },
+                         [&] { g.VertexAttrib3fv(kA, f); },
+                         [&] { g.VertexAttrib3dv(kA, d); },
+                         [&] { g.VertexAttrib4sv(kA, s); },
+                         [&] { g.VertexAttrib4fv(kA, f); },
+                         [&] { g.VertexAttrib4dv(kA, d); },
+                         [&] { g.VertexAttrib4bv(kA, b); },
+                         [&] { g.VertexAttrib4ubv(kA, ub); },
+                         [&] { g.VertexAttrib4usv(kA, us); },
+                         [&] { g.VertexAttrib4iv(kA, i); },
+                         [&] { g.VertexAttrib4uiv(kA, ui); },
+                         [&] { g.VertexAttrib4Nubv(kA, ub); },
+                         [&] { g.VertexAttrib4Nusv(kA, us); },
                          [&] { g.VertexAttrib4Nub(kA, 255, 0, 17, 200); },
                          // Mesa's rule for these differs: its side takes GL 2.0's floats.
                          [&] {
@@ -287,10 +309,12 @@ std::vector<Case> ImmediateCases() {
                      const MUINT32 counts[10] = {5, 8, 7, 6, 9, 8, 7, 10, 10, 6};
                      for (GLenum m : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9u}) Primitive(g, m, counts[m]);
                  }});
-    c.push_back({"quads and quad strips", [](const Gl& g, bool) {
+    c.push_back({"quads and quad strips",
+                 [](const Gl& g, bool) {
                      Primitive(g, GL_QUADS, 12);
                      Primitive(g, GL_QUAD_STRIP, 10);
-                 }, false, true});
+                 },
+                 false, true});
     c.push_back({"location 0 provokes the vertex", [](const Gl& g, bool) {
                      const GLfloat f[4] = {0.5f, -0.25f, 0.75f, 1.0f};
                      const GLshort s[3] = {0, 1, 0};
@@ -307,13 +331,14 @@ std::vector<Case> ImmediateCases() {
                          g.Begin(m);
                          for (MUINT32 i = 0; i < 9000; ++i) {
                              if (i % 40 == 0) g.VertexAttrib3f(kA, GLfloat(i % 7), 0.5f, GLfloat(i / 1000));
-                             g.Vertex3f(-0.9f + 1.8f * GLfloat(i % 1000) / 1000.0f, -0.875f + 0.125f * GLfloat(i / 1000),
-                                        GLfloat(i % 3) * 0.25f - 0.25f);
+                             g.Vertex3f(-0.9f + 1.8f * GLfloat(i % 1000) / 1000.0f,
+                                        -0.875f + 0.125f * GLfloat(i / 1000), GLfloat(i % 3) * 0.25f - 0.25f);
                          }
                          g.End();
                      }
                  }});
-    c.push_back({"glRect forms", [](const Gl& g, bool) {
+    c.push_back({"glRect forms",
+                 [](const Gl& g, bool) {
                      const GLdouble d[4] = {0.5, 0.5, -0.75, -0.5};
                      const GLshort s[4] = {0, 0, 1, -1};
                      g.VertexAttrib4f(kA, 0.25f, 0.5f, 0.75f, 2.0f);
@@ -322,7 +347,8 @@ std::vector<Case> ImmediateCases() {
                      g.VertexAttrib2f(kA, -1.0f, 3.0f);
                      g.Recti(-1, 0, 0, 1);
                      g.Rectsv(s, s + 2);
-                 }, false, true});
+                 },
+                 false, true});
     c.push_back({"evaluator coordinates and meshes", [](const Gl& g, bool) {
                      const GLfloat line[9] = {-0.75f, -0.5f, 0.0f, 0.0f, 0.5f, 0.25f, 0.75f, -0.25f, -0.5f};
                      const GLfloat patch[12] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.25f,
@@ -354,7 +380,8 @@ std::vector<Case> ImmediateCases() {
                      g.End();
                      g.Disable(GL_MAP2_VERTEX_3);
                  }});
-    c.push_back({"evaluator filled meshes", [](const Gl& g, bool) {
+    c.push_back({"evaluator filled meshes",
+                 [](const Gl& g, bool) {
                      const GLfloat patch[12] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.25f,
                                                 -0.5f, 0.5f,  0.5f, 0.5f, 0.5f,  -0.25f};
                      g.VertexAttrib4f(kA, 0.5f, 0.5f, 0.5f, 2.0f);
@@ -363,7 +390,8 @@ std::vector<Case> ImmediateCases() {
                      g.MapGrid2f(3, 0, 1, 2, 0, 1);
                      g.EvalMesh2(GL_FILL, 0, 3, 0, 2);
                      g.Disable(GL_MAP2_VERTEX_3);
-                 }, false, true});
+                 },
+                 false, true});
     return c;
 }
 
@@ -371,8 +399,8 @@ TEST_P(GenericMesa, ImmediateModeAndEvaluatorsGiveMesasVertices) { CompareAll(Im
 
 // ---- Arrays ------------------------------------------------------------------------
 
-constexpr GLenum kTypes[8] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT, GL_INT, GL_UNSIGNED_INT, GL_FLOAT,
-                              GL_DOUBLE};
+constexpr GLenum kTypes[8] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT,
+                              GL_INT,  GL_UNSIGNED_INT,  GL_FLOAT, GL_DOUBLE};
 int Bits(GLenum t) { return 8 * int(Bytes(t)); }
 
 // Component k of element i of a of type t: across the type's range when
@@ -463,13 +491,15 @@ std::string RowName(const char* what, const ArrayRow& r) {
 TEST_P(GenericMesa, ArrayElementOfEveryTypeSizeAndNormalisationGivesMesasVertices) {
     std::vector<Case> cases;
     for (const ArrayRow& r : Rows())
-        cases.push_back({RowName("glArrayElement", r), [r](const Gl& g, bool bMesa) {
+        cases.push_back({RowName("glArrayElement", r),
+                         [r](const Gl& g, bool bMesa) {
                              Bound b = BindArrays(g, bMesa, r, false);
                              g.Begin(GL_LINE_STRIP);
                              for (GLint i : {4, 0, 2, 5}) g.ArrayElement(i);
                              g.End();
                              Unbind(g, b);
-                         }, false, false, r.normalised});
+                         },
+                         false, false, r.normalised});
     CompareAll(cases);
 }
 
@@ -478,7 +508,8 @@ TEST_P(GenericMesa, ArrayDrawsOfEveryTypeSizeAndNormalisationGiveMesasVertices) 
     std::vector<Case> cases;
     for (bool bBuffer : {false, true})
         for (const ArrayRow& r : Rows())
-            cases.push_back({RowName(bBuffer ? "buffer object" : "client memory", r), [r, bBuffer](const Gl& g, bool bMesa) {
+            cases.push_back({RowName(bBuffer ? "buffer object" : "client memory", r),
+                             [r, bBuffer](const Gl& g, bool bMesa) {
                                  Bound b = BindArrays(g, bMesa, r, bBuffer);
                                  g.DrawArrays(GL_POINTS, 0, kElements);
                                  const GLushort us[4] = {5, 1, 3, 0};
@@ -487,7 +518,8 @@ TEST_P(GenericMesa, ArrayDrawsOfEveryTypeSizeAndNormalisationGiveMesasVertices) 
                                  g.DrawRangeElements(GL_TRIANGLES, 1, 4, 3, GL_UNSIGNED_INT, ui);
                                  g.DrawArrays(GL_TRIANGLE_STRIP, 1, 5);
                                  Unbind(g, b);
-                             }, true, false, r.normalised});
+                             },
+                             true, false, r.normalised});
     CompareAll(cases);
 }
 

@@ -401,7 +401,9 @@ TEST_F(GenericPathTest, ApplyDirtyStateMakesEachShaderOnceAndShadowsTheSwitches)
     HwStateShadow* s = Record()->hwShadow;
     ASSERT_NE(s, nullptr);
     HwStateTarget& t = Device()->HwState();
-    const auto Sent = [&] { return t.Calls(HwStateTarget::kVertexProgram) + t.Calls(HwStateTarget::kVertexShaderCreate); };
+    const auto Sent = [&] {
+        return t.Calls(HwStateTarget::kVertexProgram) + t.Calls(HwStateTarget::kVertexShaderCreate);
+    };
     GenericVertexFormat oNone;
     p->m_uiDirty = ~0u;
     s->pendingVertexProgram = 7;

@@ -28,7 +28,6 @@
 
 namespace genericroad {
 
-
 using rsroad::Mode;
 namespace E = GLEntry;
 using Quad = std::array<GLfloat, 4>;
@@ -77,8 +76,8 @@ public:
     void RangeDrawn(const std::vector<MUINT32>& idx) override { Fetch(code, idx); }
     void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
                     MUINT32 bFromBufferObject) override {
-        const std::vector<MUINT8> bytes = bFromBufferObject ? board->ReadBuffer(uiHandle)
-                                                            : std::vector<MUINT8>(indexDma->Start(), indexDma->End());
+        const std::vector<MUINT8> bytes =
+            bFromBufferObject ? board->ReadBuffer(uiHandle) : std::vector<MUINT8>(indexDma->Start(), indexDma->End());
         std::vector<MUINT32> idx;
         for (MUINT32 i = 0; i < uiCount && uiOffset + size_t(i + 1) * uiSize <= bytes.size(); ++i) {
             MUINT32 v = 0;
@@ -106,8 +105,10 @@ public:
                 const StreamDescriptor& d = s->second;
                 const MUINT64 at = d.offset + e.offset + (d.stride == kStreamUnset ? 0 : MUINT64(i) * d.stride);
                 streammodel::Quad f;
-                if (!streammodel::FetchElement(e.type, data[d.handle], at, &f, true)) fetchFailures += 1;
-                else q[k] = {f[0], f[1], f[2], f[3]};
+                if (!streammodel::FetchElement(e.type, data[d.handle], at, &f, true))
+                    fetchFailures += 1;
+                else
+                    q[k] = {f[0], f[1], f[2], f[3]};
             }
             std::vector<MUINT8> v(sizeof q);
             std::memcpy(v.data(), q, sizeof q);

@@ -25,15 +25,21 @@ template <class V>
 void Decompose(Shape s, const std::vector<V>& v, std::vector<std::vector<V>>* out) {
     const size_t n = v.size();
     switch (s) {
-    case kPoint: for (const V& x : v) out->push_back({x}); break;
-    case kLine: for (size_t i = 0; i + 1 < n; i += 2) out->push_back({v[i], v[i + 1]}); break;
+    case kPoint:
+        for (const V& x : v) out->push_back({x});
+        break;
+    case kLine:
+        for (size_t i = 0; i + 1 < n; i += 2) out->push_back({v[i], v[i + 1]});
+        break;
     case kStrip:
     case kLoop:
         if (n < 2) break;
         for (size_t i = 0; i + 1 < n; ++i) out->push_back({v[i], v[i + 1]});
         if (s == kLoop) out->push_back({v[n - 1], v[0]});
         break;
-    case kTri: for (size_t i = 0; i + 2 < n; i += 3) AddTriangle(out, v[i], v[i + 1], v[i + 2]); break;
+    case kTri:
+        for (size_t i = 0; i + 2 < n; i += 3) AddTriangle(out, v[i], v[i + 1], v[i + 2]);
+        break;
     case kTriStrip:
         for (size_t i = 0; i + 2 < n; ++i)
             (i & 1) ? AddTriangle(out, v[i + 1], v[i], v[i + 2]) : AddTriangle(out, v[i], v[i + 1], v[i + 2]);
@@ -65,8 +71,8 @@ inline Shape GlShape(MUINT32 mode) {
 
 // The shape of a hardware primitive code; kNone for a code no list holds.
 inline Shape HwShape(MUINT32 code) {
-    constexpr Shape s[13] = {kPoint, kLine, kStrip, kLoop, kTri, kTriStrip, kFan, kQuad, kQuadStrip,
-                             kLine,  kNone, kNone,  kFan};
+    constexpr Shape s[13] = {kPoint, kLine,      kStrip, kLoop, kTri,  kTriStrip, kFan,
+                             kQuad,  kQuadStrip, kLine,  kNone, kNone, kFan};
     return code < 13 ? s[code] : kNone;
 }
 

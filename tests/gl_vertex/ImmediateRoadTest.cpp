@@ -79,10 +79,22 @@ struct WrapRow {
     MUINT32 widenAt;  // the first vertex with w = 2 (count: none)
 };
 const WrapRow kWrapRows[] = {
-    {TRIANGLE_STRIP, 9000, 9000}, {TRIANGLE_FAN, 7000, 7000}, {LINE_LOOP, 6000, 6000}, {QUAD_STRIP, 5001, 5001},
-    {TRIANGLES, 8, 2},            {TRIANGLE_STRIP, 8, 7},     {TRIANGLE_STRIP, 9, 4},  {TRIANGLE_FAN, 7, 5},
-    {LINE_LOOP, 6, 3},            {LINE_LOOP, 5000, 4500},    {QUADS, 10, 6},          {QUAD_STRIP, 10, 5},
-    {POLYGON, 6, 1},              {LINE_STRIP, 4, 3},         {POINTS, 4, 2},          {LINES, 5, 1},
+    {TRIANGLE_STRIP, 9000, 9000},
+    {TRIANGLE_FAN, 7000, 7000},
+    {LINE_LOOP, 6000, 6000},
+    {QUAD_STRIP, 5001, 5001},
+    {TRIANGLES, 8, 2},
+    {TRIANGLE_STRIP, 8, 7},
+    {TRIANGLE_STRIP, 9, 4},
+    {TRIANGLE_FAN, 7, 5},
+    {LINE_LOOP, 6, 3},
+    {LINE_LOOP, 5000, 4500},
+    {QUADS, 10, 6},
+    {QUAD_STRIP, 10, 5},
+    {POLYGON, 6, 1},
+    {LINE_STRIP, 4, 3},
+    {POINTS, 4, 2},
+    {LINES, 5, 1},
 };
 
 TEST_P(ImmediateRoad, WrapsAndLayoutChangesInsideAPrimitiveKeepGlsPrimitives) {
@@ -97,7 +109,9 @@ TEST_P(ImmediateRoad, WrapsAndLayoutChangesInsideAPrimitiveKeepGlsPrimitives) {
         for (MUINT32 i = r.widenAt; i < r.count; ++i) v[i][3] = 2.0f;
         const size_t strides = device->strides.size();
         Draw(r.mode, v);
-        if (r.widenAt < r.count) { EXPECT_GT(device->strides.size(), strides) << "the vertex size changed inside"; }
+        if (r.widenAt < r.count) {
+            EXPECT_GT(device->strides.size(), strides) << "the vertex size changed inside";
+        }
         GLEntry::glFinish();
         ExpectDrawn();
         device->prims.clear();
@@ -197,7 +211,8 @@ TEST_P(ImmediateRoad, AContextMadeCurrentDrawsThroughItsBufferSet) {
     EXPECT_EQ(ranges[0][1], 6u) << ::testing::PrintToString(ranges[0]);
     const MUINT8* pucVertices = set->m_oVertices.Start() + vb->vertexOffset;
     // The engine reads the same bytes from board memory.
-    const MUINT8* pucBoard = board->DmaBytesOnBoard(set->m_oVertices.AllocationHandle(), vb->vertexOffset, 6 * vb->stride);
+    const MUINT8* pucBoard =
+        board->DmaBytesOnBoard(set->m_oVertices.AllocationHandle(), vb->vertexOffset, 6 * vb->stride);
     ASSERT_NE(pucBoard, nullptr);
     EXPECT_EQ(std::vector<MUINT8>(pucBoard, pucBoard + 6 * vb->stride),
               std::vector<MUINT8>(pucVertices, pucVertices + 6 * vb->stride));

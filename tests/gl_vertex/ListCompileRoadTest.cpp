@@ -130,32 +130,40 @@ std::vector<CommandRow> Commands() {
     static const void* const lists[] = {a8, b8, a8};
     static const GLsizei listCounts[] = {3, 4, 0};
     return {
-        {"DrawArrays triangle strip", [] { GLEntry::glDrawArrays(TRIANGLE_STRIP, 3, 9); },
+        {"DrawArrays triangle strip",
+         [] { GLEntry::glDrawArrays(TRIANGLE_STRIP, 3, 9); },
          {{TRIANGLE_STRIP, {3, 4, 5, 6, 7, 8, 9, 10, 11}}}},
-        {"DrawArrays line loop", [] { GLEntry::glDrawArrays(LINE_LOOP, 10, 5); },
-         {{LINE_LOOP, {10, 11, 12, 13, 14}}}},
-        {"DrawArrays quads, incomplete last", [] { GLEntry::glDrawArrays(QUADS, 0, 10); },
+        {"DrawArrays line loop", [] { GLEntry::glDrawArrays(LINE_LOOP, 10, 5); }, {{LINE_LOOP, {10, 11, 12, 13, 14}}}},
+        {"DrawArrays quads, incomplete last",
+         [] { GLEntry::glDrawArrays(QUADS, 0, 10); },
          {{QUADS, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}}},
-        {"DrawElements 16-bit", [] { GLEntry::glDrawElements(TRIANGLES, 9, kUShort, u16); },
+        {"DrawElements 16-bit",
+         [] { GLEntry::glDrawElements(TRIANGLES, 9, kUShort, u16); },
          {{TRIANGLES, {9, 2, 30, 4, 4, 17, 0, 39, 12}}}},
-        {"DrawRangeElements 32-bit", [] { GLEntry::glDrawRangeElements(TRIANGLE_FAN, 1, 8, 6, kUInt, u32); },
+        {"DrawRangeElements 32-bit",
+         [] { GLEntry::glDrawRangeElements(TRIANGLE_FAN, 1, 8, 6, kUInt, u32); },
          {{TRIANGLE_FAN, {5, 6, 7, 8, 1, 2}}}},
-        {"MultiDrawArrays", [] { GLEntry::glMultiDrawArrays(LINE_STRIP, firsts, counts, 4); },
+        {"MultiDrawArrays",
+         [] { GLEntry::glMultiDrawArrays(LINE_STRIP, firsts, counts, 4); },
          {{LINE_STRIP, {0, 1, 2}}, {LINE_STRIP, {30, 31, 32, 33, 34, 35}}}},
-        {"MultiDrawElements", [] { GLEntry::glMultiDrawElements(POLYGON, listCounts, kUByte, lists, 3); },
+        {"MultiDrawElements",
+         [] { GLEntry::glMultiDrawElements(POLYGON, listCounts, kUByte, lists, 3); },
          {{POLYGON, {1, 2, 3}}, {POLYGON, {20, 21, 22, 23}}}},
-        {"ArrayElement", [] {
+        {"ArrayElement",
+         [] {
              GLEntry::glBegin(QUAD_STRIP);
              for (GLint i : {7, 8, 9, 10, 11, 12}) GLEntry::glArrayElement(i);
              GLEntry::glEnd();
          },
          {{QUAD_STRIP, {7, 8, 9, 10, 11, 12}}}},
-        {"DrawElementArrayATI", [] {
+        {"DrawElementArrayATI",
+         [] {
              GLEntry::glElementPointerATI(kUShort, u16);
              GLEntry::glDrawElementArrayATI(TRIANGLE_STRIP, 5);
          },
          {{TRIANGLE_STRIP, {9, 2, 30, 4, 4}}}},
-        {"DrawRangeElementArrayATI", [] {
+        {"DrawRangeElementArrayATI",
+         [] {
              GLEntry::glElementPointerATI(kUInt, u32);
              GLEntry::glDrawRangeElementArrayATI(TRIANGLES, 1, 8, 3);
          },
@@ -284,8 +292,8 @@ TEST_P(ListRoad, StoredGeometryDrawsWhatTheImmediateCommandsDraw) {
     };
     static const GLushort idx[] = {3, 1, 4, 1, 5, 9, 2, 6, 5};
     Drawn want;
-    for (const Drawn& d : {Expected(TRIANGLE_STRIP, {0, 1, 2, 3, 4, 5, 6}), Expected(TRIANGLES, {3, 1, 4, 1, 5, 9, 2, 6, 5}),
-                           Expected(LINE_LOOP, {20, 21, 22, 23})}) {
+    for (const Drawn& d : {Expected(TRIANGLE_STRIP, {0, 1, 2, 3, 4, 5, 6}),
+                           Expected(TRIANGLES, {3, 1, 4, 1, 5, 9, 2, 6, 5}), Expected(LINE_LOOP, {20, 21, 22, 23})}) {
         want.prims.insert(want.prims.end(), d.prims.begin(), d.prims.end());
         want.colors.insert(want.colors.end(), d.colors.begin(), d.colors.end());
     }

@@ -23,10 +23,10 @@ struct CountRow {
     GLsizei stored;
 };
 const CountRow kCountRows[] = {
-    {0x0, 1, 0, 1},   {0x0, 0, 13, 0},  {0x1, 5, 1, 4},   {0x1, 1, 13, 1},  {0x2, 1, 13, 1}, {0x2, 2, 3, 2},
-    {0x3, 3, 2, 3},   {0x4, 7, 4, 6},   {0x4, 2, 13, 2},  {0x5, 4, 5, 4},   {0x6, 3, 6, 3},  {0x7, 9, 7, 8},
-    {0x7, 3, 13, 3},  {0x8, 5, 8, 4},   {0x8, 3, 13, 3},  {0x9, 3, 12, 3},  {0x9, 2, 13, 2}, {0x4, -3, 13, -3},
-    {0x0, -1, 13, -1},
+    {0x0, 1, 0, 1},  {0x0, 0, 13, 0}, {0x1, 5, 1, 4},    {0x1, 1, 13, 1},   {0x2, 1, 13, 1},
+    {0x2, 2, 3, 2},  {0x3, 3, 2, 3},  {0x4, 7, 4, 6},    {0x4, 2, 13, 2},   {0x5, 4, 5, 4},
+    {0x6, 3, 6, 3},  {0x7, 9, 7, 8},  {0x7, 3, 13, 3},   {0x8, 5, 8, 4},    {0x8, 3, 13, 3},
+    {0x9, 3, 12, 3}, {0x9, 2, 13, 2}, {0x4, -3, 13, -3}, {0x0, -1, 13, -1},
 };
 
 TEST(CheckPrimitiveCount, MinimumsWholePrimitivesAndCodes) {
@@ -68,8 +68,8 @@ TEST(ListDeclaration, PositionAndColourStoredWithSecondaryColourRequired) {
     const MUINT32 uiLayoutSecondaryThree = 1u << 8;
     EXPECT_EQ(BuildVertexDeclaration(aucStored, r, uiLayoutSecondaryThree, &d), 12u);
     EXPECT_EQ(Elements(d), (std::vector<VertexElement>{{0, 0, kFloat3, 0, kElementPosition, 0},
-                                                        {0, 12, kUbyte4N, 0, kElementColor, 0},
-                                                        {1, 0, kFloat3, 0, kElementColor, 1}}));
+                                                       {0, 12, kUbyte4N, 0, kElementColor, 0},
+                                                       {1, 0, kFloat3, 0, kElementColor, 1}}));
     EXPECT_TRUE(d.constantNeeded);
     EXPECT_EQ(d.index[kStoredPosition], 0);
     EXPECT_EQ(d.index[kStoredColor], 1);
@@ -99,8 +99,8 @@ TEST(ListDeclaration, StoredButUnrequiredAttributesAreSkippedInTheOffsets) {
     EXPECT_EQ(BuildVertexDeclaration(aucStored, r, 0, &d), 0u);
     // Stored order: position 0-11, normal 12-23, colour 24-39, fog 40-43, unit 0 44-51.
     EXPECT_EQ(Elements(d), (std::vector<VertexElement>{{0, 0, kFloat3, 0, kElementPosition, 0},
-                                                        {0, 24, kFloat4, 0, kElementColor, 0},
-                                                        {0, 44, kFloat2, 0, kElementTexCoord, 0}}));
+                                                       {0, 24, kFloat4, 0, kElementColor, 0},
+                                                       {0, 44, kFloat2, 0, kElementTexCoord, 0}}));
     EXPECT_FALSE(d.constantNeeded);
 }
 
@@ -116,13 +116,13 @@ TEST(ListDeclaration, ConstantDefaultsAndTheEdgeFlag) {
     // normal 12, colour 16, secondary 16, fog 4, unit 0 8, unit 1 16, edge 4
     EXPECT_EQ(BuildVertexDeclaration(aucStored, r, uiLayout, &d), 76u);
     EXPECT_EQ(Elements(d), (std::vector<VertexElement>{{0, 0, kFloat4, 0, kElementPosition, 0},
-                                                        {1, 0, kFloat3, 0, kElementNormal, 0},
-                                                        {1, 12, kFloat4, 0, kElementColor, 0},
-                                                        {1, 28, kFloat4, 0, kElementColor, 1},
-                                                        {1, 44, kFloat1, 0, kElementFog, 0},
-                                                        {1, 48, kFloat2, 0, kElementTexCoord, 0},
-                                                        {1, 56, kFloat4, 0, kElementTexCoord, 1},
-                                                        {1, 72, kFloat1, 0, kElementEdgeFlag, 0}}));
+                                                       {1, 0, kFloat3, 0, kElementNormal, 0},
+                                                       {1, 12, kFloat4, 0, kElementColor, 0},
+                                                       {1, 28, kFloat4, 0, kElementColor, 1},
+                                                       {1, 44, kFloat1, 0, kElementFog, 0},
+                                                       {1, 48, kFloat2, 0, kElementTexCoord, 0},
+                                                       {1, 56, kFloat4, 0, kElementTexCoord, 1},
+                                                       {1, 72, kFloat1, 0, kElementEdgeFlag, 0}}));
     EXPECT_EQ(d.index[kStoredTexCoord0 + 2], N) << "a required unit without coordinates in the layout";
     EXPECT_EQ(d.edgeFlagIndex, 7);
 
@@ -180,7 +180,8 @@ const TransformRow kTransformRows[] = {
 };
 
 TEST(TexCoordTransform, TheFlagOfEveryCase) {
-    for (const TransformRow& r : kTransformRows) EXPECT_EQ(TexCoordTransformFlag(r.unit, r.projection), r.flag) << r.name;
+    for (const TransformRow& r : kTransformRows)
+        EXPECT_EQ(TexCoordTransformFlag(r.unit, r.projection), r.flag) << r.name;
 }
 
 TEST(TexCoordTransform, OnlyChangedUnitsAreSentWhileShadowing) {
@@ -189,7 +190,8 @@ TEST(TexCoordTransform, OnlyChangedUnitsAreSentWhileShadowing) {
     std::vector<std::pair<MUINT32, MUINT32>> sent;
     auto emit = [&](MUINT32 k, MUINT32 v) { sent.push_back({k, v}); };
     UpdateTexCoordCounts(aoUnits, 0.0f, true, auiShadow, emit);
-    EXPECT_EQ(sent, (std::vector<std::pair<MUINT32, MUINT32>>{{0, 2}, {1, 0}, {2, 3}, {3, 0}})) << "disabled units send 0 once";
+    EXPECT_EQ(sent, (std::vector<std::pair<MUINT32, MUINT32>>{{0, 2}, {1, 0}, {2, 3}, {3, 0}}))
+        << "disabled units send 0 once";
     sent.clear();
     UpdateTexCoordCounts(aoUnits, 0.0f, true, auiShadow, emit);
     EXPECT_TRUE(sent.empty());
@@ -232,8 +234,8 @@ const RequiredRow kRequiredRows[] = {
     {"nothing written, no alpha test: the position alone",
      [](RequiredAttributeInputs& i) { i.colorWritesNone = true, i.texturing[0] = i.lighting = true; },
      Req(0, 0, 0, {0, 0, 0, 0}, 0)},
-    {"nothing written but an alpha test",
-     [](RequiredAttributeInputs& i) { i.colorWritesNone = i.alphaTest = true; }, Req(1, 0, 0, {0, 0, 0, 0}, 0)},
+    {"nothing written but an alpha test", [](RequiredAttributeInputs& i) { i.colorWritesNone = i.alphaTest = true; },
+     Req(1, 0, 0, {0, 0, 0, 0}, 0)},
     {"sphere map on s needs the normal with lighting off",
      [](RequiredAttributeInputs& i) { i.texturing[1] = true, i.texGen[1][0] = 0x2402; }, Req(1, 0, 1, {0, 1, 0, 0}, 0)},
     {"sphere map on r needs none", [](RequiredAttributeInputs& i) { i.texturing[1] = true, i.texGen[1][2] = 0x2402; },
@@ -242,7 +244,8 @@ const RequiredRow kRequiredRows[] = {
      Req(1, 0, 1, {0, 0, 0, 1}, 0)},
     {"normal map on a disabled unit", [](RequiredAttributeInputs& i) { i.texGen[2][0] = 0x8511; },
      Req(1, 0, 0, {0, 0, 0, 0}, 0)},
-    {"colour sum without lighting", [](RequiredAttributeInputs& i) { i.colorSum = true; }, Req(1, 1, 0, {0, 0, 0, 0}, 0)},
+    {"colour sum without lighting", [](RequiredAttributeInputs& i) { i.colorSum = true; },
+     Req(1, 1, 0, {0, 0, 0, 0}, 0)},
     {"colour sum with lighting", [](RequiredAttributeInputs& i) { i.colorSum = i.lighting = true; },
      Req(0, 0, 1, {0, 0, 0, 0}, 0)},
     {"fog from the coordinate", [](RequiredAttributeInputs& i) { i.fog = true; }, Req(1, 0, 0, {0, 0, 0, 0}, 1)},

@@ -28,8 +28,10 @@ struct Drawn {
 };
 
 inline void AddPrim(Drawn* d, std::vector<Fb> v) {
-    if (v.size() == 1) d->points.push_back(v);
-    else if (v.size() == 2) d->lines.push_back(v);
+    if (v.size() == 1)
+        d->points.push_back(v);
+    else if (v.size() == 2)
+        d->lines.push_back(v);
     else {
         std::rotate(v.begin(), std::min_element(v.begin(), v.end()), v.end());
         d->triangles.push_back(v);
@@ -47,7 +49,8 @@ inline Drawn ParseFeedback(const std::vector<GLfloat>& b, GLint n) {
         const GLint m = e == GL_POLYGON_TOKEN ? static_cast<GLint>(b[i++]) : e == GL_POINT_TOKEN ? 1 : 2;
         std::vector<Fb> v(m);
         for (GLint k = 0; k < m; ++k, i += 12) std::copy(b.begin() + i, b.begin() + i + 12, v[k].begin());
-        if (m <= 3) AddPrim(&d, v);
+        if (m <= 3)
+            AddPrim(&d, v);
         else
             for (GLint k = 1; k + 1 < m; ++k) AddPrim(&d, {v[0], v[k], v[k + 1]});
     }
@@ -70,7 +73,8 @@ void ExpectSame(const char* what, Prims a, Prims b, Same same) {
     for (size_t i = 0; i < a.size() && wrong < 4; ++i)
         for (size_t k = 0; k < a[i].size(); ++k)
             if (!same(a[i][k], b[i][k])) {
-                ADD_FAILURE() << what << " " << i << "." << k << ": ours " << Show(a[i][k]) << "| Mesa's " << Show(b[i][k]);
+                ADD_FAILURE() << what << " " << i << "." << k << ": ours " << Show(a[i][k]) << "| Mesa's "
+                              << Show(b[i][k]);
                 ++wrong;
                 break;
             }
@@ -117,7 +121,10 @@ void ExpectDrawnSame(const Drawn& ours, const Drawn& theirs, bool bQuads, Same s
 // The GL types of array components: their size, their sign, and a value
 // stored as one at p.
 inline MUINT32 Bytes(GLenum t) {
-    return t == GL_DOUBLE ? 8 : t == GL_SHORT || t == GL_UNSIGNED_SHORT ? 2 : t == GL_BYTE || t == GL_UNSIGNED_BYTE ? 1 : 4;
+    return t == GL_DOUBLE                            ? 8
+           : t == GL_SHORT || t == GL_UNSIGNED_SHORT ? 2
+           : t == GL_BYTE || t == GL_UNSIGNED_BYTE   ? 1
+                                                     : 4;
 }
 inline bool Signed(GLenum t) { return t == GL_BYTE || t == GL_SHORT || t == GL_INT; }
 inline void PutComponent(GLenum t, double v, MUINT8* p) {

@@ -37,6 +37,7 @@ using rsroad::Mode;
 using namespace mesafb;
 
 // The GL commands of the cases, bound to Mesa's or our entry points.
+// clang-format off
 #define R7V_MESA_COMMANDS(X)                                                                                         \
     X(Begin) X(End) X(Vertex2s) X(Vertex2i) X(Vertex2f) X(Vertex2d) X(Vertex2sv) X(Vertex2iv) X(Vertex2fv)            \
     X(Vertex2dv) X(Vertex3s) X(Vertex3i) X(Vertex3f) X(Vertex3d) X(Vertex3sv) X(Vertex3iv) X(Vertex3fv) X(Vertex3dv)  \
@@ -48,6 +49,7 @@ using namespace mesafb;
     X(VertexPointer) X(ColorPointer) X(NormalPointer) X(TexCoordPointer) X(EnableClientState) X(DisableClientState)   \
     X(ArrayElement) X(DrawArrays) X(DrawElements) X(DrawRangeElements) X(MultiDrawArrays) X(MultiDrawElements)        \
     X(InterleavedArrays) X(GenBuffers) X(BindBuffer) X(BufferData) X(DeleteBuffers)
+// clang-format on
 
 struct Gl {
 #define R7V_MESA_MEMBER(N) decltype(&GLEntry::gl##N) N;
@@ -84,7 +86,8 @@ struct Case {
 // [0, 1]; unit 0's coordinates, or the normal with unit 0's q.
 Fb Window(const Attributes& a, bool bNormals) {
     const GLfloat w = a[kWriterPosition][3];
-    Fb f{a[kWriterPosition][0] / w + 1.0f, a[kWriterPosition][1] / w + 1.0f, (a[kWriterPosition][2] / w + 1.0f) * 0.5f, w};
+    Fb f{a[kWriterPosition][0] / w + 1.0f, a[kWriterPosition][1] / w + 1.0f, (a[kWriterPosition][2] / w + 1.0f) * 0.5f,
+         w};
     for (int c = 0; c < 4; ++c) f[4 + c] = std::clamp(a[kWriterColor][c], 0.0f, 1.0f);
     for (int c = 0; c < 4; ++c) f[8 + c] = a[kWriterTexCoord0][c];
     if (bNormals)
@@ -96,7 +99,8 @@ Fb Window(const Attributes& a, bool bNormals) {
 bool Same(const Fb& a, const Fb& b) {
     for (int c = 0; c < 12; ++c) {
         if (c >= 4 && c < 8) {
-            if (std::fabs(a[c] - b[c]) > std::nextafter(std::max(a[c], b[c]), 2.0f) - std::max(a[c], b[c])) return false;
+            if (std::fabs(a[c] - b[c]) > std::nextafter(std::max(a[c], b[c]), 2.0f) - std::max(a[c], b[c]))
+                return false;
         } else if (!(a[c] == b[c])) {
             return false;
         }
@@ -213,30 +217,35 @@ std::vector<Case> ImmediateCases() {
     c.push_back({"every mode but the quads", [](const Gl& g, bool) {
                      for (GLenum m : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9u}) Primitive(g, m, kCounts[m]);
                  }});
-    c.push_back({"quads and quad strips", [](const Gl& g, bool) {
+    c.push_back({"quads and quad strips",
+                 [](const Gl& g, bool) {
                      Primitive(g, GL_QUADS, 10);
                      Primitive(g, GL_QUAD_STRIP, 10);
-                 }, true});
-    c.push_back({"normals by GL_NORMAL_MAP generation", [](const Gl& g, bool) {
+                 },
+                 true});
+    c.push_back({"normals by GL_NORMAL_MAP generation",
+                 [](const Gl& g, bool) {
                      for (GLenum m : {0u, 1u, 4u, 5u, 6u}) Primitive(g, m, kCounts[m]);
-                 }, false, true});
-    c.push_back({"every glVertex form", [](const Gl& g, bool) {
-                     const GLshort s2[2] = {1, -1}, s3[3] = {0, 1, 0}, s4[4] = {1, 1, -1, 2};
-                     const GLint i2[2] = {-1, 0}, i3[3] = {1, 0, -1}, i4[4] = {0, -1, 1, 2};
-                     // x of many bits (doubles narrowed to nearest); y and z of few, so
-                     // that both sides' window arithmetic is exact.
-                     const GLfloat f2[2] = {0.3f, -0.75f}, f3[3] = {-0.6f, 0.25f, 0.875f}, f4[4] = {0.5f, 1.5f, -1.0f, 2.0f};
-                     const GLdouble d2[2] = {0.1, 0.625}, d3[3] = {-0.3, -0.875, 0.5}, d4[4] = {1.2, -0.5, 0.25, 2.0};
-                     g.Begin(GL_POINTS);
-                     g.Vertex2s(-1, 1), g.Vertex2i(0, 1), g.Vertex2f(0.25f, -0.125f), g.Vertex2d(-0.2, 0.375);
-                     g.Vertex2sv(s2), g.Vertex2iv(i2), g.Vertex2fv(f2), g.Vertex2dv(d2);
-                     g.Vertex3s(1, 0, 1), g.Vertex3i(-1, -1, 0), g.Vertex3f(0.5f, 0.5f, -0.5f), g.Vertex3d(0.9, -0.125, 0.25);
-                     g.Vertex3sv(s3), g.Vertex3iv(i3), g.Vertex3fv(f3), g.Vertex3dv(d3);
-                     g.Vertex4s(1, -1, 0, 2), g.Vertex4i(-2, 1, 1, 4), g.Vertex4f(0.5f, 0.25f, 0.75f, 1.0f);
-                     g.Vertex4d(0.2, 0.375, -0.25, 0.5);
-                     g.Vertex4sv(s4), g.Vertex4iv(i4), g.Vertex4fv(f4), g.Vertex4dv(d4);
-                     g.End();
-                 }});
+                 },
+                 false, true});
+    c.push_back(
+        {"every glVertex form", [](const Gl& g, bool) {
+             const GLshort s2[2] = {1, -1}, s3[3] = {0, 1, 0}, s4[4] = {1, 1, -1, 2};
+             const GLint i2[2] = {-1, 0}, i3[3] = {1, 0, -1}, i4[4] = {0, -1, 1, 2};
+             // x of many bits (doubles narrowed to nearest); y and z of few, so
+             // that both sides' window arithmetic is exact.
+             const GLfloat f2[2] = {0.3f, -0.75f}, f3[3] = {-0.6f, 0.25f, 0.875f}, f4[4] = {0.5f, 1.5f, -1.0f, 2.0f};
+             const GLdouble d2[2] = {0.1, 0.625}, d3[3] = {-0.3, -0.875, 0.5}, d4[4] = {1.2, -0.5, 0.25, 2.0};
+             g.Begin(GL_POINTS);
+             g.Vertex2s(-1, 1), g.Vertex2i(0, 1), g.Vertex2f(0.25f, -0.125f), g.Vertex2d(-0.2, 0.375);
+             g.Vertex2sv(s2), g.Vertex2iv(i2), g.Vertex2fv(f2), g.Vertex2dv(d2);
+             g.Vertex3s(1, 0, 1), g.Vertex3i(-1, -1, 0), g.Vertex3f(0.5f, 0.5f, -0.5f), g.Vertex3d(0.9, -0.125, 0.25);
+             g.Vertex3sv(s3), g.Vertex3iv(i3), g.Vertex3fv(f3), g.Vertex3dv(d3);
+             g.Vertex4s(1, -1, 0, 2), g.Vertex4i(-2, 1, 1, 4), g.Vertex4f(0.5f, 0.25f, 0.75f, 1.0f);
+             g.Vertex4d(0.2, 0.375, -0.25, 0.5);
+             g.Vertex4sv(s4), g.Vertex4iv(i4), g.Vertex4fv(f4), g.Vertex4dv(d4);
+             g.End();
+         }});
     c.push_back({"w other than 1 inside a primitive", [](const Gl& g, bool) {
                      const GLfloat w[4] = {1.0f, 2.0f, 0.5f, 4.0f};
                      for (GLenum m : {GL_TRIANGLE_STRIP, GL_LINE_LOOP, GL_TRIANGLE_FAN}) {
@@ -244,34 +253,41 @@ std::vector<Case> ImmediateCases() {
                          for (MUINT32 i = 0; i < 9; ++i) {
                              Attribs(g, i);
                              const GLfloat k = w[(i / 3) % 4];
-                             g.Vertex4f(k * (-0.875f + 0.1875f * GLfloat(i)), k * (GLfloat(i % 2) - 0.5f), k * 0.25f, k);
+                             g.Vertex4f(k * (-0.875f + 0.1875f * GLfloat(i)), k * (GLfloat(i % 2) - 0.5f), k * 0.25f,
+                                        k);
                          }
                          g.End();
                      }
                  }});
     for (GLenum m : {GL_TRIANGLE_STRIP, GL_LINE_LOOP, GL_POLYGON, GL_TRIANGLES})
         c.push_back({"attribute changes inside a primitive", [m](const Gl& g, bool bMesa) {
-                     {
-                         // Mesa's feedback of a line loop whose attributes
-                         // widen inside it joins the vertex before the
-                         // widening to the one after it: its side gives the
-                         // loop the four-component forms throughout.
-                         const bool wide = bMesa && m == GL_LINE_LOOP;
-                         g.Begin(m);
-                         for (MUINT32 i = 0; i < 9; ++i) {
-                             // Three-component colours first, then four; two
-                             // coordinates, then four.
-                             if (i < 4 && !wide) g.Color3f(0.125f * GLfloat(i), 0.5f, 1.0f);
-                             else if (i < 4) g.Color4f(0.125f * GLfloat(i), 0.5f, 1.0f, 1.0f);
-                             else g.Color4f(0.125f * GLfloat(i), 0.25f, 0.5f, 0.5f);
-                             if (i < 6 && !wide) g.TexCoord2f(GLfloat(i), 0.25f);
-                             else if (i < 6) g.TexCoord4f(GLfloat(i), 0.25f, 0.0f, 1.0f);
-                             else g.TexCoord4f(GLfloat(i), 0.25f, 0.5f, 2.0f);
-                             At(g, i, 9);
+                         {
+                             // Mesa's feedback of a line loop whose attributes
+                             // widen inside it joins the vertex before the
+                             // widening to the one after it: its side gives the
+                             // loop the four-component forms throughout.
+                             const bool wide = bMesa && m == GL_LINE_LOOP;
+                             g.Begin(m);
+                             for (MUINT32 i = 0; i < 9; ++i) {
+                                 // Three-component colours first, then four; two
+                                 // coordinates, then four.
+                                 if (i < 4 && !wide)
+                                     g.Color3f(0.125f * GLfloat(i), 0.5f, 1.0f);
+                                 else if (i < 4)
+                                     g.Color4f(0.125f * GLfloat(i), 0.5f, 1.0f, 1.0f);
+                                 else
+                                     g.Color4f(0.125f * GLfloat(i), 0.25f, 0.5f, 0.5f);
+                                 if (i < 6 && !wide)
+                                     g.TexCoord2f(GLfloat(i), 0.25f);
+                                 else if (i < 6)
+                                     g.TexCoord4f(GLfloat(i), 0.25f, 0.0f, 1.0f);
+                                 else
+                                     g.TexCoord4f(GLfloat(i), 0.25f, 0.5f, 2.0f);
+                                 At(g, i, 9);
+                             }
+                             g.End();
                          }
-                         g.End();
-                     }
-                 }});
+                     }});
     c.push_back({"normalised colour commands", [](const Gl& g, bool) {
                      g.Begin(GL_POINTS);
                      g.Color3ub(255, 128, 1), g.Vertex2f(-0.75f, 0.0f);
@@ -288,17 +304,19 @@ std::vector<Case> ImmediateCases() {
     // Together more vertices than the vertex DMA buffer holds: it wraps too.
     const std::pair<GLenum, MUINT32> runs[] = {{GL_TRIANGLE_STRIP, 5000}, {GL_LINE_LOOP, 4500}, {GL_TRIANGLE_FAN, 4200},
                                                {GL_POINTS, 6000},         {GL_TRIANGLES, 7000}, {GL_LINE_STRIP, 4400},
-                                               {GL_QUADS, 4800},          {GL_POLYGON, 4100}, {GL_QUAD_STRIP, 4600}};
+                                               {GL_QUADS, 4800},          {GL_POLYGON, 4100},   {GL_QUAD_STRIP, 4600}};
     for (const auto& [m, n] : runs)
-        c.push_back({"long primitives across buffer wraps", [m = m, n = n](const Gl& g, bool) {
+        c.push_back({"long primitives across buffer wraps",
+                     [m = m, n = n](const Gl& g, bool) {
                          g.Begin(m);
                          for (MUINT32 i = 0; i < n; ++i) {
                              if (i % 50 == 0) g.Color4f(GLfloat(i % 7) / 6.0f, 0.5f, 0.25f, 1.0f);
-                             g.Vertex3f(-0.9f + 1.8f * GLfloat(i % 1000) / 1000.0f, -0.875f + 0.125f * GLfloat(i / 1000),
-                                        GLfloat(i % 3) * 0.25f - 0.25f);
+                             g.Vertex3f(-0.9f + 1.8f * GLfloat(i % 1000) / 1000.0f,
+                                        -0.875f + 0.125f * GLfloat(i / 1000), GLfloat(i % 3) * 0.25f - 0.25f);
                          }
                          g.End();
-                     }, m == GL_QUADS || m == GL_QUAD_STRIP});
+                     },
+                     m == GL_QUADS || m == GL_QUAD_STRIP});
     return c;
 }
 
@@ -308,7 +326,8 @@ TEST_P(MesaVertex, ImmediateModeDrawsMesasPrimitives) { CompareAll(ImmediateCase
 
 std::vector<Case> RectAndEvalCases() {
     std::vector<Case> c;
-    c.push_back({"the eight glRect forms", [](const Gl& g, bool) {
+    c.push_back({"the eight glRect forms",
+                 [](const Gl& g, bool) {
                      const GLfloat f[4] = {-0.5f, -0.25f, 0.25f, 0.75f};
                      const GLdouble d[4] = {0.5, 0.5, -0.75, -0.5};
                      const GLint i[4] = {-1, -1, 0, 1};
@@ -317,7 +336,8 @@ std::vector<Case> RectAndEvalCases() {
                      g.Rectf(0.125f, 0.25f, 0.875f, 0.5f), g.Rectd(-0.875, 0.125, -0.25, 0.625);
                      g.Recti(0, 0, 1, 1), g.Rects(-1, 0, 0, -1);
                      g.Rectfv(f, f + 2), g.Rectdv(d, d + 2), g.Rectiv(i, i + 2), g.Rectsv(s, s + 2);
-                 }, true});
+                 },
+                 true});
     c.push_back({"evaluator meshes, points and coordinates", [](const Gl& g, bool) {
                      const GLfloat line[6] = {-0.75f, -0.5f, 0.0f, 0.5f, 0.75f, 0.5f};
                      const GLfloat colours[8] = {1, 0, 0, 1, 0, 0.5f, 1, 0.5f};
@@ -347,14 +367,16 @@ std::vector<Case> RectAndEvalCases() {
                                       GL_MAP2_TEXTURE_COORD_2})
                          g.Disable(e);
                  }});
-    c.push_back({"a filled evaluator mesh", [](const Gl& g, bool) {
+    c.push_back({"a filled evaluator mesh",
+                 [](const Gl& g, bool) {
                      const GLfloat plane[12] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, -0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
                      g.Map2f(GL_MAP2_VERTEX_3, 0.0f, 1.0f, 3, 2, 0.0f, 1.0f, 6, 2, plane);
                      g.Enable(GL_MAP2_VERTEX_3);
                      g.MapGrid2f(4, 0.0f, 1.0f, 2, 0.0f, 1.0f);
                      g.EvalMesh2(GL_FILL, 0, 4, 0, 2);
                      g.Disable(GL_MAP2_VERTEX_3);
-                 }, true});
+                 },
+                 true});
     return c;
 }
 
@@ -374,8 +396,8 @@ std::vector<MUINT8> Elements(MUINT32 n, MUINT32 size, MUINT32 stride, T (*value)
         }
     return b;
 }
-constexpr GLenum kTypes[8] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT, GL_INT, GL_UNSIGNED_INT, GL_FLOAT,
-                              GL_DOUBLE};
+constexpr GLenum kTypes[8] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT,
+                              GL_INT,  GL_UNSIGNED_INT,  GL_FLOAT, GL_DOUBLE};
 
 // Colour component k of element i as a value of type t, and GL 2.0's float of it.
 double ColourValue(GLenum t, MUINT32 i, MUINT32 k) {
@@ -401,7 +423,8 @@ double GlColour(GLenum t, double c) {
     default: return c;
     }
 }
-std::vector<MUINT8> Typed(GLenum t, MUINT32 n, MUINT32 size, MUINT32 stride, double (*value)(GLenum, MUINT32, MUINT32)) {
+std::vector<MUINT8> Typed(GLenum t, MUINT32 n, MUINT32 size, MUINT32 stride,
+                          double (*value)(GLenum, MUINT32, MUINT32)) {
     std::vector<MUINT8> b(size_t(stride) * n, 0xA5);
     for (MUINT32 i = 0; i < n; ++i)
         for (MUINT32 k = 0; k < size; ++k) PutComponent(t, value(t, i, k), &b[i * stride + k * Bytes(t)]);
@@ -412,7 +435,7 @@ std::vector<MUINT8> Typed(GLenum t, MUINT32 n, MUINT32 size, MUINT32 stride, dou
 double PlainValue(GLenum t, MUINT32 i, MUINT32 k) {
     const bool bFloat = t == GL_FLOAT || t == GL_DOUBLE;
     if (k == 3) return bFloat ? 1.0 + double(i % 2) : 1.0 + double(i % 2);  // w of 1 or 2
-    const MINT32 v = MINT32((i * 3 + k * 5) % 3) - 1;                        // -1, 0, 1
+    const MINT32 v = MINT32((i * 3 + k * 5) % 3) - 1;                       // -1, 0, 1
     return bFloat ? double(v) * 0.5 + double(i) * 0.0625 * (k == 0 ? 1 : 0) - 0.25 * (k == 0) : double(v);
 }
 
@@ -466,8 +489,7 @@ void DrawRow(const Gl& g, bool bMesa, const ArrayRow& r, bool bBuffer) {
     const MUINT32 stride = r.size * Bytes(t) + 4;
     std::vector<MUINT8> data;
     if (r.array == GL_COLOR_ARRAY || r.array == GL_NORMAL_ARRAY) {
-        data = bFloatForMesa ? Typed(GL_FLOAT, kElements, r.size, stride,
-                                     [](GLenum, MUINT32, MUINT32) { return 0.0; })
+        data = bFloatForMesa ? Typed(GL_FLOAT, kElements, r.size, stride, [](GLenum, MUINT32, MUINT32) { return 0.0; })
                              : Typed(t, kElements, r.size, stride, ColourValue);
         if (bFloatForMesa)
             for (MUINT32 i = 0; i < kElements; ++i)
@@ -479,8 +501,9 @@ void DrawRow(const Gl& g, bool bMesa, const ArrayRow& r, bool bBuffer) {
         data = Typed(t, kElements, r.size, stride, PlainValue);
     }
     // Every vertex's position from its own array (the one under test, or floats).
-    const std::vector<MUINT8> positions =
-        Typed(GL_FLOAT, kElements, 3, 12, [](GLenum, MUINT32 i, MUINT32 k) { return k == 0 ? -0.75 + 0.25 * i : k == 1 ? 0.25 : 0.0; });
+    const std::vector<MUINT8> positions = Typed(GL_FLOAT, kElements, 3, 12, [](GLenum, MUINT32 i, MUINT32 k) {
+        return k == 0 ? -0.75 + 0.25 * i : k == 1 ? 0.25 : 0.0;
+    });
     GLuint names[2] = {};
     constexpr MUINT32 kOffset = 64;
     const void* pvData = data.data();
@@ -523,8 +546,8 @@ std::vector<Case> ArrayCases(bool bBuffer) {
     std::vector<Case> c;
     for (const ArrayRow& r : ArrayRows()) {
         static std::vector<std::string> s_names;
-        s_names.push_back(std::string(bBuffer ? "buffer object " : "client memory ") + std::to_string(r.array) + " type " +
-                          std::to_string(r.type) + " size " + std::to_string(r.size));
+        s_names.push_back(std::string(bBuffer ? "buffer object " : "client memory ") + std::to_string(r.array) +
+                          " type " + std::to_string(r.type) + " size " + std::to_string(r.size));
         c.push_back({s_names.back().c_str(), [r, bBuffer](const Gl& g, bool bMesa) { DrawRow(g, bMesa, r, bBuffer); },
                      false, r.array == GL_NORMAL_ARRAY});
     }
@@ -549,7 +572,8 @@ TEST_P(MesaVertex, InterleavedFormatsDrawMesasPrimitives) {
                                  const GLfloat v = GLfloat(MINT32(i % 13) - 6) * 0.125f;
                                  std::memcpy(&b[4 * i], &v, 4);
                              }
-                             // The vertex's w is the last of the element's floats of GL_T4F_C4F_N3F_V4F: keep it 1 or 2.
+                             // The vertex's w is the last of the element's floats of GL_T4F_C4F_N3F_V4F: keep it 1
+                             // or 2.
                              if (f == GL_T4F_C4F_N3F_V4F || f == GL_T4F_V4F)
                                  for (MUINT32 i = 0; i < kElements; ++i) {
                                      const GLfloat w = 1.0f + GLfloat(i % 2);

@@ -58,19 +58,23 @@ const RectRow kRectRows[] = {
     {"glRecti", [] { GLEntry::glRecti(0, 0, 2, 1); }},
     {"glRects", [] { GLEntry::glRects(0, 0, 2, 1); }},
     {"glRectd", [] { GLEntry::glRectd(0.0, 0.0, 2.0, 1.0); }},
-    {"glRectfv", [] {
+    {"glRectfv",
+     [] {
          const GLfloat a[2] = {0, 0}, b[2] = {2, 1};
          GLEntry::glRectfv(a, b);
      }},
-    {"glRectiv", [] {
+    {"glRectiv",
+     [] {
          const GLint a[2] = {0, 0}, b[2] = {2, 1};
          GLEntry::glRectiv(a, b);
      }},
-    {"glRectsv", [] {
+    {"glRectsv",
+     [] {
          const GLshort a[2] = {0, 0}, b[2] = {2, 1};
          GLEntry::glRectsv(a, b);
      }},
-    {"glRectdv", [] {
+    {"glRectdv",
+     [] {
          const GLdouble a[2] = {0, 0}, b[2] = {2, 1};
          GLEntry::glRectdv(a, b);
      }},
@@ -258,30 +262,41 @@ AccumBoxInputs With(AccumBoxInputs i, F f) {
 const AccumBoxRow kAccumBoxRows[] = {
     {"scissor off: the whole read surface",
      With(AccumBoxInputs{}, [](AccumBoxInputs& i) { i.sourceWidth = 64, i.sourceHeight = 48, i.drawableHeight = 10; }),
-     true, {0, 0, 0, 64, 48, 1}},
-    {"10 x 10 at the origin of a 100-high window: rows 90-100", Scissored(0, 0, 10, 10, 100, 100), true,
+     true,
+     {0, 0, 0, 64, 48, 1}},
+    {"10 x 10 at the origin of a 100-high window: rows 90-100",
+     Scissored(0, 0, 10, 10, 100, 100),
+     true,
      {0, 90, 0, 10, 100, 1}},
-    {"a box past the drawable is clipped before the flip", Scissored(90, 95, 20, 20, 100, 100), true,
+    {"a box past the drawable is clipped before the flip",
+     Scissored(90, 95, 20, 20, 100, 100),
+     true,
      {90, 0, 0, 100, 5, 1}},
     {"a framebuffer object: unflipped",
-     With(Scissored(0, 0, 10, 10, 100, 100), [](AccumBoxInputs& i) { i.framebufferObject = true; }), true,
+     With(Scissored(0, 0, 10, 10, 100, 100), [](AccumBoxInputs& i) { i.framebufferObject = true; }),
+     true,
      {0, 0, 0, 10, 10, 1}},
     {"double size doubles the box and the drawable",
-     With(Scissored(5, 0, 10, 10, 100, 100), [](AccumBoxInputs& i) { i.hardware = i.doubleSize = true; }), true,
+     With(Scissored(5, 0, 10, 10, 100, 100), [](AccumBoxInputs& i) { i.hardware = i.doubleSize = true; }),
+     true,
      {10, 180, 0, 30, 200, 1}},
     {"double size without the hardware flag: plain",
-     With(Scissored(5, 0, 10, 10, 100, 100), [](AccumBoxInputs& i) { i.doubleSize = true; }), true,
+     With(Scissored(5, 0, 10, 10, 100, 100), [](AccumBoxInputs& i) { i.doubleSize = true; }),
+     true,
      {5, 90, 0, 15, 100, 1}},
     {"third width maps a partial box into the middle third",
-     With(Scissored(30, 0, 30, 100, 90, 100), [](AccumBoxInputs& i) { i.hardware = i.thirdWidth = true; }), true,
+     With(Scissored(30, 0, 30, 100, 90, 100), [](AccumBoxInputs& i) { i.hardware = i.thirdWidth = true; }),
+     true,
      {40, 0, 0, 50, 100, 1}},
     {"third width leaves the whole drawable",
-     With(Scissored(0, 0, 90, 100, 90, 100), [](AccumBoxInputs& i) { i.hardware = i.thirdWidth = true; }), true,
+     With(Scissored(0, 0, 90, 100, 90, 100), [](AccumBoxInputs& i) { i.hardware = i.thirdWidth = true; }),
+     true,
      {0, 0, 0, 90, 100, 1}},
     {"third width leaves a framebuffer object",
      With(Scissored(30, 0, 30, 100, 90, 100),
           [](AccumBoxInputs& i) { i.hardware = i.thirdWidth = i.framebufferObject = true; }),
-     true, {30, 0, 0, 60, 100, 1}},
+     true,
+     {30, 0, 0, 60, 100, 1}},
     {"a box right of the drawable is empty", Scissored(120, 0, 10, 10, 100, 100), false, {}},
     {"an empty scissor box", Scissored(10, 10, 0, 10, 100, 100), false, {}},
     {"sizes near the integer limit do not wrap", Scissored(0x7FFFFFF0, 0, 0x7FFFFFFF, 10, 100, 100), false, {}},

@@ -38,8 +38,10 @@ protected:
         for (const Prim& p : device->prims) {
             std::vector<MUINT32> v;
             for (const Position& q : p) v.push_back(Id(q[0]));
-            if (v.size() == 3) glprim::AddTriangle(&out, v[0], v[1], v[2]);
-            else out.push_back(v);
+            if (v.size() == 3)
+                glprim::AddTriangle(&out, v[0], v[1], v[2]);
+            else
+                out.push_back(v);
         }
         return out;
     }

@@ -20,24 +20,29 @@ struct Want {
 };
 struct DeclRow {
     const char* name;
-    std::vector<Slot> stored;   // slot, stored element type
-    std::vector<MUINT8> read;   // slots the program reads
+    std::vector<Slot> stored;  // slot, stored element type
+    std::vector<MUINT8> read;  // slots the program reads
     std::vector<Want> elements;
     MUINT32 constantSize;
 };
 
 const DeclRow kRows[] = {
     // Stored position and colour; the program reads position, normal and unit 0.
-    {"StoredPositionColourReadNormalUnit0", {{0, 3}, {2, 5}}, {0, 1, 4},
-     {{0, 0, 3, 0, 0, 0}, {1, 0, 2, 3, 0, 1}, {1, 12, 3, 5, 0, 4}}, 28},
+    {"StoredPositionColourReadNormalUnit0",
+     {{0, 3}, {2, 5}},
+     {0, 1, 4},
+     {{0, 0, 3, 0, 0, 0}, {1, 0, 2, 3, 0, 1}, {1, 12, 3, 5, 0, 4}},
+     28},
     // A stored position of three floats the program does not read still moves
     // the colour to byte 12; a position read but not stored has no element.
-    {"UnreadPositionShiftsStoredAttributes", {{0, 2}, {2, 5}, {3, 5}}, {3},
-     {{0, 16, 5, 10, 1, 3}}, 0},
+    {"UnreadPositionShiftsStoredAttributes", {{0, 2}, {2, 5}, {3, 5}}, {3}, {{0, 16, 5, 10, 1, 3}}, 0},
     {"ReadButNotStoredPositionGetsNothing", {{1, 2}}, {0, 1}, {{0, 0, 2, 3, 0, 1}}, 0},
     // Missing fog is one float, missing generics four; stored ones keep their type.
-    {"FogAndGenericsFromTheConstantStream", {{0, 3}, {4, 1}, {27, 8}}, {0, 12, 4, 13, 27},
-     {{0, 0, 3, 0, 0, 0}, {1, 0, 0, 11, 0, 12}, {0, 16, 1, 5, 0, 4}, {1, 4, 3, 15, 0, 13}, {0, 24, 8, 15, 14, 27}}, 20},
+    {"FogAndGenericsFromTheConstantStream",
+     {{0, 3}, {4, 1}, {27, 8}},
+     {0, 12, 4, 13, 27},
+     {{0, 0, 3, 0, 0, 0}, {1, 0, 0, 11, 0, 12}, {0, 16, 1, 5, 0, 4}, {1, 4, 3, 15, 0, 13}, {0, 24, 8, 15, 14, 27}},
+     20},
     {"NothingStoredNothingRead", {}, {}, {}, 0},
 };
 
@@ -53,7 +58,8 @@ TEST_P(ProgramDeclaration, ElementsOffsetsAndConstantSize) {
     for (MUINT8 s : row.read) inputMap[s] = 0;
     std::vector<VertexInputElement> elements;
     MUINT32 constantSize = 99, needsConstant = 0;
-    const MUINT32 returned = BuildProgramVertexDeclaration(vertexMap, inputMap, elements, &constantSize, &needsConstant, index);
+    const MUINT32 returned =
+        BuildProgramVertexDeclaration(vertexMap, inputMap, elements, &constantSize, &needsConstant, index);
     EXPECT_EQ(returned, row.constantSize);
     EXPECT_EQ(constantSize, row.constantSize);
     bool usesConstant = false;

@@ -27,7 +27,9 @@ struct LayoutRow {
     std::vector<MUINT32> genericRecords;  // indices of copy records, in generics order
 };
 
-VertexInputElement El(MUINT16 offset, MUINT8 type, MUINT8 usage, MUINT8 index) { return {0, offset, type, 0, usage, index}; }
+VertexInputElement El(MUINT16 offset, MUINT8 type, MUINT8 usage, MUINT8 index) {
+    return {0, offset, type, 0, usage, index};
+}
 ProgramInputGroup One(MINT32 first, MINT32 location = -1) { return {location, 0, 1, first}; }
 
 // Sources: colour 0, secondary colour 16, normal 36, unit u 48 + 16u, fog 180,
@@ -36,29 +38,47 @@ const LayoutRow kRows[] = {
     {"PositionColoursAndUnit2",
      {El(0, 3, 0, 0), El(16, 3, 10, 0), El(32, 3, 10, 1), El(48, 3, 5, 2)},
      {One(0), One(1), One(2), One(3)},
-     1, 0, {{3, 0, 16}, {3, 16, 32}, {3, 80, 48}}, {}},
+     1,
+     0,
+     {{3, 0, 16}, {3, 16, 32}, {3, 80, 48}},
+     {}},
     {"GenericArrayOfThreeAtLocation4",
      {El(0, 1, 15, 4), El(8, 1, 15, 5), El(16, 1, 15, 6)},
      {{4, 1, 3, 0}},
-     0, 0, {{1, 248, 0}, {1, 264, 8}, {1, 280, 16}}, {0, 1, 2}},
+     0,
+     0,
+     {{1, 248, 0}, {1, 264, 8}, {1, 280, 16}},
+     {0, 1, 2}},
     {"UnknownKindLeavesNoRecord",
      {El(0, 2, 3, 0), El(12, 3, 7, 0), El(28, 0, 11, 0)},
      {One(0), One(1), One(2)},
-     0, 0, {{2, 36, 0}, {0, 180, 28}}, {}},
+     0,
+     0,
+     {{2, 36, 0}, {0, 180, 28}},
+     {}},
     {"ZeroDeclarations", {El(0, 3, 0, 0)}, {}, 0, 0, {}, {}},
     {"EmptyArrayCoversNothing",
      {El(0, 3, 0, 0), El(16, 0, 15, 2)},
      {{-1, 0, 1, 0}, {2, 1, 0, 1}, {3, 0, 1, 1}},
-     1, 0, {{0, 232, 16}}, {0}},
+     1,
+     0,
+     {{0, 232, 16}},
+     {0}},
     {"PositionAfterGenericsAndMatrixColumns",
      {El(0, 2, 15, 0), El(12, 2, 15, 1), El(24, 2, 15, 2), El(36, 3, 0, 0)},
      {{0, 1, 3, 0}, One(3)},
-     1, 36, {{2, 184, 0}, {2, 200, 12}, {2, 216, 24}}, {0, 1, 2}},
+     1,
+     36,
+     {{2, 184, 0}, {2, 200, 12}, {2, 216, 24}},
+     {0, 1, 2}},
     // Elements and locations outside what the program has are not read.
     {"OutOfRangeElementsAndLocations",
      {El(0, 3, 10, 0), El(16, 3, 15, 14), El(32, 3, 15, 15), El(48, 3, 5, 9)},
      {One(0), {14, 1, 2, 1}, One(3), One(7), {0, 0, 1, -3}},
-     0, 0, {{3, 0, 0}, {3, 408, 16}}, {1}},
+     0,
+     0,
+     {{3, 0, 0}, {3, 408, 16}},
+     {1}},
 };
 
 class ProgramLayout : public ::testing::TestWithParam<LayoutRow> {

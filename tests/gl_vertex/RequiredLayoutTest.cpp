@@ -9,8 +9,8 @@
 namespace gltest {
 namespace {
 
-constexpr GLenum kLighting = 0x0B50, kColorMaterial = 0x0B57, kTexture2D = 0x0DE1, kAlphaTest = 0x0BC0,
-                 kGenS = 0x0C60, kGenT = 0x0C61, kS = 0x2000, kT = 0x2001, kGenMode = 0x2500, kSphereMap = 0x2402,
+constexpr GLenum kLighting = 0x0B50, kColorMaterial = 0x0B57, kTexture2D = 0x0DE1, kAlphaTest = 0x0BC0, kGenS = 0x0C60,
+                 kGenT = 0x0C61, kS = 0x2000, kT = 0x2001, kGenMode = 0x2500, kSphereMap = 0x2402,
                  kObjectLinear = 0x2401, kColorSum = 0x8458, kFog = 0x0B60, kFogSource = 0x8450,
                  kFogCoordinate = 0x8451;
 
@@ -38,13 +38,15 @@ const LayoutRow kLayoutRows[] = {
      },
      0, 1, 0, 0, 0},
     {"texturing", [] { GLEntry::glEnable(kTexture2D); }, 0, 1, 0, 0, 2},
-    {"sphere map on s", [] {
+    {"sphere map on s",
+     [] {
          GLEntry::glEnable(kTexture2D);
          GLEntry::glTexGeni(kS, kGenMode, kSphereMap);
          GLEntry::glEnable(kGenS);
      },
      3, 1, 0, 0, 2},
-    {"s and t generated", [] {
+    {"s and t generated",
+     [] {
          GLEntry::glEnable(kTexture2D);
          GLEntry::glTexGeni(kS, kGenMode, kObjectLinear);
          GLEntry::glTexGeni(kT, kGenMode, kObjectLinear);
@@ -90,9 +92,15 @@ TEST_P(RequiredLayoutTest, VerticesCarryWhatTheStateConsumes) {
     EXPECT_EQ(b.layout.fogCoord, r.fog);
     EXPECT_EQ(b.layout.texCoord[0], r.tex0);
     EXPECT_EQ(b.Slot(1, kWriterPosition), (std::vector<GLfloat>{1, 1, 0, 1}));
-    if (r.normal) { EXPECT_EQ(b.Slot(2, kWriterNormal), (std::vector<GLfloat>{0, 0, 1, 1})); }
-    if (r.tex0) { EXPECT_EQ(b.Slot(0, kWriterTexCoord0), (std::vector<GLfloat>{0.5f, 0.25f, 0, 1})); }
-    if (r.color) { EXPECT_EQ(b.Slot(0, kWriterColor)[1], 0.5f); }
+    if (r.normal) {
+        EXPECT_EQ(b.Slot(2, kWriterNormal), (std::vector<GLfloat>{0, 0, 1, 1}));
+    }
+    if (r.tex0) {
+        EXPECT_EQ(b.Slot(0, kWriterTexCoord0), (std::vector<GLfloat>{0.5f, 0.25f, 0, 1}));
+    }
+    if (r.color) {
+        EXPECT_EQ(b.Slot(0, kWriterColor)[1], 0.5f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, RequiredLayoutTest, ::testing::ValuesIn(kLayoutRows),
@@ -171,9 +179,10 @@ TEST_F(ImmediateTest, TheRenderModeBitsChooseThePath) {
         r.set(Exec());
         EXPECT_EQ(VertexPath::DeriveRenderModeBits(&s, 255), r.bits);
         VertexPath::ApplyRenderModeBits(&s);
-        GLDrawTable* poWant = r.bits == 0                 ? static_cast<GLDrawTable*>(Hardware())
-                              : r.bits == kModeBitGeneric ? static_cast<GLDrawTable*>(Device()->GetGenericVertexPath())
-                                                          : static_cast<GLDrawTable*>(Device()->GetSoftwareVertexPath());
+        GLDrawTable* poWant = r.bits == 0 ? static_cast<GLDrawTable*>(Hardware())
+                              : r.bits == kModeBitGeneric
+                                  ? static_cast<GLDrawTable*>(Device()->GetGenericVertexPath())
+                                  : static_cast<GLDrawTable*>(Device()->GetSoftwareVertexPath());
         EXPECT_EQ(Record()->directDrawTable, poWant);
         r.reset(Exec());
         EXPECT_EQ(VertexPath::DeriveRenderModeBits(&s, 255), 0u) << "back to the hardware path";

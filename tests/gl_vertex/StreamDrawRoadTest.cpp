@@ -73,11 +73,22 @@ protected:
                 MUINT8* d = at + kColourAt;
                 const MUINT32 k = i * 37 + MUINT32(c) * 91;
                 switch (f.colourType) {
-                    case kUByte: d[c] = MUINT8(k); break;
-                    case kByte: d[c] = MUINT8(k - 128); break;
-                    case kShort: { const short s = short(k * 301 - 32768); std::memcpy(d + 2 * c, &s, 2); break; }
-                    case kUShort: { const MUINT16 s = MUINT16(k * 401); std::memcpy(d + 2 * c, &s, 2); break; }
-                    default: { const GLfloat g = GLfloat(k % 17) / 16.0f; std::memcpy(d + 4 * c, &g, 4); }
+                case kUByte: d[c] = MUINT8(k); break;
+                case kByte: d[c] = MUINT8(k - 128); break;
+                case kShort: {
+                    const short s = short(k * 301 - 32768);
+                    std::memcpy(d + 2 * c, &s, 2);
+                    break;
+                }
+                case kUShort: {
+                    const MUINT16 s = MUINT16(k * 401);
+                    std::memcpy(d + 2 * c, &s, 2);
+                    break;
+                }
+                default: {
+                    const GLfloat g = GLfloat(k % 17) / 16.0f;
+                    std::memcpy(d + 4 * c, &g, 4);
+                }
                 }
             }
         }
@@ -111,18 +122,24 @@ protected:
     static void Immediate(const Format& f, const MUINT8* at) {
         const MUINT8* c = at + kColourAt;
         switch (f.colourType) {
-            case kUByte: GLEntry::glColor4ubv(c); break;
-            case kByte: GLEntry::glColor4bv(reinterpret_cast<const GLbyte*>(c)); break;
-            case kShort: GLEntry::glColor4sv(reinterpret_cast<const GLshort*>(c)); break;
-            case kUShort: GLEntry::glColor4usv(reinterpret_cast<const GLushort*>(c)); break;
-            default:
-                if (f.colourSize == 3) GLEntry::glColor3fv(reinterpret_cast<const GLfloat*>(c));
-                else GLEntry::glColor4fv(reinterpret_cast<const GLfloat*>(c));
+        case kUByte: GLEntry::glColor4ubv(c); break;
+        case kByte: GLEntry::glColor4bv(reinterpret_cast<const GLbyte*>(c)); break;
+        case kShort: GLEntry::glColor4sv(reinterpret_cast<const GLshort*>(c)); break;
+        case kUShort: GLEntry::glColor4usv(reinterpret_cast<const GLushort*>(c)); break;
+        default:
+            if (f.colourSize == 3)
+                GLEntry::glColor3fv(reinterpret_cast<const GLfloat*>(c));
+            else
+                GLEntry::glColor4fv(reinterpret_cast<const GLfloat*>(c));
         }
-        if (f.positionType == kShort) GLEntry::glVertex4sv(reinterpret_cast<const GLshort*>(at));
-        else if (f.positionSize == 2) GLEntry::glVertex2fv(reinterpret_cast<const GLfloat*>(at));
-        else if (f.positionSize == 3) GLEntry::glVertex3fv(reinterpret_cast<const GLfloat*>(at));
-        else GLEntry::glVertex4fv(reinterpret_cast<const GLfloat*>(at));
+        if (f.positionType == kShort)
+            GLEntry::glVertex4sv(reinterpret_cast<const GLshort*>(at));
+        else if (f.positionSize == 2)
+            GLEntry::glVertex2fv(reinterpret_cast<const GLfloat*>(at));
+        else if (f.positionSize == 3)
+            GLEntry::glVertex3fv(reinterpret_cast<const GLfloat*>(at));
+        else
+            GLEntry::glVertex4fv(reinterpret_cast<const GLfloat*>(at));
     }
     // What the board received since the last call.
     Drawn Take() {
@@ -162,8 +179,8 @@ TEST_P(StreamRoad, StreamCopyArrayElementAndImmediateModeDrawAlike) {
         GLenum mode;
         MUINT32 first, count;
     };
-    const Draw kDraws[] = {{TRIANGLES, 0, 7}, {TRIANGLE_STRIP, 2, 9}, {LINE_LOOP, 1, 5}, {QUADS, 3, 8}, {POINTS, 0, 3},
-                           {POLYGON, 4, 6}};
+    const Draw kDraws[] = {{TRIANGLES, 0, 7}, {TRIANGLE_STRIP, 2, 9}, {LINE_LOOP, 1, 5},
+                           {QUADS, 3, 8},     {POINTS, 0, 3},         {POLYGON, 4, 6}};
     for (const Format& f : kFormats) {
         const std::vector<MUINT8> v = Vertices(f, 16);
         const GLuint vbo = Buffer(kArrayBuffer, v.data(), v.size());
@@ -316,7 +333,8 @@ TEST_P(StreamRoad, AttributesWithoutAnArrayComeFromTheConstantBlock) {
 TEST_P(StreamRoad, LayoutsWithoutConstantAttributesHaveNoConstantStream) {
     Start();
     if (HasFatalFailure()) return;
-    for (const auto& [type, size, code] : {std::tuple{kUByte, 4, 2u}, std::tuple{kFloat, 3, 1u}, std::tuple{kByte, 4, 6u}}) {
+    for (const auto& [type, size, code] :
+         {std::tuple{kUByte, 4, 2u}, std::tuple{kFloat, 3, 1u}, std::tuple{kByte, 4, 6u}}) {
         const Format f{"row", 3, kFloat, size, type};
         const std::vector<MUINT8> v = Vertices(f, 4);
         const GLuint b = Buffer(kArrayBuffer, v.data(), v.size());
@@ -437,8 +455,10 @@ TEST_P(StreamRoad, DrawsTheStreamsCannotServeFallBackToCopyMode) {
     const GLuint ebo = Buffer(kElementBuffer, bytes, sizeof bytes);
     for (int k = 0; k < 2; ++k) {
         const MUINT32 ranges = device->rangeDraws, indexed = device->indexedDraws;
-        if (k == 0) GLEntry::glDrawArrays(TRIANGLES, 0, 3);
-        else GLEntry::glDrawElements(TRIANGLES, 3, kUByte, nullptr);
+        if (k == 0)
+            GLEntry::glDrawArrays(TRIANGLES, 0, 3);
+        else
+            GLEntry::glDrawElements(TRIANGLES, 3, kUByte, nullptr);
         d = Take();
         EXPECT_EQ(d.prims.size(), 1u) << k;
         EXPECT_EQ(device->rangeDraws, ranges) << k;

@@ -106,33 +106,34 @@ private:
         T t[4];
         if (!Get(b, at, 4, t)) return false;
         const double umax = double((1ull << (8 * sizeof(T))) - 1);
-        for (MUINT32 c = 0; c < 4; ++c)
-            (*q)[c] = T(-1) < T(0) ? float((2.0 * t[c] + 1.0) / umax) : float(t[c] / umax);
+        for (MUINT32 c = 0; c < 4; ++c) (*q)[c] = T(-1) < T(0) ? float((2.0 * t[c] + 1.0) / umax) : float(t[c] / umax);
         return true;
     }
     static bool Read(MUINT32 k, MUINT32 code, const std::vector<MUINT8>& b, MUINT64 at, Quad* q) {
         switch (k) {
-            case 0:
-                if (code == 3) {
-                    short s[4];
-                    if (!Get(b, at, 4, s)) return false;
-                    for (MUINT32 c = 0; c < 4; ++c) (*q)[c] = float(s[c]);
-                    return true;
-                }
-                return Floats(b, at, code + 2, q);
-            case 1: case 3: return Floats(b, at, 3, q);
-            case 2:
-                switch (code) {
-                    case 1: return Floats(b, at, 3, q);
-                    case 2: return Normalised<MUINT8>(b, at, q);
-                    case 3: return Normalised<short>(b, at, q);
-                    case 4: return Normalised<MUINT16>(b, at, q);
-                    case 5: return Floats(b, at, 4, q);
-                    case 6: return Normalised<signed char>(b, at, q);
-                    default: return false;
-                }
-            case 4: case 9: return Floats(b, at, 1, q);
-            default: return Floats(b, at, code, q);
+        case 0:
+            if (code == 3) {
+                short s[4];
+                if (!Get(b, at, 4, s)) return false;
+                for (MUINT32 c = 0; c < 4; ++c) (*q)[c] = float(s[c]);
+                return true;
+            }
+            return Floats(b, at, code + 2, q);
+        case 1:
+        case 3: return Floats(b, at, 3, q);
+        case 2:
+            switch (code) {
+            case 1: return Floats(b, at, 3, q);
+            case 2: return Normalised<MUINT8>(b, at, q);
+            case 3: return Normalised<short>(b, at, q);
+            case 4: return Normalised<MUINT16>(b, at, q);
+            case 5: return Floats(b, at, 4, q);
+            case 6: return Normalised<signed char>(b, at, q);
+            default: return false;
+            }
+        case 4:
+        case 9: return Floats(b, at, 1, q);
+        default: return Floats(b, at, code, q);
         }
     }
 
@@ -165,30 +166,36 @@ inline bool FetchElement(MUINT32 type, const std::vector<MUINT8>& b, MUINT64 at,
         std::memcpy(t, b.data() + at, n * sizeof(T));
         const double umax = double((1ull << (8 * sizeof(T))) - 1);
         for (MUINT32 c = 0; c < n; ++c) {
-            if constexpr (std::is_floating_point_v<T>) (*q)[c] = t[c];
-            else if (!norm) (*q)[c] = float(t[c]);
+            if constexpr (std::is_floating_point_v<T>)
+                (*q)[c] = t[c];
+            else if (!norm)
+                (*q)[c] = float(t[c]);
             else if constexpr (std::is_signed_v<T>)
                 (*q)[c] = bProgramInput ? float(std::max(t[c] / std::floor(umax / 2), -1.0))
                                         : float((2.0 * t[c] + 1.0) / umax);
-            else (*q)[c] = float(t[c] / umax);
+            else
+                (*q)[c] = float(t[c] / umax);
         }
         return true;
     };
     switch (type) {
-        case 0: case 1: case 2: case 3: return get(float{}, type + 1, false);
-        case 5: return get(MUINT8{}, 4, false);
-        case 8: return get(MUINT8{}, 4, true);
-        case 6: return get(short{}, 2, false);
-        case 9: return get(short{}, 2, true);
-        case 7: return get(short{}, 4, false);
-        case 10: return get(short{}, 4, true);
-        case 11: return get(MUINT16{}, 2, true);
-        case 12: return get(MUINT16{}, 4, true);
-        case 20: return get(MUINT16{}, 2, false);
-        case 21: return get(MUINT16{}, 4, false);
-        case 18: return get((signed char){}, 4, false);
-        case 19: return get((signed char){}, 4, true);
-        default: return false;
+    case 0:
+    case 1:
+    case 2:
+    case 3: return get(float{}, type + 1, false);
+    case 5: return get(MUINT8{}, 4, false);
+    case 8: return get(MUINT8{}, 4, true);
+    case 6: return get(short{}, 2, false);
+    case 9: return get(short{}, 2, true);
+    case 7: return get(short{}, 4, false);
+    case 10: return get(short{}, 4, true);
+    case 11: return get(MUINT16{}, 2, true);
+    case 12: return get(MUINT16{}, 4, true);
+    case 20: return get(MUINT16{}, 2, false);
+    case 21: return get(MUINT16{}, 4, false);
+    case 18: return get((signed char){}, 4, false);
+    case 19: return get((signed char){}, 4, true);
+    default: return false;
     }
 }
 

@@ -101,11 +101,12 @@ std::vector<FbVertex> Corners(const std::vector<std::vector<FbVertex>>& t) {
     std::vector<FbVertex> v;
     for (const auto& tri : t) v.insert(v.end(), tri.begin(), tri.end());
     std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end(), [](const FbVertex& a, const FbVertex& b) {
-                for (int k = 0; k < 7; ++k)
-                    if (std::fabs(a[k] - b[k]) > 2e-6f) return false;
-                return true;
-            }),
+    v.erase(std::unique(v.begin(), v.end(),
+                        [](const FbVertex& a, const FbVertex& b) {
+                            for (int k = 0; k < 7; ++k)
+                                if (std::fabs(a[k] - b[k]) > 2e-6f) return false;
+                            return true;
+                        }),
             v.end());
     return v;
 }
@@ -138,22 +139,59 @@ struct Gl {
     void (*ShadeModel)(GLenum);
     void (*ClipPlane)(GLenum, const GLdouble*);
 };
-const Gl kMesa = {glBegin,     glEnd,      glVertex3f,  glColor4f,        glRectf,           glMap1f,    glMap2f,
-                  glMapGrid1f, glMapGrid2f, glEvalMesh1, glEvalMesh2,      glEnable,          glDisable,  glVertexPointer,
-                  glColorPointer, glEnableClientState, glDisableClientState, glArrayElement, glDrawArrays,
-                  glDrawElements, glCullFace, glPolygonMode, glShadeModel, glClipPlane};
-const Gl kOurs = {GLEntry::glBegin,       GLEntry::glEnd,          GLEntry::glVertex3f,     GLEntry::glColor4f,
-                  GLEntry::glRectf,       GLEntry::glMap1f,        GLEntry::glMap2f,        GLEntry::glMapGrid1f,
-                  GLEntry::glMapGrid2f,   GLEntry::glEvalMesh1,    GLEntry::glEvalMesh2,    GLEntry::glEnable,
-                  GLEntry::glDisable,     GLEntry::glVertexPointer, GLEntry::glColorPointer, GLEntry::glEnableClientState,
-                  GLEntry::glDisableClientState, GLEntry::glArrayElement, GLEntry::glDrawArrays,
-                  GLEntry::glDrawElements, GLEntry::glCullFace, GLEntry::glPolygonMode, GLEntry::glShadeModel,
+const Gl kMesa = {glBegin,
+                  glEnd,
+                  glVertex3f,
+                  glColor4f,
+                  glRectf,
+                  glMap1f,
+                  glMap2f,
+                  glMapGrid1f,
+                  glMapGrid2f,
+                  glEvalMesh1,
+                  glEvalMesh2,
+                  glEnable,
+                  glDisable,
+                  glVertexPointer,
+                  glColorPointer,
+                  glEnableClientState,
+                  glDisableClientState,
+                  glArrayElement,
+                  glDrawArrays,
+                  glDrawElements,
+                  glCullFace,
+                  glPolygonMode,
+                  glShadeModel,
+                  glClipPlane};
+const Gl kOurs = {GLEntry::glBegin,
+                  GLEntry::glEnd,
+                  GLEntry::glVertex3f,
+                  GLEntry::glColor4f,
+                  GLEntry::glRectf,
+                  GLEntry::glMap1f,
+                  GLEntry::glMap2f,
+                  GLEntry::glMapGrid1f,
+                  GLEntry::glMapGrid2f,
+                  GLEntry::glEvalMesh1,
+                  GLEntry::glEvalMesh2,
+                  GLEntry::glEnable,
+                  GLEntry::glDisable,
+                  GLEntry::glVertexPointer,
+                  GLEntry::glColorPointer,
+                  GLEntry::glEnableClientState,
+                  GLEntry::glDisableClientState,
+                  GLEntry::glArrayElement,
+                  GLEntry::glDrawArrays,
+                  GLEntry::glDrawElements,
+                  GLEntry::glCullFace,
+                  GLEntry::glPolygonMode,
+                  GLEntry::glShadeModel,
                   GLEntry::glClipPlane};
 
-const GLfloat kPositions[] = {-0.5f, -0.5f, 0.25f, 0.5f, -0.5f, 0.0f, 0.5f, 0.5f, -0.25f, -0.5f, 0.5f, 0.5f,
-                              0.0f,  0.0f,  0.0f,  0.25f, 0.75f, -0.5f, -0.75f, 0.25f, 0.125f};
-const GLubyte kColors[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 64, 10, 20, 30, 40,
-                           200, 100, 50, 25, 1, 2, 3, 4, 90, 80, 70, 60};
+const GLfloat kPositions[] = {-0.5f, -0.5f, 0.25f, 0.5f, -0.5f, 0.0f,  0.5f,  0.5f,   -0.25f, -0.5f, 0.5f,
+                              0.5f,  0.0f,  0.0f,  0.0f, 0.25f, 0.75f, -0.5f, -0.75f, 0.25f,  0.125f};
+const GLubyte kColors[] = {255, 0,  0,   255, 0,  255, 0, 128, 0, 0, 255, 64, 10, 20,
+                           30,  40, 200, 100, 50, 25,  1, 2,   3, 4, 90,  80, 70, 60};
 const GLushort kIndices[] = {0, 1, 2, 2, 3, 4, 6, 5, 4};
 
 struct MesaCase {
@@ -171,12 +209,14 @@ struct MesaCase {
 };
 
 const MesaCase kCases[] = {
-    {"rectangles", [](const Gl& g) {
+    {"rectangles",
+     [](const Gl& g) {
          g.Color4f(0.25f, 0.5f, 0.75f, 1.0f);
          g.Rectf(-0.5f, -0.25f, 0.75f, 0.5f);
          g.Rectf(0.5f, 0.5f, -0.5f, -0.5f);  // the other winding
      }},
-    {"evaluator meshes", [](const Gl& g) {
+    {"evaluator meshes",
+     [](const Gl& g) {
          const GLfloat line[6] = {-0.75f, -0.5f, 0.0f, 0.5f, 0.75f, 0.5f};
          const GLfloat colors[8] = {1, 0, 0, 1, 0, 0, 1, 0.5f};
          g.Map1f(GL_MAP1_VERTEX_3, 0.0f, 1.0f, 3, 2, line);
@@ -196,7 +236,8 @@ const MesaCase kCases[] = {
          g.Disable(GL_MAP1_COLOR_4);
          g.Disable(GL_MAP2_VERTEX_3);
      }},
-    {"glArrayElement", [](const Gl& g) {
+    {"glArrayElement",
+     [](const Gl& g) {
          g.VertexPointer(3, GL_FLOAT, 0, kPositions);
          g.ColorPointer(4, GL_UNSIGNED_BYTE, 0, kColors);
          g.EnableClientState(GL_VERTEX_ARRAY);
@@ -210,7 +251,8 @@ const MesaCase kCases[] = {
          g.DisableClientState(GL_VERTEX_ARRAY);
          g.DisableClientState(GL_COLOR_ARRAY);
      }},
-    {"array draws", [](const Gl& g) {
+    {"array draws",
+     [](const Gl& g) {
          g.VertexPointer(3, GL_FLOAT, 0, kPositions);
          g.ColorPointer(3, GL_UNSIGNED_BYTE, 4, kColors);
          g.EnableClientState(GL_VERTEX_ARRAY);
@@ -225,7 +267,8 @@ const MesaCase kCases[] = {
          g.DisableClientState(GL_VERTEX_ARRAY);
          g.DisableClientState(GL_COLOR_ARRAY);
      }},
-    {"clipped at the view volume", [](const Gl& g) {
+    {"clipped at the view volume",
+     [](const Gl& g) {
          g.Begin(GL_TRIANGLES);
          g.Color4f(1, 0, 0, 1);
          g.Vertex3f(-1.5f, -0.5f, 0.25f);  // left of the volume
@@ -245,7 +288,8 @@ const MesaCase kCases[] = {
          g.Vertex3f(1.5f, 0.5f, 0.5f);  // outside: dropped
          g.End();
      }},
-    {"culled strip and fan", [](const Gl& g) {
+    {"culled strip and fan",
+     [](const Gl& g) {
          g.Enable(GL_CULL_FACE);
          g.Begin(GL_TRIANGLE_STRIP);
          for (int k = 0; k < 6; ++k) g.Vertex3f(k % 3 == 0 ? -0.5f : 0.5f, 0.2f * GLfloat(k) - 0.5f, 0.0f);
@@ -261,12 +305,13 @@ const MesaCase kCases[] = {
          g.CullFace(GL_BACK);
          g.Disable(GL_CULL_FACE);
      }},
-    {"polygon modes by facing", [](const Gl& g) {
+    {"polygon modes by facing",
+     [](const Gl& g) {
          g.PolygonMode(GL_BACK, GL_LINE);
          g.Begin(GL_TRIANGLES);
-         g.Vertex3f(-0.5f, -0.5f, 0), g.Vertex3f(0, -0.5f, 0), g.Vertex3f(-0.5f, 0, 0);  // front
-         g.Vertex3f(0, 0, 0), g.Vertex3f(0, 0.5f, 0), g.Vertex3f(0.5f, 0, 0);            // back
-         g.Vertex3f(1.5f, 0.25f, 0), g.Vertex3f(0.25f, 0.5f, 0), g.Vertex3f(0.5f, 0.25f, 0);  // front, clipped
+         g.Vertex3f(-0.5f, -0.5f, 0), g.Vertex3f(0, -0.5f, 0), g.Vertex3f(-0.5f, 0, 0);          // front
+         g.Vertex3f(0, 0, 0), g.Vertex3f(0, 0.5f, 0), g.Vertex3f(0.5f, 0, 0);                    // back
+         g.Vertex3f(1.5f, 0.25f, 0), g.Vertex3f(0.25f, 0.5f, 0), g.Vertex3f(0.5f, 0.25f, 0);     // front, clipped
          g.Vertex3f(1.5f, -0.25f, 0), g.Vertex3f(0.5f, -0.25f, 0), g.Vertex3f(0.25f, -0.5f, 0);  // back, clipped
          g.End();
          g.PolygonMode(GL_FRONT_AND_BACK, GL_POINT);
@@ -275,7 +320,8 @@ const MesaCase kCases[] = {
          g.End();
          g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
      }},
-    {"flat shading", [](const Gl& g) {
+    {"flat shading",
+     [](const Gl& g) {
          g.ShadeModel(GL_FLAT);
          g.Begin(GL_TRIANGLE_STRIP);
          for (int k = 0; k < 5; ++k) {
@@ -290,8 +336,10 @@ const MesaCase kCases[] = {
          }
          g.End();
          g.ShadeModel(GL_SMOOTH);
-     }, true},
-    {"a user clip plane", [](const Gl& g) {
+     },
+     true},
+    {"a user clip plane",
+     [](const Gl& g) {
          const GLdouble plane[4] = {1, 1, 0, -0.125};  // x + y >= 0.125
          g.ClipPlane(GL_CLIP_PLANE1, plane);
          g.Enable(GL_CLIP_PLANE1);
@@ -302,7 +350,8 @@ const MesaCase kCases[] = {
          g.Vertex3f(-0.5f, -0.25f, 0), g.Vertex3f(0.5f, 0.0f, 0), g.Vertex3f(-0.75f, 0.25f, 0);
          g.End();
          g.Disable(GL_CLIP_PLANE1);
-     }, false, true},
+     },
+     false, true},
 };
 
 class SwMesaTest : public ImmediateTest {
@@ -364,11 +413,13 @@ TEST_F(SwMesaTest, TheSameCommandsGiveMesasFeedback) {
         const std::vector<FbVertex> a = Corners(ours.triangles), b = Corners(mesa.triangles);
         if (c.splitQuads) {
             for (const FbVertex& v : b)
-                EXPECT_TRUE(std::any_of(a.begin(), a.end(), [&](const FbVertex& u) {
-                    for (int k = 0; k < 7; ++k)
-                        if (std::fabs(u[k] - v[k]) > 2e-6f) return false;
-                    return true;
-                })) << "Mesa's corner " << v[0] << ", " << v[1];
+                EXPECT_TRUE(std::any_of(a.begin(), a.end(),
+                                        [&](const FbVertex& u) {
+                                            for (int k = 0; k < 7; ++k)
+                                                if (std::fabs(u[k] - v[k]) > 2e-6f) return false;
+                                            return true;
+                                        }))
+                    << "Mesa's corner " << v[0] << ", " << v[1];
             EXPECT_LE(a.size(), b.size() + 1);
             continue;
         }

@@ -48,12 +48,22 @@ TEST(SwOutputFormat, WordZeroAndSizeFollowTheState) {
     const FormatRow rows[] = {
         {"position and colour", In({}), 0x0852, 32, -1, -1, 0},
         {"separate specular", With(In({}), [](auto& r) { r.separateSpecular = 1; }), 0x0D52, 48, -1, -1, 0},
-        {"fog from a fog coordinate", With(In({}), [](auto& r) { r.fogEnabled = 1; r.fogCoordFromDepth = 0; }),
+        {"fog from a fog coordinate",
+         With(In({}),
+              [](auto& r) {
+                  r.fogEnabled = 1;
+                  r.fogCoordFromDepth = 0;
+              }),
          0x0D52, 48, -1, -1, 0},
         {"fog from depth", With(In({}), [](auto& r) { r.fogEnabled = 1; }), 0x0852, 32, -1, -1, 0},
         {"colour sum, unlit", With(In({}), [](auto& r) { r.colorSumEnabled = 1; }), 0x0D52, 48, -1, -1, 0},
-        {"colour sum, lit", With(In({}), [](auto& r) { r.colorSumEnabled = 1; r.lightingEnabled = 1; }), 0x0852, 32,
-         -1, -1, 0},
+        {"colour sum, lit",
+         With(In({}),
+              [](auto& r) {
+                  r.colorSumEnabled = 1;
+                  r.lightingEnabled = 1;
+              }),
+         0x0852, 32, -1, -1, 0},
         {"two units", In({0, 1}), 0x0852 | kCodes01, 64, -1, -1, 0},
         {"point size", With(In({}), [](auto& r) { r.pointSize = 1; }), 0x10000852, 36, -1, -1, 0},
         {"depth encoding on unit 0 gets set 1", In({0}, 0), 0x0852 | kCodes01, 64, 1, -1, 0},
@@ -61,10 +71,10 @@ TEST(SwOutputFormat, WordZeroAndSizeFollowTheState) {
          -1, -1, 0},
         {"depth encoding with the fragment-shader extension",
          With(In({0}, 0), [](auto& r) { r.fragmentShaderExt = 1; }), 0x0852 | (4u << 16), 48, -1, -1, 0},
-        {"line stipple takes the next set", With(In({0}), [](auto& r) { r.lineStipple = 1; }),
-         0x0852 | kCodes01, 64, -1, 1, 0},
-        {"units 0 and 2: no depth set, no stipple set",
-         With(In({0, 2}, 0), [](auto& r) { r.polygonStipple = 1; }), 0x0852 | (4u << 16) | (4u << 22), 64, -1, 2, 1},
+        {"line stipple takes the next set", With(In({0}), [](auto& r) { r.lineStipple = 1; }), 0x0852 | kCodes01, 64,
+         -1, 1, 0},
+        {"units 0 and 2: no depth set, no stipple set", With(In({0, 2}, 0), [](auto& r) { r.polygonStipple = 1; }),
+         0x0852 | (4u << 16) | (4u << 22), 64, -1, 2, 1},
         {"depth set then stipple set", With(In({0}, 0), [](auto& r) { r.polygonStipple = 1; }),
          0x0852 | kCodes01 | (4u << 22), 80, 1, 2, 0},
     };
@@ -233,11 +243,11 @@ TEST_P(SwOutputRoad, ProcessedVerticesInTheirLayout) {
     EXPECT_EQ(path->views[0].dma.WritePointer(), p + 2 * 80);
     // Vertex 0: position, front colour, front secondary, unit 0's
     // coordinates, and without an edge the extra set's own coordinates.
-    EXPECT_EQ(Read(p, 20), (std::vector<GLfloat>{10, 20, 0.25f, 2, 0.1f, 0.2f, 0.3f, 0.4f, 1, 2, 3, 4, 0, 0, 0.5f, 1,
-                                                 1, 0, 0.5f, 1}));
+    EXPECT_EQ(Read(p, 20), (std::vector<GLfloat>{10, 20, 0.25f, 2, 0.1f, 0.2f, 0.3f, 0.4f, 1,    2,
+                                                 3,  4,  0,     0, 0.5f, 1,    1,    0,    0.5f, 1}));
     // Vertex 1: back colours, z clamped to 1, the edge coordinate 31/32 over w in the extra set.
-    EXPECT_EQ(Read(p + 80, 20), (std::vector<GLfloat>{11, 21, 1.0f, 2, 0.5f, 0.6f, 0.7f, 0.8f, 5, 6, 7, 8, 0, 1,
-                                                      0.5f, 1, 31.0f / 32 / 2, 0, 0, 0.5f}));
+    EXPECT_EQ(Read(p + 80, 20), (std::vector<GLfloat>{11, 21, 1.0f, 2, 0.5f, 0.6f, 0.7f,           0.8f, 5, 6,
+                                                      7,  8,  0,    1, 0.5f, 1,    31.0f / 32 / 2, 0,    0, 0.5f}));
 }
 
 TEST_P(SwOutputRoad, TheDepthEncodedSetAndTheMirror) {

@@ -123,9 +123,8 @@ struct AssemblyRow {
 // Counts across the index budget of one batch (4608 indices), so that every
 // strip, fan and loop continues in a second or third batch from its parked vertices.
 const AssemblyRow kAssemblyRows[] = {
-    {0, 5000}, {1, 9001}, {2, 5000}, {3, 5000}, {4, 4700}, {5, 3000},
-    {6, 3000}, {7, 3001}, {8, 3001}, {9, 3000}, {2, 3},   {5, 2},
-    {6, 1},    {8, 5},    {7, 3},    {2, 1},
+    {0, 5000}, {1, 9001}, {2, 5000}, {3, 5000}, {4, 4700}, {5, 3000}, {6, 3000}, {7, 3001},
+    {8, 3001}, {9, 3000}, {2, 3},    {5, 2},    {6, 1},    {8, 5},    {7, 3},    {2, 1},
 };
 
 TEST_F(SwPathTest, PrimitiveStagesAssembleWhatGLDrawsAcrossBatches) {
@@ -148,8 +147,12 @@ TEST_F(SwPathTest, PrimitiveStagesAssembleWhatGLDrawsAcrossBatches) {
         }
         // Independent lines reset the stipple at every segment; strips and
         // loops at the first segment of every batch (2304 segments fill one).
-        if (r.mode == 1) { EXPECT_EQ(p.lineResets, want.size()); }
-        if ((r.mode == 2 || r.mode == 3) && !want.empty()) { EXPECT_EQ(p.lineResets, (want.size() + 2303) / 2304); }
+        if (r.mode == 1) {
+            EXPECT_EQ(p.lineResets, want.size());
+        }
+        if ((r.mode == 2 || r.mode == 3) && !want.empty()) {
+            EXPECT_EQ(p.lineResets, (want.size() + 2303) / 2304);
+        }
         m_fIdBase = 0.0f;
         EXPECT_EQ(Error(), glenum::NO_ERROR);
         EXPECT_EQ(Path()->storedVertices, 0u);
@@ -318,11 +321,13 @@ TEST_F(SwPathTest, EvaluatorMeshesAndPoints) {
         {"mesh2 lines, empty strips, no columns", [] { GLEntry::glEvalMesh2(kMeshLine, 3, 2, 0, 1); }, 0,
          glenum::NO_ERROR},
         {"mesh2 bad mode", [] { GLEntry::glEvalMesh2(0x1B03, 0, 1, 0, 1); }, 0, glenum::INVALID_ENUM},
-        {"mesh inside glBegin", [] {
+        {"mesh inside glBegin",
+         [] {
              GLEntry::glBegin(0);
              GLEntry::glEvalMesh1(kMeshPoint, 0, 3);
              GLEntry::glEnd();
-         }, 0, glenum::INVALID_OPERATION},
+         },
+         0, glenum::INVALID_OPERATION},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -381,40 +386,71 @@ TEST_F(SwArrayTest, DrawCountsAndEmptyCases) {
         GLenum error;
     };
     const std::vector<Row> rows = {
-        {"arrays: all seven elements, two triangles", [] { GLEntry::glDrawArrays(4, 0, 7); },
-         {{0, 1, 2}, {3, 4, 5}}, 6, glenum::NO_ERROR},
-        {"elements: only the first six indices", [] { GLEntry::glDrawElements(4, 7, glenum::UNSIGNED_BYTE, kIdx8); },
-         {{7, 9, 8}, {4, 6, 5}}, 4, glenum::NO_ERROR},
-        {"elements of a float type", [] { GLEntry::glDrawElements(4, 6, glenum::FLOAT, kIdx8); }, {}, -1,
+        {"arrays: all seven elements, two triangles",
+         [] { GLEntry::glDrawArrays(4, 0, 7); },
+         {{0, 1, 2}, {3, 4, 5}},
+         6,
+         glenum::NO_ERROR},
+        {"elements: only the first six indices",
+         [] { GLEntry::glDrawElements(4, 7, glenum::UNSIGNED_BYTE, kIdx8); },
+         {{7, 9, 8}, {4, 6, 5}},
+         4,
+         glenum::NO_ERROR},
+        {"elements of a float type",
+         [] { GLEntry::glDrawElements(4, 6, glenum::FLOAT, kIdx8); },
+         {},
+         -1,
          glenum::INVALID_VALUE},
         {"too few for a triangle", [] { GLEntry::glDrawArrays(4, 0, 2); }, {}, -1, glenum::NO_ERROR},
         {"negative count", [] { GLEntry::glDrawArrays(0, 0, -1); }, {}, -1, glenum::INVALID_VALUE},
         {"mode past GL_POLYGON", [] { GLEntry::glDrawArrays(10, 0, 3); }, {}, -1, glenum::INVALID_ENUM},
-        {"elements count 0", [] { GLEntry::glDrawElements(0, 0, glenum::UNSIGNED_BYTE, kIdx8); }, {}, -1,
+        {"elements count 0",
+         [] { GLEntry::glDrawElements(0, 0, glenum::UNSIGNED_BYTE, kIdx8); },
+         {},
+         -1,
          glenum::NO_ERROR},
-        {"range below start", [] { GLEntry::glDrawRangeElements(0, 5, 4, 2, glenum::UNSIGNED_BYTE, kIdx8); }, {}, -1,
+        {"range below start",
+         [] { GLEntry::glDrawRangeElements(0, 5, 4, 2, glenum::UNSIGNED_BYTE, kIdx8); },
+         {},
+         -1,
          glenum::INVALID_VALUE},
-        {"range: indices not compared with it", [] {
-             GLEntry::glDrawRangeElements(1, 0, 1, 2, glenum::UNSIGNED_BYTE, kIdx8);
-         }, {{9, 8}}, 8, glenum::NO_ERROR},
-        {"multi-draw arrays skips empty counts", [] {
+        {"range: indices not compared with it",
+         [] { GLEntry::glDrawRangeElements(1, 0, 1, 2, glenum::UNSIGNED_BYTE, kIdx8); },
+         {{9, 8}},
+         8,
+         glenum::NO_ERROR},
+        {"multi-draw arrays skips empty counts",
+         [] {
              const GLint first[3] = {0, 5, 10};
              const GLsizei count[3] = {2, 0, 3};
              GLEntry::glMultiDrawArrays(1, first, count, 3);
-         }, {{0, 1}, {10, 11}}, 12, glenum::NO_ERROR},
-        {"multi-draw negative primcount", [] {
-             GLEntry::glMultiDrawArrays(1, nullptr, nullptr, -1);
-         }, {}, -1, glenum::INVALID_VALUE},
-        {"multi-draw elements", [] {
+         },
+         {{0, 1}, {10, 11}},
+         12,
+         glenum::NO_ERROR},
+        {"multi-draw negative primcount",
+         [] { GLEntry::glMultiDrawArrays(1, nullptr, nullptr, -1); },
+         {},
+         -1,
+         glenum::INVALID_VALUE},
+        {"multi-draw elements",
+         [] {
              const GLsizei count[2] = {1, 1};
              const void* const idx[2] = {kIdx8, kIdx8 + 3};
              GLEntry::glMultiDrawElements(0, count, glenum::UNSIGNED_BYTE, idx, 2);
-         }, {{9}, {6}}, 6, glenum::NO_ERROR},
-        {"array draw inside glBegin", [] {
+         },
+         {{9}, {6}},
+         6,
+         glenum::NO_ERROR},
+        {"array draw inside glBegin",
+         [] {
              GLEntry::glBegin(0);
              GLEntry::glDrawArrays(0, 0, 1);
              GLEntry::glEnd();
-         }, {}, -1, glenum::INVALID_OPERATION},
+         },
+         {},
+         -1,
+         glenum::INVALID_OPERATION},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -525,21 +561,21 @@ namespace {
 TEST_F(SwPathTest, AFlushAfterAnyVertexKeepsThePrimitive) {
     constexpr MUINT32 kVertices = 9;
     for (GLenum eShade : {0x1D01u, 0x1D00u})  // smooth, then the flat stages with their copies
-    for (MUINT32 uiMode = 0; uiMode < 10; ++uiMode)
-        for (MUINT32 uiAfter = 1; uiAfter <= kVertices; ++uiAfter) {
-            SCOPED_TRACE(testing::Message() << "shade " << eShade << ", mode " << uiMode << ", flush after vertex "
-                                            << uiAfter);
-            GLEntry::glShadeModel(eShade);
-            StartFeedback();
-            GLEntry::glBegin(uiMode);
-            for (MUINT32 k = 0; k < kVertices; ++k) {
-                GLEntry::glVertex3f(GLfloat(k), -GLfloat(k), GLfloat(k % 7));
-                if (k + 1 == uiAfter) Path()->indexBudget = 0;
+        for (MUINT32 uiMode = 0; uiMode < 10; ++uiMode)
+            for (MUINT32 uiAfter = 1; uiAfter <= kVertices; ++uiAfter) {
+                SCOPED_TRACE(testing::Message()
+                             << "shade " << eShade << ", mode " << uiMode << ", flush after vertex " << uiAfter);
+                GLEntry::glShadeModel(eShade);
+                StartFeedback();
+                GLEntry::glBegin(uiMode);
+                for (MUINT32 k = 0; k < kVertices; ++k) {
+                    GLEntry::glVertex3f(GLfloat(k), -GLfloat(k), GLfloat(k % 7));
+                    if (k + 1 == uiAfter) Path()->indexBudget = 0;
+                }
+                GLEntry::glEnd();
+                const Parsed p = EndFeedback();
+                EXPECT_EQ(p.prims, Reference(uiMode, kVertices));
             }
-            GLEntry::glEnd();
-            const Parsed p = EndFeedback();
-            EXPECT_EQ(p.prims, Reference(uiMode, kVertices));
-        }
 }
 
 }  // namespace

@@ -104,8 +104,18 @@ TEST_P(SwRenderRoad, PolygonModesByFacingDrawInBatchOrder) {
     if (HasFatalFailure()) return;
     GLEntry::glPolygonMode(0x0405, 0x1B01);  // back faces as lines
     // Front, front, back, front (window y grows down: clockwise on screen is front).
-    Draw(4, {{10, 10, 0.5f}, {10, 20, 0.5f}, {20, 10, 0.5f}, {30, 10, 0.5f}, {30, 20, 0.5f}, {40, 10, 0.5f},
-             {10, 40, 0.5f}, {20, 40, 0.5f}, {10, 50, 0.5f}, {30, 40, 0.5f}, {30, 50, 0.5f}, {40, 40, 0.5f}});
+    Draw(4, {{10, 10, 0.5f},
+             {10, 20, 0.5f},
+             {20, 10, 0.5f},
+             {30, 10, 0.5f},
+             {30, 20, 0.5f},
+             {40, 10, 0.5f},
+             {10, 40, 0.5f},
+             {20, 40, 0.5f},
+             {10, 50, 0.5f},
+             {30, 40, 0.5f},
+             {30, 50, 0.5f},
+             {40, 40, 0.5f}});
     std::vector<MUINT32> codes;
     const std::vector<Out> v = Vertices(&codes);
     EXPECT_EQ(codes, (std::vector<MUINT32>{4, 1, 4}));
@@ -274,8 +284,7 @@ TEST_P(SwRenderRoad, LineStippleCountsTheDiamondExitFragments) {
             ASSERT_EQ(a[0], strip[i][0]);
             ASSERT_EQ(a[1], strip[i][1]);
             // In GL window coordinates the viewport's rows run upwards.
-            const std::vector<std::array<int, 2>> f =
-                DiamondExitFragments(a[0], 64.0 - a[1], b[0], 64.0 - b[1]);
+            const std::vector<std::array<int, 2>> f = DiamondExitFragments(a[0], 64.0 - a[1], b[0], 64.0 - b[1]);
             const double dx = double(b[0]) - a[0], dy = double(b[1]) - a[1];
             const bool bXMajor = std::fabs(dx) > std::fabs(dy) || (std::fabs(dx) == std::fabs(dy) && dx * dy >= 0);
             // One fragment per pixel along the major axis, taken in travel order.

@@ -18,8 +18,8 @@ struct StreamRow {
     MUINT32 stream;
     MUINT32 bytes;
 };
-constexpr StreamRow kAttributeStreams[] = {{0, 16},  {1, 16},  {10, 16}, {21, 16}, {11, 16}, {27, 4}, {2, 16},
-                                           {3, 2},   {4, 16},  {5, 16},  {6, 16},  {7, 16}};
+constexpr StreamRow kAttributeStreams[] = {{0, 16}, {1, 16}, {10, 16}, {21, 16}, {11, 16}, {27, 4},
+                                           {2, 16}, {3, 2},  {4, 16},  {5, 16},  {6, 16},  {7, 16}};
 constexpr StreamRow kMaterialStreams[] = {{25, 80}, {26, 80}};
 
 class SwStoreTest : public ImmediateTest {
@@ -77,7 +77,8 @@ TEST_F(SwStoreTest, AStoredVertexCarriesThePositionAndEveryCurrentAttribute) {
     EXPECT_EQ(Floats(21, 0), std::vector<GLfloat>(c.secondaryColor, c.secondaryColor + 4));
     EXPECT_EQ(Floats(11, 0), Floats(21, 0));
     EXPECT_EQ(Floats(2, 0), (std::vector<GLfloat>{c.normal[0], c.normal[1], c.normal[2], 1.0f}));
-    for (MUINT32 u = 0; u < 4; ++u) EXPECT_EQ(Floats(4 + u, 0), std::vector<GLfloat>(c.texCoords[u], c.texCoords[u] + 4));
+    for (MUINT32 u = 0; u < 4; ++u)
+        EXPECT_EQ(Floats(4 + u, 0), std::vector<GLfloat>(c.texCoords[u], c.texCoords[u] + 4));
     GLfloat fFog;
     memcpy(&fFog, S(27).first, 4);
     EXPECT_EQ(fFog, 12.0f);
@@ -113,8 +114,10 @@ TEST_F(SwStoreTest, DuplicateAndRestoreCopyWholeVertices) {
     Path()->currentMaterial[0].shininess = 3.0f;
     Path()->AddVertex(4, 5, 6, 1);
     Path()->DuplicateVertex(0);
-    for (const StreamRow& r : kAttributeStreams) EXPECT_EQ(Element(r.stream, 2, r.bytes), Element(r.stream, 0, r.bytes)) << r.stream;
-    for (const StreamRow& r : kMaterialStreams) EXPECT_EQ(Element(r.stream, 2, r.bytes), Element(r.stream, 0, r.bytes)) << r.stream;
+    for (const StreamRow& r : kAttributeStreams)
+        EXPECT_EQ(Element(r.stream, 2, r.bytes), Element(r.stream, 0, r.bytes)) << r.stream;
+    for (const StreamRow& r : kMaterialStreams)
+        EXPECT_EQ(Element(r.stream, 2, r.bytes), Element(r.stream, 0, r.bytes)) << r.stream;
 
     // Vertex 1 parked, the batch flushed, the vertex stored again first.
     Path()->SaveVertex(1, 1);

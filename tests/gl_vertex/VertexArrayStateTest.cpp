@@ -43,7 +43,8 @@ TEST_F(VertexArrayStateTest, RepeatingAFormatInClientMemoryStoresOnlyThePointer)
     } rows[] = {
         {"glVertexPointer", [](const void* p) { GLEntry::glVertexPointer(3, glenum::FLOAT, 0, p); }, kArrayVertex},
         {"glColorPointer", [](const void* p) { GLEntry::glColorPointer(4, glenum::UNSIGNED_BYTE, 8, p); }, kArrayColor},
-        {"glTexCoordPointer", [](const void* p) { GLEntry::glTexCoordPointer(2, glenum::FLOAT, 0, p); }, kArrayTexCoord0},
+        {"glTexCoordPointer", [](const void* p) { GLEntry::glTexCoordPointer(2, glenum::FLOAT, 0, p); },
+         kArrayTexCoord0},
         {"glNormalPointer", [](const void* p) { GLEntry::glNormalPointer(glenum::SHORT, 0, p); }, kArrayNormal},
     };
     for (const Row& r : rows) {
@@ -82,13 +83,18 @@ TEST_F(VertexArrayStateTest, FetchFlagsFollowTheFormatAndTheAlignment) {
     } rows[] = {
         {"vertex 3 floats", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 12, At(0)); }, kArrayVertex, 1, 1},
         {"vertex 4 shorts", [] { GLEntry::glVertexPointer(4, glenum::SHORT, 8, At(8)); }, kArrayVertex, 1, 1},
-        {"vertex 2 shorts: generic only", [] { GLEntry::glVertexPointer(2, glenum::SHORT, 4, At(0)); }, kArrayVertex, 0, 1},
+        {"vertex 2 shorts: generic only", [] { GLEntry::glVertexPointer(2, glenum::SHORT, 4, At(0)); }, kArrayVertex, 0,
+         1},
         {"vertex 3 ints: neither", [] { GLEntry::glVertexPointer(3, glenum::INT, 12, At(0)); }, kArrayVertex, 0, 0},
-        {"vertex at offset 2: neither", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 12, At(2)); }, kArrayVertex, 0, 0},
-        {"vertex stride 14: neither", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 14, At(0)); }, kArrayVertex, 0, 0},
-        {"vertex stride 256: neither", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 256, At(0)); }, kArrayVertex, 0, 0},
+        {"vertex at offset 2: neither", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 12, At(2)); }, kArrayVertex, 0,
+         0},
+        {"vertex stride 14: neither", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 14, At(0)); }, kArrayVertex, 0,
+         0},
+        {"vertex stride 256: neither", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 256, At(0)); }, kArrayVertex, 0,
+         0},
         {"colour 4 bytes", [] { GLEntry::glColorPointer(4, glenum::UNSIGNED_BYTE, 4, At(0)); }, kArrayColor, 1, 1},
-        {"colour 3 bytes: neither", [] { GLEntry::glColorPointer(3, glenum::UNSIGNED_BYTE, 4, At(0)); }, kArrayColor, 0, 0},
+        {"colour 3 bytes: neither", [] { GLEntry::glColorPointer(3, glenum::UNSIGNED_BYTE, 4, At(0)); }, kArrayColor, 0,
+         0},
         {"normal 3 shorts: neither", [] { GLEntry::glNormalPointer(glenum::SHORT, 8, At(0)); }, kArrayNormal, 0, 0},
         {"normal 3 floats", [] { GLEntry::glNormalPointer(glenum::FLOAT, 0, At(0)); }, kArrayNormal, 1, 1},
         {"secondary colour 3 floats", [] { GLEntry::glSecondaryColorPointer(3, glenum::FLOAT, 0, At(0)); },

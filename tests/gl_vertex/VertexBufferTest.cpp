@@ -22,8 +22,18 @@ namespace {
 
 using rsroad::Mode;
 
-enum : MUINT32 { POINTS, LINES, LINE_LOOP, LINE_STRIP, TRIANGLES, TRIANGLE_STRIP, TRIANGLE_FAN, QUADS, QUAD_STRIP,
-                 POLYGON };
+enum : MUINT32 {
+    POINTS,
+    LINES,
+    LINE_LOOP,
+    LINE_STRIP,
+    TRIANGLES,
+    TRIANGLE_STRIP,
+    TRIANGLE_FAN,
+    QUADS,
+    QUAD_STRIP,
+    POLYGON
+};
 constexpr MUINT32 kSystemMemory = 2;
 
 // A primitive as the rasteriser sees it: 1 point, 2 a directed segment, 3 a
@@ -186,9 +196,9 @@ TEST_P(VertexBufferRoad, LimitsFollowTheTableAndBeginAlignsTheStart) {
     // primitives: (limit - 0) mod the mode's minimum count is skipped.
     struct Row {
         MUINT32 stride, mode, limit, skipped;
-    } rows[] = {{32, TRIANGLES, 2046, 0}, {24, QUADS, 2728, 0}, {24, LINES, 2730, 0}, {36, TRIANGLES, 1818, 0},
-                {16, TRIANGLES, 4096, 1},  {32, TRIANGLE_STRIP, 2048, 2}, {40, TRIANGLES, 1638, 0},
-                {12, LINE_STRIP, 5461, 1}, {20, QUADS, 3276, 0}};
+    } rows[] = {{32, TRIANGLES, 2046, 0}, {24, QUADS, 2728, 0},      {24, LINES, 2730, 0},
+                {36, TRIANGLES, 1818, 0}, {16, TRIANGLES, 4096, 1},  {32, TRIANGLE_STRIP, 2048, 2},
+                {40, TRIANGLES, 1638, 0}, {12, LINE_STRIP, 5461, 1}, {20, QUADS, 3276, 0}};
     Start(32);
     for (const Row& r : rows) {
         buffer->SetStride(r.stride);
@@ -230,8 +240,7 @@ TEST_P(VertexBufferRoad, AdjacentTrianglesShareOneRange) {
     Draw(TRIANGLE_STRIP, 3);
     Draw(POINTS, 2);
     FlushToHardware();
-    EXPECT_EQ(Records(device.submissions[2]),
-              (std::vector<std::vector<MUINT32>>{{5, 2, 1, 5, 5, 8}, {0, 1, 10, 12}}));
+    EXPECT_EQ(Records(device.submissions[2]), (std::vector<std::vector<MUINT32>>{{5, 2, 1, 5, 5, 8}, {0, 1, 10, 12}}));
     ExpectDrawn();
 }
 
@@ -250,8 +259,8 @@ TEST_P(VertexBufferRoad, WideLinesHaveTheirOwnCodeAndFrontBuffersAreNoted) {
     struct Row {
         GLenum buffer;
         bool front;
-    } rows[] = {{0x400, true}, {0x401, true}, {0x402, false}, {0x404, true}, {0x405, false},
-                {0x406, true}, {0x407, true}, {0x408, true}};
+    } rows[] = {{0x400, true},  {0x401, true}, {0x402, false}, {0x404, true},
+                {0x405, false}, {0x406, true}, {0x407, true},  {0x408, true}};
     for (const Row& r : rows) {
         device.drawBuffer = r.buffer;
         const MUINT32 before = device.frontRendered;
@@ -327,14 +336,10 @@ TEST_P(VertexBufferRoad, WrapsCarryWhatTheOpenPrimitiveNeeds) {
     Start(64);  // capacity 1024
     struct Row {
         MUINT32 mode, before, pending;  // vertices in the buffer before the primitive, the primitive's
-        std::vector<MUINT32> carried;    // the primitive's vertices (1-based) at the new buffer's front
+        std::vector<MUINT32> carried;   // the primitive's vertices (1-based) at the new buffer's front
     } rows[] = {
-        {TRIANGLE_STRIP, 1019, 5, {3, 4, 5}},
-        {TRIANGLE_STRIP, 1018, 6, {5, 6}},
-        {TRIANGLE_STRIP, 1021, 3, {1, 2, 3}},
-        {TRIANGLE_FAN, 1018, 6, {1, 6}},
-        {QUAD_STRIP, 1019, 5, {3, 4, 5}},
-        {QUAD_STRIP, 1018, 6, {5, 6}},
+        {TRIANGLE_STRIP, 1019, 5, {3, 4, 5}}, {TRIANGLE_STRIP, 1018, 6, {5, 6}}, {TRIANGLE_STRIP, 1021, 3, {1, 2, 3}},
+        {TRIANGLE_FAN, 1018, 6, {1, 6}},      {QUAD_STRIP, 1019, 5, {3, 4, 5}},  {QUAD_STRIP, 1018, 6, {5, 6}},
         {LINE_STRIP, 1019, 5, {5}},
     };
     for (const Row& r : rows) {
@@ -401,8 +406,8 @@ TEST_P(VertexBufferRoad, WholePrimitivesAreReservedAndEnteredAtOnce) {
     Start(32);
     struct Row {
         MUINT32 mode, asked, granted;
-    } rows[] = {{POINTS, 5, 5}, {LINES, 5, 4}, {LINE_STRIP, 1, 0}, {TRIANGLES, 8, 6}, {TRIANGLE_FAN, 2, 0},
-                {QUADS, 7, 4}, {QUAD_STRIP, 5, 4}, {QUAD_STRIP, 3, 0}, {LINE_LOOP, 3, 3}, {POLYGON, 5, 5}};
+    } rows[] = {{POINTS, 5, 5}, {LINES, 5, 4},      {LINE_STRIP, 1, 0}, {TRIANGLES, 8, 6}, {TRIANGLE_FAN, 2, 0},
+                {QUADS, 7, 4},  {QUAD_STRIP, 5, 4}, {QUAD_STRIP, 3, 0}, {LINE_LOOP, 3, 3}, {POLYGON, 5, 5}};
     for (const Row& r : rows) {
         MUINT32 n = r.asked;
         MUINT8* v = buffer->ReservePrimitive(&n, r.mode);

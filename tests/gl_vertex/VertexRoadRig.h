@@ -32,8 +32,18 @@ using Position = std::array<GLfloat, 4>;
 using Prim = std::vector<Position>;  // 1 point, 2 a directed segment, 3 a triangle in its winding
 using Attributes = std::array<std::array<GLfloat, 4>, kWriterCount>;
 
-enum : GLenum { POINTS, LINES, LINE_LOOP, LINE_STRIP, TRIANGLES, TRIANGLE_STRIP, TRIANGLE_FAN, QUADS, QUAD_STRIP,
-                POLYGON };
+enum : GLenum {
+    POINTS,
+    LINES,
+    LINE_LOOP,
+    LINE_STRIP,
+    TRIANGLES,
+    TRIANGLE_STRIP,
+    TRIANGLE_FAN,
+    QUADS,
+    QUAD_STRIP,
+    POLYGON
+};
 
 // The layout of a vertex record's first word, read by its bit fields: the
 // position 2 to 4 floats, a three-float normal, colours of three or four
@@ -80,8 +90,8 @@ public:
                     GLfloat aaf[kWriterCount][4];
                     DecodeVertex(l, data + size_t(k) * stride, aaf);
                     v.push_back({aaf[0][0], aaf[0][1], aaf[0][2], aaf[0][3]});
-                    colors.push_back({aaf[kWriterColor][0], aaf[kWriterColor][1], aaf[kWriterColor][2],
-                                      aaf[kWriterColor][3]});
+                    colors.push_back(
+                        {aaf[kWriterColor][0], aaf[kWriterColor][1], aaf[kWriterColor][2], aaf[kWriterColor][3]});
                     Attributes all;
                     for (MUINT32 s = 0; s < kWriterCount; ++s)
                         for (MUINT32 c = 0; c < 4; ++c) all[s][c] = aaf[s][c];
@@ -180,7 +190,8 @@ public:
                     for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) {
                         Attributes a = ListVertex(ld, k, uiHandle != 0 ? dma->Start() + uiOffset : nullptr);
                         v.push_back({a[0][0], a[0][1], a[0][2], a[0][3]});
-                        colors.push_back({a[kWriterColor][0], a[kWriterColor][1], a[kWriterColor][2], a[kWriterColor][3]});
+                        colors.push_back(
+                            {a[kWriterColor][0], a[kWriterColor][1], a[kWriterColor][2], a[kWriterColor][3]});
                         vertices.push_back(a);
                     }
                     Decompose(HwShape(r[0]), v, &prims);
@@ -194,8 +205,8 @@ public:
         Attributes a;
         for (auto& q : a) q = {0, 0, 0, 1};
         a[kWriterColor] = {1, 1, 1, 1};
-        const std::vector<MUINT8> constant = pucConstant != nullptr ? std::vector<MUINT8>(pucConstant, pucConstant + 64)
-                                                                   : std::vector<MUINT8>();
+        const std::vector<MUINT8> constant =
+            pucConstant != nullptr ? std::vector<MUINT8>(pucConstant, pucConstant + 64) : std::vector<MUINT8>();
         for (MUINT64 packed : ld.elements) {
             const streammodel::Element e = streammodel::Unpack(packed);
             MUINT32 slot = kWriterCount;
@@ -207,8 +218,9 @@ public:
             if (e.usage == 16) slot = kWriterEdgeFlag;
             if (slot == kWriterCount) continue;
             streammodel::Quad q;
-            const bool ok = e.stream == 0 ? streammodel::FetchElement(e.type, ld.vertices, MUINT64(k) * ld.stride + e.offset, &q)
-                                          : streammodel::FetchElement(e.type, constant, e.offset, &q);
+            const bool ok = e.stream == 0
+                                ? streammodel::FetchElement(e.type, ld.vertices, MUINT64(k) * ld.stride + e.offset, &q)
+                                : streammodel::FetchElement(e.type, constant, e.offset, &q);
             if (ok) a[slot] = q;
         }
         return a;
@@ -267,9 +279,9 @@ public:
     std::vector<MUINT32> strides;
     std::vector<Prim> prims;
     std::vector<Position> colors;
-    std::vector<Attributes> vertices;  // every decoded vertex, each slot's quadruple
+    std::vector<Attributes> vertices;                     // every decoded vertex, each slot's quadruple
     std::vector<std::vector<Attributes>> attributePrims;  // the primitives with every attribute
-    const MUINT32* record = nullptr;  // the vertex record the render context holds, or null
+    const MUINT32* record = nullptr;                      // the vertex record the render context holds, or null
     MUINT32 lists = 0, ranges = 0, badCodes = 0, badRecords = 0;
 };
 

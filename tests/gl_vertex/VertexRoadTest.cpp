@@ -91,7 +91,7 @@ protected:
     GLDmaBuffer vertices, mirror, list;
     std::unique_ptr<LinkVertexBufferDevice> device;
     VertexBuffer* buffer = nullptr;
-    size_t read = 0;  // submitted buffers already read
+    size_t read = 0;                     // submitted buffers already read
     tb::render::FetchDrawFilter passes;  // draws of the application's vertices, once each
 };
 

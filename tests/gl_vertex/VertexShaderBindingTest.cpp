@@ -29,8 +29,8 @@ protected:
     HwStateShadow& Shadow() { return *Record()->hwShadow; }
     HwStateTarget& Target() { return Device()->HwState(); }
     Counts Sent() {
-        const Counts now{Target().Calls(HwStateTarget::kVertexShaderCreate), Target().Calls(HwStateTarget::kVertexProgram),
-                         Target().Calls(HwStateTarget::kVertexMode)};
+        const Counts now{Target().Calls(HwStateTarget::kVertexShaderCreate),
+                         Target().Calls(HwStateTarget::kVertexProgram), Target().Calls(HwStateTarget::kVertexMode)};
         const Counts d{now.created - m_oLast.created, now.set - m_oLast.set, now.edge - m_oLast.edge};
         m_oLast = now;
         return d;

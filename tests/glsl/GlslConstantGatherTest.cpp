@@ -64,8 +64,8 @@ protected:
     // Gathers the root into cells of the target type (pre-filled with a
     // sentinel); returns the failure flag.
     MBOOL Gather(TTreeNode* pRoot, const TType& target, std::vector<MUINT32>& out) {
-        const MINT32 n = target.getBasic() == BasicStruct ? target.getStructComponentCount()
-                                                           : target.getComponentCount();
+        const MINT32 n =
+            target.getBasic() == BasicStruct ? target.getStructComponentCount() : target.getComponentCount();
         cells.assign(static_cast<size_t>(n), TConstantCell());
         for (TConstantCell& c : cells) c.setWord(kSentinel);
         TIntermAggregate* pAggregate = pRoot != nullptr ? pRoot->asAggregate() : nullptr;
@@ -87,28 +87,42 @@ protected:
 TEST_F(GlslConstantGather, ConstructorsFromConstants) {
     const TType vec2 = T(BasicFloat, 2), vec3 = T(BasicFloat, 3), vec4 = T(BasicFloat, 4);
     const TType mat2 = T(BasicFloat, 2, true), mat3 = T(BasicFloat, 3, true);
-    struct Row { const char* name; TTreeNode* root; TType target; std::vector<MUINT32> cells; };
+    struct Row {
+        const char* name;
+        TTreeNode* root;
+        TType target;
+        std::vector<MUINT32> cells;
+    };
     const Row rows[] = {
-        {"vec4(2.0)", Construct(OpConstructVec4, vec4, {Const({F(2)}, T(BasicFloat))}), vec4,
-         {F(2), F(2), F(2), F(2)}},
-        {"vec3(vec4)", Construct(OpConstructVec3, vec3, {Const({F(1), F(2), F(3), F(4)}, vec4)}), vec3,
+        {"vec4(2.0)", Construct(OpConstructVec4, vec4, {Const({F(2)}, T(BasicFloat))}), vec4, {F(2), F(2), F(2), F(2)}},
+        {"vec3(vec4)",
+         Construct(OpConstructVec3, vec3, {Const({F(1), F(2), F(3), F(4)}, vec4)}),
+         vec3,
          {F(1), F(2), F(3)}},
-        {"mat2(3.0)", Construct(OpConstructMat2, mat2, {Const({F(3)}, T(BasicFloat))}), mat2,
-         {F(3), 0, 0, F(3)}},
-        {"mat3(2.0)", Construct(OpConstructMat3, mat3, {Const({F(2)}, T(BasicFloat))}), mat3,
+        {"mat2(3.0)", Construct(OpConstructMat2, mat2, {Const({F(3)}, T(BasicFloat))}), mat2, {F(3), 0, 0, F(3)}},
+        {"mat3(2.0)",
+         Construct(OpConstructMat3, mat3, {Const({F(2)}, T(BasicFloat))}),
+         mat3,
          {F(2), 0, 0, 0, F(2), 0, 0, 0, F(2)}},
-        {"mat2(vec4)", Construct(OpConstructMat2, mat2, {Const({F(1), F(2), F(3), F(4)}, vec4)}), mat2,
+        {"mat2(vec4)",
+         Construct(OpConstructMat2, mat2, {Const({F(1), F(2), F(3), F(4)}, vec4)}),
+         mat2,
          {F(1), F(2), F(3), F(4)}},
         {"vec2(1, 2, 3) stops at the target size",
-         Construct(OpConstructVec2, vec2, {Const({F(1)}, T(BasicFloat)), Const({F(2), F(3)}, vec2)}), vec2,
+         Construct(OpConstructVec2, vec2, {Const({F(1)}, T(BasicFloat)), Const({F(2), F(3)}, vec2)}),
+         vec2,
          {F(1), F(2)}},
         {"vec4(vec2) reads no cell past the argument",
-         Construct(OpConstructVec4, vec4, {Const({F(1), F(2)}, vec2)}), vec4, {F(1), F(2), kSentinel, kSentinel}},
+         Construct(OpConstructVec4, vec4, {Const({F(1), F(2)}, vec2)}),
+         vec4,
+         {F(1), F(2), kSentinel, kSentinel}},
         {"comma restarts at cell 0",
-         Construct(OpComma, vec2, {Const({F(1), F(2)}, vec2), Const({F(5)}, T(BasicFloat))}), vec2,
+         Construct(OpComma, vec2, {Const({F(1), F(2)}, vec2), Const({F(5)}, T(BasicFloat))}),
+         vec2,
          {F(5), F(2)}},
         {"ivec2 cells are copied without conversion",
-         Construct(OpConstructIVec2, T(BasicInt, 2), {Const({7, 0xFFFFFFFFu}, T(BasicInt, 2))}), T(BasicInt, 2),
+         Construct(OpConstructIVec2, T(BasicInt, 2), {Const({7, 0xFFFFFFFFu}, T(BasicInt, 2))}),
+         T(BasicInt, 2),
          {7, 0xFFFFFFFFu}},
     };
     for (const Row& r : rows) {
@@ -125,9 +139,19 @@ TEST_F(GlslConstantGather, ConstructorsFromConstants) {
 
 TEST_F(GlslConstantGather, ConstantVariablesAreConverted) {
     const float fNaN = nanf("");
-    struct Row { const char* name; TType from; std::vector<MUINT32> values; TType to; std::vector<MUINT32> cells; };
+    struct Row {
+        const char* name;
+        TType from;
+        std::vector<MUINT32> values;
+        TType to;
+        std::vector<MUINT32> cells;
+    };
     const Row rows[] = {
-        {"vec2 to ivec2 truncates toward zero", T(BasicFloat, 2), {F(1.7f), F(-1.7f)}, T(BasicInt, 2), {1, 0xFFFFFFFFu}},
+        {"vec2 to ivec2 truncates toward zero",
+         T(BasicFloat, 2),
+         {F(1.7f), F(-1.7f)},
+         T(BasicInt, 2),
+         {1, 0xFFFFFFFFu}},
         {"vec2 to bvec2", T(BasicFloat, 2), {F(1.7f), F(-1.7f)}, T(BasicBool, 2), {1, 1}},
         {"bvec2 to vec2", T(BasicBool, 2), {0, 1}, T(BasicFloat, 2), {F(0), F(1)}},
         {"bvec2 to ivec2 keeps the cells", T(BasicBool, 2), {0, 1}, T(BasicInt, 2), {0, 1}},
@@ -135,11 +159,20 @@ TEST_F(GlslConstantGather, ConstantVariablesAreConverted) {
         {"ivec2 to bvec2", T(BasicInt, 2), {0, 0x80000000u}, T(BasicBool, 2), {0, 1}},
         {"NaN is true, and 0 as int", T(BasicFloat, 2), {F(fNaN), F(-0.0f)}, T(BasicBool, 2), {1, 0}},
         // The rule of every constant conversion: NaN and out-of-range floats give the smallest int.
-        {"float to int limits", T(BasicFloat, 4), {F(fNaN), F(3e9f), F(-3e9f), F(2147483648.0f)}, T(BasicInt, 4),
+        {"float to int limits",
+         T(BasicFloat, 4),
+         {F(fNaN), F(3e9f), F(-3e9f), F(2147483648.0f)},
+         T(BasicInt, 4),
          {0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u}},
-        {"float to int at the edges of the range", T(BasicFloat, 3), {F(2147483520.0f), F(-2147483648.0f), F(-0.99f)},
-         T(BasicInt, 3), {2147483520u, 0x80000000u, 0}},
-        {"mat2 into vec3 stops at the target", T(BasicFloat, 2, true), {F(1), F(2), F(3), F(4)}, T(BasicFloat, 3),
+        {"float to int at the edges of the range",
+         T(BasicFloat, 3),
+         {F(2147483520.0f), F(-2147483648.0f), F(-0.99f)},
+         T(BasicInt, 3),
+         {2147483520u, 0x80000000u, 0}},
+        {"mat2 into vec3 stops at the target",
+         T(BasicFloat, 2, true),
+         {F(1), F(2), F(3), F(4)},
+         T(BasicFloat, 3),
          {F(1), F(2), F(3)}},
     };
     int i = 0;
@@ -168,7 +201,11 @@ TEST_F(GlslConstantGather, NonConstantArgumentsFail) {
     TTreeUnaryNode* pUnary = new TTreeUnaryNode(OpNegateValue);
     pUnary->setOperand(Const({F(1)}, T(BasicFloat)));
 
-    struct Row { const char* name; TTreeNode* argument; const char* message; };
+    struct Row {
+        const char* name;
+        TTreeNode* argument;
+        const char* message;
+    };
     const Row rows[] = {
         {"variable", new TTreeSymbolNode(1, TString("v"), T(BasicFloat)),
          "ERROR: 0:4: 'constructor' : assigning non-constant to 2-component vector of float\n"},

@@ -9,7 +9,10 @@ namespace {
 using GlslInfoSink = GlslPoolTest;
 
 TEST_F(GlslInfoSink, OutputFlagsSelectTargets) {
-    struct Row { MUINT32 flags; bool text, out; };
+    struct Row {
+        MUINT32 flags;
+        bool text, out;
+    };
     for (const Row& r : {Row{4, true, false}, Row{6, true, true}, Row{0, false, false}, Row{2, false, true}}) {
         TInfoStream s;
         s.outputFlags = r.flags;
@@ -52,11 +55,19 @@ TEST_F(GlslInfoSink, AppendOperations) {
 }
 
 TEST_F(GlslInfoSink, PrefixesAndLocations) {
-    struct Row { MUINT32 severity; const char* prefix; };
+    struct Row {
+        MUINT32 severity;
+        const char* prefix;
+    };
     const Row rows[] = {
-        {SeverityNone, ""}, {SeverityWarning, "WARNING: "}, {SeverityError, "ERROR: "},
-        {SeverityInternalError, "INTERNAL ERROR: "}, {SeverityUnimplemented, "UNIMPLEMENTED: "},
-        {SeverityNote, "NOTE: "}, {6, "UNKOWN ERROR: "}, {0xFFFFFFFF, "UNKOWN ERROR: "},
+        {SeverityNone, ""},
+        {SeverityWarning, "WARNING: "},
+        {SeverityError, "ERROR: "},
+        {SeverityInternalError, "INTERNAL ERROR: "},
+        {SeverityUnimplemented, "UNIMPLEMENTED: "},
+        {SeverityNote, "NOTE: "},
+        {6, "UNKOWN ERROR: "},
+        {0xFFFFFFFF, "UNKOWN ERROR: "},
     };
     for (const Row& r : rows) {
         TInfoStream s;
@@ -64,11 +75,12 @@ TEST_F(GlslInfoSink, PrefixesAndLocations) {
         EXPECT_EQ(s.getText(), r.prefix) << r.severity;
     }
 
-    struct Loc { MUINT32 location; const char* text; };
+    struct Loc {
+        MUINT32 location;
+        const char* text;
+    };
     const Loc locs[] = {
-        {12, "0:12: "},
-        {(2u << 16) | 0, "2:? : "},
-        {(3u << 16) | 65535, "3:65535: "},
+        {12, "0:12: "},          {(2u << 16) | 0, "2:? : "}, {(3u << 16) | 65535, "3:65535: "},
         {0xFFFF0005u, "-1:5: "},  // the string number is signed
         {0, "0:? : "},
     };

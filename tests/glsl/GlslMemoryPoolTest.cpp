@@ -16,15 +16,15 @@ TEST(GlslMemoryPool, ConstructionRoundsPageAndAlignment) {
     // the header room is 16 even for alignment 4 (it would be 8 with an
     // 8-byte header).
     static_assert(sizeof(TPoolPageHeader) == 16);
-    struct Row { MUINT32 growth, align, pageBytes, alignBytes, headerBytes; };
+    struct Row {
+        MUINT32 growth, align, pageBytes, alignBytes, headerBytes;
+    };
     const Row rows[] = {
-        {8192, 16, 8192, 16, 16},  // the system's pools
-        {100, 16, 4096, 16, 16},   // growth below 4096 is raised
-        {8192, 6, 8192, 4, 16},    // low bits cleared: 4
-        {8192, 0, 8192, 4, 16},    // at least 4
-        {8192, 3, 8192, 4, 16},
-        {8192, 32, 8192, 32, 32},
-        {8192, 24, 8192, 32, 32},  // next power of two
+        {8192, 16, 8192, 16, 16},                                                      // the system's pools
+        {100, 16, 4096, 16, 16},                                                       // growth below 4096 is raised
+        {8192, 6, 8192, 4, 16},                                                        // low bits cleared: 4
+        {8192, 0, 8192, 4, 16},                                                        // at least 4
+        {8192, 3, 8192, 4, 16},   {8192, 32, 8192, 32, 32}, {8192, 24, 8192, 32, 32},  // next power of two
     };
     for (const Row& r : rows) {
         TMemoryPool pool(1, r.growth, r.align);

@@ -99,9 +99,10 @@ TEST(GlslProcessSetup, MisuseFailsWithoutStoppingTheProcess) {
     ASSERT_TRUE(InitProcess());
     ShutdownProcess();
     EXPECT_FALSE(InitThread());
-    EXPECT_THAT(TakeFault(), ::testing::MatchesRegex(
-                                 "Common/ICD/GLSLCompiler/OGLCompilersDLL/InitializeDll.cpp:[0-9]+: .*InitThread\\(\\): "
-                                 "Assertion `0 && \"InitThread\\(\\): Process hasn't been initalised\\.\"' failed\\."));
+    EXPECT_THAT(
+        TakeFault(),
+        ::testing::MatchesRegex("Common/ICD/GLSLCompiler/OGLCompilersDLL/InitializeDll.cpp:[0-9]+: .*InitThread\\(\\): "
+                                "Assertion `0 && \"InitThread\\(\\): Process hasn't been initalised\\.\"' failed\\."));
     EXPECT_TRUE(InitProcess()) << "set-up works again after the failure";
 
     EXPECT_EQ(OS_GetTLSValue(OS_INVALID_TLS_INDEX), nullptr);

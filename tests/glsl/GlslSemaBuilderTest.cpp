@@ -38,48 +38,113 @@ TEST_F(GlslSemaBuilder, FoldsBinaryOperatorsOverConstants) {
         // Scalars take the right operand's location.
         {"int add", OpAdd, [] { return IntConst(2, 1); }, [] { return IntConst(3, 2); }, "0:25 (const int)\n", ""},
         {"int div", OpDivide, [] { return IntConst(7); }, [] { return IntConst(2); }, "0:13 (const int)\n", ""},
-        {"neg div truncates", OpDivide, [] { return IntConst(-7); }, [] { return IntConst(2); }, "0:1-3 (const int)\n", ""},
+        {"neg div truncates", OpDivide, [] { return IntConst(-7); }, [] { return IntConst(2); }, "0:1-3 (const int)\n",
+         ""},
         {"mod sign of left", OpMod, [] { return IntConst(7); }, [] { return IntConst(-2); }, "0:11 (const int)\n", ""},
         {"neg mod", OpMod, [] { return IntConst(-7); }, [] { return IntConst(2); }, "0:1-1 (const int)\n", ""},
-        {"shift by low 5 bits", OpLeftShift, [] { return IntConst(1); }, [] { return IntConst(33); }, "0:12 (const int)\n", ""},
-        {"arithmetic right shift", OpRightShift, [] { return IntConst(-8); }, [] { return IntConst(1); }, "0:1-4 (const int)\n", ""},
-        {"int wraps", OpAdd, [] { return IntConst(INT32_MAX); }, [] { return IntConst(1); }, "0:1-2147483648 (const int)\n", ""},
-        {"int div by zero", OpDivide, [] { return IntConst(5); }, [] { return IntConst(0); }, "0:12147483647 (const int)\n", kZeroWarning},
-        {"min int div -1", OpDivide, [] { return IntConst(INT32_MIN); }, [] { return IntConst(-1); }, "0:1-2147483648 (const int)\n", ""},
-        {"min int mod -1", OpMod, [] { return IntConst(INT32_MIN); }, [] { return IntConst(-1); }, "0:10 (const int)\n", ""},
+        {"shift by low 5 bits", OpLeftShift, [] { return IntConst(1); }, [] { return IntConst(33); },
+         "0:12 (const int)\n", ""},
+        {"arithmetic right shift", OpRightShift, [] { return IntConst(-8); }, [] { return IntConst(1); },
+         "0:1-4 (const int)\n", ""},
+        {"int wraps", OpAdd, [] { return IntConst(INT32_MAX); }, [] { return IntConst(1); },
+         "0:1-2147483648 (const int)\n", ""},
+        {"int div by zero", OpDivide, [] { return IntConst(5); }, [] { return IntConst(0); },
+         "0:12147483647 (const int)\n", kZeroWarning},
+        {"min int div -1", OpDivide, [] { return IntConst(INT32_MIN); }, [] { return IntConst(-1); },
+         "0:1-2147483648 (const int)\n", ""},
+        {"min int mod -1", OpMod, [] { return IntConst(INT32_MIN); }, [] { return IntConst(-1); }, "0:10 (const int)\n",
+         ""},
         {"int mod by zero kept", OpMod, [] { return IntConst(5); }, [] { return IntConst(0, 2); },
          "0:2mod (int)\n0:1  5 (const int)\n0:2  0 (const int)\n", kZeroWarning},
-        {"float div by zero", OpDivide, [] { return FloatConst(1.0f); }, [] { return FloatConst(0.0f); }, "0:1" + kFltMax + " (const float)\n", kZeroWarning},
-        {"float div by -0", OpDivide, [] { return FloatConst(1.0f); }, [] { return FloatConst(-0.0f); }, "0:1" + kFltMax + " (const float)\n", kZeroWarning},
-        {"largest float halves", OpDivide, [] { return FloatConst(FLT_MAX); }, [] { return FloatConst(2.0f); }, "0:1170141173319264429905852091742258462720.000000 (const float)\n", ""},
-        {"NaN == NaN", OpCompareEqual, [=] { return Const({kNaN}, Ty(BasicFloat)); }, [=] { return Const({kNaN}, Ty(BasicFloat)); }, "0:1false (const bool)\n", ""},
-        {"NaN != NaN", OpCompareNotEqual, [=] { return Const({kNaN}, Ty(BasicFloat)); }, [=] { return Const({kNaN}, Ty(BasicFloat)); }, "0:1true (const bool)\n", ""},
-        {"NaN < 1", OpCompareLessThan, [=] { return Const({kNaN}, Ty(BasicFloat)); }, [] { return FloatConst(1.0f); }, "0:1false (const bool)\n", ""},
-        {"0 == -0", OpCompareEqual, [] { return FloatConst(0.0f); }, [] { return FloatConst(-0.0f); }, "0:1true (const bool)\n", ""},
-        {"int compare signed", OpCompareLessThan, [] { return IntConst(-1); }, [] { return IntConst(1); }, "0:1true (const bool)\n", ""},
-        {"bool xor", OpLogicalXor, [] { return Const({1}, Ty(BasicBool)); }, [] { return Const({1}, Ty(BasicBool)); }, "0:1false (const bool)\n", ""},
-        {"bool equality not folded", OpCompareEqual, [] { return Const({1}, Ty(BasicBool)); }, [] { return Const({0}, Ty(BasicBool)); },
+        {"float div by zero", OpDivide, [] { return FloatConst(1.0f); }, [] { return FloatConst(0.0f); },
+         "0:1" + kFltMax + " (const float)\n", kZeroWarning},
+        {"float div by -0", OpDivide, [] { return FloatConst(1.0f); }, [] { return FloatConst(-0.0f); },
+         "0:1" + kFltMax + " (const float)\n", kZeroWarning},
+        {"largest float halves", OpDivide, [] { return FloatConst(FLT_MAX); }, [] { return FloatConst(2.0f); },
+         "0:1170141173319264429905852091742258462720.000000 (const float)\n", ""},
+        {"NaN == NaN", OpCompareEqual, [=] { return Const({kNaN}, Ty(BasicFloat)); },
+         [=] { return Const({kNaN}, Ty(BasicFloat)); }, "0:1false (const bool)\n", ""},
+        {"NaN != NaN", OpCompareNotEqual, [=] { return Const({kNaN}, Ty(BasicFloat)); },
+         [=] { return Const({kNaN}, Ty(BasicFloat)); }, "0:1true (const bool)\n", ""},
+        {"NaN < 1", OpCompareLessThan, [=] { return Const({kNaN}, Ty(BasicFloat)); }, [] { return FloatConst(1.0f); },
+         "0:1false (const bool)\n", ""},
+        {"0 == -0", OpCompareEqual, [] { return FloatConst(0.0f); }, [] { return FloatConst(-0.0f); },
+         "0:1true (const bool)\n", ""},
+        {"int compare signed", OpCompareLessThan, [] { return IntConst(-1); }, [] { return IntConst(1); },
+         "0:1true (const bool)\n", ""},
+        {"bool xor", OpLogicalXor, [] { return Const({1}, Ty(BasicBool)); }, [] { return Const({1}, Ty(BasicBool)); },
+         "0:1false (const bool)\n", ""},
+        {"bool equality not folded", OpCompareEqual, [] { return Const({1}, Ty(BasicBool)); },
+         [] { return Const({0}, Ty(BasicBool)); },
          "0:1Compare Equal (bool)\n0:1  true (const bool)\n0:1  false (const bool)\n",
          "INTERNAL ERROR: 0:1: Binary operator cannot be folded into constant bool\n"},
-        {"vec2 / 0.0", OpDivide, [=] { return vec({F(1), F(2)}); }, [] { return FloatConst(0.0f); },
-         "0:1" + kFltMax + " (const float)\n0:1" + kFltMax + " (const float)\n", kZeroWarning + kZeroWarning},
-        {"2.0 / vec2", OpDivide, [] { return FloatConst(2.0f); }, [=] { return vec({F(1), F(0)}); },
+        {"vec2 / 0.0", OpDivide,
+         [=] {
+             return vec({F(1), F(2)});
+         },
+         [] { return FloatConst(0.0f); }, "0:1" + kFltMax + " (const float)\n0:1" + kFltMax + " (const float)\n",
+         kZeroWarning + kZeroWarning},
+        {"2.0 / vec2", OpDivide, [] { return FloatConst(2.0f); },
+         [=] {
+             return vec({F(1), F(0)});
+         },
          "0:12.000000 (const float)\n0:1" + kFltMax + " (const float)\n", kZeroWarning},
-        {"1.0 - vec3", OpSubtract, [] { return FloatConst(1.0f); }, [=] { return vec({F(1), F(2), F(3)}); },
+        {"1.0 - vec3", OpSubtract, [] { return FloatConst(1.0f); },
+         [=] {
+             return vec({F(1), F(2), F(3)});
+         },
          "0:10.000000 (const float)\n0:1-1.000000 (const float)\n0:1-2.000000 (const float)\n", ""},
-        {"1.0 + vec2", OpAdd, [] { return FloatConst(1.0f); }, [=] { return vec({F(1), F(2)}); },
+        {"1.0 + vec2", OpAdd, [] { return FloatConst(1.0f); },
+         [=] {
+             return vec({F(1), F(2)});
+         },
          "0:12.000000 (const float)\n0:13.000000 (const float)\n", ""},
-        {"vec2 != vec2", OpCompareNotEqual, [=] { return vec({F(1), F(2)}); }, [=] { return vec({F(1), F(3)}); }, "0:1true (const bool)\n", ""},
-        {"vec2 == vec2", OpCompareEqual, [=] { return vec({F(1), F(2)}); }, [=] { return vec({F(1), F(3)}); }, "0:1false (const bool)\n", ""},
-        {"mat2 * mat2", OpComponentWiseMultiply, [] { return Const({F(1), F(2), F(3), F(4)}, Ty(BasicFloat, 2, true)); },
-         [] { return Const({F(1), F(2), F(3), F(4)}, Ty(BasicFloat, 2, true)); },
-         "0:17.000000 (const float)\n0:110.000000 (const float)\n0:115.000000 (const float)\n0:122.000000 (const float)\n", ""},
-        {"vec2 * mat2", OpComponentWiseMultiply, [=] { return vec({F(1), F(1)}); },
-         [] { return Const({F(1), F(2), F(3), F(4)}, Ty(BasicFloat, 2, true)); },
+        {"vec2 != vec2", OpCompareNotEqual,
+         [=] {
+             return vec({F(1), F(2)});
+         },
+         [=] {
+             return vec({F(1), F(3)});
+         },
+         "0:1true (const bool)\n", ""},
+        {"vec2 == vec2", OpCompareEqual,
+         [=] {
+             return vec({F(1), F(2)});
+         },
+         [=] {
+             return vec({F(1), F(3)});
+         },
+         "0:1false (const bool)\n", ""},
+        {"mat2 * mat2", OpComponentWiseMultiply,
+         [] {
+             return Const({F(1), F(2), F(3), F(4)}, Ty(BasicFloat, 2, true));
+         },
+         [] {
+             return Const({F(1), F(2), F(3), F(4)}, Ty(BasicFloat, 2, true));
+         },
+         "0:17.000000 (const float)\n0:110.000000 (const float)\n0:115.000000 (const float)\n0:122.000000 (const float)\n",
+         ""},
+        {"vec2 * mat2", OpComponentWiseMultiply,
+         [=] {
+             return vec({F(1), F(1)});
+         },
+         [] {
+             return Const({F(1), F(2), F(3), F(4)}, Ty(BasicFloat, 2, true));
+         },
          "0:13.000000 (const float)\n0:17.000000 (const float)\n", ""},
-        {"mat2 * vec2", OpComponentWiseMultiply, [] { return Const({F(1), F(2), F(3), F(4)}, Ty(BasicFloat, 2, true)); },
-         [=] { return vec({F(1), F(1)}); }, "0:14.000000 (const float)\n0:16.000000 (const float)\n", ""},
-        {"ivec2 % 2 not folded", OpMod, [] { return Const({5, 7}, Ty(BasicInt, 2)); }, [] { return IntConst(2); },
+        {"mat2 * vec2", OpComponentWiseMultiply,
+         [] {
+             return Const({F(1), F(2), F(3), F(4)}, Ty(BasicFloat, 2, true));
+         },
+         [=] {
+             return vec({F(1), F(1)});
+         },
+         "0:14.000000 (const float)\n0:16.000000 (const float)\n", ""},
+        {"ivec2 % 2 not folded", OpMod,
+         [] {
+             return Const({5, 7}, Ty(BasicInt, 2));
+         },
+         [] { return IntConst(2); },
          "0:1mod (2-component vector of int)\n0:1  5 (const int)\n0:1  7 (const int)\n0:1  2 (const int)\n",
          "INTERNAL ERROR: 0:1: Invalid operator for constant folding\n"},
     };
@@ -132,16 +197,18 @@ TEST_F(GlslSemaBuilder, FoldsConstructorOperandsBeforeTheOperator) {
     pMat->assignType(Ty(BasicFloat, 2, true, QualConst));
     pMat->setLocation(1);
     pMat->getChildren().push_back(FloatConst(3.0f));
-    EXPECT_EQ(Binary(OpComponentWiseMultiply, pMat, FloatConst(1.0f)),
-              "0:13.000000 (const float)\n0:10.000000 (const float)\n0:10.000000 (const float)\n0:13.000000 (const float)\n");
+    EXPECT_EQ(
+        Binary(OpComponentWiseMultiply, pMat, FloatConst(1.0f)),
+        "0:13.000000 (const float)\n0:10.000000 (const float)\n0:10.000000 (const float)\n0:13.000000 (const float)\n");
 }
 
 // ---------------------------------------------------------------------------
 // Operators over non-constant operands
 
 TEST_F(GlslSemaBuilder, BuildsOperatorNodesWithSettledTypes) {
-    EXPECT_EQ(Binary(OpComponentWiseMultiply, Sym("f", Ty(BasicFloat)), Sym("v", Ty(BasicFloat, 3))),
-              "0:1vector-scale (3-component vector of float)\n0:1  'f' (float)\n0:1  'v' (3-component vector of float)\n");
+    EXPECT_EQ(
+        Binary(OpComponentWiseMultiply, Sym("f", Ty(BasicFloat)), Sym("v", Ty(BasicFloat, 3))),
+        "0:1vector-scale (3-component vector of float)\n0:1  'f' (float)\n0:1  'v' (3-component vector of float)\n");
     EXPECT_EQ(Binary(OpLogicalAnd, Sym("b", Ty(BasicBool, 2)), Sym("c", Ty(BasicBool))), "(null)");
     EXPECT_EQ(Binary(OpCompareLessThan, Sym("f", Ty(BasicFloat)), Sym("v", Ty(BasicFloat, 2))),
               "0:1Compare Less Than (bool)\n0:1  'f' (float)\n0:1  'v' (2-component vector of float)\n");
@@ -196,8 +263,8 @@ TEST_F(GlslSemaBuilder, PromotionSettlesResultTypesAndMultiplyVariants) {
         node.setLeftOperand(Sym("l", c.left));
         node.setRightOperand(Sym("r", c.right));
         const MBOOL bOk = node.settleType(sink.info);
-        const std::string where = std::string(GetOperatorText(c.op)) + " " + c.left.describe().c_str() + ", " +
-                                  c.right.describe().c_str();
+        const std::string where =
+            std::string(GetOperatorText(c.op)) + " " + c.left.describe().c_str() + ", " + c.right.describe().c_str();
         EXPECT_EQ(bOk != 0, c.resultOp != EOpNull) << where;
         if (bOk && c.resultOp != EOpNull) {
             EXPECT_EQ(node.getOperator(), c.resultOp) << where;
@@ -212,9 +279,12 @@ TEST_F(GlslSemaBuilder, UnaryPromotionChecksTheOperandKind) {
         TType operand;
         bool ok;
     } const cases[] = {
-        {OpNegateValue, Ty(BasicBool), false},   {OpBitwiseNot, Ty(BasicFloat), false},
-        {OpNegateConditional, Ty(BasicInt), false}, {OpSine, Ty(BasicInt), false},
-        {OpAny, Ty(BasicBool, 3), true},         {OpNegateValue, Ty(BasicInt, 2), true},
+        {OpNegateValue, Ty(BasicBool), false},
+        {OpBitwiseNot, Ty(BasicFloat), false},
+        {OpNegateConditional, Ty(BasicInt), false},
+        {OpSine, Ty(BasicInt), false},
+        {OpAny, Ty(BasicBool, 3), true},
+        {OpNegateValue, Ty(BasicInt, 2), true},
     };
     for (const auto& c : cases) {
         TTreeUnaryNode node(c.op);
@@ -242,38 +312,52 @@ TEST_F(GlslSemaBuilder, ConvertsOperandsAndConstructorArguments) {
         {"int to float", OpAdd, Ty(BasicFloat), [] { return IntConst(2, 3); }, "0:32.000000 (const float)\n",
          "WARNING: 0:3: implicit cast from int to float\n"},
         {"bool to float refused", OpAdd, Ty(BasicFloat), [] { return Sym("b", Ty(BasicBool)); }, "(null)", ""},
-        {"sizes left to promotion", OpAdd, Ty(BasicFloat, 3), [] { return Sym("f", Ty(BasicFloat)); }, "0:1'f' (float)\n", ""},
-        {"float vec2 to int", OpConstructInt, Ty(BasicInt, 2), [] { return Const({F(1.7f), F(-1.7f)}, Ty(BasicFloat, 2)); },
+        {"sizes left to promotion", OpAdd, Ty(BasicFloat, 3), [] { return Sym("f", Ty(BasicFloat)); },
+         "0:1'f' (float)\n", ""},
+        {"float vec2 to int", OpConstructInt, Ty(BasicInt, 2),
+         [] {
+             return Const({F(1.7f), F(-1.7f)}, Ty(BasicFloat, 2));
+         },
          "0:11 (const int)\n0:1-1 (const int)\n", ""},
-        {"NaN to bool", OpConstructBool, Ty(BasicBool), [] { return Const({0x7FC00000u}, Ty(BasicFloat)); }, "0:1true (const bool)\n", ""},
-        {"-0.0 to bool", OpConstructBool, Ty(BasicBool), [] { return FloatConst(-0.0f); }, "0:1false (const bool)\n", ""},
-        {"3e9 to int", OpConstructInt, Ty(BasicInt), [] { return FloatConst(3.0e9f); }, "0:1-2147483648 (const int)\n", ""},
-        {"NaN to int", OpConstructInt, Ty(BasicInt), [] { return Const({0x7FC00000u}, Ty(BasicFloat)); }, "0:1-2147483648 (const int)\n", ""},
+        {"NaN to bool", OpConstructBool, Ty(BasicBool), [] { return Const({0x7FC00000u}, Ty(BasicFloat)); },
+         "0:1true (const bool)\n", ""},
+        {"-0.0 to bool", OpConstructBool, Ty(BasicBool), [] { return FloatConst(-0.0f); }, "0:1false (const bool)\n",
+         ""},
+        {"3e9 to int", OpConstructInt, Ty(BasicInt), [] { return FloatConst(3.0e9f); }, "0:1-2147483648 (const int)\n",
+         ""},
+        {"NaN to int", OpConstructInt, Ty(BasicInt), [] { return Const({0x7FC00000u}, Ty(BasicFloat)); },
+         "0:1-2147483648 (const int)\n", ""},
         {"non-constant ivec2 to float", OpConstructFloat, Ty(BasicFloat, 2), [] { return Sym("i", Ty(BasicInt, 2)); },
          "0:1Convert int to float (2-component vector of float)\n0:1  'i' (2-component vector of int)\n", ""},
-        {"function call result", OpConstructFloat, Ty(BasicFloat), [] {
+        {"function call result", OpConstructFloat, Ty(BasicFloat),
+         [] {
              TIntermAggregate* p = new TIntermAggregate(OpFunctionCall);
              p->assignType(Ty(BasicInt));
              p->setFunctionName(TString("f("));
              p->setLocation(1);
              return static_cast<TTreeTypedNode*>(p);
-         }, "0:1Convert int to float (float)\n0:1  Function Call: f( (int)\n", ""},
-        {"constant children in place", OpConstructInt, Ty(BasicInt, 2), [] {
+         },
+         "0:1Convert int to float (float)\n0:1  Function Call: f( (int)\n", ""},
+        {"constant children in place", OpConstructInt, Ty(BasicInt, 2),
+         [] {
              TIntermAggregate* p = new TIntermAggregate(OpConstructVec2);
              p->assignType(Ty(BasicFloat, 2));
              p->setLocation(2);
              p->getChildren().push_back(FloatConst(1.5f));
              p->getChildren().push_back(FloatConst(2.5f));
              return static_cast<TTreeTypedNode*>(p);
-         }, "0:2Construct vec2 (2-component vector of float)\n0:2  1 (const int)\n0:2  2 (const int)\n", ""},
-        {"mixed children refused", OpConstructInt, Ty(BasicInt, 2), [] {
+         },
+         "0:2Construct vec2 (2-component vector of float)\n0:2  1 (const int)\n0:2  2 (const int)\n", ""},
+        {"mixed children refused", OpConstructInt, Ty(BasicInt, 2),
+         [] {
              TIntermAggregate* p = new TIntermAggregate(OpConstructVec2);
              p->assignType(Ty(BasicFloat, 2));
              p->setLocation(2);
              p->getChildren().push_back(IntConst(1));
              p->getChildren().push_back(FloatConst(2.5f));
              return static_cast<TTreeTypedNode*>(p);
-         }, "(null)", "INTERNAL ERROR: 0:2: Bad promotion node\n"},
+         },
+         "(null)", "INTERNAL ERROR: 0:2: Bad promotion node\n"},
     };
     for (const auto& c : cases) {
         ClearInfo();
@@ -289,14 +373,16 @@ TEST_F(GlslSemaBuilder, SelectionsOverConstantsChooseTheirBranch) {
     TTreeNode* pThen = builder->makeBareBranch(OpBreak, 3);
     EXPECT_EQ(builder->makeIfElse(Const({0}, Ty(BasicBool)), pThen, nullptr, 2), nullptr);
     EXPECT_EQ(builder->makeIfElse(Const({1}, Ty(BasicBool)), pThen, nullptr, 2), pThen);
-    EXPECT_EQ(Print(builder->makeIfElse(Sym("b", Ty(BasicBool)), pThen, nullptr, 2)),
-              "0:2Test condition and select (void)\n0:2  Condition\n0:1  'b' (bool)\n0:2  true case\n0:3  Branch: Break\n");
+    EXPECT_EQ(
+        Print(builder->makeIfElse(Sym("b", Ty(BasicBool)), pThen, nullptr, 2)),
+        "0:2Test condition and select (void)\n0:2  Condition\n0:1  'b' (bool)\n0:2  true case\n0:3  Branch: Break\n");
 
     // true ? 1 : 2.0 converts the 1 and picks it.
     EXPECT_EQ(Print(builder->makeTernary(Const({1}, Ty(BasicBool)), IntConst(1), FloatConst(2.0f), 5, *symbols)),
               "0:11.000000 (const float)\n");
     EXPECT_EQ(Info(), "WARNING: 0:1: implicit cast from int to float\n");
-    EXPECT_EQ(builder->makeTernary(Sym("b", Ty(BasicBool)), Sym("x", Ty(BasicBool)), FloatConst(2.0f), 5, *symbols), nullptr);
+    EXPECT_EQ(builder->makeTernary(Sym("b", Ty(BasicBool)), Sym("x", Ty(BasicBool)), FloatConst(2.0f), 5, *symbols),
+              nullptr);
 }
 
 TEST_F(GlslSemaBuilder, AggregatesGrowAndTakeTheirOperators) {
@@ -369,18 +455,19 @@ TEST_F(GlslSemaBuilder, FinishesAndFlattensNestedConstructors) {
     pOuter = inner(OpConstructVec3, Ty(BasicFloat, 3), {pOne});
     EXPECT_EQ(Print(builder->finishConstructor(pOuter, Ty(BasicFloat, 3), pOne)),
               "0:1Construct vec3 (3-component vector of float)\n0:1  1.000000 (const float)\n");
-    TIntermAggregate* pVec4 = inner(OpConstructVec4, Ty(BasicFloat, 4), {FloatConst(1), FloatConst(2), FloatConst(3), FloatConst(4)});
+    TIntermAggregate* pVec4 =
+        inner(OpConstructVec4, Ty(BasicFloat, 4), {FloatConst(1), FloatConst(2), FloatConst(3), FloatConst(4)});
     pOuter = inner(OpConstructVec2, Ty(BasicFloat, 2), {pVec4});
-    EXPECT_EQ(Print(builder->finishConstructor(pOuter, Ty(BasicFloat, 2), pVec4)),
-              "0:1Construct vec2 (2-component vector of float)\n0:1  1.000000 (const float)\n0:1  2.000000 (const float)\n");
+    EXPECT_EQ(
+        Print(builder->finishConstructor(pOuter, Ty(BasicFloat, 2), pVec4)),
+        "0:1Construct vec2 (2-component vector of float)\n0:1  1.000000 (const float)\n0:1  2.000000 (const float)\n");
 
     // An inner call without children disappears; the index ends one before it.
     TNodeSequence list;
     list.push_back(FloatConst(9));
     list.push_back(inner(OpConstructVec2, Ty(BasicFloat, 2), {}));
     MINT32 iIndex = 1, iPosition = 1;
-    builder->flattenConstructorArgument(list, Ty(BasicFloat, 4), iIndex, iPosition,
-                                        list[1]->asAggregate());
+    builder->flattenConstructorArgument(list, Ty(BasicFloat, 4), iIndex, iPosition, list[1]->asAggregate());
     EXPECT_EQ(list.size(), 1u);
     EXPECT_EQ(iIndex, 0);
     EXPECT_EQ(iPosition, 0);

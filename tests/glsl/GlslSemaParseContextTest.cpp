@@ -53,8 +53,9 @@ TEST_F(GlslSemaParse, ExtensionBehaviours) {
     EXPECT_FALSE(context->checkExtension(1, "GL_w"));
     context->extensionModes[TString("GL_d")] = ExtensionDisable;
     EXPECT_TRUE(context->checkExtension(2, "GL_d"));
-    EXPECT_EQ(Info(), "WARNING: 0:1: extension GL_w is being used\nWARNING: 0:1: extension GL_w is being used\n"
-                      "ERROR: 0:2: 'GL_d' : extension is disabled\n");
+    EXPECT_EQ(Info(),
+              "WARNING: 0:1: extension GL_w is being used\nWARNING: 0:1: extension GL_w is being used\n"
+              "ERROR: 0:2: 'GL_d' : extension is disabled\n");
     EXPECT_EQ(context->errorCount, 1);
 }
 
@@ -114,9 +115,8 @@ TEST_F(GlslSemaParse, DecodesSwizzlesAndMatrixFields) {
         bool ok;
         TMatrixSelection expected;
     } const matrices[] = {
-        {"_1", 3, true, {0, 1, -1, 1}},  {"2_", 3, true, {1, 0, 2, -1}},
-        {"12", 3, true, {0, 0, 1, 2}},   {"14", 4, false, {}},
-        {"_3", 3, false, {}},            {"123", 4, false, {}},
+        {"_1", 3, true, {0, 1, -1, 1}}, {"2_", 3, true, {1, 0, 2, -1}}, {"12", 3, true, {0, 0, 1, 2}},
+        {"14", 4, false, {}},           {"_3", 3, false, {}},           {"123", 4, false, {}},
     };
     for (const auto& c : matrices) {
         TMatrixSelection m{};
@@ -139,15 +139,24 @@ TEST_F(GlslSemaParse, LValueChecks) {
         TTreeBinaryNode* p = builder->makeIndex(OpVectorSwizzle, pBase, builder->makeSwizzle(sel, 1), 1);
         return p;
     };
-    auto index = [&](TTreeTypedNode* pBase, MINT32 i) { return builder->makeIndex(OpDirectIndex, pBase, IntConst(i), 1); };
+    auto index = [&](TTreeTypedNode* pBase, MINT32 i) {
+        return builder->makeIndex(OpDirectIndex, pBase, IntConst(i), 1);
+    };
     const TType uniformArray = Ty(BasicFloat, 4, false, QualUniform, true);
     struct {
         const char* name;
         std::function<TTreeTypedNode*()> node;
         const char* error;  // null: writable
     } const cases[] = {
-        {"distinct swizzle", [&] { return swizzle(Sym("v", Ty(BasicFloat, 4)), {0, 1}); }, nullptr},
-        {"duplicate swizzle", [&] { return swizzle(Sym("v", Ty(BasicFloat, 4)), {0, 0}); },
+        {"distinct swizzle",
+         [&] {
+             return swizzle(Sym("v", Ty(BasicFloat, 4)), {0, 1});
+         },
+         nullptr},
+        {"duplicate swizzle",
+         [&] {
+             return swizzle(Sym("v", Ty(BasicFloat, 4)), {0, 0});
+         },
          "ERROR: 0:5: '=' :  l-value of swizzle cannot have duplicate components \n"},
         {"uniform array element component", [&] { return swizzle(index(Sym("u", uniformArray), 1), {0}); },
          "ERROR: 0:5: '=' :  l-value required \"u\" (can't modify a uniform)\n"},
@@ -159,7 +168,8 @@ TEST_F(GlslSemaParse, LValueChecks) {
         {"sampler", [] { return Sym("s", Ty(BasicSampler2D)); },
          "ERROR: 0:5: '=' :  l-value required \"s\" (can't modify a sampler)\n"},
         {"constant", [] { return IntConst(1); }, "ERROR: 0:5: '=' :  l-value required (can't modify a const)\n"},
-        {"expression", [&] { return builder->makeBinary(OpAdd, Sym("a", Ty(BasicFloat)), Sym("b", Ty(BasicFloat)), 1, *symbols); },
+        {"expression",
+         [&] { return builder->makeBinary(OpAdd, Sym("a", Ty(BasicFloat)), Sym("b", Ty(BasicFloat)), 1, *symbols); },
          "ERROR: 0:5: '=' :  l-value required \n"},
     };
     for (const auto& c : cases) {
@@ -193,8 +203,9 @@ TEST_F(GlslSemaParse, NameQualifierAndSamplerChecks) {
     EXPECT_FALSE(context->checkParameterQualifier(2, QualTemporary, QualInOut, param));
     EXPECT_EQ(param.getStorage(), static_cast<MUINT32>(QualInOut));
     EXPECT_TRUE(context->checkParameterQualifier(2, QualUniform, QualIn, param));
-    EXPECT_EQ(Info(), "ERROR: 0:2: 'const' : qualifier not allowed with  out\n"
-                      "ERROR: 0:2: 'uniform' : qualifier not allowed on function parameter \n");
+    EXPECT_EQ(Info(),
+              "ERROR: 0:2: 'const' : qualifier not allowed with  out\n"
+              "ERROR: 0:2: 'uniform' : qualifier not allowed on function parameter \n");
 
     ClearInfo();
     TStructFieldList* pFields = new (PoolNew(sizeof(TStructFieldList))) TStructFieldList();
@@ -210,9 +221,10 @@ TEST_F(GlslSemaParse, NameQualifierAndSamplerChecks) {
     EXPECT_TRUE(context->checkStructQualifier(4, structSpec));
     structSpec.qualifier = QualUniform;
     EXPECT_FALSE(context->checkStructQualifier(4, structSpec));
-    EXPECT_EQ(Info(), "ERROR: 0:3: 'sampler2D' : samplers cannot be output parameters \n"
-                      "ERROR: 0:4: 'varying' : cannot be used with a structure \n"
-                      "ERROR: 0:4: 'structure' : samplers must be uniform (structure contains a sampler)\n");
+    EXPECT_EQ(Info(),
+              "ERROR: 0:3: 'sampler2D' : samplers cannot be output parameters \n"
+              "ERROR: 0:4: 'varying' : cannot be used with a structure \n"
+              "ERROR: 0:4: 'structure' : samplers must be uniform (structure contains a sampler)\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -242,11 +254,12 @@ TEST_F(GlslSemaParse, ArrayDeclarationsAndRedeclarations) {
     EXPECT_TRUE(context->addVariableDeclaration(7, TString("b"), Spec(BasicInt), IntConst(2)));
     EXPECT_TRUE(context->addVariableDeclaration(8, TString("att"), Spec(BasicFloat, QualAttribute, 4), nullptr));
     EXPECT_TRUE(context->addVariableDeclaration(8, TString("c"), Spec(BasicFloat, QualConst), nullptr));
-    EXPECT_EQ(Info(), "ERROR: 0:5: 'a' : redeclaration of array with size \n"
-                      "ERROR: 0:6: 'plain' : redeclaring non-array as array \n"
-                      "ERROR: 0:7: 'b' : redeclaration of array with a different type \n"
-                      "ERROR: 0:8: 'attribute 4-component vector of float' : cannot declare arrays of this type \n"
-                      "ERROR: 0:8: 'const float' : cannot declare arrays of this type \n");
+    EXPECT_EQ(Info(),
+              "ERROR: 0:5: 'a' : redeclaration of array with size \n"
+              "ERROR: 0:6: 'plain' : redeclaring non-array as array \n"
+              "ERROR: 0:7: 'b' : redeclaration of array with a different type \n"
+              "ERROR: 0:8: 'attribute 4-component vector of float' : cannot declare arrays of this type \n"
+              "ERROR: 0:8: 'const float' : cannot declare arrays of this type \n");
 
     // Sizes that are no positive int constant.
     struct {
@@ -292,7 +305,8 @@ TEST_F(GlslSemaParse, TexCoordCopyAndItsLimit) {
     EXPECT_EQ(pBuiltIn->getArrayInformationType(), nullptr);
 
     // The shader's sized redeclaration reaches the copy only.
-    EXPECT_FALSE(context->addVariableDeclaration(4, TString("gl_TexCoord"), Spec(BasicFloat, QualVaryingOut, 4), IntConst(8)));
+    EXPECT_FALSE(
+        context->addVariableDeclaration(4, TString("gl_TexCoord"), Spec(BasicFloat, QualVaryingOut, 4), IntConst(8)));
     EXPECT_EQ(pCopy->getType().getArrayLength(), 8);
     EXPECT_EQ(pBuiltIn->getType().getArrayLength(), 0);
 }
@@ -304,8 +318,9 @@ TEST_F(GlslSemaParse, PlainAndConstDeclarations) {
     EXPECT_EQ(symbols->find(TString("c"))->asVariable()->getType().getStorage(), static_cast<MUINT32>(QualTemporary));
     TTypeSpec plain = Spec(BasicFloat);
     EXPECT_TRUE(context->declareUninitialized(2, TString("c"), plain));
-    EXPECT_EQ(Info(), "ERROR: 0:1: 'c' : variables with qualifier 'const' must be initialized \n"
-                      "ERROR: 0:2: 'c' : redefinition \n");
+    EXPECT_EQ(Info(),
+              "ERROR: 0:1: 'c' : variables with qualifier 'const' must be initialized \n"
+              "ERROR: 0:2: 'c' : redefinition \n");
 
     ClearInfo();
     TTreeNode* pResult = reinterpret_cast<TTreeNode*>(1);
@@ -335,20 +350,24 @@ TEST_F(GlslSemaParse, PlainAndConstDeclarations) {
               static_cast<MUINT32>(QualTemporary));
     EXPECT_TRUE(context->applyInitializer(8, TString("u2"), Spec(BasicFloat, QualUniform), FloatConst(1), pResult));
     EXPECT_TRUE(context->applyInitializer(9, TString("m"), Spec(BasicFloat, QualConst, 2), FloatConst(1), pResult));
-    EXPECT_EQ(Info(), "ERROR: 0:7: '=' :  assigning non-constant to 'const float'\n"
-                      "ERROR: 0:8: 'uniform' :  cannot initialize this type of qualifier  \n"
-                      "ERROR: 0:9: 'const' :  non-matching types for const initializer  \n");
+    EXPECT_EQ(Info(),
+              "ERROR: 0:7: '=' :  assigning non-constant to 'const float'\n"
+              "ERROR: 0:8: 'uniform' :  cannot initialize this type of qualifier  \n"
+              "ERROR: 0:9: 'const' :  non-matching types for const initializer  \n");
 
     // A variable gets an assignment node.
     ClearInfo();
     EXPECT_FALSE(context->applyInitializer(10, TString("x"), Spec(BasicFloat), IntConst(1, 10), pResult));
-    EXPECT_EQ(Print(pResult), "0:10move second child to first child (float)\n0:10  'x' (float)\n"
-                              "0:10  1.000000 (const float)\n");
+    EXPECT_EQ(Print(pResult),
+              "0:10move second child to first child (float)\n0:10  'x' (float)\n"
+              "0:10  1.000000 (const float)\n");
     EXPECT_TRUE(context->applyInitializer(11, TString("y"), Spec(BasicFloat, QualTemporary, 3), IntConst(1), pResult));
-    EXPECT_TRUE(context->applyInitializer(12, TString("z"), Spec(BasicFloat, QualTemporary, 3), Sym("b", Ty(BasicBool)), pResult));
-    EXPECT_EQ(Info(), "WARNING: 0:10: implicit cast from int to float\nWARNING: 0:1: implicit cast from int to float\n"
-                      "ERROR: 0:11: '=' :  cannot convert from 'const int' to '3-component vector of float'\n"
-                      "ERROR: 0:12: '=' :  cannot convert from 'bool' to '3-component vector of float'\n");
+    EXPECT_TRUE(context->applyInitializer(12, TString("z"), Spec(BasicFloat, QualTemporary, 3), Sym("b", Ty(BasicBool)),
+                                          pResult));
+    EXPECT_EQ(Info(),
+              "WARNING: 0:10: implicit cast from int to float\nWARNING: 0:1: implicit cast from int to float\n"
+              "ERROR: 0:11: '=' :  cannot convert from 'const int' to '3-component vector of float'\n"
+              "ERROR: 0:12: '=' :  cannot convert from 'bool' to '3-component vector of float'\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -370,8 +389,9 @@ TEST_F(GlslSemaParse, CallsResolveByExactFilingName) {
     EXPECT_EQ(bBuiltIn, 0u);
     EXPECT_EQ(context->resolveFunctionCall(2, Call("f", {Ty(BasicInt)}), nullptr), nullptr);
     EXPECT_EQ(context->resolveFunctionCall(3, Call("var", {}), nullptr), nullptr);
-    EXPECT_EQ(Info(), "ERROR: 0:2: 'f' : no matching overloaded function found \n"
-                      "ERROR: 0:3: 'var' : function name expected \n");
+    EXPECT_EQ(Info(),
+              "ERROR: 0:2: 'f' : no matching overloaded function found \n"
+              "ERROR: 0:3: 'var' : function name expected \n");
 }
 
 TEST_F(GlslSemaParse, ConstructorArgumentChecks) {
@@ -416,25 +436,32 @@ TEST_F(GlslSemaParse, BuildsAndFlattensConstructors) {
     const TType v2 = Ty(BasicFloat, 2, false, QualConst), v4 = Ty(BasicFloat, 4, false, QualConst);
     // vec4(vec2(1.0, 2.0), 3.0, 4.0) holds the four constants.
     // The grammar gives each built constructor its result type.
-    TTreeNode* pInner = context->buildConstructor(args({FloatConst(1), FloatConst(2)}), &v2, OpConstructVec2, nullptr, 1);
+    TTreeNode* pInner =
+        context->buildConstructor(args({FloatConst(1), FloatConst(2)}), &v2, OpConstructVec2, nullptr, 1);
     pInner->asTyped()->assignType(v2);
-    TTreeNode* pOuter = context->buildConstructor(args({pInner, FloatConst(3), FloatConst(4)}), &v4, OpConstructVec4, nullptr, 1);
-    EXPECT_EQ(Print(pOuter), "0:1Construct vec4 (float)\n"
-                             "0:1  1.000000 (const float)\n0:1  2.000000 (const float)\n"
-                             "0:1  3.000000 (const float)\n0:1  4.000000 (const float)\n");
+    TTreeNode* pOuter =
+        context->buildConstructor(args({pInner, FloatConst(3), FloatConst(4)}), &v4, OpConstructVec4, nullptr, 1);
+    EXPECT_EQ(Print(pOuter),
+              "0:1Construct vec4 (float)\n"
+              "0:1  1.000000 (const float)\n0:1  2.000000 (const float)\n"
+              "0:1  3.000000 (const float)\n0:1  4.000000 (const float)\n");
 
     // ivec2(1.5, 2.5): each argument is converted.
     const TType iv2 = Ty(BasicInt, 2, false, QualConst);
-    EXPECT_EQ(Print(context->buildConstructor(args({FloatConst(1.5f), FloatConst(2.5f)}), &iv2, OpConstructIVec2, nullptr, 1)),
+    EXPECT_EQ(Print(context->buildConstructor(args({FloatConst(1.5f), FloatConst(2.5f)}), &iv2, OpConstructIVec2,
+                                              nullptr, 1)),
               "0:1Construct ivec2 (float)\n0:1  1 (const int)\n0:1  2 (const int)\n");
 
     // vec4(vec2(v)) of a constant vec2: no made-up cells.
-    TTreeNode* pWrapped = context->buildConstructor(Const({F(1), F(2)}, Ty(BasicFloat, 2)), &v2, OpConstructVec2, nullptr, 1);
+    TTreeNode* pWrapped =
+        context->buildConstructor(Const({F(1), F(2)}, Ty(BasicFloat, 2)), &v2, OpConstructVec2, nullptr, 1);
     pWrapped->asTyped()->assignType(v2);
-    TTreeNode* pFour = context->buildConstructor(args({pWrapped, FloatConst(3), FloatConst(4)}), &v4, OpConstructVec4, nullptr, 1);
-    EXPECT_EQ(Print(pFour), "0:1Construct vec4 (float)\n"
-                            "0:1  1.000000 (const float)\n0:1  2.000000 (const float)\n"
-                            "0:1  3.000000 (const float)\n0:1  4.000000 (const float)\n");
+    TTreeNode* pFour =
+        context->buildConstructor(args({pWrapped, FloatConst(3), FloatConst(4)}), &v4, OpConstructVec4, nullptr, 1);
+    EXPECT_EQ(Print(pFour),
+              "0:1Construct vec4 (float)\n"
+              "0:1  1.000000 (const float)\n0:1  2.000000 (const float)\n"
+              "0:1  3.000000 (const float)\n0:1  4.000000 (const float)\n");
     EXPECT_EQ(Info(), "");
 
     // Structure constructors: field count and field types.
@@ -444,11 +471,16 @@ TEST_F(GlslSemaParse, BuildsAndFlattensConstructors) {
     TType structType(pFields, TString("S"));
     TFunctionSymbol* pCall = new TFunctionSymbol(NewPoolString("S"), structType);
     EXPECT_EQ(context->buildConstructor(FloatConst(1), &structType, OpConstructStructure, pCall, 2), nullptr);
-    EXPECT_NE(context->buildConstructor(args({FloatConst(1), FloatConst(2)}), &structType, OpConstructStructure, pCall, 3), nullptr);
-    EXPECT_EQ(Print(context->buildConstructor(args({FloatConst(1), IntConst(2)}), &structType, OpConstructStructure, pCall, 4)),
+    EXPECT_NE(
+        context->buildConstructor(args({FloatConst(1), FloatConst(2)}), &structType, OpConstructStructure, pCall, 3),
+        nullptr);
+    EXPECT_EQ(Print(context->buildConstructor(args({FloatConst(1), IntConst(2)}), &structType, OpConstructStructure,
+                                              pCall, 4)),
               "0:4Construct structure (float)\n0:1  1.000000 (const float)\n0:1  2 (const int)\n");
-    EXPECT_EQ(Info(), "ERROR: 0:2: 'constructor' : Number of constructor parameters does not match the number of structure fields \n"
-                      "ERROR: 0:1: 'constructor' :  cannot convert parameter 2 from 'float' to 'int'\n");
+    EXPECT_EQ(
+        Info(),
+        "ERROR: 0:2: 'constructor' : Number of constructor parameters does not match the number of structure fields \n"
+        "ERROR: 0:1: 'constructor' :  cannot convert parameter 2 from 'float' to 'int'\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -472,9 +504,10 @@ TEST_F(GlslSemaParse, FoldsSelectionsOutOfConstants) {
     EXPECT_EQ(pColumn->asConstant()->getValues()[1].getFloat(), 4.0f);
     EXPECT_EQ(context->foldConstMatrixColumn(2, pMat, 3)->asConstant()->getValues()[0].getFloat(), 1.0f);
     EXPECT_EQ(context->foldConstMatrixColumn(-1, pMat, 3)->asConstant()->getValues()[0].getFloat(), 1.0f);
-    EXPECT_EQ(Info(), "ERROR: 0:2: '[' :  vector field selection out of range '3'\n"
-                      "ERROR: 0:3: '[' :  matrix field selection out of range '2'\n"
-                      "ERROR: 0:3: '[' :  matrix field selection out of range '-1'\n");
+    EXPECT_EQ(Info(),
+              "ERROR: 0:2: '[' :  vector field selection out of range '3'\n"
+              "ERROR: 0:3: '[' :  matrix field selection out of range '2'\n"
+              "ERROR: 0:3: '[' :  matrix field selection out of range '-1'\n");
 
     // The second field of {vec3 a; float b;} starts at cell 3.
     TStructFieldList* pFields = new (PoolNew(sizeof(TStructFieldList))) TStructFieldList();

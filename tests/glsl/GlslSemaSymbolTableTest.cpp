@@ -69,11 +69,9 @@ TEST_F(GlslSemaSymbolTable, MangledNamesOfTypes) {
         TType type;
         const char* mangled;
     } const cases[] = {
-        {Ty(BasicFloat), "f1"},          {Ty(BasicFloat, 4), "vf4"},
-        {Ty(BasicFloat, 3, true), "mf3"}, {Ty(BasicInt, 2), "vi2"},
-        {Ty(BasicSampler2D), "s21"},      {Ty(BasicSampler2DRectShadow), "sSR21"},
-        {Ty(BasicSamplerCube), "sC1"},    {Ty(BasicVoid), "1"},
-        {TType(pFields, TString("S")), "struct-S-f1-vf21"},
+        {Ty(BasicFloat), "f1"},        {Ty(BasicFloat, 4), "vf4"},  {Ty(BasicFloat, 3, true), "mf3"},
+        {Ty(BasicInt, 2), "vi2"},      {Ty(BasicSampler2D), "s21"}, {Ty(BasicSampler2DRectShadow), "sSR21"},
+        {Ty(BasicSamplerCube), "sC1"}, {Ty(BasicVoid), "1"},        {TType(pFields, TString("S")), "struct-S-f1-vf21"},
     };
     for (const auto& c : cases) {
         TString s;
@@ -105,8 +103,7 @@ TEST_F(GlslSemaSymbolTable, BindsOperatorsToEveryOverloadByPlainName) {
 
     TInfoSink dump;
     table.writeDump(dump);
-    EXPECT_EQ(dump.debug.getText(),
-              "LEVEL 0\nmax: float max(f1;f1;\nmax: float max(vf2;vf2;\nmaxi: float maxi(f1;\n");
+    EXPECT_EQ(dump.debug.getText(), "LEVEL 0\nmax: float max(f1;f1;\nmax: float max(vf2;vf2;\nmaxi: float maxi(f1;\n");
     table.pop();
 }
 

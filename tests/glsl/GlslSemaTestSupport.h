@@ -42,9 +42,7 @@ inline TTreeConstantNode* Const(std::initializer_list<MUINT32> words, TType t, M
 inline TTreeConstantNode* FloatConst(float f, MUINT32 uiLocation = 1) {
     return Const({F(f)}, Ty(BasicFloat), uiLocation);
 }
-inline TTreeConstantNode* IntConst(MINT32 i, MUINT32 uiLocation = 1) {
-    return Const({I(i)}, Ty(BasicInt), uiLocation);
-}
+inline TTreeConstantNode* IntConst(MINT32 i, MUINT32 uiLocation = 1) { return Const({I(i)}, Ty(BasicInt), uiLocation); }
 
 inline TTreeSymbolNode* Sym(const char* pszName, TType t, MUINT32 uiLocation = 1) {
     TTreeSymbolNode* p = new TTreeSymbolNode(7, TString(pszName), t);

@@ -47,10 +47,11 @@ TEST_F(GlslTreePrinter, WholeFunction) {
     TIntermAggregate* pParams = At(new TIntermAggregate(OpFunctionParameters), Loc(0, 2));
     pParams->getChildren().push_back(Sym("p", TType(BasicFloat, QualIn), Loc(0, 2)));
 
-    TTreeSelectionNode* pIf = At(new TTreeSelectionNode(Sym("b", TType(BasicBool), Loc(0, 4)),
-                                                        At(new TTreeBranchNode(OpReturn, Const({5}, TType(BasicInt, QualConst), Loc(0, 4))), Loc(0, 4)),
-                                                        nullptr),
-                                 Loc(0, 4));
+    TTreeSelectionNode* pIf = At(
+        new TTreeSelectionNode(
+            Sym("b", TType(BasicBool), Loc(0, 4)),
+            At(new TTreeBranchNode(OpReturn, Const({5}, TType(BasicInt, QualConst), Loc(0, 4))), Loc(0, 4)), nullptr),
+        Loc(0, 4));
     TTreeBinaryNode* pTest = At(new TTreeBinaryNode(OpCompareLessThan), Loc(0, 5));
     pTest->setLeftOperand(Sym("x", floatType, Loc(0, 5)));
     pTest->setRightOperand(Const({F(2.0f)}, TType(BasicFloat, QualConst), Loc(0, 5)));
@@ -98,7 +99,11 @@ TEST_F(GlslTreePrinter, WholeFunction) {
 
 TEST_F(GlslTreePrinter, NodeForms) {
     const TType vec4(BasicFloat, QualTemporary, 4);
-    struct Row { const char* name; std::function<TTreeNode*()> make; const char* text; };
+    struct Row {
+        const char* name;
+        std::function<TTreeNode*()> make;
+        const char* text;
+    };
     const Row rows[] = {
         {"location 0 and an unknown unary operator",
          [] {
@@ -114,8 +119,7 @@ TEST_F(GlslTreePrinter, NodeForms) {
              return p;
          },
          "1:3Convert int to float (float)\n1:3  -1 (const int)\n"},
-        {"unknown binary operator",
-         [] { return At(new TTreeBinaryNode(OpSequence), Loc(0, 7)); },
+        {"unknown binary operator", [] { return At(new TTreeBinaryNode(OpSequence), Loc(0, 7)); },
          "0:7<unknown op> (float)\n"},
         {"still EOpNull: no header, children printed",
          [] {
@@ -144,8 +148,8 @@ TEST_F(GlslTreePrinter, NodeForms) {
          "0:1Function Call: f(vf4; (4-component vector of float)\n"},
         {"matrix constant",
          [] {
-             return Const({F(1.0f), F(0.0f), F(-0.5f), F(3.4028235e38f)},
-                          TType(BasicFloat, QualConst, 2, true), Loc(0, 2));
+             return Const({F(1.0f), F(0.0f), F(-0.5f), F(3.4028235e38f)}, TType(BasicFloat, QualConst, 2, true),
+                          Loc(0, 2));
          },
          "0:21.000000 (const float)\n0:20.000000 (const float)\n0:2-0.500000 (const float)\n"
          "0:2340282346638528859811704183484516925440.000000 (const float)\n"},

@@ -157,11 +157,15 @@ struct SampleTree {
 };
 
 TEST_F(GlslTree, TraversalOrderDepthAndFlags) {
-    struct Row { MBOOL before, after, reverse; const char* log; };
+    struct Row {
+        MBOOL before, after, reverse;
+        const char* log;
+    };
     const Row rows[] = {
         {1, 0, 0, "A1@0 x@1 B1@1 y@2 k@2 S1@1 c@2 U1@2 z@3 R1@2 L1@1 t@2 body@2 term@2 R1@1 k@2 "},
-        {1, 1, 0, "A1@0 x@1 B1@1 y@2 k@2 B0@1 S1@1 c@2 U1@2 z@3 U0@2 R1@2 R0@2 S0@1 "
-                  "L1@1 t@2 body@2 term@2 L0@1 R1@1 k@2 R0@1 A0@0 "},
+        {1, 1, 0,
+         "A1@0 x@1 B1@1 y@2 k@2 B0@1 S1@1 c@2 U1@2 z@3 U0@2 R1@2 R0@2 S0@1 "
+         "L1@1 t@2 body@2 term@2 L0@1 R1@1 k@2 R0@1 A0@0 "},
         {0, 0, 0, "x@1 y@2 k@2 c@2 z@3 t@2 body@2 term@2 k@2 "},
         {1, 0, 1, "A1@0 R1@1 k@2 L1@1 term@2 body@2 t@2 S1@1 R1@2 U1@2 z@3 c@2 B1@1 k@2 y@2 x@1 "},
     };

@@ -15,7 +15,10 @@ std::string Describe(const TType& t) {
 }
 
 TEST_F(GlslTypes, DescribeNamesQualifierShapeAndBasicType) {
-    struct Row { TType type; const char* text; };
+    struct Row {
+        TType type;
+        const char* text;
+    };
     const Row rows[] = {
         {TType(BasicFloat, QualTemporary, 3), "3-component vector of float"},
         {TType(BasicFloat, QualUniform, 4, true), "uniform 4X4 matrix of float"},
@@ -147,8 +150,9 @@ TEST_F(GlslTypes, MissingNamesAreAnInternalFaultAndEmpty) {
     GlslTakeInternalFault(fault, sizeof fault);
     EXPECT_EQ(t.getTypeName(), "");
     ASSERT_TRUE(GlslTakeInternalFault(fault, sizeof fault));
-    EXPECT_THAT(fault, ::testing::MatchesRegex(
-                           ".*Include/Types.h:[0-9]+: .*TType::getTypeName\\(\\) const: Assertion `typeName' failed\\."));
+    EXPECT_THAT(fault,
+                ::testing::MatchesRegex(
+                    ".*Include/Types.h:[0-9]+: .*TType::getTypeName\\(\\) const: Assertion `typeName' failed\\."));
     EXPECT_EQ(t.getFieldName(), "");
     ASSERT_TRUE(GlslTakeInternalFault(fault, sizeof fault));
     EXPECT_THAT(fault, ::testing::HasSubstr("TType::getFieldName() const: Assertion `fieldName' failed"));

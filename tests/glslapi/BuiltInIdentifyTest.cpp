@@ -74,8 +74,8 @@ TEST_F(GlslBuiltInIdentifyTest, BindsEveryOverloadOfANameAndOnlyTheLanguagesOwn)
         {LanguageVertex, "texture2DProj", {OpTexture2DProj, OpTexture2DProj}},
         {LanguageVertex, "atan", {OpArcTangent, OpArcTangent}},
         {LanguageVertex, "equal", {OpEqual}},            // not the code of ==
-        {LanguageVertex, "noise1", {EOpNull}},            // noise has no operator
-        {LanguageVertex, "ftransform", {OpFtransform}},   // bound in every language
+        {LanguageVertex, "noise1", {EOpNull}},           // noise has no operator
+        {LanguageVertex, "ftransform", {OpFtransform}},  // bound in every language
         {LanguageFragment, "ftransform", {OpFtransform}},
         {LanguageVertex, "dFdx", {EOpNull}},
         {LanguageFragment, "dFdx", {OpDPdx}},
@@ -113,9 +113,9 @@ TEST_F(GlslBuiltInIdentifyTest, EntersTheSpecialVariablesOfTheLanguage) {
         MUINT32 storage;
     };
     const Row rows[] = {
-        {LanguageVertex, "gl_Position", "vec4", 13},    {LanguageVertex, "gl_PointSize", "float", 14},
-        {LanguageVertex, "gl_ClipVertex", "vec4", 15},  {LanguageFragment, "gl_FrontFacing", "bool", 16},
-        {LanguageFragment, "gl_FragCoord", "vec4", 17}, {LanguageFragment, "gl_FragColor", "vec4", 18},
+        {LanguageVertex, "gl_Position", "vec4", 13},     {LanguageVertex, "gl_PointSize", "float", 14},
+        {LanguageVertex, "gl_ClipVertex", "vec4", 15},   {LanguageFragment, "gl_FrontFacing", "bool", 16},
+        {LanguageFragment, "gl_FragCoord", "vec4", 17},  {LanguageFragment, "gl_FragColor", "vec4", 18},
         {LanguageFragment, "gl_FragDepth", "float", 19},
     };
     // A GLSL type's basic code (float 1, bool 3) and vector size.

@@ -60,13 +60,15 @@ TEST_F(GlslBuiltInTextTest, FixedTextListsHoldTheirPiecesInParseOrder) {
         {LanguageVertex, 1, 14, "vec4 ftransform();vec4 texture1DLod(sampler1D sampler, float coord, float lod);",
          "vec4 shadow2DProjLod(sampler2DShadow sampler, vec4 coord, float lod);"},
         {LanguageVertex, 2, 6, "varying vec4  gl_FrontColor;", "varying float gl_FogFragCoord;"},
-        {LanguageVertex, 3, 13, "attribute vec4  gl_Color;", "attribute vec4  gl_MultiTexCoord7;attribute float gl_FogCoord;"},
+        {LanguageVertex, 3, 13, "attribute vec4  gl_Color;",
+         "attribute vec4  gl_MultiTexCoord7;attribute float gl_FogCoord;"},
         {LanguageVertex, 4, 75, "uniform mat4  gl_ModelViewMatrix;", "uniform gl_FogParameters gl_Fog;"},
         {LanguageFragment, 0, 250, "float radians(float degrees);", "vec4 noise4(vec4 x);"},
         {LanguageFragment, 1, 25, "vec4 texture1D(sampler1D sampler, float coord, float bias);",
          "vec3 fwidth(vec3 p);vec4 fwidth(vec4 p);"},
         {LanguageFragment, 2, 75, "uniform mat4  gl_ModelViewMatrix;", "uniform gl_FogParameters gl_Fog;"},
-        {LanguageFragment, 3, 4, "varying vec4  gl_Color;", "varying vec4  gl_TexCoord[];varying float gl_FogFragCoord;"},
+        {LanguageFragment, 3, 4, "varying vec4  gl_Color;",
+         "varying vec4  gl_TexCoord[];varying float gl_FogFragCoord;"},
         {LanguageFragment, 4, 22, "uniform vec2 __Tolvan_FaceConversion;uniform vec4 __Tolvan_FragCoordCorrection;",
          "uniform vec4 __Tolvan_TexRectConst19;"},
     };
@@ -111,11 +113,13 @@ TEST_F(GlslBuiltInTextTest, OverloadFamiliesExpandInOrderWithTheirParameterNames
     };
     for (const char* run : runs) EXPECT_NE(common.find(run), std::string::npos) << run;
 
-    EXPECT_NE(Piece(LanguageFragment, 1).find("vec4 texture2DProj(sampler2D sampler, vec3 coord, float bias);"
-                                              "vec4 texture2DProj(sampler2D sampler, vec4 coord, float bias);"),
+    EXPECT_NE(Piece(LanguageFragment, 1)
+                  .find("vec4 texture2DProj(sampler2D sampler, vec3 coord, float bias);"
+                        "vec4 texture2DProj(sampler2D sampler, vec4 coord, float bias);"),
               std::string::npos);
-    EXPECT_NE(Piece(LanguageFragment, 4).find("uniform vec4 __Tolvan_TexRectConst9;uniform vec4 __Tolvan_TexRectConst10;"),
-              std::string::npos);
+    EXPECT_NE(
+        Piece(LanguageFragment, 4).find("uniform vec4 __Tolvan_TexRectConst9;uniform vec4 __Tolvan_TexRectConst10;"),
+        std::string::npos);
 }
 
 TEST_F(GlslBuiltInTextTest, RectangleLookupsHaveNoBiasOrLevelOfDetailForm) {
@@ -126,12 +130,21 @@ TEST_F(GlslBuiltInTextTest, RectangleLookupsHaveNoBiasOrLevelOfDetailForm) {
 }
 
 std::string ExpectedConstants(const int (&values)[12]) {
-    const char* names[] = {"MaxLights", "MaxClipPlanes", "MaxTextureUnits", "MaxTextureCoords",
-                           "MaxVertexAttribs", "MaxVertexUniformComponents", "MaxVaryingFloats",
-                           "MaxVertexTextureImageUnits", "MaxCombinedTextureImageUnits",
-                           "MaxTextureImageUnits", "MaxFragmentUniformComponents", "MaxDrawBuffers"};
+    const char* names[] = {"MaxLights",
+                           "MaxClipPlanes",
+                           "MaxTextureUnits",
+                           "MaxTextureCoords",
+                           "MaxVertexAttribs",
+                           "MaxVertexUniformComponents",
+                           "MaxVaryingFloats",
+                           "MaxVertexTextureImageUnits",
+                           "MaxCombinedTextureImageUnits",
+                           "MaxTextureImageUnits",
+                           "MaxFragmentUniformComponents",
+                           "MaxDrawBuffers"};
     std::string out;
-    for (int i = 0; i < 12; ++i) out += std::string("const int  gl_") + names[i] + " = " + std::to_string(values[i]) + ";";
+    for (int i = 0; i < 12; ++i)
+        out += std::string("const int  gl_") + names[i] + " = " + std::to_string(values[i]) + ";";
     return out;
 }
 

@@ -28,8 +28,8 @@ TEST_F(GlslCompilerInterfaceTest, CompilerKeepsLanguageOptionsAndVertexFlag) {
         EShLanguage language;
         MUINT32 flags;
     };
-    for (const Row& row : {Row{LanguageVertex, CompilerFlagVertex}, Row{LanguageFragment, 0},
-                           Row{LanguagePack, 0}, Row{LanguageUnpack, 0}}) {
+    for (const Row& row : {Row{LanguageVertex, CompilerFlagVertex}, Row{LanguageFragment, 0}, Row{LanguagePack, 0},
+                           Row{LanguageUnpack, 0}}) {
         BackEndCompiler* c = static_cast<CompilerHandleBase*>(Compiler(row.language))->asCompiler();
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->getLanguage(), row.language);

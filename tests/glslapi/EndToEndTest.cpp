@@ -81,10 +81,12 @@ TEST_F(GlslEndToEndTest, SharedTablesAreBuiltAgainAfterShutdown) {
     EXPECT_TRUE(ShShutdown());
     // The released tables are gone, not left behind as freed memory.
     ASSERT_TRUE(ShBuildBuiltInTables());
-    TCompiled c = Compile(LanguageFragment, "void main() { gl_FragColor = gl_Color * texture2D(s, vec2(0.0), 1.0); }"
-                                            "uniform sampler2D s;");
+    TCompiled c = Compile(LanguageFragment,
+                          "void main() { gl_FragColor = gl_Color * texture2D(s, vec2(0.0), 1.0); }"
+                          "uniform sampler2D s;");
     EXPECT_EQ(c.answer, 0) << "s is declared after its use";
-    c = Compile(LanguageFragment, "uniform sampler2D s; void main() { gl_FragColor = gl_Color * texture2D(s, vec2(0.0), 1.0); }");
+    c = Compile(LanguageFragment,
+                "uniform sampler2D s; void main() { gl_FragColor = gl_Color * texture2D(s, vec2(0.0), 1.0); }");
     EXPECT_EQ(c.answer, 1) << c.info;
     EXPECT_EQ(c.info, kNoErrors);
 }
@@ -130,15 +132,17 @@ TEST_F(GlslEndToEndTest, EachLanguageSeesItsOwnBuiltIns) {
     const LanguageRow rows[] = {
         {"ftransform in a vertex shader", LanguageVertex, "gl_Position = ftransform();", 1},
         {"ftransform in a fragment shader", LanguageFragment, "gl_FragColor = ftransform();", 0},
-        {"level-of-detail lookup in a vertex shader", LanguageVertex,
-         "gl_Position = texture2DLod(s, vec2(0.0), 1.0);", 1},
+        {"level-of-detail lookup in a vertex shader", LanguageVertex, "gl_Position = texture2DLod(s, vec2(0.0), 1.0);",
+         1},
         {"level-of-detail lookup in a fragment shader", LanguageFragment,
          "gl_FragColor = texture2DLod(s, vec2(0.0), 1.0);", 0},
         {"bias lookup in a fragment shader", LanguageFragment, "gl_FragColor = texture2D(s, vec2(0.0), 1.0);", 1},
         {"bias lookup in a vertex shader", LanguageVertex, "gl_Position = texture2D(s, vec2(0.0), 1.0);", 0},
-        {"derivatives in a fragment shader", LanguageFragment, "gl_FragColor = vec4(dFdx(1.0), dFdy(1.0), fwidth(1.0), 1.0);", 1},
+        {"derivatives in a fragment shader", LanguageFragment,
+         "gl_FragColor = vec4(dFdx(1.0), dFdy(1.0), fwidth(1.0), 1.0);", 1},
         {"derivatives in a vertex shader", LanguageVertex, "gl_Position = vec4(dFdx(1.0));", 0},
-        {"attributes in a vertex shader", LanguageVertex, "gl_Position = gl_Vertex + gl_MultiTexCoord7 * gl_FogCoord;", 1},
+        {"attributes in a vertex shader", LanguageVertex, "gl_Position = gl_Vertex + gl_MultiTexCoord7 * gl_FogCoord;",
+         1},
         {"attributes in a fragment shader", LanguageFragment, "gl_FragColor = gl_Vertex;", 0},
         {"vertex outputs", LanguageVertex,
          "gl_Position = vec4(0.0); gl_PointSize = 1.0; gl_ClipVertex = gl_Position; gl_TexCoord[7] = vec4(1.0);", 1},
@@ -149,19 +153,24 @@ TEST_F(GlslEndToEndTest, EachLanguageSeesItsOwnBuiltIns) {
         {"gl_FragData beyond gl_MaxDrawBuffers", LanguageFragment, "gl_FragData[4] = vec4(0.0);", 0},
         {"uniform state in both", LanguageFragment,
          "gl_FragColor = gl_ModelViewProjectionMatrix * gl_LightSource[7].position * gl_Fog.density"
-         " + gl_FrontLightProduct[0].ambient + gl_TextureMatrix[7][3] + gl_ClipPlane[5];", 1},
+         " + gl_FrontLightProduct[0].ambient + gl_TextureMatrix[7][3] + gl_ClipPlane[5];",
+         1},
         {"light beyond gl_MaxLights", LanguageVertex, "gl_Position = gl_LightSource[8].position;", 0},
         {"rectangle lookups in a vertex shader", LanguageVertex,
-         "gl_Position = texture2DRect(r, vec2(0.0)) + texture2DRectProj(r, vec4(1.0)) + shadow2DRect(rs, vec3(0.0));", 1},
+         "gl_Position = texture2DRect(r, vec2(0.0)) + texture2DRectProj(r, vec4(1.0)) + shadow2DRect(rs, vec3(0.0));",
+         1},
         {"vendor uniforms in a fragment shader", LanguageFragment,
-         "gl_FragColor = __Tolvan_FragCoordCorrection + __Tolvan_TexRectConst0 + vec4(__Tolvan_FaceConversion, 0.0, 0.0);", 1},
+         "gl_FragColor = __Tolvan_FragCoordCorrection + __Tolvan_TexRectConst0 + vec4(__Tolvan_FaceConversion, 0.0, 0.0);",
+         1},
         {"vendor uniforms in a vertex shader", LanguageVertex, "gl_Position = __Tolvan_TexRectConst0;", 0},
         {"resource constants", LanguageVertex,
          "gl_Position = vec4(float(gl_MaxVertexAttribs + gl_MaxCombinedTextureImageUnits + gl_MaxDrawBuffers));", 1},
     };
     for (const LanguageRow& row : rows) {
-        const std::string text = std::string("uniform sampler2D s; uniform sampler2DRect r; uniform sampler2DRectShadow rs;\n"
-                                             "void main() { ") + row.body + " }";
+        const std::string text = std::string(
+                                     "uniform sampler2D s; uniform sampler2DRect r; uniform sampler2DRectShadow rs;\n"
+                                     "void main() { ") +
+                                 row.body + " }";
         TCompiled c = Compile(row.language, text);
         EXPECT_EQ(c.answer, row.answer) << row.what << "\n" << c.info;
     }
@@ -249,8 +258,8 @@ TEST_F(GlslEndToEndTest, DeliberateDifferencesFromTheStandard) {
          kNoErrors},
         {"rectangle samplers and lookups need no extension directive", LanguageFragment,
          "uniform sampler2DRect r; uniform sampler2DRectShadow rs;\n"
-         "void main() { gl_FragColor = texture2DRect(r, gl_FragCoord.xy) + shadow2DRectProj(rs, gl_FragCoord); }", 1,
-         kNoErrors},
+         "void main() { gl_FragColor = texture2DRect(r, gl_FragCoord.xy) + shadow2DRectProj(rs, gl_FragCoord); }",
+         1, kNoErrors},
         {"a field of a matrix selects one element; a whole row or column is reported as not implemented",
          LanguageVertex, "void main() { mat4 m = mat4(1.0); gl_Position = m._3; }", 0,
          "non-scalar fields not implemented yet"},
@@ -282,26 +291,38 @@ struct RealShaderRow {
     const char* name;
     EShLanguage language;
     const char* text;
-    size_t functions;                  // function definitions in the tree
-    size_t printerErrors;              // nodes the printer cannot name
-    std::vector<const char*> inTree;   // operator and node labels the tree must hold
+    size_t functions;                 // function definitions in the tree
+    size_t printerErrors;             // nodes the printer cannot name
+    std::vector<const char*> inTree;  // operator and node labels the tree must hold
 };
 
 TEST_F(GlslEndToEndTest, RealShadersCompileToTheirTrees) {
     const RealShaderRow rows[] = {
-        {"lighting", LanguageVertex, kLightingVertexShader, 10, 1,
+        {"lighting",
+         LanguageVertex,
+         kLightingVertexShader,
+         10,
+         1,
          {"Function Definition: main(", "Function Definition: addLight(", "Loop with condition tested first",
           "Branch: Break", "Test condition and select", "pow", "dot-product", "normalize", "reflect",
-          "matrix-times-vector", "Construct structure", "'gl_LightSource'", "'gl_ClipVertex'",
-          "'gl_TexCoord'", "direct index for structure", "indirect index"}},
-        {"skinning", LanguageVertex, kSkinningVertexShader, 8, 0,
+          "matrix-times-vector", "Construct structure", "'gl_LightSource'", "'gl_ClipVertex'", "'gl_TexCoord'",
+          "direct index for structure", "indirect index"}},
+        {"skinning",
+         LanguageVertex,
+         kSkinningVertexShader,
+         8,
+         0,
          {"Function Definition: skinLinear(", "Loop with condition not tested first", "Branch: Continue",
           "cross-product", "Construct mat3", "Convert float to int", "smoothstep", "length", "'boneMatrices'",
           "divide second child into first child", "vector-scale", "Post-Increment"}},
-        {"post-processing", LanguageFragment, kPostProcessFragmentShader, 14, 0,
-         {"Function Definition: toneMap(", "Branch: Kill", "texture2D", "texture3D", "texture2DRect", "dPdx",
-          "dPdy", "any", "Compare Less Than", "Compare Greater Than", "mix", "exp", "'gl_FragColor'",
-          "'gl_FragCoord'", "logical-or", "Branch: Return with expression"}},
+        {"post-processing",
+         LanguageFragment,
+         kPostProcessFragmentShader,
+         14,
+         0,
+         {"Function Definition: toneMap(", "Branch: Kill", "texture2D", "texture3D", "texture2DRect", "dPdx", "dPdy",
+          "any", "Compare Less Than", "Compare Greater Than", "mix", "exp", "'gl_FragColor'", "'gl_FragCoord'",
+          "logical-or", "Branch: Return with expression"}},
     };
     for (const RealShaderRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -370,8 +391,8 @@ TEST_F(GlslEndToEndTest, CompilesOnSeveralThreadsAgreeWithOneThread) {
             const bool bVertex = (t & 1) != 0;
             ShHandle h = ShCreateCompiler(bVertex ? LanguageVertex : LanguageFragment, 4);
             for (int r = 0; r < kRounds; ++r) {
-                TCompiled c = CompileOn(h, {bVertex ? kSkinningVertexShader : kPostProcessFragmentShader}, 1,
-                                        ShDebugPrintTree);
+                TCompiled c =
+                    CompileOn(h, {bVertex ? kSkinningVertexShader : kPostProcessFragmentShader}, 1, ShDebugPrintTree);
                 if (c.answer != 1 || !c.info.empty() || (!bVertex && c.debug != expected.debug)) ++mismatches[t];
             }
             ShDeleteHandle(h);

@@ -45,17 +45,15 @@ protected:
                       MUINT32 uiDebug = 0, const TBuiltInResource& resources = kDefaultBuiltInResource) {
         return CompileOn(Compiler(language), strings, bGenerateCode, uiDebug, resources);
     }
-    TCompiled Compile(EShLanguage language, const std::string& text, MINT32 bGenerateCode = 0,
-                      MUINT32 uiDebug = 0) {
+    TCompiled Compile(EShLanguage language, const std::string& text, MINT32 bGenerateCode = 0, MUINT32 uiDebug = 0) {
         return Compile(language, std::vector<const char*>{text.c_str()}, bGenerateCode, uiDebug);
     }
 
     static TCompiled CompileOn(ShHandle h, std::vector<const char*> strings, MINT32 bGenerateCode = 0,
-                               MUINT32 uiDebug = 0,
-                               const TBuiltInResource& resources = kDefaultBuiltInResource) {
+                               MUINT32 uiDebug = 0, const TBuiltInResource& resources = kDefaultBuiltInResource) {
         TCompiled out;
-        out.answer = ShCompileShader(h, strings.data(), static_cast<MINT32>(strings.size()), bGenerateCode,
-                                     &resources, uiDebug);
+        out.answer =
+            ShCompileShader(h, strings.data(), static_cast<MINT32>(strings.size()), bGenerateCode, &resources, uiDebug);
         const char* pszInfo = ShGetInfoLogText(h);
         const char* pszDebug = ShGetDebugLogText(h);
         out.info = pszInfo != nullptr ? pszInfo : "";

@@ -129,9 +129,10 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
         // a note for whoever trims the lists, not a failure.
         if (bAll && known != nullptr) printf("NOTE %s passes every road now (listed: %s)\n", name.c_str(), known->name);
     }
-    printf("generated GLSL, shard %d of %d: %d programs; agree with Mesa: translated %d, optimised %d, nodes %d, "
-           "words %d, every road %d\n",
-           GetParam() + 1, kShards, programs, agree[kTranslated], agree[kOptimised], agree[kNodes], agree[kWords], all);
+    printf(
+        "generated GLSL, shard %d of %d: %d programs; agree with Mesa: translated %d, optimised %d, nodes %d, "
+        "words %d, every road %d\n",
+        GetParam() + 1, kShards, programs, agree[kTranslated], agree[kOptimised], agree[kNodes], agree[kWords], all);
     for (const std::string& u : unexpected) ADD_FAILURE() << u;
 }
 
@@ -189,7 +190,8 @@ TEST(GlslGenerator, WritesTheCorpusProgramsFromTheirSeeds) {
     for (const size_t i : picked) {
         const std::string name = BaseName(files[i]);
         std::string command = "python3 ";
-        for (const std::string& part : {std::string(GLSLGEN_GENERATOR), std::string(" "), std::to_string(atoi(name.c_str()))})
+        for (const std::string& part :
+             {std::string(GLSLGEN_GENERATOR), std::string(" "), std::to_string(atoi(name.c_str()))})
             command += part;
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);

@@ -212,13 +212,13 @@ TEST_F(IrGroupNodeTest, SlotSnapshotSettlesDistinctDefiners) {
         MUINT32 a, b, c;
         bool released;
     } steps[] = {
-        {nullptr, nullptr, 1, 1, 0, false},                                // nothing changed
-        {pUser->inputRef(1, IrSlotAddressDef), c, 1, 1, 1, false},         // a still named by input 0
-        {pUser->inputRef(0, IrSlotDef), nullptr, 0, 1, 1, true},           // a no longer named
-        {pUser->mergeRef(0, IrSlotDef), nullptr, 0, 0, 1, true},           // b gone from the merge...
-        {pUser->outputRef(0, IrSlotAddressDef), b, 0, 1, 1, false},        // ...and back as the address definer
-        {pUser->deMergeRef(0, IrSlotAddressDef), c, 0, 1, 1, false},       // c named twice
-        {pUser->outputRef(0, IrSlotDef), a, 0, 1, 1, false},               // an output's own definer is no reference
+        {nullptr, nullptr, 1, 1, 0, false},                           // nothing changed
+        {pUser->inputRef(1, IrSlotAddressDef), c, 1, 1, 1, false},    // a still named by input 0
+        {pUser->inputRef(0, IrSlotDef), nullptr, 0, 1, 1, true},      // a no longer named
+        {pUser->mergeRef(0, IrSlotDef), nullptr, 0, 0, 1, true},      // b gone from the merge...
+        {pUser->outputRef(0, IrSlotAddressDef), b, 0, 1, 1, false},   // ...and back as the address definer
+        {pUser->deMergeRef(0, IrSlotAddressDef), c, 0, 1, 1, false},  // c named twice
+        {pUser->outputRef(0, IrSlotDef), a, 0, 1, 1, false},          // an output's own definer is no reference
     };
     for (const Step& s : steps) {
         slots.begin();
@@ -245,11 +245,13 @@ TEST_F(IrGroupNodeTest, SearchesAndConditions) {
     pNode->addOutput(IrTemp(5, IrMaskX));
     EXPECT_TRUE(pNode->findOperand(IrReg(IrRegOutput, 5), IrFindInOutputs | IrFindRegister));
     EXPECT_FALSE(pNode->findOperand(IrTemp(5), IrFindInInputs)) << "no inputs";
-    EXPECT_FALSE(pNode->findOperand(IrTemp(5), IrFindInOutputs | IrFindRegister | IrFindComponents | IrFindComponentX << 1 |
-                                                  IrFindComponentX)) << "y is read by one of them only";
-    EXPECT_TRUE(pNode->findOperand(IrTemp(5, IrMaskX | IrMaskY), IrFindInOutputs | IrFindComponents | IrFindComponentX));
-    EXPECT_FALSE(pNode->findOperand(IrTemp(5, IrMaskX | IrMaskY),
-                                    IrFindInOutputs | IrFindComponents | (IrFindComponentX << 1)));
+    EXPECT_FALSE(pNode->findOperand(
+        IrTemp(5), IrFindInOutputs | IrFindRegister | IrFindComponents | IrFindComponentX << 1 | IrFindComponentX))
+        << "y is read by one of them only";
+    EXPECT_TRUE(
+        pNode->findOperand(IrTemp(5, IrMaskX | IrMaskY), IrFindInOutputs | IrFindComponents | IrFindComponentX));
+    EXPECT_FALSE(
+        pNode->findOperand(IrTemp(5, IrMaskX | IrMaskY), IrFindInOutputs | IrFindComponents | (IrFindComponentX << 1)));
     EXPECT_EQ(pNode->findOutput(IrTemp(5)), 0);
     EXPECT_EQ(pNode->findOutput(IrTemp(6)), -1);
 
@@ -319,8 +321,7 @@ TEST_F(IrGroupNodeTest, DumpLines) {
     pNode->dump(sink);
     line = takeDebug();
     EXPECT_NE(line.find("{ MCP } VECTOR r4_4.x, SCALAR $gp900_900.x <="), std::string::npos) << line;
-    EXPECT_NE(line.find(" Merge: VECTOR r4_4._yzw { x }, * De-Merge: *, VECTOR r6_6.xyzw // [0:0]"),
-              std::string::npos)
+    EXPECT_NE(line.find(" Merge: VECTOR r4_4._yzw { x }, * De-Merge: *, VECTOR r6_6.xyzw // [0:0]"), std::string::npos)
         << line;
 
     IrDefaultGroupNode* pPlain = IrDefaultGroupNode::create(IrNodeCall);

@@ -266,8 +266,8 @@ TEST_F(IrInstructionTest, PrinterGoldenLines) {
         const char* text;
     };
     const Row rows[] = {
-        {IrOpIsLt, 0, "islt "}, {IrOpIsGe, 0, "isge "}, {IrOpCmp, 5, "cmp_ne "}, {IrOpSetp, 1, "setp_gt "},
-        {IrOpSetCompare, 0, "serror "}, {IrOpUsLt, 0, "uslt "},
+        {IrOpIsLt, 0, "islt "},    {IrOpIsGe, 0, "isge "},         {IrOpCmp, 5, "cmp_ne "},
+        {IrOpSetp, 1, "setp_gt "}, {IrOpSetCompare, 0, "serror "}, {IrOpUsLt, 0, "uslt "},
     };
     for (const Row& r : rows) {
         IrInstruction* pInsn = IrInstruction::create();

@@ -26,11 +26,13 @@ const Reference kReferences[] = {
     {"add", IrOpAdd, [](float a, float b, float) { return a + b; }},
     {"sub", IrOpSub, [](float a, float b, float) { return a - b; }},
     {"mul", IrOpMul, [](float a, float b, float) { return a * b; }},
-    {"mad", IrOpMad, [](float a, float b, float c) {
+    {"mad", IrOpMad,
+     [](float a, float b, float c) {
          const float p = a * b;
          return p + c;
      }},
-    {"lrp", IrOpLrp, [](float a, float b, float c) {
+    {"lrp", IrOpLrp,
+     [](float a, float b, float c) {
          const float d = b - c;
          const float p = a * d;
          return c + p;
@@ -47,7 +49,9 @@ const Reference kReferences[] = {
     {"ceil", IrOpCeil, [](float a, float, float) { return ceilf(a); }},
     {"trunc", IrOpTrunc, [](float a, float, float) { return truncf(a); }},
     {"abs", IrOpAbs, [](float a, float, float) { return 0.0f > a ? -a : a; }},
-    {"sgn", IrOpSgn, [](float a, float, float) { return a < 0.0f ? -1.0f : a == 0.0f ? 0.0f : 1.0f; }},
+    {"sgn", IrOpSgn, [](float a, float, float) { return a < 0.0f    ? -1.0f
+                                                        : a == 0.0f ? 0.0f
+                                                                    : 1.0f; }},
     {"sin", IrOpSin, [](float a, float, float) { return D(sin(static_cast<double>(a))); }},
     {"cos", IrOpCos, [](float a, float, float) { return D(cos(static_cast<double>(a))); }},
     {"dp2", IrOpDp2, nullptr},
@@ -56,8 +60,9 @@ const Reference kReferences[] = {
 };
 
 float Special(std::mt19937& rng) {
-    static const float kSpecials[] = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1.4e-45f, -1.4e-45f, 1.17549435e-38f,
-                                      3.4028235e38f, -3.4028235e38f, 1.0f, -1.0f, 0.5f, 2.0f};
+    static const float kSpecials[] = {
+        0.0f,          -0.0f,          INFINITY, -INFINITY, NAN,  1.4e-45f, -1.4e-45f, 1.17549435e-38f,
+        3.4028235e38f, -3.4028235e38f, 1.0f,     -1.0f,     0.5f, 2.0f};
     const MUINT32 uiPick = rng() % 4;
     if (uiPick == 0) return kSpecials[rng() % (sizeof kSpecials / sizeof kSpecials[0])];
     if (uiPick == 1) return IrWordFloat(static_cast<MUINT32>(rng()));  // any bit pattern

@@ -432,8 +432,9 @@ TEST_F(IrStatementTest, PrintWalkIndentsEachGroupsChildren) {
     prepare(ctx, IrWalkPrint);
     ASSERT_TRUE(builder->root->visit(ctx));
     EXPECT_EQ(ctx.printIndent, 0);
-    EXPECT_EQ(takeDebug(), "\n    REP SCALAR r2.x___ // [0:3]\n"
-                           "        add VECTOR r1.x, VECTOR r1.xyzw, VECTOR r2.xyzw // [0:4]\n");
+    EXPECT_EQ(takeDebug(),
+              "\n    REP SCALAR r2.x___ // [0:3]\n"
+              "        add VECTOR r1.x, VECTOR r1.xyzw, VECTOR r2.xyzw // [0:4]\n");
 }
 
 TEST_F(IrStatementTest, UpdateFromNodeTakesTheConditionBack) {

@@ -212,8 +212,8 @@ TEST_F(TranslatorTest, ConstantHashIsZlibsCrcOfTheListBytes) {
     ASSERT_TRUE(TreeToIrTranslator::appendVectors(IrRegConstInt, auiValues, 3, 2, 1, false, list));
     MUINT32 uiCrc = 0;
     ASSERT_TRUE(TreeToIrTranslator::hashConstantList(list, &uiCrc));
-    const std::vector<MUINT32> bytes = {2, IrRegConst, 3, 1, IrFloatWord(1), IrFloatWord(2), IrFloatWord(3),
-                                        IrRegConstInt, 2, 0, 7, 8};
+    const std::vector<MUINT32> bytes = {
+        2, IrRegConst, 3, 1, IrFloatWord(1), IrFloatWord(2), IrFloatWord(3), IrRegConstInt, 2, 0, 7, 8};
     EXPECT_EQ(uiCrc, ZlibCrc(bytes));
 
     // A record of another kind makes the hash fail.

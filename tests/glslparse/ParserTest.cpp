@@ -261,13 +261,13 @@ TEST_F(ParserTest, RejectedConstructsReportTheirMessage) {
          "ERROR: 0:1: 'mat2' :  supported in vertex/fragment shaders only  \n"},
         {LanguageVertex, "void main() { int x = 1; x >>= 1; }",
          "ERROR: 0:1: '>>=' :  supported in pack/unpack shaders only  \n"},
-        {LanguageVertex, "void main() { int x = 1 % 2; }", "ERROR: 0:1: '%' :  supported in pack/unpack shaders only  \n"},
+        {LanguageVertex, "void main() { int x = 1 % 2; }",
+         "ERROR: 0:1: '%' :  supported in pack/unpack shaders only  \n"},
         {LanguageVertex, "void main() { int x = ~1; }", "ERROR: 0:1: '~' :  supported in pack/unpack shaders only  \n"},
         // statements and function definitions: jumps are reported on their
         // keyword's line, a definition's checks on the line of its
         // prototype's closing parenthesis, conditions on their keyword's
-        {LanguageFragment, "void main() {\n\n  break;\n}",
-         "ERROR: 0:3: '' : break statement only allowed in loops \n"},
+        {LanguageFragment, "void main() {\n\n  break;\n}", "ERROR: 0:3: '' : break statement only allowed in loops \n"},
         {LanguageFragment, "void main() {\n  continue\n;\n}",
          "ERROR: 0:2: '' : continue statement only allowed in loops \n"},
         {LanguageFragment, "float f() {\n  return\n;\n}",
@@ -276,12 +276,10 @@ TEST_F(ParserTest, RejectedConstructsReportTheirMessage) {
          "ERROR: 0:3: 'return' : void function cannot return a value \n"},
         {LanguageFragment, "float f() {\n  return\n 1; }",
          "ERROR: 0:2: 'return' : function return is not matching type: \n"},
-        {LanguageFragment, "float f(\n  float a\n)\n{\n}\n",
-         "ERROR: 0:3: '' : function does not return a value: f\n"},
+        {LanguageFragment, "float f(\n  float a\n)\n{\n}\n", "ERROR: 0:3: '' : function does not return a value: f\n"},
         {LanguageVertex, "void main() {\n  discard;\n}",
          "ERROR: 0:2: 'discard' :  supported in fragment shaders only  \n"},
-        {LanguageFragment, "void f() {}\nvoid f(\n) {\n}",
-         "ERROR: 0:3: 'f' : function already has a body \n"},
+        {LanguageFragment, "void f() {}\nvoid f(\n) {\n}", "ERROR: 0:3: 'f' : function already has a body \n"},
         {LanguageFragment, "void main(\nfloat a\n)\n{}",
          "ERROR: 0:3: 'main' : function cannot take any parameter(s) \n"},
         {LanguageFragment, "float main(\n) {\n return 1.0; }",
@@ -312,21 +310,22 @@ TEST_F(ParserTest, ElseBelongsToTheNearestIf) {
               0)
         << Info();
     const std::string tree = Tree();
-    const std::string expected = "0:2    Test condition and select (void)\n"
-                                 "0:2      Condition\n"
-                                 "0:2      'a' (bool)\n"
-                                 "0:2      true case\n"
-                                 "0:2      Test condition and select (void)\n"
-                                 "0:2        Condition\n"
-                                 "0:2        'b' (bool)\n"
-                                 "0:2        true case\n"
-                                 "0:2        move second child to first child (float)\n"
-                                 "0:2          'x' (float)\n"
-                                 "0:2          1.000000 (const float)\n"
-                                 "0:2        false case\n"
-                                 "0:2        move second child to first child (float)\n"
-                                 "0:2          'x' (float)\n"
-                                 "0:2          2.000000 (const float)\n";
+    const std::string expected =
+        "0:2    Test condition and select (void)\n"
+        "0:2      Condition\n"
+        "0:2      'a' (bool)\n"
+        "0:2      true case\n"
+        "0:2      Test condition and select (void)\n"
+        "0:2        Condition\n"
+        "0:2        'b' (bool)\n"
+        "0:2        true case\n"
+        "0:2        move second child to first child (float)\n"
+        "0:2          'x' (float)\n"
+        "0:2          1.000000 (const float)\n"
+        "0:2        false case\n"
+        "0:2        move second child to first child (float)\n"
+        "0:2          'x' (float)\n"
+        "0:2          2.000000 (const float)\n";
     EXPECT_NE(tree.find(expected), std::string::npos) << tree;
 }
 

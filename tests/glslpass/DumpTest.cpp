@@ -18,9 +18,9 @@ constexpr MUINT32 kDumpOptions = BackEndEmitObjectCode | BackEndDebugToDebugger;
 class DumpTest : public XlateTest {};
 
 TEST_F(DumpTest, GlobalSymbolsInKeyOrder) {
-    const tb::GlslRun run = Compile(LanguageFragment,
-                                    "uniform vec4 c;\nfloat f(float x);\nvoid main() { gl_FragColor = c; }\n",
-                                    kDumpOptions | BackEndDumpGlobalSymbols);
+    const tb::GlslRun run =
+        Compile(LanguageFragment, "uniform vec4 c;\nfloat f(float x);\nvoid main() { gl_FragColor = c; }\n",
+                kDumpOptions | BackEndDumpGlobalSymbols);
     ASSERT_EQ(run.answer, 1) << run.info;
     EXPECT_EQ(WithoutIds(Section(run.debug, "GLOBAL SYMBOLS\n\n", "\n\n")),
               "uniform: c, id: #, type: vf4;\n"
@@ -75,8 +75,7 @@ TEST_F(DumpTest, ComparisonVerdicts) {
          "uniform float z;\nvoid main() { gl_FragColor = vec4(z / z); }\n",
          "variable: z, id: #, type: f1;    >> ok\n"
          "variable: gl_FragColor, id: #, type: vf4;    >> ### MISMATCH ###\n\n"},
-        {"a vertex shader: no gl_FragColor line", LanguageVertex,
-         "void main() { gl_Position = gl_Vertex; }\n",
+        {"a vertex shader: no gl_FragColor line", LanguageVertex, "void main() { gl_Position = gl_Vertex; }\n",
          "variable: gl_Position, id: #, type: vf4;    >> ok\n"
          "variable: gl_Vertex, id: #, type: vf4;    >> ok\n\n"},
     };

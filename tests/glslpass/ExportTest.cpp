@@ -37,9 +37,9 @@ std::vector<Leaf> Uniforms(ShHandle h) {
 std::string Describe(const std::vector<Leaf>& leaves) {
     std::string s;
     for (const Leaf& l : leaves) {
-        s += l.name + " base=" + l.base + " key=" + l.key + " sampler=" + std::to_string(l.sampler) +
-             " at " + std::to_string(l.location) + "+" + std::to_string(l.offset) + " element " +
-             std::to_string(l.element) + " of " + std::to_string(l.arraySize) + "\n";
+        s += l.name + " base=" + l.base + " key=" + l.key + " sampler=" + std::to_string(l.sampler) + " at " +
+             std::to_string(l.location) + "+" + std::to_string(l.offset) + " element " + std::to_string(l.element) +
+             " of " + std::to_string(l.arraySize) + "\n";
     }
     return s;
 }
@@ -165,9 +165,10 @@ TEST_F(ExportTest, VertexVaryingsSortByNameFragmentVaryingsKeepTheirOrder) {
               (std::vector<std::string>{"Beta:vf4;:1", std::string(kFragCoordDepthVarying) + ":vf2;:1", "alpha:f1;:1",
                                         "alphabet:vf3;:1", "gamma:mf2;:2", "zeta:vf4;:1"}));
     tb::GlslShaderRunner fragment(LanguageFragment);
-    const tb::GlslRun fs = fragment.compile(std::string(kVaryings) +
-                                            "void main() { gl_FragColor = zeta * alpha + Beta + vec4(gamma[1], alphabet.xy)\n"
-                                            "  + gl_TexCoord[0]; }\n");
+    const tb::GlslRun fs =
+        fragment.compile(std::string(kVaryings) +
+                         "void main() { gl_FragColor = zeta * alpha + Beta + vec4(gamma[1], alphabet.xy)\n"
+                         "  + gl_TexCoord[0]; }\n");
     ASSERT_EQ(fs.answer, 1) << fs.info;
     const std::vector<std::string> fragmentNames = names(fragment.handle());
     EXPECT_EQ(fragmentNames.size(), 5u);

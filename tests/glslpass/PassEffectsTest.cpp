@@ -18,8 +18,8 @@ protected:
     void check(const Row* rows, size_t n, MUINT32 uiOptions = kPassOptions) {
         for (size_t i = 0; i < n; ++i) {
             SCOPED_TRACE(rows[i].what);
-            const tb::GlslRun run = Compile(LanguageFragment, std::string(kDeclarations) + "void main() {\n" +
-                                                                  rows[i].body + "\n}\n", uiOptions);
+            const tb::GlslRun run = Compile(
+                LanguageFragment, std::string(kDeclarations) + "void main() {\n" + rows[i].body + "\n}\n", uiOptions);
             ASSERT_EQ(run.answer, 1) << run.info;
             if (getenv("PASS_PRINT")) printf("---- %s\n%s", rows[i].what, FinalListing(run).c_str());
             EXPECT_EQ(FinalListing(run), rows[i].expected);
@@ -83,8 +83,7 @@ TEST_F(PassEffectsTest, DeadCodeElimination) {
         {"xyzw narrowed to x", "vec4 t = a * b; gl_FragColor = vec4(t.x);",
          "mul VECTOR r#1.x, VECTOR $v#2.x___, VECTOR $v#3.x___\n"
          "mov VECTOR $o#4.xyzw, VECTOR r#1.xxxx\n"},
-        {"a scope emptied of work loses its condition",
-         "if (a.x > 0.5) { float u = a.y * 2.0; } gl_FragColor = b;",
+        {"a scope emptied of work loses its condition", "if (a.x > 0.5) { float u = a.y * 2.0; } gl_FragColor = b;",
          "mov VECTOR $o#1.xyzw, VECTOR $v#2.xyzw\n"},
         {"writes of outputs and globals stay", "g = a * b; vec4 unused = a + b; gl_FragColor = b;",
          "mul VECTOR $r#1.xyzw, VECTOR $v#2.xyzw, VECTOR $v#3.xyzw\n"
@@ -96,8 +95,7 @@ TEST_F(PassEffectsTest, DeadCodeElimination) {
 TEST_F(PassEffectsTest, Folding) {
     static const Row kRows[] = {
         {"an address computed from immediates: the folded index joins the offset",
-         "int k = 1 + 2; gl_FragColor = cs[k + 2];",
-         "mov VECTOR $o#1.xyzw, VECTOR $c#2[5 RANGE 0..7].xyzw\n"},
+         "int k = 1 + 2; gl_FragColor = cs[k + 2];", "mov VECTOR $o#1.xyzw, VECTOR $c#2[5 RANGE 0..7].xyzw\n"},
         {"a conversion of an immediate becomes a constant",
          "float f = 2.7; int i = int(f); gl_FragColor = vec4(float(i));", "mov VECTOR $o#1.xyzw, VECTOR ci#2.xxxx\n"},
     };

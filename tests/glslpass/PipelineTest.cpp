@@ -14,8 +14,8 @@ class PipelineTest : public XlateTest {};
 
 // The section titles of the debug log, in order.
 std::vector<std::string> Titles(const std::string& debug) {
-    static const char* const kTitles[] = {"\nTRACE\n\n", "\nSSA\n\n", "\nREF\n\n", "\nDEAD\n\n", "\nUSELESS\n\n",
-                                          "\nFOLD\n\n", "\nUNROLL\n\n", "\nCYCLIC PATH INFO\n\n"};
+    static const char* const kTitles[] = {"\nTRACE\n\n",   "\nSSA\n\n",  "\nREF\n\n",    "\nDEAD\n\n",
+                                          "\nUSELESS\n\n", "\nFOLD\n\n", "\nUNROLL\n\n", "\nCYCLIC PATH INFO\n\n"};
     std::vector<std::pair<size_t, std::string>> found;
     for (const char* pszTitle : kTitles) {
         for (size_t at = debug.find(pszTitle); at != std::string::npos; at = debug.find(pszTitle, at + 1)) {
@@ -31,9 +31,10 @@ std::vector<std::string> Titles(const std::string& debug) {
 }
 
 TEST_F(PipelineTest, DumpTitlesInOrderWhateverTheOptions) {
-    static const std::vector<std::string> kExpected = {"TRACE",   "SSA",  "REF",     "DEAD",   "USELESS",         "DEAD",
-                                                       "FOLD",    "USELESS", "DEAD", "UNROLL", "CYCLIC PATH INFO"};
-    for (MUINT32 uiSkip : {0u, MUINT32(BackEndNoOptimize), MUINT32(BackEndNoUseless | BackEndNoFold | BackEndNoUnroll)}) {
+    static const std::vector<std::string> kExpected = {"TRACE", "SSA",     "REF",  "DEAD",   "USELESS",         "DEAD",
+                                                       "FOLD",  "USELESS", "DEAD", "UNROLL", "CYCLIC PATH INFO"};
+    for (MUINT32 uiSkip :
+         {0u, MUINT32(BackEndNoOptimize), MUINT32(BackEndNoUseless | BackEndNoFold | BackEndNoUnroll)}) {
         const tb::GlslRun run = Compile(LanguageFragment, "varying vec4 a;\nvoid main() { gl_FragColor = a * 2.0; }\n",
                                         kPassOptions | BackEndDumpPasses | uiSkip);
         ASSERT_EQ(run.answer, 1) << run.info;
@@ -106,8 +107,8 @@ TEST_F(PipelineTest, LoopCounts) {
          true, 401},
         {"a break that a continue may skip: no count",
          "int i = 0; while (true) { ++i; if (i < 10) continue; s += c; if (i >= 300) break; }", 255, false, 300},
-        {"a break in an else arm: the condition alone", "for (int i = 0; i < 7; ++i) { if (c.x < 2.0) s += c; else break; }",
-         7, true, 1},
+        {"a break in an else arm: the condition alone",
+         "for (int i = 0; i < 7; ++i) { if (c.x < 2.0) s += c; else break; }", 7, true, 1},
         {"bounded by the array it indexes", "for (int i = 0; i < 1000; ++i) s += cs[i];", 8, false, 1000},
         {"an index from -2 into the array through i + 2", "for (int j = -2; j < 1000; ++j) s += cs[j + 2];", 8, false,
          1002},

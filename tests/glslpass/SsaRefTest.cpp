@@ -43,9 +43,11 @@ std::string Join(const std::vector<std::string>& lines) {
 class SsaRefTest : public XlateTest {
 protected:
     std::vector<std::string> dump(const char* pszBody, const char* pszTitle, const char* pszNext) {
-        const tb::GlslRun run = Compile(LanguageFragment, std::string("uniform vec4 c;\nuniform int i;\nuniform int j;\n"
-                                                                      "varying vec4 a;\nvarying vec4 b;\n"
-                                                                      "void main() {\n") + pszBody + "\n}\n",
+        const tb::GlslRun run = Compile(LanguageFragment,
+                                        std::string("uniform vec4 c;\nuniform int i;\nuniform int j;\n"
+                                                    "varying vec4 a;\nvarying vec4 b;\n"
+                                                    "void main() {\n") +
+                                            pszBody + "\n}\n",
                                         kPassOptions | BackEndDumpPasses);
         EXPECT_EQ(run.answer, 1) << run.info;
         return NodeLines(run, pszTitle, pszNext);

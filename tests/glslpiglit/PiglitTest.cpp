@@ -112,8 +112,8 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
             ++counts[static_cast<int>(r.outcome)];
             // Every stream the compiles wrote reads back soundly.
             for (const auto& stream : r.streams) {
-                const std::string error = glsl_xlate_test::CheckTokenStream(
-                    std::vector<uint32_t>(stream.begin(), stream.end())).error;
+                const std::string error =
+                    glsl_xlate_test::CheckTokenStream(std::vector<uint32_t>(stream.begin(), stream.end())).error;
                 if (!error.empty()) unexpected.push_back(name + ": object code: " + error);
             }
             const bool bKnown = kKnownFailures.count(BaseName(path)) != 0;
@@ -124,16 +124,19 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
                 const char* cause = RoadFailureCause(BaseName(path));
                 const bool failed = !r.nodes.passed || !r.words.passed;
                 if (failed && cause == nullptr)
-                    unexpected.push_back(name + ": " + (r.nodes.passed ? "words: " + r.words.reason : "nodes: " + r.nodes.reason));
-                if (!failed && cause != nullptr) unexpected.push_back(name + " passes both roads now (listed: " + cause + ")");
+                    unexpected.push_back(name + ": " +
+                                         (r.nodes.passed ? "words: " + r.words.reason : "nodes: " + r.nodes.reason));
+                if (!failed && cause != nullptr)
+                    unexpected.push_back(name + " passes both roads now (listed: " + cause + ")");
                 if (failed && cause != nullptr) printf("    (known: %s)\n", cause);
             }
             for (const std::string& d : r.roadDifferences) unexpected.push_back(name + ": roads differ: " + d);
         }
     }
-    printf("piglit glsl-1.10 execution, shard %d of %d: %d passed, %d failed, %d left out; %u entries of counted "
-           "loops ran as counted\n",
-           GetParam() + 1, kShards, counts[0], counts[1], counts[2], loopChecks);
+    printf(
+        "piglit glsl-1.10 execution, shard %d of %d: %d passed, %d failed, %d left out; %u entries of counted "
+        "loops ran as counted\n",
+        GetParam() + 1, kShards, counts[0], counts[1], counts[2], loopChecks);
     for (const std::string& u : unexpected) ADD_FAILURE() << u;
 }
 

@@ -119,7 +119,9 @@ TEST(PpPool, AllocationAndArguments) {
     static int calls;
     calls = 0;
     static int order[2];
-    EXPECT_EQ(PpPoolAddCleanup(pool, [](void* p) { order[calls++] = *static_cast<int*>(p); }, &order[0] + 0), 0);
+    EXPECT_EQ(PpPoolAddCleanup(
+                  pool, [](void* p) { order[calls++] = *static_cast<int*>(p); }, &order[0] + 0),
+              0);
     ReleasePpPool(pool);
     EXPECT_EQ(calls, 1);
 }
@@ -167,8 +169,8 @@ TEST_F(PpTest, TokenStreamFormatAndReplay) {
     snprintf(v.text, sizeof v.text, "017");
     AppendToken(s, PP_INTCONSTANT, &v);
 
-    const std::vector<unsigned char> expected = {0x8E, 'a', 0, 0x85, '(', 1, 0x8F, '1', '7', 0,
-                                                 0x8F, '0', 'x', '1', '0', 0, 0x8F, '0', '1', '7', 0};
+    const std::vector<unsigned char> expected = {0x8E, 'a', 0,   0x85, '(', 1,    0x8F, '1', '7', 0, 0x8F,
+                                                 '0',  'x', '1', '0',  0,   0x8F, '0',  '1', '7', 0};
     EXPECT_EQ(std::vector<unsigned char>(s->head->data, s->head->data + s->head->count), expected);
 
     for (int pass = 0; pass < 2; ++pass) {

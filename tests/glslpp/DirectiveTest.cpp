@@ -37,21 +37,21 @@ TEST_F(DirectiveTest, Conditionals) {
         {"ifdef", "#define X\n#ifdef X\na\n#endif\n#ifndef X\nb\n#endif", "a", ""},
         {"ifdef after undef", "#define X 1\n#undef X\n#ifdef X\na\n#else\nb\n#endif", "b", ""},
         {"defined forms", "#define X\n#if defined X && defined(X) && !defined Y\na\n#endif", "a", ""},
-        {"trailing tokens", "#ifdef X junk\na\n#endif\nb",
-         "b", "WARNING: 0:1: unexpected tokens following #ifdef preprocessor directive - expected a newline\n"},
-        {"if trailing tokens", "#if 1 )\na\n#endif",
-         "a", "WARNING: 0:1: unexpected tokens following the preprocessor directive - expected a newline\n"},
-        {"else trailing tokens", "#if 0\n#else x\na\n#endif",
-         "a", "WARNING: 0:2: unexpected tokens following #else preprocessor directive - expected a newline\n"},
+        {"trailing tokens", "#ifdef X junk\na\n#endif\nb", "b",
+         "WARNING: 0:1: unexpected tokens following #ifdef preprocessor directive - expected a newline\n"},
+        {"if trailing tokens", "#if 1 )\na\n#endif", "a",
+         "WARNING: 0:1: unexpected tokens following the preprocessor directive - expected a newline\n"},
+        {"else trailing tokens", "#if 0\n#else x\na\n#endif", "a",
+         "WARNING: 0:2: unexpected tokens following #else preprocessor directive - expected a newline\n"},
         {"endif mismatch", "a\n#endif\nb", "a b", "ERROR: 0:2: '' :  #endif mismatch\n"},
         {"else mismatch", "#else\na\n#endif\nb", "b", "ERROR: 0:1: '' :  #else mismatch\n"},
         {"elif mismatch", "#elif 1\na\n#endif\nb", "b", "ERROR: 0:1: '' :  #elif mismatch\n"},
-        {"else after else (skipped)", "#if 1\na\n#else\nb\n#else\nc\n#endif",
-         "a", "ERROR: 0:5: '' :  #else after a #else\n"},
+        {"else after else (skipped)", "#if 1\na\n#else\nb\n#else\nc\n#endif", "a",
+         "ERROR: 0:5: '' :  #else after a #else\n"},
         {"endif missing", "#if 1\na", "a", "ERROR: 0:2: '' :  #endif missing!! Compilation stopped\n"},
-        {"malformed if processes the group", "#if 1.0\na\n#endif",
-         "a", "ERROR: 0:1: '' : syntax error incorrect preprocessor directive\n"
-              "WARNING: 0:1: unexpected tokens following the preprocessor directive - expected a newline\n"},
+        {"malformed if processes the group", "#if 1.0\na\n#endif", "a",
+         "ERROR: 0:1: '' : syntax error incorrect preprocessor directive\n"
+         "WARNING: 0:1: unexpected tokens following the preprocessor directive - expected a newline\n"},
         {"ifdef without name", "#ifdef 3\na\n#endif", "a", "ERROR: 0:1: '' : syntax error ifdef\n"},
     };
     Table(cases, std::size(cases));
@@ -95,8 +95,7 @@ TEST_F(DirectiveTest, OtherDirectives) {
         {"pragma at end", "#pragma x", "", "ERROR: 0:1: '' :  #pragma directive must end with a newline\n"},
         {"extension without name", "#extension\n", "", "ERROR: 0:1: '' :  extension name not specified\n"},
         {"extension bad name", "#extension 3\n", "", "ERROR: 0:1: '' : syntax error #extension\n"},
-        {"extension no colon", "#extension GL_x enable\n", "",
-         "ERROR: 0:1: '' :  ':' missing after extension name\n"},
+        {"extension no colon", "#extension GL_x enable\n", "", "ERROR: 0:1: '' :  ':' missing after extension name\n"},
         {"extension no behavior", "#extension GL_x :\n", "",
          "ERROR: 0:1: '' :  behavior for extension not specified\n"},
         {"extension trailing", "#extension GL_x : warn x\n", "", "ERROR: 0:1: '' : syntax error #extension\n"},
@@ -110,7 +109,9 @@ TEST_F(DirectiveTest, ErrorFailsTheCompilation) {
 }
 
 TEST_F(DirectiveTest, PragmaAndExtensionReachTheHost) {
-    EXPECT_EQ(Run({"a\n#pragma optimize(off)\n#pragma debug ( on ) 1.5 0x2\n#extension GL_ARB_texture_rectangle : disable\nb"}), "a b");
+    EXPECT_EQ(
+        Run({"a\n#pragma optimize(off)\n#pragma debug ( on ) 1.5 0x2\n#extension GL_ARB_texture_rectangle : disable\nb"}),
+        "a b");
     ASSERT_EQ(host.pragmas.size(), 2u);
     EXPECT_EQ(host.pragmas[0], "optimize ( off )");
     EXPECT_EQ(host.pragmas[1], "debug ( on ) 1.5 0x2");
@@ -162,8 +163,7 @@ TEST_F(DirectiveTest, Macros) {
         {"open call", "#define F(x) x\nF(1", "", "ERROR: 0:2: '' :   EOF in Macro  F\n"},
         {"redefined integer", "#define N 1\n#define N 2\nN", "2", "ERROR: 0:2: '' :   Macro Redefined N\n"},
         {"redefined token", "#define N a+\n#define N a-\nN", "a -", "ERROR: 0:2: '' :   Macro Redefined N\n"},
-        {"redefined parameters", "#define F(a) a\n#define F(b) b\nF(1)", "1",
-         "ERROR: 0:2: '' :   Macro Redefined F\n"},
+        {"redefined parameters", "#define F(a) a\n#define F(b) b\nF(1)", "1", "ERROR: 0:2: '' :   Macro Redefined F\n"},
     };
     Table(cases, std::size(cases));
 }
@@ -181,12 +181,12 @@ TEST_F(DirectiveTest, DeliberateDifferencesFromTheStandard) {
         // One-parameter macro called with nothing: too few arguments.
         {"empty single argument", "#define F(x) [x]\nF()", "[ ]", "ERROR: 0:2: '' :   Too few args in Macro  F\n"},
         // An identifier that is no macro is an error in #if, not 0.
-        {"unknown identifier in #if", "#if UNKNOWN\na\n#endif",
-         "a", "ERROR: 0:1: '' : syntax error incorrect preprocessor directive\n"
-              "WARNING: 0:1: unexpected tokens following the preprocessor directive - expected a newline\n"},
+        {"unknown identifier in #if", "#if UNKNOWN\na\n#endif", "a",
+         "ERROR: 0:1: '' : syntax error incorrect preprocessor directive\n"
+         "WARNING: 0:1: unexpected tokens following the preprocessor directive - expected a newline\n"},
         // || and && evaluate both sides, so an error on the right is still reported.
-        {"no short circuit", "#if 1 || 1/0\na\n#endif",
-         "a", "ERROR: 0:1: '' : syntax error incorrect preprocessor directive\n"},
+        {"no short circuit", "#if 1 || 1/0\na\n#endif", "a",
+         "ERROR: 0:1: '' : syntax error incorrect preprocessor directive\n"},
         // Digraphs are tokens of their own and reach the lexer as written.
         {"digraphs", "a<:1:> <%%>", "a <: 1 :> <% %>", ""},
         // A second #version is accepted.
@@ -202,7 +202,9 @@ TEST_F(DirectiveTest, DeliberateDifferencesFromTheStandard) {
         // __FILE__ is the source-string number.
         {"__FILE__ is a number", "__FILE__", "0", ""},
         // Built-in names count as defined.
-        {"defined built-ins", "#if defined __VERSION__ && defined(__LINE__) && defined __FILE__\na\n#endif\n#ifdef __LINE__\nb\n#endif", "a b", ""},
+        {"defined built-ins",
+         "#if defined __VERSION__ && defined(__LINE__) && defined __FILE__\na\n#endif\n#ifdef __LINE__\nb\n#endif",
+         "a b", ""},
         // Macros expand in #if, hexadecimal constants from bodies keep their base.
         {"hex from macro body", "#define H 0x10\n#if H == 16 && 010 == 8\na\n#endif", "a", ""},
     };
@@ -231,12 +233,25 @@ TEST_F(ExpressionTest, Values) {
         int value;
     };
     const Row rows[] = {
-        {"1 + 2 * 3\n", 7},      {"(1 + 2) * 3\n", 9},  {"2 - 1 - 1\n", 0},   {"1 << 33\n", 2},
-        {"-1 >> 1\n", -1},       {"-7 / 2\n", -3},      {"-7 % 2\n", -1},     {"!0 && 5\n", 1},
-        {"~0\n", -1},            {"0 || 0\n", 0},       {"6 & 3 | 8 ^ 1\n", 11}, {"3 > 2 == 1\n", 1},
-        {"2 >= 3 != 1 >= 0\n", 1}, {"+-+5\n", -5},      {"0x7fffffff + 1\n", static_cast<int>(0x80000000u)},
-        {"2147483647 * 2\n", -2}, {"(0 - 2147483647 - 1) / -1\n", static_cast<int>(0x80000000u)},
-        {"(0 - 2147483647 - 1) % -1\n", 0}, {"1 << -1\n", static_cast<int>(0x80000000u)},
+        {"1 + 2 * 3\n", 7},
+        {"(1 + 2) * 3\n", 9},
+        {"2 - 1 - 1\n", 0},
+        {"1 << 33\n", 2},
+        {"-1 >> 1\n", -1},
+        {"-7 / 2\n", -3},
+        {"-7 % 2\n", -1},
+        {"!0 && 5\n", 1},
+        {"~0\n", -1},
+        {"0 || 0\n", 0},
+        {"6 & 3 | 8 ^ 1\n", 11},
+        {"3 > 2 == 1\n", 1},
+        {"2 >= 3 != 1 >= 0\n", 1},
+        {"+-+5\n", -5},
+        {"0x7fffffff + 1\n", static_cast<int>(0x80000000u)},
+        {"2147483647 * 2\n", -2},
+        {"(0 - 2147483647 - 1) / -1\n", static_cast<int>(0x80000000u)},
+        {"(0 - 2147483647 - 1) % -1\n", 0},
+        {"1 << -1\n", static_cast<int>(0x80000000u)},
         {"017 + 0x10\n", 31},
     };
     for (const Row& r : rows) {
@@ -249,8 +264,8 @@ TEST_F(ExpressionTest, Values) {
 }
 
 TEST_F(ExpressionTest, Errors) {
-    const char* bad[] = {"1.0\n", "1 +\n", "(1\n", "defined\n", "defined(X\n", "UNKNOWN\n",
-                         "5 / 0\n", "5 % (1 - 1)\n", "\n"};
+    const char* bad[] = {"1.0\n",     "1 +\n",   "(1\n",          "defined\n", "defined(X\n",
+                         "UNKNOWN\n", "5 / 0\n", "5 % (1 - 1)\n", "\n"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         int error;

@@ -48,7 +48,8 @@ TEST_F(LoweringAccuracyTest, LoweringsFollowTheLibraryOverDenseGrids) {
          [](double x, double y) { return sqrt(x * x + y * y + 1); }},
         {"distance(vec2(x, 1.0), vec2(y, -1.0))", -10, 10, -10, 10, false,
          [](double x, double y) { return sqrt((x - y) * (x - y) + 4); }},
-        {"normalize(vec2(x, y)).x", -10, 10, 0.5, 10, false, [](double x, double y) { return x / sqrt(x * x + y * y); }},
+        {"normalize(vec2(x, y)).x", -10, 10, 0.5, 10, false,
+         [](double x, double y) { return x / sqrt(x * x + y * y); }},
         {"smoothstep(-2.0, 3.0, x)", -4, 5, 0, 0, false,
          [](double x, double) {
              const double t = fmin(fmax((x + 2) / 5, 0.0), 1.0);
@@ -76,16 +77,18 @@ TEST_F(LoweringAccuracyTest, LoweringsFollowTheLibraryOverDenseGrids) {
         std::vector<std::pair<float, float>> args;
         const int ySteps = row.yFirst == row.yLast ? 1 : 20;
         for (int j = 0; j < ySteps; ++j) {
-            const float y = static_cast<float>(ySteps == 1 ? row.yFirst : row.yFirst + (row.yLast - row.yFirst) * j / (ySteps - 1));
+            const float y =
+                static_cast<float>(ySteps == 1 ? row.yFirst : row.yFirst + (row.yLast - row.yFirst) * j / (ySteps - 1));
             for (int i = 0; i <= kSteps; ++i) {
                 const float x = static_cast<float>(row.xFirst + (row.xLast - row.xFirst) * i / kSteps);
                 runs.push_back({{"x", {{x, 0, 0, 0}}}, {"y", {{y, 0, 0, 0}}}});
                 args.push_back({x, y});
             }
         }
-        const tb::GlslRun run = runner.compile(
-            std::string("uniform float x; uniform float y; void main() { gl_FragColor = vec4(") + row.expression + "); }",
-            runs);
+        const tb::GlslRun run =
+            runner.compile(std::string("uniform float x; uniform float y; void main() { gl_FragColor = vec4(") +
+                               row.expression + "); }",
+                           runs);
         ASSERT_EQ(run.answer, 1) << run.info;
         ASSERT_EQ(run.results.size(), runs.size());
         int failures = 0;

@@ -25,7 +25,7 @@ struct StreamSummary {
     bool vertex = false;
     std::vector<uint32_t> constants;  // register numbers of the literal constants
     std::vector<StreamDeclaration> declarations;
-    uint32_t records = 0;             // 93-word instruction records
+    uint32_t records = 0;  // 93-word instruction records
     std::vector<uint32_t> opcodes;
     struct Function {
         uint32_t id, flags, parameters, sideEffects, length;

@@ -42,10 +42,11 @@ protected:
 constexpr char kNoInline[] = "#pragma tolvan_translate_do_not_inline_functions(true)\n";
 
 TEST_F(XlateCompileTest, ParameterFlagsAndCopies) {
-    const std::string text = std::string(kNoInline) +
-                             "void f(in float a, out float b, inout float c, const in float d) { b = a + c + d; c = a; }\n"
-                             "varying vec4 v; void main() { float b; float c = v.z; f(v.x, b, c, v.w);"
-                             " gl_FragColor = vec4(b, c, 0.0, 1.0); }";
+    const std::string text =
+        std::string(kNoInline) +
+        "void f(in float a, out float b, inout float c, const in float d) { b = a + c + d; c = a; }\n"
+        "varying vec4 v; void main() { float b; float c = v.z; f(v.x, b, c, v.w);"
+        " gl_FragColor = vec4(b, c, 0.0, 1.0); }";
     const tb::GlslRun run = Compile(LanguageFragment, text);
     ASSERT_EQ(run.answer, 1) << run.info;
     const StreamSummary s = CheckTokenStream(run.code);
@@ -67,15 +68,17 @@ TEST_F(XlateCompileTest, ParameterFlagsAndCopies) {
 }
 
 TEST_F(XlateCompileTest, CallBeforeTheDefinitionAndInlining) {
-    const std::string before = "float g(float x);\nvarying float v;\n"
-                               "void main() { gl_FragColor = vec4(g(v)); }\nfloat g(float x) { return 2.0 * x + 1.0; }";
+    const std::string before =
+        "float g(float x);\nvarying float v;\n"
+        "void main() { gl_FragColor = vec4(g(v)); }\nfloat g(float x) { return 2.0 * x + 1.0; }";
     const tb::GlslRun run = Compile(LanguageFragment, before);
     ASSERT_EQ(run.answer, 1) << run.info;
     EXPECT_EQ(Join(Mnemonics(run)).substr(0, 24), "FUNC_#0 mov call mov mov") << Normalized(run);
     EXPECT_EQ(Run(before, {{"v", {{3, 0, 0, 0}}}})[0], 7.0f);
     // Defined first, the call is inlined: no call instruction at all.
-    const std::string after = "varying float v; float g(float x) { return 2.0 * x + 1.0; }\n"
-                              "void main() { gl_FragColor = vec4(g(v)); }";
+    const std::string after =
+        "varying float v; float g(float x) { return 2.0 * x + 1.0; }\n"
+        "void main() { gl_FragColor = vec4(g(v)); }";
     const tb::GlslRun inlined = Compile(LanguageFragment, after);
     ASSERT_EQ(inlined.answer, 1);
     EXPECT_EQ(Join(Mnemonics(inlined)).find("call"), std::string::npos) << Normalized(inlined);
@@ -85,19 +88,22 @@ TEST_F(XlateCompileTest, CallBeforeTheDefinitionAndInlining) {
         const char* value;
         bool call;
     };
-    for (const Row& r : {Row{"true", true}, Row{"True", false}, Row{"on", false}, Row{"", false}, Row{"false", false}}) {
-        const tb::GlslRun p = Compile(
-            LanguageFragment, std::string("#pragma tolvan_translate_do_not_inline_functions(") + r.value + ")\n" + after);
+    for (const Row& r :
+         {Row{"true", true}, Row{"True", false}, Row{"on", false}, Row{"", false}, Row{"false", false}}) {
+        const tb::GlslRun p =
+            Compile(LanguageFragment,
+                    std::string("#pragma tolvan_translate_do_not_inline_functions(") + r.value + ")\n" + after);
         ASSERT_EQ(p.answer, 1) << r.value;
         EXPECT_EQ(Join(Mnemonics(p)).find("call") != std::string::npos, r.call) << r.value;
     }
 }
 
 TEST_F(XlateCompileTest, ExportPragmaCompilesOnlyWhatMainReaches) {
-    const std::string text = "#pragma tolvan_compile_do_not_export_functions(true)\n"
-                             "#pragma tolvan_translate_do_not_inline_functions(true)\n"
-                             "float used(float x) { return x + 1.0; } float unused(float x) { return x - 1.0; }\n"
-                             "varying float v; void main() { gl_FragColor = vec4(used(v)); }";
+    const std::string text =
+        "#pragma tolvan_compile_do_not_export_functions(true)\n"
+        "#pragma tolvan_translate_do_not_inline_functions(true)\n"
+        "float used(float x) { return x + 1.0; } float unused(float x) { return x - 1.0; }\n"
+        "varying float v; void main() { gl_FragColor = vec4(used(v)); }";
     const tb::GlslRun run = Compile(LanguageFragment, text);
     ASSERT_EQ(run.answer, 1) << run.info;
     const StreamSummary s = CheckTokenStream(run.code);
@@ -172,13 +178,13 @@ TEST_F(XlateCompileTest, DebugObjectFileIsWrittenSafely) {
     ASSERT_EQ(chdir(dir), 0);
     // A link planted under the name is not followed.
     ASSERT_EQ(symlink("/tmp/r7v-vesk-target-never", "vesk.o"), 0);
-    const tb::GlslRun refused =
-        Compile(LanguageFragment, "void main() { gl_FragColor = vec4(1.0); }", BackEndEmitObjectCode | BackEndWriteDebugObject);
+    const tb::GlslRun refused = Compile(LanguageFragment, "void main() { gl_FragColor = vec4(1.0); }",
+                                        BackEndEmitObjectCode | BackEndWriteDebugObject);
     EXPECT_EQ(refused.answer, 0);
     EXPECT_NE(access("/tmp/r7v-vesk-target-never", F_OK), 0);
     ASSERT_EQ(unlink("vesk.o"), 0);
-    const tb::GlslRun written =
-        Compile(LanguageFragment, "void main() { gl_FragColor = vec4(1.0); }", BackEndEmitObjectCode | BackEndWriteDebugObject);
+    const tb::GlslRun written = Compile(LanguageFragment, "void main() { gl_FragColor = vec4(1.0); }",
+                                        BackEndEmitObjectCode | BackEndWriteDebugObject);
     EXPECT_EQ(written.answer, 1);
     struct stat st;
     ASSERT_EQ(stat("vesk.o", &st), 0);
@@ -197,34 +203,48 @@ TEST_F(XlateCompileTest, ProgramsKeepTheirMeaning) {
         tb::GlslQuad expected;
     };
     const Row rows[] = {
-        {"integer division truncates toward zero", "uniform ivec4 a; uniform ivec4 b; void main() { gl_FragColor = vec4(a / b); }",
-         {{"a", {{76, -76, 7, 16777215}}}, {"b", {{12, 12, -2, 3}}}}, {6, -6, -3, 5592405}},
-        {"exact quotients stay exact", "uniform ivec4 a; uniform ivec4 b; void main() { gl_FragColor = vec4(a / b); }",
-         {{"a", {{49, 9, 1000000, -100}}}, {"b", {{49, 3, 1000, 10}}}}, {1, 3, 1000, -10}},
-        {"an integer divided by 0 gives 0", "uniform int a; uniform int b; void main() { gl_FragColor = vec4(float(a / b)); }",
-         {{"a", {{5, 0, 0, 0}}}, {"b", {{0, 0, 0, 0}}}}, {0, 0, 0, 0}},
+        {"integer division truncates toward zero",
+         "uniform ivec4 a; uniform ivec4 b; void main() { gl_FragColor = vec4(a / b); }",
+         {{"a", {{76, -76, 7, 16777215}}}, {"b", {{12, 12, -2, 3}}}},
+         {6, -6, -3, 5592405}},
+        {"exact quotients stay exact",
+         "uniform ivec4 a; uniform ivec4 b; void main() { gl_FragColor = vec4(a / b); }",
+         {{"a", {{49, 9, 1000000, -100}}}, {"b", {{49, 3, 1000, 10}}}},
+         {1, 3, 1000, -10}},
+        {"an integer divided by 0 gives 0",
+         "uniform int a; uniform int b; void main() { gl_FragColor = vec4(float(a / b)); }",
+         {{"a", {{5, 0, 0, 0}}}, {"b", {{0, 0, 0, 0}}}},
+         {0, 0, 0, 0}},
         {"&& runs its right side only when the left is true",
          "uniform bool p; void main() { float n = 1.0; bool r = p && (++n > 0.0); gl_FragColor = vec4(n, float(r), 0.0, 1.0); }",
-         {{"p", {{0, 0, 0, 0}}}}, {1, 0, 0, 1}},
+         {{"p", {{0, 0, 0, 0}}}},
+         {1, 0, 0, 1}},
         {"&& with a true left side runs the right",
          "uniform bool p; void main() { float n = 1.0; bool r = p && (++n > 0.0); gl_FragColor = vec4(n, float(r), 0.0, 1.0); }",
-         {{"p", {{1, 0, 0, 0}}}}, {2, 1, 0, 1}},
+         {{"p", {{1, 0, 0, 0}}}},
+         {2, 1, 0, 1}},
         {"|| runs its right side only when the left is false",
          "uniform bool p; void main() { float n = 1.0; bool r = p || (++n > 5.0); gl_FragColor = vec4(n, float(r), 0.0, 1.0); }",
-         {{"p", {{1, 0, 0, 0}}}}, {1, 1, 0, 1}},
+         {{"p", {{1, 0, 0, 0}}}},
+         {1, 1, 0, 1}},
         {"?: runs only the chosen alternative",
          "uniform bool p; void main() { float n = 0.0; float m = 0.0; float r = p ? (n += 2.0) : (m += 3.0);"
          " gl_FragColor = vec4(n, m, r, 1.0); }",
-         {{"p", {{0, 0, 0, 0}}}}, {0, 3, 3, 1}},
+         {{"p", {{0, 0, 0, 0}}}},
+         {0, 3, 3, 1}},
         {"v[i] = x writes the component i names",
          "uniform int i; void main() { vec4 v = vec4(0.0); v[i] = 5.0; v[i + 1] += 2.0; gl_FragColor = v; }",
-         {{"i", {{1, 0, 0, 0}}}}, {0, 5, 2, 0}},
-        {"bool of an int compares with 0", "uniform int i; uniform int j; void main() { gl_FragColor = vec4(bool(i), bool(j), 0.0, 1.0); }",
-         {{"i", {{-3, 0, 0, 0}}}, {"j", {{0, 0, 0, 0}}}}, {1, 0, 0, 1}},
+         {{"i", {{1, 0, 0, 0}}}},
+         {0, 5, 2, 0}},
+        {"bool of an int compares with 0",
+         "uniform int i; uniform int j; void main() { gl_FragColor = vec4(bool(i), bool(j), 0.0, 1.0); }",
+         {{"i", {{-3, 0, 0, 0}}}, {"j", {{0, 0, 0, 0}}}},
+         {1, 0, 0, 1}},
         {"a call with out parameters inside a loop",
          "void step2(inout float a, out float b) { b = a; a += 1.0; }"
          "void main() { float a = 0.0; float b = 0.0; for (int k = 0; k < 3; k++) step2(a, b); gl_FragColor = vec4(a, b, 0.0, 1.0); }",
-         {}, {3, 2, 0, 1}},
+         {},
+         {3, 2, 0, 1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

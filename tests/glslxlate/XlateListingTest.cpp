@@ -21,7 +21,7 @@ tb::GlslRun Compile(EShLanguage language, const std::string& text, MUINT32 uiOpt
 struct ListingRow {
     const char* what;
     const char* declarations;
-    const char* body;  // of main
+    const char* body;     // of main
     const char* listing;  // the normalized instruction lines of main, one per line, without indentation
 };
 
@@ -242,19 +242,32 @@ TEST_F(XlateListingTest, EveryTextureLookup) {
         const char* opcode;
     };
     const LookupRow rows[] = {
-        {"texture1D(s, c.x)", "sampler1D", "texld"},          {"texture1DProj(s, c.xy)", "sampler1D", "texldp"},
-        {"texture1DProj(s, c)", "sampler1D", "texldp"},       {"texture1DLod(s, c.x, 1.0)", "sampler1D", "texldl"},
-        {"texture1DProjLod(s, c, 1.0)", "sampler1D", "texldl"}, {"texture2D(s, c.xy)", "sampler2D", "texld"},
-        {"texture2D(s, c.xy, 0.5)", "sampler2D", "texldb"},   {"texture2DProj(s, c.xyz)", "sampler2D", "texldp"},
-        {"texture2DProj(s, c)", "sampler2D", "texldp"},       {"texture2DLod(s, c.xy, 1.0)", "sampler2D", "texldl"},
-        {"texture2DProjLod(s, c, 1.0)", "sampler2D", "texldl"}, {"texture2DRect(s, c.xy)", "sampler2DRect", "texld"},
-        {"texture2DRectProj(s, c)", "sampler2DRect", "texldp"}, {"texture3D(s, c.xyz)", "sampler3D", "texld"},
-        {"texture3DProj(s, c)", "sampler3D", "texldp"},       {"texture3DLod(s, c.xyz, 1.0)", "sampler3D", "texldl"},
-        {"texture3DProjLod(s, c, 1.0)", "sampler3D", "texldl"}, {"textureCube(s, c.xyz)", "samplerCube", "texld"},
-        {"textureCubeLod(s, c.xyz, 1.0)", "samplerCube", "texldl"}, {"shadow1D(s, c.xyz)", "sampler1DShadow", "texld"},
-        {"shadow1DProj(s, c)", "sampler1DShadow", "texldp"},  {"shadow1DLod(s, c.xyz, 1.0)", "sampler1DShadow", "texldl"},
-        {"shadow1DProjLod(s, c, 1.0)", "sampler1DShadow", "texldl"}, {"shadow2D(s, c.xyz)", "sampler2DShadow", "texld"},
-        {"shadow2DProj(s, c)", "sampler2DShadow", "texldp"},  {"shadow2DLod(s, c.xyz, 1.0)", "sampler2DShadow", "texldl"},
+        {"texture1D(s, c.x)", "sampler1D", "texld"},
+        {"texture1DProj(s, c.xy)", "sampler1D", "texldp"},
+        {"texture1DProj(s, c)", "sampler1D", "texldp"},
+        {"texture1DLod(s, c.x, 1.0)", "sampler1D", "texldl"},
+        {"texture1DProjLod(s, c, 1.0)", "sampler1D", "texldl"},
+        {"texture2D(s, c.xy)", "sampler2D", "texld"},
+        {"texture2D(s, c.xy, 0.5)", "sampler2D", "texldb"},
+        {"texture2DProj(s, c.xyz)", "sampler2D", "texldp"},
+        {"texture2DProj(s, c)", "sampler2D", "texldp"},
+        {"texture2DLod(s, c.xy, 1.0)", "sampler2D", "texldl"},
+        {"texture2DProjLod(s, c, 1.0)", "sampler2D", "texldl"},
+        {"texture2DRect(s, c.xy)", "sampler2DRect", "texld"},
+        {"texture2DRectProj(s, c)", "sampler2DRect", "texldp"},
+        {"texture3D(s, c.xyz)", "sampler3D", "texld"},
+        {"texture3DProj(s, c)", "sampler3D", "texldp"},
+        {"texture3DLod(s, c.xyz, 1.0)", "sampler3D", "texldl"},
+        {"texture3DProjLod(s, c, 1.0)", "sampler3D", "texldl"},
+        {"textureCube(s, c.xyz)", "samplerCube", "texld"},
+        {"textureCubeLod(s, c.xyz, 1.0)", "samplerCube", "texldl"},
+        {"shadow1D(s, c.xyz)", "sampler1DShadow", "texld"},
+        {"shadow1DProj(s, c)", "sampler1DShadow", "texldp"},
+        {"shadow1DLod(s, c.xyz, 1.0)", "sampler1DShadow", "texldl"},
+        {"shadow1DProjLod(s, c, 1.0)", "sampler1DShadow", "texldl"},
+        {"shadow2D(s, c.xyz)", "sampler2DShadow", "texld"},
+        {"shadow2DProj(s, c)", "sampler2DShadow", "texldp"},
+        {"shadow2DLod(s, c.xyz, 1.0)", "sampler2DShadow", "texldl"},
         {"shadow2DProjLod(s, c, 1.0)", "sampler2DShadow", "texldl"},
         {"shadow2DRect(s, c.xyz)", "sampler2DRectShadow", "texld"},
         {"shadow2DRectProj(s, c)", "sampler2DRectShadow", "texldp"},
@@ -263,8 +276,8 @@ TEST_F(XlateListingTest, EveryTextureLookup) {
         SCOPED_TRACE(row.call);
         const bool bLod = std::string(row.call).find("Lod") != std::string::npos;
         const std::string text = std::string("#extension GL_ARB_texture_rectangle : enable\nuniform ") + row.sampler +
-                                 " s; uniform vec4 c; void main() { gl_" + (bLod ? "Position" : "FragColor") +
-                                 " = " + row.call + "; }";
+                                 " s; uniform vec4 c; void main() { gl_" + (bLod ? "Position" : "FragColor") + " = " +
+                                 row.call + "; }";
         const tb::GlslRun run = Compile(bLod ? LanguageVertex : LanguageFragment, text);
         ASSERT_EQ(run.answer, 1) << run.info;
         const std::vector<std::string> m = Mnemonics(run);

@@ -47,7 +47,8 @@ TEST_F(XlateObjectCodeTest, ShaderWithoutDeclarations) {
 
 TEST_F(XlateObjectCodeTest, LiteralConstantsAndTheirUniforms) {
     // radians() multiplies by a constant no variable names: the writer declares it as a uniform.
-    const tb::GlslRun run = Compile(LanguageFragment, "varying float x; void main() { gl_FragColor = vec4(radians(x)); }");
+    const tb::GlslRun run =
+        Compile(LanguageFragment, "varying float x; void main() { gl_FragColor = vec4(radians(x)); }");
     ASSERT_EQ(run.answer, 1) << run.info;
     const StreamSummary s = CheckTokenStream(run.code);
     ASSERT_EQ(s.error, "");
@@ -86,13 +87,16 @@ TEST_F(XlateObjectCodeTest, BuiltInBindingsAndGenericIndices) {
         bool operator==(const Binding&) const = default;
     };
     std::vector<Binding> inputs, outputs;
-    for (const StreamDeclaration& d : Declarations(s, 0x8008)) inputs.push_back({d.usage(), d.usageIndex(), d.words[2]});
-    for (const StreamDeclaration& d : Declarations(s, 0x8009)) outputs.push_back({d.usage(), d.usageIndex(), d.words[2]});
+    for (const StreamDeclaration& d : Declarations(s, 0x8008))
+        inputs.push_back({d.usage(), d.usageIndex(), d.words[2]});
+    for (const StreamDeclaration& d : Declarations(s, 0x8009))
+        outputs.push_back({d.usage(), d.usageIndex(), d.words[2]});
     // In register order: the built-ins (declared by the prelude, lower ids) before a, b, c.
     const std::vector<Binding> expectedInputs = {{0, 0, 1}, {3, 0, 1}, {5, 2, 1}, {15, 0, 1}, {15, 1, 3}, {15, 4, 1}};
     std::vector<Binding> sorted = inputs;
     EXPECT_EQ(sorted.size(), expectedInputs.size());
-    for (const Binding& b : expectedInputs) EXPECT_NE(std::find(inputs.begin(), inputs.end(), b), inputs.end()) << b.usage << " " << b.index;
+    for (const Binding& b : expectedInputs)
+        EXPECT_NE(std::find(inputs.begin(), inputs.end(), b), inputs.end()) << b.usage << " " << b.index;
     EXPECT_EQ(inputs[inputs.size() - 3], (Binding{15, 0, 1})) << "a";
     EXPECT_EQ(inputs[inputs.size() - 2], (Binding{15, 1, 3})) << "b covers 1 to 3";
     EXPECT_EQ(inputs[inputs.size() - 1], (Binding{15, 4, 1})) << "c";
@@ -103,11 +107,12 @@ TEST_F(XlateObjectCodeTest, BuiltInBindingsAndGenericIndices) {
 }
 
 TEST_F(XlateObjectCodeTest, FragmentOutputsSamplersAndFlags) {
-    const tb::GlslRun data = Compile(LanguageFragment,
-                                     "uniform samplerCube c; uniform sampler2DShadow d; uniform sampler3D e;"
-                                     "varying vec4 v; void main() { if (v.x < 0.0) discard;"
-                                     " gl_FragData[1] = textureCube(c, v.xyz) + shadow2D(d, v.xyz) + texture3D(e, v.xyz)"
-                                     " + gl_SecondaryColor; gl_FragDepth = v.z; }");
+    const tb::GlslRun data =
+        Compile(LanguageFragment,
+                "uniform samplerCube c; uniform sampler2DShadow d; uniform sampler3D e;"
+                "varying vec4 v; void main() { if (v.x < 0.0) discard;"
+                " gl_FragData[1] = textureCube(c, v.xyz) + shadow2D(d, v.xyz) + texture3D(e, v.xyz)"
+                " + gl_SecondaryColor; gl_FragDepth = v.z; }");
     ASSERT_EQ(data.answer, 1) << data.info;
     const StreamSummary s = CheckTokenStream(data.code);
     ASSERT_EQ(s.error, "");
@@ -135,8 +140,9 @@ TEST_F(XlateObjectCodeTest, ThirtyThirdInputFails) {
     auto shader = [](int n) {
         std::string text;
         for (int i = 0; i < n; ++i) text += "varying float v" + std::to_string(i) + ";";
-        text += "void main() { float s = gl_Color.x + gl_SecondaryColor.x + gl_TexCoord[0].x + gl_FogFragCoord"
-                " + gl_FragCoord.x + float(gl_FrontFacing)";
+        text +=
+            "void main() { float s = gl_Color.x + gl_SecondaryColor.x + gl_TexCoord[0].x + gl_FogFragCoord"
+            " + gl_FragCoord.x + float(gl_FrontFacing)";
         for (int i = 0; i < n; ++i) text += " + v" + std::to_string(i);
         return text + "; gl_FragColor = vec4(s); }";
     };

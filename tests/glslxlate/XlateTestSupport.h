@@ -62,8 +62,9 @@ inline std::vector<std::string> NormalizedLines(const tb::GlslRun& run) {
         if (line.find_first_not_of(' ') == std::string::npos) continue;
         std::string out;
         for (size_t i = 0; i < line.size();) {
-            if (isdigit(static_cast<unsigned char>(line[i])) && (i == 0 || !isalnum(static_cast<unsigned char>(line[i - 1])) ||
-                                                                 isalpha(static_cast<unsigned char>(line[i - 1])) || line[i - 1] == '_')) {
+            if (isdigit(static_cast<unsigned char>(line[i])) &&
+                (i == 0 || !isalnum(static_cast<unsigned char>(line[i - 1])) ||
+                 isalpha(static_cast<unsigned char>(line[i - 1])) || line[i - 1] == '_')) {
                 size_t j = i;
                 while (j < line.size() && isdigit(static_cast<unsigned char>(line[j]))) ++j;
                 const std::string digits = line.substr(i, j - i);

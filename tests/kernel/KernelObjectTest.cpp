@@ -55,7 +55,7 @@ TEST(KernelCore, UserCopiesFailOnInvalidRangesAndSayWhy) {
     tb::KernelMarkUserInvalid(user + 32, 8);
     EXPECT_EQ(KmCopyFromUser(kernel, user + 30, 4), MFALSE);  // overlaps the bad range
     EXPECT_EQ(KmCopyToUser(user + 39, kernel, 1), MFALSE);
-    EXPECT_EQ(KmCopyToUser(user + 40, kernel, 6), MTRUE);       // just past it
+    EXPECT_EQ(KmCopyToUser(user + 40, kernel, 6), MTRUE);  // just past it
     EXPECT_EQ(KmCopyFromUser(kernel, nullptr, 4), MFALSE);
     ASSERT_EQ(tb::KernelLog().size(), 3u);
     EXPECT_EQ(tb::KernelLog()[0].level, tb::kKernErr);

@@ -14,7 +14,10 @@ namespace {
 std::vector<MUINT8> Bios(MUINT32 size, MUINT32 block, MUINT32 banks, MUINT16 signature = 0x412E) {
     std::vector<MUINT8> img(size, 0);
     auto put16 = [&](MUINT32 at, MUINT16 v) {
-        if (at + 2 <= size) { img[at] = v & 0xFF; img[at + 1] = v >> 8; }
+        if (at + 2 <= size) {
+            img[at] = v & 0xFF;
+            img[at + 1] = v >> 8;
+        }
     };
     put16(0x7FFC, static_cast<MUINT16>(block));
     put16(block, signature);

@@ -115,7 +115,7 @@ protected:
     tb::ShimDevice shim;
     int index = -1;
     MUINT32 savedPasses = 0;
-    std::size_t liveAtInit = 0;   // blocks of the module before the board came
+    std::size_t liveAtInit = 0;  // blocks of the module before the board came
 };
 
 }  // namespace kdev

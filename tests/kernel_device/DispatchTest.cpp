@@ -13,13 +13,20 @@ struct SizedCase {
     const char* name;
 };
 constexpr SizedCase kSized[] = {
-    {kKmWordGetInternalBuffer, 16, "GetInternalBuffer"},       {kKmWordGetBmBufferAddr, 48, "GetBmBufferAddr"},
-    {kKmWordCreateSurface, 536, "CreateSurface"},               {kKmWordDestroySurface, 16, "DestroySurface"},
-    {kKmWordStartHostAccess, 16, "StartHostAccess"},           {kKmWordStartHostAccessNoSurf, 472, "StartHostAccessNoSurf"},
-    {kKmWordEndHostAccess, 16, "EndHostAccess"},               {kKmWordEndHostAccessNoSurf, 16, "EndHostAccessNoSurf"},
-    {kKmWordGetExaHeapSize, 16, "GetExaHeapSize"},             {kKmWordGetDrawingBuffer, 24, "GetDrawingBuffer"},
-    {kKmWordExecuteDma, 2104, "ExecuteDma"},                   {kKmWordDrawOnSyncBuffer, 24, "DrawOnSyncBuffer"},
-    {kKmWordSetCommandBufferSize, 16, "SetCommandBufferSize"}, {kKmWordReleaseBmBuffer, 40, "ReleaseBmBuffer"},
+    {kKmWordGetInternalBuffer, 16, "GetInternalBuffer"},
+    {kKmWordGetBmBufferAddr, 48, "GetBmBufferAddr"},
+    {kKmWordCreateSurface, 536, "CreateSurface"},
+    {kKmWordDestroySurface, 16, "DestroySurface"},
+    {kKmWordStartHostAccess, 16, "StartHostAccess"},
+    {kKmWordStartHostAccessNoSurf, 472, "StartHostAccessNoSurf"},
+    {kKmWordEndHostAccess, 16, "EndHostAccess"},
+    {kKmWordEndHostAccessNoSurf, 16, "EndHostAccessNoSurf"},
+    {kKmWordGetExaHeapSize, 16, "GetExaHeapSize"},
+    {kKmWordGetDrawingBuffer, 24, "GetDrawingBuffer"},
+    {kKmWordExecuteDma, 2104, "ExecuteDma"},
+    {kKmWordDrawOnSyncBuffer, 24, "DrawOnSyncBuffer"},
+    {kKmWordSetCommandBufferSize, 16, "SetCommandBufferSize"},
+    {kKmWordReleaseBmBuffer, 40, "ReleaseBmBuffer"},
 };
 
 TEST_F(Device, WrongSizeFieldLogsItsMessageAndCopiesNothingBack) {
@@ -84,8 +91,7 @@ TEST_F(Device, EarlyAnswersAndRequestsWithoutSession) {
         cleared |= w.offset == 0x31C && w.value == 0;
     }
     EXPECT_TRUE(kicked && cleared);
-    for (MUINT32 n : {10u, 23u, 0x7Fu, 0x80u, 0xFFu})
-        EXPECT_EQ(KmDispatchRequest(Dev(), client, n, &r, 1, 0), -1) << n;
+    for (MUINT32 n : {10u, 23u, 0x7Fu, 0x80u, 0xFFu}) EXPECT_EQ(KmDispatchRequest(Dev(), client, n, &r, 1, 0), -1) << n;
     // A user range that cannot be read or written fails the request.
     tb::KernelMarkUserInvalid(&word, sizeof word);
     EXPECT_EQ(Io(file, kKmWordIsDeviceInitialized, &word), -1);
@@ -100,7 +106,8 @@ TEST_F(Device, DrawOnSyncModes) {
     r.m_uiMonitor = 2;
     ASSERT_EQ(Io(file, kKmWordDrawOnSyncBuffer, &r), 0);
     EXPECT_LT(r.m_uiIndex, kDosBuffers);
-    EXPECT_EQ(Core()->m_aoMonitor[2].m_apoDosOwner[r.m_uiIndex], Dev()->m_poRequester->Session(shim.Client(file)->m_uiSession));
+    EXPECT_EQ(Core()->m_aoMonitor[2].m_apoDosOwner[r.m_uiIndex],
+              Dev()->m_poRequester->Session(shim.Client(file)->m_uiSession));
     r.m_uiMode = 4;
     EXPECT_EQ(Io(file, kKmWordDrawOnSyncBuffer, &r), 0);
     r.m_uiMode = 1;
@@ -128,10 +135,11 @@ TEST_F(Device, IdsOfOtherSessionsFreedAndForgedIdsAreRefused) {
     ASSERT_NE(buf.m_poBuffer, 0u);
     std::memset(board.Memory() + surf.m_uiGpuAddress, 0x3C, 64);
 
-    const MUINT32 forged = surf.m_uiSurface ^ 0x00100000u;   // same slot, another generation
+    const MUINT32 forged = surf.m_uiSurface ^ 0x00100000u;  // same slot, another generation
     for (MUINT32 id : {surf.m_uiSurface, gone.m_uiSurface, forged, 0u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(id);
-        for (MUINT32 word : {kKmWordDestroySurface, kKmWordStartHostAccess, kKmWordEndHostAccess, kKmWordEndHostAccessNoSurf}) {
+        for (MUINT32 word :
+             {kKmWordDestroySurface, kKmWordStartHostAccess, kKmWordEndHostAccess, kKmWordEndHostAccessNoSurf}) {
             KmRecHandle r = Sized<KmRecHandle>();
             r.m_uiValue = id;
             EXPECT_EQ(Io(b, word, &r), -1) << std::hex << word;

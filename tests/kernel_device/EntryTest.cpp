@@ -58,7 +58,7 @@ TEST_F(Device, NullAndUnattachedRecordsAreRefused) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(r7v_driver.m_pfnOpenClient(fresh, 1), nullptr);
     EXPECT_EQ(r7v_driver.m_pfnInterrupt(fresh, 0), -1);
-    r7v_driver.m_pfnDetach(fresh);   // nothing attached: nothing to do
+    r7v_driver.m_pfnDetach(fresh);  // nothing attached: nothing to do
     r7v_driver.m_pfnDestroyDevice(fresh);
 }
 

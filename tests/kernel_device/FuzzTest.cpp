@@ -18,12 +18,30 @@ namespace kdev {
 namespace {
 
 constexpr MUINT32 kWords[] = {
-    kKmWordGetInternalBuffer, kKmWordGetBmBufferAddr, kKmWordCreateSurface,   kKmWordDestroySurface,
-    kKmWordStartHostAccess,   kKmWordStartHostAccessNoSurf, kKmWordEndHostAccess, kKmWordEndHostAccessNoSurf,
-    kKmWordGetExaHeapSize,    kKmWordGetDrawingBuffer, kKmWordOpenSession,    kKmWordExecuteDma,
-    kKmWordDrawOnSyncBuffer,  kKmWordKickEngine,      kKmWordClearEngineControl, kKmWordSetCommandBufferSize,
-    kKmWordIsInterruptAvailable, kKmWordReleaseBmBuffer, kKmWordGetMemConfig, kKmWordSetDeviceInitialized,
-    kKmWordIsDeviceInitialized, kKmWordIsVirtualMachine, kKmWordFindBoard,  kKmWordAllocSharedMemory,
+    kKmWordGetInternalBuffer,
+    kKmWordGetBmBufferAddr,
+    kKmWordCreateSurface,
+    kKmWordDestroySurface,
+    kKmWordStartHostAccess,
+    kKmWordStartHostAccessNoSurf,
+    kKmWordEndHostAccess,
+    kKmWordEndHostAccessNoSurf,
+    kKmWordGetExaHeapSize,
+    kKmWordGetDrawingBuffer,
+    kKmWordOpenSession,
+    kKmWordExecuteDma,
+    kKmWordDrawOnSyncBuffer,
+    kKmWordKickEngine,
+    kKmWordClearEngineControl,
+    kKmWordSetCommandBufferSize,
+    kKmWordIsInterruptAvailable,
+    kKmWordReleaseBmBuffer,
+    kKmWordGetMemConfig,
+    kKmWordSetDeviceInitialized,
+    kKmWordIsDeviceInitialized,
+    kKmWordIsVirtualMachine,
+    kKmWordFindBoard,
+    kKmWordAllocSharedMemory,
 };
 
 class Fuzzer {
@@ -38,8 +56,9 @@ public:
         case 0: return ids.empty() ? 0 : ids[U(static_cast<std::uint32_t>(ids.size()))];
         case 1: return ids.empty() ? 1 : ids[U(static_cast<std::uint32_t>(ids.size()))] ^ (1u << (20 + U(12)));
         case 2: {
-            static constexpr std::uint32_t kEdges[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 31, 32, 33, 127, 128, 129, 4096, 0x7FFFFFFF,
-                                                       0x80000000u, 0xFFFFFFF8u, 0xFFFFFFFFu};
+            static constexpr std::uint32_t kEdges[] = {0,   1,    2,          3,           4,           7,          8,
+                                                       15,  16,   31,         32,          33,          127,        128,
+                                                       129, 4096, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFF8u, 0xFFFFFFFFu};
             return kEdges[U(sizeof kEdges / sizeof kEdges[0])];
         }
         case 3: return U(4096);
@@ -68,7 +87,7 @@ public:
 TEST_F(Device, MillionRandomAndMutatedRequestsLeaveEveryOwnerIntact) {
     std::uint64_t requests = 1000000;
     if (const char* env = std::getenv("R7V_FUZZ_REQUESTS")) requests = std::strtoull(env, nullptr, 10);
-    g_uiMmMaxWaitPasses = 64;   // waits that cannot end give up fast
+    g_uiMmMaxWaitPasses = 64;  // waits that cannot end give up fast
 
     // The bystander: its surfaces, filled by it, and a buffer it keeps.
     const int owner = OpenWithSession();
@@ -95,8 +114,8 @@ TEST_F(Device, MillionRandomAndMutatedRequestsLeaveEveryOwnerIntact) {
     for (std::uint64_t n = 0; n < requests; ++n) {
         const int file = files[f.U(static_cast<std::uint32_t>(files.size()))];
         std::uint32_t word = kWords[f.U(sizeof kWords / sizeof kWords[0])];
-        if (f.U(16) == 0) word = (word & ~0xFFu) | f.U(256);                       // another number
-        if (f.U(32) == 0) word ^= 1u << (16 + f.U(14));                            // another size
+        if (f.U(16) == 0) word = (word & ~0xFFu) | f.U(256);  // another number
+        if (f.U(32) == 0) word ^= 1u << (16 + f.U(14));       // another size
         // Each record in a block of its own of exactly the size the kernel
         // copies for the number, whatever the word's size field says, so
         // that an access past it is an access past the caller's memory.

@@ -14,7 +14,7 @@ namespace {
 MUINT32 IndexOf(MUINT32 id) { return id & BrdgHandleTable::kMaxEntries; }
 
 TEST(HandleTable, ReusesTheLowestFreeIndexAndRefusesStaleIds) {
-    tb::ShimDevice module;   // the kernel core's allocator
+    tb::ShimDevice module;  // the kernel core's allocator
     BrdgHandleTable table;
     CoreSession a, b;
     int objects[300];

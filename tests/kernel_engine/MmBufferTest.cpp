@@ -100,7 +100,9 @@ TEST_F(Board, BuffersOverAnAllocationOrOutsideMemoryOwnNothing) {
         void* cpu;
         MUINT32 gpu;
         bool ok;
-    } cases[] = {{256, outside, 0x1000, true}, {0, outside, 0x1000, false}, {256, nullptr, 0x1000, false},
+    } cases[] = {{256, outside, 0x1000, true},
+                 {0, outside, 0x1000, false},
+                 {256, nullptr, 0x1000, false},
                  {256, outside, 0, false}};
     for (const Case& c : cases) {
         MmBuffer* x = MmBuffer::CreateExternal(&device, 0, 2, c.size, c.cpu, c.gpu);
@@ -144,7 +146,7 @@ TEST_F(Board, AChainStampsItsFilledBuffersWithTheNextTag) {
     ASSERT_TRUE(chain.Next(&end, &size));
     EXPECT_FALSE(chain.TooManyFilled());  // 1 of 3
     ASSERT_TRUE(chain.Next(&end, &size));
-    EXPECT_TRUE(chain.TooManyFilled());   // 2 of 3
+    EXPECT_TRUE(chain.TooManyFilled());  // 2 of 3
     EXPECT_EQ(size, 0x1000u);
     EXPECT_EQ(chain.Empty().m_uiWord0 | chain.Empty().m_uiWord1, 0u);
 

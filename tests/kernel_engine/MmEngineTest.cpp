@@ -96,9 +96,9 @@ TEST_F(Board, AFullPoolBehindAStalledEngineFailsTheReservationInsteadOfSpinning)
 TEST_F(Board, AReservationLargerThanEveryBufferFailsAtOnce) {
     MmEngine* e = Start();
     tb::KernelLogClear();
-    EXPECT_EQ(e->Reserve(0x8000), nullptr);            // level 0 never grows
+    EXPECT_EQ(e->Reserve(0x8000), nullptr);  // level 0 never grows
     ASSERT_TRUE(e->SetLevel(1, 0));
-    EXPECT_EQ(e->Reserve(0x40000000u), nullptr);       // no buffer of 4 GiB
+    EXPECT_EQ(e->Reserve(0x40000000u), nullptr);  // no buffer of 4 GiB
     EXPECT_TRUE(Logged("cannot grow"));
     // A nested level grows the pool to a power of two that holds the request.
     MUINT32* p = e->Reserve(0x3000);
@@ -271,11 +271,11 @@ TEST_F(Board, TheRingsCandidatesFollowTheFlags) {
         bool pagesFail;
         int kind;  // placed memory kind, -1: no ring
     } cases[] = {
-        {0x100A8, 0x00, false, 3},  // local memory first
-        {0x100A8, 0x10, true, 3},   // debug bit 4: no system memory at all
-        {0x100E8, 0x40, false, 2},  // no local memory: system pages
-        {0x100E8, 0x40, true, -1},  // ... and none to be had
-        {0x100E8, 0x20, false, -1}, // system tables with debug bit 5: nothing qualifies
+        {0x100A8, 0x00, false, 3},   // local memory first
+        {0x100A8, 0x10, true, 3},    // debug bit 4: no system memory at all
+        {0x100E8, 0x40, false, 2},   // no local memory: system pages
+        {0x100E8, 0x40, true, -1},   // ... and none to be had
+        {0x100E8, 0x20, false, -1},  // system tables with debug bit 5: nothing qualifies
     };
     for (const Case& c : cases) {
         board->Registry()["MmFlags"] = c.mmFlags;
@@ -289,8 +289,10 @@ TEST_F(Board, TheRingsCandidatesFollowTheFlags) {
         const MBOOL ok = ring.Resize(2);
         tb::KernelFailLockedPages(false);
         EXPECT_EQ(ok != 0, c.kind >= 0) << std::hex << c.mmFlags << "/" << c.debugFlags;
-        if (ok) EXPECT_EQ(ring.m_poBuffer->m_poAllocation->m_uiMemoryKind, MUINT32(c.kind));
-        else EXPECT_EQ(ring.m_poBuffer, nullptr);
+        if (ok)
+            EXPECT_EQ(ring.m_poBuffer->m_poAllocation->m_uiMemoryKind, MUINT32(c.kind));
+        else
+            EXPECT_EQ(ring.m_poBuffer, nullptr);
     }
 }
 
@@ -300,11 +302,14 @@ TEST_F(Board, TheFifoPartitionFollowsTheSettings) {
         MUINT32 w0, w1, w2;
     } cases[] = {
         // the default 8/32/24 with 32 entries and the request defaults
-        {0x20182008, 0x777, (8u << 8) | (40u << 16), 7u | (39u << 8) | (63u << 16) | (31u << 24), 3u | (6u << 8) | (6u << 16)},
+        {0x20182008, 0x777, (8u << 8) | (40u << 16), 7u | (39u << 8) | (63u << 16) | (31u << 24),
+         3u | (6u << 8) | (6u << 16)},
         // three parts above 64 fall back to the default partition
-        {0x05303030, 0x000, (8u << 8) | (40u << 16), 7u | (39u << 8) | (63u << 16) | (4u << 24), 3u | (7u << 8) | (7u << 16)},
+        {0x05303030, 0x000, (8u << 8) | (40u << 16), 7u | (39u << 8) | (63u << 16) | (4u << 24),
+         3u | (7u << 8) | (7u << 16)},
         // a small partition: requests above their part take the default
-        {0x00040404, 0x252, (4u << 8) | (8u << 16), 3u | (7u << 8) | (11u << 16) | (31u << 24), 1u | (7u << 8) | (1u << 16)},
+        {0x00040404, 0x252, (4u << 8) | (8u << 16), 3u | (7u << 8) | (11u << 16) | (31u << 24),
+         1u | (7u << 8) | (1u << 16)},
     };
     for (const Case& c : cases) {
         settings->m_poBmCacheFifoSize->Invalidate();
@@ -339,16 +344,11 @@ TEST(MmEngineAlone, ConfigurationTailReserveAndRelocations) {
     struct Case {
         MUINT32 type, word, address, expect;
     } cases[] = {
-        {0, 0x1234, 0xABCDE000, 0x1234},
-        {15, 0x3, 0x12345FFF, 0x12345F87},
-        {19, 0x2, 0x12345678, 0x12345002},
-        {19, 0x2, 0, 0x6},
-        {20, 0xFFFF, 0x1238, 0x47},
-        {23, 0x3, 0x1000, 0x1003},
-        {45, 0x3, 0x1001, 0x1001},
-        {46, 0x0, 0x1003, 0x1000},
-        {47, 0x0, 0x1000, 0x1001},
-        {99, 0x5, 0x1234, 0x1234},
+        {0, 0x1234, 0xABCDE000, 0x1234},   {15, 0x3, 0x12345FFF, 0x12345F87},
+        {19, 0x2, 0x12345678, 0x12345002}, {19, 0x2, 0, 0x6},
+        {20, 0xFFFF, 0x1238, 0x47},        {23, 0x3, 0x1000, 0x1003},
+        {45, 0x3, 0x1001, 0x1001},         {46, 0x0, 0x1003, 0x1000},
+        {47, 0x0, 0x1000, 0x1001},         {99, 0x5, 0x1234, 0x1234},
     };
     for (const Case& c : cases) {
         MUINT32 w = c.word;

@@ -44,27 +44,27 @@ struct Rig : ::testing::Test {
 };
 
 TEST_F(Rig, TheEngineRunsFromTheClockAndFollowsJumpsCallsAndWaits) {
-    Emit({0x4545421A, 0x200, 0x21});           // first-counter tag
-    Emit({0x453E421A, 0x200, 0x31, 0x3000});   // tag, then jump
+    Emit({0x4545421A, 0x200, 0x21});          // first-counter tag
+    Emit({0x453E421A, 0x200, 0x31, 0x3000});  // tag, then jump
     // The stream continues at the jump target: a call of a segment whose
     // packets carry length words, then a drain tag and a wait for it.
     at = 0x3000;
     const std::uint32_t seg = 0x5000;
     Put(seg + 0, 2), Put(seg + 4, 0x4545401C), Put(seg + 8, 0x204), Put(seg + 12, 0x41);
-    Put(seg + 16, 0x22222222);                 // an unknown word is stepped over
+    Put(seg + 16, 0x22222222);  // an unknown word is stepped over
     Emit({0x45452D2C, seg | 2, (seg + 20) | 2, 0xE6E6E6E6, 1, 2, 3, 4, 5, 6, 7, 8});
     Emit({0x4545451B, 0x100, 0x4545E3E6, 3, 0x51, 0x45454543, 0x50});
-    Emit({0x45454543, 0x60});                  // never satisfied: the engine blocks here
+    Emit({0x45454543, 0x60});  // never satisfied: the engine blocks here
     Emit({0x4545421A, 0x200, 0x71});
     Submit();
-    EXPECT_EQ(W(0x200), 0u);                   // nothing before time passes
+    EXPECT_EQ(W(0x200), 0u);  // nothing before time passes
     Run(10);
     EXPECT_EQ(W(0x204), 0x41u);
     EXPECT_EQ(W(0x100), 0x51u);
     EXPECT_EQ(W(0x200), 0x31u);
     EXPECT_FALSE(eng->Idle());
     EXPECT_EQ(regs.Read32(0x8F0) & (3u << 16), 3u << 16);  // busy while blocked
-    Put(0x100, 0x60);                          // someone else reaches the tag
+    Put(0x100, 0x60);                                      // someone else reaches the tag
     Run(2);
     EXPECT_EQ(W(0x200), 0x71u);
     EXPECT_TRUE(eng->Idle());
@@ -81,7 +81,7 @@ TEST_F(Rig, ADrawTheBoardCannotRunIsReportedNotDroppedSilently) {
     eng->OnUnrun([&](const std::string& why) { told.push_back(why); });
     const std::uint32_t seg = 0x5000;
     const std::uint32_t draw[] = {4, 0x22000003, 1, 2, 3, 4};
-    for (std::uint32_t i = 0; i < 12; ++i) Put(seg + 4 * i, draw[i % 6]);   // two draws
+    for (std::uint32_t i = 0; i < 12; ++i) Put(seg + 4 * i, draw[i % 6]);  // two draws
     Emit({0x45452D2C, seg | 2, (seg + 48) | 2, 0xE6E6E6E6, 1, 2, 3, 4, 5, 6, 7, 8});
     Emit({0x4545421A, 0x200, 0x21});
     Submit();
@@ -251,8 +251,8 @@ TEST_F(Rig, AnIndexDrawReadsTheDataBlockBeforeIt) {
     // Register 0x22 (class 3, triangle lists), a data block of six 16-bit
     // indices at seg + 20, the index draw over them, a tag.
     const std::uint32_t data = seg + 20;
-    const std::uint32_t words[] = {1, 0x45454522, 3, 3, 0x24000002, 0x00020001, 0x00040003, 0x00060005,
-                                   2, 0x26000001, data, data + 12, 2, 0x4545401C, 0x204, 0x41};
+    const std::uint32_t words[] = {1, 0x45454522, 3,    3,         0x24000002, 0x00020001, 0x00040003, 0x00060005,
+                                   2, 0x26000001, data, data + 12, 2,          0x4545401C, 0x204,      0x41};
     for (std::uint32_t i = 0; i < std::size(words); ++i) Put(seg + 4 * i, words[i]);
     ASSERT_EQ(W(data), 0x00020001u);
     Emit({0x45452D2C, seg | 2, (seg + 4 * std::uint32_t(std::size(words))) | 2});

@@ -60,7 +60,8 @@ struct AllocTest : ::testing::Test {
 };
 
 TEST(MmAllocationType, RequestTypesMapThroughTheTable) {
-    const MUINT32 expect[27] = {0, 9, 1, 1, 10, 26, 8, 26, 1, 1, 2, 26, 5, 11, 9, 9, 17, 18, 19, 13, 14, 26, 26, 26, 26, 26, 26};
+    const MUINT32 expect[27] = {0, 9, 1,  1,  10, 26, 8,  26, 1,  1,  2,  26, 5, 11,
+                                9, 9, 17, 18, 19, 13, 14, 26, 26, 26, 26, 26, 26};
     for (MUINT32 t = 0; t < 27; ++t) EXPECT_EQ(MmAllocation::TypeFromRequest(t), expect[t]) << t;
     EXPECT_EQ(MmAllocation::TypeFromRequest(30), 26u);
     EXPECT_EQ(MmAllocation::TypeFromRequest(0xFFFFFFFF), 26u);

@@ -26,7 +26,10 @@ struct FakeEngine : MmTagEngine {
         return t;
     }
     void EmitWaitForTag(MUINT64) override { ++waits; }
-    void KickStream(MUINT32) override { ++kicks; flushed = nextFirst; }
+    void KickStream(MUINT32) override {
+        ++kicks;
+        flushed = nextFirst;
+    }
     MUINT64 GetFlushedTag() override { return flushed; }
     MUINT64 GetCompletedTag() override { return completed; }
     MUINT64 GetLastEmittedSecond() override { return nextSecond - 16; }

@@ -162,22 +162,27 @@ TEST(MmHeapRegion, ChoicesAreTheRulesBlocksOnAFragmentedHeap) {
         const MmHeapBlock* first = h.FirstFree();
         ASSERT_NE(first, nullptr);
         ASSERT_EQ(first->m_uiSize, largest);
-        if (!fits(first, size, align)) want = nullptr;
-        else if (flag == 0) want = first;
-        const Extent chosen = want != nullptr ? Extent{want->m_uiOffset, MUINT64(want->m_uiOffset) + want->m_uiSize}
-                                              : Extent{0, 0};
+        if (!fits(first, size, align))
+            want = nullptr;
+        else if (flag == 0)
+            want = first;
+        const Extent chosen =
+            want != nullptr ? Extent{want->m_uiOffset, MUINT64(want->m_uiOffset) + want->m_uiSize} : Extent{0, 0};
         MmHeapBlock* b = Alloc(h, size, align, flag);
         ASSERT_EQ(b != nullptr, want != nullptr) << "request " << size << "/" << align << " flags " << flag;
         if (b == nullptr) continue;
         EXPECT_GE(b->m_uiOffset, chosen.begin) << "flags " << flag;
         EXPECT_LE(MUINT64(b->m_uiOffset) + b->m_uiSize, chosen.end) << "flags " << flag;
-        if (rng() % 2) b->Release();   // the rest stay in use until the heap goes
+        if (rng() % 2) b->Release();  // the rest stay in use until the heap goes
     }
 }
 
 TEST(MmHeapRegion, InitialisationAndRequestChecks) {
     AllocatorScope scope;
-    struct Case { MUINT32 size, gran; MBOOL ok; } cases[] = {
+    struct Case {
+        MUINT32 size, gran;
+        MBOOL ok;
+    } cases[] = {
         {0, 16, MTRUE}, {1024, 3, MFALSE}, {1000, 16, MFALSE}, {1024, 0, MFALSE}, {1024, 1024, MTRUE},
     };
     for (const Case& c : cases) {

@@ -16,8 +16,8 @@ struct MapOnePage : MmPageTables {
     }
 };
 
-MmSurfaceLayout Layout(Board& b, MUINT32 format, MUINT32 memType, MUINT32 mode, MUINT32 w, MUINT32 h,
-                       MUINT32 level = 0, MUINT32 flags = 0, MUINT32 depth = 1) {
+MmSurfaceLayout Layout(Board& b, MUINT32 format, MUINT32 memType, MUINT32 mode, MUINT32 w, MUINT32 h, MUINT32 level = 0,
+                       MUINT32 flags = 0, MUINT32 depth = 1) {
     MmSurfaceLayout l;
     EXPECT_TRUE(l.Init(&b.device, format, memType, mode, w, h, depth, level, 0, flags));
     return l;
@@ -41,9 +41,9 @@ TEST(MmSlot, OperationViewRemapsFormats) {
     struct Row {
         MUINT32 format, mode, op, expect;
     } rows[] = {
-        {2, 1, 0, 120},   {7, 0, 12, 120}, {7, 1, 14, 120}, {0, 0, 1, 120},  {0, 1, 1, 120},  {0, 2, 1, 48},
-        {0, 1, 3, 0},     {23, 1, 3, 21},  {61, 1, 3, 61},  {61, 1, 8, 59},  {63, 1, 4, 59},  {93, 1, 8, 80},
-        {127, 1, 4, 120}, {62, 1, 6, 56},  {89, 1, 9, 78},  {125, 1, 6, 102}, {56, 1, 19, 40}, {120, 1, 19, 121},
+        {2, 1, 0, 120},    {7, 0, 12, 120}, {7, 1, 14, 120}, {0, 0, 1, 120},   {0, 1, 1, 120},  {0, 2, 1, 48},
+        {0, 1, 3, 0},      {23, 1, 3, 21},  {61, 1, 3, 61},  {61, 1, 8, 59},   {63, 1, 4, 59},  {93, 1, 8, 80},
+        {127, 1, 4, 120},  {62, 1, 6, 56},  {89, 1, 9, 78},  {125, 1, 6, 102}, {56, 1, 19, 40}, {120, 1, 19, 121},
         {104, 1, 19, 107}, {93, 1, 2, 93},  {49, 1, 9, 48},  {101, 1, 1, 120},
     };
     for (const Row& r : rows) {

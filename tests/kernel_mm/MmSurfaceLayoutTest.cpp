@@ -48,10 +48,12 @@ TEST(MmSurfaceLayout, WorkedExamples) {
 
 TEST(MmSurfaceLayout, SizesThatDoNotFit32BitsAreRefused) {
     mmtest::Board b;
-    struct { MUINT32 format, mode, width, height, depth; } huge[] = {
-        {2, 0, 65536, 65536, 1},        // 16 GiB of 32-bit pixels
-        {52, 1, 8192, 8192, 64},        // 128-bit elements
-        {2, 0, 0xFFFFFFFF, 1, 1},       // the aligned pitch itself overflows
+    struct {
+        MUINT32 format, mode, width, height, depth;
+    } huge[] = {
+        {2, 0, 65536, 65536, 1},   // 16 GiB of 32-bit pixels
+        {52, 1, 8192, 8192, 64},   // 128-bit elements
+        {2, 0, 0xFFFFFFFF, 1, 1},  // the aligned pitch itself overflows
         {48, 0, 4096, 4096, 0xFFFF},
     };
     for (const auto& h : huge) {

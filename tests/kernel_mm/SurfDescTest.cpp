@@ -96,8 +96,8 @@ TEST(SurfDesc, LocationResetAndFormats) {
     MmSlot::Reset(&s);
     EXPECT_EQ(std::memcmp(&l, &s, 12), 0);
     EXPECT_EQ(Zor::SurfTileClass(32, 2, 0x40), 3u);
-    const MUINT32 classes[][3] = {{16, 70, 4}, {64, 56, 1}, {128, 52, 0}, {32, 2, 2}, {4, 16, 7},
-                                  {8, 21, 6},  {8, 48, 5},  {1, 0, 8}};
+    const MUINT32 classes[][3] = {{16, 70, 4}, {64, 56, 1}, {128, 52, 0}, {32, 2, 2},
+                                  {4, 16, 7},  {8, 21, 6},  {8, 48, 5},   {1, 0, 8}};
     for (const auto& c : classes) EXPECT_EQ(Zor::SurfTileClass(c[0], c[1], 0), c[2]) << c[1];
 }
 

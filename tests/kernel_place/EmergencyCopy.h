@@ -18,7 +18,7 @@
 
 namespace emergency {
 
-constexpr MUINT32 kFormat = 48;   // one byte per element
+constexpr MUINT32 kFormat = 48;  // one byte per element
 
 // A surface of width x height elements at a GPU address; mode 0 linear.
 inline MmHostDesc* NewDesc(MmSurfaceMapper* m, CoreDevice* dev, MUINT32 mode, MUINT32 memType, MUINT32 width,

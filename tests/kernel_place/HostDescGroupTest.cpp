@@ -67,12 +67,12 @@ TEST_F(Group, LockMapsOnceAndPinsEveryMember) {
     g.Unlock();
     g.Unlock();
     EXPECT_TRUE(a->m_bIdle);
-    g.Unlock();   // at use count 0: unchanged
+    g.Unlock();  // at use count 0: unchanged
     EXPECT_EQ(a->m_uiUseCount, 0u);
     EXPECT_TRUE(a->m_bIdle);
     const MUINT32 freeBefore = m->m_poRegion->FreeBytes();
     g.Dissolve();
-    EXPECT_EQ(m->m_poRegion->FreeBytes(), freeBefore + 0x20000);   // the common range went back
+    EXPECT_EQ(m->m_poRegion->FreeBytes(), freeBefore + 0x20000);  // the common range went back
     EXPECT_EQ(a->m_poGroup, nullptr);
     EXPECT_EQ(a->m_poBlock, nullptr);
     EXPECT_EQ(c->m_iDescIndex, -1);
@@ -91,7 +91,7 @@ TEST_F(Group, DissolvingAnUnmappedGroupOnlyDetachesTheMembers) {
 }
 
 TEST_F(Group, AGroupThatCannotGetEnoughDescriptorsTakesNothing) {
-    m->m_ulHostDescCount = 1;   // one hardware descriptor for two members
+    m->m_ulHostDescCount = 1;  // one hardware descriptor for two members
     g.Init(m, 0x10000, 1);
     MmHostDesc* a = Member();
     MmHostDesc* c = Member();

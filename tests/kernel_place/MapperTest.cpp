@@ -10,7 +10,7 @@
 namespace place {
 namespace {
 
-using emergency::kFormat;   // one byte per element
+using emergency::kFormat;  // one byte per element
 
 class Mapper : public ::testing::Test {
 protected:
@@ -81,7 +81,7 @@ TEST_F(Mapper, TiledSurfacesTakeAHardwareDescriptorLinearOnesDoNot) {
     const MUINT32 w = Window(tiled);
     const MUINT32 last = (w + tiled->m_oLayout.m_uiSize - 1) >> 12;
     EXPECT_EQ(board->board.DescRange(0), (w >> 12) | (last << 16));
-    EXPECT_EQ(board->Reg(4), 0x100000u);   // the surface's address from its operation-1 slot
+    EXPECT_EQ(board->Reg(4), 0x100000u);  // the surface's address from its operation-1 slot
     // +8 and +12: the slot's second and third words, pitch and mode byte and
     // format byte, then height and depth.
     const MmSurfaceLayout& l = tiled->m_oLayout;
@@ -131,12 +131,12 @@ TEST_F(Mapper, AnApertureSurfaceIsAddressedThroughItsWindowRange) {
 
 TEST_F(Mapper, EnableProgramsOnTheFirstAndDisableOnTheLastTransition) {
     board->board.Registers().ClearLog();
-    m->Disable();   // at count 0: nothing
+    m->Disable();  // at count 0: nothing
     EXPECT_EQ(m->m_uiEnableCount, 0);
     EXPECT_TRUE(board->board.Registers().Writes().empty());
     m->Enable();
     const size_t once = board->board.Registers().Writes().size();
-    EXPECT_EQ(once, MmSurfaceMapper::kSlots);   // every range register
+    EXPECT_EQ(once, MmSurfaceMapper::kSlots);  // every range register
     m->Enable();
     EXPECT_EQ(board->board.Registers().Writes().size(), once);
     m->Disable();
@@ -156,7 +156,7 @@ TEST_F(Mapper, TwentyBusyDescriptorsLeaveNoneForATwentyFirst) {
     MmHostDesc* extra = NewDesc(1, 0, 64, 16, 0x300000);
     EXPECT_FALSE(m->AllocateAperture(extra, 1));
     EXPECT_TRUE(Board::Logged("r7v: MmSurfaceMapper::AllocateAperture: Out of descriptors\n"));
-    EXPECT_EQ(m->m_poRegion->FreeBytes(), freeBefore);   // the reserved range went back
+    EXPECT_EQ(m->m_poRegion->FreeBytes(), freeBefore);  // the reserved range went back
     // Unpinning one lets the next tiled surface take its descriptor.
     MmHostDesc* first = descs[0];
     ASSERT_TRUE(m->UnlockByAddress(first->m_poBlock->m_uiGpu));
@@ -177,13 +177,14 @@ TEST_F(Mapper, AFullWindowEvictsIdleEvictableMappings) {
     MmHostDesc* big = NewDesc(0, 0, 0x100000, 1, 0x400000, 0);
     ASSERT_TRUE(m->AllocateAperture(big, 1));
     EXPECT_TRUE(Board::Logged("MmSurfaceMapper::MakeAddressSpaceRoom: Must free a block."));
-    EXPECT_NE(small[0]->m_poBlock, nullptr);   // pinned: kept
+    EXPECT_NE(small[0]->m_poBlock, nullptr);  // pinned: kept
     size_t evicted = 0;
     for (MmHostDesc* d : small) evicted += d->m_poBlock == nullptr;
     EXPECT_GE(evicted, 4u);
     // Nothing evictable is left to make room for another large one: it fails
     // (linear surfaces never go to the emergency pool).
-    for (MmHostDesc* d : small) if (d->m_poBlock != nullptr) Pin(d);
+    for (MmHostDesc* d : small)
+        if (d->m_poBlock != nullptr) Pin(d);
     MmHostDesc* more = NewDesc(0, 0, 0x800000, 1, 0x400000);
     EXPECT_FALSE(m->AllocateAperture(more, 1));
 }
@@ -195,7 +196,8 @@ TEST_F(Mapper, PermanentAndFixedOffsetSurfacesNeverGoToTheEmergencyPool) {
     MmHostDesc* permanent = NewDesc(1, 0, 512, 256, gpu, 0);
     ASSERT_GT(permanent->m_oLayout.m_uiSize, m->m_poRegion->LargestFree());
     EXPECT_FALSE(m->AllocateAperture(permanent, 1));
-    EXPECT_TRUE(Board::Logged("r7v: MmSurfaceMapper::AllocateAperture: Permanent allocation can't go in Emergency Allocation.\n"));
+    EXPECT_TRUE(Board::Logged(
+        "r7v: MmSurfaceMapper::AllocateAperture: Permanent allocation can't go in Emergency Allocation.\n"));
     MmHostDesc* fixed = NewDesc(1, 0, 512, 256, gpu);
     fixed->m_uiDescFlags = MM_DESC_FIXED_OFFSET;
     fixed->m_uiFixedOffset = 0;
@@ -237,14 +239,15 @@ TEST_F(MapperOnTheCpuWindow, WithTheWindowFullTheEmergencyCopyKeepsToItsSurface)
     const MUINT32 room = m->m_poRegion->LargestFree();
     ASSERT_GE(room, 0x1000u);
 
-    const MUINT32 gpu = 0xE00000;   // above the low memory's own window range
+    const MUINT32 gpu = 0xE00000;  // above the low memory's own window range
     MmHostDesc* tiled = NewDesc(1, 0, 512, 256, gpu);
     const MUINT32 size = tiled->m_oLayout.m_uiSize;
     ASSERT_GT(size, room);
     emergency::EnterVideoPages(t, gpu, size);
     Fill(window->Board() + gpu, size, 7);
     const std::uint64_t shown = window->BoardAddress(gpu);
-    ASSERT_TRUE(shown >= neighbourGpu && shown < neighbourGpu + neighbourBytes) << "the window page shows the neighbour";
+    ASSERT_TRUE(shown >= neighbourGpu && shown < neighbourGpu + neighbourBytes)
+        << "the window page shows the neighbour";
 
     ASSERT_TRUE(m->AllocateAperture(tiled, 1));
     EXPECT_EQ(tiled->m_iDescIndex, MM_HOSTDESC_EMERGENCY);
@@ -268,7 +271,7 @@ TEST_F(MapperOnTheCpuWindow, WithTheWindowFullTheEmergencyCopyKeepsToItsSurface)
 
 TEST_F(Mapper, AnEmergencyBufferForASurfaceTheCpuCannotReachIsRefused) {
     FillWindowBusy();
-    MmHostDesc* outside = NewDesc(1, 0, 512, 256, 64 * MiB);   // beyond the 16 MiB window
+    MmHostDesc* outside = NewDesc(1, 0, 512, 256, 64 * MiB);  // beyond the 16 MiB window
     EXPECT_FALSE(m->AllocateAperture(outside, 1));
     EXPECT_EQ(outside->m_poBlock, nullptr);
 }
@@ -296,13 +299,13 @@ TEST(MapperConstruction, WritesItsControlRegisters) {
 TEST(MapperWithoutEmergencyPool, ATiledSurfaceWithoutWindowSpaceFails) {
     BoardConfig cfg;
     cfg.window = 16 * MiB;
-    cfg.flags = kKernelFlags;   // no system-memory aperture: no emergency pool
+    cfg.flags = kKernelFlags;  // no system-memory aperture: no emergency pool
     Board b(cfg);
     ASSERT_TRUE(b.Open());
     MmSurfaceMapper* m = b.Mapper();
     EXPECT_EQ(m->m_poEmergency->m_poReservedBlock, nullptr);
     MmSurfaceLayout l;
-    ASSERT_TRUE(l.Init(&b.device, kFormat, 0, 1, 4096, 1024, 1, 0, 0, 0));   // larger than the free window
+    ASSERT_TRUE(l.Init(&b.device, kFormat, 0, 1, 4096, 1024, 1, 0, 0, 0));  // larger than the free window
     l.m_uiState |= MM_LAYOUT_GPU_VALID;
     l.m_uiGpuAddress = 0x100000;
     MmHostDesc d(m, 1, l);
@@ -347,7 +350,7 @@ TEST_F(Mapper, RandomMappingsResolveToTheirSurfaces) {
 
     std::mt19937 rng(12345);
     std::vector<MmHostDesc*> live;
-    std::vector<std::pair<MUINT32, MUINT32>> releasedWindows;   // window, bytes of unindexed ones
+    std::vector<std::pair<MUINT32, MUINT32>> releasedWindows;  // window, bytes of unindexed ones
     const MUINT32 windowSize = m->m_poRegion->m_uiSize;
 
     for (int step = 0; step < 600; ++step) {
@@ -370,13 +373,15 @@ TEST_F(Mapper, RandomMappingsResolveToTheirSurfaces) {
             live.erase(live.begin() + static_cast<long>(i));
         } else {
             MmHostDesc* d = live[rng() % live.size()];
-            if (d->m_bIdle) Pin(d);
-            else if (--d->m_uiUseCount == 0) d->m_bIdle = 1;
+            if (d->m_bIdle)
+                Pin(d);
+            else if (--d->m_uiUseCount == 0)
+                d->m_bIdle = 1;
         }
 
         std::vector<std::pair<MUINT32, MUINT32>> ranges;
         for (MmHostDesc* d : live) {
-            if (d->m_poBlock == nullptr) continue;   // evicted to make room
+            if (d->m_poBlock == nullptr) continue;  // evicted to make room
             SCOPED_TRACE(step);
             if (d->m_iDescIndex == MM_HOSTDESC_EMERGENCY) continue;
             const MUINT32 w = Window(d);
@@ -426,9 +431,9 @@ TEST(SystemRegion, BlocksAreAlignedCpuMemoryAndOddAlignmentsAreRefused) {
         ASSERT_NE(blk, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(blk->m_pvCpu) % 64, 0u);
         EXPECT_EQ(blk->m_uiRequested, 5000u);
-        EXPECT_EQ(blk->m_uiSize, 8192u);   // (5000 + 64 + 4094) rounded down to pages
+        EXPECT_EQ(blk->m_uiSize, 8192u);  // (5000 + 64 + 4094) rounded down to pages
         EXPECT_EQ(blk->m_uiKind, 7u);
-        EXPECT_LT(blk->m_uiGpu, 64u);      // the alignment adjustment
+        EXPECT_LT(blk->m_uiGpu, 64u);  // the alignment adjustment
         std::memset(blk->m_pvCpu, 0xAB, 5000);
         blk->Release();
     }

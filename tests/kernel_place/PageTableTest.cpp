@@ -37,7 +37,7 @@ TEST_F(PageTables, BringUpPointsTheBoardAtTheTables) {
     EXPECT_EQ(b.tags.m_auiPageTables[1], z0);
     EXPECT_EQ(b.tags.m_auiPageTables[7], m.m_aoRegion[5].m_uiSize + m.m_aoRegion[6].m_uiSize);
     EXPECT_EQ(t->EntryCount(0), z0 / 4);
-    EXPECT_EQ(t->EntryCount(1), 0u);   // no group 1 without "MmFlags" bit 4
+    EXPECT_EQ(t->EntryCount(1), 0u);  // no group 1 without "MmFlags" bit 4
     EXPECT_EQ(t->m_uiFirstPage, m.m_uiFirstSystemPage);
     // Bring-up ends with the sequence 12, 1 on the cache-control register.
     std::vector<MUINT32> seq = Writes(b, 0x31C);
@@ -63,10 +63,10 @@ TEST_F(PageTables, EntriesEncodeScatterPageListAndContiguousPages) {
     p.m_uiFlags = MM_RANGE_INVALID;
     p.m_puiPageList = pages;
     p.m_uiFirstEntry = 200;
-    p.m_uiFirstPage = 1;   // entries from the range's second page on
+    p.m_uiFirstPage = 1;  // entries from the range's second page on
     p.m_uiPageCount = 2;
     t->WriteEntries(&p, 0, 0);
-    EXPECT_EQ(t->Entry(0, 201), 9u << 12);   // no valid bit
+    EXPECT_EQ(t->Entry(0, 201), 9u << 12);  // no valid bit
     EXPECT_EQ(t->Entry(0, 202), 11u << 12);
     EXPECT_EQ(t->Entry(0, 200), 0u);
 
@@ -82,13 +82,13 @@ TEST_F(PageTables, EntriesEncodeScatterPageListAndContiguousPages) {
         EXPECT_EQ(t->Entry(0, 300 + i), ((0x1000 + 300 + i) << 12) | MM_PTE_VALID);
         EXPECT_EQ(stored[i], 0x1000 + 300 + i);
     }
-    EXPECT_EQ(c.m_uiFlags & MM_RANGE_STORE_PAGES, 0u);   // cleared at the end
+    EXPECT_EQ(c.m_uiFlags & MM_RANGE_STORE_PAGES, 0u);  // cleared at the end
 }
 
 TEST_F(PageTables, WritesAreBracketedByTheSequencesOfTheirId) {
     struct Case {
         MUINT32 group, id;
-        std::vector<MUINT32> expected;   // values written to 0x31C
+        std::vector<MUINT32> expected;  // values written to 0x31C
     } cases[] = {
         {0, 0, {15, 1, 0}},   // no pre-sequence; post 15, 1, 0
         {2, 1, {15, 12, 0}},  // post 15, 12, 0
@@ -138,15 +138,15 @@ TEST_F(PageTables, WindowGroupsTakeOffsetsPastGroupTwoIntoGroupThree) {
     const MUINT32 group2 = t->EntryCount(2);
     ASSERT_GT(group2, 0u);
     MmApertureRange r;
-    r.m_uiFirstEntry = group2 + 3;   // past group 2: group 3, entry 3
+    r.m_uiFirstEntry = group2 + 3;  // past group 2: group 3, entry 3
     r.m_uiBasePage = 0x50;
     r.m_uiPageCount = 2;
     t->MapGroup2(r);
-    EXPECT_EQ(t->Entry(3, 3), ((3u + 0x50) << 12) | MM_PTE_VALID);   // pages count from group 3's own entries
+    EXPECT_EQ(t->Entry(3, 3), ((3u + 0x50) << 12) | MM_PTE_VALID);  // pages count from group 3's own entries
     EXPECT_EQ(t->Entry(2, 3), 0u);
-    t->UnmapAt(0xFFFFFFFF, 0xFFFFFFFC);   // the "no address" offset changes nothing
+    t->UnmapAt(0xFFFFFFFF, 0xFFFFFFFC);  // the "no address" offset changes nothing
     EXPECT_NE(t->Entry(3, 3), 0u);
-    t->UnmapAt(0x1000, (group2 + 4) * 4096 + 0x10);   // 0x1010 bytes from page 4: pages 4 and 5
+    t->UnmapAt(0x1000, (group2 + 4) * 4096 + 0x10);  // 0x1010 bytes from page 4: pages 4 and 5
     EXPECT_NE(t->Entry(3, 3), 0u);
     EXPECT_EQ(t->Entry(3, 4), 0u);
     t->UnmapAt(0x10, (group2 + 3) * 4096);
@@ -162,7 +162,7 @@ TEST_F(PageTables, CopyPagesPointsWindowPagesAtGroupZeroPages) {
     t->CopyPages(0x1000 * 4096, 3 * 4096, 0x20000);
     for (MUINT32 i = 0; i < 3; ++i) EXPECT_EQ(t->Entry(2, 0x20 + i), t->Entry(0, 0x1000 + i));
     EXPECT_EQ(t->Entry(2, 0x23), 0u);
-    t->CopyPages(0, 4096, 0xFFFFFFFC);   // no target
+    t->CopyPages(0, 4096, 0xFFFFFFFC);  // no target
     EXPECT_EQ(t->Entry(2, 0), 0u);
 }
 
@@ -198,7 +198,7 @@ TEST(PageTablesDoubled, MappingSwitchesToTheOtherTableKeepingItsEntries) {
     MmApertureRange r;
     t->MapRange(&r, blk);
     EXPECT_NE(t->GetGroup(0).m_uiCurrent, cur);
-    EXPECT_EQ(t->Entry(0, 40), (40u << 12) | MM_PTE_VALID);   // copied into the new table
+    EXPECT_EQ(t->Entry(0, 40), (40u << 12) | MM_PTE_VALID);  // copied into the new table
     EXPECT_EQ(t->Entry(0, 0x80), (0x80u << 12) | MM_PTE_VALID);
     // The board now reads the new table.
     EXPECT_EQ(b.Reg(0x132C), t->GetGroup(0).m_aoSlot[t->GetGroup(0).m_uiCurrent].m_uiStart);

@@ -28,16 +28,17 @@
 namespace place {
 
 constexpr MUINT32 MiB = 1u << 20;
-constexpr MUINT32 kKernelFlags = 0x100A8;   // bits 3, 5, 7, 16
-constexpr MUINT32 kVmFlags = 0x100E8;       // bits 3, 5, 6, 7, 16
-constexpr MUINT32 kXFlags = 0x10028;        // bits 3, 5, 16
+constexpr MUINT32 kKernelFlags = 0x100A8;  // bits 3, 5, 7, 16
+constexpr MUINT32 kVmFlags = 0x100E8;      // bits 3, 5, 6, 7, 16
+constexpr MUINT32 kXFlags = 0x10028;       // bits 3, 5, 16
 
 // The kernel build's services with registers, memory, sizes and registry
 // answers taken from the simulated board.
 class SimMmOs : public KmOsServices {
 public:
     explicit SimMmOs(tb::SimMmBoard& b)
-        : KmOsServices(KmBoardInfo{nullptr, 0, b.WindowSize(), 0xD0000000u, nullptr, 0x80000, 0xE0000000u}, &b.Config()),
+        : KmOsServices(KmBoardInfo{nullptr, 0, b.WindowSize(), 0xD0000000u, nullptr, 0x80000, 0xE0000000u},
+                       &b.Config()),
           board(b) {}
     void WriteRegister32(MUINT32 o, MUINT32 v) override { board.Registers().Write32(o, v); }
     void ReadRegister32(MUINT32 o, MUINT32* v) override { *v = board.Registers().Read32(o); }

@@ -37,12 +37,12 @@ TEST_F(Placement, EveryPoolAndTypeFollowsTheStrategyTable) {
     MUINT32 apStart = 0, apSize = 0;
     b.Tables()->GetUpperRange(&apStart, &apSize);
     const Range byPool[6] = {
-        {lowEnd, m.m_uiTotalMemory},   // upper video memory
-        {apStart, MUINT64(apStart) + apSize},   // system memory behind the page tables
-        {0, ~0ull},                    // system pages: addresses of their own
-        {0, m.m_uiRestOffset},         // reserved low memory
+        {lowEnd, m.m_uiTotalMemory},           // upper video memory
+        {apStart, MUINT64(apStart) + apSize},  // system memory behind the page tables
+        {0, ~0ull},                            // system pages: addresses of their own
+        {0, m.m_uiRestOffset},                 // reserved low memory
         {lowEnd, m.m_uiTotalMemory},
-        {rest, lowEnd},                // lower video memory
+        {rest, lowEnd},  // lower video memory
     };
     for (MUINT32 pool = 0; pool < 6; ++pool) {
         for (MUINT32 type = 0; type < kMmTypeCount; type += 4) {
@@ -55,7 +55,7 @@ TEST_F(Placement, EveryPoolAndTypeFollowsTheStrategyTable) {
             const MUINT64 gpu = a->m_poBlock->m_uiGpu;
             EXPECT_GE(gpu, byPool[pool].lo);
             EXPECT_LE(gpu + 0x3000, byPool[pool].hi);
-            if (pool == 3) EXPECT_GE(gpu, 0x801000u);   // regions 0 and 1 stay reserved
+            if (pool == 3) EXPECT_GE(gpu, 0x801000u);  // regions 0 and 1 stay reserved
         }
     }
 }
@@ -74,8 +74,8 @@ TEST_F(Placement, PoolsAndTypesOutsideTheTableFailCleanly) {
 TEST_F(Placement, UsageIsNormalisedByType) {
     struct Case {
         MUINT32 usage, type, expected;
-    } cases[] = {{1, 3, 0x20020}, {1, 7, 0x10008}, {2, 5, 0x10002}, {1, 0, 0x10008}, {1, 2, 0x10010},
-                 {1, 15, 0x20008}, {0x20001, 8, 0x20008}, {0x10004, 4, 0x30004}};
+    } cases[] = {{1, 3, 0x20020}, {1, 7, 0x10008},  {2, 5, 0x10002},       {1, 0, 0x10008},
+                 {1, 2, 0x10010}, {1, 15, 0x20008}, {0x20001, 8, 0x20008}, {0x10004, 4, 0x30004}};
     for (const Case& c : cases) {
         MmAllocation* a = New(0x1000, 5, c.type);
         a->m_uiUsage = c.usage;
@@ -100,11 +100,11 @@ TEST_F(Placement, APlacedAllocationIsLeftAloneAndSizeZeroFails) {
 TEST_F(Placement, ASizeThatDoesNotFitThirtyTwoBitsIsRefused) {
     MmAllocation* a = New(0x1000, 5);
     a->m_uiSize = 0xFFFFF001;
-    a->m_uiAlignment = 0x10000;   // aligned up it would pass 4 GiB
+    a->m_uiAlignment = 0x10000;  // aligned up it would pass 4 GiB
     EXPECT_FALSE(mgr->Place(a));
     EXPECT_EQ(a->m_poBlock, nullptr);
     MmAllocation* odd = New(0x1000, 5);
-    odd->m_uiAlignment = 0x3000;   // not a power of two
+    odd->m_uiAlignment = 0x3000;  // not a power of two
     EXPECT_FALSE(mgr->Place(odd));
 }
 
@@ -125,7 +125,7 @@ TEST_F(Placement, EvictionTakesTheNewestFirstAndStopsOnceThereIsRoom) {
     const MUINT32 third = kMmLowerVideoSize / 4;
     MmAllocation* e[3];
     for (MmAllocation*& x : e) {
-        x = New(third, 5, 1, 2);   // evictable word 2: may be evicted, may evict
+        x = New(third, 5, 1, 2);  // evictable word 2: may be evicted, may evict
         ASSERT_TRUE(mgr->Place(x));
     }
     MmAllocation* pinned = New(kMmLowerVideoSize - 3 * third, 5);
@@ -133,11 +133,11 @@ TEST_F(Placement, EvictionTakesTheNewestFirstAndStopsOnceThereIsRoom) {
 
     MmAllocation* want = New(third, 5);
     ASSERT_TRUE(mgr->Place(want));
-    EXPECT_EQ(e[2]->m_poBlock, nullptr);   // the newest went
+    EXPECT_EQ(e[2]->m_poBlock, nullptr);  // the newest went
     EXPECT_NE(e[1]->m_poBlock, nullptr);
     EXPECT_NE(e[0]->m_poBlock, nullptr);
 
-    e[1]->m_uiLockCount = 1;   // locked: passed over
+    e[1]->m_uiLockCount = 1;  // locked: passed over
     MmAllocation* again = New(third, 5);
     ASSERT_TRUE(mgr->Place(again));
     EXPECT_NE(e[1]->m_poBlock, nullptr);
@@ -177,7 +177,7 @@ TEST_F(Placement, ReleaseWaitsUntilTheEngineHasPassedTheLastUse) {
     b.board.QueueWorkUpTo(0x40);
     ASSERT_TRUE(a->IsBusy());
     mgr->Release(a);
-    EXPECT_GE(*b.board.CounterWord(), 0x40u);   // released only once the engine got there
+    EXPECT_GE(*b.board.CounterWord(), 0x40u);  // released only once the engine got there
     EXPECT_GE(b.board.Kicks(), 4u);
     EXPECT_EQ(a->m_poBlock, nullptr);
 }
@@ -217,7 +217,7 @@ TEST_F(Placement, ACallersPageHandleIsUsedAsAPageNumberAndZeroIsRefused) {
     zero->m_bHasValue = 1;
     zero->m_uiValue = 0;
     EXPECT_FALSE(mgr->Place(zero));
-    EXPECT_EQ(MmRegionHolder::FreeBytes(aperture), freeBefore);   // the block went back
+    EXPECT_EQ(MmRegionHolder::FreeBytes(aperture), freeBefore);  // the block went back
     EXPECT_EQ(zero->m_poPrev, nullptr);
 
     const size_t scatter = tb::KernelScatterAllocations();
@@ -225,11 +225,11 @@ TEST_F(Placement, ACallersPageHandleIsUsedAsAPageNumberAndZeroIsRefused) {
     given->m_bHasValue = 1;
     given->m_uiValue = 0x7654000;
     ASSERT_TRUE(mgr->Place(given));
-    EXPECT_EQ(tb::KernelScatterAllocations(), scatter);   // nothing asked of the services
+    EXPECT_EQ(tb::KernelScatterAllocations(), scatter);  // nothing asked of the services
     const MUINT32 gpu = given->m_poBlock->m_uiGpu;
     EXPECT_EQ(b.Tables()->TranslateOffset(gpu + 0x1008), 0x7655008u);
     mgr->Release(given);
-    EXPECT_EQ(tb::KernelScatterAllocations(), scatter);   // the caller's pages stay the caller's
+    EXPECT_EQ(tb::KernelScatterAllocations(), scatter);  // the caller's pages stay the caller's
 }
 
 TEST(Strategies, WithoutTheirPoolTheyFindNothingAndMakeNoRoom) {

@@ -154,7 +154,8 @@ TEST_F(CpuWindowTest, AnImageOffThePageBoundaryIsReachedAtItsOwnAddress) {
         EXPECT_TRUE(requester->EndHostAccessNoSurf(session, access));
 
         for (MUINT32 i = 0; i < bytes; ++i) ASSERT_EQ(Board(gpu)[i], static_cast<std::uint8_t>(i * 5 + 3)) << i;
-        for (MUINT32 i = 0; i < inPage; ++i) ASSERT_EQ(Board(gpu - inPage)[i], 0xEE) << "written below the image at " << i;
+        for (MUINT32 i = 0; i < inPage; ++i)
+            ASSERT_EQ(Board(gpu - inPage)[i], 0xEE) << "written below the image at " << i;
     }
     requester->DestroySurface(session, rec.m_uiSurface);
 }

@@ -76,7 +76,7 @@ TEST_F(DosTest, QueueHoldsTwoEntriesAndHandsOutTheHeadOnceItsTagPassed) {
     struct Case {
         MUINT32 counter;
         bool handedOut;
-        MUINT32 syncValue;   // of the entry handed out
+        MUINT32 syncValue;  // of the entry handed out
     };
     // The counter's low four bits are not part of the value.
     const Case cases[] = {{0xFF, false, 0}, {0x10F, true, 0x100}, {0x1FF, false, 0}, {0x200, true, 0x200}};
@@ -102,7 +102,7 @@ TEST_F(DosTest, ReleasingASessionDropsItsEntriesAndBuffersOnly) {
     const MUINT32 mine = DosAlloc(&a, 1), theirs = DosAlloc(&b, 1);
     DosEntry firstOfB = Entry(0x100, &b);
     ASSERT_TRUE(DosQueue(&device, firstOfB, 1, theirs));
-    ASSERT_TRUE(DosQueue(&device, Entry(0x100, &a), 1, theirs));   // a queued on b's buffer
+    ASSERT_TRUE(DosQueue(&device, Entry(0x100, &a), 1, theirs));  // a queued on b's buffer
     ASSERT_TRUE(DosQueue(&device, Entry(0x100, &a), 1, mine));
     DosReleaseSession(&a);
     const CoreMonitor& m = device.m_aoMonitor[1];
@@ -114,7 +114,7 @@ TEST_F(DosTest, ReleasingASessionDropsItsEntriesAndBuffersOnly) {
 }
 
 TEST_F(DosTest, VSyncInterruptRegisters) {
-    board->Registers().Poke(0x8E8, 0x4);   // another source stays as it is
+    board->Registers().Poke(0x8E8, 0x4);  // another source stays as it is
     DosEnableVSync(&device, 0b1010);
     EXPECT_EQ(Reg(0x8E8), 0x4u | 0x2u | 0x200u);
     DosDisableVSync(&device, 0b0010);

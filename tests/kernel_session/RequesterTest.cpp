@@ -364,7 +364,7 @@ TEST_F(RequesterTest, DrawOnSyncBufferIsPostedAtTheNextVerticalSync) {
     EXPECT_EQ(Reg(0x8E0) & 0x2, 0u) << "each VSync is acknowledged";
     EXPECT_NE(marker(), 0xD05D05u);
 
-    counter = 0x10F;   // low four bits are not part of the value
+    counter = 0x10F;  // low four bits are not part of the value
     std::memcpy(Gpu(sync.m_uiGpuAddress), &counter, 4);
     EXPECT_TRUE(RunUntil([&] { return marker() == 0xD05D05u; }));
     EXPECT_EQ(dev->m_aoMonitor[1].m_uiQueuedEntries, 0u);
@@ -433,7 +433,7 @@ TEST_F(RequesterTest, ClosingASessionReleasesItsDosBuffersAndEntries) {
     buf.m_ucMonitor = 2;
     buf.m_ucDosBuffer = static_cast<MUINT8>(mine);
     buf.m_poSyncTarget = sync.m_uiSurface;
-    buf.m_uiSyncValue = 0x1000;   // never reached
+    buf.m_uiSyncValue = 0x1000;  // never reached
     requester->ExecuteDma(other, &buf, &cpu, 64, 0, nullptr);
     ASSERT_EQ(dev->m_aoMonitor[2].m_uiQueuedEntries, 1u);
     requester->ReleaseBmBuffer(&buf, &cpu);

@@ -44,14 +44,15 @@ protected:
         savedPasses = g_uiMmMaxWaitPasses;
         g_uiMmMaxWaitPasses = 20000;
         board = std::make_unique<tb::SimMmBoard>(512 * MiB, 128 * MiB);
-        board->Registry()["MmFlags"] = 0x10028;        // page tables, CPU-window table
-        board->Registry()["BmDebugFlags"] = 0xB0;      // command buffers and tags in board memory
+        board->Registry()["MmFlags"] = 0x10028;    // page tables, CPU-window table
+        board->Registry()["BmDebugFlags"] = 0xB0;  // command buffers and tags in board memory
         board->Registry()["TlbPrefCnt"] = 5;
         const std::uint32_t bytes = board->MemorySize();
         std::uint8_t* memory = board->Memory();
-        engine = std::make_unique<tb::SimEngine>(board->Registers(), [memory, bytes](std::uint32_t gpu, std::uint32_t n) {
-            return gpu <= bytes && bytes - gpu >= n ? memory + gpu : nullptr;
-        });
+        engine =
+            std::make_unique<tb::SimEngine>(board->Registers(), [memory, bytes](std::uint32_t gpu, std::uint32_t n) {
+                return gpu <= bytes && bytes - gpu >= n ? memory + gpu : nullptr;
+            });
         os = MNew<CountingOs>(*board);
         requester = MNew<BrdgDirectRequester>(os);
     }

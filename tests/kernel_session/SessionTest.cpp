@@ -104,7 +104,7 @@ TEST_F(SessionTest, AFailingStepTearsDownTheStepsBeforeItInReverse) {
 }
 
 TEST_F(SessionTest, FailingStepsOfTheBoardItselfFailTheOpen) {
-    os->capabilityStatus = 1;   // the services cannot answer their capabilities
+    os->capabilityStatus = 1;  // the services cannot answer their capabilities
     MUINT32 handle = 0;
     EXPECT_FALSE(requester->OpenSession(&handle, 0));
     EXPECT_TRUE(Logged("set-up step 1 (QueryCapabilities) failed"));

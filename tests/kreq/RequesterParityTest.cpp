@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr MUINT32 kPacketWrite = 0x4545421A;   // engine writes a word to a GPU address
+constexpr MUINT32 kPacketWrite = 0x4545421A;  // engine writes a word to a GPU address
 constexpr MUINT32 kNone = 0xFFFFFFFFu;
 
 enum class Mode { Direct, Kernel };
@@ -31,9 +31,12 @@ class DirectBoard : public tb::SimBoardOsServices {
 public:
     using tb::SimBoardOsServices::SimBoardOsServices;
     MBOOL QueryRegistryValue(const char* key, MUINT32* value, MUINT32*) override {
-        if (std::strcmp(key, "MmFlags") == 0) *value = 0x10028;
-        else if (std::strcmp(key, "BmDebugFlags") == 0) *value = 0xB0;
-        else return 0;
+        if (std::strcmp(key, "MmFlags") == 0)
+            *value = 0x10028;
+        else if (std::strcmp(key, "BmDebugFlags") == 0)
+            *value = 0xB0;
+        else
+            return 0;
         return 1;
     }
 };
@@ -277,8 +280,7 @@ TEST_P(RequesterParity, IdsOfOtherSessionsAndForgedIdsChangeNothing) {
     Unmap();
 
     // Another session's surface, and forged surface ids.
-    for (MUINT32 id : {s.m_uiSurface, s.m_uiSurface ^ 0x00100000u, 0xDEADBEEFu, 0u})
-        b.r->DestroySurface(b.session, id);
+    for (MUINT32 id : {s.m_uiSurface, s.m_uiSurface ^ 0x00100000u, 0xDEADBEEFu, 0u}) b.r->DestroySurface(b.session, id);
     EXPECT_EQ(SurfaceWord(a, s.m_uiSurface), mark);
 
     // Another session's command buffer, and forged buffer ids. Releasing a

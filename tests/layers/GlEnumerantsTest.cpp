@@ -84,7 +84,8 @@ std::vector<fs::path> GlCoreSources() {
     std::vector<fs::path> oFiles;
     for (const auto& oEntry : fs::recursive_directory_iterator(fs::path(R7V_SOURCE_ROOT) / "Common/ICD/GL")) {
         const auto sExt = oEntry.path().extension();
-        if ((sExt == ".cpp" || sExt == ".h") && oEntry.path().filename() != "GLTypes.h") oFiles.push_back(oEntry.path());
+        if ((sExt == ".cpp" || sExt == ".h") && oEntry.path().filename() != "GLTypes.h")
+            oFiles.push_back(oEntry.path());
     }
     return oFiles;
 }

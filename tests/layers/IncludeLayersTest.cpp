@@ -45,18 +45,37 @@ constexpr Edge kEdges[] = {
     {"Common", "WDDM", "GLCoreLink is a render-core device"},
     {"Common", "shader", "the GL link hands programs to the shader store"},
     // Outside the driver.
-    {"testbed", "core", ""}, {"testbed", "kernel", ""}, {"testbed", "Linux", ""}, {"testbed", "WDDM", ""},
-    {"testbed", "shader", ""}, {"testbed", "Common", ""},
-    {"tests", "core", ""}, {"tests", "kernel", ""}, {"tests", "Linux", ""}, {"tests", "WDDM", ""},
-    {"tests", "shader", ""}, {"tests", "Common", ""}, {"tests", "testbed", ""},
-    {"bench", "core", ""}, {"bench", "kernel", ""}, {"bench", "Linux", ""}, {"bench", "WDDM", ""},
-    {"bench", "shader", ""}, {"bench", "Common", ""}, {"bench", "testbed", ""},
-    {"fuzz", "core", ""}, {"fuzz", "kernel", ""}, {"fuzz", "Linux", ""}, {"fuzz", "WDDM", ""},
-    {"fuzz", "shader", ""}, {"fuzz", "Common", ""}, {"fuzz", "testbed", ""},
+    {"testbed", "core", ""},
+    {"testbed", "kernel", ""},
+    {"testbed", "Linux", ""},
+    {"testbed", "WDDM", ""},
+    {"testbed", "shader", ""},
+    {"testbed", "Common", ""},
+    {"tests", "core", ""},
+    {"tests", "kernel", ""},
+    {"tests", "Linux", ""},
+    {"tests", "WDDM", ""},
+    {"tests", "shader", ""},
+    {"tests", "Common", ""},
+    {"tests", "testbed", ""},
+    {"bench", "core", ""},
+    {"bench", "kernel", ""},
+    {"bench", "Linux", ""},
+    {"bench", "WDDM", ""},
+    {"bench", "shader", ""},
+    {"bench", "Common", ""},
+    {"bench", "testbed", ""},
+    {"fuzz", "core", ""},
+    {"fuzz", "kernel", ""},
+    {"fuzz", "Linux", ""},
+    {"fuzz", "WDDM", ""},
+    {"fuzz", "shader", ""},
+    {"fuzz", "Common", ""},
+    {"fuzz", "testbed", ""},
 };
 
-const std::set<std::string> kTops = {"core", "kernel", "Linux", "WDDM", "shader", "Common",
-                                     "testbed", "tests", "bench", "fuzz"};
+const std::set<std::string> kTops = {"core",   "kernel",  "Linux", "WDDM",  "shader",
+                                     "Common", "testbed", "tests", "bench", "fuzz"};
 
 bool Source(const fs::path& p) {
     const std::string e = p.extension().string();
@@ -85,9 +104,8 @@ TEST(IncludeLayers, EveryIncludeAcrossTopFoldersIsAnAllowedEdge) {
                 const std::string to = m[1];
                 if (to == top || kTops.count(to) == 0) continue;
                 used.insert({top, to});
-                EXPECT_TRUE(allowed.count({top, to}))
-                    << fs::relative(f.path(), root).string() << ":" << n << " includes " << to << "/: " << top
-                    << " may not reach " << to;
+                EXPECT_TRUE(allowed.count({top, to})) << fs::relative(f.path(), root).string() << ":" << n
+                                                      << " includes " << to << "/: " << top << " may not reach " << to;
             }
         }
     }
@@ -95,7 +113,8 @@ TEST(IncludeLayers, EveryIncludeAcrossTopFoldersIsAnAllowedEdge) {
     // The driver's own edges say why they exist: one the tree no longer uses goes.
     for (const auto& [edge, why] : allowed) {
         if (!why.empty()) {
-            EXPECT_TRUE(used.count(edge)) << edge.first << " -> " << edge.second << " is allowed but no longer used: drop it";
+            EXPECT_TRUE(used.count(edge))
+                << edge.first << " -> " << edge.second << " is allowed but no longer used: drop it";
         }
     }
 }

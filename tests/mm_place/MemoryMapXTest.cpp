@@ -9,7 +9,7 @@ namespace {
 TEST(MemoryMapX, RegionTwoIs32MiBAfterTheTables) {
     struct Case {
         MUINT32 flags, region2Offset;
-    } cases[] = {{0, 0x801000}, {0x78, 0x969000}};   // without tables; bits 3-6 on 64 MiB, 32 MiB window
+    } cases[] = {{0, 0x801000}, {0x78, 0x969000}};  // without tables; bits 3-6 on 64 MiB, 32 MiB window
     for (const Case& c : cases) {
         MmMemoryMap m;
         m.Layout(64u << 20, 32u << 20, c.flags, 1);

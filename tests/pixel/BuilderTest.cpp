@@ -116,9 +116,10 @@ void BuilderTest::CheckRoutes(const Expect& e, MUINT32 G) {
                         const long made = counting.made;
                         PixelPipeline* p = Create(n, e.format, e.type, c, iMode);
                         const auto where = [&] {
-                            return ::testing::Message() << std::hex << "type " << e.type << " format " << e.format
-                                                        << std::dec << " code " << c << " swap " << int(swap)
-                                                        << " identity " << identity << " count " << n << " mode " << iMode;
+                            return ::testing::Message()
+                                   << std::hex << "type " << e.type << " format " << e.format << std::dec << " code "
+                                   << c << " swap " << int(swap) << " identity " << identity << " count " << n
+                                   << " mode " << iMode;
                         };
                         if (iMode < 1 || iMode > 4) {
                             ASSERT_EQ(p, nullptr) << where();
@@ -186,7 +187,6 @@ void BuilderTest::CheckRoutes(const Expect& e, MUINT32 G) {
     }
 }
 
-
 // Every colour builder of every plain type, format and group.
 class BuilderRoutes : public BuilderTest {
 public:
@@ -211,7 +211,6 @@ TEST_F(BuilderRoutes, EveryColourBuilderBuildsThePartsPipelineByMode) {
     Type<PlainType::Float>();
 }
 
-
 // ---------------------------------------------------------------------------
 // Worked rows of GL_RED GL_BYTE uploads, direct and (swap-bytes set) through
 // quads, and readbacks.
@@ -221,22 +220,52 @@ struct RedRow {
     std::vector<uint8_t> texel;
 };
 
-
 TEST_F(BuilderTest, GlRedByteRowsThroughBothUploadRoutes) {
     const RedRow rows[] = {
-        {31, 127, {255, 0, 0, 255}}, {31, 64, {129, 0, 0, 255}}, {31, 63, {127, 0, 0, 255}}, {31, 1, {3, 0, 0, 255}},
-        {31, 0, {1, 0, 0, 255}},     {31, -1, {0, 0, 0, 255}},   {32, -128, {0, 0, 0, 255}}, {20, 127, {0, 0, 255, 255}},
-        {50, 127, {255}},            {54, 64, {129}},            {50, 0, {1}},               {50, -1, {0}},
-        {53, 127, {0xFF, 0xFF}},     {55, 64, {0x81, 0x81}},     {53, 0, {0x01, 0x01}},      {53, -128, {0, 0}},
-        {51, 127, {255, 255}},       {51, 0, {1, 255}},          {90, 64, {129, 129}},
-        {26, 127, {0x00, 0xFF}},     {26, 64, {0x00, 0xF8}},     {26, 63, {0x00, 0xF7}},     {26, 0, {0x00, 0xF0}},
-        {26, -5, {0x00, 0xF0}},      {24, 127, {0x00, 0xFC}},    {25, 64, {0x00, 0xC0}},     {24, 63, {0x00, 0xBC}},
-        {24, 0, {0x00, 0x80}},       {24, -5, {0x00, 0x80}},     {23, 127, {0x00, 0xF8}},    {23, 64, {0x00, 0x80}},
-        {23, 63, {0x00, 0x78}},      {23, 1, {0x00, 0x00}},      {23, -5, {0x00, 0x00}},
+        {31, 127, {255, 0, 0, 255}},
+        {31, 64, {129, 0, 0, 255}},
+        {31, 63, {127, 0, 0, 255}},
+        {31, 1, {3, 0, 0, 255}},
+        {31, 0, {1, 0, 0, 255}},
+        {31, -1, {0, 0, 0, 255}},
+        {32, -128, {0, 0, 0, 255}},
+        {20, 127, {0, 0, 255, 255}},
+        {50, 127, {255}},
+        {54, 64, {129}},
+        {50, 0, {1}},
+        {50, -1, {0}},
+        {53, 127, {0xFF, 0xFF}},
+        {55, 64, {0x81, 0x81}},
+        {53, 0, {0x01, 0x01}},
+        {53, -128, {0, 0}},
+        {51, 127, {255, 255}},
+        {51, 0, {1, 255}},
+        {90, 64, {129, 129}},
+        {26, 127, {0x00, 0xFF}},
+        {26, 64, {0x00, 0xF8}},
+        {26, 63, {0x00, 0xF7}},
+        {26, 0, {0x00, 0xF0}},
+        {26, -5, {0x00, 0xF0}},
+        {24, 127, {0x00, 0xFC}},
+        {25, 64, {0x00, 0xC0}},
+        {24, 63, {0x00, 0xBC}},
+        {24, 0, {0x00, 0x80}},
+        {24, -5, {0x00, 0x80}},
+        {23, 127, {0x00, 0xF8}},
+        {23, 64, {0x00, 0x80}},
+        {23, 63, {0x00, 0x78}},
+        {23, 1, {0x00, 0x00}},
+        {23, -5, {0x00, 0x00}},
         // 10-bit red 1023, 518, 509, 12, 4 and 0 with alpha 3 (groups 40: red at bit 20; 42: at bit 0).
-        {40, 127, {0x00, 0x00, 0xF0, 0xFF}}, {41, 64, {0x00, 0x00, 0x60, 0xE0}}, {40, 63, {0x00, 0x00, 0xD0, 0xDF}},
-        {40, 1, {0x00, 0x00, 0xC0, 0xC0}},   {40, 0, {0x00, 0x00, 0x40, 0xC0}},  {40, -5, {0x00, 0x00, 0x00, 0xC0}},
-        {42, 127, {0xFF, 0x03, 0x00, 0xC0}}, {43, 64, {0x06, 0x02, 0x00, 0xC0}}, {42, 1, {0x0C, 0x00, 0x00, 0xC0}},
+        {40, 127, {0x00, 0x00, 0xF0, 0xFF}},
+        {41, 64, {0x00, 0x00, 0x60, 0xE0}},
+        {40, 63, {0x00, 0x00, 0xD0, 0xDF}},
+        {40, 1, {0x00, 0x00, 0xC0, 0xC0}},
+        {40, 0, {0x00, 0x00, 0x40, 0xC0}},
+        {40, -5, {0x00, 0x00, 0x00, 0xC0}},
+        {42, 127, {0xFF, 0x03, 0x00, 0xC0}},
+        {43, 64, {0x06, 0x02, 0x00, 0xC0}},
+        {42, 1, {0x0C, 0x00, 0x00, 0xC0}},
         {28, -77, {255}},
     };
     for (const RedRow& row : rows)
@@ -263,9 +292,14 @@ TEST_F(BuilderTest, GlRedByteIntoFloatGroupsKeepsTheSignOnBothRoutes) {
         std::vector<float> want;
     };
     const Row rows[] = {
-        {104, -128, 0, {-1.0f, 0.0f, 0.0f, 1.0f}}, {106, 127, 0, {1.0f, 0.0f, 0.0f, 1.0f}},
-        {104, -128, 1, {-1.0f, 0.0f, 0.0f, 1.0f}},  {110, -128, 0, {-1.0f}}, {112, -128, 0, {-1.0f}},
-        {114, -128, 0, {-1.0f, 1.0f}},             {110, -128, 1, {-1.0f}}, {108, -128, 0, {1.0f}},
+        {104, -128, 0, {-1.0f, 0.0f, 0.0f, 1.0f}},
+        {106, 127, 0, {1.0f, 0.0f, 0.0f, 1.0f}},
+        {104, -128, 1, {-1.0f, 0.0f, 0.0f, 1.0f}},
+        {110, -128, 0, {-1.0f}},
+        {112, -128, 0, {-1.0f}},
+        {114, -128, 0, {-1.0f, 1.0f}},
+        {110, -128, 1, {-1.0f}},
+        {108, -128, 0, {1.0f}},
     };
     for (const Row& row : rows) {
         store.swapBytes = row.swap;
@@ -344,9 +378,8 @@ TEST_F(BuilderTest, ColourIndexBuildersAndMapRows) {
     for (MUINT32 c = 0; c <= 120; ++c)
         for (MINT32 iMode : {1, 2, 3, 4}) {
             PixelPipeline* p = Create(2, GL_COLOR_INDEX, GL_BYTE, c, iMode);
-            const bool bGroup = c == 20 || c == 21 || c == 22 || c == 23 || c == 24 || c == 25 || c == 26 ||
-                                c == 28 || c == 31 || c == 32 || c == 50 || c == 51 || c == 53 || c == 54 ||
-                                c == 55 || c == 90;
+            const bool bGroup = c == 20 || c == 21 || c == 22 || c == 23 || c == 24 || c == 25 || c == 26 || c == 28 ||
+                                c == 31 || c == 32 || c == 50 || c == 51 || c == 53 || c == 54 || c == 55 || c == 90;
             ASSERT_EQ(p != nullptr, bGroup && (iMode == 1 || iMode == 4)) << c << " " << iMode;
             if (p != nullptr) {
                 ASSERT_TRUE(iMode == 1 ? IsPipeline<IndexPipeline>(p) : IsPipeline<IndexMapPipeline>(p));
@@ -378,10 +411,16 @@ TEST_F(BuilderTest, FailingEachAllocationOfEveryFamilyLeavesNothing) {
         MUINT8 swap;
     };
     const Case cases[] = {
-        {GL_RGB, GL_SHORT, 31, 1, 1},          {GL_RGBA, GL_FLOAT, 104, 1, 0},   {GL_LUMINANCE, GL_UNSIGNED_BYTE, 50, 3, 1},
-        {GL_RGBA, GL_UNSIGNED_BYTE, 31, 2, 0}, {GL_BGR, GL_INT, 23, 4, 1},        {GL_DEPTH_COMPONENT, GL_FLOAT, 75, 1, 1},
-        {GL_DEPTH_COMPONENT, GL_BYTE, 80, 3, 1}, {GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 73, 4, 1},
-        {GL_COLOR_INDEX, GL_BYTE, 31, 1, 1},   {GL_COLOR_INDEX, GL_UNSIGNED_INT, 90, 4, 1},
+        {GL_RGB, GL_SHORT, 31, 1, 1},
+        {GL_RGBA, GL_FLOAT, 104, 1, 0},
+        {GL_LUMINANCE, GL_UNSIGNED_BYTE, 50, 3, 1},
+        {GL_RGBA, GL_UNSIGNED_BYTE, 31, 2, 0},
+        {GL_BGR, GL_INT, 23, 4, 1},
+        {GL_DEPTH_COMPONENT, GL_FLOAT, 75, 1, 1},
+        {GL_DEPTH_COMPONENT, GL_BYTE, 80, 3, 1},
+        {GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 73, 4, 1},
+        {GL_COLOR_INDEX, GL_BYTE, 31, 1, 1},
+        {GL_COLOR_INDEX, GL_UNSIGNED_INT, 90, 4, 1},
     };
     for (const Case& c : cases) {
         store.swapBytes = c.swap;

@@ -39,8 +39,7 @@ TEST(ClampLanes, EveryExponentSignMantissaSpreadNanAndZero) {
                                   0x00000001u, 0x80000001u, 0x007FFFFFu, 0x807FFFFFu};
     for (uint32_t sign = 0; sign < 2; ++sign)
         for (uint32_t e = 0; e < 256; ++e)
-            for (uint32_t m = 0; m < (1u << 23); m += 4099)
-                bits.push_back(sign << 31 | e << 23 | m);
+            for (uint32_t m = 0; m < (1u << 23); m += 4099) bits.push_back(sign << 31 | e << 23 | m);
     while (bits.size() % 4 != 0) bits.push_back(0x3F000000u);
     for (size_t i = 0; i < bits.size(); i += 4) {
         CheckLanes<false>(&bits[i]);

@@ -29,8 +29,10 @@ inline const void* VptrOf(const void* p) {
 template <class T>
 bool IsStage(const void* p) {
     static const void* const v = [] {
-        if constexpr (std::is_constructible_v<T, MINT32, void*>) return Vptr<T>(MINT32{0}, static_cast<void*>(nullptr));
-        else return Vptr<T>(MINT32{0});
+        if constexpr (std::is_constructible_v<T, MINT32, void*>)
+            return Vptr<T>(MINT32{0}, static_cast<void*>(nullptr));
+        else
+            return Vptr<T>(MINT32{0});
     }();
     return p != nullptr && VptrOf(p) == v;
 }
@@ -38,10 +40,12 @@ template <class T>
 const void* IsPipelineVptr() {
     static const void* const v = [] {
         if constexpr (std::is_constructible_v<T, const PixelStoreHalf*, const PixelModeState*, MINT32>)
-            return Vptr<T>(static_cast<const PixelStoreHalf*>(nullptr), static_cast<const PixelModeState*>(nullptr), MINT32{0});
+            return Vptr<T>(static_cast<const PixelStoreHalf*>(nullptr), static_cast<const PixelModeState*>(nullptr),
+                           MINT32{0});
         else
-            return Vptr<T>(static_cast<const PixelStoreHalf*>(nullptr), static_cast<const PixelModeState*>(nullptr), MINT32{0},
-                           static_cast<const GLfloat*>(nullptr), static_cast<const PixelDrawTarget*>(nullptr));
+            return Vptr<T>(static_cast<const PixelStoreHalf*>(nullptr), static_cast<const PixelModeState*>(nullptr),
+                           MINT32{0}, static_cast<const GLfloat*>(nullptr),
+                           static_cast<const PixelDrawTarget*>(nullptr));
     }();
     return v;
 }

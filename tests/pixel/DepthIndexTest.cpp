@@ -18,7 +18,8 @@ struct Emitted {
 class RecordingTable final : public GLInertDrawTable, public PixelColorSink {
 public:
     RecordingTable() {
-        entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingTable::OnVertex);
+        entries.Vertex4f =
+            static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingTable::OnVertex);
     }
     void OnVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w) { vertices.push_back({x, y, z, w}); }
     void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) override { colors.push_back({r, g, b, a}); }
@@ -70,8 +71,9 @@ TEST_F(DepthIndexTest, StencilTransferRows) {
         MINT32 shift, offset;
         uint32_t in, out;
     };
-    const Row rows[] = {{2, 1, 3, 13}, {-1, 0, 3, 1}, {-1, 0, 0x80000000u, 0x40000000u}, {33, 0, 3, 6},
-                        {0, -1, 0, 0xFFFFFFFFu}, {-33, 0, 8, 4}, {INT32_MIN, 0, 5, 5}};
+    const Row rows[] = {{2, 1, 3, 13},       {-1, 0, 3, 1},           {-1, 0, 0x80000000u, 0x40000000u},
+                        {33, 0, 3, 6},       {0, -1, 0, 0xFFFFFFFFu}, {-33, 0, 8, 4},
+                        {INT32_MIN, 0, 5, 5}};
     for (const Row& r : rows) {
         mode->indexShift = r.shift;
         mode->indexOffset = r.offset;

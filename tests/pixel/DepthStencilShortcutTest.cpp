@@ -44,7 +44,8 @@ protected:
                 DepthStencilPair p = pairs[i];
                 ApplyDepthStencilTransfer(*mode, p);
                 if (p.depth != pairs[i].depth || p.stencil != pairs[i].stencil) {
-                    ADD_FAILURE() << "texel " << std::hex << texels[i] << " pair " << pairs[i].depth << " -> " << p.depth;
+                    ADD_FAILURE() << "texel " << std::hex << texels[i] << " pair " << pairs[i].depth << " -> "
+                                  << p.depth;
                     return checked;
                 }
             }
@@ -63,10 +64,12 @@ TEST_F(DepthStencilShortcutTest, TheIdentityTransferChangesNoPairAReaderMakes) {
     EXPECT_EQ((CheckPairs<DepthStencil248ToPair, uint32_t>(24, 8, 0, 1u << 24, rng)), 1 << 24);
     EXPECT_EQ((CheckPairs<DepthStencilReadbackStage14Dest79, uint32_t>(24, 0, 0, 1u << 20, rng, true)), 1 << 20);
     if (std::getenv("R7V_DEPTH_FULL_SWEEP") != nullptr) {
-        EXPECT_EQ((CheckPairs<DepthStencilReadbackStage14Dest73, uint32_t>(32, 0, 0, uint64_t{1} << 32, rng)), long{1} << 32);
+        EXPECT_EQ((CheckPairs<DepthStencilReadbackStage14Dest73, uint32_t>(32, 0, 0, uint64_t{1} << 32, rng)),
+                  long{1} << 32);
     } else {
         EXPECT_EQ((CheckPairs<DepthStencilReadbackStage14Dest73, uint32_t>(32, 0, 0, 1u << 16, rng)), 1 << 16);
-        EXPECT_EQ((CheckPairs<DepthStencilReadbackStage14Dest73, uint32_t>(32, 0, 0xFFFF0000u, 1u << 16, rng)), 1 << 16);
+        EXPECT_EQ((CheckPairs<DepthStencilReadbackStage14Dest73, uint32_t>(32, 0, 0xFFFF0000u, 1u << 16, rng)),
+                  1 << 16);
         EXPECT_EQ((CheckPairs<DepthStencilReadbackStage14Dest73, uint32_t>(32, 0, 0, 1u << 20, rng, true)), 1 << 20);
     }
     // Any other depth scale or bias, or a stencil transfer, is none.
@@ -98,12 +101,16 @@ TEST_F(DepthStencilShortcutTest, RowTransferFollowsThePairRule) {
                 mode->SetTransfer(0x0D1F, bias);
                 mode->SetTransfer(0x0D12, shift);
                 for (size_t i = 0; i < pairs.size(); ++i) {
-                    pairs[i] = {static_cast<MUINT32>(rng()), i < 4 ? std::array<MUINT32, 4>{0, 1, 0xFFFFFFFFu, 0x80000000u}[i]
-                                                                   : static_cast<MUINT32>(rng())};
+                    pairs[i] = {static_cast<MUINT32>(rng()),
+                                i < 4 ? std::array<MUINT32, 4>{0, 1, 0xFFFFFFFFu, 0x80000000u}[i]
+                                      : static_cast<MUINT32>(rng())};
                     const float f = static_cast<float>(static_cast<double>(pairs[i].depth) / 4294967295.0);
                     const float d = bias + scale * f;
-                    const MUINT32 depth = d < 0.0f ? 0 : d > 1.0f ? 0xFFFFFFFFu : !(d == d) ? 0
-                                        : static_cast<MUINT32>(std::floor(static_cast<double>(d) * 4294967295.0 + 0.5));
+                    const MUINT32 depth =
+                        d < 0.0f    ? 0
+                        : d > 1.0f  ? 0xFFFFFFFFu
+                        : !(d == d) ? 0
+                                    : static_cast<MUINT32>(std::floor(static_cast<double>(d) * 4294967295.0 + 0.5));
                     want[i] = {pairs[i].stencil << shift, depth};
                 }
                 ApplyDepthStencilTransferRow(*mode, pairs.data(), static_cast<MINT32>(pairs.size()));

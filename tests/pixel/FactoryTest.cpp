@@ -53,9 +53,9 @@ TEST(PixelRequestInit, InitialisersFillTheirFields) {
 
 // The oracle: colour groups, depth groups and stencil groups by code.
 int ColorGroup(unsigned code) {
-    static const unsigned groups[22][3] = {{28}, {50, 54}, {53, 55}, {51}, {90}, {26}, {24, 25}, {23},
-                                           {20, 21, 22}, {31, 32}, {40, 41}, {42, 43}, {103, 105}, {104, 106},
-                                           {108}, {112}, {110}, {114}, {107}, {111}, {109}, {113}};
+    static const unsigned groups[22][3] = {
+        {28},     {50, 54},   {53, 55},   {51},  {90},  {26},  {24, 25}, {23},  {20, 21, 22}, {31, 32}, {40, 41},
+        {42, 43}, {103, 105}, {104, 106}, {108}, {112}, {110}, {114},    {107}, {111},        {109},    {113}};
     for (int g = 0; g < 22; ++g)
         for (unsigned c : groups[g])
             if (c != 0 && c == code) return g;
@@ -63,7 +63,8 @@ int ColorGroup(unsigned code) {
 }
 int DepthGroup(unsigned code) {
     switch (code) {
-    case 80: case 81: return 0;
+    case 80:
+    case 81: return 0;
     case 73: return 1;
     case 74: return 2;
     case 75: return 3;
@@ -74,7 +75,9 @@ int DepthGroup(unsigned code) {
 }
 int StencilGroup(unsigned code) {
     switch (code) {
-    case 73: case 74: case 80: return 0;
+    case 73:
+    case 74:
+    case 80: return 0;
     case 75: return 1;
     case 79: return 2;
     case 50: return 3;
@@ -88,7 +91,8 @@ int ColorFormat(unsigned f) {
     return -1;
 }
 int PackedIndex(unsigned t) {
-    const unsigned types[12] = {0x8032, 0x8362, 0x8363, 0x8364, 0x8033, 0x8365, 0x8034, 0x8366, 0x8035, 0x8367, 0x8036, 0x8368};
+    const unsigned types[12] = {0x8032, 0x8362, 0x8363, 0x8364, 0x8033, 0x8365,
+                                0x8034, 0x8366, 0x8035, 0x8367, 0x8036, 0x8368};
     for (int i = 0; i < 12; ++i)
         if (types[i] == t) return i;
     return -1;
@@ -163,11 +167,11 @@ bool Builds(const Slot& s, unsigned code, int mode) {
 }
 
 TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
-    const unsigned types[] = {0x1400, 0x1401, 0x1402, 0x1403, 0x1404, 0x1405, 0x1406, 0x1407, 0x140B, 0x1A00,
-                              0x8032, 0x8362, 0x8363, 0x8364, 0x8033, 0x8365, 0x8034, 0x8366, 0x8035, 0x8367,
-                              0x8036, 0x8368, 0x84FA, 0x8037, 0};
-    const unsigned formats[] = {0x1900, 0x1901, 0x1902, 0x1903, 0x1904, 0x1905, 0x1906, 0x1907, 0x1908,
-                                0x1909, 0x190A, 0x80E0, 0x80E1, 0x84F9, 0x190B, 0};
+    const unsigned types[] = {0x1400, 0x1401, 0x1402, 0x1403, 0x1404, 0x1405, 0x1406, 0x1407, 0x140B,
+                              0x1A00, 0x8032, 0x8362, 0x8363, 0x8364, 0x8033, 0x8365, 0x8034, 0x8366,
+                              0x8035, 0x8367, 0x8036, 0x8368, 0x84FA, 0x8037, 0};
+    const unsigned formats[] = {0x1900, 0x1901, 0x1902, 0x1903, 0x1904, 0x1905, 0x1906, 0x1907,
+                                0x1908, 0x1909, 0x190A, 0x80E0, 0x80E1, 0x84F9, 0x190B, 0};
     PixelStoreHalf store;
     const MUINT32 mask = 0xFF;
     PixelScissor scissor;
@@ -195,15 +199,18 @@ TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
                     }
                     ASSERT_EQ(p, nullptr);
                     if (!want) {
-                        ASSERT_EQ(log.reached, before) << std::hex << type << " " << format << std::dec << " " << code << " " << iMode;
+                        ASSERT_EQ(log.reached, before)
+                            << std::hex << type << " " << format << std::dec << " " << code << " " << iMode;
                         continue;
                     }
-                    ASSERT_EQ(log.reached, before + 1) << std::hex << type << " " << format << std::dec << " " << code << " " << iMode;
+                    ASSERT_EQ(log.reached, before + 1)
+                        << std::hex << type << " " << format << std::dec << " " << code << " " << iMode;
                     Slot w = *want;
                     w.mode = static_cast<MUINT8>(iMode);
-                    ASSERT_TRUE(log.last == w) << std::hex << type << " " << format << std::dec << " " << code << " " << iMode
-                                               << " reached kind " << int(log.last.kind) << " type " << int(log.last.type)
-                                               << " format " << int(log.last.format) << " group " << int(log.last.group);
+                    ASSERT_TRUE(log.last == w)
+                        << std::hex << type << " " << format << std::dec << " " << code << " " << iMode
+                        << " reached kind " << int(log.last.kind) << " type " << int(log.last.type) << " format "
+                        << int(log.last.format) << " group " << int(log.last.group);
                     ++reached;
                 }
     // No entry is left unfilled.
@@ -213,7 +220,8 @@ TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
     // formats listed and group code in modes 1 to 4; depth per type and code;
     // colour indices; stencil per type; colour-index bitmaps for any code;
     // stencil bitmaps; the depth-stencil pipelines of seven codes in modes 1 to 4.
-    EXPECT_EQ(built, 7u * 10 * 32 * 4 + 12u * 16 * 32 * 4 + 7 * 7 * 4 + 7 * 16 * 2 + 7u * 6 * 2 + 4 * 121 + 3 * 2 + 7 * 4);
+    EXPECT_EQ(built,
+              7u * 10 * 32 * 4 + 12u * 16 * 32 * 4 + 7 * 7 * 4 + 7 * 16 * 2 + 7u * 6 * 2 + 4 * 121 + 3 * 2 + 7 * 4);
 }
 
 // A span count above 2^31 - 1 gives no pipeline and reaches no builder.

@@ -15,12 +15,15 @@
 namespace gl2 {
 
 enum class Type { Byte, Ubyte, Short, Ushort, Int, Uint, Float };
-inline constexpr Type kTypes[] = {Type::Byte, Type::Ubyte, Type::Short, Type::Ushort, Type::Int, Type::Uint, Type::Float};
+inline constexpr Type kTypes[] = {Type::Byte, Type::Ubyte, Type::Short, Type::Ushort,
+                                  Type::Int,  Type::Uint,  Type::Float};
 
 inline int Bits(Type t) {
     switch (t) {
-    case Type::Byte: case Type::Ubyte: return 8;
-    case Type::Short: case Type::Ushort: return 16;
+    case Type::Byte:
+    case Type::Ubyte: return 8;
+    case Type::Short:
+    case Type::Ushort: return 16;
     default: return 32;
     }
 }
@@ -30,13 +33,41 @@ inline int Size(Type t) { return Bits(t) / 8; }
 // Reads the component at p as an integer (or the float's value).
 inline long double Load(Type t, const void* p) {
     switch (t) {
-    case Type::Byte: { int8_t v; std::memcpy(&v, p, 1); return v; }
-    case Type::Ubyte: { uint8_t v; std::memcpy(&v, p, 1); return v; }
-    case Type::Short: { int16_t v; std::memcpy(&v, p, 2); return v; }
-    case Type::Ushort: { uint16_t v; std::memcpy(&v, p, 2); return v; }
-    case Type::Int: { int32_t v; std::memcpy(&v, p, 4); return v; }
-    case Type::Uint: { uint32_t v; std::memcpy(&v, p, 4); return v; }
-    case Type::Float: { float v; std::memcpy(&v, p, 4); return v; }
+    case Type::Byte: {
+        int8_t v;
+        std::memcpy(&v, p, 1);
+        return v;
+    }
+    case Type::Ubyte: {
+        uint8_t v;
+        std::memcpy(&v, p, 1);
+        return v;
+    }
+    case Type::Short: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case Type::Ushort: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case Type::Int: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case Type::Uint: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case Type::Float: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
     }
     return 0;
 }
@@ -52,7 +83,10 @@ inline float Unpack(Type t, const void* p) {
 // Table 4.7 for f in [0, 1]: unsigned (2^b - 1) f, signed ((2^b - 1) f - 1) / 2,
 // rounded to the nearest integer (halves upward); floats stored as they are.
 inline void Pack(Type t, float f, void* p) {
-    if (t == Type::Float) { std::memcpy(p, &f, 4); return; }
+    if (t == Type::Float) {
+        std::memcpy(p, &f, 4);
+        return;
+    }
     const long double s = std::ldexp(1.0L, Bits(t)) - 1.0L;
     const long double v = Signed(t) ? (s * f - 1.0L) / 2.0L : s * f;
     const long long i = static_cast<long long>(std::floor(v + 0.5L));
@@ -67,14 +101,18 @@ struct Format {
     const char* name;
 };
 inline constexpr Format kFormats[] = {
-    {0x1903, "R", "RED"},   {0x1904, "G", "GREEN"}, {0x1905, "B", "BLUE"},  {0x1906, "A", "ALPHA"},
-    {0x1907, "RGB", "RGB"}, {0x80E0, "BGR", "BGR"}, {0x1908, "RGBA", "RGBA"}, {0x80E1, "BGRA", "BGRA"},
+    {0x1903, "R", "RED"},       {0x1904, "G", "GREEN"},
+    {0x1905, "B", "BLUE"},      {0x1906, "A", "ALPHA"},
+    {0x1907, "RGB", "RGB"},     {0x80E0, "BGR", "BGR"},
+    {0x1908, "RGBA", "RGBA"},   {0x80E1, "BGRA", "BGRA"},
     {0x1909, "L", "LUMINANCE"}, {0x190A, "LA", "LUMINANCE_ALPHA"},
 };
 
 // RGBA of a client pixel after unpacking and the conversion to RGBA of
 // section 3.6.4: missing colours 0, missing alpha 1, luminance to R, G, B.
-struct Rgba { float r = 0, g = 0, b = 0, a = 1; };
+struct Rgba {
+    float r = 0, g = 0, b = 0, a = 1;
+};
 inline Rgba UnpackPixel(Type t, const Format& f, const uint8_t* p) {
     Rgba o;
     for (int k = 0; f.comps[k]; ++k) {
@@ -108,7 +146,11 @@ inline int Components(const Format& f) { return static_cast<int>(std::strlen(f.c
 
 // Destination texel layouts: fields of (letter, first bit, bits) of a little-
 // endian word, or floats (bits 32) and halves (bits 16) at element positions.
-struct Field { char comp; int shift; int bits; };
+struct Field {
+    char comp;
+    int shift;
+    int bits;
+};
 struct Texel {
     unsigned code;
     int bytes;

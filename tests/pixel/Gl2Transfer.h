@@ -94,7 +94,8 @@ inline long double ReadField(const Texel& t, const uint8_t* p, int k) {
     }
     uint64_t word = 0;
     std::memcpy(&word, p, t.bytes);
-    return static_cast<long double>((word >> f.shift) & ((uint64_t{1} << f.bits) - 1)) / (std::ldexp(1.0L, f.bits) - 1.0L);
+    return static_cast<long double>((word >> f.shift) & ((uint64_t{1} << f.bits) - 1)) /
+           (std::ldexp(1.0L, f.bits) - 1.0L);
 }
 
 // RGBA of a texel through the layout's reader.

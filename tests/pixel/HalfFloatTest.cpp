@@ -48,13 +48,13 @@ struct HalfRow {
 
 TEST(HalfFloat, ToHalfRows) {
     const HalfRow rows[] = {
-        {ToBits(1.0f), 0x3C00},        {ToBits(-2.0f), 0xC000},     {ToBits(-0.0f), 0x8000},
-        {ToBits(65504.0f), 0x7BFF},    {ToBits(65520.0f), 0x7BFF},  {ToBits(1.0e30f), 0x7BFF},
-        {ToBits(0.7f), 0x3999},        {ToBits(2051.0f), 0x6801},   {ToBits(std::ldexp(1.0f, -14)), 0x0400},
-        {ToBits(1.0e-5f), 0x00A7},     {ToBits(6.0e-8f), 0x0001},   {ToBits(std::ldexp(1.0f, -25)), 0x0000},
-        {ToBits(1.0e-8f), 0x0000},     {0x7F800000u, 0x7C00},       {0xFF800000u, 0xFC00},
-        {0x7FC00000u, 0x7E00},         {0xFFC00000u, 0xFE00},       {0x7F800001u, 0x7C01},
-        {ToBits(-1.0e30f), 0xFBFF},    {0x00000001u, 0x0000},       {0x80000001u, 0x8000},
+        {ToBits(1.0f), 0x3C00},     {ToBits(-2.0f), 0xC000},    {ToBits(-0.0f), 0x8000},
+        {ToBits(65504.0f), 0x7BFF}, {ToBits(65520.0f), 0x7BFF}, {ToBits(1.0e30f), 0x7BFF},
+        {ToBits(0.7f), 0x3999},     {ToBits(2051.0f), 0x6801},  {ToBits(std::ldexp(1.0f, -14)), 0x0400},
+        {ToBits(1.0e-5f), 0x00A7},  {ToBits(6.0e-8f), 0x0001},  {ToBits(std::ldexp(1.0f, -25)), 0x0000},
+        {ToBits(1.0e-8f), 0x0000},  {0x7F800000u, 0x7C00},      {0xFF800000u, 0xFC00},
+        {0x7FC00000u, 0x7E00},      {0xFFC00000u, 0xFE00},      {0x7F800001u, 0x7C01},
+        {ToBits(-1.0e30f), 0xFBFF}, {0x00000001u, 0x0000},      {0x80000001u, 0x8000},
     };
     for (const HalfRow& r : rows) EXPECT_EQ(ToHalf(FromBits(r.in)), r.out) << std::hex << r.in;
 }
@@ -133,7 +133,8 @@ TEST(HalfFloat, FourLaneFormsEqualTheScalarForms) {
                 uint32_t out[4];
                 const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bits[i]));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out), FloatBitsToHalf4(in));
-                for (uint32_t k = 0; k < 4; ++k) ASSERT_EQ(out[k], FloatBitsToHalf(bits[i + k])) << std::hex << bits[i + k];
+                for (uint32_t k = 0; k < 4; ++k)
+                    ASSERT_EQ(out[k], FloatBitsToHalf(bits[i + k])) << std::hex << bits[i + k];
             }
             bits.clear();
         }
@@ -143,7 +144,8 @@ TEST(HalfFloat, FourLaneFormsEqualTheScalarForms) {
             for (uint32_t m : {0u, 1u, 0x1FFFu, 0x2000u, 0x3FFu, 0x400000u, 0x7FDFFFu, 0x7FE000u, 0x7FFFFFu}) {
                 const uint32_t b = (s << 31) | (e << 23) | m;
                 uint32_t out[4];
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), FloatBitsToHalf4(_mm_set1_epi32(static_cast<int>(b))));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                                 FloatBitsToHalf4(_mm_set1_epi32(static_cast<int>(b))));
                 ASSERT_EQ(out[0], FloatBitsToHalf(b)) << std::hex << b;
             }
 }

@@ -57,10 +57,11 @@ TEST_F(MesaDepthTransferTest, ScaledAndBiasedDepthRoundTripsEqualMesa) {
             const long double full = t == gl2::Type::Float ? 1.0L : std::ldexp(1.0L, gl2::Bits(t)) - 1.0L;
             const long double step24 = full / 16777215.0L * std::fabs(x.scale);
             const long double tolerance = t == gl2::Type::Float ? 2.0L * step24
-                                          : gl2::Bits(t) == 32 ? 2.0L * std::ceil(step24) + 1 + 512
-                                                               : std::ceil(step24) + 1;
+                                          : gl2::Bits(t) == 32  ? 2.0L * std::ceil(step24) + 1 + 512
+                                                                : std::ceil(step24) + 1;
             for (MUINT8 swap : {0, 1}) {
-                const std::vector<uint8_t> row = gl2::ClientRow(t, kW, 19 * ti + static_cast<uint32_t>(x.bias * 64), swap);
+                const std::vector<uint8_t> row =
+                    gl2::ClientRow(t, kW, 19 * ti + static_cast<uint32_t>(x.bias * 64), swap);
                 glPixelStorei(GL_UNPACK_SWAP_BYTES, swap);
                 glPixelStorei(GL_PACK_SWAP_BYTES, swap);
                 glRasterPos2i(0, 0);

@@ -27,7 +27,9 @@ constexpr int W = 32, H = 24;
 
 class Points final : public GLInertDrawTable, public PixelColorSink {
 public:
-    Points() { entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&Points::OnVertex); }
+    Points() {
+        entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&Points::OnVertex);
+    }
     void OnVertex(GLfloat x, GLfloat y, GLfloat, GLfloat) { at.insert({static_cast<int>(x), static_cast<int>(y)}); }
     void Color4f(GLfloat, GLfloat, GLfloat, GLfloat) override {}
     std::set<std::pair<int, int>> at;
@@ -95,7 +97,7 @@ TEST_F(MesaDrawTest, StencilDrawsEqualGlDrawPixels) {
         MUINT32 mask;
     };
     const Case cases[] = {{1.0f, false, 0xFF}, {2.0f, false, 0xFF}, {0.5f, false, 0xFF},
-                          {1.0f, true, 0x3C}, {2.0f, true, 0xFF}, {0.5f, true, 0xF0}};
+                          {1.0f, true, 0x3C},  {2.0f, true, 0xFF},  {0.5f, true, 0xF0}};
     for (const Case& c : cases) {
         // Mesa.
         glDisable(GL_SCISSOR_TEST);
@@ -138,15 +140,18 @@ TEST_F(MesaDrawTest, StencilDrawsEqualGlDrawPixels) {
                 if (c.scissor && !(x >= 5 && x < 14 && y >= 4 && y < 10)) continue;
                 const int i = static_cast<int>(std::floor((x + 0.5 - 3) / c.zoom));
                 const int j = static_cast<int>(std::floor((y + 0.5 - 2) / c.zoom));
-                if (i >= 0 && i < kw && j >= 0 && j < kh) gl[y * W + x] = static_cast<uint8_t>(image[j * kw + i] & c.mask);
+                if (i >= 0 && i < kw && j >= 0 && j < kh)
+                    gl[y * W + x] = static_cast<uint8_t>(image[j * kw + i] & c.mask);
             }
         // Mesa picks the columns of a zoom below 1 from the pixels' left
         // edges, not their centres (its rows follow the centres): zoom 0.5
         // is checked against the rule alone.
         for (int i = 0; i < W * H; ++i) {
-            ASSERT_EQ(ours[i], gl[i]) << "zoom " << c.zoom << " scissor " << c.scissor << " at " << i % W << "," << i / W;
+            ASSERT_EQ(ours[i], gl[i]) << "zoom " << c.zoom << " scissor " << c.scissor << " at " << i % W << ","
+                                      << i / W;
             if (c.zoom >= 1.0f) {
-                ASSERT_EQ(ours[i], mesa[i]) << "zoom " << c.zoom << " scissor " << c.scissor << " at " << i % W << "," << i / W;
+                ASSERT_EQ(ours[i], mesa[i])
+                    << "zoom " << c.zoom << " scissor " << c.scissor << " at " << i % W << "," << i / W;
             }
         }
     }
@@ -291,7 +296,8 @@ TEST_F(MesaDrawTest, DepthStencilReadbackAndDrawEqualMesa) {
         p->run(ours.data(), texels.data());
         delete p;
         for (int i = 0; i < W; ++i) {
-            EXPECT_EQ(ours[i] & 0xFF, mesa[i] & 0xFF) << "stencil, setting " << &s - kDepthStencilSettings << " pixel " << i;
+            EXPECT_EQ(ours[i] & 0xFF, mesa[i] & 0xFF)
+                << "stencil, setting " << &s - kDepthStencilSettings << " pixel " << i;
             // Depth within the single-precision step of the 24-bit field.
             EXPECT_NEAR(static_cast<double>(ours[i] >> 8), static_cast<double>(mesa[i] >> 8), 2.0)
                 << "depth, setting " << &s - kDepthStencilSettings << " pixel " << i;
@@ -313,7 +319,8 @@ TEST_F(MesaDrawTest, DepthStencilReadbackOfEveryDepthGroupEqualsMesa) {
     for (const DepthStencilLayout& L : kDepthStencilLayouts) {
         std::vector<uint32_t> words(W), raw(W);
         uint32_t seed = L.code;
-        for (uint32_t& w : words) w = (seed = seed * 1103515245u + 12345u) & (0xFFFFFF00u | ((1u << L.stencilWidth) - 1));
+        for (uint32_t& w : words)
+            w = (seed = seed * 1103515245u + 12345u) & (0xFFFFFF00u | ((1u << L.stencilWidth) - 1));
         words[0] = 0xFFFFFF00u;
         words[1] = 0;
         Apply(kIdentitySetting);

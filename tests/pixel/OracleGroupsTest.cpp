@@ -71,7 +71,8 @@ protected:
             oracle.mapColor = true;
             for (int k = 0; k < 4; ++k) {
                 std::vector<float>& m = oracle.maps[k];
-                for (int i = 0; i < sizes[k]; ++i) m.push_back(1.0f - static_cast<float>(i * i) / (sizes[k] * sizes[k]));
+                for (int i = 0; i < sizes[k]; ++i)
+                    m.push_back(1.0f - static_cast<float>(i * i) / (sizes[k] * sizes[k]));
                 mode->SetMap(0x0C76 + k, sizes[k], m.data());
             }
         }
@@ -112,8 +113,8 @@ protected:
                 const long double a = gl2::ReadField(t, ours, k), b = gl2::ReadField(t, want, k);
                 if (a == b) continue;
                 const long double scale = std::ldexp(1.0L, f.bits) - 1.0L;
-                if (std::fabs(a - b) * scale > 1.5L ||
-                    !NearHalf(gl2::FieldValue(gl2::Component(exact, f.comp), f.bits), gl2::Component(slack, f.comp) * scale))
+                if (std::fabs(a - b) * scale > 1.5L || !NearHalf(gl2::FieldValue(gl2::Component(exact, f.comp), f.bits),
+                                                                 gl2::Component(slack, f.comp) * scale))
                     return false;
                 ++named.nearHalf;
             }
@@ -128,7 +129,8 @@ protected:
         for (int k = 0; k < 4; ++k)
             e[k] = oracle.mapColor ? 0.0f
                                    : static_cast<float>((std::fabs(static_cast<long double>(v[k]) * oracle.scale[k]) +
-                                                         std::fabs(oracle.bias[k])) * 0x1p-23L);
+                                                         std::fabs(oracle.bias[k])) *
+                                                        0x1p-23L);
         return gl2::Rgba{e[0], e[1], e[2], e[3]};
     }
 
@@ -185,7 +187,8 @@ TEST_F(OracleGroupsTest, EveryTypeFormatAndGroupUploadsAndReadsBackAsTheOracle) 
                             std::string bytes;
                             for (int b = 0; b < tx.bytes; ++b) {
                                 char h[8];
-                                std::snprintf(h, sizeof h, " %02x/%02x", texels[i * tx.bytes + b], want[i * tx.bytes + b]);
+                                std::snprintf(h, sizeof h, " %02x/%02x", texels[i * tx.bytes + b],
+                                              want[i * tx.bytes + b]);
                                 bytes += h;
                             }
                             ADD_FAILURE() << what << ": upload pixel " << i << ", ours/oracle" << bytes;
@@ -209,16 +212,18 @@ TEST_F(OracleGroupsTest, EveryTypeFormatAndGroupUploadsAndReadsBackAsTheOracle) 
                                     gl2::Rgba x = iMode == 3 ? gl2::ApplyTransfer(oracle, c, bTrunc) : c;
                                     x = {static_cast<float>(gl2::Clamp01(x.r)), static_cast<float>(gl2::Clamp01(x.g)),
                                          static_cast<float>(gl2::Clamp01(x.b)), static_cast<float>(gl2::Clamp01(x.a))};
-                                    gl2::PackPixel(t, f, x, &(bTrunc ? alt : expect)[static_cast<size_t>(i) * comps * size],
+                                    gl2::PackPixel(t, f, x,
+                                                   &(bTrunc ? alt : expect)[static_cast<size_t>(i) * comps * size],
                                                    iMode == 3);
                                     if (bTrunc) continue;
                                     const gl2::Rgba e = iMode == 3 ? Slack(c) : gl2::Rgba{0, 0, 0, 0};
                                     for (int k = 0; k < comps; ++k) {
                                         const char l = f.comps[k];
-                                        const long double v = l != 'L' ? gl2::Component(x, l)
-                                                              : iMode == 3 ? gl2::Clamp01((x.r + x.g) + x.b) : x.r;
-                                        const long double d = l != 'L' ? gl2::Component(e, l)
-                                                              : static_cast<long double>(e.r) + e.g + e.b;
+                                        const long double v = l != 'L'     ? gl2::Component(x, l)
+                                                              : iMode == 3 ? gl2::Clamp01((x.r + x.g) + x.b)
+                                                                           : x.r;
+                                        const long double d =
+                                            l != 'L' ? gl2::Component(e, l) : static_cast<long double>(e.r) + e.g + e.b;
                                         const size_t j = static_cast<size_t>(i) * comps + k;
                                         pre[j] = gl2::Signed(t) ? (s * v - 1.0L) / 2.0L : s * v;
                                         slack[j] = t == gl2::Type::Float ? d : gl2::Signed(t) ? d * s / 2.0L : d * s;
@@ -228,8 +233,9 @@ TEST_F(OracleGroupsTest, EveryTypeFormatAndGroupUploadsAndReadsBackAsTheOracle) 
                             for (int i = 0; i < kW * comps; ++i) {
                                 const long double a = gl2::Load(t, &out[i * size]), b = gl2::Load(t, &expect[i * size]);
                                 if (a == b) continue;
-                                if (t == gl2::Type::Float ? WithinUlp(static_cast<float>(a), static_cast<float>(b), slack[i])
-                                                          : std::fabs(a - b) <= 1 && NearHalf(pre[i], slack[i])) {
+                                if (t == gl2::Type::Float
+                                        ? WithinUlp(static_cast<float>(a), static_cast<float>(b), slack[i])
+                                        : std::fabs(a - b) <= 1 && NearHalf(pre[i], slack[i])) {
                                     ++(t == gl2::Type::Float ? named.floatUlp : named.nearHalf);
                                     continue;
                                 }
@@ -255,9 +261,10 @@ TEST_F(OracleGroupsTest, EveryTypeFormatAndGroupUploadsAndReadsBackAsTheOracle) 
         }
     }
     EXPECT_EQ(pipelines, 3 * 7 * 10 * 22 * 2);
-    std::printf("named rows: %ld fields within float rounding of a half, %ld floats within an ulp, %ld truncated map "
-                "indices, %ld 32-bit products\n",
-                named.nearHalf, named.floatUlp, named.truncatedIndex, named.floatProduct);
+    std::printf(
+        "named rows: %ld fields within float rounding of a half, %ld floats within an ulp, %ld truncated map "
+        "indices, %ld 32-bit products\n",
+        named.nearHalf, named.floatUlp, named.truncatedIndex, named.floatProduct);
 }
 
 // Depth (every depth group, under the identity and scale and bias), colour
@@ -271,7 +278,10 @@ TEST_F(OracleGroupsTest, EveryTypeFormatAndGroupUploadsAndReadsBackAsTheOracle) 
 // stencil index read into an integer type is masked to the type's positive
 // range.
 TEST_F(OracleGroupsTest, DepthIndexAndStencilAsTheOracle) {
-    struct DepthGroup { MUINT32 code; int bytes, shift, width; };
+    struct DepthGroup {
+        MUINT32 code;
+        int bytes, shift, width;
+    };
     constexpr DepthGroup kDepth[] = {{80, 2, 0, 16}, {73, 4, 0, 32}, {74, 2, 1, 15},
                                      {75, 4, 8, 24}, {77, 4, 8, 24}, {79, 4, 0, 24}};
     const gl2::Format kOne{0x1902, "R", "DEPTH"};
@@ -302,11 +312,13 @@ TEST_F(OracleGroupsTest, DepthIndexAndStencilAsTheOracle) {
                     const long double full = std::ldexp(1.0L, g.width) - 1.0L;
                     for (int i = 0; i < kW; ++i) {
                         const long double z = gl2::Clamp01(
-                            static_cast<long double>(gl2::Unpack(t, &host[static_cast<size_t>(i) * size])) * mode->scale[4] +
+                            static_cast<long double>(gl2::Unpack(t, &host[static_cast<size_t>(i) * size])) *
+                                mode->scale[4] +
                             mode->bias[4]);
                         uint64_t w = 0;
                         std::memcpy(&w, &texels[static_cast<size_t>(i) * g.bytes], g.bytes);
-                        const long double field = static_cast<long double>((w >> g.shift) & ((uint64_t{1} << g.width) - 1));
+                        const long double field =
+                            static_cast<long double>((w >> g.shift) & ((uint64_t{1} << g.width) - 1));
                         // Single-precision steps: within float rounding of the exact field.
                         const long double exact = z * full, slack = exact * 0x1p-22L + 0.5L + 0x1p-30L;
                         ASSERT_LE(std::fabs(field - exact), slack) << what << " pixel " << i;
@@ -316,10 +328,11 @@ TEST_F(OracleGroupsTest, DepthIndexAndStencilAsTheOracle) {
                         gl2::PackPixel(t, kOne, gl2::Rgba{static_cast<float>(back), 0, 0, 1}, want);
                         const long double a = gl2::Load(t, &out[static_cast<size_t>(i) * size]), b = gl2::Load(t, want);
                         const long double pack = (std::ldexp(1.0L, gl2::Bits(t)) - 1.0L) * back;
-                        const long double tolerance = t == gl2::Type::Float ? std::fabs(b) * 0x1p-22L
-                                                      : gl2::Bits(t) == 32 ? 1.0L + pack * 0x1p-22L
-                                                      : NearHalf(gl2::Signed(t) ? (pack - 1) / 2 : pack, pack * 0x1p-22L) ? 1
-                                                                                                                     : 0;
+                        const long double tolerance =
+                            t == gl2::Type::Float ? std::fabs(b) * 0x1p-22L
+                            : gl2::Bits(t) == 32  ? 1.0L + pack * 0x1p-22L
+                            : NearHalf(gl2::Signed(t) ? (pack - 1) / 2 : pack, pack * 0x1p-22L) ? 1
+                                                                                                : 0;
                         ASSERT_LE(std::fabs(a - b), tolerance) << what << " read back pixel " << i;
                     }
                 }
@@ -379,9 +392,10 @@ TEST_F(OracleGroupsTest, DepthIndexAndStencilAsTheOracle) {
                 for (int i = 0; i < kW; ++i) {
                     uint32_t v = (static_cast<uint32_t>(texels[i]) << mode->indexShift) + 3 * !bMap;
                     if (bMap) v = sMap[v & 7];
-                    const long double mask = gl2::Signed(t) ? std::ldexp(1.0L, gl2::Bits(t) - 1) - 1
-                                                            : std::ldexp(1.0L, gl2::Bits(t)) - 1;
-                    const long double want = t == gl2::Type::Float ? v : static_cast<long double>(v & static_cast<uint32_t>(mask));
+                    const long double mask =
+                        gl2::Signed(t) ? std::ldexp(1.0L, gl2::Bits(t) - 1) - 1 : std::ldexp(1.0L, gl2::Bits(t)) - 1;
+                    const long double want =
+                        t == gl2::Type::Float ? v : static_cast<long double>(v & static_cast<uint32_t>(mask));
                     ASSERT_EQ(gl2::Load(t, &out[static_cast<size_t>(i) * size]), want)
                         << "stencil type " << ti << " map " << bMap << " swap " << int(swap) << " pixel " << i;
                 }

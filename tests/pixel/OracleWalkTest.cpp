@@ -78,7 +78,8 @@ TEST_F(OracleWalkTest, RowsComeFromTheAddressesOfTheStoreSettings) {
                     std::vector<uint64_t> block(bytes / 8 + 2);
                     uint8_t* client = reinterpret_cast<uint8_t*>(block.data()) + offset;
                     uint32_t seed = 977u * ti + f.gl + offset;
-                    for (size_t i = 0; i < bytes; ++i) client[i] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+                    for (size_t i = 0; i < bytes; ++i)
+                        client[i] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
                     if (t == gl2::Type::Float)
                         for (size_t i = 0; i + 4 <= bytes; i += 4) {
                             const float v = static_cast<float>(client[i]) / 255.0f;
@@ -112,13 +113,15 @@ TEST_F(OracleWalkTest, RowsComeFromTheAddressesOfTheStoreSettings) {
                     std::vector<uint8_t> expect = before;
                     for (int y = 0; y < kH; ++y)
                         for (int x = 0; x < kW; ++x) {
-                            const gl2::Rgba c = gl2::ReadTexel(tx, &texels[(static_cast<size_t>(y) * kW + x) * tx.bytes]);
+                            const gl2::Rgba c =
+                                gl2::ReadTexel(tx, &texels[(static_cast<size_t>(y) * kW + x) * tx.bytes]);
                             gl2::PackPixel(t, f, c, &expect[PixelOffset(st, size, comps, x, y)]);
                         }
                     // 32-bit integers may move by one (the product is formed in float).
                     for (size_t i = 0; i + size <= bytes; i += size) {
                         const long double a = gl2::Load(t, &out[i]), b = gl2::Load(t, &expect[i]);
-                        ASSERT_LE(std::fabs(a - b), gl2::Bits(t) == 32 && t != gl2::Type::Float ? 1.0L + std::fabs(b) * 0x1p-23L : 0.0L)
+                        ASSERT_LE(std::fabs(a - b),
+                                  gl2::Bits(t) == 32 && t != gl2::Type::Float ? 1.0L + std::fabs(b) * 0x1p-23L : 0.0L)
                             << what << " byte " << i;
                     }
                     ++walks;
@@ -155,11 +158,10 @@ TEST_F(OracleWalkTest, IndexAndStencilImagesFollowTheStoreSettingsAndMaps) {
                 const size_t bytes = PixelOffset(st, size, 1, kW, kH) + 64;
                 std::vector<uint64_t> block(bytes / 8 + 2);
                 uint8_t* client = reinterpret_cast<uint8_t*>(block.data()) + offset;
-                const std::vector<uint8_t> values = gl2::ClientRow(t, static_cast<int>(bytes / size), 31u * ti + offset, false);
+                const std::vector<uint8_t> values =
+                    gl2::ClientRow(t, static_cast<int>(bytes / size), 31u * ti + offset, false);
                 std::memcpy(client, values.data(), values.size());
-                auto index = [&](int x, int y) {
-                    return gl2::Load(t, client + PixelOffset(st, size, 1, x, y));
-                };
+                auto index = [&](int x, int y) { return gl2::Load(t, client + PixelOffset(st, size, 1, x, y)); };
 
                 // Colour indices into RGBA8.
                 ResetTransfer();
@@ -221,7 +223,8 @@ TEST_F(OracleWalkTest, IndexAndStencilImagesFollowTheStoreSettingsAndMaps) {
                     walk.span.Set(rd, &store, 0);
                     walk.Init(kW, kH, 0x1901, kTypeEnums[ti], kW, out.data(), surface.data());
                     delete rd;
-                    const uint32_t positive = gl2::Signed(t) ? (1u << (gl2::Bits(t) - 1)) - 1 : 0xFFFFFFFFu >> (32 - gl2::Bits(t));
+                    const uint32_t positive =
+                        gl2::Signed(t) ? (1u << (gl2::Bits(t) - 1)) - 1 : 0xFFFFFFFFu >> (32 - gl2::Bits(t));
                     for (int y = 0; y < kH; ++y)
                         for (int x = 0; x < kW; ++x) {
                             const uint32_t v = transfer(surface[static_cast<size_t>(y) * kW + x]);

@@ -35,7 +35,8 @@ public:
     }
 
     // Mesa's texels of the client row uploaded into an internal format.
-    std::vector<uint8_t> MesaTexels(GLenum eInternal, GLenum eType, const void* pvRow, GLenum eReadType, size_t uiTexel) {
+    std::vector<uint8_t> MesaTexels(GLenum eInternal, GLenum eType, const void* pvRow, GLenum eReadType,
+                                    size_t uiTexel) {
         GLuint tex = 0;
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
@@ -61,8 +62,10 @@ std::vector<uint8_t> Row(uint32_t uiSeed) {
     for (int i = 0; i < kW * 4; ++i) {
         T c;
         uiSeed = uiSeed * 1103515245u + 12345u;
-        if constexpr (K == PlainType::Float) c = static_cast<float>(uiSeed >> 8) / 16777215.0f * 1.2f - 0.1f;
-        else c = static_cast<T>(uiSeed >> (32 - 8 * sizeof(T) > 0 ? 32 - 8 * sizeof(T) : 0));
+        if constexpr (K == PlainType::Float)
+            c = static_cast<float>(uiSeed >> 8) / 16777215.0f * 1.2f - 0.1f;
+        else
+            c = static_cast<T>(uiSeed >> (32 - 8 * sizeof(T) > 0 ? 32 - 8 * sizeof(T) : 0));
         std::memcpy(&v[i * sizeof(T)], &c, sizeof(T));
     }
     return v;
@@ -127,7 +130,8 @@ TEST_F(MesaPeerTest, ReadPixelsUnderScaleBiasMapsAndLuminanceSumEqualsGlReadPixe
         GLenum pname;
         float value;
     };
-    const Setting settings[] = {{GL_RED_SCALE, 0.5f}, {GL_GREEN_BIAS, 0.125f}, {GL_BLUE_SCALE, 1.5f}, {GL_ALPHA_BIAS, -0.25f}};
+    const Setting settings[] = {
+        {GL_RED_SCALE, 0.5f}, {GL_GREEN_BIAS, 0.125f}, {GL_BLUE_SCALE, 1.5f}, {GL_ALPHA_BIAS, -0.25f}};
     for (const Setting& s : settings) glPixelTransferf(s.pname, s.value);
     mode->scale[0] = 0.5f;
     mode->bias[1] = 0.125f;
@@ -145,14 +149,16 @@ TEST_F(MesaPeerTest, ReadPixelsUnderScaleBiasMapsAndLuminanceSumEqualsGlReadPixe
             const size_t n = eFormat == GL_RGBA ? 4 : eFormat == GL_LUMINANCE ? 1 : 2;
             std::vector<uint8_t> theirs(kW * n), ours(kW * n);
             glReadPixels(0, 0, kW, 1, eFormat, GL_UNSIGNED_BYTE, theirs.data());
-            PixelPipeline* p = eFormat == GL_RGBA        ? AssembleColor<PlainType::Ubyte, kFormatRgba, 9>(&store, mode, kW, 3)
-                               : eFormat == GL_LUMINANCE ? AssembleColor<PlainType::Ubyte, kFormatLuminance, 9>(&store, mode, kW, 3)
-                                                         : AssembleColor<PlainType::Ubyte, kFormatLuminanceAlpha, 9>(&store, mode, kW, 3);
+            PixelPipeline* p = eFormat == GL_RGBA ? AssembleColor<PlainType::Ubyte, kFormatRgba, 9>(&store, mode, kW, 3)
+                               : eFormat == GL_LUMINANCE
+                                   ? AssembleColor<PlainType::Ubyte, kFormatLuminance, 9>(&store, mode, kW, 3)
+                                   : AssembleColor<PlainType::Ubyte, kFormatLuminanceAlpha, 9>(&store, mode, kW, 3);
             p->run(ours.data(), texels.data());
             delete p;
             // Within 1: a scaled value on a half rounds up here and to even in Mesa.
             for (size_t i = 0; i < ours.size(); ++i)
-                ASSERT_NEAR(ours[i], theirs[i], 1) << "format " << std::hex << eFormat << std::dec << " maps " << iMaps << " byte " << i;
+                ASSERT_NEAR(ours[i], theirs[i], 1)
+                    << "format " << std::hex << eFormat << std::dec << " maps " << iMaps << " byte " << i;
         }
     }
 }
@@ -166,10 +172,10 @@ TEST_F(MesaPeerTest, ReadPixelsUnderScaleBiasMapsAndLuminanceSumEqualsGlReadPixe
 // rounds halves to nearest where the pixel path truncates, within one step.
 struct MesaTarget {
     GLenum internal;
-    MUINT32 group;      // position in the colour group table
+    MUINT32 group;  // position in the colour group table
     GLenum readFormat;
     GLenum readType;
-    MUINT32 elements;   // per texel
+    MUINT32 elements;  // per texel
 };
 constexpr MesaTarget kMesaTargets[] = {
     {GL_RGBA8, 9, GL_RGBA, GL_UNSIGNED_BYTE, 4},
@@ -230,8 +236,8 @@ void ComparePacked() {
                 const uint16_t m = FloatBitsToHalf(std::bit_cast<uint32_t>(f));
                 ASSERT_LE(m > h ? m - h : h - m, 1) << "layout " << V << " RGBA16F element " << i;
             } else {
-                ASSERT_NEAR(ours[i], mesa[i], 1) << "layout " << V << " internal " << std::hex << target.internal << std::dec
-                                                 << " element " << i;
+                ASSERT_NEAR(ours[i], mesa[i], 1)
+                    << "layout " << V << " internal " << std::hex << target.internal << std::dec << " element " << i;
             }
         }
     }
@@ -239,9 +245,8 @@ void ComparePacked() {
 
 TEST_F(MesaPeerTest, PackedUploadsEqualGlTexImage) {
     if (!ready) GTEST_SKIP() << "no OSMesa context";
-    [&]<MUINT32... V>(std::integer_sequence<MUINT32, V...>) {
-        (ComparePacked<V>(), ...);
-    }(std::make_integer_sequence<MUINT32, kPackedLayouts>{});
+    [&]<MUINT32... V>(std::integer_sequence<MUINT32, V...>) { (ComparePacked<V>(), ...); }
+    (std::make_integer_sequence<MUINT32, kPackedLayouts>{});
 }
 
 }  // namespace

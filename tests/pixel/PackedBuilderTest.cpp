@@ -56,28 +56,49 @@ Block MakeBlock(GLenum eType, GLenum eFormat, MUINT32 uiBytes, MUINT32 uiLayout)
 // words, the same bytes as GL_UNSIGNED_BYTE only copy.
 const std::vector<Block>& Blocks() {
     static const std::vector<Block> v = {
-        MakeBlock<Packed332ToQuad, QuadToPacked332, QuadToPacked332Sum, Packed332Swap>(GL_UNSIGNED_BYTE_3_3_2, GL_RGB, 1, kPacked332),
-        MakeBlock<Packed233RevToQuad, QuadToPacked233Rev, QuadToPacked233RevSum, Packed233RevSwap>(GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB, 1, kPacked233Rev),
-        MakeBlock<Packed565ToQuad, QuadToDest23, QuadToPacked565Sum, Packed565Swap>(GL_UNSIGNED_SHORT_5_6_5, GL_RGB, 2, kPacked565),
-        MakeBlock<Packed565RevToQuad, QuadToPacked565Rev, QuadToPacked565RevSum, Packed565RevSwap>(GL_UNSIGNED_SHORT_5_6_5_REV, GL_RGB, 2, kPacked565Rev),
-        MakeBlock<Packed4444ToQuad, QuadToPacked4444, QuadToPacked4444Sum, Packed4444Swap>(GL_UNSIGNED_SHORT_4_4_4_4, GL_BGRA, 2, kPacked4444),
-        MakeBlock<Packed4444RevToQuad, QuadToDest26, QuadToPacked4444RevSum, Packed4444RevSwap>(GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_BGRA, 2, kPacked4444RevL),
-        MakeBlock<Packed5551ToQuad, QuadToPacked5551, QuadToPacked5551Sum, Packed5551Swap>(GL_UNSIGNED_SHORT_5_5_5_1, GL_BGRA, 2, kPacked5551),
-        MakeBlock<Packed1555RevToQuad, QuadToDest24, QuadToPacked1555RevSum, Packed1555RevSwap>(GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_BGRA, 2, kPacked1555RevL),
-        MakeBlock<Packed8888ToQuad, QuadToPacked8888, QuadToPacked8888Sum, Packed8888Swap>(GL_UNSIGNED_INT_8_8_8_8, GL_BGRA, 4, kPacked8888),
-        MakeBlock<Packed8888RevToQuad, QuadToDest20, QuadToPacked8888RevSum, Packed8888RevWordSwap>(GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA, 4, kPacked8888RevL),
-        MakeBlock<Packed8888RevToQuad, QuadToDest20, QuadToPacked8888RevSum, Packed8888RevSwap>(GL_UNSIGNED_BYTE, GL_BGRA, 4, kPacked8888RevL),
-        MakeBlock<Packed1010102ToQuad, QuadToPacked1010102, QuadToPacked1010102Sum, Packed1010102Swap>(GL_UNSIGNED_INT_10_10_10_2, GL_BGRA, 4, kPacked1010102),
-        MakeBlock<Packed2101010RevToQuad, QuadToDest40, QuadToPacked2101010RevSum, Packed2101010RevSwap>(GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA, 4, kPacked2101010RevL),
+        MakeBlock<Packed332ToQuad, QuadToPacked332, QuadToPacked332Sum, Packed332Swap>(GL_UNSIGNED_BYTE_3_3_2, GL_RGB,
+                                                                                       1, kPacked332),
+        MakeBlock<Packed233RevToQuad, QuadToPacked233Rev, QuadToPacked233RevSum, Packed233RevSwap>(
+            GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB, 1, kPacked233Rev),
+        MakeBlock<Packed565ToQuad, QuadToDest23, QuadToPacked565Sum, Packed565Swap>(GL_UNSIGNED_SHORT_5_6_5, GL_RGB, 2,
+                                                                                    kPacked565),
+        MakeBlock<Packed565RevToQuad, QuadToPacked565Rev, QuadToPacked565RevSum, Packed565RevSwap>(
+            GL_UNSIGNED_SHORT_5_6_5_REV, GL_RGB, 2, kPacked565Rev),
+        MakeBlock<Packed4444ToQuad, QuadToPacked4444, QuadToPacked4444Sum, Packed4444Swap>(GL_UNSIGNED_SHORT_4_4_4_4,
+                                                                                           GL_BGRA, 2, kPacked4444),
+        MakeBlock<Packed4444RevToQuad, QuadToDest26, QuadToPacked4444RevSum, Packed4444RevSwap>(
+            GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_BGRA, 2, kPacked4444RevL),
+        MakeBlock<Packed5551ToQuad, QuadToPacked5551, QuadToPacked5551Sum, Packed5551Swap>(GL_UNSIGNED_SHORT_5_5_5_1,
+                                                                                           GL_BGRA, 2, kPacked5551),
+        MakeBlock<Packed1555RevToQuad, QuadToDest24, QuadToPacked1555RevSum, Packed1555RevSwap>(
+            GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_BGRA, 2, kPacked1555RevL),
+        MakeBlock<Packed8888ToQuad, QuadToPacked8888, QuadToPacked8888Sum, Packed8888Swap>(GL_UNSIGNED_INT_8_8_8_8,
+                                                                                           GL_BGRA, 4, kPacked8888),
+        MakeBlock<Packed8888RevToQuad, QuadToDest20, QuadToPacked8888RevSum, Packed8888RevWordSwap>(
+            GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA, 4, kPacked8888RevL),
+        MakeBlock<Packed8888RevToQuad, QuadToDest20, QuadToPacked8888RevSum, Packed8888RevSwap>(
+            GL_UNSIGNED_BYTE, GL_BGRA, 4, kPacked8888RevL),
+        MakeBlock<Packed1010102ToQuad, QuadToPacked1010102, QuadToPacked1010102Sum, Packed1010102Swap>(
+            GL_UNSIGNED_INT_10_10_10_2, GL_BGRA, 4, kPacked1010102),
+        MakeBlock<Packed2101010RevToQuad, QuadToDest40, QuadToPacked2101010RevSum, Packed2101010RevSwap>(
+            GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA, 4, kPacked2101010RevL),
         // The GL_RGBA builders.
-        MakeBlock<Packed4444RgbaToQuad, QuadToPacked4444Rgba, QuadToPacked4444RgbaSum, Packed4444RgbaSwap>(GL_UNSIGNED_SHORT_4_4_4_4, GL_RGBA, 2, kPacked4444Rgba),
-        MakeBlock<Packed4444RevRgbaToQuad, QuadToPacked4444RevRgba, QuadToPacked4444RevRgbaSum, Packed4444RevRgbaSwap>(GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGBA, 2, kPacked4444RevRgba),
-        MakeBlock<Packed5551RgbaToQuad, QuadToPacked5551Rgba, QuadToPacked5551RgbaSum, Packed5551RgbaSwap>(GL_UNSIGNED_SHORT_5_5_5_1, GL_RGBA, 2, kPacked5551Rgba),
-        MakeBlock<Packed1555RevRgbaToQuad, QuadToPacked1555RevRgba, QuadToPacked1555RevRgbaSum, Packed1555RevRgbaSwap>(GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_RGBA, 2, kPacked1555RevRgba),
-        MakeBlock<Packed8888RgbaToQuad, QuadToPacked8888Rgba, QuadToPacked8888RgbaSum, Packed8888RgbaSwap>(GL_UNSIGNED_INT_8_8_8_8, GL_RGBA, 4, kPacked8888Rgba),
-        MakeBlock<Dest31ToQuad, QuadToDest31, QuadToPacked8888RevRgbaSum, Packed8888RevRgbaSwap>(GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA, 4, kPacked8888RevRgba),
-        MakeBlock<Packed1010102RgbaToQuad, QuadToPacked1010102Rgba, QuadToPacked1010102RgbaSum, Packed1010102RgbaSwap>(GL_UNSIGNED_INT_10_10_10_2, GL_RGBA, 4, kPacked1010102Rgba),
-        MakeBlock<Dest42ToQuad, QuadToDest42, QuadToPacked2101010RevRgbaSum, Packed2101010RevRgbaSwap>(GL_UNSIGNED_INT_2_10_10_10_REV, GL_RGBA, 4, kPacked2101010RevRgba),
+        MakeBlock<Packed4444RgbaToQuad, QuadToPacked4444Rgba, QuadToPacked4444RgbaSum, Packed4444RgbaSwap>(
+            GL_UNSIGNED_SHORT_4_4_4_4, GL_RGBA, 2, kPacked4444Rgba),
+        MakeBlock<Packed4444RevRgbaToQuad, QuadToPacked4444RevRgba, QuadToPacked4444RevRgbaSum, Packed4444RevRgbaSwap>(
+            GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGBA, 2, kPacked4444RevRgba),
+        MakeBlock<Packed5551RgbaToQuad, QuadToPacked5551Rgba, QuadToPacked5551RgbaSum, Packed5551RgbaSwap>(
+            GL_UNSIGNED_SHORT_5_5_5_1, GL_RGBA, 2, kPacked5551Rgba),
+        MakeBlock<Packed1555RevRgbaToQuad, QuadToPacked1555RevRgba, QuadToPacked1555RevRgbaSum, Packed1555RevRgbaSwap>(
+            GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_RGBA, 2, kPacked1555RevRgba),
+        MakeBlock<Packed8888RgbaToQuad, QuadToPacked8888Rgba, QuadToPacked8888RgbaSum, Packed8888RgbaSwap>(
+            GL_UNSIGNED_INT_8_8_8_8, GL_RGBA, 4, kPacked8888Rgba),
+        MakeBlock<Dest31ToQuad, QuadToDest31, QuadToPacked8888RevRgbaSum, Packed8888RevRgbaSwap>(
+            GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA, 4, kPacked8888RevRgba),
+        MakeBlock<Packed1010102RgbaToQuad, QuadToPacked1010102Rgba, QuadToPacked1010102RgbaSum, Packed1010102RgbaSwap>(
+            GL_UNSIGNED_INT_10_10_10_2, GL_RGBA, 4, kPacked1010102Rgba),
+        MakeBlock<Dest42ToQuad, QuadToDest42, QuadToPacked2101010RevRgbaSum, Packed2101010RevRgbaSwap>(
+            GL_UNSIGNED_INT_2_10_10_10_REV, GL_RGBA, 4, kPacked2101010RevRgba),
     };
     return v;
 }
@@ -144,9 +165,10 @@ void PackedBuilderTest::CheckRoutes(const Block& e, MUINT32 G) {
                         const long made = counting.made;
                         PixelPipeline* p = Create(n, e.format, e.type, c, iMode);
                         const auto where = [&] {
-                            return ::testing::Message() << std::hex << "type " << e.type << " format " << e.format
-                                                        << std::dec << " code " << c << " swap " << int(swap)
-                                                        << " identity " << identity << " count " << n << " mode " << iMode;
+                            return ::testing::Message()
+                                   << std::hex << "type " << e.type << " format " << e.format << std::dec << " code "
+                                   << c << " swap " << int(swap) << " identity " << identity << " count " << n
+                                   << " mode " << iMode;
                         };
                         if (iMode < 1 || iMode > 4) {
                             ASSERT_EQ(p, nullptr) << where();
@@ -306,42 +328,290 @@ const float kFifteenth[5] = {0.0f, static_cast<float>(1.0L / 15), static_cast<fl
 
 TEST_F(PackedBuilderTest, WorkedRows) {
     const Row rows[] = {
-        {"2_3_3_REV 0x47 unpacks to (1, 0, 1/3, 1)", GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB, 104, 1, 0, true, {0x47}, FloatBytes({1.0f, 0.0f, kThird, 1.0f})},
-        {"the same through quads", GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB, 104, 1, 1, true, {0x47}, FloatBytes({1.0f, 0.0f, kThird, 1.0f})},
-        {"2_3_3_REV 0xFF", GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB, 106, 1, 0, true, {0xFF}, FloatBytes({1.0f, 1.0f, 1.0f, 1.0f})},
-        {"2_3_3_REV 0.5 packs to 0xA4", GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB, 104, 2, 0, true, FloatBytes({0.5f, 0.5f, 0.5f, 1.0f}), {0xA4}},
+        {"2_3_3_REV 0x47 unpacks to (1, 0, 1/3, 1)",
+         GL_UNSIGNED_BYTE_2_3_3_REV,
+         GL_RGB,
+         104,
+         1,
+         0,
+         true,
+         {0x47},
+         FloatBytes({1.0f, 0.0f, kThird, 1.0f})},
+        {"the same through quads",
+         GL_UNSIGNED_BYTE_2_3_3_REV,
+         GL_RGB,
+         104,
+         1,
+         1,
+         true,
+         {0x47},
+         FloatBytes({1.0f, 0.0f, kThird, 1.0f})},
+        {"2_3_3_REV 0xFF",
+         GL_UNSIGNED_BYTE_2_3_3_REV,
+         GL_RGB,
+         106,
+         1,
+         0,
+         true,
+         {0xFF},
+         FloatBytes({1.0f, 1.0f, 1.0f, 1.0f})},
+        {"2_3_3_REV 0.5 packs to 0xA4",
+         GL_UNSIGNED_BYTE_2_3_3_REV,
+         GL_RGB,
+         104,
+         2,
+         0,
+         true,
+         FloatBytes({0.5f, 0.5f, 0.5f, 1.0f}),
+         {0xA4}},
         {"2_3_3_REV 0x47 into group 23", GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB, 23, 1, 0, true, {0x47}, {0x0A, 0xF8}},
-        {"2_3_3_REV 0x47 into group 23 through quads", GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB, 23, 1, 0, false, {0x47}, {0x0A, 0xF8}},
+        {"2_3_3_REV 0x47 into group 23 through quads",
+         GL_UNSIGNED_BYTE_2_3_3_REV,
+         GL_RGB,
+         23,
+         1,
+         0,
+         false,
+         {0x47},
+         {0x0A, 0xF8}},
         {"2_3_3_REV 0x00 into group 26", GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB, 26, 1, 0, true, {0x00}, {0x00, 0xF0}},
-        {"5_6_5 F8 00 swapped is red", GL_UNSIGNED_SHORT_5_6_5, GL_RGB, 104, 1, 1, true, {0xF8, 0x00}, FloatBytes({1.0f, 0.0f, 0.0f, 1.0f})},
-        {"5_6_5 0.5 packs to 0x8410", GL_UNSIGNED_SHORT_5_6_5, GL_RGB, 104, 2, 0, true, FloatBytes({0.5f, 0.5f, 0.5f, 1.0f}), {0x10, 0x84}},
-        {"5_6_5 0.5 swapped", GL_UNSIGNED_SHORT_5_6_5, GL_RGB, 104, 2, 1, true, FloatBytes({0.5f, 0.5f, 0.5f, 1.0f}), {0x84, 0x10}},
+        {"5_6_5 F8 00 swapped is red",
+         GL_UNSIGNED_SHORT_5_6_5,
+         GL_RGB,
+         104,
+         1,
+         1,
+         true,
+         {0xF8, 0x00},
+         FloatBytes({1.0f, 0.0f, 0.0f, 1.0f})},
+        {"5_6_5 0.5 packs to 0x8410",
+         GL_UNSIGNED_SHORT_5_6_5,
+         GL_RGB,
+         104,
+         2,
+         0,
+         true,
+         FloatBytes({0.5f, 0.5f, 0.5f, 1.0f}),
+         {0x10, 0x84}},
+        {"5_6_5 0.5 swapped",
+         GL_UNSIGNED_SHORT_5_6_5,
+         GL_RGB,
+         104,
+         2,
+         1,
+         true,
+         FloatBytes({0.5f, 0.5f, 0.5f, 1.0f}),
+         {0x84, 0x10}},
         {"5_6_5 into group 23 copies", GL_UNSIGNED_SHORT_5_6_5, GL_RGB, 23, 1, 0, true, {0x34, 0x12}, {0x34, 0x12}},
-        {"8_8_8_8_REV into group 21 copies", GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA, 21, 1, 0, true, {0x10, 0x80, 0xF0, 0xFF}, {0x10, 0x80, 0xF0, 0xFF}},
-        {"8_8_8_8_REV into group 23", GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA, 23, 1, 0, true, {0x10, 0x80, 0xF0, 0xFF}, {0x02, 0xEC}},
-        {"8_8_8_8_REV into group 31", GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA, 31, 1, 0, true, {0x10, 0x80, 0xF0, 0xFF}, {0xF0, 0x80, 0x10, 0xFF}},
-        {"8_8_8_8_REV into group 28", GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA, 28, 1, 0, true, {0x10, 0x80, 0xF0, 0xFF}, {0xFF}},
-        {"GL_BGRA bytes into group 21 copy", GL_UNSIGNED_BYTE, GL_BGRA, 21, 1, 0, true, {0x10, 0x80, 0xF0, 0xFF}, {0x10, 0x80, 0xF0, 0xFF}},
-        {"GL_BGRA bytes keep their order with swap set", GL_UNSIGNED_BYTE, GL_BGRA, 21, 1, 1, true, {0x10, 0x80, 0xF0, 0xFF}, {0x10, 0x80, 0xF0, 0xFF}},
-        {"8_8_8_8_REV words swap with swap set", GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA, 21, 1, 1, true, {0x10, 0x80, 0xF0, 0xFF}, {0xFF, 0xF0, 0x80, 0x10}},
-        {"8_8_8_8_REV 00 00 FF 80 unpacks", GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA, 104, 1, 0, true, {0x00, 0x00, 0xFF, 0x80}, FloatBytes({1.0f, 0.0f, 0.0f, static_cast<float>(128.0L / 255)})},
-        {"8_8_8_8_REV 0.5 packs to 80 80 80 80", GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA, 104, 2, 0, true, FloatBytes({0.5f, 0.5f, 0.5f, 0.5f}), {0x80, 0x80, 0x80, 0x80}},
-        {"8_8_8_8_REV GL_RGBA reads as group 31", GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA, 20, 1, 0, false, {0x10, 0x80, 0xF0, 0xFF}, {0xF0, 0x80, 0x10, 0xFF}},
-        {"4_4_4_4_REV GL_RGBA 21 43", GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGBA, 104, 1, 0, true, {0x21, 0x43}, FloatBytes({kFifteenth[1], kFifteenth[2], kFifteenth[3], kFifteenth[4]})},
-        {"4_4_4_4_REV GL_RGBA 21 43 swapped", GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGBA, 104, 1, 1, true, {0x21, 0x43}, FloatBytes({kFifteenth[3], kFifteenth[4], kFifteenth[1], kFifteenth[2]})},
-        {"4_4_4_4_REV GL_RGBA 21 43 into group 26", GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGBA, 26, 1, 0, true, {0x21, 0x43}, {0x23, 0x41}},
-        {"4_4_4_4 GL_RGBA into group 26", GL_UNSIGNED_SHORT_4_4_4_4, GL_RGBA, 26, 1, 0, true, {0x34, 0x12}, {0x23, 0x41}},
-        {"2_10_10_10_REV alpha 0", GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA, 31, 1, 0, true, {0, 0, 0, 0x00}, {0, 0, 0, 0}},
-        {"2_10_10_10_REV alpha 1", GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA, 31, 1, 0, true, {0, 0, 0, 0x40}, {0, 0, 0, 85}},
-        {"2_10_10_10_REV alpha 2", GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA, 31, 1, 0, false, {0, 0, 0, 0x80}, {0, 0, 0, 170}},
-        {"2_10_10_10_REV alpha 3", GL_UNSIGNED_INT_2_10_10_10_REV, GL_RGBA, 31, 1, 0, true, {0, 0, 0, 0xC0}, {0, 0, 0, 255}},
+        {"8_8_8_8_REV into group 21 copies",
+         GL_UNSIGNED_INT_8_8_8_8_REV,
+         GL_BGRA,
+         21,
+         1,
+         0,
+         true,
+         {0x10, 0x80, 0xF0, 0xFF},
+         {0x10, 0x80, 0xF0, 0xFF}},
+        {"8_8_8_8_REV into group 23",
+         GL_UNSIGNED_INT_8_8_8_8_REV,
+         GL_BGRA,
+         23,
+         1,
+         0,
+         true,
+         {0x10, 0x80, 0xF0, 0xFF},
+         {0x02, 0xEC}},
+        {"8_8_8_8_REV into group 31",
+         GL_UNSIGNED_INT_8_8_8_8_REV,
+         GL_BGRA,
+         31,
+         1,
+         0,
+         true,
+         {0x10, 0x80, 0xF0, 0xFF},
+         {0xF0, 0x80, 0x10, 0xFF}},
+        {"8_8_8_8_REV into group 28",
+         GL_UNSIGNED_INT_8_8_8_8_REV,
+         GL_BGRA,
+         28,
+         1,
+         0,
+         true,
+         {0x10, 0x80, 0xF0, 0xFF},
+         {0xFF}},
+        {"GL_BGRA bytes into group 21 copy",
+         GL_UNSIGNED_BYTE,
+         GL_BGRA,
+         21,
+         1,
+         0,
+         true,
+         {0x10, 0x80, 0xF0, 0xFF},
+         {0x10, 0x80, 0xF0, 0xFF}},
+        {"GL_BGRA bytes keep their order with swap set",
+         GL_UNSIGNED_BYTE,
+         GL_BGRA,
+         21,
+         1,
+         1,
+         true,
+         {0x10, 0x80, 0xF0, 0xFF},
+         {0x10, 0x80, 0xF0, 0xFF}},
+        {"8_8_8_8_REV words swap with swap set",
+         GL_UNSIGNED_INT_8_8_8_8_REV,
+         GL_BGRA,
+         21,
+         1,
+         1,
+         true,
+         {0x10, 0x80, 0xF0, 0xFF},
+         {0xFF, 0xF0, 0x80, 0x10}},
+        {"8_8_8_8_REV 00 00 FF 80 unpacks",
+         GL_UNSIGNED_INT_8_8_8_8_REV,
+         GL_BGRA,
+         104,
+         1,
+         0,
+         true,
+         {0x00, 0x00, 0xFF, 0x80},
+         FloatBytes({1.0f, 0.0f, 0.0f, static_cast<float>(128.0L / 255)})},
+        {"8_8_8_8_REV 0.5 packs to 80 80 80 80",
+         GL_UNSIGNED_INT_8_8_8_8_REV,
+         GL_BGRA,
+         104,
+         2,
+         0,
+         true,
+         FloatBytes({0.5f, 0.5f, 0.5f, 0.5f}),
+         {0x80, 0x80, 0x80, 0x80}},
+        {"8_8_8_8_REV GL_RGBA reads as group 31",
+         GL_UNSIGNED_INT_8_8_8_8_REV,
+         GL_RGBA,
+         20,
+         1,
+         0,
+         false,
+         {0x10, 0x80, 0xF0, 0xFF},
+         {0xF0, 0x80, 0x10, 0xFF}},
+        {"4_4_4_4_REV GL_RGBA 21 43",
+         GL_UNSIGNED_SHORT_4_4_4_4_REV,
+         GL_RGBA,
+         104,
+         1,
+         0,
+         true,
+         {0x21, 0x43},
+         FloatBytes({kFifteenth[1], kFifteenth[2], kFifteenth[3], kFifteenth[4]})},
+        {"4_4_4_4_REV GL_RGBA 21 43 swapped",
+         GL_UNSIGNED_SHORT_4_4_4_4_REV,
+         GL_RGBA,
+         104,
+         1,
+         1,
+         true,
+         {0x21, 0x43},
+         FloatBytes({kFifteenth[3], kFifteenth[4], kFifteenth[1], kFifteenth[2]})},
+        {"4_4_4_4_REV GL_RGBA 21 43 into group 26",
+         GL_UNSIGNED_SHORT_4_4_4_4_REV,
+         GL_RGBA,
+         26,
+         1,
+         0,
+         true,
+         {0x21, 0x43},
+         {0x23, 0x41}},
+        {"4_4_4_4 GL_RGBA into group 26",
+         GL_UNSIGNED_SHORT_4_4_4_4,
+         GL_RGBA,
+         26,
+         1,
+         0,
+         true,
+         {0x34, 0x12},
+         {0x23, 0x41}},
+        {"2_10_10_10_REV alpha 0",
+         GL_UNSIGNED_INT_2_10_10_10_REV,
+         GL_BGRA,
+         31,
+         1,
+         0,
+         true,
+         {0, 0, 0, 0x00},
+         {0, 0, 0, 0}},
+        {"2_10_10_10_REV alpha 1",
+         GL_UNSIGNED_INT_2_10_10_10_REV,
+         GL_BGRA,
+         31,
+         1,
+         0,
+         true,
+         {0, 0, 0, 0x40},
+         {0, 0, 0, 85}},
+        {"2_10_10_10_REV alpha 2",
+         GL_UNSIGNED_INT_2_10_10_10_REV,
+         GL_BGRA,
+         31,
+         1,
+         0,
+         false,
+         {0, 0, 0, 0x80},
+         {0, 0, 0, 170}},
+        {"2_10_10_10_REV alpha 3",
+         GL_UNSIGNED_INT_2_10_10_10_REV,
+         GL_RGBA,
+         31,
+         1,
+         0,
+         true,
+         {0, 0, 0, 0xC0},
+         {0, 0, 0, 255}},
         // Red field 512 into 8, 5 and 16 bits.
         {"red 512 into group 50", GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA, 50, 1, 0, true, {0, 0, 0x00, 0x20}, {128}},
-        {"red 512 into group 23", GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA, 23, 1, 0, true, {0, 0, 0x00, 0x20}, {0x00, 0x80}},
-        {"red 512 into group 53", GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA, 53, 1, 0, true, {0, 0, 0x00, 0x20}, {0x20, 0x80}},
-        {"group 42 exchanges red and blue", GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA, 42, 1, 0, true, {0x00, 0x00, 0xF0, 0xFF}, {0xFF, 0x03, 0x00, 0xC0}},
-        {"10_10_10_2 GL_BGRA red 1023 into group 40", GL_UNSIGNED_INT_10_10_10_2, GL_BGRA, 40, 1, 0, true, {0xFC, 0x0F, 0x00, 0x00}, {0x00, 0x00, 0xF0, 0x3F}},
-        {"10_10_10_2 GL_RGBA red 1023 into group 42", GL_UNSIGNED_INT_10_10_10_2, GL_RGBA, 42, 1, 1, true, {0xFF, 0xC0, 0x00, 0x00}, {0xFF, 0x03, 0x00, 0x00}},
+        {"red 512 into group 23",
+         GL_UNSIGNED_INT_2_10_10_10_REV,
+         GL_BGRA,
+         23,
+         1,
+         0,
+         true,
+         {0, 0, 0x00, 0x20},
+         {0x00, 0x80}},
+        {"red 512 into group 53",
+         GL_UNSIGNED_INT_2_10_10_10_REV,
+         GL_BGRA,
+         53,
+         1,
+         0,
+         true,
+         {0, 0, 0x00, 0x20},
+         {0x20, 0x80}},
+        {"group 42 exchanges red and blue",
+         GL_UNSIGNED_INT_2_10_10_10_REV,
+         GL_BGRA,
+         42,
+         1,
+         0,
+         true,
+         {0x00, 0x00, 0xF0, 0xFF},
+         {0xFF, 0x03, 0x00, 0xC0}},
+        {"10_10_10_2 GL_BGRA red 1023 into group 40",
+         GL_UNSIGNED_INT_10_10_10_2,
+         GL_BGRA,
+         40,
+         1,
+         0,
+         true,
+         {0xFC, 0x0F, 0x00, 0x00},
+         {0x00, 0x00, 0xF0, 0x3F}},
+        {"10_10_10_2 GL_RGBA red 1023 into group 42",
+         GL_UNSIGNED_INT_10_10_10_2,
+         GL_RGBA,
+         42,
+         1,
+         1,
+         true,
+         {0xFF, 0xC0, 0x00, 0x00},
+         {0xFF, 0x03, 0x00, 0x00}},
     };
     for (const Row& row : rows) {
         store.swapBytes = row.swap;
@@ -351,8 +621,10 @@ TEST_F(PackedBuilderTest, WorkedRows) {
         const MUINT32 n = 1;
         PixelPipeline* p = Create(n, row.format, row.type, row.code, row.mode);
         ASSERT_NE(p, nullptr) << row.what;
-        if (row.mode == 1) p->run(in.data(), out.data());
-        else p->run(out.data(), in.data());
+        if (row.mode == 1)
+            p->run(in.data(), out.data());
+        else
+            p->run(out.data(), in.data());
         delete p;
         EXPECT_EQ(out, row.want) << row.what;
         // Uploads leave client memory as it was.
@@ -460,7 +732,8 @@ uint32_t Swapped(uint32_t p, MUINT32 uiBytes) {
 class RecordingSink final : public GLInertDrawTable, public PixelColorSink {
 public:
     RecordingSink() {
-        entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingSink::OnVertex);
+        entries.Vertex4f =
+            static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingSink::OnVertex);
     }
     void OnVertex(GLfloat x, GLfloat, GLfloat, GLfloat) { xs.push_back(x); }
     void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) override { colors.push_back({r, g, b, a}); }
@@ -481,7 +754,8 @@ protected:
 };
 
 void PackedOracleTest::Check(const Block& e) {
-    const PackedVariant v{e.type == GL_UNSIGNED_BYTE ? static_cast<GLenum>(GL_UNSIGNED_INT_8_8_8_8_REV) : e.type, e.format};
+    const PackedVariant v{e.type == GL_UNSIGNED_BYTE ? static_cast<GLenum>(GL_UNSIGNED_INT_8_8_8_8_REV) : e.type,
+                          e.format};
     const MUINT32 B = e.pixelBytes;
     // Client pixels: every byte; every 29th 16-bit word (every value of each
     // field, with varied others; every 211th under the sanitizers) and the last; 32-bit words with every value of
@@ -516,8 +790,9 @@ void PackedOracleTest::Check(const Block& e) {
                 const gl2::Texel& t = gl2::kTexels[G];
                 const MUINT32 code = t.code;
                 const auto where = [&] {
-                    return ::testing::Message() << std::hex << "type " << e.type << " format " << e.format << std::dec
-                                                << " code " << code << " swap " << int(swap) << " identity " << identity;
+                    return ::testing::Message()
+                           << std::hex << "type " << e.type << " format " << e.format << std::dec << " code " << code
+                           << " swap " << int(swap) << " identity " << identity;
                 };
                 // Upload.
                 std::vector<uint8_t> texels(n * t.bytes, 0xEE);
@@ -546,7 +821,8 @@ void PackedOracleTest::Check(const Block& e) {
                         for (MINT32 i = 0; i < n; ++i) {
                             float c[4];
                             OracleTexelRgba(t, &texels[i * t.bytes], c);
-                            if (iMode == 3) OracleTransfer(*mode, c, true);
+                            if (iMode == 3)
+                                OracleTransfer(*mode, c, true);
                             else
                                 for (float& x : c) x = std::fmin(1.0f, std::fmax(0.0f, x));
                             uint32_t w = OraclePack(v, c);
@@ -554,7 +830,8 @@ void PackedOracleTest::Check(const Block& e) {
                             uint32_t got = 0;
                             const MINT32 at = reverse ? n - 1 - i : i;
                             std::memcpy(&got, &out[at * B], B);
-                            ASSERT_EQ(got, w) << where() << " mode " << iMode << " reverse " << int(reverse) << " texel " << i;
+                            ASSERT_EQ(got, w)
+                                << where() << " mode " << iMode << " reverse " << int(reverse) << " texel " << i;
                         }
                     }
             }
@@ -597,11 +874,16 @@ TEST_F(PackedBuilderTest, FailingEachAllocationLeavesNothing) {
         bool identity;
     };
     const Case cases[] = {
-        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 23, 1, 0, true},          {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 23, 1, 1, true},
-        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 31, 2, 1, true},     {GL_BGRA, GL_UNSIGNED_BYTE, 21, 4, 1, true},
-        {GL_BGRA, GL_UNSIGNED_INT_10_10_10_2, 103, 1, 0, false},    {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 26, 1, 0, true},
-        {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 26, 1, 1, true},       {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 24, 3, 1, true},
-        {GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, 113, 4, 1, true}, {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 104, 1, 0, false},
+        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 23, 1, 0, true},
+        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 23, 1, 1, true},
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 31, 2, 1, true},
+        {GL_BGRA, GL_UNSIGNED_BYTE, 21, 4, 1, true},
+        {GL_BGRA, GL_UNSIGNED_INT_10_10_10_2, 103, 1, 0, false},
+        {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 26, 1, 0, true},
+        {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 26, 1, 1, true},
+        {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 24, 3, 1, true},
+        {GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, 113, 4, 1, true},
+        {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 104, 1, 0, false},
     };
     for (const Case& c : cases) {
         store.swapBytes = c.swap;

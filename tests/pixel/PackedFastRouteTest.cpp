@@ -108,8 +108,8 @@ TEST_F(PackedFastRouteTest, SwappedUploadsTakeTheDirectStageAfterTheByteOrder) {
             const MUINT32 code = kColorGroupLayouts[G].code;
             const MUINT32 T = kColorGroupLayouts[G].texelBytes;
             const auto where = [&] {
-                return ::testing::Message() << std::hex << "type " << b.type << " format " << b.format << std::dec
-                                            << " code " << code;
+                return ::testing::Message()
+                       << std::hex << "type " << b.type << " format " << b.format << std::dec << " code " << code;
             };
             // Any non-zero swap-bytes value counts as set.
             store.swapBytes = 0x80;
@@ -161,9 +161,9 @@ TEST_F(PackedFastRouteTest, FixedPointReadbacksEqualTheQuadRoute) {
                     for (MUINT8 reverse : {0, 1}) {
                         store.swapBytes = swap;
                         const auto where = [&] {
-                            return ::testing::Message() << std::hex << "type " << b.type << " format " << b.format
-                                                        << std::dec << " code " << code << " swap " << int(swap)
-                                                        << " reverse " << int(reverse);
+                            return ::testing::Message()
+                                   << std::hex << "type " << b.type << " format " << b.format << std::dec << " code "
+                                   << code << " swap " << int(swap) << " reverse " << int(reverse);
                         };
                         // Mode 2 and mode 3 under the identity read directly;
                         // mode 3 under the depth bias goes through quads.
@@ -175,7 +175,8 @@ TEST_F(PackedFastRouteTest, FixedPointReadbacksEqualTheQuadRoute) {
                             ASSERT_TRUE(IsPipeline<ReadbackPipeline>(p)) << where();
                             auto* q = static_cast<ReadbackPipeline*>(p);
                             if (k < 2)
-                                ASSERT_TRUE((IsStage<PackedReadbackDirectStage<G, b.layout>>(q->directStage))) << where();
+                                ASSERT_TRUE((IsStage<PackedReadbackDirectStage<G, b.layout>>(q->directStage)))
+                                    << where();
                             else
                                 ASSERT_EQ(q->directStage, nullptr) << where();
                             p->setReverse(reverse);
@@ -192,7 +193,8 @@ TEST_F(PackedFastRouteTest, FixedPointReadbacksEqualTheQuadRoute) {
                         } else {
                             std::vector<uint8_t> want = unswapped[reverse];
                             if (b.type != GL_UNSIGNED_BYTE)
-                                for (size_t i = 0; i < want.size(); i += P) std::reverse(want.begin() + i, want.begin() + i + P);
+                                for (size_t i = 0; i < want.size(); i += P)
+                                    std::reverse(want.begin() + i, want.begin() + i + P);
                             ASSERT_EQ(out[0], want) << where();
                         }
                     }

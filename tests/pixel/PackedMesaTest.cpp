@@ -55,7 +55,8 @@ std::vector<uint8_t> RandomRow(MUINT32 uiBytes, uint32_t seed) {
 void ExpectFieldsNear(const PackedVariant& v, MUINT32 uiBytes, MUINT8 swap, const std::vector<uint8_t>& ours,
                       const std::vector<uint8_t>& mesa, int iTenBitSteps, const char* what) {
     // GL_BGRA bytes are the 8_8_8_8_REV layout.
-    const OracleFields f = GlPackedFields(v.type == GL_UNSIGNED_BYTE ? PackedVariant{GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA} : v);
+    const OracleFields f =
+        GlPackedFields(v.type == GL_UNSIGNED_BYTE ? PackedVariant{GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA} : v);
     for (int i = 0; i < kW; ++i) {
         uint32_t a = 0, b = 0;
         std::memcpy(&a, &ours[i * uiBytes], uiBytes);
@@ -143,9 +144,9 @@ TEST_F(PackedMesaTest, DrawPixelsReadPixelsRoundTripsEqualMesa) {
 TEST_F(PackedMesaTest, SwappedReversedWordsEqualMesa) {
     if (!ready) GTEST_SKIP() << "no OSMesa context";
     const std::vector<uint8_t> row = RandomRow(4, 11);
-    for (const PackedVariant& v : {PackedVariant{GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA},
-                                   PackedVariant{GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA},
-                                   PackedVariant{GL_UNSIGNED_BYTE, GL_BGRA}}) {
+    for (const PackedVariant& v :
+         {PackedVariant{GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA}, PackedVariant{GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA},
+          PackedVariant{GL_UNSIGNED_BYTE, GL_BGRA}}) {
         glPixelStorei(GL_UNPACK_SWAP_BYTES, 1);
         GLuint tex = 0;
         glGenTextures(1, &tex);

@@ -56,7 +56,8 @@ std::vector<uint8_t> PixelBytes(MUINT32 v, const std::vector<uint32_t>& pixels) 
 }
 
 template <class Stage>
-std::vector<uint8_t> RunStage(const void* in, size_t uiCount, size_t uiOutBytes, MUINT8 fill = 0, MUINT8 ucReverse = 0) {
+std::vector<uint8_t> RunStage(const void* in, size_t uiCount, size_t uiOutBytes, MUINT8 fill = 0,
+                              MUINT8 ucReverse = 0) {
     std::vector<uint8_t> out(uiCount * uiOutBytes + 16, fill);
     Stage s(static_cast<MINT32>(uiCount));
     s.process(in, out.data(), ucReverse);
@@ -74,19 +75,23 @@ TEST(PackedLayouts, TypesAndUnpackEqualGl2) {
     EXPECT_EQ(kPackedTypeEnums[0], static_cast<GLenum>(GL_UNSIGNED_BYTE_3_3_2));
     EXPECT_EQ(kPackedTypeEnums[11], static_cast<GLenum>(GL_UNSIGNED_INT_2_10_10_10_REV));
     [&]<MUINT32... V>(std::integer_sequence<MUINT32, V...>) {
-        ([&] {
-            const std::vector<uint32_t> px = Pixels(V);
-            const std::vector<uint8_t> in = PixelBytes(V, px);
-            const std::vector<uint8_t> q = RunStage<PackedUnpackStage<V>>(in.data(), px.size(), sizeof(FloatQuad));
-            for (size_t i = 0; i < px.size(); ++i) {
-                const OracleRgba o = OracleUnpack(kPackedVariants[V], px[i]);
-                FloatQuad got;
-                std::memcpy(&got, q.data() + i * sizeof got, sizeof got);
-                for (int c = 0; c < 4; ++c)
-                    ASSERT_EQ(Bits(got.c[3 - c]), Bits(o.c[c])) << "layout " << V << " pixel " << px[i] << " comp " << c;
-            }
-        }(), ...);
-    }(std::make_integer_sequence<MUINT32, kPackedLayouts>{});
+        (
+            [&] {
+                const std::vector<uint32_t> px = Pixels(V);
+                const std::vector<uint8_t> in = PixelBytes(V, px);
+                const std::vector<uint8_t> q = RunStage<PackedUnpackStage<V>>(in.data(), px.size(), sizeof(FloatQuad));
+                for (size_t i = 0; i < px.size(); ++i) {
+                    const OracleRgba o = OracleUnpack(kPackedVariants[V], px[i]);
+                    FloatQuad got;
+                    std::memcpy(&got, q.data() + i * sizeof got, sizeof got);
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(Bits(got.c[3 - c]), Bits(o.c[c]))
+                            << "layout " << V << " pixel " << px[i] << " comp " << c;
+                }
+            }(),
+            ...);
+    }
+    (std::make_integer_sequence<MUINT32, kPackedLayouts>{});
 }
 
 // Every direct stage against the two-stage route, on destinations prefilled
@@ -148,15 +153,19 @@ TEST(PackedDirect, EveryStageEqualsUnpackThenWriter) {
 
 TEST(PackedPack, PackAfterUnpackGivesThePixel) {
     [&]<MUINT32... V>(std::integer_sequence<MUINT32, V...>) {
-        ([&] {
-            const std::vector<uint32_t> px = Pixels(V);
-            const std::vector<uint8_t> in = PixelBytes(V, px);
-            const std::vector<uint8_t> q = RunStage<PackedUnpackStage<V>>(in.data(), px.size(), sizeof(FloatQuad));
-            const std::vector<uint8_t> back = RunStage<PackedPackStage<V>>(q.data(), px.size(), kPackedLayoutTable[V].bytes);
-            // Layouts without alpha: the pixel's every bit is a colour field.
-            ASSERT_EQ(std::memcmp(back.data(), in.data(), in.size()), 0) << "layout " << V;
-        }(), ...);
-    }(std::make_integer_sequence<MUINT32, kPackedLayouts>{});
+        (
+            [&] {
+                const std::vector<uint32_t> px = Pixels(V);
+                const std::vector<uint8_t> in = PixelBytes(V, px);
+                const std::vector<uint8_t> q = RunStage<PackedUnpackStage<V>>(in.data(), px.size(), sizeof(FloatQuad));
+                const std::vector<uint8_t> back =
+                    RunStage<PackedPackStage<V>>(q.data(), px.size(), kPackedLayoutTable[V].bytes);
+                // Layouts without alpha: the pixel's every bit is a colour field.
+                ASSERT_EQ(std::memcmp(back.data(), in.data(), in.size()), 0) << "layout " << V;
+            }(),
+            ...);
+    }
+    (std::make_integer_sequence<MUINT32, kPackedLayouts>{});
 }
 
 struct PackRow {
@@ -186,8 +195,8 @@ TEST(PackedPack, WorkedExamples) {
         {"565 sum of ones", [] { return Pack1<QuadToPacked565Sum, uint16_t>(Quad(1, 1, 1, 1), 0x07FF); }, 0xFFFF},
         {"565 sum keeps G B", [] { return Pack1<QuadToPacked565Sum, uint16_t>(Quad(1, 1, 1, 1), 0x0000); }, 0xF800},
         {"332 sum of 0.2", [] { return Pack1<QuadToPacked332Sum, uint8_t>(Quad(0.2f, 0.2f, 0.2f, 1), 0x00); }, 0x80},
-        {"8888 RGBA sum", [] { return Pack1<QuadToPacked8888RgbaSum, uint32_t>(Quad(0.1f, 0.2f, 0.3f, 1), 0x00123400); },
-         0x991234FF},
+        {"8888 RGBA sum",
+         [] { return Pack1<QuadToPacked8888RgbaSum, uint32_t>(Quad(0.1f, 0.2f, 0.3f, 1), 0x00123400); }, 0x991234FF},
         {"5551 sum alpha", [] { return Pack1<QuadToPacked5551Sum, uint16_t>(Quad(0.5f, 0, 0, 1), 0xFFC0); }, 0xFFE1},
     };
     for (const PackRow& r : rows) EXPECT_EQ(r.run(), r.want) << r.what;
@@ -214,8 +223,8 @@ TEST(PackedUnpack, WorkedExamples) {
         {"5551 0x0001", [&] { return one.operator()<Packed5551ToQuad>(0x0001); }, 0, 0, 0, 1},
         {"5551 0xF800", [&] { return one.operator()<Packed5551ToQuad>(0xF800); }, 0, 0, 1, 0},
         {"1010102 alpha bits", [&] { return one.operator()<Packed1010102ToQuad>(0x3); }, 0, 0, 0, 1},
-        {"2101010_REV RGBA alpha bits", [&] { return one.operator()<PackedUnpackStage<kPacked2101010RevRgba>>(0xC0000000u); },
-         0, 0, 0, 1},
+        {"2101010_REV RGBA alpha bits",
+         [&] { return one.operator()<PackedUnpackStage<kPacked2101010RevRgba>>(0xC0000000u); }, 0, 0, 0, 1},
     };
     for (const Row& r : rows) {
         const FloatQuad q = r.run();
@@ -236,21 +245,35 @@ TEST(PackedDirect, WorkedExamples) {
     auto one = []<class S>(uint32_t w, size_t uiBytes) { return RunStage<S>(&w, 1, uiBytes); };
     const Row rows[] = {
         {"332 0xE5 into 565", [&] { return one.operator()<Packed332ToDest23>(0xE5, 2); }, {0xF92A}, 2},
-        {"233_REV 0x05 into half RGBA", [&] { return one.operator()<Packed233RevToDest103>(0x05, 8); },
-         {0x39B6, 0, 0, 0x3C00}, 2},
+        {"233_REV 0x05 into half RGBA",
+         [&] { return one.operator()<Packed233RevToDest103>(0x05, 8); },
+         {0x39B6, 0, 0, 0x3C00},
+         2},
         {"332 red 5 as float", [&] { return one.operator()<Packed332ToDest112>(0xA0, 4); }, {0x3F36DB6E}, 4},
-        {"4444_REV red 9 as half", [&] { return one.operator()<Packed4444RevToDest103>(0x0900, 8); },
-         {0x38CC, 0, 0, 0}, 2},
-        {"8888_REV RGBA 128 as half and float", [&] { return one.operator()<Packed8888RevRgbaToDest103>(0x80, 8); },
-         {0x3804, 0, 0, 0}, 2},
+        {"4444_REV red 9 as half",
+         [&] { return one.operator()<Packed4444RevToDest103>(0x0900, 8); },
+         {0x38CC, 0, 0, 0},
+         2},
+        {"8888_REV RGBA 128 as half and float",
+         [&] { return one.operator()<Packed8888RevRgbaToDest103>(0x80, 8); },
+         {0x3804, 0, 0, 0},
+         2},
         {"8888 128 as float", [&] { return one.operator()<Packed8888RevRgbaToDest110>(0x80, 4); }, {0x3F008081}, 4},
-        {"10-bit 768 and 1, 2-bit alpha 1", [&] { return one.operator()<Packed2101010RevRgbaToDest104>(0x40000000u | 768 | (1 << 10), 16); },
-         {0x3F40300C, 0x3A802008, 0, 0x3EAAAAAB}, 4},
-        {"2-bit alpha 2", [&] { return one.operator()<Packed2101010RevRgbaToDest108>(0x80000000u, 4); }, {0x3F2AAAAB}, 4},
+        {"10-bit 768 and 1, 2-bit alpha 1",
+         [&] { return one.operator()<Packed2101010RevRgbaToDest104>(0x40000000u | 768 | (1 << 10), 16); },
+         {0x3F40300C, 0x3A802008, 0, 0x3EAAAAAB},
+         4},
+        {"2-bit alpha 2",
+         [&] { return one.operator()<Packed2101010RevRgbaToDest108>(0x80000000u, 4); },
+         {0x3F2AAAAB},
+         4},
         {"4-bit 9 as float", [&] { return one.operator()<Packed4444RgbaToDest112>(0x9000, 4); }, {0x3F19999A}, 4},
         {"no alpha: 108 is 1.0", [&] { return one.operator()<Packed565ToDest108>(0x1234, 4); }, {0x3F800000}, 4},
         {"5551 0x003E red in 110", [&] { return one.operator()<Packed5551ToDest110>(0x003E, 4); }, {0x3F800000}, 4},
-        {"5551 0x003E alpha in 114", [&] { return one.operator()<Packed5551ToDest114>(0x003E, 8); }, {0x3F800000, 0}, 4},
+        {"5551 0x003E alpha in 114",
+         [&] { return one.operator()<Packed5551ToDest114>(0x003E, 8); },
+         {0x3F800000, 0},
+         4},
         {"1010102 0xFFC red in 112", [&] { return one.operator()<Packed1010102ToDest112>(0xFFC, 4); }, {0x3F800000}, 4},
         {"8888 red byte into 53", [&] { return one.operator()<Packed8888RevRgbaToDest53>(0xFF, 2); }, {0xFFFF}, 2},
         {"5-bit 3 widened to 8 bits", [&] { return one.operator()<Packed565RevToDest31>(0x3, 4); }, {0xFF000019}, 4},
@@ -287,32 +310,37 @@ void CheckSpan(MUINT32 uiInBytes, MUINT32 uiOutBytes, const std::vector<uint8_t>
     Stage s(3);
     s.process(in.data(), fwd.data(), 0);
     s.process(in.data(), rev.data(), 1);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(std::memcmp(fwd.data() + i * uiOutBytes, rev.data() + (2 - i) * uiOutBytes, uiOutBytes), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(std::memcmp(fwd.data() + i * uiOutBytes, rev.data() + (2 - i) * uiOutBytes, uiOutBytes), 0);
     (void)uiInBytes;
 }
 TEST(PackedStages, ReverseMirrorsAndEmptyCountsTouchNothing) {
     [&]<MUINT32... V>(std::integer_sequence<MUINT32, V...>) {
-        ([&] {
-            constexpr MUINT32 B = kPackedLayoutTable[V].bytes;
-            std::vector<uint8_t> px(64);
-            for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 37 + 11);
-            FloatQuad q[3] = {Quad(0.1f, 0.9f, 0.3f, 0.7f), Quad(1, 0, 0.5f, 0.2f), Quad(0.6f, 0.4f, 0.8f, 1)};
-            std::vector<uint8_t> quads(sizeof q);
-            std::memcpy(quads.data(), q, sizeof q);
-            CheckSpan<PackedUnpackStage<V>>(B, sizeof(FloatQuad), px);
-            CheckSpan<PackedPackStage<V>>(sizeof(FloatQuad), B, quads);
-            CheckSpan<QuadToPackedSumStage<V>>(sizeof(FloatQuad), B, quads);
-            CheckSpan<PackedDirectStage<V, 9>>(B, 4, px);
-            CheckSpan<PackedDirectStage<V, 12>>(B, 8, px);
-        }(), ...);
-    }(std::make_integer_sequence<MUINT32, kPackedLayouts>{});
+        (
+            [&] {
+                constexpr MUINT32 B = kPackedLayoutTable[V].bytes;
+                std::vector<uint8_t> px(64);
+                for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 37 + 11);
+                FloatQuad q[3] = {Quad(0.1f, 0.9f, 0.3f, 0.7f), Quad(1, 0, 0.5f, 0.2f), Quad(0.6f, 0.4f, 0.8f, 1)};
+                std::vector<uint8_t> quads(sizeof q);
+                std::memcpy(quads.data(), q, sizeof q);
+                CheckSpan<PackedUnpackStage<V>>(B, sizeof(FloatQuad), px);
+                CheckSpan<PackedPackStage<V>>(sizeof(FloatQuad), B, quads);
+                CheckSpan<QuadToPackedSumStage<V>>(sizeof(FloatQuad), B, quads);
+                CheckSpan<PackedDirectStage<V, 9>>(B, 4, px);
+                CheckSpan<PackedDirectStage<V, 12>>(B, 8, px);
+            }(),
+            ...);
+    }
+    (std::make_integer_sequence<MUINT32, kPackedLayouts>{});
 }
 
 TEST_F(PixelTest, PackedByteOrder) {
     const uint8_t in[8] = {0x12, 0x34, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
     auto get = [&]<class S>(MINT32 n, MUINT32 uiBytes) {
         S s(n, AllocPixelSpan(n, uiBytes));
-        std::vector<uint8_t> out(static_cast<const uint8_t*>(s.get(in)), static_cast<const uint8_t*>(s.get(in)) + n * uiBytes);
+        std::vector<uint8_t> out(static_cast<const uint8_t*>(s.get(in)),
+                                 static_cast<const uint8_t*>(s.get(in)) + n * uiBytes);
         return out;
     };
     EXPECT_EQ(get.operator()<Packed565Swap>(1, 2), (std::vector<uint8_t>{0x34, 0x12}));
@@ -365,7 +393,8 @@ TEST(DepthStencilStages, WorkedExamples) {
         {"client 0x00000100", read.operator()<DepthStencilUploadStage14, uint32_t>(0x100u), 0, 256},
         {"client 16777214", read.operator()<DepthStencilUploadStage14, uint32_t>(16777214u << 8), 0, 4294967039u},
         {"79 texel 0xFF000000", read.operator()<DepthStencilReadbackStage14Dest79, uint32_t>(0xFF000000u), 127, 0},
-        {"73 texel 4294967294", read.operator()<DepthStencilReadbackStage14Dest73, uint32_t>(4294967294u), 0, 4294967295u},
+        {"73 texel 4294967294", read.operator()<DepthStencilReadbackStage14Dest73, uint32_t>(4294967294u), 0,
+         4294967295u},
         {"73 texel 123456789", read.operator()<DepthStencilReadbackStage14Dest73, uint32_t>(123456789u), 0, 123456792u},
         {"74 texel 0xFFFF", read.operator()<DepthStencilReadbackStage14Dest74, uint16_t>(0xFFFF), 1, 4294967295u},
         {"80 texel 65535", read.operator()<DepthStencilReadbackStage14Dest80, uint16_t>(0xFFFF), 0, 4294967295u},
@@ -378,7 +407,8 @@ TEST(DepthStencilStages, WorkedExamples) {
     }
     EXPECT_EQ((write.operator()<DepthStencilReadbackStage15, uint32_t>({0x1FF, 4294967295u}, 0)), 0xFFFFFFFFu);
     EXPECT_EQ((write.operator()<DepthStencilUploadStage15Dest77, uint32_t>({0, 0}, 0x123456ABu)), 0x000000ABu);
-    EXPECT_EQ((write.operator()<DepthStencilUploadStage15Dest79, uint32_t>({0, 4294967295u}, 0xCA000000u)), 0xCAFFFFFFu);
+    EXPECT_EQ((write.operator()<DepthStencilUploadStage15Dest79, uint32_t>({0, 4294967295u}, 0xCA000000u)),
+              0xCAFFFFFFu);
     EXPECT_EQ((write.operator()<DepthStencilUploadStage15Dest74, uint16_t>({0, 4294967295u}, 0x0001)), 0xFFFF);
     EXPECT_EQ((write.operator()<DepthStencilUploadStage15Dest73, uint32_t>({5, 123456789u}, 0)), 123456792u);
     EXPECT_EQ((write.operator()<DepthStencilUploadStage15Dest80, uint16_t>({5, 0x80000000u}, 0)), 0x8000);

@@ -26,7 +26,8 @@ std::ostream& operator<<(std::ostream& o, const Vertex& v) {
 class RecordingTable final : public GLInertDrawTable, public PixelColorSink {
 public:
     RecordingTable() {
-        entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingTable::OnVertex);
+        entries.Vertex4f =
+            static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingTable::OnVertex);
     }
     void OnVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w) { vertices.push_back({x, y, z, w}); }
     void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) override { colors.push_back(Quad(r, g, b, a)); }
@@ -60,8 +61,16 @@ TEST_F(PipelineTest, EmitZoomedPixelSpanRows) {
         {1.0f, 1.0f, 3, 5, {{15, 23, 0.25f, 1}}},
         {2.0f, 1.0f, 0, 2, {{14, 20, 0.25f, 1}, {16, 20, 0.25f, 1}, {16, 21, 0.25f, 1}, {14, 21, 0.25f, 1}}},
         {1.0f, 2.0f, 1, 0, {{10, 22, 0.25f, 1}, {11, 22, 0.25f, 1}, {11, 24, 0.25f, 1}, {10, 24, 0.25f, 1}}},
-        {2.5f, 2.5f, 1, 2, {{15, 22.5f, 0.25f, 1}, {17.5f, 22.5f, 0.25f, 1}, {17.5f, 25, 0.25f, 1}, {15, 25, 0.25f, 1}}},
-        {0.5f, 0.5f, 3, 3, {{11.5f, 21.5f, 0.25f, 1}, {12, 21.5f, 0.25f, 1}, {12, 22, 0.25f, 1}, {11.5f, 22, 0.25f, 1}}},
+        {2.5f,
+         2.5f,
+         1,
+         2,
+         {{15, 22.5f, 0.25f, 1}, {17.5f, 22.5f, 0.25f, 1}, {17.5f, 25, 0.25f, 1}, {15, 25, 0.25f, 1}}},
+        {0.5f,
+         0.5f,
+         3,
+         3,
+         {{11.5f, 21.5f, 0.25f, 1}, {12, 21.5f, 0.25f, 1}, {12, 22, 0.25f, 1}, {11.5f, 22, 0.25f, 1}}},
         // Mirrored: the quad extends to the left and downwards, same order.
         {-1.0f, -1.0f, 2, 4, {{6, 18, 0.25f, 1}, {5, 18, 0.25f, 1}, {5, 17, 0.25f, 1}, {6, 17, 0.25f, 1}}},
     };
@@ -116,7 +125,7 @@ TEST_F(PipelineTest, ColorTransferRows) {
     ApplyColorTransfer(*mode, q);
     EXPECT_EQ(q.c[kQuadR], 0.5f);
     SetMap(0x0C76, map);
-    mode->scale[0] = 14.0f;                  // 7.0 is clamped before the look-up
+    mode->scale[0] = 14.0f;  // 7.0 is clamped before the look-up
     q = Quad(0.5f, 0.0f, 0.0f, 1.0f);
     ApplyColorTransfer(*mode, q);
     EXPECT_EQ(q.c[kQuadR], 255 / 1000.0f);
@@ -157,7 +166,8 @@ std::vector<uint8_t> ClientSamples(MUINT32 uiPixelBytes, MINT32& iCount) {
     const MUINT32 n = uiPixelBytes / kSize;
     std::vector<uint8_t> v(codes.size() * uiPixelBytes);
     for (size_t i = 0; i < codes.size(); ++i)
-        for (MUINT32 k = 0; k < n; ++k) std::memcpy(&v[i * uiPixelBytes + k * kSize], &codes[(i + 31 * k) % codes.size()], kSize);
+        for (MUINT32 k = 0; k < n; ++k)
+            std::memcpy(&v[i * uiPixelBytes + k * kSize], &codes[(i + 31 * k) % codes.size()], kSize);
     return v;
 }
 
@@ -177,7 +187,8 @@ void CheckDirectEqualsQuadPath(PixelModeState& oMode) {
             DirectStage<K, F, G>(n).process(client.data(), direct.data(), 0);
             for (MINT32 i = 0; i < n; ++i)
                 ASSERT_EQ(0, std::memcmp(&viaQuads[i * uiTexel], &direct[i * uiTexel], uiTexel))
-                    << "type " << int(K) << " format " << F << " group " << kColorGroupLayouts[G].code << " pixel " << i;
+                    << "type " << int(K) << " format " << F << " group " << kColorGroupLayouts[G].code << " pixel "
+                    << i;
         });
     });
 }
@@ -209,7 +220,9 @@ template <MUINT32 G>
 std::vector<uint8_t> TexelSamples(bool bDense, MINT32& iCount) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
     std::vector<uint8_t> v;
-    auto push = [&](const void* pv) { v.insert(v.end(), static_cast<const uint8_t*>(pv), static_cast<const uint8_t*>(pv) + L.texelBytes); };
+    auto push = [&](const void* pv) {
+        v.insert(v.end(), static_cast<const uint8_t*>(pv), static_cast<const uint8_t*>(pv) + L.texelBytes);
+    };
     if constexpr (L.kind == TexelKind::Fixed && L.texelBytes <= 2) {
         for (uint32_t c = 0; c < (1u << (8 * L.texelBytes)); c += bDense ? 1 : 13) push(&c);
     } else if constexpr (L.kind == TexelKind::Fixed) {
@@ -221,14 +234,15 @@ std::vector<uint8_t> TexelSamples(bool bDense, MINT32& iCount) {
         }
         for (uint32_t w : {0u, 0xFFFFFFFFu, 0x80808080u, 0x7F7F7F7Fu}) push(&w);
     } else {
-        const float specials[] = {0.0f, -0.0f, 1.0f, 0.5f, -1.0f, 2.0f, 1.0e-40f, 0.999f, 65504.0f,
-                                  INFINITY, -INFINITY, NAN, 0.25f, 1.0e-5f, 0.7f, 3.0f};
+        const float specials[] = {0.0f,     -0.0f,    1.0f,      0.5f, -1.0f, 2.0f,    1.0e-40f, 0.999f,
+                                  65504.0f, INFINITY, -INFINITY, NAN,  0.25f, 1.0e-5f, 0.7f,     3.0f};
         constexpr MUINT32 kLanes = L.kind == TexelKind::Float32 ? L.texelBytes / 4 : L.texelBytes / 2;
         for (MUINT32 i = 0; i < 64; ++i) {
             uint8_t t[16];
             for (MUINT32 k = 0; k < kLanes; ++k) {
                 const float f = specials[(i + 5 * k) % 16];
-                if constexpr (L.kind == TexelKind::Float32) std::memcpy(t + 4 * k, &f, 4);
+                if constexpr (L.kind == TexelKind::Float32)
+                    std::memcpy(t + 4 * k, &f, 4);
                 else {
                     uint16_t h;
                     FloatToHalf(&h, &f);
@@ -558,7 +572,8 @@ TEST_F(PipelineTest, FailingEachAllocationLeavesNothing) {
             for (long n = 0;; ++n) {
                 const long live = counting.live;
                 counting.failAt = counting.made + n;
-                PixelPipeline* p = AssembleColor<PlainType::Short, kFormatRgb, 11>(&store, mode, 16, iMode, raster, &target);
+                PixelPipeline* p =
+                    AssembleColor<PlainType::Short, kFormatRgb, 11>(&store, mode, 16, iMode, raster, &target);
                 counting.failAt = -1;
                 if (p == nullptr) {
                     EXPECT_EQ(counting.live, live) << "mode " << iMode << " failing allocation " << n;

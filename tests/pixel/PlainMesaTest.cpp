@@ -32,7 +32,6 @@ constexpr GLenum kTypeEnums[] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNE
 
 class PlainMesaTest : public MesaRowTest<24, 8> {
 public:
-
     PixelPipeline* Create(MUINT8 swap, GLenum eFormat, GLenum eType, MUINT32 uiCode, MINT32 iMode) {
         store.swapBytes = swap;
         request.init(&store, mode, nullptr);
@@ -92,15 +91,15 @@ bool MesaWrapsFullScale(gl2::Type t, long double ours, long double mesa) {
     return gl2::Signed(t) ? ours == 2147483647.0L && mesa == -2147483648.0L : ours == 4294967295.0L && mesa == 0;
 }
 
-void ExpectNear(gl2::Type t, const std::vector<uint8_t>& ours, const std::vector<uint8_t>& mesa, int n,
-                MUINT8 swap, long double tolerance, const std::string& what) {
+void ExpectNear(gl2::Type t, const std::vector<uint8_t>& ours, const std::vector<uint8_t>& mesa, int n, MUINT8 swap,
+                long double tolerance, const std::string& what) {
     int failures = 0;
     for (int i = 0; i < n && failures < 4; ++i) {
         const long double a = Component(t, ours, i, swap), b = Component(t, mesa, i, swap);
-        const bool ok = t == gl2::Type::Float
-                            ? std::fabs(static_cast<float>(a) - static_cast<float>(b)) <=
-                                  std::nextafter(std::fabs(static_cast<float>(b)), INFINITY) - std::fabs(static_cast<float>(b)) + tolerance
-                            : std::fabs(a - b) <= tolerance || MesaWrapsFullScale(t, a, b);
+        const bool ok = t == gl2::Type::Float ? std::fabs(static_cast<float>(a) - static_cast<float>(b)) <=
+                                                    std::nextafter(std::fabs(static_cast<float>(b)), INFINITY) -
+                                                        std::fabs(static_cast<float>(b)) + tolerance
+                                              : std::fabs(a - b) <= tolerance || MesaWrapsFullScale(t, a, b);
         if (!ok) ++failures;
         EXPECT_TRUE(ok) << what << " swap " << int(swap) << " component " << i << ": ours " << static_cast<double>(a)
                         << ", Mesa " << static_cast<double>(b);
@@ -172,11 +171,11 @@ TEST_F(PlainMesaTest, DepthRoundTripsEqualMesa) {
     glDepthFunc(GL_ALWAYS);
     for (int ti = 0; ti < 7; ++ti) {
         const gl2::Type t = gl2::kTypes[ti];
-        const long double tolerance =
-            t == gl2::Type::Float ? 1.0L / 16777215.0L
-            : gl2::Bits(t) == 32  ? 2 * std::ceil((std::ldexp(1.0L, 32) - 1.0L) / 16777215.0L) + 1 + 512
-            : gl2::Bits(t) == 16  ? 1
-                                  : 0;
+        const long double tolerance = t == gl2::Type::Float ? 1.0L / 16777215.0L
+                                      : gl2::Bits(t) == 32
+                                          ? 2 * std::ceil((std::ldexp(1.0L, 32) - 1.0L) / 16777215.0L) + 1 + 512
+                                      : gl2::Bits(t) == 16 ? 1
+                                                           : 0;
         for (MUINT8 swap : {0, 1}) {
             const std::vector<uint8_t> row = gl2::ClientRow(t, kW, 13 * ti, swap);
             Swapping(swap);
@@ -250,15 +249,16 @@ TEST_F(PlainMesaTest, StoreSettingsRoundTripsEqualMesa) {
                     st.skipRows = 1;
                     for (GLenum e : {GL_UNPACK_ALIGNMENT, GL_PACK_ALIGNMENT}) glPixelStorei(e, alignment);
                     for (GLenum e : {GL_UNPACK_ROW_LENGTH, GL_PACK_ROW_LENGTH}) glPixelStorei(e, rowLength);
-                    for (GLenum e : {GL_UNPACK_SKIP_PIXELS, GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS, GL_PACK_SKIP_ROWS})
+                    for (GLenum e :
+                         {GL_UNPACK_SKIP_PIXELS, GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS, GL_PACK_SKIP_ROWS})
                         glPixelStorei(e, 1);
                     const int n = ((rowLength ? rowLength : W) * (H + 2) + 8) * gl2::Components(f);
                     const std::vector<uint8_t> image = gl2::ClientRow(t, n, 5 * ti + alignment + rowLength, 0);
                     GLuint tex = 0;
                     glGenTextures(1, &tex);
                     glBindTexture(GL_TEXTURE_2D, tex);
-                    glTexImage2D(GL_TEXTURE_2D, 0, bLum ? GL_LUMINANCE8_ALPHA8 : GL_RGBA8, W, H, 0, f.gl, kTypeEnums[ti],
-                                 image.data());
+                    glTexImage2D(GL_TEXTURE_2D, 0, bLum ? GL_LUMINANCE8_ALPHA8 : GL_RGBA8, W, H, 0, f.gl,
+                                 kTypeEnums[ti], image.data());
                     std::vector<uint8_t> mesa(image.size(), 0xEE), ours(image.size(), 0xEE);
                     glGetTexImage(GL_TEXTURE_2D, 0, f.gl, kTypeEnums[ti], mesa.data());
                     glDeleteTextures(1, &tex);

@@ -41,7 +41,8 @@ TEST(ReadbackWords, FourByteTexelsMatchTheQuadRoute) {
     [&]<MUINT32... G>(std::integer_sequence<MUINT32, G...>) {
         (CheckGroup<G, kFormatRgba>(rng, &checked), ...);
         (CheckGroup<G, kFormatBgra>(rng, &checked), ...);
-    }(std::make_integer_sequence<MUINT32, 22>{});
+    }
+    (std::make_integer_sequence<MUINT32, 22>{});
     EXPECT_GE(checked, 2);
 }
 

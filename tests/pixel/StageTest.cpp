@@ -15,7 +15,7 @@ FloatQuad Quad(float r, float g, float b, float a) { return FloatQuad{{a, b, g, 
 
 template <class Stage>
 std::vector<uint8_t> Convert(const void* pvIn, size_t uiOutBytes, MINT32 iCount, MUINT8 ucReverse = 0,
-                         std::vector<uint8_t> out = {}) {
+                             std::vector<uint8_t> out = {}) {
     if (out.empty()) out.assign(uiOutBytes, 0);
     Stage s(iCount);
     s.process(pvIn, out.data(), ucReverse);
@@ -118,7 +118,8 @@ TEST(DestStages, ReaderAfterWriterKeepsEveryFieldValue) {
 TEST(DestStages, FloatAndHalfGroupsCarryValues) {
     for (uint32_t h = 0; h < 65536; ++h) {
         if ((h & 0x7C00) == 0x7C00 && (h & 0x3FF) != 0) continue;
-        const uint16_t in[4] = {static_cast<uint16_t>(h), static_cast<uint16_t>(h ^ 0x8000), 0x3C00, static_cast<uint16_t>(h)};
+        const uint16_t in[4] = {static_cast<uint16_t>(h), static_cast<uint16_t>(h ^ 0x8000), 0x3C00,
+                                static_cast<uint16_t>(h)};
         FloatQuad q;
         Dest103ToQuad(1).process(in, &q, 0);
         ASSERT_EQ(static_cast<long double>(q.c[kQuadR]), gl2::HalfValue(in[0]));
@@ -188,7 +189,8 @@ std::vector<uint32_t> SampleCodes() {
     std::vector<uint32_t> v;
     constexpr MUINT32 kBits = ClientComponent<K>::kBits;
     if constexpr (K == PlainType::Float) {
-        for (float f : {0.0f, -0.0f, 1.0f, 0.5f, 0.25f, -1.0f, 2.0f, 1.0e-40f, 0.999f, 65504.0f}) v.push_back(F2Bits(f));
+        for (float f : {0.0f, -0.0f, 1.0f, 0.5f, 0.25f, -1.0f, 2.0f, 1.0e-40f, 0.999f, 65504.0f})
+            v.push_back(F2Bits(f));
     } else if constexpr (kBits <= 16) {
         for (uint32_t c = 0; c < (1u << kBits); ++c) v.push_back(c);
     } else {
@@ -210,7 +212,8 @@ void CheckClientType() {
         const MINT32 iCount = static_cast<MINT32>(codes.size());
         std::vector<uint8_t> client(codes.size() * n * kSize);
         for (size_t i = 0; i < codes.size(); ++i)
-            for (int k = 0; k < n; ++k) std::memcpy(&client[(i * n + k) * kSize], &codes[(i + 97 * k) % codes.size()], kSize);
+            for (int k = 0; k < n; ++k)
+                std::memcpy(&client[(i * n + k) * kSize], &codes[(i + 97 * k) % codes.size()], kSize);
         std::vector<FloatQuad> quads(codes.size());
         ClientToQuadStage<K, F>(iCount).process(client.data(), quads.data(), 0);
         for (size_t i = 0; i < codes.size(); ++i) {
@@ -510,7 +513,7 @@ TEST(HalfStages, WriterReaderAndDirectRows) {
     const struct {
         int code;
         uint16_t half;
-    } codes[] = {{-128, 0xBC00}, {-127, 0xBBEF}, {-1, 0x9C04}, {0, 0x1C04}, {1, 0x2206},
+    } codes[] = {{-128, 0xBC00}, {-127, 0xBBEF}, {-1, 0x9C04},  {0, 0x1C04},  {1, 0x2206},
                  {63, 0x37F7},   {64, 0x380C},   {126, 0x3BEF}, {127, 0x3C00}};
     for (const auto& c : codes) {
         const int8_t b = static_cast<int8_t>(c.code);

@@ -15,7 +15,8 @@ namespace {
 class PointTable final : public GLInertDrawTable, public PixelColorSink {
 public:
     PointTable() {
-        entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&PointTable::OnVertex);
+        entries.Vertex4f =
+            static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&PointTable::OnVertex);
     }
     void OnVertex(GLfloat x, GLfloat y, GLfloat, GLfloat) { xs.push_back(x), ys.push_back(y); }
     void Color4f(GLfloat r, GLfloat, GLfloat, GLfloat) override { reds.push_back(r); }
@@ -248,7 +249,7 @@ TEST_F(StencilDrawTest, FailingEachAllocationLeavesNothing) {
         MINT32 mode;
         MUINT8 swap;
     };
-    const Case cases[] = {{kStencil, 0x1402, 73, 3, 1}, {kStencil, 0x1402, 73, 4, 1}, {kStencil, kUbyte, 79, 4, 0},
+    const Case cases[] = {{kStencil, 0x1402, 73, 3, 1},  {kStencil, 0x1402, 73, 4, 1},  {kStencil, kUbyte, 79, 4, 0},
                           {kStencil, kBitmap, 75, 3, 0}, {kStencil, kBitmap, 75, 4, 0}, {kIndex, kBitmap, 0, 5, 0}};
     for (const Case& c : cases) {
         store.swapBytes = c.swap;

@@ -31,7 +31,10 @@ struct StencilTexel {
     uint32_t keep;
 };
 constexpr StencilTexel kTexels[] = {
-    {50, 1, 0, 8, 0}, {73, 2, 0, 1, 0xFFFE}, {75, 4, 0, 8, 0}, {79, 4, 24, 7, 0x80FFFFFFu},
+    {50, 1, 0, 8, 0},
+    {73, 2, 0, 1, 0xFFFE},
+    {75, 4, 0, 8, 0},
+    {79, 4, 24, 7, 0x80FFFFFFu},
 };
 
 int64_t Trunc(float f) {
@@ -111,14 +114,16 @@ public:
         const int64_t rowHigh = static_cast<int64_t>(std::ceil(c_.H - c_.ry)) + 2;
         int64_t outRow = 0;
         for (int r = 0; r < c_.rows; ++r) {
-            const int64_t n = Trunc(static_cast<float>(r + 1) * zy + 0.499f) - Trunc(static_cast<float>(r) * zy + 0.499f);
+            const int64_t n =
+                Trunc(static_cast<float>(r + 1) * zy + 0.499f) - Trunc(static_cast<float>(r) * zy + 0.499f);
             // Output row yy lies at row offset yy, or -yy - 1 when mirrored.
             const int64_t yLo = mirroredRows ? -rowHigh - 1 : rowLow, yHi = mirroredRows ? -rowLow - 1 : rowHigh;
             for (int64_t yy = std::max(outRow, yLo); yy < outRow + n && yy <= yHi; ++yy) {
                 const int64_t y = mirroredRows ? -yy - 1 : yy;
                 int64_t xo = 0;
                 for (int i = 0; i < c_.count; ++i) {
-                    const int64_t w = Trunc(static_cast<float>(i + 1) * zx + 0.499f) - Trunc(static_cast<float>(i) * zx + 0.499f);
+                    const int64_t w =
+                        Trunc(static_cast<float>(i + 1) * zx + 0.499f) - Trunc(static_cast<float>(i) * zx + 0.499f);
                     const int64_t lo = mirrored ? -colHigh - 1 : colLow, hi = mirrored ? -colLow - 1 : colHigh;
                     for (int64_t x = std::max(xo, lo); x < xo + w && x <= hi; ++x) {
                         const int64_t col = mirrored ? -x - 1 : x;
@@ -159,11 +164,11 @@ TEST_F(StencilSpanTest, DrawsEveryTexelTheDrawingRuleDraws) {
         c.rx = pick({0.0f, 1.0f, 3.0f, -2.0f, -7.0f, 2.5f, -0.25f, 17.0f, 30.0f, 1.0e6f, -1.0e6f, nan});
         c.ry = pick({0.0f, 2.0f, -3.0f, 5.0f, 0.75f, -1.5f, 14.0f, -1.0e6f, nan});
         if (rng() % 4 != 0) c.rx = static_cast<float>(range(-4, c.W)), c.ry = static_cast<float>(range(-4, c.H));
-        c.zx = pick({1.0f, 1.0f, 2.0f, 3.0f, -1.0f, -2.0f, 0.5f, 2.5f, -0.7f, 1.5f, 0.3f, 7.0f, 1.0000001f,
-                     1.0e9f, -3.0e9f, 1.0e-4f, std::ldexp(1.0f, 20)});
+        c.zx = pick({1.0f, 1.0f, 2.0f, 3.0f, -1.0f, -2.0f, 0.5f, 2.5f, -0.7f, 1.5f, 0.3f, 7.0f, 1.0000001f, 1.0e9f,
+                     -3.0e9f, 1.0e-4f, std::ldexp(1.0f, 20)});
         c.zy = pick({1.0f, 1.0f, 2.0f, -1.0f, 0.5f, 2.5f, 0.3f, 3.0e9f, -1.5f});
         if (c.zx < 0.0f && rng() % 2) c.rx = static_cast<float>(range(0, c.W + 4));  // room to draw leftwards
-        if (c.zy < 0.0f) c.ry = static_cast<float>(range(1, c.H + 4));  // and downwards
+        if (c.zy < 0.0f) c.ry = static_cast<float>(range(1, c.H + 4));               // and downwards
         c.scissorOn = rng() % 2;
         // Boxes anywhere, or (every other case) over most of the destination.
         const bool wide = rng() % 2;
@@ -192,10 +197,10 @@ TEST_F(StencilSpanTest, DrawsEveryTexelTheDrawingRuleDraws) {
 
         for (uint32_t& e : map) e = rng();
         ResetTransfer();
-        mode->SetTransfer(0x0D12, c.shift);   // GL_INDEX_SHIFT
-        mode->SetTransfer(0x0D13, c.offset);  // GL_INDEX_OFFSET
+        mode->SetTransfer(0x0D12, c.shift);                                  // GL_INDEX_SHIFT
+        mode->SetTransfer(0x0D13, c.offset);                                 // GL_INDEX_OFFSET
         mode->SetMap(0x0C71, static_cast<GLsizei>(map.size()), map.data());  // S_TO_S
-        mode->SetTransfer(0x0D11, c.mapStencil ? 1 : 0);  // GL_MAP_STENCIL
+        mode->SetTransfer(0x0D11, c.mapStencil ? 1 : 0);                     // GL_MAP_STENCIL
         mode->SetZoom(c.zx, c.zy);
 
         std::vector<std::vector<uint32_t>> rows(c.rows, std::vector<uint32_t>(c.count));
@@ -215,9 +220,10 @@ TEST_F(StencilSpanTest, DrawsEveryTexelTheDrawingRuleDraws) {
         MUINT32 mask = c.mask;
         PixelDrawTarget target;
         PixelRequest request;
-        request.initFull(&store, mode, &mask, &scissor, viewport, static_cast<MINT32>(model.RowStep()), raster, c.W, c.H,
-                         &target, c.noClip);
-        PixelPipeline* p = CreatePixelPipeline(&request, static_cast<MUINT32>(c.count), kStencil, kUint, c.texel->code, 4);
+        request.initFull(&store, mode, &mask, &scissor, viewport, static_cast<MINT32>(model.RowStep()), raster, c.W,
+                         c.H, &target, c.noClip);
+        PixelPipeline* p =
+            CreatePixelPipeline(&request, static_cast<MUINT32>(c.count), kStencil, kUint, c.texel->code, 4);
         ASSERT_NE(p, nullptr);
         for (int r = 0; r < c.rows; ++r) p->run(rows[r].data(), got.data() + model.Origin() + r * model.RowStep());
         delete p;

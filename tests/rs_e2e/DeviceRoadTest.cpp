@@ -36,15 +36,15 @@ protected:
     bool SubmitAndWait() {
         const MUINT64 tag = device->GetMainWriter()->GetNextTag();
         if (!device->Emitter()->Flush(1)) return false;
-        return RunUntil([&] {
-            return !services->IsTagPending(static_cast<MUINT32>(tag), static_cast<MUINT32>(tag >> 32), ~0u);
-        });
+        return RunUntil(
+            [&] { return !services->IsTagPending(static_cast<MUINT32>(tag), static_cast<MUINT32>(tag >> 32), ~0u); });
     }
     // Element (x, y) of a video-memory surface as the engine addresses it.
     std::uint8_t* At(RsSurface* s, MUINT32 x, MUINT32 y) {
         const Zor::MmSurfDescEx& d = *s->GetDescriptor();
         SurfaceAddressWalker w;
-        if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+        if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG),
+                      SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
             return nullptr;
         const MUINT32 base = s->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3];
         const std::uint64_t a = w.Address(base, x, y, 0);
@@ -55,7 +55,9 @@ protected:
         if (std::uint8_t* p = At(s, x, y)) std::memcpy(&v, p, 4);
         return v;
     }
-    static MUINT32 Pattern(MUINT32 level, MUINT32 x, MUINT32 y) { return level << 24 | (y & 0xFFF) << 12 | (x & 0xFFF); }
+    static MUINT32 Pattern(MUINT32 level, MUINT32 x, MUINT32 y) {
+        return level << 24 | (y & 0xFFF) << 12 | (x & 0xFFF);
+    }
 
     tb::render::StandInDevice* device = nullptr;
     MUINT32 baseLive = 0;  // allocations before the device came up
@@ -96,7 +98,8 @@ TEST_P(DeviceRoad, ResourcesEngineWorkTransfersAndRelease) {
     ASSERT_NE(plane, nullptr);
     RsSubLockRequest pq{};
     ASSERT_EQ(plane->Lock(&pq), 1u);
-    for (MUINT32 y = 0; y < 32; ++y) std::memset(static_cast<MUINT8*>(pq.pvData) + y * pq.uiPitch, static_cast<int>(y), 64);
+    for (MUINT32 y = 0; y < 32; ++y)
+        std::memset(static_cast<MUINT8*>(pq.pvData) + y * pq.uiPitch, static_cast<int>(y), 64);
     ASSERT_EQ(plane->Unlock(&pq), 1u);
     pq = RsSubLockRequest{};
     pq.uiFlags = kLockReadOnly;
@@ -110,7 +113,8 @@ TEST_P(DeviceRoad, ResourcesEngineWorkTransfersAndRelease) {
     for (RsStreamBuffer* b : {vertices, indices}) {
         RsStreamLockRequest q{0, 0, b->GetCapacity(), nullptr, 0};
         ASSERT_EQ(b->Lock(&q), 1u);
-        for (MUINT32 i = 0; i < b->GetCapacity() / 4; ++i) static_cast<MUINT32*>(q.pvData)[i] = i * 3 + b->GetCapacity();
+        for (MUINT32 i = 0; i < b->GetCapacity() / 4; ++i)
+            static_cast<MUINT32*>(q.pvData)[i] = i * 3 + b->GetCapacity();
         ASSERT_EQ(b->Unlock(&q), 1u);
         q = RsStreamLockRequest{kLockReadOnly | kStreamAddOffset, 400, 4, nullptr, 0};
         ASSERT_EQ(b->Lock(&q), 1u);
@@ -161,7 +165,8 @@ TEST_P(DeviceRoad, ResourcesEngineWorkTransfersAndRelease) {
     RsLockRequest uq{};
     ASSERT_EQ(up->Lock(&uq), 1u);
     for (MUINT32 y = 0; y < 16; ++y)
-        for (MUINT32 x = 0; x < 32; ++x) static_cast<MUINT32*>(uq.pvData)[y * (uq.uiPitch / 4) + x] = 0xA0000000u | y << 8 | x;
+        for (MUINT32 x = 0; x < 32; ++x)
+            static_cast<MUINT32*>(uq.pvData)[y * (uq.uiPitch / 4) + x] = 0xA0000000u | y << 8 | x;
     up->Unlock(&uq);
     ASSERT_EQ(tex->UploadLevel(up->Allocation(), up->GetDescriptor(), 8, 4, 32, 16, 1, 0), 1u);
     ASSERT_EQ(tex->Download(down->Allocation(), down->GetDescriptor(), 100, 50, 24, 8), 1u);

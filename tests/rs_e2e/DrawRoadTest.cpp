@@ -142,11 +142,9 @@ TEST_P(DrawRoadTest, TwoContextsDrawAndTheEngineReadsTheirPackets) {
         packets.push_back(w);
     }
     const std::vector<W> want = {
-        {kPacketRange, 0, 12},
-        {kPacketRange, 0, 12},
-        {kPacketRange, 0, 7680},
-        {kPacketRange, 7678, 8000},        // two vertices back, to the end of the draw
-        {kPacketRange, 10, 16},            // the fan, its first vertex the centre
+        {kPacketRange, 0, 12},   {kPacketRange, 0, 12},
+        {kPacketRange, 0, 7680}, {kPacketRange, 7678, 8000},  // two vertices back, to the end of the draw
+        {kPacketRange, 10, 16},                               // the fan, its first vertex the centre
         {kPacketRange, 0, 12},
     };
     ASSERT_EQ(packets.size(), want.size()) << d.Listing();
@@ -246,7 +244,8 @@ TEST_P(DrawRoadTest, AnIndexedDrawFailsWhereTheBufferHasNoAddress) {
     tb::render::StreamDecoder d;
     ASSERT_TRUE(d.Decode(draw->Capture().submitted.back())) << d.Error();
     MUINT32 indexedPackets = 0;
-    for (const tb::render::DrawPacket& p : d.Draws()) indexedPackets += (p.header & ~kPacketFetchFlag) == kPacketIndex16;
+    for (const tb::render::DrawPacket& p : d.Draws())
+        indexedPackets += (p.header & ~kPacketFetchFlag) == kPacketIndex16;
     EXPECT_EQ(indexedPackets, 1u) << "the failed draw wrote no index packet\n" << d.Listing();
 }
 

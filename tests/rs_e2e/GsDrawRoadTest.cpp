@@ -53,8 +53,7 @@ Builder GeometryProgram() {
         .Op(kSm4DclMaxOutputVertexCount, {}, 0, {3})
         .Op(kSm4DclInput, {V2(3, 0)})
         .DclOutputSiv(O(0), 1);
-    for (uint32_t k = 0; k < 3; ++k)
-        b.Op(kSm4Add, {O(0), V2(k, 0).Swz("xyzw"), ImmF(0, 0, 0.25f, 0)}).Op(kSm4Emit);
+    for (uint32_t k = 0; k < 3; ++k) b.Op(kSm4Add, {O(0), V2(k, 0).Swz("xyzw"), ImmF(0, 0, 0.25f, 0)}).Op(kSm4Emit);
     b.Op(kSm4Ret);
     return b;
 }
@@ -203,6 +202,7 @@ TEST_P(GsDrawRoadTest, AStripDrawRunsItsVertexProgramAndTheStageOnTheCpu) {
     EXPECT_TRUE(c.DeleteVertexProgram(kVertexHandle));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRequesters, GsDrawRoadTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
+INSTANTIATE_TEST_SUITE_P(BothRequesters, GsDrawRoadTest, ::testing::Values(Mode::Direct, Mode::Kernel),
+                         rsroad::ModeName);
 
 }  // namespace

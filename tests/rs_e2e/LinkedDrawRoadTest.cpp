@@ -118,7 +118,8 @@ protected:
         MUINT32 control = 0;
         for (const tb::render::Event& w : d.Events()) {
             if (w.kind != tb::render::Event::Write) continue;
-            if (w.reg == 0x8F) control = w.value;
+            if (w.reg == 0x8F)
+                control = w.value;
             else if (w.reg >= 0x90 && w.reg < 0xA0 && w.offset >= from && w.offset < to && control >> 30 == kind)
                 v.push_back(w.value);
         }
@@ -287,7 +288,8 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
         std::vector<MUINT8> streams;
         for (MUINT32 k = 0; k < records[r].uiFetchCount; ++k) {
             const MUINT32 st = records[r].aFetch[k].uiStream;
-            if (st < 36 && std::find(streams.begin(), streams.end(), st) == streams.end()) streams.push_back(MUINT8(st));
+            if (st < 36 && std::find(streams.begin(), streams.end(), st) == streams.end())
+                streams.push_back(MUINT8(st));
         }
         const SetupRecord& sr = p->oSetup.Record(r);
         EXPECT_EQ(std::vector<MUINT8>(sr.aucElement, sr.aucElement + sr.uiElementCount), streams) << r;
@@ -374,7 +376,8 @@ TEST_P(LinkedSamplerRoadTest, ADrawWithoutMemoryIsRefusedAndThenDrawsBothPasses)
     ASSERT_GE(d.Draws().size(), 2u) << d.Listing();
     const size_t n = d.Draws().size();
     EXPECT_TRUE(NamesTexture(d, d.Draws()[n - 2].offset, d.Draws()[n - 1].offset, -1))
-        << "the pixel program's pass names its texture\n" << d.Listing();
+        << "the pixel program's pass names its texture\n"
+        << d.Listing();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LinkedSamplerRoadTest, ::testing::Values(5u, 6u));

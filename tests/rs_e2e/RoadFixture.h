@@ -92,7 +92,8 @@ protected:
     MUINT32 savedPasses = 0;
 };
 
-inline std::string ModeName(const ::testing::TestParamInfo<Mode>& i) { return i.param == Mode::Direct ? "Direct" : "Kernel"; }
-
+inline std::string ModeName(const ::testing::TestParamInfo<Mode>& i) {
+    return i.param == Mode::Direct ? "Direct" : "Kernel";
+}
 
 }  // namespace rsroad

@@ -29,7 +29,9 @@ public:
     void* Alloc(MUINT32 size) override { return Fill(real->Alloc(size), size); }
     void* AllocFill(MUINT32 size, MUINT32 a, MUINT32 b) override { return real->AllocFill(size, a, b); }
     void* AllocReserved(MUINT32 size) override { return Fill(real->AllocReserved(size), size); }
-    void* AllocTagged(MUINT32 size, MUINT32 pool, MUINT32 tag) override { return Fill(real->AllocTagged(size, pool, tag), size); }
+    void* AllocTagged(MUINT32 size, MUINT32 pool, MUINT32 tag) override {
+        return Fill(real->AllocTagged(size, pool, tag), size);
+    }
     void* AllocTaggedFill(MUINT32 size, MUINT32 pool, MUINT32 tag, MUINT32 a, MUINT32 b) override {
         return real->AllocTaggedFill(size, pool, tag, a, b);
     }
@@ -60,8 +62,9 @@ TEST_P(ContextSizes, ConstantArraysStartAsZeroVectors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ContextSizes,
-                         ::testing::Values(SizeRow{5, 1, 700, 700}, SizeRow{6, 1, 700, 700}, SizeRow{6, 0, 31744, 31744},
-                                           SizeRow{7, 0, 31744, 31744}, SizeRow{5, 0, 224, 256}, SizeRow{3, 0, 224, 256}));
+                         ::testing::Values(SizeRow{5, 1, 700, 700}, SizeRow{6, 1, 700, 700},
+                                           SizeRow{6, 0, 31744, 31744}, SizeRow{7, 0, 31744, 31744},
+                                           SizeRow{5, 0, 224, 256}, SizeRow{3, 0, 224, 256}));
 
 TEST_F(ContextTest, DefaultsAreCopiedBackSoDefaultValuesChangeNothing) {
     Make(5);

@@ -175,9 +175,7 @@ TEST_F(KeyTest, SamplerKeyCarriesEachFilterBitInItsPlace) {
     SamplerRecord r{};
     r.Init();
     r.poTexture = t;
-    const struct {
-        MUINT32 word, key;
-    } bits[] = {{19, 39}, {20, 40}, {15, 41}, {16, 42}, {23, 43}, {24, 44}};
+    const struct { MUINT32 word, key; } bits[] = {{19, 39}, {20, 40}, {15, 41}, {16, 42}, {23, 43}, {24, 44}};
     for (MUINT32 flags : {0u, 1u << 3}) {
         r.uiLastWord = SamplerBits::kFlagByte.Put(0, flags);
         r.uiPacked = 0;
@@ -220,7 +218,7 @@ TEST_F(KeyTest, EachRelevantChangeFlagAloneRecomputesItsSubKey) {
             const MUINT32 relevant = word == 0 ? pixel : word == 1 ? stage : sampler;
             EXPECT_EQ(Pipe().SubKey(RsPipeline::kKeyPixel) != before, ((relevant >> bit) & 1) != 0);
             P().ullWrap ^= 1;
-            P().Flags() = 1;   // back to the state's own key
+            P().Flags() = 1;  // back to the state's own key
             Compute();
         }
     for (int bit = 0; bit < 32; ++bit) {
@@ -237,7 +235,7 @@ TEST_F(KeyTest, EachRelevantChangeFlagAloneRecomputesItsSubKey) {
         Compute();
     }
     LightingGroup g{};
-    g.uiBits = 1;   // enabled: the bits word is fed
+    g.uiBits = 1;  // enabled: the bits word is fed
     for (int bit = 0; bit < 32; ++bit) {
         SCOPED_TRACE(::testing::Message() << "lighting flag " << bit);
         Crc32 k;

@@ -230,12 +230,13 @@ TEST_P(FormatColours, Expand) {
     EXPECT_EQ(out, r.out);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, FormatColours,
-                         ::testing::Values(ColourRow{0x0000F00F, 6, 0xF00000F0, 1}, ColourRow{0x0001F00F, 6, 0xF00000F0, 0},
-                                           ColourRow{0x8000, 8, 0xF0000000, 1}, ColourRow{0x7C00, 9, 0xFFF80000, 1},
-                                           ColourRow{0x07E0, 10, 0xFF00FC00, 1}, ColourRow{0x12345678, 13, 0xFF345678, 1},
-                                           ColourRow{0x80, 43, 0xFF808080, 1}, ColourRow{0x9A, 44, 0x90A0A0A0, 1},
-                                           ColourRow{0x7F, 47, 0x7F000000, 1}, ColourRow{0x80FF, 48, 0x80FFFFFF, 1},
-                                           ColourRow{0x1FF, 43, 0xFFFFFFFF, 0}, ColourRow{0x1234, 11, 0xDEADBEEF, 0}));
+                         ::testing::Values(ColourRow{0x0000F00F, 6, 0xF00000F0, 1},
+                                           ColourRow{0x0001F00F, 6, 0xF00000F0, 0}, ColourRow{0x8000, 8, 0xF0000000, 1},
+                                           ColourRow{0x7C00, 9, 0xFFF80000, 1}, ColourRow{0x07E0, 10, 0xFF00FC00, 1},
+                                           ColourRow{0x12345678, 13, 0xFF345678, 1}, ColourRow{0x80, 43, 0xFF808080, 1},
+                                           ColourRow{0x9A, 44, 0x90A0A0A0, 1}, ColourRow{0x7F, 47, 0x7F000000, 1},
+                                           ColourRow{0x80FF, 48, 0x80FFFFFF, 1}, ColourRow{0x1FF, 43, 0xFFFFFFFF, 0},
+                                           ColourRow{0x1234, 11, 0xDEADBEEF, 0}));
 
 TEST(HalfFloats, AllSixtyFiveThousandValuesMatchTheCompiler) {
     for (MUINT32 h = 0; h < 65536; ++h) {

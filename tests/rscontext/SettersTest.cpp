@@ -50,9 +50,12 @@ void ClearFlags(RsContext& c) {
 
 const StateRow kStateRows[] = {
     {"depth func", 23, 7, kM, 20, [](RsContext& c) { return MainBits::kDepthFunc.Get(c.Main()->uiDepthBits); }, 7},
-    {"depth enable to raster", 7, 3, kR, 4, [](RsContext& c) { return RasterBits::kDepthEnable.Get(c.Raster()->uiRasterBits); }, 1},
-    {"depth enable to vertex", 7, 2, kV, 18, [](RsContext& c) { return VertexBits::kDepthEnable.Get(c.Vertex()->uiVertexFlags); }, 0},
-    {"fill mode to draw set-up", 8, 2, kD, 2, [](RsContext& c) { return DrawSetupBits::kFill.Get(c.DrawSetup()->uiModeBits); }, 2},
+    {"depth enable to raster", 7, 3, kR, 4,
+     [](RsContext& c) { return RasterBits::kDepthEnable.Get(c.Raster()->uiRasterBits); }, 1},
+    {"depth enable to vertex", 7, 2, kV, 18,
+     [](RsContext& c) { return VertexBits::kDepthEnable.Get(c.Vertex()->uiVertexFlags); }, 0},
+    {"fill mode to draw set-up", 8, 2, kD, 2,
+     [](RsContext& c) { return DrawSetupBits::kFill.Get(c.DrawSetup()->uiModeBits); }, 2},
     {"shade mode flat", 9, 1, kP, 7, [](RsContext& c) { return PixelBits::kFlat.Get(c.Pixel()->uiModeBits); }, 1},
     {"alpha reference masked", 24, 0x1234, kM, 13, [](RsContext& c) { return c.Main()->uiAlphaRef; }, 0x34},
     {"blend source", 19, 5, kM, 14, [](RsContext& c) { return MainBits::kSrc.Get(c.Main()->uiBlendBits); }, 5},
@@ -65,18 +68,25 @@ const StateRow kStateRows[] = {
     {"wrap stage 9", 199, 5, kP, 9, [](RsContext& c) { return MUINT32(c.Pixel()->ullWrap >> 36) & 15; }, 5},
     {"stipple word 2", 66, 0xAA, kP, 16, [](RsContext& c) { return c.Pixel()->auiStipple[2]; }, 0xAA},
     {"lighting off", 137, 0, kL, 0, [](RsContext& c) { return LightingBits::kEnable.Get(c.Lighting()->uiBits); }, 0},
-    {"emissive source", 148, 6, kL, 8, [](RsContext& c) { return LightingBits::kEmissive.Get(c.Lighting()->uiBits); }, 2},
-    {"point size max", 166, 0x40800000u, kR, 8, [](RsContext& c) { return Bits(c.Raster()->afPointSize[2]); }, 0x40800000u},
+    {"emissive source", 148, 6, kL, 8, [](RsContext& c) { return LightingBits::kEmissive.Get(c.Lighting()->uiBits); },
+     2},
+    {"point size max", 166, 0x40800000u, kR, 8, [](RsContext& c) { return Bits(c.Raster()->afPointSize[2]); },
+     0x40800000u},
     {"vertex blend", 151, 3, kV, 11, [](RsContext& c) { return c.Vertex()->uiBlend; }, 3},
-    {"slope bias nonzero", 175, 0x3F000000u, kM, 38, [](RsContext& c) { return MainBits::kSlopeNonZero.Get(c.Main()->uiDepthBits); }, 1},
+    {"slope bias nonzero", 175, 0x3F000000u, kM, 38,
+     [](RsContext& c) { return MainBits::kSlopeNonZero.Get(c.Main()->uiDepthBits); }, 1},
     {"srgb write", 194, 1, kM, 16, [](RsContext& c) { return MainBits::kSrgbWrite.Get(c.Main()->uiOutputBits); }, 1},
-    {"driver state 213", 213, 1, kM, 36, [](RsContext& c) { return MainBits::kState213.Get(c.Main()->uiDepthBits); }, 1},
+    {"driver state 213", 213, 1, kM, 36, [](RsContext& c) { return MainBits::kState213.Get(c.Main()->uiDepthBits); },
+     1},
     {"write mask target 5", 216, 3, kM, 7, [](RsContext& c) { return c.Main()->auiWriteMask[5]; }, 3},
-    {"plane mask", 13, 0xFF, kM, 10, [](RsContext& c) { return MainBits::kPlaneMaskMode.Get(c.Main()->uiOutputBits); }, 1},
+    {"plane mask", 13, 0xFF, kM, 10, [](RsContext& c) { return MainBits::kPlaneMaskMode.Get(c.Main()->uiOutputBits); },
+     1},
     {"ambient", 139, 0x80FF0000u, kL, 2, [](RsContext& c) { return Bits(c.Lighting()->afAmbient[0]); }, Bits(1.0f)},
     {"integer depth bias", 47, 8, kR, 12, [](RsContext& c) { return c.Raster()->uiSlopeBias; }, Bits(2.0f)},
-    {"legacy magnification", 17, 4, kP, 4, [](RsContext& c) { return SamplerBits::kMagFilter.Get(c.Pixel()->oSamplers[0].uiPacked); }, 2},
-    {"legacy minification 6", 18, 6, kP, 4, [](RsContext& c) { return SamplerBits::kMipFilter.Get(c.Pixel()->oSamplers[0].uiPacked); }, 2},
+    {"legacy magnification", 17, 4, kP, 4,
+     [](RsContext& c) { return SamplerBits::kMagFilter.Get(c.Pixel()->oSamplers[0].uiPacked); }, 2},
+    {"legacy minification 6", 18, 6, kP, 4,
+     [](RsContext& c) { return SamplerBits::kMipFilter.Get(c.Pixel()->oSamplers[0].uiPacked); }, 2},
 };
 
 class RenderStates : public ContextTest, public ::testing::WithParamInterface<StateRow> {};
@@ -95,13 +105,12 @@ TEST_P(RenderStates, StoreRaiseAndReadBack) {
     EXPECT_EQ(Flags(C(), r.group), 0u) << r.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RenderStates, ::testing::ValuesIn(kStateRows),
-                         [](const auto& i) {
-                             std::string n = i.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, RenderStates, ::testing::ValuesIn(kStateRows), [](const auto& i) {
+    std::string n = i.param.name;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 TEST_F(ContextTest, LockedStatesIgnoreTheirSetterUntilReleased) {
     Make();
@@ -137,7 +146,8 @@ TEST_P(BlendEnable, NonZeroIsFifteenUpToLevelFive) {
     C().SetRenderState(27, GetParam().value);
     EXPECT_EQ(M().ucBlendEnable, GetParam().stored);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, BlendEnable, ::testing::Values(BlendRow{5, 1, 15}, BlendRow{6, 1, 1}, BlendRow{5, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Rows, BlendEnable,
+                         ::testing::Values(BlendRow{5, 1, 15}, BlendRow{6, 1, 1}, BlendRow{5, 0, 0}));
 
 TEST_F(ContextTest, MultisampleModeAndRasterOperationTranslations) {
     Make();

@@ -73,7 +73,8 @@ TEST(ConvertRows, MatchesThePerPixelFormulaOnRandomFrames) {
         std::vector<MUINT8> got(dPitch * dH), want;
         for (auto& b : got) b = static_cast<MUINT8>(rng());
         want = got;
-        const MUINT32 masks[] = {0xFFFFFFFFu, 0x00FF00FFu, 0xFFFF0000u | static_cast<MUINT32>(rng() & 0xFFFF), static_cast<MUINT32>(rng())};
+        const MUINT32 masks[] = {0xFFFFFFFFu, 0x00FF00FFu, 0xFFFF0000u | static_cast<MUINT32>(rng() & 0xFFFF),
+                                 static_cast<MUINT32>(rng())};
         const MUINT32 mask = masks[rng() % 4];
         double colour[4] = {0.0, 1.0, 0.0, 1.0};
         if (round % 2) {
@@ -221,7 +222,8 @@ TEST(ConvertRows, EveryTripleMatchesTheFormula) {
             for (long long x = 0; x < p.w; ++x) {
                 const MUINT8* pair = &p.Y[y * p.yPitch + (x & ~1LL) * 2];
                 const MUINT32 want = 0xFF000000u | ref.Rgb(pair[(x & 1) * 2 + l], pair[1 - l], pair[3 - l]);
-                if (p.out[y * p.w + x] != want && wrong++ < 5) ADD_FAILURE() << "format " << sf << " at " << x << "," << y;
+                if (p.out[y * p.w + x] != want && wrong++ < 5)
+                    ADD_FAILURE() << "format " << sf << " at " << x << "," << y;
             }
         EXPECT_EQ(wrong, 0) << "format " << sf;
     }

@@ -35,7 +35,9 @@ protected:
                                            reinterpret_cast<uint32_t*>(s->bytes.data()), static_cast<int>(pitch));
         }
         ~Image() { pixman_image_unref(pix); }
-        std::vector<MUINT8> Copy() const { return std::vector<MUINT8>(s->bytes.begin(), s->bytes.begin() + pitch * s->surface.GetHeight()); }
+        std::vector<MUINT8> Copy() const {
+            return std::vector<MUINT8>(s->bytes.begin(), s->bytes.begin() + pitch * s->surface.GetHeight());
+        }
     };
 
     static RsBox RandomBox(std::mt19937& rng, MUINT32 w, MUINT32 h, bool outside) {
@@ -47,7 +49,9 @@ protected:
         return RsBox{x0, y0, 0, x1, y1, 1};
     }
     static RsBox Clamp(const RsBox& b, MUINT32 w, MUINT32 h) {
-        auto c = [](MINT32 v, MUINT32 n) { return v < 0 ? 0 : v > static_cast<MINT32>(n) ? static_cast<MINT32>(n) : v; };
+        auto c = [](MINT32 v, MUINT32 n) {
+            return v < 0 ? 0 : v > static_cast<MINT32>(n) ? static_cast<MINT32>(n) : v;
+        };
         return RsBox{c(b.x0, w), c(b.y0, h), 0, c(b.x1, w), c(b.y1, h), 1};
     }
 
@@ -58,8 +62,8 @@ protected:
 std::string FirstDifference(const std::vector<MUINT8>& a, const std::vector<MUINT8>& b, MUINT32 pitch) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (a[i] != b[i])
-            return "row " + std::to_string(i / pitch) + " byte " + std::to_string(i % pitch) + ": " + std::to_string(a[i]) +
-                   " vs " + std::to_string(b[i]);
+            return "row " + std::to_string(i / pitch) + " byte " + std::to_string(i % pitch) + ": " +
+                   std::to_string(a[i]) + " vs " + std::to_string(b[i]);
     return a.size() == b.size() ? "" : "sizes differ";
 }
 
@@ -85,7 +89,9 @@ TEST_F(CpuCopy, FillsEqualPixman) {
             if (c.x1 > c.x0 && c.y1 > c.y0)
                 pixman_fill(reinterpret_cast<uint32_t*>(ref.s->bytes.data()), static_cast<int>(ref.pitch / 4),
                             static_cast<int>(ref.bpp), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0,
-                            ref.bpp == 32 ? value : ref.bpp == 16 ? value & 0xFFFF : value & 0xFF);
+                            ref.bpp == 32   ? value
+                            : ref.bpp == 16 ? value & 0xFFFF
+                                            : value & 0xFF);
             ASSERT_EQ(FirstDifference(ours.Copy(), ref.Copy(), ref.pitch), "") << f.fmt << " fill " << i;
         }
     }
@@ -193,8 +199,8 @@ TEST_F(CpuCopy, RedBlueExchangeEqualsPixman) {
     // 12 to 13 keeps the byte order.
     ASSERT_EQ(same.s->surface.Copy(&q), 1u);
     for (MUINT32 y = 0; y < 30; ++y)
-        ASSERT_EQ(std::memcmp(same.s->bytes.data() + (10 + y) * same.pitch + 80, src.s->bytes.data() + (6 + y) * src.pitch + 20,
-                              160),
+        ASSERT_EQ(std::memcmp(same.s->bytes.data() + (10 + y) * same.pitch + 80,
+                              src.s->bytes.data() + (6 + y) * src.pitch + 20, 160),
                   0);
 }
 
@@ -213,13 +219,15 @@ TEST_F(CpuCopy, IntegerStretchesEqualNearestFiltering) {
                                                RsBox{7, 5, 0, 7 + r.dw, 5 + r.dh, 1});
         ASSERT_EQ(ours.s->surface.Copy(&q), 1u);
         pixman_transform_t t;
-        pixman_transform_init_scale(&t, pixman_double_to_fixed(double(r.sw) / r.dw), pixman_double_to_fixed(double(r.sh) / r.dh));
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(double(r.sw) / r.dw),
+                                    pixman_double_to_fixed(double(r.sh) / r.dh));
         pixman_image_set_transform(src.pix, &t);
         pixman_image_set_filter(src.pix, PIXMAN_FILTER_NEAREST, nullptr, 0);
         // The destination origin maps to the source origin.
         pixman_image_composite32(PIXMAN_OP_SRC, src.pix, nullptr, ref.pix, 3 * r.dw / r.sw, 2 * r.dh / r.sh, 0, 0, 7, 5,
                                  r.dw, r.dh);
-        ASSERT_EQ(FirstDifference(ours.Copy(), ref.Copy(), ref.pitch), "") << r.sw << "x" << r.sh << " to " << r.dw << "x" << r.dh;
+        ASSERT_EQ(FirstDifference(ours.Copy(), ref.Copy(), ref.pitch), "")
+            << r.sw << "x" << r.sh << " to " << r.dw << "x" << r.dh;
     }
 }
 
@@ -306,7 +314,9 @@ TEST_F(CpuCopy, ClampsMirrorsAndOutsideBoxes) {
     RsCopyRequest m = RsCopyRequest::Plain(&src.s->surface, RsBox{0, 14, 0, 16, 10, 1}, RsBox{0, 2, 0, 16, 6, 1});
     ASSERT_EQ(RsSurfaceOps::CopyByCpu(&dst.s->surface, &m), 1u);
     for (MUINT32 r = 0; r < 4; ++r)
-        EXPECT_EQ(std::memcmp(dst.s->bytes.data() + (2 + r) * dst.pitch, src.s->bytes.data() + (13 - r) * src.pitch, 64), 0) << r;
+        EXPECT_EQ(
+            std::memcmp(dst.s->bytes.data() + (2 + r) * dst.pitch, src.s->bytes.data() + (13 - r) * src.pitch, 64), 0)
+            << r;
     EXPECT_EQ(std::memcmp(dst.s->bytes.data() + 6 * dst.pitch, before.data() + 6 * dst.pitch, 10 * dst.pitch), 0);
     // A copy onto itself is not the CPU's: it declines.
     RsCopyRequest self = RsCopyRequest::Plain(&dst.s->surface, RsBox{0, 0, 0, 4, 4, 1}, RsBox{1, 1, 0, 5, 5, 1});

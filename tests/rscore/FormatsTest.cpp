@@ -144,14 +144,14 @@ TEST(Formats, BlocksAndRows) {
         bool chroma;
         MUINT32 width, bytes;
     } rows[] = {
-        {61, false, 5, 8},    // three 2 x 1 blocks of 8 bits: 6 bytes, rounded up to 8
-        {61, true, 5, 16},    // chroma plane FormatID 48: three 2 x 1 blocks of 16 bits, rounded up to 8
-        {0, false, 9, 24},    // three 4 x 4 blocks of 4 bits
-        {4, false, 4, 16},    // one 4 x 4 block of 8 bits
-        {12, false, 7, 28},   // plain 32-bit pixels
-        {68, false, 3, 8},    // two 2 x 1 blocks of 16 bits
-        {60, true, 10, 10},   // chroma plane FormatID 43 in 2 x 1 blocks
-        {51, false, 9, 2},    // one bit per element
+        {61, false, 5, 8},   // three 2 x 1 blocks of 8 bits: 6 bytes, rounded up to 8
+        {61, true, 5, 16},   // chroma plane FormatID 48: three 2 x 1 blocks of 16 bits, rounded up to 8
+        {0, false, 9, 24},   // three 4 x 4 blocks of 4 bits
+        {4, false, 4, 16},   // one 4 x 4 block of 8 bits
+        {12, false, 7, 28},  // plain 32-bit pixels
+        {68, false, 3, 8},   // two 2 x 1 blocks of 16 bits
+        {60, true, 10, 10},  // chroma plane FormatID 43 in 2 x 1 blocks
+        {51, false, 9, 2},   // one bit per element
     };
     for (const auto& r : rows) EXPECT_EQ(RowBytes(r.id, r.chroma, r.width), r.bytes) << r.id << " " << r.width;
 }
@@ -160,8 +160,8 @@ TEST(Formats, DepthUnits) {
     const struct {
         MUINT32 id;
         float unit;
-    } rows[] = {{27, 1.5259022e-5f}, {28, 3.051851e-5f}, {29, 5.960465e-8f}, {39, 5.960465e-8f}, {42, 5.960465e-8f},
-                {40, 2.3283064e-10f}, {41, 2.3283064e-10f}, {43, 0.0f}, {26, 0.0f}};
+    } rows[] = {{27, 1.5259022e-5f},  {28, 3.051851e-5f},   {29, 5.960465e-8f}, {39, 5.960465e-8f}, {42, 5.960465e-8f},
+                {40, 2.3283064e-10f}, {41, 2.3283064e-10f}, {43, 0.0f},         {26, 0.0f}};
     for (const auto& r : rows) EXPECT_FLOAT_EQ(DepthUnit(r.id), r.unit) << r.id;
 }
 
@@ -169,11 +169,23 @@ TEST(Formats, ClearColourWorkedExamples) {
     const struct {
         MUINT32 value, id, argb;
     } rows[] = {
-        {0x8000, 8, 0xF0000000}, {0x1234, 11, 0}, {0xF, 6, 0xF0},  {0x1F, 9, 0xFF0000F8},   {0x12345678, 12, 0x12345678},
-        {0x123456, 13, 0xFF123456}, {0x80, 43, 0xFF808080}, {0x5A, 44, 0x50A0A0A0}, {0x7F, 47, 0x7F000000},
-        {0x4080, 48, 0x40808080}, {0xFFFF, 10, 0xFFF8FCF8}, {0xFFFF, 7, 0xFFF0F0F0}, {0xABCD, 14, 0}, {1, 49, 0},
+        {0x8000, 8, 0xF0000000},
+        {0x1234, 11, 0},
+        {0xF, 6, 0xF0},
+        {0x1F, 9, 0xFF0000F8},
+        {0x12345678, 12, 0x12345678},
+        {0x123456, 13, 0xFF123456},
+        {0x80, 43, 0xFF808080},
+        {0x5A, 44, 0x50A0A0A0},
+        {0x7F, 47, 0x7F000000},
+        {0x4080, 48, 0x40808080},
+        {0xFFFF, 10, 0xFFF8FCF8},
+        {0xFFFF, 7, 0xFFF0F0F0},
+        {0xABCD, 14, 0},
+        {1, 49, 0},
     };
-    for (const auto& r : rows) EXPECT_EQ(ExpandClearColour(r.value, r.id), r.argb) << std::hex << r.value << " " << r.id;
+    for (const auto& r : rows)
+        EXPECT_EQ(ExpandClearColour(r.value, r.id), r.argb) << std::hex << r.value << " " << r.id;
 }
 
 // pixman's a8r8g8b8 of `values` stored in the 16-bit format `f`.
@@ -240,8 +252,8 @@ TEST(Formats, ClearColourAgreesWithPixmanInTheBitsTheFormatCarries) {
 
 TEST(Formats, CpuCopyFormats) {
     for (MUINT32 f = 0; f < 128; ++f) {
-        const bool single = f == 50 || f == 82 || f == 83 || f == 86 || f == 96 || f == 98 || f == 118 || f == 119 ||
-                            f == 122;
+        const bool single =
+            f == 50 || f == 82 || f == 83 || f == 86 || f == 96 || f == 98 || f == 118 || f == 119 || f == 122;
         EXPECT_EQ(IsCpuCopyFormat(f), !single) << f;
     }
 }

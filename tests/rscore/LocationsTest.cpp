@@ -102,11 +102,11 @@ TEST(Locations, LayerOffsets) {
         DescSpec spec;
         MUINT32 layer, offset;
     } rows[] = {
-        {{1920, 1080, 1, 2, 2}, 1, 8355840},     // large tiles, config 2, 32 bits: ((60 x 1088) >> 5) << 12
-        {{1920, 1080, 1, 2, 1}, 2, 16711680},    // other config: ((60 x 1088) >> 4) x 2 << 11
-        {{16, 16, 1, 2, 2}, 5, 4096},            // small tiles, 32 bits: 32 x 32 x (5 & ~3)
-        {{16, 16, 1, 16, 2}, 9, 4096},           // block format 16: (9 >> 2) << 11
-        {{16, 16, 1, 56, 2}, 4, 4096},           // 64 bits, aligned width 32, config 2: 1024 x 4
+        {{1920, 1080, 1, 2, 2}, 1, 8355840},   // large tiles, config 2, 32 bits: ((60 x 1088) >> 5) << 12
+        {{1920, 1080, 1, 2, 1}, 2, 16711680},  // other config: ((60 x 1088) >> 4) x 2 << 11
+        {{16, 16, 1, 2, 2}, 5, 4096},          // small tiles, 32 bits: 32 x 32 x (5 & ~3)
+        {{16, 16, 1, 16, 2}, 9, 4096},         // block format 16: (9 >> 2) << 11
+        {{16, 16, 1, 56, 2}, 4, 4096},         // 64 bits, aligned width 32, config 2: 1024 x 4
     };
     for (const Row& r : rows) {
         MakeDesc(&d, r.spec);
@@ -142,8 +142,10 @@ std::vector<Capability> ParseCapabilities() {
     while (*p != 0) {
         char* e = nullptr;
         const unsigned long v = std::strtoul(p, &e, 0);
-        if (*e == ':') format = static_cast<MUINT32>(v);
-        else out.push_back({format, static_cast<MUINT32>(v)});
+        if (*e == ':')
+            format = static_cast<MUINT32>(v);
+        else
+            out.push_back({format, static_cast<MUINT32>(v)});
         p = e;
         while (*p == ':' || *p == ';' || *p == ',' || *p == ' ') ++p;
     }
@@ -198,7 +200,7 @@ TEST(Locations, CapabilitySpecialCases) {
     EXPECT_FALSE(d.IsLocationSupported(12));
     // Location 5 of a packed-row linear surface (level 3) asks for the mode-1 bit.
     MakeDesc(&d, {64, 1, 0, 120, 2, 0, 1, 3});
-    EXPECT_TRUE(d.IsLocationSupported(5));   // 0x2E07E has bit 2 and location 5
+    EXPECT_TRUE(d.IsLocationSupported(5));  // 0x2E07E has bit 2 and location 5
     MakeDesc(&d, {64, 1, 0, 120, 2, 0x01, 1, 3});
     EXPECT_FALSE(d.IsLocationSupported(5));  // guarded: the linear bit, which no location-5 entry has
     // Memory types above 3 and modes above 3 are never supported.
@@ -215,10 +217,10 @@ TEST(Locations, FormatPerLocation) {
     struct Row {
         MUINT32 format, mode, location, want;
     } rows[] = {
-        {48, 1, 0, 120},  {48, 1, 12, 120}, {51, 1, 6, 48},   {61, 1, 9, 56},   {85, 1, 6, 78},   {93, 1, 9, 80},
-        {113, 1, 6, 100}, {105, 1, 6, 106}, {124, 1, 9, 102}, {81, 1, 18, 89},  {104, 1, 18, 107}, {56, 1, 18, 40},
-        {48, 0, 1, 120},  {0, 1, 1, 120},   {0, 1, 3, 0},     {23, 1, 3, 21},   {63, 1, 4, 59},   {61, 1, 3, 61},
-        {61, 1, 8, 59},   {89, 1, 8, 80},   {127, 1, 1, 120}, {52, 1, 1, 52},   {61, 1, 5, 61},   {56, 1, 2, 56},
+        {48, 1, 0, 120},  {48, 1, 12, 120}, {51, 1, 6, 48},   {61, 1, 9, 56},  {85, 1, 6, 78},    {93, 1, 9, 80},
+        {113, 1, 6, 100}, {105, 1, 6, 106}, {124, 1, 9, 102}, {81, 1, 18, 89}, {104, 1, 18, 107}, {56, 1, 18, 40},
+        {48, 0, 1, 120},  {0, 1, 1, 120},   {0, 1, 3, 0},     {23, 1, 3, 21},  {63, 1, 4, 59},    {61, 1, 3, 61},
+        {61, 1, 8, 59},   {89, 1, 8, 80},   {127, 1, 1, 120}, {52, 1, 1, 52},  {61, 1, 5, 61},    {56, 1, 2, 56},
     };
     for (const Row& r : rows) {
         MakeDesc(&d, {16, 16, r.mode, r.format});
@@ -231,15 +233,23 @@ TEST(Locations, Limits) {
         SurfLimitQuery q;
         SurfLimit want;
     } rows[] = {
-        {{127, 1, 0, 2, 0, 64, 64, 1}, {1024, 1024, 1024}},  {{127, 1, 0, 2, 1, 64, 64, 1}, {1022, 1021, 1022}},
-        {{63, 0, 0, 2, 1, 64, 64, 1}, {1022, 1021, 1016}},   {{51, 0, 0, 8, 0, 64, 64, 1}, {32768, 16376, 1}},
-        {{120, 0, 0, 2, 0, 64, 64, 1}, {16320, 16376, 0xFFFFFFFF}}, {{120, 0, 3, 2, 0, 64, 1, 1}, {16320, 1, 1}},
-        {{120, 0, 1, 2, 0, 64, 64, 1}, {0, 0, 0}},           {{120, 1, 0, 0, 1, 64, 64, 1}, {16320, 8190, 1}},
-        {{120, 1, 1, 2, 1, 64, 64, 1}, {8189, 8189, 6}},     {{120, 1, 3, 3, 0, 64, 64, 1}, {2040, 4094, 0}},
-        {{120, 1, 2, 7, 1, 64, 64, 1}, {2046, 2045, 1022}},  {{120, 1, 0, 8, 1, 64, 64, 1}, {0, 0, 0}},
+        {{127, 1, 0, 2, 0, 64, 64, 1}, {1024, 1024, 1024}},
+        {{127, 1, 0, 2, 1, 64, 64, 1}, {1022, 1021, 1022}},
+        {{63, 0, 0, 2, 1, 64, 64, 1}, {1022, 1021, 1016}},
+        {{51, 0, 0, 8, 0, 64, 64, 1}, {32768, 16376, 1}},
+        {{120, 0, 0, 2, 0, 64, 64, 1}, {16320, 16376, 0xFFFFFFFF}},
+        {{120, 0, 3, 2, 0, 64, 1, 1}, {16320, 1, 1}},
+        {{120, 0, 1, 2, 0, 64, 64, 1}, {0, 0, 0}},
+        {{120, 1, 0, 0, 1, 64, 64, 1}, {16320, 8190, 1}},
+        {{120, 1, 1, 2, 1, 64, 64, 1}, {8189, 8189, 6}},
+        {{120, 1, 3, 3, 0, 64, 64, 1}, {2040, 4094, 0}},
+        {{120, 1, 2, 7, 1, 64, 64, 1}, {2046, 2045, 1022}},
+        {{120, 1, 0, 8, 1, 64, 64, 1}, {0, 0, 0}},
         // 64-bit volumes: the entry holds only for short, deep volumes.
-        {{56, 1, 2, 1, 0, 64, 512, 257}, {1024, 512, 512}},  {{56, 1, 2, 1, 0, 64, 513, 257}, {1024, 1024, 256}},
-        {{56, 1, 2, 1, 0, 64, 64, 256}, {1024, 1024, 256}},  {{56, 1, 2, 1, 1, 1022, 64, 300}, {1022, 1021, 254}},
+        {{56, 1, 2, 1, 0, 64, 512, 257}, {1024, 512, 512}},
+        {{56, 1, 2, 1, 0, 64, 513, 257}, {1024, 1024, 256}},
+        {{56, 1, 2, 1, 0, 64, 64, 256}, {1024, 1024, 256}},
+        {{56, 1, 2, 1, 1, 1022, 64, 300}, {1022, 1021, 254}},
         {{56, 1, 2, 1, 1, 1021, 64, 300}, {1021, 510, 510}},
     };
     for (const auto& r : rows) {
@@ -259,7 +269,8 @@ TEST(Locations, Limits) {
 TEST(Locations, AddressWords) {
     MmSurfDescEx d;
     MakeDesc(&d, {1920, 1080, 1, 2, 2, 0, 1, 0, 1});
-    EXPECT_EQ(d.BuildLocationAddress2(0x12345678), 0x12345673u);  // memory type 1 -> code 3, bits 2-3 from the sub-field
+    EXPECT_EQ(d.BuildLocationAddress2(0x12345678),
+              0x12345673u);  // memory type 1 -> code 3, bits 2-3 from the sub-field
     EXPECT_EQ(d.BuildLocationAddress3(0x12345678), 0x1234567Bu);
     d.m_uiStatus |= Zor::SURFDESC_LAYER;
     d.m_uiLayer = 1;
@@ -271,7 +282,7 @@ TEST(Locations, AddressWords) {
     EXPECT_EQ(ty, 64u);
     EXPECT_EQ(d.BuildRawModeWord(), 1920u | 1u << 21 | 120u << 25);
     MakeDesc(&d, {16, 16, 1, 2});
-    EXPECT_EQ(d.TileOrigin(300, 100, &tx, &ty), 0u);  // small tiles have no large-tile origin
+    EXPECT_EQ(d.TileOrigin(300, 100, &tx, &ty), 0u);              // small tiles have no large-tile origin
     EXPECT_EQ(d.BuildRawModeWord(), 1u | 1u << 13 | 120u << 25);  // depth, bit 5 of the aligned width 32
 }
 

@@ -19,8 +19,8 @@ TEST(Walker, ThinTiles32Bit) {
     d.m_uiAlignedWidth = 256;
     SurfaceAddressWalker w;
     ASSERT_TRUE(w.Select(d, 0, 0));
-    EXPECT_EQ(w.m_uiK, 1u);       // e
-    EXPECT_EQ(w.m_uiSpan, 8u);    // run length of 32-bit pixels
+    EXPECT_EQ(w.m_uiK, 1u);     // e
+    EXPECT_EQ(w.m_uiSpan, 8u);  // run length of 32-bit pixels
     const struct {
         MUINT32 x, y, address;
     } rows[] = {{0, 0, 0}, {1, 0, 0x4}, {0, 1, 0x20}, {8, 0, 0x80}, {16, 0, 0x500}, {0, 4, 0x600}};

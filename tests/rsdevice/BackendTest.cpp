@@ -14,7 +14,10 @@ TEST(DirectLock, OriginOffsetOfPackedLevels) {
         MUINT32 reg, x, y, offset;
     };
     static constexpr Row kRows[] = {
-        {102, 0, 0, 0}, {102, 16, 0, 64}, {102, 24, 8, (8 * 32 + 24) * 4}, {48, 16, 8, 8 * 32 + 16},
+        {102, 0, 0, 0},
+        {102, 16, 0, 64},
+        {102, 24, 8, (8 * 32 + 24) * 4},
+        {48, 16, 8, 8 * 32 + 16},
         {16, 8, 4, (2 + 1 * 8) * 8},  // 4 x 4 blocks of 4 bits per pixel
     };
     for (const Row& r : kRows) {
@@ -37,10 +40,10 @@ TEST(SystemCopy, BytesOfPlanesAndBlocks) {
         {60, kDesc2Planes, 64, 32, 1, 64 * 32 + 2 * 32 * 16},
         {60, kDesc2Planes, 63, 32, 1, 0},  // not a multiple of the chroma divisor
         {60, kDesc2Planes, 64, 31, 1, 0},
-        {60, 0, 64, 32, 1, 64 * 32},        // one plane without the planes flag
+        {60, 0, 64, 32, 1, 64 * 32},  // one plane without the planes flag
         {62, kDesc2Planes, 64, 8, 1, 64 * 8 + 16 * 8 * 2},
         {12, 0, 10, 10, 2, 10 * 4 * 10 * 2},
-        {0, 0, 8, 8, 1, 2 * 16},            // 4 x 4 blocks of 8 bytes
+        {0, 0, 8, 8, 1, 2 * 16},                         // 4 x 4 blocks of 8 bytes
         {61, kDesc2Planes, 6, 4, 1, 8 * 4 + 8 * 4 / 2},  // rows of format 61 round to 8 bytes
     };
     for (const Row& r : kRows) {
@@ -165,9 +168,9 @@ TEST_F(DeviceTest, StagingLocksOfABoxMoveOnlyTheBox) {
         MUINT32 x, y, v;
     };
     static constexpr Probe kProbes[] = {
-        {8, 8, 0xAAAAAAAAu}, {23, 23, 0xAAAAAAAAu}, {30, 30, 0xBBBBBBBBu}, {39, 39, 0xBBBBBBBBu},
+        {8, 8, 0xAAAAAAAAu},   {23, 23, 0xAAAAAAAAu}, {30, 30, 0xBBBBBBBBu}, {39, 39, 0xBBBBBBBBu},
         {26, 26, 0x11111111u},  // between the boxes, inside their bounding box
-        {8, 35, 0x11111111u},  {35, 8, 0x11111111u}, {0, 0, 0x11111111u}, {63, 63, 0x11111111u},
+        {8, 35, 0x11111111u},  {35, 8, 0x11111111u},  {0, 0, 0x11111111u},   {63, 63, 0x11111111u},
     };
     for (const Probe& p : kProbes) EXPECT_EQ(Pixel32(s, p.x, p.y), p.v) << p.x << "," << p.y;
 
@@ -274,7 +277,8 @@ TEST_F(DeviceTest, MirroredLockCopiesThroughTheMirror) {
     RsLockRequest q{};
     ASSERT_EQ(mirror.Lock(&q), kLockDone);
     for (MUINT32 y = 0; y < 16; ++y)
-        for (MUINT32 x = 0; x < 32; ++x) static_cast<MUINT32*>(q.pvData)[y * (q.uiPitch / 4) + x] = 0x5000000u | y << 8 | x;
+        for (MUINT32 x = 0; x < 32; ++x)
+            static_cast<MUINT32*>(q.pvData)[y * (q.uiPitch / 4) + x] = 0x5000000u | y << 8 | x;
     EXPECT_EQ(mirror.GetLockCount(), 1u);
     ASSERT_EQ(mirror.Unlock(&q), 1u);
     EXPECT_GT(capture->submitted.size(), before) << "the two copies go at once";
@@ -286,7 +290,8 @@ TEST_F(DeviceTest, MirroredLockCopiesThroughTheMirror) {
     ASSERT_EQ(mirror.Lock(&r), kLockDone);
     for (MUINT32 y = 0; y < 16; ++y)
         for (MUINT32 x = 0; x < 32; ++x)
-            ASSERT_EQ(static_cast<MUINT32*>(r.pvData)[y * (r.uiPitch / 4) + x], 0x5000000u | y << 8 | x) << x << "," << y;
+            ASSERT_EQ(static_cast<MUINT32*>(r.pvData)[y * (r.uiPitch / 4) + x], 0x5000000u | y << 8 | x)
+                << x << "," << y;
     ASSERT_EQ(mirror.Unlock(&r), 1u);
     EXPECT_EQ(capture->submitted.size(), after);
     EXPECT_EQ(mirror.Release(), 1u);

@@ -60,7 +60,8 @@ TEST_F(Staged, CallerMemoryIntoAnIdleSurfaceIsCopiedByTheCpu) {
     for (MUINT32 y = 0; y < 16; ++y)
         for (MUINT32 x = 0; x < 32; ++x) {
             const bool in = x >= 20 && x < 30 && y >= 1 && y < 7;
-            ASSERT_EQ(Pixel32(video, x, y), in ? CallerPixel(x - 18, y + 2) : (0x0D000000u | y << 8 | x)) << x << "," << y;
+            ASSERT_EQ(Pixel32(video, x, y), in ? CallerPixel(x - 18, y + 2) : (0x0D000000u | y << 8 | x))
+                << x << "," << y;
         }
 }
 
@@ -125,7 +126,8 @@ TEST_F(Staged, VideoMemoryIntoCallerMemoryAndWithinOneSurfaceUseATemporary) {
     EXPECT_EQ(made, 1u);
     ASSERT_TRUE(SubmitAndWait());
     for (MUINT32 y = 4; y < 12; ++y)
-        for (MUINT32 x = 4; x < 12; ++x) ASSERT_EQ(Pixel32(video, x, y), 0x0D000000u | (y - 4) << 8 | (x - 4)) << x << "," << y;
+        for (MUINT32 x = 4; x < 12; ++x)
+            ASSERT_EQ(Pixel32(video, x, y), 0x0D000000u | (y - 4) << 8 | (x - 4)) << x << "," << y;
 
     // Both sides in caller memory, or a source in pool 4: not this strategy's.
     CallerSurface other(device, 12, 32, 16, 128, 128 * 16);

@@ -46,7 +46,8 @@ protected:
         rig = std::make_unique<e2e::Rig>();
         ASSERT_TRUE(rig->opened);
         ASSERT_TRUE(rig->services->AcquireDrawingBuffer());
-        capture = placeHighKinds ? MNew<PlacesHighKinds>(rig->services) : MNew<tb::render::CapturingServices>(rig->services);
+        capture =
+            placeHighKinds ? MNew<PlacesHighKinds>(rig->services) : MNew<tb::render::CapturingServices>(rig->services);
         baseAllocations = rig->LiveAllocations();
         device = MNew<tb::render::StandInDevice>(glSide);
         Configure(device->Config());
@@ -89,8 +90,8 @@ protected:
     std::uint8_t* At(RsSurface* s, MUINT32 x, MUINT32 y) {
         const Zor::MmSurfDescEx& d = *s->GetDescriptor();
         SurfaceAddressWalker w;
-        if (s->Allocation() == nullptr ||
-            !w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+        if (s->Allocation() == nullptr || !w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG),
+                                                    SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
             return nullptr;
         const MUINT32 base = s->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3];
         const std::uint64_t a = w.Address(base, x, y, 0);

@@ -101,7 +101,7 @@ TEST_F(Engine, BlitControlWordsKeysAndPlaneMasks) {
     };
     static constexpr Case kCases[] = {
         {0, 0, 0, 0, 0xC000Cu | 0x8000000u, 0, 0, 0xFFFFFFFFu},
-        {kCopyRop, 6, 0, 0, 0x10C0006u | 0x8000000u, 0, 0, 0xFFFFFFFFu},   // XOR reads the destination
+        {kCopyRop, 6, 0, 0, 0x10C0006u | 0x8000000u, 0, 0, 0xFFFFFFFFu},  // XOR reads the destination
         {kCopyRop, 3, 0, 0, 0xC0003u | 0x8000000u, 0, 0, 0xFFFFFFFFu},
         {kCopyPlaneMask | kCopyRop, 6, 0x00FF00FFu, 0, 0x1100006u | 0x8000000u, 0, 0, 0x00FF00FFu},
         {kCopyKey, 0, 0, 0x12345678u, 0x29000Cu | 0x8000000u, 0x345678u, 0xFFFFFFu, 0xFFFFFFFFu},
@@ -146,7 +146,9 @@ TEST_F(Engine, BlitDeclinesAndClipBoxes) {
     RsSurface* wide2 = Make(22, 16, 16);
     RsSurface* other = Make(10, 32, 32);
     ASSERT_TRUE(a && b && wide && wide2 && other);
-    auto plain = [&](RsSurface* src) { return RsCopyRequest::Plain(src, RsBox{0, 0, 0, 8, 8, 1}, RsBox{2, 2, 0, 10, 10, 1}); };
+    auto plain = [&](RsSurface* src) {
+        return RsCopyRequest::Plain(src, RsBox{0, 0, 0, 8, 8, 1}, RsBox{2, 2, 0, 10, 10, 1});
+    };
 
     // Declined before anything is written.
     const MUINT32 free = Free();
@@ -159,9 +161,9 @@ TEST_F(Engine, BlitDeclinesAndClipBoxes) {
         {kCopyNoCpu, {0, 0, 0, 8, 8, 1}, {2, 2, 0, 10, 10, 1}},
         {kCopyRefusedF1a, {0, 0, 0, 8, 8, 1}, {2, 2, 0, 10, 10, 1}},
         {kCopyRefusedF3, {0, 0, 0, 8, 8, 1}, {2, 2, 0, 10, 10, 1}},
-        {0, {0, 0, 0, 8, 8, 1}, {2, 2, 0, 10, 11, 1}},     // sizes differ
-        {0, {0, 0, 0, 8, 8, 1}, {28, 2, 0, 36, 10, 1}},    // leaves the destination
-        {0, {-1, 0, 0, 7, 8, 1}, {2, 2, 0, 10, 10, 1}},    // leaves the source
+        {0, {0, 0, 0, 8, 8, 1}, {2, 2, 0, 10, 11, 1}},           // sizes differ
+        {0, {0, 0, 0, 8, 8, 1}, {28, 2, 0, 36, 10, 1}},          // leaves the destination
+        {0, {-1, 0, 0, 7, 8, 1}, {2, 2, 0, 10, 10, 1}},          // leaves the source
         {kCopyRotate, {0, 0, 0, 8, 4, 1}, {2, 2, 0, 10, 6, 1}},  // rotation 1 swaps the extents
     };
     for (const Decline& c : kDeclines) {
@@ -191,7 +193,9 @@ TEST_F(Engine, BlitDeclinesAndClipBoxes) {
     ASSERT_TRUE(SubmitAndWait());
     for (MUINT32 y = 0; y < 16; ++y)
         for (MUINT32 x = 0; x < 16; ++x)
-            ASSERT_EQ(std::memcmp(At(wide2, x, y), x < 8 && y < 8 ? At(wide, x, y) : std::vector<MUINT8>(16, 0x77).data(), 16), 0)
+            ASSERT_EQ(std::memcmp(At(wide2, x, y),
+                                  x < 8 && y < 8 ? At(wide, x, y) : std::vector<MUINT8>(16, 0x77).data(), 16),
+                      0)
                 << x << "," << y;
 
     // A clip box that misses the destination box: done, nothing emitted.
@@ -313,7 +317,8 @@ TEST_F(Engine, FillsReplicateTheirValues) {
         EXPECT_EQ(Scratch().g1.uiRegF3, 2u << 16 | 3u);
         EXPECT_EQ(Scratch().g1.uiRegF4, 17u << 16 | 34u);
         EXPECT_EQ(Control() & 0x07FFFFFFu, c.mask ? 0x704000Cu : 0x600000Cu) << c.fmt;
-        EXPECT_EQ(Control() & 0x18000000u, c.fmt == 43 ? 0x10000000u : 0x8000000u) << c.fmt << ": elements below 9 bits";
+        EXPECT_EQ(Control() & 0x18000000u, c.fmt == 43 ? 0x10000000u : 0x8000000u)
+            << c.fmt << ": elements below 9 bits";
     }
     // On the board: a 16-bit fill leaves the bytes outside the box.
     RsSurface* s = made[0];
@@ -477,8 +482,10 @@ TEST_F(Engine, ProgramCopyQuadsAndChains) {
         EXPECT_EQ(quad(3), r.h) << r.rotation;
         // The first two corners share a row (or, turned, a column) of the source.
         const SourceCoordRecord c = program.GetSourceRecord(0);
-        if (r.rotation & 1) EXPECT_EQ(c.s0, c.s1) << r.rotation;
-        else EXPECT_EQ(c.t0, c.t1) << r.rotation;
+        if (r.rotation & 1)
+            EXPECT_EQ(c.s0, c.s1) << r.rotation;
+        else
+            EXPECT_EQ(c.t0, c.t1) << r.rotation;
     }
 
     // A chain of five sources: the first four are units 0 to 3.

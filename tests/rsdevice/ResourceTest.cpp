@@ -22,17 +22,17 @@ TEST(ResourceRules, LevelAndTilingSelection) {
         {12, 3, 16, kDesc1Levels | kDesc1Cube, 0, 64, 64, 6, 1, 1},
         {12, 3, 16, kDesc1Levels | kDesc1Volume, 0, 64, 64, 1, 2, 1},
         {12, 3, 16, kDesc1Levels | kDesc1Cube | kDesc1Volume, 0, 64, 64, 1, 1, 1},
-        {12, 3, 16, kDesc1Levels, 0, 64, 1, 1, 3, 0},   // one row: level 3, linear
-        {12, 3, 16, kDesc1Levels, 0, 63, 1, 1, 0, 1},   // 32-bit rows must be even
-        {43, 3, 16, kDesc1Levels, 0, 12, 1, 1, 0, 1},   // 8-bit rows: multiples of 8
+        {12, 3, 16, kDesc1Levels, 0, 64, 1, 1, 3, 0},  // one row: level 3, linear
+        {12, 3, 16, kDesc1Levels, 0, 63, 1, 1, 0, 1},  // 32-bit rows must be even
+        {43, 3, 16, kDesc1Levels, 0, 12, 1, 1, 0, 1},  // 8-bit rows: multiples of 8
         {43, 3, 16, kDesc1Levels, 0, 16, 1, 1, 3, 0},
-        {10, 3, 16, kDesc1Levels, 0, 12, 1, 1, 3, 0},   // 16-bit: multiples of 4
+        {10, 3, 16, kDesc1Levels, 0, 12, 1, 1, 3, 0},  // 16-bit: multiples of 4
         {12, 3, 16, kDesc1Levels, 0, 64, 2, 1, 0, 1},
-        {12, 3, 16, kDesc1Levels, 0, 64, 1, 2, 0, 1},   // more than one level
-        {12, 1, 16, kDesc1Levels, 0, 64, 1, 1, 0, 0},   // pool 1 is linear
+        {12, 3, 16, kDesc1Levels, 0, 64, 1, 2, 0, 1},  // more than one level
+        {12, 1, 16, kDesc1Levels, 0, 64, 1, 1, 0, 0},  // pool 1 is linear
         {12, 3, 16, kDesc1Levels, kDesc2Guard, 64, 1, 1, 0, 1},
         {12, 3, 16, kDesc1Levels | kDesc1Bit0, 0, 64, 1, 1, 0, 1},
-        {0, 3, 16, kDesc1Levels, 0, 64, 1, 1, 0, 1},    // block-compressed
+        {0, 3, 16, kDesc1Levels, 0, 64, 1, 1, 0, 1},  // block-compressed
         {12, 3, 4, 0, 0, 8, 8, 1, 0, 1},
         {12, 3, 4, 0, kDesc2Linear, 8, 8, 1, 0, 0},
         {12, 3, 17, 0, 0, 8, 8, 1, 0, 1},
@@ -120,12 +120,12 @@ TEST_F(ResourceTest, MemoryClassesAndFlagsFromTheKeyTable) {
         MUINT32 cls, flags;  // flags: bits 0-9
     };
     static constexpr Row kRows[] = {
-        {16, 12, 3, kDesc1Levels, 256, 256, 0x14846, 0x82},               // tiled texture, direct
-        {16, 12, 4, kDesc1Levels, 256, 256, 0xE809, 0x83},                // pool 4: key 0x150, staging
-        {1, 92, 4, 0, 128, 1024, 0xEC05, 0x83},                           // an upload buffer
-        {3, 49, 3, 0, 1024, 4, 0x2E805, 0x82},                            // a buffer
-        {3, 49, 2, kDesc1Bit2, 256, 4, 0x2E805, 0x8F},                    // a linear render target in pool 2
-        {3, 49, 3, kDesc1ForgetCopyIn, 1024, 4, 0x2E805, 0x202},          // read back: no placement, no tags
+        {16, 12, 3, kDesc1Levels, 256, 256, 0x14846, 0x82},       // tiled texture, direct
+        {16, 12, 4, kDesc1Levels, 256, 256, 0xE809, 0x83},        // pool 4: key 0x150, staging
+        {1, 92, 4, 0, 128, 1024, 0xEC05, 0x83},                   // an upload buffer
+        {3, 49, 3, 0, 1024, 4, 0x2E805, 0x82},                    // a buffer
+        {3, 49, 2, kDesc1Bit2, 256, 4, 0x2E805, 0x8F},            // a linear render target in pool 2
+        {3, 49, 3, kDesc1ForgetCopyIn, 1024, 4, 0x2E805, 0x202},  // read back: no placement, no tags
         {16, 12, 4, kDesc1Levels | kDesc1ForgetCopyIn, 64, 64, 0xE809, 0x203},
     };
     for (const Row& r : kRows) {
@@ -147,7 +147,7 @@ TEST_F(ResourceTest, PrivateDataLayoutAndAnswer) {
     const RsAllocationData& a = recording->Header();
     EXPECT_TRUE(a.HasFormatGuid());
     static constexpr MUINT8 kGuidBytes[16] = {0x6B, 0xB0, 0xC3, 0x59, 0x90, 0x14, 0x36, 0x4C,
-                                             0xAA, 0xC6, 0x20, 0x1F, 0x8E, 0xA4, 0x74, 0xF7};
+                                              0xAA, 0xC6, 0x20, 0x1F, 0x8E, 0xA4, 0x74, 0xF7};
     EXPECT_EQ(std::memcmp(recording->last.data() + 4, kGuidBytes, 16), 0);
     EXPECT_EQ(a.uiKind, 3u);
     EXPECT_EQ(a.uiFormatId, 12u);

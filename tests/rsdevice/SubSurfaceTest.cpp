@@ -46,8 +46,10 @@ TEST_F(SubSurface, PackClearValueRoundsEachChannel) {
     static constexpr Case kCases[] = {
         {10, 0xFF808080u, 1, 0x84108410u, 0xDEAD0001u},  // 5:6:5: red 16, green 32, blue 16, twice
         {12, 0x80FF0001u, 1, 0x80FF0001u, 0xDEAD0001u},
-        {17, 0xFF808080u, 1, 3u << 30 | Scale(1023, 128) << 20 | Scale(1023, 128) << 10 | Scale(1023, 128), 0xDEAD0001u},
-        {6, 0x12345678u, 1, (Scale(15, 0x12) << 12 | Scale(15, 0x34) << 8 | Scale(15, 0x56) << 4 | Scale(15, 0x78)) * 0x10001u,
+        {17, 0xFF808080u, 1, 3u << 30 | Scale(1023, 128) << 20 | Scale(1023, 128) << 10 | Scale(1023, 128),
+         0xDEAD0001u},
+        {6, 0x12345678u, 1,
+         (Scale(15, 0x12) << 12 | Scale(15, 0x34) << 8 | Scale(15, 0x56) << 4 | Scale(15, 0x78)) * 0x10001u,
          0xDEAD0001u},
         {18, 0x80FF0001u, 1, 0x0000FFFFu, 0x80800101u},  // 64 bits: c x 257 per channel
         {43, 0x80FF0001u, 0, 0xDEAD0000u, 0xDEAD0001u},  // 8 bits: not packed
@@ -104,8 +106,8 @@ TEST_F(SubSurface, HalfBitsTruncateLikeHalfConversionTowardZero) {
         float f;
         MUINT16 h;
     };
-    static constexpr Named kNamed[] = {{1.0f, 0x3C00}, {70000.0f, 0x7BFF}, {-70000.0f, 0xFBFF}, {65504.0f, 0x7BFF},
-                                       {1.0e-6f, 0x0010}, {-0.0f, 0x8000}, {1.0e-9f, 0x0000}};
+    static constexpr Named kNamed[] = {{1.0f, 0x3C00},    {70000.0f, 0x7BFF}, {-70000.0f, 0xFBFF}, {65504.0f, 0x7BFF},
+                                       {1.0e-6f, 0x0010}, {-0.0f, 0x8000},    {1.0e-9f, 0x0000}};
     for (const Named& n : kNamed) EXPECT_EQ(RsSubSurface::HalfBits(n.f), n.h) << n.f;
     for (MUINT32 nan : {0x7FC00000u, 0x7F800001u, 0xFF800100u, 0x7F802000u}) {
         const MUINT16 h = RsSubSurface::HalfBits(__builtin_bit_cast(float, nan));
@@ -155,7 +157,7 @@ TEST_F(SubSurface, ColorFillWritesTheChosenChannels) {
         MUINT32 fmt, channels, written;
     };
     static constexpr Case kCases[] = {
-        {12, 15, 0xFFFFFFFFu}, {12, 0, 0}, {12, 1, 0x00FF0000u}, {12, 6, 0x0000FFFFu},
+        {12, 15, 0xFFFFFFFFu}, {12, 0, 0},       {12, 1, 0x00FF0000u}, {12, 6, 0x0000FFFFu},
         {12, 8, 0xFF000000u},  {10, 2, 0x07E0u}, {10, 5, 0xF81Fu},
     };
     for (const Case& c : kCases) {

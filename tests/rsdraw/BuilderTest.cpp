@@ -33,10 +33,10 @@ TEST_P(MinimumCounts, TooFewElementsDrawNothingAndSucceed) {
 
 INSTANTIATE_TEST_SUITE_P(Types, MinimumCounts,
                          ::testing::Values(MinimumCase{0, 1, true}, MinimumCase{1, 1, true}, MinimumCase{2, 1, false},
-                                           MinimumCase{2, 2, true}, MinimumCase{11, 1, false},
-                                           MinimumCase{14, 2, true}, MinimumCase{5, 2, false}, MinimumCase{5, 3, true},
-                                           MinimumCase{6, 2, false}, MinimumCase{9, 2, false},
-                                           MinimumCase{13, 3, true}, MinimumCase{12, 2, false}));
+                                           MinimumCase{2, 2, true}, MinimumCase{11, 1, false}, MinimumCase{14, 2, true},
+                                           MinimumCase{5, 2, false}, MinimumCase{5, 3, true}, MinimumCase{6, 2, false},
+                                           MinimumCase{9, 2, false}, MinimumCase{13, 3, true},
+                                           MinimumCase{12, 2, false}));
 
 TEST_F(DrawTest, AStripSplitAcrossBatchesRestartsTwoVerticesBack) {
     // The pipeline's output buffer holds 0x80000 / (16 * 4 + 4) vertices,

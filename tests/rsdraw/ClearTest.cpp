@@ -19,7 +19,6 @@ using rdtest::DrawTest;
 constexpr MUINT32 kColour = 1, kDepth = 2, kStencil = 4, kClip = 8;
 constexpr MUINT32 kScissorState = 174, kSrgbState = 194;
 
-
 class ClearTest : public DrawTest {
 protected:
     void SetUp() override {

@@ -174,14 +174,13 @@ TEST_P(DrawBInputs, MergeOrKeepSubDraws) {
     EXPECT_EQ(E().RecordMode(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DrawBInputs,
-    ::testing::Values(RangeCase{"TriangleListMerges", 5, {0, 3, 3, 6, 6, 9}, 9, 0, 0, 1},
-                      RangeCase{"TriangleStripStays", 6, {0, 3, 3, 6, 6, 9}, 9, 3, 0, 1},
-                      RangeCase{"GapStays", 5, {0, 3, 4, 7}, 6, 2, 0, 0},
-                      RangeCase{"SinglePairFromItsFirst", 6, {10, 16}, 6, 0, 10, 1},
-                      RangeCase{"PointListMergesFromFirst", 0, {5, 7, 7, 8}, 3, 0, 5, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DrawBInputs,
+                         ::testing::Values(RangeCase{"TriangleListMerges", 5, {0, 3, 3, 6, 6, 9}, 9, 0, 0, 1},
+                                           RangeCase{"TriangleStripStays", 6, {0, 3, 3, 6, 6, 9}, 9, 3, 0, 1},
+                                           RangeCase{"GapStays", 5, {0, 3, 4, 7}, 6, 2, 0, 0},
+                                           RangeCase{"SinglePairFromItsFirst", 6, {10, 16}, 6, 0, 10, 1},
+                                           RangeCase{"PointListMergesFromFirst", 0, {5, 7, 7, 8}, 3, 0, 5, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawTest, ListBlockModeChangeIsNotMerged) {
     MakeDraw();
@@ -259,8 +258,10 @@ TEST_F(DrawTest, NoRangesDrawTheElementCount) {
     } rows[] = {{false, 6, {0, 6}}, {true, 2, {0, 6}}, {false, 9, {0, 9}}};
     for (const Row& r : rows) {
         C().SetDrawBounds(0, 0, 0, 0, 0);
-        if (r.byPrimitives) C().SetPrimitiveCount(r.n, 5);
-        else C().SetDrawCount(r.n);
+        if (r.byPrimitives)
+            C().SetPrimitiveCount(r.n, 5);
+        else
+            C().SetDrawCount(r.n);
         const MUINT32* from = Mark();
         ASSERT_TRUE(E().DrawB(nullptr, 0));
         auto draws = DrawPackets(Packets(from));

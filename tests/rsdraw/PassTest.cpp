@@ -48,7 +48,8 @@ protected:
     static int Block(const PrimitiveSetupRecord& s) {
         for (int b = 0; b < 3; ++b) {
             const MUINT32 base = 0x100u * (b + 1);
-            if (s.auiWord[5] == base && s.auiWord[6] == base + 2 && s.auiWord[7] == base + 3 && s.auiWord[8] == base + 1)
+            if (s.auiWord[5] == base && s.auiWord[6] == base + 2 && s.auiWord[7] == base + 3 &&
+                s.auiWord[8] == base + 1)
                 return b;
         }
         return -1;
@@ -80,23 +81,22 @@ TEST_P(SetupRecords, ModeRulesAndBlock) {
 // Rule bits: 1 point rule, 2 wide-line rule, 4 line style, 8 sprite. With
 // the draw's triangle list a front fill other than solid sets mode bit 3,
 // so the point and wire fills choose the point and line set-up modes.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetupRecords,
-    ::testing::Values(SetupCase{"LineListSolid", 2, 3, 0, 1.0f, 0, 100, 4, 2},
-                      SetupCase{"LineListLastPixel", 2, 3, 1, 1.0f, 0, 101, 4, 2},
-                      SetupCase{"LineListPointFill", 2, 1, 0, 1.0f, 0, 97, 4, 2},
-                      SetupCase{"TriangleWireWide", 5, 2, 0, 2.0f, 0, 102, 6, 1},
-                      SetupCase{"TriangleWireThin", 5, 2, 0, 1.0f, 0, 100, 4, 2},
-                      SetupCase{"TriangleSolid", 5, 3, 0, 1.0f, 0, 98, 0, 2},
-                      SetupCase{"TrianglePointFill", 5, 1, 0, 1.0f, 0, 97, 9, 0},
-                      SetupCase{"Points", 0, 3, 0, 1.0f, 0, 97, 9, 0},
-                      SetupCase{"WideStripLastPixel", 4, 3, 1, 1.5f, 0, 103, 6, 1},
-                      SetupCase{"ThinStrip", 4, 3, 0, 1.0f, 0, 100, 4, 2},
-                      SetupCase{"Type14", 14, 3, 0, 1.0f, 0, 102, 6, 1},
-                      SetupCase{"Type14LastPixel", 14, 3, 1, 1.0f, 0, 103, 6, 1},
-                      SetupCase{"TriangleSeparateBackPoints", 5, 3, 0, 1.0f, 1, 97, 9, 0},
-                      SetupCase{"TriangleSeparateBackLines", 5, 3, 0, 1.0f, 2, 100, 2, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SetupRecords,
+                         ::testing::Values(SetupCase{"LineListSolid", 2, 3, 0, 1.0f, 0, 100, 4, 2},
+                                           SetupCase{"LineListLastPixel", 2, 3, 1, 1.0f, 0, 101, 4, 2},
+                                           SetupCase{"LineListPointFill", 2, 1, 0, 1.0f, 0, 97, 4, 2},
+                                           SetupCase{"TriangleWireWide", 5, 2, 0, 2.0f, 0, 102, 6, 1},
+                                           SetupCase{"TriangleWireThin", 5, 2, 0, 1.0f, 0, 100, 4, 2},
+                                           SetupCase{"TriangleSolid", 5, 3, 0, 1.0f, 0, 98, 0, 2},
+                                           SetupCase{"TrianglePointFill", 5, 1, 0, 1.0f, 0, 97, 9, 0},
+                                           SetupCase{"Points", 0, 3, 0, 1.0f, 0, 97, 9, 0},
+                                           SetupCase{"WideStripLastPixel", 4, 3, 1, 1.5f, 0, 103, 6, 1},
+                                           SetupCase{"ThinStrip", 4, 3, 0, 1.0f, 0, 100, 4, 2},
+                                           SetupCase{"Type14", 14, 3, 0, 1.0f, 0, 102, 6, 1},
+                                           SetupCase{"Type14LastPixel", 14, 3, 1, 1.0f, 0, 103, 6, 1},
+                                           SetupCase{"TriangleSeparateBackPoints", 5, 3, 0, 1.0f, 1, 97, 9, 0},
+                                           SetupCase{"TriangleSeparateBackLines", 5, 3, 0, 1.0f, 2, 100, 2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Word 1 holds the set-up programs the pipeline's set-up stage chooses for
 // the type: without clip planes, a solid triangle starts program 0, a line
@@ -158,9 +158,9 @@ TEST_F(PassTest, SetupPacketsAndTheFenceBeforeARasterizerModeChange) {
     auto second = Packets(from);
     ASSERT_EQ(second.size(), 1u);
     const PrimitiveSetupRecord& s = E().SetupRecord(0, 5);
-    const std::vector<std::uint32_t> expect = {s.auiWord[0], s.auiWord[1], 0xF4D7EFF0u, s.auiWord[2], s.auiWord[3],
-                                               s.auiWord[4], s.auiWord[5], 0x45ECEBEAu, s.auiWord[6], s.auiWord[7],
-                                               s.auiWord[8]};
+    const std::vector<std::uint32_t> expect = {s.auiWord[0], s.auiWord[1], 0xF4D7EFF0u,  s.auiWord[2],
+                                               s.auiWord[3], s.auiWord[4], s.auiWord[5], 0x45ECEBEAu,
+                                               s.auiWord[6], s.auiWord[7], s.auiWord[8]};
     EXPECT_EQ(second[0].data, expect);
 }
 
@@ -177,7 +177,7 @@ TEST_F(PassTest, AZeroBlockWordGivesTheShortPacket) {
 }
 
 TEST_F(PassTest, SpriteOutputsFollowTheSetupWhenTheSpriteBitChanges) {
-    Raster(1, 0, 1.0f);  // point fill: the sprite bit of a triangle list is set
+    Raster(1, 0, 1.0f);                      // point fill: the sprite bit of a triangle list is set
     Pixel().uiSpriteWord = 2 | (0x5u << 5);  // two outputs, 0 and 2
     Pixel().oPart.auStream[0] = 0x80000011u;
     Pixel().oPart.auStream[2] = 0x00000022u;

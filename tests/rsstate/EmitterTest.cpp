@@ -136,13 +136,13 @@ TEST_F(StateTest, DefaultStateIsEveryBlock) {
     tb::render::StreamDecoder d;
     ASSERT_TRUE(d.Decode(services.submitted[0])) << d.Error();
     // Every register block of every part.
-    for (std::uint8_t r : {0xF0, 0xEE, 0xEC, 0x22, 0xA7, 0x88, 0x8C, 0xC2, 0x19, 0xA8, 0xAB, 0xAD, 0xF5, 0xF1,
-                           0xB0, 0xB2, 0xB4, 0xB6, 0xB8, 0xBA, 0xBE, 0x30, 0xEC, 0xD0, 0x60})
+    for (std::uint8_t r : {0xF0, 0xEE, 0xEC, 0x22, 0xA7, 0x88, 0x8C, 0xC2, 0x19, 0xA8, 0xAB, 0xAD, 0xF5,
+                           0xF1, 0xB0, 0xB2, 0xB4, 0xB6, 0xB8, 0xBA, 0xBE, 0x30, 0xEC, 0xD0, 0x60})
         EXPECT_FALSE(d.Writes(r).empty()) << std::hex << int(r);
     // The four units and the four auxiliary units, each in its own bank.
     for (std::uint8_t r = 0x70; r <= 0x77; ++r) EXPECT_FALSE(d.Writes(r).empty()) << std::hex << int(r);
     EXPECT_EQ(d.Writes(0x7C).size(), 4u);
-    EXPECT_TRUE(d.Writes(0x82).empty());  // block 3 of the units is left out
+    EXPECT_TRUE(d.Writes(0x82).empty());   // block 3 of the units is left out
     EXPECT_EQ(d.Writes(0x9C).size(), 0u);  // and block 7 of the pixel stage
     EXPECT_EQ(d.State().Reg(0xB1), 0xCC010100u);
     EXPECT_EQ(d.State().Reg(0xAE), 0x22444442u);
@@ -282,7 +282,7 @@ TEST_F(StateTest, WorkaroundDetectionAndApplication) {
     emitter->Emit(&rec.r, 1, 0);
     const MUINT32 req = emitter->WorkaroundRequests();
     EXPECT_TRUE(req & (1u << 0));
-    EXPECT_TRUE(req & (1u << 2));   // a program shorter than 32 with option bit 2
+    EXPECT_TRUE(req & (1u << 2));  // a program shorter than 32 with option bit 2
     EXPECT_TRUE(req & (1u << 5));
     EXPECT_FALSE(req & (1u << 9));
     EXPECT_EQ(rec.units[1].uiUnitReg & (1u << 23), 0u);  // item 0 clears bit 23
@@ -376,7 +376,8 @@ TEST_F(StateTest, SyncCommandsWithAReservation) {
     emitter->Emit(&rec2.r, 1, 0);
     std::vector<MUINT32> w = Dwords([&] { emitter->Emit(&rec2.r, 1, 0); });
     size_t twoWord = 0;
-    for (size_t i = 0; i + 3 < w.size(); ++i) twoWord += w[i] == 2 && w[i + 1] == 0x4545E6E6u && w[i + 2] == 3 && w[i + 3] == 3;
+    for (size_t i = 0; i + 3 < w.size(); ++i)
+        twoWord += w[i] == 2 && w[i + 1] == 0x4545E6E6u && w[i + 2] == 3 && w[i + 3] == 3;
     EXPECT_EQ(twoWord, 2u);
 }
 

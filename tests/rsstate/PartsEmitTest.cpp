@@ -26,7 +26,7 @@ TEST_F(StateTest, Group1BlocksAndPendingActions) {
     g1.uiDirty = 0x3F;
     tb::render::StreamDecoder d = Written([&] { g1.Emit(*emitter); });
     EXPECT_EQ(Registers(d), (Regs{0xF0, 0xEF, 0xD7, 0xEE, 0xEC, 0xF2, 0xF3, 0xF4, 0x22, 0xA7, 0xC6}));
-    EXPECT_EQ(g1.uiDirty, 1u << 3);  // bit 3 has no block and stays
+    EXPECT_EQ(g1.uiDirty, 1u << 3);                   // bit 3 has no block and stays
     EXPECT_EQ(d.Writes(0xA7)[0].value, 0x00FFFFFFu);  // the derived masks
 
     // Only bit 3: no packet, yet actions 3 and 2 run (here: counter stores).
@@ -60,9 +60,7 @@ TEST_F(StateTest, Group1RawMasks) {
     EXPECT_EQ(g1.uiMaskA7Alt & 0xFFFFFF, 0xFFFEFFu);
     EXPECT_EQ(d.Writes(0xA7)[0].value, g1.uiMaskA7Alt);
     // The choice: both requests set and a top byte with bit 7 that is not C0/E0/F0 (bit 0 ignored).
-    const struct {
-        MUINT32 top, choice;
-    } rows[] = {{0xC1, 0}, {0xB0, 1}, {0x70, 0}, {0xE1, 0}, {0xF0, 0}, {0x81, 1}};
+    const struct { MUINT32 top, choice; } rows[] = {{0xC1, 0}, {0xB0, 1}, {0x70, 0}, {0xE1, 0}, {0xF0, 0}, {0x81, 1}};
     g1.bRawMasksAllowed = 1;
     for (const auto& r : rows) {
         g1.bRawMasks = 1;
@@ -128,7 +126,8 @@ TEST_F(StateTest, Group1FlushListDrainsInOrder) {
     EXPECT_EQ(d.Writes(0xA5).size(), 1u);
     const std::vector<Event> flushes = d.Writes(0x1E);
     ASSERT_EQ(flushes.size(), 3u);
-    for (MUINT32 i = 0; i < 3; ++i) EXPECT_EQ(flushes[i].value, (i + 1) * 0x100 + tb::render::FakeServices::kSpaceBase[0]);
+    for (MUINT32 i = 0; i < 3; ++i)
+        EXPECT_EQ(flushes[i].value, (i + 1) * 0x100 + tb::render::FakeServices::kSpaceBase[0]);
     EXPECT_EQ(g1.uiFlushCount, 0u);
     EXPECT_EQ(g1.pFlushList->pNext, g1.pFlushList);
     EXPECT_EQ(g1.pFlushList->pPrev, g1.pFlushList);
@@ -268,7 +267,7 @@ TEST_F(StateTest, Group4BankAndSolidColour) {
     g4.uiDirty = 0;
     d = Written([&] { g4.Emit(*emitter, &f0); });
     EXPECT_EQ(d.Writes(0xEF).size(), 1u);
-    EXPECT_EQ(d.Writes(0x8F).size(), 1u + 4 + 2);  // 0x8C packet, four instructions, two constants
+    EXPECT_EQ(d.Writes(0x8F).size(), 1u + 4 + 2);            // 0x8C packet, four instructions, two constants
     EXPECT_EQ(d.State().Window(24 | 64, 0x90), Bits(1.0f));  // red and green of 0x00FF00FF
     EXPECT_EQ(d.State().Window(24 | 64, 0x91), Bits(0.0f));
 }

@@ -60,7 +60,8 @@ TEST(StateMap, OrdersLikeAStdMap) {
 TEST_F(StateTest, EmitterProgramAndItsBinding) {
     Make();
     EmitterPixelProgram& p = emitter->PixelProgram();
-    const MUINT32 keys[23] = {0, 4, 12, 16, 24, 28, 32, 37, 41, 47, 55, 67, 71, 76, 80, 88, 92, 96, 102, 108, 113, 117, 151};
+    const MUINT32 keys[23] = {0,  4,  12, 16, 24, 28, 32,  37,  41,  47,  55, 67,
+                              71, 76, 80, 88, 92, 96, 102, 108, 113, 117, 151};
     ASSERT_EQ(p.oInstructionFlags.Size(), 23u);
     StateMapTree::Node* n = p.oInstructionFlags.First();
     for (MUINT32 k : keys) {

@@ -150,7 +150,7 @@ TEST(Records, Diffs) {
 
     a.units[0].uiUnitReg = 0x2000;  // bits 12-13 equal to 2: block 3 compared
     a.units[0].uiReg83 = 1;
-    a.units[0].uiReg7C = 6u << 25;   // a wide filter field: 0x7E/0x7F compared for block 4
+    a.units[0].uiReg7C = 6u << 25;  // a wide filter field: 0x7E/0x7F compared for block 4
     a.units[0].uiReg7F = 1;
     a.units[0].Diff(b.units[0]);
     EXPECT_EQ(a.units[0].uiChanged, (1u << 0) | (1u << 2) | (1u << 3) | (1u << 4));

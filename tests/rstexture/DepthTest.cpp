@@ -123,8 +123,9 @@ TEST_F(Depth, PackedRangesAndClearValues) {
         MUINT32 word;
     };
     static constexpr Range kRanges[] = {
-        {27, 0.5f, 0.5f, 0x7FFF7FFFu}, {40, 0.25f, 0.75f, 49151u << 16 | 16383u}, {27, -1.0f, 2.0f, 0xFFFF0000u},
-        {28, 0.0f, 1.0f, 2047u << 12}, {31, 0.0f, 1.0f, 0x7FF000u},            {35, 0.5f, 0.5f, Range24(0.5, 0.5)},
+        {27, 0.5f, 0.5f, 0x7FFF7FFFu},  {40, 0.25f, 0.75f, 49151u << 16 | 16383u},
+        {27, -1.0f, 2.0f, 0xFFFF0000u}, {28, 0.0f, 1.0f, 2047u << 12},
+        {31, 0.0f, 1.0f, 0x7FF000u},    {35, 0.5f, 0.5f, Range24(0.5, 0.5)},
     };
     for (const Range& r : kRanges) EXPECT_EQ(Zor::RsDepthTileBuffer::PackRange(r.fmt, r.a, r.b), r.word) << r.fmt;
 
@@ -133,7 +134,7 @@ TEST_F(Depth, PackedRangesAndClearValues) {
         float depth;
         MUINT32 integer;
     };
-    static constexpr Clear kClears[] = {{27, 1.0f, 65535}, {27, 0.5f, 32768}, {28, 1.0f, 32767},
+    static constexpr Clear kClears[] = {{27, 1.0f, 65535},    {27, 0.5f, 32768},       {28, 1.0f, 32767},
                                         {31, 1.0f, 0xFFFFFF}, {40, 1.0f, 0xFFFFFFFFu}, {40, 0.25f, 0x40000000u}};
     for (const Clear& c : kClears) {
         Zor::RsZBuffer* z = Make(8, 8, c.fmt);

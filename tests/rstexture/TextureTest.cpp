@@ -19,7 +19,8 @@ protected:
     RsTexture* Make(MUINT32 fmt, MUINT32 pool, std::vector<RsSurfaceMemory> records, MUINT32 levels, MUINT32 flags1,
                     MUINT32 kind = 16, MUINT32 flags2 = 0) {
         memory = std::move(records);
-        RsResourceDesc d = RsResourceDesc::Make(fmt, pool, kind, memory.data(), static_cast<MUINT32>(memory.size()), levels);
+        RsResourceDesc d =
+            RsResourceDesc::Make(fmt, pool, kind, memory.data(), static_cast<MUINT32>(memory.size()), levels);
         d.uiFlags1 = flags1;
         d.uiFlags2 = flags2;
         RsTexture* t = MNew<RsTexture>();
@@ -68,7 +69,8 @@ TEST_F(Texture, GeneratedChainsAndCubeFaces) {
     RsTexture* t = Make(12, 3, {RsSurfaceMemory::Of(256, 64, 1)}, 1, kGenerated);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->GetLevelCount(), 9u) << "256 has nine significant bits";
-    static constexpr MUINT32 kSizes[9][2] = {{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}};
+    static constexpr MUINT32 kSizes[9][2] = {{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4},
+                                             {8, 2},    {4, 1},    {2, 1},   {1, 1}};
     ASSERT_EQ(t->SubresourceCount(), 9u);
     for (MUINT32 l = 0; l < 9; ++l) {
         EXPECT_EQ(t->GetSubresourceSurface(l)->GetWidth(), kSizes[l][0]) << l;
@@ -90,16 +92,19 @@ TEST_F(Texture, GeneratedChainsAndCubeFaces) {
     EXPECT_EQ(cube->GetSubresourceSurface(12)->GetWidth(), 32u);
     // A generated chain counts faces: GetSubresource(2) is face 2's top level.
     EXPECT_EQ(cube->GetSubresource(2), cube->GetSubresourceSurface(12)->GetLevelObject());
-    RsTexture* five = Make(12, 1, std::vector<RsSurfaceMemory>(6, RsSurfaceMemory::Of(16, 16, 1)), 1, kGenerated | kDesc1Cube);
+    RsTexture* five =
+        Make(12, 1, std::vector<RsSurfaceMemory>(6, RsSurfaceMemory::Of(16, 16, 1)), 1, kGenerated | kDesc1Cube);
     ASSERT_NE(five, nullptr);
     ASSERT_EQ(five->GetLevelCount(), 5u);
     EXPECT_EQ(five->GetSubresource(2), five->GetSubresourceSurface(10)->GetLevelObject());
     EXPECT_EQ(five->GetSubresource(6), nullptr);
 
     // A cube without the generated chain needs six records a level.
-    EXPECT_EQ(Make(12, 1, std::vector<RsSurfaceMemory>(11, RsSurfaceMemory::Of(8, 8, 1)), 2, kPlain | kDesc1Cube), nullptr);
+    EXPECT_EQ(Make(12, 1, std::vector<RsSurfaceMemory>(11, RsSurfaceMemory::Of(8, 8, 1)), 2, kPlain | kDesc1Cube),
+              nullptr);
     EXPECT_EQ(result, 1u);
-    EXPECT_NE(Make(12, 1, std::vector<RsSurfaceMemory>(12, RsSurfaceMemory::Of(8, 8, 1)), 2, kPlain | kDesc1Cube), nullptr);
+    EXPECT_NE(Make(12, 1, std::vector<RsSurfaceMemory>(12, RsSurfaceMemory::Of(8, 8, 1)), 2, kPlain | kDesc1Cube),
+              nullptr);
 
     // Three-plane images: every level holds its three planes.
     RsTexture* planes =
@@ -123,7 +128,9 @@ TEST_F(Texture, FillLevelsHalvesTheBox) {
     };
     static constexpr Case kCases[] = {
         {{0, 0, 0, 8, 8, 1}, {0, 0, 0, 0}, {8u << 16 | 8, 4u << 16 | 4, 2u << 16 | 2, 1u << 16 | 1}},
-        {{3, 3, 0, 4, 4, 1}, {3u << 16 | 3, 1u << 16 | 1, 0, 0}, {1u << 16 | 1, 1u << 16 | 1, 1u << 16 | 1, 1u << 16 | 1}},
+        {{3, 3, 0, 4, 4, 1},
+         {3u << 16 | 3, 1u << 16 | 1, 0, 0},
+         {1u << 16 | 1, 1u << 16 | 1, 1u << 16 | 1, 1u << 16 | 1}},
     };
     for (const Case& c : kCases) {
         RsTextureFillRequest q{};
@@ -204,9 +211,12 @@ TEST_F(Texture, LocksOfACornerAndSamplerWords) {
     struct Origin {
         MUINT32 flags, x, y, z, result;
     };
-    static constexpr Origin kOrigins[] = {{kLockSubRect, 127, 63, 0, 1}, {kLockSubRect, 128, 0, 0, 0},
-                                          {kLockSubRect, 0, 64, 0, 0},    {kLockSubRect, 0xFFFFFFFFu, 0, 0, 0},
-                                          {kLockSubRect, 0, 0, 5, 1},     {0x400, 0, 0, 0, 1},
+    static constexpr Origin kOrigins[] = {{kLockSubRect, 127, 63, 0, 1},
+                                          {kLockSubRect, 128, 0, 0, 0},
+                                          {kLockSubRect, 0, 64, 0, 0},
+                                          {kLockSubRect, 0xFFFFFFFFu, 0, 0, 0},
+                                          {kLockSubRect, 0, 0, 5, 1},
+                                          {0x400, 0, 0, 0, 1},
                                           {0x400, 0, 0, 1, 0}};
     for (const Origin& o : kOrigins) {
         RsTextureLockRequest r{};
@@ -225,9 +235,17 @@ TEST_F(Texture, LocksOfACornerAndSamplerWords) {
         MUINT32 fmt, callerFlag, word;
     };
     static constexpr Word kWords[] = {
-        {11, 0, 0x40 | 2u << 8}, {12, 0, 0x80 | 7u << 8}, {15, 0, 0x80 | 10u << 8}, {18, 0, 0x40 | 4u << 8},
-        {51, 0, 6u << 8},        {57, 0, 0x40 | 3u << 8}, {69, 0, 1u << 8},         {100, 0, 11u << 8},
-        {104, 0, 15u << 8},      {10, 0, 0},              {12, 1, 0x80 | 7u << 8 | 1u << 12},
+        {11, 0, 0x40 | 2u << 8},
+        {12, 0, 0x80 | 7u << 8},
+        {15, 0, 0x80 | 10u << 8},
+        {18, 0, 0x40 | 4u << 8},
+        {51, 0, 6u << 8},
+        {57, 0, 0x40 | 3u << 8},
+        {69, 0, 1u << 8},
+        {100, 0, 11u << 8},
+        {104, 0, 15u << 8},
+        {10, 0, 0},
+        {12, 1, 0x80 | 7u << 8 | 1u << 12},
     };
     for (const Word& w : kWords) EXPECT_EQ(RsTexture::SamplerFormatWord(w.fmt, w.callerFlag), w.word) << w.fmt;
 }
@@ -298,7 +316,8 @@ TEST_F(Texture, OneBitBlocksAndTheirConversions) {
     RsLockRequest w{};
     ASSERT_EQ(level->Lock(&w), 1u);
     for (MUINT32 y = 0; y < 6; ++y)
-        for (MUINT32 b = 0; b < 8; ++b) static_cast<MUINT8*>(w.pvData)[y * w.uiPitch + b] = static_cast<MUINT8>(y * 16 + b);
+        for (MUINT32 b = 0; b < 8; ++b)
+            static_cast<MUINT8*>(w.pvData)[y * w.uiPitch + b] = static_cast<MUINT8>(y * 16 + b);
     level->Unlock(&w);
     const MUINT32 before = level->Conversions();
     level->BeginEngineAccess();
@@ -310,7 +329,8 @@ TEST_F(Texture, OneBitBlocksAndTheirConversions) {
     // Block 1 of block row 0 holds bytes 4 to 7 of rows 0 to 3.
     EXPECT_EQ(blocks[4], 0x34241404u);
     // Block row 1 has rows 4 and 5 only: the missing rows are zero.
-    const MUINT32* row1 = reinterpret_cast<const MUINT32*>(static_cast<const MUINT8*>(tiled.pvData) + 4 * tiled.uiPitch);
+    const MUINT32* row1 =
+        reinterpret_cast<const MUINT32*>(static_cast<const MUINT8*>(tiled.pvData) + 4 * tiled.uiPitch);
     EXPECT_EQ(row1[0], 0x00005040u);
     level->RsSurface::Unlock(&tiled);
     level->EndEngineAccess();

@@ -101,13 +101,15 @@ TEST_F(OwnedBuffers, BuffersAreRegisteredLockedAndAddressed) {
     ASSERT_EQ(services.submitted.size(), 1u);
     EXPECT_EQ(services.submitted[0].flags & 1, 1u);
     EXPECT_GE(w->Descriptor().m_uiCommandLength, 20u);
-    EXPECT_EQ(w->Descriptor().m_auiBufferAddress[0], static_cast<MUINT32>(reinterpret_cast<uintptr_t>(b0.memory.data())));
+    EXPECT_EQ(w->Descriptor().m_auiBufferAddress[0],
+              static_cast<MUINT32>(reinterpret_cast<uintptr_t>(b0.memory.data())));
     EXPECT_FALSE(b0.locked);
     EXPECT_EQ(w->CurrentBuffer(), 1);
     // The runs describe the commands in the owned buffer.
     tb::render::StreamDecoder runs;
     for (const ServicesSegment& s : services.submitted[0].runs)
-        ASSERT_TRUE(runs.DecodeWords(b0.memory.data() + s.Start() / 4, (s.End() - s.Start()) / 4, s.Start())) << runs.Error();
+        ASSERT_TRUE(runs.DecodeWords(b0.memory.data() + s.Start() / 4, (s.End() - s.Start()) / 4, s.Start()))
+            << runs.Error();
     EXPECT_EQ(runs.Writes(0x20).size(), 1u);
     EXPECT_EQ(runs.OfKind(tb::render::Event::TagWrite).size(), 1u);
     // With every buffer busy, the one after the current is waited for.
@@ -137,7 +139,8 @@ TEST_F(OwnedBuffers, AFailedBufferGivesItsRegistrationBack) {
     ASSERT_GE(services.escapes.size(), 2u);
     bool givenBack = false;
     for (size_t i = 0; i < services.escapes.size(); ++i)
-        if (services.escapes[i] == 4109 && services.escapeData[i].size() == 2 && services.escapeData[i][1] == 0x00C00000u)
+        if (services.escapes[i] == 4109 && services.escapeData[i].size() == 2 &&
+            services.escapeData[i][1] == 0x00C00000u)
             givenBack = true;
     EXPECT_TRUE(givenBack);
     EXPECT_EQ(maker.destroyed, 1);

@@ -23,7 +23,8 @@ protected:
     StreamWriterSubclass& Make(MUINT32 option0 = 0, DmaTagRecord* status = nullptr) {
         options[0] = option0;
         writer.reset(MNew<StreamWriterSubclass>());
-        EXPECT_TRUE(writer->Init(options, &services, status != nullptr ? &statusAddress : nullptr, status, 1, nullptr, &ring));
+        EXPECT_TRUE(
+            writer->Init(options, &services, status != nullptr ? &statusAddress : nullptr, status, 1, nullptr, &ring));
         return *writer;
     }
     // Decodes the submission i.

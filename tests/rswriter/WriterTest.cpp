@@ -138,15 +138,33 @@ struct RelocRow {
     MUINT32 type, v, x, want;
 };
 constexpr RelocRow kRelocRows[] = {
-    {1, 0x12345, 2, 0x12347},          {14, 0x1000, 1, 0x1001},          {27, 0x1000, 3, 0x1003},
-    {15, 0x12345, 1, 0x12305},         {18, 0x12380, 2, 0x12386},        {19, 0x12345, 3, 0x12003},
-    {21, 0x12345, 1, 0x12001},         {25, 0x12345, 2, 0x12002},        {20, 0x12345, 0, 0x68},
-    {22, 0x12345, 0, 0x68},            {23, 0x12346, 1, 0x12345},        {26, 0x12347, 2, 0x12346},
-    {45, 0x12347, 3, 0x12347},         {46, 0x12345, 2, 0x12344},        {46, 0, 3, 0},
-    {47, 0x12346, 0, 0x12345},         {47, 0, 0, 1},                    {61, 0x12345, 2, 0x12342},
-    {59, 0x1000, 1, 0x1001},           {60, 0x1000, 1, 0x1001},          {62, 0x1000, 1, 0x1001},
-    {64, 0x1000, 2, 0x1002},           {65, 0x1000, 2, 0x1002},          {48, 0x1000, 1, 0x1001},
-    {20, 0, 0, 20 << 8},               {1, 0, 3, 1 << 8},                {0, 0x1000, 1, 0},
+    {1, 0x12345, 2, 0x12347},
+    {14, 0x1000, 1, 0x1001},
+    {27, 0x1000, 3, 0x1003},
+    {15, 0x12345, 1, 0x12305},
+    {18, 0x12380, 2, 0x12386},
+    {19, 0x12345, 3, 0x12003},
+    {21, 0x12345, 1, 0x12001},
+    {25, 0x12345, 2, 0x12002},
+    {20, 0x12345, 0, 0x68},
+    {22, 0x12345, 0, 0x68},
+    {23, 0x12346, 1, 0x12345},
+    {26, 0x12347, 2, 0x12346},
+    {45, 0x12347, 3, 0x12347},
+    {46, 0x12345, 2, 0x12344},
+    {46, 0, 3, 0},
+    {47, 0x12346, 0, 0x12345},
+    {47, 0, 0, 1},
+    {61, 0x12345, 2, 0x12342},
+    {59, 0x1000, 1, 0x1001},
+    {60, 0x1000, 1, 0x1001},
+    {62, 0x1000, 1, 0x1001},
+    {64, 0x1000, 2, 0x1002},
+    {65, 0x1000, 2, 0x1002},
+    {48, 0x1000, 1, 0x1001},
+    {20, 0, 0, 20 << 8},
+    {1, 0, 3, 1 << 8},
+    {0, 0x1000, 1, 0},
 };
 
 TEST_F(WriterTest, RelocationValuesByPatchType) {
@@ -430,10 +448,10 @@ TEST_F(WriterTest, EndReserveAndFraming) {
     ASSERT_TRUE(w.FlushNow(1));
     const std::vector<ServicesSegment>& runs = services.submitted[0].runs;
     ASSERT_EQ(runs.size(), 4u);
-    EXPECT_EQ(runs[0].Trailer(), 0u);                 // the kind-0 run
-    EXPECT_EQ(runs[1].Trailer(), 1u);                 // a kind-2 run
-    EXPECT_EQ(runs[2].m_uiEndWord >> 25 & 1, 1u);     // the run after the split
-    EXPECT_EQ(runs[3].Trailer(), 0u);                 // the end sequence
+    EXPECT_EQ(runs[0].Trailer(), 0u);              // the kind-0 run
+    EXPECT_EQ(runs[1].Trailer(), 1u);              // a kind-2 run
+    EXPECT_EQ(runs[2].m_uiEndWord >> 25 & 1, 1u);  // the run after the split
+    EXPECT_EQ(runs[3].Trailer(), 0u);              // the end sequence
 }
 
 TEST_F(WriterTest, RunRoomFlushesBeforeTheTableFills) {

@@ -136,12 +136,11 @@ TEST_F(TwoBoards, EveryPatchTypeWritesItsForm) {
     struct Row {
         MUINT32 type, expected;
     } rows[] = {
-        {0, 0xDEADBEEF},
-        {15, 0x3F86}, {16, 0x3F86}, {17, 0x3F86}, {18, 0x3F86},   // (A & ~0x7F) | 4 | L
-        {19, 0x3002}, {21, 0x3002}, {25, 0x3002},                 // (A & ~0xFFF) | L
-        {20, 0x1F8},  {22, 0x1F8},                                // (A & 0xFFF) >> 3
-        {23, 0x3FC6}, {24, 0x3FC6}, {26, 0x3FC6},                 // (A & ~3) | L
-        {45, 0x3FC4}, {46, 0x3FC4}, {47, 0x3FC5}, {61, 0x3FC2}, {99, 0x3FC6},
+        {0, 0xDEADBEEF}, {15, 0x3F86}, {16, 0x3F86}, {17, 0x3F86}, {18, 0x3F86},  // (A & ~0x7F) | 4 | L
+        {19, 0x3002},    {21, 0x3002}, {25, 0x3002},                              // (A & ~0xFFF) | L
+        {20, 0x1F8},     {22, 0x1F8},                                             // (A & 0xFFF) >> 3
+        {23, 0x3FC6},    {24, 0x3FC6}, {26, 0x3FC6},                              // (A & ~3) | L
+        {45, 0x3FC4},    {46, 0x3FC4}, {47, 0x3FC5}, {61, 0x3FC2}, {99, 0x3FC6},
     };
     constexpr MUINT32 kRows = sizeof rows / sizeof rows[0];
     MUINT32 offset = 0, flags = 0;
@@ -178,9 +177,9 @@ TEST_F(TwoBoards, AllocationsAndInternalBuffersAreTranslated) {
     ASSERT_NE(nullptr, cb.Acquire(g));
     cb.allocs[1].hAllocation = G;
     MUINT32* data = cb.Data();
-    data[0] = 0x11111111;                // index 0: no patch
-    data[1] = 0;                         // allocation 1 + 0x40
-    data[2] = internal[1] + 0x10;        // an internal buffer's address plus 0x10
+    data[0] = 0x11111111;          // index 0: no patch
+    data[1] = 0;                   // allocation 1 + 0x40
+    data[2] = internal[1] + 0x10;  // an internal buffer's address plus 0x10
     cb.patches[0] = {0, 45, 0, 0, 0, 0};
     cb.patches[1] = {1, 45, 0, 0x40, 4, 4};
     cb.patches[2] = {IServices::kPatchHandleAtLocation, 45, 0, 0x10, 8, 0};
@@ -203,17 +202,28 @@ TEST_F(TwoBoards, AllocationPatchesCarryTheSurfacesMemoryType) {
     const MHANDLE G = Allocate(r);
     const MHANDLE H1 = g->FindRecord(1, G)->hAllocation;
     ASSERT_EQ(static_cast<BrdgSurface*>(H1)->m_poMainDesc->m_eMemoryType, 1u);
-    const MUINT32 kAddend = 0x1267;   // every low bit a form may drop is set
+    const MUINT32 kAddend = 0x1267;  // every low bit a form may drop is set
     const MUINT32 A = Gpu(H1) + kAddend;
 
     struct Row {
         MUINT32 type, expected;
     } rows[] = {
-        {15, (A & ~0x7Fu) | 4 | 1}, {16, (A & ~0x7Fu) | 4 | 1}, {17, (A & ~0x7Fu) | 4 | 1}, {18, (A & ~0x7Fu) | 4 | 1},
-        {19, (A & ~0xFFFu) | 1},    {21, (A & ~0xFFFu) | 1},    {25, (A & ~0xFFFu) | 1},
-        {20, (A & 0xFFF) >> 3},     {22, (A & 0xFFF) >> 3},
-        {23, (A & ~3u) | 1},        {24, (A & ~3u) | 1},        {26, (A & ~3u) | 1},
-        {45, A},                    {46, (A | 1) & ~3u},        {47, (A & ~3u) | 1},        {61, (A & ~0x1Fu) | 1},
+        {15, (A & ~0x7Fu) | 4 | 1},
+        {16, (A & ~0x7Fu) | 4 | 1},
+        {17, (A & ~0x7Fu) | 4 | 1},
+        {18, (A & ~0x7Fu) | 4 | 1},
+        {19, (A & ~0xFFFu) | 1},
+        {21, (A & ~0xFFFu) | 1},
+        {25, (A & ~0xFFFu) | 1},
+        {20, (A & 0xFFF) >> 3},
+        {22, (A & 0xFFF) >> 3},
+        {23, (A & ~3u) | 1},
+        {24, (A & ~3u) | 1},
+        {26, (A & ~3u) | 1},
+        {45, A},
+        {46, (A | 1) & ~3u},
+        {47, (A & ~3u) | 1},
+        {61, (A & ~0x1Fu) | 1},
         {99, A | 1},
     };
     constexpr MUINT32 kRows = sizeof rows / sizeof rows[0];
@@ -297,7 +307,8 @@ TEST_F(TwoBoards, InvalidPatchEntriesStop) {
         {"index past the list", {3, 45, 0, 0, 0, 0}, "0"},
         {"dword past the command data", {IServices::kPatchDrawingBuffer, 45, 0, 0, 8, 0}, "0"},
         {"below the first valid offset", {IServices::kPatchDrawingBuffer, 45, 0, 0, 0, 4}, "0"},
-        {"a handle board 1 does not know", {IServices::kPatchHandleAtLocation, 45, 0, 0, 0, 0},
+        {"a handle board 1 does not know",
+         {IServices::kPatchHandleAtLocation, 45, 0, 0, 0, 0},
          "iterator != m_mapHAllocation[uiDevice].End()"},
     };
     const std::string function =
@@ -308,7 +319,7 @@ TEST_F(TwoBoards, InvalidPatchEntriesStop) {
         CommandBufferUser cb;
         ASSERT_NE(nullptr, cb.Acquire(g));
         cb.patches[0] = c.entry;
-        cb.Data()[0] = 0x5A5A5A5A;   // no global handle
+        cb.Data()[0] = 0x5A5A5A5A;  // no global handle
         EXPECT_DEATH(
             {
                 EchoLogToStderr();

@@ -65,7 +65,7 @@ struct ShapeCase {
     MUINT32 format, mode, w, h, d, levels, layout;
     std::vector<MUINT32> arrayIndex;  // per image
     std::vector<MUINT32> widths;
-    MUINT32 lastFlagImage;             // image carrying flag bit 8, ~0 none
+    MUINT32 lastFlagImage;  // image carrying flag bit 8, ~0 none
 };
 
 TEST_F(LinuxAllocate, ShapesGiveTheirImages) {
@@ -226,7 +226,6 @@ TEST_F(LinuxAllocate, LocksReachTheLevelTheyName) {
 
 using LinuxCommands = AllocatorScope;
 
-
 TEST_F(LinuxCommands, EscapeSizesShapeTheNextAcquire) {
     Board b(0x40000000);
     MUINT32 sizes[3] = {32768, 10, 20};
@@ -362,13 +361,12 @@ TEST_F(LinuxTags, PendingFollowsTheCounterWordAndItsWraps) {
         MUINT32 counter, word, value, tagLow, tagHigh;
         MBOOL pending;
     } steps[] = {
-        {0, 1, 0x100, 0x100, 0, MFALSE},      // counter 0 is word 1
-        {0, 1, 0x10F, 0x110, 0, MTRUE},       // low four bits are ignored
-        {2, 3, 0x200, 0x300, 0, MTRUE},       // counter 2 is word 3
-        {9, 0, 0x500, 0x400, 0, MFALSE},      // any other counter is word 0
-        {0, 1, 0x020, 0x000, 1, MFALSE},      // the word went down: epoch 1
-        {0, 1, 0x030, 0x040, 1, MTRUE},
-        {0, 1, 0x030, 0x000, 2, MTRUE},       // a later epoch is still pending
+        {0, 1, 0x100, 0x100, 0, MFALSE},                                  // counter 0 is word 1
+        {0, 1, 0x10F, 0x110, 0, MTRUE},                                   // low four bits are ignored
+        {2, 3, 0x200, 0x300, 0, MTRUE},                                   // counter 2 is word 3
+        {9, 0, 0x500, 0x400, 0, MFALSE},                                  // any other counter is word 0
+        {0, 1, 0x020, 0x000, 1, MFALSE},                                  // the word went down: epoch 1
+        {0, 1, 0x030, 0x040, 1, MTRUE},  {0, 1, 0x030, 0x000, 2, MTRUE},  // a later epoch is still pending
     };
     for (const Step& s : steps) {
         words[s.word] = s.value;

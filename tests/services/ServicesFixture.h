@@ -219,8 +219,8 @@ struct RequestWithResults {
     RsAllocationData& request = record.oHeader;
     Zor::SurfDescInitOpt* results = record.aoImages;
 
-    RequestWithResults(MUINT32 format, MUINT32 hwFormat, MUINT32 mode, MUINT32 w, MUINT32 h, MUINT32 d,
-                       MUINT32 levels, MUINT32 layoutFlags = 0) {
+    RequestWithResults(MUINT32 format, MUINT32 hwFormat, MUINT32 mode, MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels,
+                       MUINT32 layoutFlags = 0) {
         std::memset(record.aoImages, 0xEE, sizeof record.aoImages);
         FillSurfaceRequest(request, format, hwFormat, mode, w, h, d, levels, layoutFlags);
     }

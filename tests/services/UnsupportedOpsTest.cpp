@@ -43,9 +43,9 @@ struct Op {
     std::string ret, name;
 };
 
-#define R7V_OP_ROW(Class, Ret, Name, Params, Text)                                                 \
-    Op{[](IServices* s) { CallWithZeros(s, static_cast<Ret(IServices::*) Params>(&IServices::Name)); }, \
-       #Ret, #Name Text},
+#define R7V_OP_ROW(Class, Ret, Name, Params, Text)                                                            \
+    Op{[](IServices* s) { CallWithZeros(s, static_cast<Ret(IServices::*) Params>(&IServices::Name)); }, #Ret, \
+       #Name Text},
 const std::vector<Op> kOps = {R7V_SERVICES_UNSUPPORTED(R7V_OP_ROW, unused)};
 #undef R7V_OP_ROW
 

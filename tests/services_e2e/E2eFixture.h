@@ -39,14 +39,15 @@ struct Rig {
         : board(memoryBytes, windowBytes), window(board.Registers(), memoryBytes, windowBytes) {
         board.Registry()["MmFlags"] = mmFlags;
         board.Registry()["MmDebugFlags"] = mmDebugFlags;
-        board.Registry()["BmDebugFlags"] = 0xB0;     // command buffers and tags in board memory
+        board.Registry()["BmDebugFlags"] = 0xB0;  // command buffers and tags in board memory
         board.Registry()["TlbPrefCnt"] = 5;
         board.Registers().Poke(tb::SimMmBoard::kPresenceRegister, 0);
         std::uint8_t* memory = window.Board();
         const std::uint64_t bytes = window.BoardBytes();
-        engine = std::make_unique<tb::SimEngine>(board.Registers(), [memory, bytes](std::uint32_t gpu, std::uint32_t n) {
-            return gpu <= bytes && bytes - gpu >= n ? memory + gpu : nullptr;
-        });
+        engine =
+            std::make_unique<tb::SimEngine>(board.Registers(), [memory, bytes](std::uint32_t gpu, std::uint32_t n) {
+                return gpu <= bytes && bytes - gpu >= n ? memory + gpu : nullptr;
+            });
         engine->WatchRuns([this](bool after, const std::vector<std::uint32_t>& w) { window.AroundEngine(after, w); });
         os = MNew<SimOs>(board, window);
         requester = MNew<BrdgDirectRequester>(os);

@@ -46,7 +46,7 @@ TEST_F(TwoBoards, PatchedCommandsRunOnEachBoardAtItsOwnAddresses) {
     // Packet i stores the value of form i for the allocation's address plus
     // kAddend at word 32 + i of the allocation; the caller writes board 0's
     // values. Type 0 is no patch: board 1 runs board 0's value as written.
-    constexpr MUINT32 kAddend = 0x7E7;   // every low bit a form may drop is set
+    constexpr MUINT32 kAddend = 0x7E7;  // every low bit a form may drop is set
     struct Form {
         MUINT32 type;
         MUINT32 (*value)(MUINT32 A, MUINT32 L);
@@ -88,7 +88,7 @@ TEST_F(TwoBoards, PatchedCommandsRunOnEachBoardAtItsOwnAddresses) {
     g->SetCurrentDevice(1);
     cb.TagPacket(0, A0 + 4, 0x11111111);
     cb.patches[0] = {1, 45, 0, 4, 4, 0};
-    ASSERT_TRUE(cb.Render(g, 1, 2, 1));   // still board 0's buffer
+    ASSERT_TRUE(cb.Render(g, 1, 2, 1));  // still board 0's buffer
     ASSERT_TRUE(RunUntil([&] { return b0.engine->Idle() && b1.engine->Idle(); }));
     cb.TagPacket(0, A0 + 8, 0x22222222);
     cb.patches[0] = {1, 45, 0, 8, 4, 0};

@@ -8,7 +8,7 @@
 namespace e2e {
 namespace {
 
-constexpr MUINT32 kFmt32 = 26;   // a 32-bit register format
+constexpr MUINT32 kFmt32 = 26;  // a 32-bit register format
 constexpr MUINT32 kTiled = 2;
 constexpr MUINT32 kCube = 1u << 2;
 
@@ -93,7 +93,7 @@ TEST_F(OneBoard, SubmittedCommandsRunAndTheirTagIsWaitedFor) {
         ASSERT_TRUE(cb.Acquire(rig.services));
         const MUINT32 tag = round * 0x100;
         cb.TagPacket(0, GpuOf(h) + 4 * round, 0xA0 + round);
-        cb.TagPacket(1, drawing + 4 * 2, tag);   // counter 1 is word 2 of the drawing buffer
+        cb.TagPacket(1, drawing + 4 * 2, tag);  // counter 1 is word 2 of the drawing buffer
         ASSERT_TRUE(cb.Render(rig.services, 2));
         EXPECT_EQ(rig.services->WaitForTag(tag, 0, 1), 0u) << "the tag completes";
         EXPECT_FALSE(rig.services->IsTagPending(tag, 0, 1));
@@ -160,7 +160,7 @@ TEST_F(OneBoard, APulledBoardEndsTheWaitWithFailure) {
     ASSERT_TRUE(rig.services->AcquireDrawingBuffer());
     MUINT32 drawing = 0, flags = 0;
     rig.services->GetDrawingBufferLocation(drawing, flags);
-    rig.engine->Stall(true);   // the tag is never written
+    rig.engine->Stall(true);  // the tag is never written
     CommandBuffer cb;
     ASSERT_TRUE(cb.Acquire(rig.services));
     cb.TagPacket(0, drawing + 4 * 2, 0x100);

@@ -100,7 +100,7 @@ TEST_F(EmitTest, BlockWordListsAnswerAsAScanOfOneWordPerRegister) {
             list.Clear();
             model.clear();
             for (int step = 0; step < 400; ++step) {
-                const MUINT32 kind = std::uniform_int_distribution<MUINT32>(0, 3)(rng) * 4;  // 0, 4, 8, 12
+                const MUINT32 kind = std::uniform_int_distribution<MUINT32>(0, 3)(rng) * 4;     // 0, 4, 8, 12
                 const MUINT32 reg = std::uniform_int_distribution<MUINT32>(0, 60)(rng) * 0x51;  // over several pages
                 const OperandWord lanes = (std::uniform_int_distribution<OperandWord>(0, 3)(rng)) << 26;
                 const OperandWord w = W(kind, reg & 0xFFFF, lanes) | 0x00120000;
@@ -319,8 +319,10 @@ TEST_F(EmitTest, CheckpointsGiveBackTheRecordsAsTheyStoodThen) {
                     if (!t->AddOperand(W(1, 7)) || !form.PushBack(t.Get())) refused = true;
                 } else if (what < 8) {
                     Point p{0, form.Size(), Values(form)};
-                    if (form.Checkpoint(&p.position)) points.push_back(p);
-                    else refused = true;
+                    if (form.Checkpoint(&p.position))
+                        points.push_back(p);
+                    else
+                        refused = true;
                 } else if (!points.empty()) {
                     const size_t k = random() % points.size();
                     if (form.RestoreCheckpoint(points[k].position, points[k].size)) {

@@ -26,7 +26,8 @@ protected:
         EmitTest::TearDown();
     }
     // An arithmetic record: a unit-10 node reading its operands.
-    MUINT16 Op(OperandWord dest, std::initializer_list<OperandWord> ops, std::initializer_list<MUINT16> producers = {}) {
+    MUINT16 Op(OperandWord dest, std::initializer_list<OperandWord> ops,
+               std::initializer_list<MUINT16> producers = {}) {
         CodeGenHwInstr* n = CodeGenHwInstr::Create();
         n->SetUnit(10);
         n->SetOpcode(2);

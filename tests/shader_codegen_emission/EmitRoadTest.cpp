@@ -60,9 +60,9 @@ Compiled CompileCode(const std::vector<MUINT32>& code, std::initializer_list<MUI
     for (MUINT32 bit : options) ctx->SetOption(bit, 1);
     TextureUnitKeyTable keys{};
     const PixelInputSettings settings{1, ~0ull};
-    out.read = ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &settings, &keys, nullptr,
-                                    nullptr) != 0 &&
-               ctx->BlockDepth() == 0;
+    out.read =
+        ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &settings, &keys, nullptr, nullptr) != 0 &&
+        ctx->BlockDepth() == 0;
     if (out.read) {
         out.answer = ctx->Compile();
         for (const HwProgram* p : ctx->m_vSubPrograms) {
@@ -78,9 +78,8 @@ Compiled CompileCode(const std::vector<MUINT32>& code, std::initializer_list<MUI
 // The options of the store's second attempt at an object-code shader:
 // conditional lowering, loop counts from the value table, loops of known
 // count counted at compile time.
-const std::initializer_list<MUINT32> kRetryOptions = {CodeGenContext::kOptionRetry,
-                                                      CodeGenContext::kOptionCountFromRegister,
-                                                      CodeGenContext::kOptionStaticLoops};
+const std::initializer_list<MUINT32> kRetryOptions = {
+    CodeGenContext::kOptionRetry, CodeGenContext::kOptionCountFromRegister, CodeGenContext::kOptionStaticLoops};
 
 std::vector<MUINT32> ObjectCode(EShLanguage language, const std::string& source) {
     tb::GlslShaderRunner runner(language);
@@ -114,8 +113,10 @@ bool HasLoop(const std::string& source) {
     for (const char* k : {"for", "while", "do"}) {
         for (size_t at = source.find(k); at != std::string::npos; at = source.find(k, at + 1)) {
             const size_t end = at + std::string(k).size();
-            const bool startsWord = at == 0 || !(std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_');
-            const bool endsWord = end >= source.size() || !(std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_');
+            const bool startsWord =
+                at == 0 || !(std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_');
+            const bool endsWord =
+                end >= source.size() || !(std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_');
             if (startsWord && endsWord) return true;
         }
     }
@@ -198,14 +199,17 @@ TEST_F(EmitRoad, TextureSamplesReadTheirSamplersCoordinatesAndTakeLinkSlots) {
         {"uniform sampler3D s; varying vec3 v; void main() { gl_FragColor = texture3D(s, v); }", 3},
         // Samplers held by structures, read directly and through functions.
         {"struct S { vec4 m; sampler2D s; }; uniform S u; varying vec2 v;"
-         " void main() { gl_FragColor = texture2D(u.s, v) * u.m; }", 2},
+         " void main() { gl_FragColor = texture2D(u.s, v) * u.m; }",
+         2},
         {"struct S { float f; sampler2D s; }; uniform S u; varying vec2 v;"
-         " vec4 g(S a, vec2 c) { return texture2D(a.s, c) * a.f; } void main() { gl_FragColor = g(u, v); }", 2},
+         " vec4 g(S a, vec2 c) { return texture2D(a.s, c) * a.f; } void main() { gl_FragColor = g(u, v); }",
+         2},
         {"struct A { float f; sampler2D s; }; struct B { float f; A a; }; uniform B u; varying vec2 v;"
          " vec4 g(in B b, vec2 c) { return texture2D(b.a.s, c) * b.a.f * b.f; } void main() { gl_FragColor = g(u, v); }",
          2},
         {"struct S { float f; samplerCube s[1]; }; uniform S u; varying vec3 v;"
-         " vec4 g(in S a, vec3 c) { return textureCube(a.s[0], c) * a.f; } void main() { gl_FragColor = g(u, v); }", 3},
+         " vec4 g(in S a, vec3 c) { return textureCube(a.s[0], c) * a.f; } void main() { gl_FragColor = g(u, v); }",
+         3},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.source);
@@ -215,9 +219,9 @@ TEST_F(EmitRoad, TextureSamplesReadTheirSamplersCoordinatesAndTakeLinkSlots) {
         ASSERT_NE(ctx, nullptr);
         TextureUnitKeyTable keys{};
         const PixelInputSettings settings{1, ~0ull};
-        ASSERT_NE(ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &settings, &keys, nullptr,
-                                       nullptr),
-                  0u);
+        ASSERT_NE(
+            ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &settings, &keys, nullptr, nullptr),
+            0u);
         ASSERT_EQ(ctx->Compile(), 0u);
         HwProgramSet set;
         std::memset(static_cast<void*>(&set), 0, sizeof set);
@@ -455,12 +459,16 @@ TEST_P(PiglitEmit, AcceptedShadersEmit) {
             if (kNotEmitted.count(name) != 0) continue;
             if (c.answer != 0 && kLoopsNotEmitted.count(name) != 0) {
                 const Compiled again = CompileCode(code, kRetryOptions);
-                if (again.answer == 0) ++retried;
-                else failed.push_back(name + ": " + std::to_string(again.answer) + " on the second attempt");
+                if (again.answer == 0)
+                    ++retried;
+                else
+                    failed.push_back(name + ": " + std::to_string(again.answer) + " on the second attempt");
                 continue;
             }
-            if (c.answer == 0) ++emitted;
-            else failed.push_back(name + ": " + std::to_string(c.answer) + (HasLoop(source) ? " (loop)" : ""));
+            if (c.answer == 0)
+                ++emitted;
+            else
+                failed.push_back(name + ": " + std::to_string(c.answer) + (HasLoop(source) ? " (loop)" : ""));
         }
     }
     std::printf("shard %d: %d shaders emitted, %d on the second attempt\n", GetParam(), emitted, retried);

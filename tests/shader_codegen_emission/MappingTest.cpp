@@ -16,7 +16,8 @@ protected:
 };
 
 TEST_F(MappingTest, ConstantsCountDownFrom63AndThe65thHasNoRegister) {
-    for (MUINT32 k = 0; k < 64; ++k) EXPECT_EQ(Source(W(2, 0x100 + k, L0)), (W(2, 0x100 + k, L0) & 0xFFFF0000) | (63 - k));
+    for (MUINT32 k = 0; k < 64; ++k)
+        EXPECT_EQ(Source(W(2, 0x100 + k, L0)), (W(2, 0x100 + k, L0) & 0xFFFF0000) | (63 - k));
     EXPECT_EQ(Source(W(2, 0x200, L0)), kNone);
     // A later use with the other element answers the same number and keeps
     // both flags in its record.
@@ -143,7 +144,7 @@ TEST_F(MappingTest, InputsAreNumberedInOrderUpToTwelve) {
 
 TEST_F(MappingTest, PixelInputsReadDirectlyOrThroughAScratchRegister) {
     ctx->m_iProgramKind = 0;
-    Decl(0, 1u << 6);             // direct, element 0
+    Decl(0, 1u << 6);                // direct, element 0
     Decl(1, (1u << 6) | (1u << 4));  // element 0 through a scratch register
     EXPECT_EQ(Source(W(1, 0, L0)), 68u);
     const OperandWord s = Source(W(1, 1, L0));

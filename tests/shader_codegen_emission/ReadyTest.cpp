@@ -116,7 +116,7 @@ TEST_F(ReadyTest, ASampleOfNoRegionFailsWhenRegionsAreKept) {
 
 TEST_F(ReadyTest, Kind16EntriesAreFollowedByTheirFeedingChain) {
     const MUINT16 b0 = Add(0);
-    const MUINT16 b = Add(0, {{b0, 0xFFFF}});   // not kind 16: ends the chain
+    const MUINT16 b = Add(0, {{b0, 0xFFFF}});  // not kind 16: ends the chain
     const MUINT16 a = Add(16, {{b, 0xFFFF}});
     const MUINT16 k = Add(16, {{a, 0xFFFF}});
     const MUINT16 x = Add(0);

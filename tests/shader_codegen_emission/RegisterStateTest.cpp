@@ -68,9 +68,9 @@ TEST_F(RegisterStateTest, ReleasedSlotsAreSkippedByDefineButTakenByUse) {
 TEST_F(RegisterStateTest, PlainMoveGoesOnlyToAFreeSlotAndCarriesThePin) {
     auto& f = rs->m_middle;  // registers 4-7
     OperandWord y;
-    ASSERT_TRUE(rs->MapMiddle(1, W(11, 1), true, &y));  // slot 0, pinned
-    ASSERT_TRUE(rs->MapMiddle(1, W(11, 2), false, &y)); // slot 1, not pinned
-    f.Unpin(3);  // a stamp on slot 3: clock 0 -> stamps (0,0,0), clock 1
+    ASSERT_TRUE(rs->MapMiddle(1, W(11, 1), true, &y));   // slot 0, pinned
+    ASSERT_TRUE(rs->MapMiddle(1, W(11, 2), false, &y));  // slot 1, not pinned
+    f.Unpin(3);                                          // a stamp on slot 3: clock 0 -> stamps (0,0,0), clock 1
     const MUINT16 oldStamps[3] = {f.stamps[0][0], f.stamps[0][1], f.stamps[0][2]};
     OperandWord target = 5;  // slot 1: live
     f.MoveTo(W(11, 1), &target);
@@ -116,7 +116,7 @@ TEST_F(RegisterStateTest, ScratchTripleNeedsAScratchOperandAndStopsAtTheFileEnd)
     rs->m_uiScratchOperand = W(0, 0x20);
     auto& g = rs->m_general;
     g.used0 = 0xFFFFFFFF & ~((1u << 24) | (1u << 25));  // only 24 and 25 are free...
-    g.locked0 = g.used0;                                 // ...and nothing else may be taken
+    g.locked0 = g.used0;                                // ...and nothing else may be taken
     EXPECT_TRUE(rs->ReserveScratchTriple(&y1, &y2, &y3));
     EXPECT_EQ(y1 & 0xFFFF, 24u);
     EXPECT_EQ(y2 & 0xFFFF, 25u);
@@ -241,7 +241,10 @@ TEST_F(RegisterStateTest, BudgetsKeptAsSameGiveTheSameAnswers) {
         switch (c.op) {
         case 0: ok = s.MapSource(static_cast<MUINT16>(c.t), c.x, c.pair, c.even, c.limit3, &y); break;
         case 1: ok = s.MapDestination(static_cast<MUINT16>(c.t), c.x, &y); break;
-        case 2: y = c.target; ok = s.Coalesce(c.x, &y); break;
+        case 2:
+            y = c.target;
+            ok = s.Coalesce(c.x, &y);
+            break;
         case 3: y = s.CheckPressure() ? 1 : 0; break;
         default: y = s.ReserveScratch(c.x); break;
         }

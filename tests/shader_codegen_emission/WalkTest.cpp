@@ -67,9 +67,9 @@ TEST_F(WalkTest, RecordsWhoseSlotOperandLeadsAreDropped) {
 // A conditional with first arm t words and alternative e words.
 struct CondRow {
     MUINT32 t, e;
-    MUINT32 words;   // written in all
-    MINT32 j2;       // written immediate of J2 (-1: none)
-    MINT32 j1;       // written immediate of J1 (-1: none)
+    MUINT32 words;  // written in all
+    MINT32 j2;      // written immediate of J2 (-1: none)
+    MINT32 j1;      // written immediate of J1 (-1: none)
 };
 TEST_F(WalkTest, ConditionalBranchesCountTheWordsTheyJump) {
     const CondRow rows[] = {

@@ -61,10 +61,12 @@ TEST_F(CodeGenTest, UnaryTable) {
         uint32_t opcode, f76, f98, f1312, f2726;
     };
     const Row rows[] = {
-        {1, 0, 1, 0x300, 20, 0, 1, 1, 0},   {1, 0, 0, 0x300, 20, 0, 1, 1, 0},  {1, 0, 0, 0x400, 20, 0, 1, 0, 1},
-        {1, 1, 0, 0x300, 21, 0, 1, 1, 0},   {1, 0xB, 0, 0x300, 20, 0, 0, 1, 0}, {1, 0xC, 0, 0x300, 21, 0, 0, 1, 0},
-        {1, 3, 0, 0x300, 0, 0, 0, 0, 0},    {19, 0, 0, 0x300, 20, 0, 1, 0, 0}, {34, 1, 0, 0x300, 21, 1, 0, 1, 0},
-        {34, 0, 0, 0x300, 20, 1, 0, 1, 0},  {35, 0, 0, 0x300, 20, 0, 0, 1, 0}, {46, 0, 0, 0x300, 20, 1, 0, 0, 0},
+        {1, 0, 1, 0x300, 20, 0, 1, 1, 0},      {1, 0, 0, 0x300, 20, 0, 1, 1, 0},
+        {1, 0, 0, 0x400, 20, 0, 1, 0, 1},      {1, 1, 0, 0x300, 21, 0, 1, 1, 0},
+        {1, 0xB, 0, 0x300, 20, 0, 0, 1, 0},    {1, 0xC, 0, 0x300, 21, 0, 0, 1, 0},
+        {1, 3, 0, 0x300, 0, 0, 0, 0, 0},       {19, 0, 0, 0x300, 20, 0, 1, 0, 0},
+        {34, 1, 0, 0x300, 21, 1, 0, 1, 0},     {34, 0, 0, 0x300, 20, 1, 0, 1, 0},
+        {35, 0, 0, 0x300, 20, 0, 0, 1, 0},     {46, 0, 0, 0x300, 20, 1, 0, 0, 0},
         {0x8000, 0, 0, 0x300, 20, 1, 0, 0, 0}, {0x8001, 0, 0, 0x300, 20, 0, 0, 0, 0},
         {0x8002, 0, 0, 0x300, 20, 1, 1, 0, 0}, {77, 0, 0, 0x300, 0, 0, 0, 0, 0},
     };
@@ -116,7 +118,7 @@ TEST_F(CodeGenTest, NegatedAddAndSub) {
         ASSERT_EQ(nodes.size(), 1u);
         EXPECT_EQ(nodes[0]->GetOpcode(), op == 2 ? 260u : 4u);
         EXPECT_EQ(nodes[0]->m_uiSrcC & 0x0F000000u, kBothLanes);  // placed without its modifier
-        EXPECT_EQ(nodes[0]->m_uiControl & 0x3000u, 0x3000u);     // S0 negated
+        EXPECT_EQ(nodes[0]->m_uiControl & 0x3000u, 0x3000u);      // S0 negated
         EXPECT_EQ(nodes[0]->Unit(), 10u);
     }
     // A constant second source goes to srcE on unit 11.
@@ -165,7 +167,7 @@ TEST_F(CodeGenTest, MulAndMinExchanges) {
     nodes = HwNodes();
     EXPECT_EQ(nodes[0]->Unit(), 9u);
     EXPECT_EQ(nodes[0]->GetSecondaryOp(), 133u);
-    EXPECT_EQ(nodes[0]->m_ucSelector >> 5, 3u);  // GT swapped is LT
+    EXPECT_EQ(nodes[0]->m_ucSelector >> 5, 3u);                   // GT swapped is LT
     EXPECT_EQ(nodes[0]->m_ucPlacement & kPlaceSrcE, kPlaceSrcE);  // the constant, opcode 0: srcE
 }
 
@@ -337,18 +339,24 @@ struct FormCase {
     void (CodeGenContext::*append)(CodeGenInstr&);
     uint32_t op;
     int sources;
-    bool constants;       // constants allowed
+    bool constants;  // constants allowed
     bool predicateDest;
 };
 
 TEST_F(CodeGenTest, HalfSplittingWritesEachComponentOnce) {
     const FormCase forms[] = {
-        {&CodeGenContext::AppendUnary, 1, 1, true, false},     {&CodeGenContext::AppendUnary, 19, 1, true, false},
-        {&CodeGenContext::AppendUnary, 91, 1, false, false},   {&CodeGenContext::AppendMulMinMax, 5, 2, true, false},
-        {&CodeGenContext::AppendMulMinMax, 10, 2, true, false}, {&CodeGenContext::AppendMulMinMax, 0x8003, 2, true, false},
-        {&CodeGenContext::AppendBinary, 2, 2, true, false},    {&CodeGenContext::AppendBinary, 3, 2, true, false},
-        {&CodeGenContext::AppendTernaryB, 4, 3, true, false},  {&CodeGenContext::AppendTernaryB, 88, 3, true, false},
-        {&CodeGenContext::AppendTernaryB, 0x800B, 3, true, false}, {&CodeGenContext::AppendSetPredicate, 94, 2, true, true},
+        {&CodeGenContext::AppendUnary, 1, 1, true, false},
+        {&CodeGenContext::AppendUnary, 19, 1, true, false},
+        {&CodeGenContext::AppendUnary, 91, 1, false, false},
+        {&CodeGenContext::AppendMulMinMax, 5, 2, true, false},
+        {&CodeGenContext::AppendMulMinMax, 10, 2, true, false},
+        {&CodeGenContext::AppendMulMinMax, 0x8003, 2, true, false},
+        {&CodeGenContext::AppendBinary, 2, 2, true, false},
+        {&CodeGenContext::AppendBinary, 3, 2, true, false},
+        {&CodeGenContext::AppendTernaryB, 4, 3, true, false},
+        {&CodeGenContext::AppendTernaryB, 88, 3, true, false},
+        {&CodeGenContext::AppendTernaryB, 0x800B, 3, true, false},
+        {&CodeGenContext::AppendSetPredicate, 94, 2, true, true},
     };
     std::mt19937 rng(3);
     for (int iter = 0; iter < 20000; ++iter) {
@@ -362,7 +370,8 @@ TEST_F(CodeGenTest, HalfSplittingWritesEachComponentOnce) {
         // Distinct registers, at most one constant (CMP may take two in its
         // first sources).
         const bool twoConstants = f.op == 88 && rng() % 4 == 0;
-        const int constantAt = f.constants && !twoConstants && rng() % 2 == 0 ? static_cast<int>(rng() % f.sources) : -1;
+        const int constantAt =
+            f.constants && !twoConstants && rng() % 2 == 0 ? static_cast<int>(rng() % f.sources) : -1;
         for (int s = 0; s < f.sources; ++s) {
             const uint32_t swizzle = rng() % 256;
             const uint32_t modifier = (rng() % 3 == 0) ? 1u : 0u;

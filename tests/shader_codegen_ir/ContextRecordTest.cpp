@@ -34,7 +34,8 @@ TEST_F(CodeGenTest, ResetLeavesTheMainProgramAlone) {
 TEST_F(CodeGenTest, RetryNumbersConstructsFromOne) {
     CodeGenBlock* b = CodeGenCondBlock::Create();
     ASSERT_NE(b, nullptr);
-    for (ConstructMap* m : {&ctx->m_loops, &ctx->m_countedBlocks, &ctx->m_conditionals, &ctx->m_switches, &ctx->m_labels}) {
+    for (ConstructMap* m :
+         {&ctx->m_loops, &ctx->m_countedBlocks, &ctx->m_conditionals, &ctx->m_switches, &ctx->m_labels}) {
         m->m_iCurrent = m->m_iNext++;
         ASSERT_EQ(m->Insert(m->m_iCurrent, b), 1u);
         EXPECT_EQ(m->Insert(m->m_iCurrent, b), 0u);  // a number already in the map is refused
@@ -44,7 +45,8 @@ TEST_F(CodeGenTest, RetryNumbersConstructsFromOne) {
     ctx->SetOption(CodeGenContext::kOptionRetry, 1);
     ctx->Reset();
     EXPECT_EQ(b->RefCount(), 1u);
-    for (ConstructMap* m : {&ctx->m_loops, &ctx->m_countedBlocks, &ctx->m_conditionals, &ctx->m_switches, &ctx->m_labels}) {
+    for (ConstructMap* m :
+         {&ctx->m_loops, &ctx->m_countedBlocks, &ctx->m_conditionals, &ctx->m_switches, &ctx->m_labels}) {
         EXPECT_EQ(m->Size(), 0u);
         EXPECT_EQ(m->m_iCurrent, 0);
         EXPECT_EQ(m->m_iNext, 1);
@@ -108,12 +110,12 @@ TEST_F(CodeGenTest, IrOperandConverters) {
         OperandWord dest, source;
     };
     const Row rows[] = {
-        {kIrRegTemp, 5, 0x000F000A, 0x00E4000A},        {kIrRegInput, 3, 0x100F0006, 0x10E40006},
-        {kIrRegConst, 7, 0x000F0007, 0x20E4000E},       {kIrRegAddress, 0, 0x000FFFFA, 0x00E40000},
-        {kIrRegOutput, 2, 0x000FFFDC, 0x00E40002},      {kIrRegColorOut, 1, 0x000FFFDA, 0x00E40001},
-        {kIrRegDepthOut, 0, 0x000FFFF8, 0x00E40000},    {kIrRegSampler, 4, 0x000F0004, 0x70E40004},
-        {kIrRegMisc, 1, 0x000F0001, 0x40E40001},        {kIrRegPredicate, 0, 0x600F0000, 0x00E40000},
-        {kIrRegPredicate, 1, 0xD00F0000, 0x00E40001},   {kIrRegConstBool, 9, 0x000F0009, 0x00E40009},
+        {kIrRegTemp, 5, 0x000F000A, 0x00E4000A},      {kIrRegInput, 3, 0x100F0006, 0x10E40006},
+        {kIrRegConst, 7, 0x000F0007, 0x20E4000E},     {kIrRegAddress, 0, 0x000FFFFA, 0x00E40000},
+        {kIrRegOutput, 2, 0x000FFFDC, 0x00E40002},    {kIrRegColorOut, 1, 0x000FFFDA, 0x00E40001},
+        {kIrRegDepthOut, 0, 0x000FFFF8, 0x00E40000},  {kIrRegSampler, 4, 0x000F0004, 0x70E40004},
+        {kIrRegMisc, 1, 0x000F0001, 0x40E40001},      {kIrRegPredicate, 0, 0x600F0000, 0x00E40000},
+        {kIrRegPredicate, 1, 0xD00F0000, 0x00E40001}, {kIrRegConstBool, 9, 0x000F0009, 0x00E40009},
     };
     for (const Row& r : rows) {
         o->Reset();

@@ -85,8 +85,8 @@ TEST_F(EmissionTest, ConditionalWritesMerge) {
 
 TEST_F(EmissionTest, LoopCounterOperandsAndOutputLanes) {
     CodeGenHwInstr n;
-    n.m_uiSrcA = 0x5C00C002;   // output class, register 2
-    n.m_uiDest = 0x0C00FFDA;   // both lanes of output 1
+    n.m_uiSrcA = 0x5C00C002;  // output class, register 2
+    n.m_uiDest = 0x0C00FFDA;  // both lanes of output 1
     PassContext P;
     ASSERT_EQ(P.PushCounter(3), 1u);
     Build(&n, P);
@@ -297,13 +297,20 @@ TEST_F(EmissionTest, ExpandOfAnUnchangedRecordIsTheEncoding) {
     const struct {
         Appender a;
         uint32_t op;
-    } forms[] = {{&CodeGenContext::AppendUnary, 1},     {&CodeGenContext::AppendUnary, 92},
-                 {&CodeGenContext::AppendMulMinMax, 5}, {&CodeGenContext::AppendMulMinMax, 11},
-                 {&CodeGenContext::AppendBinary, 3},    {&CodeGenContext::AppendTernaryB, 4},
-                 {&CodeGenContext::AppendTernaryB, 88}, {&CodeGenContext::AppendSetPredicate, 94},
-                 {&CodeGenContext::AppendDot, 90},      {&CodeGenContext::AppendLogicOp, 0},
-                 {&CodeGenContext::EmitTempSequence2, 6}, {&CodeGenContext::EmitTempSequenceLog, 15},
-                 {&CodeGenContext::EmitTempSequenceSinOrCos, 286}, {&CodeGenContext::EmitTempSequenceCrs, 33}};
+    } forms[] = {{&CodeGenContext::AppendUnary, 1},
+                 {&CodeGenContext::AppendUnary, 92},
+                 {&CodeGenContext::AppendMulMinMax, 5},
+                 {&CodeGenContext::AppendMulMinMax, 11},
+                 {&CodeGenContext::AppendBinary, 3},
+                 {&CodeGenContext::AppendTernaryB, 4},
+                 {&CodeGenContext::AppendTernaryB, 88},
+                 {&CodeGenContext::AppendSetPredicate, 94},
+                 {&CodeGenContext::AppendDot, 90},
+                 {&CodeGenContext::AppendLogicOp, 0},
+                 {&CodeGenContext::EmitTempSequence2, 6},
+                 {&CodeGenContext::EmitTempSequenceLog, 15},
+                 {&CodeGenContext::EmitTempSequenceSinOrCos, 286},
+                 {&CodeGenContext::EmitTempSequenceCrs, 33}};
     for (int round = 0; round < 300; ++round) {
         ctx->Reset();
         for (int k = 0; k < 12; ++k) {
@@ -345,8 +352,8 @@ TEST_F(EmissionTest, ExpandOfAnUnchangedRecordIsTheEncoding) {
             const MUINT32 pad = I.m_uiSecondaryOp != 0 ? 2 : 0;
             ASSERT_EQ(expanded->m_uiWordCount, encoded->m_uiWordCount + pad) << "record " << i;
             for (MUINT32 w = 0; w < encoded->m_uiWordCount; ++w)
-                ASSERT_EQ(expanded.Word(w + pad), encoded.Word(w)) << "round " << round << " record " << i << std::hex
-                                                                   << " word " << encoded.Word(w);
+                ASSERT_EQ(expanded.Word(w + pad), encoded.Word(w))
+                    << "round " << round << " record " << i << std::hex << " word " << encoded.Word(w);
         }
     }
 }

@@ -71,7 +71,8 @@ int Compile(IAllocator* allocator) {
                 PassContext P;
                 P.m_pContext = ctx;
                 P.m_passForm.Reserve(1024);  // a failed reservation is not an error
-                if (ctx->FirstBlock()->Accept(P) != 0 && !ctx->HasFailed()) size = static_cast<int>(P.m_passForm.Size());
+                if (ctx->FirstBlock()->Accept(P) != 0 && !ctx->HasFailed())
+                    size = static_cast<int>(P.m_passForm.Size());
             }
             MDelete(ctx);
         }

@@ -112,9 +112,9 @@ TEST_F(FlowTest, StepCloseAndBranches) {
     ASSERT_EQ(v.size(), 5u);
     EXPECT_EQ(v[0].f->m_uiControl & 0x100u, 0x100u);
     EXPECT_EQ(v[1].f->m_uiTarget, 8u);
-    EXPECT_EQ(v[2].f->m_uiTarget, 8u);        // bool test: 1 << 3
+    EXPECT_EQ(v[2].f->m_uiTarget, 8u);  // bool test: 1 << 3
     EXPECT_EQ(v[2].f->m_uiOperand0, 0x84000003u);
-    EXPECT_EQ(v[3].f->m_uiTarget, 27u);       // bool save: 30 - 3
+    EXPECT_EQ(v[3].f->m_uiTarget, 27u);  // bool save: 30 - 3
     EXPECT_EQ(v[3].f->m_uiOperand2, 0xB4000001u);
     EXPECT_EQ(v[4].h->m_uiSrcE, 0xB4000001u);
     EXPECT_EQ(ctx->m_uiFlowNodeCounter, 2u);
@@ -151,7 +151,7 @@ TEST_F(FlowTest, Compares) {
     ASSERT_EQ(v.size(), 2u);
     EXPECT_TRUE(IsInit(v[0]));
     const CodeGenHwInstr& c = *v[1].h;
-    EXPECT_EQ(c.Unit(), 9u);  // the constant now first: unit 9, in srcE
+    EXPECT_EQ(c.Unit(), 9u);             // the constant now first: unit 9, in srcE
     EXPECT_EQ(c.m_uiSrcE, 0x24000007u);  // z: half 1, lane 0
     EXPECT_EQ(c.m_uiSrcA, 0x0C00FFFFu);
     EXPECT_EQ(c.m_uiSrcB, 0x08000004u);  // y: half 0, lane 1

@@ -39,8 +39,10 @@ protected:
         for (MUINT32 i = 0; i < P.m_passForm.Size(); ++i) {
             const IrInstr& I = P.m_passForm[i];
             if (!out->empty()) *out += " ";
-            if (I.m_uiKind == 0) *out += "r" + std::to_string(I.m_uiDest & 0xFFFF);
-            else *out += std::to_string(I.m_uiKind) + "/" + std::to_string(I.m_usMarkerFlag);
+            if (I.m_uiKind == 0)
+                *out += "r" + std::to_string(I.m_uiDest & 0xFFFF);
+            else
+                *out += std::to_string(I.m_uiKind) + "/" + std::to_string(I.m_usMarkerFlag);
         }
         return r;
     }
@@ -196,7 +198,8 @@ TEST_F(MarkerTest, RegionsWalkEveryIteration) {
         int count, init, step;
         const char* stream;
         uint32_t last;
-    } rows[] = {{0, 5, 1, "25/0 26/0", 0}, {2, 250, 100, "25/0 r1 26/0 25/0 r1 26/0", 255},
+    } rows[] = {{0, 5, 1, "25/0 26/0", 0},
+                {2, 250, 100, "25/0 r1 26/0 25/0 r1 26/0", 255},
                 {2, 3, -100, "25/0 r1 26/0 25/0 r1 26/0", 0}};
     for (const auto& row : rows) {
         ctx->Reset();

@@ -66,10 +66,9 @@ TEST_F(CodeGenTest, OpcodeVariants) {
 TEST_F(CodeGenTest, SecondaryOperations) {
     const struct {
         uint32_t code, set, clear;
-    } rows[] = {{1, 0, B(10)},        {257, B(10), 0},          {4, 0, B(6)},      {260, B(6), 0},
-                {16, 0, B(12)},       {272, B(12), 0},          {19, 0, B(12)},    {275, B(12), 0},
-                {17, B(12), B(6)},    {273, B(12) | B(6), 0},   {130, 0, B(26)},   {386, B(26), 0},
-                {131, 0, B(26)},      {387, B(26), 0}};
+    } rows[] = {{1, 0, B(10)},   {257, B(10), 0}, {4, 0, B(6)},    {260, B(6), 0},    {16, 0, B(12)},
+                {272, B(12), 0}, {19, 0, B(12)},  {275, B(12), 0}, {17, B(12), B(6)}, {273, B(12) | B(6), 0},
+                {130, 0, B(26)}, {386, B(26), 0}, {131, 0, B(26)}, {387, B(26), 0}};
     for (const auto& r : rows) {
         for (uint32_t start : {0u, 0x0FFFFFFFu}) {
             CodeGenHwInstr n;
@@ -90,7 +89,7 @@ TEST_F(CodeGenTest, SecondaryOperations) {
     EXPECT_EQ(n.GetSecondaryOp(), 273u);
     const struct {
         uint32_t field, variant, code;
-    } space[] = {{1, 0, 129}, {2, 0, 130}, {2, 1, 386}, {3, 0, 131}, {3, 1, 387}, {5, 0, 133}, {7, 0, 135},
+    } space[] = {{1, 0, 129}, {2, 0, 130}, {2, 1, 386}, {3, 0, 131}, {3, 1, 387}, {5, 0, 133},  {7, 0, 135},
                  {8, 0, 136}, {9, 0, 137}, {0, 0, 128}, {4, 0, 128}, {6, 0, 128}, {10, 0, 128}, {31, 0, 128}};
     for (const auto& s : space) {
         CodeGenHwInstr z;
@@ -102,8 +101,8 @@ TEST_F(CodeGenTest, SecondaryOperations) {
 TEST_F(CodeGenTest, UnitsAndModes) {
     const struct {
         uint32_t unit, mode, expect, unitMode;
-    } rows[] = {{4, 1, 10, 0}, {6, 2, 4, 0}, {10, 3, 6, 0}, {5, 1, 11, 0}, {11, 2, 5, 0}, {7, 3, 7, 0},
-                {10, 0, 10, 0}, {8, 1, 8, 0},  {9, 2, 9, 1},  {8, 3, 8, 2},  {9, 4, 9, 0},  {3, 2, 3, 0}};
+    } rows[] = {{4, 1, 10, 0},  {6, 2, 4, 0}, {10, 3, 6, 0}, {5, 1, 11, 0}, {11, 2, 5, 0}, {7, 3, 7, 0},
+                {10, 0, 10, 0}, {8, 1, 8, 0}, {9, 2, 9, 1},  {8, 3, 8, 2},  {9, 4, 9, 0},  {3, 2, 3, 0}};
     for (const auto& r : rows) {
         CodeGenHwInstr n;
         n.SetUnitAndMode(r.unit, r.mode);
@@ -122,9 +121,12 @@ TEST_F(CodeGenTest, ImplicitOperands) {
     for (uint32_t sel = 0; sel < 32; ++sel) {
         OperandWord expect;
         uint8_t mask;
-        if (sel >= 28 && sel <= 30) expect = 0xF0000000, mask = 0x2;
-        else if (sel == 31) expect = 0xDC000000, mask = 0xE;
-        else if (sel >= 12 && sel <= 15) expect = (sel & 1) ? 0x6C000001 : 0x6C000000, mask = 0xE;
+        if (sel >= 28 && sel <= 30)
+            expect = 0xF0000000, mask = 0x2;
+        else if (sel == 31)
+            expect = 0xDC000000, mask = 0xE;
+        else if (sel >= 12 && sel <= 15)
+            expect = (sel & 1) ? 0x6C000001 : 0x6C000000, mask = 0xE;
         else {
             const OperandWord byLane[4] = {0x64000000, 0x68000000, 0x64000001, 0x68000001};
             expect = byLane[sel % 4];
@@ -142,8 +144,9 @@ TEST_F(CodeGenTest, ImplicitOperands) {
     const struct {
         uint32_t mask;
         OperandWord w;
-    } dests[] = {{1, 0x64000000}, {2, 0x68000000}, {3, 0x6C000000}, {4, 0x64000001}, {8, 0x68000001}, {12, 0x6C000001},
-                 {16, 0xD4000000}, {32, 0xD8000000}, {48, 0xDC000000}, {0, 0xF0000000}, {5, 0xF0000000}, {0x81, 0x64000000}};
+    } dests[] = {{1, 0x64000000},  {2, 0x68000000},  {3, 0x6C000000},  {4, 0x64000001},
+                 {8, 0x68000001},  {12, 0x6C000001}, {16, 0xD4000000}, {32, 0xD8000000},
+                 {48, 0xDC000000}, {0, 0xF0000000},  {5, 0xF0000000},  {0x81, 0x64000000}};
     for (const auto& d : dests) {
         CodeGenHwInstr n;
         n.m_ucDestMask = static_cast<MUINT8>(d.mask);
@@ -205,16 +208,16 @@ TEST_F(CodeGenTest, Opcode20Forms) {
         n.m_ucSelector = static_cast<MUINT8>(sel);
         return n;
     };
-    const uint32_t c6 = B(9) | B(13);      // c = 2 + 4
-    const uint32_t c10 = B(9) | B(27);     // c = 2 + 8
-    const uint32_t c2_6 = B(8) | B(12);    // secondary form 6
+    const uint32_t c6 = B(9) | B(13);    // c = 2 + 4
+    const uint32_t c10 = B(9) | B(27);   // c = 2 + 8
+    const uint32_t c2_6 = B(8) | B(12);  // secondary form 6
     EXPECT_EQ(make(10, 29, c6).IsOpcode20Form(0), 1u);
-    EXPECT_EQ(make(10, 28, c6).IsOpcode20Form(0), 0u);       // needs bit 4 unless 29
+    EXPECT_EQ(make(10, 28, c6).IsOpcode20Form(0), 0u);  // needs bit 4 unless 29
     EXPECT_EQ(make(10, 28, c6 | B(4)).IsOpcode20Form(0), 1u);
-    EXPECT_EQ(make(10, 29, c6 | B(5)).IsOpcode20Form(0), 0u); // bit 5 needs 30
+    EXPECT_EQ(make(10, 29, c6 | B(5)).IsOpcode20Form(0), 0u);  // bit 5 needs 30
     EXPECT_EQ(make(10, 30, c10 | B(5) | B(4)).IsOpcode20Form(0), 1u);
-    EXPECT_EQ(make(10, 29, B(9)).IsOpcode20Form(0), 0u);      // c 2
-    EXPECT_EQ(make(10, 29, c6).IsOpcode20Form(1), 0u);        // mode 2 asked, not set
+    EXPECT_EQ(make(10, 29, B(9)).IsOpcode20Form(0), 0u);  // c 2
+    EXPECT_EQ(make(10, 29, c6).IsOpcode20Form(1), 0u);    // mode 2 asked, not set
     CodeGenHwInstr m2 = make(4, 29, c6);
     m2.m_ucStatus |= kStatusMode2;
     EXPECT_EQ(m2.IsOpcode20Form(1), 1u);

@@ -140,7 +140,7 @@ TEST_F(PassFormTest, AssignOverAnotherForm) {
     }
     for (uint32_t k = 0; k < 9; ++k) EXPECT_EQ(T.m_passForm[0].Operand(k), 0x0C000100 + k);
     EXPECT_NE(T.m_passForm[0].m_operands.m_pOverBegin, S.m_passForm[0].m_operands.m_pOverBegin);
-    EXPECT_EQ(IrSearchForward(T, 0, 0x0C000108, 0x105), 0);  // the last overflow operand
+    EXPECT_EQ(IrSearchForward(T, 0, 0x0C000108, 0x105), 0);   // the last overflow operand
     EXPECT_EQ(IrSearchForward(T, 0, 0x0C000201, 0x105), -1);  // nothing of the old form is left
     EXPECT_EQ(IrSearchBackward(T, 2, 0x0C000011, 0x205), 1);
     // Growing back from one record.
@@ -168,12 +168,11 @@ TEST_F(PassFormTest, MatchFlags) {
         uint32_t flags;
         bool match;
     } rows[] = {
-        {0x08008002, 0x205, true},  {0x08008002, 0x217, false}, {0x04008002, 0x217, true},
-        {0x0C008002, 0x227, false}, {0x08008004, 0x105, true},  {0x04008004, 0x127, false},
-        {0x0C008004, 0x127, true},  {0x04008004, 0x137, false}, {0x20000000, 0x101, true},
-        {0x70000000, 0x101, false}, {0x0C008004, 0x135, true},  {0x0C008002, 0x235, true},
-        {0x12345678, 0x100, true},  {0x12345678, 0x200, true},  {0x2C00F9C2, 0x1FF, true},
-        {0x28008004, 0x1FF, false}, {0x08008004, 0x000, false},
+        {0x08008002, 0x205, true},  {0x08008002, 0x217, false}, {0x04008002, 0x217, true}, {0x0C008002, 0x227, false},
+        {0x08008004, 0x105, true},  {0x04008004, 0x127, false}, {0x0C008004, 0x127, true}, {0x04008004, 0x137, false},
+        {0x20000000, 0x101, true},  {0x70000000, 0x101, false}, {0x0C008004, 0x135, true}, {0x0C008002, 0x235, true},
+        {0x12345678, 0x100, true},  {0x12345678, 0x200, true},  {0x2C00F9C2, 0x1FF, true}, {0x28008004, 0x1FF, false},
+        {0x08008004, 0x000, false},
     };
     for (const auto& r : rows) EXPECT_EQ(I.MatchesRegister(r.r, r.flags), r.match) << std::hex << r.r << " " << r.flags;
     // Without operands, 0x100 alone matches nothing; the open entry never counts.

@@ -128,8 +128,8 @@ TEST(RegisterFileTest, SlotFilesAddTheirBase) {
     ASSERT_EQ(b.AcquireExcludingReleased(1, Op(0x8000), 1, &r, 0, 4), 1u);
     EXPECT_EQ(r & 0xFFFF, 5u);
     ASSERT_EQ(b.AcquireExcludingReleased(2, Op(0x8000), 0, &r, 0, 4), 1u);
-    EXPECT_EQ(b.locked, 0u);    // a hit drops the lock
-    EXPECT_EQ(b.valid, 0u);     // another owner's locked slot is no longer valid
+    EXPECT_EQ(b.locked, 0u);  // a hit drops the lock
+    EXPECT_EQ(b.valid, 0u);   // another owner's locked slot is no longer valid
     EXPECT_EQ(b.Acquire(1, Op(0x8000), 0, &r, 0, 5), 0u);
     RegisterSlotFile4Low c;
     c.Init();

@@ -55,7 +55,7 @@ TEST_F(CodeGenTest, RootExpAndSinCosNodeCounts) {
         size_t nodes;
         uint32_t temporaries;
     } rows[] = {
-        {&CodeGenContext::EmitTempSequence2B, 0xF, 7, 2},    {&CodeGenContext::EmitTempSequence2B, 0x3, 6, 2},
+        {&CodeGenContext::EmitTempSequence2B, 0xF, 7, 2},     {&CodeGenContext::EmitTempSequence2B, 0x3, 6, 2},
         {&CodeGenContext::EmitTempSequenceExp, 0xF, 6, 2},    {&CodeGenContext::EmitTempSequenceExp, 0x4, 5, 2},
         {&CodeGenContext::EmitTempSequenceSinCos, 0x3, 6, 2}, {&CodeGenContext::EmitTempSequenceLog, 0xF, 8, 3},
         {&CodeGenContext::EmitTempSequenceLog, 0x1, 7, 3},

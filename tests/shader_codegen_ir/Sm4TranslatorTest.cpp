@@ -114,7 +114,9 @@ TEST_F(Sm4TranslatorTest, SmallPixelProgramTranslatesAndCompiles) {
 TEST_F(Sm4TranslatorTest, ParsedResourceDeclarationNamesItsRegister) {
     using namespace sm4tb;
     Builder b(0);
-    b.DclResource(4, 3).DclSampler(4).DclOutput(O(0))
+    b.DclResource(4, 3)
+        .DclSampler(4)
+        .DclOutput(O(0))
         .Op(kSm4Sample, {O(0), ImmF(0.5f, 0.5f, 0, 0), T(4).Swz("xyzw"), sm4tb::S(4)})
         .Op(kSm4Ret);
     const std::vector<uint32_t> tokens = b.Tokens();
@@ -141,7 +143,7 @@ TEST_F(Sm4TranslatorTest, Declarations) {
     // A resource declaration's register is its source operand, as the parser
     // leaves it.
     b.Add(kSm4DclResource, 0, 1, 8 | 0x5555u << 4).m_aSrc[0] = Src(kSm4ResourceType, 2);  // 2D array
-    b.Add(kSm4DclResource, 0, 1, 1).m_aSrc[0] = Src(kSm4ResourceType, 3);                  // buffer
+    b.Add(kSm4DclResource, 0, 1, 1).m_aSrc[0] = Src(kSm4ResourceType, 3);                 // buffer
     Sm4Instruction& range = b.Add(kSm4DclIndexRange, 1, 0, 3u << 12);
     range.m_aDest[0] = Dest(kSm4Output, 4);
     b.Add(kSm4DclOutput, 1).m_aDest[0] = Dest(kSm4Output, 1, 0x3);

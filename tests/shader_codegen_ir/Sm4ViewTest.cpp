@@ -42,7 +42,7 @@ TEST_F(Sm4ViewTest, SelectChainOfSixtyFourElements) {
     const auto nodes = HwNodes();
     ASSERT_EQ(nodes.size(), 2u + 64 * 2);  // the counter, the accumulator, then select and step per element
     EXPECT_EQ(index, kEmptyOperand);
-    EXPECT_EQ(src, 0x00E48004u);            // the last accumulator written, read straight
+    EXPECT_EQ(src, 0x00E48004u);  // the last accumulator written, read straight
     EXPECT_EQ(ctx->m_uiNextTemporary, 0x8008u);
     // The selects read elements 0 to 63 in order.
     for (uint32_t k = 0; k < 64; ++k) {
@@ -145,7 +145,7 @@ TEST_F(Sm4ViewTest, IntegerOutputClassConversion) {
     ctx->SyncValueView(0x000FFFDA, 0xF, 0, 1, &stage);
     const auto split = HwNodes();
     ASSERT_FALSE(split.empty());
-    EXPECT_EQ(split[0]->GetOpcode(), 20u);  // the split of component x
+    EXPECT_EQ(split[0]->GetOpcode(), 20u);                         // the split of component x
     EXPECT_EQ(split[0]->m_uiSrcC & kIdentityMask & ~1u, 0xFFDAu);  // a half of the output register
 }
 

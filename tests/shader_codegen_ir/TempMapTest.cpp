@@ -47,7 +47,7 @@ TEST_F(TempMapTest, RecordsSurviveGrowthAndARefusedGrowthChangesNothing) {
     IAllocator* real = g_poAllocator;
     coretest::RationedAllocator none(real, 0);
     g_poAllocator = &none;
-    EXPECT_FALSE(m.Insert(5000, Rec(1, 5000)));                      // the table cannot grow
+    EXPECT_FALSE(m.Insert(5000, Rec(1, 5000)));                    // the table cannot grow
     EXPECT_FALSE(m.Insert(CgTempMap::kDirectIds + 3, Rec(1, 0)));  // nor the tree take a node
     g_poAllocator = real;
     EXPECT_EQ(m.Size(), 300u);

@@ -58,9 +58,9 @@ void CopyPairs(Evaluator& e, const IrInstr& to, const IrInstr& from, MUINT32 pai
         const OperandWord t = to.m_operands.Entry(k).m_uiWord, f = from.m_operands.Entry(k).m_uiWord;
         if (!pfw::IsRegisterKind(OperandKindOf(t)) || !pfw::IsRegisterKind(OperandKindOf(f)) || SameRegister(t, f))
             continue;
-        passeval::Lanes2 v = e.regs.count(OperandIdentity(t)) != 0 ? e.regs[OperandIdentity(t)]
-                                                                 : passeval::Lanes2{passeval::kUndefined,
-                                                                                    passeval::kUndefined};
+        passeval::Lanes2 v = e.regs.count(OperandIdentity(t)) != 0
+                                 ? e.regs[OperandIdentity(t)]
+                                 : passeval::Lanes2{passeval::kUndefined, passeval::kUndefined};
         for (MUINT32 L = 0; L < 2; ++L)
             if (Evaluator::Has(t, L)) v[L] = e.Read(f, L);
         moves.emplace_back(OperandIdentity(t), v);
@@ -76,9 +76,7 @@ Outputs RunForm(const PassContext& P, uint64_t seed, std::string* error) {
         MUINT32 left;
     };
     std::vector<Loop> loops;
-    const auto keyed = [&](const IrInstr& I) {
-        return Mix(Mix(seed, I.m_usSpareLabel), met[I.m_usSpareLabel]++);
-    };
+    const auto keyed = [&](const IrInstr& I) { return Mix(Mix(seed, I.m_usSpareLabel), met[I.m_usSpareLabel]++); };
     MUINT64 steps = 0;
     for (MUINT32 pc = 0; pc < P.m_passForm.Size(); ++pc) {
         if (++steps > 1000000) {
@@ -100,8 +98,8 @@ Outputs RunForm(const PassContext& P, uint64_t seed, std::string* error) {
             break;
         case 7: {
             // A count known only when the program runs is 1 to 3 here.
-            const MUINT32 count = LoopMarkerStaticCount(I) != 0 ? LoopMarkerIterationCount(I)
-                                                                  : 1 + static_cast<MUINT32>(keyed(I) % 3);
+            const MUINT32 count =
+                LoopMarkerStaticCount(I) != 0 ? LoopMarkerIterationCount(I) : 1 + static_cast<MUINT32>(keyed(I) % 3);
             if (count == 0)
                 pc = MatchingCloser(P, pc);
             else

@@ -16,19 +16,19 @@ using Words = std::vector<OperandWord>;
 TEST_F(PassTest, BlockOperandsOfLoopsAndConditionals) {
     PassContext P;
     Load(P, {
-                I(T(1), {In(0)}),        // 0
-                M(7, 5),                 // 1 loop
-                I(T(2), {T(1)}),         // 2 reads r1 before the loop writes it
-                I(T(1), {T(2)}),         // 3
-                I(T(4, L0), {C(1)}),     // 4 lane 0 of r4 ...
-                I(T(5), {T(4)}),         // 5 ... then both lanes: lane 1 exposed
-                M(11, 6),                // 6 conditional
-                I(T(6), {C(2)}),         // 7
-                M(13, 6),                // 8
-                I(T(7), {T(6)}),         // 9 a conditional write hides nothing
-                M(8, 5),                 // 10
-                I(Out(0), {T(1)}),       // 11
-                I(Out(1), {T(5)}),       // 12
+                I(T(1), {In(0)}),     // 0
+                M(7, 5),              // 1 loop
+                I(T(2), {T(1)}),      // 2 reads r1 before the loop writes it
+                I(T(1), {T(2)}),      // 3
+                I(T(4, L0), {C(1)}),  // 4 lane 0 of r4 ...
+                I(T(5), {T(4)}),      // 5 ... then both lanes: lane 1 exposed
+                M(11, 6),             // 6 conditional
+                I(T(6), {C(2)}),      // 7
+                M(13, 6),             // 8
+                I(T(7), {T(6)}),      // 9 a conditional write hides nothing
+                M(8, 5),              // 10
+                I(Out(0), {T(1)}),    // 11
+                I(Out(1), {T(5)}),    // 12
             });
     const Words before2 = Ops(P.m_passForm[2]);
     EXPECT_EQ(AddLoopCarriedOperands(P), 1u);
@@ -80,12 +80,12 @@ TEST_F(PassTest, BlockOperandsConditionWordsAndStaticLoops) {
 TEST_F(PassTest, OneLaneWriteInLoopExposesTheLaneReadAfter) {
     PassContext P;
     Load(P, {
-                I(T(3), {In(0)}),      // 0
-                M(7, 1),               // 1
-                I(T(3, L0), {C(1)}),   // 2 writes lane 0 only
-                M(8, 1),               // 3
-                I(T(9), {In(2)}),      // 4
-                I(Out(0), {T(3, L1)}), // 5 lane 1 read after the loop
+                I(T(3), {In(0)}),       // 0
+                M(7, 1),                // 1
+                I(T(3, L0), {C(1)}),    // 2 writes lane 0 only
+                M(8, 1),                // 3
+                I(T(9), {In(2)}),       // 4
+                I(Out(0), {T(3, L1)}),  // 5 lane 1 read after the loop
             });
     AddLoopCarriedOperands(P);
     EXPECT_EQ(Ops(P.m_passForm[3]), (Words{T(3, L1), 0xC4000001}));
@@ -112,16 +112,16 @@ TEST_F(PassTest, MergeOperandOfAWriteInANestedBlockCountsReadsAfterThatBlock) {
     for (const bool readAfter : {false, true}) {
         PassContext P;
         std::vector<Rec> rows = {
-            I(T(2), {In(0)}),                                 // 0
-            M(7, 1),                                          // 1 loop
-            M(11, 2),                                         // 2 conditional
-            I(T(2), {C(1)}),                                  // 3 merging write
-            I(T(7), {C(3)}),                                  // 4
-            I(T(5), {T(2, L1)}),                              // 5 read inside the conditional
-            M(13, 2),                                         // 6
-            I(T(6), {readAfter ? T(2, L1) : C(2)}),           // 7
-            M(8, 1),                                          // 8
-            I(Out(0), {In(0)}),                               // 9
+            I(T(2), {In(0)}),                        // 0
+            M(7, 1),                                 // 1 loop
+            M(11, 2),                                // 2 conditional
+            I(T(2), {C(1)}),                         // 3 merging write
+            I(T(7), {C(3)}),                         // 4
+            I(T(5), {T(2, L1)}),                     // 5 read inside the conditional
+            M(13, 2),                                // 6
+            I(T(6), {readAfter ? T(2, L1) : C(2)}),  // 7
+            M(8, 1),                                 // 8
+            I(Out(0), {In(0)}),                      // 9
         };
         rows[3].Merge(T(8));
         Load(P, rows);
@@ -146,7 +146,7 @@ TEST_F(PassTest, RenameDefinitionsStraightLine) {
     ASSERT_EQ(RenameDefinitions(P), 1u);
     EXPECT_EQ(Dests(P), (Words{T(0), T(1), T(2), Out(0)}));
     EXPECT_EQ(Ops(P.m_passForm[1]), (Words{T(0)}));
-    EXPECT_EQ(Ops(P.m_passForm[2]), (Words{T(1), T(0)}));  // its own destination: the earlier value
+    EXPECT_EQ(Ops(P.m_passForm[2]), (Words{T(1), T(0)}));   // its own destination: the earlier value
     EXPECT_EQ(Ops(P.m_passForm[3]), (Words{T(2), kNull}));  // r9 has no definition
     EXPECT_EQ(P.m_usNewRegisters, 3u);
 }
@@ -188,14 +188,14 @@ TEST_F(PassTest, RenameDefinitionsUndefinedReads) {
         ctx.SetOption(CodeGenContext::kOptionRename5, 1);
         PassContext P;
         P.m_pContext = &ctx;
-        Load(P, {I(T(2, L0), {In(0)}), I(T(2, L1), {In(1)}), I(T(3, L0), {In(2)}), M(7, 1, {T(2), T(3)}),
-                 M(8, 1), I(Out(0), {T(4)})});
+        Load(P, {I(T(2, L0), {In(0)}), I(T(2, L1), {In(1)}), I(T(3, L0), {In(2)}), M(7, 1, {T(2), T(3)}), M(8, 1),
+                 I(Out(0), {T(4)})});
         ASSERT_EQ(RenameDefinitions(P), 1u);
         ASSERT_EQ(P.m_passForm.Size(), 7u);
         EXPECT_EQ(P.m_passForm[3].m_uiKind, 10u);
         EXPECT_EQ(P.m_passForm[3].m_uiDest, T(3));
         EXPECT_EQ(P.m_passForm[3].GetMergeOperand(), T(2, L0));  // r3's lane-0 definition
-        EXPECT_EQ(Ops(P.m_passForm[4]), (Words{T(1), T(3)}));   // r2 found through its lane-1 write
+        EXPECT_EQ(Ops(P.m_passForm[4]), (Words{T(1), T(3)}));    // r2 found through its lane-1 write
         EXPECT_EQ(Ops(P.m_passForm[6]), (Words{kNull}));         // outside a loop opener: nulled
     }
 }
@@ -248,12 +248,12 @@ TEST_F(PassTest, RenameAfterBlockOperandsSeesTheOperandsAddedToMarkers) {
         PassContext P;
         P.m_bChained = chained;
         Load(P, {
-                    I(T(3), {In(0)}),      // 0
-                    M(7, 1),               // 1
-                    I(T(4), {T(3, L1)}),   // 2
-                    I(T(3, L0), {C(1)}),   // 3
-                    M(8, 1),               // 4
-                    I(Out(0), {T(4)}),     // 5
+                    I(T(3), {In(0)}),     // 0
+                    M(7, 1),              // 1
+                    I(T(4), {T(3, L1)}),  // 2
+                    I(T(3, L0), {C(1)}),  // 3
+                    M(8, 1),              // 4
+                    I(Out(0), {T(4)}),    // 5
                 });
         ASSERT_EQ(AddLoopCarriedOperands(P), 1u);
         ASSERT_EQ(Ops(P.m_passForm[4]), (Words{T(3, L1), 0xC4000001})) << chained;
@@ -273,7 +273,7 @@ TEST_F(PassTest, RenameAfterBlockOperandsSeesTheOperandsAddedToMarkers) {
 TEST_F(PassTest, TieBlockRegisters) {
     struct Row {
         const char* what;
-        MUINT32 kind;          // of the defining instruction
+        MUINT32 kind;  // of the defining instruction
         MUINT32 kindAfter;
         Words closerAfter;
         MUINT16 tieEntry;
@@ -438,8 +438,7 @@ TEST_F(PassTest, RenameRegisters) {
     {
         // A copy of a sampled value stays when its reader samples too.
         PassContext P;
-        Load(P, {I(T(7), {In(0), kSampler}, 1), I(T(8), {T(7)}, 4), I(T(9), {T(8), kSampler}, 1),
-                 I(Out(0), {T(9)})});
+        Load(P, {I(T(7), {In(0), kSampler}, 1), I(T(8), {T(7)}, 4), I(T(9), {T(8), kSampler}, 1), I(Out(0), {T(9)})});
         ASSERT_EQ(RenameRegisters(P), 1u);
         EXPECT_EQ(Kinds(P), (std::vector<MUINT32>{1, 4, 1, 0}));
     }

@@ -15,7 +15,9 @@ struct Links {
     MUINT16 l0, l1;
     bool operator==(const Links&) const = default;
 };
-Links LinksOf(const IrInstr& r, MUINT32 k) { return {r.m_operands.Entry(k).m_usLink0, r.m_operands.Entry(k).m_usLink1}; }
+Links LinksOf(const IrInstr& r, MUINT32 k) {
+    return {r.m_operands.Entry(k).m_usLink0, r.m_operands.Entry(k).m_usLink1};
+}
 constexpr MUINT16 kNo = 0xFFFF;
 
 // ---- definition links
@@ -23,12 +25,12 @@ constexpr MUINT16 kNo = 0xFFFF;
 TEST_F(PassTest, LinkDefinitions) {
     PassContext P;
     std::vector<Rec> rows = {
-        I(T(1), {In(0)}),                     // 0
-        I(T(2), {T(1), T(1, L0)}),            // 1
-        I(T(3), {T(1), C(2)}),                // 2
-        I(Out(0), {T(3), kNull, T(9)}),       // 3
-        I(T(4), {In(1), kSampler}, 1),        // 4 the two records of a sample node
-        I(T(5), {In(1), kSampler}, 1),        // 5
+        I(T(1), {In(0)}),                // 0
+        I(T(2), {T(1), T(1, L0)}),       // 1
+        I(T(3), {T(1), C(2)}),           // 2
+        I(Out(0), {T(3), kNull, T(9)}),  // 3
+        I(T(4), {In(1), kSampler}, 1),   // 4 the two records of a sample node
+        I(T(5), {In(1), kSampler}, 1),   // 5
     };
     rows[4].Pairing();
     Load(P, rows);
@@ -122,10 +124,7 @@ TEST_F(PassTest, BuildRegionList) {
         {"straight", {0, 20, 0, 0xFFFF, 22, 4}, {{0, 2, 5}}, {{kNo, kNo}}},
         {"loop", {0, 7, 0, 8, 0}, {{0}, {1, 2, 3}, {4}}, {{kNo, kNo}, {1, 3}, {kNo, kNo}}},
         {"inline loop", {0, 23, 0, 24, 0}, {{0}, {2}, {4}}, {{kNo, kNo}, {kNo, kNo}, {kNo, kNo}}},
-        {"nested",
-         {7, 11, 0, 13, 8},
-         {{}, {0}, {1, 2, 3}, {4}, {}},
-         {{kNo, kNo}, {0, 4}, {1, 3}, {0, 4}, {kNo, kNo}}},
+        {"nested", {7, 11, 0, 13, 8}, {{}, {0}, {1, 2, 3}, {4}, {}}, {{kNo, kNo}, {0, 4}, {1, 3}, {0, 4}, {kNo, kNo}}},
     };
     for (const Row& r : rows) {
         PassContext P;
@@ -161,8 +160,8 @@ struct Labelled {
 };
 
 TEST_F(PassTest, TreeLabelsOfAChain) {
-    Labelled L({I(T(9), {In(1)}), I(T(1), {In(0)}), I(T(2), {T(1)}), I(T(3), {T(2)}), I(T(4), {T(3)}),
-                I(Out(0), {T(4)})});
+    Labelled L(
+        {I(T(9), {In(1)}), I(T(1), {In(0)}), I(T(2), {T(1)}), I(T(3), {T(2)}), I(T(4), {T(3)}), I(Out(0), {T(4)})});
     EXPECT_EQ(L.Field(&IrInstr::m_usTreeId), (Indices{kNo, 1, 1, 1, 1, 1}));
     EXPECT_EQ(L.Field(&IrInstr::m_usTreeDepth), (Indices{kNo, 4, 3, 2, 1, 0}));
     EXPECT_EQ(L.Field(&IrInstr::m_usRegisterNeed), (Indices{1, 1, 2, 2, 2, 2}));
@@ -171,8 +170,8 @@ TEST_F(PassTest, TreeLabelsOfAChain) {
 TEST_F(PassTest, TreeLabelsNeedsAndSharedValues) {
     {
         // Two leaves (needs 1, 1): 3; needs 3 and 1: 3.
-        Labelled L({I(T(1), {In(0)}), I(T(2), {In(1)}), I(T(3), {T(1), T(2)}), I(T(4), {In(2)}),
-                    I(T(5), {T(3), T(4)}), I(Out(0), {T(5)})});
+        Labelled L({I(T(1), {In(0)}), I(T(2), {In(1)}), I(T(3), {T(1), T(2)}), I(T(4), {In(2)}), I(T(5), {T(3), T(4)}),
+                    I(Out(0), {T(5)})});
         EXPECT_EQ(L.Field(&IrInstr::m_usRegisterNeed), (Indices{1, 1, 3, 1, 3, 3}));
     }
     {
@@ -291,8 +290,8 @@ TEST_F(PassTest, FlattenAverages) {
 
 TEST_F(PassTest, GroupRegionsSumsTheRegionsAverages) {
     PassContext P;
-    Load(P, {I(T(1), {In(0)}), I(T(2), {In(1)}), I(Out(0), {T(1), T(2)}), M(7, 1), I(T(3), {In(2)}),
-             I(T(4), {T(3)}), M(8, 1, {T(4)}), I(Out(1), {In(3)})});
+    Load(P, {I(T(1), {In(0)}), I(T(2), {In(1)}), I(Out(0), {T(1), T(2)}), M(7, 1), I(T(3), {In(2)}), I(T(4), {T(3)}),
+             M(8, 1, {T(4)}), I(Out(1), {In(3)})});
     ASSERT_EQ(LinkDefinitions(P), 1u);
     ASSERT_EQ(BuildRegionList(P), 1u);
     ASSERT_EQ(ComputeTreeLabels(P), 1u);
@@ -385,9 +384,9 @@ TEST_F(PassTest, RanksAndLevelsOfDependingGroups) {
         Indices deps;
         MUINT16 dependents, rank, level;
     };
-    const Spec specs[] = {{1, {}, 1, 1, 3},     {2, {}, 1, 1, 3},     {3, {1, 2}, 1, 3, 2}, {4, {}, 1, 1, 3},
-                          {5, {}, 1, 1, 3},     {6, {4, 5}, 1, 3, 2}, {7, {3, 6}, 1, 4, 1}, {8, {}, 1, 1, 1},
-                          {9, {7, 8}, 0, 4, 0}};
+    const Spec specs[] = {{1, {}, 1, 1, 3},     {2, {}, 1, 1, 3}, {3, {1, 2}, 1, 3, 2},
+                          {4, {}, 1, 1, 3},     {5, {}, 1, 1, 3}, {6, {4, 5}, 1, 3, 2},
+                          {7, {3, 6}, 1, 4, 1}, {8, {}, 1, 1, 1}, {9, {7, 8}, 0, 4, 0}};
     std::vector<InstrGroup*> groups;
     for (const Spec& s : specs) {
         InstrGroup* g = NewGroup(P, s.tree, {s.tree}, 0xFFFF, s.dependents);

@@ -32,13 +32,13 @@ TEST_F(Output, EmptyContextWritesAHeaderAndAnEmptyTable) {
     EXPECT_EQ(ctx.GetSubPrograms(nullptr), 0u);
     ctx.m_iProgramKind = 1;
     ctx.m_uiVersion = 0x0110;
-    ctx.m_uiReaderFlags = 3;                 // bit 0 carried
-    ctx.m_auiTranslatorFlags[1] = 1;         // bit 4
+    ctx.m_uiReaderFlags = 3;          // bit 0 carried
+    ctx.m_auiTranslatorFlags[1] = 1;  // bit 4
     ctx.m_vType1Decls.PushBack(Decl(5, 3, 17, 9));
     MUINT8* cursor = nullptr;
     NotifierC* o = Layout(ctx, &cursor);
     ASSERT_NE(o, nullptr);
-    o->poSet->m_ucFlags = 0xC4 | 0x38;       // bits 2, 6, 7 kept; 3-5 rewritten
+    o->poSet->m_ucFlags = 0xC4 | 0x38;  // bits 2, 6, 7 kept; 3-5 rewritten
     ProgramLinkTables* table = nullptr;
     ASSERT_EQ(ctx.Serialize(o->poSet, &table, &cursor), 0u);
     EXPECT_EQ(o->poSet->m_ucFlags, 0xC4 | 0x01 | 0x02 | 0x10);
@@ -63,7 +63,9 @@ TEST_F(Output, BindingFlagMarksHighType1RegistersOnly) {
     };
     for (const Row r : {Row{1, 0x2000, 1}, Row{1, 0x1FFF, 0}, Row{6, 0x2000, 0}, Row{10, 0x2000, 0}}) {
         CodeGenContext ctx;
-        (r.type == 1 ? ctx.m_vType1Decls : r.type == 6 ? ctx.m_vType6Decls : ctx.m_vType10Decls)
+        (r.type == 1   ? ctx.m_vType1Decls
+         : r.type == 6 ? ctx.m_vType6Decls
+                       : ctx.m_vType10Decls)
             .PushBack(Decl(r.reg, 0, 0, 0));
         MUINT8* cursor = nullptr;
         NotifierC* o = Layout(ctx, &cursor);
@@ -86,10 +88,10 @@ TEST_F(Output, SubProgramsAndConstantsAreWritten) {
         ASSERT_TRUE(ctx.m_vSubPrograms.PushBack(p));
     }
     EXPECT_EQ(ctx.GetSubPrograms(nullptr), 2u);
-    EXPECT_EQ(ctx.GetOutputSize(), sizeof(HwProgramSet) + 2 * sizeof(HwProgram) + ctx.m_vSubPrograms[0]->GetBlockSize(1) +
-                                       ctx.m_vSubPrograms[1]->GetBlockSize(1));
+    EXPECT_EQ(ctx.GetOutputSize(), sizeof(HwProgramSet) + 2 * sizeof(HwProgram) +
+                                       ctx.m_vSubPrograms[0]->GetBlockSize(1) + ctx.m_vSubPrograms[1]->GetBlockSize(1));
     ctx.m_vConstants.PushBack({0x2000F000, 7, {1, 2, 3, 4}});
-    ctx.m_vVectorConsts.PushBack({3, 0, {4, 0, 1, 0}, 1, 0});   // supplied by the caller: not carried
+    ctx.m_vVectorConsts.PushBack({3, 0, {4, 0, 1, 0}, 1, 0});  // supplied by the caller: not carried
     ctx.m_vVectorConsts.PushBack({5, 0, {8, 0, 2, 0}, 0, 1});
     ctx.m_uiDefinedVectorConsts = 1;
     ctx.m_vScalarConsts.PushBack({2, 0, 1, 0, 0});

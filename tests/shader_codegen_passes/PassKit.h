@@ -29,9 +29,9 @@ struct Rec {
     MUINT32 kind = 0;
     OperandWord dest = kNone;
     std::vector<OperandWord> ops;
-    OperandWord merge = kNone;   // appended after the operands when given
+    OperandWord merge = kNone;  // appended after the operands when given
     MUINT32 mergeFlag = 0;
-    std::vector<MUINT32> mods;   // modifier fields per operand (0 when absent)
+    std::vector<MUINT32> mods;  // modifier fields per operand (0 when absent)
     MUINT32 cond = 0;
     MUINT32 marker = 0;
     MUINT32 pairing = 0;
@@ -61,7 +61,9 @@ inline Rec I(OperandWord dest, std::vector<OperandWord> ops, MUINT32 kind = 0) {
     r.ops = std::move(ops);
     return r;
 }
-inline Rec M(MUINT32 kind, MUINT32 reg = 0, std::vector<OperandWord> ops = {}) { return I(Marker(reg), std::move(ops), kind); }
+inline Rec M(MUINT32 kind, MUINT32 reg = 0, std::vector<OperandWord> ops = {}) {
+    return I(Marker(reg), std::move(ops), kind);
+}
 
 inline void Load(PassContext& P, const std::vector<Rec>& rows) {
     P.m_passForm.Clear();

@@ -72,7 +72,8 @@ TEST_F(PassTest, PassesKeepTheOutputs) {
         std::vector<Rec> rows = RandomProgram(rng);
         PassContext P;
         Load(P, rows);
-        for (MUINT32 i = 0; i < P.m_passForm.Size(); ++i) P.m_passForm[i].m_usSpareLabel = static_cast<MUINT16>(100 + i);
+        for (MUINT32 i = 0; i < P.m_passForm.Size(); ++i)
+            P.m_passForm[i].m_usSpareLabel = static_cast<MUINT16>(100 + i);
         const auto expected = RunInOrder(P);
         const struct {
             const char* name;
@@ -93,7 +94,8 @@ TEST_F(PassTest, PassesKeepTheOutputs) {
         ASSERT_EQ(ComputeTreeLabels(P), 1u);
         ASSERT_EQ(GroupByTree(P), 1u);
         if (P.m_uiRestart == 0) {
-            for (CodeGenPass p : {LinkGroupDependencies, RankGroups, MergeRootGroups, LinkGroupDependencies, ScheduleGroups})
+            for (CodeGenPass p :
+                 {LinkGroupDependencies, RankGroups, MergeRootGroups, LinkGroupDependencies, ScheduleGroups})
                 ASSERT_NE(p(P), 0u) << "round " << round;
         }
         ASSERT_EQ(FlattenGroups(P), 1u);

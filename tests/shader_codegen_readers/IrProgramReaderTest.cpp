@@ -72,8 +72,8 @@ TEST_F(IrReaderTest, Declarations) {
     Dcl(6, 2, 3, 0, 0, 3);  // output
     Dcl(10, 1, 0, 0, 0);    // sampler of type 0: stored as 4, usage 13
     Dcl(10, 2, 0, 0, 3);
-    Dcl(17, 1, 0, 0);       // miscellaneous 0 and 1 file nothing
-    Dcl(3, 1, 0, 0);        // other types: nothing
+    Dcl(17, 1, 0, 0);  // miscellaneous 0 and 1 file nothing
+    Dcl(3, 1, 0, 0);   // other types: nothing
     ASSERT_TRUE(ReadIr());
     ASSERT_EQ(ctx->m_vType1Decls.Size(), 3u);
     EXPECT_EQ(ctx->m_vType1Decls[0].m_uiRegister, 4u);
@@ -95,9 +95,9 @@ TEST_F(IrReaderTest, Declarations) {
 TEST_F(IrReaderTest, Definitions) {
     Def(81, 3, 0x7F800000, 0xFF800000, Bits(2.0f), 0x7FC00000);
     Def(81, 3, 0x7F800000, Bits(1.0f), Bits(2.0f), 0);  // the same register: values replaced
-    Def(48, 2, 5, static_cast<MUINT32>(-1), 1, 0);       // DEFI of a register the defaults cover
-    Def(47, 4, 7);                                        // DEFB: true
-    Def(47, 4, 0);                                        // again: false
+    Def(48, 2, 5, static_cast<MUINT32>(-1), 1, 0);      // DEFI of a register the defaults cover
+    Def(47, 4, 7);                                      // DEFB: true
+    Def(47, 4, 0);                                      // again: false
     uint32_t vectors[64], scalars[16];
     for (uint32_t i = 0; i < 64; ++i) vectors[i] = 100 + i;
     for (uint32_t i = 0; i < 16; ++i) scalars[i] = 1;
@@ -120,8 +120,8 @@ TEST_F(IrReaderTest, Definitions) {
 TEST_F(IrReaderTest, InputDescriptorsFillTheDeclarationTable) {
     keys.m_uiFlags = 0x4;  // bit 2 on, bit 3 off
     IrInputRecord r;
-    r.ucField = 0x9B;   // bits 0-3 0xB, 4-5 1, 6-7 2
-    r.ucMasks = 0x7C;   // bits 0-3 0xC, 4-5 3, 6-7 1
+    r.ucField = 0x9B;  // bits 0-3 0xB, 4-5 1, 6-7 2
+    r.ucMasks = 0x7C;  // bits 0-3 0xC, 4-5 3, 6-7 1
     r.ucFlags = 0x7;
     program->inputs.assign(12, IrInputRecord{});
     program->inputs[3] = r;
@@ -141,12 +141,9 @@ TEST_F(IrReaderTest, LoopLookAhead) {
         MUINT32 flag;
     };
     const Row rows[] = {
-        {"break in the body", {27, 1, 44, 29}, 1},
-        {"conditional break in the body", {27, 1, 45, 29}, 1},
-        {"break in a nested rep", {27, 38, 44, 39, 29}, 0},
-        {"break after the nested rep", {27, 38, 39, 96, 29}, 1},
-        {"ret before the end", {27, 28, 44, 29}, 0},
-        {"no break", {38, 1, 39, 44}, 0},
+        {"break in the body", {27, 1, 44, 29}, 1},          {"conditional break in the body", {27, 1, 45, 29}, 1},
+        {"break in a nested rep", {27, 38, 44, 39, 29}, 0}, {"break after the nested rep", {27, 38, 39, 96, 29}, 1},
+        {"ret before the end", {27, 28, 44, 29}, 0},        {"no break", {38, 1, 39, 44}, 0},
         {"loop running off the end", {27, 1}, 0},
     };
     for (const Row& r : rows) {

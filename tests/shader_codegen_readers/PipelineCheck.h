@@ -145,8 +145,8 @@ private:
             const IrInstr& I = P.m_passForm[i];
             if (I.m_usLane0Uses != lane0[i] || I.m_usLane1Uses != lane1[i] || I.m_usReaderCount != readers[i])
                 Fail(step, "counts of " + std::to_string(i) + ": " + std::to_string(I.m_usLane0Uses) + "/" +
-                               std::to_string(I.m_usLane1Uses) + "/" + std::to_string(I.m_usReaderCount) +
-                               " against " + std::to_string(lane0[i]) + "/" + std::to_string(lane1[i]) + "/" +
+                               std::to_string(I.m_usLane1Uses) + "/" + std::to_string(I.m_usReaderCount) + " against " +
+                               std::to_string(lane0[i]) + "/" + std::to_string(lane1[i]) + "/" +
                                std::to_string(readers[i]));
         }
     }

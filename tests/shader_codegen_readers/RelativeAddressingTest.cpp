@@ -26,7 +26,8 @@ TEST_F(RelativeTest, SourceChainSelectsTheIndexedElement) {
     for (uint32_t k : {0u, 1u, 2u, 3u, 7u}) {
         ctx->Reset();
         m->DropEvents();
-        for (uint32_t e = 0; e < 4; ++e) m->Set(kKindGeneral, 8 + e, Vec4{{10.0f * e, 10.0f * e + 1, 10.0f * e + 2, 0}});
+        for (uint32_t e = 0; e < 4; ++e)
+            m->Set(kKindGeneral, 8 + e, Vec4{{10.0f * e, 10.0f * e + 1, 10.0f * e + 2, 0}});
         m->Set(kKindGeneral, 16, Vec4{{static_cast<float>(k), 0, 0, 0}});
         CodeGenInstr rec;
         rec.m_auiSrcIndex[4] = kEmptyOperand;  // as the readers leave it
@@ -174,9 +175,9 @@ TEST(PackIndexedOperand, LoopCounterOperands) {
 TEST(ReplicateScalarSwizzle, FirstWrittenComponentSpreads) {
     CodeGenInstr rec;
     rec.m_auiDest[0] = 0x00060000;  // y and z
-    rec.m_auiSrc[0] = 0x001B0004;    // w z y x
+    rec.m_auiSrc[0] = 0x001B0004;   // w z y x
     rec.m_auiSrc[1] = kEmptyOperand;
-    rec.m_auiSrc[2] = 0;             // register 0 of kind 0 (x x x x)
+    rec.m_auiSrc[2] = 0;  // register 0 of kind 0 (x x x x)
     rec.m_auiSrc[3] = 0x01E40002;
     EXPECT_EQ(rec.ReplicateScalarSwizzle(), 1u);
     EXPECT_EQ(rec.m_auiSrc[0], 0x00AA0004u);

@@ -17,8 +17,8 @@ TEST_F(ReaderTest, VersionTokenAndEmptyProgram) {
         bool ok;
         int kind;
     };
-    for (const Row r : {Row{kVertex, true, 1}, Row{0xFFFD0205, true, 0}, Row{0xFFFE0100, false, 0},
-                        Row{0x00000100, false, 0}}) {
+    for (const Row r :
+         {Row{kVertex, true, 1}, Row{0xFFFD0205, true, 0}, Row{0xFFFE0100, false, 0}, Row{0x00000100, false, 0}}) {
         Fresh();
         EXPECT_EQ(Read(Stream(r.version)) != 0, r.ok) << std::hex << r.version;
         EXPECT_EQ(ctx->m_uiVersion, 0x300u);
@@ -78,7 +78,9 @@ TEST_F(ReaderTest, Declarations) {
     // sampler numbers count every entry of the read.
     Fresh();
     Stream u(kPixel);
-    u.Decl(29, 1, DeclWord(0xF, 9, 31, 0), 1).Decl(29, 2, DeclWord(0xF, 0xB, 31, 0), 2).Decl(29, 3, DeclWord(0xF, 0, 31, 0), 1);
+    u.Decl(29, 1, DeclWord(0xF, 9, 31, 0), 1)
+        .Decl(29, 2, DeclWord(0xF, 0xB, 31, 0), 2)
+        .Decl(29, 3, DeclWord(0xF, 0, 31, 0), 1);
     u.Word(0xFFFF);
     ASSERT_TRUE(Read(u));
     ASSERT_EQ(ctx->m_vType10Decls.Size(), 2u + 4u);  // the start-up samplers 31 and 28 first
@@ -95,7 +97,7 @@ TEST_F(ReaderTest, PixelInputsWriteTheDeclarationTable) {
     settings.ulInputMask = 0x6ull << 12;  // usage index 3 of usage 5: mask 0b0110
     ctx->m_auiDeclTable[5][0] = 0xABCD0000;
     Stream s(kPixel);
-    s.Decl(0x8008, 7, DeclWord(0x3, 0, 10, 0), 1)    // register 0, and a second entry with index 2
+    s.Decl(0x8008, 7, DeclWord(0x3, 0, 10, 0), 1)     // register 0, and a second entry with index 2
         .Decl(0x8008, 8, DeclWord(0x5, 0, 10, 2), 1)  // register 2, no second entry
         .Decl(0x8008, 9, DeclWord(0xF, 0, 5, 3), 1)   // register 3
         .Word(0xFFFF);
@@ -181,7 +183,7 @@ TEST_F(ReaderTest, ConstantRecords) {
 TEST_F(ReaderTest, BoundConstantDeclarationsRenumberTheirConstants) {
     Stream s(kVertex);
     s.Constant(20, 2, 0).Constant(21, 2, 0).Constant(22, 2, 0).Constant(23, 2, 0);
-    s.Decl(0x800A, 99, DeclWord(0xF, 0, 30, 0), 1);                 // register 0, not bound
+    s.Decl(0x800A, 99, DeclWord(0xF, 0, 30, 0), 1);                     // register 0, not bound
     s.Decl(0x800A, 21, DeclWord(0xF, 0, 30, 0, 0, 1), 2).Word(0xFFFF);  // registers 1 and 2, bound
     ASSERT_TRUE(Read(s));
     EXPECT_EQ(ctx->m_vConstants[0].m_uiRegister, 20u);
@@ -211,14 +213,14 @@ TEST_F(ReaderTest, MalformedStreamsFail) {
     rows.push_back({"instruction straight into the main program", Stream(kVertex).Add(mov).Word(0xFFFF), true});
     rows.push_back({"group end closing the main program", Stream(kVertex).Add(Op(26)).Word(0xFFFF), false});
     rows.push_back({"block end without a block", Stream(kVertex).Add(Op(0x8007)).Word(0xFFFF), false});
-    rows.push_back({"block end closing a group", Stream(kVertex).Add(Op(28, {}, Reg(18, 0))).Add(Op(0x8007)).Word(0xFFFF),
-                    false});
-    rows.push_back({"instruction after the main program's end",
-                    Stream(kVertex).Begin().End().Add(mov).Word(0xFFFF), false});
+    rows.push_back(
+        {"block end closing a group", Stream(kVertex).Add(Op(28, {}, Reg(18, 0))).Add(Op(0x8007)).Word(0xFFFF), false});
+    rows.push_back(
+        {"instruction after the main program's end", Stream(kVertex).Begin().End().Add(mov).Word(0xFFFF), false});
     rows.push_back({"function left open", Stream(kVertex).Begin().Add(mov).Word(0xFFFF), false});
     rows.push_back({"loop left open", Stream(kVertex).Begin().Add(Op(35)).End().Word(0xFFFF), false});
-    rows.push_back({"unconvertible operand", Stream(kVertex).Begin().Add(Op(1, Reg(1, 5, 0xF))).End().Word(0xFFFF),
-                    false});
+    rows.push_back(
+        {"unconvertible operand", Stream(kVertex).Begin().Add(Op(1, Reg(1, 5, 0xF))).End().Word(0xFFFF), false});
     rows.push_back({"unconvertible operand of an unknown opcode",
                     Stream(kVertex).Begin().Add(Op(0x103, {}, Reg(2, 5))).End().Word(0xFFFF), false});
     for (Row& r : rows) {

@@ -45,11 +45,11 @@ protected:
 
 TEST_F(ChainTest, Vs10DeclaresWhatItReads) {
     std::string vs2;
-    const std::string vs3 = Vertex({D3DVS_VERSION(1, 0), D3DSIO_ADD, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_INPUT, 0),
-                                    Src(D3DSPR_INPUT, 3), D3DSIO_MOV, Dst(D3DSPR_RASTOUT, 0), Src(D3DSPR_TEMP, 0),
-                                    D3DSIO_MOV, Dst(D3DSPR_TEXCRDOUT, 0), Src(D3DSPR_INPUT, 7), D3DSIO_MOV,
-                                    Dst(D3DSPR_TEMP, 1), Src(D3DSPR_CONST, 4)},
-                                   &vs2);
+    const std::string vs3 =
+        Vertex({D3DVS_VERSION(1, 0), D3DSIO_ADD, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_INPUT, 0), Src(D3DSPR_INPUT, 3),
+                D3DSIO_MOV, Dst(D3DSPR_RASTOUT, 0), Src(D3DSPR_TEMP, 0), D3DSIO_MOV, Dst(D3DSPR_TEXCRDOUT, 0),
+                Src(D3DSPR_INPUT, 7), D3DSIO_MOV, Dst(D3DSPR_TEMP, 1), Src(D3DSPR_CONST, 4)},
+               &vs2);
     EXPECT_EQ(vs2, Listing({"dcl_position v0", "dcl_normal v3", "dcl_texcoord0 v7", "add r0, v0, v3", "mov oPos, r0",
                             "mov oT0, v7", "mov r1, c4"}));
     EXPECT_EQ(vs3, Listing({"dcl_position o0", "dcl_texcoord0 o5", "dcl_position v0", "dcl_normal v3",
@@ -68,12 +68,11 @@ TEST_F(ChainTest, Vs11KeepsItsOwnDeclarations) {
 // two writes) and o8 declarations first; colour writes saturate; a
 // texture-coordinate output read as a source becomes o(n + 5).
 TEST_F(ChainTest, Vs30OutputDeclarations) {
-    const std::string vs3 = Vertex({D3DVS_VERSION(2, 0), D3DSIO_MOV, Dst(D3DSPR_RASTOUT, 0), Src(D3DSPR_INPUT, 0),
-                                    D3DSIO_MOV, Dst(D3DSPR_ATTROUT, 0, XYZ), Src(D3DSPR_INPUT, 1), D3DSIO_MOV,
-                                    Dst(D3DSPR_ATTROUT, 0, W_), Src(D3DSPR_CONST, 0), D3DSIO_MOV,
-                                    Dst(D3DSPR_TEXCRDOUT, 3, XY), Src(D3DSPR_INPUT, 2), D3DSIO_ADD,
-                                    Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEXCRDOUT, 3, 0x1B, D3DSPSM_NEG),
-                                    Src(D3DSPR_CONST, 1)});
+    const std::string vs3 =
+        Vertex({D3DVS_VERSION(2, 0), D3DSIO_MOV, Dst(D3DSPR_RASTOUT, 0), Src(D3DSPR_INPUT, 0), D3DSIO_MOV,
+                Dst(D3DSPR_ATTROUT, 0, XYZ), Src(D3DSPR_INPUT, 1), D3DSIO_MOV, Dst(D3DSPR_ATTROUT, 0, W_),
+                Src(D3DSPR_CONST, 0), D3DSIO_MOV, Dst(D3DSPR_TEXCRDOUT, 3, XY), Src(D3DSPR_INPUT, 2), D3DSIO_ADD,
+                Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEXCRDOUT, 3, 0x1B, D3DSPSM_NEG), Src(D3DSPR_CONST, 1)});
     EXPECT_EQ(vs3, Listing({"dcl_position o0", "dcl_color0 o3", "dcl_texcoord3 o8.xy", "mov o0, v0",
                             "mov_sat o3.xyz, v1", "mov_sat o3.w, c0", "mov o8.xy, v2", "add r0, -o8.wzyx, c1"}));
     // Nothing written, nothing declared.
@@ -91,8 +90,8 @@ TEST_F(ChainTest, Ps1xRecords) {
     iface.auiSlots[0] = 2u << 6;  // stage 0 reads coordinate set 2
     iface.auiSlots[2] = 1;        // slot 2 projects
     iface.SetCoordMask(2, 0x3);
-    const Tokens t = {D3DPS_VERSION(1, 1), D3DSIO_TEXCOORD, Dst(D3DSPR_TEXTURE, 1), D3DSIO_MOV, Dst(D3DSPR_TEMP, 0),
-                      Src(D3DSPR_TEXTURE, 1)};
+    const Tokens t = {D3DPS_VERSION(1, 1), D3DSIO_TEXCOORD,     Dst(D3DSPR_TEXTURE, 1),
+                      D3DSIO_MOV,          Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEXTURE, 1)};
     TokenReader r = Reader(t);
     PsTranslator1x* p = MNew<PsTranslator1x>();
     ASSERT_EQ(p->Parse(&r, &iface), 1u);
@@ -128,8 +127,13 @@ TEST_F(ChainTest, Ps2xAndPs30Records) {
     iface.SetCoordMask(2, 0x5);
     // 2.x: centroid on t2 marks record 6 only; colour records without the
     // flag have byte 1 = 0 and byte 0 = 15.
-    const Tokens t2 = {D3DPS_VERSION(2, 0), D3DSIO_DCL, Dcl(0), Dst(D3DSPR_TEXTURE, 2, XYZW, D3DSPDM_MSAMPCENTROID),
-                       D3DSIO_DCL, Dcl(0), Dst(D3DSPR_INPUT, 0)};
+    const Tokens t2 = {D3DPS_VERSION(2, 0),
+                       D3DSIO_DCL,
+                       Dcl(0),
+                       Dst(D3DSPR_TEXTURE, 2, XYZW, D3DSPDM_MSAMPCENTROID),
+                       D3DSIO_DCL,
+                       Dcl(0),
+                       Dst(D3DSPR_INPUT, 0)};
     TokenReader r2 = Reader(t2);
     PsTranslator2x* p2 = MNew<PsTranslator2x>();
     ASSERT_EQ(p2->Parse(&r2, &iface), 1u);
@@ -150,8 +154,12 @@ TEST_F(ChainTest, Ps2xAndPs30Records) {
     // 3.0: texcoord2 .xy centroid under field 0b0101 gives 0b0001 and the
     // centroid flag; a colour declaration without the flag keeps mask 0 and
     // sets colour and centroid.
-    const Tokens t3 = {D3DPS_VERSION(3, 0), D3DSIO_DCL, Dcl(D3DDECLUSAGE_TEXCOORD, 2),
-                       Dst(D3DSPR_INPUT, 4, XY, D3DSPDM_MSAMPCENTROID), D3DSIO_DCL, Dcl(D3DDECLUSAGE_COLOR, 0),
+    const Tokens t3 = {D3DPS_VERSION(3, 0),
+                       D3DSIO_DCL,
+                       Dcl(D3DDECLUSAGE_TEXCOORD, 2),
+                       Dst(D3DSPR_INPUT, 4, XY, D3DSPDM_MSAMPCENTROID),
+                       D3DSIO_DCL,
+                       Dcl(D3DDECLUSAGE_COLOR, 0),
                        Dst(D3DSPR_INPUT, 1)};
     TokenReader r3 = Reader(t3);
     ASSERT_EQ(p3->Parse(&r3, &iface), 1u);
@@ -211,11 +219,11 @@ const std::vector<PixelCase>& PixelCases() {
          Listing({"dcl_volume_u2 s0", "dcl t0", "mov r15, t0.xyzz", "texldp r8, r15, s0", "mov_sat oC0, r8"})},
         {"texm3x3pad, texm3x3pad, texm3x3tex",
          {v11, D3DSIO_TEX, Dst(D3DSPR_TEXTURE, 0), D3DSIO_TEXM3x3PAD, Dst(D3DSPR_TEXTURE, 1), Src(D3DSPR_TEXTURE, 0),
-          D3DSIO_TEXM3x3PAD, Dst(D3DSPR_TEXTURE, 2), Src(D3DSPR_TEXTURE, 0), D3DSIO_TEXM3x3TEX,
-          Dst(D3DSPR_TEXTURE, 3), Src(D3DSPR_TEXTURE, 0)},
+          D3DSIO_TEXM3x3PAD, Dst(D3DSPR_TEXTURE, 2), Src(D3DSPR_TEXTURE, 0), D3DSIO_TEXM3x3TEX, Dst(D3DSPR_TEXTURE, 3),
+          Src(D3DSPR_TEXTURE, 0)},
          Listing({"dcl_volume_u4 s3", "dcl t3", "dcl t2", "dcl t1", "dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0",
-                  "dp3 r1.x, r0, t1", "dp3 r1.y, r0, t2", "dp3 r1.z, r0, t3", "mov r1.w, c31969.x",
-                  "texld r3, r1, s3", "mov_sat oC0, r8"})},
+                  "dp3 r1.x, r0, t1", "dp3 r1.y, r0, t2", "dp3 r1.z, r0, t3", "mov r1.w, c31969.x", "texld r3, r1, s3",
+                  "mov_sat oC0, r8"})},
         {"texm3x2pad, texm3x2depth",
          {D3DPS_VERSION(1, 3), D3DSIO_TEX, Dst(D3DSPR_TEXTURE, 0), D3DSIO_TEXM3x2PAD, Dst(D3DSPR_TEXTURE, 1),
           Src(D3DSPR_TEXTURE, 0), D3DSIO_TEXM3x2DEPTH, Dst(D3DSPR_TEXTURE, 2), Src(D3DSPR_TEXTURE, 0)},
@@ -236,8 +244,8 @@ const std::vector<PixelCase>& PixelCases() {
                   "mad_sat r16.x, r16.z, c31746.x, c31746.y", "mul r1.xyz, r1, r16.x", "mov_sat oC0, r8"})},
         {"texm3x3spec reads its eye from the constant",
          {v11, D3DSIO_TEX, Dst(D3DSPR_TEXTURE, 0), D3DSIO_TEXM3x3PAD, Dst(D3DSPR_TEXTURE, 1), Src(D3DSPR_TEXTURE, 0),
-          D3DSIO_TEXM3x3PAD, Dst(D3DSPR_TEXTURE, 2), Src(D3DSPR_TEXTURE, 0), D3DSIO_TEXM3x3SPEC,
-          Dst(D3DSPR_TEXTURE, 3), Src(D3DSPR_TEXTURE, 0), Src(D3DSPR_CONST, 0)},
+          D3DSIO_TEXM3x3PAD, Dst(D3DSPR_TEXTURE, 2), Src(D3DSPR_TEXTURE, 0), D3DSIO_TEXM3x3SPEC, Dst(D3DSPR_TEXTURE, 3),
+          Src(D3DSPR_TEXTURE, 0), Src(D3DSPR_CONST, 0)},
          Listing({"dcl_volume_u2 s3", "dcl t3", "dcl t2", "dcl t1", "dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0",
                   "dp3 r1.x, r0, t1", "dp3 r1.y, r0, t2", "dp3 r1.z, r0, t3", "dp3_x2 r2, r1, c0", "mul r2, r1, r2",
                   "dp3 r1, r1, r1", "mul r1, r1, c0", "sub r1, r2, r1", "mov r1.w, t3", "texld r3, r1, s3",
@@ -246,10 +254,17 @@ const std::vector<PixelCase>& PixelCases() {
          {v11, D3DSIO_TEX, Dst(D3DSPR_TEXTURE, 0), D3DSIO_TEXM3x3PAD, Dst(D3DSPR_TEXTURE, 1), Src(D3DSPR_TEXTURE, 0),
           D3DSIO_TEXM3x3PAD, Dst(D3DSPR_TEXTURE, 2), Src(D3DSPR_TEXTURE, 0), D3DSIO_TEXM3x3VSPEC,
           Dst(D3DSPR_TEXTURE, 3), Src(D3DSPR_TEXTURE, 0)},
-         Listing({"dcl_volume_u2 s3", "dcl t3", "dcl t2", "dcl t1", "dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0",
-                  "dp3 r1.x, r0, t1", "dp3 r1.y, r0, t2", "dp3 r1.z, r0, t3", "mov r3.x, t1.w", "mov r3.y, t2.w",
-                  "mov r3.z, t3.w", "dp3_x2 r2, r1, r3", "mul r2, r1, r2", "dp3 r1, r1, r1", "mul r1, r1, r3",
-                  "sub r1, r2, r1", "mov r1.w, t3", "texld r3, r1, s3", "mov_sat oC0, r8"})},
+         Listing({"dcl_volume_u2 s3", "dcl t3",
+                  "dcl t2",           "dcl t1",
+                  "dcl_volume_u2 s0", "dcl t0",
+                  "texld r0, t0, s0", "dp3 r1.x, r0, t1",
+                  "dp3 r1.y, r0, t2", "dp3 r1.z, r0, t3",
+                  "mov r3.x, t1.w",   "mov r3.y, t2.w",
+                  "mov r3.z, t3.w",   "dp3_x2 r2, r1, r3",
+                  "mul r2, r1, r2",   "dp3 r1, r1, r1",
+                  "mul r1, r1, r3",   "sub r1, r2, r1",
+                  "mov r1.w, t3",     "texld r3, r1, s3",
+                  "mov_sat oC0, r8"})},
         {"texdepth",
          {v14, D3DSIO_TEXDEPTH, Dst(D3DSPR_TEMP, 5)},
          Listing({"mul r13.z, r13.y, r13.y", "cmp r13.xy, -r13.z, c31969.z, r13", "rcp r13.y, r13.y",
@@ -277,10 +292,26 @@ TEST_F(ChainTest, EveryTruncationIsClean) {
                        Dst(D3DSPR_RASTOUT, 0), Src(D3DSPR_INPUT, 0), Src(D3DSPR_CONST, 0), D3DSIO_MOV,
                        Dst(D3DSPR_ATTROUT, 0), Src(D3DSPR_CONST, 4) | D3DSHADER_ADDRMODE_RELATIVE,
                        D3DSIO_COMMENT | (2u << 16), 1, 2, D3DSIO_END});
-    streams.push_back({D3DPS_VERSION(3, 0), D3DSIO_DCL, Dcl(D3DDECLUSAGE_TEXCOORD, 1), Dst(D3DSPR_INPUT, 1),
-                       D3DSIO_DCL, Dcl(0, 0, D3DSTT_2D), Dst(D3DSPR_SAMPLER, 0), D3DSIO_DEF, Dst(D3DSPR_CONST, 0), 1, 2,
-                       3, 4, D3DSIO_TEX, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_INPUT, 1), Src(D3DSPR_SAMPLER, 0), D3DSIO_MOV,
-                       Dst(D3DSPR_COLOROUT, 0), Src(D3DSPR_TEMP, 0)});
+    streams.push_back({D3DPS_VERSION(3, 0),
+                       D3DSIO_DCL,
+                       Dcl(D3DDECLUSAGE_TEXCOORD, 1),
+                       Dst(D3DSPR_INPUT, 1),
+                       D3DSIO_DCL,
+                       Dcl(0, 0, D3DSTT_2D),
+                       Dst(D3DSPR_SAMPLER, 0),
+                       D3DSIO_DEF,
+                       Dst(D3DSPR_CONST, 0),
+                       1,
+                       2,
+                       3,
+                       4,
+                       D3DSIO_TEX,
+                       Dst(D3DSPR_TEMP, 0),
+                       Src(D3DSPR_INPUT, 1),
+                       Src(D3DSPR_SAMPLER, 0),
+                       D3DSIO_MOV,
+                       Dst(D3DSPR_COLOROUT, 0),
+                       Src(D3DSPR_TEMP, 0)});
     for (const Tokens& full : streams) {
         for (size_t n = 0; n <= full.size(); ++n) {
             // A buffer of exactly n tokens, so any read past it is caught.

@@ -19,7 +19,9 @@ uint32_t Stream(uint32_t n) { return Token(D3DVSD_TOKEN_STREAM) | (n << D3DVSD_S
 uint32_t Reg(uint32_t reg, uint32_t type) {
     return Token(D3DVSD_TOKEN_STREAMDATA) | (reg << D3DVSD_VERTEXREGSHIFT) | (type << D3DVSD_DATATYPESHIFT);
 }
-uint32_t Skip(uint32_t n) { return Token(D3DVSD_TOKEN_STREAMDATA) | D3DVSD_DATALOADTYPEMASK | (n << D3DVSD_SKIPCOUNTSHIFT); }
+uint32_t Skip(uint32_t n) {
+    return Token(D3DVSD_TOKEN_STREAMDATA) | D3DVSD_DATALOADTYPEMASK | (n << D3DVSD_SKIPCOUNTSHIFT);
+}
 uint32_t Const(uint32_t address, uint32_t count) {
     return Token(D3DVSD_TOKEN_CONSTMEM) | (count << D3DVSD_CONSTCOUNTSHIFT) | (address << D3DVSD_CONSTADDRESSSHIFT);
 }
@@ -34,10 +36,10 @@ protected:
 
 TEST_F(Decl8Test, StreamsRegistersAndSkips) {
     NotifierB d;
-    ASSERT_EQ(Fill(d, {Stream(0), Reg(D3DVSDE_POSITION, D3DVSDT_FLOAT3), Skip(1), Reg(D3DVSDE_NORMAL, D3DVSDT_FLOAT3),
-                       Stream(1), Reg(D3DVSDE_TEXCOORD2, D3DVSDT_SHORT2), Reg(D3DVSDE_NORMAL2, D3DVSDT_D3DCOLOR),
-                       kEnd}),
-              1u);
+    ASSERT_EQ(
+        Fill(d, {Stream(0), Reg(D3DVSDE_POSITION, D3DVSDT_FLOAT3), Skip(1), Reg(D3DVSDE_NORMAL, D3DVSDT_FLOAT3),
+                 Stream(1), Reg(D3DVSDE_TEXCOORD2, D3DVSDT_SHORT2), Reg(D3DVSDE_NORMAL2, D3DVSDT_D3DCOLOR), kEnd}),
+        1u);
     ASSERT_EQ(d.uiElementCount, 4u);
     EXPECT_EQ(B::kOffset.Get(d.aElements[1].uiPacked), 4u);  // 16 bytes
     EXPECT_EQ(B::kUsage.Get(d.aElements[1].uiPacked), 3u);
@@ -69,14 +71,14 @@ TEST_F(Decl8Test, ConstantBlocksAndRefusals) {
     NotifierB onlyConst;
     EXPECT_EQ(Fill(onlyConst, {Const(0, 1), 0, 0, 0, 0, kEnd}), 0u);
     const std::vector<std::vector<uint32_t>> bad = {
-        {Reg(0, D3DVSDT_FLOAT3)},                            // no stream
-        {Stream(0), Reg(17, D3DVSDT_FLOAT3)},                // register above 16
-        {Stream(0), Reg(0, 8)},                              // data type above 7
-        {Stream(0), Reg(0, D3DVSDT_FLOAT1), Stream(0)},      // a stream selected again
-        {Stream(0) | D3DVSD_STREAMTESSMASK},                 // tessellator stream
+        {Reg(0, D3DVSDT_FLOAT3)},                        // no stream
+        {Stream(0), Reg(17, D3DVSDT_FLOAT3)},            // register above 16
+        {Stream(0), Reg(0, 8)},                          // data type above 7
+        {Stream(0), Reg(0, D3DVSDT_FLOAT1), Stream(0)},  // a stream selected again
+        {Stream(0) | D3DVSD_STREAMTESSMASK},             // tessellator stream
         {Token(D3DVSD_TOKEN_TESSELLATOR)},
         {Token(D3DVSD_TOKEN_EXT)},
-        {Stream(0), Reg(0, D3DVSDT_FLOAT1), Const(0, 0)},    // constant count 0
+        {Stream(0), Reg(0, D3DVSDT_FLOAT1), Const(0, 0)},           // constant count 0
         {Stream(0), Reg(0, D3DVSDT_FLOAT1), Const(0, 2), 1, 2, 3},  // data past the buffer
     };
     for (const auto& b : bad) {

@@ -18,7 +18,8 @@ namespace fetest {
 using Tokens = std::vector<uint32_t>;
 
 inline uint32_t RegType(uint32_t type) {
-    return ((type << D3DSP_REGTYPE_SHIFT) & D3DSP_REGTYPE_MASK) | ((type << D3DSP_REGTYPE_SHIFT2) & D3DSP_REGTYPE_MASK2);
+    return ((type << D3DSP_REGTYPE_SHIFT) & D3DSP_REGTYPE_MASK) |
+           ((type << D3DSP_REGTYPE_SHIFT2) & D3DSP_REGTYPE_MASK2);
 }
 // Destination: register, write mask (bits x=1..w=8), result modifier, shift.
 inline uint32_t Dst(uint32_t type, uint32_t reg, uint32_t mask = 15, uint32_t mod = 0, uint32_t shift = 0) {

@@ -71,7 +71,8 @@ protected:
     std::string Body(VsTranslator2x& p) {
         std::string s;
         for (MUINT32 i = 0; i < p.m_uiCount; ++i)
-            if (p.m_apInstructions[i]->m_uiOpcode != D3DSIO_DCL) s += irprint::Instruction(*p.m_apInstructions[i]) + "\n";
+            if (p.m_apInstructions[i]->m_uiOpcode != D3DSIO_DCL)
+                s += irprint::Instruction(*p.m_apInstructions[i]) + "\n";
         return s;
     }
 
@@ -102,7 +103,8 @@ TEST_F(FixedFunctionTest, StageCases) {
     };
     const Case cases[] = {
         {"modulate texture and diffuse, alpha from the texture",
-         {{ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), AlphaField(D3DTOP_SELECTARG1, D3DTA_TEXTURE), true},
+         {{ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), AlphaField(D3DTOP_SELECTARG1, D3DTA_TEXTURE),
+           true},
           {ColourField(D3DTOP_DISABLE), AlphaField(D3DTOP_DISABLE), true}},
          Listing({"tex t0", "mul_sat r0.xyz, t0, v0", "mov_sat r0.w, t0.w"})},
         {"bump map then modulate",
@@ -118,17 +120,20 @@ TEST_F(FixedFunctionTest, StageCases) {
           {ColourField(D3DTOP_SELECTARG1, D3DTA_TEMP), AlphaField(D3DTOP_SELECTARG1, D3DTA_TEMP), true}},
          Listing({"mov_sat r1.xyz, v0", "nop", "mov_sat r0, r1"})},
         {"an unbound texture ends the stages",
-         {{ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), AlphaField(D3DTOP_SELECTARG1, D3DTA_TEXTURE), false}},
+         {{ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), AlphaField(D3DTOP_SELECTARG1, D3DTA_TEXTURE),
+           false}},
          Listing({"mov_sat r0, v0"})},
         {"a last bump stage samples nothing",
          {{ColourField(D3DTOP_BUMPENVMAP, D3DTA_TEXTURE, D3DTA_CURRENT), AlphaField(D3DTOP_DISABLE), true}},
          Listing({"nop", "mov_sat r0, v0"})},
         {"add signed with a complemented argument, dot3 with sign-scaled arguments",
          {{ColourField(D3DTOP_ADDSIGNED, D3DTA_DIFFUSE, D3DTA_TFACTOR | D3DTA_COMPLEMENT), AlphaField(0), true},
-          {ColourField(D3DTOP_DOTPRODUCT3, D3DTA_CURRENT, D3DTA_SPECULAR), AlphaField(D3DTOP_SELECTARG1, D3DTA_DIFFUSE), true}},
+          {ColourField(D3DTOP_DOTPRODUCT3, D3DTA_CURRENT, D3DTA_SPECULAR), AlphaField(D3DTOP_SELECTARG1, D3DTA_DIFFUSE),
+           true}},
          Listing({"mad_sat r0.xyz, c31969.w, -c31744_bx2, v0", "nop", "dp3_sat r0, r0_bx2, v1_bx2", "nop"})},
         {"blend current alpha and the stage constant",
-         {{ColourField(D3DTOP_BLENDCURRENTALPHA, D3DTA_CONSTANT, D3DTA_DIFFUSE), AlphaField(D3DTOP_ADD, D3DTA_DIFFUSE, D3DTA_SPECULAR), true}},
+         {{ColourField(D3DTOP_BLENDCURRENTALPHA, D3DTA_CONSTANT, D3DTA_DIFFUSE),
+           AlphaField(D3DTOP_ADD, D3DTA_DIFFUSE, D3DTA_SPECULAR), true}},
          Listing({"lrp_sat r0.xyz, v0.w, c31761, v0", "add_sat r0.w, v0.w, v1.w"})},
     };
     for (const Case& c : cases) {
@@ -158,7 +163,8 @@ TEST_F(FixedFunctionTest, BuiltTexbemReadsTheBumpStage) {
 }
 
 TEST_F(FixedFunctionTest, StageProgramsThroughTheChain) {
-    SetStages({{ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), AlphaField(D3DTOP_SELECTARG1, D3DTA_TEXTURE), true},
+    SetStages({{ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE),
+                AlphaField(D3DTOP_SELECTARG1, D3DTA_TEXTURE), true},
                {ColourField(D3DTOP_DISABLE), AlphaField(D3DTOP_DISABLE), true}});
     iface.SetCoordMask(0, 3);
     PixelFrontEnd fe;
@@ -166,9 +172,8 @@ TEST_F(FixedFunctionTest, StageProgramsThroughTheChain) {
     ASSERT_EQ(fe.Translate(pixel, nullptr, &iface, &out), 1u);
     EXPECT_EQ(fe.Stage1()->m_uiSourceVersion, 0u);
     // A program built from stages ends with an unsaturated move to oC0.
-    EXPECT_EQ(irprint::Program(*fe.Stage2()),
-              Listing({"dcl v0", "dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0", "mul_sat r8.xyz, r0, v0",
-                       "mov_sat r8.w, r0.w", "mov oC0, r8"}));
+    EXPECT_EQ(irprint::Program(*fe.Stage2()), Listing({"dcl v0", "dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0",
+                                                       "mul_sat r8.xyz, r0, v0", "mov_sat r8.w, r0.w", "mov oC0, r8"}));
     EXPECT_EQ(out->GetMember(2)->CoordMask(), 3u);
     delete out;
 }
@@ -177,14 +182,15 @@ TEST_F(FixedFunctionTest, AStageProgramsLastWholeWriteStillEndsWithAMove) {
     // One stage whose colour and alpha operations merge into one write of
     // all four components: the move to oC0 still follows it, unsaturated,
     // rather than the write going to oC0 itself.
-    SetStages({{ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), AlphaField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), true},
+    SetStages({{ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE),
+                AlphaField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), true},
                {ColourField(D3DTOP_DISABLE), AlphaField(D3DTOP_DISABLE), true}});
     iface.SetCoordMask(0, 3);
     PixelFrontEnd fe;
     PsTranslator30* out = nullptr;
     ASSERT_EQ(fe.Translate(pixel, nullptr, &iface, &out), 1u);
-    EXPECT_EQ(irprint::Program(*fe.Stage2()),
-              Listing({"dcl v0", "dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0", "mul_sat r8, r0, v0", "mov oC0, r8"}));
+    EXPECT_EQ(irprint::Program(*fe.Stage2()), Listing({"dcl v0", "dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0",
+                                                       "mul_sat r8, r0, v0", "mov oC0, r8"}));
     delete out;
 }
 
@@ -223,7 +229,8 @@ TEST_F(FixedFunctionTest, FragmentState) {
     PixelFrontEnd fe;
     PsTranslator30* out = nullptr;
     ASSERT_EQ(fe.Translate(pixel, nullptr, &iface, &out), 1u);
-    EXPECT_EQ(irprint::Program(*fe.Stage2()), Listing({"dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0", "mov_sat oC0, r0"}));
+    EXPECT_EQ(irprint::Program(*fe.Stage2()),
+              Listing({"dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0", "mov_sat oC0, r0"}));
     delete out;
     pixel->poFixed = nullptr;
 }
@@ -282,7 +289,8 @@ TEST_F(FixedFunctionTest, PointListWithNothingElse) {
 }
 
 TEST_F(FixedFunctionTest, BlendingAndTweening) {
-    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}});
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+             {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}});
     struct Case {
         const char* name;
         uint32_t matrices, indices;
@@ -327,26 +335,27 @@ TEST_F(FixedFunctionTest, BlendingAndTweening) {
     VsTranslator2x* p = MNew<VsTranslator2x>();
     p->Reset();
     EXPECT_EQ(p->EmitPosition(vertex, decl, desc), 1u);
-    EXPECT_EQ(irprint::Program(*p), Listing({"m4x4 r3, v0, c2", "mov r0, c1", "sub r5.x, c31969.z, v2.x",
-                                             "mul r3, r3, v2.x", "m4x4 r6, v0, c9", "mad r3, r6, r5.x, r3",
-                                             "m4x4 oPos, r3, c30"}));
+    EXPECT_EQ(irprint::Program(*p),
+              Listing({"m4x4 r3, v0, c2", "mov r0, c1", "sub r5.x, c31969.z, v2.x", "mul r3, r3, v2.x",
+                       "m4x4 r6, v0, c9", "mad r3, r6, r5.x, r3", "m4x4 oPos, r3, c30"}));
     delete p;
 }
 
 TEST_F(FixedFunctionTest, OneDirectionalLight) {
-    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}});
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+             {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}});
     RsLightRecord l{};
     l.uiType = 3;
     ASSERT_TRUE(lighting->oActive.Append(l));
     lighting->uiBits = 1 | (1u << 1);  // on, one light
     VsTranslator2x* p = MNew<VsTranslator2x>();
     ASSERT_EQ(p->BuildFixedFunction(vertex, lighting, decl, &desc), 1u);
-    EXPECT_EQ(Body(*p), Listing({"m3x3 r0.xyz, v1, c6", "m4x4 oPos, v0, c2", "mad r12.xyz, c68, c75, c70",
-                                 "mov r13, c31969.x", "mov r5.x, c31969.z", "mul r0.xyz, r0, c190.x",
-                                 "dp3 r6.x, r0, c77", "dp3 r6.y, r0, c81", "mov r6.w, c69.w", "lit r6, r6",
-                                 "mad r10, c78, r6.y, c80", "mul r11, c79, r6.z", "mad r12, r10, r5.x, r12",
-                                 "mad r13, r11, r5.x, r13", "mul r0.xyz, r0, c190.x", "add_sat oD0.xyz, r12, r13",
-                                 "mov oD0.w, c67"}));
+    EXPECT_EQ(Body(*p),
+              Listing({"m3x3 r0.xyz, v1, c6", "m4x4 oPos, v0, c2", "mad r12.xyz, c68, c75, c70", "mov r13, c31969.x",
+                       "mov r5.x, c31969.z", "mul r0.xyz, r0, c190.x", "dp3 r6.x, r0, c77", "dp3 r6.y, r0, c81",
+                       "mov r6.w, c69.w", "lit r6, r6", "mad r10, c78, r6.y, c80", "mul r11, c79, r6.z",
+                       "mad r12, r10, r5.x, r12", "mad r13, r11, r5.x, r13", "mul r0.xyz, r0, c190.x",
+                       "add_sat oD0.xyz, r12, r13", "mov oD0.w, c67"}));
     delete p;
     // On with no lights and separate specular.
     lighting->uiBits = 1 | (1u << 10);
@@ -363,7 +372,8 @@ TEST_F(FixedFunctionTest, OneDirectionalLight) {
 }
 
 TEST_F(FixedFunctionTest, LightingOffCopiesColours) {
-    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1}});
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+             {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1}});
     VsTranslator2x* p = MNew<VsTranslator2x>();
     ASSERT_EQ(p->BuildFixedFunction(vertex, lighting, decl, &desc), 1u);
     EXPECT_EQ(Body(*p), Listing({"m4x4 oPos, v0, c2", "mov oD1, v6"}));
@@ -381,16 +391,35 @@ TEST_F(FixedFunctionTest, TexCoordCases) {
     };
     using D = VsFixedFunctionDesc;
     const Case cases[] = {
-        {"transform count 2, projected", false, D::kProjection, {2 | 8}, 0,
+        {"transform count 2, projected",
+         false,
+         D::kProjection,
+         {2 | 8},
+         0,
          Listing({"mov oT0.yz, c1", "dp4 oT0.x, v7, c34", "dp4 oT0.w, v7, c35"})},
         {"two pass-through stages on set 0", false, 0, {0, 0}, 0, Listing({"mov oT0, v7"})},
-        {"index fields 1, 2, 0", false, 0, {0, 0, 0}, 1 | 2 << 3, Listing({"mov oT1, v8", "mov oT2, v9", "mov oT0, v7"})},
-        {"object-linear s and t", true, 0, {(1u << 7) | (1u << 8) | (1u << 11) | (1u << 15)}, 0,
+        {"index fields 1, 2, 0",
+         false,
+         0,
+         {0, 0, 0},
+         1 | 2 << 3,
+         Listing({"mov oT1, v8", "mov oT2, v9", "mov oT0, v7"})},
+        {"object-linear s and t",
+         true,
+         0,
+         {(1u << 7) | (1u << 8) | (1u << 11) | (1u << 15)},
+         0,
          Listing({"mov oT0.zw, v7", "mov oT0.xy, v0"})},
-        {"camera-space normal", false, 0, {1u << 4}, 0,
-         Listing({"m3x3 r0.xyz, v1, c6", "mov r0.w, c31969.z", "m4x4 oPos, v0, c2", "mov oT0.w, c1", "mov oT0.xyz, r0"})},
+        {"camera-space normal",
+         false,
+         0,
+         {1u << 4},
+         0,
+         Listing(
+             {"m3x3 r0.xyz, v1, c6", "mov r0.w, c31969.z", "m4x4 oPos, v0, c2", "mov oT0.w, c1", "mov oT0.xyz, r0"})},
     };
-    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+             {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
              {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,7 +440,9 @@ TEST_F(FixedFunctionTest, TexCoordCases) {
         const std::string pos = "m4x4 oPos, v0, c2\n";
         if (std::string(c.name) != "camera-space normal" && body.rfind(pos, 0) == 0) body = body.substr(pos.size());
         EXPECT_EQ(body, c.listing);
-        if (std::string(c.name) == "transform count 2, projected") { EXPECT_EQ(p->GetMember(7)->ucField & 0xF, 4u); }
+        if (std::string(c.name) == "transform count 2, projected") {
+            EXPECT_EQ(p->GetMember(7)->ucField & 0xF, 4u);
+        }
         delete p;
     }
 }
@@ -427,12 +458,15 @@ TEST_F(FixedFunctionTest, FogAndPointSize) {
     const uint32_t on = 1, range = 2, exp = 1 << 5, exp2 = 2 << 5, linear = 3 << 5;
     const Case cases[] = {
         {"d3d exp", false, on | exp, 6, Listing({"mul r9.x, c188.w, r3.z", "exp oFog, -r9.x"})},
-        {"d3d exp2", false, on | exp2, 6, Listing({"mul r9.x, r3.z, r3.z", "mul r9.x, c188.w, r9.x", "exp oFog, -r9.x"})},
-        {"d3d linear, new hardware", false, on | linear, 6, Listing({"abs r9.x, r3.z", "mad oFog, c188.z, -r9.x, c188.y"})},
+        {"d3d exp2", false, on | exp2, 6,
+         Listing({"mul r9.x, r3.z, r3.z", "mul r9.x, c188.w, r9.x", "exp oFog, -r9.x"})},
+        {"d3d linear, new hardware", false, on | linear, 6,
+         Listing({"abs r9.x, r3.z", "mad oFog, c188.z, -r9.x, c188.y"})},
         {"d3d linear, generation 4", false, on | linear, 4,
          Listing({"abs r9.x, r3.z", "mad_sat oFog, c188.z, -r9.x, c188.y"})},
         {"d3d range exp", false, on | range | exp, 6,
-         Listing({"dp3 r8.z, r3, r3", "rsq r9.x, r8.z", "dst r8, r8.z, r9.x", "mul r9.x, c188.w, r8.y", "exp oFog, -r9.x"})},
+         Listing({"dp3 r8.z, r3, r3", "rsq r9.x, r8.z", "dst r8, r8.z, r9.x", "mul r9.x, c188.w, r8.y",
+                  "exp oFog, -r9.x"})},
         {"d3d range exp2", false, on | range | exp2, 6,
          Listing({"dp3 r8.z, r3, r3", "mul r9.x, c188.w, r8.z", "exp oFog, -r9.x"})},
         {"d3d range linear", false, on | range | linear, 6,
@@ -473,14 +507,15 @@ TEST_F(FixedFunctionTest, FogAndPointSize) {
     desc.m_poRasterState = raster;
     VsTranslator2x* p = MNew<VsTranslator2x>();
     ASSERT_EQ(p->BuildFixedFunction(vertex, lighting, decl, &desc), 1u);
-    EXPECT_EQ(Body(*p), Listing({"m4x4 r3, v0, c2", "m4x4 oPos, v0, c30", "dp3 r8.z, r3, r3", "rsq r9.x, r8.z",
-                                 "dst r8, r8.z, r9.x", "dp3 r5.x, r8, c31856", "rsq r5.x, r5.x",
-                                 "mul r5.x, r5.x, c31856.w", "mul r5.x, r5.x, c31839.w", "max r5.x, r5.x, c189.x",
-                                 "min oPts, r5.x, c189.y"}));
+    EXPECT_EQ(Body(*p),
+              Listing({"m4x4 r3, v0, c2", "m4x4 oPos, v0, c30", "dp3 r8.z, r3, r3", "rsq r9.x, r8.z",
+                       "dst r8, r8.z, r9.x", "dp3 r5.x, r8, c31856", "rsq r5.x, r5.x", "mul r5.x, r5.x, c31856.w",
+                       "mul r5.x, r5.x, c31839.w", "max r5.x, r5.x, c189.x", "min oPts, r5.x, c189.y"}));
     delete p;
     delete decl;
     decl = nullptr;
-    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_FLOAT1, 0, D3DDECLUSAGE_PSIZE, 0}});
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+             {0, 12, D3DDECLTYPE_FLOAT1, 0, D3DDECLUSAGE_PSIZE, 0}});
     raster->uiWord = 0;
     p = MNew<VsTranslator2x>();
     ASSERT_EQ(p->BuildFixedFunction(vertex, lighting, decl, &desc), 1u);
@@ -489,7 +524,8 @@ TEST_F(FixedFunctionTest, FogAndPointSize) {
 }
 
 TEST_F(FixedFunctionTest, Pretransformed) {
-    Declare({{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITIONT, 0}, {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1}});
+    Declare({{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITIONT, 0},
+             {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1}});
     desc.m_bPretransformed = 1;
     desc.m_bPositionOffset = 1;
     VsTranslator2x* p = MNew<VsTranslator2x>();
@@ -526,7 +562,8 @@ TEST_F(FixedFunctionTest, TwoSidedBackColours) {
 // material's specular power, front c69.w and back c73.w, with the normal
 // signed by c190.x and c190.y.
 TEST_F(FixedFunctionTest, TwoSidedLightEachSideItsOwnMaterial) {
-    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}});
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+             {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}});
     RsLightRecord l{};
     l.uiType = 3;
     ASSERT_TRUE(lighting->oActive.Append(l));
@@ -549,7 +586,8 @@ TEST_F(FixedFunctionTest, TwoSidedLightEachSideItsOwnMaterial) {
 
 // The whole vertex chain from fixed-function state.
 TEST_F(FixedFunctionTest, VertexChainFromState) {
-    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0}});
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+             {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0}});
     VertexFrontEnd fe;
     VsTranslator30* out = nullptr;
     ASSERT_EQ(fe.Translate(vertex, lighting, decl, nullptr, &desc, &out), 1u);

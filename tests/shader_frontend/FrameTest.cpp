@@ -55,20 +55,37 @@ bool AcceptsAt(TranslatorId id, uint32_t opcode, bool predicated = false) {
 TEST_F(FrameTest, EachLevelAcceptsExactlyItsInstructionSet) {
     const OpcodeSetCase cases[] = {
         {"ps1x", TranslatorId::Ps1x,
-         Join({Range(D3DSIO_NOP, D3DSIO_MUL), {D3DSIO_DP3, D3DSIO_DP4, D3DSIO_LRP},
-               Range(D3DSIO_TEXCOORD, D3DSIO_TEXM3x3TEX), {D3DSIO_TEXM3x3SPEC, D3DSIO_TEXM3x3VSPEC},
-               Range(D3DSIO_CND, D3DSIO_BEM), {D3DSIO_PHASE, D3DSIO_COMMENT}})},
+         Join({Range(D3DSIO_NOP, D3DSIO_MUL),
+               {D3DSIO_DP3, D3DSIO_DP4, D3DSIO_LRP},
+               Range(D3DSIO_TEXCOORD, D3DSIO_TEXM3x3TEX),
+               {D3DSIO_TEXM3x3SPEC, D3DSIO_TEXM3x3VSPEC},
+               Range(D3DSIO_CND, D3DSIO_BEM),
+               {D3DSIO_PHASE, D3DSIO_COMMENT}})},
         {"ps2x", TranslatorId::Ps2x,
-         Join({Range(D3DSIO_NOP, D3DSIO_MAX), {D3DSIO_EXP, D3DSIO_LOG}, Range(D3DSIO_LRP, D3DSIO_CALLNZ), {D3DSIO_RET},
-               Range(D3DSIO_LABEL, D3DSIO_DEFI), Range(D3DSIO_TEXCOORD, D3DSIO_TEX), {D3DSIO_DEF, D3DSIO_CMP},
-               Range(D3DSIO_DP2ADD, D3DSIO_SETP), {D3DSIO_BREAKP, D3DSIO_COMMENT}})},
+         Join({Range(D3DSIO_NOP, D3DSIO_MAX),
+               {D3DSIO_EXP, D3DSIO_LOG},
+               Range(D3DSIO_LRP, D3DSIO_CALLNZ),
+               {D3DSIO_RET},
+               Range(D3DSIO_LABEL, D3DSIO_DEFI),
+               Range(D3DSIO_TEXCOORD, D3DSIO_TEX),
+               {D3DSIO_DEF, D3DSIO_CMP},
+               Range(D3DSIO_DP2ADD, D3DSIO_SETP),
+               {D3DSIO_BREAKP, D3DSIO_COMMENT}})},
         {"ps30", TranslatorId::Ps30,
-         Join({Range(D3DSIO_NOP, D3DSIO_MAX), {D3DSIO_EXP, D3DSIO_LOG}, Range(D3DSIO_LRP, D3DSIO_DEFI),
-               Range(D3DSIO_TEXCOORD, D3DSIO_TEX), {D3DSIO_DEF, D3DSIO_CMP}, Range(D3DSIO_DP2ADD, D3DSIO_BREAKP),
+         Join({Range(D3DSIO_NOP, D3DSIO_MAX),
+               {D3DSIO_EXP, D3DSIO_LOG},
+               Range(D3DSIO_LRP, D3DSIO_DEFI),
+               Range(D3DSIO_TEXCOORD, D3DSIO_TEX),
+               {D3DSIO_DEF, D3DSIO_CMP},
+               Range(D3DSIO_DP2ADD, D3DSIO_BREAKP),
                {D3DSIO_COMMENT}})},
         {"sm4", TranslatorId::Sm4,
-         Join({Range(D3DSIO_NOP, D3DSIO_MAX), {D3DSIO_EXP, D3DSIO_LOG}, Range(D3DSIO_LRP, D3DSIO_DEFI),
-               Range(D3DSIO_TEXCOORD, D3DSIO_TEX), {D3DSIO_DEF, D3DSIO_CMP}, Range(D3DSIO_DP2ADD, D3DSIO_BREAKP),
+         Join({Range(D3DSIO_NOP, D3DSIO_MAX),
+               {D3DSIO_EXP, D3DSIO_LOG},
+               Range(D3DSIO_LRP, D3DSIO_DEFI),
+               Range(D3DSIO_TEXCOORD, D3DSIO_TEX),
+               {D3DSIO_DEF, D3DSIO_CMP},
+               Range(D3DSIO_DP2ADD, D3DSIO_BREAKP),
                {D3DSIO_COMMENT}})},
         {"vs1x", TranslatorId::Vs1x,
          Join({Range(D3DSIO_NOP, D3DSIO_M3x2), {D3DSIO_DCL, D3DSIO_EXPP, D3DSIO_LOGP, D3DSIO_DEF, D3DSIO_COMMENT}})},
@@ -76,8 +93,10 @@ TEST_F(FrameTest, EachLevelAcceptsExactlyItsInstructionSet) {
          Join({Range(D3DSIO_NOP, D3DSIO_DEFI),
                {D3DSIO_EXPP, D3DSIO_LOGP, D3DSIO_DEF, D3DSIO_SETP, D3DSIO_BREAKP, D3DSIO_COMMENT}})},
         {"vs30", TranslatorId::Vs30,
-         Join({Range(D3DSIO_NOP, D3DSIO_DEFI), {D3DSIO_EXPP, D3DSIO_LOGP, D3DSIO_DEF},
-               Range(D3DSIO_TEXLDD, D3DSIO_BREAKP), {D3DSIO_COMMENT}})},
+         Join({Range(D3DSIO_NOP, D3DSIO_DEFI),
+               {D3DSIO_EXPP, D3DSIO_LOGP, D3DSIO_DEF},
+               Range(D3DSIO_TEXLDD, D3DSIO_BREAKP),
+               {D3DSIO_COMMENT}})},
     };
     std::vector<uint32_t> all = Range(0, 127);
     all.push_back(D3DSIO_PHASE);
@@ -108,11 +127,15 @@ struct RegisterLevel {
 constexpr int X = -1, ANY = 2047;
 const RegisterLevel kRegisterLevels[] = {
     {"ps1x", TranslatorId::Ps1x, D3DPS_VERSION(1, 4), {5, 1, 7, 5, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X}},
-    {"ps2x", TranslatorId::Ps2x, D3DPS_VERSION(2, 0), {31, 1, 31, 7, X, X, X, 15, 3, 0, 15, X, X, X, 15, X, X, X, ANY, 0}},
-    {"ps30", TranslatorId::Ps30, D3DPS_VERSION(3, 0), {31, 9, 223, X, X, X, X, 15, 3, 0, 15, X, X, X, 15, 0, X, 1, ANY, 0}},
+    {"ps2x", TranslatorId::Ps2x, D3DPS_VERSION(2, 0), {31, 1, 31, 7, X,  X, X, 15, 3,   0,
+                                                       15, X, X,  X, 15, X, X, X,  ANY, 0}},
+    {"ps30", TranslatorId::Ps30, D3DPS_VERSION(3, 0), {31, 9, 223, X, X,  X, X, 15, 3,   0,
+                                                       15, X, X,   X, 15, 0, X, 1,  ANY, 0}},
     {"vs1x", TranslatorId::Vs1x, D3DVS_VERSION(1, 1), {11, 15, 255, 0, 2, 1, 7, X, X, X, X, X, X, X, X, X, X, X, X, X}},
-    {"vs2x", TranslatorId::Vs2x, D3DVS_VERSION(2, 0), {31, 15, 255, 0, 2, 1, 7, 15, X, X, X, X, X, X, 15, 0, X, X, ANY, 0}},
-    {"vs30", TranslatorId::Vs30, D3DVS_VERSION(3, 0), {31, 15, 255, 0, X, X, 11, 15, X, X, 3, X, X, X, 15, 0, X, X, ANY, 0}},
+    {"vs2x", TranslatorId::Vs2x, D3DVS_VERSION(2, 0), {31, 15, 255, 0, 2,  1, 7, 15, X,   X,
+                                                       X,  X,  X,   X, 15, 0, X, X,  ANY, 0}},
+    {"vs30", TranslatorId::Vs30, D3DVS_VERSION(3, 0), {31, 15, 255, 0, X,  X, 11, 15, X,   X,
+                                                       3,  X,  X,   X, 15, 0, X,  X,  ANY, 0}},
 };
 
 template <class T>
@@ -152,8 +175,10 @@ TEST_F(FrameTest, EachRegisterFileParsesToItsLimit) {
             }
         }
         // Source modifiers up to 13 pass, 14 and 15 fail, at every level.
-        EXPECT_EQ(ParseAt(l.id, {l.version, D3DSIO_MOV, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEMP, 0, 0xE4, D3DSPSM_NOT)}), 1u);
-        EXPECT_EQ(ParseAt(l.id, {l.version, D3DSIO_MOV, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEMP, 0, 0xE4, 14u << 24)}), 0u);
+        EXPECT_EQ(ParseAt(l.id, {l.version, D3DSIO_MOV, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEMP, 0, 0xE4, D3DSPSM_NOT)}),
+                  1u);
+        EXPECT_EQ(ParseAt(l.id, {l.version, D3DSIO_MOV, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEMP, 0, 0xE4, 14u << 24)}),
+                  0u);
     }
 }
 
@@ -165,8 +190,12 @@ TEST_F(FrameTest, VertexLevelCases) {
     EXPECT_EQ(ParseAt(TranslatorId::Vs1x, {v11, D3DSIO_MOV, Dst(D3DSPR_TEXCRDOUT, 8), Src(D3DSPR_INPUT, 0)}), 0u);
     EXPECT_EQ(ParseAt(TranslatorId::Vs1x, {v11, D3DSIO_MOV, Dst(D3DSPR_ATTROUT, 2), Src(D3DSPR_INPUT, 0)}), 0u);
     EXPECT_EQ(ParseAt(TranslatorId::Vs1x, {v11, D3DSIO_MOV, Dst(D3DSPR_ADDR, 1), Src(D3DSPR_INPUT, 0)}), 0u);
-    EXPECT_EQ(ParseAt(TranslatorId::Vs30, {D3DVS_VERSION(3, 0), D3DSIO_MOV, Dst(D3DSPR_OUTPUT, 12), Src(D3DSPR_INPUT, 0)}), 0u);
-    EXPECT_EQ(ParseAt(TranslatorId::Vs30, {D3DVS_VERSION(3, 0), D3DSIO_MOV, Dst(D3DSPR_OUTPUT, 11), Src(D3DSPR_INPUT, 0)}), 1u);
+    EXPECT_EQ(
+        ParseAt(TranslatorId::Vs30, {D3DVS_VERSION(3, 0), D3DSIO_MOV, Dst(D3DSPR_OUTPUT, 12), Src(D3DSPR_INPUT, 0)}),
+        0u);
+    EXPECT_EQ(
+        ParseAt(TranslatorId::Vs30, {D3DVS_VERSION(3, 0), D3DSIO_MOV, Dst(D3DSPR_OUTPUT, 11), Src(D3DSPR_INPUT, 0)}),
+        1u);
     // The pixel 3.0 level's loop register as a relative address passes; the
     // 2.x level refuses it.
     const Tokens rel30 = {D3DPS_VERSION(3, 0), D3DSIO_MOV, Dst(D3DSPR_TEMP, 0),
@@ -268,12 +297,12 @@ struct ChainCase {
 
 TEST_F(FrameTest, ChainsStartByVersion) {
     const ChainCase cases[] = {
-        {true, 0x104, true, true, true, true},    {true, 0x105, false, true, true, true},
-        {true, 0x201, false, true, true, true},   {true, 0x202, false, false, true, true},
-        {true, 0x300, false, false, true, true},  {true, 0x301, false, false, false, false},
-        {false, 0x100, true, true, true, true},   {false, 0x101, true, true, true, true},
-        {false, 0x102, false, true, true, true},  {false, 0x201, false, true, true, true},
-        {false, 0x202, false, false, true, true}, {false, 0x300, false, false, true, true},
+        {true, 0x104, true, true, true, true},      {true, 0x105, false, true, true, true},
+        {true, 0x201, false, true, true, true},     {true, 0x202, false, false, true, true},
+        {true, 0x300, false, false, true, true},    {true, 0x301, false, false, false, false},
+        {false, 0x100, true, true, true, true},     {false, 0x101, true, true, true, true},
+        {false, 0x102, false, true, true, true},    {false, 0x201, false, true, true, true},
+        {false, 0x202, false, false, true, true},   {false, 0x300, false, false, true, true},
         {false, 0x301, false, false, false, false},
     };
     for (const ChainCase& c : cases) {

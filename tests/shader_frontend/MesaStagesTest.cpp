@@ -25,9 +25,21 @@ namespace {
 
 // Stage operations and argument selectors (the published texture-stage values).
 enum : uint32_t {
-    kSelect1 = 2, kSelect2 = 3, kModulate = 4, kModulate2x = 5, kModulate4x = 6, kAdd = 7, kAddSigned = 8,
-    kAddSigned2x = 9, kSubtract = 10, kBlendDiffuseAlpha = 12, kBlendTextureAlpha = 13, kBlendFactorAlpha = 14,
-    kBlendCurrentAlpha = 16, kDot3 = 24, kLerp = 26,
+    kSelect1 = 2,
+    kSelect2 = 3,
+    kModulate = 4,
+    kModulate2x = 5,
+    kModulate4x = 6,
+    kAdd = 7,
+    kAddSigned = 8,
+    kAddSigned2x = 9,
+    kSubtract = 10,
+    kBlendDiffuseAlpha = 12,
+    kBlendTextureAlpha = 13,
+    kBlendFactorAlpha = 14,
+    kBlendCurrentAlpha = 16,
+    kDot3 = 24,
+    kLerp = 26,
 };
 enum : uint32_t { kDiffuse = 0, kCurrent = 1, kTexture = 2, kFactor = 3, kComplement = 0x10, kReplicate = 0x20 };
 
@@ -74,17 +86,23 @@ void SetCombiner(const Op& o, bool bAlpha) {
     switch (o.op) {
     case kSelect1: arg(0, o.a1); break;
     case kSelect2: arg(0, o.a2); break;
-    case kModulate: case kModulate2x: case kModulate4x:
+    case kModulate:
+    case kModulate2x:
+    case kModulate4x:
         fn = GL_MODULATE, scale = static_cast<float>(1 << (o.op - kModulate)), arg(0, o.a1), arg(1, o.a2);
         break;
     case kAdd: fn = GL_ADD, arg(0, o.a1), arg(1, o.a2); break;
-    case kAddSigned: case kAddSigned2x:
-        fn = GL_ADD_SIGNED, scale = o.op == kAddSigned2x ? 2.f : 1.f, arg(0, o.a1), arg(1, o.a2);
-        break;
+    case kAddSigned:
+    case kAddSigned2x: fn = GL_ADD_SIGNED, scale = o.op == kAddSigned2x ? 2.f : 1.f, arg(0, o.a1), arg(1, o.a2); break;
     case kSubtract: fn = GL_SUBTRACT, arg(0, o.a1), arg(1, o.a2); break;
-    case kBlendDiffuseAlpha: case kBlendTextureAlpha: case kBlendFactorAlpha: case kBlendCurrentAlpha: {
-        const uint32_t x = o.op == kBlendDiffuseAlpha ? kDiffuse : o.op == kBlendTextureAlpha ? kTexture
-                           : o.op == kBlendFactorAlpha ? kFactor : kCurrent;
+    case kBlendDiffuseAlpha:
+    case kBlendTextureAlpha:
+    case kBlendFactorAlpha:
+    case kBlendCurrentAlpha: {
+        const uint32_t x = o.op == kBlendDiffuseAlpha   ? kDiffuse
+                           : o.op == kBlendTextureAlpha ? kTexture
+                           : o.op == kBlendFactorAlpha  ? kFactor
+                                                        : kCurrent;
         fn = GL_INTERPOLATE, arg(0, o.a1), arg(1, o.a2), arg(2, x | kReplicate);
         break;
     }
@@ -139,8 +157,10 @@ protected:
             SetCombiner(stages[i].colour, false);
             if (stages[i].colour.op != kDot3) SetCombiner(stages[i].alpha, true);
         }
-        if (bSpecular) glEnable(GL_COLOR_SUM);
-        else glDisable(GL_COLOR_SUM);
+        if (bSpecular)
+            glEnable(GL_COLOR_SUM);
+        else
+            glDisable(GL_COLOR_SUM);
         glClear(GL_COLOR_BUFFER_BIT);
         glSecondaryColor3fv(kSecondary.data());
         glColor4fv(kPrimary.data());
@@ -202,11 +222,12 @@ protected:
 };
 
 TEST_F(MesaStagesTest, StageChainsMatchTheCombineEnvironment) {
-    const uint32_t colourOps[] = {kSelect1, kSelect2, kModulate, kModulate2x, kModulate4x, kAdd, kAddSigned,
-                                  kAddSigned2x, kSubtract, kBlendDiffuseAlpha, kBlendTextureAlpha, kBlendFactorAlpha,
-                                  kBlendCurrentAlpha, kLerp, kDot3};
-    const uint32_t alphaOps[] = {kSelect1, kSelect2, kModulate, kModulate2x, kAdd, kAddSigned, kSubtract,
-                                 kBlendTextureAlpha, kBlendCurrentAlpha, kLerp};
+    const uint32_t colourOps[] = {
+        kSelect1,           kSelect2,     kModulate, kModulate2x,        kModulate4x,        kAdd,
+        kAddSigned,         kAddSigned2x, kSubtract, kBlendDiffuseAlpha, kBlendTextureAlpha, kBlendFactorAlpha,
+        kBlendCurrentAlpha, kLerp,        kDot3};
+    const uint32_t alphaOps[] = {kSelect1,   kSelect2,  kModulate,          kModulate2x,        kAdd,
+                                 kAddSigned, kSubtract, kBlendTextureAlpha, kBlendCurrentAlpha, kLerp};
     const uint32_t sources[] = {kDiffuse, kCurrent, kTexture, kFactor};
     uint32_t seed = 12345;
     auto next = [&](uint32_t n) {

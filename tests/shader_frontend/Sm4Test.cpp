@@ -63,8 +63,8 @@ protected:
         MDelete(program);
         FrontEndFixture::TearDown();
     }
-    Sm4Instruction& Add(uint32_t opcode, std::initializer_list<Sm4Operand> dests, std::initializer_list<Sm4Operand> srcs,
-                        uint32_t wordA = 0) {
+    Sm4Instruction& Add(uint32_t opcode, std::initializer_list<Sm4Operand> dests,
+                        std::initializer_list<Sm4Operand> srcs, uint32_t wordA = 0) {
         Sm4Instruction* in = MNew<Sm4Instruction>();
         in->m_ucOpcode = static_cast<MUINT8>(opcode);
         for (const Sm4Operand& d : dests) in->m_aDest[in->m_ucDestCount++] = d;
@@ -118,9 +118,9 @@ TEST_F(Sm4Test, ConstantBufferReads) {
     Add(kSm4Mov, {Dest(kSm4Temp, 6)}, {Relative(0, 4, 2, 1)});
     ASSERT_EQ(Translate(), 1u);
     EXPECT_EQ(Listing(), fetest::Listing({"mul r0, c2053, r1", "mova a0.x, r2.x", "mov r1000, c4[a0.x]",
-                                          "mov r3, r1000", "mov r1001, c4[a0.x]", "add r4, r1001, r3",
-                                          "mov r2, r0", "mova a0.x, r2.x", "mov r1002, c4[a0.x]", "mov r5, r1002",
-                                          "mova a0.x, r2.y", "mov r1003, c4[a0.x]", "mov r6, r1003"}));
+                                          "mov r3, r1000", "mov r1001, c4[a0.x]", "add r4, r1001, r3", "mov r2, r0",
+                                          "mova a0.x, r2.x", "mov r1002, c4[a0.x]", "mov r5, r1002", "mova a0.x, r2.y",
+                                          "mov r1003, c4[a0.x]", "mov r6, r1003"}));
 }
 
 TEST_F(Sm4Test, ConstantBufferLimits) {
@@ -142,8 +142,10 @@ TEST_F(Sm4Test, IfAndSample) {
     cond.m_ucSwizzle = 0;
     Add(kSm4If, {}, {cond}, 0);
     Add(kSm4If, {}, {cond}, 1);
-    Add(kSm4Sample, {Dest(kSm4Temp, 1)}, {Source(kSm4Input, 0), Source(kSm4ResourceType, 2), Source(kSm4SamplerType, 3)}, 0);
-    Add(kSm4Sample, {Dest(kSm4Temp, 2)}, {Source(kSm4Input, 0), Source(kSm4ResourceType, 2), Source(kSm4SamplerType, 3)}, 1);
+    Add(kSm4Sample, {Dest(kSm4Temp, 1)},
+        {Source(kSm4Input, 0), Source(kSm4ResourceType, 2), Source(kSm4SamplerType, 3)}, 0);
+    Add(kSm4Sample, {Dest(kSm4Temp, 2)},
+        {Source(kSm4Input, 0), Source(kSm4ResourceType, 2), Source(kSm4SamplerType, 3)}, 1);
     ASSERT_EQ(Translate(), 1u);
     EXPECT_EQ(Listing(), fetest::Listing({"ifc_eq r0.x, c31969.x", "ifc_ne r0.x, c31969.x", "texld r1, v0, s0",
                                           "texld r2, v0, s1"}));

@@ -15,7 +15,6 @@ using namespace shadertest;
 
 class FuseTest : public WithAllocator {
 protected:
-
     // Fuses and checks that A is either fused or exactly as it was.
     static MUINT32 FuseChecked(HwProgram& a, const HwProgram& b) {
         ProgramPtr before = NewProgram();
@@ -83,15 +82,15 @@ TEST_F(FuseTest, SharedInputsConstantsUnitsAndSpecials) {
     ua.m_usValue = 50;
     a->AddUnitBinding(ua);
     a->AddSpecialRegister(32, 9);
-    b->DeclareRegister(2, 100, 0);        // A declares the same value
-    b->DeclareRegister(4, 101, 3);        // a new input
-    b->MapConstant(3, 0x888);             // register taken in A: renumbered
-    b->MapConstant(5, 0x777);             // the same value: shared with A's 3
+    b->DeclareRegister(2, 100, 0);  // A declares the same value
+    b->DeclareRegister(4, 101, 3);  // a new input
+    b->MapConstant(3, 0x888);       // register taken in A: renumbered
+    b->MapConstant(5, 0x777);       // the same value: shared with A's 3
     HwUnitBinding ub = {};
     ub.m_ucUnit = 0;
     ub.m_usValue = 51;
-    b->AddUnitBinding(ub);                // unit taken: renumbered
-    b->AddSpecialRegister(32, 9);         // shared
+    b->AddUnitBinding(ub);         // unit taken: renumbered
+    b->AddSpecialRegister(32, 9);  // shared
     b->AddSpecialRegister(33, 8);
     b->AppendInstruction(Op(1, 2, 2, 4));
     b->AppendInstruction(Op(1, 4, 4, 0x7F, 3, 11, 5));  // class 11: SrcA and SrcE are constants
@@ -121,7 +120,7 @@ TEST_F(FuseTest, BsTemporariesGoIntoAsDeadTemporaries) {
     a->DeclareRegister(6, 1, 0);
     a->MarkRegisterUsed(2);
     a->AppendInstruction(Op(1, 2, 6));
-    b->MarkRegisterUsed(6);               // collides with A's input
+    b->MarkRegisterUsed(6);  // collides with A's input
     b->MarkRegisterUsed(9);
     b->AppendInstruction(Op(1, 6, 9));
     b->AppendInstruction(Op(1, 9, 6));
@@ -166,23 +165,49 @@ TEST_F(FuseTest, RefusalsLeaveAUnchanged) {
         void (*build)(HwProgram& a, HwProgram& b);
     };
     const Case cases[] = {
-        {"too many words", [](HwProgram& a, HwProgram& b) {
+        {"too many words",
+         [](HwProgram& a, HwProgram& b) {
              for (int i = 0; i < 200; ++i) a.AppendInstruction(Op(1, 2, 0));
              for (int i = 0; i < 57; ++i) b.AppendInstruction(Op(1, 2, 0));
              b.DeclareRegister(0, 5, 0);
              b.MapConstant(1, 4);
              a.m_usPairMask = 0xFF;
          }},
-        {"flag bit 6", [](HwProgram& a, HwProgram& b) { a.m_ucFlags = 0x40; b.AppendInstruction(1); }},
-        {"both with extra inputs", [](HwProgram& a, HwProgram& b) { a.AddExtraInput(0, 65520, 0); b.AddExtraInput(0, 65521, 0); }},
-        {"a temporary of A is an output", [](HwProgram& a, HwProgram&) { a.AddOutputDeclaration(3, 1, 0); a.m_ullTempMask = 8; }},
-        {"outputs and output pairs", [](HwProgram& a, HwProgram& b) { a.AddOutputPair(17, 19, 5); b.AddOutputDeclaration(1, 2, 0); }},
-        {"no unit left", [](HwProgram& a, HwProgram& b) {
-             for (MUINT32 u = 0; u < 12; ++u) { HwUnitBinding x = {}; x.m_ucUnit = static_cast<MUINT8>(u); x.m_usValue = static_cast<MUINT16>(u); a.AddUnitBinding(x); }
-             HwUnitBinding y = {}; y.m_usValue = 99; b.AddUnitBinding(y);
+        {"flag bit 6",
+         [](HwProgram& a, HwProgram& b) {
+             a.m_ucFlags = 0x40;
+             b.AppendInstruction(1);
+         }},
+        {"both with extra inputs",
+         [](HwProgram& a, HwProgram& b) {
+             a.AddExtraInput(0, 65520, 0);
+             b.AddExtraInput(0, 65521, 0);
+         }},
+        {"a temporary of A is an output",
+         [](HwProgram& a, HwProgram&) {
+             a.AddOutputDeclaration(3, 1, 0);
+             a.m_ullTempMask = 8;
+         }},
+        {"outputs and output pairs",
+         [](HwProgram& a, HwProgram& b) {
+             a.AddOutputPair(17, 19, 5);
+             b.AddOutputDeclaration(1, 2, 0);
+         }},
+        {"no unit left",
+         [](HwProgram& a, HwProgram& b) {
+             for (MUINT32 u = 0; u < 12; ++u) {
+                 HwUnitBinding x = {};
+                 x.m_ucUnit = static_cast<MUINT8>(u);
+                 x.m_usValue = static_cast<MUINT16>(u);
+                 a.AddUnitBinding(x);
+             }
+             HwUnitBinding y = {};
+             y.m_usValue = 99;
+             b.AddUnitBinding(y);
              b.MapConstant(0, 1);
          }},
-        {"no register left", [](HwProgram& a, HwProgram& b) {
+        {"no register left",
+         [](HwProgram& a, HwProgram& b) {
              for (MUINT32 r = 0; r < 16; ++r) a.AddOutputDeclaration(r % 8 + 16 * (r / 8), 10 + r, 0);
              for (MUINT32 r = 0; r < 34; ++r) a.MarkRegisterUsed(r);
              a.m_ullTempMask &= ~a.m_ullOutputMask;

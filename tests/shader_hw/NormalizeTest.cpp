@@ -52,10 +52,10 @@ TEST_F(NormalizeTest, FixedLayout) {
 
 TEST_F(NormalizeTest, OutputPairsExtraInputsAndTheTopPair) {
     ProgramPtr p = NewProgram();
-    p->AddExtraInput(3, 65521, 0);          // odd: 26; (65521 - 65516) / 2 = 2 marks pair value 2
+    p->AddExtraInput(3, 65521, 0);  // odd: 26; (65521 - 65516) / 2 = 2 marks pair value 2
     p->AddOutputPair(1, 5, 7);
-    p->AddOutputPair(9, 63, 65534);          // keeps its place, first register 33
-    p->AddOutputPair(11, 13, 2);             // the marked pair: 17 and 19
+    p->AddOutputPair(9, 63, 65534);  // keeps its place, first register 33
+    p->AddOutputPair(11, 13, 2);     // the marked pair: 17 and 19
     p->AppendInstruction(Op(1, 1, 3));
     p->AppendInstruction(Op(1, 9, 3));
     p->AppendInstruction(Op(1, 11, 13));
@@ -138,13 +138,13 @@ TEST_F(NormalizeTest, PairMask) {
     };
     const Case cases[] = {
         {0x5, 0, 0, 0xFFFF},
-        {0x5, 0, 1ull << 3, 0xFFFC},           // a temporary in an input group clears the group's two bits
+        {0x5, 0, 1ull << 3, 0xFFFC},  // a temporary in an input group clears the group's two bits
         {0, 0, 1ull << 3, 0xFFFD},
-        {3ull << 24, 0, 0, 0xCFFF},            // 24 and 25 both interface registers
-        {0, 3ull << 26, 0, 0xDFFF},            // 26 and 27
+        {3ull << 24, 0, 0, 0xCFFF},  // 24 and 25 both interface registers
+        {0, 3ull << 26, 0, 0xDFFF},  // 26 and 27
         {0, (1ull << 17) | (1ull << 19), 0, 0xFFFF},
         {0, (1ull << 17) | (1ull << 19), 1ull << 18, 0xFCFF},  // outputs in both halves of a group
-        {0, 1ull << 17, 1ull << 18, 0xFDFF},   // one half only: only the pair of 18 goes
+        {0, 1ull << 17, 1ull << 18, 0xFDFF},                   // one half only: only the pair of 18 goes
     };
     for (const Case& c : cases) {
         ProgramPtr p = NewProgram();

@@ -95,16 +95,44 @@ TEST_F(ProgramTest, RecordsStayAppendedWhenTheRegisterIsRefused) {
     };
     const Case cases[] = {
         {"register 34", [](HwProgram& p) { return p.DeclareRegister(34, 1, 0); }, 1, 0, 0, 0, MFALSE},
-        {"input over a temporary", [](HwProgram& p) { p.MarkRegisterUsed(4); return p.DeclareRegister(4, 1, 0); }, 1, 0, 0, 0, MFALSE},
-        {"input over an output", [](HwProgram& p) { p.AddOutputDeclaration(4, 1, 0); return p.AddExtraInput(4, 1, 0); }, 1, 1, 0, 0, MFALSE},
-        {"unit 12", [](HwProgram& p) { HwUnitBinding b = {}; b.m_ucUnit = 12; return p.AddUnitBinding(b); }, 0, 0, 1, 0, MFALSE},
-        {"unit twice", [](HwProgram& p) { HwUnitBinding b = {}; b.m_ucUnit = 3; p.AddUnitBinding(b); return p.AddUnitBinding(b); }, 0, 0, 2, 0, MFALSE},
+        {"input over a temporary",
+         [](HwProgram& p) {
+             p.MarkRegisterUsed(4);
+             return p.DeclareRegister(4, 1, 0);
+         },
+         1, 0, 0, 0, MFALSE},
+        {"input over an output",
+         [](HwProgram& p) {
+             p.AddOutputDeclaration(4, 1, 0);
+             return p.AddExtraInput(4, 1, 0);
+         },
+         1, 1, 0, 0, MFALSE},
+        {"unit 12",
+         [](HwProgram& p) {
+             HwUnitBinding b = {};
+             b.m_ucUnit = 12;
+             return p.AddUnitBinding(b);
+         },
+         0, 0, 1, 0, MFALSE},
+        {"unit twice",
+         [](HwProgram& p) {
+             HwUnitBinding b = {};
+             b.m_ucUnit = 3;
+             p.AddUnitBinding(b);
+             return p.AddUnitBinding(b);
+         },
+         0, 0, 2, 0, MFALSE},
         {"special 48", [](HwProgram& p) { return p.AddSpecialRegister(48, 1); }, 0, 0, 0, 1, MFALSE},
         {"special 31", [](HwProgram& p) { return p.AddSpecialRegister(31, 1); }, 0, 0, 0, 0, MFALSE},
         {"special 47", [](HwProgram& p) { return p.AddSpecialRegister(47, 1); }, 0, 0, 0, 1, MTRUE},
         {"output pair second 34", [](HwProgram& p) { return p.AddOutputPair(17, 34, 1); }, 0, 1, 0, 0, MFALSE},
         {"output pair second none", [](HwProgram& p) { return p.AddOutputPair(17, 63, 1); }, 0, 1, 0, 0, MTRUE},
-        {"output pair over an input", [](HwProgram& p) { p.DeclareRegister(19, 1, 0); return p.AddOutputPair(17, 19, 2); }, 1, 1, 0, 0, MFALSE},
+        {"output pair over an input",
+         [](HwProgram& p) {
+             p.DeclareRegister(19, 1, 0);
+             return p.AddOutputPair(17, 19, 2);
+         },
+         1, 1, 0, 0, MFALSE},
         {"slot bit 15", [](HwProgram& p) { return p.MarkSlotBit(15); }, 0, 0, 0, 0, MTRUE},
         {"slot bit 16", [](HwProgram& p) { return p.MarkSlotBit(16); }, 0, 0, 0, 0, MFALSE},
     };

@@ -17,9 +17,9 @@ using namespace shadertest;
 
 class SetTest : public WithAllocator {
 protected:
-
     // A program that reads the given values and writes the given values.
-    static ProgramPtr Stage(std::initializer_list<MUINT32> reads, std::initializer_list<MUINT32> writes, MUINT8 flags = 0) {
+    static ProgramPtr Stage(std::initializer_list<MUINT32> reads, std::initializer_list<MUINT32> writes,
+                            MUINT8 flags = 0) {
         ProgramPtr p = NewProgram();
         MUINT32 reg = 0;
         for (MUINT32 v : reads) {
@@ -108,8 +108,8 @@ TEST_F(SetTest, BindingRecords) {
 
 TEST_F(SetTest, BindingMasksAndUsage) {
     OwnedSet s;
-    s->InsertBinding(1, 33, 0, 0, 4, 0, ~0u);   // type 1: mask A bit 1, usage of slot 4
-    s->InsertBinding(10, 7, 0, 5, 9, 0, ~0u);   // type 10 and kind 5
+    s->InsertBinding(1, 33, 0, 0, 4, 0, ~0u);  // type 1: mask A bit 1, usage of slot 4
+    s->InsertBinding(10, 7, 0, 5, 9, 0, ~0u);  // type 10 and kind 5
     ProgramPtr p = NewProgram();
     HwPairedInput r = Paired(0, 2, 40, 66);
     r.m_ucSlot = 3;

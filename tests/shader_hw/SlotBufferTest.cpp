@@ -17,7 +17,6 @@ using shadertest::Fields;
 
 class SlotBufferTest : public shadertest::WithAllocator {
 protected:
-
     static MUINT32 Index(const InstructionSlotBuffer& b, const HwInstructionWord* slot) {
         return static_cast<MUINT32>(slot - b.Slots());
     }
@@ -108,7 +107,18 @@ TEST_F(SlotBufferTest, SequenceA) {
     b.EmitSequenceA(3, 5, 1, 1);
     const std::vector<Fields> expected = {
         {.slot = 28, .dest = 10, .a = 10, .p40 = 1, .p42 = 3, .op = 20, .p58 = 2, .cls = 10},
-        {.slot = 28, .dest = 6, .a = 18, .b = 10, .c = 10, .p36 = 1, .p38 = 3, .p40 = 2, .e = 2, .op = 1, .p58 = 2, .cls = 9},
+        {.slot = 28,
+         .dest = 6,
+         .a = 18,
+         .b = 10,
+         .c = 10,
+         .p36 = 1,
+         .p38 = 3,
+         .p40 = 2,
+         .e = 2,
+         .op = 1,
+         .p58 = 2,
+         .cls = 9},
         {.slot = 30, .dest = 6, .a = 6, .b = 6, .c = 10, .p36 = 3, .p38 = 3, .p42 = 3, .e = 19, .op = 19, .cls = 10},
         {.slot = 30, .dest = 6, .a = 6, .b = 6, .c = 10, .p36 = 3, .p38 = 3, .p42 = 3, .e = 20, .op = 19, .cls = 10},
         {.slot = 29, .mode = 4, .dest = 6, .b = 6, .c = 10, .p38 = 3, .op = 1, .p58 = 3, .cls = 10},
@@ -126,8 +136,19 @@ TEST_F(SlotBufferTest, SequenceA) {
 TEST_F(SlotBufferTest, SequenceB) {
     InstructionSlotBuffer b;
     b.EmitSequenceB(1, 2, 3, 1);
-    const Fields second = {.slot = 28, .mode = 5, .dest = 2, .b = 6, .c = 4, .p36 = 1, .p40 = 3, .p42 = 3, .p44 = 2,
-                           .e = 26, .op = 1, .p58 = 3, .cls = 8};
+    const Fields second = {.slot = 28,
+                           .mode = 5,
+                           .dest = 2,
+                           .b = 6,
+                           .c = 4,
+                           .p36 = 1,
+                           .p40 = 3,
+                           .p42 = 3,
+                           .p44 = 2,
+                           .e = 26,
+                           .op = 1,
+                           .p58 = 3,
+                           .cls = 8};
     const std::vector<Fields> expected = {
         {.slot = 29, .dest = 6, .c = 4, .p40 = 2, .p44 = 3, .op = 17, .p58 = 3, .cls = 10},
         second,
@@ -145,12 +166,26 @@ TEST_F(SlotBufferTest, SequenceB) {
 TEST_F(SlotBufferTest, SequenceC) {
     InstructionSlotBuffer b;
     b.EmitSequenceC(1, 2, 3);
-    const Fields second = {.slot = 28, .dest = 6, .b = 4, .c = 2, .p38 = 1, .p40 = 1, .p42 = 3, .p44 = 3, .op = 1,
-                           .p58 = 3, .cls = 10};
-    const Fields third = {.slot = 28, .dest = 2, .a = 2, .b = 6, .c = 2, .p38 = 1, .p40 = 3, .p42 = 1, .e = 2, .op = 19,
-                          .p58 = 1, .cls = 10};
+    const Fields second = {
+        .slot = 28, .dest = 6, .b = 4, .c = 2, .p38 = 1, .p40 = 1, .p42 = 3, .p44 = 3, .op = 1, .p58 = 3, .cls = 10};
+    const Fields third = {.slot = 28,
+                          .dest = 2,
+                          .a = 2,
+                          .b = 6,
+                          .c = 2,
+                          .p38 = 1,
+                          .p40 = 3,
+                          .p42 = 1,
+                          .e = 2,
+                          .op = 19,
+                          .p58 = 1,
+                          .cls = 10};
     const std::vector<Fields> expected = {
-        {.slot = 28, .dest = 2, .c = 4, .p40 = 1, .p44 = 3, .op = 17, .p58 = 3, .cls = 10}, second, third, second, third,
+        {.slot = 28, .dest = 2, .c = 4, .p40 = 1, .p44 = 3, .op = 17, .p58 = 3, .cls = 10},
+        second,
+        third,
+        second,
+        third,
     };
     EXPECT_EQ(Words(b), expected);
 }
@@ -173,15 +208,45 @@ TEST_F(SlotBufferTest, SequenceE) {
     const Fields w6 = {.slot = 28, .dest = 50, .a = 50, .p36 = 1, .p38 = 3, .p42 = 3, .op = 20, .cls = 10};
     const std::vector<Fields> expected = {
         w1,
-        {.slot = 28, .mode = 1, .dest = 50, .b = 50, .c = 10, .p38 = 1, .p40 = 1, .e = 0, .op = 24, .p58 = 3, .cls = 10},
+        {.slot = 28,
+         .mode = 1,
+         .dest = 50,
+         .b = 50,
+         .c = 10,
+         .p38 = 1,
+         .p40 = 1,
+         .e = 0,
+         .op = 24,
+         .p58 = 3,
+         .cls = 10},
         {.slot = 28, .dest = 10, .p36 = 1, .p40 = 3, .p44 = 3, .e = 22, .op = 20, .cls = 10},
-        {.slot = 28, .dest = 50, .b = 10, .c = 50, .p38 = 1, .p40 = 1, .p44 = 3, .e = 22, .op = 22, .p58 = 3, .cls = 10},
+        {.slot = 28,
+         .dest = 50,
+         .b = 10,
+         .c = 50,
+         .p38 = 1,
+         .p40 = 1,
+         .p44 = 3,
+         .e = 22,
+         .op = 22,
+         .p58 = 3,
+         .cls = 10},
         {.slot = 28, .dest = 50, .b = 50, .p36 = 1, .p38 = 1, .p40 = 1, .e = 23, .op = 1, .cls = 10},
         w6,
         {.slot = 28, .mode = 2, .dest = 50, .b = 50, .p38 = 1, .p40 = 1, .e = 24, .op = 24, .cls = 10},
         {.slot = 28, .dest = 12, .b = 50, .p36 = 1, .p38 = 1, .p40 = 1, .e = 25, .op = 1, .cls = 10},
         {.slot = 28, .dest = 12, .a = 12, .p36 = 1, .p38 = 3, .p42 = 3, .op = 20, .cls = 10},
-        {.slot = 28, .dest = 50, .a = 12, .c = 50, .p36 = 1, .p38 = 3, .p40 = 1, .p42 = 3, .op = 4, .p58 = 3, .cls = 10},
+        {.slot = 28,
+         .dest = 50,
+         .a = 12,
+         .c = 50,
+         .p36 = 1,
+         .p38 = 3,
+         .p40 = 1,
+         .p42 = 3,
+         .op = 4,
+         .p58 = 3,
+         .cls = 10},
         {.slot = 28, .dest = 10, .c = 126, .p38 = 3, .p40 = 1, .e = 33, .op = 4, .p58 = 3, .cls = 10},
         {.slot = 28, .dest = 50, .a = 50, .b = 10, .p36 = 1, .p38 = 1, .p40 = 1, .p42 = 3, .e = 26, .op = 2, .cls = 10},
         w6,

@@ -16,7 +16,8 @@ using Tokens = std::vector<uint32_t>;
 
 // A register type into a token: bits 0-2 at 28, bits 3-4 at 11.
 uint32_t RegType(uint32_t type) {
-    return ((type << D3DSP_REGTYPE_SHIFT) & D3DSP_REGTYPE_MASK) | ((type << D3DSP_REGTYPE_SHIFT2) & D3DSP_REGTYPE_MASK2);
+    return ((type << D3DSP_REGTYPE_SHIFT) & D3DSP_REGTYPE_MASK) |
+           ((type << D3DSP_REGTYPE_SHIFT2) & D3DSP_REGTYPE_MASK2);
 }
 uint32_t Dst(uint32_t type, uint32_t reg, uint32_t extra = 0) {
     return 0x80000000u | RegType(type) | reg | D3DSP_WRITEMASK_ALL | extra;
@@ -53,46 +54,46 @@ struct LayoutCase {
 };
 
 const LayoutCase kLayouts[] = {
-    {D3DSIO_MOV, 0x300, 1, 1, true, true},       {D3DSIO_ADD, 0x300, 1, 2, true, true},
-    {D3DSIO_SUB, 0x300, 1, 2, true, true},       {D3DSIO_MAD, 0x300, 1, 3, true, true},
-    {D3DSIO_MUL, 0x300, 1, 2, true, true},       {D3DSIO_RCP, 0x300, 1, 1, true, true},
-    {D3DSIO_RSQ, 0x300, 1, 1, true, true},       {D3DSIO_DP3, 0x300, 1, 2, true, true},
-    {D3DSIO_DP4, 0x300, 1, 2, true, true},       {D3DSIO_MIN, 0x300, 1, 2, true, true},
-    {D3DSIO_MAX, 0x300, 1, 2, true, true},       {D3DSIO_SLT, 0x300, 1, 2, true, true},
-    {D3DSIO_SGE, 0x300, 1, 2, true, true},       {D3DSIO_EXP, 0x300, 1, 1, true, true},
-    {D3DSIO_LOG, 0x300, 1, 1, true, true},       {D3DSIO_LIT, 0x300, 1, 1, true, true},
-    {D3DSIO_DST, 0x300, 1, 2, true, true},       {D3DSIO_LRP, 0x300, 1, 3, true, true},
-    {D3DSIO_FRC, 0x300, 1, 1, true, true},       {D3DSIO_M4x4, 0x300, 1, 2, true, true},
-    {D3DSIO_M4x3, 0x300, 1, 2, true, true},      {D3DSIO_M3x4, 0x300, 1, 2, true, true},
-    {D3DSIO_M3x3, 0x300, 1, 2, true, true},      {D3DSIO_M3x2, 0x300, 1, 2, true, true},
-    {D3DSIO_CALL, 0x300, 0, 1, false, false},    {D3DSIO_CALLNZ, 0x300, 0, 2, false, false},
-    {D3DSIO_LOOP, 0x300, 0, 2, false, false},    {D3DSIO_RET, 0x300, 0, 0, false, false},
-    {D3DSIO_ENDLOOP, 0x300, 0, 0, false, false}, {D3DSIO_LABEL, 0x300, 0, 1, false, false},
-    {D3DSIO_POW, 0x300, 1, 2, true, true},       {D3DSIO_CRS, 0x300, 1, 2, true, true},
-    {D3DSIO_SGN, 0x300, 1, 3, true, true},       {D3DSIO_ABS, 0x300, 1, 1, true, true},
-    {D3DSIO_NRM, 0x300, 1, 1, true, true},       {D3DSIO_SINCOS, 0x300, 1, 1, true, true},
-    {D3DSIO_SINCOS, 0x200, 1, 3, true, true},    {D3DSIO_REP, 0x300, 0, 1, false, false},
-    {D3DSIO_ENDREP, 0x300, 0, 0, false, false},  {D3DSIO_IF, 0x300, 0, 1, false, false},
-    {D3DSIO_IFC, 0x300, 0, 2, false, true},      {D3DSIO_ELSE, 0x300, 0, 0, false, false},
-    {D3DSIO_ENDIF, 0x300, 0, 0, false, false},   {D3DSIO_BREAK, 0x300, 0, 0, false, false},
-    {D3DSIO_BREAKC, 0x300, 0, 2, false, true},   {D3DSIO_MOVA, 0x300, 1, 1, true, true},
-    {D3DSIO_TEXCOORD, 0x104, 1, 1, true, true},  {D3DSIO_TEXCOORD, 0x103, 1, 0, true, true},
-    {D3DSIO_TEXKILL, 0x300, 1, 0, true, true},   {D3DSIO_TEX, 0x103, 1, 0, false, false},
-    {D3DSIO_TEX, 0x104, 1, 1, false, false},     {D3DSIO_TEX, 0x200, 1, 2, true, true},
-    {D3DSIO_TEXBEM, 0x103, 1, 1, true, true},    {D3DSIO_TEXBEML, 0x103, 1, 1, true, true},
-    {D3DSIO_TEXREG2AR, 0x103, 1, 1, true, true}, {D3DSIO_TEXREG2GB, 0x103, 1, 1, true, true},
-    {D3DSIO_TEXM3x2PAD, 0x103, 1, 1, true, true}, {D3DSIO_TEXM3x2TEX, 0x103, 1, 1, true, true},
-    {D3DSIO_TEXM3x3PAD, 0x103, 1, 1, true, true}, {D3DSIO_TEXM3x3TEX, 0x103, 1, 1, true, true},
+    {D3DSIO_MOV, 0x300, 1, 1, true, true},         {D3DSIO_ADD, 0x300, 1, 2, true, true},
+    {D3DSIO_SUB, 0x300, 1, 2, true, true},         {D3DSIO_MAD, 0x300, 1, 3, true, true},
+    {D3DSIO_MUL, 0x300, 1, 2, true, true},         {D3DSIO_RCP, 0x300, 1, 1, true, true},
+    {D3DSIO_RSQ, 0x300, 1, 1, true, true},         {D3DSIO_DP3, 0x300, 1, 2, true, true},
+    {D3DSIO_DP4, 0x300, 1, 2, true, true},         {D3DSIO_MIN, 0x300, 1, 2, true, true},
+    {D3DSIO_MAX, 0x300, 1, 2, true, true},         {D3DSIO_SLT, 0x300, 1, 2, true, true},
+    {D3DSIO_SGE, 0x300, 1, 2, true, true},         {D3DSIO_EXP, 0x300, 1, 1, true, true},
+    {D3DSIO_LOG, 0x300, 1, 1, true, true},         {D3DSIO_LIT, 0x300, 1, 1, true, true},
+    {D3DSIO_DST, 0x300, 1, 2, true, true},         {D3DSIO_LRP, 0x300, 1, 3, true, true},
+    {D3DSIO_FRC, 0x300, 1, 1, true, true},         {D3DSIO_M4x4, 0x300, 1, 2, true, true},
+    {D3DSIO_M4x3, 0x300, 1, 2, true, true},        {D3DSIO_M3x4, 0x300, 1, 2, true, true},
+    {D3DSIO_M3x3, 0x300, 1, 2, true, true},        {D3DSIO_M3x2, 0x300, 1, 2, true, true},
+    {D3DSIO_CALL, 0x300, 0, 1, false, false},      {D3DSIO_CALLNZ, 0x300, 0, 2, false, false},
+    {D3DSIO_LOOP, 0x300, 0, 2, false, false},      {D3DSIO_RET, 0x300, 0, 0, false, false},
+    {D3DSIO_ENDLOOP, 0x300, 0, 0, false, false},   {D3DSIO_LABEL, 0x300, 0, 1, false, false},
+    {D3DSIO_POW, 0x300, 1, 2, true, true},         {D3DSIO_CRS, 0x300, 1, 2, true, true},
+    {D3DSIO_SGN, 0x300, 1, 3, true, true},         {D3DSIO_ABS, 0x300, 1, 1, true, true},
+    {D3DSIO_NRM, 0x300, 1, 1, true, true},         {D3DSIO_SINCOS, 0x300, 1, 1, true, true},
+    {D3DSIO_SINCOS, 0x200, 1, 3, true, true},      {D3DSIO_REP, 0x300, 0, 1, false, false},
+    {D3DSIO_ENDREP, 0x300, 0, 0, false, false},    {D3DSIO_IF, 0x300, 0, 1, false, false},
+    {D3DSIO_IFC, 0x300, 0, 2, false, true},        {D3DSIO_ELSE, 0x300, 0, 0, false, false},
+    {D3DSIO_ENDIF, 0x300, 0, 0, false, false},     {D3DSIO_BREAK, 0x300, 0, 0, false, false},
+    {D3DSIO_BREAKC, 0x300, 0, 2, false, true},     {D3DSIO_MOVA, 0x300, 1, 1, true, true},
+    {D3DSIO_TEXCOORD, 0x104, 1, 1, true, true},    {D3DSIO_TEXCOORD, 0x103, 1, 0, true, true},
+    {D3DSIO_TEXKILL, 0x300, 1, 0, true, true},     {D3DSIO_TEX, 0x103, 1, 0, false, false},
+    {D3DSIO_TEX, 0x104, 1, 1, false, false},       {D3DSIO_TEX, 0x200, 1, 2, true, true},
+    {D3DSIO_TEXBEM, 0x103, 1, 1, true, true},      {D3DSIO_TEXBEML, 0x103, 1, 1, true, true},
+    {D3DSIO_TEXREG2AR, 0x103, 1, 1, true, true},   {D3DSIO_TEXREG2GB, 0x103, 1, 1, true, true},
+    {D3DSIO_TEXM3x2PAD, 0x103, 1, 1, true, true},  {D3DSIO_TEXM3x2TEX, 0x103, 1, 1, true, true},
+    {D3DSIO_TEXM3x3PAD, 0x103, 1, 1, true, true},  {D3DSIO_TEXM3x3TEX, 0x103, 1, 1, true, true},
     {D3DSIO_TEXM3x3SPEC, 0x103, 1, 2, true, true}, {D3DSIO_TEXM3x3VSPEC, 0x103, 1, 1, true, true},
-    {D3DSIO_EXPP, 0x300, 1, 1, true, true},      {D3DSIO_LOGP, 0x300, 1, 1, true, true},
-    {D3DSIO_CND, 0x300, 1, 3, true, true},       {D3DSIO_TEXREG2RGB, 0x103, 1, 1, true, true},
-    {D3DSIO_TEXDP3TEX, 0x103, 1, 1, true, true}, {D3DSIO_TEXM3x2DEPTH, 0x103, 1, 1, true, true},
-    {D3DSIO_TEXDP3, 0x103, 1, 1, true, true},    {D3DSIO_TEXM3x3, 0x103, 1, 1, true, true},
-    {D3DSIO_TEXDEPTH, 0x104, 1, 0, true, true},  {D3DSIO_CMP, 0x300, 1, 3, true, true},
-    {D3DSIO_BEM, 0x104, 1, 2, true, true},       {D3DSIO_DP2ADD, 0x300, 1, 3, true, true},
-    {D3DSIO_DSX, 0x300, 1, 1, true, true},       {D3DSIO_DSY, 0x300, 1, 1, true, true},
-    {D3DSIO_TEXLDD, 0x300, 1, 4, true, true},    {D3DSIO_SETP, 0x300, 1, 2, true, true},
-    {D3DSIO_TEXLDL, 0x300, 1, 2, true, true},    {D3DSIO_BREAKP, 0x300, 0, 1, false, false},
+    {D3DSIO_EXPP, 0x300, 1, 1, true, true},        {D3DSIO_LOGP, 0x300, 1, 1, true, true},
+    {D3DSIO_CND, 0x300, 1, 3, true, true},         {D3DSIO_TEXREG2RGB, 0x103, 1, 1, true, true},
+    {D3DSIO_TEXDP3TEX, 0x103, 1, 1, true, true},   {D3DSIO_TEXM3x2DEPTH, 0x103, 1, 1, true, true},
+    {D3DSIO_TEXDP3, 0x103, 1, 1, true, true},      {D3DSIO_TEXM3x3, 0x103, 1, 1, true, true},
+    {D3DSIO_TEXDEPTH, 0x104, 1, 0, true, true},    {D3DSIO_CMP, 0x300, 1, 3, true, true},
+    {D3DSIO_BEM, 0x104, 1, 2, true, true},         {D3DSIO_DP2ADD, 0x300, 1, 3, true, true},
+    {D3DSIO_DSX, 0x300, 1, 1, true, true},         {D3DSIO_DSY, 0x300, 1, 1, true, true},
+    {D3DSIO_TEXLDD, 0x300, 1, 4, true, true},      {D3DSIO_SETP, 0x300, 1, 2, true, true},
+    {D3DSIO_TEXLDL, 0x300, 1, 2, true, true},      {D3DSIO_BREAKP, 0x300, 0, 1, false, false},
 };
 
 // Every opcode, predicated and with every operand relatively addressed:
@@ -134,7 +135,8 @@ TEST_F(ShaderIrTest, EveryOpcodeReadsItsLayout) {
             EXPECT_EQ(i.m_apSource[s]->SourceMod(), 1u);
             if (rel != 0) {
                 EXPECT_EQ(i.m_apSourceAddress[s]->Type(), static_cast<uint32_t>(D3DSPR_LOOP));
-                EXPECT_EQ(i.m_apSourceAddress[s]->SwizzleBits(), static_cast<uint32_t>(D3DVS_X_Y) >> D3DVS_SWIZZLE_SHIFT);
+                EXPECT_EQ(i.m_apSourceAddress[s]->SwizzleBits(),
+                          static_cast<uint32_t>(D3DVS_X_Y) >> D3DVS_SWIZZLE_SHIFT);
             }
         }
         EXPECT_EQ(i.m_uiHasAddressOperands, rel != 0 && (c.dests + c.sources) != 0 ? 1u : 0u);
@@ -154,11 +156,25 @@ TEST_F(ShaderIrTest, OpcodesOutsideTheTableFail) {
 TEST_F(ShaderIrTest, DeclarationsReversedAndDefinitions) {
     const uint32_t dcl2 = 0x80000000u | D3DDECLUSAGE_TEXCOORD | (3u << D3DSP_DCL_USAGEINDEX_SHIFT) | D3DSTT_2D;
     const Tokens t = {D3DPS_VERSION(3, 0),
-                      D3DSIO_DCL, 0x80000000u | D3DDECLUSAGE_COLOR, Dst(D3DSPR_INPUT, 1),
-                      D3DSIO_DEF, Dst(D3DSPR_CONST, 7), 0x3F800000, 2, 3, 4,
-                      D3DSIO_DCL, dcl2, Dst(D3DSPR_SAMPLER, 2),
-                      D3DSIO_DEFB, Dst(D3DSPR_CONSTBOOL, 1), 1,
-                      D3DSIO_ADD, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEMP, 1), Src(D3DSPR_CONST, 7),
+                      D3DSIO_DCL,
+                      0x80000000u | D3DDECLUSAGE_COLOR,
+                      Dst(D3DSPR_INPUT, 1),
+                      D3DSIO_DEF,
+                      Dst(D3DSPR_CONST, 7),
+                      0x3F800000,
+                      2,
+                      3,
+                      4,
+                      D3DSIO_DCL,
+                      dcl2,
+                      Dst(D3DSPR_SAMPLER, 2),
+                      D3DSIO_DEFB,
+                      Dst(D3DSPR_CONSTBOOL, 1),
+                      1,
+                      D3DSIO_ADD,
+                      Dst(D3DSPR_TEMP, 0),
+                      Src(D3DSPR_TEMP, 1),
+                      Src(D3DSPR_CONST, 7),
                       D3DSIO_END};
     ASSERT_EQ(Parse(t), 1u);
     ASSERT_EQ(program->m_uiCount, 5u);

@@ -73,24 +73,43 @@ TEST_F(LoweringTest, OverlapAndMoveSteps) {
     CodeGenInstr movTag = Record(1, D(0, 0x3), R(0, 0xE1));
     movTag.m_uiModeWord = 1;
     const Row rows[] = {
-        {"MOV r0.xy = r0.yx", &CodeGenContext::EmitMov, movTag,
+        {"MOV r0.xy = r0.yx",
+         &CodeGenContext::EmitMov,
+         movTag,
          {{kUnary, 1, t0 | 0x30000, R(0, 0xE1), 0, 0}, {kUnary, 1, D(0, 0x3), t0 | 0xE40000, 0, 0}}},
-        {"ADD r0.x = r1.x + r0.y", &CodeGenContext::EmitAdd, Record(2, D(0, 0x1), R(1, 0x00), R(0, 0x55)),
+        {"ADD r0.x = r1.x + r0.y",
+         &CodeGenContext::EmitAdd,
+         Record(2, D(0, 0x1), R(1, 0x00), R(0, 0x55)),
          {{kBinary, 2, t0 | 0x10000, R(1, 0x00), R(0, 0x55), 0}, {kUnary, 1, D(0, 0x1), t0 | 0xE40000, R(0, 0x55), 0}}},
-        {"ADD r0.x = r1.x + r2.y", &CodeGenContext::EmitAdd, Record(2, D(0, 0x1), R(1, 0x00), R(2, 0x55)),
+        {"ADD r0.x = r1.x + r2.y",
+         &CodeGenContext::EmitAdd,
+         Record(2, D(0, 0x1), R(1, 0x00), R(2, 0x55)),
          {{kBinary, 2, D(0, 0x1), R(1, 0x00), R(2, 0x55), 0}}},
-        {"saturating ADD into itself", &CodeGenContext::EmitAdd, sat,
-         {{kBinary, 2, t0 | 0x00110000, R(1, 0x00), R(0, 0x55), 0}, {kUnary, 1, D(0, 0x1), t0 | 0xE40000, R(0, 0x55), 0}}},
-        {"|r1.xxzz| moved with mask xz", &CodeGenContext::EmitAdd, Record(2, D(0, 0xF), Abs(R(1, 0xA0)), R(2)),
+        {"saturating ADD into itself",
+         &CodeGenContext::EmitAdd,
+         sat,
+         {{kBinary, 2, t0 | 0x00110000, R(1, 0x00), R(0, 0x55), 0},
+          {kUnary, 1, D(0, 0x1), t0 | 0xE40000, R(0, 0x55), 0}}},
+        {"|r1.xxzz| moved with mask xz",
+         &CodeGenContext::EmitAdd,
+         Record(2, D(0, 0xF), Abs(R(1, 0xA0)), R(2)),
          {{kUnary, 1, t0 | 0x50000, Abs(R(1)), R(2), 0}, {kBinary, 2, D(0, 0xF), t0 | 0xA00000, R(2), 0}}},
-        {"|r1| moved with the destination's mask", &CodeGenContext::EmitAdd, Record(2, D(0, 0x6), Abs(R(1)), R(2)),
+        {"|r1| moved with the destination's mask",
+         &CodeGenContext::EmitAdd,
+         Record(2, D(0, 0x6), Abs(R(1)), R(2)),
          {{kUnary, 1, t0 | 0x60000, Abs(R(1)), R(2), 0}, {kBinary, 2, D(0, 0x6), t0 | 0xE40000, R(2), 0}}},
-        {"MUL of two constants", &CodeGenContext::EmitMul, Record(5, D(0, 0x3), Neg(C(1, 0x00)), C(2)),
-         {{kUnary, 1, t0 | 0x10000, C(1), C(2), 0}, {kTernary, 5, D(0, 0x3), Neg(R(3, 0x00) & ~0xFFFFu) | t0, C(2), 0}}},
-        {"reader MAX with saturation", &CodeGenContext::EmitReaderMinMax,
+        {"MUL of two constants",
+         &CodeGenContext::EmitMul,
+         Record(5, D(0, 0x3), Neg(C(1, 0x00)), C(2)),
+         {{kUnary, 1, t0 | 0x10000, C(1), C(2), 0},
+          {kTernary, 5, D(0, 0x3), Neg(R(3, 0x00) & ~0xFFFFu) | t0, C(2), 0}}},
+        {"reader MAX with saturation",
+         &CodeGenContext::EmitReaderMinMax,
          Record(11, D(0, 0x3) | 0x00100000, R(1), R(2)),
          {{kTernary, 11, D(0, 0x3), R(1), R(2), 0}, {kUnary, 1, D(0, 0x3) | 0x00100000, R(0), R(2), 0}}},
-        {"reader MAX without flags", &CodeGenContext::EmitReaderMinMax, Record(11, D(0, 0x3), R(1), R(2)),
+        {"reader MAX without flags",
+         &CodeGenContext::EmitReaderMinMax,
+         Record(11, D(0, 0x3), R(1), R(2)),
          {{kTernary, 11, D(0, 0x3), R(1), R(2), 0}}},
     };
     for (const Row& row : rows) {
@@ -259,7 +278,8 @@ TEST_F(LoweringTest, BuildersComputeTheirOperations) {
         float (*fn)(float a, float b, float c);
     };
     const Row rows[] = {
-        {"ADD", &CodeGenContext::EmitAdd, Record(2, D(0, 0xF), R(1), R(2)), [](float a, float b, float) { return a + b; }},
+        {"ADD", &CodeGenContext::EmitAdd, Record(2, D(0, 0xF), R(1), R(2)),
+         [](float a, float b, float) { return a + b; }},
         {"SUB -|a| - b", &CodeGenContext::EmitAdd, Record(3, D(0, 0xF), 0x0CE40002, R(2)),
          [](float a, float b, float) { return -std::fabs(a) - b; }},
         {"ADD into a source", &CodeGenContext::EmitAdd, Record(2, D(1, 0xF), R(2, 0x1B), R(1, 0x4E)),
@@ -274,7 +294,8 @@ TEST_F(LoweringTest, BuildersComputeTheirOperations) {
          [](float a, float, float) { return -a - std::floor(-a); }},
         {"SGN of |b|", &CodeGenContext::EmitSgn, Record(34, D(0, 0xF), Abs(R(2))),
          [](float, float b, float) { return std::fabs(b) > 0 ? 1.0f : std::fabs(b); }},
-        {"ABS", &CodeGenContext::EmitAbs, Record(35, D(0, 0xF), R(1)), [](float a, float, float) { return std::fabs(a); }},
+        {"ABS", &CodeGenContext::EmitAbs, Record(35, D(0, 0xF), R(1)),
+         [](float a, float, float) { return std::fabs(a); }},
     };
     for (const Row& row : rows) {
         Restart();
@@ -291,8 +312,8 @@ TEST_F(LoweringTest, BuildersComputeTheirOperations) {
         }
         const Vec4 v = m->Get(0, 0);
         for (int c = 0; c < 4; ++c)
-            EXPECT_TRUE(Same(v.v[c], row.fn(r1.v[c], r2.v[c], 0.0f))) << row.what << " component " << c << ": "
-                                                                         << v.v[c];
+            EXPECT_TRUE(Same(v.v[c], row.fn(r1.v[c], r2.v[c], 0.0f)))
+                << row.what << " component " << c << ": " << v.v[c];
     }
 }
 

@@ -119,7 +119,9 @@ protected:
             DecodeTestCase(*ctx, prog[at[i]], rec);
             switch (l.kind) {
             case Label::kCase: EXPECT_TRUE(ctx->EmitCase(rec)); break;
-            case Label::kDefault: EXPECT_TRUE(ctx->EmitDefault(rec, program, static_cast<MUINT32>(at[i]), DecodeTestCase)); break;
+            case Label::kDefault:
+                EXPECT_TRUE(ctx->EmitDefault(rec, program, static_cast<MUINT32>(at[i]), DecodeTestCase));
+                break;
             case Label::kBreak: EXPECT_TRUE(ctx->EmitBreakSm4()); break;
             case Label::kNestedSwitch:
                 // An empty inner switch with a label of the same value.
@@ -143,8 +145,8 @@ TEST_F(SwitchTest, FallThroughBreakAndDefaultAgainstCpp) {
     //              default: r += 1; case 0x10001: r += 3; }   (nested switch
     // between DEFAULT and ENDSWITCH, whose CASE 7 is not counted)
     const std::vector<Label> labels = {
-        {Label::kCase, 1, 1},         {Label::kCase, 2, 2},     {Label::kBreak},
-        {Label::kCase, 7, 3},         {Label::kDefault, 0, 1},  {Label::kNestedSwitch, 7, 0},
+        {Label::kCase, 1, 1},       {Label::kCase, 2, 2},    {Label::kBreak},
+        {Label::kCase, 7, 3},       {Label::kDefault, 0, 1}, {Label::kNestedSwitch, 7, 0},
         {Label::kCase, 0x10001, 2},
     };
     const auto cpp = [](uint32_t s) {
@@ -170,7 +172,8 @@ TEST_F(SwitchTest, DefaultFirstAndEmptyCases) {
     // CASE 1 directly before CASE 2: the first body holds the flag move alone.
     const CodeGenBlock* sw = nullptr;
     for (MINT32 i = 0; i < ctx->FirstBlock()->ChildCount(); ++i)
-        if (shaderunit::IsBlock(ctx->FirstBlock()->Child(i))) sw = static_cast<const CodeGenBlock*>(ctx->FirstBlock()->Child(i));
+        if (shaderunit::IsBlock(ctx->FirstBlock()->Child(i)))
+            sw = static_cast<const CodeGenBlock*>(ctx->FirstBlock()->Child(i));
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(sw->m_uiKind, static_cast<MUINT32>(kSwitchBlock));
     std::vector<const CodeGenBlock*> bodies;
@@ -344,7 +347,8 @@ TEST_F(JumpTest, LevelCountsOfTheParts) {
     ASSERT_TRUE(ctx->EmitEndRep());
     ASSERT_TRUE(ctx->ClosePlainBlock());
     ASSERT_TRUE(ctx->EmitReturnJump());
-    const std::vector<std::pair<int, uint32_t>> want = {{0, 0}, {1, 1}, {0, 0}, {1, 1}, {-1, 0}, {0, 0}, {1, 1}, {-1, 0}};
+    const std::vector<std::pair<int, uint32_t>> want = {{0, 0},  {1, 1}, {0, 0}, {1, 1},
+                                                        {-1, 0}, {0, 0}, {1, 1}, {-1, 0}};
     EXPECT_EQ(Jumps(), want);
     // Outside any function: -2; nothing to leave: dropped.
     Restart();
@@ -449,7 +453,7 @@ TEST_F(JumpTest, IntermediateFormAndObjectCodeBreaks) {
         }
     EXPECT_EQ(condJumps, 2);
     Run(ctx->FirstBlock());
-    EXPECT_EQ(m->Lane(0, 0, 0), 1.0f);  // 1 < 5: left after the first pass
+    EXPECT_EQ(m->Lane(0, 0, 0), 1.0f);   // 1 < 5: left after the first pass
     EXPECT_EQ(m->Lane(0, 2, 0), 10.0f);  // r1 == -r1 never holds for r1 > 0
     // The object code's break_group: dropped while no plain block, loop or
     // function is current; a failure when the plain-block id names none.

@@ -26,9 +26,9 @@ protected:
 };
 
 TEST_F(CompositeTest, RoundNearestEven) {
-    const float edges[] = {2.5f, 3.5f, -2.5f, 0.4f, -0.4f, -0.0f, 1.7f, 0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 8388607.5f,
-                           -3.49f, 1e20f, kInf, -kInf, 123.456f, -7.5f, 4194303.5f,
-                           4194304.5f, 4194305.5f, -4194304.5f, 8388608.0f};
+    const float edges[] = {2.5f,  3.5f,     -2.5f, 0.4f,       -0.4f,      -0.0f,      1.7f,        0.0f,
+                           0.5f,  -0.5f,    1.5f,  -1.5f,      8388607.5f, -3.49f,     1e20f,       kInf,
+                           -kInf, 123.456f, -7.5f, 4194303.5f, 4194304.5f, 4194305.5f, -4194304.5f, 8388608.0f};
     ASSERT_EQ(std::fegetround(), FE_TONEAREST);
     for (size_t i = 0; i < sizeof edges / sizeof edges[0]; i += 4) {
         Vec4 in;
@@ -56,9 +56,11 @@ TEST_F(CompositeTest, DestinationScaleCodes) {
     } rows[] = {{0, 1.0f}, {1, 2.0f}, {2, 4.0f}, {3, 8.0f}, {13, 0.125f}, {14, 0.25f}, {15, 0.5f}};
     for (const auto& r : rows) {
         for (void (CodeGenContext::*emit)(CodeGenInstr&) : {&CodeGenContext::EmitMov, &CodeGenContext::EmitAdd}) {
-            const Vec4 v = Run(emit, Record(emit == &CodeGenContext::EmitMov ? 1 : 2, D(0, 0xF) | r.code << 24, R(1), R(2)),
-                               in, Vec4{{0, 0, 0, 0}});
-            for (int c = 0; c < 4; ++c) EXPECT_EQ(v.v[c], in.v[c] * r.factor) << "code " << r.code << " component " << c;
+            const Vec4 v =
+                Run(emit, Record(emit == &CodeGenContext::EmitMov ? 1 : 2, D(0, 0xF) | r.code << 24, R(1), R(2)), in,
+                    Vec4{{0, 0, 0, 0}});
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(v.v[c], in.v[c] * r.factor) << "code " << r.code << " component " << c;
         }
     }
 }

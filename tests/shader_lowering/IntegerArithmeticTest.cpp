@@ -60,8 +60,8 @@ TEST_F(IntegerTest, AddMulMadAgainstNative) {
         void (CodeGenContext::*emit)(CodeGenInstr&);
         int sources;
     } rows[] = {
-        {"IADD", 30, &CodeGenContext::EmitIntegerAdd, 2},   {"IMUL", 38, &CodeGenContext::EmitIntegerMul, 2},
-        {"UMUL", 81, &CodeGenContext::EmitIntegerMul, 2},   {"IMAD", 35, &CodeGenContext::EmitIntegerMad, 3},
+        {"IADD", 30, &CodeGenContext::EmitIntegerAdd, 2}, {"IMUL", 38, &CodeGenContext::EmitIntegerMul, 2},
+        {"UMUL", 81, &CodeGenContext::EmitIntegerMul, 2}, {"IMAD", 35, &CodeGenContext::EmitIntegerMad, 3},
         {"UMAD", 82, &CodeGenContext::EmitIntegerMad, 3},
     };
     int checked = 0;
@@ -89,15 +89,19 @@ TEST_F(IntegerTest, AddMulMadAgainstNative) {
                     if (!m->errors.empty()) return;
                     for (int q = 0; q < 4; ++q) {
                         const bool sgn = row.opcode == 38;
-                        const uint64_t p = sgn ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(xa[q])) *
-                                                                       static_cast<int32_t>(xb[q]))
-                                               : static_cast<uint64_t>(xa[q]) * xb[q];
+                        const uint64_t p =
+                            sgn ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(xa[q])) *
+                                                        static_cast<int32_t>(xb[q]))
+                                : static_cast<uint64_t>(xa[q]) * xb[q];
                         if (mul) {
-                            EXPECT_EQ(GetInt(5, q), static_cast<uint32_t>(p)) << row.what << std::hex << " " << xa[q] << " " << xb[q];
-                            EXPECT_EQ(GetInt(0, q), static_cast<uint32_t>(p >> 32)) << row.what << std::hex << " " << xa[q] << " " << xb[q];
+                            EXPECT_EQ(GetInt(5, q), static_cast<uint32_t>(p))
+                                << row.what << std::hex << " " << xa[q] << " " << xb[q];
+                            EXPECT_EQ(GetInt(0, q), static_cast<uint32_t>(p >> 32))
+                                << row.what << std::hex << " " << xa[q] << " " << xb[q];
                         } else {
                             const uint32_t want = row.sources == 2 ? xa[q] + xb[q] : xa[q] * xb[q] + xc[q];
-                            EXPECT_EQ(GetInt(0, q), want) << row.what << std::hex << " " << xa[q] << " " << xb[q] << " " << xc[q];
+                            EXPECT_EQ(GetInt(0, q), want)
+                                << row.what << std::hex << " " << xa[q] << " " << xb[q] << " " << xc[q];
                         }
                         ++checked;
                     }
@@ -129,7 +133,8 @@ TEST_F(IntegerTest, NegateMoveAndIntToFloat) {
                     case 40: EXPECT_EQ(GetInt(0, q), 0u - x[q]) << std::hex << x[q]; break;
                     case 54: EXPECT_EQ(GetInt(0, q), x[q]) << std::hex << x[q]; break;
                     case 43:
-                        EXPECT_EQ(m->Get(0, 0).v[q], static_cast<float>(static_cast<int32_t>(x[q]))) << std::hex << x[q];
+                        EXPECT_EQ(m->Get(0, 0).v[q], static_cast<float>(static_cast<int32_t>(x[q])))
+                            << std::hex << x[q];
                         break;
                     default: EXPECT_EQ(m->Get(0, 0).v[q], static_cast<float>(x[q])) << std::hex << x[q]; break;
                     }
@@ -183,7 +188,7 @@ TEST_F(IntegerTest, TaggedAddTakesOneMoreTemporaryAndMove) {
         for (const auto& e : m->Events()) {
             if (e.node != nullptr || e.rec.m_uiModeWord == 0) continue;
             EXPECT_TRUE((e.rec.m_auiDest[0] & 0xFFFF) == OperandRegister(IntegerAlias(0)) ||
-                            (e.rec.m_auiDest[0] & 0xFFFF) == OperandRegister(IntegerAlias(0)) + 2)
+                        (e.rec.m_auiDest[0] & 0xFFFF) == OperandRegister(IntegerAlias(0)) + 2)
                 << std::hex << e.rec.m_auiDest[0];
         }
         RunClean();
@@ -195,9 +200,9 @@ TEST_F(IntegerTest, TaggedAddTakesOneMoreTemporaryAndMove) {
 }
 
 TEST_F(IntegerTest, FloatToIntClampsAndTruncates) {
-    const float values[] = {0.0f,         -0.0f,        1.5f,         -1.5f,         65536.0f,      65535.75f,
-                            2147483520.f, 2147483648.f, 4294967296.f, 1e30f,         -2147483648.f, -2147483904.f,
-                            -1e30f,       4294967040.f, 123456.7f,    -98765.4f,     INFINITY,      -INFINITY};
+    const float values[] = {0.0f,         -0.0f,        1.5f,         -1.5f,     65536.0f,      65535.75f,
+                            2147483520.f, 2147483648.f, 4294967296.f, 1e30f,     -2147483648.f, -2147483904.f,
+                            -1e30f,       4294967040.f, 123456.7f,    -98765.4f, INFINITY,      -INFINITY};
     for (uint32_t opcode : {27u, 28u})
         for (SourceForm form : {kPlain, kNegated}) {
             for (size_t i = 0; i < sizeof values / sizeof values[0]; i += 4) {
@@ -212,7 +217,7 @@ TEST_F(IntegerTest, FloatToIntClampsAndTruncates) {
                     const double x = form == kNegated ? -static_cast<double>(f.v[q]) : f.v[q];
                     uint32_t want;
                     if (opcode == 27)
-                        want = x <= -2147483648.0 ? 0x80000000u
+                        want = x <= -2147483648.0  ? 0x80000000u
                                : x >= 2147483648.0 ? 0x7FFFFFFFu
                                                    : static_cast<uint32_t>(static_cast<int32_t>(std::trunc(x)));
                     else
@@ -298,13 +303,27 @@ TEST_F(IntegerTest, LogicEdgeCases) {
     const struct {
         uint32_t opcode, a, b, want;
     } rows[] = {
-        {33, 0xFFFFFFFF, 1, 0},           {80, 0xFFFFFFFF, 1, ~0u},         {34, 0x80000000, 0x7FFFFFFF, ~0u},
-        {79, 0x80000000, 0x7FFFFFFF, 0},  {33, 0x00010000, 0x0000FFFF, ~0u}, {39, 0x12340001, 0x12340002, ~0u},
-        {32, 0x12345678, 0x12345678, ~0u}, {37, 0xFFFFFFFF, 0, 0xFFFFFFFF},   {84, 0xFFFFFFFF, 0, 0},
-        {36, 0x00020001, 0x00020005, 0x00020005}, {59, 0, 0, 0xFFFFFFFF},  {87, 0x0000FFFF, 0xFFFFFFFF, 0xFFFF0000},
-        {1, 0x0000FFFF, 0x12345678, 0x5678}, {41, 5, 32, 5},               {41, 5, 33, 10},
-        {41, 5, 0x00010004, 80},          {41, 0x0000FFFF, 16, 0xFFFF0000}, {41, 1, 31, 0x80000000},
-        {42, 0x80000000, 31, 0xFFFFFFFF}, {85, 0x80000000, 31, 1},          {42, 0xFFFF0000, 8, 0xFFFFFF00},
+        {33, 0xFFFFFFFF, 1, 0},
+        {80, 0xFFFFFFFF, 1, ~0u},
+        {34, 0x80000000, 0x7FFFFFFF, ~0u},
+        {79, 0x80000000, 0x7FFFFFFF, 0},
+        {33, 0x00010000, 0x0000FFFF, ~0u},
+        {39, 0x12340001, 0x12340002, ~0u},
+        {32, 0x12345678, 0x12345678, ~0u},
+        {37, 0xFFFFFFFF, 0, 0xFFFFFFFF},
+        {84, 0xFFFFFFFF, 0, 0},
+        {36, 0x00020001, 0x00020005, 0x00020005},
+        {59, 0, 0, 0xFFFFFFFF},
+        {87, 0x0000FFFF, 0xFFFFFFFF, 0xFFFF0000},
+        {1, 0x0000FFFF, 0x12345678, 0x5678},
+        {41, 5, 32, 5},
+        {41, 5, 33, 10},
+        {41, 5, 0x00010004, 80},
+        {41, 0x0000FFFF, 16, 0xFFFF0000},
+        {41, 1, 31, 0x80000000},
+        {42, 0x80000000, 31, 0xFFFFFFFF},
+        {85, 0x80000000, 31, 1},
+        {42, 0xFFFF0000, 8, 0xFFFFFF00},
         {85, 0x00018000, 16, 1},
     };
     for (const auto& r : rows) {

@@ -32,7 +32,7 @@ TEST_F(KillTest, FoldsAccumulate) {
     RunClean();
     EXPECT_TRUE(Killed(0));
     EXPECT_TRUE(Killed(1));
-    ASSERT_GE(steps.size(), 2u);  // the second reads its destination: a move follows
+    ASSERT_GE(steps.size(), 2u);          // the second reads its destination: a move follows
     EXPECT_EQ(steps[0].s1, 0x2000F9C2u);  // 0.0, not the register
     EXPECT_EQ(steps[1].s1, 0x0044FFF9u);
     // .z alone compares z in both lanes; .xyzw makes two folds.
@@ -158,8 +158,11 @@ TEST_F(KillTest, PatternAndCoverageEpilogues) {
     const struct {
         float cov30, cov29, chooser, face, enable;
         bool bit8;
-    } rows[] = {{0.5f, 0.9f, 1, 1, 0, false}, {0.5f, 0.9f, -1, 1, 0, false}, {0.5f, 0.9f, 1, 1, 0.5f, false},
-                {0.0f, 0.0f, 1, -1, 0, true},  {0.1f, 0.0f, 1, -1, 0, true}};
+    } rows[] = {{0.5f, 0.9f, 1, 1, 0, false},
+                {0.5f, 0.9f, -1, 1, 0, false},
+                {0.5f, 0.9f, 1, 1, 0.5f, false},
+                {0.0f, 0.0f, 1, -1, 0, true},
+                {0.1f, 0.0f, 1, -1, 0, true}};
     for (const auto& r : rows) {
         Restart();
         keys.m_uiFlags = r.bit8 ? 1u << 8 : 0;
@@ -172,7 +175,8 @@ TEST_F(KillTest, PatternAndCoverageEpilogues) {
         m->Set(0, 0xFFD8 / 2, {{0, 0, 0, 0.8f}});
         ctx->EmitCoverageAlpha(&keys);
         RunClean();
-        const float c = std::fmin(std::fmax((r.chooser >= 0 ? r.cov30 : r.cov29) + (r.face >= 0 ? r.enable : 0), 0.0f), 1.0f);
+        const float c =
+            std::fmin(std::fmax((r.chooser >= 0 ? r.cov30 : r.cov29) + (r.face >= 0 ? r.enable : 0), 0.0f), 1.0f);
         const float threshold = r.bit8 ? 1.17549435e-38f : 0.734375f;
         EXPECT_EQ(Killed(0), c - threshold < 0) << c;
         EXPECT_FLOAT_EQ(m->Lane(0, 0xFFD9, 1), 0.8f * c);

@@ -72,9 +72,9 @@ TEST_F(LodTest, GradientsAgainstGlScaleFactor) {
             const float r = std::floor(lambda * 256 + 0.5f) / 256 + u.rounding;
             if (std::fabs(r + u.bias - std::round(r + u.bias)) < 0.01f) continue;
             const Vec4 n = Lod(73, dim, u, {{0.5f, 0.5f, 0.5f, 0}}, dx, dy, true, true);
-            const float want = std::fmax(std::fmin(std::floor(std::fmax(std::fmin(lambda + u.bias + 0.5f, u.maxLod), u.minLod)),
-                                                   u.levels - 1),
-                                         0.0f);
+            const float want = std::fmax(
+                std::fmin(std::floor(std::fmax(std::fmin(lambda + u.bias + 0.5f, u.maxLod), u.minLod)), u.levels - 1),
+                0.0f);
             EXPECT_EQ(n.v[0], want) << "dim " << dim << " lambda " << lambda;
         }
 }
@@ -104,8 +104,8 @@ TEST_F(LodTest, CubeFromFaceGradients) {
     // coordinates' derivatives in texels.
     const Unit u = {128, 128, 6, 8, 0, 0.5f, -100, 100};
     const float r[3] = {0.2f, 3, -0.4f}, dx[3] = {0.01f, 0.02f, 0.03f}, dy[3] = {-0.02f, 0.01f, 0.005f};
-    const Vec4 v = Lod(73, 3, u, {{r[0], r[1], r[2], 0}}, {{dx[0], dx[1], dx[2], 0}}, {{dy[0], dy[1], dy[2], 0}}, false,
-                       false);
+    const Vec4 v =
+        Lod(73, 3, u, {{r[0], r[1], r[2], 0}}, {{dx[0], dx[1], dx[2], 0}}, {{dy[0], dy[1], dy[2], 0}}, false, false);
     const auto d = [](float s, float ds, float ma, float dma) { return 0.5f * (ds * ma - s * dma) / (ma * ma); };
     const float lx = std::hypot(d(r[0], dx[0], r[1], dx[1]) * u.w, d(r[2], dx[2], r[1], dx[1]) * u.h);
     const float ly = std::hypot(d(r[0], dy[0], r[1], dy[1]) * u.w, d(r[2], dy[2], r[1], dy[1]) * u.h);

@@ -84,8 +84,8 @@ protected:
         for (const auto& e : m->Events()) {
             if (e.node != nullptr && shaderunit::IsBlock(e.node)) continue;  // a block linked into its parent
             if (e.node == nullptr)
-                v.push_back({e.form, e.rec.m_uiOpcode & 0xFFFF, e.rec.m_auiDest[0], e.rec.m_auiSrc[0], e.rec.m_auiSrc[1],
-                             e.rec.m_auiSrc[2]});
+                v.push_back({e.form, e.rec.m_uiOpcode & 0xFFFF, e.rec.m_auiDest[0], e.rec.m_auiSrc[0],
+                             e.rec.m_auiSrc[1], e.rec.m_auiSrc[2]});
             else
                 v.push_back({0xFFFF, 0, 0, 0, 0, 0});
         }

@@ -21,20 +21,21 @@ TEST_F(LoweringTest, MatchesRegisterRows) {
         OperandWord word;
         MUINT32 flags;
         bool match;
-    } rows[] = {
-        {0x3C000000, 0x231, true},   // destination kind 3 whatever its lanes
-        {0x30000000, 0x231, true},
-        {0x3C000004, 0x205, true},   {0x3C000005, 0x205, false},
-        {0x34000004, 0x217, true},   {0x38000004, 0x227, true},  {0x30000004, 0x217, false},
-        {0xC400FFFF, 0x1FF, true},   // the seventh operand: kind 0xC, register 0xFFFF, bit 26 alone
-        {0xCC00FFFF, 0x1FF, false},  // bit 27 differs
-        {0xC400FFFF, 0x105, true},   {0xC000FFFE, 0x105, false},
-        {0x20000000, 0x101, true},   {0x60000000, 0x101, false},
-        {0x10000003, 0x117, true},   {0x14000003, 0x117, false},
-        {0x00000000, 0x100, true},   // an empty mask with operands matches
-        {0x20000004, 0x135, true},   {0x20000004, 0x235, false},
-        {0x00000005, 0x1C0, true},   // flags 0x40, 0x80 compare nothing
-    };
+    } rows[] =
+        {
+            {0x3C000000, 0x231, true},  // destination kind 3 whatever its lanes
+            {0x30000000, 0x231, true},  {0x3C000004, 0x205, true},
+            {0x3C000005, 0x205, false}, {0x34000004, 0x217, true},
+            {0x38000004, 0x227, true},  {0x30000004, 0x217, false},
+            {0xC400FFFF, 0x1FF, true},   // the seventh operand: kind 0xC, register 0xFFFF, bit 26 alone
+            {0xCC00FFFF, 0x1FF, false},  // bit 27 differs
+            {0xC400FFFF, 0x105, true},  {0xC000FFFE, 0x105, false},
+            {0x20000000, 0x101, true},  {0x60000000, 0x101, false},
+            {0x10000003, 0x117, true},  {0x14000003, 0x117, false},
+            {0x00000000, 0x100, true},  // an empty mask with operands matches
+            {0x20000004, 0x135, true},  {0x20000004, 0x235, false},
+            {0x00000005, 0x1C0, true},  // flags 0x40, 0x80 compare nothing
+        };
     for (const auto& r : rows)
         EXPECT_EQ(I->MatchesRegister(r.word, r.flags), r.match) << std::hex << r.word << " flags " << r.flags;
 }

@@ -169,8 +169,8 @@ int Addressed(uint32_t mode, float a, uint32_t n) {
     float c;
     switch (mode) {
     case 2: c = static_cast<int>(fl) % 2 != 0 ? 1 - fr : fr; break;  // mirror
-    case 3: c = std::clamp(a, 0.0f, 1.0f); break;                   // clamp
-    case 4:                                                         // border
+    case 3: c = std::clamp(a, 0.0f, 1.0f); break;                    // clamp
+    case 4:                                                          // border
         if (a < 0 || a >= 1) return -1;
         c = a;
         break;
@@ -184,7 +184,8 @@ TEST_F(VariantTest, EmulatedAddressModesFollowTheirFormulas) {
     // One block: the slice is the texture; u swept over [-3, 3].
     for (uint32_t mode : {1u, 2u, 3u, 4u, 5u, 0u, 6u, 7u})
         for (float u = -3.0f + 0.0371f; u < 3.0f; u += 0.2f) {
-            const uint64_t key = (uint64_t{1} << 45) | (uint64_t{mode} << 47) | (uint64_t{3} << 50) | (uint64_t{1} << 53);
+            const uint64_t key =
+                (uint64_t{1} << 45) | (uint64_t{mode} << 47) | (uint64_t{3} << 50) | (uint64_t{1} << 53);
             Restart(key, kDim2);
             Machine::Texture t;
             t.width = 8, t.height = 4;
@@ -212,7 +213,8 @@ void Blocks(Machine& m) {
         std::vector<Vec4> s;
         for (uint32_t y = 0; y < 5; ++y)
             for (uint32_t x = 0; x < 5; ++x)
-                s.push_back({{static_cast<float>(std::min(4 * b + x, 11u)), static_cast<float>(std::min(y, 3u)), 0, 0}});
+                s.push_back(
+                    {{static_cast<float>(std::min(4 * b + x, 11u)), static_cast<float>(std::min(y, 3u)), 0, 0}});
         t.slices.push_back(s);
     }
     t.slices.push_back(std::vector<Vec4>(25, Vec4{{9, 9, 9, 9}}));
@@ -224,8 +226,8 @@ void Blocks(Machine& m) {
 }
 
 TEST_F(VariantTest, EmulatedFetchFindsTheBlockAndTheTexelInIt) {
-    const uint64_t key = (uint64_t{1} << 45) | (uint64_t{3} << 47) | (uint64_t{3} << 50) | (uint64_t{3} << 53) |
-                         (uint64_t{4} << 19);
+    const uint64_t key =
+        (uint64_t{1} << 45) | (uint64_t{3} << 47) | (uint64_t{3} << 50) | (uint64_t{3} << 53) | (uint64_t{4} << 19);
     for (float u = 0.013f; u < 1.0f; u += 0.047f)
         for (float v : {0.1f, 0.4f, 0.7f, 0.95f}) {
             Restart(key, kDim2);
@@ -262,7 +264,8 @@ TEST_F(VariantTest, MipBlendWeighsTheLevelsAroundTheLod) {
         };
         const int l0 = static_cast<int>(std::floor(lodMin));
         for (int c = 0; c < 3; ++c)
-            EXPECT_FLOAT_EQ(v.v[c], texel(l0, c) * (1 - f) + texel(l0 + 1 < 4 ? l0 + 1 : 3, c) * f) << lodMin << " " << c;
+            EXPECT_FLOAT_EQ(v.v[c], texel(l0, c) * (1 - f) + texel(l0 + 1 < 4 ? l0 + 1 : 3, c) * f)
+                << lodMin << " " << c;
     }
 }
 
@@ -304,11 +307,9 @@ TEST_F(VariantTest, LoadsAddressTexelsLevelsAndBuffers) {
         bool offset;
         float want[3];  // -1: the border colour (outside the texture)
     } rows[] = {
-        {5, 2, 0, false, {5, 2, 0}},
-        {1, 1, 1, false, {1, 1, 1}},
-        {1, 0, 2, false, {1, 0, 2}},
-        {3, 0, 2, false, {-1, -1, -1}},  // beyond the 2 x 1 of level 2
-        {4, 2, 0, true, {5, 2, 0}},   // offset (1, 0, 0)
+        {5, 2, 0, false, {5, 2, 0}},    {1, 1, 1, false, {1, 1, 1}},
+        {1, 0, 2, false, {1, 0, 2}},    {3, 0, 2, false, {-1, -1, -1}},  // beyond the 2 x 1 of level 2
+        {4, 2, 0, true, {5, 2, 0}},                                      // offset (1, 0, 0)
         {1, 1, 4, false, {-1, -1, -1}},
     };
     for (const auto& row : rows) {
@@ -388,8 +389,9 @@ TEST_F(VariantTest, GradientFetchHandsTheGradientsToTheUnit) {
         // and g + 2 come after the copy's three address temporaries; h is
         // g + 1 after a cube's face step.
         const uint32_t c = 0x8000, g = 0x8008, h = dim == 3 ? g + 1 : g + 2, w = (c + 1) | kLane1;
-        const Want setup[2] = {{10, 30, 0, 0x2C00F9E7, kEmptyOperand, 0x44000004, kEmptyOperand, kEmptyOperand, 0x6C0000C8, 0},
-                               {10, 30, 0, 0x2C00F9E7, kEmptyOperand, 0x44000005, kEmptyOperand, kEmptyOperand, 0x6C0000C9, 0}};
+        const Want setup[2] = {
+            {10, 30, 0, 0x2C00F9E7, kEmptyOperand, 0x44000004, kEmptyOperand, kEmptyOperand, 0x6C0000C8, 0},
+            {10, 30, 0, 0x2C00F9E7, kEmptyOperand, 0x44000005, kEmptyOperand, kEmptyOperand, 0x6C0000C9, 0}};
         const Want handOver[6] = {
             {10, 20, 0, 0x2400F9C2, kEmptyOperand, kEmptyOperand, g | 0xC000000u, 0x640000C8, kEmptyOperand, 16},
             {10, 20, 0, 0x2400F9C2, kEmptyOperand, kEmptyOperand, h | 0xC000000u, 0x640000C8, kEmptyOperand, 16},

@@ -40,7 +40,8 @@ protected:
             std::vector<Vec4> level;
             for (uint32_t j = 0; j < h; ++j)
                 for (uint32_t i = 0; i < w; ++i)
-                    level.push_back({{static_cast<float>(i), static_cast<float>(j), static_cast<float>(l), fill(i, j, l)}});
+                    level.push_back(
+                        {{static_cast<float>(i), static_cast<float>(j), static_cast<float>(l), fill(i, j, l)}});
             t.levels.push_back(level);
         }
         m->textures[kSlot] = t;
@@ -56,7 +57,8 @@ protected:
         EXPECT_TRUE(ctx->m_vResourceDecls.PushBack({kResource, {0, returnTypes}, 2u << 6}));
         m->Set(0, 1, {{u, v, 0, 0}});
         m->Set(0, 2, {{w, 0, 0, 0}});
-        CodeGenInstr rec = Record(op, D(0, 0xF), R(1), 0x70000000u | (swizzle << 16) | kResource, 0x60000000u | kSampler);
+        CodeGenInstr rec =
+            Record(op, D(0, 0xF), R(1), 0x70000000u | (swizzle << 16) | kResource, 0x60000000u | kSampler);
         rec.m_auiSrc[3] = R(2, 0x00);
         rec.m_auiSrc[4] = kEmptyOperand;
         ctx->EmitSample(rec, &binding, &keys, offset, 1, 0, 0);
@@ -268,7 +270,8 @@ TEST_F(ShadowTest, PointAndPercentageCloserAgainstReference) {
             for (float v : {0.22f, 0.49f, 0.7f}) {
                 const float ref = 0.4f;
                 // Point: the texel under the coordinate.
-                const float p = Passes(func, ref, Depth(static_cast<uint32_t>(u * 8), static_cast<uint32_t>(v * 4))) ? 1.0f : 0.0f;
+                const float p =
+                    Passes(func, ref, Depth(static_cast<uint32_t>(u * 8), static_cast<uint32_t>(v * 4))) ? 1.0f : 0.0f;
                 EXPECT_EQ(SampleC(u, v, ref, func, 0), p) << func << " " << u << " " << v;
                 // Linear: four comparisons blended by the weights of the
                 // texel-space position half a texel back.

@@ -145,9 +145,7 @@ TEST_F(LoweringTest, Saturate) {
 }
 
 TEST_F(LoweringTest, FloatComparesIntoSplitForm) {
-    const struct {
-        uint32_t opcode, code;
-    } rows[] = {{24, 2}, {29, 3}, {49, 4}, {57, 5}};
+    const struct { uint32_t opcode, code; } rows[] = {{24, 2}, {29, 3}, {49, 4}, {57, 5}};
     for (const auto& row : rows)
         ForEdgePairs([&](Vec4 a, Vec4 b) {
             Restart();

@@ -62,7 +62,8 @@ TEST_F(CoordTest, Blends) {
     CodeGenInstr rec = Record(0, D(0, 0xF), R(1), R(2), R(3));
     ctx->EmitLerpByFraction(rec);
     RunClean();
-    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(m->Get(0, 0).v[c], m->Get(0, 2).v[c] * 0.75f + m->Get(0, 3).v[c] * 0.25f);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_FLOAT_EQ(m->Get(0, 0).v[c], m->Get(0, 2).v[c] * 0.75f + m->Get(0, 3).v[c] * 0.25f);
     // Bilinear blend at (1.25, 7.5) of four corner values.
     Restart();
     m->Set(0, 1, {{1.25f, 7.5f, 0, 0}});
@@ -119,9 +120,8 @@ void GlCube(const float r[3], float* s, float* t, int* face) {
 }
 
 TEST_F(CoordTest, CubeFacesAgainstGl) {
-    const float dirs[][3] = {{1, 0.2f, -0.3f},  {-2, 0.5f, 1},     {0.1f, 3, -0.4f}, {0.3f, -1, 0.9f},
-                             {-0.2f, 0.1f, 5},  {0.7f, -0.6f, -1}, {-3, -2, 1},      {2.5f, 2, -2.25f},
-                             {0.25f, 0.5f, -4}, {-0.1f, -7, 6}};
+    const float dirs[][3] = {{1, 0.2f, -0.3f},  {-2, 0.5f, 1}, {0.1f, 3, -0.4f},  {0.3f, -1, 0.9f},  {-0.2f, 0.1f, 5},
+                             {0.7f, -0.6f, -1}, {-3, -2, 1},   {2.5f, 2, -2.25f}, {0.25f, 0.5f, -4}, {-0.1f, -7, 6}};
     for (const auto& r : dirs) {
         Restart();
         m->Set(0, 1, {{r[0], r[1], r[2], 0}});

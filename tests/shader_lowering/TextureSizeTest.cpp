@@ -33,7 +33,9 @@ protected:
         return m->Get(0, 0);
     }
     static void Expect(const Vec4& v, Vec4 want, const char* what) {
-        for (int c = 0; c < 4; ++c) EXPECT_TRUE(Same(v.v[c], want.v[c])) << what << " component " << c << ": " << v.v[c] << " want " << want.v[c];
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(Same(v.v[c], want.v[c]))
+                << what << " component " << c << ": " << v.v[c] << " want " << want.v[c];
     }
 };
 

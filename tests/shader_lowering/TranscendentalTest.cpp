@@ -35,7 +35,11 @@ TEST_F(TranscendentalTest, EdgeValues) {
         Vec4 in, out;
     } rows[] = {
         {"LOG", &CodeGenContext::EmitLog, 15, {{-1.0f, -0.0f, 8.0f, kInf}}, {{kNan, -kInf, 3.0f, kInf}}},
-        {"RSQ", &CodeGenContext::EmitRsq, 68, {{0.0f, -0.0f, kMax, 4.0f}}, {{kInf, -kInf, 1.0f / std::sqrt(kMax), 0.5f}}},
+        {"RSQ",
+         &CodeGenContext::EmitRsq,
+         68,
+         {{0.0f, -0.0f, kMax, 4.0f}},
+         {{kInf, -kInf, 1.0f / std::sqrt(kMax), 0.5f}}},
         {"SQRT", &CodeGenContext::EmitSqrt, 75, {{kInf, -0.0f, -4.0f, 0.0f}}, {{kInf, -0.0f, kNan, 0.0f}}},
         {"EXP", &CodeGenContext::EmitExp, 14, {{-kInf, 0.0f, 10.0f, -1.0f}}, {{0.0f, 1.0f, 1024.0f, 0.5f}}},
         {"RCP", &CodeGenContext::EmitExp, 6, {{-0.0f, 4.0f, kInf, -kInf}}, {{-kInf, 0.25f, 0.0f, -0.0f}}},
@@ -74,8 +78,8 @@ TEST_F(TranscendentalTest, ScalarArgumentsInAnyComponent) {
 TEST_F(TranscendentalTest, DivisionBySpecialDivisors) {
     const struct {
         float a, b, want;
-    } rows[] = {{3.0f, kInf, 0.0f},   {3.0f, -kInf, -0.0f}, {-3.0f, kInf, -0.0f},
-                {6.0f, 3.0f, 2.0f},   {1.0f, 0.0f, kInf},   {1.0f, -0.0f, -kInf}};
+    } rows[] = {{3.0f, kInf, 0.0f}, {3.0f, -kInf, -0.0f}, {-3.0f, kInf, -0.0f},
+                {6.0f, 3.0f, 2.0f}, {1.0f, 0.0f, kInf},   {1.0f, -0.0f, -kInf}};
     for (const auto& r : rows) {
         Restart();
         CodeGenInstr rec = Record(14, D(0, 0x1), R(1, 0x00), R(2, 0x00));

@@ -82,13 +82,14 @@ TEST(ConstantRows, BlendMatricesSignTableAndBudgets) {
 TEST(ConstantGathering, LayoutClampAndBounds) {
     const float big[2] = {3.0f, -0.25f}, nan[2] = {NAN, -7.0f}, plain[2] = {3.0f, 0.5f};
     const MUINT32 w1 = 0x11111111u, w2 = 0x22222222u;
-    std::vector<GatherEntry> e0 = {{1 | 0 << 1, big}, {0 | 1 << 1, plain}, {1 | 2 << 1, nan}, {0, nullptr}, {0, nullptr}};
+    std::vector<GatherEntry> e0 = {
+        {1 | 0 << 1, big}, {0 | 1 << 1, plain}, {1 | 2 << 1, nan}, {0, nullptr}, {0, nullptr}};
     std::vector<GatherEntry> e1 = {{0, plain}, {0 | 9 << 1, plain}};  // index 9 lies outside its part
     std::vector<GatherEntry> e2(4, GatherEntry{0, nullptr});
     std::vector<GatherPacked> p0 = {{0, &w1}, {1, &w2}, {2, &w1}};
     std::vector<GatherPacked> p2 = {{1, &w2}};
-    GatherRecord r[3] = {{e0.data(), 5, p0.data(), 3, {}, {}}, {e1.data(), 2, nullptr, 0, {}, {}},
-                         {e2.data(), 4, p2.data(), 1, {}, {}}};
+    GatherRecord r[3] = {
+        {e0.data(), 5, p0.data(), 3, {}, {}}, {e1.data(), 2, nullptr, 0, {}, {}}, {e2.data(), 4, p2.data(), 1, {}, {}}};
     std::vector<MUINT8> buffer(8 * 15, 0xAB);
     DmaTagRecord record;
     const SurfaceAddress base = SurfaceAddress::OfResource(&record, 0x1FFFFFF0u);

@@ -140,7 +140,7 @@ TEST_F(ConstantMoves, TiledSamplerCountsTiles) {
     TestResource t(ResourceKind::Texture, 0, 1024, 16, 1, 12);
     SamplerRecord& r = s.m_oPixelRecord.oSamplers[5];
     r.poTexture = &t;
-    r.ucSmallA = 1;                                // n = 1: 512 - 4 = 508 texels a tile
+    r.ucSmallA = 1;                                        // n = 1: 512 - 4 = 508 texels a tile
     r.uiLastWord = SamplerBits::kType37NonZero.Put(0, 1);  // the tiled flag
     s.m_oPixelRecord.uiActiveSamplers = 1u << 5;
     ASSERT_TRUE(s.UpdatePixelSamplerConstants());
@@ -302,7 +302,8 @@ TEST_F(ConstantMoves, BlendMatricesIntoTheVertexTexture) {
     const float* f = reinterpret_cast<const float*>(tex->levels[0].data());
     for (MUINT32 i = 0; i < 3; ++i) {
         for (MUINT32 k = 0; k < 16; ++k) EXPECT_EQ(f[28 * i + k], float(100 * i + k)) << i << "," << k;
-        for (MUINT32 k = 0; k < 12; ++k) EXPECT_EQ(f[28 * i + 16 + k], float(-100 * int(i) - int(k) - 1)) << i << "," << k;
+        for (MUINT32 k = 0; k < 12; ++k)
+            EXPECT_EQ(f[28 * i + 16 + k], float(-100 * int(i) - int(k) - 1)) << i << "," << k;
     }
     EXPECT_EQ(tex->levels[0][336], 0xEE);
     // A texture that will not lock is left untouched.
@@ -358,8 +359,13 @@ TEST_F(ConstantMoves, ShaderConstantBuffersIntoTextureRows) {
     Sm4BindingInfo binding;
     using namespace sm4tb;
     Builder b(0);
-    b.DclConstantBuffer(0, 100).DclConstantBuffer(2, 3).DclResource(4, 3).DclSampler(4)
-        .Op(kSm4DclInputPs, {V(0).Mask(3)}, 2u << 11).DclOutput(O(0)).DclTemps(1)
+    b.DclConstantBuffer(0, 100)
+        .DclConstantBuffer(2, 3)
+        .DclResource(4, 3)
+        .DclSampler(4)
+        .Op(kSm4DclInputPs, {V(0).Mask(3)}, 2u << 11)
+        .DclOutput(O(0))
+        .DclTemps(1)
         .Op(kSm4Sample, {R(0), V(0).Swz("xyxx"), T(4).Swz("xyzw"), sm4tb::S(4)})
         .Op(kSm4Add, {R(0), R(0).Swz("xyzw"), CB(0, 99).Swz("xyzw")})
         .Op(kSm4Add, {O(0), R(0).Swz("xyzw"), CB(2, 2).Swz("xyzw")})

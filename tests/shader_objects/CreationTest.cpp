@@ -179,11 +179,8 @@ TEST_F(Creation, DeclaredInputMaskOfPixelObjects) {
         MUINT32 mask;
     };
     const Row rows[] = {
-        {{{0xFFC2, 0xFFE1}}, 0x8001},
-        {{{0xFFC3}, {0xFFE0}}, 0x8001},  // across programs
-        {{{0xFFC1, 0xFFE2, 0x0004}}, 0},
-        {{{0xFFC4, 0xFFC5, 0xFFD0}}, 0x0082},
-        {{}, 0},
+        {{{0xFFC2, 0xFFE1}}, 0x8001},    {{{0xFFC3}, {0xFFE0}}, 0x8001},  // across programs
+        {{{0xFFC1, 0xFFE2, 0x0004}}, 0}, {{{0xFFC4, 0xFFC5, 0xFFD0}}, 0x0082}, {{}, 0},
     };
     MUINT32 word = 1;
     for (const Row& r : rows) {

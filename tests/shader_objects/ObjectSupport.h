@@ -129,8 +129,8 @@ protected:
         WithCountingAllocator::TearDown();
     }
     MUINT32 Vertex(MUINT32 kind, MUINT32* handle, const std::vector<MUINT32>& t, Sm4BindingInfo* b = nullptr) {
-        return store->CreateVertexShader(kind, handle, static_cast<MUINT32>(t.size() * 4), t.data(), 0, nullptr, nullptr,
-                                         nullptr, b);
+        return store->CreateVertexShader(kind, handle, static_cast<MUINT32>(t.size() * 4), t.data(), 0, nullptr,
+                                         nullptr, nullptr, b);
     }
     MUINT32 Pixel(MUINT32 kind, MUINT32* handle, const std::vector<MUINT32>& t, Sm4BindingInfo* b = nullptr) {
         return store->CreatePixelShader(kind, handle, static_cast<MUINT32>(t.size() * 4), t.data(), nullptr, nullptr,

@@ -227,8 +227,8 @@ TEST_F(PipelineState, ControlBlockReset) {
     PipelineShaderState& s = S();
     s.m_oControlBlock.ucExtra = 0xA5;
     ASSERT_TRUE(s.ResetControlBlock());
-    const MUINT32 words[14] = {0x00041E7E, 0,          0x0000000E, 0, 0x0000005F, 0x0FD30000, 0x00006000,
-                               0,          0,          0x0000001F, 0x000017F8, 0x00000204, 0x00020100, 0x01C00000};
+    const MUINT32 words[14] = {0x00041E7E, 0, 0x0000000E, 0,          0x0000005F, 0x0FD30000, 0x00006000,
+                               0,          0, 0x0000001F, 0x000017F8, 0x00000204, 0x00020100, 0x01C00000};
     EXPECT_EQ(memcmp(s.m_oControlBlock.auiWords, words, sizeof words), 0);
     EXPECT_EQ(s.m_oControlBlock.ucExtra, 0xA5);
     EXPECT_EQ(s.m_oControlBlock.uiTail, 5u);
@@ -284,7 +284,8 @@ TEST_F(PipelineState, FixedFunctionVertexLinkAndUpload) {
         ASSERT_NE(s.m_poVertexEntry, nullptr);
         ASSERT_GE(s.m_oVertexPrograms.m_usCount, 1u);
         MUINT32 words = 0;
-        for (MUINT32 i = 0; i < s.m_oVertexPrograms.m_usCount; ++i) words += s.m_oVertexPrograms.m_pPrograms[i].m_uiWordCount;
+        for (MUINT32 i = 0; i < s.m_oVertexPrograms.m_usCount; ++i)
+            words += s.m_oVertexPrograms.m_pPrograms[i].m_uiWordCount;
         EXPECT_GT(words, 0u);
         EXPECT_EQ(s.m_oPixelPrograms.m_usCount, 0u);
         EXPECT_EQ(s.m_uiProgramCount, s.m_oVertexPrograms.m_usCount);
@@ -588,7 +589,8 @@ TEST_F(PixelLink, ShaderFactsForTheProgramGenerator) {
         ProgramDesc d;
         MUINT32 force = 0;
         s.BuildPixelDesc(&d, &force);
-        EXPECT_EQ((d.auiWords[72] >> 1) & 1, (r.optionA & 0x20) != 0 && r.formatClass != 0 && r.formatClass != 1 ? 1u : 0u);
+        EXPECT_EQ((d.auiWords[72] >> 1) & 1,
+                  (r.optionA & 0x20) != 0 && r.formatClass != 0 && r.formatClass != 1 ? 1u : 0u);
     }
 }
 
@@ -604,7 +606,9 @@ TEST_F(PipelineState, ConstantBufferTextures) {
         MUINT32 height, pool;
         bool bound;
     };
-    const Row rows[] = {{6, true, 17, 15, 4, true}, {6, true, 16, 15, 4, false}, {4, true, 20, 1, 5, true},
+    const Row rows[] = {{6, true, 17, 15, 4, true},
+                        {6, true, 16, 15, 4, false},
+                        {4, true, 20, 1, 5, true},
                         {6, false, 20, 0, 0, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.level * 100 + r.records);
@@ -1157,8 +1161,10 @@ TEST_F(PipelineState, VertexConstantCodesNameThePipelinesMembers) {
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.code << "." << r.half);
         const MUINT32* got = ResolveVertexConstant(r.code, r.half, a, nullptr);
-        if (r.expected == nullptr) EXPECT_TRUE(IsZeroSource(got));
-        else EXPECT_EQ(static_cast<const void*>(got), static_cast<const void*>(r.expected));
+        if (r.expected == nullptr)
+            EXPECT_TRUE(IsZeroSource(got));
+        else
+            EXPECT_EQ(static_cast<const void*>(got), static_cast<const void*>(r.expected));
     }
     // Pixel programs read the pixel-centre offset and the face sign after the pixel block.
     FillPipelineConstantAreas(*p, 0, &a);
@@ -1310,7 +1316,8 @@ TEST_F(PipelineState, PixelBindingSamplesTheStageStatesTextures) {
     ASSERT_EQ(set->AddProgram(0, pr.get(), nullptr), 0u);
     SamplerRecord blank{};
     ASSERT_TRUE(s.m_oPixelRecord.oSamplers.Resize(3, blank));
-    tb::render::TestResource first(tb::render::ResourceKind::Texture, 64, 4, 4), second(tb::render::ResourceKind::Texture, 64, 4, 4);
+    tb::render::TestResource first(tb::render::ResourceKind::Texture, 64, 4, 4),
+        second(tb::render::ResourceKind::Texture, 64, 4, 4);
     SurfaceAddress a1{}, a2{};
     ASSERT_TRUE(first.GetAddress(0, &a1) && second.GetAddress(0, &a2));
     ASSERT_FALSE(a1.SameAs(a2));

@@ -55,11 +55,11 @@ TEST(ViewportConstants, GuardBandOfPointsAndLines) {
         bool scaled;
     };
     const Row rows[] = {
-        {0x00, 5, 1, 0, true},    // points
-        {0x01, 6, 1, 0x02, true}, // lines, a clip plane: the clip scale too
-        {0x15, 5, 1, 0x02, true}, // triangles of class 1
-        {0x25, 5, 1, 0, false},   // kind 5 of another class
-        {0x18, 5, 1, 0, false},   // kind 8 of class 1: not a face kind
+        {0x00, 5, 1, 0, true},     // points
+        {0x01, 6, 1, 0x02, true},  // lines, a clip plane: the clip scale too
+        {0x15, 5, 1, 0x02, true},  // triangles of class 1
+        {0x25, 5, 1, 0, false},    // kind 5 of another class
+        {0x18, 5, 1, 0, false},    // kind 8 of class 1: not a face kind
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mode);

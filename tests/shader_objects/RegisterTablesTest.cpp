@@ -23,9 +23,8 @@ TEST(RegisterTables, MeasuredCountsPerClass) {
         MUINT32 temps, second, special;
     };
     const Row rows[] = {
-        {0, 1, 1, 0, 0},          {32767, 1, 32768, 0, 0}, {32768, 1, 0, 1, 0},
-        {65473, 1, 0, 32706, 0},  {65474, 1, 0, 0, 1},     {65534, 1, 0, 0, 61},
-        {65535, 0, 0, 0, 0},
+        {0, 1, 1, 0, 0},     {32767, 1, 32768, 0, 0}, {32768, 1, 0, 1, 0}, {65473, 1, 0, 32706, 0},
+        {65474, 1, 0, 0, 1}, {65534, 1, 0, 0, 61},    {65535, 0, 0, 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.value);
@@ -99,10 +98,10 @@ TEST(OperandRenaming, PairRules) {
     struct Row {
         const char* name;
         HwCopy copy;
-        uint32_t p40;           // the pair: first slot in the higher bit
-        MUINT32 k1, k2;         // kinds 1 and 2
+        uint32_t p40;    // the pair: first slot in the higher bit
+        MUINT32 k1, k2;  // kinds 1 and 2
         MBOOL result;
-        MUINT8 value;           // the operand afterwards
+        MUINT8 value;  // the operand afterwards
         uint32_t p40After;
     };
     const Row rows[] = {
@@ -138,13 +137,23 @@ TEST(OperandRenaming, SourceRulesByClass) {
         // The pairs afterwards: P (Pair40), Q (Pair38), T/U (Pair58), S (Pair36).
         uint32_t p40, p38, p58, p36;
     };
-    const auto F = [](uint32_t op, uint32_t cls, uint32_t p40, uint32_t p38, uint32_t p58, uint32_t p36, uint32_t p42 = 0,
-                      uint32_t p44 = 0) {
-        return Fields{.slot = 28, .dest = 2, .c = 9, .p36 = p36, .p38 = p38, .p40 = p40, .p42 = p42, .p44 = p44, .op = op,
-                      .p58 = p58, .cls = cls};
+    const auto F = [](uint32_t op, uint32_t cls, uint32_t p40, uint32_t p38, uint32_t p58, uint32_t p36,
+                      uint32_t p42 = 0, uint32_t p44 = 0) {
+        return Fields{.slot = 28,
+                      .dest = 2,
+                      .c = 9,
+                      .p36 = p36,
+                      .p38 = p38,
+                      .p40 = p40,
+                      .p42 = p42,
+                      .p44 = p44,
+                      .op = op,
+                      .p58 = p58,
+                      .cls = cls};
     };
     const Row rows[] = {
-        {"two classes differ: refused", Fields{.slot = 28, .dest = 2, .c = 9, .e = 3, .op = 1, .cls = 8}, kSwapped, 0, 9, 0, 0, 0, 0},
+        {"two classes differ: refused", Fields{.slot = 28, .dest = 2, .c = 9, .e = 3, .op = 1, .cls = 8}, kSwapped, 0,
+         9, 0, 0, 0, 0},
         {"5 all: P's halves mapped", F(5, 10, 2, 0, 0, 0), kSwapped, 1, 4, 1, 0, 0, 0},
         {"5: pair rename of P", F(5, 10, 3, 0, 0, 0), kSplit, 1, 6, 0, 0, 0, 0},
         {"5: P of differing halves refused", F(5, 10, 2, 0, 0, 0), kSplit, 0, 9, 2, 0, 0, 0},

@@ -11,7 +11,8 @@
 namespace {
 
 struct Out {
-    Vec4f s{9.0f, 9.0f, 9.0f, 9.0f}, r{9.0f, 9.0f, 9.0f, 9.0f}, z{9.0f, 9.0f, 9.0f, 9.0f}, l{9.0f, 9.0f, 9.0f, 9.0f}, t{9.0f, 9.0f, 9.0f, 9.0f};
+    Vec4f s{9.0f, 9.0f, 9.0f, 9.0f}, r{9.0f, 9.0f, 9.0f, 9.0f}, z{9.0f, 9.0f, 9.0f, 9.0f}, l{9.0f, 9.0f, 9.0f, 9.0f},
+        t{9.0f, 9.0f, 9.0f, 9.0f};
 };
 Out Compute(const SamplerConstInput& in) {
     Out o;

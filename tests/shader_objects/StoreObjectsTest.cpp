@@ -117,7 +117,8 @@ TEST_F(Teardown, EveryObjectOnceOldestFirstBucketsBySize) {
 
     std::vector<const ListenerList*> log;
     Watcher w(&log);
-    const ListenerList* order[] = {store->FindVertexDeclaration(13), P(11), V(3), V(7), V(9), store->FindValueList(list)};
+    const ListenerList* order[] = {store->FindVertexDeclaration(13), P(11), V(3), V(7), V(9),
+                                   store->FindValueList(list)};
     for (const ListenerList* x : order) ASSERT_TRUE(const_cast<ListenerList*>(x)->Attach(&w));
     delete store;
     store = nullptr;

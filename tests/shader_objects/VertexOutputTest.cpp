@@ -91,11 +91,8 @@ TEST_F(VertexOutput, OutputMoveWords) {
         MUINT64 word;
     };
     const Row rows[] = {
-        {28, 12, 0, 0xA29FFF1FFFC61C1Cull},
-        {30, 14, 0, 0xA29FFF1FFFC71E1Cull},
-        {20, 8, 0, 0xA29FFF1FFFC4141Cull},
-        {16, 0, 1, 0xAE9FCF1FFFC0101Cull},
-        {0x7F, 0x7F, 1, 0xAE9FCF1FFFFFFF1Cull},
+        {28, 12, 0, 0xA29FFF1FFFC61C1Cull}, {30, 14, 0, 0xA29FFF1FFFC71E1Cull},     {20, 8, 0, 0xA29FFF1FFFC4141Cull},
+        {16, 0, 1, 0xAE9FCF1FFFC0101Cull},  {0x7F, 0x7F, 1, 0xAE9FCF1FFFFFFF1Cull},
     };
     HwProgram* p = HwProgram::Create();
     ASSERT_NE(p, nullptr);
@@ -178,7 +175,7 @@ TEST_F(VertexOutput, PointSizeAndPointExtraWords) {
     ASSERT_NE(Binding(*out, 6, 10), nullptr);
     EXPECT_EQ(Binding(*out, 6, 10)->m_ucKind, 4u);
     EXPECT_FALSE(HasWord(m, 0xB56002414500161Cull));  // point extra is the OpenGL side's
-    ASSERT_TRUE(Build());  // and the whole build merges the copy of the second position
+    ASSERT_TRUE(Build());                             // and the whole build merges the copy of the second position
 
     // The OpenGL side with clip planes and sprites: the extra words end the program.
     st.ucVertexOptionA = 0x80 | 0x04;

@@ -85,19 +85,54 @@ struct Machine {
         std::vector<int64_t> in;
         auto add = [&](int code, MUINT32 half) { in.push_back(Read(code, static_cast<int>(half))); };
         switch (op) {
-        case 5: add(C, a); add(B, b); add(B, d); add(third, e); add(third, c); break;
-        case 6: case 11: add(C, b); add(B, d); break;
-        case 7: add(B, b); add(B, d); add(third, e); add(third, c); break;
-        case 8: case 19: add(C, b); add(B, d); add(third, c); break;
-        case 9: add(C, b); add(B, d); add(third, e); break;
-        case 10: add(C, a); add(B, b); add(B, d); add(third, c); break;
-        case 12: case 13:
+        case 5:
+            add(C, a);
+            add(B, b);
+            add(B, d);
+            add(third, e);
+            add(third, c);
+            break;
+        case 6:
+        case 11:
+            add(C, b);
+            add(B, d);
+            break;
+        case 7:
+            add(B, b);
+            add(B, d);
+            add(third, e);
+            add(third, c);
+            break;
+        case 8:
+        case 19:
+            add(C, b);
+            add(B, d);
+            add(third, c);
+            break;
+        case 9:
+            add(C, b);
+            add(B, d);
+            add(third, e);
+            break;
+        case 10:
+            add(C, a);
+            add(B, b);
+            add(B, d);
+            add(third, c);
+            break;
+        case 12:
+        case 13:
             add(s == 0 ? third : C, c);
             add(s == 0 ? third : C, a);
             add(B, b);
             add(B, d);
             break;
-        case 14: case 15: add(B, b); add(B, d); add(third, e); break;
+        case 14:
+        case 15:
+            add(B, b);
+            add(B, d);
+            add(third, e);
+            break;
         case 16:
             if (word(HwPair::P44)) {
                 add(C, c);
@@ -107,7 +142,8 @@ struct Machine {
             add(B, b);
             add(B, d);
             break;
-        case 20: case 21:
+        case 20:
+        case 21:
             if (word(HwPair::P42)) add(third, e);
             break;
         default:
@@ -205,7 +241,9 @@ ProgramPtr RandomStraightLine(std::mt19937& rng) {
     // renaming takes them as free.
     const std::vector<int> sources = {0, 2, 4, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17, 19, 21, 70, 118};
     const std::vector<int> dests = {8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 17, 19, 21};
-    auto any = [&](const std::vector<int>& v) { return static_cast<uint32_t>(v[static_cast<size_t>(Pick(rng, 0, static_cast<int>(v.size()) - 1))]); };
+    auto any = [&](const std::vector<int>& v) {
+        return static_cast<uint32_t>(v[static_cast<size_t>(Pick(rng, 0, static_cast<int>(v.size()) - 1))]);
+    };
     const int n = Pick(rng, 3, 60);
     for (int i = 0; i < n; ++i) {
         Fields f;
@@ -223,7 +261,8 @@ ProgramPtr RandomStraightLine(std::mt19937& rng) {
             f.mode = Pick(rng, 0, 7) == 0 ? static_cast<uint32_t>(Pick(rng, 0, 7)) : 0;
             if (Pick(rng, 0, 9) == 0) f.slot = static_cast<uint32_t>(Pick(rng, 0, 27));
         } else {
-            static const uint32_t kOps[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 22, 23, 24, 0};
+            static const uint32_t kOps[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                            13, 14, 15, 16, 17, 19, 20, 22, 23, 24, 0};
             f.op = kOps[Pick(rng, 0, static_cast<int>(sizeof kOps / 4) - 1)];
             f.cls = static_cast<uint32_t>(Pick(rng, 0, 4) == 0 ? 11 : 10);
             f.b = any(sources);
@@ -240,9 +279,9 @@ ProgramPtr RandomStraightLine(std::mt19937& rng) {
             } else if (kind == 8) {
                 f.slot = static_cast<uint32_t>(Pick(rng, 0, 31));  // predicated
             } else if (kind == 9) {
-                f.cls = static_cast<uint32_t>(Pick(rng, 4, 7));     // predicate blocks 1 and 2
+                f.cls = static_cast<uint32_t>(Pick(rng, 4, 7));  // predicate blocks 1 and 2
             } else if (kind == 10) {
-                f.op = static_cast<uint32_t>(Pick(rng, 30, 31));    // defines predicates
+                f.op = static_cast<uint32_t>(Pick(rng, 30, 31));  // defines predicates
                 f.dest = static_cast<uint32_t>(Pick(rng, 1, 63));
             }
             // Bits 15-21 name a register in the even classes, a constant in the odd ones.
@@ -297,7 +336,8 @@ TEST_F(OptimizeProperty, OutputsKeepTheirValues) {
         Terms terms;
         const std::vector<int> expected = Outputs(terms, *before);
         const std::vector<int> got = Outputs(terms, *p);
-        if (got != expected) FAIL() << "program " << n << " option " << std::hex << option << "\n" << Minimised(*before, option);
+        if (got != expected)
+            FAIL() << "program " << n << " option " << std::hex << option << "\n" << Minimised(*before, option);
         shorter += p->m_uiWordCount < before->m_uiWordCount;
         EXPECT_EQ(p->m_ullTempMask & (p->m_ullInputMask | p->m_ullOutputMask), 0u);
     }

@@ -25,14 +25,23 @@ InstrRecord Rec(const Fields& f) {
 
 // A move: selector sel0 for the first slot's half of SrcA, sel1 for the second.
 Fields Move(uint32_t dest, uint32_t src, uint32_t slot = 28, uint32_t sel0 = 0, uint32_t sel1 = 1, uint32_t mode = 0) {
-    return {.slot = slot, .mode = mode, .dest = dest, .a = src, .p36 = (sel0 << 1) | sel1, .p40 = 3, .p42 = 3, .p44 = 3,
-            .op = 20, .cls = 10};
+    return {.slot = slot,
+            .mode = mode,
+            .dest = dest,
+            .a = src,
+            .p36 = (sel0 << 1) | sel1,
+            .p40 = 3,
+            .p42 = 3,
+            .p44 = 3,
+            .op = 20,
+            .cls = 10};
 }
 
 // An operation reading SrcB (Pair38 selects the halves: first slot low,
 // second slot high) and SrcC when given (Pair58 set, Pair40 as Pair38).
 Fields Alu(uint32_t op, uint32_t dest, uint32_t b, uint32_t c = 127, uint32_t slot = 28) {
-    return {.slot = slot, .dest = dest, .b = b, .c = c, .p38 = 1, .p40 = 1, .op = op, .p58 = c != 127 ? 3u : 0u, .cls = 10};
+    return {
+        .slot = slot, .dest = dest, .b = b, .c = c, .p38 = 1, .p40 = 1, .op = op, .p58 = c != 127 ? 3u : 0u, .cls = 10};
 }
 
 class PassTest : public WithAllocator {
@@ -130,8 +139,8 @@ TEST_F(PassTest, RegistersWrittenAgainAreRenamed) {
     // Half 1 then half 0 written alone make a new value, which moves from
     // the first of the two writes on.
     program->m_ullTempMask &= ~(1ull << 4);
-    std::vector<InstrRecord> s = Records({Alu(1, 8, 0), Alu(1, 8, 0, 127, 30), Alu(1, 9, 8, 127, 30), Alu(2, 8, 0, 127, 29),
-                                          Alu(1, 17, 8)});
+    std::vector<InstrRecord> s =
+        Records({Alu(1, 8, 0), Alu(1, 8, 0, 127, 30), Alu(1, 9, 8, 127, 30), Alu(2, 8, 0, 127, 29), Alu(1, 17, 8)});
     Fields highOnly = Alu(1, 9, 8, 127, 30);
     highOnly.p38 = 3;  // reads the high half in both slots
     s[2] = Rec(highOnly);
@@ -200,7 +209,8 @@ TEST_F(PassTest, Reordering) {
     EXPECT_EQ(sink[2].m_ucDest, 9u) << "one place only: it still follows its producer";
     EXPECT_EQ(sink[3].m_ucDest, 10u);
 
-    std::vector<InstrRecord> empty = Records({Alu(1, 8, 0), {.slot = 28, .dest = 3, .e = 0, .op = 0, .cls = 10}, Alu(1, 9, 0)});
+    std::vector<InstrRecord> empty =
+        Records({Alu(1, 8, 0), {.slot = 28, .dest = 3, .e = 0, .op = 0, .cls = 10}, Alu(1, 9, 0)});
     n = 3;
     HwProgram::Reorder(empty.data(), &n);
     EXPECT_EQ(n, 2u) << "an empty record disappears";
@@ -220,8 +230,14 @@ TEST_F(PassTest, Independence) {
         {"the same register, other halves", Alu(1, 8, 0, 127, 29), Alu(1, 8, 0, 127, 30), true},
         {"the same register and slot", Alu(1, 8, 0, 127, 29), Alu(2, 8, 2, 127, 28), false},
         {"alias and its output", Alu(1, 45, 0), Alu(1, 17, 0), false},
-        {"two special writes of one predicate", {.slot = 28, .dest = 3, .op = 30, .cls = 10}, {.slot = 28, .dest = 2, .op = 31, .cls = 10}, false},
-        {"two special writes", {.slot = 28, .dest = 1, .op = 30, .cls = 10}, {.slot = 28, .dest = 2, .op = 30, .cls = 10}, true},
+        {"two special writes of one predicate",
+         {.slot = 28, .dest = 3, .op = 30, .cls = 10},
+         {.slot = 28, .dest = 2, .op = 31, .cls = 10},
+         false},
+        {"two special writes",
+         {.slot = 28, .dest = 1, .op = 30, .cls = 10},
+         {.slot = 28, .dest = 2, .op = 30, .cls = 10},
+         true},
         {"a predicate read", {.slot = 28, .dest = 2, .op = 30, .cls = 10}, Alu(1, 8, 0, 127, 1), false},
         {"another predicate read", {.slot = 28, .dest = 2, .op = 30, .cls = 10}, Alu(1, 8, 0, 127, 0), true},
     };
@@ -242,8 +258,8 @@ TEST_F(PassTest, FoldAndPackConditions) {
     plain4.mode = 4;
     plain2.mode = 2;
     const FoldCase folds[] = {
-        {Alu(1, 2, 0), 3, true}, {plain4, 4, true}, {plain4, 0, true}, {plain2, 4, false}, {plain2, 0, true},
-        {fixed, 0, true}, {fixed, 4, false}, {wide, 1, false}, {special, 4, false}, {fixedC, 4, false},
+        {Alu(1, 2, 0), 3, true}, {plain4, 4, true}, {plain4, 0, true}, {plain2, 4, false},  {plain2, 0, true},
+        {fixed, 0, true},        {fixed, 4, false}, {wide, 1, false},  {special, 4, false}, {fixedC, 4, false},
     };
     for (const FoldCase& f : folds)
         EXPECT_EQ(InstrRecord::CanFold(Rec(f.producer), Rec(Move(17, 2, 28, 0, 1, f.moveMode))), f.fold)
@@ -322,23 +338,66 @@ TEST_F(PassTest, RenameSources) {
         MUINT8 srcC;
     };
     const Case cases[] = {
-        {"slots running different operations", {.slot = 28, .dest = 2, .c = 9, .e = 3, .op = 1, .cls = 8}, swapped, 0, 9},
-        {"op 1, read through Pair40 where Pair58 is set", {.slot = 28, .dest = 2, .c = 9, .p40 = 1, .op = 1, .p58 = 3, .cls = 10}, swapped, 1, 4},
-        {"op 1, split copy, both read half 0", {.slot = 28, .dest = 2, .c = 9, .p40 = 0, .op = 1, .p58 = 3, .cls = 10}, split, 1, 4},
-        {"op 1, split copy, halves differ", {.slot = 28, .dest = 2, .c = 9, .p40 = 1, .op = 1, .p58 = 3, .cls = 10}, split, 0, 9},
-        {"op 1, Pair58 clear: whole copy replaces", {.slot = 28, .dest = 2, .c = 9, .p40 = 1, .op = 1, .cls = 10}, swapped, 1, 4},
-        {"op 1, Pair58 clear: split copy stays", {.slot = 28, .dest = 2, .c = 9, .p40 = 1, .op = 1, .cls = 10}, split, 1, 9},
+        {"slots running different operations",
+         {.slot = 28, .dest = 2, .c = 9, .e = 3, .op = 1, .cls = 8},
+         swapped,
+         0,
+         9},
+        {"op 1, read through Pair40 where Pair58 is set",
+         {.slot = 28, .dest = 2, .c = 9, .p40 = 1, .op = 1, .p58 = 3, .cls = 10},
+         swapped,
+         1,
+         4},
+        {"op 1, split copy, both read half 0",
+         {.slot = 28, .dest = 2, .c = 9, .p40 = 0, .op = 1, .p58 = 3, .cls = 10},
+         split,
+         1,
+         4},
+        {"op 1, split copy, halves differ",
+         {.slot = 28, .dest = 2, .c = 9, .p40 = 1, .op = 1, .p58 = 3, .cls = 10},
+         split,
+         0,
+         9},
+        {"op 1, Pair58 clear: whole copy replaces",
+         {.slot = 28, .dest = 2, .c = 9, .p40 = 1, .op = 1, .cls = 10},
+         swapped,
+         1,
+         4},
+        {"op 1, Pair58 clear: split copy stays",
+         {.slot = 28, .dest = 2, .c = 9, .p40 = 1, .op = 1, .cls = 10},
+         split,
+         1,
+         9},
         {"op 12, whole copies only", {.slot = 28, .dest = 2, .c = 9, .p40 = 0, .op = 12, .cls = 10}, split, 0, 9},
         {"op 12, whole copy", {.slot = 28, .dest = 2, .c = 9, .p40 = 0, .op = 12, .cls = 10}, swapped, 1, 4},
         {"op 9, selectors must stay", {.slot = 28, .dest = 2, .c = 9, .p38 = 1, .op = 9, .cls = 10}, swapped, 0, 9},
-        {"op 9, straight copy", {.slot = 28, .dest = 2, .c = 9, .p38 = 1, .op = 9, .cls = 10}, HwCopy{{4, 4}, {0, 1}, 1}, 1, 4},
+        {"op 9, straight copy",
+         {.slot = 28, .dest = 2, .c = 9, .p38 = 1, .op = 9, .cls = 10},
+         HwCopy{{4, 4}, {0, 1}, 1},
+         1,
+         4},
         {"op 7 does not read SrcC", {.slot = 28, .dest = 2, .c = 9, .op = 7, .cls = 10}, split, 1, 9},
-        {"op 7, constant form: the third operand", {.slot = 28, .dest = 2, .c = 9, .op = 7, .p58 = 0, .cls = 11}, split, 1, 4},
-        {"op 20, constant form: Pair36 where Pair42 is set", {.slot = 28, .dest = 2, .c = 9, .p36 = 0, .p42 = 3, .op = 20, .cls = 11}, split, 1, 4},
+        {"op 7, constant form: the third operand",
+         {.slot = 28, .dest = 2, .c = 9, .op = 7, .p58 = 0, .cls = 11},
+         split,
+         1,
+         4},
+        {"op 20, constant form: Pair36 where Pair42 is set",
+         {.slot = 28, .dest = 2, .c = 9, .p36 = 0, .p42 = 3, .op = 20, .cls = 11},
+         split,
+         1,
+         4},
         {"op 16 without Pair44", {.slot = 28, .dest = 2, .c = 9, .op = 16, .cls = 10}, split, 1, 9},
-        {"op 16, one flag: the shared selector must stay", {.slot = 28, .dest = 2, .c = 9, .p40 = 2, .p44 = 2, .op = 16, .cls = 10}, swapped, 0, 9},
-        {"a fixed source would hold the mode bits", {.slot = 28, .mode = 4, .dest = 2, .c = 9, .p40 = 1, .op = 1, .p58 = 3, .cls = 10},
-         HwCopy{{118, 118}, {0, 1}, 1}, 0, 9},
+        {"op 16, one flag: the shared selector must stay",
+         {.slot = 28, .dest = 2, .c = 9, .p40 = 2, .p44 = 2, .op = 16, .cls = 10},
+         swapped,
+         0,
+         9},
+        {"a fixed source would hold the mode bits",
+         {.slot = 28, .mode = 4, .dest = 2, .c = 9, .p40 = 1, .op = 1, .p58 = 3, .cls = 10},
+         HwCopy{{118, 118}, {0, 1}, 1},
+         0,
+         9},
     };
     for (const Case& c : cases) {
         InstrRecord r = Rec(c.f);

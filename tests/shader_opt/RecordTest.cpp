@@ -31,7 +31,8 @@ uint64_t ExpectedRoundTrip(uint64_t w) {
     const uint32_t dest = opA > 29 || opB > 29 ? 127 : Bits(w, 8, 14);
     auto fixed = [](uint32_t v) { return v >= 117 && v <= 120; };
     auto fixedConst = [](uint32_t v) { return v >= 80 && v <= 83; };
-    const bool special = fixed(srcC) || fixed(srcB) || fixed(srcA) || fixed(dest) || fixedConst(constC) || fixedConst(constD);
+    const bool special =
+        fixed(srcC) || fixed(srcB) || fixed(srcA) || fixed(dest) || fixedConst(constC) || fixedConst(constD);
     const bool wide = opA >= 24 || opB >= 24 || (opA == 0 && (opB == 2 || opB == 3 || opB == 5 || opB == 7));
     auto runs2223 = [](uint32_t op) { return op == 22 || op == 23; };
     auto runsSpecial = [](uint32_t op) { return op == 22 || op == 23 || op == 31; };
@@ -61,7 +62,8 @@ TEST(InstrRecordTest, RandomWordsRoundTrip) {
     int lost = 0;
     for (int i = 0; i < 2000000; ++i) {
         uint64_t w = rng();
-        if (i % 4 == 0) w = (w & ~(uint64_t{0x1F} << 53)) | (static_cast<uint64_t>(22 + (i / 4) % 2) << 53);  // many 22 and 23
+        if (i % 4 == 0)
+            w = (w & ~(uint64_t{0x1F} << 53)) | (static_cast<uint64_t>(22 + (i / 4) % 2) << 53);  // many 22 and 23
         const uint64_t expected = ExpectedRoundTrip(w);
         lost += expected != w;
         ASSERT_EQ(RoundTrip(w), expected) << std::hex << w;
@@ -112,23 +114,74 @@ TEST(InstrRecordTest, ReadHalvesBySlotOperation) {
     // Selectors: Pair40 (a), Pair38 (b), Pair58 (c), Pair42 (d), Pair36 (e);
     // the first slot's bit is the higher one of each pair.
     const Case cases[] = {
-        {"op 5", {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p36 = 0, .p38 = 2, .p40 = 1, .p42 = 0, .op = 5, .p58 = 1, .cls = 10},
-         3, 3, 3},
+        {"op 5",
+         {.slot = 28,
+          .dest = 1,
+          .a = 2,
+          .b = 3,
+          .c = 4,
+          .p36 = 0,
+          .p38 = 2,
+          .p40 = 1,
+          .p42 = 0,
+          .op = 5,
+          .p58 = 1,
+          .cls = 10},
+         3,
+         3,
+         3},
         {"op 6", {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p38 = 3, .p42 = 0, .op = 6, .cls = 10}, 2, 1, 0},
-        {"op 12: first slot through the third operand", {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p40 = 2, .op = 12, .p58 = 0, .cls = 10},
-         1, 1, 3},
-        {"op 16 without Pair44", {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p38 = 2, .p42 = 1, .op = 16, .cls = 10}, 0, 3, 0},
-        {"op 16 with Pair44 of one slot", {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p36 = 1, .p38 = 2, .p40 = 2, .p44 = 1, .op = 16, .p58 = 2, .cls = 10},
-         3, 3, 3},
-        {"op 20 move", {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p36 = 1, .p40 = 3, .p42 = 3, .p44 = 3, .op = 20, .cls = 10},
-         0, 0, 3},
-        {"op 20 without Pair42", {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p36 = 1, .p40 = 3, .p44 = 3, .op = 20, .cls = 10},
-         0, 0, 0},
-        {"op 22 reads the low half of the third operand", {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p36 = 3, .p42 = 0, .op = 22, .cls = 10},
-         0, 1, 1},
-        {"op 1, Pair58 of one slot", {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p38 = 0, .p40 = 1, .op = 1, .p58 = 2, .cls = 10},
-         3, 1, 0},
-        {"op 1 in the constant form", {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p36 = 3, .p42 = 1, .op = 1, .cls = 11}, 2, 1, 0},
+        {"op 12: first slot through the third operand",
+         {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p40 = 2, .op = 12, .p58 = 0, .cls = 10},
+         1,
+         1,
+         3},
+        {"op 16 without Pair44",
+         {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p38 = 2, .p42 = 1, .op = 16, .cls = 10},
+         0,
+         3,
+         0},
+        {"op 16 with Pair44 of one slot",
+         {.slot = 28,
+          .dest = 1,
+          .a = 2,
+          .b = 3,
+          .c = 4,
+          .p36 = 1,
+          .p38 = 2,
+          .p40 = 2,
+          .p44 = 1,
+          .op = 16,
+          .p58 = 2,
+          .cls = 10},
+         3,
+         3,
+         3},
+        {"op 20 move",
+         {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p36 = 1, .p40 = 3, .p42 = 3, .p44 = 3, .op = 20, .cls = 10},
+         0,
+         0,
+         3},
+        {"op 20 without Pair42",
+         {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p36 = 1, .p40 = 3, .p44 = 3, .op = 20, .cls = 10},
+         0,
+         0,
+         0},
+        {"op 22 reads the low half of the third operand",
+         {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p36 = 3, .p42 = 0, .op = 22, .cls = 10},
+         0,
+         1,
+         1},
+        {"op 1, Pair58 of one slot",
+         {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p38 = 0, .p40 = 1, .op = 1, .p58 = 2, .cls = 10},
+         3,
+         1,
+         0},
+        {"op 1 in the constant form",
+         {.slot = 28, .dest = 1, .a = 2, .b = 3, .c = 4, .p36 = 3, .p42 = 1, .op = 1, .cls = 11},
+         2,
+         1,
+         0},
     };
     for (const Case& c : cases) {
         InstrRecord r;

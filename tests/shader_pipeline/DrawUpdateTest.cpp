@@ -60,7 +60,7 @@ struct Recorder {
     MBOOL GatherProgramConstants() { return Step("gather"); }
 };
 
-const MUINT32 kMasks[kTriggerMasks] = {1u << 4, 1u << 5, 1u << 6, 1u << 7, 1u << 8, 1u << 9, 1u << 10, 1u << 11,
+const MUINT32 kMasks[kTriggerMasks] = {1u << 4,  1u << 5,  1u << 6,  1u << 7,  1u << 8,  1u << 9,  1u << 10, 1u << 11,
                                        1u << 12, 1u << 13, 1u << 14, 1u << 15, 1u << 16, 1u << 17, 1u << 18};
 
 // Both stages on, a pixel shader, the fixed-function vertex path, OpenGL
@@ -85,9 +85,9 @@ TEST(DrawUpdate, FreshPipelineRunsEveryStepOfItsStagesInOrderThenNothing) {
     ChangeWords w = GlFixed();
     w.ucPixelAux = 0x20 | 0x04;
     ASSERT_TRUE(drawupdate::Run(r, w));
-    EXPECT_EQ(r.ran, (Steps{"budgets", "transforms", "dir0", "point1", "point4", "weight", "fog", "viewport", "clip",
-                            "pointsize", "sign", "aux", "pixelbind", "vec4", "vertexbind", "vcb", "pcb", "vsamplers",
-                            "psamplers", "face", "gather"}));
+    EXPECT_EQ(r.ran, (Steps{"budgets",    "transforms", "dir0",      "point1",    "point4",    "weight",    "fog",
+                            "viewport",   "clip",       "pointsize", "sign",      "aux",       "pixelbind", "vec4",
+                            "vertexbind", "vcb",        "pcb",       "vsamplers", "psamplers", "face",      "gather"}));
     EXPECT_EQ(r.d, 0u);
     // The same draw again: no step, and no gather while no record asks.
     r.ran.clear();
@@ -107,8 +107,8 @@ TEST(DrawUpdate, StepsThatSetDirtyBitsTriggerTheirFollowers) {
     r.viewportSets = kClipScale;
     r.lightTypes = {1};
     ChangeWords w = GlFixed();
-    w.ucVertexOptionB = 1;  // double precision
-    w.uiVertex = 1u << 3;   // world changed
+    w.ucVertexOptionB = 1;     // double precision
+    w.uiVertex = 1u << 3;      // world changed
     w.ullOutput = 1ull << 56;  // viewport changed
     ASSERT_TRUE(drawupdate::Run(r, w));
     // The world-views' bit becomes the vertex upload; the lights and the
@@ -135,7 +135,7 @@ TEST_P(DrawUpdatePaths, ChangedInputsRunTheirSteps) {
     w.ucVertexOptionA = static_cast<MUINT8>(c.ucOptionA);
     w.uiGeneration = c.uiGeneration;
     w.uiVertex = c.uiVertex;
-    w.auiPixel[0] = 1u << 1;  // pixel shader constants changed
+    w.auiPixel[0] = 1u << 1;   // pixel shader constants changed
     w.ullOutput = 1ull << 55;  // viewport changed (output byte 6 bit 7)
     ASSERT_TRUE(drawupdate::Run(r, w));
     EXPECT_EQ(r.ran, c.expected) << c.name;
@@ -208,8 +208,8 @@ TEST(DrawUpdate, TriggerMasksAndByteBitsSelectTheirSteps) {
 }
 
 TEST(DrawUpdate, FailingRequiredStepStopsAndKeepsTheDirtyWord) {
-    for (const char* step : {"budgets", "transforms", "pixelbind", "vec4", "vertexbind", "vsamplers", "psamplers",
-                             "face", "gather"}) {
+    for (const char* step :
+         {"budgets", "transforms", "pixelbind", "vec4", "vertexbind", "vsamplers", "psamplers", "face", "gather"}) {
         Recorder r;
         r.fail = step;
         r.lightTypes = {3};

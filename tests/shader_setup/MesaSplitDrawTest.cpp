@@ -131,8 +131,8 @@ Prim Batched(MUINT32 type, const std::vector<MUINT16>& idx, MUINT32 firstBatch, 
     const MUINT32 repeated = type == 4 ? 1 : 2;
     for (int b = 0; d.s.m_uiRemaining != 0 && b < 1000; ++b) {
         const MUINT32 n = b == 0 || d.s.m_uiFreshStart != 0 ? firstBatch : batch + repeated;
-        const std::vector<MUINT32> w =
-            d.template Batch<MUINT16>(restart ? &RsDrawSubmitter::RewriteIndices16Restart : &RsDrawSubmitter::RewriteIndices16, n);
+        const std::vector<MUINT32> w = d.template Batch<MUINT16>(
+            restart ? &RsDrawSubmitter::RewriteIndices16Restart : &RsDrawSubmitter::RewriteIndices16, n);
         for (const std::vector<MUINT32>& p : rewriter::Primitives(type, w)) got.push_back(Canonical(p));
     }
     EXPECT_EQ(d.s.m_uiRemaining, 0u);

@@ -65,7 +65,8 @@ protected:
         std::vector<std::uint32_t> out;
         for (size_t i = 0; i < w.size(); i += 4) {
             EXPECT_EQ(w[i], 2u);
-            out.insert(out.end(), w.begin() + static_cast<long>(i) + 1, w.begin() + static_cast<long>(std::min(i + 4, w.size())));
+            out.insert(out.end(), w.begin() + static_cast<long>(i) + 1,
+                       w.begin() + static_cast<long>(std::min(i + 4, w.size())));
         }
         return out;
     }
@@ -123,9 +124,9 @@ TEST_F(Emitters, PlainRangesAndTheAdvance) {
 // Format 2: the input layout is rebuilt once, before the third packet, for
 // types 5, 5, 6; the next batch's type marks its record dirty.
 TEST_F(Emitters, TypedRangesRebuildTheLayoutOnAChange) {
-    list = {0, 3, 4, 0, 2, 0, 5,   // start, count, aligned, offset, size, -, type
-            3, 6, 8, 0, 2, 0, 5,  //
-            9, 4, 4, 0, 2, 0, 6,  //
+    list = {0,  3, 4, 0, 2, 0, 5,  // start, count, aligned, offset, size, -, type
+            3,  6, 8, 0, 2, 0, 5,  //
+            9,  4, 4, 0, 2, 0, 6,  //
             13, 2, 4, 0, 2, 0, 7};
     s.m_pRanges = list.data();
     s.m_uiRangeCount = s.m_uiRangesLeftTotal = 4;
@@ -230,10 +231,10 @@ TEST_F(Emitters, TypedIndexBufferRanges) {
     ASSERT_TRUE(s.EmitTypedIndexBuffer16(1, 0, 0, 0, 0));  // merging: aligned sizes
     ASSERT_EQ(h->writer->PatchesUsed(), patches + 4);
     const auto* p = h->writer->Patches() + patches;
-    EXPECT_EQ(p[0].uiAddend, 0x40u);             // index 0
-    EXPECT_EQ(p[1].uiAddend, 0x40u + 8);         // end 4
-    EXPECT_EQ(p[2].uiAddend, 0x40u + 8);         // index 4
-    EXPECT_EQ(p[3].uiAddend, 0x40u + 24);        // end 12
+    EXPECT_EQ(p[0].uiAddend, 0x40u);       // index 0
+    EXPECT_EQ(p[1].uiAddend, 0x40u + 8);   // end 4
+    EXPECT_EQ(p[2].uiAddend, 0x40u + 8);   // index 4
+    EXPECT_EQ(p[3].uiAddend, 0x40u + 24);  // end 12
     EXPECT_EQ(engine.addresses, (std::vector<MUINT32>{100, 200}));
     EXPECT_EQ(engine.streamDirty, 1u);
 }

@@ -58,7 +58,8 @@ struct Draw {
         // The submitter counts the vertices a continued batch repeats into
         // what remains of the draw (none after a restart).
         const MUINT32 t = s.m_ucPrimType;
-        if (!first && s.m_uiRemaining != 0 && s.m_uiFreshStart == 0) s.m_uiRemaining += t == 3 || t == 4 ? 1 : RsDrawSubmitter::IsContinuing(t) ? 2 : 0;
+        if (!first && s.m_uiRemaining != 0 && s.m_uiFreshStart == 0)
+            s.m_uiRemaining += t == 3 || t == 4 ? 1 : RsDrawSubmitter::IsContinuing(t) ? 2 : 0;
         first = false;
         s.m_uiBatchIndices = n < s.m_uiRemaining ? n : s.m_uiRemaining;
         (s.*rewrite)(r);

@@ -203,12 +203,17 @@ TEST(SetupPrograms, PointSizesInFixedPointWithTheirSign) {
         float sign;
     };
     const Case cases[] = {
-        {3.3f, 1.0f, 64.0f, 53, -1.0f}, {3.0f, 1.0f, 64.0f, 48, -1.0f}, {2.0f, 1.0f, 64.0f, 32, 1.0f},
+        {3.3f, 1.0f, 64.0f, 53, -1.0f},
+        {3.0f, 1.0f, 64.0f, 48, -1.0f},
+        {2.0f, 1.0f, 64.0f, 32, 1.0f},
         {1.5f, 1.0f, 64.0f, 24, 1.0f},
         // Limits: below the minimum, above the maximum, a maximum over 8192,
         // a minimum not above 0, and a size that is not a number.
-        {0.5f, 1.0f, 64.0f, 16, -1.0f}, {100.0f, 1.0f, 64.0f, 1024, 1.0f}, {1e6f, 1.0f, 1e9f, 8192 * 16, 1.0f},
-        {-3.0f, -1.0f, 64.0f, 0, 1.0f}, {NAN, 2.0f, 4.0f, 64, 1.0f},
+        {0.5f, 1.0f, 64.0f, 16, -1.0f},
+        {100.0f, 1.0f, 64.0f, 1024, 1.0f},
+        {1e6f, 1.0f, 1e9f, 8192 * 16, 1.0f},
+        {-3.0f, -1.0f, 64.0f, 0, 1.0f},
+        {NAN, 2.0f, 4.0f, 64, 1.0f},
     };
     for (const Case& c : cases) {
         const PointSize r = FixPointSize(c.size, c.lo, c.hi);

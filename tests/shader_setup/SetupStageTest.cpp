@@ -375,8 +375,8 @@ TEST_F(SetupStageTest, ConstantsInTheBlockCarryItsAddressAndAStamp) {
 
 TEST_F(SetupStageTest, ConstantsInTheRecordAndGuardBandExponents) {
     Cap(RsSetupStage::kCapGuardBand) = 1;
-    viewport.fEdgeX = 2048.0f;   // floor(log2) 11 -> 10 & 7
-    viewport.fEdgeY = -1.0f;     // below 2 -> 7
+    viewport.fEdgeX = 2048.0f;  // floor(log2) 11 -> 10 & 7
+    viewport.fEdgeY = -1.0f;    // below 2 -> 7
     Modes(9, 2);
     stage.Sources().ucVertexOption = 0x02;
     ASSERT_TRUE(BuildAndUpdate());

@@ -130,9 +130,12 @@ TEST(FixedFragmentState, WhatEntersTheKeys) {
         bool changes;
     };
     const Case cases[] = {
-        {"alpha operation of a stage without alpha", [](FixedFragmentState& s) { s.m_aStages[0].m_uiAlphaEnable = 0; }, true},
-        {"destination field 2, low byte", [](FixedFragmentState& s) { s.m_aStages[1].m_oColour.m_uiDestField2 = 0x101; }, false},
-        {"destination field 2, 0x102", [](FixedFragmentState& s) { s.m_aStages[1].m_oColour.m_uiDestField2 = 0x102; }, true},
+        {"alpha operation of a stage without alpha", [](FixedFragmentState& s) { s.m_aStages[0].m_uiAlphaEnable = 0; },
+         true},
+        {"destination field 2, low byte",
+         [](FixedFragmentState& s) { s.m_aStages[1].m_oColour.m_uiDestField2 = 0x101; }, false},
+        {"destination field 2, 0x102", [](FixedFragmentState& s) { s.m_aStages[1].m_oColour.m_uiDestField2 = 0x102; },
+         true},
         {"a stage past the count", [](FixedFragmentState& s) { s.m_aStages[2].m_oColour.m_uiOperation = 7; }, false},
         {"the stage's unreset words", [](FixedFragmentState& s) { s.m_aStages[0].m_auiWordsB[2] = 7; }, false},
         {"block word 1", [](FixedFragmentState& s) { s.m_aBlocks[0].m_uiWord1 = 9; }, false},
@@ -143,7 +146,8 @@ TEST(FixedFragmentState, WhatEntersTheKeys) {
         {"the pairs", [](FixedFragmentState& s) { s.m_aPairs[0].m_fValue = 2.0f; }, false},
         {"reserved word", [](FixedFragmentState& s) { s.m_uiReserved = 5; }, false},
         {"stage field 1", [](FixedFragmentState& s) { s.m_aStages[1].m_uiField1 = 3; }, true},
-        {"an argument's second field", [](FixedFragmentState& s) { s.m_aStages[0].m_oAlpha.m_aArgs[2].m_uiField2 = 3; }, true},
+        {"an argument's second field", [](FixedFragmentState& s) { s.m_aStages[0].m_oAlpha.m_aArgs[2].m_uiField2 = 3; },
+         true},
     };
     for (const Case& c : cases) {
         FixedFragmentState changed = st;

@@ -82,7 +82,8 @@ TEST_F(LinkListTest, EquivalentPairs) {
     EXPECT_EQ(list.HasEquivalentPair(&s1, &t1), 1u);
     EXPECT_EQ(list.FindEquivalentPair(&s1, &t1)->source, &s2);
     list.UnlinkTarget(&t1);
-    EXPECT_EQ(Take(), (Events{"T1 unlinked 1", "S2 linked to T2", "T2 linked to S2"})) << "here the source is told first";
+    EXPECT_EQ(Take(), (Events{"T1 unlinked 1", "S2 linked to T2", "T2 linked to S2"}))
+        << "here the source is told first";
     EXPECT_EQ(list.Count(), 2u);
     list.UnlinkSource(&s2);
     EXPECT_EQ(Take(), (Events{"S2 unlinked 0"})) << "the partner is not told";

@@ -16,7 +16,8 @@ namespace {
 namespace EB = VertexElementBits;
 using namespace FetchBits;
 
-NotifierA::Element Elem(MUINT32 stream, MUINT32 offsetWords, MUINT32 type, MUINT32 usage, MUINT32 index, MUINT32 comps = 15) {
+NotifierA::Element Elem(MUINT32 stream, MUINT32 offsetWords, MUINT32 type, MUINT32 usage, MUINT32 index,
+                        MUINT32 comps = 15) {
     return NotifierA::Element{EB::kStream.Put(stream) | EB::kOffset.Put(offsetWords) | EB::kType.Put(type) |
                                   EB::kUsage.Put(usage) | EB::kUsageIndex.Put(index),
                               comps};
@@ -183,12 +184,14 @@ TEST_F(StageTest, AppendedInputs) {
     ProgramBinder b;
     ASSERT_TRUE(Bind(b));
     // After the position: 12 (type 22, usage 16, xyzw), 13 (type 3, usage 0), 11 (type 3, usage 0, index 0).
-    EXPECT_EQ(Appended(b), (std::vector<std::vector<MUINT32>>{{12, 22, 16, 0, 15}, {13, 3, 0, 0, 15}, {11, 3, 0, 0, 15}}));
+    EXPECT_EQ(Appended(b),
+              (std::vector<std::vector<MUINT32>>{{12, 22, 16, 0, 15}, {13, 3, 0, 0, 15}, {11, 3, 0, 0, 15}}));
     // With usage-18 elements register 11 carries usage 18 and no usage-0 input follows.
     Declare({Elem(0, 0, 2, 0, 0), Elem(0, 3, 2, 18, 2), Elem(0, 6, 2, 18, 5)});
     ProgramBinder c;
     ASSERT_TRUE(Bind(c));
-    EXPECT_EQ(Appended(c), (std::vector<std::vector<MUINT32>>{{12, 22, 16, 0, 15}, {13, 3, 0, 0, 15}, {11, 3, 18, 2, 15}}));
+    EXPECT_EQ(Appended(c),
+              (std::vector<std::vector<MUINT32>>{{12, 22, 16, 0, 15}, {13, 3, 0, 0, 15}, {11, 3, 18, 2, 15}}));
     // A third usage-18 index fails the bind.
     Declare({Elem(0, 0, 2, 18, 2), Elem(0, 3, 2, 18, 5), Elem(0, 6, 2, 18, 7)});
     ProgramBinder d;
@@ -200,8 +203,8 @@ TEST_F(StageTest, AppendedInputs) {
     Declare({Elem(0, 0, 0, 4, 0)});
     ProgramBinder e;
     ASSERT_TRUE(Bind(e));
-    EXPECT_EQ(Appended(e), (std::vector<std::vector<MUINT32>>{{14, 0, 4, 0, 1}, {11, 0, 4, 0, 1}, {12, 22, 16, 0, 8},
-                                                              {13, 3, 0, 0, 15}}));
+    EXPECT_EQ(Appended(e), (std::vector<std::vector<MUINT32>>{
+                               {14, 0, 4, 0, 1}, {11, 0, 4, 0, 1}, {12, 22, 16, 0, 8}, {13, 3, 0, 0, 15}}));
 }
 
 TEST_F(StageTest, VertexUsageFiveOnlyOnTheFirstProgram) {
@@ -249,8 +252,10 @@ TEST_F(StageTest, ProgramInputsComeFromTheSetsInputBindings) {
     ASSERT_TRUE(Bind(b));
     ASSERT_EQ(b.oLayout.uiElementCount, 3u);  // the two inputs, then the position
     const BinderInput a = BinderInput::Unpack(b.oLayout.aElements[0]), c = BinderInput::Unpack(b.oLayout.aElements[1]);
-    EXPECT_EQ((std::vector<MUINT32>{a.uiRegister, a.uiUsage, a.uiIndex, a.uiComponents}), (std::vector<MUINT32>{4, 3, 1, 7}));
-    EXPECT_EQ((std::vector<MUINT32>{c.uiRegister, c.uiUsage, c.uiIndex, c.uiComponents}), (std::vector<MUINT32>{2, 5, 2, 15}));
+    EXPECT_EQ((std::vector<MUINT32>{a.uiRegister, a.uiUsage, a.uiIndex, a.uiComponents}),
+              (std::vector<MUINT32>{4, 3, 1, 7}));
+    EXPECT_EQ((std::vector<MUINT32>{c.uiRegister, c.uiUsage, c.uiIndex, c.uiComponents}),
+              (std::vector<MUINT32>{2, 5, 2, 15}));
     // Their fetch records read the matching elements: stream 1 at 2 words, stream 0.
     ASSERT_GE(parts[0].uiFetchCount, 2u);
     EXPECT_EQ(parts[0].aFetch[0].uiStream, 1u);
@@ -523,7 +528,8 @@ TEST_F(StageTest, PixelOutputs) {
     });
     BinderOutputGroup out{};
     out.uiControl = 0x00000042;
-    out.aTargets[0] = {SurfaceAddress::Make(0, 0x5000, 0), OutputFormatBits::kRegisterFormat.Put(119) | OutputFormatBits::kMode.Put(1), 2};
+    out.aTargets[0] = {SurfaceAddress::Make(0, 0x5000, 0),
+                       OutputFormatBits::kRegisterFormat.Put(119) | OutputFormatBits::kMode.Put(1), 2};
     out.aTargets[1] = {SurfaceAddress::Make(0, 0x6000, 0), OutputFormatBits::kRegisterFormat.Put(52), 0};
     out.aSurfaces[0] = {SurfaceAddress::Make(0, 0x7000, 0), 9};
     const SurfaceAddress control = SurfaceAddress::Make(0, 0x8000, 0), buffer = SurfaceAddress::Make(0, 0x9000, 0);
@@ -618,9 +624,9 @@ TEST(BinderOutputs, ChannelSourceAndWriteModes) {
     struct Row {
         MUINT32 f, m, code;
     };
-    for (const Row& r : {Row{119, 1, 1}, Row{119, 2, 4}, Row{47, 0, 7}, Row{123, 0, 7}, Row{48, 2, 0}, Row{50, 0, 0},
-                         Row{50, 1, 7}, Row{52, 0, 2}, Row{117, 3, 1}, Row{82, 0, 1}, Row{86, 1, 7}, Row{118, 1, 4},
-                         Row{122, 2, 7}, Row{90, 0, 7}}) {
+    for (const Row& r :
+         {Row{119, 1, 1}, Row{119, 2, 4}, Row{47, 0, 7}, Row{123, 0, 7}, Row{48, 2, 0}, Row{50, 0, 0}, Row{50, 1, 7},
+          Row{52, 0, 2}, Row{117, 3, 1}, Row{82, 0, 1}, Row{86, 1, 7}, Row{118, 1, 4}, Row{122, 2, 7}, Row{90, 0, 7}}) {
         EXPECT_EQ(SelectChannelSource(r.f, r.m), r.code) << r.f << "," << r.m;
     }
     ChannelWriteInput in{};

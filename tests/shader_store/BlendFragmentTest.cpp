@@ -60,10 +60,16 @@ TEST_F(BlendTest, WorkedResults) {
         {2, 2, 1, 0, {0xA0404C5FE40C101Cull, 0xA0404C5FE48D121Cull}},
         {1, 1, 1, 0, {0xA020004FE43F901Cull, 0xA020004FE4BF921Cull}},
         {14, 15, 1, 0, {0xB56185420604101Cull, 0xB561C5424684921Cull}},
-        {3, 9, 1, 0,
+        {3,
+         9,
+         1,
+         0,
          {ENC(Op1C, 3, 12, 12, 0, 2, 2, 2, 1), ENC(Op2B, 8, 8, 8, 3, 0, 0, 2, 2, 2, 0, 0, 1, 1),
           ENC(Op1C, 2, 13, 13, 0, 2, 2, 2, 1), ENC(Op2B, 9, 9, 9, 2, 0, 0, 2, 2, 2, 0, 0, 1, 1)}},
-        {5, 6, 1, 1,
+        {5,
+         6,
+         1,
+         1,
          {ENC(Op20D, 9, 9, 0, 2, 2, 2), ENC(Op20D, 8, 8, 0, 2, 2, 2), 0xA4BFCDC2048C109Cull, 0xA4BFCDC2448D129Cull}},
     };
     for (const Row& r : rows) {

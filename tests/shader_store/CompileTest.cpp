@@ -16,8 +16,8 @@ using storetest::WithCountingAllocator;
 
 // What the scripted context does, and what it saw.
 struct Script {
-    std::vector<int> reads;      // results of successive reads (missing: success)
-    std::vector<MUINT32> runs;   // results of successive compiles (missing: 0)
+    std::vector<int> reads;     // results of successive reads (missing: success)
+    std::vector<MUINT32> runs;  // results of successive compiles (missing: 0)
     MUINT32 serializeResult = 0;
     MUINT32 reemitResult = 0;
     MUINT32 version = 0x200;
@@ -256,7 +256,8 @@ TEST_F(CompileTest, OneAllocationHoldsObjectSetProgramsAndBlocks) {
     // The object, its link-table record (and no arrays: the tables are empty).
     EXPECT_EQ(Live() - before, 2u);
     const MUINT8* begin = reinterpret_cast<const MUINT8*>(o);
-    const MUINT8* end = begin + kProgramObjectHeaderBytes + sizeof(HwProgramSet) + 8 * 5 + Paths::Frame().ctx.GetOutputSize();
+    const MUINT8* end =
+        begin + kProgramObjectHeaderBytes + sizeof(HwProgramSet) + 8 * 5 + Paths::Frame().ctx.GetOutputSize();
     auto inside = [&](const void* p) { return p >= begin && p < end; };
     EXPECT_TRUE(inside(o->poSet));
     ASSERT_EQ(o->poSet->m_usCount, 3u);
@@ -349,7 +350,8 @@ TEST_F(CompileTest, Sm4PathChecksAndCpuExecution) {
     NotifierC* o = nullptr;
     MUINT32 size = 0;
     EXPECT_EQ(Paths::CompileSm4Program(nullptr, &size, &binding, &stage, &o, nullptr, vectors), 3u);
-    EXPECT_EQ(Paths::CompileSm4Program(stream, &size, static_cast<Binding*>(nullptr), &stage, &o, nullptr, vectors), 3u);
+    EXPECT_EQ(Paths::CompileSm4Program(stream, &size, static_cast<Binding*>(nullptr), &stage, &o, nullptr, vectors),
+              3u);
     sm4.parse = false;
     EXPECT_EQ(Paths::CompileSm4Program(stream, &size, &binding, &stage, &o, nullptr, vectors), 3u);
     sm4.parse = true;

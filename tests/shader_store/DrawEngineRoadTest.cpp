@@ -51,21 +51,21 @@ TEST_F(DrawEngineRoadTest, FixedFunctionDrawSendsTheGeneratedProgramAndOutputSta
     c.SetPrimitiveType(5);
     ASSERT_TRUE(c.SetRenderTarget(0, target));
     ASSERT_TRUE(c.SetDepthSurface(depth));
-    c.SetRenderState(7, 1);     // depth test
-    c.SetRenderState(14, 1);    // depth write
-    c.SetRenderState(23, 4);    // less or equal
-    c.SetRenderState(27, 1);    // blending: source alpha, one minus source alpha, add
+    c.SetRenderState(7, 1);   // depth test
+    c.SetRenderState(14, 1);  // depth write
+    c.SetRenderState(23, 4);  // less or equal
+    c.SetRenderState(27, 1);  // blending: source alpha, one minus source alpha, add
     c.SetRenderState(19, 5);
     c.SetRenderState(20, 6);
     c.SetRenderState(171, 1);
-    c.SetRenderState(15, 1);    // alpha test: greater or equal 128
+    c.SetRenderState(15, 1);  // alpha test: greater or equal 128
     c.SetRenderState(24, 128);
     c.SetRenderState(25, 7);
-    c.SetRenderState(28, 1);    // linear table fog from 10 to 100
+    c.SetRenderState(28, 1);  // linear table fog from 10 to 100
     c.SetRenderState(35, 3);
     c.SetRenderState(36, std::bit_cast<MUINT32>(10.0f));
     c.SetRenderState(37, std::bit_cast<MUINT32>(100.0f));
-    c.SetRenderState(174, 1);   // scissor test
+    c.SetRenderState(174, 1);  // scissor test
     c.SetWindowRect(0, 0, 64, 64);
     c.SetScissorRect(8, 4, 32, 26);
 
@@ -136,7 +136,8 @@ TEST_F(DrawEngineRoadTest, FixedFunctionDrawSendsTheGeneratedProgramAndOutputSta
         MUINT32 control = 0;
         for (const tb::render::Event& w : d.Events()) {
             if (w.kind != tb::render::Event::Write) continue;
-            if (w.reg == 0x8F) control = w.value;
+            if (w.reg == 0x8F)
+                control = w.value;
             else if (w.reg >= 0x90 && w.reg < 0xA0 && w.offset >= from && w.offset < to && control >> 30 == kind)
                 v.push_back(&w);
         }
@@ -159,7 +160,8 @@ TEST_F(DrawEngineRoadTest, FixedFunctionDrawSendsTheGeneratedProgramAndOutputSta
     std::vector<std::pair<float, float>> pairs;
     for (size_t k = 0; k + 1 < constants.size(); k += 2)
         pairs.emplace_back(std::bit_cast<float>(constants[k]->value), std::bit_cast<float>(constants[k + 1]->value));
-    for (const std::pair<float, float>& want : {std::pair{10.0f, 10.0f}, std::pair{100.0f, 100.0f}, std::pair{0.0f, 1.0f}})
+    for (const std::pair<float, float>& want :
+         {std::pair{10.0f, 10.0f}, std::pair{100.0f, 100.0f}, std::pair{0.0f, 1.0f}})
         EXPECT_NE(std::find(pairs.begin(), pairs.end(), want), pairs.end()) << want.first << ", " << want.second;
 
     // Second draw: nothing of it is sent again.
@@ -213,10 +215,13 @@ TEST_F(DrawEngineRoadTest, ChangedConstantsAreSentAgain) {
     std::vector<MUINT32> values;
     for (const tb::render::Event& w : d.Events()) {
         if (w.kind != tb::render::Event::Write) continue;
-        if (w.reg == 0x8F) control = w.value;
+        if (w.reg == 0x8F)
+            control = w.value;
         else if (w.reg >= 0x90 && w.reg < 0xA0 && w.offset >= draw1 && w.offset < draw2) {
-            if (control >> 30 == 3) values.push_back(w.value);
-            else ++programWords;
+            if (control >> 30 == 3)
+                values.push_back(w.value);
+            else
+                ++programWords;
         } else if (w.reg >= 0x90 && w.reg < 0xA0 && w.offset >= draw2 && w.offset < draw3) {
             ADD_FAILURE() << "the third draw sends nothing of the program part";
         }
@@ -224,7 +229,8 @@ TEST_F(DrawEngineRoadTest, ChangedConstantsAreSentAgain) {
     EXPECT_EQ(programWords, 0u);
     for (size_t k = 0; k + 1 < values.size(); k += 2)
         second.emplace_back(std::bit_cast<float>(values[k]), std::bit_cast<float>(values[k + 1]));
-    EXPECT_NE(std::find(second.begin(), second.end(), std::pair{200.0f, 200.0f}), second.end()) << d.Listing(draw1, draw2);
+    EXPECT_NE(std::find(second.begin(), second.end(), std::pair{200.0f, 200.0f}), second.end())
+        << d.Listing(draw1, draw2);
     EXPECT_EQ(std::find(second.begin(), second.end(), std::pair{100.0f, 100.0f}), second.end());
 }
 
@@ -294,7 +300,9 @@ TEST_F(DrawEngineRoadTest, PipelineIsTheLinkObjectOfItsPrograms) {
     FillPipelineConstantAreas(*p, 1, &vx);
     ConstantSourceInfo info{};
     MUINT32 clamp = 0;
-    const auto floats = [](const MUINT32* w) { return std::pair{std::bit_cast<float>(w[0]), std::bit_cast<float>(w[1])}; };
+    const auto floats = [](const MUINT32* w) {
+        return std::pair{std::bit_cast<float>(w[0]), std::bit_cast<float>(w[1])};
+    };
     const MUINT32* fog = ResolvePixelConstant(31778, 0, 0x300, px, &info, &clamp);
     EXPECT_EQ(fog, &p->oGenerator.auiSavedConstants[18]);
     EXPECT_EQ(floats(fog), (std::pair{10.0f, 10.0f}));
@@ -307,9 +315,12 @@ TEST_F(DrawEngineRoadTest, PipelineIsTheLinkObjectOfItsPrograms) {
     EXPECT_EQ(ResolvePixelConstant(31797 + 30, 1, 0x300, px, &info, &clamp),
               reinterpret_cast<const MUINT32*>(&s.m_aoPsSamplerConst[1][2]) + 2);
     EXPECT_EQ(info.bPixelBlock, 1u);
-    EXPECT_EQ(ResolveVertexConstant(31859 + 17, 0, vx, &info), reinterpret_cast<const MUINT32*>(&s.m_aoVsSamplerConst[1][1]));
-    EXPECT_EQ(ResolveVertexConstant(31939 + 3, 0, vx, &info), reinterpret_cast<const MUINT32*>(&s.m_aoPsSamplerConst[1][3]));
-    EXPECT_EQ(ResolveVertexConstant(31842 + 5, 1, vx, &info), reinterpret_cast<const MUINT32*>(&s.m_aoClipPlaneConst[5]) + 2);
+    EXPECT_EQ(ResolveVertexConstant(31859 + 17, 0, vx, &info),
+              reinterpret_cast<const MUINT32*>(&s.m_aoVsSamplerConst[1][1]));
+    EXPECT_EQ(ResolveVertexConstant(31939 + 3, 0, vx, &info),
+              reinterpret_cast<const MUINT32*>(&s.m_aoPsSamplerConst[1][3]));
+    EXPECT_EQ(ResolveVertexConstant(31842 + 5, 1, vx, &info),
+              reinterpret_cast<const MUINT32*>(&s.m_aoClipPlaneConst[5]) + 2);
     EXPECT_EQ(ResolveVertexConstant(31856, 0, vx, &info), reinterpret_cast<const MUINT32*>(&s.m_oPointConst));
 }
 

@@ -53,7 +53,7 @@ TEST_F(FragmentTest, AlphaTest) {
     t.Emit(p.get());
     EXPECT_EQ(p->m_uiWordCount, 8u);
     EXPECT_EQ(shadertest::ConstantsOf(*p), (std::vector<uint32_t>{HwConstantEntry(63542, 5), HwConstantEntry(63568, 17),
-                                                                   HwConstantEntry(63977, 39)}));
+                                                                  HwConstantEntry(63977, 39)}));
 }
 
 TEST_F(FragmentTest, FinalStageWords) {
@@ -83,11 +83,13 @@ TEST_F(FragmentTest, FinalStageWords) {
 
 TEST_F(FragmentTest, Template28Block) {
     const MUINT64 words[25] = {
-        0xB048804FE411801Cull, 0xB048811FE491821Cull, 0xB048837FE411841Cull, 0xAC490140043F801Cull, 0xAC49011044BF821Cull,
-        0xAC490170843F841Cull, 0xAC494140043F801Cull, 0xAC49411044BF821Cull, 0xAC494170843F841Cull, 0xAE3FF0005FFF861Dull,
-        0xAE3FF1001FFF8A1Cull, 0x8C26AC1041BF88BCull, 0xAC3FFD41403F8C1Cull, 0xA2608F00C204061Dull, 0xA660874143050A1Cull,
-        0x8C26AC1041BF88BCull, 0xAC3FFD41403F8C1Cull, 0xA2608F00C204081Dull, 0xA660874143050A1Cull, 0xAC3FC300423F821Dull,
-        0xAC3FC14082BF801Cull, 0xA029804FE43F909Cull, 0xA029800FE4BF929Dull, 0xA3098F5FE400101Cull, 0xA3098F0FE481121Dull};
+        0xB048804FE411801Cull, 0xB048811FE491821Cull, 0xB048837FE411841Cull, 0xAC490140043F801Cull,
+        0xAC49011044BF821Cull, 0xAC490170843F841Cull, 0xAC494140043F801Cull, 0xAC49411044BF821Cull,
+        0xAC494170843F841Cull, 0xAE3FF0005FFF861Dull, 0xAE3FF1001FFF8A1Cull, 0x8C26AC1041BF88BCull,
+        0xAC3FFD41403F8C1Cull, 0xA2608F00C204061Dull, 0xA660874143050A1Cull, 0x8C26AC1041BF88BCull,
+        0xAC3FFD41403F8C1Cull, 0xA2608F00C204081Dull, 0xA660874143050A1Cull, 0xAC3FC300423F821Dull,
+        0xAC3FC14082BF801Cull, 0xA029804FE43F909Cull, 0xA029800FE4BF929Dull, 0xA3098F5FE400101Cull,
+        0xA3098F0FE481121Dull};
     GenProgramTemplate28 t;
     t.Generate(0);
     EXPECT_TRUE(t.IsEmpty());
@@ -108,7 +110,7 @@ TEST_F(FragmentTest, WriteMaskPlaneMaskAndRasterOp) {
     s.auiWriteMask[0] = 15;
     t.Generate(s, 15, 0, &reads);
     EXPECT_TRUE(t.IsEmpty());
-    EXPECT_EQ(reads, 0u);  // every channel written: no destination read
+    EXPECT_EQ(reads, 0u);         // every channel written: no destination read
     t.Generate(s, 7, 0, &reads);  // the target has no alpha channel
     EXPECT_EQ(reads, 1u);
     ASSERT_EQ(t.m_oSlots.SlotCount(), 1u);
@@ -261,8 +263,9 @@ TEST_F(FragmentTest, ConversionAndOutputMoves) {
     t.Generate(s, &both, 1, 0, 1, 0, 0);
     shadertest::ProgramPtr p = shadertest::NewProgram();
     t.Emit(p.get());
-    EXPECT_EQ(shadertest::ConstantsOf(*p), (std::vector<uint32_t>{HwConstantEntry(63986, 40), HwConstantEntry(63930, 42),
-                                                                   HwConstantEntry(63552, 44), HwConstantEntry(63554, 45)}));
+    EXPECT_EQ(shadertest::ConstantsOf(*p),
+              (std::vector<uint32_t>{HwConstantEntry(63986, 40), HwConstantEntry(63930, 42), HwConstantEntry(63552, 44),
+                                     HwConstantEntry(63554, 45)}));
 }
 
 }  // namespace

@@ -31,11 +31,18 @@ TEST_F(FogTest, WordCountsByModeAndPath) {
     struct Row {
         MUINT32 flags, pathSelect, words;
     } rows[] = {
-        {0, 0, 0},                                  // fog off
-        {kOn, 1, 4}, {kOn | kForceP, 0, 4},         // mode 0 whatever the path
-        {kOn | Mode(1), 0, 24}, {kOn | Mode(2), 0, 25}, {kOn | Mode(3), 0, 20},
-        {kOn | kForceP | Mode(1), 1, 19}, {kOn | kForceP | Mode(2), 1, 20}, {kOn | kForceP | Mode(3), 1, 15},
-        {kOn | Mode(1), 1, 10}, {kOn | Mode(2), 1, 11}, {kOn | Mode(3), 1, 6},
+        {0, 0, 0},  // fog off
+        {kOn, 1, 4},
+        {kOn | kForceP, 0, 4},  // mode 0 whatever the path
+        {kOn | Mode(1), 0, 24},
+        {kOn | Mode(2), 0, 25},
+        {kOn | Mode(3), 0, 20},
+        {kOn | kForceP | Mode(1), 1, 19},
+        {kOn | kForceP | Mode(2), 1, 20},
+        {kOn | kForceP | Mode(3), 1, 15},
+        {kOn | Mode(1), 1, 10},
+        {kOn | Mode(2), 1, 11},
+        {kOn | Mode(3), 1, 6},
     };
     FogProgramTemplate t;
     EXPECT_EQ(t.m_uiNumber, 240u);
@@ -81,7 +88,8 @@ TEST_F(FogTest, Constants) {
     EXPECT_EQ(f(30), 1.0f);
     EXPECT_NEAR(f(31), 0.50196f, 1e-5);
     EXPECT_EQ(f(32), 0.0f);
-    const MUINT32 tail[] = {0, 0x40000000u, 0x437F0000u, 0x3AF71C15u, 0x3C130514u, 0x3D64B436u, 0x3E75EA9Eu, 0x3F317271u, 0x3F800000u};
+    const MUINT32 tail[] = {0,           0x40000000u, 0x437F0000u, 0x3AF71C15u, 0x3C130514u,
+                            0x3D64B436u, 0x3E75EA9Eu, 0x3F317271u, 0x3F800000u};
     for (MUINT32 i = 0; i < 9; ++i) EXPECT_EQ(b.auiEntry[33 + i], tail[i]) << 33 + i;
     EXPECT_EQ(b.auiEntry[17] | b.auiEntry[28] | b.auiEntry[29] | b.auiEntry[42], 0u);
     // Start equal to end: finite scale and offset.

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 class GeneratorRoadTest : public rstest::StateTest {};
 
 TEST_F(GeneratorRoadTest, FixedFunctionDrawGeneratesValidatesAndEmits) {
@@ -38,7 +37,7 @@ TEST_F(GeneratorRoadTest, FixedFunctionDrawGeneratesValidatesAndEmits) {
     s.ucOutputControl = 0x10;  // alpha test: greater or equal 128
     s.uiAlphaFunction = 7;
     s.iAlphaReference = 128;
-    s.ucStageControl = 0x01;   // fog
+    s.ucStageControl = 0x01;  // fog
     s.uiBlendEnableMask = 1;
     s.uiBlendBits = BlendState::Pack(5, 6, 1);
     g.oFog.uiFlags = 0xFFFFFFFFu;

@@ -166,7 +166,8 @@ TEST_F(GeneratorTest, GeneratedProgramIsNormalisedAndSurvivesAMerge) {
     std::vector<std::pair<MUINT32, MUINT32>> inputs, extras;
     for (MUINT32 i = 0; i < p.m_ucInputDeclCount; ++i)
         inputs.emplace_back(p.m_aInputDecls[i].m_ucRegister, p.m_aInputDecls[i].m_usValue);
-    for (MUINT32 i = 0; i < p.m_ucExtraCount; ++i) extras.emplace_back(p.m_aExtra[i].m_ucRegister, p.m_aExtra[i].m_usValue);
+    for (MUINT32 i = 0; i < p.m_ucExtraCount; ++i)
+        extras.emplace_back(p.m_aExtra[i].m_ucRegister, p.m_aExtra[i].m_usValue);
     std::sort(extras.begin(), extras.end());
     using Pairs = std::vector<std::pair<MUINT32, MUINT32>>;
     EXPECT_EQ(inputs, (Pairs{{0, 0xFFC2}, {2, 0xFFC3}}));
@@ -340,7 +341,8 @@ TEST_F(GeneratorTest, SecondSourceColourMergesTargetOne) {
     bool second = false;
     for (MUINT32 i = 0; i < g.oProgramSet.m_usCount; ++i) {
         const std::vector<MUINT32> v = InputValues(g.oProgramSet.m_pPrograms[i]);
-        second |= std::find(v.begin(), v.end(), 0xFFC4u) != v.end() && std::find(v.begin(), v.end(), 0xFFC5u) != v.end();
+        second |=
+            std::find(v.begin(), v.end(), 0xFFC4u) != v.end() && std::find(v.begin(), v.end(), 0xFFC5u) != v.end();
     }
     EXPECT_TRUE(second);
 }
@@ -429,7 +431,8 @@ TEST_F(GeneratorTest, PackDepthStencil) {
     // Not windowed: m0, m1, m2 twice, each AND the surface's stencil mask;
     // the depth-format code in the low nibble of byte 3.
     const MUINT8 bytes[7] = {0x0F, 0x03, 0x05, 8, 0x0F, 0x03, 0x05};
-    EXPECT_EQ(std::vector<MUINT8>(R().aucStencilMaskBytes, R().aucStencilMaskBytes + 7), std::vector<MUINT8>(bytes, bytes + 7));
+    EXPECT_EQ(std::vector<MUINT8>(R().aucStencilMaskBytes, R().aucStencilMaskBytes + 7),
+              std::vector<MUINT8>(bytes, bytes + 7));
     // Face order Y first swaps the two faces.
     S().ucStencilControl = 0x10;
     g.PackDepthStencil();

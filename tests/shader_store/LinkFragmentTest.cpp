@@ -68,10 +68,10 @@ TEST_F(LinkFragmentTest, Template177Minimal) {
     GenProgramTemplate177 t;
     const LinkFragmentParams R{};
     t.Generate(16, 12, 4, 70, 8, R);
-    const std::vector<MUINT64> expected = {
-        0xA280730FFFFFA01Cull, 0xA02281DFE6BF821Cull, 0xA022C1DFE6BF841Cull, 0x8C01CD104610061Cull,
-        0x8C01CDD08603063Cull, 0x9001405FE601805Cull, 0x9001405FE681825Cull, 0xADA04C000080041Dull,
-        0xAF46C07081BF861Cull, 0xAC8041C0DFFFA01Cull};
+    const std::vector<MUINT64> expected = {0xA280730FFFFFA01Cull, 0xA02281DFE6BF821Cull, 0xA022C1DFE6BF841Cull,
+                                           0x8C01CD104610061Cull, 0x8C01CDD08603063Cull, 0x9001405FE601805Cull,
+                                           0x9001405FE681825Cull, 0xADA04C000080041Dull, 0xAF46C07081BF861Cull,
+                                           0xAC8041C0DFFFA01Cull};
     EXPECT_EQ(Words(t), expected);
     shadertest::ProgramPtr p = shadertest::NewProgram();
     t.Emit(p.get(), R);

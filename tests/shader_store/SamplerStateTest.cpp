@@ -120,20 +120,21 @@ TEST(SamplerCodes, LevelOfDetail) {
         MINT32 scaledBias;
         MUINT32 enable;
     } rows[] = {
-        {0, 16, 0, 16, 0, 0, 0, 0, 0, 0, 511, 0, 0},       // a maximum of 16 gives 511
-        {0, 20, -3, 5, 0, 0, 0, 0, 0, 0, 160, 0, 1},       // a negative offset keeps the base
+        {0, 16, 0, 16, 0, 0, 0, 0, 0, 0, 511, 0, 0},  // a maximum of 16 gives 511
+        {0, 20, -3, 5, 0, 0, 0, 0, 0, 0, 160, 0, 1},  // a negative offset keeps the base
         {2, 20, -3, 5, 0, 0, 0, 0, 0, 64, 224, 0, 1},
         {2, 3, 1, 5, 0, 0, 1, 0, 0, 32, 32, 0, 1},         // fixed function: reduced by the base
         {0, 16, 0, 16, -16, 0, 0, 0, 0, 0, 511, -512, 1},  // -16 and -17 both give -512
         {0, 16, 0, 16, -17, 0, 0, 0, 0, 0, 511, -512, 1},
         {0, 16, 0, 16, 0.5f, 0, 0, 0, 0, 0, 511, 16, 1},
         {0, 16, 0, 16, 30, 0, 0, 0, 0, 0, 511, 511, 1},
-        {0, 16, 0, 16, 1, 16, 0, 1, 4, 0, 511, -64, 1},    // bias less (level count - 1)
-        {5, 9, 1, 2, 3, 4, 0, 0, 0, 0, 511, 0, 0},         // a clamp bit
-        {-4, 16, 0, 20, 0, 0, 0, 0, 0, 0, 511, 0, 0},      // a negative minimum gives 0
+        {0, 16, 0, 16, 1, 16, 0, 1, 4, 0, 511, -64, 1},  // bias less (level count - 1)
+        {5, 9, 1, 2, 3, 4, 0, 0, 0, 0, 511, 0, 0},       // a clamp bit
+        {-4, 16, 0, 20, 0, 0, 0, 0, 0, 0, 511, 0, 0},    // a negative minimum gives 0
     };
     for (const Row& r : rows) {
-        const LodFields f = ComputeLod(LodInput{r.base, r.limit, r.first, r.second, r.bias, r.flags2, r.match, r.levels, r.ff});
+        const LodFields f =
+            ComputeLod(LodInput{r.base, r.limit, r.first, r.second, r.bias, r.flags2, r.match, r.levels, r.ff});
         EXPECT_EQ(f.uiMinimum, r.min) << r.base << " " << r.bias;
         EXPECT_EQ(f.uiMaximum, r.max) << r.base << " " << r.bias;
         EXPECT_EQ(f.iBias, r.scaledBias) << r.base << " " << r.bias;

@@ -17,7 +17,9 @@ public:
     void* Alloc(MUINT32 size) override { return Take(real->Alloc(size)); }
     void* AllocFill(MUINT32 size, MUINT32 a, MUINT32 b) override { return Take(real->AllocFill(size, a, b)); }
     void* AllocReserved(MUINT32 size) override { return Take(real->AllocReserved(size)); }
-    void* AllocTagged(MUINT32 size, MUINT32 pool, MUINT32 tag) override { return Take(real->AllocTagged(size, pool, tag)); }
+    void* AllocTagged(MUINT32 size, MUINT32 pool, MUINT32 tag) override {
+        return Take(real->AllocTagged(size, pool, tag));
+    }
     void* AllocTaggedFill(MUINT32 size, MUINT32 pool, MUINT32 tag, MUINT32 a, MUINT32 b) override {
         return Take(real->AllocTaggedFill(size, pool, tag, a, b));
     }

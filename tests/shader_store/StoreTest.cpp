@@ -63,7 +63,7 @@ TEST_F(StoreTest, IdenticalTokensShareOneObjectUntilTheLastHandleGoes) {
     EXPECT_EQ(o->uiRefCount, 2u);
     ASSERT_TRUE(store->AddPixelShader(2, shared));
     EXPECT_EQ(ShaderStore::LookupEntry(store->PixelSizes(), b.data(), 16), other);  // second of the list
-    --other->uiRefCount;  // the reference the lookup took
+    --other->uiRefCount;                                                            // the reference the lookup took
     EXPECT_TRUE(store->DestroyPixelShader(3));
     EXPECT_EQ(store->FindPixelShader(3, nullptr), nullptr);
 
@@ -171,7 +171,8 @@ TEST(VertexDeclaration, ElementsStridesAndLimits) {
     GlobalAllocator::Acquire();
     {
         // Strides add type sizes, even behind a gap or at a repeated offset.
-        const VertexElement9 e[] = {{0, 0, 3, 0, 0, 0}, {0, 40, 1, 0, 5, 0}, {0, 40, 16, 0, 5, 1}, {0xFF, 0, 17, 0, 0, 0}};
+        const VertexElement9 e[] = {
+            {0, 0, 3, 0, 0, 0}, {0, 40, 1, 0, 5, 0}, {0, 40, 16, 0, 5, 1}, {0xFF, 0, 17, 0, 0, 0}};
         NotifierB d;
         ASSERT_TRUE(d.SetElements(e, 100));
         EXPECT_EQ(d.ausStride[0], 16u + 8u + 8u);
@@ -276,7 +277,7 @@ TEST_F(StoreTest, UnitTest) {
     for (BoundUnitState& u : units) u = {1, 2};
     EXPECT_EQ(store->TestBoundUnits(1, 7, units, 10), 0u);
     EXPECT_EQ(store->TestBoundUnits(0, 1, units, 10), 1u);  // the fixed-function answer
-    units[9] = {1, 0};  // beyond the eight examined
+    units[9] = {1, 0};                                      // beyond the eight examined
     EXPECT_EQ(store->TestBoundUnits(1, 7, units, 10), 0u);
     units[7] = {0, 0};  // nothing bound
     EXPECT_EQ(store->TestBoundUnits(1, 7, units, 10), 0u);

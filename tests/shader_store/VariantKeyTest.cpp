@@ -52,9 +52,8 @@ TEST(VariantKey, FlagBytesComeFromTheStateFlagAndModeBytes) {
         MUINT8 flags, mode0, mode1;
         MUINT32 keyBit;
     } rows[] = {
-        {1, 0, 0, 0}, {2, 0, 0, 1}, {4, 0, 0, 2}, {0, 0, 1, 3}, {0, 8, 0, 4}, {0, 4, 0, 5},
-        {0, 16, 0, 6}, {0, 32, 0, 7}, {0, 128, 0, 8}, {0, 0, 2, 9},
-        {8, 0x43, 0xFC, 99},  // bits that feed nothing
+        {1, 0, 0, 0},  {2, 0, 0, 1},  {4, 0, 0, 2},   {0, 0, 1, 3}, {0, 8, 0, 4},        {0, 4, 0, 5},
+        {0, 16, 0, 6}, {0, 32, 0, 7}, {0, 128, 0, 8}, {0, 0, 2, 9}, {8, 0x43, 0xFC, 99},  // bits that feed nothing
     };
     for (const Row& r : rows) {
         VariantKeyState st{};
@@ -62,7 +61,8 @@ TEST(VariantKey, FlagBytesComeFromTheStateFlagAndModeBytes) {
         st.aucModes[0] = r.mode0;
         st.aucModes[1] = r.mode1;
         ShaderVariantKey k = FromState(st);
-        EXPECT_EQ(k.uiFlags, r.keyBit < 32 ? 1u << r.keyBit : 0u) << int(r.flags) << " " << int(r.mode0) << " " << int(r.mode1);
+        EXPECT_EQ(k.uiFlags, r.keyBit < 32 ? 1u << r.keyBit : 0u)
+            << int(r.flags) << " " << int(r.mode0) << " " << int(r.mode1);
     }
 }
 
@@ -81,7 +81,8 @@ TEST(VariantKey, SlotEntryFromSamplerStageAndCoordinateWord) {
     st.auiKeyWords[0] = 0x11;
     st.auiKeyWords[1] = 0x22;
     ShaderVariantKey k = FromState(st);
-    EXPECT_EQ(k.auiSlots[0], kCoordFlag | Dim(2) | Coord(5) | kUnit1 | kUnit2 | kUnit3 | kUnit4 | kUnit5 | Mode(3) | Res(3));
+    EXPECT_EQ(k.auiSlots[0],
+              kCoordFlag | Dim(2) | Coord(5) | kUnit1 | kUnit2 | kUnit3 | kUnit4 | kUnit5 | Mode(3) | Res(3));
     EXPECT_EQ(k.auiSlots[1], Dim(3) | Coord(2) | Res(7));
     EXPECT_EQ(k.auiSlots[2], Dim(1) | Coord(7) | Res(0x3FF));
     EXPECT_EQ(k.auiSlots[3], Coord(1) | Res(3));  // nothing bound
@@ -106,9 +107,9 @@ TEST(VariantKey, FormatFlagTest) {
     struct Row {
         MUINT32 w, keepHigh, keepSign, result;
     } rows[] = {
-        {0, 0, 0, 0},     {0x40, 0, 0, 0},  {0x40, 1, 0, 1},  {0x940, 0, 0, 0}, {0x1040, 0, 0, 1}, {0x80, 0, 0, 0},
-        {0x80, 0, 1, 1},  {0xF80, 0, 0, 0}, {0x81, 0, 0, 1},  {0x1080, 0, 0, 1}, {0x3, 0, 0, 1},   {0xC0, 0, 0, 0},
-        {0xC0, 1, 0, 1},
+        {0, 0, 0, 0},    {0x40, 0, 0, 0}, {0x40, 1, 0, 1},  {0x940, 0, 0, 0}, {0x1040, 0, 0, 1},
+        {0x80, 0, 0, 0}, {0x80, 0, 1, 1}, {0xF80, 0, 0, 0}, {0x81, 0, 0, 1},  {0x1080, 0, 0, 1},
+        {0x3, 0, 0, 1},  {0xC0, 0, 0, 0}, {0xC0, 1, 0, 1},
     };
     for (const Row& r : rows)
         EXPECT_EQ(ShaderVariantKey::TestFormatFlag(r.w, r.keepHigh, r.keepSign), r.result)
@@ -329,7 +330,8 @@ TEST(SmallRecords, TokenReaderEndIsWholeTokensAndLayoutStartsEmpty) {
     EXPECT_EQ(reinterpret_cast<const char*>(r.m_puiEnd) - reinterpret_cast<const char*>(buf), 8);
     EXPECT_EQ(r.m_puiCursor, buf);
     namespace E = VertexElementBits;
-    const MUINT32 w = E::kStream.Put(3) | E::kOffset.Put(12) | E::kType.Put(2) | E::kUsage.Put(5) | E::kUsageIndex.Put(1);
+    const MUINT32 w =
+        E::kStream.Put(3) | E::kOffset.Put(12) | E::kType.Put(2) | E::kUsage.Put(5) | E::kUsageIndex.Put(1);
     EXPECT_EQ(w, 3u | (12u << 6) | (2u << 12) | (5u << 21) | (1u << 26));
 }
 

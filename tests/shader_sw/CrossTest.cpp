@@ -35,15 +35,17 @@ struct Op {
     bool integer;
 };
 const Op kOps[] = {
-    {kSm4Add, 2, false}, {kSm4Mul, 2, false}, {kSm4Mad, 3, false}, {kSm4Min, 2, false}, {kSm4Max, 2, false},
-    {kSm4Dp2, 2, false}, {kSm4Dp3, 2, false}, {kSm4Dp4, 2, false}, {kSm4Frc, 1, false}, {kSm4RoundNe, 1, false},
-    {kSm4RoundNi, 1, false}, {kSm4RoundPi, 1, false}, {kSm4RoundZ, 1, false}, {kSm4Div, 2, false},
-    {kSm4Exp, 1, false}, {kSm4Log, 1, false}, {kSm4Sqrt, 1, false}, {kSm4Eq, 2, false}, {kSm4Lt, 2, false},
-    {kSm4Ge, 2, false}, {kSm4Ne, 2, false}, {kSm4FtoI, 1, false}, {kSm4FtoU, 1, false}, {kSm4Mov, 1, false},
-    {kSm4Movc, 3, false}, {kSm4IAdd, 2, true}, {kSm4And, 2, true}, {kSm4Or, 2, true}, {kSm4Xor, 2, true},
-    {kSm4IShl, 2, true}, {kSm4UShr, 2, true}, {kSm4IShr, 2, true}, {kSm4IEq, 2, true}, {kSm4ILt, 2, true},
-    {kSm4ULt, 2, true}, {kSm4ItoF, 1, true}, {kSm4UtoF, 1, true}, {kSm4IMax, 2, true}, {kSm4UMin, 2, true},
-    {kSm4INeg, 1, true}, {kSm4Not, 1, true},
+    {kSm4Add, 2, false},    {kSm4Mul, 2, false},     {kSm4Mad, 3, false},     {kSm4Min, 2, false},
+    {kSm4Max, 2, false},    {kSm4Dp2, 2, false},     {kSm4Dp3, 2, false},     {kSm4Dp4, 2, false},
+    {kSm4Frc, 1, false},    {kSm4RoundNe, 1, false}, {kSm4RoundNi, 1, false}, {kSm4RoundPi, 1, false},
+    {kSm4RoundZ, 1, false}, {kSm4Div, 2, false},     {kSm4Exp, 1, false},     {kSm4Log, 1, false},
+    {kSm4Sqrt, 1, false},   {kSm4Eq, 2, false},      {kSm4Lt, 2, false},      {kSm4Ge, 2, false},
+    {kSm4Ne, 2, false},     {kSm4FtoI, 1, false},    {kSm4FtoU, 1, false},    {kSm4Mov, 1, false},
+    {kSm4Movc, 3, false},   {kSm4IAdd, 2, true},     {kSm4And, 2, true},      {kSm4Or, 2, true},
+    {kSm4Xor, 2, true},     {kSm4IShl, 2, true},     {kSm4UShr, 2, true},     {kSm4IShr, 2, true},
+    {kSm4IEq, 2, true},     {kSm4ILt, 2, true},      {kSm4ULt, 2, true},      {kSm4ItoF, 1, true},
+    {kSm4UtoF, 1, true},    {kSm4IMax, 2, true},     {kSm4UMin, 2, true},     {kSm4INeg, 1, true},
+    {kSm4Not, 1, true},
 };
 
 class Cross : public storetest::WithCountingAllocator {};
@@ -55,7 +57,10 @@ TEST_F(Cross, FlattenedProgramsMatchTheInterpreter) {
     for (int program = 0; program < 60; ++program) {
         for (int i = 0; i < 64; ++i) {
             const uint32_t kind = rng() % 4;
-            cb[i] = kind == 0 ? rng() : kind == 1 ? F(float(int(rng() % 200) - 100) / 8.0f) : kind == 2 ? (rng() % 64) : (rng() & 0x807FFFFFu);
+            cb[i] = kind == 0   ? rng()
+                    : kind == 1 ? F(float(int(rng() % 200) - 100) / 8.0f)
+                    : kind == 2 ? (rng() % 64)
+                                : (rng() & 0x807FFFFFu);
         }
         Builder b(2);
         b.Op(kSm4DclGsInputPrimitive, {}, 1u << 11)

@@ -56,8 +56,8 @@ protected:
     const Sm4Instruction* MoveTo(uint32_t type, uint32_t index, uint32_t nth = 0) const {
         for (MUINT32 i = 0; i < program->Count(); ++i) {
             const Sm4Instruction& in = *program->At(i);
-            if (in.m_ucOpcode == kSm4Mov && in.m_aDest[0].m_ucType == type && in.m_aDest[0].m_aIndex[0].m_uiValue == index &&
-                in.m_aSrc[0].m_ucType == kSm4Immediate32 && nth-- == 0)
+            if (in.m_ucOpcode == kSm4Mov && in.m_aDest[0].m_ucType == type &&
+                in.m_aDest[0].m_aIndex[0].m_uiValue == index && in.m_aSrc[0].m_ucType == kSm4Immediate32 && nth-- == 0)
                 return &in;
         }
         return nullptr;
@@ -88,23 +88,57 @@ TEST_F(Flatten, CountedLoopAnnotation) {
         uint32_t type, value, integer;
     };
     const Row rows[] = {
-        {"integer immediate", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1)); }, true, kSm4Immediate32, 8, 1},
-        {"float 7.9", [&](Builder& b) { loop(b, ImmU(0), kSm4Ge, ImmF(7.9f), kSm4Add, ImmF(1)); }, true, kSm4Immediate32, 7, 1},
-        {"buffer limit", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, CB(2, 5).Swz("z"), kSm4IAdd, ImmU(1)); }, true, kSm4ConstantBuffer, 5, 1},
+        {"integer immediate", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1)); }, true,
+         kSm4Immediate32, 8, 1},
+        {"float 7.9", [&](Builder& b) { loop(b, ImmU(0), kSm4Ge, ImmF(7.9f), kSm4Add, ImmF(1)); }, true,
+         kSm4Immediate32, 7, 1},
+        {"buffer limit", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, CB(2, 5).Swz("z"), kSm4IAdd, ImmU(1)); }, true,
+         kSm4ConstantBuffer, 5, 1},
         {"float buffer limit through FTOI",
          [&](Builder& b) {
              b.Op(kSm4FtoI, {R(3).Mask(2), CB(1, 4).Swz("w")});
              loop(b, ImmU(0), kSm4IGe, R(3).Swz("y"), kSm4IAdd, ImmU(1));
          },
          true, kSm4ConstantBuffer, 4, 0},
-        {"counter starts at 1", [&](Builder& b) { loop(b, ImmU(1), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1)); }, false, 0, 0, 0},
-        {"float step on integer compare", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4Add, ImmF(1)); }, false, 0, 0, 0},
-        {"second write", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) { c.Op(kSm4Mov, {R(0).Mask(1), ImmU(3)}); }); }, false, 0, 0, 0},
-        {"continue", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) { c.Op(kSm4Continue); }); }, false, 0, 0, 0},
-        {"break", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) { c.Op(kSm4Break); }); }, false, 0, 0, 0},
-        {"break in if", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) { c.Op(kSm4If, {R(4).Swz("x")}, Builder::Nz()).Op(kSm4Break).Op(kSm4EndIf); }); }, false, 0, 0, 0},
-        {"call", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) { c.Op(kSm4Call, {L(0)}); }); }, false, 0, 0, 0},
-        {"break in switch", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) { c.Op(kSm4Switch, {R(4).Swz("x")}).Op(kSm4Default).Op(kSm4Break).Op(kSm4EndSwitch); }); }, true, kSm4Immediate32, 8, 1},
+        {"counter starts at 1", [&](Builder& b) { loop(b, ImmU(1), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1)); }, false, 0, 0,
+         0},
+        {"float step on integer compare", [&](Builder& b) { loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4Add, ImmF(1)); },
+         false, 0, 0, 0},
+        {"second write",
+         [&](Builder& b) {
+             loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) {
+                 c.Op(kSm4Mov, {R(0).Mask(1), ImmU(3)});
+             });
+         },
+         false, 0, 0, 0},
+        {"continue",
+         [&](Builder& b) {
+             loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) { c.Op(kSm4Continue); });
+         },
+         false, 0, 0, 0},
+        {"break",
+         [&](Builder& b) {
+             loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) { c.Op(kSm4Break); });
+         },
+         false, 0, 0, 0},
+        {"break in if",
+         [&](Builder& b) {
+             loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1),
+                  [](Builder& c) { c.Op(kSm4If, {R(4).Swz("x")}, Builder::Nz()).Op(kSm4Break).Op(kSm4EndIf); });
+         },
+         false, 0, 0, 0},
+        {"call",
+         [&](Builder& b) {
+             loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) { c.Op(kSm4Call, {L(0)}); });
+         },
+         false, 0, 0, 0},
+        {"break in switch",
+         [&](Builder& b) {
+             loop(b, ImmU(0), kSm4IGe, ImmU(8), kSm4IAdd, ImmU(1), [](Builder& c) {
+                 c.Op(kSm4Switch, {R(4).Swz("x")}).Op(kSm4Default).Op(kSm4Break).Op(kSm4EndSwitch);
+             });
+         },
+         true, kSm4Immediate32, 8, 1},
     };
     for (const Row& r : rows) {
         Builder b(1);
@@ -168,10 +202,18 @@ TEST_F(Flatten, FlatteningDecision) {
         {"empty", [](Builder&) {}, false},
         {"31 ifs", [&](Builder& b) { ifs(b, 31); }, false},
         {"32 ifs", [&](Builder& b) { ifs(b, 32); }, true},
-        {"loop and index range", [](Builder& b) { b.Op(kSm4DclIndexRange, {O(1)}, 0, {2}).Op(kSm4Loop).Op(kSm4EndLoop); }, true},
-        {"two loops and x0[65]", [](Builder& b) { b.DclIndexableTemp(0, 65).Op(kSm4Loop).Op(kSm4EndLoop).Op(kSm4Loop).Op(kSm4EndLoop); }, true},
-        {"two loops and x0[64]", [](Builder& b) { b.DclIndexableTemp(0, 64).Op(kSm4Loop).Op(kSm4EndLoop).Op(kSm4Loop).Op(kSm4EndLoop); }, false},
-        {"4096 instructions", [](Builder& b) { for (int i = 0; i < 4096; ++i) b.Op(kSm4Nop); }, true},
+        {"loop and index range",
+         [](Builder& b) { b.Op(kSm4DclIndexRange, {O(1)}, 0, {2}).Op(kSm4Loop).Op(kSm4EndLoop); }, true},
+        {"two loops and x0[65]",
+         [](Builder& b) { b.DclIndexableTemp(0, 65).Op(kSm4Loop).Op(kSm4EndLoop).Op(kSm4Loop).Op(kSm4EndLoop); }, true},
+        {"two loops and x0[64]",
+         [](Builder& b) { b.DclIndexableTemp(0, 64).Op(kSm4Loop).Op(kSm4EndLoop).Op(kSm4Loop).Op(kSm4EndLoop); },
+         false},
+        {"4096 instructions",
+         [](Builder& b) {
+             for (int i = 0; i < 4096; ++i) b.Op(kSm4Nop);
+         },
+         true},
     };
     for (const Row& r : rows) {
         Builder b(1);
@@ -182,7 +224,11 @@ TEST_F(Flatten, FlatteningDecision) {
 
 TEST_F(Flatten, ConstantBufferSizes) {
     Builder b(1);
-    b.DclConstantBuffer(0, 0).DclConstantBuffer(1, 5000).DclConstantBuffer(3, 7, true).DclConstantBuffer(14, 9).Op(kSm4Ret);
+    b.DclConstantBuffer(0, 0)
+        .DclConstantBuffer(1, 5000)
+        .DclConstantBuffer(3, 7, true)
+        .DclConstantBuffer(14, 9)
+        .Op(kSm4Ret);
     // A slot past the table is recorded nowhere.
     b.DclConstantBuffer(15, 3);
     Sm4BindingInfo info;
@@ -199,16 +245,16 @@ TEST_F(Flatten, UnitBinding) {
     Sm4BindingInfo info;
     EXPECT_EQ(info.BindRegister(4, 2, 0), 0u);
     EXPECT_EQ(info.BindRegister(4, 2, 0), 0u);
-    EXPECT_EQ(info.BindRegister(4, 3, 0), 1u);   // another sampler: a new unit
+    EXPECT_EQ(info.BindRegister(4, 3, 0), 1u);     // another sampler: a new unit
     EXPECT_EQ(info.BindRegister(5, 1023, 1), 2u);  // without sampler
     EXPECT_EQ(info.m_uiSamplerlessMask, 1u << 2);
-    EXPECT_EQ(info.BindRegister(5, 7, 1), 2u);     // takes the unassigned sampler
+    EXPECT_EQ(info.BindRegister(5, 7, 1), 2u);  // takes the unassigned sampler
     EXPECT_EQ(Sm4BindingInfo::Sampler(info.m_aUnits[2]), 7u);
     info.MarkUsed(1);
     EXPECT_EQ(Sm4BindingInfo::Used(info.m_aUnits[1]), 1u);
     for (uint32_t r = 100; r < 128; ++r) info.BindRegister(r, 0, 0);
     EXPECT_EQ(info.m_aUnits.Size(), 31u);
-    EXPECT_EQ(info.BindRegister(200, 0, 0), 31u);          // the 32nd entry
+    EXPECT_EQ(info.BindRegister(200, 0, 0), 31u);                    // the 32nd entry
     EXPECT_EQ(info.BindRegister(201, 0, 0), Sm4BindingInfo::kNone);  // the 33rd has no unit
     EXPECT_EQ(info.Reset(), 0u);
     EXPECT_EQ(info.m_aUnits.Size(), 0u);
@@ -351,9 +397,13 @@ TEST_F(Flatten, StraightLineProgramBecomesConstantMoves) {
     cb[0][4 * 2 + 0] = F(3.0f);
     cb[0][4 * 2 + 1] = F(4.0f);
     Builder b(1);
-    b.DclConstantBuffer(0, 4).DclInput(V(0)).DclOutput(O(0)).DclOutput(O(1)).DclTemps(3)
+    b.DclConstantBuffer(0, 4)
+        .DclInput(V(0))
+        .DclOutput(O(0))
+        .DclOutput(O(1))
+        .DclTemps(3)
         .Op(kSm4Mul, {R(0), CB(0, 2).Swz("xyxy"), CB(0, 2).Swz("yyxx")})      // (12, 16, 9, 12)
-        .Op(kSm4Add, {R(1), R(0).Swz("xyzw"), ImmF(1, 1, 1, 1)})            // unused
+        .Op(kSm4Add, {R(1), R(0).Swz("xyzw"), ImmF(1, 1, 1, 1)})              // unused
         .Op(kSm4Dp2, {R(2).Mask(1), R(0).Swz("xyzw"), CB(0, 2).Swz("xyzw")})  // 12*3 + 16*4 = 100
         .Op(kSm4Mov, {O(0), R(0).Swz("xyzw")})
         .Op(kSm4Add, {O(1), V(0).Swz("xyzw"), R(2).Swz("xxxx")})
@@ -393,7 +443,9 @@ TEST_F(Flatten, NeededLanesDecideEvaluation) {
     };
     for (const Row& r : rows) {
         Builder b(1);
-        b.DclInput(V(0)).DclOutput(O(0)).DclTemps(3)
+        b.DclInput(V(0))
+            .DclOutput(O(0))
+            .DclTemps(3)
             .Op(kSm4Mov, {R(1), ImmF(1, 2, 3, 4)})
             .Op(kSm4Mov, {R(1).Mask(1), V(0).Swz("x")})
             .Op(r.op, {r.dest, r.a, r.b})
@@ -410,7 +462,9 @@ TEST_F(Flatten, LoopsUnrollIntoIterationBlocks) {
     // Three iterations of a known loop, each adding the input: three IF/ENDIF
     // blocks with the input add in each; the counter's moves fold away.
     Builder b(1);
-    b.DclInput(V(0)).DclOutput(O(0)).DclTemps(3)
+    b.DclInput(V(0))
+        .DclOutput(O(0))
+        .DclTemps(3)
         .Op(kSm4Mov, {R(0), V(0).Swz("xyzw")})
         .Op(kSm4Mov, {R(1).Mask(1), ImmU(0)})
         .Op(kSm4Loop)
@@ -447,7 +501,9 @@ TEST_F(Flatten, BranchesSwitchesAndCalls) {
     for (uint32_t taken : {0u, 1u}) {
         cb[0][0] = taken;
         Builder b(1);
-        b.DclInput(V(0)).DclOutput(O(0)).DclTemps(2)
+        b.DclInput(V(0))
+            .DclOutput(O(0))
+            .DclTemps(2)
             .Op(kSm4If, {CB(0, 0).Swz("x")}, Builder::Nz())
             .Op(kSm4Mov, {O(0), V(0).Swz("xyzw")})
             .Op(kSm4Else)
@@ -477,7 +533,8 @@ TEST_F(Flatten, BranchesSwitchesAndCalls) {
     for (const Row& r : rows) {
         cb[0][0] = r.selector;
         Builder b(1);
-        b.DclOutput(O(0)).DclTemps(1)
+        b.DclOutput(O(0))
+            .DclTemps(1)
             .Op(kSm4Mov, {O(0), ImmF(0, 0, 0, 0)})
             .Op(kSm4Switch, {CB(0, 0).Swz("x")})
             .Op(kSm4Case, {ImmU(7)})
@@ -492,8 +549,14 @@ TEST_F(Flatten, BranchesSwitchesAndCalls) {
         if (r.selector == 9) {
             // no default: rebuild without it
             b = Builder(1);
-            b.DclOutput(O(0)).Op(kSm4Mov, {O(0), ImmF(0, 0, 0, 0)}).Op(kSm4Switch, {CB(0, 0).Swz("x")})
-                .Op(kSm4Case, {ImmU(7)}).Op(kSm4Mov, {O(0), ImmF(1, 1, 1, 1)}).Op(kSm4Break).Op(kSm4EndSwitch).Op(kSm4Ret);
+            b.DclOutput(O(0))
+                .Op(kSm4Mov, {O(0), ImmF(0, 0, 0, 0)})
+                .Op(kSm4Switch, {CB(0, 0).Swz("x")})
+                .Op(kSm4Case, {ImmU(7)})
+                .Op(kSm4Mov, {O(0), ImmF(1, 1, 1, 1)})
+                .Op(kSm4Break)
+                .Op(kSm4EndSwitch)
+                .Op(kSm4Ret);
         }
         ASSERT_TRUE(Run(b)) << r.selector;
         const Sm4Instruction* last = nullptr;
@@ -505,7 +568,8 @@ TEST_F(Flatten, BranchesSwitchesAndCalls) {
 
     // A recursive subroutine: followed 32 levels deep, then skipped.
     Builder rec(1);
-    rec.DclOutput(O(0)).DclTemps(1)
+    rec.DclOutput(O(0))
+        .DclTemps(1)
         .Op(kSm4Mov, {R(0).Mask(1), ImmU(0)})
         .Op(kSm4Call, {L(0)})
         .Op(kSm4Mov, {O(0), R(0).Swz("xxxx")})
@@ -575,7 +639,11 @@ TEST_F(Flatten, EvaluatedArithmetic) {
 TEST_F(Flatten, IndexableBasesFollowDeclarationOrder) {
     // x0[4], x1[8], x2[2] in the stream are met as x2, x1, x0.
     Builder b(1);
-    b.DclIndexableTemp(0, 4).DclIndexableTemp(1, 8).DclIndexableTemp(2, 2).DclOutput(O(0)).DclTemps(1)
+    b.DclIndexableTemp(0, 4)
+        .DclIndexableTemp(1, 8)
+        .DclIndexableTemp(2, 2)
+        .DclOutput(O(0))
+        .DclTemps(1)
         .Op(kSm4Mov, {X(0, 3), ImmF(1, 2, 3, 4)})
         .Op(kSm4Mov, {X(1, 7), ImmF(5, 6, 7, 8)})
         .Op(kSm4Mov, {O(0), X(0, 3).Swz("xyzw")})
@@ -597,7 +665,12 @@ TEST_F(Flatten, IndexableBasesFollowDeclarationOrder) {
 
 TEST_F(Flatten, EndlessKnownLoopIsBounded) {
     Builder b(1);
-    b.DclOutput(O(0)).DclTemps(1).Op(kSm4Loop).Op(kSm4Add, {R(0), R(0).Swz("xyzw"), ImmF(1, 1, 1, 1)}).Op(kSm4EndLoop).Op(kSm4Ret);
+    b.DclOutput(O(0))
+        .DclTemps(1)
+        .Op(kSm4Loop)
+        .Op(kSm4Add, {R(0), R(0).Swz("xyzw"), ImmF(1, 1, 1, 1)})
+        .Op(kSm4EndLoop)
+        .Op(kSm4Ret);
     Parse(b);
     const MUINT32 before = program->Count();
     EXPECT_FALSE(program->Flatten(nullptr));
@@ -611,7 +684,10 @@ TEST_F(Flatten, EndlessKnownLoopIsBounded) {
 
 TEST_F(Flatten, AllocationFailuresLeakNothing) {
     Builder b(1);
-    b.DclInput(V(0)).DclOutput(O(0)).DclTemps(3).DclIndexableTemp(0, 4)
+    b.DclInput(V(0))
+        .DclOutput(O(0))
+        .DclTemps(3)
+        .DclIndexableTemp(0, 4)
         .Op(kSm4Mov, {R(1).Mask(1), ImmU(0)})
         .Op(kSm4Loop)
         .Op(kSm4IGe, {R(2).Mask(1), R(1).Swz("x"), ImmU(2)})

@@ -44,9 +44,9 @@ protected:
         std::vector<uint32_t> t;
         if (b != nullptr) t = b->Tokens();
         MUINT32 size = 0;
-        const MBOOL r = gs->CreateSm40Shader(&h, b != nullptr ? t.data() : nullptr, &size, decl.data(),
-                                             static_cast<MUINT32>(decl.size()), stride,
-                                             static_cast<MUINT32>(t.size() * 4));
+        const MBOOL r =
+            gs->CreateSm40Shader(&h, b != nullptr ? t.data() : nullptr, &size, decl.data(),
+                                 static_cast<MUINT32>(decl.size()), stride, static_cast<MUINT32>(t.size() * 4));
         if (r && b != nullptr) {
             EXPECT_EQ(size, t.size() * 4);
         }
@@ -56,7 +56,8 @@ protected:
     // vertex v holds (v, r, v + 0.5, 1) as floats.
     void FillInput(MUINT32 n, MUINT32 regs) {
         layout.uiCount = regs;
-        for (MUINT32 r = 0; r < regs; ++r) layout.aElements[r] = {static_cast<MUINT8>(r), {}, static_cast<MUINT16>(r << 4), 0};
+        for (MUINT32 r = 0; r < regs; ++r)
+            layout.aElements[r] = {static_cast<MUINT8>(r), {}, static_cast<MUINT16>(r << 4), 0};
         const MUINT32 k = Capacity(input.GetSize(), regs);
         ASSERT_GE(k, n);
         for (MUINT32 r = 0; r < regs; ++r)
@@ -302,9 +303,9 @@ TEST_F(Gs, EmissionByTopology) {
         std::vector<uint32_t> vertices;  // emitted index per vertex sent
     };
     const Row rows[] = {
-        {3, 3, 8, {0, 1, 1, 2}},           // line strip: two lines
-        {5, 4, 8, {0, 1, 2, 1, 3, 2}},     // triangle strip, second one rotated
-        {1, 5, 3, {0, 1, 2}},              // MaxOut holds the rest back
+        {3, 3, 8, {0, 1, 1, 2}},        // line strip: two lines
+        {5, 4, 8, {0, 1, 2, 1, 3, 2}},  // triangle strip, second one rotated
+        {1, 5, 3, {0, 1, 2}},           // MaxOut holds the rest back
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.topology);
@@ -325,7 +326,8 @@ TEST_F(Gs, EmissionByTopology) {
         ASSERT_TRUE(gs->Run(0, &count));
         ASSERT_TRUE(gs->FinishRun());
         ASSERT_EQ(gs->VerticesSent(), r.vertices.size());
-        for (size_t v = 0; v < r.vertices.size(); ++v) EXPECT_EQ(Out(0, static_cast<MUINT32>(v))[0], float(r.vertices[v])) << v;
+        for (size_t v = 0; v < r.vertices.size(); ++v)
+            EXPECT_EQ(Out(0, static_cast<MUINT32>(v))[0], float(r.vertices[v])) << v;
     }
 }
 
@@ -430,38 +432,86 @@ TEST_F(Gs, InterpreterFlowAndArithmetic) {
     const Row rows[] = {
         {"if nonzero on 0 takes else, nested else skipped",
          [](Builder& b) {
-             b.Op(kSm4Mov, {R(0), ImmU(0, 0, 0, 0)}).Op(kSm4If, {R(0).Swz("x")}, Builder::Nz())
-                 .Op(kSm4If, {R(0).Swz("x")}).Op(kSm4Mov, {R(1).Mask(1), ImmU(1)}).Op(kSm4Else).Op(kSm4Mov, {R(1).Mask(1), ImmU(2)}).Op(kSm4EndIf)
-                 .Op(kSm4Else).Op(kSm4Mov, {R(1).Mask(1), ImmU(3)}).Op(kSm4EndIf);
+             b.Op(kSm4Mov, {R(0), ImmU(0, 0, 0, 0)})
+                 .Op(kSm4If, {R(0).Swz("x")}, Builder::Nz())
+                 .Op(kSm4If, {R(0).Swz("x")})
+                 .Op(kSm4Mov, {R(1).Mask(1), ImmU(1)})
+                 .Op(kSm4Else)
+                 .Op(kSm4Mov, {R(1).Mask(1), ImmU(2)})
+                 .Op(kSm4EndIf)
+                 .Op(kSm4Else)
+                 .Op(kSm4Mov, {R(1).Mask(1), ImmU(3)})
+                 .Op(kSm4EndIf);
          },
          3},
         {"switch default before a matching case",
          [](Builder& b) {
-             b.Op(kSm4Mov, {R(1).Mask(1), ImmU(0)}).Op(kSm4Switch, {ImmU(4)}).Op(kSm4Default).Op(kSm4Mov, {R(1).Mask(1), ImmU(9)}).Op(kSm4Break)
-                 .Op(kSm4Case, {ImmU(4)}).Op(kSm4Mov, {R(1).Mask(1), ImmU(4)}).Op(kSm4Break).Op(kSm4EndSwitch);
+             b.Op(kSm4Mov, {R(1).Mask(1), ImmU(0)})
+                 .Op(kSm4Switch, {ImmU(4)})
+                 .Op(kSm4Default)
+                 .Op(kSm4Mov, {R(1).Mask(1), ImmU(9)})
+                 .Op(kSm4Break)
+                 .Op(kSm4Case, {ImmU(4)})
+                 .Op(kSm4Mov, {R(1).Mask(1), ImmU(4)})
+                 .Op(kSm4Break)
+                 .Op(kSm4EndSwitch);
          },
          4},
         {"switch without match or default",
          [](Builder& b) {
-             b.Op(kSm4Mov, {R(1).Mask(1), ImmU(5)}).Op(kSm4Switch, {ImmU(8)}).Op(kSm4Case, {ImmU(4)}).Op(kSm4Mov, {R(1).Mask(1), ImmU(4)})
-                 .Op(kSm4Break).Op(kSm4EndSwitch);
+             b.Op(kSm4Mov, {R(1).Mask(1), ImmU(5)})
+                 .Op(kSm4Switch, {ImmU(8)})
+                 .Op(kSm4Case, {ImmU(4)})
+                 .Op(kSm4Mov, {R(1).Mask(1), ImmU(4)})
+                 .Op(kSm4Break)
+                 .Op(kSm4EndSwitch);
          },
          5},
         {"loop counts to 6",
          [](Builder& b) {
-             b.Op(kSm4Mov, {R(1).Mask(1), ImmU(0)}).Op(kSm4Loop).Op(kSm4IGe, {R(2).Mask(1), R(1).Swz("x"), ImmU(6)})
-                 .Op(kSm4BreakC, {R(2).Swz("x")}, Builder::Nz()).Op(kSm4IAdd, {R(1).Mask(1), R(1).Swz("x"), ImmU(1)}).Op(kSm4EndLoop);
+             b.Op(kSm4Mov, {R(1).Mask(1), ImmU(0)})
+                 .Op(kSm4Loop)
+                 .Op(kSm4IGe, {R(2).Mask(1), R(1).Swz("x"), ImmU(6)})
+                 .Op(kSm4BreakC, {R(2).Swz("x")}, Builder::Nz())
+                 .Op(kSm4IAdd, {R(1).Mask(1), R(1).Swz("x"), ImmU(1)})
+                 .Op(kSm4EndLoop);
          },
          6},
-        {"udiv by zero", [](Builder& b) { b.Op(kSm4UDiv, {R(1).Mask(1), R(2).Mask(1), ImmU(7), ImmU(0)}); }, 0xFFFFFFFFu},
-        {"imul high half", [](Builder& b) { b.Op(kSm4IMul, {R(1).Mask(1), R(2).Mask(1), ImmU(1u << 30), ImmU(4)}); }, 1},
-        {"cb past its size reads zero", [](Builder& b) { b.Op(kSm4Mov, {R(1), CB(0, 9).Swz("xyzw")}); }, 0},
-        {"cb element", [](Builder& b) { b.Op(kSm4Mov, {R(1), CB(0, 1).Swz("yxzw")}); }, 11},
-        {"icb element", [](Builder& b) { b.CustomData(3, {1, 2, 3, 4, 5, 6, 7, 8}).Op(kSm4Mov, {R(1), ICB(1).Swz("wxyz")}); }, 8},
-        {"primitive id", [](Builder& b) { b.Op(kSm4Mov, {R(1).Mask(1), PrimId()}); }, 0},
+        {"udiv by zero",
+         [](Builder& b) {
+             b.Op(kSm4UDiv, {R(1).Mask(1), R(2).Mask(1), ImmU(7), ImmU(0)});
+         },
+         0xFFFFFFFFu},
+        {"imul high half",
+         [](Builder& b) {
+             b.Op(kSm4IMul, {R(1).Mask(1), R(2).Mask(1), ImmU(1u << 30), ImmU(4)});
+         },
+         1},
+        {"cb past its size reads zero",
+         [](Builder& b) {
+             b.Op(kSm4Mov, {R(1), CB(0, 9).Swz("xyzw")});
+         },
+         0},
+        {"cb element",
+         [](Builder& b) {
+             b.Op(kSm4Mov, {R(1), CB(0, 1).Swz("yxzw")});
+         },
+         11},
+        {"icb element",
+         [](Builder& b) {
+             b.CustomData(3, {1, 2, 3, 4, 5, 6, 7, 8}).Op(kSm4Mov, {R(1), ICB(1).Swz("wxyz")});
+         },
+         8},
+        {"primitive id",
+         [](Builder& b) {
+             b.Op(kSm4Mov, {R(1).Mask(1), PrimId()});
+         },
+         0},
         {"indexable with relative index",
          [](Builder& b) {
-             b.DclIndexableTemp(0, 4).Op(kSm4Mov, {X(0, 2), ImmU(42, 0, 0, 0)}).Op(kSm4Mov, {R(3).Mask(1), ImmU(1)})
+             b.DclIndexableTemp(0, 4)
+                 .Op(kSm4Mov, {X(0, 2), ImmU(42, 0, 0, 0)})
+                 .Op(kSm4Mov, {R(3).Mask(1), ImmU(1)})
                  .Op(kSm4Mov, {R(1), X(0, 1).Rel(1, R(3).Swz("x"), 1).Swz("xyzw")});
          },
          42},
@@ -547,15 +597,26 @@ TEST_F(Gs, TextureInstructions) {
 
 TEST_F(Gs, InterpreterRefusals) {
     const std::function<void(Builder&)> bodies[] = {
-        [](Builder& b) { b.Op(kSm4Sample, {R(1), R(0).Swz("xyzw"), T(0).Swz("xyzw"), S(0)}); },  // implicit level
-        [](Builder& b) { b.Op(kSm4Mov, {O(34), ImmU(1, 1, 1, 1)}); },                           // output past 33
-        [](Builder& b) { b.Op(kSm4DerivRtx, {R(1), R(0).Swz("xyzw")}); },                       // no derivatives
-        [](Builder& b) { b.Op(kSm4Mov, {R(1), V2(0, 5).Swz("xyzw")}); },                        // input not supplied
+        [](Builder& b) {
+            b.Op(kSm4Sample, {R(1), R(0).Swz("xyzw"), T(0).Swz("xyzw"), S(0)});
+        },  // implicit level
+        [](Builder& b) {
+            b.Op(kSm4Mov, {O(34), ImmU(1, 1, 1, 1)});
+        },  // output past 33
+        [](Builder& b) {
+            b.Op(kSm4DerivRtx, {R(1), R(0).Swz("xyzw")});
+        },  // no derivatives
+        [](Builder& b) {
+            b.Op(kSm4Mov, {R(1), V2(0, 5).Swz("xyzw")});
+        },  // input not supplied
     };
     for (const auto& body : bodies) {
         Builder b(2);
-        b.Op(kSm4DclGsInputPrimitive, {}, 1u << 11).Op(kSm4DclGsOutputTopology, {}, 1u << 11)
-            .Op(kSm4DclMaxOutputVertexCount, {}, 0, {1}).DclTemps(2).DclOutput(O(0));
+        b.Op(kSm4DclGsInputPrimitive, {}, 1u << 11)
+            .Op(kSm4DclGsOutputTopology, {}, 1u << 11)
+            .Op(kSm4DclMaxOutputVertexCount, {}, 0, {1})
+            .DclTemps(2)
+            .DclOutput(O(0));
         body(b);
         b.Op(kSm4Ret);
         ASSERT_TRUE(Create(1, &b));
@@ -567,8 +628,14 @@ TEST_F(Gs, InterpreterRefusals) {
     }
     // An endless loop ends the invocation without more output.
     Builder b(2);
-    b.Op(kSm4DclGsInputPrimitive, {}, 1u << 11).Op(kSm4DclGsOutputTopology, {}, 1u << 11)
-        .Op(kSm4DclMaxOutputVertexCount, {}, 0, {1}).DclOutput(O(0)).Op(kSm4Loop).Op(kSm4EndLoop).Op(kSm4Emit).Op(kSm4Ret);
+    b.Op(kSm4DclGsInputPrimitive, {}, 1u << 11)
+        .Op(kSm4DclGsOutputTopology, {}, 1u << 11)
+        .Op(kSm4DclMaxOutputVertexCount, {}, 0, {1})
+        .DclOutput(O(0))
+        .Op(kSm4Loop)
+        .Op(kSm4EndLoop)
+        .Op(kSm4Emit)
+        .Op(kSm4Ret);
     ASSERT_TRUE(Create(1, &b));
     ASSERT_TRUE(gs->SetShader(1));
     FillInput(1, 1);
@@ -583,9 +650,15 @@ TEST_F(Gs, InterpreterRefusals) {
 TEST_F(Gs, StreamOutputLayouts) {
     // {slot 0, r1.xy}, a 12-byte gap, {slot 0, r2.x}, stride 24.
     Builder b(2);
-    b.Op(kSm4DclGsInputPrimitive, {}, 1u << 11).Op(kSm4DclGsOutputTopology, {}, 1u << 11)
-        .Op(kSm4DclMaxOutputVertexCount, {}, 0, {1}).DclOutput(O(1)).DclOutput(O(2))
-        .Op(kSm4Mov, {O(1), ImmF(1, 2, 3, 4)}).Op(kSm4Mov, {O(2), ImmF(5, 6, 7, 8)}).Op(kSm4Emit).Op(kSm4Ret);
+    b.Op(kSm4DclGsInputPrimitive, {}, 1u << 11)
+        .Op(kSm4DclGsOutputTopology, {}, 1u << 11)
+        .Op(kSm4DclMaxOutputVertexCount, {}, 0, {1})
+        .DclOutput(O(1))
+        .DclOutput(O(2))
+        .Op(kSm4Mov, {O(1), ImmF(1, 2, 3, 4)})
+        .Op(kSm4Mov, {O(2), ImmF(5, 6, 7, 8)})
+        .Op(kSm4Emit)
+        .Op(kSm4Ret);
     std::vector<StreamOutputDeclEntry> decl = {{0, 1, 3, 0}, {0, 0xFFFFFFFFu, 7, 0}, {0, 2, 1, 0}};
     ASSERT_TRUE(Create(1, &b, decl, 24));
     ASSERT_TRUE(gs->SetShader(1));

@@ -160,8 +160,11 @@ TEST(ShaderMath, BasicOperationsEqualFlushToZeroHardware) {
             FtzDaz mode;
             want = B(Sse(op, FF::ToFloat(a), FF::ToFloat(b)));
         }
-        const uint32_t got = op == 0 ? FF::Add(a, b) : op == 1 ? FF::Sub(a, b) : op == 2 ? FF::Mul(a, b)
-                             : op == 3 ? FF::Div(a, b) : FF::Sqrt(a);
+        const uint32_t got = op == 0   ? FF::Add(a, b)
+                             : op == 1 ? FF::Sub(a, b)
+                             : op == 2 ? FF::Mul(a, b)
+                             : op == 3 ? FF::Div(a, b)
+                                       : FF::Sqrt(a);
         if (FF::IsNan(want) && FF::IsNan(got)) continue;
         ++compared;
         if (got != want) {

@@ -41,10 +41,11 @@ void main() {
 // Every window vertex k is sent as one point with p = a.xy, q = a.z and
 // s = a.xyz; the captured layout chooses what reaches the buffers.
 std::string GeometrySource(const char* layout, int n) {
-    return std::string("#version 450 core\nlayout(") + layout + ") in;\nlayout(points, max_vertices = " +
-           std::to_string(n) +
+    return std::string("#version 450 core\nlayout(") + layout +
+           ") in;\nlayout(points, max_vertices = " + std::to_string(n) +
            ") out;\nin vec4 a[];\nout vec4 w;\nout vec2 p;\nout float q;\nout vec3 s;\nvoid main() {\n"
-           "    for (int k = 0; k < " + std::to_string(n) +
+           "    for (int k = 0; k < " +
+           std::to_string(n) +
            "; ++k) {\n        w = a[k]; p = a[k].xy; q = a[k].z; s = a[k].xyz;\n"
            "        EmitVertex();\n        EndPrimitive();\n    }\n}\n";
 }
@@ -74,8 +75,17 @@ struct Capture {
 class MesaGs : public storetest::WithCountingAllocator {
 protected:
     static void SetUpTestSuite() {
-        const int attribs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_PROFILE, OSMESA_CORE_PROFILE,
-                               OSMESA_CONTEXT_MAJOR_VERSION, 4, OSMESA_CONTEXT_MINOR_VERSION, 5, 0};
+        const int attribs[] = {OSMESA_FORMAT,
+                               OSMESA_RGBA,
+                               OSMESA_DEPTH_BITS,
+                               0,
+                               OSMESA_PROFILE,
+                               OSMESA_CORE_PROFILE,
+                               OSMESA_CONTEXT_MAJOR_VERSION,
+                               4,
+                               OSMESA_CONTEXT_MINOR_VERSION,
+                               5,
+                               0};
         s_ready = s_ctx.Create(attribs) && s_ctx.MakeCurrent(s_pixels, GL_UNSIGNED_BYTE, 4, 4);
         if (!s_ready) return;
         GLuint vao;
@@ -83,9 +93,7 @@ protected:
         glBindVertexArray(vao);
         glEnable(GL_RASTERIZER_DISCARD);
     }
-    static void TearDownTestSuite() {
-        s_ctx.Reset();
-    }
+    static void TearDownTestSuite() { s_ctx.Reset(); }
     void SetUp() override {
         WithCountingAllocator::SetUp();
         if (!s_ready) GTEST_SKIP() << "no core 4.5 context from OSMesa";
@@ -117,7 +125,8 @@ protected:
             glAttachShader(program, s);
             glDeleteShader(s);
         }
-        glTransformFeedbackVaryings(program, static_cast<GLsizei>(varyings.size()), varyings.data(), GL_INTERLEAVED_ATTRIBS);
+        glTransformFeedbackVaryings(program, static_cast<GLsizei>(varyings.size()), varyings.data(),
+                                    GL_INTERLEAVED_ATTRIBS);
         glLinkProgram(program);
         GLint ok = 0;
         glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -233,9 +242,10 @@ TEST_F(MesaGs, InputWindowsFollowGlInOrder) {
         {"line list with adjacency", GL_LINES_ADJACENCY, "lines_adjacency", 6, 4, 2, 9, 0},
         {"line strip with adjacency", GL_LINE_STRIP_ADJACENCY, "lines_adjacency", 6, 4, 3, 7, 0},
         {"triangle list with adjacency", GL_TRIANGLES_ADJACENCY, "triangles_adjacency", 7, 6, 5, 13, 0},
-        {"triangle strip with adjacency (odd windows rotated by two)", GL_TRIANGLE_STRIP_ADJACENCY, "triangles_adjacency",
-         7, 6, 6, 12, 2},
-        {"triangle strip with adjacency of one triangle", GL_TRIANGLE_STRIP_ADJACENCY, "triangles_adjacency", 7, 6, 6, 6, 0},
+        {"triangle strip with adjacency (odd windows rotated by two)", GL_TRIANGLE_STRIP_ADJACENCY,
+         "triangles_adjacency", 7, 6, 6, 12, 2},
+        {"triangle strip with adjacency of one triangle", GL_TRIANGLE_STRIP_ADJACENCY, "triangles_adjacency", 7, 6, 6,
+         6, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -254,8 +264,8 @@ TEST_F(MesaGs, InputWindowsFollowGlInOrder) {
             for (uint32_t k = 0; k < n; ++k) {
                 const float* want = &mesa.buffers[0][4 * (w * n + (k + shift) % n)];
                 const float* got = &emu.buffers[0][4 * (w * n + k)];
-                EXPECT_EQ(memcmp(want, got, 16), 0) << "window " << w << " vertex " << k << ": GL " << want[0]
-                                                    << ", emulator " << got[0];
+                EXPECT_EQ(memcmp(want, got, 16), 0)
+                    << "window " << w << " vertex " << k << ": GL " << want[0] << ", emulator " << got[0];
             }
         }
         // Nothing past the written vertices.
@@ -278,13 +288,25 @@ TEST_F(MesaGs, StreamOutputBytesAndQueries) {
         size_t words[2];  // words per point in each buffer
     };
     const Row rows[] = {
-        {"one buffer with a gap", {"p", "gl_SkipComponents3", "q"}, {{0, 0, 3, 0}, {0, 0xFFFFFFFFu, 7, 0}, {0, 1, 1, 0}}, 24,
-         {1024, 0}, {6, 0}},
-        {"one buffer with a gap, room for seven points", {"p", "gl_SkipComponents3", "q"},
-         {{0, 0, 3, 0}, {0, 0xFFFFFFFFu, 7, 0}, {0, 1, 1, 0}}, 24, {7 * 24 + 8, 0}, {6, 0}},
+        {"one buffer with a gap",
+         {"p", "gl_SkipComponents3", "q"},
+         {{0, 0, 3, 0}, {0, 0xFFFFFFFFu, 7, 0}, {0, 1, 1, 0}},
+         24,
+         {1024, 0},
+         {6, 0}},
+        {"one buffer with a gap, room for seven points",
+         {"p", "gl_SkipComponents3", "q"},
+         {{0, 0, 3, 0}, {0, 0xFFFFFFFFu, 7, 0}, {0, 1, 1, 0}},
+         24,
+         {7 * 24 + 8, 0},
+         {6, 0}},
         {"two buffers", {"w", "gl_NextBuffer", "s"}, {{0, 0, 15, 0}, {1, 0, 7, 0}}, 0, {1024, 1024}, {4, 3}},
-        {"two buffers, the second with room for five points", {"w", "gl_NextBuffer", "s"}, {{0, 0, 15, 0}, {1, 0, 7, 0}},
-         0, {1024, 5 * 12 + 8}, {4, 3}},
+        {"two buffers, the second with room for five points",
+         {"w", "gl_NextBuffer", "s"},
+         {{0, 0, 15, 0}, {1, 0, 7, 0}},
+         0,
+         {1024, 5 * 12 + 8},
+         {4, 3}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

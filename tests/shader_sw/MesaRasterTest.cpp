@@ -61,8 +61,17 @@ using Pixels = std::set<std::pair<int, int>>;
 class MesaRaster : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const int attribs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_PROFILE, OSMESA_CORE_PROFILE,
-                               OSMESA_CONTEXT_MAJOR_VERSION, 4, OSMESA_CONTEXT_MINOR_VERSION, 5, 0};
+        const int attribs[] = {OSMESA_FORMAT,
+                               OSMESA_RGBA,
+                               OSMESA_DEPTH_BITS,
+                               0,
+                               OSMESA_PROFILE,
+                               OSMESA_CORE_PROFILE,
+                               OSMESA_CONTEXT_MAJOR_VERSION,
+                               4,
+                               OSMESA_CONTEXT_MINOR_VERSION,
+                               5,
+                               0};
         if (!s_ctx.Create(attribs) || !s_ctx.MakeCurrent(s_pixels, GL_UNSIGNED_BYTE, kSize, kSize)) return;
         const GLuint program = glCreateProgram();
         for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, kVertex}, std::pair{GL_FRAGMENT_SHADER, kFragment}}) {
@@ -88,9 +97,7 @@ protected:
         glClearColor(0, 0, 0, 0);
         s_ready = glGetError() == GL_NO_ERROR;
     }
-    static void TearDownTestSuite() {
-        s_ctx.Reset();
-    }
+    static void TearDownTestSuite() { s_ctx.Reset(); }
     void SetUp() override {
         if (!s_ready) GTEST_SKIP() << "no core 4.5 context from OSMesa";
         if (!s_ctx.MakeCurrent(s_pixels, GL_UNSIGNED_BYTE, kSize, kSize)) GTEST_SKIP() << "context not current";

@@ -46,8 +46,17 @@ void main() {
 class MesaSampling : public shadertest::WithAllocator {
 protected:
     static void SetUpTestSuite() {
-        const int attribs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_PROFILE, OSMESA_CORE_PROFILE,
-                               OSMESA_CONTEXT_MAJOR_VERSION, 4, OSMESA_CONTEXT_MINOR_VERSION, 5, 0};
+        const int attribs[] = {OSMESA_FORMAT,
+                               OSMESA_RGBA,
+                               OSMESA_DEPTH_BITS,
+                               0,
+                               OSMESA_PROFILE,
+                               OSMESA_CORE_PROFILE,
+                               OSMESA_CONTEXT_MAJOR_VERSION,
+                               4,
+                               OSMESA_CONTEXT_MINOR_VERSION,
+                               5,
+                               0};
         if (!s_ctx.Create(attribs) || !s_ctx.MakeCurrent(s_pixels, GL_UNSIGNED_BYTE, kBatch, 1)) return;
         s_program = glCreateProgram();
         for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, kVertex}, std::pair{GL_FRAGMENT_SHADER, kFragment}}) {
@@ -87,9 +96,7 @@ protected:
         glViewport(0, 0, kBatch, 1);
         s_ready = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
     }
-    static void TearDownTestSuite() {
-        s_ctx.Reset();
-    }
+    static void TearDownTestSuite() { s_ctx.Reset(); }
     void SetUp() override {
         WithAllocator::SetUp();
         if (!s_ready) GTEST_SKIP() << "no core 4.5 context from OSMesa";
@@ -134,7 +141,10 @@ TEST_F(MesaSampling, ExplicitLevelSamplesMatch) {
         MUINT32 code;
         GLenum gl;
     };
-    const Mode modes[] = {{1, GL_REPEAT}, {2, GL_MIRRORED_REPEAT}, {3, GL_CLAMP_TO_EDGE}, {4, GL_CLAMP_TO_BORDER},
+    const Mode modes[] = {{1, GL_REPEAT},
+                          {2, GL_MIRRORED_REPEAT},
+                          {3, GL_CLAMP_TO_EDGE},
+                          {4, GL_CLAMP_TO_BORDER},
                           {5, GL_MIRROR_CLAMP_TO_EDGE}};
     const float border[4] = {0.5f, 0.25f, 2.0f, 4.0f};
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
@@ -146,7 +156,8 @@ TEST_F(MesaSampling, ExplicitLevelSamplesMatch) {
     std::vector<std::array<float, 3>> queries;
     const float lods[] = {0, 1, 2, 3, 0.25f, 1.75f, -1, 5};
     for (int i = 0; i < kBatch; ++i) {
-        const float u = float((i * 37) % 113 - 40) / 32.0f + 1.0f / 512, v = float((i * 53) % 113 - 40) / 32.0f + 1.0f / 512;
+        const float u = float((i * 37) % 113 - 40) / 32.0f + 1.0f / 512,
+                    v = float((i * 53) % 113 - 40) / 32.0f + 1.0f / 512;
         queries.push_back({u, v, lods[i % 8]});
     }
     int compared = 0;
@@ -183,7 +194,8 @@ TEST_F(MesaSampling, ExplicitLevelSamplesMatch) {
                         if (exact) {
                             EXPECT_EQ(got, want) << "query " << i << " component " << k;
                         } else {
-                            EXPECT_NEAR(got, want, ldexpf(fmaxf(1.0f, fabsf(want)), -21)) << "query " << i << " component " << k;
+                            EXPECT_NEAR(got, want, ldexpf(fmaxf(1.0f, fabsf(want)), -21))
+                                << "query " << i << " component " << k;
                         }
                         ++compared;
                     }

@@ -195,8 +195,8 @@ struct DecodeRow {
     const char* name;
     std::function<void(Builder&)> write;
     bool accepted;
-    uint32_t wordA;    // checked when accepted and not kAny
-    bool outside;      // the outside reader takes it too
+    uint32_t wordA;  // checked when accepted and not kAny
+    bool outside;    // the outside reader takes it too
 };
 constexpr uint32_t kAny = 0xDEADBEEF;
 
@@ -222,35 +222,121 @@ TEST_P(Sm4Decode, Row) {
 }
 
 const DecodeRow kDecodeRows[] = {
-    {"IfOnSwizzledFourComponents", [](Builder& b) { b.Op(kSm4If, {R(0).Swz("xyzw")}, Builder::Nz()).Op(kSm4EndIf); }, false, 0, false},
-    {"IfNonzeroOnOneLane", [](Builder& b) { b.Op(kSm4EndIf).Op(kSm4If, {R(0).Swz("y")}, Builder::Nz()); }, true, 1, false},
+    {"IfOnSwizzledFourComponents", [](Builder& b) { b.Op(kSm4If, {R(0).Swz("xyzw")}, Builder::Nz()).Op(kSm4EndIf); },
+     false, 0, false},
+    {"IfNonzeroOnOneLane", [](Builder& b) { b.Op(kSm4EndIf).Op(kSm4If, {R(0).Swz("y")}, Builder::Nz()); }, true, 1,
+     false},
     {"IfZeroOnOneLane", [](Builder& b) { b.Op(kSm4EndIf).Op(kSm4If, {R(0).Swz("y")}); }, true, 0, false},
-    {"IshlFourComponentCount", [](Builder& b) { b.Op(kSm4IShl, {R(0), R(1).Swz("xyzw"), R(2).Swz("xyzw")}); }, false, 0, false},
-    {"IshlOneComponentCount", [](Builder& b) { b.Op(kSm4IShl, {R(0), R(1).Swz("xyzw"), R(2).Swz("x")}); }, true, kAny, true},
-    {"IaddNegated", [](Builder& b) { b.Op(kSm4IAdd, {R(0), R(1).Swz("xyzw").Neg(), R(2).Swz("xyzw")}); }, true, kAny, true},
-    {"AndNegated", [](Builder& b) { b.Op(kSm4And, {R(0), R(1).Swz("xyzw").Neg(), R(2).Swz("xyzw")}); }, false, 0, false},
-    {"FtouAbsolute", [](Builder& b) { b.Op(kSm4FtoU, {R(0), R(1).Swz("xyzw").Abs()}); }, true, kAny, true},
+    {"IshlFourComponentCount",
+     [](Builder& b) {
+         b.Op(kSm4IShl, {R(0), R(1).Swz("xyzw"), R(2).Swz("xyzw")});
+     },
+     false, 0, false},
+    {"IshlOneComponentCount",
+     [](Builder& b) {
+         b.Op(kSm4IShl, {R(0), R(1).Swz("xyzw"), R(2).Swz("x")});
+     },
+     true, kAny, true},
+    {"IaddNegated",
+     [](Builder& b) {
+         b.Op(kSm4IAdd, {R(0), R(1).Swz("xyzw").Neg(), R(2).Swz("xyzw")});
+     },
+     true, kAny, true},
+    {"AndNegated",
+     [](Builder& b) {
+         b.Op(kSm4And, {R(0), R(1).Swz("xyzw").Neg(), R(2).Swz("xyzw")});
+     },
+     false, 0, false},
+    {"FtouAbsolute",
+     [](Builder& b) {
+         b.Op(kSm4FtoU, {R(0), R(1).Swz("xyzw").Abs()});
+     },
+     true, kAny, true},
     // The outside reader 1.2 cannot saturate an integer result.
-    {"FtouSaturatedAbsolute", [](Builder& b) { b.Op(kSm4FtoU, {R(0), R(1).Swz("xyzw").Abs()}, Builder::Sat()); }, true, kAny, false},
-    {"FtouNegated", [](Builder& b) { b.Op(kSm4FtoU, {R(0), R(1).Swz("xyzw").Neg()}); }, false, 0, false},
-    {"ItofNegated", [](Builder& b) { b.Op(kSm4ItoF, {R(0), R(1).Swz("xyzw").Neg()}); }, true, kAny, true},
-    {"UtofNegated", [](Builder& b) { b.Op(kSm4UtoF, {R(0), R(1).Swz("xyzw").Neg()}); }, false, 0, false},
-    {"MovcModifiedCondition", [](Builder& b) { b.Op(kSm4Movc, {R(0), R(1).Swz("xyzw").Abs(), R(2).Swz("xyzw"), R(3).Swz("xyzw")}); }, false, 0, false},
-    {"MovcPlain", [](Builder& b) { b.Op(kSm4Movc, {R(0), R(1).Swz("xyzw"), R(2).Swz("xyzw").Neg(), R(3).Swz("xyzw")}); }, true, kAny, true},
-    {"SampleLModifiedLevel", [](Builder& b) { b.DclResource(0, 3).DclSampler(0).Op(kSm4SampleL, {R(0), R(1).Swz("xyzw"), T(0).Swz("xyzw"), S(0), R(2).Swz("x").Abs()}); }, true, kAny, true},
-    {"SampleBAbsoluteBias", [](Builder& b) { b.DclResource(0, 3).DclSampler(0).Op(kSm4SampleB, {R(0), R(1).Swz("xyzw"), T(0).Swz("xyzw"), S(0), R(2).Swz("x").Abs()}); }, false, 0, false},
-    {"SampleOffsetsLastControlsWins", [](Builder& b) { b.DclResource(0, 3).DclSampler(0).Op(kSm4Sample, {R(0), R(1).Swz("xyzw"), T(0).Swz("xyzw"), S(0)}, 0, {}, {1u | (1u << 9) | (2u << 13), 2u, 1u | (3u << 9) | (15u << 13) | (5u << 17)}); }, true, 0x5F3, true},
-    {"SampleSamplerWithComponents", [](Builder& b) { b.Op(kSm4Sample, {R(0), R(1).Swz("xyzw"), T(0).Swz("xyzw"), S(0).Swz("xyzw")}); }, false, 0, false},
-    {"LdIntoConstantBuffer", [](Builder& b) { b.Op(kSm4Ld, {CB(0, 0), R(1).Swz("xyzw"), T(0).Swz("xyzw")}); }, false, 0, false},
-    {"LdRelativeResource", [](Builder& b) { b.Op(kSm4Ld, {R(0), R(1).Swz("xyzw"), T(0).Rel(0, R(2).Swz("x")).Swz("xyzw")}); }, false, 0, false},
-    {"ResinfoUint", [](Builder& b) { b.DclResource(0, 3).Op(kSm4ResInfo, {R(0), R(1).Swz("x"), T(0).Swz("xyzw")}, 2u << 11); }, true, 2, true},
-    {"ResinfoReturnType3", [](Builder& b) { b.Op(kSm4ResInfo, {R(0), R(1).Swz("x"), T(0).Swz("xyzw")}, 3u << 11); }, false, 0, false},
+    {"FtouSaturatedAbsolute",
+     [](Builder& b) {
+         b.Op(kSm4FtoU, {R(0), R(1).Swz("xyzw").Abs()}, Builder::Sat());
+     },
+     true, kAny, false},
+    {"FtouNegated",
+     [](Builder& b) {
+         b.Op(kSm4FtoU, {R(0), R(1).Swz("xyzw").Neg()});
+     },
+     false, 0, false},
+    {"ItofNegated",
+     [](Builder& b) {
+         b.Op(kSm4ItoF, {R(0), R(1).Swz("xyzw").Neg()});
+     },
+     true, kAny, true},
+    {"UtofNegated",
+     [](Builder& b) {
+         b.Op(kSm4UtoF, {R(0), R(1).Swz("xyzw").Neg()});
+     },
+     false, 0, false},
+    {"MovcModifiedCondition",
+     [](Builder& b) {
+         b.Op(kSm4Movc, {R(0), R(1).Swz("xyzw").Abs(), R(2).Swz("xyzw"), R(3).Swz("xyzw")});
+     },
+     false, 0, false},
+    {"MovcPlain",
+     [](Builder& b) {
+         b.Op(kSm4Movc, {R(0), R(1).Swz("xyzw"), R(2).Swz("xyzw").Neg(), R(3).Swz("xyzw")});
+     },
+     true, kAny, true},
+    {"SampleLModifiedLevel",
+     [](Builder& b) {
+         b.DclResource(0, 3).DclSampler(0).Op(kSm4SampleL,
+                                              {R(0), R(1).Swz("xyzw"), T(0).Swz("xyzw"), S(0), R(2).Swz("x").Abs()});
+     },
+     true, kAny, true},
+    {"SampleBAbsoluteBias",
+     [](Builder& b) {
+         b.DclResource(0, 3).DclSampler(0).Op(kSm4SampleB,
+                                              {R(0), R(1).Swz("xyzw"), T(0).Swz("xyzw"), S(0), R(2).Swz("x").Abs()});
+     },
+     false, 0, false},
+    {"SampleOffsetsLastControlsWins",
+     [](Builder& b) {
+         b.DclResource(0, 3).DclSampler(0).Op(
+             kSm4Sample, {R(0), R(1).Swz("xyzw"), T(0).Swz("xyzw"), S(0)}, 0, {},
+             {1u | (1u << 9) | (2u << 13), 2u, 1u | (3u << 9) | (15u << 13) | (5u << 17)});
+     },
+     true, 0x5F3, true},
+    {"SampleSamplerWithComponents",
+     [](Builder& b) {
+         b.Op(kSm4Sample, {R(0), R(1).Swz("xyzw"), T(0).Swz("xyzw"), S(0).Swz("xyzw")});
+     },
+     false, 0, false},
+    {"LdIntoConstantBuffer",
+     [](Builder& b) {
+         b.Op(kSm4Ld, {CB(0, 0), R(1).Swz("xyzw"), T(0).Swz("xyzw")});
+     },
+     false, 0, false},
+    {"LdRelativeResource",
+     [](Builder& b) {
+         b.Op(kSm4Ld, {R(0), R(1).Swz("xyzw"), T(0).Rel(0, R(2).Swz("x")).Swz("xyzw")});
+     },
+     false, 0, false},
+    {"ResinfoUint",
+     [](Builder& b) {
+         b.DclResource(0, 3).Op(kSm4ResInfo, {R(0), R(1).Swz("x"), T(0).Swz("xyzw")}, 2u << 11);
+     },
+     true, 2, true},
+    {"ResinfoReturnType3",
+     [](Builder& b) {
+         b.Op(kSm4ResInfo, {R(0), R(1).Swz("x"), T(0).Swz("xyzw")}, 3u << 11);
+     },
+     false, 0, false},
     {"DclTemps4096", [](Builder& b) { b.DclTemps(4096); }, true, 4096, false},
     {"DclTemps4097", [](Builder& b) { b.DclTemps(4097); }, false, 0, false},
-    {"DclIndexableTemp10x4086", [](Builder& b) { b.DclIndexableTemp(10, 4086); }, true, 10u | (4086u << 12) | (4u << 25), false},
+    {"DclIndexableTemp10x4086", [](Builder& b) { b.DclIndexableTemp(10, 4086); }, true,
+     10u | (4086u << 12) | (4u << 25), false},
     {"DclIndexableTemp10x4087", [](Builder& b) { b.DclIndexableTemp(10, 4087); }, false, 0, false},
-    {"DclResourceMultisampleCount0", [](Builder& b) { b.Op(kSm4DclResource, {T(0)}, 4u << 11, {0x5555}); }, false, 0, false},
-    {"DclResourceMultisampleCount4", [](Builder& b) { b.Op(kSm4DclResource, {T(0)}, (4u << 11) | (4u << 16), {0x5555}); }, true, 4u | (0x5555u << 4) | (4u << 20), false},
+    {"DclResourceMultisampleCount0", [](Builder& b) { b.Op(kSm4DclResource, {T(0)}, 4u << 11, {0x5555}); }, false, 0,
+     false},
+    {"DclResourceMultisampleCount4",
+     [](Builder& b) { b.Op(kSm4DclResource, {T(0)}, (4u << 11) | (4u << 16), {0x5555}); }, true,
+     4u | (0x5555u << 4) | (4u << 20), false},
     {"DclResourceDimension11", [](Builder& b) { b.Op(kSm4DclResource, {T(0)}, 11u << 11, {0x5555}); }, false, 0, false},
     {"DclConstantBufferDynamic", [](Builder& b) { b.DclConstantBuffer(2, 16, true); }, true, 1, true},
     {"DclSamplerMode3", [](Builder& b) { b.DclSampler(0, 3); }, false, 0, false},
@@ -266,14 +352,35 @@ const DecodeRow kDecodeRows[] = {
     {"DclOutputSivName11", [](Builder& b) { b.Op(kSm4DclOutputSiv, {O(0)}, 0, {11}); }, false, 0, false},
     {"DclInputPsLinear", [](Builder& b) { b.Op(kSm4DclInputPs, {V(1)}, 2u << 11); }, true, 0, true},
     {"DclInputPsInterpolation8", [](Builder& b) { b.Op(kSm4DclInputPs, {V(1)}, 8u << 11); }, false, 0, false},
-    {"DclGlobalFlags", [](Builder& b) { b.Op(kSm4DclGlobalFlags, {}, 0xFFFFF800u & 0xFFFFFFu); }, true, 0xFFF800, false},
+    {"DclGlobalFlags", [](Builder& b) { b.Op(kSm4DclGlobalFlags, {}, 0xFFFFF800u & 0xFFFFFFu); }, true, 0xFFF800,
+     false},
     {"CaseNotImmediate", [](Builder& b) { b.Op(kSm4Case, {R(0).Swz("x")}); }, false, 0, false},
     {"CallNotLabel", [](Builder& b) { b.Op(kSm4Call, {R(0).Swz("x")}); }, false, 0, false},
-    {"CallcOnLabel", [](Builder& b) { b.Op(kSm4CallC, {R(0).Swz("x"), L(1)}, Builder::Nz()); }, true, 1, false},
+    {"CallcOnLabel",
+     [](Builder& b) {
+         b.Op(kSm4CallC, {R(0).Swz("x"), L(1)}, Builder::Nz());
+     },
+     true, 1, false},
     {"Opcode107", [](Builder& b) { b.Op(107); }, false, 0, false},
-    {"Immediate64Operand", [](Builder& b) { Operand d = R(1).Swz("x"); d.type = 5; b.Op(kSm4Mov, {R(0), d}); }, false, 0, false},
-    {"SelectModeThree", [](Builder& b) { Operand s = R(1); s.select = 3; b.Op(kSm4Mov, {R(0), s}); }, false, 0, false},
-    {"DoubleIndexRepresentation", [](Builder& b) { b.Raw({kSm4Mov | (5u << 24), 0x000000F2u | (1u << 20), 0, 0x00100E46u | (1u << 22), 0}); }, false, 0, false},
+    {"Immediate64Operand",
+     [](Builder& b) {
+         Operand d = R(1).Swz("x");
+         d.type = 5;
+         b.Op(kSm4Mov, {R(0), d});
+     },
+     false, 0, false},
+    {"SelectModeThree",
+     [](Builder& b) {
+         Operand s = R(1);
+         s.select = 3;
+         b.Op(kSm4Mov, {R(0), s});
+     },
+     false, 0, false},
+    {"DoubleIndexRepresentation",
+     [](Builder& b) {
+         b.Raw({kSm4Mov | (5u << 24), 0x000000F2u | (1u << 20), 0, 0x00100E46u | (1u << 22), 0});
+     },
+     false, 0, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Sm4Decode, ::testing::ValuesIn(kDecodeRows),

@@ -30,9 +30,7 @@ float Fl(MUINT32 u) {
     return f;
 }
 
-ScreenVertex SV(float x, float y, float z = 0.5f, float rhw = 1.0f) {
-    return {{B(x), B(y), B(z), B(rhw), 0, 0}};
-}
+ScreenVertex SV(float x, float y, float z = 0.5f, float rhw = 1.0f) { return {{B(x), B(y), B(z), B(rhw), 0, 0}}; }
 
 // Records what the rasterizer emits.
 class Recorder : public CpuTriangleSink {
@@ -67,15 +65,25 @@ TEST(RasterRules, FixedPoint) {
         MINT32 fixed;
     };
     const Row rows[] = {
-        {0x7FC00000u, 0},                    // NaN
-        {B(32767.99609375f), 0x7FFFFF},      {0x7F800000u, 0x7FFFFF},          {0x46FFFFFDu, 0x7FFFFE},
-        {B(1.0f / 1024), 0},                 {B(1.0f / 512), 0},               // 0.5 rounds to even
-        {B(3.0f / 512), 2},                  {B(2.5f / 256), 2},               {B(-2.5f / 256), -2},
-        {B(3.5f / 256), 4},                  {B(10.00390625f), 2561},          {B(-1.25f), -320},
-        {B(-65535.0f), -65535 * 256},        {B(-65536.0f), -0x1000000},       {B(-1e9f), -0x1000000},
+        {0x7FC00000u, 0},  // NaN
+        {B(32767.99609375f), 0x7FFFFF},
+        {0x7F800000u, 0x7FFFFF},
+        {0x46FFFFFDu, 0x7FFFFE},
+        {B(1.0f / 1024), 0},
+        {B(1.0f / 512), 0},  // 0.5 rounds to even
+        {B(3.0f / 512), 2},
+        {B(2.5f / 256), 2},
+        {B(-2.5f / 256), -2},
+        {B(3.5f / 256), 4},
+        {B(10.00390625f), 2561},
+        {B(-1.25f), -320},
+        {B(-65535.0f), -65535 * 256},
+        {B(-65536.0f), -0x1000000},
+        {B(-1e9f), -0x1000000},
         {0xFF800000u, -0x1000000},
     };
-    for (const Row& row : rows) EXPECT_EQ(CpuTriangleRasterizer::FloatToFixed24_8(row.bits), row.fixed) << std::hex << row.bits;
+    for (const Row& row : rows)
+        EXPECT_EQ(CpuTriangleRasterizer::FloatToFixed24_8(row.bits), row.fixed) << std::hex << row.bits;
     EXPECT_EQ(Fl(CpuTriangleRasterizer::Fixed24_8ToFloat(2561)), 10.00390625f);
     EXPECT_EQ(Fl(CpuTriangleRasterizer::Fixed24_8ToFloat(-320)), -1.25f);
     EXPECT_EQ(CpuTriangleRasterizer::Fixed48_16ToDouble(-(MINT64{3} << 15)), -1.5);
@@ -119,16 +127,16 @@ TEST_F(Raster, OffGridTrianglesAreScanConverted) {
 }
 
 TEST_F(Raster, DegenerateAndCulledTrianglesAreHandled) {
-    EXPECT_TRUE(r.DrawTriangle(SV(0, 0), SV(5, 5), SV(10, 10)));  // collinear
+    EXPECT_TRUE(r.DrawTriangle(SV(0, 0), SV(5, 5), SV(10, 10)));          // collinear
     EXPECT_TRUE(r.DrawTriangle(SV(0, 0), SV(0.001f, 0), SV(0, 0.001f)));  // nothing left after snapping
     EXPECT_TRUE(rec.triangles.empty());
     r.SetState(2, 0, 0, 0, 0, 0);
-    EXPECT_TRUE(r.DrawTriangle(SV(0, 0), SV(10, 0), SV(0, 10)));   // clockwise on the screen: dropped
+    EXPECT_TRUE(r.DrawTriangle(SV(0, 0), SV(10, 0), SV(0, 10)));  // clockwise on the screen: dropped
     EXPECT_TRUE(rec.triangles.empty());
     EXPECT_TRUE(r.DrawTriangle(SV(0, 0), SV(0, 10), SV(10, 0)));
     EXPECT_EQ(rec.triangles.size(), 1u);
     r.SetState(3, 0, 0, 0, 0, 0);
-    EXPECT_TRUE(r.DrawTriangle(SV(0, 0), SV(0, 10), SV(10, 0)));   // counter-clockwise: dropped
+    EXPECT_TRUE(r.DrawTriangle(SV(0, 0), SV(0, 10), SV(10, 0)));  // counter-clockwise: dropped
     EXPECT_EQ(rec.triangles.size(), 1u);
     EXPECT_TRUE(r.DrawTriangle(SV(0, 0), SV(10, 0), SV(0, 10)));
     EXPECT_EQ(rec.triangles.size(), 2u);
@@ -143,7 +151,12 @@ TEST_F(Raster, DepthBias) {
         float want[3];
     };
     const Row rows[] = {
-        {"floating-point unit of 0.5 is 2^-24", 1, 2, 0, 0, {0.5f, 0.5f, 0.5f},
+        {"floating-point unit of 0.5 is 2^-24",
+         1,
+         2,
+         0,
+         0,
+         {0.5f, 0.5f, 0.5f},
          {0.5f + 2.0f / 16777216, 0.5f + 2.0f / 16777216, 0.5f + 2.0f / 16777216}},
         {"clamped", 0, 0.01f, 0, 0.001f, {0.5f, 0.5f, 0.5f}, {0.501f, 0.501f, 0.501f}},
         {"negative clamp", 0, -0.01f, 0, -0.001f, {0.5f, 0.5f, 0.5f}, {0.499f, 0.499f, 0.499f}},
@@ -311,8 +324,7 @@ protected:
         const float colour[4] = {float(v), 0, 0, 0};
         memcpy(in.data.data() + (size_t(0) * k + v) * 16, pos, 16);
         memcpy(in.data.data() + (size_t(3) * k + v) * 16, colour, 16);
-        for (size_t e = 0; e < extra.size(); ++e)
-            memcpy(in.data.data() + ((4 + e) * k + v) * 16, extra[e].data(), 16);
+        for (size_t e = 0; e < extra.size(); ++e) memcpy(in.data.data() + ((4 + e) * k + v) * 16, extra[e].data(), 16);
     }
     MBOOL Run(MUINT32 type, MUINT32 n, MUINT32 limit = 0) {
         target.registers = decl[0];
@@ -469,11 +481,12 @@ TEST_F(Processor, ClipAndCullDistances) {
     }
     // The first clip register doubles as the barycentric-step register.
     target.drawn.clear();
-    for (MUINT32 v = 0; v < 3; ++v) Vertex(v, v == 1 ? 150.0f : 100.0f, v == 2 ? 150.0f : 100.0f, 0.5f, {{1, 0, 0, 7}, {1, 1, 0, 0}});
+    for (MUINT32 v = 0; v < 3; ++v)
+        Vertex(v, v == 1 ? 150.0f : 100.0f, v == 2 ? 150.0f : 100.0f, 0.5f, {{1, 0, 0, 7}, {1, 1, 0, 0}});
     ASSERT_TRUE(Run(5, 3));
     ASSERT_EQ(target.drawn.size(), 1u);
     const auto& v0 = target.drawn[0][0];
-    EXPECT_EQ(v0[16 + 3], 7.0f);  // w kept
+    EXPECT_EQ(v0[16 + 3], 7.0f);                              // w kept
     EXPECT_NEAR(fabsf(v0[16]) + fabsf(v0[17]), 1.0f, 1e-5f);  // one unit step of (b0, b1)
 }
 
@@ -525,8 +538,8 @@ TEST_F(Processor, Batches) {
 
 TEST_F(Processor, RefusedRunsDrawNothing) {
     for (MUINT32 v = 0; v < 3; ++v) Vertex(v, v == 1 ? 150.0f : 100.0f, v == 2 ? 150.0f : 100.0f);
-    EXPECT_FALSE(Run(4, 3));                 // not a list or strip
-    EXPECT_FALSE(Run(5, 100000));            // more vertices than the input planes hold
+    EXPECT_FALSE(Run(4, 3));       // not a list or strip
+    EXPECT_FALSE(Run(5, 100000));  // more vertices than the input planes hold
     target.out.failLock = true;
     EXPECT_FALSE(Run(5, 3));
     target.out.failLock = false;

@@ -100,12 +100,25 @@ TEST(SamplingRules, AddressModes) {
         MUINT32 border;
     };
     const Row rows[] = {
-        {kWrap, 4, -1, 3, 0},       {kWrap, 4, 5, 1, 0},         {kWrap, 4, -9, 3, 0},
-        {kMirror, 4, -1, 0, 0},     {kMirror, 4, 4, 3, 0},       {kMirror, 4, 8, 0, 0},   {kMirror, 4, -5, 3, 0},
-        {kMirrorOnce, 4, -3, 2, 0}, {kMirrorOnce, 4, 9, 3, 0},   {kClamp, 4, -7, 0, 0},   {kClamp, 4, 9, 3, 0},
-        {kBorder, 4, -1, -1, 1},    {kBorder, 4, 4, 4, 1},       {0, 4, 6, 6, 0},         {7, 4, -2, -2, 0},
+        {kWrap, 4, -1, 3, 0},
+        {kWrap, 4, 5, 1, 0},
+        {kWrap, 4, -9, 3, 0},
+        {kMirror, 4, -1, 0, 0},
+        {kMirror, 4, 4, 3, 0},
+        {kMirror, 4, 8, 0, 0},
+        {kMirror, 4, -5, 3, 0},
+        {kMirrorOnce, 4, -3, 2, 0},
+        {kMirrorOnce, 4, 9, 3, 0},
+        {kClamp, 4, -7, 0, 0},
+        {kClamp, 4, 9, 3, 0},
+        {kBorder, 4, -1, -1, 1},
+        {kBorder, 4, 4, 4, 1},
+        {0, 4, 6, 6, 0},
+        {7, 4, -2, -2, 0},
         // Inside the level nothing changes, whatever the mode.
-        {kBorder, 4, 2, 2, 0},      {kWrap, 4, 3, 3, 0},         {kMirror, 1, 0, 0, 0},
+        {kBorder, 4, 2, 2, 0},
+        {kWrap, 4, 3, 3, 0},
+        {kMirror, 1, 0, 0, 0},
         {kWrap, 4, -2147483647 - 1, 0, 0},
     };
     for (const Row& r : rows) {
@@ -124,13 +137,10 @@ TEST(SamplingRules, CubeFaceProjection) {
         float s, t;
     };
     const Row rows[] = {
-        {1, 1, 0, 2, 1.0f, 0.5f},      // ties go to y
-        {1, 1, 1, 4, 1.0f, 0.0f},      // and to z over both
-        {-0.0f, 0, -0.0f, 4, 0.5f, 0.5f},
-        {-2, 1, 0.5f, 1, 0.625f, 0.25f},
-        {2, 0.5f, -1, 0, 0.75f, 0.375f},
-        {0.5f, -4, 1, 3, 0.5625f, 0.375f},
-        {-1, 0.5f, -2, 5, 0.75f, 0.375f},
+        {1, 1, 0, 2, 1.0f, 0.5f},  // ties go to y
+        {1, 1, 1, 4, 1.0f, 0.0f},  // and to z over both
+        {-0.0f, 0, -0.0f, 4, 0.5f, 0.5f},  {-2, 1, 0.5f, 1, 0.625f, 0.25f},  {2, 0.5f, -1, 0, 0.75f, 0.375f},
+        {0.5f, -4, 1, 3, 0.5625f, 0.375f}, {-1, 0.5f, -2, 5, 0.75f, 0.375f},
     };
     for (const Row& r : rows) {
         CpuResourceView v;
@@ -324,11 +334,11 @@ TEST_F(Sampling2d, LoadsStayInsideTheLevel) {
     };
     EXPECT_EQ(load(1, 2, 0), 9.0f);
     EXPECT_EQ(load(1, 2, 0, 2), 11.0f);
-    EXPECT_EQ(load(1, 2, 0, 3), 0.0f);   // off the level: zeros, never a wrapped texel
+    EXPECT_EQ(load(1, 2, 0, 3), 0.0f);  // off the level: zeros, never a wrapped texel
     EXPECT_EQ(load(0, 0, 0, -1), 0.0f);
     EXPECT_EQ(load(1, 1, 1), 100.0f);
-    EXPECT_EQ(load(2, 0, 1), 0.0f);      // level 1 is 2 x 2
-    EXPECT_EQ(load(0, 0, 3), 0.0f);      // no level 3
+    EXPECT_EQ(load(2, 0, 1), 0.0f);  // level 1 is 2 x 2
+    EXPECT_EQ(load(0, 0, 3), 0.0f);  // no level 3
     // The same level is mapped once; another level is remapped.
     tex.ReleaseMappings();
     t.lockedSubresources.clear();

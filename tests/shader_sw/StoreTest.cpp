@@ -44,7 +44,9 @@ TEST_F(StorePath, FlatteningNeedsExecutionMemory) {
     Builder b(1);
     b.DclConstantBuffer(0, 4).DclInput(V(0)).DclOutput(O(0)).DclTemps(1).Op(kSm4Mov, {R(0), V(0).Swz("xyzw")});
     for (int i = 0; i < 32; ++i)
-        b.Op(kSm4If, {CB(0, 0).Swz("x")}, Builder::Nz()).Op(kSm4Add, {R(0), R(0).Swz("xyzw"), ImmF(1, 1, 1, 1)}).Op(kSm4EndIf);
+        b.Op(kSm4If, {CB(0, 0).Swz("x")}, Builder::Nz())
+            .Op(kSm4Add, {R(0), R(0).Swz("xyzw"), ImmF(1, 1, 1, 1)})
+            .Op(kSm4EndIf);
     b.Op(kSm4Mov, {O(0), R(0).Swz("xyzw")}).Op(kSm4Ret);
     const std::vector<uint32_t> t = b.Tokens();
     Sm4BindingInfo binding;

@@ -112,8 +112,8 @@ TEST_F(VertexRun, StreamsConstantsAndFlowPerVertex) {
         SCOPED_TRACE(k);
         const MUINT32 v = k + 2;
         const float pos[4] = {float(v) * 2 + 1, (float(v) + 0.5f) * 3 - 1, -float(v) * 4 + 0.25f, 1 * 0.5f + 0};
-        EXPECT_EQ(0, memcmp(Out(0, k), pos, 16)) << Out(0, k)[0] << " " << Out(0, k)[1] << " " << Out(0, k)[2] << " "
-                                                 << Out(0, k)[3];
+        EXPECT_EQ(0, memcmp(Out(0, k), pos, 16))
+            << Out(0, k)[0] << " " << Out(0, k)[1] << " " << Out(0, k)[2] << " " << Out(0, k)[3];
         const float in1[4] = {v < 4 ? 10.0f + float(v) : 0.0f, v < 4 ? 20.0f + float(v) : 0.0f, 0, v < 4 ? 1.0f : 0.0f};
         EXPECT_EQ(0, memcmp(Out(1, k), in1, 16)) << "element past the stream's end reads zeros";
         const float ids[3] = {float(v), 0.0f, float(v * (v - 1) / 2)};
@@ -144,7 +144,8 @@ TEST_F(VertexRun, PerInstanceStreamsAndTheSelectionKept) {
     b.DclInput(V(3)).DclOutput(O(1)).Op(kSm4Mov, {O(1), V(3).Swz("xyzw")}).Op(kSm4Ret);
     Parse(b);
     const float inst[4][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}};
-    for (const auto& [instance, divisor, element] : {std::tuple{5u, 2u, 2u}, std::tuple{5u, 0u, 0u}, std::tuple{3u, 1u, 3u}}) {
+    for (const auto& [instance, divisor, element] :
+         {std::tuple{5u, 2u, 2u}, std::tuple{5u, 0u, 0u}, std::tuple{3u, 1u, 3u}}) {
         SCOPED_TRACE(divisor);
         CpuVertexRun r = Run(0, 1);
         r.uiInstance = instance;
@@ -187,7 +188,9 @@ TEST_F(VertexRun, RefusedRuns) {
     Sm4Program emitting;
     ASSERT_TRUE(emitting.Parse(et.data(), static_cast<MUINT32>(et.size() * 4)));
     Builder samples(1);
-    samples.DclResource(0, 3).DclSampler(0).DclOutput(O(0))
+    samples.DclResource(0, 3)
+        .DclSampler(0)
+        .DclOutput(O(0))
         .Op(kSm4SampleL, {O(0), ImmF(0.5f, 0.5f, 0, 0), T(0).Swz("xyzw"), S(0), ImmF(0)})
         .Op(kSm4Ret);
     const std::vector<uint32_t> st = samples.Tokens();
@@ -207,7 +210,8 @@ TEST_F(VertexRun, RefusedRuns) {
         {"minimum above maximum", [](CpuVertexRun& r) { r.uiMinIndex = 3, r.uiMaxIndex = 2; }},
         {"more vertices than the planes hold", [](CpuVertexRun& r) { r.uiMaxIndex = kCapacity; }},
         {"the whole index range", [](CpuVertexRun& r) { r.uiMinIndex = 0, r.uiMaxIndex = 0xFFFFFFFFu; }},
-        {"a stream's register past the inputs", [](CpuVertexRun& r) { r.uiStreamCount = 1, r.aStreams[0].uiRegister = 32; }},
+        {"a stream's register past the inputs",
+         [](CpuVertexRun& r) { r.uiStreamCount = 1, r.aStreams[0].uiRegister = 32; }},
         {"an element of 20 bytes", [](CpuVertexRun& r) { r.uiStreamCount = 1, r.aStreams[0].uiElementBytes = 20; }},
         {"17 streams", [](CpuVertexRun& r) { r.uiStreamCount = 17; }},
         {"33 planes", [](CpuVertexRun& r) { r.uiPlaneCount = 33; }},

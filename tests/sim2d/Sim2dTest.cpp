@@ -51,7 +51,8 @@ struct Board : ::testing::Test {
     // Runs the segment through a call with length words from the main stream.
     void Run() {
         std::memcpy(&mem[kStream + 0x1000], seg.data(), seg.size() * 4);
-        const std::uint32_t call[3] = {0x45452D2C, (kStream + 0x1000) | 0, (kStream + 0x1000 + std::uint32_t(seg.size()) * 4) | 2};
+        const std::uint32_t call[3] = {0x45452D2C, (kStream + 0x1000) | 0,
+                                       (kStream + 0x1000 + std::uint32_t(seg.size()) * 4) | 2};
         std::memcpy(&mem[kStream], call, sizeof call);
         regs.Write32(0x400, kStream);
         regs.Write32(0x404, kStream + 12);
@@ -141,8 +142,8 @@ TEST_F(Board, CopiesAndFillsOfSpansWithEveryRasterOperationAndMask) {
                 Source(0x3000, Linear32(16));
                 Window(S, mask);
                 P(Idx(0xF0), {(fill ? 0x6000000u : 0x30C0000u) | Reverse4(r.xCode)});
-                P(Idx(0xF2, 0xF3), {2 | 1u << 16, 1 | 2u << 16});   // from (2, 1) to (1, 2)
-                P(Idx(0xFC), {5 | 2u << 16});                        // 5 x 2
+                P(Idx(0xF2, 0xF3), {2 | 1u << 16, 1 | 2u << 16});  // from (2, 1) to (1, 2)
+                P(Idx(0xFC), {5 | 2u << 16});                      // 5 x 2
                 Run();
                 ASSERT_FALSE(eng->Faulted());
                 for (std::uint32_t y = 0; y < 4; ++y)
@@ -192,8 +193,8 @@ TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
         bool drawn = true;                  // format 61's halves lie apart: the model leaves it undrawn
     };
     const Layout layouts[] = {
-        {102, 4, 128, 64}, {102, 4, 64, 32}, {80, 2, 128, 64}, {80, 2, 48, 24},  {80, 2, 4, 2},
-        {48, 1, 128, 64},  {48, 1, 40, 20},  {59, 8, 128, 64}, {59, 8, 24, 20},  {59, 8, 4, 2},
+        {102, 4, 128, 64},      {102, 4, 64, 32},  {80, 2, 128, 64}, {80, 2, 48, 24}, {80, 2, 4, 2},
+        {48, 1, 128, 64},       {48, 1, 40, 20},   {59, 8, 128, 64}, {59, 8, 24, 20}, {59, 8, 4, 2},
         {61, 8, 40, 20, false}, {52, 16, 128, 64}, {52, 16, 8, 4},
     };
     // Configuration types 0, 1 and 2 with the bank modes that change the bank step.
@@ -201,8 +202,8 @@ TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
                                      0x30000002u};
     for (const std::uint32_t config : configs)
         for (const Layout& l : layouts) {
-            SCOPED_TRACE(testing::Message() << "format " << l.format << " " << l.w << "x" << l.h << " config 0x"
-                                            << std::hex << config);
+            SCOPED_TRACE(testing::Message()
+                         << "format " << l.format << " " << l.w << "x" << l.h << " config 0x" << std::hex << config);
             regs.Poke(0xF04, config);
             std::fill(mem.begin(), mem.begin() + kStream, 0);
             Zor::MmSurfDescEx d{};
@@ -214,7 +215,8 @@ TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
             d.Init(o);
             ASSERT_TRUE(d.IsInitialised());
             SurfaceAddressWalker walker;
-            ASSERT_TRUE(walker.Select(d, SurfaceAddressWalker::ConfigOf(config), SurfaceAddressWalker::BankModeOf(config)));
+            ASSERT_TRUE(
+                walker.Select(d, SurfaceAddressWalker::ConfigOf(config), SurfaceAddressWalker::BankModeOf(config)));
             const std::uint32_t base = 0x10000;
             const SurfaceLocation& target = d.GetLocationRecord(7);
             const SurfaceLocation& source = d.GetLocationRecord(1);
@@ -259,9 +261,9 @@ TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
 }
 
 TEST_F(Board, TagWordsWaitsAndStores) {
-    P(Idx(0x1B), {0x300});                  // the drain target
-    P(Idx(0xE6, 0xE3), {3, 0x41});          // a tag word: written to the drain target
-    P(Idx(0xE6, 0xE3), {0x04000001, 0x99}); // not a tag write
+    P(Idx(0x1B), {0x300});                   // the drain target
+    P(Idx(0xE6, 0xE3), {3, 0x41});           // a tag word: written to the drain target
+    P(Idx(0xE6, 0xE3), {0x04000001, 0x99});  // not a tag write
     P(Idx(0x1A, 0x42), {0x310, 0xA1000009});
     Run();
     EXPECT_EQ(W(0x300), 0x41u);

@@ -113,7 +113,7 @@ TEST(SwizzleCopy, ElementsLandAtTheirAddressesAndComeBack) {
 // block formats. A full-surface round trip gives the original bytes.
 TEST(SwizzleCopy, BitAndBlockFormatsRoundTrip) {
     const CopyCase cases[] = {
-        {0, 0, 0, 1, 1024, 64, 1, 0}, {2, 0, 0, 1, 256, 32, 1, 0}, {0, 1, 16, 1, 256, 128, 1, 0},
+        {0, 0, 0, 1, 1024, 64, 1, 0}, {2, 0, 0, 1, 256, 32, 1, 0},  {0, 1, 16, 1, 256, 128, 1, 0},
         {2, 0, 16, 1, 64, 32, 1, 0},  {1, 0, 21, 1, 256, 64, 1, 0}, {2, 0, 23, 1, 64, 32, 1, 0},
         {0, 0, 16, 0, 64, 16, 1, 0},
     };
@@ -205,7 +205,8 @@ TEST(SwizzleCopy, PageTableSendsEveryPageToItsEntry) {
         MmSurfaceCopyRequest flat = s.Request(0, {0, 0, MINT32(c.w), MINT32(c.h)}, 0, 0, c.w * 4);
         ASSERT_EQ(CopySurfaceRegion(&s.dev.device, &flat), MTRUE);
         for (size_t a = 0; a < s.surface.size(); ++a)
-            ASSERT_EQ(physical[(order[a >> 12] << 12) | (a & 0xFFF)], s.surface[a]) << "mode " << c.mode << " byte " << a;
+            ASSERT_EQ(physical[(order[a >> 12] << 12) | (a & 0xFFF)], s.surface[a])
+                << "mode " << c.mode << " byte " << a;
 
         // A page without a valid entry: refused, nothing written.
         std::fill(physical.begin(), physical.end(), 0);
@@ -242,7 +243,8 @@ TEST(SwizzleCopy, ByteSwapAtTheDestination) {
     MmSurfaceCopyRequest r = s.Request(0, {0, 0, 2, 1}, 0, 0, 16);
     r.m_uiFlags = MM_COPY_SWAP;
     ASSERT_EQ(CopySurfaceRegion(&s.dev.device, &r), MTRUE);
-    EXPECT_EQ(std::vector<MUINT8>(s.surface.begin(), s.surface.begin() + 4), (std::vector<MUINT8>{0x22, 0x11, 0x44, 0x33}));
+    EXPECT_EQ(std::vector<MUINT8>(s.surface.begin(), s.surface.begin() + 4),
+              (std::vector<MUINT8>{0x22, 0x11, 0x44, 0x33}));
     // Without the layout's flag the swap flag does nothing.
     Rig plain(0, 0, 70, 0, 8, 1, 1);
     plain.linear = s.linear;
@@ -298,17 +300,20 @@ TEST(SwizzleCopy, BadRequestsAreRefusedBeforeAnyByteMoves) {
              r.m_uiFlags |= MM_COPY_ADD_OFFSET;
              r.m_uiSurfaceOffset = 0x100;
          }},
-        {"base near 4 GiB", [](MmSurfaceCopyRequest& r, MmSurfaceLayout&) {
+        {"base near 4 GiB",
+         [](MmSurfaceCopyRequest& r, MmSurfaceLayout&) {
              r.m_uiSurfaceAddress = 0xFFFFF000u;
              r.m_ullSurfaceBytes = 1ull << 32;
          }},
-        {"x offset wraps nothing", [](MmSurfaceCopyRequest& r, MmSurfaceLayout&) {
+        {"x offset wraps nothing",
+         [](MmSurfaceCopyRequest& r, MmSurfaceLayout&) {
              r.m_uiFlags |= MM_COPY_ADD_X;
              r.m_uiXOffset = 0xFFFFFFF0u;
          }},
         {"format without a copy", [](MmSurfaceCopyRequest&, MmSurfaceLayout& l) { l.m_uiFormat = 96; }},
         {"layout not initialised", [](MmSurfaceCopyRequest&, MmSurfaceLayout& l) { l.m_uiState = 0; }},
-        {"page table too short", [](MmSurfaceCopyRequest& r, MmSurfaceLayout&) {
+        {"page table too short",
+         [](MmSurfaceCopyRequest& r, MmSurfaceLayout&) {
              static const MUINT32 table[1] = {8};
              r.m_uiFlags |= MM_COPY_PAGE_TABLE;
              r.m_puiPageTable = table;
@@ -344,10 +349,12 @@ TEST(SwizzleCopy, BadRequestsAreRefusedBeforeAnyByteMoves) {
 // ending inside periods and bands, clipped regions and a surface offset.
 TEST(SwizzleCopy, BandedCopyMatchesPieceByPieceWalk) {
     const CopyCase cases[] = {
-        {0, 0, 2, 1, 1024, 40, 1, 0},  {2, 0, 2, 1, 1024, 40, 1, 0},  {1, 1, 2, 1, 640, 24, 1, 0},
-        {0, 1, 70, 1, 768, 40, 1, 0},  {0, 0, 48, 1, 1024, 24, 1, 0}, {2, 0, 48, 1, 1024, 40, 1, 0},
-        {0, 0, 56, 1, 512, 24, 1, 0},  {2, 0, 56, 1, 512, 40, 1, 0},  {2, 0, 52, 1, 512, 24, 1, 0},
-        {0, 0, 2, 1, 512, 24, 1, MM_INIT_CLASS3}, {0, 1, 16, 1, 512, 72, 1, 0}, {2, 0, 21, 1, 512, 40, 1, 0},
+        {0, 0, 2, 1, 1024, 40, 1, 0},  {2, 0, 2, 1, 1024, 40, 1, 0},
+        {1, 1, 2, 1, 640, 24, 1, 0},   {0, 1, 70, 1, 768, 40, 1, 0},
+        {0, 0, 48, 1, 1024, 24, 1, 0}, {2, 0, 48, 1, 1024, 40, 1, 0},
+        {0, 0, 56, 1, 512, 24, 1, 0},  {2, 0, 56, 1, 512, 40, 1, 0},
+        {2, 0, 52, 1, 512, 24, 1, 0},  {0, 0, 2, 1, 512, 24, 1, MM_INIT_CLASS3},
+        {0, 1, 16, 1, 512, 72, 1, 0},  {2, 0, 21, 1, 512, 40, 1, 0},
     };
     struct Region {
         Rect32 rect;

@@ -93,16 +93,32 @@ TEST(SwizzleSelect, FunctionByLayoutMAndWideness) {
         MmAddrFn a, b, c, d;  // M 0 narrow, M 0 wide, M 2 narrow, M 2 wide
     };
     const Row rows[] = {
-        {{48, 0, 40, 4, 1, 0}, {48, 0, 400, 4, 1, 0}, MmAddrFn::Linear, MmAddrFn::Linear, MmAddrFn::Linear,
+        {{48, 0, 40, 4, 1, 0},
+         {48, 0, 400, 4, 1, 0},
+         MmAddrFn::Linear,
+         MmAddrFn::Linear,
+         MmAddrFn::Linear,
          MmAddrFn::Linear},
-        {{21, 0, 40, 4, 1, 0}, {16, 0, 400, 8, 1, 0}, MmAddrFn::LinearBlock, MmAddrFn::LinearBlock,
-         MmAddrFn::LinearBlock, MmAddrFn::LinearBlock},
+        {{21, 0, 40, 4, 1, 0},
+         {16, 0, 400, 8, 1, 0},
+         MmAddrFn::LinearBlock,
+         MmAddrFn::LinearBlock,
+         MmAddrFn::LinearBlock,
+         MmAddrFn::LinearBlock},
         {{16, 1, 32, 32, 1, 0}, {16, 1, 256, 256, 1, 0}, MmAddrFn::F7a, MmAddrFn::F7b, MmAddrFn::F7c, MmAddrFn::F7d},
         {{23, 1, 32, 32, 1, 0}, {21, 1, 256, 256, 1, 0}, MmAddrFn::F8a, MmAddrFn::F8b, MmAddrFn::F8c, MmAddrFn::F8d},
-        {{16, 1, 32, 32, 1, MM_INIT_CLASS3}, {16, 1, 256, 256, 1, MM_INIT_CLASS3}, MmAddrFn::F7a, MmAddrFn::F7a,
-         MmAddrFn::F7c, MmAddrFn::F7c},  // format 16 comes before the flag
-        {{2, 1, 32, 32, 1, MM_INIT_CLASS3}, {2, 1, 256, 256, 1, MM_INIT_CLASS3}, MmAddrFn::Thin32, MmAddrFn::Thin32,
-         MmAddrFn::Thin32, MmAddrFn::Thin32},
+        {{16, 1, 32, 32, 1, MM_INIT_CLASS3},
+         {16, 1, 256, 256, 1, MM_INIT_CLASS3},
+         MmAddrFn::F7a,
+         MmAddrFn::F7a,
+         MmAddrFn::F7c,
+         MmAddrFn::F7c},  // format 16 comes before the flag
+        {{2, 1, 32, 32, 1, MM_INIT_CLASS3},
+         {2, 1, 256, 256, 1, MM_INIT_CLASS3},
+         MmAddrFn::Thin32,
+         MmAddrFn::Thin32,
+         MmAddrFn::Thin32,
+         MmAddrFn::Thin32},
         {{0, 1, 256, 32, 1, 0}, {0, 1, 2048, 256, 1, 0}, MmAddrFn::F6a, MmAddrFn::F6b, MmAddrFn::F6c, MmAddrFn::F6d},
         {{48, 1, 32, 32, 1, 0}, {48, 1, 256, 256, 1, 0}, MmAddrFn::F5a, MmAddrFn::F5b, MmAddrFn::F5c, MmAddrFn::F5d},
         {{70, 1, 32, 32, 1, 0}, {70, 1, 256, 256, 1, 0}, MmAddrFn::F4a, MmAddrFn::F4b, MmAddrFn::F4c, MmAddrFn::F4d},
@@ -142,17 +158,16 @@ TEST(SwizzleSelect, SpanAndContextFields) {
         MUINT32 m, span, k;
     };
     const Row rows[] = {
-        {{2, 0, 100, 4, 1, 0}, 0, 100, 0},             // linear: the width
-        {{16, 1, 32, 32, 1, 0}, 0, 16, 0},             // format 16: R = 32
-        {{21, 1, 64, 32, 1, 0}, 0, 8, 1},
-        {{2, 1, 32, 32, 1, MM_INIT_CLASS3}, 0, 2, 1},  // thin: R = 8
-        {{48, 1, 32, 32, 1, 0}, 0, 16, 0},             // 8 bits
-        {{70, 1, 64, 32, 1, 0}, 0, 16, 1},             // 16 bits, P = 64 = 2R
-        {{2, 1, 32, 32, 1, 0}, 0, 8, 0},               // 32 bits, P = 32 < 2R
-        {{56, 1, 32, 32, 1, 0}, 0, 4, 1},              // 64 bits
-        {{61, 1, 32, 32, 1, 0}, 0, 1, 1},              // 64 bits, halves apart
-        {{52, 1, 32, 32, 1, 0}, 2, 2, 1},              // 128 bits
-        {{0, 1, 256, 32, 1, 0}, 0, 8, 0},              // 1 bit: R = 256
+        {{2, 0, 100, 4, 1, 0}, 0, 100, 0},                                                // linear: the width
+        {{16, 1, 32, 32, 1, 0}, 0, 16, 0},                                                // format 16: R = 32
+        {{21, 1, 64, 32, 1, 0}, 0, 8, 1},  {{2, 1, 32, 32, 1, MM_INIT_CLASS3}, 0, 2, 1},  // thin: R = 8
+        {{48, 1, 32, 32, 1, 0}, 0, 16, 0},                                                // 8 bits
+        {{70, 1, 64, 32, 1, 0}, 0, 16, 1},                                                // 16 bits, P = 64 = 2R
+        {{2, 1, 32, 32, 1, 0}, 0, 8, 0},                                                  // 32 bits, P = 32 < 2R
+        {{56, 1, 32, 32, 1, 0}, 0, 4, 1},                                                 // 64 bits
+        {{61, 1, 32, 32, 1, 0}, 0, 1, 1},                                                 // 64 bits, halves apart
+        {{52, 1, 32, 32, 1, 0}, 2, 2, 1},                                                 // 128 bits
+        {{0, 1, 256, 32, 1, 0}, 0, 8, 0},                                                 // 1 bit: R = 256
     };
     for (const Row& r : rows) {
         Dev d(r.m, 0);
@@ -257,16 +272,19 @@ TEST(SwizzleBijection, EveryFunctionOverWholeSurfaces) {
     // Narrow and wide layouts of every element kind, depths that make E2 and
     // E4 vary, pitches that make K vary.
     const LayoutSpec specs[] = {
-        {2, 1, 32, 32, 3, 0},  {2, 1, 64, 16, 4, 0},  {2, 1, 32, 16, 2, 0},  {2, 1, 128, 64, 2, 0},
-        {70, 1, 32, 32, 2, 0}, {70, 1, 64, 16, 5, 0}, {70, 1, 128, 64, 1, 0},
-        {48, 1, 32, 32, 4, 0}, {48, 1, 64, 16, 3, 0}, {48, 1, 128, 64, 2, 0},
-        {56, 1, 32, 32, 2, 0}, {56, 1, 64, 16, 3, 0}, {56, 1, 128, 64, 2, 0},
-        {61, 1, 32, 32, 4, 0}, {61, 1, 128, 64, 1, 0},
-        {52, 1, 32, 32, 2, 0},
-        {0, 1, 256, 32, 2, 0}, {0, 1, 512, 64, 4, 0}, {0, 1, 1024, 256, 1, 0},
-        {16, 1, 32, 32, 2, 0}, {16, 1, 64, 64, 4, 0}, {16, 1, 256, 128, 1, 0},
-        {21, 1, 32, 32, 2, 0}, {21, 1, 64, 64, 3, 0}, {23, 1, 256, 128, 2, 0},
-        {2, 1, 64, 64, 1, MM_INIT_CLASS3},  // the thin layout has no slices
+        {2, 1, 32, 32, 3, 0},    {2, 1, 64, 16, 4, 0},
+        {2, 1, 32, 16, 2, 0},    {2, 1, 128, 64, 2, 0},
+        {70, 1, 32, 32, 2, 0},   {70, 1, 64, 16, 5, 0},
+        {70, 1, 128, 64, 1, 0},  {48, 1, 32, 32, 4, 0},
+        {48, 1, 64, 16, 3, 0},   {48, 1, 128, 64, 2, 0},
+        {56, 1, 32, 32, 2, 0},   {56, 1, 64, 16, 3, 0},
+        {56, 1, 128, 64, 2, 0},  {61, 1, 32, 32, 4, 0},
+        {61, 1, 128, 64, 1, 0},  {52, 1, 32, 32, 2, 0},
+        {0, 1, 256, 32, 2, 0},   {0, 1, 512, 64, 4, 0},
+        {0, 1, 1024, 256, 1, 0}, {16, 1, 32, 32, 2, 0},
+        {16, 1, 64, 64, 4, 0},   {16, 1, 256, 128, 1, 0},
+        {21, 1, 32, 32, 2, 0},   {21, 1, 64, 64, 3, 0},
+        {23, 1, 256, 128, 2, 0}, {2, 1, 64, 64, 1, MM_INIT_CLASS3},  // the thin layout has no slices
     };
     for (const LayoutSpec& s : specs)
         for (const auto& mq : ms) {

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(TraceTest, OnlyFilesWhoseBaseNameIsInTheFilterAreTraced) {
     {
-        LogManager unset;   // no filter: only the allocation logger's own file
+        LogManager unset;  // no filter: only the allocation logger's own file
         EXPECT_FALSE(unset.IsTraced("/src/lib/Bar.cpp"));
         EXPECT_TRUE(unset.IsTraced("/src/Linux/lib/resmgr/MmAllocLogger.cpp"));
         EXPECT_FALSE(unset.IsTraced(static_cast<const char*>(nullptr)));
@@ -69,9 +69,9 @@ TEST_F(TraceTest, OnlyFilesWhoseBaseNameIsInTheFilterAreTraced) {
         const char* file;
         bool traced;
     } cases[] = {
-        {"/src/lib/Bar.cpp", true},   {"/src/lib/Baz.cpp", false}, {"Bar.cpp", true},
-        {"Baz.cpp", false},           {"lib/Foo.cpp", true},       {"/Foo.cpp/Other.cpp", false},
-        {"/x/MmAllocLogger.h", true},  {"/src/Bar.cpp.orig", false},
+        {"/src/lib/Bar.cpp", true},   {"/src/lib/Baz.cpp", false},  {"Bar.cpp", true},
+        {"Baz.cpp", false},           {"lib/Foo.cpp", true},        {"/Foo.cpp/Other.cpp", false},
+        {"/x/MmAllocLogger.h", true}, {"/src/Bar.cpp.orig", false},
     };
     for (const auto& c : cases) EXPECT_EQ(manager.IsTraced(c.file) != 0, c.traced) << c.file;
     // The filter was read at creation; a later change has no effect.
@@ -84,15 +84,15 @@ TEST_F(TraceTest, NestedScopesWriteIndentedLinesAtOnce) {
     TraceTo(path, "A.cpp B.cpp");
     LogManager manager;
     struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);   // created empty at first use
+    ASSERT_EQ(stat(path.c_str(), &info), 0);  // created empty at first use
     EXPECT_EQ(info.st_size, 0);
 
     LogEntry a("FunctionA", "/src/A.cpp");
     manager.EnterFonction(&a);
-    EXPECT_EQ(ReadFile(path), "| FunctionA\n");   // flushed as soon as written
+    EXPECT_EQ(ReadFile(path), "| FunctionA\n");  // flushed as soon as written
     EXPECT_EQ(manager.GetIndent(), 4);
     {
-        LogEntry hidden("Hidden", "/src/C.cpp");   // not traced: no lines, no indentation
+        LogEntry hidden("Hidden", "/src/C.cpp");  // not traced: no lines, no indentation
         manager.EnterFonction(&hidden);
         LogEntry b("FunctionB", "/src/B.cpp");
         manager.EnterFonction(&b);
@@ -145,7 +145,7 @@ TEST_F(TraceTest, ASymbolicLinkAtTheTracePathIsNotFollowed) {
     LogManager manager;
     ::testing::internal::CaptureStdout();
     manager.Log("line", "L.cpp");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "| line\n");   // standard output instead
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "| line\n");  // standard output instead
     EXPECT_EQ(ReadFile(target), "precious\n");
 }
 
@@ -155,7 +155,7 @@ TEST_F(TraceTest, OverlongTextsAreCutToTheLineBuffer) {
     LogManager manager;
     std::string huge(5000, 'x');
     manager.Log(huge.c_str(), "Long.cpp");
-    for (int i = 0; i < 300; ++i) manager.Indent();   // 1200 columns: deeper than allowed
+    for (int i = 0; i < 300; ++i) manager.Indent();  // 1200 columns: deeper than allowed
     manager.Log("deep", "Long.cpp");
     std::string text = ReadFile(path);
     std::string first = text.substr(0, text.find('\n'));
@@ -163,7 +163,7 @@ TEST_F(TraceTest, OverlongTextsAreCutToTheLineBuffer) {
     EXPECT_EQ(first.substr(0, 4), "| xx");
     std::string second = text.substr(first.size() + 1);
     EXPECT_EQ(second, std::string(1023, ' ') + "\n");
-    ASSERT_FALSE(tb::XLogMessages().empty());   // the nesting error is reported
+    ASSERT_FALSE(tb::XLogMessages().empty());  // the nesting error is reported
     EXPECT_NE(tb::XLogMessages().back().text.find("m_ioffset < 900"), std::string::npos);
 
     tb::XLogClear();
@@ -217,19 +217,21 @@ TEST(AllocLogger, KeepsTheFirstRecordOfABlockInAddressOrder) {
         EXPECT_GT(first->uiFrames, 0u);
         EXPECT_LE(first->uiFrames, MmAllocLogger::kMaxFrames);
         char** symbols = first->ppszSymbols;
-        logger.Record(&blocks[0]);   // again: the first record stays
+        logger.Record(&blocks[0]);  // again: the first record stays
         EXPECT_EQ(logger.GetCount(), 3u);
         EXPECT_EQ(logger.Find(&blocks[0])->ppszSymbols, symbols);
 
         static int unrecorded;
-        logger.Remove(&unrecorded);   // never recorded: nothing changes
+        logger.Remove(&unrecorded);  // never recorded: nothing changes
         logger.Dump();
         EXPECT_EQ(logger.GetCount(), 3u);
 
         std::vector<MUINT64> order;
-        logger.Visit([](void* context, const MmAllocRecord& record) {
-            static_cast<std::vector<MUINT64>*>(context)->push_back(record.ullAddress);
-        }, &order);
+        logger.Visit(
+            [](void* context, const MmAllocRecord& record) {
+                static_cast<std::vector<MUINT64>*>(context)->push_back(record.ullAddress);
+            },
+            &order);
         ASSERT_EQ(order.size(), 3u);
         EXPECT_LT(order[0], order[1]);
         EXPECT_LT(order[1], order[2]);
@@ -243,11 +245,13 @@ TEST(AllocLogger, KeepsTheFirstRecordOfABlockInAddressOrder) {
         for (int i = 999; i >= 0; --i) logger.Record(&many[i]);
         EXPECT_EQ(logger.GetCount(), 1002u);
         order.clear();
-        logger.Visit([](void* context, const MmAllocRecord& record) {
-            static_cast<std::vector<MUINT64>*>(context)->push_back(record.ullAddress);
-        }, &order);
+        logger.Visit(
+            [](void* context, const MmAllocRecord& record) {
+                static_cast<std::vector<MUINT64>*>(context)->push_back(record.ullAddress);
+            },
+            &order);
         EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-    }   // destroying it frees every record (the sanitizers check)
+    }  // destroying it frees every record (the sanitizers check)
     EXPECT_NE(MmAllocLogger::GetInstance(), nullptr);
     EXPECT_EQ(MmAllocLogger::GetInstance(), MmAllocLogger::GetInstance());
     GlobalAllocator::Release();

@@ -28,10 +28,18 @@ struct Requester : tb::InertRequester {
 
     void DestroySurface(MUINT32 s, MUINT32 h) override { destroyed.push_back({s, h}); }
     MUINT32 SetDeviceInitialized() override { return 0; }
-    MBOOL OpenSession(MUINT32* s, MUINT32 n) override { openedWith = n; *s = 77; return 1; }
+    MBOOL OpenSession(MUINT32* s, MUINT32 n) override {
+        openedWith = n;
+        *s = 77;
+        return 1;
+    }
     MUINT32 IsVirtualMachine() override { return 0; }
     MUINT32 GetInternalBuffer(MUINT32, MUINT32) override { return 0; }
-    MBOOL StartHostAccess(MUINT32 h, MUINT32* o) override { lastHostSurface = h; *o = offset; return 1; }
+    MBOOL StartHostAccess(MUINT32 h, MUINT32* o) override {
+        lastHostSurface = h;
+        *o = offset;
+        return 1;
+    }
     MBOOL StartHostAccessNoSurf(MUINT32, void* d, MUINT32* o, MUINT32* a) override {
         lastDesc = *static_cast<BrdgSurfDesc*>(d);
         *o = offset;
@@ -125,7 +133,7 @@ TEST_F(ClientTest, HostAccessGivesBoardAddressesOnlyForAnOffset) {
     BrdgSurface::Init(&many, 3);
     many.m_poHandle->m_uiGpuAddress = 0x100000;
     many.m_poDescs[2].Options().m_auiWord[3] = 0x3002;
-    many.m_poDescs[2].m_uiLocationsComputed = 0xFF00;   // bytes 340, 344 and 448 are cleared
+    many.m_poDescs[2].m_uiLocationsComputed = 0xFF00;  // bytes 340, 344 and 448 are cleared
     many.m_poDescs[2].m_uiLocationsTested = 0xFF01;
     many.m_poDescs[2].m_uiAddressSubField = 0xFF02;
     EXPECT_EQ(client.StartHostAccess(&many, &off, 2), board.memory + 0x800);

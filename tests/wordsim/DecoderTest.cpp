@@ -21,10 +21,14 @@ TEST(WordDecoder, FieldsOfTheLayoutsOwnWords) {
     };
     const Row rows[] = {
         {"the empty word", 0x001FC00FFFFF8000ull, {0, 0, 0, 0x7F, 0x7F, 0x7F, 0, 0, 0, 0, 0, 0x7F, 0, 0, 0}},
-        {"select word, second flag", 0xA29FFF3FFFC91C1Eull, {30, 0, 28, 18, 0x7F, 0x7F, 3, 0, 3, 3, 3, 0x7F, 20, 0, 10}},
+        {"select word, second flag",
+         0xA29FFF3FFFC91C1Eull,
+         {30, 0, 28, 18, 0x7F, 0x7F, 3, 0, 3, 3, 3, 0x7F, 20, 0, 10}},
         {"select word, first flag", 0xA29FFF1FFFC41C1Dull, {29, 0, 28, 8, 0x7F, 0x7F, 1, 0, 3, 3, 3, 0x7F, 20, 0, 10}},
         {"select word, both flags", 0xA88004111FC91C1Cull, {28, 0, 28, 18, 0x7F, 8, 1, 0, 0, 1, 0, 0, 4, 2, 10}},
-        {"the fixed operation-30 word", 0xAFDFC303DFFFC09Cull, {28, 4, 64, 0x7F, 0x7F, 30, 0, 0, 3, 0, 0, 0x7F, 30, 3, 10}},
+        {"the fixed operation-30 word",
+         0xAFDFC303DFFFC09Cull,
+         {28, 4, 64, 0x7F, 0x7F, 30, 0, 0, 3, 0, 0, 0x7F, 30, 3, 10}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -58,7 +62,8 @@ TEST(WordDecoder, FieldsOfTheLayoutsOwnWords) {
 // makes bits 8-14 a special destination.
 TEST(WordDecoder, ClassesPlaceTheirFields) {
     const auto word = [](uint64_t cls, uint64_t op, uint64_t e, uint64_t a) {
-        return Field(cls, 60) | Field(op, 53) | Field(e, 46) | Field(a, 15) | Field(0x7F, 22) | Field(0x7F, 29) | Field(33, 8);
+        return Field(cls, 60) | Field(op, 53) | Field(e, 46) | Field(a, 15) | Field(0x7F, 22) | Field(0x7F, 29) |
+               Field(33, 8);
     };
     struct Row {
         const char* what;
@@ -99,10 +104,11 @@ TEST(WordDecoder, ClassesPlaceTheirFields) {
 // high one), by operation, from each slot's selector bits.
 TEST(WordDecoder, HalvesReadFollowTheOperationTable) {
     // Pairs hold the first slot's flag in the higher bit.
-    const auto word = [](uint64_t cls, uint64_t op, uint64_t p58, uint64_t p44, uint64_t p42, uint64_t p40, uint64_t p38,
-                         uint64_t p36) {
+    const auto word = [](uint64_t cls, uint64_t op, uint64_t p58, uint64_t p44, uint64_t p42, uint64_t p40,
+                         uint64_t p38, uint64_t p36) {
         return Field(cls, 60) | Field(op, 53) | Field(p58, 58) | Field(p44, 44) | Field(p42, 42) | Field(p40, 40) |
-               Field(p38, 38) | Field(p36, 36) | Field(28, 0) | Field(1, 8) | Field(2, 15) | Field(3, 22) | Field(4, 29);
+               Field(p38, 38) | Field(p36, 36) | Field(28, 0) | Field(1, 8) | Field(2, 15) | Field(3, 22) |
+               Field(4, 29);
     };
     struct Row {
         const char* what;
@@ -147,14 +153,22 @@ TEST(WordDecoder, SlotAndPredicateTable) {
         SlotCondition first, second;
     };
     const Row rows[] = {
-        {0, 2, {true, P2, 0}, {true, P2, 0}},      {0, 6, {false, 0, 0}, {true, P2, 0}},
-        {0, 9, {true, P1, 0}, {false, 0, 0}},      {0, 13, {true, P2, 0}, {true, P3, 0}},
-        {0, 14, {true, 0, P0}, {true, 0, P1}},     {0, 17, {true, 0, P1}, {true, 0, P1}},
-        {0, 22, {false, 0, 0}, {true, 0, P2}},     {0, 26, {true, 0, P2}, {false, 0, 0}},
-        {0, 28, {true, 0, 0}, {true, 0, 0}},       {0, 31, {true, P4, 0}, {true, P5, 0}},
-        {1, 3, {true, P3 | P5, 0}, {true, P3 | P5, 0}}, {1, 29, {true, P5, 0}, {false, 0, 0}},
-        {2, 30, {false, 0, 0}, {true, 0, P5}},     {1, 31, {true, P4, 0}, {true, P5, 0}},
-        {2, 31, {true, 0, P4}, {true, 0, P5}},     {2, 20, {false, 0, 0}, {true, 0, P0 | P5}},
+        {0, 2, {true, P2, 0}, {true, P2, 0}},
+        {0, 6, {false, 0, 0}, {true, P2, 0}},
+        {0, 9, {true, P1, 0}, {false, 0, 0}},
+        {0, 13, {true, P2, 0}, {true, P3, 0}},
+        {0, 14, {true, 0, P0}, {true, 0, P1}},
+        {0, 17, {true, 0, P1}, {true, 0, P1}},
+        {0, 22, {false, 0, 0}, {true, 0, P2}},
+        {0, 26, {true, 0, P2}, {false, 0, 0}},
+        {0, 28, {true, 0, 0}, {true, 0, 0}},
+        {0, 31, {true, P4, 0}, {true, P5, 0}},
+        {1, 3, {true, P3 | P5, 0}, {true, P3 | P5, 0}},
+        {1, 29, {true, P5, 0}, {false, 0, 0}},
+        {2, 30, {false, 0, 0}, {true, 0, P5}},
+        {1, 31, {true, P4, 0}, {true, P5, 0}},
+        {2, 31, {true, 0, P4}, {true, 0, P5}},
+        {2, 20, {false, 0, 0}, {true, 0, P0 | P5}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "block " << r.block << " code " << r.code);

@@ -50,16 +50,22 @@ const GlslValues kNone = {};
 // A matrix the passes fold to a constant keeps each of its columns.
 TEST_F(GeneratedFaults, FoldedMatricesKeepTheirColumns) {
     const Case cases[] = {
-        {"negated constructor", "void main() { mat2 m = -mat2(0.5); gl_FragColor = vec4(m[0], m[1]); }", kNone,
+        {"negated constructor",
+         "void main() { mat2 m = -mat2(0.5); gl_FragColor = vec4(m[0], m[1]); }",
+         kNone,
          {-0.5f, 0.0f, 0.0f, -0.5f}},
         {"select plus literal",
          "uniform bool c; uniform mat2 b; void main() { mat2 m = (c ? mat2(1.0, 2.0, 3.0, 4.0) : b) + mat2(1.0, 2.0, 3.0, 4.0);"
          " gl_FragColor = vec4(m[0], m[1]) * 0.125; }",
-         {{"c", {{1, 0, 0, 0}}}, {"b", {{0, 0, 0, 0}, {0, 0, 0, 0}}}}, {0.25f, 0.5f, 0.75f, 1.0f}},
-        {"scalar times matrix", "void main() { mat2 m = 0.25 * mat2(1.0, 2.0, 3.0, 4.0); gl_FragColor = vec4(m[0], m[1]); }",
-         kNone, {0.25f, 0.5f, 0.75f, 1.0f}},
+         {{"c", {{1, 0, 0, 0}}}, {"b", {{0, 0, 0, 0}, {0, 0, 0, 0}}}},
+         {0.25f, 0.5f, 0.75f, 1.0f}},
+        {"scalar times matrix",
+         "void main() { mat2 m = 0.25 * mat2(1.0, 2.0, 3.0, 4.0); gl_FragColor = vec4(m[0], m[1]); }",
+         kNone,
+         {0.25f, 0.5f, 0.75f, 1.0f}},
         {"matrix minus matrix",
-         "void main() { mat2 m = mat2(1.0, 2.0, 3.0, 4.0) - mat2(0.5); gl_FragColor = vec4(m[0], m[1]) * 0.25; }", kNone,
+         "void main() { mat2 m = mat2(1.0, 2.0, 3.0, 4.0) - mat2(0.5); gl_FragColor = vec4(m[0], m[1]) * 0.25; }",
+         kNone,
          {0.125f, 0.5f, 0.75f, 0.875f}},
     };
     for (const Case& c : cases) Check(c);
@@ -73,29 +79,41 @@ TEST_F(GeneratedFaults, FragCoordIsThePixelCentre) {
                            {tb::kGlslRawFace, {{1.0f, 0.0f, 0.0f, 0.0f}}},
                            {"__Tolvan_FragCoordCorrection", {{0.0f, 8.0f, 0.0f, 0.0f}}},
                            {"__Tolvan_FaceConversion", {{0.5f, 0.5f, 0.0f, 0.0f}}}};
-    Check({"fract", "void main() { gl_FragColor = vec4(fract(gl_FragCoord.xy), 0.0, 1.0); }", in, {0.5f, 0.5f, 0.0f, 1.0f}});
-    Check({"whole", "void main() { gl_FragColor = vec4(gl_FragCoord.xy, 0.0, 1.0) * 0.0625; }", in, {2.5f / 16, 0.5f / 16, 0.0f, 0.0625f}});
+    Check({"fract",
+           "void main() { gl_FragColor = vec4(fract(gl_FragCoord.xy), 0.0, 1.0); }",
+           in,
+           {0.5f, 0.5f, 0.0f, 1.0f}});
+    Check({"whole",
+           "void main() { gl_FragColor = vec4(gl_FragCoord.xy, 0.0, 1.0) * 0.0625; }",
+           in,
+           {2.5f / 16, 0.5f / 16, 0.0f, 0.0625f}});
 }
 
 // A copy of a global taken before a loop that writes the global keeps the
 // value it copied.
 TEST_F(GeneratedFaults, CopiesKeepTheirValueWhenTheSourceIsWrittenInALoop) {
-    Check({"global", "vec4 g = vec4(-0.1, -3.625, -0.625, -0.45); void main() { vec4 v = g;"
-                     " for (int k = 0; k < 6; ++k) g.xy = vec2(8.0); gl_FragColor = vec4(v.xy, g.xy); }",
-           kNone, {-0.1f, -3.625f, 8.0f, 8.0f}});
-    Check({"uniform copy", "uniform vec4 u; void main() { vec4 g = u; vec4 v = g;"
-                     " for (int k = 0; k < 6; ++k) g.xy = vec2(8.0); gl_FragColor = vec4(v.xy, g.xy); }",
-           {{"u", {{0.25f, 0.5f, 0.75f, 1.0f}}}}, {0.25f, 0.5f, 8.0f, 8.0f}});
+    Check({"global",
+           "vec4 g = vec4(-0.1, -3.625, -0.625, -0.45); void main() { vec4 v = g;"
+           " for (int k = 0; k < 6; ++k) g.xy = vec2(8.0); gl_FragColor = vec4(v.xy, g.xy); }",
+           kNone,
+           {-0.1f, -3.625f, 8.0f, 8.0f}});
+    Check({"uniform copy",
+           "uniform vec4 u; void main() { vec4 g = u; vec4 v = g;"
+           " for (int k = 0; k < 6; ++k) g.xy = vec2(8.0); gl_FragColor = vec4(v.xy, g.xy); }",
+           {{"u", {{0.25f, 0.5f, 0.75f, 1.0f}}}},
+           {0.25f, 0.5f, 8.0f, 8.0f}});
 }
 
 // A branch on a boolean member of a structure, in nested if and else.
 TEST_F(GeneratedFaults, BranchesOnABooleanMemberInNestedIfs) {
-    const char* local = "struct S { bool b; float f; }; uniform vec4 u; void main() { S t = S(u.x > 0.5, u.y); vec4 c = vec4(0.0);"
-                        " if (t.f > 0.5) { if (t.b) c.x = 1.0; else c.y = 1.0; } else { if (!t.b) c.z = 1.0; else c.w = 1.0; }"
-                        " gl_FragColor = c; }";
-    const char* uniformStruct = "struct S { bool b; float f; }; uniform S s; void main() { vec4 c = vec4(0.0);"
-                        " if (s.f > 0.5) { if (s.b) c.x = 1.0; else c.y = 1.0; } else { if (s.b) c.z = 1.0; else c.w = 1.0; }"
-                        " gl_FragColor = c; }";
+    const char* local =
+        "struct S { bool b; float f; }; uniform vec4 u; void main() { S t = S(u.x > 0.5, u.y); vec4 c = vec4(0.0);"
+        " if (t.f > 0.5) { if (t.b) c.x = 1.0; else c.y = 1.0; } else { if (!t.b) c.z = 1.0; else c.w = 1.0; }"
+        " gl_FragColor = c; }";
+    const char* uniformStruct =
+        "struct S { bool b; float f; }; uniform S s; void main() { vec4 c = vec4(0.0);"
+        " if (s.f > 0.5) { if (s.b) c.x = 1.0; else c.y = 1.0; } else { if (s.b) c.z = 1.0; else c.w = 1.0; }"
+        " gl_FragColor = c; }";
     Check({"local", local, {{"u", {{1.0f, 1.0f, 0, 0}}}}, {1, 0, 0, 0}});
     Check({"local", local, {{"u", {{0.0f, 1.0f, 0, 0}}}}, {0, 1, 0, 0}});
     Check({"local", local, {{"u", {{0.0f, 0.0f, 0, 0}}}}, {0, 0, 1, 0}});
@@ -106,8 +124,9 @@ TEST_F(GeneratedFaults, BranchesOnABooleanMemberInNestedIfs) {
 // it runs its 1000 passes as translated and as optimised.
 TEST_F(GeneratedFaults, AContinueBeforeAnIndexedReadKeepsTheLoopsPasses) {
     tb::GlslShaderRunner runner(LanguageFragment);
-    const char* source = "uniform vec4 c; uniform float cs[4]; void main() { float s = 0.0;"
-                         " for (int i = 0; i < 1000; ++i) { if (c.x > 0.5) continue; s += cs[i]; } gl_FragColor = vec4(s); }";
+    const char* source =
+        "uniform vec4 c; uniform float cs[4]; void main() { float s = 0.0;"
+        " for (int i = 0; i < 1000; ++i) { if (c.x > 0.5) continue; s += cs[i]; } gl_FragColor = vec4(s); }";
     const tb::GlslRun run = runner.compile(source, {GlslValues{{"c", {{1, 0, 0, 0}}}}});
     ASSERT_EQ(run.answer, 1) << run.info;
     ASSERT_EQ(run.results.size(), 1u);
@@ -123,19 +142,21 @@ TEST_F(GeneratedFaults, AContinueBeforeAnIndexedReadKeepsTheLoopsPasses) {
 // element by column and row): the element the index names takes the value
 // in the lanes the predicate passes, every other element keeps its own.
 TEST_F(GeneratedFaults, PredicatedWritesToAnIndexedElement) {
-    const char* source = "uniform int row; uniform int col; uniform float value; void main() { mat2 m = mat2(0.0);"
-                         " m[col][row] = value; gl_FragColor = vec4(m[0], m[1]); }";
+    const char* source =
+        "uniform int row; uniform int col; uniform float value; void main() { mat2 m = mat2(0.0);"
+        " m[col][row] = value; gl_FragColor = vec4(m[0], m[1]); }";
     for (int col = 0; col < 2; ++col)
         for (int row = 0; row < 2; ++row) {
             GlslQuad want = {0, 0, 0, 0};
             want[2 * col + row] = 0.5f;
-            Check({"m[col][row]", source,
-                   {{"row", {{static_cast<float>(row), 0, 0, 0}}}, {"col", {{static_cast<float>(col), 0, 0, 0}}},
+            Check({"m[col][row]",
+                   source,
+                   {{"row", {{static_cast<float>(row), 0, 0, 0}}},
+                    {"col", {{static_cast<float>(col), 0, 0, 0}}},
                     {"value", {{0.5f, 0, 0, 0}}}},
                    want});
         }
 }
-
 
 // A loop that carries several values (a sum written twice a pass and the
 // counter) ends each pass with one move per carried value; every value the
@@ -146,29 +167,35 @@ TEST_F(GeneratedFaults, LoopsCarryingSeveralValuesKeepEachOne) {
         {"one pass, sum written twice",
          "uniform int n0; void main() { int n = n0; float s = 0.0;"
          " while (n < 1) { s += float(n) * 0.25; s += float(n) * 0.25; n++; } gl_FragColor = vec4(s, float(n), 0.0, 1.0); }",
-         n0, {0.0f, 1.0f, 0.0f, 1.0f}},
+         n0,
+         {0.0f, 1.0f, 0.0f, 1.0f}},
         {"two values swapped each pass",
          "uniform int n0; void main() { int n = n0; float a = 0.25; float b = 0.5;"
          " while (n < 3) { float t = a; a = b; b = t; n++; } gl_FragColor = vec4(a, b, float(n) * 0.125, 1.0); }",
-         n0, {0.5f, 0.25f, 0.375f, 1.0f}},
+         n0,
+         {0.5f, 0.25f, 0.375f, 1.0f}},
         {"do-while, one value read by the next",
          "uniform int n0; void main() { int n = n0; float a = 0.0; float b = 1.0;"
          " do { a += b * 0.25; b *= 0.5; n += 1; } while (n < 3); gl_FragColor = vec4(a, b, float(n) * 0.125, 1.0); }",
-         n0, {0.4375f, 0.125f, 0.375f, 1.0f}},
+         n0,
+         {0.4375f, 0.125f, 0.375f, 1.0f}},
         {"do-while around a counted loop",
          "uniform int n0; void main() { int n = n0; float s = 0.0;"
          " do { for (int i = 0; i < 3; ++i) s += 0.125; n++; } while (n < 2); gl_FragColor = vec4(s, float(n) * 0.25, 0.0, 1.0); }",
-         n0, {0.75f, 0.5f, 0.0f, 1.0f}},
+         n0,
+         {0.75f, 0.5f, 0.0f, 1.0f}},
         {"while around a counted loop carrying two values",
          "uniform int n0; void main() { int n = n0; float s = 0.0; float t = 0.0;"
          " while (n < 2) { for (int i = 0; i < 2; ++i) { s += 0.125; t += s; } n++; }"
          " gl_FragColor = vec4(s, t * 0.5, float(n) * 0.25, 1.0); }",
-         n0, {0.5f, 0.625f, 0.5f, 1.0f}},
+         n0,
+         {0.5f, 0.625f, 0.5f, 1.0f}},
         {"do-while, a sum beside a swap (generated)",
          "uniform int n0; uniform float u; void main() { int n = n0; float s0 = 0.0; float s1 = 0.125; float s2 = 0.25;"
          " do { s2 += s0 * 0.5 + float(n) * 0.25; s2 += u; { float t = s0; s0 = s1; s1 = t * 0.5; } n++; } while (n < 2);"
          " gl_FragColor = vec4(s0, s1, float(n) * 0.125, s2) * 0.0625; }",
-         {{"n0", {{1, 0, 0, 0}}}, {"u", {{0.25f, 0, 0, 0}}}}, {0.0078125f, 0.0f, 0.015625f, 0.046875f}},
+         {{"n0", {{1, 0, 0, 0}}}, {"u", {{0.25f, 0, 0, 0}}}},
+         {0.0078125f, 0.0f, 0.015625f, 0.046875f}},
     };
     for (const Case& c : cases) Check(c);
 }

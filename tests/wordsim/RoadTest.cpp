@@ -61,8 +61,10 @@ TEST_F(Roads, FunctionSequencesGiveTheNamedFunctionOnBothRoads) {
                        "uniform vec4 u; void main() { gl_FragColor = vec4(exp2(u.x), log2(u.y), inversesqrt(u.z), "
                        "1.0 / u.w); }");
     ASSERT_NE(roads, nullptr);
-    const GlslQuad rows[] = {{0.5f, 3.0f, 2.0f, 4.0f},       {-1.25f, 0.1f, 7.0f, -3.0f},
-                             {10.0f, 1e-3f, 0.25f, 1e6f},    {3.5f, 1024.0f, 1e-6f, 0.3f},
+    const GlslQuad rows[] = {{0.5f, 3.0f, 2.0f, 4.0f},
+                             {-1.25f, 0.1f, 7.0f, -3.0f},
+                             {10.0f, 1e-3f, 0.25f, 1e6f},
+                             {3.5f, 1024.0f, 1e-6f, 0.3f},
                              {-20.0f, 0.75f, 123.0f, -1e-5f}};
     for (const GlslQuad& u : rows) {
         SCOPED_TRACE(u[0]);
@@ -97,7 +99,8 @@ TEST_F(Roads, SineAndCosineAreTheirOwnFunctionsOnBothRoads) {
         {"uniform vec4 u; void main() { gl_FragColor = cos(u.wzyx); }", {C, C, C, C}, {3, 2, 1, 0}},
         {"uniform vec4 u; void main() { gl_FragColor = vec4(sin(u.xz), cos(u.yw)); }", {S, S, C, C}, {0, 2, 1, 3}},
         {"uniform vec4 u; void main() { gl_FragColor = vec4(0.0); gl_FragColor.yw = sin(u.wy); }",
-         {nullptr, S, nullptr, S}, {-1, 3, -1, 1}},
+         {nullptr, S, nullptr, S},
+         {-1, 3, -1, 1}},
     };
     const GlslQuad rows[] = {{-3.0f, -1.0f, 0.25f, 1.5f}, {2.75f, 3.1f, -0.001f, 0.0f}, {5.5f, -6.0f, 1.0e-4f, -2.0f}};
     for (const Case& c : cases) {
@@ -162,7 +165,8 @@ TEST_F(Roads, PositionAndFacingAreTheSameInputsOnBothRoads) {
         ASSERT_TRUE(nodes.ok) << nodes.error;
         ASSERT_TRUE(words.ok) << words.error;
         const GlslQuad n = Colour(nodes), w = Colour(words);
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(Bits(n[k]), Bits(w[k])) << "component " << k << ": " << n[k] << ", " << w[k];
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(Bits(n[k]), Bits(w[k])) << "component " << k << ": " << n[k] << ", " << w[k];
         EXPECT_EQ(n[3], face > 0.0f ? 1.0f : 0.5f);
     }
 }
@@ -170,9 +174,10 @@ TEST_F(Roads, PositionAndFacingAreTheSameInputsOnBothRoads) {
 // A product or a comparison of two reads of one attribute in a vertex
 // program reads the input twice in one node; both roads run it.
 TEST_F(Roads, TwoReadsOfOneAttributeInOneVertexNode) {
-    auto roads = Stage(LanguageVertex,
-                       "varying vec4 v; void main() { gl_Position = gl_Vertex;"
-                       " v = vec4(gl_Vertex.xy * gl_Vertex.yx, float(gl_Vertex.x < gl_Vertex.y), gl_Vertex.w * gl_Vertex.z); }");
+    auto roads =
+        Stage(LanguageVertex,
+              "varying vec4 v; void main() { gl_Position = gl_Vertex;"
+              " v = vec4(gl_Vertex.xy * gl_Vertex.yx, float(gl_Vertex.x < gl_Vertex.y), gl_Vertex.w * gl_Vertex.z); }");
     ASSERT_NE(roads, nullptr);
     const GlslQuad rows[][2] = {{{0.5f, -0.75f, 0.25f, 1.0f}, {-0.375f, -0.375f, 0.0f, 0.25f}},
                                 {{0.25f, 0.5f, -2.0f, 1.0f}, {0.125f, 0.125f, 1.0f, -2.0f}}};
@@ -237,10 +242,11 @@ TEST_F(Roads, RelativeReadsKeepEachSelectsPredicate) {
 
 // Conditionals, a loop and a kill: both roads agree with C++ bit for bit.
 TEST_F(Roads, ControlFlowAgreesWithCpp) {
-    auto roads = Stage(LanguageFragment,
-                       "uniform vec4 u; void main() { vec4 c = u; if (u.x > 0.5) { c.y = u.z * 2.0; } else { c.y = -u.w; }"
-                       " float s = 0.0; for (int i = 0; i < 4; i++) s += u.z; c.z = s;"
-                       " if (u.w < 0.0) discard; gl_FragColor = c; }");
+    auto roads =
+        Stage(LanguageFragment,
+              "uniform vec4 u; void main() { vec4 c = u; if (u.x > 0.5) { c.y = u.z * 2.0; } else { c.y = -u.w; }"
+              " float s = 0.0; for (int i = 0; i < 4; i++) s += u.z; c.z = s;"
+              " if (u.w < 0.0) discard; gl_FragColor = c; }");
     ASSERT_NE(roads, nullptr);
     const GlslQuad rows[] = {{0.75f, 1.0f, 0.5f, 2.0f}, {0.25f, 1.0f, 0.125f, 3.0f}, {0.9f, 0, 1.5f, -1.0f}};
     for (const GlslQuad& u : rows) {
@@ -291,12 +297,18 @@ TEST_F(Roads, TextureSamplesReadTheirUnitsTexelThroughThePixelProgram) {
     // The test's textures: a texel that tells the unit, the coordinate count
     // and the coordinates it was asked for.
     const auto texel = [](unsigned unit, unsigned count, const float* c) -> GlslQuad {
-        return {c[0], count >= 2 ? c[1] : -1.0f, count >= 3 ? c[2] : -1.0f, 0.25f * static_cast<float>(unit) + 0.125f * count};
+        return {c[0], count >= 2 ? c[1] : -1.0f, count >= 3 ? c[2] : -1.0f,
+                0.25f * static_cast<float>(unit) + 0.125f * count};
     };
     const GlslQuad v = {0.25f, 0.75f, 0.5f, 0.125f};
-    const auto mul = [](GlslQuad a, GlslQuad b) { return GlslQuad{a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}; };
-    const auto add = [](GlslQuad a, GlslQuad b) { return GlslQuad{a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; };
-    const float y[1] = {v[1]}, wx[2] = {v[3], v[0]}, zyx[3] = {v[2], v[1], v[0]}, xy[2] = {v[0], v[1]}, zw[2] = {v[2], v[3]};
+    const auto mul = [](GlslQuad a, GlslQuad b) {
+        return GlslQuad{a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]};
+    };
+    const auto add = [](GlslQuad a, GlslQuad b) {
+        return GlslQuad{a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]};
+    };
+    const float y[1] = {v[1]}, wx[2] = {v[3], v[0]}, zyx[3] = {v[2], v[1], v[0]}, xy[2] = {v[0], v[1]},
+                zw[2] = {v[2], v[3]};
     const struct {
         const char* source;
         GlslQuad expected;
@@ -336,7 +348,8 @@ TEST_F(Roads, TextureSamplesReadTheirUnitsTexelThroughThePixelProgram) {
         ASSERT_TRUE(r.ok) << r.error << "\n" << roads.Listing();
         EXPECT_GE(fetches, 1u);
         const GlslQuad c = Colour(r);
-        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(c[k], row.expected[k]) << "component " << k << "\n" << roads.Listing();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(c[k], row.expected[k]) << "component " << k << "\n" << roads.Listing();
     }
 }
 
@@ -355,7 +368,7 @@ TEST_F(Roads, PiglitsStructureSamplerFilesDrawTheirProbes) {
         std::ifstream in(dir + file + ".shader_test");
         std::string line, section, fragment;
         GlslValues uniforms;
-        std::map<std::string, int> units;  // sampler uniform -> texture unit
+        std::map<std::string, int> units;             // sampler uniform -> texture unit
         std::map<int, std::pair<int, int>> textures;  // unit -> rgbw size
         struct Probe {
             float x, y, rgb[3];
@@ -375,7 +388,8 @@ TEST_F(Roads, PiglitsStructureSamplerFilesDrawTheirProbes) {
                 words >> type >> name;
                 std::vector<float> v;
                 for (float f; words >> f;) v.push_back(f);
-                if (type == "int" && v.size() == 1) units[name] = static_cast<int>(v[0]);
+                if (type == "int" && v.size() == 1)
+                    units[name] = static_cast<int>(v[0]);
                 else if (v.size() <= 4) {  // the vertex shader's matrix is left out with it
                     GlslQuad q{};
                     std::copy(v.begin(), v.end(), q.begin());
@@ -404,7 +418,8 @@ TEST_F(Roads, PiglitsStructureSamplerFilesDrawTheirProbes) {
         for (MUINT32 i = 0; i < list->count; ++i) {
             const UniformExportRecord& r = list->records[i];
             const auto it = units.find(r.name);
-            if (it != units.end() && r.basicType >= 5 && r.basicType <= 12) unitOfSampler[r.location + r.offset] = it->second;
+            if (it != units.end() && r.basicType >= 5 && r.basicType <= 12)
+                unitOfSampler[r.location + r.offset] = it->second;
         }
         ASSERT_EQ(unitOfSampler.size(), units.size());
         tb::StageRoads roads(LanguageFragment, run.code, shader.handle());
@@ -458,7 +473,8 @@ TEST_F(Roads, JumpsLeaveTheirBlocks) {
             const tb::StageRoadResult r = road == 0 ? roads->RunNodes({{"u", {u}}}) : roads->RunWords({{"u", {u}}});
             ASSERT_TRUE(r.ok) << r.error;
             const GlslQuad c = Colour(r);
-            for (int k = 0; k < 4; ++k) EXPECT_EQ(c[k], expected[k]) << "u " << u[0] << " " << u[1] << " " << u[2] << " component " << k;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(c[k], expected[k]) << "u " << u[0] << " " << u[1] << " " << u[2] << " component " << k;
         }
     }
 }
@@ -482,7 +498,8 @@ TEST_F(Roads, AReturnFromALoopSkipsTheRestOfTheFunction) {
         }();
         for (int road = 0; road < 2; ++road) {
             SCOPED_TRACE(road == 0 ? "nodes" : "words");
-            const tb::StageRoadResult r = road == 0 ? roads->RunNodes({{"u", {{u, 0, 0, 0}}}}) : roads->RunWords({{"u", {{u, 0, 0, 0}}}});
+            const tb::StageRoadResult r =
+                road == 0 ? roads->RunNodes({{"u", {{u, 0, 0, 0}}}}) : roads->RunWords({{"u", {{u, 0, 0, 0}}}});
             ASSERT_TRUE(r.ok) << r.error;
             EXPECT_EQ(Colour(r)[0], val) << "u " << u;
         }
@@ -527,7 +544,8 @@ TEST_F(Roads, ValuesLiveAcrossSubProgramsKeepTheLanesTheirWritesKeep) {
 // The sub-programs as a decoded listing: their records, then one line per
 // word.
 TEST_F(Roads, ListingShowsRecordsAndWords) {
-    auto roads = Stage(LanguageVertex, "attribute vec4 p; uniform vec4 u; void main() { gl_Position = p * u + vec4(2.0); }");
+    auto roads =
+        Stage(LanguageVertex, "attribute vec4 p; uniform vec4 u; void main() { gl_Position = p * u + vec4(2.0); }");
     ASSERT_NE(roads, nullptr);
     const std::string listing = roads->Listing();
     EXPECT_NE(listing.find("sub-program 0:"), std::string::npos) << listing;

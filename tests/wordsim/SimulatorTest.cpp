@@ -24,8 +24,8 @@ struct W {
     uint64_t a = 127, b = 127, c = 127, e = 0;  // bits 15-21, 22-28, 29-35, 46-52
     uint64_t p36 = 0, p38 = 0, p40 = 0, p42 = 0, p44 = 0, p58 = 0;
     uint64_t Bits() const {
-        return slot | mode << 5 | dest << 8 | a << 15 | b << 22 | c << 29 | p36 << 36 | p38 << 38 | p40 << 40 | p42 << 42 |
-               p44 << 44 | e << 46 | op << 53 | p58 << 58 | cls << 60;
+        return slot | mode << 5 | dest << 8 | a << 15 | b << 22 | c << 29 | p36 << 36 | p38 << 38 | p40 << 40 |
+               p42 << 42 | p44 << 44 | e << 46 | op << 53 | p58 << 58 | cls << 60;
     }
 };
 
@@ -122,10 +122,14 @@ TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
     const auto common = [](uint64_t op, bool constFirst, bool constThird) {
         W w;
         w.op = op, w.dest = 2, w.b = 1, w.p38 = 1, w.p40 = 1, w.p36 = 1;
-        if (constFirst) w.e = 5;
-        else w.c = 0, w.p58 = 3;
-        if (constThird) w.cls = 11, w.a = 5;
-        else w.a = 1, w.p42 = 3;
+        if (constFirst)
+            w.e = 5;
+        else
+            w.c = 0, w.p58 = 3;
+        if (constThird)
+            w.cls = 11, w.a = 5;
+        else
+            w.a = 1, w.p42 = 3;
         return w;
     };
     const auto with = [](W w, void (*f)(W&)) {
@@ -170,13 +174,15 @@ TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
         {"product of a constant", common(1, true, false), 12.0f, -0.5f},
         {"multiply and add", common(2, false, false), 10.0f, -0.625f},
         {"multiply and subtract", common(3, false, false), 2.0f, -1.625f},
-        {"minimum: GE selects the second", with(common(24, false, false), [](W& w) { w.mode = 2, w.a = 0; }), 1.5f, -2.25f},
-        {"maximum: LT selects the second", with(common(24, false, false), [](W& w) { w.mode = 3, w.a = 0; }), 4.0f, 0.5f},
+        {"minimum: GE selects the second", with(common(24, false, false), [](W& w) { w.mode = 2, w.a = 0; }), 1.5f,
+         -2.25f},
+        {"maximum: LT selects the second", with(common(24, false, false), [](W& w) { w.mode = 3, w.a = 0; }), 4.0f,
+         0.5f},
         {"minimum of a constant (25)", with(common(25, true, false), [](W& w) { w.mode = 2, w.b = 0, w.a = 0; }), 1.5f,
          -2.25f},
         {"choice by the first against 0 (26)", with(common(26, false, true), [](W& w) { w.mode = 2; }), 4.0f, -1.0f},
-        {"choice by the second against 0 (27)",
-         with(common(27, true, false), [](W& w) { w.mode = 2, w.b = 0; }), 3.0f, 0.5f},
+        {"choice by the second against 0 (27)", with(common(27, true, false), [](W& w) { w.mode = 2, w.b = 0; }), 3.0f,
+         0.5f},
         {"two-lane dot product and a third (272)",
          with(common(16, false, false), [](W& w) { w.p44 = 3, w.p58 = 3, w.p40 = 0, w.p38 = 0, w.p42 = 3; }),
          1.5f * 4.0f + -2.25f * 0.5f + 4.0f, 1.5f * 4.0f + -2.25f * 0.5f + 0.5f},
@@ -187,8 +193,8 @@ TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
          1.5f * 4.0f + -2.25f * 0.5f - 1.0f},
         {"the second product's first factor from bits 15-21", dot12(1), 1.5f * 4.0f + 0.5f * 0.5f + 3.0f,
          1.5f * 4.0f + 0.5f * 0.5f - 1.0f},
-        {"an empty field drops the second product (fixed pair, lane 0)",
-         with(dot12(127), [](W& w) { w.p58 = 0; }), 1.5f * 4.0f + 3.0f, 1.5f * 4.0f - 1.0f},
+        {"an empty field drops the second product (fixed pair, lane 0)", with(dot12(127), [](W& w) { w.p58 = 0; }),
+         1.5f * 4.0f + 3.0f, 1.5f * 4.0f - 1.0f},
         {"saturated move", with(Move(2, 1), [](W& w) { w.mode = 4; }), 1.0f, 0.5f},
         {"add times 2", with(add(false), [](W& w) { w.mode = 1; }), 11.0f, -3.5f},
         {"add divided by 2", with(add(false), [](W& w) { w.mode = 7; }), 2.75f, -0.875f},
@@ -499,10 +505,14 @@ TEST_F(Programs, RunsStopAtTheWordWithoutMeaning) {
     W badForm = Move(2, 0);
     badForm.p38 = 3;  // pairs 40, 38 and 44 all set: no function of the move family
     const Row rows[] = {
-        {"an operation without a row", {Move(0, 127).Bits(), unknown.Bits()}, "program 0 word 1: operation 9 of class 10"},
+        {"an operation without a row",
+         {Move(0, 127).Bits(), unknown.Bits()},
+         "program 0 word 1: operation 9 of class 10"},
         {"a constant register outside the map", {unmapped.Bits()}, "program 0 word 0: constant register 7 is not in"},
         {"a secondary operation without a row", {secondary.Bits()}, "program 0 word 0: secondary operation 138"},
-        {"a flow operation without a row", {Move(0, 127).Bits(), FlowWord(30, 0, 0, 0)}, "program 0 word 1: flow operation 30"},
+        {"a flow operation without a row",
+         {Move(0, 127).Bits(), FlowWord(30, 0, 0, 0)},
+         "program 0 word 1: flow operation 30"},
         {"an operand code of no register", {input.Bits()}, "operand code 100"},
         {"a move flag combination without a function", {badForm.Bits()}, "operation 20 with flags 111"},
     };

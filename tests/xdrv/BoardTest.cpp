@@ -39,7 +39,7 @@ TEST(Board, RegistryDefaultsIgnoreCase) {
         MBOOL answered;
         MUINT32 value;
     } rows[] = {{"BmDebugFlags", 1, 16}, {"bmdebugflags", 1, 16}, {"MmFlags", 1, 0x10028},
-                {"MMFLAGS", 1, 0x10028}, {"MmFlagsX", 0, 7},     {"TlbPrefCnt", 0, 7}};
+                {"MMFLAGS", 1, 0x10028}, {"MmFlagsX", 0, 7},      {"TlbPrefCnt", 0, 7}};
     for (const Row& row : rows) {
         MUINT32 v = 7;
         EXPECT_EQ(r.Board()->QueryRegistryValue(row.key, &v, nullptr), row.answered) << row.key;
@@ -130,8 +130,15 @@ TEST(Board, EnableSetsBusMasterAndInitialisesTheDisplayHardware) {
 TEST(Board, EnableTunesThePayloadOfTheBoardsBridgeChain) {
     Rig r;
     tb::SimPciTree tree(r.board.Root());
-    tree.Add({.bus = 0, .device = 1, .classCode = 0x060400, .headerType = 1, .secondary = 1, .subordinate = 1,
-              .expressType = 4, .payloadCapability = 2, .payloadControl = 1});
+    tree.Add({.bus = 0,
+              .device = 1,
+              .classCode = 0x060400,
+              .headerType = 1,
+              .secondary = 1,
+              .subordinate = 1,
+              .expressType = 4,
+              .payloadCapability = 2,
+              .payloadControl = 1});
     tree.AddExpress({.bus = 1, .expressType = 0, .payloadCapability = 2, .payloadControl = 2, .readRequest = 5});
     ASSERT_EQ(r.Probe(), 1);
     ASSERT_TRUE(r.server.PreInit(0));
@@ -174,7 +181,7 @@ TEST(Board, SharedMutexIsRobustAcrossProcesses) {
     const pid_t child = fork();
     if (child == 0) {
         pthread_mutex_lock(m);
-        _exit(0);   // dies holding it
+        _exit(0);  // dies holding it
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -299,7 +306,7 @@ TEST(Qarn, FormatsAndAlignment) {
 TEST(Qarn, OpenFailsCleanlyWithoutMemory) {
     GlobalAllocator::Acquire();
     IAllocator* real = g_poAllocator;
-    IAllocator none;   // hands out nothing
+    IAllocator none;  // hands out nothing
     g_poAllocator = &none;
     QarnBoardConfig c = {1, 0, 0, nullptr, 0, 0, 0, 0};
     EXPECT_EQ(QARNOpenCfg(&c), QARN_NO_MEMORY);

@@ -70,11 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailRow{"NoInt10", [](auto&, auto& c) { c.missingModules.insert("int10"); }, {}},
         FailRow{"NoDdc", [](auto&, auto& c) { c.missingModules.insert("ddc"); }, {}},
-        FailRow{"NoRegisterBar", [](auto& o, auto&) { o.zeroRegisterBar = true; },
+        FailRow{"NoRegisterBar",
+                [](auto& o, auto&) { o.zeroRegisterBar = true; },
                 {"No valid IO register address in PCI config space", "QARNOpenCfg failed address validation"}},
-        FailRow{"NoFrameBufferBar", [](auto& o, auto&) { o.zeroFrameBufferBar = true; },
+        FailRow{"NoFrameBufferBar",
+                [](auto& o, auto&) { o.zeroFrameBufferBar = true; },
                 {"No valid Fb address in PCI config space", "QARNOpenCfg failed address validation"}},
-        FailRow{"NoMapping", [](auto& o, auto&) { o.failMapping = true; },
+        FailRow{"NoMapping",
+                [](auto& o, auto&) { o.failMapping = true; },
                 {"Error during framebuffer or registry memory mapping"}},
         FailRow{"IndependentWithXinerama",
                 [](auto&, auto& c) {
@@ -83,9 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {"Xinerama is not compatible with the Independant option"}},
         // Refused before the server's mode setting, which takes a first CRTC for granted.
-        FailRow{"IndependentWithoutMonitors", [](auto&, auto& c) { c.options["Independent"] = "on"; },
-                {"No output for this screen: with the Independent option a screen drives only the outputs given a Monitor "
-                 "section (Option \"Monitor-<output>\")"}},
+        FailRow{
+            "IndependentWithoutMonitors",
+            [](auto&, auto& c) { c.options["Independent"] = "on"; },
+            {"No output for this screen: with the Independent option a screen drives only the outputs given a Monitor "
+             "section (Option \"Monitor-<output>\")"}},
         FailRow{"BlankDisplayBios", [](auto& o, auto&) { o.displayBios = false; }, {"No valid modes."}},
         FailRow{"NoFb", [](auto&, auto& c) { c.missingModules.insert("fb"); }, {}},
         FailRow{"NoRamdac", [](auto&, auto& c) { c.missingModules.insert("ramdac"); }, {}}),
@@ -194,7 +199,7 @@ TEST(PreInit, ShadowBiosThatWasNotRunKeepsBusZero) {
 
 TEST(PreInit, ShadowBiosPointerOutsideTheWindowIsIgnored) {
     tb::SimXBoardOptions o;
-    o.shadowBios = false;   // a zero image: the structure pointer is 0, no signature
+    o.shadowBios = false;  // a zero image: the structure pointer is 0, no signature
     Rig r(o);
     ASSERT_EQ(r.Probe(), 1);
     ASSERT_TRUE(r.server.PreInit(0));

@@ -32,7 +32,8 @@ TEST(RandrTiming, ThirteenWordsOfACvtModeline) {
     // cvt 1920 1080 60: 173.00  1920 2048 2248 2576  1080 1083 1088 1120 -hsync +vsync
     const DisplayModeRec m = Mode(173000, 1920, 2048, 2248, 2576, 1080, 1083, 1088, 1120, V_NHSYNC | V_PVSYNC);
     const DispModeDesc t = XdrvTimingOfMode(&m);
-    const MUINT32 expected[13] = {173000, 59, 1920, 2048, 2248, 2576, 0, 1080, 1083, 1088, 1120, 0, DISP_MODE_VSYNC_POSITIVE};
+    const MUINT32 expected[13] = {
+        173000, 59, 1920, 2048, 2248, 2576, 0, 1080, 1083, 1088, 1120, 0, DISP_MODE_VSYNC_POSITIVE};
     EXPECT_EQ(std::memcmp(&t, expected, sizeof expected), 0);
 }
 
@@ -44,7 +45,7 @@ TEST(RandrTiming, SyncCodeRefreshAndDoubleScan) {
         {V_PHSYNC | V_PVSYNC, 60, 3},
         {V_NHSYNC | V_NVSYNC, 60, 0},
         {V_PHSYNC | V_INTERLACE, 60, 0x11},
-        {V_DBLSCAN, 30, 0},   // 60.3 Hz halved, truncated
+        {V_DBLSCAN, 30, 0},  // 60.3 Hz halved, truncated
     };
     for (const Row& r : rows) {
         const DisplayModeRec m = Mode(40000, 800, 840, 968, 1056, 600, 601, 605, 628, r.flags);
@@ -92,11 +93,11 @@ TEST(RandrDetect, RulesByBoardModeMonitorSectionAndIndex) {
     // Outputs 0 and 1 have monitors on the first board and none on the second.
     const DetectRow rows[] = {
         {false, false, false, true, 1, XF86OutputStatusConnected},
-        {false, false, false, false, 0, XF86OutputStatusUnknown},        // the first output can still be lit
+        {false, false, false, false, 0, XF86OutputStatusUnknown},  // the first output can still be lit
         {false, false, false, false, 1, XF86OutputStatusDisconnected},
-        {false, true, true, false, 3, XF86OutputStatusUnknown},           // "ENABLE" in the monitor section
+        {false, true, true, false, 3, XF86OutputStatusUnknown},  // "ENABLE" in the monitor section
         {false, true, false, false, 3, XF86OutputStatusDisconnected},
-        {true, false, false, true, 0, XF86OutputStatusDisconnected},      // Independent: no section, no output
+        {true, false, false, true, 0, XF86OutputStatusDisconnected},  // Independent: no section, no output
         {true, true, false, true, 1, XF86OutputStatusConnected},
         {true, true, false, false, 1, XF86OutputStatusUnknown},
     };
@@ -182,7 +183,7 @@ TEST(RandrModes, InterlacedModesNeedMoreThan48HzAndAreValidatedWithDoubledLines)
     Up r;
     ASSERT_TRUE(r.up);
     xf86OutputPtr o = r.Config()->output[0];
-    DisplayModeRec fast = Mode(74250, 1920, 2008, 2052, 2200, 540, 542, 547, 562, V_INTERLACE);   // 60 Hz fields
+    DisplayModeRec fast = Mode(74250, 1920, 2008, 2052, 2200, 540, 542, 547, 562, V_INTERLACE);  // 60 Hz fields
     EXPECT_EQ(o->funcs->mode_valid(o, &fast), MODE_OK);
     EXPECT_EQ(fast.VDisplay, 1080);
     EXPECT_EQ(fast.VTotal, 1124);
@@ -216,12 +217,13 @@ TEST(RandrModes, DigitalHeadsRefuseClocksBelow25MHz) {
     Up r;
     ASSERT_TRUE(r.up);
     xf86OutputPtr analog = r.Config()->output[0], digital = r.Config()->output[1];
-    DisplayModeRec slow = Mode(5000, 320, 336, 368, 400, 200, 203, 207, 208, 0);   // 60 Hz at 5 MHz
+    DisplayModeRec slow = Mode(5000, 320, 336, 368, 400, 200, 203, 207, 208, 0);  // 60 Hz at 5 MHz
     char name[] = "320x200";
     slow.name = name;
     tb::XLogClear();
     EXPECT_EQ(digital->funcs->mode_valid(digital, &slow), MODE_CLOCK_LOW);
-    EXPECT_TRUE(Logged("Mode \"320x200\" refused on mon1: its pixel clock 5.00 MHz is below the 25 MHz of a digital link"));
+    EXPECT_TRUE(
+        Logged("Mode \"320x200\" refused on mon1: its pixel clock 5.00 MHz is below the 25 MHz of a digital link"));
     // RandR's copies carry no name: the size names the mode.
     slow.name = nullptr;
     slow.HDisplay = 328;
@@ -291,7 +293,8 @@ TEST(RandrModes, RotationScansOutAShadowAndPanningMovesTheOrigin) {
     PixmapPtr shadow = r.Config()->crtc[0]->rotatedPixmap;
     ASSERT_NE(shadow, nullptr);
     // EXA keeps the pixmap's pixels for the access it prepares.
-    EXPECT_EQ(ExaGetPixmapPriv(shadow)->sysData, p->pvShadowMap) << "the shadow pixmap draws into the scanned-out surface";
+    EXPECT_EQ(ExaGetPixmapPriv(shadow)->sysData, p->pvShadowMap)
+        << "the shadow pixmap draws into the scanned-out surface";
     EXPECT_EQ(shadow->devKind, static_cast<int>(p->uiShadowPitch * 4));
     ASSERT_TRUE(r.server.SetOutputMode(0, "mon0", "800x600", RR_Rotate_0));
     EXPECT_EQ(p->poShadowSurface, nullptr);
@@ -317,8 +320,8 @@ TEST(RandrPower, DpmsLevelsOnTheHead) {
     const struct {
         int mode;
         bool lit;
-    } rows[] = {{DPMSModeStandby, false}, {DPMSModeOn, true}, {DPMSModeSuspend, false}, {DPMSModeOn, true},
-                {DPMSModeOff, false},     {7, true}};
+    } rows[] = {{DPMSModeStandby, false}, {DPMSModeOn, true},   {DPMSModeSuspend, false},
+                {DPMSModeOn, true},       {DPMSModeOff, false}, {7, true}};
     for (const auto& row : rows) {
         c->funcs->dpms(c, row.mode);
         EXPECT_EQ(r.board.Head(0).route.driven, row.lit) << row.mode;
@@ -365,7 +368,8 @@ TEST(RandrGamma, ThirtyTwoBitRampsReachTheLookupTable) {
     std::vector<LOCO> colors(256);
     for (int i = 0; i < 256; ++i) {
         idx.push_back(i);
-        colors[i] = LOCO{static_cast<unsigned short>(i), static_cast<unsigned short>(255 - i), static_cast<unsigned short>(i / 2)};
+        colors[i] = LOCO{static_cast<unsigned short>(i), static_cast<unsigned short>(255 - i),
+                         static_cast<unsigned short>(i / 2)};
     }
     r.server.LoadPalette(0, idx, colors);
     const tb::SimDisplayPipe::Lut& lut = r.Pipe().lut[0];
@@ -388,7 +392,8 @@ TEST(RandrGamma, DepthSixteenPaletteExpandsToFullRamps) {
     std::vector<LOCO> colors(64);
     for (int i = 0; i < 64; ++i) {
         idx.push_back(i);
-        colors[i] = LOCO{static_cast<unsigned short>(i * 2), static_cast<unsigned short>(i * 3), static_cast<unsigned short>(0x100 + i)};
+        colors[i] = LOCO{static_cast<unsigned short>(i * 2), static_cast<unsigned short>(i * 3),
+                         static_cast<unsigned short>(0x100 + i)};
     }
     r.server.LoadPalette(0, idx, colors);
     const std::vector<CARD16>& g = r.server.LastGamma(0, 0);

@@ -113,7 +113,7 @@ TEST_F(RingRig, AfterAWrapWaitsForTheLastOverlappingChunk) {
         EXPECT_EQ(Reserve(4000), i * 4096);
         QarnCmdBufTagRecord(&ring)->SetTag(100 + i, kDmaTagWrite, QARN_RING_MAIN_ENGINE);
     }
-    Reserve(ring.uiSize);   // no room: wraps, overlapping the whole previous pass
+    Reserve(ring.uiSize);  // no room: wraps, overlapping the whole previous pass
     EXPECT_EQ(ring.uiChunkStart, 0u);
     EXPECT_EQ(LastWait(), 103u);
 }
@@ -158,7 +158,7 @@ TEST_F(RingRig, DescriptorsRunningOutEndThePass) {
     for (MUINT32 i = 0; i < 191; ++i) Reserve(16);
     EXPECT_EQ(ring.poCurrentArray, ring.poArrayA);
     EXPECT_EQ(ring.uiChunkStart, 190u * 4096);
-    Reserve(16);   // the 192nd of the pass
+    Reserve(16);  // the 192nd of the pass
     EXPECT_EQ(ring.poCurrentArray, ring.poArrayB);
     EXPECT_EQ(ring.uiChunkStart, 0u);
     EXPECT_LT(191u * 4096, ring.uiSize) << "memory was left";
@@ -169,7 +169,7 @@ TEST_F(RingRig, WithoutABufferTheRingRefuses) {
     EXPECT_FALSE(Build());
     EXPECT_FALSE(QarnCmdBufReady(&ring));
     EXPECT_EQ(ring.poSurface, nullptr);
-    Reserve(100);   // nothing happens, nothing breaks
+    Reserve(100);  // nothing happens, nothing breaks
     EXPECT_TRUE(services->waits.empty());
 }
 
@@ -189,11 +189,11 @@ TEST(DeviceConfig, XSideDefaults) {
     ASSERT_NE(c, nullptr);
     RsDeviceConfig::Fill(c);
     EXPECT_EQ(RsDeviceConfig::SetDefaults(c, 5, 1536, 0), 1u);
-    const MUINT32 rows[][2] = {{0, 5},          {1, 1536},       {2, 0},          {3, 0xFEFEFEFE}, {4, 0xF0000000},
-                               {5, 0x18800000}, {6, 0xFEFEFEFE}, {8, 768},        {17, 0x10000},   {20, 0x04FFFFFF},
-                               {24, 7},         {26, 0x40C00000}, {30, 0xFEFEFEFE}, {33, 0x400000}, {35, 0x60000},
-                               {36, 0x460000},  {41, 2},         {43, 704},       {49, 0},         {51, 1},
-                               {64, 1},         {65, 3},         {66, 35},        {67, 0},         {68, 3},
+    const MUINT32 rows[][2] = {{0, 5},          {1, 1536},        {2, 0},           {3, 0xFEFEFEFE}, {4, 0xF0000000},
+                               {5, 0x18800000}, {6, 0xFEFEFEFE},  {8, 768},         {17, 0x10000},   {20, 0x04FFFFFF},
+                               {24, 7},         {26, 0x40C00000}, {30, 0xFEFEFEFE}, {33, 0x400000},  {35, 0x60000},
+                               {36, 0x460000},  {41, 2},          {43, 704},        {49, 0},         {51, 1},
+                               {64, 1},         {65, 3},          {66, 35},         {67, 0},         {68, 3},
                                {69, 0}};
     for (const auto& row : rows) EXPECT_EQ(c->Word(row[0]), row[1]) << "word " << row[0];
     float six = 0;

@@ -243,7 +243,7 @@ TEST(ScreenLife, DisplayPortTimerPollsEverySecondWhileAttached) {
     EXPECT_EQ(XdrvDpTimer(nullptr, 2000, r.Board()), 1000u);
     EXPECT_EQ(polls, 1);
     EXPECT_EQ(regs->Peek(QARN_REG_HOTPLUG_STATUS), 0x3u) << "all four hot-plug bits acknowledged, nothing else";
-    g_oXdrv.bHwAttached = 0;   // detached: the timer keeps firing without polling
+    g_oXdrv.bHwAttached = 0;  // detached: the timer keeps firing without polling
     EXPECT_EQ(XdrvDpTimer(nullptr, 3000, r.Board()), 1000u);
     EXPECT_EQ(polls, 1);
     g_oXdrv.bHwAttached = 1;
@@ -289,7 +289,7 @@ TEST(ScreenLife, FailingStepsOfScreenInitSayWhy) {
         Rig r;
         ASSERT_EQ(r.Probe(), 1);
         ASSERT_TRUE(r.server.PreInit(0));
-        r.server.Scrn(0)->virtualX = 70000;   // no surface is that wide
+        r.server.Scrn(0)->virtualX = 70000;  // no surface is that wide
         EXPECT_FALSE(r.server.ScreenInit(0));
         EXPECT_TRUE(Logged("INTERLACE: 70000 X 1080", X_INFO));
         EXPECT_TRUE(Logged("Cannot allocate desktop surface.", X_ERROR));
@@ -389,7 +389,7 @@ TEST(ScreenLife, HotDetachReaderSwitchesAwayAndBack) {
     ASSERT_EQ(write(fds[1], "y", 1), 1);
     XdrvHotDetachInput(&screen);
     EXPECT_EQ(g_oXdrv.bHwAttached, 0u);
-    r.server.LeaveVT(0);   // the switch the console makes
+    r.server.LeaveVT(0);  // the switch the console makes
     EXPECT_EQ(g_oXdrv.uiPendingVtSwitches, 0u);
     XdrvHotDetachInput(&screen);
     EXPECT_EQ(g_oXdrv.bHwAttached, 1u);

@@ -37,7 +37,7 @@ TEST(System, KernelModuleIsLoadedWhenAFirstTokenContainsItsName) {
         {"snd 1 0 - Live 0x0\nr7v 1048576 0 - Live 0x0\n", 1},
         {"r7v_debug 16 0 - Live 0x0\n", 1},
         {"xr7v\t16 0 - Live 0x0\n", 1},
-        {"snd 1 0 r7v, Live 0x0\n", 0},   // a dependent's name is not the module
+        {"snd 1 0 r7v, Live 0x0\n", 0},  // a dependent's name is not the module
         {"", 0},
     };
     for (const Row& row : rows) {
@@ -111,7 +111,7 @@ TEST(System, NoMajorNumberNoNode) {
 TEST(System, OpenDeviceLogsThePathItCouldNotOpen) {
     Tree t;
     t.Write("/proc/devices", "Character devices:\n240 r7v\n");
-    EXPECT_EQ(XdrvOpenDevice(2), -1);   // a node of a major no driver serves
+    EXPECT_EQ(XdrvOpenDevice(2), -1);  // a node of a major no driver serves
     EXPECT_TRUE(Logged("can't open /dev/r7v2", X_ERROR));
     EXPECT_EQ(XdrvOpenDevice(4000000000u), -1) << "a path longer than 13 characters";
 }
@@ -169,7 +169,8 @@ TEST(System, DelayWaitsAtLeastOneMicrosecondMore) {
     for (MUINT32 us : {1u, 10u, 100u}) {
         const auto start = std::chrono::steady_clock::now();
         XdrvDelayUs(us);
-        const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_GE(waited.count(), (static_cast<long>(us) + 1) * 1000) << us;
     }
     const auto start = std::chrono::steady_clock::now();

@@ -40,7 +40,7 @@ struct TwoD : Rig {
 
     // A back-end surface of w x h at 32 bits per pixel, cleared through the CPU.
     LinuxTexture* Surface(MUINT32 w, MUINT32 h, MUINT32 bpp = 32, MUINT32 clear = 0) {
-        QarnSurfaceRequest rq = {w, h, bpp, QARN_USAGE_DESKTOP, nullptr, 0, 0, 0};   // linear
+        QarnSurfaceRequest rq = {w, h, bpp, QARN_USAGE_DESKTOP, nullptr, 0, 0, 0};  // linear
         if (QARNAllocSurface(Board(), &rq) != QARN_OK) return nullptr;
         made.push_back(rq.poSurface);
         for (MUINT32 y = 0; y < h; ++y)
@@ -56,7 +56,9 @@ struct TwoD : Rig {
         std::memcpy(&v, At(t, x, y), t->GetBitsPerPixel() / 8);
         return v;
     }
-    void Set(LinuxTexture* t, MUINT32 x, MUINT32 y, MUINT32 v) { std::memcpy(At(t, x, y), &v, t->GetBitsPerPixel() / 8); }
+    void Set(LinuxTexture* t, MUINT32 x, MUINT32 y, MUINT32 v) {
+        std::memcpy(At(t, x, y), &v, t->GetBitsPerPixel() / 8);
+    }
     // Submits and waits until the engine has passed the submission.
     void Finish() { Qarn2DWaitIdle(Board()); }
 
@@ -166,7 +168,8 @@ TEST(LinuxDevice, SettersNotifyOnlyWhereTheyReachTheContext) {
     const MINT32 box[6] = {1, 2, 0, 11, 22, 1};
     EXPECT_TRUE(d->SetScissorBox(box));
     EXPECT_TRUE(d->SetSamplerState(258, 13, 1));
-    EXPECT_EQ(kinds, (std::vector<MUINT32>{kListenTransform, kListenStream, kListenViewport, kListenScissor, kListenVertexSampler}));
+    EXPECT_EQ(kinds, (std::vector<MUINT32>{kListenTransform, kListenStream, kListenViewport, kListenScissor,
+                                           kListenVertexSampler}));
     d->Listeners()->Remove(rec);
     delete rec;
     LinuxDevice::DestroyResource(vb);
@@ -198,7 +201,7 @@ TEST(TwoD, SolidFillReachesBoardMemory) {
     ASSERT_TRUE(QARN2DPrepareSolid(r.Board(), t, 12, 0xFFFFFFFFu, 0xFF336699u));
     Qarn2DSolid(r.Board(), 4, 4, 20, 12);
     Qarn2DSolid(r.Board(), 30, 0, 31, 32);
-    Qarn2DSolid(r.Board(), 50, 5, 50, 9);   // empty
+    Qarn2DSolid(r.Board(), 50, 5, 50, 9);  // empty
     EXPECT_EQ(r.Ctx()->uiSolidCount, 2u);
     EXPECT_TRUE(Qarn2DDoneSolid(r.Board()));
     r.Finish();
@@ -215,7 +218,7 @@ TEST(TwoD, RasterOperationAndPlaneMask) {
     ASSERT_TRUE(r.ok);
     LinuxTexture* t = r.Surface(16, 16, 32, 0x12345678u);
     ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(QARN2DPrepareSolid(r.Board(), t, 6, 0x00FFFFFFu, 0xFF00FF00u));   // GXxor as code 6
+    ASSERT_TRUE(QARN2DPrepareSolid(r.Board(), t, 6, 0x00FFFFFFu, 0xFF00FF00u));  // GXxor as code 6
     Qarn2DSolid(r.Board(), 0, 0, 8, 8);
     EXPECT_TRUE(Qarn2DDoneSolid(r.Board()));
     r.Finish();
@@ -300,7 +303,9 @@ TEST(TwoD, FlushSkipsABackloggedEngineAndAnswersTags) {
     Qarn2DFlushAndWait(r.Ctx());
     const MUINT64 after = r.Dev()->LastSubmittedTag();
     EXPECT_GT(after, before);
-    EXPECT_EQ(r.Ctx()->poServices->IsTagPending(static_cast<MUINT32>(after), static_cast<MUINT32>(after >> 32), 0xFFFFFFFFu), 0)
+    EXPECT_EQ(
+        r.Ctx()->poServices->IsTagPending(static_cast<MUINT32>(after), static_cast<MUINT32>(after >> 32), 0xFFFFFFFFu),
+        0)
         << "waited for";
 }
 
@@ -315,11 +320,11 @@ struct CompositeRow {
 TEST(TwoD, CompositeBlendFactors) {
     // With the picture formats of the format table's rows: a8 = 1, r5g6b5 = 6, a8r8g8b8 = 7, x8r8g8b8 = 8.
     const CompositeRow rows[] = {
-        {3, 1, 8, QARN_BLEND_ONE, QARN_BLEND_INV_SRC_ALPHA},          // Over, a8 onto x8r8g8b8
-        {5, 7, 6, QARN_BLEND_ONE, QARN_BLEND_ZERO},                   // In onto r5g6b5: destination alpha is one
-        {4, 7, 1, QARN_BLEND_INV_DEST_COLOR, QARN_BLEND_ONE},         // OverReverse onto a8
+        {3, 1, 8, QARN_BLEND_ONE, QARN_BLEND_INV_SRC_ALPHA},   // Over, a8 onto x8r8g8b8
+        {5, 7, 6, QARN_BLEND_ONE, QARN_BLEND_ZERO},            // In onto r5g6b5: destination alpha is one
+        {4, 7, 1, QARN_BLEND_INV_DEST_COLOR, QARN_BLEND_ONE},  // OverReverse onto a8
         {4, 7, 7, QARN_BLEND_INV_DEST_ALPHA, QARN_BLEND_ONE},
-        {11, 7, 8, QARN_BLEND_ZERO, QARN_BLEND_INV_SRC_ALPHA},        // Xor without destination alpha
+        {11, 7, 8, QARN_BLEND_ZERO, QARN_BLEND_INV_SRC_ALPHA},  // Xor without destination alpha
         {12, 7, 7, QARN_BLEND_ONE, QARN_BLEND_ONE},
     };
     TwoD r;
@@ -358,7 +363,9 @@ TEST(TwoD, CompositeQuadsFillBuffersInTurn) {
     EXPECT_EQ(r.Dev()->PixelTexture(0), src);
     ASSERT_TRUE(Qarn2DComposite(r.Board(), 8, 4, 0, 0, 10, 20, 16, 8));
     const QarnCompositeVertex* v = reinterpret_cast<const QarnCompositeVertex*>(r.Ctx()->aucStaging);
-    const float corners[4][4] = {{9.5f, 19.5f, 0.25f, 0.25f}, {25.5f, 19.5f, 0.75f, 0.25f}, {25.5f, 27.5f, 0.75f, 0.75f},
+    const float corners[4][4] = {{9.5f, 19.5f, 0.25f, 0.25f},
+                                 {25.5f, 19.5f, 0.75f, 0.25f},
+                                 {25.5f, 27.5f, 0.75f, 0.75f},
                                  {9.5f, 27.5f, 0.25f, 0.75f}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(v[i].x, corners[i][0]) << i;
@@ -371,13 +378,13 @@ TEST(TwoD, CompositeQuadsFillBuffersInTurn) {
     for (int i = 1; i < 499; ++i) ASSERT_TRUE(Qarn2DComposite(r.Board(), 0, 0, 0, 0, i % 60, 0, 1, 1));
     EXPECT_EQ(r.Ctx()->uiQuads, 499u);
     EXPECT_EQ(r.Ctx()->uiCurrentBuffer, 0u);
-    ASSERT_TRUE(Qarn2DComposite(r.Board(), 0, 0, 0, 0, 1, 1, 1, 1));   // the 500th
+    ASSERT_TRUE(Qarn2DComposite(r.Board(), 0, 0, 0, 0, 1, 1, 1, 1));  // the 500th
     EXPECT_EQ(r.Ctx()->uiQuads, 0u);
     EXPECT_EQ(r.Ctx()->uiCurrentBuffer, 1u) << "switched to the other buffer";
     EXPECT_NE(r.Ctx()->aullVertexTag[0], 0u) << "the first buffer's tag kept";
     EXPECT_EQ(std::memcmp(r.Ctx()->apucVertexCpu[0], r.Ctx()->aucStaging, 500 * QARN_QUAD_BYTES), 0)
         << "the staged quads copied at their byte positions";
-    ASSERT_TRUE(Qarn2DComposite(r.Board(), 0, 0, 0, 0, 2, 2, 1, 1));   // the 501st
+    ASSERT_TRUE(Qarn2DComposite(r.Board(), 0, 0, 0, 0, 2, 2, 1, 1));  // the 501st
     EXPECT_EQ(r.Dev()->Stream(0), r.Ctx()->apoVertexBuffer[1]);
     EXPECT_TRUE(Qarn2DDoneComposite(r.Board()));
     EXPECT_EQ(r.Ctx()->uiFirstUndrawn, 1u) << "the done call drew what was staged";
@@ -434,9 +441,12 @@ struct RingTransfers : TwoD {
         MUINT32 word1 = 0, word2 = 0;
         t->GetLocation(7, &a, &word1, &word2);
         tb::Sim2dEngine::Surface sf = tb::Sim2dEngine::Surface::From(t->GetAddress(), word1);
-        sf.mode = 1;   // as the upload blit sets it
+        sf.mode = 1;  // as the upload blit sets it
         MUINT32 v = 0;
-        std::memcpy(&v, board.Memory(static_cast<MUINT32>(tb::Sim2dEngine::PixelAddress(sf, x, y, Board()->m_poBridge->GetMemConfig()))), 4);
+        std::memcpy(&v,
+                    board.Memory(static_cast<MUINT32>(
+                        tb::Sim2dEngine::PixelAddress(sf, x, y, Board()->m_poBridge->GetMemConfig()))),
+                    4);
         return v;
     }
     std::vector<MUINT32> Download(LinuxTexture* t, const QarnTransferRect& rc) {
@@ -524,7 +534,7 @@ TEST(TwoD, UploadsThroughTheRingLandInTheSurfaceAndLargeOnesGoInBands) {
 }
 
 TEST(TwoD, TransfersNeedTheRing) {
-    TwoD r;   // direct: no ring
+    TwoD r;  // direct: no ring
     ASSERT_TRUE(r.ok);
     LinuxTexture* t = r.Surface(16, 16);
     std::vector<MUINT32> rows(16 * 16);

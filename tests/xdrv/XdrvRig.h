@@ -75,7 +75,8 @@ struct SystemGuard {
 };
 
 struct Rig {
-    explicit Rig(const tb::SimXBoardOptions& boardOptions = tb::SimXBoardOptions(), const tb::XConfig& config = tb::XConfig())
+    explicit Rig(const tb::SimXBoardOptions& boardOptions = tb::SimXBoardOptions(),
+                 const tb::XConfig& config = tb::XConfig())
         : guard(), board(boardOptions), server(config) {
         tb::SimClock::Instance().Reset();
         tb::XLogClear();

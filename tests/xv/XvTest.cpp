@@ -36,7 +36,7 @@ PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixma
 // chroma less 1/2 turned by the hue and scaled by the saturation; then the
 // standard table (1.164, 1.596; 1.164, -0.392, -0.813; 1.164, 2.017).
 struct Controls {
-    int brightness = 0, contrast = 0, hue = 0, saturation = 0;   // attribute values
+    int brightness = 0, contrast = 0, hue = 0, saturation = 0;  // attribute values
 };
 CARD32 Reference(int Y, int Cb, int Cr, const Controls& c) {
     const double b = c.brightness / 256.0, k = 1 + c.contrast / 128.0, h = 3.1415 * c.hue / 128.0,
@@ -102,7 +102,8 @@ public:
     void Fill(int x0, int y0, int w, int h, CARD32 v) {
         LinuxTexture* t = Desktop();
         for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) std::memcpy(board.Memory(t->GetAddress() + y * t->GetPitchBytes() + x * 4), &v, 4);
+            for (int x = x0; x < x0 + w; ++x)
+                std::memcpy(board.Memory(t->GetAddress() + y * t->GetPitchBytes() + x * 4), &v, 4);
     }
     void Finish() { Qarn2DFlushAndWait(Board()->m_po2D); }
     Frame MakeFrame(int id, int w, int h, unsigned seed) {
@@ -290,7 +291,8 @@ TEST(XvPutImage, EveryFormatReadBackFromBoardMemory) {
         for (int id : {FOURCC_YV12, FOURCC_I420, FOURCC_YUY2, FOURCC_UYVY}) {
             for (const Controls& c : {Controls{}, Controls{20, -30, 40, 25}}) {
                 for (int scale : {1, 2}) {
-                    SCOPED_TRACE(testing::Message() << std::hex << id << std::dec << " scale " << scale << " hue " << c.hue);
+                    SCOPED_TRACE(testing::Message()
+                                 << std::hex << id << std::dec << " scale " << scale << " hue " << c.hue);
                     const tb::XvPort p = r.Port(port);
                     tb::XvSetPortAttribute(p, "XV_BRIGHTNESS", c.brightness);
                     tb::XvSetPortAttribute(p, "XV_CONTRAST", c.contrast);
@@ -308,7 +310,8 @@ TEST(XvPutImage, EveryFormatReadBackFromBoardMemory) {
                             const CARD32 want = Reference(Y, Cb, Cr, c), got = r.Pixel(100 + x, 50 + y);
                             for (int k = 0; k < 24; k += 8)
                                 if (std::abs(int((want >> k) & 0xFF) - int((got >> k) & 0xFF)) > 1 && ++bad < 4)
-                                    ADD_FAILURE() << "pixel " << x << "," << y << " got " << std::hex << got << " want " << want;
+                                    ADD_FAILURE()
+                                        << "pixel " << x << "," << y << " got " << std::hex << got << " want " << want;
                         }
                     EXPECT_EQ(bad, 0);
                     // Outside the destination rectangle nothing changed.
@@ -342,10 +345,11 @@ TEST(XvPutImage, OnlyTheVisibleBoxesReachTheWindow) {
                 ASSERT_EQ(got, 0xABCDEFu) << x << "," << y;
             } else {
                 const CARD32 want = Reference(Y, Cb, Cr, Controls{});
-                for (int k = 0; k < 24; k += 8) ASSERT_LE(std::abs(int((want >> k) & 0xFF) - int((got >> k) & 0xFF)), 1);
+                for (int k = 0; k < 24; k += 8)
+                    ASSERT_LE(std::abs(int((want >> k) & 0xFF) - int((got >> k) & 0xFF)), 1);
             }
         }
-    EXPECT_EQ(r.Record()->iBoxCount, 3);   // the region's bands: one box above, two below
+    EXPECT_EQ(r.Record()->iBoxCount, 3);  // the region's bands: one box above, two below
 }
 
 // A frame with no visible box is still submitted, but nothing of it is
@@ -415,52 +419,52 @@ TEST(XvPutImage, PlanarFramesKeepComingThrough) {
 }
 
 TEST(XvPutImage, PairsAlternateAndSizeChangesRecreate) {
-  for (bool kernel : {false, true}) {
-    SCOPED_TRACE(kernel ? "kernel module" : "direct");
-    XvRig r(kernel);
-    ASSERT_TRUE(r.Start());
-    // The kernel road moves every frame through the device node: an eighth of the sizes keeps it quick.
-    const int k = kernel ? 8 : 1;
-    WindowPtr win = tb::NewWindow(r.screen, 0x400004, 0, 0, 800, 600);
-    QarnVideoPort* v = r.Video();
-    const Frame small = r.MakeFrame(FOURCC_YV12, 640 / k, 480 / k, 1);
-    ASSERT_EQ(r.Put(small, win, 640 / k, 480 / k), Success);
-    EXPECT_EQ(v->uiCurrent, 1u);
-    ASSERT_NE(v->apoUpload[0], nullptr);
-    ASSERT_NE(v->apoUpload[1], nullptr);
-    EXPECT_NE(v->apoUpload[0], v->apoUpload[1]);
-    EXPECT_EQ(v->apoUpload[0]->GetFormat(), 60u);
-    EXPECT_EQ(v->iDestinationFormat, static_cast<MINT32>(r.Desktop()->GetFormat()));
-    const MUINT64 first = v->aullFence[0];
-    EXPECT_NE(first, 0u);
-    EXPECT_EQ(v->aullFence[1], 0u);
-    ASSERT_EQ(r.Put(small, win, 640 / k, 480 / k), Success);
-    EXPECT_EQ(v->uiCurrent, 0u);
-    const MUINT64 second = v->aullFence[1];
-    EXPECT_GT(second, first);
-    // The third takes pair 0 again, after its fence.
-    ASSERT_EQ(r.Put(small, win, 640 / k, 480 / k), Success);
-    EXPECT_EQ(v->uiCurrent, 1u);
-    EXPECT_GT(v->aullFence[0], second);
-    EXPECT_EQ(v->aullFence[1], second);
-    // A new image size: both fences waited for, the uploads made anew at the new size, pair 0 first.
-    const Frame large = r.MakeFrame(FOURCC_YV12, 720 / k, 576 / k, 2);
-    ASSERT_EQ(r.Put(large, win, 640 / k, 480 / k), Success);
-    EXPECT_EQ(v->apoUpload[0]->GetWidth(), 720u / k);
-    EXPECT_EQ(v->apoUpload[1]->GetHeight(), 576u / k);
-    EXPECT_EQ(v->usSourceWidth, 720 / k);
-    EXPECT_EQ(v->uiCurrent, 1u);
-    EXPECT_EQ(v->aullFence[1], 0u);
-    // A new drawable size: the destinations are made anew.
-    ASSERT_EQ(r.Put(large, win, 800 / k, 600 / k), Success);
-    EXPECT_EQ(v->apoDestination[0]->GetWidth(), 800u / k);
-    EXPECT_EQ(v->apoDestination[1]->GetHeight(), 600u / k);
-    EXPECT_EQ(v->uiCurrent, 1u);
-    // Another format at the same size also recreates.
-    const Frame packed = r.MakeFrame(FOURCC_YUY2, 720 / k, 576 / k, 3);
-    ASSERT_EQ(r.Put(packed, win, 800 / k, 600 / k), Success);
-    EXPECT_EQ(v->apoUpload[0]->GetFormat(), 69u);
-  }
+    for (bool kernel : {false, true}) {
+        SCOPED_TRACE(kernel ? "kernel module" : "direct");
+        XvRig r(kernel);
+        ASSERT_TRUE(r.Start());
+        // The kernel road moves every frame through the device node: an eighth of the sizes keeps it quick.
+        const int k = kernel ? 8 : 1;
+        WindowPtr win = tb::NewWindow(r.screen, 0x400004, 0, 0, 800, 600);
+        QarnVideoPort* v = r.Video();
+        const Frame small = r.MakeFrame(FOURCC_YV12, 640 / k, 480 / k, 1);
+        ASSERT_EQ(r.Put(small, win, 640 / k, 480 / k), Success);
+        EXPECT_EQ(v->uiCurrent, 1u);
+        ASSERT_NE(v->apoUpload[0], nullptr);
+        ASSERT_NE(v->apoUpload[1], nullptr);
+        EXPECT_NE(v->apoUpload[0], v->apoUpload[1]);
+        EXPECT_EQ(v->apoUpload[0]->GetFormat(), 60u);
+        EXPECT_EQ(v->iDestinationFormat, static_cast<MINT32>(r.Desktop()->GetFormat()));
+        const MUINT64 first = v->aullFence[0];
+        EXPECT_NE(first, 0u);
+        EXPECT_EQ(v->aullFence[1], 0u);
+        ASSERT_EQ(r.Put(small, win, 640 / k, 480 / k), Success);
+        EXPECT_EQ(v->uiCurrent, 0u);
+        const MUINT64 second = v->aullFence[1];
+        EXPECT_GT(second, first);
+        // The third takes pair 0 again, after its fence.
+        ASSERT_EQ(r.Put(small, win, 640 / k, 480 / k), Success);
+        EXPECT_EQ(v->uiCurrent, 1u);
+        EXPECT_GT(v->aullFence[0], second);
+        EXPECT_EQ(v->aullFence[1], second);
+        // A new image size: both fences waited for, the uploads made anew at the new size, pair 0 first.
+        const Frame large = r.MakeFrame(FOURCC_YV12, 720 / k, 576 / k, 2);
+        ASSERT_EQ(r.Put(large, win, 640 / k, 480 / k), Success);
+        EXPECT_EQ(v->apoUpload[0]->GetWidth(), 720u / k);
+        EXPECT_EQ(v->apoUpload[1]->GetHeight(), 576u / k);
+        EXPECT_EQ(v->usSourceWidth, 720 / k);
+        EXPECT_EQ(v->uiCurrent, 1u);
+        EXPECT_EQ(v->aullFence[1], 0u);
+        // A new drawable size: the destinations are made anew.
+        ASSERT_EQ(r.Put(large, win, 800 / k, 600 / k), Success);
+        EXPECT_EQ(v->apoDestination[0]->GetWidth(), 800u / k);
+        EXPECT_EQ(v->apoDestination[1]->GetHeight(), 600u / k);
+        EXPECT_EQ(v->uiCurrent, 1u);
+        // Another format at the same size also recreates.
+        const Frame packed = r.MakeFrame(FOURCC_YUY2, 720 / k, 576 / k, 3);
+        ASSERT_EQ(r.Put(packed, win, 800 / k, 600 / k), Success);
+        EXPECT_EQ(v->apoUpload[0]->GetFormat(), 69u);
+    }
 }
 
 TEST(XvPutImage, I420AndYV12PlanesInTheUploadSurface) {
@@ -528,7 +532,8 @@ TEST(XvPutImage, RefusedRequests) {
         for (int x = 0; x < 7; ++x) {
             odd.Sample(x, y, &Y, &Cb, &Cr);
             const CARD32 w = Reference(Y, Cb, Cr, Controls{}), g = r.Pixel(x, y);
-            for (int k = 0; k < 24; k += 8) ASSERT_LE(std::abs(int((w >> k) & 0xFF) - int((g >> k) & 0xFF)), 1) << x << "," << y;
+            for (int k = 0; k < 24; k += 8)
+                ASSERT_LE(std::abs(int((w >> k) & 0xFF) - int((g >> k) & 0xFF)), 1) << x << "," << y;
         }
     // A source rectangle wholly outside the image draws nothing.
     r.Fill(0, 0, 16, 8, 0x555555);

@@ -105,8 +105,8 @@ TEST(Logo, RotationsAndSmallHeadsStayInsideTheirSurface) {
     struct Row {
         MUINT32 rotation;
         int w, h;
-    } rows[] = {{RR_Rotate_0, 1024, 768}, {RR_Rotate_180, 1024, 768}, {RR_Rotate_90, 1024, 768},
-                {RR_Rotate_270, 1024, 768}, {RR_Rotate_0, 300, 100},  {RR_Rotate_90, 300, 100},
+    } rows[] = {{RR_Rotate_0, 1024, 768},   {RR_Rotate_180, 1024, 768}, {RR_Rotate_90, 1024, 768},
+                {RR_Rotate_270, 1024, 768}, {RR_Rotate_0, 300, 100},    {RR_Rotate_90, 300, 100},
                 {RR_Rotate_270, 100, 300},  {RR_Rotate_180, 439, 126}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "rotation " << row.rotation << " " << row.w << "x" << row.h);

@@ -112,7 +112,7 @@ TEST(Xinerama, LengthsAreCheckedBeforeAnyFieldAndUnknownMinorsRefused) {
     for (int minor = 0; minor < 6; ++minor) {
         SCOPED_TRACE(minor);
         std::vector<CARD32> fields(words[minor] - 1, kRoot);
-        if (minor == 3) fields[1] = 7;   // a screen that would be BadMatch
+        if (minor == 3) fields[1] = 7;  // a screen that would be BadMatch
         EXPECT_EQ(r.Send(r.client, Req(minor, fields, false, 1)), BadLength);
         EXPECT_EQ(r.Send(r.swapped, Req(minor, fields, true, 1)), BadLength);
         if (words[minor] > 1) {
@@ -129,7 +129,7 @@ TEST(Xinerama, ResetFreesTheKnownScreensAndTheNextGenerationAddsAgain) {
     tb::CloseClient(r.client);
     tb::CloseClient(r.swapped);
     r.client = r.swapped = nullptr;
-    tb::ResetResources();   // the server's reset runs the close-downs
+    tb::ResetResources();  // the server's reset runs the close-downs
     EXPECT_EQ(XdrvXineramaKnownCount(), 0);
     EXPECT_EQ(XdrvXineramaActive(), 0u);
     ++serverGeneration;
@@ -149,8 +149,8 @@ void ServerCloseDown(ExtensionEntry*) {}
 TEST(Xinerama, RandrsExtensionIsTakenOverForOneScreen) {
     TwoHeads r;
     // The server's RandR registered the name before the driver's screen came up.
-    ExtensionEntry* server = AddExtension("XINERAMA", 0, 0, ServerXinerama, ServerXinerama, ServerCloseDown,
-                                         StandardMinorOpcode);
+    ExtensionEntry* server =
+        AddExtension("XINERAMA", 0, 0, ServerXinerama, ServerXinerama, ServerCloseDown, StandardMinorOpcode);
     ASSERT_TRUE(r.Bring());
     EXPECT_EQ(r.major, server->base);
     ASSERT_EQ(r.Send(r.client, Req(5, {})), Success);
@@ -171,8 +171,8 @@ TEST(Xinerama, TheServersXineramaOverTwoScreensListsEveryHeadAtItsOrigin) {
     ASSERT_TRUE(r.server.SetOutputMode(0, "mon1", ""));
     ASSERT_TRUE(r.server.SetOutputMode(1, "mon0", ""));
     // The server's Xinerama puts screen 1 right of screen 0.
-    ExtensionEntry* server = AddExtension("XINERAMA", 0, 0, ServerXinerama, ServerXinerama, ServerCloseDown,
-                                         StandardMinorOpcode);
+    ExtensionEntry* server =
+        AddExtension("XINERAMA", 0, 0, ServerXinerama, ServerXinerama, ServerCloseDown, StandardMinorOpcode);
     noPanoramiXExtension = FALSE;
     PanoramiXNumScreens = 2;
     r.server.Screen(0)->width = 1024;
@@ -214,7 +214,7 @@ TEST(Xinerama, TheServersXineramaOverTwoScreensListsEveryHeadAtItsOrigin) {
     PanoramiXExtensionDisabledHack = FALSE;
     tb::CloseClient(client);
     tb::ResetResources();
-    EXPECT_EQ(XdrvXineramaKnownCount(), 0);   // freed by the close-down
+    EXPECT_EQ(XdrvXineramaKnownCount(), 0);  // freed by the close-down
     noPanoramiXExtension = TRUE;
     PanoramiXNumScreens = 0;
 }

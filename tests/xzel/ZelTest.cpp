@@ -102,7 +102,7 @@ TEST_F(Zel, ScreenInitRegistersTheScreenOnTheBoardsArea) {
     EXPECT_STREQ(name, "r7v");
     int gl = -1;
     EXPECT_EQ(glxzel_intf.pfnIsGLEnabled(screen, &gl), 1);
-    EXPECT_EQ(gl, 0);   // the direct requester brings no GL up
+    EXPECT_EQ(gl, 0);  // the direct requester brings no GL up
     // The GL side is not there: no callbacks and the word cleared.
     ZelScreenCallbacks callbacks;
     callbacks.pfnQuery = reinterpret_cast<MUINT32 (*)(void*, MUINT32, MUINT32)>(&gl);
@@ -153,8 +153,8 @@ TEST_F(Zel, VisibleCountRestampsAtTheStepsTheRulesName) {
     // moves by 128 for a restamp and by 1 for the released slot's stamp).
     std::vector<WindowPtr> w = {Window(0x200001), Window(0x200002), Window(0x200003)};
     struct Step {
-        int create;    // window to create, -1 none
-        int destroy;   // window to destroy, -1 none
+        int create;   // window to create, -1 none
+        int destroy;  // window to destroy, -1 none
         MUINT32 visible;
         bool restamp;
     };
@@ -254,14 +254,14 @@ TEST_F(Zel, ClipNotifyTakesTheAreaAndCountsVisibility) {
     rig.server.RunBlockHandlers();
     ASSERT_EQ(priv->poArea->uiXHolds, 0u);
     MUINT32 before = ZELStampCounter();
-    tb::SetClip(a, {});   // hidden: 2 -> 1 restamps
+    tb::SetClip(a, {});  // hidden: 2 -> 1 restamps
     EXPECT_EQ(priv->poArea->uiXHolds, 1u);
     EXPECT_EQ(priv->poBoardRecord->bHeld, 1u);
     EXPECT_EQ(priv->uiVisibleCount, 1u);
     EXPECT_EQ(ZELStampCounter() - before, 128u);
     EXPECT_EQ(ZELDrawableOf(a)->uiClipCount, 0u);
     before = ZELStampCounter();
-    tb::SetClip(a, {{0, 0, 10, 10}});   // shown again: 1 -> 2 restamps
+    tb::SetClip(a, {{0, 0, 10, 10}});  // shown again: 1 -> 2 restamps
     EXPECT_EQ(priv->uiVisibleCount, 2u);
     EXPECT_EQ(ZELStampCounter() - before, 128u);
     rig.server.RunBlockHandlers();
@@ -276,11 +276,11 @@ TEST_F(Zel, TheAreaLockBelongsToTheClientThatTookIt) {
     ZelDrawableArea* area = priv->poArea;
     EXPECT_EQ(ZELLockArea(screen, &local->rec, 0, 1), 1);
     EXPECT_EQ(area->uiState, ZEL_AREA_CLIENT_HOLDS);
-    EXPECT_EQ(ZELLockArea(screen, &remote->rec, 0, 1), 0);   // held
+    EXPECT_EQ(ZELLockArea(screen, &remote->rec, 0, 1), 0);  // held
     area->uiState = ZEL_AREA_CLIENT_RELEASED;
-    EXPECT_EQ(ZELLockArea(screen, &remote->rec, 0, 0), 0);   // not the holder: nothing happens
+    EXPECT_EQ(ZELLockArea(screen, &remote->rec, 0, 0), 0);  // not the holder: nothing happens
     EXPECT_EQ(priv->poBoardRecord->bClientLocked, 1u);
-    EXPECT_EQ(ZELLockArea(screen, &local->rec, 0, 0), 0);    // the holder unlocks
+    EXPECT_EQ(ZELLockArea(screen, &local->rec, 0, 0), 0);  // the holder unlocks
     EXPECT_EQ(area->uiState, ZEL_AREA_FREE);
     EXPECT_EQ(priv->poBoardRecord->bClientLocked, 0u);
     ASSERT_EQ(pthread_mutex_trylock(&area->oMutex), 0);
@@ -301,7 +301,7 @@ TEST_F(Zel, ALiveHolderIsWaitedForTenSecondsThenTheXServerTakesTheArea) {
     rig.server.RunBlockHandlers();
     ZelDrawableArea* area = priv->poArea;
     ASSERT_EQ(ZELLockArea(screen, &local->rec, 0, 1), 1);
-    area->uiOwnerPid = static_cast<MUINT32>(getpid());   // a GL client that lives on
+    area->uiOwnerPid = static_cast<MUINT32>(getpid());  // a GL client that lives on
     g_simNow = 1000;
     ZELTakeScreenArea(screen);
     EXPECT_GE(g_simNow, 11000u);
@@ -349,7 +349,7 @@ TEST(ZelArea, AHolderThatDiedIsRepairedWhenTheXServerTakesTheArea) {
     g_simNow = 0;
     ZELSetClock(&kSimClock);
     ZELAcquireArea(&board);
-    EXPECT_LT(g_simNow, 10u);   // a dead holder is not waited for
+    EXPECT_LT(g_simNow, 10u);  // a dead holder is not waited for
     EXPECT_EQ(board.bXLocked, 1u);
     EXPECT_EQ(area->uiState, ZEL_AREA_FREE);
     EXPECT_EQ(area->uiXHolds, 1u);
@@ -368,10 +368,10 @@ TEST(ZelArea, AHolderThatDiedIsRepairedWhenTheXServerTakesTheArea) {
 
 struct LengthRow {
     int minor;
-    int words;   // the request's length in 4-byte units
+    int words;  // the request's length in 4-byte units
 };
-constexpr LengthRow kLengths[] = {{0, 1},  {1, 2}, {2, 2}, {3, 2}, {4, 2},  {5, 4},  {6, 3},  {7, 3},
-                                  {8, 3},  {9, 3}, {10, 2}, {11, 3}, {14, 1}, {15, 4}, {16, 3}};
+constexpr LengthRow kLengths[] = {{0, 1}, {1, 2}, {2, 2},  {3, 2},  {4, 2},  {5, 4},  {6, 3}, {7, 3},
+                                  {8, 3}, {9, 3}, {10, 2}, {11, 3}, {14, 1}, {15, 4}, {16, 3}};
 
 TEST_F(Zel, EveryRequestWithOneWordMoreOrLessIsBadLength) {
     for (const LengthRow& row : kLengths) {
@@ -415,8 +415,7 @@ TEST_F(Zel, RemoteAndSwappedClientsGetOnlyVersionAvailabilityAndScreens) {
         EXPECT_EQ(Send(localSwapped, Req(minor, words, true)), any ? Success : extError);
     }
     // Unserved minors of a local client.
-    for (int minor : {12, 13, 17, 200})
-        EXPECT_EQ(Send(local, Req(minor, {})), BadRequest) << minor;
+    for (int minor : {12, 13, 17, 200}) EXPECT_EQ(Send(local, Req(minor, {})), BadRequest) << minor;
 }
 
 TEST_F(Zel, VersionAvailabilityAndScreensReplyInBothByteOrders) {
@@ -512,7 +511,7 @@ TEST_F(Zel, DrawableInfoReplyClampsNegativeRectanglesAndDropsHiddenOnes) {
     // The region keeps its bands: {-20,-10,30,20}, then {-20,30,-5,50} and {40,30,80,50}.
     ASSERT_EQ(local->out.size(), 40u + 2 * 8u);
     EXPECT_EQ(Get32(local->out, 4), 2u + 2 * 2u);
-    EXPECT_EQ(Get32(local->out, 8), 0u);   // slot
+    EXPECT_EQ(Get32(local->out, 8), 0u);  // slot
     EXPECT_EQ(static_cast<INT16>(Get16(local->out, 16)), -20);
     EXPECT_EQ(static_cast<INT16>(Get16(local->out, 18)), -10);
     EXPECT_EQ(Get16(local->out, 20), 100);
@@ -534,7 +533,7 @@ TEST_F(Zel, LockAreaRequestAnswersTheOperationsResult) {
     ASSERT_EQ(Send(other, Req(15, {0, 0, 1})), Success);
     EXPECT_EQ(Get32(other->out, 8), 0u);
     tb::CloseClient(other);
-    tb::CloseClient(local);   // the holder goes: the lock goes with it
+    tb::CloseClient(local);  // the holder goes: the lock goes with it
     local = nullptr;
     EXPECT_EQ(priv->poArea->uiState, ZEL_AREA_FREE);
     ASSERT_EQ(pthread_mutex_trylock(&priv->poArea->oMutex), 0);
@@ -567,7 +566,7 @@ TEST(ZelXinerama, OneRecordOnEveryInstanceAndTheUnionOfTheirClipLists) {
     MUINT32 handle = 0;
     EXPECT_EQ(ZELCreateDrawable(s1, &client->rec, &w1->drawable, &handle), 0);
     EXPECT_EQ(ZELDrawableOf(w1), nullptr);
-    EXPECT_EQ(tb::ResourceCount(16), 0);   // the zel drawable type, the first this server made
+    EXPECT_EQ(tb::ResourceCount(16), 0);  // the zel drawable type, the first this server made
     ASSERT_EQ(ZELCreateDrawable(s0, &client->rec, &w0->drawable, &handle), 1);
     ZelDrawableRecord* record = ZELDrawableOf(w0);
     ASSERT_NE(record, nullptr);

@@ -21,8 +21,8 @@ constexpr GlslFunction kFunctions[] = {
       "  tmp.w  = clamp(s.w,-127.99,127.99);", "  res.xw = vec2(1.0,1.0);", "  res.y  = tmp.x;",
       "  res.z  = tmp.x>0.0?pow(tmp.y,tmp.w):0.0;", "  return res;", "}"}},
     {"vec4 exp2a(in float s);",
-     {"", "vec4 exp2a(in float s)", "{", "  vec4 res;", "  res.w = 1.0;", "  res.z = exp2(s);",
-      "  res.y = fract(s);", "  res.x = exp2(floor(s));", "  return res;", "}", nullptr}},
+     {"", "vec4 exp2a(in float s)", "{", "  vec4 res;", "  res.w = 1.0;", "  res.z = exp2(s);", "  res.y = fract(s);",
+      "  res.x = exp2(floor(s));", "  return res;", "}", nullptr}},
     {"vec4 log2a(in float s);",
      {"", "vec4 log2a(in float s)", "{", "  vec4 res;", "  res.w = 1.0;", "  res.z = log2(abs(s));",
       "  res.x = floor(res.z);", "  res.y = abs(s)/exp2(res.x);", "  return res;", "}", nullptr}},
@@ -111,14 +111,12 @@ struct Line {
 ArbStatus ArbTranslator::DeclareSymbol(ArbStatementList* list, const ArbSymbol& symbol) {
     const char* bound = atoms.AtomText(symbol.binding);
     switch (symbol.kind) {
-    case SymbolDeclared:
-        return ArbFatal;
+    case SymbolDeclared: return ArbFatal;
     case SymbolAttrib:
     case SymbolOutput:
     case SymbolAddress:
     case SymbolTemp:
-    case SymbolAlias:
-        return ArbDone;
+    case SymbolAlias: return ArbDone;
     case SymbolParam: {
         // A PARAM array addressed through a register is a uniform array
         // whose elements the program state binds one by one.

@@ -89,14 +89,14 @@ ArbStatus ArbTranslator::DeclareRange(ArbSemanticValue* result, const ArbSemanti
     return ArbDone;
 }
 
-#define ARB_RANGE_OPERATION(Name, Kind)                                                               \
-    ArbStatus ArbTranslator::Name(ArbSemanticValue* result, const ArbSemanticValue* first,            \
+#define ARB_RANGE_OPERATION(Name, Kind)                                                                  \
+    ArbStatus ArbTranslator::Name(ArbSemanticValue* result, const ArbSemanticValue* first,               \
                                   const ArbSemanticValue* last, MINT32 limit, const char* format, ...) { \
-        va_list args;                                                                                 \
-        va_start(args, format);                                                                       \
-        const ArbStatus s = DeclareRange(result, first, last, limit, Kind, format, args);             \
-        va_end(args);                                                                                 \
-        return s;                                                                                     \
+        va_list args;                                                                                    \
+        va_start(args, format);                                                                          \
+        const ArbStatus s = DeclareRange(result, first, last, limit, Kind, format, args);                \
+        va_end(args);                                                                                    \
+        return s;                                                                                        \
     }
 ARB_RANGE_OPERATION(DeclareEnvRange, SymbolEnvUniform)
 ARB_RANGE_OPERATION(DeclareLocalRange, SymbolLocalUniform)

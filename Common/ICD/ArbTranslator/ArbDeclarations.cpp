@@ -171,8 +171,8 @@ ArbStatus ArbTranslator::DeclareParam(ArbSemanticValue* result, const ArbSemanti
     return s;
 }
 
-ArbStatus ArbTranslator::DeclareParamArray(ArbSemanticValue* result, const ArbSemanticValue* name,
-                                           MINT32 declaredSize, const ArbSemanticValue* list) {
+ArbStatus ArbTranslator::DeclareParamArray(ArbSemanticValue* result, const ArbSemanticValue* name, MINT32 declaredSize,
+                                           const ArbSemanticValue* list) {
     result->slot[0].n = 0;
     const ArbValueList* items = ListOf(list);
     const MINT32 n = items != nullptr ? items->count : 0;
@@ -342,8 +342,8 @@ ArbStatus ArbTranslator::SetNameFormatted(ArbSemanticValue* result, const char* 
     return s;
 }
 
-ArbStatus ArbTranslator::SetAttribName(ArbSemanticValue* result, MINT32 attribClass, MINT32 index,
-                                       const char* format, ...) {
+ArbStatus ArbTranslator::SetAttribName(ArbSemanticValue* result, MINT32 attribClass, MINT32 index, const char* format,
+                                       ...) {
     result->slot[3].n = attribClass;
     result->slot[4].n = index;
     va_list args;
@@ -362,8 +362,8 @@ ArbStatus ArbTranslator::SetNameWithIndex(ArbSemanticValue* result, MINT32 index
     return s;
 }
 
-ArbStatus ArbTranslator::SetSamplerName(ArbSemanticValue* result, MINT32 unit, const MINT32* target,
-                                        const char* format, ...) {
+ArbStatus ArbTranslator::SetSamplerName(ArbSemanticValue* result, MINT32 unit, const MINT32* target, const char* format,
+                                        ...) {
     result->slot[3].n = unit;
     result->slot[4].n = *target;
     va_list args;

@@ -32,7 +32,7 @@ const ArbSemanticValue kArbXText = TextValue("x");
 void ArbRuleLocation(ArbSourceLocation* current, const ArbSourceLocation* rhs, int n, ArbSemanticValue* result) {
     if (n > 0) {
         *current = {rhs[1].firstLine, rhs[1].firstColumn, rhs[1].firstChar,
-                    rhs[n].lastLine, rhs[n].lastColumn, rhs[n].lastChar};
+                    rhs[n].lastLine,  rhs[n].lastColumn,  rhs[n].lastChar};
     } else {
         *current = {rhs[0].lastLine, rhs[0].lastColumn, rhs[0].lastChar,
                     rhs[0].lastLine, rhs[0].lastColumn, rhs[0].lastChar};
@@ -64,8 +64,8 @@ int ArbReportSyntaxError(ArbTranslator* T, const ArbSourceLocation* at, const ch
     }
     int n = snprintf(message, need, "syntax error, unexpected %s", unexpected);
     for (int i = 0; i < expectedCount; ++i) {
-        n += snprintf(message + n, need - static_cast<size_t>(n), "%s%s", i == 0 ? ", expecting " : " or ",
-                      expected[i]);
+        n +=
+            snprintf(message + n, need - static_cast<size_t>(n), "%s%s", i == 0 ? ", expecting " : " or ", expected[i]);
     }
     ArbParserMessage(T, at, message);
     if (message != local) g_poAllocator->Free(message);

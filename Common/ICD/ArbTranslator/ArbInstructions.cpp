@@ -11,8 +11,17 @@
 
 namespace {
 
-enum OpGroup : MUINT8 { GroupVector, GroupScalar, GroupBinScalar, GroupBinary, GroupTernary, GroupSwizzle,
-                        GroupArl, GroupSample, GroupKill };
+enum OpGroup : MUINT8 {
+    GroupVector,
+    GroupScalar,
+    GroupBinScalar,
+    GroupBinary,
+    GroupTernary,
+    GroupSwizzle,
+    GroupArl,
+    GroupSample,
+    GroupKill
+};
 
 struct StatementTemplate {
     OpGroup group;
@@ -67,14 +76,10 @@ struct SampleTarget {
     const char* samplerType;
 };
 constexpr SampleTarget kTargets[ArbTargetCount] = {
-    {"texture1D", ".x", "sampler1D"},
-    {"texture2D", ".xy", "sampler2D"},
-    {"texture3D", ".xyz", "sampler3D"},
-    {"textureCube", ".xyz", "samplerCube"},
-    {"texture2DRect", ".xy", "sampler2DRect"},
-    {"shadow1D", ".xyz", "sampler1DShadow"},
-    {"shadow2D", ".xyz", "sampler2DShadow"},
-    {"shadow2DRect", ".xyz", "sampler2DRectShadow"},
+    {"texture1D", ".x", "sampler1D"},          {"texture2D", ".xy", "sampler2D"},
+    {"texture3D", ".xyz", "sampler3D"},        {"textureCube", ".xyz", "samplerCube"},
+    {"texture2DRect", ".xy", "sampler2DRect"}, {"shadow1D", ".xyz", "sampler1DShadow"},
+    {"shadow2D", ".xyz", "sampler2DShadow"},   {"shadow2DRect", ".xyz", "sampler2DRectShadow"},
 };
 // A cube map divides by w itself; rectangle targets take no bias.
 constexpr char kTxpCube[] = "$D = $F($T, $a$Q / $a.w)$S;";
@@ -117,7 +122,8 @@ ArbStatus ArbTranslator::EmitStatement(ArbSemanticValue* result, const ArbSemant
     Pieces p{};
     const char* tmpl = statement.text;
     static const char kSourceMarkers[] = "abc";
-    for (int i = 0; i < sourceCount; ++i) p.text[static_cast<unsigned char>(kSourceMarkers[i])] = sources[i]->slot[0].text;
+    for (int i = 0; i < sourceCount; ++i)
+        p.text[static_cast<unsigned char>(kSourceMarkers[i])] = sources[i]->slot[0].text;
     for (int i = 0; swizzle != nullptr && i < 4; ++i) p.text['1' + i] = swizzle[i];
     bool saturate = false;
     if (dest != nullptr) {
@@ -194,17 +200,15 @@ ArbStatus ArbTranslator::EmitBinScalarOp(ArbSemanticValue* result, const ArbSema
     return EmitStatement(result, op, dest, sources, 2, nullptr);
 }
 
-ArbStatus ArbTranslator::EmitBinOp(ArbSemanticValue* result, const ArbSemanticValue* op,
-                                   const ArbSemanticValue* dest, const ArbSemanticValue* a,
-                                   const ArbSemanticValue* b) {
+ArbStatus ArbTranslator::EmitBinOp(ArbSemanticValue* result, const ArbSemanticValue* op, const ArbSemanticValue* dest,
+                                   const ArbSemanticValue* a, const ArbSemanticValue* b) {
     if (!InGroup(op, GroupBinary)) return ArbFatal;
     const ArbSemanticValue* sources[] = {a, b};
     return EmitStatement(result, op, dest, sources, 2, nullptr);
 }
 
-ArbStatus ArbTranslator::EmitTriOp(ArbSemanticValue* result, const ArbSemanticValue* op,
-                                   const ArbSemanticValue* dest, const ArbSemanticValue* a,
-                                   const ArbSemanticValue* b, const ArbSemanticValue* c) {
+ArbStatus ArbTranslator::EmitTriOp(ArbSemanticValue* result, const ArbSemanticValue* op, const ArbSemanticValue* dest,
+                                   const ArbSemanticValue* a, const ArbSemanticValue* b, const ArbSemanticValue* c) {
     if (!InGroup(op, GroupTernary)) return ArbFatal;
     const ArbSemanticValue* sources[] = {a, b, c};
     return EmitStatement(result, op, dest, sources, 3, nullptr);
@@ -212,9 +216,8 @@ ArbStatus ArbTranslator::EmitTriOp(ArbSemanticValue* result, const ArbSemanticVa
 
 // SWZ: each component is its sign and either a constant or a component of
 // the plain source register.
-ArbStatus ArbTranslator::EmitSwizzle(ArbSemanticValue* result, const ArbSemanticValue* op,
-                                     const ArbSemanticValue* dest, const ArbSemanticValue* source,
-                                     const ArbSemanticValue* swizzle) {
+ArbStatus ArbTranslator::EmitSwizzle(ArbSemanticValue* result, const ArbSemanticValue* op, const ArbSemanticValue* dest,
+                                     const ArbSemanticValue* source, const ArbSemanticValue* swizzle) {
     const char* components[4] = {};
     const ArbValueList* list = static_cast<const ArbValueList*>(swizzle->slot[0].ptr);
     const ArbValueNode* node = list->head;
@@ -238,25 +241,23 @@ ArbStatus ArbTranslator::EmitSwizzle(ArbSemanticValue* result, const ArbSemantic
     return EmitStatement(result, &swz, dest, nullptr, 0, components);
 }
 
-ArbStatus ArbTranslator::EmitArl(ArbSemanticValue* result, const ArbSemanticValue* op,
-                                 const ArbSemanticValue* dest, const ArbSemanticValue* a) {
+ArbStatus ArbTranslator::EmitArl(ArbSemanticValue* result, const ArbSemanticValue* op, const ArbSemanticValue* dest,
+                                 const ArbSemanticValue* a) {
     ArbSemanticValue arl = *op;
     arl.slot[1].n = ArbOpARL;
     arl.slot[2].n = 0;
     return EmitStatement(result, &arl, dest, &a, 1, nullptr);
 }
 
-ArbStatus ArbTranslator::EmitKill(ArbSemanticValue* result, const ArbSemanticValue* op,
-                                  const ArbSemanticValue* a) {
+ArbStatus ArbTranslator::EmitKill(ArbSemanticValue* result, const ArbSemanticValue* op, const ArbSemanticValue* a) {
     if (!InGroup(op, GroupKill)) return ArbFatal;
     return EmitStatement(result, op, nullptr, &a, 1, nullptr);
 }
 
 // TEX, TXP, TXB. A texture unit is sampled with one target only; the first
 // use records the unit for the sampler declarations.
-ArbStatus ArbTranslator::EmitSample(ArbSemanticValue* result, const ArbSemanticValue* op,
-                                    const ArbSemanticValue* dest, const ArbSemanticValue* a,
-                                    const ArbSemanticValue* texture) {
+ArbStatus ArbTranslator::EmitSample(ArbSemanticValue* result, const ArbSemanticValue* op, const ArbSemanticValue* dest,
+                                    const ArbSemanticValue* a, const ArbSemanticValue* texture) {
     if (!InGroup(op, GroupSample)) return ArbFatal;
     const MINT32 unit = static_cast<MINT32>(texture->slot[3].n);
     const MINT32 target = static_cast<MINT32>(texture->slot[4].n);

@@ -25,9 +25,9 @@ struct ArbKeyword {
 struct ArbLanguage {
     const char* header;  // "!!ARBfp1.0" or "!!ARBvp1.0"
     MINT32 headerToken;
-    const ArbKeyword* words;        // the initial state's keywords, sorted by text
+    const ArbKeyword* words;  // the initial state's keywords, sorted by text
     MUINT32 wordCount;
-    const ArbKeyword* fields;       // the field state's keywords
+    const ArbKeyword* fields;  // the field state's keywords
     MUINT32 fieldCount;
     const ArbKeyword* punctuation;  // one- and two-character tokens, sorted by text
     MUINT32 punctuationCount;
@@ -39,7 +39,7 @@ struct ArbLanguage {
     MINT32 dot;
     MINT32 doubleDot;
     MINT32 exclamation;
-    MINT32 lastToken;    // the highest token code, seeded as an atom
+    MINT32 lastToken;  // the highest token code, seeded as an atom
 };
 
 extern const ArbLanguage kArbFragmentLanguage;

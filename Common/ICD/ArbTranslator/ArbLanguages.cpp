@@ -23,19 +23,19 @@ constexpr ArbOption kVertexOptions[] = {
     {"ARB_position_invariant", &ArbTranslator::positionInvariant},
 };
 
-#define ARB_LANGUAGE_TRAITS(Name, P, Language, Options, Fragment)                                      \
-    struct Name {                                                                                      \
-        static constexpr const ArbLanguage& language = Language;                                       \
-        static constexpr const ArbOption* options = Options;                                           \
-        static constexpr size_t optionCount = sizeof Options / sizeof Options[0];                      \
-        static constexpr bool fragment = Fragment;                                                     \
-        static int LexInit(ArbTranslator* t, void** s) { return P##lex_init_extra(t, s); }             \
-        static int LexDestroy(void* s) { return P##lex_destroy(s); }                                   \
-        static const char* Text(void* s) { return P##get_text(s); }                                    \
-        static int Parse(ArbTranslator* t, void* s) { return P##parse(t, s); }                         \
-        static void ScanText(const char* text, int length, void* s) { P##ScanText(text, length, s); }  \
-        static void ScanStream(FILE* stream, void* s) { P##ScanStream(stream, s); }                    \
-        static int Skip(void* s) { return P##SkipToSemicolon(s); }                                     \
+#define ARB_LANGUAGE_TRAITS(Name, P, Language, Options, Fragment)                                     \
+    struct Name {                                                                                     \
+        static constexpr const ArbLanguage& language = Language;                                      \
+        static constexpr const ArbOption* options = Options;                                          \
+        static constexpr size_t optionCount = sizeof Options / sizeof Options[0];                     \
+        static constexpr bool fragment = Fragment;                                                    \
+        static int LexInit(ArbTranslator* t, void** s) { return P##lex_init_extra(t, s); }            \
+        static int LexDestroy(void* s) { return P##lex_destroy(s); }                                  \
+        static const char* Text(void* s) { return P##get_text(s); }                                   \
+        static int Parse(ArbTranslator* t, void* s) { return P##parse(t, s); }                        \
+        static void ScanText(const char* text, int length, void* s) { P##ScanText(text, length, s); } \
+        static void ScanStream(FILE* stream, void* s) { P##ScanStream(stream, s); }                   \
+        static int Skip(void* s) { return P##SkipToSemicolon(s); }                                    \
     };
 ARB_LANGUAGE_TRAITS(FragmentTraits, ArbFpLang_, kArbFragmentLanguage, kFragmentOptions, true)
 ARB_LANGUAGE_TRAITS(VertexTraits, ArbVpLang_, kArbVertexLanguage, kVertexOptions, false)

@@ -39,7 +39,12 @@ inline constexpr char kArbConstantName[] = "__constant__%d";
 // ---- matrices: the name, whether the uniform name keeps the matrix's
 // index, and which limit bounds the index (none for projection and mvp).
 enum ArbMatrix : MINT32 {
-    ArbMatrixModelview, ArbMatrixProjection, ArbMatrixMvp, ArbMatrixTexture, ArbMatrixPalette, ArbMatrixProgram,
+    ArbMatrixModelview,
+    ArbMatrixProjection,
+    ArbMatrixMvp,
+    ArbMatrixTexture,
+    ArbMatrixPalette,
+    ArbMatrixProgram,
 };
 struct ArbMatrixName {
     const char* name;

@@ -12,9 +12,9 @@ namespace {
 
 // What a register stands for in one use, by the kind of its symbol.
 enum RegisterText : MUINT8 {
-    RegFatal,           // not an operand at all: an internal inconsistency
-    RegBinding,         // the bound GLSL text
-    RegKey,             // the symbol's own GLSL name
+    RegFatal,    // not an operand at all: an internal inconsistency
+    RegBinding,  // the bound GLSL text
+    RegKey,      // the symbol's own GLSL name
     RegInvalidSource,
     RegInvalidDest,
 };
@@ -39,9 +39,7 @@ constexpr RegisterText kRegisterText[][3] = {
 static_assert(sizeof kRegisterText / sizeof kRegisterText[0] == SymbolSampler + 1, "one row per symbol kind");
 
 // The two scalar outputs of GLSL: a destination naming them keeps no mask.
-bool IsScalarOutput(const char* reg) {
-    return strcmp(reg, "gl_PointSize") == 0 || strcmp(reg, "gl_FogFragCoord") == 0;
-}
+bool IsScalarOutput(const char* reg) { return strcmp(reg, "gl_PointSize") == 0 || strcmp(reg, "gl_FogFragCoord") == 0; }
 
 char* Concat(ArbPool& pool, std::initializer_list<const char*> pieces) {
     size_t n = 1;
@@ -81,17 +79,12 @@ namespace {
 // The register text of a resolved symbol in one use; an error cell reports.
 ArbStatus RegisterOf(ArbTranslator* t, const ArbSemanticValue* name, const ArbSymbol* symbol, RegisterUse use,
                      const char** text) {
-    const RegisterText what = static_cast<MUINT32>(symbol->kind) <= SymbolSampler ? kRegisterText[symbol->kind][use]
-                                                                                   : RegFatal;
+    const RegisterText what =
+        static_cast<MUINT32>(symbol->kind) <= SymbolSampler ? kRegisterText[symbol->kind][use] : RegFatal;
     switch (what) {
-    case RegFatal:
-        return ArbFatal;
-    case RegBinding:
-        *text = t->atoms.AtomText(symbol->binding);
-        return *text != nullptr ? ArbDone : ArbFatal;
-    case RegKey:
-        *text = t->atoms.AtomText(symbol->nameAtom);
-        return *text != nullptr ? ArbDone : ArbFatal;
+    case RegFatal: return ArbFatal;
+    case RegBinding: *text = t->atoms.AtomText(symbol->binding); return *text != nullptr ? ArbDone : ArbFatal;
+    case RegKey: *text = t->atoms.AtomText(symbol->nameAtom); return *text != nullptr ? ArbDone : ArbFatal;
     case RegInvalidSource:
         t->ReportError(&name->loc, "invalid source", name->slot[0].text, nullptr);
         return ArbReported;
@@ -187,8 +180,8 @@ ArbStatus ArbTranslator::MakeScalarSource(ArbSemanticValue* result, const ArbSem
     result->slot[2].text = reg->slot[0].text;
     result->slot[3].text = suffix->slot[0].text;
     const bool hasSuffix = suffix->slot[0].text[0] != '\0';
-    result->slot[0].text = Concat(pool, {sign->slot[0].text, reg->slot[0].text, hasSuffix ? "." : "",
-                                         suffix->slot[0].text});
+    result->slot[0].text =
+        Concat(pool, {sign->slot[0].text, reg->slot[0].text, hasSuffix ? "." : "", suffix->slot[0].text});
     return result->slot[0].text != nullptr ? ArbDone : ArbFatal;
 }
 
@@ -228,12 +221,8 @@ ArbStatus ArbTranslator::CheckSuffix(ArbSemanticValue* result, const ArbSemantic
     bool ok = false;
     switch (rule) {
     case RuleAddressComponent:
-    case RuleAddressMask:
-        ok = strcmp(text, "x") == 0;
-        break;
-    case RuleScalar:
-        ok = n == 1;
-        break;
+    case RuleAddressMask: ok = strcmp(text, "x") == 0; break;
+    case RuleScalar: ok = n == 1; break;
     case RuleSwizzle:
         if (n == 1) {
             if (strchr("abgrwxyz", text[0]) == nullptr) return ArbFatal;
@@ -246,8 +235,8 @@ ArbStatus ArbTranslator::CheckSuffix(ArbSemanticValue* result, const ArbSemantic
         ok = true;
         for (size_t i = 1; i < n; ++i) {
             // x, y, z, w in that order; r, g, b, a in that order (falling codes).
-            const bool rising = text[0] > 'v' ? ComponentIndex(text[i]) > ComponentIndex(text[i - 1])
-                                              : text[i] < text[i - 1];
+            const bool rising =
+                text[0] > 'v' ? ComponentIndex(text[i]) > ComponentIndex(text[i - 1]) : text[i] < text[i - 1];
             ok = ok && rising;
         }
         break;

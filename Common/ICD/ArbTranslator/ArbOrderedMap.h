@@ -44,7 +44,7 @@ public:
             }
             at = key < at->key ? at->left : at->right;
         }
-        void* storage = pool != nullptr ? pool->Allocate(sizeof(Node))
+        void* storage = pool != nullptr            ? pool->Allocate(sizeof(Node))
                         : g_poAllocator != nullptr ? g_poAllocator->Alloc(sizeof(Node))
                                                    : nullptr;
         if (storage == nullptr) return false;

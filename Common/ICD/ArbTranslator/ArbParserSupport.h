@@ -31,6 +31,7 @@ static inline void yyerror(ArbSourceLocation* at, ArbTranslator* T, void*, const
 // An operation's status: 0 goes on; otherwise the rule's location becomes the
 // first error location when none is recorded, and 1 recovers at the next
 // statement while 2 ends the parse.
+// clang-format off
 #define ARB_TRY(call)                                          \
     do {                                                       \
         const ArbStatus arbStatus_ = (call);                   \
@@ -40,8 +41,10 @@ static inline void yyerror(ArbSourceLocation* at, ArbTranslator* T, void*, const
             YYABORT;                                           \
         }                                                      \
     } while (0)
+// clang-format on
 
 // A check of the action itself: the message, then recovery.
+// clang-format off
 #define ARB_REQUIRE(condition, at, message, token)             \
     do {                                                       \
         if (!(condition)) {                                    \
@@ -50,21 +53,25 @@ static inline void yyerror(ArbSourceLocation* at, ArbTranslator* T, void*, const
             YYERROR;                                           \
         }                                                      \
     } while (0)
+// clang-format on
 
 // The error rule: skip the rest of the statement up to and including its
 // ';'; the end of the input ends the parse.
+// clang-format off
 #define ARB_SKIP_STATEMENT()                                   \
     do {                                                       \
         if (yychar == ARB_YYEOF) YYABORT;                      \
         if (T->SkipToSemicolon() == 0) YYABORT;                \
         yyclearin;                                             \
     } while (0)
+// clang-format on
 
 #define ARB_INT(v) static_cast<MINT32>((v).slot[0].n)
 #define ARB_TEXT(v) ((v).slot[0].text)
 #define ARB_IS_INT(v) ((v).slot[1].n == ARB_INTCONSTANT)
 
 // The epilogue of each grammar: its state count and its syntax-error hook.
+// clang-format off
 #define ARB_PARSER_EPILOGUE(states)                                                                       \
     static_assert(YYNSTATES == (states), "the grammar's LALR(1) automaton");                              \
     static const char* ArbSymbolName(yysymbol_kind_t kind) {                                              \
@@ -78,6 +85,7 @@ static inline void yyerror(ArbSourceLocation* at, ArbTranslator* T, void*, const
         return ArbReportSyntaxError(T, yypcontext_location(context),                                      \
                                     ArbSymbolName(yypcontext_token(context)), names, n < 0 ? 0 : n);       \
     }
+// clang-format on
 
 // ---- action helpers shared by both grammars
 
@@ -85,7 +93,12 @@ extern const ArbSemanticValue kArbEmptyText;  // an empty suffix or mask
 extern const ArbSemanticValue kArbXText;      // the suffix "x"
 
 enum ArbParameterKind { ArbEnvParameter, ArbLocalParameter };
-enum ArbAttribClass : MINT32 { ArbAttribBuiltIn = 0, ArbAttribWeight = 1, ArbAttribMatrixIndex = 2, ArbAttribGeneric = 3 };
+enum ArbAttribClass : MINT32 {
+    ArbAttribBuiltIn = 0,
+    ArbAttribWeight = 1,
+    ArbAttribMatrixIndex = 2,
+    ArbAttribGeneric = 3
+};
 
 inline bool ArbHasRectangle(const ArbTranslator* T) {
     return (T->extensionFlags & (ArbExtTextureRectangle | ArbExtTextureRectangleExt)) != 0;

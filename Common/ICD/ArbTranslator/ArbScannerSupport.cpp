@@ -13,8 +13,7 @@ void ArbAdvanceOne(ArbTranslator* translator, int c) {
     }
 }
 
-void ArbTokenLocation(ArbTranslator* translator, const char* text, int length, ArbSourceLocation* loc,
-                      FILE* echo) {
+void ArbTokenLocation(ArbTranslator* translator, const char* text, int length, ArbSourceLocation* loc, FILE* echo) {
     loc->firstLine = translator->line;
     loc->firstColumn = translator->column + 1;
     loc->firstChar = translator->characterNumber + 1;
@@ -27,9 +26,7 @@ void ArbTokenLocation(ArbTranslator* translator, const char* text, int length, A
 
 int ArbKeywordToken(const ArbKeyword* keyword, ArbSemanticValue* value) {
     switch (keyword->wordClass) {
-    case ArbWordPlain:
-        value->slot[1].n = keyword->token;
-        break;
+    case ArbWordPlain: value->slot[1].n = keyword->token; break;
     case ArbWordOpcode:
         value->slot[0].n = keyword->token;
         value->slot[1].n = keyword->detail;
@@ -121,7 +118,7 @@ ArbFieldMatch ArbMatchField(const ArbLanguage& language, const char* text, int l
     }
     // A swizzle: one to four letters of one family; a keyword of the same
     // length wins.
-    const char* family = strchr("xyzw", text[0]) != nullptr ? "xyzw"
+    const char* family = strchr("xyzw", text[0]) != nullptr                                ? "xyzw"
                          : language.rgbaSwizzle != 0 && strchr("rgba", text[0]) != nullptr ? "rgba"
                                                                                            : nullptr;
     if (family != nullptr) {
@@ -132,8 +129,7 @@ ArbFieldMatch ArbMatchField(const ArbLanguage& language, const char* text, int l
     return best;
 }
 
-int ArbFieldToken(ArbTranslator* translator, const ArbFieldMatch& match, const char* text,
-                  ArbSemanticValue* value) {
+int ArbFieldToken(ArbTranslator* translator, const ArbFieldMatch& match, const char* text, ArbSemanticValue* value) {
     if (match.keyword != nullptr) return ArbKeywordToken(match.keyword, value);
     return ArbInternedToken(translator, match.swizzleToken, text, match.length, value);
 }
@@ -146,12 +142,15 @@ struct ScannerBlock {
     size_t pad;  // keeps the data 16-byte aligned
 };
 static_assert(sizeof(ScannerBlock) == 32, "block header");
-ScannerBlock* HeaderOf(void* data) { return reinterpret_cast<ScannerBlock*>(static_cast<char*>(data) - sizeof(ScannerBlock)); }
+ScannerBlock* HeaderOf(void* data) {
+    return reinterpret_cast<ScannerBlock*>(static_cast<char*>(data) - sizeof(ScannerBlock));
+}
 }  // namespace
 
 void* ArbScannerAlloc(ArbTranslator* translator, size_t size) {
     if (g_poAllocator == nullptr || size > 0xFFFFFF00u) return nullptr;
-    ScannerBlock* block = static_cast<ScannerBlock*>(g_poAllocator->Alloc(static_cast<MUINT32>(size + sizeof(ScannerBlock))));
+    ScannerBlock* block =
+        static_cast<ScannerBlock*>(g_poAllocator->Alloc(static_cast<MUINT32>(size + sizeof(ScannerBlock))));
     if (block == nullptr) return nullptr;
     ScannerBlock*& head = reinterpret_cast<ScannerBlock*&>(translator->scannerBlocks);
     *block = {head, nullptr, size, 0};

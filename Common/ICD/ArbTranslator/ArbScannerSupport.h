@@ -37,8 +37,7 @@ struct ArbFieldMatch {
     int swizzleToken;
 };
 ArbFieldMatch ArbMatchField(const ArbLanguage& language, const char* text, int length);
-int ArbFieldToken(ArbTranslator* translator, const ArbFieldMatch& match, const char* text,
-                  ArbSemanticValue* value);
+int ArbFieldToken(ArbTranslator* translator, const ArbFieldMatch& match, const char* text, ArbSemanticValue* value);
 
 // The scanners' memory: blocks from the process allocator, listed in the
 // translator so that those a fatal condition left unattached are freed with it.
@@ -49,14 +48,14 @@ void ArbScannerReleaseAll(ArbTranslator* translator);
 
 // The prefixed scanner operations of one language, as the translator uses them.
 struct yy_buffer_state;
-#define ARB_SCANNER_OPERATIONS(P)                                                       \
-    int P##lex_init_extra(ArbTranslator* translator, void** scanner);                   \
-    int P##lex_destroy(void* scanner);                                                  \
-    int P##lex(ArbSemanticValue* value, ArbSourceLocation* location, void* scanner);     \
-    char* P##get_text(void* scanner);                                                   \
-    int P##parse(ArbTranslator* T, void* scanner);                                      \
-    void P##ScanText(const char* text, int length, void* scanner);                      \
-    void P##ScanStream(FILE* stream, void* scanner);                                    \
+#define ARB_SCANNER_OPERATIONS(P)                                                    \
+    int P##lex_init_extra(ArbTranslator* translator, void** scanner);                \
+    int P##lex_destroy(void* scanner);                                               \
+    int P##lex(ArbSemanticValue* value, ArbSourceLocation* location, void* scanner); \
+    char* P##get_text(void* scanner);                                                \
+    int P##parse(ArbTranslator* T, void* scanner);                                   \
+    void P##ScanText(const char* text, int length, void* scanner);                   \
+    void P##ScanStream(FILE* stream, void* scanner);                                 \
     int P##SkipToSemicolon(void* scanner);
 ARB_SCANNER_OPERATIONS(ArbFpLang_)
 ARB_SCANNER_OPERATIONS(ArbVpLang_)

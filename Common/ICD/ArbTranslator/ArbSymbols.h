@@ -7,7 +7,7 @@
 #include "Common/ICD/ArbTranslator/ArbTypes.h"
 
 enum ArbSymbolKind : MINT32 {
-    SymbolDeclared = 0,       // established, not yet declared
+    SymbolDeclared = 0,  // established, not yet declared
     SymbolAttrib = 1,
     SymbolParam = 2,
     SymbolOutput = 3,
@@ -31,15 +31,15 @@ using ArbElementList = ArbArray<MINT32>;
 struct ArbSymbol {
     MINT32 nameAtom;
     ArbSymbolKind kind;
-    MINT32 size;                // vec4 elements: 1, or a PARAM array's count
-    bool needsDeclaration;      // the assembly writes a declaration for it
-    bool isArray;               // a PARAM declared with brackets
-    MINT32 binding;             // atom of the bound text, alias target or constant text
-    ArbElementList* elements;   // the element list of a PARAM array
-    MINT32 relativeUse;         // a PARAM array addressed through a register
-    MINT32 attribClass;         // attribute class / sampler unit
-    MINT32 attribIndex;         // attribute index / sampler target
-    MFLOAT32 value[4];          // a constant's x, y, z, w
+    MINT32 size;               // vec4 elements: 1, or a PARAM array's count
+    bool needsDeclaration;     // the assembly writes a declaration for it
+    bool isArray;              // a PARAM declared with brackets
+    MINT32 binding;            // atom of the bound text, alias target or constant text
+    ArbElementList* elements;  // the element list of a PARAM array
+    MINT32 relativeUse;        // a PARAM array addressed through a register
+    MINT32 attribClass;        // attribute class / sampler unit
+    MINT32 attribIndex;        // attribute index / sampler target
+    MFLOAT32 value[4];         // a constant's x, y, z, w
 };
 
 using ArbSymbolTable = ArbOrderedMap<ArbSymbol>;

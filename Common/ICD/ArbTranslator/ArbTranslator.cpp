@@ -42,7 +42,7 @@ void ArbScannerFatal(ArbTranslator* translator, const char* message) {
     // The message goes to the info log at the scanner's position; the
     // translation then fails as out of memory, and the process goes on.
     const ArbSourceLocation at = {translator->line, translator->column + 1, translator->characterNumber + 1,
-                                  translator->line, translator->column, translator->characterNumber};
+                                  translator->line, translator->column,     translator->characterNumber};
     translator->ReportError(&at, message, nullptr, nullptr);
     translator->allocationFailed = true;
     if (translator->fatalJump == nullptr) abort();  // scanners run only inside a translation
@@ -52,9 +52,7 @@ void ArbScannerFatal(ArbTranslator* translator, const char* message) {
 // ---- logs
 
 namespace {
-MINT32 LogLength(const ArbMessageLog& log) {
-    return log.text.Empty() ? 0 : static_cast<MINT32>(log.text.Size() - 1);
-}
+MINT32 LogLength(const ArbMessageLog& log) { return log.text.Empty() ? 0 : static_cast<MINT32>(log.text.Size() - 1); }
 const char* LogText(const ArbMessageLog& log) { return log.text.Empty() ? "" : log.text.Data(); }
 
 // Appends formatted text to a log; false when its storage cannot grow.
@@ -85,8 +83,8 @@ MINT32 ArbTranslator::GetErrorPosition() const { return firstErrorLocation.first
 
 // Formats one ERROR or WARNING line and appends it to the log. The detail of
 // a format is cut at 511 characters; the line itself may be longer.
-void ArbTranslator::AppendLog(ArbMessageLog* log, const char* kind, const ArbSourceLocation* at,
-                              const char* reason, const char* token, const char* format, va_list args) {
+void ArbTranslator::AppendLog(ArbMessageLog* log, const char* kind, const ArbSourceLocation* at, const char* reason,
+                              const char* token, const char* format, va_list args) {
     char detail[512] = "";
     const char* separator = "";
     if (format != nullptr && format[0] != '\0') {
@@ -101,8 +99,8 @@ void ArbTranslator::AppendLog(ArbMessageLog* log, const char* kind, const ArbSou
     if (!ok) allocationFailed = true;
 }
 
-void ArbTranslator::ReportError(const ArbSourceLocation* at, const char* reason, const char* token,
-                                const char* format, ...) {
+void ArbTranslator::ReportError(const ArbSourceLocation* at, const char* reason, const char* token, const char* format,
+                                ...) {
     if (!firstErrorRecorded) {
         firstErrorRecorded = true;
         firstErrorLocation = *at;
@@ -141,8 +139,7 @@ bool ArbTranslator::DumpFinalProgram() {
 
 // ---- options, interning, names
 
-ArbStatus ArbTranslator::HandleOption(ArbSemanticValue* result, const ArbSemanticValue*,
-                                      const ArbSemanticValue* name) {
+ArbStatus ArbTranslator::HandleOption(ArbSemanticValue* result, const ArbSemanticValue*, const ArbSemanticValue* name) {
     result->slot[0].text = nullptr;
     const MINT32 atom = atoms.AddAtom(name->slot[0].text);
     if (atom == 0) {

@@ -173,10 +173,10 @@ public:
     ArbStatus MakeRelativeIndexOffset(ArbSemanticValue* result, const ArbSemanticValue* address,
                                       const ArbSemanticValue* component, const char* sign,
                                       const ArbSemanticValue* offset);
-    ArbStatus MakeScalarSource(ArbSemanticValue* result, const ArbSemanticValue* sign,
-                               const ArbSemanticValue* reg, const ArbSemanticValue* suffix);
-    ArbStatus MakeSwizzleSource(ArbSemanticValue* result, const ArbSemanticValue* sign,
-                                const ArbSemanticValue* reg, const ArbSemanticValue* suffix) {
+    ArbStatus MakeScalarSource(ArbSemanticValue* result, const ArbSemanticValue* sign, const ArbSemanticValue* reg,
+                               const ArbSemanticValue* suffix);
+    ArbStatus MakeSwizzleSource(ArbSemanticValue* result, const ArbSemanticValue* sign, const ArbSemanticValue* reg,
+                                const ArbSemanticValue* suffix) {
         return MakeScalarSource(result, sign, reg, suffix);
     }
     ArbStatus MakeMaskedDest(ArbSemanticValue* result, const ArbSemanticValue* reg, const ArbSemanticValue* mask);
@@ -215,12 +215,10 @@ public:
     // ---- bindings
     ArbStatus DeclareEnvRange(ArbSemanticValue* result, const ArbSemanticValue* first, const ArbSemanticValue* last,
                               MINT32 limit, const char* format, ...) R7V_PRINTF(6, 7);
-    ArbStatus DeclareLocalRange(ArbSemanticValue* result, const ArbSemanticValue* first,
-                                const ArbSemanticValue* last, MINT32 limit, const char* format, ...)
-        R7V_PRINTF(6, 7);
-    ArbStatus DeclareMatrixRows(ArbSemanticValue* result, const ArbSemanticValue* first,
-                                const ArbSemanticValue* last, MINT32 limit, const char* format, ...)
-        R7V_PRINTF(6, 7);
+    ArbStatus DeclareLocalRange(ArbSemanticValue* result, const ArbSemanticValue* first, const ArbSemanticValue* last,
+                                MINT32 limit, const char* format, ...) R7V_PRINTF(6, 7);
+    ArbStatus DeclareMatrixRows(ArbSemanticValue* result, const ArbSemanticValue* first, const ArbSemanticValue* last,
+                                MINT32 limit, const char* format, ...) R7V_PRINTF(6, 7);
     ArbStatus DeclareResultBinding(const ArbSemanticValue* value, MINT32 builtIn);
     ArbStatus DeclareSampler(const ArbSemanticValue* value, MINT32 builtIn);
     ArbStatus DeclareFragmentAttrib(const ArbSemanticValue* value, MINT32 builtIn);
@@ -276,8 +274,7 @@ private:
     ArbStatus InternText(const ArbSourceLocation* at, const char* text, MINT32* atom);
     ArbStatus CopyValueList(ArbValueList* into, const ArbValueList* from, int words);
     ArbValueList* NewValueList();
-    ArbStatus DeclareNamed(ArbSemanticValue* result, const ArbSemanticValue* name, ArbSymbolKind kind,
-                           MINT32 binding);
+    ArbStatus DeclareNamed(ArbSemanticValue* result, const ArbSemanticValue* name, ArbSymbolKind kind, MINT32 binding);
     ArbStatus DeclareList(ArbSemanticValue* result, const ArbSemanticValue* list, ArbSymbolKind kind);
     ArbStatus DeclareRange(ArbSemanticValue* result, const ArbSemanticValue* first, const ArbSemanticValue* last,
                            MINT32 limit, ArbSymbolKind kind, const char* format, va_list args);
@@ -305,4 +302,3 @@ private:
 
 // The GLSL sampler type of a texture target, null for none.
 const char* ArbSamplerType(ArbTextureTarget target);
-

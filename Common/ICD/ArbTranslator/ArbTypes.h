@@ -46,27 +46,65 @@ struct ArbSemanticValue {
 // Instruction index carried by an opcode token; one numbering for both
 // languages.
 enum ArbOpcode : MINT32 {
-    ArbOpABS, ArbOpFLR, ArbOpFRC, ArbOpLIT, ArbOpMOV, ArbOpCOS, ArbOpEX2, ArbOpEXP, ArbOpLG2,
-    ArbOpLOG, ArbOpRCP, ArbOpRSQ, ArbOpSIN, ArbOpSCS, ArbOpPOW, ArbOpADD, ArbOpDP3, ArbOpDP4,
-    ArbOpDPH, ArbOpDST, ArbOpMAX, ArbOpMIN, ArbOpMUL, ArbOpSGE, ArbOpSLT, ArbOpSUB, ArbOpXPD,
-    ArbOpCMP, ArbOpLRP, ArbOpMAD, ArbOpSWZ, ArbOpARL, ArbOpTEX, ArbOpTXP, ArbOpTXB, ArbOpKIL,
+    ArbOpABS,
+    ArbOpFLR,
+    ArbOpFRC,
+    ArbOpLIT,
+    ArbOpMOV,
+    ArbOpCOS,
+    ArbOpEX2,
+    ArbOpEXP,
+    ArbOpLG2,
+    ArbOpLOG,
+    ArbOpRCP,
+    ArbOpRSQ,
+    ArbOpSIN,
+    ArbOpSCS,
+    ArbOpPOW,
+    ArbOpADD,
+    ArbOpDP3,
+    ArbOpDP4,
+    ArbOpDPH,
+    ArbOpDST,
+    ArbOpMAX,
+    ArbOpMIN,
+    ArbOpMUL,
+    ArbOpSGE,
+    ArbOpSLT,
+    ArbOpSUB,
+    ArbOpXPD,
+    ArbOpCMP,
+    ArbOpLRP,
+    ArbOpMAD,
+    ArbOpSWZ,
+    ArbOpARL,
+    ArbOpTEX,
+    ArbOpTXP,
+    ArbOpTXB,
+    ArbOpKIL,
     ArbOpCount
 };
 static_assert(ArbOpKIL == 35 && ArbOpSWZ == 30 && ArbOpPOW == 14, "instruction indices");
 
 // Texture target of a sampling instruction.
 enum ArbTextureTarget : MINT32 {
-    ArbTarget1D, ArbTarget2D, ArbTarget3D, ArbTargetCube, ArbTargetRect,
-    ArbTargetShadow1D, ArbTargetShadow2D, ArbTargetShadowRect,
+    ArbTarget1D,
+    ArbTarget2D,
+    ArbTarget3D,
+    ArbTargetCube,
+    ArbTargetRect,
+    ArbTargetShadow1D,
+    ArbTargetShadow2D,
+    ArbTargetShadowRect,
     ArbTargetCount
 };
 static_assert(ArbTargetShadowRect == 7, "eight texture targets");
 
 // Result of every translator operation that a grammar action calls.
 enum ArbStatus : MINT32 {
-    ArbDone = 0,     // the result value is filled
-    ArbReported = 1, // an ERROR line was written; the parser recovers
-    ArbFatal = 2,    // memory or an internal inconsistency; the parse stops
+    ArbDone = 0,      // the result value is filled
+    ArbReported = 1,  // an ERROR line was written; the parser recovers
+    ArbFatal = 2,     // memory or an internal inconsistency; the parse stops
 };
 
 // Result of a translation.
@@ -74,7 +112,7 @@ enum ArbTranslateResult : MINT32 {
     ArbTranslated = 0,
     ArbErrorsReported = 1,
     ArbOutOfMemory = 2,
-    ArbFailedSilently = 3,   // failed without any ERROR line
+    ArbFailedSilently = 3,  // failed without any ERROR line
     ArbNotInitialized = 4,
 };
 

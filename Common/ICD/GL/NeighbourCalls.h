@@ -32,7 +32,7 @@ enum class NeighbourCall : MUINT8 {
 struct NeighbourCallLog {
     static constexpr MUINT32 kCapacity = 64;
     NeighbourCall aeCalls[kCapacity];
-    MUINT32 uiCount = 0;   // calls noted; those past the capacity are counted only
+    MUINT32 uiCount = 0;  // calls noted; those past the capacity are counted only
 };
 
 // The calling thread's log.

@@ -24,8 +24,8 @@ struct EfiName {
     const char* pszName;
 };
 constexpr EfiName kEfiNames[] = {
-    {DISP_PRIMARY_DEVICE_ID, "R7VE"},   {DISP_SECONDARY_DEVICE_ID, "R7SE"},
-    {DISP_PRIMARY_DEVICE_ID + 1, "R7VD"}, {DISP_PRIMARY_DEVICE_ID + 2, "R7VQ"},
+    {DISP_PRIMARY_DEVICE_ID, "R7VE"},       {DISP_SECONDARY_DEVICE_ID, "R7SE"},
+    {DISP_PRIMARY_DEVICE_ID + 1, "R7VD"},   {DISP_PRIMARY_DEVICE_ID + 2, "R7VQ"},
     {DISP_SECONDARY_DEVICE_ID + 1, "R7SD"}, {DISP_SECONDARY_DEVICE_ID + 2, "R7SQ"},
 };
 static_assert(sizeof(kEfiNames) / sizeof(kEfiNames[0]) == 6);
@@ -232,7 +232,8 @@ MUINT32 LL_GetDeviceEntry(const MUINT8* bios, MUINT32 n, DispDeviceEntry* entry)
     return 1;
 }
 
-MUINT32 LL_FindNthDeviceEntry(const MUINT8* bios, MUINT32 uiType, MUINT32 n, DispDeviceEntry* entry, MUINT32* puiIndex) {
+MUINT32 LL_FindNthDeviceEntry(const MUINT8* bios, MUINT32 uiType, MUINT32 n, DispDeviceEntry* entry,
+                              MUINT32* puiIndex) {
     DispDeviceEntry e;
     for (MUINT32 i = 0; LL_GetDeviceEntry(bios, i, &e); ++i) {
         if (e.ucType != uiType) continue;
@@ -248,7 +249,8 @@ MUINT32 LL_FindFirstDeviceEntry(const MUINT8* bios, MUINT32 uiType, DispDeviceEn
     return LL_FindNthDeviceEntry(bios, uiType, 0, entry);
 }
 
-MUINT32 LL_GetValueEntry(const MUINT8* bios, MUINT32 n, MUINT32 uiPixelClock, MUINT32* puiId, MUINT32* puiA, MUINT32* puiB) {
+MUINT32 LL_GetValueEntry(const MUINT8* bios, MUINT32 n, MUINT32 uiPixelClock, MUINT32* puiId, MUINT32* puiA,
+                         MUINT32* puiB) {
     if (bios == nullptr) return 0;
     MUINT32 off = LL_BiosRead16(bios, DISP_BIOS_DEVICE_END);
     const MUINT32 uiEnd = LL_BiosRead16(bios, DISP_BIOS_VALUE_END);
@@ -258,8 +260,14 @@ MUINT32 LL_GetValueEntry(const MUINT8* bios, MUINT32 n, MUINT32 uiPixelClock, MU
         const MUINT32 uiFlags = LL_BiosRead16(bios, off + 2);
         if (i == n) {
             MUINT32 a = 0, b = 0xFFFFFFFFu, slot = off + 4;
-            if (uiFlags & 1) { a = LL_BiosRead32(bios, slot); slot += 4; }
-            if (uiFlags & 2) { b = LL_BiosRead32(bios, slot); slot += 4; }
+            if (uiFlags & 1) {
+                a = LL_BiosRead32(bios, slot);
+                slot += 4;
+            }
+            if (uiFlags & 2) {
+                b = LL_BiosRead32(bios, slot);
+                slot += 4;
+            }
             if (uiFlags & 4) {
                 const MUINT32 uiWhen = (uiFlags >> 8) & 0xFF;
                 if ((uiWhen == 1 && uiPixelClock > 100000) || (uiWhen == 2 && uiPixelClock > 200000))
@@ -375,7 +383,12 @@ MUINT32 LL_FindConnectorLine(const MUINT8* bios, MUINT32 n, MUINT32* puiEntry) {
     DispDeviceEntry e;
     for (MUINT32 i = 0; LL_GetDeviceEntry(bios, i, &e); ++i) {
         switch (e.ucType) {
-        case 4: case 5: case 6: case 8: case 26: case 33: break;
+        case 4:
+        case 5:
+        case 6:
+        case 8:
+        case 26:
+        case 33: break;
         default: continue;
         }
         if (e.ucHighNibble != n + 1) continue;

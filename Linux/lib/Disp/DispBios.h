@@ -9,22 +9,22 @@
 struct DispFlashDesc;
 
 enum : MUINT32 {
-    DISP_BIOS_SIGNATURE     = 0x412E,
-    DISP_BIOS_DATA_POINTER  = 0x7FFC,  // flash offset of the data block's offset
-    DISP_BIOS_TEXT_SIZE     = 64,
-    DISP_ROM_NAME_SIZE      = 8,       // at most 7 characters and the zero
-    DISP_ROM_CODE_LEGACY    = 0,
-    DISP_ROM_CODE_EFI       = 3,
+    DISP_BIOS_SIGNATURE = 0x412E,
+    DISP_BIOS_DATA_POINTER = 0x7FFC,  // flash offset of the data block's offset
+    DISP_BIOS_TEXT_SIZE = 64,
+    DISP_ROM_NAME_SIZE = 8,  // at most 7 characters and the zero
+    DISP_ROM_CODE_LEGACY = 0,
+    DISP_ROM_CODE_EFI = 3,
     // BIOS data offsets.
-    DISP_BIOS_DEVICE_START  = 12,
-    DISP_BIOS_DEVICE_END    = 14,
-    DISP_BIOS_VALUE_END     = 16,
+    DISP_BIOS_DEVICE_START = 12,
+    DISP_BIOS_DEVICE_END = 14,
+    DISP_BIOS_VALUE_END = 16,
     DISP_BIOS_CONNECTOR_KIND = 72,
-    DISP_BIOS_GPIO_BANK_B   = 80,      // function codes of bank B pins 0-7
-    DISP_BIOS_DP_WORD       = 88,
-    DISP_BIOS_CONNECTORS    = 92,      // four connector descriptor words
-    DISP_BIOS_GPIO_BANK_A   = 108,     // function codes of bank A pins 0-7
-    DISP_BIOS_FLAGS_200     = 200,
+    DISP_BIOS_GPIO_BANK_B = 80,  // function codes of bank B pins 0-7
+    DISP_BIOS_DP_WORD = 88,
+    DISP_BIOS_CONNECTORS = 92,    // four connector descriptor words
+    DISP_BIOS_GPIO_BANK_A = 108,  // function codes of bank A pins 0-7
+    DISP_BIOS_FLAGS_200 = 200,
 };
 
 // One expansion-ROM image as read from the flash.
@@ -33,7 +33,7 @@ struct DispRomImage {
     char szName[DISP_ROM_NAME_SIZE];
     MUINT32 uiCodeType;
     MUINT32 uiLast;
-    MUINT32 uiLength;   // bytes
+    MUINT32 uiLength;  // bytes
     MUINT32 uiValid;
 };
 
@@ -44,7 +44,7 @@ struct DispDeviceEntry {
     MUINT8 ucLowNibble;   // connector served through the first code (1-4)
     MUINT8 ucHighNibble;  // connector served digitally (1-4)
     MUINT8 ucByte6;
-    MUINT16 usValue;      // an I2C address for bus-owning devices
+    MUINT16 usValue;  // an I2C address for bus-owning devices
     MUINT32 uiW1, uiW2, uiW3;
     MUINT8 ucL1, ucL2;
     MUINT8 ucByte7;
@@ -60,11 +60,13 @@ MUINT32 LL_ParseRomImage(DispContext* ctx, DispFlashDesc* flash, MUINT32 uiOffse
 
 // Device entries.
 MUINT32 LL_GetDeviceEntry(const MUINT8* bios, MUINT32 n, DispDeviceEntry* entry);
-MUINT32 LL_FindNthDeviceEntry(const MUINT8* bios, MUINT32 uiType, MUINT32 n, DispDeviceEntry* entry, MUINT32* puiIndex = nullptr);
+MUINT32 LL_FindNthDeviceEntry(const MUINT8* bios, MUINT32 uiType, MUINT32 n, DispDeviceEntry* entry,
+                              MUINT32* puiIndex = nullptr);
 MUINT32 LL_FindFirstDeviceEntry(const MUINT8* bios, MUINT32 uiType, DispDeviceEntry* entry);
 
 // Value entries: A is 0 and B all ones when absent.
-MUINT32 LL_GetValueEntry(const MUINT8* bios, MUINT32 n, MUINT32 uiPixelClock, MUINT32* puiId, MUINT32* puiA, MUINT32* puiB);
+MUINT32 LL_GetValueEntry(const MUINT8* bios, MUINT32 n, MUINT32 uiPixelClock, MUINT32* puiId, MUINT32* puiA,
+                         MUINT32* puiB);
 MUINT32 LL_BiosFindEntryById(const MUINT8* bios, MUINT32 uiId, MUINT32 uiPixelClock, MUINT32* puiA, MUINT32* puiB);
 MUINT32 LL_BiosFindEntry(const MUINT8* bios, MUINT32 uiId, MUINT32* puiA, MUINT32* puiB);
 

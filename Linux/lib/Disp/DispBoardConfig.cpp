@@ -35,9 +35,9 @@ MUINT32 W(const DispBoardDesc* d, MUINT32 n) { return LL_BoardWord(const_cast<Di
 
 enum OpKind : MUINT8 { SET, ASSIGN, SIZE, ID, FEAT, HEADS_MIN, DIGITAL };
 struct Op {
-    MUINT16 usKey;   // board type or feature code
+    MUINT16 usKey;  // board type or feature code
     OpKind eKind;
-    MUINT8 ucWord;   // word number (SET, ASSIGN)
+    MUINT8 ucWord;  // word number (SET, ASSIGN)
     MUINT32 a, b;
 };
 
@@ -45,29 +45,88 @@ constexpr MUINT32 B(MUINT32 n) { return 1u << n; }
 
 // "Common digital": word 15 bit 0, word 173 bit 1, words 109, 110, 113, 111 = 1, 112 = 0.
 constexpr Op kTypeOps[] = {
-    {38, ASSIGN, 107, 31, 0}, {38, ASSIGN, 110, 1, 0}, {38, ASSIGN, 114, 1, 0}, {38, SET, 173, B(1), 0}, {38, ASSIGN, 105, 32, 0},
-    {39, ASSIGN, 109, 0, 0}, {39, ASSIGN, 107, 283, 0}, {39, ASSIGN, 16, 0x24B000, 0}, {39, ASSIGN, 17, 0x24B000, 0},
-    {39, ASSIGN, 18, 0x24B000, 0}, {39, ASSIGN, 19, 0x24B000, 0}, {39, SET, 173, B(2) | B(3) | B(4), 0},
-    {41, FEAT, 0, 6, 0}, {41, DIGITAL, 0, 0, 0}, {41, SET, 107, B(5), 0},
-    {42, FEAT, 0, 6, 0}, {42, DIGITAL, 0, 0, 0}, {42, SET, 107, B(5) | B(8), 0},
-    {44, FEAT, 0, 6, 0}, {44, ASSIGN, 85, 165000, 0}, {44, ASSIGN, 86, 165000, 0}, {44, ASSIGN, 104, 4, 0},
-    {44, DIGITAL, 0, 0, 0}, {44, SET, 107, B(2) | B(5) | B(11), 0},
-    {46, FEAT, 0, 6, 0}, {46, DIGITAL, 0, 0, 0}, {46, SET, 107, B(2) | B(5) | B(11) | B(15), 0},
-    {48, FEAT, 0, 6, 0}, {48, ASSIGN, 104, 2, 0}, {48, SET, 15, B(0), 0}, {48, SET, 173, B(1), 0},
-    {48, ASSIGN, 109, 1, 0}, {48, ASSIGN, 110, 0, 0}, {48, ASSIGN, 113, 1, 0}, {48, ASSIGN, 111, 1, 0},
-    {48, ASSIGN, 112, 1, 0}, {48, ASSIGN, 121, 1, 0},
-    {49, FEAT, 0, 6, 0}, {49, ASSIGN, 86, 340000, 0}, {49, ASSIGN, 104, 3, 0}, {49, DIGITAL, 0, 0, 0},
-    {50, FEAT, 0, 6, 0}, {50, ASSIGN, 86, 340000, 0}, {50, ASSIGN, 104, 4, 0}, {50, DIGITAL, 0, 0, 0},
-    {52, FEAT, 0, 6, 0}, {52, ASSIGN, 86, 340000, 0}, {52, ASSIGN, 104, 2, 0}, {52, DIGITAL, 0, 0, 0},
-    {51, FEAT, 0, 6, 0}, {51, ASSIGN, 86, 340000, 0}, {51, ASSIGN, 104, 4, 0}, {51, ASSIGN, 109, 1, 0},
-    {51, ASSIGN, 110, 1, 0}, {51, ASSIGN, 113, 1, 0}, {51, ASSIGN, 111, 1, 0}, {51, ASSIGN, 112, 1, 0},
-    {51, SET, 15, B(0), 0}, {51, SET, 173, B(1), 0}, {51, ASSIGN, 120, 2, 0},
-    {56, FEAT, 0, 6, 0}, {56, ASSIGN, 86, 340000, 0}, {56, ASSIGN, 104, 3, 0}, {56, ASSIGN, 109, 1, 0},
-    {56, ASSIGN, 110, 0, 0}, {56, ASSIGN, 113, 0, 0}, {56, ASSIGN, 111, 0, 0}, {56, ASSIGN, 112, 0, 0},
-    {56, SET, 15, B(0), 0}, {56, SET, 107, B(8), 0}, {56, SET, 108, B(4), 0}, {56, SET, 173, B(1), 0},
-    {65, FEAT, 0, 6, 0}, {65, SET, 15, B(0), 0}, {65, SET, 173, B(1), 0}, {65, SET, 107, B(5) | B(15), 0},
-    {65, ASSIGN, 104, 2, 0}, {65, ASSIGN, 109, 1, 0}, {65, ASSIGN, 110, 1, 0}, {65, ASSIGN, 113, 1, 0},
-    {65, ASSIGN, 111, 1, 0}, {65, ASSIGN, 112, 0, 0},
+    {38, ASSIGN, 107, 31, 0},
+    {38, ASSIGN, 110, 1, 0},
+    {38, ASSIGN, 114, 1, 0},
+    {38, SET, 173, B(1), 0},
+    {38, ASSIGN, 105, 32, 0},
+    {39, ASSIGN, 109, 0, 0},
+    {39, ASSIGN, 107, 283, 0},
+    {39, ASSIGN, 16, 0x24B000, 0},
+    {39, ASSIGN, 17, 0x24B000, 0},
+    {39, ASSIGN, 18, 0x24B000, 0},
+    {39, ASSIGN, 19, 0x24B000, 0},
+    {39, SET, 173, B(2) | B(3) | B(4), 0},
+    {41, FEAT, 0, 6, 0},
+    {41, DIGITAL, 0, 0, 0},
+    {41, SET, 107, B(5), 0},
+    {42, FEAT, 0, 6, 0},
+    {42, DIGITAL, 0, 0, 0},
+    {42, SET, 107, B(5) | B(8), 0},
+    {44, FEAT, 0, 6, 0},
+    {44, ASSIGN, 85, 165000, 0},
+    {44, ASSIGN, 86, 165000, 0},
+    {44, ASSIGN, 104, 4, 0},
+    {44, DIGITAL, 0, 0, 0},
+    {44, SET, 107, B(2) | B(5) | B(11), 0},
+    {46, FEAT, 0, 6, 0},
+    {46, DIGITAL, 0, 0, 0},
+    {46, SET, 107, B(2) | B(5) | B(11) | B(15), 0},
+    {48, FEAT, 0, 6, 0},
+    {48, ASSIGN, 104, 2, 0},
+    {48, SET, 15, B(0), 0},
+    {48, SET, 173, B(1), 0},
+    {48, ASSIGN, 109, 1, 0},
+    {48, ASSIGN, 110, 0, 0},
+    {48, ASSIGN, 113, 1, 0},
+    {48, ASSIGN, 111, 1, 0},
+    {48, ASSIGN, 112, 1, 0},
+    {48, ASSIGN, 121, 1, 0},
+    {49, FEAT, 0, 6, 0},
+    {49, ASSIGN, 86, 340000, 0},
+    {49, ASSIGN, 104, 3, 0},
+    {49, DIGITAL, 0, 0, 0},
+    {50, FEAT, 0, 6, 0},
+    {50, ASSIGN, 86, 340000, 0},
+    {50, ASSIGN, 104, 4, 0},
+    {50, DIGITAL, 0, 0, 0},
+    {52, FEAT, 0, 6, 0},
+    {52, ASSIGN, 86, 340000, 0},
+    {52, ASSIGN, 104, 2, 0},
+    {52, DIGITAL, 0, 0, 0},
+    {51, FEAT, 0, 6, 0},
+    {51, ASSIGN, 86, 340000, 0},
+    {51, ASSIGN, 104, 4, 0},
+    {51, ASSIGN, 109, 1, 0},
+    {51, ASSIGN, 110, 1, 0},
+    {51, ASSIGN, 113, 1, 0},
+    {51, ASSIGN, 111, 1, 0},
+    {51, ASSIGN, 112, 1, 0},
+    {51, SET, 15, B(0), 0},
+    {51, SET, 173, B(1), 0},
+    {51, ASSIGN, 120, 2, 0},
+    {56, FEAT, 0, 6, 0},
+    {56, ASSIGN, 86, 340000, 0},
+    {56, ASSIGN, 104, 3, 0},
+    {56, ASSIGN, 109, 1, 0},
+    {56, ASSIGN, 110, 0, 0},
+    {56, ASSIGN, 113, 0, 0},
+    {56, ASSIGN, 111, 0, 0},
+    {56, ASSIGN, 112, 0, 0},
+    {56, SET, 15, B(0), 0},
+    {56, SET, 107, B(8), 0},
+    {56, SET, 108, B(4), 0},
+    {56, SET, 173, B(1), 0},
+    {65, FEAT, 0, 6, 0},
+    {65, SET, 15, B(0), 0},
+    {65, SET, 173, B(1), 0},
+    {65, SET, 107, B(5) | B(15), 0},
+    {65, ASSIGN, 104, 2, 0},
+    {65, ASSIGN, 109, 1, 0},
+    {65, ASSIGN, 110, 1, 0},
+    {65, ASSIGN, 113, 1, 0},
+    {65, ASSIGN, 111, 1, 0},
+    {65, ASSIGN, 112, 0, 0},
 };
 
 // Types that share a row with another: {type, row, heads}.
@@ -76,60 +135,125 @@ struct TypeAlias {
     MUINT32 uiHeads;  // 0: the row's own
 };
 constexpr TypeAlias kTypeAliases[] = {
-    {61, 48, 2}, {62, 48, 2}, {63, 48, 2}, {64, 48, 2},
+    {61, 48, 2},
+    {62, 48, 2},
+    {63, 48, 2},
+    {64, 48, 2},
 };
 
 constexpr Op kFeatureOps[] = {
-    {1, SET, 15, B(0), 0}, {1, SET, 107, B(8), 0},
+    {1, SET, 15, B(0), 0},
+    {1, SET, 107, B(8), 0},
     {2, SET, 15, B(1), 0},
     {4, SET, 173, B(0), 0},
     {5, SET, 108, B(2), 0},
     {6, ASSIGN, 117, 1, 0},
     {7, SET, 108, B(3), 0},
-    {8, ASSIGN, 17, 0x34B000, 0}, {8, ASSIGN, 19, 0x34B000, 0}, {8, SET, 107, B(8), 0},
-    {9, ASSIGN, 17, 0x54B000, 0}, {9, ASSIGN, 19, 0x54B000, 0}, {9, SET, 107, B(8), 0},
-    {13, ASSIGN, 17, 0x94B000, 0}, {13, ASSIGN, 19, 0x94B000, 0}, {13, SET, 107, B(8), 0},
-    {10, ASSIGN, 16, 0x54B000, 0}, {10, ASSIGN, 18, 0x54B000, 0},
-    {14, ASSIGN, 16, 0x34B000, 0}, {14, ASSIGN, 18, 0x34B000, 0},
-    {24, ASSIGN, 16, 0x44B000, 0}, {24, ASSIGN, 18, 0x44B000, 0},
+    {8, ASSIGN, 17, 0x34B000, 0},
+    {8, ASSIGN, 19, 0x34B000, 0},
+    {8, SET, 107, B(8), 0},
+    {9, ASSIGN, 17, 0x54B000, 0},
+    {9, ASSIGN, 19, 0x54B000, 0},
+    {9, SET, 107, B(8), 0},
+    {13, ASSIGN, 17, 0x94B000, 0},
+    {13, ASSIGN, 19, 0x94B000, 0},
+    {13, SET, 107, B(8), 0},
+    {10, ASSIGN, 16, 0x54B000, 0},
+    {10, ASSIGN, 18, 0x54B000, 0},
+    {14, ASSIGN, 16, 0x34B000, 0},
+    {14, ASSIGN, 18, 0x34B000, 0},
+    {24, ASSIGN, 16, 0x44B000, 0},
+    {24, ASSIGN, 18, 0x44B000, 0},
     {11, HEADS_MIN, 0, 3, 0},
     {12, ASSIGN, 111, 1, 0},
-    {15, HEADS_MIN, 0, 4, 0}, {55, HEADS_MIN, 0, 4, 0}, {61, HEADS_MIN, 0, 4, 0}, {77, HEADS_MIN, 0, 4, 0},
-    {16, SET, 173, B(1), 0}, {16, ASSIGN, 105, 32, 0},
-    {19, SIZE, 0, 3840, 2400}, {19, SIZE, 0, 1920, 2400}, {19, SIZE, 0, 1920, 1200}, {19, SIZE, 0, 960, 2400},
+    {15, HEADS_MIN, 0, 4, 0},
+    {55, HEADS_MIN, 0, 4, 0},
+    {61, HEADS_MIN, 0, 4, 0},
+    {77, HEADS_MIN, 0, 4, 0},
+    {16, SET, 173, B(1), 0},
+    {16, ASSIGN, 105, 32, 0},
+    {19, SIZE, 0, 3840, 2400},
+    {19, SIZE, 0, 1920, 2400},
+    {19, SIZE, 0, 1920, 1200},
+    {19, SIZE, 0, 960, 2400},
     {19, SET, 107, B(8), 0},
     {20, SET, 108, B(4), 0},
-    {23, ASSIGN, 17, 0x44B000, 0}, {23, ASSIGN, 19, 0x44B000, 0}, {23, ASSIGN, 86, 330000, 0}, {23, SET, 107, B(8), 0},
-    {25, SIZE, 0, 2048, 2048}, {25, SIZE, 0, 2048, 1024}, {25, ASSIGN, 86, 330000, 0}, {25, SET, 107, B(8), 0},
-    {26, SIZE, 0, 2560, 2048}, {26, SIZE, 0, 2560, 1024}, {26, ASSIGN, 86, 330000, 0}, {26, SET, 107, B(8), 0},
+    {23, ASSIGN, 17, 0x44B000, 0},
+    {23, ASSIGN, 19, 0x44B000, 0},
+    {23, ASSIGN, 86, 330000, 0},
+    {23, SET, 107, B(8), 0},
+    {25, SIZE, 0, 2048, 2048},
+    {25, SIZE, 0, 2048, 1024},
+    {25, ASSIGN, 86, 330000, 0},
+    {25, SET, 107, B(8), 0},
+    {26, SIZE, 0, 2560, 2048},
+    {26, SIZE, 0, 2560, 1024},
+    {26, ASSIGN, 86, 330000, 0},
+    {26, SET, 107, B(8), 0},
     {27, SET, 15, B(5), 0},
-    {28, ID, 0, 4, 0}, {28, ID, 0, 7, 0}, {29, ID, 0, 5, 0}, {29, ID, 0, 8, 0}, {30, ID, 0, 6, 0}, {30, ID, 0, 9, 0},
-    {31, ID, 0, 10, 0}, {31, ID, 0, 13, 0}, {32, ID, 0, 11, 0}, {32, ID, 0, 14, 0}, {33, ID, 0, 12, 0}, {33, ID, 0, 15, 0},
+    {28, ID, 0, 4, 0},
+    {28, ID, 0, 7, 0},
+    {29, ID, 0, 5, 0},
+    {29, ID, 0, 8, 0},
+    {30, ID, 0, 6, 0},
+    {30, ID, 0, 9, 0},
+    {31, ID, 0, 10, 0},
+    {31, ID, 0, 13, 0},
+    {32, ID, 0, 11, 0},
+    {32, ID, 0, 14, 0},
+    {33, ID, 0, 12, 0},
+    {33, ID, 0, 15, 0},
     {34, SIZE, 0, 2048, 2048},
-    {35, SET, 107, B(6), 0}, {36, SET, 107, B(7), 0},
-    {37, ASSIGN, 122, 1920, 0}, {37, ASSIGN, 123, 1200, 0}, {37, ASSIGN, 115, 1, 0}, {37, ASSIGN, 116, 1, 0},
+    {35, SET, 107, B(6), 0},
+    {36, SET, 107, B(7), 0},
+    {37, ASSIGN, 122, 1920, 0},
+    {37, ASSIGN, 123, 1200, 0},
+    {37, ASSIGN, 115, 1, 0},
+    {37, ASSIGN, 116, 1, 0},
     {37, ASSIGN, 124, 1, 0},
     {38, SET, 107, B(5), 0},
-    {48, ID, 0, 16, 0}, {48, ID, 0, 17, 0},
+    {48, ID, 0, 16, 0},
+    {48, ID, 0, 17, 0},
     {49, SET, 173, B(2), 0},
-    {50, ASSIGN, 122, 1024, 0}, {50, ASSIGN, 123, 768, 0}, {50, ASSIGN, 115, 1, 0}, {50, ASSIGN, 116, 0, 0},
+    {50, ASSIGN, 122, 1024, 0},
+    {50, ASSIGN, 123, 768, 0},
+    {50, ASSIGN, 115, 1, 0},
+    {50, ASSIGN, 116, 0, 0},
     {50, ASSIGN, 124, 0, 0},
     {54, SET, 173, B(3), 0},
     {56, SET, 107, B(9) | B(10), 0},
-    {59, ID, 0, 19, 0}, {59, ID, 0, 20, 0},
-    {60, ASSIGN, 16, 0x24B000, 0}, {60, ASSIGN, 17, 0x24B000, 0}, {60, ASSIGN, 18, 0x24B000, 0}, {60, ASSIGN, 19, 0x24B000, 0},
+    {59, ID, 0, 19, 0},
+    {59, ID, 0, 20, 0},
+    {60, ASSIGN, 16, 0x24B000, 0},
+    {60, ASSIGN, 17, 0x24B000, 0},
+    {60, ASSIGN, 18, 0x24B000, 0},
+    {60, ASSIGN, 19, 0x24B000, 0},
     {62, HEADS_MIN, 0, 8, 0},
-    {63, ASSIGN, 106, 128, 0}, {64, ASSIGN, 106, 16, 0},
-    {65, ID, 0, 27, 0}, {65, ID, 0, 22, 0},
+    {63, ASSIGN, 106, 128, 0},
+    {64, ASSIGN, 106, 16, 0},
+    {65, ID, 0, 27, 0},
+    {65, ID, 0, 22, 0},
     {66, ID, 0, 23, 0},
     {67, ASSIGN, 113, 1, 0},
-    {68, ID, 0, 28, 0}, {68, ID, 0, 24, 0}, {76, ID, 0, 28, 0}, {76, ID, 0, 26, 0},
-    {70, SIZE, 0, 1920, 1080}, {71, SIZE, 0, 1920, 1200}, {72, SIZE, 0, 2048, 1536},
-    {73, SIZE, 0, 1280, 800}, {73, SIZE, 0, 2560, 1600}, {73, ASSIGN, 86, 330000, 0},
+    {68, ID, 0, 28, 0},
+    {68, ID, 0, 24, 0},
+    {76, ID, 0, 28, 0},
+    {76, ID, 0, 26, 0},
+    {70, SIZE, 0, 1920, 1080},
+    {71, SIZE, 0, 1920, 1200},
+    {72, SIZE, 0, 2048, 1536},
+    {73, SIZE, 0, 1280, 800},
+    {73, SIZE, 0, 2560, 1600},
+    {73, ASSIGN, 86, 330000, 0},
     {74, SET, 107, B(9), 0},
     {75, ID, 0, 25, 0},
-    {80, ASSIGN, 17, 0x34B000, 0}, {81, ASSIGN, 17, 0x44B000, 0}, {82, ASSIGN, 17, 0x54B000, 0},
-    {83, ASSIGN, 19, 0x34B000, 0}, {84, ASSIGN, 19, 0x44B000, 0}, {85, ASSIGN, 19, 0x54B000, 0}, {86, ASSIGN, 19, 0x84B000, 0},
+    {80, ASSIGN, 17, 0x34B000, 0},
+    {81, ASSIGN, 17, 0x44B000, 0},
+    {82, ASSIGN, 17, 0x54B000, 0},
+    {83, ASSIGN, 19, 0x34B000, 0},
+    {84, ASSIGN, 19, 0x44B000, 0},
+    {85, ASSIGN, 19, 0x54B000, 0},
+    {86, ASSIGN, 19, 0x84B000, 0},
     {87, SET, 107, B(12), 0},
 };
 
@@ -156,7 +280,9 @@ void Run(DispBoardDesc* d, const Op& op) {
     case SIZE: AddSize(d, op.a, op.b); break;
     case ID: AddId(d, op.a); break;
     case FEAT: LL_AddFeatureCode(d, op.a); break;
-    case HEADS_MIN: if (d->uiHeads < op.a) d->uiHeads = op.a; break;
+    case HEADS_MIN:
+        if (d->uiHeads < op.a) d->uiHeads = op.a;
+        break;
     case DIGITAL:
         d->uiCheckFlags |= B(0);
         LL_BoardWord(d, 173) |= B(1);
@@ -206,8 +332,11 @@ bool TypeByCode(DispBoardDesc* d, MUINT32 t) {
         LL_BoardWord(d, 112) = c112;
     };
     switch (t) {
-    case 45: case 47: TypeDualHead(d, t); return true;
-    case 53: case 59: case 60:
+    case 45:
+    case 47: TypeDualHead(d, t); return true;
+    case 53:
+    case 59:
+    case 60:
         LL_AddFeatureCode(d, 6);
         d->uiMaxDigitalClock = 340000;
         d->uiHeads = t == 60 ? 2 : 4;
@@ -241,14 +370,16 @@ bool TypeByCode(DispBoardDesc* d, MUINT32 t) {
         LL_BoardWord(d, 173) |= B(2) | B(5);
         d->uiMaxDigitalClock = 330000;
         return true;
-    case 57: case 58:
+    case 57:
+    case 58:
         LL_AddFeatureCode(d, 6);
         d->uiHeads = t == 57 ? 2 : 4;
         caps(1, 1, 0, 0, 0);
         d->uiCheckFlags |= B(0);
         LL_BoardWord(d, 173) |= B(1);
         return true;
-    case 66: case 67:
+    case 66:
+    case 67:
         LL_AddFeatureCode(d, 6);
         d->uiMaxDigitalClock = 165000;
         d->uiHeads = t == 66 ? 2 : 4;
@@ -309,7 +440,8 @@ bool CheckEntry(const DispBoardDesc* d, MUINT32 uiSlot, const DispHeadCheck& e) 
     if ((e.uiClassMask & ~W(d, 108)) != 0) return false;
     if ((s & B(1)) && e.uiMonitorId != 0 && !(d->uiCheckFlags & B(5)) && !IdListed(d, e.uiMonitorId)) return false;
     if ((f & B(1)) && !(f & B(0))) {
-        if (W(d, 122) != 0 && W(d, 123) != 0 && !FitsEitherWay(e.uiWidth, e.uiHeight, W(d, 122), W(d, 123))) return false;
+        if (W(d, 122) != 0 && W(d, 123) != 0 && !FitsEitherWay(e.uiWidth, e.uiHeight, W(d, 122), W(d, 123)))
+            return false;
         if (W(d, 124) != 0 && (s & (B(1) | B(2)))) return false;
         if (f & B(5)) {
             if ((f & B(6)) && !W(d, 115)) return false;
@@ -415,7 +547,8 @@ MUINT32 LL_DecodeBoardEeprom(DispBoardDesc* d, const MUINT8* img, MUINT32 uiByte
         const MUINT32 uiType = MUINT32(img[10]) | MUINT32(img[11]) << 8;
         LL_MemCpy(d->acText, img + 12, 15);
         d->acText[15] = 0;
-        for (MUINT32 i = 0; i < DISP_BOARD_FEATURES; ++i) LL_AddFeatureCode(d, MUINT32(img[28 + 2 * i]) | MUINT32(img[29 + 2 * i]) << 8);
+        for (MUINT32 i = 0; i < DISP_BOARD_FEATURES; ++i)
+            LL_AddFeatureCode(d, MUINT32(img[28 + 2 * i]) | MUINT32(img[29 + 2 * i]) << 8);
         LL_ConfigureBoardType(d, uiType);
     } else if (d->uiDeviceId == DISP_PRIMARY_DEVICE_ID || d->uiDeviceId == DISP_SECONDARY_DEVICE_ID) {
         LL_ConfigureBoardType(d, DISP_BOARD_TYPE_NONE);
@@ -435,8 +568,8 @@ MUINT32 LL_LoadBoardDescription(DispContext* ctx) {
     d->uiDeviceId = LL_GetDeviceId(ctx);
     MUINT32 uiRead = 0, uiCount = 0;
     DispI2cBusDesc bus;
-    if (LL_GetBusCount(ctx, DISP_BUS_EEPROM, &uiCount) && uiCount != 0 && LL_FindI2cBus(ctx, DISP_BUS_EEPROM, 0, &bus) &&
-        bus.uiFound) {
+    if (LL_GetBusCount(ctx, DISP_BUS_EEPROM, &uiCount) && uiCount != 0 &&
+        LL_FindI2cBus(ctx, DISP_BUS_EEPROM, 0, &bus) && bus.uiFound) {
         for (MUINT32 a = 0; a < DISP_EEPROM_IMAGE_SIZE; ++a)
             if (LL_I2cRead(ctx, bus.uiIndex, a, img + a, 1)) ++uiRead;
     }

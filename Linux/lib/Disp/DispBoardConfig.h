@@ -8,13 +8,13 @@
 #include "Linux/lib/Disp/DispTypes.h"
 
 enum : MUINT32 {
-    DISP_EEPROM_SIGNATURE  = 0x000825D3,
+    DISP_EEPROM_SIGNATURE = 0x000825D3,
     DISP_EEPROM_IMAGE_SIZE = 128,
-    DISP_BOARD_FEATURES    = 16,
-    DISP_BOARD_SIZES       = 32,
-    DISP_BOARD_IDS         = 16,
-    DISP_BOARD_TYPE_NONE   = 0xFFFF,
-    DISP_FEATURE_MAX       = 87,
+    DISP_BOARD_FEATURES = 16,
+    DISP_BOARD_SIZES = 32,
+    DISP_BOARD_IDS = 16,
+    DISP_BOARD_TYPE_NONE = 0xFFFF,
+    DISP_FEATURE_MAX = 87,
     // Flags word.
     DISP_BOARD_INITIALISED = 1u << 0,
     DISP_BOARD_FROM_EEPROM = 1u << 1,
@@ -27,16 +27,16 @@ struct DispBoardDesc {
     char acText[16];
     MUINT16 ausFeature[DISP_BOARD_FEATURES];
     MUINT16 usFeatureCount;
-    MUINT32 uiCheckFlags;             // word 15
-    MUINT32 auiFrameLimit[4];         // words 16-19
+    MUINT32 uiCheckFlags;      // word 15
+    MUINT32 auiFrameLimit[4];  // words 16-19
     MUINT32 auiSize[DISP_BOARD_SIZES][2];
-    MUINT32 uiSizeCount;              // word 84
-    MUINT32 uiMaxAnalogClock;         // word 85
-    MUINT32 uiMaxDigitalClock;        // word 86
+    MUINT32 uiSizeCount;        // word 84
+    MUINT32 uiMaxAnalogClock;   // word 85
+    MUINT32 uiMaxDigitalClock;  // word 86
     MUINT32 auiMonitorId[DISP_BOARD_IDS];
-    MUINT32 uiMonitorIdCount;         // word 103
-    MUINT32 uiHeads;                  // word 104
-    MUINT32 auiWord[69];              // words 105-173 by number: auiWord[n - 105]
+    MUINT32 uiMonitorIdCount;  // word 103
+    MUINT32 uiHeads;           // word 104
+    MUINT32 auiWord[69];       // words 105-173 by number: auiWord[n - 105]
 };
 static_assert(sizeof(DispBoardDesc) == 696);
 static_assert(offsetof(DispBoardDesc, usType) == 8 && offsetof(DispBoardDesc, acText) == 10);
@@ -75,8 +75,8 @@ MUINT32 LL_CheckBoardConfig(const DispBoardDesc* d, const DispHeadCheck entries[
 DispBoardDesc* LL_GetBoardDesc(DispContext* ctx);
 MUINT32 LL_GetBoardHeads(DispContext* ctx, MUINT32* puiCount, MUINT32* puiPresence, MUINT32 uiEntries);
 MUINT32 LL_GetBoardOutputCount(DispContext* ctx);
-MUINT32 LL_GetBoardMemoryValue(DispContext* ctx);    // word 107
-MUINT32 LL_GetBoardVariantCode(DispContext* ctx);    // 9, 5 or 0
+MUINT32 LL_GetBoardMemoryValue(DispContext* ctx);  // word 107
+MUINT32 LL_GetBoardVariantCode(DispContext* ctx);  // 9, 5 or 0
 MUINT32 LL_CheckBoardMonitorId(DispContext* ctx, MUINT32 uiId);
 MUINT32 LL_BoardTypeAllowsDefaults(DispContext* ctx);
 MUINT32 LL_MatchSystem(DispContext* ctx, const char* pszManufacturer, const char* pszProduct);

@@ -143,33 +143,46 @@ MUINT32 LL_LinkPreTest(DispContext* ctx) {
 }
 
 void LL_MemoryClockStep(DispContext* ctx) {
-    Dispatch(ctx, [ctx] {
-        if (!LL_LinkPreTest(ctx)) LL_ResetBoardKeepConfig(ctx);
-    }, [ctx] {
-        if (!LL_LinkPreTest(ctx)) LL_ResetSecondaryChip(ctx);
-    });
+    Dispatch(
+        ctx,
+        [ctx] {
+            if (!LL_LinkPreTest(ctx)) LL_ResetBoardKeepConfig(ctx);
+        },
+        [ctx] {
+            if (!LL_LinkPreTest(ctx)) LL_ResetSecondaryChip(ctx);
+        });
 }
 void LL_MemoryStep2(DispContext* ctx) {
-    Dispatch(ctx, [ctx] { LL_InitBoardRegisters(ctx); }, [ctx] { LL_SecondaryMemoryStep2(ctx); });
+    Dispatch(
+        ctx, [ctx] { LL_InitBoardRegisters(ctx); }, [ctx] { LL_SecondaryMemoryStep2(ctx); });
 }
 void LL_MemoryStep3(DispContext* ctx) {
-    Dispatch(ctx, [ctx] { LL_InitMiscRegisters(ctx); }, [ctx] { LL_SecondaryMemoryStep3(ctx); });
+    Dispatch(
+        ctx, [ctx] { LL_InitMiscRegisters(ctx); }, [ctx] { LL_SecondaryMemoryStep3(ctx); });
 }
 void LL_ResetOutputRoutes(DispContext* ctx, MUINT32 uiKind) {
-    Dispatch(ctx, [ctx, uiKind] { LL_ResetClockGenerator(ctx, uiKind); }, [ctx, uiKind] { LL_SecondaryRouteReset(ctx, uiKind); });
+    Dispatch(
+        ctx, [ctx, uiKind] { LL_ResetClockGenerator(ctx, uiKind); },
+        [ctx, uiKind] { LL_SecondaryRouteReset(ctx, uiKind); });
 }
 MUINT32 LL_MemoryStep4(DispContext* ctx) {
     MUINT32 r = 0;
-    Dispatch(ctx, [&] { r = LL_GetDeviceId(ctx); }, [&] { r = LL_SecondaryMemoryStep4(ctx); });
+    Dispatch(
+        ctx, [&] { r = LL_GetDeviceId(ctx); }, [&] { r = LL_SecondaryMemoryStep4(ctx); });
     return r;
 }
-void LL_PowerDownOutputs(DispContext* ctx) { Dispatch(ctx, [] {}, [ctx] { LL_SecondaryPowerDown(ctx); }); }
+void LL_PowerDownOutputs(DispContext* ctx) {
+    Dispatch(
+        ctx, [] {}, [ctx] { LL_SecondaryPowerDown(ctx); });
+}
 MUINT32 LL_MemoryTestStep(DispContext* ctx) {
     MUINT32 r = 0;
-    Dispatch(ctx, [&] { r = LL_InitMemory(ctx); }, [&] {
-        LL_SecondaryMemoryProgram(ctx);
-        r = 1;
-    });
+    Dispatch(
+        ctx, [&] { r = LL_InitMemory(ctx); },
+        [&] {
+            LL_SecondaryMemoryProgram(ctx);
+            r = 1;
+        });
     return r;
 }
 void LL_PrimaryOnlySteps(DispContext* ctx) {
@@ -220,7 +233,8 @@ MUINT32 LL_IsForcedEncoderDisplay(DispContext* ctx, MUINT32 n) {
     const MUINT32 p = Property(ctx, kProperty[n]);
     if (p == 0) return 0;
     const DispConnector* k = LL_GetConnector(ctx, n);
-    const DispLinkRecord* l = (k != nullptr && k->ucAnalogLink != DISP_NONE8) ? LL_GetLink(ctx, k->ucAnalogLink) : nullptr;
+    const DispLinkRecord* l =
+        (k != nullptr && k->ucAnalogLink != DISP_NONE8) ? LL_GetLink(ctx, k->ucAnalogLink) : nullptr;
     const MUINT32 flags = LL_GetConnectorDescriptor(LL_GetBiosData(ctx), n) >> 24;
     if (l != nullptr && l->uiLinkKind == DISP_LINK_ENCODER && l->uiKindIndex == 2 && (flags & 8)) return 1;
     LL_SetProperty(ctx, kProperty[n], p);

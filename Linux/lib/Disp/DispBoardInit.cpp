@@ -14,16 +14,16 @@ namespace {
 
 // BIOS data fields of the board bring-up.
 enum : MUINT32 {
-    kBiosBoardWord   = 20,
-    kBiosSerial      = 22,
+    kBiosBoardWord = 20,
+    kBiosSerial = 22,
     kBiosVersionCode = 44,
-    kBiosSecondText  = 46,
-    kBiosLayout      = 64,
+    kBiosSecondText = 46,
+    kBiosLayout = 64,
     kBiosMemorySizes = 68,
-    kBiosVco1Min     = 224,   // then VCO1 max, VCO2 min, VCO2 max, FOUT1 min, FOUT1 max (MHz)
-    kBiosTargets     = 248,   // synthesisers 0-6, kHz
-    kBiosSelects     = 284,   // final values of the nine clock selects
-    kBiosClockMux    = 320,
+    kBiosVco1Min = 224,  // then VCO1 max, VCO2 min, VCO2 max, FOUT1 min, FOUT1 max (MHz)
+    kBiosTargets = 248,  // synthesisers 0-6, kHz
+    kBiosSelects = 284,  // final values of the nine clock selects
+    kBiosClockMux = 320,
 };
 
 constexpr MUINT32 kMemorySizeByCode[7] = {0, 0x2000000, 0x4000000, 0x8000000, 0x10000000, 0x20000000, 0x40000000};
@@ -36,7 +36,6 @@ constexpr MUINT32 kHeldOutputs[4] = {0x1C00, 0x1C04, 0x1C08, 0x1C0C};
 constexpr MUINT32 kStoppedScanouts[4] = {0x1800, 0x1A00, 0x1980, 0x1B80};
 
 constexpr MUINT32 kBiosRegisterKeys[4] = {0x1C9C, 0x1CA0, 0x1CA4, 0x1CA8};
-
 
 MUINT32 Mhz(const MUINT8* bios, MUINT32 uiOffset) { return LL_BiosRead16(bios, uiOffset) * 1000; }
 
@@ -162,7 +161,8 @@ void LL_EnableGpioFunctions(DispContext* ctx) {
     const MUINT8* bios = LL_GetBiosData(ctx);
     for (MUINT32 f = 0x20; f <= 0x23; ++f) {
         MUINT32 enable = 0, level = 0;
-        if (LL_FindGpioFunction(bios, f, 0, nullptr, &enable, &level)) LL_ModifyReg32(ctx, DISP_GPIO_BANK_A, 0, enable | level);
+        if (LL_FindGpioFunction(bios, f, 0, nullptr, &enable, &level))
+            LL_ModifyReg32(ctx, DISP_GPIO_BANK_A, 0, enable | level);
     }
 }
 
@@ -178,9 +178,7 @@ MUINT32 LL_GetReg318Bit31(DispContext* ctx) {
     return v >> 31;
 }
 
-void LL_SetReg318Bit31(DispContext* ctx, MUINT32 uiValue) {
-    LL_ModifyReg32(ctx, 0x318, 1u << 31, (uiValue & 1) << 31);
-}
+void LL_SetReg318Bit31(DispContext* ctx, MUINT32 uiValue) { LL_ModifyReg32(ctx, 0x318, 1u << 31, (uiValue & 1) << 31); }
 
 MUINT32 LL_InitMemory(DispContext* ctx) {
     MUINT32 held[4] = {}, stopped[4] = {};
@@ -194,7 +192,9 @@ MUINT32 LL_InitMemory(DispContext* ctx) {
     LL_InitMemoryClocks(ctx);
     LL_McBringUp(ctx);
     const MUINT32 uiPassed = LL_MemoryTest(ctx);
-    LL_ReportError(ctx, "", uiPassed ? "| ------------   MEMORY INITIALIZED  " : "| -------   ERROR: MEMORY INIT PROBLEM!!!  ", 0, 0);
+    LL_ReportError(ctx, "",
+                   uiPassed ? "| ------------   MEMORY INITIALIZED  " : "| -------   ERROR: MEMORY INIT PROBLEM!!!  ",
+                   0, 0);
     for (MUINT32 i = 0; i < 4; ++i) LL_WriteReg32(ctx, kHeldOutputs[i], held[i]);
     for (MUINT32 i = 0; i < 4; ++i) LL_WriteReg32(ctx, kStoppedScanouts[i], stopped[i]);
     return uiPassed;
@@ -251,14 +251,43 @@ void LL_FillClockSynthRequest(DispContext* ctx, MUINT32 uiIndex, MUINT32 uiFlag,
     req->uiRegister = uiIndex < DISP_SYNTHESISERS ? DISP_SYNTH_REGISTER0 + 4 * uiIndex : 0;
     req->iSearchMode = 1;
     req->iOption = (uiFlag && (uiIndex == 3 || uiIndex == 4)) ? 1 : 0;
-    req->oStage1 = {0, 0, 1, 64, 1, -1, 1, 32, 1, 1, 64, 1, 32, MINT32(Mhz(bios, kBiosVco1Min)),
-                    MINT32(Mhz(bios, kBiosVco1Min + 4)), MINT32(Mhz(bios, kBiosVco1Min + 16)),
+    req->oStage1 = {0,
+                    0,
+                    1,
+                    64,
+                    1,
+                    -1,
+                    1,
+                    32,
+                    1,
+                    1,
+                    64,
+                    1,
+                    32,
+                    MINT32(Mhz(bios, kBiosVco1Min)),
+                    MINT32(Mhz(bios, kBiosVco1Min + 4)),
+                    MINT32(Mhz(bios, kBiosVco1Min + 16)),
                     MINT32(Mhz(bios, kBiosVco1Min + 20))};
     req->iLockWaitCount = 100;
     req->iMaxUnlockPercent = 0;
     req->iSettleDelay = 10;
-    req->oStage2 = {1, 0, 1, 32, 1, -1, 1, 16, 1, 1, 32, 1, 16, MINT32(Mhz(bios, kBiosVco1Min + 8)),
-                    MINT32(Mhz(bios, kBiosVco1Min + 12)), 1, 1600000};
+    req->oStage2 = {1,
+                    0,
+                    1,
+                    32,
+                    1,
+                    -1,
+                    1,
+                    16,
+                    1,
+                    1,
+                    32,
+                    1,
+                    16,
+                    MINT32(Mhz(bios, kBiosVco1Min + 8)),
+                    MINT32(Mhz(bios, kBiosVco1Min + 12)),
+                    1,
+                    1600000};
     req->aiOther[0] = 100;
     req->aiOther[2] = 10;
     req->aiOther[4] = 75000;

@@ -11,7 +11,7 @@ struct PllRequest;
 
 inline constexpr MUINT32 DISP_CLOCK_MUX = 0xE24;
 inline constexpr MUINT32 DISP_CLOCK_MUX_RESET = 0x80000000;  // value of an unconfigured mux
-inline constexpr MUINT32 DISP_CLOCK_SELECT0 = 0xE00;       // nine clock-select registers 0xE00-0xE20
+inline constexpr MUINT32 DISP_CLOCK_SELECT0 = 0xE00;         // nine clock-select registers 0xE00-0xE20
 inline constexpr MUINT32 DISP_SYNTH_REGISTER0 = 0xE30;       // synthesisers 0-8 at 0xE30 + 4n
 inline constexpr MUINT32 DISP_SYNTHESISERS = 9;
 

@@ -84,7 +84,8 @@ MUINT32 LL_BitBangTransfer(DispContext* ctx, MUINT32 uiBus, MUINT32 uiAddress, M
     return LL_I2cDirectTransaction(ctx, &device, uiOffset, pucBuffer, uiLength, bRead ? 1 : 0) == 0 ? 1 : 0;
 }
 
-MUINT32 LL_FindBoardBus(DispContext* ctx, MUINT32 uiBoard, MUINT32 uiBusKind, DispContext** ppContext, MUINT32* puiBus) {
+MUINT32 LL_FindBoardBus(DispContext* ctx, MUINT32 uiBoard, MUINT32 uiBusKind, DispContext** ppContext,
+                        MUINT32* puiBus) {
     void* p = nullptr;
     for (MUINT32 i = 0; LL_EnumClientContext(ctx, DISP_CLIENT_BUSES, i, &p) == 0; ++i) {
         DispContext* c = static_cast<DispContext*>(p);
@@ -138,7 +139,8 @@ void LL_DetectBoardLink(DispContext* ctx) {
         const MUINT32 fw = ctx->poShared->oBoardInfo.uiFirmwareVersion;
         MUINT32 uiPacked = 0;
         bFeatures = !((fw >> 16) == 7400 && (fw & 0xFFFF) <= 1) &&
-                    LL_ReadBoardLinkDate(ctx, nullptr, nullptr, nullptr, &uiPacked) && uiPacked >= DISP_LINK_DATE_FEATURES;
+                    LL_ReadBoardLinkDate(ctx, nullptr, nullptr, nullptr, &uiPacked) &&
+                    uiPacked >= DISP_LINK_DATE_FEATURES;
     }
     if (bFeatures)
         for (MUINT32& w : r->auiCapability) w = 1;
@@ -158,11 +160,13 @@ MUINT32 LL_ReadBoardLinkVersion(DispContext* ctx, MUINT32* puiMajor, MUINT32* pu
     return 1;
 }
 
-MUINT32 LL_ReadBoardLinkDate(DispContext* ctx, MUINT32* puiYear, MUINT32* puiMonth, MUINT32* puiDay, MUINT32* puiPacked) {
+MUINT32 LL_ReadBoardLinkDate(DispContext* ctx, MUINT32* puiYear, MUINT32* puiMonth, MUINT32* puiDay,
+                             MUINT32* puiPacked) {
     MUINT32 uiBus = 0;
     DispContext* c = nullptr;
     MUINT8 a = 0, b = 0;
-    if (!LL_FindLinkController(ctx, &uiBus, &c) || !Read8(c, uiBus, DISP_LINK_DATE, &a) || !Read8(c, uiBus, DISP_LINK_DAY, &b))
+    if (!LL_FindLinkController(ctx, &uiBus, &c) || !Read8(c, uiBus, DISP_LINK_DATE, &a) ||
+        !Read8(c, uiBus, DISP_LINK_DAY, &b))
         return 0;
     const MUINT32 y = 2000 + (a >> 4), m = a & 15, d = (b & 15) + 10 * (b >> 4);
     const MUINT32 packed = y << 16 | m << 8 | d;

@@ -15,28 +15,28 @@
 struct DispControllerRecord;
 
 enum : MUINT32 {
-    DISP_CLIENT_SYNC          = 0,  // client-context kinds of the enumeration
-    DISP_CLIENT_BUSES         = 1,
+    DISP_CLIENT_SYNC = 0,  // client-context kinds of the enumeration
+    DISP_CLIENT_BUSES = 1,
     // Controller registers.
-    DISP_LINK_ID              = 0x08,
-    DISP_LINK_DATE            = 0x16,  // bits 4-7 year - 2000, bits 0-3 month
-    DISP_LINK_DAY             = 0x17,  // two BCD digits
-    DISP_LINK_EEPROM_SELECT   = 0xFC,  // bit n selects board n's EEPROM
-    DISP_LINK_EEPROM_CONTROL  = 0xFD,  // bit 7 write enable, bits 0-3 per board
-    DISP_LINK_SYNC            = 0xFF,  // bits 6-7 status, bits 0-2 mode
+    DISP_LINK_ID = 0x08,
+    DISP_LINK_DATE = 0x16,            // bits 4-7 year - 2000, bits 0-3 month
+    DISP_LINK_DAY = 0x17,             // two BCD digits
+    DISP_LINK_EEPROM_SELECT = 0xFC,   // bit n selects board n's EEPROM
+    DISP_LINK_EEPROM_CONTROL = 0xFD,  // bit 7 write enable, bits 0-3 per board
+    DISP_LINK_SYNC = 0xFF,            // bits 6-7 status, bits 0-2 mode
     // Link-device registers.
-    DISP_LINK_VERSION         = 0x00,  // bits 4-7 major, 0-3 minor
-    DISP_LINK_REVISION        = 0x01,
-    DISP_LINK_CONTROL         = 0x100,
+    DISP_LINK_VERSION = 0x00,  // bits 4-7 major, 0-3 minor
+    DISP_LINK_REVISION = 0x01,
+    DISP_LINK_CONTROL = 0x100,
     // The boards' EEPROMs behind the controller.
-    DISP_LINK_EEPROM_ADDRESS  = 0xA0,
-    DISP_LINK_EEPROM_SIZE     = 256,
-    DISP_LINK_EEPROM_PIECE    = 16,
-    DISP_LINK_DATE_FEATURES   = 0x07DB0617,  // 2011-06-23: the first date with the features
+    DISP_LINK_EEPROM_ADDRESS = 0xA0,
+    DISP_LINK_EEPROM_SIZE = 256,
+    DISP_LINK_EEPROM_PIECE = 16,
+    DISP_LINK_DATE_FEATURES = 0x07DB0617,  // 2011-06-23: the first date with the features
     // Option blocks (128 bytes of tagged entries).
-    DISP_OPTION_BLOCK_SIZE    = 128,
-    DISP_OPTION_MARKER        = 0x3698,
-    DISP_OPTION_LEGACY        = 0x2CB9,
+    DISP_OPTION_BLOCK_SIZE = 128,
+    DISP_OPTION_MARKER = 0x3698,
+    DISP_OPTION_LEGACY = 0x2CB9,
 };
 
 DispControllerRecord* LL_GetBoardLink(DispContext* ctx);
@@ -54,7 +54,8 @@ MUINT32 LL_FindBoardBus(DispContext* ctx, MUINT32 uiBoard, MUINT32 uiBusKind, Di
 MUINT32 LL_FindLinkController(DispContext* ctx, MUINT32* puiBus, DispContext** ppContext);
 void LL_DetectBoardLink(DispContext* ctx);
 MUINT32 LL_ReadBoardLinkVersion(DispContext* ctx, MUINT32* puiMajor, MUINT32* puiMinor, MUINT32* puiRevision);
-MUINT32 LL_ReadBoardLinkDate(DispContext* ctx, MUINT32* puiYear, MUINT32* puiMonth, MUINT32* puiDay, MUINT32* puiPacked);
+MUINT32 LL_ReadBoardLinkDate(DispContext* ctx, MUINT32* puiYear, MUINT32* puiMonth, MUINT32* puiDay,
+                             MUINT32* puiPacked);
 MUINT32 LL_BoardEepromRead(DispContext* ctx, MUINT32 uiBoard, MUINT8* pucBuffer, MUINT32 uiLength);
 MUINT32 LL_BoardEepromWrite(DispContext* ctx, MUINT32 uiBoard, MUINT8* pucBuffer, MUINT32 uiLength);
 MUINT32 LL_BoardEepromAccess(DispContext* ctx, MUINT32 uiBoard, MUINT8* pucBuffer, MUINT32 uiLength, MUINT32 bWrite);

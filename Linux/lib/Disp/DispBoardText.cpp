@@ -18,10 +18,10 @@ namespace {
 // BIOS data fields of a board outside the primary family.
 enum : MUINT32 {
     kBiosBoardValue = 10,
-    kBiosSerial     = 12,
-    kBiosVersion    = 34,
-    kBiosMemory     = 140,
-    kBiosEventLog   = 208,
+    kBiosSerial = 12,
+    kBiosVersion = 34,
+    kBiosMemory = 140,
+    kBiosEventLog = 208,
     kBiosSecondText = 376,
 };
 
@@ -77,8 +77,7 @@ void LL_AppendFirmwareText(DispContext* ctx) {
         else if (c->uiKind == DISP_BUS_CONTROLLER_B && (c->usVersion28 | c->ucVersion28A | c->ucVersion28B) != 0)
             AppendTriple(text, sizeof(text), c->ucVersion28B, c->ucVersion28A, c->usVersion28, "/");
     }
-    if (LL_StrLen(text) != uiEmpty)
-        LL_StrAppend(ctx->poShared->oBoardInfo.szBiosVersion, DISP_BIOS_TEXT_SIZE, text);
+    if (LL_StrLen(text) != uiEmpty) LL_StrAppend(ctx->poShared->oBoardInfo.szBiosVersion, DISP_BIOS_TEXT_SIZE, text);
 }
 
 void LL_AppendFirmwareTextPrimary(DispContext* ctx) {
@@ -95,7 +94,8 @@ MUINT32 LL_LoadEepromEventRecord(DispContext* ctx, DispEventRecord* rec) {
     rec->iOffset = rec->iBus = -1;
     const MUINT32 V = LL_BiosRead32(LL_GetBiosData(ctx), kBiosEventLog);
     const bool bDefaults = LL_BoardTypeAllowsDefaults(ctx) != 0;
-    if (((V >> 16) == 0 && !bDefaults) || ctx->poShared->oBoardInfo.uiBoardFlag || !LL_GetHmcStatus(ctx, nullptr, nullptr))
+    if (((V >> 16) == 0 && !bDefaults) || ctx->poShared->oBoardInfo.uiBoardFlag ||
+        !LL_GetHmcStatus(ctx, nullptr, nullptr))
         return 1;
     DispI2cBusDesc d;
     MUINT8* buf = nullptr;

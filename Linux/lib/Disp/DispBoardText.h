@@ -10,7 +10,7 @@
 struct DispEventRecord;
 
 enum : MUINT32 {
-    DISP_EVENT_BLOCK_KIND   = 2,
+    DISP_EVENT_BLOCK_KIND = 2,
     DISP_EVENT_BLOCK_LENGTH = 12,
     DISP_EVENT_EEPROM_FIRST = 128,  // the EEPROM's upper half holds the tagged blocks
 };

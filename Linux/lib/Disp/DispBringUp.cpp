@@ -140,8 +140,10 @@ MUINT32 LL_InitBiosData(DispContext* ctx, MUINT32* puiAreaSize) {
     DispBoardInfo& bi = ctx->poShared->oBoardInfo;
     LL_ReadBiosData(ctx, LL_GetBiosData(ctx), &bi.uiBiosVersion, bi.szBiosVersion);
     if (LL_IsPrimaryFamily(ctx)) {
-        if (LL_HasCurrentLayout(LL_GetBiosData(ctx))) LL_InitBoardInfoFromBios(ctx);
-        else LL_Fail(ctx, DISP_ERR_BIOS_TOO_OLD);
+        if (LL_HasCurrentLayout(LL_GetBiosData(ctx)))
+            LL_InitBoardInfoFromBios(ctx);
+        else
+            LL_Fail(ctx, DISP_ERR_BIOS_TOO_OLD);
     } else {
         LL_ReadSecondaryBoardInfo(ctx);
     }
@@ -152,7 +154,8 @@ MUINT32 LL_InitBiosData(DispContext* ctx, MUINT32* puiAreaSize) {
 MUINT32 LL_InitLibrary(DispContext* ctx, MUINT32 uiAreaSize, const DispPropertyOverride* overrides, MUINT32 uiCount) {
     LL_ClearStatus(ctx);
     for (MUINT32 p = 0; p < DISP_PROPERTY_COUNT; ++p) LL_SetProperty(ctx, p, kDefaults[p]);
-    for (MUINT32 i = 0; overrides != nullptr && i < uiCount; ++i) LL_SetProperty(ctx, overrides[i].uiProperty, overrides[i].uiValue);
+    for (MUINT32 i = 0; overrides != nullptr && i < uiCount; ++i)
+        LL_SetProperty(ctx, overrides[i].uiProperty, overrides[i].uiValue);
     LL_ResetTables(ctx, uiAreaSize);
     LL_CreateCrtcRecords(ctx);
     LL_ScratchCreate(ctx);
@@ -168,10 +171,14 @@ MUINT32 LL_InitLibrary(DispContext* ctx, MUINT32 uiAreaSize, const DispPropertyO
     for (MUINT32 n = 0; n < 4; ++n) {
         MUINT8* edid = nullptr;
         MUINT32 uiLength = 0;
-        if (LL_GetOutputEdid(ctx, n, &edid, &uiLength) && uiLength != 0) LL_AddMonitorModes(ctx, n, uiLength, edid);
-        else if (LL_GetDisplayType(ctx, n) == DISP_DISPLAY_FORCED) LL_AddTvModes(ctx, n);
-        else if (LL_GetDisplayType(ctx, n) == DISP_DISPLAY_FIXED) LL_AddSdiModes(ctx, n);
-        else LL_SetModeListSource(ctx, n, DISP_MONITOR_VALUE_FALLBACK);
+        if (LL_GetOutputEdid(ctx, n, &edid, &uiLength) && uiLength != 0)
+            LL_AddMonitorModes(ctx, n, uiLength, edid);
+        else if (LL_GetDisplayType(ctx, n) == DISP_DISPLAY_FORCED)
+            LL_AddTvModes(ctx, n);
+        else if (LL_GetDisplayType(ctx, n) == DISP_DISPLAY_FIXED)
+            LL_AddSdiModes(ctx, n);
+        else
+            LL_SetModeListSource(ctx, n, DISP_MONITOR_VALUE_FALLBACK);
         LL_SetBitsPerComponent(ctx, n, edid);
     }
     LL_AppendFirmwareTextPrimary(ctx);
@@ -194,7 +201,8 @@ MUINT32 LL_GetBoardInfo(DispContext* ctx, DispBoardInfo* out) {
 MUINT32 LL_SetBoardInfoTail(DispContext* ctx, const DispBoardInfo* in) {
     LL_ClearStatus(ctx);
     if (in == nullptr) return FailWith(ctx, DISP_ERR_BAD_ARGUMENT);
-    LL_MemCpy(reinterpret_cast<MUINT8*>(&ctx->poShared->oBoardInfo) + 200, reinterpret_cast<const MUINT8*>(in) + 200, 20);
+    LL_MemCpy(reinterpret_cast<MUINT8*>(&ctx->poShared->oBoardInfo) + 200, reinterpret_cast<const MUINT8*>(in) + 200,
+              20);
     return Done(ctx);
 }
 
@@ -326,7 +334,8 @@ MUINT32 LL_GetMonitorStateEntry(DispContext* ctx, MUINT32 uiOutput, DispMonitorD
 
 MUINT32 LL_GetMonitorPresence(DispContext* ctx, MUINT32 uiOutput, MUINT32* puiPresent) {
     LL_ClearStatus(ctx);
-    DispMonitorDescription* d = static_cast<DispMonitorDescription*>(LL_ScratchAlloc(ctx, sizeof(DispMonitorDescription)));
+    DispMonitorDescription* d =
+        static_cast<DispMonitorDescription*>(LL_ScratchAlloc(ctx, sizeof(DispMonitorDescription)));
     if (d == nullptr) return Done(ctx);
     if (LL_GetMonitorStateEntry(ctx, uiOutput, d) == 0 && puiPresent != nullptr) *puiPresent = d->uiPresent;
     LL_ScratchSetTop(ctx, d);
@@ -388,8 +397,10 @@ MUINT32 LL_DdcCiChecksum(MUINT8* pucBuffer, MUINT32 uiLength, MUINT32 bVerify, M
     if (pucBuffer == nullptr || uiLength == 0) return DISP_ERR_BAD_ARGUMENT;
     MUINT8 x = bVerify ? 0x50 : 0;
     for (MUINT32 i = 0; i + 1 < uiLength; ++i) x ^= pucBuffer[i];
-    if (!bVerify) pucBuffer[uiLength - 1] = x;
-    else if (puiOk != nullptr) *puiOk = x == pucBuffer[uiLength - 1] ? 1 : 0;
+    if (!bVerify)
+        pucBuffer[uiLength - 1] = x;
+    else if (puiOk != nullptr)
+        *puiOk = x == pucBuffer[uiLength - 1] ? 1 : 0;
     return 0;
 }
 
@@ -446,7 +457,8 @@ MUINT32 LL_CheckHeadConfig(DispContext* ctx, MUINT32 uiOutput, MUINT32 uiWidth, 
     const DispConnector* k = uiOutput < 4 ? LL_GetConnector(ctx, uiOutput) : nullptr;
     if (d == nullptr || order == nullptr || k == nullptr) return 0;
     DispHeadCheck e[8] = {};
-    e[order[uiOutput] & 7] = {1, uiWidth, uiHeight, uiFlag ? 8u : 0u, SinkFlags(k->uiSignalChosen), 0, uiValue, uiClock};
+    e[order[uiOutput] & 7] = {1, uiWidth, uiHeight, uiFlag ? 8u : 0u, SinkFlags(k->uiSignalChosen),
+                              0, uiValue, uiClock};
     return LL_CheckBoardConfig(d, e);
 }
 
@@ -463,8 +475,9 @@ MUINT32 LL_CheckCrtcHeads(DispContext* ctx, MUINT32 uiCrtcId, const MUINT32 auiV
         const DispCrtcTiming* t = LL_GetTimingRecord(ctx, r, rt->ucTiming & 3);
         const DispConnector* k = LL_GetConnector(ctx, h);
         if (s == nullptr || t == nullptr || t->uiPixelClock == 0 || k == nullptr) continue;
-        e[order[h] & 7] = {1, s->uiWidth, s->uiHeight, auiValues[h][0], SinkFlags(k->uiSignalChosen), auiValues[h][1], 0,
-                           t->uiPixelClock};
+        e[order[h] & 7] = {
+            1, s->uiWidth,     s->uiHeight, auiValues[h][0], SinkFlags(k->uiSignalChosen), auiValues[h][1],
+            0, t->uiPixelClock};
     }
     return LL_CheckBoardConfig(d, e);
 }

@@ -37,15 +37,15 @@ constexpr ScanoutLayout kScanout[2] = {
 };
 
 struct FormatRow {
-    MUINT8 ucCode;      // hardware format code
-    MUINT8 ucBytes;     // bytes per pixel
-    MUINT16 usAlign;    // address alignment of the scan-out, 0: not a scan-out format
-    MUINT8 ucBurst;     // bandwidth register bits 8-11, 0: no bandwidth fields
+    MUINT8 ucCode;    // hardware format code
+    MUINT8 ucBytes;   // bytes per pixel
+    MUINT16 usAlign;  // address alignment of the scan-out, 0: not a scan-out format
+    MUINT8 ucBurst;   // bandwidth register bits 8-11, 0: no bandwidth fields
 };
 // Formats 1-12.
 constexpr FormatRow kFormats[13] = {
-    {0, 4, 0, 0},      {48, 1, 256, 7},   {74, 2, 512, 7},   {78, 2, 512, 7},  {56, 8, 1024, 3},
-    {102, 4, 1024, 3}, {106, 4, 1024, 3}, {88, 2, 0, 0},     {123, 4, 0, 0},   {80, 2, 512, 7},
+    {0, 4, 0, 0},      {48, 1, 256, 7},   {74, 2, 512, 7},   {78, 2, 512, 7}, {56, 8, 1024, 3},
+    {102, 4, 1024, 3}, {106, 4, 1024, 3}, {88, 2, 0, 0},     {123, 4, 0, 0},  {80, 2, 512, 7},
     {100, 4, 1024, 3}, {60, 8, 1024, 3},  {104, 4, 1024, 3},
 };
 static_assert(kFormats[5].ucCode == 102 && kFormats[12].ucCode == 104);
@@ -102,8 +102,10 @@ DispConnector* ActiveConnectorOfHead(DispContext* ctx, MUINT32 uiHead) {
 
 void UpdateControl(DispContext* ctx, MUINT32 uiIndex, bool bOn) {
     const MUINT32 reg = 0x1888 + 0x200 * uiIndex;
-    if (bOn) Field(ctx, reg, 0xFF000000u | (1u << 1) | (1u << 4), (1u << 1) | (1u << 4));
-    else LL_ModifyReg32(ctx, reg, (1u << 1) | (1u << 4) | (1u << 5), 0);
+    if (bOn)
+        Field(ctx, reg, 0xFF000000u | (1u << 1) | (1u << 4), (1u << 1) | (1u << 4));
+    else
+        LL_ModifyReg32(ctx, reg, (1u << 1) | (1u << 4) | (1u << 5), 0);
 }
 
 // The DAC power rule: bits 10 and 12 cleared; bit 24 (blank) cleared only
@@ -242,7 +244,8 @@ MUINT32 Pair15(MUINT32 a, MUINT32 b) { return ((a - 1) & 0x7FFF) | (((b - 1) & 0
 MUINT32 Pair14(MUINT32 a, MUINT32 b) { return ((a - 1) & 0x3FFF) | (((b - 1) & 0x3FFF) << 16); }
 
 // The CRTC timing registers of one head, in the order the hardware latches them.
-void WriteTimingRegisters(DispContext* ctx, MUINT32 crtc, const TimingImage& im, MUINT32 uiControl, bool bInterlaceReg) {
+void WriteTimingRegisters(DispContext* ctx, MUINT32 crtc, const TimingImage& im, MUINT32 uiControl,
+                          bool bInterlaceReg) {
     LL_WriteReg32(ctx, crtc + DISP_CRTC_CONTROL, uiControl);
     LL_WriteReg32(ctx, crtc + DISP_CRTC_HTOTAL, Pair15(im.h.uiTotal, im.h.uiActive));
     LL_WriteReg32(ctx, crtc + DISP_CRTC_HBLANK, Pair15(im.h.uiBlankStart, im.h.uiBlankEnd));
@@ -255,13 +258,15 @@ void WriteTimingRegisters(DispContext* ctx, MUINT32 crtc, const TimingImage& im,
     Field(ctx, crtc + DISP_CRTC_HALFLINE, 0x7FFF, im.bInterlaced ? (im.h.uiTotal / 2 - 1) : 0);
     Field(ctx, crtc + DISP_CRTC_VTOTAL_HI, 0x3FFF0000, im.v.uiTotal << 16);
     if (im.bExtra)
-        LL_WriteReg32(ctx, crtc + DISP_CRTC_EXTRA_V, ((im.v.uiSyncEnd + 1) & 0x3FFF) | ((im.v.uiBlankEnd - 1) & 0x3FFF) << 16);
+        LL_WriteReg32(ctx, crtc + DISP_CRTC_EXTRA_V,
+                      ((im.v.uiSyncEnd + 1) & 0x3FFF) | ((im.v.uiBlankEnd - 1) & 0x3FFF) << 16);
     if (bInterlaceReg) Field(ctx, crtc + DISP_CRTC_INTERLACE, 1u << 30, im.bInterlaced ? 1u << 30 : 0);
 }
 
 MUINT32 ZoomCode(DispContext* ctx, MUINT32 z) {
     switch (z) {
-    case 0: case 1: return 0;
+    case 0:
+    case 1: return 0;
     case 2: return 1;
     case 4: return 2;
     default: LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT); return 0;
@@ -375,7 +380,8 @@ void LL_ProgramOutput(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* t,
         if (LL_BiosFindEntry(bios, reg, &value, &mask)) LL_ModifyReg32(ctx, reg, mask, value);
     auto overrides = [&](MUINT32 uiTx) {
         const MUINT32 reg = TransmitterRegister(uiTx), set = uiTx < 2 ? 0x1C38 : 0x1C3C, sh = (uiTx & 1) ? 16 : 0;
-        if (LL_BiosFindEntryById(bios, set, clock, &value, &mask)) Field(ctx, set, 0xFFFFu << sh, (value & 0xFFFF) << sh);
+        if (LL_BiosFindEntryById(bios, set, clock, &value, &mask))
+            Field(ctx, set, 0xFFFFu << sh, (value & 0xFFFF) << sh);
         if (LL_BiosFindEntryById(bios, reg, clock, &value, &mask)) LL_ModifyReg32(ctx, reg, mask, value);
     };
     overrides(tx);
@@ -443,22 +449,27 @@ void LL_SetOutputPowerState(DispContext* ctx, MUINT32 uiSlot, MUINT32 bOn) {
     DispConnector* k = SlotConnector(ctx, uiSlot);
     if (k == nullptr) return;
     if (HasDac(k)) {
-        if (bOn) DacPowerRule(ctx, k->ucDac);
-        else LL_ModifyReg32(ctx, DacRegister(k->ucDac), 0, DISP_DAC_OFF_BITS);
+        if (bOn)
+            DacPowerRule(ctx, k->ucDac);
+        else
+            LL_ModifyReg32(ctx, DacRegister(k->ucDac), 0, DISP_DAC_OFF_BITS);
         return;
     }
     if (k->ucProcessor != DISP_NONE8 && LL_SetTransmitterDevicePower(ctx, k->ucProcessor, bOn) != 0) return;
     const MUINT32 tx = TransmitterOf(k);
     if (tx > 3) return;
-    if (bOn) TransmitterPowerStep(ctx, tx);
-    else LL_ModifyReg32(ctx, TransmitterRegister(tx), 0, DISP_TX_POWER_BITS);
+    if (bOn)
+        TransmitterPowerStep(ctx, tx);
+    else
+        LL_ModifyReg32(ctx, TransmitterRegister(tx), 0, DISP_TX_POWER_BITS);
 }
 
 void LL_SetOutputEnableBit(DispContext* ctx, MUINT32 uiSlot, MUINT32 bOn) {
     DispConnector* k = SlotConnector(ctx, uiSlot);
     if (k == nullptr) return;
     const bool bBlank = k->uiBlank || !bOn;
-    if (HasDac(k)) LL_ModifyReg32(ctx, DacRegister(k->ucDac), DISP_DAC_BLANK, bBlank ? DISP_DAC_BLANK : 0);
+    if (HasDac(k))
+        LL_ModifyReg32(ctx, DacRegister(k->ucDac), DISP_DAC_BLANK, bBlank ? DISP_DAC_BLANK : 0);
     else if (IsTransmitterOutput(k) && TransmitterOf(k) < 4)
         LL_ModifyReg32(ctx, TransmitterRegister(TransmitterOf(k)), DISP_TX_BLANK, bBlank ? DISP_TX_BLANK : 0);
 }
@@ -467,7 +478,8 @@ void LL_SetOutputBlank(DispContext* ctx, MUINT32 uiOutput, MUINT32 bBlank) {
     DispConnector* k = SlotConnector(ctx, uiOutput);
     if (k == nullptr) return;
     k->uiBlank = bBlank;
-    if (SinkType(k) == 1 && HasDac(k)) LL_ModifyReg32(ctx, DacRegister(k->ucDac), DISP_DAC_BLANK, bBlank ? DISP_DAC_BLANK : 0);
+    if (SinkType(k) == 1 && HasDac(k))
+        LL_ModifyReg32(ctx, DacRegister(k->ucDac), DISP_DAC_BLANK, bBlank ? DISP_DAC_BLANK : 0);
     if (SinkType(k) == 2 || SinkType(k) == 3)
         for (MUINT32 t = 0; t < 4; ++t)
             if (t == k->ucEncoder || t == k->ucSecondEncoder)
@@ -629,7 +641,8 @@ void LL_SetupBoardSync(DispContext* ctx, const DispSyncGroups* g) {
             LL_WriteReg32(ctx, 0x0E3C, Read(ctx, reg) | (1u << 22));
             LL_WriteReg32(ctx, DISP_CLOCK_SOURCES, 0xFF042108);
             for (const DispHeadRegs& r : kHeads) LL_ModifyReg32(ctx, r.uiCrtc, 0, DISP_CRTC_HOLD);
-            for (MUINT32 h = 0; h < 4; ++h) Field(ctx, kHeads[h].uiCrtc + DISP_CRTC_OFFSET, ~(1u << 15), (h == 1 || h == 3) ? 64 : 0);
+            for (MUINT32 h = 0; h < 4; ++h)
+                Field(ctx, kHeads[h].uiCrtc + DISP_CRTC_OFFSET, ~(1u << 15), (h == 1 || h == 3) ? 64 : 0);
             for (const DispHeadRegs& r : kHeads) Field(ctx, r.uiOutputControl, 15u << 1, 1u << 1);
             const MUINT32 sync = Read(ctx, DISP_SYNC_SOURCE);
             LL_WriteReg32(ctx, DISP_SYNC_SOURCE, (sync & ~0xFFFFu) | (sync & 0x0E0E) | (1u << 4) | (1u << 12));
@@ -736,8 +749,10 @@ void LL_ReturnToVgaRegs(DispContext* ctx) {
 
 void LL_LoadVgaRegisters(DispContext* ctx, const MUINT16* table) {
     for (; table != nullptr && table[0] != 0; table += 3) {
-        if (table[0] == DISP_VGA_MISC_WRITE) LL_WriteReg8(ctx, table[0], MUINT8(table[2]));
-        else LL_WriteIndexed8(ctx, table[0], MUINT8(table[1]), MUINT8(table[2]));
+        if (table[0] == DISP_VGA_MISC_WRITE)
+            LL_WriteReg8(ctx, table[0], MUINT8(table[2]));
+        else
+            LL_WriteIndexed8(ctx, table[0], MUINT8(table[1]), MUINT8(table[2]));
     }
 }
 
@@ -768,7 +783,8 @@ void LL_ResetClockGenerator(DispContext* ctx, MUINT32 uiWhich) {
     LL_Delay(ctx, 10);
     LL_ModifyReg32(ctx, DISP_MODE_REGISTER, 1u << 31, 0);
     LL_ModifyReg32(ctx, DISP_SYNC_SOURCE, 0, 1);
-    for (MUINT32 h = first; h <= last; ++h) LL_ModifyReg32(ctx, kHeads[h].uiCrtc, h == 0 ? 15u << 16 : DISP_CRTC_HOLD, 0);
+    for (MUINT32 h = first; h <= last; ++h)
+        LL_ModifyReg32(ctx, kHeads[h].uiCrtc, h == 0 ? 15u << 16 : DISP_CRTC_HOLD, 0);
     for (MUINT32 h = 0; h < 4; ++h)
         if (bHeld[h]) LL_ModifyReg32(ctx, kHeads[h].uiOutputControl, 0, 1);
 }
@@ -867,7 +883,6 @@ void PrimaryFormatStep(DispContext* ctx, MUINT32 uiHead, MUINT32 uiFormat) {
 }  // namespace
 
 const DispFamilyOps g_oPrimaryFamilyOps = {
-    LL_OutputOff,         LL_OutputPowerDown, LL_StopHead,      LL_ProgramScanout,  LL_ProgramCrtcTiming,
-    LL_ProgramOutput,     LL_EnableOutput,    LL_SyncHeads,     LL_SetupBoardSync,  PrimaryFormatStep,
-    LL_EnterNativeMode,   LL_ReturnToVgaRegs,
+    LL_OutputOff,    LL_OutputPowerDown, LL_StopHead,       LL_ProgramScanout, LL_ProgramCrtcTiming, LL_ProgramOutput,
+    LL_EnableOutput, LL_SyncHeads,       LL_SetupBoardSync, PrimaryFormatStep, LL_EnterNativeMode,   LL_ReturnToVgaRegs,
 };

@@ -17,17 +17,18 @@
 struct DispScanout;
 struct DispViewport;
 
-inline constexpr MUINT32 DISP_MODE_REGISTER = 0x1C10;   // bit 0 VGA mode, bit 1 native mode, bit 10 bridge, bit 31 clock reset
+inline constexpr MUINT32 DISP_MODE_REGISTER =
+    0x1C10;  // bit 0 VGA mode, bit 1 native mode, bit 10 bridge, bit 31 clock reset
 inline constexpr MUINT32 DISP_SYNC_SOURCE = 0x1C24;
 inline constexpr MUINT32 DISP_CLOCK_SOURCES = 0x1C28;
-inline constexpr MUINT32 DISP_DAC_CONTROL0 = 0x1C80;   // DAC 1 at 0x1C84
+inline constexpr MUINT32 DISP_DAC_CONTROL0 = 0x1C80;  // DAC 1 at 0x1C84
 inline constexpr MUINT32 DISP_DAC_SENSE = 0x1C88;
-inline constexpr MUINT32 DISP_TRANSMITTER0 = 0x1C9C;   // transmitters 1-3 follow at 4-byte steps
+inline constexpr MUINT32 DISP_TRANSMITTER0 = 0x1C9C;  // transmitters 1-3 follow at 4-byte steps
 inline constexpr MUINT32 DISP_NATIVE_FLAG = 0x1FDC;   // bit 16 set in native mode
 inline constexpr MUINT32 DISP_VGA_MISC_WRITE = 0x1FC2;
 inline constexpr MUINT32 DISP_VGA_SEQ_INDEX = 0x1FC4;
 inline constexpr MUINT32 DISP_VGA_CRTC_INDEX = 0x1FD4;
-inline constexpr MUINT32 DISP_VGA_STATUS = 0x1FDA;   // bit 3 vertical retrace
+inline constexpr MUINT32 DISP_VGA_STATUS = 0x1FDA;  // bit 3 vertical retrace
 // DAC control bits.
 inline constexpr MUINT32 DISP_DAC_OFF_BITS = (1u << 10) | (1u << 12) | (1u << 24);
 inline constexpr MUINT32 DISP_DAC_BLANK = 1u << 24;
@@ -37,16 +38,16 @@ inline constexpr MUINT32 DISP_DAC_TEST_ENABLE = 1u << 12;
 inline constexpr MUINT32 DISP_TX_BLANK = 1u << 18;
 inline constexpr MUINT32 DISP_TX_POWER_BITS = (1u << 18) | (1u << 19) | (1u << 21);
 inline constexpr MUINT32 DISP_TX_DUAL_LINK = 1u << 25;
-inline constexpr MUINT32 DISP_SENSE_LEVEL = 558;      // DAC test level of monitor detection
+inline constexpr MUINT32 DISP_SENSE_LEVEL = 558;  // DAC test level of monitor detection
 
 // Registers of one head.
 struct DispHeadRegs {
-    MUINT32 uiPair, uiIndex;      // pair 0 or 1, index within the pair
-    MUINT32 uiCrtc;               // CRTC block
-    MUINT32 uiScanout;            // scan-out block
+    MUINT32 uiPair, uiIndex;  // pair 0 or 1, index within the pair
+    MUINT32 uiCrtc;           // CRTC block
+    MUINT32 uiScanout;        // scan-out block
     MUINT32 uiOutputControl;
     MUINT32 uiBandwidth;
-    MUINT32 uiSecondControl;      // 0x1700, 0x1780, 0x1740, 0x17C0
+    MUINT32 uiSecondControl;  // 0x1700, 0x1780, 0x1740, 0x17C0
 };
 // Heads above 3 fall back to head 0's registers.
 const DispHeadRegs& LL_GetHeadRegs(MUINT32 uiHead);
@@ -65,7 +66,7 @@ inline constexpr MUINT32 DISP_CRTC_VTOTAL = 0x2C;
 inline constexpr MUINT32 DISP_CRTC_VSYNC = 0x30;
 inline constexpr MUINT32 DISP_CRTC_HALFLINE = 0x34;
 inline constexpr MUINT32 DISP_CRTC_VSYNC_END = 0x5C;
-inline constexpr MUINT32 DISP_CRTC_EXTRA_H = 0x60;   // written for a transmitter device that asks for them
+inline constexpr MUINT32 DISP_CRTC_EXTRA_H = 0x60;  // written for a transmitter device that asks for them
 inline constexpr MUINT32 DISP_CRTC_EXTRA_V = 0x64;
 inline constexpr MUINT32 DISP_CRTC_HOLD = 3u << 16;
 

@@ -144,11 +144,15 @@ void GroupHeads(const SlotView (&n)[4], const MUINT32 (&b)[4], DispSyncGroups* g
             if (hj > 3 || bGrouped[hj] || b[hj] < 1 || b[hj] > 3) continue;
             if (!SameTimingRecord(n[j].pTiming, n[i].pTiming)) continue;
             bGrouped[hj] = true;
-            if (b[hj] == 3 && grp[0] == DISP_CRTC_NONE) grp[0] = MUINT8(hj);
-            else if (uiFollowers < 3) followers[uiFollowers++] = MUINT8(hj);
+            if (b[hj] == 3 && grp[0] == DISP_CRTC_NONE)
+                grp[0] = MUINT8(hj);
+            else if (uiFollowers < 3)
+                followers[uiFollowers++] = MUINT8(hj);
         }
-        if (grp[0] == DISP_CRTC_NONE) grp[0] = MUINT8(h);
-        else if (uiFollowers < 3) followers[uiFollowers++] = MUINT8(h);
+        if (grp[0] == DISP_CRTC_NONE)
+            grp[0] = MUINT8(h);
+        else if (uiFollowers < 3)
+            followers[uiFollowers++] = MUINT8(h);
         for (MUINT32 f = 0; f < uiFollowers; ++f) grp[1 + f] = followers[f];
     }
 }
@@ -160,8 +164,9 @@ void CloneFlags(DispContext* ctx, const SlotView (&n)[4], MUINT32 (&flags)[3]) {
     for (MUINT32 i = 0; i < 3; ++i) {
         const SlotView &a = n[i], &c = n[i + 1];
         if (!HasSource(a.pRouting) || !HasSource(c.pRouting)) continue;
-        const bool bShared = a.pRouting->ucSource == c.pRouting->ucSource ||
-                             (a.pScanout != nullptr && c.pScanout != nullptr && a.pScanout->uiAddress == c.pScanout->uiAddress);
+        const bool bShared =
+            a.pRouting->ucSource == c.pRouting->ucSource ||
+            (a.pScanout != nullptr && c.pScanout != nullptr && a.pScanout->uiAddress == c.pScanout->uiAddress);
         const DispConnector* k = LL_GetConnector(ctx, i);
         if (bShared && k != nullptr && k->ucHead < 3) flags[k->ucHead] = 0;
     }
@@ -191,12 +196,15 @@ void Program(DispContext* ctx, const DispFamilyOps* f, const DispCrtcRecord* O, 
             rn->ucState = DISP_ROUTE_NORMAL;
         } else if (ro->ucHead == rn->ucHead) {
             const DispConnector* k = LL_GetConnector(ctx, i);
-            const bool bSame = SameTimingRecord(o[i].pTiming, n[i].pTiming) && SameScanout(o[i].pScanout, n[i].pScanout) &&
-                               SameScale(o[i].pTiming, n[i].pTiming) && SameViewport(o[i].pViewport, n[i].pViewport) &&
+            const bool bSame = SameTimingRecord(o[i].pTiming, n[i].pTiming) &&
+                               SameScanout(o[i].pScanout, n[i].pScanout) && SameScale(o[i].pTiming, n[i].pTiming) &&
+                               SameViewport(o[i].pViewport, n[i].pViewport) &&
                                (k == nullptr || k->uiSignalInEffect > 4 || k->uiSignalInEffect == k->uiSignalChosen);
             A[i] = bSame ? 3 : 1;
-            if (!bSame) B[h] = 1;
-            else if (B[h] == 0) B[h] = 3;
+            if (!bSame)
+                B[h] = 1;
+            else if (B[h] == 0)
+                B[h] = 3;
         } else {
             A[i] = 1;
             const DispHeadActivity* act = LL_GetHeadActivity(ctx, O, h);
@@ -302,7 +310,8 @@ DispCrtcRecord* LL_FindCurrentRecord(DispContext* ctx) {
 
 DispCrtcTiming* LL_FindCurrentSlotTiming(DispContext* ctx, MUINT32 uiSlot) {
     const DispCrtcRecord* rec = LL_FindCurrentRecord(ctx);
-    if (rec == nullptr || uiSlot > 3 || rec->aucTiming[uiSlot] >= LL_GetTableCount(ctx, DISP_KIND_CRTC_TIMING)) return nullptr;
+    if (rec == nullptr || uiSlot > 3 || rec->aucTiming[uiSlot] >= LL_GetTableCount(ctx, DISP_KIND_CRTC_TIMING))
+        return nullptr;
     return LL_GetTimingRecord(ctx, rec, uiSlot);
 }
 
@@ -355,15 +364,19 @@ void LL_CreateCrtcRecords(DispContext* ctx) {
 
 MUINT32 LL_GetCurrentCrtcId(DispContext* ctx, MUINT32* puiId) {
     LL_ClearStatus(ctx);
-    if (puiId == nullptr) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-    else *puiId = ctx->poShared->uiCurrentCrtcId;
+    if (puiId == nullptr)
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    else
+        *puiId = ctx->poShared->uiCurrentCrtcId;
     return LL_GetStatus(ctx);
 }
 
 MUINT32 LL_GetPreviousCrtcId(DispContext* ctx, MUINT32* puiId) {
     LL_ClearStatus(ctx);
-    if (puiId == nullptr) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-    else *puiId = ctx->poShared->uiPreviousCrtcId;
+    if (puiId == nullptr)
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    else
+        *puiId = ctx->poShared->uiPreviousCrtcId;
     return LL_GetStatus(ctx);
 }
 
@@ -393,7 +406,8 @@ void LL_ResetCrtcRecord(DispContext* ctx, MUINT32 uiId) {
     DispCrtcRecord* r = LL_FindCrtcRecord(ctx, uiId);
     if (r == nullptr || (r->ucState != DISP_CRTC_FREE && r->ucState != DISP_CRTC_RESERVED)) return;
     for (MUINT32 s = 0; s < 4; ++s) {
-        if (DispRouting* rt = LL_GetRouting(ctx, r, s)) *rt = {DISP_CRTC_NONE, DISP_CRTC_NONE, DISP_CRTC_NONE, DISP_CRTC_NONE};
+        if (DispRouting* rt = LL_GetRouting(ctx, r, s))
+            *rt = {DISP_CRTC_NONE, DISP_CRTC_NONE, DISP_CRTC_NONE, DISP_CRTC_NONE};
         if (DispScanout* so = LL_GetScanout(ctx, r, s)) *so = DispScanout{};
         if (DispHeadActivity* a = LL_GetHeadActivity(ctx, r, s)) *a = DispHeadActivity{};
         if (DispCrtcTiming* t = LL_GetTimingRecord(ctx, r, s)) *t = DispCrtcTiming{};
@@ -485,7 +499,14 @@ MUINT32 LL_SetScanoutFormat(DispContext* ctx, MUINT32 uiId, MUINT32 uiSource, MU
     DispScanout* s = ScanoutOf(ctx, uiId, uiSource);
     if (s == nullptr) return LL_GetStatus(ctx);
     switch (uiFormat) {
-    case 1: case 3: case 5: case 6: case 9: case 10: case 11: case 12: s->uiFormat = uiFormat; break;
+    case 1:
+    case 3:
+    case 5:
+    case 6:
+    case 9:
+    case 10:
+    case 11:
+    case 12: s->uiFormat = uiFormat; break;
     default: LL_SetWarning(ctx, "", "", 0, DISP_ERR_BAD_ARGUMENT); break;
     }
     return LL_GetStatus(ctx);
@@ -500,8 +521,10 @@ MUINT32 LL_SetViewport(DispContext* ctx, MUINT32 uiId, MUINT32 uiSlot, MUINT32 u
     LL_ClearStatus(ctx);
     DispCrtcRecord* r = LL_FindCrtcRecord(ctx, uiId);
     DispViewport* v = (r != nullptr && uiSlot < 4) ? LL_GetViewport(ctx, r, uiSlot) : nullptr;
-    if (v != nullptr) *v = {uiX, uiY, uiWidth, uiHeight, 0};
-    else if (LL_NoError(ctx)) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    if (v != nullptr)
+        *v = {uiX, uiY, uiWidth, uiHeight, 0};
+    else if (LL_NoError(ctx))
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
     return LL_GetStatus(ctx);
 }
 
@@ -509,8 +532,10 @@ MUINT32 LL_SetTimingScale(DispContext* ctx, MUINT32 uiId, MUINT32 uiTiming, MUIN
     LL_ClearStatus(ctx);
     DispCrtcRecord* r = LL_FindCrtcRecord(ctx, uiId);
     DispCrtcTiming* t = (r != nullptr && uiTiming < 4) ? LL_GetTimingRecord(ctx, r, uiTiming) : nullptr;
-    if (t != nullptr) t->uiHScale = uiHorizontal, t->uiVScale = uiVertical;
-    else if (LL_NoError(ctx)) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    if (t != nullptr)
+        t->uiHScale = uiHorizontal, t->uiVScale = uiVertical;
+    else if (LL_NoError(ctx))
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
     return LL_GetStatus(ctx);
 }
 
@@ -600,12 +625,15 @@ MUINT32 LL_GetConnectorPresence(DispContext* ctx, MUINT32* puiCount, MUINT32* pu
 MUINT32 LL_GetConnectorType(DispContext* ctx, MUINT32 uiSlot, MUINT32* puiType) {
     LL_ClearStatus(ctx);
     const DispConnector* k = uiSlot < 4 ? LL_GetConnector(ctx, uiSlot) : nullptr;
-    if (puiType == nullptr || k == nullptr) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-    else *puiType = k->uiSignalChosen;
+    if (puiType == nullptr || k == nullptr)
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    else
+        *puiType = k->uiSignalChosen;
     return LL_GetStatus(ctx);
 }
 
-MUINT32 LL_FindSlotBySource(DispContext* ctx, const DispCrtcRecord* rec, MUINT32 uiSource, MUINT32 n, MUINT32* puiSlot) {
+MUINT32 LL_FindSlotBySource(DispContext* ctx, const DispCrtcRecord* rec, MUINT32 uiSource, MUINT32 n,
+                            MUINT32* puiSlot) {
     if (puiSlot == nullptr) {
         LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
         return 0;
@@ -622,8 +650,10 @@ MUINT32 LL_FindSlotBySource(DispContext* ctx, const DispCrtcRecord* rec, MUINT32
 
 MUINT32 LL_CheckOutputMode(DispContext* ctx, MUINT32, MUINT32 uiMode, MUINT32* puiOut) {
     LL_ClearStatus(ctx);
-    if (uiMode <= 3 && puiOut != nullptr) *puiOut = uiMode;
-    else LL_SetWarning(ctx, "", "", 0, DISP_ERR_BAD_ARGUMENT);
+    if (uiMode <= 3 && puiOut != nullptr)
+        *puiOut = uiMode;
+    else
+        LL_SetWarning(ctx, "", "", 0, DISP_ERR_BAD_ARGUMENT);
     return LL_GetStatus(ctx);
 }
 

@@ -13,11 +13,11 @@
 #include "Linux/lib/Disp/DispTypes.h"
 
 enum : MUINT8 {
-    DISP_CRTC_FREE     = 255,
-    DISP_CRTC_CURRENT  = 1,
+    DISP_CRTC_FREE = 255,
+    DISP_CRTC_CURRENT = 1,
     DISP_CRTC_PREVIOUS = 2,
     DISP_CRTC_RESERVED = 3,
-    DISP_CRTC_NONE     = 255,
+    DISP_CRTC_NONE = 255,
 };
 
 struct DispCrtcRecord {
@@ -35,8 +35,8 @@ static_assert(sizeof(DispCrtcRecord) == 24);
 struct DispScanout {
     MUINT32 uiWidth, uiHeight;
     MUINT32 uiAddress;
-    MUINT32 uiPitch;    // pixels; 14 bits reach the hardware
-    MUINT32 uiFormat;   // 1, 3, 5, 6, 9, 10, 11 or 12
+    MUINT32 uiPitch;   // pixels; 14 bits reach the hardware
+    MUINT32 uiFormat;  // 1, 3, 5, 6, 9, 10, 11 or 12
     MUINT32 uiWord5;
 };
 static_assert(sizeof(DispScanout) == 24);
@@ -44,19 +44,19 @@ static_assert(sizeof(DispScanout) == 24);
 // Shown area of one slot inside its frame buffer (kind 6).
 struct DispViewport {
     MUINT32 uiX, uiY, uiWidth, uiHeight;
-    MUINT32 uiOffset;   // extra address offset
+    MUINT32 uiOffset;  // extra address offset
 };
 static_assert(sizeof(DispViewport) == 20);
 
 // Routing of one slot (kind 7).
 enum : MUINT8 {
-    DISP_ROUTE_NORMAL    = 0,
+    DISP_ROUTE_NORMAL = 0,
     DISP_ROUTE_REPROGRAM = 1,
-    DISP_ROUTE_DISABLED  = 2,
+    DISP_ROUTE_DISABLED = 2,
 };
 struct DispRouting {
-    MUINT8 ucSource;   // scan-out record shown; 255 the slot is off
-    MUINT8 ucHead;     // 255 when off
+    MUINT8 ucSource;  // scan-out record shown; 255 the slot is off
+    MUINT8 ucHead;    // 255 when off
     MUINT8 ucTiming;
     MUINT8 ucState;
 };

@@ -118,8 +118,10 @@ MUINT32 LL_GetHotPlugPending(DispContext* ctx, MUINT32 n) {
 }
 DispMonitorState* LL_SetHotPlugPending(DispContext* ctx, MUINT32 n, MUINT32 v) {
     DispMonitorState* m = Live(ctx, n);
-    if (m == nullptr) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-    else m->uiHotPlugPending = v;
+    if (m == nullptr)
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    else
+        m->uiHotPlugPending = v;
     return m;
 }
 
@@ -166,18 +168,28 @@ void LL_ClassifyOutput(DispContext* ctx, MUINT32 n) {
     MUINT32 c;
     if (HasDpLink(ctx, n)) {
         const MUINT32 t = LL_GetSinkType(ctx, n), v = LL_GetSinkValue(ctx, n);
-        if (t == 3 || t == 4) c = 7;
-        else if (t == 5 && v == 3) c = 8;
-        else if (t == 5 && v == 1) c = 9;
-        else c = 6;
+        if (t == 3 || t == 4)
+            c = 7;
+        else if (t == 5 && v == 3)
+            c = 8;
+        else if (t == 5 && v == 1)
+            c = 9;
+        else
+            c = 6;
     } else {
         const MUINT32 t = LL_GetDisplayType(ctx, n);
-        if (t == DISP_DISPLAY_FORCED) c = 12;
-        else if (LL_CheckLetteredOutputs(ctx)) c = 1;
-        else if (LL_OutputHasDualLink(ctx, n)) c = 4;
-        else if (t == DISP_DISPLAY_FIXED) c = 11;
-        else if (LL_IsDigitalDisplay(ctx, n)) c = 2;
-        else c = 3;
+        if (t == DISP_DISPLAY_FORCED)
+            c = 12;
+        else if (LL_CheckLetteredOutputs(ctx))
+            c = 1;
+        else if (LL_OutputHasDualLink(ctx, n))
+            c = 4;
+        else if (t == DISP_DISPLAY_FIXED)
+            c = 11;
+        else if (LL_IsDigitalDisplay(ctx, n))
+            c = 2;
+        else
+            c = 3;
     }
     m->uiClass = c;
 }
@@ -248,9 +260,12 @@ void LL_EncodeDetectionCode(const DispMonitorState* rec, MUINT32* puiCode) {
     }
     if (rec->uiOsResult == 1) {
         const MUINT32 t = MUINT32(rec->iDisplayType);
-        if (t == 2 || t == 3) *puiCode = rec->uiPresent ? DISP_DETECT_ANALOG_LOAD : DISP_DETECT_ANALOG_ABSENT;
-        else if (t == 0xFFFFFFFFu) *puiCode = DISP_DETECT_NO_SINK;
-        else *puiCode = DISP_DETECT_NONE;
+        if (t == 2 || t == 3)
+            *puiCode = rec->uiPresent ? DISP_DETECT_ANALOG_LOAD : DISP_DETECT_ANALOG_ABSENT;
+        else if (t == 0xFFFFFFFFu)
+            *puiCode = DISP_DETECT_NO_SINK;
+        else
+            *puiCode = DISP_DETECT_NONE;
         return;
     }
     *puiCode = rec->uiPresent ? DISP_DETECT_NO_EDID : DISP_DETECT_NO_SINK;
@@ -258,9 +273,13 @@ void LL_EncodeDetectionCode(const DispMonitorState* rec, MUINT32* puiCode) {
 
 MUINT32 LL_IsDetectionCode(MUINT32 c) {
     switch (c) {
-    case DISP_DETECT_NO_EDID: case DISP_DETECT_NOTHING: case DISP_DETECT_NO_SINK: case DISP_DETECT_DIGITAL:
-    case DISP_DETECT_ANALOG_LOAD: case DISP_DETECT_DIGITAL_ABSENT: case DISP_DETECT_ANALOG_ABSENT:
-        return 1;
+    case DISP_DETECT_NO_EDID:
+    case DISP_DETECT_NOTHING:
+    case DISP_DETECT_NO_SINK:
+    case DISP_DETECT_DIGITAL:
+    case DISP_DETECT_ANALOG_LOAD:
+    case DISP_DETECT_DIGITAL_ABSENT:
+    case DISP_DETECT_ANALOG_ABSENT: return 1;
     default: return 0;
     }
 }
@@ -273,12 +292,31 @@ void LL_ApplyDetectionCode(DispContext* ctx, MUINT32 n, MUINT32 c, DispMonitorSt
         return MINT32(uiClass >= 6 && uiClass <= 10 ? DISP_DISPLAY_DP_B : DISP_DISPLAY_DIGITAL);
     };
     switch (c) {
-    case DISP_DETECT_PRESENT: rec->iDisplayType = 0; rec->uiPresent = 1; break;
-    case DISP_DETECT_ANALOG_LOAD: rec->iDisplayType = DISP_DISPLAY_ANALOG; rec->uiPresent = 1; rec->uiLoadSensed = 1; break;
-    case DISP_DETECT_ANALOG_ABSENT: rec->iDisplayType = DISP_DISPLAY_ANALOG; rec->uiPresent = 0; break;
-    case DISP_DETECT_DIGITAL: rec->iDisplayType = digitalType(); rec->uiPresent = 1; break;
-    case DISP_DETECT_DIGITAL_ABSENT: rec->iDisplayType = digitalType(); rec->uiPresent = 0; break;
-    case DISP_DETECT_NO_SINK: rec->iDisplayType = -1; rec->uiPresent = 0; break;
+    case DISP_DETECT_PRESENT:
+        rec->iDisplayType = 0;
+        rec->uiPresent = 1;
+        break;
+    case DISP_DETECT_ANALOG_LOAD:
+        rec->iDisplayType = DISP_DISPLAY_ANALOG;
+        rec->uiPresent = 1;
+        rec->uiLoadSensed = 1;
+        break;
+    case DISP_DETECT_ANALOG_ABSENT:
+        rec->iDisplayType = DISP_DISPLAY_ANALOG;
+        rec->uiPresent = 0;
+        break;
+    case DISP_DETECT_DIGITAL:
+        rec->iDisplayType = digitalType();
+        rec->uiPresent = 1;
+        break;
+    case DISP_DETECT_DIGITAL_ABSENT:
+        rec->iDisplayType = digitalType();
+        rec->uiPresent = 0;
+        break;
+    case DISP_DETECT_NO_SINK:
+        rec->iDisplayType = -1;
+        rec->uiPresent = 0;
+        break;
     default: return;
     }
     rec->uiOsResult = 1;
@@ -321,8 +359,10 @@ MUINT32 LL_DetectMonitor(DispContext* ctx, MUINT32 n) {
     if (!(f200 & 1) || bNoBytes) {
         MUINT32 uiConsole = 0, uiLoad = 0;
         LL_IsConsoleActive(ctx, &uiConsole);
-        if (n == 0 && uiConsole && !(f200 & 8) && !((f200 & 2) && bNoBytes)) LL_IsDacActive(ctx, n, &uiLoad);
-        else LL_SenseOutputLoad(ctx, n, &uiLoad);
+        if (n == 0 && uiConsole && !(f200 & 8) && !((f200 & 2) && bNoBytes))
+            LL_IsDacActive(ctx, n, &uiLoad);
+        else
+            LL_SenseOutputLoad(ctx, n, &uiLoad);
         work->uiLoadSensed = uiLoad ? 1 : 0;
     }
     const MUINT32 uiValue = LL_GetSinkValue(ctx, n), uiType = LL_GetSinkType(ctx, n);
@@ -351,8 +391,10 @@ MUINT32 LL_DetectMonitor(DispContext* ctx, MUINT32 n) {
     } else {
         work->uiOsResult = 1;
     }
-    if (live->uiEdidValid) LL_ReportMonitor(ctx, n, live->aucEdid, live->uiEdidLength);
-    else LL_ReportMonitor(ctx, n, &uiCode, 4);
+    if (live->uiEdidValid)
+        LL_ReportMonitor(ctx, n, live->aucEdid, live->uiEdidLength);
+    else
+        LL_ReportMonitor(ctx, n, &uiCode, 4);
     return 1;
 }
 
@@ -366,12 +408,15 @@ void LL_DescribeMonitor(DispContext* ctx, MUINT32 n, DispMonitorDescription* out
         LL_MemCpy(out->aucBlock0, m->aucEdid, 128);
         if (m->aucEdid[126] != 0) LL_MemCpy(out->aucBlock1, m->aucEdid + 128, 128);
         out->uiId = LL_GetMonitorId(m->aucEdid);
-        if (out->uiId == 0) LL_StrAppend(out->szName, sizeof(out->szName), "Default");
-        else LL_FormatMonitorId(out->uiId, out->szName);
+        if (out->uiId == 0)
+            LL_StrAppend(out->szName, sizeof(out->szName), "Default");
+        else
+            LL_FormatMonitorId(out->uiId, out->szName);
         LL_GetMonitorName(m->aucEdid, out->szDescription);
         LL_GetMonitorSerial(m->aucEdid, out->szSecond);
     } else {
-        LL_StrAppend(out->szDescription, sizeof(out->szDescription), m->uiPresent ? "Non DDC Monitor" : "Not Connected");
+        LL_StrAppend(out->szDescription, sizeof(out->szDescription),
+                     m->uiPresent ? "Non DDC Monitor" : "Not Connected");
     }
     LL_GetOutputClass(ctx, n, &out->uiClass);
 }
@@ -418,7 +463,8 @@ void LL_ChooseSignalTypes(DispContext* ctx) {
     }
     const DispMonitorState* m0 = LL_GetMonitorRecord(ctx, 0);
     const DispMonitorState* m1 = LL_GetMonitorRecord(ctx, 1);
-    if ((Flags200(ctx) & 2) && Property(ctx, 12) == 0 && m0 != nullptr && m1 != nullptr && !m0->uiPresent && m1->uiPresent) {
+    if ((Flags200(ctx) & 2) && Property(ctx, 12) == 0 && m0 != nullptr && m1 != nullptr && !m0->uiPresent &&
+        m1->uiPresent) {
         if (DispConnector* k0 = LL_GetConnectorRecord(ctx, 0)) k0->uiEnabled = 0;
         if (MUINT8* order = LL_GetConnectorOrder(ctx)) {
             order[0] = 1;
@@ -434,8 +480,10 @@ MUINT32 LL_GetMonitorPresent(DispContext* ctx, MUINT32 uiHead, MUINT32* puiOut) 
         return LL_GetStatus(ctx);
     }
     const DispMonitorState* m = Live(ctx, uiHead);
-    if (m == nullptr) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-    else *puiOut = m->uiPresent;
+    if (m == nullptr)
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    else
+        *puiOut = m->uiPresent;
     return LL_GetStatus(ctx);
 }
 

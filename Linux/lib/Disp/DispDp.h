@@ -17,66 +17,66 @@
 struct DispLinkRecord;
 
 enum DispDpPage : MUINT32 {
-    DISP_DP_MAIN   = 0,
+    DISP_DP_MAIN = 0,
     DISP_DP_SECOND = 1,
-    DISP_DP_THIRD  = 2,
+    DISP_DP_THIRD = 2,
 };
 
 // Transmitter registers (main page unless named otherwise).
 enum : MUINT32 {
-    DISP_DP_SYSTEM        = 0x00,  // bit 1 I2C bridge off, bit 2 DisplayPort sink, bit 3 link strobe
-    DISP_DP_POWER         = 0x0A,  // bit 4 powered down
-    DISP_DP_SINK_KIND     = 0x0C,  // bit 7 tells the two other sink kinds apart
-    DISP_DP_CAP_RATE      = 0x51,  // the sink's DPCD 0x001
-    DISP_DP_CAP_LANES     = 0x52,  // DPCD 0x002, bits 0-4 the lane count
-    DISP_DP_CAP_SPREAD    = 0x53,  // DPCD 0x003
-    DISP_DP_CAP_DOWNSTREAM = 0x55, // DPCD 0x005
-    DISP_DP_LINK_RATE     = 0x5D,
-    DISP_DP_LANE_COUNT    = 0x5E,
-    DISP_DP_TRAINING      = 0x5F,  // bit 0 starts training on its rising edge
-    DISP_DP_PATTERN       = 0x60,
-    DISP_DP_RESET         = 0x75,  // bit 7 resets the link logic
-    DISP_DP_IRQ           = 0x76,  // write 1 to clear
-    DISP_DP_IRQ_MASK      = 0x77,
-    DISP_DP_IRQ2          = 0x78,  // bits 0-1
-    DISP_DP_PLL           = 0x79,  // bit 0 PLL lock lost
-    DISP_DP_AUX_ADDR0     = 0x7D,
-    DISP_DP_AUX_ADDR1     = 0x7E,
-    DISP_DP_AUX_COMMAND   = 0x7F,  // command | address bits 16-19
-    DISP_DP_AUX_LENGTH    = 0x80,  // length - 1
-    DISP_DP_AUX_WDATA     = 0x81,
-    DISP_DP_AUX_RDATA     = 0x82,
-    DISP_DP_AUX_START     = 0x83,
-    DISP_DP_AUX_REPLY     = 0x84,  // bits 5-7 error, bits 0-4 bytes transferred
-    DISP_DP_AUX_ERROR     = 0x85,  // bits 0-1; 2 an I2C-to-DPCD error
-    DISP_DP_RESULT        = 0x8D,  // training result, bits 4-6 (4: trained)
-    DISP_DP_RESULT_INDEX  = 0x8F,
-    DISP_DP_HPD           = 0x7C,  // second page: bit 0 hot-plug detect
-    DISP_DP_HPD_CONTROL   = 0x80,  // second page
+    DISP_DP_SYSTEM = 0x00,          // bit 1 I2C bridge off, bit 2 DisplayPort sink, bit 3 link strobe
+    DISP_DP_POWER = 0x0A,           // bit 4 powered down
+    DISP_DP_SINK_KIND = 0x0C,       // bit 7 tells the two other sink kinds apart
+    DISP_DP_CAP_RATE = 0x51,        // the sink's DPCD 0x001
+    DISP_DP_CAP_LANES = 0x52,       // DPCD 0x002, bits 0-4 the lane count
+    DISP_DP_CAP_SPREAD = 0x53,      // DPCD 0x003
+    DISP_DP_CAP_DOWNSTREAM = 0x55,  // DPCD 0x005
+    DISP_DP_LINK_RATE = 0x5D,
+    DISP_DP_LANE_COUNT = 0x5E,
+    DISP_DP_TRAINING = 0x5F,  // bit 0 starts training on its rising edge
+    DISP_DP_PATTERN = 0x60,
+    DISP_DP_RESET = 0x75,  // bit 7 resets the link logic
+    DISP_DP_IRQ = 0x76,    // write 1 to clear
+    DISP_DP_IRQ_MASK = 0x77,
+    DISP_DP_IRQ2 = 0x78,  // bits 0-1
+    DISP_DP_PLL = 0x79,   // bit 0 PLL lock lost
+    DISP_DP_AUX_ADDR0 = 0x7D,
+    DISP_DP_AUX_ADDR1 = 0x7E,
+    DISP_DP_AUX_COMMAND = 0x7F,  // command | address bits 16-19
+    DISP_DP_AUX_LENGTH = 0x80,   // length - 1
+    DISP_DP_AUX_WDATA = 0x81,
+    DISP_DP_AUX_RDATA = 0x82,
+    DISP_DP_AUX_START = 0x83,
+    DISP_DP_AUX_REPLY = 0x84,  // bits 5-7 error, bits 0-4 bytes transferred
+    DISP_DP_AUX_ERROR = 0x85,  // bits 0-1; 2 an I2C-to-DPCD error
+    DISP_DP_RESULT = 0x8D,     // training result, bits 4-6 (4: trained)
+    DISP_DP_RESULT_INDEX = 0x8F,
+    DISP_DP_HPD = 0x7C,          // second page: bit 0 hot-plug detect
+    DISP_DP_HPD_CONTROL = 0x80,  // second page
 
     // Interrupt causes of DISP_DP_IRQ.
     DISP_DP_IRQ_DPCD_READ = 1u << 0,
-    DISP_DP_IRQ_TRAINED   = 1u << 1,
-    DISP_DP_IRQ_TOGGLE    = 1u << 2,
-    DISP_DP_IRQ_ERROR     = 1u << 3,
-    DISP_DP_IRQ_DEASSERT  = 1u << 4,
-    DISP_DP_IRQ_AUX_DONE  = 1u << 5,
-    DISP_DP_IRQ_ASSERT    = 1u << 6,
+    DISP_DP_IRQ_TRAINED = 1u << 1,
+    DISP_DP_IRQ_TOGGLE = 1u << 2,
+    DISP_DP_IRQ_ERROR = 1u << 3,
+    DISP_DP_IRQ_DEASSERT = 1u << 4,
+    DISP_DP_IRQ_AUX_DONE = 1u << 5,
+    DISP_DP_IRQ_ASSERT = 1u << 6,
 
     // AUX commands.
-    DISP_DP_AUX_WRITE     = 0x80,
-    DISP_DP_AUX_READ      = 0x90,
-    DISP_DP_AUX_MAX       = 16,       // bytes of one transaction
-    DISP_DP_AUX_SPACE     = 0x80000,  // the DPCD address space
-    DISP_DP_POLLS         = 1000,     // status reads of one wait
-    DISP_DP_AUX_TIMEOUT   = 0xFFFFFFFFu,
+    DISP_DP_AUX_WRITE = 0x80,
+    DISP_DP_AUX_READ = 0x90,
+    DISP_DP_AUX_MAX = 16,         // bytes of one transaction
+    DISP_DP_AUX_SPACE = 0x80000,  // the DPCD address space
+    DISP_DP_POLLS = 1000,         // status reads of one wait
+    DISP_DP_AUX_TIMEOUT = 0xFFFFFFFFu,
 
     // DPCD link-bandwidth codes.
-    DISP_DP_RATE_162      = 0x06,
-    DISP_DP_RATE_270      = 0x0A,
+    DISP_DP_RATE_162 = 0x06,
+    DISP_DP_RATE_270 = 0x0A,
 
     // Link states (link record word 11).
-    DISP_DP_STATE_AWAITED    = 1,
+    DISP_DP_STATE_AWAITED = 1,
     DISP_DP_STATE_CONFIGURED = 2,
 };
 

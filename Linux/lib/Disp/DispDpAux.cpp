@@ -17,7 +17,6 @@ MUINT32 PageBus(const DispLinkRecord* link, MUINT32 uiPage) {
     }
 }
 
-
 // The three address bytes of an AUX request: low, middle, bits 16-19.
 struct AuxAddress {
     MUINT8 ucLow, ucMiddle, ucHigh;

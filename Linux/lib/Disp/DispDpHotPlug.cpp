@@ -17,7 +17,9 @@ namespace {
 constexpr MUINT32 kMaxPasses = 11;
 constexpr MUINT8 M = DISP_DP_MAIN;
 
-void Report(DispContext* ctx, const char* pszWhat, MUINT32 uiValue) { LL_ReportError(ctx, "LLDP_HI", pszWhat, uiValue, 0); }
+void Report(DispContext* ctx, const char* pszWhat, MUINT32 uiValue) {
+    LL_ReportError(ctx, "LLDP_HI", pszWhat, uiValue, 0);
+}
 
 // The second status register: pending causes are written back to clear them.
 void ClearSecondStatus(DispContext* ctx, DispLinkRecord* link, MUINT32 uiOutput) {
@@ -134,6 +136,8 @@ void NotifyHPDEvent(DispContext* ctx, const MUINT32* puiInput, MUINT32 uiInputSi
     LL_GetProperty(ctx, 12, &uiProperty12);
     if (uiProperty12 == 0) return;
     LL_ReportError(ctx, "NotifyHPDEvent", "HPD Out:", uiOutput, 0);
-    if (link->uiLinkKind == DISP_LINK_ENCODER) LLCHR_HI(ctx, link, uiOutput);
-    else if (link->uiLinkKind == DISP_LINK_TMDS) LLSIL_HI(ctx, link, uiOutput);
+    if (link->uiLinkKind == DISP_LINK_ENCODER)
+        LLCHR_HI(ctx, link, uiOutput);
+    else if (link->uiLinkKind == DISP_LINK_TMDS)
+        LLSIL_HI(ctx, link, uiOutput);
 }

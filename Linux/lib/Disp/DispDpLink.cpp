@@ -30,7 +30,10 @@ constexpr DpStep kInitTransmitter[] = {
     {M, kWrite, 0x2F, 0x82}, {M, kWrite, 0x86, 0xF0}, {M, kWrite, 0x8B, 0x07}, {M, kWrite, 0x02, 0xB6},
 };
 constexpr DpStep kVideoPath[] = {
-    {M, kWrite, 0x24, 0x01}, {M, kWrite, 0x20, 0x21}, {M, kWrite, 0x76, 0xFF}, {M, kWrite, 0x78, 0x33},
+    {M, kWrite, 0x24, 0x01},
+    {M, kWrite, 0x20, 0x21},
+    {M, kWrite, 0x76, 0xFF},
+    {M, kWrite, 0x78, 0x33},
 };
 constexpr DpStep kVideoPath10Bit[] = {{M, kWrite, 0x20, 0x41}, {M, kWrite, 0x24, 0x0D}};
 constexpr DpStep kConfigureLink[] = {
@@ -42,7 +45,7 @@ constexpr DpStep kConfigureLink[] = {
 };
 constexpr DpStep kResetLinkLogic[] = {
     {T, kWrite, 0x24, 0x10}, {T, kWrite, 0x25, 0x04}, {T, kWrite, 0x26, 0x04}, {M, kWrite, 0x76, 0xFF},
-    {M, kWrite, 0x78, 0x33}, {M, kSet, 0x00, 0x08}, {M, kClear, 0x00, 0x08},
+    {M, kWrite, 0x78, 0x33}, {M, kSet, 0x00, 0x08},   {M, kClear, 0x00, 0x08},
 };
 constexpr DpStep kPulseLinkStart[] = {{T, kSet, 0x26, 0x01}, {T, kClear, 0x26, 0x01}};
 constexpr DpStep kPowerPrefix[] = {{M, kWrite, 0x74, 0x20}, {M, kWrite, 0x74, 0xA0}};
@@ -273,8 +276,10 @@ void LL_SetOutputLinkPower(DispContext* ctx, MUINT32 uiOutput, MUINT32 bOn) {
         return;
     }
     if (l->uiLinkKind == DISP_LINK_DP) {
-        if (bOn) LLDP_Reinitialize(ctx, l, uiOutput);
-        else LL_DpSetPower(ctx, l, 0);
+        if (bOn)
+            LLDP_Reinitialize(ctx, l, uiOutput);
+        else
+            LL_DpSetPower(ctx, l, 0);
     } else if (l->uiLinkKind == DISP_LINK_TMDS) {
         LLSIL_SetPower(ctx, l, bOn);
     }

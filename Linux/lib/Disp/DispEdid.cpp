@@ -15,8 +15,8 @@ struct StandardCode {
     MUINT8 ucDmt;
 };
 constexpr StandardCode kStandardCodes[] = {
-    {0x31, 0xD9, 0}, {0x31, 0x04, 4}, {0x31, 0x40, 3}, {0x31, 0x4F, 5}, {0x31, 0x59, 6}, {0x45, 0x40, 8},
-    {0x45, 0x4C, 9}, {0x45, 0x4F, 10}, {0x45, 0x59, 11}, {0x4B, 0xC0, 12}, {0x61, 0x40, 14}, {0x61, 0x4A, 15},
+    {0x31, 0xD9, 0},  {0x31, 0x04, 4},  {0x31, 0x40, 3},  {0x31, 0x4F, 5},  {0x31, 0x59, 6},  {0x45, 0x40, 8},
+    {0x45, 0x4C, 9},  {0x45, 0x4F, 10}, {0x45, 0x59, 11}, {0x4B, 0xC0, 12}, {0x61, 0x40, 14}, {0x61, 0x4A, 15},
     {0x61, 0x4F, 16}, {0x61, 0x59, 17}, {0x71, 0x4F, 18}, {0x81, 0x40, 23}, {0x81, 0x59, 24}, {0x81, 0x80, 25},
     {0x81, 0x8F, 26}, {0x81, 0x99, 27}, {0x8B, 0xC0, 28}, {0x90, 0x40, 30}, {0x90, 0x4F, 31}, {0x90, 0x59, 32},
     {0x95, 0x00, 34}, {0x95, 0x0F, 35}, {0x95, 0x19, 36}, {0xA9, 0x40, 37}, {0xA9, 0x45, 38}, {0xA9, 0x4A, 39},
@@ -32,8 +32,8 @@ constexpr MUINT8 kNone = 0xFF;
 constexpr MUINT8 kEstablished[16] = {8, 7, 5, 4, kNone, 3, kNone, kNone, 26, 16, 15, 14, 13, kNone, 10, 9};
 // CEA short video codes 0-34 -> CEA row.
 constexpr MUINT8 kShortVideo[35] = {
-    kNone, 0, 1, 1, 3, 4, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, 5, 5, 7, 8, 8,
-    10, 11, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, 12, 12, 14, 15, 16, 17,
+    kNone, 0,  1,  1,     3,     4,     kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, 5,  5,  7,  8,
+    8,     10, 11, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, 12,    12,    14,    15, 16, 17,
 };
 
 const MUINT8* Extension(const MUINT8* edid, MUINT32 uiSize) {
@@ -251,7 +251,8 @@ MUINT32 LL_MatchDetailedTiming(DispContext* ctx, const MUINT8* desc, MUINT32 uiM
     return 1;
 }
 
-MUINT32 LL_GetExtensionTiming(DispContext* ctx, const MUINT8* ext, MUINT32 n, MUINT32 uiMonitorId, DispModeId* puiMode) {
+MUINT32 LL_GetExtensionTiming(DispContext* ctx, const MUINT8* ext, MUINT32 n, MUINT32 uiMonitorId,
+                              DispModeId* puiMode) {
     const MUINT8* d = ExtensionDescriptor(ext, n);
     return d != nullptr ? LL_MatchDetailedTiming(ctx, d, uiMonitorId, puiMode) : 0;
 }
@@ -296,7 +297,8 @@ MUINT32 LL_BuildEdidModeList(DispContext* ctx, MUINT32 uiSize, const MUINT8* edi
         for (MUINT32 i = 0;; ++i) {
             DispModeId id = 0;
             if (!ExtensionDescriptor(ext, i)) break;
-            if (LL_GetExtensionTiming(ctx, ext, i, uiId, &id)) add(id, DISP_EDID_DETAILED | i << 2 | DISP_EDID_EXTENSION);
+            if (LL_GetExtensionTiming(ctx, ext, i, uiId, &id))
+                add(id, DISP_EDID_DETAILED | i << 2 | DISP_EDID_EXTENSION);
         }
         DispModeId svd[DISP_EDID_MAX_MODES];
         const MUINT32 c = LL_GetShortVideoModes(ctx, ext, svd, DISP_EDID_MAX_MODES);

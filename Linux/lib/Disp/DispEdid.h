@@ -7,15 +7,15 @@
 #include "Linux/lib/Disp/DispTypes.h"
 
 enum : MUINT32 {
-    DISP_EDID_SIZE          = 256,
-    DISP_EDID_BLOCK         = 128,
-    DISP_EDID_MAX_MODES     = 64,
+    DISP_EDID_SIZE = 256,
+    DISP_EDID_BLOCK = 128,
+    DISP_EDID_MAX_MODES = 64,
     // Mode-list flags.
-    DISP_EDID_PREFERRED     = 1u << 0,
-    DISP_EDID_DETAILED      = 1u << 1,   // bits 2-7: descriptor index
-    DISP_EDID_STANDARD      = 1u << 8,   // bits 9-14: standard timing index
-    DISP_EDID_SHORT         = 1u << 15,  // established timing or short video descriptor
-    DISP_EDID_EXTENSION     = 1u << 16,  // bits 16-23: the block (1 = CEA extension)
+    DISP_EDID_PREFERRED = 1u << 0,
+    DISP_EDID_DETAILED = 1u << 1,    // bits 2-7: descriptor index
+    DISP_EDID_STANDARD = 1u << 8,    // bits 9-14: standard timing index
+    DISP_EDID_SHORT = 1u << 15,      // established timing or short video descriptor
+    DISP_EDID_EXTENSION = 1u << 16,  // bits 16-23: the block (1 = CEA extension)
 };
 
 MUINT32 LL_EdidBlockSum(const MUINT8* block);

@@ -253,7 +253,8 @@ void LLCHR_Program(DispContext* ctx, DispLinkRecord* link, const DispCrtcTiming*
     switch (uiConnectorKind) {
     case 1: SetupKind1(ctx, uiTarget, uiVariant); break;
     case 2: bNoDigitalLink = !SetupKind2(ctx, uiTarget, timing->uiPixelClock, uiVariant); break;
-    case 3: case 4: ProgramTv(ctx, uiTarget, uiTvKey); break;
+    case 3:
+    case 4: ProgramTv(ctx, uiTarget, uiTvKey); break;
     default: break;
     }
     Write(ctx, uiTarget, 0x48, uiVariant == 2 ? 0x98 : 0x18);
@@ -274,8 +275,10 @@ MUINT32 LLCHR_LockSequence(DispContext* ctx, MUINT32 uiTarget) {
             break;
         case 2: uiState = WaitLock(ctx, uiTarget) ? 3 : 4; break;
         case 3:
-            if (LockStable(ctx, uiTarget)) bEnd = true;
-            else uiState = 4;
+            if (LockStable(ctx, uiTarget))
+                bEnd = true;
+            else
+                uiState = 4;
             break;
         case 4:
             if (uiFirst < 4) Relock(ctx, uiTarget, 1);

@@ -14,8 +14,8 @@ struct DispLinkRecord;
 enum : MUINT32 {
     DISP_TV_REGISTER_ROWS = 67,
     DISP_TV_STANDARD_ROWS = 111,
-    DISP_SDI_BASE0        = 0x1400,  // serializer 0; serializer 1 at 0x1500
-    DISP_LOCK_STEPS       = 102,     // steps of the lock sequence at most
+    DISP_SDI_BASE0 = 0x1400,  // serializer 0; serializer 1 at 0x1500
+    DISP_LOCK_STEPS = 102,    // steps of the lock sequence at most
 };
 
 // One row of the television register table (twelve words, keyed by word 0

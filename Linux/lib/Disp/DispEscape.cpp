@@ -35,7 +35,9 @@ struct Command {
 };
 
 template <class T>
-const T& In(const void* p) { return *static_cast<const T*>(p); }
+const T& In(const void* p) {
+    return *static_cast<const T*>(p);
+}
 MUINT32* Out(void* p) { return static_cast<MUINT32*>(p); }
 
 // ---------------------------------------------------------------------------
@@ -88,7 +90,9 @@ void QueryConnector(DispContext* ctx, MUINT32 uiCode, MUINT32* r) {
 }
 void Connector(DispContext* ctx, const void* pvIn, void* pvOut) { QueryConnector(ctx, In<MUINT32>(pvIn), Out(pvOut)); }
 template <MUINT32 Code>
-void ConnectorOf(DispContext* ctx, const void*, void* pvOut) { QueryConnector(ctx, Code, Out(pvOut)); }
+void ConnectorOf(DispContext* ctx, const void*, void* pvOut) {
+    QueryConnector(ctx, Code, Out(pvOut));
+}
 
 void HotPlug(DispContext* ctx, const void* pvIn, void*) { NotifyHPDEvent(ctx, static_cast<const MUINT32*>(pvIn), 4); }
 
@@ -194,13 +198,25 @@ void MonitorFromOs(DispContext* ctx, MUINT32 uiOutput, DispEscapeMonitorReply* r
     if (uiSize >= 4) LL_ReadOsBlock(ctx, uiOutput, data, uiSize, &uiCode);
     r->uiSize = 0;
     if (uiCode == 0 || uiCode == 4) {
-        const MUINT32 W = uiCode == 4 ? (MUINT32(data[0]) | data[1] << 8 | data[2] << 16 | MUINT32(data[3]) << 24) : 0xFFFFFFFFu;
+        const MUINT32 W =
+            uiCode == 4 ? (MUINT32(data[0]) | data[1] << 8 | data[2] << 16 | MUINT32(data[3]) << 24) : 0xFFFFFFFFu;
         r->uiValid = 1;
         switch (W) {
-        case 0xFFFF0201u: case 0xFFFF0202u: r->uiStatus = 4; r->uiDigital = W == 0xFFFF0201u; break;
-        case 0xFFFF0101u: case 0xFFFF0102u: r->uiStatus = 2; r->uiDigital = W == 0xFFFF0101u; break;
+        case 0xFFFF0201u:
+        case 0xFFFF0202u:
+            r->uiStatus = 4;
+            r->uiDigital = W == 0xFFFF0201u;
+            break;
+        case 0xFFFF0101u:
+        case 0xFFFF0102u:
+            r->uiStatus = 2;
+            r->uiDigital = W == 0xFFFF0101u;
+            break;
         case 0xFFFFFFFFu: r->uiStatus = 1; break;
-        default: r->uiStatus = 0; r->uiValid = 0; break;
+        default:
+            r->uiStatus = 0;
+            r->uiValid = 0;
+            break;
         }
         LL_MemSet(data, 0, uiSize);
     } else if ((uiCode & 0x7F) == 0 && uiCode <= uiSize && LL_EdidIsValidBlocks(data, uiCode)) {
@@ -221,10 +237,11 @@ void MonitorFromState(const DispMonitorState* m, DispEscapeMonitorReply* r) {
         LL_EncodeDetectionCode(m, &D);
         switch (D) {
         case DISP_DETECT_NONE: r->uiStatus = 1; break;
-        case DISP_DETECT_PRESENT: case DISP_DETECT_DIGITAL: case DISP_DETECT_ANALOG_LOAD:
-            r->uiStatus = m->uiEdidValid ? 3 : 2;
-            break;
-        case DISP_DETECT_DIGITAL_ABSENT: case DISP_DETECT_ANALOG_ABSENT: r->uiStatus = 4; break;
+        case DISP_DETECT_PRESENT:
+        case DISP_DETECT_DIGITAL:
+        case DISP_DETECT_ANALOG_LOAD: r->uiStatus = m->uiEdidValid ? 3 : 2; break;
+        case DISP_DETECT_DIGITAL_ABSENT:
+        case DISP_DETECT_ANALOG_ABSENT: r->uiStatus = 4; break;
         default: r->uiStatus = 0; break;
         }
     }
@@ -263,9 +280,12 @@ bool ValidEdid(const MUINT8* d, MUINT32 n) { return n >= DISP_EDID_BLOCK && LL_E
 bool EditEdid(MUINT8* d, MUINT32 n, MUINT32 uiSetting, MUINT32 uiClass) {
     if (!ValidEdid(d, n)) return false;
     if (uiSetting == 4) {
-        if (uiClass == 3) uiSetting = 2;
-        else if (uiClass == 1 || LL_IsDigitalClass(uiClass)) return true;
-        else return false;
+        if (uiClass == 3)
+            uiSetting = 2;
+        else if (uiClass == 1 || LL_IsDigitalClass(uiClass))
+            return true;
+        else
+            return false;
     }
     if (uiSetting == 2 && LL_EdidIsDigital(d)) return LL_EdidSetAnalog(d, n) != 0;
     if (uiSetting == 3 && !LL_EdidIsDigital(d)) return LL_EdidSetDigital(d, n) != 0;
@@ -275,11 +295,16 @@ bool EditEdid(MUINT8* d, MUINT32 n, MUINT32 uiSetting, MUINT32 uiClass) {
 // Actions 2 and 4: the override value of a setting; false when the class
 // allows none.
 bool OverrideValue(MUINT32 uiSetting, MUINT32 uiClass, MUINT32* puiValue) {
-    if (uiSetting == 1 || uiSetting == 2) *puiValue = kAbsentAnalog;
-    else if (uiSetting == 3) *puiValue = kAbsentDigital;
-    else if (uiClass == 1 || uiClass == 3) *puiValue = kAbsentAnalog;
-    else if (LL_IsDigitalClass(uiClass)) *puiValue = kAbsentDigital;
-    else return false;
+    if (uiSetting == 1 || uiSetting == 2)
+        *puiValue = kAbsentAnalog;
+    else if (uiSetting == 3)
+        *puiValue = kAbsentDigital;
+    else if (uiClass == 1 || uiClass == 3)
+        *puiValue = kAbsentAnalog;
+    else if (LL_IsDigitalClass(uiClass))
+        *puiValue = kAbsentDigital;
+    else
+        return false;
     return true;
 }
 
@@ -291,8 +316,8 @@ MUINT32 OverrideState(DispContext* ctx, const DispEscapeOverride& in, MUINT32 P,
     if (S->uiForcedKind == 1) return 2;
     auto actionOne = [&] {
         const DispMonitorState* second = LL_GetMonitorRecord(ctx, P + 4);
-        const bool bDigital = second != nullptr && ((second->uiEdidValid && LL_EdidIsDigital(second->aucEdid)) ||
-                                                    second->uiFixedDisplay);
+        const bool bDigital =
+            second != nullptr && ((second->uiEdidValid && LL_EdidIsDigital(second->aucEdid)) || second->uiFixedDisplay);
         return bDigital ? 2u : 3u;
     };
     if (in.uiAction == 1) return actionOne();
@@ -315,15 +340,19 @@ MUINT32 OverrideDetached(DispContext* ctx) {
         const DispConnector* k = LL_GetConnectorRecord(ctx, p);
         const DispMonitorState* m = LL_GetMonitorRecord(ctx, p);
         if (k == nullptr || m == nullptr) continue;
-        if (!k->uiEnabled) bAnyDetached = true;
-        else if (m->uiOsResult) bNone = false;
-        else bAll = false;
+        if (!k->uiEnabled)
+            bAnyDetached = true;
+        else if (m->uiOsResult)
+            bNone = false;
+        else
+            bAll = false;
     }
     if (!bAnyDetached || !(bNone || bAll)) return 1;
     MUINT32 W = bNone ? 0xFFFFFFFFu : 0xFFFF0001u, uiResult = 1;
     for (MUINT32 p = 0; p < 4; ++p) {
         const DispConnector* k = LL_GetConnectorRecord(ctx, p);
-        if (k != nullptr && LL_GetMonitorRecord(ctx, p) != nullptr && !k->uiEnabled && LL_OverrideMonitor(ctx, p, &W, 4) != 0)
+        if (k != nullptr && LL_GetMonitorRecord(ctx, p) != nullptr && !k->uiEnabled &&
+            LL_OverrideMonitor(ctx, p, &W, 4) != 0)
             uiResult = 0;
     }
     return uiResult;
@@ -335,7 +364,8 @@ void Override(DispContext* ctx, const void* pvIn, void* pvOut) {
     r[0] = r[1] = r[2] = 0;
     const MUINT8* order = LL_GetConnectorOrder(ctx);
     const bool bEnabled = (in.uiKind == 1 || in.uiKind == 4) && in.uiAction >= 1 && in.uiAction <= 4;
-    if (!bEnabled || ((in.uiSetting < 1 || in.uiSetting > 4) && in.uiAction != 1) || in.uiOutput > 3 || order == nullptr)
+    if (!bEnabled || ((in.uiSetting < 1 || in.uiSetting > 4) && in.uiAction != 1) || in.uiOutput > 3 ||
+        order == nullptr)
         return;
     if (in.pucData != nullptr && (in.uiDataSize == 0 || in.uiDataSize > LL_ScratchCapacity())) return;
     const MUINT32 P = order[in.uiOutput];
@@ -376,7 +406,8 @@ void Override(DispContext* ctx, const void* pvIn, void* pvOut) {
 // Codes 19 and 20: the event record kept in the board EEPROM.
 
 DispEventRecord* EventRecord(DispContext* ctx) {
-    return LL_GetTableCount(ctx, DISP_KIND_EVENT_LOG) ? LL_GetRecordAs<DispEventRecord>(ctx, DISP_KIND_EVENT_LOG, 0) : nullptr;
+    return LL_GetTableCount(ctx, DISP_KIND_EVENT_LOG) ? LL_GetRecordAs<DispEventRecord>(ctx, DISP_KIND_EVENT_LOG, 0)
+                                                      : nullptr;
 }
 
 MUINT32 Counter(const MUINT8* b) { return MUINT32(b[8]) | b[9] << 8 | b[10] << 16 | MUINT32(b[11]) << 24; }

@@ -8,28 +8,28 @@
 #include "Linux/lib/Disp/DispTypes.h"
 
 enum DispEscapeCode : MUINT32 {
-    DISP_ESC_LINE_ENABLE    = 1,
-    DISP_ESC_LINE           = 2,
-    DISP_ESC_LINE_TOGGLE    = 3,
-    DISP_ESC_CONNECTOR      = 4,
-    DISP_ESC_HOT_PLUG       = 5,
-    DISP_ESC_RESET_HMC      = 6,
+    DISP_ESC_LINE_ENABLE = 1,
+    DISP_ESC_LINE = 2,
+    DISP_ESC_LINE_TOGGLE = 3,
+    DISP_ESC_CONNECTOR = 4,
+    DISP_ESC_HOT_PLUG = 5,
+    DISP_ESC_RESET_HMC = 6,
     DISP_ESC_RESTART_TIMING = 7,
-    DISP_ESC_BLANK          = 8,
-    DISP_ESC_CONNECTOR5     = 9,
-    DISP_ESC_CONNECTOR6     = 10,
-    DISP_ESC_HMC_STATUS     = 11,
-    DISP_ESC_EEPROM_READ    = 12,
-    DISP_ESC_LINK_TIMING    = 13,
-    DISP_ESC_EEPROM_WRITE   = 14,
-    DISP_ESC_MONITOR        = 15,
-    DISP_ESC_OVERRIDE       = 16,
-    DISP_ESC_LINK_ID        = 17,
-    DISP_ESC_LINK_SETTING   = 18,
-    DISP_ESC_EVENT_SUMMARY  = 19,
-    DISP_ESC_EVENT_UPDATE   = 20,
-    DISP_ESC_LINE_PULSE     = 21,
-    DISP_ESC_CODES          = 22,
+    DISP_ESC_BLANK = 8,
+    DISP_ESC_CONNECTOR5 = 9,
+    DISP_ESC_CONNECTOR6 = 10,
+    DISP_ESC_HMC_STATUS = 11,
+    DISP_ESC_EEPROM_READ = 12,
+    DISP_ESC_LINK_TIMING = 13,
+    DISP_ESC_EEPROM_WRITE = 14,
+    DISP_ESC_MONITOR = 15,
+    DISP_ESC_OVERRIDE = 16,
+    DISP_ESC_LINK_ID = 17,
+    DISP_ESC_LINK_SETTING = 18,
+    DISP_ESC_EVENT_SUMMARY = 19,
+    DISP_ESC_EVENT_UPDATE = 20,
+    DISP_ESC_LINE_PULSE = 21,
+    DISP_ESC_CODES = 22,
 };
 
 // Code 7: the two boards whose timing generators restart together.
@@ -42,7 +42,7 @@ static_assert(sizeof(DispEscapeContexts) == 16);
 // Codes 12 and 14: a board's EEPROM through the board-link controller.
 struct DispEscapeEeprom {
     MUINT32 uiBoard;
-    MUINT32 uiLength;   // at most the EEPROM's 256 bytes
+    MUINT32 uiLength;  // at most the EEPROM's 256 bytes
     MUINT8* pucBuffer;
 };
 static_assert(sizeof(DispEscapeEeprom) == 16);
@@ -53,9 +53,9 @@ struct DispEscapeMonitorQuery {
 };
 static_assert(sizeof(DispEscapeMonitorQuery) == 8);
 struct DispEscapeMonitorReply {
-    MUINT32 uiStatus;   // 0 unknown, 1 nothing, 2 a display without EDID, 3 an EDID, 4 absent
-    MUINT32 uiSize;     // in: the caller's data buffer size; out: the EDID length
-    MUINT8* pucData;    // the caller's data buffer, or null
+    MUINT32 uiStatus;  // 0 unknown, 1 nothing, 2 a display without EDID, 3 an EDID, 4 absent
+    MUINT32 uiSize;    // in: the caller's data buffer size; out: the EDID length
+    MUINT8* pucData;   // the caller's data buffer, or null
     MUINT32 uiWord3;
     MUINT32 uiPresent;  // the monitor word
     MUINT32 uiDigital;  // the class code of the display class

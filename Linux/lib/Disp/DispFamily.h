@@ -7,14 +7,14 @@
 #include "Linux/lib/Disp/DispShared.h"
 
 enum : MUINT16 {
-    DISP_PCI_VENDOR_ID         = 0x1F7C,
-    DISP_PRIMARY_DEVICE_ID     = 0x0740,
-    DISP_SECONDARY_DEVICE_ID   = 0x0750,
+    DISP_PCI_VENDOR_ID = 0x1F7C,
+    DISP_PRIMARY_DEVICE_ID = 0x0740,
+    DISP_SECONDARY_DEVICE_ID = 0x0750,
 };
 
 enum DispFamily : MUINT32 {
-    DISP_FAMILY_NONE      = 0,
-    DISP_FAMILY_PRIMARY   = 1,
+    DISP_FAMILY_NONE = 0,
+    DISP_FAMILY_PRIMARY = 1,
     DISP_FAMILY_SECONDARY = 2,
 };
 

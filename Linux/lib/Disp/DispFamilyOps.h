@@ -17,8 +17,8 @@ struct DispFamilyOps {
                        const DispViewport* viewport, MUINT32 uiHead);
     void (*pfnCrtcTiming)(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* timing, const DispScanout* scanout,
                           const DispViewport* viewport, MUINT32 uiForce, MUINT32* puiClockSelect);
-    void (*pfnOutputProgram)(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* timing,
-                             const DispScanout* scanout, const DispViewport* viewport);
+    void (*pfnOutputProgram)(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* timing, const DispScanout* scanout,
+                             const DispViewport* viewport);
     void (*pfnOutputEnable)(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* timing);
     void (*pfnHeadSync)(DispContext* ctx, const DispSyncGroups* groups, const MUINT32 auiCloneFlags[3]);  // may be null
     void (*pfnBoardSync)(DispContext* ctx, const DispSyncGroups* groups);                                 // may be null

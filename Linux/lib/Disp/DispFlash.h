@@ -6,22 +6,22 @@
 #include "Linux/lib/Disp/DispTypes.h"
 
 enum : MUINT32 {
-    DISP_FLASH_SPI        = 0,  // SPI flash through the line register
-    DISP_FLASH_OTHER      = 1,  // a second access type, not supported
-    DISP_FLASH_LINE_REG   = 0x304,
-    DISP_FLASH_DRIVE      = 1u << 0,
-    DISP_FLASH_CLOCK      = 1u << 4,
-    DISP_FLASH_DATA_OUT   = 1u << 8,
-    DISP_FLASH_SELECT_N   = 1u << 12,
-    DISP_FLASH_DATA_IN    = 1u << 16,
+    DISP_FLASH_SPI = 0,    // SPI flash through the line register
+    DISP_FLASH_OTHER = 1,  // a second access type, not supported
+    DISP_FLASH_LINE_REG = 0x304,
+    DISP_FLASH_DRIVE = 1u << 0,
+    DISP_FLASH_CLOCK = 1u << 4,
+    DISP_FLASH_DATA_OUT = 1u << 8,
+    DISP_FLASH_SELECT_N = 1u << 12,
+    DISP_FLASH_DATA_IN = 1u << 16,
 };
 
 struct DispFlashDesc {
     MUINT32 uiType;
-    MUINT32 uiChipCode;     // JEDEC manufacturer byte, 0 when not recognised
+    MUINT32 uiChipCode;  // JEDEC manufacturer byte, 0 when not recognised
     char szName[64];
     MUINT32 uiPageSize;
-    MUINT32 uiCapacity;     // bytes; 0 for an unrecognised chip
+    MUINT32 uiCapacity;  // bytes; 0 for an unrecognised chip
     DispContext* poContext;
 };
 

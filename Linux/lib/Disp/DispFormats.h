@@ -9,15 +9,15 @@
 #include "Linux/lib/Disp/DispTypes.h"
 
 enum : MUINT32 {
-    DISP_FORMAT_NONE       = 0,
-    DISP_FORMAT_NOT_FOUND  = 0xFFFFFFFFu,
-    DISP_FORMAT_DEEP_DP    = 30,
+    DISP_FORMAT_NONE = 0,
+    DISP_FORMAT_NOT_FOUND = 0xFFFFFFFFu,
+    DISP_FORMAT_DEEP_DP = 30,
     DISP_MONITOR_FORMAT_ROWS = 72,
     // Timing flags set by a format.
     DISP_FLAG_FORMAT_GROUP_A = 1u << 12,
-    DISP_FLAG_DOUBLE_WIDTH   = 1u << 13,
-    DISP_FLAG_DEEP_COLOUR    = 1u << 15,
-    DISP_FLAG_FORMAT_18      = 1u << 18,
+    DISP_FLAG_DOUBLE_WIDTH = 1u << 13,
+    DISP_FLAG_DEEP_COLOUR = 1u << 15,
+    DISP_FLAG_FORMAT_18 = 1u << 18,
 };
 
 struct DispMonitorMode {

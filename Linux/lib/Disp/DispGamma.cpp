@@ -50,14 +50,14 @@ const FormatUse& UseOf(MUINT32 uiCode) {
 struct Segment {
     MUINT16 usFirst, usLast;
     MUINT16 usBase;
-    MUINT16 usMask;    // low bits of the address taken
-    MINT8 cShift;      // > 0: those bits >> shift; < 0: << -shift; 0: as they are
+    MUINT16 usMask;  // low bits of the address taken
+    MINT8 cShift;    // > 0: those bits >> shift; < 0: << -shift; 0: as they are
 };
 constexpr Segment kSegments[] = {
-    {0, 15, 0, 0, 0},          {16, 31, 1, 0, 0},         {32, 47, 2, 15, 3},       {48, 63, 4, 15, 2},
-    {64, 95, 8, 31, 2},        {96, 127, 16, 31, 1},      {128, 191, 32, 63, 1},    {192, 255, 64, 63, 0},
-    {256, 319, 128, 63, -1},   {320, 383, 256, 63, -2},   {384, 447, 0, 0, 0},      {448, 511, 1023, 0, 0},
-    {512, 895, 0, 0, 0},       {896, 1023, 512, 127, -2},
+    {0, 15, 0, 0, 0},        {16, 31, 1, 0, 0},         {32, 47, 2, 15, 3},    {48, 63, 4, 15, 2},
+    {64, 95, 8, 31, 2},      {96, 127, 16, 31, 1},      {128, 191, 32, 63, 1}, {192, 255, 64, 63, 0},
+    {256, 319, 128, 63, -1}, {320, 383, 256, 63, -2},   {384, 447, 0, 0, 0},   {448, 511, 1023, 0, 0},
+    {512, 895, 0, 0, 0},     {896, 1023, 512, 127, -2},
 };
 
 MINT64 FloorDiv(MINT64 a, MINT64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -123,7 +123,8 @@ void LL_WriteLutSequential(DispContext* ctx, MUINT32 uiCrtc, const MUINT16* r, c
     }
 }
 
-void LL_WriteLut(DispContext* ctx, const DispLutTable* t, MUINT32 uiCrtc, MUINT32 bSequential, const MUINT32 auiDepth[3]) {
+void LL_WriteLut(DispContext* ctx, const DispLutTable* t, MUINT32 uiCrtc, MUINT32 bSequential,
+                 const MUINT32 auiDepth[3]) {
     if (!LL_NoError(ctx)) return;
     if (uiCrtc > 3) {
         LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
@@ -222,7 +223,9 @@ void WriteOne(DispContext* ctx, MUINT32 c, const void* pv) {
 void BypassOne(DispContext* ctx, MUINT32 c, const void*) { LL_SetLutBypass(ctx, c, 1); }
 
 // A zeroed work table from the scratch heap; null when the heap is full.
-DispLutTable* TakeTable(DispContext* ctx) { return static_cast<DispLutTable*>(LL_ScratchAlloc(ctx, sizeof(DispLutTable))); }
+DispLutTable* TakeTable(DispContext* ctx) {
+    return static_cast<DispLutTable*>(LL_ScratchAlloc(ctx, sizeof(DispLutTable)));
+}
 
 }  // namespace
 

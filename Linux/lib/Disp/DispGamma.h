@@ -12,7 +12,7 @@
 inline constexpr MUINT32 DISP_LUT_ENTRIES = 1024;
 inline constexpr MUINT32 DISP_LUT_BYPASS = 1u << 14;
 inline constexpr MUINT32 DISP_LUT_ALL_CRTCS = 4;
-inline constexpr MUINT32 DISP_LUT_WORK_ENTRIES = 2 + 3 * 1024;   // header and three channels of 16-bit entries
+inline constexpr MUINT32 DISP_LUT_WORK_ENTRIES = 2 + 3 * 1024;  // header and three channels of 16-bit entries
 inline constexpr MUINT32 DISP_GAMMA_RAMP_1024 = 2;              // size code of a 1024-entry ramp
 
 // A table of three channels, each entry a 10-bit value in bits 6-15.

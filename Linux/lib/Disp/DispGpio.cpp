@@ -18,7 +18,9 @@ MUINT32 GetBankRegister(DispContext* ctx, MUINT32 uiRegister, MUINT32* puiOut) {
     return 1;
 }
 
-void Store(MUINT32* p, MUINT32 v) { if (p != nullptr) *p = v; }
+void Store(MUINT32* p, MUINT32 v) {
+    if (p != nullptr) *p = v;
+}
 
 // Old-layout bank A nibble of pin 0-10 (primary) and the secondary nibble of
 // pins 8-11.
@@ -89,8 +91,12 @@ bool FindFirst(const MUINT8* bios, const MUINT32* codes, MUINT32 n, MUINT32* pui
 
 }  // namespace
 
-MUINT32 LL_GetGpioRegisterA(DispContext* ctx, MUINT32* puiRegister) { return GetBankRegister(ctx, DISP_GPIO_BANK_A, puiRegister); }
-MUINT32 LL_GetGpioRegisterB(DispContext* ctx, MUINT32* puiRegister) { return GetBankRegister(ctx, DISP_GPIO_BANK_B, puiRegister); }
+MUINT32 LL_GetGpioRegisterA(DispContext* ctx, MUINT32* puiRegister) {
+    return GetBankRegister(ctx, DISP_GPIO_BANK_A, puiRegister);
+}
+MUINT32 LL_GetGpioRegisterB(DispContext* ctx, MUINT32* puiRegister) {
+    return GetBankRegister(ctx, DISP_GPIO_BANK_B, puiRegister);
+}
 
 MUINT32 LL_FindGpioFunctionOld(const MUINT8* bios, MUINT32 uiCode, MUINT32 n, MUINT32* puiPin, MUINT32* puiEnableMask,
                                MUINT32* puiLevelMask) {
@@ -342,7 +348,9 @@ MUINT32 LL_GetDdcPins(const MUINT8* bios, MUINT32 i, DispPinMasks* clock, DispPi
         Store(puiPairFlag, 0);
         return 1;
     }
-    struct Pair { MUINT8 ucClock, ucData, ucFlag; };
+    struct Pair {
+        MUINT8 ucClock, ucData, ucFlag;
+    };
     static constexpr Pair kOld[4][4] = {
         {{1, 2, 0}, {5, 6, 0}, {13, 14, 0}, {9, 10, 1}},
         {{3, 4, 0}, {7, 8, 0}, {13, 14, 1}, {11, 12, 1}},
@@ -393,9 +401,12 @@ MUINT32 LL_ListDdcLines(DispContext* ctx, MUINT32* puiLines, MUINT32 uiCapacity)
 MUINT32 LL_LineFromEntryCode(MUINT32 uiCode, MUINT32* puiLineKind) {
     MUINT32 k = 0;
     switch (uiCode) {
-    case 1: case 3: k = 9; break;
-    case 2: case 4: k = 10; break;
-    case 5: case 11: k = 11; break;
+    case 1:
+    case 3: k = 9; break;
+    case 2:
+    case 4: k = 10; break;
+    case 5:
+    case 11: k = 11; break;
     case 7: k = 13; break;
     case 8: k = 14; break;
     case 9: k = 15; break;

@@ -12,21 +12,21 @@
 #include "Linux/lib/Disp/DispTypes.h"
 
 enum : MUINT32 {
-    DISP_GPIO_BANK_A        = 0x1C4C,
-    DISP_GPIO_BANK_B        = 0x1C48,
-    DISP_GPIO_BANK_C        = 0x308,
-    DISP_GPIO_NOT_ASSIGNED  = 32,   // status of a line switch whose function is not in the BIOS data
+    DISP_GPIO_BANK_A = 0x1C4C,
+    DISP_GPIO_BANK_B = 0x1C48,
+    DISP_GPIO_BANK_C = 0x308,
+    DISP_GPIO_NOT_ASSIGNED = 32,  // status of a line switch whose function is not in the BIOS data
     // Named functions of the current layout.
-    DISP_GPIO_FN_SWITCH_A   = 5,
-    DISP_GPIO_FN_DDC_PAIR   = 9,
+    DISP_GPIO_FN_SWITCH_A = 5,
+    DISP_GPIO_FN_DDC_PAIR = 9,
     DISP_GPIO_FN_OUTPUT_PAIR = 10,
-    DISP_GPIO_FN_SWITCH_B   = 18,
-    DISP_GPIO_FN_RESET0     = 21,
-    DISP_GPIO_FN_RESET1     = 22,
+    DISP_GPIO_FN_SWITCH_B = 18,
+    DISP_GPIO_FN_RESET0 = 21,
+    DISP_GPIO_FN_RESET1 = 22,
     // Old layout.
-    DISP_BIOS_OLD_BANK_A    = 392,
-    DISP_BIOS_OLD_BANK_B    = 436,
-    DISP_BIOS_OLD_FLAGS     = 136,
+    DISP_BIOS_OLD_BANK_A = 392,
+    DISP_BIOS_OLD_BANK_B = 436,
+    DISP_BIOS_OLD_FLAGS = 136,
 };
 
 MUINT32 LL_GetGpioRegisterA(DispContext* ctx, MUINT32* puiRegister);
@@ -69,7 +69,8 @@ MUINT32 LL_GetDeviceLine(const MUINT8* bios, MUINT32 uiLineKind, MUINT32* puiEnt
 struct DispPinMasks {
     MUINT32 uiLevel, uiEnable;
 };
-MUINT32 LL_GetDdcPins(const MUINT8* bios, MUINT32 uiIndex, DispPinMasks* clock, DispPinMasks* data, MUINT32* puiPairFlag);
+MUINT32 LL_GetDdcPins(const MUINT8* bios, MUINT32 uiIndex, DispPinMasks* clock, DispPinMasks* data,
+                      MUINT32* puiPairFlag);
 MUINT32 LL_HasDdcPins(const MUINT8* bios, MUINT32 uiLineKind);
 MUINT32 LL_GetDdcPairFlag(const MUINT8* bios, MUINT32 uiLineKind, MUINT32* puiFlag);
 MUINT32 LL_ListDdcLines(DispContext* ctx, MUINT32* puiLines, MUINT32 uiCapacity);

@@ -40,7 +40,8 @@ void* LL_MemSet(void* pvDst, MUINT32 uiValue, MUINT32 n) {
 void LL_StrCat(char* pszDst, const char* pszSrc) {
     if (pszDst == nullptr || pszSrc == nullptr) return;
     char* p = pszDst + LL_StrLen(pszDst);
-    while ((*p++ = *pszSrc++) != 0) {}
+    while ((*p++ = *pszSrc++) != 0) {
+    }
 }
 
 MUINT32 LL_StrLen(const char* psz) {
@@ -54,7 +55,10 @@ void LL_StrAppend(char* pszDst, MUINT32 uiCapacity, const char* pszSrc) {
     if (pszDst == nullptr || pszSrc == nullptr || uiCapacity == 0) return;
     MUINT32 n = 0;
     while (n < uiCapacity && pszDst[n] != 0) ++n;
-    if (n == uiCapacity) { pszDst[uiCapacity - 1] = 0; return; }
+    if (n == uiCapacity) {
+        pszDst[uiCapacity - 1] = 0;
+        return;
+    }
     while (n + 1 < uiCapacity && *pszSrc != 0) pszDst[n++] = *pszSrc++;
     pszDst[n] = 0;
 }
@@ -129,8 +133,7 @@ MUINT32 LL_GetHorizontalTotal(const DispModeTiming* t) {
 MUINT32 LL_GetVerticalTotal(const DispModeTiming* t) {
     const MUINT32 blank = t->uiVFrontPorch + t->uiVSync + t->uiVBackPorch;
     const bool bSplit = (t->uiFlags & DISP_FLAG_VBORDER_SPLIT) != 0;
-    if (t->uiFlags & DISP_FLAG_INTERLACED)
-        return t->uiVActive + 2 * blank + 1 + (bSplit ? 0 : 2 * t->uiVBorder);
+    if (t->uiFlags & DISP_FLAG_INTERLACED) return t->uiVActive + 2 * blank + 1 + (bSplit ? 0 : 2 * t->uiVBorder);
     return t->uiVActive + blank + (bSplit ? 0 : t->uiVBorder);
 }
 
@@ -158,8 +161,7 @@ MUINT32 LL_SameTiming(const DispModeTiming* a, const DispModeTiming* b) {
     if (!SameOrSwapped(a->uiHSync, a->uiHBackPorch, b->uiHSync, b->uiHBackPorch)) return 0;
     if (!SameOrSwapped(a->uiVSync, a->uiVBackPorch, b->uiVSync, b->uiVBackPorch)) return 0;
     const MUINT32 uiSplit = DISP_FLAG_HBORDER_SPLIT | DISP_FLAG_VBORDER_SPLIT;
-    if (((a->uiFlags | b->uiFlags) & uiSplit) == 0 &&
-        (a->uiHBorder != b->uiHBorder || a->uiVBorder != b->uiVBorder))
+    if (((a->uiFlags | b->uiFlags) & uiSplit) == 0 && (a->uiHBorder != b->uiHBorder || a->uiVBorder != b->uiVBorder))
         return 0;
     if ((a->uiFlags ^ b->uiFlags) & ~MUINT32(0x300088)) return 0;
     if (a->uiPixelClock == b->uiPixelClock) return 1;
@@ -182,7 +184,8 @@ MUINT32 LL_SortAscending(MUINT32 uiCount, MUINT32* puiValues) {
     return 1;
 }
 
-void LL_ClearAndTestBits(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiTestMask, MUINT32 uiClearMask, MUINT32* puiSet) {
+void LL_ClearAndTestBits(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiTestMask, MUINT32 uiClearMask,
+                         MUINT32* puiSet) {
     MUINT32 v = 0;
     LL_ReadReg32(ctx, uiRegister, &v);
     LL_WriteReg32(ctx, uiRegister, v & ~uiClearMask);
@@ -190,7 +193,8 @@ void LL_ClearAndTestBits(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiTestMas
     *puiSet = (v & uiTestMask) != 0 ? 1 : 0;
 }
 
-MUINT32 LL_UpdateAndWaitBits(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiMask, MUINT32 uiBits, MUINT32 uiMode, MUINT32 bWait) {
+MUINT32 LL_UpdateAndWaitBits(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiMask, MUINT32 uiBits, MUINT32 uiMode,
+                             MUINT32 bWait) {
     MUINT32 v = 0;
     if (uiMode & 1) {
         LL_ReadReg32(ctx, uiRegister, &v);

@@ -32,8 +32,10 @@ void LL_ComputeModeRates(DispModeTiming* t);
 MUINT32 LL_SameTiming(const DispModeTiming* a, const DispModeTiming* b);
 MUINT32 LL_SortAscending(MUINT32 uiCount, MUINT32* puiValues);
 
-void LL_ClearAndTestBits(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiTestMask, MUINT32 uiClearMask, MUINT32* puiSet);
-MUINT32 LL_UpdateAndWaitBits(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiMask, MUINT32 uiBits, MUINT32 uiMode, MUINT32 bWait);
+void LL_ClearAndTestBits(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiTestMask, MUINT32 uiClearMask,
+                         MUINT32* puiSet);
+MUINT32 LL_UpdateAndWaitBits(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiMask, MUINT32 uiBits, MUINT32 uiMode,
+                             MUINT32 bWait);
 MUINT32 LL_UpdateBits(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiMask, MUINT32 uiBits, MUINT32 uiMode);
 MUINT32 LL_UpdateBitsWait(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiMask, MUINT32 uiBits, MUINT32 uiMode);
 void LL_CheckPointer(DispContext* ctx, const void* p);

@@ -9,7 +9,10 @@
 namespace {
 
 enum : MUINT32 {
-    kIrqA = 0x8C4, kIrqB = 0x8C8, kIrqC = 0x8D8, kIrqD = 0x8DC,
+    kIrqA = 0x8C4,
+    kIrqB = 0x8C8,
+    kIrqC = 0x8D8,
+    kIrqD = 0x8DC,
     kResetHold = (1u << 16) | (1u << 20),
     kResetRun = 1u << 31,
     kResetDone = 1u << 21,
@@ -98,8 +101,8 @@ MUINT32 LL_ReleaseHmcMutex(DispContext* ctx, MUINT32 uiKind) {
     if (n == 1) {
         n = 0;
     } else {
-        LL_ReportError(ctx, "LL_ReleaseHmcMutex", uiKind ? "DDC mutex already released" : "MISCIO mutex already released",
-                       0, uiKind);
+        LL_ReportError(ctx, "LL_ReleaseHmcMutex",
+                       uiKind ? "DDC mutex already released" : "MISCIO mutex already released", 0, uiKind);
     }
     return 1;
 }

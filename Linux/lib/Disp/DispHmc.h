@@ -10,12 +10,12 @@
 
 enum : MUINT32 {
     DISP_HMC_MISCIO = 0,
-    DISP_HMC_DDC    = 1,
-    DISP_HMC_REQUEST = 0x318,   // bit 28 MISCIO, 29 DDC (clear to request); bit 30 arbitration
-    DISP_HMC_GRANT   = 0x3B0,   // bit 0 MISCIO, bit 1 DDC
-    DISP_HMC_RESET   = 0x3C0,
-    DISP_HMC_READY   = 0x3C4,   // bit 31
-    DISP_HMC_STATUS  = 0x3C8,
+    DISP_HMC_DDC = 1,
+    DISP_HMC_REQUEST = 0x318,  // bit 28 MISCIO, 29 DDC (clear to request); bit 30 arbitration
+    DISP_HMC_GRANT = 0x3B0,    // bit 0 MISCIO, bit 1 DDC
+    DISP_HMC_RESET = 0x3C0,
+    DISP_HMC_READY = 0x3C4,  // bit 31
+    DISP_HMC_STATUS = 0x3C8,
     DISP_HMC_ARBITRATION = 1u << 30,
     DISP_HMC_GRANT_READS = 2000,
     DISP_HMC_READY_READS = 1000,

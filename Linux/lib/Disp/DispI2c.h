@@ -34,15 +34,15 @@ struct DispI2cDriver {
 
 // Bus record (record kind 14, 32 records).
 struct DispI2cBus {
-    MUINT32 uiKind;          // 0-29; all ones for a free record
+    MUINT32 uiKind;  // 0-29; all ones for a free record
     MUINT32 uiKindIndex;
-    MUINT32 uiAccess;        // 0 or 1 direct, 2 arbitrated
-    MUINT32 uiAddress;       // 8-bit address, or 0xF000-0xF7FF for 10 bits
-    MUINT32 uiLineKind;      // 1-20; 0 none
-    MUINT32 uiEntry;         // BIOS device entry index, all ones for none
+    MUINT32 uiAccess;    // 0 or 1 direct, 2 arbitrated
+    MUINT32 uiAddress;   // 8-bit address, or 0xF000-0xF7FF for 10 bits
+    MUINT32 uiLineKind;  // 1-20; 0 none
+    MUINT32 uiEntry;     // BIOS device entry index, all ones for none
     MUINT32 uiEnabled;
-    MUINT32 uiProbe;         // probe parameter
-    MUINT32 uiResult;        // result of the last transaction
+    MUINT32 uiProbe;   // probe parameter
+    MUINT32 uiResult;  // result of the last transaction
 };
 static_assert(sizeof(DispI2cBus) == 36);
 
@@ -65,54 +65,58 @@ struct DispI2cTransaction {
     MUINT32 uiLength;
     MUINT8* pucBuffer;
     MUINT32 uiIndex;
-    MUINT32 uiDirection;     // 1 read, 0 write
-    MUINT32 uiKeptRequest;   // the bus owner's request register, kept by the claim
+    MUINT32 uiDirection;    // 1 read, 0 write
+    MUINT32 uiKeptRequest;  // the bus owner's request register, kept by the claim
     MUINT32 uiPc;
     DispI2cStepFn apfnSteps[33];
     MUINT32 uiInLoop, uiLoopStart, uiLoopIndex;
     MUINT32 auiLoopCount[2];
-    MUINT32 uiStatus;        // 12-bit result code
+    MUINT32 uiStatus;  // 12-bit result code
 };
 
 // Result codes of a transaction.
 enum DispI2cResult : MUINT32 {
-    DISP_I2C_OK              = 0,
-    DISP_I2C_ROUTING         = 1,
-    DISP_I2C_NO_LINES        = 2,
-    DISP_I2C_ACCESS_NACK     = 3,
-    DISP_I2C_CLOCK_LOW       = 4,
-    DISP_I2C_BUS_BUSY        = 5,
-    DISP_I2C_NACK            = 6,
-    DISP_I2C_CLOCK_STRETCH   = 7,
-    DISP_I2C_LOOP_END        = 8,
-    DISP_I2C_LOOP_OPEN       = 9,
-    DISP_I2C_MISSING         = 11,
-    DISP_I2C_KIND            = 13,
-    DISP_I2C_ENGINE_TIMEOUT  = 16,
-    DISP_I2C_BIOS_LINES      = 17,
-    DISP_I2C_CLAIM           = 18,
-    DISP_I2C_DIRECTION       = 19,
+    DISP_I2C_OK = 0,
+    DISP_I2C_ROUTING = 1,
+    DISP_I2C_NO_LINES = 2,
+    DISP_I2C_ACCESS_NACK = 3,
+    DISP_I2C_CLOCK_LOW = 4,
+    DISP_I2C_BUS_BUSY = 5,
+    DISP_I2C_NACK = 6,
+    DISP_I2C_CLOCK_STRETCH = 7,
+    DISP_I2C_LOOP_END = 8,
+    DISP_I2C_LOOP_OPEN = 9,
+    DISP_I2C_MISSING = 11,
+    DISP_I2C_KIND = 13,
+    DISP_I2C_ENGINE_TIMEOUT = 16,
+    DISP_I2C_BIOS_LINES = 17,
+    DISP_I2C_CLAIM = 18,
+    DISP_I2C_DIRECTION = 19,
 };
 
 enum : MUINT32 {
-    DISP_I2C_BUS_COUNT     = 32,
-    DISP_I2C_FREE          = 0xFFFFFFFFu,
-    DISP_I2C_DEFAULT_HZ    = 50000,
-    DISP_I2C_NO_DELAY      = 0xFFFFFFFFu,
+    DISP_I2C_BUS_COUNT = 32,
+    DISP_I2C_FREE = 0xFFFFFFFFu,
+    DISP_I2C_DEFAULT_HZ = 50000,
+    DISP_I2C_NO_DELAY = 0xFFFFFFFFu,
     // Hardware engine registers.
-    DISP_I2C_ENGINE        = 0x1640,
+    DISP_I2C_ENGINE = 0x1640,
     DISP_I2C_ENGINE_TIMING = 0x1648,
-    DISP_I2C_IRQ_STATUS    = 0x08E0,
-    DISP_I2C_IRQ_CLEAR     = 0x08E4,
-    DISP_I2C_IRQ_DONE      = 1u << 25,
-    DISP_I2C_ENGINE_POLLS  = 10000,  // reads of the done bit before code 16
+    DISP_I2C_IRQ_STATUS = 0x08E0,
+    DISP_I2C_IRQ_CLEAR = 0x08E4,
+    DISP_I2C_IRQ_DONE = 1u << 25,
+    DISP_I2C_ENGINE_POLLS = 10000,  // reads of the done bit before code 16
 };
 
 // ---- line driver records and the line functions (register-based)
-MUINT32 LL_SetClockLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask, MUINT32 uiLevel);
-MUINT32 LL_SetDataLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask, MUINT32 uiLevel);
-MUINT32 LL_ReadClockLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask, MUINT32* puiLevel);
-MUINT32 LL_ReadDataLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask, MUINT32* puiLevel);
+MUINT32 LL_SetClockLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask,
+                        MUINT32 uiLevel);
+MUINT32 LL_SetDataLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask,
+                       MUINT32 uiLevel);
+MUINT32 LL_ReadClockLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask,
+                         MUINT32* puiLevel);
+MUINT32 LL_ReadDataLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask,
+                        MUINT32* puiLevel);
 // Fills a driver record: the four functions (nothing when one is null), the
 // clock (0 = 50000 Hz, all ones = no delay) and the engine choice: with
 // bBitBang 0 on the primary family the engine is selected and initialised.
@@ -177,8 +181,8 @@ MUINT32 LL_I2cMutexOfLine(DispContext* ctx, MUINT32 uiLineKind);
 
 // ---- the step-by-step access interface (record kind 21)
 enum : MUINT32 {
-    DISP_I2C_ACCESS_OK     = 0,
-    DISP_I2C_ACCESS_BUSY   = 1,
+    DISP_I2C_ACCESS_OK = 0,
+    DISP_I2C_ACCESS_BUSY = 1,
     DISP_I2C_ACCESS_FAILED = 2,
     DISP_I2C_ACCESS_NO_ACK = 3,
 };
@@ -186,11 +190,11 @@ struct DispI2cAccess {
     MUINT32 uiActive;
     MUINT32 uiResult;
     MUINT32 uiOwner;
-    MUINT32 uiBus;          // all ones for none
+    MUINT32 uiBus;  // all ones for none
     MUINT32 uiFrequency;
     DispI2cTransaction oContext;
     MUINT32 uiInStep;
-    MUINT32 uiPhase;        // 1 idle, 2 opened, 3 started, 4 addressed, 5 stopped
+    MUINT32 uiPhase;  // 1 idle, 2 opened, 3 started, 4 addressed, 5 stopped
 };
 void LL_I2cAccessInit(DispContext* ctx);
 MUINT32 LL_I2cAccessOpen(DispContext* ctx, MUINT32 uiBus, MUINT32 uiOwner, MUINT32* puiResult);

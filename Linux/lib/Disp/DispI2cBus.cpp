@@ -15,9 +15,9 @@ struct DiscoveryRow {
     MUINT8 ucType, ucKind, ucIndex;
 };
 constexpr DiscoveryRow kDiscovery[] = {
-    {5, 0, 2}, {6, 0, 3}, {8, 0, 4}, {1, 2, 0}, {4, 1, 0}, {10, 6, 0}, {11, 12, 0}, {13, 13, 0}, {14, 14, 0},
-    {15, 15, 0}, {16, 16, 0}, {17, 17, 0}, {18, 18, 0}, {19, 19, 0}, {20, 20, 0}, {21, 21, 0}, {22, 22, 0},
-    {3, 4, 0}, {2, 7, 0}, {23, 9, 0}, {24, 10, 0}, {26, 23, 0}, {28, 25, 0}, {27, 24, 0}, {32, 28, 0}, {33, 29, 0},
+    {5, 0, 2},   {6, 0, 3},   {8, 0, 4},   {1, 2, 0},   {4, 1, 0},   {10, 6, 0},  {11, 12, 0}, {13, 13, 0}, {14, 14, 0},
+    {15, 15, 0}, {16, 16, 0}, {17, 17, 0}, {18, 18, 0}, {19, 19, 0}, {20, 20, 0}, {21, 21, 0}, {22, 22, 0}, {3, 4, 0},
+    {2, 7, 0},   {23, 9, 0},  {24, 10, 0}, {26, 23, 0}, {28, 25, 0}, {27, 24, 0}, {32, 28, 0}, {33, 29, 0},
 };
 static_assert(sizeof(kDiscovery) / sizeof(kDiscovery[0]) == 26);
 
@@ -61,8 +61,10 @@ MUINT32 IdentifyKind0(DispContext* ctx, DispI2cBus* b, bool* pbPresent) {
 void FreeLines(DispContext* ctx, const DispDeviceEntry& e, MUINT32 uiKind) {
     const MUINT32 nib = e.ucLowNibble != 0 ? e.ucLowNibble : e.ucHighNibble;
     if (nib == 0) return;
-    if (uiKind == 0) LLSIL_ResetOutput(ctx, nib - 1);
-    else if (uiKind >= 23 && uiKind <= 25) LL_ResetLinkI2c(ctx, nib - 1);
+    if (uiKind == 0)
+        LLSIL_ResetOutput(ctx, nib - 1);
+    else if (uiKind >= 23 && uiKind <= 25)
+        LL_ResetLinkI2c(ctx, nib - 1);
 }
 
 bool StoreFound(DispContext* ctx, DispI2cBus* cand) {
@@ -163,7 +165,8 @@ MUINT32 LL_FindI2cBus(DispContext* ctx, MUINT32 uiKind, MUINT32 n, DispI2cBusDes
         } else if (uiKind == DISP_BUS_PROCESSOR) {
             for (MUINT32 o = 0; o < 4; ++o) {
                 const DispConnector* k = LL_GetConnector(ctx, o);
-                const DispProcessorRecord* p = (k != nullptr && k->ucProcessor != DISP_NONE8) ? LL_GetProcessor(ctx, k->ucProcessor) : nullptr;
+                const DispProcessorRecord* p =
+                    (k != nullptr && k->ucProcessor != DISP_NONE8) ? LL_GetProcessor(ctx, k->ucProcessor) : nullptr;
                 if (p != nullptr && p->uiBus == i) desc->uiHead = o;
             }
         }
@@ -184,7 +187,8 @@ void LL_CreateDdcBuses(DispContext* ctx) {
     // Records go to slots never written, disabled ones included, so that
     // every head has its three buses in order.
     MUINT32 uiSlot = 0;
-    static constexpr MUINT32 kKinds[3][2] = {{DISP_BUS_DDC, 0xA0}, {DISP_BUS_DDC_CI, 0x6E}, {DISP_BUS_PROTECTION, 0x74}};
+    static constexpr MUINT32 kKinds[3][2] = {
+        {DISP_BUS_DDC, 0xA0}, {DISP_BUS_DDC_CI, 0x6E}, {DISP_BUS_PROTECTION, 0x74}};
     for (MUINT32 h = 0; h < 4; ++h) {
         for (const auto& k : kKinds) {
             while (uiSlot < BusTableSize(ctx) && LL_GetBus(ctx, uiSlot)->uiKind != DISP_I2C_FREE) ++uiSlot;
@@ -227,13 +231,18 @@ MUINT32 LL_ProbeBusDevice(DispContext* ctx, DispI2cBus* b, MUINT32* puiPresent) 
             MUINT8 w = 0;
             r = ReadReg(ctx, b, 75, &w);
             if (r == 0) {
-                if (v == 129 && w == 29) b->uiKindIndex = 2, bPresent = true;
-                else if (v == 131 && w == 71) b->uiKindIndex = 1, bPresent = true;
-                else if (v == 128 && w == 57) b->uiKindIndex = 0, bPresent = true;
-                else r = DISP_PROBE_UNHANDLED;
+                if (v == 129 && w == 29)
+                    b->uiKindIndex = 2, bPresent = true;
+                else if (v == 131 && w == 71)
+                    b->uiKindIndex = 1, bPresent = true;
+                else if (v == 128 && w == 57)
+                    b->uiKindIndex = 0, bPresent = true;
+                else
+                    r = DISP_PROBE_UNHANDLED;
             }
         }
-    } else if (k == 2 || k == 3 || k == 7 || k == 9 || (k >= 15 && k <= 26) || k == 13 || k == 14 || k == 28 || k == 29) {
+    } else if (k == 2 || k == 3 || k == 7 || k == 9 || (k >= 15 && k <= 26) || k == 13 || k == 14 || k == 28 ||
+               k == 29) {
         r = ReadReg(ctx, b, 0, &v);
         bPresent = r == 0;
     } else if (k == 4) {
@@ -270,7 +279,12 @@ void LL_InitBusDevice(DispContext* ctx, MUINT32 uiBus, MUINT32 uiAction) {
     MUINT32 uiRegister = 0, uiKindA = 0xFFFFFFFFu, uiKindB = 0xFFFFFFFFu;
     MUINT8 v = 0;
     switch (uiAction) {
-    case 3: case 4: uiKindA = 15; uiRegister = 14; v = uiAction == 3 ? 0x24 : 0x26; break;
+    case 3:
+    case 4:
+        uiKindA = 15;
+        uiRegister = 14;
+        v = uiAction == 3 ? 0x24 : 0x26;
+        break;
     case 5: {
         uiKindA = 28;
         uiKindB = 13;
@@ -279,7 +293,12 @@ void LL_InitBusDevice(DispContext* ctx, MUINT32 uiBus, MUINT32 uiAction) {
         if (LL_GetDeviceEntry(LL_GetBiosData(ctx), b->uiEntry, &e)) v = MUINT8(e.uiW4);
         break;
     }
-    case 6: case 7: uiKindA = 17; uiRegister = 239; v = uiAction == 6 ? 0x60 : 0x62; break;
+    case 6:
+    case 7:
+        uiKindA = 17;
+        uiRegister = 239;
+        v = uiAction == 6 ? 0x60 : 0x62;
+        break;
     default: LL_Fail(ctx, DISP_ERR_NOT_SUPPORTED); return;
     }
     if (b->uiKind != uiKindA && b->uiKind != uiKindB) {
@@ -312,7 +331,9 @@ void LL_InitAllBuses(DispContext* ctx) {
         const DispConnector* k = LL_GetConnector(ctx, o);
         const DispLinkRecord* l = (k != nullptr && k->ucLink != DISP_NONE8) ? LL_GetLink(ctx, k->ucLink) : nullptr;
         if (l == nullptr) continue;
-        if (l->uiLinkKind == DISP_LINK_DP) LL_StartLinkI2c(ctx, o);
-        else if (l->uiLinkKind == DISP_LINK_TMDS) LLSIL_SetResetLine(ctx, o, 1);
+        if (l->uiLinkKind == DISP_LINK_DP)
+            LL_StartLinkI2c(ctx, o);
+        else if (l->uiLinkKind == DISP_LINK_TMDS)
+            LLSIL_SetResetLine(ctx, o, 1);
     }
 }

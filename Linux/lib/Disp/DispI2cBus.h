@@ -8,21 +8,21 @@
 
 // Bus kinds named here.
 enum : MUINT32 {
-    DISP_BUS_TMDS       = 0,
-    DISP_BUS_ENCODER    = 1,
-    DISP_BUS_EEPROM     = 2,
-    DISP_BUS_DDC        = 5,
-    DISP_BUS_PROCESSOR  = 6,
-    DISP_BUS_EXPANDER   = 7,
-    DISP_BUS_DDC_CI     = 8,
+    DISP_BUS_TMDS = 0,
+    DISP_BUS_ENCODER = 1,
+    DISP_BUS_EEPROM = 2,
+    DISP_BUS_DDC = 5,
+    DISP_BUS_PROCESSOR = 6,
+    DISP_BUS_EXPANDER = 7,
+    DISP_BUS_DDC_CI = 8,
     DISP_BUS_CONTROLLER = 13,
     DISP_BUS_CONTROLLER_LINK = 14,
-    DISP_BUS_DP         = 23,
-    DISP_BUS_DP_AUX     = 24,
-    DISP_BUS_DP_THIRD   = 25,
+    DISP_BUS_DP = 23,
+    DISP_BUS_DP_AUX = 24,
+    DISP_BUS_DP_THIRD = 25,
     DISP_BUS_PROTECTION = 27,
     DISP_BUS_CONTROLLER_B = 28,
-    DISP_BUS_LANES      = 29,
+    DISP_BUS_LANES = 29,
     DISP_PROBE_UNHANDLED = 12,
 };
 
@@ -30,11 +30,11 @@ enum : MUINT32 {
 struct DispI2cBusDesc {
     MUINT32 uiKind;
     MUINT32 uiKindIndex;
-    MUINT32 uiIndex;      // bus-table index
+    MUINT32 uiIndex;  // bus-table index
     MUINT32 uiFound;
-    MUINT32 uiHead;       // all ones when none
-    MUINT32 uiSubIndex;   // all ones when none
-    MUINT32 uiEntry;      // BIOS entry identifier
+    MUINT32 uiHead;      // all ones when none
+    MUINT32 uiSubIndex;  // all ones when none
+    MUINT32 uiEntry;     // BIOS entry identifier
 };
 
 void LL_InitBusTables(DispContext* ctx);

@@ -78,27 +78,46 @@ struct TransactionRow {
 };
 
 constexpr TransactionRow kRows[] = {
-    {0, 0, 1, 3, 50000, 1, 1}, {0, 1, 1, 3, 50000, 1, 1}, {0, 2, 1, 3, 50000, 1, 1}, {0, 3, 1, 3, 50000, 1, 1},
-    {0, 4, 1, 3, 100000, 1, 1}, {0, 5, 10, 11, 100000, 1, 1}, {0, 6, kNoScript, kNoScript, 0, 0, 1},
+    {0, 0, 1, 3, 50000, 1, 1},
+    {0, 1, 1, 3, 50000, 1, 1},
+    {0, 2, 1, 3, 50000, 1, 1},
+    {0, 3, 1, 3, 50000, 1, 1},
+    {0, 4, 1, 3, 100000, 1, 1},
+    {0, 5, 10, 11, 100000, 1, 1},
+    {0, 6, kNoScript, kNoScript, 0, 0, 1},
     // The encoder probe also names variant 2 (index 2): it is driven as the others.
-    {1, 0, 1, 3, 400000, 1, 1}, {1, 1, 1, 3, 400000, 1, 1}, {1, 2, 1, 3, 400000, 1, 1},
+    {1, 0, 1, 3, 400000, 1, 1},
+    {1, 1, 1, 3, 400000, 1, 1},
+    {1, 2, 1, 3, 400000, 1, 1},
     {2, 2, 1, 3, 50000, 1, 1},
     {3, 3, 1, 4, kNoDelay, 1, 1},
     {4, 4, 1, 3, 50000, 1, 1},
-    {5, 0, 1, 3, 36000, 1, 1}, {5, 2, 1, 3, 36000, 1, 1},
+    {5, 0, 1, 3, 36000, 1, 1},
+    {5, 2, 1, 3, 36000, 1, 1},
     {6, 6, 1, 3, kNoDelay, 1, 2},
     {7, 7, 1, 3, 50000, 1, 1},
     {8, 8, 1, 12, 36000, 1, 1},
     {9, 9, 1, 3, 100000, 1, 1},
-    {10, 10, 1, 3, 50000, 1, 1}, {11, 11, 1, 3, 50000, 1, 1},
-    {12, 12, 1, 3, kNoDelay, 1, 2}, {13, 13, 1, 3, kNoDelay, 1, 2}, {14, 14, 1, 3, kNoDelay, 1, 2},
-    {15, 15, 1, 3, kNoDelay, 1, 1}, {16, 16, 1, 3, kNoDelay, 1, 1}, {17, 17, 1, 3, kNoDelay, 1, 1},
-    {18, 18, 1, 3, kNoDelay, 1, 1}, {19, 19, 1, 3, kNoDelay, 1, 1}, {20, 20, 1, 3, kNoDelay, 1, 1},
-    {21, 21, 1, 3, kNoDelay, 1, 1}, {22, 22, 1, 3, kNoDelay, 1, 1},
-    {23, 23, 1, 3, 100000, 1, 1}, {24, 24, 1, 3, 100000, 1, 1}, {25, 25, 1, 3, 100000, 1, 1},
+    {10, 10, 1, 3, 50000, 1, 1},
+    {11, 11, 1, 3, 50000, 1, 1},
+    {12, 12, 1, 3, kNoDelay, 1, 2},
+    {13, 13, 1, 3, kNoDelay, 1, 2},
+    {14, 14, 1, 3, kNoDelay, 1, 2},
+    {15, 15, 1, 3, kNoDelay, 1, 1},
+    {16, 16, 1, 3, kNoDelay, 1, 1},
+    {17, 17, 1, 3, kNoDelay, 1, 1},
+    {18, 18, 1, 3, kNoDelay, 1, 1},
+    {19, 19, 1, 3, kNoDelay, 1, 1},
+    {20, 20, 1, 3, kNoDelay, 1, 1},
+    {21, 21, 1, 3, kNoDelay, 1, 1},
+    {22, 22, 1, 3, kNoDelay, 1, 1},
+    {23, 23, 1, 3, 100000, 1, 1},
+    {24, 24, 1, 3, 100000, 1, 1},
+    {25, 25, 1, 3, 100000, 1, 1},
     {26, 26, 1, 3, 100000, 1, 1},
     {27, 27, 1, 3, 36000, 1, 1},
-    {28, 28, 1, 3, kNoDelay, 1, 2}, {29, 29, 1, 3, kNoDelay, 1, 2},
+    {28, 28, 1, 3, kNoDelay, 1, 2},
+    {29, 29, 1, 3, kNoDelay, 1, 2},
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == 7 + 3 + 2 + 27);
 
@@ -155,7 +174,8 @@ DispI2cDriver* Driver(DispContext* ctx, MUINT32 uiRecord) {
 MUINT32 PinLineKind(const MUINT8* bios, MUINT32 k) {
     MUINT32 idx = 0, uiOwner = 0;
     DispDeviceEntry e;
-    if (LL_GetDeviceLine(bios, k, &idx) && LL_GetDeviceEntry(bios, idx, &e) && LL_LineFromEntryCode(e.ucByte6, &uiOwner))
+    if (LL_GetDeviceLine(bios, k, &idx) && LL_GetDeviceEntry(bios, idx, &e) &&
+        LL_LineFromEntryCode(e.ucByte6, &uiOwner))
         return uiOwner;
     return k;
 }
@@ -178,7 +198,8 @@ MUINT32 SelectLines(DispContext* ctx, const DispI2cBus* bus, DispI2cTransaction*
         const MUINT32 p = PinLineKind(bios, k);
         if (!LL_HasLinePins(bios, p)) return DISP_I2C_BIOS_LINES;
         if (LL_GetClockPin(bios, p, &t->uiClockEnable, &t->uiClockLevel)) {
-            if (!LL_GetDataPin(bios, p, &t->uiDataEnable, &t->uiDataLevel) || !LL_GetGpioRegisterA(ctx, &t->uiGpioRegister))
+            if (!LL_GetDataPin(bios, p, &t->uiDataEnable, &t->uiDataLevel) ||
+                !LL_GetGpioRegisterA(ctx, &t->uiGpioRegister))
                 return DISP_I2C_BIOS_LINES;
         } else if (!LL_GetClockPinB(bios, p, &t->uiClockEnable, &t->uiClockLevel) ||
                    !LL_GetDataPinB(bios, p, &t->uiDataEnable, &t->uiDataLevel) ||
@@ -192,8 +213,10 @@ MUINT32 SelectLines(DispContext* ctx, const DispI2cBus* bus, DispI2cTransaction*
 // Writes one line switch and reports whether its function is missing.
 void Switch(DispContext* ctx, bool bB, MUINT8 v) {
     MUINT32 uiDone = 0;
-    if (bB) LL_AccessLineSwitchB(ctx, 0, &v, &uiDone);
-    else LL_AccessLineSwitchA(ctx, 0, &v, &uiDone);
+    if (bB)
+        LL_AccessLineSwitchB(ctx, 0, &v, &uiDone);
+    else
+        LL_AccessLineSwitchA(ctx, 0, &v, &uiDone);
 }
 
 // A status of 32 (switch not in the BIOS data) becomes routing code 1.
@@ -212,8 +235,14 @@ MUINT32 Route(DispContext* ctx, MUINT32 k) {
     if (k < 9 || k > 11) return DISP_I2C_ROUTING;
     MUINT32 r = 0;
     if (!LL_GetLineRoute(bios, k, &r)) return 0;
-    struct Write { bool bB; MUINT8 v; };
-    struct Plan { Write a[2]; MUINT32 n; };
+    struct Write {
+        bool bB;
+        MUINT8 v;
+    };
+    struct Plan {
+        Write a[2];
+        MUINT32 n;
+    };
     // [line kind 9-11][route 9-11]
     static constexpr Plan kPlans[3][3] = {
         {{{{false, 0}, {true, 0}}, 2}, {{{false, 1}}, 1}, {{}, 0}},
@@ -305,7 +334,8 @@ MUINT32 HandshakeClaim(DispContext* ctx, MUINT32 uiAddress, MUINT32 uiLineKind, 
     return uiResult;
 }
 
-void HandshakeRelease(DispContext* ctx, MUINT32 uiAddress, MUINT32 uiLineKind, MUINT32 uiOutput, const DispI2cTransaction* t) {
+void HandshakeRelease(DispContext* ctx, MUINT32 uiAddress, MUINT32 uiLineKind, MUINT32 uiOutput,
+                      const DispI2cTransaction* t) {
     const MUINT8 kept = MUINT8(t->uiKeptRequest);
     MUINT8 cleared = MUINT8(kept & ~6u), v = 0;
     LL_Delay(ctx, 10);
@@ -474,7 +504,8 @@ MUINT32 LL_I2cArbitratedTransaction(DispContext* ctx, DispI2cBus* bus, MUINT32 u
 
 namespace {
 
-MUINT32 Transfer(DispContext* ctx, MUINT32 uiBus, MUINT32 uiSub, MUINT8* pucBuffer, MUINT32 uiLength, MUINT32 uiDirection) {
+MUINT32 Transfer(DispContext* ctx, MUINT32 uiBus, MUINT32 uiSub, MUINT8* pucBuffer, MUINT32 uiLength,
+                 MUINT32 uiDirection) {
     DispI2cBus* bus = LL_GetRecordAs<DispI2cBus>(ctx, DISP_KIND_I2C_BUS, uiBus);
     if (bus == nullptr) return 0;
     if (uiLength == 0) {
@@ -590,7 +621,9 @@ MUINT32 LL_I2cAccessStep(DispContext* ctx, MUINT32 uiBus, MUINT32 uiOwner, MUINT
     if (c == 0) {
         MUINT32 lvl = 0;
         switch (uiOp) {
-        case 0: case 3: case 4:
+        case 0:
+        case 3:
+        case 4:
             if (uiFlags & 0x20) c = LL_I2cBitSendNack(ctx, t);
             break;
         case 1:
@@ -612,9 +645,17 @@ MUINT32 LL_I2cAccessStep(DispContext* ctx, MUINT32 uiBus, MUINT32 uiOwner, MUINT
             if (c == 0) c = (uiFlags & 0x10) ? LL_I2cBitClockAck(ctx, t) : LL_I2cBitWaitAck(ctx, t);
             break;
         }
-        case 5: c = t->poDriver->pfnReadClock(ctx, t->uiGpioRegister, t->uiClockLevel, t->uiClockEnable, &lvl); *pucByte = MUINT8(lvl); break;
-        case 6: c = t->poDriver->pfnSetClock(ctx, t->uiGpioRegister, t->uiClockLevel, t->uiClockEnable, *pucByte); break;
-        case 7: c = t->poDriver->pfnReadData(ctx, t->uiGpioRegister, t->uiDataLevel, t->uiDataEnable, &lvl); *pucByte = MUINT8(lvl); break;
+        case 5:
+            c = t->poDriver->pfnReadClock(ctx, t->uiGpioRegister, t->uiClockLevel, t->uiClockEnable, &lvl);
+            *pucByte = MUINT8(lvl);
+            break;
+        case 6:
+            c = t->poDriver->pfnSetClock(ctx, t->uiGpioRegister, t->uiClockLevel, t->uiClockEnable, *pucByte);
+            break;
+        case 7:
+            c = t->poDriver->pfnReadData(ctx, t->uiGpioRegister, t->uiDataLevel, t->uiDataEnable, &lvl);
+            *pucByte = MUINT8(lvl);
+            break;
         case 8: c = t->poDriver->pfnSetData(ctx, t->uiGpioRegister, t->uiDataLevel, t->uiDataEnable, *pucByte); break;
         default: break;
         }

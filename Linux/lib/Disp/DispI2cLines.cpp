@@ -18,8 +18,10 @@ namespace {
 void DriveLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask, MUINT32 uiLevel) {
     MUINT32 v = 0;
     LL_ReadReg32(ctx, uiRegister, &v);
-    if (uiLevel) v &= ~uiEnableMask;
-    else v = (v | uiEnableMask) & ~uiLevelMask;
+    if (uiLevel)
+        v &= ~uiEnableMask;
+    else
+        v = (v | uiEnableMask) & ~uiLevelMask;
     LL_WriteReg32(ctx, uiRegister, v);
 }
 
@@ -31,7 +33,8 @@ bool LineHigh(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask) {
 
 }  // namespace
 
-MUINT32 LL_SetClockLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask, MUINT32 uiLevel) {
+MUINT32 LL_SetClockLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask,
+                        MUINT32 uiLevel) {
     DriveLine(ctx, uiRegister, uiLevelMask, uiEnableMask, uiLevel);
     if (!uiLevel) return 0;
     // A device may stretch the clock: a few quick reads, then slow waits.
@@ -44,7 +47,8 @@ MUINT32 LL_SetClockLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMas
     return DISP_I2C_CLOCK_STRETCH;
 }
 
-MUINT32 LL_SetDataLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask, MUINT32 uiLevel) {
+MUINT32 LL_SetDataLine(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiLevelMask, MUINT32 uiEnableMask,
+                       MUINT32 uiLevel) {
     DriveLine(ctx, uiRegister, uiLevelMask, uiEnableMask, uiLevel);
     return 0;
 }
@@ -104,9 +108,12 @@ void Wait(DispContext* ctx, const DispI2cTransaction* t, MUINT32 d) {
     const DispI2cDriver* drv = t->poDriver;
     if (drv->uiNoDelay) return;
     MUINT32 ns;
-    if (d == 2) ns = drv->uiHalfPeriodNs;
-    else if (d == 4) ns = drv->uiHalfPeriodNs / 2;
-    else ns = (d == 0 || drv->uiClockHz == 0) ? 0 : MUINT32(1000000000ull / (MUINT64(d) * drv->uiClockHz));
+    if (d == 2)
+        ns = drv->uiHalfPeriodNs;
+    else if (d == 4)
+        ns = drv->uiHalfPeriodNs / 2;
+    else
+        ns = (d == 0 || drv->uiClockHz == 0) ? 0 : MUINT32(1000000000ull / (MUINT64(d) * drv->uiClockHz));
     LL_Delay(ctx, ns >> 10);
 }
 
@@ -116,7 +123,9 @@ struct Lines {
     DispI2cTransaction* t;
     MUINT32 uiCode = 0;
 
-    void Keep(MUINT32 c) { if (uiCode == 0) uiCode = c; }
+    void Keep(MUINT32 c) {
+        if (uiCode == 0) uiCode = c;
+    }
     bool Ok() const { return uiCode == 0; }
     void Clock(MUINT32 level) {
         Keep(t->poDriver->pfnSetClock(ctx, t->uiGpioRegister, t->uiClockLevel, t->uiClockEnable, level));

@@ -20,9 +20,7 @@ DispLinkRecord* LinkAt(DispContext* ctx, MUINT8 ucIndex) {
 bool OfKind(const DispLinkRecord* l, MUINT32 uiKind) { return l != nullptr && l->uiLinkKind == uiKind; }
 
 // Format codes that keep a DVI connector on one link however fast its clock.
-bool SingleLinkFormat(MINT32 v) {
-    return (v >= 4 && v <= 9) || v == 22 || v == 26 || v == 27 || v == 28;
-}
+bool SingleLinkFormat(MINT32 v) { return (v >= 4 && v <= 9) || v == 22 || v == 26 || v == 27 || v == 28; }
 
 void ProgramTvLink(DispContext* ctx, DispLinkRecord* link, const DispCrtcTiming* t, const DispConnector* k) {
     LLCHR_Program(ctx, link, t, k->uiSignalChosen, LL_GetTvParamKey(t->uiModeId, nullptr));
@@ -163,7 +161,8 @@ MUINT32 LL_GetOutputMode(DispContext* ctx, MUINT32 uiOutput, MUINT32 auiMode[6])
     if (auiMode == nullptr || uiOutput > 3) return Refuse(ctx);
     const MUINT32 uiId = ctx->poShared->uiCurrentCrtcId;
     MUINT32 uiValid = 0;
-    if (LL_GetOutputRouting(ctx, uiId, uiOutput, &auiMode[0], &auiMode[1], &auiMode[5], &uiValid) != 0) return Finish(ctx);
+    if (LL_GetOutputRouting(ctx, uiId, uiOutput, &auiMode[0], &auiMode[1], &auiMode[5], &uiValid) != 0)
+        return Finish(ctx);
     DispModeTiming t{};
     if (LL_GetCrtcTiming(ctx, uiId, uiOutput, &t) != 0) return Finish(ctx);
     auiMode[2] = t.uiRefresh;

@@ -13,13 +13,13 @@ inline constexpr MUINT32 DISP_MC_INDEX_BASE = 0xF00;
 inline constexpr MUINT32 DISP_MC_INDEX_WRITE = 0x11000;
 inline constexpr MUINT32 DISP_MC_INDEX_READ = 0x10000;
 inline constexpr MUINT32 DISP_MC_INDEXED_KEY = 0x8000;
-inline constexpr MUINT32 DISP_MC_STATE = 0x0F28;   // bit 16 usable, bit 20 not
+inline constexpr MUINT32 DISP_MC_STATE = 0x0F28;  // bit 16 usable, bit 20 not
 inline constexpr MUINT32 DISP_MC_STATE_READY = 1u << 16;
 inline constexpr MUINT32 DISP_MC_STATE_FAULT = 1u << 20;
 inline constexpr MUINT32 DISP_MC_SELECT_SUB = 0xFE;
 // Memory test window.
 inline constexpr MUINT32 DISP_MC_WINDOW_CONTROL = 0x0000;
-inline constexpr MUINT32 DISP_MC_TEST_WORDS = 0xFFFF;   // words 0-65534 of each half
+inline constexpr MUINT32 DISP_MC_TEST_WORDS = 0xFFFF;  // words 0-65534 of each half
 
 // Writes a controller register (direct, or sub-register reg when indexed),
 // taking the BIOS override when there is one.

@@ -80,12 +80,16 @@ MBOOL DispEngine::Init() {
 
 MUINT32 DispEngine::EnableHardware(MUINT32 bFull) {
     if (m_poContext == nullptr) return 0;
-    if (bFull) LL_PrepareDisplay(m_poContext);
-    else LL_MarkHardwareInitialised(m_poContext);
+    if (bFull)
+        LL_PrepareDisplay(m_poContext);
+    else
+        LL_MarkHardwareInitialised(m_poContext);
     return 1;
 }
 
-MUINT32 DispEngine::InvalidateHardware() { return m_poContext != nullptr ? LL_RequestBoardInit(m_poContext) : DISP_ERR_BAD_ARGUMENT; }
+MUINT32 DispEngine::InvalidateHardware() {
+    return m_poContext != nullptr ? LL_RequestBoardInit(m_poContext) : DISP_ERR_BAD_ARGUMENT;
+}
 
 MUINT32 DispEngine::RestoreHeads() {
     if (m_poContext == nullptr) return 0;
@@ -330,7 +334,8 @@ void DispMgr::SetCrtcOrigin(DispCrtc* c, MUINT32 uiX, MUINT32 uiY) {
 void DispMgr::SetCrtcOriginAndPan(DispCrtc* c, MUINT32 uiX, MUINT32 uiY) {
     SetCrtcOrigin(c, uiX, uiY);
     IDispEngine* e = c != nullptr ? EngineOf(c->poMgr) : nullptr;
-    if (e != nullptr && c->uiWidth != 0 && c->uiHeight != 0) e->SetPanning(uiX, uiY, c->uiWidth, c->uiHeight, c->uiHead);
+    if (e != nullptr && c->uiWidth != 0 && c->uiHeight != 0)
+        e->SetPanning(uiX, uiY, c->uiWidth, c->uiHeight, c->uiHead);
 }
 
 MUINT32 DispMgr::SetGamma(DispCrtc* c, const MUINT16* r, const MUINT16* g, const MUINT16* b, MUINT32 uiSize) {

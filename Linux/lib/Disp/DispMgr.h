@@ -43,7 +43,7 @@ struct DispOutput : public MObject {
 
 // The mode the X side builds from an X mode.
 struct DispModeDesc {
-    MUINT32 uiClock;     // kHz
+    MUINT32 uiClock;  // kHz
     MUINT32 uiRefresh;
     MUINT32 uiHDisplay, uiHSyncStart, uiHSyncEnd, uiHTotal, uiHSkew;
     MUINT32 uiVDisplay, uiVSyncStart, uiVSyncEnd, uiVTotal, uiVScan;
@@ -62,7 +62,7 @@ struct DispModeSet {
     MUINT32 uiBitsPerPixel;
     MUINT32 uiOffset;
     MUINT32 uiWidth, uiHeight;
-    MUINT32 uiPitch;    // pixels
+    MUINT32 uiPitch;  // pixels
     MUINT32 uiPanX, uiPanY;
 };
 
@@ -165,16 +165,17 @@ public:
     const DispOutputDesc* GetOutputDescriptors() const { return m_aoOutputDesc; }
 
     // Entry functions of the RandR hooks.
-    static MUINT32 ValidateMode(DispOutput* output, const DispModeDesc* mode);       // 0 valid, 1 not
+    static MUINT32 ValidateMode(DispOutput* output, const DispModeDesc* mode);  // 0 valid, 1 not
     static MUINT32 SetMode(DispOutput* output, DispCrtc* crtc, const DispModeDesc* mode, MUINT32 uiBitsPerPixel,
                            MUINT32 uiOffset, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiPitch);
-    static MUINT32 DetectOutput(DispOutput* output);                                   // 2 or 3
+    static MUINT32 DetectOutput(DispOutput* output);  // 2 or 3
     static MUINT32 IsDigitalOutput(DispOutput* output);
-    static MUINT32 ReadEdid(DispOutput* output, MUINT8* pucBuffer, MUINT32 uiSize);    // 1 on success
+    static MUINT32 ReadEdid(DispOutput* output, MUINT8* pucBuffer, MUINT32 uiSize);  // 1 on success
     static MUINT32 SetCrtcPower(DispCrtc* crtc, MUINT32 uiMode);
     static void SetCrtcOrigin(DispCrtc* crtc, MUINT32 uiX, MUINT32 uiY);
     static void SetCrtcOriginAndPan(DispCrtc* crtc, MUINT32 uiX, MUINT32 uiY);
-    static MUINT32 SetGamma(DispCrtc* crtc, const MUINT16* red, const MUINT16* green, const MUINT16* blue, MUINT32 uiSize);
+    static MUINT32 SetGamma(DispCrtc* crtc, const MUINT16* red, const MUINT16* green, const MUINT16* blue,
+                            MUINT32 uiSize);
 
 private:
     IDispEngine* m_poEngine = nullptr;

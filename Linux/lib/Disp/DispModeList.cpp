@@ -78,7 +78,8 @@ MUINT32 CustomCount(DispContext* ctx) {
 // A listed entry that the scans of the set-mode and timing entries reach:
 // from entry 0 up to the first free entry.
 template <class Match>
-DispModeListEntry* ScanToFree(DispContext* ctx, MUINT32 uiOutput, bool bSupported, Match match, DispModeTiming* pTiming) {
+DispModeListEntry* ScanToFree(DispContext* ctx, MUINT32 uiOutput, bool bSupported, Match match,
+                              DispModeTiming* pTiming) {
     DispModeListEntry* found = nullptr;
     ForEntries(ctx, [&](DispModeListEntry* e) {
         if (!InUse(e)) return false;
@@ -108,9 +109,11 @@ MUINT32 LL_ModeListCount(DispContext* ctx) {
 void LL_InitModeList(DispContext* ctx) {
     const MUINT32 n = Property(ctx, 1), nc = Property(ctx, 2);
     for (MUINT32 i = 0; i < n; ++i)
-        if (DispModeListEntry* e = LL_AllocRecordAs<DispModeListEntry>(ctx, DISP_KIND_MODE_LIST, i)) e->uiModeId = DISP_FREE_MODE;
+        if (DispModeListEntry* e = LL_AllocRecordAs<DispModeListEntry>(ctx, DISP_KIND_MODE_LIST, i))
+            e->uiModeId = DISP_FREE_MODE;
     for (MUINT32 i = 0; i < nc; ++i)
-        if (DispModeTiming* t = LL_AllocRecordAs<DispModeTiming>(ctx, DISP_KIND_CUSTOM_MODE, i)) t->uiModeId = DISP_FREE_MODE;
+        if (DispModeTiming* t = LL_AllocRecordAs<DispModeTiming>(ctx, DISP_KIND_CUSTOM_MODE, i))
+            t->uiModeId = DISP_FREE_MODE;
     if (n < DISP_DEFAULT_MODES) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
     const MUINT32 uiDefaults = n < DISP_DEFAULT_MODES ? n : DISP_DEFAULT_MODES;
     for (MUINT32 i = 0; i < uiDefaults; ++i) {
@@ -200,7 +203,8 @@ MUINT32 LL_AddModeTiming(DispContext* ctx, const DispModeTiming* rec, DispModeId
     return 1;
 }
 
-MUINT32 LL_AddModeBySize(DispContext* ctx, const DispModeSize* req, MUINT32 uiMask, MUINT32 uiCategory, DispModeId* puiId) {
+MUINT32 LL_AddModeBySize(DispContext* ctx, const DispModeSize* req, MUINT32 uiMask, MUINT32 uiCategory,
+                         DispModeId* puiId) {
     const MUINT32 v = req->uiVActive, h = req->uiHActive, r = req->uiRefresh;
     DispModeListEntry* listed = nullptr;
     ForEntries(ctx, [&](DispModeListEntry* e) {
@@ -292,8 +296,10 @@ MUINT32 LL_SetModeClass(DispContext* ctx, DispModeId id, MUINT32 uiOutput, MUINT
         return 0;
     }
     e->aucClass[uiOutput] = MUINT8(uiClass);
-    if (uiClass >= 1 && uiClass <= 4) e->uiOutputMask |= 1u << uiOutput;
-    else e->uiOutputMask &= ~(1u << uiOutput);
+    if (uiClass >= 1 && uiClass <= 4)
+        e->uiOutputMask |= 1u << uiOutput;
+    else
+        e->uiOutputMask &= ~(1u << uiOutput);
     return 1;
 }
 
@@ -322,7 +328,8 @@ MUINT32 LL_GetModeClass(DispContext* ctx, DispModeListEntry* e, MUINT32 uiOutput
     if (e == nullptr || uiOutput > 3) return 0;
     if (e->aucClass[uiOutput] != 0) return e->aucClass[uiOutput];
     MUINT32 c = LL_GetModeListSource(ctx, uiOutput);
-    if (e->uiHActive == Property(ctx, 5) && e->uiVActive == Property(ctx, 6) && e->uiRefresh == Property(ctx, 7) && c < 7)
+    if (e->uiHActive == Property(ctx, 5) && e->uiVActive == Property(ctx, 6) && e->uiRefresh == Property(ctx, 7) &&
+        c < 7)
         c = 4;
     e->aucClass[uiOutput] = MUINT8(c);
     return c;
@@ -333,8 +340,10 @@ MUINT32 LL_IsModeSupported(DispContext* ctx, DispModeListEntry* e, MUINT32 uiOut
     MUINT8& s = e->aucSupport[uiOutput];
     if (s == 0) {
         DispModeTiming t;
-        if (!LL_GetModeTiming(ctx, e->uiModeId, &t, nullptr)) s = 2;
-        else LL_CheckModeOnOutput(ctx, uiOutput, &t, &s);
+        if (!LL_GetModeTiming(ctx, e->uiModeId, &t, nullptr))
+            s = 2;
+        else
+            LL_CheckModeOnOutput(ctx, uiOutput, &t, &s);
         if (s == 0) s = 3;
     }
     return s == 1 ? 1 : 0;
@@ -344,7 +353,8 @@ void LL_AddMonitorModes(DispContext* ctx, MUINT32 uiOutput, MUINT32 uiLength, co
     DispModeId ids[DISP_EDID_MAX_MODES];
     MUINT32 flags[DISP_EDID_MAX_MODES];
     const MUINT32 n = LL_BuildEdidModeList(ctx, uiLength, edid, DISP_EDID_MAX_MODES, ids, flags);
-    LL_SetModeListSource(ctx, uiOutput, (n == 0 || n > Property(ctx, 4)) ? DISP_MONITOR_VALUE_FALLBACK : DISP_MONITOR_VALUE_LIST);
+    LL_SetModeListSource(ctx, uiOutput,
+                         (n == 0 || n > Property(ctx, 4)) ? DISP_MONITOR_VALUE_FALLBACK : DISP_MONITOR_VALUE_LIST);
     if (n == 0) return;
     const MUINT32 uiProduct = LL_GetMonitorId(edid);
     const MUINT32 uiRules = Property(ctx, 3);
@@ -378,7 +388,8 @@ void LL_AddMonitorModes(DispContext* ctx, MUINT32 uiOutput, MUINT32 uiLength, co
         DispModeId rule = 0;
         if ((uiRules & 1) && t.uiRefresh == 60 && t.uiHActive == 1920 && t.uiVActive == 1200) rule = 50;
         if ((uiRules & 1) && t.uiRefresh == 60 && t.uiHActive == 1920 && t.uiVActive == 1080) rule = 81;
-        if ((uiRules & 4) && (t.uiRefresh == 85 || t.uiRefresh == 75) && t.uiHActive == 1600 && t.uiVActive == 1200) rule = 37;
+        if ((uiRules & 4) && (t.uiRefresh == 85 || t.uiRefresh == 75) && t.uiHActive == 1600 && t.uiVActive == 1200)
+            rule = 37;
         if (rule != 0 && LL_AddModeId(ctx, DispMakeModeId(DISP_SRC_DMT, rule), 0))
             LL_SetModeClass(ctx, DispMakeModeId(DISP_SRC_DMT, rule), uiOutput, 4);
     }
@@ -420,7 +431,8 @@ MUINT32 LL_FindListMode(DispContext* ctx, const DispModeSize* req, MUINT32 uiCat
     *puiId = 0;
     MUINT32 held = 0;
     ForEntries(ctx, [&](DispModeListEntry* e) {
-        if (!InUse(e) || e->uiVActive != req->uiVActive || e->uiHActive != req->uiHActive || e->uiRefresh != req->uiRefresh)
+        if (!InUse(e) || e->uiVActive != req->uiVActive || e->uiHActive != req->uiHActive ||
+            e->uiRefresh != req->uiRefresh)
             return true;
         if (uiCategory != 0 && LL_GetSourceCategory(DispModeSource(e->uiModeId)) != uiCategory) return true;
         if ((e->uiUsageMask & uiMask) != uiMask || !LL_IsModeSupported(ctx, e, uiOutput)) return true;
@@ -450,7 +462,8 @@ MUINT32 LL_FindListModeByTiming(DispContext* ctx, const DispModeTiming* rec, MUI
     if (rec == nullptr || puiId == nullptr || uiOutput > 3) return Entry(ctx);
     *puiId = 0;
     ForEntries(ctx, [&](DispModeListEntry* e) {
-        if (!InUse(e) || e->uiHActive != rec->uiHActive || e->uiVActive != rec->uiVActive || e->uiRefresh != rec->uiRefresh)
+        if (!InUse(e) || e->uiHActive != rec->uiHActive || e->uiVActive != rec->uiVActive ||
+            e->uiRefresh != rec->uiRefresh)
             return true;
         if (!LL_IsModeSupported(ctx, e, uiOutput)) return true;
         DispModeTiming t;
@@ -502,22 +515,28 @@ MUINT32 LL_AddListModeBySize(DispContext* ctx, const DispModeSize* req, MUINT32 
 
 MUINT32 LL_IsTableMode(DispContext* ctx, DispModeId id, MUINT32* puiFlag) {
     LL_ClearStatus(ctx);
-    if (puiFlag == nullptr) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-    else *puiFlag = DispModeSource(id) < DISP_SRC_STORED_GTF ? 1 : 0;
+    if (puiFlag == nullptr)
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    else
+        *puiFlag = DispModeSource(id) < DISP_SRC_STORED_GTF ? 1 : 0;
     return Entry(ctx);
 }
 
 MUINT32 LL_IsCustomMode(DispContext* ctx, DispModeId id, MUINT32* puiFlag) {
     LL_ClearStatus(ctx);
-    if (puiFlag == nullptr) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-    else *puiFlag = (id >> 24) == 0x0F ? 1 : 0;
+    if (puiFlag == nullptr)
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    else
+        *puiFlag = (id >> 24) == 0x0F ? 1 : 0;
     return Entry(ctx);
 }
 
 MUINT32 LL_AddCustomTiming(DispContext* ctx, const DispModeTiming* rec, DispModeId* puiId, MUINT32 uiMask) {
     LL_ClearStatus(ctx);
-    if (rec == nullptr || puiId == nullptr) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-    else LL_AddModeTiming(ctx, rec, puiId, uiMask, DISP_SRC_CUSTOM);
+    if (rec == nullptr || puiId == nullptr)
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    else
+        LL_AddModeTiming(ctx, rec, puiId, uiMask, DISP_SRC_CUSTOM);
     return Entry(ctx);
 }
 
@@ -576,22 +595,27 @@ MUINT32 GetListTiming(DispContext* ctx, DispModeTiming* rec, Match match) {
 }  // namespace
 
 MUINT32 LL_SetModeBySize(DispContext* ctx, MUINT32 uiCrtcId, MUINT32 uiSlot, MUINT32 v, MUINT32 h, MUINT32 r) {
-    return SetListMode(ctx, uiCrtcId, uiSlot, [&](const DispModeListEntry*, const DispModeTiming& t) { return SameSize(t, v, h, r); });
+    return SetListMode(ctx, uiCrtcId, uiSlot,
+                       [&](const DispModeListEntry*, const DispModeTiming& t) { return SameSize(t, v, h, r); });
 }
 
 MUINT32 LL_SetModeById(DispContext* ctx, MUINT32 uiCrtcId, MUINT32 uiSlot, DispModeId id) {
-    return SetListMode(ctx, uiCrtcId, uiSlot, [&](const DispModeListEntry* e, const DispModeTiming&) { return e->uiModeId == id; });
+    return SetListMode(ctx, uiCrtcId, uiSlot,
+                       [&](const DispModeListEntry* e, const DispModeTiming&) { return e->uiModeId == id; });
 }
 
 MUINT32 LL_GetListTiming(DispContext* ctx, DispModeId id, DispModeTiming* rec) {
     LL_ClearStatus(ctx);
-    return GetListTiming(ctx, rec, [&](const DispModeListEntry* e, const DispModeTiming&) { return e->uiModeId == id; });
+    return GetListTiming(ctx, rec,
+                         [&](const DispModeListEntry* e, const DispModeTiming&) { return e->uiModeId == id; });
 }
 
-MUINT32 LL_GetListTimingBySize(DispContext* ctx, MUINT32 v, MUINT32 h, MUINT32 r, DispModeTiming* rec, MUINT32* puiFound) {
+MUINT32 LL_GetListTimingBySize(DispContext* ctx, MUINT32 v, MUINT32 h, MUINT32 r, DispModeTiming* rec,
+                               MUINT32* puiFound) {
     LL_ClearStatus(ctx);
     if (puiFound != nullptr && *puiFound == 1) return Entry(ctx);
-    const MUINT32 st = GetListTiming(ctx, rec, [&](const DispModeListEntry*, const DispModeTiming& t) { return SameSize(t, v, h, r); });
+    const MUINT32 st = GetListTiming(
+        ctx, rec, [&](const DispModeListEntry*, const DispModeTiming& t) { return SameSize(t, v, h, r); });
     if (puiFound != nullptr) *puiFound = st == 0 ? 1 : 0;
     return st;
 }
@@ -610,8 +634,10 @@ MUINT32 LL_GetModeMask(DispContext* ctx, DispModeId id, MUINT32* puiMask) {
 MUINT32 LL_SetModeMask(DispContext* ctx, DispModeId id, const MUINT32* puiMask) {
     LL_ClearStatus(ctx);
     DispModeListEntry* e = FindEntry(ctx, id);
-    if (e == nullptr || puiMask == nullptr) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-    else e->uiUsageMask = *puiMask;
+    if (e == nullptr || puiMask == nullptr)
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    else
+        e->uiUsageMask = *puiMask;
     return Entry(ctx);
 }
 
@@ -623,8 +649,10 @@ MUINT32 LL_RedetectOutputModes(DispContext* ctx, MUINT32 uiOutput) {
     }
     LL_ForgetOutputModes(ctx, uiOutput);
     const DispMonitorState* m = LL_GetMonitorState(ctx, uiOutput);
-    if (m != nullptr && m->uiEdidValid) LL_AddMonitorModes(ctx, uiOutput, DISP_EDID_SIZE, m->aucEdid);
-    else LL_SetModeListSource(ctx, uiOutput, DISP_MONITOR_VALUE_FALLBACK);
+    if (m != nullptr && m->uiEdidValid)
+        LL_AddMonitorModes(ctx, uiOutput, DISP_EDID_SIZE, m->aucEdid);
+    else
+        LL_SetModeListSource(ctx, uiOutput, DISP_MONITOR_VALUE_FALLBACK);
     return Entry(ctx);
 }
 
@@ -640,8 +668,8 @@ MUINT32 LL_GetListModeInfo(DispContext* ctx, MUINT32 uiOutput, DispModeId id, Di
         LL_Fail(ctx, DISP_ERR_MODE_UNSUPPORTED);
         return Entry(ctx);
     }
-    *out = {id, e->uiUsageMask, LL_GetModeClass(ctx, e, uiOutput), e->uiVActive, e->uiHActive, e->uiRefresh,
-            (e->uiOutputMask >> uiOutput) & 1, t.uiFlags & DISP_FLAG_INTERLACED};
+    *out = {id,           e->uiUsageMask, LL_GetModeClass(ctx, e, uiOutput), e->uiVActive,
+            e->uiHActive, e->uiRefresh,   (e->uiOutputMask >> uiOutput) & 1, t.uiFlags & DISP_FLAG_INTERLACED};
     return Entry(ctx);
 }
 

@@ -11,12 +11,12 @@
 #include "Linux/lib/Disp/DispTypes.h"
 
 struct DispModeListEntry {
-    DispModeId uiModeId;      // 255: free
+    DispModeId uiModeId;  // 255: free
     MUINT32 uiUsageMask;
-    MUINT8 aucClass[4];       // per output: 0 unknown, 1-3 from the EDID, 4 board rule or default mode
-    MUINT8 aucSupport[4];     // per output: 0 untested, 1 supported, 2 or 3 not
+    MUINT8 aucClass[4];    // per output: 0 unknown, 1-3 from the EDID, 4 board rule or default mode
+    MUINT8 aucSupport[4];  // per output: 0 untested, 1 supported, 2 or 3 not
     MUINT32 uiVActive, uiHActive, uiRefresh;
-    MUINT32 uiOutputMask;     // bit n while the class of output n is 1-4
+    MUINT32 uiOutputMask;  // bit n while the class of output n is 1-4
 };
 static_assert(sizeof(DispModeListEntry) == 32);
 

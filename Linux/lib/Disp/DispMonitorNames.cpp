@@ -147,8 +147,10 @@ void LL_GetMonitorName(const MUINT8* pucEdid, char* pszOut) {
             break;
         }
     }
-    if (pszVendor != nullptr) LL_StrAppend(pszOut, DISP_MONITOR_NAME_SIZE, pszVendor);
-    else PutLetters(pszOut, uiCode);
+    if (pszVendor != nullptr)
+        LL_StrAppend(pszOut, DISP_MONITOR_NAME_SIZE, pszVendor);
+    else
+        PutLetters(pszOut, uiCode);
 
     const MUINT8* pucText = LastDescriptorText(pucEdid, 0xFC);
     if (pucText == nullptr) return;

@@ -6,9 +6,9 @@
 #include "core/runtime/MTypes.h"
 
 enum : MUINT32 {
-    DISP_MONITOR_NAME_SIZE   = 40,  // at most 39 characters and the zero
+    DISP_MONITOR_NAME_SIZE = 40,  // at most 39 characters and the zero
     DISP_MONITOR_SERIAL_SIZE = 16,
-    DISP_MONITOR_ID_SIZE     = 8,
+    DISP_MONITOR_ID_SIZE = 8,
 };
 
 struct DispVendorRow {

@@ -25,18 +25,28 @@ void BusyWaitUs(MUINT32 uiMicroseconds) {
 MINT32 LLOS_ReadReg8(LLOSGlue* glue, MUINT32 uiSpace, MUINT32 uiOffset, MUINT8* pucValue) {
     if (uiSpace > LLOS_SPACE_FRAMEBUFFER) return -1;
     IOsServices* b = glue ? glue->poBoard : nullptr;
-    if (b == nullptr) { *pucValue = 0xFF; return 0; }
-    if (uiSpace == LLOS_SPACE_REGISTERS) b->ReadRegister8(uiOffset, pucValue);
-    else b->ReadMemory8(uiOffset, pucValue);
+    if (b == nullptr) {
+        *pucValue = 0xFF;
+        return 0;
+    }
+    if (uiSpace == LLOS_SPACE_REGISTERS)
+        b->ReadRegister8(uiOffset, pucValue);
+    else
+        b->ReadMemory8(uiOffset, pucValue);
     return 0;
 }
 
 MINT32 LLOS_ReadReg32(LLOSGlue* glue, MUINT32 uiSpace, MUINT32 uiOffset, MUINT32* puiValue) {
     if (uiSpace > LLOS_SPACE_FRAMEBUFFER) return -1;
     IOsServices* b = glue ? glue->poBoard : nullptr;
-    if (b == nullptr) { *puiValue = 0xFFFFFFFFu; return 0; }
-    if (uiSpace == LLOS_SPACE_REGISTERS) b->ReadRegister32(uiOffset, puiValue);
-    else b->ReadMemory32(uiOffset, puiValue);
+    if (b == nullptr) {
+        *puiValue = 0xFFFFFFFFu;
+        return 0;
+    }
+    if (uiSpace == LLOS_SPACE_REGISTERS)
+        b->ReadRegister32(uiOffset, puiValue);
+    else
+        b->ReadMemory32(uiOffset, puiValue);
     return 0;
 }
 
@@ -44,8 +54,10 @@ MINT32 LLOS_WriteReg8(LLOSGlue* glue, MUINT32 uiSpace, MUINT32 uiOffset, const M
     if (uiSpace > LLOS_SPACE_FRAMEBUFFER) return -1;
     IOsServices* b = glue ? glue->poBoard : nullptr;
     if (b == nullptr) return 0;
-    if (uiSpace == LLOS_SPACE_REGISTERS) b->WriteRegister8(uiOffset, *pucValue);
-    else b->WriteMemory8(uiOffset, *pucValue);
+    if (uiSpace == LLOS_SPACE_REGISTERS)
+        b->WriteRegister8(uiOffset, *pucValue);
+    else
+        b->WriteMemory8(uiOffset, *pucValue);
     return 0;
 }
 
@@ -53,21 +65,29 @@ MINT32 LLOS_WriteReg32(LLOSGlue* glue, MUINT32 uiSpace, MUINT32 uiOffset, const 
     if (uiSpace > LLOS_SPACE_FRAMEBUFFER) return -1;
     IOsServices* b = glue ? glue->poBoard : nullptr;
     if (b == nullptr) return 0;
-    if (uiSpace == LLOS_SPACE_REGISTERS) b->WriteRegister32(uiOffset, *puiValue);
-    else b->WriteMemory32(uiOffset, *puiValue);
+    if (uiSpace == LLOS_SPACE_REGISTERS)
+        b->WriteRegister32(uiOffset, *puiValue);
+    else
+        b->WriteMemory32(uiOffset, *puiValue);
     return 0;
 }
 
 MINT32 LLOS_ReadConfig8(LLOSGlue* glue, MUINT32 uiOffset, MUINT8* pucValue) {
     IOsServices* b = glue ? glue->poBoard : nullptr;
-    if (b == nullptr) { *pucValue = 0xFF; return 0; }
+    if (b == nullptr) {
+        *pucValue = 0xFF;
+        return 0;
+    }
     b->ReadConfig8(uiOffset, pucValue);
     return 0;
 }
 
 MINT32 LLOS_ReadConfig32(LLOSGlue* glue, MUINT32 uiOffset, MUINT32* puiValue) {
     IOsServices* b = glue ? glue->poBoard : nullptr;
-    if (b == nullptr) { *puiValue = 0xFFFFFFFFu; return 0; }
+    if (b == nullptr) {
+        *puiValue = 0xFFFFFFFFu;
+        return 0;
+    }
     b->ReadConfig32(uiOffset, puiValue);
     return 0;
 }
@@ -86,14 +106,17 @@ MINT32 LLOS_WriteConfig32(LLOSGlue* glue, MUINT32 uiOffset, const MUINT32* puiVa
 
 MINT32 LLOS_Delay(LLOSGlue* glue, MUINT32 uiMicroseconds) {
     if (uiMicroseconds == 0) return 0;
-    if (glue != nullptr && glue->pfnDelayUs != nullptr) glue->pfnDelayUs(uiMicroseconds);
-    else BusyWaitUs(uiMicroseconds);
+    if (glue != nullptr && glue->pfnDelayUs != nullptr)
+        glue->pfnDelayUs(uiMicroseconds);
+    else
+        BusyWaitUs(uiMicroseconds);
     return 0;
 }
 
 MINT32 LLOS_ReturnSuccess(LLOSGlue*) { return 0; }
 MINT32 LLOS_ReportError(LLOSGlue* glue, const char* pszWhere, const char* pszWhat, MUINT32 uiLine, MUINT32 uiCode) {
-    if (glue != nullptr && glue->pfnReport != nullptr) glue->pfnReport(glue->pvReportUser, pszWhere, pszWhat, uiLine, uiCode);
+    if (glue != nullptr && glue->pfnReport != nullptr)
+        glue->pfnReport(glue->pvReportUser, pszWhere, pszWhat, uiLine, uiCode);
     return 0;
 }
 MINT32 LLOS_DebugBreak(LLOSGlue*) { return 0; }

@@ -17,9 +17,9 @@ class IOsServices;
 typedef void (*LLOS_ReportFn)(void* pvUser, const char* pszRoutine, const char* pszWhat, MUINT32 a, MUINT32 b);
 
 struct LLOSGlue {
-    IOsServices* poBoard = nullptr;        // register, memory and configuration access
-    void (*pfnDelayUs)(MUINT32) = nullptr; // busy wait; null: wait on the system clock
-    MUINT32 auiForceDvi[4] = {0, 0, 0, 0}; // per head: 0 none, 1 or 2 forced
+    IOsServices* poBoard = nullptr;         // register, memory and configuration access
+    void (*pfnDelayUs)(MUINT32) = nullptr;  // busy wait; null: wait on the system clock
+    MUINT32 auiForceDvi[4] = {0, 0, 0, 0};  // per head: 0 none, 1 or 2 forced
     // Diagnostics are dropped on this platform unless an observer is set (a
     // tool or a test that watches training and hot plug).
     LLOS_ReportFn pfnReport = nullptr;
@@ -27,7 +27,7 @@ struct LLOSGlue {
 };
 
 enum : MUINT32 {
-    LLOS_SPACE_REGISTERS   = 0,
+    LLOS_SPACE_REGISTERS = 0,
     LLOS_SPACE_FRAMEBUFFER = 1,
 };
 

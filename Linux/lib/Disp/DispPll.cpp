@@ -82,13 +82,16 @@ MUINT32 PllCheckStage(MINT32 iInFreq, MINT32 iM, MINT32 iP, const PllStageLimits
     const MINT64 vco = MINT64(iInFreq) * iM;
     if (!Within(vco, s->iVcoMin, s->iVcoMax)) return reject(bFirst ? "VCO1" : "VCO2", vco, s->iVcoMin, s->iVcoMax);
     const MINT64 fout = iP != 0 ? vco / iP : 0;
-    if (!Within(fout, s->iFoutMin, s->iFoutMax)) return reject(bFirst ? "FOUT1" : "FOUT2", fout, s->iFoutMin, s->iFoutMax);
+    if (!Within(fout, s->iFoutMin, s->iFoutMax))
+        return reject(bFirst ? "FOUT1" : "FOUT2", fout, s->iFoutMin, s->iFoutMax);
     const MINT32 iMaxM = bFirst ? 64 : 32, iMaxP = bFirst ? 32 : 16;
     if (!Within(iM, 1, iMaxM) || !Within(iP, 1, iMaxP)) {
-        if (req->iDetail) Info(req, "\nReject %s is invalid (%d)", Within(iM, 1, iMaxM) ? "P" : "M", Within(iM, 1, iMaxM) ? iP : iM);
+        if (req->iDetail)
+            Info(req, "\nReject %s is invalid (%d)", Within(iM, 1, iMaxM) ? "P" : "M", Within(iM, 1, iMaxM) ? iP : iM);
         return 1;
     }
-    if (req->iDetail) Info(req, "\nVCO%d parameters accected M:%d, P:%d, inFreq: %d Khz", s->iStage + 1, iM, iP, iInFreq);
+    if (req->iDetail)
+        Info(req, "\nVCO%d parameters accected M:%d, P:%d, inFreq: %d Khz", s->iStage + 1, iM, iP, iInFreq);
     return 0;
 }
 
@@ -283,7 +286,8 @@ MUINT32 PllCompute(DispContext* ctx, MUINT32 uiSelection, MUINT32 uiOutFreq, Pll
                 const MINT64 num = fin * m1;
                 MINT64 p1 = num / t;
                 if (num % t > t / 2) ++p1;
-                if (p1 == 0 || p1 > 0x7FFFFFFF || PllCheckStage(MINT32(fin), m1, MINT32(p1), &s1, req) != 0) return true;
+                if (p1 == 0 || p1 > 0x7FFFFFFF || PllCheckStage(MINT32(fin), m1, MINT32(p1), &s1, req) != 0)
+                    return true;
                 const MINT64 e = Abs(t - num / p1);
                 if (e < best1) {
                     best1 = e;
@@ -298,7 +302,8 @@ MUINT32 PllCompute(DispContext* ctx, MUINT32 uiSelection, MUINT32 uiOutFreq, Pll
             if (!bKept) return true;
             const MINT64 out = fout1 * m2 / (2 * MINT64(p2));
             if (out == 0) return true;
-            if (req->iDetail) Info(req, "\nGoing ahead with M2:%d, P2:%d, In:%d Khz Out:%d Khz", m2, p2, MINT32(fout1), MINT32(out));
+            if (req->iDetail)
+                Info(req, "\nGoing ahead with M2:%d, P2:%d, In:%d Khz Out:%d Khz", m2, p2, MINT32(fout1), MINT32(out));
             if (PllCheckStage(MINT32(2 * p2 * out / m2), m2, p2, &s2, req) != 0) return true;
             Info(req, "\nCurrent M1=%d,P1=%d,M2=%d,P2=%d\n", m1k, p1k, m2, p2);
             if (Abs(f - out) < bestErr || bFirstOnly) {

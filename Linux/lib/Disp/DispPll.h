@@ -14,15 +14,15 @@
 #include "Linux/lib/Disp/DispTypes.h"
 
 // Control register fields (every divider field holds value - 1).
-inline constexpr MUINT32 PLL_M1_MASK = 0x3F;        // bits 0-5
-inline constexpr MUINT32 PLL_M2_SHIFT = 6;           // bits 6-10
-inline constexpr MUINT32 PLL_P1_SHIFT = 11;          // bits 11-15
-inline constexpr MUINT32 PLL_P2_SHIFT = 16;          // bits 16-19
-inline constexpr MUINT32 PLL_LOAD = 1u << 21;    // set in the first write, cleared in the second
+inline constexpr MUINT32 PLL_M1_MASK = 0x3F;   // bits 0-5
+inline constexpr MUINT32 PLL_M2_SHIFT = 6;     // bits 6-10
+inline constexpr MUINT32 PLL_P1_SHIFT = 11;    // bits 11-15
+inline constexpr MUINT32 PLL_P2_SHIFT = 16;    // bits 16-19
+inline constexpr MUINT32 PLL_LOAD = 1u << 21;  // set in the first write, cleared in the second
 inline constexpr MUINT32 PLL_OPTION = 1u << 22;
 inline constexpr MUINT32 PLL_LOCKED = 1u << 24;    // read only
-inline constexpr MUINT32 PLL_TAP_VCO1 = 1u << 26;    // output selection 1
-inline constexpr MUINT32 PLL_TAP_VCO2 = 1u << 27;    // output selection 2
+inline constexpr MUINT32 PLL_TAP_VCO1 = 1u << 26;  // output selection 1
+inline constexpr MUINT32 PLL_TAP_VCO2 = 1u << 27;  // output selection 2
 inline constexpr MUINT32 PLL_UPDATE = 1u << 31;    // set in the first write, cleared in the second
 inline constexpr MUINT32 PLL_REFERENCE_KHZ = 27000;
 
@@ -55,30 +55,30 @@ typedef void (*PllPrintFn)(const char* pszFormat, ...);
 // control). The 62 words of the board code's parameter record, held with
 // natural widths.
 struct PllRequest {
-    MINT32 iSynth;             // messages print index + 1 as "FS%d"
+    MINT32 iSynth;  // messages print index + 1 as "FS%d"
     MINT32 iWord1;
-    MINT32 iInFreq;            // Fin
+    MINT32 iInFreq;  // Fin
     MINT32 iWord3;
-    MUINT32 uiRegister;        // control register
-    MUINT32 uiLastValue;       // last programmed value (out)
-    MINT32 iSearchMode;        // 2: first solution within the error limit; else the best
-    MINT32 iOption;            // bit 0 goes to register bit 22
+    MUINT32 uiRegister;   // control register
+    MUINT32 uiLastValue;  // last programmed value (out)
+    MINT32 iSearchMode;   // 2: first solution within the error limit; else the best
+    MINT32 iOption;       // bit 0 goes to register bit 22
     PllStageLimits oStage1;
-    MINT32 iLockWaitCount;     // reads while waiting for the lock, samples of the unlock ratio
+    MINT32 iLockWaitCount;  // reads while waiting for the lock, samples of the unlock ratio
     MINT32 iMaxUnlockPercent;
-    MINT32 iSettleDelay;       // microseconds after programming; 0 none
-    MINT32 iUnlockedSamples;   // of the last ratio measurement (out)
+    MINT32 iSettleDelay;      // microseconds after programming; 0 none
+    MINT32 iUnlockedSamples;  // of the last ratio measurement (out)
     PllStageLimits oStage2;
     MINT32 aiOther[7];
-    MINT32 iMaxErrorPercent;   // 9 fraction bits (512 = 1.000 %); 0 no percent limit
-    MINT32 iMaxErrorKhz;       // 0: the percent limit applies
+    MINT32 iMaxErrorPercent;  // 9 fraction bits (512 = 1.000 %); 0 no percent limit
+    MINT32 iMaxErrorKhz;      // 0: the percent limit applies
     PllReadFn pfnRead;
     PllWriteFn pfnWrite;
     PllReadFn pfnReadForUpdate;  // null: pfnRead
     PllDelayFn pfnDelay;
-    PllPrintFn pfnError;       // may be null
-    PllPrintFn pfnInfo;        // may be null
-    MINT32 iDetail;            // per-candidate messages
+    PllPrintFn pfnError;  // may be null
+    PllPrintFn pfnInfo;   // may be null
+    MINT32 iDetail;       // per-candidate messages
 };
 
 // Searches dividers for uiOutFreq and programs them: 0, 1 (selection above

@@ -15,9 +15,21 @@ namespace {
 
 // Processor registers.
 enum : MUINT32 {
-    kRegControl = 10, kRegStripeDone = 32, kRegTable = 36, kRegFormat = 37, kRegStart = 38, kRegVersion = 39,
-    kRegMode = 42, kRegFormatCode = 43, kRegLines = 59, kRegStatus = 84, kRegEnable = 98, kRegWindowA = 99,
-    kRegWindowB = 100, kRegFirstLine = 103, kRegTableEnable = 110,
+    kRegControl = 10,
+    kRegStripeDone = 32,
+    kRegTable = 36,
+    kRegFormat = 37,
+    kRegStart = 38,
+    kRegVersion = 39,
+    kRegMode = 42,
+    kRegFormatCode = 43,
+    kRegLines = 59,
+    kRegStatus = 84,
+    kRegEnable = 98,
+    kRegWindowA = 99,
+    kRegWindowB = 100,
+    kRegFirstLine = 103,
+    kRegTableEnable = 110,
 };
 
 // Output format -> register 43 (15 depends on the firmware's minor version).
@@ -25,8 +37,8 @@ struct FormatCodeRow {
     MUINT8 ucFormat, ucCode;
 };
 constexpr FormatCodeRow kFormatCodes[] = {
-    {1, 0}, {18, 0}, {4, 16}, {7, 16}, {29, 16}, {5, 64}, {8, 64}, {6, 32}, {9, 32},
-    {13, 20}, {22, 48}, {27, 48}, {23, 52}, {26, 80},
+    {1, 0},  {18, 0}, {4, 16},  {7, 16},  {29, 16}, {5, 64},  {8, 64},
+    {6, 32}, {9, 32}, {13, 20}, {22, 48}, {27, 48}, {23, 52}, {26, 80},
 };
 
 bool IsProcessor(DispContext* ctx, const DispProcessorRecord* p) {
@@ -251,8 +263,9 @@ void LL_ProcessorClock(DispContext* ctx, DispProcessorRecord* p, MUINT32 a, MUIN
     if (!IsProcessor(ctx, p) || a / 2 == 0 || b == 0) return;
     const MUINT32 h = a / 2;
     const MUINT32 ra = (0x2001FFF + h / 2) / h, rb = (0x2001FFF + b / 2) / b;
-    const MUINT32 values[10] = {h & 0xFF, a >> 9, b & 0xFF, (b >> 8) & 0xFF, ra & 0xFF, (ra >> 8) & 0xFF,
-                                (ra >> 16) & 0xFF, rb & 0xFF, (rb >> 8) & 0xFF, (rb >> 16) & 0xFF};
+    const MUINT32 values[10] = {h & 0xFF,         a >> 9,           b & 0xFF,          (b >> 8) & 0xFF,
+                                ra & 0xFF,        (ra >> 8) & 0xFF, (ra >> 16) & 0xFF, rb & 0xFF,
+                                (rb >> 8) & 0xFF, (rb >> 16) & 0xFF};
     for (MUINT32 r = 0; r < 10; ++r) Write(ctx, p, r, values[r]);
 }
 
@@ -286,7 +299,8 @@ MUINT32 LL_ProcessorLoadTable(DispContext* ctx, MUINT32 uiOutput, const MUINT8* 
     const DispConnector* k = LL_GetConnector(ctx, uiOutput);
     if (!LL_ProcessorPresent(ctx, uiOutput) || pucTable == nullptr || uiSize < DISP_PROCESSOR_TABLE_END) return 0;
     MUINT8* pucBody = const_cast<MUINT8*>(pucTable) + DISP_PROCESSOR_TABLE_FIRST;
-    if (!LL_I2cWrite(ctx, p->uiBus, DISP_PROCESSOR_TABLE_FIRST, pucBody, DISP_PROCESSOR_TABLE_END - DISP_PROCESSOR_TABLE_FIRST))
+    if (!LL_I2cWrite(ctx, p->uiBus, DISP_PROCESSOR_TABLE_FIRST, pucBody,
+                     DISP_PROCESSOR_TABLE_END - DISP_PROCESSOR_TABLE_FIRST))
         return 0;
     Bits(ctx, p, kRegControl, 0x29, true);
     if (DispHeadProcessor* h = LL_GetHeadProcessorRecord(ctx, k->ucHead)) h->uiTableLoaded = 1;
@@ -298,7 +312,8 @@ MUINT32 LL_ProcessorWindowSize(DispContext* ctx, MUINT32 uiHead, MUINT32* puiWid
     MUINT32 uiOutput = 0;
     const DispProcessorRecord* p = LL_GetHeadProcessor(ctx, uiHead, &uiOutput);
     const DispHeadProcessor* h = LL_GetHeadProcessorRecord(ctx, uiHead);
-    if (p == nullptr || h == nullptr || p->uiFirmware < DISP_PROCESSOR_SHORT_STRIPE || !LL_ProcessorPresent(ctx, uiOutput))
+    if (p == nullptr || h == nullptr || p->uiFirmware < DISP_PROCESSOR_SHORT_STRIPE ||
+        !LL_ProcessorPresent(ctx, uiOutput))
         return 0;
     const Window w = ReadWindow(ctx, uiHead);
     if (puiWidth != nullptr) *puiWidth = w.Width();
@@ -343,8 +358,9 @@ void LL_BuildStripe(MUINT32* puiPixels, MUINT32 uiAligned, MUINT32 uiWidth, MUIN
     if (puiPixels == nullptr || gamma == nullptr || uiWidth == 0 || uiAligned < uiWidth) return;
     const bool b10 = bPacking10 != 0;
     StripeWriter s{puiPixels, uiAligned, uiWidth, uiWidth * uiLines};
-    const MUINT32 header[6] = {Pack1(0x20, b10), 0, Pack1(0x40 | ((uiParameter >> 8) & 0xFF), b10),
-                               Pack1(uiParameter & 0xFF, b10), Pack1(0x60, b10), 0};
+    const MUINT32 header[6] = {
+        Pack1(0x20, b10), 0, Pack1(0x40 | ((uiParameter >> 8) & 0xFF), b10), Pack1(uiParameter & 0xFF, b10),
+        Pack1(0x60, b10), 0};
     for (MUINT32 v : header) s.Put(v);
 
     // The channels to write: one grey or three colour tables of 1024 entries.
@@ -382,7 +398,8 @@ void LL_BuildStripe(MUINT32* puiPixels, MUINT32 uiAligned, MUINT32 uiWidth, MUIN
     }
 }
 
-MUINT32 LL_ProcessorUploadGamma(DispContext* ctx, MUINT32 uiOutput, const DispProcessorGamma* gamma, MUINT32 uiParameter) {
+MUINT32 LL_ProcessorUploadGamma(DispContext* ctx, MUINT32 uiOutput, const DispProcessorGamma* gamma,
+                                MUINT32 uiParameter) {
     DispProcessorRecord* p = LL_GetOutputProcessor(ctx, uiOutput);
     const DispConnector* k = LL_GetConnector(ctx, uiOutput);
     if (gamma == nullptr || gamma->uiKind > 2 || LL_ProcessorCapability(ctx, uiOutput) < uiParameter ||

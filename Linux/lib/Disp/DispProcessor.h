@@ -17,15 +17,15 @@ struct DispHeadProcessor;
 struct DispViewport;
 
 enum : MUINT32 {
-    DISP_PROCESSOR_TYPE        = 6,
-    DISP_PROCESSOR_TYPE_B      = 29,   // only identified
-    DISP_PROCESSOR_POLLS       = 5000,
-    DISP_STRIPE_HEADER_PIXELS  = 6,
-    DISP_STRIPE_ENTRIES        = 1024,
+    DISP_PROCESSOR_TYPE = 6,
+    DISP_PROCESSOR_TYPE_B = 29,  // only identified
+    DISP_PROCESSOR_POLLS = 5000,
+    DISP_STRIPE_HEADER_PIXELS = 6,
+    DISP_STRIPE_ENTRIES = 1024,
     DISP_PROCESSOR_SHORT_STRIPE = 0x01021C,  // firmware 1.2.28: the short stripe
-    DISP_PROCESSOR_RECENT      = 0x010418,   // firmware 1.4.24
+    DISP_PROCESSOR_RECENT = 0x010418,        // firmware 1.4.24
     DISP_PROCESSOR_TABLE_FIRST = 256,
-    DISP_PROCESSOR_TABLE_END   = 2048,
+    DISP_PROCESSOR_TABLE_END = 2048,
 };
 
 // Gamma record of an upload: a kind, then 16-bit entries: kind 0 red, green
@@ -49,7 +49,8 @@ MUINT32 LL_ReadProcessorVersion(DispContext* ctx, MUINT32 uiProcessor, MUINT32* 
 MUINT32 LL_ProcessorFormatCode(MUINT32 uiFormat, MUINT32 uiMinor);
 
 // Register operations (error 14 for a record that is not of type 6).
-void LL_ProcessorApplyFormat(DispContext* ctx, DispProcessorRecord* p, MUINT32 uiFlag, MUINT32 uiIgnored, MUINT32 uiFormat);
+void LL_ProcessorApplyFormat(DispContext* ctx, DispProcessorRecord* p, MUINT32 uiFlag, MUINT32 uiIgnored,
+                             MUINT32 uiFormat);
 void LL_ProcessorSetProcessing(DispContext* ctx, DispProcessorRecord* p, MUINT32 bOn);
 void LL_ProcessorStart(DispContext* ctx, DispProcessorRecord* p);
 void LL_ProcessorEnableTable(DispContext* ctx, DispProcessorRecord* p, MUINT32 uiHead, MUINT32 bOn);
@@ -77,7 +78,8 @@ MUINT32 LL_ProcessorShowStripe(DispContext* ctx, MUINT32 uiHead, MUINT32 uiOffse
                                MUINT32 uiWidth, MUINT32 uiFirstLine, MUINT32 uiLastLine);
 void LL_BuildStripe(MUINT32* puiPixels, MUINT32 uiAlignedWidth, MUINT32 uiWidth, MUINT32 uiLines, MUINT32 bPacking10,
                     MUINT32 bShort, const DispProcessorGamma* gamma, MUINT32 uiParameter);
-MUINT32 LL_ProcessorUploadGamma(DispContext* ctx, MUINT32 uiOutput, const DispProcessorGamma* gamma, MUINT32 uiParameter);
+MUINT32 LL_ProcessorUploadGamma(DispContext* ctx, MUINT32 uiOutput, const DispProcessorGamma* gamma,
+                                MUINT32 uiParameter);
 void LL_ProcessorFrameUpdate(DispContext* ctx, MUINT32 uiHead, const MUINT32 auiStripe[5]);
 
 // The connector's transmitter device: switched off or on, and programmed

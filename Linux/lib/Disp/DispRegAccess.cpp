@@ -13,13 +13,17 @@ inline void StoreAnswer(DispContext* ctx, MINT32 iAnswer) {
 
 // Optional requests: an answer of 1 is warning 35, another failure the code.
 inline void StoreOptionalAnswer(DispContext* ctx, MINT32 iAnswer) {
-    if (iAnswer == 1) LL_SetWarning(ctx, "", "", 0, DISP_WARN_OS_OPTIONAL);
-    else StoreAnswer(ctx, iAnswer);
+    if (iAnswer == 1)
+        LL_SetWarning(ctx, "", "", 0, DISP_WARN_OS_OPTIONAL);
+    else
+        StoreAnswer(ctx, iAnswer);
 }
 
 inline void StoreFrameBufferAnswer(DispContext* ctx, MINT32 iAnswer) {
-    if (iAnswer == 1) LL_SetWarning(ctx, "", "", 0, DISP_ERR_FRAME_BUFFER);
-    else if (iAnswer != 0) LL_Fail(ctx, DISP_ERR_FRAME_BUFFER);
+    if (iAnswer == 1)
+        LL_SetWarning(ctx, "", "", 0, DISP_ERR_FRAME_BUFFER);
+    else if (iAnswer != 0)
+        LL_Fail(ctx, DISP_ERR_FRAME_BUFFER);
 }
 
 }  // namespace
@@ -113,7 +117,8 @@ void LL_QueryOs(DispContext* ctx, MUINT32 uiA, MUINT32 uiB, MUINT32 uiC, MUINT32
     StoreOptionalAnswer(ctx, LLOS_ReadEdidOverride(ctx->poGlue, uiA, uiB, uiC, puiOut));
 }
 
-void LL_ReadOsBlock(DispContext* ctx, MUINT32 uiSelector, void* pvDestination, MUINT32 uiLength, MUINT32* puiRequested) {
+void LL_ReadOsBlock(DispContext* ctx, MUINT32 uiSelector, void* pvDestination, MUINT32 uiLength,
+                    MUINT32* puiRequested) {
     if (!LL_NoError(ctx)) return;
     if (pvDestination == nullptr || puiRequested == nullptr) {
         LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);

@@ -44,8 +44,8 @@ void LL_Delay(DispContext* ctx, MUINT32 uiMicroseconds);
 
 // Notifications and queries to the operating-system layer.
 enum : MUINT32 {
-    DISP_OS_EVENT_MONITOR   = 1,
-    DISP_OS_EVENT_COMMIT    = 2,
+    DISP_OS_EVENT_MONITOR = 1,
+    DISP_OS_EVENT_COMMIT = 2,
     DISP_OS_EVENT_MODE_LIST = 3,
 };
 void LL_NotifyOs(DispContext* ctx, MUINT32 uiEvent);

@@ -14,10 +14,10 @@ struct PllRequest;
 
 inline constexpr MUINT32 DISP_SEC_CONTROLLER_A = 0x1C00;
 inline constexpr MUINT32 DISP_SEC_CONTROLLER_B = 0x1C04;
-inline constexpr MUINT32 DISP_SEC_DISPLAY = 0x1C08;   // bit 0 VGA, bit 1 native
+inline constexpr MUINT32 DISP_SEC_DISPLAY = 0x1C08;  // bit 0 VGA, bit 1 native
 inline constexpr MUINT32 DISP_SEC_LINE_SELECT0 = 0x1C0C;
 inline constexpr MUINT32 DISP_SEC_LINE_SELECT1 = 0x1C10;
-inline constexpr MUINT32 DISP_SEC_DAC0 = 0x1C18;   // DAC 1 at 0x1C1C
+inline constexpr MUINT32 DISP_SEC_DAC0 = 0x1C18;  // DAC 1 at 0x1C1C
 inline constexpr MUINT32 DISP_SEC_SYNC_A = 0x1C20;
 inline constexpr MUINT32 DISP_SEC_SYNC_B = 0x1C54;
 inline constexpr MUINT32 DISP_SEC_CLOCK_GATE = 0x1C24;
@@ -26,7 +26,7 @@ inline constexpr MUINT32 DISP_SEC_OSCILLATOR = 0xE24;
 inline constexpr MUINT32 DISP_SEC_BANK_SELECT = 0xFFC;
 inline constexpr MUINT32 DISP_SEC_BANK_CONTROL = 0xFF4;
 inline constexpr MUINT32 DISP_SEC_BANK_STATUS = 0xFF8;
-inline constexpr MUINT32 DISP_SEC_VGA_STATE = 59;       // bytes of a saved VGA state
+inline constexpr MUINT32 DISP_SEC_VGA_STATE = 59;  // bytes of a saved VGA state
 inline constexpr MUINT32 DISP_ERR_NO_PIXEL_CLOCK = 31;
 // Output controller fields.
 inline constexpr MUINT32 DISP_SEC_DISABLE = 1u << 5;
@@ -63,7 +63,8 @@ void LL_SecondaryOutputModeSet(DispContext* ctx, const DispCrtcTiming* mode, MUI
                                MUINT32 bProgramRoute);
 void LL_SecondaryClockGate(DispContext* ctx, MUINT32 uiController);
 MUINT32 LL_SecondaryWaitLine(DispContext* ctx, MUINT32 uiHead, MUINT32 uiWhich, MUINT32 uiOffset);
-void LL_SecondaryLineSelect(DispContext* ctx, MUINT32 uiSelector, const MUINT32 auiFirst[2], const MUINT32 auiSecond[2]);
+void LL_SecondaryLineSelect(DispContext* ctx, MUINT32 uiSelector, const MUINT32 auiFirst[2],
+                            const MUINT32 auiSecond[2]);
 void LL_SecondaryPrepareModeChange(DispContext* ctx);
 MUINT32 LL_SecondaryHeadInUse(DispContext* ctx, MUINT32 uiHead);
 void LL_SecondaryOutputPowerDown(DispContext* ctx, MUINT32 uiOutput, MUINT32 bKeep);
@@ -83,8 +84,8 @@ struct DispSecScanout {
 void LL_SecondaryHeadTimingRecord(DispContext* ctx, MUINT32 uiKind, MUINT32 uiHardwareHead, DispSecHeadTiming* rec,
                                   const DispCrtcTiming* mode, const DispViewport* view, const DispScanout* surface);
 void LL_SecondaryProgramHeadTiming(DispContext* ctx, const DispSecHeadTiming* rec);
-void LL_SecondaryScanoutRecord(const DispCrtcTiming* mode, const DispScanout* surface, MUINT32 uiKind, MUINT32 uiAddress,
-                               DispSecScanout* rec);
+void LL_SecondaryScanoutRecord(const DispCrtcTiming* mode, const DispScanout* surface, MUINT32 uiKind,
+                               MUINT32 uiAddress, DispSecScanout* rec);
 void LL_SecondaryProgramScanout(DispContext* ctx, MUINT32 uiHardwareHead, const DispCrtcTiming* mode,
                                 const DispSecScanout* rec);
 

@@ -64,7 +64,8 @@ void LL_SecondaryRouteReset(DispContext* ctx, MUINT32 uiKind) {
     switch (uiKind) {
     case 1: take[1] = true; break;
     case 2: take[0] = true; break;
-    case 3: case 4: take[0] = take[1] = true; break;
+    case 3:
+    case 4: take[0] = take[1] = true; break;
     default: take[0] = true; break;
     }
     const bool bValid = uiKind >= 1 && uiKind <= 4;
@@ -135,8 +136,10 @@ void LL_SecondaryDacEnable(DispContext* ctx, MUINT32 uiOutput) {
 void LL_SecondaryHeadControl(DispContext* ctx, MUINT32 uiHead, MUINT32 bOn, MUINT32 uiValue) {
     if (uiHead > 1) return;
     const MUINT32 reg = 0x1888 + 0x200 * uiHead;
-    if (bOn) LL_ModifyReg32(ctx, reg, 0xFF000000u, (1u << 1) | (1u << 7) | ((uiValue & 0xFF) << 24));
-    else LL_ModifyReg32(ctx, reg, (1u << 1) | (1u << 7), 0);
+    if (bOn)
+        LL_ModifyReg32(ctx, reg, 0xFF000000u, (1u << 1) | (1u << 7) | ((uiValue & 0xFF) << 24));
+    else
+        LL_ModifyReg32(ctx, reg, (1u << 1) | (1u << 7), 0);
 }
 
 void LL_SecondaryControllerSource(DispContext* ctx, MUINT32 uiController, MUINT32 uiSource) {
@@ -156,11 +159,16 @@ void LL_SecondaryControllerSource(DispContext* ctx, MUINT32 uiController, MUINT3
 
 void LL_SecondaryRouteSet(DispContext* ctx, MUINT32 uiController, MUINT32 uiRoute, MUINT32 bUpdate) {
     MUINT32 value;
-    if (uiRoute <= 4) value = uiRoute;
-    else if (uiRoute == 8) value = 6;
-    else if (uiRoute == 9) value = 5;
-    else if ((uiRoute == 5 || uiRoute == 6) && uiController == 0) value = (2u << 2) | (uiRoute - 5);
-    else return;
+    if (uiRoute <= 4)
+        value = uiRoute;
+    else if (uiRoute == 8)
+        value = 6;
+    else if (uiRoute == 9)
+        value = 5;
+    else if ((uiRoute == 5 || uiRoute == 6) && uiController == 0)
+        value = (2u << 2) | (uiRoute - 5);
+    else
+        return;
     if (uiController) {
         MUINT32 v = Read(ctx, DISP_SEC_CONTROLLER_B) | (1u << 14);
         v = (v & ~(7u << 15)) | ((value & 7) << 15);
@@ -221,8 +229,10 @@ void LL_SecondaryOutputModeSet(DispContext* ctx, const DispCrtcTiming* m, MUINT3
     } else {
         static constexpr MUINT32 kFormatBits[4] = {0, 1u << 8, (1u << 8) | (1u << 14), 1u << 15};
         const MUINT32 mask = (1u << 8) | (1u << 14) | (1u << 15);
-        if (bStereo && kind == 3) LL_ModifyReg32(ctx, DISP_SEC_SYNC_A, mask, kFormatBits[2]);
-        else if (k->ucHead < 4) LL_ModifyReg32(ctx, DISP_SEC_SYNC_A, mask, kFormatBits[k->ucHead]);
+        if (bStereo && kind == 3)
+            LL_ModifyReg32(ctx, DISP_SEC_SYNC_A, mask, kFormatBits[2]);
+        else if (k->ucHead < 4)
+            LL_ModifyReg32(ctx, DISP_SEC_SYNC_A, mask, kFormatBits[k->ucHead]);
     }
     LL_ModifyReg32(ctx, kController[c], c ? 1u << 14 : 1u << 12, 0);
     LL_ModifyReg32(ctx, DISP_SEC_CLOCK_GATE, c ? 6u : 5u, 0);
@@ -239,7 +249,7 @@ MUINT32 LL_SecondaryWaitLine(DispContext* ctx, MUINT32 uiHead, MUINT32 uiWhich, 
     case 0: target = total; break;
     case 1: target = (Read(ctx, 0x1930 + base) & 0xFFF) + 1; break;  // vertical sync start
     case 2: target = 0; break;
-    default: target = Read(ctx, 0x1920 + base) & 0xFFF; break;      // vertical blank start
+    default: target = Read(ctx, 0x1920 + base) & 0xFFF; break;  // vertical blank start
     }
     target += uiOffset;
     if (total < target) return 1;
@@ -338,7 +348,8 @@ void LL_SecondaryHeadTimingRecord(DispContext* ctx, MUINT32 uiKind, MUINT32 hw, 
     DispSyncPositions h, v;
     LL_GetCrtcSyncPositions(ctx, DISP_DIR_HORIZONTAL, m, view->uiWidth, view->uiHeight, &h);
     LL_GetCrtcSyncPositions(ctx, DISP_DIR_VERTICAL, m, view->uiWidth, view->uiHeight, &v);
-    for (MUINT32* p : {&h.uiTotal, &h.uiActive, &h.uiBlankStart, &h.uiBlankEnd, &h.uiSyncStart, &h.uiSyncEnd}) *p &= ~1u;
+    for (MUINT32* p : {&h.uiTotal, &h.uiActive, &h.uiBlankStart, &h.uiBlankEnd, &h.uiSyncStart, &h.uiSyncEnd})
+        *p &= ~1u;
     const bool bInt = Interlaced(m), bZoom = Zoomed(m);
     MUINT32* w = rec->auiWord;
     w[0] = uiKind;
@@ -371,7 +382,7 @@ void LL_SecondaryProgramHeadTiming(DispContext* ctx, const DispSecHeadTiming* re
     const bool bSecondSet = w[0] == 2 || w[0] == 3;
     LL_SecondaryHeadControl(ctx, hw, 1, 0);
     LL_ModifyReg32(ctx, (bSecondSet ? 0x19A8 : 0x1800) + base, 1, 0);
-    static constexpr MUINT16 kTiming[9][2] = {{2, 0x1900}, {5, 0x1910}, {3, 0x1908}, {7, 0x1914}, {6, 0x192C},
+    static constexpr MUINT16 kTiming[9][2] = {{2, 0x1900}, {5, 0x1910}, {3, 0x1908},  {7, 0x1914}, {6, 0x192C},
                                               {4, 0x1920}, {8, 0x1930}, {11, 0x1934}, {20, 0x1918}};
     for (const auto& t : kTiming) LL_WriteReg32(ctx, t[1] + base, w[t[0]]);
     LL_ModifyReg32(ctx, 0x1928 + base, 1u << 31, w[13] & (1u << 31));
@@ -461,13 +472,13 @@ void ResetFlipFlop(DispContext* ctx) {
 
 // Standard 80x25 colour text mode 3, screen off.
 constexpr MUINT8 kTextState[DISP_SEC_VGA_STATE] = {
-    0x20, 0x03, 0x00, 0x02,                                                               // sequencer 1-4
-    0x67,                                                                                 // miscellaneous
-    0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00, 0x00,   // CRTC 0-13
-    0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF,                     // CRTC 14-24
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,   // attribute 0-13
-    0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08,                                                   // attribute 14-19
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF,                                 // graphics 0-8
+    0x20, 0x03, 0x00, 0x02,                                                              // sequencer 1-4
+    0x67,                                                                                // miscellaneous
+    0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00, 0x00,  // CRTC 0-13
+    0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF,                    // CRTC 14-24
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,  // attribute 0-13
+    0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08,                                                  // attribute 14-19
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF,                                // graphics 0-8
 };
 
 }  // namespace
@@ -569,10 +580,12 @@ namespace {
 void SecOutputOff(DispContext* ctx, MUINT32 uiSlot) { LL_SecondaryOutputPowerDown(ctx, uiSlot, 1); }
 void SecNothing(DispContext*, MUINT32) {}
 void SecHeadStop(DispContext* ctx, MUINT32 uiSlot, MUINT32) {
-    if (const DispConnector* k = Connector(ctx, uiSlot)) LL_SecondaryHeadControl(ctx, ControllerOfHead(k->ucHead), 0, 0);
+    if (const DispConnector* k = Connector(ctx, uiSlot))
+        LL_SecondaryHeadControl(ctx, ControllerOfHead(k->ucHead), 0, 0);
 }
 
-void SecScanout(DispContext* ctx, const DispCrtcTiming* t, const DispScanout* s, const DispViewport* v, MUINT32 uiHead) {
+void SecScanout(DispContext* ctx, const DispCrtcTiming* t, const DispScanout* s, const DispViewport* v,
+                MUINT32 uiHead) {
     const MUINT32 bpp = LL_GetElementSize(s->uiFormat);
     const MUINT32 addr = s->uiAddress + v->uiOffset + (v->uiY * s->uiPitch + v->uiX) * bpp;
     DispSecScanout rec;
@@ -585,7 +598,8 @@ void SecCrtcTiming(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* t, co
     LL_SecondaryModeSet(ctx, uiSlot, t, s, v, 1);
 }
 
-void SecOutputProgram(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* t, const DispScanout*, const DispViewport*) {
+void SecOutputProgram(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* t, const DispScanout*,
+                      const DispViewport*) {
     const DispConnector* k = Connector(ctx, uiSlot);
     if (k != nullptr && k->uiSignalChosen == 2 && k->ucEncoder < 2)
         LL_SecondaryOutputModeSet(ctx, t, uiSlot, ControllerOfHead(k->ucHead), 1);
@@ -603,7 +617,16 @@ void SecFormatStep(DispContext* ctx, MUINT32 uiHead, MUINT32) { LL_LoadDefaultCo
 }  // namespace
 
 const DispFamilyOps g_oSecondaryFamilyOps = {
-    SecOutputOff,    SecNothing,      SecHeadStop, SecScanout,    SecCrtcTiming,
-    SecOutputProgram, SecOutputEnable, nullptr,     nullptr,       SecFormatStep,
-    LL_SecondaryPrepareModeChange, LL_SecondaryVgaTextState,
+    SecOutputOff,
+    SecNothing,
+    SecHeadStop,
+    SecScanout,
+    SecCrtcTiming,
+    SecOutputProgram,
+    SecOutputEnable,
+    nullptr,
+    nullptr,
+    SecFormatStep,
+    LL_SecondaryPrepareModeChange,
+    LL_SecondaryVgaTextState,
 };

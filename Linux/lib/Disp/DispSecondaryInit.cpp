@@ -11,12 +11,12 @@ namespace {
 
 // BIOS data fields of the secondary family.
 enum : MUINT32 {
-    kBiosSynthTarget = 36,   // + 20n: wanted frequency of synthesiser n
-    kBiosSynthFixed  = 40,   // + 20n: fixed control-register value, 0 = compute
-    kBiosSynthLimits = 44,   // + 20n: six 16-bit limits in MHz
-    kBiosOutputGate  = 412,
-    kBiosSources     = 512,  // values of 0xE00, 0xE04, 0xE08
-    kBiosOscillator  = 524,
+    kBiosSynthTarget = 36,  // + 20n: wanted frequency of synthesiser n
+    kBiosSynthFixed = 40,   // + 20n: fixed control-register value, 0 = compute
+    kBiosSynthLimits = 44,  // + 20n: six 16-bit limits in MHz
+    kBiosOutputGate = 412,
+    kBiosSources = 512,  // values of 0xE00, 0xE04, 0xE08
+    kBiosOscillator = 524,
 };
 
 constexpr MUINT32 kSynthRegister[8] = {0xE30, 0xE34, 0xE38, 0xE3C, 0, 0, 0xE40, 0xE44};
@@ -28,7 +28,8 @@ struct McLoad {
     MUINT16 usRegister;
     MUINT8 ucBank;
 };
-constexpr MUINT16 kBankedPair[12] = {0xF14, 0xF18, 0xF48, 0xF4C, 0xF58, 0xF5C, 0xF68, 0xF6C, 0xF70, 0xF74, 0xF8C, 0xF90};
+constexpr MUINT16 kBankedPair[12] = {0xF14, 0xF18, 0xF48, 0xF4C, 0xF58, 0xF5C,
+                                     0xF68, 0xF6C, 0xF70, 0xF74, 0xF8C, 0xF90};
 constexpr auto kMcLoad = [] {
     struct Table {
         McLoad a[44];

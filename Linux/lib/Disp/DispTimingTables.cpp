@@ -100,49 +100,32 @@ constexpr DispTimingParamRow kDmtParams[] = {
 };
 
 constexpr DispTimingListRow MakeDmtRow(MUINT32 i, const char* pszName) {
-    return {i, i, (kDmtParams[i].uiFlags & DISP_FLAG_REDUCED_BLANK) ? MUINT32(DISP_TYPE_DMT_RB) : MUINT32(DISP_TYPE_DMT), pszName};
+    return {i, i,
+            (kDmtParams[i].uiFlags & DISP_FLAG_REDUCED_BLANK) ? MUINT32(DISP_TYPE_DMT_RB) : MUINT32(DISP_TYPE_DMT),
+            pszName};
 }
 
 // 39 rows
 constexpr DispTimingListRow kSdtvList[] = {
-    {0, 37, 14, "SDTV PAL - 720x576i, 60 fps"},
-    {1, 38, 22, "SDTV NTSC - 720x480i, 60 fps"},
-    {2, 0, 17, "SDTV PAL - 512x384i, 60 fps, Sc5/4"},
-    {3, 1, 15, "SDTV PAL - 512x384i, 60 fps, Sc1/1"},
-    {4, 2, 26, "SDTV NTSC - 512x384i, 60 fps, Sc5/4"},
-    {5, 3, 23, "SDTV NTSC - 512x384i, 60 fps, Sc1/1"},
-    {6, 4, 17, "SDTV PAL - 720x400i, 60 fps, Sc5/4"},
-    {7, 5, 15, "SDTV PAL - 720x400i, 60 fps, Sc1/1"},
-    {8, 6, 26, "SDTV NTSC - 720x400i, 60 fps, Sc5/4"},
-    {9, 7, 23, "SDTV NTSC - 720x400i, 60 fps, Sc1/1"},
-    {10, 8, 17, "SDTV PAL - 640x480i, 60 fps, Sc5/4"},
-    {11, 9, 15, "SDTV PAL - 640x480i, 60 fps, Sc1/1"},
-    {12, 10, 26, "SDTV NTSC - 640x400i, 60 fps, Sc5/4"},
-    {13, 11, 23, "SDTV NTSC - 640x400i, 60 fps, Sc1/1"},
-    {14, 12, 30, "SDTV NTSC - 640x400i, 60 fps, Sc7/8"},
-    {15, 13, 17, "SDTV PAL - 640x480i, 60 fps, Sc5/4"},
-    {16, 14, 16, "SDTV PAL - 640x480i, 60 fps, Sc1/4"},
-    {17, 15, 18, "SDTV PAL - 640x480i, 60 fps, Sc5/6"},
-    {18, 16, 23, "SDTV NTSC - 640x480i, 60 fps, Sc1/1"},
-    {19, 17, 30, "SDTV NTSC - 640x480i, 60 fps, Sc7/8"},
-    {20, 18, 27, "SDTV NTSC - 640x480i, 60 fps, Sc5/6"},
-    {21, 19, 23, "SDTV NTSC - 720x480i, 60 fps, Sc1/1"},
-    {22, 20, 30, "SDTV NTSC - 720x480i, 60 fps, Sc7/8"},
-    {23, 21, 27, "SDTV NTSC - 720x480i, 60 fps, Sc5/6"},
-    {24, 22, 15, "SDTV PAL - 720x576i, 60 fps, Sc1/1"},
-    {25, 23, 18, "SDTV PAL - 720x576i, 60 fps, Sc5/6"},
-    {26, 24, 19, "SDTV PAL - 720x576i, 60 fps, Sc5/7"},
-    {27, 25, 15, "SDTV PAL - 800x600i, 60 fps, Sc1/1"},
-    {28, 26, 18, "SDTV PAL - 800x600i, 60 fps, Sc5/6"},
-    {29, 27, 19, "SDTV PAL - 800x600i, 60 fps, Sc5/7"},
-    {30, 28, 25, "SDTV NTSC - 800x600i, 60 fps, Sc3/4"},
-    {31, 29, 31, "SDTV NTSC - 800x600i, 60 fps, Sc7/10"},
-    {32, 30, 28, "SDTV NTSC - 800x600i, 60 fps, Sc5/8"},
-    {33, 31, 19, "SDTV PAL - 1024x768i, 60 fps, Sc5/7"},
-    {34, 32, 20, "SDTV PAL - 1024x768i, 60 fps, Sc5/8"},
-    {35, 33, 21, "SDTV PAL - 1024x768i, 60 fps, Sc5/9"},
-    {36, 34, 28, "SDTV NTSC - 1024x768i, 60 fps, Sc5/8"},
-    {37, 35, 29, "SDTV NTSC - 1024x768i, 60 fps, Sc5/9"},
+    {0, 37, 14, "SDTV PAL - 720x576i, 60 fps"},           {1, 38, 22, "SDTV NTSC - 720x480i, 60 fps"},
+    {2, 0, 17, "SDTV PAL - 512x384i, 60 fps, Sc5/4"},     {3, 1, 15, "SDTV PAL - 512x384i, 60 fps, Sc1/1"},
+    {4, 2, 26, "SDTV NTSC - 512x384i, 60 fps, Sc5/4"},    {5, 3, 23, "SDTV NTSC - 512x384i, 60 fps, Sc1/1"},
+    {6, 4, 17, "SDTV PAL - 720x400i, 60 fps, Sc5/4"},     {7, 5, 15, "SDTV PAL - 720x400i, 60 fps, Sc1/1"},
+    {8, 6, 26, "SDTV NTSC - 720x400i, 60 fps, Sc5/4"},    {9, 7, 23, "SDTV NTSC - 720x400i, 60 fps, Sc1/1"},
+    {10, 8, 17, "SDTV PAL - 640x480i, 60 fps, Sc5/4"},    {11, 9, 15, "SDTV PAL - 640x480i, 60 fps, Sc1/1"},
+    {12, 10, 26, "SDTV NTSC - 640x400i, 60 fps, Sc5/4"},  {13, 11, 23, "SDTV NTSC - 640x400i, 60 fps, Sc1/1"},
+    {14, 12, 30, "SDTV NTSC - 640x400i, 60 fps, Sc7/8"},  {15, 13, 17, "SDTV PAL - 640x480i, 60 fps, Sc5/4"},
+    {16, 14, 16, "SDTV PAL - 640x480i, 60 fps, Sc1/4"},   {17, 15, 18, "SDTV PAL - 640x480i, 60 fps, Sc5/6"},
+    {18, 16, 23, "SDTV NTSC - 640x480i, 60 fps, Sc1/1"},  {19, 17, 30, "SDTV NTSC - 640x480i, 60 fps, Sc7/8"},
+    {20, 18, 27, "SDTV NTSC - 640x480i, 60 fps, Sc5/6"},  {21, 19, 23, "SDTV NTSC - 720x480i, 60 fps, Sc1/1"},
+    {22, 20, 30, "SDTV NTSC - 720x480i, 60 fps, Sc7/8"},  {23, 21, 27, "SDTV NTSC - 720x480i, 60 fps, Sc5/6"},
+    {24, 22, 15, "SDTV PAL - 720x576i, 60 fps, Sc1/1"},   {25, 23, 18, "SDTV PAL - 720x576i, 60 fps, Sc5/6"},
+    {26, 24, 19, "SDTV PAL - 720x576i, 60 fps, Sc5/7"},   {27, 25, 15, "SDTV PAL - 800x600i, 60 fps, Sc1/1"},
+    {28, 26, 18, "SDTV PAL - 800x600i, 60 fps, Sc5/6"},   {29, 27, 19, "SDTV PAL - 800x600i, 60 fps, Sc5/7"},
+    {30, 28, 25, "SDTV NTSC - 800x600i, 60 fps, Sc3/4"},  {31, 29, 31, "SDTV NTSC - 800x600i, 60 fps, Sc7/10"},
+    {32, 30, 28, "SDTV NTSC - 800x600i, 60 fps, Sc5/8"},  {33, 31, 19, "SDTV PAL - 1024x768i, 60 fps, Sc5/7"},
+    {34, 32, 20, "SDTV PAL - 1024x768i, 60 fps, Sc5/8"},  {35, 33, 21, "SDTV PAL - 1024x768i, 60 fps, Sc5/9"},
+    {36, 34, 28, "SDTV NTSC - 1024x768i, 60 fps, Sc5/8"}, {37, 35, 29, "SDTV NTSC - 1024x768i, 60 fps, Sc5/9"},
     {38, 36, 24, "SDTV NTSC - 1024x768i, 60 fps, Sc1/2"},
 };
 // 24 rows
@@ -174,54 +157,32 @@ constexpr DispTimingListRow kHdtvList[] = {
 };
 // 23 rows
 constexpr DispTimingListRow kCeaList[] = {
-    {0, 1, 32, "DTV CEA861B - 640x480p,    60Hz"},
-    {1, 2, 32, "DTV CEA861B - 720x480p,    60Hz"},
-    {2, 3, 32, "DTV CEA861B - 720x480p,    60Hz"},
-    {3, 4, 32, "DTV CEA861B - 1280x720p,   60Hz"},
-    {4, 5, 32, "DTV CEA861B - 1920x1080i,  60Hz"},
-    {5, 14, 32, "DTV CEA861B - 1440x480p,   60Hz"},
-    {6, 15, 32, "DTV CEA861B - 1440x480p,   60Hz"},
-    {7, 16, 32, "DTV CEA861B - 1920x1080p,  60Hz"},
-    {8, 17, 32, "DTV CEA861B - 720x576p,    50Hz"},
-    {9, 18, 32, "DTV CEA861B - 720x576p,    50Hz"},
-    {10, 19, 32, "DTV CEA861B - 1280x720p,   50Hz"},
-    {11, 20, 32, "DTV CEA861B - 1920x1080i,  50Hz"},
-    {12, 29, 32, "DTV CEA861B - 1440x576p,   50Hz"},
-    {13, 30, 32, "DTV CEA861B - 1440x576p,   50Hz"},
-    {14, 31, 32, "DTV CEA861B - 1920x1080p,  50Hz"},
-    {15, 32, 32, "DTV CEA861B - 1920x1080p,  24Hz"},
-    {16, 33, 32, "DTV CEA861B - 1920x1080p,  25Hz"},
-    {17, 34, 32, "DTV CEA861B - 1920x1080p,  30Hz"},
-    {4097, 1002, 32, "DTV CEA861B - 720x480p,    59.94Hz"},
-    {4099, 1004, 32, "DTV CEA861B - 1280x720p,   59.94Hz"},
-    {4100, 1005, 32, "DTV CEA861B - 1920x1080i,  59.94Hz"},
-    {4111, 1032, 32, "DTV CEA861B - 1920x1080p,  23.97Hz"},
+    {0, 1, 32, "DTV CEA861B - 640x480p,    60Hz"},          {1, 2, 32, "DTV CEA861B - 720x480p,    60Hz"},
+    {2, 3, 32, "DTV CEA861B - 720x480p,    60Hz"},          {3, 4, 32, "DTV CEA861B - 1280x720p,   60Hz"},
+    {4, 5, 32, "DTV CEA861B - 1920x1080i,  60Hz"},          {5, 14, 32, "DTV CEA861B - 1440x480p,   60Hz"},
+    {6, 15, 32, "DTV CEA861B - 1440x480p,   60Hz"},         {7, 16, 32, "DTV CEA861B - 1920x1080p,  60Hz"},
+    {8, 17, 32, "DTV CEA861B - 720x576p,    50Hz"},         {9, 18, 32, "DTV CEA861B - 720x576p,    50Hz"},
+    {10, 19, 32, "DTV CEA861B - 1280x720p,   50Hz"},        {11, 20, 32, "DTV CEA861B - 1920x1080i,  50Hz"},
+    {12, 29, 32, "DTV CEA861B - 1440x576p,   50Hz"},        {13, 30, 32, "DTV CEA861B - 1440x576p,   50Hz"},
+    {14, 31, 32, "DTV CEA861B - 1920x1080p,  50Hz"},        {15, 32, 32, "DTV CEA861B - 1920x1080p,  24Hz"},
+    {16, 33, 32, "DTV CEA861B - 1920x1080p,  25Hz"},        {17, 34, 32, "DTV CEA861B - 1920x1080p,  30Hz"},
+    {4097, 1002, 32, "DTV CEA861B - 720x480p,    59.94Hz"}, {4099, 1004, 32, "DTV CEA861B - 1280x720p,   59.94Hz"},
+    {4100, 1005, 32, "DTV CEA861B - 1920x1080i,  59.94Hz"}, {4111, 1032, 32, "DTV CEA861B - 1920x1080p,  23.97Hz"},
     {4113, 1034, 32, "DTV CEA861B - 1920x1080p,  29.97Hz"},
 };
 // 22 rows
 constexpr DispTimingListRow kSdiList[] = {
-    {0, 0, 13, "HDTV SMPTE274M - 1920x1080i, 30 fps"},
-    {1, 1, 22, "SDTV NTSC      - 720x480i,   29.97 fps"},
-    {2, 2, 14, "SDTV PAL       - 720x576i,   25 fps"},
-    {3, 3, 11, "HDTV SMPTE296M - 1280x720p,  60 fps"},
-    {4, 4, 11, "HDTV SMPTE296M - 1280x720p,  59.94 fps"},
-    {5, 5, 11, "HDTV SMPTE296M - 1280x720p,  50 fps"},
-    {6, 6, 11, "HDTV SMPTE296M - 1280x720p,  30 fps"},
-    {7, 7, 11, "HDTV SMPTE296M - 1280x720p,  29.97 fps"},
-    {8, 8, 11, "HDTV SMPTE296M - 1280x720p,  25 fps"},
-    {9, 9, 11, "HDTV SMPTE296M - 1280x720p,  24 fps"},
-    {10, 10, 11, "HDTV SMPTE296M - 1280x720p,  23.98 fps"},
-    {11, 11, 13, "HDTV SMPTE274M - 1920x1080i, 29.97 fps"},
-    {12, 12, 13, "HDTV SMPTE274M - 1920x1080i, 25 fps"},
-    {13, 13, 13, "HDTV SMPTE274M - 1920x1080p, 60 fps"},
-    {14, 14, 13, "HDTV SMPTE274M - 1920x1080p, 59.94 fps"},
-    {15, 15, 13, "HDTV SMPTE274M - 1920x1080p, 50 fps"},
-    {16, 16, 13, "HDTV SMPTE274M - 1920x1080p, 30 fps"},
-    {17, 17, 13, "HDTV SMPTE274M - 1920x1080p, 29.97 fps"},
-    {18, 18, 13, "HDTV SMPTE274M - 1920x1080p, 25 fps"},
-    {19, 19, 13, "HDTV SMPTE274M - 1920x1080p, 24 fps"},
-    {20, 20, 13, "HDTV SMPTE274M - 1920x1080p, 23.98 fps"},
-    {21, 21, 22, "SDTV NTSC      - 720x486i,   29.97 fps"},
+    {0, 0, 13, "HDTV SMPTE274M - 1920x1080i, 30 fps"},      {1, 1, 22, "SDTV NTSC      - 720x480i,   29.97 fps"},
+    {2, 2, 14, "SDTV PAL       - 720x576i,   25 fps"},      {3, 3, 11, "HDTV SMPTE296M - 1280x720p,  60 fps"},
+    {4, 4, 11, "HDTV SMPTE296M - 1280x720p,  59.94 fps"},   {5, 5, 11, "HDTV SMPTE296M - 1280x720p,  50 fps"},
+    {6, 6, 11, "HDTV SMPTE296M - 1280x720p,  30 fps"},      {7, 7, 11, "HDTV SMPTE296M - 1280x720p,  29.97 fps"},
+    {8, 8, 11, "HDTV SMPTE296M - 1280x720p,  25 fps"},      {9, 9, 11, "HDTV SMPTE296M - 1280x720p,  24 fps"},
+    {10, 10, 11, "HDTV SMPTE296M - 1280x720p,  23.98 fps"}, {11, 11, 13, "HDTV SMPTE274M - 1920x1080i, 29.97 fps"},
+    {12, 12, 13, "HDTV SMPTE274M - 1920x1080i, 25 fps"},    {13, 13, 13, "HDTV SMPTE274M - 1920x1080p, 60 fps"},
+    {14, 14, 13, "HDTV SMPTE274M - 1920x1080p, 59.94 fps"}, {15, 15, 13, "HDTV SMPTE274M - 1920x1080p, 50 fps"},
+    {16, 16, 13, "HDTV SMPTE274M - 1920x1080p, 30 fps"},    {17, 17, 13, "HDTV SMPTE274M - 1920x1080p, 29.97 fps"},
+    {18, 18, 13, "HDTV SMPTE274M - 1920x1080p, 25 fps"},    {19, 19, 13, "HDTV SMPTE274M - 1920x1080p, 24 fps"},
+    {20, 20, 13, "HDTV SMPTE274M - 1920x1080p, 23.98 fps"}, {21, 21, 22, "SDTV NTSC      - 720x486i,   29.97 fps"},
 };
 // 2 rows
 constexpr DispTimingListRow kTvList[] = {
@@ -323,28 +284,50 @@ constexpr DispTimingParamRow kCeaParams[] = {
     {1034, 1920, 1080, 29, 74175, 88, 44, 148, 4, 5, 36, 0, 12},
 };
 constexpr DispSdiParamRow kSdiParams[] = {
-    {{0, 1920, 1080, 30, 74250, 44, 88, 148, 2, 5, 15, 0, 0xd}, {0x60, 0x02, 0x1b, 0x02, 0x1b, 0x00, 0x15, 0x00, 0x16, 0x07, 0x7f, 0x08, 0x97, 0x1a, 0x02, 0x00}},
-    {{1, 720, 480, 29, 13500, 16, 64, 58, 3, 3, 16, 0x10002, 0x20000d}, {0x61, 0x00, 0xf2, 0x00, 0xf2, 0x00, 0x13, 0x00, 0x12, 0x02, 0xcf, 0x03, 0x59, 0x13, 0x00, 0x00}},
-    {{2, 720, 576, 25, 13500, 12, 64, 68, 10, 4, 10, 0, 0xd}, {0x61, 0x01, 0x1f, 0x01, 0x1f, 0x00, 0x17, 0x00, 0x18, 0x02, 0xcf, 0x03, 0x5f, 0x12, 0x02, 0x00}},
-    {{3, 1280, 720, 60, 74250, 70, 80, 220, 5, 5, 20, 0, 0xc}, {0x20, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x06, 0x71, 0x00, 0x05, 0x00}},
-    {{4, 1280, 720, 59, 74175, 70, 80, 220, 5, 5, 20, 0, 0xc}, {0x24, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x06, 0x71, 0x00, 0x05, 0x00}},
-    {{5, 1280, 720, 50, 74250, 400, 80, 220, 5, 5, 20, 0, 0xc}, {0x20, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x07, 0xbb, 0x00, 0x05, 0x00}},
-    {{6, 1280, 720, 30, 74250, 1720, 80, 220, 5, 5, 20, 0, 0xc}, {0x20, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x0c, 0xe3, 0x00, 0x05, 0x00}},
-    {{7, 1280, 720, 29, 74175, 1720, 80, 220, 5, 5, 20, 0, 0xc}, {0x24, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x0c, 0xe3, 0x00, 0x05, 0x00}},
-    {{8, 1280, 720, 25, 74250, 2380, 80, 220, 5, 5, 20, 0, 0xc}, {0x20, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x0f, 0x77, 0x00, 0x05, 0x00}},
-    {{9, 1280, 720, 24, 74250, 2545, 80, 220, 5, 5, 20, 0, 0xc}, {0x20, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x10, 0x1c, 0x00, 0x05, 0x00}},
-    {{10, 1280, 720, 23, 74175, 2545, 80, 220, 5, 5, 20, 0, 0xc}, {0x24, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x10, 0x1c, 0x00, 0x05, 0x00}},
-    {{11, 1920, 1080, 29, 74175, 44, 88, 148, 2, 5, 15, 0, 0xd}, {0x64, 0x02, 0x1b, 0x02, 0x1b, 0x00, 0x15, 0x00, 0x16, 0x07, 0x7f, 0x08, 0x97, 0x1a, 0x02, 0x00}},
-    {{12, 1920, 1080, 25, 74250, 484, 88, 148, 2, 5, 15, 0, 0xd}, {0x60, 0x02, 0x1b, 0x02, 0x1b, 0x00, 0x15, 0x00, 0x16, 0x07, 0x7f, 0x0a, 0x4f, 0x1a, 0x02, 0x00}},
-    {{13, 1920, 1080, 60, 148500, 44, 88, 148, 4, 5, 36, 0, 0xc}, {0x22, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x08, 0x97, 0x00, 0x04, 0x00}},
-    {{14, 1920, 1080, 59, 148351, 44, 88, 148, 4, 5, 36, 0, 0xc}, {0x26, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x08, 0x97, 0x00, 0x04, 0x00}},
-    {{15, 1920, 1080, 50, 148500, 484, 88, 148, 4, 5, 36, 0, 0xc}, {0x22, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x0a, 0x4f, 0x00, 0x04, 0x00}},
-    {{16, 1920, 1080, 30, 74250, 44, 88, 148, 4, 5, 36, 0, 0xc}, {0x20, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x08, 0x97, 0x00, 0x04, 0x00}},
-    {{17, 1920, 1080, 29, 74175, 44, 88, 148, 4, 5, 36, 0, 0xc}, {0x24, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x08, 0x97, 0x00, 0x04, 0x00}},
-    {{18, 1920, 1080, 25, 74250, 484, 88, 148, 4, 5, 36, 0, 0xc}, {0x20, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x0a, 0x4f, 0x00, 0x04, 0x00}},
-    {{19, 1920, 1080, 24, 74250, 594, 88, 148, 4, 5, 36, 0, 0xc}, {0x20, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x0a, 0xbd, 0x00, 0x04, 0x00}},
-    {{20, 1920, 1080, 23, 74175, 594, 88, 148, 4, 5, 36, 0, 0xc}, {0x24, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x0a, 0xbd, 0x00, 0x04, 0x00}},
-    {{21, 720, 486, 29, 13500, 16, 64, 58, 3, 3, 13, 0, 0xd}, {0x61, 0x00, 0xf2, 0x00, 0xf2, 0x00, 0x13, 0x00, 0x12, 0x02, 0xcf, 0x03, 0x59, 0x13, 0x00, 0x00}},
+    {{0, 1920, 1080, 30, 74250, 44, 88, 148, 2, 5, 15, 0, 0xd},
+     {0x60, 0x02, 0x1b, 0x02, 0x1b, 0x00, 0x15, 0x00, 0x16, 0x07, 0x7f, 0x08, 0x97, 0x1a, 0x02, 0x00}},
+    {{1, 720, 480, 29, 13500, 16, 64, 58, 3, 3, 16, 0x10002, 0x20000d},
+     {0x61, 0x00, 0xf2, 0x00, 0xf2, 0x00, 0x13, 0x00, 0x12, 0x02, 0xcf, 0x03, 0x59, 0x13, 0x00, 0x00}},
+    {{2, 720, 576, 25, 13500, 12, 64, 68, 10, 4, 10, 0, 0xd},
+     {0x61, 0x01, 0x1f, 0x01, 0x1f, 0x00, 0x17, 0x00, 0x18, 0x02, 0xcf, 0x03, 0x5f, 0x12, 0x02, 0x00}},
+    {{3, 1280, 720, 60, 74250, 70, 80, 220, 5, 5, 20, 0, 0xc},
+     {0x20, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x06, 0x71, 0x00, 0x05, 0x00}},
+    {{4, 1280, 720, 59, 74175, 70, 80, 220, 5, 5, 20, 0, 0xc},
+     {0x24, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x06, 0x71, 0x00, 0x05, 0x00}},
+    {{5, 1280, 720, 50, 74250, 400, 80, 220, 5, 5, 20, 0, 0xc},
+     {0x20, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x07, 0xbb, 0x00, 0x05, 0x00}},
+    {{6, 1280, 720, 30, 74250, 1720, 80, 220, 5, 5, 20, 0, 0xc},
+     {0x20, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x0c, 0xe3, 0x00, 0x05, 0x00}},
+    {{7, 1280, 720, 29, 74175, 1720, 80, 220, 5, 5, 20, 0, 0xc},
+     {0x24, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x0c, 0xe3, 0x00, 0x05, 0x00}},
+    {{8, 1280, 720, 25, 74250, 2380, 80, 220, 5, 5, 20, 0, 0xc},
+     {0x20, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x0f, 0x77, 0x00, 0x05, 0x00}},
+    {{9, 1280, 720, 24, 74250, 2545, 80, 220, 5, 5, 20, 0, 0xc},
+     {0x20, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x10, 0x1c, 0x00, 0x05, 0x00}},
+    {{10, 1280, 720, 23, 74175, 2545, 80, 220, 5, 5, 20, 0, 0xc},
+     {0x24, 0x02, 0xcf, 0x00, 0x00, 0x00, 0x1d, 0x00, 0x00, 0x04, 0xff, 0x10, 0x1c, 0x00, 0x05, 0x00}},
+    {{11, 1920, 1080, 29, 74175, 44, 88, 148, 2, 5, 15, 0, 0xd},
+     {0x64, 0x02, 0x1b, 0x02, 0x1b, 0x00, 0x15, 0x00, 0x16, 0x07, 0x7f, 0x08, 0x97, 0x1a, 0x02, 0x00}},
+    {{12, 1920, 1080, 25, 74250, 484, 88, 148, 2, 5, 15, 0, 0xd},
+     {0x60, 0x02, 0x1b, 0x02, 0x1b, 0x00, 0x15, 0x00, 0x16, 0x07, 0x7f, 0x0a, 0x4f, 0x1a, 0x02, 0x00}},
+    {{13, 1920, 1080, 60, 148500, 44, 88, 148, 4, 5, 36, 0, 0xc},
+     {0x22, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x08, 0x97, 0x00, 0x04, 0x00}},
+    {{14, 1920, 1080, 59, 148351, 44, 88, 148, 4, 5, 36, 0, 0xc},
+     {0x26, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x08, 0x97, 0x00, 0x04, 0x00}},
+    {{15, 1920, 1080, 50, 148500, 484, 88, 148, 4, 5, 36, 0, 0xc},
+     {0x22, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x0a, 0x4f, 0x00, 0x04, 0x00}},
+    {{16, 1920, 1080, 30, 74250, 44, 88, 148, 4, 5, 36, 0, 0xc},
+     {0x20, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x08, 0x97, 0x00, 0x04, 0x00}},
+    {{17, 1920, 1080, 29, 74175, 44, 88, 148, 4, 5, 36, 0, 0xc},
+     {0x24, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x08, 0x97, 0x00, 0x04, 0x00}},
+    {{18, 1920, 1080, 25, 74250, 484, 88, 148, 4, 5, 36, 0, 0xc},
+     {0x20, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x0a, 0x4f, 0x00, 0x04, 0x00}},
+    {{19, 1920, 1080, 24, 74250, 594, 88, 148, 4, 5, 36, 0, 0xc},
+     {0x20, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x0a, 0xbd, 0x00, 0x04, 0x00}},
+    {{20, 1920, 1080, 23, 74175, 594, 88, 148, 4, 5, 36, 0, 0xc},
+     {0x24, 0x04, 0x37, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x07, 0x7f, 0x0a, 0xbd, 0x00, 0x04, 0x00}},
+    {{21, 720, 486, 29, 13500, 16, 64, 58, 3, 3, 13, 0, 0xd},
+     {0x61, 0x00, 0xf2, 0x00, 0xf2, 0x00, 0x13, 0x00, 0x12, 0x02, 0xcf, 0x03, 0x59, 0x13, 0x00, 0x00}},
 };
 constexpr const char* kDmtNames[] = {
     "DMT VESA - 640x350p, 85 Hz",
@@ -436,7 +419,9 @@ constexpr const char* kDmtNames[] = {
 };
 
 template <class T, MUINT32 N>
-constexpr MUINT32 CountOf(const T (&)[N]) { return N; }
+constexpr MUINT32 CountOf(const T (&)[N]) {
+    return N;
+}
 
 static_assert(CountOf(kDmtParams) == DISP_DMT_ROWS);
 static_assert(CountOf(kDmtNames) == DISP_DMT_ROWS);
@@ -451,14 +436,17 @@ static_assert(CountOf(kTvList) == DISP_TV_ROWS);
 
 template <MUINT32... I>
 constexpr auto MakeDmtList(std::integer_sequence<MUINT32, I...>) {
-    struct List { DispTimingListRow a[sizeof...(I)]; };
+    struct List {
+        DispTimingListRow a[sizeof...(I)];
+    };
     return List{{MakeDmtRow(I, kDmtNames[I])...}};
 }
 constexpr auto kDmtList = MakeDmtList(std::make_integer_sequence<MUINT32, DISP_DMT_ROWS>{});
 
 constexpr bool NamesFit() {
     const DispTimingListRow* lists[] = {kDmtList.a, kSdtvList, kHdtvList, kCeaList, kSdiList, kTvList};
-    const MUINT32 counts[] = {DISP_DMT_ROWS, DISP_SDTV_ROWS, DISP_HDTV_ROWS, DISP_CEA_ROWS, DISP_SDI_ROWS, DISP_TV_ROWS};
+    const MUINT32 counts[] = {DISP_DMT_ROWS, DISP_SDTV_ROWS, DISP_HDTV_ROWS,
+                              DISP_CEA_ROWS, DISP_SDI_ROWS,  DISP_TV_ROWS};
     for (MUINT32 l = 0; l < 6; ++l)
         for (MUINT32 i = 0; i < counts[l]; ++i) {
             MUINT32 n = 0;
@@ -492,12 +480,30 @@ const DispTimingListRow* LL_GetTimingList(MUINT32 uiSource, MUINT32* puiCount) {
     const DispTimingListRow* p = nullptr;
     MUINT32 n = 0;
     switch (uiSource) {
-    case DISP_SRC_DMT:  p = kDmtList.a; n = DISP_DMT_ROWS; break;
-    case DISP_SRC_SDTV: p = kSdtvList;  n = DISP_SDTV_ROWS; break;
-    case DISP_SRC_HDTV: p = kHdtvList;  n = DISP_HDTV_ROWS; break;
-    case DISP_SRC_CEA:  p = kCeaList;   n = DISP_CEA_ROWS; break;
-    case DISP_SRC_SDI:  p = kSdiList;   n = DISP_SDI_ROWS; break;
-    case DISP_SRC_TV:   p = kTvList;    n = DISP_TV_ROWS; break;
+    case DISP_SRC_DMT:
+        p = kDmtList.a;
+        n = DISP_DMT_ROWS;
+        break;
+    case DISP_SRC_SDTV:
+        p = kSdtvList;
+        n = DISP_SDTV_ROWS;
+        break;
+    case DISP_SRC_HDTV:
+        p = kHdtvList;
+        n = DISP_HDTV_ROWS;
+        break;
+    case DISP_SRC_CEA:
+        p = kCeaList;
+        n = DISP_CEA_ROWS;
+        break;
+    case DISP_SRC_SDI:
+        p = kSdiList;
+        n = DISP_SDI_ROWS;
+        break;
+    case DISP_SRC_TV:
+        p = kTvList;
+        n = DISP_TV_ROWS;
+        break;
     default: break;
     }
     if (puiCount != nullptr) *puiCount = n;
@@ -509,15 +515,18 @@ const DispTimingParamRow* LL_GetDmtParamRow(MUINT32 uiRow) {
 }
 
 const DispTimingParamRow* LL_FindTvParamRow(MUINT32 uiKey) {
-    return FindByKey<DispTimingParamRow>(kTvParams, DISP_TV_PARAM_ROWS, uiKey, [](const DispTimingParamRow& r) { return r.uiKey; });
+    return FindByKey<DispTimingParamRow>(kTvParams, DISP_TV_PARAM_ROWS, uiKey,
+                                         [](const DispTimingParamRow& r) { return r.uiKey; });
 }
 
 const DispTimingParamRow* LL_FindCeaParamRow(MUINT32 uiKey) {
-    return FindByKey<DispTimingParamRow>(kCeaParams, DISP_CEA_ROWS, uiKey, [](const DispTimingParamRow& r) { return r.uiKey; });
+    return FindByKey<DispTimingParamRow>(kCeaParams, DISP_CEA_ROWS, uiKey,
+                                         [](const DispTimingParamRow& r) { return r.uiKey; });
 }
 
 const DispSdiParamRow* LL_FindSdiParamRow(MUINT32 uiKey) {
-    return FindByKey<DispSdiParamRow>(kSdiParams, DISP_SDI_ROWS, uiKey, [](const DispSdiParamRow& r) { return r.oTiming.uiKey; });
+    return FindByKey<DispSdiParamRow>(kSdiParams, DISP_SDI_ROWS, uiKey,
+                                      [](const DispSdiParamRow& r) { return r.oTiming.uiKey; });
 }
 
 const DispTimingParamRow* LL_GetTvParamTable(MUINT32* puiCount) {

@@ -8,8 +8,8 @@
 
 struct DispTimingListRow {
     MUINT32 uiKey;
-    MUINT32 uiParam;     // DMT: row number; others: key of the parameter row
-    MUINT32 uiType;      // timing type (word 1 of a mode timing)
+    MUINT32 uiParam;  // DMT: row number; others: key of the parameter row
+    MUINT32 uiType;   // timing type (word 1 of a mode timing)
     const char* pszName;
 };
 
@@ -18,7 +18,7 @@ struct DispTimingParamRow {
     MUINT32 uiHActive, uiVActive, uiRefresh, uiPixelClock;
     MUINT32 uiHFrontPorch, uiHSync, uiHBackPorch;
     MUINT32 uiVFrontPorch, uiVSync, uiVBackPorch;  // per field for interlaced rows
-    MUINT32 uiVBorder;   // with DISP_FLAG_VBORDER_SPLIT: top << 16 | bottom
+    MUINT32 uiVBorder;                             // with DISP_FLAG_VBORDER_SPLIT: top << 16 | bottom
     MUINT32 uiFlags;
 };
 
@@ -28,14 +28,14 @@ struct DispSdiParamRow {
 };
 
 enum : MUINT32 {
-    DISP_DMT_ROWS       = 86,
-    DISP_TV_PARAM_ROWS  = 67,
-    DISP_CEA_ROWS       = 23,
-    DISP_SDI_ROWS       = 22,
-    DISP_SDTV_ROWS      = 39,
-    DISP_HDTV_ROWS      = 24,
-    DISP_TV_ROWS        = 2,
-    DISP_ROW_NAME_SIZE  = 64,
+    DISP_DMT_ROWS = 86,
+    DISP_TV_PARAM_ROWS = 67,
+    DISP_CEA_ROWS = 23,
+    DISP_SDI_ROWS = 22,
+    DISP_SDTV_ROWS = 39,
+    DISP_HDTV_ROWS = 24,
+    DISP_TV_ROWS = 2,
+    DISP_ROW_NAME_SIZE = 64,
 };
 
 // The list of a table source (DMT, SDTV, HDTV, CEA, SDI, TV); null otherwise.

@@ -33,7 +33,9 @@ static_assert(sizeof(kSources) / sizeof(kSources[0]) == DISP_MODE_SOURCE_COUNT);
 // Encoded index of the formula sources: the active height as a product of
 // prime powers, refresh and aspect codes.
 constexpr MUINT32 kRefreshHz[5] = {50, 60, 75, 85, 120};
-struct Aspect { MUINT32 uiNum, uiDen; };
+struct Aspect {
+    MUINT32 uiNum, uiDen;
+};
 constexpr Aspect kAspects[5] = {{4, 3}, {5, 4}, {15, 9}, {16, 9}, {16, 10}};
 
 constexpr MUINT32 EncodedE2(MUINT32 i) { return i & 15; }
@@ -222,10 +224,8 @@ MUINT32 LL_GetModeTiming(DispContext* ctx, DispModeId id, DispModeTiming* rec, c
     }
     case DISP_SRC_CVT:
     case DISP_SRC_CVT_RB:
-    case DISP_SRC_GTF:
-        return FillFromFormula(id, rec, pszName);
-    default:
-        return FillFromStored(ctx, id, rec, pszName);
+    case DISP_SRC_GTF: return FillFromFormula(id, rec, pszName);
+    default: return FillFromStored(ctx, id, rec, pszName);
     }
 }
 
@@ -241,8 +241,10 @@ MUINT32 LL_GetModeSourceInfo(DispContext*, MUINT32 uiIndex, MUINT32* puiSource, 
 
 MUINT32 LL_QueryModeSource(DispContext* ctx, MUINT32 uiIndex, MUINT32* puiSource, char* pszText) {
     LL_ClearStatus(ctx);
-    if (pszText == nullptr) LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-    else LL_GetModeSourceInfo(ctx, uiIndex, puiSource, pszText);
+    if (pszText == nullptr)
+        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
+    else
+        LL_GetModeSourceInfo(ctx, uiIndex, puiSource, pszText);
     return LL_GetStatus(ctx);
 }
 
@@ -338,12 +340,18 @@ MUINT32 LL_EncodeModeId(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiRefresh, MU
 
     const MUINT64 ratio = MUINT64(uiHeight) * 1000 / uiWidth;
     MUINT32 a;
-    if (ratio >= 750 && ratio <= 753) a = 0;
-    else if (ratio >= 800 && ratio <= 803) a = 1;
-    else if (ratio >= 600 && ratio <= 603) a = 2;
-    else if (ratio >= 562 && ratio <= 565) a = 3;
-    else if (ratio >= 625 && ratio <= 628) a = 4;
-    else return 0;
+    if (ratio >= 750 && ratio <= 753)
+        a = 0;
+    else if (ratio >= 800 && ratio <= 803)
+        a = 1;
+    else if (ratio >= 600 && ratio <= 603)
+        a = 2;
+    else if (ratio >= 562 && ratio <= 565)
+        a = 3;
+    else if (ratio >= 625 && ratio <= 628)
+        a = 4;
+    else
+        return 0;
 
     MUINT32 r = 5;
     for (MUINT32 k = 0; k < 5; ++k)
@@ -394,8 +402,7 @@ MUINT32 LL_EnumModeId(DispContext* ctx, MUINT32 uiSource, MUINT32 n, DispModeId*
         uiIndex = n;
         break;
     }
-    default:
-        return 0;  // the two television encoder lists are not enumerated
+    default: return 0;  // the two television encoder lists are not enumerated
     }
     if (puiId != nullptr) *puiId = DispMakeModeId(uiSource, uiIndex);
     return 1;
@@ -427,7 +434,8 @@ MUINT32 LL_FindModeId(DispContext* ctx, const DispModeTiming* rec, DispModeId* p
     return 0;
 }
 
-MUINT32 LL_ComputeCvtTiming(DispModeTiming* rec, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiRefresh, MUINT32 bReducedBlanking) {
+MUINT32 LL_ComputeCvtTiming(DispModeTiming* rec, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiRefresh,
+                            MUINT32 bReducedBlanking) {
     ClearRecord(rec);
     const MUINT32 uiFrameNs = LL_DivRound(1000000000, uiRefresh);
     const MUINT32 uiMinVBlankNs = bReducedBlanking ? 460000 : 550000;
@@ -615,21 +623,29 @@ void LL_ClearModeFlags(DispModeTiming* rec) {
     rec->uiFlags &= ~MUINT32(DISP_FLAG_CRTC_MASK);
 }
 
-void LL_GetCrtcSyncPositions(DispContext*, MUINT32 uiDirection, const DispCrtcTiming* t,
-                             MUINT32 uiActiveWidth, MUINT32 uiActiveHeight, DispSyncPositions* out) {
+void LL_GetCrtcSyncPositions(DispContext*, MUINT32 uiDirection, const DispCrtcTiming* t, MUINT32 uiActiveWidth,
+                             MUINT32 uiActiveHeight, DispSyncPositions* out) {
     *out = DispSyncPositions{};
     MUINT32 A, F, S, B, D, L, R;
     bool bSplit;
     if (uiDirection == DISP_DIR_HORIZONTAL) {
         A = uiActiveWidth;
-        F = t->uiHFrontPorch; S = t->uiHSync; B = t->uiHBackPorch; D = t->uiHBorder;
+        F = t->uiHFrontPorch;
+        S = t->uiHSync;
+        B = t->uiHBackPorch;
+        D = t->uiHBorder;
         bSplit = (t->uiFlags & DISP_CRTC_HBORDER_SPLIT) != 0;
-        L = t->uiLeftBorder; R = t->uiRightBorder;
+        L = t->uiLeftBorder;
+        R = t->uiRightBorder;
     } else if (uiDirection == DISP_DIR_VERTICAL) {
         A = (t->uiFlags & DISP_FLAG_INTERLACED) ? uiActiveHeight / 2 : uiActiveHeight;
-        F = t->uiVFrontPorch; S = t->uiVSync; B = t->uiVBackPorch; D = t->uiVBorder;
+        F = t->uiVFrontPorch;
+        S = t->uiVSync;
+        B = t->uiVBackPorch;
+        D = t->uiVBorder;
         bSplit = (t->uiFlags & DISP_CRTC_VBORDER_SPLIT) != 0;
-        L = t->uiTopBorder; R = t->uiBottomBorder;
+        L = t->uiTopBorder;
+        R = t->uiBottomBorder;
     } else {
         return;
     }

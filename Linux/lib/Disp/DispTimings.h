@@ -9,19 +9,19 @@
 #include "Linux/lib/Disp/DispTypes.h"
 
 enum : MUINT32 {
-    DISP_MODE_NAME_SIZE    = 128,  // name buffers of LL_GetModeTiming
+    DISP_MODE_NAME_SIZE = 128,  // name buffers of LL_GetModeTiming
     DISP_MODE_SOURCE_COUNT = 14,
 };
 
 // Kinds of LL_EncodeModeId (also timing categories).
 enum DispTimingCategory : MUINT32 {
-    DISP_CAT_NONE   = 0,
-    DISP_CAT_DMT    = 1,
-    DISP_CAT_CVT    = 2,
+    DISP_CAT_NONE = 0,
+    DISP_CAT_DMT = 1,
+    DISP_CAT_CVT = 2,
     DISP_CAT_CVT_RB = 3,
-    DISP_CAT_GTF    = 4,
-    DISP_CAT_CEA    = 5,
-    DISP_CAT_TV     = 6,
+    DISP_CAT_GTF = 4,
+    DISP_CAT_CEA = 5,
+    DISP_CAT_TV = 6,
     DISP_CAT_CUSTOM = 15,
 };
 
@@ -54,7 +54,8 @@ MUINT32 LL_FindModeId(DispContext* ctx, const DispModeTiming* rec, DispModeId* p
 
 // The formulas. They return whether the result is consistent; the record is
 // filled all the same (zeroed for a width, height or rate of 0 or out of range).
-MUINT32 LL_ComputeCvtTiming(DispModeTiming* rec, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiRefresh, MUINT32 bReducedBlanking);
+MUINT32 LL_ComputeCvtTiming(DispModeTiming* rec, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiRefresh,
+                            MUINT32 bReducedBlanking);
 MUINT32 LL_ComputeGtfTiming(DispModeTiming* rec, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiRefresh);
 // Entry: CVT timing of {height, width, refresh}; error 14 for null pointers
 // or an inconsistent result. Returns the status.
@@ -72,5 +73,5 @@ struct DispSyncPositions {
 };
 enum : MUINT32 { DISP_DIR_HORIZONTAL = 1, DISP_DIR_VERTICAL = 2 };
 // The positions the CRTC programming writes; all zeros for another direction.
-void LL_GetCrtcSyncPositions(DispContext* ctx, MUINT32 uiDirection, const DispCrtcTiming* t,
-                             MUINT32 uiActiveWidth, MUINT32 uiActiveHeight, DispSyncPositions* out);
+void LL_GetCrtcSyncPositions(DispContext* ctx, MUINT32 uiDirection, const DispCrtcTiming* t, MUINT32 uiActiveWidth,
+                             MUINT32 uiActiveHeight, DispSyncPositions* out);

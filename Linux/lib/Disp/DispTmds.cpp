@@ -11,7 +11,9 @@
 
 namespace {
 
-void Write(DispContext* ctx, MUINT32 uiBus, MUINT32 uiRegister, MUINT8 v) { LL_I2cWrite(ctx, uiBus, uiRegister, &v, 1); }
+void Write(DispContext* ctx, MUINT32 uiBus, MUINT32 uiRegister, MUINT8 v) {
+    LL_I2cWrite(ctx, uiBus, uiRegister, &v, 1);
+}
 
 MUINT8 Read(DispContext* ctx, MUINT32 uiBus, MUINT32 uiRegister, bool* pbOk = nullptr) {
     MUINT8 v = 0;
@@ -130,8 +132,10 @@ void LLSIL_SetPower(DispContext* ctx, const DispLinkRecord* link, MUINT32 uiMode
     if (link == nullptr) return;
     const MUINT32 bus = link->uiBus;
     if (link->uiKindIndex == 2 || link->uiKindIndex == 3) {
-        if (uiMode == 1) Write(ctx, bus, 8, 0x37);
-        else if (uiMode == 0) Write(ctx, bus, 8, 0x30);
+        if (uiMode == 1)
+            Write(ctx, bus, 8, 0x37);
+        else if (uiMode == 0)
+            Write(ctx, bus, 8, 0x30);
         return;
     }
     if (link->uiKindIndex != 4) return;
@@ -217,6 +221,8 @@ void LLSIL_ClearDualBit(DispContext* ctx, const DispLinkRecord* link) {
 
 void LLSIL_QueryCapability(DispContext* ctx, const DispLinkRecord* link, MUINT32* puiOut) {
     if (link == nullptr || puiOut == nullptr) return;
-    if (link->uiKindIndex == 2 || link->uiKindIndex == 3) *puiOut = 0;
-    else if (link->uiKindIndex == 4) *puiOut = Read(ctx, link->uiBus, 48) != 0 ? 1 : 0;
+    if (link->uiKindIndex == 2 || link->uiKindIndex == 3)
+        *puiOut = 0;
+    else if (link->uiKindIndex == 4)
+        *puiOut = Read(ctx, link->uiBus, 48) != 0 ? 1 : 0;
 }

@@ -72,7 +72,8 @@ void BuildLinks(DispContext* ctx) {
         LL_FindI2cBus(ctx, DISP_BUS_DP_THIRD, i, &third);
         l->uiAuxBus = aux.uiFound ? aux.uiIndex : 0xFFFFFFFFu;
         l->uiThirdBus = third.uiFound ? third.uiIndex : 0xFFFFFFFFu;
-        if (l->ucDigitalConnector >= 1 && l->ucDigitalConnector <= 4 && (auiLines[i] == 0 || LL_DpIsPoweredUp(ctx, l) == 0))
+        if (l->ucDigitalConnector >= 1 && l->ucDigitalConnector <= 4 &&
+            (auiLines[i] == 0 || LL_DpIsPoweredUp(ctx, l) == 0))
             LLDP_Reinitialize(ctx, l, l->ucDigitalConnector - 1u);
         l->uiMaxClock = LL_DpGetMaxPixelClock(ctx, l);
     }
@@ -141,11 +142,19 @@ MUINT8* LL_GetConnectorOrder(DispContext* ctx) {
     if (LL_GetTableCount(ctx, DISP_KIND_CONNECTOR_ORDER) == 0) return nullptr;
     return static_cast<MUINT8*>(LL_GetRecord(ctx, DISP_KIND_CONNECTOR_ORDER, 0, 4));
 }
-DispConnector* LL_GetConnectorRecord(DispContext* ctx, MUINT32 i) { return Get<DispConnector>(ctx, DISP_KIND_CONNECTOR, i); }
-DispMonitorState* LL_GetMonitorRecord(DispContext* ctx, MUINT32 i) { return Get<DispMonitorState>(ctx, DISP_KIND_MONITOR_STATE, i); }
+DispConnector* LL_GetConnectorRecord(DispContext* ctx, MUINT32 i) {
+    return Get<DispConnector>(ctx, DISP_KIND_CONNECTOR, i);
+}
+DispMonitorState* LL_GetMonitorRecord(DispContext* ctx, MUINT32 i) {
+    return Get<DispMonitorState>(ctx, DISP_KIND_MONITOR_STATE, i);
+}
 DispLinkRecord* LL_GetLink(DispContext* ctx, MUINT32 i) { return Get<DispLinkRecord>(ctx, DISP_KIND_LINK, i); }
-DispProcessorRecord* LL_GetProcessor(DispContext* ctx, MUINT32 i) { return Get<DispProcessorRecord>(ctx, DISP_KIND_DEVICE, i); }
-DispControllerRecord* LL_GetController(DispContext* ctx) { return Get<DispControllerRecord>(ctx, DISP_KIND_BOARD_LINK, 0); }
+DispProcessorRecord* LL_GetProcessor(DispContext* ctx, MUINT32 i) {
+    return Get<DispProcessorRecord>(ctx, DISP_KIND_DEVICE, i);
+}
+DispControllerRecord* LL_GetController(DispContext* ctx) {
+    return Get<DispControllerRecord>(ctx, DISP_KIND_BOARD_LINK, 0);
+}
 
 DispConnector* LL_GetConnector(DispContext* ctx, MUINT32 uiOutput) {
     const MUINT8* order = LL_GetConnectorOrder(ctx);
@@ -186,16 +195,24 @@ void LL_MapConnectorCodes(DispContext* ctx) {
         k->ucDac = k->ucSecondEncoder = k->ucAnalogLink = DISP_NONE8;
         const MUINT32 a = D & 0xFF, b = (D >> 8) & 0xFF, e = (D >> 16) & 0xFF;
         if (a != 0) {
-            if (a == 1 || a == 2) k->ucDac = MUINT8(a - 1);
-            else if (a >= 17 && a <= 20) k->ucSecondEncoder = MUINT8(a - 17);
-            else if (a == 70) k->ucSecondEncoder = 2;
+            if (a == 1 || a == 2)
+                k->ucDac = MUINT8(a - 1);
+            else if (a >= 17 && a <= 20)
+                k->ucSecondEncoder = MUINT8(a - 17);
+            else if (a == 70)
+                k->ucSecondEncoder = 2;
             k->ucAnalogLink = MUINT8(LL_FindLinkByCode(ctx, a, c + 1, 1));
         }
         if (b != 0) {
             switch (b) {
-            case 17: case 49: case 65: k->ucEncoder = 0; break;
-            case 18: case 67: k->ucEncoder = 1; break;
-            case 19: case 51: case 69: k->ucEncoder = 2; break;
+            case 17:
+            case 49:
+            case 65: k->ucEncoder = 0; break;
+            case 18:
+            case 67: k->ucEncoder = 1; break;
+            case 19:
+            case 51:
+            case 69: k->ucEncoder = 2; break;
             case 20: k->ucEncoder = 3; break;
             default: k->ucEncoder = DISP_NONE8; break;
             }
@@ -203,10 +220,14 @@ void LL_MapConnectorCodes(DispContext* ctx) {
         }
         if (e != 0) {
             switch (e) {
-            case 18: case 22: case 68: k->ucSecondEncoder = 1; break;
+            case 18:
+            case 22:
+            case 68: k->ucSecondEncoder = 1; break;
             case 20: k->ucSecondEncoder = 3; break;
-            case 21: case 66: k->ucSecondEncoder = 0; break;
-            case 23: case 70: k->ucSecondEncoder = 2; break;
+            case 21:
+            case 66: k->ucSecondEncoder = 0; break;
+            case 23:
+            case 70: k->ucSecondEncoder = 2; break;
             default: break;
             }
             k->ucSecondLink = MUINT8(LL_FindLinkByCode(ctx, e, c + 1, 2));

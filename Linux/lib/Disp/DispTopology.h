@@ -14,7 +14,7 @@ enum : MUINT8 { DISP_NONE8 = 255 };
 struct DispConnector {
     MUINT8 ucHead;
     MUINT8 ucAux1;
-    MUINT8 ucClockSelect;   // clock select of the head's output control (CRTC programming)
+    MUINT8 ucClockSelect;  // clock select of the head's output control (CRTC programming)
     MUINT8 ucDac;
     MUINT8 ucEncoder;
     MUINT8 ucSecondEncoder;
@@ -26,21 +26,21 @@ struct DispConnector {
     MUINT32 uiEnabled;
     MUINT32 uiOff;
     MUINT32 uiLettered;
-    MUINT32 uiSignalChosen;   // 1 analog, 2 digital, 3 forced output
-    MUINT32 uiSignalInEffect; // as above, 4 fixed output
+    MUINT32 uiSignalChosen;    // 1 analog, 2 digital, 3 forced output
+    MUINT32 uiSignalInEffect;  // as above, 4 fixed output
     MUINT32 auiUnread[2];
     MUINT32 uiOn;
     MUINT32 uiBitsPerComponent;
-    MUINT32 uiBlank;         // blank request: DAC and transmitter stay blanked
+    MUINT32 uiBlank;  // blank request: DAC and transmitter stay blanked
 };
 static_assert(sizeof(DispConnector) == 52);
 static_assert(offsetof(DispConnector, uiSignalChosen) == 24);
 
 enum DispLinkKind : MUINT32 {
     DISP_LINK_ENCODER = 0,  // external TV/DVI encoder
-    DISP_LINK_TMDS    = 1,
-    DISP_LINK_DP      = 2,
-    DISP_LINK_LANES   = 3,
+    DISP_LINK_TMDS = 1,
+    DISP_LINK_DP = 2,
+    DISP_LINK_LANES = 3,
 };
 
 // Link record (record kind 10).
@@ -48,20 +48,20 @@ struct DispLinkRecord {
     MUINT32 uiBus;
     MUINT32 uiLinkKind;
     MUINT32 uiEntryType;
-    MUINT32 uiKindIndex;       // the bus kind index; an encoder link's variant
+    MUINT32 uiKindIndex;  // the bus kind index; an encoder link's variant
     MUINT32 uiWord4;
-    MUINT32 uiMaxClock;        // kHz; a DisplayPort link's limit after each hot plug
+    MUINT32 uiMaxClock;  // kHz; a DisplayPort link's limit after each hot plug
     MUINT32 uiSecondClock;
     MUINT8 ucCode;
-    MUINT8 ucDigitalConnector; // 1 + the output slot whose timing the link carries
+    MUINT8 ucDigitalConnector;  // 1 + the output slot whose timing the link carries
     MUINT8 ucAnalogConnector;
-    MUINT8 ucLaneA;            // serial-digital links: the serializer index
-    MUINT8 ucLaneB;            // serial-digital links: the link rate code
+    MUINT8 ucLaneA;  // serial-digital links: the serializer index
+    MUINT8 ucLaneB;  // serial-digital links: the link rate code
     MUINT8 aucKept[3];
-    MUINT32 uiAuxBus;          // DisplayPort: the transmitter's second register page
-    MUINT32 uiThirdBus;        // DisplayPort: its third register page
-    MUINT32 uiLinkState;       // DisplayPort: 1 trained or awaited, 2 link configured
-    MUINT32 uiDdcTaken;        // DisplayPort: the DDC lines were taken from the controller
+    MUINT32 uiAuxBus;     // DisplayPort: the transmitter's second register page
+    MUINT32 uiThirdBus;   // DisplayPort: its third register page
+    MUINT32 uiLinkState;  // DisplayPort: 1 trained or awaited, 2 link configured
+    MUINT32 uiDdcTaken;   // DisplayPort: the DDC lines were taken from the controller
 };
 static_assert(sizeof(DispLinkRecord) == 52);
 static_assert(offsetof(DispLinkRecord, uiMaxClock) == 20 && offsetof(DispLinkRecord, ucDigitalConnector) == 29);
@@ -72,9 +72,9 @@ static_assert(offsetof(DispLinkRecord, uiLinkState) == 44 && offsetof(DispLinkRe
 struct DispProcessorRecord {
     MUINT32 uiBus;
     MUINT32 uiKind;
-    MUINT32 uiKindIndex;    // 255: unusable
+    MUINT32 uiKindIndex;  // 255: unusable
     MUINT32 uiWord3;
-    MUINT32 uiFirmware;     // major << 16 | minor << 8 | build
+    MUINT32 uiFirmware;  // major << 16 | minor << 8 | build
     MUINT32 auiWords[2];
     MUINT8 ucCode;
     MUINT8 ucConnectorCodeA;
@@ -101,19 +101,19 @@ static_assert(sizeof(DispHeadProcessor) == 48);
 // synchronisation mode.
 enum DispBoardLinkFeature : MUINT32 {
     DISP_LINK_FEATURE_EEPROM = 0,  // EEPROM access through the controller
-    DISP_LINK_FEATURE_PULSE  = 1,  // line pulses and EEPROM write enable
-    DISP_LINK_FEATURE_ID     = 2,  // the link identifier
-    DISP_LINK_FEATURE_SYNC   = 3,  // synchronisation
+    DISP_LINK_FEATURE_PULSE = 1,   // line pulses and EEPROM write enable
+    DISP_LINK_FEATURE_ID = 2,      // the link identifier
+    DISP_LINK_FEATURE_SYNC = 3,    // synchronisation
 };
 struct DispControllerRecord {
-    MUINT32 uiBus;             // bus of the board's own link device
-    MUINT32 uiKind;            // device kind 13 or 28
-    MUINT32 uiControllerBus;   // bus of the controller on this board; all ones: not on this board
+    MUINT32 uiBus;            // bus of the board's own link device
+    MUINT32 uiKind;           // device kind 13 or 28
+    MUINT32 uiControllerBus;  // bus of the controller on this board; all ones: not on this board
     MUINT32 uiControllerBusKind;
-    MUINT32 uiFirmwareValue;   // the manufacturing date: year << 16 | month << 8 | day
-    MUINT16 usVersion28;       // year
+    MUINT32 uiFirmwareValue;            // the manufacturing date: year << 16 | month << 8 | day
+    MUINT16 usVersion28;                // year
     MUINT8 ucVersion28A, ucVersion28B;  // month, day
-    MUINT8 aucVersion13[3];    // device version: major, minor, revision
+    MUINT8 aucVersion13[3];             // device version: major, minor, revision
     MUINT8 ucByte;
     MUINT32 uiWord;
     MUINT32 auiCapability[4];  // DispBoardLinkFeature, set together
@@ -130,12 +130,12 @@ struct DispMonitorState {
     MUINT8 aucEdid[256];
     MUINT32 uiEdidLength;
     MUINT32 uiEdidValid;
-    MINT32 iDdcBus;           // -1 none
+    MINT32 iDdcBus;  // -1 none
     MUINT32 uiLoadSensed;
     MUINT32 uiFixedDisplay;
     MUINT32 uiPresent;
-    MUINT32 uiModeListSource; // 6 fallback only, 7 a list was built
-    MUINT32 uiForcedKind;     // 0 none, 1 digital, 2 analog
+    MUINT32 uiModeListSource;  // 6 fallback only, 7 a list was built
+    MUINT32 uiForcedKind;      // 0 none, 1 digital, 2 analog
     MINT32 iFormatCode;
     MUINT32 uiClass;
     MINT32 iDisplayType;
@@ -183,7 +183,7 @@ MUINT32 LL_FindDisplayProcessor(DispContext* ctx, MUINT32 a, MUINT32 b, MUINT32 
 // Lookups (null, without a status code, when the record is missing).
 MUINT8* LL_GetConnectorOrder(DispContext* ctx);
 DispConnector* LL_GetConnectorRecord(DispContext* ctx, MUINT32 uiIndex);
-DispConnector* LL_GetConnector(DispContext* ctx, MUINT32 uiOutput);      // through the order record
+DispConnector* LL_GetConnector(DispContext* ctx, MUINT32 uiOutput);        // through the order record
 DispMonitorState* LL_GetMonitorState(DispContext* ctx, MUINT32 uiOutput);  // the live record
 DispMonitorState* LL_GetMonitorRecord(DispContext* ctx, MUINT32 uiIndex);
 DispLinkRecord* LL_GetLink(DispContext* ctx, MUINT32 uiIndex);

@@ -42,7 +42,7 @@ unsigned long Wide(MUINT32 v) { return v; }
 
 void PciUtil::ScanFunction(MUINT32 uiBus, MUINT32 uiDevice, MUINT32 uiFunction, PciNode* poNode) const {
     *poNode = PciNode{uiBus, uiDevice, uiFunction, 0xFFFFFFFFu, 0, 0, XdrvPciTag(uiBus, uiDevice, uiFunction),
-                      0, 0, 0, kPciNoNode};
+                      0,     0,        0,          kPciNoNode};
     ReadConfig(poNode->uiTag, kConfigId, &poNode->uiDeviceId);
     if (!HasVendor(poNode->uiDeviceId)) return;
     ReadConfig(poNode->uiTag, kConfigHeader, &poNode->uiHeader);
@@ -156,8 +156,8 @@ MBOOL PciUtil::Detect() {
         n.uiParent = uiParent;
         i = uiParent;
     }
-    m_uiSelectedPayloadControl = m_uiRootPayloadControl < m_uiMinPayloadCapability ? m_uiRootPayloadControl
-                                                                                    : m_uiMinPayloadCapability;
+    m_uiSelectedPayloadControl =
+        m_uiRootPayloadControl < m_uiMinPayloadCapability ? m_uiRootPayloadControl : m_uiMinPayloadCapability;
     return MTRUE;
 }
 
@@ -169,7 +169,8 @@ MBOOL PciUtil::Apply() {
         // Device control in the low half, device status in the high half.
         MUINT32 uiWord = 0;
         if (XdrvPciConfigRead32(n.uiTag, n.m_uiOffsetPE + kExpressDeviceControl, &uiWord) != 0) continue;
-        uiWord = (uiWord & ~(kPayloadMask << kPayloadControlShift)) | m_uiSelectedPayloadControl << kPayloadControlShift;
+        uiWord = (uiWord & ~(kPayloadMask << kPayloadControlShift)) | m_uiSelectedPayloadControl
+                                                                          << kPayloadControlShift;
         if (XdrvPciConfigWrite32(n.uiTag, n.m_uiOffsetPE + kExpressDeviceControl, uiWord) == 0)
             n.m_uiPayloadControl = m_uiSelectedPayloadControl;
     }

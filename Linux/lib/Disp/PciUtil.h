@@ -19,14 +19,14 @@ struct PciNode {
     MUINT32 uiBus;
     MUINT32 uiDevice;
     MUINT32 uiFunction;
-    MUINT32 uiDeviceId;   // configuration dword 0x00; all ones when unread
-    MUINT32 uiHeader;     // dword 0x0C, the header type in byte 2
-    MUINT32 uiBusInfo;    // dword 0x18 of a bridge: primary, secondary, subordinate bus
-    MUINT32 uiTag;        // the location as the configuration functions take it
-    MUINT32 m_uiOffsetPE; // offset of the PCI Express capability, 0 when none
+    MUINT32 uiDeviceId;    // configuration dword 0x00; all ones when unread
+    MUINT32 uiHeader;      // dword 0x0C, the header type in byte 2
+    MUINT32 uiBusInfo;     // dword 0x18 of a bridge: primary, secondary, subordinate bus
+    MUINT32 uiTag;         // the location as the configuration functions take it
+    MUINT32 m_uiOffsetPE;  // offset of the PCI Express capability, 0 when none
     MUINT32 m_uiPayloadCapability;
     MUINT32 m_uiPayloadControl;
-    MUINT32 uiParent;     // index of the bridge above, kPciNoNode when none
+    MUINT32 uiParent;  // index of the bridge above, kPciNoNode when none
 };
 static_assert(sizeof(PciNode) == 44);
 

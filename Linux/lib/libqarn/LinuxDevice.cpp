@@ -64,12 +64,14 @@ RsDrawResource* LinuxDrawSide::Own(RsObject* poObject, LinuxDrawView::Shape eSha
 
 StreamWriterSubclass* LinuxDrawSide::GetMainEngine() { return m_poDevice->Writer(); }
 
-RsDrawResource* LinuxDrawSide::CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 fmt, MUINT32 pool) {
+RsDrawResource* LinuxDrawSide::CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 fmt,
+                                             MUINT32 pool) {
     return Own(m_poDevice->CreateTexture(w, h, d, levels, fmt, pool), LinuxDrawView::kTexture);
 }
 RsDrawResource* LinuxDrawSide::CreateBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
     // The holder's buffers are filled through locks: stream buffers serve it best.
-    return Own(m_poDevice->CreateStreamBuffer(uiBytes, uiPool == 5 || uiPool == 6 ? 3 : uiPool), LinuxDrawView::kStream);
+    return Own(m_poDevice->CreateStreamBuffer(uiBytes, uiPool == 5 || uiPool == 6 ? 3 : uiPool),
+               LinuxDrawView::kStream);
 }
 RsDrawResource* LinuxDrawSide::CreateEngineBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
     return Own(m_poDevice->CreateEngineBuffer(uiBytes, uiPool), LinuxDrawView::kBuffer);
@@ -78,7 +80,8 @@ RsDrawResource* LinuxDrawSide::CreateStreamBuffer(MUINT32 uiBytes, MUINT32 uiPoo
     return Own(m_poDevice->CreateStreamBuffer(uiBytes, uiPool), LinuxDrawView::kStream);
 }
 RsDrawResource* LinuxDrawSide::CreateVec4Store(MUINT32 uiBytes, MUINT32 uiPool) {
-    return Own(m_poDevice->CreateVec4Store(uiBytes, uiPool), uiPool == 6 ? LinuxDrawView::kSpace : LinuxDrawView::kStream);
+    return Own(m_poDevice->CreateVec4Store(uiBytes, uiPool),
+               uiPool == 6 ? LinuxDrawView::kSpace : LinuxDrawView::kStream);
 }
 RsDrawResource* LinuxDrawSide::CreateSpace4Resource(MUINT32 uiBytes, MUINT32 uiPool) {
     return Own(m_poDevice->CreateSpace4Resource(uiBytes, uiPool), LinuxDrawView::kSpace);
@@ -92,7 +95,9 @@ RsDrawResource* LinuxDrawSide::CreateSpace6Resource(MUINT32 uiBytes, MUINT32 uiP
 RsDrawResource* LinuxDrawSide::CreateRawBuffer(MUINT32 uiA, MUINT32 uiB) {
     return Own(m_poDevice->CreateRawBuffer(uiA, uiB), LinuxDrawView::kBuffer);
 }
-RsObjectLinkList* LinuxDrawSide::GetDeviceValue() { return static_cast<RsObjectLinkList*>(m_poDevice->GetDeviceValue()); }
+RsObjectLinkList* LinuxDrawSide::GetDeviceValue() {
+    return static_cast<RsObjectLinkList*>(m_poDevice->GetDeviceValue());
+}
 
 // ---------------------------------------------------------------------------
 // Life
@@ -114,8 +119,8 @@ MBOOL LinuxDevice::Init(IServices* poServices, RsDeviceConfig* poConfig) {
         (m_poObjectLinks = MNew<RsObjectLinkList>()) == nullptr)
         return MFALSE;
     if (!RsDeviceBase::Init(poServices, poConfig, 1, 0, poServices->GetMemConfig(), 0)) return MFALSE;
-    m_poHolder = RsContextHolder::Create(&m_oDrawSide, poConfig, Emitter(), &poConfig->Word(RsDeviceConfig::kHolderWord),
-                                         m_poRenderContext);
+    m_poHolder = RsContextHolder::Create(&m_oDrawSide, poConfig, Emitter(),
+                                         &poConfig->Word(RsDeviceConfig::kHolderWord), m_poRenderContext);
     if (m_poHolder == nullptr) return MFALSE;
     if ((m_poDrawEngine = m_poHolder->GetDrawEngine()) == nullptr) return MFALSE;
     m_poListeners->Attach(m_poRenderContext);
@@ -226,15 +231,12 @@ LinuxTexture* LinuxDevice::CreateTextureEx(MUINT32 uiWidth, MUINT32 uiHeight, MU
         d.uiWord19 = 1;
         d.uiWord22 = uiPlacementValue;
         break;
-    case kPlaceFlagged:
-        d.uiWord21 = 1;
-        break;
+    case kPlaceFlagged: d.uiWord21 = 1; break;
     case kPlaceScanout:
         d.uiFlags1 = (d.uiFlags1 & ~kDesc1Levels) | kDesc1Mirrored;
         d.uiKind = 8;
         break;
-    default:
-        break;
+    default: break;
     }
     // Rows the CPU and the display read in order: the render core's linear
     // two-dimensional kind.
@@ -382,7 +384,8 @@ MUINT64 LinuxDevice::Flush() {
 MBOOL LinuxDevice::BeginCrtcSync(MINT32 iCrtc, MUINT32 uiSyncHandle) {
     if (iCrtc < 0 || m_poServices == nullptr) return MFALSE;
     const MUINT64 fence = Flush();
-    if (!m_poServices->SetDrawOnSync(iCrtc, static_cast<MUINT8>(uiSyncHandle), static_cast<MUINT32>(fence))) return MFALSE;
+    if (!m_poServices->SetDrawOnSync(iCrtc, static_cast<MUINT8>(uiSyncHandle), static_cast<MUINT32>(fence)))
+        return MFALSE;
     m_bCrtcSyncActive = MTRUE;
     return MTRUE;
 }

@@ -33,7 +33,8 @@ public:
     enum Shape : MUINT32 { kNone, kTexture, kStream, kBuffer, kSpace };
 
     LinuxDrawView() = default;
-    LinuxDrawView(RsObject* poObject, Shape eShape, bool bOwns) : m_poObject(poObject), m_eShape(eShape), m_bOwns(bOwns) {}
+    LinuxDrawView(RsObject* poObject, Shape eShape, bool bOwns)
+        : m_poObject(poObject), m_eShape(eShape), m_bOwns(bOwns) {}
     ~LinuxDrawView() override;
     LinuxDrawView(const LinuxDrawView&) = delete;
     LinuxDrawView& operator=(const LinuxDrawView&) = delete;
@@ -108,7 +109,8 @@ public:
     // One box copy between levels (sizes must agree: the render core copies
     // without stretching here).
     MUINT32 CopyRect(LinuxTexture* poSource, MINT32 sx, MINT32 sy, MINT32 dx, MINT32 dy, MUINT32 sw, MUINT32 sh,
-                     MUINT32 dw, MUINT32 dh, MUINT32 uiRop, MUINT32 uiPlaneMask, MUINT32 uiSrcLevel, MUINT32 uiDstLevel);
+                     MUINT32 dw, MUINT32 dh, MUINT32 uiRop, MUINT32 uiPlaneMask, MUINT32 uiSrcLevel,
+                     MUINT32 uiDstLevel);
     // The converting, scaling copy of a source rectangle {x, y, width,
     // height} of a level of `poSource` into a destination rectangle of a
     // level of this texture: the operation, a plane mask, a filter mode (0:
@@ -117,9 +119,10 @@ public:
     // conversion on the CPU writes only the pixels inside the clip
     // rectangles (x, y, width, height in this level; none: no pixel). 1 or 0.
     MUINT32 ConvertCopy(LinuxTexture* poSource, const MINT32 aiSourceRect[4], const MINT32 aiDestRect[4],
-                        MUINT32 uiSourceLevel, MUINT32 uiDestLevel, MUINT32 uiPlaneMask, MUINT32 uiRop, MUINT32 uiFilter,
-                        MUINT32 bColourAdjust, double dBrightness, double dContrast, double dHue, double dSaturation,
-                        const MINT32* piClipRects = nullptr, MUINT32 uiClipCount = 0, MUINT32 bClip = 0);
+                        MUINT32 uiSourceLevel, MUINT32 uiDestLevel, MUINT32 uiPlaneMask, MUINT32 uiRop,
+                        MUINT32 uiFilter, MUINT32 bColourAdjust, double dBrightness, double dContrast, double dHue,
+                        double dSaturation, const MINT32* piClipRects = nullptr, MUINT32 uiClipCount = 0,
+                        MUINT32 bClip = 0);
     // Clears a box of a level with a value.
     MUINT32 ClearRect(MUINT32 uiValue, MINT32 x, MINT32 y, MUINT32 w, MUINT32 h, MUINT32 uiLevel);
     // Re-initialises level 0's descriptor with register format `uiRegFormat`.
@@ -273,8 +276,12 @@ public:
         return CreateTextureEx(w, h, d, levels, fmt, pool, kPlaceDefault, 0, nullptr);
     }
     RsObject* CreateBuffer(MUINT32 uiBytes, MUINT32 uiPool) override { return NewBuffer(uiBytes, uiPool); }
-    RsDwordBuffer* CreateEngineBuffer(MUINT32 uiBytes, MUINT32 uiPool) override { return NewEngineBuffer(uiBytes, uiPool); }
-    RsDwordBuffer* CreateDwordBuffer(MUINT32 uiBytes, MUINT32 uiPool) override { return NewDwordBuffer(uiBytes, uiPool); }
+    RsDwordBuffer* CreateEngineBuffer(MUINT32 uiBytes, MUINT32 uiPool) override {
+        return NewEngineBuffer(uiBytes, uiPool);
+    }
+    RsDwordBuffer* CreateDwordBuffer(MUINT32 uiBytes, MUINT32 uiPool) override {
+        return NewDwordBuffer(uiBytes, uiPool);
+    }
     RsPlanarSurface* CreatePlanarSurface(MUINT32 w, MUINT32 h, MUINT32, MUINT32 fmt, MUINT32 pool) override {
         return NewPlanarSurface(w, h, fmt, pool);
     }
@@ -286,18 +293,25 @@ public:
     RsObject* CreateVec4Store(MUINT32 uiBytes, MUINT32 uiPool) override {
         return NewVec4Store<LinuxSpace3Resource, LinuxVec4Buffer>(uiBytes, uiPool);
     }
-    RsSpace5Resource* CreateSpace5Resource(MUINT32, MUINT32 uiPool) override { return NewSpaceResource<RsSpace5Resource>(uiPool); }
-    RsSpace4Resource* CreateSpace4Resource(MUINT32, MUINT32 uiPool) override { return NewSpaceResource<RsSpace4Resource>(uiPool); }
+    RsSpace5Resource* CreateSpace5Resource(MUINT32, MUINT32 uiPool) override {
+        return NewSpaceResource<RsSpace5Resource>(uiPool);
+    }
+    RsSpace4Resource* CreateSpace4Resource(MUINT32, MUINT32 uiPool) override {
+        return NewSpaceResource<RsSpace4Resource>(uiPool);
+    }
     RsRawBuffer* CreateRawBuffer(MUINT32 uiBytes, MUINT32 uiPool) override { return NewRawBuffer(uiBytes, uiPool); }
     Zor::RsFragPtrsBuffer* CreateFragPtrsBuffer(MUINT32, MUINT32) override { return nullptr; }
-    RsSpace6Resource* CreateSpace6Resource(MUINT32, MUINT32 uiPool) override { return NewSpaceResource<RsSpace6Resource>(uiPool); }
+    RsSpace6Resource* CreateSpace6Resource(MUINT32, MUINT32 uiPool) override {
+        return NewSpaceResource<RsSpace6Resource>(uiPool);
+    }
     void* GetDeviceValue() override { return m_poObjectLinks; }
 
     // A texture of `uiLevels` levels placed as `uiPlacement` says, made anew
     // or re-made in `poReuse`; null on failure (a reused object stays with
     // its owner). A first level of no pixels is answered without storage.
-    LinuxTexture* CreateTextureEx(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiDepth, MUINT32 uiLevels, MUINT32 uiFormat,
-                                  MUINT32 uiPool, MUINT32 uiPlacement, MUINT32 uiPlacementValue, LinuxTexture* poReuse);
+    LinuxTexture* CreateTextureEx(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiDepth, MUINT32 uiLevels,
+                                  MUINT32 uiFormat, MUINT32 uiPool, MUINT32 uiPlacement, MUINT32 uiPlacementValue,
+                                  LinuxTexture* poReuse);
     // Release, then delete.
     static void DestroyResource(RsObject* poResource);
 

@@ -153,8 +153,8 @@ MUINT32 LinuxTexture::ConvertCopy(LinuxTexture* poSource, const MINT32 aiSourceR
     d.aiSource[5] = d.aiDestination[5] = 1;
     d.uiRop = uiRop;
     d.uiPlaneMask = uiPlaneMask;
-    d.uiFlags = (uiPlaneMask != 0xFFFFFFFFu ? RsBlitDescription::kPlaneMask : 0) |
-                (uiRop != 12 ? RsBlitDescription::kRop : 0);
+    d.uiFlags =
+        (uiPlaneMask != 0xFFFFFFFFu ? RsBlitDescription::kPlaneMask : 0) | (uiRop != 12 ? RsBlitDescription::kRop : 0);
     if (uiFilter != 0) {
         d.uiFlags |= RsBlitDescription::kFilter;
         d.uiFilter = uiFilter;
@@ -226,7 +226,9 @@ MUINT32 LinuxDrawView::Lock(RsDrawLock* l) {
     }
     case kStream: {
         RsStreamBuffer* b = static_cast<RsStreamBuffer*>(m_poObject);
-        const MUINT32 size = l->uiSize != 0 ? l->uiSize : b->GetCapacity() - (l->uiOffset < b->GetCapacity() ? l->uiOffset : b->GetCapacity());
+        const MUINT32 size = l->uiSize != 0
+                                 ? l->uiSize
+                                 : b->GetCapacity() - (l->uiOffset < b->GetCapacity() ? l->uiOffset : b->GetCapacity());
         RsStreamLockRequest q{kStreamAddOffset, l->uiOffset, size, nullptr, 0};
         if (b->Lock(&q) != kLockDone) return 0;
         l->pvData = q.pvData;
@@ -242,8 +244,7 @@ MUINT32 LinuxDrawView::Lock(RsDrawLock* l) {
         l->uiPitch = 0;
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -259,10 +260,8 @@ MBOOL LinuxDrawView::Unlock() {
         RsStreamLockRequest q{0, 0, 0, nullptr, 0};
         return static_cast<RsStreamBuffer*>(m_poObject)->Unlock(&q) != 0 ? MTRUE : MFALSE;
     }
-    case kBuffer:
-        return static_cast<RsBuffer*>(m_poObject)->Unlock() != 0 ? MTRUE : MFALSE;
-    default:
-        return MTRUE;
+    case kBuffer: return static_cast<RsBuffer*>(m_poObject)->Unlock() != 0 ? MTRUE : MFALSE;
+    default: return MTRUE;
     }
 }
 
@@ -287,18 +286,14 @@ MBOOL LinuxDrawView::Fill(MUINT32 uiValue, MUINT32 uiOffset, MUINT32 uiSize) {
 MUINT32 LinuxDrawView::GetSize() {
     if (m_poObject == nullptr) return 0;
     switch (m_eShape) {
-    case kStream:
-        return static_cast<RsStreamBuffer*>(m_poObject)->GetCapacity();
-    case kBuffer:
-        return static_cast<RsBuffer*>(m_poObject)->ByteSize();
-    case kSpace:
-        return static_cast<RsSpaceResource*>(m_poObject)->GetSize();
+    case kStream: return static_cast<RsStreamBuffer*>(m_poObject)->GetCapacity();
+    case kBuffer: return static_cast<RsBuffer*>(m_poObject)->ByteSize();
+    case kSpace: return static_cast<RsSpaceResource*>(m_poObject)->GetSize();
     case kTexture: {
         RsSurface* s = Level0();
         return s != nullptr ? s->GetDescriptor()->m_uiSize : 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -336,26 +331,19 @@ MBOOL LinuxDrawView::GetAddress(MUINT32, SurfaceAddress* poOut) {
     }
     case kStream:
         return static_cast<RsStreamBuffer*>(m_poObject)->GetAddress(0, poOut, nullptr, nullptr) ? MTRUE : MFALSE;
-    case kBuffer:
-        return static_cast<RsBuffer*>(m_poObject)->GetLocation(0, poOut, nullptr, nullptr) ? MTRUE : MFALSE;
-    case kSpace:
-        return static_cast<RsSpaceResource*>(m_poObject)->GetAddress(0, poOut, nullptr);
-    default:
-        return MFALSE;
+    case kBuffer: return static_cast<RsBuffer*>(m_poObject)->GetLocation(0, poOut, nullptr, nullptr) ? MTRUE : MFALSE;
+    case kSpace: return static_cast<RsSpaceResource*>(m_poObject)->GetAddress(0, poOut, nullptr);
+    default: return MFALSE;
     }
 }
 
 DmaTagRecord* LinuxDrawView::GetTagRecord() {
     if (m_poObject == nullptr) return nullptr;
     switch (m_eShape) {
-    case kTexture:
-        return &static_cast<RsTexture*>(m_poObject)->Allocation();
-    case kStream:
-        return &static_cast<RsStreamBuffer*>(m_poObject)->Resource();
-    case kBuffer:
-        return &static_cast<RsBuffer*>(m_poObject)->Resource();
-    default:
-        return nullptr;
+    case kTexture: return &static_cast<RsTexture*>(m_poObject)->Allocation();
+    case kStream: return &static_cast<RsStreamBuffer*>(m_poObject)->Resource();
+    case kBuffer: return &static_cast<RsBuffer*>(m_poObject)->Resource();
+    default: return nullptr;
     }
 }
 
@@ -369,14 +357,23 @@ MUINT64 LinuxDrawView::GetTagValue(MUINT32) {
 }
 
 MUINT32 LinuxDrawView::GetFormatCode() {
-    return m_eShape == kTexture && m_poObject != nullptr ? static_cast<RsTexture*>(m_poObject)->GetFormat() : 0xFFFFFFFFu;
+    return m_eShape == kTexture && m_poObject != nullptr ? static_cast<RsTexture*>(m_poObject)->GetFormat()
+                                                         : 0xFFFFFFFFu;
 }
 
 MUINT32 LinuxDrawView::IsPackedColour() {
     switch (GetFormatCode()) {
-    case 6: case 7: case 8: case 9: case 10: case 12: case 13: case 43: case 44: case 47: case 48:
-        return 1;
-    default:
-        return 0;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 43:
+    case 44:
+    case 47:
+    case 48: return 1;
+    default: return 0;
     }
 }

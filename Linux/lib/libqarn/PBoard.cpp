@@ -61,12 +61,14 @@ void PBoard::WriteMemory8(MUINT32 uiOffset, MUINT8 ucValue) {
         static_cast<MUINT8*>(m_pvFbMap)[uiOffset] = ucValue;
 }
 void PBoard::ReadMemory32(MUINT32 uiOffset, MUINT32* puiValue) {
-    *puiValue = m_bAttached && m_pvFbMap != nullptr && Inside(uiOffset, 4, m_ullFbSize) ? Load<MUINT32>(m_pvFbMap, uiOffset)
-                                                                                        : 0xFFFFFFFFu;
+    *puiValue = m_bAttached && m_pvFbMap != nullptr && Inside(uiOffset, 4, m_ullFbSize)
+                    ? Load<MUINT32>(m_pvFbMap, uiOffset)
+                    : 0xFFFFFFFFu;
 }
 void PBoard::ReadMemory8(MUINT32 uiOffset, MUINT8* pucValue) {
-    *pucValue = m_bAttached && m_pvFbMap != nullptr && Inside(uiOffset, 1, m_ullFbSize) ? Load<MUINT8>(m_pvFbMap, uiOffset)
-                                                                                       : 0xFF;
+    *pucValue = m_bAttached && m_pvFbMap != nullptr && Inside(uiOffset, 1, m_ullFbSize)
+                    ? Load<MUINT8>(m_pvFbMap, uiOffset)
+                    : 0xFF;
 }
 
 MBOOL PBoard::IsBoardPresent() {
@@ -255,7 +257,8 @@ MBOOL PBoard::SetUpRequester(MUINT32 uiType) {
         m_pucSharedBlock = static_cast<MUINT8*>(g_poAllocator->Alloc(kSharedBlockBytes));
     } else {
         // Handle 0 names nothing: mapping it would reach board memory.
-        if (!m_poBridge->AllocSharedMemory(&m_uiSharedHandle, kSharedBlockBytes) || m_uiSharedHandle == 0) return MFALSE;
+        if (!m_poBridge->AllocSharedMemory(&m_uiSharedHandle, kSharedBlockBytes) || m_uiSharedHandle == 0)
+            return MFALSE;
         m_pucSharedBlock = static_cast<MUINT8*>(m_poBridge->MapMemory(m_uiSharedHandle, kSharedBlockBytes));
     }
     if (m_pucSharedBlock == nullptr) return MFALSE;
@@ -415,8 +418,10 @@ void PBoard::FreeSharedBlock() {
     if (m_pucSharedBlock == nullptr) return;
     if (m_bMutexLive) pthread_mutex_destroy(SharedMutex());
     m_bMutexLive = MFALSE;
-    if (m_poBridge == nullptr || m_poBridge->GetRequesterType() == BRDG_REQUESTER_DIRECT) g_poAllocator->Free(m_pucSharedBlock);
-    else m_poBridge->UnmapMemory(m_pucSharedBlock, kSharedBlockBytes);
+    if (m_poBridge == nullptr || m_poBridge->GetRequesterType() == BRDG_REQUESTER_DIRECT)
+        g_poAllocator->Free(m_pucSharedBlock);
+    else
+        m_poBridge->UnmapMemory(m_pucSharedBlock, kSharedBlockBytes);
     m_pucSharedBlock = nullptr;
 }
 

@@ -40,8 +40,8 @@ struct QarnBoardConfig {
 // The block shared with GL clients: the drawable area in front, three words,
 // then the robust mutex at its natural alignment.
 constexpr MUINT32 kSharedAreaBytes = 196608;
-constexpr MUINT32 kSharedMutexOffset = (kSharedAreaBytes + 12 + alignof(pthread_mutex_t) - 1) &
-                                       ~static_cast<MUINT32>(alignof(pthread_mutex_t) - 1);
+constexpr MUINT32 kSharedMutexOffset =
+    (kSharedAreaBytes + 12 + alignof(pthread_mutex_t) - 1) & ~static_cast<MUINT32>(alignof(pthread_mutex_t) - 1);
 constexpr MUINT32 kSharedBlockBytes = kSharedMutexOffset + sizeof(pthread_mutex_t);
 static_assert(kSharedMutexOffset % alignof(pthread_mutex_t) == 0 && kSharedMutexOffset >= 196620);
 

@@ -4,7 +4,7 @@ namespace {
 
 struct RegistryAnswer {
     const char* pszKey;
-    MUINT32     uiValue;
+    MUINT32 uiValue;
 };
 
 // "MmFlags" keeps the page pool and the system-memory aperture pool off: the

@@ -8,18 +8,21 @@
 
 namespace {
 
-constexpr MUINT32 kMonoRowBytes = 32;      // 16 bytes of the server's row, 16 zero bytes
+constexpr MUINT32 kMonoRowBytes = 32;  // 16 bytes of the server's row, 16 zero bytes
 constexpr MUINT32 kServerRowBytes = 16;
-constexpr MUINT32 kRegisterFormat1Bit = 3; // one bit per element: the image is a byte array
+constexpr MUINT32 kRegisterFormat1Bit = 3;  // one bit per element: the image is a byte array
 constexpr MUINT32 kRequestType = 18;
 constexpr MUINT32 kRequestPool = 4;
 constexpr MUINT32 kAlphaLowBit = 1u << 24;
 
 }  // namespace
 
-PCursor::PCursor(PBoard* poBoard, MUINT32 uiHead) : m_poBoard(poBoard), m_uiHead(uiHead), m_poBridge(poBoard->m_poBridge) {}
+PCursor::PCursor(PBoard* poBoard, MUINT32 uiHead)
+    : m_poBoard(poBoard), m_uiHead(uiHead), m_poBridge(poBoard->m_poBridge) {}
 
-void PCursor::Write(MUINT32 uiRegister, MUINT32 uiValue) { m_poBoard->WriteRegister32(PCursorBase(m_uiHead) + uiRegister, uiValue); }
+void PCursor::Write(MUINT32 uiRegister, MUINT32 uiValue) {
+    m_poBoard->WriteRegister32(PCursorBase(m_uiHead) + uiRegister, uiValue);
+}
 
 MBOOL PCursor::AcquireCursor() {
     if (m_poSurface != nullptr) return MTRUE;
@@ -35,7 +38,8 @@ MBOOL PCursor::AcquireCursor() {
     // One bit per element: 256 x 64 holds the 32-byte rows, 2048 x 64 the ARGB pixels.
     Zor::SurfDescInitOpt& o = poSurface->m_poMainDesc->Options();
     for (MUINT32& w : o.m_auiWord) w = 0;
-    o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(m_uiMode == PCURSOR_MODE_ARGB ? 2048 : 256, 0, 0, kRegisterFormat1Bit);
+    o.m_auiWord[0] =
+        Zor::SurfDescInitOpt::PackWord0(m_uiMode == PCURSOR_MODE_ARGB ? 2048 : 256, 0, 0, kRegisterFormat1Bit);
     o.m_auiWord[1] = Zor::SurfDescInitOpt::PackWord1(PCURSOR_SIZE, 1, 0);
     o.m_auiWord[12] = m_poBridge->GetMemConfig();
     poSurface->m_poMainDesc->Init(o);

@@ -12,7 +12,7 @@ class BrdgClient;
 
 enum : MUINT32 {
     PCURSOR_SIZE = 64,
-    PCURSOR_MONO_BYTES = 1024,               // the server's 16 bytes of source and mask per row
+    PCURSOR_MONO_BYTES = 1024,  // the server's 16 bytes of source and mask per row
     PCURSOR_ARGB_BYTES = 64 * 64 * 4,
     PCURSOR_MODE_NONE = 0,
     PCURSOR_MODE_MONO = 1,

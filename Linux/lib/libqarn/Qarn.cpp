@@ -29,7 +29,7 @@ MUINT32 QARNRefreshCfg(QarnBoardConfig* poConfig) {
     PBoard* poBoard = poConfig->poBoard;
     poBoard->SetUpMembers(poConfig);
     return poBoard->m_poRequester != nullptr && poBoard->m_poRequester->ShimRequest86() != 0 ? QARN_OK
-                                                                                            : QARN_REQUESTER_FAILED;
+                                                                                             : QARN_REQUESTER_FAILED;
 }
 
 MUINT32 QARNShimConfigQuery(QarnBoardConfig* poConfig) {
@@ -135,7 +135,8 @@ LinuxServices* QARNGetGLServices(PBoard* poBoard) { return poBoard != nullptr ? 
 
 // ---- display
 
-void QARNGetSizeRange(PBoard*, MUINT32* puiMinWidth, MUINT32* puiMinHeight, MUINT32* puiMaxWidth, MUINT32* puiMaxHeight) {
+void QARNGetSizeRange(PBoard*, MUINT32* puiMinWidth, MUINT32* puiMinHeight, MUINT32* puiMaxWidth,
+                      MUINT32* puiMaxHeight) {
     *puiMinWidth = QARN_MIN_SIZE;
     *puiMinHeight = QARN_MIN_SIZE;
     *puiMaxWidth = QARN_MAX_SIZE;
@@ -175,7 +176,8 @@ MBOOL QARNHasDisplayPort(PBoard* poBoard) {
 }
 
 void QARNHandleHotPlug(PBoard* poBoard, MUINT32 uiHead) {
-    if (IDispEngine* poEngine = poBoard != nullptr ? poBoard->DisplayEngine() : nullptr) poEngine->HandleHotPlug(uiHead);
+    if (IDispEngine* poEngine = poBoard != nullptr ? poBoard->DisplayEngine() : nullptr)
+        poEngine->HandleHotPlug(uiHead);
 }
 
 namespace {
@@ -251,7 +253,9 @@ MUINT32 QARNUnmapSurface(LinuxTexture* poSurface) {
 
 void QARNReleaseSurface(LinuxTexture* poSurface) { LinuxDevice::DestroyResource(poSurface); }
 
-MUINT32 QARNGetSurfacePitch(LinuxTexture* poSurface) { return poSurface != nullptr ? poSurface->GetPitchInPixels() : 0; }
+MUINT32 QARNGetSurfacePitch(LinuxTexture* poSurface) {
+    return poSurface != nullptr ? poSurface->GetPitchInPixels() : 0;
+}
 
 MUINT32 QarnStreamBufferMap(RsStreamBuffer* poBuffer, void** ppvCpu, MUINT32* puiDevice) {
     if (poBuffer == nullptr) return 0;
@@ -315,8 +319,8 @@ void* QARNEXAOffscreenAlloc(void* pvBoard, int iWidth, int iHeight, int iBpp, un
     LinuxDevice* d = DeviceOf(pvBoard);
     const MINT32 iFormat = iBpp > 0 ? QarnFormatFromBpp(static_cast<MUINT32>(iBpp)) : -1;
     if (d == nullptr || iFormat < 0 || iWidth <= 0 || iHeight <= 0 || iWidth > kExaMaxWidth) return nullptr;
-    return d->CreateTextureEx(static_cast<MUINT32>(iWidth), static_cast<MUINT32>(iHeight), 1, 1, static_cast<MUINT32>(iFormat), 3,
-                              kPlaceAtOffset | kPlaceLinear, uiOffset, nullptr);
+    return d->CreateTextureEx(static_cast<MUINT32>(iWidth), static_cast<MUINT32>(iHeight), 1, 1,
+                              static_cast<MUINT32>(iFormat), 3, kPlaceAtOffset | kPlaceLinear, uiOffset, nullptr);
 }
 
 MBOOL QARNEXAModifyPixmapHeader(void* pvBoard, void* pvSurface, int iWidth, int iHeight, int iBpp) {
@@ -326,8 +330,8 @@ MBOOL QARNEXAModifyPixmapHeader(void* pvBoard, void* pvSurface, int iWidth, int 
     if (d == nullptr || t == nullptr || iWidth <= 0 || iHeight <= 0 || iWidth > kExaMaxWidth) return MFALSE;
     if (t->GetWidth() == static_cast<MUINT32>(iWidth) && t->GetHeight() == static_cast<MUINT32>(iHeight)) return MTRUE;
     if (iFormat < 0) return MFALSE;
-    return d->CreateTextureEx(static_cast<MUINT32>(iWidth), static_cast<MUINT32>(iHeight), 1, 1, static_cast<MUINT32>(iFormat), 3,
-                              kPlaceAtOffset | kPlaceLinear, 0, t) == t
+    return d->CreateTextureEx(static_cast<MUINT32>(iWidth), static_cast<MUINT32>(iHeight), 1, 1,
+                              static_cast<MUINT32>(iFormat), 3, kPlaceAtOffset | kPlaceLinear, 0, t) == t
                ? MTRUE
                : MFALSE;
 }

@@ -43,7 +43,7 @@ struct QarnSurfaceRequest {
     MUINT32 uiUsage;
     LinuxTexture* poSurface;
     MUINT32 uiScanout;
-    MUINT32 uiPitch;       // pixels
+    MUINT32 uiPitch;  // pixels
     MUINT32 uiAux;
 };
 

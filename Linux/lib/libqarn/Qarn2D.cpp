@@ -23,7 +23,7 @@ constexpr MUINT32 kConfigB = 1536;
 constexpr MUINT32 kConfigC = 0;
 constexpr MUINT32 kNoTimeLimit = 0xFFFFFFFFu;
 constexpr MUINT32 kVertexBufferPool = 3;
-constexpr MUINT32 kQuadPrimitive = 7;   // what DrawPrimitive is told for a quad's two triangles
+constexpr MUINT32 kQuadPrimitive = 7;  // what DrawPrimitive is told for a quad's two triangles
 
 // Texture-stage states (Direct3D 8 numbering, the constant as in Direct3D 9).
 enum : MUINT32 {
@@ -76,14 +76,14 @@ void WaitTag(Qarn2DContext* c, MUINT64 ullTag) {
 
 MBOOL SendSolid(Qarn2DContext* c) {
     if (c->poSolidSurface == nullptr) return MFALSE;
-    return c->poSolidSurface->FillRects(c->uiSolidForeground, reinterpret_cast<const MUINT32*>(c->aiBatch), c->uiSolidCount,
-                                        c->uiSolidRop, c->uiSolidPlaneMask) != 0;
+    return c->poSolidSurface->FillRects(c->uiSolidForeground, reinterpret_cast<const MUINT32*>(c->aiBatch),
+                                        c->uiSolidCount, c->uiSolidRop, c->uiSolidPlaneMask) != 0;
 }
 
 MBOOL SendCopy(Qarn2DContext* c) {
     if (c->poCopyDestination == nullptr || c->poCopySource == nullptr) return MFALSE;
-    return c->poCopyDestination->CopyRects(c->poCopySource, reinterpret_cast<const MUINT32*>(c->aiBatch), c->uiCopyCount,
-                                           c->uiCopyRop, c->uiCopyPlaneMask) != 0;
+    return c->poCopyDestination->CopyRects(c->poCopySource, reinterpret_cast<const MUINT32*>(c->aiBatch),
+                                           c->uiCopyCount, c->uiCopyRop, c->uiCopyPlaneMask) != 0;
 }
 
 }  // namespace
@@ -116,13 +116,14 @@ MBOOL Qarn2DInit(Qarn2DContext* c) {
         c->poRing = MNew<QarnCmdBuf>();
         if (c->poRing != nullptr) {
             QarnCmdBufConstruct(c->poRing, c, c->poBridge);
-            QarnCmdBufInit(c->poRing);   // without a buffer, transfers refuse
+            QarnCmdBufInit(c->poRing);  // without a buffer, transfers refuse
         }
     }
     LinuxDevice* d = c->poDevice;
     for (MUINT32 stage = 0; stage < 2; ++stage) d->SetSamplerState(stage, kTssTexCoordIndex, stage);
     for (MUINT32 i = 0; i < 2; ++i) {
-        c->apoVertexBuffer[i] = static_cast<LinuxStreamBuffer*>(d->CreateStreamBuffer(QARN_VERTEX_BUFFER_BYTES, kVertexBufferPool));
+        c->apoVertexBuffer[i] =
+            static_cast<LinuxStreamBuffer*>(d->CreateStreamBuffer(QARN_VERTEX_BUFFER_BYTES, kVertexBufferPool));
         MUINT32 uiDevice = 0;
         void* pv = nullptr;
         if (c->apoVertexBuffer[i] != nullptr && QarnStreamBufferMap(c->apoVertexBuffer[i], &pv, &uiDevice))
@@ -174,7 +175,8 @@ void Qarn2DDestroy(Qarn2DContext*) {}
 // ---------------------------------------------------------------------------
 // Solid fills and copies
 
-MBOOL QARN2DPrepareSolid(PBoard* poBoard, LinuxTexture* poSurface, MUINT32 uiRop, MUINT32 uiPlaneMask, MUINT32 uiForeground) {
+MBOOL QARN2DPrepareSolid(PBoard* poBoard, LinuxTexture* poSurface, MUINT32 uiRop, MUINT32 uiPlaneMask,
+                         MUINT32 uiForeground) {
     Qarn2DContext* c = ContextOf(poBoard);
     if (c == nullptr || poSurface == nullptr) return MFALSE;
     c->poSolidSurface = poSurface;
@@ -215,7 +217,8 @@ MBOOL Qarn2DPrepareCopy(PBoard* poBoard, LinuxTexture* poDestination, LinuxTextu
     return MTRUE;
 }
 
-void Qarn2DCopy(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iDstX, MINT32 iDstY, MINT32 iWidth, MINT32 iHeight) {
+void Qarn2DCopy(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iDstX, MINT32 iDstY, MINT32 iWidth,
+                MINT32 iHeight) {
     Qarn2DContext* c = LiveContext(poBoard);
     if (c == nullptr || c->poCopyDestination == nullptr || iWidth <= 0 || iHeight <= 0 || iSrcX < 0 || iSrcY < 0 ||
         iDstX < 0 || iDstY < 0)
@@ -240,12 +243,16 @@ void QarnCompositeBlend(MUINT32 uiOperator, MUINT32 uiDestinationFormat, MUINT32
     const QarnBlendOp& op = kQarnBlendOps[uiOperator < 13 ? uiOperator : 3];
     MUINT32 src = op.uiSource;
     if (uiDestinationFormat == QARN_PICT_A8) {
-        if (src == QARN_BLEND_DEST_ALPHA) src = QARN_BLEND_DEST_COLOR;
-        else if (src == QARN_BLEND_INV_DEST_ALPHA) src = QARN_BLEND_INV_DEST_COLOR;
+        if (src == QARN_BLEND_DEST_ALPHA)
+            src = QARN_BLEND_DEST_COLOR;
+        else if (src == QARN_BLEND_INV_DEST_ALPHA)
+            src = QARN_BLEND_INV_DEST_COLOR;
     }
     if (uiDestinationFormat < 11 && !kQarnPictFormats[uiDestinationFormat].bAlpha && op.bReadsDestAlpha) {
-        if (src == QARN_BLEND_DEST_ALPHA) src = QARN_BLEND_ONE;
-        else if (src == QARN_BLEND_INV_DEST_ALPHA) src = QARN_BLEND_ZERO;
+        if (src == QARN_BLEND_DEST_ALPHA)
+            src = QARN_BLEND_ONE;
+        else if (src == QARN_BLEND_INV_DEST_ALPHA)
+            src = QARN_BLEND_ZERO;
     }
     *puiSource = src;
     *puiDestination = op.uiDestination;
@@ -266,7 +273,8 @@ MBOOL Qarn2DCompositesReachBoard() { return MFALSE; }
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* S,
                              const QarnCompositeSurface* M, const QarnCompositeSurface* D) {
     Qarn2DContext* c = LiveContext(poBoard);
-    if (c == nullptr || S == nullptr || D == nullptr || uiOperator >= 13 || S->uiFormat > 10 || D->uiFormat > 10) return MFALSE;
+    if (c == nullptr || S == nullptr || D == nullptr || uiOperator >= 13 || S->uiFormat > 10 || D->uiFormat > 10)
+        return MFALSE;
     const bool bMask = M != nullptr && M->poSurface != nullptr;
     if (bMask && M->uiFormat > 10) return MFALSE;
     // x8b8g8r8 surfaces are read and written as such. A 32-bit surface that
@@ -352,8 +360,10 @@ MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnComp
     }
     d->SetViewport(0, 0, static_cast<MINT32>(D->uiWidth), static_cast<MINT32>(D->uiHeight));
     c->oSource = *S;
-    if (M != nullptr) c->oMask = *M;
-    else std::memset(&c->oMask, 0, sizeof c->oMask);
+    if (M != nullptr)
+        c->oMask = *M;
+    else
+        std::memset(&c->oMask, 0, sizeof c->oMask);
     c->oDestination = *D;
     c->uiOperator = uiOperator;
     return MTRUE;
@@ -389,8 +399,8 @@ void DrawStaged(Qarn2DContext* c) {
 
 }  // namespace
 
-MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX, MINT32 iMaskY, MINT32 iDstX, MINT32 iDstY,
-                      MINT32 iWidth, MINT32 iHeight) {
+MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX, MINT32 iMaskY, MINT32 iDstX,
+                      MINT32 iDstY, MINT32 iWidth, MINT32 iHeight) {
     Qarn2DContext* c = LiveContext(poBoard);
     if (c == nullptr) return MFALSE;
     const MUINT32 b = c->uiCurrentBuffer;
@@ -410,8 +420,10 @@ MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX
         q.y = y + cy[i];
         q.z = q.w = 1.0f;
         Coords(c->oSource, static_cast<float>(iSrcX) + cx[i], static_cast<float>(iSrcY) + cy[i], &q.s0, &q.t0);
-        if (bMask) Coords(c->oMask, static_cast<float>(iMaskX) + cx[i], static_cast<float>(iMaskY) + cy[i], &q.s1, &q.t1);
-        else q.s1 = q.t1 = 0.0f;
+        if (bMask)
+            Coords(c->oMask, static_cast<float>(iMaskX) + cx[i], static_cast<float>(iMaskY) + cy[i], &q.s1, &q.t1);
+        else
+            q.s1 = q.t1 = 0.0f;
     }
     if (++c->uiQuads < QARN_STAGED_QUADS) return MTRUE;
     DrawStaged(c);
@@ -442,7 +454,7 @@ bool RingDescriptor(Qarn2DContext* c, LinuxTexture* s, MUINT32 w, MUINT32 h, Zor
     RsSurface* part = s->GetLevelSurfacePart(0);
     if (part == nullptr) return false;
     Zor::SurfDescInitOpt o = part->GetDescriptor()->Options();
-    o.m_auiWord[0] = (o.m_auiWord[0] & ~0x7FFFFu) | (w & 0xFFFF);   // width; the three layout-mode bits cleared
+    o.m_auiWord[0] = (o.m_auiWord[0] & ~0x7FFFFu) | (w & 0xFFFF);  // width; the three layout-mode bits cleared
     o.m_auiWord[1] = (o.m_auiWord[1] & ~0xFFFFu) | (h & 0xFFFF);
     o.m_auiWord[12] = c->poBridge != nullptr ? c->poBridge->GetMemConfig() : o.m_auiWord[12];
     std::memset(out, 0, sizeof *out);
@@ -456,10 +468,11 @@ bool IsLinear(LinuxTexture* s) {
     return part != nullptr && part->GetDescriptor()->m_eMode == 0;
 }
 
-MBOOL Transfer(PBoard* poBoard, LinuxTexture* s, const QarnTransferRect* r, MUINT8* pbSystem, MUINT32 uiPitch, bool bUpload,
-               MUINT32 uiSubresource, MUINT32 uiLevel) {
+MBOOL Transfer(PBoard* poBoard, LinuxTexture* s, const QarnTransferRect* r, MUINT8* pbSystem, MUINT32 uiPitch,
+               bool bUpload, MUINT32 uiSubresource, MUINT32 uiLevel) {
     Qarn2DContext* c = LiveContext(poBoard);
-    if (c == nullptr || s == nullptr || r == nullptr || pbSystem == nullptr || !QarnCmdBufReady(c->poRing)) return MFALSE;
+    if (c == nullptr || s == nullptr || r == nullptr || pbSystem == nullptr || !QarnCmdBufReady(c->poRing))
+        return MFALSE;
     if (bUpload && r->uiHeight <= 1) return MFALSE;
     // The engine's upload blit writes its target in tile mode 1: a linear
     // surface (the desktop, shadows and pixmaps) would get its rows
@@ -494,7 +507,9 @@ MBOOL Transfer(PBoard* poBoard, LinuxTexture* s, const QarnTransferRect* r, MUIN
         if (bUpload) {
             for (MUINT32 row = 0; row < n; ++row)
                 std::memcpy(chunk + MUINT64(row) * P, pbSystem + MUINT64(done + row) * uiPitch, rowBytes);
-            ok = s->UploadLevel(rec, desc, static_cast<MUINT32>(r->iX), y, r->uiWidth, n, uiLevel, uiSubresource) ? MTRUE : MFALSE;
+            ok = s->UploadLevel(rec, desc, static_cast<MUINT32>(r->iX), y, r->uiWidth, n, uiLevel, uiSubresource)
+                     ? MTRUE
+                     : MFALSE;
         } else {
             ok = s->Download(rec, desc, static_cast<MUINT32>(r->iX), y, r->uiWidth, n) ? MTRUE : MFALSE;
         }
@@ -543,7 +558,8 @@ void Qarn2DEndAccess(PBoard* poBoard, LinuxTexture* poSurface) {
 // Submission
 
 MUINT64 Qarn2DFlushDevice(Qarn2DContext* c) {
-    return c != nullptr && c->poDevice != nullptr && c->bDeviceUp && c->poDevice->IsInitialised() ? c->poDevice->Flush() : 0;
+    return c != nullptr && c->poDevice != nullptr && c->bDeviceUp && c->poDevice->IsInitialised() ? c->poDevice->Flush()
+                                                                                                  : 0;
 }
 
 void Qarn2DFlush(PBoard* poBoard) {
@@ -568,11 +584,12 @@ void Qarn2DWaitIdle(PBoard* poBoard) {
 // ---------------------------------------------------------------------------
 // Scan-out slots, surfaces
 
-void Qarn2DSetScanoutSlot(Qarn2DContext* po2D, MUINT32 uiSlot, MUINT32 uiScanout, MINT32 iX, MINT32 iY,
-                          MINT32 iWidth, MINT32 iHeight) {
+void Qarn2DSetScanoutSlot(Qarn2DContext* po2D, MUINT32 uiSlot, MUINT32 uiScanout, MINT32 iX, MINT32 iY, MINT32 iWidth,
+                          MINT32 iHeight) {
     if (po2D == nullptr || uiSlot >= QARN_SCANOUT_SLOTS) return;
-    po2D->aoScanout[uiSlot] = Qarn2DScanoutSlot{uiScanout, static_cast<MINT16>(iX), static_cast<MINT16>(iY),
-                                                static_cast<MINT16>(iX + iWidth - 1), static_cast<MINT16>(iY + iHeight - 1)};
+    po2D->aoScanout[uiSlot] =
+        Qarn2DScanoutSlot{uiScanout, static_cast<MINT16>(iX), static_cast<MINT16>(iY),
+                          static_cast<MINT16>(iX + iWidth - 1), static_cast<MINT16>(iY + iHeight - 1)};
 }
 
 MINT32 Qarn2DFindScanoutSlot(Qarn2DContext* po2D, MUINT32 uiScanout, MINT32 iX, MINT32 iY) {
@@ -585,7 +602,8 @@ MINT32 Qarn2DFindScanoutSlot(Qarn2DContext* po2D, MUINT32 uiScanout, MINT32 iX, 
     return -1;
 }
 
-LinuxTexture* Qarn2DCreateSurface(Qarn2DContext* po2D, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiBpp, MUINT32 uiPurpose) {
+LinuxTexture* Qarn2DCreateSurface(Qarn2DContext* po2D, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiBpp,
+                                  MUINT32 uiPurpose) {
     const MINT32 iFormat = QarnFormatFromBpp(uiBpp);
     if (po2D == nullptr || po2D->poDevice == nullptr || iFormat < 0 || uiWidth == 0 || uiHeight == 0) return nullptr;
     MUINT32 pool = 3, placement = kPlaceDefault;
@@ -595,11 +613,12 @@ LinuxTexture* Qarn2DCreateSurface(Qarn2DContext* po2D, MUINT32 uiWidth, MUINT32 
     case 4: pool = 4; break;
     default: break;
     }
-    return po2D->poDevice->CreateTextureEx(uiWidth, uiHeight, 1, 1, static_cast<MUINT32>(iFormat), pool, placement | kPlaceLinear, 0,
-                                          nullptr);
+    return po2D->poDevice->CreateTextureEx(uiWidth, uiHeight, 1, 1, static_cast<MUINT32>(iFormat), pool,
+                                           placement | kPlaceLinear, 0, nullptr);
 }
 
 MUINT32 Qarn2DGetSurfaceAlignment(PBoard* poBoard) {
-    return poBoard != nullptr && poBoard->m_poBridge != nullptr ? MinAlignmentForMemConfig(poBoard->m_poBridge->GetMemConfig())
-                                                                : 4096;
+    return poBoard != nullptr && poBoard->m_poBridge != nullptr
+               ? MinAlignmentForMemConfig(poBoard->m_poBridge->GetMemConfig())
+               : 4096;
 }

@@ -23,19 +23,19 @@ class LinuxStreamBuffer;
 // A head's scan-out: the surface's scan-out address and the rectangle of it shown.
 struct Qarn2DScanoutSlot {
     MUINT32 uiScanout;
-    MINT16 sX1, sY1, sX2, sY2;   // inclusive
+    MINT16 sX1, sY1, sX2, sY2;  // inclusive
 };
 
 // What the composite set-up knows of a source, mask or destination picture.
 struct QarnCompositeSurface {
-    LinuxTexture* poSurface;     // null for an absent mask
+    LinuxTexture* poSurface;  // null for an absent mask
     MUINT32 uiWidth;
     MUINT32 uiHeight;
-    MUINT32 uiFormat;            // generic format code 0-10
-    float afTransform[9];        // row by row; the third row is not used
+    MUINT32 uiFormat;      // generic format code 0-10
+    float afTransform[9];  // row by row; the third row is not used
     MUINT32 bNoTransform;
-    MUINT32 uiFilter;            // the render core's filter value
-    MUINT32 uiFlags;             // the picture's flags: repeat bit 0, component alpha bit 8
+    MUINT32 uiFilter;  // the render core's filter value
+    MUINT32 uiFlags;   // the picture's flags: repeat bit 0, component alpha bit 8
 };
 
 enum : MUINT32 {
@@ -50,7 +50,8 @@ enum : MUINT32 {
     QARN_PICT_REPEAT = 1u << 0,
     QARN_PICT_COMPONENT_ALPHA = 1u << 8,
 };
-static_assert(QARN_STAGED_QUADS * QARN_QUAD_BYTES <= QARN_VERTEX_BUFFER_BYTES && QARN_QUAD_BYTES == 4 * QARN_VERTEX_BYTES);
+static_assert(QARN_STAGED_QUADS * QARN_QUAD_BYTES <= QARN_VERTEX_BUFFER_BYTES &&
+              QARN_QUAD_BYTES == 4 * QARN_VERTEX_BYTES);
 
 // One corner of a composite quad: a pre-transformed position and the source
 // and mask texture coordinates.
@@ -112,7 +113,8 @@ void Qarn2DShutdown(Qarn2DContext* po2D);
 void Qarn2DDestroy(Qarn2DContext* po2D);
 
 // Solid fills: X raster operations arrive as the render core's codes.
-MBOOL QARN2DPrepareSolid(PBoard* poBoard, LinuxTexture* poSurface, MUINT32 uiRop, MUINT32 uiPlaneMask, MUINT32 uiForeground);
+MBOOL QARN2DPrepareSolid(PBoard* poBoard, LinuxTexture* poSurface, MUINT32 uiRop, MUINT32 uiPlaneMask,
+                         MUINT32 uiForeground);
 void Qarn2DSolid(PBoard* poBoard, MINT32 iX1, MINT32 iY1, MINT32 iX2, MINT32 iY2);
 MBOOL Qarn2DDoneSolid(PBoard* poBoard);
 // Copies.
@@ -131,8 +133,8 @@ MBOOL Qarn2DDoneCopy(PBoard* poBoard);
 MBOOL Qarn2DCompositesReachBoard();
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* poSource,
                              const QarnCompositeSurface* poMask, const QarnCompositeSurface* poDestination);
-MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX, MINT32 iMaskY, MINT32 iDstX, MINT32 iDstY,
-                      MINT32 iWidth, MINT32 iHeight);
+MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX, MINT32 iMaskY, MINT32 iDstX,
+                      MINT32 iDstY, MINT32 iWidth, MINT32 iHeight);
 MBOOL Qarn2DDoneComposite(PBoard* poBoard);
 // Transfers through the ring (refused without one).
 MBOOL Qarn2DUpload(PBoard* poBoard, LinuxTexture* poSurface, const QarnTransferRect* poRect, const void* pvSource,
@@ -151,8 +153,8 @@ void Qarn2DFlushAndWait(Qarn2DContext* po2D);
 // Submits the device's pending commands; the tag, 0 without a device or on failure.
 MUINT64 Qarn2DFlushDevice(Qarn2DContext* po2D);
 
-void Qarn2DSetScanoutSlot(Qarn2DContext* po2D, MUINT32 uiSlot, MUINT32 uiScanout, MINT32 iX, MINT32 iY,
-                          MINT32 iWidth, MINT32 iHeight);
+void Qarn2DSetScanoutSlot(Qarn2DContext* po2D, MUINT32 uiSlot, MUINT32 uiScanout, MINT32 iX, MINT32 iY, MINT32 iWidth,
+                          MINT32 iHeight);
 MINT32 Qarn2DFindScanoutSlot(Qarn2DContext* po2D, MUINT32 uiScanout, MINT32 iX, MINT32 iY);
 // A surface for `uiPurpose` (1 desktop, 2 rotation shadow, 3 and 4 back-end
 // surfaces); null on failure.
@@ -164,7 +166,11 @@ MUINT32 Qarn2DGetSurfaceAlignment(PBoard* poBoard);
 // Render-core format of bits per pixel or a depth: 1 -> 51, 8 -> 47,
 // 15 and 16 -> 10, 24 and 32 -> 12, else -1.
 constexpr MINT32 QarnFormatFromBpp(MUINT32 uiBpp) {
-    return uiBpp == 1 ? 51 : uiBpp == 8 ? 47 : (uiBpp == 15 || uiBpp == 16) ? 10 : (uiBpp == 24 || uiBpp == 32) ? 12 : -1;
+    return uiBpp == 1                     ? 51
+           : uiBpp == 8                   ? 47
+           : (uiBpp == 15 || uiBpp == 16) ? 10
+           : (uiBpp == 24 || uiBpp == 32) ? 12
+                                          : -1;
 }
 static_assert(QarnFormatFromBpp(24) == 12 && QarnFormatFromBpp(4) == -1 && QarnFormatFromBpp(0) == -1 &&
               QarnFormatFromBpp(33) == -1);
@@ -172,10 +178,14 @@ static_assert(QarnFormatFromBpp(24) == 12 && QarnFormatFromBpp(4) == -1 && QarnF
 // The register format of a surface of the bits per pixel: 48 for 4 and 8,
 // 78 for 15 and 16, 102 for 24 and 32, 0 for 1; -1 for anything else.
 constexpr MINT32 QarnRegisterFormatFromBpp(MUINT32 uiBpp) {
-    return uiBpp == 1 ? 0 : (uiBpp == 4 || uiBpp == 8) ? 48 : (uiBpp == 15 || uiBpp == 16) ? 78
-         : (uiBpp == 24 || uiBpp == 32) ? 102 : -1;
+    return uiBpp == 1                     ? 0
+           : (uiBpp == 4 || uiBpp == 8)   ? 48
+           : (uiBpp == 15 || uiBpp == 16) ? 78
+           : (uiBpp == 24 || uiBpp == 32) ? 102
+                                          : -1;
 }
-static_assert(QarnRegisterFormatFromBpp(8) << 25 == 0x60000000 && static_cast<MUINT32>(QarnRegisterFormatFromBpp(16)) << 25 == 0x9C000000u &&
+static_assert(QarnRegisterFormatFromBpp(8) << 25 == 0x60000000 &&
+              static_cast<MUINT32>(QarnRegisterFormatFromBpp(16)) << 25 == 0x9C000000u &&
               static_cast<MUINT32>(QarnRegisterFormatFromBpp(32)) << 25 == 0xCC000000u);
 
 // The composite tables.
@@ -184,9 +194,9 @@ struct QarnPictFormat {
     bool bAlpha, bColour;
 };
 inline constexpr QarnPictFormat kQarnPictFormats[11] = {
-    {51, 0, 1, true, false},   {47, 51, 8, true, false},    {6, 70, 16, true, true},   {7, 70, 16, false, true},
-    {8, 74, 16, true, true},   {9, 74, 16, false, true},    {10, 78, 16, false, true}, {12, 102, 32, true, true},
-    {13, 102, 32, false, true}, {14, 100, 32, true, true},  {15, 100, 32, false, true},
+    {51, 0, 1, true, false},    {47, 51, 8, true, false},  {6, 70, 16, true, true},    {7, 70, 16, false, true},
+    {8, 74, 16, true, true},    {9, 74, 16, false, true},  {10, 78, 16, false, true},  {12, 102, 32, true, true},
+    {13, 102, 32, false, true}, {14, 100, 32, true, true}, {15, 100, 32, false, true},
 };
 enum : MUINT32 { QARN_PICT_A8 = 1, QARN_PICT_X8B8G8R8 = 10 };
 
@@ -206,11 +216,12 @@ enum : MUINT32 {
     QARN_BLEND_INV_DEST_COLOR = 10,
 };
 inline constexpr QarnBlendOp kQarnBlendOps[13] = {
-    {false, 1, 1}, {false, 2, 1}, {false, 1, 2}, {false, 2, 6}, {true, 8, 2}, {true, 7, 1}, {false, 1, 5},
+    {false, 1, 1}, {false, 2, 1}, {false, 1, 2}, {false, 2, 6}, {true, 8, 2}, {true, 7, 1},  {false, 1, 5},
     {true, 8, 1},  {false, 1, 6}, {true, 7, 6},  {true, 8, 5},  {true, 8, 6}, {false, 2, 2},
 };
 // The blend factors of a Render operator onto a destination picture format:
 // an a8 destination reads its alpha as colour, and a destination without
 // alpha reads as opaque.
 void QarnCompositeBlend(MUINT32 uiOperator, MUINT32 uiDestinationFormat, MUINT32* puiSource, MUINT32* puiDestination);
-static_assert(kQarnBlendOps[3].uiDestination == QARN_BLEND_INV_SRC_ALPHA && kQarnBlendOps[12].uiSource == QARN_BLEND_ONE);
+static_assert(kQarnBlendOps[3].uiDestination == QARN_BLEND_INV_SRC_ALPHA &&
+              kQarnBlendOps[12].uiSource == QARN_BLEND_ONE);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr MUINT32 kRingRegisterFormat = 48;   // 8 bits per element
+constexpr MUINT32 kRingRegisterFormat = 48;  // 8 bits per element
 constexpr MUINT32 kRingRequestType = 8;
 constexpr MUINT32 kNoTimeLimit = 0xFFFFFFFFu;
 
@@ -36,8 +36,9 @@ void FreeArray(QarnCmdBufDescriptor* po) {
 }
 
 MUINT32 AlignChunk(MUINT32 uiOffset) {
-    return uiOffset > 0xFFFFFFFFu - (QARN_RING_CHUNK_ALIGN - 1) ? 0xFFFFFFFFu
-                                                                : (uiOffset + QARN_RING_CHUNK_ALIGN - 1) & ~(QARN_RING_CHUNK_ALIGN - 1);
+    return uiOffset > 0xFFFFFFFFu - (QARN_RING_CHUNK_ALIGN - 1)
+               ? 0xFFFFFFFFu
+               : (uiOffset + QARN_RING_CHUNK_ALIGN - 1) & ~(QARN_RING_CHUNK_ALIGN - 1);
 }
 
 }  // namespace
@@ -77,14 +78,17 @@ MBOOL QarnCmdBufInit(QarnCmdBuf* r) {
         poSurface->m_oRequest.m_uiType = kRingRequestType;
         poSurface->m_oRequest.m_uiPool = r->uiAddressSpace;
         bOk = r->poBridge->CreateSurface(poSurface);
-        if (!bOk) LogPrintf(LOG_LEVEL_WARNING, "QarnCmdBufInit: the ring's buffer was refused; transfers go through the CPU\n");
+        if (!bOk)
+            LogPrintf(LOG_LEVEL_WARNING,
+                      "QarnCmdBufInit: the ring's buffer was refused; transfers go through the CPU\n");
     }
     if (bOk) {
         const BrdgHandleRecord& h = *poSurface->m_poHandle;
         r->pucCpu = static_cast<MUINT8*>(r->poBridge->MapMemory(h.m_uiApertureAddress, r->uiRequestedSize));
         bOk = r->pucCpu != nullptr && h.m_uiSize != 0;
         if (!bOk) {
-            LogPrintf(LOG_LEVEL_WARNING, "QarnCmdBufInit: the ring's buffer could not be mapped; transfers go through the CPU\n");
+            LogPrintf(LOG_LEVEL_WARNING,
+                      "QarnCmdBufInit: the ring's buffer could not be mapped; transfers go through the CPU\n");
             r->poBridge->DestroySurface(poSurface);
         }
     }
@@ -98,7 +102,8 @@ MBOOL QarnCmdBufInit(QarnCmdBuf* r) {
     r->poSurface = poSurface;
     r->uiDeviceAddress = poSurface->m_poHandle->m_uiGpuAddress;
     // The buffer never exceeds what was mapped.
-    r->uiSize = poSurface->m_poHandle->m_uiSize < r->uiRequestedSize ? poSurface->m_poHandle->m_uiSize : r->uiRequestedSize;
+    r->uiSize =
+        poSurface->m_poHandle->m_uiSize < r->uiRequestedSize ? poSurface->m_poHandle->m_uiSize : r->uiRequestedSize;
     r->poArrayB[1].uiStart = r->uiSize;
     return MTRUE;
 }
@@ -145,7 +150,8 @@ void QarnCmdBufReserve(QarnCmdBuf* r, MUINT32 uiBytes) {
         ++r->uiOlderCursor;
     }
     if (bWrap) Qarn2DFlushDevice(r->po2D);
-    if (r->po2D != nullptr && r->po2D->poServices != nullptr) r->po2D->poServices->WaitForTag(r->uiWaitTag, 0, kNoTimeLimit);
+    if (r->po2D != nullptr && r->po2D->poServices != nullptr)
+        r->po2D->poServices->WaitForTag(r->uiWaitTag, 0, kNoTimeLimit);
     r->uiChunkStart = uiStart;
     r->uiChunkEnd = static_cast<MUINT32>(ullEnd > 0xFFFFFFFFull ? 0xFFFFFFFFull : ullEnd);
     r->poCurrentArray[r->iCurrent].uiStart = uiStart;
@@ -161,4 +167,6 @@ MUINT64 QarnCmdBufCurrentTag(QarnCmdBuf* r) {
 }
 
 MUINT32 QarnCmdBufChunkDeviceAddress(QarnCmdBuf* r) { return r->uiDeviceAddress + r->uiChunkStart; }
-MUINT8* QarnCmdBufChunkCpuAddress(QarnCmdBuf* r) { return r->pucCpu != nullptr ? r->pucCpu + r->uiChunkStart : nullptr; }
+MUINT8* QarnCmdBufChunkCpuAddress(QarnCmdBuf* r) {
+    return r->pucCpu != nullptr ? r->pucCpu + r->uiChunkStart : nullptr;
+}

@@ -28,24 +28,24 @@ enum : MUINT32 {
     QARN_RING_DESCRIPTORS_VM = 2048,
     QARN_RING_BYTES = 0xC0000,
     QARN_RING_DESCRIPTORS = 192,
-    QARN_RING_MAIN_ENGINE = 1,   // the engine index of the main engine's tags
+    QARN_RING_MAIN_ENGINE = 1,  // the engine index of the main engine's tags
 };
 
 struct QarnCmdBuf {
     MUINT32 uiRequestedSize;
     MUINT32 uiDescriptorCount;
-    MUINT32 uiOlderCursor;        // next descriptor of the previous pass (the other array) to check
-    MINT32 iCurrent;              // descriptor of the chunk handed out last, -1 before the first
-    MUINT32 uiLast;               // last descriptor of the current array: stepping onto it ends the pass
+    MUINT32 uiOlderCursor;  // next descriptor of the previous pass (the other array) to check
+    MINT32 iCurrent;        // descriptor of the chunk handed out last, -1 before the first
+    MUINT32 uiLast;         // last descriptor of the current array: stepping onto it ends the pass
     QarnCmdBufDescriptor* poCurrentArray;
     QarnCmdBufDescriptor* poOtherArray;
     QarnCmdBufDescriptor* poArrayA;
     QarnCmdBufDescriptor* poArrayB;
-    MUINT32 uiSize;               // as created: the limit for chunk ends
+    MUINT32 uiSize;  // as created: the limit for chunk ends
     MUINT32 uiChunkStart;
     MUINT32 uiChunkEnd;
-    MUINT32 uiWaitTag;            // low word of the newest tag of the previous pass met
-    MUINT32 uiAddressSpace;       // 1 or 2
+    MUINT32 uiWaitTag;       // low word of the newest tag of the previous pass met
+    MUINT32 uiAddressSpace;  // 1 or 2
     BrdgSurface* poSurface;
     BrdgClient* poBridge;
     Qarn2DContext* po2D;

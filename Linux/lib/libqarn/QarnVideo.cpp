@@ -76,7 +76,8 @@ void ResetPort(QarnVideoPort* p) {
 
 // Rows of `bytes` from packed source rows into a mapping of `pitch`.
 void CopyRows(MUINT8* pucDst, MUINT32 uiPitch, const MUINT8* pucSrc, MUINT32 uiBytes, MUINT32 uiRows) {
-    for (MUINT32 r = 0; r < uiRows; ++r) std::memcpy(pucDst + MUINT64(r) * uiPitch, pucSrc + MUINT64(r) * uiBytes, uiBytes);
+    for (MUINT32 r = 0; r < uiRows; ++r)
+        std::memcpy(pucDst + MUINT64(r) * uiPitch, pucSrc + MUINT64(r) * uiBytes, uiBytes);
 }
 
 // Plane `uiPlane` of level 0 locked for writing, rows copied, unlocked. A
@@ -95,7 +96,8 @@ MBOOL CopyIntoPlane(LinuxTexture* s, MUINT32 uiPlane, const MUINT8* pucSrc, MUIN
     const MUINT32 w = plane->GetWidth(), h = plane->GetHeight();
     for (MUINT32 r = 0; r < uiRows && uiBytes < w; ++r)
         std::memset(d + MUINT64(r) * q.uiPitch + uiBytes, d[MUINT64(r) * q.uiPitch + uiBytes - 1], w - uiBytes);
-    for (MUINT32 r = uiRows; r < h; ++r) std::memcpy(d + MUINT64(r) * q.uiPitch, d + MUINT64(uiRows - 1) * q.uiPitch, w);
+    for (MUINT32 r = uiRows; r < h; ++r)
+        std::memcpy(d + MUINT64(r) * q.uiPitch, d + MUINT64(uiRows - 1) * q.uiPitch, w);
     return plane->Unlock(&q) != 0 ? MTRUE : MFALSE;
 }
 
@@ -140,7 +142,8 @@ void QarnSetContrast(QarnVideoPort* p, float f) { p->fContrast = f; }
 void QarnSetHue(QarnVideoPort* p, float f) { p->fHue = f; }
 void QarnSetSaturation(QarnVideoPort* p, float f) { p->fSaturation = f; }
 
-MBOOL GetImage_YV12_I420(MINT16 sCode, const MUINT8* pucSource, MINT16 sWidth, MINT16 sHeight, LinuxTexture* poSurface) {
+MBOOL GetImage_YV12_I420(MINT16 sCode, const MUINT8* pucSource, MINT16 sWidth, MINT16 sHeight,
+                         LinuxTexture* poSurface) {
     if (poSurface == nullptr || pucSource == nullptr || sWidth <= 0 || sHeight <= 0) return MFALSE;
     const MUINT32 w = static_cast<MUINT32>(sWidth), h = static_cast<MUINT32>(sHeight);
     const MUINT32 first = FirstChromaPlane(static_cast<MUINT32>(sCode));
@@ -161,7 +164,8 @@ MBOOL GetImage_UYVY_YUY2(MINT16, const MUINT8* pucSource, MINT16 sWidth, MINT16 
         LogPrintf(LOG_LEVEL_ERROR, "GetImage_UYVY_YUY2: the upload surface did not lock; frame skipped\n");
         return MFALSE;
     }
-    CopyRows(static_cast<MUINT8*>(pv), pitch, pucSource, static_cast<MUINT32>(sWidth / 2) * 4, static_cast<MUINT32>(sHeight));
+    CopyRows(static_cast<MUINT8*>(pv), pitch, pucSource, static_cast<MUINT32>(sWidth / 2) * 4,
+             static_cast<MUINT32>(sHeight));
     poTexture->Unlock();
     return MTRUE;
 }
@@ -213,8 +217,7 @@ MINT32 QarnPutImage(PBoard* poBoard, LinuxTexture* poTarget, QarnVideoPort* p, M
         const MUINT32 w = planar ? Even(usWidth) : usWidth, h = planar ? Even(usHeight) : usHeight;
         LinuxTexture* made[2] = {};
         for (LinuxTexture*& t : made)
-            t = device->CreateTextureEx(w, h, 1, 1, static_cast<MUINT32>(uploadFormat), kPool,
-                                        kPlacement, 0, nullptr);
+            t = device->CreateTextureEx(w, h, 1, 1, static_cast<MUINT32>(uploadFormat), kPool, kPlacement, 0, nullptr);
         if (made[0] == nullptr || made[1] == nullptr) {
             ReleasePair(made);
             return QARN_VIDEO_NO_MEMORY;
@@ -244,11 +247,12 @@ MINT32 QarnPutImage(PBoard* poBoard, LinuxTexture* poTarget, QarnVideoPort* p, M
     MBOOL uploaded =
         kind == BRDG_REQUESTER_KERNEL ? UploadByRing(poBoard, upload, uiFormat, pucBuffer, usWidth, usHeight) : MFALSE;
     if (!uploaded)
-        uploaded = uploadFormat == 60 ? GetImage_YV12_I420(static_cast<MINT16>(uiFormat), pucBuffer, static_cast<MINT16>(usWidth),
-                                                           static_cast<MINT16>(usHeight), upload)
-                                      : GetImage_UYVY_YUY2(static_cast<MINT16>(uiFormat), pucBuffer, static_cast<MINT16>(usWidth),
-                                                           static_cast<MINT16>(usHeight), upload);
-    if (!uploaded) return 0;   // the frame is skipped (logged by the copy)
+        uploaded = uploadFormat == 60
+                       ? GetImage_YV12_I420(static_cast<MINT16>(uiFormat), pucBuffer, static_cast<MINT16>(usWidth),
+                                            static_cast<MINT16>(usHeight), upload)
+                       : GetImage_UYVY_YUY2(static_cast<MINT16>(uiFormat), pucBuffer, static_cast<MINT16>(usWidth),
+                                            static_cast<MINT16>(usHeight), upload);
+    if (!uploaded) return 0;  // the frame is skipped (logged by the copy)
 
     if (p->iSyncCapable == 1) {
         if (p->iCrtc != crtc) {

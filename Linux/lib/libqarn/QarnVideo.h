@@ -23,9 +23,9 @@ enum : MUINT32 {
 
 // Answers of QarnPutImage besides 0.
 enum : MINT32 {
-    QARN_VIDEO_FAILED = -1,    // no board, no 2D context or an unknown requester
-    QARN_VIDEO_NO_MEMORY = -2, // a surface could not be made (nothing else was touched)
-    QARN_VIDEO_REFUSED = -3,   // an empty drawable or an unknown format
+    QARN_VIDEO_FAILED = -1,     // no board, no 2D context or an unknown requester
+    QARN_VIDEO_NO_MEMORY = -2,  // a surface could not be made (nothing else was touched)
+    QARN_VIDEO_REFUSED = -3,    // an empty drawable or an unknown format
 };
 
 // A clip box (the X server's box layout): x1, y1 inclusive, x2, y2 exclusive.
@@ -44,10 +44,10 @@ struct QarnVideoPort {
     MUINT32 uiReserved;
     float fBrightness, fContrast, fHue, fSaturation;
     MUINT16 usSourceWidth, usSourceHeight, usSourceFormat;
-    MINT32 iSyncCapable;   // 1 the board synchronises copies with a CRTC, 0 not, -1 not yet known
-    MINT32 iCrtc;          // CRTC that shows the target, -1 none
-    MINT32 iSyncBuffer;    // the sync buffer held for that CRTC, -1 none
-    MUINT32 uiPauses;      // stops without teardown so far (diagnostics)
+    MINT32 iSyncCapable;  // 1 the board synchronises copies with a CRTC, 0 not, -1 not yet known
+    MINT32 iCrtc;         // CRTC that shows the target, -1 none
+    MINT32 iSyncBuffer;   // the sync buffer held for that CRTC, -1 none
+    MUINT32 uiPauses;     // stops without teardown so far (diagnostics)
 };
 
 // The upload format of an image code: 60 (three planes) for YV12 and I420,

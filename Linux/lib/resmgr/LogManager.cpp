@@ -74,8 +74,8 @@ void LogManager::ExitFonction(const LogEntry* poEntry) {
 
 void LogManager::CheckIndent(const char* pszFunction) const {
     if (m_ioffset >= kMaxIndent) {
-        LogPrintf(LOG_LEVEL_ERROR, "Assertion failed: %s, %s, line %d, %s\n", "m_ioffset < 900",
-                  __FILE__, __LINE__, pszFunction);
+        LogPrintf(LOG_LEVEL_ERROR, "Assertion failed: %s, %s, line %d, %s\n", "m_ioffset < 900", __FILE__, __LINE__,
+                  pszFunction);
     }
 }
 

@@ -16,7 +16,7 @@ class LogManager : public MObject {
 public:
     static constexpr MUINT32 kLineSize = 1024;
     static constexpr MINT32 kIndentStep = 4;
-    static constexpr MINT32 kMaxIndent = 900;   // 225 nesting levels
+    static constexpr MINT32 kMaxIndent = 900;  // 225 nesting levels
 
     // The process's manager, made on first use; null when no memory is
     // obtained, and then every trace call does nothing.
@@ -50,7 +50,7 @@ private:
     void WriteLine(const char* pszLine);
     void CheckIndent(const char* pszFunction) const;
 
-    FILE*       m_pFile = nullptr;           // trace file, null for standard output
+    FILE* m_pFile = nullptr;                 // trace file, null for standard output
     const char* m_pszTraceFilter = nullptr;  // "sorvane_trace" as the environment holds it
-    MINT32      m_ioffset = 0;               // indentation in columns
+    MINT32 m_ioffset = 0;                    // indentation in columns
 };

@@ -41,8 +41,8 @@ MBOOL MmAllocLogger::Grow() {
     if (g_poAllocator == nullptr) return 0;
     MUINT32 uiCapacity = m_uiCapacity != 0 ? m_uiCapacity * 2 : 64;
     if (uiCapacity > 0xFFFFFFFFu / sizeof(MmAllocRecord)) return 0;
-    auto* poRecords = static_cast<MmAllocRecord*>(
-        g_poAllocator->Alloc(static_cast<MUINT32>(uiCapacity * sizeof(MmAllocRecord))));
+    auto* poRecords =
+        static_cast<MmAllocRecord*>(g_poAllocator->Alloc(static_cast<MUINT32>(uiCapacity * sizeof(MmAllocRecord))));
     if (poRecords == nullptr) return 0;
     if (m_uiCount != 0) memcpy(poRecords, m_poRecords, m_uiCount * sizeof(MmAllocRecord));
     if (m_poRecords != nullptr) g_poAllocator->Free(m_poRecords);
@@ -76,16 +76,14 @@ void MmAllocLogger::Remove(const void* pvBlock) {
     MUINT32 uiAt = LowerBound(ullAddress);
     if (uiAt >= m_uiCount || m_poRecords[uiAt].ullAddress != ullAddress) return;
     free(m_poRecords[uiAt].ppszSymbols);
-    memmove(&m_poRecords[uiAt], &m_poRecords[uiAt + 1],
-            (m_uiCount - uiAt - 1) * sizeof(MmAllocRecord));
+    memmove(&m_poRecords[uiAt], &m_poRecords[uiAt + 1], (m_uiCount - uiAt - 1) * sizeof(MmAllocRecord));
     --m_uiCount;
 }
 
 const MmAllocRecord* MmAllocLogger::Find(const void* pvBlock) const {
     MUINT64 ullAddress = AddressOf(pvBlock);
     MUINT32 uiAt = LowerBound(ullAddress);
-    return (uiAt < m_uiCount && m_poRecords[uiAt].ullAddress == ullAddress) ? &m_poRecords[uiAt]
-                                                                              : nullptr;
+    return (uiAt < m_uiCount && m_poRecords[uiAt].ullAddress == ullAddress) ? &m_poRecords[uiAt] : nullptr;
 }
 
 void MmAllocLogger::Visit(void (*pfnVisit)(void*, const MmAllocRecord&), void* pvContext) const {

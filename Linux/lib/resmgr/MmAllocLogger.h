@@ -7,9 +7,9 @@
 #include "core/runtime/MTypes.h"
 
 struct MmAllocRecord {
-    MUINT64 ullAddress;     // the block's address
-    char**  ppszSymbols;    // one string per frame, from the platform (freed with free)
-    MUINT32 uiFrames;       // number of frames
+    MUINT64 ullAddress;  // the block's address
+    char** ppszSymbols;  // one string per frame, from the platform (freed with free)
+    MUINT32 uiFrames;    // number of frames
 };
 
 class MmAllocLogger : public MObject {
@@ -47,7 +47,7 @@ private:
     MUINT32 LowerBound(MUINT64 ullAddress) const;
     MBOOL Grow();
 
-    MmAllocRecord* m_poRecords = nullptr;   // sorted by address, from the global allocator
+    MmAllocRecord* m_poRecords = nullptr;  // sorted by address, from the global allocator
     MUINT32 m_uiCount = 0;
     MUINT32 m_uiCapacity = 0;
 };

@@ -29,6 +29,6 @@ private:
 
 // Opens a traced scope named Name in the current source file until the end
 // of the enclosing block (users include LogManager.h).
-#define R7V_TRACE_SCOPE(Name)                                 \
-    LogEntry r7vTraceEntry_(Name, __FILE__);                  \
+#define R7V_TRACE_SCOPE(Name)                \
+    LogEntry r7vTraceEntry_(Name, __FILE__); \
     LogManager::EnterScope(&r7vTraceEntry_)

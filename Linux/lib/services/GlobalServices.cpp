@@ -30,9 +30,12 @@ MUINT32 ShadowSize(const BrdgSurface* s, MUINT32 k) {
     if (s->m_poDescs == nullptr || k >= s->m_uiDescCount) return 0;
     const BrdgSurfDesc& d = s->m_poDescs[k];
     MUINT64 n;
-    if (d.m_eFormat == 16) n = Align4(d.m_uiAlignedWidth) * Align4(d.m_uiAlignedHeight) / 2;
-    else if (d.m_eFormat == 21 || d.m_eFormat == 23) n = Align4(d.m_uiAlignedWidth) * Align4(d.m_uiAlignedHeight);
-    else n = MUINT64(d.m_uiDepth) * d.m_uiPitch * d.m_uiAlignedHeight;
+    if (d.m_eFormat == 16)
+        n = Align4(d.m_uiAlignedWidth) * Align4(d.m_uiAlignedHeight) / 2;
+    else if (d.m_eFormat == 21 || d.m_eFormat == 23)
+        n = Align4(d.m_uiAlignedWidth) * Align4(d.m_uiAlignedHeight);
+    else
+        n = MUINT64(d.m_uiDepth) * d.m_uiPitch * d.m_uiAlignedHeight;
     return n <= 0xFFFFFFFFull ? static_cast<MUINT32>(n) : 0;
 }
 
@@ -45,8 +48,10 @@ MUINT32 ServicesHandleMap::LowerBound(Key key) const {
     MUINT32 lo = 0, hi = m_uiCount;
     while (lo < hi) {
         const MUINT32 mid = lo + (hi - lo) / 2;
-        if (m_poEntries[mid].key < key) lo = mid + 1;
-        else hi = mid;
+        if (m_poEntries[mid].key < key)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -204,8 +209,8 @@ MBOOL GlobalServices::Deallocate(MUINT32 uiCount, MHANDLE* phAllocations) {
 // ---------------------------------------------------------------------------
 // Locks through the shadow copy
 
-MLOCK_RESULT GlobalServices::Lock(MHANDLE& hAllocation, MUINT32 uiSurfIdx, void*& pvData, LockFlags eFlags,
-                                  MUINT32 a5, const MUINT32* a6) {
+MLOCK_RESULT GlobalServices::Lock(MHANDLE& hAllocation, MUINT32 uiSurfIdx, void*& pvData, LockFlags eFlags, MUINT32 a5,
+                                  const MUINT32* a6) {
     static constexpr const char* kFunction =
         "virtual MLOCK_RESULT GlobalServices::Lock(MHANDLE&, MUINT32, void*&, IServices::LockFlags, MUINT32, "
         "const MUINT32*)";
@@ -301,8 +306,8 @@ MBOOL GlobalServices::RegisterInternalBuffer(MUINT32 uiType) {
     const MUINT32 uiH0 = Child(0)->GetInternalBuffer(uiType);
     if (uiH0 == 0) return MFALSE;  // no buffer: nothing to translate
     const ServicesHandleMap::Key key = uiH0;
-    MBOOL bOk = m_mapHAllocation[0].Insert(key, StructAllocation{reinterpret_cast<MHANDLE>(uintptr_t(uiH0)),
-                                                                 nullptr, nullptr, 0, 0, 0});
+    MBOOL bOk = m_mapHAllocation[0].Insert(
+        key, StructAllocation{reinterpret_cast<MHANDLE>(uintptr_t(uiH0)), nullptr, nullptr, 0, 0, 0});
     for (MUINT32 i = 1; i < m_uiNumDevices; ++i) {
         const MUINT32 uiHi = Child(i)->GetInternalBuffer(uiType);
         if (!m_mapHAllocation[i].Insert(
@@ -380,7 +385,8 @@ void GlobalServices::GetDrawingBufferLocation(MUINT32& uiOffset, MUINT32& uiFlag
 
 MUINT32 GlobalServices::WaitForTag(MUINT32 uiTagLow, MUINT32 uiTagHigh, MUINT32 uiCounter) {
     MUINT32 uiTimedOut = 0;
-    for (MUINT32 i = m_uiNumDevices; i-- > 0;) uiTimedOut |= m_apoDevices[i]->WaitForTag(uiTagLow, uiTagHigh, uiCounter);
+    for (MUINT32 i = m_uiNumDevices; i-- > 0;)
+        uiTimedOut |= m_apoDevices[i]->WaitForTag(uiTagLow, uiTagHigh, uiCounter);
     return uiTimedOut;
 }
 
@@ -439,13 +445,15 @@ MBOOL GlobalServices::PatchCmdBuff(MUINT32 uiCommandLength, MUINT32 uiAllocation
         } else if (e.uiAllocationIndex == kPatchHandleAtLocation) {
             const MUINT32 uiKey = *puiTarget - e.uiAddend;
             StructAllocation* r = m_mapHAllocation[uiDevice].Find(uiKey);
-            if (r == nullptr) ServicesAssertFailed("iterator != m_mapHAllocation[uiDevice].End()", kSource, kPatchFunction);
+            if (r == nullptr)
+                ServicesAssertFailed("iterator != m_mapHAllocation[uiDevice].End()", kSource, kPatchFunction);
             A = e.uiAddend + static_cast<MUINT32>(reinterpret_cast<uintptr_t>(r->hAllocation));
             L = 0;
         } else {
             StructAllocation* r = m_mapHAllocation[uiDevice].Find(
                 ServicesHandleMap::KeyOf(poAllocationList[e.uiAllocationIndex].hAllocation));
-            if (r == nullptr) ServicesAssertFailed("iterator != m_mapHAllocation[uiDevice].End()", kSource, kPatchFunction);
+            if (r == nullptr)
+                ServicesAssertFailed("iterator != m_mapHAllocation[uiDevice].End()", kSource, kPatchFunction);
             const BrdgSurface* s = SurfaceOf(r->hAllocation);
             A = e.uiAddend + s->m_oRequest.m_uiOffset;
             L = s->m_poMainDesc->m_eMemoryType;
@@ -472,8 +480,8 @@ MBOOL GlobalServices::SubmitOn(MUINT32 i, MUINT32 uiCommandLength, MUINT32 a2, M
 
 MBOOL GlobalServices::Render(MUINT32 uiCommandLength, MUINT32 a2, MUINT32 uiAllocationCount, MUINT32 uiPatchCount,
                              void*& pvCommandBuffer, MUINT32& uiCommandBufferSize, AllocationList*& poAllocationList,
-                             MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList,
-                             MUINT32& uiPatchCapacity, MHANDLE hContext, MUINT32* a12, MUINT32 a13, MHANDLE* a14) {
+                             MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList, MUINT32& uiPatchCapacity,
+                             MHANDLE hContext, MUINT32* a12, MUINT32 a13, MHANDLE* a14) {
     if (m_uiNumDevices == 0) return MFALSE;
     // Lists and lengths come from the caller: they must stay within the
     // lists it holds and within every buffer they are copied into.

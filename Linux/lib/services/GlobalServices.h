@@ -141,15 +141,23 @@ private:
 // bits L.
 constexpr MUINT32 ServicesPatchValue(MUINT32 uiType, MUINT32 A, MUINT32 L) {
     switch (uiType & 0xFFFFFF) {
-        case 15: case 16: case 17: case 18: return (A & ~0x7Fu) | 4 | (L & 3);
-        case 19: case 21: case 25: return (A & ~0xFFFu) | (L & 3);
-        case 20: case 22: return (A & 0xFFF) >> 3;
-        case 23: case 24: case 26: return (A & ~3u) | (L & 3);
-        case 45: return A;
-        case 46: return (A | L) & ~3u;
-        case 47: return (A & ~3u) | 1;
-        case 61: return (A & ~0x1Fu) | (L & 3);
-        default: return A | L;
+    case 15:
+    case 16:
+    case 17:
+    case 18: return (A & ~0x7Fu) | 4 | (L & 3);
+    case 19:
+    case 21:
+    case 25: return (A & ~0xFFFu) | (L & 3);
+    case 20:
+    case 22: return (A & 0xFFF) >> 3;
+    case 23:
+    case 24:
+    case 26: return (A & ~3u) | (L & 3);
+    case 45: return A;
+    case 46: return (A | L) & ~3u;
+    case 47: return (A & ~3u) | 1;
+    case 61: return (A & ~0x1Fu) | (L & 3);
+    default: return A | L;
     }
 }
 static_assert(ServicesPatchValue(20, 0x12345678, 0) == 0xCF);

@@ -13,9 +13,9 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 
-typedef MUINT32 MResult;          // 0 success, else one of the kServices* codes
-typedef MUINT32 MLOCK_RESULT;     // 1 success, 0 failure
-typedef MUINT32 PRESENT_RESULT;   // no implementation produces one
+typedef MUINT32 MResult;         // 0 success, else one of the kServices* codes
+typedef MUINT32 MLOCK_RESULT;    // 1 success, 0 failure
+typedef MUINT32 PRESENT_RESULT;  // no implementation produces one
 
 struct MRECT32 {
     MINT32 left, top, right, bottom;
@@ -23,16 +23,16 @@ struct MRECT32 {
 
 enum : MResult {
     kServicesOk = 0,
-    kServicesMapFailed = 2,       // the CPU mapping of a system-memory allocation failed
-    kServicesRefused = 5,         // the requester (or the layout) refused the surface
+    kServicesMapFailed = 2,  // the CPU mapping of a system-memory allocation failed
+    kServicesRefused = 5,    // the requester (or the layout) refused the surface
 };
 
 // The command buffer as the render core writes it and the services read it:
 // the first eight bytes hold the address of the segment table, the command
 // data follows; patch offsets and segment offsets count from the data.
 struct ServicesSegment {
-    MUINT32 m_uiStartWord;        // bits 0-23: start offset
-    MUINT32 m_uiEndWord;          // bits 0-23: end offset, bit 24 trailer, bit 25 passed on
+    MUINT32 m_uiStartWord;  // bits 0-23: start offset
+    MUINT32 m_uiEndWord;    // bits 0-23: end offset, bit 24 trailer, bit 25 passed on
 
     MUINT32 Start() const { return m_uiStartWord & 0xFFFFFF; }
     MUINT32 End() const { return m_uiEndWord & 0xFFFFFF; }
@@ -42,7 +42,7 @@ struct ServicesSegment {
 struct ServicesSegmentTable {
     static constexpr MUINT32 kMaxSegments = 128;
     MUINT32 m_uiReserved;
-    MUINT32 m_uiCount;            // at most kMaxSegments
+    MUINT32 m_uiCount;  // at most kMaxSegments
     ServicesSegment m_aoSegments[kMaxSegments];
 };
 static_assert(sizeof(ServicesSegment) == 8 && sizeof(ServicesSegmentTable) == 8 + 128 * 8);
@@ -53,30 +53,29 @@ struct ServicesCommandHeader {
 static_assert(sizeof(ServicesCommandHeader) == 8, "command data starts at byte 8");
 constexpr MUINT32 kServicesCommandDataOffset = 8;
 
-
 class IServices : public MObject {
 public:
     struct AllocationInfo {
-        MHANDLE hAllocation;          // out: the allocation handle
-        MUINT32 uiExtraWord;          // in: a word of the resource kept with the allocation
-        void* pPrivateDriverData;     // in: the private allocation data (RsAllocationData)
-        MUINT32 uiPrivateDataSize;    // in: its bytes
-        MUINT32 uiSizeWord;           // in: the resource's first further size word
-        MUINT32 uiLocation;           // out: memory type of the main descriptor
-        void* pvUserMemory;           // in: system memory given by the caller (not mapped by the services)
-        MUINT32 uiUserMemoryTag;      // in: the value stored with it
-        MUINT32 uiAllocationFlags;    // in: bit 0 set for the resource kinds that keep a further word
+        MHANDLE hAllocation;        // out: the allocation handle
+        MUINT32 uiExtraWord;        // in: a word of the resource kept with the allocation
+        void* pPrivateDriverData;   // in: the private allocation data (RsAllocationData)
+        MUINT32 uiPrivateDataSize;  // in: its bytes
+        MUINT32 uiSizeWord;         // in: the resource's first further size word
+        MUINT32 uiLocation;         // out: memory type of the main descriptor
+        void* pvUserMemory;         // in: system memory given by the caller (not mapped by the services)
+        MUINT32 uiUserMemoryTag;    // in: the value stored with it
+        MUINT32 uiAllocationFlags;  // in: bit 0 set for the resource kinds that keep a further word
     };
     struct AllocationList {
-        MHANDLE hAllocation;          // entry 0 is reserved by the caller
-        MUINT32 uiFlags;              // not read by the services
+        MHANDLE hAllocation;  // entry 0 is reserved by the caller
+        MUINT32 uiFlags;      // not read by the services
     };
     struct PatchAllocationList {
-        MUINT32 uiAllocationIndex;    // 0 no patch; kDrawingBuffer; kHandleAtLocation
-        MUINT32 uiPatchType;          // bits 0-23
+        MUINT32 uiAllocationIndex;  // 0 no patch; kDrawingBuffer; kHandleAtLocation
+        MUINT32 uiPatchType;        // bits 0-23
         MUINT32 uiSpare;
         MUINT32 uiAddend;
-        MUINT32 uiPatchOffset;        // of the dword, from the command data
+        MUINT32 uiPatchOffset;  // of the dword, from the command data
         MUINT32 uiFirstValidOffset;
     };
     static_assert(sizeof(PatchAllocationList) == 24);
@@ -87,7 +86,7 @@ public:
         MUINT32 uiStatus;
     };
     enum LockFlags : MUINT32 {
-        kLockRead = 1u << 0,          // the caller needs the current contents
+        kLockRead = 1u << 0,  // the caller needs the current contents
     };
 
     virtual ~IServices() = default;
@@ -159,28 +158,28 @@ public:
 // the assertion quotes it); calling one is a broken contract and stops the
 // process with "virtual <return type> <Class>::<name><parameter text>" as the
 // failing function.
-#define R7V_SERVICES_UNSUPPORTED(X, Class)                                                                      \
-    X(Class, MBOOL, SetPriority, (MHANDLE, MUINT32), "(MHANDLE, MUINT32)")                                     \
-    X(Class, MBOOL, SetPriority, (MUINT32, MHANDLE*, MUINT32*), "(MUINT32, MHANDLE*, MUINT32*)")               \
-    X(Class, MBOOL, QueryResidency, (MHANDLE, ResidencyStatus*), "(MHANDLE, IServices::ResidencyStatus*)")     \
-    X(Class, MBOOL, QueryResidency, (MUINT32, MHANDLE*, ResidencyStatus*),                                     \
-      "(MUINT32, MHANDLE*, IServices::ResidencyStatus*)")                                                      \
-    X(Class, MResult, SetDisplayMode, (MHANDLE, MUINT32), "(MHANDLE, MUINT32)")                                \
-    X(Class, MBOOL, SetDisplayPrivateDriverFormat, (MUINT32, MUINT32), "(MUINT32, MUINT32)")                   \
-    X(Class, PRESENT_RESULT, Present, (MHANDLE, MHANDLE, MHANDLE, MUINT32, MHANDLE*),                          \
-      "(MHANDLE, MHANDLE, MHANDLE, MUINT32, MHANDLE*)")                                                        \
+#define R7V_SERVICES_UNSUPPORTED(X, Class)                                                                        \
+    X(Class, MBOOL, SetPriority, (MHANDLE, MUINT32), "(MHANDLE, MUINT32)")                                        \
+    X(Class, MBOOL, SetPriority, (MUINT32, MHANDLE*, MUINT32*), "(MUINT32, MHANDLE*, MUINT32*)")                  \
+    X(Class, MBOOL, QueryResidency, (MHANDLE, ResidencyStatus*), "(MHANDLE, IServices::ResidencyStatus*)")        \
+    X(Class, MBOOL, QueryResidency, (MUINT32, MHANDLE*, ResidencyStatus*),                                        \
+      "(MUINT32, MHANDLE*, IServices::ResidencyStatus*)")                                                         \
+    X(Class, MResult, SetDisplayMode, (MHANDLE, MUINT32), "(MHANDLE, MUINT32)")                                   \
+    X(Class, MBOOL, SetDisplayPrivateDriverFormat, (MUINT32, MUINT32), "(MUINT32, MUINT32)")                      \
+    X(Class, PRESENT_RESULT, Present, (MHANDLE, MHANDLE, MHANDLE, MUINT32, MHANDLE*),                             \
+      "(MHANDLE, MHANDLE, MHANDLE, MUINT32, MHANDLE*)")                                                           \
     X(Class, PRESENT_RESULT, Present, (MHANDLE, MHANDLE, MHANDLE, MRECT32*, MUINT32, MUINT32, MUINT32, MHANDLE*), \
-      "(MHANDLE, MHANDLE, MHANDLE, MRECT32*, MUINT32, MUINT32, MUINT32, MHANDLE*)")                            \
-    X(Class, MHANDLE, CreateOverlay, (MUINT32, MHANDLE, MRECT32, MRECT32, void*, MUINT32),                     \
-      "(MUINT32, MHANDLE, MRECT32, MRECT32, void*, MUINT32)")                                                  \
-    X(Class, MResult, UpdateOverlay, (MHANDLE, MHANDLE, MRECT32, MRECT32, void*, MUINT32),                     \
-      "(MHANDLE, MHANDLE, MRECT32, MRECT32, void*, MUINT32)")                                                  \
-    X(Class, MResult, FlipOverlay, (MHANDLE, MHANDLE, void*, MUINT32), "(MHANDLE, MHANDLE, void*, MUINT32)")   \
-    X(Class, MBOOL, DestroyOverlay, (MHANDLE), "(MHANDLE)")                                                    \
-    X(Class, MHANDLE, CreateSemaphore, (MUINT32, MUINT32), "(MUINT32, MUINT32)")                               \
-    X(Class, MBOOL, WaitForSynchronizationObject, (MHANDLE, MUINT32, MHANDLE*), "(MHANDLE, MUINT32, MHANDLE*)") \
-    X(Class, MBOOL, SignalSynchronizationObject, (MHANDLE, MUINT32, MHANDLE*, MBOOL),                          \
-      "(MHANDLE, MUINT32, MHANDLE*, MBOOL)")                                                                   \
+      "(MHANDLE, MHANDLE, MHANDLE, MRECT32*, MUINT32, MUINT32, MUINT32, MHANDLE*)")                               \
+    X(Class, MHANDLE, CreateOverlay, (MUINT32, MHANDLE, MRECT32, MRECT32, void*, MUINT32),                        \
+      "(MUINT32, MHANDLE, MRECT32, MRECT32, void*, MUINT32)")                                                     \
+    X(Class, MResult, UpdateOverlay, (MHANDLE, MHANDLE, MRECT32, MRECT32, void*, MUINT32),                        \
+      "(MHANDLE, MHANDLE, MRECT32, MRECT32, void*, MUINT32)")                                                     \
+    X(Class, MResult, FlipOverlay, (MHANDLE, MHANDLE, void*, MUINT32), "(MHANDLE, MHANDLE, void*, MUINT32)")      \
+    X(Class, MBOOL, DestroyOverlay, (MHANDLE), "(MHANDLE)")                                                       \
+    X(Class, MHANDLE, CreateSemaphore, (MUINT32, MUINT32), "(MUINT32, MUINT32)")                                  \
+    X(Class, MBOOL, WaitForSynchronizationObject, (MHANDLE, MUINT32, MHANDLE*), "(MHANDLE, MUINT32, MHANDLE*)")   \
+    X(Class, MBOOL, SignalSynchronizationObject, (MHANDLE, MUINT32, MHANDLE*, MBOOL),                             \
+      "(MHANDLE, MUINT32, MHANDLE*, MBOOL)")                                                                      \
     X(Class, MBOOL, SetAsyncCallbacks, (MBOOL), "(MBOOL)")
 
 // The override declaration of one unsupported operation inside a class.

@@ -226,39 +226,53 @@ MBOOL LinuxServices::Deallocate(MUINT32 uiCount, MHANDLE* phAllocations) {
 // Escapes
 
 MBOOL LinuxServices::Escape(MUINT32 uiCode, MUINT32 uiSize, void* pvData, MUINT32, void*) {
-    static constexpr const char* kFunction = "virtual MBOOL LinuxServices::Escape(MUINT32, MUINT32, void*, MUINT32, void*)";
+    static constexpr const char* kFunction =
+        "virtual MBOOL LinuxServices::Escape(MUINT32, MUINT32, void*, MUINT32, void*)";
     switch (uiCode) {
-        case kEscapeKickEngine:
-        case kEscapeClearEngineControl: {
-            if (pvData == nullptr || uiSize < sizeof(MHANDLE)) return MFALSE;
-            MHANDLE h;
-            memcpy(&h, pvData, sizeof h);
-            if (h == nullptr) return MFALSE;
-            if (uiCode == kEscapeKickEngine) m_poClient->KickEngineForSurface(SurfaceOf(h));
-            else m_poClient->ClearEngineControlForSurface(SurfaceOf(h));
-            return MTRUE;
-        }
-        case kEscapeInternalBuffers: {
-            if (pvData == nullptr || uiSize < 4 * sizeof(MUINT32)) return MFALSE;
-            static constexpr MUINT32 kTypes[4] = {2, 3, 1, 0};
-            MUINT32* puiOut = static_cast<MUINT32*>(pvData);
-            for (MUINT32 i = 0; i < 4; ++i) puiOut[i] = GetInternalBuffer(kTypes[i]);
-            return MTRUE;
-        }
-        case kEscapeCommandBufferSizes: {
-            if (pvData == nullptr || uiSize < 3 * sizeof(MUINT32)) return MFALSE;
-            const MUINT32* puiIn = static_cast<const MUINT32*>(pvData);
-            m_uiCommandBufferSize = puiIn[0];
-            m_uiAllocationCapacity = puiIn[1];
-            m_uiPatchCapacity = puiIn[2];
-            return m_poClient->SetCommandBufferSize(puiIn[0]);
-        }
-        case 0x1003: case 0x1004: case 0x1005: case 0x1006: case 0x1007: case 0x1008: case 0x1009: case 0x100A:
-        case 0x100C: case 0x100D: case 0x100E: case 0x1010: case 0x2001: case 0x2002:
-            // Known codes without a meaning on this platform.
-            ServicesAssertFailed("0", kSource, kFunction);
-        default:
-            break;
+    case kEscapeKickEngine:
+    case kEscapeClearEngineControl: {
+        if (pvData == nullptr || uiSize < sizeof(MHANDLE)) return MFALSE;
+        MHANDLE h;
+        memcpy(&h, pvData, sizeof h);
+        if (h == nullptr) return MFALSE;
+        if (uiCode == kEscapeKickEngine)
+            m_poClient->KickEngineForSurface(SurfaceOf(h));
+        else
+            m_poClient->ClearEngineControlForSurface(SurfaceOf(h));
+        return MTRUE;
+    }
+    case kEscapeInternalBuffers: {
+        if (pvData == nullptr || uiSize < 4 * sizeof(MUINT32)) return MFALSE;
+        static constexpr MUINT32 kTypes[4] = {2, 3, 1, 0};
+        MUINT32* puiOut = static_cast<MUINT32*>(pvData);
+        for (MUINT32 i = 0; i < 4; ++i) puiOut[i] = GetInternalBuffer(kTypes[i]);
+        return MTRUE;
+    }
+    case kEscapeCommandBufferSizes: {
+        if (pvData == nullptr || uiSize < 3 * sizeof(MUINT32)) return MFALSE;
+        const MUINT32* puiIn = static_cast<const MUINT32*>(pvData);
+        m_uiCommandBufferSize = puiIn[0];
+        m_uiAllocationCapacity = puiIn[1];
+        m_uiPatchCapacity = puiIn[2];
+        return m_poClient->SetCommandBufferSize(puiIn[0]);
+    }
+    case 0x1003:
+    case 0x1004:
+    case 0x1005:
+    case 0x1006:
+    case 0x1007:
+    case 0x1008:
+    case 0x1009:
+    case 0x100A:
+    case 0x100C:
+    case 0x100D:
+    case 0x100E:
+    case 0x1010:
+    case 0x2001:
+    case 0x2002:
+        // Known codes without a meaning on this platform.
+        ServicesAssertFailed("0", kSource, kFunction);
+    default: break;
     }
     ServicesAssertFailed("0", kSource, kFunction);
 }

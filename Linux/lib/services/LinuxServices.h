@@ -104,7 +104,7 @@ private:
     void FreeSurface(ServicesSurface* poSurface, MBOOL bDestroy);
 
     BrdgClient* m_poClient;
-    BmBufferEntry m_oBmBuffer;             // the current command buffer and its CPU address
+    BmBufferEntry m_oBmBuffer;  // the current command buffer and its CPU address
     MUINT32 m_uiCommandBufferSize = 0;
     AllocationList* m_pAllocationList = nullptr;
     MUINT32 m_uiAllocationCapacity = kDefaultListCapacity;

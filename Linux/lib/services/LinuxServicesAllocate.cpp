@@ -24,8 +24,8 @@ struct PlanarFormat {
     MUINT32 uiFormat, uiPlanes, uiChromaFormat, uiWidthDiv, uiHeightDiv;
 };
 constexpr PlanarFormat kPlanarFormats[] = {
-    {60, 3, 48, 2, 2},  {61, 2, 81, 2, 2},  {62, 2, 81, 4, 1},  {63, 2, 120, 2, 2}, {64, 2, 120, 2, 2},
-    {65, 2, 81, 2, 1},  {66, 2, 120, 2, 1}, {67, 2, 120, 2, 1}, {70, 2, 0, 0, 0},   {71, 2, 0, 0, 0},
+    {60, 3, 48, 2, 2}, {61, 2, 81, 2, 2},  {62, 2, 81, 4, 1},  {63, 2, 120, 2, 2}, {64, 2, 120, 2, 2},
+    {65, 2, 81, 2, 1}, {66, 2, 120, 2, 1}, {67, 2, 120, 2, 1}, {70, 2, 0, 0, 0},   {71, 2, 0, 0, 0},
 };
 static_assert(sizeof kPlanarFormats / sizeof kPlanarFormats[0] == 10);
 
@@ -66,7 +66,8 @@ void ResetCoreDesc(Zor::MmSurfDescEx* poDesc) {
 }
 
 Zor::MmSurfDescEx* AllocCoreDescs(MUINT32 n) {
-    auto* p = static_cast<Zor::MmSurfDescEx*>(g_poAllocator->Alloc(n * static_cast<MUINT32>(sizeof(Zor::MmSurfDescEx))));
+    auto* p =
+        static_cast<Zor::MmSurfDescEx*>(g_poAllocator->Alloc(n * static_cast<MUINT32>(sizeof(Zor::MmSurfDescEx))));
     if (p != nullptr)
         for (MUINT32 i = 0; i < n; ++i) ResetCoreDesc(&p[i]);
     return p;
@@ -260,7 +261,8 @@ MResult LinuxServices::Allocate(void*, MUINT32, MHANDLE&, MUINT32, AllocationInf
         q.m_uiOffset = poSurface->m_poHandle->m_uiGpuAddress;
         *phValue = reinterpret_cast<MHANDLE>(static_cast<uintptr_t>(q.m_uiOffset));
         if (q.m_uiPool == 1 && !q.m_bHasValue) {
-            void* pv = m_poClient->MapMemory(poSurface->m_poHandle->m_uiApertureAddress, poSurface->m_poHandle->m_uiSize);
+            void* pv =
+                m_poClient->MapMemory(poSurface->m_poHandle->m_uiApertureAddress, poSurface->m_poHandle->m_uiSize);
             if (pv == nullptr) {
                 FreeSurface(poSurface, MTRUE);
                 g_poAllocator->Free(poCore);

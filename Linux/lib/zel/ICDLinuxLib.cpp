@@ -27,10 +27,10 @@ struct LibraryState {
     MUINT32 uiBroughtUp = 0;
     MUINT32 uiContextBound = 0;
     ZelScreenTableEntry* poScreenTable = nullptr;
-    IServices* poServices = nullptr;        // the services object of the bring-up
+    IServices* poServices = nullptr;  // the services object of the bring-up
     GlobalServices* poGlobalServices = nullptr;
-    GLCoreLink* poCore = nullptr;           // the link's render-core device
-    WGLLinkDevice* poDevice = nullptr;      // the link device over it (with services)
+    GLCoreLink* poCore = nullptr;       // the link's render-core device
+    WGLLinkDevice* poDevice = nullptr;  // the link device over it (with services)
 };
 LibraryState g_oLib;
 
@@ -75,7 +75,7 @@ void ReleaseLink() {
     ICDFreeCoreLink(g_oLib.poCore);
     g_oLib.poCore = nullptr;
     WGLContextManager::Instance().Destroy();
-    ExtensionRegistry::DestroyInstance();   // made by the dispatch bring-up; the next bring-up makes it again
+    ExtensionRegistry::DestroyInstance();  // made by the dispatch bring-up; the next bring-up makes it again
 }
 
 }  // namespace
@@ -116,8 +116,7 @@ MBOOL ICDInitScreens(ZelScreenTableEntry* poTable, MUINT32 uiBpp, MUINT32 uiOpti
 
 MBOOL ICDInitialize(IServices* poServices, MUINT32 uiBpp, MUINT32 uiOptionBits) {
     WGLPixelFormatMgr& oFormats = WGLPixelFormatMgr::Instance();
-    if (g_oLib.uiBroughtUp)
-        return uiBpp == oFormats.FrameBufferBpp() && poServices == g_oLib.poServices ? 1 : 0;
+    if (g_oLib.uiBroughtUp) return uiBpp == oFormats.FrameBufferBpp() && poServices == g_oLib.poServices ? 1 : 0;
     // Only the two depths the pixel formats are made for.
     if (uiBpp != 16 && uiBpp != 32) return 0;
     (void)uiOptionBits;

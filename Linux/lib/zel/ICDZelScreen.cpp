@@ -114,8 +114,10 @@ void ZelSetGlxModule(void* pvContextSlot, void* pvDispatchSlot, const void* pvDi
 }
 
 void ZelUseGlxTable(void* const* ppvTable) {
-    if (ppvTable == nullptr) ZelSetGlxModule(nullptr, nullptr, nullptr);
-    else ZelSetGlxModule(ppvTable[1], ppvTable[2], ServerDispatchTable());
+    if (ppvTable == nullptr)
+        ZelSetGlxModule(nullptr, nullptr, nullptr);
+    else
+        ZelSetGlxModule(ppvTable[1], ppvTable[2], ServerDispatchTable());
 }
 
 void ZelSetAreaBound(MUINT32 uiMs) { g_uiAreaBoundMs = uiMs; }
@@ -180,7 +182,8 @@ void ZelUpdateDrawableInfo(ZelGLDrawableRecord* poRecord, MUINT8* pucArea) {
         }
     }
     if (bFresh && poScreen->pucArea != nullptr) {
-        poRecord->puiStampPointer = reinterpret_cast<MUINT32*>(poScreen->pucArea + poRecord->uiSlot * kZelAreaSlotBytes);
+        poRecord->puiStampPointer =
+            reinterpret_cast<MUINT32*>(poScreen->pucArea + poRecord->uiSlot * kZelAreaSlotBytes);
     } else {
         // Refused: no clip rectangles, and fresh from now on.
         poRecord->uiClipCount = 0;
@@ -240,7 +243,7 @@ MUINT32 ZelScreenQuery(void*, MUINT32, MUINT32) { return 0; }
 // ---- Drawables ------------------------------------------------------------------
 
 ZelGLDrawableRecord* ZelScreenCreateDrawable(void* pvHandle, const GlxModesRecord* poModes, MUINT32 uiId,
-                                           ZelGlxDrawable* poDrawable, MUINT32, const MINT32*) {
+                                             ZelGlxDrawable* poDrawable, MUINT32, const MINT32*) {
     if (poModes == nullptr || poDrawable == nullptr) return nullptr;
     ZelGLScreen* poScreen = GlScreenOf(pvHandle, poModes->uiScreen);
     if (poScreen == nullptr) return nullptr;
@@ -303,7 +306,8 @@ ZelContextRecord* ZelScreenCreateContext(void* pvHandle, const GlxModesRecord* p
     if (poRecord == nullptr) return nullptr;
     if (g_poGlx->pfnRegisterContext == nullptr ||
         (g_poGlx->pfnRegisterContext(pvHandle, poModes->uiScreen, poModes->uiConfigId, &poRecord->uiWordA,
-                                     &poRecord->uiWordB) & 0xFF) == 0) {
+                                     &poRecord->uiWordB) &
+         0xFF) == 0) {
         MDelete(poRecord);
         return nullptr;
     }
@@ -335,7 +339,8 @@ void ZelDestroyContext(void* pvHandle, MUINT32 uiScreen, ZelContextRecord* poRec
     OrderedMap<MUINT32, ZelGlxDrawable*>& oMap = *poRecord->poScreen->poDrawables;
     for (MUINT32 i = 0; i < oMap.Count(); ++i) {
         ZelGlxDrawable* d = oMap.At(i).value;
-        if (d != nullptr && d->poRecord != nullptr && d->poRecord->poContext == poRecord) d->poRecord->poContext = nullptr;
+        if (d != nullptr && d->poRecord != nullptr && d->poRecord->poContext == poRecord)
+            d->poRecord->poContext = nullptr;
     }
     ICDDeleteContext(poRecord->poContext);
     SweepStale(poRecord->poScreen);
@@ -368,8 +373,7 @@ MBOOL ZelBindContext(void* pvHandle, MUINT32 uiScreen, MUINT32 uiDraw, MUINT32 u
             ZelSetGlxModule(ppv[1], ppv[2], ServerDispatchTable());
     }
     if (g_pvGlxContextSlot != nullptr) reinterpret_cast<void (*)(void*)>(g_pvGlxContextSlot)(poContext);
-    if (g_pvGlxDispatchSlot != nullptr)
-        reinterpret_cast<void (*)(const void*)>(g_pvGlxDispatchSlot)(g_pvDispatchTable);
+    if (g_pvGlxDispatchSlot != nullptr) reinterpret_cast<void (*)(const void*)>(g_pvGlxDispatchSlot)(g_pvDispatchTable);
     if (!ICDMakeCurrent(poContext->poContext, poDraw->iWidth, poDraw->iHeight)) return 0;
     poContext->iWidth = poDraw->iWidth;
     poContext->iHeight = poDraw->iHeight;
@@ -481,9 +485,7 @@ void ZelSwapDrawable(void* pvHandle, ZelGLDrawableRecord* r) {
         }
     } else {
         const MUINT32 n = poTable[0].uiScreenCount;
-        auto entry = [&](MUINT32 k) {
-            return EntryOf(static_cast<MUINT8*>(poTable[k].pvDrawableArea), r->uiSlot, k);
-        };
+        auto entry = [&](MUINT32 k) { return EntryOf(static_cast<MUINT8*>(poTable[k].pvDrawableArea), r->uiSlot, k); };
         bool bFronts = n >= 1 && n <= kZelTableScreens;
         for (MUINT32 k = 0; bFronts && k < n; ++k) bFronts = entry(k) != nullptr && entry(k)->uiFront != 0;
         if (!bFronts) {
@@ -512,8 +514,8 @@ void ZelSwapDrawable(void* pvHandle, ZelGLDrawableRecord* r) {
     if (bSwap && c->poContext != nullptr) {
         // The clip rectangles' four signed 16-bit values, sign-extended.
         Rect32 aoLocal[16];
-        Rect32* poClips = r->uiClipCount <= 16 ? aoLocal
-                                               : static_cast<Rect32*>(std::malloc(r->uiClipCount * sizeof(Rect32)));
+        Rect32* poClips =
+            r->uiClipCount <= 16 ? aoLocal : static_cast<Rect32*>(std::malloc(r->uiClipCount * sizeof(Rect32)));
         if (poClips != nullptr) {
             for (MUINT32 i = 0; i < r->uiClipCount; ++i) {
                 const MINT16* p = r->psClips + 4 * i;

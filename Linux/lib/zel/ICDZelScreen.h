@@ -24,7 +24,7 @@ struct ZelContextRecord : MObject {
     ZelGLDrawableRecord* poDraw = nullptr;
     ZelGLDrawableRecord* poRead = nullptr;
     ZelGLScreen* poScreen = nullptr;
-    MINT32 iWidth = 0, iHeight = 0;    // the draw drawable's at the last bind or present
+    MINT32 iWidth = 0, iHeight = 0;  // the draw drawable's at the last bind or present
     MUINT32 uiPid = 0;
 };
 
@@ -38,7 +38,7 @@ struct ZelGLDrawableRecord : MObject {
     MINT32 iFrontWidth = 0, iFrontHeight = 0;
     MUINT32 uiBpp = 0;
     MUINT32 uiClipCount = 0;
-    MINT16* psClips = nullptr;           // x1, y1, x2, y2 per rectangle; the GLX module's malloc
+    MINT16* psClips = nullptr;  // x1, y1, x2, y2 per rectangle; the GLX module's malloc
     MUINT32 uiGlxWord = 0;
     MUINT32 uiId = 0;
     ZelGlxDrawable* poOwner = nullptr;
@@ -55,7 +55,7 @@ ZelGLScreen* ZELCreateGLScreen(void* pvHandle, MUINT32 uiScreen, ZelScreenCallba
                                void* pvArea, GlxCallbackTable* poTable, MUINT32* puiOut);
 void ZelDestroyScreen(void* pvHandle, MUINT32 uiScreen, ZelGLScreen* poScreen);
 ZelGLDrawableRecord* ZelScreenCreateDrawable(void* pvHandle, const GlxModesRecord* poModes, MUINT32 uiId,
-                                           ZelGlxDrawable* poDrawable, MUINT32 uiRenderType, const MINT32* piAttribs);
+                                             ZelGlxDrawable* poDrawable, MUINT32 uiRenderType, const MINT32* piAttribs);
 ZelGlxDrawable* ZelScreenGetDrawable(void* pvHandle, MUINT32 uiId, ZelGLScreen* poScreen);
 ZelContextRecord* ZelScreenCreateContext(void* pvHandle, const GlxModesRecord* poModes, MUINT32 uiUnusedA,
                                          MUINT32 uiUnusedB, ZelGlxContext* poContext);
@@ -84,10 +84,10 @@ void ZelForgetGlx();
 
 // One screen's entry of a drawable's slot in the area, kept by the X side.
 struct ZelScreenBufferEntry {
-    MUINT32 uiStamp;   // entry 0's is the slot's stamp
-    MUINT32 uiFront;   // the allocation of the screen's front buffer; 0 none
+    MUINT32 uiStamp;  // entry 0's is the slot's stamp
+    MUINT32 uiFront;  // the allocation of the screen's front buffer; 0 none
     MUINT32 uiWidth, uiHeight;
-    MINT32 iX, iY;     // the screen's origin
+    MINT32 iX, iY;  // the screen's origin
 };
 static_assert(sizeof(ZelScreenBufferEntry) == 24);
 constexpr MUINT32 kZelAreaScreens = 64;

@@ -14,13 +14,13 @@ class IServices;
 // 0) whose services object is the board's GL services object; a client
 // process fills up to 16 through ZELInitGL.
 struct ZelScreenTableEntry {
-    void* pvDevice;          // the board object, or a ZelDeviceRecord in a client
-    IServices* poServices;   // the screen's services object
+    void* pvDevice;         // the board object, or a ZelDeviceRecord in a client
+    IServices* poServices;  // the screen's services object
     MUINT32 uiReserved;
-    MUINT32 uiMultiScreen;   // element 0: non-zero when several screens are served
-    MUINT32 uiScreenCount;   // element 0: the elements in use with the flag set
+    MUINT32 uiMultiScreen;  // element 0: non-zero when several screens are served
+    MUINT32 uiScreenCount;  // element 0: the elements in use with the flag set
     MUINT32 uiPad;
-    void* pvDrawableArea;    // base of the screen's shared drawable area
+    void* pvDrawableArea;  // base of the screen's shared drawable area
     MUINT32 auiUnused[2];
 };
 static_assert(sizeof(ZelScreenTableEntry) == 48);
@@ -61,22 +61,24 @@ struct GlxModesRecord;
 // The GLX module's own table; the GL side calls only the slots named.
 struct GlxCallbackTable {
     void* apvUnused0[3];
-    void* (*pfnScreenRecord)(void* pvHandle, MUINT32 uiScreen);                                   // 3
-    MUINT32 (*pfnDrawableExists)(void* pvHandle, MUINT32 uiId);                                   // 4
-    MUINT32 (*pfnRegisterContext)(void* pvHandle, MUINT32 uiScreen, MUINT32 uiConfig, MUINT32* puiA,
-                                  MUINT32* puiB);                                                 // 5
-    void (*pfnReleaseContext)(void* pvHandle, MUINT32 uiScreen, MUINT32 uiA);                     // 6
+    void* (*pfnScreenRecord)(void* pvHandle, MUINT32 uiScreen);  // 3
+    MUINT32 (*pfnDrawableExists)(void* pvHandle, MUINT32 uiId);  // 4
+    MUINT32 (*pfnRegisterContext)
+    (void* pvHandle, MUINT32 uiScreen, MUINT32 uiConfig, MUINT32* puiA,
+     MUINT32* puiB);                                                                                   // 5
+    void (*pfnReleaseContext)(void* pvHandle, MUINT32 uiScreen, MUINT32 uiA);                          // 6
     MUINT32 (*pfnRegisterDrawable)(void* pvHandle, MUINT32 uiScreen, MUINT32 uiId, MUINT32* puiWord);  // 7
-    void (*pfnReleaseDrawable)(void* pvHandle, MUINT32 uiScreen, MUINT32 uiId);                   // 8
-    MUINT32 (*pfnDrawableInfo)(void* pvHandle, MUINT32 uiScreen, MUINT32 uiId, MUINT32* puiSlot, MUINT32* puiStamp,
-                               MINT32* piX, MINT32* piY, MINT32* piWidth, MINT32* piHeight, MINT32* piP, MINT32* piQ,
-                               MINT32* piFrontWidth, MINT32* piFrontHeight, MUINT32* puiBpp, MUINT32* puiClipCount,
-                               MINT16** ppsClips);                                                // 9
+    void (*pfnReleaseDrawable)(void* pvHandle, MUINT32 uiScreen, MUINT32 uiId);                        // 8
+    MUINT32 (*pfnDrawableInfo)
+    (void* pvHandle, MUINT32 uiScreen, MUINT32 uiId, MUINT32* puiSlot, MUINT32* puiStamp, MINT32* piX, MINT32* piY,
+     MINT32* piWidth, MINT32* piHeight, MINT32* piP, MINT32* piQ, MINT32* piFrontWidth, MINT32* piFrontHeight,
+     MUINT32* puiBpp, MUINT32* puiClipCount,
+     MINT16** ppsClips);  // 9
     void* apvUnused10[2];
     void (*pfnSwapNotify)(void* pvHandle, MUINT32 uiScreen, MUINT32 uiId, MINT32 iX, MINT32 iY, MUINT32* puiWord,
-                          MUINT32 uiOne, MUINT32 uiTwo);                                          // 12
+                          MUINT32 uiOne, MUINT32 uiTwo);  // 12
     void* pvUnused13;
-    void (*pfnSwapDone)(void* pvHandle, MUINT32 uiScreen, MUINT32 uiId);                          // 14
+    void (*pfnSwapDone)(void* pvHandle, MUINT32 uiScreen, MUINT32 uiId);  // 14
 };
 static_assert(offsetof(GlxCallbackTable, pfnScreenRecord) == 3 * sizeof(void*));
 static_assert(offsetof(GlxCallbackTable, pfnDrawableInfo) == 9 * sizeof(void*));
@@ -92,15 +94,15 @@ static_assert(offsetof(GlxScreenRecord, poZelScreen) == 32);
 // The GLX module's configuration record of a visual (read only).
 struct GlxModesRecord {
     MUINT32 auiWords0[2];
-    MUINT32 uiDoubleBuffer;   // 8
+    MUINT32 uiDoubleBuffer;  // 8
     MUINT32 uiWord12;
-    MUINT8 ucAccum;           // 16
+    MUINT8 ucAccum;  // 16
     MUINT8 aucPad[43];
     MUINT32 auiAccumBits[4];  // 60: red, green, blue, alpha
     MUINT8 aucPad2[76];
-    MUINT32 uiConfigId;       // 152
+    MUINT32 uiConfigId;  // 152
     MUINT32 auiWords156[7];
-    MUINT32 uiScreen;         // 184
+    MUINT32 uiScreen;  // 184
     MUINT32 uiWord188;
 };
 static_assert(offsetof(GlxModesRecord, ucAccum) == 16);
@@ -112,7 +114,8 @@ static_assert(offsetof(GlxModesRecord, uiScreen) == 184);
 struct ZelScreenCallbacks {
     void (*pfnDestroyScreen)(void* pvHandle, MUINT32 uiScreen, ZelGLScreen* poScreen);
     ZelGLDrawableRecord* (*pfnCreateDrawable)(void* pvHandle, const GlxModesRecord* poModes, MUINT32 uiId,
-                                            ZelGlxDrawable* poDrawable, MUINT32 uiRenderType, const MINT32* piAttribs);
+                                              ZelGlxDrawable* poDrawable, MUINT32 uiRenderType,
+                                              const MINT32* piAttribs);
     ZelGlxDrawable* (*pfnGetDrawable)(void* pvHandle, MUINT32 uiId, ZelGLScreen* poScreen);
     ZelContextRecord* (*pfnCreateContext)(void* pvHandle, const GlxModesRecord* poModes, MUINT32 uiUnusedA,
                                           MUINT32 uiUnusedB, ZelGlxContext* poContext);

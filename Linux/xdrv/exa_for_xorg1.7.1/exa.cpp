@@ -257,8 +257,8 @@ Bool exaDriverInit(ScreenPtr pScreen, ExaDriverRec* pInfo) {
     if (pInfo == nullptr) return FALSE;
     if (pInfo->exaMajor != EXA_VERSION_MAJOR || pInfo->exaMinor > EXA_VERSION_MINOR) {
         ExaLog(pScreen, EXA_MSG_ERROR,
-               "driver's EXA version requirements (%d.%d) are incompatible with EXA version (%d.%d)\n",
-               pInfo->exaMajor, pInfo->exaMinor, EXA_VERSION_MAJOR, EXA_VERSION_MINOR);
+               "driver's EXA version requirements (%d.%d) are incompatible with EXA version (%d.%d)\n", pInfo->exaMajor,
+               pInfo->exaMinor, EXA_VERSION_MAJOR, EXA_VERSION_MINOR);
         return FALSE;
     }
     if (pInfo->CreatePixmap == nullptr && pInfo->CreatePixmap2 == nullptr) {
@@ -487,7 +487,8 @@ void exaSetFbPitch(ExaScreenPrivate* pExaScr, ExaPixmapPrivate* pExaPixmap, int 
     } else {
         uiPitch = (static_cast<unsigned>(iWidth) * static_cast<unsigned>(iBpp) + 7) / 8;
     }
-    const unsigned uiAlign = pExaScr->info->pixmapPitchAlign > 0 ? static_cast<unsigned>(pExaScr->info->pixmapPitchAlign) : 1;
+    const unsigned uiAlign =
+        pExaScr->info->pixmapPitchAlign > 0 ? static_cast<unsigned>(pExaScr->info->pixmapPitchAlign) : 1;
     pExaPixmap->fbPitch = static_cast<int>((uiPitch + uiAlign - 1) / uiAlign * uiAlign);
 }
 

@@ -73,8 +73,7 @@ struct ExaDriverRec {
     void (*DestroyPixmap)(ScreenPtr pScreen, void* pvDriverPriv);
     Bool (*ModifyPixmapHeader)(PixmapPtr pPixmap, int iWidth, int iHeight, int iDepth, int iBpp, int iPitch,
                                void* pvData);
-    void* (*CreatePixmap2)(ScreenPtr pScreen, int iWidth, int iHeight, int iDepth, int iUsage, int iBpp,
-                           int* piPitch);
+    void* (*CreatePixmap2)(ScreenPtr pScreen, int iWidth, int iHeight, int iDepth, int iUsage, int iBpp, int* piPitch);
 
     // The board's surfaces behind offscreen blocks.
     void* (*OffscreenAlloc)(PixmapPtr pPixmap, int iWidth, int iHeight, int iDepth, unsigned int uiOffset);

@@ -93,13 +93,15 @@ bool DoPutImage(DrawablePtr pDrawable, GCPtr pGC, int depth, int x, int y, int w
         const int x2 = min(x + w, static_cast<int>(pBox[i].x2)), y2 = min(y + h, static_cast<int>(pBox[i].y2));
         if (x1 >= x2 || y1 >= y2) continue;
         char* pSrc = bits + (y1 - y) * iPitch + (x1 - x) * iBytes;
-        if (!pExaScr->info->UploadToScreen(pPixmap, x1 + iXoff, y1 + iYoff, x2 - x1, y2 - y1, pSrc, iPitch)) return false;
+        if (!pExaScr->info->UploadToScreen(pPixmap, x1 + iXoff, y1 + iYoff, x2 - x1, y2 - y1, pSrc, iPitch))
+            return false;
     }
     exaMarkQueuedWork(pScreen);
     return true;
 }
 
-void PutImage(DrawablePtr pDrawable, GCPtr pGC, int depth, int x, int y, int w, int h, int leftPad, int format, char* bits) {
+void PutImage(DrawablePtr pDrawable, GCPtr pGC, int depth, int x, int y, int w, int h, int leftPad, int format,
+              char* bits) {
     if (!DoPutImage(pDrawable, pGC, depth, x, y, w, h, format, bits))
         ExaFallbackPutImage(pDrawable, pGC, depth, x, y, w, h, leftPad, format, bits);
 }
@@ -334,8 +336,7 @@ void ValidateGC(GCPtr pGC, unsigned long changes, DrawablePtr pDrawable) {
     GcFuncSwap oSwap(pGC);
     PreparingPixmaps oPixmaps(pGC->pScreen);
     PixmapPtr pTile = nullptr;
-    if (!pGC->tileIsPixel && pGC->tile.pixmap != nullptr &&
-        (pGC->fillStyle == FillTiled || (changes & GCTile)))
+    if (!pGC->tileIsPixel && pGC->tile.pixmap != nullptr && (pGC->fillStyle == FillTiled || (changes & GCTile)))
         pTile = pGC->tile.pixmap;
     if (pGC->stipple != nullptr) exaPrepareAccess(&pGC->stipple->drawable, EXA_PREPARE_MASK);
     if (pTile != nullptr) exaPrepareAccess(&pTile->drawable, EXA_PREPARE_SRC);
@@ -397,7 +398,8 @@ void GetImage(DrawablePtr pDrawable, int x, int y, int w, int h, unsigned format
         exaGetDrawableDeltas(pDrawable, pPixmap, &iXoff, &iYoff);
         if (pExaScr->doMigration != nullptr) {
             BoxRec oBox = {static_cast<short>(pDrawable->x + x + iXoff), static_cast<short>(pDrawable->y + y + iYoff),
-                           static_cast<short>(pDrawable->x + x + iXoff + w), static_cast<short>(pDrawable->y + y + iYoff + h)};
+                           static_cast<short>(pDrawable->x + x + iXoff + w),
+                           static_cast<short>(pDrawable->y + y + iYoff + h)};
             RegionRec oRegion;
             RegionInit(&oRegion, &oBox, 1);
             ExaMigrationEntry oEntry = {FALSE, TRUE, pPixmap, &oRegion};
@@ -443,7 +445,8 @@ Bool ChangeWindowAttributes(WindowPtr pWin, unsigned long mask) {
     ScreenPtr pScreen = pWin->drawable.pScreen;
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
     PreparingPixmaps oPixmaps(pScreen);
-    PixmapPtr pBg = (mask & CWBackPixmap) && pWin->backgroundState == BackgroundPixmap ? pWin->background.pixmap : nullptr;
+    PixmapPtr pBg =
+        (mask & CWBackPixmap) && pWin->backgroundState == BackgroundPixmap ? pWin->background.pixmap : nullptr;
     PixmapPtr pBorder = (mask & CWBorderPixmap) && !pWin->borderIsPixel ? pWin->border.pixmap : nullptr;
     if (pBg != nullptr) exaPrepareAccess(&pBg->drawable, EXA_PREPARE_SRC);
     if (pBorder != nullptr) exaPrepareAccess(&pBorder->drawable, EXA_PREPARE_MASK);
@@ -495,7 +498,8 @@ extern "C" const GCOps exaOpsTable = {
 };
 extern "C" __attribute__((visibility("default"), alias("exaOpsTable"))) const GCOps exaOps;
 
-Bool exaFillRegionSolid(DrawablePtr pDrawable, RegionPtr pRegion, Pixel pixel, CARD32 planemask, CARD32 alu, int clientClipType) {
+Bool exaFillRegionSolid(DrawablePtr pDrawable, RegionPtr pRegion, Pixel pixel, CARD32 planemask, CARD32 alu,
+                        int clientClipType) {
     ScreenPtr pScreen = pDrawable->pScreen;
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
     PixmapPtr pPixmap = exaGetDrawablePixmap(pDrawable);
@@ -505,9 +509,11 @@ Bool exaFillRegionSolid(DrawablePtr pDrawable, RegionPtr pRegion, Pixel pixel, C
     RegionTranslate(pRegion, iXoff, iYoff);
     Bool bRet = FALSE;
     if (pExaPixmap != nullptr && !pExaPixmap->accelBlocked && !pExaScr->offscreenSwappedOut) {
-        const bool bWhole = CopyFamily(static_cast<int>(alu)) && clientClipType == CT_NONE && SolidPlaneMask(pDrawable, planemask);
+        const bool bWhole =
+            CopyFamily(static_cast<int>(alu)) && clientClipType == CT_NONE && SolidPlaneMask(pDrawable, planemask);
         MigrateDest(pExaScr, pPixmap, bWhole ? pRegion : nullptr);
-        if (exaPixmapHasGpuCopy(pPixmap) && pExaScr->info->PrepareSolid(pPixmap, static_cast<int>(alu), planemask, pixel)) {
+        if (exaPixmapHasGpuCopy(pPixmap) &&
+            pExaScr->info->PrepareSolid(pPixmap, static_cast<int>(alu), planemask, pixel)) {
             const int n = RegionNumRects(pRegion);
             const BoxRec* pBox = RegionRects(pRegion);
             for (int i = 0; i < n; ++i) pExaScr->info->Solid(pPixmap, pBox[i].x1, pBox[i].y1, pBox[i].x2, pBox[i].y2);
@@ -530,8 +536,8 @@ Bool exaFillRegionSolid(DrawablePtr pDrawable, RegionPtr pRegion, Pixel pixel, C
     return bRet;
 }
 
-Bool exaFillRegionTiled(DrawablePtr pDrawable, RegionPtr pRegion, PixmapPtr pTile, DDXPointPtr pPatOrg, CARD32 planemask,
-                        CARD32 alu, int clientClipType) {
+Bool exaFillRegionTiled(DrawablePtr pDrawable, RegionPtr pRegion, PixmapPtr pTile, DDXPointPtr pPatOrg,
+                        CARD32 planemask, CARD32 alu, int clientClipType) {
     ScreenPtr pScreen = pDrawable->pScreen;
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
     PixmapPtr pPixmap = exaGetDrawablePixmap(pDrawable);
@@ -546,9 +552,11 @@ Bool exaFillRegionTiled(DrawablePtr pDrawable, RegionPtr pRegion, PixmapPtr pTil
     if (pExaPixmap == nullptr || pExaTile == nullptr || pExaPixmap->accelBlocked || pExaTile->accelBlocked ||
         pExaScr->offscreenSwappedOut || iTileW == 0 || iTileH == 0)
         return FALSE;
-    const bool bWhole = CopyFamily(static_cast<int>(alu)) && clientClipType == CT_NONE && SolidPlaneMask(pDrawable, planemask);
+    const bool bWhole =
+        CopyFamily(static_cast<int>(alu)) && clientClipType == CT_NONE && SolidPlaneMask(pDrawable, planemask);
     if (pExaScr->doMigration != nullptr) {
-        ExaMigrationEntry aoEntries[2] = {{TRUE, FALSE, pPixmap, bWhole ? pRegion : nullptr}, {FALSE, TRUE, pTile, nullptr}};
+        ExaMigrationEntry aoEntries[2] = {{TRUE, FALSE, pPixmap, bWhole ? pRegion : nullptr},
+                                          {FALSE, TRUE, pTile, nullptr}};
         exaDoMigration(aoEntries, 2, TRUE);
     }
     int iXoff, iYoff;
@@ -726,16 +734,17 @@ Bool exaHWCopyNtoN(DrawablePtr pSrcDrawable, DrawablePtr pDstDrawable, GCPtr pGC
                                     pBox[i].y1 + iDstY, pBox[i].x2 - pBox[i].x1, pBox[i].y2 - pBox[i].y1);
             pExaScr->info->DoneCopy(pDstPix);
             bRet = TRUE;
-        } else if (pExaScr->info->UploadToScreen != nullptr && pSrcDrawable->bitsPerPixel == pDstDrawable->bitsPerPixel &&
-                   pSrcDrawable->bitsPerPixel >= 8 &&
+        } else if (pExaScr->info->UploadToScreen != nullptr &&
+                   pSrcDrawable->bitsPerPixel == pDstDrawable->bitsPerPixel && pSrcDrawable->bitsPerPixel >= 8 &&
                    (pGC == nullptr || (pGC->alu == GXcopy && SolidPlaneMask(pDstDrawable, pGC->planemask)))) {
             const int iBytes = pSrcDrawable->bitsPerPixel / 8;
             bRet = TRUE;
             for (int i = 0; i < nbox && bRet; ++i) {
                 char* pSrc = reinterpret_cast<char*>(pSrcExa->sysData) + (pBox[i].y1 + dy + iSrcY) * pSrcExa->sysPitch +
                              (pBox[i].x1 + dx + iSrcX) * iBytes;
-                bRet = pExaScr->info->UploadToScreen(pDstPix, pBox[i].x1 + iDstX, pBox[i].y1 + iDstY, pBox[i].x2 - pBox[i].x1,
-                                                     pBox[i].y2 - pBox[i].y1, pSrc, pSrcExa->sysPitch);
+                bRet = pExaScr->info->UploadToScreen(pDstPix, pBox[i].x1 + iDstX, pBox[i].y1 + iDstY,
+                                                     pBox[i].x2 - pBox[i].x1, pBox[i].y2 - pBox[i].y1, pSrc,
+                                                     pSrcExa->sysPitch);
             }
         }
     }

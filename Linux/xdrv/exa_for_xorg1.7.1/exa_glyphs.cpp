@@ -24,7 +24,7 @@ static_assert(kHashSize > 2 * kCacheCells, "the table stays under half full");
 static_assert(kCacheWidth / 32 * 32 == kCacheWidth, "whole cells per row");
 
 struct ExaGlyphBatch {
-    PicturePtr mask;   // the picture the batched rectangles draw from; null while empty
+    PicturePtr mask;  // the picture the batched rectangles draw from; null while empty
     int count;
     ExaCompositeRectEntry rects[kBatchSize];
 };
@@ -61,7 +61,8 @@ void ReleaseFormat(ExaScreenPrivate* pExaScr, CARD32 uiFormat) {
 // Creates the shared picture of one format and the tables of its caches.
 bool RealiseFormat(ScreenPtr pScreen, CARD32 uiFormat) {
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
-    const int iDepth = PICT_FORMAT_A(uiFormat) + PICT_FORMAT_R(uiFormat) + PICT_FORMAT_G(uiFormat) + PICT_FORMAT_B(uiFormat);
+    const int iDepth =
+        PICT_FORMAT_A(uiFormat) + PICT_FORMAT_R(uiFormat) + PICT_FORMAT_G(uiFormat) + PICT_FORMAT_B(uiFormat);
     PictFormatPtr pFormat = PictureMatchFormat(pScreen, iDepth, uiFormat);
     if (pFormat == nullptr) return false;
     int iHeight = 0;
@@ -84,7 +85,8 @@ bool RealiseFormat(ScreenPtr pScreen, CARD32 uiFormat) {
         c.picture = pPicture;
         ++pPicture->refcnt;
         c.hashEntries = static_cast<int*>(malloc(sizeof(int) * static_cast<size_t>(c.hashSize)));
-        c.digests = static_cast<CARD8(*)[EXA_GLYPH_DIGEST_BYTES]>(malloc(EXA_GLYPH_DIGEST_BYTES * static_cast<size_t>(c.size)));
+        c.digests =
+            static_cast<CARD8(*)[EXA_GLYPH_DIGEST_BYTES]>(malloc(EXA_GLYPH_DIGEST_BYTES * static_cast<size_t>(c.size)));
         c.glyphCount = 0;
         if (c.hashEntries == nullptr || c.digests == nullptr) {
             bOk = false;
@@ -154,8 +156,8 @@ void Record(ExaGlyphBatch* pBatch, PicturePtr pMaskPicture, bool bWithSource, in
     r.height = pGlyph->info.height;
 }
 
-AddResult BatchAdd(ScreenPtr pScreen, ExaGlyphBatch* pBatch, GlyphPtr pGlyph, PicturePtr pSrc, int xSrc, int ySrc, int xDst,
-                   int yDst) {
+AddResult BatchAdd(ScreenPtr pScreen, ExaGlyphBatch* pBatch, GlyphPtr pGlyph, PicturePtr pSrc, int xSrc, int ySrc,
+                   int xDst, int yDst) {
     if (pBatch->count == kBatchSize) return AddResult::NeedFlush;
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
     PicturePtr pGlyphPicture = GetGlyphPicture(pGlyph, pScreen);
@@ -300,7 +302,8 @@ void exaGlyphsComposite(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPt
         auto MakeMask = [&](PictFormatPtr pFormat, bool bAttributes) {
             pMaskPixmap = pScreen->CreatePixmap(pScreen, width, height, pFormat->depth, CREATE_PIXMAP_USAGE_SCRATCH);
             if (pMaskPixmap == nullptr) return false;
-            XID uiComponentAlpha = bAttributes && PICT_FORMAT_A(pFormat->format) != 0 && PICT_FORMAT_RGB(pFormat->format) != 0;
+            XID uiComponentAlpha =
+                bAttributes && PICT_FORMAT_A(pFormat->format) != 0 && PICT_FORMAT_RGB(pFormat->format) != 0;
             int iError = 0;
             pMask = CreatePicture(0, &pMaskPixmap->drawable, pFormat, bAttributes ? CPComponentAlpha : 0,
                                   bAttributes ? &uiComponentAlpha : nullptr, serverClient, &iError);

@@ -90,9 +90,11 @@ void CopyDirtyRegion(ExaMigrationEntry* pEntry, RegionPtr pValidDst, RegionPtr p
         pucFb += oBox.y1 * pExaPixmap->fbPitch + oBox.x1 * iBytes;
         for (int y = 0; y < iH; ++y) {
             if (iIndex == EXA_PREPARE_SRC)
-                memcpy(pucSys + y * pExaPixmap->sysPitch, pucFb + y * pExaPixmap->fbPitch, static_cast<size_t>(iW * iBytes));
+                memcpy(pucSys + y * pExaPixmap->sysPitch, pucFb + y * pExaPixmap->fbPitch,
+                       static_cast<size_t>(iW * iBytes));
             else
-                memcpy(pucFb + y * pExaPixmap->fbPitch, pucSys + y * pExaPixmap->sysPitch, static_cast<size_t>(iW * iBytes));
+                memcpy(pucFb + y * pExaPixmap->fbPitch, pucSys + y * pExaPixmap->sysPitch,
+                       static_cast<size_t>(iW * iBytes));
         }
     }
 

@@ -57,13 +57,25 @@ void LinkFree(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pBlock, ExaOffscreen
     ExaOffscreenBlock* pAfter = pBefore != nullptr ? pBefore->prevFree : pExaScr->lastFree;
     pBlock->nextFree = pBefore;
     pBlock->prevFree = pAfter;
-    if (pBefore != nullptr) pBefore->prevFree = pBlock; else pExaScr->lastFree = pBlock;
-    if (pAfter != nullptr) pAfter->nextFree = pBlock; else pExaScr->firstFree = pBlock;
+    if (pBefore != nullptr)
+        pBefore->prevFree = pBlock;
+    else
+        pExaScr->lastFree = pBlock;
+    if (pAfter != nullptr)
+        pAfter->nextFree = pBlock;
+    else
+        pExaScr->firstFree = pBlock;
 }
 
 void UnlinkFree(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pBlock) {
-    if (pBlock->prevFree != nullptr) pBlock->prevFree->nextFree = pBlock->nextFree; else pExaScr->firstFree = pBlock->nextFree;
-    if (pBlock->nextFree != nullptr) pBlock->nextFree->prevFree = pBlock->prevFree; else pExaScr->lastFree = pBlock->prevFree;
+    if (pBlock->prevFree != nullptr)
+        pBlock->prevFree->nextFree = pBlock->nextFree;
+    else
+        pExaScr->firstFree = pBlock->nextFree;
+    if (pBlock->nextFree != nullptr)
+        pBlock->nextFree->prevFree = pBlock->prevFree;
+    else
+        pExaScr->lastFree = pBlock->prevFree;
     pBlock->nextFree = pBlock->prevFree = nullptr;
 }
 
@@ -99,7 +111,7 @@ ExaOffscreenBlock* FindEvictionWindow(ExaScreenPrivate* pExaScr, INT32 iSize, IN
     ExaOffscreenBlock* pBest = nullptr;
     unsigned long long ullBestCost = 0xFFFFFFFF;
     ExaOffscreenBlock* pBegin = pExaScr->info->offScreenAreas;
-    ExaOffscreenBlock* pEnd = pBegin;   // first block after the window
+    ExaOffscreenBlock* pEnd = pBegin;  // first block after the window
     long long llCovered = 0;
     unsigned long long ullCost = 0;
     while (pBegin != nullptr) {
@@ -203,7 +215,7 @@ ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, E
         }
     }
 
-    INT32 iLoweredBound = -1;   // the bound once the evicted block is split
+    INT32 iLoweredBound = -1;  // the bound once the evicted block is split
     // Evict the cheapest window; the merged block is measured again, so an
     // allocation never ends outside its block.
     if (pBlock == nullptr) {
@@ -367,8 +379,8 @@ ExaOffscreenBlock* ExaOffscreenDefragment(ScreenPtr pScreen) {
         PixmapPtr pSrc = pPrev->pixmap;
         ExaPixmapPrivate* pExaSrc = ExaGetPixmapPriv(pSrc);
         const INT32 iAlign = pPrev->align > 0 ? pPrev->align : 1;
-        long long llDst = static_cast<long long>(pBlock->baseOffset) + pBlock->size - pPrev->size + pPrev->baseOffset -
-                          pPrev->offset;
+        long long llDst =
+            static_cast<long long>(pBlock->baseOffset) + pBlock->size - pPrev->size + pPrev->baseOffset - pPrev->offset;
         llDst -= llDst % iAlign;
         CARD8* pDstToken = pInfo->memoryBase + llDst;
         pExaTemp->fbAddress = pDstToken;

@@ -69,7 +69,7 @@ enum : int { EXA_NUM_GLYPH_CACHES = 4, EXA_GLYPH_DIGEST_BYTES = 20 };
 struct ExaGlyphStore {
     CARD32 format;
     int glyphWidth, glyphHeight;
-    int size;          // capacity in cells
+    int size;  // capacity in cells
     int* hashEntries;
     int hashSize;
     CARD8 (*digests)[EXA_GLYPH_DIGEST_BYTES];
@@ -208,8 +208,8 @@ void exaPixmapDirty(PixmapPtr pPixmap, int iX1, int iY1, int iX2, int iY2);
 extern "C" const GCOps exaOpsTable;
 Bool exaFillRegionSolid(DrawablePtr pDrawable, RegionPtr pRegion, Pixel pixel, CARD32 planemask, CARD32 alu,
                         int clientClipType);
-Bool exaFillRegionTiled(DrawablePtr pDrawable, RegionPtr pRegion, PixmapPtr pTile, DDXPointPtr pPatOrg, CARD32 planemask,
-                        CARD32 alu, int clientClipType);
+Bool exaFillRegionTiled(DrawablePtr pDrawable, RegionPtr pRegion, PixmapPtr pTile, DDXPointPtr pPatOrg,
+                        CARD32 planemask, CARD32 alu, int clientClipType);
 Bool exaHWCopyNtoN(DrawablePtr pSrcDrawable, DrawablePtr pDstDrawable, GCPtr pGC, BoxPtr pBox, int nbox, int dx, int dy,
                    Bool reverse, Bool upsidedown);
 void exaCopyNtoN(DrawablePtr pSrcDrawable, DrawablePtr pDstDrawable, GCPtr pGC, BoxPtr pBox, int nbox, int dx, int dy,

@@ -70,7 +70,8 @@ int TryAccelComposite(CARD8 op, PicturePtr pSrc, PicturePtr pMask, PicturePtr pD
     if (pInfo->CheckComposite != nullptr && !pInfo->CheckComposite(op, pSrc, pMask, pDst)) return kRefused;
 
     RegionRec oRegion;
-    if (!CompositeRegion(&oRegion, pSrc, pMask, pDst, xSrc, ySrc, xMask, yMask, xDst, yDst, width, height)) return kDone;
+    if (!CompositeRegion(&oRegion, pSrc, pMask, pDst, xSrc, ySrc, xMask, yMask, xDst, yDst, width, height))
+        return kDone;
     PixmapPtr pDstPix = exaGetDrawablePixmap(pDst->pDrawable);
     MigrateForComposite(pExaScr, op, pDstPix, &oRegion, pSrc, pMask);
 
@@ -126,8 +127,7 @@ int TryAccelCompositeRects(CARD8 op, PicturePtr pSrc, PicturePtr pMask, PictureP
     PixmapPtr pDstOff = exaGetOffscreenPixmap(pDst->pDrawable, &iDstXoff, &iDstYoff);
     PixmapPtr pSrcPix = HasDrawable(pSrc) ? exaGetOffscreenPixmap(pSrc->pDrawable, &iSrcXoff, &iSrcYoff) : nullptr;
     PixmapPtr pMaskPix = HasDrawable(pMask) ? exaGetOffscreenPixmap(pMask->pDrawable, &iMaskXoff, &iMaskYoff) : nullptr;
-    if (pDstOff == nullptr || pSrcPix == nullptr || (HasDrawable(pMask) && pMaskPix == nullptr))
-        return kNoGpuCopy;
+    if (pDstOff == nullptr || pSrcPix == nullptr || (HasDrawable(pMask) && pMaskPix == nullptr)) return kNoGpuCopy;
     if (!pInfo->PrepareComposite(op, pSrc, pMask, pDst, pSrcPix, pMaskPix, pDstOff)) return kRefused;
     for (int r = 0; r < nrect; ++r) {
         const ExaCompositeRectEntry& e = pRects[r];
@@ -219,9 +219,9 @@ int TryCopyOrTile(CARD8 op, PicturePtr pSrc, PicturePtr pDst, INT16 xSrc, INT16 
                   CARD16 width, CARD16 height) {
     ExaDriverRec* pInfo = ExaGetScreenPriv(pDst->pDrawable->pScreen)->info;
     if (pSrc->pDrawable == nullptr || pSrc->transform != nullptr) return kRefused;
-    const bool bSrcOp = op == PictOpSrc && (pSrc->format == pDst->format ||
-                                            (ColourType(pSrc->format) && ColourType(pDst->format) &&
-                                             pDst->format == WithoutAlpha(pSrc->format)));
+    const bool bSrcOp =
+        op == PictOpSrc && (pSrc->format == pDst->format || (ColourType(pSrc->format) && ColourType(pDst->format) &&
+                                                             pDst->format == WithoutAlpha(pSrc->format)));
     // Over from a source without alpha is Src; the destination must take
     // the source's bits as they are.
     const bool bOverOp = op == PictOpOver && pSrc->format == pDst->format;
@@ -289,14 +289,16 @@ void RenderComposite(CARD8 op, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDs
         }
         if (pMask != nullptr && pMask->repeat && InsideDrawable(pMask, xMask, yMask, width, height)) pMask->repeat = 0;
         if (pInfo->PrepareComposite != nullptr && !HasAlphaMap(pSrc) && !HasAlphaMap(pMask) && !HasAlphaMap(pDst)) {
-            const int iRet = TryAccelComposite(op, pSrc, pMask, pDst, xSrc, ySrc, xMask, yMask, xDst, yDst, width, height);
+            const int iRet =
+                TryAccelComposite(op, pSrc, pMask, pDst, xSrc, ySrc, xMask, yMask, xDst, yDst, width, height);
             if (iRet == kDone) {
                 Restore();
                 return;
             }
-            if (iRet == kRefused && op == PictOpOver && pMask != nullptr && (pMask->componentAlpha || SolidSource(pSrc)) &&
-                BothPassesAccepted(pInfo, pSrc, pMask, pDst)) {
-                RenderComposite(PictOpOutReverse, pSrc, pMask, pDst, xSrc, ySrc, xMask, yMask, xDst, yDst, width, height);
+            if (iRet == kRefused && op == PictOpOver && pMask != nullptr &&
+                (pMask->componentAlpha || SolidSource(pSrc)) && BothPassesAccepted(pInfo, pSrc, pMask, pDst)) {
+                RenderComposite(PictOpOutReverse, pSrc, pMask, pDst, xSrc, ySrc, xMask, yMask, xDst, yDst, width,
+                                height);
                 RenderComposite(PictOpAdd, pSrc, pMask, pDst, xSrc, ySrc, xMask, yMask, xDst, yDst, width, height);
                 Restore();
                 return;
@@ -353,7 +355,8 @@ void RenderTrapezoids(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPtr 
     miTrapezoidBounds(ntrap, traps, &oBounds);
     if (oBounds.y1 >= oBounds.y2 || oBounds.x1 >= oBounds.x2) return;
     const int xRef = xFixedToInt(traps[0].left.p1.x), yRef = xFixedToInt(traps[0].left.p1.y);
-    const CARD16 width = static_cast<CARD16>(oBounds.x2 - oBounds.x1), height = static_cast<CARD16>(oBounds.y2 - oBounds.y1);
+    const CARD16 width = static_cast<CARD16>(oBounds.x2 - oBounds.x1),
+                 height = static_cast<CARD16>(oBounds.y2 - oBounds.y1);
     PicturePtr pMask = CreateMaskPicture(pScreen, pDst, maskFormat, width, height);
     if (pMask == nullptr) return;
     PictureScreenPtr pPs = GetPictureScreen(pScreen);
@@ -365,8 +368,8 @@ void RenderTrapezoids(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPtr 
     FreePicture(pMask, 0);
 }
 
-void RenderTriangles(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPtr maskFormat, INT16 xSrc, INT16 ySrc, int ntri,
-                     xTriangle* tris) {
+void RenderTriangles(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPtr maskFormat, INT16 xSrc, INT16 ySrc,
+                     int ntri, xTriangle* tris) {
     ScreenPtr pScreen = pDst->pDrawable->pScreen;
     if (maskFormat == nullptr) {
         PictFormatPtr pFormat = EdgeFormat(pScreen, pDst);
@@ -378,7 +381,8 @@ void RenderTriangles(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPtr m
     miTriangleBounds(ntri, tris, &oBounds);
     if (oBounds.y1 >= oBounds.y2 || oBounds.x1 >= oBounds.x2) return;
     const int xRef = xFixedToInt(tris[0].p1.x), yRef = xFixedToInt(tris[0].p1.y);
-    const CARD16 width = static_cast<CARD16>(oBounds.x2 - oBounds.x1), height = static_cast<CARD16>(oBounds.y2 - oBounds.y1);
+    const CARD16 width = static_cast<CARD16>(oBounds.x2 - oBounds.x1),
+                 height = static_cast<CARD16>(oBounds.y2 - oBounds.y1);
     PicturePtr pMask = CreateMaskPicture(pScreen, pDst, maskFormat, width, height);
     if (pMask == nullptr) return;
     PictureScreenPtr pPs = GetPictureScreen(pScreen);
@@ -475,8 +479,8 @@ void exaCompositeRectList(CARD8 op, PicturePtr pSrc, PicturePtr pMask, PicturePt
     }
     if (iRet != kDone) {
         for (int i = 0; i < nrect; ++i)
-            ExaFallbackComposite(op, pSrc, pMask, pDst, pRects[i].xSrc, pRects[i].ySrc, pRects[i].xMask, pRects[i].yMask,
-                                 pRects[i].xDst, pRects[i].yDst, pRects[i].width, pRects[i].height);
+            ExaFallbackComposite(op, pSrc, pMask, pDst, pRects[i].xSrc, pRects[i].ySrc, pRects[i].xMask,
+                                 pRects[i].yMask, pRects[i].xDst, pRects[i].yDst, pRects[i].width, pRects[i].height);
     }
     if (pMask == nullptr) DamageRegionProcessPending(pDst->pDrawable);
 }

@@ -162,14 +162,14 @@ Bool exaGcReadsDestination(DrawablePtr pDrawable, GCPtr pGC) {
            pGC->fillStyle == FillStippled || pGC->clientClip != nullptr || (pGC->planemask & ulAll) != ulAll;
 }
 
-#define EXA_FALLBACK_DST(call, gcAccess)                          \
-    do {                                                          \
-        FbGc oFb(pGC);                                            \
-        exaPrepareAccess(pDrawable, EXA_PREPARE_DEST);            \
-        if (gcAccess) exaPrepareGcAccess(pGC);                    \
-        call;                                                     \
-        if (gcAccess) exaFinishGcAccess(pGC);                     \
-        exaFinishAccess(pDrawable, EXA_PREPARE_DEST);             \
+#define EXA_FALLBACK_DST(call, gcAccess)               \
+    do {                                               \
+        FbGc oFb(pGC);                                 \
+        exaPrepareAccess(pDrawable, EXA_PREPARE_DEST); \
+        if (gcAccess) exaPrepareGcAccess(pGC);         \
+        call;                                          \
+        if (gcAccess) exaFinishGcAccess(pGC);          \
+        exaFinishAccess(pDrawable, EXA_PREPARE_DEST);  \
     } while (0)
 
 void ExaFallbackFillSpans(DrawablePtr pDrawable, GCPtr pGC, int n, DDXPointPtr ppt, int* pw, int fSorted) {
@@ -193,15 +193,17 @@ void ExaFallbackPolyArc(DrawablePtr pDrawable, GCPtr pGC, int narcs, xArc* pArcs
 void ExaFallbackPolyFillRect(DrawablePtr pDrawable, GCPtr pGC, int nrect, xRectangle* pRects) {
     EXA_FALLBACK_DST(pGC->ops->PolyFillRect(pDrawable, pGC, nrect, pRects), true);
 }
-void ExaFallbackImageGlyphBlt(DrawablePtr pDrawable, GCPtr pGC, int x, int y, unsigned n, CharInfoPtr* ppci, void* pBase) {
+void ExaFallbackImageGlyphBlt(DrawablePtr pDrawable, GCPtr pGC, int x, int y, unsigned n, CharInfoPtr* ppci,
+                              void* pBase) {
     EXA_FALLBACK_DST(pGC->ops->ImageGlyphBlt(pDrawable, pGC, x, y, n, ppci, pBase), true);
 }
-void ExaFallbackPolyGlyphBlt(DrawablePtr pDrawable, GCPtr pGC, int x, int y, unsigned n, CharInfoPtr* ppci, void* pBase) {
+void ExaFallbackPolyGlyphBlt(DrawablePtr pDrawable, GCPtr pGC, int x, int y, unsigned n, CharInfoPtr* ppci,
+                             void* pBase) {
     EXA_FALLBACK_DST(pGC->ops->PolyGlyphBlt(pDrawable, pGC, x, y, n, ppci, pBase), true);
 }
 
-void ExaFallbackPutImage(DrawablePtr pDrawable, GCPtr pGC, int depth, int x, int y, int w, int h, int leftPad, int format,
-                         char* bits) {
+void ExaFallbackPutImage(DrawablePtr pDrawable, GCPtr pGC, int depth, int x, int y, int w, int h, int leftPad,
+                         int format, char* bits) {
     FbGc oFb(pGC);
     PixmapPtr pPixmap = exaGetDrawablePixmap(pDrawable);
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pDrawable->pScreen);
@@ -215,7 +217,8 @@ void ExaFallbackPutImage(DrawablePtr pDrawable, GCPtr pGC, int depth, int x, int
     exaFinishAccess(pDrawable, EXA_PREPARE_DEST);
 }
 
-RegionPtr ExaFallbackCopyArea(DrawablePtr pSrc, DrawablePtr pDst, GCPtr pGC, int sx, int sy, int w, int h, int dx, int dy) {
+RegionPtr ExaFallbackCopyArea(DrawablePtr pSrc, DrawablePtr pDst, GCPtr pGC, int sx, int sy, int w, int h, int dx,
+                              int dy) {
     FbGc oFb(pGC);
     exaPrepareAccess(pDst, EXA_PREPARE_DEST);
     exaPrepareAccess(pSrc, EXA_PREPARE_SRC);
@@ -225,8 +228,8 @@ RegionPtr ExaFallbackCopyArea(DrawablePtr pSrc, DrawablePtr pDst, GCPtr pGC, int
     return pRet;
 }
 
-RegionPtr ExaFallbackCopyPlane(DrawablePtr pSrc, DrawablePtr pDst, GCPtr pGC, int sx, int sy, int w, int h, int dx, int dy,
-                               unsigned long bitPlane) {
+RegionPtr ExaFallbackCopyPlane(DrawablePtr pSrc, DrawablePtr pDst, GCPtr pGC, int sx, int sy, int w, int h, int dx,
+                               int dy, unsigned long bitPlane) {
     FbGc oFb(pGC);
     exaPrepareAccess(pDst, EXA_PREPARE_DEST);
     exaPrepareAccess(pSrc, EXA_PREPARE_SRC);
@@ -282,7 +285,8 @@ void ExaFallbackGetImage(DrawablePtr pDrawable, int x, int y, int w, int h, unsi
     exaGetDrawableDeltas(pDrawable, pPixmap, &iXoff, &iYoff);
     if (pExaScr->prepareAccessRegion != nullptr) {
         BoxRec oBox = {static_cast<short>(pDrawable->x + x + iXoff), static_cast<short>(pDrawable->y + y + iYoff),
-                       static_cast<short>(pDrawable->x + x + iXoff + w), static_cast<short>(pDrawable->y + y + iYoff + h)};
+                       static_cast<short>(pDrawable->x + x + iXoff + w),
+                       static_cast<short>(pDrawable->y + y + iYoff + h)};
         RegionRec oRegion;
         RegionInit(&oRegion, &oBox, 1);
         pExaScr->prepareAccessRegion(pPixmap, EXA_PREPARE_SRC, &oRegion);
@@ -317,11 +321,8 @@ CARD32 exaGetPixmapFirstPixel(PixmapPtr pPixmap) {
     switch (pPixmap->drawable.bitsPerPixel) {
     case 32:
     case 16:
-    case 8:
-        pScreen->GetImage(&pPixmap->drawable, 0, 0, 1, 1, ZPixmap, ~0ul, reinterpret_cast<char*>(&uiPixel));
-        break;
-    default:
-        break;
+    case 8: pScreen->GetImage(&pPixmap->drawable, 0, 0, 1, 1, ZPixmap, ~0ul, reinterpret_cast<char*>(&uiPixel)); break;
+    default: break;
     }
     if (pPixmap->drawable.bitsPerPixel == 16) uiPixel &= 0xFFFF;
     if (pPixmap->drawable.bitsPerPixel == 8) uiPixel &= 0xFF;
@@ -339,8 +340,8 @@ void FinishAlphaMap(PicturePtr pPicture, int iIndex) {
 }
 }  // namespace
 
-void ExaFallbackComposite(CARD8 op, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDst, INT16 xSrc, INT16 ySrc, INT16 xMask,
-                          INT16 yMask, INT16 xDst, INT16 yDst, CARD16 width, CARD16 height) {
+void ExaFallbackComposite(CARD8 op, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDst, INT16 xSrc, INT16 ySrc,
+                          INT16 xMask, INT16 yMask, INT16 xDst, INT16 yDst, CARD16 width, CARD16 height) {
     ScreenPtr pScreen = pDst->pDrawable->pScreen;
     PictureScreenPtr pPs = GetPictureScreen(pScreen);
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
@@ -350,7 +351,8 @@ void ExaFallbackComposite(CARD8 op, PicturePtr pSrc, PicturePtr pMask, PicturePt
     PrepareAlphaMap(pMask, EXA_PREPARE_AUX_MASK);
     bool bDrawn = true;
     if ((op == PictOpClear || op == PictOpSrc) && pExaScr->prepareAccessRegion != nullptr) {
-        if (!miComputeCompositeRegion(&oRegion, pSrc, pMask, pDst, xSrc, ySrc, xMask, yMask, xDst, yDst, width, height)) {
+        if (!miComputeCompositeRegion(&oRegion, pSrc, pMask, pDst, xSrc, ySrc, xMask, yMask, xDst, yDst, width,
+                                      height)) {
             bDrawn = false;
         } else {
             PixmapPtr pDstPix = exaGetDrawablePixmap(pDst->pDrawable);

@@ -72,8 +72,8 @@ MUINT32 EmissionState::Append(PassContext& P, EmissionList& list, MUINT16 usTag,
     return 1;
 }
 
-MUINT32 EmissionState::AppendSetUp(PassContext& P, EmissionList& list, MUINT16 usTag, MUINT32 uiKind,
-                                   OperandWord base, OperandWord halves, std::initializer_list<OperandWord> ops) {
+MUINT32 EmissionState::AppendSetUp(PassContext& P, EmissionList& list, MUINT16 usTag, MUINT32 uiKind, OperandWord base,
+                                   OperandWord halves, std::initializer_list<OperandWord> ops) {
     IrInstrTemp X;
     X->m_uiKind = uiKind;
     X->m_uiDest = WithHalves(base, halves);
@@ -149,8 +149,11 @@ MUINT32 EmissionState::EmitKind14Sequence(PassContext& P, EmissionList& list, MU
         {kIrInputStep, 3, R3, {R4}, 1},
         {kIrInputStep, 4, kScratchFlag, {R2, R3}, 2},
         {kIrInputStep, 5, R4, {p, kScratchFlag}, 2},
-        {kIrInputFromTwo, static_cast<MUINT16>(uiMode != 0 ? 1 : 0), WithHalves(R1, halves),
-         {R4, baseReg | kBothLanes, Address(uiAddressB) | (halves & kBothLanes)}, 3},
+        {kIrInputFromTwo,
+         static_cast<MUINT16>(uiMode != 0 ? 1 : 0),
+         WithHalves(R1, halves),
+         {R4, baseReg | kBothLanes, Address(uiAddressB) | (halves & kBothLanes)},
+         3},
     };
     // Appended last step first: the list runs backwards.
     for (MINT32 k = 6; k >= 0; --k) {
@@ -198,9 +201,12 @@ MUINT32 RegisterState::FlushHeldSpecials(PassContext& P, EmissionList& list) {
         OperandWord second;
         if (OperandKindOf(w) == kKindPredicate) {
             MUINT32 s;
-            if (m_auiSecondOwner[0] != kNoRegister && SameRegister(w, m_auiSecondOwner[0])) s = 0;
-            else if (m_auiSecondOwner[1] != kNoRegister && SameRegister(w, m_auiSecondOwner[1])) s = 1;
-            else continue;
+            if (m_auiSecondOwner[0] != kNoRegister && SameRegister(w, m_auiSecondOwner[0]))
+                s = 0;
+            else if (m_auiSecondOwner[1] != kNoRegister && SameRegister(w, m_auiSecondOwner[1]))
+                s = 1;
+            else
+                continue;
             m_auiSecondOwner[s] = kNoRegister;
             second = (w & 0xFFFF0000) | s;
         } else if (OperandKindOf(w) == kKindSecondPredicate) {

@@ -38,8 +38,10 @@ void DropInertMarkers(InstrGroup* g, const PassContext& P) {
         const MUINT16 i = g->m_vInstructions[k];
         const bool inert = i < P.m_passForm.Size() && P.m_passForm[i].m_uiKind >= kIrCondOpenRetry &&
                            P.m_passForm[i].m_uiKind <= kIrBlockClose && P.m_passForm[i].OperandCount() == 0;
-        if (inert) g->m_vInstructions.EraseAt(k);
-        else ++k;
+        if (inert)
+            g->m_vInstructions.EraseAt(k);
+        else
+            ++k;
     }
 }
 
@@ -128,7 +130,7 @@ private:
     CgVector<MUINT16> m_drops;  // SyncRegion's work array
     MUINT32 m_uiMemberTotal = 0;
     bool m_bRegionStale = false;
-    EmissionList m_others;        // OrderReadyList's work arrays: the list in its new order
+    EmissionList m_others;  // OrderReadyList's work arrays: the list in its new order
     CgVector<MUINT64> m_order, m_rest, m_merged;
     // OrderReadyList's last call succeeded: the list is its place-first
     // entry (if any), the others in the order of their ranks, then its
@@ -158,11 +160,11 @@ private:
     // the rest for reuse. A restart resumes at the latest kept state whose
     // prefix the new budget and target place the same way.
     CgVector<TurnState*> m_turnStates, m_turnPool;
-    MUINT32 m_uiTurn = 0;           // turns since the start
-    MUINT32 m_uiRegionSteps = 0;    // region steps since the start
-    CgVector<MUINT16> m_taken;      // members taken out of the region since the start, in order
+    MUINT32 m_uiTurn = 0;             // turns since the start
+    MUINT32 m_uiRegionSteps = 0;      // region steps since the start
+    CgVector<MUINT16> m_taken;        // members taken out of the region since the start, in order
     CgVector<MUINT32> m_firstTurnAt;  // per size: 1 + the turn that first reached it (0: none)
-    bool m_bTurnStates = true;      // false once working storage failed
+    bool m_bTurnStates = true;        // false once working storage failed
     // Turn states are taken once the sub-program may start again: from the
     // first time the file did not fit or the first restart on. Before that
     // no placement since the start had to be undone.
@@ -192,7 +194,8 @@ private:
     bool Resume();
     // The best size grew in the current turn.
     void KeepForBest() {
-        if (!m_turnStates.IsEmpty() && m_turnStates.Back()->m_uiTurn == m_uiTurn) m_turnStates.Back()->m_bKeptForBest = true;
+        if (!m_turnStates.IsEmpty() && m_turnStates.Back()->m_uiTurn == m_uiTurn)
+            m_turnStates.Back()->m_bKeptForBest = true;
     }
     void NoteSize(MUINT32 uiTotal) {
         if (uiTotal < m_firstTurnAt.Size() && m_firstTurnAt[uiTotal] == 0) m_firstTurnAt[uiTotal] = m_uiTurn + 1;
@@ -305,9 +308,12 @@ MUINT32 Driver::SetUp() {
         const MINT32 i = IrSearchBackward(m_P, cursor, kOutputBothLanes, kOutputScanFlags);
         if (i < 0) break;
         const MUINT32 index = OperandRegister(At(static_cast<MUINT32>(i)).m_uiDest);
-        if (index == 0xFFFE) depthKill = i;
-        else if (index > 31) return kCodeGenFailure;
-        else outputs[index] = i;
+        if (index == 0xFFFE)
+            depthKill = i;
+        else if (index > 31)
+            return kCodeGenFailure;
+        else
+            outputs[index] = i;
         ++count;
         if (i == 0) break;
         cursor = i - 1;
@@ -405,12 +411,11 @@ void Driver::NoteTurnStart() {
     t->m_uiAppended = m_uiAppended;
     t->m_bKeptForAnswers = t->m_bKeptForBest = false;
     m_live.CopyTo(t->m_live);
-    const bool ok = m_P.m_passForm.Checkpoint(&t->m_uiUndo) && CopyList(t->m_ready, m_ready) &&
-                    t->m_avail.Assign(m_avail.Size(), 0) && t->m_live.m_vKind2.Size() == m_live.m_vKind2.Size() &&
-                    t->m_live.m_vKind1.Size() == m_live.m_vKind1.Size() &&
-                    t->m_live.m_vKind9.Size() == m_live.m_vKind9.Size() &&
-                    t->m_live.m_vKind8.Size() == m_live.m_vKind8.Size() &&
-                    t->m_live.m_vExtra.Size() == m_live.m_vExtra.Size();
+    const bool ok =
+        m_P.m_passForm.Checkpoint(&t->m_uiUndo) && CopyList(t->m_ready, m_ready) &&
+        t->m_avail.Assign(m_avail.Size(), 0) && t->m_live.m_vKind2.Size() == m_live.m_vKind2.Size() &&
+        t->m_live.m_vKind1.Size() == m_live.m_vKind1.Size() && t->m_live.m_vKind9.Size() == m_live.m_vKind9.Size() &&
+        t->m_live.m_vKind8.Size() == m_live.m_vKind8.Size() && t->m_live.m_vExtra.Size() == m_live.m_vExtra.Size();
     if (!ok) {
         m_bTurnStates = false;
         return;
@@ -484,8 +489,7 @@ MUINT32 Driver::Restart(bool* pbKept) {
     // only the read range differs. (Its best-size updates do not happen
     // again: every size it reached with the pressure fitting is at most the
     // best size now.)
-    if (m_bPlainStart && m_uiFinished == 0 && m_iTargetSize == m_iRunTarget &&
-        m_live.GivesSameAnswersAt(m_iBudget)) {
+    if (m_bPlainStart && m_uiFinished == 0 && m_iTargetSize == m_iRunTarget && m_live.GivesSameAnswersAt(m_iBudget)) {
         m_live.MoveReadRange(m_iBudget);
         *pbKept = true;
         return kCodeGenSuccess;
@@ -494,7 +498,8 @@ MUINT32 Driver::Restart(bool* pbKept) {
     m_bJoinedOnly = false;
     if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RestoreCheckpoint(m_uiStartUndo, m_uiStartFormSize))
         return kCodeGenFailure;
-    if ((m_bRegionSaved && !m_pRegion->CopyFrom(*m_pSavedRegion)) || CountMembers() != kCodeGenSuccess) return kCodeGenFailure;
+    if ((m_bRegionSaved && !m_pRegion->CopyFrom(*m_pSavedRegion)) || CountMembers() != kCodeGenSuccess)
+        return kCodeGenFailure;
     m_placed.Clear();
     m_dests.Clear();
     m_sources.Clear();
@@ -541,8 +546,10 @@ MUINT32 Driver::OrderReadyList() {
             continue;
         }
         const MUINT64 key = ReadyRank(e, plain) << 16 | k;
-        if (orderEnd == order0 || orderEnd[-1] < key) *orderEnd++ = key;
-        else *restEnd++ = key;
+        if (orderEnd == order0 || orderEnd[-1] < key)
+            *orderEnd++ = key;
+        else
+            *restEnd++ = key;
     }
     m_order.SetWritten(static_cast<MUINT32>(orderEnd - order0));
     m_rest.SetWritten(static_cast<MUINT32>(restEnd - rest0));
@@ -597,9 +604,9 @@ MUINT32 Driver::PlaceJoined(bool bPlain) {
     const bool back = !to.IsEmpty() && to.Back().m_uiPlaceLast != 0;
     for (MUINT64 key : m_rest) {
         const MUINT64 rank = key >> 16;
-        const EmissionEntry* at = std::upper_bound(
-            to.begin() + (front ? 1 : 0), to.end() - (back ? 1 : 0), rank,
-            [bPlain](MUINT64 r, const EmissionEntry& e) { return r < ReadyRank(e, bPlain); });
+        const EmissionEntry* at =
+            std::upper_bound(to.begin() + (front ? 1 : 0), to.end() - (back ? 1 : 0), rank,
+                             [bPlain](MUINT64 r, const EmissionEntry& e) { return r < ReadyRank(e, bPlain); });
         to.InsertAt(static_cast<MUINT32>(at - to.begin()), m_ready[static_cast<MUINT32>(key & 0xFFFF)]);
     }
     m_ready.Swap(to);
@@ -632,8 +639,10 @@ MUINT32 Driver::RegionStep() {
         e.m_usIndex = i;
         e.CopyKeys(At(i));
         e.m_uiAssign = 0;
-        if (pass == 0) e.m_uiPlaceFirst = 1;
-        else e.m_uiPlaceLast = 1;
+        if (pass == 0)
+            e.m_uiPlaceFirst = 1;
+        else
+            e.m_uiPlaceLast = 1;
         m_bJoinedOnly = false;
         if (!m_ready.InsertAt(0, e)) return kCodeGenFailure;
     }
@@ -735,7 +744,8 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     }
     const MUINT32 w = WriteProgram(*p);
     if (w != kCodeGenSuccess) return w;
-    if (SyncRegion() != kCodeGenSuccess || !Collect(1) || CountTakenMembers() != kCodeGenSuccess) return kCodeGenFailure;  // it may take samples out of the region
+    if (SyncRegion() != kCodeGenSuccess || !Collect(1) || CountTakenMembers() != kCodeGenSuccess)
+        return kCodeGenFailure;  // it may take samples out of the region
     m_ready.Clear();
     m_placed.Clear();
     m_dests.Clear();
@@ -776,13 +786,12 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             // Two loops whose bodies end in one program (nested loops with
             // nothing after the inner one) cannot both repeat it: the second
             // link would overwrite the first one's count and length.
-            if (link.m_uiHardware != 0 && rec.m_usTag <= last &&
-                m_programs[last - rec.m_usTag]->m_usReserved != 0)
+            if (link.m_uiHardware != 0 && rec.m_usTag <= last && m_programs[last - rec.m_usTag]->m_usReserved != 0)
                 return kCodeGenFailure;
-            const MUINT32 r = link.m_uiHardware != 0
-                                  ? m_es.LinkLoopPairs(m_programs, I, close, last, rec.m_usTag, link.m_uiRepeat)
-                                  : m_es.UnrollLoop(m_P.m_usNewRegisters, m_programs, I, close, last, rec.m_usTag,
-                                                    link.m_usCopies);
+            const MUINT32 r =
+                link.m_uiHardware != 0
+                    ? m_es.LinkLoopPairs(m_programs, I, close, last, rec.m_usTag, link.m_uiRepeat)
+                    : m_es.UnrollLoop(m_P.m_usNewRegisters, m_programs, I, close, last, rec.m_usTag, link.m_usCopies);
             if (r != kCodeGenSuccess) return r;
             m_blockRecords.PopBack();
         }
@@ -909,8 +918,7 @@ bool Driver::TryEntry(TurnScan& s, MUINT32* pj, MUINT32* puiAnswer) {
     if (!s.snapCurrent) m_live.SaveTo(m_snap);
     s.snapCurrent = false;
     const MUINT32 nsrc = At(i).OperandCount();
-    if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister))
-        return answer(kCodeGenFailure);
+    if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return answer(kCodeGenFailure);
     if (kind == kIrSecondPredicate) {
         bool failed = false;
         if (TrySecondPredicateRun(s, pj, &failed) != kCodeGenSuccess) return answer(kCodeGenFailure);
@@ -947,8 +955,7 @@ Driver::Admission Driver::Admit(TurnScan& s, MUINT32 j) {
     if (i >= m_P.m_passForm.Size()) return Admission::kRefused;
     if (s.regions && !IsMember(i)) return Admission::kNotNow;
     if (s.regions && i == m_pRegion->m_usOpener && m_uiMemberTotal != 1) return Admission::kNotNow;
-    if (s.regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i &&
-        IsMember(m_pRegion->m_usCloser))
+    if (s.regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i && IsMember(m_pRegion->m_usCloser))
         return Admission::kRefused;
     const auto wait = [&]() {
         E.m_uiDeferred = 1;
@@ -976,7 +983,7 @@ Driver::Admission Driver::Admit(TurnScan& s, MUINT32 j) {
 MUINT32 Driver::CloseAtLoopMarker(TurnScan& s, EmissionEntry& E) {
     const MUINT16 i = E.m_usIndex;
     E.m_uiDeferred = 0;
-    const MINT16 stamp = !m_emit.IsEmpty() ? static_cast<MINT16>(m_usProgram)
+    const MINT16 stamp = !m_emit.IsEmpty()  ? static_cast<MINT16>(m_usProgram)
                          : m_usProgram == 0 ? static_cast<MINT16>(-1)
                                             : static_cast<MINT16>(m_usProgram - 1);
     if (!m_es.RecordUses(m_P, i, stamp)) return kCodeGenFailure;
@@ -1115,9 +1122,9 @@ MUINT32 Driver::ShareSource(MUINT16 i, MUINT32 nsrc, OperandWord Dreg, bool bCro
     for (MUINT16 p : {xe.m_usLink0, xe.m_usLink1}) {
         if (p == 0xFFFF || p >= m_P.m_passForm.Size()) continue;
         const MINT16 a = static_cast<MINT16>(m_usProgram) < At(p).m_sLiveFirst ? static_cast<MINT16>(m_usProgram)
-                                                                              : At(p).m_sLiveFirst;
-        const MINT16 b = static_cast<MINT16>(m_usProgram) > At(p).m_sLiveLast ? static_cast<MINT16>(m_usProgram)
-                                                                             : At(p).m_sLiveLast;
+                                                                               : At(p).m_sLiveFirst;
+        const MINT16 b =
+            static_cast<MINT16>(m_usProgram) > At(p).m_sLiveLast ? static_cast<MINT16>(m_usProgram) : At(p).m_sLiveLast;
         if (static_cast<MINT16>(m_usProgram) < Window(a, b)) skip = true;
     }
     // A source that an instruction placed before this one (one later in

@@ -85,8 +85,8 @@ void RenameAll(HwProgram& p, const RenameMap& m) { RenameRecords(p, m, 0, true, 
 
 // The map of every value the body's programs bind: carried ones through
 // the source map, the others to fresh registers.
-bool BuildBodyRenameMap(MUINT16& counter, CgVector<HwProgram*>& list, MUINT32 last, MUINT32 first,
-                        const RenameMap& S, RenameMap& T) {
+bool BuildBodyRenameMap(MUINT16& counter, CgVector<HwProgram*>& list, MUINT32 last, MUINT32 first, const RenameMap& S,
+                        RenameMap& T) {
     T.Clear();
     for (MUINT32 k = first; k <= last; ++k) {
         const HwProgram* p = Body(list, k);

@@ -62,9 +62,12 @@ MUINT32 RegisterState::WriteToProgram(HwProgram& program) const {
         if ((live & b) == 0 || ((G.held0 | G.held1) & b) != 0) continue;
         const MUINT32 v = G.slot[s] & 0xFFFF;
         MUINT32 value;
-        if (v == 0xFFFE) value = (G.used1 & G.used0 & b) != 0 ? 0xFFE8 : (G.used1 & b) != 0 ? 0xFFE4 : 0xFFE2;
-        else if ((G.single & b) != 0) value = v;
-        else value = (v - 62) & 0xFFFF;
+        if (v == 0xFFFE)
+            value = (G.used1 & G.used0 & b) != 0 ? 0xFFE8 : (G.used1 & b) != 0 ? 0xFFE4 : 0xFFE2;
+        else if ((G.single & b) != 0)
+            value = v;
+        else
+            value = (v - 62) & 0xFFFF;
         if (!program.AddOutputDeclaration(s, value, 0xFFFF)) return 0;
     }
     const bool set = IsSet(m_uiScratchOperand);
@@ -227,8 +230,8 @@ MUINT32 RegisterState::EmitScratchSequence(HwProgram& program, OperandWord y1, O
     if (!WriteNode(n3, program, y3, {y3, K | kLane1})) return 0;
     if (!secondary(137, y2)) return 0;
     // N5, N6: the sums.
-    const auto sum = [&](OperandWord dest, OperandWord a, OperandWord b, OperandWord c, OperandWord third, bool last)
-        -> MUINT32 {
+    const auto sum = [&](OperandWord dest, OperandWord a, OperandWord b, OperandWord c, OperandWord third,
+                         bool last) -> MUINT32 {
         CodeGenHwInstr* n = CodeGenHwInstr::Create();
         if (n == nullptr) return 0;
         common(n, 10, 2);

@@ -19,8 +19,8 @@ MUINT16 Feeding(const IrInstr& I) { return I.OperandCount() > 0 ? I.m_operands.E
 
 }  // namespace
 
-MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT16 n, EmissionList& K,
-                                    EmissionList& N, InstrGroup* pRegion, MUINT32 uiMode) {
+MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT16 n, EmissionList& K, EmissionList& N,
+                                    InstrGroup* pRegion, MUINT32 uiMode) {
     const MUINT32 size = P.m_passForm.Size();
     const IrInstrVector& form = P.m_passForm;  // read only, but for the use counts below
     m_bOnlyJoined = false;

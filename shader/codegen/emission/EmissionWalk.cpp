@@ -113,20 +113,25 @@ RefCounted* MakeAssignmentNode(const IrInstr& R, MUINT32 uiModeFlag) {
         break;
     }
     case kIrInputStep:
-        if (sub == 0) b = {20, 0xD0, 0x3C, 0, 0x1C, 0, 0x84, 0x0B, false, false}, slots(E, E, E, d, s0);
-        else if (sub == 1 || sub == 3) b = {20, 0x10, 0x3C, 0, 0x1C, 0, 0x84, 0x0B, false, false}, slots(E, E, E, d, s0);
-        else if (sub == 2) b = {260, 0xD0, 0x0D, 0x0C, 0x1C, 0, 0xA4, 0x0B, false, false}, slots(E, s0, E, d, s1);
-        else if (sub == 4) b = {30, 0x40, 0x01, 0x0C, 0x7C, 0x03, 0x60, 0x03, true, false}, slots(E, s0, s1, E, E);
-        else if (sub == 5) b = {20, 0x10, 0x3F, 0, 0x0C, 0, 0x84, 0x0F, false, false}, slots(E, E, E, d, s0);
-        else return n;  // a bare node without unit
+        if (sub == 0)
+            b = {20, 0xD0, 0x3C, 0, 0x1C, 0, 0x84, 0x0B, false, false}, slots(E, E, E, d, s0);
+        else if (sub == 1 || sub == 3)
+            b = {20, 0x10, 0x3C, 0, 0x1C, 0, 0x84, 0x0B, false, false}, slots(E, E, E, d, s0);
+        else if (sub == 2)
+            b = {260, 0xD0, 0x0D, 0x0C, 0x1C, 0, 0xA4, 0x0B, false, false}, slots(E, s0, E, d, s1);
+        else if (sub == 4)
+            b = {30, 0x40, 0x01, 0x0C, 0x7C, 0x03, 0x60, 0x03, true, false}, slots(E, s0, s1, E, E);
+        else if (sub == 5)
+            b = {20, 0x10, 0x3F, 0, 0x0C, 0, 0x84, 0x0F, false, false}, slots(E, E, E, d, s0);
+        else
+            return n;  // a bare node without unit
         break;
     case kIrHeldPair:
         if (R.m_uiPairing != 0) {
             b = {20, 0, 0x0F, 0, static_cast<MUINT8>(PartCode(d, 0)), 0, 0x84, 0x0B, false, false};
         } else {
-            const MUINT32 code = OperandKindOf(s1) == kKindSecondPredicate
-                                     ? 31
-                                     : PartPick(s1, OperandRegister(s1) != 0, kFlagCodes);
+            const MUINT32 code =
+                OperandKindOf(s1) == kKindSecondPredicate ? 31 : PartPick(s1, OperandRegister(s1) != 0, kFlagCodes);
             b = {20, 0, 0x3C, 0, static_cast<MUINT8>(code), 0, 0x84, 0x0F, false, true};
         }
         slots(E, E, E, d, s0);
@@ -134,23 +139,36 @@ RefCounted* MakeAssignmentNode(const IrInstr& R, MUINT32 uiModeFlag) {
     case kIrSlotMove:
         if (OperandKindOf(d) == kKindPredicate) {
             const bool select = R.m_uiPairing != 0;
-            const MUINT32 move = (select ? 0xA0 : 0x80) +
-                                 PartPick(d, OperandRegister(s0) != 0, select ? kFlagCodesSelect : kFlagCodes);
+            const MUINT32 move =
+                (select ? 0xA0 : 0x80) + PartPick(d, OperandRegister(s0) != 0, select ? kFlagCodesSelect : kFlagCodes);
             const MUINT32 target = FlagTargetCode(d);
-            b = {30, 0, 0, 0x0C, static_cast<MUINT8>(move), static_cast<MUINT8>(target), 0x60,
-                 static_cast<MUINT8>(target != 0 ? 0x07 : 0x06), target != 0, true};
+            b = {30,
+                 0,
+                 0,
+                 0x0C,
+                 static_cast<MUINT8>(move),
+                 static_cast<MUINT8>(target),
+                 0x60,
+                 static_cast<MUINT8>(target != 0 ? 0x07 : 0x06),
+                 target != 0,
+                 true};
             slots(E, kFlagRegister, kFlagRegister, E, E);
         } else {
             const MUINT8 c0 = static_cast<MUINT8>((!Has26(s0) ? 0x20 : 0) | (Has27(s0) ? 0x10 : 0));
-            b = {20, c0, static_cast<MUINT8>(0x0F | (uiModeFlag == 0 ? 0x30 : 0)),
-                 static_cast<MUINT8>(uiModeFlag != 0 ? 0x0C : 0), static_cast<MUINT8>(PartCode(d, 0)), 0, 0x84, 0x03,
-                 false, false};
+            b = {20,
+                 c0,
+                 static_cast<MUINT8>(0x0F | (uiModeFlag == 0 ? 0x30 : 0)),
+                 static_cast<MUINT8>(uiModeFlag != 0 ? 0x0C : 0),
+                 static_cast<MUINT8>(PartCode(d, 0)),
+                 0,
+                 0x84,
+                 0x03,
+                 false,
+                 false};
             slots(E, E, E, d, s0);
         }
         break;
-    default:
-        n->Release();
-        return nullptr;
+    default: n->Release(); return nullptr;
     }
     ApplyBytes(*n, b);
     return n;
@@ -361,10 +379,16 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
     }
     const MUINT32 kind = P.m_passForm[i].m_uiKind;
     switch (kind) {
-    case kIrSample:
-        return 0;
-    case kIrLaneCombine: case kIrInputFromTwo: case kIrSlotMove: case kIrHeldPair: case kIrInputStep:
-    case kIrInputFromAddress: case kIrPositionInput: case kIrTwoRegisterInput: case kIrPositionInputMode: {
+    case kIrSample: return 0;
+    case kIrLaneCombine:
+    case kIrInputFromTwo:
+    case kIrSlotMove:
+    case kIrHeldPair:
+    case kIrInputStep:
+    case kIrInputFromAddress:
+    case kIrPositionInput:
+    case kIrTwoRegisterInput:
+    case kIrPositionInputMode: {
         if (kind == kIrLaneCombine) P.m_passForm[i].m_uiModeCopy = m_uiModeFlag;
         RefCounted* node = MakeAssignmentNode(P.m_passForm[i], m_uiModeFlag);
         if (node == nullptr) return 0;
@@ -373,8 +397,7 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
         break;
     }
     case kIrSecondaryOnly:
-    case kIrSecondPredicate:
-        return 1;
+    case kIrSecondPredicate: return 1;
     case kIrLoopOpen: {
         const MUINT32 hold = stack.Tail()->m_uiHold;
         return stack.Push(i, 0, hold);
@@ -387,7 +410,8 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
         T->m_iBalance -= 4;
         const MINT32 b = T->m_iBalance;
         const bool marked = o < P.m_passForm.Size() && P.m_passForm[o].m_usMarkerFlag == 1;
-        CodeGenFlowInstr* br = MakeFlowNode(19, static_cast<MUINT32>(b + 4), 0xA1, marked ? 0x85 : 0x05, marked ? 1 : 0);
+        CodeGenFlowInstr* br =
+            MakeFlowNode(19, static_cast<MUINT32>(b + 4), 0xA1, marked ? 0x85 : 0x05, marked ? 1 : 0);
         if (br == nullptr) return 0;
         P.m_passForm[i].SetNode(br);
         br->Release();
@@ -396,8 +420,7 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
         stack.Tail()->m_iBalance += b;
         return 1;
     }
-    default:
-        break;
+    default: break;
     }
     if (RefCounted* node = P.m_passForm[i].m_pNode; node != nullptr && node->GetLinkStaticCount() == 0) {
         if (node->IsSecondaryOp130Or131() != 0) {
@@ -463,12 +486,11 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
         stack.Tail()->m_iBalance += out;
         return 1;
     }
-    default:
-        break;
+    default: break;
     }
     const IrInstr& R = P.m_passForm[i];
-    const MINT32 words = kind == kIrLaneCombine ? (m_uiModeFlag != 0 ? 2 : 1)
-                         : kind == kIrExHead ? 0
+    const MINT32 words = kind == kIrLaneCombine   ? (m_uiModeFlag != 0 ? 2 : 1)
+                         : kind == kIrExHead      ? 0
                          : kind == kIrExComponent ? 7
                          : R.m_uiSecondaryOp != 0 ? 3
                                                   : 1;

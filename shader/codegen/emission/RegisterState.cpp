@@ -264,13 +264,13 @@ bool RegisterState::UseGeneral(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32
 
 bool RegisterState::MapSecond(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) {
     m_uiApart |= kSecondPart;
-    return (bUse ? m_second.Acquire(t, x, 0, 0, 0, 1, y, 0, 2) : m_second.AcquireExcludingReleased(t, x, 0, 0, 0, y, 0, 2)) !=
-           0;
+    return (bUse ? m_second.Acquire(t, x, 0, 0, 0, 1, y, 0, 2)
+                 : m_second.AcquireExcludingReleased(t, x, 0, 0, 0, y, 0, 2)) != 0;
 }
 bool RegisterState::MapThird(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) {
     m_uiApart |= kThirdPart;
-    return (bUse ? m_third.Acquire(t, x, 0, 0, 0, 1, y, 0, 1) : m_third.AcquireExcludingReleased(t, x, 0, 0, 0, y, 0, 1)) !=
-           0;
+    return (bUse ? m_third.Acquire(t, x, 0, 0, 0, 1, y, 0, 1)
+                 : m_third.AcquireExcludingReleased(t, x, 0, 0, 0, y, 0, 1)) != 0;
 }
 
 namespace {
@@ -298,8 +298,7 @@ bool RegisterState::MapMiddle(MUINT16 t, OperandWord x, bool bUse, OperandWord* 
 bool RegisterState::MapSource(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32 uiEvenFirst, MUINT32 uiPairLimit3,
                               OperandWord* y) {
     switch (OperandKindOf(x)) {
-    case 0:
-        return UseGeneral(t, x, uiPair, uiEvenFirst, uiPairLimit3, y);
+    case 0: return UseGeneral(t, x, uiPair, uiEvenFirst, uiPairLimit3, y);
     case 6:
     case 13:
         // The value sits in a general register and is read from its
@@ -316,12 +315,8 @@ bool RegisterState::MapSource(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32 
     case 8: return MapKind8(x, y);
     case 9: return MapKind9(x, y);
     case 7:
-    case 14:
-        *y = x;
-        return true;
-    default:
-        *y = kNoRegister;
-        return true;
+    case 14: *y = x; return true;
+    default: *y = kNoRegister; return true;
     }
 }
 
@@ -333,8 +328,7 @@ bool RegisterState::MapDestination(MUINT16 t, OperandWord x, OperandWord* y) {
             return true;
         }
         return DefineGeneral(t, x, 0, 0, y);
-    case 3:
-        return DefineGeneral(t, x, OperandRegister(x) != 0xFFFE ? 1 : 0, 0, y);
+    case 3: return DefineGeneral(t, x, OperandRegister(x) != 0xFFFE ? 1 : 0, 0, y);
     case 6:
     case 13: {
         const bool second = OperandKindOf(x) == kKindPredicate;
@@ -342,8 +336,10 @@ bool RegisterState::MapDestination(MUINT16 t, OperandWord x, OperandWord* y) {
         if (const MINT32 held = FindGeneral(x); held >= 0) {
             OperandWord g;
             m_general.ReleaseFound(held, &g, x);
-            if (second) m_second.Release(y, x, 0, 2);
-            else m_third.Release(y, x, 0, 1);
+            if (second)
+                m_second.Release(y, x, 0, 2);
+            else
+                m_third.Release(y, x, 0, 1);
             return true;
         }
         if (!DefineGeneral(t, x, 0, 0, y)) return false;
@@ -373,8 +369,7 @@ bool RegisterState::MapDestination(MUINT16 t, OperandWord x, OperandWord* y) {
         m_uiApart |= kMiddlePart;
         if (m_middle.Find(x) >= 0) return (*y = m_middle.Release(x)), true;
         return MapMiddle(t, x, false, y);
-    default:
-        return true;  // the operand word stays as it is
+    default: return true;  // the operand word stays as it is
     }
 }
 
@@ -386,12 +381,19 @@ bool RegisterState::Coalesce(OperandWord x, OperandWord* y) {
         return m_general.MoveTo(x, y, 0, static_cast<MINT32>(ReadLimit())) != 0;
     case 6: m_uiApart |= kSecondPart; return m_second.MoveTo(x, y, 0, 2) != 0;
     case 13: m_uiApart |= kThirdPart; return m_third.MoveTo(x, y, 0, 1) != 0;
-    case 12: m_uiApart |= kUpperPart; m_upper.MoveTo(x, y); return true;
-    case 10: m_uiApart |= kLowPart; m_low.MoveTo(x, y); return true;
-    case 11: m_uiApart |= kMiddlePart; m_middle.MoveTo(x, y); return true;
-    default:
-        *y = kNoRegister;
+    case 12:
+        m_uiApart |= kUpperPart;
+        m_upper.MoveTo(x, y);
         return true;
+    case 10:
+        m_uiApart |= kLowPart;
+        m_low.MoveTo(x, y);
+        return true;
+    case 11:
+        m_uiApart |= kMiddlePart;
+        m_middle.MoveTo(x, y);
+        return true;
+    default: *y = kNoRegister; return true;
     }
 }
 

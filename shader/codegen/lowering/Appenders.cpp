@@ -68,7 +68,8 @@ void CarryPredicateRegisters(CodeGenHwInstr& N, MUINT32 uiPredicated, OperandWor
     // operands are read only when they count.
     if (uiPredicated != 0) {
         const OperandWord s = N.GetImplicitSource();
-        if (!IsEmptyOperand(s) && OperandKindOf(predicate) == OperandKindOf(s)) N.m_uiImplicitSrcReg = carry(s, predicate);
+        if (!IsEmptyOperand(s) && OperandKindOf(predicate) == OperandKindOf(s))
+            N.m_uiImplicitSrcReg = carry(s, predicate);
     }
     if (bPredicateDest) {
         const OperandWord d = N.GetImplicitDest();
@@ -104,7 +105,8 @@ void SplitHalves(CodeGenContext& ctx, const CodeGenInstr& rec, const HalfForm& f
         b.Control(f.flagSet, f.flagClear);
         if (f.predicateDest) {
             const MUINT32 second = OperandKindOf(rec.m_auiDest[0]) == kKindSecondPredicate ? 1 : 0;
-            N.m_ucDestMask = static_cast<MUINT8>((N.m_ucDestMask & 0x80) | PredicateWriteMaskField(p, nodeMask, second));
+            N.m_ucDestMask =
+                static_cast<MUINT8>((N.m_ucDestMask & 0x80) | PredicateWriteMaskField(p, nodeMask, second));
             N.m_ucStatus |= kStatusDest;
         } else {
             b.PlaceDest(Lanes(rec.m_auiDest[0], p, pm));
@@ -138,8 +140,10 @@ void SplitHalves(CodeGenContext& ctx, const CodeGenInstr& rec, const HalfForm& f
                 b.ControlTo(1u << 4, l1);
             }
         }
-        if (f.compareSelector) b.CompareValue(f.selectorValue);
-        else b.ResultModifier(DestResultModifierCode(rec.m_auiDest[0]));
+        if (f.compareSelector)
+            b.CompareValue(f.selectorValue);
+        else
+            b.ResultModifier(DestResultModifierCode(rec.m_auiDest[0]));
         CarryPredicateRegisters(N, rec.m_uiPredicated, rec.m_uiPredicate, rec.m_auiDest[0], f.predicateDest);
         b.Append();
         c = joint ? c + 2 : c + 1;
@@ -176,13 +180,13 @@ HalfForm UnaryForm(const CodeGenContext& ctx, const CodeGenInstr& rec) {
             opcode = 21, f1312 = 1;
         }
         break;
-    case 19: opcode = 20, f98 = 1; break;                          // FRC
+    case 19: opcode = 20, f98 = 1; break;                             // FRC
     case 34: opcode = mod == 1 ? 21 : 20, f76 = 1, f1312 = 1; break;  // SGN
-    case 35: opcode = 20, f1312 = 1; break;                        // ABS
-    case 46:                                                       // MOVA
-    case 0x8000: opcode = 20, f76 = 1; break;                      // floor
-    case 0x8001: opcode = 20; break;                               // ceiling
-    case 0x8002: opcode = 20, f76 = 1, f98 = 1; break;             // truncation toward zero
+    case 35: opcode = 20, f1312 = 1; break;                           // ABS
+    case 46:                                                          // MOVA
+    case 0x8000: opcode = 20, f76 = 1; break;                         // floor
+    case 0x8001: opcode = 20; break;                                  // ceiling
+    case 0x8002: opcode = 20, f76 = 1, f98 = 1; break;                // truncation toward zero
     default: break;
     }
     f.opcode = opcode;
@@ -531,38 +535,150 @@ constexpr MINT16 kNoSecondary = -1;
 
 // Components x, y and z of a four-component value rewritten in place.
 inline constexpr SeqNode kXyzSequence[9] = {
-    {10, 2, kNoSecondary, Bits(4, 5, 6), Bits(7, 8, 9, 10, 11, 26, 27), 28, 0, 0, 3,
+    {10,
+     2,
+     kNoSecondary,
+     Bits(4, 5, 6),
+     Bits(7, 8, 9, 10, 11, 26, 27),
+     28,
+     0,
+     0,
+     3,
      {K(kSrcD, 0x2C00F988), R(kSrcB, 0, kBothLanes), T0(kSeqDest, kBothLanes)}},
-    {9, 2, 1, Bits(5, 26), Bits(6, 7, 8, 9, 11, 27), 28, 0, 0, 4,
+    {9,
+     2,
+     1,
+     Bits(5, 26),
+     Bits(6, 7, 8, 9, 11, 27),
+     28,
+     0,
+     0,
+     4,
      {K(kSrcE, 0x2C00F988), R(kSrcA, 1, kLane0), R(kSrcB, 1, kLane0), T1(kSeqDest, kBothLanes)}},
-    {10, 2, kNoSecondary, Bits(6, 8, 26, 27), Bits(4, 5, 7, 9, 10, 11), 28, 0, 0, 4,
+    {10,
+     2,
+     kNoSecondary,
+     Bits(6, 8, 26, 27),
+     Bits(4, 5, 7, 9, 10, 11),
+     28,
+     0,
+     0,
+     4,
      {K(kSrcD, 0x2400F989), T0(kSrcA, kBothLanes), R(kSrcB, 0, kBothLanes), T0(kSeqDest, kBothLanes)}},
-    {10, 19, kNoSecondary, Bits(4, 5, 10, 11), Bits(6, 7, 8, 9, 26, 27), 29, 4, 1, 5,
+    {10,
+     19,
+     kNoSecondary,
+     Bits(4, 5, 10, 11),
+     Bits(6, 7, 8, 9, 26, 27),
+     29,
+     4,
+     1,
+     5,
      {K(kSrcD, 0x2C00F989), R(kSrcA, 1, kLane0), T1(kSrcB, kBothLanes), T1(kSrcC, kBothLanes), T1(kSeqDest, kLane0)}},
-    {10, 2, kNoSecondary, Bits(4, 5, 6, 8, 26, 27), Bits(7, 9, 10, 11), 28, 4, 1, 4,
+    {10,
+     2,
+     kNoSecondary,
+     Bits(4, 5, 6, 8, 26, 27),
+     Bits(7, 9, 10, 11),
+     28,
+     4,
+     1,
+     4,
      {K(kSrcD, 0x2800F989), T0(kSrcA, kBothLanes), R(kSrcB, 0, kBothLanes), T0(kSeqDest, kBothLanes)}},
-    {10, 1, kNoSecondary, Bits(6), Bits(7, 8, 9, 26, 27), 28, 4, 1, 3,
+    {10,
+     1,
+     kNoSecondary,
+     Bits(6),
+     Bits(7, 8, 9, 26, 27),
+     28,
+     4,
+     1,
+     3,
      {K(kSrcD, 0x2400F98A), R(kSrcB, 0, kBothLanes), R(kSeqDest, 0, kBothLanes)}},
-    {10, 1, kNoSecondary, 0, Bits(6, 7, 8, 9, 26, 27), 29, 4, 1, 3,
+    {10,
+     1,
+     kNoSecondary,
+     0,
+     Bits(6, 7, 8, 9, 26, 27),
+     29,
+     4,
+     1,
+     3,
      {K(kSrcD, 0x2400F98A), R(kSrcB, 1, kLane0), R(kSeqDest, 1, kLane0)}},
-    {10, 24, kNoSecondary, Bits(4, 6, 8, 9, 10, 11), Bits(5, 7, 26, 27), 28, 0, 0, 4,
+    {10,
+     24,
+     kNoSecondary,
+     Bits(4, 6, 8, 9, 10, 11),
+     Bits(5, 7, 26, 27),
+     28,
+     0,
+     0,
+     4,
      {K(kSrcD, 0x2800F98A), R(kSrcB, 0, kBothLanes), T0(kSrcC, kBothLanes), R(kSeqDest, 0, kBothLanes)}},
-    {10, 24, kNoSecondary, Bits(8, 9, 10, 11), Bits(4, 5, 6, 7, 26, 27), 29, 0, 0, 4,
+    {10,
+     24,
+     kNoSecondary,
+     Bits(8, 9, 10, 11),
+     Bits(4, 5, 6, 7, 26, 27),
+     29,
+     0,
+     0,
+     4,
      {K(kSrcD, 0x2800F98A), R(kSrcB, 1, kLane0), T1(kSrcC, kLane0), R(kSeqDest, 1, kLane0)}},
 };
 
 // The two nodes of a splat, by variant (2, 0, any other).
 inline constexpr SeqNode kSplatSequences[3][2] = {
-    {{8, 20, 20, Bits(27, 4, 8, 9, 10, 12, 13), Bits(26, 6, 7), 28, 0, 1, 2,
+    {{8,
+      20,
+      20,
+      Bits(27, 4, 8, 9, 10, 12, 13),
+      Bits(26, 6, 7),
+      28,
+      0,
+      1,
+      2,
       {R(kSrcC, 0, kLane1), R(kSeqDest, 1, kBothLanes)}},
      {10, 20, kNoSecondary, Bits(26, 27, 8, 9, 12, 13), Bits(6, 7), 28, 0, 1, 1, {R(kSeqDest, 0, kBothLanes)}}},
-    {{10, 20, kNoSecondary, Bits(26, 5, 8, 9, 11, 12, 13), Bits(27, 6, 7), 28, 0, 1, 2,
+    {{10,
+      20,
+      kNoSecondary,
+      Bits(26, 5, 8, 9, 11, 12, 13),
+      Bits(27, 6, 7),
+      28,
+      0,
+      1,
+      2,
       {R(kSrcC, 0, kLane1), R(kSeqDest, 1, kBothLanes)}},
-     {10, 20, kNoSecondary, Bits(4, 5) | BitRange(8, 13), Bits(26, 27, 6, 7), 28, 0, 1, 2,
+     {10,
+      20,
+      kNoSecondary,
+      Bits(4, 5) | BitRange(8, 13),
+      Bits(26, 27, 6, 7),
+      28,
+      0,
+      1,
+      2,
       {R(kSrcC, 0, kLane1), R(kSeqDest, 0, kBothLanes)}}},
-    {{10, 20, kNoSecondary, Bits(4, 5) | BitRange(8, 13), Bits(26, 27, 6, 7), 28, 0, 1, 2,
+    {{10,
+      20,
+      kNoSecondary,
+      Bits(4, 5) | BitRange(8, 13),
+      Bits(26, 27, 6, 7),
+      28,
+      0,
+      1,
+      2,
       {R(kSrcC, 0, kLane1), R(kSeqDest, 1, kBothLanes)}},
-     {10, 20, kNoSecondary, Bits(4, 5) | BitRange(8, 13), Bits(26, 27, 6, 7), 28, 0, 1, 2,
+     {10,
+      20,
+      kNoSecondary,
+      Bits(4, 5) | BitRange(8, 13),
+      Bits(26, 27, 6, 7),
+      28,
+      0,
+      1,
+      2,
       {R(kSrcC, 0, kLane1), R(kSeqDest, 0, kBothLanes)}}},
 };
 
@@ -583,8 +699,10 @@ void AppendSequence(CodeGenContext& ctx, const SeqNode* nodes, MUINT32 n, MUINT3
             const SeqOperand& o = s.operands[k];
             const MUINT32 base = o.base == kSeqR ? r : o.base == kSeqT0 ? t0 : t1;
             const OperandWord w = o.base == kSeqConst ? o.bits : ((base + o.offset) & 0xFFFF) | o.bits;
-            if (o.field == kSeqDest) b.PlaceDest(w);
-            else b.Place(static_cast<HwSrc>(o.field), w);
+            if (o.field == kSeqDest)
+                b.PlaceDest(w);
+            else
+                b.Place(static_cast<HwSrc>(o.field), w);
         }
         b.Append();
     }
@@ -607,7 +725,8 @@ void CodeGenContext::AppendSpecialAccumulate(MUINT32 r, MUINT32 uiPredicated, Op
     const MUINT32 t = TakeTemporaries(1);
     const auto common = [&](NodeBuilder& b) {
         CodeGenHwInstr& N = b.N();
-        N.m_ucStatus = static_cast<MUINT8>(kStatusDest | kStatusMade | ((uiPredicated & 1) << 2) | ((uiModeWord & 1) << 4));
+        N.m_ucStatus =
+            static_cast<MUINT8>(kStatusDest | kStatusMade | ((uiPredicated & 1) << 2) | ((uiModeWord & 1) << 4));
         N.SetLaneCode(SelectOperandLane(0, uiPredicated, predicate, 3));
         b.Control(0, Bits(13, 12, 27, 26, 9, 8, 7, 6));
     };

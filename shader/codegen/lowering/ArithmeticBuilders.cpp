@@ -9,12 +9,12 @@
 namespace {
 
 // Built-in constants read here.
-inline constexpr OperandWord kIndexNotSet = 0x2055F9FC;   // c[0xF9FC].y = 65535
-inline constexpr OperandWord kIndexWrap = 0x20AAFA06;     // c[0xFA06].z = 2048
-inline constexpr OperandWord kIndexScale = 0x2000F9EA;    // c[0xF9EA].x = 1/2048
-inline constexpr OperandWord kIndexBias = 0x2055F9EA;     // c[0xF9EA].y = 1/4096
-inline constexpr MUINT32 kRegisterBase = 0xFA08;          // base address of constant register r
-inline constexpr MUINT32 kBankBase = 0xFE08;              // row address of constant bank b
+inline constexpr OperandWord kIndexNotSet = 0x2055F9FC;  // c[0xF9FC].y = 65535
+inline constexpr OperandWord kIndexWrap = 0x20AAFA06;    // c[0xFA06].z = 2048
+inline constexpr OperandWord kIndexScale = 0x2000F9EA;   // c[0xF9EA].x = 1/2048
+inline constexpr OperandWord kIndexBias = 0x2055F9EA;    // c[0xF9EA].y = 1/4096
+inline constexpr MUINT32 kRegisterBase = 0xFA08;         // base address of constant register r
+inline constexpr MUINT32 kBankBase = 0xFE08;             // row address of constant bank b
 inline constexpr OperandWord kVertexConstantStore = 0x70000010;
 inline constexpr OperandWord kPixelConstantStore = 0x7000001F;
 
@@ -123,8 +123,10 @@ OperandWord CodeGenContext::LoadRelative(const CodeGenInstr& A, OperandWord S, O
     const MUINT32 N = TakeTemporaries(2);
     CodeGenInstr B = A;
     B.m_auiSrc[0] = address;
-    if (m_iProgramKind == 1) B.m_auiSrc[1] = kVertexConstantStore;
-    else if (m_iProgramKind == 0) B.m_auiSrc[1] = kPixelConstantStore;
+    if (m_iProgramKind == 1)
+        B.m_auiSrc[1] = kVertexConstantStore;
+    else if (m_iProgramKind == 0)
+        B.m_auiSrc[1] = kPixelConstantStore;
     B.m_auiDest[0] = N;
     EmitSampleNode(B, N, 0, 0, 0, 0, 0, 0);
     return (S & kOperandFields) | N;
@@ -141,8 +143,8 @@ void CodeGenContext::MoveSource(CodeGenInstr& rec, MUINT32 i, SourceMove kind, c
                                 MUINT32 uiKeepMask) {
     const OperandWord s = rec.m_auiSrc[i];
     const MUINT32 t = TakeTemporaries(2);
-    const MUINT32 mask = OperandSwizzle(s) == 0xE4 ? (uiKeepMask != 0 ? rec.m_auiDest[0] & 0xF0000 : 0xF0000)
-                                                    : SwizzleComponents(s);
+    const MUINT32 mask =
+        OperandSwizzle(s) == 0xE4 ? (uiKeepMask != 0 ? rec.m_auiDest[0] & 0xF0000 : 0xF0000) : SwizzleComponents(s);
     CodeGenInstr m = M;
     m.m_auiDest[0] = t | mask;
     m.m_auiSrc[0] = (s & ~kSwizzleField) | kIdentity;
@@ -181,14 +183,14 @@ namespace {
 
 // How each arithmetic builder prepares its record and appends it.
 struct ArithmeticForm {
-    MUINT32 relative;         // sources addressed relatively that are loaded
-    MUINT32 modifierMoves;    // sources whose absolute value is taken by a move
-    bool negateMoves;         // the same sources, negated, are moved too
-    bool constantPair;        // two constant sources: source 0 moves
-    bool inputPair;           // two input sources in a vertex program: source 0 moves
-    MUINT32 overlapSources;   // sources compared with the destination
+    MUINT32 relative;        // sources addressed relatively that are loaded
+    MUINT32 modifierMoves;   // sources whose absolute value is taken by a move
+    bool negateMoves;        // the same sources, negated, are moved too
+    bool constantPair;       // two constant sources: source 0 moves
+    bool inputPair;          // two input sources in a vertex program: source 0 moves
+    MUINT32 overlapSources;  // sources compared with the destination
     void (CodeGenContext::*append)(CodeGenInstr&);
-    bool splitFlags;          // saturation and shift applied by a move of their own
+    bool splitFlags;  // saturation and shift applied by a move of their own
 };
 
 inline constexpr ArithmeticForm kAdd = {2, 2, false, false, false, 2, &CodeGenContext::AppendBinary, false};

@@ -7,9 +7,9 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kMinusZero = 0x20FFF9CC;   // c[0xF9CC].w = -0.0
-inline constexpr OperandWord kExponentMax = 0x2000F9E6; // c[0xF9E6].x = 127.996101
-inline constexpr OperandWord kExponentMin = 0x2055F9E6; // c[0xF9E6].y = -127.996101
+inline constexpr OperandWord kMinusZero = 0x20FFF9CC;    // c[0xF9CC].w = -0.0
+inline constexpr OperandWord kExponentMax = 0x2000F9E6;  // c[0xF9E6].x = 127.996101
+inline constexpr OperandWord kExponentMin = 0x2055F9E6;  // c[0xF9E6].y = -127.996101
 inline constexpr MUINT32 kX = 0x10000, kW = 0x80000, kAll = 0xF0000;
 
 // A copy of rec computing into a temporary: words 0, 1 and 12 cleared.
@@ -113,16 +113,16 @@ void CodeGenContext::EmitRoundNearestEven(CodeGenInstr& rec) {
         void (CodeGenContext::*append)(CodeGenInstr&);
     };
     const Row rows[] = {
-        {2, 0, t, x, kBuiltinHalf, 0, &CodeGenContext::AppendBinary},                       // x + 0.5
-        {19, 0, t + 2, x, 0, 0, &CodeGenContext::AppendUnary},                          // fraction of x
-        {0x8000, 0, t + 4, Id(t), 0, 0, &CodeGenContext::AppendUnary},                  // r = floor(x + 0.5)
-        {5, 0, t, Id(t + 4), kBuiltinHalf, 0, &CodeGenContext::AppendMulMinMax},              // r / 2
-        {19, 0, t + 6, Id(t), 0, 0, &CodeGenContext::AppendUnary},                      // 0 for an even r
-        {3, 0, t, Id(t + 4), kBuiltinOneZ, 0, &CodeGenContext::AppendBinary},                  // r - 1
+        {2, 0, t, x, kBuiltinHalf, 0, &CodeGenContext::AppendBinary},                        // x + 0.5
+        {19, 0, t + 2, x, 0, 0, &CodeGenContext::AppendUnary},                               // fraction of x
+        {0x8000, 0, t + 4, Id(t), 0, 0, &CodeGenContext::AppendUnary},                       // r = floor(x + 0.5)
+        {5, 0, t, Id(t + 4), kBuiltinHalf, 0, &CodeGenContext::AppendMulMinMax},             // r / 2
+        {19, 0, t + 6, Id(t), 0, 0, &CodeGenContext::AppendUnary},                           // 0 for an even r
+        {3, 0, t, Id(t + 4), kBuiltinOneZ, 0, &CodeGenContext::AppendBinary},                // r - 1
         {88, 0x20000, t + 8, Id(t + 6), Id(t + 4), Id(t), &CodeGenContext::AppendTernaryB},  // the even neighbour
-        {3, 0, t, Id(t + 2), kBuiltinHalf, 0, &CodeGenContext::AppendBinary},                 // fraction - 0.5
+        {3, 0, t, Id(t + 2), kBuiltinHalf, 0, &CodeGenContext::AppendBinary},                // fraction - 0.5
         {88, 0x20000, t + 2, Id(t), Id(t + 8), Id(t + 4), &CodeGenContext::AppendTernaryB},  // exact half: even
-        {88, 0x40000, t, x, kMinusZero, Id(t + 2), &CodeGenContext::AppendTernaryB},    // -0.0 for negative x
+        {88, 0x40000, t, x, kMinusZero, Id(t + 2), &CodeGenContext::AppendTernaryB},         // -0.0 for negative x
         {88, 0x20000, t + 4, Id(t + 2), Id(t), Id(t + 2), &CodeGenContext::AppendTernaryB},  // zero keeps x's sign
     };
     for (const Row& row : rows) {

@@ -47,7 +47,8 @@ MBOOL CodeGenContext::AttachAndPush(CodeGenBlock* pBlock) {
     return MTRUE;
 }
 
-CodeGenBlock* CodeGenContext::PopMappedBlock(ConstructMap& map, MUINT32 uiKind, bool bUncheckedClose, MUINT32* puiFlag) {
+CodeGenBlock* CodeGenContext::PopMappedBlock(ConstructMap& map, MUINT32 uiKind, bool bUncheckedClose,
+                                             MUINT32* puiFlag) {
     if (BlockDepth() == 0) return nullptr;
     CodeGenBlock* top = CurrentBlock();
     CodeGenBlock* named = map.Find(map.m_iCurrent);
@@ -87,8 +88,10 @@ CodeGenInstr CodeGenContext::IrComparison(const ShaderIrInstruction& instr, bool
     OperandWord& s1 = r.m_auiSrc[1];
     if (SameRegister(s0, s1) && SameRegister(r.m_auiSrcIndex[0], r.m_auiSrcIndex[1])) {
         const MUINT32 m0 = OperandModifier(s0), m1 = OperandModifier(s1);
-        if (m0 == 1 && m1 == 0) s0 = kBuiltinZero;
-        else if (m1 == 1 && m0 == 0) s1 = kBuiltinZero;
+        if (m0 == 1 && m1 == 0)
+            s0 = kBuiltinZero;
+        else if (m1 == 1 && m0 == 0)
+            s1 = kBuiltinZero;
     }
     for (OperandWord* src : {&s0, &s1})
         if (OperandRegister(*src) == 1) *src &= ~kSwizzleField;
@@ -105,9 +108,9 @@ void CodeGenContext::PrepareComparison(CodeGenInstr& r) {
     const CodeGenInstr M = MoveRecord(r);
     for (MUINT32 k = 0; k < 2; ++k)
         if (OperandModifier(r.m_auiSrc[k]) == 1) MoveSource(r, k, kNegateMove, M, 0);
-    if (IsConstantOperand(r.m_auiSrc[0]) && IsConstantOperand(r.m_auiSrc[1])) MoveSource(r, 0, kPortMove, MoveRecord(r), 0);
+    if (IsConstantOperand(r.m_auiSrc[0]) && IsConstantOperand(r.m_auiSrc[1]))
+        MoveSource(r, 0, kPortMove, MoveRecord(r), 0);
 }
-
 
 MBOOL CodeGenContext::EmitIf(const ShaderIrInstruction& instr) {
     if (BlockDepth() == 0 || instr.m_apSource[0] == nullptr) return MFALSE;

@@ -8,7 +8,6 @@ using namespace intops;
 
 namespace {
 
-
 constexpr bool PairReadable(OperandWord s) {
     return (ComponentSelector(0, OperandSwizzle(s)) >> 1) == (ComponentSelector(1, OperandSwizzle(s)) >> 1);
 }
@@ -154,8 +153,10 @@ void CodeGenContext::EmitDst(CodeGenInstr& rec) {
         r.m_auiDest[0] = (rec.m_auiDest[0] & ~0xF0000u) | mask;
         if (c == 0) r.m_auiSrc[0] = kBuiltinOneZ;
         if (c == 3) r.m_auiSrc[0] = rec.m_auiSrc[1];
-        if (c == 1) EmitMul(r);
-        else EmitMov(r);
+        if (c == 1)
+            EmitMul(r);
+        else
+            EmitMov(r);
     }
     if (redirect) AppendUnary(F);
 }
@@ -199,8 +200,8 @@ enum NegateRule : MUINT8 { kNegateMoved, kNegateDropped };
 
 struct SequenceForm {
     NegateRule negate;
-    bool constantMove;     // a constant source 0 without negation moves
-    bool flagsMove;        // result flags applied by a move of the destination onto itself
+    bool constantMove;  // a constant source 0 without negation moves
+    bool flagsMove;     // result flags applied by a move of the destination onto itself
 };
 
 void RunSequence(CodeGenContext& ctx, CodeGenInstr& rec, const SequenceForm& f,
@@ -208,8 +209,10 @@ void RunSequence(CodeGenContext& ctx, CodeGenInstr& rec, const SequenceForm& f,
     ctx.LowerRelativeSources(rec, 1);
     ctx.LowerSourceModifiers(rec, 1, 0);
     if (OperandModifier(rec.m_auiSrc[0]) == 1) {
-        if (f.negate == kNegateMoved) ctx.MoveSource(rec, 0, CodeGenContext::kNegateMove, CodeGenContext::MoveRecord(rec), 0);
-        else rec.m_auiSrc[0] &= ~kNegateModifier;
+        if (f.negate == kNegateMoved)
+            ctx.MoveSource(rec, 0, CodeGenContext::kNegateMove, CodeGenContext::MoveRecord(rec), 0);
+        else
+            rec.m_auiSrc[0] &= ~kNegateModifier;
     }
     if (f.constantMove && IsConstantOperand(rec.m_auiSrc[0]) && OperandModifier(rec.m_auiSrc[0]) != 1)
         ctx.MoveSource(rec, 0, CodeGenContext::kPortMove, CodeGenContext::MoveRecord(rec), 0);
@@ -233,8 +236,12 @@ inline constexpr SequenceForm kSinCosForm = {kNegateMoved, true, false};
 
 }  // namespace
 
-void CodeGenContext::EmitRcpSequence(CodeGenInstr& rec) { RunSequence(*this, rec, kRcpForm, &CodeGenContext::EmitTempSequence2); }
-void CodeGenContext::EmitRsqSequence(CodeGenInstr& rec) { RunSequence(*this, rec, kRsqForm, &CodeGenContext::EmitTempSequence2B); }
+void CodeGenContext::EmitRcpSequence(CodeGenInstr& rec) {
+    RunSequence(*this, rec, kRcpForm, &CodeGenContext::EmitTempSequence2);
+}
+void CodeGenContext::EmitRsqSequence(CodeGenInstr& rec) {
+    RunSequence(*this, rec, kRsqForm, &CodeGenContext::EmitTempSequence2B);
+}
 void CodeGenContext::EmitReaderSinCos(CodeGenInstr& rec) {
     RunSequence(*this, rec, kSinCosForm, &CodeGenContext::EmitTempSequenceSinCos);
 }

@@ -57,7 +57,8 @@ public:
     CodeGenHwInstr& N() { return m_b.N(); }
     void Finish() {
         CodeGenHwInstr& N = m_b.N();
-        N.m_ucStatus = static_cast<MUINT8>((N.m_ucStatus | kStatusDest) & ~(kStatusConditional | kStatusSelectorMod | kStatusMode2));
+        N.m_ucStatus = static_cast<MUINT8>((N.m_ucStatus | kStatusDest) &
+                                           ~(kStatusConditional | kStatusSelectorMod | kStatusMode2));
     }
     void Append() {
         Finish();

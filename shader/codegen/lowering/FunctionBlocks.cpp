@@ -76,8 +76,8 @@ MBOOL CodeGenContext::EmitCallNz(const ShaderIrInstruction& instr) {
         return MFALSE;
     }
     test->Set(40, nullptr, instr.m_apSource[1], nullptr, nullptr, 0);
-    const MBOOL ok = EmitIf(*test) != 0 && EmitCall(static_cast<MINT32>(instr.m_apSource[0]->Register())) != 0 &&
-                     EmitEndIf() != 0;
+    const MBOOL ok =
+        EmitIf(*test) != 0 && EmitCall(static_cast<MINT32>(instr.m_apSource[0]->Register())) != 0 && EmitEndIf() != 0;
     MDelete(test);
     return ok;
 }

@@ -17,8 +17,8 @@ namespace {
 enum class Operand : MUINT8 { kNone, kFirst, kFirstLane0, kFirstLane1, kSecond, kSecondLane0, kSecondLane1, kW };
 struct RawNode {
     MUINT8 unit, mode, opcode, secondary;
-    OperandWord srcD, srcB;       // fixed words of S0 and S2 (0: none)
-    Operand srcA, dest;           // S1 and S3 from the gradient registers
+    OperandWord srcD, srcB;  // fixed words of S0 and S2 (0: none)
+    Operand srcA, dest;      // S1 and S3 from the gradient registers
     OperandWord implicitSrc, implicitDst;
     MUINT8 laneCode;
 };

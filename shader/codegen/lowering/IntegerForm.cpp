@@ -83,9 +83,9 @@ struct WrapForm {
     OperandWord bound;
     OperandWord addend;
 };
-inline constexpr WrapForm kCarryWrap = {0x30000, kTwo16, kMinusTwo16};  // >= 65536: - 65536
-inline constexpr WrapForm kBorrowWrap = {0x40000, kBuiltinZero, kTwo16};       // < 0: + 65536
-inline constexpr WrapForm kSignWrap = {0x30000, kTwo15, kMinusTwo16};   // >= 32768: - 65536
+inline constexpr WrapForm kCarryWrap = {0x30000, kTwo16, kMinusTwo16};    // >= 65536: - 65536
+inline constexpr WrapForm kBorrowWrap = {0x40000, kBuiltinZero, kTwo16};  // < 0: + 65536
+inline constexpr WrapForm kSignWrap = {0x30000, kTwo15, kMinusTwo16};     // >= 32768: - 65536
 
 void Wrap(CodeGenContext& ctx, const CodeGenInstr& rec, const WrapForm& f) {
     CodeGenInstr r = rec;
@@ -185,9 +185,12 @@ void CodeGenContext::SplitIntegerSources(CodeGenInstr& rec, MUINT32 n, MUINT32 s
                 NegateHalves(r);
                 B = (u + 2) | kIdentity;
             }
-            if (s == 0) unary(&CodeGenContext::EmitBorrowWrap, hi, B);
-            else if (g) move(hi, B);
-            else unary(&CodeGenContext::EmitSignWrap, hi, B);
+            if (s == 0)
+                unary(&CodeGenContext::EmitBorrowWrap, hi, B);
+            else if (g)
+                move(hi, B);
+            else
+                unary(&CodeGenContext::EmitSignWrap, hi, B);
         } else if (kind == kKindConstant || kind == kKindMisc) {
             OperandWord A = S;
             const MUINT32 T0 = TakeTemporaries(6);
@@ -304,8 +307,10 @@ void CodeGenContext::JoinIntegerHalves(const CodeGenInstr& rec) {
         CodeGenHwInstrEx* N = NewNode<CodeGenHwInstrEx>();
         if (N == nullptr) return;
         N->m_ucStatus |= kStatusMade;
-        if (head) N->InitHead(r);
-        else N->InitComponent(r);
+        if (head)
+            N->InitHead(r);
+        else
+            N->InitComponent(r);
         AppendNode(N);
         N->Release();
     };

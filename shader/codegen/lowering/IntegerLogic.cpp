@@ -7,9 +7,9 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord k32 = 0x2055F9FA;        // 32
-inline constexpr OperandWord kInv32 = 0x20AAF9FA;     // 1/32
-inline constexpr OperandWord kAllOnes = 0x2000F9FC;   // 131071: a half of all ones, biased
+inline constexpr OperandWord k32 = 0x2055F9FA;       // 32
+inline constexpr OperandWord kInv32 = 0x20AAF9FA;    // 1/32
+inline constexpr OperandWord kAllOnes = 0x2000F9FC;  // 131071: a half of all ones, biased
 inline constexpr MUINT32 kEq = 0x20000, kGe = 0x30000;
 
 // The common start of the shifts: each component's count n (its low half
@@ -20,8 +20,10 @@ MUINT32 ShiftedHalves(CodeGenContext& ctx, const Op& A, const CodeGenInstr& rec,
     const MUINT32 m = Mask(rec.m_auiDest[0]);
     const OperandWord s0 = rec.m_auiSrc[0];
     A.Call(&CodeGenContext::EmitFloorDivMod, kEmptyOperand, t | m, Lo(rec.m_auiSrc[1]), k32, kInv32);
-    if (right) A.Power(kEmptyOperand, (t + 2) | m, Id(t));
-    else A.Power((t + 2) | m, kEmptyOperand, Id(t));
+    if (right)
+        A.Power(kEmptyOperand, (t + 2) | m, Id(t));
+    else
+        A.Power((t + 2) | m, kEmptyOperand, Id(t));
     A.Mul((t + 4) | m, Lo(s0), Id(t + 2));
     A.Mul((t + 6) | m, Hi(s0), Id(t + 2));
     return t;

@@ -35,8 +35,9 @@ MBOOL CodeGenContext::EmitBreak(const ShaderIrInstruction& instr) {
     case 96: {
         const ShaderIrOperand* p = instr.m_apSource[0];
         if (p == nullptr) return MFALSE;
-        AppendPredicateJump(MakeOperand(kKindPredicate, p->Register()) | (p->SwizzleBits() << 16) | (p->SourceMod() << 24),
-                            crossing, static_cast<MUINT32>(n));
+        AppendPredicateJump(
+            MakeOperand(kKindPredicate, p->Register()) | (p->SwizzleBits() << 16) | (p->SourceMod() << 24), crossing,
+            static_cast<MUINT32>(n));
         break;
     }
     case 45: {

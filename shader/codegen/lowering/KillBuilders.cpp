@@ -85,8 +85,10 @@ void CodeGenContext::EmitMovc(CodeGenInstr& rec) {
     // receives the choice as low half, high half and float view.
     const auto cmp = [&](const Op& o, OperandWord dest, OperandWord test, OperandWord a, OperandWord b, bool legalise) {
         CodeGenInstr r = o.Make(88, dest, test, a, b, kNE, kEmptyOperand);
-        if (legalise) EmitCmp(r);
-        else AppendTernaryB(r);
+        if (legalise)
+            EmitCmp(r);
+        else
+            AppendTernaryB(r);
     };
     cmp(A, t | m, Lo(c), Lo(x), Lo(y), false);
     cmp(B, Lo(d), Hi(c), Lo(x), Id(t), false);
@@ -125,8 +127,8 @@ void CodeGenContext::EmitIntegerInput(MUINT32 i, MUINT32 uiMask, MUINT32 a, MUIN
     }
     if (b != 0) {
         // The primitive identifier: its halves in x and y.
-        A.Mov(Lo(r | m), in);                            // .xxxx
-        A.Mov(Hi(r | m), in | 0x00550000);               // .yyyy
+        A.Mov(Lo(r | m), in);               // .xxxx
+        A.Mov(Hi(r | m), in | 0x00550000);  // .yyyy
     } else {
         A.Mov(Lo(r | m), Id(Lo(in)));
         A.Mov(Hi(r | m), Id(Hi(in)));

@@ -10,16 +10,15 @@ using namespace intops;
 
 namespace {
 
-
 // The legalisation of one builder: which sources each step looks at.
 struct LegalForm {
-    MUINT8 indexOne;     // bit i: source i with register number 1 reads .x
-    MUINT8 relative;     // sources loaded when addressed relatively
-    MUINT8 absolute;     // sources whose absolute value is moved
-    MUINT8 negate;       // bit i: a negated source i is moved
-    MUINT8 constants;    // bit i: when all these sources are constants, source 0 moves
-    MUINT8 guard;        // bit i: source i naming the destination routes it through a temporary
-    bool guardFlags;     // destination flags route it through a temporary too
+    MUINT8 indexOne;   // bit i: source i with register number 1 reads .x
+    MUINT8 relative;   // sources loaded when addressed relatively
+    MUINT8 absolute;   // sources whose absolute value is moved
+    MUINT8 negate;     // bit i: a negated source i is moved
+    MUINT8 constants;  // bit i: when all these sources are constants, source 0 moves
+    MUINT8 guard;      // bit i: source i naming the destination routes it through a temporary
+    bool guardFlags;   // destination flags route it through a temporary too
     void (CodeGenContext::*append)(CodeGenInstr&);  // null: the builder's own sequence
 };
 
@@ -28,7 +27,6 @@ inline constexpr LegalForm kDerivativeForm = {0x0, 1, 1, 0x1, 0x1, 0x1, true, &C
 inline constexpr LegalForm kReaderBinaryForm = {0x3, 2, 2, 0x3, 0x3, 0x0, false, &CodeGenContext::AppendSetPredicate};
 inline constexpr LegalForm kSetCompareForm = {0x3, 2, 2, 0x3, 0x3, 0x3, true, &CodeGenContext::AppendMulMinMax};
 inline constexpr LegalForm kOwnSequenceForm = {0x0, 2, 2, 0x3, 0x3, 0x0, false, nullptr};
-
 
 // Steps 1 to 5 on the record; then, for a form with an appender, the
 // destination guard and the append.
@@ -71,8 +69,10 @@ void CodeGenContext::EmitDerivative(CodeGenInstr& rec) { Legalise(*this, rec, kD
 void CodeGenContext::EmitReaderBinary(CodeGenInstr& rec) { Legalise(*this, rec, kReaderBinaryForm); }
 
 void CodeGenContext::EmitSetCompare(CodeGenInstr& rec, MUINT32 uiMode) {
-    if (uiMode != 0) EmitCompareNodes(rec);
-    else Legalise(*this, rec, kSetCompareForm);
+    if (uiMode != 0)
+        EmitCompareNodes(rec);
+    else
+        Legalise(*this, rec, kSetCompareForm);
 }
 
 void CodeGenContext::EmitSge(CodeGenInstr& rec) {

@@ -15,7 +15,14 @@ inline constexpr MUINT32 kX = 0x10000, kY = 0x20000, kZ = 0x40000, kEQ = 0x20000
 constexpr OperandWord Comp(OperandWord w, MUINT32 k) { return (w & ~0xFF0000u) | (k * 0x550000u); }
 constexpr OperandWord Restrict(OperandWord d, MUINT32 mask) { return (d & ~0xF0000u) | (d & mask & 0xF0000u); }
 
-enum SampleOpcode : MUINT32 { kSample = 69, kSampleC = 70, kSampleCLz = 71, kSampleL = 72, kSampleD = 73, kSampleB = 74 };
+enum SampleOpcode : MUINT32 {
+    kSample = 69,
+    kSampleC = 70,
+    kSampleCLz = 71,
+    kSampleL = 72,
+    kSampleD = 73,
+    kSampleB = 74
+};
 
 }  // namespace
 
@@ -153,7 +160,8 @@ void CodeGenContext::EmitTexelOffset(const CodeGenInstr& rec, MUINT32 uiDim, Ope
                                      MUINT32* puiSize, MUINT32* puiArray, MUINT32* puiMip) {
     const Op A{*this, Untagged(rec)}, B{*this, rec};
     const MUINT32 t = TakeTemporaries(4);
-    CodeGenInstr l = A.Make(rec.m_uiOpcode, t | kX, rec.m_auiSrc[0], rec.m_auiSrc[1], rec.m_auiSrc[3], 0, kEmptyOperand);
+    CodeGenInstr l =
+        A.Make(rec.m_uiOpcode, t | kX, rec.m_auiSrc[0], rec.m_auiSrc[1], rec.m_auiSrc[3], 0, kEmptyOperand);
     l.m_auiSrc[3] = rec.m_auiSrc[4];
     EmitLevelOfDetail(l, uiDim, uiNested == 0 ? 1 : 0, uiNested == 0 ? 1 : 0);
     CodeGenInstr s = A.Make(1, (t + 2) | Mask(rec.m_auiDest[0]), t, (rec.m_auiSrc[1] & ~0xFF0000u) | kIdentity,

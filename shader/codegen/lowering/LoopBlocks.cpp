@@ -185,7 +185,8 @@ MBOOL CodeGenContext::EmitLoopObjectCode(CodeGenInstr& rec) {
 
 MBOOL CodeGenContext::EmitEndLoopObjectCode() {
     const CodeGenBlock* b = BlockDepth() != 0 ? CurrentBlock() : nullptr;
-    const bool split = b != nullptr && b->m_uiKind == kLoopBlock && static_cast<const CodeGenLoopBlock*>(b)->m_uiCountSplit != 0;
+    const bool split =
+        b != nullptr && b->m_uiKind == kLoopBlock && static_cast<const CodeGenLoopBlock*>(b)->m_uiCountSplit != 0;
     if (EmitEndRep() == 0) return MFALSE;
     return split ? EmitEndRep() : MTRUE;
 }
@@ -194,7 +195,8 @@ MBOOL CodeGenContext::OpenPlainBlock() {
     if (BlockDepth() == 0) return MFALSE;
     const CodeGenBlock* parent = CurrentBlock();
     MUINT32 flag = 1;
-    if (parent->m_uiModeWord == 0 && m_uiLoopFlag == 0 && m_auiLabelState[0] == 0) flag = m_auiLabelState[1] != 0 ? 1 : 0;
+    if (parent->m_uiModeWord == 0 && m_uiLoopFlag == 0 && m_auiLabelState[0] == 0)
+        flag = m_auiLabelState[1] != 0 ? 1 : 0;
     CodeGenBlock* b = MapNewBlock(m_labels, CodeGenBlock::Create());
     if (b == nullptr) return MFALSE;
     b->m_uiModeWord = flag;

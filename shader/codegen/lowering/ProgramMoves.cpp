@@ -5,7 +5,6 @@
 
 namespace {
 
-
 // The swizzle an output move reads, by the output's write mask: a written
 // component reads itself.
 inline constexpr MUINT8 kOutputMaskSwizzles[16] = {0x00, 0x00, 0x55, 0x54, 0xAA, 0xA0, 0xA5, 0xA4,

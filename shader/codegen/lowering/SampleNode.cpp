@@ -17,9 +17,9 @@ void CodeGenContext::EmitSampleNode(const CodeGenInstr& rec, MUINT32 d, MUINT32 
                                     MUINT32 uiExplicitLod, MUINT32 uiGradients, MUINT32 uiSecondFetch, MUINT32 k) {
     CodeGenSampleInstr* n = NewNode<CodeGenSampleInstr>();
     if (n == nullptr) return;
-    n->m_usSampleFlags = static_cast<MUINT16>((uiProjected & 1) | ((uiBias & 1) << 1) | ((uiGradients & 1) << 2) |
-                                              ((uiExplicitLod & 1) << 3) | ((uiSecondFetch & 1) << 4) |
-                                              ((k & 0x3FF) << 5));
+    n->m_usSampleFlags =
+        static_cast<MUINT16>((uiProjected & 1) | ((uiBias & 1) << 1) | ((uiGradients & 1) << 2) |
+                             ((uiExplicitLod & 1) << 3) | ((uiSecondFetch & 1) << 4) | ((k & 0x3FF) << 5));
     n->m_uiResource = (rec.m_auiSrc[1] & ~kOperandFields) | kBothLanes;
     n->m_uiDest = ((d + 2 * k) & 0xFFFF) | kBothLanes;
     n->m_uiCoord0 = rec.m_auiSrc[0];

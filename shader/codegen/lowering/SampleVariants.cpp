@@ -92,8 +92,8 @@ void CodeGenContext::EmitSampleMipBlend(CodeGenInstr& rec, Sm4BindingInfo* pBind
     // 3. A sample at each.
     const MUINT32 m = Mask(rec.m_auiDest[0]);
     for (MUINT32 k = 0; k < 2; ++k) {
-        CodeGenInstr s = A.Make(kSampleL, (t + 4 + 2 * k) | m, rec.m_auiSrc[0], rec.m_auiSrc[1], rec.m_auiSrc[2], 0,
-                                kEmptyOperand);
+        CodeGenInstr s =
+            A.Make(kSampleL, (t + 4 + 2 * k) | m, rec.m_auiSrc[0], rec.m_auiSrc[1], rec.m_auiSrc[2], 0, kEmptyOperand);
         s.m_auiSrc[3] = Comp(t + 2, 2 * k);
         s.m_auiSrc[4] = rec.m_auiSrc[4];
         EmitSample(s, pBinding, pKeys, offset, 1, 1, 0);
@@ -107,8 +107,8 @@ void CodeGenContext::EmitSampleExplicit(CodeGenInstr& rec, Sm4BindingInfo* pBind
                                         OperandWord offset) {
     ResolveIndexedSources(rec);
     MUINT32 slot = 0;
-    const CgDeclRecord* decl = BindResource(pBinding, OperandRegister(rec.m_auiSrc[1]), OperandRegister(rec.m_auiSrc[2]),
-                                            IsEmptyOperand(offset) ? 0 : 1, &slot);
+    const CgDeclRecord* decl = BindResource(pBinding, OperandRegister(rec.m_auiSrc[1]),
+                                            OperandRegister(rec.m_auiSrc[2]), IsEmptyOperand(offset) ? 0 : 1, &slot);
     if (decl == nullptr) return;
     const MUINT32 dim = ResourceDimension(*decl);
     const Op A{*this, Untagged(rec)}, B{*this, rec};
@@ -124,7 +124,8 @@ void CodeGenContext::EmitSampleExplicit(CodeGenInstr& rec, Sm4BindingInfo* pBind
     // the LOD.
     Select(A, kNE, (t + 4) | 0x80000, Comp(t + 2, 0), kLevelLow, Comp(t, 0));
     const auto sample = [&](MUINT32 dest) {
-        CodeGenInstr s = A.Make(kSampleL, dest | m, rec.m_auiSrc[0], rec.m_auiSrc[1], rec.m_auiSrc[2], 0, kEmptyOperand);
+        CodeGenInstr s =
+            A.Make(kSampleL, dest | m, rec.m_auiSrc[0], rec.m_auiSrc[1], rec.m_auiSrc[2], 0, kEmptyOperand);
         s.m_auiSrc[3] = Comp(t + 4, 3);
         s.m_auiSrc[4] = kEmptyOperand;
         EmitSample(s, pBinding, pKeys, offset, 1, 0, 0);

@@ -26,9 +26,9 @@ constexpr MUINT32 SelectorOf(OperandWord w, MUINT32 k) { return (w >> (16 + 2 * 
 // the source swizzle, the constant operand and its swizzle, the operation.
 struct FormatRow {
     MUINT32 kind;
-    MUINT32 opcode;     // MUL 5, MOV 1, MAD 4
-    MUINT8 swizzle;     // of the texel
-    OperandWord a, b;   // further sources (MUL: a; MAD: a x + b)
+    MUINT32 opcode;    // MUL 5, MOV 1, MAD 4
+    MUINT8 swizzle;    // of the texel
+    OperandWord a, b;  // further sources (MUL: a; MAD: a x + b)
 };
 inline constexpr FormatRow kFormatRows[] = {
     {11, 5, 0x00, 0x2040F9C2, 0},           // alpha: (0, 0, 0, a) = a x (0, 0, 0, 1)
@@ -43,7 +43,8 @@ static_assert(kFormatRows[0].a == (0x2000F9C2u | (0x40u << 16)) && kFormatRows[2
 void CodeGenContext::AddSamplerBinding(MUINT32 uiSlot, const CgDeclRecord& decl) {
     for (const CgSamplerBinding& b : m_vSamplerBindings)
         if (b.m_uiSlot == uiSlot) return;
-    if (m_vSamplerBindings.PushBack({uiSlot, {decl.m_auiReaderWords[0], decl.m_auiReaderWords[1], decl.m_uiFields}}) == 0)
+    if (m_vSamplerBindings.PushBack({uiSlot, {decl.m_auiReaderWords[0], decl.m_auiReaderWords[1], decl.m_uiFields}}) ==
+        0)
         MarkFailed();
 }
 
@@ -65,9 +66,12 @@ void CodeGenContext::ConvertTexelFormat(const CodeGenInstr& rec, MUINT32 r, MUIN
     for (const FormatRow& row : kFormatRows) {
         if (row.kind != kind) continue;
         const OperandWord x = r | (static_cast<MUINT32>(row.swizzle) << 16);
-        if (row.opcode == 5) emit(&CodeGenContext::EmitMul, 5, R | S, x, row.a, 0);
-        else if (row.opcode == 4) emit(&CodeGenContext::EmitMad, 4, R | S, x, row.a, row.b);
-        else emit(&CodeGenContext::EmitMov, 1, R | S, x, 0, 0);
+        if (row.opcode == 5)
+            emit(&CodeGenContext::EmitMul, 5, R | S, x, row.a, 0);
+        else if (row.opcode == 4)
+            emit(&CodeGenContext::EmitMad, 4, R | S, x, row.a, row.b);
+        else
+            emit(&CodeGenContext::EmitMov, 1, R | S, x, 0, 0);
         return;
     }
     if (kind == 6) {
@@ -279,8 +283,8 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
     ResolveIndexedSources(rec);
     const MUINT32 op = rec.Opcode();
     MUINT32 slot = 0;
-    const CgDeclRecord* decl = BindResource(pBinding, OperandRegister(rec.m_auiSrc[1]), OperandRegister(rec.m_auiSrc[2]),
-                                            IsEmptyOperand(offset) ? 0 : 1, &slot);
+    const CgDeclRecord* decl = BindResource(pBinding, OperandRegister(rec.m_auiSrc[1]),
+                                            OperandRegister(rec.m_auiSrc[2]), IsEmptyOperand(offset) ? 0 : 1, &slot);
     if (decl == nullptr) return;
     const MUINT64 key = pKeys != nullptr ? pKeys->Key(slot) : 0;
     const MUINT32 dim = ResourceDimension(*decl), format = kKeyFormatClass.Get(key);
@@ -342,7 +346,7 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
         // The slice: the array coordinate rounded to the nearest whole
         // number, and clamped to the last slice when asked.
         CodeGenInstr r = A.Make(0x8000, (t0 + 6) | kX,
-                                dim == 1 ? Comp(rec.m_auiSrc[0], SelectorOf(rec.m_auiSrc[0], 1))
+                                dim == 1               ? Comp(rec.m_auiSrc[0], SelectorOf(rec.m_auiSrc[0], 1))
                                 : dim == 2 || dim == 3 ? Comp(rec.m_auiSrc[0], SelectorOf(rec.m_auiSrc[0], 2))
                                                        : rec.m_auiSrc[0],
                                 kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
@@ -517,8 +521,8 @@ void CodeGenContext::EmitShadowFilter(const CodeGenInstr& rec, MUINT32 uiDim, MU
         cmpGE(t + 4, Comp(t + 16, 1), t + 8, t + 6);
     }
     const bool minLinear = uiMin >= 2;
-    CodeGenInstr c = B.Make(88, D, Comp(rec.m_auiSrc[4], 1), Id(minLinear ? t + 10 : t + 4), Id(minLinear ? t + 4 : t + 10),
-                            0x10000, kEmptyOperand);
+    CodeGenInstr c = B.Make(88, D, Comp(rec.m_auiSrc[4], 1), Id(minLinear ? t + 10 : t + 4),
+                            Id(minLinear ? t + 4 : t + 10), 0x10000, kEmptyOperand);
     AppendTernaryB(c);
 }
 
@@ -526,7 +530,8 @@ void CodeGenContext::EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBindi
                                        OperandWord offset) {
     ResolveIndexedSources(rec);
     MUINT32 slot = 0;
-    const CgDeclRecord* decl = BindResource(pBinding, OperandRegister(rec.m_auiSrc[1]), OperandRegister(rec.m_auiSrc[2]), 0, &slot);
+    const CgDeclRecord* decl =
+        BindResource(pBinding, OperandRegister(rec.m_auiSrc[1]), OperandRegister(rec.m_auiSrc[2]), 0, &slot);
     if (decl == nullptr) return;
     const MUINT64 key = pKeys != nullptr ? pKeys->Key(slot) : 0;
     const MUINT32 f = kKeyCompare.Get(key), dim = ResourceDimension(*decl);

@@ -25,13 +25,13 @@ inline constexpr OperandWord kX6Both = 0x4C000006;
 // What every sequence reads of its record.
 struct SeqInput {
     const CodeGenInstr& rec;
-    MUINT32 M;      // destination write mask
-    MUINT32 p;      // the first written half
-    MUINT32 mp;     // lanes written in half p
-    MUINT32 e;      // lane of the lowest written component of half p
-    MUINT32 l;      // lane of the source's x component
-    OperandWord Sx; // the source's x component: its half, that lane
-    bool constant;  // Sx is a constant operand
+    MUINT32 M;       // destination write mask
+    MUINT32 p;       // the first written half
+    MUINT32 mp;      // lanes written in half p
+    MUINT32 e;       // lane of the lowest written component of half p
+    MUINT32 l;       // lane of the source's x component
+    OperandWord Sx;  // the source's x component: its half, that lane
+    bool constant;   // Sx is a constant operand
 
     explicit SeqInput(const CodeGenInstr& r) : rec(r) {
         M = OperandWriteMask(r.m_auiDest[0]);
@@ -561,8 +561,10 @@ SinCosPlan SinCosPlanLanes(const CodeGenInstr& rec) {
     const MUINT32 e0 = sel(first);
     take(0, e0);
     const MUINT32 partner = e0 ^ 1, other = e0 ^ 2, otherPartner = other ^ 1;
-    if (read(partner)) take(1, partner);
-    else if (read(other) != read(otherPartner)) take(1, read(other) ? other : otherPartner);
+    if (read(partner))
+        take(1, partner);
+    else if (read(other) != read(otherPartner))
+        take(1, read(other) ? other : otherPartner);
     route(0);
     if (R != 0) {
         MUINT32 j = 0;
@@ -610,7 +612,9 @@ void CodeGenContext::EmitTempSequenceSinOrCos(CodeGenInstr& rec) {
             NodeBuilder b(*this);
             if (!b.Ok()) return false;
             Intermediate(b, 10, 1, -1, (lanesOf << 26) | T,
-                         lanesOf == 3 ? kLaneCodeBoth : lanesOf == 1 ? kLaneCodeLane0 : kLaneCodeLane1);
+                         lanesOf == 3   ? kLaneCodeBoth
+                         : lanesOf == 1 ? kLaneCodeLane0
+                                        : kLaneCodeLane1);
             const OperandWord w = Lanes(S, half, LaneBitsToMask(laneLo, laneHi, lanesOf));
             b.Place(kSrcA, w);
             b.Place(kSrcB, w);

@@ -107,8 +107,10 @@ MBOOL CodeGenContext::EmitDefault(const CodeGenInstr& rec, const Sm4Program& pro
         if (I.m_ucOpcode == kSm4Switch) {
             ++depth;
         } else if (I.m_ucOpcode == kSm4EndSwitch) {
-            if (depth == 0) ended = true;
-            else --depth;
+            if (depth == 0)
+                ended = true;
+            else
+                --depth;
         } else if (I.m_ucOpcode == kSm4Case && depth == 0) {
             CodeGenInstr c;
             decode(*this, I, c);

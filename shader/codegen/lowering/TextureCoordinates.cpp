@@ -9,10 +9,10 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kTwo = 0x2000F9C4;      // 2.0
-inline constexpr OperandWord kMinusOne = 0x20FFF9F0; // -1.0
-inline constexpr OperandWord kLargest = 0x20AAF9F0;  // the largest float
-inline constexpr OperandWord kThird = 0x2000F9C6;    // 1/3
+inline constexpr OperandWord kTwo = 0x2000F9C4;       // 2.0
+inline constexpr OperandWord kMinusOne = 0x20FFF9F0;  // -1.0
+inline constexpr OperandWord kLargest = 0x20AAF9F0;   // the largest float
+inline constexpr OperandWord kThird = 0x2000F9C6;     // 1/3
 inline constexpr MUINT32 kX = 0x10000, kXY = 0x30000, kXYZ = 0x70000, kAll = 0xF0000;
 inline constexpr MUINT32 kGT = 0x10000, kEQ = 0x20000, kLT = 0x40000, kNE = 0x50000;
 
@@ -41,10 +41,10 @@ struct CubeFace {
 inline constexpr CubeFace kCubeFaces[6] = {
     {2, 1, 0, 1, 1, 0, kBuiltinZero},  // +X: 0.0
     {2, 1, 0, 0, 1, 1, kBuiltinOneZ},  // -X: 1.0
-    {0, 2, 1, 0, 0, 0, 0x2000F9C4},  // +Y: 2.0
-    {0, 2, 1, 0, 1, 1, 0x2055F9C4},  // -Y: 3.0
-    {0, 1, 2, 0, 1, 0, 0x20AAF9C4},  // +Z: 4.0
-    {0, 1, 2, 1, 1, 1, 0x20FFF9C4},  // -Z: 5.0
+    {0, 2, 1, 0, 0, 0, 0x2000F9C4},    // +Y: 2.0
+    {0, 2, 1, 0, 1, 1, 0x2055F9C4},    // -Y: 3.0
+    {0, 1, 2, 0, 1, 0, 0x20AAF9C4},    // +Z: 4.0
+    {0, 1, 2, 1, 1, 1, 0x20FFF9C4},    // -Z: 5.0
 };
 static_assert(kCubeFaces[2].t == 2 && kCubeFaces[5].negateS == 1 && kCubeFaces[1].negative == 1);
 
@@ -159,7 +159,8 @@ void CodeGenContext::EmitCubeFaceSelect(const CodeGenInstr& rec) {
         }
         // X where |x| > |y| and |x| > |z|, Y where |y| >= |x| and |y| > |z|,
         // else Z.
-        CodeGenInstr r = A.Make(88, (t + 4) | kX, e, Broadcast(Id(t + 2), 0), Broadcast(Id(t + 2), 2), kGT, kEmptyOperand);
+        CodeGenInstr r =
+            A.Make(88, (t + 4) | kX, e, Broadcast(Id(t + 2), 0), Broadcast(Id(t + 2), 2), kGT, kEmptyOperand);
         AppendTernaryB(r);
         r = A.Make(88, (t + 4) | 0x20000, e, Broadcast(Id(t + 2), 1), Broadcast(Id(t + 2), 2), kGT, kEmptyOperand);
         AppendTernaryB(r);

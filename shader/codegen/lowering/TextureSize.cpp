@@ -132,7 +132,8 @@ void CodeGenContext::EmitTextureSize(const CodeGenInstr& rec, MUINT32 uiReciproc
 void CodeGenContext::EmitResInfo(CodeGenInstr& rec, Sm4BindingInfo* pBinding, MUINT32 uiReturnType) {
     const Op A{*this, Untagged(rec)};
     const MUINT32 t = TakeTemporaries(uiReturnType == 2 ? 4 : 2);
-    const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(OperandRegister(rec.m_auiSrc[1]), 1023, 0) : 0xFFFFFFFF;
+    const MUINT32 slot =
+        pBinding != nullptr ? pBinding->BindRegister(OperandRegister(rec.m_auiSrc[1]), 1023, 0) : 0xFFFFFFFF;
     CodeGenInstr level = A.Make(86, t | 0x10000, rec.m_auiSrc[0], kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
     EmitIntToFloat(level);
     const OperandWord unit = MakeOperand(kKindSampler, slot) | (rec.m_auiSrc[1] & 0xFF0000u);

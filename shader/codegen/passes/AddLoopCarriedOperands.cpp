@@ -53,7 +53,7 @@ private:
     bool Indexed() {
         if (m_eIndex == IndexState::kNone)
             m_eIndex = m_index.Build(m_P.m_passForm, DestinationKinds(m_P.m_passForm)) ? IndexState::kMade
-                                                                                        : IndexState::kFailed;
+                                                                                       : IndexState::kFailed;
         return m_eIndex == IndexState::kMade;
     }
     void Append(MUINT32 x, OperandWord w) {

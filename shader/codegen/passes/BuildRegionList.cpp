@@ -45,8 +45,7 @@ MUINT32 BuildRegionList(PassContext& P) {
             break;
         case kIrCondOpenRetry:
         case kIrCondCloseRetry:
-        case kIrEmpty:
-            break;
+        case kIrEmpty: break;
         default:
             if (!AddNewMember(*last, j)) return 0;
             break;

@@ -64,8 +64,10 @@ public:
     }
     // After a change of the label's seen count.
     void Update(MUINT32 k) {
-        if (m_vLabels[k].m_usSeen == static_cast<const IrInstrVector&>(m_P.m_passForm)[k].m_usReaderCount) m_ready.Add(k);
-        else m_ready.Remove(k);
+        if (m_vLabels[k].m_usSeen == static_cast<const IrInstrVector&>(m_P.m_passForm)[k].m_usReaderCount)
+            m_ready.Add(k);
+        else
+            m_ready.Remove(k);
     }
     void Erase(MUINT32 k) {
         if (!m_waiting.Has(k)) return;

@@ -62,8 +62,10 @@ public:
         for (MUINT32 i = m_P.m_passForm.Size(); i-- > 0;) {
             IrInstr& I = m_P.m_passForm[i];
             if (OperandKindOf(I.m_uiDest) == kKindOutput) continue;
-            if (I.m_uiKind == kIrLoopOpen) ++depth;
-            else if (I.m_uiKind == kIrLoopClose) --depth;
+            if (I.m_uiKind == kIrLoopOpen)
+                ++depth;
+            else if (I.m_uiKind == kIrLoopClose)
+                --depth;
             if (I.m_uiMergeFlag == 0 || (I.m_uiKind != kIrPlain && I.m_uiKind != kIrCopyOutside)) continue;
             const OperandWord m = I.GetMergeOperand();
             OperandWord d = I.m_uiDest;
@@ -81,9 +83,9 @@ public:
 
 private:
     PassContext& m_P;
-    CgVector<MUINT64> m_reads;   // (kind and register) << 32 | record << 16 | entry, sorted
-    CgVector<MUINT64> m_added;   // the same for the operands of changed records, sorted
-    MUINT32 m_uiKinds = 0;       // the kinds filed
+    CgVector<MUINT64> m_reads;  // (kind and register) << 32 | record << 16 | entry, sorted
+    CgVector<MUINT64> m_added;  // the same for the operands of changed records, sorted
+    MUINT32 m_uiKinds = 0;      // the kinds filed
     // Made at the first question; without storage for it the reads are
     // scanned.
     enum class IndexState { kNone, kMade, kFailed } m_eIndex = IndexState::kNone;
@@ -141,7 +143,9 @@ private:
             if (k < was.m_uiCount && (k != was.m_uiMergeEntry || SameRegister(w, was.m_uiMergeWord))) continue;
             if (OperandLaneBits(w) == 0 || !HasKind(m_uiKinds, w)) continue;
             const MUINT64 e = Entry(w, x, k);
-            if (k > 0xFFFF || !m_added.InsertAt(static_cast<MUINT32>(std::lower_bound(m_added.begin(), m_added.end(), e) - m_added.begin()), e))
+            if (k > 0xFFFF ||
+                !m_added.InsertAt(
+                    static_cast<MUINT32>(std::lower_bound(m_added.begin(), m_added.end(), e) - m_added.begin()), e))
                 m_eIndex = IndexState::kFailed;
         }
     }

@@ -142,7 +142,8 @@ MBOOL LaneIndex::Build(const IrInstrVector& form, MUINT32 uiKinds) {
             const MUINT64 e = Key(w) | At(x) | LaneFlags(w, k != X.m_usMergeEntry);
             m_uses.PushBack(e);
             MUINT32 j = m_uses.Size() - 1;
-            for (; j > first && static_cast<MUINT32>(m_uses[j - 1]) > static_cast<MUINT32>(e); --j) m_uses[j] = m_uses[j - 1];
+            for (; j > first && static_cast<MUINT32>(m_uses[j - 1]) > static_cast<MUINT32>(e); --j)
+                m_uses[j] = m_uses[j - 1];
             m_uses[j] = e;
         }
     }

@@ -179,8 +179,7 @@ private:
         } else if ((I.m_usLane0Uses == 0 || I.m_usLane1Uses == 0) && OperandKindOf(I.m_uiDest) < kKindNone &&
                    OperandLaneBits(I.m_uiDest) != 0) {
             Narrow(i);
-            if ((At(i).m_usReaderCount == 0 || (At(i).m_usLane0Uses == 0 && At(i).m_usLane1Uses == 0)) &&
-                TryRemove(i))
+            if ((At(i).m_usReaderCount == 0 || (At(i).m_usLane0Uses == 0 && At(i).m_usLane1Uses == 0)) && TryRemove(i))
                 return !m_bFailed;
         }
         if (At(i).m_uiKind == kIrCondClose || At(i).m_uiKind == kIrLoopOpen) ReleaseBlockOperands(i);

@@ -112,7 +112,8 @@ private:
             --at;
             if ((*at >> 32) != (key >> 32)) break;
             const MUINT32 x = static_cast<MUINT32>(*at & 0xFFFFFFFF);
-            if (static_cast<const IrInstrVector&>(m_P.m_passForm)[x].MatchesRegister(s, uiFlags)) return static_cast<MINT32>(x);
+            if (static_cast<const IrInstrVector&>(m_P.m_passForm)[x].MatchesRegister(s, uiFlags))
+                return static_cast<MINT32>(x);
         }
         return -1;
     }
@@ -151,7 +152,7 @@ private:
     // table there made long programs quadratic.
     CgRegisterTable m_lastWithNumber;
     CgVector<MUINT32> m_sameNumber;
-    CgRegisterTable m_defs;    // per register, the last record of the first phase defining it
+    CgRegisterTable m_defs;      // per register, the last record of the first phase defining it
     CgVector<MUINT32> m_folded;  // indices of the folded records, ascending
     CgVector<MUINT64> m_uses;    // (register kind and number) << 32 | record
     bool m_bUsesMade = false;
@@ -178,7 +179,9 @@ private:
         // its number, so that no lookup names an entry that is gone.
         return m_newest.Set(r.m_uiOld, x);
     }
-    static OperandWord WithNumber(OperandWord w, OperandWord numbered) { return (w & 0xFFFF0000) | (numbered & 0xFFFF); }
+    static OperandWord WithNumber(OperandWord w, OperandWord numbered) {
+        return (w & 0xFFFF0000) | (numbered & 0xFFFF);
+    }
 
     bool Sources(IrInstr& I) const {
         const MUINT32 n = I.OperandCount();
@@ -310,8 +313,7 @@ private:
         if (def < 0) return -1;
         IrInstr& D = m_P.m_passForm[static_cast<MUINT32>(def)];
         if (D.m_uiKind == kIrSample) return 0;
-        if (IrSearchForward(m_P, static_cast<MINT32>(i) + 1, s, 0x135) >= 0 || LastBefore(i, s, 0x135) >= 0)
-            return 0;
+        if (IrSearchForward(m_P, static_cast<MINT32>(i) + 1, s, 0x135) >= 0 || LastBefore(i, s, 0x135) >= 0) return 0;
         D.m_uiDest = I.m_uiDest;
         return Fold(i) ? 1 : -1;
     }

@@ -10,9 +10,26 @@
 namespace {
 
 enum IrOpcode : MUINT32 {
-    kCall = 25, kCallNz = 26, kLoop = 27, kRet = 28, kEndLoop = 29, kLabel = 30, kDcl = 31, kRep = 38, kEndRep = 39,
-    kIf = 40, kIfc = 41, kElse = 42, kEndIf = 43, kBreak = 44, kBreakC = 45, kDefB = 47, kDefI = 48, kDef = 81,
-    kBreakP = 96, kEnd = 0xFFFF,
+    kCall = 25,
+    kCallNz = 26,
+    kLoop = 27,
+    kRet = 28,
+    kEndLoop = 29,
+    kLabel = 30,
+    kDcl = 31,
+    kRep = 38,
+    kEndRep = 39,
+    kIf = 40,
+    kIfc = 41,
+    kElse = 42,
+    kEndIf = 43,
+    kBreak = 44,
+    kBreakC = 45,
+    kDefB = 47,
+    kDefI = 48,
+    kDef = 81,
+    kBreakP = 96,
+    kEnd = 0xFFFF,
 };
 enum IrRegisterType : MUINT32 { kTypeInput = 1, kTypeOutput = 6, kTypeSampler = 10, kTypeMisc = 17 };
 
@@ -27,19 +44,25 @@ struct GenericRow {
     Builder builder;
 };
 const GenericRow kGeneric[] = {
-    {1, &CodeGenContext::EmitMov},        {46, &CodeGenContext::EmitMov},       {2, &CodeGenContext::EmitAdd},
-    {3, &CodeGenContext::EmitAdd},        {4, &CodeGenContext::EmitMad},        {5, &CodeGenContext::EmitMul},
-    {6, &CodeGenContext::EmitRcpSequence}, {7, &CodeGenContext::EmitRsq},       {8, &CodeGenContext::EmitDp3},
-    {9, &CodeGenContext::EmitDp4},        {10, &CodeGenContext::EmitReaderMinMax}, {11, &CodeGenContext::EmitReaderMinMax},
-    {12, &CodeGenContext::EmitSlt},       {13, &CodeGenContext::EmitSge},       {14, &CodeGenContext::EmitExp},
-    {78, &CodeGenContext::EmitExp},       {15, &CodeGenContext::EmitLog},       {79, &CodeGenContext::EmitLog},
-    {16, &CodeGenContext::EmitLit},       {17, &CodeGenContext::EmitDst},       {18, &CodeGenContext::EmitLrp},
-    {19, &CodeGenContext::EmitFrc},       {20, &CodeGenContext::EmitM4x4},      {21, &CodeGenContext::EmitM4x3},
-    {22, &CodeGenContext::EmitM3x4},      {23, &CodeGenContext::EmitM3x3},      {24, &CodeGenContext::EmitM3x2},
-    {32, &CodeGenContext::EmitPow},       {33, &CodeGenContext::EmitCrs},       {34, &CodeGenContext::EmitSgn},
-    {35, &CodeGenContext::EmitAbs},       {36, &CodeGenContext::EmitNrm},       {37, &CodeGenContext::EmitReaderSinCos},
-    {88, &CodeGenContext::EmitCmp},       {90, &CodeGenContext::EmitDp2},       {91, &CodeGenContext::EmitDerivative},
-    {92, &CodeGenContext::EmitDerivative}, {94, &CodeGenContext::EmitReaderBinary},
+    {1, &CodeGenContext::EmitMov},           {46, &CodeGenContext::EmitMov},
+    {2, &CodeGenContext::EmitAdd},           {3, &CodeGenContext::EmitAdd},
+    {4, &CodeGenContext::EmitMad},           {5, &CodeGenContext::EmitMul},
+    {6, &CodeGenContext::EmitRcpSequence},   {7, &CodeGenContext::EmitRsq},
+    {8, &CodeGenContext::EmitDp3},           {9, &CodeGenContext::EmitDp4},
+    {10, &CodeGenContext::EmitReaderMinMax}, {11, &CodeGenContext::EmitReaderMinMax},
+    {12, &CodeGenContext::EmitSlt},          {13, &CodeGenContext::EmitSge},
+    {14, &CodeGenContext::EmitExp},          {78, &CodeGenContext::EmitExp},
+    {15, &CodeGenContext::EmitLog},          {79, &CodeGenContext::EmitLog},
+    {16, &CodeGenContext::EmitLit},          {17, &CodeGenContext::EmitDst},
+    {18, &CodeGenContext::EmitLrp},          {19, &CodeGenContext::EmitFrc},
+    {20, &CodeGenContext::EmitM4x4},         {21, &CodeGenContext::EmitM4x3},
+    {22, &CodeGenContext::EmitM3x4},         {23, &CodeGenContext::EmitM3x3},
+    {24, &CodeGenContext::EmitM3x2},         {32, &CodeGenContext::EmitPow},
+    {33, &CodeGenContext::EmitCrs},          {34, &CodeGenContext::EmitSgn},
+    {35, &CodeGenContext::EmitAbs},          {36, &CodeGenContext::EmitNrm},
+    {37, &CodeGenContext::EmitReaderSinCos}, {88, &CodeGenContext::EmitCmp},
+    {90, &CodeGenContext::EmitDp2},          {91, &CodeGenContext::EmitDerivative},
+    {92, &CodeGenContext::EmitDerivative},   {94, &CodeGenContext::EmitReaderBinary},
 };
 
 Builder FindBuilder(MUINT32 op) {
@@ -136,7 +159,8 @@ bool Generic(CodeGenContext& ctx, const ShaderIrInstruction& in, CodeGenInstr& r
     const auto relative = [](const ShaderIrOperand* p) { return p != nullptr && p->IsRelative() != 0; };
     r.m_uiDestIndex0 = relative(in.m_pDest) ? ConvertIrIndexOperand(in.m_pDestAddress) : kEmptyOperand;
     for (MUINT32 k = 0; k < 4; ++k)
-        r.m_auiSrcIndex[k] = relative(in.m_apSource[k]) ? ConvertIrIndexOperand(in.m_apSourceAddress[k]) : kEmptyOperand;
+        r.m_auiSrcIndex[k] =
+            relative(in.m_apSource[k]) ? ConvertIrIndexOperand(in.m_apSourceAddress[k]) : kEmptyOperand;
     if (r.m_uiRelative != 0) r.PackIndexedOperand();
     if (IsGeneralRegister(r.m_auiDest[0]) && OperandRegister(r.m_auiDest[0]) == kDepthOutput) ++ctx.m_iDepthWriteCount;
     ctx.m_uiNextTemporary = kFirstTemporary;
@@ -214,7 +238,7 @@ MBOOL CodeGenContext::ReadIrProgram(const ShaderIrProgram* pProgram, const Textu
     }
     CodeGenInstr r;
     const MUINT32 count = pProgram->m_uiCount < ShaderIrProgram::kMaxInstructions ? pProgram->m_uiCount
-                                                                                    : ShaderIrProgram::kMaxInstructions;
+                                                                                  : ShaderIrProgram::kMaxInstructions;
     for (MUINT32 u = 0; u < count; ++u) {
         const ShaderIrInstruction* in = pProgram->m_apInstructions[u];
         if (in == nullptr) return MFALSE;

@@ -55,8 +55,10 @@ OperandWord CodeGenContext::ConvertSm4DestOperand(const Sm4Operand* o) const {
     case kSm4OutputDepth: w = kDepth; break;
     default: return kEmptyOperand;
     }
-    if (o->m_ucSelection == kSm4SelectMask) w |= (o->m_ucMask & 0xFu) << 16;
-    else if (o->m_ucComponents == 1) w |= 0x10000;
+    if (o->m_ucSelection == kSm4SelectMask)
+        w |= (o->m_ucMask & 0xFu) << 16;
+    else if (o->m_ucComponents == 1)
+        w |= 0x10000;
     if (o->m_ucSaturate != 0) w |= 0x100000;
     return w;
 }
@@ -69,7 +71,7 @@ OperandWord CodeGenContext::ConvertSm4SourceOperand(const Sm4Operand* o) {
     case kSm4Temp: w = (2 * r) & 0xFFFF; break;
     case kSm4Input:
         w = m_iPositionInput >= 0 && r == static_cast<MUINT32>(m_iPositionInput) ? kPositionInput
-                                                                                  : (kSm4InputBase + 2 * r) & 0xFFFF;
+                                                                                 : (kSm4InputBase + 2 * r) & 0xFFFF;
         break;
     case kSm4IndexableTemp:
         w = IndexableRegister(*this, *o);
@@ -95,15 +97,18 @@ OperandWord CodeGenContext::ConvertSm4IndexOperand(const Sm4Operand* o) const {
     if (o == nullptr) return kEmptyOperand;
     // Inputs, outputs and the immediate constant buffer are indexed in
     // their first index, the others in their second.
-    const bool first = o->m_ucType == kSm4Input || o->m_ucType == kSm4Output ||
-                       o->m_ucType == kSm4ImmediateConstantBuffer;
+    const bool first =
+        o->m_ucType == kSm4Input || o->m_ucType == kSm4Output || o->m_ucType == kSm4ImmediateConstantBuffer;
     const MUINT32 i = first ? 0 : 1;
     if (!o->HasRelative(i)) return kEmptyOperand;
     const Sm4Operand& x = *o->m_aIndex[i].m_poRelative;
     OperandWord r;
-    if (x.m_ucType == kSm4Temp) r = (2 * x.m_aIndex[0].m_uiValue) & 0xFFFF;
-    else if (x.m_ucType == kSm4IndexableTemp) r = IndexableRegister(*this, x);
-    else return kEmptyOperand;
+    if (x.m_ucType == kSm4Temp)
+        r = (2 * x.m_aIndex[0].m_uiValue) & 0xFFFF;
+    else if (x.m_ucType == kSm4IndexableTemp)
+        r = IndexableRegister(*this, x);
+    else
+        return kEmptyOperand;
     if (IsEmptyOperand(r)) return r;
     return IntegerAlias(r) | Sm4OperandSwizzle(x);
 }

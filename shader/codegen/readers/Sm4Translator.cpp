@@ -18,9 +18,15 @@ constexpr MUINT32 kNoLoopEntry = 0xFFFFFFFFu;
 // cube, 7-10 the arrays of 1D, 2D, 2D multisample and cube.
 MUINT32 CoordinateClass(MUINT32 d) {
     switch (d) {
-    case 2: case 7: return 1;
-    case 1: case 3: case 4: case 8: case 9: return 2;
-    case 6: case 10: return 3;
+    case 2:
+    case 7: return 1;
+    case 1:
+    case 3:
+    case 4:
+    case 8:
+    case 9: return 2;
+    case 6:
+    case 10: return 3;
     default: return 4;
     }
 }
@@ -166,37 +172,28 @@ bool Sm4Walk::Instruction() {
     const Sm4Instruction& I = *program.m_ppInstructions[i];
     CodeGenContext& c = ctx;
     switch (I.m_ucOpcode) {
-    case kSm4Break:
-        return !InnermostBreaks() || c.EmitBreakSm4() != 0;
+    case kSm4Break: return !InnermostBreaks() || c.EmitBreakSm4() != 0;
     case kSm4BreakC:
         if (!InnermostBreaks()) return true;
         return Condition(I) && c.EmitBreakSm4() != 0 && c.EmitEndIf() != 0;
-    case kSm4Call:
-        return c.EmitCall(static_cast<MINT32>(I.m_aSrc[0].m_aIndex[0].m_uiValue)) != 0;
+    case kSm4Call: return c.EmitCall(static_cast<MINT32>(I.m_aSrc[0].m_aIndex[0].m_uiValue)) != 0;
     case kSm4CallC:
         return Condition(I) && c.EmitCall(static_cast<MINT32>(I.m_aSrc[1].m_aIndex[0].m_uiValue)) != 0 &&
                c.EmitEndIf() != 0;
-    case kSm4Case:
-        c.DecodeInstruction(I, rec);
-        return c.EmitCase(rec) != 0;
-    case kSm4Continue:
-        return c.EmitContinueSm4() != 0;
-    case kSm4ContinueC:
-        return Condition(I) && c.EmitContinueSm4() != 0 && c.EmitEndIf() != 0;
+    case kSm4Case: c.DecodeInstruction(I, rec); return c.EmitCase(rec) != 0;
+    case kSm4Continue: return c.EmitContinueSm4() != 0;
+    case kSm4ContinueC: return Condition(I) && c.EmitContinueSm4() != 0 && c.EmitEndIf() != 0;
     case kSm4Cut:
     case kSm4Emit:
     case kSm4EmitThenCut:
     case kSm4DclGsOutputTopology:
     case kSm4DclGsInputPrimitive:
-    case kSm4DclMaxOutputVertexCount:
-        return false;  // geometry programs are not translated
+    case kSm4DclMaxOutputVertexCount: return false;  // geometry programs are not translated
     case kSm4Default:
         c.DecodeInstruction(I, rec);
         return c.EmitDefault(rec, program, i, &CodeGenContext::DecodeSm4) != 0;
-    case kSm4Else:
-        return c.EmitElse() != 0;
-    case kSm4EndIf:
-        return c.EmitEndIf() != 0;
+    case kSm4Else: return c.EmitElse() != 0;
+    case kSm4EndIf: return c.EmitEndIf() != 0;
     case kSm4EndLoop: {
         const CodeGenBlock* b = c.CurrentBlock();
         if (b != nullptr && b->m_uiKind == kPlainBlock) {
@@ -206,11 +203,8 @@ bool Sm4Walk::Instruction() {
         Pop();
         return c.EmitEndRep() != 0;
     }
-    case kSm4EndSwitch:
-        Pop();
-        return c.EmitEndSwitch() != 0;
-    case kSm4If:
-        return Condition(I);
+    case kSm4EndSwitch: Pop(); return c.EmitEndSwitch() != 0;
+    case kSm4If: return Condition(I);
     case kSm4Label: {
         const bool follows = Sm4CodeFollowsReturn(program, i) != 0;
         if (c.EmitLabel(static_cast<MINT32>(I.m_aSrc[0].m_aIndex[0].m_uiValue)) == 0) return false;
@@ -221,8 +215,7 @@ bool Sm4Walk::Instruction() {
         }
         return true;
     }
-    case kSm4Loop:
-        return Loop(I);
+    case kSm4Loop: return Loop(I);
     case kSm4CustomData:
         if (I.m_uiWordA == 3) {
             const Sm4Operand& d = I.m_aSrc[0];
@@ -235,27 +228,22 @@ bool Sm4Walk::Instruction() {
             }
         }
         return true;
-    case kSm4DclTemps:
-        temps = I.m_uiWordA;
-        return 2 * temps <= static_cast<MUINT32>(c.m_iIndexableBase);
+    case kSm4DclTemps: temps = I.m_uiWordA; return 2 * temps <= static_cast<MUINT32>(c.m_iIndexableBase);
     case kSm4Nop:
     case kSm4DclSampler:
-    case kSm4DclGlobalFlags:
-        return true;
+    case kSm4DclGlobalFlags: return true;
     case kSm4Ret: {
         const bool last = i + 1 >= program.m_uiCount || program.m_ppInstructions[i + 1]->m_ucOpcode == kSm4Label;
         if (!last) return c.EmitReturnJump() != 0;
         if (!EndWrap()) return false;
         return c.BlockDepth() == 0 || c.EmitFunctionEnd() != 0;
     }
-    case kSm4RetC:
-        return Condition(I) && c.EmitReturnJump() != 0 && c.EmitEndIf() != 0;
+    case kSm4RetC: return Condition(I) && c.EmitReturnJump() != 0 && c.EmitEndIf() != 0;
     case kSm4Switch:
         if (!Push(1)) return false;
         c.DecodeInstruction(I, rec);
         return c.EmitSwitch(rec) != 0;
-    case kSm4DclResource:
-        return c.m_vResourceDecls.PushBack(ResourceDecl(I)) != 0;
+    case kSm4DclResource: return c.m_vResourceDecls.PushBack(ResourceDecl(I)) != 0;
     case kSm4DclConstantBuffer:
         if (I.m_uiWordA == 1) c.m_uiReaderFlags |= 1;
         return true;
@@ -269,16 +257,13 @@ bool Sm4Walk::Instruction() {
     }
     case kSm4DclInput:
     case kSm4DclInputSgv:
-    case kSm4DclInputSiv:
-        return InputDecl(I);
+    case kSm4DclInputSiv: return InputDecl(I);
     case kSm4DclInputPs:
     case kSm4DclInputPsSgv:
-    case kSm4DclInputPsSiv:
-        return PixelInputDecl(I);
+    case kSm4DclInputPsSiv: return PixelInputDecl(I);
     case kSm4DclOutput:
     case kSm4DclOutputSgv:
-    case kSm4DclOutputSiv:
-        return OutputDecl(I);
+    case kSm4DclOutputSiv: return OutputDecl(I);
     case kSm4DclIndexableTemp: {
         const MUINT32 array = I.m_uiWordA & 0xFFF, n = (I.m_uiWordA >> 12) & 0x1FFF;
         if (c.m_mIndexableTemps.Find(array) != nullptr) return false;
@@ -289,8 +274,7 @@ bool Sm4Walk::Instruction() {
         c.m_iIndexableBase = base;
         return c.m_mIndexableTemps.Insert(array, {static_cast<MUINT32>(base), n}) != 0;
     }
-    default:
-        return Executable(I);
+    default: return Executable(I);
     }
 }
 
@@ -485,49 +469,122 @@ bool Sm4Walk::Builder(const Sm4Instruction& I) {
     CodeGenContext& c = ctx;
     const auto as = [&](MUINT32 op) { rec.m_uiOpcode = op; };
     switch (I.m_ucOpcode) {
-    case kSm4Add: as(2); c.EmitAdd(rec); break;
-    case kSm4And: case kSm4Not: case kSm4Or: case kSm4Xor: c.EmitBitwiseLogic(rec); break;
-    case kSm4DerivRtx: as(91); c.EmitDerivative(rec); break;
-    case kSm4DerivRty: as(92); c.EmitDerivative(rec); break;
+    case kSm4Add:
+        as(2);
+        c.EmitAdd(rec);
+        break;
+    case kSm4And:
+    case kSm4Not:
+    case kSm4Or:
+    case kSm4Xor: c.EmitBitwiseLogic(rec); break;
+    case kSm4DerivRtx:
+        as(91);
+        c.EmitDerivative(rec);
+        break;
+    case kSm4DerivRty:
+        as(92);
+        c.EmitDerivative(rec);
+        break;
     case kSm4Discard:
         rec.m_uiControl = I.m_uiWordA == 1 ? 0x20000 : 0x50000;
         c.EmitDiscard(rec);
         break;
     case kSm4Div: c.EmitDiv(rec); break;
-    case kSm4Dp2: as(90); rec.m_auiSrc[2] = kBuiltinNegatedZero; c.EmitDp2(rec); break;
-    case kSm4Dp3: as(8); c.EmitDp3(rec); break;
-    case kSm4Dp4: as(9); c.EmitDp4(rec); break;
-    case kSm4Eq: case kSm4Ge: case kSm4Lt: case kSm4Ne: c.EmitFloatCompare(rec); break;
-    case kSm4Exp: as(14); c.EmitExp(rec); break;
-    case kSm4Frc: as(19); c.EmitFrc(rec); break;
-    case kSm4FtoI: case kSm4FtoU: c.EmitFloatToInt(rec); break;
+    case kSm4Dp2:
+        as(90);
+        rec.m_auiSrc[2] = kBuiltinNegatedZero;
+        c.EmitDp2(rec);
+        break;
+    case kSm4Dp3:
+        as(8);
+        c.EmitDp3(rec);
+        break;
+    case kSm4Dp4:
+        as(9);
+        c.EmitDp4(rec);
+        break;
+    case kSm4Eq:
+    case kSm4Ge:
+    case kSm4Lt:
+    case kSm4Ne: c.EmitFloatCompare(rec); break;
+    case kSm4Exp:
+        as(14);
+        c.EmitExp(rec);
+        break;
+    case kSm4Frc:
+        as(19);
+        c.EmitFrc(rec);
+        break;
+    case kSm4FtoI:
+    case kSm4FtoU: c.EmitFloatToInt(rec); break;
     case kSm4IAdd: c.EmitIntegerAdd(rec); break;
-    case kSm4IEq: case kSm4IGe: case kSm4ILt: case kSm4INe: case kSm4ULt: case kSm4UGe: c.EmitIntegerCompare(rec); break;
-    case kSm4IMad: case kSm4UMad: c.EmitIntegerMad(rec); break;
-    case kSm4IMax: case kSm4IMin: case kSm4UMax: case kSm4UMin: c.EmitIntegerMinMax(rec); break;
-    case kSm4IMul: case kSm4UMul: c.EmitIntegerMul(rec); break;
+    case kSm4IEq:
+    case kSm4IGe:
+    case kSm4ILt:
+    case kSm4INe:
+    case kSm4ULt:
+    case kSm4UGe: c.EmitIntegerCompare(rec); break;
+    case kSm4IMad:
+    case kSm4UMad: c.EmitIntegerMad(rec); break;
+    case kSm4IMax:
+    case kSm4IMin:
+    case kSm4UMax:
+    case kSm4UMin: c.EmitIntegerMinMax(rec); break;
+    case kSm4IMul:
+    case kSm4UMul: c.EmitIntegerMul(rec); break;
     case kSm4INeg: c.EmitIntegerNegate(rec); break;
     case kSm4IShl: c.EmitShiftLeft(rec); break;
-    case kSm4IShr: case kSm4UShr: c.EmitShiftRight(rec); break;
-    case kSm4ItoF: case kSm4UtoF: c.EmitIntToFloat(rec); break;
-    case kSm4Ld: case kSm4LdMs: c.EmitLoad(rec, binding, keys, c.Sm4TexelOffset(I)); break;
+    case kSm4IShr:
+    case kSm4UShr: c.EmitShiftRight(rec); break;
+    case kSm4ItoF:
+    case kSm4UtoF: c.EmitIntToFloat(rec); break;
+    case kSm4Ld:
+    case kSm4LdMs: c.EmitLoad(rec, binding, keys, c.Sm4TexelOffset(I)); break;
     case kSm4Sample: c.EmitSample(rec, binding, keys, c.Sm4TexelOffset(I), 1, 0, 0); break;
-    case kSm4SampleC: case kSm4SampleCLz: c.EmitSampleCompare(rec, binding, keys, c.Sm4TexelOffset(I)); break;
-    case kSm4SampleL: case kSm4SampleD: case kSm4SampleB:
-        c.EmitSampleExplicit(rec, binding, keys, c.Sm4TexelOffset(I));
+    case kSm4SampleC:
+    case kSm4SampleCLz: c.EmitSampleCompare(rec, binding, keys, c.Sm4TexelOffset(I)); break;
+    case kSm4SampleL:
+    case kSm4SampleD:
+    case kSm4SampleB: c.EmitSampleExplicit(rec, binding, keys, c.Sm4TexelOffset(I)); break;
+    case kSm4Log:
+        as(15);
+        c.EmitLog(rec);
         break;
-    case kSm4Log: as(15); c.EmitLog(rec); break;
-    case kSm4Mad: as(4); c.EmitMad(rec); break;
-    case kSm4Min: as(10); c.EmitMinMax(rec); break;
-    case kSm4Max: as(11); c.EmitMinMax(rec); break;
-    case kSm4Mov: as(1); c.EmitMov(rec); break;
+    case kSm4Mad:
+        as(4);
+        c.EmitMad(rec);
+        break;
+    case kSm4Min:
+        as(10);
+        c.EmitMinMax(rec);
+        break;
+    case kSm4Max:
+        as(11);
+        c.EmitMinMax(rec);
+        break;
+    case kSm4Mov:
+        as(1);
+        c.EmitMov(rec);
+        break;
     case kSm4Movc: c.EmitMovc(rec); break;
-    case kSm4Mul: as(5); c.EmitMul(rec); break;
+    case kSm4Mul:
+        as(5);
+        c.EmitMul(rec);
+        break;
     case kSm4ResInfo: c.EmitResInfo(rec, binding, I.m_uiWordA); break;
     case kSm4RoundNe: c.EmitRoundNearestEven(rec); break;
-    case kSm4RoundNi: as(0x8000); c.EmitRoundDown(rec); break;
-    case kSm4RoundPi: as(0x8001); c.EmitRoundUp(rec); break;
-    case kSm4RoundZ: as(0x8002); c.EmitRoundToZero(rec); break;
+    case kSm4RoundNi:
+        as(0x8000);
+        c.EmitRoundDown(rec);
+        break;
+    case kSm4RoundPi:
+        as(0x8001);
+        c.EmitRoundUp(rec);
+        break;
+    case kSm4RoundZ:
+        as(0x8002);
+        c.EmitRoundToZero(rec);
+        break;
     case kSm4Rsq: c.EmitRsq(rec); break;
     case kSm4Sqrt: c.EmitSqrt(rec); break;
     case kSm4SinCos: c.EmitSinCos(rec); break;

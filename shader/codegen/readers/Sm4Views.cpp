@@ -11,7 +11,7 @@
 
 namespace {
 
-inline constexpr OperandWord kNoMatch = 0x2055F9FC;    // a counter value that matches no element
+inline constexpr OperandWord kNoMatch = 0x2055F9FC;  // a counter value that matches no element
 inline constexpr MUINT32 kSelectEq = 0x20000;
 inline constexpr MUINT32 kSelectGt = 0x10000;
 inline constexpr MUINT32 kSelectLt = 0x40000;
@@ -250,7 +250,8 @@ void CodeGenContext::SyncValueView(OperandWord dest, MUINT32 uiMask, MUINT32 uiM
     const MUINT32 m = uiModeWord;
     const MUINT32 reg = OperandRegister(dest);
     const MUINT32 r = (reg - kOutputBase) / 2;
-    const MUINT32 c = pStage != nullptr && IsGeneralRegister(dest) && reg >= kOutputBase && r < 8 ? pStage->OutputClass(r) : 0;
+    const MUINT32 c =
+        pStage != nullptr && IsGeneralRegister(dest) && reg >= kOutputBase && r < 8 ? pStage->OutputClass(r) : 0;
     CodeGenInstr view;
     view.m_uiModeWord = m;
     if (m_iProgramKind != 0 || c < 1 || c > 3) {
@@ -312,7 +313,8 @@ MUINT32 Sm4InstructionTouchesRegister(const CodeGenContext& ctx, const Sm4Operan
     const bool asked = uiView != 0 ? i != 0 : f != 0;
     for (MUINT32 s = 0; s < J.m_ucSourceCount && s < 5; ++s) {
         const Sm4Operand& o = J.m_aSrc[s];
-        const bool relativeUse = uiView != 0 && o.m_aIndex[1].m_poRelative != nullptr && same(*o.m_aIndex[1].m_poRelative);
+        const bool relativeUse =
+            uiView != 0 && o.m_aIndex[1].m_poRelative != nullptr && same(*o.m_aIndex[1].m_poRelative);
         if ((asked && same(o)) || relativeUse) {
             *puiRead = 1;
             return 0;
@@ -327,7 +329,8 @@ MUINT32 Sm4InstructionTouchesRegister(const CodeGenContext& ctx, const Sm4Operan
     }
     for (MUINT32 d = 0; d < J.m_ucDestCount && d < 2; ++d) {
         const Sm4Operand& o = J.m_aDest[d];
-        if ((o.m_ucType == kSm4Temp || o.m_ucType == kSm4IndexableTemp) && same(o) && (o.m_ucMask & R.m_ucMask) == R.m_ucMask)
+        if ((o.m_ucType == kSm4Temp || o.m_ucType == kSm4IndexableTemp) && same(o) &&
+            (o.m_ucMask & R.m_ucMask) == R.m_ucMask)
             return 1;
     }
     return 0;
@@ -415,8 +418,7 @@ MBOOL CodeGenContext::PlanValueConversions(const Sm4Program& program, const Sm4S
         }
         if (op >= kSm4DclInputPs && op <= kSm4DclInputPsSiv) {
             const MUINT32 r = I.m_aDest[0].m_aIndex[0].m_uiValue;
-            if (r < 32)
-                m_auiDeclTable[r][0] = (m_auiDeclTable[r][0] & ~0x3C0u) | (I.m_uiWordB == 1 ? 0x3C0u : 0u);
+            if (r < 32) m_auiDeclTable[r][0] = (m_auiDeclTable[r][0] & ~0x3C0u) | (I.m_uiWordB == 1 ? 0x3C0u : 0u);
             continue;
         }
         if (I.m_ucDestCount == 0) continue;
@@ -429,9 +431,12 @@ MBOOL CodeGenContext::PlanValueConversions(const Sm4Program& program, const Sm4S
             const Sm4Operand& o = I.m_aDest[d];
             if (o.m_ucType == kSm4Output) {
                 const MUINT32 c = pixel && pStage != nullptr ? pStage->OutputClass(o.m_aIndex[0].m_uiValue) : 0;
-                if (pixel && c >= 1 && c <= 3) flag = 1;
-                else if (pixel && c == 4) flag = Iv != 0 && op != kSm4Mov ? 1 : 0;
-                else flag = Iv != 0 && !move ? 1 : 0;
+                if (pixel && c >= 1 && c <= 3)
+                    flag = 1;
+                else if (pixel && c == 4)
+                    flag = Iv != 0 && op != kSm4Mov ? 1 : 0;
+                else
+                    flag = Iv != 0 && !move ? 1 : 0;
             } else if (o.m_ucType == kSm4OutputDepth) {
                 flag = Iv != 0 && !move ? 1 : 0;
             } else if ((o.m_ucType == kSm4Temp || o.m_ucType == kSm4IndexableTemp) && !move) {

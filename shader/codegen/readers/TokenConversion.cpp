@@ -83,7 +83,8 @@ bool RegisterPart(CodeGenContext& ctx, const MUINT32* op, bool bDest, OperandWor
     case 3: {
         if (kind == 3 && rel) return false;
         MUINT32 base;
-        if (!LookupTemporary(ctx, id, rel ? op[kRelativeSize] : op[kSize], &base) || !Element(op, base, &n)) return false;
+        if (!LookupTemporary(ctx, id, rel ? op[kRelativeSize] : op[kSize], &base) || !Element(op, base, &n))
+            return false;
         *pWord = 2 * n;
         return true;
     }
@@ -140,8 +141,7 @@ bool RegisterPart(CodeGenContext& ctx, const MUINT32* op, bool bDest, OperandWor
         if (!bDest || rel || id > kMaxRegister) return false;
         *pWord = 2 * id + KindBits(kKindPredicate);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -179,8 +179,7 @@ MBOOL ConvertTokenPredicateOperand(CodeGenContext& ctx, const MUINT32* op, Opera
     case 19:
         if (!RegisterPart(ctx, op, true, &w)) return MFALSE;
         break;
-    default:
-        return MFALSE;
+    default: return MFALSE;
     }
     *pOut = w | (Swizzle(op) << 16);
     return MTRUE;
@@ -190,20 +189,15 @@ MBOOL ConvertTokenIndexOperand(CodeGenContext& ctx, const MUINT32* op, OperandWo
     *pOut = kEmptyOperand;
     const MUINT32 sel = IndexComponent(op) << 16;
     switch (IndexKind(op)) {
-    case kNoIndexKind:
-        *pOut = kEmptyOperand | sel;
-        return MTRUE;
-    case kLoopCounterKind:
-        *pOut = kLoopCounterOperand | sel;
-        return MTRUE;
+    case kNoIndexKind: *pOut = kEmptyOperand | sel; return MTRUE;
+    case kLoopCounterKind: *pOut = kLoopCounterOperand | sel; return MTRUE;
     case 3: {
         MUINT32 n;
         if (!LookupTemporary(ctx, op[kIndexId], op[kRelativeSize], &n)) return MFALSE;
         *pOut = 2 * n | sel;
         return MTRUE;
     }
-    default:
-        return MFALSE;
+    default: return MFALSE;
     }
 }
 

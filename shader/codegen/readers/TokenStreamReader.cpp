@@ -18,8 +18,8 @@ constexpr MUINT32 kFloatMax = 0x7F7FFFFF, kFloatLowest = 0xFF7FFFFF;
 // The words of a token, its tag word included.
 constexpr MUINT32 TokenLength(MUINT32 tag) {
     return tag == kSamplerDecl || tag == kInputDecl || tag == kOutputDecl || tag == kConstantDecl ? kDeclWords
-           : tag == kConstant                                                                 ? kConstantWords
-                                                                                              : kInstrWords;
+           : tag == kConstant                                                                     ? kConstantWords
+                                                                                                  : kInstrWords;
 }
 
 // The option byte of the reader options record.
@@ -122,7 +122,8 @@ bool Reader::Declaration(MUINT32 i) {
         const MUINT32 base = list.Size() - n;
         for (MUINT32 j = 0; j < ctx.m_vConstants.Size(); ++j) {
             if (ctx.m_vConstants[j].m_uiReaderWord != d[0]) continue;
-            for (MUINT32 k = 0; k < n && j + k < ctx.m_vConstants.Size(); ++k) ctx.m_vConstants[j + k].m_uiRegister = base + k;
+            for (MUINT32 k = 0; k < n && j + k < ctx.m_vConstants.Size(); ++k)
+                ctx.m_vConstants[j + k].m_uiRegister = base + k;
             break;
         }
     }
@@ -135,9 +136,12 @@ bool Reader::Constant(MUINT32 i) {
     MUINT32 v[4];
     for (MUINT32 k = 0; k < 4; ++k) {
         const MUINT32 w = words[i + 3 + k];
-        if (type == 2) v[k] = ClampFloat(w);
-        else if (type == 7 || type == 14) v[k] = IntToFloatBits(w);
-        else return false;
+        if (type == 2)
+            v[k] = ClampFloat(w);
+        else if (type == 7 || type == 14)
+            v[k] = IntToFloatBits(w);
+        else
+            return false;
     }
     for (CgConstRecord& c : ctx.m_vConstants)
         if (c.m_uiRegister == id) {
@@ -149,42 +153,119 @@ bool Reader::Constant(MUINT32 i) {
 
 // The builders of the object code's opcodes.
 enum class Act : MUINT8 {
-    kNone, kMov, kAdd, kMad, kMul, kRcp, kRsq, kDp3, kDp4, kMinMax, kExp, kLog, kLit, kDst, kLrp, kFrc,
-    kM4x4, kM4x3, kM3x4, kM3x3, kM3x2, kCall, kGroupEnd, kGroupBegin, kPow, kSgn, kAbs, kNrm, kSinCos,
-    kLoop, kLoopEnd, kIf, kEndIf, kBreak, kKill, kSample, kCmp, kDerivative, kSetp, kSinOrCos, kRound,
-    kSetCompare, kDp2, kM2x2, kFunctionBegin, kFunctionEnd,
+    kNone,
+    kMov,
+    kAdd,
+    kMad,
+    kMul,
+    kRcp,
+    kRsq,
+    kDp3,
+    kDp4,
+    kMinMax,
+    kExp,
+    kLog,
+    kLit,
+    kDst,
+    kLrp,
+    kFrc,
+    kM4x4,
+    kM4x3,
+    kM3x4,
+    kM3x3,
+    kM3x2,
+    kCall,
+    kGroupEnd,
+    kGroupBegin,
+    kPow,
+    kSgn,
+    kAbs,
+    kNrm,
+    kSinCos,
+    kLoop,
+    kLoopEnd,
+    kIf,
+    kEndIf,
+    kBreak,
+    kKill,
+    kSample,
+    kCmp,
+    kDerivative,
+    kSetp,
+    kSinOrCos,
+    kRound,
+    kSetCompare,
+    kDp2,
+    kM2x2,
+    kFunctionBegin,
+    kFunctionEnd,
 };
 struct OpcodeEntry {
     MUINT16 opcode;
     MUINT16 newOpcode;  // 0: unchanged
     Act act;
-    MUINT8 flags;       // bit 0 replicate the scalar swizzle; bits 4-7 the sample variant
+    MUINT8 flags;  // bit 0 replicate the scalar swizzle; bits 4-7 the sample variant
 };
 constexpr MUINT8 kScalar = 1;
 constexpr MUINT8 Sample(MUINT32 bias, MUINT32 project, MUINT32 lod, MUINT32 grad) {
     return static_cast<MUINT8>((bias | project << 1 | lod << 2 | grad << 3) << 4);
 }
 constexpr OpcodeEntry kOpcodes[] = {
-    {1, 1, Act::kMov, 0},        {2, 2, Act::kAdd, 0},       {3, 3, Act::kAdd, 0},
-    {4, 4, Act::kMad, 0},        {5, 5, Act::kMul, 0},       {6, 6, Act::kRcp, kScalar},
-    {7, 7, Act::kRsq, kScalar},  {8, 8, Act::kDp3, 0},       {9, 9, Act::kDp4, 0},
-    {10, 10, Act::kMinMax, 0},   {11, 11, Act::kMinMax, 0},  {12, 14, Act::kExp, kScalar},
-    {13, 15, Act::kLog, kScalar}, {14, 16, Act::kLit, 0},    {15, 17, Act::kDst, 0},
-    {16, 18, Act::kLrp, 0},      {17, 19, Act::kFrc, 0},     {18, 20, Act::kM4x4, 0},
-    {19, 21, Act::kM4x3, 0},     {20, 22, Act::kM3x4, 0},    {21, 23, Act::kM3x3, 0},
-    {22, 24, Act::kM3x2, 0},     {23, 0, Act::kCall, 0},     {26, 0, Act::kGroupEnd, 0},
-    {28, 0, Act::kGroupBegin, 0}, {30, 32, Act::kPow, kScalar}, {31, 34, Act::kSgn, 0},
-    {32, 35, Act::kAbs, 0},      {33, 36, Act::kNrm, 0},     {34, 37, Act::kSinCos, 0},
-    {35, 0, Act::kLoop, 0},      {36, 0, Act::kLoopEnd, 0},  {37, 0, Act::kIf, 0},
-    {40, 0, Act::kEndIf, 0},     {41, 0, Act::kBreak, 0},    {45, 65, Act::kKill, 0},
-    {46, 66, Act::kSample, Sample(0, 0, 0, 0)},  {48, 88, Act::kCmp, 0},
-    {49, 91, Act::kDerivative, 0}, {50, 92, Act::kDerivative, 0},
-    {51, 93, Act::kSample, Sample(0, 0, 0, 1)},  {52, 94, Act::kSetp, 0},
-    {53, 95, Act::kSample, Sample(0, 0, 1, 0)},  {54, 66, Act::kSample, Sample(1, 0, 0, 0)},
-    {55, 66, Act::kSample, Sample(0, 1, 0, 0)},  {285, 285, Act::kSinOrCos, 0}, {286, 286, Act::kSinOrCos, 0},
-    {0x8000, 0x8000, Act::kRound, 0}, {0x8001, 0x8001, Act::kRound, 0}, {0x8002, 0x8002, Act::kRound, 0},
-    {0x8003, 0x8003, Act::kSetCompare, 0}, {0x8004, 90, Act::kDp2, 0}, {0x8005, 0x8005, Act::kM2x2, 0},
-    {0x8006, 0, Act::kFunctionBegin, 0}, {0x8007, 0, Act::kFunctionEnd, 0},
+    {1, 1, Act::kMov, 0},
+    {2, 2, Act::kAdd, 0},
+    {3, 3, Act::kAdd, 0},
+    {4, 4, Act::kMad, 0},
+    {5, 5, Act::kMul, 0},
+    {6, 6, Act::kRcp, kScalar},
+    {7, 7, Act::kRsq, kScalar},
+    {8, 8, Act::kDp3, 0},
+    {9, 9, Act::kDp4, 0},
+    {10, 10, Act::kMinMax, 0},
+    {11, 11, Act::kMinMax, 0},
+    {12, 14, Act::kExp, kScalar},
+    {13, 15, Act::kLog, kScalar},
+    {14, 16, Act::kLit, 0},
+    {15, 17, Act::kDst, 0},
+    {16, 18, Act::kLrp, 0},
+    {17, 19, Act::kFrc, 0},
+    {18, 20, Act::kM4x4, 0},
+    {19, 21, Act::kM4x3, 0},
+    {20, 22, Act::kM3x4, 0},
+    {21, 23, Act::kM3x3, 0},
+    {22, 24, Act::kM3x2, 0},
+    {23, 0, Act::kCall, 0},
+    {26, 0, Act::kGroupEnd, 0},
+    {28, 0, Act::kGroupBegin, 0},
+    {30, 32, Act::kPow, kScalar},
+    {31, 34, Act::kSgn, 0},
+    {32, 35, Act::kAbs, 0},
+    {33, 36, Act::kNrm, 0},
+    {34, 37, Act::kSinCos, 0},
+    {35, 0, Act::kLoop, 0},
+    {36, 0, Act::kLoopEnd, 0},
+    {37, 0, Act::kIf, 0},
+    {40, 0, Act::kEndIf, 0},
+    {41, 0, Act::kBreak, 0},
+    {45, 65, Act::kKill, 0},
+    {46, 66, Act::kSample, Sample(0, 0, 0, 0)},
+    {48, 88, Act::kCmp, 0},
+    {49, 91, Act::kDerivative, 0},
+    {50, 92, Act::kDerivative, 0},
+    {51, 93, Act::kSample, Sample(0, 0, 0, 1)},
+    {52, 94, Act::kSetp, 0},
+    {53, 95, Act::kSample, Sample(0, 0, 1, 0)},
+    {54, 66, Act::kSample, Sample(1, 0, 0, 0)},
+    {55, 66, Act::kSample, Sample(0, 1, 0, 0)},
+    {285, 285, Act::kSinOrCos, 0},
+    {286, 286, Act::kSinOrCos, 0},
+    {0x8000, 0x8000, Act::kRound, 0},
+    {0x8001, 0x8001, Act::kRound, 0},
+    {0x8002, 0x8002, Act::kRound, 0},
+    {0x8003, 0x8003, Act::kSetCompare, 0},
+    {0x8004, 90, Act::kDp2, 0},
+    {0x8005, 0x8005, Act::kM2x2, 0},
+    {0x8006, 0, Act::kFunctionBegin, 0},
+    {0x8007, 0, Act::kFunctionEnd, 0},
 };
 static_assert(sizeof(kOpcodes) / sizeof(kOpcodes[0]) == 55);
 
@@ -315,8 +396,7 @@ bool Reader::Dispatch(MUINT32 i) {
         if (!EndOfMain()) return false;
         ctx.PopBlock();
         return ctx.BlockDepth() == 0;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -337,7 +417,8 @@ bool Reader::Instruction(MUINT32 i) {
         if (rec.m_uiRelative != 0) rec.PackIndexedOperand();
     }
     ctx.m_uiReaderFlags |= rec.m_uiRelative;
-    if (IsGeneralRegister(rec.m_auiDest[0]) && OperandRegister(rec.m_auiDest[0]) == kDepthOutput) ++ctx.m_iDepthWriteCount;
+    if (IsGeneralRegister(rec.m_auiDest[0]) && OperandRegister(rec.m_auiDest[0]) == kDepthOutput)
+        ++ctx.m_iDepthWriteCount;
     if (!Dispatch(i)) return false;
     if (relative && ctx.FinishRelativeDestination(saved, redirected) == 0) return false;
     return !ctx.HasFailed();
@@ -363,16 +444,23 @@ MBOOL TokenFindConstructBreak(const MUINT32* pWords, MUINT32 uiCount, MUINT32 ui
         if (uiCount - s <= length) return MFALSE;
         if (length == kInstrWords) {
             switch (tag) {
-            case 25: case 28: case 35: case 0x8006:
+            case 25:
+            case 28:
+            case 35:
+            case 0x8006:
                 ++depth;
                 if (tag == opener) ++own;
                 break;
-            case 26: case 27: case 36: case 0x8007:
+            case 26:
+            case 27:
+            case 36:
+            case 0x8007:
                 if (depth == 1) return MTRUE;
                 --depth;
                 if (tag == closer) --own;
                 break;
-            case 41: case 42:
+            case 41:
+            case 42:
                 if (own == 1 && ((pWords[s] >> 16) & 0xFF) == uiKind) {
                     *puiFlag = 1;
                     return MTRUE;

@@ -21,26 +21,24 @@ enum : MUINT32 { Plain = 1, ARB = 2, EXT = 4, ATI = 8, SUN = 16 };
 
 struct NameCandidate {
     const char* name;
-    MUINT32     entry;
-    ProcGroup   group;
-    MUINT32     present;
+    MUINT32 entry;
+    ProcGroup group;
+    MUINT32 present;
 };
 
 #define REG(Group, Variants) (ProcGroup::Group, Variants)
 #define NOREG (ProcGroup::None, 0)
 #define R7V_GL_CALL(Macro, ...) Macro(__VA_ARGS__)
-#define R7V_GL_NAME_CANDIDATES(Entry, Name, Group, Variants)                                     \
-    {#Name, Entry, Group, (Variants) & Plain}, {#Name "ARB", Entry, Group, (Variants) & ARB},      \
-        {#Name "EXT", Entry, Group, (Variants) & EXT}, {#Name "ATI", Entry, Group, (Variants) & ATI}, \
-        {#Name "SUN", Entry, Group, (Variants) & SUN},
+#define R7V_GL_NAME_CANDIDATES(Entry, Name, Group, Variants)                                      \
+    {#Name, Entry, Group, (Variants)&Plain}, {#Name "ARB", Entry, Group, (Variants)&ARB},         \
+        {#Name "EXT", Entry, Group, (Variants)&EXT}, {#Name "ATI", Entry, Group, (Variants)&ATI}, \
+        {#Name "SUN", Entry, Group, (Variants)&SUN},
 #define R7V_GL_COLUMN(Entry, Name, Reg, Pos) R7V_GL_CALL(R7V_GL_NAME_CANDIDATES, Entry, Name, R7V_GL_UNPAREN Reg)
 #define R7V_GL_ALIAS_NAME(Group, Name, Entry) {#Name, glentry::Entry, ProcGroup::Group, 1},
 
 constexpr NameCandidate kCandidates[] = {
-    R7V_GL_EACH_ENTRY
-    R7V_GL_COMMANDS(R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
-                    R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_ALIAS_NAME)
-};
+    R7V_GL_EACH_ENTRY R7V_GL_COMMANDS(R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
+                                      R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_ALIAS_NAME)};
 
 #undef REG
 #undef NOREG
@@ -58,9 +56,8 @@ constexpr std::array<ProcName, kProcNameCount> kProcNames = [] {
     MUINT32 uiNext = 0;
     for (const NameCandidate& oCandidate : kCandidates)
         if (oCandidate.present != 0) names[uiNext++] = {oCandidate.name, oCandidate.entry, oCandidate.group};
-    std::sort(names.begin(), names.end(), [](const ProcName& a, const ProcName& b) {
-        return std::string_view(a.name) < std::string_view(b.name);
-    });
+    std::sort(names.begin(), names.end(),
+              [](const ProcName& a, const ProcName& b) { return std::string_view(a.name) < std::string_view(b.name); });
     return names;
 }();
 
@@ -94,7 +91,7 @@ static_assert(DistinctEntries() == 328, "the 534 names lead to 328 entry points"
 // ---- The extension string --------------------------------------------------
 
 struct Extension {
-    const char*        name;
+    const char* name;
     ExtensionCondition condition;
 };
 
@@ -124,17 +121,17 @@ bool Offered(ExtensionCondition eCondition, const Capabilities& oCaps) {
     const MUINT32 uiLevel = oCaps.uiLevel;
     const bool bValid = oCaps.poCaps->valid != 0;
     switch (eCondition) {
-        case ExtensionCondition::Always: return true;
-        case ExtensionCondition::ValidLevel5: return bValid && uiLevel > 4;
-        case ExtensionCondition::FloatTextures: return bValid && oCaps.poCaps->floatTextures != 0;
-        case ExtensionCondition::NonPowerOfTwo: return oCaps.ucAllAdaptersNonPowerOfTwo != 0;
-        case ExtensionCondition::Dxt: return bValid && (oCaps.poCaps->textureFormatBits & kTextureFormatDxt) != 0;
-        case ExtensionCondition::VertexBufferObjects:
-            return bValid && oCaps.poCaps->vertexBufferObjects != 0 && uiLevel > 4;
-        case ExtensionCondition::Anisotropic:
-            return bValid && (oCaps.poCaps->textureFormatBits & kTextureFormatAnisotropic) != 0;
-        case ExtensionCondition::Level5: return uiLevel > 4;
-        case ExtensionCondition::Level6: return uiLevel > 4 && uiLevel != 5;
+    case ExtensionCondition::Always: return true;
+    case ExtensionCondition::ValidLevel5: return bValid && uiLevel > 4;
+    case ExtensionCondition::FloatTextures: return bValid && oCaps.poCaps->floatTextures != 0;
+    case ExtensionCondition::NonPowerOfTwo: return oCaps.ucAllAdaptersNonPowerOfTwo != 0;
+    case ExtensionCondition::Dxt: return bValid && (oCaps.poCaps->textureFormatBits & kTextureFormatDxt) != 0;
+    case ExtensionCondition::VertexBufferObjects:
+        return bValid && oCaps.poCaps->vertexBufferObjects != 0 && uiLevel > 4;
+    case ExtensionCondition::Anisotropic:
+        return bValid && (oCaps.poCaps->textureFormatBits & kTextureFormatAnisotropic) != 0;
+    case ExtensionCondition::Level5: return uiLevel > 4;
+    case ExtensionCondition::Level6: return uiLevel > 4 && uiLevel != 5;
     }
     return false;
 }
@@ -166,8 +163,7 @@ ExtensionRegistry* ExtensionRegistry::Instance() {
     ExtensionRegistry* poNew = MNew<ExtensionRegistry>();
     if (poNew == nullptr) return nullptr;
     // Two first users at once: the later one gives its copy back.
-    if (!__atomic_compare_exchange_n(&g_poRegistry, &poRegistry, poNew, false, __ATOMIC_ACQ_REL,
-                                     __ATOMIC_ACQUIRE)) {
+    if (!__atomic_compare_exchange_n(&g_poRegistry, &poRegistry, poNew, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
         delete poNew;
         return poRegistry;
     }

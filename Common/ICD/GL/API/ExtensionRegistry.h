@@ -14,79 +14,79 @@ struct AdapterCaps;
 
 // The offered extensions, in string order, with the condition of each:
 // X(Name, Condition).
-#define R7V_GL_EXTENSIONS(X) \
-    X("GL_ARB_depth_texture",              Always) \
-    X("GL_ARB_multisample",                Always) \
-    X("GL_ARB_multitexture",               Always) \
-    X("GL_ARB_point_parameters",           Always) \
-    X("GL_ARB_shadow",                     Always) \
-    X("GL_EXT_shadow_funcs",               ValidLevel5) \
-    X("GL_ARB_texture_border_clamp",       Always) \
-    X("GL_ARB_texture_compression",        Always) \
-    X("GL_ARB_texture_cube_map",           Always) \
-    X("GL_ARB_texture_env_add",            Always) \
-    X("GL_ARB_texture_env_combine",        Always) \
-    X("GL_ARB_texture_env_dot3",           Always) \
-    X("GL_ARB_texture_mirrored_repeat",    Always) \
-    X("GL_ARB_transpose_matrix",           Always) \
-    X("GL_ARB_point_sprite",               Always) \
-    X("GL_ARB_texture_rectangle",          Always) \
-    X("GL_ARB_texture_float",              FloatTextures) \
-    X("GL_ARB_window_pos",                 Always) \
-    X("GL_ARB_texture_non_power_of_two",   NonPowerOfTwo) \
-    X("GL_S3_s3tc",                        Dxt) \
-    X("GL_ARB_vertex_buffer_object",       VertexBufferObjects) \
-    X("GL_EXT_bgra",                       Always) \
-    X("GL_EXT_blend_color",                Always) \
-    X("GL_EXT_blend_func_separate",        Always) \
-    X("GL_EXT_blend_logic_op",             Always) \
-    X("GL_EXT_blend_minmax",               Always) \
-    X("GL_EXT_blend_subtract",             Always) \
-    X("GL_EXT_clip_volume_hint",           Always) \
-    X("GL_EXT_compiled_vertex_array",      Always) \
-    X("GL_EXT_draw_range_elements",        Always) \
-    X("GL_EXT_fog_coord",                  Always) \
-    X("GL_EXT_multi_draw_arrays",          Always) \
-    X("GL_EXT_packed_pixels",              Always) \
-    X("GL_EXT_point_parameters",           Always) \
-    X("GL_EXT_rescale_normal",             Always) \
-    X("GL_EXT_secondary_color",            Always) \
-    X("GL_EXT_separate_specular_color",    Always) \
-    X("GL_EXT_stencil_wrap",               Always) \
-    X("GL_EXT_subtexture",                 Always) \
-    X("GL_EXT_texture3D",                  Always) \
-    X("GL_EXT_texture_compression_s3tc",   Dxt) \
-    X("GL_EXT_texture_cube_map",           Always) \
-    X("GL_EXT_texture_edge_clamp",         Always) \
-    X("GL_EXT_texture_env_add",            Always) \
-    X("GL_EXT_texture_filter_anisotropic", Anisotropic) \
-    X("GL_EXT_texture_lod_bias",           Always) \
-    X("GL_EXT_texture_object",             Always) \
-    X("GL_EXT_vertex_array",               Always) \
-    X("GL_EXT_texture_env_combine",        Always) \
-    X("GL_EXT_texture_env_dot3",           Always) \
-    X("GL_EXT_texture_rectangle",          Always) \
-    X("GL_ARB_texture_env_crossbar",       Always) \
-    X("GL_IBM_texture_mirrored_repeat",    Always) \
-    X("GL_NV_blend_square",                Always) \
-    X("GL_NV_texgen_reflection",           Always) \
-    X("GL_NV_texture_rectangle",           Always) \
-    X("GL_SGIS_texture_lod",               Always) \
-    X("GL_SGIS_generate_mipmap",           Always) \
-    X("WGL_EXT_swap_control",              Always) \
-    X("GL_WIN_swap_hint",                  Always) \
-    X("GL_ARB_occlusion_query",            Level5) \
-    X("GL_ARB_draw_buffers",               Level6) \
-    X("GL_ATI_separate_stencil",           Level6) \
-    X("GL_EXT_blend_equation_separate",    Level6) \
-    X("GL_ARB_shader_objects",             Level6) \
-    X("GL_ARB_vertex_shader",              Level6) \
-    X("GL_ARB_fragment_shader",            Level6) \
-    X("GL_ARB_shading_language_100",       Level6) \
-    X("GL_EXT_framebuffer_object",         Level6) \
-    X("GL_ARB_vertex_program",             Level6) \
-    X("GL_ARB_fragment_program",           Level6) \
-    X("GL_ARB_fragment_program_shadow",    Level6)
+#define R7V_GL_EXTENSIONS(X)                              \
+    X("GL_ARB_depth_texture", Always)                     \
+    X("GL_ARB_multisample", Always)                       \
+    X("GL_ARB_multitexture", Always)                      \
+    X("GL_ARB_point_parameters", Always)                  \
+    X("GL_ARB_shadow", Always)                            \
+    X("GL_EXT_shadow_funcs", ValidLevel5)                 \
+    X("GL_ARB_texture_border_clamp", Always)              \
+    X("GL_ARB_texture_compression", Always)               \
+    X("GL_ARB_texture_cube_map", Always)                  \
+    X("GL_ARB_texture_env_add", Always)                   \
+    X("GL_ARB_texture_env_combine", Always)               \
+    X("GL_ARB_texture_env_dot3", Always)                  \
+    X("GL_ARB_texture_mirrored_repeat", Always)           \
+    X("GL_ARB_transpose_matrix", Always)                  \
+    X("GL_ARB_point_sprite", Always)                      \
+    X("GL_ARB_texture_rectangle", Always)                 \
+    X("GL_ARB_texture_float", FloatTextures)              \
+    X("GL_ARB_window_pos", Always)                        \
+    X("GL_ARB_texture_non_power_of_two", NonPowerOfTwo)   \
+    X("GL_S3_s3tc", Dxt)                                  \
+    X("GL_ARB_vertex_buffer_object", VertexBufferObjects) \
+    X("GL_EXT_bgra", Always)                              \
+    X("GL_EXT_blend_color", Always)                       \
+    X("GL_EXT_blend_func_separate", Always)               \
+    X("GL_EXT_blend_logic_op", Always)                    \
+    X("GL_EXT_blend_minmax", Always)                      \
+    X("GL_EXT_blend_subtract", Always)                    \
+    X("GL_EXT_clip_volume_hint", Always)                  \
+    X("GL_EXT_compiled_vertex_array", Always)             \
+    X("GL_EXT_draw_range_elements", Always)               \
+    X("GL_EXT_fog_coord", Always)                         \
+    X("GL_EXT_multi_draw_arrays", Always)                 \
+    X("GL_EXT_packed_pixels", Always)                     \
+    X("GL_EXT_point_parameters", Always)                  \
+    X("GL_EXT_rescale_normal", Always)                    \
+    X("GL_EXT_secondary_color", Always)                   \
+    X("GL_EXT_separate_specular_color", Always)           \
+    X("GL_EXT_stencil_wrap", Always)                      \
+    X("GL_EXT_subtexture", Always)                        \
+    X("GL_EXT_texture3D", Always)                         \
+    X("GL_EXT_texture_compression_s3tc", Dxt)             \
+    X("GL_EXT_texture_cube_map", Always)                  \
+    X("GL_EXT_texture_edge_clamp", Always)                \
+    X("GL_EXT_texture_env_add", Always)                   \
+    X("GL_EXT_texture_filter_anisotropic", Anisotropic)   \
+    X("GL_EXT_texture_lod_bias", Always)                  \
+    X("GL_EXT_texture_object", Always)                    \
+    X("GL_EXT_vertex_array", Always)                      \
+    X("GL_EXT_texture_env_combine", Always)               \
+    X("GL_EXT_texture_env_dot3", Always)                  \
+    X("GL_EXT_texture_rectangle", Always)                 \
+    X("GL_ARB_texture_env_crossbar", Always)              \
+    X("GL_IBM_texture_mirrored_repeat", Always)           \
+    X("GL_NV_blend_square", Always)                       \
+    X("GL_NV_texgen_reflection", Always)                  \
+    X("GL_NV_texture_rectangle", Always)                  \
+    X("GL_SGIS_texture_lod", Always)                      \
+    X("GL_SGIS_generate_mipmap", Always)                  \
+    X("WGL_EXT_swap_control", Always)                     \
+    X("GL_WIN_swap_hint", Always)                         \
+    X("GL_ARB_occlusion_query", Level5)                   \
+    X("GL_ARB_draw_buffers", Level6)                      \
+    X("GL_ATI_separate_stencil", Level6)                  \
+    X("GL_EXT_blend_equation_separate", Level6)           \
+    X("GL_ARB_shader_objects", Level6)                    \
+    X("GL_ARB_vertex_shader", Level6)                     \
+    X("GL_ARB_fragment_shader", Level6)                   \
+    X("GL_ARB_shading_language_100", Level6)              \
+    X("GL_EXT_framebuffer_object", Level6)                \
+    X("GL_ARB_vertex_program", Level6)                    \
+    X("GL_ARB_fragment_program", Level6)                  \
+    X("GL_ARB_fragment_program_shadow", Level6)
 
 // When an extension is offered. The level is the adapter's feature level,
 // or 0 when its capability record is not valid.
@@ -117,8 +117,8 @@ enum class ProcGroup : MUINT8 {
 // One name of the GetProcAddress table.
 struct ProcName {
     const char* name;
-    MUINT32     entry;  // the entry point (glentry::<name>)
-    ProcGroup   group;
+    MUINT32 entry;  // the entry point (glentry::<name>)
+    ProcGroup group;
 };
 
 class ExtensionRegistryBase : public MObject {
@@ -154,7 +154,7 @@ public:
     MUINT32 KeyCount() const;
 
 private:
-    char*   m_pszExtensions = nullptr;
+    char* m_pszExtensions = nullptr;
     MUINT32 m_uiGroups = 0;  // bit g: group g is in the table
 };
 

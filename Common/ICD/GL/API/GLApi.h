@@ -18,10 +18,9 @@
 
 class GLApi : public MObject {
 public:
-#define R7V_GL_SLOT_DECLARE(Slot, Name, Result, Params, Args, Call, Reg, Pos) \
-    virtual Result Name Params = 0;
-    R7V_GL_COMMANDS(R7V_GL_SLOT_DECLARE, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
-                    R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP)
+#define R7V_GL_SLOT_DECLARE(Slot, Name, Result, Params, Args, Call, Reg, Pos) virtual Result Name Params = 0;
+    R7V_GL_COMMANDS(R7V_GL_SLOT_DECLARE, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
+                    R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP)
 #undef R7V_GL_SLOT_DECLARE
 
     // Slots 390 (complete) and 391 (deleting, frees through the allocator).
@@ -50,15 +49,15 @@ namespace glslot {
 
 #define R7V_GL_COUNT_ROW(...) +1
 constexpr MUINT32 kCommandSlots =
-    0 R7V_GL_COMMANDS(R7V_GL_COUNT_ROW, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
-                      R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP);
+    0 R7V_GL_COMMANDS(R7V_GL_COUNT_ROW, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
+                      R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP);
 static_assert(kCommandSlots == 390, "390 command slots, then the destructor pair");
 
 // Slot numbers by command name: glslot::glGetError == 191.
 enum : MUINT32 {
 #define R7V_GL_SLOT_NUMBER(Slot, Name, ...) Name = Slot,
-    R7V_GL_COMMANDS(R7V_GL_SLOT_NUMBER, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
-                    R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP)
+    R7V_GL_COMMANDS(R7V_GL_SLOT_NUMBER, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
+                    R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP)
 #undef R7V_GL_SLOT_NUMBER
 };
 
@@ -66,8 +65,8 @@ enum : MUINT32 {
 constexpr bool SlotsInOrder() {
     constexpr MUINT32 slots[] = {
 #define R7V_GL_SLOT_VALUE(Slot, ...) Slot,
-        R7V_GL_COMMANDS(R7V_GL_SLOT_VALUE, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
-                        R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP)
+        R7V_GL_COMMANDS(R7V_GL_SLOT_VALUE, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
+                        R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP)
 #undef R7V_GL_SLOT_VALUE
     };
     for (MUINT32 i = 0; i < kCommandSlots; ++i)

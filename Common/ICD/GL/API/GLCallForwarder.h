@@ -36,10 +36,10 @@ public:
         CallDrawEntry<Member>(record->drawTable, args...);
     }
 
-    GLApiExec*         apiExec;
-    GLHwStateEmitter   emitter;
+    GLApiExec* apiExec;
+    GLHwStateEmitter emitter;
     GlDeviceAggregate* device;
-    GLCurrentRecord*   record = nullptr;
+    GLCurrentRecord* record = nullptr;
 
 private:
     void HandOver();

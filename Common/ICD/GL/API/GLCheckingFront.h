@@ -72,11 +72,11 @@ public:
         }
     }
 
-    GLApiExec*          apiExec;
-    GLAttribSink*       sink;
-    GLHwStateEmitter*   emitter;
+    GLApiExec* apiExec;
+    GLAttribSink* sink;
+    GLHwStateEmitter* emitter;
     VertexPathSelector* selector;
-    GLCurrentRecord*    record = nullptr;
+    GLCurrentRecord* record = nullptr;
 
 protected:
     // With a framebuffer object bound, the draw needs it complete; a refused

@@ -14,6 +14,6 @@
 #define R7V_GL_COLUMNS_NOOP(Entry, Name, Pos) R7V_GL_COLUMN(Entry, Name, NOREG, Pos)
 
 #define R7V_GL_EACH_ENTRY                                                                                    \
-    R7V_GL_COMMANDS(R7V_GL_COLUMNS_SLOT, R7V_GL_COLUMNS_CMD, R7V_GL_COLUMNS_DRAW, R7V_GL_COLUMNS_DRAW,        \
+    R7V_GL_COMMANDS(R7V_GL_COLUMNS_SLOT, R7V_GL_COLUMNS_CMD, R7V_GL_COLUMNS_DRAW, R7V_GL_COLUMNS_DRAW,       \
                     R7V_GL_COLUMNS_DRAW, R7V_GL_COLUMNS_VATTR, R7V_GL_COLUMNS_DIRECT, R7V_GL_COLUMNS_DIRECT, \
                     R7V_GL_COLUMNS_NOOP, R7V_GL_SKIP)

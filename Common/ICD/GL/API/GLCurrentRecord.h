@@ -28,26 +28,26 @@ class HwStateShadow;
 
 // Twenty pointer-width words; all pointers are borrowed.
 struct GLCurrentRecord {
-    GLDrawTable*        drawTable;                // 0  live draw table
-    GLApi*              commands;                 // 1  live command set
-    GLContext*          context;                  // 2  null in the default record
-    GLApiExec*          homeCommands;             // 3  the context's command implementation
-    HwStateShadow*      hwShadow;                 // 4  hardware-state shadow last bound here
-    GLApi*              savedCommands;            // 5  restored into word 1 by Bind
-    GLDrawTable*        savedDrawTable;           // 6  restored into word 0 by Bind
-    AttributeSinkTable* savedSink;                // 7  put into the sink key by Bind
-    GLApi*              baseCommands;             // 8  dispatch without a display-list override
-    GLDrawTable*        baseDrawTable;            // 9
-    AttributeSinkTable* baseSink;                 // 10
-    GLApi*              pushedCommands;           // 11 one saved triple (PushAttribSink)
-    GLDrawTable*        pushedDrawTable;          // 12
-    AttributeSinkTable* pushedSink;               // 13
-    GLApi*              insidePrimitiveCommands;  // 14 the context's GLApiWrapper
-    GLApi*              outsidePrimitiveCommands; // 15 the context's GLApiExec
-    GLDrawTable*        directDrawTable;          // 16 installed once state is validated
-    GLDrawTable*        checkingDrawTable;        // 17 validates state first
-    MUINT8              overrideActive;           // 18 1 while a compile override is installed
-    GLApi*              overrideCommands;         // 19 the override's command set
+    GLDrawTable* drawTable;           // 0  live draw table
+    GLApi* commands;                  // 1  live command set
+    GLContext* context;               // 2  null in the default record
+    GLApiExec* homeCommands;          // 3  the context's command implementation
+    HwStateShadow* hwShadow;          // 4  hardware-state shadow last bound here
+    GLApi* savedCommands;             // 5  restored into word 1 by Bind
+    GLDrawTable* savedDrawTable;      // 6  restored into word 0 by Bind
+    AttributeSinkTable* savedSink;    // 7  put into the sink key by Bind
+    GLApi* baseCommands;              // 8  dispatch without a display-list override
+    GLDrawTable* baseDrawTable;       // 9
+    AttributeSinkTable* baseSink;     // 10
+    GLApi* pushedCommands;            // 11 one saved triple (PushAttribSink)
+    GLDrawTable* pushedDrawTable;     // 12
+    AttributeSinkTable* pushedSink;   // 13
+    GLApi* insidePrimitiveCommands;   // 14 the context's GLApiWrapper
+    GLApi* outsidePrimitiveCommands;  // 15 the context's GLApiExec
+    GLDrawTable* directDrawTable;     // 16 installed once state is validated
+    GLDrawTable* checkingDrawTable;   // 17 validates state first
+    MUINT8 overrideActive;            // 18 1 while a compile override is installed
+    GLApi* overrideCommands;          // 19 the override's command set
 
     // Words 2-4, 8-10 and 14-17 := 0, overrideActive := 0; the saved triple
     // := (d, c, s); the live words := the no-context draw table and the null
@@ -95,9 +95,7 @@ extern pthread_key_t AttribSinkKey;
 extern constinit GLCurrentRecord DefaultCurrentRecord;
 
 // The key's value on the calling thread, or null (no key, or nothing bound).
-inline void* ThreadKeyValue(pthread_key_t key) {
-    return key == kNoThreadKey ? nullptr : pthread_getspecific(key);
-}
+inline void* ThreadKeyValue(pthread_key_t key) { return key == kNoThreadKey ? nullptr : pthread_getspecific(key); }
 
 // Each key is mirrored in a thread-local word of the initial-exec model: the
 // entry points read the mirror, one load off the thread pointer, where

@@ -20,66 +20,66 @@
 class GLDrawTable;
 
 // The 49 entries in order: X(Index, Entry, Params).
-#define R7V_GL_DRAW_ENTRIES(X) \
-    X( 0, Begin,                 (GLenum mode)) \
-    X( 1, End,                   ()) \
-    X( 2, Rectd,                 (GLdouble x1, GLdouble y1, GLdouble x2, GLdouble y2)) \
-    X( 3, Rectdv,                (const GLdouble *v1, const GLdouble *v2)) \
-    X( 4, Rectf,                 (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2)) \
-    X( 5, Rectfv,                (const GLfloat *v1, const GLfloat *v2)) \
-    X( 6, Recti,                 (GLint x1, GLint y1, GLint x2, GLint y2)) \
-    X( 7, Rectiv,                (const GLint *v1, const GLint *v2)) \
-    X( 8, Rects,                 (GLshort x1, GLshort y1, GLshort x2, GLshort y2)) \
-    X( 9, Rectsv,                (const GLshort *v1, const GLshort *v2)) \
-    X(10, EvalCoord1f,           (GLfloat u)) \
-    X(11, EvalMesh1,             (GLenum mode, GLint i1, GLint i2)) \
-    X(12, EvalPoint1,            (GLint i)) \
-    X(13, EvalCoord2f,           (GLfloat u, GLfloat v)) \
-    X(14, EvalMesh2,             (GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2)) \
-    X(15, EvalPoint2,            (GLint i, GLint j)) \
-    X(16, Accum,                 (GLenum op, GLfloat value)) \
-    X(17, Vertex2s,              (GLshort x, GLshort y)) \
-    X(18, Vertex2i,              (GLint x, GLint y)) \
-    X(19, Vertex2f,              (GLfloat x, GLfloat y)) \
-    X(20, Vertex2d,              (GLdouble x, GLdouble y)) \
-    X(21, Vertex2sv,             (const GLshort *v)) \
-    X(22, Vertex2iv,             (const GLint *v)) \
-    X(23, Vertex2fv,             (const GLfloat *v)) \
-    X(24, Vertex2dv,             (const GLdouble *v)) \
-    X(25, Vertex3s,              (GLshort x, GLshort y, GLshort z)) \
-    X(26, Vertex3i,              (GLint x, GLint y, GLint z)) \
-    X(27, Vertex3f,              (GLfloat x, GLfloat y, GLfloat z)) \
-    X(28, Vertex3d,              (GLdouble x, GLdouble y, GLdouble z)) \
-    X(29, Vertex3sv,             (const GLshort *v)) \
-    X(30, Vertex3iv,             (const GLint *v)) \
-    X(31, Vertex3fv,             (const GLfloat *v)) \
-    X(32, Vertex3dv,             (const GLdouble *v)) \
-    X(33, Vertex4s,              (GLshort x, GLshort y, GLshort z, GLshort w)) \
-    X(34, Vertex4i,              (GLint x, GLint y, GLint z, GLint w)) \
-    X(35, Vertex4f,              (GLfloat x, GLfloat y, GLfloat z, GLfloat w)) \
-    X(36, Vertex4d,              (GLdouble x, GLdouble y, GLdouble z, GLdouble w)) \
-    X(37, Vertex4sv,             (const GLshort *v)) \
-    X(38, Vertex4iv,             (const GLint *v)) \
-    X(39, Vertex4fv,             (const GLfloat *v)) \
-    X(40, Vertex4dv,             (const GLdouble *v)) \
-    X(41, ArrayElement,          (GLint i)) \
-    X(42, DrawElements,          (GLenum mode, GLsizei count, GLenum type, const void *indices)) \
-    X(43, DrawRangeElements,     (GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void *indices)) \
-    X(44, DrawArrays,            (GLenum mode, GLint first, GLsizei count)) \
-    X(45, DrawElementArray,      (GLenum mode, GLsizei count)) \
-    X(46, DrawRangeElementArray, (GLenum mode, GLuint start, GLuint end, GLsizei count)) \
-    X(47, MultiDrawArrays,       (GLenum mode, const GLint *first, const GLsizei *count, GLsizei primcount)) \
-    X(48, MultiDrawElements,     (GLenum mode, const GLsizei *count, GLenum type, const void *const *indices, GLsizei primcount))
+#define R7V_GL_DRAW_ENTRIES(X)                                                                                         \
+    X(0, Begin, (GLenum mode))                                                                                         \
+    X(1, End, ())                                                                                                      \
+    X(2, Rectd, (GLdouble x1, GLdouble y1, GLdouble x2, GLdouble y2))                                                  \
+    X(3, Rectdv, (const GLdouble* v1, const GLdouble* v2))                                                             \
+    X(4, Rectf, (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2))                                                      \
+    X(5, Rectfv, (const GLfloat* v1, const GLfloat* v2))                                                               \
+    X(6, Recti, (GLint x1, GLint y1, GLint x2, GLint y2))                                                              \
+    X(7, Rectiv, (const GLint* v1, const GLint* v2))                                                                   \
+    X(8, Rects, (GLshort x1, GLshort y1, GLshort x2, GLshort y2))                                                      \
+    X(9, Rectsv, (const GLshort* v1, const GLshort* v2))                                                               \
+    X(10, EvalCoord1f, (GLfloat u))                                                                                    \
+    X(11, EvalMesh1, (GLenum mode, GLint i1, GLint i2))                                                                \
+    X(12, EvalPoint1, (GLint i))                                                                                       \
+    X(13, EvalCoord2f, (GLfloat u, GLfloat v))                                                                         \
+    X(14, EvalMesh2, (GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2))                                            \
+    X(15, EvalPoint2, (GLint i, GLint j))                                                                              \
+    X(16, Accum, (GLenum op, GLfloat value))                                                                           \
+    X(17, Vertex2s, (GLshort x, GLshort y))                                                                            \
+    X(18, Vertex2i, (GLint x, GLint y))                                                                                \
+    X(19, Vertex2f, (GLfloat x, GLfloat y))                                                                            \
+    X(20, Vertex2d, (GLdouble x, GLdouble y))                                                                          \
+    X(21, Vertex2sv, (const GLshort* v))                                                                               \
+    X(22, Vertex2iv, (const GLint* v))                                                                                 \
+    X(23, Vertex2fv, (const GLfloat* v))                                                                               \
+    X(24, Vertex2dv, (const GLdouble* v))                                                                              \
+    X(25, Vertex3s, (GLshort x, GLshort y, GLshort z))                                                                 \
+    X(26, Vertex3i, (GLint x, GLint y, GLint z))                                                                       \
+    X(27, Vertex3f, (GLfloat x, GLfloat y, GLfloat z))                                                                 \
+    X(28, Vertex3d, (GLdouble x, GLdouble y, GLdouble z))                                                              \
+    X(29, Vertex3sv, (const GLshort* v))                                                                               \
+    X(30, Vertex3iv, (const GLint* v))                                                                                 \
+    X(31, Vertex3fv, (const GLfloat* v))                                                                               \
+    X(32, Vertex3dv, (const GLdouble* v))                                                                              \
+    X(33, Vertex4s, (GLshort x, GLshort y, GLshort z, GLshort w))                                                      \
+    X(34, Vertex4i, (GLint x, GLint y, GLint z, GLint w))                                                              \
+    X(35, Vertex4f, (GLfloat x, GLfloat y, GLfloat z, GLfloat w))                                                      \
+    X(36, Vertex4d, (GLdouble x, GLdouble y, GLdouble z, GLdouble w))                                                  \
+    X(37, Vertex4sv, (const GLshort* v))                                                                               \
+    X(38, Vertex4iv, (const GLint* v))                                                                                 \
+    X(39, Vertex4fv, (const GLfloat* v))                                                                               \
+    X(40, Vertex4dv, (const GLdouble* v))                                                                              \
+    X(41, ArrayElement, (GLint i))                                                                                     \
+    X(42, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices))                                \
+    X(43, DrawRangeElements, (GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices)) \
+    X(44, DrawArrays, (GLenum mode, GLint first, GLsizei count))                                                       \
+    X(45, DrawElementArray, (GLenum mode, GLsizei count))                                                              \
+    X(46, DrawRangeElementArray, (GLenum mode, GLuint start, GLuint end, GLsizei count))                               \
+    X(47, MultiDrawArrays, (GLenum mode, const GLint* first, const GLsizei* count, GLsizei primcount))                 \
+    X(48, MultiDrawElements,                                                                                           \
+      (GLenum mode, const GLsizei* count, GLenum type, const void* const* indices, GLsizei primcount))
 
 constexpr MUINT32 kDrawEntryCount = 49;
 
 struct GLDrawEntries {
-#define R7V_GL_DRAW_MEMBER(Index, Entry, Params) void (GLDrawTable::*Entry) Params;
+#define R7V_GL_DRAW_MEMBER(Index, Entry, Params) void(GLDrawTable::*Entry) Params;
     R7V_GL_DRAW_ENTRIES(R7V_GL_DRAW_MEMBER)
 #undef R7V_GL_DRAW_MEMBER
 };
-static_assert(sizeof(GLDrawEntries) == kDrawEntryCount * 2 * sizeof(void*),
-              "49 entries of two pointer-width words");
+static_assert(sizeof(GLDrawEntries) == kDrawEntryCount * 2 * sizeof(void*), "49 entries of two pointer-width words");
 
 class GLDrawTable : public MObject {
 public:
@@ -149,8 +149,7 @@ constexpr auto DrawHandlerFor(void (GLDrawTable::*)(A...)) {
 
 template <class Table>
 constexpr void FillDrawEntries(GLDrawEntries& e) {
-#define R7V_GL_FILL_DRAW(Index, Entry, Params) \
-    e.Entry = DrawHandlerFor<Table, &GLDrawEntries::Entry>(e.Entry);
+#define R7V_GL_FILL_DRAW(Index, Entry, Params) e.Entry = DrawHandlerFor<Table, &GLDrawEntries::Entry>(e.Entry);
     R7V_GL_DRAW_ENTRIES(R7V_GL_FILL_DRAW)
 #undef R7V_GL_FILL_DRAW
 }

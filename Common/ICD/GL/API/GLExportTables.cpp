@@ -12,10 +12,10 @@ namespace {
 // The function of each entry number, with its own type; -1 is the filler.
 template <MINT32 Entry>
 struct EntryFunction;
-#define R7V_GL_COLUMN(Entry, Name, Reg, Pos)         \
-    template <>                                       \
-    struct EntryFunction<Entry> {                     \
-        static constexpr auto fn = &GLEntry::Name;    \
+#define R7V_GL_COLUMN(Entry, Name, Reg, Pos)       \
+    template <>                                    \
+    struct EntryFunction<Entry> {                  \
+        static constexpr auto fn = &GLEntry::Name; \
     };
 R7V_GL_EACH_ENTRY
 #undef R7V_GL_COLUMN
@@ -82,8 +82,7 @@ const GLProc kEntryProcs<std::integer_sequence<MINT32, Entry...>>[glentry::kEntr
 
 }  // namespace
 
-const GLDispatchTables& GlProcTable11 =
-    kDispatchTables<std::make_integer_sequence<MUINT32, kServerDispatchPositions>>;
+const GLDispatchTables& GlProcTable11 = kDispatchTables<std::make_integer_sequence<MUINT32, kServerDispatchPositions>>;
 const GLProc* const GLEntryProcs = kEntryProcs<std::make_integer_sequence<MINT32, glentry::kEntryPoints>>;
 
 MINT32 ServerPositionEntry(MUINT32 uiPosition) {

@@ -18,8 +18,8 @@ constexpr MUINT32 kGlProcTable11Count = 336;
 constexpr MUINT32 kServerDispatchPositions = 773;
 
 struct GLDispatchTables {
-    MUINT32 count;                            // 336: GlProcTable11 is this word and the first 336 procs
-    GLProc  procs[kServerDispatchPositions];  // ServerDispatchTable
+    MUINT32 count;                           // 336: GlProcTable11 is this word and the first 336 procs
+    GLProc procs[kServerDispatchPositions];  // ServerDispatchTable
 };
 
 extern const GLDispatchTables& GlProcTable11;

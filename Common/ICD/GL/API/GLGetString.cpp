@@ -30,17 +30,16 @@ const GLubyte* GLContext::GetString(GLenum eName) {
     }
     const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
     switch (eName) {
-        case glenum::VENDOR: return Text(VendorText(oCaps));
-        case glenum::RENDERER: return Text(kRenderer);
-        case glenum::VERSION: return Text(kVersion);
-        case glenum::EXTENSIONS: {
-            ExtensionRegistry* poRegistry = ExtensionRegistry::Instance();
-            return Text(poRegistry != nullptr ? poRegistry->GetExtensionString() : kEmpty);
-        }
-        case glenum::PROGRAM_ERROR_STRING_ARB:
-            return reinterpret_cast<const GLubyte*>(m_oExec.ArbProgram().ErrorCString());
-        case glenum::SHADING_LANGUAGE_VERSION: return Text(ShadingLanguageText(oCaps));
-        default: return Text(kEmpty);
+    case glenum::VENDOR: return Text(VendorText(oCaps));
+    case glenum::RENDERER: return Text(kRenderer);
+    case glenum::VERSION: return Text(kVersion);
+    case glenum::EXTENSIONS: {
+        ExtensionRegistry* poRegistry = ExtensionRegistry::Instance();
+        return Text(poRegistry != nullptr ? poRegistry->GetExtensionString() : kEmpty);
+    }
+    case glenum::PROGRAM_ERROR_STRING_ARB: return reinterpret_cast<const GLubyte*>(m_oExec.ArbProgram().ErrorCString());
+    case glenum::SHADING_LANGUAGE_VERSION: return Text(ShadingLanguageText(oCaps));
+    default: return Text(kEmpty);
     }
 }
 

@@ -9,9 +9,9 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
 #define R7V_GL_REFUSING_SLOT(Slot, Name, Result, Params, ...) \
-    Result InvalidOperationGlCommands::Name Params {            \
-        Refuse();                                               \
-        return GLZero<Result>();                                \
+    Result InvalidOperationGlCommands::Name Params {          \
+        Refuse();                                             \
+        return GLZero<Result>();                              \
     }
 R7V_GL_COMMANDS(R7V_GL_REFUSING_SLOT, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
                 R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP)
@@ -39,8 +39,7 @@ void StoreMaterial(GLfloat* pfTarget, const GLfloat* params) {
 }
 // Integer colour c as (2c + 1) / (2^32 - 1), computed in double precision.
 void StoreMaterial(GLfloat* pfTarget, const GLint* params) {
-    for (int i = 0; i < 4; ++i)
-        pfTarget[i] = static_cast<GLfloat>((2.0 * params[i] + 1.0) / 4294967295.0);
+    for (int i = 0; i < 4; ++i) pfTarget[i] = static_cast<GLfloat>((2.0 * params[i] + 1.0) / 4294967295.0);
 }
 }  // namespace
 

@@ -13,8 +13,8 @@ namespace {
 // One capability: its journal entry, the area it marks (0: no marking), and
 // how to read and set it (unit: the texture unit for per-unit capabilities).
 struct CapabilityRow {
-    GLenum  cap;
-    MUINT8  journal;
+    GLenum cap;
+    MUINT8 journal;
     MUINT32 area;
     MUINT8 (*get)(GLApiExec&, MUINT32 uiUnit);
     void (*set)(GLApiExec&, MUINT32 uiUnit, MUINT8 ucValue);
@@ -26,8 +26,10 @@ constexpr CapabilityRow FieldRow(GLenum eCap, MUINT8 ucJournal, MUINT32 uiArea) 
     return {eCap, ucJournal, uiArea, [](GLApiExec& e, MUINT32) -> MUINT8 { return (e.*Group)().*Field; },
             [](GLApiExec& e, MUINT32, MUINT8 v) {
                 (e.*Group)().*Field = v;
-                if constexpr (DrawBufferDirty == ~0u) e.DrawBuffer().m_uiDirty = ~0u;
-                else if constexpr (DrawBufferDirty != 0) e.DrawBuffer().m_uiDirty |= DrawBufferDirty;
+                if constexpr (DrawBufferDirty == ~0u)
+                    e.DrawBuffer().m_uiDirty = ~0u;
+                else if constexpr (DrawBufferDirty != 0)
+                    e.DrawBuffer().m_uiDirty |= DrawBufferDirty;
             }};
 }
 
@@ -52,8 +54,10 @@ constexpr CapabilityRow MapRow() {
                 return Two ? e.Evaluator().IsMap2Enabled(I) : e.Evaluator().IsMap1Enabled(I);
             },
             [](GLApiExec& e, MUINT32, MUINT8 v) {
-                if (Two) e.Evaluator().SetMap2Enabled(I, v);
-                else e.Evaluator().SetMap1Enabled(I, v);
+                if (Two)
+                    e.Evaluator().SetMap2Enabled(I, v);
+                else
+                    e.Evaluator().SetMap1Enabled(I, v);
             }};
 }
 
@@ -85,10 +89,13 @@ constexpr auto Rows(std::integer_sequence<MUINT32, I...>, auto make) {
     return std::array<CapabilityRow, sizeof...(I)>{make.template operator()<I>()...};
 }
 
-constexpr auto kClipRows = Rows(std::make_integer_sequence<MUINT32, 6>{}, []<MUINT32 I>() { return ClipPlaneRow<I>(); });
+constexpr auto kClipRows =
+    Rows(std::make_integer_sequence<MUINT32, 6>{}, []<MUINT32 I>() { return ClipPlaneRow<I>(); });
 constexpr auto kLightRows = Rows(std::make_integer_sequence<MUINT32, 8>{}, []<MUINT32 I>() { return LightRow<I>(); });
-constexpr auto kMap1Rows = Rows(std::make_integer_sequence<MUINT32, 9>{}, []<MUINT32 I>() { return MapRow<I, false>(); });
-constexpr auto kMap2Rows = Rows(std::make_integer_sequence<MUINT32, 9>{}, []<MUINT32 I>() { return MapRow<I, true>(); });
+constexpr auto kMap1Rows =
+    Rows(std::make_integer_sequence<MUINT32, 9>{}, []<MUINT32 I>() { return MapRow<I, false>(); });
+constexpr auto kMap2Rows =
+    Rows(std::make_integer_sequence<MUINT32, 9>{}, []<MUINT32 I>() { return MapRow<I, true>(); });
 
 using E = GLApiExec;
 constexpr CapabilityRow kSingleRows[] = {
@@ -106,7 +113,8 @@ constexpr CapabilityRow kSingleRows[] = {
     SetterRow<[](E& e, MUINT8 v) { e.Fog().SetEnabled(v); }>(0x0B60, 31, kDirtyFog,
                                                              [](E& e, MUINT32) -> MUINT8 { return e.Fog().enabled; }),
     SetterRow<[](E& e, MUINT8 v) { e.State().m_ucPixelScaleOverride = v; }>(
-        glenum::PIXEL_SCALE_OVERRIDE_QEL, 32, 0, [](E& e, MUINT32) -> MUINT8 { return e.State().m_ucPixelScaleOverride; }),
+        glenum::PIXEL_SCALE_OVERRIDE_QEL, 32, 0,
+        [](E& e, MUINT32) -> MUINT8 { return e.State().m_ucPixelScaleOverride; }),
     FieldRow<&E::DrawBuffer, &ColorBufferRecord::indexLogicOpEnabled, ~0u>(0x0BF1, 33, kDirtyColorBuffer),
     SetterRow<[](E& e, MUINT8 v) { e.Lighting().SetLightingEnabled(v); }>(
         0x0B50, 42, kDirtyLighting, [](E& e, MUINT32) -> MUINT8 { return e.Lighting().lightingEnabled; }),
@@ -154,7 +162,8 @@ constexpr auto MakeTable() {
     it = std::copy(kLightRows.begin(), kLightRows.end(), it);
     it = std::copy(kMap1Rows.begin(), kMap1Rows.end(), it);
     std::copy(kMap2Rows.begin(), kMap2Rows.end(), it);
-    std::sort(aoRows.begin(), aoRows.end(), [](const CapabilityRow& a, const CapabilityRow& b) { return a.cap < b.cap; });
+    std::sort(aoRows.begin(), aoRows.end(),
+              [](const CapabilityRow& a, const CapabilityRow& b) { return a.cap < b.cap; });
     return aoRows;
 }
 
@@ -195,7 +204,8 @@ constexpr MUINT32 kMultiplier = FindMultiplier();
 constexpr auto MakeHashTable() {
     std::array<MUINT8, kHashSlots> aucSlots{};
     for (MUINT8& uc : aucSlots) uc = 0xFF;
-    for (MUINT32 i = 0; i < kCapabilities.size(); ++i) aucSlots[HashSlot(kCapabilities[i].cap, kMultiplier)] = static_cast<MUINT8>(i);
+    for (MUINT32 i = 0; i < kCapabilities.size(); ++i)
+        aucSlots[HashSlot(kCapabilities[i].cap, kMultiplier)] = static_cast<MUINT8>(i);
     return aucSlots;
 }
 constexpr auto kHashTable = MakeHashTable();
@@ -214,8 +224,8 @@ bool IsClientArray(GLenum eCap) { return eCap >= 0x8074 && eCap <= 0x8079; }
 
 // The enable record: which capability each byte holds, and of which unit.
 struct EnableByte {
-    GLenum  cap;
-    MUINT8  unit;
+    GLenum cap;
+    MUINT8 unit;
 };
 
 constexpr auto MakeEnableRecordLayout() {
@@ -265,8 +275,10 @@ void GLApiExec::SwitchCapability(GLenum eCap, MUINT8 ucValue) {
     const CapabilityRow* poRow = FindCapability(eCap);
     if (poRow == nullptr) {
         if (IsClientArray(eCap)) {
-            if (ucValue) VertexArrays().EnableClientState(eCap);
-            else VertexArrays().DisableClientState(eCap);
+            if (ucValue)
+                VertexArrays().EnableClientState(eCap);
+            else
+                VertexArrays().DisableClientState(eCap);
         } else if (!IsIgnoredImaging(eCap)) {
             m_oErrorRecord.Record(glenum::INVALID_ENUM);
         }

@@ -80,8 +80,7 @@ void GLApiExec::glUpdateObjectBufferATI(GLuint buffer, GLuint offset, GLsizei si
                                         GLenum preserve) {
     VertexArrays().UpdateObjectBuffer(buffer, offset, size, pointer, preserve);
 }
-void GLApiExec::glArrayObjectATI(GLenum array, GLint size, GLenum type, GLsizei stride, GLuint buffer,
-                                 GLuint offset) {
+void GLApiExec::glArrayObjectATI(GLenum array, GLint size, GLenum type, GLsizei stride, GLuint buffer, GLuint offset) {
     VertexArrays().ArrayObject(array, size, type, stride, buffer, offset);
     ResetDrawEntry();
 }
@@ -120,7 +119,8 @@ void GetArrayObject(GLApiExec& e, GLenum array, GLenum pname, T* params) {
         return;
     }
     BufferObjectTable* poTable = e.VertexArrays().SharedObjects();
-    GLObjectBuffer* po = poTable != nullptr && poRecord->objectId != 0 ? poTable->RetainId(poRecord->objectId) : nullptr;
+    GLObjectBuffer* po =
+        poTable != nullptr && poRecord->objectId != 0 ? poTable->RetainId(poRecord->objectId) : nullptr;
     GLuint uiObjectName = 0;
     if (po != nullptr) {
         if (po->m_uiKind == 0) uiObjectName = po->m_uiName;
@@ -224,6 +224,7 @@ Result ForwardProgram(GLApiExec& e, Args... args) {
 }  // namespace
 
 // Each row's slot number and signature are those of its GLApi slot.
+// clang-format off
 #define R7V_PROGRAM_FORWARD_DEFINE(Slot, Name, Result, Params, Args, Target, Selector, Mark)                 \
     static_assert(glslot::Name == Slot);                                                                   \
     static_assert(std::is_same_v<decltype(&GLApi::Name), Result(GLApi::*) Params>);                        \
@@ -234,6 +235,7 @@ Result ForwardProgram(GLApiExec& e, Args... args) {
             },                                                                                             \
             std::make_tuple Args);                                                                         \
     }
+// clang-format on
 R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_DEFINE)
 #undef R7V_PROGRAM_FORWARD_DEFINE
 
@@ -304,11 +306,13 @@ void GLApiExec::glFragProcOpParamQEL(GLuint, GLuint, GLuint) { m_oErrorRecord.Re
 void GLApiExec::glFragProcRGBAOp3QEL(GLuint, GLuint, GLuint, GLuint, GLuint) {
     m_oErrorRecord.Record(glenum::INVALID_OPERATION);
 }
+// clang-format off
 #define R7V_REFUSED_GEN(Name)                             \
     GLuint GLApiExec::Name(GLuint) {                      \
         m_oErrorRecord.Record(glenum::INVALID_OPERATION); \
         return 0;                                         \
     }
+// clang-format on
 R7V_REFUSED_GEN(glGenFragProcInvariantbvQEL)
 R7V_REFUSED_GEN(glGenFragProcInvariantdvQEL)
 R7V_REFUSED_GEN(glGenFragProcInvariantfvQEL)

@@ -166,8 +166,10 @@ void GLApiExec::glStencilOp(GLenum fail, GLenum zfail, GLenum zpass) {
 }
 
 void GLApiExec::glStencilFunc(GLenum func, GLint ref, GLuint mask) {
-    if (Stencil().SetFunc(glenum::FRONT_AND_BACK, func)) StoreStencilFunc(Stencil(), true, true, ref, mask);
-    else m_oErrorRecord.Record(glenum::INVALID_ENUM);
+    if (Stencil().SetFunc(glenum::FRONT_AND_BACK, func))
+        StoreStencilFunc(Stencil(), true, true, ref, mask);
+    else
+        m_oErrorRecord.Record(glenum::INVALID_ENUM);
     Mark(kDirtyStencil);
 }
 
@@ -178,9 +180,11 @@ void GLApiExec::glStencilMask(GLuint mask) {
 
 void GLApiExec::glStencilOpSeparate(GLenum face, GLenum sfail, GLenum dpfail, GLenum dppass) {
     bool bFront, bBack;
-    if (StencilState::FacesOf(face, &bFront, &bBack) && StoreStencilOps(Stencil(), bFront, bBack, sfail, dpfail, dppass))
+    if (StencilState::FacesOf(face, &bFront, &bBack) &&
+        StoreStencilOps(Stencil(), bFront, bBack, sfail, dpfail, dppass))
         Stencil().separateFacesUsed = 1;
-    else m_oErrorRecord.Record(glenum::INVALID_ENUM);
+    else
+        m_oErrorRecord.Record(glenum::INVALID_ENUM);
     Mark(kDirtyStencil);
 }
 
@@ -233,8 +237,10 @@ void GLApiExec::glClearDepth(GLdouble depth) {
 }
 
 void GLApiExec::glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-    if (width < 0 || height < 0) Viewport().m_poErrors->Record(glenum::INVALID_VALUE);
-    else Viewport().Request(x, y, width, height);
+    if (width < 0 || height < 0)
+        Viewport().m_poErrors->Record(glenum::INVALID_VALUE);
+    else
+        Viewport().Request(x, y, width, height);
     Mark(kDirtyViewport);
 }
 

@@ -34,20 +34,27 @@ void GLApiExec::glBindFramebufferEXT(GLenum target, GLuint framebuffer) {
 void GLApiExec::glDeleteFramebuffersEXT(GLsizei n, const GLuint* framebuffers) {
     Framebuffer().DeleteFramebuffers(n, framebuffers);
 }
-void GLApiExec::glGenFramebuffersEXT(GLsizei n, GLuint* framebuffers) { Framebuffer().GenFramebuffers(n, framebuffers); }
+void GLApiExec::glGenFramebuffersEXT(GLsizei n, GLuint* framebuffers) {
+    Framebuffer().GenFramebuffers(n, framebuffers);
+}
 GLenum GLApiExec::glCheckFramebufferStatusEXT(GLenum target) { return Framebuffer().FramebufferStatus(target); }
 
 void GLApiExec::glFramebufferTexture1DEXT(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
                                           GLint level) {
-    if (textarget != glenum::TEXTURE_1D) m_oErrorRecord.Record(glenum::INVALID_ENUM);
-    else Framebuffer().FramebufferTexture(target, attachment, textarget, texture, level);
+    if (textarget != glenum::TEXTURE_1D)
+        m_oErrorRecord.Record(glenum::INVALID_ENUM);
+    else
+        Framebuffer().FramebufferTexture(target, attachment, textarget, texture, level);
 }
 
 void GLApiExec::glFramebufferTexture2DEXT(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
                                           GLint level) {
-    const bool bFace = textarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && textarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;
-    if (textarget != glenum::TEXTURE_2D && !bFace) m_oErrorRecord.Record(glenum::INVALID_ENUM);
-    else Framebuffer().FramebufferTexture(target, attachment, textarget, texture, level);
+    const bool bFace =
+        textarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && textarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;
+    if (textarget != glenum::TEXTURE_2D && !bFace)
+        m_oErrorRecord.Record(glenum::INVALID_ENUM);
+    else
+        Framebuffer().FramebufferTexture(target, attachment, textarget, texture, level);
 }
 
 void GLApiExec::glFramebufferTexture3DEXT(GLenum, GLenum, GLenum textarget, GLuint, GLint, GLint) {

@@ -18,9 +18,9 @@ namespace {
 
 // The values of one answer and their kind; count 0 after a refusal.
 struct Answer {
-    Kind    kind = Kind::e;
+    Kind kind = Kind::e;
     MUINT32 count = 0;
-    double  values[statequery::kMaxElements];
+    double values[statequery::kMaxElements];
 
     void Put(Kind eKind, double v) {
         kind = eKind;
@@ -48,16 +48,26 @@ Answer TexEnvAnswer(GLApiExec& e, GLenum target, GLenum pname) {
     } else if (target == 0x8861 && pname == 0x8862) {
         a.Put(Kind::e, env.coordReplace ? 1 : 0);
     } else if (target == 0x2300) {
-        if (pname == 0x2200) a.Put(Kind::e, EnumOf(kEnvModes, (env.modeWord >> kModeShift) & kModeMask));
-        else if (pname == 0x2201) a.PutAll(Kind::c, env.color, 4);
-        else if (pname == 0x8571) a.Put(Kind::e, EnumOf(kCombine, (env.modeWord >> kCombineRgbShift) & kCombineRgbMask));
-        else if (pname == 0x8572) a.Put(Kind::e, EnumOf(kCombineAlpha, (env.modeWord >> kCombineAlphaShift) & kCombineAlphaMask));
-        else if (pname >= 0x8580 && pname <= 0x8582) a.Put(Kind::e, EnumOf(kSources, (uiArgs >> kSourceRgbShift[pname - 0x8580]) & 0x7));
-        else if (pname >= 0x8588 && pname <= 0x858A) a.Put(Kind::e, EnumOf(kSources, (uiArgs >> kSourceAlphaShift[pname - 0x8588]) & 0x7));
-        else if (pname >= 0x8590 && pname <= 0x8592) a.Put(Kind::e, EnumOf(kOperandsRgb, (uiArgs >> kOperandRgbShift[pname - 0x8590]) & 0x3));
-        else if (pname >= 0x8598 && pname <= 0x859A) a.Put(Kind::e, EnumOf(kOperandsAlpha, (uiArgs >> kOperandAlphaShift[pname - 0x8598]) & 0x1));
-        else if (pname == 0x8573) a.Put(Kind::f, ScaleOf((uiArgs >> kRgbScaleShift) & 0x3));
-        else if (pname == 0x0D1C) a.Put(Kind::f, ScaleOf((uiArgs >> kAlphaScaleShift) & 0x3));
+        if (pname == 0x2200)
+            a.Put(Kind::e, EnumOf(kEnvModes, (env.modeWord >> kModeShift) & kModeMask));
+        else if (pname == 0x2201)
+            a.PutAll(Kind::c, env.color, 4);
+        else if (pname == 0x8571)
+            a.Put(Kind::e, EnumOf(kCombine, (env.modeWord >> kCombineRgbShift) & kCombineRgbMask));
+        else if (pname == 0x8572)
+            a.Put(Kind::e, EnumOf(kCombineAlpha, (env.modeWord >> kCombineAlphaShift) & kCombineAlphaMask));
+        else if (pname >= 0x8580 && pname <= 0x8582)
+            a.Put(Kind::e, EnumOf(kSources, (uiArgs >> kSourceRgbShift[pname - 0x8580]) & 0x7));
+        else if (pname >= 0x8588 && pname <= 0x858A)
+            a.Put(Kind::e, EnumOf(kSources, (uiArgs >> kSourceAlphaShift[pname - 0x8588]) & 0x7));
+        else if (pname >= 0x8590 && pname <= 0x8592)
+            a.Put(Kind::e, EnumOf(kOperandsRgb, (uiArgs >> kOperandRgbShift[pname - 0x8590]) & 0x3));
+        else if (pname >= 0x8598 && pname <= 0x859A)
+            a.Put(Kind::e, EnumOf(kOperandsAlpha, (uiArgs >> kOperandAlphaShift[pname - 0x8598]) & 0x1));
+        else if (pname == 0x8573)
+            a.Put(Kind::f, ScaleOf((uiArgs >> kRgbScaleShift) & 0x3));
+        else if (pname == 0x0D1C)
+            a.Put(Kind::f, ScaleOf((uiArgs >> kAlphaScaleShift) & 0x3));
     }
     if (a.count == 0) e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
     return a;
@@ -68,9 +78,12 @@ Answer TexGenAnswer(GLApiExec& e, GLenum coord, GLenum pname) {
     if (coord >= glenum::S && coord <= glenum::S + 3) {
         const TextureEnvRecord& env = e.Texture().ActiveEnv();
         const MUINT32 c = coord - glenum::S;
-        if (pname == 0x2500) a.Put(Kind::e, env.genModes[c]);
-        else if (pname == 0x2501) a.PutAll(Kind::f, env.objectPlanes[c], 4);
-        else if (pname == 0x2502) a.PutAll(Kind::f, env.eyePlanes[c], 4);
+        if (pname == 0x2500)
+            a.Put(Kind::e, env.genModes[c]);
+        else if (pname == 0x2501)
+            a.PutAll(Kind::f, env.objectPlanes[c], 4);
+        else if (pname == 0x2502)
+            a.PutAll(Kind::f, env.eyePlanes[c], 4);
     }
     if (a.count == 0) e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
     return a;
@@ -175,8 +188,8 @@ Answer TexLevelAnswer(GLApiExec& e, GLenum target, GLint level, GLenum pname) {
             e.m_oErrorRecord.Record(glenum::INVALID_OPERATION);
             return a;
         }
-        a.Put(Kind::e, static_cast<MUINT32>(DxtEncoder::ImageSize(poImage->width, poImage->height,
-                                                                  poImage->internalFormat)));
+        a.Put(Kind::e,
+              static_cast<MUINT32>(DxtEncoder::ImageSize(poImage->width, poImage->height, poImage->internalFormat)));
         break;
     case glenum::TEXTURE_RED_TYPE_ARB: Type(kTexelRed); break;
     case glenum::TEXTURE_GREEN_TYPE_ARB: Type(kTexelGreen); break;
@@ -297,18 +310,29 @@ void GetPixelMap(GLApiExec& e, GLenum map, T* values) {
         } else if constexpr (Form == MapForm::UInt) {
             values[k] = bIndexMap ? uiWord : static_cast<GLuint>(static_cast<double>(f) * 4294967295.0);
         } else {
-            values[k] = bIndexMap ? static_cast<GLushort>(uiWord) : static_cast<GLushort>(static_cast<MUINT32>(f * 65535.0f));
+            values[k] =
+                bIndexMap ? static_cast<GLushort>(uiWord) : static_cast<GLushort>(static_cast<MUINT32>(f * 65535.0f));
         }
     }
 }
 
 }  // namespace
 
-void GLApiExec::glGetTexEnvfv(GLenum target, GLenum pname, GLfloat* params) { TexEnvAnswer(*this, target, pname).WriteTo(params); }
-void GLApiExec::glGetTexEnviv(GLenum target, GLenum pname, GLint* params) { TexEnvAnswer(*this, target, pname).WriteTo(params); }
-void GLApiExec::glGetTexGendv(GLenum coord, GLenum pname, GLdouble* params) { TexGenAnswer(*this, coord, pname).WriteTo(params); }
-void GLApiExec::glGetTexGenfv(GLenum coord, GLenum pname, GLfloat* params) { TexGenAnswer(*this, coord, pname).WriteTo(params); }
-void GLApiExec::glGetTexGeniv(GLenum coord, GLenum pname, GLint* params) { TexGenAnswer(*this, coord, pname).WriteTo(params); }
+void GLApiExec::glGetTexEnvfv(GLenum target, GLenum pname, GLfloat* params) {
+    TexEnvAnswer(*this, target, pname).WriteTo(params);
+}
+void GLApiExec::glGetTexEnviv(GLenum target, GLenum pname, GLint* params) {
+    TexEnvAnswer(*this, target, pname).WriteTo(params);
+}
+void GLApiExec::glGetTexGendv(GLenum coord, GLenum pname, GLdouble* params) {
+    TexGenAnswer(*this, coord, pname).WriteTo(params);
+}
+void GLApiExec::glGetTexGenfv(GLenum coord, GLenum pname, GLfloat* params) {
+    TexGenAnswer(*this, coord, pname).WriteTo(params);
+}
+void GLApiExec::glGetTexGeniv(GLenum coord, GLenum pname, GLint* params) {
+    TexGenAnswer(*this, coord, pname).WriteTo(params);
+}
 void GLApiExec::glGetTexParameterfv(GLenum target, GLenum pname, GLfloat* params) {
     TexParameterAnswer(*this, target, pname).WriteTo(params);
 }
@@ -333,8 +357,12 @@ void GLApiExec::glGetClipPlane(GLenum plane, GLdouble* equation) {
     for (MUINT32 k = 0; k < 4; ++k) equation[k] = Transform().clipPlanes[plane - glenum::CLIP_PLANE0][k];
 }
 
-void GLApiExec::glGetLightfv(GLenum light, GLenum pname, GLfloat* params) { LightAnswer(*this, light, pname).WriteTo(params); }
-void GLApiExec::glGetLightiv(GLenum light, GLenum pname, GLint* params) { LightAnswer(*this, light, pname).WriteTo(params); }
+void GLApiExec::glGetLightfv(GLenum light, GLenum pname, GLfloat* params) {
+    LightAnswer(*this, light, pname).WriteTo(params);
+}
+void GLApiExec::glGetLightiv(GLenum light, GLenum pname, GLint* params) {
+    LightAnswer(*this, light, pname).WriteTo(params);
+}
 void GLApiExec::glGetMaterialfv(GLenum face, GLenum pname, GLfloat* params) {
     MaterialAnswer(*this, face, pname).WriteTo(params);
 }

@@ -28,8 +28,8 @@ void GLApiExec::glMap2f(GLenum target, GLfloat u1, GLfloat u2, GLint ustride, GL
                         GLint vstride, GLint vorder, const GLfloat* points) {
     Evaluator().Map2(target, u1, u2, ustride, uorder, v1, v2, vstride, vorder, points);
 }
-void GLApiExec::glMap2d(GLenum target, GLdouble u1, GLdouble u2, GLint ustride, GLint uorder, GLdouble v1,
-                        GLdouble v2, GLint vstride, GLint vorder, const GLdouble* points) {
+void GLApiExec::glMap2d(GLenum target, GLdouble u1, GLdouble u2, GLint ustride, GLint uorder, GLdouble v1, GLdouble v2,
+                        GLint vstride, GLint vorder, const GLdouble* points) {
     Evaluator().Map2(target, u1, u2, ustride, uorder, v1, v2, vstride, vorder, points);
 }
 void GLApiExec::glMapGrid1f(GLint un, GLfloat u1, GLfloat u2) { Evaluator().MapGrid1(un, u1, u2); }

@@ -96,8 +96,7 @@ void GLApiExec::ReplayDrawPixels(GLsizei width, GLsizei height, GLenum format, G
     const MUINT64 ulRowLength = oUnpack.rowLength > 0 ? static_cast<MUINT64>(oUnpack.rowLength) : ulWidth;
     const MUINT64 ulSkipRows = oUnpack.skipRows > 0 ? static_cast<MUINT64>(oUnpack.skipRows) : 0;
     const MUINT64 ulSkipPixels = oUnpack.skipPixels > 0 ? static_cast<MUINT64>(oUnpack.skipPixels) : 0;
-    const MUINT8* pucSource =
-        static_cast<const MUINT8*>(pixels) + (ulSkipRows * ulRowLength + ulSkipPixels) * 3;
+    const MUINT8* pucSource = static_cast<const MUINT8*>(pixels) + (ulSkipRows * ulRowLength + ulSkipPixels) * 3;
     MUINT8* pucDest = static_cast<MUINT8*>(m_pvScratch);
     for (MUINT64 row = 0; row < ulHeight; ++row) {
         const MUINT8* pucRow = pucSource + row * ulRowLength * 3;

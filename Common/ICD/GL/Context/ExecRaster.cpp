@@ -63,8 +63,10 @@ void GLApiExec::glLineStipple(GLint factor, GLushort pattern) {
 
 void GLApiExec::glPointSize(GLfloat size) {
     if (size == Point().size) return;
-    if (size > 0.0f) Point().size = size;
-    else m_oErrorRecord.Record(glenum::INVALID_VALUE);
+    if (size > 0.0f)
+        Point().size = size;
+    else
+        m_oErrorRecord.Record(glenum::INVALID_VALUE);
     MarkAndCount(kDirtyPoint, ChangeCounter::Point);
 }
 

@@ -2,10 +2,10 @@
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 
-#define R7V_DEFINE_SCALAR(Name, Op, N, T, Params, Args)         \
-    void GLApiExec::Name Params {                               \
-        const T aValues[] = {R7V_GL_UNPAREN Args};              \
-        m_poAttribSink->Op<N>(aValues);                          \
+#define R7V_DEFINE_SCALAR(Name, Op, N, T, Params, Args) \
+    void GLApiExec::Name Params {                       \
+        const T aValues[] = {R7V_GL_UNPAREN Args};      \
+        m_poAttribSink->Op<N>(aValues);                 \
     }
 #define R7V_DEFINE_VECTOR(Name, Op, N, T) \
     void GLApiExec::Name(const T* v) { m_poAttribSink->Op<N>(v); }

@@ -46,9 +46,12 @@ void GLApiExec::glGenQueries(GLsizei n, GLuint* ids) {
 }
 
 void GLApiExec::glDeleteQueries(GLsizei n, const GLuint* ids) {
-    if (n < 0) m_oErrorRecord.Record(glenum::INVALID_VALUE);
-    else if (Query().m_uiActive != 0) m_oErrorRecord.Record(glenum::INVALID_OPERATION);
-    else Query().Delete(n, ids);
+    if (n < 0)
+        m_oErrorRecord.Record(glenum::INVALID_VALUE);
+    else if (Query().m_uiActive != 0)
+        m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+    else
+        Query().Delete(n, ids);
 }
 
 GLboolean GLApiExec::glIsQuery(GLuint id) { return Query().IsQuery(id) ? 1 : 0; }

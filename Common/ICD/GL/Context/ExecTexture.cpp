@@ -58,8 +58,10 @@ void TexEnvOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues, bool 
         e.Mark(kDirtyTexture);
         return;
     case glenum::POINT_SPRITE:
-        if (pname == 0x8862) oEnv.coordReplace = static_cast<MUINT32>(EnumFrom(pValues[0]));
-        else oErrors.Record(glenum::INVALID_ENUM);
+        if (pname == 0x8862)
+            oEnv.coordReplace = static_cast<MUINT32>(EnumFrom(pValues[0]));
+        else
+            oErrors.Record(glenum::INVALID_ENUM);
         e.Mark(kDirtyTexture | kDirtyPoint);
         return;
     case glenum::TEXTURE_ENV: break;
@@ -78,7 +80,8 @@ void TexEnvOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues, bool 
     using namespace texenv;
     if (pname == 0x2200) {  // GL_TEXTURE_ENV_MODE
         MUINT32 uiClass = 0;
-        bAccepted = IsExactEnum(pValues[0]) && CodeOf(kEnvModes, eValue, &uiCode) && CodeOf(kEnvClasses, eValue, &uiClass);
+        bAccepted =
+            IsExactEnum(pValues[0]) && CodeOf(kEnvModes, eValue, &uiCode) && CodeOf(kEnvClasses, eValue, &uiClass);
         if (bAccepted) {
             SetField(oEnv.modeWord, kModeShift, kModeMask, uiCode);
             SetField(oEnv.classWord, kClassShift, kClassMask, uiClass);
@@ -162,9 +165,9 @@ void TexGenOf(GLApiExec& e, GLenum coord, GLenum pname, const T* pValues, bool b
         return;
     }
     const GLenum eMode = EnumFrom(pValues[0]);
-    bool bAccepted = eMode == 0x2400 || eMode == 0x2401;                   // eye, object linear
-    if (eMode == 0x2402) bAccepted = c <= 1;                               // sphere map: S and T
-    if (eMode == 0x8511 || eMode == 0x8512) bAccepted = c <= 2;            // normal, reflection map: S, T, R
+    bool bAccepted = eMode == 0x2400 || eMode == 0x2401;         // eye, object linear
+    if (eMode == 0x2402) bAccepted = c <= 1;                     // sphere map: S and T
+    if (eMode == 0x8511 || eMode == 0x8512) bAccepted = c <= 2;  // normal, reflection map: S, T, R
     if (!bAccepted) {
         oErrors.Record(glenum::INVALID_ENUM);
         return;
@@ -236,13 +239,15 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
     case glenum::TEXTURE_WRAP_S:
     case glenum::TEXTURE_WRAP_T:
     case glenum::TEXTURE_WRAP_R: {
-        const bool bKnown = IsRectangle(po) ? CodeOf(kRectWrapModes, eValue, &uiCode) : CodeOf(kWrapModes, eValue, &uiCode);
+        const bool bKnown =
+            IsRectangle(po) ? CodeOf(kRectWrapModes, eValue, &uiCode) : CodeOf(kWrapModes, eValue, &uiCode);
         if (!bKnown) {
             eError = glenum::INVALID_ENUM;
             break;
         }
         const MUINT32 uiShift = sampler::kWrapShift[pname == 0x8072 ? 2 : pname - 0x2802];
-        po->samplerWord = static_cast<MUINT16>((po->samplerWord & ~(sampler::kWrapMask << uiShift)) | uiCode << uiShift);
+        po->samplerWord =
+            static_cast<MUINT16>((po->samplerWord & ~(sampler::kWrapMask << uiShift)) | uiCode << uiShift);
         break;
     }
     case glenum::TEXTURE_PRIORITY: po->priority = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); break;
@@ -264,22 +269,31 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
     case glenum::GENERATE_MIPMAP: po->generateMipmap = static_cast<MUINT32>(EnumFrom(value)); break;
     case glenum::TEXTURE_MAX_ANISOTROPY_EXT: {
         const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
-        if (!(oCaps.valid && (oCaps.textureFormatBits & kTextureFormatAnisotropic))) eError = glenum::INVALID_ENUM;
-        else if (!(f >= 1.0f)) eError = glenum::INVALID_VALUE;
-        else po->maxAnisotropy = f > 2.0f ? 2.0f : f;
+        if (!(oCaps.valid && (oCaps.textureFormatBits & kTextureFormatAnisotropic)))
+            eError = glenum::INVALID_ENUM;
+        else if (!(f >= 1.0f))
+            eError = glenum::INVALID_VALUE;
+        else
+            po->maxAnisotropy = f > 2.0f ? 2.0f : f;
         break;
     }
     case glenum::DEPTH_TEXTURE_MODE:  // luminance, intensity, alpha
-        if (eValue == 0x1909 || eValue == 0x8049 || eValue == 0x1906) po->depthTextureMode = eValue;
-        else eError = glenum::INVALID_ENUM;
+        if (eValue == 0x1909 || eValue == 0x8049 || eValue == 0x1906)
+            po->depthTextureMode = eValue;
+        else
+            eError = glenum::INVALID_ENUM;
         break;
     case glenum::TEXTURE_COMPARE_MODE:  // none, compare R to texture
-        if (eValue == 0 || eValue == 0x884E) po->compareMode = eValue;
-        else eError = glenum::INVALID_ENUM;
+        if (eValue == 0 || eValue == 0x884E)
+            po->compareMode = eValue;
+        else
+            eError = glenum::INVALID_ENUM;
         break;
     case glenum::TEXTURE_COMPARE_FUNC:
-        if (eValue >= glenum::NEVER && eValue <= glenum::ALWAYS) po->compareFunc = eValue;
-        else eError = glenum::INVALID_ENUM;
+        if (eValue >= glenum::NEVER && eValue <= glenum::ALWAYS)
+            po->compareFunc = eValue;
+        else
+            eError = glenum::INVALID_ENUM;
         break;
     default: eError = glenum::INVALID_ENUM; break;
     }
@@ -364,15 +378,14 @@ void GLApiExec::glTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLsiz
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
-                                GLsizei height, GLenum format, GLenum type, const void* pixels) {
+void GLApiExec::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,
+                                GLenum format, GLenum type, const void* pixels) {
     Texture().TexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset,
-                                GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLenum type,
-                                const void* pixels) {
+void GLApiExec::glTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width,
+                                GLsizei height, GLsizei depth, GLenum format, GLenum type, const void* pixels) {
     Texture().TexSubImage3D(target, level, xoffset, yoffset, zoffset, width, height, depth, format, type, pixels);
     Mark(kDirtyTexture);
 }
@@ -392,14 +405,13 @@ void GLApiExec::glGenTextures(GLsizei n, GLuint* textures) {
 
 GLboolean GLApiExec::glIsTexture(GLuint texture) { return Texture().IsTexture(texture); }
 
-void GLApiExec::glCompressedTexImage3D(GLenum, GLint, GLenum, GLsizei, GLsizei, GLsizei, GLint, GLsizei,
-                                       const void*) {
+void GLApiExec::glCompressedTexImage3D(GLenum, GLint, GLenum, GLsizei, GLsizei, GLsizei, GLint, GLsizei, const void*) {
     Texture().RejectCompressed();
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
-                                       GLsizei height, GLint border, GLsizei imageSize, const void* data) {
+void GLApiExec::glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height,
+                                       GLint border, GLsizei imageSize, const void* data) {
     Texture().CompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data);
     Mark(kDirtyTexture);
 }

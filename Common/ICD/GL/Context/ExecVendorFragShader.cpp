@@ -18,13 +18,13 @@ void GLApiExec::glBeginFragShaderQEL() {
 
 GLboolean GLApiExec::glIsFragShaderQEL(GLuint id) { return FragShader().IsFragShader(id); }
 
-#define R7V_FRAG_INVARIANT_ACCESS(Suffix, Type)                                                            \
-    void GLApiExec::glGetFragProcInvariant##Suffix##vQEL(GLuint id, Type* value) {                         \
-        FragShader().GetInvariant(id, value);                                                              \
-    }                                                                                                      \
-    void GLApiExec::glSetFragProcInvariant##Suffix##vQEL(GLuint id, const Type* value) {                   \
-        FragShader().SetInvariant(id, value);                                                              \
-        Mark(kDirtyFragShader);                                                                            \
+#define R7V_FRAG_INVARIANT_ACCESS(Suffix, Type)                                          \
+    void GLApiExec::glGetFragProcInvariant##Suffix##vQEL(GLuint id, Type* value) {       \
+        FragShader().GetInvariant(id, value);                                            \
+    }                                                                                    \
+    void GLApiExec::glSetFragProcInvariant##Suffix##vQEL(GLuint id, const Type* value) { \
+        FragShader().SetInvariant(id, value);                                            \
+        Mark(kDirtyFragShader);                                                          \
     }
 R7V_FRAG_INVARIANT_ACCESS(b, GLboolean)
 R7V_FRAG_INVARIANT_ACCESS(s, GLshort)

@@ -9,8 +9,7 @@ GLApiExec::GLApiExec(GLAttribSink* poSink) : m_poAttribSink(poSink) {
     m_poState = MNew<GLState>(&m_oErrorRecord, poSink, &m_poCurrentRecord);
     m_poBufferRegions = MNew<BufferRegionList>();
     if (g_poAllocator != nullptr)
-        m_poEnableRecords =
-            static_cast<EnableRecord*>(g_poAllocator->Alloc(kAttribStackDepth * sizeof(EnableRecord)));
+        m_poEnableRecords = static_cast<EnableRecord*>(g_poAllocator->Alloc(kAttribStackDepth * sizeof(EnableRecord)));
     ResetCapabilityJournal();
 }
 
@@ -119,7 +118,8 @@ void GLApiExec::SetDirtyModeFlag(MUINT8 ucFlag) {
     m_ucMaterialPending = ucFlag;
     // The flag held the software path for a split primitive: once it is
     // clear, the next draw chooses the path again.
-    if (ucFlag == 0 && m_poCurrentRecord != nullptr) m_poCurrentRecord->drawTable = m_poCurrentRecord->checkingDrawTable;
+    if (ucFlag == 0 && m_poCurrentRecord != nullptr)
+        m_poCurrentRecord->drawTable = m_poCurrentRecord->checkingDrawTable;
 }
 
 void GLApiExec::SetSinkIdleFlag(MUINT8 ucFlag) {
@@ -189,8 +189,10 @@ void GLApiExec::MarkCapability(MUINT32 uiArea, bool bChangesRemain) {
     m_uiDirtyA |= uiArea;
     GLCurrentRecord* poRecord = m_poCurrentRecord;
     if (poRecord == nullptr) return;
-    if (bChangesRemain) poRecord->drawTable = poRecord->checkingDrawTable;
-    else if (poRecord->drawTable == poRecord->checkingDrawTable) poRecord->drawTable = poRecord->directDrawTable;
+    if (bChangesRemain)
+        poRecord->drawTable = poRecord->checkingDrawTable;
+    else if (poRecord->drawTable == poRecord->checkingDrawTable)
+        poRecord->drawTable = poRecord->directDrawTable;
 }
 
 GLenum GLApiExec::glGetError() { return m_oErrorRecord.Take(); }

@@ -24,24 +24,24 @@ struct GLCurrentRecord;
 
 // Dirty word A: one bit per hardware area.
 enum : MUINT32 {
-    kDirtyTransform       = 0x1,
-    kDirtyLighting        = 0x2,
-    kDirtyPolygon         = 0x4,
-    kDirtyFog             = 0x8,
-    kDirtyLine            = 0x10,
-    kDirtyPoint           = 0x20,
-    kDirtyStipple         = 0x40,
-    kDirtyScissor         = 0x80,
-    kDirtyStencil         = 0x100,
-    kDirtyViewport        = 0x200,
-    kDirtyDepth           = 0x400,
-    kDirtyColorBuffer     = 0x800,
-    kDirtyTexture         = 0x1000,
-    kDirtyRenderMode      = 0x2000,
-    kDirtyFragShader      = 0x8000,
-    kDirtyMultisample     = 0x10000,
-    kDirtyPrograms        = 0x20000,
-    kDirtyRenderModeBits  = 0x2FD3E,  // areas that can change the vertex-path choice
+    kDirtyTransform = 0x1,
+    kDirtyLighting = 0x2,
+    kDirtyPolygon = 0x4,
+    kDirtyFog = 0x8,
+    kDirtyLine = 0x10,
+    kDirtyPoint = 0x20,
+    kDirtyStipple = 0x40,
+    kDirtyScissor = 0x80,
+    kDirtyStencil = 0x100,
+    kDirtyViewport = 0x200,
+    kDirtyDepth = 0x400,
+    kDirtyColorBuffer = 0x800,
+    kDirtyTexture = 0x1000,
+    kDirtyRenderMode = 0x2000,
+    kDirtyFragShader = 0x8000,
+    kDirtyMultisample = 0x10000,
+    kDirtyPrograms = 0x20000,
+    kDirtyRenderModeBits = 0x2FD3E,  // areas that can change the vertex-path choice
 };
 
 // The version stamps of areas that change wholesale.
@@ -114,43 +114,43 @@ public:
     void PopEnableBits();
 
     // The state groups.
-    GLState&               State() { return *m_poState; }
-    AttribStackState&      ServerStack() { return m_poState->m_oServerStack; }
-    AttribStackState&      ClientStack() { return m_poState->m_oClientStack; }
-    TransformState&        Transform() { return m_poState->m_oTransform; }
-    LightingState&         Lighting() { return m_poState->m_oLighting; }
-    PolygonState&          Polygon() { return m_poState->m_oPolygon; }
-    FogState&              Fog() { return m_poState->m_oFog; }
-    HintState&             Hint() { return m_poState->m_oHint; }
-    PointLineState&        Line() { return m_poState->m_oLine; }
-    PointParameterState&   Point() { return m_poState->m_oPoint; }
-    PixelStoreState&       PixelStore() { return m_poState->m_oPixelStore; }
-    PixelModeState&        PixelMode() { return m_poState->m_oPixelMode; }
-    PolygonStippleState&   Stipple() { return m_poState->m_oStipple; }
-    ScissorState&          Scissor() { return m_poState->m_oScissor; }
-    StencilState&          Stencil() { return m_poState->m_oStencil; }
-    ViewportState&         Viewport() { return m_poState->m_oViewport; }
-    DepthState&            Depth() { return m_poState->m_oDepth; }
-    DrawBufferState&       DrawBuffer() { return m_poState->m_oDrawBuffer; }
-    EvaluatorState&        Evaluator() { return m_poState->m_oEvaluator; }
-    AccumState&            Accum() { return m_poState->m_oAccum; }
-    ListBaseState&         ListBase() { return m_poState->m_oListBase; }
-    TextureState&          Texture() { return m_poState->m_oTexture; }
-    QueryState&            Query() { return m_poState->m_oQuery; }
-    GLSLProgramState&      GlslProgram() { return m_poState->m_oGlslProgram; }
+    GLState& State() { return *m_poState; }
+    AttribStackState& ServerStack() { return m_poState->m_oServerStack; }
+    AttribStackState& ClientStack() { return m_poState->m_oClientStack; }
+    TransformState& Transform() { return m_poState->m_oTransform; }
+    LightingState& Lighting() { return m_poState->m_oLighting; }
+    PolygonState& Polygon() { return m_poState->m_oPolygon; }
+    FogState& Fog() { return m_poState->m_oFog; }
+    HintState& Hint() { return m_poState->m_oHint; }
+    PointLineState& Line() { return m_poState->m_oLine; }
+    PointParameterState& Point() { return m_poState->m_oPoint; }
+    PixelStoreState& PixelStore() { return m_poState->m_oPixelStore; }
+    PixelModeState& PixelMode() { return m_poState->m_oPixelMode; }
+    PolygonStippleState& Stipple() { return m_poState->m_oStipple; }
+    ScissorState& Scissor() { return m_poState->m_oScissor; }
+    StencilState& Stencil() { return m_poState->m_oStencil; }
+    ViewportState& Viewport() { return m_poState->m_oViewport; }
+    DepthState& Depth() { return m_poState->m_oDepth; }
+    DrawBufferState& DrawBuffer() { return m_poState->m_oDrawBuffer; }
+    EvaluatorState& Evaluator() { return m_poState->m_oEvaluator; }
+    AccumState& Accum() { return m_poState->m_oAccum; }
+    ListBaseState& ListBase() { return m_poState->m_oListBase; }
+    TextureState& Texture() { return m_poState->m_oTexture; }
+    QueryState& Query() { return m_poState->m_oQuery; }
+    GLSLProgramState& GlslProgram() { return m_poState->m_oGlslProgram; }
     ContextArbProgramState& ArbProgram() { return m_poState->m_oArbProgram; }
-    FramebufferState&      Framebuffer() { return m_poState->m_oFramebuffer; }
+    FramebufferState& Framebuffer() { return m_poState->m_oFramebuffer; }
     const FramebufferState& Framebuffer() const { return m_poState->m_oFramebuffer; }
     // The framebuffer-object check of the commands that read or draw
     // rectangles: false (GL_INVALID_FRAMEBUFFER_OPERATION recorded) when the
     // bound object is incomplete.
     bool FramebufferReady();
-    VertexArrayState&      VertexArrays() { return m_poState->m_oVertexArrays; }
-    RenderModeState&       RenderMode() { return m_poState->m_oRenderMode; }
-    SelectionState&        Selection() { return m_poState->m_oSelection; }
-    FeedbackState&         Feedback() { return m_poState->m_oFeedback; }
+    VertexArrayState& VertexArrays() { return m_poState->m_oVertexArrays; }
+    RenderModeState& RenderMode() { return m_poState->m_oRenderMode; }
+    SelectionState& Selection() { return m_poState->m_oSelection; }
+    FeedbackState& Feedback() { return m_poState->m_oFeedback; }
     GLApiFragShaderRecord& FragShader() { return m_poState->m_oFragShader; }
-    MultisampleState&      Multisample() { return m_poState->m_oMultisample; }
+    MultisampleState& Multisample() { return m_poState->m_oMultisample; }
 
     // ---- Commands ----
     // Transform.
@@ -225,10 +225,10 @@ public:
     void glCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
                           GLsizei height, GLint border) override;
     void glCopyTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLint x, GLint y, GLsizei width) override;
-    void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+    void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,
+                             GLsizei height) override;
+    void glCopyTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLint x, GLint y,
                              GLsizei width, GLsizei height) override;
-    void glCopyTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLint x,
-                             GLint y, GLsizei width, GLsizei height) override;
     void glPrioritizeTextures(GLsizei n, const GLuint* textures, const GLfloat* priorities) override;
     void glTexEnvf(GLenum target, GLenum pname, GLfloat param) override;
     void glTexEnvfv(GLenum target, GLenum pname, const GLfloat* params) override;
@@ -399,8 +399,7 @@ public:
     GLboolean glIsObjectBufferATI(GLuint buffer) override;
     void glUpdateObjectBufferATI(GLuint buffer, GLuint offset, GLsizei size, const void* pointer,
                                  GLenum preserve) override;
-    void glArrayObjectATI(GLenum array, GLint size, GLenum type, GLsizei stride, GLuint buffer,
-                          GLuint offset) override;
+    void glArrayObjectATI(GLenum array, GLint size, GLenum type, GLsizei stride, GLuint buffer, GLuint offset) override;
     void glGetObjectBufferfvATI(GLuint buffer, GLenum pname, GLfloat* params) override;
     void glGetObjectBufferivATI(GLuint buffer, GLenum pname, GLint* params) override;
     void glGetArrayObjectfvATI(GLenum array, GLenum pname, GLfloat* params) override;
@@ -446,11 +445,13 @@ public:
     // The assembly-program commands, carried out by the context's ArbProgramState.
     void glProgramStringARB(GLenum target, GLenum format, GLsizei len, const void* string) override;
     void glGenProgramsARB(GLsizei n, GLuint* programs) override;
-    void glProgramEnvParameter4dARB(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z, GLdouble w) override;
+    void glProgramEnvParameter4dARB(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z,
+                                    GLdouble w) override;
     void glProgramEnvParameter4dvARB(GLenum target, GLuint index, const GLdouble* params) override;
     void glProgramEnvParameter4fARB(GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
     void glProgramEnvParameter4fvARB(GLenum target, GLuint index, const GLfloat* params) override;
-    void glProgramLocalParameter4dARB(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z, GLdouble w) override;
+    void glProgramLocalParameter4dARB(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z,
+                                      GLdouble w) override;
     void glProgramLocalParameter4dvARB(GLenum target, GLuint index, const GLdouble* params) override;
     void glProgramLocalParameter4fARB(GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
     void glProgramLocalParameter4fvARB(GLenum target, GLuint index, const GLfloat* params) override;
@@ -533,35 +534,35 @@ public:
     void glGenerateMipmapEXT(GLenum target) override;
 
     // ---- Fields ----
-    MUINT8                 m_ucJournalValid = 1;
-    GLErrorRecord          m_oErrorRecord;
-    MUINT32                m_uiDirtyA = ~0u;
-    MUINT32                m_uiDirtyB = ~0u;
-    MUINT32                m_auiCounters[static_cast<MUINT32>(ChangeCounter::Count)] = {};
-    GLAttribSink*          m_poAttribSink;
-    GlDeviceAggregate*     m_poDevice = nullptr;
-    GLCurrentRecord*       m_poCurrentRecord = nullptr;
+    MUINT8 m_ucJournalValid = 1;
+    GLErrorRecord m_oErrorRecord;
+    MUINT32 m_uiDirtyA = ~0u;
+    MUINT32 m_uiDirtyB = ~0u;
+    MUINT32 m_auiCounters[static_cast<MUINT32>(ChangeCounter::Count)] = {};
+    GLAttribSink* m_poAttribSink;
+    GlDeviceAggregate* m_poDevice = nullptr;
+    GLCurrentRecord* m_poCurrentRecord = nullptr;
     GLDisplayListCompiler* m_poListCompiler = nullptr;
-    GLContext*             m_poContext = nullptr;
-    MUINT32                m_uiJournalCount = 0;
-    MINT32                 m_aiJournal[kCapabilityJournalEntries];
-    MUINT8                 m_aucJournalUnit[kCapabilityJournalEntries] = {};
-    GLState*               m_poState = nullptr;
-    BufferRegionList*      m_poBufferRegions = nullptr;
-    bool                   m_bOwnsBufferRegions = true;
-    void*                  m_pvScratch = nullptr;
-    MUINT32                m_uiScratchCapacity = 0;
-    MUINT32                m_uiEnableDepth = 0;
-    EnableRecord*          m_poEnableRecords = nullptr;
-    MINT32                 m_iDrawableWidth = -1;
-    MINT32                 m_iDrawableHeight = -1;
-    GLfloat                m_fScaleX = 1.0f;
-    GLfloat                m_fScaleY = 1.0f;
-    MUINT8                 m_ucMaterialPending = 0;
-    MUINT8                 m_ucSinkActive = 1;
-    MUINT8                 m_ucSinkIdleHandled = 0;
-    MUINT8                 m_ucEdgeFlag = 1;
-    MUINT8                 m_ucEdgeFlagUsed = 0;
+    GLContext* m_poContext = nullptr;
+    MUINT32 m_uiJournalCount = 0;
+    MINT32 m_aiJournal[kCapabilityJournalEntries];
+    MUINT8 m_aucJournalUnit[kCapabilityJournalEntries] = {};
+    GLState* m_poState = nullptr;
+    BufferRegionList* m_poBufferRegions = nullptr;
+    bool m_bOwnsBufferRegions = true;
+    void* m_pvScratch = nullptr;
+    MUINT32 m_uiScratchCapacity = 0;
+    MUINT32 m_uiEnableDepth = 0;
+    EnableRecord* m_poEnableRecords = nullptr;
+    MINT32 m_iDrawableWidth = -1;
+    MINT32 m_iDrawableHeight = -1;
+    GLfloat m_fScaleX = 1.0f;
+    GLfloat m_fScaleY = 1.0f;
+    MUINT8 m_ucMaterialPending = 0;
+    MUINT8 m_ucSinkActive = 1;
+    MUINT8 m_ucSinkIdleHandled = 0;
+    MUINT8 m_ucEdgeFlag = 1;
+    MUINT8 m_ucEdgeFlagUsed = 0;
 
 private:
     // glEnable and glDisable share everything but the new value.

@@ -200,8 +200,9 @@ bool GLContext::Initialise() {
 
 void GLContext::SelectInitialBuffers() {
     const WGLPixelFormat* poFormat = WGLPixelFormatMgr::Instance().Format(m_oBinding.m_iPixelFormatIndex);
-    const GLenum eBuffer =
-        poFormat != nullptr && (poFormat->descriptor.dwFlags & PFD_DOUBLEBUFFER) ? glenum::BACK_LEFT : glenum::FRONT_LEFT;
+    const GLenum eBuffer = poFormat != nullptr && (poFormat->descriptor.dwFlags & PFD_DOUBLEBUFFER)
+                               ? glenum::BACK_LEFT
+                               : glenum::FRONT_LEFT;
     m_oExec.DrawBuffer().windowDrawBuffers[0] = eBuffer;
     m_oExec.PixelMode().readBuffer = eBuffer;
 }
@@ -229,8 +230,10 @@ bool GLContext::MakeCurrent(GLContextBinding* poBinding, bool bBind) {
 
 void GLContext::TakeDmaBuffers(GLBufferSet* poSet) {
     m_oDmaA.Assign(poSet->m_oCommands);
-    if (const GLDmaBuffer* m = poSet->CommandMirror()) m_oDmaB.Assign(*m);
-    else m_oDmaB.Clear();
+    if (const GLDmaBuffer* m = poSet->CommandMirror())
+        m_oDmaB.Assign(*m);
+    else
+        m_oDmaB.Clear();
 }
 
 // ---- Drawables and surfaces ---------------------------------------------------------
@@ -293,7 +296,8 @@ GLSurface* GLContext::SurfaceOf(GLenum eBuffer, bool bRead, const AdapterCaps* p
         m_poDrawable == nullptr ? WGLICDLink::Instance().FindDrawable(this) : DrawableSurfaces{};
     GLSurface* poFront = m_poDrawable != nullptr ? m_poDrawable->front : oLookup.front;
     GLSurface* poBack = m_poDrawable != nullptr ? m_poDrawable->back : oLookup.back;
-    if (bRead && m_poDrawable != nullptr && oAdapter.valid && oAdapter.readsAdapterBack) poBack = GetAdapterBackSurface();
+    if (bRead && m_poDrawable != nullptr && oAdapter.valid && oAdapter.readsAdapterBack)
+        poBack = GetAdapterBackSurface();
     const bool bStereo = HasRightBuffers();
     if (bStereo && bRead && eBuffer > glenum::RIGHT) return nullptr;
     switch (eBuffer) {
@@ -329,7 +333,8 @@ GLSurface* GLContext::GetDepthSurface(const AdapterCaps* poAdapter) {
 }
 
 bool GLContext::IsBufferAvailable(GLenum eBuffer) {
-    return eBuffer == glenum::NONE || (eBuffer >= glenum::COLOR_ATTACHMENT0_EXT && eBuffer <= glenum::COLOR_ATTACHMENT3_EXT) ||
+    return eBuffer == glenum::NONE ||
+           (eBuffer >= glenum::COLOR_ATTACHMENT0_EXT && eBuffer <= glenum::COLOR_ATTACHMENT3_EXT) ||
            eBuffer == glenum::DEPTH_ATTACHMENT_EXT || eBuffer == glenum::STENCIL_ATTACHMENT_EXT ||
            (eBuffer >= glenum::FRONT_LEFT && eBuffer <= glenum::FRONT_AND_BACK) || eBuffer == glenum::DEPTH ||
            eBuffer == glenum::STENCIL || eBuffer == glenum::STENCIL_INDEX || eBuffer == glenum::DEPTH_COMPONENT;
@@ -369,7 +374,8 @@ bool GLContext::ShareLists(GLContext* poOther) {
     m_oExec.SetBufferRegionObject(oStores.regions);
     m_oExec.VertexArrays().AttachSharedObjects(oStores.buffers, poGroup);
     m_oExec.FragShader().SetTable(oStores.fragmentShaders);
-    m_oExec.GlslProgram().SetObjectTable(static_cast<SharedObjectNameTable*>(oStores.programNames), oStores.declarations);
+    m_oExec.GlslProgram().SetObjectTable(static_cast<SharedObjectNameTable*>(oStores.programNames),
+                                         oStores.declarations);
     m_oExec.Framebuffer().ShareTables(oStores.renderbuffers, oStores.framebuffers);
     m_oExec.FragShader().m_ucEnabled = 0;
     m_oExec.FragShader().m_ucRebindPending = 1;

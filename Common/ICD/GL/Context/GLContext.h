@@ -35,16 +35,16 @@ public:
     // Frees the context id, the hardware-context ids and the current record.
     void Release();
 
-    MINT32           m_iLeft = 0;
-    MINT32           m_iTop = 0;
-    MUINT8           m_ucAttached = 0;
-    GLContext*       m_poContext = nullptr;
+    MINT32 m_iLeft = 0;
+    MINT32 m_iTop = 0;
+    MUINT8 m_ucAttached = 0;
+    GLContext* m_poContext = nullptr;
     GLCurrentRecord* m_poCurrentRecord = nullptr;
-    MUINT32          m_uiContextId = 0;
-    MUINT32          m_uiMainHardwareId = 0;
-    MUINT32          m_uiAuxHardwareId = 0;
-    MINT32           m_iPixelFormatIndex = -1;
-    MUINT8           m_ucOne = 1;
+    MUINT32 m_uiContextId = 0;
+    MUINT32 m_uiMainHardwareId = 0;
+    MUINT32 m_uiAuxHardwareId = 0;
+    MINT32 m_iPixelFormatIndex = -1;
+    MUINT8 m_ucOne = 1;
     // Set while the context is current on some thread; taken with one compare-exchange.
     std::atomic<MUINT8> m_ucCurrent{0};
 };
@@ -164,36 +164,36 @@ public:
     // Whether the context's pixel format has an accumulation buffer.
     bool HasAccumulationBuffer() const;
 
-    GLDmaBuffer             m_oDmaA;
-    GLDmaBuffer             m_oDmaB;
-    GLContextBinding        m_oBinding;
-    GLApiExec               m_oExec;
-    GLAttribSink            m_oAttribSink;
-    GLApiWrapper            m_oWrapper;
-    GlDeviceAggregate*      m_poDevice = nullptr;
-    GLCurrentRecord*        m_poCurrentRecord = nullptr;
+    GLDmaBuffer m_oDmaA;
+    GLDmaBuffer m_oDmaB;
+    GLContextBinding m_oBinding;
+    GLApiExec m_oExec;
+    GLAttribSink m_oAttribSink;
+    GLApiWrapper m_oWrapper;
+    GlDeviceAggregate* m_poDevice = nullptr;
+    GLCurrentRecord* m_poCurrentRecord = nullptr;
     InvalidOperationAttribSink m_oInvalidOperationSink;
-    GLHwStateEmitter        m_oEmitter;
-    GLDisplayListCompiler   m_oListCompiler;
-    GLPixelEngine           m_oPixelEngine;
-    VertexPathSelector      m_oSelection;
-    GLShareGroup*           m_poShareGroup = nullptr;
-    GLBufferSet*            m_poBufferSet = nullptr;
-    MUINT8                  m_ucStereo = 0;
-    MUINT8                  m_ucAlternateSurface = 0;      // selects the screen record's second surface word
-    MUINT32                 m_uiWindowSurfaceSuppressed = 0;  // nonzero: the context has no window surface
-    MUINT8                  m_ucFrontCopy = 0;  // the front buffer reaches the screen by a copy of its own
-    MUINT8                  m_ucMultisample = 0;
-    MUINT8                  m_ucFirstPixelOperation = 0;
-    GLDrawableRecord*       m_poDrawable = nullptr;
-    MUINT32                 m_auiSurfaceHandles[kSurfaceHandles] = {};
-    HwStateShadow*          m_apoShadows[2] = {};  // main, auxiliary
-    MUINT8                  m_ucBackSelector = 1;
-    MUINT8                  m_ucBackBufferValid = 1;
-    MUINT8                  m_ucDeviceNoted = 0;
-    MUINT32                 m_uiMonitorCount = 0;  // monitors the drawable covers (none on this platform)
-    MUINT32               (*m_pfnDrawableCallback)(void*) = nullptr;
-    void*                   m_pvDrawableCallbackArgument = nullptr;
+    GLHwStateEmitter m_oEmitter;
+    GLDisplayListCompiler m_oListCompiler;
+    GLPixelEngine m_oPixelEngine;
+    VertexPathSelector m_oSelection;
+    GLShareGroup* m_poShareGroup = nullptr;
+    GLBufferSet* m_poBufferSet = nullptr;
+    MUINT8 m_ucStereo = 0;
+    MUINT8 m_ucAlternateSurface = 0;          // selects the screen record's second surface word
+    MUINT32 m_uiWindowSurfaceSuppressed = 0;  // nonzero: the context has no window surface
+    MUINT8 m_ucFrontCopy = 0;                 // the front buffer reaches the screen by a copy of its own
+    MUINT8 m_ucMultisample = 0;
+    MUINT8 m_ucFirstPixelOperation = 0;
+    GLDrawableRecord* m_poDrawable = nullptr;
+    MUINT32 m_auiSurfaceHandles[kSurfaceHandles] = {};
+    HwStateShadow* m_apoShadows[2] = {};  // main, auxiliary
+    MUINT8 m_ucBackSelector = 1;
+    MUINT8 m_ucBackBufferValid = 1;
+    MUINT8 m_ucDeviceNoted = 0;
+    MUINT32 m_uiMonitorCount = 0;  // monitors the drawable covers (none on this platform)
+    MUINT32 (*m_pfnDrawableCallback)(void*) = nullptr;
+    void* m_pvDrawableCallbackArgument = nullptr;
 
 private:
     GLSurface* SurfaceOf(GLenum eBuffer, bool bRead, const AdapterCaps* poAdapter);

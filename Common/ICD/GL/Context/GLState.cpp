@@ -44,8 +44,8 @@ bool GLState::Allocated() const {
     return m_oTransform.Allocated() && m_oLighting.Allocated() && m_oPolygon.Allocated() && m_oFog.Allocated() &&
            m_oHint.Allocated() && m_oLine.Allocated() && m_oPoint.Allocated() && m_oPixelStore.Allocated() &&
            m_oPixelMode.Allocated() && m_oStipple.Allocated() && m_oScissor.Allocated() && m_oStencil.Allocated() &&
-           m_oViewport.Allocated() && m_oDepth.Allocated() && m_oDrawBuffer.Allocated() &&
-           m_oEvaluator.Allocated() && m_oAccum.Allocated() && m_oListBase.Allocated() && m_oTexture.Allocated() &&
-           m_oQuery.Allocated() && m_oGlslProgram.Allocated() && m_oArbProgram.Allocated() && m_oFramebuffer.Allocated() &&
+           m_oViewport.Allocated() && m_oDepth.Allocated() && m_oDrawBuffer.Allocated() && m_oEvaluator.Allocated() &&
+           m_oAccum.Allocated() && m_oListBase.Allocated() && m_oTexture.Allocated() && m_oQuery.Allocated() &&
+           m_oGlslProgram.Allocated() && m_oArbProgram.Allocated() && m_oFramebuffer.Allocated() &&
            m_oVertexArrays.Allocated() && m_oFragShader.Allocated() && m_oMultisample.Allocated();
 }

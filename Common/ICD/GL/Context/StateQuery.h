@@ -51,7 +51,8 @@ static_assert(QueryConvert<GLint>(Kind::c, 1.0) == 2147483647 && QueryConvert<GL
               QueryConvert<GLint>(Kind::c, 0.5) == 1073741823 && QueryConvert<GLint>(Kind::c, -1.0) == -2147483647);
 static_assert(QueryConvert<GLint>(Kind::f, double(2.7f)) == 2 && QueryConvert<GLint>(Kind::f, double(-2.7f)) == -2 &&
               QueryConvert<GLint>(Kind::k, 0.25) == 0);
-static_assert(QueryConvert<GLint>(Kind::e, 4294967295.0) == -1 && QueryConvert<GLdouble>(Kind::e, 4294967295.0) == 4294967295.0 &&
+static_assert(QueryConvert<GLint>(Kind::e, 4294967295.0) == -1 &&
+              QueryConvert<GLdouble>(Kind::e, 4294967295.0) == 4294967295.0 &&
               QueryConvert<GLfloat>(Kind::e, 4294967295.0) == 4294967296.0f);
 static_assert(QueryConvert<GLboolean>(Kind::e, double(0x0800)) == 1 && QueryConvert<GLboolean>(Kind::f, 0.0) == 0);
 static_assert(QueryConvert<GLint>(Kind::c, 2.0) == 2147483647 && QueryConvert<GLint>(Kind::c, -2.0) == -2147483647 - 1,

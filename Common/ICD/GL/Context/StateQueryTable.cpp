@@ -265,7 +265,8 @@ using A = CurrentAttribRecord;
 #define R7V_MEMBER_2(G, m, n) &OwnerOf<G>::m, &OwnerOf<G>::n
 #define R7V_MEMBER_4(G, m, n, o, p) &OwnerOf<G>::m, &OwnerOf<G>::n, &OwnerOf<G>::o, &OwnerOf<G>::p
 #define R7V_MEMBER_PICK(_1, _2, _3, _4, NAME, ...) NAME
-#define R7V_MEMBERS(G, ...) R7V_MEMBER_PICK(__VA_ARGS__, R7V_MEMBER_4, R7V_MEMBER_4, R7V_MEMBER_2, R7V_MEMBER_1)(G, __VA_ARGS__)
+#define R7V_MEMBERS(G, ...) \
+    R7V_MEMBER_PICK(__VA_ARGS__, R7V_MEMBER_4, R7V_MEMBER_4, R7V_MEMBER_2, R7V_MEMBER_1)(G, __VA_ARGS__)
 // A range of values over a member array (or a member of its elements).
 #define RANGE(V0, N, KIND, G, ...) \
     for (MUINT32 i = 0; i < N; ++i) b.Add(MakeRow<Indexed<G, __VA_ARGS__>>(V0 + i, nullptr, K::KIND, 1, i))
@@ -484,9 +485,12 @@ consteval Table Build() {
     AT(0x8079, EDGE_FLAG_ARRAY, b, VertexArrayState, enabled, kArrayEdgeFlag);
     SUB(0x808C, EDGE_FLAG_ARRAY_STRIDE, i, VertexArrayState, formats, &ClientArrayFormat::stride, kArrayEdgeFlag);
     AT(0x845E, SECONDARY_COLOR_ARRAY, b, VertexArrayState, enabled, kArraySecondaryColor);
-    SUB(0x845A, SECONDARY_COLOR_ARRAY_SIZE, i, VertexArrayState, formats, &ClientArrayFormat::size, kArraySecondaryColor);
-    SUB(0x845B, SECONDARY_COLOR_ARRAY_TYPE, i, VertexArrayState, formats, &ClientArrayFormat::type, kArraySecondaryColor);
-    SUB(0x845C, SECONDARY_COLOR_ARRAY_STRIDE, i, VertexArrayState, formats, &ClientArrayFormat::stride, kArraySecondaryColor);
+    SUB(0x845A, SECONDARY_COLOR_ARRAY_SIZE, i, VertexArrayState, formats, &ClientArrayFormat::size,
+        kArraySecondaryColor);
+    SUB(0x845B, SECONDARY_COLOR_ARRAY_TYPE, i, VertexArrayState, formats, &ClientArrayFormat::type,
+        kArraySecondaryColor);
+    SUB(0x845C, SECONDARY_COLOR_ARRAY_STRIDE, i, VertexArrayState, formats, &ClientArrayFormat::stride,
+        kArraySecondaryColor);
     AT(0x8457, FOG_COORD_ARRAY, b, VertexArrayState, enabled, kArrayFogCoord);
     SUB(0x8454, FOG_COORD_ARRAY_TYPE, i, VertexArrayState, formats, &ClientArrayFormat::type, kArrayFogCoord);
     SUB(0x8455, FOG_COORD_ARRAY_STRIDE, i, VertexArrayState, formats, &ClientArrayFormat::stride, kArrayFogCoord);
@@ -624,13 +628,15 @@ consteval Table Build() {
     NONE(0x8010, CONVOLUTION_1D);
     NONE(0x8011, CONVOLUTION_2D);
     NONE(0x8012, SEPARABLE_2D);
-    for (MUINT32 i = 0; i < 8; ++i) b.Add(MakeRow<NoAnswer>(0x801C + i, nullptr, K::e, 0));  // post-convolution scales, biases
+    for (MUINT32 i = 0; i < 8; ++i)
+        b.Add(MakeRow<NoAnswer>(0x801C + i, nullptr, K::e, 0));  // post-convolution scales, biases
     NONE(0x8024, HISTOGRAM);
     NONE(0x802E, MINMAX);
     NONE(0x80B1, COLOR_MATRIX);
     NONE(0x80B2, COLOR_MATRIX_STACK_DEPTH);
     NONE(0x80B3, MAX_COLOR_MATRIX_STACK_DEPTH);
-    for (MUINT32 i = 0; i < 8; ++i) b.Add(MakeRow<NoAnswer>(0x80B4 + i, nullptr, K::e, 0));  // post-colour-matrix scales, biases
+    for (MUINT32 i = 0; i < 8; ++i)
+        b.Add(MakeRow<NoAnswer>(0x80B4 + i, nullptr, K::e, 0));  // post-colour-matrix scales, biases
     NONE(0x80D0, COLOR_TABLE);
     NONE(0x80D1, POST_CONVOLUTION_COLOR_TABLE);
     NONE(0x80D2, POST_COLOR_MATRIX_COLOR_TABLE);
@@ -669,8 +675,10 @@ constexpr const Row* FindIn(const Table& t, GLenum ePname) {
     MUINT32 lo = 0, hi = static_cast<MUINT32>(t.size());
     while (lo < hi) {
         const MUINT32 mid = (lo + hi) / 2;
-        if (t[mid].pname < ePname) lo = mid + 1;
-        else hi = mid;
+        if (t[mid].pname < ePname)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo < t.size() && t[lo].pname == ePname ? &t[lo] : nullptr;
 }
@@ -680,16 +688,16 @@ constexpr const Row& At(GLenum e) { return *FindIn(kBuilt, e); }
 
 // Known entries of the table: counts and kinds.
 static_assert(At(0x0B00).count == 4 && At(0x0B00).kind == Kind::c);  // GL_CURRENT_COLOR
-static_assert(At(0x0B70).kind == Kind::f && At(0x0B70).count == 2);   // GL_DEPTH_RANGE
-static_assert(At(0x0B73).kind == Kind::d);                                          // GL_DEPTH_CLEAR_VALUE
-static_assert(At(0x0B98).kind == Kind::e);                                          // GL_STENCIL_WRITEMASK
-static_assert(At(0x0BA6).count == 16 && At(0x84E3).count == 16);      // matrices
-static_assert(Has(0x3007) && !Has(0x300C));          // GL_CLIP_PLANE0 + 7 / 12
-static_assert(Has(0x4009) && !Has(0x4020));          // GL_LIGHT0 + 9 / 32
-static_assert(Has(0x8834) && !Has(0x8835));          // GL_DRAW_BUFFER15
-static_assert(At(0x8024).read == nullptr);                                          // GL_HISTOGRAM
-static_assert(!Has(0x8894) && !Has(0x8CA0) &&          // buffer bindings,
-              !Has(0x0DF0) && !Has(0x0DF3));          // sprite origin, pointers
+static_assert(At(0x0B70).kind == Kind::f && At(0x0B70).count == 2);  // GL_DEPTH_RANGE
+static_assert(At(0x0B73).kind == Kind::d);                           // GL_DEPTH_CLEAR_VALUE
+static_assert(At(0x0B98).kind == Kind::e);                           // GL_STENCIL_WRITEMASK
+static_assert(At(0x0BA6).count == 16 && At(0x84E3).count == 16);     // matrices
+static_assert(Has(0x3007) && !Has(0x300C));                          // GL_CLIP_PLANE0 + 7 / 12
+static_assert(Has(0x4009) && !Has(0x4020));                          // GL_LIGHT0 + 9 / 32
+static_assert(Has(0x8834) && !Has(0x8835));                          // GL_DRAW_BUFFER15
+static_assert(At(0x8024).read == nullptr);                           // GL_HISTOGRAM
+static_assert(!Has(0x8894) && !Has(0x8CA0) &&                        // buffer bindings,
+              !Has(0x0DF0) && !Has(0x0DF3));                         // sprite origin, pointers
 static_assert(Has(0x8A81) && Has(0x8A8D) && !Has(0x8A8E));
 
 }  // namespace

@@ -38,13 +38,13 @@ struct Row;
 using Reader = MUINT32 (*)(GLApiExec& oExec, const Row& oRow, double* pdOut);
 
 struct Row {
-    GLenum      pname;
+    GLenum pname;
     const char* name;
-    Kind        kind;
-    MUINT8      count;      // elements written for this pname
-    Reader      read;       // null: recognised, nothing written, no error
-    MUINT32     index;      // place of the pname in its range
-    GLfloat     constants[2];
+    Kind kind;
+    MUINT8 count;   // elements written for this pname
+    Reader read;    // null: recognised, nothing written, no error
+    MUINT32 index;  // place of the pname in its range
+    GLfloat constants[2];
 };
 
 constexpr MUINT32 kMaxElements = 16;
@@ -57,42 +57,73 @@ struct ListCompilerTag {};       // the display-list compiler's mode and index
 
 template <class G>
 decltype(auto) GroupOf(GLApiExec& e) {
-    if constexpr (std::is_same_v<G, CurrentAttribRecord>) return static_cast<const CurrentAttribRecord&>(*e.m_poAttribSink->CurrentAttributes());
-    else if constexpr (std::is_same_v<G, TransformState>) return static_cast<const TransformState&>(e.Transform());
-    else if constexpr (std::is_same_v<G, LightingState>) return static_cast<const LightingState&>(e.Lighting());
-    else if constexpr (std::is_same_v<G, PolygonState>) return static_cast<const PolygonState&>(e.Polygon());
-    else if constexpr (std::is_same_v<G, PointLineState>) return static_cast<const PointLineState&>(e.Line());
-    else if constexpr (std::is_same_v<G, PointParameterState>) return static_cast<const PointParameterState&>(e.Point());
-    else if constexpr (std::is_same_v<G, FogState>) return static_cast<const FogState&>(e.Fog());
-    else if constexpr (std::is_same_v<G, HintState>) return static_cast<const HintState&>(e.Hint());
-    else if constexpr (std::is_same_v<G, ViewportState>) return static_cast<const ViewportState&>(e.Viewport());
-    else if constexpr (std::is_same_v<G, ScissorState>) return static_cast<const ScissorState&>(e.Scissor());
-    else if constexpr (std::is_same_v<G, DepthState>) return static_cast<const DepthState&>(e.Depth());
-    else if constexpr (std::is_same_v<G, StencilState>) return static_cast<const StencilState&>(e.Stencil());
-    else if constexpr (std::is_same_v<G, DrawBufferState>) return static_cast<const DrawBufferState&>(e.DrawBuffer());
-    else if constexpr (std::is_same_v<G, AccumState>) return static_cast<const AccumState&>(e.Accum());
-    else if constexpr (std::is_same_v<G, PixelStoreState>) return static_cast<const PixelStoreState&>(e.PixelStore());
-    else if constexpr (std::is_same_v<G, PixelModeState>) return static_cast<const PixelModeState&>(e.PixelMode());
-    else if constexpr (std::is_same_v<G, EvaluatorState>) return static_cast<const EvaluatorState&>(e.Evaluator());
-    else if constexpr (std::is_same_v<G, ListBaseState>) return static_cast<const ListBaseState&>(e.ListBase());
-    else if constexpr (std::is_same_v<G, RenderModeState>) return static_cast<const RenderModeState&>(e.RenderMode());
-    else if constexpr (std::is_same_v<G, SelectionState>) return static_cast<const SelectionState&>(e.Selection());
-    else if constexpr (std::is_same_v<G, MultisampleState>) return static_cast<const MultisampleState&>(e.Multisample());
-    else if constexpr (std::is_same_v<G, VertexArrayState>) return static_cast<const VertexArrayState&>(e.VertexArrays());
-    else if constexpr (std::is_same_v<G, ArbProgramState>) return static_cast<const ArbProgramState&>(e.ArbProgram());
-    else if constexpr (std::is_same_v<G, GLSLProgramState>) return static_cast<const GLSLProgramState&>(e.GlslProgram());
-    else if constexpr (std::is_same_v<G, ActiveTextureUnitTag>) return static_cast<const TextureUnit&>(e.Texture().units[e.Texture().ActiveUnit()]);
-    else if constexpr (std::is_same_v<G, ListCompilerTag>) return static_cast<const GLDisplayListCompiler&>(*e.m_poListCompiler);
-    else static_assert(sizeof(G) == 0, "not a group of the state queries");
+    if constexpr (std::is_same_v<G, CurrentAttribRecord>)
+        return static_cast<const CurrentAttribRecord&>(*e.m_poAttribSink->CurrentAttributes());
+    else if constexpr (std::is_same_v<G, TransformState>)
+        return static_cast<const TransformState&>(e.Transform());
+    else if constexpr (std::is_same_v<G, LightingState>)
+        return static_cast<const LightingState&>(e.Lighting());
+    else if constexpr (std::is_same_v<G, PolygonState>)
+        return static_cast<const PolygonState&>(e.Polygon());
+    else if constexpr (std::is_same_v<G, PointLineState>)
+        return static_cast<const PointLineState&>(e.Line());
+    else if constexpr (std::is_same_v<G, PointParameterState>)
+        return static_cast<const PointParameterState&>(e.Point());
+    else if constexpr (std::is_same_v<G, FogState>)
+        return static_cast<const FogState&>(e.Fog());
+    else if constexpr (std::is_same_v<G, HintState>)
+        return static_cast<const HintState&>(e.Hint());
+    else if constexpr (std::is_same_v<G, ViewportState>)
+        return static_cast<const ViewportState&>(e.Viewport());
+    else if constexpr (std::is_same_v<G, ScissorState>)
+        return static_cast<const ScissorState&>(e.Scissor());
+    else if constexpr (std::is_same_v<G, DepthState>)
+        return static_cast<const DepthState&>(e.Depth());
+    else if constexpr (std::is_same_v<G, StencilState>)
+        return static_cast<const StencilState&>(e.Stencil());
+    else if constexpr (std::is_same_v<G, DrawBufferState>)
+        return static_cast<const DrawBufferState&>(e.DrawBuffer());
+    else if constexpr (std::is_same_v<G, AccumState>)
+        return static_cast<const AccumState&>(e.Accum());
+    else if constexpr (std::is_same_v<G, PixelStoreState>)
+        return static_cast<const PixelStoreState&>(e.PixelStore());
+    else if constexpr (std::is_same_v<G, PixelModeState>)
+        return static_cast<const PixelModeState&>(e.PixelMode());
+    else if constexpr (std::is_same_v<G, EvaluatorState>)
+        return static_cast<const EvaluatorState&>(e.Evaluator());
+    else if constexpr (std::is_same_v<G, ListBaseState>)
+        return static_cast<const ListBaseState&>(e.ListBase());
+    else if constexpr (std::is_same_v<G, RenderModeState>)
+        return static_cast<const RenderModeState&>(e.RenderMode());
+    else if constexpr (std::is_same_v<G, SelectionState>)
+        return static_cast<const SelectionState&>(e.Selection());
+    else if constexpr (std::is_same_v<G, MultisampleState>)
+        return static_cast<const MultisampleState&>(e.Multisample());
+    else if constexpr (std::is_same_v<G, VertexArrayState>)
+        return static_cast<const VertexArrayState&>(e.VertexArrays());
+    else if constexpr (std::is_same_v<G, ArbProgramState>)
+        return static_cast<const ArbProgramState&>(e.ArbProgram());
+    else if constexpr (std::is_same_v<G, GLSLProgramState>)
+        return static_cast<const GLSLProgramState&>(e.GlslProgram());
+    else if constexpr (std::is_same_v<G, ActiveTextureUnitTag>)
+        return static_cast<const TextureUnit&>(e.Texture().units[e.Texture().ActiveUnit()]);
+    else if constexpr (std::is_same_v<G, ListCompilerTag>)
+        return static_cast<const GLDisplayListCompiler&>(*e.m_poListCompiler);
+    else
+        static_assert(sizeof(G) == 0, "not a group of the state queries");
 }
 
 // The attribute-stack depths live in two groups of one type.
 struct ServerStackTag {};
 struct ClientStackTag {};
 template <>
-inline decltype(auto) GroupOf<ServerStackTag>(GLApiExec& e) { return static_cast<const AttribStackState&>(e.ServerStack()); }
+inline decltype(auto) GroupOf<ServerStackTag>(GLApiExec& e) {
+    return static_cast<const AttribStackState&>(e.ServerStack());
+}
 template <>
-inline decltype(auto) GroupOf<ClientStackTag>(GLApiExec& e) { return static_cast<const AttribStackState&>(e.ClientStack()); }
+inline decltype(auto) GroupOf<ClientStackTag>(GLApiExec& e) {
+    return static_cast<const AttribStackState&>(e.ClientStack());
+}
 
 // The class whose members a group's rows name.
 template <class G>
@@ -186,8 +217,10 @@ struct Nested {
     static constexpr bool kIntegral = std::is_integral_v<Value>;
     static MUINT32 Read(GLApiExec& e, const Row&, double* pd) {
         const auto& oOuter = GroupOf<G>(e).*Outer;
-        if constexpr (std::is_array_v<typename MemberValue<decltype(Outer)>::type>) *pd = static_cast<double>(oOuter[N].*Inner);
-        else *pd = static_cast<double>(oOuter.*Inner);
+        if constexpr (std::is_array_v<typename MemberValue<decltype(Outer)>::type>)
+            *pd = static_cast<double>(oOuter[N].*Inner);
+        else
+            *pd = static_cast<double>(oOuter.*Inner);
         return 1;
     }
 };
@@ -202,8 +235,10 @@ struct Indexed {
     static constexpr bool kIntegral = true;
     static MUINT32 Read(GLApiExec& e, const Row& oRow, double* pd) {
         const auto& oElement = (GroupOf<G>(e).*Array)[oRow.index];
-        if constexpr (std::is_same_v<decltype(Member), std::nullptr_t>) *pd = static_cast<double>(oElement);
-        else *pd = static_cast<double>(oElement.*Member);
+        if constexpr (std::is_same_v<decltype(Member), std::nullptr_t>)
+            *pd = static_cast<double>(oElement);
+        else
+            *pd = static_cast<double>(oElement.*Member);
         return 1;
     }
 };
@@ -226,24 +261,24 @@ enum class Computed : MUINT8 {
     ActiveTexCoords,        // current texture coordinates of the active unit
     ActiveRasterTexCoords,  // raster texture coordinates of the active unit
     RasterDistance,
-    ViewportRect,           // x, y before the flip, width, height
-    PixelMapSize,           // by range place
-    Matrix,                 // modelview, projection, texture: by range place
+    ViewportRect,  // x, y before the flip, width, height
+    PixelMapSize,  // by range place
+    Matrix,        // modelview, projection, texture: by range place
     TransposedMatrix,
     CurrentMatrix,
     TransposedCurrentMatrix,
-    StackDepth,             // modelview, projection, texture, current: by range place
+    StackDepth,  // modelview, projection, texture, current: by range place
     ActiveTexture,
     ClientActiveTexture,
-    TargetEnable,           // 1D, 2D, 3D, rectangle, cube: by range place
-    TextureBinding,         // same order
+    TargetEnable,    // 1D, 2D, 3D, rectangle, cube: by range place
+    TextureBinding,  // same order
     LightOutOfRange,
-    DrawBuffer,             // GL_DRAW_BUFFER is place 0, GL_DRAW_BUFFERi place i
+    DrawBuffer,  // GL_DRAW_BUFFER is place 0, GL_DRAW_BUFFERi place i
     ReadBuffer,
     Map1Enabled,
     Map2Enabled,
     CurrentProgram,
-    ArbErrorPosition,       // of the last assembly-program load
+    ArbErrorPosition,  // of the last assembly-program load
     FramebufferBinding,
     RenderbufferBinding,
     SampleBuffers,
@@ -251,8 +286,8 @@ enum class Computed : MUINT8 {
     AuxBuffers,
     DoubleBuffer,
     Stereo,
-    ColorBits,              // red, green, blue: by range place
-    FormatBits,             // alpha, depth, stencil, accumulation r, g, b, a: by range place
+    ColorBits,   // red, green, blue: by range place
+    FormatBits,  // alpha, depth, stencil, accumulation r, g, b, a: by range place
     CompressedFormats,
     CompressedFormatCount,
     MaxTextureSize,

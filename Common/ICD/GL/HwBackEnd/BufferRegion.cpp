@@ -148,8 +148,8 @@ GLuint BufferRegionList::NewRegion(GLenum eType, GLContext* poContext) {
         MINT32 w, h;
         RegionSize(poContext, &w, &h);
         const GLSurfaceDesc& d = poBuffer->Desc();
-        poRegion->storage = GLSurfaceDesc{d.flags | 0x80u, 1, d.word2, d.destFormat,
-                                          static_cast<MUINT32>(w), static_cast<MUINT32>(h), 0, 0};
+        poRegion->storage = GLSurfaceDesc{d.flags | 0x80u,         1, d.word2, d.destFormat, static_cast<MUINT32>(w),
+                                          static_cast<MUINT32>(h), 0, 0};
         bOk = AllocateStorage(poRegion, true);
     }
     if (!bOk) {
@@ -307,8 +307,8 @@ void BufferRegionList::ReadRegion(GLuint uiId, GLint x, GLint y, GLsizei width, 
                        static_cast<MINT32>(llTop + std::min<MINT64>(H, height))};
     PtrVector oMonitors;
     WGLICDLink::Instance().GetMonitorsFromRect(oRect, &oMonitors, nullptr, nullptr);
-    r->monitor = oMonitors.Size() != 0 ? static_cast<WGLMonitor*>(oMonitors.At(0))
-                                       : WGLICDLink::Instance().GetPrimaryMonitor();
+    r->monitor =
+        oMonitors.Size() != 0 ? static_cast<WGLMonitor*>(oMonitors.At(0)) : WGLICDLink::Instance().GetPrimaryMonitor();
     oMonitors.FreeStorage();
     if (r->hiddenSurface == nullptr) {
         ReadPixelsToClient(r);
@@ -419,8 +419,8 @@ void BufferRegionList::DrawPixelsFromClient(BufferRegion* r, const MINT32 aiDest
         e.glStencilMask(~0u);
         break;
     }
-    for (GLenum eCap : {GLenum{0x0BC0}, GLenum{0x0BE2}, GLenum{0x0DE0}, GLenum{0x0DE1}, GLenum{0x806F},
-                        GLenum{0x8513}, GLenum{0x84F5}})
+    for (GLenum eCap : {GLenum{0x0BC0}, GLenum{0x0BE2}, GLenum{0x0DE0}, GLenum{0x0DE1}, GLenum{0x806F}, GLenum{0x8513},
+                        GLenum{0x84F5}})
         e.glDisable(eCap);
     e.glEnable(0x0C11);
     e.glScissor(aiDest[0], aiDest[1], aiDest[2], aiDest[3]);

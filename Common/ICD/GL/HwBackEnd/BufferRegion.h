@@ -22,18 +22,18 @@ struct BufferRegion {
     static constexpr MUINT32 kNothingSaved = 0xFFFF;
     static constexpr MUINT32 kSavedInClientMemory = 0xEEEE;
 
-    MUINT32       bufferType = 0;  // 0 front colour, 1 back colour, 2 depth, 3 stencil
-    GLSurface*    hiddenSurface = nullptr;  // one reference held
-    MINT32        savedX0 = 0, savedY1 = 0, savedX1 = 0, savedY0 = 0;  // GL window coordinates, x1, y1 exclusive
-    MUINT32       contentState = kNothingSaved;
+    MUINT32 bufferType = 0;                                     // 0 front colour, 1 back colour, 2 depth, 3 stencil
+    GLSurface* hiddenSurface = nullptr;                         // one reference held
+    MINT32 savedX0 = 0, savedY1 = 0, savedX1 = 0, savedY0 = 0;  // GL window coordinates, x1, y1 exclusive
+    MUINT32 contentState = kNothingSaved;
     BufferRegion* next = nullptr;
-    GLContext*    context = nullptr;
-    WGLMonitor*   monitor = nullptr;   // the monitor of the last save
-    GLSurfaceDesc storage{};       // the hidden surface's descriptor
-    void*         clientCopy = nullptr;
-    MUINT8        hwMode = 0;
-    MUINT32       regionId = 0;
-    MUINT8        refreshPending = 0;
+    GLContext* context = nullptr;
+    WGLMonitor* monitor = nullptr;  // the monitor of the last save
+    GLSurfaceDesc storage{};        // the hidden surface's descriptor
+    void* clientCopy = nullptr;
+    MUINT8 hwMode = 0;
+    MUINT32 regionId = 0;
+    MUINT8 refreshPending = 0;
 };
 
 class BufferRegionList : public MObject {
@@ -84,6 +84,6 @@ private:
     void DrawPixelsFromClient(BufferRegion* poRegion, const MINT32 aiDest[4], GLint dx, GLint dy);
     void Free(BufferRegion* poRegion);
 
-    BufferRegion*    m_poHead = nullptr;
+    BufferRegion* m_poHead = nullptr;
     CRITICAL_SECTION m_oLock;
 };

@@ -61,8 +61,10 @@ void GLHwStateEmitter::SendConstantQueue(HwConstantQueue& q, bool bVertex) {
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
         for (MUINT32 k = uiDone; k < uiDone + uiChunk; ++k) {
             const HwConstantUpdate& u = q.updates[k];
-            if (bVertex) Target()->SetVertexShaderConstants(u.start, u.count, u.values);
-            else Target()->SetPixelShaderConstants(u.start, u.count, u.values);
+            if (bVertex)
+                Target()->SetVertexShaderConstants(u.start, u.count, u.values);
+            else
+                Target()->SetPixelShaderConstants(u.start, u.count, u.values);
         }
         uiDone += uiChunk;
     }

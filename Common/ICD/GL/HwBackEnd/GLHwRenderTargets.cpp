@@ -86,8 +86,9 @@ Entry* GLHwStateEmitter::TargetList(MUINT32 uiIndex, MUINT32 uiCount) {
     const MUINT64 ulBytes = static_cast<MUINT64>(uiCount) * sizeof(Entry);
     if (ulBytes > b.capacity) {
         if (b.data != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(b.data);
-        b.data = g_poAllocator != nullptr && ulBytes <= 0xFFFFFFFFu ? g_poAllocator->Alloc(static_cast<MUINT32>(ulBytes))
-                                                                  : nullptr;
+        b.data = g_poAllocator != nullptr && ulBytes <= 0xFFFFFFFFu
+                     ? g_poAllocator->Alloc(static_cast<MUINT32>(ulBytes))
+                     : nullptr;
         b.capacity = b.data != nullptr ? static_cast<MUINT32>(ulBytes) : 0;
         if (b.data == nullptr) return nullptr;
     }
@@ -112,7 +113,8 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
     FramebufferObject* poFbo = x.Framebuffer().BoundFramebuffer();
     if (bFlush && SharedDevice()) m_poDevice->Flush();
     const MUINT32 n = db.GetDrawBufferCount();
-    const MUINT32 uiScreenSurface = m_poRecord->context != nullptr ? m_poRecord->context->WindowSurfaceWord() & ~0xFFu : 0;
+    const MUINT32 uiScreenSurface =
+        m_poRecord->context != nullptr ? m_poRecord->context->WindowSurfaceWord() & ~0xFFu : 0;
     const bool bScreen = uiScreenSurface != 0;
     if (n > 1 && x.GlslProgram().HasFragmentShader() && !x.GlslProgram().WritesFragData()) {
         BindRenderSurfaces(false);

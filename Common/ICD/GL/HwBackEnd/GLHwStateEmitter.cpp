@@ -107,9 +107,6 @@ const MUINT32* GLHwStateEmitter::EmittedState(MUINT32 uiKey) const {
     return nullptr;
 }
 
-
 void InitVertexFormatHeader(MUINT8* pucHeader, void*) {
     for (int i = 0; i < 16; ++i) pucHeader[i] = 0;
 }
-
-

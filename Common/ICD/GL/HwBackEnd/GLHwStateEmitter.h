@@ -200,29 +200,29 @@ public:
 
     // Emitter flags (the third byte of the first unit key).
     enum : MUINT32 {
-        kFlagLineStipple     = 0x1,
+        kFlagLineStipple = 0x1,
         kFlagSeparateSpecular = 0x2,
-        kFlagWideLine        = 0x4,
-        kFlagTexCoordNeeded  = 0x8,
+        kFlagWideLine = 0x4,
+        kFlagTexCoordNeeded = 0x8,
     };
 
-    GLApiExec*         m_poExec;
-    GLCurrentRecord*   m_poRecord = nullptr;
+    GLApiExec* m_poExec;
+    GLCurrentRecord* m_poRecord = nullptr;
     GlDeviceAggregate* m_poDevice = nullptr;
     // Non-zero: window viewports and scissors take the centre third of a
     // drawable three times the window's width.
-    MUINT8             m_ucWideSpanMode = 0;
+    MUINT8 m_ucWideSpanMode = 0;
     // The primary monitor's capability record is valid and reports
     // antialiased points.
-    MUINT8             m_ucCapsValid = 0;
-    MUINT8             m_ucAntialiasedPoints = 0;
-    MUINT32            m_uiFlags = 0;
+    MUINT8 m_ucCapsValid = 0;
+    MUINT8 m_ucAntialiasedPoints = 0;
+    MUINT32 m_uiFlags = 0;
 
 private:
     // A node of the emitted-state map: a binary search tree by key.
     struct StateNode {
-        MUINT32    key;
-        MUINT32    value;
+        MUINT32 key;
+        MUINT32 value;
         StateNode* left;
         StateNode* right;
     };
@@ -257,11 +257,10 @@ private:
         MUINT32 capacity = 0;
     };
     TargetBuffer m_aoTargetBuffers[2];
-    void*      m_apvWorkBuffers[2] = {nullptr, nullptr};
+    void* m_apvWorkBuffers[2] = {nullptr, nullptr};
     StateNode* m_poStateRoot = nullptr;
 };
 
 // Fills the packed hardware header at the start of a vertex format record
 // with its initial field values.
 void InitVertexFormatHeader(MUINT8* pucHeader, void* pvOwner);
-

@@ -22,12 +22,25 @@ namespace {
 
 // Stage states and extras of a texture stage.
 enum : MUINT32 {
-    kSsWrapS = 13, kSsWrapT = 14, kSsBorder = 15, kSsMag = 16, kSsMin = 17, kSsMip = 18, kSsLodBias = 19,
-    kSsBaseLevel = 20, kSsWrapR = 25,
+    kSsWrapS = 13,
+    kSsWrapT = 14,
+    kSsBorder = 15,
+    kSsMag = 16,
+    kSsMin = 17,
+    kSsMip = 18,
+    kSsLodBias = 19,
+    kSsBaseLevel = 20,
+    kSsWrapR = 25,
 };
 enum : MUINT32 {
-    kSxMaxLevel = 5, kSxMinLod = 6, kSxMaxLod = 7, kSxAnisotropy = 8, kSxDepthFormat = 9, kSxDepthMode = 10,
-    kSxCompareMode = 11, kSxCompareFunc = 12,
+    kSxMaxLevel = 5,
+    kSxMinLod = 6,
+    kSxMaxLod = 7,
+    kSxAnisotropy = 8,
+    kSxDepthFormat = 9,
+    kSxDepthMode = 10,
+    kSxCompareMode = 11,
+    kSxCompareFunc = 12,
 };
 constexpr MUINT32 kEsFragmentShaderExt = 12, kEsFragmentShaderId = 13, kEsRectangle = 31;
 constexpr MUINT32 kDeviceLockEmit = 12;
@@ -68,11 +81,14 @@ TextureObject* ProgramObject(const TextureState& ts, const GLSLSamplerSlot& oSlo
     const MUINT32 uiUnit = oSlot.unit >= 0 && oSlot.unit < 16 ? static_cast<MUINT32>(oSlot.unit) : 0;
     *puiUnit = uiUnit;
     switch (oSlot.samplerType) {
-    case 5: case 9: return ts.Bound(uiUnit, TextureTarget::Tex1D);
-    case 6: case 10: return ts.Bound(uiUnit, TextureTarget::Tex2D);
+    case 5:
+    case 9: return ts.Bound(uiUnit, TextureTarget::Tex1D);
+    case 6:
+    case 10: return ts.Bound(uiUnit, TextureTarget::Tex2D);
     case 7: return ts.Bound(uiUnit, TextureTarget::Tex3D);
     case 8: return ts.Bound(uiUnit, TextureTarget::Cube);
-    case 11: case 12: return ts.Bound(uiUnit, TextureTarget::Rect);
+    case 11:
+    case 12: return ts.Bound(uiUnit, TextureTarget::Rect);
     default: return nullptr;
     }
 }
@@ -140,8 +156,8 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLP
         MUINT32* puiKey = m_auiUnitKeys[s < kFixedUnits ? s : 0];
         const bool bKeyed = s < kFixedUnits && poProgram == nullptr;
         MUINT32 uiUnit = s;
-        TextureObject* po = poProgram != nullptr ? ProgramObject(ts, poProgram->m_aoSamplers[s], &uiUnit)
-                                                 : EnabledObject(ts, s);
+        TextureObject* po =
+            poProgram != nullptr ? ProgramObject(ts, poProgram->m_aoSamplers[s], &uiUnit) : EnabledObject(ts, s);
         if (po == nullptr) {
             if (bKeyed) puiKey[0] &= ~kKeyTextureBound;
             if (HwStateShadow* poShadow = CurrentShadow()) poShadow->WriteStageTexture(s, 0);
@@ -185,7 +201,8 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLP
         WriteStageState(s, kSsLodBias, Bits(ts.units[uiUnit].env.lodBias + po->lodBias));
         po->Validate();
         const GLSurface* poImage = po->HardwareImage();
-        if (HwStateShadow* poShadow = CurrentShadow()) poShadow->WriteStageTexture(s, poImage != nullptr ? poImage->Id() : 0);
+        if (HwStateShadow* poShadow = CurrentShadow())
+            poShadow->WriteStageTexture(s, poImage != nullptr ? poImage->Id() : 0);
     }
 }
 
@@ -224,8 +241,8 @@ void GLHwStateEmitter::UpdateUnitKeys() {
 }
 
 void GLHwStateEmitter::EmitTextureEnvironment(MUINT8 ucConstantPrimaryColor) {
-    m_auiUnitKeys[0][0] = ucConstantPrimaryColor ? m_auiUnitKeys[0][0] | kKeyConstantPrimary
-                                                 : m_auiUnitKeys[0][0] & ~kKeyConstantPrimary;
+    m_auiUnitKeys[0][0] =
+        ucConstantPrimaryColor ? m_auiUnitKeys[0][0] | kKeyConstantPrimary : m_auiUnitKeys[0][0] & ~kKeyConstantPrimary;
     WriteExtendedState(kEsFragmentShaderExt, 0);
     m_oStageBuilder.BuildStages(ucConstantPrimaryColor != 0);
     {

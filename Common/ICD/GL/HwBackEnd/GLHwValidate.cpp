@@ -19,18 +19,52 @@
 namespace {
 
 enum : MUINT32 {
-    kRsDepthEnable = 7, kRsShadeMode = 9, kRsLogicOp = 12, kRsDepthWrite = 14, kRsAlphaTest = 15,
-    kRsSrcBlend = 19, kRsDstBlend = 20, kRsDepthFunc = 23, kRsAlphaRef = 24, kRsAlphaFunc = 25, kRsDither = 26,
-    kRsBlendEnable = 27, kRsFogEnable = 28, kRsSpecular = 29, kRsFogColor = 34, kRsTableFog = 35,
-    kRsFogStart = 36, kRsFogEnd = 37, kRsFogDensity = 38, kRsStipple0 = 64, kRsVertexFog = 140,
-    kRsPointSize = 154, kRsPointMin = 155, kRsPointMax = 166, kRsColorMask0 = 168, kRsBlendOp = 171,
-    kRsScissorEnable = 174, kRsColorMask1 = 190, kRsSrcBlendAlpha = 207, kRsDstBlendAlpha = 208,
+    kRsDepthEnable = 7,
+    kRsShadeMode = 9,
+    kRsLogicOp = 12,
+    kRsDepthWrite = 14,
+    kRsAlphaTest = 15,
+    kRsSrcBlend = 19,
+    kRsDstBlend = 20,
+    kRsDepthFunc = 23,
+    kRsAlphaRef = 24,
+    kRsAlphaFunc = 25,
+    kRsDither = 26,
+    kRsBlendEnable = 27,
+    kRsFogEnable = 28,
+    kRsSpecular = 29,
+    kRsFogColor = 34,
+    kRsTableFog = 35,
+    kRsFogStart = 36,
+    kRsFogEnd = 37,
+    kRsFogDensity = 38,
+    kRsStipple0 = 64,
+    kRsVertexFog = 140,
+    kRsPointSize = 154,
+    kRsPointMin = 155,
+    kRsPointMax = 166,
+    kRsColorMask0 = 168,
+    kRsBlendOp = 171,
+    kRsScissorEnable = 174,
+    kRsColorMask1 = 190,
+    kRsSrcBlendAlpha = 207,
+    kRsDstBlendAlpha = 208,
     kRsBlendOpAlpha = 209,
 };
 enum : MUINT32 {
-    kEsPointSmooth = 6, kEsLineSmooth = 7, kEsFogCoordinate = 19, kEsPolygonSmooth = 8, kEsLineStipple = 9, kEsPolygonStipple = 10,
-    kEsLineStipplePattern = 22, kEsMultisample = 23, kEsCoverageInvert = 24, kEsCoverageValue = 25,
-    kEsSpriteLowerLeft = 26, kEsPointPolygons = 29, kEsFixedFragment = 30,
+    kEsPointSmooth = 6,
+    kEsLineSmooth = 7,
+    kEsFogCoordinate = 19,
+    kEsPolygonSmooth = 8,
+    kEsLineStipple = 9,
+    kEsPolygonStipple = 10,
+    kEsLineStipplePattern = 22,
+    kEsMultisample = 23,
+    kEsCoverageInvert = 24,
+    kEsCoverageValue = 25,
+    kEsSpriteLowerLeft = 26,
+    kEsPointPolygons = 29,
+    kEsFixedFragment = 30,
 };
 constexpr MUINT32 kSxCoordReplace = 13;
 constexpr MUINT32 kDeviceLockEmit = 12;
@@ -146,7 +180,8 @@ void GLHwStateEmitter::EmitLines() {
     m_uiFlags = bStippled ? m_uiFlags | kFlagLineStipple : m_uiFlags & ~kFlagLineStipple;
     const bool bWideLine = bWide && !m_poExec->FragShader().m_ucEnabled;
     m_uiFlags = bWideLine ? m_uiFlags | kFlagWideLine : m_uiFlags & ~kFlagWideLine;
-    WriteExtendedState(kEsLineStipplePattern, static_cast<MUINT32>(l.stipplePattern) << 16 | (l.stippleRepeat & 0xFFFF));
+    WriteExtendedState(kEsLineStipplePattern,
+                       static_cast<MUINT32>(l.stipplePattern) << 16 | (l.stippleRepeat & 0xFFFF));
 }
 
 void GLHwStateEmitter::EmitPoints() {
@@ -180,8 +215,10 @@ void GLHwStateEmitter::EmitPolygons() {
     const bool bFront = p.frontMode == glenum::POINT, bBack = p.backMode == glenum::POINT;
     MUINT32 uiPointMode = 0;
     if ((bFront || bBack) && AntialiasedPointsPossible()) {
-        if (p.frontFace == glenum::CCW) uiPointMode = (bFront ? 2 : 0) + (bBack ? 1 : 0);
-        else if (p.frontFace == glenum::CW) uiPointMode = (bFront ? 1 : 0) + (bBack ? 2 : 0);
+        if (p.frontFace == glenum::CCW)
+            uiPointMode = (bFront ? 2 : 0) + (bBack ? 1 : 0);
+        else if (p.frontFace == glenum::CW)
+            uiPointMode = (bFront ? 1 : 0) + (bBack ? 2 : 0);
     }
     WriteExtendedState(kEsPointPolygons, uiPointMode);
 }
@@ -267,7 +304,8 @@ void GLHwStateEmitter::EmitFogMode() {
 
 void GLHwStateEmitter::EmitMultisample() {
     const MultisampleState& m = m_poExec->Multisample();
-    WriteExtendedState(kEsMultisample, (m.alphaToCoverage ? 2u : 0) | (m.sampleCoverage ? 4u : 0) | (m.alphaToOne ? 8u : 0));
+    WriteExtendedState(kEsMultisample,
+                       (m.alphaToCoverage ? 2u : 0) | (m.sampleCoverage ? 4u : 0) | (m.alphaToOne ? 8u : 0));
     WriteExtendedState(kEsCoverageValue, Bits(m.coverageValue));
     WriteExtendedState(kEsCoverageInvert, m.coverageInvert);
 }

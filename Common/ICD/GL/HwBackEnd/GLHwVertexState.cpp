@@ -18,12 +18,26 @@
 namespace {
 
 enum : MUINT32 {
-    kRsFillMode = 8, kRsCullMode = 22, kRsLighting = 137, kRsColorMaterial = 141, kRsLocalViewer = 142,
-    kRsNormalize = 143, kRsClipPlaneEnable = 152, kRsPointAttenuation = 157, kRsPointScaleA = 158,
+    kRsFillMode = 8,
+    kRsCullMode = 22,
+    kRsLighting = 137,
+    kRsColorMaterial = 141,
+    kRsLocalViewer = 142,
+    kRsNormalize = 143,
+    kRsClipPlaneEnable = 152,
+    kRsPointAttenuation = 157,
+    kRsPointScaleA = 158,
 };
 enum : MUINT32 {
-    kEsSeparateSpecular = 1, kEsTwoSided = 2, kEsRescaleNormal = 4, kEsFrontFace = 5, kEsOffsetFactor = 14,
-    kEsLineWidth = 20, kEsBackFillMode = 21, kEsProgramPointSize = 27, kEsProgramTwoSide = 28,
+    kEsSeparateSpecular = 1,
+    kEsTwoSided = 2,
+    kEsRescaleNormal = 4,
+    kEsFrontFace = 5,
+    kEsOffsetFactor = 14,
+    kEsLineWidth = 20,
+    kEsBackFillMode = 21,
+    kEsProgramPointSize = 27,
+    kEsProgramTwoSide = 28,
 };
 enum : MUINT32 { kTfModelView = 1, kTfProjection = 3, kTfModelViewProjection = 7, kTfTexture0 = 16 };
 constexpr MUINT32 kDeviceLockEmit = 12;
@@ -33,9 +47,7 @@ MUINT32 Bits(GLfloat f) { return std::bit_cast<MUINT32>(f); }
 
 }  // namespace
 
-MUINT32 PolygonModeCode(GLenum eMode) {
-    return eMode == 0x1B00 ? 1 : eMode == 0x1B01 ? 2 : eMode == 0x1B02 ? 3 : 0;
-}
+MUINT32 PolygonModeCode(GLenum eMode) { return eMode == 0x1B00 ? 1 : eMode == 0x1B01 ? 2 : eMode == 0x1B02 ? 3 : 0; }
 
 CullFill DeriveCullFill(bool bCull, GLenum eCullFace, GLenum eFrontFace, GLenum eFrontMode, GLenum eBackMode,
                         bool bWindow) {
@@ -210,8 +222,10 @@ void GLHwStateEmitter::EmitLighting() {
         MUINT32 auiRecord[kLightRecordWords];
         BuildLightRecord(l.lights[i], auiRecord);
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
-        if (l.lights[i].enabled) Target()->EnableLight(i + 1);
-        else Target()->DisableLight(i + 1);
+        if (l.lights[i].enabled)
+            Target()->EnableLight(i + 1);
+        else
+            Target()->DisableLight(i + 1);
         Target()->SetLight(i + 1, auiRecord);
     }
     if (c & kLightingDirtyMaterial) {
@@ -236,7 +250,8 @@ void GLHwStateEmitter::EmitTransforms() {
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
         Target()->SetTransform(uiType, m.e);
     };
-    if (uiChanged & (kTransformModelView | kTransformProjection)) send(kTfModelViewProjection, GLMatrix4::Multiply(mv, p));
+    if (uiChanged & (kTransformModelView | kTransformProjection))
+        send(kTfModelViewProjection, GLMatrix4::Multiply(mv, p));
     if (uiChanged & kTransformModelView) send(kTfModelView, mv);
     if (uiChanged & kTransformProjection) send(kTfProjection, p);
 }
@@ -253,7 +268,9 @@ void GLHwStateEmitter::EmitTexGen() {
         for (MUINT32 c = 0; c < 4; ++c) {
             if (!unit.texGenEnabled[c]) continue;
             const GLenum eMode = unit.env.genModes[c];
-            const GLfloat* pfPlane = eMode == 0x2400 ? unit.env.eyePlanes[c] : eMode == 0x2401 ? unit.env.objectPlanes[c] : nullptr;
+            const GLfloat* pfPlane = eMode == 0x2400   ? unit.env.eyePlanes[c]
+                                     : eMode == 0x2401 ? unit.env.objectPlanes[c]
+                                                       : nullptr;
             if (pfPlane == nullptr) continue;
             // Row c of the generation matrix (column-major storage).
             for (MUINT32 k = 0; k < 4; ++k) gen[4 * k + c] = pfPlane[k];

@@ -72,8 +72,8 @@ public:
     MUINT32 vertexRecord[kVertexRecordWords];
     MUINT32 pendingVertexProgram = 0;  // the bound vertex shader's id (0 none)
     MUINT32 m_uiHardwareContextId = 0;
-    MUINT8  vertexModeBit = 0;  // the bound edge-flag switch
-    MUINT8  m_ucSetUp = 0;  // the render context knows this shadow is set up
+    MUINT8 vertexModeBit = 0;  // the bound edge-flag switch
+    MUINT8 m_ucSetUp = 0;      // the render context knows this shadow is set up
 
 private:
     HwStateTarget* Target() const;

@@ -17,9 +17,22 @@
 namespace {
 
 enum : MUINT32 {
-    kRsLogicOp = 12, kRsAlphaTest = 15, kRsSrcBlend = 19, kRsDstBlend = 20, kRsCulling = 22, kRsAlphaRef = 24,
-    kRsAlphaFunc = 25, kRsDither = 26, kRsBlendEnable = 27, kRsColorKey = 41, kRsLighting = 137,
-    kRsColorMask0 = 168, kRsBlendOp = 171, kRsColorMask1 = 190, kRsSrcBlendAlpha = 207, kRsDstBlendAlpha = 208,
+    kRsLogicOp = 12,
+    kRsAlphaTest = 15,
+    kRsSrcBlend = 19,
+    kRsDstBlend = 20,
+    kRsCulling = 22,
+    kRsAlphaRef = 24,
+    kRsAlphaFunc = 25,
+    kRsDither = 26,
+    kRsBlendEnable = 27,
+    kRsColorKey = 41,
+    kRsLighting = 137,
+    kRsColorMask0 = 168,
+    kRsBlendOp = 171,
+    kRsColorMask1 = 190,
+    kRsSrcBlendAlpha = 207,
+    kRsDstBlendAlpha = 208,
     kRsBlendOpAlpha = 209,
 };
 enum : MUINT32 { kStMagFilter = 16, kStMinFilter = 17, kStMipFilter = 18 };
@@ -95,8 +108,8 @@ void GLPixelEngine::SyncHardwareState(MUINT32 uiMask, bool bDoubled) {
     poShadow->WriteRenderState(kRsDither, c.ditherEnabled);
     poShadow->WriteRenderState(kRsLogicOp, c.colorLogicOpEnabled ? c.logicOpCode : 13);
     // Colour write masks, per draw buffer: none for a buffer set to GL_NONE.
-    const MUINT32 uiWriteMask = (c.colorMask[0] ? 1u : 0) | (c.colorMask[1] ? 2u : 0) | (c.colorMask[2] ? 4u : 0) |
-                           (c.colorMask[3] ? 8u : 0);
+    const MUINT32 uiWriteMask =
+        (c.colorMask[0] ? 1u : 0) | (c.colorMask[1] ? 2u : 0) | (c.colorMask[2] ? 4u : 0) | (c.colorMask[3] ? 8u : 0);
     static constexpr MUINT32 kMaskStates[4] = {kRsColorMask0, kRsColorMask1, kRsColorMask1 + 1, kRsColorMask1 + 2};
     for (MUINT32 i = 0; i < 4; ++i)
         poShadow->WriteRenderState(kMaskStates[i], c.GetDrawBuffer(i) != glenum::NONE ? uiWriteMask : 0);
@@ -189,9 +202,11 @@ bool GLPixelEngine::DrawCachedBitmap(const GLfloat afOrigin[4], GLsizei width, G
     if (m_uiDirtyBits & 0x12) SyncHardwareState(0x12, bDoubled);
     const double s = bDoubled && !Compensated() ? 2.0 : 1.0;
     const MINT32 aiBox[6] = {static_cast<MINT32>(SaturatingTrunc(afOrigin[0])),
-                             static_cast<MINT32>(SaturatingTrunc(afOrigin[1])), 0,
+                             static_cast<MINT32>(SaturatingTrunc(afOrigin[1])),
+                             0,
                              static_cast<MINT32>(SaturatingTrunc(afOrigin[0] + s * width)),
-                             static_cast<MINT32>(SaturatingTrunc(afOrigin[1] + s * height)), 1};
+                             static_cast<MINT32>(SaturatingTrunc(afOrigin[1] + s * height)),
+                             1};
     const GLfloat* c = m_poSink->CurrentAttributes()->rasterColor;
     m_ucLastTileDirect = 0;
     DrawQuad(aiBox, afOrigin, c[0], c[1], c[2], c[3], 0.0f, 0.0f,

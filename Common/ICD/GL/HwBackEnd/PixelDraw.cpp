@@ -42,7 +42,10 @@ constexpr MUINT32 kDepthStencilCode = 75;  // 24 bits of depth over 8 of stencil
 class DepthKeeper {
 public:
     DepthKeeper(MUINT8* pucBase, MINT64 llPitch, MUINT32 w, MUINT32 h, MUINT32 uiStencilWriteMask)
-        : m_pucBase(pucBase), m_llPitch(llPitch), m_uiW(w), m_uiH(h),
+        : m_pucBase(pucBase),
+          m_llPitch(llPitch),
+          m_uiW(w),
+          m_uiH(h),
           m_uiKeep(0xFFFFFF00u | (~uiStencilWriteMask & 0xFFu)) {
         if (pucBase == nullptr || w == 0 || h == 0) return;
         m_puiSaved = static_cast<MUINT32*>(std::malloc(MUINT64{w} * h * 4));
@@ -73,7 +76,7 @@ private:
 // (format 75) into the source box of a scratch of that format, word by
 // word, rows and columns in step. Nothing changes when a lock fails.
 void KeepBufferBits(GLSurface* poScratch, const MINT32 aiSource[6], GLSurface* poDest, const MINT32 aiDest[6],
-                     MUINT32 uiKeep) {
+                    MUINT32 uiKeep) {
     SurfaceLockRecord oDest;
     if (!poDest->Lock(&oDest)) return;
     SurfaceLockRecord oScratch;
@@ -162,8 +165,7 @@ void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat
             EmitPixelFeedback(0x704);
         } else if (eRenderMode == glenum::SELECT) {
             SelectRasterPoint();
-        } else if (eRenderMode == glenum::RENDER && m_poExec->m_poCurrentRecord != nullptr && width > 0 &&
-                   height > 0) {
+        } else if (eRenderMode == glenum::RENDER && m_poExec->m_poCurrentRecord != nullptr && width > 0 && height > 0) {
             // A bitmap without rows or columns draws nothing and reads
             // nothing of the caller's image (the image walk would still
             // read one row of a bitmap without rows).
@@ -180,8 +182,7 @@ void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat
                 xorig *= 0.5f;
                 yorig *= 0.5f;
             }
-            GLfloat afOrigin[4] = {std::trunc(fX - xorig) + 0.0625f, std::trunc(fY - yorig), pfRaster[2],
-                                   pfRaster[3]};
+            GLfloat afOrigin[4] = {std::trunc(fX - xorig) + 0.0625f, std::trunc(fY - yorig), pfRaster[2], pfRaster[3]};
             if (poCachedSurface != nullptr &&
                 DrawCachedBitmap(afOrigin, width, height, bitmap, poCachedSurface->Get())) {
                 pfRaster[0] += xmove;
@@ -200,8 +201,8 @@ void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat
             const PixelStoreHalf& oUnpack = m_poExec->PixelStore().unpack;
             PixelRequest oRequest;
             oRequest.initWithRange(&oUnpack, &oMode, afOrigin, &oTarget);
-            PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::COLOR_INDEX,
-                                                            glenum::BITMAP, 21, 5);
+            PixelPipeline* poPipeline =
+                CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::COLOR_INDEX, glenum::BITMAP, 21, 5);
             if (poPipeline != nullptr) {
                 PixelPipelineRequest oWalk;
                 oWalk.span.Set(poPipeline, &oUnpack, 0);
@@ -242,8 +243,8 @@ bool GLPixelEngine::BuildBitmapSurface(GLsizei width, GLsizei height, const GLub
         PixelRequest oRequest;
         const PixelStoreHalf& oUnpack = m_poExec->PixelStore().unpack;
         oRequest.init(&oUnpack, &m_poExec->PixelMode(), nullptr);
-        PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::COLOR_INDEX,
-                                                        glenum::BITMAP, 50, 6);
+        PixelPipeline* poPipeline =
+            CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::COLOR_INDEX, glenum::BITMAP, 50, 6);
         if (poPipeline != nullptr && height > 0) {
             PixelPipelineRequest oWalk;
             oWalk.span.Set(poPipeline, &oUnpack, 0);
@@ -342,9 +343,13 @@ bool GLPixelEngine::DrawDepthStencilPixels(GLsizei width, GLsizei height, GLenum
         MUINT32 uiFlags = format == glenum::DEPTH_COMPONENT ? 16u : format == glenum::STENCIL_INDEX ? 8u : 24u;
         // Depth goes in only while depth writes are on.
         if (!e.Depth().writeMask) uiFlags &= ~16u;
-        const MINT32 aiSource[6] = {static_cast<MINT32>(std::max<MINT64>(llLeft - ix, 0)), 0, 0,
-                                    static_cast<MINT32>(vw), static_cast<MINT32>(llBottom - llTop), 1};
-        const MINT32 aiDest[6] = {static_cast<MINT32>(llLeft), static_cast<MINT32>(llTop), 0,
+        const MINT32 aiSource[6] = {static_cast<MINT32>(std::max<MINT64>(llLeft - ix, 0)),
+                                    0,
+                                    0,
+                                    static_cast<MINT32>(vw),
+                                    static_cast<MINT32>(llBottom - llTop),
+                                    1};
+        const MINT32 aiDest[6] = {static_cast<MINT32>(llLeft),  static_cast<MINT32>(llTop),    0,
                                   static_cast<MINT32>(llRight), static_cast<MINT32>(llBottom), 1};
         // The copy writes whole words: the stencil bits outside the stencil
         // write mask, and the depth while depth writes are off, are taken

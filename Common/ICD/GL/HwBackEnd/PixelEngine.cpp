@@ -166,8 +166,8 @@ MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bo
     }
     m_uiBoundPitch = oLock.rowPitch;
     m_uiBoundBitsPerPixel = oMasks.bitsPerPixel;
-    m_pucBoundBase = static_cast<MUINT8*>(oLock.mapped) + llOriginY * oLock.rowPitch +
-                     llOriginX * oMasks.bitsPerPixel / 8;
+    m_pucBoundBase =
+        static_cast<MUINT8*>(oLock.mapped) + llOriginY * oLock.rowPitch + llOriginX * oMasks.bitsPerPixel / 8;
     return poChosen->Format();
 }
 
@@ -177,8 +177,8 @@ void GLPixelEngine::UnbindBuffer() {
     m_pucBoundBase = nullptr;
 }
 
-bool GLPixelEngine::ClipToDrawable(GLint* piX, GLint* piY, GLsizei* piWidth, GLsizei* piHeight,
-                                   MINT32 iDrawableWidth, MINT32 iDrawableHeight, PixelStoreHalf* poStore) {
+bool GLPixelEngine::ClipToDrawable(GLint* piX, GLint* piY, GLsizei* piWidth, GLsizei* piHeight, MINT32 iDrawableWidth,
+                                   MINT32 iDrawableHeight, PixelStoreHalf* poStore) {
     // In 64 bits: x + width of a caller's values cannot wrap.
     MINT64 x = *piX, y = *piY, w = *piWidth, h = *piHeight;
     if (poStore->rowLength <= 0) poStore->rowLength = static_cast<MINT32>(w);

@@ -59,7 +59,7 @@ inline Rect32 SaturatedRect(MINT64 llLeft, MINT64 llTop, MINT64 llRight, MINT64 
 
 // The cache record a display list keeps for one replayed image.
 struct PixelListCache {
-    MUINT32      reserved = 0;
+    MUINT32 reserved = 0;
     GLSurfaceRef surface;
 };
 
@@ -202,8 +202,8 @@ private:
     // The tiles of a hardware colour image, on the auxiliary context with
     // the transfer record at identity; false when a tile's surface cannot be had.
     bool DrawTexturedTiles(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
-                           PixelListCache* poListCache, PixelStoreHalf* poUnpack, const GLfloat afScale[4],
-                           GLfloat zx, GLfloat zy);
+                           PixelListCache* poListCache, PixelStoreHalf* poUnpack, const GLfloat afScale[4], GLfloat zx,
+                           GLfloat zy);
     // Steps of the hardware colour copy once the transfer record is at
     // identity: the plain surface copy, or the read surface drawn as
     // textured quads on the auxiliary context.
@@ -219,28 +219,28 @@ private:
     // Back to the main hardware context.
     void LeaveAuxContext();
 
-    MUINT32            m_uiDirtyBits = ~0u;
-    GLApiExec*         m_poExec;
-    GLAttribSink*      m_poSink;
-    GLContextBinding*  m_poBinding;  // its left and top are the window origin
+    MUINT32 m_uiDirtyBits = ~0u;
+    GLApiExec* m_poExec;
+    GLAttribSink* m_poSink;
+    GLContextBinding* m_poBinding;  // its left and top are the window origin
     GlDeviceAggregate* m_poDevice = nullptr;
-    GLSurfaceRef       m_oBound;
-    MUINT8*            m_pucBoundBase = nullptr;
-    MUINT32            m_uiBoundPitch = 0;
-    MUINT32            m_uiBoundBitsPerPixel = 0;
-    GLMatrix4          m_oSavedModelview;
-    GLMatrix4          m_oSavedProjection;
-    GLMatrix4          m_oSavedScaleMatrix;
-    MUINT32            m_uiStage0Texture = 0;
-    MUINT32            m_auiQuadVertexFormat[7];
-    MUINT8             m_ucCopyInProgress = 0;
-    GLSurfaceRef       m_aoSmall[kSmallCacheEntries];
-    MUINT32            m_uiSmallCount = 0;
-    GLSurfaceRef       m_aoScratch[kScratchCacheEntries];
-    MUINT32            m_uiScratchCount = 0;
-    MUINT8             m_ucLastTileDirect = 0;
-    MUINT8             m_ucAuxFailed = 0;  // the auxiliary context could not be prepared
+    GLSurfaceRef m_oBound;
+    MUINT8* m_pucBoundBase = nullptr;
+    MUINT32 m_uiBoundPitch = 0;
+    MUINT32 m_uiBoundBitsPerPixel = 0;
+    GLMatrix4 m_oSavedModelview;
+    GLMatrix4 m_oSavedProjection;
+    GLMatrix4 m_oSavedScaleMatrix;
+    MUINT32 m_uiStage0Texture = 0;
+    MUINT32 m_auiQuadVertexFormat[7];
+    MUINT8 m_ucCopyInProgress = 0;
+    GLSurfaceRef m_aoSmall[kSmallCacheEntries];
+    MUINT32 m_uiSmallCount = 0;
+    GLSurfaceRef m_aoScratch[kScratchCacheEntries];
+    MUINT32 m_uiScratchCount = 0;
+    MUINT8 m_ucLastTileDirect = 0;
+    MUINT8 m_ucAuxFailed = 0;  // the auxiliary context could not be prepared
     // The drawable size and raster w the auxiliary projection was last built for.
-    GLdouble           m_adOrthoInputs[3] = {-1, -1, 0};
-    CRITICAL_SECTION   m_oEngineLock;
+    GLdouble m_adOrthoInputs[3] = {-1, -1, 0};
+    CRITICAL_SECTION m_oEngineLock;
 };

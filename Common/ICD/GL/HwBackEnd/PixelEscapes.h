@@ -12,12 +12,12 @@ class WGLMonitor;
 // only reads of 32-bit surfaces (pixel-format word 3).
 struct PixelBlitArgs {
     MUINT32 surfaceId = 0;
-    void*   client = nullptr;       // the first client pixel of the rectangle
+    void* client = nullptr;  // the first client pixel of the rectangle
     MUINT32 clientRowPixels = 0;
     MUINT32 direction = 0;
     MUINT32 pixelFormatWord = 3;
     MUINT32 glFormat = 0x80E1;      // GL_BGRA unless set
-    MINT32  surfaceRect[4] = {};    // left, top, right, bottom, rows from the top
+    MINT32 surfaceRect[4] = {};     // left, top, right, bottom, rows from the top
     MUINT32 bottomUp = 1;           // client rows run bottom-up relative to the surface
     WGLMonitor* monitor = nullptr;  // the monitor whose adapter runs it; null: the link's own device
 };

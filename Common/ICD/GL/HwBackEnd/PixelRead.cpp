@@ -143,9 +143,10 @@ bool GLPixelEngine::BlitReadPixels(GLint x, GLint y, GLsizei width, GLsizei heig
     const MINT64 SH = k * DrawableHeight();
     if (static_cast<MINT64>(poRead->Height()) < SH) return false;
     if (!ClipToDrawable(&x, &y, &width, &height, W, H, &oPack)) return true;
-    MUINT8* pucClient = static_cast<MUINT8*>(pixels) +
-                        (static_cast<MUINT64>(oPack.rowLength) * static_cast<MUINT64>(oPack.skipRows) +
-                         static_cast<MUINT64>(oPack.skipPixels)) * 4;
+    MUINT8* pucClient =
+        static_cast<MUINT8*>(pixels) + (static_cast<MUINT64>(oPack.rowLength) * static_cast<MUINT64>(oPack.skipRows) +
+                                        static_cast<MUINT64>(oPack.skipPixels)) *
+                                           4;
     // The source on the surface: the window rectangle, doubled on a doubled
     // screen; without compensation twice as wide and high, read into memory
     // and every second pixel of every second row kept.
@@ -294,10 +295,10 @@ void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
     GLfloat* pfRaster = CurrentRaster();
     const GLfloat afRaster[2] = {pfRaster[0], pfRaster[1]};
     const PixelModeState& oMode = e.PixelMode();
-    const CopySpan oColumns = ClipCopySpan(x, width, k * DrawableWidth(), afRaster[0], oMode.zoomX, DrawableWidth(),
-                                           !bDoubled);
-    const CopySpan oRows = ClipCopySpan(y, height, k * DrawableHeight(), afRaster[1], oMode.zoomY, DrawableHeight(),
-                                        !bDoubled);
+    const CopySpan oColumns =
+        ClipCopySpan(x, width, k * DrawableWidth(), afRaster[0], oMode.zoomX, DrawableWidth(), !bDoubled);
+    const CopySpan oRows =
+        ClipCopySpan(y, height, k * DrawableHeight(), afRaster[1], oMode.zoomY, DrawableHeight(), !bDoubled);
     if (oColumns.end <= oColumns.first || oRows.end <= oRows.first) return;
     x = static_cast<GLint>(x + oColumns.first);
     y = static_cast<GLint>(y + oRows.first);
@@ -314,12 +315,8 @@ void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
         if (!CopyColorPixels(x, y, width, height))
             CopyThroughMemory(x, y, width, height, glenum::RGBA, glenum::FLOAT, 16, true);
         break;
-    case glenum::DEPTH:
-        CopyThroughMemory(x, y, width, height, glenum::DEPTH_COMPONENT, glenum::FLOAT, 4, false);
-        break;
-    case glenum::STENCIL:
-        CopyThroughMemory(x, y, width, height, glenum::STENCIL_INDEX, glenum::FLOAT, 4, false);
-        break;
+    case glenum::DEPTH: CopyThroughMemory(x, y, width, height, glenum::DEPTH_COMPONENT, glenum::FLOAT, 4, false); break;
+    case glenum::STENCIL: CopyThroughMemory(x, y, width, height, glenum::STENCIL_INDEX, glenum::FLOAT, 4, false); break;
     default:
         CopyThroughMemory(x, y, width, height, glenum::DEPTH_STENCIL_EXT, glenum::UNSIGNED_INT_24_8_EXT, 4, false);
         break;
@@ -397,8 +394,8 @@ bool GLPixelEngine::CopyColorPixelsHw(GLint x, GLint y, GLsizei width, GLsizei h
     for (GLenum ePname : {GLenum{0x0D14}, GLenum{0x0D18}, GLenum{0x0D1A}, GLenum{0x0D1C}})
         SetPixelTransferToOne(&oMode, ePname);
     bool bHandled = false;
-    if (oMode.IsDefaultTransfer()) bHandled = CopyColorWithTransferAtOne(x, y, width, height, afScale, bUnitScales,
-                                                                        bFrontFromBack);
+    if (oMode.IsDefaultTransfer())
+        bHandled = CopyColorWithTransferAtOne(x, y, width, height, afScale, bUnitScales, bFrontFromBack);
     oMode.Pop();
     oMode.IsDefaultTransfer();
     return bHandled;
@@ -435,9 +432,8 @@ bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, 
     // would cut is left to the textured copy, where they apply.
     const DrawBufferState& c = e.DrawBuffer();
     const bool bPlain = bUnitScales && !e.Depth().testEnabled && !e.Stencil().testEnabled && !c.blendEnabled &&
-                        !e.Fog().enabled && !e.Fog().colorSumEnabled && !e.Scissor().enabled &&
-                        !c.alphaTestEnabled && !c.colorLogicOpEnabled && c.IsColorMaskFull() &&
-                        (c.HasDrawTarget() || bFrontFromBack);
+                        !e.Fog().enabled && !e.Fog().colorSumEnabled && !e.Scissor().enabled && !c.alphaTestEnabled &&
+                        !c.colorLogicOpEnabled && c.IsColorMaskFull() && (c.HasDrawTarget() || bFrontFromBack);
     // A copy within one surface onto an overlapping box goes through
     // memory, which keeps the source as it was before the copy.
     if (poRead == poDraw && BoxesOverlap(aiSource, aiDest)) return false;
@@ -447,9 +443,8 @@ bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, 
         poDraw->Copy(poRead, aiSource, aiDest);
         // From the back buffer to the front, the window's surface on the
         // screen takes the copy too.
-        const MUINT32 uiWindow = bFrontFromBack && poContext->m_poDrawable == nullptr
-                                     ? poContext->WindowSurfaceWord() & ~0xFFu
-                                     : 0;
+        const MUINT32 uiWindow =
+            bFrontFromBack && poContext->m_poDrawable == nullptr ? poContext->WindowSurfaceWord() & ~0xFFu : 0;
         if (uiWindow != 0) RunSurfaceCopy(0, poRead->Id(), uiWindow, aiSource, aiDest);
         return true;
     }
@@ -464,10 +459,10 @@ bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, 
     const GLScreenRecord* poPrimary = WGLICDLink::Instance().PrimaryScreen();
     const GLenum eRead = e.PixelMode().GetReadBuffer();
     const bool bFrontRead = eRead == glenum::FRONT || eRead == glenum::FRONT_LEFT || eRead == glenum::FRONT_RIGHT;
-    const MINT64 llTexH = poPrimary != nullptr && poPrimary->frontReadCorrection[0] &&
-                                  poPrimary->frontReadCorrection[1] && bFrontRead
-                              ? llSurfH + 1
-                              : llSurfH;
+    const MINT64 llTexH =
+        poPrimary != nullptr && poPrimary->frontReadCorrection[0] && poPrimary->frontReadCorrection[1] && bFrontRead
+            ? llSurfH + 1
+            : llSurfH;
     for (MINT64 ty = 0; ty * kTile < Ht && bHandled; ++ty) {
         const MINT64 th = std::min<MINT64>(Ht - ty * kTile, kTile);
         for (MINT64 tx = 0; tx * kTile < Wd; ++tx) {

@@ -82,7 +82,8 @@ bool GLPixelEngine::BlitDrawPixels(GLsizei width, GLsizei height, GLenum format,
     oBlit.surfaceId = poDraw->Id();
     oBlit.client = const_cast<MUINT8*>(static_cast<const MUINT8*>(pixels)) +
                    (static_cast<MUINT64>(L) * static_cast<MUINT64>(std::max(u.skipRows, 0)) +
-                    static_cast<MUINT64>(std::max(u.skipPixels, 0))) * 4;
+                    static_cast<MUINT64>(std::max(u.skipPixels, 0))) *
+                       4;
     oBlit.clientRowPixels = static_cast<MUINT32>(L);
     oBlit.direction = 1;
     oBlit.glFormat = format;
@@ -130,7 +131,8 @@ bool GLPixelEngine::DrawPixelsTextured(GLsizei width, GLsizei height, GLenum for
         oMode.IsDefaultTransfer();
         return false;
     }
-    const bool bHandled = DrawTexturedTiles(width, height, format, type, pixels, poListCache, &oUnpack, afScale, zx, zy);
+    const bool bHandled =
+        DrawTexturedTiles(width, height, format, type, pixels, poListCache, &oUnpack, afScale, zx, zy);
 
     oMode.Pop();
     oMode.IsDefaultTransfer();
@@ -224,9 +226,12 @@ bool GLPixelEngine::DrawTexturedTiles(GLsizei width, GLsizei height, GLenum form
                     c.m_uiDirty |= kColorDirtyValues;
                 }
             }
-            const MINT32 aiBox[6] = {static_cast<MINT32>(x0), static_cast<MINT32>(y0), 0,
+            const MINT32 aiBox[6] = {static_cast<MINT32>(x0),
+                                     static_cast<MINT32>(y0),
+                                     0,
                                      static_cast<MINT32>(SaturatingTrunc(x0 + static_cast<double>(qx) * tw)),
-                                     static_cast<MINT32>(SaturatingTrunc(y0 + static_cast<double>(qy) * th)), 1};
+                                     static_cast<MINT32>(SaturatingTrunc(y0 + static_cast<double>(qy) * th)),
+                                     1};
             DrawQuad(aiBox, pfRaster, afScale[0], afScale[1], afScale[2], afScale[3], 0.0f, 0.0f,
                      static_cast<GLfloat>(static_cast<double>(tw) / poTile->Width()),
                      static_cast<GLfloat>(static_cast<double>(th) / poTile->Height()));
@@ -240,8 +245,8 @@ bool GLPixelEngine::DrawTexturedTiles(GLsizei width, GLsizei height, GLenum form
     return true;
 }
 
-bool GLPixelEngine::UploadTile(GLSurface* poTile, MINT64 tw, MINT64 th, GLenum format, GLenum type,
-                               const void* pixels, const PixelStoreHalf* poUnpack) {
+bool GLPixelEngine::UploadTile(GLSurface* poTile, MINT64 tw, MINT64 th, GLenum format, GLenum type, const void* pixels,
+                               const PixelStoreHalf* poUnpack) {
     SurfaceLockRecord oLock;
     oLock.write = 1;
     if (!poTile->Lock(&oLock)) return false;

@@ -16,16 +16,17 @@
 template <ArrayKind Kind, MUINT32 Unit, MUINT32 N, class T>
 void GLDrawCompile::Fetch(MUINT32 uiIndex, const ArrayElementLink* poSuccessor) {
     const ClientArraySet& a = *m_poArrays;
-    constexpr MUINT32 uiComponents =
-        Kind == ArrayKind::SecondaryColor || Kind == ArrayKind::Normal ? 3 : Kind == ArrayKind::FogCoord ? 1 : N;
-    const ClientArray& oArray = Kind == ArrayKind::TexCoord        ? a.texCoord[0]
-                                : Kind == ArrayKind::MultiTexCoord ? a.texCoord[Unit]
-                                : Kind == ArrayKind::Color         ? a.color
+    constexpr MUINT32 uiComponents = Kind == ArrayKind::SecondaryColor || Kind == ArrayKind::Normal ? 3
+                                     : Kind == ArrayKind::FogCoord                                  ? 1
+                                                                                                    : N;
+    const ClientArray& oArray = Kind == ArrayKind::TexCoord         ? a.texCoord[0]
+                                : Kind == ArrayKind::MultiTexCoord  ? a.texCoord[Unit]
+                                : Kind == ArrayKind::Color          ? a.color
                                 : Kind == ArrayKind::SecondaryColor ? a.secondaryColor
-                                : Kind == ArrayKind::FogCoord      ? a.fogCoord
-                                : Kind == ArrayKind::Normal        ? a.normal
-                                : Kind == ArrayKind::EdgeFlag      ? a.edgeFlag
-                                                                   : a.vertex;
+                                : Kind == ArrayKind::FogCoord       ? a.fogCoord
+                                : Kind == ArrayKind::Normal         ? a.normal
+                                : Kind == ArrayKind::EdgeFlag       ? a.edgeFlag
+                                                                    : a.vertex;
     // The edge flag is the element's first byte, whatever the type.
     constexpr MUINT32 uiBytes = Kind == ArrayKind::EdgeFlag ? 1 : uiComponents * sizeof(T);
     const MUINT8* pucElement = ElementAddress(oArray, uiIndex, uiBytes);
@@ -99,10 +100,9 @@ constexpr std::array<Fn, 4> SizeRow() {
 template <class T>
 constexpr std::array<Fn, 16> MultiTexCoordRow() {
     std::array<Fn, 16> row{};
-    const std::array<Fn, 4> aUnits[] = {SizeRow<ArrayKind::MultiTexCoord, 0, T, 1>(),
-                                        SizeRow<ArrayKind::MultiTexCoord, 1, T, 1>(),
-                                        SizeRow<ArrayKind::MultiTexCoord, 2, T, 1>(),
-                                        SizeRow<ArrayKind::MultiTexCoord, 3, T, 1>()};
+    const std::array<Fn, 4> aUnits[] = {
+        SizeRow<ArrayKind::MultiTexCoord, 0, T, 1>(), SizeRow<ArrayKind::MultiTexCoord, 1, T, 1>(),
+        SizeRow<ArrayKind::MultiTexCoord, 2, T, 1>(), SizeRow<ArrayKind::MultiTexCoord, 3, T, 1>()};
     for (MUINT32 i = 0; i < 16; ++i) row[i] = aUnits[i / 4][i % 4];
     return row;
 }
@@ -122,21 +122,19 @@ constexpr std::array<Fn, 4> kTexCoordLinks[] = {
     SizeRow<ArrayKind::TexCoord, 0, GLfloat, 1>(), SizeRow<ArrayKind::TexCoord, 0, GLdouble, 1>()};
 constexpr std::array<Fn, 16> kMultiTexCoordLinks[] = {MultiTexCoordRow<GLshort>(), MultiTexCoordRow<GLint>(),
                                                       MultiTexCoordRow<GLfloat>(), MultiTexCoordRow<GLdouble>()};
-constexpr Fn kSecondaryColorLinks[] = {
-    &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLbyte>,
-    &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLubyte>,
-    &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLshort>,
-    &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLushort>,
-    &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLint>,
-    &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLuint>,
-    &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLfloat>,
-    &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLdouble>};
+constexpr Fn kSecondaryColorLinks[] = {&GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLbyte>,
+                                       &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLubyte>,
+                                       &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLshort>,
+                                       &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLushort>,
+                                       &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLint>,
+                                       &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLuint>,
+                                       &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLfloat>,
+                                       &GLDrawCompile::Fetch<ArrayKind::SecondaryColor, 0, 3, GLdouble>};
 // Normals by type: GL_BYTE, GL_SHORT, GL_INT, GL_FLOAT, GL_DOUBLE.
-constexpr Fn kNormalLinks[] = {&GLDrawCompile::Fetch<ArrayKind::Normal, 0, 3, GLbyte>,
-                               &GLDrawCompile::Fetch<ArrayKind::Normal, 0, 3, GLshort>,
-                               &GLDrawCompile::Fetch<ArrayKind::Normal, 0, 3, GLint>,
-                               &GLDrawCompile::Fetch<ArrayKind::Normal, 0, 3, GLfloat>,
-                               &GLDrawCompile::Fetch<ArrayKind::Normal, 0, 3, GLdouble>};
+constexpr Fn kNormalLinks[] = {
+    &GLDrawCompile::Fetch<ArrayKind::Normal, 0, 3, GLbyte>, &GLDrawCompile::Fetch<ArrayKind::Normal, 0, 3, GLshort>,
+    &GLDrawCompile::Fetch<ArrayKind::Normal, 0, 3, GLint>, &GLDrawCompile::Fetch<ArrayKind::Normal, 0, 3, GLfloat>,
+    &GLDrawCompile::Fetch<ArrayKind::Normal, 0, 3, GLdouble>};
 constexpr Fn kFogCoordLinks[] = {&GLDrawCompile::Fetch<ArrayKind::FogCoord, 0, 1, GLfloat>,
                                  &GLDrawCompile::Fetch<ArrayKind::FogCoord, 0, 1, GLdouble>};
 constexpr Fn kEdgeFlagLink = &GLDrawCompile::Fetch<ArrayKind::EdgeFlag, 0, 1, GLubyte>;
@@ -152,11 +150,11 @@ static_assert(std::size(kVertexLinks) * 3 + std::size(kColorLinks) * 2 + std::si
 // The place of a type in the four-type and the eight-type tables (-1: none).
 constexpr MINT32 FourTypeIndex(GLenum eType) {
     switch (eType) {
-        case glenum::SHORT: return 0;
-        case glenum::INT: return 1;
-        case glenum::FLOAT: return 2;
-        case glenum::DOUBLE: return 3;
-        default: return -1;
+    case glenum::SHORT: return 0;
+    case glenum::INT: return 1;
+    case glenum::FLOAT: return 2;
+    case glenum::DOUBLE: return 3;
+    default: return -1;
     }
 }
 constexpr MINT32 EightTypeIndex(GLenum eType) {
@@ -167,12 +165,12 @@ constexpr MINT32 EightTypeIndex(GLenum eType) {
 }
 constexpr MINT32 NormalTypeIndex(GLenum eType) {
     switch (eType) {
-        case glenum::BYTE: return 0;
-        case glenum::SHORT: return 1;
-        case glenum::INT: return 2;
-        case glenum::FLOAT: return 3;
-        case glenum::DOUBLE: return 4;
-        default: return -1;
+    case glenum::BYTE: return 0;
+    case glenum::SHORT: return 1;
+    case glenum::INT: return 2;
+    case glenum::FLOAT: return 3;
+    case glenum::DOUBLE: return 4;
+    default: return -1;
     }
 }
 
@@ -182,19 +180,19 @@ ArrayElementFn GLDrawCompile::LinkFor(ArrayKind eKind, MUINT32 uiUnit, GLenum eT
     const bool bSize = iSize >= 1 && iSize <= 4;
     const MINT32 i4 = FourTypeIndex(eType), i8 = EightTypeIndex(eType);
     switch (eKind) {
-        case ArrayKind::Vertex: return bSize && i4 >= 0 ? kVertexLinks[i4][iSize - 1] : nullptr;
-        case ArrayKind::Color: return bSize && i8 >= 0 ? kColorLinks[i8][iSize - 1] : nullptr;
-        case ArrayKind::TexCoord: return bSize && i4 >= 0 ? kTexCoordLinks[i4][iSize - 1] : nullptr;
-        case ArrayKind::MultiTexCoord:
-            return bSize && i4 >= 0 && uiUnit < 4 ? kMultiTexCoordLinks[i4][4 * uiUnit + iSize - 1] : nullptr;
-        case ArrayKind::SecondaryColor: return i8 >= 0 ? kSecondaryColorLinks[i8] : nullptr;
-        case ArrayKind::FogCoord:
-            return eType == glenum::FLOAT ? kFogCoordLinks[0] : eType == glenum::DOUBLE ? kFogCoordLinks[1] : nullptr;
-        case ArrayKind::Normal: {
-            const MINT32 iNormal = NormalTypeIndex(eType);
-            return iNormal >= 0 ? kNormalLinks[iNormal] : nullptr;
-        }
-        case ArrayKind::EdgeFlag: return kEdgeFlagLink;
+    case ArrayKind::Vertex: return bSize && i4 >= 0 ? kVertexLinks[i4][iSize - 1] : nullptr;
+    case ArrayKind::Color: return bSize && i8 >= 0 ? kColorLinks[i8][iSize - 1] : nullptr;
+    case ArrayKind::TexCoord: return bSize && i4 >= 0 ? kTexCoordLinks[i4][iSize - 1] : nullptr;
+    case ArrayKind::MultiTexCoord:
+        return bSize && i4 >= 0 && uiUnit < 4 ? kMultiTexCoordLinks[i4][4 * uiUnit + iSize - 1] : nullptr;
+    case ArrayKind::SecondaryColor: return i8 >= 0 ? kSecondaryColorLinks[i8] : nullptr;
+    case ArrayKind::FogCoord:
+        return eType == glenum::FLOAT ? kFogCoordLinks[0] : eType == glenum::DOUBLE ? kFogCoordLinks[1] : nullptr;
+    case ArrayKind::Normal: {
+        const MINT32 iNormal = NormalTypeIndex(eType);
+        return iNormal >= 0 ? kNormalLinks[iNormal] : nullptr;
+    }
+    case ArrayKind::EdgeFlag: return kEdgeFlagLink;
     }
     return nullptr;
 }

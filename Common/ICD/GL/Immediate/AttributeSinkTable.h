@@ -24,125 +24,125 @@ struct AttributeSinkTable;
 // Entries 0-31, the colour forms, in index order: X(Index, Entry, Params).
 // Entry 16 (n - 3) + 8 v + k: n components, v 1 for the pointer forms, k the
 // type in the order b, ub, s, us, i, ui, f, d.
-#define R7V_GL_COLOR_ENTRIES(X) \
-    X( 0, Color3b,            (GLbyte red, GLbyte green, GLbyte blue)) \
-    X( 1, Color3ub,           (GLubyte red, GLubyte green, GLubyte blue)) \
-    X( 2, Color3s,            (GLshort red, GLshort green, GLshort blue)) \
-    X( 3, Color3us,           (GLushort red, GLushort green, GLushort blue)) \
-    X( 4, Color3i,            (GLint red, GLint green, GLint blue)) \
-    X( 5, Color3ui,           (GLuint red, GLuint green, GLuint blue)) \
-    X( 6, Color3f,            (GLfloat red, GLfloat green, GLfloat blue)) \
-    X( 7, Color3d,            (GLdouble red, GLdouble green, GLdouble blue)) \
-    X( 8, Color3bv,           (const GLbyte *v)) \
-    X( 9, Color3ubv,          (const GLubyte *v)) \
-    X(10, Color3sv,           (const GLshort *v)) \
-    X(11, Color3usv,          (const GLushort *v)) \
-    X(12, Color3iv,           (const GLint *v)) \
-    X(13, Color3uiv,          (const GLuint *v)) \
-    X(14, Color3fv,           (const GLfloat *v)) \
-    X(15, Color3dv,           (const GLdouble *v)) \
-    X(16, Color4b,            (GLbyte red, GLbyte green, GLbyte blue, GLbyte alpha)) \
-    X(17, Color4ub,           (GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha)) \
-    X(18, Color4s,            (GLshort red, GLshort green, GLshort blue, GLshort alpha)) \
-    X(19, Color4us,           (GLushort red, GLushort green, GLushort blue, GLushort alpha)) \
-    X(20, Color4i,            (GLint red, GLint green, GLint blue, GLint alpha)) \
-    X(21, Color4ui,           (GLuint red, GLuint green, GLuint blue, GLuint alpha)) \
-    X(22, Color4f,            (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)) \
-    X(23, Color4d,            (GLdouble red, GLdouble green, GLdouble blue, GLdouble alpha)) \
-    X(24, Color4bv,           (const GLbyte *v)) \
-    X(25, Color4ubv,          (const GLubyte *v)) \
-    X(26, Color4sv,           (const GLshort *v)) \
-    X(27, Color4usv,          (const GLushort *v)) \
-    X(28, Color4iv,           (const GLint *v)) \
-    X(29, Color4uiv,          (const GLuint *v)) \
-    X(30, Color4fv,           (const GLfloat *v)) \
-    X(31, Color4dv,           (const GLdouble *v))
+#define R7V_GL_COLOR_ENTRIES(X)                                                    \
+    X(0, Color3b, (GLbyte red, GLbyte green, GLbyte blue))                         \
+    X(1, Color3ub, (GLubyte red, GLubyte green, GLubyte blue))                     \
+    X(2, Color3s, (GLshort red, GLshort green, GLshort blue))                      \
+    X(3, Color3us, (GLushort red, GLushort green, GLushort blue))                  \
+    X(4, Color3i, (GLint red, GLint green, GLint blue))                            \
+    X(5, Color3ui, (GLuint red, GLuint green, GLuint blue))                        \
+    X(6, Color3f, (GLfloat red, GLfloat green, GLfloat blue))                      \
+    X(7, Color3d, (GLdouble red, GLdouble green, GLdouble blue))                   \
+    X(8, Color3bv, (const GLbyte* v))                                              \
+    X(9, Color3ubv, (const GLubyte* v))                                            \
+    X(10, Color3sv, (const GLshort* v))                                            \
+    X(11, Color3usv, (const GLushort* v))                                          \
+    X(12, Color3iv, (const GLint* v))                                              \
+    X(13, Color3uiv, (const GLuint* v))                                            \
+    X(14, Color3fv, (const GLfloat* v))                                            \
+    X(15, Color3dv, (const GLdouble* v))                                           \
+    X(16, Color4b, (GLbyte red, GLbyte green, GLbyte blue, GLbyte alpha))          \
+    X(17, Color4ub, (GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha))     \
+    X(18, Color4s, (GLshort red, GLshort green, GLshort blue, GLshort alpha))      \
+    X(19, Color4us, (GLushort red, GLushort green, GLushort blue, GLushort alpha)) \
+    X(20, Color4i, (GLint red, GLint green, GLint blue, GLint alpha))              \
+    X(21, Color4ui, (GLuint red, GLuint green, GLuint blue, GLuint alpha))         \
+    X(22, Color4f, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha))      \
+    X(23, Color4d, (GLdouble red, GLdouble green, GLdouble blue, GLdouble alpha))  \
+    X(24, Color4bv, (const GLbyte* v))                                             \
+    X(25, Color4ubv, (const GLubyte* v))                                           \
+    X(26, Color4sv, (const GLshort* v))                                            \
+    X(27, Color4usv, (const GLushort* v))                                          \
+    X(28, Color4iv, (const GLint* v))                                              \
+    X(29, Color4uiv, (const GLuint* v))                                            \
+    X(30, Color4fv, (const GLfloat* v))                                            \
+    X(31, Color4dv, (const GLdouble* v))
 
 // Entries 32-72, the forms whose handlers never change in the immediate-mode
 // sink: X(Index, Entry, Params).
-#define R7V_GL_FIXED_ENTRIES(X) \
-    X(32, SecondaryColor3b,   (GLbyte red, GLbyte green, GLbyte blue)) \
-    X(33, SecondaryColor3ub,  (GLubyte red, GLubyte green, GLubyte blue)) \
-    X(34, SecondaryColor3s,   (GLshort red, GLshort green, GLshort blue)) \
-    X(35, SecondaryColor3us,  (GLushort red, GLushort green, GLushort blue)) \
-    X(36, SecondaryColor3i,   (GLint red, GLint green, GLint blue)) \
-    X(37, SecondaryColor3ui,  (GLuint red, GLuint green, GLuint blue)) \
-    X(38, SecondaryColor3f,   (GLfloat red, GLfloat green, GLfloat blue)) \
-    X(39, SecondaryColor3d,   (GLdouble red, GLdouble green, GLdouble blue)) \
-    X(40, SecondaryColor3bv,  (const GLbyte *v)) \
-    X(41, SecondaryColor3ubv, (const GLubyte *v)) \
-    X(42, SecondaryColor3sv,  (const GLshort *v)) \
-    X(43, SecondaryColor3usv, (const GLushort *v)) \
-    X(44, SecondaryColor3iv,  (const GLint *v)) \
-    X(45, SecondaryColor3uiv, (const GLuint *v)) \
-    X(46, SecondaryColor3fv,  (const GLfloat *v)) \
-    X(47, SecondaryColor3dv,  (const GLdouble *v)) \
-    X(48, EdgeFlag,           (GLboolean flag)) \
-    X(49, EdgeFlagv,          (const GLboolean *flag)) \
-    X(50, Index,              (GLint c)) \
-    X(51, FogCoord,           (GLfloat coord)) \
-    X(52, Normal3b,           (GLbyte nx, GLbyte ny, GLbyte nz)) \
-    X(53, Normal3s,           (GLshort nx, GLshort ny, GLshort nz)) \
-    X(54, Normal3i,           (GLint nx, GLint ny, GLint nz)) \
-    X(55, Normal3f,           (GLfloat nx, GLfloat ny, GLfloat nz)) \
-    X(56, Normal3d,           (GLdouble nx, GLdouble ny, GLdouble nz)) \
-    X(57, Normal3bv,          (const GLbyte *v)) \
-    X(58, Normal3sv,          (const GLshort *v)) \
-    X(59, Normal3iv,          (const GLint *v)) \
-    X(60, Normal3fv,          (const GLfloat *v)) \
-    X(61, Normal3dv,          (const GLdouble *v)) \
-    X(62, VertexAttrib4fv,    (GLuint index, const GLfloat *v)) \
-    X(63, VertexAttrib4sv,    (GLuint index, const GLshort *v)) \
-    X(64, VertexAttrib4bv,    (GLuint index, const GLbyte *v)) \
-    X(65, VertexAttrib4usv,   (GLuint index, const GLushort *v)) \
-    X(66, VertexAttrib4ubv,   (GLuint index, const GLubyte *v)) \
-    X(67, VertexAttrib4Nbv,   (GLuint index, const GLbyte *v)) \
-    X(68, VertexAttrib4Niv,   (GLuint index, const GLint *v)) \
-    X(69, VertexAttrib4Nsv,   (GLuint index, const GLshort *v)) \
-    X(70, VertexAttrib4Nubv,  (GLuint index, const GLubyte *v)) \
-    X(71, VertexAttrib4Nuiv,  (GLuint index, const GLuint *v)) \
-    X(72, VertexAttrib4Nusv,  (GLuint index, const GLushort *v))
+#define R7V_GL_FIXED_ENTRIES(X)                                             \
+    X(32, SecondaryColor3b, (GLbyte red, GLbyte green, GLbyte blue))        \
+    X(33, SecondaryColor3ub, (GLubyte red, GLubyte green, GLubyte blue))    \
+    X(34, SecondaryColor3s, (GLshort red, GLshort green, GLshort blue))     \
+    X(35, SecondaryColor3us, (GLushort red, GLushort green, GLushort blue)) \
+    X(36, SecondaryColor3i, (GLint red, GLint green, GLint blue))           \
+    X(37, SecondaryColor3ui, (GLuint red, GLuint green, GLuint blue))       \
+    X(38, SecondaryColor3f, (GLfloat red, GLfloat green, GLfloat blue))     \
+    X(39, SecondaryColor3d, (GLdouble red, GLdouble green, GLdouble blue))  \
+    X(40, SecondaryColor3bv, (const GLbyte* v))                             \
+    X(41, SecondaryColor3ubv, (const GLubyte* v))                           \
+    X(42, SecondaryColor3sv, (const GLshort* v))                            \
+    X(43, SecondaryColor3usv, (const GLushort* v))                          \
+    X(44, SecondaryColor3iv, (const GLint* v))                              \
+    X(45, SecondaryColor3uiv, (const GLuint* v))                            \
+    X(46, SecondaryColor3fv, (const GLfloat* v))                            \
+    X(47, SecondaryColor3dv, (const GLdouble* v))                           \
+    X(48, EdgeFlag, (GLboolean flag))                                       \
+    X(49, EdgeFlagv, (const GLboolean* flag))                               \
+    X(50, Index, (GLint c))                                                 \
+    X(51, FogCoord, (GLfloat coord))                                        \
+    X(52, Normal3b, (GLbyte nx, GLbyte ny, GLbyte nz))                      \
+    X(53, Normal3s, (GLshort nx, GLshort ny, GLshort nz))                   \
+    X(54, Normal3i, (GLint nx, GLint ny, GLint nz))                         \
+    X(55, Normal3f, (GLfloat nx, GLfloat ny, GLfloat nz))                   \
+    X(56, Normal3d, (GLdouble nx, GLdouble ny, GLdouble nz))                \
+    X(57, Normal3bv, (const GLbyte* v))                                     \
+    X(58, Normal3sv, (const GLshort* v))                                    \
+    X(59, Normal3iv, (const GLint* v))                                      \
+    X(60, Normal3fv, (const GLfloat* v))                                    \
+    X(61, Normal3dv, (const GLdouble* v))                                   \
+    X(62, VertexAttrib4fv, (GLuint index, const GLfloat* v))                \
+    X(63, VertexAttrib4sv, (GLuint index, const GLshort* v))                \
+    X(64, VertexAttrib4bv, (GLuint index, const GLbyte* v))                 \
+    X(65, VertexAttrib4usv, (GLuint index, const GLushort* v))              \
+    X(66, VertexAttrib4ubv, (GLuint index, const GLubyte* v))               \
+    X(67, VertexAttrib4Nbv, (GLuint index, const GLbyte* v))                \
+    X(68, VertexAttrib4Niv, (GLuint index, const GLint* v))                 \
+    X(69, VertexAttrib4Nsv, (GLuint index, const GLshort* v))               \
+    X(70, VertexAttrib4Nubv, (GLuint index, const GLubyte* v))              \
+    X(71, VertexAttrib4Nuiv, (GLuint index, const GLuint* v))               \
+    X(72, VertexAttrib4Nusv, (GLuint index, const GLushort* v))
 
 // Entries 0-72, in index order.
 #define R7V_GL_SINK_ENTRIES(X) R7V_GL_COLOR_ENTRIES(X) R7V_GL_FIXED_ENTRIES(X)
 
 // The 32 texture-coordinate forms, f = 8 (size - 1) + type with the types in
 // the order s, i, f, d, sv, iv, fv, dv: X(Form, Entry, Params).
-#define R7V_GL_TEXCOORD_FORMS(X) \
-    X( 0, TexCoord1s,    (GLshort s)) \
-    X( 1, TexCoord1i,    (GLint s)) \
-    X( 2, TexCoord1f,    (GLfloat s)) \
-    X( 3, TexCoord1d,    (GLdouble s)) \
-    X( 4, TexCoord1sv,   (const GLshort *v)) \
-    X( 5, TexCoord1iv,   (const GLint *v)) \
-    X( 6, TexCoord1fv,   (const GLfloat *v)) \
-    X( 7, TexCoord1dv,   (const GLdouble *v)) \
-    X( 8, TexCoord2s,    (GLshort s, GLshort t)) \
-    X( 9, TexCoord2i,    (GLint s, GLint t)) \
-    X(10, TexCoord2f,    (GLfloat s, GLfloat t)) \
-    X(11, TexCoord2d,    (GLdouble s, GLdouble t)) \
-    X(12, TexCoord2sv,   (const GLshort *v)) \
-    X(13, TexCoord2iv,   (const GLint *v)) \
-    X(14, TexCoord2fv,   (const GLfloat *v)) \
-    X(15, TexCoord2dv,   (const GLdouble *v)) \
-    X(16, TexCoord3s,    (GLshort s, GLshort t, GLshort r)) \
-    X(17, TexCoord3i,    (GLint s, GLint t, GLint r)) \
-    X(18, TexCoord3f,    (GLfloat s, GLfloat t, GLfloat r)) \
-    X(19, TexCoord3d,    (GLdouble s, GLdouble t, GLdouble r)) \
-    X(20, TexCoord3sv,   (const GLshort *v)) \
-    X(21, TexCoord3iv,   (const GLint *v)) \
-    X(22, TexCoord3fv,   (const GLfloat *v)) \
-    X(23, TexCoord3dv,   (const GLdouble *v)) \
-    X(24, TexCoord4s,    (GLshort s, GLshort t, GLshort r, GLshort q)) \
-    X(25, TexCoord4i,    (GLint s, GLint t, GLint r, GLint q)) \
-    X(26, TexCoord4f,    (GLfloat s, GLfloat t, GLfloat r, GLfloat q)) \
-    X(27, TexCoord4d,    (GLdouble s, GLdouble t, GLdouble r, GLdouble q)) \
-    X(28, TexCoord4sv,   (const GLshort *v)) \
-    X(29, TexCoord4iv,   (const GLint *v)) \
-    X(30, TexCoord4fv,   (const GLfloat *v)) \
-    X(31, TexCoord4dv,   (const GLdouble *v))
+#define R7V_GL_TEXCOORD_FORMS(X)                                        \
+    X(0, TexCoord1s, (GLshort s))                                       \
+    X(1, TexCoord1i, (GLint s))                                         \
+    X(2, TexCoord1f, (GLfloat s))                                       \
+    X(3, TexCoord1d, (GLdouble s))                                      \
+    X(4, TexCoord1sv, (const GLshort* v))                               \
+    X(5, TexCoord1iv, (const GLint* v))                                 \
+    X(6, TexCoord1fv, (const GLfloat* v))                               \
+    X(7, TexCoord1dv, (const GLdouble* v))                              \
+    X(8, TexCoord2s, (GLshort s, GLshort t))                            \
+    X(9, TexCoord2i, (GLint s, GLint t))                                \
+    X(10, TexCoord2f, (GLfloat s, GLfloat t))                           \
+    X(11, TexCoord2d, (GLdouble s, GLdouble t))                         \
+    X(12, TexCoord2sv, (const GLshort* v))                              \
+    X(13, TexCoord2iv, (const GLint* v))                                \
+    X(14, TexCoord2fv, (const GLfloat* v))                              \
+    X(15, TexCoord2dv, (const GLdouble* v))                             \
+    X(16, TexCoord3s, (GLshort s, GLshort t, GLshort r))                \
+    X(17, TexCoord3i, (GLint s, GLint t, GLint r))                      \
+    X(18, TexCoord3f, (GLfloat s, GLfloat t, GLfloat r))                \
+    X(19, TexCoord3d, (GLdouble s, GLdouble t, GLdouble r))             \
+    X(20, TexCoord3sv, (const GLshort* v))                              \
+    X(21, TexCoord3iv, (const GLint* v))                                \
+    X(22, TexCoord3fv, (const GLfloat* v))                              \
+    X(23, TexCoord3dv, (const GLdouble* v))                             \
+    X(24, TexCoord4s, (GLshort s, GLshort t, GLshort r, GLshort q))     \
+    X(25, TexCoord4i, (GLint s, GLint t, GLint r, GLint q))             \
+    X(26, TexCoord4f, (GLfloat s, GLfloat t, GLfloat r, GLfloat q))     \
+    X(27, TexCoord4d, (GLdouble s, GLdouble t, GLdouble r, GLdouble q)) \
+    X(28, TexCoord4sv, (const GLshort* v))                              \
+    X(29, TexCoord4iv, (const GLint* v))                                \
+    X(30, TexCoord4fv, (const GLfloat* v))                              \
+    X(31, TexCoord4dv, (const GLdouble* v))
 
-#define R7V_GL_SINK_MEMBER(Index, Entry, Params) void (AttributeSinkTable::*Entry) Params;
+#define R7V_GL_SINK_MEMBER(Index, Entry, Params) void(AttributeSinkTable::*Entry) Params;
 
 // Entries 0-31: the block the colour modes of the immediate-mode sink swap.
 struct SinkColorEntries {
@@ -155,12 +155,12 @@ struct TexCoordForms {
     R7V_GL_TEXCOORD_FORMS(R7V_GL_SINK_MEMBER)
 };
 
-constexpr MUINT32 kSinkColorEntryCount    = 32;
-constexpr MUINT32 kSinkTexCoordFormCount  = 32;
-constexpr MUINT32 kSinkTextureUnitCount   = 8;
-constexpr MUINT32 kSinkFirstTexCoord      = 73;
+constexpr MUINT32 kSinkColorEntryCount = 32;
+constexpr MUINT32 kSinkTexCoordFormCount = 32;
+constexpr MUINT32 kSinkTextureUnitCount = 8;
+constexpr MUINT32 kSinkFirstTexCoord = 73;
 constexpr MUINT32 kSinkFirstMultiTexCoord = 105;
-constexpr MUINT32 kSinkEntryCount         = 361;
+constexpr MUINT32 kSinkEntryCount = 361;
 
 struct AttributeSinkTable : SinkColorEntries {
     R7V_GL_FIXED_ENTRIES(R7V_GL_SINK_MEMBER)
@@ -185,8 +185,7 @@ namespace sinkentry {
 enum : MUINT32 {
 #define R7V_GL_SINK_NUMBER(Index, Entry, Params) Entry = Index,
 #define R7V_GL_TEXCOORD_NUMBER(Form, Entry, Params) Entry = kSinkFirstTexCoord + Form,
-    R7V_GL_SINK_ENTRIES(R7V_GL_SINK_NUMBER)
-    R7V_GL_TEXCOORD_FORMS(R7V_GL_TEXCOORD_NUMBER)
+    R7V_GL_SINK_ENTRIES(R7V_GL_SINK_NUMBER) R7V_GL_TEXCOORD_FORMS(R7V_GL_TEXCOORD_NUMBER)
 #undef R7V_GL_SINK_NUMBER
 #undef R7V_GL_TEXCOORD_NUMBER
 };
@@ -208,8 +207,8 @@ constexpr MUINT32 MultiTexCoordEntry(MUINT32 uiUnit, MUINT32 uiForm) {
 // The examples the entry numbering is read from.
 static_assert(sinkentry::Color3b == 0 && sinkentry::Color4dv == 31 && sinkentry::SecondaryColor3b == 32 &&
               sinkentry::EdgeFlag == 48 && sinkentry::Index == 50 && sinkentry::FogCoord == 51 &&
-              sinkentry::Normal3fv == 60 && sinkentry::VertexAttrib4fv == 62 &&
-              sinkentry::VertexAttrib4Nusv == 72 && sinkentry::TexCoord1s == 73 && sinkentry::TexCoord4dv == 104);
+              sinkentry::Normal3fv == 60 && sinkentry::VertexAttrib4fv == 62 && sinkentry::VertexAttrib4Nusv == 72 &&
+              sinkentry::TexCoord1s == 73 && sinkentry::TexCoord4dv == 104);
 static_assert(sinkentry::TexCoord2f == 83 && MultiTexCoordEntry(0, texform::TexCoord2f) == 115,
               "glTexCoord2f and glMultiTexCoord2f(GL_TEXTURE0) store into the same coordinate");
 static_assert(MultiTexCoordEntry(3, texform::TexCoord2f) == 211 && MultiTexCoordEntry(3, texform::TexCoord2fv) == 215);

@@ -51,25 +51,24 @@ constexpr SingleAttributeLinks<LinkFn> kSingles = {
 // The storage group of a generic format code: 0 floats, 1 bytes, 2 shorts (-1: none).
 constexpr MINT32 GenericGroupOf(MUINT8 ucCode) {
     switch (ucCode) {
-        case attribcode::kFloat4: return 0;
-        case attribcode::kUByte4:
-        case attribcode::kUByte4N:
-        case attribcode::kByte4:
-        case attribcode::kByte4N: return 1;
-        case attribcode::kShort4:
-        case attribcode::kShort4N:
-        case attribcode::kUShort4N:
-        case attribcode::kUShort4: return 2;
-        default: return -1;
+    case attribcode::kFloat4: return 0;
+    case attribcode::kUByte4:
+    case attribcode::kUByte4N:
+    case attribcode::kByte4:
+    case attribcode::kByte4N: return 1;
+    case attribcode::kShort4:
+    case attribcode::kShort4N:
+    case attribcode::kUShort4N:
+    case attribcode::kUShort4: return 2;
+    default: return -1;
     }
 }
 
 }  // namespace
 
 constinit const GeometryCapture::LinkFn GeometryCapture::EmitStageLinkTableB[16] = {
-    UnitGroup<0>()[0], UnitGroup<0>()[1], UnitGroup<0>()[2], UnitGroup<0>()[3],
-    UnitGroup<1>()[0], UnitGroup<1>()[1], UnitGroup<1>()[2], UnitGroup<1>()[3],
-    UnitGroup<2>()[0], UnitGroup<2>()[1], UnitGroup<2>()[2], UnitGroup<2>()[3],
+    UnitGroup<0>()[0], UnitGroup<0>()[1], UnitGroup<0>()[2], UnitGroup<0>()[3], UnitGroup<1>()[0], UnitGroup<1>()[1],
+    UnitGroup<1>()[2], UnitGroup<1>()[3], UnitGroup<2>()[0], UnitGroup<2>()[1], UnitGroup<2>()[2], UnitGroup<2>()[3],
     UnitGroup<3>()[0], UnitGroup<3>()[1], UnitGroup<3>()[2], UnitGroup<3>()[3]};
 
 GeometryCapture::LinkFn GeometryCapture::AttributeCaptureLink(MUINT32 uiSlot, MUINT8 ucCode) {

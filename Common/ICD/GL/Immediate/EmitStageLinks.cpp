@@ -73,15 +73,15 @@ constexpr std::array<LinkFn, 32> kTableA = UnitGroups(std::make_integer_sequence
 
 // The generic forms: format code, the sink entry that takes it, its words.
 struct GenericForm {
-    MUINT8  code;
+    MUINT8 code;
     MUINT32 entry;
     MUINT32 words;
 };
 constexpr GenericForm kGenericForms[] = {
-    {attribcode::kFloat4, sinkentry::VertexAttrib4fv, 4},    {attribcode::kShort4, sinkentry::VertexAttrib4sv, 2},
-    {attribcode::kByte4, sinkentry::VertexAttrib4bv, 1},     {attribcode::kUShort4, sinkentry::VertexAttrib4usv, 2},
-    {attribcode::kUByte4, sinkentry::VertexAttrib4ubv, 1},   {attribcode::kByte4N, sinkentry::VertexAttrib4Nbv, 1},
-    {attribcode::kShort4N, sinkentry::VertexAttrib4Nsv, 2},  {attribcode::kUByte4N, sinkentry::VertexAttrib4Nubv, 1},
+    {attribcode::kFloat4, sinkentry::VertexAttrib4fv, 4},     {attribcode::kShort4, sinkentry::VertexAttrib4sv, 2},
+    {attribcode::kByte4, sinkentry::VertexAttrib4bv, 1},      {attribcode::kUShort4, sinkentry::VertexAttrib4usv, 2},
+    {attribcode::kUByte4, sinkentry::VertexAttrib4ubv, 1},    {attribcode::kByte4N, sinkentry::VertexAttrib4Nbv, 1},
+    {attribcode::kShort4N, sinkentry::VertexAttrib4Nsv, 2},   {attribcode::kUByte4N, sinkentry::VertexAttrib4Nubv, 1},
     {attribcode::kUShort4N, sinkentry::VertexAttrib4Nusv, 2},
 };
 constexpr MUINT32 kGenericFormCount = std::size(kGenericForms);
@@ -103,8 +103,9 @@ constexpr SingleAttributeLinks<LinkFn> kSingles = {
 
 // Five single links, three texture forms per unit, nine generic forms per attribute.
 static_assert(5 + kTableA.size() / 4 * 3 + kGenericLinks.size() * kGenericFormCount == 164);
-static_assert(MultiTexCoordEntry(0, texform::TexCoord2fv) == 119 && MultiTexCoordEntry(0, texform::TexCoord3fv) == 127 &&
-              MultiTexCoordEntry(0, texform::TexCoord4fv) == 135,
+static_assert(MultiTexCoordEntry(0, texform::TexCoord2fv) == 119 &&
+                  MultiTexCoordEntry(0, texform::TexCoord3fv) == 127 &&
+                  MultiTexCoordEntry(0, texform::TexCoord4fv) == 135,
               "the units' glMultiTexCoord2fv, 3fv and 4fv entries");
 
 }  // namespace

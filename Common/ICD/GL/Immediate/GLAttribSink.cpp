@@ -23,7 +23,7 @@ struct GLAttribSinkTables {
     static constexpr SinkColorEntries ColorBlock() {
         SinkColorEntries b{};
 #define R7V_GL_COLOR_HANDLER(Index, Entry, Params) \
-    b.Entry = ColorHandler<ColorFormComponents(Index) == 3 ? Kind3 : Kind4, Index>(b.Entry);
+    b.Entry = ColorHandler < ColorFormComponents(Index) == 3 ? Kind3 : Kind4, Index > (b.Entry);
         R7V_GL_COLOR_ENTRIES(R7V_GL_COLOR_HANDLER)
 #undef R7V_GL_COLOR_HANDLER
         return b;
@@ -103,7 +103,8 @@ constexpr SinkColorEntries kColorBlocks[] = {
 };
 
 // The texture blocks of the nine groups (glTexCoord, then units 0-7) in sets 0, 1, 2.
-constexpr auto kTexBlocks = GLAttribSinkTables::AllTexBlocks(std::make_integer_sequence<MUINT32, 1 + kSinkTextureUnitCount>{});
+constexpr auto kTexBlocks =
+    GLAttribSinkTables::AllTexBlocks(std::make_integer_sequence<MUINT32, 1 + kSinkTextureUnitCount>{});
 
 constexpr MUINT32 Field(MUINT32 uiWord, MUINT32 uiShift, MUINT32 uiMask) { return (uiWord >> uiShift) & uiMask; }
 constexpr MUINT32 WithField(MUINT32 uiWord, MUINT32 uiShift, MUINT32 uiMask, MUINT32 uiValue) {
@@ -174,18 +175,20 @@ void GLAttribSink::PublishVertexFormat() {
 void GLAttribSink::SetColorMode(MINT32 iMode, MUINT8 ucNotify) {
     MUINT32 uiBlock;
     switch (iMode) {
-        case kColorModeRgb: uiBlock = 0; break;
-        case kColorModeRgba: uiBlock = 1; break;
-        case kColorModeSwitchingConstant: uiBlock = 2; break;
-        case kColorModeFixedConstant: uiBlock = 3; break;
-        case kColorModeStoreOnly: uiBlock = 4; break;
-        default: return;
+    case kColorModeRgb: uiBlock = 0; break;
+    case kColorModeRgba: uiBlock = 1; break;
+    case kColorModeSwitchingConstant: uiBlock = 2; break;
+    case kColorModeFixedConstant: uiBlock = 3; break;
+    case kColorModeStoreOnly: uiBlock = 4; break;
+    default: return;
     }
     m_iColorMode = iMode;
     if (iMode == kColorModeRgb || iMode == kColorModeRgba) {
         const bool bRgba = iMode == kColorModeRgba;
-        m_uiFormatWord0 = WithField(m_uiFormatWord0, kColorCodeShift, kColorCodeMask, bRgba ? kColorCodeRgba : kColorCodeRgb);
-        m_uiCountWord = WithField(m_uiCountWord, kColorCountShift, kColorCountMask, bRgba ? kColorCountRgba : kColorCountRgb);
+        m_uiFormatWord0 =
+            WithField(m_uiFormatWord0, kColorCodeShift, kColorCodeMask, bRgba ? kColorCodeRgba : kColorCodeRgb);
+        m_uiCountWord =
+            WithField(m_uiCountWord, kColorCountShift, kColorCountMask, bRgba ? kColorCountRgba : kColorCountRgb);
     }
     static_cast<SinkColorEntries&>(*this) = kColorBlocks[uiBlock];
     if (iMode != kColorModeStoreOnly && ucNotify != 0) PublishVertexFormat();
@@ -318,8 +321,9 @@ void GLAttribSink::SetTexCoord(A... args) {
                     if constexpr (sizeof...(A) == 1) {
                         (this->*(Forms(Group).*kTexFormMember<Form - 8>))(args...);
                     } else {
-                        (this->*(Forms(Group).*kTexFormMember<Form - 8>))(
-                            attrib::Component<0>(args...), attrib::Component<1>(args...), attrib::Component<2>(args...));
+                        (this->*(Forms(Group).*kTexFormMember<Form - 8>))(attrib::Component<0>(args...),
+                                                                          attrib::Component<1>(args...),
+                                                                          attrib::Component<2>(args...));
                     }
                 } else {
                     SetTexCoordMode(uiUnit, kTexCoordModeSTRQ);

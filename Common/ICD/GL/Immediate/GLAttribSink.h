@@ -24,12 +24,12 @@ struct GLAttribSinkTables;
 
 // The colour modes: which setters the 32 colour entries hold.
 enum ColorMode : MINT32 {
-    kColorModeNone = -1,           // after construction, until the first revalidation
-    kColorModeRgb = 1,             // per-vertex colour, format RGB
-    kColorModeRgba = 2,            // per-vertex colour, format RGBA
+    kColorModeNone = -1,              // after construction, until the first revalidation
+    kColorModeRgb = 1,                // per-vertex colour, format RGB
+    kColorModeRgba = 2,               // per-vertex colour, format RGBA
     kColorModeSwitchingConstant = 4,  // constant colour that turns per-vertex inside a primitive
-    kColorModeFixedConstant = 5,   // constant colour
-    kColorModeStoreOnly = 6,       // the generic reset: store only, the format untouched
+    kColorModeFixedConstant = 5,      // constant colour
+    kColorModeStoreOnly = 6,          // the generic reset: store only, the format untouched
 };
 
 // The texture-coordinate modes of a unit: the coordinates the format carries.
@@ -49,8 +49,8 @@ constexpr MUINT32 kColorCountShift = 4, kColorCountMask = 0x7;  // count word, b
 constexpr MUINT32 kColorCodeRgb = 12, kColorCodeRgba = 13;
 constexpr MUINT32 kColorCountRgb = 1, kColorCountRgba = 5;
 constexpr MUINT32 kTexCodeMask = 0x3F, kTexCountMask = 0x7;
-constexpr MUINT32 TexCodeShift(MUINT32 uiUnit) { return 6 * uiUnit; }         // second word
-constexpr MUINT32 TexCountShift(MUINT32 uiUnit) { return 16 + 3 * uiUnit; }   // count word
+constexpr MUINT32 TexCodeShift(MUINT32 uiUnit) { return 6 * uiUnit; }        // second word
+constexpr MUINT32 TexCountShift(MUINT32 uiUnit) { return 16 + 3 * uiUnit; }  // count word
 constexpr MUINT32 kTexCodeST = 25;
 constexpr MUINT32 kFormatUnits = 4;  // units 4-7 have no format fields
 
@@ -103,18 +103,18 @@ public:
     CurrentAttribRecord* CurrentAttributes() { return &m_oCurrent; }
     MINT32 ColorModeInstalled() const { return m_iColorMode; }
 
-    CurrentAttribState  m_oCurrent;
-    MINT32              m_iColorMode = kColorModeNone;
-    MUINT32             m_uiFormatWord0 = attribformat::kInitialWord0;
-    MUINT32             m_uiFormatWord1 = attribformat::kInitialWord1;
-    MUINT32             m_uiCountWord = attribformat::kInitialCountWord;
-    MUINT32             m_auiLayoutWords[6] = {0, 0, ~0u, ~0u, ~0u, ~0u};
+    CurrentAttribState m_oCurrent;
+    MINT32 m_iColorMode = kColorModeNone;
+    MUINT32 m_uiFormatWord0 = attribformat::kInitialWord0;
+    MUINT32 m_uiFormatWord1 = attribformat::kInitialWord1;
+    MUINT32 m_uiCountWord = attribformat::kInitialCountWord;
+    MUINT32 m_auiLayoutWords[6] = {0, 0, ~0u, ~0u, ~0u, ~0u};
     // Set when a vertex path is selected; the next draw front revalidates
     // (or resets) the sink and clears it.
-    MUINT8              m_ucRevalidate = 0;
-    GLApiExec*          m_poExec;
+    MUINT8 m_ucRevalidate = 0;
+    GLApiExec* m_poExec;
     GlDeviceAggregate** m_ppoDevice = nullptr;
-    GLCurrentRecord*    m_poRecord = nullptr;
+    GLCurrentRecord* m_poRecord = nullptr;
 
 private:
     friend struct GLAttribSinkTables;

@@ -35,7 +35,7 @@ struct FixedLayoutRow {
     MUINT8 color;
     MUINT8 texCoord0;
     MUINT8 texCoord1;
-    bool   vertex3dv;  // has a glVertex3dv emitter too
+    bool vertex3dv;  // has a glVertex3dv emitter too
 };
 constexpr FixedLayoutRow kFixedLayouts[] = {
     {0, 4, 0, 0, true},  {0, 3, 0, 0, true},  {3, 0, 0, 0, true},  {3, 4, 0, 0, false}, {3, 4, 2, 0, false},
@@ -54,8 +54,8 @@ static_assert(kFixedLayouts[7].normal == 0 && kFixedLayouts[7].color == 0 && kFi
 
 bool MatchesRow(const VertexLayout& l, const FixedLayoutRow& r) {
     return l.position == 3 && l.normal == r.normal && l.color == r.color && l.secondaryColor == 0 && l.fogCoord == 0 &&
-           l.texCoord[0] == r.texCoord0 && l.texCoord[1] == r.texCoord1 && l.texCoord[2] == 0 &&
-           l.texCoord[3] == 0 && l.edgeFlag == 0;
+           l.texCoord[0] == r.texCoord0 && l.texCoord[1] == r.texCoord1 && l.texCoord[2] == 0 && l.texCoord[3] == 0 &&
+           l.edgeFlag == 0;
 }
 
 }  // namespace
@@ -114,9 +114,12 @@ void VertexPath::FixedLayoutVertex(const T* v) {
     memcpy(pucVertex, afPosition, sizeof afPosition);
     const CurrentAttribRecord* c = m_poCurrent;
     if constexpr (r.normal != 0) memcpy(pucVertex + m_auiOffsets[OffsetIndex(kWriterNormal)], c->normal, 3 * 4);
-    if constexpr (r.color != 0) memcpy(pucVertex + m_auiOffsets[OffsetIndex(kWriterColor)], m_pfColorSource, r.color * 4);
-    if constexpr (r.texCoord0 != 0) memcpy(pucVertex + m_auiOffsets[OffsetIndex(kWriterTexCoord0)], c->texCoords[0], 2 * 4);
-    if constexpr (r.texCoord1 != 0) memcpy(pucVertex + m_auiOffsets[OffsetIndex(kWriterTexCoord1)], c->texCoords[1], 2 * 4);
+    if constexpr (r.color != 0)
+        memcpy(pucVertex + m_auiOffsets[OffsetIndex(kWriterColor)], m_pfColorSource, r.color * 4);
+    if constexpr (r.texCoord0 != 0)
+        memcpy(pucVertex + m_auiOffsets[OffsetIndex(kWriterTexCoord0)], c->texCoords[0], 2 * 4);
+    if constexpr (r.texCoord1 != 0)
+        memcpy(pucVertex + m_auiOffsets[OffsetIndex(kWriterTexCoord1)], c->texCoords[1], 2 * 4);
 }
 
 // ---- The sets ------------------------------------------------------------------------
@@ -182,7 +185,9 @@ constexpr FixedEmitters kFixedEmitters = MakeFixedEmitters(std::make_integer_seq
 
 }  // namespace
 
-const GLDrawEntries& VertexPath::PositionSet(MUINT32 uiSet) { return kPositionSets[uiSet <= kIdleSet ? uiSet : kIdleSet]; }
+const GLDrawEntries& VertexPath::PositionSet(MUINT32 uiSet) {
+    return kPositionSets[uiSet <= kIdleSet ? uiSet : kIdleSet];
+}
 
 bool VertexPath::FixedLayoutEmitters(const VertexLayout& oLayout, SavedVertexEmitters* poEmitters) {
     for (MUINT32 r = 0; r < kFixedLayoutCount; ++r) {

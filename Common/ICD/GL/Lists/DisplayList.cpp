@@ -96,8 +96,8 @@ MUINT32* DisplayList::NextNode(const MUINT32* puiNode, MUINT32** ppuiNextBlock) 
         if (ppuiNextBlock != nullptr) *ppuiNextBlock = puiNext;
         return puiNext;
     }
-    return const_cast<MUINT32*>(reinterpret_cast<const MUINT32*>(reinterpret_cast<const MUINT8*>(puiNode) +
-                                                                 NodeBytes(puiNode)));
+    return const_cast<MUINT32*>(
+        reinterpret_cast<const MUINT32*>(reinterpret_cast<const MUINT8*>(puiNode) + NodeBytes(puiNode)));
 }
 
 void DisplayList::Finish() {
@@ -182,7 +182,8 @@ MUINT32 DisplayList::Blocks() const {
 }
 
 bool DisplayList::AttachObject(DisplayListAttachment* poObject) {
-    Attachment* po = g_poAllocator != nullptr ? static_cast<Attachment*>(g_poAllocator->Alloc(sizeof(Attachment))) : nullptr;
+    Attachment* po =
+        g_poAllocator != nullptr ? static_cast<Attachment*>(g_poAllocator->Alloc(sizeof(Attachment))) : nullptr;
     if (po == nullptr) return false;
     *po = {nullptr, m_poLastAttachment, poObject};
     if (m_poLastAttachment != nullptr)
@@ -206,7 +207,8 @@ void DisplayList::DetachObject(DisplayListAttachment* poObject) {
 }
 
 void DisplayList::NotifyObjects(bool bFree) {
-    for (Attachment* po = m_poFirstAttachment; po != nullptr; po = po->next) po->object->ListReleased(&m_poFirstAttachment);
+    for (Attachment* po = m_poFirstAttachment; po != nullptr; po = po->next)
+        po->object->ListReleased(&m_poFirstAttachment);
     if (!bFree) return;
     while (Attachment* po = m_poFirstAttachment) {
         m_poFirstAttachment = po->next;

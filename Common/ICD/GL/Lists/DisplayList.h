@@ -50,7 +50,7 @@ constexpr MUINT8 kAbsent = 255;
 // of video memory, bit 2 indexes batches, bit 4 makes the video-memory
 // threshold a vertex count instead of a byte count.
 struct DisplayListOptions {
-    MUINT8  optionByte = 1;
+    MUINT8 optionByte = 1;
     MUINT16 batchThreshold = 0;
 };
 extern DisplayListOptions g_oDisplayListOptions;
@@ -60,7 +60,7 @@ extern DisplayListOptions g_oDisplayListOptions;
 namespace gapflag {
 constexpr MUINT32 kLoadName = 1u << 0;  // one glLoadName
 constexpr MUINT32 kNormal = 1u << 1;    // one glNormal
-constexpr MUINT32 kStateShift = 30;      // 0 nothing else, 1 other commands (a group starts), 2 new formats
+constexpr MUINT32 kStateShift = 30;     // 0 nothing else, 1 other commands (a group starts), 2 new formats
 constexpr MUINT32 State(MUINT32 uiFlags) { return uiFlags >> kStateShift; }
 constexpr MUINT32 WithState(MUINT32 uiFlags, MUINT32 uiState) {
     return (uiFlags & ~(3u << kStateShift)) | uiState << kStateShift;
@@ -69,17 +69,17 @@ constexpr MUINT32 WithState(MUINT32 uiFlags, MUINT32 uiState) {
 
 // One glBegin/glEnd primitive of a tracked list (and the open one).
 struct PrimitiveRecord {
-    GLenum   mode;
-    MUINT32  vertexCount;
-    MUINT8   slotFormats[attribslot::kCount];
-    bool     convertible;
-    MUINT32  gapFlags;
-    MUINT32  groupPrimitives;  // the optimizer's work fields
-    MUINT32  groupVertices;
-    MUINT32  primitiveBytes;   // its nodes from glBegin to glEnd, NextBlock nodes not counted
-    MUINT32  groupKeptBytes;
-    MUINT32* beginNode;        // null for a glEnd without glBegin
-    MUINT8*  beginBlock;
+    GLenum mode;
+    MUINT32 vertexCount;
+    MUINT8 slotFormats[attribslot::kCount];
+    bool convertible;
+    MUINT32 gapFlags;
+    MUINT32 groupPrimitives;  // the optimizer's work fields
+    MUINT32 groupVertices;
+    MUINT32 primitiveBytes;  // its nodes from glBegin to glEnd, NextBlock nodes not counted
+    MUINT32 groupKeptBytes;
+    MUINT32* beginNode;  // null for a glEnd without glBegin
+    MUINT8* beginBlock;
 };
 
 class DisplayList : public DisplayListObject {
@@ -223,37 +223,37 @@ private:
     void TrimPrimitive(MUINT32 uiKeep);
     void FreeBlock(MUINT8* pucBlock);
 
-    MUINT8*  m_pucFirst = nullptr;
-    MUINT8*  m_pucCurrent = nullptr;
+    MUINT8* m_pucFirst = nullptr;
+    MUINT8* m_pucCurrent = nullptr;
     MUINT32* m_puiLastNode = nullptr;
     MUINT32* m_puiLastNextBlock = nullptr;
-    MUINT32  m_uiUsed = 0;
-    MUINT32  m_uiCapacity = 0;
-    MUINT32  m_uiBytesBefore = 0;
-    bool     m_bFinished = false;
+    MUINT32 m_uiUsed = 0;
+    MUINT32 m_uiCapacity = 0;
+    MUINT32 m_uiBytesBefore = 0;
+    bool m_bFinished = false;
 
     struct Attachment {
-        Attachment*            next;
-        Attachment*            previous;
+        Attachment* next;
+        Attachment* previous;
         DisplayListAttachment* object;
     };
     Attachment* m_poFirstAttachment = nullptr;
     Attachment* m_poLastAttachment = nullptr;
 
     MUINT32 m_uiCommands = 0;
-    bool    m_bIncomplete = false;
+    bool m_bIncomplete = false;
 
     // Primitive tracking.
-    MUINT32          m_uiUsedAtBegin = 0;
+    MUINT32 m_uiUsedAtBegin = 0;
     PrimitiveRecord* m_poRecords = nullptr;  // the record map: index -> record, indices 0 to m_uiRecords - 1
-    MUINT32          m_uiRecords = 0;
-    MUINT32          m_uiRecordCapacity = 0;
-    PrimitiveRecord  m_oOpen;
-    bool             m_bPrimitiveOpen = false;
-    MUINT32          m_uiNextPrimitive = 0;
-    MUINT32          m_uiVerticesCounted = 0;
-    MUINT8           m_aucFirstVertexFormats[attribslot::kCount];
-    bool             m_bHasCandidates = false;
-    bool             m_bTracking = false;
-    MUINT32          m_uiColorNodes = 0;
+    MUINT32 m_uiRecords = 0;
+    MUINT32 m_uiRecordCapacity = 0;
+    PrimitiveRecord m_oOpen;
+    bool m_bPrimitiveOpen = false;
+    MUINT32 m_uiNextPrimitive = 0;
+    MUINT32 m_uiVerticesCounted = 0;
+    MUINT8 m_aucFirstVertexFormats[attribslot::kCount];
+    bool m_bHasCandidates = false;
+    bool m_bTracking = false;
+    MUINT32 m_uiColorNodes = 0;
 };

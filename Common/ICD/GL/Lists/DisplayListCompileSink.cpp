@@ -174,7 +174,8 @@ void DisplayListCompileSink::Record(A... args) {
     } else if constexpr (Index < sinkentry::EdgeFlag) {
         const auto c = Components<3>(args...);
         const GLfloat afColor[3] = {Normalised(c[0]), Normalised(c[1]), Normalised(c[2])};
-        if (poExec != nullptr) CallSinkEntry<sinkentry::SecondaryColor3fv>(poExec, static_cast<const GLfloat*>(afColor));
+        if (poExec != nullptr)
+            CallSinkEntry<sinkentry::SecondaryColor3fv>(poExec, static_cast<const GLfloat*>(afColor));
         MUINT32* p = m_poList != nullptr ? m_poList->AllocNode(kSecondaryColor3f) : nullptr;
         if (p == nullptr) return;
         memcpy(p, afColor, 12);

@@ -54,17 +54,17 @@ public:
     void RecordColor4ub(const GLubyte* pucColor, const GLubyte* pucForward);
     void RecordNormal3(const GLfloat* pfNormal);
 
-    DisplayList*        m_poList = nullptr;
-    MUINT8              m_ucExecute = 0;
-    GLCurrentRecord*    m_poRecord = nullptr;
-    GLNameTable*        m_poNameTable;
+    DisplayList* m_poList = nullptr;
+    MUINT8 m_ucExecute = 0;
+    GLCurrentRecord* m_poRecord = nullptr;
+    GLNameTable* m_poNameTable;
     AttributeSinkTable* m_poExecuting = nullptr;
 
-    bool    m_bColor4fValid = false;
+    bool m_bColor4fValid = false;
     GLfloat m_afColor4f[4] = {};
-    bool    m_bColor4ubValid = false;
+    bool m_bColor4ubValid = false;
     GLubyte m_aucColor4ub[4] = {};
-    bool    m_bColor3fValid = false;
+    bool m_bColor3fValid = false;
     GLfloat m_afColor3f[3] = {};
     // The list's colour-node count after the cached node: another recorder's
     // colour node since then makes the cache miss.

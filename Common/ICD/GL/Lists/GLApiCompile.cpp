@@ -21,6 +21,7 @@ using namespace listnode;
 namespace {
 
 // Queries, object creation and deletion, client state, render modes.
+// clang-format off
 #define R7V_DL_EXECUTED_AT_ONCE(X) \
     X(glDeleteTextures) X(glGenTextures) X(glIsTexture) X(glGetCompressedTexImage) \
     X(glClientActiveTexture) X(glEnableClientState) X(glDisableClientState) X(glColorPointer) \
@@ -66,7 +67,9 @@ namespace {
     X(glBindFramebufferEXT) X(glDeleteFramebuffersEXT) X(glGenFramebuffersEXT) X(glCheckFramebufferStatusEXT) \
     X(glFramebufferTexture1DEXT) X(glFramebufferTexture2DEXT) X(glFramebufferTexture3DEXT) X(glFramebufferRenderbufferEXT) \
     X(glGetFramebufferAttachmentParameterivEXT)
+// clang-format on
 
+// clang-format off
 #define R7V_DL_SPECIAL(X) \
     X(glNewList) X(glEndList) X(glCallList) X(glCallLists) \
     X(glLineWidth) X(glEnable) X(glDisable) X(glTexParameterf) \
@@ -80,7 +83,9 @@ namespace {
     X(glPointParameterfv) X(glLoadTransposeMatrixf) X(glLoadTransposeMatrixd) X(glMultTransposeMatrixf) \
     X(glMultTransposeMatrixd) X(glPrioritizeTextures) X(glMap1f) X(glMap1d) \
     X(glMap2f) X(glMap2d)
+// clang-format on
 
+// clang-format off
 #define R7V_DL_RECORDED(X) \
     X(glMatrixMode, DlOpMatrixMode, -1, 0, 0) \
     X(glLoadMatrixf, DlOpLoadMatrixf, -1, 0, 16) \
@@ -253,6 +258,7 @@ namespace {
     X(glProgramLocalParameter4fARB, DlOpProgramLocalParameter4fARB, -1, 0, 0) \
     X(glProgramLocalParameter4fvARB, DlOpProgramLocalParameter4fvARB, -1, 0, 4) \
     X(glGenerateMipmapEXT, DlOpGenerateMipmapEXT, -1, 0, 0)
+// clang-format on
 
 // R7V_DL_RECORDED(X): X(command, node, count argument, values per count,
 // fixed values): the values the pointer argument addresses are (count
@@ -263,17 +269,17 @@ namespace {
 enum class Form : MUINT8 { Unlisted, AtOnce, Packed, Special };
 
 struct SlotRule {
-    Form    form = Form::Unlisted;
+    Form form = Form::Unlisted;
     MUINT16 opcode = 0;
-    MINT8   countArg = -1;
-    MUINT8  perCount = 0;
-    MUINT8  values = 0;
-    bool    noteCommand = true;
+    MINT8 countArg = -1;
+    MUINT8 perCount = 0;
+    MUINT8 values = 0;
+    bool noteCommand = true;
 };
 
 struct SlotRules {
     SlotRule rule[glslot::kCommandSlots];
-    bool     twice = false;  // a slot listed in two tables
+    bool twice = false;  // a slot listed in two tables
 };
 
 constexpr SlotRules MakeRules() {
@@ -284,8 +290,10 @@ constexpr SlotRules MakeRules() {
     };
 #define R7V_DL_AT_ONCE_RULE(Name) set(glslot::Name, {Form::AtOnce});
 #define R7V_DL_SPECIAL_RULE(Name) set(glslot::Name, {Form::Special});
+// clang-format off
 #define R7V_DL_PACKED_RULE(Name, Op, Arg, Per, Values, ...) \
     set(glslot::Name, {Form::Packed, Op, Arg, Per, Values __VA_OPT__(, ) __VA_ARGS__});
+    // clang-format on
     R7V_DL_EXECUTED_AT_ONCE(R7V_DL_AT_ONCE_RULE)
     R7V_DL_SPECIAL(R7V_DL_SPECIAL_RULE)
     R7V_DL_RECORDED(R7V_DL_PACKED_RULE)
@@ -348,9 +356,10 @@ auto GLApiCompile::Execute(A... args) {
     // glBegin does); it becomes the base one and this set is live again.
     struct Reinstate {
         GLCurrentRecord* record;
-        GLApi*           self;
+        GLApi* self;
         ~Reinstate() {
-            if (record != nullptr && record->overrideActive && record->commands != self) record->SwitchToAlternateSink();
+            if (record != nullptr && record->overrideActive && record->commands != self)
+                record->SwitchToAlternateSink();
         }
     } oReinstate{m_poRecord, this};
     return (poExecuting->*Member)(args...);
@@ -423,8 +432,10 @@ auto GLApiCompile::Compile(A... args) {
     }
 }
 
+// clang-format off
 #define R7V_DL_COMPILE_SLOT(Slot, Name, Result, Params, Args, ...) \
     Result GLApiCompile::Name Params { return Compile<Slot, &GLApi::Name>(R7V_GL_UNPAREN Args); }
+// clang-format on
 
 // ---- List control ------------------------------------------------------------------
 
@@ -563,19 +574,23 @@ void GLApiCompile::RecordByValueCount(A... args) {
     if (uiCount == 1) {
         const T value = pValues != nullptr ? pValues[0] : T();
         std::apply([&](auto... lead) { RecordPacked<ScalarOp>(0, lead..., value); },
-                   [&]<size_t... I>(std::index_sequence<I...>) { return std::tuple(std::get<I>(tArgs)...); }(
-                       std::make_index_sequence<kValues>{}));
+                   [&]<size_t... I>(std::index_sequence<I...>) {
+                       return std::tuple(std::get<I>(tArgs)...);
+                   }(std::make_index_sequence<kValues>{}));
     } else if (uiCount == 4 || (uiCount == 3 && RecordThree)) {
         RecordPacked<VectorOp>(uiCount * sizeof(T), args...);
     }
 }
 
+// clang-format off
 #define R7V_DL_VALUE_COUNT_FORM(Name, Scalar, Vector, Three, Params, ...)      \
     template <>                                                                 \
     void GLApiCompile::Special<glslot::Name>(R7V_GL_UNPAREN Params) {          \
         if (m_ucExecute) Execute<&GLApi::Name>(__VA_ARGS__);                    \
         RecordByValueCount<Scalar, Vector, Three>(__VA_ARGS__);                 \
     }
+// clang-format on
+// clang-format off
 #define R7V_DL_VALUE_COUNT_FORMS(X)                                                                             \
     X(glLightfv, DlOpLightf, DlOpLightfv, true, (GLenum a, GLenum p, const GLfloat* v), a, p, v)               \
     X(glLightiv, DlOpLighti, DlOpLightiv, true, (GLenum a, GLenum p, const GLint* v), a, p, v)                 \
@@ -591,6 +606,7 @@ void GLApiCompile::RecordByValueCount(A... args) {
     X(glTexGenfv, DlOpTexGenf, DlOpTexGenfv, false, (GLenum a, GLenum p, const GLfloat* v), a, p, v)           \
     X(glTexGeniv, DlOpTexGeni, DlOpTexGeniv, false, (GLenum a, GLenum p, const GLint* v), a, p, v)             \
     X(glPointParameterfv, DlOpPointParameterf, DlOpPointParameterfv, true, (GLenum p, const GLfloat* v), p, v)
+// clang-format on
 R7V_DL_VALUE_COUNT_FORMS(R7V_DL_VALUE_COUNT_FORM)
 
 // glTexParameterfv and glTexParameteriv also clear the cache first.
@@ -711,7 +727,8 @@ MUINT64 MapValueCount(GLenum eTarget, GLint stride, GLint order) {
 }
 MUINT64 MapValueCount(GLenum eTarget, GLint ustride, GLint uorder, GLint vstride, GLint vorder) {
     const MUINT32 k = MapValues(eTarget);
-    if (k == 0 || MapValueCount(eTarget, ustride, uorder) == 0 || MapValueCount(eTarget, vstride, vorder) == 0) return 0;
+    if (k == 0 || MapValueCount(eTarget, ustride, uorder) == 0 || MapValueCount(eTarget, vstride, vorder) == 0)
+        return 0;
     return MUINT64(uorder - 1) * MUINT64(ustride) + MUINT64(vorder - 1) * MUINT64(vstride) + k;
 }
 }  // namespace
@@ -732,7 +749,8 @@ void GLApiCompile::Special<glslot::glMap1d>(GLenum target, GLdouble u1, GLdouble
 
 template <>
 void GLApiCompile::Special<glslot::glMap2f>(GLenum target, GLfloat u1, GLfloat u2, GLint ustride, GLint uorder,
-                                            GLfloat v1, GLfloat v2, GLint vstride, GLint vorder, const GLfloat* points) {
+                                            GLfloat v1, GLfloat v2, GLint vstride, GLint vorder,
+                                            const GLfloat* points) {
     if (m_ucExecute) Execute<&GLApi::glMap2f>(target, u1, u2, ustride, uorder, v1, v2, vstride, vorder, points);
     RecordPacked<DlOpMap2f>(4 * MapValueCount(target, ustride, uorder, vstride, vorder), target, u1, u2, ustride,
                             uorder, v1, v2, vstride, vorder, points);
@@ -751,7 +769,9 @@ void GLApiCompile::Special<glslot::glMap2d>(GLenum target, GLdouble u1, GLdouble
 
 namespace {
 
-bool PackedPixelType(GLenum eType) { return (eType >= 0x8032 && eType <= 0x8036) || (eType >= 0x8362 && eType <= 0x8368) || eType == 0x84FA; }
+bool PackedPixelType(GLenum eType) {
+    return (eType >= 0x8032 && eType <= 0x8036) || (eType >= 0x8362 && eType <= 0x8368) || eType == 0x84FA;
+}
 
 // The bytes a client image occupies from its pointer to the last byte of
 // its last pixel under the unpack settings, by GL's unpack addressing; 0
@@ -796,7 +816,8 @@ bool ClientImageBytes(MINT32 iWidth, MINT32 iHeight, MINT32 iDepth, MUINT32 uiDi
     }
     MUINT64 ulBytes;
     const MUINT64 ulTail = bBitmap ? (uiLast * p + 7) / 8 : uiLast * p;
-    if (__builtin_mul_overflow(rows, stride, &ulBytes) || __builtin_add_overflow(ulBytes, ulTail, &ulBytes)) return false;
+    if (__builtin_mul_overflow(rows, stride, &ulBytes) || __builtin_add_overflow(ulBytes, ulTail, &ulBytes))
+        return false;
     *pulBytes = ulBytes;
     return true;
 }
@@ -841,6 +862,7 @@ void GLApiCompile::RecordImage(MUINT64 ulBytes, const void* pvPixels, A... fixed
     if (bPixelRectangle) m_poList->NotePixelRect();
 }
 
+// clang-format off
 #define R7V_DL_IMAGE_FORM(Name, Op, Dims, W, H, D, Format, Type, Params, ...)                                 \
     template <>                                                                                             \
     void GLApiCompile::Special<glslot::Name>(R7V_GL_UNPAREN Params) {                                       \
@@ -852,6 +874,8 @@ void GLApiCompile::RecordImage(MUINT64 ulBytes, const void* pvPixels, A... fixed
         }                                                                                                   \
         RecordImage<Op, false>(ulBytes, pixels, __VA_ARGS__);                                               \
     }
+// clang-format on
+// clang-format off
 #define R7V_DL_IMAGE_FORMS(X)                                                                                       \
     X(glTexSubImage1D, DlOpTexSubImage1D, 1, width, 1, 1, format, type,                                             \
       (GLenum target, GLint level, GLint xoffset, GLsizei width, GLenum format, GLenum type, const void* pixels),  \
@@ -862,9 +886,11 @@ void GLApiCompile::RecordImage(MUINT64 ulBytes, const void* pvPixels, A... fixed
       target, level, xoffset, yoffset, width, height, format, type)                                                 \
     X(glDrawPixels, DlOpDrawPixels, 2, width, height, 1, format, type,                                              \
       (GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels), width, height, format, type)
+// clang-format on
 R7V_DL_IMAGE_FORMS(R7V_DL_IMAGE_FORM)
 
 // Proxy targets run at once in either mode and leave no node.
+// clang-format off
 #define R7V_DL_TEX_IMAGE_FORM(Name, Op, Dims, W, H, D, Params, ...)                                              \
     template <>                                                                                                   \
     void GLApiCompile::Special<glslot::Name>(R7V_GL_UNPAREN Params) {                                             \
@@ -877,6 +903,8 @@ R7V_DL_IMAGE_FORMS(R7V_DL_IMAGE_FORM)
         }                                                                                                         \
         RecordImage<Op, true>(ulBytes, pixels, __VA_ARGS__);                                                      \
     }
+// clang-format on
+// clang-format off
 #define R7V_DL_TEX_IMAGE_FORMS(X)                                                                                  \
     X(glTexImage1D, DlOpTexImage1D, 1, width, 1, 1,                                                                \
       (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLint border, GLenum format, GLenum type,  \
@@ -894,11 +922,12 @@ R7V_DL_IMAGE_FORMS(R7V_DL_IMAGE_FORM)
       (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width, GLsizei height,     \
        GLsizei depth, GLenum format, GLenum type, const void* pixels),                                             \
       target, level, xoffset, yoffset, zoffset, width, height, depth, format, type)
+// clang-format on
 R7V_DL_TEX_IMAGE_FORMS(R7V_DL_TEX_IMAGE_FORM)
 
 template <>
-void GLApiCompile::Special<glslot::glBitmap>(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig,
-                                             GLfloat xmove, GLfloat ymove, const GLubyte* bitmap) {
+void GLApiCompile::Special<glslot::glBitmap>(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove,
+                                             GLfloat ymove, const GLubyte* bitmap) {
     if (m_ucExecute) Execute<&GLApi::glBitmap>(width, height, xorig, yorig, xmove, ymove, bitmap);
     MUINT64 ulBytes = 0;
     if (!ClientImageBytes(width, height, 1, 2, glenum::COLOR_INDEX, glenum::BITMAP,

@@ -33,9 +33,7 @@ public:
         m_ucExecute = ucExecute;
         ResetRedundancyCache();
     }
-    void ResetRedundancyCache() {
-        m_oWrapS.valid = m_oWrapT.valid = m_oCullFace.valid = m_oLineWidth.valid = false;
-    }
+    void ResetRedundancyCache() { m_oWrapS.valid = m_oWrapT.valid = m_oCullFace.valid = m_oLineWidth.valid = false; }
 
     // The forms, made per command slot from the tables.
     template <MUINT32 Slot, auto Member, class... A>
@@ -47,7 +45,7 @@ private:
     template <class T>
     struct CacheEntry {
         bool valid = false;
-        T    value{};
+        T value{};
     };
 
     // The command set that runs commands: the one the compile set overrides.
@@ -65,10 +63,10 @@ private:
     void RecordImage(MUINT64 ulBytes, const void* pvPixels, A... fixed);
 
     GLDisplayListCompiler* m_poOwner = nullptr;
-    GLCurrentRecord*       m_poRecord = nullptr;
-    DisplayList*           m_poList = nullptr;
-    MUINT8                 m_ucExecute = 0;
-    CacheEntry<MINT32>     m_oWrapS, m_oWrapT;
-    CacheEntry<bool>       m_oCullFace;
-    CacheEntry<GLfloat>    m_oLineWidth;
+    GLCurrentRecord* m_poRecord = nullptr;
+    DisplayList* m_poList = nullptr;
+    MUINT8 m_ucExecute = 0;
+    CacheEntry<MINT32> m_oWrapS, m_oWrapT;
+    CacheEntry<bool> m_oCullFace;
+    CacheEntry<GLfloat> m_oLineWidth;
 };

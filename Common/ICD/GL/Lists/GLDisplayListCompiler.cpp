@@ -6,8 +6,7 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 
-GLDisplayListCompiler::GLDisplayListCompiler(GLApiExec* poExec)
-    : m_poExec(poExec), m_oDrawCompile(poExec, &m_oArrays) {
+GLDisplayListCompiler::GLDisplayListCompiler(GLApiExec* poExec) : m_poExec(poExec), m_oDrawCompile(poExec, &m_oArrays) {
     m_poTable = MNew<DisplayListTable>();
     m_poCompileList = MNew<DisplayList>();
     m_oDrawCompile.ReadArraysFromContext();
@@ -170,16 +169,16 @@ MUINT32 FloatName(GLfloat f) {
 // Element i of a glCallLists array as its type reads it.
 MUINT32 ListNameValue(GLenum eType, const MUINT8* puc, MUINT32 i) {
     switch (eType) {
-        case glenum::BYTE: return static_cast<MUINT32>(static_cast<MINT32>(Element<GLbyte>(puc + i)));
-        case glenum::UNSIGNED_BYTE: return puc[i];
-        case glenum::SHORT: return static_cast<MUINT32>(static_cast<MINT32>(Element<GLshort>(puc + 2 * i)));
-        case glenum::UNSIGNED_SHORT: return Element<GLushort>(puc + 2 * i);
-        case glenum::INT:
-        case glenum::UNSIGNED_INT: return Element<MUINT32>(puc + 4 * i);
-        case glenum::FLOAT: return FloatName(Element<GLfloat>(puc + 4 * i));
-        case glenum::TWO_BYTES: return 256u * puc[2 * i] + puc[2 * i + 1];
-        case glenum::THREE_BYTES: return 65536u * puc[3 * i] + 256u * puc[3 * i + 1] + puc[3 * i + 2];
-        default: return 16777216u * puc[4 * i] + 65536u * puc[4 * i + 1] + 256u * puc[4 * i + 2] + puc[4 * i + 3];
+    case glenum::BYTE: return static_cast<MUINT32>(static_cast<MINT32>(Element<GLbyte>(puc + i)));
+    case glenum::UNSIGNED_BYTE: return puc[i];
+    case glenum::SHORT: return static_cast<MUINT32>(static_cast<MINT32>(Element<GLshort>(puc + 2 * i)));
+    case glenum::UNSIGNED_SHORT: return Element<GLushort>(puc + 2 * i);
+    case glenum::INT:
+    case glenum::UNSIGNED_INT: return Element<MUINT32>(puc + 4 * i);
+    case glenum::FLOAT: return FloatName(Element<GLfloat>(puc + 4 * i));
+    case glenum::TWO_BYTES: return 256u * puc[2 * i] + puc[2 * i + 1];
+    case glenum::THREE_BYTES: return 65536u * puc[3 * i] + 256u * puc[3 * i + 1] + puc[3 * i + 2];
+    default: return 16777216u * puc[4 * i] + 65536u * puc[4 * i + 1] + 256u * puc[4 * i + 2] + puc[4 * i + 3];
     }
 }
 

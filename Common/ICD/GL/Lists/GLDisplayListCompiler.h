@@ -44,7 +44,7 @@ public:
     // run of the called lists: lists of a shared table run one thread at a
     // time and are not replaced or deleted while they run.
     CRITICAL_SECTION m_oLock;
-    GLNameTable      names;
+    GLNameTable names;
 };
 
 class GLDisplayListCompiler {
@@ -88,10 +88,10 @@ public:
     MUINT32 CompileModeToLeave() const;
     void ResetRedundancyCaches();
 
-    GLApiExec*       Exec() const { return m_poExec; }
+    GLApiExec* Exec() const { return m_poExec; }
     GLCurrentRecord* Record() const { return m_poRecord; }
-    DisplayList*     CompileList() const { return m_poCompileList; }
-    MUINT32          CallDepth() const { return m_uiCallDepth; }
+    DisplayList* CompileList() const { return m_poCompileList; }
+    MUINT32 CallDepth() const { return m_uiCallDepth; }
 
     GLenum m_eCompileMode = 0;  // GL_LIST_MODE: the mode of the list being compiled, else 0
     GLuint m_uiListIndex = 0;   // GL_LIST_INDEX: its name, else 0
@@ -101,16 +101,16 @@ private:
     // The name's list, looked up without making an entry; null when none.
     DisplayList* FindList(GLuint uiName, DisplayListEntry** ppoEntry);
 
-    GLApiExec*             m_poExec;
-    DisplayListTable*      m_poTable = nullptr;
-    bool                   m_bOwnsTable = true;
-    ClientArraySet         m_oArrays;
-    GLDrawCompile          m_oDrawCompile;
-    GLApiCompile           m_oApiCompile;
+    GLApiExec* m_poExec;
+    DisplayListTable* m_poTable = nullptr;
+    bool m_bOwnsTable = true;
+    ClientArraySet m_oArrays;
+    GLDrawCompile m_oDrawCompile;
+    GLApiCompile m_oApiCompile;
     DisplayListCompileSink m_oSinkCompile;
-    GLCurrentRecord*       m_poRecord = nullptr;
-    DisplayList*           m_poCompileList = nullptr;  // this context's compile slot
-    MUINT32                m_uiExecuting = 0;
-    GLuint                 m_uiListName = 0;
-    MUINT32                m_uiCallDepth = 0;
+    GLCurrentRecord* m_poRecord = nullptr;
+    DisplayList* m_poCompileList = nullptr;  // this context's compile slot
+    MUINT32 m_uiExecuting = 0;
+    GLuint m_uiListName = 0;
+    MUINT32 m_uiCallDepth = 0;
 };

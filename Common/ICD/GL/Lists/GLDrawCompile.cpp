@@ -235,9 +235,9 @@ void GLDrawCompile::ReadContextArrays() {
     VertexArrayState& oState = m_poExec->VertexArrays();
     const ClientArrayRecord& r = oState;
     ClientArray* const apoArrays[kClientArrays] = {
-        &m_poArrays->vertex,      &m_poArrays->color,       &m_poArrays->normal,      &m_poArrays->texCoord[0],
-        &m_poArrays->texCoord[1], &m_poArrays->texCoord[2], &m_poArrays->texCoord[3], &m_poArrays->texCoord[4],
-        &m_poArrays->texCoord[5], &m_poArrays->texCoord[6], &m_poArrays->texCoord[7], &m_poArrays->edgeFlag,
+        &m_poArrays->vertex,      &m_poArrays->color,       &m_poArrays->normal,         &m_poArrays->texCoord[0],
+        &m_poArrays->texCoord[1], &m_poArrays->texCoord[2], &m_poArrays->texCoord[3],    &m_poArrays->texCoord[4],
+        &m_poArrays->texCoord[5], &m_poArrays->texCoord[6], &m_poArrays->texCoord[7],    &m_poArrays->edgeFlag,
         &m_poArrays->index,       &m_poArrays->element,     &m_poArrays->secondaryColor, &m_poArrays->fogCoord};
     for (MUINT32 i = 0; i < kClientArrays; ++i) {
         const ClientArrayFormat& f = r.formats[i];
@@ -246,7 +246,8 @@ void GLDrawCompile::ReadContextArrays() {
         a.size = f.size;
         a.type = f.type;
         // A stride of 0 is the element's own size; an edge flag is one byte.
-        const MUINT32 uiElement = i == kArrayEdgeFlag ? 1 : GLTypeElementSize(f.type) * static_cast<MUINT32>(f.size > 0 ? f.size : 1);
+        const MUINT32 uiElement =
+            i == kArrayEdgeFlag ? 1 : GLTypeElementSize(f.type) * static_cast<MUINT32>(f.size > 0 ? f.size : 1);
         a.stride = f.stride > 0 ? static_cast<MUINT32>(f.stride) : uiElement;
         a.buffer = f.buffer;
         a.pointer = f.buffer != 0 ? nullptr : f.pointer;
@@ -298,7 +299,10 @@ void GLDrawCompile::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, con
 namespace {
 // Bytes of one index of an index type; 0 for any other type.
 MUINT32 IndexBytes(GLenum eType) {
-    return eType == glenum::UNSIGNED_BYTE ? 1 : eType == glenum::UNSIGNED_SHORT ? 2 : eType == glenum::UNSIGNED_INT ? 4 : 0;
+    return eType == glenum::UNSIGNED_BYTE    ? 1
+           : eType == glenum::UNSIGNED_SHORT ? 2
+           : eType == glenum::UNSIGNED_INT   ? 4
+                                             : 0;
 }
 }  // namespace
 
@@ -409,13 +413,16 @@ void GLDrawCompile::BuildArrayElementChain() {
         append(LinkFor(ArrayKind::TexCoord, 0, a.texCoord[0].type, a.texCoord[0].size));
     } else {
         for (MUINT32 u = 0; u < 4; ++u)
-            if (a.texCoord[u].enabled) append(LinkFor(ArrayKind::MultiTexCoord, u, a.texCoord[u].type, a.texCoord[u].size));
+            if (a.texCoord[u].enabled)
+                append(LinkFor(ArrayKind::MultiTexCoord, u, a.texCoord[u].type, a.texCoord[u].size));
     }
     const struct {
         ArrayKind kind;
         const ClientArray& array;
-    } kRows[] = {{ArrayKind::Color, a.color},       {ArrayKind::SecondaryColor, a.secondaryColor},
-                 {ArrayKind::FogCoord, a.fogCoord}, {ArrayKind::Normal, a.normal},
+    } kRows[] = {{ArrayKind::Color, a.color},
+                 {ArrayKind::SecondaryColor, a.secondaryColor},
+                 {ArrayKind::FogCoord, a.fogCoord},
+                 {ArrayKind::Normal, a.normal},
                  {ArrayKind::EdgeFlag, a.edgeFlag}};
     for (const auto& r : kRows)
         if (r.array.enabled) append(LinkFor(r.kind, 0, r.array.type, r.array.size));
@@ -458,10 +465,10 @@ template void GLDrawCompile::RecordMultiTexCoord<1>(MUINT32, const GLfloat*);
 template void GLDrawCompile::RecordMultiTexCoord<2>(MUINT32, const GLfloat*);
 template void GLDrawCompile::RecordMultiTexCoord<3>(MUINT32, const GLfloat*);
 template void GLDrawCompile::RecordMultiTexCoord<4>(MUINT32, const GLfloat*);
-#define R7V_GL_COMPILE_VERTEX(N)                                               \
-    template void GLDrawCompile::CompileVertex<N, GLshort>(const GLshort*);   \
-    template void GLDrawCompile::CompileVertex<N, GLint>(const GLint*);       \
-    template void GLDrawCompile::CompileVertex<N, GLfloat>(const GLfloat*);   \
+#define R7V_GL_COMPILE_VERTEX(N)                                            \
+    template void GLDrawCompile::CompileVertex<N, GLshort>(const GLshort*); \
+    template void GLDrawCompile::CompileVertex<N, GLint>(const GLint*);     \
+    template void GLDrawCompile::CompileVertex<N, GLfloat>(const GLfloat*); \
     template void GLDrawCompile::CompileVertex<N, GLdouble>(const GLdouble*);
 R7V_GL_COMPILE_VERTEX(2)
 R7V_GL_COMPILE_VERTEX(3)

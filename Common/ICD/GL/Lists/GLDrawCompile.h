@@ -100,19 +100,19 @@ public:
     // The link tables' choice for an array (null: the array gets no link).
     static ArrayElementFn LinkFor(ArrayKind eKind, MUINT32 uiUnit, GLenum eType, MINT32 iSize);
 
-    GLApiExec*              m_poExec;
-    ClientArraySet*         m_poArrays;
-    GLCurrentRecord*        m_poRecord = nullptr;
-    DisplayList*            m_poList = nullptr;
+    GLApiExec* m_poExec;
+    ClientArraySet* m_poArrays;
+    GLCurrentRecord* m_poRecord = nullptr;
+    DisplayList* m_poList = nullptr;
     DisplayListCompileSink* m_poSink = nullptr;
-    MUINT8                  m_ucExecute = 0;
-    MUINT8                  m_ucDropped = 0;
-    bool                    m_bReadContextArrays = false;  // the primitive being compiled is not recorded
-    GLfloat                 m_afColor3[3] = {};
-    GLfloat                 m_afColor4[4] = {};
-    GLfloat                 m_afNormal[3] = {};
-    GLfloat                 m_afTexCoord[4] = {};
-    GLfloat                 m_afSecondaryColor[3] = {};
+    MUINT8 m_ucExecute = 0;
+    MUINT8 m_ucDropped = 0;
+    bool m_bReadContextArrays = false;  // the primitive being compiled is not recorded
+    GLfloat m_afColor3[3] = {};
+    GLfloat m_afColor4[4] = {};
+    GLfloat m_afNormal[3] = {};
+    GLfloat m_afTexCoord[4] = {};
+    GLfloat m_afSecondaryColor[3] = {};
 
 private:
     // The executing draw table, or null without a record.
@@ -135,5 +135,5 @@ private:
     }
 
     ArrayElementLink m_aoChain[kChainCapacity] = {};
-    MUINT32          m_uiChainLength = 0;
+    MUINT32 m_uiChainLength = 0;
 };

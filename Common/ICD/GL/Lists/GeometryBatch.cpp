@@ -263,29 +263,29 @@ void GeometryScan::Feed(const MUINT32* puiNode) {
     GeometryCapture::CurrentBlock& c = m_oCapture.m_oCurrent;
     // Generic attributes 1-15: the index is the node's first word.
     switch (uiHeader >> 16) {
-        case DlOpVertexAttrib4fv:
-            if (p[0] - 1 < 15) memcpy(c.genericFloat[p[0] - 1], p + 1, 16);
-            return;
-        case DlOpVertexAttrib4sv:
-        case DlOpVertexAttrib4usv:
-        case DlOpVertexAttrib4Nsv:
-        case DlOpVertexAttrib4Nusv:
-            if (p[0] - 1 < 15) memcpy(c.genericShort[p[0] - 1], p + 1, 8);
-            return;
-        case DlOpVertexAttrib4bv:
-        case DlOpVertexAttrib4ubv:
-        case DlOpVertexAttrib4Nbv:
-        case DlOpVertexAttrib4Nubv:
-            if (p[0] - 1 < 15) c.genericByte[p[0] - 1] = p[1];
-            return;
-        case DlOpLoadName:
-            if (m_uiKeptOffset + kLoadNameNodeBytes <= m_poBatch->m_uiKeptBytes) {
-                memcpy(m_poBatch->m_pucKeptArea + m_uiKeptOffset, puiNode, kLoadNameNodeBytes);
-                m_uiKeptOffset += kLoadNameNodeBytes;
-                m_uiKeptCount += 1;
-            }
-            return;
-        default: break;
+    case DlOpVertexAttrib4fv:
+        if (p[0] - 1 < 15) memcpy(c.genericFloat[p[0] - 1], p + 1, 16);
+        return;
+    case DlOpVertexAttrib4sv:
+    case DlOpVertexAttrib4usv:
+    case DlOpVertexAttrib4Nsv:
+    case DlOpVertexAttrib4Nusv:
+        if (p[0] - 1 < 15) memcpy(c.genericShort[p[0] - 1], p + 1, 8);
+        return;
+    case DlOpVertexAttrib4bv:
+    case DlOpVertexAttrib4ubv:
+    case DlOpVertexAttrib4Nbv:
+    case DlOpVertexAttrib4Nubv:
+        if (p[0] - 1 < 15) c.genericByte[p[0] - 1] = p[1];
+        return;
+    case DlOpLoadName:
+        if (m_uiKeptOffset + kLoadNameNodeBytes <= m_poBatch->m_uiKeptBytes) {
+            memcpy(m_poBatch->m_pucKeptArea + m_uiKeptOffset, puiNode, kLoadNameNodeBytes);
+            m_uiKeptOffset += kLoadNameNodeBytes;
+            m_uiKeptCount += 1;
+        }
+        return;
+    default: break;
     }
     if (uiHeader == listnode::kVertex3f || uiHeader == listnode::kVertex4f) {
         AppendVertex(puiNode);

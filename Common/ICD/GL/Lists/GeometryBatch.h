@@ -40,11 +40,11 @@ static_assert(sizeof(GeometryPrimitiveEntry) == 16);
 // primitive's mode and vertex count, and the group's totals.
 struct GeometryGroup {
     const MUINT8* codes;
-    MUINT32       firstMode;
-    MUINT32       firstVertices;
-    MUINT32       primitives;
-    MUINT32       vertices;
-    MUINT32       keptBytes;
+    MUINT32 firstMode;
+    MUINT32 firstVertices;
+    MUINT32 primitives;
+    MUINT32 vertices;
+    MUINT32 keptBytes;
 };
 
 // The vertex size of a slot-code set: the sum of the used codes' sizes.
@@ -104,30 +104,30 @@ public:
 
     // The leading fields keep the first mode at byte 48 (word 12) of the
     // record, where the draw front reads the mode word of what it draws.
-    void*                   m_pvVertexLayout = nullptr;  // the vertex path's, for video-memory draws
-    MUINT32                 m_uiVertexLayoutKey = 0;
-    MUINT32                 m_uiBufferHandle = 0;
+    void* m_pvVertexLayout = nullptr;  // the vertex path's, for video-memory draws
+    MUINT32 m_uiVertexLayoutKey = 0;
+    MUINT32 m_uiBufferHandle = 0;
     GeometryPrimitiveEntry* m_poPrimitives = nullptr;
-    MUINT32*                m_puiIndices = nullptr;
-    MUINT32                 m_uiFirstMode = 0;
+    MUINT32* m_puiIndices = nullptr;
+    MUINT32 m_uiFirstMode = 0;
     // The emit chain over the vertex data (codes, data, sink, links).
-    GeometryOptimizer       m_oEmit;
-    bool                    m_bBufferAllocated = false;
-    bool                    m_bNeedsAllocation = true;
-    bool                    m_bVideoMemory = false;
-    bool                    m_bContainsPoints = false;
-    bool                    m_bContainsPolygons = false;
-    bool                    m_bLineLoopPending = false;
-    bool                    m_bHeapOwned;
-    MUINT32                 m_uiLastPrimitive = 0;
-    MUINT32                 m_uiPrimitiveCapacity = 1;
-    MUINT32                 m_uiOpenPrimitives = 0;  // entries the scan has begun
-    MUINT32                 m_uiIndexCount = 0;
-    MUINT32                 m_uiIndexCapacity = 0;
-    MUINT32                 m_uiLineLoopFirst = 0xFFFFFFFFu;  // byte offset of the open loop's first vertex
-    MUINT32*                m_puiKeptCounts = nullptr;
-    MUINT8*                 m_pucKeptArea = nullptr;
-    MUINT32                 m_uiKeptBytes = 0;
+    GeometryOptimizer m_oEmit;
+    bool m_bBufferAllocated = false;
+    bool m_bNeedsAllocation = true;
+    bool m_bVideoMemory = false;
+    bool m_bContainsPoints = false;
+    bool m_bContainsPolygons = false;
+    bool m_bLineLoopPending = false;
+    bool m_bHeapOwned;
+    MUINT32 m_uiLastPrimitive = 0;
+    MUINT32 m_uiPrimitiveCapacity = 1;
+    MUINT32 m_uiOpenPrimitives = 0;  // entries the scan has begun
+    MUINT32 m_uiIndexCount = 0;
+    MUINT32 m_uiIndexCapacity = 0;
+    MUINT32 m_uiLineLoopFirst = 0xFFFFFFFFu;  // byte offset of the open loop's first vertex
+    MUINT32* m_puiKeptCounts = nullptr;
+    MUINT8* m_pucKeptArea = nullptr;
+    MUINT32 m_uiKeptBytes = 0;
 };
 
 // The objects of all lists that hold video memory or converted surfaces.
@@ -151,13 +151,13 @@ public:
 
 private:
     struct Node {
-        Node*               next;
-        Node*               previous;
+        Node* next;
+        Node* previous;
         DlBufferInterfaceA* object;
     };
     CRITICAL_SECTION m_oLock;
-    Node*            m_poFirst = nullptr;
-    Node*            m_poLast = nullptr;
+    Node* m_poFirst = nullptr;
+    Node* m_poLast = nullptr;
 };
 
 // Turns the attribute and vertex nodes of a group's primitives into the
@@ -186,17 +186,17 @@ private:
     void AppendVertex(const MUINT32* puiNode);
     bool GrowMap();
 
-    bool            m_bIndexed;
-    GeometryBatch*  m_poBatch = nullptr;
+    bool m_bIndexed;
+    GeometryBatch* m_poBatch = nullptr;
     GeometryCapture m_oCapture;
-    bool            m_bChain = false;
-    MUINT32         m_uiKeptCount = 0;
-    MUINT32         m_uiKeptOffset = 0;
-    MUINT32         m_uiVertexSize = 0;
+    bool m_bChain = false;
+    MUINT32 m_uiKeptCount = 0;
+    MUINT32 m_uiKeptOffset = 0;
+    MUINT32 m_uiVertexSize = 0;
     // The deduplication map: open addressing over record numbers
     // (0xFFFFFFFF empty), hashed by the record's bytes.
-    MUINT32*        m_puiMap = nullptr;
-    MUINT32         m_uiMapCapacity = 0;
-    MUINT32         m_uiUnique = 0;
-    MUINT32         m_uiIndexBase = 0;
+    MUINT32* m_puiMap = nullptr;
+    MUINT32 m_uiMapCapacity = 0;
+    MUINT32 m_uiUnique = 0;
+    MUINT32 m_uiIndexBase = 0;
 };

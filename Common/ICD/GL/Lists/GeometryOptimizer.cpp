@@ -206,40 +206,40 @@ void SetCoord(GLfloat* pfCoord, const MUINT32* puiWords, MUINT32 uiCount) {
 void GeometryCapture::ScanNode(MUINT32 uiHeader, const MUINT32* p) {
     CurrentBlock& c = m_oCurrent;
     switch (uiHeader) {
-        case listnode::kColor3f:
-            memcpy(c.color, p, 12);
-            c.color[3] = 1.0f;
-            return;
-        case listnode::kColor4f: memcpy(c.color, p, 16); return;
-        case listnode::kColor4ub:
-            for (MUINT32 i = 0; i < 4; ++i) c.color[i] = static_cast<GLfloat>(((p[0] >> (8 * i)) & 0xFF) / 255.0);
-            return;
-        case listnode::kSecondaryColor3f: memcpy(c.secondaryColor, p, 12); return;
-        case listnode::kNormal3f: memcpy(c.normal, p, 12); return;
-        case listnode::kFogCoord: memcpy(&c.fogCoord, p, 4); return;
-        case listnode::kTexCoord2f:
-        case listnode::kTexCoord3f:
-        case listnode::kTexCoord4f: SetCoord(c.texCoords[0], p, listnode::Words(uiHeader)); return;
-        case listnode::kMultiTexCoord2f:
-        case listnode::kMultiTexCoord3f:
-        case listnode::kMultiTexCoord4f: {
-            const MINT32 iUnit = CaptureUnit(p[0]);
-            if (iUnit >= 0) SetCoord(c.texCoords[iUnit], p + 1, listnode::Words(uiHeader) - 1);
-            return;
-        }
-        case listnode::kVertexAttrib4f:
-        case listnode::kVertexAttrib4ub:
-        case listnode::kVertexAttrib4s: {
-            const MUINT32 uiAttribute = p[0];
-            if (uiAttribute < 1 || uiAttribute > 15) return;
-            if (uiHeader == listnode::kVertexAttrib4f) memcpy(c.genericFloat[uiAttribute - 1], p + 1, 16);
-            if (uiHeader == listnode::kVertexAttrib4ub) c.genericByte[uiAttribute - 1] = p[1];
-            if (uiHeader == listnode::kVertexAttrib4s) memcpy(c.genericShort[uiAttribute - 1], p + 1, 8);
-            return;
-        }
-        case listnode::kVertex3f:
-        case listnode::kVertex4f: break;
-        default: return;
+    case listnode::kColor3f:
+        memcpy(c.color, p, 12);
+        c.color[3] = 1.0f;
+        return;
+    case listnode::kColor4f: memcpy(c.color, p, 16); return;
+    case listnode::kColor4ub:
+        for (MUINT32 i = 0; i < 4; ++i) c.color[i] = static_cast<GLfloat>(((p[0] >> (8 * i)) & 0xFF) / 255.0);
+        return;
+    case listnode::kSecondaryColor3f: memcpy(c.secondaryColor, p, 12); return;
+    case listnode::kNormal3f: memcpy(c.normal, p, 12); return;
+    case listnode::kFogCoord: memcpy(&c.fogCoord, p, 4); return;
+    case listnode::kTexCoord2f:
+    case listnode::kTexCoord3f:
+    case listnode::kTexCoord4f: SetCoord(c.texCoords[0], p, listnode::Words(uiHeader)); return;
+    case listnode::kMultiTexCoord2f:
+    case listnode::kMultiTexCoord3f:
+    case listnode::kMultiTexCoord4f: {
+        const MINT32 iUnit = CaptureUnit(p[0]);
+        if (iUnit >= 0) SetCoord(c.texCoords[iUnit], p + 1, listnode::Words(uiHeader) - 1);
+        return;
+    }
+    case listnode::kVertexAttrib4f:
+    case listnode::kVertexAttrib4ub:
+    case listnode::kVertexAttrib4s: {
+        const MUINT32 uiAttribute = p[0];
+        if (uiAttribute < 1 || uiAttribute > 15) return;
+        if (uiHeader == listnode::kVertexAttrib4f) memcpy(c.genericFloat[uiAttribute - 1], p + 1, 16);
+        if (uiHeader == listnode::kVertexAttrib4ub) c.genericByte[uiAttribute - 1] = p[1];
+        if (uiHeader == listnode::kVertexAttrib4s) memcpy(c.genericShort[uiAttribute - 1], p + 1, 8);
+        return;
+    }
+    case listnode::kVertex3f:
+    case listnode::kVertex4f: break;
+    default: return;
     }
     GeometryOptimizer& o = *m_poOptimizer;
     if (m_uiLinkCount == 0 || o.m_uiBytesUsed + o.Stride() > o.m_uiCapacityBytes) return;

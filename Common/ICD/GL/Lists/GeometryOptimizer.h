@@ -41,12 +41,12 @@ struct SingleAttributeLinks {
     LinkFn For(MUINT32 uiSlot, MUINT8 ucCode) const {
         if (ucCode == attribslot::kAbsent) return nullptr;
         switch (uiSlot) {
-            case attribslot::kNormal: return normal;
-            case attribslot::kColor:
-                return ucCode == attribcode::kFloat3 ? color3 : ucCode == attribcode::kFloat4 ? color4 : nullptr;
-            case attribslot::kSecondaryColor: return ucCode == attribcode::kFloat3 ? secondaryColor : nullptr;
-            case attribslot::kFogCoord: return fogCoord;
-            default: return nullptr;
+        case attribslot::kNormal: return normal;
+        case attribslot::kColor:
+            return ucCode == attribcode::kFloat3 ? color3 : ucCode == attribcode::kFloat4 ? color4 : nullptr;
+        case attribslot::kSecondaryColor: return ucCode == attribcode::kFloat3 ? secondaryColor : nullptr;
+        case attribslot::kFogCoord: return fogCoord;
+        default: return nullptr;
         }
     }
 };
@@ -54,8 +54,8 @@ struct SingleAttributeLinks {
 // A primitive of the converted geometry: its mode, its vertex count and,
 // when the geometry is indexed, its indices.
 struct GeometryPrimitive {
-    GLenum         mode;
-    MUINT32        count;
+    GLenum mode;
+    MUINT32 count;
     const MUINT32* indices;
 };
 
@@ -132,16 +132,16 @@ public:
     static LinkFn AttributeEmitLink(MUINT32 uiSlot, MUINT8 ucCode);
     static LinkFn GenericEmitLink(MUINT32 uiAttribute, MUINT8 ucCode);
 
-    MUINT8                   m_aucCodes[attribslot::kCount];
-    MUINT32*                 m_puiData = nullptr;
-    MUINT32                  m_uiCapacityBytes = 0;
-    MUINT32                  m_uiBytesUsed = 0;
-    AttributeSinkTable*      m_poSink = nullptr;
-    Link                     m_aoLinks[kMaxLinks] = {};
-    MUINT32                  m_uiLinkCount = 0;
+    MUINT8 m_aucCodes[attribslot::kCount];
+    MUINT32* m_puiData = nullptr;
+    MUINT32 m_uiCapacityBytes = 0;
+    MUINT32 m_uiBytesUsed = 0;
+    AttributeSinkTable* m_poSink = nullptr;
+    Link m_aoLinks[kMaxLinks] = {};
+    MUINT32 m_uiLinkCount = 0;
     const GeometryPrimitive* m_poPrimitives = nullptr;
-    MUINT32                  m_uiPrimitives = 0;
-    bool                     m_bOwnsData = true;
+    MUINT32 m_uiPrimitives = 0;
+    bool m_bOwnsData = true;
 
 private:
     uintptr_t Run(MUINT32* puiRecord) {
@@ -167,8 +167,8 @@ public:
         GLfloat fogCoord = 0;
         GLfloat texCoords[4][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
         GLfloat genericFloat[15][4] = {};
-        MUINT32 genericByte[15] = {};       // four bytes each
-        MUINT32 genericShort[15][2] = {};   // four shorts each
+        MUINT32 genericByte[15] = {};      // four bytes each
+        MUINT32 genericShort[15][2] = {};  // four shorts each
     };
 
     explicit GeometryCapture(GeometryOptimizer* poOptimizer) : m_poOptimizer(poOptimizer) {}
@@ -193,7 +193,7 @@ public:
     static LinkFn GenericCaptureLink(MUINT32 uiAttribute, MUINT8 ucCode);
 
     GeometryOptimizer* m_poOptimizer;
-    CurrentBlock       m_oCurrent;
-    Link               m_aoLinks[kMaxLinks] = {};
-    MUINT32            m_uiLinkCount = 0;
+    CurrentBlock m_oCurrent;
+    Link m_aoLinks[kMaxLinks] = {};
+    MUINT32 m_uiLinkCount = 0;
 };

@@ -112,7 +112,7 @@ public:
 
 private:
     MUINT64 m_aulLocal[32];  // sixteen doubles twice over
-    void*   m_pvHeap = nullptr;
+    void* m_pvHeap = nullptr;
 };
 
 template <class T>

@@ -81,8 +81,8 @@ const MUINT32* ExecuteImage(const MUINT32* P) {
     } else {
         static_assert(Op == DlOpTexSubImage3D);
         ReplayTexSubImage3D(r.unpack, w[0], Word<GLint>(w + 1), Word<GLint>(w + 2), Word<GLint>(w + 3),
-                            Word<GLint>(w + 4), Word<GLsizei>(w + 5), Word<GLsizei>(w + 6), Word<GLsizei>(w + 7),
-                            w[8], w[9], pvPixels);
+                            Word<GLint>(w + 4), Word<GLsizei>(w + 5), Word<GLsizei>(w + 6), Word<GLsizei>(w + 7), w[8],
+                            w[9], pvPixels);
     }
     return NodeEnd<Op>(P);
 }

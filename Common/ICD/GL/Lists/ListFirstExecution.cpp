@@ -82,7 +82,8 @@ MUINT32 GroupPrimitives(DisplayList& l, bool bIndexed) {
     }
     for (MUINT32 i = 0; i < l.PrimitiveRecords(); ++i) {
         const PrimitiveRecord& r = *l.Record(i);
-        if (r.convertible && State(r) != 0) llSize += static_cast<MINT64>(GeometryBatch::NodeBytes(GroupOf(r), bIndexed));
+        if (r.convertible && State(r) != 0)
+            llSize += static_cast<MINT64>(GeometryBatch::NodeBytes(GroupOf(r), bIndexed));
     }
     return llSize > 0 && llSize <= 0x7FFFFFFF ? static_cast<MUINT32>(llSize) : 0;
 }
@@ -91,7 +92,10 @@ MUINT32 GroupPrimitives(DisplayList& l, bool bIndexed) {
 class Rebuild {
 public:
     Rebuild(DisplayList& l, MUINT8* pucBlock, MUINT32 uiBytes, MUINT8 ucOptions)
-        : m_oList(l), m_pucWrite(pucBlock), m_pucEnd(pucBlock + uiBytes), m_ucOptions(ucOptions),
+        : m_oList(l),
+          m_pucWrite(pucBlock),
+          m_pucEnd(pucBlock + uiBytes),
+          m_ucOptions(ucOptions),
           m_oScan((ucOptions & kOptionIndexed) != 0) {}
 
     // False when the new block turned out too small; every node is
@@ -100,19 +104,22 @@ public:
         m_poRecord = m_oList.Record(0);
         for (const MUINT32* p = m_oList.FirstNode(); p != nullptr;) {
             switch (Opcode(p[0])) {
-                case DlOpNextBlock: p = RunNode(p); continue;
-                case DlOpEndOfList: Copy(p); return m_bFits;
-                case DlOpBegin: p = Begin(p); continue;
-                case DlOpNormal3fv: p = Gap(p, gapflag::kNormal); continue;
-                case DlOpLoadName: p = Gap(p, gapflag::kLoadName); continue;
-                case DlOpDrawPixels: p = PixelNode<DlOpDrawPixels>(p); continue;
-                case DlOpBitmap: p = PixelNode<DlOpBitmap>(p); continue;
-                case DlOpEnd:
-                    Copy(p);
-                    if (m_poRecord != nullptr && m_poRecord->beginNode == nullptr) Advance();
-                    p = RunNode(p);
-                    continue;
-                default: Copy(p); p = RunNode(p); continue;
+            case DlOpNextBlock: p = RunNode(p); continue;
+            case DlOpEndOfList: Copy(p); return m_bFits;
+            case DlOpBegin: p = Begin(p); continue;
+            case DlOpNormal3fv: p = Gap(p, gapflag::kNormal); continue;
+            case DlOpLoadName: p = Gap(p, gapflag::kLoadName); continue;
+            case DlOpDrawPixels: p = PixelNode<DlOpDrawPixels>(p); continue;
+            case DlOpBitmap: p = PixelNode<DlOpBitmap>(p); continue;
+            case DlOpEnd:
+                Copy(p);
+                if (m_poRecord != nullptr && m_poRecord->beginNode == nullptr) Advance();
+                p = RunNode(p);
+                continue;
+            default:
+                Copy(p);
+                p = RunNode(p);
+                continue;
             }
         }
         return m_bFits;
@@ -218,15 +225,15 @@ private:
                                                                 : b.VertexSize() * ulVertices >= 4 * ulThreshold;
     }
 
-    DisplayList&     m_oList;
-    MUINT8*          m_pucWrite;
-    MUINT8*          m_pucEnd;
-    MUINT8           m_ucOptions;
-    GeometryScan     m_oScan;
-    GeometryBatch*   m_poBatch = nullptr;
+    DisplayList& m_oList;
+    MUINT8* m_pucWrite;
+    MUINT8* m_pucEnd;
+    MUINT8 m_ucOptions;
+    GeometryScan m_oScan;
+    GeometryBatch* m_poBatch = nullptr;
     PrimitiveRecord* m_poRecord = nullptr;
-    MUINT32          m_uiCursor = 0;
-    bool             m_bFits = true;
+    MUINT32 m_uiCursor = 0;
+    bool m_bFits = true;
 };
 
 // Frees the blocks of a list from its first block on.

@@ -70,10 +70,11 @@ void ReplayDrawPixels(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GL
                        [&](GLApiExec* e) { e->ReplayDrawPixels(width, height, format, type, pixels, poCache); });
 }
 
-void ReplayBitmap(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig,
-                  GLfloat xmove, GLfloat ymove, const GLubyte* bitmap, void* pvReference) {
+void ReplayBitmap(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove,
+                  GLfloat ymove, const GLubyte* bitmap, void* pvReference) {
     ValidatePendingState();
-    GLSurfaceRef* poSurface = pvReference != nullptr ? static_cast<BitmapCacheRecord*>(pvReference)->Surface() : nullptr;
+    GLSurfaceRef* poSurface =
+        pvReference != nullptr ? static_cast<BitmapCacheRecord*>(pvReference)->Surface() : nullptr;
     WithRecordedUnpack(pucUnpack, [&](GLApiExec* e) {
         e->ReplayBitmap(width, height, xorig, yorig, xmove, ymove, bitmap, poSurface);
     });
@@ -84,7 +85,8 @@ bool BuildListBitmapSurface(const MUINT8* pucUnpack, GLsizei width, GLsizei heig
     if (bitmap == nullptr || width <= 0 || height <= 0) return false;
     bool bBuilt = false;
     WithRecordedUnpack(pucUnpack, [&](GLApiExec* e) {
-        if (e->m_poContext != nullptr) bBuilt = e->m_poContext->m_oPixelEngine.BuildBitmapSurface(width, height, bitmap, poOut);
+        if (e->m_poContext != nullptr)
+            bBuilt = e->m_poContext->m_oPixelEngine.BuildBitmapSurface(width, height, bitmap, poOut);
     });
     if (!bBuilt) poOut->Release();
     return bBuilt;
@@ -140,5 +142,6 @@ void ReplayGeometryBatch(const void* pvBatch) {
     // The draw table receives the batch record, whose word 12 is its first mode.
     GLDrawTable* poTable = ThreadCurrentRecord()->drawTable;
     if (poTable != nullptr)
-        poTable->ExecuteListNode(reinterpret_cast<const MUINT32*>(GeometryBatch::FromPayload(static_cast<const MUINT32*>(pvBatch))));
+        poTable->ExecuteListNode(
+            reinterpret_cast<const MUINT32*>(GeometryBatch::FromPayload(static_cast<const MUINT32*>(pvBatch))));
 }

@@ -43,8 +43,8 @@ MUINT32* CacheRecordWordOf(MUINT32* P) {
 // from the bitmap surface through them.
 void ReplayDrawPixels(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLenum format, GLenum type,
                       const void* pixels, void* pvReserved);
-void ReplayBitmap(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig,
-                  GLfloat xmove, GLfloat ymove, const GLubyte* bitmap, void* pvReference);
+void ReplayBitmap(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove,
+                  GLfloat ymove, const GLubyte* bitmap, void* pvReference);
 // The surface the pixel engine keeps for a list's bitmap, built with the
 // recorded unpack settings installed; false (reference empty) when there is
 // no bitmap or it cannot be built.

@@ -16,26 +16,34 @@
 // Client colour formats, in the order of the builder blocks.
 struct ClientFormatLayout {
     GLenum format;
-    MUINT8 comps;       // components per pixel
-    MUINT8 order[4];    // the quad component of each, in memory order
-    MUINT8 luminance;   // the first component is a luminance (R = G = B on unpack, R on pack)
+    MUINT8 comps;      // components per pixel
+    MUINT8 order[4];   // the quad component of each, in memory order
+    MUINT8 luminance;  // the first component is a luminance (R = G = B on unpack, R on pack)
 };
 constexpr MUINT32 kClientFormats = 10;
 inline constexpr ClientFormatLayout kClientFormatLayouts[kClientFormats] = {
-    {0x1903, 1, {kQuadR}, 0},                         // GL_RED
-    {0x1904, 1, {kQuadG}, 0},                         // GL_GREEN
-    {0x1905, 1, {kQuadB}, 0},                         // GL_BLUE
-    {0x1906, 1, {kQuadA}, 0},                         // GL_ALPHA
-    {0x1907, 3, {kQuadR, kQuadG, kQuadB}, 0},         // GL_RGB
-    {0x80E0, 3, {kQuadB, kQuadG, kQuadR}, 0},         // GL_BGR
-    {0x1908, 4, {kQuadR, kQuadG, kQuadB, kQuadA}, 0}, // GL_RGBA
-    {0x80E1, 4, {kQuadB, kQuadG, kQuadR, kQuadA}, 0}, // GL_BGRA
-    {0x1909, 1, {kQuadR}, 1},                         // GL_LUMINANCE
-    {0x190A, 2, {kQuadR, kQuadA}, 1},                 // GL_LUMINANCE_ALPHA
+    {0x1903, 1, {kQuadR}, 0},                          // GL_RED
+    {0x1904, 1, {kQuadG}, 0},                          // GL_GREEN
+    {0x1905, 1, {kQuadB}, 0},                          // GL_BLUE
+    {0x1906, 1, {kQuadA}, 0},                          // GL_ALPHA
+    {0x1907, 3, {kQuadR, kQuadG, kQuadB}, 0},          // GL_RGB
+    {0x80E0, 3, {kQuadB, kQuadG, kQuadR}, 0},          // GL_BGR
+    {0x1908, 4, {kQuadR, kQuadG, kQuadB, kQuadA}, 0},  // GL_RGBA
+    {0x80E1, 4, {kQuadB, kQuadG, kQuadR, kQuadA}, 0},  // GL_BGRA
+    {0x1909, 1, {kQuadR}, 1},                          // GL_LUMINANCE
+    {0x190A, 2, {kQuadR, kQuadA}, 1},                  // GL_LUMINANCE_ALPHA
 };
 enum : MUINT32 {
-    kFormatRed, kFormatGreen, kFormatBlue, kFormatAlpha, kFormatRgb, kFormatBgr,
-    kFormatRgba, kFormatBgra, kFormatLuminance, kFormatLuminanceAlpha
+    kFormatRed,
+    kFormatGreen,
+    kFormatBlue,
+    kFormatAlpha,
+    kFormatRgb,
+    kFormatBgr,
+    kFormatRgba,
+    kFormatBgra,
+    kFormatLuminance,
+    kFormatLuminanceAlpha
 };
 // Position of a colour format in the blocks, or -1.
 constexpr MINT32 ClientFormatOf(GLenum eFormat) {
@@ -47,7 +55,7 @@ constexpr MINT32 ClientFormatOf(GLenum eFormat) {
 template <PlainType K>
 constexpr MUINT32 kComponentBytes = sizeof(typename ClientComponent<K>::T);
 template <PlainType K, MUINT32 F>
-constexpr MUINT32 kClientPixelBytes = kComponentBytes<K> * kClientFormatLayouts[F].comps;
+constexpr MUINT32 kClientPixelBytes = kComponentBytes<K>* kClientFormatLayouts[F].comps;
 
 // One client pixel to a quad: missing colour components 0.0, missing alpha 1.0.
 template <PlainType K, MUINT32 F>
@@ -114,13 +122,13 @@ class QuadToClientSumStage final : public PixelConverter {
 public:
     using PixelConverter::PixelConverter;
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
-        ConvertSpan<sizeof(FloatQuad), kClientPixelBytes<K, F>>(
-            pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
-                FloatQuad q = LoadQuad(s);
-                const GLfloat fRg = q.c[kQuadR] + q.c[kQuadG];
-                q.c[kQuadR] = ClampUnitFloat(fRg + q.c[kQuadB]);
-                PackClientPixel<K, F>(q, d);
-            });
+        ConvertSpan<sizeof(FloatQuad), kClientPixelBytes<K, F>>(pvSource, pvDest, count, ucReverse,
+                                                                [](const MUINT8* s, MUINT8* d) {
+                                                                    FloatQuad q = LoadQuad(s);
+                                                                    const GLfloat fRg = q.c[kQuadR] + q.c[kQuadG];
+                                                                    q.c[kQuadR] = ClampUnitFloat(fRg + q.c[kQuadB]);
+                                                                    PackClientPixel<K, F>(q, d);
+                                                                });
     }
 };
 
@@ -169,10 +177,12 @@ public:
             const MUINT32 v = LoadUnaligned<MUINT32>(s);
             // GL_FLOAT takes the index as the signed integer the shift
             // and offset made of it (an offset can take it below 0).
-            if constexpr (ClientComponent<K>::kFloat) StoreUnaligned<T>(d, static_cast<GLfloat>(static_cast<MINT32>(v)));
+            if constexpr (ClientComponent<K>::kFloat)
+                StoreUnaligned<T>(d, static_cast<GLfloat>(static_cast<MINT32>(v)));
             else if constexpr (std::is_signed_v<T>)
                 StoreUnaligned<T>(d, static_cast<T>(v & static_cast<MUINT32>(std::numeric_limits<T>::max())));
-            else StoreUnaligned<T>(d, static_cast<T>(v));
+            else
+                StoreUnaligned<T>(d, static_cast<T>(v));
         });
     }
 };
@@ -206,8 +216,10 @@ inline void ReverseElementBytes(const MUINT8* s, MUINT8* d, MUINT64 n) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * N), x);
     }
     for (; i < n; ++i) {
-        if constexpr (N == 2) StoreUnaligned(d + i * N, static_cast<MUINT16>(__builtin_bswap16(LoadUnaligned<MUINT16>(s + i * N))));
-        else StoreUnaligned(d + i * N, __builtin_bswap32(LoadUnaligned<MUINT32>(s + i * N)));
+        if constexpr (N == 2)
+            StoreUnaligned(d + i * N, static_cast<MUINT16>(__builtin_bswap16(LoadUnaligned<MUINT16>(s + i * N))));
+        else
+            StoreUnaligned(d + i * N, __builtin_bswap32(LoadUnaligned<MUINT32>(s + i * N)));
     }
 }
 
@@ -228,8 +240,10 @@ public:
         MUINT8* d = static_cast<MUINT8*>(buffer);
         if (count < 1) return buffer;
         const MUINT64 uiComps = static_cast<MUINT64>(count) * Comps;
-        if constexpr (Size == 1) CopyPixelBytes(d, s, uiComps);
-        else ReverseElementBytes<Size>(s, d, uiComps);
+        if constexpr (Size == 1)
+            CopyPixelBytes(d, s, uiComps);
+        else
+            ReverseElementBytes<Size>(s, d, uiComps);
         return buffer;
     }
     void swapInPlace(void* pvClient) override {
@@ -316,9 +330,12 @@ inline void ByteDirectTexel(const MUINT8* s, MUINT8* d) {
                     return static_cast<MUINT32>(kByteFieldCodes<K, T.width>.v[s[aiPlace[k]]]) << T.shift;
             };
             ((uiWord |= field.template operator()<f>()), ...);
-            if constexpr (L.texelBytes == 1) d[0] = static_cast<MUINT8>(uiWord);
-            else if constexpr (L.texelBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(uiWord));
-            else StoreUnaligned(d, uiWord);
+            if constexpr (L.texelBytes == 1)
+                d[0] = static_cast<MUINT8>(uiWord);
+            else if constexpr (L.texelBytes == 2)
+                StoreUnaligned(d, static_cast<MUINT16>(uiWord));
+            else
+                StoreUnaligned(d, uiWord);
         } else if constexpr (L.kind == TexelKind::Float32) {
             ((StoreUnaligned(d + 4 * L.fields[f].shift,
                              aiPlace[f] < 0 ? MissingComponent(L.fields[f].comp)
@@ -326,11 +343,13 @@ inline void ByteDirectTexel(const MUINT8* s, MUINT8* d) {
              ...);
         } else {
             ((StoreUnaligned(d + 2 * L.fields[f].shift,
-                             aiPlace[f] < 0 ? FloatBitsToHalf(std::bit_cast<MUINT32>(MissingComponent(L.fields[f].comp)))
-                                            : kByteHalfCodes<K>.v[s[aiPlace[f] < 0 ? 0 : aiPlace[f]]])),
+                             aiPlace[f] < 0
+                                 ? FloatBitsToHalf(std::bit_cast<MUINT32>(MissingComponent(L.fields[f].comp)))
+                                 : kByteHalfCodes<K>.v[s[aiPlace[f] < 0 ? 0 : aiPlace[f]]])),
              ...);
         }
-    }(std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
+    }
+    (std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
 }
 
 // For the two-byte types into fixed-point groups likewise: the writer's code
@@ -366,10 +385,14 @@ inline void ShortDirectTexel(const MUINT8* s, MUINT8* d) {
                        << T.shift;
         };
         ((uiWord |= field.template operator()<f>()), ...);
-    }(std::make_integer_sequence<MUINT32, L.fieldCount>{});
-    if constexpr (L.texelBytes == 1) d[0] = static_cast<MUINT8>(uiWord);
-    else if constexpr (L.texelBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(uiWord));
-    else StoreUnaligned(d, uiWord);
+    }
+    (std::make_integer_sequence<MUINT32, L.fieldCount>{});
+    if constexpr (L.texelBytes == 1)
+        d[0] = static_cast<MUINT8>(uiWord);
+    else if constexpr (L.texelBytes == 2)
+        StoreUnaligned(d, static_cast<MUINT16>(uiWord));
+    else
+        StoreUnaligned(d, uiWord);
 }
 
 // GL_FLOAT pixels of four components into float or half texels of four
@@ -392,8 +415,10 @@ inline void FloatLaneDirectTexel(const MUINT8* s, MUINT8* d) {
                            ClientPlaceOf<F>(L.fields[2].comp) << 4 | ClientPlaceOf<F>(L.fields[3].comp) << 6;
     __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(s));
     v = _mm_add_ps(_mm_shuffle_ps(v, v, kOrder), _mm_setzero_ps());
-    if constexpr (L.kind == TexelKind::Float32) _mm_storeu_ps(reinterpret_cast<float*>(d), v);
-    else StoreHalves4(d, FloatBitsToHalf4(_mm_castps_si128(v)));
+    if constexpr (L.kind == TexelKind::Float32)
+        _mm_storeu_ps(reinterpret_cast<float*>(d), v);
+    else
+        StoreHalves4(d, FloatBitsToHalf4(_mm_castps_si128(v)));
 }
 
 template <PlainType K, MUINT32 F, MUINT32 G>
@@ -480,15 +505,18 @@ inline Word PermuteTexelBytes(Word uiWord) {
     [&]<MUINT32... j>(std::integer_sequence<MUINT32, j...>) {
         auto component = [&]<MUINT32 k>() -> Word {
             constexpr MINT8 iFrom = L.readFrom[C.order[k]];
-            if constexpr (iFrom == kFillZero) return Word{};
-            else if constexpr (iFrom == kFillOne) return Word{} | (0xFFu << (8 * k));
+            if constexpr (iFrom == kFillZero)
+                return Word{};
+            else if constexpr (iFrom == kFillOne)
+                return Word{} | (0xFFu << (8 * k));
             else if constexpr (L.fields[iFrom].shift >= 8 * k)
                 return (uiWord >> (L.fields[iFrom].shift - 8 * k)) & (0xFFu << (8 * k));
             else
                 return (uiWord << (8 * k - L.fields[iFrom].shift)) & (0xFFu << (8 * k));
         };
         ((uiOut |= component.template operator()<j>()), ...);
-    }(std::make_integer_sequence<MUINT32, C.comps>{});
+    }
+    (std::make_integer_sequence<MUINT32, C.comps>{});
     return uiOut;
 }
 
@@ -501,8 +529,10 @@ inline void BytePermutationReadbackPixel(const MUINT8* t, MUINT8* d) {
     if constexpr (C.comps == 4) {
         StoreUnaligned(d, uiOut);
     } else {
-        if constexpr (C.comps >= 2) StoreUnaligned(d, static_cast<MUINT16>(uiOut));
-        else d[0] = static_cast<MUINT8>(uiOut);
+        if constexpr (C.comps >= 2)
+            StoreUnaligned(d, static_cast<MUINT16>(uiOut));
+        else
+            d[0] = static_cast<MUINT8>(uiOut);
         if constexpr (C.comps == 3) d[2] = static_cast<MUINT8>(uiOut >> 16);
     }
 }
@@ -562,7 +592,8 @@ inline void FieldTableReadbackPixel(const MUINT8* t, MUINT8* d) {
             }
         };
         (StoreUnaligned(d + k * kComponentBytes<K>, component.template operator()<k>()), ...);
-    }(std::make_integer_sequence<MUINT32, C.comps>{});
+    }
+    (std::make_integer_sequence<MUINT32, C.comps>{});
 }
 
 static_assert(IsBytePermutationReadback<PlainType::Ubyte, kFormatRgba, 8, false>() &&
@@ -600,7 +631,8 @@ template <PlainType K, MUINT32 F, MUINT32 G>
 inline void ByteSumReadbackPixel(const MUINT8* t, MUINT8* d) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
     const MUINT32 uiWord = LoadTexelWord<L.texelBytes>(t);
-    const MUINT32 uiSum = ByteFieldCode<G>(uiWord, kQuadR) + ByteFieldCode<G>(uiWord, kQuadG) + ByteFieldCode<G>(uiWord, kQuadB);
+    const MUINT32 uiSum =
+        ByteFieldCode<G>(uiWord, kQuadR) + ByteFieldCode<G>(uiWord, kQuadG) + ByteFieldCode<G>(uiWord, kQuadB);
     d[0] = static_cast<MUINT8>(uiSum < 255 ? uiSum : 255);
     if constexpr (F == kFormatLuminanceAlpha) d[1] = static_cast<MUINT8>(ByteFieldCode<G>(uiWord, kQuadA));
 }
@@ -674,9 +706,11 @@ public:
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, FieldTableReadbackPixel<K, F, G>);
         } else if constexpr (IsFloatLaneReadback<K, F, G, Sum>()) {
             if (positiveZero)
-                ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, FloatLaneReadbackPixel<K, F, G, true>);
+                ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
+                                                      FloatLaneReadbackPixel<K, F, G, true>);
             else
-                ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, FloatLaneReadbackPixel<K, F, G, false>);
+                ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
+                                                      FloatLaneReadbackPixel<K, F, G, false>);
         } else if (positiveZero) {
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, Pixel<true>);
         } else {
@@ -698,12 +732,13 @@ private:
 };
 
 // The GL_BYTE names.
-#define R7V_BYTE_FORMAT_NAMES(X)                                                                    \
-    X(kFormatRed, Red) X(kFormatGreen, Green) X(kFormatBlue, Blue) X(kFormatAlpha, Alpha)          \
-    X(kFormatRgb, Rgb) X(kFormatBgr, Bgr) X(kFormatRgba, Rgba) X(kFormatBgra, Bgra)                \
-    X(kFormatLuminance, Luminance) X(kFormatLuminanceAlpha, LuminanceAlpha)
-#define R7V_BYTE_CLIENT_ALIAS(F, Name)                                  \
-    using Byte##Name##ToQuad = ClientToQuadStage<PlainType::Byte, F>;  \
+#define R7V_BYTE_FORMAT_NAMES(X)                                                                             \
+    X(kFormatRed, Red)                                                                                       \
+    X(kFormatGreen, Green) X(kFormatBlue, Blue) X(kFormatAlpha, Alpha) X(kFormatRgb, Rgb) X(kFormatBgr, Bgr) \
+        X(kFormatRgba, Rgba) X(kFormatBgra, Bgra) X(kFormatLuminance, Luminance)                             \
+            X(kFormatLuminanceAlpha, LuminanceAlpha)
+#define R7V_BYTE_CLIENT_ALIAS(F, Name)                                \
+    using Byte##Name##ToQuad = ClientToQuadStage<PlainType::Byte, F>; \
     using QuadToByte##Name = QuadToClientStage<PlainType::Byte, F>;
 R7V_BYTE_FORMAT_NAMES(R7V_BYTE_CLIENT_ALIAS)
 #undef R7V_BYTE_CLIENT_ALIAS
@@ -730,12 +765,12 @@ using ByteRgbaSwap = SwapCopyStage<1, 4>;
 using ByteBgraSwap = SwapCopyStage<1, 4>;
 using ByteLuminanceAlphaSwap = SwapCopyStage<1, 2>;
 
-#define R7V_COLOR_GROUP_CODES(X, F, Name)                                                                 \
-    X(F, Name, 0, 28) X(F, Name, 1, 50) X(F, Name, 2, 53) X(F, Name, 3, 51) X(F, Name, 4, 90)             \
-    X(F, Name, 5, 26) X(F, Name, 6, 24) X(F, Name, 7, 23) X(F, Name, 8, 20) X(F, Name, 9, 31)             \
-    X(F, Name, 10, 40) X(F, Name, 11, 42) X(F, Name, 12, 103) X(F, Name, 13, 104) X(F, Name, 14, 108)     \
-    X(F, Name, 15, 112) X(F, Name, 16, 110) X(F, Name, 17, 114) X(F, Name, 18, 107) X(F, Name, 19, 111)   \
-    X(F, Name, 20, 109) X(F, Name, 21, 113)
+#define R7V_COLOR_GROUP_CODES(X, F, Name)                                                                       \
+    X(F, Name, 0, 28)                                                                                           \
+    X(F, Name, 1, 50) X(F, Name, 2, 53) X(F, Name, 3, 51) X(F, Name, 4, 90) X(F, Name, 5, 26) X(F, Name, 6, 24) \
+        X(F, Name, 7, 23) X(F, Name, 8, 20) X(F, Name, 9, 31) X(F, Name, 10, 40) X(F, Name, 11, 42)             \
+            X(F, Name, 12, 103) X(F, Name, 13, 104) X(F, Name, 14, 108) X(F, Name, 15, 112) X(F, Name, 16, 110) \
+                X(F, Name, 17, 114) X(F, Name, 18, 107) X(F, Name, 19, 111) X(F, Name, 20, 109) X(F, Name, 21, 113)
 #define R7V_BYTE_DIRECT_ALIAS(F, Name, G, Code) using Byte##Name##ToDest##Code = DirectStage<PlainType::Byte, F, G>;
 #define R7V_BYTE_DIRECT_FORMAT(F, Name) R7V_COLOR_GROUP_CODES(R7V_BYTE_DIRECT_ALIAS, F, Name)
 R7V_BYTE_FORMAT_NAMES(R7V_BYTE_DIRECT_FORMAT)

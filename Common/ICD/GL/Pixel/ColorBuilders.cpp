@@ -23,15 +23,11 @@ PixelPipeline* BuildColorPipeline(const PixelRequest* r, const ColorConstructors
     // allocated.
     if (iMode >= 1 && iMode <= 4 && PixelSpanBytes(r->count, sizeof(FloatQuad)) == 0) return nullptr;
     switch (iMode) {
-    case 1:
-        return BuildInto<QuadUploadPipeline>(c.upload, r);
+    case 1: return BuildInto<QuadUploadPipeline>(c.upload, r);
     case 2:
-    case 3:
-        return BuildInto<ReadbackPipeline>(c.readback, r);
-    case 4:
-        return BuildInto<UnpackToQuadsPipeline>(c.unpack, r);
-    default:
-        return nullptr;
+    case 3: return BuildInto<ReadbackPipeline>(c.readback, r);
+    case 4: return BuildInto<UnpackToQuadsPipeline>(c.unpack, r);
+    default: return nullptr;
     }
 }
 

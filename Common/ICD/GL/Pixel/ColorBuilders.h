@@ -48,7 +48,9 @@ inline ByteSwapStage* ClientByteOrder(const PixelRequest* r, MINT32 n, MUINT32 u
 inline MINT32 RequestCount(const PixelRequest* r) { return static_cast<MINT32>(r->count); }
 
 template <class C>
-inline constexpr bool kClientSwapDirect = requires { requires C::kSwapDirect; };
+inline constexpr bool kClientSwapDirect = requires {
+    requires C::kSwapDirect;
+};
 
 // Mode 1 through quads: unpack, transfer, the group's writer; for a client
 // with kSwapDirect under the identity transfer, the direct stage beside them

@@ -21,11 +21,11 @@ public:
 
     PixelConverter* clientReader = nullptr;
     PixelConverter* destWriter = nullptr;
-    FloatQuad*      scratch = nullptr;
-    ByteSwapStage*  byteOrder = nullptr;
+    FloatQuad* scratch = nullptr;
+    ByteSwapStage* byteOrder = nullptr;
     PixelConverter* directStage = nullptr;
     // Clear for float and half-float destinations, which take values unclamped.
-    MUINT8          clampToUnit = 1;
+    MUINT8 clampToUnit = 1;
 };
 
 // Mode 1 straight to texels: no byte order, no transfer.
@@ -54,12 +54,12 @@ public:
 
     PixelConverter* destReader = nullptr;
     PixelConverter* clientWriter = nullptr;
-    FloatQuad*      scratch = nullptr;
-    ByteSwapStage*  byteOrder = nullptr;
-    MUINT8          reverse = 0;
+    FloatQuad* scratch = nullptr;
+    ByteSwapStage* byteOrder = nullptr;
+    MUINT8 reverse = 0;
     // Set for ReadPixels (mode 3); a texture readback (mode 2) only clamps,
     // as pixel transfer does not apply to it.
-    MUINT8          applyTransfer = 1;
+    MUINT8 applyTransfer = 1;
     // Set in place of the reader, scratch and writer for the direct route.
     ReadbackDirectConverter* directStage = nullptr;
 };
@@ -74,6 +74,6 @@ public:
     void run(void* pvClient, void* pvSurface) override;
 
     PixelConverter* clientReader = nullptr;
-    FloatQuad*      scratch = nullptr;
-    ByteSwapStage*  byteOrder = nullptr;
+    FloatQuad* scratch = nullptr;
+    ByteSwapStage* byteOrder = nullptr;
 };

@@ -40,8 +40,8 @@ public:
 
     PixelConverter* clientReader = nullptr;
     PixelConverter* destWriter = nullptr;
-    GLfloat*        scratch = nullptr;
-    ByteSwapStage*  byteOrder = nullptr;
+    GLfloat* scratch = nullptr;
+    ByteSwapStage* byteOrder = nullptr;
 };
 
 // Modes 2 and 3: depth texels to floats, transfer, client depth.
@@ -54,8 +54,8 @@ public:
 
     PixelConverter* destReader = nullptr;
     PixelConverter* clientWriter = nullptr;
-    GLfloat*        scratch = nullptr;
-    ByteSwapStage*  byteOrder = nullptr;
+    GLfloat* scratch = nullptr;
+    ByteSwapStage* byteOrder = nullptr;
 };
 
 // Mode 4: each pixel drawn at its zoomed place with its depth as the third value.
@@ -68,8 +68,8 @@ public:
     void run(void* pvClient, void* pvSurface) override;
 
     PixelConverter* clientReader = nullptr;
-    GLfloat*        scratch = nullptr;
-    ByteSwapStage*  byteOrder = nullptr;
+    GLfloat* scratch = nullptr;
+    ByteSwapStage* byteOrder = nullptr;
 };
 
 // The three depth-stencil pipelines: pairs between their stages, depth scale
@@ -86,12 +86,12 @@ public:
     ~DepthStencilUploadPipeline() override;
     void run(void* pvClient, void* pvSurface) override;
 
-    PixelConverter*   clientReader = nullptr;
-    PixelConverter*   destWriter = nullptr;
+    PixelConverter* clientReader = nullptr;
+    PixelConverter* destWriter = nullptr;
     DepthStencilPair* scratch = nullptr;
-    ByteSwapStage*    byteOrder = nullptr;
-    PixelConverter*   directStage = nullptr;
-    MUINT8            applyTransfer = 1;
+    ByteSwapStage* byteOrder = nullptr;
+    PixelConverter* directStage = nullptr;
+    MUINT8 applyTransfer = 1;
 };
 
 class DepthStencilToQuadsPipeline final : public DepthStencilUploadPipeline {
@@ -107,12 +107,12 @@ public:
     ~DepthStencilReadbackPipeline() override;
     void run(void* pvClient, void* pvSurface) override;
 
-    PixelConverter*   destReader = nullptr;
-    PixelConverter*   clientWriter = nullptr;
+    PixelConverter* destReader = nullptr;
+    PixelConverter* clientWriter = nullptr;
     DepthStencilPair* scratch = nullptr;
-    ByteSwapStage*    byteOrder = nullptr;
-    PixelConverter*   directStage = nullptr;
-    MUINT8            applyTransfer = 1;
+    ByteSwapStage* byteOrder = nullptr;
+    PixelConverter* directStage = nullptr;
+    MUINT8 applyTransfer = 1;
 };
 
 // Mode 1 colour indices: through the index maps into colour texels.
@@ -125,9 +125,9 @@ public:
 
     PixelConverter* clientReader = nullptr;
     PixelConverter* destWriter = nullptr;
-    GLfloat*        indices = nullptr;
-    FloatQuad*      quads = nullptr;
-    ByteSwapStage*  byteOrder = nullptr;
+    GLfloat* indices = nullptr;
+    FloatQuad* quads = nullptr;
+    ByteSwapStage* byteOrder = nullptr;
 };
 
 // Mode 4 colour indices: each mapped colour drawn at its zoomed place.
@@ -140,6 +140,6 @@ public:
     void run(void* pvClient, void* pvSurface) override;
 
     PixelConverter* clientReader = nullptr;
-    GLfloat*        indices = nullptr;
-    ByteSwapStage*  byteOrder = nullptr;
+    GLfloat* indices = nullptr;
+    ByteSwapStage* byteOrder = nullptr;
 };

@@ -49,8 +49,10 @@ PixelPipeline* DepthStencil(const PixelRequest* r, MUINT32, MUINT32) {
         return Complete(p, bFilled && AddDirectCopy<G>(r, p, n));
     } else {
         DepthStencilUploadPipeline* p;
-        if constexpr (Kind == 0) p = MNew<DepthStencilUploadPipeline>(r->pixelStore, r->pixelMode, n);
-        else p = MNew<DepthStencilToQuadsPipeline>(r->pixelStore, r->pixelMode, n, r->rasterPos, r->drawTarget);
+        if constexpr (Kind == 0)
+            p = MNew<DepthStencilUploadPipeline>(r->pixelStore, r->pixelMode, n);
+        else
+            p = MNew<DepthStencilToQuadsPipeline>(r->pixelStore, r->pixelMode, n, r->rasterPos, r->drawTarget);
         if (p == nullptr) return nullptr;
         p->scratch = static_cast<DepthStencilPair*>(AllocPixelSpan(n, sizeof(DepthStencilPair)));
         p->clientReader = MNew<DepthStencil248ToPair>(n);

@@ -12,28 +12,25 @@
 // never store the stencil, but group 75's, whose texel is the client word.
 struct DepthStencilLayout {
     MUINT32 code;
-    MUINT8  texelBytes;
-    MUINT8  depthShift;
-    MUINT8  depthWidth;
-    MUINT8  stencilShift;
-    MUINT8  stencilWidth;
-    MUINT8  writesStencil;
+    MUINT8 texelBytes;
+    MUINT8 depthShift;
+    MUINT8 depthWidth;
+    MUINT8 stencilShift;
+    MUINT8 stencilWidth;
+    MUINT8 writesStencil;
     MUINT32 keep;
 };
 // In the order of kDepthLayouts (80, 73, 74, 75, 77, 79).
 inline constexpr DepthStencilLayout kDepthStencilLayouts[kDepthGroups] = {
-    {80, 2, 0, 16, 0, 0, 0, 0},
-    {73, 4, 0, 32, 0, 0, 0, 0},
-    {74, 2, 1, 15, 0, 1, 0, 0x1},
-    {75, 4, 8, 24, 0, 8, 1, 0},
-    {77, 4, 8, 24, 0, 8, 0, 0xFF},
-    {79, 4, 0, 24, 24, 7, 0, 0xFF000000u},
+    {80, 2, 0, 16, 0, 0, 0, 0}, {73, 4, 0, 32, 0, 0, 0, 0},    {74, 2, 1, 15, 0, 1, 0, 0x1},
+    {75, 4, 8, 24, 0, 8, 1, 0}, {77, 4, 8, 24, 0, 8, 0, 0xFF}, {79, 4, 0, 24, 24, 7, 0, 0xFF000000u},
 };
 constexpr bool DepthStencilLayoutsAgree() {
     for (MUINT32 g = 0; g < kDepthGroups; ++g) {
         const DepthStencilLayout& L = kDepthStencilLayouts[g];
         const DepthFieldLayout& D = kDepthLayouts[g];
-        if (L.code != D.code || L.texelBytes != D.wordBytes || L.depthShift != D.shift || L.depthWidth != D.width) return false;
+        if (L.code != D.code || L.texelBytes != D.wordBytes || L.depthShift != D.shift || L.depthWidth != D.width)
+            return false;
     }
     return true;
 }
@@ -49,13 +46,16 @@ constexpr MUINT32 PairToDepthField(MUINT32 uiDepth, double dScale) {
     return static_cast<MUINT32>(TruncUnsigned(static_cast<double>(f) * dScale + 0.5, dScale));
 }
 static_assert(DepthFieldToPair(1, 16777215.0) == 256 && DepthFieldToPair(16777214, 16777215.0) == 4294967039u &&
-              DepthFieldToPair(65535, 65535.0) == 4294967295u && DepthFieldToPair(123456789, 4294967295.0) == 123456792u &&
+              DepthFieldToPair(65535, 65535.0) == 4294967295u &&
+              DepthFieldToPair(123456789, 4294967295.0) == 123456792u &&
               DepthFieldToPair(4294967294u, 4294967295.0) == 4294967295u);
 
 template <MUINT32 G>
 inline MUINT32 LoadDepthTexel(const MUINT8* p) {
-    if constexpr (kDepthStencilLayouts[G].texelBytes == 2) return LoadUnaligned<MUINT16>(p);
-    else return LoadUnaligned<MUINT32>(p);
+    if constexpr (kDepthStencilLayouts[G].texelBytes == 2)
+        return LoadUnaligned<MUINT16>(p);
+    else
+        return LoadUnaligned<MUINT32>(p);
 }
 
 // Texels (or client words, group 75) to pairs.
@@ -65,13 +65,16 @@ public:
     using PixelConverter::PixelConverter;
     static constexpr DepthStencilLayout L = kDepthStencilLayouts[G];
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
-        ConvertSpan<L.texelBytes, sizeof(DepthStencilPair)>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
-            const MUINT32 t = LoadDepthTexel<G>(s);
-            DepthStencilPair p;
-            p.depth = DepthFieldToPair(static_cast<MUINT32>((t >> L.depthShift) & FieldMask(L.depthWidth)), FieldScale(L.depthWidth));
-            p.stencil = L.stencilWidth != 0 ? static_cast<MUINT32>((t >> L.stencilShift) & FieldMask(L.stencilWidth)) : 0u;
-            StoreUnaligned(d, p);
-        });
+        ConvertSpan<L.texelBytes, sizeof(DepthStencilPair)>(
+            pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+                const MUINT32 t = LoadDepthTexel<G>(s);
+                DepthStencilPair p;
+                p.depth = DepthFieldToPair(static_cast<MUINT32>((t >> L.depthShift) & FieldMask(L.depthWidth)),
+                                           FieldScale(L.depthWidth));
+                p.stencil =
+                    L.stencilWidth != 0 ? static_cast<MUINT32>((t >> L.stencilShift) & FieldMask(L.stencilWidth)) : 0u;
+                StoreUnaligned(d, p);
+            });
     }
 };
 
@@ -83,15 +86,20 @@ public:
     using PixelConverter::PixelConverter;
     static constexpr DepthStencilLayout L = kDepthStencilLayouts[G];
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
-        ConvertSpan<sizeof(DepthStencilPair), L.texelBytes>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
-            const DepthStencilPair p = LoadUnaligned<DepthStencilPair>(s);
-            MUINT32 t = (PairToDepthField(p.depth, FieldScale(L.depthWidth)) & static_cast<MUINT32>(FieldMask(L.depthWidth)))
-                        << L.depthShift;
-            if constexpr (L.writesStencil) t |= (p.stencil & static_cast<MUINT32>(FieldMask(L.stencilWidth))) << L.stencilShift;
-            if constexpr (L.keep != 0) t |= LoadDepthTexel<G>(d) & L.keep;
-            if constexpr (L.texelBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(t));
-            else StoreUnaligned(d, t);
-        });
+        ConvertSpan<sizeof(DepthStencilPair), L.texelBytes>(
+            pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+                const DepthStencilPair p = LoadUnaligned<DepthStencilPair>(s);
+                MUINT32 t = (PairToDepthField(p.depth, FieldScale(L.depthWidth)) &
+                             static_cast<MUINT32>(FieldMask(L.depthWidth)))
+                            << L.depthShift;
+                if constexpr (L.writesStencil)
+                    t |= (p.stencil & static_cast<MUINT32>(FieldMask(L.stencilWidth))) << L.stencilShift;
+                if constexpr (L.keep != 0) t |= LoadDepthTexel<G>(d) & L.keep;
+                if constexpr (L.texelBytes == 2)
+                    StoreUnaligned(d, static_cast<MUINT16>(t));
+                else
+                    StoreUnaligned(d, t);
+            });
     }
 };
 
@@ -142,12 +150,14 @@ public:
     const void* get(const void* pvClient) override {
         const MUINT8* s = static_cast<const MUINT8*>(pvClient);
         MUINT8* d = static_cast<MUINT8*>(buffer);
-        for (MINT64 i = 0; i < count; ++i) StoreUnaligned(d + 4 * i, __builtin_bswap32(LoadUnaligned<MUINT32>(s + 4 * i)));
+        for (MINT64 i = 0; i < count; ++i)
+            StoreUnaligned(d + 4 * i, __builtin_bswap32(LoadUnaligned<MUINT32>(s + 4 * i)));
         return buffer;
     }
     void swapInPlace(void* pvClient) override {
         MUINT8* p = static_cast<MUINT8*>(pvClient);
-        for (MINT64 i = 0; i < count; ++i) StoreUnaligned(p + 4 * i, __builtin_bswap32(LoadUnaligned<MUINT32>(p + 4 * i)));
+        for (MINT64 i = 0; i < count; ++i)
+            StoreUnaligned(p + 4 * i, __builtin_bswap32(LoadUnaligned<MUINT32>(p + 4 * i)));
     }
 
     void* buffer;

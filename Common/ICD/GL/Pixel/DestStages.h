@@ -18,7 +18,8 @@ inline void ConvertSpan(const void* pvSource, void* pvDest, MINT32 iCount, MUINT
     const MUINT8* s = static_cast<const MUINT8*>(pvSource);
     MUINT8* d = static_cast<MUINT8*>(pvDest);
     if (!ucReverse) {
-        for (MINT32 i = 0; i < iCount; ++i) fn(s + static_cast<MUINT64>(i) * InSize, d + static_cast<MUINT64>(i) * OutSize);
+        for (MINT32 i = 0; i < iCount; ++i)
+            fn(s + static_cast<MUINT64>(i) * InSize, d + static_cast<MUINT64>(i) * OutSize);
     } else {
         for (MINT32 i = 0; i < iCount; ++i)
             fn(s + static_cast<MUINT64>(i) * InSize, d + static_cast<MUINT64>(iCount - 1 - i) * OutSize);
@@ -56,12 +57,12 @@ struct TexelField {
 enum : MINT8 { kFillZero = -1, kFillOne = -2 };
 
 struct ColorGroupLayout {
-    MUINT32    code;        // first destination code of the group
-    TexelKind  kind;
-    MUINT8     texelBytes;
-    MUINT8     fieldCount;
+    MUINT32 code;  // first destination code of the group
+    TexelKind kind;
+    MUINT8 texelBytes;
+    MUINT8 fieldCount;
     TexelField fields[4];
-    MINT8      readFrom[4];  // per quad component A, B, G, R: field index or fill
+    MINT8 readFrom[4];  // per quad component A, B, G, R: field index or fill
 };
 
 constexpr MUINT32 kColorGroups = 22;
@@ -97,8 +98,8 @@ static_assert(kColorGroupLayouts[7].code == 23 && kColorGroupLayouts[21].code ==
 
 // The codes of each group (a code outside every group has no pipeline).
 inline constexpr MUINT32 kColorGroupCodes[kColorGroups][3] = {
-    {28}, {50, 54}, {53, 55}, {51}, {90}, {26}, {24, 25}, {23}, {20, 21, 22}, {31, 32}, {40, 41},
-    {42, 43}, {103, 105}, {104, 106}, {108}, {112}, {110}, {114}, {107}, {111}, {109}, {113},
+    {28},     {50, 54},   {53, 55},   {51},  {90},  {26},  {24, 25}, {23},  {20, 21, 22}, {31, 32}, {40, 41},
+    {42, 43}, {103, 105}, {104, 106}, {108}, {112}, {110}, {114},    {107}, {111},        {109},    {113},
 };
 // Position of a colour code's group, or -1.
 constexpr MINT32 ColorGroupOf(MUINT32 uiCode) {
@@ -147,9 +148,12 @@ inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
         UnitsToFields4(q.c, kGroupFieldScales<G>, auiCode);
         MUINT32 uiWord = 0;
         for (MUINT32 f = 0; f < L.fieldCount; ++f) uiWord |= auiCode[L.fields[f].comp] << L.fields[f].shift;
-        if constexpr (L.texelBytes == 1) t[0] = static_cast<MUINT8>(uiWord);
-        else if constexpr (L.texelBytes == 2) StoreUnaligned(t, static_cast<MUINT16>(uiWord));
-        else StoreUnaligned(t, uiWord);
+        if constexpr (L.texelBytes == 1)
+            t[0] = static_cast<MUINT8>(uiWord);
+        else if constexpr (L.texelBytes == 2)
+            StoreUnaligned(t, static_cast<MUINT16>(uiWord));
+        else
+            StoreUnaligned(t, uiWord);
     } else if constexpr (L.kind == TexelKind::Float32) {
         for (MUINT32 f = 0; f < L.fieldCount; ++f) StoreUnaligned(t + 4 * L.fields[f].shift, q.c[L.fields[f].comp]);
     } else {
@@ -157,8 +161,10 @@ inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
         const __m128i h = FloatBitsToHalf4(_mm_castps_si128(_mm_loadu_ps(q.c)));
         if constexpr (L.fieldCount == 4) {
             // Element e takes the half of its field's component.
-            constexpr int kOrder = L.fields[0].comp | L.fields[1].comp << 2 | L.fields[2].comp << 4 | L.fields[3].comp << 6;
-            static_assert(L.fields[0].shift == 0 && L.fields[1].shift == 1 && L.fields[2].shift == 2 && L.fields[3].shift == 3);
+            constexpr int kOrder =
+                L.fields[0].comp | L.fields[1].comp << 2 | L.fields[2].comp << 4 | L.fields[3].comp << 6;
+            static_assert(L.fields[0].shift == 0 && L.fields[1].shift == 1 && L.fields[2].shift == 2 &&
+                          L.fields[3].shift == 3);
             StoreHalves4(t, _mm_shuffle_epi32(h, kOrder));
         } else {
             alignas(16) MUINT32 auiHalf[4];
@@ -177,7 +183,8 @@ constexpr bool IsFourByteFields() {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
     if (L.kind != TexelKind::Fixed || L.fieldCount != 4 || L.texelBytes != 4) return false;
     for (MUINT32 f = 0; f < 4; ++f)
-        if (L.fields[f].width != 8 || L.fields[f].shift % 8 != 0 || L.readFrom[L.fields[f].comp] != static_cast<MINT8>(f))
+        if (L.fields[f].width != 8 || L.fields[f].shift % 8 != 0 ||
+            L.readFrom[L.fields[f].comp] != static_cast<MINT8>(f))
             return false;
     return true;
 }
@@ -216,8 +223,9 @@ inline FloatQuad ReadTexel(const MUINT8* t) {
         MUINT64 uiHalves = 0;
         std::memcpy(&uiHalves, t, L.texelBytes);
         GLfloat afElement[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(afElement),
-                         HalfToFloat4(_mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(uiHalves)), _mm_setzero_si128())));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(afElement),
+            HalfToFloat4(_mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(uiHalves)), _mm_setzero_si128())));
         for (MUINT32 f = 0; f < L.fieldCount; ++f) afField[f] = afElement[L.fields[f].shift];
     }
     FloatQuad q;
@@ -252,6 +260,7 @@ public:
     }
 };
 
+// clang-format off
 #define R7V_COLOR_GROUP_STAGES(X)                                                                      \
     X(0, Dest28ToQuad, QuadToDest28) X(1, Dest50ToQuad, QuadToDest50) X(2, Dest53ToQuad, QuadToDest53)   \
     X(3, Dest51ToQuad, QuadToDest51) X(4, Dest90ToQuad, QuadToDest90)                                    \
@@ -263,9 +272,12 @@ public:
     X(15, Dest112ToQuad, QuadToDest112) X(16, Dest110ToQuad, QuadToDest110)                              \
     X(17, Dest114ToQuad, QuadToDest114) X(18, Dest107ToQuad, QuadToDest107)                              \
     X(19, Dest111ToQuad, QuadToDest111) X(20, Dest109ToQuad, QuadToDest109) X(21, Dest113ToQuad, QuadToDest113)
+// clang-format on
+// clang-format off
 #define R7V_COLOR_GROUP_ALIAS(G, Reader, Writer) \
     using Reader = DestToQuadStage<G>;           \
     using Writer = QuadToDestStage<G>;
+// clang-format on
 R7V_COLOR_GROUP_STAGES(R7V_COLOR_GROUP_ALIAS)
 #undef R7V_COLOR_GROUP_ALIAS
 
@@ -274,18 +286,18 @@ R7V_COLOR_GROUP_STAGES(R7V_COLOR_GROUP_ALIAS)
 // word; the writers keep the bits of the mask and clear the others.
 struct DepthFieldLayout {
     MUINT32 code;
-    MUINT8  wordBytes;
-    MUINT8  shift;
-    MUINT8  width;
+    MUINT8 wordBytes;
+    MUINT8 shift;
+    MUINT8 width;
     MUINT32 keep;
 };
 constexpr MUINT32 kDepthGroups = 6;
 inline constexpr DepthFieldLayout kDepthLayouts[kDepthGroups] = {
-    {80, 2, 0, 16, 0},        // DEPTH_COMPONENT16
-    {73, 4, 0, 32, 0},        // DEPTH_COMPONENT32
-    {74, 2, 1, 15, 0x1},      // 15-bit depth over a 1-bit stencil
-    {75, 4, 8, 24, 0},        // 24-bit depth, low byte written as 0
-    {77, 4, 8, 24, 0xFF},     // 24-bit depth over an 8-bit stencil
+    {80, 2, 0, 16, 0},            // DEPTH_COMPONENT16
+    {73, 4, 0, 32, 0},            // DEPTH_COMPONENT32
+    {74, 2, 1, 15, 0x1},          // 15-bit depth over a 1-bit stencil
+    {75, 4, 8, 24, 0},            // 24-bit depth, low byte written as 0
+    {77, 4, 8, 24, 0xFF},         // 24-bit depth over an 8-bit stencil
     {79, 4, 0, 24, 0xFF000000u},  // 24-bit depth under the stencil byte
 };
 constexpr MINT32 DepthGroupOf(MUINT32 uiCode) {
@@ -296,7 +308,9 @@ constexpr MINT32 DepthGroupOf(MUINT32 uiCode) {
 }
 
 template <class Word>
-inline MUINT32 LoadWord(const MUINT8* p) { return LoadUnaligned<Word>(p); }
+inline MUINT32 LoadWord(const MUINT8* p) {
+    return LoadUnaligned<Word>(p);
+}
 
 // Depth texels to floats.
 template <MUINT32 G>
@@ -324,8 +338,10 @@ public:
             MUINT32 w = (uiField & static_cast<MUINT32>(FieldMask(L.width))) << L.shift;
             if constexpr (L.keep != 0)
                 w |= (L.wordBytes == 2 ? LoadUnaligned<MUINT16>(d) : LoadUnaligned<MUINT32>(d)) & L.keep;
-            if constexpr (L.wordBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(w));
-            else StoreUnaligned(d, w);
+            if constexpr (L.wordBytes == 2)
+                StoreUnaligned(d, static_cast<MUINT16>(w));
+            else
+                StoreUnaligned(d, w);
         });
     }
 };
@@ -347,9 +363,9 @@ using DepthReadbackStage15Dest79 = DepthTexelWriter<5>;
 // Stencil groups: the stencil field of a texel and the bits its writer keeps.
 struct StencilFieldLayout {
     MUINT32 code;
-    MUINT8  wordBytes;
-    MUINT8  shift;
-    MUINT8  width;
+    MUINT8 wordBytes;
+    MUINT8 shift;
+    MUINT8 width;
     MUINT32 keep;
 };
 constexpr MUINT32 kStencilGroups = 4;
@@ -361,7 +377,9 @@ inline constexpr StencilFieldLayout kStencilLayouts[kStencilGroups] = {
 };
 constexpr MINT32 StencilGroupOf(MUINT32 uiCode) {
     switch (uiCode) {
-    case 73: case 74: case 80: return 0;
+    case 73:
+    case 74:
+    case 80: return 0;
     case 75: return 1;
     case 79: return 2;
     case 50: return 3;
@@ -377,9 +395,12 @@ public:
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
         ConvertSpan<L.wordBytes, 4>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
             MUINT32 w;
-            if constexpr (L.wordBytes == 1) w = s[0];
-            else if constexpr (L.wordBytes == 2) w = LoadUnaligned<MUINT16>(s);
-            else w = LoadUnaligned<MUINT32>(s);
+            if constexpr (L.wordBytes == 1)
+                w = s[0];
+            else if constexpr (L.wordBytes == 2)
+                w = LoadUnaligned<MUINT16>(s);
+            else
+                w = LoadUnaligned<MUINT32>(s);
             StoreUnaligned(d, static_cast<MUINT32>((w >> L.shift) & FieldMask(L.width)));
         });
     }
@@ -394,12 +415,17 @@ public:
         ConvertSpan<4, L.wordBytes>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
             MUINT32 w = (LoadUnaligned<MUINT32>(s) & static_cast<MUINT32>(FieldMask(L.width))) << L.shift;
             if constexpr (L.keep != 0) {
-                if constexpr (L.wordBytes == 2) w |= LoadUnaligned<MUINT16>(d) & L.keep;
-                else w |= LoadUnaligned<MUINT32>(d) & L.keep;
+                if constexpr (L.wordBytes == 2)
+                    w |= LoadUnaligned<MUINT16>(d) & L.keep;
+                else
+                    w |= LoadUnaligned<MUINT32>(d) & L.keep;
             }
-            if constexpr (L.wordBytes == 1) d[0] = static_cast<MUINT8>(w);
-            else if constexpr (L.wordBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(w));
-            else StoreUnaligned(d, w);
+            if constexpr (L.wordBytes == 1)
+                d[0] = static_cast<MUINT8>(w);
+            else if constexpr (L.wordBytes == 2)
+                StoreUnaligned(d, static_cast<MUINT16>(w));
+            else
+                StoreUnaligned(d, w);
         });
     }
 };

@@ -66,8 +66,8 @@ inline __m128i FloatBitsToHalf4(__m128i b) {
     const __m128i s = _mm_and_si128(_mm_srli_epi32(b, 16), _mm_set1_epi32(0x8000));
     const __m128i special = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x7F7FFFFF));  // exponent 255
     const __m128i nan = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x7F800000));
-    const __m128i payload = _mm_and_si128(
-        _mm_or_si128(_mm_or_si128(_mm_srli_epi32(b, 13), _mm_srli_epi32(b, 3)), b), _mm_set1_epi32(0x3FF));
+    const __m128i payload = _mm_and_si128(_mm_or_si128(_mm_or_si128(_mm_srli_epi32(b, 13), _mm_srli_epi32(b, 3)), b),
+                                          _mm_set1_epi32(0x3FF));
     const __m128i infNan = _mm_or_si128(_mm_set1_epi32(0x7C00), _mm_and_si128(nan, payload));
     const __m128i big = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x477FE000));
     const __m128i normal = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x387FFFFF));

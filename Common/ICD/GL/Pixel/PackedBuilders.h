@@ -178,13 +178,17 @@ static_assert(std::is_same_v<PackedClient<kPacked332>::Reader, Packed332ToQuad> 
 
 // The instances of packed type T: its 22 group builders and, for a type with
 // alpha, its GL_RGBA builder.
-#define R7V_PB_PACKED(T, G) template PixelPipeline* pixelbuild::PackedColor<T, G>(const PixelRequest*, MUINT32, MUINT32);
+#define R7V_PB_PACKED(T, G) \
+    template PixelPipeline* pixelbuild::PackedColor<T, G>(const PixelRequest*, MUINT32, MUINT32);
+// clang-format off
 #define R7V_PACKED_GROUP_BUILDERS(T)                                                                              \
     R7V_PB_PACKED(T, 0) R7V_PB_PACKED(T, 1) R7V_PB_PACKED(T, 2) R7V_PB_PACKED(T, 3) R7V_PB_PACKED(T, 4)             \
     R7V_PB_PACKED(T, 5) R7V_PB_PACKED(T, 6) R7V_PB_PACKED(T, 7) R7V_PB_PACKED(T, 8) R7V_PB_PACKED(T, 9)             \
     R7V_PB_PACKED(T, 10) R7V_PB_PACKED(T, 11) R7V_PB_PACKED(T, 12) R7V_PB_PACKED(T, 13) R7V_PB_PACKED(T, 14)        \
     R7V_PB_PACKED(T, 15) R7V_PB_PACKED(T, 16) R7V_PB_PACKED(T, 17) R7V_PB_PACKED(T, 18) R7V_PB_PACKED(T, 19)        \
     R7V_PB_PACKED(T, 20) R7V_PB_PACKED(T, 21)
-#define R7V_PACKED_RGBA_BUILDER(T) template PixelPipeline* pixelbuild::PackedRgba<T>(const PixelRequest*, MUINT32, MUINT32);
+// clang-format on
+#define R7V_PACKED_RGBA_BUILDER(T) \
+    template PixelPipeline* pixelbuild::PackedRgba<T>(const PixelRequest*, MUINT32, MUINT32);
 
 #endif  // R7V_PACKED_BUILDERS_DEFINE

@@ -15,11 +15,11 @@
 // layout has no such field; a missing alpha reads as 1.0).
 struct PackedLayout {
     GLenum type;
-    MUINT8 rgba;        // 1: the type's GL_RGBA variant, 0: every other format
+    MUINT8 rgba;  // 1: the type's GL_RGBA variant, 0: every other format
     MUINT8 bytes;
-    MUINT8 lo[4];       // R, G, B, A
+    MUINT8 lo[4];  // R, G, B, A
     MUINT8 width[4];
-    MUINT8 swapBytes;   // bytes reversed per pixel by the byte-order stage (1: copy)
+    MUINT8 swapBytes;  // bytes reversed per pixel by the byte-order stage (1: copy)
 };
 
 constexpr MUINT32 kPackedLayouts = 20;
@@ -49,9 +49,25 @@ inline constexpr PackedLayout kPackedLayoutTable[kPackedLayouts] = {
 };
 // clang-format on
 enum : MUINT32 {
-    kPacked332, kPacked233Rev, kPacked565, kPacked565Rev, kPacked4444, kPacked4444Rgba, kPacked4444RevL,
-    kPacked4444RevRgba, kPacked5551, kPacked5551Rgba, kPacked1555RevL, kPacked1555RevRgba, kPacked8888,
-    kPacked8888Rgba, kPacked8888RevL, kPacked8888RevRgba, kPacked1010102, kPacked1010102Rgba, kPacked2101010RevL,
+    kPacked332,
+    kPacked233Rev,
+    kPacked565,
+    kPacked565Rev,
+    kPacked4444,
+    kPacked4444Rgba,
+    kPacked4444RevL,
+    kPacked4444RevRgba,
+    kPacked5551,
+    kPacked5551Rgba,
+    kPacked1555RevL,
+    kPacked1555RevRgba,
+    kPacked8888,
+    kPacked8888Rgba,
+    kPacked8888RevL,
+    kPacked8888RevRgba,
+    kPacked1010102,
+    kPacked1010102Rgba,
+    kPacked2101010RevL,
     kPacked2101010RevRgba
 };
 
@@ -74,7 +90,8 @@ constexpr bool AllPackedLayoutsSound() {
     for (const PackedLayout& L : kPackedLayoutTable)
         if (!PackedLayoutSound(L)) return false;
     // The divisors per row: 7 7 3, 31 63 31, 15 x 4, 31 31 31 1, 255 x 4, 1023 x 3 and 3.
-    constexpr MUINT8 kWidths[6][4] = {{3, 3, 2, 0}, {5, 6, 5, 0}, {4, 4, 4, 4}, {5, 5, 5, 1}, {8, 8, 8, 8}, {10, 10, 10, 2}};
+    constexpr MUINT8 kWidths[6][4] = {{3, 3, 2, 0}, {5, 6, 5, 0}, {4, 4, 4, 4},
+                                      {5, 5, 5, 1}, {8, 8, 8, 8}, {10, 10, 10, 2}};
     for (MUINT32 v = 0; v < kPackedLayouts; ++v) {
         const MUINT32 uiRow = v < 2 ? 0 : v < 4 ? 1 : 2 + (v - 4) / 4;
         for (MUINT32 c = 0; c < 4; ++c)
@@ -118,7 +135,8 @@ constexpr MINT32 SameTexelGroup(MUINT32 v) {
 // 4444_REV 26, 1555_REV 24, 8888_REV 20, 8888_REV RGBA 31, 2_10_10_10_REV 40
 // and its RGBA form 42.
 static_assert(SameTexelGroup(kPacked565) == ColorGroupOf(23) && SameTexelGroup(kPacked4444RevL) == ColorGroupOf(26) &&
-              SameTexelGroup(kPacked1555RevL) == ColorGroupOf(24) && SameTexelGroup(kPacked8888RevL) == ColorGroupOf(20) &&
+              SameTexelGroup(kPacked1555RevL) == ColorGroupOf(24) &&
+              SameTexelGroup(kPacked8888RevL) == ColorGroupOf(20) &&
               SameTexelGroup(kPacked8888RevRgba) == ColorGroupOf(31) &&
               SameTexelGroup(kPacked2101010RevL) == ColorGroupOf(40) &&
               SameTexelGroup(kPacked2101010RevRgba) == ColorGroupOf(42));
@@ -132,16 +150,22 @@ static_assert(CountSameTexelLayouts() == 7);
 template <MUINT32 V>
 inline MUINT32 LoadPackedPixel(const MUINT8* p) {
     constexpr MUINT32 B = kPackedLayoutTable[V].bytes;
-    if constexpr (B == 1) return p[0];
-    else if constexpr (B == 2) return LoadUnaligned<MUINT16>(p);
-    else return LoadUnaligned<MUINT32>(p);
+    if constexpr (B == 1)
+        return p[0];
+    else if constexpr (B == 2)
+        return LoadUnaligned<MUINT16>(p);
+    else
+        return LoadUnaligned<MUINT32>(p);
 }
 template <MUINT32 V>
 inline void StorePackedPixel(MUINT8* p, MUINT32 w) {
     constexpr MUINT32 B = kPackedLayoutTable[V].bytes;
-    if constexpr (B == 1) p[0] = static_cast<MUINT8>(w);
-    else if constexpr (B == 2) StoreUnaligned(p, static_cast<MUINT16>(w));
-    else StoreUnaligned(p, w);
+    if constexpr (B == 1)
+        p[0] = static_cast<MUINT8>(w);
+    else if constexpr (B == 2)
+        StoreUnaligned(p, static_cast<MUINT16>(w));
+    else
+        StoreUnaligned(p, w);
 }
 
 // One packed pixel to a quad: each field k / (2^n - 1) (a 1-bit field k
@@ -241,8 +265,10 @@ public:
         const MUINT8* s = static_cast<const MUINT8*>(pvClient);
         MUINT8* d = static_cast<MUINT8*>(buffer);
         const MUINT64 n = static_cast<MUINT64>(count);
-        if constexpr (N == 1) CopyPixelBytes(d, s, n);
-        else Reverse(s, d, n);
+        if constexpr (N == 1)
+            CopyPixelBytes(d, s, n);
+        else
+            Reverse(s, d, n);
         return buffer;
     }
     void swapInPlace(void* pvClient) override {
@@ -276,9 +302,10 @@ public:
 };
 
 template <MUINT32 V>
-using PackedSwapStage = std::conditional_t<kPackedLayoutTable[V].swapBytes == 1,
-                                           std::conditional_t<kPackedLayoutTable[V].bytes == 1, PixelSwapStage<1>, PixelCopy4Stage>,
-                                           PixelSwapStage<kPackedLayoutTable[V].swapBytes>>;
+using PackedSwapStage =
+    std::conditional_t<kPackedLayoutTable[V].swapBytes == 1,
+                       std::conditional_t<kPackedLayoutTable[V].bytes == 1, PixelSwapStage<1>, PixelCopy4Stage>,
+                       PixelSwapStage<kPackedLayoutTable[V].swapBytes>>;
 
 // ---------------------------------------------------------------------------
 // Direct stages. Every texel field takes one layout field (or the constant of
@@ -302,7 +329,8 @@ inline constexpr auto kFieldHalf = [] {
     struct {
         MUINT16 v[1u << W];
     } t{};
-    for (MUINT32 k = 0; k < (1u << W); ++k) t.v[k] = FloatBitsToHalf(std::bit_cast<MUINT32>(kUnitTable.v[(1u << W) - 2 + k]));
+    for (MUINT32 k = 0; k < (1u << W); ++k)
+        t.v[k] = FloatBitsToHalf(std::bit_cast<MUINT32>(kUnitTable.v[(1u << W) - 2 + k]));
     return t;
 }();
 // A value passes unchanged through reader and writer of one width.
@@ -336,14 +364,19 @@ inline void PackedDirectTexel(const MUINT8* s, MUINT8* d) {
                 } else {
                     constexpr MUINT32 W = P.width[aiField[k]], Lo = P.lo[aiField[k]];
                     const MUINT32 k0 = (w >> Lo) & static_cast<MUINT32>(FieldMask(W));
-                    if constexpr (W == T.width) return k0 << T.shift;
-                    else return static_cast<MUINT32>(kFieldRecode<W, T.width>.v[k0]) << T.shift;
+                    if constexpr (W == T.width)
+                        return k0 << T.shift;
+                    else
+                        return static_cast<MUINT32>(kFieldRecode<W, T.width>.v[k0]) << T.shift;
                 }
             };
             const MUINT32 uiTexel = (0u | ... | code.template operator()<f>());
-            if constexpr (L.texelBytes == 1) d[0] = static_cast<MUINT8>(uiTexel);
-            else if constexpr (L.texelBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(uiTexel));
-            else StoreUnaligned(d, uiTexel);
+            if constexpr (L.texelBytes == 1)
+                d[0] = static_cast<MUINT8>(uiTexel);
+            else if constexpr (L.texelBytes == 2)
+                StoreUnaligned(d, static_cast<MUINT16>(uiTexel));
+            else
+                StoreUnaligned(d, uiTexel);
         } else {
             auto value = [&]<MUINT32 k>() -> GLfloat {
                 if constexpr (aiField[k] < 0) {
@@ -366,7 +399,8 @@ inline void PackedDirectTexel(const MUINT8* s, MUINT8* d) {
             else
                 (StoreUnaligned(d + 2 * L.fields[f].shift, half.template operator()<f>()), ...);
         }
-    }(std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
+    }
+    (std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
 }
 
 // Readback of fixed-point group G into layout V field by field: every layout
@@ -404,13 +438,16 @@ inline void PackedReadbackFieldPixel(const MUINT8* t, MUINT8* d) {
                 } else {
                     constexpr TexelField T = L.fields[iFrom];
                     const MUINT32 k0 = (uiWord >> T.shift) & static_cast<MUINT32>(FieldMask(T.width));
-                    if constexpr (T.width == P.width[k]) return k0 << P.lo[k];
-                    else return static_cast<MUINT32>(kFieldRecode<T.width, P.width[k]>.v[k0]) << P.lo[k];
+                    if constexpr (T.width == P.width[k])
+                        return k0 << P.lo[k];
+                    else
+                        return static_cast<MUINT32>(kFieldRecode<T.width, P.width[k]>.v[k0]) << P.lo[k];
                 }
             }
         };
         return (0u | ... | code.template operator()<c>());
-    }(std::make_integer_sequence<MUINT32, 4>{});
+    }
+    (std::make_integer_sequence<MUINT32, 4>{});
     StorePackedPixel<V>(d, w);
 }
 
@@ -441,8 +478,8 @@ inline __m128i PackedReadbackFieldLanes(__m128i x) {
             } else {
                 constexpr MINT8 iFrom = L.readFrom[kPackedFieldComp[k]];
                 constexpr MUINT32 uiMask = static_cast<MUINT32>(FieldMask(P.width[k])) << P.lo[k];
-                const __m128i mask = k32 ? _mm_set1_epi32(static_cast<int>(uiMask))
-                                         : _mm_set1_epi16(static_cast<short>(uiMask));
+                const __m128i mask =
+                    k32 ? _mm_set1_epi32(static_cast<int>(uiMask)) : _mm_set1_epi16(static_cast<short>(uiMask));
                 if constexpr (iFrom == kFillZero) {
                     return _mm_setzero_si128();
                 } else if constexpr (iFrom == kFillOne) {
@@ -450,8 +487,10 @@ inline __m128i PackedReadbackFieldLanes(__m128i x) {
                 } else {
                     constexpr MUINT32 S = L.fields[iFrom].shift, Lo = P.lo[k];
                     __m128i m = x;
-                    if constexpr (S > Lo) m = k32 ? _mm_srli_epi32(x, S - Lo) : _mm_srli_epi16(x, S - Lo);
-                    else if constexpr (S < Lo) m = k32 ? _mm_slli_epi32(x, Lo - S) : _mm_slli_epi16(x, Lo - S);
+                    if constexpr (S > Lo)
+                        m = k32 ? _mm_srli_epi32(x, S - Lo) : _mm_srli_epi16(x, S - Lo);
+                    else if constexpr (S < Lo)
+                        m = k32 ? _mm_slli_epi32(x, Lo - S) : _mm_slli_epi16(x, Lo - S);
                     return _mm_and_si128(m, mask);
                 }
             }
@@ -459,7 +498,8 @@ inline __m128i PackedReadbackFieldLanes(__m128i x) {
         __m128i o = _mm_setzero_si128();
         ((o = _mm_or_si128(o, field.template operator()<c>())), ...);
         return o;
-    }(std::make_integer_sequence<MUINT32, 4>{});
+    }
+    (std::make_integer_sequence<MUINT32, 4>{});
 }
 
 template <MUINT32 V, MUINT32 G>
@@ -531,7 +571,8 @@ public:
                 if constexpr (PackedReadbackMovesFields(G, V)) {
                     constexpr MINT32 kLanes = 16 / kPixelBytes;
                     for (; i + kLanes <= count; i += kLanes) {
-                        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + static_cast<MUINT64>(i) * kTexelBytes));
+                        const __m128i x = _mm_loadu_si128(
+                            reinterpret_cast<const __m128i*>(s + static_cast<MUINT64>(i) * kTexelBytes));
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + static_cast<MUINT64>(i) * kPixelBytes),
                                          PackedReadbackFieldLanes<G, V>(x));
                     }
@@ -551,16 +592,18 @@ private:
     static void Pixel(const MUINT8* s, MUINT8* d) {
         FloatQuad q = ReadTexel<G>(s);
         // Fixed-point texels read into [0, 1] already.
-        if constexpr (!IsFixedGroup(G))
-            ClampUnitQuad(q);
-        if constexpr (SameTexelGroup(V) >= 0) WriteTexel<static_cast<MUINT32>(SameTexelGroup(V))>(q, d);
-        else PackPackedPixel<V>(q, d);
+        if constexpr (!IsFixedGroup(G)) ClampUnitQuad(q);
+        if constexpr (SameTexelGroup(V) >= 0)
+            WriteTexel<static_cast<MUINT32>(SameTexelGroup(V))>(q, d);
+        else
+            PackPackedPixel<V>(q, d);
     }
 };
 
 // ---------------------------------------------------------------------------
 // The names of the layouts' classes. Unpack stages and pack writers of the
 // seven layouts that are a group's texel are that group's reader and writer.
+// clang-format off
 #define R7V_PACKED_LAYOUT_NAMES(X)                                                                             \
     X(kPacked332, 332) X(kPacked233Rev, 233Rev) X(kPacked565, 565) X(kPacked565Rev, 565Rev)                  \
     X(kPacked4444, 4444) X(kPacked4444Rgba, 4444Rgba) X(kPacked4444RevL, 4444Rev)                            \
@@ -569,33 +612,42 @@ private:
     X(kPacked8888Rgba, 8888Rgba) X(kPacked8888RevL, 8888Rev) X(kPacked8888RevRgba, 8888RevRgba)              \
     X(kPacked1010102, 1010102) X(kPacked1010102Rgba, 1010102Rgba) X(kPacked2101010RevL, 2101010Rev)          \
     X(kPacked2101010RevRgba, 2101010RevRgba)
+// clang-format on
 
 template <MUINT32 V>
-using PackedUnpackStage = std::conditional_t<(SameTexelGroup(V) >= 0), DestToQuadStage<static_cast<MUINT32>(
-                                                                           SameTexelGroup(V) < 0 ? 0 : SameTexelGroup(V))>,
-                                             PackedToQuadStage<V>>;
+using PackedUnpackStage =
+    std::conditional_t<(SameTexelGroup(V) >= 0),
+                       DestToQuadStage<static_cast<MUINT32>(SameTexelGroup(V) < 0 ? 0 : SameTexelGroup(V))>,
+                       PackedToQuadStage<V>>;
 template <MUINT32 V>
-using PackedPackStage = std::conditional_t<(SameTexelGroup(V) >= 0), QuadToDestStage<static_cast<MUINT32>(
-                                                                         SameTexelGroup(V) < 0 ? 0 : SameTexelGroup(V))>,
-                                           QuadToPackedStage<V>>;
+using PackedPackStage =
+    std::conditional_t<(SameTexelGroup(V) >= 0),
+                       QuadToDestStage<static_cast<MUINT32>(SameTexelGroup(V) < 0 ? 0 : SameTexelGroup(V))>,
+                       QuadToPackedStage<V>>;
 
+// clang-format off
 #define R7V_PACKED_ALIASES(V, Name)                                \
     using QuadToPacked##Name##Sum = QuadToPackedSumStage<V>;       \
     using Packed##Name##Swap = PackedSwapStage<V>;
+// clang-format on
 R7V_PACKED_LAYOUT_NAMES(R7V_PACKED_ALIASES)
 #undef R7V_PACKED_ALIASES
 // Unpack and pack classes of their own for thirteen layouts; the other seven
 // are the group readers and writers named in DestStages.h (Packed565ToQuad,
 // QuadToDest23, ...), with Dest31ToQuad and Dest42ToQuad for the GL_RGBA forms
 // of 8_8_8_8_REV and 2_10_10_10_REV.
+// clang-format off
 #define R7V_PACKED_OWN(X)                                                                                   \
     X(kPacked332, 332) X(kPacked233Rev, 233Rev) X(kPacked565Rev, 565Rev) X(kPacked4444, 4444)               \
     X(kPacked4444Rgba, 4444Rgba) X(kPacked4444RevRgba, 4444RevRgba) X(kPacked5551, 5551)                    \
     X(kPacked5551Rgba, 5551Rgba) X(kPacked1555RevRgba, 1555RevRgba) X(kPacked8888, 8888)                    \
     X(kPacked8888Rgba, 8888Rgba) X(kPacked1010102, 1010102) X(kPacked1010102Rgba, 1010102Rgba)
+// clang-format on
+// clang-format off
 #define R7V_PACKED_OWN_ALIASES(V, Name)                  \
     using Packed##Name##ToQuad = PackedToQuadStage<V>;   \
     using QuadToPacked##Name = QuadToPackedStage<V>;
+// clang-format on
 R7V_PACKED_OWN(R7V_PACKED_OWN_ALIASES)
 #undef R7V_PACKED_OWN_ALIASES
 #undef R7V_PACKED_OWN

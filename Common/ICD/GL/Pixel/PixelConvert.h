@@ -23,9 +23,12 @@ inline T LoadUnaligned(const void* pv) {
 // A texel of 1, 2 or 4 bytes as a word.
 template <MUINT32 Bytes>
 inline MUINT32 LoadTexelWord(const MUINT8* t) {
-    if constexpr (Bytes == 1) return t[0];
-    else if constexpr (Bytes == 2) return LoadUnaligned<MUINT16>(t);
-    else return LoadUnaligned<MUINT32>(t);
+    if constexpr (Bytes == 1)
+        return t[0];
+    else if constexpr (Bytes == 2)
+        return LoadUnaligned<MUINT16>(t);
+    else
+        return LoadUnaligned<MUINT32>(t);
 }
 template <class T>
 inline void StoreUnaligned(void* pv, T v) {
@@ -67,8 +70,7 @@ inline MINT64 TruncSigned(double d, double dLow, double dHigh) {
 // 2^n - 1 as the writers and readers use it: a single-precision constant,
 // except the 32-bit field's, which is a double.
 constexpr double FieldScale(MUINT32 uiBits) {
-    return uiBits >= 32 ? 4294967295.0
-                        : static_cast<double>(static_cast<float>((MUINT64{1} << uiBits) - 1));
+    return uiBits >= 32 ? 4294967295.0 : static_cast<double>(static_cast<float>((MUINT64{1} << uiBits) - 1));
 }
 constexpr MUINT64 FieldMask(MUINT32 uiBits) { return (MUINT64{1} << uiBits) - 1; }
 
@@ -143,13 +145,13 @@ constexpr MUINT32 kPlainTypes = 7;
 
 template <PlainType K>
 struct ClientComponent;
-#define R7V_CLIENT_COMPONENT(Kind, Type, Bits, Signed)        \
-    template <>                                              \
-    struct ClientComponent<PlainType::Kind> {                \
-        using T = Type;                                      \
-        static constexpr MUINT32 kBits = Bits;               \
-        static constexpr bool kSigned = Signed;              \
-        static constexpr bool kFloat = false;                \
+#define R7V_CLIENT_COMPONENT(Kind, Type, Bits, Signed) \
+    template <>                                        \
+    struct ClientComponent<PlainType::Kind> {          \
+        using T = Type;                                \
+        static constexpr MUINT32 kBits = Bits;         \
+        static constexpr bool kSigned = Signed;        \
+        static constexpr bool kFloat = false;          \
     };
 R7V_CLIENT_COMPONENT(Byte, MINT8, 8, true)
 R7V_CLIENT_COMPONENT(Ubyte, MUINT8, 8, false)

@@ -21,8 +21,8 @@ void PixelRequest::init(const PixelStoreHalf* poStore, const PixelModeState* poM
     destPitch = destWidth = destHeight = 0;
 }
 
-void PixelRequest::initWithRange(const PixelStoreHalf* poStore, const PixelModeState* poMode, const GLfloat* pfRasterPos,
-                                 const PixelDrawTarget* poTarget) {
+void PixelRequest::initWithRange(const PixelStoreHalf* poStore, const PixelModeState* poMode,
+                                 const GLfloat* pfRasterPos, const PixelDrawTarget* poTarget) {
     init(poStore, poMode, poTarget);
     rasterPos = pfRasterPos;
 }
@@ -145,7 +145,8 @@ template <std::size_t... T>
 constexpr std::array<PlainTypeBuilders, kPlainTypes> PlainTables(std::index_sequence<T...>) {
     return {PlainBlock<T>(std::make_index_sequence<kDepthGroups>{})...};
 }
-constexpr std::array<PlainTypeBuilders, kPlainTypes> kPlainBuilders = PlainTables(std::make_index_sequence<kPlainTypes>{});
+constexpr std::array<PlainTypeBuilders, kPlainTypes> kPlainBuilders =
+    PlainTables(std::make_index_sequence<kPlainTypes>{});
 
 // 7 types x 10 formats x 22 groups less GL_UNSIGNED_BYTE GL_BGRA's; 42 depth
 // builders, 7 colour-index builders, 56 stencil builders.
@@ -157,8 +158,11 @@ constexpr MUINT32 CountPlainEntries(K eKind, MUINT32 uiFormats, MUINT32 uiGroups
     return n;
 }
 static_assert(CountPlainEntries(K::PlainColor, kClientFormats, kColorGroups) == 1518 &&
-              CountPlainEntries(K::PlainDepth, 1, kDepthGroups) == 42 && CountPlainEntries(K::PlainColorIndex, 1, 1) == 7 &&
-              CountPlainEntries(K::PlainStencilRead, 1, kStencilGroups) + CountPlainEntries(K::PlainStencilDraw, 1, kStencilGroups) == 56);
+              CountPlainEntries(K::PlainDepth, 1, kDepthGroups) == 42 &&
+              CountPlainEntries(K::PlainColorIndex, 1, 1) == 7 &&
+              CountPlainEntries(K::PlainStencilRead, 1, kStencilGroups) +
+                      CountPlainEntries(K::PlainStencilDraw, 1, kStencilGroups) ==
+                  56);
 static_assert(sizeof(PlainTypeBuilders::color) / sizeof(PixelPipelineBuilder) == kClientFormats * kColorGroups &&
               sizeof(PlainTypeBuilders::depth) / sizeof(PixelPipelineBuilder) == kDepthGroups);
 
@@ -200,14 +204,19 @@ constexpr std::array<PixelPipelineBuilder, kDepthGroups> kDepthStencilBuilders[3
 // GL_BITMAP: colour-index pipelines of modes 4 to 7; stencil pipelines of
 // modes 3 and 4 for the 16-bit, 32-bit and 8-bit stencil groups.
 constexpr PixelPipelineBuilder kBitmapIndexBuilders[4] = {
-    BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 4}>(), BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 5}>(),
-    BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 6}>(), BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 7}>(),
+    BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 4}>(),
+    BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 5}>(),
+    BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 6}>(),
+    BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 7}>(),
 };
 constexpr PixelPipelineBuilder kBitmapStencilBuilders[kStencilGroups][2] = {
-    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 0, 3}>(), BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 0, 4}>()},
-    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 1, 3}>(), BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 1, 4}>()},
+    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 0, 3}>(),
+     BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 0, 4}>()},
+    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 1, 3}>(),
+     BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 1, 4}>()},
     {nullptr, nullptr},  // group 79: no bitmap stencil pipelines
-    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 3, 3}>(), BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 3, 4}>()},
+    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 3, 3}>(),
+     BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 3, 4}>()},
 };
 
 PixelPipeline* Call(PixelPipelineBuilder pfnBuilder, const PixelRequest* poRequest) {

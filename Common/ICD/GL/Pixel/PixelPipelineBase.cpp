@@ -101,7 +101,8 @@ __attribute__((target("avx"))) void CopyPixelBytes32(void* pvDest, const void* p
         _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 96), e);
     }
     for (; i + 32 <= uiBytes; i += 32)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + uiBytes - 32),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + uiBytes - 32)));
 }

@@ -34,9 +34,9 @@ protected:
 // primitive the caller has begun, the colour sink, and one value the drawing
 // pipelines read.
 struct PixelDrawTarget {
-    GLDrawTable*    drawTable = nullptr;
+    GLDrawTable* drawTable = nullptr;
     PixelColorSink* colorSink = nullptr;
-    MUINT32         value = 0;
+    MUINT32 value = 0;
 };
 
 // Interface of every pipeline: run converts or draws one row.
@@ -61,15 +61,15 @@ public:
 
     const PixelStoreHalf* pixelStore;
     const PixelModeState* pixelMode;
-    MINT32                count;
+    MINT32 count;
     const PixelDrawTarget* drawTarget = nullptr;
-    MUINT32               drawValue = 0;       // the target's value, when a target is given
-    PixelColorSink*       colorSink = nullptr;
-    GLDrawTable*          vertexSink = nullptr;
-    MINT32                row = 0;
-    GLfloat               rasterPos[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    GLfloat               zoomX;
-    GLfloat               zoomY;
+    MUINT32 drawValue = 0;  // the target's value, when a target is given
+    PixelColorSink* colorSink = nullptr;
+    GLDrawTable* vertexSink = nullptr;
+    MINT32 row = 0;
+    GLfloat rasterPos[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLfloat zoomX;
+    GLfloat zoomY;
 
 protected:
     PixelPipeline(const PixelStoreHalf* poStore, const PixelModeState* poMode, MINT32 iCount,

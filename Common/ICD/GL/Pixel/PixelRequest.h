@@ -25,22 +25,22 @@ struct PixelScissor {
 };
 
 struct PixelRequest {
-    const PixelStoreHalf*  pixelStore;
-    const PixelModeState*  pixelMode;
-    const MUINT32*         stencil;     // the stencil write mask
-    const PixelScissor*    scissor;
-    MUINT8                 noClip;
-    const MINT32*          viewport;    // the clamped viewport rectangle x, y, width, height
-    const GLfloat*         rasterPos;
+    const PixelStoreHalf* pixelStore;
+    const PixelModeState* pixelMode;
+    const MUINT32* stencil;  // the stencil write mask
+    const PixelScissor* scissor;
+    MUINT8 noClip;
+    const MINT32* viewport;  // the clamped viewport rectangle x, y, width, height
+    const GLfloat* rasterPos;
     const PixelDrawTarget* drawTarget;
-    MUINT32                count;
-    GLenum                 format;
-    GLenum                 type;
-    DestFormatCode         destFormat;
-    PixelPipelineMode      pipelineMode;
-    MINT32                 destPitch;
-    MINT32                 destWidth;
-    MINT32                 destHeight;
+    MUINT32 count;
+    GLenum format;
+    GLenum type;
+    DestFormatCode destFormat;
+    PixelPipelineMode pipelineMode;
+    MINT32 destPitch;
+    MINT32 destWidth;
+    MINT32 destHeight;
 
     // Uploads, readbacks, the polygon stipple and display-list bitmaps.
     void init(const PixelStoreHalf* poStore, const PixelModeState* poMode, const PixelDrawTarget* poTarget);
@@ -49,8 +49,9 @@ struct PixelRequest {
                        const PixelDrawTarget* poTarget);
     // Drawing of stencil and depth-stencil rectangles.
     void initFull(const PixelStoreHalf* poStore, const PixelModeState* poMode, const MUINT32* puiStencilMask,
-                  const PixelScissor* poScissor, const MINT32* piViewport, MINT32 iDestPitch, const GLfloat* pfRasterPos,
-                  MINT32 iDestWidth, MINT32 iDestHeight, const PixelDrawTarget* poTarget, MUINT32 uiNoClip);
+                  const PixelScissor* poScissor, const MINT32* piViewport, MINT32 iDestPitch,
+                  const GLfloat* pfRasterPos, MINT32 iDestWidth, MINT32 iDestHeight, const PixelDrawTarget* poTarget,
+                  MUINT32 uiNoClip);
 };
 
 // Records count, format, type, destination code and mode in the request and

@@ -27,7 +27,16 @@ PixelPipeline* PlainColorIndex(const PixelRequest* r, MUINT32, MUINT32);
 // fixed-point groups of up to 8-bit fields.
 constexpr bool IsIndexGroup(MUINT32 uiGroup) {
     switch (kColorGroupLayouts[uiGroup].code) {
-    case 28: case 50: case 53: case 51: case 90: case 26: case 24: case 23: case 20: case 31: return true;
+    case 28:
+    case 50:
+    case 53:
+    case 51:
+    case 90:
+    case 26:
+    case 24:
+    case 23:
+    case 20:
+    case 31: return true;
     default: return false;
     }
 }
@@ -138,8 +147,7 @@ PixelPipeline* PlainDepth(const PixelRequest* r, MUINT32, MUINT32) {
         p->byteOrder = ClientByteOrder<Swap>(r, n, kComponentBytes<K>, true);
         return Complete(p, p->scratch && p->clientReader && p->destWriter && p->byteOrder);
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -188,18 +196,23 @@ PixelPipeline* PlainColorIndex(const PixelRequest* r, MUINT32, MUINT32) {
 
 // The instances of one plain type: 10 formats x 22 groups, 6 depth groups,
 // the colour-index builder.
-#define R7V_PB_COLOR(K, F, G) template PixelPipeline* pixelbuild::PlainColor<K, F, G>(const PixelRequest*, MUINT32, MUINT32);
+#define R7V_PB_COLOR(K, F, G) \
+    template PixelPipeline* pixelbuild::PlainColor<K, F, G>(const PixelRequest*, MUINT32, MUINT32);
+// clang-format off
 #define R7V_PB_FORMAT(K, F)                                                                                         \
     R7V_PB_COLOR(K, F, 0) R7V_PB_COLOR(K, F, 1) R7V_PB_COLOR(K, F, 2) R7V_PB_COLOR(K, F, 3) R7V_PB_COLOR(K, F, 4)     \
     R7V_PB_COLOR(K, F, 5) R7V_PB_COLOR(K, F, 6) R7V_PB_COLOR(K, F, 7) R7V_PB_COLOR(K, F, 8) R7V_PB_COLOR(K, F, 9)     \
     R7V_PB_COLOR(K, F, 10) R7V_PB_COLOR(K, F, 11) R7V_PB_COLOR(K, F, 12) R7V_PB_COLOR(K, F, 13)                       \
     R7V_PB_COLOR(K, F, 14) R7V_PB_COLOR(K, F, 15) R7V_PB_COLOR(K, F, 16) R7V_PB_COLOR(K, F, 17)                       \
     R7V_PB_COLOR(K, F, 18) R7V_PB_COLOR(K, F, 19) R7V_PB_COLOR(K, F, 20) R7V_PB_COLOR(K, F, 21)
+// clang-format on
 #define R7V_PB_DEPTH(K, D) template PixelPipeline* pixelbuild::PlainDepth<K, D>(const PixelRequest*, MUINT32, MUINT32);
+// clang-format off
 #define R7V_PLAIN_BUILDERS(K)                                                                                       \
     R7V_PB_FORMAT(K, 0) R7V_PB_FORMAT(K, 1) R7V_PB_FORMAT(K, 2) R7V_PB_FORMAT(K, 3) R7V_PB_FORMAT(K, 4)               \
     R7V_PB_FORMAT(K, 5) R7V_PB_FORMAT(K, 6) R7V_PB_FORMAT(K, 7) R7V_PB_FORMAT(K, 8) R7V_PB_FORMAT(K, 9)               \
     R7V_PB_DEPTH(K, 0) R7V_PB_DEPTH(K, 1) R7V_PB_DEPTH(K, 2) R7V_PB_DEPTH(K, 3) R7V_PB_DEPTH(K, 4) R7V_PB_DEPTH(K, 5) \
     template PixelPipeline* pixelbuild::PlainColorIndex<K>(const PixelRequest*, MUINT32, MUINT32);
+// clang-format on
 
 #endif  // R7V_PLAIN_BUILDERS_DEFINE

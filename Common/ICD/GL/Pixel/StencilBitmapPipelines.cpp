@@ -58,8 +58,10 @@ void InsideInterval(GLfloat fRaster, const AxisEdges& e, MINT64 iLow, MINT64 iHi
     MINT64 a = iLow, b = iHigh + 1;
     while (a < b) {
         const MINT64 m = a + (b - a) / 2;
-        if (e.low <= window(m)) b = m;
-        else a = m + 1;
+        if (e.low <= window(m))
+            b = m;
+        else
+            a = m + 1;
     }
     iFirst = a;
     // The first offset at or above the high edge, less one.
@@ -67,8 +69,10 @@ void InsideInterval(GLfloat fRaster, const AxisEdges& e, MINT64 iLow, MINT64 iHi
     b = iHigh + 1;
     while (a < b) {
         const MINT64 m = a + (b - a) / 2;
-        if (window(m) < e.high) a = m + 1;
-        else b = m;
+        if (window(m) < e.high)
+            a = m + 1;
+        else
+            b = m;
     }
     iLast = a - 1;
 }
@@ -85,7 +89,8 @@ bool StencilSpanWriter::insideBounds(MINT64 iColumn, MINT64 iRow) const {
 bool StencilSpanWriter::insideClip(MINT64 iColumn, MINT64 iRow) const {
     AxisEdges x, y;
     if (!ClipBox(*this, x, y)) return true;
-    return x.Inside(rasterPos[0] + static_cast<GLfloat>(iColumn)) && y.Inside(rasterPos[1] + static_cast<GLfloat>(iRow));
+    return x.Inside(rasterPos[0] + static_cast<GLfloat>(iColumn)) &&
+           y.Inside(rasterPos[1] + static_cast<GLfloat>(iRow));
 }
 
 void StencilSpanWriter::writeRow(void* pvRow, const MUINT32* puiValues, PixelConverter* poTexelWriter) {
@@ -176,8 +181,10 @@ void StencilSpanWriter::writeOutputRows(MUINT8* pucFirst, MINT64 iFirstRow, MINT
     MINT64 iLow = 0, iHigh = count;
     while (iLow < iHigh) {
         const MINT64 m = iLow + (iHigh - iLow) / 2;
-        if (edge(m + 1) > iColLow) iHigh = m;
-        else iLow = m + 1;
+        if (edge(m + 1) > iColLow)
+            iHigh = m;
+        else
+            iLow = m + 1;
     }
     const MINT32 iFirstPixel = static_cast<MINT32>(iLow);
 
@@ -190,7 +197,8 @@ void StencilSpanWriter::writeOutputRows(MUINT8* pucFirst, MINT64 iFirstRow, MINT
     MUINT32 auiRun[kRun];
     const MINT32 iWriterCount = poTexelWriter->count;
     const MINT64 iPitch = pitch;
-    const bool bRowsApart = (iPitch < 0 ? -iPitch : iPitch) >= (iColHigh - iColLow + 1) * static_cast<MINT64>(bytesPerTexel);
+    const bool bRowsApart =
+        (iPitch < 0 ? -iPitch : iPitch) >= (iColHigh - iColLow + 1) * static_cast<MINT64>(bytesPerTexel);
     for (MINT64 y = iRowFirst; y <= iRowLast && iFirstPixel < count;) {
         const MINT64 iGroupLast = bRowsApart ? iRowLast : y;
         MINT32 i = iFirstPixel;
@@ -206,7 +214,8 @@ void StencilSpanWriter::writeOutputRows(MUINT8* pucFirst, MINT64 iFirstRow, MINT
                 const MINT64 iEndPixel = std::min<MINT64>(iStop, count);
                 n = static_cast<MINT32>(iEndPixel - c);
                 if (bTransfer) {
-                    for (MINT32 j = 0; j < n; ++j) auiRun[j] = ApplyStencilTransfer(*pixelMode, puiValues[c + j]) & uiMask;
+                    for (MINT32 j = 0; j < n; ++j)
+                        auiRun[j] = ApplyStencilTransfer(*pixelMode, puiValues[c + j]) & uiMask;
                 } else {
                     for (MINT32 j = 0; j < n; ++j) auiRun[j] = puiValues[c + j] & uiMask;
                 }
@@ -244,8 +253,10 @@ void SetBitmapBit(const PixelStoreHalf& oStore, MUINT8* pucRow, MUINT32 i, bool 
     const MUINT64 uiPos = static_cast<MUINT64>(oStore.skipPixels > 0 ? oStore.skipPixels : 0) + i;
     const MUINT32 uiBit = static_cast<MUINT32>(uiPos & 7);
     const MUINT8 ucMask = oStore.lsbFirst ? static_cast<MUINT8>(1u << uiBit) : static_cast<MUINT8>(0x80u >> uiBit);
-    if (bSet) pucRow[uiPos >> 3] |= ucMask;
-    else pucRow[uiPos >> 3] &= static_cast<MUINT8>(~ucMask);
+    if (bSet)
+        pucRow[uiPos >> 3] |= ucMask;
+    else
+        pucRow[uiPos >> 3] &= static_cast<MUINT8>(~ucMask);
 }
 }  // namespace
 
@@ -297,7 +308,8 @@ void BitmapSpanPipeline::run(void* pvClient, void*) {
 void BitmapToBytesPipeline::run(void* pvClient, void* pvSurface) {
     const MUINT8* pucRow = static_cast<const MUINT8*>(pvClient);
     MUINT8* pucOut = static_cast<MUINT8*>(pvSurface);
-    for (MINT32 i = 0; i < count; ++i) pucOut[i] = BitmapBit(*pixelStore, pucRow, static_cast<MUINT32>(i)) ? 0xFF : 0x00;
+    for (MINT32 i = 0; i < count; ++i)
+        pucOut[i] = BitmapBit(*pixelStore, pucRow, static_cast<MUINT32>(i)) ? 0xFF : 0x00;
 }
 
 void BitmapRepackPipeline::run(void* pvClient, void* pvSurface) {
@@ -305,8 +317,10 @@ void BitmapRepackPipeline::run(void* pvClient, void* pvSurface) {
     MUINT8* pucOut = static_cast<MUINT8*>(pvSurface);
     for (MINT32 i = 0; i < count; ++i) {
         const MUINT8 ucMask = static_cast<MUINT8>(0x80u >> (i & 7));
-        if (BitmapBit(*pixelStore, pucRow, static_cast<MUINT32>(i))) pucOut[i >> 3] |= ucMask;
-        else pucOut[i >> 3] &= static_cast<MUINT8>(~ucMask);
+        if (BitmapBit(*pixelStore, pucRow, static_cast<MUINT32>(i)))
+            pucOut[i >> 3] |= ucMask;
+        else
+            pucOut[i >> 3] &= static_cast<MUINT8>(~ucMask);
     }
 }
 

@@ -8,9 +8,9 @@
 
 struct PixelScissor;
 
-#define R7V_PIXEL_PIPELINE_CONSTRUCTOR(Class)                                                               \
-    Class(const PixelStoreHalf* poStore, const PixelModeState* poMode, MINT32 iCount,                       \
-          const GLfloat* pfRasterPos = nullptr, const PixelDrawTarget* poTarget = nullptr)                  \
+#define R7V_PIXEL_PIPELINE_CONSTRUCTOR(Class)                                              \
+    Class(const PixelStoreHalf* poStore, const PixelModeState* poMode, MINT32 iCount,      \
+          const GLfloat* pfRasterPos = nullptr, const PixelDrawTarget* poTarget = nullptr) \
         : PixelPipeline(poStore, poMode, iCount, pfRasterPos, poTarget) {}
 
 // Writes one source row of stencil values into the destination with the
@@ -21,20 +21,20 @@ struct PixelScissor;
 // noClip is set.
 struct StencilSpanWriter {
     const PixelModeState* pixelMode = nullptr;
-    const MUINT32*        stencilMask = nullptr;
-    const PixelScissor*   scissor = nullptr;
-    const MINT32*         viewport = nullptr;   // clamped rectangle x, y, width, height
-    const GLfloat*        rasterPos = nullptr;  // window x and y
-    MUINT8                noClip = 0;
-    MINT32                sourceRow = 0;
-    MINT64                outputRow = 0;
-    MINT32                count = 0;
-    GLfloat               zoomX = 1.0f;
-    GLfloat               zoomY = 1.0f;
-    MUINT32               bytesPerTexel = 1;
-    MINT32                pitch = 0;
-    MINT32                widthBound = 0;
-    MINT32                heightBound = 0;
+    const MUINT32* stencilMask = nullptr;
+    const PixelScissor* scissor = nullptr;
+    const MINT32* viewport = nullptr;    // clamped rectangle x, y, width, height
+    const GLfloat* rasterPos = nullptr;  // window x and y
+    MUINT8 noClip = 0;
+    MINT32 sourceRow = 0;
+    MINT64 outputRow = 0;
+    MINT32 count = 0;
+    GLfloat zoomX = 1.0f;
+    GLfloat zoomY = 1.0f;
+    MUINT32 bytesPerTexel = 1;
+    MINT32 pitch = 0;
+    MINT32 widthBound = 0;
+    MINT32 heightBound = 0;
 
     void writeRow(void* pvRow, const MUINT32* puiValues, PixelConverter* poTexelWriter);
     // The two tests of a texel at column offset c of output row y: inside
@@ -62,8 +62,8 @@ public:
 
     PixelConverter* destReader = nullptr;
     PixelConverter* clientWriter = nullptr;
-    MUINT32*        values = nullptr;
-    ByteSwapStage*  byteOrder = nullptr;
+    MUINT32* values = nullptr;
+    ByteSwapStage* byteOrder = nullptr;
 };
 
 // GL_STENCIL_INDEX, mode 4.
@@ -75,11 +75,11 @@ public:
     ~StencilUnpackPipeline() override;
     void run(void* pvClient, void* pvSurface) override;
 
-    PixelConverter*    clientReader = nullptr;
-    PixelConverter*    texelWriter = nullptr;
+    PixelConverter* clientReader = nullptr;
+    PixelConverter* texelWriter = nullptr;
     StencilSpanWriter* spanWriter = nullptr;
-    MUINT32*           values = nullptr;
-    ByteSwapStage*     byteOrder = nullptr;
+    MUINT32* values = nullptr;
+    ByteSwapStage* byteOrder = nullptr;
 };
 
 // GL_BITMAP with GL_COLOR_INDEX, mode 4: every pixel in the colour of index 0 or 1.
@@ -118,7 +118,7 @@ public:
     void run(void* pvClient, void* pvSurface) override;
 
     PixelConverter* destReader = nullptr;
-    MUINT32*        values = nullptr;
+    MUINT32* values = nullptr;
 };
 
 // GL_BITMAP with GL_STENCIL_INDEX, mode 4: stencil 1 for a set bit, else 0.
@@ -128,8 +128,8 @@ public:
     ~StencilBitmapUnpackPipeline() override;
     void run(void* pvClient, void* pvSurface) override;
 
-    PixelConverter*    rowWriter = nullptr;
-    PixelConverter*    texelWriter = nullptr;
+    PixelConverter* rowWriter = nullptr;
+    PixelConverter* texelWriter = nullptr;
     StencilSpanWriter* spanWriter = nullptr;
-    MUINT32*           values = nullptr;
+    MUINT32* values = nullptr;
 };

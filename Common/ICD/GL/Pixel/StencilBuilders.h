@@ -50,8 +50,10 @@ PixelPipeline* StencilReadback(const PixelRequest* r, MUINT32, MUINT32) {
     p->destReader = MNew<StencilTexelReader<G>>(n);
     p->clientWriter = MNew<ClientStencilPackStage<K>>(n);
     p->values = static_cast<MUINT32*>(AllocPixelSpan(n, 4));
-    if (r->pixelStore->swapBytes) p->byteOrder = MNew<ClientSwapStage<K, 1>>(n, nullptr);
-    else p->byteOrder = MNew<NoByteSwap>(n);
+    if (r->pixelStore->swapBytes)
+        p->byteOrder = MNew<ClientSwapStage<K, 1>>(n, nullptr);
+    else
+        p->byteOrder = MNew<NoByteSwap>(n);
     return Complete(p, p->destReader && p->clientWriter && p->values && p->byteOrder);
 }
 
@@ -80,10 +82,14 @@ PixelPipeline* StencilUnpack(const PixelRequest* r, MUINT32, MUINT32) {
 template <MUINT32 Mode>
 PixelPipeline* BitmapIndex(const PixelRequest* r, MUINT32, MUINT32) {
     const MINT32 n = static_cast<MINT32>(r->count);
-    if constexpr (Mode == 4) return MNew<BitmapIndexMapPipeline>(r->pixelStore, r->pixelMode, n, r->rasterPos, r->drawTarget);
-    else if constexpr (Mode == 5) return MNew<BitmapSpanPipeline>(r->pixelStore, r->pixelMode, n, r->rasterPos, r->drawTarget);
-    else if constexpr (Mode == 6) return MNew<BitmapToBytesPipeline>(r->pixelStore, r->pixelMode, n);
-    else return MNew<BitmapRepackPipeline>(r->pixelStore, r->pixelMode, n);
+    if constexpr (Mode == 4)
+        return MNew<BitmapIndexMapPipeline>(r->pixelStore, r->pixelMode, n, r->rasterPos, r->drawTarget);
+    else if constexpr (Mode == 5)
+        return MNew<BitmapSpanPipeline>(r->pixelStore, r->pixelMode, n, r->rasterPos, r->drawTarget);
+    else if constexpr (Mode == 6)
+        return MNew<BitmapToBytesPipeline>(r->pixelStore, r->pixelMode, n);
+    else
+        return MNew<BitmapRepackPipeline>(r->pixelStore, r->pixelMode, n);
 }
 
 template <MUINT32 G, MUINT32 Mode>

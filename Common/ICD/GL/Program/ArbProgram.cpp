@@ -26,44 +26,44 @@ struct ProgramQuery {
 };
 
 // X(pname, answer, word, targets)
-#define R7V_ARB_PROGRAM_QUERIES(X)                         \
-    X(0x8627, Length, 0, kBoth)     /* PROGRAM_LENGTH */    \
-    X(0x8677, Binding, 0, kBoth)    /* PROGRAM_BINDING */   \
-    X(0x8876, Format, 0, kBoth)     /* PROGRAM_FORMAT */    \
-    X(0x88A0, Stat, 0, kBoth)       /* INSTRUCTIONS */      \
-    X(0x88A2, Stat, 0, kBoth)                               \
-    X(0x88A1, Limit, 10, kBoth)     /* MAX_INSTRUCTIONS */  \
-    X(0x88A3, Limit, 10, kBoth)                             \
-    X(0x88A4, Stat, 3, kBoth)       /* TEMPORARIES */       \
-    X(0x88A6, Stat, 3, kBoth)                               \
-    X(0x88A5, Limit, 13, kBoth)                             \
-    X(0x88A7, NativeTemporaries, 0, kBoth)                  \
-    X(0x88A8, Stat, 4, kBoth)       /* PARAMETERS */        \
-    X(0x88AA, Stat, 4, kBoth)                               \
-    X(0x88A9, Limit, 15, kBoth)                             \
-    X(0x88AB, Limit, 15, kBoth)                             \
-    X(0x88AC, Stat, 5, kBoth)       /* ATTRIBS */           \
-    X(0x88AE, Stat, 5, kBoth)                               \
-    X(0x88AD, Limit, 16, kBoth)                             \
-    X(0x88AF, Limit, 16, kBoth)                             \
-    X(0x88B0, Stat, 6, kVertex)     /* ADDRESS_REGISTERS */ \
-    X(0x88B2, Stat, 6, kVertex)                             \
-    X(0x88B1, Limit, 17, kVertex)                           \
-    X(0x88B3, Limit, 17, kVertex)                           \
-    X(0x88B4, Limit, 9, kBoth)      /* MAX_LOCAL */         \
-    X(0x88B5, Limit, 8, kBoth)      /* MAX_ENV */           \
-    X(0x88B6, One, 0, kBoth)        /* UNDER_NATIVE */      \
-    X(0x8805, Stat, 0, kFragment)   /* ALU_INSTRUCTIONS */  \
-    X(0x8808, Stat, 0, kFragment)                           \
-    X(0x8806, Stat, 1, kFragment)   /* TEX_INSTRUCTIONS */  \
-    X(0x8809, Stat, 1, kFragment)                           \
-    X(0x8807, Stat, 2, kFragment)   /* TEX_INDIRECTIONS */  \
-    X(0x880A, Stat, 2, kFragment)                           \
-    X(0x880B, Limit, 10, kFragment)                         \
-    X(0x880E, Limit, 10, kFragment)                         \
-    X(0x880C, Limit, 11, kFragment)                         \
-    X(0x880F, Limit, 11, kFragment)                         \
-    X(0x880D, Limit, 12, kFragment)                         \
+#define R7V_ARB_PROGRAM_QUERIES(X)                       \
+    X(0x8627, Length, 0, kBoth)  /* PROGRAM_LENGTH */    \
+    X(0x8677, Binding, 0, kBoth) /* PROGRAM_BINDING */   \
+    X(0x8876, Format, 0, kBoth)  /* PROGRAM_FORMAT */    \
+    X(0x88A0, Stat, 0, kBoth)    /* INSTRUCTIONS */      \
+    X(0x88A2, Stat, 0, kBoth)                            \
+    X(0x88A1, Limit, 10, kBoth) /* MAX_INSTRUCTIONS */   \
+    X(0x88A3, Limit, 10, kBoth)                          \
+    X(0x88A4, Stat, 3, kBoth) /* TEMPORARIES */          \
+    X(0x88A6, Stat, 3, kBoth)                            \
+    X(0x88A5, Limit, 13, kBoth)                          \
+    X(0x88A7, NativeTemporaries, 0, kBoth)               \
+    X(0x88A8, Stat, 4, kBoth) /* PARAMETERS */           \
+    X(0x88AA, Stat, 4, kBoth)                            \
+    X(0x88A9, Limit, 15, kBoth)                          \
+    X(0x88AB, Limit, 15, kBoth)                          \
+    X(0x88AC, Stat, 5, kBoth) /* ATTRIBS */              \
+    X(0x88AE, Stat, 5, kBoth)                            \
+    X(0x88AD, Limit, 16, kBoth)                          \
+    X(0x88AF, Limit, 16, kBoth)                          \
+    X(0x88B0, Stat, 6, kVertex) /* ADDRESS_REGISTERS */  \
+    X(0x88B2, Stat, 6, kVertex)                          \
+    X(0x88B1, Limit, 17, kVertex)                        \
+    X(0x88B3, Limit, 17, kVertex)                        \
+    X(0x88B4, Limit, 9, kBoth)    /* MAX_LOCAL */        \
+    X(0x88B5, Limit, 8, kBoth)    /* MAX_ENV */          \
+    X(0x88B6, One, 0, kBoth)      /* UNDER_NATIVE */     \
+    X(0x8805, Stat, 0, kFragment) /* ALU_INSTRUCTIONS */ \
+    X(0x8808, Stat, 0, kFragment)                        \
+    X(0x8806, Stat, 1, kFragment) /* TEX_INSTRUCTIONS */ \
+    X(0x8809, Stat, 1, kFragment)                        \
+    X(0x8807, Stat, 2, kFragment) /* TEX_INDIRECTIONS */ \
+    X(0x880A, Stat, 2, kFragment)                        \
+    X(0x880B, Limit, 10, kFragment)                      \
+    X(0x880E, Limit, 10, kFragment)                      \
+    X(0x880C, Limit, 11, kFragment)                      \
+    X(0x880F, Limit, 11, kFragment)                      \
+    X(0x880D, Limit, 12, kFragment)                      \
     X(0x8810, Limit, 12, kFragment)
 
 #define R7V_ARB_QUERY_ROW(p, a, w, t) {p, Answer::a, w, t},
@@ -157,7 +157,7 @@ public:
     }
 
 private:
-    ArbProgram&     m_oProgram;
+    ArbProgram& m_oProgram;
     ArbProgramHost& m_oHost;
 };
 }  // namespace
@@ -171,7 +171,8 @@ void ArbProgram::UploadTrackedState(ArbProgramHost& oHost, bool bForce) {
     ::UploadTrackedState(m_oTracked, *poExec, auiStamps, auiCounters, bForce, oSink);
 }
 
-void ArbProgram::SetParameterUniform(ArbProgramHost& oHost, MINT32 iLocation, MUINT32 uiCount, const GLfloat* pfValues) {
+void ArbProgram::SetParameterUniform(ArbProgramHost& oHost, MINT32 iLocation, MUINT32 uiCount,
+                                     const GLfloat* pfValues) {
     const GLSLUniformRecord* po = GetUniform(iLocation);
     if (po == nullptr || !IsVec4Float(*po) || (uiCount > 1 && !po->array)) return;
     MUINT32 n = 1;
@@ -187,7 +188,8 @@ void ArbProgram::SetBoundUniforms(ArbProgramHost& oHost, const ArbLocationList& 
     for (MUINT32 i = 0; i < oLocations.Size(); ++i) SetParameterUniform(oHost, oLocations[i], 1, pfValues);
 }
 
-void ArbProgram::SetLocalParameter(ArbProgramHost& oHost, GLuint uiIndex, const GLfloat* pfValues, GLErrorRecord& oErrors) {
+void ArbProgram::SetLocalParameter(ArbProgramHost& oHost, GLuint uiIndex, const GLfloat* pfValues,
+                                   GLErrorRecord& oErrors) {
     if (uiIndex >= kLocalParameters || uiIndex >= MUINT32(m_oLimits.localParamLimit)) {
         oErrors.Record(glenum::INVALID_VALUE);
         return;
@@ -273,7 +275,8 @@ bool ArbProgram::BindSamplers(const IArbTranslator& oTranslator) {
     return true;
 }
 
-bool ArbProgram::BindParameter(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv, const char* pszName, MINT32 iLocation) {
+bool ArbProgram::BindParameter(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv, const char* pszName,
+                               MINT32 iLocation) {
     if (const MINT32 n = ScanIndex(pszName, "program_env_"); n >= 0) {
         if (n >= MINT32(kEnvParameters)) return true;
         ArbParameterBinding& o = m_oEnvBindings[n];
@@ -296,7 +299,8 @@ bool ArbProgram::BindParameter(ArbProgramHost& oHost, const ArbEnvParameterSet& 
 
 void ArbProgram::BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv,
                                        const IArbTranslator& oTranslator) {
-    for (const auto& [sName, uiLocation] : m_oUniformNames) BindParameter(oHost, oEnv, sName.c_str(), MINT32(uiLocation));
+    for (const auto& [sName, uiLocation] : m_oUniformNames)
+        BindParameter(oHost, oEnv, sName.c_str(), MINT32(uiLocation));
     const ArbArray<ArbConstant>& oConstants = oTranslator.GetConstants();
     for (const ParamArrayBinding& oArray : oTranslator.GetParamArrays()) {
         const MINT32 iBase = GetUniformLocation(oArray.name);
@@ -436,7 +440,8 @@ bool ArbProgramState::CheckTarget(GLenum eTarget) {
 void ArbProgramState::SetEnabled(MUINT32 uiSlot, MUINT8 ucFlag) {
     (uiSlot == 0 ? m_ucVertexEnabled : m_ucFragmentEnabled) = ucFlag;
     if (m_poHost != nullptr)
-        m_poHost->SetActiveProgram(uiSlot == 0 ? kVertexTarget : kFragmentTarget, ucFlag ? m_apoCurrent[uiSlot] : nullptr);
+        m_poHost->SetActiveProgram(uiSlot == 0 ? kVertexTarget : kFragmentTarget,
+                                   ucFlag ? m_apoCurrent[uiSlot] : nullptr);
 }
 
 void ArbProgramState::MakeCurrent(MUINT32 uiSlot, ArbProgram* po) {
@@ -518,7 +523,8 @@ void ArbProgramState::GenPrograms(GLsizei n, GLuint* puiNames) {
     if (n == 0 || puiNames == nullptr || m_poHost == nullptr || m_poHost->Names() == nullptr) return;
     SharedObjectNameTable* poNames = m_poHost->Names();
     CriticalSectionGuard oGuard(poNames->Lock());
-    if (poNames->Names(kArbProgramKind).GenerateNames(MUINT32(n), puiNames) == 0) m_poErrors->Record(glenum::OUT_OF_MEMORY);
+    if (poNames->Names(kArbProgramKind).GenerateNames(MUINT32(n), puiNames) == 0)
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
 }
 
 void ArbProgramState::SetEnvParameter(GLenum eTarget, GLuint uiIndex, const GLfloat* pfValues) {

@@ -42,14 +42,14 @@ struct ArbEnvParameter {
 // per set let a bind send only what changed since the program last saw it.
 struct ArbEnvParameterSet {
     ArbEnvParameter entries[arbprog::kEnvParameters];
-    MUINT32         version = 1;
+    MUINT32 version = 1;
 };
 
 // The uniform locations one parameter index feeds and the entry version
 // they last received.
 struct ArbParameterBinding {
     ArbLocationList locations;
-    MUINT32         seenVersion = 0;
+    MUINT32 seenVersion = 0;
 };
 
 class ArbProgram;
@@ -127,19 +127,20 @@ private:
     void ResetParameterBindings();
     void BindAttributes(const IArbTranslator& oTranslator, GLErrorRecord& oErrors);
     bool BindSamplers(const IArbTranslator& oTranslator);
-    void BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv, const IArbTranslator& oTranslator);
+    void BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv,
+                               const IArbTranslator& oTranslator);
     // One parameter name at a location; false when it names no parameter.
     bool BindParameter(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv, const char* pszName, MINT32 iLocation);
 
-    GLenum                                m_eTarget;
+    GLenum m_eTarget;
     std::map<MINT32, ArbParameterBinding> m_oEnvBindings;
     std::map<MINT32, ArbParameterBinding> m_oLocalBindings;
-    GLfloat                               m_aafLocals[arbprog::kLocalParameters][4] = {};
-    MUINT32                               m_uiSeenEnvVersion = 0;
-    GLSLShaderObject*                     m_poShader = nullptr;
-    ArbProgramLimits                      m_oLimits;
-    ArbResourceCounts                     m_oStats = {};
-    ArbTrackedBindings                    m_oTracked;
+    GLfloat m_aafLocals[arbprog::kLocalParameters][4] = {};
+    MUINT32 m_uiSeenEnvVersion = 0;
+    GLSLShaderObject* m_poShader = nullptr;
+    ArbProgramLimits m_oLimits;
+    ArbResourceCounts m_oStats = {};
+    ArbTrackedBindings m_oTracked;
     TextBuffer m_oText;
 };
 
@@ -188,11 +189,11 @@ private:
     // Current, environment synchronised, active when enabled.
     void MakeCurrent(MUINT32 uiSlot, ArbProgram* poProgram);
 
-    GLErrorRecord*     m_poErrors;
-    ArbProgramHost*    m_poHost = nullptr;
-    ArbProgram*        m_apoDefault[2] = {};
-    ArbProgram*        m_apoCurrent[2] = {};  // each holds one reference
+    GLErrorRecord* m_poErrors;
+    ArbProgramHost* m_poHost = nullptr;
+    ArbProgram* m_apoDefault[2] = {};
+    ArbProgram* m_apoCurrent[2] = {};  // each holds one reference
     TextBuffer m_oErrorString;
-    MINT32             m_iErrorPosition = -1;
+    MINT32 m_iErrorPosition = -1;
     ArbEnvParameterSet m_aoEnv[2];
 };

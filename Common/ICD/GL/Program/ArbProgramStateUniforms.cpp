@@ -4,19 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
-
 namespace arbstate {
 namespace {
 
 constexpr const char* kMaterialItems[] = {"ambient", "diffuse", "specular", "emission", "shininess"};
-constexpr const char* kLightItemNames[] = {"light_ambient_",     "light_diffuse_",        "light_specular_",
-                                           "light_position_",    "light_attenuation_",    "light_spot_direction_",
+constexpr const char* kLightItemNames[] = {"light_ambient_",  "light_diffuse_",     "light_specular_",
+                                           "light_position_", "light_attenuation_", "light_spot_direction_",
                                            "light_half_"};
 constexpr const char* kLightModelItems[] = {"lightmodel_ambient", "lightmodel_front_scenecolor",
                                             "lightmodel_back_scenecolor"};
-constexpr const char* kLightProductNames[] = {"lightprod_front_ambient_", "lightprod_front_diffuse_",
+constexpr const char* kLightProductNames[] = {"lightprod_front_ambient_",  "lightprod_front_diffuse_",
                                               "lightprod_front_specular_", "lightprod_back_ambient_",
-                                              "lightprod_back_diffuse_",  "lightprod_back_specular_"};
+                                              "lightprod_back_diffuse_",   "lightprod_back_specular_"};
 constexpr const char* kTexGenItemNames[] = {"texgen_eye_s_",    "texgen_eye_t_",    "texgen_eye_r_",
                                             "texgen_eye_q_",    "texgen_object_s_", "texgen_object_t_",
                                             "texgen_object_r_", "texgen_object_q_"};
@@ -29,20 +28,25 @@ struct Table {
     // not the allocator whose life follows the GL side's.
     using Map = boost::unordered_map<std::string_view, StateUniformEntry, boost::hash<std::string_view>>;
     char names[kItems][kNameBytes] = {};
-    Map  map;
+    Map map;
 
     // Inserts the next item in table order; the names' storage is this table's.
     void Add(MUINT32 uiList, MUINT32 uiGroup, const char* pszFormat, const char* a = "", MINT32 n = -1, MINT32 m = -1) {
         char* psz = names[uiList];
-        if (m >= 0) std::snprintf(psz, kNameBytes, pszFormat, a, n, m);
-        else if (n >= 0) std::snprintf(psz, kNameBytes, pszFormat, a, n);
-        else std::snprintf(psz, kNameBytes, pszFormat, a);
+        if (m >= 0)
+            std::snprintf(psz, kNameBytes, pszFormat, a, n, m);
+        else if (n >= 0)
+            std::snprintf(psz, kNameBytes, pszFormat, a, n);
+        else
+            std::snprintf(psz, kNameBytes, pszFormat, a);
         map.emplace(std::string_view(psz), StateUniformEntry{MUINT16(uiList), MUINT16(uiGroup)});
     }
 
     Table() {
-        for (MUINT32 j = 0; j < 5; ++j) Add(kFrontMaterialList + j, kFrontMaterialGroup, "material_front_%s", kMaterialItems[j]);
-        for (MUINT32 j = 0; j < 5; ++j) Add(kBackMaterialList + j, kBackMaterialGroup, "material_back_%s", kMaterialItems[j]);
+        for (MUINT32 j = 0; j < 5; ++j)
+            Add(kFrontMaterialList + j, kFrontMaterialGroup, "material_front_%s", kMaterialItems[j]);
+        for (MUINT32 j = 0; j < 5; ++j)
+            Add(kBackMaterialList + j, kBackMaterialGroup, "material_back_%s", kMaterialItems[j]);
         for (MUINT32 L = 0; L < kLights; ++L)
             for (MUINT32 j = 0; j < kLightItems; ++j)
                 Add(kLightList + kLightItems * L + j, kLightGroup + L, "%s%d", kLightItemNames[j], MINT32(L));
@@ -58,7 +62,8 @@ struct Table {
         }
         Add(kFogList, kFogGroup, "fog_color%s");
         Add(kFogList + 1, kFogGroup, "fog_params%s");
-        for (MUINT32 P = 0; P < kClipPlanes; ++P) Add(kClipPlaneList + P, kClipPlaneGroup + P, "clip_plane_%s%d", "", MINT32(P));
+        for (MUINT32 P = 0; P < kClipPlanes; ++P)
+            Add(kClipPlaneList + P, kClipPlaneGroup + P, "clip_plane_%s%d", "", MINT32(P));
         Add(kPointList, kPointGroup, "point_size%s");
         Add(kPointList + 1, kPointGroup, "point_attenuation%s");
         Add(kDepthRangeList, kDepthRangeGroup, "depth_range%s");
@@ -98,6 +103,8 @@ bool FindStateUniform(std::string_view name, StateUniformEntry* poEntry) {
 
 MUINT32 StateUniformCount() { return MUINT32(TheTable().map.size()); }
 
-std::string_view StateUniformName(MUINT32 uiList) { return uiList < kItems ? TheTable().names[uiList] : std::string_view(); }
+std::string_view StateUniformName(MUINT32 uiList) {
+    return uiList < kItems ? TheTable().names[uiList] : std::string_view();
+}
 
 }  // namespace arbstate

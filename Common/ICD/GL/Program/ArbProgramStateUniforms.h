@@ -33,11 +33,12 @@ constexpr MUINT32 kDepthRangeList = 199;
 constexpr MUINT32 kMatrixList = 200;
 
 constexpr MUINT32 kFrontMaterialGroup = 0, kBackMaterialGroup = 1, kLightGroup = 2, kLightModelGroup = 10,
-                  kLightProductGroup = 11, kTexGenGroup = 19, kTexEnvGroup = 27, kFogGroup = 28,
-                  kClipPlaneGroup = 29, kPointGroup = 35, kDepthRangeGroup = 36, kMatrixGroup = 37;
+                  kLightProductGroup = 11, kTexGenGroup = 19, kTexEnvGroup = 27, kFogGroup = 28, kClipPlaneGroup = 29,
+                  kPointGroup = 35, kDepthRangeGroup = 36, kMatrixGroup = 37;
 
 static_assert(kBackMaterialList + 5 == kLightList && kLightList + kLights * kLightItems == kLightModelList);
-static_assert(kLightModelList + 3 == kLightProductList && kLightProductList + kLights * kLightProductItems == kTexGenList);
+static_assert(kLightModelList + 3 == kLightProductList &&
+              kLightProductList + kLights * kLightProductItems == kTexGenList);
 static_assert(kTexGenList + kUnits * kTexGenItems == kTexEnvList && kTexEnvList + kUnits == kFogList);
 static_assert(kFogList + 2 == kClipPlaneList && kClipPlaneList + kClipPlanes == kPointList);
 static_assert(kPointList + 2 == kDepthRangeList && kDepthRangeList + 1 == kMatrixList);

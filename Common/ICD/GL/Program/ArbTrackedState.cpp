@@ -55,7 +55,9 @@ const GLfloat* MaterialColour(const MaterialRecord& m, MUINT32 k) {
     default: return m.emission;
     }
 }
-const GLfloat* LightColour(const LightRecord& l, MUINT32 k) { return k == 0 ? l.ambient : k == 1 ? l.diffuse : l.specular; }
+const GLfloat* LightColour(const LightRecord& l, MUINT32 k) {
+    return k == 0 ? l.ambient : k == 1 ? l.diffuse : l.specular;
+}
 
 void LightItem(const LightRecord& l, MUINT32 j, GLfloat (&v)[4]) {
     switch (j) {
@@ -93,20 +95,24 @@ void SceneColour(const MaterialRecord& m, const GLfloat* pfModelAmbient, GLfloat
 }  // namespace
 
 void ComputeStateItem(MUINT32 uiList, GLApiExec& e, GLfloat v[4]) {
-    GLfloat (&r)[4] = *reinterpret_cast<GLfloat(*)[4]>(v);
+    GLfloat(&r)[4] = *reinterpret_cast<GLfloat(*)[4]>(v);
     const LightingState& oLighting = e.Lighting();
     if (uiList < kLightList) {
         const MaterialRecord& m = uiList < kBackMaterialList ? oLighting.front : oLighting.back;
         const MUINT32 j = uiList % 5;
-        if (j == 4) Set(r, m.shininess, 0.0f, 0.0f, 1.0f);
-        else Copy(r, MaterialColour(m, j));
+        if (j == 4)
+            Set(r, m.shininess, 0.0f, 0.0f, 1.0f);
+        else
+            Copy(r, MaterialColour(m, j));
     } else if (uiList < kLightModelList) {
         const MUINT32 i = uiList - kLightList;
         LightItem(oLighting.lights[i / kLightItems], i % kLightItems, r);
     } else if (uiList < kLightProductList) {
         const MUINT32 j = uiList - kLightModelList;
-        if (j == 0) Copy(r, oLighting.modelAmbient);
-        else SceneColour(j == 1 ? oLighting.front : oLighting.back, oLighting.modelAmbient, r);
+        if (j == 0)
+            Copy(r, oLighting.modelAmbient);
+        else
+            SceneColour(j == 1 ? oLighting.front : oLighting.back, oLighting.modelAmbient, r);
     } else if (uiList < kTexGenList) {
         const MUINT32 i = uiList - kLightProductList;
         const MUINT32 j = i % kLightProductItems;
@@ -124,14 +130,18 @@ void ComputeStateItem(MUINT32 uiList, GLApiExec& e, GLfloat v[4]) {
         Copy(r, e.Texture().units[uiList - kTexEnvList].env.color);
     } else if (uiList < kClipPlaneList) {
         const FogState& f = e.Fog();
-        if (uiList == kFogList) Copy(r, f.color);
-        else Set(r, f.density, f.start, f.end, 1.0f / (f.end - f.start));
+        if (uiList == kFogList)
+            Copy(r, f.color);
+        else
+            Set(r, f.density, f.start, f.end, 1.0f / (f.end - f.start));
     } else if (uiList < kPointList) {
         Copy(r, e.Transform().clipPlanes[uiList - kClipPlaneList]);
     } else if (uiList < kDepthRangeList) {
         const PointParameterState& p = e.Point();
-        if (uiList == kPointList) Set(r, p.size, p.minSize, p.maxSize, p.fadeThreshold);
-        else Set(r, p.attenuation[0], p.attenuation[1], p.attenuation[2], 1.0f);
+        if (uiList == kPointList)
+            Set(r, p.size, p.minSize, p.maxSize, p.fadeThreshold);
+        else
+            Set(r, p.attenuation[0], p.attenuation[1], p.attenuation[2], 1.0f);
     } else {
         const ViewportState& vp = e.Viewport();
         Set(r, vp.depthNear, vp.depthFar, vp.depthFar - vp.depthNear, 1.0f);
@@ -141,11 +151,16 @@ void ComputeStateItem(MUINT32 uiList, GLApiExec& e, GLfloat v[4]) {
 GLMatrix4 ComputeStateMatrix(MUINT32 uiKind, GLApiExec& e) {
     TransformState& t = e.Transform();
     GLMatrix4 m;
-    if (uiKind < 4) m = *t.m_oModelView.Top();
-    else if (uiKind < 8) m = *t.m_oProjection.Top();
-    else if (uiKind < kTextureMatrixKind) m = GLMatrix4::Multiply(*t.m_oModelView.Top(), *t.m_oProjection.Top());
-    else if (uiKind < kProgramMatrixKind) m = *t.m_aoTexture[(uiKind - kTextureMatrixKind) / 4].Top();
-    else m = *t.m_aoProgram[(uiKind - kProgramMatrixKind) / 4].Top();
+    if (uiKind < 4)
+        m = *t.m_oModelView.Top();
+    else if (uiKind < 8)
+        m = *t.m_oProjection.Top();
+    else if (uiKind < kTextureMatrixKind)
+        m = GLMatrix4::Multiply(*t.m_oModelView.Top(), *t.m_oProjection.Top());
+    else if (uiKind < kProgramMatrixKind)
+        m = *t.m_aoTexture[(uiKind - kTextureMatrixKind) / 4].Top();
+    else
+        m = *t.m_aoProgram[(uiKind - kProgramMatrixKind) / 4].Top();
     switch (uiKind % 4) {
     case 1: return GLMatrix4::Invert(m);
     case 2: return GLMatrix4::Transpose(m);
@@ -191,10 +206,12 @@ void UploadTrackedState(const ArbTrackedBindings& b, GLApiExec& e, const MUINT32
     if (visit(kUploadLighting)) {
         UploadItems(b, e, kFrontMaterialGroup, kFrontMaterialList, 5, oSink);
         UploadItems(b, e, kBackMaterialGroup, kBackMaterialList, 5, oSink);
-        for (MUINT32 L = 0; L < arbstate::kLights; ++L) UploadItems(b, e, kLightGroup + L, kLightList + kLightItems * L, kLightItems, oSink);
+        for (MUINT32 L = 0; L < arbstate::kLights; ++L)
+            UploadItems(b, e, kLightGroup + L, kLightList + kLightItems * L, kLightItems, oSink);
         UploadItems(b, e, kLightModelGroup, kLightModelList, 3, oSink);
         for (MUINT32 L = 0; L < arbstate::kLights; ++L)
-            UploadItems(b, e, kLightProductGroup + L, kLightProductList + kLightProductItems * L, kLightProductItems, oSink);
+            UploadItems(b, e, kLightProductGroup + L, kLightProductList + kLightProductItems * L, kLightProductItems,
+                        oSink);
     }
     if (visit(kUploadTexture)) {
         for (MUINT32 U = 0; U < kUnits; ++U) {
@@ -204,7 +221,8 @@ void UploadTrackedState(const ArbTrackedBindings& b, GLApiExec& e, const MUINT32
     }
     if (visit(kUploadFog)) UploadItems(b, e, kFogGroup, kFogList, 2, oSink);
     if (visit(kUploadTransform))
-        for (MUINT32 P = 0; P < arbstate::kClipPlanes; ++P) UploadItems(b, e, kClipPlaneGroup + P, kClipPlaneList + P, 1, oSink);
+        for (MUINT32 P = 0; P < arbstate::kClipPlanes; ++P)
+            UploadItems(b, e, kClipPlaneGroup + P, kClipPlaneList + P, 1, oSink);
     if (visit(kUploadPoint)) UploadItems(b, e, kPointGroup, kPointList, 2, oSink);
     if (visit(kUploadViewport)) UploadItems(b, e, kDepthRangeGroup, kDepthRangeList, 1, oSink);
     if (visit(kUploadTransform))

@@ -37,8 +37,8 @@ private:
 // The state items a program reads.
 struct ArbTrackedBindings {
     ArbLocationList lists[arbstate::kItems];
-    MUINT32         groupFlags[arbstate::kGroups] = {};
-    MUINT32         trackedFlag = 0;
+    MUINT32 groupFlags[arbstate::kGroups] = {};
+    MUINT32 trackedFlag = 0;
 
     void Reset();
     // The location enters the item's list; false when it cannot be recorded.
@@ -75,5 +75,6 @@ GLMatrix4 ComputeStateMatrix(MUINT32 uiKind, GLApiExec& oExec);
 // Writes every bound item of the visited upload groups to the sink. A group
 // is visited when forced or when its stamp differs from its counter; no
 // stamp is written.
-void UploadTrackedState(const ArbTrackedBindings& oBindings, GLApiExec& oExec, const MUINT32 (&auiStamps)[kUploadGroupCount],
-                        const MUINT32 (&auiCounters)[kUploadGroupCount], bool bForce, ArbUniformSink& oSink);
+void UploadTrackedState(const ArbTrackedBindings& oBindings, GLApiExec& oExec,
+                        const MUINT32 (&auiStamps)[kUploadGroupCount], const MUINT32 (&auiCounters)[kUploadGroupCount],
+                        bool bForce, ArbUniformSink& oSink);

@@ -16,20 +16,54 @@ namespace {
 
 // Presence bits of the built-ins (the link's table gives each its slot).
 enum Bit : MUINT32 {
-    kModelView = 0, kProjection, kMvp, kTexture, kNormalMatrix, kModelViewInverse, kProjectionInverse, kMvpInverse,
-    kTextureInverse, kModelViewTranspose, kProjectionTranspose, kMvpTranspose, kTextureTranspose,
-    kModelViewInverseTranspose, kProjectionInverseTranspose, kMvpInverseTranspose, kTextureInverseTranspose,
-    kNormalScale, kClipPlane, kDepthRange, kPoint, kFrontMaterial, kBackMaterial, kLightSource, kLightModel,
-    kFrontSceneColor, kBackSceneColor, kFrontLightProduct, kBackLightProduct,
-    kTextureEnvColor = 32, kEyePlaneS, kEyePlaneT, kEyePlaneR, kEyePlaneQ, kObjectPlaneS, kObjectPlaneT, kObjectPlaneR,
-    kObjectPlaneQ, kFog, kFaceConversion, kFragCoordCorrection,
+    kModelView = 0,
+    kProjection,
+    kMvp,
+    kTexture,
+    kNormalMatrix,
+    kModelViewInverse,
+    kProjectionInverse,
+    kMvpInverse,
+    kTextureInverse,
+    kModelViewTranspose,
+    kProjectionTranspose,
+    kMvpTranspose,
+    kTextureTranspose,
+    kModelViewInverseTranspose,
+    kProjectionInverseTranspose,
+    kMvpInverseTranspose,
+    kTextureInverseTranspose,
+    kNormalScale,
+    kClipPlane,
+    kDepthRange,
+    kPoint,
+    kFrontMaterial,
+    kBackMaterial,
+    kLightSource,
+    kLightModel,
+    kFrontSceneColor,
+    kBackSceneColor,
+    kFrontLightProduct,
+    kBackLightProduct,
+    kTextureEnvColor = 32,
+    kEyePlaneS,
+    kEyePlaneT,
+    kEyePlaneR,
+    kEyePlaneQ,
+    kObjectPlaneS,
+    kObjectPlaneT,
+    kObjectPlaneR,
+    kObjectPlaneQ,
+    kFog,
+    kFaceConversion,
+    kFragCoordCorrection,
 };
 static_assert(kBackLightProduct == 28 && kFragCoordCorrection == 43);
 
 // The slot of each presence bit, and the name its block's records begin with.
 struct BitInfo {
     MINT32 slot = -1;
-    char   base[40] = {};
+    char base[40] = {};
     MUINT32 baseLength = 0;
 };
 
@@ -75,10 +109,10 @@ public:
     void Matrix(MUINT32 uiBit, MUINT32 k, const GLMatrix4& m) { Write(uiBit, k, 4, 16, m.e); }
 
 private:
-    GLSLProgramObject&   m_oProgram;
+    GLSLProgramObject& m_oProgram;
     ProgramConstantPool* m_poPool;
-    MUINT32              m_uiRecord;
-    const BitInfo*       m_poBits;
+    MUINT32 m_uiRecord;
+    const BitInfo* m_poBits;
 };
 
 // The matrices of the transform group, each computed at most once.
@@ -87,10 +121,18 @@ public:
     explicit Matrices(BuiltInStateSource& s) : m_oState(s) {}
     const GLMatrix4& MV() { return m_oState.ModelView(); }
     const GLMatrix4& P() { return m_oState.Projection(); }
-    const GLMatrix4& MVP() { return Once(m_bMvp, m_oMvp, [&] { return GLMatrix4::Multiply(MV(), P()); }); }
-    const GLMatrix4& InvMV() { return Once(m_bInvMv, m_oInvMv, [&] { return GLMatrix4::Invert(MV()); }); }
-    const GLMatrix4& InvP() { return Once(m_bInvP, m_oInvP, [&] { return GLMatrix4::Invert(P()); }); }
-    const GLMatrix4& InvMVP() { return Once(m_bInvMvp, m_oInvMvp, [&] { return GLMatrix4::Invert(MVP()); }); }
+    const GLMatrix4& MVP() {
+        return Once(m_bMvp, m_oMvp, [&] { return GLMatrix4::Multiply(MV(), P()); });
+    }
+    const GLMatrix4& InvMV() {
+        return Once(m_bInvMv, m_oInvMv, [&] { return GLMatrix4::Invert(MV()); });
+    }
+    const GLMatrix4& InvP() {
+        return Once(m_bInvP, m_oInvP, [&] { return GLMatrix4::Invert(P()); });
+    }
+    const GLMatrix4& InvMVP() {
+        return Once(m_bInvMvp, m_oInvMvp, [&] { return GLMatrix4::Invert(MVP()); });
+    }
     const GLMatrix4& InvTrMV() {
         return Once(m_bInvTrMv, m_oInvTrMv, [&] { return GLMatrix4::Transpose(InvMV()); });
     }
@@ -144,8 +186,8 @@ void UploadTransform(Writer& w, BuiltInStateSource& s) {
 void UploadPoint(Writer& w, BuiltInStateSource& s) {
     if (!w.Uses(kPoint)) return;
     const PointRecord& p = s.Point();
-    const GLfloat af[7] = {p.size, p.minSize, p.maxSize, p.fadeThreshold, p.attenuation[0], p.attenuation[1],
-                           p.attenuation[2]};
+    const GLfloat af[7] = {p.size,           p.minSize,        p.maxSize,       p.fadeThreshold,
+                           p.attenuation[0], p.attenuation[1], p.attenuation[2]};
     for (MUINT32 k = 0; k < 7; ++k) w.Scalar(kPoint, k, af[k]);
 }
 

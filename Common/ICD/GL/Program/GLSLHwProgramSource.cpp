@@ -6,8 +6,8 @@
 
 HwProgramObject* GLSLHwProgramSource::ActiveProgram(MUINT32 uiStage) {
     if (m_poState == nullptr || uiStage > kHwFragmentStage) return nullptr;
-    GLSLProgramObject* po = uiStage == kHwVertexStage ? m_poState->EffectiveVertexProgram()
-                                                      : m_poState->EffectiveFragmentProgram();
+    GLSLProgramObject* po =
+        uiStage == kHwVertexStage ? m_poState->EffectiveVertexProgram() : m_poState->EffectiveFragmentProgram();
     if (po == nullptr) return nullptr;
     // One program object active for both stages is one object to the
     // emitter: its two stages are linked together.

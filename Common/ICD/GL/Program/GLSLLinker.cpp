@@ -21,11 +21,15 @@ struct ResourceLimit {
 constexpr ResourceLimit kResourceLimits[] = {
     {true, &TResourceCounts::samplers, 4, "Not enough resources to allocate samplers for the vertex shader."},
     {true, &TResourceCounts::inputs, 15, "Not enough resources to allocate vertex attributes."},
-    {true, &TResourceCounts::outputs, kVertexOutputRegisters, "Not enough resources to allocate output registers for the vertex shader."},
-    {true, &TResourceCounts::constants, 31744, "Not enough resources to allocate constant registers for the vertex shader."},
+    {true, &TResourceCounts::outputs, kVertexOutputRegisters,
+     "Not enough resources to allocate output registers for the vertex shader."},
+    {true, &TResourceCounts::constants, 31744,
+     "Not enough resources to allocate constant registers for the vertex shader."},
     {false, &TResourceCounts::samplers, 16, "Not enough resources to allocate samplers for the fragment shader."},
-    {false, &TResourceCounts::inputs, kFragmentInputRegisters, "Not enough resources to allocate input registers for the fragment shader."},
-    {false, &TResourceCounts::constants, 31744, "Not enough resources to allocate constant registers for the fragment shader."},
+    {false, &TResourceCounts::inputs, kFragmentInputRegisters,
+     "Not enough resources to allocate input registers for the fragment shader."},
+    {false, &TResourceCounts::constants, 31744,
+     "Not enough resources to allocate constant registers for the fragment shader."},
 };
 static_assert(sizeof(kResourceLimits) / sizeof(kResourceLimits[0]) == 7);
 
@@ -123,8 +127,8 @@ bool GLSLProgramObject::LinkVaryings() {
     for (MUINT32 i = 0; i < poFragment->count; ++i) {
         const VaryingExportRecord& f = poFragment->records[i];
         const char* pszName = f.name != nullptr ? f.name : "";
-        const VaryingExportRecord* pv = std::lower_bound(
-            pvBegin, pvEnd, pszName, [](const VaryingExportRecord& r, const char* psz) {
+        const VaryingExportRecord* pv =
+            std::lower_bound(pvBegin, pvEnd, pszName, [](const VaryingExportRecord& r, const char* psz) {
                 return std::strcmp(r.name != nullptr ? r.name : "", psz) < 0;
             });
         if (pv == pvEnd || std::strcmp(pv->name != nullptr ? pv->name : "", pszName) != 0) {
@@ -133,15 +137,18 @@ bool GLSLProgramObject::LinkVaryings() {
             if (std::strcmp(pszName, kFragCoordDepthVarying) == 0)
                 LogMessage(2, "Not enough resources to allocate output registers for the vertex shader.\n");
             else
-                LogMessage(2, "Varying \"%s\" is used in fragment shader, but not written in vertex shader.\n", pszName);
+                LogMessage(2, "Varying \"%s\" is used in fragment shader, but not written in vertex shader.\n",
+                           pszName);
             return false;
         }
         if (std::strcmp(pv->typeKey != nullptr ? pv->typeKey : "", f.typeKey != nullptr ? f.typeKey : "") != 0) {
-            LogMessage(2, "Varying \"%s\" is is defined with different types in the vertex and fragment shaders.\n", pszName);
+            LogMessage(2, "Varying \"%s\" is is defined with different types in the vertex and fragment shaders.\n",
+                       pszName);
             return false;
         }
         if (pv->slotCount != f.slotCount) {
-            LogMessage(2, "Varying \"%s\" is is defined with different size in the vertex and fragment shaders.\n", pszName);
+            LogMessage(2, "Varying \"%s\" is is defined with different size in the vertex and fragment shaders.\n",
+                       pszName);
             return false;
         }
         // Checked without wrap: the map has 14 entries.
@@ -149,7 +156,8 @@ bool GLSLProgramObject::LinkVaryings() {
             LogMessage(2, "Not enough resources to allocate varyings.\n");
             return false;
         }
-        for (MUINT32 k = 0; k < f.slotCount; ++k) m_aiVaryingMap[f.firstSlot + k] = static_cast<MINT32>(pv->firstSlot + k);
+        for (MUINT32 k = 0; k < f.slotCount; ++k)
+            m_aiVaryingMap[f.firstSlot + k] = static_cast<MINT32>(pv->firstSlot + k);
         m_uiVaryingSlotCount = std::max(m_uiVaryingSlotCount, f.firstSlot + f.slotCount);
     }
     return true;
@@ -288,7 +296,8 @@ bool GLSLProgramObject::BindAttributes() {
     m_aoDeclaration.reserve(poList->count);
     bool bPosition = false;
     for (MUINT32 i = 0; i < poList->count; ++i)
-        if (poList->records[i].name != nullptr && std::strcmp(poList->records[i].name, "gl_Vertex") == 0) bPosition = true;
+        if (poList->records[i].name != nullptr && std::strcmp(poList->records[i].name, "gl_Vertex") == 0)
+            bPosition = true;
     MUINT16 uiOffset = bPosition ? 16 : 0;
 
     for (MUINT32 i = 0; i < poList->count; ++i) {
@@ -301,7 +310,8 @@ bool GLSLProgramObject::BindAttributes() {
         oEntry.size = r.nominalSize;
         VertexInputElement e{0, uiOffset, 0, 0, 0, static_cast<MUINT8>(r.usageIndex)};
         const auto Append = [&](MUINT32 uiTableEntry) {
-            if (uiTableEntry < kElementTableEntries) m_aucElementTable[uiTableEntry] = static_cast<MUINT8>(m_aoDeclaration.size());
+            if (uiTableEntry < kElementTableEntries)
+                m_aucElementTable[uiTableEntry] = static_cast<MUINT8>(m_aoDeclaration.size());
             m_aoDeclaration.push_back(e);
         };
         if (!StartsWithGl(pszName)) {
@@ -396,7 +406,8 @@ GLint GLSLProgramObject::GetAttribLocation(const GLchar* pszName, GLErrorRecord*
     if (pszName == nullptr || m_iAttributeCount < 1) return -1;
     const MINT32 n = std::min(m_iAttributeCount, static_cast<MINT32>(kAttributeEntries));
     for (MINT32 i = 0; i < n; ++i)
-        if (m_aoAttributes[i].generic == 1 && m_aoAttributes[i].name == pszName) return m_aoAttributes[i].internalLocation + 1;
+        if (m_aoAttributes[i].generic == 1 && m_aoAttributes[i].name == pszName)
+            return m_aoAttributes[i].internalLocation + 1;
     return -1;
 }
 
@@ -408,7 +419,8 @@ void LinkProgram(GLSLProgramObject& oProgram, const GLSLLinkContext& oContext) {
         oContext.link->FlushPending();
         oContext.link->FlushDevice();
     }
-    ProgramBinding* poOld = oContext.findBinding != nullptr ? oContext.findBinding(oContext.state, p.Handle()) : nullptr;
+    ProgramBinding* poOld =
+        oContext.findBinding != nullptr ? oContext.findBinding(oContext.state, p.Handle()) : nullptr;
     p.ResetLinkState(poOld, oContext.link);
     p.m_ucHasVertex = p.VertexShaders().empty() ? 0 : 1;
     p.m_ucHasFragment = p.FragmentShaders().empty() ? 0 : 1;
@@ -441,8 +453,10 @@ void LinkProgram(GLSLProgramObject& oProgram, const GLSLLinkContext& oContext) {
     if (!p.LinkUniforms(oContext.context)) return;
     MUINT32 uiVertexResult = 0, uiFragmentResult = 0;
     const bool bHardware = poBinding != nullptr && oContext.link != nullptr;
-    if (bHardware && p.m_ucHasVertex) p.CreateHardwareShader(poBinding, oContext.link, GLSLShaderObject::kVertexShader, &uiVertexResult);
-    if (bHardware && p.m_ucHasFragment) p.CreateHardwareShader(poBinding, oContext.link, GLSLShaderObject::kFragmentShader, &uiFragmentResult);
+    if (bHardware && p.m_ucHasVertex)
+        p.CreateHardwareShader(poBinding, oContext.link, GLSLShaderObject::kVertexShader, &uiVertexResult);
+    if (bHardware && p.m_ucHasFragment)
+        p.CreateHardwareShader(poBinding, oContext.link, GLSLShaderObject::kFragmentShader, &uiFragmentResult);
     if (bHardware && p.m_ucHasVertex && p.m_ucHasFragment) p.CreateHardwareProgram(poBinding, oContext.link);
     if (p.m_ucHasVertex) {
         if (!p.BindAttributes()) return;

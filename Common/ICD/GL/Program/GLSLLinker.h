@@ -6,10 +6,10 @@
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 
 struct GLSLLinkContext {
-    GLContext*           context = nullptr;
-    void*                state = nullptr;  // handed back to the three operations
+    GLContext* context = nullptr;
+    void* state = nullptr;  // handed back to the three operations
     ProgramHardwareLink* link = nullptr;
-    GLErrorRecord*       errors = nullptr;
+    GLErrorRecord* errors = nullptr;
     ProgramBinding* (*findBinding)(void* pvState, MUINT32 uiHandle) = nullptr;
     ProgramBinding* (*createBinding)(void* pvState, GLSLProgramObject* poProgram) = nullptr;
     void (*buildInputLayout)(void* pvState, GLSLProgramObject* poProgram) = nullptr;

@@ -34,7 +34,7 @@ public:
     MUINT32 Handle() const { return m_uiHandle; }
     MUINT32 Name() const { return m_uiName; }
     MUINT32 Kind() const { return m_uiKind; }
-    GLenum  Type() const { return m_eType; }
+    GLenum Type() const { return m_eType; }
 
     // One more holder. A new object has one reference: its creator's, which
     // registration hands to the name tables.
@@ -55,7 +55,7 @@ private:
     MUINT32 m_uiHandle = 0;
     MUINT32 m_uiName = 0;
     MUINT32 m_uiKind = 0;
-    GLenum  m_eType;
+    GLenum m_eType;
     std::atomic<MUINT32> m_uiReferences{1};
 };
 
@@ -95,6 +95,4 @@ private:
 void AppendInfoLogPrefix(TInfoSink& oSink, MUINT32 uiSeverity);
 
 // A stored uniform or attribute name against a NUL-terminated one.
-inline bool GLSLNameEquals(const char* pszStored, const char* pszName) {
-    return std::strcmp(pszStored, pszName) == 0;
-}
+inline bool GLSLNameEquals(const char* pszStored, const char* pszName) { return std::strcmp(pszStored, pszName) == 0; }

@@ -101,7 +101,8 @@ void GLSLProgramObject::AttachShader(GLSLShaderObject* poShader) {
 }
 
 bool GLSLProgramObject::IsAttached(const GLSLShaderObject* poShader) const {
-    const auto& oList = poShader->ShaderType() == GLSLShaderObject::kVertexShader ? m_oVertexShaders : m_oFragmentShaders;
+    const auto& oList =
+        poShader->ShaderType() == GLSLShaderObject::kVertexShader ? m_oVertexShaders : m_oFragmentShaders;
     for (const GLSLShaderObject* po : oList)
         if (po == poShader) return true;
     return false;
@@ -132,7 +133,9 @@ bool GLSLProgramObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorReco
         iValue = n != 0 ? static_cast<GLint>(n + 1) : 0;
         break;
     }
-    case glsl_pname::ATTACHED_OBJECTS: iValue = static_cast<GLint>(m_oVertexShaders.size() + m_oFragmentShaders.size()); break;
+    case glsl_pname::ATTACHED_OBJECTS:
+        iValue = static_cast<GLint>(m_oVertexShaders.size() + m_oFragmentShaders.size());
+        break;
     case glsl_pname::ACTIVE_UNIFORMS: iValue = static_cast<GLint>(m_uiActiveUniformCount); break;
     case glsl_pname::ACTIVE_UNIFORM_MAX_LENGTH: iValue = m_iLongestUniformName + 1; break;
     case glsl_pname::ACTIVE_ATTRIBUTES: iValue = m_iAttributeCount; break;
@@ -143,7 +146,8 @@ bool GLSLProgramObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorReco
     return true;
 }
 
-void GLSLProgramObject::GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar* pszText, GLErrorRecord* poErrors) const {
+void GLSLProgramObject::GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar* pszText,
+                                   GLErrorRecord* poErrors) const {
     const std::string& s = m_oInfoLog.info.getText();
     CopyGLText(s.data(), s.size(), iMaxLength, piLength, pszText, poErrors);
 }

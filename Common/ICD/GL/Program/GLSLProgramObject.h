@@ -34,49 +34,49 @@ struct GLSLSamplerSlot {
 
 // One attribute the vertex shader reads.
 struct GLSLAttributeEntry {
-    MUINT8      generic = 0;             // 1: application-defined, 0: a gl_ attribute
-    MINT32      internalLocation = -1;   // GL index - 1, 0 to 14; -1 = none
+    MUINT8 generic = 0;            // 1: application-defined, 0: a gl_ attribute
+    MINT32 internalLocation = -1;  // GL index - 1, 0 to 14; -1 = none
     std::string name;
-    MUINT8      matrix = 0;
-    MUINT8      vector = 0;
-    MINT32      size = 0;                // components of a vector, columns of a matrix
-    MINT32      firstElement = -1;       // first VertexInputElement; -1 = none
+    MUINT8 matrix = 0;
+    MUINT8 vector = 0;
+    MINT32 size = 0;           // components of a vector, columns of a matrix
+    MINT32 firstElement = -1;  // first VertexInputElement; -1 = none
 };
 
 // One element of a vertex input declaration, as the vertex path and the
 // declaration cache read it.
 struct VertexInputElement {
-    MUINT16 stream;      // always 0
-    MUINT16 offset;      // byte offset in the vertex
-    MUINT8  type;        // 0 to 3: one to four floats
-    MUINT8  method;      // always 0
-    MUINT8  usage;       // 0 position, 3 normal, 5 texcoord, 10 colour, 11 fog, 15 generic
-    MUINT8  usageIndex;
+    MUINT16 stream;  // always 0
+    MUINT16 offset;  // byte offset in the vertex
+    MUINT8 type;     // 0 to 3: one to four floats
+    MUINT8 method;   // always 0
+    MUINT8 usage;    // 0 position, 3 normal, 5 texcoord, 10 colour, 11 fog, 15 generic
+    MUINT8 usageIndex;
 };
 static_assert(sizeof(VertexInputElement) == 8);
 
 // A run of constant registers of one stage waiting for the next draw; the
 // values live in the context's constant pool.
 struct ConstantUpdateRecord {
-    MUINT32      firstRegister;
-    MUINT32      registerCount;
+    MUINT32 firstRegister;
+    MUINT32 registerCount;
     const float* values;  // registerCount x 4 floats
 };
 
 // One uniform of a linked program; its location is its index.
 struct GLSLUniformRecord {
-    MUINT32     stageCount = 1;
+    MUINT32 stageCount = 1;
     const char* activeName = "";  // a key of the program's uniform name map
     std::string typeName;
-    MINT32      vertexRegister = -1;
-    MINT32      fragmentRegister = -1;
-    MUINT8      vector = 0;
-    MUINT8      matrix = 0;
-    MUINT8      array = 0;
-    MUINT32     elementIndex = 0;
-    MUINT32     arraySize = 0;
-    MUINT32     dimension = 1;
-    MUINT32     basicType = 0;
+    MINT32 vertexRegister = -1;
+    MINT32 fragmentRegister = -1;
+    MUINT8 vector = 0;
+    MUINT8 matrix = 0;
+    MUINT8 array = 0;
+    MUINT32 elementIndex = 0;
+    MUINT32 arraySize = 0;
+    MUINT32 dimension = 1;
+    MUINT32 basicType = 0;
 
     MUINT32 Registers() const { return matrix ? dimension : 1; }
     bool IsSampler() const { return basicType >= 5 && basicType <= 12; }
@@ -97,8 +97,8 @@ class GLSLProgramObject : public GLSLObject {
 public:
     static constexpr MUINT32 kImageRegisters = 700;
     static constexpr MUINT32 kSamplerSlots = 20;
-    static constexpr MUINT32 kVertexSamplerSlot = 16;      // slots 16-19: registers 257-260
-    static constexpr MINT32  kFirstVertexSampler = 257;
+    static constexpr MUINT32 kVertexSamplerSlot = 16;  // slots 16-19: registers 257-260
+    static constexpr MINT32 kFirstVertexSampler = 257;
     static constexpr MUINT32 kAttributeEntries = 15;
     static constexpr MUINT32 kVaryingSlots = 14;
     static constexpr MUINT32 kElementTableEntries = 29;
@@ -198,7 +198,8 @@ public:
     GLint GetAttribLocation(const GLchar* pszName, GLErrorRecord* poErrors) const;
     // The hand-off of the linked code to the device's shader store under
     // the program's handle; the binding records what exists.
-    void CreateHardwareShader(ProgramBinding* poBinding, ProgramHardwareLink* poLink, GLenum eStage, MUINT32* puiResult);
+    void CreateHardwareShader(ProgramBinding* poBinding, ProgramHardwareLink* poLink, GLenum eStage,
+                              MUINT32* puiResult);
     void CreateHardwareProgram(ProgramBinding* poBinding, ProgramHardwareLink* poLink);
     void ReleaseHardwareObjects(ProgramBinding* poBinding, ProgramHardwareLink* poLink);
     void FindSamplerConflicts();
@@ -220,46 +221,46 @@ public:
     ProgramVertexLayout& VertexLayout() { return m_oVertexLayout; }
     const ProgramVertexLayout& VertexLayout() const { return m_oVertexLayout; }
 
-    GLSLSamplerSlot    m_aoSamplers[kSamplerSlots];
-    MINT32             m_iVertexSamplerCount = 0;
-    MINT32             m_iFragmentSamplerCount = 0;
+    GLSLSamplerSlot m_aoSamplers[kSamplerSlots];
+    MINT32 m_iVertexSamplerCount = 0;
+    MINT32 m_iFragmentSamplerCount = 0;
     GLSLAttributeEntry m_aoAttributes[kAttributeEntries];
-    MINT32             m_iAttributeCount = 0;
-    MINT32             m_iLongestAttributeName = 0;
-    MINT32             m_iVertexRegisterCount = 0;
-    MINT32             m_iFragmentRegisterCount = 0;
-    MINT32             m_iLongestUniformName = 0;
-    MUINT32            m_uiLinkSerial = 0;
-    const MUINT64      m_uiIdentity;
-    GLSLShaderObject*  m_poVertexShader = nullptr;
-    GLSLShaderObject*  m_poFragmentShader = nullptr;
-    MUINT32*           m_puiVertexCode = nullptr;
-    MUINT32*           m_puiFragmentCode = nullptr;
-    MUINT32            m_uiVertexCodeSize = 0;
-    MUINT32            m_uiFragmentCodeSize = 0;
-    MINT32             m_aiVaryingMap[kVaryingSlots];
-    MUINT32            m_uiVaryingSlotCount = 0;
-    MUINT8             m_aucElementTable[kElementTableEntries];
-    MUINT32            m_uiTexRectMask = 0;
-    MINT32             m_aiTexRectSlots[kTexRectSlots];
-    MUINT64            m_uiBuiltinMask = 0;
-    MINT32             m_aiBuiltinSlots[kBuiltinSlots];
-    void*              m_pvShareGroup = nullptr;
-    MUINT32            m_uiVertexStride = 0;
-    MUINT32            m_uiActiveUniformCount = 0;
-    MUINT32            m_uiUniformRecordCount = 0;
-    MUINT8             m_ucHasVertex = 0;
-    MUINT8             m_ucHasFragment = 0;
-    MUINT8             m_ucUsesBuiltins = 0;
+    MINT32 m_iAttributeCount = 0;
+    MINT32 m_iLongestAttributeName = 0;
+    MINT32 m_iVertexRegisterCount = 0;
+    MINT32 m_iFragmentRegisterCount = 0;
+    MINT32 m_iLongestUniformName = 0;
+    MUINT32 m_uiLinkSerial = 0;
+    const MUINT64 m_uiIdentity;
+    GLSLShaderObject* m_poVertexShader = nullptr;
+    GLSLShaderObject* m_poFragmentShader = nullptr;
+    MUINT32* m_puiVertexCode = nullptr;
+    MUINT32* m_puiFragmentCode = nullptr;
+    MUINT32 m_uiVertexCodeSize = 0;
+    MUINT32 m_uiFragmentCodeSize = 0;
+    MINT32 m_aiVaryingMap[kVaryingSlots];
+    MUINT32 m_uiVaryingSlotCount = 0;
+    MUINT8 m_aucElementTable[kElementTableEntries];
+    MUINT32 m_uiTexRectMask = 0;
+    MINT32 m_aiTexRectSlots[kTexRectSlots];
+    MUINT64 m_uiBuiltinMask = 0;
+    MINT32 m_aiBuiltinSlots[kBuiltinSlots];
+    void* m_pvShareGroup = nullptr;
+    MUINT32 m_uiVertexStride = 0;
+    MUINT32 m_uiActiveUniformCount = 0;
+    MUINT32 m_uiUniformRecordCount = 0;
+    MUINT8 m_ucHasVertex = 0;
+    MUINT8 m_ucHasFragment = 0;
+    MUINT8 m_ucUsesBuiltins = 0;
     AttribBindingList m_oAttributeBindings;  // glBindAttribLocation: name -> GL index - 1
-    MUINT32            m_uiOutputFlags = 0;
-    MUINT32            m_uiColorOutputs = 0;
-    MUINT32            m_uiFragmentIndicator1 = 0;
-    MUINT32            m_uiFragmentIndicator2 = 0;
-    MUINT8             m_ucSamplerConflict = 0;
-    MUINT8             m_ucLinkStatus = 0;
-    MUINT8             m_ucDeleteStatus = 0;
-    MUINT8             m_ucValidateStatus = 1;
+    MUINT32 m_uiOutputFlags = 0;
+    MUINT32 m_uiColorOutputs = 0;
+    MUINT32 m_uiFragmentIndicator1 = 0;
+    MUINT32 m_uiFragmentIndicator2 = 0;
+    MUINT8 m_ucSamplerConflict = 0;
+    MUINT8 m_ucLinkStatus = 0;
+    MUINT8 m_ucDeleteStatus = 0;
+    MUINT8 m_ucValidateStatus = 1;
 
     static bool FitsImagePublic(MINT32 iRegister, MUINT32 uiRegisters) { return FitsImage(iRegister, uiRegisters); }
     // Writes a run of whole registers at the record's registers of both
@@ -281,25 +282,25 @@ protected:
     void QueueRun(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord, MUINT32 uiRegisters,
                   const float* pfBlock, bool bQueue);
 
-    std::list<GLSLShaderObject*>     m_oVertexShaders;
-    std::list<GLSLShaderObject*>     m_oFragmentShaders;
-    std::vector<GLSLUniformRecord>   m_aoUniforms;
-    std::vector<MUINT32>             m_auiActiveUniforms;
+    std::list<GLSLShaderObject*> m_oVertexShaders;
+    std::list<GLSLShaderObject*> m_oFragmentShaders;
+    std::vector<GLSLUniformRecord> m_aoUniforms;
+    std::vector<MUINT32> m_auiActiveUniforms;
     std::map<std::string, MUINT32, std::less<>> m_oUniformNames;
     std::vector<ConstantUpdateRecord> m_aoVertexUpdates;
     std::vector<ConstantUpdateRecord> m_aoFragmentUpdates;
-    std::vector<VertexInputElement>  m_aoDeclaration;
-    ProgramVertexLayout              m_oVertexLayout;
-    float                            m_afVertexImage[kImageRegisters][4];
-    float                            m_afFragmentImage[kImageRegisters][4];
-    TInfoSink                        m_oInfoLog;
+    std::vector<VertexInputElement> m_aoDeclaration;
+    ProgramVertexLayout m_oVertexLayout;
+    float m_afVertexImage[kImageRegisters][4];
+    float m_afFragmentImage[kImageRegisters][4];
+    TInfoSink m_oInfoLog;
 };
 
 // The built-in uniforms the link recognises, in table order: the name, its
 // presence bit and its slot.
 struct GLSLBuiltinUniform {
     const char* name;
-    MUINT8      bit;
-    MUINT8      slot;
+    MUINT8 bit;
+    MUINT8 slot;
 };
 extern const GLSLBuiltinUniform kGLSLBuiltinUniforms[GLSLProgramObject::kBuiltinSlots];

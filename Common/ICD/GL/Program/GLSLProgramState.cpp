@@ -93,9 +93,18 @@ void GLSLProgramState::BindProgram(GLenum eTarget, GLSLProgramObject* poProgram)
     GLSLProgramObject** ppoCurrent;
     ProgramBinding** ppoSlot;
     switch (eTarget) {
-    case kVertexProgram: ppoCurrent = &m_poCurrentVertex; ppoSlot = &m_poVertexSlot; break;
-    case kProgramObject: ppoCurrent = &m_poCurrent; ppoSlot = &m_poProgramSlot; break;
-    case kFragmentProgram: ppoCurrent = &m_poCurrentFragment; ppoSlot = &m_poFragmentSlot; break;
+    case kVertexProgram:
+        ppoCurrent = &m_poCurrentVertex;
+        ppoSlot = &m_poVertexSlot;
+        break;
+    case kProgramObject:
+        ppoCurrent = &m_poCurrent;
+        ppoSlot = &m_poProgramSlot;
+        break;
+    case kFragmentProgram:
+        ppoCurrent = &m_poCurrentFragment;
+        ppoSlot = &m_poFragmentSlot;
+        break;
     default: return;
     }
     if (eTarget == kProgramObject && poProgram != nullptr && poProgram->m_ucLinkStatus == 0) {
@@ -139,9 +148,10 @@ void GLSLProgramState::BindProgram(GLenum eTarget, GLSLProgramObject* poProgram)
     if (bFragmentChanged && poF0 != nullptr) poF0->FragmentUpdates().clear();
     // Deferred deletions, once both lists are empty: a program that left
     // its place and is current in no context of the group goes now.
-    const bool bDestroyVertex = bVertexChanged && poV0 != nullptr && poV0->m_ucDeleteStatus == 1 && !IsProgramCurrent(poV0);
-    const bool bDestroyFragment = bFragmentChanged && poF0 != nullptr && poF0 != poV0 && poF0->m_ucDeleteStatus == 1 &&
-                                  !IsProgramCurrent(poF0);
+    const bool bDestroyVertex =
+        bVertexChanged && poV0 != nullptr && poV0->m_ucDeleteStatus == 1 && !IsProgramCurrent(poV0);
+    const bool bDestroyFragment =
+        bFragmentChanged && poF0 != nullptr && poF0 != poV0 && poF0->m_ucDeleteStatus == 1 && !IsProgramCurrent(poF0);
     if (bDestroyVertex) DestroyProgramObject(poV0);
     if (bDestroyFragment) DestroyProgramObject(poF0);
     if (poProgram != nullptr && poProgram->m_ucLinkStatus == 1) {
@@ -245,8 +255,10 @@ void GLSLProgramState::DestroyProgramObject(GLSLProgramObject* poProgram) {
         MDelete(poBinding);
         po->m_oBindings.erase(it);
     };
-    if (m_poTables != nullptr) m_poTables->ForEachState(Unbind);
-    else Unbind(this);
+    if (m_poTables != nullptr)
+        m_poTables->ForEachState(Unbind);
+    else
+        Unbind(this);
     poProgram->DetachAllShaders(m_poTables);
     if (m_poTables != nullptr) m_poTables->Unregister(poProgram);
 }
@@ -306,16 +318,20 @@ void GLSLProgramState::DeleteObject(MUINT32 uiKind, GLuint uiName) {
     if (uiName == 0 || m_poTables == nullptr) return;
     GLSLObjectRef o = m_poTables->Acquire(uiKind, uiName);
     if (!o) return;
-    if (o->Type() == kShaderObject) DeleteShader(uiKind, uiName);
-    else DeleteProgram(uiKind, uiName);
+    if (o->Type() == kShaderObject)
+        DeleteShader(uiKind, uiName);
+    else
+        DeleteProgram(uiKind, uiName);
 }
 
 void GLSLProgramState::DeleteProgram(MUINT32 uiKind, GLuint uiName) {
     GLSLObjectRef o = FindTyped(uiKind, uiName, kProgramObject);
     if (!o) return;
     GLSLProgramObject* po = AsProgram(o);
-    if (IsProgramCurrent(po)) po->m_ucDeleteStatus = 1;
-    else DestroyProgramObject(po);
+    if (IsProgramCurrent(po))
+        po->m_ucDeleteStatus = 1;
+    else
+        DestroyProgramObject(po);
 }
 
 void GLSLProgramState::DeleteShader(MUINT32 uiKind, GLuint uiName) {
@@ -327,16 +343,20 @@ void GLSLProgramState::AttachObject(MUINT32 uiKind, GLuint uiProgram, GLuint uiS
     GLSLObjectRef oProgram = FindTyped(uiKind, uiProgram, kProgramObject);
     GLSLObjectRef oShader = FindTyped(uiKind, uiShader, kShaderObject);
     if (!oProgram || !oShader) return;
-    if (AsProgram(oProgram)->IsAttached(AsShader(oShader))) m_poErrors->Record(glenum::INVALID_OPERATION);
-    else AsProgram(oProgram)->AttachShader(AsShader(oShader));
+    if (AsProgram(oProgram)->IsAttached(AsShader(oShader)))
+        m_poErrors->Record(glenum::INVALID_OPERATION);
+    else
+        AsProgram(oProgram)->AttachShader(AsShader(oShader));
 }
 
 void GLSLProgramState::DetachObject(MUINT32 uiKind, GLuint uiProgram, GLuint uiShader) {
     GLSLObjectRef oProgram = FindTyped(uiKind, uiProgram, kProgramObject);
     GLSLObjectRef oShader = FindTyped(uiKind, uiShader, kShaderObject);
     if (!oProgram || !oShader) return;
-    if (!AsProgram(oProgram)->IsAttached(AsShader(oShader))) m_poErrors->Record(glenum::INVALID_OPERATION);
-    else AsProgram(oProgram)->DetachShader(AsShader(oShader), m_poTables);
+    if (!AsProgram(oProgram)->IsAttached(AsShader(oShader)))
+        m_poErrors->Record(glenum::INVALID_OPERATION);
+    else
+        AsProgram(oProgram)->DetachShader(AsShader(oShader), m_poTables);
 }
 
 void GLSLProgramState::ShaderSource(MUINT32 uiKind, GLuint uiShader, GLsizei iCount, const GLchar* const* ppsz,
@@ -356,7 +376,9 @@ GLSLLinkContext GLSLProgramState::LinkContext() {
     o.state = this;
     o.link = m_poLink;
     o.errors = m_poErrors;
-    o.findBinding = [](void* pv, MUINT32 uiHandle) { return static_cast<GLSLProgramState*>(pv)->FindBinding(uiHandle); };
+    o.findBinding = [](void* pv, MUINT32 uiHandle) {
+        return static_cast<GLSLProgramState*>(pv)->FindBinding(uiHandle);
+    };
     o.createBinding = [](void* pv, GLSLProgramObject* po) {
         ProgramBinding* poBinding = nullptr;
         static_cast<GLSLProgramState*>(pv)->FindOrCreateBinding(po, &poBinding);
@@ -415,14 +437,17 @@ void GLSLProgramState::GetObjectParameteriv(MUINT32 uiKind, GLuint uiName, GLenu
 // The integer answer, stored as one float.
 void GLSLProgramState::GetObjectParameterfv(MUINT32 uiKind, GLuint uiName, GLenum ePname, GLfloat* pfResult) {
     GLint iValue = 0;
-    if (ObjectParameter(uiKind, uiName, ePname, &iValue) && pfResult != nullptr) *pfResult = static_cast<GLfloat>(iValue);
+    if (ObjectParameter(uiKind, uiName, ePname, &iValue) && pfResult != nullptr)
+        *pfResult = static_cast<GLfloat>(iValue);
 }
 
 void GLSLProgramState::GetInfoLog(MUINT32 uiKind, GLuint uiName, GLsizei iMax, GLsizei* piLength, GLchar* pszText) {
     GLSLObjectRef o = FindStrict(uiKind, uiName, 0);
     if (!o) return;
-    if (o->Type() == kShaderObject) AsShader(o)->GetInfoLog(iMax, piLength, pszText, m_poErrors);
-    else AsProgram(o)->GetInfoLog(iMax, piLength, pszText, m_poErrors);
+    if (o->Type() == kShaderObject)
+        AsShader(o)->GetInfoLog(iMax, piLength, pszText, m_poErrors);
+    else
+        AsProgram(o)->GetInfoLog(iMax, piLength, pszText, m_poErrors);
 }
 
 void GLSLProgramState::GetProgramParameter(MUINT32 uiKind, GLuint uiName, GLenum ePname, GLint* piResult) {
@@ -435,22 +460,26 @@ void GLSLProgramState::GetShaderParameter(MUINT32 uiKind, GLuint uiName, GLenum 
     if (o && piResult != nullptr) AsShader(o)->GetParameter(ePname, piResult, m_poErrors);
 }
 
-void GLSLProgramState::GetProgramInfoLog(MUINT32 uiKind, GLuint uiName, GLsizei iMax, GLsizei* piLength, GLchar* pszText) {
+void GLSLProgramState::GetProgramInfoLog(MUINT32 uiKind, GLuint uiName, GLsizei iMax, GLsizei* piLength,
+                                         GLchar* pszText) {
     GLSLObjectRef o = FindStrict(uiKind, uiName, kProgramObject);
     if (o) AsProgram(o)->GetInfoLog(iMax, piLength, pszText, m_poErrors);
 }
 
-void GLSLProgramState::GetShaderInfoLog(MUINT32 uiKind, GLuint uiName, GLsizei iMax, GLsizei* piLength, GLchar* pszText) {
+void GLSLProgramState::GetShaderInfoLog(MUINT32 uiKind, GLuint uiName, GLsizei iMax, GLsizei* piLength,
+                                        GLchar* pszText) {
     GLSLObjectRef o = FindStrict(uiKind, uiName, kShaderObject);
     if (o) AsShader(o)->GetInfoLog(iMax, piLength, pszText, m_poErrors);
 }
 
-void GLSLProgramState::GetShaderSource(MUINT32 uiKind, GLuint uiName, GLsizei iSize, GLsizei* piLength, GLchar* pszText) {
+void GLSLProgramState::GetShaderSource(MUINT32 uiKind, GLuint uiName, GLsizei iSize, GLsizei* piLength,
+                                       GLchar* pszText) {
     GLSLObjectRef o = FindStrict(uiKind, uiName, kShaderObject);
     if (o) AsShader(o)->GetSource(iSize, piLength, pszText, m_poErrors);
 }
 
-void GLSLProgramState::GetAttachedObjects(MUINT32 uiKind, GLuint uiName, GLsizei iMax, GLsizei* piCount, GLuint* puiObjects) {
+void GLSLProgramState::GetAttachedObjects(MUINT32 uiKind, GLuint uiName, GLsizei iMax, GLsizei* piCount,
+                                          GLuint* puiObjects) {
     GLSLObjectRef o = FindStrict(uiKind, uiName, kProgramObject);
     if (!o) return;
     if (iMax < 0) {

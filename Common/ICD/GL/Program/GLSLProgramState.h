@@ -91,7 +91,8 @@ public:
     void DeleteShader(MUINT32 uiKind, GLuint uiName);
     void AttachObject(MUINT32 uiKind, GLuint uiProgram, GLuint uiShader);
     void DetachObject(MUINT32 uiKind, GLuint uiProgram, GLuint uiShader);
-    void ShaderSource(MUINT32 uiKind, GLuint uiShader, GLsizei iCount, const GLchar* const* ppsz, const GLint* piLengths);
+    void ShaderSource(MUINT32 uiKind, GLuint uiShader, GLsizei iCount, const GLchar* const* ppsz,
+                      const GLint* piLengths);
     void CompileShader(MUINT32 uiKind, GLuint uiShader);
     void LinkProgramObject(MUINT32 uiKind, GLuint uiName);
     void ValidateProgram(MUINT32 uiKind, GLuint uiName);
@@ -108,13 +109,13 @@ public:
     void GetShaderSource(MUINT32 uiKind, GLuint uiName, GLsizei iSize, GLsizei* piLength, GLchar* pszText);
     void GetAttachedObjects(MUINT32 uiKind, GLuint uiName, GLsizei iMax, GLsizei* piCount, GLuint* puiObjects);
     GLint GetUniformLocation(MUINT32 uiKind, GLuint uiName, const GLchar* pszUniform);
-    void GetActiveUniform(MUINT32 uiKind, GLuint uiName, GLuint uiIndex, GLsizei iSize, GLsizei* piLength, GLint* piCount,
-                          GLenum* peType, GLchar* pszText);
+    void GetActiveUniform(MUINT32 uiKind, GLuint uiName, GLuint uiIndex, GLsizei iSize, GLsizei* piLength,
+                          GLint* piCount, GLenum* peType, GLchar* pszText);
     void GetUniformfv(MUINT32 uiKind, GLuint uiName, GLint iLocation, GLfloat* pfResult);
     void GetUniformiv(MUINT32 uiKind, GLuint uiName, GLint iLocation, GLint* piResult);
     void BindAttribLocation(MUINT32 uiKind, GLuint uiName, GLuint uiIndex, const GLchar* pszAttribute);
-    void GetActiveAttrib(MUINT32 uiKind, GLuint uiName, GLuint uiIndex, GLsizei iSize, GLsizei* piLength, GLint* piCount,
-                         GLenum* peType, GLchar* pszText);
+    void GetActiveAttrib(MUINT32 uiKind, GLuint uiName, GLuint uiIndex, GLsizei iSize, GLsizei* piLength,
+                         GLint* piCount, GLenum* peType, GLchar* pszText);
     GLint GetAttribLocation(MUINT32 uiKind, GLuint uiName, const GLchar* pszAttribute);
     bool IsProgram(MUINT32 uiKind, GLuint uiName);
     bool IsShader(MUINT32 uiKind, GLuint uiName);
@@ -137,11 +138,15 @@ public:
 
     // ---- read by the draw paths
     bool HasFragmentShader() const { return m_poCurrent != nullptr && m_poCurrent->m_ucHasFragment; }
-    bool WritesFragColor() const { return HasFragmentShader() && (m_poCurrent->m_uiOutputFlags & kProgramWritesFragColor); }
-    bool WritesFragData() const { return HasFragmentShader() && (m_poCurrent->m_uiOutputFlags & kProgramWritesFragData); }
+    bool WritesFragColor() const {
+        return HasFragmentShader() && (m_poCurrent->m_uiOutputFlags & kProgramWritesFragColor);
+    }
+    bool WritesFragData() const {
+        return HasFragmentShader() && (m_poCurrent->m_uiOutputFlags & kProgramWritesFragData);
+    }
 
-    MUINT8         m_ucPointSizeEnabled = 0;  // GL_VERTEX_PROGRAM_POINT_SIZE
-    MUINT8         m_ucTwoSideEnabled = 0;    // GL_VERTEX_PROGRAM_TWO_SIDE
+    MUINT8 m_ucPointSizeEnabled = 0;  // GL_VERTEX_PROGRAM_POINT_SIZE
+    MUINT8 m_ucTwoSideEnabled = 0;    // GL_VERTEX_PROGRAM_TWO_SIDE
     GLErrorRecord* m_poErrors;
     // The next state on the same tables (the tables' list of their states).
     GLSLProgramState* m_poNextOnTables = nullptr;
@@ -159,24 +164,24 @@ private:
 
     std::map<MUINT32, ProgramBinding*> m_oBindings;
     SharedObjectNameTable* m_poTables = nullptr;
-    VertexProgramCache*    m_poCache = nullptr;
-    bool                   m_bOwnsTables = true;
-    GLAttribSink*          m_poSink;
-    GLContext*             m_poContext = nullptr;
-    GlDeviceAggregate*     m_poDevice = nullptr;
-    GLApiExec*             m_poExec = nullptr;
-    ProgramHardwareLink*   m_poLink = nullptr;
-    GLSLProgramObject*     m_poCurrent = nullptr;
-    GLSLProgramObject*     m_poCurrentVertex = nullptr;
-    GLSLProgramObject*     m_poCurrentFragment = nullptr;
-    GLSLProgramObject*     m_poEffectiveVertex = nullptr;
-    GLSLProgramObject*     m_poEffectiveFragment = nullptr;
-    ProgramBinding*        m_poProgramSlot = nullptr;
-    ProgramBinding*        m_poVertexSlot = nullptr;
-    ProgramBinding*        m_poFragmentSlot = nullptr;
-    ProgramBinding**       m_ppoEffectiveVertexSlot = nullptr;
-    ProgramBinding**       m_ppoEffectiveFragmentSlot = nullptr;
-    ProgramConstantPool    m_oPool;
+    VertexProgramCache* m_poCache = nullptr;
+    bool m_bOwnsTables = true;
+    GLAttribSink* m_poSink;
+    GLContext* m_poContext = nullptr;
+    GlDeviceAggregate* m_poDevice = nullptr;
+    GLApiExec* m_poExec = nullptr;
+    ProgramHardwareLink* m_poLink = nullptr;
+    GLSLProgramObject* m_poCurrent = nullptr;
+    GLSLProgramObject* m_poCurrentVertex = nullptr;
+    GLSLProgramObject* m_poCurrentFragment = nullptr;
+    GLSLProgramObject* m_poEffectiveVertex = nullptr;
+    GLSLProgramObject* m_poEffectiveFragment = nullptr;
+    ProgramBinding* m_poProgramSlot = nullptr;
+    ProgramBinding* m_poVertexSlot = nullptr;
+    ProgramBinding* m_poFragmentSlot = nullptr;
+    ProgramBinding** m_ppoEffectiveVertexSlot = nullptr;
+    ProgramBinding** m_ppoEffectiveFragmentSlot = nullptr;
+    ProgramConstantPool m_oPool;
 
     friend class SharedObjectNameTable;
 };

@@ -43,23 +43,23 @@ public:
     // glDeleteShader on this shader: pending while attached, else gone now.
     void Delete(SharedObjectNameTable* poTables);
 
-    GLenum   ShaderType() const { return m_eShaderType; }
+    GLenum ShaderType() const { return m_eShaderType; }
     ShHandle Compiler() const { return m_hCompiler; }
     std::string_view Source() const { return m_oSource.View(); }
-    MUINT32  Attachments() const { return m_uiAttachments; }
-    MUINT8   CompileStatus() const { return m_ucCompileStatus; }
-    MUINT8   DeleteStatus() const { return m_ucDeleteStatus; }
+    MUINT32 Attachments() const { return m_uiAttachments; }
+    MUINT8 CompileStatus() const { return m_ucCompileStatus; }
+    MUINT8 DeleteStatus() const { return m_ucDeleteStatus; }
 
 private:
-    GLenum      m_eShaderType = kVertexShader;
-    ShHandle    m_hCompiler = nullptr;
+    GLenum m_eShaderType = kVertexShader;
+    ShHandle m_hCompiler = nullptr;
     TextBuffer m_oSource;
-    MUINT32     m_uiAttachments = 0;
-    MUINT8      m_ucCompileStatus = 0;
+    MUINT32 m_uiAttachments = 0;
+    MUINT8 m_ucCompileStatus = 0;
     // The log of a compile that failed before the compiler could say why
     // (a constant text), or null.
     const char* m_pszFailureLog = nullptr;
-    MUINT8      m_ucDeleteStatus = 0;
+    MUINT8 m_ucDeleteStatus = 0;
 };
 
 // The GL enums of shader and program queries.

@@ -9,6 +9,7 @@
 #include "Common/ICD/GL/Program/ProgramConstantPool.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 
+// clang-format off
 #define R7V_GLSL_BUILTIN_UNIFORMS(X)                                                                    \
     X("gl_ModelViewMatrix", 0, 0) X("gl_ProjectionMatrix", 1, 1) X("gl_ModelViewProjectionMatrix", 2, 2) \
     X("gl_TextureMatrix[0]", 3, 3) X("gl_NormalMatrix", 4, 4) X("gl_ModelViewMatrixInverse", 5, 5)      \
@@ -27,6 +28,7 @@
     X("gl_EyePlaneQ[0]", 36, 34) X("gl_ObjectPlaneS[0]", 37, 35) X("gl_ObjectPlaneT[0]", 38, 36)         \
     X("gl_ObjectPlaneR[0]", 39, 37) X("gl_ObjectPlaneQ[0]", 40, 38) X("gl_Fog.color", 41, 39)            \
     X("__Tolvan_FaceConversion", 42, 40) X("__Tolvan_FragCoordCorrection", 43, 20)
+// clang-format on
 
 #define R7V_BUILTIN_ROW(Name, Bit, Slot) {Name, Bit, Slot},
 constexpr GLSLBuiltinUniform kGLSLBuiltinUniforms[GLSLProgramObject::kBuiltinSlots] = {
@@ -155,8 +157,10 @@ bool GLSLProgramObject::MergeStageUniforms(const void* pvRecords, bool bVertex) 
                 MUINT32 k = 0;
                 bool bDigits = *psz != '\0' && (psz[1] == '\0' || (psz[0] != '0' && psz[2] == '\0'));
                 for (const char* p = psz; bDigits && *p != '\0'; ++p) {
-                    if (*p < '0' || *p > '9') bDigits = false;
-                    else k = k * 10 + static_cast<MUINT32>(*p - '0');
+                    if (*p < '0' || *p > '9')
+                        bDigits = false;
+                    else
+                        k = k * 10 + static_cast<MUINT32>(*p - '0');
                 }
                 if (bDigits && k < kTexRectSlots) {
                     m_uiTexRectMask |= 1u << k;
@@ -173,11 +177,15 @@ bool GLSLProgramObject::LinkUniforms(GLContext* poContext) {
     const TUniformList* poFragment = nullptr;
     bool bOk = true;
     if (m_ucHasVertex) {
-        poVertex = m_poVertexShader != nullptr ? static_cast<const TUniformList*>(ShGetSymbolMapB(ShaderCompiler(m_poVertexShader))) : nullptr;
+        poVertex = m_poVertexShader != nullptr
+                       ? static_cast<const TUniformList*>(ShGetSymbolMapB(ShaderCompiler(m_poVertexShader)))
+                       : nullptr;
         bOk = poVertex != nullptr;
     }
     if (bOk && m_ucHasFragment) {
-        poFragment = m_poFragmentShader != nullptr ? static_cast<const TUniformList*>(ShGetSymbolMapB(ShaderCompiler(m_poFragmentShader))) : nullptr;
+        poFragment = m_poFragmentShader != nullptr
+                         ? static_cast<const TUniformList*>(ShGetSymbolMapB(ShaderCompiler(m_poFragmentShader)))
+                         : nullptr;
         bOk = poFragment != nullptr;
     }
     if (bOk) {
@@ -235,7 +243,9 @@ void GLSLProgramObject::GetActiveUniform(GLuint uiIndex, GLsizei iBufSize, GLsiz
         const MUINT32 d = o.dimension;
         const auto Pick = [d](GLenum e2, GLenum e3, GLenum e4) { return d == 2 ? e2 : d == 3 ? e3 : e4; };
         switch (o.basicType) {
-        case 1: *peType = o.vector ? Pick(0x8B50, 0x8B51, 0x8B52) : o.matrix ? Pick(0x8B5A, 0x8B5B, 0x8B5C) : 0x1406; break;
+        case 1:
+            *peType = o.vector ? Pick(0x8B50, 0x8B51, 0x8B52) : o.matrix ? Pick(0x8B5A, 0x8B5B, 0x8B5C) : 0x1406;
+            break;
         case 2: *peType = o.vector ? Pick(0x8B53, 0x8B54, 0x8B55) : 0x1404; break;
         case 3: *peType = o.vector ? Pick(0x8B57, 0x8B58, 0x8B59) : 0x8B56; break;
         default:
@@ -280,8 +290,10 @@ void ReadUniform(const GLSLProgramObject& oProgram, GLint iLocation, T* pValues,
     for (MUINT32 r = 0; r < uiRegisters; ++r)
         for (MUINT32 c = 0; c < uiComponents; ++c) {
             const float f = pfImage[(iRegister + r) * 4 + c];
-            if constexpr (std::is_same_v<T, GLint>) *pValues++ = static_cast<GLint>(std::trunc(f));
-            else *pValues++ = f;
+            if constexpr (std::is_same_v<T, GLint>)
+                *pValues++ = static_cast<GLint>(std::trunc(f));
+            else
+                *pValues++ = f;
         }
 }
 }  // namespace
@@ -296,7 +308,8 @@ void GLSLProgramObject::GetUniformiv(GLint iLocation, GLint* piValues, GLErrorRe
 
 MUINT32 GLSLProgramObject::UniformRegisters(const GLSLUniformRecord* poRecord, GLsizei iCount) const {
     if (!poRecord->array) return 1;
-    const MUINT32 uiLeft = poRecord->arraySize > poRecord->elementIndex ? poRecord->arraySize - poRecord->elementIndex : 0;
+    const MUINT32 uiLeft =
+        poRecord->arraySize > poRecord->elementIndex ? poRecord->arraySize - poRecord->elementIndex : 0;
     const MUINT32 uiCount = iCount > 0 ? static_cast<MUINT32>(iCount) : 0;
     return static_cast<MUINT16>(uiCount < uiLeft ? uiCount : uiLeft);
 }
@@ -309,7 +322,8 @@ void GLSLProgramObject::QueueRun(ProgramConstantPool* poPool, const GLSLUniformR
     }
     if (poRecord->fragmentRegister != -1) {
         std::memcpy(m_afFragmentImage[poRecord->fragmentRegister], pfBlock, uiRegisters * 16);
-        if (bQueue) m_aoFragmentUpdates.push_back({static_cast<MUINT32>(poRecord->fragmentRegister), uiRegisters, pfBlock});
+        if (bQueue)
+            m_aoFragmentUpdates.push_back({static_cast<MUINT32>(poRecord->fragmentRegister), uiRegisters, pfBlock});
     }
     (void)poPool;
 }
@@ -324,8 +338,8 @@ const float* StoredRun(const GLSLProgramObject& o, const GLSLUniformRecord* po) 
 }  // namespace
 
 template <class T>
-static MUINT32 SetValues(GLSLProgramObject& o, ProgramConstantPool* poPool, const GLSLUniformRecord* po, MUINT32 uiCount,
-                         MUINT32 uiComponents, const T* pValues) {
+static MUINT32 SetValues(GLSLProgramObject& o, ProgramConstantPool* poPool, const GLSLUniformRecord* po,
+                         MUINT32 uiCount, MUINT32 uiComponents, const T* pValues) {
     if (po == nullptr || uiCount == 0 || pValues == nullptr || uiComponents == 0 || uiComponents > 4) return 0;
     if (po->vertexRegister == -1 && po->fragmentRegister == -1) return 0;
     // Every run stays inside both images it is written to.
@@ -336,8 +350,10 @@ static MUINT32 SetValues(GLSLProgramObject& o, ProgramConstantPool* poPool, cons
     for (MUINT32 i = 0; i < uiCount && bEqual; ++i)
         for (MUINT32 c = 0; c < uiComponents && bEqual; ++c) {
             const T v = pValues[i * uiComponents + c];
-            if constexpr (std::is_same_v<T, GLfloat>) bEqual = std::memcmp(&pfStored[i * 4 + c], &v, 4) == 0;
-            else bEqual = pfStored[i * 4 + c] == static_cast<float>(v);
+            if constexpr (std::is_same_v<T, GLfloat>)
+                bEqual = std::memcmp(&pfStored[i * 4 + c], &v, 4) == 0;
+            else
+                bEqual = pfStored[i * 4 + c] == static_cast<float>(v);
         }
     if (bEqual) return 0;
     float* pfBlock = poPool->AllocConstants(uiCount);
@@ -346,18 +362,19 @@ static MUINT32 SetValues(GLSLProgramObject& o, ProgramConstantPool* poPool, cons
     // image never holds undefined words.
     std::memcpy(pfBlock, pfStored, uiCount * 16);
     for (MUINT32 i = 0; i < uiCount; ++i)
-        for (MUINT32 c = 0; c < uiComponents; ++c) pfBlock[i * 4 + c] = static_cast<float>(pValues[i * uiComponents + c]);
+        for (MUINT32 c = 0; c < uiComponents; ++c)
+            pfBlock[i * 4 + c] = static_cast<float>(pValues[i * uiComponents + c]);
     o.StoreRun(po, uiCount, pfBlock);
     return 1;
 }
 
-MUINT32 GLSLProgramObject::SetUniformFloats(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord, MUINT32 uiCount,
-                                            MUINT32 uiComponents, const GLfloat* pfValues) {
+MUINT32 GLSLProgramObject::SetUniformFloats(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord,
+                                            MUINT32 uiCount, MUINT32 uiComponents, const GLfloat* pfValues) {
     return SetValues(*this, poPool, poRecord, uiCount, uiComponents, pfValues);
 }
 
-MUINT32 GLSLProgramObject::SetUniformInts(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord, MUINT32 uiCount,
-                                          MUINT32 uiComponents, const GLint* piValues) {
+MUINT32 GLSLProgramObject::SetUniformInts(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord,
+                                          MUINT32 uiCount, MUINT32 uiComponents, const GLint* piValues) {
     return SetValues(*this, poPool, poRecord, uiCount, uiComponents, piValues);
 }
 
@@ -378,7 +395,8 @@ MUINT32 GLSLProgramObject::SetUniformRaw(ProgramConstantPool* poPool, MUINT32 bQ
     }
     if (poRecord->vertexRegister != -1) {
         std::memcpy(m_afVertexImage[poRecord->vertexRegister], pfValues, uiFloats * 4);
-        if (pfBlock != nullptr) m_aoVertexUpdates.push_back({static_cast<MUINT32>(poRecord->vertexRegister), uiRegisters, pfBlock});
+        if (pfBlock != nullptr)
+            m_aoVertexUpdates.push_back({static_cast<MUINT32>(poRecord->vertexRegister), uiRegisters, pfBlock});
     }
     if (poRecord->fragmentRegister != -1) {
         std::memcpy(m_afFragmentImage[poRecord->fragmentRegister], pfValues, uiFloats * 4);
@@ -418,8 +436,10 @@ void GLSLProgramObject::SetSamplerUnits(const GLSLUniformRecord* poRecord, GLsiz
     const auto Unit = [](GLint v) { return v >= 0 && v <= 15 ? v : 0; };
     for (MINT32 i = 0; i < n; ++i) {
         if (poRecord->vertexRegister != -1) {
-            const MINT32 s = static_cast<MINT32>(kVertexSamplerSlot) + (poRecord->vertexRegister - kFirstVertexSampler) + i;
-            if (s >= static_cast<MINT32>(kVertexSamplerSlot) && s < static_cast<MINT32>(kSamplerSlots)) m_aoSamplers[s].unit = Unit(piValues[i]);
+            const MINT32 s =
+                static_cast<MINT32>(kVertexSamplerSlot) + (poRecord->vertexRegister - kFirstVertexSampler) + i;
+            if (s >= static_cast<MINT32>(kVertexSamplerSlot) && s < static_cast<MINT32>(kSamplerSlots))
+                m_aoSamplers[s].unit = Unit(piValues[i]);
         }
         if (poRecord->fragmentRegister != -1) {
             const MINT32 s = poRecord->fragmentRegister + i;

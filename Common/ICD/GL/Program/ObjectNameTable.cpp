@@ -71,7 +71,8 @@ SharedObjectNameTable::~SharedObjectNameTable() {
     // Collect first: a destructor may not run while the map is walked.
     MUINT32 uiCount = 0;
     m_oHandles.ForEachObject([&](GLSLObject*) { ++uiCount; });
-    GLSLObject** apoObjects = uiCount != 0 ? static_cast<GLSLObject**>(g_poAllocator->Alloc(uiCount * sizeof(GLSLObject*))) : nullptr;
+    GLSLObject** apoObjects =
+        uiCount != 0 ? static_cast<GLSLObject**>(g_poAllocator->Alloc(uiCount * sizeof(GLSLObject*))) : nullptr;
     if (apoObjects != nullptr) {
         MUINT32 i = 0;
         m_oHandles.ForEachObject([&](GLSLObject* po) { apoObjects[i++] = po; });
@@ -81,7 +82,9 @@ SharedObjectNameTable::~SharedObjectNameTable() {
         // No room for the list: drop them one by one, restarting the walk.
         for (;;) {
             GLSLObject* poFirst = nullptr;
-            m_oHandles.ForEachObject([&](GLSLObject* po) { if (poFirst == nullptr) poFirst = po; });
+            m_oHandles.ForEachObject([&](GLSLObject* po) {
+                if (poFirst == nullptr) poFirst = po;
+            });
             if (poFirst == nullptr) break;
             m_oHandles.Release(poFirst->Handle());
             poFirst->DropReference();

@@ -52,7 +52,7 @@ private:
     // The counter moved to a free name; false when the names are exhausted.
     bool SeekFreeName();
 
-    Map     m_oMap;
+    Map m_oMap;
     MUINT32 m_uiNextName = 1;
 };
 
@@ -113,8 +113,8 @@ public:
 private:
     static GLSLProgramState* NextState(GLSLProgramState* poState);
 
-    ObjectNameTable  m_oHandles;
-    ObjectNameTable  m_aoNames[kObjectKindCount];
+    ObjectNameTable m_oHandles;
+    ObjectNameTable m_aoNames[kObjectKindCount];
     CRITICAL_SECTION m_oLock;
     GLSLProgramState* m_poStates = nullptr;
 };

@@ -11,15 +11,15 @@ struct ProgramSourceRecord;
 struct ProgramBinding {
     const DeclarationEntry* declaration = nullptr;  // the vertex path's cache entry
     MUINT32* elementWords = nullptr;                // one per element of the input declaration
-    MUINT32  elementCount = 0;
-    MUINT32  programMode = 0;                       // generic vertex path mode (1, 2 or 4)
-    MUINT8   vertexShaderCreated = 0;
-    MUINT8   pixelShaderCreated = 0;
-    MUINT8   programCreated = 0;
-    MUINT32  linkSerial = 0;
-    MUINT32  stamps[7] = {};  // transform, viewport, point, lighting, texture, fog, front face
-    MUINT64  owner = 0;       // the identity of the program object the record was made for
-    ProgramSourceRecord* sourceRecord = nullptr;    // the generic vertex path's sources of the program
+    MUINT32 elementCount = 0;
+    MUINT32 programMode = 0;  // generic vertex path mode (1, 2 or 4)
+    MUINT8 vertexShaderCreated = 0;
+    MUINT8 pixelShaderCreated = 0;
+    MUINT8 programCreated = 0;
+    MUINT32 linkSerial = 0;
+    MUINT32 stamps[7] = {};                       // transform, viewport, point, lighting, texture, fog, front face
+    MUINT64 owner = 0;                            // the identity of the program object the record was made for
+    ProgramSourceRecord* sourceRecord = nullptr;  // the generic vertex path's sources of the program
 
     ~ProgramBinding() {
         FreeElements();

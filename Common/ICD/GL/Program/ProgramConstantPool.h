@@ -32,9 +32,9 @@ private:
     bool AddBlock();
 
     GLErrorRecord* m_poErrors;
-    float**        m_ppfBlocks = nullptr;
-    MUINT32        m_uiBlocks = 0;
-    MUINT32        m_uiCapacity = 0;
-    MUINT32        m_uiCurrentBlock = 0;
-    MUINT32        m_uiUsed = 0;
+    float** m_ppfBlocks = nullptr;
+    MUINT32 m_uiBlocks = 0;
+    MUINT32 m_uiCapacity = 0;
+    MUINT32 m_uiCurrentBlock = 0;
+    MUINT32 m_uiUsed = 0;
 };

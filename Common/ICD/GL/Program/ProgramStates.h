@@ -82,6 +82,6 @@ public:
 
 private:
     GLSLProgramState* m_poGlsl;
-    GLApiExec*        m_poExec = nullptr;
-    GLContext*        m_poContext = nullptr;
+    GLApiExec* m_poExec = nullptr;
+    GLContext* m_poContext = nullptr;
 };

@@ -226,8 +226,10 @@ FragProcInvariant* FragShader::FindInvariant(MUINT32 uiId) const {
     MUINT32 lo = 0, hi = m_uiInvariantCount;
     while (lo < hi) {
         const MUINT32 mid = (lo + hi) / 2;
-        if (m_ppoInvariants[mid]->id < uiId) lo = mid + 1;
-        else hi = mid;
+        if (m_ppoInvariants[mid]->id < uiId)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo < m_uiInvariantCount && m_ppoInvariants[lo]->id == uiId ? m_ppoInvariants[lo] : nullptr;
 }
@@ -305,7 +307,8 @@ bool FragShader::UseInvariant(MUINT32 uiStage, MUINT32 uiId, MUINT32* puiSlot) {
     SetStageConstant(m_oState.m_aStages[uiStage], uiSlot, po->value);
     // The use set stays ordered by stage, then slot.
     MUINT32 k = po->useCount;
-    while (k > 0 && (po->uses[k - 1].stage > uiStage || (po->uses[k - 1].stage == uiStage && po->uses[k - 1].slot > uiSlot))) {
+    while (k > 0 &&
+           (po->uses[k - 1].stage > uiStage || (po->uses[k - 1].stage == uiStage && po->uses[k - 1].slot > uiSlot))) {
         po->uses[k] = po->uses[k - 1];
         --k;
     }
@@ -468,11 +471,16 @@ GLenum FragShader::GetTexAddressParamuiv(GLuint unit, GLenum pname, GLuint* valu
         if (po == nullptr) return glenum::INVALID_VALUE;
         const MUINT32 uiWord = m_oState.m_aPairs[u].m_uiWord;
         const MUINT32 uiSetting = (uiWord >> po->settingShift) & 3;
-        if ((uiWord & (1u << po->enableBit)) == 0) uiAnswer = kOptionOff;
-        else if (uiSetting == 1) uiAnswer = 0x8AC5;
-        else if (uiSetting == 2) uiAnswer = 0x8AC6;
-        else if (uiSetting == 0 && pname == 0x8AA2) uiAnswer = 0x8AC4;
-        else return glenum::INVALID_VALUE;
+        if ((uiWord & (1u << po->enableBit)) == 0)
+            uiAnswer = kOptionOff;
+        else if (uiSetting == 1)
+            uiAnswer = 0x8AC5;
+        else if (uiSetting == 2)
+            uiAnswer = 0x8AC6;
+        else if (uiSetting == 0 && pname == 0x8AA2)
+            uiAnswer = 0x8AC4;
+        else
+            return glenum::INVALID_VALUE;
     }
     if (values != nullptr) values[0] = uiAnswer;
     return 0;
@@ -498,8 +506,10 @@ GLenum FragShader::GetTexAddressParamfv(GLuint unit, GLenum pname, GLfloat* valu
     const MINT32 u = UnitOf(unit);
     if (u < 0 || (pname != kOffsetMatrix && pname != kUnitScale)) return glenum::INVALID_VALUE;
     if (values == nullptr) return 0;
-    if (pname == kOffsetMatrix) std::memcpy(values, m_aafOffsetMatrix[u], 4 * sizeof(GLfloat));
-    else values[0] = m_oState.m_aPairs[u].m_fValue;
+    if (pname == kOffsetMatrix)
+        std::memcpy(values, m_aafOffsetMatrix[u], 4 * sizeof(GLfloat));
+    else
+        values[0] = m_oState.m_aPairs[u].m_fValue;
     return 0;
 }
 
@@ -549,8 +559,10 @@ bool FragShader::CheckAddressChain() {
         case 7:
         case 9:
             need(u >= 1);
-            if (kindOf(s[0]) == 8) need(T[s[0]].Sample());
-            else restrictIfClaimed(s[0]);
+            if (kindOf(s[0]) == 8)
+                need(T[s[0]].Sample());
+            else
+                restrictIfClaimed(s[0]);
             need(readySource(s[0]));
             need(T[u].Claim());
             need(T[u].RestrictTargets(kTarget2D));
@@ -579,8 +591,10 @@ bool FragShader::CheckAddressChain() {
             w.SourceCount() = 1;
             w.Source(0) = s[1];
             const MUINT32 k2 = kindOf(s[1]);
-            if (m_bDeviceCapability && (k2 == 6 || k2 == 7)) need(T[s[1]].Sample());
-            else restrictIfClaimed(s[1]);
+            if (m_bDeviceCapability && (k2 == 6 || k2 == 7))
+                need(T[s[1]].Sample());
+            else
+                restrictIfClaimed(s[1]);
             need(readySource(s[1]));
             need(T[s[1]].ConsumeAsAddress());
             need(T[u].Claim());
@@ -608,8 +622,10 @@ bool FragShader::CheckAddressChain() {
             }
             restrictIfClaimed(s[2]);
             need(T[u].Claim());
-            if (uiKind == 15) need(T[u].RestrictComponents(3));
-            else need(T[u].RestrictTargets(kTarget3D | kTargetCube));
+            if (uiKind == 15)
+                need(T[u].RestrictComponents(3));
+            else
+                need(T[u].RestrictTargets(kTarget3D | kTargetCube));
             break;
         default: return false;
         }
@@ -624,8 +640,8 @@ bool FragShader::CheckArgument(const FixedFragmentOp& oOp, MUINT32 i, bool bColo
     if (r < kUnits) {
         FragUnitTracker& t = m_aoTrackers[r];
         if (!t.Readable() || !t.ConsumeAsColour()) return false;
-        const bool bOffsetSource = (r == 0 && m_oState.m_aBlocks[1].m_uiEnable == 5) ||
-                                   (r == 2 && m_oState.m_aBlocks[3].m_uiEnable == 5);
+        const bool bOffsetSource =
+            (r == 0 && m_oState.m_aBlocks[1].m_uiEnable == 5) || (r == 2 && m_oState.m_aBlocks[3].m_uiEnable == 5);
         if (bColour && bOffsetSource) {
             if (!t.RestrictTargets(kTargetOffset)) return false;
             Select(a) = 4;
@@ -633,8 +649,10 @@ bool FragShader::CheckArgument(const FixedFragmentOp& oOp, MUINT32 i, bool bColo
         const MUINT32 uiMode = m_oState.m_aBlocks[r].m_auiWords7To9[1];
         if (uiMode == 0 || uiMode == 2) {
             const MUINT32 m = Modifier(a);
-            if (m == 0 || m == 2 || m == 4 || m == 15) Modifier(a) = 0;
-            else if (m == 1 || m == 3 || m == 5) Modifier(a) = 1;
+            if (m == 0 || m == 2 || m == 4 || m == 15)
+                Modifier(a) = 0;
+            else if (m == 1 || m == 3 || m == 5)
+                Modifier(a) = 1;
         }
         return true;
     }
@@ -742,8 +760,10 @@ MUINT32 FragShaderMap::LowerBound(GLuint uiName) const {
     MUINT32 lo = 0, hi = m_uiCount;
     while (lo < hi) {
         const MUINT32 mid = (lo + hi) / 2;
-        if (m_poEntries[mid].name < uiName) lo = mid + 1;
-        else hi = mid;
+        if (m_poEntries[mid].name < uiName)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -924,9 +944,12 @@ void GLApiFragShaderRecord::GetInvariant(GLuint uiId, T* pOut) {
     }
     if (pOut == nullptr) return;
     for (MUINT32 i = 0; i < 4; ++i) {
-        if constexpr (std::is_same_v<T, GLboolean>) pOut[i] = GLboolean(InvariantToInteger<GLbyte>(po->value[i]));
-        else if constexpr (std::is_same_v<T, GLshort> || std::is_same_v<T, GLint>) pOut[i] = InvariantToInteger<T>(po->value[i]);
-        else pOut[i] = static_cast<T>(po->value[i]);
+        if constexpr (std::is_same_v<T, GLboolean>)
+            pOut[i] = GLboolean(InvariantToInteger<GLbyte>(po->value[i]));
+        else if constexpr (std::is_same_v<T, GLshort> || std::is_same_v<T, GLint>)
+            pOut[i] = InvariantToInteger<T>(po->value[i]);
+        else
+            pOut[i] = static_cast<T>(po->value[i]);
     }
 }
 
@@ -941,9 +964,12 @@ void GLApiFragShaderRecord::SetInvariant(GLuint uiId, const T* pIn) {
     MFLOAT32 af[4];
     for (MUINT32 i = 0; i < 4; ++i) {
         // The byte form carries signed bytes.
-        if constexpr (std::is_same_v<T, GLboolean>) af[i] = InvariantFromInteger(static_cast<GLbyte>(pIn[i]));
-        else if constexpr (std::is_same_v<T, GLshort> || std::is_same_v<T, GLint>) af[i] = InvariantFromInteger(pIn[i]);
-        else af[i] = static_cast<MFLOAT32>(pIn[i]);
+        if constexpr (std::is_same_v<T, GLboolean>)
+            af[i] = InvariantFromInteger(static_cast<GLbyte>(pIn[i]));
+        else if constexpr (std::is_same_v<T, GLshort> || std::is_same_v<T, GLint>)
+            af[i] = InvariantFromInteger(pIn[i]);
+        else
+            af[i] = static_cast<MFLOAT32>(pIn[i]);
     }
     po->SetValue(af);
 }

@@ -74,7 +74,9 @@ constexpr MUINT32 UnitCount(MUINT32 uiKind) {
 }
 // The kind of a texture-address operation enum, or -1.
 constexpr MINT32 TexAddressKind(GLenum eOp) {
-    return eOp >= 0x8A8E && eOp <= 0x8A98 ? MINT32(eOp - 0x8A8E) : eOp >= 0x8A99 && eOp <= 0x8A9D ? MINT32(eOp - 0x8A99 + 12) : -1;
+    return eOp >= 0x8A8E && eOp <= 0x8A98   ? MINT32(eOp - 0x8A8E)
+           : eOp >= 0x8A99 && eOp <= 0x8A9D ? MINT32(eOp - 0x8A99 + 12)
+                                            : -1;
 }
 static_assert(ArgumentCount(0) == 1 && ArgumentCount(5) == 2 && ArgumentCount(6) == 3 && ArgumentCount(10) == 3);
 static_assert(UnitCount(4) == 1 && UnitCount(5) == 2 && UnitCount(13) == 3 && UnitCount(16) == 4);
@@ -118,10 +120,10 @@ struct FragInvariantUse {
 
 // A named constant vector of a shader.
 struct FragProcInvariant : MObject {
-    MUINT32          id;
-    FragShader*      owner;
-    MFLOAT32         value[4];
-    MUINT32          useCount;
+    MUINT32 id;
+    FragShader* owner;
+    MFLOAT32 value[4];
+    MUINT32 useCount;
     FragInvariantUse uses[fragshader::kStages];  // ordered by stage, then slot
 
     // Stores the value and copies it into every stage constant that uses it.
@@ -163,20 +165,20 @@ public:
     // True when that was the last reference.
     bool DropRef() { return --m_uiRefs == 0; }
 
-    MUINT32            m_uiSerial;
-    GLuint             m_uiName;
-    MUINT32            m_uiRecordingState = 2;  // 0 idle, 1 colour waiting for alpha, 2 invalid
-    MUINT8             m_ucRecording = 0;
-    MUINT8             m_ucHardwareProgram = 0;
-    MUINT8             m_ucBegun = 0;
-    MUINT8             m_ucProgramDirty = 1;
-    MUINT8             m_ucConstantsDirty = 1;
-    MUINT8             m_ucOffsetMatrixDirty = 0;
-    MUINT8             m_ucUsesOffsetMatrix = 0;
-    FragUnitTracker    m_aoTrackers[fragshader::kUnits];
-    FixedFragmentOp    m_oPending;
+    MUINT32 m_uiSerial;
+    GLuint m_uiName;
+    MUINT32 m_uiRecordingState = 2;  // 0 idle, 1 colour waiting for alpha, 2 invalid
+    MUINT8 m_ucRecording = 0;
+    MUINT8 m_ucHardwareProgram = 0;
+    MUINT8 m_ucBegun = 0;
+    MUINT8 m_ucProgramDirty = 1;
+    MUINT8 m_ucConstantsDirty = 1;
+    MUINT8 m_ucOffsetMatrixDirty = 0;
+    MUINT8 m_ucUsesOffsetMatrix = 0;
+    FragUnitTracker m_aoTrackers[fragshader::kUnits];
+    FixedFragmentOp m_oPending;
     FixedFragmentState m_oState;
-    MFLOAT32           m_aafOffsetMatrix[fragshader::kUnits][4];
+    MFLOAT32 m_aafOffsetMatrix[fragshader::kUnits][4];
 
 private:
     struct StageConstant {
@@ -184,7 +186,7 @@ private:
         MUINT32 slot;
     };
     struct StageConstants {
-        MUINT32       count;
+        MUINT32 count;
         StageConstant entries[2];
     };
 
@@ -204,12 +206,12 @@ private:
         return glenum::INVALID_OPERATION;
     }
 
-    MUINT32             m_uiRefs = 0;
-    bool                m_bDeviceCapability = false;
-    StageConstants      m_aoStageConstants[fragshader::kStages] = {};
+    MUINT32 m_uiRefs = 0;
+    bool m_bDeviceCapability = false;
+    StageConstants m_aoStageConstants[fragshader::kStages] = {};
     FragProcInvariant** m_ppoInvariants = nullptr;  // ordered by id
-    MUINT32             m_uiInvariantCount = 0;
-    MUINT32             m_uiInvariantCapacity = 0;
+    MUINT32 m_uiInvariantCount = 0;
+    MUINT32 m_uiInvariantCapacity = 0;
 
     friend struct FragProcInvariant;
 };
@@ -248,7 +250,7 @@ public:
 
 private:
     struct Entry {
-        GLuint      name;
+        GLuint name;
         FragShader* shader;
     };
     // Index of the first entry whose name is not below the given one.
@@ -257,10 +259,10 @@ private:
     void Drop(FragShader* poShader, GlDeviceAggregate* poDevice);
 
     CRITICAL_SECTION m_oLock;
-    Entry*           m_poEntries = nullptr;
-    MUINT32          m_uiCount = 0;
-    MUINT32          m_uiCapacity = 0;
-    MUINT32          m_uiSerial = 0;
+    Entry* m_poEntries = nullptr;
+    MUINT32 m_uiCount = 0;
+    MUINT32 m_uiCapacity = 0;
+    MUINT32 m_uiSerial = 0;
 };
 
 // A context's vendor fragment-shader state; also the command set current
@@ -330,13 +332,13 @@ private:
     }
     GLuint GenInvariant();
 
-    GLCurrentRecord*    m_poRecord = nullptr;
-    GlDeviceAggregate*  m_poDevice = nullptr;
-    GLDrawTable*        m_poDrawTable = nullptr;
+    GLCurrentRecord* m_poRecord = nullptr;
+    GlDeviceAggregate* m_poDevice = nullptr;
+    GLDrawTable* m_poDrawTable = nullptr;
     AttributeSinkTable* m_poSink = nullptr;
-    FragShader*         m_poCurrent = nullptr;
-    FragShaderMap*      m_poMap = nullptr;
-    bool                m_bOwnsMap = true;
+    FragShader* m_poCurrent = nullptr;
+    FragShaderMap* m_poMap = nullptr;
+    bool m_bOwnsMap = true;
 };
 
 // The process's default fragment description: one stage passing the

@@ -20,13 +20,15 @@ MUINT32 VertexProgramCache::ComputeKey(const VertexInputElement* poElements, MUI
     return oCrc.Value();
 }
 
-const DeclarationEntry* VertexProgramCache::Lookup(const VertexInputElement* poElements, MUINT32 uiCount, MUINT32 uiKey) {
+const DeclarationEntry* VertexProgramCache::Lookup(const VertexInputElement* poElements, MUINT32 uiCount,
+                                                   MUINT32 uiKey) {
     CriticalSectionGuard oGuard(&m_oLock);
     auto oRange = m_oEntries.equal_range(uiKey);
     for (auto it = oRange.first; it != oRange.second; ++it) {
         const DeclarationEntry* po = it->second;
         if (po->declaration.size() == uiCount &&
-            (uiCount == 0 || std::memcmp(po->declaration.data(), poElements, uiCount * sizeof(VertexInputElement)) == 0))
+            (uiCount == 0 ||
+             std::memcmp(po->declaration.data(), poElements, uiCount * sizeof(VertexInputElement)) == 0))
             return po;
     }
     auto* po = MNew<DeclarationEntry>();

@@ -10,8 +10,8 @@
 #include "Common/ICD/OS/Vista/linux.h"
 
 struct DeclarationEntry {
-    MUINT8  specialElement = 0;  // an element with usage 16 and usage index 0
-    MUINT32 number = 0;          // 1, 2, 3, ... in creation order
+    MUINT8 specialElement = 0;  // an element with usage 16 and usage index 0
+    MUINT32 number = 0;         // 1, 2, 3, ... in creation order
     std::vector<VertexInputElement> declaration;
 };
 

@@ -9,12 +9,12 @@
 namespace {
 
 struct BlendFactorRow {
-    GLenum  factor;
+    GLenum factor;
     MUINT32 code;
 };
 constexpr BlendFactorRow kBlendFactors[] = {
-    {0, 1},      {1, 2},      {0x300, 3},  {0x301, 4},  {0x302, 5},  {0x303, 6},  {0x304, 7},  {0x305, 8},
-    {0x306, 9},  {0x307, 10}, {0x308, 11}, {0x8001, 14}, {0x8002, 15}, {0x8003, 20}, {0x8004, 21},
+    {0, 1},     {1, 2},      {0x300, 3},  {0x301, 4},   {0x302, 5},   {0x303, 6},   {0x304, 7},   {0x305, 8},
+    {0x306, 9}, {0x307, 10}, {0x308, 11}, {0x8001, 14}, {0x8002, 15}, {0x8003, 20}, {0x8004, 21},
 };
 static_assert(std::size(kBlendFactors) == 15);
 
@@ -132,13 +132,16 @@ void DrawBufferState::SetDrawBuffers(GLsizei n, const GLenum* peBuffers) {
         MINT32 iOnce = -1;
         bool bRefused = false;
         if (poFramebuffer != nullptr) {
-            if (IsColorAttachment(e)) iOnce = static_cast<MINT32>(e - glenum::COLOR_ATTACHMENT0_EXT);
-            else if (e == glenum::FRONT || e == glenum::BACK || e == glenum::FRONT_AND_BACK ||
-                     e == glenum::BACK_LEFT || e == glenum::FRONT_LEFT || e == glenum::LEFT)
+            if (IsColorAttachment(e))
+                iOnce = static_cast<MINT32>(e - glenum::COLOR_ATTACHMENT0_EXT);
+            else if (e == glenum::FRONT || e == glenum::BACK || e == glenum::FRONT_AND_BACK || e == glenum::BACK_LEFT ||
+                     e == glenum::FRONT_LEFT || e == glenum::LEFT)
                 bRefused = true;
         } else {
-            if (e >= glenum::FRONT_LEFT && e <= glenum::BACK_RIGHT) iOnce = static_cast<MINT32>(e - glenum::FRONT_LEFT);
-            else if ((e >= glenum::FRONT && e <= glenum::AUX3) || IsColorAttachment(e)) bRefused = true;
+            if (e >= glenum::FRONT_LEFT && e <= glenum::BACK_RIGHT)
+                iOnce = static_cast<MINT32>(e - glenum::FRONT_LEFT);
+            else if ((e >= glenum::FRONT && e <= glenum::AUX3) || IsColorAttachment(e))
+                bRefused = true;
         }
         if (iOnce < 0 && !bRefused) {
             m_poErrors->Record(glenum::INVALID_ENUM);

@@ -13,40 +13,40 @@ constexpr MUINT32 kMaxDrawBuffers = 4;
 
 // What glPushAttrib(GL_COLOR_BUFFER_BIT) saves.
 struct ColorBufferRecord {
-    MUINT8  alphaTestEnabled = 0;
-    GLenum  alphaFunc = glenum::ALWAYS;
+    MUINT8 alphaTestEnabled = 0;
+    GLenum alphaFunc = glenum::ALWAYS;
     GLfloat alphaRef = 0.0f;
-    GLenum  srcRGB = glenum::ONE;
+    GLenum srcRGB = glenum::ONE;
     MUINT32 srcRGBCode = 2;
-    GLenum  srcAlpha = glenum::ONE;
+    GLenum srcAlpha = glenum::ONE;
     MUINT32 srcAlphaCode = 2;
-    GLenum  dstRGB = glenum::ZERO;
+    GLenum dstRGB = glenum::ZERO;
     MUINT32 dstRGBCode = 1;
-    GLenum  dstAlpha = glenum::ZERO;
+    GLenum dstAlpha = glenum::ZERO;
     MUINT32 dstAlphaCode = 1;
-    MUINT8  blendEnabled = 0;
+    MUINT8 blendEnabled = 0;
     GLfloat blendColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    GLenum  blendEquationRGB = glenum::FUNC_ADD;
-    GLenum  blendEquationAlpha = glenum::FUNC_ADD;
-    MUINT8  ditherEnabled = 0;
-    MUINT8  colorLogicOpEnabled = 0;
-    MUINT8  indexLogicOpEnabled = 0;
-    GLenum  logicOp = glenum::COPY;
+    GLenum blendEquationRGB = glenum::FUNC_ADD;
+    GLenum blendEquationAlpha = glenum::FUNC_ADD;
+    MUINT8 ditherEnabled = 0;
+    MUINT8 colorLogicOpEnabled = 0;
+    MUINT8 indexLogicOpEnabled = 0;
+    GLenum logicOp = glenum::COPY;
     MUINT32 logicOpCode = 13;
     GLfloat clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    MUINT8  colorMask[4] = {1, 1, 1, 1};
+    MUINT8 colorMask[4] = {1, 1, 1, 1};
     GLfloat clearIndex = 0.0f;
-    GLuint  indexMask = ~0u;
-    GLenum  windowDrawBuffers[kMaxDrawBuffers] = {glenum::FRONT_LEFT, glenum::NONE, glenum::NONE, glenum::NONE};
+    GLuint indexMask = ~0u;
+    GLenum windowDrawBuffers[kMaxDrawBuffers] = {glenum::FRONT_LEFT, glenum::NONE, glenum::NONE, glenum::NONE};
     MUINT32 windowDrawBufferCount = 1;
 };
 
 // Dirty bits of the group.
 enum : MUINT32 {
-    kColorDirtyValues  = 0x1,  // enables, alpha, blend and logic-op values
-    kColorDirtyBlend   = 0x2,  // blend colour
+    kColorDirtyValues = 0x1,   // enables, alpha, blend and logic-op values
+    kColorDirtyBlend = 0x2,    // blend colour
     kColorDirtyTargets = 0x4,  // render targets and window size
-    kColorDirtyMasks   = 0x8,  // colour mask and draw buffers
+    kColorDirtyMasks = 0x8,    // colour mask and draw buffers
 };
 
 // Hardware blend-factor codes; 0 for a factor the side does not take.
@@ -83,9 +83,9 @@ public:
         if (Restore()) m_uiDirty = ~0u;
     }
 
-    GLContext*     m_poContext = nullptr;
+    GLContext* m_poContext = nullptr;
     GLErrorRecord* m_poErrors;
-    MUINT32        m_uiDirty = ~0u;
+    MUINT32 m_uiDirty = ~0u;
 
 private:
     FramebufferObject* BoundFramebuffer() const;

@@ -17,7 +17,7 @@ constexpr BernsteinRatioTable MakeRatios() {
 
 // Components and default control point of map index i.
 struct MapDefault {
-    MINT32  k;
+    MINT32 k;
     GLfloat point[4];
 };
 constexpr MapDefault kMapDefaults[kEvaluatorMaps] = {
@@ -131,8 +131,10 @@ void CopySmallFields(EvaluatorRecord& oTo, const EvaluatorRecord& oFrom) {
     oTo.grid2V2 = oFrom.grid2V2;
 }
 void CopyMap(EvaluatorRecord& oTo, const EvaluatorRecord& oFrom, MUINT32 uiMap) {
-    if (uiMap < kEvaluatorMaps) oTo.maps1[uiMap] = oFrom.maps1[uiMap];
-    else oTo.maps2[uiMap - kEvaluatorMaps] = oFrom.maps2[uiMap - kEvaluatorMaps];
+    if (uiMap < kEvaluatorMaps)
+        oTo.maps1[uiMap] = oFrom.maps1[uiMap];
+    else
+        oTo.maps2[uiMap - kEvaluatorMaps] = oFrom.maps2[uiMap - kEvaluatorMaps];
 }
 }  // namespace
 
@@ -336,8 +338,8 @@ void EvaluatorState::Map2(GLenum eTarget, GLfloat fU1, GLfloat fU2, GLint iUStri
 
 void EvaluatorState::Map2(GLenum eTarget, GLdouble dU1, GLdouble dU2, GLint iUStride, GLint iUOrder, GLdouble dV1,
                           GLdouble dV2, GLint iVStride, GLint iVOrder, const GLdouble* pd) {
-    Map2From(eTarget, static_cast<GLfloat>(dU1), static_cast<GLfloat>(dU2), iUStride, iUOrder, static_cast<GLfloat>(dV1),
-             static_cast<GLfloat>(dV2), iVStride, iVOrder, pd);
+    Map2From(eTarget, static_cast<GLfloat>(dU1), static_cast<GLfloat>(dU2), iUStride, iUOrder,
+             static_cast<GLfloat>(dV1), static_cast<GLfloat>(dV2), iVStride, iVOrder, pd);
 }
 
 void EvaluatorState::MapGrid1(GLint iUn, GLfloat fU1, GLfloat fU2) {

@@ -31,7 +31,7 @@ public:
     // 1 with k floats written when enabled; 0 and nothing written otherwise.
     MUINT32 Evaluate(GLfloat* pfOut, GLfloat u) const;
 
-    MINT32  order = 1;
+    MINT32 order = 1;
     GLfloat points[kMaxEvalOrder][4];
     GLfloat u1 = 0.0f, u2 = 1.0f;
 };
@@ -44,7 +44,7 @@ public:
     // The coefficients computed again at the next evaluation.
     void ForgetParameters();
 
-    MINT32  uorder = 1, vorder = 1;
+    MINT32 uorder = 1, vorder = 1;
     GLfloat points[kMaxEvalOrder][kMaxEvalOrder][4];  // (u index i, v index j)
     GLfloat u1 = 0.0f, u2 = 1.0f, v1 = 0.0f, v2 = 1.0f;
     // Evaluate's cache: the parameters its coefficients belong to.
@@ -65,15 +65,15 @@ struct EvaluatorSelectors {
 struct EvaluatorRecord {
     EvaluatorRecord();
 
-    MUINT8             autoNormal = 0;
-    EvaluatorMap1      maps1[kEvaluatorMaps];
+    MUINT8 autoNormal = 0;
+    EvaluatorMap1 maps1[kEvaluatorMaps];
     EvaluatorSelectors selectors1;
-    MINT32             grid1Un = 1;
-    GLfloat            grid1U1 = 0.0f, grid1U2 = 1.0f;
-    EvaluatorMap2      maps2[kEvaluatorMaps];
+    MINT32 grid1Un = 1;
+    GLfloat grid1U1 = 0.0f, grid1U2 = 1.0f;
+    EvaluatorMap2 maps2[kEvaluatorMaps];
     EvaluatorSelectors selectors2;
-    MINT32             grid2Un = 1, grid2Vn = 1;
-    GLfloat            grid2U1 = 0.0f, grid2U2 = 1.0f, grid2V1 = 0.0f, grid2V2 = 1.0f;
+    MINT32 grid2Un = 1, grid2Vn = 1;
+    GLfloat grid2U1 = 0.0f, grid2U2 = 1.0f, grid2V1 = 0.0f, grid2V2 = 1.0f;
 };
 
 // The saves of glPushAttrib(GL_EVAL_BIT) copy the small fields at once and a
@@ -109,8 +109,8 @@ private:
     void CaptureMap(MUINT32 uiMap);
 
     EvaluatorRecord* m_poEntries = nullptr;
-    MUINT32          m_auiCaptured[kAttribStackDepth] = {};
-    MUINT32          m_uiDepth = 0;
+    MUINT32 m_auiCaptured[kAttribStackDepth] = {};
+    MUINT32 m_uiDepth = 0;
 
     template <class T>
     void Map1From(GLenum eTarget, GLfloat fU1, GLfloat fU2, GLint iStride, GLint iOrder, const T* pPoints);

@@ -16,7 +16,7 @@ bool DepthState::SetFunc(GLenum eFunc) {
 
 namespace {
 struct StencilOpRow {
-    GLenum  op;
+    GLenum op;
     MUINT32 code;
 };
 constexpr StencilOpRow kStencilOps[] = {

@@ -6,9 +6,9 @@
 #include "Common/ICD/GL/State/GLSaveStack.h"
 
 struct DepthRecord {
-    MUINT8   testEnabled = 0;
-    GLenum   func = glenum::LESS;
-    MUINT8   writeMask = 1;
+    MUINT8 testEnabled = 0;
+    GLenum func = glenum::LESS;
+    MUINT8 writeMask = 1;
     GLdouble clearDepth = 1.0;
 };
 
@@ -22,22 +22,22 @@ public:
 };
 
 struct StencilFace {
-    GLint   reference = 0;
-    GLuint  valueMask = ~0u;
-    GLenum  func = glenum::ALWAYS;
-    GLenum  fail = glenum::KEEP;
+    GLint reference = 0;
+    GLuint valueMask = ~0u;
+    GLenum func = glenum::ALWAYS;
+    GLenum fail = glenum::KEEP;
     MUINT32 failCode = 1;
-    GLenum  depthFail = glenum::KEEP;
+    GLenum depthFail = glenum::KEEP;
     MUINT32 depthFailCode = 1;
-    GLenum  depthPass = glenum::KEEP;
+    GLenum depthPass = glenum::KEEP;
     MUINT32 depthPassCode = 1;
-    GLuint  writeMask = ~0u;
+    GLuint writeMask = ~0u;
 };
 
 struct StencilRecord {
-    MUINT8      testEnabled = 0;
-    MUINT8      separateFacesUsed = 0;
-    GLint       clearStencil = 0;
+    MUINT8 testEnabled = 0;
+    MUINT8 separateFacesUsed = 0;
+    GLint clearStencil = 0;
     StencilFace front;
     StencilFace back;
 };

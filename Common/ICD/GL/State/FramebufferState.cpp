@@ -17,7 +17,9 @@ bool IsColorRenderable(MUINT32 uiCode) {
 
 bool IsDepthRenderable(MUINT32 uiCode) { return (uiCode >= 73 && uiCode <= 77) || (uiCode >= 79 && uiCode <= 81); }
 
-bool IsColorAttachmentEnum(GLenum e) { return e >= glenum::COLOR_ATTACHMENT0_EXT && e <= glenum::COLOR_ATTACHMENT3_EXT; }
+bool IsColorAttachmentEnum(GLenum e) {
+    return e >= glenum::COLOR_ATTACHMENT0_EXT && e <= glenum::COLOR_ATTACHMENT3_EXT;
+}
 
 // Renderbuffer internal formats: depth (and stencil, kept as 24-bit depth),
 // colour of base RGB or RGBA, or refused.
@@ -75,10 +77,14 @@ GLenum AttachmentSizeFormat(FramebufferAttachment& oAttachment, MUINT32* puiWidt
 }  // namespace
 
 bool AttachmentSlot(GLenum eAttachment, MUINT32* puiSlot) {
-    if (IsColorAttachmentEnum(eAttachment)) *puiSlot = eAttachment - glenum::COLOR_ATTACHMENT0_EXT;
-    else if (eAttachment == glenum::DEPTH_ATTACHMENT_EXT) *puiSlot = kDepthSlot;
-    else if (eAttachment == glenum::STENCIL_ATTACHMENT_EXT) *puiSlot = kStencilSlot;
-    else return false;
+    if (IsColorAttachmentEnum(eAttachment))
+        *puiSlot = eAttachment - glenum::COLOR_ATTACHMENT0_EXT;
+    else if (eAttachment == glenum::DEPTH_ATTACHMENT_EXT)
+        *puiSlot = kDepthSlot;
+    else if (eAttachment == glenum::STENCIL_ATTACHMENT_EXT)
+        *puiSlot = kStencilSlot;
+    else
+        return false;
     return true;
 }
 
@@ -446,7 +452,8 @@ void FramebufferState::GetRenderbufferParameteriv(GLenum eTarget, GLenum ePname,
     case glenum::RENDERBUFFER_WIDTH_EXT:
     case glenum::RENDERBUFFER_HEIGHT_EXT: {
         GLSurface* poSurface = poObject->GetSurface(true);
-        *piParams = poSurface == nullptr ? 0 : static_cast<GLint>(ePname == 0x8D42 ? poSurface->Width() : poSurface->Height());
+        *piParams =
+            poSurface == nullptr ? 0 : static_cast<GLint>(ePname == 0x8D42 ? poSurface->Width() : poSurface->Height());
         return;
     }
     case glenum::RENDERBUFFER_INTERNAL_FORMAT_EXT: *piParams = static_cast<GLint>(poObject->internalFormat); return;
@@ -481,8 +488,10 @@ void FramebufferState::FramebufferTexture(GLenum eTarget, GLenum eAttachment, GL
     MUINT32 uiSlot = 0;
     const bool bSlot = AttachmentSlot(eAttachment, &uiSlot);
     if (uiTexture == 0) {
-        if (!bSlot) m_poErrors->Record(glenum::INVALID_ENUM);
-        else poObject->attachments[uiSlot].Clear();
+        if (!bSlot)
+            m_poErrors->Record(glenum::INVALID_ENUM);
+        else
+            poObject->attachments[uiSlot].Clear();
         return;
     }
     TextureObject* poTexture = m_poExec->Texture().Registry()->FindReferenced(uiTexture);
@@ -493,7 +502,8 @@ void FramebufferState::FramebufferTexture(GLenum eTarget, GLenum eAttachment, GL
     SharedRef<TextureObject> oTexture;
     oTexture.Adopt(poTexture);
     const bool bCube = poTexture->target == glenum::TEXTURE_CUBE_MAP;
-    const bool bFace = eTexTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTexTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;
+    const bool bFace =
+        eTexTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTexTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;
     if (bCube ? !bFace : eTexTarget != poTexture->target) {
         m_poErrors->Record(glenum::INVALID_OPERATION);
         return;
@@ -534,8 +544,10 @@ void FramebufferState::FramebufferRenderbuffer(GLenum eTarget, GLenum eAttachmen
     MUINT32 uiSlot = 0;
     const bool bSlot = AttachmentSlot(eAttachment, &uiSlot);
     if (uiRenderbuffer == 0) {
-        if (!bSlot) m_poErrors->Record(glenum::INVALID_ENUM);
-        else poObject->attachments[uiSlot].Clear();
+        if (!bSlot)
+            m_poErrors->Record(glenum::INVALID_ENUM);
+        else
+            poObject->attachments[uiSlot].Clear();
         return;
     }
     RenderbufferObject* poRenderbuffer = m_poRenderbuffers->FindReferenced(uiRenderbuffer);
@@ -600,12 +612,14 @@ void FramebufferState::GenerateMipmap(GLenum eTarget) {
     const MUINT32 uiUnit = oTexture.ActiveUnit();
     TextureTarget eSlot;
     if (eTarget == glenum::TEXTURE_CUBE_MAP) {
-        if (!oTexture.Bound(uiUnit, TextureTarget::Cube)->IsBaseLevelComplete()) m_poErrors->Record(glenum::INVALID_OPERATION);
+        if (!oTexture.Bound(uiUnit, TextureTarget::Cube)->IsBaseLevelComplete())
+            m_poErrors->Record(glenum::INVALID_OPERATION);
         return;
     }
-    const bool bFace = eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;
-    const bool bProxy = (eTarget >= 0x8063 && eTarget <= 0x8064) || eTarget == 0x8070 || eTarget == 0x851B ||
-                        eTarget == 0x84F7;
+    const bool bFace =
+        eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;
+    const bool bProxy =
+        (eTarget >= 0x8063 && eTarget <= 0x8064) || eTarget == 0x8070 || eTarget == 0x851B || eTarget == 0x84F7;
     if (!bFace && !bProxy && !TextureTargetSlot(eTarget, &eSlot)) m_poErrors->Record(glenum::INVALID_ENUM);
     // The levels themselves are the texture registry's to build.
 }

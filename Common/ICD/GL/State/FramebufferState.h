@@ -33,19 +33,19 @@ public:
     GLSurface* GetSurface(bool bCreate);
     void ReleaseSurface() { m_oSurface.Release(); }
 
-    MUINT8                     defined = 0;
-    GLSurfaceDesc              desc = {};
-    GLenum                     internalFormat = glenum::RGBA;
+    MUINT8 defined = 0;
+    GLSurfaceDesc desc = {};
+    GLenum internalFormat = glenum::RGBA;
     const TextureFormatRecord* format = nullptr;
-    GLSurfaceRef               m_oSurface;
+    GLSurfaceRef m_oSurface;
 };
 
 struct FramebufferAttachment {
-    GLenum                       type = 0;  // 0, GL_TEXTURE or GL_RENDERBUFFER_EXT
-    SharedRef<TextureObject>     texture;
-    GLint                        level = 0;
-    MUINT32                      face = 0;
-    MUINT32                      zOffset = 0;
+    GLenum type = 0;  // 0, GL_TEXTURE or GL_RENDERBUFFER_EXT
+    SharedRef<TextureObject> texture;
+    GLint level = 0;
+    MUINT32 face = 0;
+    MUINT32 zOffset = 0;
     SharedRef<RenderbufferObject> renderbuffer;
 
     bool Empty() const { return type == 0; }
@@ -80,13 +80,13 @@ public:
     explicit FramebufferObject(GLuint uiName);
     ~FramebufferObject() override;
 
-    MUINT32                width = 0;
-    MUINT32                height = 0;
-    FramebufferAttachment  attachments[kAttachmentSlots];
+    MUINT32 width = 0;
+    MUINT32 height = 0;
+    FramebufferAttachment attachments[kAttachmentSlots];
     FramebufferAttachment* depthStencil = nullptr;
-    GLenum                 drawBuffers[kMaxDrawBuffers];
-    MUINT32                drawBufferCount = 1;
-    GLenum                 readBuffer = glenum::COLOR_ATTACHMENT0_EXT;
+    GLenum drawBuffers[kMaxDrawBuffers];
+    MUINT32 drawBufferCount = 1;
+    GLenum readBuffer = glenum::COLOR_ATTACHMENT0_EXT;
 };
 
 using RenderbufferTable = SharedNameTable<RenderbufferObject>;
@@ -150,15 +150,15 @@ public:
     RenderbufferTable* Renderbuffers() const { return m_poRenderbuffers; }
     FramebufferTable* Framebuffers() const { return m_poFramebuffers; }
 
-    MUINT32        m_uiFlags = 0;
-    MUINT8         m_ucComplete = 0;
-    MUINT8         m_ucColorFound = 0;
-    MUINT8         m_ucDepthPresent = 1;
-    MUINT8         m_ucStencilPresent = 1;
-    MUINT32        m_uiFirstColorIndex = 0;
-    GLContext*     m_poContext = nullptr;
+    MUINT32 m_uiFlags = 0;
+    MUINT8 m_ucComplete = 0;
+    MUINT8 m_ucColorFound = 0;
+    MUINT8 m_ucDepthPresent = 1;
+    MUINT8 m_ucStencilPresent = 1;
+    MUINT32 m_uiFirstColorIndex = 0;
+    GLContext* m_poContext = nullptr;
     GLErrorRecord* m_poErrors;
-    GLApiExec*     m_poExec = nullptr;
+    GLApiExec* m_poExec = nullptr;
 
 private:
     GLenum CheckCompleteness();
@@ -170,11 +170,11 @@ private:
     void DetachRenderbuffer(RenderbufferObject* poRenderbuffer);
 
     SharedRef<RenderbufferObject> m_oBoundRenderbuffer;
-    SharedRef<FramebufferObject>  m_oBoundFramebuffer;
-    GLSurfaceRef                  m_oScratch;
-    RenderbufferTable*            m_poRenderbuffers = nullptr;
-    FramebufferTable*             m_poFramebuffers = nullptr;
-    bool                          m_bOwnsTables = true;
-    MUINT32                       m_uiSeenRenderbufferDeletions = 0;
-    MUINT32                       m_uiSeenFramebufferDeletions = 0;
+    SharedRef<FramebufferObject> m_oBoundFramebuffer;
+    GLSurfaceRef m_oScratch;
+    RenderbufferTable* m_poRenderbuffers = nullptr;
+    FramebufferTable* m_poFramebuffers = nullptr;
+    bool m_bOwnsTables = true;
+    MUINT32 m_uiSeenRenderbufferDeletions = 0;
+    MUINT32 m_uiSeenFramebufferDeletions = 0;
 };

@@ -133,7 +133,9 @@ void LightingState::SetLight(GLenum eLight, GLenum ePname, const T* pParams, boo
     m_poErrors->Record(glenum::INVALID_VALUE);
 }
 
-void LightingState::SetLightf(GLenum eLight, GLenum ePname, GLfloat fParam) { SetLight(eLight, ePname, &fParam, false); }
+void LightingState::SetLightf(GLenum eLight, GLenum ePname, GLfloat fParam) {
+    SetLight(eLight, ePname, &fParam, false);
+}
 void LightingState::SetLighti(GLenum eLight, GLenum ePname, GLint iParam) { SetLight(eLight, ePname, &iParam, false); }
 void LightingState::SetLightfv(GLenum eLight, GLenum ePname, const GLfloat* pf) { SetLight(eLight, ePname, pf, true); }
 void LightingState::SetLightiv(GLenum eLight, GLenum ePname, const GLint* pi) { SetLight(eLight, ePname, pi, true); }
@@ -235,8 +237,12 @@ void LightingState::SetMaterial(GLenum eFace, GLenum ePname, const T* pParams, b
 
 void LightingState::SetMaterialf(GLenum eFace, GLenum ePname, GLfloat f) { SetMaterial(eFace, ePname, &f, false); }
 void LightingState::SetMateriali(GLenum eFace, GLenum ePname, GLint i) { SetMaterial(eFace, ePname, &i, false); }
-void LightingState::SetMaterialfv(GLenum eFace, GLenum ePname, const GLfloat* pf) { SetMaterial(eFace, ePname, pf, true); }
-void LightingState::SetMaterialiv(GLenum eFace, GLenum ePname, const GLint* pi) { SetMaterial(eFace, ePname, pi, true); }
+void LightingState::SetMaterialfv(GLenum eFace, GLenum ePname, const GLfloat* pf) {
+    SetMaterial(eFace, ePname, pf, true);
+}
+void LightingState::SetMaterialiv(GLenum eFace, GLenum ePname, const GLint* pi) {
+    SetMaterial(eFace, ePname, pi, true);
+}
 
 bool LightingState::SetShadeModel(GLenum eMode) {
     if (eMode != glenum::FLAT && eMode != glenum::SMOOTH) {

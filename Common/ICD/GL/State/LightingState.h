@@ -22,7 +22,7 @@ struct MaterialRecord {
 };
 
 struct LightRecord {
-    MUINT8  enabled = 0;
+    MUINT8 enabled = 0;
     GLfloat ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     GLfloat diffuse[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     GLfloat specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -34,40 +34,40 @@ struct LightRecord {
     GLfloat constantAttenuation = 1.0f;
     GLfloat linearAttenuation = 0.0f;
     GLfloat quadraticAttenuation = 0.0f;
-    MUINT8  directional = 1;
+    MUINT8 directional = 1;
 };
 
 // What glPushAttrib(GL_LIGHTING_BIT) saves: every field before the dirty word.
 struct LightingRecord {
     LightingRecord();
 
-    GLenum         colorMaterialFace = glenum::FRONT_AND_BACK;
-    GLenum         colorMaterialMode = glenum::AMBIENT_AND_DIFFUSE;
-    MUINT8         colorMaterialEnabled = 0;
-    GLenum         routedFace = glenum::FRONT_AND_BACK;
-    GLenum         routedMode = glenum::AMBIENT_AND_DIFFUSE;
-    MUINT8         routed = 0;            // the vertex path feeds a material colour itself
-    GLfloat*       routedTarget = nullptr;  // the colour it feeds while routed
+    GLenum colorMaterialFace = glenum::FRONT_AND_BACK;
+    GLenum colorMaterialMode = glenum::AMBIENT_AND_DIFFUSE;
+    MUINT8 colorMaterialEnabled = 0;
+    GLenum routedFace = glenum::FRONT_AND_BACK;
+    GLenum routedMode = glenum::AMBIENT_AND_DIFFUSE;
+    MUINT8 routed = 0;                // the vertex path feeds a material colour itself
+    GLfloat* routedTarget = nullptr;  // the colour it feeds while routed
     MaterialRecord front;
     MaterialRecord back;
-    GLfloat        modelAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-    MUINT8         localViewer = 0;
-    MUINT8         twoSide = 0;
-    GLenum         colorControl = glenum::SINGLE_COLOR;
-    LightRecord    lights[kLights];
-    MUINT8         lightingEnabled = 0;
-    GLenum         shadeModel = glenum::SMOOTH;
+    GLfloat modelAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    MUINT8 localViewer = 0;
+    MUINT8 twoSide = 0;
+    GLenum colorControl = glenum::SINGLE_COLOR;
+    LightRecord lights[kLights];
+    MUINT8 lightingEnabled = 0;
+    GLenum shadeModel = glenum::SMOOTH;
 };
 
 // Dirty bits of the group.
 enum : MUINT32 {
-    kLightingDirtyEnable        = 0x1,
+    kLightingDirtyEnable = 0x1,
     kLightingDirtyColorMaterial = 0x2,
-    kLightingDirtyModelAmbient  = 0x4,
-    kLightingDirtyModel         = 0x8,  // local viewer, two side, colour control
-    kLightingDirtyMaterial      = 0x10,
-    kLightingDirtyShadeModel    = 0x20,
-    kLightingDirtyLight0        = 0x40,  // << light
+    kLightingDirtyModelAmbient = 0x4,
+    kLightingDirtyModel = 0x8,  // local viewer, two side, colour control
+    kLightingDirtyMaterial = 0x10,
+    kLightingDirtyShadeModel = 0x20,
+    kLightingDirtyLight0 = 0x40,  // << light
 };
 
 class LightingState : public SavedGroup<LightingRecord> {
@@ -111,9 +111,9 @@ public:
         if (Restore()) m_uiDirty = ~0u;
     }
 
-    MUINT32         m_uiDirty = ~0u;
-    GLErrorRecord*  m_poErrors;
-    GLAttribSink*   m_poSink;
+    MUINT32 m_uiDirty = ~0u;
+    GLErrorRecord* m_poErrors;
+    GLAttribSink* m_poSink;
     TransformState* m_poTransform;
 
 private:

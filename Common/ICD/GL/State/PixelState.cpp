@@ -9,22 +9,31 @@
 
 namespace {
 
-enum class StoreField : MUINT8 { SwapBytes, LsbFirst, ImageHeight, SkipImages, RowLength, SkipRows, SkipPixels, Alignment };
+enum class StoreField : MUINT8 {
+    SwapBytes,
+    LsbFirst,
+    ImageHeight,
+    SkipImages,
+    RowLength,
+    SkipRows,
+    SkipPixels,
+    Alignment
+};
 
 struct StoreRow {
-    GLenum     pname;
-    bool       pack;
+    GLenum pname;
+    bool pack;
     StoreField field;
 };
 constexpr StoreRow kStoreRows[] = {
-    {0x0D00, true, StoreField::SwapBytes},   {0x0D01, true, StoreField::LsbFirst},
-    {0x806C, true, StoreField::ImageHeight}, {0x806B, true, StoreField::SkipImages},
-    {0x0D02, true, StoreField::RowLength},   {0x0D03, true, StoreField::SkipRows},
-    {0x0D04, true, StoreField::SkipPixels},  {0x0D05, true, StoreField::Alignment},
-    {0x0CF0, false, StoreField::SwapBytes},  {0x0CF1, false, StoreField::LsbFirst},
+    {0x0D00, true, StoreField::SwapBytes},    {0x0D01, true, StoreField::LsbFirst},
+    {0x806C, true, StoreField::ImageHeight},  {0x806B, true, StoreField::SkipImages},
+    {0x0D02, true, StoreField::RowLength},    {0x0D03, true, StoreField::SkipRows},
+    {0x0D04, true, StoreField::SkipPixels},   {0x0D05, true, StoreField::Alignment},
+    {0x0CF0, false, StoreField::SwapBytes},   {0x0CF1, false, StoreField::LsbFirst},
     {0x806E, false, StoreField::ImageHeight}, {0x806D, false, StoreField::SkipImages},
-    {0x0CF2, false, StoreField::RowLength},  {0x0CF3, false, StoreField::SkipRows},
-    {0x0CF4, false, StoreField::SkipPixels}, {0x0CF5, false, StoreField::Alignment},
+    {0x0CF2, false, StoreField::RowLength},   {0x0CF3, false, StoreField::SkipRows},
+    {0x0CF4, false, StoreField::SkipPixels},  {0x0CF5, false, StoreField::Alignment},
 };
 static_assert(std::size(kStoreRows) == 16, "eight fields in each half");
 
@@ -68,7 +77,8 @@ bool PixelStoreState::CompareUnpack(const PixelStoreHalf& oUnpack, PixelStoreHal
 PixelModeState::PixelModeState(GLErrorRecord* poErrors, GLCurrentRecord** ppoRecord)
     : SavedGroup(PixelModeRecord{}), m_poErrors(poErrors), m_ppoRecord(ppoRecord) {
     for (PixelMap& oMap : m_aoMaps) {
-        oMap.entries = g_poAllocator != nullptr ? static_cast<MUINT32*>(g_poAllocator->Alloc(sizeof(MUINT32))) : nullptr;
+        oMap.entries =
+            g_poAllocator != nullptr ? static_cast<MUINT32*>(g_poAllocator->Alloc(sizeof(MUINT32))) : nullptr;
         if (oMap.entries == nullptr) continue;
         oMap.entries[0] = 0;
         oMap.size = 1;
@@ -90,16 +100,16 @@ namespace {
 // Where a transfer parameter goes: a float field, an integer or a flag.
 enum class TransferKind : MUINT8 { Float, Integer, Flag };
 struct TransferRow {
-    GLenum       pname;
+    GLenum pname;
     TransferKind kind;
-    MUINT32      index;  // into bias/scale (0-4, scale +5), index offset/shift, map colour/stencil
+    MUINT32 index;  // into bias/scale (0-4, scale +5), index offset/shift, map colour/stencil
 };
 constexpr TransferRow kTransferRows[] = {
-    {0x0D15, TransferKind::Float, 0},   {0x0D19, TransferKind::Float, 1}, {0x0D1B, TransferKind::Float, 2},
-    {0x0D1D, TransferKind::Float, 3},   {0x0D1F, TransferKind::Float, 4}, {0x0D14, TransferKind::Float, 5},
-    {0x0D18, TransferKind::Float, 6},   {0x0D1A, TransferKind::Float, 7}, {0x0D1C, TransferKind::Float, 8},
-    {0x0D1E, TransferKind::Float, 9},   {0x0D13, TransferKind::Integer, 0}, {0x0D12, TransferKind::Integer, 1},
-    {0x0D10, TransferKind::Flag, 0},    {0x0D11, TransferKind::Flag, 1},
+    {0x0D15, TransferKind::Float, 0}, {0x0D19, TransferKind::Float, 1},   {0x0D1B, TransferKind::Float, 2},
+    {0x0D1D, TransferKind::Float, 3}, {0x0D1F, TransferKind::Float, 4},   {0x0D14, TransferKind::Float, 5},
+    {0x0D18, TransferKind::Float, 6}, {0x0D1A, TransferKind::Float, 7},   {0x0D1C, TransferKind::Float, 8},
+    {0x0D1E, TransferKind::Float, 9}, {0x0D13, TransferKind::Integer, 0}, {0x0D12, TransferKind::Integer, 1},
+    {0x0D10, TransferKind::Flag, 0},  {0x0D11, TransferKind::Flag, 1},
 };
 static_assert(std::size(kTransferRows) == 14, "ten scales and biases, shift, offset, two map switches");
 }  // namespace
@@ -220,8 +230,9 @@ bool PixelModeState::GetMapValue(GLenum eMap, MUINT32 uiIndex, GLfloat* pfOut) c
 void PixelModeState::MapIndex(MINT32 iIndex, GLfloat* pfOut) const {
     // Shifts on the unsigned index, counts taken modulo 32.
     const MUINT32 uiIndex = static_cast<MUINT32>(iIndex);
-    const MUINT32 uiShifted = indexShift >= 1 ? uiIndex << (static_cast<MUINT32>(indexShift) & 31)
-                                              : uiIndex >> (static_cast<MUINT32>(-static_cast<MINT64>(indexShift)) & 31);
+    const MUINT32 uiShifted = indexShift >= 1
+                                  ? uiIndex << (static_cast<MUINT32>(indexShift) & 31)
+                                  : uiIndex >> (static_cast<MUINT32>(-static_cast<MINT64>(indexShift)) & 31);
     const MUINT32 uiMapped = uiShifted + static_cast<MUINT32>(indexOffset);
     for (MUINT32 c = 0; c < 4; ++c) {
         const GLenum eMap = 0x0C72 + c;  // I_TO_R, I_TO_G, I_TO_B, I_TO_A

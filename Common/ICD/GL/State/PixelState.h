@@ -49,22 +49,22 @@ constexpr MUINT32 kMaxPixelMapSize = 256;
 constexpr GLenum kFirstPixelMap = glenum::PIXEL_MAP_I_TO_I;
 
 struct PixelModeRecord {
-    GLfloat bias[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};   // red, green, blue, alpha, depth
+    GLfloat bias[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // red, green, blue, alpha, depth
     GLfloat scale[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    MINT32  indexOffset = 0;
-    MINT32  indexShift = 0;
-    MUINT8  mapColor = 0;
-    MUINT8  mapStencil = 0;
+    MINT32 indexOffset = 0;
+    MINT32 indexShift = 0;
+    MUINT8 mapColor = 0;
+    MUINT8 mapStencil = 0;
     GLfloat zoomX = 1.0f;
     GLfloat zoomY = 1.0f;
-    GLenum  readBuffer = glenum::FRONT_LEFT;
-    MUINT8  identity = 1;
+    GLenum readBuffer = glenum::FRONT_LEFT;
+    MUINT8 identity = 1;
 };
 
 // One pixel map: I_TO_I and S_TO_S hold unsigned integers, the others floats.
 struct PixelMap {
     MUINT32* entries = nullptr;  // 32-bit words: integer or float bits
-    MUINT32  size = 0;
+    MUINT32 size = 0;
 };
 
 class PixelModeState : public SavedGroup<PixelModeRecord> {
@@ -100,9 +100,9 @@ public:
     void MapIndex(MINT32 iIndex, GLfloat* pfOut) const;
     const PixelMap& Map(GLenum eMap) const { return m_aoMaps[eMap - kFirstPixelMap]; }
 
-    GLErrorRecord*    m_poErrors;
+    GLErrorRecord* m_poErrors;
     GLCurrentRecord** m_ppoRecord;
-    GLApiExec*        m_poExec = nullptr;
+    GLApiExec* m_poExec = nullptr;
 
 private:
     template <class T>

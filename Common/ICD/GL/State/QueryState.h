@@ -18,7 +18,7 @@ public:
     enum : MUINT32 { kNeverEnded = 0, kWaiting = 1, kAvailable = 2 };
 
     struct UnitResult {
-        MUINT8  ready = 0;
+        MUINT8 ready = 0;
         MUINT32 samples = 0;
     };
 
@@ -30,14 +30,14 @@ public:
     MUINT32 TakeResult();
     MUINT32 GetState() const { return state; }
 
-    MUINT32    handle = 0;
-    MUINT8     created = 0;
-    GLuint     name;
-    MUINT32    state = kNeverEnded;
+    MUINT32 handle = 0;
+    MUINT8 created = 0;
+    GLuint name;
+    MUINT32 state = kNeverEnded;
     UnitResult units[kQueryUnits];
-    MUINT32*   waiting;
-    MUINT32    result = 0;
-    MUINT32    resultTaken = 0;
+    MUINT32* waiting;
+    MUINT32 result = 0;
+    MUINT32 resultTaken = 0;
     QueryObject* next = nullptr;  // chain of its bucket
 };
 
@@ -83,7 +83,7 @@ private:
         MUINT32 handle;
         GLuint name;
     };
-    Entry*  m_poEntries = nullptr;
+    Entry* m_poEntries = nullptr;
     MUINT32 m_uiCount = 0;
     MUINT32 m_uiCapacity = 0;
 };
@@ -112,12 +112,12 @@ public:
     void ReportReadback();
 
     QueryHandleMap m_oHandles;
-    GLContext*     m_poContext = nullptr;
-    QueryTable     m_oTable;
-    GLuint         m_uiActive = 0;
-    MUINT32        m_uiWaiting = 0;
-    MUINT32*       m_puiReadback = nullptr;  // entry count, then entries of 16 words
-    MUINT8*        m_pucUnitMask = nullptr;  // four bytes
+    GLContext* m_poContext = nullptr;
+    QueryTable m_oTable;
+    GLuint m_uiActive = 0;
+    MUINT32 m_uiWaiting = 0;
+    MUINT32* m_puiReadback = nullptr;  // entry count, then entries of 16 words
+    MUINT8* m_pucUnitMask = nullptr;   // four bytes
 
 private:
     bool m_bTableAllocated = false;

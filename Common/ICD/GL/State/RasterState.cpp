@@ -65,8 +65,9 @@ void PointParameterState::SetParameterf(GLenum ePname, GLfloat fValue) {
             m_poErrors->Record(glenum::INVALID_VALUE);
             return;
         }
-        (ePname == glenum::POINT_SIZE_MIN ? minSize : ePname == glenum::POINT_SIZE_MAX ? maxSize : fadeThreshold) =
-            fValue;
+        (ePname == glenum::POINT_SIZE_MIN   ? minSize
+         : ePname == glenum::POINT_SIZE_MAX ? maxSize
+                                            : fadeThreshold) = fValue;
         return;
     case glenum::POINT_SPRITE_COORD_ORIGIN:
         if (fValue != 36001.0f && fValue != 36002.0f) {

@@ -9,16 +9,16 @@ class PixelModeState;
 class PixelStoreState;
 
 struct PolygonRecord {
-    MUINT8  cullFaceEnabled = 0;
-    GLenum  cullFaceMode = glenum::BACK;
-    GLenum  frontFace = glenum::CCW;
-    GLenum  frontMode = glenum::FILL;
-    GLenum  backMode = glenum::FILL;
-    MUINT8  smoothEnabled = 0;
-    MUINT8  stippleEnabled = 0;
-    MUINT8  offsetFillEnabled = 0;
-    MUINT8  offsetLineEnabled = 0;
-    MUINT8  offsetPointEnabled = 0;
+    MUINT8 cullFaceEnabled = 0;
+    GLenum cullFaceMode = glenum::BACK;
+    GLenum frontFace = glenum::CCW;
+    GLenum frontMode = glenum::FILL;
+    GLenum backMode = glenum::FILL;
+    MUINT8 smoothEnabled = 0;
+    MUINT8 stippleEnabled = 0;
+    MUINT8 offsetFillEnabled = 0;
+    MUINT8 offsetLineEnabled = 0;
+    MUINT8 offsetPointEnabled = 0;
     GLfloat offsetFactor = 0.0f;
     GLfloat offsetUnits = 0.0f;
 };
@@ -34,13 +34,13 @@ public:
 };
 
 struct LineRecord {
-    GLfloat  width = 1.0f;
-    MUINT8   smoothEnabled = 0;
-    MUINT16  stipplePattern = 0xFFFF;
-    MUINT32  stippleRepeat = 1;
-    MUINT8   stippleEnabled = 0;
-    MUINT32  roundedWidth = 1;
-    MUINT32  roundedWidthCopy = 1;
+    GLfloat width = 1.0f;
+    MUINT8 smoothEnabled = 0;
+    MUINT16 stipplePattern = 0xFFFF;
+    MUINT32 stippleRepeat = 1;
+    MUINT8 stippleEnabled = 0;
+    MUINT32 roundedWidth = 1;
+    MUINT32 roundedWidthCopy = 1;
 };
 
 class PointLineState : public SavedGroup<LineRecord> {
@@ -56,9 +56,9 @@ public:
 };
 
 struct PointRecord {
-    MUINT8  smoothEnabled = 0;
-    MUINT8  spriteEnabled = 0;
-    MUINT8  attenuationActive = 0;
+    MUINT8 smoothEnabled = 0;
+    MUINT8 spriteEnabled = 0;
+    MUINT8 attenuationActive = 0;
     GLfloat spriteOrigin = 36002.0f;  // GL_UPPER_LEFT held as a float
     GLfloat size = 1.0f;
     GLfloat minSize = 0.0f;
@@ -88,10 +88,10 @@ struct StippleRecord {
 // Classification of the stipple pattern: rows that differ, all set, all
 // clear, or all equal to one other value.
 enum : MUINT32 {
-    kStippleMixed    = 0,
-    kStippleAllSet   = 1,
+    kStippleMixed = 0,
+    kStippleAllSet = 1,
     kStippleAllClear = 2,
-    kStippleUniform  = 3,
+    kStippleUniform = 3,
 };
 
 class PolygonStippleState : public SavedGroup<StippleRecord> {
@@ -109,8 +109,8 @@ public:
         if (Restore()) Classify();
     }
 
-    GLErrorRecord*   m_poErrors;
-    PixelModeState*  m_poPixelMode;
+    GLErrorRecord* m_poErrors;
+    PixelModeState* m_poPixelMode;
     PixelStoreState* m_poPixelStore;
-    MUINT32          m_uiClass = kStippleMixed;
+    MUINT32 m_uiClass = kStippleMixed;
 };

@@ -14,9 +14,8 @@ void FeedbackState::SetBuffer(GLsizei iSize, GLenum eType, GLfloat* pfBuffer, GL
     }
     const FeedbackVertexWriter* const apoWriters[] = {&m_oWriter2D, &m_oWriter3D, &m_oWriter3DColor,
                                                       &m_oWriter3DColorTexture, &m_oWriter4DColorTexture};
-    constexpr MUINT32 kValues[] = {FeedbackWriter2D::kValues, FeedbackWriter3D::kValues,
-                                   FeedbackWriter3DColor::kValues, FeedbackWriter3DColorTexture::kValues,
-                                   FeedbackWriter4DColorTexture::kValues};
+    constexpr MUINT32 kValues[] = {FeedbackWriter2D::kValues, FeedbackWriter3D::kValues, FeedbackWriter3DColor::kValues,
+                                   FeedbackWriter3DColorTexture::kValues, FeedbackWriter4DColorTexture::kValues};
     static_assert(kValues[0] == 2 && kValues[1] == 3 && kValues[2] == 7 && kValues[3] == 11 && kValues[4] == 12);
     if (eType < 0x600 || eType > 0x604) {
         m_poErrors->Record(glenum::INVALID_ENUM);
@@ -197,10 +196,12 @@ MINT32 RenderModeState::SetMode(GLenum eMode) {
         return 0;
     }
     MINT32 iResult = 0;
-    if (m_eRenderMode == glenum::FEEDBACK) iResult = m_poFeedback->End();
-    else if (m_eRenderMode == glenum::SELECT) iResult = m_poSelection->End();
-    bool bHasBuffer = eMode == glenum::RENDER || (eMode == glenum::FEEDBACK ? m_poFeedback->HasBuffer()
-                                                                            : m_poSelection->HasBuffer());
+    if (m_eRenderMode == glenum::FEEDBACK)
+        iResult = m_poFeedback->End();
+    else if (m_eRenderMode == glenum::SELECT)
+        iResult = m_poSelection->End();
+    bool bHasBuffer =
+        eMode == glenum::RENDER || (eMode == glenum::FEEDBACK ? m_poFeedback->HasBuffer() : m_poSelection->HasBuffer());
     if (!bHasBuffer) m_poErrors->Record(glenum::INVALID_OPERATION);
     m_eRenderMode = bHasBuffer ? eMode : glenum::RENDER;
     return iResult;

@@ -36,13 +36,13 @@ using FeedbackWriter4DColorTexture = FeedbackWriterOf<0, 1, 2, 3, 4, 5, 6, 7, 8,
 // Feedback tokens, written as floats.
 enum : GLenum {
     kPassThroughToken = 0x700,
-    kPointToken       = 0x701,
-    kLineToken        = 0x702,
-    kPolygonToken     = 0x703,
-    kBitmapToken      = 0x704,
-    kDrawPixelToken   = 0x705,
-    kCopyPixelToken   = 0x706,
-    kLineResetToken   = 0x707,
+    kPointToken = 0x701,
+    kLineToken = 0x702,
+    kPolygonToken = 0x703,
+    kBitmapToken = 0x704,
+    kDrawPixelToken = 0x705,
+    kCopyPixelToken = 0x706,
+    kLineResetToken = 0x707,
 };
 
 class FeedbackState {
@@ -61,18 +61,18 @@ public:
     void WriteTriangle(const FeedbackVertex& a, const FeedbackVertex& b, const FeedbackVertex& c);
     void WritePixelToken(GLenum eToken, const FeedbackVertex& a);
 
-    const FeedbackVertexWriter*  m_poWriter = nullptr;
-    FeedbackWriter2D             m_oWriter2D;
-    FeedbackWriter3D             m_oWriter3D;
-    FeedbackWriter3DColor        m_oWriter3DColor;
+    const FeedbackVertexWriter* m_poWriter = nullptr;
+    FeedbackWriter2D m_oWriter2D;
+    FeedbackWriter3D m_oWriter3D;
+    FeedbackWriter3DColor m_oWriter3DColor;
     FeedbackWriter3DColorTexture m_oWriter3DColorTexture;
     FeedbackWriter4DColorTexture m_oWriter4DColorTexture;
-    MUINT32        m_uiValuesPerVertex = 0;
-    GLfloat*       m_pfEnd = nullptr;
-    GLfloat*       m_pfStart = nullptr;
-    GLfloat*       m_pfWrite = nullptr;
-    MUINT8         m_ucBufferSet = 0;
-    MINT32         m_iCount = 0;
+    MUINT32 m_uiValuesPerVertex = 0;
+    GLfloat* m_pfEnd = nullptr;
+    GLfloat* m_pfStart = nullptr;
+    GLfloat* m_pfWrite = nullptr;
+    MUINT8 m_ucBufferSet = 0;
+    MINT32 m_iCount = 0;
     GLErrorRecord* m_poErrors;
 
 private:
@@ -98,18 +98,18 @@ public:
     void PushName(GLuint uiName, GLenum eMode);
     void PopName(GLenum eMode);
 
-    GLuint         m_auiNames[kNameStackDepth] = {};
-    MUINT32        m_uiDepth = 0;
-    MUINT8         m_ucBufferSet = 0;
-    GLuint*        m_puiWrite = nullptr;
-    GLuint*        m_puiStart = nullptr;
-    MINT32         m_iWritten = 0;
-    MINT32         m_iSize = 0;
-    MUINT8         m_ucHitPending = 0;
-    MUINT32        m_uiHits = 0;
-    GLfloat        m_fMinZ = 0.0f;
-    GLfloat        m_fMaxZ = 0.0f;
-    MUINT8         m_ucOverflowed = 0;
+    GLuint m_auiNames[kNameStackDepth] = {};
+    MUINT32 m_uiDepth = 0;
+    MUINT8 m_ucBufferSet = 0;
+    GLuint* m_puiWrite = nullptr;
+    GLuint* m_puiStart = nullptr;
+    MINT32 m_iWritten = 0;
+    MINT32 m_iSize = 0;
+    MUINT8 m_ucHitPending = 0;
+    MUINT32 m_uiHits = 0;
+    GLfloat m_fMinZ = 0.0f;
+    GLfloat m_fMaxZ = 0.0f;
+    MUINT8 m_ucOverflowed = 0;
     GLErrorRecord* m_poErrors;
 };
 
@@ -125,8 +125,8 @@ public:
     // Ends the old mode, starts the new one; the old mode's count.
     MINT32 SetMode(GLenum eMode);
 
-    GLenum          m_eRenderMode = glenum::RENDER;
-    GLErrorRecord*  m_poErrors;
-    FeedbackState*  m_poFeedback;
+    GLenum m_eRenderMode = glenum::RENDER;
+    GLErrorRecord* m_poErrors;
+    FeedbackState* m_poFeedback;
     SelectionState* m_poSelection;
 };

@@ -73,8 +73,10 @@ public:
         CriticalSectionGuard oGuard(&m_oLock);
         Node* poNode = uiName != 0 ? FindNode(uiName) : nullptr;
         if (poNode == nullptr) return nullptr;
-        if (poNode->prev != nullptr) poNode->prev->next = poNode->next;
-        else m_apoBuckets[uiName % kBuckets] = poNode->next;
+        if (poNode->prev != nullptr)
+            poNode->prev->next = poNode->next;
+        else
+            m_apoBuckets[uiName % kBuckets] = poNode->next;
         if (poNode->next != nullptr) poNode->next->prev = poNode->prev;
         Object* poObject = poNode->object;
         g_poAllocator->Free(poNode);
@@ -138,8 +140,8 @@ private:
         return poObject;
     }
 
-    CRITICAL_SECTION     m_oLock;
-    MUINT32              m_uiCount = 0;
-    Node*                m_apoBuckets[kBuckets] = {};
+    CRITICAL_SECTION m_oLock;
+    MUINT32 m_uiCount = 0;
+    Node* m_apoBuckets[kBuckets] = {};
     std::atomic<MUINT32> m_uiDeletions{0};
 };

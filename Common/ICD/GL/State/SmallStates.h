@@ -16,8 +16,8 @@ public:
     // The saved mask; 0, with GL_STACK_UNDERFLOW, when none is held.
     GLbitfield Pop();
 
-    MUINT32        m_uiDepth = 0;
-    GLbitfield     m_auiMasks[kAttribStackDepth] = {};
+    MUINT32 m_uiDepth = 0;
+    GLbitfield m_auiMasks[kAttribStackDepth] = {};
     GLErrorRecord* m_poErrors;
 };
 
@@ -43,18 +43,18 @@ public:
 
 // What glPushAttrib(GL_FOG_BIT) saves: everything before the stack.
 struct FogRecord {
-    MUINT8  enabled = 0;
-    MUINT8  rangeFlag = 0;  // written by the hardware emission while it derives the fog factors
+    MUINT8 enabled = 0;
+    MUINT8 rangeFlag = 0;  // written by the hardware emission while it derives the fog factors
     GLfloat color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    GLenum  mode = glenum::EXP;
+    GLenum mode = glenum::EXP;
     MUINT32 modeCode = 1;
-    GLenum  coordinateSource = glenum::FRAGMENT_DEPTH;
+    GLenum coordinateSource = glenum::FRAGMENT_DEPTH;
     MUINT32 coordinateSourceCode = 0;
     GLfloat density = 1.0f;
     GLfloat start = 0.0f;
     GLfloat end = 1.0f;
     GLfloat index = 0.0f;
-    MUINT8  colorSumEnabled = 0;
+    MUINT8 colorSumEnabled = 0;
 };
 
 class FogState : public SavedGroup<FogRecord> {
@@ -71,7 +71,7 @@ public:
     void SetRangeFlag(MUINT8 ucFlag) { rangeFlag = ucFlag; }
 
     GLErrorRecord* m_poErrors;
-    GLApiExec*     m_poExec = nullptr;
+    GLApiExec* m_poExec = nullptr;
 
 private:
     // The scalar parameters (mode, source, density, start, end, index); the
@@ -95,14 +95,14 @@ public:
 
 // What glPushAttrib(GL_MULTISAMPLE_BIT) saves.
 struct MultisampleRecord {
-    MUINT8  enabled = 1;
+    MUINT8 enabled = 1;
     MUINT32 sampleBuffers = 0;
     MUINT32 samples = 0;
-    MUINT8  alphaToCoverage = 0;
-    MUINT8  alphaToOne = 0;
-    MUINT8  sampleCoverage = 0;
+    MUINT8 alphaToCoverage = 0;
+    MUINT8 alphaToOne = 0;
+    MUINT8 sampleCoverage = 0;
     GLfloat coverageValue = 1.0f;
-    MUINT8  coverageInvert = 0;
+    MUINT8 coverageInvert = 0;
 };
 
 class MultisampleState : public SavedGroup<MultisampleRecord> {

@@ -13,8 +13,8 @@ namespace {
 struct StencilFaceRegisters {
     MUINT32 reference, valueMask, func, fail, depthFail, depthPass, writeMask;
 };
-constexpr StencilFaceRegisters kFrontRegisters = {kRegStencilRef,  kRegStencilMask,      kRegStencilFunc,
-                                                  kRegStencilFail, kRegStencilDepthFail, kRegStencilPass,
+constexpr StencilFaceRegisters kFrontRegisters = {kRegStencilRef,      kRegStencilMask,      kRegStencilFunc,
+                                                  kRegStencilFail,     kRegStencilDepthFail, kRegStencilPass,
                                                   kRegStencilWriteMask};
 constexpr StencilFaceRegisters kBackRegisters = {kRegBackStencilRef,  kRegBackStencilMask,  kRegBackStencilFunc,
                                                  kRegBackStencilFail, kRegBackStencilDFail, kRegBackStencilPass,

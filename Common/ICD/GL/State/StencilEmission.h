@@ -9,22 +9,22 @@ class GLHwStateEmitter;
 
 // Hardware registers of the stencil state.
 enum : MUINT32 {
-    kRegStencilEnable     = 52,
-    kRegStencilFail       = 53,
-    kRegStencilDepthFail  = 54,
-    kRegStencilPass       = 55,
-    kRegStencilFunc       = 56,
-    kRegStencilRef        = 57,
-    kRegStencilMask       = 58,
-    kRegStencilWriteMask  = 59,
-    kRegTwoSidedStencil   = 185,
-    kRegBackStencilFail   = 186,
-    kRegBackStencilDFail  = 187,
-    kRegBackStencilPass   = 188,
-    kRegBackStencilFunc   = 189,
-    kRegBackStencilRef    = 210,
-    kRegBackStencilMask   = 211,
-    kRegBackStencilWMask  = 212,
+    kRegStencilEnable = 52,
+    kRegStencilFail = 53,
+    kRegStencilDepthFail = 54,
+    kRegStencilPass = 55,
+    kRegStencilFunc = 56,
+    kRegStencilRef = 57,
+    kRegStencilMask = 58,
+    kRegStencilWriteMask = 59,
+    kRegTwoSidedStencil = 185,
+    kRegBackStencilFail = 186,
+    kRegBackStencilDFail = 187,
+    kRegBackStencilPass = 188,
+    kRegBackStencilFunc = 189,
+    kRegBackStencilRef = 210,
+    kRegBackStencilMask = 211,
+    kRegBackStencilWMask = 212,
 };
 
 // The comparison code of a function: GL_NEVER..GL_ALWAYS give 1-8, others 8.

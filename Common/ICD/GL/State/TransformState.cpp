@@ -40,7 +40,8 @@ GLMatrixStack* TransformState::GetMatrixStack(GLenum eMode) {
     case glenum::PRIVATE_MATRIX_QEL: return &m_oPrivate;
     case glenum::TEXTURE: return &m_aoTexture[m_poTexture->ActiveUnit()];
     default:
-        if (eMode >= glenum::MATRIX0_ARB && eMode <= glenum::MATRIX7_ARB) return &m_aoProgram[eMode - glenum::MATRIX0_ARB];
+        if (eMode >= glenum::MATRIX0_ARB && eMode <= glenum::MATRIX7_ARB)
+            return &m_aoProgram[eMode - glenum::MATRIX0_ARB];
         return nullptr;
     }
 }

@@ -22,9 +22,7 @@ public:
     // The store with one identity matrix on it.
     bool Allocate();
     GLMatrix4* Top() const { return reinterpret_cast<GLMatrix4*>(m_oStore.cursor); }
-    MUINT32 Depth() const {
-        return static_cast<MUINT32>((m_oStore.cursor - m_oStore.base) / kMatrixBytes) + 1;
-    }
+    MUINT32 Depth() const { return static_cast<MUINT32>((m_oStore.cursor - m_oStore.base) / kMatrixBytes) + 1; }
     // The top copied one place up; false (nothing changed) when the store is full.
     bool Push();
     // The entry below becomes the top; false when only the bottom entry is left.
@@ -42,23 +40,23 @@ constexpr MUINT32 kClipPlanes = 6;
 
 // Transform dirty bits (both dirty words of the group).
 enum : MUINT32 {
-    kTransformModelView     = 0x1,
-    kTransformProjection    = 0x2,
-    kTransformTexture0      = 0x4,  // << unit
-    kTransformClipPlanes    = 0x400000,
-    kTransformNormalize     = 0x800000,
+    kTransformModelView = 0x1,
+    kTransformProjection = 0x2,
+    kTransformTexture0 = 0x4,  // << unit
+    kTransformClipPlanes = 0x400000,
+    kTransformNormalize = 0x800000,
     kTransformRescaleNormal = 0x1000000,
-    kTransformPrivate       = 0x4000000,
-    kTransformAll           = 0xFBFFFFFF,  // every matrix and switch but the private stack
+    kTransformPrivate = 0x4000000,
+    kTransformAll = 0xFBFFFFFF,  // every matrix and switch but the private stack
 };
 
 // What glPushAttrib(GL_TRANSFORM_BIT) saves.
 struct TransformRecord {
-    GLenum  matrixMode = glenum::MODELVIEW;
-    MUINT8  normalize = 0;
-    MUINT8  rescaleNormal = 0;
+    GLenum matrixMode = glenum::MODELVIEW;
+    MUINT8 normalize = 0;
+    MUINT8 rescaleNormal = 0;
     GLfloat clipPlanes[kClipPlanes][4] = {};
-    MUINT8  clipPlaneEnabled[kClipPlanes] = {};
+    MUINT8 clipPlaneEnabled[kClipPlanes] = {};
 };
 
 class TransformState : public SavedGroup<TransformRecord> {
@@ -97,16 +95,16 @@ public:
         m_uiRasterDirty |= uiBits;
     }
 
-    GLMatrixStack  m_oModelView;
-    GLMatrixStack  m_oProjection;
-    GLMatrixStack  m_oPrivate;
-    GLMatrixStack  m_aoTexture[kTextureUnits];
-    GLMatrixStack  m_aoProgram[kProgramMatrices];
+    GLMatrixStack m_oModelView;
+    GLMatrixStack m_oProjection;
+    GLMatrixStack m_oPrivate;
+    GLMatrixStack m_aoTexture[kTextureUnits];
+    GLMatrixStack m_aoProgram[kProgramMatrices];
     GLMatrixStack* m_poCurrentStack;
-    MUINT32        m_uiDirty = kTransformAll;
-    MUINT32        m_uiRasterDirty = 0;
+    MUINT32 m_uiDirty = kTransformAll;
+    MUINT32 m_uiRasterDirty = 0;
     GLErrorRecord* m_poErrors;
-    TextureState*  m_poTexture;
+    TextureState* m_poTexture;
 
 private:
     // current := current x m, then the change noted.

@@ -11,12 +11,12 @@ class GLApiExec;
 
 // The first fifteen words: what glPushAttrib(GL_VIEWPORT_BIT) saves.
 struct ViewportRecord {
-    MINT32  x = 0, y = 0, width = 0, height = 0;  // applied, y from the top
+    MINT32 x = 0, y = 0, width = 0, height = 0;  // applied, y from the top
     GLfloat depthNear = 0.0f, depthFar = 1.0f;
-    MINT32  glY = 0;                                // applied y before the flip
-    MINT32  requestedX = 0, requestedY = 0, requestedWidth = 0, requestedHeight = 0;
-    MINT32  drawableWidth = 0, drawableHeight = 0;
-    MINT32  originX = 0, originY = 0;
+    MINT32 glY = 0;  // applied y before the flip
+    MINT32 requestedX = 0, requestedY = 0, requestedWidth = 0, requestedHeight = 0;
+    MINT32 drawableWidth = 0, drawableHeight = 0;
+    MINT32 originX = 0, originY = 0;
 };
 
 class ViewportState : public SavedGroup<ViewportRecord> {
@@ -58,7 +58,7 @@ public:
     // glScissor: the box scaled to surface pixels; negative sizes refused.
     void SetBox(GLint x, GLint y, GLsizei w, GLsizei h);
 
-    GLApiExec*     m_poDrawable = nullptr;
+    GLApiExec* m_poDrawable = nullptr;
     GLErrorRecord* m_poErrors;
 };
 

@@ -47,7 +47,9 @@ void WriteColorBlock(MUINT8* pbyOut, MUINT32 uiColor0, MUINT32 uiColor1, MUINT32
 // Fast colour encoder: a line of lumas between the darkest and the brightest
 // texel, integers only.
 
-constexpr int Luma(MUINT32 c) { return 54 * static_cast<int>(Red(c)) + 106 * static_cast<int>(Green(c)) + 21 * static_cast<int>(Blue(c)); }
+constexpr int Luma(MUINT32 c) {
+    return 54 * static_cast<int>(Red(c)) + 106 * static_cast<int>(Green(c)) + 21 * static_cast<int>(Blue(c));
+}
 constexpr int kWhiteLuma = Luma(0xFFFFFF);
 static_assert(kWhiteLuma == 46155 && static_cast<long long>(kWhiteLuma) * kWhiteLuma < (1ll << 31));
 
@@ -94,22 +96,22 @@ bool IsTransparentNicest(const Yuva& q) { return q.a < 32.0f || (q.a < 96.0f && 
 struct OctreeLevel;
 
 struct OctreeNode {
-    MUINT32      boxMin, boxMax;
-    MUINT32      minYIndex, maxYIndex;
-    MUINT32      mean;
-    Yuva         meanYuva;
-    MUINT32      count;
-    MUINT32      memberColor[16];
-    const Yuva*  memberYuva[16];
-    MUINT32      childCount;
-    OctreeNode*  children[8];
-    OctreeNode*  parent;
+    MUINT32 boxMin, boxMax;
+    MUINT32 minYIndex, maxYIndex;
+    MUINT32 mean;
+    Yuva meanYuva;
+    MUINT32 count;
+    MUINT32 memberColor[16];
+    const Yuva* memberYuva[16];
+    MUINT32 childCount;
+    OctreeNode* children[8];
+    OctreeNode* parent;
     OctreeLevel* level;
 };
 
 struct OctreeLevel {
-    MUINT32    used;
-    MUINT32    number;
+    MUINT32 used;
+    MUINT32 number;
     OctreeNode nodes[16];
 };
 
@@ -118,22 +120,22 @@ constexpr MUINT32 kLeafLevel = kOctreeLevels - 1;
 
 struct Cluster {
     MUINT32 mean;
-    Yuva    meanYuva;
+    Yuva meanYuva;
     MUINT32 count;
 };
 
 enum : MUINT32 { kModeOpaque = 0, kModeNoTransparent = 1, kModeThreeColor = 2 };
 
 struct BlockEncoderState {
-    Yuva        yuva[4];
-    MUINT32     packed[4];
-    MUINT32     color0, color1, indices;
-    MUINT32     mode;
-    MUINT32     transparentCount;
+    Yuva yuva[4];
+    MUINT32 packed[4];
+    MUINT32 color0, color1, indices;
+    MUINT32 mode;
+    MUINT32 transparentCount;
     const Yuva* texelYuva;  // the 16 texels in gathered order
-    float       error;
+    float error;
     OctreeNode* node;
-    Cluster     clusters[5];
+    Cluster clusters[5];
 };
 
 // The working area of one compression: the block state, the texels' quads
@@ -162,8 +164,8 @@ private:
     void DeepSearch();
 
     BlockEncoderState m_oState;
-    Yuva              m_aoQuads[16];
-    OctreeLevel       m_aoTree[kOctreeLevels];
+    Yuva m_aoQuads[16];
+    OctreeLevel m_aoTree[kOctreeLevels];
 };
 
 void NicestEncoder::ResetTree() {
@@ -498,16 +500,16 @@ void CompressBlocks(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void*
             DxtEncoder::GatherBlock(pbySource, iWidth, iHeight, bx, by, auiColors);
             MUINT8* pbyBlock = pbyDest + (bx / 4 + (by / 4) * uiBlocksPerRow) * uiBlockBytes;
             switch (eFormat) {
-                case dxt::kRgbDxt1: encode(pbyBlock, auiColors, DxtColorMode::Opaque); break;
-                case dxt::kRgbaDxt1: encode(pbyBlock, auiColors, DxtColorMode::PunchThrough); break;
-                case dxt::kRgbaDxt3:
-                    DxtEncoder::EncodeAlphaExplicit(pbyBlock, auiColors);
-                    encode(pbyBlock + 8, auiColors, DxtColorMode::FourColor);
-                    break;
-                default:
-                    DxtEncoder::EncodeAlphaInterpolated(pbyBlock, auiColors);
-                    encode(pbyBlock + 8, auiColors, DxtColorMode::FourColor);
-                    break;
+            case dxt::kRgbDxt1: encode(pbyBlock, auiColors, DxtColorMode::Opaque); break;
+            case dxt::kRgbaDxt1: encode(pbyBlock, auiColors, DxtColorMode::PunchThrough); break;
+            case dxt::kRgbaDxt3:
+                DxtEncoder::EncodeAlphaExplicit(pbyBlock, auiColors);
+                encode(pbyBlock + 8, auiColors, DxtColorMode::FourColor);
+                break;
+            default:
+                DxtEncoder::EncodeAlphaInterpolated(pbyBlock, auiColors);
+                encode(pbyBlock + 8, auiColors, DxtColorMode::FourColor);
+                break;
             }
         }
     }
@@ -517,11 +519,11 @@ void CompressBlocks(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void*
 
 MUINT32 DxtEncoder::BlockBytes(GLenum eFormat) {
     switch (eFormat) {
-        case dxt::kRgbDxt1:
-        case dxt::kRgbaDxt1: return 8;
-        case dxt::kRgbaDxt3:
-        case dxt::kRgbaDxt5: return 16;
-        default: return 0;
+    case dxt::kRgbDxt1:
+    case dxt::kRgbaDxt1: return 8;
+    case dxt::kRgbaDxt3:
+    case dxt::kRgbaDxt5: return 16;
+    default: return 0;
     }
 }
 
@@ -539,8 +541,8 @@ bool DxtEncoder::CheckSubRegion(GLint iX, GLint iY, GLsizei iWidth, GLsizei iHei
     return bWidthOk && bHeightOk;
 }
 
-void DxtEncoder::GatherBlock(const MUINT8* pbySource, GLsizei iWidth, GLsizei iHeight, GLsizei iBlockX,
-                             GLsizei iBlockY, MUINT32 auiColors[16]) {
+void DxtEncoder::GatherBlock(const MUINT8* pbySource, GLsizei iWidth, GLsizei iHeight, GLsizei iBlockX, GLsizei iBlockY,
+                             MUINT32 auiColors[16]) {
     const TexelFormatDesc& fmt = Rgba8TexelFormat();
     const GLsizei bw = std::min<GLsizei>(4, iWidth - iBlockX), bh = std::min<GLsizei>(4, iHeight - iBlockY);
     const size_t uiPitch = static_cast<size_t>(iWidth) * (fmt.bitsPerTexel / 8);
@@ -699,9 +701,14 @@ void DxtEncoder::EncodeAlphaInterpolated(MUINT8 abyOut[8], const MUINT32 auiColo
         return;
     }
     const float a0 = static_cast<float>(uiMax), a1 = static_cast<float>(uiMin);
-    const float afEight[8] = {a0, a1,
-                              (6 * a0 + a1) / 7, (5 * a0 + 2 * a1) / 7, (4 * a0 + 3 * a1) / 7,
-                              (3 * a0 + 4 * a1) / 7, (2 * a0 + 5 * a1) / 7, (a0 + 6 * a1) / 7};
+    const float afEight[8] = {a0,
+                              a1,
+                              (6 * a0 + a1) / 7,
+                              (5 * a0 + 2 * a1) / 7,
+                              (4 * a0 + 3 * a1) / 7,
+                              (3 * a0 + 4 * a1) / 7,
+                              (2 * a0 + 5 * a1) / 7,
+                              (a0 + 6 * a1) / 7};
     MUINT64 uiEightCodes;
     const float fError8 = NearestAlphaCodes(afEight, auiAlpha, &uiEightCodes);
 
@@ -722,8 +729,8 @@ void DxtEncoder::EncodeAlphaInterpolated(MUINT8 abyOut[8], const MUINT32 auiColo
         }
     }
     const float lo = static_cast<float>(uiLo), hi = static_cast<float>(uiHi);
-    const float afSix[8] = {lo, hi, (4 * lo + hi) / 5, (3 * lo + 2 * hi) / 5, (2 * lo + 3 * hi) / 5,
-                            (lo + 4 * hi) / 5, 0.0f, 255.0f};
+    const float afSix[8] = {
+        lo, hi, (4 * lo + hi) / 5, (3 * lo + 2 * hi) / 5, (2 * lo + 3 * hi) / 5, (lo + 4 * hi) / 5, 0.0f, 255.0f};
     MUINT64 uiSixCodes;
     const float fError6 = NearestAlphaCodes(afSix, auiAlpha, &uiSixCodes);
     if (fError6 <= fError8)
@@ -759,8 +766,7 @@ void DxtEncoder::CompressImage(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, 
         CompressFast(iWidth, iHeight, eFormat, pSource, pDestination);
 }
 
-void DxtEncoder::DecodeImage(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void* pSource,
-                             void* pDestination) {
+void DxtEncoder::DecodeImage(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void* pSource, void* pDestination) {
     const MUINT32 uiBlockBytes = BlockBytes(eFormat);
     if (uiBlockBytes == 0 || iWidth < 1 || iHeight < 1) return;
     const MUINT8* pbySource = static_cast<const MUINT8*>(pSource);
@@ -801,12 +807,12 @@ void DxtEncoder::DecodeImage(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, co
             const bool bDxt1 = uiBlockBytes == 8;
             for (int c = 0; c < 3; ++c) {
                 switch (uiCode) {
-                    case 0: rgb[c] = e0[c]; break;
-                    case 1: rgb[c] = e1[c]; break;
-                    case 2:
-                        rgb[c] = bDxt1 && c0 <= c1 ? (e0[c] + e1[c]) >> 1 : (2730 * e0[c] + 1365 * e1[c] + 2048) >> 12;
-                        break;
-                    default: rgb[c] = bDxt1 && c0 <= c1 ? 0 : (1365 * e0[c] + 2730 * e1[c] + 2048) >> 12; break;
+                case 0: rgb[c] = e0[c]; break;
+                case 1: rgb[c] = e1[c]; break;
+                case 2:
+                    rgb[c] = bDxt1 && c0 <= c1 ? (e0[c] + e1[c]) >> 1 : (2730 * e0[c] + 1365 * e1[c] + 2048) >> 12;
+                    break;
+                default: rgb[c] = bDxt1 && c0 <= c1 ? 0 : (1365 * e0[c] + 2730 * e1[c] + 2048) >> 12; break;
                 }
             }
             // A punch-through texel is black and transparent; the RGB format keeps it opaque.

@@ -9,7 +9,7 @@
 #include "core/runtime/MTypes.h"
 
 namespace dxt {
-constexpr GLenum kRgbDxt1  = glenum::COMPRESSED_RGB_S3TC_DXT1_EXT;
+constexpr GLenum kRgbDxt1 = glenum::COMPRESSED_RGB_S3TC_DXT1_EXT;
 constexpr GLenum kRgbaDxt1 = glenum::COMPRESSED_RGBA_S3TC_DXT1_EXT;
 constexpr GLenum kRgbaDxt3 = glenum::COMPRESSED_RGBA_S3TC_DXT3_EXT;
 constexpr GLenum kRgbaDxt5 = glenum::COMPRESSED_RGBA_S3TC_DXT5_EXT;
@@ -40,22 +40,19 @@ public:
     // Compresses a whole image with the encoder the calling thread's current
     // context asks for (GL_TEXTURE_COMPRESSION_HINT: GL_NICEST the
     // high-quality one, anything else the fast one).
-    static void CompressImage(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void* pSource,
-                              void* pDestination);
-    static void CompressFast(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void* pSource,
-                             void* pDestination);
+    static void CompressImage(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void* pSource, void* pDestination);
+    static void CompressFast(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void* pSource, void* pDestination);
     // Reentrant: the working area lives on the calling thread's stack.
     static void CompressNicest(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void* pSource,
                                void* pDestination);
     // Decodes the width x height texels of an image of blocks into RGBA8.
-    static void DecodeImage(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void* pSource,
-                            void* pDestination);
+    static void DecodeImage(GLsizei iWidth, GLsizei iHeight, GLenum eFormat, const void* pSource, void* pDestination);
 
     // Per-block operations. A block is kept in gathered order: entry 4x + y
     // holds texel (x, y) as a packed colour A8R8G8B8. The blocks written are
     // in the published layout, little-endian.
-    static void GatherBlock(const MUINT8* pbySource, GLsizei iWidth, GLsizei iHeight, GLsizei iBlockX,
-                            GLsizei iBlockY, MUINT32 auiColors[16]);
+    static void GatherBlock(const MUINT8* pbySource, GLsizei iWidth, GLsizei iHeight, GLsizei iBlockX, GLsizei iBlockY,
+                            MUINT32 auiColors[16]);
     static void EncodeColorFast(MUINT8 abyOut[8], const MUINT32 auiColors[16], DxtColorMode eMode);
     static void EncodeColorNicest(MUINT8 abyOut[8], const MUINT32 auiColors[16]);
     static void EncodeColorPunchThrough(MUINT8 abyOut[8], const MUINT32 auiColors[16]);

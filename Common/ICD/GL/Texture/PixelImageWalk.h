@@ -16,9 +16,9 @@ MUINT32 ComponentsPerElement(GLenum eFormat, GLenum eType);
 MUINT32 BytesPerElement(GLenum eType);
 
 struct PixelSpanRef {
-    PixelRunBase*         pipeline = nullptr;
+    PixelRunBase* pipeline = nullptr;
     const PixelStoreHalf* store = nullptr;
-    MUINT32               callerWord = 0;
+    MUINT32 callerWord = 0;
 
     void Set(PixelRunBase* poPipeline, const PixelStoreHalf* poStore, MUINT32 uiWord) {
         pipeline = poPipeline;
@@ -29,14 +29,14 @@ struct PixelSpanRef {
 
 struct PixelPipelineRequest {
     PixelSpanRef span;
-    GLint        width = 0;
-    GLint        height = 0;
-    GLint        depth = 0;
-    GLenum       format = 0;
-    GLenum       type = 0;
-    MINT64       destRowStride = 0;    // bytes; negative walks the destination upward
-    MINT64       destImageStride = 0;  // bytes
-    MINT64       sourceRowStride = 0;  // components (bytes for GL_BITMAP)
+    GLint width = 0;
+    GLint height = 0;
+    GLint depth = 0;
+    GLenum format = 0;
+    GLenum type = 0;
+    MINT64 destRowStride = 0;    // bytes; negative walks the destination upward
+    MINT64 destImageStride = 0;  // bytes
+    MINT64 sourceRowStride = 0;  // components (bytes for GL_BITMAP)
 
     // Walks every row of every image: depth 0 is one 2-D image, height 0 one row.
     void Run(GLint iWidth, GLint iHeight, GLint iDepth, GLenum eFormat, GLenum eType, MINT64 iDestRowStride,

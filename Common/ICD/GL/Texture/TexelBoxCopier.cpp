@@ -61,7 +61,8 @@ MUINT32 TexelBoxCopier::CopyLinear() {
     if (bytes <= 0) return 1;
     for (MINT64 s = 0; s < srcBox.z1 - srcBox.z0; ++s) {
         for (MINT64 r = 0; r < boxHeight; ++r) {
-            MUINT8* a = imageData + (srcBox.z0 + s) * imageSlicePitch + (srcBox.y0 + r) * imageRowPitch + srcBox.x0 * bpp;
+            MUINT8* a =
+                imageData + (srcBox.z0 + s) * imageSlicePitch + (srcBox.y0 + r) * imageRowPitch + srcBox.x0 * bpp;
             MUINT8* b = storageData + (dstBox.z0 + s) * static_cast<MINT64>(slicePitch) +
                         (dstBox.y0 + r) * static_cast<MINT64>(rowPitch) + dstBox.x0 * bpp;
             if (upload)

@@ -26,18 +26,18 @@ public:
     // Non-zero on success.
     virtual MUINT32 Execute();
 
-    MINT32       imageWidth = 0, imageHeight = 0, imageDepth = 0;
-    MINT32       width = 0, height = 0, depth = 0;
+    MINT32 imageWidth = 0, imageHeight = 0, imageDepth = 0;
+    MINT32 width = 0, height = 0, depth = 0;
     TexelCopyBox srcBox = {0, 0, 0, 1, 1, 1};
     TexelCopyBox dstBox = {0, 0, 0, 1, 1, 1};
-    MINT32       rowPitch = 0, slicePitch = 0;
-    MUINT8*      imageData = nullptr;
-    MUINT8*      storageData = nullptr;
-    MINT32       bitsPerTexel = 0;
-    MINT32       border = 0;
-    MINT32       blocks = 0;
-    MINT32       upload = 0;
-    MINT32       format = 0;
+    MINT32 rowPitch = 0, slicePitch = 0;
+    MUINT8* imageData = nullptr;
+    MUINT8* storageData = nullptr;
+    MINT32 bitsPerTexel = 0;
+    MINT32 border = 0;
+    MINT32 blocks = 0;
+    MINT32 upload = 0;
+    MINT32 format = 0;
 
 private:
     MUINT32 CopyLinear();

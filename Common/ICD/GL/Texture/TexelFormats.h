@@ -38,7 +38,7 @@ public:
 
 private:
     TexelFormatDesc m_aoEntries[kCapacity];
-    MUINT32         m_uiCount = 0;
+    MUINT32 m_uiCount = 0;
 };
 
 // The code of a sized format the choice produces, in the byte order of the

@@ -11,7 +11,7 @@
 namespace texcodes {
 
 struct Code {
-    GLenum  value;
+    GLenum value;
     MUINT32 code;
 };
 

@@ -72,7 +72,8 @@ private:
 // a destination of the given pitch.
 void CopyBlockRows(MUINT8* pbyDest, MUINT64 ullDestPitch, const MUINT8* pbySource, MUINT64 ullRowBytes,
                    MUINT64 ullRows) {
-    for (MUINT64 r = 0; r < ullRows; ++r) std::memcpy(pbyDest + r * ullDestPitch, pbySource + r * ullRowBytes, ullRowBytes);
+    for (MUINT64 r = 0; r < ullRows; ++r)
+        std::memcpy(pbyDest + r * ullDestPitch, pbySource + r * ullRowBytes, ullRowBytes);
 }
 
 // Codes without alpha that share their pixel-path group with a code that
@@ -82,9 +83,9 @@ void CopyBlockRows(MUINT8* pbyDest, MUINT64 ullDestPitch, const MUINT8* pbySourc
 // value of one before the texels go through the pipeline.
 struct AlphaField {
     MUINT32 code;
-    MUINT8  texelBytes;
-    MUINT8  offset;  // of the 32-bit (or, for halves, 16-bit) word holding the field
-    MUINT8  wordBytes;
+    MUINT8 texelBytes;
+    MUINT8 offset;  // of the 32-bit (or, for halves, 16-bit) word holding the field
+    MUINT8 wordBytes;
     MUINT32 mask;
     MUINT32 one;
 };
@@ -105,7 +106,8 @@ void FillAlphaField(const AlphaField& f, MUINT8* pbyTexels, MUINT64 ullRowPitch,
                     GLsizei H, GLsizei D) {
     for (GLsizei z = 0; z < D; ++z)
         for (GLsizei y = 0; y < H; ++y) {
-            MUINT8* pbyRow = pbyTexels + static_cast<MUINT64>(z) * ullSlicePitch + static_cast<MUINT64>(y) * ullRowPitch;
+            MUINT8* pbyRow =
+                pbyTexels + static_cast<MUINT64>(z) * ullSlicePitch + static_cast<MUINT64>(y) * ullRowPitch;
             for (GLsizei x = 0; x < W; ++x) {
                 MUINT8* p = pbyRow + static_cast<MUINT64>(x) * f.texelBytes + f.offset;
                 MUINT32 v = 0;
@@ -165,8 +167,7 @@ void TextureState::NoticeFramebuffer(const TextureImage& oImage, GLsizei iWidth,
 }
 
 bool TextureState::UploadConversion(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLsizei iDepth,
-                                    GLenum eFormat, GLenum eType, const void* pvPixels, MUINT8* pbyDest,
-                                    bool bOneRow) {
+                                    GLenum eFormat, GLenum eType, const void* pvPixels, MUINT8* pbyDest, bool bOneRow) {
     PixelPipeline* poPipeline = nullptr;
     PixelStoreHalf* poStore = nullptr;
     if (m_poContext != nullptr) {
@@ -174,8 +175,8 @@ bool TextureState::UploadConversion(const TextureImage& oImage, GLsizei iWidth, 
         poStore = &oExec.PixelStore().unpack;
         PixelRequest oRequest;
         oRequest.init(poStore, &oExec.PixelMode(), nullptr);
-        poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(iWidth), eFormat, eType, oImage.DestFormat(),
-                                         1);
+        poPipeline =
+            CreatePixelPipeline(&oRequest, static_cast<MUINT32>(iWidth), eFormat, eType, oImage.DestFormat(), 1);
     }
     // No conversion for this client data: the level keeps its zeroed texels.
     if (poPipeline == nullptr) {
@@ -184,7 +185,8 @@ bool TextureState::UploadConversion(const TextureImage& oImage, GLsizei iWidth, 
     }
     PixelPipelineRequest oWalk;
     oWalk.span.Set(poPipeline, poStore, 0);
-    if (bOneRow) oWalk.Init1D(iWidth, eFormat, eType, pvPixels, pbyDest);
+    if (bOneRow)
+        oWalk.Init1D(iWidth, eFormat, eType, pvPixels, pbyDest);
     else
         oWalk.Run(iWidth, iHeight, iDepth, eFormat, eType, static_cast<MINT64>(oImage.rowPitch),
                   static_cast<MINT64>(oImage.slicePitch), pvPixels, pbyDest);
@@ -347,8 +349,10 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
                               oImage.height == iHeight && oImage.texelFormat->bitsPerTexel == poFormat->bitsPerTexel &&
                               !(poObject->stateFlags & kNeedsValidation) && eTarget == glenum::TEXTURE_2D;
     oImage.Define(poFormat, iWidth, iHeight, 0, iBorder, eInternal);
-    if (bKeepStorage) oImage.MarkAllDirty();
-    else poObject->SetHardwareImage(nullptr);
+    if (bKeepStorage)
+        oImage.MarkAllDirty();
+    else
+        poObject->SetHardwareImage(nullptr);
     // 9. Proxies end with the level's record.
     if (IsProxy(eTarget)) return FinishLevelChange(poObject, iLevel);
     // 10. An empty level holds nothing.
@@ -480,8 +484,9 @@ void TextureState::TexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint i
         ScratchBlock oBlocks(ullRowBytes * ullRows);
         if (oBlocks.Get() == nullptr) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
         if (!CompressPixels(oImage, iWidth, iHeight, b, eFormat, eType, pvPixels, oBlocks.Get())) return;
-        CopyBlockRows(oImage.data + static_cast<MUINT64>(y / 4) * oImage.rowPitch + static_cast<MUINT64>(x / 4) * ullBlockBytes,
-                      oImage.rowPitch, oBlocks.Get(), ullRowBytes, ullRows);
+        CopyBlockRows(
+            oImage.data + static_cast<MUINT64>(y / 4) * oImage.rowPitch + static_cast<MUINT64>(x / 4) * ullBlockBytes,
+            oImage.rowPitch, oBlocks.Get(), ullRowBytes, ullRows);
     }
     oImage.UnionDirtyRect(x, y, x + iWidth, y + iHeight);
     FinishLevelChange(poObject, iLevel);
@@ -664,8 +669,9 @@ void TextureState::CompressedTexSubImage2D(GLenum eTarget, GLint iLevel, GLint i
     oImage.SetHasClientData(true);
     const MUINT64 ullBlockBytes = DxtEncoder::BlockBytes(oImage.internalFormat);
     const MUINT64 ullRowBytes = (static_cast<MUINT64>(iWidth) + 3) / 4 * ullBlockBytes;
-    CopyBlockRows(oImage.data + static_cast<MUINT64>(iY / 4) * oImage.rowPitch + static_cast<MUINT64>(iX / 4) * ullBlockBytes,
-                  oImage.rowPitch, static_cast<const MUINT8*>(pvData), ullRowBytes, (static_cast<MUINT64>(iHeight) + 3) / 4);
+    CopyBlockRows(
+        oImage.data + static_cast<MUINT64>(iY / 4) * oImage.rowPitch + static_cast<MUINT64>(iX / 4) * ullBlockBytes,
+        oImage.rowPitch, static_cast<const MUINT8*>(pvData), ullRowBytes, (static_cast<MUINT64>(iHeight) + 3) / 4);
     oImage.MarkAllDirty();
     poObject->stateFlags |= kNeedsValidation;
     MarkDirty(kDirtyImages, true);
@@ -728,8 +734,8 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
             for (GLsizei y = 0; y < iRows; ++y)
                 std::memcpy(oTemporary.data + z * oTemporary.slicePitch + y * oTemporary.rowPitch,
                             static_cast<const MUINT8*>(oLock.mapped) + z * oLock.slicePitch + y * oLock.rowPitch,
-                            static_cast<size_t>(std::min<MUINT64>(ullRowBytes, std::min<MUINT64>(oTemporary.rowPitch,
-                                                                                                  oLock.rowPitch))));
+                            static_cast<size_t>(std::min<MUINT64>(
+                                ullRowBytes, std::min<MUINT64>(oTemporary.rowPitch, oLock.rowPitch))));
         const MUINT32 auiLevelFace[2] = {oLock.level, oLock.face};
         poStorage->Unlock(0, auiLevelFace);
         pbySource = oTemporary.data;
@@ -760,7 +766,8 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
             oTemporary.Define(oLevel.texelFormat, oLevel.width, oLevel.height, oLevel.depth, oLevel.border,
                               oLevel.internalFormat);
             if (!oTemporary.AllocateData()) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
-            std::memcpy(oTemporary.data, oLevel.data, static_cast<size_t>(std::min(oTemporary.dataSize, oLevel.dataSize)));
+            std::memcpy(oTemporary.data, oLevel.data,
+                        static_cast<size_t>(std::min(oTemporary.dataSize, oLevel.dataSize)));
             pbySource = oTemporary.data;
         }
         FillAlphaField(*poField, const_cast<MUINT8*>(pbySource), ullRowPitch, ullSlicePitch, W, H, D);
@@ -833,7 +840,8 @@ void TextureState::GetCompressedTexImage(GLenum eTarget, GLint iLevel, void* pvD
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
     const TextureImage& oLevel = *poObject->GetImage(eTarget, iLevel);
     if (!oLevel.isCompressed) return m_poErrors->Record(glenum::INVALID_OPERATION);
-    if (oLevel.data != nullptr && pvData != nullptr) std::memcpy(pvData, oLevel.data, static_cast<size_t>(oLevel.dataSize));
+    if (oLevel.data != nullptr && pvData != nullptr)
+        std::memcpy(pvData, oLevel.data, static_cast<size_t>(oLevel.dataSize));
 }
 
 // ---- Copies from the framebuffer ------------------------------------------------
@@ -847,8 +855,7 @@ bool TextureState::CheckReadBuffer() {
 // The rectangle of the read (or depth) surface in window coordinates: rows
 // count from the bottom of the window (from the top of an object's image),
 // and pixels outside the framebuffer keep the zeros they were given.
-void TextureState::ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth,
-                                   GLfloat* pfPixels) {
+void TextureState::ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth, GLfloat* pfPixels) {
     GLApiExec& oExec = m_poContext->m_oExec;
     GLSurface* poSurface = bDepth ? m_poContext->GetDepthSurface() : m_poContext->GetReadSurface();
     if (poSurface == nullptr) return;
@@ -925,7 +932,7 @@ GLSurface* TextureState::CopySource(const TextureObject* poObject) const {
 }
 
 const TexelFormatDesc* TextureState::SourceOrderFormat(const TextureObject* poObject, GLenum eTarget,
-                                                      GLenum eInternalFormat, const TexelFormatDesc* poFormat) const {
+                                                       GLenum eInternalFormat, const TexelFormatDesc* poFormat) const {
     const GLSurface* poSource = CopySource(poObject);
     if (poSource == nullptr || poSource->Format() == poFormat->destFormat) return poFormat;
     GLenum eInternal = eInternalFormat, eError = 0;
@@ -1103,8 +1110,7 @@ void TextureState::CopyTexImage1D(GLenum eTarget, GLint iLevel, GLenum eInternal
         }
     }
     CopyThroughFloats(x, y, iWidth, 1, IsDepthTexelFormat(*poFormat), [&](GLenum eFormat, const void* pv) {
-        TexImage1D(eTarget, iLevel, static_cast<GLint>(eInternalFormat), iWidth, iBorder, eFormat, glenum::FLOAT,
-                   pv);
+        TexImage1D(eTarget, iLevel, static_cast<GLint>(eInternalFormat), iWidth, iBorder, eFormat, glenum::FLOAT, pv);
     });
 }
 
@@ -1136,15 +1142,13 @@ void TextureState::CopyTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iXOffse
             return CopyFramebufferToTexture(poObject, iXOffset + b, iYOffset + b, x, y, iWidth, iHeight);
         }
     }
-    CopyThroughFloats(x, y, iWidth, iHeight, IsDepthTexelFormat(*oImage.texelFormat),
-                      [&](GLenum eFormat, const void* pv) {
-                          TexSubImage2D(eTarget, iLevel, iXOffset, iYOffset, iWidth, iHeight, eFormat, glenum::FLOAT,
-                                        pv);
-                      });
+    CopyThroughFloats(
+        x, y, iWidth, iHeight, IsDepthTexelFormat(*oImage.texelFormat), [&](GLenum eFormat, const void* pv) {
+            TexSubImage2D(eTarget, iLevel, iXOffset, iYOffset, iWidth, iHeight, eFormat, glenum::FLOAT, pv);
+        });
 }
 
-void TextureState::CopyTexSubImage1D(GLenum eTarget, GLint iLevel, GLint iXOffset, GLint x, GLint y,
-                                     GLsizei iWidth) {
+void TextureState::CopyTexSubImage1D(GLenum eTarget, GLint iLevel, GLint iXOffset, GLint x, GLint y, GLsizei iWidth) {
     TextureObject* poObject = eTarget == glenum::TEXTURE_1D ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);

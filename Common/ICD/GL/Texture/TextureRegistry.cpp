@@ -25,8 +25,10 @@ TextureObject* TextureRegistry::Create(GLuint uiName, GLenum eTarget) {
 
 template <class F>
 void TextureRegistry::ForEachContext(F f) {
-    if (m_poShareGroup != nullptr) m_poShareGroup->ForEachMember(f);
-    else if (m_poOwner != nullptr) f(m_poOwner);
+    if (m_poShareGroup != nullptr)
+        m_poShareGroup->ForEachMember(f);
+    else if (m_poOwner != nullptr)
+        f(m_poOwner);
 }
 
 bool TextureRegistry::BoundOnUnits0to3(const TextureObject* poObject, bool bCurrentOnly) {
@@ -107,8 +109,8 @@ void TextureRegistry::ReadBack(TextureObject* poObject) {
             TextureImage& oImage = poObject->images[f][l];
             const TexelBox& d = oImage.dirtyBox;
             // A client copy newer as a whole stays.
-            const bool bClientNewer = oImage.dirtyValid && d.x0 <= 0 && d.y0 <= 0 && d.x1 >= oImage.width &&
-                                      d.y1 >= oImage.height;
+            const bool bClientNewer =
+                oImage.dirtyValid && d.x0 <= 0 && d.y0 <= 0 && d.x1 >= oImage.width && d.y1 >= oImage.height;
             if (bClientNewer || oImage.width == 0) continue;
             // A level whose texels only the board holds (a copy from the
             // framebuffer) gets a client copy to keep them in.
@@ -195,9 +197,12 @@ void TextureObject::MarkAllImagesDirty() {
 }
 
 void TextureObject::SetHardwareImage(GLSurface* poImage) {
-    if (poImage != nullptr) m_oHardwareImage.Assign(poImage);
-    else if (registry != nullptr) registry->Remove(this, true);
-    else m_oHardwareImage.Release();
+    if (poImage != nullptr)
+        m_oHardwareImage.Assign(poImage);
+    else if (registry != nullptr)
+        registry->Remove(this, true);
+    else
+        m_oHardwareImage.Release();
 }
 
 MUINT32 TextureObject::Validate(MUINT32* puiStorageChanged) {
@@ -282,8 +287,8 @@ MUINT32 TextureObject::GenerateMipmaps() {
         const TextureImage& oAbove = images[0][l - 1];
         auto next = [iBorder](GLint s) { return std::max(s / 2 + iBorder, 2 * iBorder + 1); };
         TextureImage& oLevel = images[0][l];
-        oLevel.Define(oBase.texelFormat, next(oAbove.width), target == 0x0DE0 ? oAbove.height : next(oAbove.height),
-                      0, iBorder, oBase.internalFormat);
+        oLevel.Define(oBase.texelFormat, next(oAbove.width), target == 0x0DE0 ? oAbove.height : next(oAbove.height), 0,
+                      iBorder, oBase.internalFormat);
         if (!oLevel.AllocateData()) return 0;
         oLevel.SetHasClientData(true);
         if (!TextureUploader::ReadLevel(oLevel, static_cast<MUINT32>(l - b), 0, poStorage)) return 0;

@@ -72,10 +72,10 @@ private:
     void TakeOffResident(TextureObject* poObject);
 
     CRITICAL_SECTION m_oLock;
-    TextureObject**  m_ppoResident = nullptr;
-    MUINT32          m_uiResident = 0;
-    MUINT32          m_uiResidentCapacity = 0;
-    MUINT32          m_uiUseCounter = 0;
-    GLShareGroup*    m_poShareGroup = nullptr;
-    GLContext*       m_poOwner = nullptr;
+    TextureObject** m_ppoResident = nullptr;
+    MUINT32 m_uiResident = 0;
+    MUINT32 m_uiResidentCapacity = 0;
+    MUINT32 m_uiUseCounter = 0;
+    GLShareGroup* m_poShareGroup = nullptr;
+    GLContext* m_poOwner = nullptr;
 };

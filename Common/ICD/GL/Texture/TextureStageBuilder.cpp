@@ -23,8 +23,8 @@ namespace {
 constexpr MUINT32 kModulate = 1, kDecal = 2, kBlend = 3, kAdd = 4, kReplace = 5, kCombine = 6;
 
 struct FixedRow {
-    MUINT32   mode;
-    GLenum    baseFormat;  // 0: every format no earlier row of the mode names
+    MUINT32 mode;
+    GLenum baseFormat;  // 0: every format no earlier row of the mode names
     StageForm colour, alpha;
 };
 
@@ -104,10 +104,12 @@ void TextureStageBuilder::BuildStages(bool bConstantPrimaryColor) {
         m_poUnitState = &oTextures.units[u];
         // The highest enabled target: cube map, 3-D, rectangle, 2-D, 1-D.
         constexpr struct {
-            MUINT8        bit;
+            MUINT8 bit;
             TextureTarget slot;
-        } kOrder[] = {{kEnableCube, TextureTarget::Cube}, {kEnable3D, TextureTarget::Tex3D},
-                      {kEnableRect, TextureTarget::Rect}, {kEnable2D, TextureTarget::Tex2D},
+        } kOrder[] = {{kEnableCube, TextureTarget::Cube},
+                      {kEnable3D, TextureTarget::Tex3D},
+                      {kEnableRect, TextureTarget::Rect},
+                      {kEnable2D, TextureTarget::Tex2D},
                       {kEnable1D, TextureTarget::Tex1D}};
         m_poTexture = nullptr;
         for (const auto& t : kOrder) {
@@ -118,8 +120,10 @@ void TextureStageBuilder::BuildStages(bool bConstantPrimaryColor) {
         if (m_poTexture == nullptr || !m_poTexture->IsComplete()) continue;
 
         const MUINT32 uiMode = m_poUnitState->env.modeWord & texenv::kModeMask;
-        if (uiMode == kCombine) CombineStage();
-        else if (uiMode >= kModulate && uiMode <= kReplace) ApplyFixedMode(uiMode, BaseFormat(*m_poTexture));
+        if (uiMode == kCombine)
+            CombineStage();
+        else if (uiMode >= kModulate && uiMode <= kReplace)
+            ApplyFixedMode(uiMode, BaseFormat(*m_poTexture));
 
         if (StageReadsSource(*m_poCurrentStage, kSourceConstantA)) {
             m_poCurrentStage->m_uiField1 = 1;
@@ -165,8 +169,10 @@ void TextureStageBuilder::ApplyFixedMode(MUINT32 uiMode, GLenum eBaseFormat) {
     for (const FixedRow& oRow : kFixedRows) {
         if (oRow.mode != uiMode || (oRow.baseFormat != 0 && oRow.baseFormat != eBaseFormat)) continue;
         SetForm(m_poCurrentStage->m_oColour, oRow.colour);
-        if (oRow.alpha == StageForm::NoAlpha) m_poCurrentStage->m_uiAlphaEnable = 0;
-        else SetForm(m_poCurrentStage->m_oAlpha, oRow.alpha);
+        if (oRow.alpha == StageForm::NoAlpha)
+            m_poCurrentStage->m_uiAlphaEnable = 0;
+        else
+            SetForm(m_poCurrentStage->m_oAlpha, oRow.alpha);
         return;
     }
 }
@@ -230,14 +236,15 @@ void TextureStageBuilder::CombineStage() {
 void TextureStageBuilder::MapCombineArgument(FixedFragmentArg& oArg, MUINT32 uiSource, MUINT32 uiOperand) const {
     const MUINT32 uiPrimary = m_bConstantPrimaryColor ? kSourceConstantB : kSourcePrimary;
     switch (uiSource) {
-    case 0: oArg.m_uiSource = m_uiCurrentUnit; break;  // GL_TEXTURE
-    case 1: oArg.m_uiSource = kSourceConstantA; break;  // GL_CONSTANT
-    case 2: oArg.m_uiSource = uiPrimary; break;         // GL_PRIMARY_COLOR
+    case 0: oArg.m_uiSource = m_uiCurrentUnit; break;                                             // GL_TEXTURE
+    case 1: oArg.m_uiSource = kSourceConstantA; break;                                            // GL_CONSTANT
+    case 2: oArg.m_uiSource = uiPrimary; break;                                                   // GL_PRIMARY_COLOR
     case 3: oArg.m_uiSource = m_oState.m_uiStageCount != 0 ? kSourcePrevious : uiPrimary; break;  // GL_PREVIOUS
     default: break;
     }
     // Colour, its complement, alpha, its complement.
-    constexpr MUINT32 kOperands[4][2] = {{0, 0}, {kModComplement, 0}, {0, kSelectAlpha}, {kModComplement, kSelectAlpha}};
+    constexpr MUINT32 kOperands[4][2] = {
+        {0, 0}, {kModComplement, 0}, {0, kSelectAlpha}, {kModComplement, kSelectAlpha}};
     if (uiOperand < 4) {
         oArg.m_uiField1 = kOperands[uiOperand][0];
         oArg.m_uiField2 = kOperands[uiOperand][1];
@@ -289,8 +296,10 @@ void TextureStageBuilder::BuildCombineOp(FixedFragmentOp& oOp, MUINT32 uiFunctio
     default: break;
     }
     // The extension's DOT3 functions ignore the scale.
-    if (uiFunction == 9 || uiFunction == 10) oOp.m_uiDestField1 = 0;
-    else if (uiScale <= 2) oOp.m_uiDestField1 = uiScale;
+    if (uiFunction == 9 || uiFunction == 10)
+        oOp.m_uiDestField1 = 0;
+    else if (uiScale <= 2)
+        oOp.m_uiDestField1 = uiScale;
 }
 
 bool TextureStageBuilder::StageReadsSource(const FixedFragmentStage& oStage, MUINT32 uiSource) {

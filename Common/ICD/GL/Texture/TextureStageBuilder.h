@@ -59,15 +59,15 @@ private:
     static GLenum BaseFormat(const TextureObject& oTexture);
     void CurrentColour(MUINT32* puiWords) const;
 
-    FixedFragmentState  m_oState;
-    MUINT32             m_uiCurrentUnit = 0;
-    MUINT32             m_uiPreviousSource = kSourcePrimary;
+    FixedFragmentState m_oState;
+    MUINT32 m_uiCurrentUnit = 0;
+    MUINT32 m_uiPreviousSource = kSourcePrimary;
     FixedFragmentStage* m_poCurrentStage = nullptr;
-    FixedFragmentOp     m_oDefaultOp;
-    const TextureUnit*  m_poUnitState = nullptr;
-    TextureObject*      m_poTexture = nullptr;
-    GLApiExec*          m_poExec;
-    bool                m_bConstantPrimaryColor = false;
-    MUINT32             m_auiConstantAUnit[4];
-    MUINT8              m_aucConstantBUsed[4];
+    FixedFragmentOp m_oDefaultOp;
+    const TextureUnit* m_poUnitState = nullptr;
+    TextureObject* m_poTexture = nullptr;
+    GLApiExec* m_poExec;
+    bool m_bConstantPrimaryColor = false;
+    MUINT32 m_auiConstantAUnit[4];
+    MUINT8 m_aucConstantBUsed[4];
 };

@@ -19,7 +19,7 @@ constexpr GLenum kTargetEnums[kTextureTargets] = {glenum::TEXTURE_1D, glenum::TE
 // The level holder's format records: one per descriptor of the stored-format
 // list, with the bit counts the level queries and framebuffer checks read.
 struct HolderFormats {
-    TexelFormatList     list{true};
+    TexelFormatList list{true};
     TextureFormatRecord records[TexelFormatList::kCapacity];
 
     HolderFormats() {
@@ -72,8 +72,8 @@ const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peI
                                                GLenum* peError, GLenum eClientFormat) {
     // The list holds the block formats; the capabilities decide whether they map.
     const HolderFormats& oFormats = Formats();
-    const TexelFormatDesc* poDesc = ChooseTexelFormat(oFormats.list, TexelFormatCaps::Read(poContext),
-                                                      peInternalFormat, eTarget, peError, eClientFormat);
+    const TexelFormatDesc* poDesc = ChooseTexelFormat(oFormats.list, TexelFormatCaps::Read(poContext), peInternalFormat,
+                                                      eTarget, peError, eClientFormat);
     return poDesc != nullptr ? &oFormats.records[poDesc - &oFormats.list.At(0)] : nullptr;
 }
 
@@ -132,7 +132,6 @@ const TextureImage* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || uiFace >= kCubeFaces) return nullptr;
     return &images[uiFace][iLevel];
 }
-
 
 namespace {
 

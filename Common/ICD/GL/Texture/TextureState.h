@@ -30,10 +30,10 @@ constexpr MUINT32 kCubeFaces = 6;
 // Target slots of a unit, and the unit's target-enable bits.
 enum class TextureTarget : MUINT8 { Tex1D, Tex2D, Tex3D, Cube, Rect };
 enum : MUINT8 {
-    kEnable1D   = 0x1,
-    kEnable2D   = 0x2,
+    kEnable1D = 0x1,
+    kEnable2D = 0x2,
     kEnableRect = 0x4,
-    kEnable3D   = 0x8,
+    kEnable3D = 0x8,
     kEnableCube = 0x10,
 };
 // The slot of a GL target (1D, 2D, 3D, cube map, rectangle); false for others.
@@ -45,7 +45,7 @@ struct TextureFormatRecord {
     MUINT32 redBits, greenBits, blueBits, alphaBits;
     MUINT32 depthBits, stencilBits;
     MUINT32 luminanceBits = 0, intensityBits = 0;
-    GLenum  glFormat = 0;  // the GL format of the texel descriptor (its base format)
+    GLenum glFormat = 0;  // the GL format of the texel descriptor (its base format)
     // Component type of a component the format has: GL_FLOAT for the float
     // formats, else GL_UNSIGNED_NORMALIZED_ARB; GL_NONE for one it lacks.
     GLenum ComponentType(MUINT32 uiBits) const {
@@ -99,7 +99,7 @@ constexpr MUINT32 kHwNewer = 0x2;          // the hardware storage holds texels 
 // each bound texture and its restore gives back.
 struct TextureParams {
     MUINT16 samplerWord = sampler::kInitial;
-    MUINT8  objectFlags = 0;
+    MUINT8 objectFlags = 0;
     GLfloat borderColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     GLfloat priority = 1.0f;
     GLfloat minLod = -1000.0f;
@@ -109,9 +109,9 @@ struct TextureParams {
     GLfloat maxLevel = 1000.0f;  // GL_TEXTURE_MAX_LEVEL
     MUINT32 generateMipmap = 0;
     GLfloat maxAnisotropy = 1.0f;
-    GLenum  depthTextureMode = glenum::LUMINANCE;
-    GLenum  compareMode = glenum::NONE;
-    GLenum  compareFunc = 0x0203;  // GL_LEQUAL
+    GLenum depthTextureMode = glenum::LUMINANCE;
+    GLenum compareMode = glenum::NONE;
+    GLenum compareFunc = 0x0203;  // GL_LEQUAL
 
     MUINT32 MinFilterCode() const { return samplerWord & 0x3; }
     MUINT32 MipFilterCode() const { return samplerWord >> 2 & 0x3; }
@@ -179,9 +179,9 @@ public:
     // the registry (hardware-newer texels read back first).
     void SetHardwareImage(GLSurface* poImage);
 
-    GLenum  target;
+    GLenum target;
     MUINT32 registryStamp = 0;
-    MUINT8  renderedTo = 0;
+    MUINT8 renderedTo = 0;
     MUINT32 stateFlags = kNeedsValidation;
     TextureImage images[kCubeFaces][kTextureLevels];
     // The registry whose resident list keeps the storage: the one that made
@@ -193,7 +193,7 @@ private:
     void ApplyTargetDefaults(GLenum eTarget);
 
     GLSurfaceRef m_oHardwareImage;
-    bool         m_bResident = false;  // on its registry's resident list
+    bool m_bResident = false;  // on its registry's resident list
 };
 
 // The texture environment of a unit. Mode word: bits 0-2 environment mode
@@ -236,7 +236,7 @@ constexpr MUINT32 kInitialUse = UsedFields(2, kRgbArgument, kRgbFields) | UsedFi
 struct TextureEnvRecord {
     GLfloat color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     GLfloat lodBias = 0.0f;
-    GLenum  genModes[4] = {0x2400, 0x2400, 0x2400, 0x2400};  // GL_EYE_LINEAR
+    GLenum genModes[4] = {0x2400, 0x2400, 0x2400, 0x2400};  // GL_EYE_LINEAR
     GLfloat eyePlanes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     GLfloat objectPlanes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     MUINT32 coordReplace = 0;
@@ -247,9 +247,9 @@ struct TextureEnvRecord {
 };
 
 struct TextureUnit {
-    GLuint  boundNames[kTextureTargets] = {};
-    MUINT8  enables = 0;
-    MUINT8  texGenEnabled[4] = {};
+    GLuint boundNames[kTextureTargets] = {};
+    MUINT8 enables = 0;
+    MUINT8 texGenEnabled[4] = {};
     TextureEnvRecord env;
 };
 
@@ -257,7 +257,7 @@ struct TextureUnit {
 // Bindings are saved by name and found again at the restore.
 struct TextureRecord {
     TextureUnit units[kTextureUnitCount];
-    MUINT32     activeUnit = 0;
+    MUINT32 activeUnit = 0;
 };
 
 // Bits of the texture dirty word.
@@ -312,10 +312,10 @@ public:
     // (proxy targets record a rejected level instead of an error), the
     // level defined, and the client pixels converted into its client copy,
     // which validation uploads later.
-    void TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLint iBorder,
+    void TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLint iBorder, GLenum eFormat,
+                    GLenum eType, const void* pvPixels);
+    void TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight, GLint iBorder,
                     GLenum eFormat, GLenum eType, const void* pvPixels);
-    void TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                    GLint iBorder, GLenum eFormat, GLenum eType, const void* pvPixels);
     void TexImage3D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
                     GLsizei iDepth, GLint iBorder, GLenum eFormat, GLenum eType, const void* pvPixels);
     void TexSubImage1D(GLenum eTarget, GLint iLevel, GLint iX, GLsizei iWidth, GLenum eFormat, GLenum eType,
@@ -373,7 +373,7 @@ public:
     // emission writes it and the vertex path reads it (the unit's
     // coordinates are then divided by q); not saved with the attributes.
     MUINT8 projectiveUnit[4] = {};
-    GLErrorRecord*       m_poErrors;
+    GLErrorRecord* m_poErrors;
 
 private:
     // The parameters of the bound objects at one glPushAttrib(GL_TEXTURE_BIT):
@@ -423,8 +423,8 @@ private:
                            const TexelFormatDesc* poFormat);
     // Converts client pixels into a level's copy through the pixel path; false
     // (recording GL_INVALID_OPERATION) when it has no conversion for them.
-    bool UploadConversion(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLsizei iDepth,
-                          GLenum eFormat, GLenum eType, const void* pvPixels, MUINT8* pbyDest, bool bOneRow);
+    bool UploadConversion(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLsizei iDepth, GLenum eFormat,
+                          GLenum eType, const void* pvPixels, MUINT8* pbyDest, bool bOneRow);
     bool IsDirectLuminance16(GLenum eFormat, GLenum eType, MUINT32 uiDestFormat) const;
     void CopyLuminance16(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, const void* pvPixels,
                          MUINT8* pbyDest) const;
@@ -437,15 +437,15 @@ private:
     bool StartLevelData(TextureImage& oImage, const void* pvPixels);
     void RefreshRenderTarget(TextureObject* poObject);
 
-    GLContext*       m_poContext = nullptr;
+    GLContext* m_poContext = nullptr;
     TextureRegistry* m_poRegistry = nullptr;
-    TextureObject*   m_apoDefaults[kTextureTargets] = {};
-    TextureObject*   m_apoProxies[kTextureTargets] = {};
-    TextureObject*   m_apoBound[kTextureUnitCount][kTextureTargets] = {};
-    MUINT32          m_uiLastEnables0to3 = 0;  // the enable bytes of units 0-3 the draws last saw
-    MUINT32          m_uiBindings = 0;  // counts binding changes
-    MUINT32          m_auiSavedBindings[kAttribStackDepth] = {};
-    SavedParams*     m_poSavedParams = nullptr;  // one per save-stack entry
-    MUINT32          m_uiBoundUnits = 0;  // 1 + the highest unit a non-default object was ever bound on
-    bool             m_bOwnsRegistry = false;
+    TextureObject* m_apoDefaults[kTextureTargets] = {};
+    TextureObject* m_apoProxies[kTextureTargets] = {};
+    TextureObject* m_apoBound[kTextureUnitCount][kTextureTargets] = {};
+    MUINT32 m_uiLastEnables0to3 = 0;  // the enable bytes of units 0-3 the draws last saw
+    MUINT32 m_uiBindings = 0;         // counts binding changes
+    MUINT32 m_auiSavedBindings[kAttribStackDepth] = {};
+    SavedParams* m_poSavedParams = nullptr;  // one per save-stack entry
+    MUINT32 m_uiBoundUnits = 0;              // 1 + the highest unit a non-default object was ever bound on
+    bool m_bOwnsRegistry = false;
 };

@@ -9,7 +9,7 @@
 namespace {
 
 struct StorageKindRow {
-    GLenum  target;
+    GLenum target;
     MUINT32 kind;
 };
 constexpr StorageKindRow kStorageKinds[] = {
@@ -102,8 +102,7 @@ bool WriteLevelBoxMapped(const TextureImage& oImage, const TexelBox& oBox, MUINT
             oLock.rect[3] = oClipped.y1;
         }
         if (!poStorage->Lock(&oLock)) return false;
-        const bool bCopied =
-            CopyBox(oImage, oClipped, oClipped, oLock.rowPitch, oLock.slicePitch, oLock.mapped, true);
+        const bool bCopied = CopyBox(oImage, oClipped, oClipped, oLock.rowPitch, oLock.slicePitch, oLock.mapped, true);
         const MUINT32 auiLevelFace[2] = {uiStorageLevel, uiFace};
         poStorage->Unlock(0, auiLevelFace);
         if (!bCopied) return false;

@@ -9,14 +9,14 @@
 
 // What the rectangle of the command depends on.
 struct AccumBoxInputs {
-    bool    scissorEnabled = false;
-    MINT32  scissorX = 0, scissorY = 0, scissorWidth = 0, scissorHeight = 0;
-    MINT32  drawableWidth = 0, drawableHeight = 0;  // the command object's
-    MINT32  sourceWidth = 0, sourceHeight = 0;      // of the read surface
-    bool    framebufferObject = false;              // a framebuffer object is bound
-    bool    hardware = false;                       // the capability record is filled
-    bool    doubleSize = false;                     // drawables at twice their size
-    bool    thirdWidth = false;                     // boxes map into the middle third
+    bool scissorEnabled = false;
+    MINT32 scissorX = 0, scissorY = 0, scissorWidth = 0, scissorHeight = 0;
+    MINT32 drawableWidth = 0, drawableHeight = 0;  // the command object's
+    MINT32 sourceWidth = 0, sourceHeight = 0;      // of the read surface
+    bool framebufferObject = false;                // a framebuffer object is bound
+    bool hardware = false;                         // the capability record is filled
+    bool doubleSize = false;                       // drawables at twice their size
+    bool thirdWidth = false;                       // boxes map into the middle third
 };
 
 // The box {left, top, front 0, right, bottom, back 1} of the source and the
@@ -34,10 +34,10 @@ MUINT32 AccumWriteMask(GLenum eOp, bool bHasDrawBuffer0, const MUINT8 aucColorMa
 // The copy-surface command of one glAccum: surfaces by handle, the box of
 // source and destination alike, the operation and its value.
 struct AccumCommand {
-    GLenum  op = 0;
+    GLenum op = 0;
     GLfloat value = 0.0f;
     MUINT32 source = 0, destination = 0, accumulation = 0;
-    MINT32  box[6] = {};
+    MINT32 box[6] = {};
     MUINT32 writeMask = 0xFFFFFFFFu;
 };
 // Hands the command to the OS layer's executor, which reads, accumulates and

@@ -50,7 +50,8 @@ void CopyFast(const ArrayCopySetup& o, MUINT8* pucDest, MUINT32 uiFirst, MUINT32
         if constexpr (r.positionDouble) {
             GLdouble ad[3];
             memcpy(ad, At(p, i), sizeof ad);
-            const GLfloat af[3] = {static_cast<GLfloat>(ad[0]), static_cast<GLfloat>(ad[1]), static_cast<GLfloat>(ad[2])};
+            const GLfloat af[3] = {static_cast<GLfloat>(ad[0]), static_cast<GLfloat>(ad[1]),
+                                   static_cast<GLfloat>(ad[2])};
             memcpy(pucDest, af, sizeof af);
             pucDest += sizeof af;
         } else {
@@ -70,7 +71,8 @@ constexpr auto FastTable(std::integer_sequence<MUINT32, R...>) {
     struct Pair {
         ArrayCopyRoutine plain, indexed;
     };
-    return std::array<Pair, sizeof...(R)>{Pair{&CopyFast<R, false>, kFastCopyRows[R].twin != kNoTwin ? &CopyFast<R, true> : nullptr}...};
+    return std::array<Pair, sizeof...(R)>{
+        Pair{&CopyFast<R, false>, kFastCopyRows[R].twin != kNoTwin ? &CopyFast<R, true> : nullptr}...};
 }
 constexpr auto kFastRoutines = FastTable(std::make_integer_sequence<MUINT32, kFastCopyRowCount>{});
 

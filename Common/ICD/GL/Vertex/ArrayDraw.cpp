@@ -38,14 +38,16 @@ VertexLayout LayoutOf(const ArrayDrawState& s) {
 MUINT32 SplitChunk(GLenum eMode, MUINT32 uiLimit) {
     const MUINT32 c = uiLimit > 6 ? uiLimit - 6 : 0;
     switch (eMode) {
-        case 0: return c;
-        case 1: return c & ~1u;
-        case 3: return c > 1 ? c : 0;
-        case 4: return c > 2 ? c - c % 3 : 0;
-        case 5: case 6: case 9: return c > 2 ? c : 0;
-        case 7: return c & ~3u;
-        case 8: return c > 3 ? c & ~1u : 0;
-        default: return 0;
+    case 0: return c;
+    case 1: return c & ~1u;
+    case 3: return c > 1 ? c : 0;
+    case 4: return c > 2 ? c - c % 3 : 0;
+    case 5:
+    case 6:
+    case 9: return c > 2 ? c : 0;
+    case 7: return c & ~3u;
+    case 8: return c > 3 ? c & ~1u : 0;
+    default: return 0;
     }
 }
 
@@ -61,15 +63,22 @@ void VertexPath::ChooseSourceMode(MUINT32* puiMode) {
     s.constantNeeded = 0;
     *puiMode = kSourceModeCopy;
     if (!r.enabled[kArrayVertex]) return;
-    const MUINT8 aucUsed[kArraySlots] = {1, m_oLayout.normal, m_oLayout.color, m_oLayout.secondaryColor,
-                                         m_oLayout.fogCoord, m_oLayout.texCoord[0], m_oLayout.texCoord[1],
-                                         m_oLayout.texCoord[2], m_oLayout.texCoord[3], m_oLayout.edgeFlag};
+    const MUINT8 aucUsed[kArraySlots] = {1,
+                                         m_oLayout.normal,
+                                         m_oLayout.color,
+                                         m_oLayout.secondaryColor,
+                                         m_oLayout.fogCoord,
+                                         m_oLayout.texCoord[0],
+                                         m_oLayout.texCoord[1],
+                                         m_oLayout.texCoord[2],
+                                         m_oLayout.texCoord[3],
+                                         m_oLayout.edgeFlag};
     // Vertex, colour, secondary colour, fog, normal, edge flag, texture units
     // 0-3: every enabled array a stream while all of them are fetchable; an
     // attribute of the layout without an array comes from the constant stream.
-    constexpr MUINT32 kOrder[kArraySlots] = {kWriterPosition, kWriterColor,     kWriterSecondaryColor, kWriterFogCoord,
-                                             kWriterNormal,   kArraySlotEdgeFlag, kWriterTexCoord0,    kWriterTexCoord1,
-                                             kWriterTexCoord2, kWriterTexCoord3};
+    constexpr MUINT32 kOrder[kArraySlots] = {
+        kWriterPosition,    kWriterColor,     kWriterSecondaryColor, kWriterFogCoord,  kWriterNormal,
+        kArraySlotEdgeFlag, kWriterTexCoord0, kWriterTexCoord1,      kWriterTexCoord2, kWriterTexCoord3};
     MUINT32 n = 0;
     for (MUINT32 k : kOrder) {
         const MUINT32 uiArray = kSlotArrays[k];
@@ -99,8 +108,8 @@ void VertexPath::SetSourceMode(MUINT32 uiMode, MUINT32) {
         entries.DrawElementArray = static_cast<void (T::*)(GLenum, GLsizei)>(&VertexPath::DrawElementArrayCopy);
         entries.DrawRangeElementArray =
             static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei)>(&VertexPath::DrawRangeElementArrayCopy);
-        entries.MultiDrawArrays = static_cast<void (T::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(
-            &VertexPath::MultiDrawArraysCopy);
+        entries.MultiDrawArrays =
+            static_cast<void (T::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(&VertexPath::MultiDrawArraysCopy);
         SetupCopyLayout();
     } else if (uiMode == kSourceModeStream) {
         entries.ArrayElement = static_cast<void (T::*)(GLint)>(&VertexPath::ArrayElementGeneral);
@@ -113,8 +122,8 @@ void VertexPath::SetSourceMode(MUINT32 uiMode, MUINT32) {
             static_cast<void (T::*)(GLenum, GLsizei)>(&VertexPath::RefuseElementArrayDraw<GLenum, GLsizei>);
         entries.DrawRangeElementArray = static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei)>(
             &VertexPath::RefuseElementArrayDraw<GLenum, GLuint, GLuint, GLsizei>);
-        entries.MultiDrawArrays = static_cast<void (T::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(
-            &VertexPath::MultiDrawArraysStream);
+        entries.MultiDrawArrays =
+            static_cast<void (T::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(&VertexPath::MultiDrawArraysStream);
         SetupStreamLayout();
     } else {
         m_oArrays.sourceMode = uiMode;
@@ -159,9 +168,16 @@ void VertexPath::SetupCopyLayout() {
     // The other slots: in the layout when the immediate-mode layout carries
     // them; from their array when it is enabled and of a type the
     // converters serve, else from the current value.
-    const MUINT8 aucLayout[kArraySlots] = {0, m_oLayout.normal, m_oLayout.color, m_oLayout.secondaryColor,
-                                           m_oLayout.fogCoord, m_oLayout.texCoord[0], m_oLayout.texCoord[1],
-                                           m_oLayout.texCoord[2], m_oLayout.texCoord[3], m_oLayout.edgeFlag};
+    const MUINT8 aucLayout[kArraySlots] = {0,
+                                           m_oLayout.normal,
+                                           m_oLayout.color,
+                                           m_oLayout.secondaryColor,
+                                           m_oLayout.fogCoord,
+                                           m_oLayout.texCoord[0],
+                                           m_oLayout.texCoord[1],
+                                           m_oLayout.texCoord[2],
+                                           m_oLayout.texCoord[3],
+                                           m_oLayout.edgeFlag};
     constexpr MUINT32 F = glenum::FLOAT & 0xF;
     for (MUINT32 k = 1; k < kArraySlots; ++k) {
         ArraySlotSource& src = o.slots[k];
@@ -177,22 +193,22 @@ void VertexPath::SetupCopyLayout() {
         MUINT32 uiSize = L;
         if (r.enabled[kSlotArrays[k]] && GLTypeBytes(f.type) != 0) {
             switch (k) {
-                case 1: poArray = f.size == 3 ? c.m_apoNormal[ft][1] : nullptr; break;
-                case 2:
-                    if (f.size == 3 || f.size == 4) {
-                        uiSize = static_cast<MUINT32>(f.size);
-                        poArray = c.m_apoColor[ft][f.size - 3][uiSize == 4 ? 5 : 1];
-                    }
-                    break;
-                case 3: poArray = f.size == 3 || f.size == 4 ? c.m_apoColor[ft][f.size - 3][1] : nullptr; break;
-                case 4: poArray = f.size == 1 ? c.m_apoFogCoord[ft][1] : nullptr; break;
-                case kArraySlotEdgeFlag: src.fromArray = 1; break;
-                default:
-                    if (f.size >= 1 && f.size <= 4) {
-                        uiSize = static_cast<MUINT32>(f.size);
-                        poArray = c.m_apoTexCoord[ft][f.size - 1][uiSize];
-                    }
-                    break;
+            case 1: poArray = f.size == 3 ? c.m_apoNormal[ft][1] : nullptr; break;
+            case 2:
+                if (f.size == 3 || f.size == 4) {
+                    uiSize = static_cast<MUINT32>(f.size);
+                    poArray = c.m_apoColor[ft][f.size - 3][uiSize == 4 ? 5 : 1];
+                }
+                break;
+            case 3: poArray = f.size == 3 || f.size == 4 ? c.m_apoColor[ft][f.size - 3][1] : nullptr; break;
+            case 4: poArray = f.size == 1 ? c.m_apoFogCoord[ft][1] : nullptr; break;
+            case kArraySlotEdgeFlag: src.fromArray = 1; break;
+            default:
+                if (f.size >= 1 && f.size <= 4) {
+                    uiSize = static_cast<MUINT32>(f.size);
+                    poArray = c.m_apoTexCoord[ft][f.size - 1][uiSize];
+                }
+                break;
             }
         }
         if (poArray != nullptr) {
@@ -204,11 +220,11 @@ void VertexPath::SetupCopyLayout() {
             // The current value: four floats (three for the normal, one for the fog coordinate).
             uiSize = L;
             switch (k) {
-                case 1: src.converter = c.m_apoNormal[F][1]; break;
-                case 2: src.converter = c.m_apoColor[F][1][L == 4 ? 5 : 1]; break;
-                case 3: src.converter = c.m_apoColor[F][1][1]; break;
-                case 4: src.converter = c.m_apoFogCoord[F][1]; break;
-                default: src.converter = c.m_apoTexCoord[F][3][L]; break;
+            case 1: src.converter = c.m_apoNormal[F][1]; break;
+            case 2: src.converter = c.m_apoColor[F][1][L == 4 ? 5 : 1]; break;
+            case 3: src.converter = c.m_apoColor[F][1][1]; break;
+            case 4: src.converter = c.m_apoFogCoord[F][1]; break;
+            default: src.converter = c.m_apoTexCoord[F][3][L]; break;
             }
         }
         s.arrays[k] = src.fromArray;
@@ -224,7 +240,7 @@ void VertexPath::SetupCopyLayout() {
         s.routine = FastCopyRoutine(s.fastRow);
         const FastCopyRow& row = kFastCopyRows[s.fastRow - 1];
         s.indexed = row.twin == kTwin || (row.twin == kTwinWithoutColorArray && !s.arrays[2]) ? FastCopyTwin(s.fastRow)
-                                                                                            : nullptr;
+                                                                                              : nullptr;
         return;
     }
     UseTableEmitter();
@@ -254,17 +270,16 @@ bool VertexPath::ResolveArraySources() {
     ArrayCopySetup& o = m_oArrays.copy;
     const CurrentAttribRecord* c = m_poCurrent;
     if (c == nullptr) return false;  // no sink: no current values to complete a vertex
-    const MUINT8* const apucCurrent[kArraySlots] = {
-        nullptr,
-        reinterpret_cast<const MUINT8*>(c->normal),
-        reinterpret_cast<const MUINT8*>(m_pfColorSource),
-        reinterpret_cast<const MUINT8*>(c->secondaryColor),
-        reinterpret_cast<const MUINT8*>(&c->fogCoord),
-        reinterpret_cast<const MUINT8*>(c->texCoords[0]),
-        reinterpret_cast<const MUINT8*>(c->texCoords[1]),
-        reinterpret_cast<const MUINT8*>(c->texCoords[2]),
-        reinterpret_cast<const MUINT8*>(c->texCoords[3]),
-        nullptr};
+    const MUINT8* const apucCurrent[kArraySlots] = {nullptr,
+                                                    reinterpret_cast<const MUINT8*>(c->normal),
+                                                    reinterpret_cast<const MUINT8*>(m_pfColorSource),
+                                                    reinterpret_cast<const MUINT8*>(c->secondaryColor),
+                                                    reinterpret_cast<const MUINT8*>(&c->fogCoord),
+                                                    reinterpret_cast<const MUINT8*>(c->texCoords[0]),
+                                                    reinterpret_cast<const MUINT8*>(c->texCoords[1]),
+                                                    reinterpret_cast<const MUINT8*>(c->texCoords[2]),
+                                                    reinterpret_cast<const MUINT8*>(c->texCoords[3]),
+                                                    nullptr};
     bool bAll = true;
     for (MUINT32 k = 0; k < kArraySlots; ++k) {
         ArraySlotSource& s = o.slots[k];
@@ -285,8 +300,8 @@ bool VertexPath::ResolveArraySources() {
         } else {
             // A buffer object: only elements wholly inside its storage are read.
             MUINT32 uiSize = 0;
-            const MUINT8* pucData = a.SharedObjects() != nullptr ? a.SharedObjects()->StorageOf(f.objectId, &uiSize)
-                                                                 : nullptr;
+            const MUINT8* pucData =
+                a.SharedObjects() != nullptr ? a.SharedObjects()->StorageOf(f.objectId, &uiSize) : nullptr;
             const MUINT64 ullStart = f.offset;
             if (pucData == nullptr || ullStart + uiBytes > uiSize) {
                 s.base = nullptr;
@@ -476,9 +491,10 @@ ElementDraw CheckDrawElements(GLApiExec& oExec, bool bInside, bool bClientIndice
         // The indices lie in the bound element buffer from the given offset;
         // a list that passes the end of its storage is not drawn.
         MUINT32 uiSize = 0;
-        const MUINT8* pucData = a.SharedObjects() != nullptr
-                                    ? a.SharedObjects()->StorageOf(a.BoundBufferId(glbuffer::ELEMENT_ARRAY_BUFFER), &uiSize)
-                                    : nullptr;
+        const MUINT8* pucData =
+            a.SharedObjects() != nullptr
+                ? a.SharedObjects()->StorageOf(a.BoundBufferId(glbuffer::ELEMENT_ARRAY_BUFFER), &uiSize)
+                : nullptr;
         const MUINT64 ullOffset = reinterpret_cast<std::uintptr_t>(pvIndices);
         if (pucData == nullptr || ullOffset + MUINT64(n) * uiBytes > uiSize) return d;
         pucIndices = pucData + ullOffset;
@@ -555,9 +571,9 @@ void VertexPath::DrawElementsCopy(GLenum eMode, GLsizei iCount, GLenum eType, co
     if (d.indices == nullptr) return;
     const GLsizei n = static_cast<GLsizei>(d.count);
     switch (d.indexBytes) {
-        case 1: return DrawIndexed(n, d.indices, eMode);
-        case 2: return DrawIndexed(n, reinterpret_cast<const MUINT16*>(d.indices), eMode);
-        default: return DrawIndexed(n, reinterpret_cast<const MUINT32*>(d.indices), eMode);
+    case 1: return DrawIndexed(n, d.indices, eMode);
+    case 2: return DrawIndexed(n, reinterpret_cast<const MUINT16*>(d.indices), eMode);
+    default: return DrawIndexed(n, reinterpret_cast<const MUINT32*>(d.indices), eMode);
     }
 }
 

@@ -33,7 +33,7 @@ struct ArraySlotSource {
     MUINT32 stride = 0;            // bytes between elements; 0 for the current value
     MUINT64 elements = 0;          // elements readable from base (buffer storage bounds it)
     const AttributeConverter* converter = nullptr;
-    MUINT32 offset = 0;            // byte offset in the vertex
+    MUINT32 offset = 0;  // byte offset in the vertex
     MUINT8 fromArray = 0;
 };
 
@@ -64,7 +64,7 @@ struct ArrayDrawState {
     ArrayCopySetup copy;
     ArrayCopyRoutine routine = nullptr;  // a fast routine; null: the layout's table-0 emitter
     ArrayCopyRoutine indexed = nullptr;
-    MUINT32 fastRow = 0;      // the fast routine's row (1-based), 0: the table-0 emitter
+    MUINT32 fastRow = 0;  // the fast routine's row (1-based), 0: the table-0 emitter
     // The arrays of a draw as the table-0 emitters read them: each source
     // resolved (buffer objects to their storage) with its stride.
     ClientArraySet arraySet;
@@ -88,11 +88,15 @@ inline constexpr MUINT32 kSlotArrays[kArraySlots] = {0, 2, 1, 14, 15, 3, 4, 5, 6
 // Bytes of one component of a GL array type (0 for other enums).
 constexpr MUINT32 GLTypeBytes(GLenum eType) {
     switch (eType) {
-        case glenum::BYTE: case glenum::UNSIGNED_BYTE: return 1;
-        case glenum::SHORT: case glenum::UNSIGNED_SHORT: return 2;
-        case glenum::INT: case glenum::UNSIGNED_INT: case glenum::FLOAT: return 4;
-        case glenum::DOUBLE: return 8;
-        default: return 0;
+    case glenum::BYTE:
+    case glenum::UNSIGNED_BYTE: return 1;
+    case glenum::SHORT:
+    case glenum::UNSIGNED_SHORT: return 2;
+    case glenum::INT:
+    case glenum::UNSIGNED_INT:
+    case glenum::FLOAT: return 4;
+    case glenum::DOUBLE: return 8;
+    default: return 0;
     }
 }
 

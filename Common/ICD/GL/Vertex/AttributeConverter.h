@@ -36,20 +36,32 @@ protected:
 
 // The GL component types by type index (GL type - GL_BYTE), GL_2_BYTES to
 // GL_4_BYTES included so that indices match the tables' rows.
-enum class ComponentType : MUINT8 { Byte, UByte, Short, UShort, Int, UInt, Float, TwoBytes, ThreeBytes, FourBytes, Double };
+enum class ComponentType : MUINT8 {
+    Byte,
+    UByte,
+    Short,
+    UShort,
+    Int,
+    UInt,
+    Float,
+    TwoBytes,
+    ThreeBytes,
+    FourBytes,
+    Double
+};
 // Rows of every selection table: the low four bits of a GL type.
 constexpr MUINT32 kTypeRows = 16;
 
 // What a converter writes.
 enum class ConverterOutput : MUINT8 {
-    Nothing,    // the attribute is not in the layout
-    Float32,    // 32-bit floats
-    UNorm8,     // unsigned bytes, 255 means 1.0
-    SNorm16,    // signed 16-bit values, 32767 means 1.0
-    UNorm16,    // unsigned 16-bit values, 65535 means 1.0
-    Int16,      // signed 16-bit integers, 1 means 1.0
-    ZeroWord,   // one 32-bit zero
-    CopyWord,   // one 32-bit word copied
+    Nothing,   // the attribute is not in the layout
+    Float32,   // 32-bit floats
+    UNorm8,    // unsigned bytes, 255 means 1.0
+    SNorm16,   // signed 16-bit values, 32767 means 1.0
+    UNorm16,   // unsigned 16-bit values, 65535 means 1.0
+    Int16,     // signed 16-bit integers, 1 means 1.0
+    ZeroWord,  // one 32-bit zero
+    CopyWord,  // one 32-bit word copied
 };
 
 // The vertex attribute a converter serves: colours and normals read integer
@@ -58,8 +70,8 @@ enum class ConverterAttribute : MUINT8 { None, Position, Normal, Colour, Fog, Te
 
 struct ConverterShape {
     ConverterAttribute attribute = ConverterAttribute::None;
-    ComponentType      source = ComponentType::Float;
-    MUINT8             components = 0;
-    ConverterOutput    output = ConverterOutput::Nothing;
-    MUINT8             outputComponents = 0;
+    ComponentType source = ComponentType::Float;
+    MUINT8 components = 0;
+    ConverterOutput output = ConverterOutput::Nothing;
+    MUINT8 outputComponents = 0;
 };

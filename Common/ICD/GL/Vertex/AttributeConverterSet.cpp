@@ -130,8 +130,8 @@ constexpr ConverterShape ShapeOf(MUINT32 n) {
         for (MUINT32 s = 0; s < 4; ++s)
             for (MUINT32 f = 1; f < 5; ++f)
                 if (oRow.classes[s][f] == n)
-                    return {ConverterAttribute::TexCoord, oRow.type, static_cast<MUINT8>(s + 1), ConverterOutput::Float32,
-                            static_cast<MUINT8>(f)};
+                    return {ConverterAttribute::TexCoord, oRow.type, static_cast<MUINT8>(s + 1),
+                            ConverterOutput::Float32, static_cast<MUINT8>(f)};
     return {};
 }
 
@@ -150,14 +150,38 @@ static_assert(ShapeOf(131).source == CT::UByte && ShapeOf(131).output == Convert
 
 template <CT Type>
 struct ComponentOf;
-template <> struct ComponentOf<CT::Byte> { using type = GLbyte; };
-template <> struct ComponentOf<CT::UByte> { using type = GLubyte; };
-template <> struct ComponentOf<CT::Short> { using type = GLshort; };
-template <> struct ComponentOf<CT::UShort> { using type = GLushort; };
-template <> struct ComponentOf<CT::Int> { using type = GLint; };
-template <> struct ComponentOf<CT::UInt> { using type = GLuint; };
-template <> struct ComponentOf<CT::Float> { using type = GLfloat; };
-template <> struct ComponentOf<CT::Double> { using type = GLdouble; };
+template <>
+struct ComponentOf<CT::Byte> {
+    using type = GLbyte;
+};
+template <>
+struct ComponentOf<CT::UByte> {
+    using type = GLubyte;
+};
+template <>
+struct ComponentOf<CT::Short> {
+    using type = GLshort;
+};
+template <>
+struct ComponentOf<CT::UShort> {
+    using type = GLushort;
+};
+template <>
+struct ComponentOf<CT::Int> {
+    using type = GLint;
+};
+template <>
+struct ComponentOf<CT::UInt> {
+    using type = GLuint;
+};
+template <>
+struct ComponentOf<CT::Float> {
+    using type = GLfloat;
+};
+template <>
+struct ComponentOf<CT::Double> {
+    using type = GLdouble;
+};
 
 template <class C>
 inline C Load(const void* pvSource, MUINT32 i) {
@@ -196,8 +220,10 @@ inline GLfloat SourceFloat(C c, bool bNormalised) {
     if constexpr (static_cast<C>(0.5) == 0) {
         if (bNormalised) {
             constexpr double dMax = sizeof(C) == 4 ? 4294967295.0 : static_cast<double>((1u << (8 * sizeof(C))) - 1);
-            if constexpr (static_cast<C>(-1) < 0) return RoundToFloat((2.0 * c + 1.0) / dMax);
-            else return RoundToFloat(c / dMax);
+            if constexpr (static_cast<C>(-1) < 0)
+                return RoundToFloat((2.0 * c + 1.0) / dMax);
+            else
+                return RoundToFloat(c / dMax);
         }
         return RoundToFloat(static_cast<double>(c));
     } else {
@@ -249,11 +275,16 @@ private:
     template <MUINT32 I>
     static void Fill(void* pvDestination, int iOne) {
         constexpr ConverterOutput O = Shape.output;
-        if constexpr (O == ConverterOutput::Float32) Store<GLfloat>(pvDestination, I, iOne ? 1.0f : 0.0f);
-        else if constexpr (O == ConverterOutput::UNorm8) Store<GLubyte>(pvDestination, I, iOne ? 255 : 0);
-        else if constexpr (O == ConverterOutput::SNorm16) Store<GLshort>(pvDestination, I, iOne ? 32767 : 0);
-        else if constexpr (O == ConverterOutput::UNorm16) Store<GLushort>(pvDestination, I, iOne ? 65535 : 0);
-        else Store<GLshort>(pvDestination, I, static_cast<GLshort>(iOne));
+        if constexpr (O == ConverterOutput::Float32)
+            Store<GLfloat>(pvDestination, I, iOne ? 1.0f : 0.0f);
+        else if constexpr (O == ConverterOutput::UNorm8)
+            Store<GLubyte>(pvDestination, I, iOne ? 255 : 0);
+        else if constexpr (O == ConverterOutput::SNorm16)
+            Store<GLshort>(pvDestination, I, iOne ? 32767 : 0);
+        else if constexpr (O == ConverterOutput::UNorm16)
+            Store<GLushort>(pvDestination, I, iOne ? 65535 : 0);
+        else
+            Store<GLshort>(pvDestination, I, static_cast<GLshort>(iOne));
     }
 
     template <MUINT32 I>
@@ -261,13 +292,18 @@ private:
         constexpr ConverterOutput O = Shape.output;
         constexpr CT S = Shape.source;
         if constexpr (O == ConverterOutput::Float32) {
-            if constexpr (S == CT::Float) Store<GLfloat>(pvDestination, I, c);  // bit for bit
-            else Store<GLfloat>(pvDestination, I, SourceFloat(c, kNormalised));
+            if constexpr (S == CT::Float)
+                Store<GLfloat>(pvDestination, I, c);  // bit for bit
+            else
+                Store<GLfloat>(pvDestination, I, SourceFloat(c, kNormalised));
         } else if constexpr (O == ConverterOutput::Int16) {
             // Plain shorts keep the low 16 bits of the integer value.
-            if constexpr (S == CT::Short) Store<GLshort>(pvDestination, I, c);
-            else if constexpr (S == CT::Int) Store<GLushort>(pvDestination, I, static_cast<GLushort>(c));
-            else Store<GLushort>(pvDestination, I, static_cast<GLushort>(Truncate(c)));
+            if constexpr (S == CT::Short)
+                Store<GLshort>(pvDestination, I, c);
+            else if constexpr (S == CT::Int)
+                Store<GLushort>(pvDestination, I, static_cast<GLushort>(c));
+            else
+                Store<GLushort>(pvDestination, I, static_cast<GLushort>(Truncate(c)));
         } else if constexpr (O == ConverterOutput::UNorm8) {
             if constexpr (S == CT::UByte) {
                 Store<GLubyte>(pvDestination, I, c);
@@ -332,10 +368,14 @@ private:
         Out aOut[4] = {0, 0, 0, static_cast<Out>(One)};
         for (MUINT32 i = 0; i < N; ++i) {
             const C c = Load<C>(pucSource, i);
-            if constexpr (kPacked) aOut[i] = c;
-            else if constexpr (Type == CT::Double) aOut[i] = RoundToFloat(c);
-            else if constexpr (Scale) aOut[i] = SourceFloat(c, true);
-            else aOut[i] = static_cast<GLfloat>(c);  // 32-bit integers and floats: nearest float, floats exact
+            if constexpr (kPacked)
+                aOut[i] = c;
+            else if constexpr (Type == CT::Double)
+                aOut[i] = RoundToFloat(c);
+            else if constexpr (Scale)
+                aOut[i] = SourceFloat(c, true);
+            else
+                aOut[i] = static_cast<GLfloat>(c);  // 32-bit integers and floats: nearest float, floats exact
         }
         __builtin_memcpy(pucOut, aOut, kOutComponents * sizeof(Out));
     }
@@ -350,10 +390,10 @@ struct NormalisedArray {
     bool scale = false;  // 32-bit integers: the floats are normalised
 };
 constexpr NormalisedArray kNormalisedArrays[AttributeConverterSet::kNormalisedArrayConverters] = {
-    {1, CT::Byte, 127},      {2, CT::Byte, 127},      {3, CT::Byte, 127},      {1, CT::UByte, 255},
-    {2, CT::UByte, 255},     {3, CT::UByte, 255},     {3, CT::Short, 32767},   {3, CT::UShort, 65535},
-    {1, CT::Int, 1, true},   {2, CT::Int, 1, true},   {3, CT::Int, 1, true},   {4, CT::Int, 1, true},
-    {1, CT::UInt, 1, true},  {2, CT::UInt, 1, true},  {3, CT::UInt, 1, true},  {4, CT::UInt, 1, true},
+    {1, CT::Byte, 127},     {2, CT::Byte, 127},     {3, CT::Byte, 127},     {1, CT::UByte, 255},
+    {2, CT::UByte, 255},    {3, CT::UByte, 255},    {3, CT::Short, 32767},  {3, CT::UShort, 65535},
+    {1, CT::Int, 1, true},  {2, CT::Int, 1, true},  {3, CT::Int, 1, true},  {4, CT::Int, 1, true},
+    {1, CT::UInt, 1, true}, {2, CT::UInt, 1, true}, {3, CT::UInt, 1, true}, {4, CT::UInt, 1, true},
 };
 constexpr MUINT32 kNormalisedBase = AttributeConverterSet::kElementConverters + AttributeConverterSet::kArrayConverters;
 // The slot of a normalised array converter, or 0 when the plain one serves.
@@ -379,8 +419,8 @@ void BuildArrayConverters(AttributeConverterSet& oSet, std::integer_sequence<MUI
 template <MUINT32... I>
 void BuildNormalisedArrayConverters(AttributeConverterSet& oSet, std::integer_sequence<MUINT32, I...>) {
     (::new (oSet.ArrayConverter(kNormalisedBase + I))
-         AttributeArrayConverterOf<kNormalisedArrays[I].components, kNormalisedArrays[I].type,
-                                   kNormalisedArrays[I].one, kNormalisedArrays[I].scale>(),
+         AttributeArrayConverterOf<kNormalisedArrays[I].components, kNormalisedArrays[I].type, kNormalisedArrays[I].one,
+                                   kNormalisedArrays[I].scale>(),
      ...);
 }
 
@@ -460,6 +500,7 @@ void AttributeConverterSet::Install() {
 }
 
 void AttributeConverterSet::Reset() {
-    for (MUINT32 uiSlot = kConverters; uiSlot-- > kElementConverters;) ArrayConverter(uiSlot)->~AttributeArrayConverter();
+    for (MUINT32 uiSlot = kConverters; uiSlot-- > kElementConverters;)
+        ArrayConverter(uiSlot)->~AttributeArrayConverter();
     for (MUINT32 n = kElementConverters; n-- > 0;) ElementConverter(n)->~AttributeConverter();
 }

@@ -16,7 +16,7 @@
 // normalisation, and the hardware vertex element type it writes.
 struct GenericAttribFormat {
     AttributeArrayConverter* m_poConverter;
-    MUINT32                  m_uiHwFormat;
+    MUINT32 m_uiHwFormat;
 };
 
 class AttributeConverterSet {

@@ -17,8 +17,8 @@ void GLObjectBuffer::InitObjectBuffer() {
 }
 
 MUINT32 GLObjectBuffer::PlacementOf(GLenum eUsage) {
-    const bool bStatic = (eUsage >= 0x88E0 && eUsage <= 0x88E2) || (eUsage >= 0x88E4 && eUsage <= 0x88E6) ||
-                         eUsage == STATIC_ATI;
+    const bool bStatic =
+        (eUsage >= 0x88E0 && eUsage <= 0x88E2) || (eUsage >= 0x88E4 && eUsage <= 0x88E6) || eUsage == STATIC_ATI;
     m_ucDynamic = bStatic ? 0 : 1;
     if (m_eTarget == ELEMENT_ARRAY_BUFFER) return kPlacementIndices;
     return bStatic ? kPlacementStaticVertices : kPlacementDynamicVertices;
@@ -31,12 +31,15 @@ MUINT32 GLObjectBuffer::CreateStorage(MUINT32 uiSize, const void* pvData, GLenum
     // of an index buffer lives in it and is made of such words.
     const MUINT64 ullBlock = uiSize == 0 ? 4 : (MUINT64(uiSize) + 3) & ~MUINT64(3);
     if (ullBlock > 0xFFFFFFFFull) return 0;
-    MUINT8* pucSystem = static_cast<MUINT8*>(g_poAllocator != nullptr ? g_poAllocator->Alloc(MUINT32(ullBlock)) : nullptr);
+    MUINT8* pucSystem =
+        static_cast<MUINT8*>(g_poAllocator != nullptr ? g_poAllocator->Alloc(MUINT32(ullBlock)) : nullptr);
     if (pucSystem == nullptr) return 0;
     m_pucSystem = pucSystem;
     m_uiSize = uiSize;
-    if (pvData != nullptr) memcpy(m_pucSystem, pvData, uiSize);
-    else memset(m_pucSystem, 0, uiSize);
+    if (pvData != nullptr)
+        memcpy(m_pucSystem, pvData, uiSize);
+    else
+        memset(m_pucSystem, 0, uiSize);
     memset(m_pucSystem + uiSize, 0, size_t(ullBlock - uiSize));
     m_eUsage = eUsage;
     WGLICDLink& roLink = WGLICDLink::Instance();
@@ -140,7 +143,8 @@ bool ObjectBufferNameMap::Grow() {
     // 11 buckets at the start; past load factor 1.0 about twice as many.
     const MUINT32 uiBuckets = m_uiBuckets == 0 ? 11 : m_uiBuckets * 2 + 1;
     if (uiBuckets > (1u << 26)) return m_uiBuckets != 0;  // keep chaining past this size
-    Node** ppo = static_cast<Node**>(g_poAllocator != nullptr ? g_poAllocator->Alloc(uiBuckets * sizeof(Node*)) : nullptr);
+    Node** ppo =
+        static_cast<Node**>(g_poAllocator != nullptr ? g_poAllocator->Alloc(uiBuckets * sizeof(Node*)) : nullptr);
     if (ppo == nullptr) return m_uiBuckets != 0;  // a full table still works, only slower
     memset(ppo, 0, uiBuckets * sizeof(Node*));
     for (MUINT32 b = 0; b < m_uiBuckets; ++b) {
@@ -177,8 +181,10 @@ bool ObjectBufferNameMap::Insert(GLuint uiName, GLObjectBuffer* poObject) {
 GLuint ObjectBufferNameMap::NextFree() {
     while (!m_bExhausted) {
         const GLuint uiName = m_uiHint;
-        if (uiName == 0xFFFFFFFFu) m_bExhausted = true;  // the counter would wrap to 0
-        else m_uiHint = uiName + 1;
+        if (uiName == 0xFFFFFFFFu)
+            m_bExhausted = true;  // the counter would wrap to 0
+        else
+            m_uiHint = uiName + 1;
         if (!Contains(uiName)) return uiName;
     }
     return 0;

@@ -43,20 +43,20 @@ constexpr MUINT32 kBufferIdPool = 2;
 }  // namespace glbuffer
 
 struct GLObjectBuffer {
-    MUINT32 m_uiId;            // internal id; 0 for the default objects
-    GLuint  m_uiName;          // ARB or object-buffer name; 0 for the default objects
-    MUINT32 m_uiKind;          // 1 ARB buffer; 0 object buffer or default object
-    MUINT32 m_uiDeviceId;      // id of the device copy; 0 without storage
-    MUINT32 m_uiSize;          // bytes of storage
-    MUINT8* m_pucSystem;       // the system copy
-    GLenum  m_eUsage;
-    MUINT8  m_ucDeviceLost;    // the device copy could not be allocated
+    MUINT32 m_uiId;        // internal id; 0 for the default objects
+    GLuint m_uiName;       // ARB or object-buffer name; 0 for the default objects
+    MUINT32 m_uiKind;      // 1 ARB buffer; 0 object buffer or default object
+    MUINT32 m_uiDeviceId;  // id of the device copy; 0 without storage
+    MUINT32 m_uiSize;      // bytes of storage
+    MUINT8* m_pucSystem;   // the system copy
+    GLenum m_eUsage;
+    MUINT8 m_ucDeviceLost;  // the device copy could not be allocated
     MUINT32 m_uiAllocStatus;
-    MUINT8  m_ucDynamic;
-    GLenum  m_eTarget;         // the target last bound to
-    GLenum  m_eAccess;         // of the last glMapBuffer
-    MUINT8  m_ucMapped;
-    volatile MINT32 m_iRefs;   // see the file comment
+    MUINT8 m_ucDynamic;
+    GLenum m_eTarget;  // the target last bound to
+    GLenum m_eAccess;  // of the last glMapBuffer
+    MUINT8 m_ucMapped;
+    volatile MINT32 m_iRefs;  // see the file comment
 
     // Every field 0 except usage GL_STATIC_DRAW, access GL_READ_WRITE; one reference.
     void InitObjectBuffer();
@@ -120,12 +120,12 @@ private:
     bool Grow();
     GLuint NextFree();
 
-    bool    m_bReuse;
-    Node**  m_ppoBuckets = nullptr;
+    bool m_bReuse;
+    Node** m_ppoBuckets = nullptr;
     MUINT32 m_uiBuckets = 0;
     MUINT32 m_uiCount = 0;
-    GLuint  m_uiHint = 1;
-    bool    m_bExhausted = false;  // the hint passed the last name
+    GLuint m_uiHint = 1;
+    bool m_bExhausted = false;  // the hint passed the last name
 };
 
 class BufferObjectTable : public MObject {
@@ -161,8 +161,8 @@ public:
     MUINT32 ObjectCount() const { return m_oIds.Count(); }
 
 private:
-    CRITICAL_SECTION    m_oInner;
-    CRITICAL_SECTION    m_oOuter;
+    CRITICAL_SECTION m_oInner;
+    CRITICAL_SECTION m_oOuter;
     ObjectBufferNameMap m_oIds{false};
     ObjectBufferNameMap m_oAti{true};
     ObjectBufferNameMap m_oArb{true};

@@ -9,13 +9,13 @@
 #include "core/runtime/MTypes.h"
 
 struct ClientArray {
-    MUINT8      enabled = 0;
-    MINT32      size = 4;
-    GLenum      type = 0x1406;  // GL_FLOAT
-    MUINT32     stride = 16;    // bytes from one element to the next, never 0
+    MUINT8 enabled = 0;
+    MINT32 size = 4;
+    GLenum type = 0x1406;           // GL_FLOAT
+    MUINT32 stride = 16;            // bytes from one element to the next, never 0
     const void* pointer = nullptr;  // null when the array lies in a buffer object
-    GLuint      buffer = 0;
-    MUINT32     offset = 0;
+    GLuint buffer = 0;
+    MUINT32 offset = 0;
 };
 
 struct ClientArraySet {

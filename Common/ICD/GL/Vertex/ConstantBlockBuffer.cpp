@@ -35,4 +35,3 @@ void ConstantBlockBuffer::Release() {
     l.FreeId(kIdBufferObject, m_uiHandle);
     m_uiHandle = 0;
 }
-

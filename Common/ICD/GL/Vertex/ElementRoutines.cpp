@@ -66,14 +66,21 @@ constexpr auto kVertex = VertexRun(std::make_integer_sequence<MUINT32, 12>{});
 static_assert(kDrawEntryIndex<&GLDrawEntries::Vertex2sv> == 21 && kDrawEntryIndex<&GLDrawEntries::Vertex4dv> == 40);
 
 // A type's place among b ub s us i ui f d (8: none).
-constexpr MUINT32 ColorPlace(GLenum t) { return t >= glenum::BYTE && t <= glenum::FLOAT ? t - glenum::BYTE : (t == glenum::DOUBLE ? 7 : 8); }
+constexpr MUINT32 ColorPlace(GLenum t) {
+    return t >= glenum::BYTE && t <= glenum::FLOAT ? t - glenum::BYTE : (t == glenum::DOUBLE ? 7 : 8);
+}
 // Among s i f d (4: none).
 constexpr MUINT32 ShortPlace(GLenum t) {
     return t == glenum::SHORT ? 0 : t == glenum::INT ? 1 : t == glenum::FLOAT ? 2 : t == glenum::DOUBLE ? 3 : 4;
 }
 // Among b s i f d (5: none).
 constexpr MUINT32 NormalPlace(GLenum t) {
-    return t == glenum::BYTE ? 0 : t == glenum::SHORT ? 1 : t == glenum::INT ? 2 : t == glenum::FLOAT ? 3 : t == glenum::DOUBLE ? 4 : 5;
+    return t == glenum::BYTE     ? 0
+           : t == glenum::SHORT  ? 1
+           : t == glenum::INT    ? 2
+           : t == glenum::FLOAT  ? 3
+           : t == glenum::DOUBLE ? 4
+                                 : 5;
 }
 
 // Element i of an array, or null when it has none there: client memory, or
@@ -81,7 +88,8 @@ constexpr MUINT32 NormalPlace(GLenum t) {
 const MUINT8* ElementAt(VertexArrayState& a, const ClientArrayFormat& f, GLint i, MUINT32 uiBytes) {
     const MINT64 llStride = f.stride != 0 ? f.stride : uiBytes;
     const MINT64 llAt = static_cast<MINT64>(i) * llStride;
-    if (f.buffer == 0 && f.objectId == 0) return f.pointer != nullptr ? static_cast<const MUINT8*>(f.pointer) + llAt : nullptr;
+    if (f.buffer == 0 && f.objectId == 0)
+        return f.pointer != nullptr ? static_cast<const MUINT8*>(f.pointer) + llAt : nullptr;
     if (i < 0 || a.SharedObjects() == nullptr) return nullptr;
     MUINT32 uiSize = 0;
     const MUINT8* pucData = a.SharedObjects()->StorageOf(f.objectId, &uiSize);
@@ -119,9 +127,12 @@ void VertexPath::ArrayElementSelect(GLint i) {
     for (MUINT32 u = 0; u < 4; ++u) bOthers = bOthers || r.enabled[kArrayTexCoord0 + u];
     const ClientArrayFormat& p = r.formats[kArrayVertex];
     if (!bOthers && r.enabled[kArrayVertex] && p.type == glenum::FLOAT && p.size == 3 && m_poVertexBuffer != nullptr) {
-        if (m_oLayout == kLayoutPosition) pfn = &VertexPath::ArrayElementPosition;
-        else if (m_oLayout == kLayoutPositionNormal) pfn = &VertexPath::ArrayElementPositionNormal;
-        else if (m_oLayout == kLayoutPositionNormalTex) pfn = &VertexPath::ArrayElementPositionNormalTex;
+        if (m_oLayout == kLayoutPosition)
+            pfn = &VertexPath::ArrayElementPosition;
+        else if (m_oLayout == kLayoutPositionNormal)
+            pfn = &VertexPath::ArrayElementPositionNormal;
+        else if (m_oLayout == kLayoutPositionNormalTex)
+            pfn = &VertexPath::ArrayElementPositionNormalTex;
     }
     entries.ArrayElement = static_cast<void (GLDrawTable::*)(GLint)>(pfn);
     (this->*pfn)(i);
@@ -134,7 +145,8 @@ void ArrayElementThrough(VertexArrayState& a, AttributeSinkTable* poSink, GLDraw
             const ClientArrayFormat& f = r.formats[kArrayTexCoord0 + u];
             const MUINT32 t = ShortPlace(f.type);
             if (!r.enabled[kArrayTexCoord0 + u] || t == 4 || f.size < 1 || f.size > 4) continue;
-            if (const MUINT8* p = ArrayElementOf(a, kArrayTexCoord0 + u, i)) kTexCoord[4 * (f.size - 1) + t](poSink, u, p);
+            if (const MUINT8* p = ArrayElementOf(a, kArrayTexCoord0 + u, i))
+                kTexCoord[4 * (f.size - 1) + t](poSink, u, p);
         }
         if (const ClientArrayFormat& f = r.formats[kArrayColor]; r.enabled[kArrayColor] && ColorPlace(f.type) < 8) {
             if (const MUINT8* p = ArrayElementOf(a, kArrayColor, i))
@@ -142,7 +154,8 @@ void ArrayElementThrough(VertexArrayState& a, AttributeSinkTable* poSink, GLDraw
         }
         if (const ClientArrayFormat& f = r.formats[kArraySecondaryColor];
             r.enabled[kArraySecondaryColor] && ColorPlace(f.type) < 8) {
-            if (const MUINT8* p = ArrayElementOf(a, kArraySecondaryColor, i)) kSecondary[ColorPlace(f.type)](poSink, 0, p);
+            if (const MUINT8* p = ArrayElementOf(a, kArraySecondaryColor, i))
+                kSecondary[ColorPlace(f.type)](poSink, 0, p);
         }
         if (const ClientArrayFormat& f = r.formats[kArrayFogCoord];
             r.enabled[kArrayFogCoord] && (f.type == glenum::FLOAT || f.type == glenum::DOUBLE)) {

@@ -16,7 +16,8 @@ namespace entrycommands {
 void Rect(GLDrawTable* poTable, GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2);
 template <class T>
 void Rect(GLDrawTable* poTable, T x1, T y1, T x2, T y2) {
-    Rect(poTable, static_cast<GLfloat>(x1), static_cast<GLfloat>(y1), static_cast<GLfloat>(x2), static_cast<GLfloat>(y2));
+    Rect(poTable, static_cast<GLfloat>(x1), static_cast<GLfloat>(y1), static_cast<GLfloat>(x2),
+         static_cast<GLfloat>(y2));
 }
 template <class T>
 void Rect(GLDrawTable* poTable, const T* v1, const T* v2) {
@@ -26,7 +27,8 @@ void Rect(GLDrawTable* poTable, const T* v1, const T* v2) {
 // bOpen: inside glBegin/glEnd (the meshes are refused there, the points
 // draw only there).
 void EvalMesh1(GLDrawTable* poTable, GLApiExec& roExec, bool bOpen, GLenum eMode, GLint i1, GLint i2);
-void EvalMesh2(GLDrawTable* poTable, GLApiExec& roExec, bool bOpen, GLenum eMode, GLint i1, GLint i2, GLint j1, GLint j2);
+void EvalMesh2(GLDrawTable* poTable, GLApiExec& roExec, bool bOpen, GLenum eMode, GLint i1, GLint i2, GLint j1,
+               GLint j2);
 void EvalPoint1(GLDrawTable* poTable, GLApiExec& roExec, bool bOpen, GLint i);
 void EvalPoint2(GLDrawTable* poTable, GLApiExec& roExec, bool bOpen, GLint i, GLint j);
 

@@ -99,8 +99,10 @@ void GLBufferSet::AllocateBuffers() {
     // Vertices and indices: with the large-buffer flag the vertices go to
     // the fallback placement, else to placement 2 and, failing, to 4.
     m_ucVertexMirror = bSeveral && uiAdapters > 1 ? 1 : 0;
-    if (bLarge) AllocateBuffer(&m_oVertices, kBufferSetVertices, uiVertexBytes, kPlacementFallback);
-    else AllocateBuffer(&m_oVertices, kBufferSetVertices, uiVertexBytes, kPlacementStandard, kPlacementCpuBlock);
+    if (bLarge)
+        AllocateBuffer(&m_oVertices, kBufferSetVertices, uiVertexBytes, kPlacementFallback);
+    else
+        AllocateBuffer(&m_oVertices, kBufferSetVertices, uiVertexBytes, kPlacementStandard, kPlacementCpuBlock);
     AllocateBuffer(&m_oIndices, kBufferSetIndices, uiIndexBytes, kPlacementCpuBlock);
     if (!bSeveral) {
         if (primary != nullptr) m_oMonitors[primary] = &m_oVertices;
@@ -118,8 +120,8 @@ void GLBufferSet::AllocateBuffers() {
                     AllocateBuffer(&m_oVertexMirror, kBufferSetVertexMirror, uiVertexBytes, kPlacementFallback,
                                    kNoFallback, id);
             } else {
-                AllocateBuffer(&m_oVertexMirror, kBufferSetVertexMirror, uiVertexBytes, kPlacementCpuBlock,
-                               kNoFallback, id);
+                AllocateBuffer(&m_oVertexMirror, kBufferSetVertexMirror, uiVertexBytes, kPlacementCpuBlock, kNoFallback,
+                               id);
             }
             MapMonitors(l.SecondKindMonitors(), &m_oVertexMirror);
         } else {

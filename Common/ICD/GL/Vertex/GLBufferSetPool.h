@@ -49,8 +49,9 @@ static_assert(kBufferSetCommands.size == 4u << 20 && kBufferSetCommands.altSize 
 static_assert(kBufferSetVertices.usage == 1 && kBufferSetVertexMirror.usage == 1 && kBufferSetIndices.usage == 2 &&
                   kBufferSetCommands.usage == 3 && kBufferSetCommandMirror.usage == 3,
               "vertices in mapped video memory, indices in system memory, commands in command memory");
-static_assert(kBufferSetVertices.heapTag == 1 && kBufferSetIndices.heapTag == 1 && kBufferSetVertexMirror.heapTag == 2 &&
-                  kBufferSetCommands.heapTag == 3 && kBufferSetCommandMirror.heapTag == 4,
+static_assert(kBufferSetVertices.heapTag == 1 && kBufferSetIndices.heapTag == 1 &&
+                  kBufferSetVertexMirror.heapTag == 2 && kBufferSetCommands.heapTag == 3 &&
+                  kBufferSetCommandMirror.heapTag == 4,
               "mirrors carry the second adapter's kinds");
 
 struct GLBufferSet {
@@ -79,30 +80,30 @@ struct GLBufferSet {
     GLDmaBuffer* CommandMirror() { return m_ucCommandMirror ? &m_oCommandMirror : nullptr; }
 
     GLBufferSet* m_poNext = nullptr;
-    MUINT8       m_ucInUse = 0;
-    MUINT8       m_ucVertexMirror = 0;   // the set has a vertex mirror buffer
-    MUINT8       m_ucCommandMirror = 0;  // the set has a command mirror buffer
-    GLContext*   m_poOwner = nullptr;    // the context using the set, or null when free
+    MUINT8 m_ucInUse = 0;
+    MUINT8 m_ucVertexMirror = 0;     // the set has a vertex mirror buffer
+    MUINT8 m_ucCommandMirror = 0;    // the set has a command mirror buffer
+    GLContext* m_poOwner = nullptr;  // the context using the set, or null when free
     // The vertex paths' buffers, the vertex buffer's counterpart on a second
     // adapter, the context's command buffer and its counterpart.
-    GLDmaBuffer  m_oVertices;
-    GLDmaBuffer  m_oIndices;
-    GLDmaBuffer  m_oVertexMirror;
-    GLDmaBuffer  m_oCommands;
-    GLDmaBuffer  m_oCommandMirror;
+    GLDmaBuffer m_oVertices;
+    GLDmaBuffer m_oIndices;
+    GLDmaBuffer m_oVertexMirror;
+    GLDmaBuffer m_oCommands;
+    GLDmaBuffer m_oCommandMirror;
     // The software vertex pipeline's streams; without their storage the
     // software path draws nothing with this set.
     SwVertexStreamSet m_oStreams;
     // Cleared when the set is released.
-    MUINT32      m_uiReleaseMark = 0;
+    MUINT32 m_uiReleaseMark = 0;
     // The context that last held the set; cleared when that context is destroyed.
-    GLContext*   m_poContextTag = nullptr;
+    GLContext* m_poContextTag = nullptr;
     // Each monitor's vertex buffer, keyed by the monitor's address: the
     // vertex buffer, or the vertex mirror for the second adapter's monitors.
     using MonitorMap = boost::unordered_map<const WGLMonitor*, GLDmaBuffer*, boost::hash<const WGLMonitor*>,
                                             std::equal_to<const WGLMonitor*>,
                                             GlobalStdAllocator<std::pair<const WGLMonitor* const, GLDmaBuffer*>>>;
-    MonitorMap   m_oMonitors;
+    MonitorMap m_oMonitors;
 
 private:
     void MapMonitors(const PtrVector& roList, GLDmaBuffer* poBuffer);

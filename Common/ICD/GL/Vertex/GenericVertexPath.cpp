@@ -41,10 +41,12 @@ struct GenericEntrySets {
     GenericEntrySets() {
         FillDrawEntries<GenericVertexPath>(inside);
         outside = inside;
+// clang-format off
 #define R7V_GENERIC_IDLE(Index, Entry, Params)                                \
     if constexpr (Index >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&         \
                   Index <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>)          \
         outside.Entry = IgnoreFor<&GLDrawEntries::Entry>(outside.Entry);
+        // clang-format on
         R7V_GL_DRAW_ENTRIES(R7V_GENERIC_IDLE)
 #undef R7V_GENERIC_IDLE
     }
@@ -56,8 +58,10 @@ const GenericEntrySets& EntrySets() {
 
 MUINT32 ComponentBytes(GLenum eType) {
     switch (eType) {
-    case glenum::BYTE: case glenum::UNSIGNED_BYTE: return 1;
-    case glenum::SHORT: case glenum::UNSIGNED_SHORT: return 2;
+    case glenum::BYTE:
+    case glenum::UNSIGNED_BYTE: return 1;
+    case glenum::SHORT:
+    case glenum::UNSIGNED_SHORT: return 2;
     case glenum::DOUBLE: return 8;
     default: return 4;
     }
@@ -126,9 +130,9 @@ bool GenericFetchable(const VertexArrayState& a, const ClientArrayFormat& f) {
     MUINT64 uiOffset;
     const MUINT32 uiId = ArrayObject(a, f, &uiOffset);
     if (uiId == 0) return false;
-    const bool bListed = f.type == glenum::FLOAT ||
-                         (f.size == 4 && (f.type == glenum::BYTE || f.type == glenum::UNSIGNED_BYTE)) ||
-                         ((f.size == 2 || f.size == 4) && (f.type == glenum::SHORT || f.type == glenum::UNSIGNED_SHORT));
+    const bool bListed =
+        f.type == glenum::FLOAT || (f.size == 4 && (f.type == glenum::BYTE || f.type == glenum::UNSIGNED_BYTE)) ||
+        ((f.size == 2 || f.size == 4) && (f.type == glenum::SHORT || f.type == glenum::UNSIGNED_SHORT));
     const MUINT32 uiStride = ArrayStride(f, ClampedSize(f.size));
     const MUINT32 uiMaxStride = WGLICDLink::Instance().PrimaryCaps().vertexBufferObjects != 0 ? kMaxStreamStride : 0;
     return bListed && uiStride <= uiMaxStride && uiStride % 4 == 0 && uiOffset % 4 == 0 && ObjectDeviceId(a, uiId) != 0;
@@ -145,12 +149,15 @@ struct InputFeed {
     MUINT32 valueCount = 4;
 };
 
-InputFeed FeedOf(const VertexArrayState& a, const CurrentAttribRecord& c, const VertexInputElement& E, MINT32 iLocation) {
+InputFeed FeedOf(const VertexArrayState& a, const CurrentAttribRecord& c, const VertexInputElement& E,
+                 MINT32 iLocation) {
     InputFeed f;
     const auto Use = [&](MUINT32 uiArray, MUINT32 uiNormalised, const void* pvValue, MUINT32 uiCount) {
         f.known = true;
-        if (a.enabled[uiArray]) f.array = &a.formats[uiArray], f.normalised = uiNormalised;
-        else f.value = pvValue, f.valueCount = uiCount;
+        if (a.enabled[uiArray])
+            f.array = &a.formats[uiArray], f.normalised = uiNormalised;
+        else
+            f.value = pvValue, f.valueCount = uiCount;
     };
     switch (E.usage) {
     case kUsePosition: Use(kArrayVertex, 0, nullptr, 4); break;
@@ -160,7 +167,8 @@ InputFeed FeedOf(const VertexArrayState& a, const CurrentAttribRecord& c, const 
         if (E.usageIndex < 8) Use(kArrayTexCoord0 + E.usageIndex, 0, c.texCoords[E.usageIndex], 4);
         break;
     case kUseColour:
-        Use(E.usageIndex == 0 ? kArrayColor : kArraySecondaryColor, 1, E.usageIndex == 0 ? c.color : c.secondaryColor, 4);
+        Use(E.usageIndex == 0 ? kArrayColor : kArraySecondaryColor, 1, E.usageIndex == 0 ? c.color : c.secondaryColor,
+            4);
         break;
     case kUseGeneric:
         if (iLocation < 0 || iLocation >= static_cast<MINT32>(kGenericAttributes)) break;
@@ -306,11 +314,15 @@ void GenericVertexPath::SetSourceMode(MUINT32 uiMode, bool bForce) {
     if (r != nullptr) {
         r->savedSourceMode = uiMode;
         if (uiMode == 2 || uiMode == kSourceStream) {
-            if (bForce) BuildStreamSources();
-            else UseStreamSources(*r);
+            if (bForce)
+                BuildStreamSources();
+            else
+                UseStreamSources(*r);
         } else if (uiMode == kSourceCopy) {
-            if (bForce) BuildCopySources();
-            else UseCopySources(*r);
+            if (bForce)
+                BuildCopySources();
+            else
+                UseCopySources(*r);
         }
     }
     if (uiMode == m_uiSourceMode) return;
@@ -349,9 +361,8 @@ void GenericVertexPath::InstallArrayEntries(MUINT32 uiMode) {
         static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei)>(&GenericVertexPath::DrawRangeElementArrayCopy);
     entries.MultiDrawArrays = static_cast<void (T::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(
         &GenericVertexPath::MultiDrawArraysCopy);
-    entries.MultiDrawElements =
-        static_cast<void (T::*)(GLenum, const GLsizei*, GLenum, const void* const*, GLsizei)>(
-            &GenericVertexPath::MultiDrawElements);
+    entries.MultiDrawElements = static_cast<void (T::*)(GLenum, const GLsizei*, GLenum, const void* const*, GLsizei)>(
+        &GenericVertexPath::MultiDrawElements);
 }
 
 // ---- Sources ----------------------------------------------------------------------
@@ -359,8 +370,9 @@ void GenericVertexPath::InstallArrayEntries(MUINT32 uiMode) {
 void GenericVertexPath::RecordLayout(ProgramSourceRecord& r, std::vector<VertexInputElement>& aoList) {
     VertexProgramCache* poCache = Cache();
     const MUINT32 n = static_cast<MUINT32>(aoList.size());
-    r.arrayLayout = poCache != nullptr ? poCache->Lookup(aoList.data(), n, VertexProgramCache::ComputeKey(aoList.data(), n))
-                                       : nullptr;
+    r.arrayLayout = poCache != nullptr
+                        ? poCache->Lookup(aoList.data(), n, VertexProgramCache::ComputeKey(aoList.data(), n))
+                        : nullptr;
 }
 
 void GenericVertexPath::BuildCopySources() {
@@ -390,10 +402,12 @@ void GenericVertexPath::BuildCopySources() {
         const MUINT32 uiWanted = (E.type & 3) + 1u;
         if (E.usage == kUseNormal) {
             // Always three components, normalised, through the shared normal source.
-            const GenericAttribFormat& g = f.array != nullptr ? G[f.array->type & 0xF][2][1] : G[glenum::FLOAT & 0xF][2][0];
+            const GenericAttribFormat& g =
+                f.array != nullptr ? G[f.array->type & 0xF][2][1] : G[glenum::FLOAT & 0xF][2][0];
             MUINT64 uiReadable;
-            m_oNormalSource = f.array != nullptr ? NormalSource{ArrayStride(*f.array, 3), ArrayData(*f.array, &uiReadable)}
-                                                 : NormalSource{0, c.normal};
+            m_oNormalSource = f.array != nullptr
+                                  ? NormalSource{ArrayStride(*f.array, 3), ArrayData(*f.array, &uiReadable)}
+                                  : NormalSource{0, c.normal};
             s.converter = g.m_poConverter;
             s.addressCell = &m_oNormalSource.address;
             s.strideCell = &m_oNormalSource.stride;
@@ -407,7 +421,8 @@ void GenericVertexPath::BuildCopySources() {
             s.strideCell = &kZeroStride;
             E.type = kFloat1;
         } else if (f.array != nullptr) {
-            const GenericAttribFormat& g = G[f.array->type & 0xF][Min(uiWanted, ClampedSize(f.array->size)) - 1][f.normalised];
+            const GenericAttribFormat& g =
+                G[f.array->type & 0xF][Min(uiWanted, ClampedSize(f.array->size)) - 1][f.normalised];
             s.converter = g.m_poConverter;
             s.array = f.array;
             E.type = static_cast<MUINT8>(g.m_uiHwFormat);
@@ -460,10 +475,12 @@ void GenericVertexPath::BuildStreamSources() {
             E.stream = static_cast<MUINT16>(s);
             E.offset = 0;
             if (E.usage != kUseFog)
-                E.type = static_cast<MUINT8>(G[A.type & 0xF][Min(uiWanted, ClampedSize(A.size)) - 1][f.normalised].m_uiHwFormat);
+                E.type = static_cast<MUINT8>(
+                    G[A.type & 0xF][Min(uiWanted, ClampedSize(A.size)) - 1][f.normalised].m_uiHwFormat);
             MUINT64 uiOffset;
             const MUINT32 uiId = ArrayObject(a, A, &uiOffset);
-            r->streams[s] = {s, ObjectDeviceId(a, uiId), ArrayStride(A, ClampedSize(A.size)), static_cast<MUINT32>(uiOffset)};
+            r->streams[s] = {s, ObjectDeviceId(a, uiId), ArrayStride(A, ClampedSize(A.size)),
+                             static_cast<MUINT32>(uiOffset)};
             r->streamArrays[s] = &A;
             s += 1;
             return;
@@ -501,7 +518,8 @@ void GenericVertexPath::UseCopySources(const ProgramSourceRecord& r) {
     m_oArrayFormat.streamCount = 1;
     m_oArrayFormat.streams[0] = {0, m_uiVertexBufferHandle, r.vertexSize, kStreamUnset};
     m_poElements = r.arrayLayout != nullptr ? r.arrayLayout->declaration.data() : nullptr;
-    m_uiSourceCount = r.arrayLayout != nullptr ? Min(static_cast<MUINT32>(r.arrayLayout->declaration.size()), r.sourceCount) : 0;
+    m_uiSourceCount =
+        r.arrayLayout != nullptr ? Min(static_cast<MUINT32>(r.arrayLayout->declaration.size()), r.sourceCount) : 0;
     m_poSources = r.sources;
     m_ucAllArraysFetchable = r.allArraysFetchable;
     m_ucConstantStreamNeeded = r.constantStreamNeeded;
@@ -606,20 +624,20 @@ void GenericVertexPath::GatherSourceIndices(MUINT8* pucDestination, MUINT32 uiFi
         for (MUINT32 j = 0; j < n; ++j) {
             const MUINT64 uiAt = MUINT64{puiIndices[j]} * uiStride;
             if (uiAt + uiElementBytes > uiReadable) continue;
-            s.converter->ConvertStrided(pucAddress + uiAt, 1, uiStride, uiVertexSize, pucDest + MUINT64{j} * uiVertexSize);
+            s.converter->ConvertStrided(pucAddress + uiAt, 1, uiStride, uiVertexSize,
+                                        pucDest + MUINT64{j} * uiVertexSize);
         }
     }
 }
 
-MUINT32 GenericVertexPath::BuildVertexDeclaration(const MUINT8* pucVertexMap, std::vector<VertexInputElement>& aoElements,
-                                                  MUINT32* puiConstantSize, MUINT32* puiNeedsConstantStream,
-                                                  MUINT8* pucElementIndex) {
+MUINT32 GenericVertexPath::BuildVertexDeclaration(const MUINT8* pucVertexMap,
+                                                  std::vector<VertexInputElement>& aoElements, MUINT32* puiConstantSize,
+                                                  MUINT32* puiNeedsConstantStream, MUINT8* pucElementIndex) {
     MUINT8 aucInputMap[kDeclarationSlots];
     memset(aucInputMap, kSlotAbsent, sizeof aucInputMap);
-    if (GLSLProgramObject* poProgram = Program())
-        memcpy(aucInputMap, poProgram->m_aucElementTable, kDeclarationSlots);
-    return BuildProgramVertexDeclaration(pucVertexMap, aucInputMap, aoElements, puiConstantSize,
-                                         puiNeedsConstantStream, pucElementIndex);
+    if (GLSLProgramObject* poProgram = Program()) memcpy(aucInputMap, poProgram->m_aucElementTable, kDeclarationSlots);
+    return BuildProgramVertexDeclaration(pucVertexMap, aucInputMap, aoElements, puiConstantSize, puiNeedsConstantStream,
+                                         pucElementIndex);
 }
 
 void GenericVertexPath::WriteCurrentAttributes(MUINT8* pucBlock, const VertexInputElement* poElements,
@@ -769,14 +787,14 @@ void GenericVertexPath::DrawElementsCopy(GLenum eMode, GLsizei iCount, GLenum eT
         CheckDrawElements(*m_poExec, m_ucOpen != 0, m_ucClientIndices != 0, eMode, iCount, eType, pvIndices);
     if (d.indices == nullptr) return;
     switch (d.indexBytes) {
-        case 1: return DrawIndexed(eMode, d.indices, d.count);
-        case 2: return DrawIndexed(eMode, reinterpret_cast<const MUINT16*>(d.indices), d.count);
-        default: return DrawIndexed(eMode, reinterpret_cast<const MUINT32*>(d.indices), d.count);
+    case 1: return DrawIndexed(eMode, d.indices, d.count);
+    case 2: return DrawIndexed(eMode, reinterpret_cast<const MUINT16*>(d.indices), d.count);
+    default: return DrawIndexed(eMode, reinterpret_cast<const MUINT32*>(d.indices), d.count);
     }
 }
 
-void GenericVertexPath::DrawRangeElementsCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount,
-                                              GLenum eType, const void* pvIndices) {
+void GenericVertexPath::DrawRangeElementsCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount, GLenum eType,
+                                              const void* pvIndices) {
     if (uiEnd < uiStart) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
     ArrayRangeLock oLock(m_poExec->VertexArrays(), uiStart, uiEnd);
     CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, iCount, eType, pvIndices);
@@ -817,8 +835,10 @@ GLfloat ElementComponent(const MUINT8* p, MUINT32 k, bool bNormalised) {
     } else {
         if (!bNormalised) return static_cast<GLfloat>(v);
         constexpr double dMax = static_cast<double>(std::numeric_limits<std::make_unsigned_t<T>>::max());
-        if constexpr (std::is_signed_v<T>) return static_cast<GLfloat>((2.0 * v + 1.0) / dMax);
-        else return static_cast<GLfloat>(v / dMax);
+        if constexpr (std::is_signed_v<T>)
+            return static_cast<GLfloat>((2.0 * v + 1.0) / dMax);
+        else
+            return static_cast<GLfloat>(v / dMax);
     }
 }
 template <class T>
@@ -845,15 +865,15 @@ void GenericVertexPath::ArrayElementGeneral(GLint i) {
         GLfloat v[4] = {0, 0, 0, 1};
         const bool bNorm = f.normalized != 0;
         switch (f.type) {
-            case glenum::BYTE: ElementFloats<GLbyte>(p, n, bNorm, v); break;
-            case glenum::UNSIGNED_BYTE: ElementFloats<GLubyte>(p, n, bNorm, v); break;
-            case glenum::SHORT: ElementFloats<GLshort>(p, n, bNorm, v); break;
-            case glenum::UNSIGNED_SHORT: ElementFloats<GLushort>(p, n, bNorm, v); break;
-            case glenum::INT: ElementFloats<GLint>(p, n, bNorm, v); break;
-            case glenum::UNSIGNED_INT: ElementFloats<GLuint>(p, n, bNorm, v); break;
-            case glenum::FLOAT: ElementFloats<GLfloat>(p, n, false, v); break;
-            case glenum::DOUBLE: ElementFloats<GLdouble>(p, n, false, v); break;
-            default: continue;
+        case glenum::BYTE: ElementFloats<GLbyte>(p, n, bNorm, v); break;
+        case glenum::UNSIGNED_BYTE: ElementFloats<GLubyte>(p, n, bNorm, v); break;
+        case glenum::SHORT: ElementFloats<GLshort>(p, n, bNorm, v); break;
+        case glenum::UNSIGNED_SHORT: ElementFloats<GLushort>(p, n, bNorm, v); break;
+        case glenum::INT: ElementFloats<GLint>(p, n, bNorm, v); break;
+        case glenum::UNSIGNED_INT: ElementFloats<GLuint>(p, n, bNorm, v); break;
+        case glenum::FLOAT: ElementFloats<GLfloat>(p, n, false, v); break;
+        case glenum::DOUBLE: ElementFloats<GLdouble>(p, n, false, v); break;
+        default: continue;
         }
         memcpy(m_poCurrent->generic[k], v, sizeof v);
     }
@@ -891,10 +911,12 @@ void GenericVertexPath::SetVertexMode() { InstallVertexEntries(true); }
 
 void GenericVertexPath::InstallVertexEntries(bool bInside) {
     const GLDrawEntries& s = bInside ? EntrySets().inside : EntrySets().outside;
+// clang-format off
 #define R7V_GENERIC_VERTEX(Index, Entry, Params)                                  \
     if constexpr (Index >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&             \
                   Index <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>)              \
         entries.Entry = s.Entry;
+    // clang-format on
     R7V_GL_DRAW_ENTRIES(R7V_GENERIC_VERTEX)
 #undef R7V_GENERIC_VERTEX
 }
@@ -948,7 +970,8 @@ MUINT8* GenericVertexPath::ReserveVertex() {
         vb->stride != 0)
         return vb->Reserve(1);
     // Without a buffer (or a program) the vertex is written and dropped.
-    return poProgram != nullptr && poProgram->m_uiVertexStride <= sizeof m_aucScratchVertex ? m_aucScratchVertex : nullptr;
+    return poProgram != nullptr && poProgram->m_uiVertexStride <= sizeof m_aucScratchVertex ? m_aucScratchVertex
+                                                                                            : nullptr;
 }
 
 void GenericVertexPath::WriteAttributes(const GLfloat* pfPosition, MUINT8* pucVertex) {
@@ -959,7 +982,8 @@ void GenericVertexPath::WriteAttributes(const GLfloat* pfPosition, MUINT8* pucVe
     const MUINT8* pucCurrent = reinterpret_cast<const MUINT8*>(m_poCurrent);
     for (MUINT32 i = 0; i < L.copyCount; ++i) {
         const ProgramCopyRecord& r = L.copyRecords[i];
-        if (r.source + (r.kind + 1) * 4 <= sizeof(CurrentAttribRecord)) CopyWords(pucVertex + r.destination, pucCurrent + r.source, r.kind);
+        if (r.source + (r.kind + 1) * 4 <= sizeof(CurrentAttribRecord))
+            CopyWords(pucVertex + r.destination, pucCurrent + r.source, r.kind);
     }
 }
 
@@ -1062,7 +1086,8 @@ ProgramSourceRecord* ProgramBinding::GetHardwareProgram(MUINT32 uiInputs) {
     auto* r = MNew<ProgramSourceRecord>();
     if (r == nullptr) return nullptr;
     if (uiInputs != 0) {
-        r->sources = static_cast<InputSource*>(g_poAllocator->Alloc(uiInputs * static_cast<MUINT32>(sizeof(InputSource))));
+        r->sources =
+            static_cast<InputSource*>(g_poAllocator->Alloc(uiInputs * static_cast<MUINT32>(sizeof(InputSource))));
         if (r->sources == nullptr) {
             MDelete(r);
             return nullptr;

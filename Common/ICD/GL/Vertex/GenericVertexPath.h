@@ -36,48 +36,47 @@ struct ProgramBinding;
 // Where one program input's values come from.
 struct InputSource {
     const AttributeArrayConverter* converter = nullptr;
-    const ClientArrayFormat*       array = nullptr;   // the client array feeding the input, or null
-    MUINT32                        inputIndex = 0;    // position in the input list (stream mode)
-    const void*                    valueAddress = nullptr;
-    const void* const*             addressCell = nullptr;  // holds the source address (no array)
-    const MUINT32*                 strideCell = nullptr;   // holds the source stride (no array)
+    const ClientArrayFormat* array = nullptr;  // the client array feeding the input, or null
+    MUINT32 inputIndex = 0;                    // position in the input list (stream mode)
+    const void* valueAddress = nullptr;
+    const void* const* addressCell = nullptr;  // holds the source address (no array)
+    const MUINT32* strideCell = nullptr;       // holds the source stride (no array)
 };
 
 // The normal's shared source: an array's stride and data, or stride 0 and
 // the current normal.
 struct NormalSource {
-    MUINT32     stride = 0;
+    MUINT32 stride = 0;
     const void* address = nullptr;
 };
-
 
 // The generic path's record of one program in a context: the sources and
 // streams of its inputs and the declaration cache entries of its layouts.
 struct ProgramSourceRecord {
     const DeclarationEntry* programLayout = nullptr;  // the program's own input list
-    MUINT32          linkSerial = 0;                  // the link the program layout belongs to
-    MUINT32          arraysSerial = 0;
-    MUINT32          savedSourceMode = 0;
-    MUINT8           allArraysFetchable = 0;
-    MUINT8           constantStreamNeeded = 0;
-    MUINT8           sourcesValid = 0;
-    MUINT16          constantSize = 0;
-    InputSource*     sources = nullptr;
-    MUINT32          sourceCount = 0;       // entries of sources (one per program input)
-    MUINT32          currentValueSources = 0;
-    MUINT16          vertexSize = 0;
-    MUINT32          streamCount = 0;
+    MUINT32 linkSerial = 0;                           // the link the program layout belongs to
+    MUINT32 arraysSerial = 0;
+    MUINT32 savedSourceMode = 0;
+    MUINT8 allArraysFetchable = 0;
+    MUINT8 constantStreamNeeded = 0;
+    MUINT8 sourcesValid = 0;
+    MUINT16 constantSize = 0;
+    InputSource* sources = nullptr;
+    MUINT32 sourceCount = 0;  // entries of sources (one per program input)
+    MUINT32 currentValueSources = 0;
+    MUINT16 vertexSize = 0;
+    MUINT32 streamCount = 0;
     StreamDescriptor streams[kMaxStreams] = {};
     const ClientArrayFormat* streamArrays[kMaxStreams] = {};  // the array each stream reads (none: constant)
-    const DeclarationEntry* arrayLayout = nullptr;  // the input list with the chosen formats
+    const DeclarationEntry* arrayLayout = nullptr;            // the input list with the chosen formats
 };
 
 // The vertex layouts the path hands to the render core: the immediate-mode
 // vertex of the program and the array vertex.
 struct GenericVertexFormat {
     const DeclarationEntry* layout = nullptr;
-    MUINT32          vertexSize = 0;
-    MUINT32          streamCount = 0;
+    MUINT32 vertexSize = 0;
+    MUINT32 streamCount = 0;
     StreamDescriptor streams[kMaxStreams] = {};
 };
 
@@ -222,35 +221,35 @@ public:
     void WriteAttributes(const GLfloat* pfPosition, MUINT8* pucVertex);
 
     // ---- State ----
-    GLApiExec*           m_poExec = nullptr;
-    GLCurrentRecord*     m_poRecord = nullptr;
-    GLAttribSink*        m_poSink = nullptr;
+    GLApiExec* m_poExec = nullptr;
+    GLCurrentRecord* m_poRecord = nullptr;
+    GLAttribSink* m_poSink = nullptr;
     CurrentAttribRecord* m_poCurrent = nullptr;
-    MUINT32              m_uiSourceCount = 0;
-    const InputSource*   m_poSources = nullptr;
+    MUINT32 m_uiSourceCount = 0;
+    const InputSource* m_poSources = nullptr;
     const VertexInputElement* m_poElements = nullptr;
-    MUINT32              m_uiBindTag = 0;
-    MUINT32              m_uiDirty = ~0u;
-    MUINT32              m_uiSourceMode = 0;
-    MUINT8               m_ucArraysEnabled = 0;  // the sources in use are valid
-    MUINT8               m_ucConstantStreamNeeded = 0;
-    MUINT8               m_ucAllArraysFetchable = 0;
-    MUINT32              m_uiSharedBlock = 0;
+    MUINT32 m_uiBindTag = 0;
+    MUINT32 m_uiDirty = ~0u;
+    MUINT32 m_uiSourceMode = 0;
+    MUINT8 m_ucArraysEnabled = 0;  // the sources in use are valid
+    MUINT8 m_ucConstantStreamNeeded = 0;
+    MUINT8 m_ucAllArraysFetchable = 0;
+    MUINT32 m_uiSharedBlock = 0;
     ConstantBlockBuffer* m_poConstantBlock = nullptr;
-    GLDmaBuffer*         m_poIndexDma = nullptr;
-    MUINT32              m_uiBoundStreams = 0;
+    GLDmaBuffer* m_poIndexDma = nullptr;
+    MUINT32 m_uiBoundStreams = 0;
     const ClientArrayFormat* m_apoStreamArrays[kMaxStreams] = {};  // the array read by each stream
-    MUINT32              m_uiArraysSerial = 1;    // bumped when the client-array state changed
-    MUINT32              m_uiVertexBufferHandle = 0;  // stream 0's resource in copy mode (none owned yet)
-    GenericVertexFormat  m_oProgramFormat;      // the immediate-mode vertex
-    GenericVertexFormat  m_oArrayFormat;        // the array vertex
-    NormalSource         m_oNormalSource;
-    alignas(16) MUINT8   m_aucConstantBlock[kConstantBlockBytes] = {};
-    MUINT32              m_uiConstantUploads = 0;
-    MUINT8               m_ucOpen = 0;
-    GLenum               m_eMode = 0;
-    MUINT32              m_uiVertices = 0;  // vertices reserved since the path was made
-    MUINT32              m_uiUnhandled = 0;  // commands of entries this path does not carry out
+    MUINT32 m_uiArraysSerial = 1;                                  // bumped when the client-array state changed
+    MUINT32 m_uiVertexBufferHandle = 0;                            // stream 0's resource in copy mode (none owned yet)
+    GenericVertexFormat m_oProgramFormat;                          // the immediate-mode vertex
+    GenericVertexFormat m_oArrayFormat;                            // the array vertex
+    NormalSource m_oNormalSource;
+    alignas(16) MUINT8 m_aucConstantBlock[kConstantBlockBytes] = {};
+    MUINT32 m_uiConstantUploads = 0;
+    MUINT8 m_ucOpen = 0;
+    GLenum m_eMode = 0;
+    MUINT32 m_uiVertices = 0;   // vertices reserved since the path was made
+    MUINT32 m_uiUnhandled = 0;  // commands of entries this path does not carry out
     AttributeConverterSet m_oConverters;
 
 private:
@@ -261,8 +260,8 @@ private:
     // The data address of an array (client memory, or its buffer object's
     // storage with the bytes readable from there), null when unresolved.
     const MUINT8* ArrayData(const ClientArrayFormat& oArray, MUINT64* puiReadable) const;
-    void ResolveSource(const InputSource& oSource, const MUINT8** ppucAddress, MUINT32* puiStride,
-                       MUINT64* puiReadable, MUINT32* puiElementBytes) const;
+    void ResolveSource(const InputSource& oSource, const MUINT8** ppucAddress, MUINT32* puiStride, MUINT64* puiReadable,
+                       MUINT32* puiElementBytes) const;
     void RecordLayout(ProgramSourceRecord& oRecord, std::vector<VertexInputElement>& aoList);
     // The vertex buffer set to the array vertex before an array draw; false
     // when the draw cannot take place (no valid sources, no usable buffer).
@@ -272,8 +271,8 @@ private:
 
     VertexBuffer* m_poVertexBuffer = nullptr;
     const GLuint* m_puiIndices = nullptr;
-    MUINT32       m_uiIndexCount = 0;
-    MUINT8        m_ucClientIndices = 0;  // the indices of the draw are an address, not an element-buffer offset
+    MUINT32 m_uiIndexCount = 0;
+    MUINT8 m_ucClientIndices = 0;  // the indices of the draw are an address, not an element-buffer offset
     alignas(16) MUINT8 m_aucScratchVertex[512] = {};
 };
 

@@ -63,10 +63,10 @@ struct GlDeviceAggregate::CoreVertexBuffer {
     CoreVertexBuffer(GLCoreLink* poLink, GlDeviceRecord* poRecord, GLDmaBuffer* poVertices)
         : device(poLink, poRecord), buffer(&device, poVertices, nullptr, &list), software(poLink, poRecord) {}
     ~CoreVertexBuffer() { list.Release(); }
-    GLDmaBuffer            list;  // declared first: the buffer refers to it
+    GLDmaBuffer list;  // declared first: the buffer refers to it
     LinkVertexBufferDevice device;
-    VertexBuffer           buffer;
-    SwOutputDevice         software;
+    VertexBuffer buffer;
+    SwOutputDevice software;
 };
 
 namespace {
@@ -95,7 +95,8 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
     }
     if (poSet == nullptr || m_poCoreRecord == nullptr || poSet->m_oVertices.Start() == nullptr) return;
     if (m_poCoreVertices == nullptr) {
-        m_poCoreVertices = MNew<CoreVertexBuffer>(WGLICDLink::Instance().CoreLink(), m_poCoreRecord, &poSet->m_oVertices);
+        m_poCoreVertices =
+            MNew<CoreVertexBuffer>(WGLICDLink::Instance().CoreLink(), m_poCoreRecord, &poSet->m_oVertices);
         if (m_poCoreVertices == nullptr) return;
         GLDmaBuffer& l = m_poCoreVertices->list;
         l.Init();
@@ -124,7 +125,8 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
 void GlDeviceAggregate::DropCoreVertexBuffer() {
     if (m_poCoreVertices == nullptr) return;
     DetachGenericPath(m_oGenericPath, &m_poCoreVertices->buffer);
-    if (m_oHardwarePath.AttachedVertexBuffer() == &m_poCoreVertices->buffer) m_oHardwarePath.AttachVertexBuffer(nullptr);
+    if (m_oHardwarePath.AttachedVertexBuffer() == &m_poCoreVertices->buffer)
+        m_oHardwarePath.AttachVertexBuffer(nullptr);
     if (m_oSoftwarePath.m_oSubmitter.device == &m_poCoreVertices->software) m_oSoftwarePath.SetOutputDevice(nullptr);
     MDelete(m_poCoreVertices);
     m_poCoreVertices = nullptr;
@@ -208,8 +210,10 @@ void GlDeviceAggregate::FinishPendingVertices(MUINT8 ucFlag) {
     // (restarted, or handed to the software path); without it what is
     // complete goes out and the rest is carried into the current layout.
     if (m_oHardwarePath.AttachedVertexBuffer() == nullptr) return;
-    if (ucFlag) m_oHardwarePath.FinishPrimitive(ucFlag);
-    else m_oHardwarePath.FlushVertices(0);
+    if (ucFlag)
+        m_oHardwarePath.FinishPrimitive(ucFlag);
+    else
+        m_oHardwarePath.FlushVertices(0);
 }
 
 void GlDeviceAggregate::FlushPendingUpload() {

@@ -101,7 +101,7 @@ public:
     struct LinkedProgram {
         MUINT32 handle;
         MUINT32 count;
-        MINT32  varyingMap[kMaxLinkedVaryings];
+        MINT32 varyingMap[kMaxLinkedVaryings];
     };
     // Whether the render context's store holds the handle's shader of the stage.
     bool HasShader(MUINT32 uiHandle, bool bVertex);
@@ -175,34 +175,34 @@ private:
     LinkedProgram* FindLinked(MUINT32 uiHandle) const;
     void RemoveLinked(MUINT32 uiHandle);
 
-    GLContext*                m_poContext = nullptr;
-    GlDeviceRecord*           m_poCoreRecord = nullptr;
+    GLContext* m_poContext = nullptr;
+    GlDeviceRecord* m_poCoreRecord = nullptr;
     // The hardware path's vertex buffer on the core record, made at the
     // first attach of a set: its primitive-list buffer, device and buffer.
     struct CoreVertexBuffer;
-    CoreVertexBuffer*         m_poCoreVertices = nullptr;
+    CoreVertexBuffer* m_poCoreVertices = nullptr;
     void DropCoreVertexBuffer();
-    GlRenderContext                 m_oRenderContext;
-    GlRenderContext                 m_oAuxRenderContext;
-    GlRenderContext*                m_poCurrentRender = &m_oRenderContext;
-    HwStateTarget             m_oHwState;
-    VertexPath                m_oHardwarePath;
-    GenericVertexPath         m_oGenericPath;
-    SoftwareVertexPath        m_oSoftwarePath;
-    DeviceNullDrawTable       m_oNullDrawTable;
+    GlRenderContext m_oRenderContext;
+    GlRenderContext m_oAuxRenderContext;
+    GlRenderContext* m_poCurrentRender = &m_oRenderContext;
+    HwStateTarget m_oHwState;
+    VertexPath m_oHardwarePath;
+    GenericVertexPath m_oGenericPath;
+    SoftwareVertexPath m_oSoftwarePath;
+    DeviceNullDrawTable m_oNullDrawTable;
     InvalidOperationDrawTable m_oInvalidOperationDrawTable;
-    HwDrawFront               m_oHwDrawFront;
-    GenericPathDrawTable      m_oGenericDrawFront;
-    GLDrawFront               m_oSoftwareDrawFront;
-    GLCallForwarder           m_oCallForwarder;
-    TexelBoxCopier            m_oTexelBoxCopier;
-    DeviceProgramLink         m_oProgramLink{this};
+    HwDrawFront m_oHwDrawFront;
+    GenericPathDrawTable m_oGenericDrawFront;
+    GLDrawFront m_oSoftwareDrawFront;
+    GLCallForwarder m_oCallForwarder;
+    TexelBoxCopier m_oTexelBoxCopier;
+    DeviceProgramLink m_oProgramLink{this};
     // The hidden buffer object the vertex paths upload their constant block into.
-    ConstantBlockBuffer       m_oConstantBlock;
-    CreatedShaderSet          m_oCreatedShaders;
-    GLSLHwProgramSource       m_oProgramSource;
-    GLHwStateEmitter*         m_poEmitter = nullptr;
-    LinkedProgram*            m_poLinked = nullptr;  // m_uiLinkedCount of m_uiLinkedCapacity used
-    MUINT32                   m_uiLinkedCount = 0;
-    MUINT32                   m_uiLinkedCapacity = 0;
+    ConstantBlockBuffer m_oConstantBlock;
+    CreatedShaderSet m_oCreatedShaders;
+    GLSLHwProgramSource m_oProgramSource;
+    GLHwStateEmitter* m_poEmitter = nullptr;
+    LinkedProgram* m_poLinked = nullptr;  // m_uiLinkedCount of m_uiLinkedCapacity used
+    MUINT32 m_uiLinkedCount = 0;
+    MUINT32 m_uiLinkedCapacity = 0;
 };

@@ -168,7 +168,8 @@ bool VertexPath::DrawIndexRange(MUINT32 uiCount, const Index* pIndices, GLenum e
     // A batch holds one primitive type and one index size.
     VertexBufferDevice* d = vb.device;
     if (uiCode != s.lastQueuedCode || S != s.lastQueuedIndexSize) d->FlushPendingUpload();
-    d->QueueDrawRecord(uiCode, uiVertexOffset, static_cast<MUINT32>(n), uiIndexOffset, poIndices->AllocationHandle(), S);
+    d->QueueDrawRecord(uiCode, uiVertexOffset, static_cast<MUINT32>(n), uiIndexOffset, poIndices->AllocationHandle(),
+                       S);
     s.lastQueuedCode = uiCode;
     s.lastQueuedIndexSize = S;
     return true;

@@ -219,7 +219,9 @@ bool VertexPath::DrawStoredGeometry(GeometryBatch& b) {
         MUINT32 uiOffset = 0, uiHandle = 0;
         if (pucBlock != nullptr && uiRaised != 0) {
             // In the vertex DMA buffer (and its mirror when live) at a 64-byte boundary.
-            GLDmaBuffer* apo[2] = {vb.vertexDma, vb.mirrorDma != nullptr && vb.mirrorDma->AllocationHandle() != 0 ? vb.mirrorDma : nullptr};
+            GLDmaBuffer* apo[2] = {vb.vertexDma, vb.mirrorDma != nullptr && vb.mirrorDma->AllocationHandle() != 0
+                                                     ? vb.mirrorDma
+                                                     : nullptr};
             for (GLDmaBuffer* p : apo) {
                 if (p == nullptr) continue;
                 if (p->Reserve(uiRaised + 63) == 0) {

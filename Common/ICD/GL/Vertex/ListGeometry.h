@@ -18,28 +18,36 @@ class GeometryBatch;
 struct VertexElement {
     MUINT16 stream;  // 0 the stored vertices, 1 the constant stream
     MUINT16 offset;  // bytes within the stream's vertex
-    MUINT8  type;
-    MUINT8  method;  // always 0
-    MUINT8  usage;
-    MUINT8  usageIndex;
+    MUINT8 type;
+    MUINT8 method;  // always 0
+    MUINT8 usage;
+    MUINT8 usageIndex;
     bool operator==(const VertexElement&) const = default;
 };
 static_assert(sizeof(VertexElement) == 8);
 
 // Element types 0-22 and their sizes in bytes (0-3: one to four floats).
-inline constexpr MUINT8 kElementTypeBytes[23] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4,
-                                                 8, 0, 0, 4, 8, 8, 4, 4, 4, 8, 0};
+inline constexpr MUINT8 kElementTypeBytes[23] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 0, 0, 4, 8, 8, 4, 4, 4, 8, 0};
 static_assert(kElementTypeBytes[3] == 16 && kElementTypeBytes[17] == 8 && kElementTypeBytes[22] == 0);
 enum ElementUsage : MUINT8 {
-    kElementPosition = 0, kElementNormal = 3, kElementTexCoord = 5, kElementColor = 10, kElementFog = 11,
+    kElementPosition = 0,
+    kElementNormal = 3,
+    kElementTexCoord = 5,
+    kElementColor = 10,
+    kElementFog = 11,
     kElementEdgeFlag = 16,
 };
 
 // The stored-format map and the element index map: position, normal,
 // colour, secondary colour, texture units 0-7, fog coordinate.
 enum StoredSlot : MUINT32 {
-    kStoredPosition, kStoredNormal, kStoredColor, kStoredSecondaryColor, kStoredTexCoord0,
-    kStoredFogCoord = kStoredTexCoord0 + 8, kStoredSlots
+    kStoredPosition,
+    kStoredNormal,
+    kStoredColor,
+    kStoredSecondaryColor,
+    kStoredTexCoord0,
+    kStoredFogCoord = kStoredTexCoord0 + 8,
+    kStoredSlots
 };
 static_assert(kStoredSlots == 13);
 inline constexpr MUINT8 kNotStored = 255;
@@ -49,9 +57,9 @@ struct ListDeclaration {
     VertexElement elements[kMaxListElements];
     MUINT32 count = 0;
     MUINT32 constantBytes = 0;  // of one vertex of the constant stream
-    bool    constantNeeded = false;
-    MUINT8  index[kStoredSlots];  // each attribute's element, kNotStored when none
-    MUINT8  edgeFlagIndex = kNotStored;
+    bool constantNeeded = false;
+    MUINT8 index[kStoredSlots];  // each attribute's element, kNotStored when none
+    MUINT8 edgeFlagIndex = kNotStored;
 };
 
 // The declaration of vertices stored in the formats of storedFormat (element

@@ -116,8 +116,7 @@ void ProgramVertexLayout::Build(const void*, const ProgramInputGroup* poGroups, 
                 generics[genericCount++] = &r;
                 break;
             }
-            default:
-                continue;
+            default: continue;
             }
             ++k;
         }
@@ -129,11 +128,13 @@ void BuildProgramVertexLayout(GLSLProgramObject& oProgram) {
     ProgramInputGroup aoGroups[GLSLProgramObject::kAttributeEntries];
     MINT32 iGroups = oProgram.m_iAttributeCount;
     if (iGroups < 0) iGroups = 0;
-    if (iGroups > static_cast<MINT32>(GLSLProgramObject::kAttributeEntries)) iGroups = GLSLProgramObject::kAttributeEntries;
+    if (iGroups > static_cast<MINT32>(GLSLProgramObject::kAttributeEntries))
+        iGroups = GLSLProgramObject::kAttributeEntries;
     for (MINT32 i = 0; i < iGroups; ++i) {
         const GLSLAttributeEntry& a = oProgram.m_aoAttributes[i];
         aoGroups[i] = {a.internalLocation, a.matrix, a.matrix ? a.size : 1, a.firstElement};
     }
     const auto& aoElements = oProgram.Declaration();
-    oProgram.VertexLayout().Build(nullptr, aoGroups, iGroups, aoElements.data(), static_cast<MUINT32>(aoElements.size()));
+    oProgram.VertexLayout().Build(nullptr, aoGroups, iGroups, aoElements.data(),
+                                  static_cast<MUINT32>(aoElements.size()));
 }

@@ -46,7 +46,9 @@ bool RenderContextHasShader(const RsContext* c, MUINT32 uiHandle, bool bVertex) 
     const ShaderStore* s = StoreOf(c);
     if (s == nullptr) return false;
     bool bFound = false;
-    if (bVertex) s->FindVertexProgram(uiHandle, &bFound);
-    else s->FindPixelShader(uiHandle, &bFound);
+    if (bVertex)
+        s->FindVertexProgram(uiHandle, &bFound);
+    else
+        s->FindPixelShader(uiHandle, &bFound);
     return bFound;
 }

@@ -22,7 +22,7 @@ struct RequiredAttributeInputs {
     // Generation modes of s, t, r per unit; 0 when generation is off.
     GLenum texGen[4][3] = {};
     bool colorSum = false, fog = false;
-    GLenum fogSource = 0x8451;  // GL_FOG_COORDINATE
+    GLenum fogSource = 0x8451;   // GL_FOG_COORDINATE
     bool edgeFlagLatch = false;  // the first glEdgeFlag(GL_FALSE) was seen
     // A fragment shader's inputs decide the texture, fog and secondary bytes.
     bool fragmentShader = false, shaderReadsTex[4] = {}, shaderReadsFog = false, shaderReadsSecondary = false;

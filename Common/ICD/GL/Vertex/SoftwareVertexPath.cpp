@@ -30,10 +30,12 @@ struct VertexEntrySets {
     VertexEntrySets() {
         FillDrawEntries<SoftwareVertexPath>(inside);
         outside = inside;
+// clang-format off
 #define R7V_SW_IDLE_VERTEX(Index, Entry, Params)                                        \
     if constexpr (Index >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&                  \
                   Index <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>)                   \
         outside.Entry = IgnoreFor<&GLDrawEntries::Entry>(outside.Entry);
+        // clang-format on
         R7V_GL_DRAW_ENTRIES(R7V_SW_IDLE_VERTEX)
 #undef R7V_SW_IDLE_VERTEX
     }
@@ -59,9 +61,9 @@ inline void PutElement(SwVertexStream& s, const MUINT8* pucFrom) {
 inline const MUINT8* Element(const SwVertexStream& s, MUINT32 i) { return s.first + static_cast<size_t>(i) * s.stride; }
 
 // The attribute streams a stored vertex fills, without the materials.
-constexpr MUINT32 kAttributeStreams[] = {kSwPosition,         kSwFrontColor, kSwBackColor,     kSwFrontSecondaryColor,
-                                         kSwBackSecondaryColor, kSwFogCoord,  kSwNormal,        kSwEdgeFlag,
-                                         kSwTexCoord0,        kSwTexCoord0 + 1, kSwTexCoord0 + 2, kSwTexCoord0 + 3};
+constexpr MUINT32 kAttributeStreams[] = {
+    kSwPosition, kSwFrontColor, kSwBackColor, kSwFrontSecondaryColor, kSwBackSecondaryColor, kSwFogCoord,
+    kSwNormal,   kSwEdgeFlag,   kSwTexCoord0, kSwTexCoord0 + 1,       kSwTexCoord0 + 2,      kSwTexCoord0 + 3};
 static_assert(sizeof(kAttributeStreams) / sizeof(kAttributeStreams[0]) == 12,
               "the common case stores twelve elements a vertex");
 
@@ -170,7 +172,8 @@ void SoftwareVertexPath::UpdateViewport() {
     v.nearZ = r.depthNear;
     // A factor that is not above 0 (no monitor, or an empty viewport) is 1.
     auto factor = [](GLfloat fMonitor, MINT32 iOrigin, GLfloat fSize) {
-        const GLfloat f = fSize > 0.0f ? (fMonitor - static_cast<GLfloat>(iOrigin < 0 ? -iOrigin : iOrigin)) / fSize : 0.0f;
+        const GLfloat f =
+            fSize > 0.0f ? (fMonitor - static_cast<GLfloat>(iOrigin < 0 ? -iOrigin : iOrigin)) / fSize : 0.0f;
         return f > 0.0f ? f : 1.0f;
     };
     v.clipX = factor(v.monitorWidth, r.originX, v.width);
@@ -191,10 +194,12 @@ void SoftwareVertexPath::Activate() {
 
 void SoftwareVertexPath::InstallVertexEntries(bool bInside) {
     const GLDrawEntries& s = bInside ? EntrySets().inside : EntrySets().outside;
+// clang-format off
 #define R7V_SW_COPY_VERTEX(Index, Entry, Params)                                          \
     if constexpr (Index >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&                    \
                   Index <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>)                     \
         entries.Entry = s.Entry;
+    // clang-format on
     R7V_GL_DRAW_ENTRIES(R7V_SW_COPY_VERTEX)
 #undef R7V_SW_COPY_VERTEX
 }
@@ -228,8 +233,7 @@ void SoftwareVertexPath::Begin(GLenum eMode) {
     for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) {
         SwOutputView& v = views[k];
         const MUINT32 uiSize = format.size != 0 ? format.size : 32;
-        v.nextIndex = v.firstIndex =
-            static_cast<MUINT32>((v.dma.WritePointer() - v.dma.ReservationStart()) / uiSize);
+        v.nextIndex = v.firstIndex = static_cast<MUINT32>((v.dma.WritePointer() - v.dma.ReservationStart()) / uiSize);
     }
     if (m_poRecord != nullptr) m_poRecord->commands = m_poRecord->insidePrimitiveCommands;
 }

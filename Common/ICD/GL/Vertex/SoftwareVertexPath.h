@@ -31,13 +31,13 @@ struct GLCurrentRecord;
 
 // The state the output format is derived from.
 struct SwOutputInputs {
-    MUINT8 separateSpecular = 0;   // the light model's colour control is GL_SEPARATE_SPECULAR_COLOR
+    MUINT8 separateSpecular = 0;  // the light model's colour control is GL_SEPARATE_SPECULAR_COLOR
     MUINT8 fogEnabled = 0;
     MUINT8 fogSecondFlag = 0;
     MUINT8 fogCoordFromDepth = 1;  // the fog coordinate source is GL_FRAGMENT_DEPTH
     MUINT8 lightingEnabled = 0;
     MUINT8 colorSumEnabled = 0;
-    MUINT8 pointSize = 0;          // the point-size flag
+    MUINT8 pointSize = 0;  // the point-size flag
     MUINT8 textureEnabled[4] = {};
     MUINT8 depthCompare[4] = {};   // a depth texture with a compare mode on the unit
     MUINT8 compareLequal[4] = {};  // its compare function is GL_LEQUAL
@@ -50,12 +50,12 @@ struct SwOutputInputs {
 struct SwOutputFormat {
     MUINT32 word0 = 0;
     MUINT32 size = 0;
-    MUINT8  depthEncode = 0;
-    MUINT8  depthSign = 0;
+    MUINT8 depthEncode = 0;
+    MUINT8 depthSign = 0;
     MUINT32 depthUnit = 0;
-    MINT32  depthSet = -1;   // the coordinate set that receives the encoding; -1: none
-    MINT32  extraSet = -1;   // the extra coordinate set of stipple; -1: stipple off
-    MUINT8  clearStipple = 0;  // no set was left for stipple: both enables are cleared
+    MINT32 depthSet = -1;     // the coordinate set that receives the encoding; -1: none
+    MINT32 extraSet = -1;     // the extra coordinate set of stipple; -1: stipple off
+    MUINT8 clearStipple = 0;  // no set was left for stipple: both enables are cleared
 };
 
 constexpr MUINT32 kSwRecordWord0 = 0x0852;
@@ -75,18 +75,18 @@ void SwDepthEncode(GLfloat r, GLfloat q, GLfloat s, MUINT8 ucSign, GLfloat* pfOu
 // and its reservation counters.
 struct SwOutputView {
     GLDmaBuffer dma;
-    MUINT32     remaining = 0;
-    MUINT32     capacity = 0;
-    MUINT32     firstIndex = 0;   // the first vertex not yet submitted
-    MUINT32     nextIndex = 0;
-    MUINT32     reservationOffset = 0;
+    MUINT32 remaining = 0;
+    MUINT32 capacity = 0;
+    MUINT32 firstIndex = 0;  // the first vertex not yet submitted
+    MUINT32 nextIndex = 0;
+    MUINT32 reservationOffset = 0;
 };
 
 // The viewport as the software pipeline's transform reads it.
 struct SoftwareViewport {
     GLfloat width = 0.0f, height = 0.0f, depthSpan = 0.0f, x = 0.0f, topY = 0.0f, nearZ = 0.0f;
     GLfloat monitorWidth = 0.0f, monitorHeight = 0.0f;  // the primary monitor's, taken once
-    GLfloat clipX = 1.0f, clipY = 1.0f, one = 1.0f;      // how far the drawable reaches past the viewport
+    GLfloat clipX = 1.0f, clipY = 1.0f, one = 1.0f;     // how far the drawable reaches past the viewport
 };
 
 class SoftwareVertexPath final : public GLDrawTable {
@@ -193,8 +193,8 @@ public:
     MUINT32 indexCount = 0;
     // The batch's remaining capacity in index positions, signed: a primitive
     // whose estimate does not fit flushes the batch first.
-    MINT32  indexBudget = kIndexBudget;
-    MUINT8  perVertexMaterial = 0;
+    MINT32 indexBudget = kIndexBudget;
+    MUINT8 perVertexMaterial = 0;
     MaterialRecord currentMaterial[2];  // front, back
     MUINT32 primitiveMode = kNoPrimitive;
     SoftwareViewport viewport;
@@ -212,32 +212,32 @@ public:
     SwOutputFormat format;
     MUINT32 hwPrimitive = kHwCodeNone;
     MUINT32 outputDirty = 0;
-    MUINT8  pointSizeFlag = 0;
-    MUINT8  mirrorInUse = 0;
+    MUINT8 pointSizeFlag = 0;
+    MUINT8 mirrorInUse = 0;
     SwOutputView views[2];
     // Drawable origin added to x and y while draw buffer 0 is not available.
     GLfloat originX = 0.0f, originY = 0.0f;
-    MUINT8  drawBufferAvailable = 1;
+    MUINT8 drawBufferAvailable = 1;
     // The sampler shadow of units 0-3: a depth texture with a compare mode,
     // and whether its compare function is GL_LEQUAL.
-    MUINT8  depthCompare[4] = {};
-    MUINT8  compareLequal[4] = {};
+    MUINT8 depthCompare[4] = {};
+    MUINT8 compareLequal[4] = {};
     PrimitiveSubmitter m_oSubmitter;
 
     // ---- The stages (built with the path, selected at glBegin) ----
     SwRenderModeStageSet drivers;
-    SwVertexStageSet     vertexStages;
-    SwPrimitiveStageSet  primitiveStages;
+    SwVertexStageSet vertexStages;
+    SwPrimitiveStageSet primitiveStages;
     // Polygons drawn as smooth points wider than 1.5 go through the point
     // stage only when the device reports both of these.
-    MUINT8  smoothPointCaps[2] = {};
+    MUINT8 smoothPointCaps[2] = {};
     // Wide lines as quads of the line width (else 8-pixel quads with the
     // smoothing unit's edge selectors).
-    MUINT8  lineQuads = 1;
+    MUINT8 lineQuads = 1;
     // Line stipple: the position reached, in pattern lengths, and the reset
     // flag of the current stage run.
     GLfloat stippleCounter = 0.0f;
-    MUINT8  stippleReset = 0;
+    MUINT8 stippleReset = 0;
     // The two-mode drivers' own clip storage and the saved lists of a batch
     // of n index positions, allocated once with the path's first two-mode
     // batch; null when they cannot be had.
@@ -256,15 +256,15 @@ private:
     void WriteVertexAttributes(const CurrentAttribRecord& c);
     bool Usable() const { return m_poStreams != nullptr && m_poSet != nullptr; }
 
-    GLApiExec*           m_poExec;
-    GLAttribSink*        m_poSink;
-    GLHwStateEmitter*    m_poEmitter;
+    GLApiExec* m_poExec;
+    GLAttribSink* m_poSink;
+    GLHwStateEmitter* m_poEmitter;
     CurrentAttribRecord* m_poCurrent;
-    GLCurrentRecord*     m_poRecord = nullptr;
-    GLBufferSet*         m_poSet = nullptr;
-    SwVertexStreamSet*   m_poStreams = nullptr;
-    MUINT8               m_ucInBegin = 0;
-    SavedVertex          m_aoSaved[2];
+    GLCurrentRecord* m_poRecord = nullptr;
+    GLBufferSet* m_poSet = nullptr;
+    SwVertexStreamSet* m_poStreams = nullptr;
+    MUINT8 m_ucInBegin = 0;
+    SavedVertex m_aoSaved[2];
 };
 
 // The converting vertex commands: entry Member of glVertex as four floats

@@ -21,8 +21,7 @@ constexpr MUINT32 kDeviceLockConstantUpload = 80;
 
 // The field of each writer slot in the layout word.
 constexpr MUINT32 kLayoutFieldMasks[kArraySlots] = {
-    0x3u,       0x3u << 2,  0x7u << 4,  0x7u << 8,  0x3u << 29,
-    0x7u << 16, 0x7u << 19, 0x7u << 22, 0x7u << 25, 1u << 31,
+    0x3u, 0x3u << 2, 0x7u << 4, 0x7u << 8, 0x3u << 29, 0x7u << 16, 0x7u << 19, 0x7u << 22, 0x7u << 25, 1u << 31,
 };
 
 void SetKeyStream(MUINT32* puiKey, MUINT32 uiSlot, MUINT32 uiStream) {
@@ -40,13 +39,13 @@ void SetKeyConstant(MUINT32* puiKey, MUINT32 uiSlot, MUINT32 uiWords) {
 MUINT32 ArrayField(MUINT32 uiSlot, const ClientArrayFormat& f) {
     using namespace vertexlayout;
     switch (uiSlot) {
-        case kWriterPosition: return f.size == 4 && f.type == glenum::SHORT ? 3 : static_cast<MUINT32>(f.size - 2) & 3;
-        case kWriterNormal: return 1u << kNormalShift;
-        case kWriterColor: return ColorFormatCode(f.type, f.size, 0) << kColorShift;
-        case kWriterSecondaryColor: return 1u << kSecondaryColorShift;
-        case kWriterFogCoord: return 1u << kFogCoordShift;
-        case kArraySlotEdgeFlag: return kEdgeFlagBit;
-        default: return (static_cast<MUINT32>(f.size) & 7) << TexCoordShift(uiSlot - kWriterTexCoord0);
+    case kWriterPosition: return f.size == 4 && f.type == glenum::SHORT ? 3 : static_cast<MUINT32>(f.size - 2) & 3;
+    case kWriterNormal: return 1u << kNormalShift;
+    case kWriterColor: return ColorFormatCode(f.type, f.size, 0) << kColorShift;
+    case kWriterSecondaryColor: return 1u << kSecondaryColorShift;
+    case kWriterFogCoord: return 1u << kFogCoordShift;
+    case kArraySlotEdgeFlag: return kEdgeFlagBit;
+    default: return (static_cast<MUINT32>(f.size) & 7) << TexCoordShift(uiSlot - kWriterTexCoord0);
     }
 }
 
@@ -74,7 +73,8 @@ MUINT32 ArrayElementStride(const ClientArrayFormat& f) {
 MUINT32 ArrayDeviceId(const VertexArrayState& a, const ClientArrayFormat& f) {
     GLObjectBuffer* po = RetainObject(a, f.objectId);
     if (po == nullptr) return 0;
-    const MUINT32 uiId = po->m_ucDeviceLost || po->m_uiAllocStatus == glbuffer::kAllocationFailed ? 0 : po->m_uiDeviceId;
+    const MUINT32 uiId =
+        po->m_ucDeviceLost || po->m_uiAllocStatus == glbuffer::kAllocationFailed ? 0 : po->m_uiDeviceId;
     po->Release();
     return uiId;
 }
@@ -93,14 +93,18 @@ bool DirectFetchable(const VertexArrayState& a, MUINT32 uiArray, const ClientArr
     const MUINT32 uiMaxStride = bStreams ? kMaxStreamStride : 0;
     const bool bFloat = f.type == glenum::FLOAT;
     bool bListed = false;
-    if (uiArray == kArrayVertex) bListed = bFloat || (f.type == glenum::SHORT && f.size == 4);
-    else if (uiArray == kArrayNormal || uiArray == kArrayFogCoord || (uiArray >= kArrayTexCoord0 && uiArray < kArrayTexCoord0 + 8))
+    if (uiArray == kArrayVertex)
+        bListed = bFloat || (f.type == glenum::SHORT && f.size == 4);
+    else if (uiArray == kArrayNormal || uiArray == kArrayFogCoord ||
+             (uiArray >= kArrayTexCoord0 && uiArray < kArrayTexCoord0 + 8))
         bListed = bFloat;
     else if (uiArray == kArrayColor)
         bListed = bFloat || (f.size == 4 && (f.type == glenum::BYTE || f.type == glenum::UNSIGNED_BYTE ||
                                              f.type == glenum::SHORT || f.type == glenum::UNSIGNED_SHORT));
-    else if (uiArray == kArraySecondaryColor) bListed = bFloat && f.size == 3;
-    else if (uiArray == kArrayElement) bListed = f.type == glenum::UNSIGNED_SHORT || f.type == glenum::UNSIGNED_INT;
+    else if (uiArray == kArraySecondaryColor)
+        bListed = bFloat && f.size == 3;
+    else if (uiArray == kArrayElement)
+        bListed = f.type == glenum::UNSIGNED_SHORT || f.type == glenum::UNSIGNED_INT;
     if (!bListed) return false;
     if (uiArray != kArrayElement) {
         const MUINT32 uiStride = ArrayElementStride(f);
@@ -204,9 +208,9 @@ MUINT32 LargestIndex(const MUINT8* pucIndices, MUINT32 uiCount) {
 
 MUINT32 LargestIndex(const MUINT8* pucIndices, MUINT32 uiCount, MUINT32 uiBytes) {
     switch (uiBytes) {
-        case 1: return LargestIndex<MUINT8>(pucIndices, uiCount);
-        case 2: return LargestIndex<MUINT16>(pucIndices, uiCount);
-        default: return LargestIndex<MUINT32>(pucIndices, uiCount);
+    case 1: return LargestIndex<MUINT8>(pucIndices, uiCount);
+    case 2: return LargestIndex<MUINT16>(pucIndices, uiCount);
+    default: return LargestIndex<MUINT32>(pucIndices, uiCount);
     }
 }
 
@@ -251,7 +255,8 @@ void StreamMultiDrawArrays(P& p, GLenum eMode, const GLint* piFirst, const GLsiz
         if (piFirst[i] < 0 || uiCode == kHwCodeNone || n <= 0) continue;
         if (MUINT64(piFirst[i]) + MUINT64(n) > ullStored) continue;
         oSubmitter.Begin(uiCode, 0, 0);
-        oSubmitter.DrawRange(static_cast<MUINT32>(piFirst[i]), static_cast<MUINT32>(piFirst[i]) + static_cast<MUINT32>(n));
+        oSubmitter.DrawRange(static_cast<MUINT32>(piFirst[i]),
+                             static_cast<MUINT32>(piFirst[i]) + static_cast<MUINT32>(n));
     }
 }
 
@@ -277,7 +282,9 @@ void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const 
     if (uiCode == kHwCodeNone) return;
     const MUINT32 uiCount = static_cast<MUINT32>(n);
     const MUINT32 uiSize =
-        eType == glenum::UNSIGNED_BYTE || eType == glenum::UNSIGNED_SHORT || eType == glenum::UNSIGNED_INT ? GLTypeBytes(eType) : 0;
+        eType == glenum::UNSIGNED_BYTE || eType == glenum::UNSIGNED_SHORT || eType == glenum::UNSIGNED_INT
+            ? GLTypeBytes(eType)
+            : 0;
     // A bad index type is an error whether or not the vertex array is enabled.
     if (uiSize == 0) return e.Record(glenum::INVALID_VALUE);
     if (!p.StreamVertexEnabled()) return;
@@ -296,7 +303,8 @@ void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const 
     }
     if (LargestIndex(pucIndices, uiCount, uiSize) >= p.StreamedVertices()) return;
     GLDmaBuffer* poIndexDma = p.StreamIndices();
-    if (!bBound && (poIndexDma == nullptr || ullBytes > 0xFFFFFFFFu || poIndexDma->ReserveAligned(static_cast<MUINT32>(ullBytes), uiSize) == 0))
+    if (!bBound && (poIndexDma == nullptr || ullBytes > 0xFFFFFFFFu ||
+                    poIndexDma->ReserveAligned(static_cast<MUINT32>(ullBytes), uiSize) == 0))
         return;  // the indices cannot be placed: nothing is drawn
     p.StreamPrologue();
     MUINT32 uiHandle, uiOffset;
@@ -335,14 +343,16 @@ void VertexPath::StreamToCopy() { SetSourceMode(kSourceModeCopy, 1); }
 
 bool VertexPath::StreamDrawable() {
     if (m_poVertexBuffer == nullptr || !m_poVertexBuffer->IsUsable()) return false;
-    return m_oArrays.stream.constantWords == 0 || (m_oArrays.constantBlock != nullptr && m_oArrays.constantBlock->Handle() != 0);
+    return m_oArrays.stream.constantWords == 0 ||
+           (m_oArrays.constantBlock != nullptr && m_oArrays.constantBlock->Handle() != 0);
 }
 VertexBufferDevice* VertexPath::StreamDevice() const { return m_poVertexBuffer->device; }
 
 void VertexPath::RefuseStreamDraw() { m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION); }
 
 void VertexPath::SwitchToStreamForElementBuffer() {
-    if (m_poExec->VertexArrays().IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER) && m_oArrays.sourceMode != kSourceModeStream)
+    if (m_poExec->VertexArrays().IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER) &&
+        m_oArrays.sourceMode != kSourceModeStream)
         SetSourceMode(kSourceModeStream, 1);
 }
 
@@ -364,8 +374,7 @@ void VertexPath::DrawArraysStream(GLenum eMode, GLint iFirst, GLsizei iCount) {
     StreamDrawArrays(*this, eMode, iFirst, iCount);
 }
 
-void VertexPath::MultiDrawArraysStream(GLenum eMode, const GLint* piFirst, const GLsizei* piCount,
-                                       GLsizei iPrimcount) {
+void VertexPath::MultiDrawArraysStream(GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount) {
     m_uiDraws += 1;
     StreamMultiDrawArrays(*this, eMode, piFirst, piCount, iPrimcount);
 }

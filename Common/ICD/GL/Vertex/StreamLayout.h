@@ -33,8 +33,7 @@ struct StreamKeyField {
     MUINT8 word, shift, constantByte;
 };
 inline constexpr StreamKeyField kStreamKeyFields[] = {
-    {1, 0, 0},  {1, 4, 1},  {1, 8, 2},  {1, 16, 4}, {1, 28, 7},
-    {2, 0, 8},  {2, 4, 9},  {2, 8, 10}, {2, 12, 11}, {2, 16, 12},
+    {1, 0, 0}, {1, 4, 1}, {1, 8, 2}, {1, 16, 4}, {1, 28, 7}, {2, 0, 8}, {2, 4, 9}, {2, 8, 10}, {2, 12, 11}, {2, 16, 12},
 };
 static_assert(sizeof(kStreamKeyFields) / sizeof(kStreamKeyFields[0]) == 10, "one field per writer slot");
 
@@ -51,12 +50,12 @@ constexpr MUINT32 KeyConstantOffset(const MUINT32* puiKey, MUINT32 uiSlot) {
 // (other types leave the code as it was).
 constexpr MUINT32 ColorFormatCode(GLenum eType, MINT32 iSize, MUINT32 uiWas) {
     switch (eType) {
-        case glenum::BYTE: return 6;
-        case glenum::UNSIGNED_BYTE: return 2;
-        case glenum::SHORT: return 3;
-        case glenum::UNSIGNED_SHORT: return 4;
-        case glenum::FLOAT: return iSize == 4 ? 5 : 1;
-        default: return uiWas;
+    case glenum::BYTE: return 6;
+    case glenum::UNSIGNED_BYTE: return 2;
+    case glenum::SHORT: return 3;
+    case glenum::UNSIGNED_SHORT: return 4;
+    case glenum::FLOAT: return iSize == 4 ? 5 : 1;
+    default: return uiWas;
     }
 }
 static_assert(ColorFormatCode(glenum::UNSIGNED_BYTE, 4, 0) == 2 && ColorFormatCode(glenum::FLOAT, 3, 0) == 1);
@@ -65,7 +64,7 @@ struct StreamLayout {
     MUINT32 key[kLayoutKeyWords] = {0, 0, 0, ~0u, ~0u, ~0u, ~0u};
     StreamDescriptor streams[kMaxStreams] = {};
     MUINT32 streamCount = 0;
-    MUINT32 constantWords = 0;  // handed out in the constant block
+    MUINT32 constantWords = 0;       // handed out in the constant block
     MUINT8 constantOffset[10] = {};  // per writer slot, in words (kNoConstant: from an array or absent)
     alignas(16) MUINT32 constantBlock[kConstantBlockWords] = {};
     MUINT32 keyUpdates = 0;  // how often a set-up changed the key

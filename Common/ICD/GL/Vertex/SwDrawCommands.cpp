@@ -15,11 +15,15 @@ namespace {
 
 MUINT32 TypeBytes(GLenum eType) {
     switch (eType) {
-        case glenum::BYTE: case glenum::UNSIGNED_BYTE: return 1;
-        case glenum::SHORT: case glenum::UNSIGNED_SHORT: return 2;
-        case glenum::INT: case glenum::UNSIGNED_INT: case glenum::FLOAT: return 4;
-        case glenum::DOUBLE: return 8;
-        default: return 0;
+    case glenum::BYTE:
+    case glenum::UNSIGNED_BYTE: return 1;
+    case glenum::SHORT:
+    case glenum::UNSIGNED_SHORT: return 2;
+    case glenum::INT:
+    case glenum::UNSIGNED_INT:
+    case glenum::FLOAT: return 4;
+    case glenum::DOUBLE: return 8;
+    default: return 0;
     }
 }
 
@@ -33,28 +37,28 @@ GLfloat Read(const MUINT8* p, MUINT32 k) {
 }
 GLfloat Component(const MUINT8* p, GLenum eType, MUINT32 k, bool bNormalise) {
     switch (eType) {
-        case glenum::BYTE: {
-            const GLfloat f = Read<GLbyte>(p, k);
-            return bNormalise ? (2.0f * f + 1.0f) / 255.0f : f;
-        }
-        case glenum::UNSIGNED_BYTE: return bNormalise ? Read<GLubyte>(p, k) / 255.0f : Read<GLubyte>(p, k);
-        case glenum::SHORT: {
-            const GLfloat f = Read<GLshort>(p, k);
-            return bNormalise ? (2.0f * f + 1.0f) / 65535.0f : f;
-        }
-        case glenum::UNSIGNED_SHORT: return bNormalise ? Read<GLushort>(p, k) / 65535.0f : Read<GLushort>(p, k);
-        case glenum::INT: {
-            GLint i;
-            memcpy(&i, p + 4 * k, 4);
-            return bNormalise ? static_cast<GLfloat>((2.0 * i + 1.0) / 4294967295.0) : static_cast<GLfloat>(i);
-        }
-        case glenum::UNSIGNED_INT: {
-            GLuint u;
-            memcpy(&u, p + 4 * k, 4);
-            return bNormalise ? static_cast<GLfloat>(u / 4294967295.0) : static_cast<GLfloat>(u);
-        }
-        case glenum::FLOAT: return Read<GLfloat>(p, k);
-        default: return Read<GLdouble>(p, k);
+    case glenum::BYTE: {
+        const GLfloat f = Read<GLbyte>(p, k);
+        return bNormalise ? (2.0f * f + 1.0f) / 255.0f : f;
+    }
+    case glenum::UNSIGNED_BYTE: return bNormalise ? Read<GLubyte>(p, k) / 255.0f : Read<GLubyte>(p, k);
+    case glenum::SHORT: {
+        const GLfloat f = Read<GLshort>(p, k);
+        return bNormalise ? (2.0f * f + 1.0f) / 65535.0f : f;
+    }
+    case glenum::UNSIGNED_SHORT: return bNormalise ? Read<GLushort>(p, k) / 65535.0f : Read<GLushort>(p, k);
+    case glenum::INT: {
+        GLint i;
+        memcpy(&i, p + 4 * k, 4);
+        return bNormalise ? static_cast<GLfloat>((2.0 * i + 1.0) / 4294967295.0) : static_cast<GLfloat>(i);
+    }
+    case glenum::UNSIGNED_INT: {
+        GLuint u;
+        memcpy(&u, p + 4 * k, 4);
+        return bNormalise ? static_cast<GLfloat>(u / 4294967295.0) : static_cast<GLfloat>(u);
+    }
+    case glenum::FLOAT: return Read<GLfloat>(p, k);
+    default: return Read<GLdouble>(p, k);
     }
 }
 
@@ -94,8 +98,8 @@ void SoftwareVertexPath::EvalCoord2f(GLfloat u, GLfloat v) {
     pendingEval.v = v;
     GLfloat af[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (e.autoNormal) {
-        e.maps2[e.selectors2.vertex].EvaluateWithNormal(af, pendingEval.normal, m_poExec->Transform().normalize == 0,
-                                                        u, v);
+        e.maps2[e.selectors2.vertex].EvaluateWithNormal(af, pendingEval.normal, m_poExec->Transform().normalize == 0, u,
+                                                        v);
     } else {
         e.maps2[e.selectors2.vertex].Evaluate(af, u, v);
     }
@@ -193,9 +197,7 @@ const MUINT8* ElementAt(VertexArrayState& a, const ClientArrayFormat& f, GLint i
 }
 
 bool ColorType(GLenum t) { return (t >= glenum::BYTE && t <= glenum::FLOAT) || t == glenum::DOUBLE; }
-bool TexType(GLenum t) {
-    return t == glenum::SHORT || t == glenum::INT || t == glenum::FLOAT || t == glenum::DOUBLE;
-}
+bool TexType(GLenum t) { return t == glenum::SHORT || t == glenum::INT || t == glenum::FLOAT || t == glenum::DOUBLE; }
 
 }  // namespace
 
@@ -249,8 +251,8 @@ void SoftwareVertexPath::ArrayElement(GLint i) {
 
 bool SoftwareVertexPath::CheckPrimitiveCount(GLenum eMode, GLsizei* piCount) {
     // {least count, multiple the count is rounded down to} per mode.
-    static constexpr MINT32 kRule[10][2] = {{1, 1}, {2, 2}, {2, 1}, {2, 1}, {3, 3}, {3, 1}, {3, 1}, {4, 4}, {4, 2},
-                                            {3, 1}};
+    static constexpr MINT32 kRule[10][2] = {{1, 1}, {2, 2}, {2, 1}, {2, 1}, {3, 3},
+                                            {3, 1}, {3, 1}, {4, 4}, {4, 2}, {3, 1}};
     if (eMode > 9) {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return false;
@@ -271,7 +273,9 @@ void SoftwareVertexPath::DrawArrays(GLenum eMode, GLint iFirst, GLsizei iCount) 
         return;
     }
     GLsizei iRounded = iCount;
-    if (!CheckPrimitiveCount(eMode, &iRounded) || !static_cast<const ClientArrayRecord&>(m_poExec->VertexArrays()).enabled[kArrayVertex]) return;
+    if (!CheckPrimitiveCount(eMode, &iRounded) ||
+        !static_cast<const ClientArrayRecord&>(m_poExec->VertexArrays()).enabled[kArrayVertex])
+        return;
     CallDrawEntry<&GLDrawEntries::Begin>(this, eMode);
     // Every element as passed, not rounded: the receivers drop an incomplete primitive.
     for (GLsizei k = 0; k < iCount; ++k) ArrayElement(iFirst + k);
@@ -295,8 +299,9 @@ void SoftwareVertexPath::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType
         // The indices lie in the bound element buffer at the given offset.
         MUINT32 uiSize = 0;
         const MUINT8* pucData =
-            a.SharedObjects() != nullptr ? a.SharedObjects()->StorageOf(a.BoundBufferId(glbuffer::ELEMENT_ARRAY_BUFFER), &uiSize)
-                                         : nullptr;
+            a.SharedObjects() != nullptr
+                ? a.SharedObjects()->StorageOf(a.BoundBufferId(glbuffer::ELEMENT_ARRAY_BUFFER), &uiSize)
+                : nullptr;
         const MUINT64 ullOffset = reinterpret_cast<std::uintptr_t>(pvIndices);
         pucIndices = pucData != nullptr && ullOffset <= uiSize ? pucData + ullOffset : nullptr;
         ullLimit = pucIndices != nullptr ? uiSize - ullOffset : 0;
@@ -314,9 +319,12 @@ void SoftwareVertexPath::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType
             const GLsizei m = static_cast<MUINT64>(n) < ullReadable ? n : static_cast<GLsizei>(ullReadable);
             for (GLsizei k = 0; k < m; ++k) {
                 MUINT32 uiIndex;
-                if (uiBytes == 1) uiIndex = pucIndices[k];
-                else if (uiBytes == 2) uiIndex = Read<GLushort>(pucIndices, k);
-                else memcpy(&uiIndex, pucIndices + 4 * k, 4);
+                if (uiBytes == 1)
+                    uiIndex = pucIndices[k];
+                else if (uiBytes == 2)
+                    uiIndex = Read<GLushort>(pucIndices, k);
+                else
+                    memcpy(&uiIndex, pucIndices + 4 * k, 4);
                 ArrayElement(static_cast<GLint>(uiIndex));
             }
         }
@@ -345,10 +353,12 @@ void SoftwareVertexPath::DrawElementArray(GLenum eMode, GLsizei iCount) {
     if (f.buffer != 0 || f.objectId != 0) {
         // The element array lies in a buffer object: its storage from the offset.
         MUINT32 uiSize = 0;
-        const MUINT8* pucData = a.SharedObjects() != nullptr ? a.SharedObjects()->StorageOf(f.objectId, &uiSize) : nullptr;
+        const MUINT8* pucData =
+            a.SharedObjects() != nullptr ? a.SharedObjects()->StorageOf(f.objectId, &uiSize) : nullptr;
         if (pucData == nullptr || f.offset > uiSize) return;
         const MUINT32 uiBytes = TypeBytes(r.elementType) != 0 ? TypeBytes(r.elementType) : 1;
-        if (iCount > 0 && static_cast<MUINT64>(iCount) * uiBytes > uiSize - f.offset) iCount = static_cast<GLsizei>((uiSize - f.offset) / uiBytes);
+        if (iCount > 0 && static_cast<MUINT64>(iCount) * uiBytes > uiSize - f.offset)
+            iCount = static_cast<GLsizei>((uiSize - f.offset) / uiBytes);
         pv = pucData + f.offset;
     }
     DrawElements(eMode, iCount, r.elementType, pv);

@@ -51,8 +51,10 @@ SwOutputFormat DeriveSwOutputFormat(const SwOutputInputs& r) {
     }
     if (r.lineStipple || r.polygonStipple) {
         f.extraSet = static_cast<MINT32>(n);
-        if (n < 4 && !abPresent[n]) addSet(n);
-        else f.clearStipple = 1;
+        if (n < 4 && !abPresent[n])
+            addSet(n);
+        else
+            f.clearStipple = 1;
     }
     return f;
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr MUINT32 kVec = 147456;    // 9216 four-float elements
-constexpr MUINT32 kFlags = 18432;   // 9216 16-bit flags
+constexpr MUINT32 kVec = 147456;   // 9216 four-float elements
+constexpr MUINT32 kFlags = 18432;  // 9216 16-bit flags
 constexpr MUINT32 kIndices = 442368;
 constexpr MUINT32 kMaterial = 737280;  // 9216 records of 20 floats
 constexpr MUINT32 kNone = ~0u;

@@ -9,18 +9,36 @@
 
 // Stream indices.
 enum SwStream : MUINT32 {
-    kSwPosition = 0, kSwFrontColor = 1, kSwNormal = 2, kSwEdgeFlag = 3, kSwTexCoord0 = 4, kSwPointSize = 8,
-    kSwWindowPosition = 9, kSwBackColor = 10, kSwBackSecondaryColor = 11, kSwStageIndices = 12, kSwWorkA = 13,
-    kSwWorkB = 14, kSwWorkC = 15, kSwTexCoordOut0 = 16, kSwWorkIndices = 20, kSwFrontSecondaryColor = 21,
-    kSwPrimitiveIndices = 22, kSwStageIndicesB = 23, kSwStageIndicesC = 24, kSwFrontMaterial = 25,
-    kSwBackMaterial = 26, kSwFogCoord = 27, kSwStreams = 28
+    kSwPosition = 0,
+    kSwFrontColor = 1,
+    kSwNormal = 2,
+    kSwEdgeFlag = 3,
+    kSwTexCoord0 = 4,
+    kSwPointSize = 8,
+    kSwWindowPosition = 9,
+    kSwBackColor = 10,
+    kSwBackSecondaryColor = 11,
+    kSwStageIndices = 12,
+    kSwWorkA = 13,
+    kSwWorkB = 14,
+    kSwWorkC = 15,
+    kSwTexCoordOut0 = 16,
+    kSwWorkIndices = 20,
+    kSwFrontSecondaryColor = 21,
+    kSwPrimitiveIndices = 22,
+    kSwStageIndicesB = 23,
+    kSwStageIndicesC = 24,
+    kSwFrontMaterial = 25,
+    kSwBackMaterial = 26,
+    kSwFogCoord = 27,
+    kSwStreams = 28
 };
 
 // The format and storage of a stream: components, GL type, stride, bytes
 // (0: the storage of stream sharedWith).
 struct SwStreamLayout {
     MUINT32 components;
-    GLenum  type;
+    GLenum type;
     MUINT32 stride;
     MUINT32 bytes;
     MUINT32 sharedWith;
@@ -47,5 +65,5 @@ public:
 
 private:
     SwVertexStream m_aoStreams[kSwStreams];
-    bool           m_bUsable = false;
+    bool m_bUsable = false;
 };

@@ -7,13 +7,13 @@
 #include "core/runtime/MTypes.h"
 
 struct TexCoordUnitState {
-    bool   enabled = false;               // texturing of the unit
-    bool   generated[4] = {};             // coordinate generation of s, t, r, q
-    bool   projected = false;             // the unit's projected-texture flag
-    MUINT32 coordinates = 0;              // the layout's coordinate count (0-7)
+    bool enabled = false;     // texturing of the unit
+    bool generated[4] = {};   // coordinate generation of s, t, r, q
+    bool projected = false;   // the unit's projected-texture flag
+    MUINT32 coordinates = 0;  // the layout's coordinate count (0-7)
 };
 
-inline constexpr MUINT32 kTransformProjected4 = 260;  // four coordinates, divided by q
+inline constexpr MUINT32 kTransformProjected4 = 260;    // four coordinates, divided by q
 inline constexpr MUINT32 kStageTexCoordTransform = 24;  // the stage state the flag is
 
 // The flag of one unit; fProjection is the point group's float right after

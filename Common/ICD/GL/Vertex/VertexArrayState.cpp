@@ -76,7 +76,7 @@ namespace {
 // What each pointer command accepts: sizes as a bit mask (bit n: size n) and
 // the component types as a bit mask over GL_BYTE..GL_DOUBLE (bit t - GL_BYTE).
 struct PointerRule {
-    GLenum  array;
+    GLenum array;
     MUINT32 index;
     MUINT32 sizes;
     MUINT32 types;
@@ -87,14 +87,14 @@ constexpr MUINT32 kColorTypes = T(glenum::BYTE) | T(glenum::UNSIGNED_BYTE) | T(g
                                 T(glenum::UNSIGNED_SHORT) | T(glenum::INT) | T(glenum::UNSIGNED_INT) |
                                 T(glenum::FLOAT) | T(glenum::DOUBLE);
 constexpr PointerRule kPointerRules[] = {
-    {0x8074, kArrayVertex, 0x1C, kSignedTypes},                                       // GL_VERTEX_ARRAY: 2-4
-    {0x8075, kArrayNormal, 0x08, T(glenum::BYTE) | kSignedTypes},                     // GL_NORMAL_ARRAY: 3
-    {0x8076, kArrayColor, 0x18, kColorTypes},                                         // GL_COLOR_ARRAY: 3-4
-    {0x8077, kArrayIndex, 0x02, T(glenum::UNSIGNED_BYTE) | kSignedTypes},             // GL_INDEX_ARRAY
-    {0x8078, kArrayTexCoord0, 0x1E, kSignedTypes},                                    // GL_TEXTURE_COORD_ARRAY: 1-4
-    {0x8079, kArrayEdgeFlag, 0x02, T(glenum::UNSIGNED_BYTE)},                         // GL_EDGE_FLAG_ARRAY
-    {0x845E, kArraySecondaryColor, 0x08, kColorTypes},                                // GL_SECONDARY_COLOR_ARRAY: 3
-    {0x8457, kArrayFogCoord, 0x02, T(glenum::FLOAT) | T(glenum::DOUBLE)},             // GL_FOG_COORDINATE_ARRAY
+    {0x8074, kArrayVertex, 0x1C, kSignedTypes},                            // GL_VERTEX_ARRAY: 2-4
+    {0x8075, kArrayNormal, 0x08, T(glenum::BYTE) | kSignedTypes},          // GL_NORMAL_ARRAY: 3
+    {0x8076, kArrayColor, 0x18, kColorTypes},                              // GL_COLOR_ARRAY: 3-4
+    {0x8077, kArrayIndex, 0x02, T(glenum::UNSIGNED_BYTE) | kSignedTypes},  // GL_INDEX_ARRAY
+    {0x8078, kArrayTexCoord0, 0x1E, kSignedTypes},                         // GL_TEXTURE_COORD_ARRAY: 1-4
+    {0x8079, kArrayEdgeFlag, 0x02, T(glenum::UNSIGNED_BYTE)},              // GL_EDGE_FLAG_ARRAY
+    {0x845E, kArraySecondaryColor, 0x08, kColorTypes},                     // GL_SECONDARY_COLOR_ARRAY: 3
+    {0x8457, kArrayFogCoord, 0x02, T(glenum::FLOAT) | T(glenum::DOUBLE)},  // GL_FOG_COORDINATE_ARRAY
 };
 
 }  // namespace
@@ -158,16 +158,17 @@ void VertexArrayState::SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsi
         MUINT32 uiIndex;
         if (ArrayIndex(eArray, &uiIndex)) {
             ClientArrayFormat& f = formats[uiIndex];
-            if (eArray == 0x8075 ? f.type == eType && f.stride == iStride && f.pointer != nullptr && f.objectId == 0 &&
-                                       f.buffer == 0
-                                 : SameFormat(f, iSize, eType, iStride)) {
+            if (eArray == 0x8075
+                    ? f.type == eType && f.stride == iStride && f.pointer != nullptr && f.objectId == 0 && f.buffer == 0
+                    : SameFormat(f, iSize, eType, iStride)) {
                 f.pointer = pvPointer;
                 return;
             }
         }
     }
     const MUINT32 uiOffset = bBuffer ? static_cast<MUINT32>(reinterpret_cast<uintptr_t>(pvPointer)) : 0;
-    SetFormat(eArray, iSize, eType, iStride, pvPointer, m_uiArrayBuffer, BoundBufferId(glbuffer::ARRAY_BUFFER), uiOffset);
+    SetFormat(eArray, iSize, eType, iStride, pvPointer, m_uiArrayBuffer, BoundBufferId(glbuffer::ARRAY_BUFFER),
+              uiOffset);
 }
 
 const ClientArrayFormat* VertexArrayState::ArrayRecord(GLenum eArray) const {
@@ -181,14 +182,14 @@ namespace {
 // texture-coordinate, colour and vertex sizes, the colour type, the offsets
 // of colour, normal and vertex, and the stride of tightly packed elements.
 struct InterleavedLayout {
-    GLenum  format;
-    MUINT8  texCoords, colors, normals;  // carried or not
-    MINT32  texSize, colorSize, vertexSize;
-    GLenum  colorType;
+    GLenum format;
+    MUINT8 texCoords, colors, normals;  // carried or not
+    MINT32 texSize, colorSize, vertexSize;
+    GLenum colorType;
     MUINT32 colorOffset, normalOffset, vertexOffset, stride;
 };
-constexpr MUINT32 F = 4;                                  // one float
-constexpr MUINT32 C = 4;                                  // four unsigned bytes
+constexpr MUINT32 F = 4;  // one float
+constexpr MUINT32 C = 4;  // four unsigned bytes
 constexpr InterleavedLayout kInterleaved[] = {
     {0x2A20, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2 * F},                                      // GL_V2F
     {0x2A21, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3 * F},                                      // GL_V3F
@@ -338,8 +339,8 @@ void VertexArrayState::UpdateFetchFlags(GLenum eKind, ClientArrayFormat* f) {
     if (f->objectId == 0) return;  // client memory
     // Vertex streams read strides up to 255 bytes, when the device has them.
     const MUINT32 uiMaxStride = WGLICDLink::Instance().PrimaryCaps().vertexBufferObjects ? 255 : 0;
-    const MUINT32 uiStride = f->stride != 0 ? static_cast<MUINT32>(f->stride)
-                                            : static_cast<MUINT32>(f->size) * GLTypeBytes(f->type);
+    const MUINT32 uiStride =
+        f->stride != 0 ? static_cast<MUINT32>(f->stride) : static_cast<MUINT32>(f->size) * GLTypeBytes(f->type);
     const bool bFits = uiStride <= uiMaxStride;
     const GLenum t = f->type;
     const MINT32 n = f->size;
@@ -420,7 +421,8 @@ void VertexArrayState::FreeObjectBuffer(GLuint uiName) {
 void VertexArrayState::UpdateObjectBuffer(GLuint uiName, GLuint uiOffset, GLsizei iSize, const void* pvPointer,
                                           GLenum ePreserve) {
     GLObjectBuffer* po = m_poBuffers != nullptr ? m_poBuffers->RetainObjectBuffer(uiName) : nullptr;
-    const bool bInside = po != nullptr && iSize >= 0 && static_cast<MUINT64>(uiOffset) + static_cast<MUINT64>(iSize) <= po->m_uiSize;
+    const bool bInside =
+        po != nullptr && iSize >= 0 && static_cast<MUINT64>(uiOffset) + static_cast<MUINT64>(iSize) <= po->m_uiSize;
     if (po != nullptr) po->Release();
     if (pvPointer == nullptr || !bInside) {
         m_poErrors->Record(glenum::INVALID_VALUE);
@@ -553,9 +555,8 @@ void VertexArrayState::DeleteBuffers(GLsizei n, const GLuint* puiNames) {
         GLObjectBuffer* po = puiNames[i] != 0 ? m_poBuffers->RetainArb(puiNames[i]) : nullptr;
         if (po == nullptr) continue;
         if (m_poShareGroup != nullptr)
-            m_poShareGroup->ForEachMember([po](GLContext* poContext) {
-                poContext->m_oExec.VertexArrays().UnbindBuffer(po);
-            });
+            m_poShareGroup->ForEachMember(
+                [po](GLContext* poContext) { poContext->m_oExec.VertexArrays().UnbindBuffer(po); });
         UnbindBuffer(po);
         m_poBuffers->DeleteArbBuffer(puiNames[i]);
         po->Release();

@@ -21,18 +21,18 @@ constexpr MUINT32 kClientTextureUnits = 8;
 // capability-journal order (0-15).
 // The format of one client array as its pointer command gave it.
 struct ClientArrayFormat {
-    MINT32      size = 4;
-    GLenum      type = glenum::FLOAT;
-    MINT32      stride = 0;
+    MINT32 size = 4;
+    GLenum type = glenum::FLOAT;
+    MINT32 stride = 0;
     const void* pointer = nullptr;
-    GLuint      buffer = 0;      // buffer-object name recorded with the pointer
-    MUINT32     objectId = 0;    // internal id of the buffer object the array reads from
-    MUINT32     offset = 0;      // offset into that buffer
-    MUINT8      normalized = 0;  // generic attributes
+    GLuint buffer = 0;      // buffer-object name recorded with the pointer
+    MUINT32 objectId = 0;   // internal id of the buffer object the array reads from
+    MUINT32 offset = 0;     // offset into that buffer
+    MUINT8 normalized = 0;  // generic attributes
     // The array lies in a buffer object the hardware can read it from as it
     // is (direct) or as a generic vertex element (generic).
-    MUINT8      directFetch = 0;
-    MUINT8      genericFetch = 0;
+    MUINT8 directFetch = 0;
+    MUINT8 genericFetch = 0;
 };
 
 constexpr MUINT32 kClientArrays = 16;
@@ -40,21 +40,28 @@ constexpr MUINT32 kGenericArrays = 16;
 
 // Client-array indices (also the capability-journal entries 0-15).
 enum : MUINT32 {
-    kArrayVertex = 0, kArrayColor = 1, kArrayNormal = 2, kArrayTexCoord0 = 3, kArrayEdgeFlag = 11,
-    kArrayIndex = 12, kArrayElement = 13, kArraySecondaryColor = 14, kArrayFogCoord = 15,
+    kArrayVertex = 0,
+    kArrayColor = 1,
+    kArrayNormal = 2,
+    kArrayTexCoord0 = 3,
+    kArrayEdgeFlag = 11,
+    kArrayIndex = 12,
+    kArrayElement = 13,
+    kArraySecondaryColor = 14,
+    kArrayFogCoord = 15,
 };
 
 struct ClientArrayRecord {
     ClientArrayRecord();
 
-    MUINT8            enabled[kClientArrays] = {};
-    MUINT32           clientActiveUnit = 0;
+    MUINT8 enabled[kClientArrays] = {};
+    MUINT32 clientActiveUnit = 0;
     ClientArrayFormat formats[kClientArrays];
-    MUINT8            genericEnabled[kGenericArrays] = {};
+    MUINT8 genericEnabled[kGenericArrays] = {};
     ClientArrayFormat generic[kGenericArrays];
-    MINT32            lockFirst = 0;  // glLockArraysEXT
-    MINT32            lockCount = 0;
-    GLenum            elementType = 0;  // glElementPointerATI
+    MINT32 lockFirst = 0;  // glLockArraysEXT
+    MINT32 lockCount = 0;
+    GLenum elementType = 0;  // glElementPointerATI
 };
 
 class VertexArrayState : public SavedGroup<ClientArrayRecord> {
@@ -145,7 +152,7 @@ public:
     void Push() { Save(); }
     void Pop() { m_ucChanged = Restore() ? 1 : m_ucChanged; }
 
-    MUINT8         m_ucChanged = 1;
+    MUINT8 m_ucChanged = 1;
     GLErrorRecord* m_poErrors;
 
 private:
@@ -155,14 +162,14 @@ private:
     bool SetFormat(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pvPointer,
                    GLuint uiBufferName, MUINT32 uiObjectId, MUINT32 uiOffset);
 
-    GLApiExec*           m_poExec = nullptr;
-    void*                m_pvSharedArea = nullptr;
+    GLApiExec* m_poExec = nullptr;
+    void* m_pvSharedArea = nullptr;
     // The target's binding slot: 0 array, 1 element array; null for another target.
     GLObjectBuffer** Binding(GLenum eTarget);
     void SetBinding(MUINT32 uiSlot, GLObjectBuffer* poObject);
 
-    BufferObjectTable*   m_poBuffers = nullptr;
-    GLShareGroup*        m_poShareGroup = nullptr;
-    GLObjectBuffer       m_aoDefault[2];
-    MUINT8               m_aucCachedEnabled[16] = {};
+    BufferObjectTable* m_poBuffers = nullptr;
+    GLShareGroup* m_poShareGroup = nullptr;
+    GLObjectBuffer m_aoDefault[2];
+    MUINT8 m_aucCachedEnabled[16] = {};
 };

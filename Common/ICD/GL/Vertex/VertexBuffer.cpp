@@ -53,7 +53,9 @@ MUINT32 TrimToPrimitives(MUINT32 uiMode, MUINT32 n) {
     }
 }
 
-bool IsFrontBuffer(GLenum e) { return e == 0x400 || e == 0x401 || e == 0x404 || e == 0x406 || e == 0x407 || e == 0x408; }
+bool IsFrontBuffer(GLenum e) {
+    return e == 0x400 || e == 0x401 || e == 0x404 || e == 0x406 || e == 0x407 || e == 0x408;
+}
 
 void* Allocate(MUINT32 uiBytes) { return g_poAllocator != nullptr ? g_poAllocator->Alloc(uiBytes) : nullptr; }
 void Release(void* pv) {
@@ -276,7 +278,9 @@ MUINT8* VertexBuffer::ReserveVertices(MUINT32 n) {
     auto restart = [&] { Restart(wrap); };
 
     switch (m) {
-    case kLines: if (p & 1) carryLast(1); break;
+    case kLines:
+        if (p & 1) carryLast(1);
+        break;
     case kTriangles: carryLast(p < 3 ? p : p % 3); break;
     case kQuads: carryLast(p % 4); break;
     default: break;

@@ -196,35 +196,35 @@ public:
 
     // ---- Fields ----
     void (VertexBuffer::*primitiveEnd)() = &VertexBuffer::EmitPrimitive;
-    void*        context = nullptr;
-    MUINT32      count = 0;
-    MUINT32      capacity = 0;
-    MUINT32      limit = 0;
-    MUINT32      stride = 0;
-    MUINT32      layoutWord = VertexBufferDevice::kShaderLayout;  // of the vertices written at the stride
-    MUINT8*      storage = nullptr;
-    MUINT8*      base = nullptr;
-    MUINT8*      scratch = nullptr;
+    void* context = nullptr;
+    MUINT32 count = 0;
+    MUINT32 capacity = 0;
+    MUINT32 limit = 0;
+    MUINT32 stride = 0;
+    MUINT32 layoutWord = VertexBufferDevice::kShaderLayout;  // of the vertices written at the stride
+    MUINT8* storage = nullptr;
+    MUINT8* base = nullptr;
+    MUINT8* scratch = nullptr;
     const VertexFormatRecord* formatRecord = nullptr;
-    void*        drawingPath = nullptr;
+    void* drawingPath = nullptr;
     VertexBufferDevice* device;
     GLDmaBuffer* vertexDma;
     GLDmaBuffer* mirrorDma;
     GLDmaBuffer* listBuffer;
-    MINT32       mode = kNoMode;
-    MUINT32      beginMode = 0;
-    MUINT32      start = 0;
-    MUINT32      lastCode = kHwCodeNone;
-    MUINT32*     lastRecord = nullptr;
-    MUINT8       firstSaved = 0;
-    MUINT8       formatSaved = 0;
-    MUINT8*      savedFirstVertex = nullptr;
+    MINT32 mode = kNoMode;
+    MUINT32 beginMode = 0;
+    MUINT32 start = 0;
+    MUINT32 lastCode = kHwCodeNone;
+    MUINT32* lastRecord = nullptr;
+    MUINT8 firstSaved = 0;
+    MUINT8 formatSaved = 0;
+    MUINT8* savedFirstVertex = nullptr;
     VertexFormatRecord* savedFormatRecord = nullptr;
-    MUINT32      vertexOffset = 0;
-    MUINT32      mirrorOffset = 0;
-    MUINT32      modeWord = 2;        // the vertex mode the owning path writes in (2 or 3)
-    MUINT32      secondModeWord = 2;
-    MUINT32      countSnapshot = 0;   // the vertex count when the last submission ended
+    MUINT32 vertexOffset = 0;
+    MUINT32 mirrorOffset = 0;
+    MUINT32 modeWord = 2;  // the vertex mode the owning path writes in (2 or 3)
+    MUINT32 secondModeWord = 2;
+    MUINT32 countSnapshot = 0;  // the vertex count when the last submission ended
 
 private:
     // Submit's steps under the device lock: the vertices into the DMA
@@ -284,8 +284,8 @@ public:
     void DrawListGeometry(MUINT32 uiListBuffer, MUINT32 uiConstantOffset, MUINT32 uiConstantHandle) override;
 
     GLfloat m_fLineWidth = 1.0f;
-    GLenum  m_eDrawBuffer = 0x405;  // GL_BACK
-    MUINT8  m_ucFrontRendered = 0;
+    GLenum m_eDrawBuffer = 0x405;  // GL_BACK
+    MUINT8 m_ucFrontRendered = 0;
 
 private:
     // Makes the record's render context current, binds stream 0 to the
@@ -294,14 +294,14 @@ private:
     // false (the link marked) when it cannot.
     bool BindVertexBuffer();
 
-    GLCoreLink*        m_poLink;
-    GlDeviceRecord*    m_poRecord;
+    GLCoreLink* m_poLink;
+    GlDeviceRecord* m_poRecord;
     const GLDmaBuffer* m_poVertexDma = nullptr;
-    MUINT32            m_uiStride = 0;
-    MUINT32            m_uiLayoutWord = kShaderLayout;
+    MUINT32 m_uiStride = 0;
+    MUINT32 m_uiLayoutWord = kShaderLayout;
     // The record's queue of indexed draws when it has none of its own.
     struct RecordQueue;
-    RecordQueue*       m_poQueue = nullptr;
+    RecordQueue* m_poQueue = nullptr;
 };
 
 // Non-indexed draws of a vertex range that already lies in device memory

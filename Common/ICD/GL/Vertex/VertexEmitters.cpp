@@ -233,16 +233,16 @@ constexpr FilledTables MakeEmitterTables(std::integer_sequence<MUINT32, K...>) {
     FilledTables f;
     VertexEmitterTables& t = f.tables;
     ((t.arrayRange[K / 2][K % 2] = &VertexPath::EmitArrayRange<K / 2, K % 2>, f.cells += 1), ...);
-    ((t.float3[K / 2][K % 2] = static_cast<Vertex3fvEmitter>(
-          &VertexPath::EmitVertexCell<EmitterForm::Float3, K / 2, K % 2, GLfloat>),
+    ((t.float3[K / 2][K % 2] =
+          static_cast<Vertex3fvEmitter>(&VertexPath::EmitVertexCell<EmitterForm::Float3, K / 2, K % 2, GLfloat>),
       f.cells += 1),
      ...);
-    ((t.double3[K / 2][K % 2] = static_cast<Vertex3dvEmitter>(
-          &VertexPath::EmitVertexCell<EmitterForm::Double3, K / 2, K % 2, GLdouble>),
+    ((t.double3[K / 2][K % 2] =
+          static_cast<Vertex3dvEmitter>(&VertexPath::EmitVertexCell<EmitterForm::Double3, K / 2, K % 2, GLdouble>),
       f.cells += 1),
      ...);
-    ((t.float4[K / 2][K % 2] = static_cast<Vertex4fvEmitter>(
-          &VertexPath::EmitVertexCell<EmitterForm::Float4, K / 2, K % 2, GLfloat>),
+    ((t.float4[K / 2][K % 2] =
+          static_cast<Vertex4fvEmitter>(&VertexPath::EmitVertexCell<EmitterForm::Float4, K / 2, K % 2, GLfloat>),
       f.cells += 1),
      ...);
     // Position mode 2 reads the same emitters: only the position writer differs.

@@ -31,7 +31,7 @@ constexpr MUINT32 kColorShift = 4;           // 1 three floats, 2 4ub, 3 4 snorm
 constexpr MUINT32 kExtraShift = 7;           // an extra three-float attribute (never selected)
 constexpr MUINT32 kSecondaryColorShift = 8;  // 1 three floats
 constexpr MUINT32 TexCoordShift(MUINT32 uiUnit) { return 16 + 3 * uiUnit; }  // 1-4 floats
-constexpr MUINT32 kFogCoordShift = 29;       // 1 one float
+constexpr MUINT32 kFogCoordShift = 29;                                       // 1 one float
 constexpr MUINT32 kEdgeFlagBit = 1u << 31;
 
 constexpr MUINT32 kColorThreeFloats = 1, kColorFourFloats = 5;
@@ -83,12 +83,12 @@ constexpr MUINT32 kEmitterCells = 2;
 
 struct VertexEmitterTables {
     ArrayRangeEmitter arrayRange[kEmitterRows][kEmitterCells];  // table 0
-    Vertex3fvEmitter  float3[kEmitterRows][kEmitterCells];      // table 1
-    Vertex3dvEmitter  double3[kEmitterRows][kEmitterCells];     // table 2
-    Vertex3fvEmitter  float3Wide[kEmitterRows][kEmitterCells];  // table 3
-    Vertex3dvEmitter  double3Wide[kEmitterRows][kEmitterCells]; // table 4
-    Vertex4fvEmitter  float4[kEmitterRows][kEmitterCells];      // table 5
-    Vertex4fvEmitter  float4Wide[kEmitterRows][kEmitterCells];  // table 6
+    Vertex3fvEmitter float3[kEmitterRows][kEmitterCells];       // table 1
+    Vertex3dvEmitter double3[kEmitterRows][kEmitterCells];      // table 2
+    Vertex3fvEmitter float3Wide[kEmitterRows][kEmitterCells];   // table 3
+    Vertex3dvEmitter double3Wide[kEmitterRows][kEmitterCells];  // table 4
+    Vertex4fvEmitter float4[kEmitterRows][kEmitterCells];       // table 5
+    Vertex4fvEmitter float4Wide[kEmitterRows][kEmitterCells];   // table 6
 };
 static_assert(sizeof(VertexEmitterTables) == 7 * kEmitterRows * kEmitterCells * sizeof(Vertex3fvEmitter) &&
                   7 * kEmitterRows * kEmitterCells == 1792,
@@ -107,7 +107,7 @@ enum class EmitterForm : MUINT8 {
 // The normal of array vertices: the normal array's stride and data, or
 // stride 0 and the current normal.
 struct NormalStream {
-    MUINT32       stride = 0;
+    MUINT32 stride = 0;
     const MUINT8* base = nullptr;
 };
 
@@ -115,12 +115,12 @@ struct NormalStream {
 // layout is set up. Steps are the array strides of enabled arrays and 0 for
 // attributes taken from their current value.
 struct ArrayEmitterState {
-    const ClientArraySet*     arrays = nullptr;
+    const ClientArraySet* arrays = nullptr;
     const AttributeConverter* writers[10] = {};  // in writer-slot order
-    MUINT32                   offsets[9] = {};   // byte offsets of slots 1-9
-    MUINT32                   steps[10] = {};    // slots 2-9 read theirs here
-    MUINT32                   vertexSize = 0;
-    NormalStream              normal;
+    MUINT32 offsets[9] = {};                     // byte offsets of slots 1-9
+    MUINT32 steps[10] = {};                      // slots 2-9 read theirs here
+    MUINT32 vertexSize = 0;
+    NormalStream normal;
 };
 
 // The bytes one element of the array occupies (size x the type's size).

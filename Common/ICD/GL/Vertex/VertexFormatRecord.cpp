@@ -11,7 +11,7 @@ namespace {
 struct FieldLayout {
     MUINT32 uiShift;
     MUINT32 uiMask;
-    MUINT8  aucBytes[8];
+    MUINT8 aucBytes[8];
 };
 
 constexpr FieldLayout kFields[kVertexSlots] = {

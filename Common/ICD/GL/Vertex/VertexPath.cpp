@@ -43,10 +43,9 @@ const AttributeWriter* const kFloatWriters[] = {&g_oWriter0, &g_oWriter1, &g_oWr
 
 // The component counts of a layout in writer-slot order.
 void SlotSizes(const VertexLayout& oLayout, MUINT32* puiSizes) {
-    const MUINT8 aucSizes[kWriterCount] = {oLayout.position,    oLayout.normal,      oLayout.color,
-                                           oLayout.secondaryColor, oLayout.fogCoord, oLayout.texCoord[0],
-                                           oLayout.texCoord[1], oLayout.texCoord[2], oLayout.texCoord[3],
-                                           oLayout.edgeFlag};
+    const MUINT8 aucSizes[kWriterCount] = {
+        oLayout.position,    oLayout.normal,      oLayout.color,       oLayout.secondaryColor, oLayout.fogCoord,
+        oLayout.texCoord[0], oLayout.texCoord[1], oLayout.texCoord[2], oLayout.texCoord[3],    oLayout.edgeFlag};
     for (MUINT32 i = 0; i < kWriterCount; ++i) puiSizes[i] = aucSizes[i];
 }
 
@@ -55,14 +54,19 @@ void SlotSizes(const VertexLayout& oLayout, MUINT32* puiSizes) {
 void CarriedVertices(GLenum eMode, MUINT32 uiCount, bool* pbFirst, MUINT32* puiTail) {
     *pbFirst = false;
     switch (eMode) {
-        case 1: *puiTail = uiCount % 2; break;                 // lines
-        case 2: case 6: case 9: *pbFirst = true; *puiTail = 1; break;  // line loop, fan, polygon
-        case 3: *puiTail = 1; break;                           // line strip
-        case 4: *puiTail = uiCount % 3; break;                 // triangles
-        case 5: *puiTail = 2; break;                           // triangle strip
-        case 7: *puiTail = uiCount % 4; break;                 // quads
-        case 8: *puiTail = 2 + uiCount % 2; break;             // quad strip
-        default: *puiTail = 0; break;                          // points
+    case 1: *puiTail = uiCount % 2; break;  // lines
+    case 2:
+    case 6:
+    case 9:
+        *pbFirst = true;
+        *puiTail = 1;
+        break;                                  // line loop, fan, polygon
+    case 3: *puiTail = 1; break;                // line strip
+    case 4: *puiTail = uiCount % 3; break;      // triangles
+    case 5: *puiTail = 2; break;                // triangle strip
+    case 7: *puiTail = uiCount % 4; break;      // quads
+    case 8: *puiTail = 2 + uiCount % 2; break;  // quad strip
+    default: *puiTail = 0; break;               // points
     }
 }
 
@@ -223,7 +227,7 @@ void VertexPath::End() {
 // ---- Format, layout and emitters -------------------------------------------------
 
 void VertexPath::InstallEntries(const GLDrawEntries& oSet) {
-#define R7V_GL_COPY_VERTEX_ENTRY(Index, Entry, Params)                                      \
+#define R7V_GL_COPY_VERTEX_ENTRY(Index, Entry, Params)                                                             \
     if (Index >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> && Index <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>) \
         entries.Entry = oSet.Entry;
     R7V_GL_DRAW_ENTRIES(R7V_GL_COPY_VERTEX_ENTRY)
@@ -274,7 +278,8 @@ void VertexPath::UpdateLayout() {
     l.fogCoord = m_oPresence.fogCoord ? 1 : 0;
     const MUINT32 uiCounts = m_poSink != nullptr ? m_poSink->m_uiCountWord : 0;
     for (MUINT32 u = 0; u < 4; ++u)
-        l.texCoord[u] = m_oPresence.texCoord[u] ? static_cast<MUINT8>((uiCounts >> TexCountShift(u)) & kTexCountMask) : 0;
+        l.texCoord[u] =
+            m_oPresence.texCoord[u] ? static_cast<MUINT8>((uiCounts >> TexCountShift(u)) & kTexCountMask) : 0;
     l.edgeFlag = m_oPipeline.m_ucEdgeFlag ? 1 : 0;  // one word: the first of the edge pair
     m_oLayout = l;
     LayoutOffsets(l, m_auiOffsets);
@@ -594,15 +599,20 @@ void VertexPath::ReplayPending() {
         if (oLayout.secondaryColor != 0) GLEntry::glSecondaryColor3fv(a[kWriterSecondaryColor]);
         if (oLayout.color != 0) {
             // A colour the vertex took from the material goes back to the material.
-            if (bMaterialColour) GLEntry::glMaterialfv(glenum::FRONT, glenum::DIFFUSE, a[kWriterColor]);
-            else GLEntry::glColor4fv(a[kWriterColor]);
+            if (bMaterialColour)
+                GLEntry::glMaterialfv(glenum::FRONT, glenum::DIFFUSE, a[kWriterColor]);
+            else
+                GLEntry::glColor4fv(a[kWriterColor]);
         }
         if (oLayout.normal != 0) GLEntry::glNormal3fv(a[kWriterNormal]);
         // The edge pair is 0.0 for a flag of GL_TRUE.
         if (oLayout.edgeFlag != 0) GLEntry::glEdgeFlag(a[kWriterEdgeFlag][0] == 0.0f ? 1 : 0);
-        if (oLayout.position == 2) GLEntry::glVertex2fv(a[kWriterPosition]);
-        else if (oLayout.position == 3) GLEntry::glVertex3fv(a[kWriterPosition]);
-        else GLEntry::glVertex4fv(a[kWriterPosition]);
+        if (oLayout.position == 2)
+            GLEntry::glVertex2fv(a[kWriterPosition]);
+        else if (oLayout.position == 3)
+            GLEntry::glVertex3fv(a[kWriterPosition]);
+        else
+            GLEntry::glVertex4fv(a[kWriterPosition]);
     }
     // The attributes as they were before the replay set them.
     memcpy(m_poCurrent->color, oSaved.color, offsetof(CurrentAttribRecord, generic));
@@ -620,8 +630,7 @@ void VertexPath::RestartPrimitive() {
     // What is complete goes out first; the buffer keeps what the primitive
     // still needs (at most three vertices) pending, and a line loop's first
     // vertex saved.
-    if (!bWholePolygon && (!vb.ListEmpty() || vb.count - vb.start >= kCompleteVertices[uiMode]))
-        vb.ReserveVertices(0);
+    if (!bWholePolygon && (!vb.ListEmpty() || vb.count - vb.start >= kCompleteVertices[uiMode])) vb.ReserveVertices(0);
     const VertexLayout oOld = m_oWrittenLayout;
     const MUINT32 uiOldStride = vb.stride;
     // The pending vertices as written: a few on the stack, a whole polygon
@@ -648,7 +657,8 @@ void VertexPath::RestartPrimitive() {
     UpdateLayout();
     m_oBuffer.stride = LayoutOffsets(m_oLayout, m_auiOffsets);
     m_oWrittenLayout = m_oLayout;
-    if (const MUINT32 uiLayoutWord = PackLayout(m_oLayout); vb.stride != m_oBuffer.stride || vb.layoutWord != uiLayoutWord) {
+    if (const MUINT32 uiLayoutWord = PackLayout(m_oLayout);
+        vb.stride != m_oBuffer.stride || vb.layoutWord != uiLayoutWord) {
         vb.SetStride(m_oBuffer.stride, uiLayoutWord);
     } else {
         if (!vb.ListEmpty()) vb.Submit();
@@ -726,8 +736,7 @@ void VertexPath::ApplyRenderModeBits(VertexPathSelector* poSelector) {
     poPath->Activate();
 }
 
-MUINT32 VertexPath::OnColorMaterialChange(GlDeviceAggregate* poDevice, GLApiExec* poExec, GLenum eFace,
-                                          GLenum ePname) {
+MUINT32 VertexPath::OnColorMaterialChange(GlDeviceAggregate* poDevice, GLApiExec* poExec, GLenum eFace, GLenum ePname) {
     VertexPath& p = *poDevice->GetVertexPath();
     VertexBuffer* vb = p.m_poVertexBuffer;
     const bool bBuffer = vb != nullptr && vb->IsUsable() && p.m_ucOpen;
@@ -770,7 +779,9 @@ void VertexPath::UseMaterialColor() {
     // takes four from here on (the sink's new format restarts the primitive,
     // its pending vertices converted); either way what is complete goes out
     // with the colours it was written with.
-    if ((m_auiFormat[0] & attribformat::kColorRgbaBit) == 0) m_poSink->SetColorMode(kColorModeRgba, 1);
-    else FlushVertices(1);
+    if ((m_auiFormat[0] & attribformat::kColorRgbaBit) == 0)
+        m_poSink->SetColorMode(kColorModeRgba, 1);
+    else
+        FlushVertices(1);
     SetColorSource(1);
 }

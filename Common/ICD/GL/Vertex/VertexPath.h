@@ -29,20 +29,20 @@ struct CurrentAttribRecord;
 
 // Six words: the mode bits, then the objects the choice works with.
 struct VertexPathSelector {
-    MUINT32            m_uiModeBits;
-    GLApiExec*         m_poExec;
-    GLAttribSink*      m_poSink;
-    void*              m_pvListCompiler;
-    GLCurrentRecord*   m_poRecord;
+    MUINT32 m_uiModeBits;
+    GLApiExec* m_poExec;
+    GLAttribSink* m_poSink;
+    void* m_pvListCompiler;
+    GLCurrentRecord* m_poRecord;
     GlDeviceAggregate* m_poDevice;
 };
 
 // Mode bits: all clear selects the hardware path, bit 31 alone the generic
 // path, any of bits 0-30 the software path.
-constexpr MUINT32 kModeBitNoHwVertices = 0x8;       // the device cannot process vertices
-constexpr MUINT32 kModeBitRenderMode = 0x10;        // a render mode other than GL_RENDER
-constexpr MUINT32 kModeBitSplitPrimitive = 0x40;    // an open primitive went on without the hardware path
-constexpr MUINT32 kModeBitGeneric = 0x80000000u;    // a vertex shader or an ARB vertex program
+constexpr MUINT32 kModeBitNoHwVertices = 0x8;     // the device cannot process vertices
+constexpr MUINT32 kModeBitRenderMode = 0x10;      // a render mode other than GL_RENDER
+constexpr MUINT32 kModeBitSplitPrimitive = 0x40;  // an open primitive went on without the hardware path
+constexpr MUINT32 kModeBitGeneric = 0x80000000u;  // a vertex shader or an ARB vertex program
 
 // The width of the position in the hardware path's vertex format.
 enum PositionMode : MUINT32 { kPositionXY = 0, kPositionXYZ = 1, kPositionXYZW = 2 };
@@ -83,8 +83,16 @@ struct AttributePresence {
 
 // Writer slots, in the order the vertex commands call them.
 enum WriterSlot : MUINT32 {
-    kWriterPosition, kWriterNormal, kWriterColor, kWriterSecondaryColor, kWriterFogCoord,
-    kWriterTexCoord0, kWriterTexCoord1, kWriterTexCoord2, kWriterTexCoord3, kWriterEdgeFlag,
+    kWriterPosition,
+    kWriterNormal,
+    kWriterColor,
+    kWriterSecondaryColor,
+    kWriterFogCoord,
+    kWriterTexCoord0,
+    kWriterTexCoord1,
+    kWriterTexCoord2,
+    kWriterTexCoord3,
+    kWriterEdgeFlag,
     kWriterCount
 };
 // Destination offsets: one per writer slot after the position.
@@ -96,10 +104,10 @@ constexpr MUINT32 kMaxVertexBytes = 4 * (4 + 3 + 4 + 3 + 1 + 4 * 4 + 1);
 
 // A run of submitted vertices, in the layout they were written in.
 struct VertexBatch {
-    GLenum        mode;
-    VertexLayout  layout;
-    MUINT32       stride;
-    MUINT32       count;
+    GLenum mode;
+    VertexLayout layout;
+    MUINT32 stride;
+    MUINT32 count;
     const MUINT8* data;
 };
 using VertexBatchObserver = void (*)(void* pvContext, const VertexBatch& oBatch);
@@ -129,7 +137,7 @@ public:
     enum class Kind : MUINT8 { Hardware, Generic, Software };
 
     static constexpr MUINT32 kDefaultCapacity = 192;
-    static constexpr MUINT8 kAttribStateChanged = 16;  // m_ucStateFlags
+    static constexpr MUINT8 kAttribStateChanged = 16;     // m_ucStateFlags
     static constexpr MUINT32 kDirtyVertexFormat = 0x300;  // m_uiDirty
 
     explicit VertexPath(Kind eKind);
@@ -177,11 +185,15 @@ public:
         } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::EvalPoint2>) {
             EvalPoint2(args...);
         } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::EvalCoord1f>) {
-            if (m_eKind == Kind::Hardware) EvalCoord1(args...);
-            else m_uiDraws += 1;
+            if (m_eKind == Kind::Hardware)
+                EvalCoord1(args...);
+            else
+                m_uiDraws += 1;
         } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::EvalCoord2f>) {
-            if (m_eKind == Kind::Hardware) EvalCoord2(args...);
-            else m_uiDraws += 1;
+            if (m_eKind == Kind::Hardware)
+                EvalCoord2(args...);
+            else
+                m_uiDraws += 1;
         } else if constexpr (uiIndex >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&
                              uiIndex <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>) {
             m_uiVertices += 1;
@@ -203,7 +215,8 @@ public:
     // through the glBegin, glVertex2f and glEnd entries.
     template <class T>
     void Rect(T x1, T y1, T x2, T y2) {
-        RectFloat(static_cast<GLfloat>(x1), static_cast<GLfloat>(y1), static_cast<GLfloat>(x2), static_cast<GLfloat>(y2));
+        RectFloat(static_cast<GLfloat>(x1), static_cast<GLfloat>(y1), static_cast<GLfloat>(x2),
+                  static_cast<GLfloat>(y2));
     }
     template <class T>
     void Rect(const T* v1, const T* v2) {
@@ -338,8 +351,10 @@ public:
     // layout: through the fast routine when the layout has one, else the
     // table-0 emitter.
     void CopyArrayElements(MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
-        if (m_oArrays.routine != nullptr) m_oArrays.routine(m_oArrays.copy, pucDest, uiFirst, uiEnd);
-        else EmitArrayElements(pucDest, uiFirst, uiEnd);
+        if (m_oArrays.routine != nullptr)
+            m_oArrays.routine(m_oArrays.copy, pucDest, uiFirst, uiEnd);
+        else
+            EmitArrayElements(pucDest, uiFirst, uiEnd);
     }
     // The vertex commands of mode 0-2; set 3 does nothing (outside a primitive).
     static const GLDrawEntries& PositionSet(MUINT32 uiSet);
@@ -358,8 +373,7 @@ public:
     static void ApplyRenderModeBits(VertexPathSelector* poSelector);
     // A vector glMaterial inside a primitive without matching tracking: 0
     // when the hardware path now feeds that material colour itself.
-    static MUINT32 OnColorMaterialChange(GlDeviceAggregate* poDevice, GLApiExec* poExec, GLenum eFace,
-                                         GLenum ePname);
+    static MUINT32 OnColorMaterialChange(GlDeviceAggregate* poDevice, GLApiExec* poExec, GLenum eFace, GLenum ePname);
 
     // ---- Array draws (entries 42-49) ----
     // The mode the arrays call for: stream mode needs every enabled array
@@ -467,43 +481,43 @@ public:
     void SwitchToStreamForElementBuffer();
     ArrayDrawState m_oArrays;
 
-    Kind             m_eKind;
-    GLApiExec*       m_poExec = nullptr;
+    Kind m_eKind;
+    GLApiExec* m_poExec = nullptr;
     GLCurrentRecord* m_poRecord = nullptr;
-    MUINT8           m_ucOpen = 0;
-    GLenum           m_eMode = 0;
-    MUINT32          m_uiVertices = 0;  // vertices built since the path was made
-    MUINT32          m_uiDraws = 0;
-    MUINT32          m_uiFormatUpdates = 0;  // SetVertexFormat calls since the path was made
+    MUINT8 m_ucOpen = 0;
+    GLenum m_eMode = 0;
+    MUINT32 m_uiVertices = 0;  // vertices built since the path was made
+    MUINT32 m_uiDraws = 0;
+    MUINT32 m_uiFormatUpdates = 0;  // SetVertexFormat calls since the path was made
 
     // The hardware path's state.
-    GLAttribSink*        m_poSink = nullptr;
+    GLAttribSink* m_poSink = nullptr;
     CurrentAttribRecord* m_poCurrent = nullptr;
-    const GLfloat*       m_pfColorSource = nullptr;
-    MUINT8               m_ucColorRouted = 0;
-    StagedVertices       m_oBuffer;
+    const GLfloat* m_pfColorSource = nullptr;
+    MUINT8 m_ucColorRouted = 0;
+    StagedVertices m_oBuffer;
     const AttributeWriter* m_apoWriters[kWriterCount];
-    MUINT32              m_auiOffsets[kDestinationOffsets] = {};
+    MUINT32 m_auiOffsets[kDestinationOffsets] = {};
     // The attribute slots (1 to 9) the layout carries, in slot order: a
     // vertex command calls only their writers.
-    MUINT8               m_aucLiveSlots[kDestinationOffsets] = {};
-    MUINT32              m_uiLiveSlots = 0;
-    AttributePresence    m_oPresence;
-    RequiredAttributes   m_oRequired;
-    bool                 m_bPresencePinned = false;
-    VertexLayout         m_oLayout;         // of the vertices written from now on
-    VertexLayout         m_oWrittenLayout;  // of the vertices in the buffer
-    PipelineSelection    m_oPipeline;
-    MUINT32              m_uiPositionMode = kPositionXY;
-    MUINT32              m_auiFormat[2] = {kPositionFormatCodeXY, 0};
-    SavedVertexEmitters  m_oSaved;
+    MUINT8 m_aucLiveSlots[kDestinationOffsets] = {};
+    MUINT32 m_uiLiveSlots = 0;
+    AttributePresence m_oPresence;
+    RequiredAttributes m_oRequired;
+    bool m_bPresencePinned = false;
+    VertexLayout m_oLayout;         // of the vertices written from now on
+    VertexLayout m_oWrittenLayout;  // of the vertices in the buffer
+    PipelineSelection m_oPipeline;
+    MUINT32 m_uiPositionMode = kPositionXY;
+    MUINT32 m_auiFormat[2] = {kPositionFormatCodeXY, 0};
+    SavedVertexEmitters m_oSaved;
     // The array layout's writers, offsets, steps and normal stream, and the
     // array emitter entry (every attribute and the edge flag until the array
     // layout is first set up).
-    ArrayEmitterState    m_oArrayEmitter;
-    ArrayRangeEmitter    m_pfnArrayEmitter = nullptr;
-    MUINT8               m_ucStateFlags = 0;
-    MUINT32              m_uiDirty = kDirtyVertexFormat;
+    ArrayEmitterState m_oArrayEmitter;
+    ArrayRangeEmitter m_pfnArrayEmitter = nullptr;
+    MUINT8 m_ucStateFlags = 0;
+    MUINT32 m_uiDirty = kDirtyVertexFormat;
 
 private:
     static constexpr MUINT32 kColorRequestPending = 0x80000000u;
@@ -546,13 +560,13 @@ private:
     // the vertices it still needs are converted into it.
     void RestartPrimitive();
 
-    VertexBuffer*       m_poVertexBuffer = nullptr;
-    MUINT32             m_uiRecordWord = ~0u;  // the layout word of the last vertex record emitted
-    MUINT8*             m_pucMemory = nullptr;
-    MUINT32             m_uiAllocated = 0;
-    MUINT32             m_uiColorRequest = 0;
+    VertexBuffer* m_poVertexBuffer = nullptr;
+    MUINT32 m_uiRecordWord = ~0u;  // the layout word of the last vertex record emitted
+    MUINT8* m_pucMemory = nullptr;
+    MUINT32 m_uiAllocated = 0;
+    MUINT32 m_uiColorRequest = 0;
     VertexBatchObserver m_pfnObserver = nullptr;
-    void*               m_pvObserverContext = nullptr;
+    void* m_pvObserverContext = nullptr;
 };
 
 // Parameter i of a grid of n segments from a to b: b itself at i = n.

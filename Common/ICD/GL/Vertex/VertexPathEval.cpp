@@ -120,7 +120,9 @@ void EvalPoint2(GLDrawTable* t, GLApiExec& x, bool bOpen, GLint i, GLint j) {
 
 }  // namespace entrycommands
 
-void VertexPath::RectFloat(GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) { entrycommands::Rect(this, x1, y1, x2, y2); }
+void VertexPath::RectFloat(GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) {
+    entrycommands::Rect(this, x1, y1, x2, y2);
+}
 
 void VertexPath::EvalMesh1(GLenum eMode, GLint i1, GLint i2) {
     entrycommands::EvalMesh1(this, *m_poExec, InBeginEnd(), eMode, i1, i2);
@@ -173,8 +175,8 @@ void VertexPath::WriteEvaluatedVertex(const GLfloat* pfPosition, const GLfloat* 
     const CurrentAttribRecord* c = m_poCurrent;
     const GLfloat fEdge = (c->edgeFlag & 0xFF) == 1 ? 0.0f : 1.0f;
     const GLfloat afEdgePair[2] = {fEdge, fEdge};
-    const GLfloat* apfSources[kWriterCount] = {pfPosition,     pfNormal,       pfColor,        c->secondaryColor,
-                                               &c->fogCoord,   pfTexCoord0,    c->texCoords[1], c->texCoords[2],
+    const GLfloat* apfSources[kWriterCount] = {pfPosition,      pfNormal,    pfColor,         c->secondaryColor,
+                                               &c->fogCoord,    pfTexCoord0, c->texCoords[1], c->texCoords[2],
                                                c->texCoords[3], afEdgePair};
     m_apoWriters[kWriterPosition]->Write(pfPosition, pucVertex);
     for (MUINT32 i = 0; i < m_uiLiveSlots; ++i) {

@@ -26,7 +26,8 @@ bool CreatedShaderSet::TryInsert(MUINT32 uiId) {
     const bool bGrows = m_oIds.size() + 1 > m_oIds.max_load_factor() * m_oIds.bucket_count();
     const MUINT64 ullBuckets = bGrows ? (2 * MUINT64(m_oIds.bucket_count()) + 16) * 2 * sizeof(void*) : 0;
     void* pvNode = g_poAllocator->Alloc(kNodeBytes);
-    void* pvBuckets = ullBuckets != 0 && ullBuckets <= 0xFFFFFFFFu ? g_poAllocator->Alloc(static_cast<MUINT32>(ullBuckets)) : nullptr;
+    void* pvBuckets =
+        ullBuckets != 0 && ullBuckets <= 0xFFFFFFFFu ? g_poAllocator->Alloc(static_cast<MUINT32>(ullBuckets)) : nullptr;
     const bool bRoom = pvNode != nullptr && (ullBuckets == 0 || pvBuckets != nullptr);
     g_poAllocator->Free(pvNode);
     g_poAllocator->Free(pvBuckets);
@@ -51,7 +52,8 @@ void HwStateShadow::BindVertexShader(const DeclarationEntry* poEntry) {
             if (bMonitors) m_poDevice->Flush();
             {
                 DeviceLockGuard oLock(m_poDevice, kLockCreateShader);
-                t.CreateVertexShader(uiId, static_cast<MUINT32>(poEntry->declaration.size()), poEntry->declaration.data());
+                t.CreateVertexShader(uiId, static_cast<MUINT32>(poEntry->declaration.size()),
+                                     poEntry->declaration.data());
             }
             if (bMonitors) m_poDevice->Flush();
         }

@@ -28,33 +28,36 @@ constexpr MUINT32 kGenericAttributes = 15;  // generic attributes 1 to 15
 struct CurrentAttribRecord {
     CurrentAttribRecord();
 
-    GLfloat color[4];                        // R G B A
-    GLfloat secondaryColor[4];               // R G B A
-    MINT32  colorIndex;
+    GLfloat color[4];           // R G B A
+    GLfloat secondaryColor[4];  // R G B A
+    MINT32 colorIndex;
     GLfloat normal[3];
     GLfloat texCoords[kSinkTextureUnits][4];  // s t r q of units 0 to 7
-    MUINT32 edgeFlag;                        // the GLboolean given, in a 32-bit slot
+    MUINT32 edgeFlag;                         // the GLboolean given, in a 32-bit slot
     GLfloat fogCoord;
     GLfloat generic[kGenericAttributes][4];  // x y z w of attributes 1 to 15
     GLfloat rasterPosition[4];               // window x, y, z and 1
     GLfloat rasterDistance;                  // stored by glWindowPos
     GLfloat rasterColor[4];
     GLfloat rasterSecondaryColor[4];
-    MINT32  rasterIndex;
+    MINT32 rasterIndex;
     GLfloat rasterTexCoords[kSinkTextureUnits][4];
-    GLfloat rasterFogCoord;                  // the current fog coordinate at the last glRasterPos
+    GLfloat rasterFogCoord;  // the current fog coordinate at the last glRasterPos
     MUINT32 rasterValid;
-    GLfloat rasterClipZ;                     // clip-space z and w of the raster position
+    GLfloat rasterClipZ;  // clip-space z and w of the raster position
     GLfloat rasterClipW;
 };
 static_assert(sizeof(CurrentAttribRecord) == 156 * 4, "the block's push and pop save 156 words");
-static_assert(offsetof(CurrentAttribRecord, secondaryColor) == 4 * 4 && offsetof(CurrentAttribRecord, normal) == 9 * 4 &&
-              offsetof(CurrentAttribRecord, texCoords) == 12 * 4 && offsetof(CurrentAttribRecord, edgeFlag) == 44 * 4 &&
-              offsetof(CurrentAttribRecord, fogCoord) == 45 * 4 && offsetof(CurrentAttribRecord, generic) == 46 * 4 &&
-              offsetof(CurrentAttribRecord, rasterPosition) == 106 * 4 &&
-              offsetof(CurrentAttribRecord, rasterColor) == 111 * 4 &&
-              offsetof(CurrentAttribRecord, rasterTexCoords) == 120 * 4 &&
-              offsetof(CurrentAttribRecord, rasterValid) == 153 * 4,
+static_assert(offsetof(CurrentAttribRecord, secondaryColor) == 4 * 4 &&
+                  offsetof(CurrentAttribRecord, normal) == 9 * 4 &&
+                  offsetof(CurrentAttribRecord, texCoords) == 12 * 4 &&
+                  offsetof(CurrentAttribRecord, edgeFlag) == 44 * 4 &&
+                  offsetof(CurrentAttribRecord, fogCoord) == 45 * 4 &&
+                  offsetof(CurrentAttribRecord, generic) == 46 * 4 &&
+                  offsetof(CurrentAttribRecord, rasterPosition) == 106 * 4 &&
+                  offsetof(CurrentAttribRecord, rasterColor) == 111 * 4 &&
+                  offsetof(CurrentAttribRecord, rasterTexCoords) == 120 * 4 &&
+                  offsetof(CurrentAttribRecord, rasterValid) == 153 * 4,
               "the attributes lead the block, the raster position follows in this order");
 
 class CurrentAttribState : public SavedGroup<CurrentAttribRecord> {
@@ -89,16 +92,16 @@ public:
 private:
     GLApiExec* m_poExec;
     GLContext* m_poContext = nullptr;
-    GLMatrix4  m_oModelView;
-    GLMatrix4  m_oModelViewProjection;
-    GLVec4     m_oObjectPosition = {0.0f, 0.0f, 0.0f, 1.0f};
-    MUINT8     m_ucWindowDistance = 0;  // the last position was a window position
+    GLMatrix4 m_oModelView;
+    GLMatrix4 m_oModelViewProjection;
+    GLVec4 m_oObjectPosition = {0.0f, 0.0f, 0.0f, 1.0f};
+    MUINT8 m_ucWindowDistance = 0;  // the last position was a window position
 };
 
 // The last raster-position call on the calling thread: 'T' or 'W' and the
 // four floats it received (what the commands hand on, for checks).
 struct RasterPosNote {
-    char    routine = 0;
+    char routine = 0;
     GLfloat point[4] = {};
 };
 RasterPosNote& ThreadRasterPosNote();

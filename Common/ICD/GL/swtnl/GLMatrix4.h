@@ -299,7 +299,9 @@ inline GLVec4 GLMatrix4::TransformPoint(const GLVec3& p, const GLMatrix4& m) {
     return TransformPoint(GLVec4::Widen(p), m);
 }
 
-inline GLVec4 GLMatrix4::Project(const GLVec3& p) const { return {e[0] * p.x, e[5] * p.y, e[10] * p.z + e[14], e[11] * p.z}; }
+inline GLVec4 GLMatrix4::Project(const GLVec3& p) const {
+    return {e[0] * p.x, e[5] * p.y, e[10] * p.z + e[14], e[11] * p.z};
+}
 
 inline GLMatrix4 GLMatrix4::Transpose(const GLMatrix4& m) {
     GLMatrix4 r;

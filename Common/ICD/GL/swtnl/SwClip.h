@@ -11,10 +11,10 @@
 // whose low byte is below kSwClipLeft needs no frustum clipping.
 using SwClipCode = MUINT16;
 enum : SwClipCode {
-    kSwClipWZero = 0x01,     // w is +-0 or denormal
-    kSwClipWNegative = 0x02, // w has its sign bit set
-    kSwClipLeft = 0x04,      // x has its sign bit set
-    kSwClipRight = 0x08,     // x > w * clip scale x
+    kSwClipWZero = 0x01,      // w is +-0 or denormal
+    kSwClipWNegative = 0x02,  // w has its sign bit set
+    kSwClipLeft = 0x04,       // x has its sign bit set
+    kSwClipRight = 0x08,      // x > w * clip scale x
     kSwClipBottom = 0x10,
     kSwClipTop = 0x20,
     kSwClipNear = 0x40,

@@ -17,7 +17,9 @@ public:
     // 16-27 the sizes of texture units 0-3 in 3-bit fields (1-4 present).
     // vertexCount is the batch's, raised by every vertex made here.
     SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32 uiFormatWord, const GLVec3& roClipScale)
-        : m_roStreams(roStreams), m_ruiVertexCount(ruiVertexCount), m_uiFormatWord(uiFormatWord),
+        : m_roStreams(roStreams),
+          m_ruiVertexCount(ruiVertexCount),
+          m_uiFormatWord(uiFormatWord),
           m_oClipScale(roClipScale) {}
 
     // A new vertex a + t (b - a) over the clip position, the colours and the
@@ -56,9 +58,9 @@ private:
     MUINT32 ClipPolygonPlane(const MUINT16* pusIn, MUINT32 uiCount, MUINT16* pusOut, int iPlane);
 
     SwVertexStreamSet& m_roStreams;
-    MUINT32&           m_ruiVertexCount;
-    MUINT32            m_uiFormatWord;
-    GLVec3             m_oClipScale;
+    MUINT32& m_ruiVertexCount;
+    MUINT32 m_uiFormatWord;
+    GLVec3 m_oClipScale;
 };
 
 // Before a stage clips and delivers: clip = m x eye (stream 13 into stream 14, which may

@@ -78,8 +78,7 @@ void SwEyeSpaceTransform::Run(const SwStageState& oState, const SwBatchView& oBa
     }
 }
 
-void SwEyeSpaceStage::AttenuatePointSizes(const SwStageState& oState, const SwBatchView& oBatch,
-                                          bool bPerVertexSize) {
+void SwEyeSpaceStage::AttenuatePointSizes(const SwStageState& oState, const SwBatchView& oBatch, bool bPerVertexSize) {
     if (!bPerVertexSize) return;
     SwVertexStreamSet& s = *oBatch.streams;
     const PointParameterState& p = *oState.point;

@@ -19,42 +19,42 @@ struct GLErrorRecord;
 
 // The roles of the streams the per-vertex stages read and write.
 namespace swstream {
-constexpr MUINT32 kPosition = 0;          // object-space position
-constexpr MUINT32 kFrontPrimary = 1;      // vertex colour in, lit front colour out
-constexpr MUINT32 kNormal = 2;            // object-space normal
-constexpr MUINT32 kTexCoord0 = 4;         // units 0-3 as submitted, generated components in place
+constexpr MUINT32 kPosition = 0;      // object-space position
+constexpr MUINT32 kFrontPrimary = 1;  // vertex colour in, lit front colour out
+constexpr MUINT32 kNormal = 2;        // object-space normal
+constexpr MUINT32 kTexCoord0 = 4;     // units 0-3 as submitted, generated components in place
 constexpr MUINT32 kPointSize = 8;
 constexpr MUINT32 kBackPrimary = 10;
 constexpr MUINT32 kBackSecondary = 11;
 constexpr MUINT32 kEyePosition = 13;
 constexpr MUINT32 kEyeNormal = 15;
-constexpr MUINT32 kTexCoordOut0 = 16;     // units 0-3 after the texture matrix
+constexpr MUINT32 kTexCoordOut0 = 16;  // units 0-3 after the texture matrix
 constexpr MUINT32 kFrontSecondary = 21;
-constexpr MUINT32 kFlatSource = 24;       // 16-bit: the vertex whose colours a vertex takes
+constexpr MUINT32 kFlatSource = 24;  // 16-bit: the vertex whose colours a vertex takes
 constexpr MUINT32 kFrontMaterial = 25;
 constexpr MUINT32 kBackMaterial = 26;
 constexpr MUINT32 kFogCoord = 27;
 constexpr MUINT32 kBatchTexUnits = 4;
 }  // namespace swstream
 static_assert(swstream::kPosition == kSwPosition && swstream::kFrontPrimary == kSwFrontColor &&
-              swstream::kNormal == kSwNormal && swstream::kTexCoord0 == kSwTexCoord0 &&
-              swstream::kPointSize == kSwPointSize && swstream::kBackPrimary == kSwBackColor &&
-              swstream::kBackSecondary == kSwBackSecondaryColor && swstream::kEyePosition == kSwWorkA &&
-              swstream::kEyeNormal == kSwWorkC && swstream::kTexCoordOut0 == kSwTexCoordOut0 &&
-              swstream::kFrontSecondary == kSwFrontSecondaryColor && swstream::kFlatSource == kSwStageIndicesC &&
-              swstream::kFrontMaterial == kSwFrontMaterial && swstream::kBackMaterial == kSwBackMaterial &&
-              swstream::kFogCoord == kSwFogCoord,
+                  swstream::kNormal == kSwNormal && swstream::kTexCoord0 == kSwTexCoord0 &&
+                  swstream::kPointSize == kSwPointSize && swstream::kBackPrimary == kSwBackColor &&
+                  swstream::kBackSecondary == kSwBackSecondaryColor && swstream::kEyePosition == kSwWorkA &&
+                  swstream::kEyeNormal == kSwWorkC && swstream::kTexCoordOut0 == kSwTexCoordOut0 &&
+                  swstream::kFrontSecondary == kSwFrontSecondaryColor && swstream::kFlatSource == kSwStageIndicesC &&
+                  swstream::kFrontMaterial == kSwFrontMaterial && swstream::kBackMaterial == kSwBackMaterial &&
+                  swstream::kFogCoord == kSwFogCoord,
               "the stages and the stream set agree on the stream numbers");
 
 // The state groups the per-vertex stages read (the lighting group is also
 // written: colour material changes the GL material vertex by vertex).
 struct SwStageState {
-    TransformState*      transform = nullptr;
-    LightingState*       lighting = nullptr;
-    FogState*            fog = nullptr;
-    TextureState*        texture = nullptr;
+    TransformState* transform = nullptr;
+    LightingState* lighting = nullptr;
+    FogState* fog = nullptr;
+    TextureState* texture = nullptr;
     PointParameterState* point = nullptr;
-    GLErrorRecord*       errors = nullptr;
+    GLErrorRecord* errors = nullptr;
 
     static SwStageState Of(GLApiExec& oExec);
 };
@@ -62,7 +62,7 @@ struct SwStageState {
 // The vertices of one batch: vertex 0 to count - 1 of the streams.
 struct SwBatchView {
     SwVertexStreamSet* streams = nullptr;
-    MUINT32            vertexCount = 0;
+    MUINT32 vertexCount = 0;
 };
 
 // Element i of a stream, by its stride.
@@ -125,9 +125,9 @@ struct SwTexGenStageSet {
     // The all-units stage when a unit 0-3 is textured, else the unit-0 stage.
     void SelectForState(const TextureState& oTexture);
 
-    SwEyeSpaceStage*    eyeSpace;
+    SwEyeSpaceStage* eyeSpace;
     SwEyeSpaceTransform transform;
-    SwTexGenStage*      texGen;
-    SwTexGenUnit0       unit0;
-    SwTexGenAllUnits    allUnits;
+    SwTexGenStage* texGen;
+    SwTexGenUnit0 unit0;
+    SwTexGenAllUnits allUnits;
 };

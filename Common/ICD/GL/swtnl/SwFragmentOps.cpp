@@ -15,8 +15,10 @@ MUINT32 fragop::AlphaReference(GLfloat fReference) {
     // restored attribute block), and a value outside [0, 1] or NaN must not
     // reach the float-to-integer conversion.
     double d = fReference;
-    if (!(d >= 0.0)) d = 0.0;
-    else if (d > 1.0) d = 1.0;
+    if (!(d >= 0.0))
+        d = 0.0;
+    else if (d > 1.0)
+        d = 1.0;
     return static_cast<MUINT32>(255.0 * d + 0.5) & 0xFF;
 }
 

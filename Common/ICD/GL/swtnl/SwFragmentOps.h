@@ -13,9 +13,22 @@ namespace fragop {
 
 // Render-state numbers.
 enum : MUINT32 {
-    kLogicOp = 12, kAlphaTestEnable = 15, kSrcBlend = 19, kDstBlend = 20, kAlphaRef = 24, kAlphaFunc = 25,
-    kDitherEnable = 26, kBlendEnable = 27, kColorWriteMask0 = 168, kBlendOp = 171, kColorWriteMask1 = 190,
-    kColorWriteMask2 = 191, kColorWriteMask3 = 192, kSrcBlendAlpha = 207, kDstBlendAlpha = 208, kBlendOpAlpha = 209,
+    kLogicOp = 12,
+    kAlphaTestEnable = 15,
+    kSrcBlend = 19,
+    kDstBlend = 20,
+    kAlphaRef = 24,
+    kAlphaFunc = 25,
+    kDitherEnable = 26,
+    kBlendEnable = 27,
+    kColorWriteMask0 = 168,
+    kBlendOp = 171,
+    kColorWriteMask1 = 190,
+    kColorWriteMask2 = 191,
+    kColorWriteMask3 = 192,
+    kSrcBlendAlpha = 207,
+    kDstBlendAlpha = 208,
+    kBlendOpAlpha = 209,
 };
 constexpr MUINT32 kColorWriteMasks[4] = {kColorWriteMask0, kColorWriteMask1, kColorWriteMask2, kColorWriteMask3};
 constexpr MUINT32 kLogicOpCopy = 13;

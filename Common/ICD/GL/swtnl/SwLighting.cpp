@@ -18,8 +18,10 @@ GLVec3 Normalized(const GLVec3& v) {
 
 void Clamp(GLfloat* pf) {
     for (int c = 0; c < 4; ++c) {
-        if (pf[c] < 0.0f) pf[c] = 0.0f;
-        else if (pf[c] > 1.0f) pf[c] = 1.0f;
+        if (pf[c] < 0.0f)
+            pf[c] = 0.0f;
+        else if (pf[c] > 1.0f)
+            pf[c] = 1.0f;
     }
 }
 
@@ -57,7 +59,8 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, const Mate
         const GLVec3 s = Normalized(-GLVec3::Load(l.spotDirection));
         GLfloat fCos = oL.Dot(s);
         if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
-        const GLfloat fCutoffCos = static_cast<GLfloat>(std::cos(static_cast<double>(l.spotCutoff) * 0.017453292519943295));
+        const GLfloat fCutoffCos =
+            static_cast<GLfloat>(std::cos(static_cast<double>(l.spotCutoff) * 0.017453292519943295));
         if (fCutoffCos > fCos) return;
         fAtt *= static_cast<GLfloat>(std::pow(static_cast<double>(fCos), static_cast<double>(l.spotExponent)));
     }
@@ -67,7 +70,8 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, const Mate
         const GLVec3 oH = Normalized(oL + oE);
         GLfloat fNdotH = n.Dot(oH);
         if (fNdotH < 0.0f) fNdotH = 0.0f;
-        const GLfloat fSpec = static_cast<GLfloat>(std::pow(static_cast<double>(fNdotH), static_cast<double>(m.shininess)));
+        const GLfloat fSpec =
+            static_cast<GLfloat>(std::pow(static_cast<double>(fNdotH), static_cast<double>(m.shininess)));
         for (int c = 0; c < 3; ++c) {
             const GLfloat fAmbient = l.ambient[c] * m.ambient[c];
             const GLfloat fDiffuse = fNdotL * (l.diffuse[c] * m.diffuse[c]);
@@ -143,8 +147,10 @@ GLfloat SwLightingStage::FogFactor(GLfloat fEyeZ, GLfloat fFogCoord) const {
         const GLfloat fSpan = f.end - f.start;
         if (IsZero(fSpan)) return 1.0f;
         GLfloat v = (f.end - std::fabs(c)) / fSpan;
-        if (v < 0.0f) v = 0.0f;
-        else if (v > 1.0f) v = 1.0f;
+        if (v < 0.0f)
+            v = 0.0f;
+        else if (v > 1.0f)
+            v = 1.0f;
         return v;
     }
     default: return 1.0f;
@@ -204,7 +210,7 @@ void SwLightingUnlit::CopyColours(MUINT32 s) {
 
 template <bool TwoSided, bool Separate>
 void SwLightingStateMaterial<TwoSided, Separate>::LightSide(const MaterialRecord& m, const GLVec3& n,
-                                                           GLfloat* pfPrimary, GLfloat* pfSecondary) {
+                                                            GLfloat* pfPrimary, GLfloat* pfSecondary) {
     const LightingState& l = *m_poLighting;
     BaseColor(l, m, pfPrimary);
     if constexpr (Separate) pfSecondary[0] = pfSecondary[1] = pfSecondary[2] = 0.0f;
@@ -283,8 +289,10 @@ void SwLightingPerVertexMaterial::Run() {
         if (l.colorMaterialEnabled) ApplyColorMaterial(m, pfPrimary, l.colorMaterialFace, l.colorMaterialMode, bBack);
         BaseColor(l, m, pfPrimary);
         pfSecondary[0] = pfSecondary[1] = pfSecondary[2] = 0.0f;
-        if (bSeparate) AccumulateAll<true>(l, m, oEye, oNormal, pfPrimary, pfSecondary);
-        else AccumulateAll<false>(l, m, oEye, oNormal, pfPrimary, pfSecondary);
+        if (bSeparate)
+            AccumulateAll<true>(l, m, oEye, oNormal, pfPrimary, pfSecondary);
+        else
+            AccumulateAll<false>(l, m, oEye, oNormal, pfPrimary, pfSecondary);
         pfPrimary[3] = m.diffuse[3];
     };
     side(*m_poFrontMaterial, n, m_pfFrontPrimary, m_pfFrontSecondary, false);
@@ -365,8 +373,8 @@ void SwLightRasterVertex(LightingState* poLighting, FogState* poFog, const GLflo
     // One element of each stream the stages touch, in place of a batch's
     // streams: the raster position never disturbs a batch, and it is lit
     // even when the path's streams have no storage.
-    alignas(16) GLfloat afEye[4], afNormal[4], afFrontPrimary[4], afFrontSecondary[4] = {0, 0, 0, 0},
-        afBackPrimary[4], afBackSecondary[4], afFog[4] = {0, 0, 0, 0};
+    alignas(16) GLfloat afEye[4], afNormal[4], afFrontPrimary[4], afFrontSecondary[4] = {0, 0, 0, 0}, afBackPrimary[4],
+                                                                  afBackSecondary[4], afFog[4] = {0, 0, 0, 0};
     Copy4(afEye, pfEye);
     afNormal[0] = pfNormal[0];
     afNormal[1] = pfNormal[1];
@@ -375,11 +383,14 @@ void SwLightRasterVertex(LightingState* poLighting, FogState* poFog, const GLflo
     Copy4(afFrontPrimary, pfColor);
     SwVertexStreamSet oScratch;
     const struct {
-        MUINT32  stream;
+        MUINT32 stream;
         GLfloat* element;
-    } aoWindows[] = {{swstream::kEyePosition, afEye},           {swstream::kEyeNormal, afNormal},
-                     {swstream::kFrontPrimary, afFrontPrimary}, {swstream::kFrontSecondary, afFrontSecondary},
-                     {swstream::kBackPrimary, afBackPrimary},   {swstream::kBackSecondary, afBackSecondary},
+    } aoWindows[] = {{swstream::kEyePosition, afEye},
+                     {swstream::kEyeNormal, afNormal},
+                     {swstream::kFrontPrimary, afFrontPrimary},
+                     {swstream::kFrontSecondary, afFrontSecondary},
+                     {swstream::kBackPrimary, afBackPrimary},
+                     {swstream::kBackSecondary, afBackSecondary},
                      {swstream::kFogCoord, afFog}};
     for (const auto& w : aoWindows) {
         oScratch[w.stream].SetWindow(reinterpret_cast<MUINT8*>(w.element));

@@ -54,16 +54,16 @@ public:
 protected:
     void Advance();
 
-    LightingState*     m_poLighting;
-    FogState*          m_poFog;
+    LightingState* m_poLighting;
+    FogState* m_poFog;
     SwVertexStreamSet* m_poStreams = nullptr;
-    GLfloat* m_pfEye = nullptr;            // 13
-    GLfloat* m_pfNormal = nullptr;         // 15
-    GLfloat* m_pfFrontPrimary = nullptr;   // 1
-    GLfloat* m_pfFrontSecondary = nullptr; // 21
-    GLfloat* m_pfBackPrimary = nullptr;    // 10
-    GLfloat* m_pfBackSecondary = nullptr;  // 11
-    GLfloat* m_pfFogCoord = nullptr;       // 27
+    GLfloat* m_pfEye = nullptr;             // 13
+    GLfloat* m_pfNormal = nullptr;          // 15
+    GLfloat* m_pfFrontPrimary = nullptr;    // 1
+    GLfloat* m_pfFrontSecondary = nullptr;  // 21
+    GLfloat* m_pfBackPrimary = nullptr;     // 10
+    GLfloat* m_pfBackSecondary = nullptr;   // 11
+    GLfloat* m_pfFogCoord = nullptr;        // 27
 };
 
 // GL_LIGHTING off: the vertex colours clamped, the fog factor stored.
@@ -137,13 +137,13 @@ public:
     // (puiSources[k] for vertex first + k), lighting each source once per run.
     void LightFlatRange(MUINT32 uiFirst, MUINT32 uiCount, const MUINT16* pusSources);
 
-    LightingState*              m_poLighting;
-    SwLightingStage*            selected = nullptr;
-    SwLightingUnlit             unlit;
-    SwLightingOneSided          oneSided;
-    SwLightingOneSidedSeparate  oneSidedSeparate;
-    SwLightingTwoSided          twoSided;
-    SwLightingTwoSidedSeparate  twoSidedSeparate;
+    LightingState* m_poLighting;
+    SwLightingStage* selected = nullptr;
+    SwLightingUnlit unlit;
+    SwLightingOneSided oneSided;
+    SwLightingOneSidedSeparate oneSidedSeparate;
+    SwLightingTwoSided twoSided;
+    SwLightingTwoSidedSeparate twoSidedSeparate;
     SwLightingPerVertexMaterial perVertexMaterial;
 };
 

@@ -100,7 +100,7 @@ private:
     }
 
     SoftwareVertexPath& m_p;
-    SwVertexStreamSet&  m_s;
+    SwVertexStreamSet& m_s;
 };
 
 }  // namespace
@@ -188,8 +188,10 @@ bool SwPrimitiveStage::OutsideSomePlane(const GLVec4* pEyes, MUINT32 n, MUINT32*
     for (MUINT32 k = 0; k < userPlaneCount && !bDropped; ++k) {
         MUINT32 uiOut = 0;
         for (MUINT32 i = 0; i < n; ++i) uiOut += SignSet(userPlanes[k].Dot(pEyes[i]));
-        if (uiOut == n) bDropped = true;
-        else if (uiOut != 0) ++uiCutting;
+        if (uiOut == n)
+            bDropped = true;
+        else if (uiOut != 0)
+            ++uiCutting;
     }
     if (puiCutting != nullptr) *puiCutting = uiCutting;
     return bDropped;
@@ -422,8 +424,8 @@ void SwTriangleStripStageOf<Flat>::Vertex(SoftwareVertexPath& p, GLfloat x, GLfl
     }
     if (!bDrop) {
         k = IsClockwise(oOldClip, clip[1], clip[0]);
-        bDrop = Culled(k) ||
-                (ComputeRejectCode(oOldClip) & ComputeRejectCode(clip[1]) & ComputeRejectCode(clip[0])) != 0;
+        bDrop =
+            Culled(k) || (ComputeRejectCode(oOldClip) & ComputeRejectCode(clip[1]) & ComputeRejectCode(clip[0])) != 0;
     }
     if (bDrop) {
         if (idle < 2) {
@@ -448,8 +450,10 @@ void SwTriangleStripStageOf<Flat>::Vertex(SoftwareVertexPath& p, GLfloat x, GLfl
         const MUINT32 n = b.N();
         b.Add(P);
         const MUINT16 usFirst = (first || idle != 0) ? 1 : 0;
-        if (parity == 0) b.Triangle(uiOlder, uiNewer, n, usFirst, 1, 1, BackFace(k));
-        else b.Triangle(uiNewer, uiOlder, n, usFirst, 1, 1, BackFace(k));
+        if (parity == 0)
+            b.Triangle(uiOlder, uiNewer, n, usFirst, 1, 1, BackFace(k));
+        else
+            b.Triangle(uiNewer, uiOlder, n, usFirst, 1, 1, BackFace(k));
         if constexpr (Flat) b.FillEntries(n + 1, n);
         b.Capacity() -= 3 + 2 * static_cast<MINT32>(uiCutting);
         idle = 0;
@@ -576,8 +580,7 @@ struct QuadResult {
     MUINT32 estimate = 4;
 };
 
-QuadResult TestQuad(const SwPrimitiveStage& s, const GLVec4* pEyes, const GLVec4* pClips, auto culled,
-                    auto reject) {
+QuadResult TestQuad(const SwPrimitiveStage& s, const GLVec4* pEyes, const GLVec4* pClips, auto culled, auto reject) {
     QuadResult r;
     for (MUINT32 k = 0; k < s.userPlaneCount; ++k) {
         bool abOut[4];
@@ -759,10 +762,11 @@ void SwPrimitiveStageSet::Select(SoftwareVertexPath& p, MUINT32 uiMode) {
     }
     GLApiExec& x = *p.Exec();
     const bool bFlat = x.Lighting().shadeModel == glenum::FLAT;
-    SwPrimitiveStage* const apSmooth[10] = {&point,    &line, &lineLoop,      &lineStrip, &triangle,
-                                            &triangleStrip, &triangleFan, &quad, &quadStrip, &polygon};
-    SwPrimitiveStage* const apFlat[10] = {&point,        &flatLine, &flatLineLoop,      &flatLineStrip, &flatTriangle,
-                                          &flatTriangleStrip, &flatTriangleFan, &flatQuad, &flatQuadStrip, &flatPolygon};
+    SwPrimitiveStage* const apSmooth[10] = {&point,         &line,        &lineLoop, &lineStrip, &triangle,
+                                            &triangleStrip, &triangleFan, &quad,     &quadStrip, &polygon};
+    SwPrimitiveStage* const apFlat[10] = {&point,         &flatLine,          &flatLineLoop,    &flatLineStrip,
+                                          &flatTriangle,  &flatTriangleStrip, &flatTriangleFan, &flatQuad,
+                                          &flatQuadStrip, &flatPolygon};
     current = (bFlat ? apFlat : apSmooth)[uiMode];
     if (uiMode >= 4) {
         // Polygons drawn as smooth points wider than 1.5 go through the point stage.

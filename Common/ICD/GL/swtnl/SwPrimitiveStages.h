@@ -40,14 +40,14 @@ public:
     GLMatrix4 projection;
     GLMatrix4 objectToClip;
     GLMatrix4 clipToObject;
-    GLVec3    guardBand;
-    GLVec4    userPlanes[6];
-    MUINT32   userPlaneCount = 0;
-    MUINT8    cullEnabled = 0;
-    MUINT8    cullClockwise = 0;
-    MUINT8    cullCounterClockwise = 0;
-    MUINT8    frontFaceClockwise = 0;
-    MUINT8    twoSidedLighting = 0;
+    GLVec3 guardBand;
+    GLVec4 userPlanes[6];
+    MUINT32 userPlaneCount = 0;
+    MUINT8 cullEnabled = 0;
+    MUINT8 cullClockwise = 0;
+    MUINT8 cullCounterClockwise = 0;
+    MUINT8 frontFaceClockwise = 0;
+    MUINT8 twoSidedLighting = 0;
 
 protected:
     GLVec4 Eye(const GLVec4& p) const { return GLMatrix4::TransformPoint(p, modelview); }
@@ -88,11 +88,11 @@ public:
     void End(SoftwareVertexPath& p) override;
     void Vertex(SoftwareVertexPath& p, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
     MUINT32 counter = 0;
-    MUINT8  first = 1;
-    MUINT8  startMoved = 0;
-    GLVec4  previousEye{0, 0, 0, 1};
-    GLVec4  previousClip{0, 0, 0, 1};
-    MUINT8  pending = 1;
+    MUINT8 first = 1;
+    MUINT8 startMoved = 0;
+    GLVec4 previousEye{0, 0, 0, 1};
+    GLVec4 previousClip{0, 0, 0, 1};
+    MUINT8 pending = 1;
 };
 
 template <bool Flat>
@@ -110,9 +110,9 @@ public:
     void End(SoftwareVertexPath& p) override;
     void Vertex(SoftwareVertexPath& p, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
     MUINT32 counter = 0;
-    MUINT8  first = 1;
-    GLVec4  eye[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
-    GLVec4  clip[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
+    MUINT8 first = 1;
+    GLVec4 eye[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
+    GLVec4 clip[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
     MUINT32 parity = 0;
     MUINT32 idle = 2;
     MUINT32 pair[2] = {0, 1};  // vertex numbers of the two previous vertices
@@ -127,12 +127,12 @@ public:
     void End(SoftwareVertexPath& p) override;
     void Vertex(SoftwareVertexPath& p, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
     MUINT32 counter = 0;
-    MUINT8  first = 1;
-    GLVec4  eye0{0, 0, 0, 1}, eyePrevious{0, 0, 0, 1};
-    GLVec4  clip0{0, 0, 0, 1}, clipPrevious{0, 0, 0, 1};
+    MUINT8 first = 1;
+    GLVec4 eye0{0, 0, 0, 1}, eyePrevious{0, 0, 0, 1};
+    GLVec4 clip0{0, 0, 0, 1}, clipPrevious{0, 0, 0, 1};
     MUINT16 edge0 = 0, edgePrevious = 0;
-    MUINT8  pending = 1;
-    MINT32  lastTriangle = -1;  // index position of the last written triangle
+    MUINT8 pending = 1;
+    MINT32 lastTriangle = -1;  // index position of the last written triangle
 };
 
 template <bool Flat>
@@ -150,9 +150,9 @@ public:
     void End(SoftwareVertexPath& p) override;
     void Vertex(SoftwareVertexPath& p, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
     MUINT32 counter = 0;
-    MUINT8  first = 1;
-    GLVec4  eye[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
-    GLVec4  clip[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
+    MUINT8 first = 1;
+    GLVec4 eye[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
+    GLVec4 clip[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
     MUINT32 dropped = 1;  // smooth: quads dropped since the last written; flat: a flag
 };
 
@@ -188,27 +188,27 @@ public:
     void Select(SoftwareVertexPath& p, MUINT32 uiMode);
     void Reset() { current = &null; }
 
-    SwPrimitiveStage*    current;
+    SwPrimitiveStage* current;
     SwNullPrimitiveStage null;
     // Smooth set.
-    SwPointStage         point;
-    SwLineStage          line;
-    SwLineLoopStage      lineLoop;
-    SwLineStripStage     lineStrip;
-    SwTriangleStage      triangle;
-    SwTriangleFanStage   triangleFan;
+    SwPointStage point;
+    SwLineStage line;
+    SwLineLoopStage lineLoop;
+    SwLineStripStage lineStrip;
+    SwTriangleStage triangle;
+    SwTriangleFanStage triangleFan;
     SwTriangleStripStage triangleStrip;
-    SwQuadStage          quad;
-    SwQuadStripStage     quadStrip;
-    SwPolygonStage       polygon;
+    SwQuadStage quad;
+    SwQuadStripStage quadStrip;
+    SwPolygonStage polygon;
     // Flat set.
-    SwFlatLineStage          flatLine;
-    SwFlatLineLoopStage      flatLineLoop;
-    SwFlatLineStripStage     flatLineStrip;
-    SwFlatTriangleStage      flatTriangle;
-    SwFlatTriangleFanStage   flatTriangleFan;
+    SwFlatLineStage flatLine;
+    SwFlatLineLoopStage flatLineLoop;
+    SwFlatLineStripStage flatLineStrip;
+    SwFlatTriangleStage flatTriangle;
+    SwFlatTriangleFanStage flatTriangleFan;
     SwFlatTriangleStripStage flatTriangleStrip;
-    SwFlatQuadStage          flatQuad;
-    SwFlatQuadStripStage     flatQuadStrip;
-    SwFlatPolygonStage       flatPolygon;
+    SwFlatQuadStage flatQuad;
+    SwFlatQuadStripStage flatQuadStrip;
+    SwFlatPolygonStage flatPolygon;
 };

@@ -136,8 +136,10 @@ void CurrentAttribState::SetWindowRasterPos(const GLfloat* p) {
         eFogSource = m_poExec->Fog().coordinateSource;
     }
     GLfloat z = p[2] * (f - n) + n;
-    if (n > z) z = n;
-    else if (z > f) z = f;
+    if (n > z)
+        z = n;
+    else if (z > f)
+        z = f;
     Set4(rasterPosition, p[0], p[1], z, 1.0f);
     const GLfloat q = f - n;
     rasterClipZ = (2.0f / q) * z - (n + f) / q;

@@ -45,16 +45,16 @@ struct SwStageSlots {
 };
 
 struct SwStageInputs {
-    GLenum  renderMode;        // GL_RENDER, GL_FEEDBACK or GL_SELECT
-    GLenum  frontMode;         // polygon modes: GL_POINT, GL_LINE or GL_FILL
-    GLenum  backMode;
-    MUINT8  cullEnabled;
-    GLenum  cullFace;          // GL_FRONT, GL_BACK or GL_FRONT_AND_BACK
+    GLenum renderMode;  // GL_RENDER, GL_FEEDBACK or GL_SELECT
+    GLenum frontMode;   // polygon modes: GL_POINT, GL_LINE or GL_FILL
+    GLenum backMode;
+    MUINT8 cullEnabled;
+    GLenum cullFace;           // GL_FRONT, GL_BACK or GL_FRONT_AND_BACK
     MUINT32 roundedLineWidth;  // the aliased line width as an integer
     GLfloat pointSize;
-    MUINT32 primitive;         // 0 GL_POINTS to 9 GL_POLYGON
-    GLenum  shadeModel;        // GL_FLAT or GL_SMOOTH
-    MUINT8  pointAttenuation;  // the point state's distance-attenuation flag
+    MUINT32 primitive;        // 0 GL_POINTS to 9 GL_POLYGON
+    GLenum shadeModel;        // GL_FLAT or GL_SMOOTH
+    MUINT8 pointAttenuation;  // the point state's distance-attenuation flag
 };
 
 // Fills the slots for the inputs. An unknown render mode, polygon mode or

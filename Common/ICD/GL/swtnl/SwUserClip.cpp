@@ -139,7 +139,7 @@ void SwUserClipper::ClipTriangles(const GLVec4& oPlane, SwStageRange& r) {
         if (uiLast < r.appendedFirst + uiOld)
             uiOld -= 3;  // an earlier plane's triangle, tested next
         else
-            j += 3;      // one this plane appended
+            j += 3;  // one this plane appended
     }
 }
 

@@ -20,7 +20,8 @@ class SwUserClipper {
 public:
     // indexCount is the batch's index-list length, raised by appended triangles.
     SwUserClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32& ruiIndexCount, MUINT32 uiFormatWord)
-        : m_roStreams(roStreams), m_ruiIndexCount(ruiIndexCount),
+        : m_roStreams(roStreams),
+          m_ruiIndexCount(ruiIndexCount),
           m_oMaker(roStreams, ruiVertexCount, uiFormatWord, GLVec3{1, 1, 1}) {}
 
     // The triangles of the range, then those appended before, against one
@@ -49,6 +50,6 @@ private:
     bool ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& r);
 
     SwVertexStreamSet& m_roStreams;
-    MUINT32&           m_ruiIndexCount;
-    SwClipper          m_oMaker;
+    MUINT32& m_ruiIndexCount;
+    SwClipper m_oMaker;
 };

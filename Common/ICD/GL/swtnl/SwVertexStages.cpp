@@ -54,8 +54,12 @@ bool SignSet(GLfloat f) {
 class Chain {
 public:
     Chain(SoftwareVertexPath& p, SwVertexStage& st, MUINT32 uiFormat)
-        : m_p(p), m_s(*p.Streams()), m_r(st.range), m_uiFormat(uiFormat),
-          m_oClipper(m_s, p.storedVertices, uiFormat, st.clipScale), m_oScale(st.clipScale) {
+        : m_p(p),
+          m_s(*p.Streams()),
+          m_r(st.range),
+          m_uiFormat(uiFormat),
+          m_oClipper(m_s, p.storedVertices, uiFormat, st.clipScale),
+          m_oScale(st.clipScale) {
         const SoftwareViewport& v = p.viewport;
         m_oMap = {{v.width, v.height, v.depthSpan}, {v.x, v.topY, v.nearZ}};
     }
@@ -120,12 +124,12 @@ public:
     }
 
     SoftwareVertexPath& m_p;
-    SwVertexStreamSet&  m_s;
-    SwStageRange&       m_r;
-    MUINT32             m_uiFormat;
-    SwClipper           m_oClipper;
-    GLVec3              m_oScale;
-    SwViewportMap       m_oMap;
+    SwVertexStreamSet& m_s;
+    SwStageRange& m_r;
+    MUINT32 m_uiFormat;
+    SwClipper m_oClipper;
+    GLVec3 m_oScale;
+    SwViewportMap m_oMap;
 };
 
 // Restores the path's vertex count when it leaves the scope: the vertices
@@ -211,7 +215,8 @@ public:
         for (int k = 0; k < 3; ++k) {
             const GLVec4& w = m_c.Win(pv[k]);
             const GLfloat fW = m_c.ClipPos(pv[k]).w;
-            m_c.Tex(static_cast<MUINT32>(m_iStipple), pv[k]) = {(w.x / 32.0f) * fW, ((fH - w.y) / 32.0f) * fW, 0.0f, fW};
+            m_c.Tex(static_cast<MUINT32>(m_iStipple), pv[k]) = {(w.x / 32.0f) * fW, ((fH - w.y) / 32.0f) * fW, 0.0f,
+                                                                fW};
         }
     }
 
@@ -312,9 +317,9 @@ public:
     }
 
     SoftwareVertexPath& m_p;
-    Chain&              m_c;
-    GLApiExec&          m_x;
-    MINT32              m_iStipple;
+    Chain& m_c;
+    GLApiExec& m_x;
+    MINT32 m_iStipple;
 };
 
 // Snaps window positions of sized points to pixel centres (odd sizes) or corners (even).
@@ -392,7 +397,8 @@ void RunRender(SoftwareVertexPath& p, SwVertexStage& st) {
                     r.Segment(a, b, c.Facing(q), fOffset, kWide);
                 } else if (!(c.Code(a) & c.Code(b))) {
                     const MUINT32 uiBefore = p.storedVertices;
-                    if (c.m_oClipper.ClipSegment(a, b) && c.Window(uiBefore)) r.Segment(a, b, c.Facing(q), fOffset, kWide);
+                    if (c.m_oClipper.ClipSegment(a, b) && c.Window(uiBefore))
+                        r.Segment(a, b, c.Facing(q), fOffset, kWide);
                 }
             }
         });
@@ -449,17 +455,19 @@ public:
     }
     void Point(MUINT32 a, MUINT16 f) { m_f.WritePoint(Vertex(a, f)); }
     void Line(MUINT32 a, MUINT32 b, MUINT16 f, bool bReset) {
-        if (bReset) m_f.WriteLineReset(Vertex(a, f), Vertex(b, f));
-        else m_f.WriteLine(Vertex(a, f), Vertex(b, f));
+        if (bReset)
+            m_f.WriteLineReset(Vertex(a, f), Vertex(b, f));
+        else
+            m_f.WriteLine(Vertex(a, f), Vertex(b, f));
     }
     void Triangle(MUINT32 a, MUINT32 b, MUINT32 c, MUINT16 f) {
         m_f.WriteTriangle(Vertex(a, f), Vertex(b, f), Vertex(c, f));
     }
 
 private:
-    Chain&         m_c;
+    Chain& m_c;
     FeedbackState& m_f;
-    GLfloat        m_fWidth, m_fHeight, m_fDepth, m_fX, m_fY, m_fNear;
+    GLfloat m_fWidth, m_fHeight, m_fDepth, m_fX, m_fY, m_fNear;
 };
 
 // The feedback stages read unit 0 after generation: without unit 0 in the
@@ -523,7 +531,8 @@ void RunFeedback(SoftwareVertexPath& p, SwVertexStage& st) {
                                                  static_cast<MUINT16>(c.Index(q + 2))};
             if (c.Code(v[0]) & c.Code(v[1]) & c.Code(v[2])) return;
             const MUINT16 f = c.Facing(q);
-            if (!((c.Code(v[0]) | c.Code(v[1]) | c.Code(v[2])) & kSwClipFrustum)) return w.Triangle(v[0], v[1], v[2], f);
+            if (!((c.Code(v[0]) | c.Code(v[1]) | c.Code(v[2])) & kSwClipFrustum))
+                return w.Triangle(v[0], v[1], v[2], f);
             KeepVertexCount keep(p);
             const MUINT32 n = c.m_oClipper.ClipPolygon(v, 3);
             for (MUINT32 k = 2; k < n; ++k) w.Triangle(v[0], v[k - 1], v[k], f);
@@ -644,8 +653,9 @@ namespace {
 SwStageInputs InputsOf(SoftwareVertexPath& p) {
     GLApiExec& x = *p.Exec();
     const PolygonRecord& g = x.Polygon();
-    return {p.RenderMode(),      g.frontMode, g.backMode, g.cullFaceEnabled, g.cullFaceMode, x.Line().roundedWidth,
-            x.Point().size, p.primitiveMode, x.Lighting().shadeModel, x.Point().attenuationActive};
+    return {
+        p.RenderMode(),        g.frontMode,    g.backMode,      g.cullFaceEnabled,       g.cullFaceMode,
+        x.Line().roundedWidth, x.Point().size, p.primitiveMode, x.Lighting().shadeModel, x.Point().attenuationActive};
 }
 
 }  // namespace
@@ -703,12 +713,13 @@ void RunFacingRuns(SoftwareVertexPath& p) {
         const MUINT16 usFacing = pusSaved[2 * n + f];
         MUINT32 e = f + 3;
         while (e + 3 <= n && (pusSaved[2 * n + e] != 0) == (usFacing != 0)) e += 3;
-        if (usFacing) p.vertexStages.UseBackStage();
-        else p.vertexStages.UseFrontStage();
+        if (usFacing)
+            p.vertexStages.UseBackStage();
+        else
+            p.vertexStages.UseFrontStage();
         p.vertexStages.RunRange(p, f, e - f);
         if (bRender) p.CommitAndFlush();
-        for (MUINT32 k = 0; k < 3; ++k)
-            std::memcpy(s[auiLists[k]].first + f * 2u, pusSaved + k * n + f, (e - f) * 2u);
+        for (MUINT32 k = 0; k < 3; ++k) std::memcpy(s[auiLists[k]].first + f * 2u, pusSaved + k * n + f, (e - f) * 2u);
         p.storedVertices = uiVertices;
         p.indexCount = n;
         f = e;
@@ -733,8 +744,10 @@ void SwRenderModeStageOf<Id>::Run(SoftwareVertexPath& p) {
             SwVertexWorkPointSizes(p, p.pointSizeFlag);
             SwVertexWorkLight(p, 0, p.storedVertices);
         }
-        if constexpr (Id == SwDriverId::SmoothTwo || Id == SwDriverId::FlatTwo) RunFacingRuns(p);
-        else p.vertexStages.RunCurrent(p);
+        if constexpr (Id == SwDriverId::SmoothTwo || Id == SwDriverId::FlatTwo)
+            RunFacingRuns(p);
+        else
+            p.vertexStages.RunCurrent(p);
     }
 }
 

@@ -17,7 +17,7 @@ public:
     virtual void Run(SoftwareVertexPath& p) = 0;
     virtual void SetClipScale(const GLVec3& s) { clipScale = s; }
 
-    GLVec3       clipScale{0, 0, 0};
+    GLVec3 clipScale{0, 0, 0};
     SwStageRange range{0, 0, 0, 0};  // first, count, appended count, appended first
 };
 
@@ -83,25 +83,25 @@ public:
     SwVertexStage* strips = nullptr;
     SwVertexStage* points = nullptr;
 
-    SwNullVertexStage              null;
-    SwRenderFillStage              renderFill;
-    SwRenderPolygonLineStage       renderPolygonLine;
-    SwRenderPolygonWideLineStage   renderPolygonWideLine;
-    SwRenderPolygonPointStage      renderPolygonPoint;
+    SwNullVertexStage null;
+    SwRenderFillStage renderFill;
+    SwRenderPolygonLineStage renderPolygonLine;
+    SwRenderPolygonWideLineStage renderPolygonWideLine;
+    SwRenderPolygonPointStage renderPolygonPoint;
     SwRenderPolygonSizedPointStage renderPolygonSizedPoint;
-    SwRenderLineStage              renderLine;
-    SwRenderWideLineStage          renderWideLine;
-    SwRenderPointStage             renderPoint;
-    SwRenderSizedPointStage        renderSizedPoint;
-    SwSelectPolygonStage           selectPolygon;
-    SwSelectLineStage              selectLine;
-    SwSelectPointStage             selectPoint;
-    SwFeedbackFillStage            feedbackFill;
-    SwFeedbackPolygonLineStage     feedbackPolygonLine;
-    SwFeedbackPolygonPointStage    feedbackPolygonPoint;
-    SwFeedbackLineStage            feedbackLine;
-    SwFeedbackLineStripStage       feedbackLineStrip;
-    SwFeedbackPointStage           feedbackPoint;
+    SwRenderLineStage renderLine;
+    SwRenderWideLineStage renderWideLine;
+    SwRenderPointStage renderPoint;
+    SwRenderSizedPointStage renderSizedPoint;
+    SwSelectPolygonStage selectPolygon;
+    SwSelectLineStage selectLine;
+    SwSelectPointStage selectPoint;
+    SwFeedbackFillStage feedbackFill;
+    SwFeedbackPolygonLineStage feedbackPolygonLine;
+    SwFeedbackPolygonPointStage feedbackPolygonPoint;
+    SwFeedbackLineStage feedbackLine;
+    SwFeedbackLineStripStage feedbackLineStrip;
+    SwFeedbackPointStage feedbackPoint;
 };
 
 // ---- Per-batch drivers ---------------------------------------------------------------
@@ -125,12 +125,12 @@ using SwFlatModeStage = SwRenderModeStageOf<SwDriverId::Flat>;
 using SwFlatTwoModeStage = SwRenderModeStageOf<SwDriverId::FlatTwo>;
 
 struct SwRenderModeStageSet {
-    SwRenderModeStage*   current = nullptr;
-    SwEmptyModeStage     empty;
-    SwSmoothModeStage    smooth;
+    SwRenderModeStage* current = nullptr;
+    SwEmptyModeStage empty;
+    SwSmoothModeStage smooth;
     SwSmoothTwoModeStage smoothTwo;
-    SwFlatModeStage      flat;
-    SwFlatTwoModeStage   flatTwo;
+    SwFlatModeStage flat;
+    SwFlatTwoModeStage flatTwo;
 };
 
 // At glBegin: the driver for the state and the path's per-vertex point-size
@@ -140,5 +140,4 @@ void SelectRenderModeStage(SwRenderModeStageSet& roSet, SoftwareVertexPath& p);
 // The fragments a segment between window positions a and b (on the 1/16
 // grid, y downwards) produces along its major axis by GL's diamond-exit
 // rule: the pixel index of the first one and how many there are.
-void SwDiamondExitRun(GLfloat ax, GLfloat ay, GLfloat bx, GLfloat by, bool bXMajor, GLfloat* pfFirst,
-                      GLfloat* pfCount);
+void SwDiamondExitRun(GLfloat ax, GLfloat ay, GLfloat bx, GLfloat by, bool bXMajor, GLfloat* pfFirst, GLfloat* pfCount);

@@ -55,19 +55,19 @@ public:
 
     MUINT32 Capacity() const { return static_cast<MUINT32>(limit - base); }
 
-    MUINT8  inUse;           // set by the vertex users; not read here
+    MUINT8 inUse;            // set by the vertex users; not read here
     MUINT32 componentCount;  // components per element
     MUINT32 glType;          // GL type of a component
     MUINT32 stride;          // bytes from one element to the next
     MUINT8* cursor;          // where the next element goes
     MUINT8* base;            // start of the storage, a multiple of 64
     MUINT8* limit;           // base + capacity
-    void*   allocation;      // the block from the allocator (null without storage)
+    void* allocation;        // the block from the allocator (null without storage)
     MUINT8* first;           // start of the readable range
     MUINT8* end;             // its end (exclusive); all ones when open-ended
-    MUINT8  window;          // the range points at memory given from outside
-    MUINT8  ready;           // the last operation completed
-    MUINT8  owned;           // the stream frees its storage itself
+    MUINT8 window;           // the range points at memory given from outside
+    MUINT8 ready;            // the last operation completed
+    MUINT8 owned;            // the stream frees its storage itself
 
 private:
     void FreeStorage();

@@ -7,12 +7,12 @@
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 
 enum TInfoSeverity : MUINT32 {
-    SeverityNone          = 0,
-    SeverityWarning       = 1,
-    SeverityError         = 2,
+    SeverityNone = 0,
+    SeverityWarning = 1,
+    SeverityError = 2,
     SeverityInternalError = 3,
     SeverityUnimplemented = 4,
-    SeverityNote          = 5,
+    SeverityNote = 5,
 };
 
 // Prefix text of a severity ("ERROR: " and so on); unknown codes have their own.
@@ -21,7 +21,7 @@ const char* GetSeverityPrefix(MUINT32 uiSeverity);
 // outputFlags bits.
 enum : MUINT32 {
     InfoOutputStdout = 2,  // also write to standard output
-    InfoOutputText   = 4,  // append to text
+    InfoOutputText = 4,    // append to text
 };
 
 class TInfoStream {

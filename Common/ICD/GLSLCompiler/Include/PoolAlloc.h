@@ -148,9 +148,8 @@ public:
     TPoolAdapter(const TPoolAdapter<U>& other) : pool(other.getPool()) {}
 
     T* allocate(size_t n) {
-        void* pv = pool != nullptr && n <= 0xFFFFFFFFu / sizeof(T)
-                       ? pool->allocate(static_cast<MUINT32>(n * sizeof(T)))
-                       : nullptr;
+        void* pv = pool != nullptr && n <= 0xFFFFFFFFu / sizeof(T) ? pool->allocate(static_cast<MUINT32>(n * sizeof(T)))
+                                                                   : nullptr;
         return static_cast<T*>(pv != nullptr ? pv : PoolExhausted());
     }
     void deallocate(T*, size_t) {}
@@ -158,9 +157,13 @@ public:
     TMemoryPool* getPool() const { return pool; }
 
     template <class U>
-    bool operator==(const TPoolAdapter<U>& other) const { return pool == other.getPool(); }
+    bool operator==(const TPoolAdapter<U>& other) const {
+        return pool == other.getPool();
+    }
     template <class U>
-    bool operator!=(const TPoolAdapter<U>& other) const { return pool != other.getPool(); }
+    bool operator!=(const TPoolAdapter<U>& other) const {
+        return pool != other.getPool();
+    }
 
 private:
     TMemoryPool* pool;
@@ -168,8 +171,8 @@ private:
 
 // Makes a class's objects live in the calling thread's pool: new takes the
 // bytes from the pool, delete frees nothing (destructors still run).
-#define GLSL_POOL_OBJECT                                                        \
-    static void* operator new(size_t n) noexcept { return PoolNew(n); }         \
+#define GLSL_POOL_OBJECT                                                          \
+    static void* operator new(size_t n) noexcept { return PoolNew(n); }           \
     static void* operator new(size_t, void* pvPlace) noexcept { return pvPlace; } \
-    static void operator delete(void*) {}                                       \
+    static void operator delete(void*) {}                                         \
     static void operator delete(void*, void*) {}

@@ -14,10 +14,10 @@
 
 // The kinds of shader the compiler knows.
 enum EShLanguage : MUINT32 {
-    LanguageVertex   = 0,
+    LanguageVertex = 0,
     LanguageFragment = 1,
-    LanguagePack     = 2,
-    LanguageUnpack   = 3,
+    LanguagePack = 2,
+    LanguageUnpack = 3,
 };
 
 // The limits that size the built-in constants of a compilation, each the
@@ -82,9 +82,8 @@ void ShDeleteHandle(ShHandle handle);
 // ---- compilation and linking
 // 1 for success, 0 for failure. bGenerateCode 0 asks for checking only.
 // The resource record is required (a null one fails).
-MINT32 ShCompileShader(ShHandle compiler, const char* const* ppszStrings, MINT32 iCount,
-                       MINT32 bGenerateCode, const TBuiltInResource* pResources,
-                       MUINT32 uiDebugOptions);
+MINT32 ShCompileShader(ShHandle compiler, const char* const* ppszStrings, MINT32 iCount, MINT32 bGenerateCode,
+                       const TBuiltInResource* pResources, MUINT32 uiDebugOptions);
 MINT32 ShLink(ShHandle linker, const ShHandle* pHandles, MINT32 iCount);
 
 // ---- getters (0 or null for a null handle or one of the wrong kind)

@@ -8,21 +8,21 @@
 
 // Basic-type codes (6 bits). 4 and 13 only bound the sampler range.
 enum TBasicType : MUINT32 {
-    BasicVoid                = 0,
-    BasicFloat               = 1,
-    BasicInt                 = 2,
-    BasicBool                = 3,
-    BasicSamplerRangeBegin   = 4,
-    BasicSampler1D           = 5,
-    BasicSampler2D           = 6,
-    BasicSampler3D           = 7,
-    BasicSamplerCube         = 8,
-    BasicSampler1DShadow     = 9,
-    BasicSampler2DShadow     = 10,
-    BasicSampler2DRect       = 11,
+    BasicVoid = 0,
+    BasicFloat = 1,
+    BasicInt = 2,
+    BasicBool = 3,
+    BasicSamplerRangeBegin = 4,
+    BasicSampler1D = 5,
+    BasicSampler2D = 6,
+    BasicSampler3D = 7,
+    BasicSamplerCube = 8,
+    BasicSampler1DShadow = 9,
+    BasicSampler2DShadow = 10,
+    BasicSampler2DRect = 11,
     BasicSampler2DRectShadow = 12,
-    BasicSamplerRangeEnd     = 13,
-    BasicStruct              = 14,
+    BasicSamplerRangeEnd = 13,
+    BasicStruct = 14,
 };
 
 // A basic code is a sampler exactly when it lies in 5..12.
@@ -30,30 +30,30 @@ constexpr bool IsSamplerCode(MUINT32 uiBasic) { return uiBasic - BasicSampler1D 
 
 // Storage-qualifier codes (7 bits).
 enum TQualifier : MUINT32 {
-    QualTemporary  = 0,
-    QualGlobal     = 1,
-    QualConst      = 2,
-    QualAttribute  = 3,
-    QualVaryingIn  = 4,
+    QualTemporary = 0,
+    QualGlobal = 1,
+    QualConst = 2,
+    QualAttribute = 3,
+    QualVaryingIn = 4,
     QualVaryingOut = 5,
-    QualUniform    = 6,
-    QualInput      = 7,
-    QualOutput     = 8,
-    QualIn         = 9,
-    QualOut        = 10,
-    QualInOut      = 11,
-    QualConstIn    = 12,
-    QualPosition   = 13,
-    QualPointSize  = 14,
+    QualUniform = 6,
+    QualInput = 7,
+    QualOutput = 8,
+    QualIn = 9,
+    QualOut = 10,
+    QualInOut = 11,
+    QualConstIn = 12,
+    QualPosition = 13,
+    QualPointSize = 14,
     QualClipVertex = 15,
-    QualFace       = 16,
-    QualFragCoord  = 17,
-    QualFragColor  = 18,
-    QualFragDepth  = 19,
+    QualFace = 16,
+    QualFragCoord = 17,
+    QualFragColor = 18,
+    QualFragDepth = 19,
 };
 
-const char* GetBasicTypeName(MUINT32 uiBasic);     // "unknown type" outside the table
-const char* GetQualifierName(MUINT32 uiQualifier); // "unknown qualifier" above 19
+const char* GetBasicTypeName(MUINT32 uiBasic);      // "unknown type" outside the table
+const char* GetQualifierName(MUINT32 uiQualifier);  // "unknown qualifier" above 19
 
 class TType;
 
@@ -97,10 +97,15 @@ class TType {
 public:
     GLSL_POOL_OBJECT
 
-    explicit TType(MUINT32 uiBasic, MUINT32 uiStorage = QualTemporary, MINT32 iSize = 1,
-                   bool bMatrix = false, bool bArray = false)
-        : arrayLength(0), fieldList(nullptr), structComponentCount(0), maxArrayLength(0),
-          arrayInformationType(nullptr), fieldName(nullptr), typeName(nullptr) {
+    explicit TType(MUINT32 uiBasic, MUINT32 uiStorage = QualTemporary, MINT32 iSize = 1, bool bMatrix = false,
+                   bool bArray = false)
+        : arrayLength(0),
+          fieldList(nullptr),
+          structComponentCount(0),
+          maxArrayLength(0),
+          arrayInformationType(nullptr),
+          fieldName(nullptr),
+          typeName(nullptr) {
         bits.word = 0;
         bits.f.basic = uiBasic;
         bits.f.storage = uiStorage;
@@ -120,8 +125,7 @@ public:
     virtual ~TType() {}
 
     // Sets basic, vector size, matrix and array flags and the array length.
-    virtual void setShape(MUINT32 uiBasic, MINT32 iSize, MUINT32 uiMatrix, MUINT32 uiArray,
-                          MINT32 iArrayLength) {
+    virtual void setShape(MUINT32 uiBasic, MINT32 iSize, MUINT32 uiMatrix, MUINT32 uiArray, MINT32 iArrayLength) {
         bits.f.basic = uiBasic;
         bits.f.vectorSize = static_cast<MINT8>(iSize);
         bits.f.isMatrix = uiMatrix & 1;
@@ -129,8 +133,7 @@ public:
         arrayLength = iArrayLength;
     }
     // Sets basic, vector size and matrix flag; a given user type lends its field list.
-    virtual void setShapeFrom(MUINT32 uiBasic, MINT32 iSize, MUINT32 uiMatrix,
-                              const TType* pUserType) {
+    virtual void setShapeFrom(MUINT32 uiBasic, MINT32 iSize, MUINT32 uiMatrix, const TType* pUserType) {
         bits.f.basic = uiBasic;
         bits.f.vectorSize = static_cast<MINT8>(iSize);
         bits.f.isMatrix = uiMatrix & 1;
@@ -157,9 +160,7 @@ public:
     }
     virtual MUINT32 isMatrixType() const { return bits.f.isMatrix; }
     virtual MUINT32 isArrayType() const { return bits.f.isArray; }
-    virtual MUINT32 isVectorType() const {
-        return (bits.f.vectorSize > 1 && !bits.f.isMatrix) ? 1u : 0u;
-    }
+    virtual MUINT32 isVectorType() const { return (bits.f.vectorSize > 1 && !bits.f.isMatrix) ? 1u : 0u; }
 
     // Plain accessors of the remaining state.
     void setBasic(MUINT32 uiBasic) { bits.f.basic = uiBasic; }
@@ -187,9 +188,7 @@ public:
     bool hasTypeName() const { return typeName != nullptr; }
     bool hasFieldName() const { return fieldName != nullptr; }
     // Components of one instance, counting a structure's fields.
-    MINT32 getInstanceSize() const {
-        return bits.f.basic == BasicStruct ? structComponentCount : getComponentCount();
-    }
+    MINT32 getInstanceSize() const { return bits.f.basic == BasicStruct ? structComponentCount : getComponentCount(); }
 
     // Total scalar components of the given field list; stored in this type's
     // structComponentCount. Always walks the fields again.
@@ -203,8 +202,7 @@ public:
     // the array length are not compared.
     bool operator==(const TType& r) const {
         return bits.f.basic == r.bits.f.basic && bits.f.vectorSize == r.bits.f.vectorSize &&
-               bits.f.isMatrix == r.bits.f.isMatrix && bits.f.isArray == r.bits.f.isArray &&
-               fieldList == r.fieldList;
+               bits.f.isMatrix == r.bits.f.isMatrix && bits.f.isArray == r.bits.f.isArray && fieldList == r.fieldList;
     }
     bool operator!=(const TType& r) const { return !(*this == r); }
 

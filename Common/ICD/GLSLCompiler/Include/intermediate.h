@@ -18,174 +18,174 @@ enum : MUINT32 {
 };
 
 // X(name, printer text, node classes), in code order from 0.
-#define R7V_GLSL_OPERATORS(X) \
-    X(EOpNull,                       "node is still EOpNull!",                          KA) /* 0 */ \
-    X(OpSequence,                    "Sequence",                                        KA) /* 1 */ \
-    X(OpFunctionCall,                "Function Call: ",                                 KA) /* 2 */ \
-    X(OpFunctionDefinition,          "Function Definition: ",                           KA) /* 3 */ \
-    X(OpFunctionParameters,          "Function Parameters: ",                           KA) /* 4 */ \
-    X(OpSwizzlingIndices,            "Swizzling Indices",                               KA) /* 5 */ \
-    X(OpNegateValue,                 "Negate value",                                    KU) /* 6 */ \
-    X(OpNegateConditional,           "Negate conditional",                              KU) /* 7 */ \
-    X(OpVectorNegateConditional,     "Negate conditional",                              KU) /* 8 */ \
-    X(OpBitwiseNot,                  "Bitwise not",                                     KU) /* 9 */ \
-    X(OpPostIncrement,               "Post-Increment",                                  KU) /* 10 */ \
-    X(OpPostDecrement,               "Post-Decrement",                                  KU) /* 11 */ \
-    X(OpPreIncrement,                "Pre-Increment",                                   KU) /* 12 */ \
-    X(OpPreDecrement,                "Pre-Decrement",                                   KU) /* 13 */ \
-    X(OpConvertIntToBool,            "Convert int to bool",                             KU) /* 14 */ \
-    X(OpConvertFloatToBool,          "Convert float to bool",                           KU) /* 15 */ \
-    X(OpConvertBoolToFloat,          "Convert bool to float",                           KU) /* 16 */ \
-    X(OpConvertIntToFloat,           "Convert int to float",                            KU) /* 17 */ \
-    X(OpConvertFloatToInt,           "Convert float to int",                            KU) /* 18 */ \
-    X(OpConvertBoolToInt,            "Convert bool to int",                             KU) /* 19 */ \
-    X(OpAdd,                         "add",                                             KB) /* 20 */ \
-    X(OpSubtract,                    "subtract",                                        KB) /* 21 */ \
-    X(OpComponentWiseMultiply,       "component-wise multiply",                         KB|KA) /* 22 */ \
-    X(OpDivide,                      "divide",                                          KB) /* 23 */ \
-    X(OpMod,                         "mod",                                             KB|KA) /* 24 */ \
-    X(OpRightShift,                  "right-shift",                                     KB) /* 25 */ \
-    X(OpLeftShift,                   "left-shift",                                      KB) /* 26 */ \
-    X(OpBitwiseAnd,                  "bitwise and",                                     KB) /* 27 */ \
-    X(OpInclusiveOr,                 "inclusive-or",                                    KB) /* 28 */ \
-    X(OpExclusiveOr,                 "exclusive-or",                                    KB) /* 29 */ \
-    X(OpCompareEqual,                "Compare Equal",                                   KB) /* 30 */ \
-    X(OpCompareNotEqual,             "Compare Not Equal",                               KB) /* 31 */ \
-    X(OpEqual,                       "Equal",                                           KA) /* 32 */ \
-    X(OpNotEqual,                    "NotEqual",                                        KA) /* 33 */ \
-    X(OpCompareLessThan,             "Compare Less Than",                               KB|KA) /* 34 */ \
-    X(OpCompareGreaterThan,          "Compare Greater Than",                            KB|KA) /* 35 */ \
-    X(OpCompareLessThanOrEqual,      "Compare Less Than or Equal",                      KB|KA) /* 36 */ \
-    X(OpCompareGreaterThanOrEqual,   "Compare Greater Than or Equal",                   KB|KA) /* 37 */ \
-    X(OpComma,                       "Comma",                                           KA) /* 38 */ \
-    X(OpVectorScale,                 "vector-scale",                                    KB) /* 39 */ \
-    X(OpVectorTimesMatrix,           "vector-times-matrix",                             KB) /* 40 */ \
-    X(OpMatrixTimesVector,           "matrix-times-vector",                             KB) /* 41 */ \
-    X(OpMatrixScale,                 "matrix-scale",                                    KB) /* 42 */ \
-    X(OpLogicalOr,                   "logical-or",                                      KB) /* 43 */ \
-    X(OpLogicalXor,                  "logical-xor",                                     KB) /* 44 */ \
-    X(OpLogicalAnd,                  "logical-and",                                     KB) /* 45 */ \
-    X(OpDirectIndex,                 "direct index",                                    KB) /* 46 */ \
-    X(OpIndirectIndex,               "indirect index",                                  KB) /* 47 */ \
-    X(OpDirectIndexForStructure,     "direct index for structure",                      KB) /* 48 */ \
-    X(OpVectorSwizzle,               "vector swizzle",                                  KB) /* 49 */ \
-    X(OpRadians,                     "radians",                                         KU) /* 50 */ \
-    X(OpDegrees,                     "degrees",                                         KU) /* 51 */ \
-    X(OpSine,                        "sine",                                            KU) /* 52 */ \
-    X(OpCosine,                      "cosine",                                          KU) /* 53 */ \
-    X(OpTangent,                     "tangent",                                         KU) /* 54 */ \
-    X(OpArcSine,                     "arc sine",                                        KU) /* 55 */ \
-    X(OpArcCosine,                   "arc cosine",                                      KU) /* 56 */ \
-    X(OpArcTangent,                  "arc tangent",                                     KU|KA) /* 57 */ \
-    X(OpPow,                         "pow",                                             KA) /* 58 */ \
-    X(OpExp,                         "exp",                                             KU) /* 59 */ \
-    X(OpLog,                         "log",                                             KU) /* 60 */ \
-    X(OpExp2,                        "exp2",                                            KU) /* 61 */ \
-    X(OpLog2,                        "log2",                                            KU) /* 62 */ \
-    X(OpSqrt,                        "sqrt",                                            KU) /* 63 */ \
-    X(OpInverseSqrt,                 "inverse sqrt",                                    KU) /* 64 */ \
-    X(OpAbsoluteValue,               "Absolute value",                                  KU) /* 65 */ \
-    X(OpSign,                        "Sign",                                            KU) /* 66 */ \
-    X(OpFloor,                       "Floor",                                           KU) /* 67 */ \
-    X(OpCeiling,                     "Ceiling",                                         KU) /* 68 */ \
-    X(OpFraction,                    "Fraction",                                        KU) /* 69 */ \
-    X(OpMin,                         "min",                                             KA) /* 70 */ \
-    X(OpMax,                         "max",                                             KA) /* 71 */ \
-    X(OpClamp,                       "clamp",                                           KA) /* 72 */ \
-    X(OpMix,                         "mix",                                             KA) /* 73 */ \
-    X(OpStep,                        "step",                                            KA) /* 74 */ \
-    X(OpSmoothstep,                  "smoothstep",                                      KA) /* 75 */ \
-    X(OpFtransform,                  "ftransform",                                      KU) /* 76 */ \
-    X(OpLength,                      "length",                                          KU) /* 77 */ \
-    X(OpDistance,                    "distance",                                        KA) /* 78 */ \
-    X(OpDotProduct,                  "dot-product",                                     KA) /* 79 */ \
-    X(OpCrossProduct,                "cross-product",                                   KA) /* 80 */ \
-    X(OpNormalize,                   "normalize",                                       KU) /* 81 */ \
-    X(OpFaceForward,                 "face-forward",                                    KA) /* 82 */ \
-    X(OpReflect,                     "reflect",                                         KA) /* 83 */ \
-    X(OpRefract,                     "refract",                                         KA) /* 84 */ \
-    X(OpTexture1D,                   "texture1D",                                       KA) /* 85 */ \
-    X(OpTexture1DProj,               "texture1DProj",                                   KA) /* 86 */ \
-    X(OpTexture1DLod,                "texture1DLod",                                    KA) /* 87 */ \
-    X(OpTexture1DProjLod,            "texture1DProjLod",                                KA) /* 88 */ \
-    X(OpTexture2D,                   "texture2D",                                       KA) /* 89 */ \
-    X(OpTexture2DProj,               "texture2DProj",                                   KA) /* 90 */ \
-    X(OpTexture2DLod,                "texture2DLod",                                    KA) /* 91 */ \
-    X(OpTexture2DProjLod,            "texture2DProjLod",                                KA) /* 92 */ \
-    X(OpTexture2DRect,               "texture2DRect",                                   KA) /* 93 */ \
-    X(OpTexture2DRectProj,           "texture2DRectProj",                               KA) /* 94 */ \
-    X(OpTexture3D,                   "texture3D",                                       KA) /* 95 */ \
-    X(OpTexture3DProj,               "texture3DProj",                                   KA) /* 96 */ \
-    X(OpTexture3DLod,                "texture3DLod",                                    KA) /* 97 */ \
-    X(OpTexture3DProjLod,            "texture3DProjLod",                                KA) /* 98 */ \
-    X(OpTextureCube,                 "textureCube",                                     KA) /* 99 */ \
-    X(OpTextureCubeLod,              "textureCubeLod",                                  KA) /* 100 */ \
-    X(OpShadow1D,                    "shadow1D",                                        KA) /* 101 */ \
-    X(OpShadow1DProj,                "shadow1DProj",                                    KA) /* 102 */ \
-    X(OpShadow1DLod,                 "shadow1DLod",                                     KA) /* 103 */ \
-    X(OpShadow1DProjLod,             "shadow1DProjLod",                                 KA) /* 104 */ \
-    X(OpShadow2D,                    "shadow2D",                                        KA) /* 105 */ \
-    X(OpShadow2DProj,                "shadow2DProj",                                    KA) /* 106 */ \
-    X(OpShadow2DLod,                 "shadow2DLod",                                     KA) /* 107 */ \
-    X(OpShadow2DProjLod,             "shadow2DProjLod",                                 KA) /* 108 */ \
-    X(OpShadow2DRect,                "shadow2DRect",                                    KA) /* 109 */ \
-    X(OpShadow2DRectProj,            "shadow2DRectProj",                                KA) /* 110 */ \
-    X(OpDPdx,                        "dPdx",                                            KU) /* 111 */ \
-    X(OpDPdy,                        "dPdy",                                            KU) /* 112 */ \
-    X(OpFwidth,                      "fwidth",                                          KU) /* 113 */ \
-    X(OpMatrixMultiply,              "matrix-multiply",                                 KB) /* 114 */ \
-    X(OpAny,                         "any",                                             KU) /* 115 */ \
-    X(OpAll,                         "all",                                             KU) /* 116 */ \
-    X(OpItof,                        "itof",                                            KA) /* 117 */ \
-    X(OpFtoi,                        "ftoi",                                            KA) /* 118 */ \
-    X(OpSkipPixels,                  "skipPixels",                                      KA) /* 119 */ \
-    X(OpReadInput,                   "readInput",                                       KA) /* 120 */ \
-    X(OpWritePixel,                  "writePixel",                                      KA) /* 121 */ \
-    X(OpBitmapLSB,                   "bitmapLSB",                                       KA) /* 122 */ \
-    X(OpBitmapMSB,                   "bitmapMSB",                                       KA) /* 123 */ \
-    X(OpWriteOutput,                 "writeOutput",                                     KA) /* 124 */ \
-    X(OpReadPixel,                   "readPixel",                                       KA) /* 125 */ \
-    X(OpKill,                        "Branch: Kill",                                    KR) /* 126 */ \
-    X(OpReturn,                      "Branch: Return",                                  KR) /* 127 */ \
-    X(OpBreak,                       "Branch: Break",                                   KR) /* 128 */ \
-    X(OpContinue,                    "Branch: Continue",                                KR) /* 129 */ \
-    X(OpConstructInt,                "Construct int",                                   KA) /* 130 */ \
-    X(OpConstructBool,               "Construct bool",                                  KA) /* 131 */ \
-    X(OpConstructFloat,              "Construct float",                                 KA) /* 132 */ \
-    X(OpConstructVec2,               "Construct vec2",                                  KA) /* 133 */ \
-    X(OpConstructVec3,               "Construct vec3",                                  KA) /* 134 */ \
-    X(OpConstructVec4,               "Construct vec4",                                  KA) /* 135 */ \
-    X(OpConstructBVec2,              "Construct bvec2",                                 KA) /* 136 */ \
-    X(OpConstructBVec3,              "Construct bvec3",                                 KA) /* 137 */ \
-    X(OpConstructBVec4,              "Construct bvec4",                                 KA) /* 138 */ \
-    X(OpConstructIVec2,              "Construct ivec2",                                 KA) /* 139 */ \
-    X(OpConstructIVec3,              "Construct ivec3",                                 KA) /* 140 */ \
-    X(OpConstructIVec4,              "Construct ivec4",                                 KA) /* 141 */ \
-    X(OpConstructMat2,               "Construct mat2",                                  KA) /* 142 */ \
-    X(OpConstructMat3,               "Construct mat3",                                  KA) /* 143 */ \
-    X(OpConstructMat4,               "Construct mat4",                                  KA) /* 144 */ \
-    X(OpConstructStructure,          "Construct structure",                             KA) /* 145 */ \
-    X(OpAssign,                      "move second child to first child",                KB) /* 146 */ \
-    X(OpAddAssign,                   "add second child into first child",               KB) /* 147 */ \
-    X(OpSubtractAssign,              "subtract second child into first child",          KB) /* 148 */ \
-    X(OpMultiplyAssign,              "multiply second child into first child",          KB) /* 149 */ \
-    X(OpVectorTimesMatrixAssign,     "matrix mult second child into first child",       KB) /* 150 */ \
-    X(OpVectorScaleAssign,           "vector scale second child into first child",      KB) /* 151 */ \
-    X(OpMatrixScaleAssign,           "matrix scale second child into first child",      KB) /* 152 */ \
-    X(OpMatrixMultiplyAssign,        "matrix mult second child into first child",       KB) /* 153 */ \
-    X(OpDivideAssign,                "divide second child into first child",            KB) /* 154 */ \
-    X(OpModAssign,                   "mod second child into first child",               KB) /* 155 */ \
-    X(OpAndAssign,                   "and second child into first child",               KB) /* 156 */ \
-    X(OpOrAssign,                    "or second child into first child",                KB) /* 157 */ \
-    X(OpExclusiveOrAssign,           "exclusive or second child into first child",      KB) /* 158 */ \
-    X(OpLeftShiftAssign,             "left shift second child into first child",        KB) /* 159 */ \
-    X(OpRightShiftAssign,            "right shift second child into first child",       KB) /* 160 */
+#define R7V_GLSL_OPERATORS(X)                                                               \
+    X(EOpNull, "node is still EOpNull!", KA)                                      /* 0 */   \
+    X(OpSequence, "Sequence", KA)                                                 /* 1 */   \
+    X(OpFunctionCall, "Function Call: ", KA)                                      /* 2 */   \
+    X(OpFunctionDefinition, "Function Definition: ", KA)                          /* 3 */   \
+    X(OpFunctionParameters, "Function Parameters: ", KA)                          /* 4 */   \
+    X(OpSwizzlingIndices, "Swizzling Indices", KA)                                /* 5 */   \
+    X(OpNegateValue, "Negate value", KU)                                          /* 6 */   \
+    X(OpNegateConditional, "Negate conditional", KU)                              /* 7 */   \
+    X(OpVectorNegateConditional, "Negate conditional", KU)                        /* 8 */   \
+    X(OpBitwiseNot, "Bitwise not", KU)                                            /* 9 */   \
+    X(OpPostIncrement, "Post-Increment", KU)                                      /* 10 */  \
+    X(OpPostDecrement, "Post-Decrement", KU)                                      /* 11 */  \
+    X(OpPreIncrement, "Pre-Increment", KU)                                        /* 12 */  \
+    X(OpPreDecrement, "Pre-Decrement", KU)                                        /* 13 */  \
+    X(OpConvertIntToBool, "Convert int to bool", KU)                              /* 14 */  \
+    X(OpConvertFloatToBool, "Convert float to bool", KU)                          /* 15 */  \
+    X(OpConvertBoolToFloat, "Convert bool to float", KU)                          /* 16 */  \
+    X(OpConvertIntToFloat, "Convert int to float", KU)                            /* 17 */  \
+    X(OpConvertFloatToInt, "Convert float to int", KU)                            /* 18 */  \
+    X(OpConvertBoolToInt, "Convert bool to int", KU)                              /* 19 */  \
+    X(OpAdd, "add", KB)                                                           /* 20 */  \
+    X(OpSubtract, "subtract", KB)                                                 /* 21 */  \
+    X(OpComponentWiseMultiply, "component-wise multiply", KB | KA)                /* 22 */  \
+    X(OpDivide, "divide", KB)                                                     /* 23 */  \
+    X(OpMod, "mod", KB | KA)                                                      /* 24 */  \
+    X(OpRightShift, "right-shift", KB)                                            /* 25 */  \
+    X(OpLeftShift, "left-shift", KB)                                              /* 26 */  \
+    X(OpBitwiseAnd, "bitwise and", KB)                                            /* 27 */  \
+    X(OpInclusiveOr, "inclusive-or", KB)                                          /* 28 */  \
+    X(OpExclusiveOr, "exclusive-or", KB)                                          /* 29 */  \
+    X(OpCompareEqual, "Compare Equal", KB)                                        /* 30 */  \
+    X(OpCompareNotEqual, "Compare Not Equal", KB)                                 /* 31 */  \
+    X(OpEqual, "Equal", KA)                                                       /* 32 */  \
+    X(OpNotEqual, "NotEqual", KA)                                                 /* 33 */  \
+    X(OpCompareLessThan, "Compare Less Than", KB | KA)                            /* 34 */  \
+    X(OpCompareGreaterThan, "Compare Greater Than", KB | KA)                      /* 35 */  \
+    X(OpCompareLessThanOrEqual, "Compare Less Than or Equal", KB | KA)            /* 36 */  \
+    X(OpCompareGreaterThanOrEqual, "Compare Greater Than or Equal", KB | KA)      /* 37 */  \
+    X(OpComma, "Comma", KA)                                                       /* 38 */  \
+    X(OpVectorScale, "vector-scale", KB)                                          /* 39 */  \
+    X(OpVectorTimesMatrix, "vector-times-matrix", KB)                             /* 40 */  \
+    X(OpMatrixTimesVector, "matrix-times-vector", KB)                             /* 41 */  \
+    X(OpMatrixScale, "matrix-scale", KB)                                          /* 42 */  \
+    X(OpLogicalOr, "logical-or", KB)                                              /* 43 */  \
+    X(OpLogicalXor, "logical-xor", KB)                                            /* 44 */  \
+    X(OpLogicalAnd, "logical-and", KB)                                            /* 45 */  \
+    X(OpDirectIndex, "direct index", KB)                                          /* 46 */  \
+    X(OpIndirectIndex, "indirect index", KB)                                      /* 47 */  \
+    X(OpDirectIndexForStructure, "direct index for structure", KB)                /* 48 */  \
+    X(OpVectorSwizzle, "vector swizzle", KB)                                      /* 49 */  \
+    X(OpRadians, "radians", KU)                                                   /* 50 */  \
+    X(OpDegrees, "degrees", KU)                                                   /* 51 */  \
+    X(OpSine, "sine", KU)                                                         /* 52 */  \
+    X(OpCosine, "cosine", KU)                                                     /* 53 */  \
+    X(OpTangent, "tangent", KU)                                                   /* 54 */  \
+    X(OpArcSine, "arc sine", KU)                                                  /* 55 */  \
+    X(OpArcCosine, "arc cosine", KU)                                              /* 56 */  \
+    X(OpArcTangent, "arc tangent", KU | KA)                                       /* 57 */  \
+    X(OpPow, "pow", KA)                                                           /* 58 */  \
+    X(OpExp, "exp", KU)                                                           /* 59 */  \
+    X(OpLog, "log", KU)                                                           /* 60 */  \
+    X(OpExp2, "exp2", KU)                                                         /* 61 */  \
+    X(OpLog2, "log2", KU)                                                         /* 62 */  \
+    X(OpSqrt, "sqrt", KU)                                                         /* 63 */  \
+    X(OpInverseSqrt, "inverse sqrt", KU)                                          /* 64 */  \
+    X(OpAbsoluteValue, "Absolute value", KU)                                      /* 65 */  \
+    X(OpSign, "Sign", KU)                                                         /* 66 */  \
+    X(OpFloor, "Floor", KU)                                                       /* 67 */  \
+    X(OpCeiling, "Ceiling", KU)                                                   /* 68 */  \
+    X(OpFraction, "Fraction", KU)                                                 /* 69 */  \
+    X(OpMin, "min", KA)                                                           /* 70 */  \
+    X(OpMax, "max", KA)                                                           /* 71 */  \
+    X(OpClamp, "clamp", KA)                                                       /* 72 */  \
+    X(OpMix, "mix", KA)                                                           /* 73 */  \
+    X(OpStep, "step", KA)                                                         /* 74 */  \
+    X(OpSmoothstep, "smoothstep", KA)                                             /* 75 */  \
+    X(OpFtransform, "ftransform", KU)                                             /* 76 */  \
+    X(OpLength, "length", KU)                                                     /* 77 */  \
+    X(OpDistance, "distance", KA)                                                 /* 78 */  \
+    X(OpDotProduct, "dot-product", KA)                                            /* 79 */  \
+    X(OpCrossProduct, "cross-product", KA)                                        /* 80 */  \
+    X(OpNormalize, "normalize", KU)                                               /* 81 */  \
+    X(OpFaceForward, "face-forward", KA)                                          /* 82 */  \
+    X(OpReflect, "reflect", KA)                                                   /* 83 */  \
+    X(OpRefract, "refract", KA)                                                   /* 84 */  \
+    X(OpTexture1D, "texture1D", KA)                                               /* 85 */  \
+    X(OpTexture1DProj, "texture1DProj", KA)                                       /* 86 */  \
+    X(OpTexture1DLod, "texture1DLod", KA)                                         /* 87 */  \
+    X(OpTexture1DProjLod, "texture1DProjLod", KA)                                 /* 88 */  \
+    X(OpTexture2D, "texture2D", KA)                                               /* 89 */  \
+    X(OpTexture2DProj, "texture2DProj", KA)                                       /* 90 */  \
+    X(OpTexture2DLod, "texture2DLod", KA)                                         /* 91 */  \
+    X(OpTexture2DProjLod, "texture2DProjLod", KA)                                 /* 92 */  \
+    X(OpTexture2DRect, "texture2DRect", KA)                                       /* 93 */  \
+    X(OpTexture2DRectProj, "texture2DRectProj", KA)                               /* 94 */  \
+    X(OpTexture3D, "texture3D", KA)                                               /* 95 */  \
+    X(OpTexture3DProj, "texture3DProj", KA)                                       /* 96 */  \
+    X(OpTexture3DLod, "texture3DLod", KA)                                         /* 97 */  \
+    X(OpTexture3DProjLod, "texture3DProjLod", KA)                                 /* 98 */  \
+    X(OpTextureCube, "textureCube", KA)                                           /* 99 */  \
+    X(OpTextureCubeLod, "textureCubeLod", KA)                                     /* 100 */ \
+    X(OpShadow1D, "shadow1D", KA)                                                 /* 101 */ \
+    X(OpShadow1DProj, "shadow1DProj", KA)                                         /* 102 */ \
+    X(OpShadow1DLod, "shadow1DLod", KA)                                           /* 103 */ \
+    X(OpShadow1DProjLod, "shadow1DProjLod", KA)                                   /* 104 */ \
+    X(OpShadow2D, "shadow2D", KA)                                                 /* 105 */ \
+    X(OpShadow2DProj, "shadow2DProj", KA)                                         /* 106 */ \
+    X(OpShadow2DLod, "shadow2DLod", KA)                                           /* 107 */ \
+    X(OpShadow2DProjLod, "shadow2DProjLod", KA)                                   /* 108 */ \
+    X(OpShadow2DRect, "shadow2DRect", KA)                                         /* 109 */ \
+    X(OpShadow2DRectProj, "shadow2DRectProj", KA)                                 /* 110 */ \
+    X(OpDPdx, "dPdx", KU)                                                         /* 111 */ \
+    X(OpDPdy, "dPdy", KU)                                                         /* 112 */ \
+    X(OpFwidth, "fwidth", KU)                                                     /* 113 */ \
+    X(OpMatrixMultiply, "matrix-multiply", KB)                                    /* 114 */ \
+    X(OpAny, "any", KU)                                                           /* 115 */ \
+    X(OpAll, "all", KU)                                                           /* 116 */ \
+    X(OpItof, "itof", KA)                                                         /* 117 */ \
+    X(OpFtoi, "ftoi", KA)                                                         /* 118 */ \
+    X(OpSkipPixels, "skipPixels", KA)                                             /* 119 */ \
+    X(OpReadInput, "readInput", KA)                                               /* 120 */ \
+    X(OpWritePixel, "writePixel", KA)                                             /* 121 */ \
+    X(OpBitmapLSB, "bitmapLSB", KA)                                               /* 122 */ \
+    X(OpBitmapMSB, "bitmapMSB", KA)                                               /* 123 */ \
+    X(OpWriteOutput, "writeOutput", KA)                                           /* 124 */ \
+    X(OpReadPixel, "readPixel", KA)                                               /* 125 */ \
+    X(OpKill, "Branch: Kill", KR)                                                 /* 126 */ \
+    X(OpReturn, "Branch: Return", KR)                                             /* 127 */ \
+    X(OpBreak, "Branch: Break", KR)                                               /* 128 */ \
+    X(OpContinue, "Branch: Continue", KR)                                         /* 129 */ \
+    X(OpConstructInt, "Construct int", KA)                                        /* 130 */ \
+    X(OpConstructBool, "Construct bool", KA)                                      /* 131 */ \
+    X(OpConstructFloat, "Construct float", KA)                                    /* 132 */ \
+    X(OpConstructVec2, "Construct vec2", KA)                                      /* 133 */ \
+    X(OpConstructVec3, "Construct vec3", KA)                                      /* 134 */ \
+    X(OpConstructVec4, "Construct vec4", KA)                                      /* 135 */ \
+    X(OpConstructBVec2, "Construct bvec2", KA)                                    /* 136 */ \
+    X(OpConstructBVec3, "Construct bvec3", KA)                                    /* 137 */ \
+    X(OpConstructBVec4, "Construct bvec4", KA)                                    /* 138 */ \
+    X(OpConstructIVec2, "Construct ivec2", KA)                                    /* 139 */ \
+    X(OpConstructIVec3, "Construct ivec3", KA)                                    /* 140 */ \
+    X(OpConstructIVec4, "Construct ivec4", KA)                                    /* 141 */ \
+    X(OpConstructMat2, "Construct mat2", KA)                                      /* 142 */ \
+    X(OpConstructMat3, "Construct mat3", KA)                                      /* 143 */ \
+    X(OpConstructMat4, "Construct mat4", KA)                                      /* 144 */ \
+    X(OpConstructStructure, "Construct structure", KA)                            /* 145 */ \
+    X(OpAssign, "move second child to first child", KB)                           /* 146 */ \
+    X(OpAddAssign, "add second child into first child", KB)                       /* 147 */ \
+    X(OpSubtractAssign, "subtract second child into first child", KB)             /* 148 */ \
+    X(OpMultiplyAssign, "multiply second child into first child", KB)             /* 149 */ \
+    X(OpVectorTimesMatrixAssign, "matrix mult second child into first child", KB) /* 150 */ \
+    X(OpVectorScaleAssign, "vector scale second child into first child", KB)      /* 151 */ \
+    X(OpMatrixScaleAssign, "matrix scale second child into first child", KB)      /* 152 */ \
+    X(OpMatrixMultiplyAssign, "matrix mult second child into first child", KB)    /* 153 */ \
+    X(OpDivideAssign, "divide second child into first child", KB)                 /* 154 */ \
+    X(OpModAssign, "mod second child into first child", KB)                       /* 155 */ \
+    X(OpAndAssign, "and second child into first child", KB)                       /* 156 */ \
+    X(OpOrAssign, "or second child into first child", KB)                         /* 157 */ \
+    X(OpExclusiveOrAssign, "exclusive or second child into first child", KB)      /* 158 */ \
+    X(OpLeftShiftAssign, "left shift second child into first child", KB)          /* 159 */ \
+    X(OpRightShiftAssign, "right shift second child into first child", KB)        /* 160 */
 
 enum TOperator : MUINT32 {
 #define R7V_GLSL_OP_ENUM(name, text, kinds) name,
     R7V_GLSL_OPERATORS(R7V_GLSL_OP_ENUM)
 #undef R7V_GLSL_OP_ENUM
-    OpCodeCount
+        OpCodeCount
 };
 
 namespace GlslOperatorTables {
@@ -211,9 +211,7 @@ constexpr MUINT32 GetOperatorNodeKinds(MUINT32 uiOp) {
     return uiOp < OpCodeCount ? GlslOperatorTables::kKinds[uiOp] : 0;
 }
 constexpr bool IsConstructorCode(MUINT32 uiOp) { return uiOp - OpConstructInt < 16u; }
-constexpr bool ChangesStateCode(MUINT32 uiOp) {
-    return uiOp - OpPostIncrement < 4u || uiOp - OpAssign < 15u;
-}
+constexpr bool ChangesStateCode(MUINT32 uiOp) { return uiOp - OpPostIncrement < 4u || uiOp - OpAssign < 15u; }
 
 // One scalar component of a constant: an int (two's complement), a float
 // (IEEE single) or a bool (0 false, any other value true). Which one is
@@ -341,8 +339,7 @@ protected:
 
 class TTreeBinaryNode : public TTreeOperatorNode {
 public:
-    explicit TTreeBinaryNode(MUINT32 uiOp)
-        : TTreeOperatorNode(uiOp), leftOperand(nullptr), rightOperand(nullptr) {}
+    explicit TTreeBinaryNode(MUINT32 uiOp) : TTreeOperatorNode(uiOp), leftOperand(nullptr), rightOperand(nullptr) {}
 
     void traverse(TTreeTraverser* pTraverser) override;
     TTreeBinaryNode* asBinary() override { return this; }
@@ -381,8 +378,7 @@ protected:
 
 class TIntermAggregate : public TTreeOperatorNode {
 public:
-    TIntermAggregate()
-        : TTreeOperatorNode(EOpNull), userDefined(0), optimizeOn(0), debugOn(0), pragmaTable(nullptr) {}
+    TIntermAggregate() : TTreeOperatorNode(EOpNull), userDefined(0), optimizeOn(0), debugOn(0), pragmaTable(nullptr) {}
     explicit TIntermAggregate(MUINT32 uiOp)
         : TTreeOperatorNode(uiOp), userDefined(0), optimizeOn(0), debugOn(0), pragmaTable(nullptr) {}
 
@@ -445,8 +441,7 @@ public:
 
     // Applies an operator to this constant and an optional second constant;
     // defined with constant folding.
-    virtual TTreeTypedNode* foldWith(MUINT32 uiOp, TTreeConstantNode* pOther, TInfoStream& sink,
-                                     MBOOL bLeftFirst);
+    virtual TTreeTypedNode* foldWith(MUINT32 uiOp, TTreeConstantNode* pOther, TInfoStream& sink, MBOOL bLeftFirst);
 
     TConstantCell* getValues() const { return values; }
     void setValues(TConstantCell* pValues) { values = pValues; }
@@ -476,7 +471,9 @@ public:
     // An if statement (type void).
     TTreeSelectionNode(TTreeTypedNode* pCondition, TTreeNode* pTrue, TTreeNode* pFalse)
         : TTreeTypedNode(TType(BasicVoid, QualTemporary, 1)),
-          conditionNode(pCondition), trueNode(pTrue), falseNode(pFalse) {}
+          conditionNode(pCondition),
+          trueNode(pTrue),
+          falseNode(pFalse) {}
     // The ?: operator, of the type of its values.
     TTreeSelectionNode(TTreeTypedNode* pCondition, TTreeNode* pTrue, TTreeNode* pFalse, const TType& t)
         : TTreeTypedNode(t), conditionNode(pCondition), trueNode(pTrue), falseNode(pFalse) {}
@@ -515,8 +512,7 @@ protected:
 
 class TTreeBranchNode : public TTreeNode {
 public:
-    TTreeBranchNode(MUINT32 uiOp, TTreeTypedNode* pExpression)
-        : branchOp(uiOp), branchExpression(pExpression) {}
+    TTreeBranchNode(MUINT32 uiOp, TTreeTypedNode* pExpression) : branchOp(uiOp), branchExpression(pExpression) {}
 
     void traverse(TTreeTraverser* pTraverser) override;
 
@@ -549,10 +545,10 @@ struct TTreeTraverser {
     AggregateFn onAggregate = nullptr;
     LoopFn onLoop = nullptr;
     BranchFn onBranch = nullptr;
-    MINT32 depth = 0;         // raised by one while a node's children are walked
-    MBOOL visitBefore = 1;    // call the visit callbacks before the children
-    MBOOL visitAfter = 0;     // and again after them
-    MBOOL reverseOrder = 0;   // walk children last to first
+    MINT32 depth = 0;        // raised by one while a node's children are walked
+    MBOOL visitBefore = 1;   // call the visit callbacks before the children
+    MBOOL visitAfter = 0;    // and again after them
+    MBOOL reverseOrder = 0;  // walk children last to first
     MUINT32 spareWord = 0;
 };
 

@@ -16,7 +16,8 @@
 // ---- the compiler object
 
 BackEndCompiler::BackEndCompiler(EShLanguage eLanguage, MUINT32 uiOptions)
-    : CompilerHandle(&ownInfoSink, eLanguage), options(uiOptions),
+    : CompilerHandle(&ownInfoSink, eLanguage),
+      options(uiOptions),
       state(eLanguage == LanguageVertex ? CompilerStateVertexShader : 0u) {}
 
 BackEndCompiler::~BackEndCompiler() {
@@ -368,8 +369,9 @@ MBOOL BackEndCompiler::writeObjectCode(const IrWordVector& code) {
     bOk = bOk && writeFunctionTrailer(trailer) &&
           objectCode.reserve(static_cast<MUINT64>(scratch.size()) + code.size() + trailer.size() + 2) &&
           objectCode.append(state & CompilerStateVertexShader ? IrTokenVertexVersion : IrTokenFragmentVersion) &&
-          AppendWords(objectCode, scratch.data(), scratch.size()) && AppendWords(objectCode, code.data(), code.size()) &&
-          objectCode.append(IrTokenEnd) && AppendWords(objectCode, trailer.data(), trailer.size());
+          AppendWords(objectCode, scratch.data(), scratch.size()) &&
+          AppendWords(objectCode, code.data(), code.size()) && objectCode.append(IrTokenEnd) &&
+          AppendWords(objectCode, trailer.data(), trailer.size());
     if (!bOk) objectCode.clear();
     return bOk ? 1 : 0;
 }

@@ -108,13 +108,13 @@ struct TResourceCounts {
 // Bits of the output-flag word (the first output-usage word): the special
 // outputs a shader writes, and whether it discards.
 enum : MUINT32 {
-    OutputWritesPosition   = 1u << 0,
-    OutputWritesPointSize  = 1u << 1,
+    OutputWritesPosition = 1u << 0,
+    OutputWritesPointSize = 1u << 1,
     OutputWritesClipVertex = 1u << 2,
-    OutputWritesFragColor  = 1u << 3,
-    OutputWritesFragData   = 1u << 4,
-    OutputWritesFragDepth  = 1u << 5,
-    OutputDiscards         = 1u << 6,
+    OutputWritesFragColor = 1u << 3,
+    OutputWritesFragData = 1u << 4,
+    OutputWritesFragDepth = 1u << 5,
+    OutputDiscards = 1u << 6,
 };
 
 // Bits of a compiler's state byte.

@@ -12,9 +12,21 @@ namespace {
 
 const char* ParameterWord(MUINT32 uiBasic) {
     static constexpr const char* kWords[] = {
-        "void",        "float",           "int",             "bool",          "unknown type",
-        "sampler1D",   "sampler2D",       "sampler3D",       "samplerCube",   "sampler1DShadow",
-        "sampler2DShadow", "sampler2DRect", "sampler2DRectShadow", "unknown type", "structure",
+        "void",
+        "float",
+        "int",
+        "bool",
+        "unknown type",
+        "sampler1D",
+        "sampler2D",
+        "sampler3D",
+        "samplerCube",
+        "sampler1DShadow",
+        "sampler2DShadow",
+        "sampler2DRect",
+        "sampler2DRectShadow",
+        "unknown type",
+        "structure",
     };
     static_assert(sizeof(kWords) / sizeof(kWords[0]) == BasicStruct + 1);
     return uiBasic <= BasicStruct ? kWords[uiBasic] : "unknown type";
@@ -22,24 +34,19 @@ const char* ParameterWord(MUINT32 uiBasic) {
 
 const char* QualifierWord(MUINT32 uiQualifier) {
     switch (uiQualifier) {
-    case QualConst:
-        return "constant";
+    case QualConst: return "constant";
     case QualAttribute:
     case QualVaryingIn:
     case QualFace:
-    case QualFragCoord:
-        return "input";
+    case QualFragCoord: return "input";
     case QualVaryingOut:
     case QualPosition:
     case QualPointSize:
     case QualClipVertex:
     case QualFragColor:
-    case QualFragDepth:
-        return "output";
-    case QualUniform:
-        return "uniform";
-    default:
-        return "variable";
+    case QualFragDepth: return "output";
+    case QualUniform: return "uniform";
+    default: return "variable";
     }
 }
 
@@ -50,13 +57,32 @@ const char* TypeKeyText(const TType& type) {
 
 // The built-in variables a run may leave values in, after the globals.
 constexpr const char* kBuiltinVariableNames[] = {
-    "gl_Position",       "gl_PointSize",      "gl_ClipVertex",          "gl_FrontFacing",
-    "gl_FragCoord",      "gl_FragColor",      "gl_FragData",            "gl_FragDepth",
-    "gl_Color",          "gl_SecondaryColor", "gl_FrontColor",          "gl_BackColor",
-    "gl_FrontSecondaryColor", "gl_BackSecondaryColor", "gl_FogFragCoord", "gl_Normal",
-    "gl_Vertex",         "gl_MultiTexCoord0", "gl_MultiTexCoord1",      "gl_MultiTexCoord2",
-    "gl_MultiTexCoord3", "gl_MultiTexCoord4", "gl_MultiTexCoord5",      "gl_MultiTexCoord6",
-    "gl_MultiTexCoord7", "gl_FogCoord",
+    "gl_Position",
+    "gl_PointSize",
+    "gl_ClipVertex",
+    "gl_FrontFacing",
+    "gl_FragCoord",
+    "gl_FragColor",
+    "gl_FragData",
+    "gl_FragDepth",
+    "gl_Color",
+    "gl_SecondaryColor",
+    "gl_FrontColor",
+    "gl_BackColor",
+    "gl_FrontSecondaryColor",
+    "gl_BackSecondaryColor",
+    "gl_FogFragCoord",
+    "gl_Normal",
+    "gl_Vertex",
+    "gl_MultiTexCoord0",
+    "gl_MultiTexCoord1",
+    "gl_MultiTexCoord2",
+    "gl_MultiTexCoord3",
+    "gl_MultiTexCoord4",
+    "gl_MultiTexCoord5",
+    "gl_MultiTexCoord6",
+    "gl_MultiTexCoord7",
+    "gl_FogCoord",
 };
 static_assert(sizeof(kBuiltinVariableNames) / sizeof(kBuiltinVariableNames[0]) == 26);
 
@@ -85,8 +111,8 @@ bool ForEachWatchedVariable(Visit visit) {
 }
 
 void WriteVariableStart(TInfoSink& sink, const TVariable& variable, const char* pszAfterType) {
-    sink.debug.writeFormatted("variable: %s, id: %u, type: %s%s", variable.getName().c_str(),
-                              variable.getSymbolId(), TypeKeyText(variable.getType()), pszAfterType);
+    sink.debug.writeFormatted("variable: %s, id: %u, type: %s%s", variable.getName().c_str(), variable.getSymbolId(),
+                              TypeKeyText(variable.getType()), pszAfterType);
 }
 
 }  // namespace
@@ -155,15 +181,15 @@ MBOOL BackEndCompiler::dumpGlobalOutputs(IrWalkContext& run) {
     TInfoSink& sink = ownInfoSink;
     sink.debug.write("\nGLOBAL OUTPUTS\n\n");
     return ForEachWatchedVariable([&](const TVariable& variable) {
-               IrSimValue* const* ppValue = run.executionValues.find(variable.getSymbolId());
-               if (ppValue == nullptr) {
-                   WriteVariableStart(sink, variable, ",    undefined\n");
-                   return;
-               }
-               WriteVariableStart(sink, variable, ",    ");
-               (*ppValue)->dump(sink, true);
-               sink.debug.write("\n");
-           })
+        IrSimValue* const* ppValue = run.executionValues.find(variable.getSymbolId());
+        if (ppValue == nullptr) {
+            WriteVariableStart(sink, variable, ",    undefined\n");
+            return;
+        }
+        WriteVariableStart(sink, variable, ",    ");
+        (*ppValue)->dump(sink, true);
+        sink.debug.write("\n");
+    })
                ? 1
                : 0;
 }

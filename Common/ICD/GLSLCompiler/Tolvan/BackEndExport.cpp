@@ -115,9 +115,8 @@ const TString* BackEndCompiler::typeKeyOf(const TType& type) {
     return pKey;
 }
 
-MBOOL BackEndCompiler::appendUniformRecord(const TString& name, MUINT32 uiLocation, MUINT32 uiOffset,
-                                           const TType& type, MUINT32 uiElementIndex, const TString& baseName,
-                                           MINT32 iSamplerOrdinal) {
+MBOOL BackEndCompiler::appendUniformRecord(const TString& name, MUINT32 uiLocation, MUINT32 uiOffset, const TType& type,
+                                           MUINT32 uiElementIndex, const TString& baseName, MINT32 iSamplerOrdinal) {
     const TString* pKey = typeKeyOf(type);
     const bool bBase = type.isArrayType() && uiElementIndex == 0;
     UniformExportRecord r{};
@@ -167,7 +166,7 @@ MBOOL BackEndCompiler::exportUniformStruct(const TString& name, MUINT32 uiLocati
 MBOOL BackEndCompiler::exportUniformArray(const TString& name, MUINT32 uiLocation, MUINT32 uiOffset,
                                           const TType& type) {
     const bool bStruct = type.getBasic() == BasicStruct;
-    const MUINT32 uiStride = bStruct                ? TreeToIrTranslator::structRegisterCount(type)
+    const MUINT32 uiStride = bStruct               ? TreeToIrTranslator::structRegisterCount(type)
                              : type.isMatrixType() ? static_cast<MUINT32>(type.getVectorSize())
                                                    : 1;
     const MINT32 iCount = type.getArrayLength() != 0 ? type.getArrayLength() : type.getMaxArrayLength();

@@ -84,8 +84,7 @@ bool TreeToIrTranslator::appendTypedVectors(const TType& type, const MUINT32* pu
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
     const MINT32 iSize = type.getVectorSize();
     const MUINT32 n = iSize < 1 ? 1 : static_cast<MUINT32>(iSize);

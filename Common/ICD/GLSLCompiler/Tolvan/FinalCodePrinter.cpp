@@ -24,41 +24,41 @@ struct OpcodeText {
 
 // The printed opcodes with a destination, by number.
 constexpr OpcodeText kOpcodes[] = {
-    {IrOpMov, "mov", Form::Plain, 1, 0},       {IrOpAdd, "add", Form::Plain, 2, 0},
-    {IrOpSub, "sub", Form::Plain, 2, 0},       {IrOpMad, "mad", Form::Plain, 3, 0},
-    {IrOpMul, "mul", Form::Plain, 2, 0},       {IrOpRcp, "rcp", Form::Plain, 1, 0},
-    {IrOpRsq, "rsq", Form::Plain, 1, 0},       {IrOpDp3, "dp3", Form::Plain, 2, 0},
-    {IrOpDp4, "dp4", Form::Plain, 2, 0},       {IrOpMin, "min", Form::Plain, 2, 0},
-    {IrOpMax, "max", Form::Plain, 2, 0},       {IrOpExp, "exp", Form::Plain, 1, 0},
-    {IrOpLog, "log", Form::Plain, 1, 0},       {IrOpLrp, "lrp", Form::Plain, 3, 0},
-    {IrOpFrc, "frc", Form::Plain, 1, 0},       {IrOpM4x4, "m4x4", Form::Plain, 2, 0},
-    {IrOpM4x3, "m4x3", Form::Plain, 2, 0},     {IrOpM3x4, "m3x4", Form::Plain, 2, 0},
-    {IrOpM3x3, "m3x3", Form::Plain, 2, 0},     {IrOpM3x2, "m3x2", Form::Plain, 2, 0},
-    {IrOpPow, "pow", Form::Plain, 2, 0},       {IrOpSgn, "sgn", Form::Plain, 1, 0},
-    {IrOpAbs, "abs", Form::Plain, 1, 0},       {IrOpNrm, "nrm", Form::Plain, 1, 0},
-    {IrOpSinCos, "sincos", Form::Plain, 1, 0}, {IrOpTexld, "texld", Form::Plain, 2, 0},
+    {IrOpMov, "mov", Form::Plain, 1, 0},          {IrOpAdd, "add", Form::Plain, 2, 0},
+    {IrOpSub, "sub", Form::Plain, 2, 0},          {IrOpMad, "mad", Form::Plain, 3, 0},
+    {IrOpMul, "mul", Form::Plain, 2, 0},          {IrOpRcp, "rcp", Form::Plain, 1, 0},
+    {IrOpRsq, "rsq", Form::Plain, 1, 0},          {IrOpDp3, "dp3", Form::Plain, 2, 0},
+    {IrOpDp4, "dp4", Form::Plain, 2, 0},          {IrOpMin, "min", Form::Plain, 2, 0},
+    {IrOpMax, "max", Form::Plain, 2, 0},          {IrOpExp, "exp", Form::Plain, 1, 0},
+    {IrOpLog, "log", Form::Plain, 1, 0},          {IrOpLrp, "lrp", Form::Plain, 3, 0},
+    {IrOpFrc, "frc", Form::Plain, 1, 0},          {IrOpM4x4, "m4x4", Form::Plain, 2, 0},
+    {IrOpM4x3, "m4x3", Form::Plain, 2, 0},        {IrOpM3x4, "m3x4", Form::Plain, 2, 0},
+    {IrOpM3x3, "m3x3", Form::Plain, 2, 0},        {IrOpM3x2, "m3x2", Form::Plain, 2, 0},
+    {IrOpPow, "pow", Form::Plain, 2, 0},          {IrOpSgn, "sgn", Form::Plain, 1, 0},
+    {IrOpAbs, "abs", Form::Plain, 1, 0},          {IrOpNrm, "nrm", Form::Plain, 1, 0},
+    {IrOpSinCos, "sincos", Form::Plain, 1, 0},    {IrOpTexld, "texld", Form::Plain, 2, 0},
     {IrOpCmp, "cmp_", Form::Compare, 3, IrCmpGe}, {IrOpDsx, "dsx", Form::Plain, 1, 0},
-    {IrOpDsy, "dsy", Form::Plain, 1, 0},       {IrOpTexldd, "texldd", Form::Plain, 4, 0},
-    {IrOpSetp, "setp_", Form::Setp, 2, 0},     {IrOpTexldl, "texldl", Form::Plain, 2, 0},
-    {IrOpTexldb, "texldb", Form::Plain, 2, 0}, {IrOpTexldp, "texldp", Form::Plain, 2, 0},
-    {IrOpAnd, "and", Form::Plain, 2, 0},       {IrOpFtoi, "ftoi", Form::Plain, 1, 0},
-    {IrOpFtou, "ftou", Form::Plain, 1, 0},     {IrOpIadd, "iadd", Form::Plain, 2, 0},
-    {IrOpIsLt, "is", Form::Compare, 2, IrCmpLt}, {IrOpIsGe, "is", Form::Compare, 2, IrCmpGe},
-    {IrOpImad, "imad", Form::Plain, 3, 0},     {IrOpImax, "imax", Form::Plain, 2, 0},
-    {IrOpImin, "imin", Form::Plain, 2, 0},     {IrOpImul, "imul", Form::Plain, 2, 0},
-    {IrOpIneg, "ineg", Form::Plain, 1, 0},     {IrOpIshl, "ishl", Form::Plain, 2, 0},
-    {IrOpIshr, "ishr", Form::Plain, 2, 0},     {IrOpItof, "itof", Form::Plain, 1, 0},
-    {IrOpNot, "not", Form::Plain, 1, 0},       {IrOpOr, "or", Form::Plain, 2, 0},
-    {IrOpUdiv, "udiv", Form::Plain, 2, 0},     {IrOpUmod, "umod", Form::Plain, 2, 0},
-    {IrOpUsLt, "us", Form::Compare, 2, IrCmpLt}, {IrOpUsGe, "us", Form::Compare, 2, IrCmpGe},
-    {IrOpUmul, "umul", Form::Plain, 2, 0},     {IrOpUmad, "umad", Form::Plain, 3, 0},
-    {IrOpUmax, "umax", Form::Plain, 2, 0},     {IrOpUmin, "umin", Form::Plain, 2, 0},
-    {IrOpUshr, "ushr", Form::Plain, 2, 0},     {IrOpUtof, "utof", Form::Plain, 1, 0},
-    {IrOpXor, "xor", Form::Plain, 2, 0},       {IrOpIcmp, "icmp_", Form::Compare, 3, IrCmpGe},
-    {IrOpSin, "sin", Form::Plain, 1, 0},       {IrOpCos, "cos", Form::Plain, 1, 0},
-    {IrOpFloor, "floor", Form::Plain, 1, 0},   {IrOpCeil, "ceil", Form::Plain, 1, 0},
-    {IrOpTrunc, "trunc", Form::Plain, 1, 0},   {IrOpSetCompare, "s", Form::Compare, 2, 0},
-    {IrOpDp2, "dp2", Form::Plain, 2, 0},       {IrOpM2x2, "m2x2", Form::Plain, 2, 0},
+    {IrOpDsy, "dsy", Form::Plain, 1, 0},          {IrOpTexldd, "texldd", Form::Plain, 4, 0},
+    {IrOpSetp, "setp_", Form::Setp, 2, 0},        {IrOpTexldl, "texldl", Form::Plain, 2, 0},
+    {IrOpTexldb, "texldb", Form::Plain, 2, 0},    {IrOpTexldp, "texldp", Form::Plain, 2, 0},
+    {IrOpAnd, "and", Form::Plain, 2, 0},          {IrOpFtoi, "ftoi", Form::Plain, 1, 0},
+    {IrOpFtou, "ftou", Form::Plain, 1, 0},        {IrOpIadd, "iadd", Form::Plain, 2, 0},
+    {IrOpIsLt, "is", Form::Compare, 2, IrCmpLt},  {IrOpIsGe, "is", Form::Compare, 2, IrCmpGe},
+    {IrOpImad, "imad", Form::Plain, 3, 0},        {IrOpImax, "imax", Form::Plain, 2, 0},
+    {IrOpImin, "imin", Form::Plain, 2, 0},        {IrOpImul, "imul", Form::Plain, 2, 0},
+    {IrOpIneg, "ineg", Form::Plain, 1, 0},        {IrOpIshl, "ishl", Form::Plain, 2, 0},
+    {IrOpIshr, "ishr", Form::Plain, 2, 0},        {IrOpItof, "itof", Form::Plain, 1, 0},
+    {IrOpNot, "not", Form::Plain, 1, 0},          {IrOpOr, "or", Form::Plain, 2, 0},
+    {IrOpUdiv, "udiv", Form::Plain, 2, 0},        {IrOpUmod, "umod", Form::Plain, 2, 0},
+    {IrOpUsLt, "us", Form::Compare, 2, IrCmpLt},  {IrOpUsGe, "us", Form::Compare, 2, IrCmpGe},
+    {IrOpUmul, "umul", Form::Plain, 2, 0},        {IrOpUmad, "umad", Form::Plain, 3, 0},
+    {IrOpUmax, "umax", Form::Plain, 2, 0},        {IrOpUmin, "umin", Form::Plain, 2, 0},
+    {IrOpUshr, "ushr", Form::Plain, 2, 0},        {IrOpUtof, "utof", Form::Plain, 1, 0},
+    {IrOpXor, "xor", Form::Plain, 2, 0},          {IrOpIcmp, "icmp_", Form::Compare, 3, IrCmpGe},
+    {IrOpSin, "sin", Form::Plain, 1, 0},          {IrOpCos, "cos", Form::Plain, 1, 0},
+    {IrOpFloor, "floor", Form::Plain, 1, 0},      {IrOpCeil, "ceil", Form::Plain, 1, 0},
+    {IrOpTrunc, "trunc", Form::Plain, 1, 0},      {IrOpSetCompare, "s", Form::Compare, 2, 0},
+    {IrOpDp2, "dp2", Form::Plain, 2, 0},          {IrOpM2x2, "m2x2", Form::Plain, 2, 0},
 };
 
 constexpr bool SortedByOpcode() {
@@ -72,8 +72,8 @@ static_assert(sizeof(kOpcodes) / sizeof(kOpcodes[0]) == 70);
 
 const OpcodeText* FindOpcode(MUINT32 uiOpcode) {
     const OpcodeText* pEnd = kOpcodes + sizeof(kOpcodes) / sizeof(kOpcodes[0]);
-    const OpcodeText* p = std::lower_bound(kOpcodes, pEnd, uiOpcode,
-                                           [](const OpcodeText& row, MUINT32 op) { return row.opcode < op; });
+    const OpcodeText* p =
+        std::lower_bound(kOpcodes, pEnd, uiOpcode, [](const OpcodeText& row, MUINT32 op) { return row.opcode < op; });
     return p != pEnd && p->opcode == uiOpcode ? p : nullptr;
 }
 
@@ -98,7 +98,8 @@ struct OperandTexts {
 };
 
 OperandTexts BeginOperand(const IrOperand& op, TInfoSink& sink, MUINT32 uiOptions) {
-    if (uiOptions & IrPrintShape) sink.debug.writeFormatted("%s ", FinalCodePrinter::shapeName(op.shape, op.elementShape));
+    if (uiOptions & IrPrintShape)
+        sink.debug.writeFormatted("%s ", FinalCodePrinter::shapeName(op.shape, op.elementShape));
     OperandTexts t;
     RegisterText(t.reg, sizeof t.reg, op.registerNumber, op.index, uiOptions);
     RegisterText(t.address, sizeof t.address, op.addressRegisterNumber, op.addressIndex, uiOptions);
@@ -170,9 +171,11 @@ const char* registerKindName(MUINT32 uiKind, MUINT32 uiIndex) {
 }
 
 const char* shapeName(MUINT32 uiShape, MUINT32 uiElementShape) {
-    static constexpr const char* kShapes[] = {"UNKNOWN", "SCALAR", "VECTOR", "MATRIX", "STRUCT", nullptr, "LABEL", "UNKNOWN"};
-    static constexpr const char* kArrays[] = {"ARRAY_of_UNKNOWN", "ARRAY_of_SCALAR", "ARRAY_of_VECTOR", "ARRAY_of_MATRIX",
-                                              "ARRAY_of_STRUCT",  "ARRAY_of_ARRAY",  "ARRAY_of_LABEL",  "ARRAY_of_UNKNOWN"};
+    static constexpr const char* kShapes[] = {"UNKNOWN", "SCALAR", "VECTOR", "MATRIX",
+                                              "STRUCT",  nullptr,  "LABEL",  "UNKNOWN"};
+    static constexpr const char* kArrays[] = {"ARRAY_of_UNKNOWN", "ARRAY_of_SCALAR", "ARRAY_of_VECTOR",
+                                              "ARRAY_of_MATRIX",  "ARRAY_of_STRUCT", "ARRAY_of_ARRAY",
+                                              "ARRAY_of_LABEL",   "ARRAY_of_UNKNOWN"};
     if (uiShape != IrShapeArray) return kShapes[uiShape & 7];
     return kArrays[uiElementShape & 7];
 }
@@ -182,7 +185,7 @@ const char* indexRegisterName(MUINT32 uiRelativeMode) {
 }
 
 const char* writeMaskName(MUINT32 uiMask) {
-    static constexpr const char* kNames[16] = {"",    ".x",   ".y",   ".xy",   ".z",   ".xz",   ".yz",   ".xyz",
+    static constexpr const char* kNames[16] = {"",   ".x",  ".y",  ".xy",  ".z",  ".xz",  ".yz",  ".xyz",
                                                ".w", ".xw", ".yw", ".xyw", ".zw", ".xzw", ".yzw", ".xyzw"};
     return kNames[uiMask & 15];
 }
@@ -230,9 +233,7 @@ void formatOperand(const IrOperand& op, TInfoSink& sink, MUINT32 uiModifier, MUI
             return;
         }
         switch (op.registerKind) {
-        case IrRegConstInt:
-            sink.debug.writeFormatted(" { %i : 0x%x }", static_cast<MINT32>(op.value), op.value);
-            break;
+        case IrRegConstInt: sink.debug.writeFormatted(" { %i : 0x%x }", static_cast<MINT32>(op.value), op.value); break;
         case IrRegConstBool:
             sink.debug.writeFormatted(" { %s : 0x%x }", op.value != 0 ? "true" : "false", op.value);
             break;
@@ -240,8 +241,7 @@ void formatOperand(const IrOperand& op, TInfoSink& sink, MUINT32 uiModifier, MUI
             sink.debug.writeFormatted(" { %f : 0x%x }", static_cast<double>(IrFloatOf(op.value)), op.value);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     } else if (op.relativeMode == IrRelConstant) {
         sink.debug.writeFormatted("%s%s%s%s[%i RANGE 0..%i].%c%c%c%c%s", pszModifier, t.mark, t.kind, t.reg,
@@ -263,12 +263,11 @@ void printInstruction(const IrInstruction& insn, TInfoSink& sink, MINT32 iIndent
         sink.debug.writeFormatted("%s", pszPrefix);
     } else {
         const MUINT32 uiMask = insn.dest.writeMask;
-        sink.debug.writeFormatted("%s(%sp%03u.%c%c%c%c) ", pszPrefix,
-                                  sourceModifierName(insn.predicateModifier & IrModifierCodeMask),
-                                  insn.predicate.index, swizzleChar(insn.predicate.swizzle, uiMask, 0),
-                                  swizzleChar(insn.predicate.swizzle, uiMask, 1),
-                                  swizzleChar(insn.predicate.swizzle, uiMask, 2),
-                                  swizzleChar(insn.predicate.swizzle, uiMask, 3));
+        sink.debug.writeFormatted(
+            "%s(%sp%03u.%c%c%c%c) ", pszPrefix, sourceModifierName(insn.predicateModifier & IrModifierCodeMask),
+            insn.predicate.index, swizzleChar(insn.predicate.swizzle, uiMask, 0),
+            swizzleChar(insn.predicate.swizzle, uiMask, 1), swizzleChar(insn.predicate.swizzle, uiMask, 2),
+            swizzleChar(insn.predicate.swizzle, uiMask, 3));
     }
     const OpcodeText* pText = FindOpcode(insn.opcode);
     if (pText != nullptr) {
@@ -276,15 +275,11 @@ void printInstruction(const IrInstruction& insn, TInfoSink& sink, MINT32 iIndent
         const char* pszShift = resultShiftName(insn.resultShift);
         const char* pszCompare = compareName(insn.compare != 0 ? insn.compare : pText->defaultCompare);
         switch (pText->form) {
-        case Form::Plain:
-            sink.debug.writeFormatted("%s%s%s ", pText->mnemonic, pszModifier, pszShift);
-            break;
+        case Form::Plain: sink.debug.writeFormatted("%s%s%s ", pText->mnemonic, pszModifier, pszShift); break;
         case Form::Compare:
             sink.debug.writeFormatted("%s%s%s%s ", pText->mnemonic, pszCompare, pszModifier, pszShift);
             break;
-        case Form::Setp:
-            sink.debug.writeFormatted("%s%s ", pText->mnemonic, pszCompare);
-            break;
+        case Form::Setp: sink.debug.writeFormatted("%s%s ", pText->mnemonic, pszCompare); break;
         }
         formatDestOperand(insn.dest, sink, IrPrintListing);
         sink.debug.write(", ");

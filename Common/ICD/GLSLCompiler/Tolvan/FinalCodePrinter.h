@@ -11,9 +11,9 @@ class IrInstruction;
 
 // Option bits of the operand formats.
 enum : MUINT32 {
-    IrPrintShape = 1,      // the shape name and a blank first
-    IrPrintNumbers = 2,    // register number and index as "%i_%i"
-    IrPrintImmediate = 4,  // an immediate's value in braces (source form)
+    IrPrintShape = 1,                                  // the shape name and a blank first
+    IrPrintNumbers = 2,                                // register number and index as "%i_%i"
+    IrPrintImmediate = 4,                              // an immediate's value in braces (source form)
     IrPrintListing = IrPrintShape | IrPrintImmediate,  // instructions, groups, trace
     IrPrintNodeDump = IrPrintShape | IrPrintNumbers,   // group-node dumps
 };

@@ -24,9 +24,9 @@ namespace {
 constexpr MUINT32 kMaxSweeps = 8;
 
 constexpr MUINT32 kFoldableOpcodes[] = {
-    IrOpMov, IrOpAdd, IrOpSub, IrOpMad, IrOpMul, IrOpRcp, IrOpRsq, IrOpDp3, IrOpDp4, IrOpMin, IrOpMax, IrOpExp,
-    IrOpLog, IrOpLrp, IrOpFrc, IrOpPow, IrOpSgn, IrOpAbs, IrOpCmp, IrOpFloor, IrOpCeil, IrOpTrunc,
-    IrOpSetCompare, IrOpDp2,
+    IrOpMov, IrOpAdd, IrOpSub, IrOpMad,   IrOpMul,  IrOpRcp,   IrOpRsq,        IrOpDp3,
+    IrOpDp4, IrOpMin, IrOpMax, IrOpExp,   IrOpLog,  IrOpLrp,   IrOpFrc,        IrOpPow,
+    IrOpSgn, IrOpAbs, IrOpCmp, IrOpFloor, IrOpCeil, IrOpTrunc, IrOpSetCompare, IrOpDp2,
 };
 static_assert(sizeof(kFoldableOpcodes) / sizeof(kFoldableOpcodes[0]) == 24);
 
@@ -39,7 +39,7 @@ struct ConstantKindRow {
     Conversion conversion;
 };
 constexpr ConstantKindRow kConstantKinds[] = {
-    {IrRegTemp, IrRegConst, Conversion::Bits},          {IrRegOutput, IrRegConst, Conversion::Bits},
+    {IrRegTemp, IrRegConst, Conversion::Bits},           {IrRegOutput, IrRegConst, Conversion::Bits},
     {IrRegAddress, IrRegConstInt, Conversion::Truncate}, {IrRegTempInt, IrRegConstInt, Conversion::Truncate},
     {IrRegTempBool, IrRegConstBool, Conversion::Truth},
 };
@@ -59,23 +59,19 @@ const ConstantKindRow* ConstantKindOf(MUINT32 uiOutputKind) {
 
 // The components the node's instruction writes itself (all of them when
 // nothing merges into its output).
-MUINT32 WrittenComponents(IrGroupNode* pNode) {
-    return pNode->mergeMask(0) != 0 ? pNode->mergeMask(0) : IrMaskXYZW;
-}
+MUINT32 WrittenComponents(IrGroupNode* pNode) { return pNode->mergeMask(0) != 0 ? pNode->mergeMask(0) : IrMaskXYZW; }
 
 bool IsSingleDefinition(IrGroupNode* pNode) {
     return pNode->getKind() == IrNodeInstruction && pNode->inputCount() >= 1 && pNode->outputCount() == 1;
 }
-
 
 }  // namespace
 
 bool FoldPass::isFoldableDefinition(IrGroupNode* pNode) const {
     if (pNode->getKind() != IrNodeInstruction || (pNode->flags & IrNodeFlagPredicated)) return false;
     const IrInstruction* pInsn = IrInstructionOf(pNode);
-    if (pInsn == nullptr ||
-        std::find(std::begin(kFoldableOpcodes), std::end(kFoldableOpcodes), pInsn->opcode) ==
-            std::end(kFoldableOpcodes))
+    if (pInsn == nullptr || std::find(std::begin(kFoldableOpcodes), std::end(kFoldableOpcodes), pInsn->opcode) ==
+                                std::end(kFoldableOpcodes))
         return false;
     for (const IrOperand& source : pInsn->src) {
         if (source.registerNumber != 0 && !source.immediate) return false;
@@ -84,8 +80,7 @@ bool FoldPass::isFoldableDefinition(IrGroupNode* pNode) const {
     return true;
 }
 
-bool FoldPass::evaluateDefinition(IrGroupNode* pDefinition, const IrOperand& out, IrOperand* pFolded,
-                                  bool* pbFolded) {
+bool FoldPass::evaluateDefinition(IrGroupNode* pDefinition, const IrOperand& out, IrOperand* pFolded, bool* pbFolded) {
     *pbFolded = false;
     if (pDefinition->statement == nullptr) return false;
     const ConstantKindRow* pKind = ConstantKindOf(out.registerKind);
@@ -105,18 +100,14 @@ bool FoldPass::evaluateDefinition(IrGroupNode* pDefinition, const IrOperand& out
         const MFLOAT32 f = IrFloatOf(uiWord);
         const bool bFloatMode = compiler.valueMode == kIrValueModeFloat;
         switch (pKind->conversion) {
-        case Conversion::Bits:
-            auiValues[c] = uiWord;
-            break;
+        case Conversion::Bits: auiValues[c] = uiWord; break;
         case Conversion::Truncate: {
             const MINT32 i = bFloatMode ? ConstantFloatToInt(f) : static_cast<MINT32>(uiWord);
             if (i > kLargestFoldedInt) return true;
             auiValues[c] = static_cast<MUINT32>(i);
             break;
         }
-        case Conversion::Truth:
-            auiValues[c] = bFloatMode ? (f != 0.0f ? 1u : 0u) : uiWord;
-            break;
+        case Conversion::Truth: auiValues[c] = bFloatMode ? (f != 0.0f ? 1u : 0u) : uiWord; break;
         }
     }
     ConstantVectorList list;
@@ -197,8 +188,8 @@ bool FoldPass::foldAddress(IrOperand& operand, IrGroupNode** ppDefNode, IrGroupN
     if (!bFolded) return true;
     const ConstantRegister* pConstant = compiler.program->constantTable.find(t.registerNumber);
     if (pConstant == nullptr || IrConstantDescriptor::Kind(pConstant->flags) != IrRegConstInt) return false;
-    const MINT64 iOffset = static_cast<MINT64>(operand.offset) +
-                           static_cast<MINT32>(pConstant->values[operand.addressComponent]);
+    const MINT64 iOffset =
+        static_cast<MINT64>(operand.offset) + static_cast<MINT32>(pConstant->values[operand.addressComponent]);
     // An index outside the range is left to run time, which reads zeros there.
     if (iOffset < 0 || iOffset >= static_cast<MINT64>(operand.rangeSize)) return true;
     if (!slots.touch(current)) return false;

@@ -72,8 +72,7 @@ void IrGroupNode::prepend(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupNode*
     *ppHead = pNode;
 }
 
-void IrGroupNode::insertAfter(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupNode** ppTail,
-                              IrGroupNode* pPosition) {
+void IrGroupNode::insertAfter(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupNode** ppTail, IrGroupNode* pPosition) {
     if (pPosition == *ppTail) {
         append(pNode, ppHead, ppTail);
         return;
@@ -84,8 +83,7 @@ void IrGroupNode::insertAfter(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupN
     pPosition->next = pNode;
 }
 
-void IrGroupNode::insertBefore(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupNode** ppTail,
-                               IrGroupNode* pPosition) {
+void IrGroupNode::insertBefore(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupNode** ppTail, IrGroupNode* pPosition) {
     if (pPosition == *ppHead) {
         prepend(pNode, ppHead, ppTail);
         return;
@@ -156,7 +154,6 @@ bool IrGroupNode::findOperand(const IrOperand& operand, MUINT32 uiFlags) {
     return false;
 }
 
-
 bool IrGroupNode::sameCondition(IrGroupNode* const* ppA, IrGroupNode* const* ppB, bool* pbResult) {
     const IrOperand* apGp[2] = {nullptr, nullptr};
     bool bPredicated = false;
@@ -199,18 +196,17 @@ bool IrGroupNode::collectReferences(IrSortedMap<uintptr_t, IrGroupNode*>& set) {
 
 // ---- positions of the use operands
 
-bool IrUseNarrowable(IrGroupNode* pNode, MUINT32 p) {
-    return p >= pNode->inputCount() || pNode->inputPFlag(p) != 0;
-}
+bool IrUseNarrowable(IrGroupNode* pNode, MUINT32 p) { return p >= pNode->inputCount() || pNode->inputPFlag(p) != 0; }
 
 // ---- the dump line
 
 void IrGroupNode::dump(TInfoSink& sink) {
     const MUINT32 uiKind = getKind();
     const char szLetter[2] = {uiKind < 8 ? kKindLetters[uiKind] : 'I', 0};
-    sink.debug.writeFormatted("0x%lx : %s (%u) { %s%s%s } ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)),
-                              szLetter, referrerCount, (flags & IrNodeFlagShared) ? "M" : "",
-                              (flags & IrNodeFlagConditional) ? "C" : "", (flags & IrNodeFlagPredicated) ? "P" : "");
+    sink.debug.writeFormatted("0x%lx : %s (%u) { %s%s%s } ",
+                              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)), szLetter, referrerCount,
+                              (flags & IrNodeFlagShared) ? "M" : "", (flags & IrNodeFlagConditional) ? "C" : "",
+                              (flags & IrNodeFlagPredicated) ? "P" : "");
     bool bMerges = false;
     bool bDeMerges = false;
     for (MUINT32 i = 0; i < outputCount(); ++i) {

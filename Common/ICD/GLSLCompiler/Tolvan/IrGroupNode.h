@@ -25,20 +25,20 @@ class IrGroup;
 class IrFunctionGroup;
 
 enum IrGroupNodeKind : MUINT32 {
-    IrNodeSelection   = 0,  // "I"
-    IrNodeLoop        = 1,  // "R"
-    IrNodeFunction    = 2,  // "F"
-    IrNodeGroup       = 3,  // "G"
+    IrNodeSelection = 0,    // "I"
+    IrNodeLoop = 1,         // "R"
+    IrNodeFunction = 2,     // "F"
+    IrNodeGroup = 3,        // "G"
     IrNodeInstruction = 4,  // " "
-    IrNodeCall        = 5,  // "C"
-    IrNodeDefinition  = 6,  // "D"
-    IrNodeMerge       = 7,  // "M"
+    IrNodeCall = 5,         // "C"
+    IrNodeDefinition = 6,   // "D"
+    IrNodeMerge = 7,        // "M"
 };
 
 // Node flag bits.
 enum : MUINT32 {
-    IrNodeFlagShared      = 1u << 0,  // "M": two or more referrers
-    IrNodeFlagPredicated  = 1u << 1,  // "P"
+    IrNodeFlagShared = 1u << 0,       // "M": two or more referrers
+    IrNodeFlagPredicated = 1u << 1,   // "P"
     IrNodeFlagConditional = 1u << 2,  // "C": reads and writes the gp operand
 };
 
@@ -64,9 +64,9 @@ struct IrGroupNodeInput {
 };
 
 struct IrGroupNodeOutput {
-    IrOperandSlot def;      // the operand written
-    IrOperandSlot merge;    // the value merging into this definition (register 0: none)
-    IrOperandSlot deMerge;  // the value this definition splits off (register 0: none)
+    IrOperandSlot def;               // the operand written
+    IrOperandSlot merge;             // the value merging into this definition (register 0: none)
+    IrOperandSlot deMerge;           // the value this definition splits off (register 0: none)
     MUINT32 uses[4] = {0, 0, 0, 0};  // readers per component
     MUINT32 mergeMask = 0;           // 4-bit component mask
 };
@@ -77,7 +77,7 @@ enum : MUINT32 {
     IrFindKind = 0x2,
     IrFindRegister = 0x4,
     IrFindIndex = 0x8,
-    IrFindComponents = 0x10,     // enables the per-component tests
+    IrFindComponents = 0x10,  // enables the per-component tests
     IrFindComponentX = 0x100,
     IrFindInInputs = 0x1000,
     IrFindInOutputs = 0x2000,
@@ -211,7 +211,7 @@ public:
     IrGroup* parent = nullptr;         // the group enclosing that statement
     IrGroupNode* prev = nullptr;
     IrGroupNode* next = nullptr;
-    MUINT32 referrerCount = 0;         // distinct nodes naming this one as a definer
+    MUINT32 referrerCount = 0;  // distinct nodes naming this one as a definer
     MUINT32 preOrderGroupLabel = 0;
     MUINT32 pathMark = 0;
     MUINT32 flags = 0;
@@ -251,20 +251,17 @@ private:
 
 // The orders in which the passes enumerate a node's use operands.
 enum IrUseOrder : MUINT32 {
-    IrUseAll,          // inputs, merges, de-merges
-    IrUseFirstOutput,  // inputs, merge 0, de-merge 0
-    IrUseLaterOutputs, // merge 1, de-merge 1, merge 2, ...
+    IrUseAll,           // inputs, merges, de-merges
+    IrUseFirstOutput,   // inputs, merge 0, de-merge 0
+    IrUseLaterOutputs,  // merge 1, de-merge 1, merge 2, ...
 };
 inline MUINT32 IrUsePositionCount(IrGroupNode* pNode, IrUseOrder eOrder) {
     const MUINT32 m = pNode->outputCount();
     switch (eOrder) {
-    case IrUseAll:
-        return pNode->inputCount() + 2 * m;
-    case IrUseFirstOutput:
-        return m > 0 ? pNode->inputCount() + 2 : pNode->inputCount();
+    case IrUseAll: return pNode->inputCount() + 2 * m;
+    case IrUseFirstOutput: return m > 0 ? pNode->inputCount() + 2 : pNode->inputCount();
     case IrUseLaterOutputs:
-    default:
-        return m > 0 ? 2 * m - 2 : 0;
+    default: return m > 0 ? 2 * m - 2 : 0;
     }
 }
 // The slot at position p: its operand and both definer words, found once.

@@ -95,18 +95,12 @@ bool IrInstruction::print(TInfoSink& sink, MINT32 iIndent) {
 
 bool IrInstruction::visit(IrWalkContext& ctx) {
     switch (ctx.mode) {
-    case IrWalkPrint:
-        return ctx.infoSink == nullptr || print(*ctx.infoSink, ctx.printIndent);
-    case IrWalkBuildGroupNodes:
-        return buildGroupNode(ctx);
-    case IrWalkExecute:
-        return IrSimulator::executeInstruction(*this, ctx);
-    case IrWalkEvaluate:
-        return IrSimulator::evaluateInstruction(*this, ctx);
-    case IrWalkInlineCalls:
-        return expandCall(ctx);
-    default:
-        return true;
+    case IrWalkPrint: return ctx.infoSink == nullptr || print(*ctx.infoSink, ctx.printIndent);
+    case IrWalkBuildGroupNodes: return buildGroupNode(ctx);
+    case IrWalkExecute: return IrSimulator::executeInstruction(*this, ctx);
+    case IrWalkEvaluate: return IrSimulator::evaluateInstruction(*this, ctx);
+    case IrWalkInlineCalls: return expandCall(ctx);
+    default: return true;
     }
 }
 
@@ -116,12 +110,22 @@ namespace {
 // numbers around them.
 bool MakesNoNode(MUINT32 uiOpcode) {
     switch (uiOpcode) {
-    case 0: case 25: case 26: case 27: case 28: case 29:
-    case 35: case 36: case 37: case 38: case 39: case 40:
-    case 43: case 44: case 47:
-        return true;
-    default:
-        return uiOpcode >= 0xFFFE;
+    case 0:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 35:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 43:
+    case 44:
+    case 47: return true;
+    default: return uiOpcode >= 0xFFFE;
     }
 }
 

@@ -9,26 +9,101 @@
 
 // Opcodes (low 16 bits of the opcode word).
 enum IrOpcode : MUINT32 {
-    IrOpNop = 0, IrOpMov = 1, IrOpAdd = 2, IrOpSub = 3, IrOpMad = 4, IrOpMul = 5, IrOpRcp = 6, IrOpRsq = 7,
-    IrOpDp3 = 8, IrOpDp4 = 9, IrOpMin = 10, IrOpMax = 11, IrOpExp = 12, IrOpLog = 13, IrOpLrp = 16,
-    IrOpFrc = 17, IrOpM4x4 = 18, IrOpM4x3 = 19, IrOpM3x4 = 20, IrOpM3x3 = 21, IrOpM3x2 = 22,
-    IrOpCall = 23, IrOpCallForm = 24, IrOpFunctionEnd = 26, IrOpFunctionBegin = 28, IrOpPow = 30,
-    IrOpSgn = 31, IrOpAbs = 32, IrOpNrm = 33, IrOpSinCos = 34, IrOpLoopBegin = 35, IrOpLoopEnd = 36,
-    IrOpSelectionBegin = 37, IrOpElseBegin = 39, IrOpSelectionEnd = 40, IrOpBreak = 41, IrOpBreakForm = 42,
-    IrOpKill = 45, IrOpTexld = 46, IrOpCmp = 48, IrOpDsx = 49, IrOpDsy = 50, IrOpTexldd = 51, IrOpSetp = 52,
-    IrOpTexldl = 53, IrOpTexldb = 54, IrOpTexldp = 55,
-    IrOpAnd = 256, IrOpFtoi = 257, IrOpFtou = 258, IrOpIadd = 259, IrOpIsLt = 260, IrOpIsGe = 261,
-    IrOpImad = 262, IrOpImax = 263, IrOpImin = 264, IrOpImul = 265, IrOpIneg = 266, IrOpIshl = 267,
-    IrOpIshr = 268, IrOpItof = 269, IrOpNot = 270, IrOpOr = 271, IrOpUdiv = 272, IrOpUmod = 273,
-    IrOpUsLt = 274, IrOpUsGe = 275, IrOpUmul = 276, IrOpUmad = 277, IrOpUmax = 278, IrOpUmin = 279,
-    IrOpUshr = 280, IrOpUtof = 281, IrOpXor = 282, IrOpIcmp = 283, IrOpSin = 285, IrOpCos = 286,
-    IrOpFloor = 0x8000, IrOpCeil = 0x8001, IrOpTrunc = 0x8002, IrOpSetCompare = 0x8003, IrOpDp2 = 0x8004,
-    IrOpM2x2 = 0x8005, IrOpGroupBegin = 0x8006, IrOpGroupEnd = 0x8007,
+    IrOpNop = 0,
+    IrOpMov = 1,
+    IrOpAdd = 2,
+    IrOpSub = 3,
+    IrOpMad = 4,
+    IrOpMul = 5,
+    IrOpRcp = 6,
+    IrOpRsq = 7,
+    IrOpDp3 = 8,
+    IrOpDp4 = 9,
+    IrOpMin = 10,
+    IrOpMax = 11,
+    IrOpExp = 12,
+    IrOpLog = 13,
+    IrOpLrp = 16,
+    IrOpFrc = 17,
+    IrOpM4x4 = 18,
+    IrOpM4x3 = 19,
+    IrOpM3x4 = 20,
+    IrOpM3x3 = 21,
+    IrOpM3x2 = 22,
+    IrOpCall = 23,
+    IrOpCallForm = 24,
+    IrOpFunctionEnd = 26,
+    IrOpFunctionBegin = 28,
+    IrOpPow = 30,
+    IrOpSgn = 31,
+    IrOpAbs = 32,
+    IrOpNrm = 33,
+    IrOpSinCos = 34,
+    IrOpLoopBegin = 35,
+    IrOpLoopEnd = 36,
+    IrOpSelectionBegin = 37,
+    IrOpElseBegin = 39,
+    IrOpSelectionEnd = 40,
+    IrOpBreak = 41,
+    IrOpBreakForm = 42,
+    IrOpKill = 45,
+    IrOpTexld = 46,
+    IrOpCmp = 48,
+    IrOpDsx = 49,
+    IrOpDsy = 50,
+    IrOpTexldd = 51,
+    IrOpSetp = 52,
+    IrOpTexldl = 53,
+    IrOpTexldb = 54,
+    IrOpTexldp = 55,
+    IrOpAnd = 256,
+    IrOpFtoi = 257,
+    IrOpFtou = 258,
+    IrOpIadd = 259,
+    IrOpIsLt = 260,
+    IrOpIsGe = 261,
+    IrOpImad = 262,
+    IrOpImax = 263,
+    IrOpImin = 264,
+    IrOpImul = 265,
+    IrOpIneg = 266,
+    IrOpIshl = 267,
+    IrOpIshr = 268,
+    IrOpItof = 269,
+    IrOpNot = 270,
+    IrOpOr = 271,
+    IrOpUdiv = 272,
+    IrOpUmod = 273,
+    IrOpUsLt = 274,
+    IrOpUsGe = 275,
+    IrOpUmul = 276,
+    IrOpUmad = 277,
+    IrOpUmax = 278,
+    IrOpUmin = 279,
+    IrOpUshr = 280,
+    IrOpUtof = 281,
+    IrOpXor = 282,
+    IrOpIcmp = 283,
+    IrOpSin = 285,
+    IrOpCos = 286,
+    IrOpFloor = 0x8000,
+    IrOpCeil = 0x8001,
+    IrOpTrunc = 0x8002,
+    IrOpSetCompare = 0x8003,
+    IrOpDp2 = 0x8004,
+    IrOpM2x2 = 0x8005,
+    IrOpGroupBegin = 0x8006,
+    IrOpGroupEnd = 0x8007,
 };
 
 // Comparison codes of the compare byte.
 enum IrCompare : MUINT32 {
-    IrCmpGt = 1, IrCmpEq = 2, IrCmpGe = 3, IrCmpLt = 4, IrCmpNe = 5, IrCmpLe = 6,
+    IrCmpGt = 1,
+    IrCmpEq = 2,
+    IrCmpGe = 3,
+    IrCmpLt = 4,
+    IrCmpNe = 5,
+    IrCmpLe = 6,
 };
 
 // Break kinds in the compare byte of opcode 41; any other value breaks the loop.
@@ -40,7 +115,9 @@ enum : MUINT32 {
 
 // Result modifier (low nibble of the modifier byte) and shift (high nibble).
 enum : MUINT32 {
-    IrResultSaturate = 1, IrResultPartial = 2, IrResultCentroid = 4,
+    IrResultSaturate = 1,
+    IrResultPartial = 2,
+    IrResultCentroid = 4,
 };
 
 // A source or predicate modifier word: bits 0-3 the modifier code, bit 4 the
@@ -93,17 +170,16 @@ public:
     }
 
     MUINT16 opcode = IrOpNop;
-    MUINT8 compare = 0;            // comparison code, or the break kind of opcode 41
-    MUINT8 resultModifier : 4 = 0; // 0 none, 1 "_sat", 2 "_pp", 4 "_centroid"
-    MUINT8 resultShift : 4 = 0;    // 1 x2, 2 x4, 3 x8, 13 /8, 14 /4, 15 /2
-    MUINT32 markFlag : 1 = 0;      // a group marker's condition flag
+    MUINT8 compare = 0;             // comparison code, or the break kind of opcode 41
+    MUINT8 resultModifier : 4 = 0;  // 0 none, 1 "_sat", 2 "_pp", 4 "_centroid"
+    MUINT8 resultShift : 4 = 0;     // 1 x2, 2 x4, 3 x8, 13 /8, 14 /4, 15 /2
+    MUINT32 markFlag : 1 = 0;       // a group marker's condition flag
     MUINT32 predicated : 1 = 0;
     MUINT32 reservedFlags : 30 = 0;
     IrOperand predicate;
     IrOperand dest;
     IrOperand src[4];
-    MUINT32 srcModifier[4] = {IrModifierSourceFlag, IrModifierSourceFlag, IrModifierSourceFlag,
-                              IrModifierSourceFlag};
+    MUINT32 srcModifier[4] = {IrModifierSourceFlag, IrModifierSourceFlag, IrModifierSourceFlag, IrModifierSourceFlag};
     MUINT32 predicateModifier = IrModifierSourceFlag;
 
 private:

@@ -8,10 +8,8 @@ bool IrOperand::isPlainKind() const {
     case IrRegInput:
     case IrRegConst:
     case IrRegOutput:
-    case IrRegMiscInput:
-        return true;
-    default:
-        return false;
+    case IrRegMiscInput: return true;
+    default: return false;
     }
 }
 

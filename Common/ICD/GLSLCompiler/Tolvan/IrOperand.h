@@ -13,51 +13,55 @@
 // Register kinds, in the register-type numbering of shader tokens plus the
 // back end's own kinds 28 to 31.
 enum IrRegisterKind : MUINT32 {
-    IrRegTemp         = 0,   // "r"
-    IrRegInput        = 1,   // "v"
-    IrRegConst        = 2,   // "c" float constant
-    IrRegAddress      = 3,   // "a"
-    IrRegOutput       = 6,   // "o"
-    IrRegConstInt     = 7,   // "ci"
-    IrRegSampler      = 10,  // "s"
-    IrRegConstBool    = 14,  // "cb"
-    IrRegLoop         = 15,  // "aL"
-    IrRegMiscInput    = 17,  // "vPos" (index 0), "vFace" (index 1), "gp" otherwise
-    IrRegLabel        = 18,  // "l"
-    IrRegPredicate    = 19,  // "p"
-    IrRegTexture      = 28,  // "t"
+    IrRegTemp = 0,             // "r"
+    IrRegInput = 1,            // "v"
+    IrRegConst = 2,            // "c" float constant
+    IrRegAddress = 3,          // "a"
+    IrRegOutput = 6,           // "o"
+    IrRegConstInt = 7,         // "ci"
+    IrRegSampler = 10,         // "s"
+    IrRegConstBool = 14,       // "cb"
+    IrRegLoop = 15,            // "aL"
+    IrRegMiscInput = 17,       // "vPos" (index 0), "vFace" (index 1), "gp" otherwise
+    IrRegLabel = 18,           // "l"
+    IrRegPredicate = 19,       // "p"
+    IrRegTexture = 28,         // "t"
     IrRegGroupPredicate = 29,  // "gp": the conditional stack
-    IrRegTempBool     = 30,  // "rb"
-    IrRegTempInt      = 31,  // "ri"
+    IrRegTempBool = 30,        // "rb"
+    IrRegTempInt = 31,         // "ri"
 };
 
 // Shapes of an operand (and of an array's elements).
 enum IrShape : MUINT32 {
-    IrShapeNone   = 0,
+    IrShapeNone = 0,
     IrShapeScalar = 1,
     IrShapeVector = 2,
     IrShapeMatrix = 3,
     IrShapeStruct = 4,
-    IrShapeArray  = 5,
-    IrShapeLabel  = 6,
+    IrShapeArray = 5,
+    IrShapeLabel = 6,
 };
 
 // Source modifiers kept beside an operand (never inside it).
 enum IrSourceModifier : MUINT32 {
-    IrModNone   = 0,
-    IrModNegate = 1,   // "-"
-    IrModNot    = 13,  // "!"
+    IrModNone = 0,
+    IrModNegate = 1,  // "-"
+    IrModNot = 13,    // "!"
 };
 
 // Relative modes: the register kind of the index source.
 enum : MUINT32 {
-    IrRelConstant = 7,   // constant index: offset alone
-    IrRelAddress  = 3,   // address register a
-    IrRelLoop     = 15,  // loop counter aL
+    IrRelConstant = 7,  // constant index: offset alone
+    IrRelAddress = 3,   // address register a
+    IrRelLoop = 15,     // loop counter aL
 };
 
 enum : MUINT32 {
-    IrMaskX = 1, IrMaskY = 2, IrMaskZ = 4, IrMaskW = 8, IrMaskXYZW = 15,
+    IrMaskX = 1,
+    IrMaskY = 2,
+    IrMaskZ = 4,
+    IrMaskW = 8,
+    IrMaskXYZW = 15,
     IrSwizzleIdentity = 0xE4,
 };
 
@@ -78,21 +82,22 @@ struct IrReadComponentTable {
 };
 inline constexpr IrReadComponentTable kIrReadComponents{};
 static_assert(kIrReadComponents.sets[IrMaskXYZW << 8 | IrSwizzleIdentity] == IrMaskXYZW);
-static_assert(kIrReadComponents.sets[(IrMaskX | IrMaskW) << 8 | 0x1B] == (IrMaskW | IrMaskX), "wzyx: x reads w, w reads x");
+static_assert(kIrReadComponents.sets[(IrMaskX | IrMaskW) << 8 | 0x1B] == (IrMaskW | IrMaskX),
+              "wzyx: x reads w, w reads x");
 static_assert(kIrReadComponents.sets[IrMaskXYZW << 8 | 0x00] == IrMaskX, "xxxx");
 static_assert(kIrReadComponents.sets[0 << 8 | 0xE4] == 0);
 
 struct IrOperand {
     // Word 0.
     MUINT32 registerKind : 5 = IrRegTemp;
-    MUINT32 relative : 1 = 0;                 // addressed through an index
+    MUINT32 relative : 1 = 0;  // addressed through an index
     MUINT32 relativeMode : 5 = IrRelConstant;
     MUINT32 addressComponent : 2 = 0;         // component of the address register
     MUINT32 writeMask : 4 = 0;                // bit 0 x ... bit 3 w
     MUINT32 swizzle : 8 = IrSwizzleIdentity;  // selector k in bits 2k, 2k+1
     MUINT32 shape : 3 = IrShapeNone;
-    MUINT32 elementShape : 3 = IrShapeNone;   // of an ARRAY's elements
-    MUINT32 valueKnown : 1 = 0;               // an immediate whose value word holds the constant
+    MUINT32 elementShape : 3 = IrShapeNone;  // of an ARRAY's elements
+    MUINT32 valueKnown : 1 = 0;              // an immediate whose value word holds the constant
     // Word 1.
     MUINT32 immediate : 1 = 0;      // an immediate constant
     MUINT32 variableFlag : 1 = 0;   // a variable that is not a function-local temporary ("$")
@@ -107,10 +112,10 @@ struct IrOperand {
     MUINT32 elementSize = 0;     // registers per element of an ARRAY
     MUINT32 addressRegisterNumber = 0;
     MUINT32 addressIndex = 0;
-    MUINT32 spanFirst = 0;       // first offset an indirect access may reach
-    MUINT32 spanLast = 0;        // last offset (inclusive)
-    MUINT32 indexStride = 0;     // registers per step of the index
-    MUINT32 value = 0;           // the immediate: int, bool or float bits
+    MUINT32 spanFirst = 0;    // first offset an indirect access may reach
+    MUINT32 spanLast = 0;     // last offset (inclusive)
+    MUINT32 indexStride = 0;  // registers per step of the index
+    MUINT32 value = 0;        // the immediate: int, bool or float bits
 
     static constexpr MUINT32 kWords = 14;
 
@@ -150,15 +155,33 @@ constexpr WordArray WordsOf(const IrOperand& o) { return std::bit_cast<WordArray
 #if !defined(__clang__)
 // The default operand: relative mode 7 and the identity swizzle, all else 0.
 static_assert(WordsOf(IrOperand{}).w[0] == (7u << 6 | 0xE4u << 17) && WordsOf(IrOperand{}).w[1] == 0);
-constexpr IrOperand kFieldProbe{.registerKind = 31, .relative = 1, .relativeMode = 3, .addressComponent = 2,
-                                .writeMask = 5, .swizzle = 0x1B, .shape = 5, .elementShape = 3,
-                                .valueKnown = 1, .immediate = 1, .variableFlag = 0, .parameterFlag = 1,
-                                .reservedFlags = 0, .registerNumber = 2, .index = 3, .registerCount = 4,
-                                .offset = 5, .rangeSize = 6, .elementSize = 7, .addressRegisterNumber = 8,
-                                .addressIndex = 9, .spanFirst = 10, .spanLast = 11, .indexStride = 12,
+constexpr IrOperand kFieldProbe{.registerKind = 31,
+                                .relative = 1,
+                                .relativeMode = 3,
+                                .addressComponent = 2,
+                                .writeMask = 5,
+                                .swizzle = 0x1B,
+                                .shape = 5,
+                                .elementShape = 3,
+                                .valueKnown = 1,
+                                .immediate = 1,
+                                .variableFlag = 0,
+                                .parameterFlag = 1,
+                                .reservedFlags = 0,
+                                .registerNumber = 2,
+                                .index = 3,
+                                .registerCount = 4,
+                                .offset = 5,
+                                .rangeSize = 6,
+                                .elementSize = 7,
+                                .addressRegisterNumber = 8,
+                                .addressIndex = 9,
+                                .spanFirst = 10,
+                                .spanLast = 11,
+                                .indexStride = 12,
                                 .value = 13};
-static_assert(WordsOf(kFieldProbe).w[0] == (31u | 1u << 5 | 3u << 6 | 2u << 11 | 5u << 13 | 0x1Bu << 17 |
-                                            5u << 25 | 3u << 28 | 1u << 31));
+static_assert(WordsOf(kFieldProbe).w[0] ==
+              (31u | 1u << 5 | 3u << 6 | 2u << 11 | 5u << 13 | 0x1Bu << 17 | 5u << 25 | 3u << 28 | 1u << 31));
 static_assert(WordsOf(kFieldProbe).w[1] == (1u | 4u) && WordsOf(kFieldProbe).w[2] == 2 &&
               WordsOf(kFieldProbe).w[9] == 9 && WordsOf(kFieldProbe).w[13] == 13);
 #endif

@@ -137,8 +137,7 @@ private:
 // Failed, with nothing changed, when the sizes do not agree.
 enum class IrRetarget : MUINT8 { Done, Unchanged, Failed };
 IrRetarget IrRetargetRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode** ppAddressDefNode,
-                          const IrOperand& replacement, IrGroupNode* pReplacementDef,
-                          IrGroupNode* pReplacementAddress);
+                          const IrOperand& replacement, IrGroupNode* pReplacementDef, IrGroupNode* pReplacementAddress);
 // Whether a boundary node (kinds 0 to 3) is an opening node.
 bool IrIsOpeningNode(IrGroupNode* pNode);
 // The instruction of an instruction node, or null.
@@ -242,10 +241,10 @@ private:
 
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
-    IrSlotSnapshot slots;  // the visited node's definers before the visit
-    IrGroupNode* pathsComplete = nullptr;  // the last loop whose carried values all have path sets
+    IrSlotSnapshot slots;                       // the visited node's definers before the visit
+    IrGroupNode* pathsComplete = nullptr;       // the last loop whose carried values all have path sets
     IrPoolVector<CyclicPathNameSet*> loopSets;  // that loop's sets by output (none for output 0)
-    IrGroupNode* deMergeLoop = nullptr;    // the loop deMergeRegisters holds
+    IrGroupNode* deMergeLoop = nullptr;         // the loop deMergeRegisters holds
     IrPoolVector<MUINT32> deMergeRegisters;
     // A node on the path walk's stack: its next step, its use positions and
     // its steps (two per use position, one per output), which the walk does
@@ -290,7 +289,7 @@ private:
     // not yet written, which every index passes. Register numbers are dense,
     // so the table is an array.
     IrPoolVector<MUINT32> definitions;
-    IrSlotSnapshot slots;  // the visited node's definers before the visit
+    IrSlotSnapshot slots;    // the visited node's definers before the visit
     MUINT32 spliceHint = 0;  // where the last merge left its computation in its statement list
     // Statement lists whose moved computations left holes, closed at the
     // end of phase 1: removing each at once would shift the rest of a long

@@ -48,25 +48,25 @@ MUINT32 FloatToUnsignedWord(MFLOAT32 f) {
 // fails the handler.
 typedef bool (*ComponentFn)(MUINT32 a, MUINT32 b, MUINT32 c, MUINT32 cc, MUINT32* r);
 
-#define R7V_FLOAT_OP(name, expr)                                                  \
-    bool name(MUINT32 wa, MUINT32 wb, MUINT32 wc, MUINT32, MUINT32* r) {          \
-        const MFLOAT32 a = F(wa), b = F(wb), c = F(wc);                           \
-        (void)a, (void)b, (void)c;                                                \
-        *r = W(expr);                                                             \
-        return true;                                                              \
+#define R7V_FLOAT_OP(name, expr)                                         \
+    bool name(MUINT32 wa, MUINT32 wb, MUINT32 wc, MUINT32, MUINT32* r) { \
+        const MFLOAT32 a = F(wa), b = F(wb), c = F(wc);                  \
+        (void)a, (void)b, (void)c;                                       \
+        *r = W(expr);                                                    \
+        return true;                                                     \
     }
-#define R7V_WORD_OP(name, expr)                                                   \
-    bool name(MUINT32 a, MUINT32 b, MUINT32 c, MUINT32 cc, MUINT32* r) {          \
-        (void)a, (void)b, (void)c, (void)cc;                                      \
-        *r = (expr);                                                              \
-        return true;                                                              \
+#define R7V_WORD_OP(name, expr)                                          \
+    bool name(MUINT32 a, MUINT32 b, MUINT32 c, MUINT32 cc, MUINT32* r) { \
+        (void)a, (void)b, (void)c, (void)cc;                             \
+        *r = (expr);                                                     \
+        return true;                                                     \
     }
 
 R7V_WORD_OP(OpMov, a)
 R7V_FLOAT_OP(OpAdd, a + b)
 R7V_FLOAT_OP(OpSub, a - b)
 R7V_FLOAT_OP(OpMad, (a * b) + c)
-R7V_FLOAT_OP(OpMul, a * b)
+R7V_FLOAT_OP(OpMul, a* b)
 R7V_FLOAT_OP(OpRcp, 1.0f / a)
 R7V_FLOAT_OP(OpRsq, static_cast<MFLOAT32>(1.0 / sqrt(static_cast<double>(a))))
 R7V_FLOAT_OP(OpMin, b > a ? a : b)
@@ -85,15 +85,15 @@ R7V_FLOAT_OP(OpCeil, static_cast<MFLOAT32>(ceil(static_cast<double>(a))))
 R7V_FLOAT_OP(OpTrunc, static_cast<MFLOAT32>(0.0f > a ? -floor(-static_cast<double>(a)) : floor(static_cast<double>(a))))
 R7V_WORD_OP(OpCmp, Compare(F(a), 0.0f, cc) ? b : c)
 R7V_WORD_OP(OpSetCompare, W(Compare(F(a), F(b), cc) ? 1.0f : 0.0f))
-R7V_WORD_OP(OpAnd, a & b)
+R7V_WORD_OP(OpAnd, a& b)
 R7V_WORD_OP(OpFtoi, static_cast<MUINT32>(ConstantFloatToInt(F(a))))
 R7V_WORD_OP(OpFtou, FloatToUnsignedWord(F(a)))
 R7V_WORD_OP(OpIadd, a + b)
 R7V_WORD_OP(OpIs, Compare(I(a), I(b), cc) ? 0xFFFFFFFFu : 0u)
-R7V_WORD_OP(OpImad, a * b + c)
+R7V_WORD_OP(OpImad, a* b + c)
 R7V_WORD_OP(OpImax, I(a) > I(b) ? a : b)
 R7V_WORD_OP(OpImin, I(a) < I(b) ? a : b)
-R7V_WORD_OP(OpImul, a * b)
+R7V_WORD_OP(OpImul, a* b)
 R7V_WORD_OP(OpIneg, 0u - a)
 R7V_WORD_OP(OpItof, W(static_cast<MFLOAT32>(I(a))))
 R7V_WORD_OP(OpNot, ~a)
@@ -103,8 +103,8 @@ R7V_WORD_OP(OpOr, a | b)
 R7V_WORD_OP(OpUdiv, b != 0 ? a / b : 0xFFFFFFFFu)
 R7V_WORD_OP(OpUmod, b != 0 ? a % b : a)
 R7V_WORD_OP(OpUs, Compare(a, b, cc) ? 0xFFFFFFFFu : 0u)
-R7V_WORD_OP(OpUmul, a * b)
-R7V_WORD_OP(OpUmad, a * b + c)
+R7V_WORD_OP(OpUmul, a* b)
+R7V_WORD_OP(OpUmad, a* b + c)
 R7V_WORD_OP(OpUmax, a > b ? a : b)
 R7V_WORD_OP(OpUmin, a < b ? a : b)
 R7V_WORD_OP(OpUtof, W(static_cast<MFLOAT32>(a)))
@@ -369,8 +369,7 @@ bool executeInstruction(IrInstruction& insn, IrWalkContext& ctx) {
 
     switch (insn.opcode) {
     case IrOpNop:
-    case IrOpKill:
-        return true;
+    case IrOpKill: return true;
     case IrOpCall: {
         IrFunctionGroup* const* ppCallee =
             ctx.program != nullptr ? ctx.program->functionMap.find(insn.src[0].registerNumber) : nullptr;

@@ -13,8 +13,8 @@ IrSimQuad TestPattern(MUINT32 uiKind, MUINT32 uiNumber, MUINT32 k) {
     case IrRegMiscInput: {
         const MFLOAT32 fBase = (k & 1) ? -static_cast<MFLOAT32>(uiNumber) : static_cast<MFLOAT32>(uiNumber);
         const MFLOAT32 fStep = static_cast<MFLOAT32>(k) * 0.000244140625f;
-        return {{IrWordOf((fBase + 0.5f) + fStep), IrWordOf((fBase + 0.25f) + fStep), IrWordOf((fBase + 0.125f) + fStep),
-                 IrWordOf((fBase + 0.0625f) + fStep)}};
+        return {{IrWordOf((fBase + 0.5f) + fStep), IrWordOf((fBase + 0.25f) + fStep),
+                 IrWordOf((fBase + 0.125f) + fStep), IrWordOf((fBase + 0.0625f) + fStep)}};
     }
     case IrRegConstInt:
     case IrRegTempInt: {
@@ -27,12 +27,9 @@ IrSimQuad TestPattern(MUINT32 uiKind, MUINT32 uiNumber, MUINT32 k) {
         const MUINT32 uiEven = (k & 1) ? 0u : 1u;
         return {{uiEven, 1u - uiEven, uiEven, 1u - uiEven}};
     }
-    case IrRegAddress:
-        return {{k, k + 1, k + 2, k + 3}};
-    case IrRegGroupPredicate:
-        return {{1, 0, 0, 0}};
-    default:
-        return {{uiNumber, uiNumber, uiNumber, uiNumber}};
+    case IrRegAddress: return {{k, k + 1, k + 2, k + 3}};
+    case IrRegGroupPredicate: return {{1, 0, 0, 0}};
+    default: return {{uiNumber, uiNumber, uiNumber, uiNumber}};
     }
 }
 
@@ -42,8 +39,9 @@ IrSimValue::IrSimValue(const IrOperand& operand, IrSimFill eFill)
     : pool(GetThreadMemoryPool()), entries(pool), wanted(operand.relative ? operand.rangeSize : operand.registerCount) {
     if (!entries.reserve(wanted)) return;
     for (MUINT32 k = 0; k < wanted; ++k) {
-        const IrSimQuad quad =
-            eFill == IrSimFill::TestPattern ? TestPattern(operand.registerKind, operand.registerNumber, k) : IrSimQuad{};
+        const IrSimQuad quad = eFill == IrSimFill::TestPattern
+                                   ? TestPattern(operand.registerKind, operand.registerNumber, k)
+                                   : IrSimQuad{};
         entries.pushBack(quad);
     }
 }

@@ -41,7 +41,7 @@ public:
 
     TMemoryPool* pool;
     IrPoolVector<IrSimQuad> entries;
-    MUINT32 undefined = 1;       // cleared by the first write
+    MUINT32 undefined = 1;  // cleared by the first write
     MUINT32 referenceCount = 0;
 
 private:

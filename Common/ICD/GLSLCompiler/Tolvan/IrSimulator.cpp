@@ -44,10 +44,8 @@ bool ReadOnlyKind(MUINT32 uiKind) {
     case IrRegSampler:
     case IrRegConstBool:
     case IrRegMiscInput:
-    case IrRegLabel:
-        return true;
-    default:
-        return false;
+    case IrRegLabel: return true;
+    default: return false;
     }
 }
 
@@ -64,9 +62,7 @@ bool LoadConstants(IrWalkContext& ctx, const IrOperand& op, IrSimValue* pValue) 
         for (MUINT32 c = 0; c < 4; ++c) {
             const MUINT32 uiWord = pEntry->values[c];
             switch (uiKind) {
-            case IrRegConst:
-                quad.c[c] = uiWord;
-                break;
+            case IrRegConst: quad.c[c] = uiWord; break;
             case IrRegConstInt:
                 if (bFloatMode && static_cast<MINT32>(uiWord) > 65535) return false;
                 quad.c[c] = bFloatMode ? IrWordOf(static_cast<MFLOAT32>(static_cast<MINT32>(uiWord))) : uiWord;
@@ -74,8 +70,7 @@ bool LoadConstants(IrWalkContext& ctx, const IrOperand& op, IrSimValue* pValue) 
             case IrRegConstBool:
                 quad.c[c] = bFloatMode ? IrWordOf(static_cast<MFLOAT32>(static_cast<MINT32>(uiWord))) : uiWord;
                 break;
-            default:
-                return false;
+            default: return false;
             }
         }
     }
@@ -146,15 +141,9 @@ void ValueLine(TInfoSink& sink, const MUINT32* w, IrSimFormat eFormat) {
         sink.debug.writeFormatted("    %d, %d, %d, %d\n", static_cast<MINT32>(w[0]), static_cast<MINT32>(w[1]),
                                   static_cast<MINT32>(w[2]), static_cast<MINT32>(w[3]));
         break;
-    case IrSimFormat::Unsigned:
-        sink.debug.writeFormatted("    %u, %u, %u, %u\n", w[0], w[1], w[2], w[3]);
-        break;
-    case IrSimFormat::Hex:
-        sink.debug.writeFormatted("    0x%x, 0x%x, 0x%x, 0x%x\n", w[0], w[1], w[2], w[3]);
-        break;
-    case IrSimFormat::Condition:
-        sink.debug.writeFormatted("    0x%x\n", w[0]);
-        break;
+    case IrSimFormat::Unsigned: sink.debug.writeFormatted("    %u, %u, %u, %u\n", w[0], w[1], w[2], w[3]); break;
+    case IrSimFormat::Hex: sink.debug.writeFormatted("    0x%x, 0x%x, 0x%x, 0x%x\n", w[0], w[1], w[2], w[3]); break;
+    case IrSimFormat::Condition: sink.debug.writeFormatted("    0x%x\n", w[0]); break;
     }
 }
 
@@ -264,7 +253,7 @@ struct ScaleRow {
     const char* word;
 };
 constexpr ScaleRow kScales[] = {
-    {1, 2.0f, "Scale 2x\n"},    {2, 4.0f, "Scale 4x\n"},    {3, 8.0f, "Scale 8x\n"},
+    {1, 2.0f, "Scale 2x\n"},    {2, 4.0f, "Scale 4x\n"},   {3, 8.0f, "Scale 8x\n"},
     {13, 0.125f, "Scale /8\n"}, {14, 0.25f, "Scale /4\n"}, {15, 0.5f, "Scale /2\n"},
 };
 
@@ -299,13 +288,12 @@ bool applySaturate(IrWalkContext& ctx, const IrOperand& dest, MUINT32 uiSaturate
     switch (uiSaturate) {
     case 0:
     case IrResultPartial:
-    case IrResultCentroid:
-        return true;
+    case IrResultCentroid: return true;
     case IrResultSaturate:
-        return RewriteDestination(ctx, dest, loc, "Saturate\n",
-                                  [](MFLOAT32 f) { return 0.0f > f ? 0.0f : f > 1.0f ? 1.0f : f; });
-    default:
-        return false;
+        return RewriteDestination(ctx, dest, loc, "Saturate\n", [](MFLOAT32 f) {
+            return 0.0f > f ? 0.0f : f > 1.0f ? 1.0f : f;
+        });
+    default: return false;
     }
 }
 

@@ -61,9 +61,7 @@ bool IrGroup::enter(IrWalkContext& ctx) {
         print(*ctx.infoSink, ctx.printIndent);
         ++ctx.printIndent;
         return true;
-    case IrWalkBuildGroupNodes:
-        decideConditionFlag(ctx);
-        return appendBoundaryNode(ctx, IrNodeGroup, true, nullptr);
+    case IrWalkBuildGroupNodes: decideConditionFlag(ctx); return appendBoundaryNode(ctx, IrNodeGroup, true, nullptr);
     case IrWalkExecute: {
         decideConditionFlag(ctx);
         const IrOperand gp = MakeGroupPredicateOperand(ctx.groupPredicateNumber);
@@ -73,23 +71,17 @@ bool IrGroup::enter(IrWalkContext& ctx) {
         const MUINT32 auiStart[4] = {1, 0, 0, 0};
         return IrSimulator::storeResult(ctx, gp, auiStart);
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 
 bool IrGroup::leave(IrWalkContext& ctx) {
     repeatCount = 1;
     switch (ctx.mode) {
-    case IrWalkPrint:
-        --ctx.printIndent;
-        return true;
-    case IrWalkBuildGroupNodes:
-        return appendBoundaryNode(ctx, IrNodeGroup, false, nullptr);
-    case IrWalkExecute:
-        return executeConditionalExit(ctx);
-    default:
-        return true;
+    case IrWalkPrint: --ctx.printIndent; return true;
+    case IrWalkBuildGroupNodes: return appendBoundaryNode(ctx, IrNodeGroup, false, nullptr);
+    case IrWalkExecute: return executeConditionalExit(ctx);
+    default: return true;
     }
 }
 
@@ -118,9 +110,7 @@ bool IrGroup::enterWithCondition(IrWalkContext& ctx, MUINT32 uiNodeKind, const I
                                  MUINT32 uiModifier) {
     repeatCount = 1;
     switch (ctx.mode) {
-    case IrWalkBuildGroupNodes:
-        conditionFlag = 1;
-        return appendBoundaryNode(ctx, uiNodeKind, true, &condition);
+    case IrWalkBuildGroupNodes: conditionFlag = 1; return appendBoundaryNode(ctx, uiNodeKind, true, &condition);
     case IrWalkExecute: {
         conditionFlag = 1;
         const IrOperand gp = MakeGroupPredicateOperand(ctx.groupPredicateNumber);
@@ -129,8 +119,7 @@ bool IrGroup::enterWithCondition(IrWalkContext& ctx, MUINT32 uiNodeKind, const I
         if (IrSimulator::readCondition(ctx, gp, 0) == 0) repeatCount = 0;
         return true;
     }
-    default:
-        return IrGroup::enter(ctx);
+    default: return IrGroup::enter(ctx);
     }
 }
 
@@ -153,8 +142,8 @@ bool IrGroup::writeConditionMarker(IrWordVector& tokens, MUINT32 uiOpcode, const
     return pMarker->writeTokens(tokens);
 }
 
-IrInstruction* IrGroup::readConditionMarker(IrTokenSpan tokens, MUINT32& uiCursor, MUINT32 uiOpcodeA,
-                                           MUINT32 uiOpcodeB, IrOperand& condition, MUINT32& uiModifier) {
+IrInstruction* IrGroup::readConditionMarker(IrTokenSpan tokens, MUINT32& uiCursor, MUINT32 uiOpcodeA, MUINT32 uiOpcodeB,
+                                            IrOperand& condition, MUINT32& uiModifier) {
     IrInstruction* pMarker = readMarkerInstruction(tokens, uiCursor, uiOpcodeA, uiOpcodeB);
     if (pMarker == nullptr) return nullptr;
     conditionFlag = pMarker->markFlag;
@@ -183,7 +172,7 @@ IrInstruction* IrGroup::newMarker(MUINT32 uiOpcode, bool bWithLocation) const {
 }
 
 IrInstruction* IrGroup::readMarkerInstruction(IrTokenSpan tokens, MUINT32& uiCursor, MUINT32 uiOpcodeA,
-                                             MUINT32 uiOpcodeB) {
+                                              MUINT32 uiOpcodeB) {
     IrInstruction* pMarker = IrInstruction::create();
     if (pMarker == nullptr || !pMarker->readTokens(tokens, uiCursor)) return nullptr;
     return pMarker->opcode == uiOpcodeA || pMarker->opcode == uiOpcodeB ? pMarker : nullptr;
@@ -225,15 +214,12 @@ bool IrGroup::readMarker(IrTokenSpan tokens, MUINT32& uiCursor) {
     case IrOpFunctionBegin:
     case IrOpLoopBegin:
     case IrOpSelectionBegin:
-    case IrOpGroupBegin:
-        return readBegin(tokens, uiCursor);
+    case IrOpGroupBegin: return readBegin(tokens, uiCursor);
     case IrOpFunctionEnd:
     case IrOpLoopEnd:
     case IrOpSelectionEnd:
-    case IrOpGroupEnd:
-        return readEnd(tokens, uiCursor);
-    default:
-        return false;
+    case IrOpGroupEnd: return readEnd(tokens, uiCursor);
+    default: return false;
     }
 }
 
@@ -269,15 +255,11 @@ bool IrFunctionGroup::updateFromNode(IrGroupNode* pNode) { return pNode != nullp
 bool IrFunctionGroup::enter(IrWalkContext& ctx) {
     repeatCount = 1;
     switch (ctx.mode) {
-    case IrWalkBuildGroupNodes:
-        conditionFlag = 1;
-        return appendBoundaryNode(ctx, IrNodeFunction, true, nullptr);
+    case IrWalkBuildGroupNodes: conditionFlag = 1; return appendBoundaryNode(ctx, IrNodeFunction, true, nullptr);
     case IrWalkExecute:
         conditionFlag = 1;
-        return IrSimulator::pushConditionCopy(ctx, MakeGroupPredicateOperand(ctx.groupPredicateNumber),
-                                             getSourceLoc());
-    default:
-        return IrGroup::enter(ctx);
+        return IrSimulator::pushConditionCopy(ctx, MakeGroupPredicateOperand(ctx.groupPredicateNumber), getSourceLoc());
+    default: return IrGroup::enter(ctx);
     }
 }
 
@@ -414,8 +396,8 @@ bool IrLoopGroup::enter(IrWalkContext& ctx) {
     if (ctx.mode != IrWalkExecute) return true;
     // Bit 1 of the conditional stack is the condition the loop was met under.
     MUINT32 w[4];
-    const bool bReached = IrSimulator::fetchSource(ctx, MakeGroupPredicateOperand(ctx.groupPredicateNumber), w) &&
-                          (w[0] & 2u) != 0;
+    const bool bReached =
+        IrSimulator::fetchSource(ctx, MakeGroupPredicateOperand(ctx.groupPredicateNumber), w) && (w[0] & 2u) != 0;
     return ctx.loopIterations.pushBack(!bReached ? kLoopNotEntered : repeatCount != 0 ? 1 : 0);
 }
 

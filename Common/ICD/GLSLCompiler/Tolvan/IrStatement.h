@@ -21,10 +21,10 @@ class IrGroupNode;
 class IrInstruction;
 
 enum IrStatementKind : MUINT32 {
-    IrKindSelection   = 0,
-    IrKindLoop        = 1,
-    IrKindFunction    = 2,
-    IrKindGroup       = 3,
+    IrKindSelection = 0,
+    IrKindLoop = 1,
+    IrKindFunction = 2,
+    IrKindGroup = 3,
     IrKindInstruction = 4,
 };
 
@@ -215,8 +215,8 @@ protected:
     bool leaveAs(IrWalkContext& ctx, MUINT32 uiNodeKind);
     // A begin marker carrying a condition in its predicate slot (and, when
     // given, a source 0 with its modifier cleared), written.
-    bool writeConditionMarker(IrWordVector& tokens, MUINT32 uiOpcode, const IrOperand& condition,
-                              MUINT32 uiModifier, const IrOperand* pSource0);
+    bool writeConditionMarker(IrWordVector& tokens, MUINT32 uiOpcode, const IrOperand& condition, MUINT32 uiModifier,
+                              const IrOperand* pSource0);
     // Reads such a marker (one of two opcodes) into the flag, the condition,
     // the low bits of the modifier and the location; null on failure.
     IrInstruction* readConditionMarker(IrTokenSpan tokens, MUINT32& uiCursor, MUINT32 uiOpcodeA, MUINT32 uiOpcodeB,
@@ -244,16 +244,16 @@ static_assert(sizeof(IrOperandEntry) == 15 * 4);
 
 enum : MUINT32 {
     IrSideEffectWritten = 1u << 0,
-    IrSideEffectExpand  = 1u << 1,  // on the final mark: call sites take in the caller's effects too
+    IrSideEffectExpand = 1u << 1,  // on the final mark: call sites take in the caller's effects too
 };
 
 // Flag bits of a function group.
 enum : MUINT32 {
-    IrFunctionDefined      = 1u << 0,
+    IrFunctionDefined = 1u << 0,
     IrFunctionDeclaredOnly = 1u << 1,
-    IrFunctionCalled       = 1u << 2,
-    IrFunctionMain         = 1u << 3,
-    IrFunctionInline       = 1u << 4,  // takes a sampler parameter: every call is expanded in place
+    IrFunctionCalled = 1u << 2,
+    IrFunctionMain = 1u << 3,
+    IrFunctionInline = 1u << 4,  // takes a sampler parameter: every call is expanded in place
 };
 
 typedef IrSortedMap<MUINT32, IrOperandEntry> IrOperandTable;

@@ -81,12 +81,12 @@ private:
 
 // The instruction record: word positions from its start.
 namespace IrTokenRecord {
-constexpr MUINT32 kOpcodeWord = 0;      // opcode bits 0-15, sub-operation 16-23, modifier byte 24-31
-constexpr MUINT32 kFlagsWord = 1;       // bit 0 marker condition flag, bit 1 predicated
-constexpr MUINT32 kPredicate = 2;       // 14 words
+constexpr MUINT32 kOpcodeWord = 0;  // opcode bits 0-15, sub-operation 16-23, modifier byte 24-31
+constexpr MUINT32 kFlagsWord = 1;   // bit 0 marker condition flag, bit 1 predicated
+constexpr MUINT32 kPredicate = 2;   // 14 words
 constexpr MUINT32 kPredicateModifier = 16;
-constexpr MUINT32 kDestination = 17;    // 14 words
-constexpr MUINT32 kSources = 31;        // four operands of 14 words
+constexpr MUINT32 kDestination = 17;      // 14 words
+constexpr MUINT32 kSources = 31;          // four operands of 14 words
 constexpr MUINT32 kSourceModifiers = 87;  // four words
 constexpr MUINT32 kLine = 91;
 constexpr MUINT32 kStringIndex = 92;
@@ -100,16 +100,16 @@ static_assert(kLine == kSourceModifiers + 4 && kWords == kStringIndex + 1 && kWo
 
 // Tags of the stream.
 enum : MUINT32 {
-    IrTokenVertexVersion    = 0xFFFC0100u,
-    IrTokenFragmentVersion  = 0xFFFD0100u,
-    IrTokenLiteralConstant  = 47,
-    IrTokenSamplerDecl      = 29,
-    IrTokenInputDecl        = 0x8008,
-    IrTokenOutputDecl       = 0x8009,
-    IrTokenUniformDecl      = 0x800A,
-    IrTokenEnd              = 0x0000FFFFu,
-    IrTokenFunctionTrailer  = 0x0000FFF9u,
-    IrTokenFunctionBlock    = 0xFFFAu,  // upper 16 bits: words of the block after the header
+    IrTokenVertexVersion = 0xFFFC0100u,
+    IrTokenFragmentVersion = 0xFFFD0100u,
+    IrTokenLiteralConstant = 47,
+    IrTokenSamplerDecl = 29,
+    IrTokenInputDecl = 0x8008,
+    IrTokenOutputDecl = 0x8009,
+    IrTokenUniformDecl = 0x800A,
+    IrTokenEnd = 0x0000FFFFu,
+    IrTokenFunctionTrailer = 0x0000FFF9u,
+    IrTokenFunctionBlock = 0xFFFAu,  // upper 16 bits: words of the block after the header
 };
 
 // Descriptor word of a constant: the literal-constant record's word 2 and the
@@ -140,11 +140,11 @@ static_assert(sizeof(IrLiteralConstantRecord) == 7 * 4);
 struct IrRegisterDeclaration {
     MUINT32 registerNumber;
     MUINT32 reserved0 : 4;
-    MUINT32 noSymbol : 1;      // uniform/sampler: an immediate no uniform variable names
+    MUINT32 noSymbol : 1;  // uniform/sampler: an immediate no uniform variable names
     MUINT32 reserved1 : 9;
     MUINT32 componentMask : 4;
-    MUINT32 samplerType : 4;   // 1 1D, 2 2D or rectangle, 3 cube, 4 3D; +8 shadow
-    MUINT32 usage : 5;         // declaration usage; 30 uniform, 31 sampler, 15 none
+    MUINT32 samplerType : 4;  // 1 1D, 2 2D or rectangle, 3 cube, 4 3D; +8 shadow
+    MUINT32 usage : 5;        // declaration usage; 30 uniform, 31 sampler, 15 none
     MUINT32 usageIndex : 5;
     MUINT32 registerCount;
     MUINT32 reserved2;

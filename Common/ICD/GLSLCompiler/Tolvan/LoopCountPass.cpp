@@ -25,13 +25,10 @@ namespace {
 bool IsCountableSource(const IrOperand& op) {
     switch (op.registerKind) {
     case IrRegConstInt:
-    case IrRegConstBool:
-        return op.immediate != 0;
+    case IrRegConstBool: return op.immediate != 0;
     case IrRegTempInt:
-    case IrRegTempBool:
-        return true;
-    default:
-        return false;
+    case IrRegTempBool: return true;
+    default: return false;
     }
 }
 
@@ -212,11 +209,12 @@ IrGroupNode* LoopCountPass::findPassBreak(IrGroupNode* pLoopClose) {
             if (bOpening) {
                 ++uiDepth;
                 // An if (not an else) on its condition as it stands.
-                const IrSelectionGroup* pIf = pNode->statement != nullptr && pNode->statement->getKind() == IrKindSelection
-                                                  ? static_cast<const IrSelectionGroup*>(pNode->statement)
-                                                  : nullptr;
-                if (uiDepth == 2 && uiKind == IrNodeSelection && uiInnerLoops == 0 && pIf != nullptr && pIf->isElse == 0 &&
-                    (pIf->conditionModifier & IrModifierCodeMask) == 0)
+                const IrSelectionGroup* pIf =
+                    pNode->statement != nullptr && pNode->statement->getKind() == IrKindSelection
+                        ? static_cast<const IrSelectionGroup*>(pNode->statement)
+                        : nullptr;
+                if (uiDepth == 2 && uiKind == IrNodeSelection && uiInnerLoops == 0 && pIf != nullptr &&
+                    pIf->isElse == 0 && (pIf->conditionModifier & IrModifierCodeMask) == 0)
                     pSelection = pNode;
             } else {
                 if (uiDepth == 0) return nullptr;

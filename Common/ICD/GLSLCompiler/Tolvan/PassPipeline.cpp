@@ -297,7 +297,8 @@ IrRetarget IrRetargetRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode**
         } else {
             if (dOut.registerCount != n.registerCount) return IrRetarget::Failed;
             if (dOut.relativeMode != IrRelConstant || dOut.offset > use.offset) return IrRetarget::Unchanged;
-            if (bN && use.relativeMode != IrRelConstant && n.relativeMode != IrRelConstant) return IrRetarget::Unchanged;
+            if (bN && use.relativeMode != IrRelConstant && n.relativeMode != IrRelConstant)
+                return IrRetarget::Unchanged;
             if (bN) {
                 offsetRule(use.offset - dOut.offset);
             } else {
@@ -358,8 +359,8 @@ constexpr PassStep runUselessPass = RunStep<UselessCodePass, &UselessCodePass::c
                                             &UselessCodePass::propagateCopies, BackEndNoOptimize | BackEndNoUseless>;
 constexpr PassStep runFoldPass = RunStep<FoldPass, &FoldPass::run, nullptr, BackEndNoOptimize | BackEndNoFold>;
 constexpr PassStep runSecondFoldPass = RunStep<SamplerForwardPass, &SamplerForwardPass::run>;
-constexpr PassStep runUnrollPass = RunStep<LoopCountPass, &LoopCountPass::assignExactCounts,
-                                           &LoopCountPass::assignMaximumCounts, BackEndNoUnroll>;
+constexpr PassStep runUnrollPass =
+    RunStep<LoopCountPass, &LoopCountPass::assignExactCounts, &LoopCountPass::assignMaximumCounts, BackEndNoUnroll>;
 
 struct PipelineRow {
     PassStep steps[3];

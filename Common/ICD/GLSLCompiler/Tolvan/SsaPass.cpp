@@ -24,10 +24,8 @@ bool TakesNoIndex(const IrOperand& op) {
     case IrRegInput:
     case IrRegLabel:
     case IrRegSampler:
-    case IrRegMiscInput:
-        return true;
-    default:
-        return op.registerNumber == 0;
+    case IrRegMiscInput: return true;
+    default: return op.registerNumber == 0;
     }
 }
 
@@ -47,9 +45,7 @@ IrOperand WholeRange(const IrOperand& r) {
     return w;
 }
 
-bool IsBracketNode(IrGroupNode* pNode) {
-    return pNode->getKind() == IrNodeSelection || pNode->getKind() == IrNodeLoop;
-}
+bool IsBracketNode(IrGroupNode* pNode) { return pNode->getKind() == IrNodeSelection || pNode->getKind() == IrNodeLoop; }
 
 }  // namespace
 

@@ -20,7 +20,9 @@ MBOOL Call(TreeToIrTranslator* t, TTreeOperatorNode* n) {
 // A sequence only holds its children: nothing to emit.
 MBOOL AcceptNode(TreeToIrTranslator*, TTreeOperatorNode*) { return 1; }
 
-MBOOL PushMarker(TreeToIrTranslator* t, TTreeOperatorNode* pNode) { return t->pushOperatorMarker(pNode->getOperator()); }
+MBOOL PushMarker(TreeToIrTranslator* t, TTreeOperatorNode* pNode) {
+    return t->pushOperatorMarker(pNode->getOperator());
+}
 
 struct HandlerPair {
     NodeHandler pre = nullptr;
@@ -57,7 +59,9 @@ constexpr std::array<HandlerPair, N> BuildTable(const HandlerRows (&rows)[R]) {
 constexpr HandlerRows kAggregateRows[] = {
     {OpSequence, OpSequence, {AcceptNode, AcceptNode}},
     {OpFunctionCall, OpFunctionCall, Marked<&X::endFunctionCall>()},
-    {OpFunctionDefinition, OpFunctionDefinition, {&Call<&X::beginFunctionDefinition>, &Call<&X::endFunctionDefinition>}},
+    {OpFunctionDefinition,
+     OpFunctionDefinition,
+     {&Call<&X::beginFunctionDefinition>, &Call<&X::endFunctionDefinition>}},
     {OpFunctionParameters, OpFunctionParameters, Marked<&X::endFunctionParameters>()},
     {OpSwizzlingIndices, OpSwizzlingIndices, Marked<&X::closeSwizzleIndices>()},
     {OpComponentWiseMultiply, OpComponentWiseMultiply, Marked<&X::translateMatrixCompMult>()},
@@ -132,7 +136,8 @@ constexpr std::array<HandlerPair, OpCodeCount> kBinaryTable = BuildTable<OpCodeC
 constexpr std::array<HandlerPair, OpAll + 1> kUnaryTable = BuildTable<OpAll + 1>(kUnaryRows);
 
 static_assert(kAggregateTable[OpSequence].pre == AcceptNode && kAggregateTable[OpEqual].pre == PushMarker);
-static_assert(kAggregateTable[OpCompareGreaterThanOrEqual].pre == PushMarker && kAggregateTable[OpComma].pre == PushMarker);
+static_assert(kAggregateTable[OpCompareGreaterThanOrEqual].pre == PushMarker &&
+              kAggregateTable[OpComma].pre == PushMarker);
 static_assert(kAggregateTable[OpAdd].pre == nullptr && kAggregateTable[OpLength].pre == nullptr);
 static_assert(kAggregateTable[OpNormalize].pre == nullptr && kAggregateTable[OpDPdx].pre == nullptr);
 static_assert(kAggregateTable[OpTexture1D].pre == PushMarker && kAggregateTable[OpKill].pre == nullptr);
@@ -216,7 +221,8 @@ MBOOL TreeToIrTranslator::visitAggregate(MBOOL bPreVisit, TIntermAggregate* pNod
     const MUINT32 uiCode = pNode->getOperator();
     if (uiCode == EOpNull) return 1;
     traceNode(pTranslator->compilerView, pNode, pTranslator->depth);
-    if (NodeHandler pHandler = aggregateHandler(uiCode, bPreVisit != 0)) Fold(pTranslator, pHandler(pTranslator, pNode));
+    if (NodeHandler pHandler = aggregateHandler(uiCode, bPreVisit != 0))
+        Fold(pTranslator, pHandler(pTranslator, pNode));
     return 1;
 }
 
@@ -324,10 +330,8 @@ bool WritableKind(MUINT32 uiKind) {
     case IrRegLabel:
     case IrRegPredicate:
     case IrRegTempBool:
-    case IrRegTempInt:
-        return true;
-    default:
-        return false;
+    case IrRegTempInt: return true;
+    default: return false;
     }
 }
 
@@ -338,8 +342,8 @@ MBOOL TreeToIrTranslator::recordAccess(MUINT32 uiFunctionId, const IrOperand& op
     IrFunctionGroup* const* ppGroup = functionMap.find(uiFunctionId);
     if (ppGroup == nullptr) return 0;
     bool bInserted = false;
-    IrOperandEntry* pEntry = (*ppGroup)->getSideEffects().findOrInsert(operand.registerNumber,
-                                                                       IrOperandEntry{operand, 0}, &bInserted);
+    IrOperandEntry* pEntry =
+        (*ppGroup)->getSideEffects().findOrInsert(operand.registerNumber, IrOperandEntry{operand, 0}, &bInserted);
     if (pEntry == nullptr) return 0;
     if (uiWritten) pEntry->flags |= IrSideEffectWritten;
     return 1;
@@ -352,8 +356,7 @@ MBOOL TreeToIrTranslator::mergeAccessTable(IrFunctionGroup* pGroup, const IrOper
         // own final mark, not a register.
         if (e.value.operand.parameterFlag || e.key == 0) continue;
         // A register already present takes the written bit only.
-        IrOperandEntry* pEntry =
-            pGroup->getSideEffects().findOrInsert(e.key, IrOperandEntry{e.value.operand, 0});
+        IrOperandEntry* pEntry = pGroup->getSideEffects().findOrInsert(e.key, IrOperandEntry{e.value.operand, 0});
         if (pEntry == nullptr) return 0;
         pEntry->flags |= e.value.flags & IrSideEffectWritten;
     }

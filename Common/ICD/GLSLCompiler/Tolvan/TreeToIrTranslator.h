@@ -289,12 +289,11 @@ public:
                          const IrOperand& d);
     MBOOL emitPolynomial(TTreeNode* pNode, const IrOperand& x, const IrOperand& d, const MUINT32* puiCoefficients,
                          MUINT32 n);
-    MBOOL emitPolynomialHorner(TTreeNode* pNode, const IrOperand& x, const IrOperand& d,
-                               const MUINT32* puiCoefficients, MUINT32 n);
+    MBOOL emitPolynomialHorner(TTreeNode* pNode, const IrOperand& x, const IrOperand& d, const MUINT32* puiCoefficients,
+                               MUINT32 n);
     MBOOL emitPolynomialTwoLane(TTreeNode* pNode, const IrOperand& x, const IrOperand& d,
                                 const MUINT32* puiCoefficients, MUINT32 n);
-    MBOOL emitRangeReduce(TTreeNode* pNode, const IrOperand& x, const IrOperand& d, MUINT32 uiLoBits,
-                          MUINT32 uiHiBits);
+    MBOOL emitRangeReduce(TTreeNode* pNode, const IrOperand& x, const IrOperand& d, MUINT32 uiLoBits, MUINT32 uiHiBits);
     MBOOL emitAtanCore(TTreeNode* pNode, const IrOperand& x, const IrOperand& d);
     MBOOL lowerAtan(TTreeNode* pNode, const IrOperand& x, const IrOperand& d);
     MBOOL lowerAtan2(TTreeNode* pNode, const IrOperand& y, const IrOperand& x, const IrOperand& d);
@@ -348,18 +347,14 @@ public:
     MBOOL propagateCallAccesses(IrFunctionGroup* pGroup, MUINT32 uiDepth);
 
     // ---- the constant table (each returns the run's first register, 0 on failure)
-    MUINT32 defineFloatConstants(const MUINT32* puiValues, MUINT32 uiFirstWord, MUINT32 uiComponents,
-                                 MUINT32 uiCount);
-    MUINT32 defineIntConstants(const MUINT32* puiValues, MUINT32 uiFirstWord, MUINT32 uiComponents,
-                               MUINT32 uiCount);
-    MUINT32 defineBoolConstants(const MUINT32* puiValues, MUINT32 uiFirstWord, MUINT32 uiComponents,
-                                MUINT32 uiCount);
+    MUINT32 defineFloatConstants(const MUINT32* puiValues, MUINT32 uiFirstWord, MUINT32 uiComponents, MUINT32 uiCount);
+    MUINT32 defineIntConstants(const MUINT32* puiValues, MUINT32 uiFirstWord, MUINT32 uiComponents, MUINT32 uiCount);
+    MUINT32 defineBoolConstants(const MUINT32* puiValues, MUINT32 uiFirstWord, MUINT32 uiComponents, MUINT32 uiCount);
     MUINT32 defineTypedConstants(const TType& type, const MUINT32* puiValues, MUINT32* puiWordIndex,
                                  MUINT32* puiVectorCount);
     MUINT32 internConstants(ConstantVectorList& list);
-    static bool appendVectors(MUINT32 uiKind, const MUINT32* puiValues, MUINT32 uiFirstWord,
-                              MUINT32 uiComponents, MUINT32 uiCount, bool bSingleRequest,
-                              ConstantVectorList& list);
+    static bool appendVectors(MUINT32 uiKind, const MUINT32* puiValues, MUINT32 uiFirstWord, MUINT32 uiComponents,
+                              MUINT32 uiCount, bool bSingleRequest, ConstantVectorList& list);
     static bool appendTypedVectors(const TType& type, const MUINT32* puiValues, MUINT32* puiWordIndex,
                                    MUINT32* puiVectorCount, bool bSingleRequest, ConstantVectorList& list);
     static bool hashConstantList(ConstantVectorList& list, MUINT32* puiCrc);

@@ -60,11 +60,10 @@ bool UselessCodePass::coalesceMoves() {
     bool bOk = true;
     for (current = compiler.groupNodeHead; bOk && current != nullptr; current = current->next) {
         IrInstruction* pInsn = IrInstructionOf(current);
-        if (current->getKind() == IrNodeInstruction && !(current->flags & IrNodeFlagPredicated) &&
-            pInsn != nullptr && pInsn->opcode == IrOpMov) {
+        if (current->getKind() == IrNodeInstruction && !(current->flags & IrNodeFlagPredicated) && pInsn != nullptr &&
+            pInsn->opcode == IrOpMov) {
             if (current->inputCount() == 0) bOk = false;
-            if (bOk && IrIsPlainMove(current) && IdentityOverMask(*current->input(0)) && !mergeIntoMove())
-                bOk = false;
+            if (bOk && IrIsPlainMove(current) && IdentityOverMask(*current->input(0)) && !mergeIntoMove()) bOk = false;
         }
         for (MUINT32 i = 0; bOk && i < current->outputCount(); ++i) {
             const IrOperand& def = *current->output(i);
@@ -100,8 +99,7 @@ bool UselessCodePass::mergeIntoMove() {
     slots.begin();
     if (!slots.touch(pDef)) return false;
     if (!IrReleaseOperandUses(*pDef->merge(0), *pDef->mergeRef(0, IrSlotDef), *pDef->mergeRef(0, IrSlotAddressDef)) ||
-        !IrReleaseOperandUses(*pDef->output(0), *pDef->outputRef(0, IrSlotDef),
-                              *pDef->outputRef(0, IrSlotAddressDef)))
+        !IrReleaseOperandUses(*pDef->output(0), *pDef->outputRef(0, IrSlotDef), *pDef->outputRef(0, IrSlotAddressDef)))
         return false;
     *pDef->mergeRef(0, IrSlotDef) = nullptr;
     *pDef->mergeRef(0, IrSlotAddressDef) = nullptr;

@@ -25,7 +25,9 @@ IrOperand WithSwizzle(IrOperand op, MUINT32 uiSwizzle) {
     return op;
 }
 // A scalar read in every component of the mask.
-IrOperand Replicated(const IrOperand& op, MUINT32 uiMask) { return WithMask(WithSwizzle(op, ReplicateFirst(op)), uiMask); }
+IrOperand Replicated(const IrOperand& op, MUINT32 uiMask) {
+    return WithMask(WithSwizzle(op, ReplicateFirst(op)), uiMask);
+}
 
 }  // namespace
 
@@ -41,7 +43,8 @@ MBOOL TreeToIrTranslator::closeUnaryBuiltin(TTreeOperatorNode* pNode) {
     const IrOperand x = e[0]->operand;
     if (!ScalarOrVector(x) || !IsFloatClass(x.registerKind)) return 0;
     const IrOperand t = newResult(pNode);
-    if (!ScalarOrVector(t) || !IsFloatClass(t.registerKind) || SizeOf(e[0]) != static_cast<MUINT32>(NodeType(pNode).getVectorSize()))
+    if (!ScalarOrVector(t) || !IsFloatClass(t.registerKind) ||
+        SizeOf(e[0]) != static_cast<MUINT32>(NodeType(pNode).getVectorSize()))
         return 0;
     XlateEmitter em{*this, pNode};
     const MUINT32 uiCode = pNode->getOperator();
@@ -241,9 +244,7 @@ MBOOL TreeToIrTranslator::translateTwoArgumentBuiltin(TTreeOperatorNode* pNode) 
     case OpMax:
         bOk = em.emit(uiCode == OpMin ? IrOpMin : IrOpMax, r, {x, WithSwizzle(WithMask(y, x.writeMask), sw1)});
         break;
-    case OpStep:
-        bOk = em.emit(IrOpSetCompare, r, {WithSwizzle(WithMask(x, y.writeMask), sw0), y}, 0, IrCmpLe);
-        break;
+    case OpStep: bOk = em.emit(IrOpSetCompare, r, {WithSwizzle(WithMask(x, y.writeMask), sw0), y}, 0, IrCmpLe); break;
     case OpReflect: {
         const IrOperand t = newTemporaryLike(x);
         const IrOperand k = floatImmediate(0xC0000000u, x.writeMask);
@@ -436,8 +437,7 @@ MBOOL TreeToIrTranslator::translateRefract(TTreeOperatorNode* pNode) {
     const IrOperand r6 = newTemporaryLike(i);
     if (!em.emit(IrOpMul, r6, {WithMask(i, i.writeMask), Replicated(eta, i.writeMask)})) return 0;
     const IrOperand zero = floatImmediate(0, r.writeMask);
-    if (!zero.present() ||
-        !em.emit(IrOpMad, r, {WithSwizzle(WithMask(r5, n.writeMask), 0), n, r6}, 1u << 0) ||
+    if (!zero.present() || !em.emit(IrOpMad, r, {WithSwizzle(WithMask(r5, n.writeMask), 0), n, r6}, 1u << 0) ||
         !em.emit(IrOpCmp, r, {WithSwizzle(WithMask(r3, r.writeMask), 0), zero, r}, 0, IrCmpLt))
         return 0;
     if (!popOperands(OpRefract)) return 0;
@@ -475,18 +475,20 @@ struct LookupForm {
     bool lod;
 };
 constexpr LookupForm kLookupForms[26] = {
-    {0, false, false}, {0, true, false}, {0, false, true}, {0, true, true},    // texture1D...
-    {1, false, false}, {1, true, false}, {1, false, true}, {1, true, true},    // texture2D...
-    {2, false, false}, {2, true, false},                                       // texture2DRect...
-    {3, false, false}, {3, true, false}, {3, false, true}, {3, true, true},    // texture3D...
-    {4, false, false}, {4, false, true},                                       // textureCube...
-    {5, false, false}, {5, true, false}, {5, false, true}, {5, true, true},    // shadow1D...
-    {6, false, false}, {6, true, false}, {6, false, true}, {6, true, true},    // shadow2D...
-    {7, false, false}, {7, true, false},                                       // shadow2DRect...
+    {0, false, false}, {0, true, false}, {0, false, true}, {0, true, true},  // texture1D...
+    {1, false, false}, {1, true, false}, {1, false, true}, {1, true, true},  // texture2D...
+    {2, false, false}, {2, true, false},                                     // texture2DRect...
+    {3, false, false}, {3, true, false}, {3, false, true}, {3, true, true},  // texture3D...
+    {4, false, false}, {4, false, true},                                     // textureCube...
+    {5, false, false}, {5, true, false}, {5, false, true}, {5, true, true},  // shadow1D...
+    {6, false, false}, {6, true, false}, {6, false, true}, {6, true, true},  // shadow2D...
+    {7, false, false}, {7, true, false},                                     // shadow2DRect...
 };
 static_assert(OpShadow2DRectProj - OpTexture1D + 1 == 26);
-static_assert(kLookupForms[OpTexture2DProjLod - OpTexture1D].projective && kLookupForms[OpTexture2DProjLod - OpTexture1D].lod);
-static_assert(kLookupForms[OpTextureCubeLod - OpTexture1D].lod && kLookupForms[OpShadow2DRectProj - OpTexture1D].row == 7);
+static_assert(kLookupForms[OpTexture2DProjLod - OpTexture1D].projective &&
+              kLookupForms[OpTexture2DProjLod - OpTexture1D].lod);
+static_assert(kLookupForms[OpTextureCubeLod - OpTexture1D].lod &&
+              kLookupForms[OpShadow2DRectProj - OpTexture1D].row == 7);
 
 }  // namespace
 
@@ -560,7 +562,8 @@ MBOOL TreeToIrTranslator::translateTextureLookup(TTreeOperatorNode* pNode) {
         IrOperand q = newTemporaryLike(coord);
         q.shape = IrShapeVector;
         q.writeMask = row.dimMask;
-        if (!emitOne(IrOpRcp, rcp, {WithSwizzle(WithMask(coord, IrMaskX), Replicate(Selector(coord.swizzle, uiCoordSize - 1)))}) ||
+        if (!emitOne(IrOpRcp, rcp,
+                     {WithSwizzle(WithMask(coord, IrMaskX), Replicate(Selector(coord.swizzle, uiCoordSize - 1)))}) ||
             !emitOne(IrOpMul, q, {WithMask(coord, row.dimMask), WithSwizzle(WithMask(rcp, row.dimMask), 0)}))
             return 0;
         becomeTemporary(q, row.dimMask);

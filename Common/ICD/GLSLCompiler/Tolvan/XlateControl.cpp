@@ -152,8 +152,7 @@ MBOOL TreeToIrTranslator::closeElseGroup(TTreeNode*) {
 
 MBOOL TreeToIrTranslator::closeConditional(TTreeSelectionNode* pNode) {
     XlateNode* e[3];
-    if (!operandsAboveMarker(3, e) || e[0]->type == nullptr || e[1]->type == nullptr || e[2]->type == nullptr)
-        return 0;
+    if (!operandsAboveMarker(3, e) || e[0]->type == nullptr || e[1]->type == nullptr || e[2]->type == nullptr) return 0;
     if (!IsBoolScalar(e[0]->operand)) return 0;
     for (MUINT32 i = 1; i < 3; ++i) {
         if (e[i]->operand.shape == IrShapeNone || e[i]->operand.shape == IrShapeArray) return 0;
@@ -185,7 +184,8 @@ MBOOL TreeToIrTranslator::translateGuardedConditional(TTreeSelectionNode* pNode)
     const IrOperand t = newTemporary(type);
     TTreeNode* apBranches[2] = {pNode->getTrueNode(), pNode->getFalseNode()};
     for (MUINT32 b = 0; b < 2; ++b) {
-        if (OpenSelection(*this, pNode, condition, b == 0 ? 0u : static_cast<MUINT32>(IrModNot), b == 1) == nullptr) return 0;
+        if (OpenSelection(*this, pNode, condition, b == 0 ? 0u : static_cast<MUINT32>(IrModNot), b == 1) == nullptr)
+            return 0;
         const MINT32 iBefore = countAboveMarker();
         walkChild(apBranches[b], pNode);
         if (countAboveMarker() != iBefore + 1 || operandStack.last()->operand.shape == IrShapeNone) return 0;
@@ -234,7 +234,8 @@ MBOOL TreeToIrTranslator::translateGuardedLogical(TTreeBinaryNode* pNode) {
     if (!bOk || !operandsAboveMarker(1, e) || !IsBoolScalar(e[0]->operand)) return 0;
     IrOperand d;
     if (!CopyCondition(*this, pNode, e[0]->operand, &type, &d)) return 0;
-    if (OpenSelection(*this, pNode, d, uiCode == OpLogicalOr ? static_cast<MUINT32>(IrModNot) : 0u, false) == nullptr) return 0;
+    if (OpenSelection(*this, pNode, d, uiCode == OpLogicalOr ? static_cast<MUINT32>(IrModNot) : 0u, false) == nullptr)
+        return 0;
     walkChild(pNode->getRightOperand(), pNode);
     if (!operandsAboveMarker(2, e) || !IsBoolScalar(e[1]->operand)) return 0;
     IrInstruction* pMov = newInstruction(IrOpMov, pNode);

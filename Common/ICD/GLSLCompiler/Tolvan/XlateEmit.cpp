@@ -60,7 +60,7 @@ MBOOL TreeToIrTranslator::setOperandType(const TType& type, IrOperand& operand) 
     const MUINT32 uiSize = static_cast<MUINT32>(type.getVectorSize());
     const MUINT32 uiSizeMask = MaskOf(uiSize);
     const bool bStruct = type.getBasic() == BasicStruct;
-    const MUINT32 uiElementShape = bStruct              ? IrShapeStruct
+    const MUINT32 uiElementShape = bStruct               ? IrShapeStruct
                                    : type.isMatrixType() ? IrShapeMatrix
                                    : uiSize >= 2         ? IrShapeVector
                                                          : IrShapeScalar;
@@ -85,8 +85,8 @@ MBOOL TreeToIrTranslator::setOperandType(const TType& type, IrOperand& operand) 
     case IrRegTempBool:
     case IrRegTempInt:
         operand.registerKind = uiBasic == BasicInt || IsSamplerCode(uiBasic) ? IrRegTempInt
-                               : uiBasic == BasicBool                       ? IrRegTempBool
-                                                                            : IrRegTemp;
+                               : uiBasic == BasicBool                        ? IrRegTempBool
+                                                                             : IrRegTemp;
         break;
     case IrRegConst:
     case IrRegConstInt:
@@ -96,8 +96,7 @@ MBOOL TreeToIrTranslator::setOperandType(const TType& type, IrOperand& operand) 
                                : uiBasic == BasicBool ? IrRegConstBool
                                                       : IrRegConst;
         break;
-    default:
-        break;
+    default: break;
     }
     return 1;
 }
@@ -107,9 +106,8 @@ const TType* TreeToIrTranslator::findStructField(const TStructFieldList* pFields
     if (n == 0) return (*pFields)[0].type;
     for (size_t k = 0; k < pFields->size(); ++k) {
         const TType& field = *(*pFields)[k].type;
-        const MUINT32 a = field.isArrayType() && field.getArrayLength() > 0
-                              ? static_cast<MUINT32>(field.getArrayLength())
-                              : 1;
+        const MUINT32 a =
+            field.isArrayType() && field.getArrayLength() > 0 ? static_cast<MUINT32>(field.getArrayLength()) : 1;
         *puiCounter += a * ElementRegisters(field);
         if (k + 1 == n) return k + 1 < pFields->size() ? (*pFields)[k + 1].type : nullptr;
     }

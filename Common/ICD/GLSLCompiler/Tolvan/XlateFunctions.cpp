@@ -237,8 +237,7 @@ MBOOL TreeToIrTranslator::endFunctionCall(TTreeOperatorNode* pNode) {
 
     if (!pairs([&](const IrOperandEntry& e, const IrOperand& arg, const TType&) {
             if (!(e.flags & EntryCopyOut)) return MBOOL(1);
-            return MBOOL(emitMove(arg, e.operand) &&
-                         recordAccess(static_cast<MUINT32>(currentFunctionId), arg, 1));
+            return MBOOL(emitMove(arg, e.operand) && recordAccess(static_cast<MUINT32>(currentFunctionId), arg, 1));
         }))
         return 0;
     if (!popOperands(OpFunctionCall)) return 0;

@@ -29,8 +29,7 @@ static_assert(std::bit_cast<float>(kTanP[2]) == 10.3863058f && std::bit_cast<flo
 
 // ---- primitives
 
-MBOOL TreeToIrTranslator::emitPerComponent(TTreeNode* pNode, MUINT32 uiOpcode, const IrOperand& x,
-                                           const IrOperand& d) {
+MBOOL TreeToIrTranslator::emitPerComponent(TTreeNode* pNode, MUINT32 uiOpcode, const IrOperand& x, const IrOperand& d) {
     for (MUINT32 c = 0; c < 4; ++c) {
         if (!(x.writeMask & (1u << c))) continue;
         IrInstruction* pInsn = newInstruction(uiOpcode, pNode);
@@ -85,8 +84,8 @@ MBOOL TreeToIrTranslator::emitDot(TTreeNode* pNode, MUINT32 n, const IrOperand& 
     return emitInstruction(pInsn, 2);
 }
 
-MBOOL TreeToIrTranslator::emitVectorTest(TTreeNode* pNode, MUINT32 uiCompare, MUINT32 n, MUINT32 k,
-                                         const IrOperand& x, const IrOperand& d) {
+MBOOL TreeToIrTranslator::emitVectorTest(TTreeNode* pNode, MUINT32 uiCompare, MUINT32 n, MUINT32 k, const IrOperand& x,
+                                         const IrOperand& d) {
     // The dot product counts the set components. Tested against a count k
     // other than 0, the count is a number, not a truth value: a boolean
     // destination would hold it as 1 once the passes fold it, and all() of a
@@ -187,8 +186,8 @@ MBOOL TreeToIrTranslator::emitPolynomialTwoLane(TTreeNode* pNode, const IrOperan
     return s.emit(IrOpMad, d, {x, wx, wy}) ? 1 : 0;
 }
 
-MBOOL TreeToIrTranslator::emitRangeReduce(TTreeNode* pNode, const IrOperand& x, const IrOperand& d,
-                                          MUINT32 uiLoBits, MUINT32 uiHiBits) {
+MBOOL TreeToIrTranslator::emitRangeReduce(TTreeNode* pNode, const IrOperand& x, const IrOperand& d, MUINT32 uiLoBits,
+                                          MUINT32 uiHiBits) {
     const long double lo = IrFloatOf(uiLoBits);
     const long double hi = IrFloatOf(uiHiBits);
     const MFLOAT32 r = static_cast<MFLOAT32>(hi - lo);
@@ -223,8 +222,7 @@ MBOOL TreeToIrTranslator::lowerAtan(TTreeNode* pNode, const IrOperand& x, const 
     if (!emitReciprocal(pNode, t1, t2)) return 0;
     const IrOperand t3 = newTemporaryLike(x);
     const IrOperand t4 = newTemporaryLike(x);
-    if (!s.emit(IrOpSub, t3, {t1, s.k(kOne, x.writeMask)}) || !s.emit(IrOpCmp, t4, {t3, t1, t2}, 0, IrCmpLt))
-        return 0;
+    if (!s.emit(IrOpSub, t3, {t1, s.k(kOne, x.writeMask)}) || !s.emit(IrOpCmp, t4, {t3, t1, t2}, 0, IrCmpLt)) return 0;
     const IrOperand t5 = newTemporaryLike(x);
     if (!emitAtanCore(pNode, t4, t5)) return 0;
     const IrOperand t6 = newTemporaryLike(x);

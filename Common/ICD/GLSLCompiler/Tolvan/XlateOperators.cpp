@@ -64,9 +64,7 @@ bool ArithmeticOperandsFit(const ArithmeticRule& rule, const IrOperand& l, const
     return rule.vectorMatrix || !bMixed;
 }
 
-MUINT32 AddSubOpcode(MUINT32 uiCode) {
-    return uiCode == OpAdd || uiCode == OpAddAssign ? IrOpAdd : IrOpSub;
-}
+MUINT32 AddSubOpcode(MUINT32 uiCode) { return uiCode == OpAdd || uiCode == OpAddAssign ? IrOpAdd : IrOpSub; }
 
 }  // namespace
 
@@ -158,18 +156,18 @@ MBOOL TreeToIrTranslator::closeDivide(TTreeOperatorNode* pNode) {
         const IrOperand absL = intTemporary();
         const IrOperand zero = intImmediate(0, qf.writeMask);
         if (!zero.present()) return 0;
-        const bool bOk =
-            emit(IrOpTrunc, qf, {qf}) && emit(IrOpSgn, step, {lb}) && emit(IrOpSgn, sr, {rb}) &&
-            emit(IrOpMul, step, {step, sr}) && emit(IrOpAbs, absL, {lb}) &&
-            // Too large: |L| - |q R| < 0 steps back.
-            emit(IrOpMul, rest, {qf, rb}) && emit(IrOpAbs, rest, {rest}) && emit(IrOpSub, rest, {absL, rest}) &&
-            emit(IrOpSub, candidate, {qf, step}) && emit(IrOpCmp, qf, {rest, qf, candidate}) &&
-            // Too small: |L| - |(q + s) R| >= 0 steps on.
-            emit(IrOpAdd, candidate, {qf, step}) && emit(IrOpMul, rest, {candidate, rb}) &&
-            emit(IrOpAbs, rest, {rest}) && emit(IrOpSub, rest, {absL, rest}) &&
-            emit(IrOpCmp, qf, {rest, candidate, qf}) &&
-            // A zero divisor gives 0.
-            emit(IrOpCmp, qf, {rb, zero, qf}, IrCmpEq);
+        const bool bOk = emit(IrOpTrunc, qf, {qf}) && emit(IrOpSgn, step, {lb}) && emit(IrOpSgn, sr, {rb}) &&
+                         emit(IrOpMul, step, {step, sr}) && emit(IrOpAbs, absL, {lb}) &&
+                         // Too large: |L| - |q R| < 0 steps back.
+                         emit(IrOpMul, rest, {qf, rb}) && emit(IrOpAbs, rest, {rest}) &&
+                         emit(IrOpSub, rest, {absL, rest}) && emit(IrOpSub, candidate, {qf, step}) &&
+                         emit(IrOpCmp, qf, {rest, qf, candidate}) &&
+                         // Too small: |L| - |(q + s) R| >= 0 steps on.
+                         emit(IrOpAdd, candidate, {qf, step}) && emit(IrOpMul, rest, {candidate, rb}) &&
+                         emit(IrOpAbs, rest, {rest}) && emit(IrOpSub, rest, {absL, rest}) &&
+                         emit(IrOpCmp, qf, {rest, candidate, qf}) &&
+                         // A zero divisor gives 0.
+                         emit(IrOpCmp, qf, {rb, zero, qf}, IrCmpEq);
         if (!bOk) return 0;
     }
     return finishOperator(pNode, result);
@@ -349,8 +347,8 @@ MBOOL TreeToIrTranslator::closeIndexIndirect(TTreeOperatorNode* pNode) {
     const IrOperand b = e[0]->operand;
     const IrOperand i = e[1]->operand;
     const TType* e0Type = e[0]->type;
-    if ((b.shape != IrShapeVector && b.shape != IrShapeMatrix && b.shape != IrShapeArray) ||
-        i.shape != IrShapeScalar || !IsIntClass(i.registerKind))
+    if ((b.shape != IrShapeVector && b.shape != IrShapeMatrix && b.shape != IrShapeArray) || i.shape != IrShapeScalar ||
+        !IsIntClass(i.registerKind))
         return 0;
     XlateNode* pMarker = nullptr;
     countAboveMarker(&pMarker);
@@ -709,8 +707,10 @@ MBOOL TreeToIrTranslator::closeLogical(TTreeOperatorNode* pNode) {
         return 0;
     const IrOperand d = newTemporary(NodeType(pNode), IrRegTempBool);
     const MUINT32 uiCode = pNode->getOperator();
-    IrInstruction* pInsn =
-        newInstruction(uiCode == OpLogicalXor ? IrOpSetCompare : uiCode == OpLogicalAnd ? IrOpMul : IrOpAdd, pNode);
+    IrInstruction* pInsn = newInstruction(uiCode == OpLogicalXor   ? IrOpSetCompare
+                                          : uiCode == OpLogicalAnd ? IrOpMul
+                                                                   : IrOpAdd,
+                                          pNode);
     if (pInsn == nullptr) return 0;
     if (uiCode == OpLogicalXor) pInsn->compare = IrCmpNe;
     if (uiCode == OpLogicalOr) pInsn->resultModifier = IrResultSaturate;
@@ -839,8 +839,7 @@ MBOOL TreeToIrTranslator::closeConversion(TTreeOperatorNode* pNode) {
     XlateNode* x = UnaryOperand(*this);
     const MUINT32 uiCode = pNode->getOperator();
     const MUINT32 uiFromClass = uiCode == OpConvertIntToBool ? 2u : 1u;
-    if (x == nullptr || !IsNumericShape(x->operand.shape) || ClassOf(x->operand.registerKind) != uiFromClass)
-        return 0;
+    if (x == nullptr || !IsNumericShape(x->operand.shape) || ClassOf(x->operand.registerKind) != uiFromClass) return 0;
     const bool bToInt = uiCode == OpConvertFloatToInt;
     const IrOperand t = newTemporary(NodeType(pNode), bToInt ? IrRegTempInt : IrRegTempBool);
     IrInstruction* pInsn = newInstruction(bToInt ? IrOpTrunc : IrOpSetCompare, pNode);
@@ -851,8 +850,8 @@ MBOOL TreeToIrTranslator::closeConversion(TTreeOperatorNode* pNode) {
     if (!bToInt) {
         // x != 0, the zero in the operand's own constant file.
         pInsn->compare = IrCmpNe;
-        const IrOperand zero = uiFromClass == 2 ? intImmediate(0, x->operand.writeMask)
-                                                : floatImmediate(0, x->operand.writeMask);
+        const IrOperand zero =
+            uiFromClass == 2 ? intImmediate(0, x->operand.writeMask) : floatImmediate(0, x->operand.writeMask);
         if (!zero.present()) return 0;
         pInsn->src[1] = zero;
         uiSources = 2;

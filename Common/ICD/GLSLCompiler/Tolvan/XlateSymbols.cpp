@@ -170,8 +170,8 @@ MBOOL TreeToIrTranslator::mapVariable(const TType& type, const TString* pName, c
         decl.usageIndex = uiIndex;
         decl.registerCount = uiCount;
         if (uiQualifier == QualAttribute) {
-            if (!attributeList.pushBack(XlateAttributeRecord{pName, uiIndex, type.isVectorType(),
-                                                             type.isMatrixType(), type.getVectorSize()}))
+            if (!attributeList.pushBack(XlateAttributeRecord{pName, uiIndex, type.isVectorType(), type.isMatrixType(),
+                                                             type.getVectorSize()}))
                 return 0;
         } else if (uiUsage == UsageGeneric) {
             if (!varyingList.pushBack(XlateVaryingRecord{uiIndex, uiCount, pName, type.makeTypeKey()})) return 0;
@@ -195,8 +195,7 @@ MBOOL TreeToIrTranslator::mapVariable(const TType& type, const TString* pName, c
         }
         if (!bFound) {
             if (uiQualifier != QualVaryingOut) return 0;
-            if (!BindingByName(uiQualifier, pName, &uiUsage, &uiIndex) &&
-                !GenericIndex(outputMap, uiCount, &uiIndex))
+            if (!BindingByName(uiQualifier, pName, &uiUsage, &uiIndex) && !GenericIndex(outputMap, uiCount, &uiIndex))
                 return 0;
         }
         if (uiIndex + uiCount > kOutputIndexLimit + 1) return 0;
@@ -281,10 +280,9 @@ MBOOL TreeToIrTranslator::fieldSamplerOperand(IrOperand& operand) {
             const TType& field = *(*pFields)[f].type;
             const MUINT32 uiLength =
                 field.isArrayType() && field.getArrayLength() > 0 ? static_cast<MUINT32>(field.getArrayLength()) : 1;
-            const MUINT32 uiRegisters =
-                uiLength * (field.getBasic() == BasicStruct ? structRegisterCount(field)
-                            : field.isMatrixType()          ? static_cast<MUINT32>(field.getVectorSize())
-                                                            : 1u);
+            const MUINT32 uiRegisters = uiLength * (field.getBasic() == BasicStruct ? structRegisterCount(field)
+                                                    : field.isMatrixType() ? static_cast<MUINT32>(field.getVectorSize())
+                                                                           : 1u);
             if (k < uiRegisters) {
                 pField = &field;
             } else {
@@ -524,8 +522,8 @@ MBOOL TreeToIrTranslator::translateConstant(TTreeConstantNode* pNode) {
 void TreeToIrTranslator::visitConstant(TTreeConstantNode* pNode, TTreeTraverser* pTraverser) {
     TreeToIrTranslator* pTranslator = fromTraverser(pTraverser);
     const TType& type = static_cast<const TTreeTypedNode*>(pNode)->getNodeType();
-    const MINT32 iComponents = type.getBasic() == BasicStruct ? type.getStructComponentCount()
-                                                              : type.getComponentCount();
+    const MINT32 iComponents =
+        type.getBasic() == BasicStruct ? type.getStructComponentCount() : type.getComponentCount();
     for (MINT32 i = 0; i < iComponents; ++i) traceNode(pTranslator->compilerView, pNode, pTranslator->depth);
     pTranslator->success &= pTranslator->translateConstant(pNode) ? 1u : 0u;
 }
@@ -582,7 +580,8 @@ MBOOL TreeToIrTranslator::finishFragCoordDepth(bool bVertex) {
     if (bVertex) {
         if ((writtenOutputs & 1u) == 0) return 1;  // no gl_Position
         TSymbolTable* pTable = symbolTable();
-        TSymbol* pSymbol = pTable != nullptr && !pTable->isEmpty() ? pTable->findBuiltinSymbol(TString("gl_Position")) : nullptr;
+        TSymbol* pSymbol =
+            pTable != nullptr && !pTable->isEmpty() ? pTable->findBuiltinSymbol(TString("gl_Position")) : nullptr;
         TVariable* pPosition = pSymbol != nullptr ? pSymbol->asVariable() : nullptr;
         if (pPosition == nullptr) return 0;
         if (!declare()) return 1;
@@ -618,7 +617,8 @@ MBOOL TreeToIrTranslator::finishFragCoordDepth(bool bVertex) {
     // (the depth range's half width and centre).
     IrInstruction* pMad = fragCoordSetUp;
     pMad->dest.writeMask = IrMaskX | IrMaskY;
-    for (IrOperand& o : pMad->src) if (o.present()) o.writeMask = IrMaskX | IrMaskY;
+    for (IrOperand& o : pMad->src)
+        if (o.present()) o.writeMask = IrMaskX | IrMaskY;
     IrOperand inverse;
     inverse.shape = IrShapeScalar;
     inverse.writeMask = IrMaskX;

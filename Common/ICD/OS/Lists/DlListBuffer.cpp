@@ -9,7 +9,9 @@
 namespace {
 
 // The modes whose consecutive primitives share one pair: POINTS, LINES, TRIANGLES, QUADS, POLYGON.
-constexpr bool Joinable(MUINT32 uiMode) { return uiMode == 0 || uiMode == 1 || uiMode == 4 || uiMode == 7 || uiMode == 9; }
+constexpr bool Joinable(MUINT32 uiMode) {
+    return uiMode == 0 || uiMode == 1 || uiMode == 4 || uiMode == 7 || uiMode == 9;
+}
 // No GL mode: the first primitive always opens an entry.
 constexpr MUINT32 kNoMode = 13;
 
@@ -51,8 +53,10 @@ bool DlListBuffer::BuildPrimitives(const DlListBufferRequest& q) {
     MUINT32 previous = kNoMode;
     for (MUINT32 i = 0; i < n; ++i) {
         const MUINT32 mode = q.poPrimitives[i].uiMode;
-        if (mode != previous) words += 4;
-        else if (!Joinable(mode)) words += 2;
+        if (mode != previous)
+            words += 4;
+        else if (!Joinable(mode))
+            words += 2;
         previous = mode;
     }
     if (words * 4 > 0xFFFFFFFFu) return false;

@@ -15,8 +15,10 @@ MUINT32 GLNameTable::LowerRange(MUINT32 uiName) const {
     MUINT32 lo = 0, hi = m_uiRanges;
     while (lo < hi) {
         const MUINT32 mid = lo + (hi - lo) / 2;
-        if (m_poRanges[mid].uiFirst < uiName) lo = mid + 1;
-        else hi = mid;
+        if (m_poRanges[mid].uiFirst < uiName)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -180,7 +182,8 @@ DisplayListEntry* GLNameTable::FindOrCreate(GLNameTable* t, MUINT32 uiName, bool
             return nullptr;
         }
     }
-    if (bCreateList && n->oValue != nullptr && n->oValue->poList == nullptr) n->oValue->poList = MNew<DisplayListObject>();
+    if (bCreateList && n->oValue != nullptr && n->oValue->poList == nullptr)
+        n->oValue->poList = MNew<DisplayListObject>();
     return n->oValue;
 }
 
@@ -224,13 +227,13 @@ struct ParamRow {
 
 // Enumerant ranges (inclusive) and their value counts; every other enumerant passes 1.
 constexpr ParamRow kParamCounts[] = {
-    {0x0B00, 0x0B00, 4},  {0x0B02, 0x0B02, 3},  {0x0B04, 0x0B04, 4},  {0x0B06, 0x0B07, 4},  {0x0B12, 0x0B12, 2},
-    {0x0B22, 0x0B22, 2},  {0x0B40, 0x0B40, 2},  {0x0B53, 0x0B53, 4},  {0x0B66, 0x0B66, 4},  {0x0B70, 0x0B70, 2},
-    {0x0B80, 0x0B80, 4},  {0x0BA2, 0x0BA2, 4},  {0x0BA6, 0x0BA8, 16}, {0x0C10, 0x0C10, 4},  {0x0C22, 0x0C23, 4},
-    {0x0D3A, 0x0D3A, 2},  {0x0DD0, 0x0DD0, 2},  {0x0DD3, 0x0DD3, 2},  {0x1004, 0x1004, 4},  {0x1200, 0x1203, 4},
-    {0x1204, 0x1204, 3},  {0x1600, 0x1600, 4},  {0x1602, 0x1602, 4},  {0x1603, 0x1603, 3},  {0x1900, 0x1900, 3},
-    {0x2201, 0x2201, 4},  {0x2501, 0x2502, 4},  {0x8005, 0x8005, 4},  {0x80B1, 0x80B1, 16}, {0x8129, 0x8129, 3},
-    {0x846D, 0x846E, 2},  {0x852A, 0x852B, 4},  {0x88C0, 0x88C7, 16},
+    {0x0B00, 0x0B00, 4}, {0x0B02, 0x0B02, 3}, {0x0B04, 0x0B04, 4},  {0x0B06, 0x0B07, 4},  {0x0B12, 0x0B12, 2},
+    {0x0B22, 0x0B22, 2}, {0x0B40, 0x0B40, 2}, {0x0B53, 0x0B53, 4},  {0x0B66, 0x0B66, 4},  {0x0B70, 0x0B70, 2},
+    {0x0B80, 0x0B80, 4}, {0x0BA2, 0x0BA2, 4}, {0x0BA6, 0x0BA8, 16}, {0x0C10, 0x0C10, 4},  {0x0C22, 0x0C23, 4},
+    {0x0D3A, 0x0D3A, 2}, {0x0DD0, 0x0DD0, 2}, {0x0DD3, 0x0DD3, 2},  {0x1004, 0x1004, 4},  {0x1200, 0x1203, 4},
+    {0x1204, 0x1204, 3}, {0x1600, 0x1600, 4}, {0x1602, 0x1602, 4},  {0x1603, 0x1603, 3},  {0x1900, 0x1900, 3},
+    {0x2201, 0x2201, 4}, {0x2501, 0x2502, 4}, {0x8005, 0x8005, 4},  {0x80B1, 0x80B1, 16}, {0x8129, 0x8129, 3},
+    {0x846D, 0x846E, 2}, {0x852A, 0x852B, 4}, {0x88C0, 0x88C7, 16},
 };
 
 }  // namespace
@@ -258,7 +261,8 @@ struct UnpackTerms {
 
 bool Terms(const ImageDesc& i, bool bThreeD, UnpackTerms* o) {
     const PixelStoreUnpack* p = i.ppoStore != nullptr ? *i.ppoStore : nullptr;
-    if (p == nullptr || i.piWidth == nullptr || i.piHeight == nullptr || (bThreeD && i.piDepth == nullptr)) return false;
+    if (p == nullptr || i.piWidth == nullptr || i.piHeight == nullptr || (bThreeD && i.piDepth == nullptr))
+        return false;
     const MINT32 w = *i.piWidth, h = *i.piHeight, d = bThreeD ? *i.piDepth : 1;
     if (w < 0 || h < 0 || d < 0 || p->iRowLength < 0 || p->iSkipPixels < 0 || p->iSkipRows < 0 || p->iImageHeight < 0 ||
         p->iSkipImages < 0 || p->iAlignment <= 0)
@@ -280,10 +284,24 @@ MUINT32 Narrow(MUINT64 v) { return v > 0xFFFFFFFFull ? 0 : static_cast<MUINT32>(
 MUINT32 GLTypeElementSize(MUINT32 t) {
     switch (t) {
     case 0x140A: return 8;
-    case 0x1404: case 0x1405: case 0x1406: case 0x1409: case 0x8035: case 0x8036: case 0x8367: case 0x8368: return 4;
+    case 0x1404:
+    case 0x1405:
+    case 0x1406:
+    case 0x1409:
+    case 0x8035:
+    case 0x8036:
+    case 0x8367:
+    case 0x8368: return 4;
     case 0x1408: return 3;
-    case 0x1402: case 0x1403: case 0x1407: case 0x8033: case 0x8034: case 0x8363: case 0x8364: case 0x8365: case 0x8366:
-        return 2;
+    case 0x1402:
+    case 0x1403:
+    case 0x1407:
+    case 0x8033:
+    case 0x8034:
+    case 0x8363:
+    case 0x8364:
+    case 0x8365:
+    case 0x8366: return 2;
     default: return 1;
     }
 }
@@ -292,7 +310,8 @@ void ImageDesc::Set(const MINT32* w, const MUINT32* f, const MUINT32* t, const P
     piWidth = w, puiFormat = f, puiType = t, ppoStore = s;
 }
 
-void ImageDesc::Init(const MINT32* w, const MINT32* h, const MUINT32* f, const MUINT32* t, const PixelStoreUnpack* const* s) {
+void ImageDesc::Init(const MINT32* w, const MINT32* h, const MUINT32* f, const MUINT32* t,
+                     const PixelStoreUnpack* const* s) {
     Set(w, f, t, s);
     piHeight = h;
 }
@@ -311,10 +330,19 @@ void ImageDesc::InitBitmap(const MINT32* w, const MINT32* h, const PixelStoreUnp
 
 MUINT32 ImageDesc::GetComponentCount() const {
     switch (puiFormat != nullptr ? *puiFormat : 0) {
-    case 0x1908: case 0x80E1: return 4;
-    case 0x1907: case 0x80E0: return 3;
+    case 0x1908:
+    case 0x80E1: return 4;
+    case 0x1907:
+    case 0x80E0: return 3;
     case 0x190A: return 2;
-    case 0x1900: case 0x1901: case 0x1902: case 0x1903: case 0x1904: case 0x1905: case 0x1906: case 0x1909: return 1;
+    case 0x1900:
+    case 0x1901:
+    case 0x1902:
+    case 0x1903:
+    case 0x1904:
+    case 0x1905:
+    case 0x1906:
+    case 0x1909: return 1;
     default: return 0;
     }
 }

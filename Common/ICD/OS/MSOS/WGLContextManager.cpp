@@ -79,7 +79,8 @@ void WGLContextManager::ReleaseAll() {
     for (MUINT32 id = 1; id <= IdBound(); ++id) {
         GLContext* c = Find(id);
         if (c == nullptr) continue;
-        if (c->m_oBinding.m_ucCurrent.load(std::memory_order_acquire) != 0) GLContext::MakeCurrent(&c->m_oBinding, false);
+        if (c->m_oBinding.m_ucCurrent.load(std::memory_order_acquire) != 0)
+            GLContext::MakeCurrent(&c->m_oBinding, false);
         // Unbinding may have let it go; look it up again.
         c = Find(id);
         if (c == nullptr) continue;

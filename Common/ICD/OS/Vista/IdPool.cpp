@@ -21,8 +21,10 @@ void IdPool::Init(IdPool* p, MUINT32 uiReserve) {
     p->m_uiCount = p->m_uiCapacity = 0;
     InitializeCriticalSection(&p->m_oLock);
     CriticalSectionGuard oLock(&p->m_oLock);
-    if (uiReserve > 0) Reserve(p, uiReserve);
-    else if (p->m_uiCapacity <= 127) Reserve(p, 128);
+    if (uiReserve > 0)
+        Reserve(p, uiReserve);
+    else if (p->m_uiCapacity <= 127)
+        Reserve(p, 128);
     p->m_uiHint = 1;
     p->m_bRescan = 0;
 }

@@ -41,7 +41,7 @@ constexpr BufferKind kBuffers[] = {
 // The depth buffer of a multisampled context lives under its second depth id.
 MUINT32 HandleWord(const GLContext* poContext, const BufferKind& k) {
     return k.uiFlag == WGLICDLink::kBufferDepth && poContext->m_ucMultisample ? MUINT32{kHandleMultisampleDepth}
-                                                                                : k.uiHandle;
+                                                                              : k.uiHandle;
 }
 
 GLSurfaceDesc BufferDesc(const BufferKind& k, bool bMultisample, bool b32, MUINT32 w, MUINT32 h) {
@@ -151,8 +151,10 @@ MUINT8 WGLICDLink::ResizeContextBuffers(GLContext* poContext, MINT32* piWidth, M
     MUINT32 uiFlags = 0;
     DropBufferSet(poContext, &uiFlags);
     const MUINT8 r = CreateContextBuffers(poContext, &uiFlags, static_cast<MUINT32>(w), static_cast<MUINT32>(h));
-    if (r) ShareContextBuffers(poContext, &uiFlags, false, true, static_cast<MUINT32>(w), static_cast<MUINT32>(h));
-    else DropBufferSet(poContext, nullptr);
+    if (r)
+        ShareContextBuffers(poContext, &uiFlags, false, true, static_cast<MUINT32>(w), static_cast<MUINT32>(h));
+    else
+        DropBufferSet(poContext, nullptr);
     return r;
 }
 
@@ -163,7 +165,8 @@ void WGLICDLink::DropBufferSet(GLContext* poContext, MUINT32* puiFlags) {
         if (s->poContext != poContext) continue;
         if (puiFlags != nullptr)
             for (const BufferKind& k : kBuffers)
-                if (GLSurface* p = s->aoSlots[k.uiSlot].Get(); p != nullptr && p->References() == 1) *puiFlags |= k.uiFlag;
+                if (GLSurface* p = s->aoSlots[k.uiSlot].Get(); p != nullptr && p->References() == 1)
+                    *puiFlags |= k.uiFlag;
         m_oBufferSets.EraseAt(i);
         delete s;  // the slots drop their references
         return;
@@ -210,7 +213,8 @@ MUINT8 WGLICDLink::PrepareAuxHwContext(GLContext* poContext) {
         GlDeviceRecord* poRecord = poDevice->CoreRecord();
         if (poRecord != nullptr && LinkOfRecord(poRecord) == m_poCore) {
             const MUINT32 uiDepth = poContext->m_ucMultisample ? kHandleMultisampleDepth : kHandleDepth;
-            LinkPrepareAux(poRecord, poContext->m_auiSurfaceHandles[kHandleBack], poContext->m_auiSurfaceHandles[uiDepth]);
+            LinkPrepareAux(poRecord, poContext->m_auiSurfaceHandles[kHandleBack],
+                           poContext->m_auiSurfaceHandles[uiDepth]);
         }
     }
     // The render targets bound again, on the auxiliary context (the
@@ -249,9 +253,12 @@ MUINT8 WGLICDLink::SwapBuffers(GLContext* poContext, MINT32 iX, MINT32 iY, const
     BufferSet* s = FindBufferSet(poContext, false);
     const GLenum eDraw = poContext->m_oExec.DrawBuffer().GetDrawBuffer(0);
     MUINT32 uiSource;
-    if (PresentsBack(eDraw)) uiSource = kSlotBack;
-    else if (PresentsFront(eDraw)) uiSource = kSlotFront;
-    else return 0;
+    if (PresentsBack(eDraw))
+        uiSource = kSlotBack;
+    else if (PresentsFront(eDraw))
+        uiSource = kSlotFront;
+    else
+        return 0;
     GLSurface* poSource = s != nullptr ? s->aoSlots[uiSource].Get() : nullptr;
     if (poSource == nullptr || poSource->Id() == 0 || poDevice == nullptr) {
         LogPrintf(LOG_LEVEL_ERROR,
@@ -276,7 +283,9 @@ MUINT8 WGLICDLink::SwapBuffers(GLContext* poContext, MINT32 iX, MINT32 iY, const
             if (btm > iY + h) btm = iY + h;
             GLSurface* poFront = FrontSurface(bMulti ? j : uiScreen);
             if (r > l && btm > t && poFront != nullptr) {
-                const GLRectCopy oCopy{poSource->Id(), poFront->Id(), {l - iX, t - iY, r - iX, btm - iY},
+                const GLRectCopy oCopy{poSource->Id(),
+                                       poFront->Id(),
+                                       {l - iX, t - iY, r - iX, btm - iY},
                                        {l - b.left, t - b.top, r - b.left, btm - b.top}};
                 poDevice->CopySurface(oCopy);
             }

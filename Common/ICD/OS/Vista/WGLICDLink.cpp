@@ -105,8 +105,10 @@ MBOOL WGLICDLink::Init() {
         ok = GroupMonitors();
     }
     m_ucInitialised = 1;
-    if (ok) m_ucReady = 1;
-    else Cleanup();
+    if (ok)
+        m_ucReady = 1;
+    else
+        Cleanup();
     return ok;
 }
 
@@ -121,8 +123,10 @@ bool WGLICDLink::CreateMonitorList() {
         delete m;
         return false;
     }
-    if (m_poCore != nullptr) m_poCore->GetDeviceCaps(m, m_oMonitors.Size() == 0 ? &m_oPrimaryCaps : nullptr);
-    else m->m_ucValid = 1;
+    if (m_poCore != nullptr)
+        m_poCore->GetDeviceCaps(m, m_oMonitors.Size() == 0 ? &m_oPrimaryCaps : nullptr);
+    else
+        m->m_ucValid = 1;
     if (!m_oMonitors.Append(m)) return false;
     m_uiMonitorCount += 1;
     auto cap = [](const WGLMonitor* w, MUINT32 n) { return (w->m_auiCaps[n] & 0xFF) != 0; };

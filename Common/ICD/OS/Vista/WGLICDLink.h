@@ -33,19 +33,19 @@ enum WGLIdKind : MUINT32 {
 // Capability record of an adapter, filled by the hardware layer; read-only
 // for the GL side.
 struct AdapterCaps {
-    MUINT8  valid = 0;               // 0: the adapter has not filled the record
-    MUINT32 featureLevel = 0;        // 5: queries and buffer objects; 6 and above: programmable pipeline
-    MUINT8  vendorStyle = 0;         // selects between the two vendor texts
-    MUINT8  floatTextures = 0;       // floating-point textures and colour buffers
-    MUINT32 textureFormatBits = 0;   // bit 0 DXT compression, bit 1 anisotropic filtering
-    MUINT8  vertexBufferObjects = 0;
-    MUINT8  reducedTextureSize = 0;  // largest texture side 8192 instead of 16320
-    MUINT8  dither = 0;              // initial GL_DITHER
-    MUINT8  readsAdapterBack = 0;    // reads of a drawable record's back buffer use the adapter's back surface
-    MUINT8  middleThirdClears = 0;   // scissored clears map into the middle third of the drawable
-    MUINT8  doubledPixelOps = 0;     // pixel rectangles at twice their scale
-    MUINT8  vertexProcessing = 1;    // 0: the device cannot process vertices (the software vertex path draws)
-    MUINT8  antialiasedPoints = 0;   // the board draws antialiased points itself
+    MUINT8 valid = 0;               // 0: the adapter has not filled the record
+    MUINT32 featureLevel = 0;       // 5: queries and buffer objects; 6 and above: programmable pipeline
+    MUINT8 vendorStyle = 0;         // selects between the two vendor texts
+    MUINT8 floatTextures = 0;       // floating-point textures and colour buffers
+    MUINT32 textureFormatBits = 0;  // bit 0 DXT compression, bit 1 anisotropic filtering
+    MUINT8 vertexBufferObjects = 0;
+    MUINT8 reducedTextureSize = 0;  // largest texture side 8192 instead of 16320
+    MUINT8 dither = 0;              // initial GL_DITHER
+    MUINT8 readsAdapterBack = 0;    // reads of a drawable record's back buffer use the adapter's back surface
+    MUINT8 middleThirdClears = 0;   // scissored clears map into the middle third of the drawable
+    MUINT8 doubledPixelOps = 0;     // pixel rectangles at twice their scale
+    MUINT8 vertexProcessing = 1;    // 0: the device cannot process vertices (the software vertex path draws)
+    MUINT8 antialiasedPoints = 0;   // the board draws antialiased points itself
     GLSurface* backSurface = nullptr;
     GLSurface* alternateBackSurface = nullptr;
     GLSurface* frontRightSurface = nullptr;
@@ -62,16 +62,16 @@ struct AdapterCaps {
 // fills them: both stay inactive unless a caller sets them.
 struct GLScreenRecord {
     MUINT32 active = 0;
-    MUINT8  blitSupport = 0;
-    MUINT8  doubling = 0;
-    MUINT8  frontReadCorrection[2] = {};
-    MUINT8  mirroredRight = 0;
-    MINT32  left = 0;
-    MINT32  right = 0;
+    MUINT8 blitSupport = 0;
+    MUINT8 doubling = 0;
+    MUINT8 frontReadCorrection[2] = {};
+    MUINT8 mirroredRight = 0;
+    MINT32 left = 0;
+    MINT32 right = 0;
     MUINT32 surfaceWords[2] = {};
 };
 
-constexpr MUINT32 kTextureFormatDxt         = 0x1;
+constexpr MUINT32 kTextureFormatDxt = 0x1;
 constexpr MUINT32 kTextureFormatAnisotropic = 0x2;
 
 // The link's Windows methods without a Linux meaning, with the line their
@@ -97,7 +97,8 @@ inline constexpr WGLUnsupportedMethod kWGLICDLinkUnsupported[] = {
     {"MUINT WGLICDLink::GetFlipInterval(MUINT)", 1834},
     {"GLboolean WGLICDLink::CanDoFullScreen()", 1978},
     {"GLboolean WGLICDLink::IsTopLevelWindow(HWND)", 1997},
-    {"GLvoid WGLICDLink::GetFirstMonitorFromContext(RECT&, GLContext*, GLuint&, WGLICDLink::WGLMonitorList&, WGLICDLink::WGLRectList&)", 2177},
+    {"GLvoid WGLICDLink::GetFirstMonitorFromContext(RECT&, GLContext*, GLuint&, WGLICDLink::WGLMonitorList&, WGLICDLink::WGLRectList&)",
+     2177},
     {"void WGLICDLink::SwapFrontBackBuffer()", 2197},
     {"void WGLICDLink::SwapFrontBackLayeredBuffer()", 2217},
     {"EQelOglStatus WGLICDLink::CallDriverErrorRecovery(CQelOglEscBase*, EQelOglStatus, GLboolean&)", 2239},

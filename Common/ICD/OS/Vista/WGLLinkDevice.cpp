@@ -43,7 +43,6 @@ void WGLLinkDevice::ReleaseRenderContext(GlRenderContext* poContext) {
     if (m_poCurrent == poContext) m_poCurrent = nullptr;
 }
 
-
 void WGLLinkDevice::Clear(GlRenderContext*, const GLClearRequest& q) {
     m_uiClearRequests += 1;
     GLCurrentRecord* poRecord = ThreadCurrentRecord();

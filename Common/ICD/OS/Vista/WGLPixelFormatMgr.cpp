@@ -86,18 +86,17 @@ static_assert(kPbufferRows[3].arg == 4194304);
 
 MINT32 RowValue(const AttribRow& r, const PIXELFORMATDESCRIPTOR& d, MINT32 iCount) {
     switch (r.source) {
-        case Source::Const: return static_cast<MINT32>(r.arg);
-        case Source::Flag: return (d.dwFlags & r.arg) != 0 ? 1 : 0;
-        case Source::Byte: return reinterpret_cast<const MUINT8*>(&d)[r.arg];
-        case Source::Accel:
-            if ((d.dwFlags & PFD_GENERIC_FORMAT) == 0) return wgl::FULL_ACCELERATION_ARB;
-            return (d.dwFlags & PFD_GENERIC_ACCELERATED) != 0 ? wgl::GENERIC_ACCELERATION_ARB
-                                                               : wgl::NO_ACCELERATION_ARB;
-        case Source::SwapMethod:
-            if (d.dwFlags & PFD_SWAP_EXCHANGE) return wgl::SWAP_EXCHANGE_ARB;
-            return (d.dwFlags & PFD_SWAP_COPY) != 0 ? wgl::SWAP_COPY_ARB : wgl::SWAP_UNDEFINED_ARB;
-        case Source::PixelType: return d.iPixelType == 0 ? wgl::TYPE_RGBA_ARB : wgl::TYPE_COLORINDEX_ARB;
-        case Source::Count: return iCount;
+    case Source::Const: return static_cast<MINT32>(r.arg);
+    case Source::Flag: return (d.dwFlags & r.arg) != 0 ? 1 : 0;
+    case Source::Byte: return reinterpret_cast<const MUINT8*>(&d)[r.arg];
+    case Source::Accel:
+        if ((d.dwFlags & PFD_GENERIC_FORMAT) == 0) return wgl::FULL_ACCELERATION_ARB;
+        return (d.dwFlags & PFD_GENERIC_ACCELERATED) != 0 ? wgl::GENERIC_ACCELERATION_ARB : wgl::NO_ACCELERATION_ARB;
+    case Source::SwapMethod:
+        if (d.dwFlags & PFD_SWAP_EXCHANGE) return wgl::SWAP_EXCHANGE_ARB;
+        return (d.dwFlags & PFD_SWAP_COPY) != 0 ? wgl::SWAP_COPY_ARB : wgl::SWAP_UNDEFINED_ARB;
+    case Source::PixelType: return d.iPixelType == 0 ? wgl::TYPE_RGBA_ARB : wgl::TYPE_COLORINDEX_ARB;
+    case Source::Count: return iCount;
     }
     return 0;
 }
@@ -105,15 +104,15 @@ MINT32 RowValue(const AttribRow& r, const PIXELFORMATDESCRIPTOR& d, MINT32 iCoun
 PixelFormatAttrib* MakeAttrib(AttribRule eRule, MINT32 iValue, bool bByte) {
     const MUINT8 ucByte = static_cast<MUINT8>(iValue);
     switch (eRule) {
-        case AttribRule::Exact:
-            return bByte ? static_cast<PixelFormatAttrib*>(MNew<ExactPixelFormatAttrib>(ucByte))
-                         : MNew<ExactPixelFormatAttrib>(iValue);
-        case AttribRule::Minimum:
-            return bByte ? static_cast<PixelFormatAttrib*>(MNew<MinimumPixelFormatAttrib>(ucByte))
-                         : MNew<MinimumPixelFormatAttrib>(iValue);
-        case AttribRule::IntMinimum:
-            return bByte ? static_cast<PixelFormatAttrib*>(MNew<IntMinimumPixelFormatAttrib>(ucByte))
-                         : MNew<IntMinimumPixelFormatAttrib>(iValue);
+    case AttribRule::Exact:
+        return bByte ? static_cast<PixelFormatAttrib*>(MNew<ExactPixelFormatAttrib>(ucByte))
+                     : MNew<ExactPixelFormatAttrib>(iValue);
+    case AttribRule::Minimum:
+        return bByte ? static_cast<PixelFormatAttrib*>(MNew<MinimumPixelFormatAttrib>(ucByte))
+                     : MNew<MinimumPixelFormatAttrib>(iValue);
+    case AttribRule::IntMinimum:
+        return bByte ? static_cast<PixelFormatAttrib*>(MNew<IntMinimumPixelFormatAttrib>(ucByte))
+                     : MNew<IntMinimumPixelFormatAttrib>(iValue);
     }
     return nullptr;
 }

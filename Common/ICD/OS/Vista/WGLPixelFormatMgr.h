@@ -180,8 +180,10 @@ private:
         MUINT32 lo = 0, hi = m_uiCount;
         while (lo < hi) {
             const MUINT32 mid = (lo + hi) / 2;
-            if (m_poElements[mid].key < key) lo = mid + 1;
-            else hi = mid;
+            if (m_poElements[mid].key < key)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         return lo;
     }

@@ -44,28 +44,32 @@ BOOL IntersectRect(RECT32* poDestination, const RECT32* poA, const RECT32* poB);
 // (nothing for void). The vertex-path escapes 42 and 43 reach ExtEscape,
 // the buffer-region read GetClientRect and the viewport set-up
 // GetSystemMetrics: their callers take the 0 as a failure.
-#define R7V_WIN32_UNSUPPORTED(X)                                                                                  \
-    X(int, ExtEscape, (HDC, int, int, const char*, int, char*), "int ExtEscape(HDC, int, int, const char*, int, char*)", 5) \
-    X(DWORD, GetLastError, (), "DWORD GetLastError()", 7)                                                          \
-    X(BOOL, GetClientRect, (HWND, RECT32*), "BOOL GetClientRect(HWND, RECT32*)", 11)                              \
-    X(BOOL, ClientToScreen, (HWND, POINT*), "BOOL ClientToScreen(HWND, POINT*)", 13)                              \
-    X(HWND, GetParent, (HWND), "HWND GetParent(HWND)", 15)                                                         \
-    X(HWND, GetDesktopWindow, (), "HWND GetDesktopWindow()", 21)                                                   \
-    X(HDC, GetDC, (HWND), "HDC GetDC(HWND)", 23)                                                                   \
-    X(int, ReleaseDC, (HWND, HDC), "int ReleaseDC(HWND, HDC)", 25)                                                 \
-    X(HWND, WindowFromDC, (HDC), "HWND WindowFromDC(HDC)", 37)                                                     \
-    X(int, GetSystemMetrics, (int), "int GetSystemMetrics(int)", 39)                                               \
-    X(HINSTANCE, LoadLibrary, (const char*), "HINSTANCE LoadLibrary(const char*)", 41)                             \
+#define R7V_WIN32_UNSUPPORTED(X)                                                                                     \
+    X(int, ExtEscape, (HDC, int, int, const char*, int, char*),                                                      \
+      "int ExtEscape(HDC, int, int, const char*, int, char*)", 5)                                                    \
+    X(DWORD, GetLastError, (), "DWORD GetLastError()", 7)                                                            \
+    X(BOOL, GetClientRect, (HWND, RECT32*), "BOOL GetClientRect(HWND, RECT32*)", 11)                                 \
+    X(BOOL, ClientToScreen, (HWND, POINT*), "BOOL ClientToScreen(HWND, POINT*)", 13)                                 \
+    X(HWND, GetParent, (HWND), "HWND GetParent(HWND)", 15)                                                           \
+    X(HWND, GetDesktopWindow, (), "HWND GetDesktopWindow()", 21)                                                     \
+    X(HDC, GetDC, (HWND), "HDC GetDC(HWND)", 23)                                                                     \
+    X(int, ReleaseDC, (HWND, HDC), "int ReleaseDC(HWND, HDC)", 25)                                                   \
+    X(HWND, WindowFromDC, (HDC), "HWND WindowFromDC(HDC)", 37)                                                       \
+    X(int, GetSystemMetrics, (int), "int GetSystemMetrics(int)", 39)                                                 \
+    X(HINSTANCE, LoadLibrary, (const char*), "HINSTANCE LoadLibrary(const char*)", 41)                               \
     X(DWORD, GetFileVersionInfoSize, (const char*, DWORD*), "DWORD GetFileVersionInfoSize(const char*, DWORD*)", 43) \
-    X(void*, VirtualAlloc, (void*, DWORD, DWORD, DWORD), "void* VirtualAlloc(void*, DWORD, DWORD, DWORD)", 45)      \
-    X(BOOL, GetFileVersionInfo, (const char*, DWORD, DWORD, void*),                                                \
-      "BOOL GetFileVersionInfo(const char*, DWORD, DWORD, void*)", 47)                                             \
-    X(BOOL, VerQueryValue, (void*, const char*, void**, MUINT*), "BOOL VerQueryValue(void*, const char*, void**, MUINT*)", 49) \
-    X(BOOL, VirtualFree, (void*, SIZE_T, DWORD), "BOOL VirtualFree(void*, SIZE_T, DWORD)", 51)                     \
-    X(DWORD, GetCurrentProcessId, (), "DWORD GetCurrentProcessId()", 53)                                           \
-    X(ULONGLONG, VER_SET_CONDITION, (ULONGLONG, DWORD, BYTE), "ULONGLONG VER_SET_CONDITION(ULONGLONG, DWORD, BYTE)", 55) \
-    X(BOOL, VerifyVersionInfo, (_OSVERSIONINFOEX*, DWORD, DWORD), "BOOL VerifyVersionInfo(_OSVERSIONINFOEX*, DWORD, DWORD)", 57) \
-    X(void, _flushall, (), "void _flushall()", 59)                                                                 \
+    X(void*, VirtualAlloc, (void*, DWORD, DWORD, DWORD), "void* VirtualAlloc(void*, DWORD, DWORD, DWORD)", 45)       \
+    X(BOOL, GetFileVersionInfo, (const char*, DWORD, DWORD, void*),                                                  \
+      "BOOL GetFileVersionInfo(const char*, DWORD, DWORD, void*)", 47)                                               \
+    X(BOOL, VerQueryValue, (void*, const char*, void**, MUINT*),                                                     \
+      "BOOL VerQueryValue(void*, const char*, void**, MUINT*)", 49)                                                  \
+    X(BOOL, VirtualFree, (void*, SIZE_T, DWORD), "BOOL VirtualFree(void*, SIZE_T, DWORD)", 51)                       \
+    X(DWORD, GetCurrentProcessId, (), "DWORD GetCurrentProcessId()", 53)                                             \
+    X(ULONGLONG, VER_SET_CONDITION, (ULONGLONG, DWORD, BYTE), "ULONGLONG VER_SET_CONDITION(ULONGLONG, DWORD, BYTE)", \
+      55)                                                                                                            \
+    X(BOOL, VerifyVersionInfo, (_OSVERSIONINFOEX*, DWORD, DWORD),                                                    \
+      "BOOL VerifyVersionInfo(_OSVERSIONINFOEX*, DWORD, DWORD)", 57)                                                 \
+    X(void, _flushall, (), "void _flushall()", 59)                                                                   \
     X(void, OutputDebugString, (const char*), "void OutputDebugString(const char*)", 64)
 
 #define R7V_WIN32_DECLARE(Ret, Name, Params, Signature, Line) Ret Name Params;

@@ -76,9 +76,9 @@ BOOL IntersectRect(RECT32* poDestination, const RECT32* poA, const RECT32* poB) 
 }
 
 #define R7V_WIN32_DEFINE(Ret, Name, Params, Signature, Line) \
-    Ret Name Params {                                          \
-        Assertion(Line, Signature);                            \
-        return Nothing<Ret>();                                 \
+    Ret Name Params {                                        \
+        Assertion(Line, Signature);                          \
+        return Nothing<Ret>();                               \
     }
 R7V_WIN32_UNSUPPORTED(R7V_WIN32_DEFINE)
 #undef R7V_WIN32_DEFINE

@@ -43,12 +43,30 @@ public:
 
     static const AttribSetterEntry* Table() {
         static const AttribSetterEntry s_aoTable[kEntries] = {
-            E(&Value2<short>), E(&Value2<int>), E(&Value2<float>), E(&Value2<double>),
-            E(&Pointer<2, short>), E(&Pointer<2, int>), E(&Pointer<2, float>), E(&Pointer<2, double>),
-            E(&Value3<short>), E(&Value3<int>), E(&Value3<float>), E(&Value3<double>),
-            E(&Pointer<3, short>), E(&Pointer<3, int>), E(&Pointer<3, float>), E(&Pointer<3, double>),
-            E(&Value4<short>), E(&Value4<int>), E(&Own), E(&Value4<double>),
-            E(&Pointer<4, short>), E(&Pointer<4, int>), E(&Pointer<4, float>), E(&Pointer<4, double>),
+            E(&Value2<short>),
+            E(&Value2<int>),
+            E(&Value2<float>),
+            E(&Value2<double>),
+            E(&Pointer<2, short>),
+            E(&Pointer<2, int>),
+            E(&Pointer<2, float>),
+            E(&Pointer<2, double>),
+            E(&Value3<short>),
+            E(&Value3<int>),
+            E(&Value3<float>),
+            E(&Value3<double>),
+            E(&Pointer<3, short>),
+            E(&Pointer<3, int>),
+            E(&Pointer<3, float>),
+            E(&Pointer<3, double>),
+            E(&Value4<short>),
+            E(&Value4<int>),
+            E(&Own),
+            E(&Value4<double>),
+            E(&Pointer<4, short>),
+            E(&Pointer<4, int>),
+            E(&Pointer<4, float>),
+            E(&Pointer<4, double>),
         };
         return s_aoTable;
     }

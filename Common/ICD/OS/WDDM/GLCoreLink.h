@@ -36,10 +36,10 @@ constexpr MUINT32 kClearAccumBit = 0x10;
 struct GLClearRequest {
     MUINT32 flags = 0;
     MUINT32 color = 0;  // a << 24 | r << 16 | g << 8 | b
-    float   depth = 0.0f;
+    float depth = 0.0f;
     MUINT32 stencil = 0;
-    MINT32  left = 0, top = 0, right = 0, bottom = 0;
-    float   accum[4] = {};
+    MINT32 left = 0, top = 0, right = 0, bottom = 0;
+    float accum[4] = {};
     MUINT32 accumHandle = 0;
     // The write masks a clear obeys: the colour channels (bit 0 red to
     // bit 3 alpha) and the front stencil write mask.
@@ -118,7 +118,7 @@ public:
 struct CQelOglEscQueryResult {
     MUINT32 size = 44;
     MUINT32 contextId = 0;
-    MINT32  status = -1;
+    MINT32 status = -1;
     MUINT32 result = 0;
     // Under the device lock, a new query from the device's query interface.
     MUINT32 Execute(GlDeviceAggregate* poDevice);

@@ -124,7 +124,8 @@ MUINT32 GLCoreLink::SetCurrentContext(void* pvContext) {
 MResult GLCoreLink::AllocateVideoMemory(void* pvDescImage, MUINT32 uiBytes, MHANDLE* phResource, MUINT32 uiCount,
                                         IServices::AllocationInfo* poInfo, MUINT32 uiReadBack, MHANDLE* phValue) {
     DeviceLockScope oLock;
-    const MResult r = RsDeviceBase::AllocateVideoMemory(pvDescImage, uiBytes, phResource, uiCount, poInfo, uiReadBack, phValue);
+    const MResult r =
+        RsDeviceBase::AllocateVideoMemory(pvDescImage, uiBytes, phResource, uiCount, poInfo, uiReadBack, phValue);
     if (r != kServicesOk) m_bDeviceError = MTRUE;
     return r;
 }
@@ -140,9 +141,25 @@ struct CapConstant {
 };
 constexpr MUINT32 FloatBits(float f) { return __builtin_bit_cast(MUINT32, f); }
 constexpr CapConstant kCapConstants[] = {
-    {1, 1},  {12, 1}, {13, 1}, {15, 1}, {16, 1}, {25, 1}, {26, 1}, {32, 1}, {34, 1}, {36, 1}, {46, 1}, {47, 1},
-    {4, FloatBits(-15360.0f)}, {5, FloatBits(-15360.0f)}, {6, FloatBits(15359.0f)}, {7, FloatBits(15359.0f)},
-    {8, 16}, {9, 65535}, {49, 0},
+    {1, 1},
+    {12, 1},
+    {13, 1},
+    {15, 1},
+    {16, 1},
+    {25, 1},
+    {26, 1},
+    {32, 1},
+    {34, 1},
+    {36, 1},
+    {46, 1},
+    {47, 1},
+    {4, FloatBits(-15360.0f)},
+    {5, FloatBits(-15360.0f)},
+    {6, FloatBits(15359.0f)},
+    {7, FloatBits(15359.0f)},
+    {8, 16},
+    {9, 65535},
+    {49, 0},
 };
 static_assert(FloatBits(-15360.0f) == 0xC6700000u && FloatBits(15359.0f) == 0x466FFC00u);
 // Capability words copied from the device configuration's word of the same
@@ -151,7 +168,8 @@ constexpr MUINT32 kCapFromConfig[] = {0, 2, 10, 11, 31, 41, 45, 51, 53, 54};
 constexpr MUINT32 kCapDisplayFormat = 48;
 // Display formats 257..261 are 1..5; any other is 6.
 constexpr MUINT32 DisplayFormatCap(MUINT32 uiFormat) { return uiFormat >= 257 && uiFormat <= 261 ? uiFormat - 256 : 6; }
-static_assert(DisplayFormatCap(257) == 1 && DisplayFormatCap(261) == 5 && DisplayFormatCap(0) == 6 && DisplayFormatCap(262) == 6);
+static_assert(DisplayFormatCap(257) == 1 && DisplayFormatCap(261) == 5 && DisplayFormatCap(0) == 6 &&
+              DisplayFormatCap(262) == 6);
 
 // What the GL core reads of the adapter, for the one device of this
 // platform: the overview's OpenGL 2.0 with GLSL 1.10 on a level-6 device.
@@ -175,7 +193,8 @@ MUINT32 GLCoreLink::GetDeviceCaps(WGLMonitor* poMonitor, AdapterCaps* poAdapter)
     memset(block, 0, sizeof poMonitor->m_auiCaps);
     for (const CapConstant& c : kCapConstants) block[c.uiPosition] = c.uiValue;
     for (MUINT32 n : kCapFromConfig) {
-        const bool pointer = n >= RsDeviceConfig::kFirstPointer && n < RsDeviceConfig::kFirstPointer + RsDeviceConfig::kPointers;
+        const bool pointer =
+            n >= RsDeviceConfig::kFirstPointer && n < RsDeviceConfig::kFirstPointer + RsDeviceConfig::kPointers;
         const MUINT32* at = pointer ? m_poOptions->Pointer(n) : nullptr;
         block[n] = pointer ? (at != nullptr ? *at : 0) : m_poOptions->Word(n);
     }
@@ -373,8 +392,10 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
         }
         out = Wrap(b, RsDrawObject::Kind::Stream);
         // The system block lives as long as the buffer that stands in it.
-        if (out == nullptr) g_poAllocator->Free(pvSystem);
-        else out->AdoptSystemBlock(pvSystem);
+        if (out == nullptr)
+            g_poAllocator->Free(pvSystem);
+        else
+            out->AdoptSystemBlock(pvSystem);
     }
     MDelete(sizes);
     return out;
@@ -651,7 +672,8 @@ MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
     if (s == nullptr || q.auiMode[0] != 0 || q.auiMode[1] != 3 || q.auiMode[2] != 0 || q.pvDestination == nullptr)
         return kGlStatusReadRefused;
     const MUINT32 format = s->GetFormat();
-    if ((format != 12 && format != 14 && format != 15) || (q.uiGlFormat != kGlFormatRgba && q.uiGlFormat != kGlFormatBgra))
+    if ((format != 12 && format != 14 && format != 15) ||
+        (q.uiGlFormat != kGlFormatRgba && q.uiGlFormat != kGlFormatBgra))
         return kGlStatusReadRefused;
     // The rectangle must lie in the surface and the destination rows hold it.
     const MINT64 width = s->GetWidth(), height = s->GetHeight();
@@ -664,7 +686,8 @@ MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
     if (s->Lock(&l) != kLockDone) return kGlStatusReadRefused;
     const MUINT32 rows = static_cast<MUINT32>(q.iBottom - q.iTop);
     const MUINT32 pixels = static_cast<MUINT32>(q.iRight - q.iLeft);
-    const bool swap = !((format == 12 && q.uiGlFormat == kGlFormatBgra) || (format != 12 && q.uiGlFormat == kGlFormatRgba));
+    const bool swap =
+        !((format == 12 && q.uiGlFormat == kGlFormatBgra) || (format != 12 && q.uiGlFormat == kGlFormatRgba));
     const MINT64 firstRow = q.bFlip ? q.iBottom - 1 : height - q.iBottom;
     const MINT64 step = q.bFlip ? -MINT64(l.uiPitch) : MINT64(l.uiPitch);
     const MUINT8* src = static_cast<const MUINT8*>(l.pvData) + firstRow * l.uiPitch + MINT64(q.iLeft) * 4;
@@ -813,7 +836,8 @@ MUINT32 GLCoreLink::AccumulateSurface(const GlAccumRequest& q) {
         const MUINT8* ps = bRead ? static_cast<const MUINT8*>(ls.pvData) + MUINT64(from.top + y) * ls.uiPitch +
                                        MUINT64(from.left) * oSrc.Bytes()
                                  : nullptr;
-        MUINT8* pd = static_cast<MUINT8*>(ld.pvData) + MUINT64(to.top + y) * ld.uiPitch + MUINT64(to.left) * oDst.Bytes();
+        MUINT8* pd =
+            static_cast<MUINT8*>(ld.pvData) + MUINT64(to.top + y) * ld.uiPitch + MUINT64(to.left) * oDst.Bytes();
         for (MINT32 x = 0; x < to.right - to.left; ++x, pd += oDst.Bytes()) {
             float s[4] = {}, d[4];
             if (bRead) {
@@ -958,8 +982,10 @@ MUINT32 GLCoreLink::SetTexture(MUINT32 uiSampler, MUINT32 uiHandle) {
         const MUINT32 flag = g != nullptr ? 1 : 0;
         const MUINT32 value = flag ? g->GetLevelCount() : 0xFFFFFFFFu;
         if (flag != m_bSamplerCached || value != m_uiSamplerValue) {
-            if (flag) m_poCurrent->SetSamplerState(uiSampler, 34, value);
-            else m_poCurrent->SetSamplerState(uiSampler, 33, 1);
+            if (flag)
+                m_poCurrent->SetSamplerState(uiSampler, 34, value);
+            else
+                m_poCurrent->SetSamplerState(uiSampler, 33, 1);
             m_bSamplerCached = flag;
             m_uiSamplerValue = value;
         }
@@ -1025,8 +1051,10 @@ MUINT32 GLCoreLink::SetStreamSource(MUINT32 uiStream, MUINT32 uiHandle, MUINT32 
     DeviceLockScope oLock;
     if (m_poCurrent == nullptr || uiStream >= kGlSlots[kSlotStream].uiCount) return 0;
     RsContext& c = *m_poCurrent;
-    if (uiStride == 0xFFFFFFFFu) c.SetStreamStride(uiStream, 0, 1);
-    else c.SetStreamStride(uiStream, uiStride, 0);
+    if (uiStride == 0xFFFFFFFFu)
+        c.SetStreamStride(uiStream, 0, 1);
+    else
+        c.SetStreamStride(uiStream, uiStride, 0);
     c.SetVertexSource(nullptr);
     RsDrawObject* b;
     if (uiOffset == 0xFFFFFFFFu) {

@@ -123,8 +123,8 @@ struct GlAccumRequest {
 // clipped to their surfaces, the destination moved onto the source's corner
 // and intersected with it; the result, moved back to the destination box's
 // corner, is the destination rectangle.
-bool ClipSurfaceCopy(const GlCopyRequest& roRequest, MUINT32 uiSourceWidth, MUINT32 uiSourceHeight,
-                     MUINT32 uiDestWidth, MUINT32 uiDestHeight, Rect32* poSource, Rect32* poDest);
+bool ClipSurfaceCopy(const GlCopyRequest& roRequest, MUINT32 uiSourceWidth, MUINT32 uiSourceHeight, MUINT32 uiDestWidth,
+                     MUINT32 uiDestHeight, Rect32* poSource, Rect32* poDest);
 
 class GLCoreLink : public RsDevice, public RsDeviceBase {
 public:

@@ -29,8 +29,10 @@ bool DrawPassList::SetPasses(MUINT32 uiCount, const DrawPass* poPasses) {
 
 void DrawPassList::Bind(const DrawPass& p) {
     if (m_poLink->SetRenderTarget(0, p.uiColour, p.uiLevel, p.uiFace) == 0) return;
-    if (p.bDepthPresent) m_poLink->SetDepthBuffer(p.uiDepth, p.uiDepthLevel);
-    else m_poLink->ClearDepthBuffer();
+    if (p.bDepthPresent)
+        m_poLink->SetDepthBuffer(p.uiDepth, p.uiDepthLevel);
+    else
+        m_poLink->ClearDepthBuffer();
 }
 
 void DrawPassList::Next() {

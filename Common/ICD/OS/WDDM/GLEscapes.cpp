@@ -32,8 +32,8 @@ MUINT32 CQelOglEscCopySurface::Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUI
     if (uiFlags & 4) {
         // ACCUM, LOAD, RETURN, MULT and ADD as 0 to 4; RETURN reads the
         // accumulation surface named apart and writes the destination.
-        GlAccumRequest q{uiAccumOp - 0x100u, 0.0f, uiAccumOp == 0x102u ? uiAccumSource : uiSource, uiDestination, {},
-                         uiWriteMask};
+        GlAccumRequest q{uiAccumOp - 0x100u, 0.0f, uiAccumOp == 0x102u ? uiAccumSource : uiSource,
+                         uiDestination,      {},   uiWriteMask};
         memcpy(&q.fValue, &uiAccumValue, sizeof q.fValue);
         memcpy(q.aiBox, aiDestinationBox, sizeof q.aiBox);
         return roLink.AccumulateSurface(q);

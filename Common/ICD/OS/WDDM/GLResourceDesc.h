@@ -12,18 +12,18 @@ namespace GlResourceDesc {
 
 // Creation flags of the GL side's resource creation.
 enum : MUINT32 {
-    kFlagDepth = 1u << 4,           // 0x10: a Z buffer
-    kFlagMipmapped = 1u << 5,       // 0x20
-    kFlagBorder = 1u << 6,          // 0x40: a texture border
-    kFlagDepthAtLeastOne = 0x88,    // with either bit: one level of depth at least 1
-    kFlagPlanar = 1u << 8,          // 0x100: a planar surface
-    kFlagStatic = 1u << 17,         // 0x20000
-    kFlagDynamic = 1u << 18,        // 0x40000
-    kFlagClientMemory = 1u << 19,   // 0x80000: the buffer lies in client memory
-    kFlagDmaA = 1u << 22,           // 0x400000: a DMA buffer of usage 1
-    kFlagDmaB = 1u << 23,           // 0x800000: a DMA buffer of usage 2
-    kFlagBuffer = 1u << 24,         // 0x1000000: a buffer object
-    kFlagThirdWord = 1u << 25,      // 0x2000000: the description's third word is 1
+    kFlagDepth = 1u << 4,          // 0x10: a Z buffer
+    kFlagMipmapped = 1u << 5,      // 0x20
+    kFlagBorder = 1u << 6,         // 0x40: a texture border
+    kFlagDepthAtLeastOne = 0x88,   // with either bit: one level of depth at least 1
+    kFlagPlanar = 1u << 8,         // 0x100: a planar surface
+    kFlagStatic = 1u << 17,        // 0x20000
+    kFlagDynamic = 1u << 18,       // 0x40000
+    kFlagClientMemory = 1u << 19,  // 0x80000: the buffer lies in client memory
+    kFlagDmaA = 1u << 22,          // 0x400000: a DMA buffer of usage 1
+    kFlagDmaB = 1u << 23,          // 0x800000: a DMA buffer of usage 2
+    kFlagBuffer = 1u << 24,        // 0x1000000: a buffer object
+    kFlagThirdWord = 1u << 25,     // 0x2000000: the description's third word is 1
 };
 
 // Resource types: 2 to 5 are textures, 4 the cube, 3 the volume.
@@ -46,10 +46,14 @@ struct TextureClearValue {
 };
 constexpr TextureClearValue ClearValueForFormat(MUINT32 uiFormatId, MUINT32 uiValue) {
     MUINT32 uiLimit = 0;
-    if ((uiFormatId >= 6 && uiFormatId <= 10) || uiFormatId == 48) uiLimit = 0xFFFFu;
-    else if (uiFormatId == 12 || uiFormatId == 13) uiLimit = 0xFFFFFFFFu;
-    else if (uiFormatId == 43 || uiFormatId == 44 || uiFormatId == 47) uiLimit = 0xFFu;
-    else return {0xFFFFFFFFu, 0};
+    if ((uiFormatId >= 6 && uiFormatId <= 10) || uiFormatId == 48)
+        uiLimit = 0xFFFFu;
+    else if (uiFormatId == 12 || uiFormatId == 13)
+        uiLimit = 0xFFFFFFFFu;
+    else if (uiFormatId == 43 || uiFormatId == 44 || uiFormatId == 47)
+        uiLimit = 0xFFu;
+    else
+        return {0xFFFFFFFFu, 0};
     return uiValue <= uiLimit ? TextureClearValue{uiValue, 0xFFFFFFFFu} : TextureClearValue{0xFFFFFFFFu, 0};
 }
 

@@ -23,15 +23,15 @@ class RenderbufferObject;
 class FramebufferObject;
 
 struct GLShareStores {
-    DisplayListTable*                 lists = nullptr;
-    TextureRegistry*                  textures = nullptr;
-    BufferRegionList*                 regions = nullptr;
-    BufferObjectTable*                buffers = nullptr;  // made by the group
-    FragShaderMap*                    fragmentShaders = nullptr;
-    SharedObjectNameTableBase*        programNames = nullptr;  // GLSL objects and assembly programs
-    VertexProgramCache*               declarations = nullptr;
+    DisplayListTable* lists = nullptr;
+    TextureRegistry* textures = nullptr;
+    BufferRegionList* regions = nullptr;
+    BufferObjectTable* buffers = nullptr;  // made by the group
+    FragShaderMap* fragmentShaders = nullptr;
+    SharedObjectNameTableBase* programNames = nullptr;  // GLSL objects and assembly programs
+    VertexProgramCache* declarations = nullptr;
     SharedNameTable<RenderbufferObject>* renderbuffers = nullptr;
-    SharedNameTable<FramebufferObject>*  framebuffers = nullptr;
+    SharedNameTable<FramebufferObject>* framebuffers = nullptr;
 };
 
 class GLShareGroup : public MObject {
@@ -64,7 +64,7 @@ private:
         GLContext* context;
     };
     CRITICAL_SECTION m_oLock;
-    MUINT32       m_uiMembers = 0;
-    Member*       m_poFirst = nullptr;
+    MUINT32 m_uiMembers = 0;
+    Member* m_poFirst = nullptr;
     GLShareStores m_oStores;
 };

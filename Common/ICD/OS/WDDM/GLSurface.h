@@ -14,11 +14,11 @@
 // Kinds in the low byte of the flags word.
 enum : MUINT32 {
     kSurfaceKindColour = 8,
-    kSurfaceKindDepth  = 16,
+    kSurfaceKindDepth = 16,
 };
 
 struct GLSurfaceDesc {
-    MUINT32 flags;       // low byte the kind; third byte 1
+    MUINT32 flags;  // low byte the kind; third byte 1
     MUINT32 word1;
     MUINT32 word2;
     MUINT32 destFormat;  // DestFormatCode

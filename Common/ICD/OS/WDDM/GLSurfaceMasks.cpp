@@ -8,7 +8,7 @@ namespace {
 struct MaskRow {
     MUINT8 first, last;  // the codes the row covers
     MUINT8 bpp;
-    MUINT32 masks[9];    // red, green, blue, alpha, luminance, du, dv, depth, stencil
+    MUINT32 masks[9];  // red, green, blue, alpha, luminance, du, dv, depth, stencil
     MUINT8 flags;
 };
 constexpr MUINT8 kNoShifts = 0x1;   // bits per pixel and shifts stay 0

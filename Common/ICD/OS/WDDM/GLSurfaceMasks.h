@@ -20,7 +20,15 @@ struct PixelFormatMasks {
 static_assert(sizeof(PixelFormatMasks) == 19 * 4);
 
 enum PixelMaskChannel : MUINT32 {
-    kMaskRed, kMaskGreen, kMaskBlue, kMaskAlpha, kMaskLuminance, kMaskDu, kMaskDv, kMaskDepth, kMaskStencil,
+    kMaskRed,
+    kMaskGreen,
+    kMaskBlue,
+    kMaskAlpha,
+    kMaskLuminance,
+    kMaskDu,
+    kMaskDv,
+    kMaskDepth,
+    kMaskStencil,
 };
 
 // Fills the record for a surface-format code; codes without a layout leave it

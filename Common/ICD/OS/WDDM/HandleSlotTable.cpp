@@ -7,7 +7,8 @@
 MUINT32 HandleSlotTable::Grow(MUINT32 uiIncrement) {
     const MUINT64 capacity = MUINT64(m_uiCapacity) + (m_uiCount != 0 ? uiIncrement : m_uiInitial);
     if (capacity == m_uiCapacity || capacity * sizeof(DlListBuffer*) > 0xFFFFFFFFu) return 0;
-    DlListBuffer** n = static_cast<DlListBuffer**>(g_poAllocator->Alloc(static_cast<MUINT32>(capacity * sizeof(DlListBuffer*))));
+    DlListBuffer** n =
+        static_cast<DlListBuffer**>(g_poAllocator->Alloc(static_cast<MUINT32>(capacity * sizeof(DlListBuffer*))));
     if (n == nullptr) return 0;
     memset(n, 0, static_cast<size_t>(capacity * sizeof(DlListBuffer*)));
     if (m_uiCapacity != 0) memcpy(n, m_ppEntries, m_uiCapacity * sizeof(DlListBuffer*));

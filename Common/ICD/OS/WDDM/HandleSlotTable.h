@@ -12,7 +12,10 @@ class DlListBuffer;
 class HandleSlotTable {
 public:
     explicit HandleSlotTable(MUINT32 uiInitialCapacity = 64) : m_uiInitial(uiInitialCapacity) {}
-    ~HandleSlotTable() { ReleaseAll(); g_poAllocator->Free(m_ppEntries); }
+    ~HandleSlotTable() {
+        ReleaseAll();
+        g_poAllocator->Free(m_ppEntries);
+    }
     HandleSlotTable(const HandleSlotTable&) = delete;
     HandleSlotTable& operator=(const HandleSlotTable&) = delete;
 

@@ -61,8 +61,7 @@ MINT32 IntRemainder(MINT32 a, MINT32 b) {
 
 // One division of the vector and component-wise forms: a zero divisor gives
 // the largest value of the kind and the warning, and folding goes on.
-TConstantCell DivideCells(MUINT32 uiBasic, TConstantCell a, TConstantCell b, TInfoStream& sink,
-                          MUINT32 uiLocation) {
+TConstantCell DivideCells(MUINT32 uiBasic, TConstantCell a, TConstantCell b, TInfoStream& sink, MUINT32 uiLocation) {
     if (uiBasic == BasicInt) {
         if (b.getInt() == 0) {
             sink.writeMessage(SeverityWarning, kDivideByZero, uiLocation);
@@ -137,8 +136,7 @@ bool IsComparison(MUINT32 uiOp) {
 
 }  // namespace
 
-MBOOL CompareStructValues(const TType& type, const TConstantCell* pRight, const TConstantCell* pLeft,
-                          MINT32* pIndex) {
+MBOOL CompareStructValues(const TType& type, const TConstantCell* pRight, const TConstantCell* pLeft, MINT32* pIndex) {
     const TStructFieldList* pFields = type.getStruct();
     if (pFields == nullptr) return MTRUE;
     for (const TStructField& field : *pFields) {
@@ -158,8 +156,8 @@ MBOOL CompareStructValues(const TType& type, const TConstantCell* pRight, const 
     return MTRUE;
 }
 
-TTreeTypedNode* TTreeConstantNode::foldWith(MUINT32 uiOp, TTreeConstantNode* pOther,
-                                            TInfoStream& sink, MBOOL bLeftFirst) {
+TTreeTypedNode* TTreeConstantNode::foldWith(MUINT32 uiOp, TTreeConstantNode* pOther, TInfoStream& sink,
+                                            MBOOL bLeftFirst) {
     if (values == nullptr || (pOther != nullptr && pOther->values == nullptr)) return nullptr;
 
     const MUINT32 uiBasic = type.getBasic();
@@ -231,8 +229,7 @@ TTreeTypedNode* TTreeConstantNode::foldWith(MUINT32 uiOp, TTreeConstantNode* pOt
                 if (uiBasic != BasicBool) return fail(LogicalMessage(uiOp));
                 LogicalCell(uiOp, t, s, &pCells[i]);
                 break;
-            default:
-                return fail(kInvalidOperator);
+            default: return fail(kInvalidOperator);
             }
         }
         return result(pCells, type, uiLocation);
@@ -290,8 +287,7 @@ TTreeTypedNode* TTreeConstantNode::foldWith(MUINT32 uiOp, TTreeConstantNode* pOt
             }
             return result(pCells, uiOp == OpMatrixTimesVector ? otherType : type, uiLocation);
         }
-        default:
-            break;
+        default: break;
         }
 
         if (nOther < n) return nullptr;
@@ -308,8 +304,7 @@ TTreeTypedNode* TTreeConstantNode::foldWith(MUINT32 uiOp, TTreeConstantNode* pOt
                 pCells[i] = bLeftFirst ? SubtractCells(uiBasic, t, o[i]) : SubtractCells(uiBasic, o[i], t);
                 break;
             case OpComponentWiseMultiply:
-                if (!IsIntOrFloat(uiBasic))
-                    return fail("Constant folding cannot be done for vector multiply");
+                if (!IsIntOrFloat(uiBasic)) return fail("Constant folding cannot be done for vector multiply");
                 pCells[i] = MultiplyCells(uiBasic, t, o[i]);
                 break;
             case OpDivide:
@@ -323,8 +318,7 @@ TTreeTypedNode* TTreeConstantNode::foldWith(MUINT32 uiOp, TTreeConstantNode* pOt
                 if (uiBasic != BasicBool) return fail(LogicalMessage(uiOp));
                 LogicalCell(uiOp, t, o[i], &pCells[i]);
                 break;
-            default:
-                return fail(kInvalidOperator);
+            default: return fail(kInvalidOperator);
             }
         }
         return result(pCells, type, uiLocation);
@@ -382,8 +376,7 @@ TTreeTypedNode* TTreeConstantNode::foldWith(MUINT32 uiOp, TTreeConstantNode* pOt
         return result(pCell, TType(BasicFloat, QualConst, 1), uiAt);
     }
     if (uiBasic == BasicBool) {
-        if (!LogicalCell(uiOp, a, b, &pCell[0]))
-            return fail("Binary operator cannot be folded into constant bool");
+        if (!LogicalCell(uiOp, a, b, &pCell[0])) return fail("Binary operator cannot be folded into constant bool");
         return result(pCell, boolConstant, uiAt);
     }
     return fail("Cannot fold constant");
@@ -392,8 +385,8 @@ TTreeTypedNode* TTreeConstantNode::foldWith(MUINT32 uiOp, TTreeConstantNode* pOt
 TTreeConstantNode* TTreeBuilder::copyConstantValues(TTreeConstantNode* pNode) {
     if (pNode == nullptr || pNode->getValues() == nullptr) return nullptr;
     TType& type = pNode->getNodeType();
-    const MINT32 iCount = type.getStruct() != nullptr ? type.computeStructSize(type.getStruct())
-                                                     : type.getComponentCount();
+    const MINT32 iCount =
+        type.getStruct() != nullptr ? type.computeStructSize(type.getStruct()) : type.getComponentCount();
     TConstantCell* pCells = NewCells(iCount);
     if (iCount > 0) memcpy(pCells, pNode->getValues(), sizeof(TConstantCell) * static_cast<size_t>(iCount));
     pNode->setValues(pCells);
@@ -403,8 +396,8 @@ TTreeConstantNode* TTreeBuilder::copyConstantValues(TTreeConstantNode* pNode) {
 TTreeConstantNode* TTreeBuilder::foldConstructor(TIntermAggregate* pAggregate, TSymbolTable& symbols,
                                                  MUINT32 uiLocation) {
     TType& type = pAggregate->getNodeType();
-    const MINT32 iCount = type.getStruct() != nullptr ? type.computeStructSize(type.getStruct())
-                                                     : type.getComponentCount();
+    const MINT32 iCount =
+        type.getStruct() != nullptr ? type.computeStructSize(type.getStruct()) : type.getComponentCount();
     TConstantCell* pCells = NewCells(iCount);
     const TNodeSequence& children = pAggregate->getChildren();
     const MBOOL bSingle = children.size() == 1 && children[0] != nullptr && children[0]->asConstant() != nullptr;

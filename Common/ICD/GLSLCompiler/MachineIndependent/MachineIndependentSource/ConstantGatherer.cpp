@@ -8,9 +8,7 @@
 
 namespace {
 
-bool IsScalarBasic(MUINT32 uiBasic) {
-    return uiBasic == BasicFloat || uiBasic == BasicInt || uiBasic == BasicBool;
-}
+bool IsScalarBasic(MUINT32 uiBasic) { return uiBasic == BasicFloat || uiBasic == BasicInt || uiBasic == BasicBool; }
 
 struct TConstantGatherer : TTreeTraverser {
     MINT32 nextIndex = 0;

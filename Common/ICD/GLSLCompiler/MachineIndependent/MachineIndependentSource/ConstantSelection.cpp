@@ -12,8 +12,8 @@ TConstantCell* TParseHelper::constantCellsOf(TTreeTypedNode* pNode, MINT32 iCoun
         const TNodeSequence& children = pAggregate->getChildren();
         const MBOOL bSingle = children.size() == 1 && children[0] != nullptr && children[0]->asConstant() != nullptr;
         const TType target(pNode->getNodeType());
-        if (builder.gatherConstants(uiLocation, pAggregate, pCells, pAggregate->getOperator(), symbols,
-                                    target, bSingle))
+        if (builder.gatherConstants(uiLocation, pAggregate, pCells, pAggregate->getOperator(), symbols, target,
+                                    bSingle))
             return nullptr;
         return pCells;
     }
@@ -26,14 +26,14 @@ TTreeTypedNode* TParseHelper::addConstVectorNode(TVectorSelection& selection, TT
                                                  MUINT32 uiLocation) {
     TTreeConstantNode* pConstant = pNode->asConstant();
     if (pConstant != nullptr && pConstant->getValues() == nullptr) {
-        sink.info.writeMessage(SeverityInternalError,
-                               "constUnion not initialized in addConstVectorNode function", uiLocation);
+        sink.info.writeMessage(SeverityInternalError, "constUnion not initialized in addConstVectorNode function",
+                               uiLocation);
         markErrorRecovered();
         return pNode;
     }
     const MINT32 iComponents = pNode->getComponentCount();
-    TConstantCell* pSource = constantCellsOf(pNode, iComponents, uiLocation,
-                                             "No aggregate or constant union node available");
+    TConstantCell* pSource =
+        constantCellsOf(pNode, iComponents, uiLocation, "No aggregate or constant union node available");
     if (pSource == nullptr) return nullptr;
 
     const MINT32 iCount = selection.count < 0 ? 0 : selection.count > 4 ? 4 : selection.count;
@@ -51,22 +51,20 @@ TTreeTypedNode* TParseHelper::addConstVectorNode(TVectorSelection& selection, TT
     return builder.makeConstant(pCells, pNode->getNodeType(), uiLocation);
 }
 
-TTreeTypedNode* TParseHelper::foldConstMatrixColumn(MINT32 iIndex, TTreeTypedNode* pNode,
-                                                    MUINT32 uiLocation) {
+TTreeTypedNode* TParseHelper::foldConstMatrixColumn(MINT32 iIndex, TTreeTypedNode* pNode, MUINT32 uiLocation) {
     const MINT32 iSize = pNode->getVectorSize();
     if (iIndex < 0 || iIndex >= iSize) {
         reportError(uiLocation, "", "[", "matrix field selection out of range '%d'", iIndex);
         markErrorRecovered();
         iIndex = 0;
     }
-    TConstantCell* pSource = constantCellsOf(pNode, pNode->getComponentCount(), uiLocation,
-                                             "No Aggregate or Constant Union node available");
+    TConstantCell* pSource =
+        constantCellsOf(pNode, pNode->getComponentCount(), uiLocation, "No Aggregate or Constant Union node available");
     if (pSource == nullptr) return nullptr;
     return builder.makeConstant(pSource + iSize * iIndex, pNode->getNodeType(), uiLocation);
 }
 
-TTreeTypedNode* TParseHelper::foldConstStructField(const TString& field, TTreeTypedNode* pNode,
-                                                   MUINT32 uiLocation) {
+TTreeTypedNode* TParseHelper::foldConstStructField(const TString& field, TTreeTypedNode* pNode, MUINT32 uiLocation) {
     TType& type = pNode->getNodeType();
     const TStructFieldList* pFields = type.getStruct();
     if (pFields == nullptr) return nullptr;
@@ -79,7 +77,7 @@ TTreeTypedNode* TParseHelper::foldConstStructField(const TString& field, TTreeTy
             break;
         }
         iOffset += fieldType.getStruct() != nullptr ? fieldType.computeStructSize(fieldType.getStruct())
-                                                   : fieldType.getComponentCount();
+                                                    : fieldType.getComponentCount();
     }
     // The grammar asks only for fields that exist; any other name would
     // point past the value.

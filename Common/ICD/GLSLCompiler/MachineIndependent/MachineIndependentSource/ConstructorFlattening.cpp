@@ -21,8 +21,7 @@ TTreeConstantNode* OnlyConstantChild(TIntermAggregate* pInner) {
 // Every node made here holds exactly one cell, so it is given the scalar type
 // of the child's kind: a node typed as the child's vector or matrix would
 // claim cells it does not have.
-TTreeConstantNode* TTreeBuilder::makeCellNode(TConstantCell cell, const TTreeTypedNode* pKindOf,
-                                              MUINT32 uiLocation) {
+TTreeConstantNode* TTreeBuilder::makeCellNode(TConstantCell cell, const TTreeTypedNode* pKindOf, MUINT32 uiLocation) {
     void* pv = PoolNew(sizeof(TConstantCell));
     if (pv == nullptr) PoolExhausted();
     TConstantCell* pCell = static_cast<TConstantCell*>(pv);
@@ -34,8 +33,7 @@ TTreeConstantNode* TTreeBuilder::makeCellNode(TConstantCell cell, const TTreeTyp
 // iCount cells for an inner constructor with one constant child: a scalar
 // child is repeated, a vector or matrix child gives its own cells in order
 // (as many as it has), the way folding the inner call would.
-void TTreeBuilder::spliceSingleChild(TNodeSequence& list, MINT32 iAt, TIntermAggregate* pInner,
-                                     MINT32 iCount) {
+void TTreeBuilder::spliceSingleChild(TNodeSequence& list, MINT32 iAt, TIntermAggregate* pInner, MINT32 iCount) {
     TTreeConstantNode* pChild = OnlyConstantChild(pInner);
     if (pChild == nullptr) return;
     const MINT32 iChildCells = pChild->getComponentCount();
@@ -46,8 +44,8 @@ void TTreeBuilder::spliceSingleChild(TNodeSequence& list, MINT32 iAt, TIntermAgg
     }
 }
 
-MBOOL TTreeBuilder::expandMatrixScalar(TNodeSequence& list, const TType& target,
-                                       TIntermAggregate* pInner, MINT32 iPosition) {
+MBOOL TTreeBuilder::expandMatrixScalar(TNodeSequence& list, const TType& target, TIntermAggregate* pInner,
+                                       MINT32 iPosition) {
     (void)target;
     if (pInner == nullptr || !IsMatrixConstructor(pInner->getOperator())) return MFALSE;
     TTreeConstantNode* pChild = OnlyConstantChild(pInner);
@@ -67,8 +65,7 @@ MBOOL TTreeBuilder::expandMatrixScalar(TNodeSequence& list, const TType& target,
     return MTRUE;
 }
 
-TTreeNode* TTreeBuilder::finishConstructor(TIntermAggregate* pOuter, const TType& target,
-                                           TIntermAggregate* pInner) {
+TTreeNode* TTreeBuilder::finishConstructor(TIntermAggregate* pOuter, const TType& target, TIntermAggregate* pInner) {
     TNodeSequence& innerChildren = pInner->getChildren();
     if (target.getComponentCount() == 1) return innerChildren.empty() ? pOuter : innerChildren[0];
 

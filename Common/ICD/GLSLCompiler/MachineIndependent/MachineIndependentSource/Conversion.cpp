@@ -4,9 +4,7 @@
 
 namespace {
 
-bool IsScalarKind(MUINT32 uiBasic) {
-    return uiBasic == BasicInt || uiBasic == BasicBool || uiBasic == BasicFloat;
-}
+bool IsScalarKind(MUINT32 uiBasic) { return uiBasic == BasicInt || uiBasic == BasicBool || uiBasic == BasicFloat; }
 
 // The conversion operator from one basic type to another; EOpNull when none.
 MUINT32 ConversionOperator(MUINT32 uiTo, MUINT32 uiFrom) {
@@ -14,9 +12,9 @@ MUINT32 ConversionOperator(MUINT32 uiTo, MUINT32 uiFrom) {
         MUINT32 to, from, op;
     };
     static constexpr Entry kTable[] = {
-        {BasicFloat, BasicInt, OpConvertIntToFloat},  {BasicFloat, BasicBool, OpConvertBoolToFloat},
-        {BasicInt, BasicFloat, OpConvertFloatToInt},  {BasicInt, BasicBool, OpConvertBoolToInt},
-        {BasicBool, BasicInt, OpConvertIntToBool},    {BasicBool, BasicFloat, OpConvertFloatToBool},
+        {BasicFloat, BasicInt, OpConvertIntToFloat}, {BasicFloat, BasicBool, OpConvertBoolToFloat},
+        {BasicInt, BasicFloat, OpConvertFloatToInt}, {BasicInt, BasicBool, OpConvertBoolToInt},
+        {BasicBool, BasicInt, OpConvertIntToBool},   {BasicBool, BasicFloat, OpConvertFloatToBool},
     };
     static_assert(sizeof(kTable) / sizeof(kTable[0]) == 6, "six conversions between three kinds");
     for (const Entry& e : kTable)
@@ -55,8 +53,7 @@ TConstantCell ConvertConstantCell(TConstantCell cell, MUINT32 uiFrom, MUINT32 ui
         else
             result.setFloat(cell.getWord() != 0 ? 1.0f : 0.0f);
         break;
-    default:
-        break;
+    default: break;
     }
     return result;
 }
@@ -98,8 +95,7 @@ TTreeTypedNode* TTreeBuilder::makeConversion(MUINT32 uiOp, const TType& target, 
                 TTreeConstantNode* pConstant = pChild->asConstant();
                 const MUINT32 uiFrom = pConstant->getBasic();
                 if (uiFrom == uiTo || !IsScalarKind(uiFrom) || pConstant->getValues() == nullptr) {
-                    sink().writeMessage(SeverityInternalError, "Bad promotion node",
-                                        pAggregate->getLocation());
+                    sink().writeMessage(SeverityInternalError, "Bad promotion node", pAggregate->getLocation());
                     return nullptr;
                 }
                 // Every component of the child: a vector constant among the
@@ -121,9 +117,9 @@ TTreeTypedNode* TTreeBuilder::makeConversion(MUINT32 uiOp, const TType& target, 
         sink().writeMessage(SeverityInternalError, "Bad promotion node", pNode->getLocation());
         return nullptr;
     }
-    TTreeUnaryNode* pUnary = new TTreeUnaryNode(
-        uiConvertOp, TType(uiTo, QualTemporary, nodeType.getVectorSize(),
-                           nodeType.isMatrixType() != 0, nodeType.isArrayType() != 0));
+    TTreeUnaryNode* pUnary =
+        new TTreeUnaryNode(uiConvertOp, TType(uiTo, QualTemporary, nodeType.getVectorSize(),
+                                              nodeType.isMatrixType() != 0, nodeType.isArrayType() != 0));
     if (pUnary == nullptr) PoolExhausted();
     pUnary->setLocation(pNode->getLocation());
     pUnary->setOperand(pNode);
@@ -149,12 +145,11 @@ TTreeConstantNode* TTreeBuilder::convertConstant(MUINT32 uiBasic, TTreeConstantN
         void* pv = PoolNew(sizeof(TConstantCell) * static_cast<size_t>(iCount));
         if (pv == nullptr) PoolExhausted();
         pCells = static_cast<TConstantCell*>(pv);
-        for (MINT32 i = 0; i < iCount; ++i)
-            pCells[i] = ConvertConstantCell(pNode->getValues()[i], uiFrom, uiBasic);
+        for (MINT32 i = 0; i < iCount; ++i) pCells[i] = ConvertConstantCell(pNode->getValues()[i], uiFrom, uiBasic);
     }
     return makeConstant(pCells,
-                        TType(uiBasic, nodeType.getStorage(), nodeType.getVectorSize(),
-                              nodeType.isMatrixType() != 0, nodeType.isArrayType() != 0),
+                        TType(uiBasic, nodeType.getStorage(), nodeType.getVectorSize(), nodeType.isMatrixType() != 0,
+                              nodeType.isArrayType() != 0),
                         pNode->getLocation());
 }
 
@@ -178,8 +173,7 @@ MBOOL TTreeUnaryNode::settleType(TInfoStream& sink) {
         break;
     case OpVectorNegateConditional:
     case OpAny:
-    case OpAll:
-        return MTRUE;  // type left as it is
+    case OpAll: return MTRUE;  // type left as it is
     default:
         if (uiBasic != BasicFloat) return MFALSE;
         break;
@@ -208,9 +202,7 @@ MBOOL TTreeBinaryNode::settleType(TInfoStream& sink) {
         case OpCompareLessThan:
         case OpCompareGreaterThan:
         case OpCompareLessThanOrEqual:
-        case OpCompareGreaterThanOrEqual:
-            type = boolScalar;
-            return MTRUE;
+        case OpCompareGreaterThanOrEqual: type = boolScalar; return MTRUE;
         case OpLogicalOr:
         case OpLogicalAnd:
             if (l.getBasic() != BasicBool || r.getBasic() != BasicBool) return MFALSE;
@@ -221,8 +213,7 @@ MBOOL TTreeBinaryNode::settleType(TInfoStream& sink) {
         case OpLeftShift:
         case OpBitwiseAnd:
         case OpInclusiveOr:
-        case OpExclusiveOr:
-            return l.getBasic() == BasicInt && r.getBasic() == BasicInt;
+        case OpExclusiveOr: return l.getBasic() == BasicInt && r.getBasic() == BasicInt;
         case OpModAssign:
         case OpAndAssign:
         case OpOrAssign:
@@ -231,8 +222,7 @@ MBOOL TTreeBinaryNode::settleType(TInfoStream& sink) {
         case OpRightShiftAssign:
             if (l.getBasic() != BasicInt || r.getBasic() != BasicInt) return MFALSE;
             [[fallthrough]];
-        default:
-            return l.getBasic() == r.getBasic() && l.isMatrixType() == r.isMatrixType();
+        default: return l.getBasic() == r.getBasic() && l.isMatrixType() == r.isMatrixType();
         }
     }
 
@@ -300,8 +290,7 @@ MBOOL TTreeBinaryNode::settleType(TInfoStream& sink) {
         }
         break;
     }
-    default:
-        return MFALSE;
+    default: return MFALSE;
     }
 
     // Assignments keep the type of their target.
@@ -319,8 +308,7 @@ MBOOL TTreeBinaryNode::settleType(TInfoStream& sink) {
     case OpRightShiftAssign:
         if (type != l) return MFALSE;
         break;
-    default:
-        break;
+    default: break;
     }
     return MTRUE;
 }

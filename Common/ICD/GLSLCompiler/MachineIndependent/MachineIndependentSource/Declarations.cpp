@@ -67,8 +67,7 @@ MBOOL TParseHelper::addVariableDeclaration(MUINT32 uiLocation, const TString& id
         for (TType* pLink = pVariable->getArrayInformationType(); pLink != nullptr;
              pLink = pLink->getArrayInformationType()) {
             if (pLink->getMaxArrayLength() > iSize) {
-                reportError(uiLocation, "higher index value already used for the array",
-                            identifier.c_str(), "%s", "");
+                reportError(uiLocation, "higher index value already used for the array", identifier.c_str(), "%s", "");
                 return MTRUE;
             }
             pLink->setArrayLength(iSize);
@@ -87,8 +86,7 @@ MBOOL TParseHelper::declareUninitialized(MUINT32 uiLocation, const TString& iden
         return MTRUE;
     }
     if (bWasConst) {
-        reportError(uiLocation, "variables with qualifier 'const' must be initialized", identifier.c_str(),
-                    "%s", "");
+        reportError(uiLocation, "variables with qualifier 'const' must be initialized", identifier.c_str(), "%s", "");
         return MTRUE;
     }
     return checkNotVoid(uiLocation, identifier, spec);
@@ -122,8 +120,7 @@ MBOOL TParseHelper::applyInitializer(MUINT32 uiLocation, const TString& identifi
         return MFALSE;
     }
     if (uiQualifier != QualConst) {
-        reportError(uiLocation, " cannot initialize this type of qualifier ", GetQualifierName(uiQualifier),
-                    "%s", "");
+        reportError(uiLocation, " cannot initialize this type of qualifier ", GetQualifierName(uiQualifier), "%s", "");
         return MTRUE;
     }
 
@@ -159,8 +156,8 @@ MBOOL TParseHelper::applyInitializer(MUINT32 uiLocation, const TString& identifi
         const TNodeSequence& children = pAggregate->getChildren();
         const MBOOL bSingle = children.size() == 1 && children[0] != nullptr && children[0]->asConstant() != nullptr;
         const TType target(variableType);
-        if (builder.gatherConstants(uiLocation, pAggregate, pVariable->getConstantValues(),
-                                    pAggregate->getOperator(), symbols, target, bSingle)) {
+        if (builder.gatherConstants(uiLocation, pAggregate, pVariable->getConstantValues(), pAggregate->getOperator(),
+                                    symbols, target, bSingle)) {
             variableType.setStorage(QualTemporary);
             return MTRUE;
         }

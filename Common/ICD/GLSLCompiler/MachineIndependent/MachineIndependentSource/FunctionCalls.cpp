@@ -17,8 +17,7 @@ constexpr TConstructorShape kConstructorShapes[] = {
     {BasicInt, 2, false},   {BasicInt, 3, false},   {BasicInt, 4, false},    // ivec2-ivec4
     {BasicFloat, 2, true},  {BasicFloat, 3, true},  {BasicFloat, 4, true},   // mat2-mat4
 };
-static_assert(sizeof(kConstructorShapes) / sizeof(kConstructorShapes[0]) ==
-                  OpConstructMat4 - OpConstructInt + 1,
+static_assert(sizeof(kConstructorShapes) / sizeof(kConstructorShapes[0]) == OpConstructMat4 - OpConstructInt + 1,
               "one shape per built-in constructor");
 static_assert(kConstructorShapes[OpConstructIVec3 - OpConstructInt].basic == BasicInt &&
               kConstructorShapes[OpConstructMat3 - OpConstructInt].size == 3);
@@ -38,8 +37,7 @@ const char kFieldCountError[] = "Number of constructor parameters does not match
 
 }  // namespace
 
-TFunctionSymbol* TParseHelper::resolveFunctionCall(MUINT32 uiLocation, TFunctionSymbol* pCall,
-                                                   MBOOL* pBuiltIn) {
+TFunctionSymbol* TParseHelper::resolveFunctionCall(MUINT32 uiLocation, TFunctionSymbol* pCall, MBOOL* pBuiltIn) {
     MBOOL bBuiltIn = 0;
     TSymbol* pSymbol = symbols.find(pCall->getFilingName(), &bBuiltIn, nullptr);
     if (pBuiltIn != nullptr) *pBuiltIn = bBuiltIn;
@@ -50,8 +48,7 @@ TFunctionSymbol* TParseHelper::resolveFunctionCall(MUINT32 uiLocation, TFunction
         if (pPlain != nullptr && !pPlain->isFunctionSymbol())
             reportError(uiLocation, "function name expected", pCall->getName().c_str(), "%s", "");
         else
-            reportError(uiLocation, "no matching overloaded function found", pCall->getName().c_str(),
-                        "%s", "");
+            reportError(uiLocation, "no matching overloaded function found", pCall->getName().c_str(), "%s", "");
         return nullptr;
     }
     if (!pSymbol->isFunctionSymbol()) {
@@ -61,8 +58,8 @@ TFunctionSymbol* TParseHelper::resolveFunctionCall(MUINT32 uiLocation, TFunction
     return pSymbol->asFunction();
 }
 
-MBOOL TParseHelper::checkConstructorArgs(MUINT32 uiLocation, TTreeNode* pArguments,
-                                         TFunctionSymbol& call, MUINT32 uiOp, TType* pType) {
+MBOOL TParseHelper::checkConstructorArgs(MUINT32 uiLocation, TTreeNode* pArguments, TFunctionSymbol& call, MUINT32 uiOp,
+                                         TType* pType) {
     if (!IsConstructorCode(uiOp)) {
         reportError(uiLocation, "expected constructor", "Internal Error", "%s", "");
         return MTRUE;
@@ -72,8 +69,7 @@ MBOOL TParseHelper::checkConstructorArgs(MUINT32 uiLocation, TTreeNode* pArgumen
     if (bStruct) {
         const TType& returnType = call.getReturnType();
         static const TString kNoName;
-        *pType = TType(returnType.getStruct(),
-                       returnType.hasTypeName() ? returnType.getTypeName() : kNoName);
+        *pType = TType(returnType.getStruct(), returnType.hasTypeName() ? returnType.getTypeName() : kNoName);
     } else {
         const TConstructorShape& shape = kConstructorShapes[uiOp - OpConstructInt];
         *pType = TType(shape.basic, QualTemporary, shape.size, shape.matrix, false);
@@ -88,8 +84,7 @@ MBOOL TParseHelper::checkConstructorArgs(MUINT32 uiLocation, TTreeNode* pArgumen
         if (bFull) bTooMany = true;
         iSum += argType.getComponentCount();
         if (!bStruct && iSum >= iResultCount) bFull = true;
-        if (uiOp >= OpConstructMat2 && uiOp <= OpConstructMat4 && argType.isMatrixType())
-            bMatrixInMatrix = true;
+        if (uiOp >= OpConstructMat2 && uiOp <= OpConstructMat4 && argType.isMatrixType()) bMatrixInMatrix = true;
         if (argType.getStorage() != QualConst) bAllConst = false;
         if (argType.isArrayType()) bArray = true;
     }
@@ -140,8 +135,7 @@ TTreeNode* TParseHelper::buildConstructor(TTreeNode* pArguments, const TType* pT
     TIntermAggregate* pList = pArguments->asAggregate();
     if (pList == nullptr || pList->getOperator() != EOpNull || pList->getChildren().size() == 1) {
         if (!bStruct) {
-            TTreeTypedNode* pNode = convertConstructorArg(pType, uiOp, pArguments,
-                                                          pArguments->getLocation(), MFALSE);
+            TTreeTypedNode* pNode = convertConstructorArg(pType, uiOp, pArguments, pArguments->getLocation(), MFALSE);
             if (pNode == nullptr) return nullptr;
             TIntermAggregate* pOuter = pNode->asAggregate();
             if (pOuter != nullptr && !pOuter->getChildren().empty()) {
@@ -152,8 +146,7 @@ TTreeNode* TParseHelper::buildConstructor(TTreeNode* pArguments, const TType* pT
             return pNode;
         }
         if (pFields->size() == 1)
-            return checkStructConstructorArg(pArguments, *(*pFields)[0].type, 1,
-                                             pArguments->getLocation(), MFALSE);
+            return checkStructConstructorArg(pArguments, *(*pFields)[0].type, 1, pArguments->getLocation(), MFALSE);
         reportError(uiLocation, kFieldCountError, "constructor", "%s", "");
         return nullptr;
     }
@@ -169,10 +162,10 @@ TTreeNode* TParseHelper::buildConstructor(TTreeNode* pArguments, const TType* pT
     MINT32 iPosition = 0;
     for (MINT32 i = 0; i < static_cast<MINT32>(children.size()); ++i) {
         TTreeNode* pChild = children[static_cast<size_t>(i)];
-        TTreeTypedNode* pConverted =
-            bStruct ? checkStructConstructorArg(pChild, *(*pFields)[static_cast<size_t>(i)].type, i + 1,
-                                                uiListLocation, MTRUE)
-                    : convertConstructorArg(pType, uiOp, pChild, uiListLocation, MTRUE);
+        TTreeTypedNode* pConverted = bStruct
+                                         ? checkStructConstructorArg(pChild, *(*pFields)[static_cast<size_t>(i)].type,
+                                                                     i + 1, uiListLocation, MTRUE)
+                                         : convertConstructorArg(pType, uiOp, pChild, uiListLocation, MTRUE);
         if (pConverted == nullptr) continue;
         if (!bStruct && allChildrenConstant(pConverted)) {
             iPosition = i;
@@ -191,8 +184,7 @@ TTreeTypedNode* TParseHelper::convertConstructorArg(const TType* pType, MUINT32 
         markErrorRecovered();
         return nullptr;
     }
-    TTreeTypedNode* pConverted =
-        builder.AddUnaryMath(BasicConstructorOf(uiOp), pNode, pNode->getLocation(), symbols);
+    TTreeTypedNode* pConverted = builder.AddUnaryMath(BasicConstructorOf(uiOp), pNode, pNode->getLocation(), symbols);
     if (pConverted == nullptr) {
         reportError(uiLocation, "can't convert", "constructor", "%s", "");
         return nullptr;
@@ -202,9 +194,8 @@ TTreeTypedNode* TParseHelper::convertConstructorArg(const TType* pType, MUINT32 
     return builder.setAggregateOp(pConverted, uiOp, uiLocation);
 }
 
-TTreeTypedNode* TParseHelper::checkStructConstructorArg(TTreeNode* pNode, const TType& fieldType,
-                                                        MINT32 iArgument, MUINT32 uiLocation,
-                                                        MBOOL bSubset) {
+TTreeTypedNode* TParseHelper::checkStructConstructorArg(TTreeNode* pNode, const TType& fieldType, MINT32 iArgument,
+                                                        MUINT32 uiLocation, MBOOL bSubset) {
     TTreeTypedNode* pTyped = pNode != nullptr ? pNode->asTyped() : nullptr;
     if (pTyped != nullptr && pTyped->getNodeType() == fieldType)
         return bSubset ? pTyped : builder.setAggregateOp(pTyped, OpConstructStructure, uiLocation);

@@ -32,10 +32,10 @@ constexpr TDeclLine N(const char* text, MUINT8 count) { return {text, Numbered, 
 
 constexpr MUINT32 LinesOf(const TDeclLine& line) {
     switch (line.expansion) {
-        case One: return 1;
-        case Gen: return 4;
-        case VecN: return 3;
-        case Numbered: return line.count;
+    case One: return 1;
+    case Gen: return 4;
+    case VecN: return 3;
+    case Numbered: return line.count;
     }
     return 0;
 }
@@ -133,36 +133,24 @@ struct TLookup {
 };
 
 constexpr TLookup kLookups[] = {
-    {"texture1D", "sampler1D", "float"},
-    {"texture1DProj", "sampler1D", "vec2"},
-    {"texture1DProj", "sampler1D", "vec4"},
-    {"texture2D", "sampler2D", "vec2"},
-    {"texture2DProj", "sampler2D", "vec3"},
-    {"texture2DProj", "sampler2D", "vec4"},
-    {"texture3D", "sampler3D", "vec3"},
-    {"texture3DProj", "sampler3D", "vec4"},
-    {"textureCube", "samplerCube", "vec3"},
-    {"shadow1D", "sampler1DShadow", "vec3"},
-    {"shadow2D", "sampler2DShadow", "vec3"},
-    {"shadow1DProj", "sampler1DShadow", "vec4"},
+    {"texture1D", "sampler1D", "float"},         {"texture1DProj", "sampler1D", "vec2"},
+    {"texture1DProj", "sampler1D", "vec4"},      {"texture2D", "sampler2D", "vec2"},
+    {"texture2DProj", "sampler2D", "vec3"},      {"texture2DProj", "sampler2D", "vec4"},
+    {"texture3D", "sampler3D", "vec3"},          {"texture3DProj", "sampler3D", "vec4"},
+    {"textureCube", "samplerCube", "vec3"},      {"shadow1D", "sampler1DShadow", "vec3"},
+    {"shadow2D", "sampler2DShadow", "vec3"},     {"shadow1DProj", "sampler1DShadow", "vec4"},
     {"shadow2DProj", "sampler2DShadow", "vec4"},
 };
 static_assert(sizeof(kLookups) / sizeof(kLookups[0]) == 13);
 
 // The level-of-detail lookups of the vertex language.
 constexpr TLookup kLodLookups[] = {
-    {"texture1DLod", "sampler1D", "float"},
-    {"texture1DProjLod", "sampler1D", "vec2"},
-    {"texture1DProjLod", "sampler1D", "vec4"},
-    {"texture2DLod", "sampler2D", "vec2"},
-    {"texture2DProjLod", "sampler2D", "vec3"},
-    {"texture2DProjLod", "sampler2D", "vec4"},
-    {"texture3DLod", "sampler3D", "vec3"},
-    {"texture3DProjLod", "sampler3D", "vec4"},
-    {"textureCubeLod", "samplerCube", "vec3"},
-    {"shadow1DLod", "sampler1DShadow", "vec3"},
-    {"shadow2DLod", "sampler2DShadow", "vec3"},
-    {"shadow1DProjLod", "sampler1DShadow", "vec4"},
+    {"texture1DLod", "sampler1D", "float"},         {"texture1DProjLod", "sampler1D", "vec2"},
+    {"texture1DProjLod", "sampler1D", "vec4"},      {"texture2DLod", "sampler2D", "vec2"},
+    {"texture2DProjLod", "sampler2D", "vec3"},      {"texture2DProjLod", "sampler2D", "vec4"},
+    {"texture3DLod", "sampler3D", "vec3"},          {"texture3DProjLod", "sampler3D", "vec4"},
+    {"textureCubeLod", "samplerCube", "vec3"},      {"shadow1DLod", "sampler1DShadow", "vec3"},
+    {"shadow2DLod", "sampler2DShadow", "vec3"},     {"shadow1DProjLod", "sampler1DShadow", "vec4"},
     {"shadow2DProjLod", "sampler2DShadow", "vec4"},
 };
 static_assert(sizeof(kLodLookups) / sizeof(kLodLookups[0]) == 13);
@@ -274,22 +262,15 @@ constexpr TDeclLine kUniforms[] = {
 static_assert(LinesOf(kUniforms) == 75);
 
 constexpr TDeclLine kAttributes[] = {
-    L("attribute vec4  gl_Color;"),
-    L("attribute vec4  gl_SecondaryColor;"),
-    L("attribute vec3  gl_Normal;"),
-    L("attribute vec4  gl_Vertex;"),
-    N("attribute vec4  gl_MultiTexCoord#;", 8),
-    L("attribute float gl_FogCoord;"),
+    L("attribute vec4  gl_Color;"),  L("attribute vec4  gl_SecondaryColor;"),    L("attribute vec3  gl_Normal;"),
+    L("attribute vec4  gl_Vertex;"), N("attribute vec4  gl_MultiTexCoord#;", 8), L("attribute float gl_FogCoord;"),
 };
 static_assert(LinesOf(kAttributes) == 13);
 
 constexpr TDeclLine kVertexVaryings[] = {
-    L("varying vec4  gl_FrontColor;"),
-    L("varying vec4  gl_BackColor;"),
-    L("varying vec4  gl_FrontSecondaryColor;"),
-    L("varying vec4  gl_BackSecondaryColor;"),
-    L("varying vec4  gl_TexCoord[];"),
-    L("varying float gl_FogFragCoord;"),
+    L("varying vec4  gl_FrontColor;"),          L("varying vec4  gl_BackColor;"),
+    L("varying vec4  gl_FrontSecondaryColor;"), L("varying vec4  gl_BackSecondaryColor;"),
+    L("varying vec4  gl_TexCoord[];"),          L("varying float gl_FogFragCoord;"),
 };
 static_assert(LinesOf(kVertexVaryings) == 6);
 
@@ -602,8 +583,8 @@ void InitializeResourceBuiltInStrings(TBuiltInStrings* pStrings, const TBuiltInR
 void IdentifyBuiltIns(EShLanguage language, TSymbolTable& symbols) {
     for (const TSpecialVariable& special : kSpecialVariables) {
         if (special.language != language) continue;
-        TVariable* pVariable = new TVariable(NewPoolString(special.name),
-                                             TType(special.basic, special.storage, special.vectorSize));
+        TVariable* pVariable =
+            new TVariable(NewPoolString(special.name), TType(special.basic, special.storage, special.vectorSize));
         if (pVariable == nullptr) PoolExhausted();
         symbols.insert(pVariable);
     }
@@ -611,16 +592,15 @@ void IdentifyBuiltIns(EShLanguage language, TSymbolTable& symbols) {
     BindAll(symbols, kCommonBindings);
 
     switch (language) {
-        case LanguageVertex: break;
-        case LanguageFragment: BindAll(symbols, kFragmentBindings); break;
-        case LanguagePack:
-        case LanguageUnpack: BindAll(symbols, kPackBindings); break;
-        default: GLSL_ASSERT(0 && "Language not supported"); break;
+    case LanguageVertex: break;
+    case LanguageFragment: BindAll(symbols, kFragmentBindings); break;
+    case LanguagePack:
+    case LanguageUnpack: BindAll(symbols, kPackBindings); break;
+    default: GLSL_ASSERT(0 && "Language not supported"); break;
     }
 }
 
-void IdentifyResourceBuiltIns(EShLanguage language, TSymbolTable& symbols,
-                              const TBuiltInResource& resources) {
+void IdentifyResourceBuiltIns(EShLanguage language, TSymbolTable& symbols, const TBuiltInResource& resources) {
     if (language != LanguageFragment) return;
     TType type(BasicFloat, QualFragColor, 4);
     type.setArrayLength(resources.maxDrawBuffers);

@@ -44,5 +44,4 @@ void IdentifyBuiltIns(EShLanguage language, TSymbolTable& symbols);
 
 // Enters gl_FragData (sized by maxDrawBuffers) into the innermost level of a
 // fragment table; nothing for the other languages.
-void IdentifyResourceBuiltIns(EShLanguage language, TSymbolTable& symbols,
-                              const TBuiltInResource& resources);
+void IdentifyResourceBuiltIns(EShLanguage language, TSymbolTable& symbols, const TBuiltInResource& resources);

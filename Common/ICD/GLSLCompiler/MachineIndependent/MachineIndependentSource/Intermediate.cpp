@@ -26,22 +26,20 @@ int ConstantTruth(TTreeTypedNode* pNode) {
 
 }  // namespace
 
-TTreeSymbolNode* TTreeBuilder::makeSymbol(MUINT32 uiId, const TString& name, const TType& type,
-                                          MUINT32 uiLocation) {
+TTreeSymbolNode* TTreeBuilder::makeSymbol(MUINT32 uiId, const TString& name, const TType& type, MUINT32 uiLocation) {
     TTreeSymbolNode* pNode = NewNode<TTreeSymbolNode>(uiId, name, type);
     pNode->setLocation(uiLocation);
     return pNode;
 }
 
-TTreeConstantNode* TTreeBuilder::makeConstant(TConstantCell* pValues, const TType& type,
-                                              MUINT32 uiLocation) {
+TTreeConstantNode* TTreeBuilder::makeConstant(TConstantCell* pValues, const TType& type, MUINT32 uiLocation) {
     TTreeConstantNode* pNode = NewNode<TTreeConstantNode>(pValues, type);
     pNode->setLocation(uiLocation);
     return pNode;
 }
 
-TTreeBinaryNode* TTreeBuilder::makeIndex(MUINT32 uiOp, TTreeTypedNode* pBase,
-                                         TTreeTypedNode* pIndex, MUINT32 uiLocation) {
+TTreeBinaryNode* TTreeBuilder::makeIndex(MUINT32 uiOp, TTreeTypedNode* pBase, TTreeTypedNode* pIndex,
+                                         MUINT32 uiLocation) {
     TTreeBinaryNode* pNode = NewNode<TTreeBinaryNode>(uiOp);
     pNode->setLocation(uiLocation != 0 || pIndex == nullptr ? uiLocation : pIndex->getLocation());
     pNode->setLeftOperand(pBase);
@@ -49,9 +47,8 @@ TTreeBinaryNode* TTreeBuilder::makeIndex(MUINT32 uiOp, TTreeTypedNode* pBase,
     return pNode;
 }
 
-TTreeTypedNode* TTreeBuilder::makeBinary(MUINT32 uiOp, TTreeTypedNode* pLeft,
-                                         TTreeTypedNode* pRight, MUINT32 uiLocation,
-                                         TSymbolTable& symbols) {
+TTreeTypedNode* TTreeBuilder::makeBinary(MUINT32 uiOp, TTreeTypedNode* pLeft, TTreeTypedNode* pRight,
+                                         MUINT32 uiLocation, TSymbolTable& symbols) {
     if (pLeft == nullptr || pRight == nullptr) return nullptr;
 
     // 1. Checks on the left operand alone.
@@ -76,8 +73,7 @@ TTreeTypedNode* TTreeBuilder::makeBinary(MUINT32 uiOp, TTreeTypedNode* pLeft,
     case OpDivide:
         if (leftType.getStruct() != nullptr || leftType.getBasic() == BasicBool) return nullptr;
         break;
-    default:
-        break;
+    default: break;
     }
 
     // 2. Bring the operand types together.
@@ -136,8 +132,8 @@ TTreeTypedNode* TTreeBuilder::makeBinary(MUINT32 uiOp, TTreeTypedNode* pLeft,
     return pNode;
 }
 
-TTreeTypedNode* TTreeBuilder::makeAssign(MUINT32 uiOp, TTreeTypedNode* pLeft,
-                                         TTreeTypedNode* pRight, MUINT32 uiLocation) {
+TTreeTypedNode* TTreeBuilder::makeAssign(MUINT32 uiOp, TTreeTypedNode* pLeft, TTreeTypedNode* pRight,
+                                         MUINT32 uiLocation) {
     if (pLeft == nullptr || pRight == nullptr) return nullptr;
     TTreeBinaryNode* pNode = NewNode<TTreeBinaryNode>(uiOp);
     pNode->setLocation(uiLocation != 0 ? uiLocation : pLeft->getLocation());
@@ -174,17 +170,14 @@ TTreeTypedNode* TTreeBuilder::AddUnaryMath(MUINT32 uiOp, TTreeNode* pOperand, MU
     case OpPreDecrement:
         if (operandType.getStruct() != nullptr || operandType.isArrayType()) return nullptr;
         break;
-    default:
-        break;
+    default: break;
     }
 
     // The three scalar constructors only convert.
     if (uiOp == OpConstructInt || uiOp == OpConstructBool || uiOp == OpConstructFloat) {
-        const MUINT32 uiBasic = uiOp == OpConstructInt    ? BasicInt
-                                : uiOp == OpConstructBool ? BasicBool
-                                                          : BasicFloat;
-        TType target(uiBasic, QualTemporary, operandType.getVectorSize(),
-                     operandType.isMatrixType() != 0, operandType.isArrayType() != 0);
+        const MUINT32 uiBasic = uiOp == OpConstructInt ? BasicInt : uiOp == OpConstructBool ? BasicBool : BasicFloat;
+        TType target(uiBasic, QualTemporary, operandType.getVectorSize(), operandType.isMatrixType() != 0,
+                     operandType.isArrayType() != 0);
         return makeConversion(uiOp, target, pTyped);
     }
 
@@ -205,15 +198,13 @@ TTreeTypedNode* TTreeBuilder::AddUnaryMath(MUINT32 uiOp, TTreeNode* pOperand, MU
     if (!pNode->settleType(sink())) return nullptr;
 
     if (pConstant != nullptr) {
-        if (TTreeTypedNode* pFolded = pConstant->foldWith(uiOp, nullptr, sink(), MTRUE))
-            return pFolded;
+        if (TTreeTypedNode* pFolded = pConstant->foldWith(uiOp, nullptr, sink(), MTRUE)) return pFolded;
     }
     return pNode;
 }
 
-TTreeTypedNode* TTreeBuilder::makeTernary(TTreeTypedNode* pCondition, TTreeTypedNode* pTrue,
-                                          TTreeTypedNode* pFalse, MUINT32 uiLocation,
-                                          TSymbolTable& symbols) {
+TTreeTypedNode* TTreeBuilder::makeTernary(TTreeTypedNode* pCondition, TTreeTypedNode* pTrue, TTreeTypedNode* pFalse,
+                                          MUINT32 uiLocation, TSymbolTable& symbols) {
     if (pCondition == nullptr || pTrue == nullptr || pFalse == nullptr) return nullptr;
     if (TTreeTypedNode* pConverted = makeConversion(OpSequence, pTrue->getNodeType(), pFalse))
         pFalse = pConverted;
@@ -246,8 +237,7 @@ TTreeTypedNode* TTreeBuilder::makeTernary(TTreeTypedNode* pCondition, TTreeTyped
     return pNode;
 }
 
-TTreeTypedNode* TTreeBuilder::makeComma(TTreeTypedNode* pLeft, TTreeTypedNode* pRight,
-                                        MUINT32 uiLocation) {
+TTreeTypedNode* TTreeBuilder::makeComma(TTreeTypedNode* pLeft, TTreeTypedNode* pRight, MUINT32 uiLocation) {
     if (pLeft == nullptr || pRight == nullptr) return nullptr;
     if (pLeft->getStorage() == QualConst && pRight->getStorage() == QualConst) return pRight;
     TIntermAggregate* pComma = appendToAggregate(pLeft, pRight, uiLocation);
@@ -258,8 +248,8 @@ TTreeTypedNode* TTreeBuilder::makeComma(TTreeTypedNode* pLeft, TTreeTypedNode* p
     return pComma;
 }
 
-TTreeNode* TTreeBuilder::makeIfElse(TTreeTypedNode* pCondition, TTreeNode* pThen,
-                                    TTreeNode* pElse, MUINT32 uiLocation) {
+TTreeNode* TTreeBuilder::makeIfElse(TTreeTypedNode* pCondition, TTreeNode* pThen, TTreeNode* pElse,
+                                    MUINT32 uiLocation) {
     const int iTruth = ConstantTruth(pCondition);
     if (iTruth >= 0) return iTruth ? pThen : pElse;
     TTreeSelectionNode* pNode = NewNode<TTreeSelectionNode>(pCondition, pThen, pElse);
@@ -267,16 +257,14 @@ TTreeNode* TTreeBuilder::makeIfElse(TTreeTypedNode* pCondition, TTreeNode* pThen
     return pNode;
 }
 
-TTreeLoopNode* TTreeBuilder::makeLoop(TTreeNode* pBody, TTreeTypedNode* pTest,
-                                      TTreeTypedNode* pTerminal, MBOOL bTestFirst,
-                                      MUINT32 uiLocation) {
+TTreeLoopNode* TTreeBuilder::makeLoop(TTreeNode* pBody, TTreeTypedNode* pTest, TTreeTypedNode* pTerminal,
+                                      MBOOL bTestFirst, MUINT32 uiLocation) {
     TTreeLoopNode* pNode = NewNode<TTreeLoopNode>(pBody, pTest, pTerminal, bTestFirst);
     pNode->setLocation(uiLocation);
     return pNode;
 }
 
-TTreeBranchNode* TTreeBuilder::makeBranch(MUINT32 uiOp, TTreeTypedNode* pExpression,
-                                          MUINT32 uiLocation) {
+TTreeBranchNode* TTreeBuilder::makeBranch(MUINT32 uiOp, TTreeTypedNode* pExpression, MUINT32 uiLocation) {
     TTreeBranchNode* pNode = NewNode<TTreeBranchNode>(uiOp, pExpression);
     pNode->setLocation(uiLocation);
     return pNode;
@@ -291,8 +279,7 @@ TIntermAggregate* TTreeBuilder::makeSwizzle(const TVectorSelection& fields, MUIN
         if (pv == nullptr) PoolExhausted();
         TConstantCell* pCell = static_cast<TConstantCell*>(pv);
         pCell->setInt(fields.offsets[i]);
-        pNode->getChildren().push_back(
-            makeConstant(pCell, TType(BasicInt, QualConst, 1), uiLocation));
+        pNode->getChildren().push_back(makeConstant(pCell, TType(BasicInt, QualConst, 1), uiLocation));
     }
     return pNode;
 }
@@ -305,8 +292,7 @@ TIntermAggregate* TTreeBuilder::wrapInAggregate(TTreeNode* pNode, MUINT32 uiLoca
     return pAggregate;
 }
 
-TIntermAggregate* TTreeBuilder::appendToAggregate(TTreeNode* pLeft, TTreeNode* pRight,
-                                                  MUINT32 uiLocation) {
+TIntermAggregate* TTreeBuilder::appendToAggregate(TTreeNode* pLeft, TTreeNode* pRight, MUINT32 uiLocation) {
     if (pLeft == nullptr && pRight == nullptr) return nullptr;
     TIntermAggregate* pAggregate = pLeft != nullptr ? pLeft->asAggregate() : nullptr;
     if (pAggregate != nullptr && pAggregate->getOperator() == EOpNull) {
@@ -338,8 +324,7 @@ TIntermAggregate* TTreeBuilder::setAggregateOp(TTreeNode* pNode, MUINT32 uiOp, M
 
 MBOOL TTreeBuilder::finishTree(TTreeNode* pRoot) {
     TIntermAggregate* pAggregate = pRoot != nullptr ? pRoot->asAggregate() : nullptr;
-    if (pAggregate != nullptr && pAggregate->getOperator() == EOpNull)
-        pAggregate->changeOperator(OpSequence);
+    if (pAggregate != nullptr && pAggregate->getOperator() == EOpNull) pAggregate->changeOperator(OpSequence);
     return MTRUE;
 }
 

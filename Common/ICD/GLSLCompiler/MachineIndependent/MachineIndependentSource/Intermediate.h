@@ -37,8 +37,7 @@ TConstantCell ConvertConstantCell(TConstantCell cell, MUINT32 uiFrom, MUINT32 ui
 
 // Compares two structure values of the given type cell by cell from *pIndex
 // on, advancing it; 1 when equal. Floats compare as numbers (a NaN never equals).
-MBOOL CompareStructValues(const TType& type, const TConstantCell* pRight,
-                          const TConstantCell* pLeft, MINT32* pIndex);
+MBOOL CompareStructValues(const TType& type, const TConstantCell* pRight, const TConstantCell* pLeft, MINT32* pIndex);
 
 class TTreeBuilder {
 public:
@@ -48,35 +47,28 @@ public:
     TInfoSink& getInfoSink() { return infoSink; }
 
     // ---- leaves and plain nodes
-    TTreeSymbolNode* makeSymbol(MUINT32 uiId, const TString& name, const TType& type,
-                                MUINT32 uiLocation);
+    TTreeSymbolNode* makeSymbol(MUINT32 uiId, const TString& name, const TType& type, MUINT32 uiLocation);
     // Keeps the array pointer (may be null) and a copy of the type.
     TTreeConstantNode* makeConstant(TConstantCell* pValues, const TType& type, MUINT32 uiLocation);
     // No check and no promotion: the caller sets the type.
-    TTreeBinaryNode* makeIndex(MUINT32 uiOp, TTreeTypedNode* pBase, TTreeTypedNode* pIndex,
-                               MUINT32 uiLocation);
+    TTreeBinaryNode* makeIndex(MUINT32 uiOp, TTreeTypedNode* pBase, TTreeTypedNode* pIndex, MUINT32 uiLocation);
 
     // ---- operators
-    TTreeTypedNode* makeBinary(MUINT32 uiOp, TTreeTypedNode* pLeft, TTreeTypedNode* pRight,
-                               MUINT32 uiLocation, TSymbolTable& symbols);
-    TTreeTypedNode* makeAssign(MUINT32 uiOp, TTreeTypedNode* pLeft, TTreeTypedNode* pRight,
-                               MUINT32 uiLocation);
-    TTreeTypedNode* AddUnaryMath(MUINT32 uiOp, TTreeNode* pOperand, MUINT32 uiLocation,
-                                 TSymbolTable& symbols);
-    TTreeTypedNode* makeTernary(TTreeTypedNode* pCondition, TTreeTypedNode* pTrue,
-                                TTreeTypedNode* pFalse, MUINT32 uiLocation, TSymbolTable& symbols);
+    TTreeTypedNode* makeBinary(MUINT32 uiOp, TTreeTypedNode* pLeft, TTreeTypedNode* pRight, MUINT32 uiLocation,
+                               TSymbolTable& symbols);
+    TTreeTypedNode* makeAssign(MUINT32 uiOp, TTreeTypedNode* pLeft, TTreeTypedNode* pRight, MUINT32 uiLocation);
+    TTreeTypedNode* AddUnaryMath(MUINT32 uiOp, TTreeNode* pOperand, MUINT32 uiLocation, TSymbolTable& symbols);
+    TTreeTypedNode* makeTernary(TTreeTypedNode* pCondition, TTreeTypedNode* pTrue, TTreeTypedNode* pFalse,
+                                MUINT32 uiLocation, TSymbolTable& symbols);
     TTreeTypedNode* makeComma(TTreeTypedNode* pLeft, TTreeTypedNode* pRight, MUINT32 uiLocation);
 
     // ---- statements
     // For a constant condition, the branch it selects (possibly null); no node is made.
-    TTreeNode* makeIfElse(TTreeTypedNode* pCondition, TTreeNode* pThen, TTreeNode* pElse,
-                          MUINT32 uiLocation);
-    TTreeLoopNode* makeLoop(TTreeNode* pBody, TTreeTypedNode* pTest, TTreeTypedNode* pTerminal,
-                            MBOOL bTestFirst, MUINT32 uiLocation);
+    TTreeNode* makeIfElse(TTreeTypedNode* pCondition, TTreeNode* pThen, TTreeNode* pElse, MUINT32 uiLocation);
+    TTreeLoopNode* makeLoop(TTreeNode* pBody, TTreeTypedNode* pTest, TTreeTypedNode* pTerminal, MBOOL bTestFirst,
+                            MUINT32 uiLocation);
     TTreeBranchNode* makeBranch(MUINT32 uiOp, TTreeTypedNode* pExpression, MUINT32 uiLocation);
-    TTreeBranchNode* makeBareBranch(MUINT32 uiOp, MUINT32 uiLocation) {
-        return makeBranch(uiOp, nullptr, uiLocation);
-    }
+    TTreeBranchNode* makeBareBranch(MUINT32 uiOp, MUINT32 uiLocation) { return makeBranch(uiOp, nullptr, uiLocation); }
 
     // ---- aggregates
     TIntermAggregate* makeSwizzle(const TVectorSelection& fields, MUINT32 uiLocation);
@@ -87,7 +79,9 @@ public:
     // ---- whole trees
     MBOOL finishTree(TTreeNode* pRoot);  // a root still EOpNull becomes OpSequence
     void removeTree(TTreeNode* pRoot);
-    void printTree(TTreeNode* pRoot) { if (pRoot != nullptr) PrintTree(infoSink, pRoot); }
+    void printTree(TTreeNode* pRoot) {
+        if (pRoot != nullptr) PrintTree(infoSink, pRoot);
+    }
 
     // ---- conversion
     // The node itself, a converted constant, the aggregate with its constant
@@ -100,35 +94,29 @@ public:
     TTreeConstantNode* copyConstantValues(TTreeConstantNode* pNode);
     // A constant node of the constructor's value; without a value array when
     // the arguments could not be gathered.
-    TTreeConstantNode* foldConstructor(TIntermAggregate* pAggregate, TSymbolTable& symbols,
-                                       MUINT32 uiLocation);
+    TTreeConstantNode* foldConstructor(TIntermAggregate* pAggregate, TSymbolTable& symbols, MUINT32 uiLocation);
     // Collects the constant leaves of a constructor's argument tree into the
     // cells of the target type; true when that failed.
-    MBOOL gatherConstants(MUINT32 uiLocation, TTreeNode* pRoot, TConstantCell* pValues,
-                          MUINT32 uiOp, TSymbolTable& symbols, const TType& target,
-                          MBOOL bSingleArgument);
+    MBOOL gatherConstants(MUINT32 uiLocation, TTreeNode* pRoot, TConstantCell* pValues, MUINT32 uiOp,
+                          TSymbolTable& symbols, const TType& target, MBOOL bSingleArgument);
 
     // ---- constructor argument flattening
     // Inserts the cells of an inner matrix constructor at list index p.
-    MBOOL expandMatrixScalar(TNodeSequence& list, const TType& target, TIntermAggregate* pInner,
-                             MINT32 iPosition);
+    MBOOL expandMatrixScalar(TNodeSequence& list, const TType& target, TIntermAggregate* pInner, MINT32 iPosition);
     // The outer constructor with its single inner constructor spliced in, or,
     // for a scalar target, the inner call's first child.
-    TTreeNode* finishConstructor(TIntermAggregate* pOuter, const TType& target,
-                                 TIntermAggregate* pInner);
+    TTreeNode* finishConstructor(TIntermAggregate* pOuter, const TType& target, TIntermAggregate* pInner);
     // Puts the inner constructor's constants into the list in its place;
     // index and position end on the last element inserted (one before the
     // inner call's old place when nothing was inserted).
-    void flattenConstructorArgument(TNodeSequence& list, const TType& target, MINT32& iIndex,
-                                    MINT32& iPosition, TIntermAggregate* pInner);
+    void flattenConstructorArgument(TNodeSequence& list, const TType& target, MINT32& iIndex, MINT32& iPosition,
+                                    TIntermAggregate* pInner);
 
 private:
     TInfoStream& sink() { return infoSink.info; }
     // The one-cell scalar constants that stand for an inner constructor's only child.
-    void spliceSingleChild(TNodeSequence& list, MINT32 iAt, TIntermAggregate* pInner,
-                           MINT32 iCount);
-    TTreeConstantNode* makeCellNode(TConstantCell cell, const TTreeTypedNode* pKindOf,
-                                    MUINT32 uiLocation);
+    void spliceSingleChild(TNodeSequence& list, MINT32 iAt, TIntermAggregate* pInner, MINT32 iCount);
+    TTreeConstantNode* makeCellNode(TConstantCell cell, const TTreeTypedNode* pKindOf, MUINT32 uiLocation);
 
     TInfoSink& infoSink;
 };

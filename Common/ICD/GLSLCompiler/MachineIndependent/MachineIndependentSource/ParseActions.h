@@ -20,8 +20,7 @@ void RequireVertexFragment(TContext& c, MUINT32 uiLine, const char* pszText);
 // Reports (and marks) when the shader's language is vertex or fragment.
 void RequirePackUnpack(TContext& c, MUINT32 uiLine, const char* pszText);
 // reportError followed by markErrorRecovered.
-void ReportAndMark(TContext& c, MUINT32 uiLine, const char* pszReason, const char* pszToken,
-                   const char* pszExtra);
+void ReportAndMark(TContext& c, MUINT32 uiLine, const char* pszReason, const char* pszToken, const char* pszExtra);
 // A one-cell const scalar constant.
 TTreeConstantNode* MakeIntConstant(TContext& c, MINT32 iValue, MUINT32 uiLine);
 TTreeConstantNode* MakeFloatConstant(TContext& c, MFLOAT32 fValue, MUINT32 uiLine);
@@ -39,10 +38,9 @@ void ActFieldSelection(TContext& c, TValue& r, const TValue& base, const TValue&
 void ActIncDec(TContext& c, TValue& r, MUINT32 uiOp, const TValue& operand, MUINT32 uiLine);
 void ActUnary(TContext& c, TValue& r, const TValue& op, const TValue& operand);
 void ActUnaryOperator(TContext& c, TValue& r, MUINT32 uiOp);
-void ActBinary(TContext& c, TValue& r, MUINT32 uiOp, const TValue& left, const TValue& op,
-               const TValue& right);
-void ActConditional(TContext& c, TValue& r, const TValue& cond, const TValue& question,
-                    const TValue& whenTrue, const TValue& whenFalse);
+void ActBinary(TContext& c, TValue& r, MUINT32 uiOp, const TValue& left, const TValue& op, const TValue& right);
+void ActConditional(TContext& c, TValue& r, const TValue& cond, const TValue& question, const TValue& whenTrue,
+                    const TValue& whenFalse);
 void ActAssign(TContext& c, TValue& r, const TValue& left, const TValue& op, const TValue& right);
 void ActAssignmentOperator(TContext& c, TValue& r, MUINT32 uiOp);
 void ActComma(TContext& c, TValue& r, const TValue& left, const TValue& comma, const TValue& right);
@@ -83,8 +81,7 @@ void ActDeclareInitialized(TContext& c, TValue& r, const TValue& list, const TVa
 void ActQualifiedType(TContext& c, TValue& r, const TValue& qualifier, const TValue& type);
 void ActTypeQualifier(TContext& c, TValue& r, int iToken, MUINT32 uiLine);
 void ActTypeSpecifier(TContext& c, TValue& r, int iToken, const TValue& v);
-void ActStructSpecifier(TContext& c, TValue& r, const TValue& structToken, const TValue* id,
-                        const TValue& fields);
+void ActStructSpecifier(TContext& c, TValue& r, const TValue& structToken, const TValue* id, const TValue& fields);
 void ActStructDeclaration(TContext& c, TValue& r, const TValue& type, const TValue& declarators);
 void ActAppendStructDeclaration(TContext& c, TValue& r, const TValue& list, const TValue& declaration);
 void ActStructDeclaratorList(TContext& c, TValue& r, const TValue* list, const TValue& declarator);
@@ -100,8 +97,8 @@ void ActLoopHeader(TContext& c, bool bNewScope);
 void ActWhile(TContext& c, TValue& r, const TValue& whileToken, const TValue& cond, const TValue& body);
 void ActDoWhile(TContext& c, TValue& r, const TValue& body, const TValue& whileToken, const TValue& cond,
                 const TValue& semicolon);
-void ActFor(TContext& c, TValue& r, const TValue& forToken, const TValue& paren, const TValue& init,
-            const TValue& rest, const TValue& body);
+void ActFor(TContext& c, TValue& r, const TValue& forToken, const TValue& paren, const TValue& init, const TValue& rest,
+            const TValue& body);
 void ActContinueOrBreak(TContext& c, TValue& r, MUINT32 uiOp, const TValue& keyword);
 void ActReturn(TContext& c, TValue& r, const TValue& keyword, const TValue* value);
 void ActDiscard(TContext& c, TValue& r, const TValue& keyword);

@@ -156,8 +156,8 @@ void ActParameterTypeSpecifier(TContext& c, TValue& r, const TValue& type) {
 void ActQualifiedParameter(TContext& c, TValue& r, const TValue& qualifier, const TValue& direction,
                            const TValue& param) {
     r = param;
-    CheckAndMark(c, c.checkParameterQualifier(param.line, qualifier.typeSpec.qualifier, direction.qualifier,
-                                              *r.param.type));
+    CheckAndMark(
+        c, c.checkParameterQualifier(param.line, qualifier.typeSpec.qualifier, direction.qualifier, *r.param.type));
 }
 
 void ActDirectedParameter(TContext& c, TValue& r, const TValue& direction, const TValue& param) {
@@ -235,8 +235,7 @@ void ActTypeQualifier(TContext& c, TValue& r, int iToken, MUINT32 uiLine) {
         CheckAndMark(c, c.checkGlobalScope(uiLine, AtGlobalLevel(c), "uniform"));
         uiQualifier = QualUniform;
         break;
-    default:
-        break;
+    default: break;
     }
     r.typeSpec = MakeSpec(BasicVoid, uiQualifier, 1, 0, nullptr, 0);
 }
@@ -258,8 +257,8 @@ void ActTypeSpecifier(TContext& c, TValue& r, int iToken, const TValue& v) {
         r.typeSpec.qualifier = uiQualifier;
     } else if (iToken == TYPE_NAME) {
         TVariable* pStructure = v.symbol != nullptr ? v.symbol->asVariable() : nullptr;
-        r.typeSpec = MakeSpec(BasicStruct, uiQualifier, 1, 0, pStructure != nullptr ? &pStructure->getType() : nullptr,
-                              uiLine);
+        r.typeSpec =
+            MakeSpec(BasicStruct, uiQualifier, 1, 0, pStructure != nullptr ? &pStructure->getType() : nullptr, uiLine);
     } else {
         r.typeSpec = MakeSpec(pRow->basic, uiQualifier, pRow->size, pRow->matrix, nullptr, uiLine);
     }
@@ -325,8 +324,8 @@ void ActStructDeclarator(TContext& c, TValue& r, const TValue& id, const TValue*
             pConstant->getValues()[0].getInt() > 0)
             pType->setArrayLength(pConstant->getValues()[0].getInt());
         else
-            ReportAndMark(c, bracket->line, "structure field array size must be a positive integer",
-                          id.text->c_str(), "");
+            ReportAndMark(c, bracket->line, "structure field array size must be a positive integer", id.text->c_str(),
+                          "");
     }
     r.field = {pType, id.line};
 }

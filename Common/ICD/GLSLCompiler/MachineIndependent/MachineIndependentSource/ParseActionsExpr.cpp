@@ -117,8 +117,7 @@ void RequirePackUnpack(TContext& c, MUINT32 uiLine, const char* pszText) {
         ReportAndMark(c, uiLine, " supported in pack/unpack shaders only ", pszText, "");
 }
 
-void ReportAndMark(TContext& c, MUINT32 uiLine, const char* pszReason, const char* pszToken,
-                   const char* pszExtra) {
+void ReportAndMark(TContext& c, MUINT32 uiLine, const char* pszReason, const char* pszToken, const char* pszExtra) {
     c.reportError(uiLine, pszReason, pszToken, "%s", pszExtra);
     c.markErrorRecovered();
 }
@@ -295,8 +294,8 @@ void ActFieldSelection(TContext& c, TValue& r, const TValue& base, const TValue&
             pFolded->assignType(TType(baseType.getBasic(), QualConst, selection.count));
             r.node = pFolded;
         } else if (selection.count == 1) {
-            TTreeBinaryNode* pNode = c.builder.makeIndex(
-                OpDirectIndex, pBase, MakeIntConstant(c, selection.offsets[0], uiFieldLine), uiDot);
+            TTreeBinaryNode* pNode =
+                c.builder.makeIndex(OpDirectIndex, pBase, MakeIntConstant(c, selection.offsets[0], uiFieldLine), uiDot);
             pNode->assignType(TType(baseType.getBasic(), QualTemporary, 1));
             r.node = pNode;
         } else {
@@ -368,16 +367,15 @@ void ActFieldSelection(TContext& c, TValue& r, const TValue& base, const TValue&
         return;
     }
 
-    ReportAndMark(c, uiDot, " field selection requires structure, vector, or matrix on left hand side",
-                  fields.c_str(), "");
+    ReportAndMark(c, uiDot, " field selection requires structure, vector, or matrix on left hand side", fields.c_str(),
+                  "");
 }
 
 // ---------------------------------------------------------------------------
 
 namespace {
 
-void BuildUnary(TContext& c, TValue& r, MUINT32 uiOp, const char* pszText, TTreeNode* pOperand,
-                MUINT32 uiLine) {
+void BuildUnary(TContext& c, TValue& r, MUINT32 uiOp, const char* pszText, TTreeNode* pOperand, MUINT32 uiLine) {
     r.node = c.builder.AddUnaryMath(uiOp, pOperand, uiLine, c.symbols);
     if (r.node == nullptr) {
         const TString operand = Describe(pOperand);
@@ -412,8 +410,7 @@ void ActUnaryOperator(TContext& c, TValue& r, MUINT32 uiOp) {
     r.op = uiOp;
 }
 
-void ActBinary(TContext& c, TValue& r, MUINT32 uiOp, const TValue& left, const TValue& op,
-               const TValue& right) {
+void ActBinary(TContext& c, TValue& r, MUINT32 uiOp, const TValue& left, const TValue& op, const TValue& right) {
     const BinaryOperator* pRow = nullptr;
     for (const BinaryOperator& row : kBinaryOperators)
         if (row.op == uiOp) pRow = &row;
@@ -428,15 +425,14 @@ void ActBinary(TContext& c, TValue& r, MUINT32 uiOp, const TValue& left, const T
     r.node = pRow->failure == FailToLeft ? left.node : MakeBoolConstant(c, 0, uiLine);
 }
 
-void ActConditional(TContext& c, TValue& r, const TValue& cond, const TValue& question,
-                    const TValue& whenTrue, const TValue& whenFalse) {
+void ActConditional(TContext& c, TValue& r, const TValue& cond, const TValue& question, const TValue& whenTrue,
+                    const TValue& whenFalse) {
     const MUINT32 uiLine = question.line;
     if (c.checkBoolNode(uiLine, Typed(cond.node))) c.markErrorRecovered();
     TTreeTypedNode* pTrue = Typed(whenTrue.node);
     TTreeTypedNode* pFalse = Typed(whenFalse.node);
     r.node = c.builder.makeTernary(Typed(cond.node), pTrue, pFalse, uiLine, c.symbols);
-    if (r.node != nullptr && pTrue != nullptr && pFalse != nullptr &&
-        pTrue->getNodeType() == pFalse->getNodeType())
+    if (r.node != nullptr && pTrue != nullptr && pFalse != nullptr && pTrue->getNodeType() == pFalse->getNodeType())
         return;
     const TString trueText = Describe(whenTrue.node), falseText = Describe(whenFalse.node);
     c.reportBinaryOperandError(uiLine, ":", trueText.c_str(), falseText.c_str());

@@ -33,8 +33,7 @@ void ActIf(TContext& c, TValue& r, const TValue& ifToken, const TValue& cond, co
 
 void ActExpressionCondition(TContext& c, TValue& r, const TValue& expression) {
     r.node = expression.node;
-    if (TTreeTypedNode* pNode = Typed(expression.node))
-        CheckAndMark(c, c.checkBoolNode(pNode->getLocation(), pNode));
+    if (TTreeTypedNode* pNode = Typed(expression.node)) CheckAndMark(c, c.checkBoolNode(pNode->getLocation(), pNode));
 }
 
 void ActDeclarationCondition(TContext& c, TValue& r, const TValue& type, const TValue& id, const TValue& init) {
@@ -68,8 +67,8 @@ void ActDoWhile(TContext& c, TValue& r, const TValue& body, const TValue& whileT
     --c.loopDepth;
 }
 
-void ActFor(TContext& c, TValue& r, const TValue& forToken, const TValue& paren, const TValue& init,
-            const TValue& rest, const TValue& body) {
+void ActFor(TContext& c, TValue& r, const TValue& forToken, const TValue& paren, const TValue& init, const TValue& rest,
+            const TValue& body) {
     c.symbols.pop();
     TIntermAggregate* pFor = c.builder.wrapInAggregate(init.node, paren.line);
     TTreeLoopNode* pLoop = c.builder.makeLoop(body.node, Typed(rest.node), Typed(rest.node2), 1, forToken.line);
@@ -81,10 +80,10 @@ void ActFor(TContext& c, TValue& r, const TValue& forToken, const TValue& paren,
 
 void ActContinueOrBreak(TContext& c, TValue& r, MUINT32 uiOp, const TValue& keyword) {
     if (c.loopDepth <= 0)
-        ReportAndMark(c, keyword.line,
-                      uiOp == OpContinue ? "continue statement only allowed in loops"
-                                         : "break statement only allowed in loops",
-                      "", "");
+        ReportAndMark(
+            c, keyword.line,
+            uiOp == OpContinue ? "continue statement only allowed in loops" : "break statement only allowed in loops",
+            "", "");
     r.node = c.builder.makeBareBranch(uiOp, keyword.line);
 }
 
@@ -154,8 +153,8 @@ void ActFunctionBodyStart(TContext& c, TValue& prototype) {
             if (!c.symbols.insert(pVariable)) ReportAndMark(c, uiLine, "redefinition", param.name->c_str(), "");
             param.name = nullptr;
             if (i < pDeclared->getParamCount()) pDeclared->getParam(i).symbolId = pVariable->getSymbolId();
-            pSymbol = c.builder.makeSymbol(pVariable->getSymbolId(), pVariable->getName(), pVariable->getType(),
-                                           uiLine);
+            pSymbol =
+                c.builder.makeSymbol(pVariable->getSymbolId(), pVariable->getName(), pVariable->getType(), uiLine);
         } else {
             pSymbol = c.builder.makeSymbol(0, TString(), *param.type, uiLine);
         }
@@ -175,8 +174,8 @@ void ActFunctionDefinition(TContext& c, TValue& r, const TValue& prototype, cons
 
     TIntermAggregate* pDefinition = c.builder.appendToAggregate(prototype.node, body.node, 0);
     pDefinition = c.builder.setAggregateOp(pDefinition, OpFunctionDefinition, uiLine);
-    pDefinition->setFunctionName(TString(pFunction->getFilingName().data(), pFunction->getFilingName().size(),
-                                         TPoolAdapter<char>()));
+    pDefinition->setFunctionName(
+        TString(pFunction->getFilingName().data(), pFunction->getFilingName().size(), TPoolAdapter<char>()));
     pDefinition->assignType(pFunction->getReturnType());
     pDefinition->setOptimize(c.pragmaOptimize);
     pDefinition->setDebug(c.pragmaDebug);

@@ -7,11 +7,21 @@
 #include "Common/ICD/GLSLCompiler/Include/InternalAssert.h"
 #include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
 
-TParseHelper::TParseHelper(TTreeBuilder& rBuilder, TSymbolTable& rSymbols, TInfoSink& rSink,
-                           EShLanguage language)
-    : builder(rBuilder), symbols(rSymbols), sink(rSink), stage(language), root(nullptr),
-      errorRecovered(0), errorCount(0), afterTypeName(0), loopDepth(0), inTypeParens(0),
-      functionReturnType(nullptr), returnSeen(0), pragmaOptimize(1), pragmaDebug(0),
+TParseHelper::TParseHelper(TTreeBuilder& rBuilder, TSymbolTable& rSymbols, TInfoSink& rSink, EShLanguage language)
+    : builder(rBuilder),
+      symbols(rSymbols),
+      sink(rSink),
+      stage(language),
+      root(nullptr),
+      errorRecovered(0),
+      errorCount(0),
+      afterTypeName(0),
+      loopDepth(0),
+      inTypeParens(0),
+      functionReturnType(nullptr),
+      returnSeen(0),
+      pragmaOptimize(1),
+      pragmaDebug(0),
       afterEndOfInput(0) {}
 
 void TParseHelper::reportError(MUINT32 uiLocation, const char* pszReason, const char* pszToken,
@@ -39,9 +49,7 @@ void TParseHelper::reportWarning(MUINT32 uiLocation, const char* pszMessage) {
     sink.info.writeMessage(SeverityWarning, pszMessage, uiLocation);
 }
 
-void TParseHelper::initExtensionBehavior() {
-    extensionModes[TString("GL_ARB_texture_rectangle")] = ExtensionRequire;
-}
+void TParseHelper::initExtensionBehavior() { extensionModes[TString("GL_ARB_texture_rectangle")] = ExtensionRequire; }
 
 // ---------------------------------------------------------------------------
 // The thread's parse-context cell

@@ -20,8 +20,8 @@
 // Behaviour of an extension, from the words of the extension directive.
 enum TExtensionBehavior : MUINT32 {
     ExtensionRequire = 0,
-    ExtensionEnable  = 1,
-    ExtensionWarn    = 2,
+    ExtensionEnable = 1,
+    ExtensionWarn = 2,
     ExtensionDisable = 3,
 };
 
@@ -36,8 +36,8 @@ public:
     // "ERROR: " location ": '" token "' : " reason " " extra "\n"; counts the
     // error. The extra format is always the program's own: shader text goes
     // in as the token or as an argument.
-    void reportError(MUINT32 uiLocation, const char* pszReason, const char* pszToken,
-                     const char* pszExtraFormat, ...) R7V_PRINTF(5, 6);
+    void reportError(MUINT32 uiLocation, const char* pszReason, const char* pszToken, const char* pszExtraFormat, ...)
+        R7V_PRINTF(5, 6);
     // "WARNING: " location ": " message "\n"; counts nothing.
     void reportWarning(MUINT32 uiLocation, const char* pszMessage);
     void markErrorRecovered() { errorRecovered = 1; }
@@ -49,11 +49,9 @@ public:
                              MUINT32 uiLocation);
     MBOOL decodeMatrixFields(const TString& fields, MINT32 iMatrixSize, TMatrixSelection& selection,
                              MUINT32 uiLocation);
-    void reportConversionError(MUINT32 uiLocation, const char* pszOp, const char* pszLeft,
-                               const char* pszRight);
+    void reportConversionError(MUINT32 uiLocation, const char* pszOp, const char* pszLeft, const char* pszRight);
     void reportUnaryOperandError(MUINT32 uiLocation, const char* pszOp, const char* pszOperand);
-    void reportBinaryOperandError(MUINT32 uiLocation, const char* pszOp, const char* pszLeft,
-                                  const char* pszRight);
+    void reportBinaryOperandError(MUINT32 uiLocation, const char* pszOp, const char* pszLeft, const char* pszRight);
     MBOOL checkLValue(MUINT32 uiLocation, const char* pszOp, TTreeTypedNode* pNode);
     MBOOL checkConstant(TTreeTypedNode* pNode);
     MBOOL checkInteger(TTreeTypedNode* pNode, const char* pszToken);
@@ -66,39 +64,34 @@ public:
     MBOOL typeHoldsSampler(const TType& type);
     MBOOL checkSampler(MUINT32 uiLocation, const TTypeSpec& spec, const char* pszReason);
     MBOOL checkStructQualifier(MUINT32 uiLocation, const TTypeSpec& spec);
-    MBOOL checkParameterQualifier(MUINT32 uiLocation, MUINT32 uiDeclared, MUINT32 uiDirection,
-                                  TType& type);
+    MBOOL checkParameterQualifier(MUINT32 uiLocation, MUINT32 uiDeclared, MUINT32 uiDirection, TType& type);
     MBOOL checkExtension(MUINT32 uiLocation, const char* pszExtension);
 
     // ---- declarations
-    MBOOL addVariableDeclaration(MUINT32 uiLocation, const TString& identifier, TTypeSpec spec,
-                                 TTreeTypedNode* pSize);
+    MBOOL addVariableDeclaration(MUINT32 uiLocation, const TString& identifier, TTypeSpec spec, TTreeTypedNode* pSize);
     MBOOL declareUninitialized(MUINT32 uiLocation, const TString& identifier, TTypeSpec& spec);
     // pResult receives the assignment for a variable, null for a constant.
     MBOOL applyInitializer(MUINT32 uiLocation, const TString& identifier, const TTypeSpec& spec,
                            TTreeTypedNode* pInitializer, TTreeNode*& pResult);
-    MBOOL noteArrayIndex(TTreeSymbolNode* pNode, TType& nodeType, MINT32 iIndex, MBOOL bUpdate,
-                         MUINT32 uiLocation);
+    MBOOL noteArrayIndex(TTreeSymbolNode* pNode, TType& nodeType, MINT32 iIndex, MBOOL bUpdate, MUINT32 uiLocation);
     MBOOL resizeTexCoordArray();
 
     // ---- calls and constructors
     TFunctionSymbol* resolveFunctionCall(MUINT32 uiLocation, TFunctionSymbol* pCall, MBOOL* pBuiltIn);
-    MBOOL checkConstructorArgs(MUINT32 uiLocation, TTreeNode* pArguments, TFunctionSymbol& call,
-                               MUINT32 uiOp, TType* pType);
-    TTreeNode* buildConstructor(TTreeNode* pArguments, const TType* pType, MUINT32 uiOp,
-                                TFunctionSymbol* pCall, MUINT32 uiLocation);
-    TTreeTypedNode* convertConstructorArg(const TType* pType, MUINT32 uiOp, TTreeNode* pNode,
-                                          MUINT32 uiLocation, MBOOL bSubset);
-    TTreeTypedNode* checkStructConstructorArg(TTreeNode* pNode, const TType& fieldType,
-                                              MINT32 iArgument, MUINT32 uiLocation, MBOOL bSubset);
+    MBOOL checkConstructorArgs(MUINT32 uiLocation, TTreeNode* pArguments, TFunctionSymbol& call, MUINT32 uiOp,
+                               TType* pType);
+    TTreeNode* buildConstructor(TTreeNode* pArguments, const TType* pType, MUINT32 uiOp, TFunctionSymbol* pCall,
+                                MUINT32 uiLocation);
+    TTreeTypedNode* convertConstructorArg(const TType* pType, MUINT32 uiOp, TTreeNode* pNode, MUINT32 uiLocation,
+                                          MBOOL bSubset);
+    TTreeTypedNode* checkStructConstructorArg(TTreeNode* pNode, const TType& fieldType, MINT32 iArgument,
+                                              MUINT32 uiLocation, MBOOL bSubset);
     MBOOL allChildrenConstant(TTreeNode* pNode);
 
     // ---- selections out of constants
-    TTreeTypedNode* addConstVectorNode(TVectorSelection& selection, TTreeTypedNode* pNode,
-                                       MUINT32 uiLocation);
+    TTreeTypedNode* addConstVectorNode(TVectorSelection& selection, TTreeTypedNode* pNode, MUINT32 uiLocation);
     TTreeTypedNode* foldConstMatrixColumn(MINT32 iIndex, TTreeTypedNode* pNode, MUINT32 uiLocation);
-    TTreeTypedNode* foldConstStructField(const TString& field, TTreeTypedNode* pNode,
-                                         MUINT32 uiLocation);
+    TTreeTypedNode* foldConstStructField(const TString& field, TTreeTypedNode* pNode, MUINT32 uiLocation);
 
     TTreeBuilder& builder;
     TSymbolTable& symbols;
@@ -125,8 +118,7 @@ private:
     TVariable* insertVariable(const TString& identifier, const TType& type);
     // The cells of a constant node, or of a constructor of constants gathered
     // into a fresh array of iCount cells; null after an error.
-    TConstantCell* constantCellsOf(TTreeTypedNode* pNode, MINT32 iCount, MUINT32 uiLocation,
-                                   const char* pszMissing);
+    TConstantCell* constantCellsOf(TTreeTypedNode* pNode, MINT32 iCount, MUINT32 uiLocation, const char* pszMissing);
 };
 
 // The thread's parse-context cell: the parse context of the compilation now

@@ -26,9 +26,9 @@ struct TParserValue {
     TSymbol* symbol;  // what the lexer's look-up found for IDENTIFIER and TYPE_NAME
 
     // ---- node view (filled by the actions)
-    MUINT32 op;         // unary_operator, assignment_operator, constructor_identifier
-    TTreeNode* node;    // the construct's subtree
-    TTreeNode* node2;   // else part of an if; terminal expression of a for header
+    MUINT32 op;        // unary_operator, assignment_operator, constructor_identifier
+    TTreeNode* node;   // the construct's subtree
+    TTreeNode* node2;  // else part of an if; terminal expression of a for header
     // Which member is live follows from the nonterminal.
     union {
         TTypeSpec typeSpec;           // types, qualified types, declarator lists

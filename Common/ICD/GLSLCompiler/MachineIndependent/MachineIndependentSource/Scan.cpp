@@ -16,8 +16,8 @@
 #include "Common/ICD/GLSLCompiler/MachineIndependent/preprocessor/Preprocessor.h"
 #include "glsl/GlslGrammar.h"
 
-static_assert(ATTRIBUTE == 258 && BOOLCONSTANT == 303 && FIELD_SELECTION == 304 &&
-                  SEMICOLON == 336 && QUESTION == 349 && LAST_TOKEN == 350,
+static_assert(ATTRIBUTE == 258 && BOOLCONSTANT == 303 && FIELD_SELECTION == 304 && SEMICOLON == 336 &&
+                  QUESTION == 349 && LAST_TOKEN == 350,
               "token codes are 255 plus the position in the grammar's symbol list");
 
 namespace {
@@ -27,8 +27,8 @@ namespace {
 
 enum : MUINT32 {
     KeywordSetsTypeName = 1,  // a type keyword: the next identifier is never a type name
-    KeywordReserved     = 2,  // reported as "Reserved word." and ends the token stream
-    KeywordTrue         = 4,
+    KeywordReserved = 2,      // reported as "Reserved word." and ends the token stream
+    KeywordTrue = 4,
 };
 
 struct Keyword {
@@ -82,17 +82,17 @@ constexpr Keyword kKeywords[] = {
     {"sampler2DRectShadow", SAMPLERRECTSHADOWARB, KeywordSetsTypeName},
     {"struct", STRUCT, 0},
 #define R7V_RESERVED(w) {w, 0, KeywordReserved},
-    R7V_RESERVED("asm") R7V_RESERVED("class") R7V_RESERVED("union") R7V_RESERVED("enum")
-    R7V_RESERVED("typedef") R7V_RESERVED("template") R7V_RESERVED("this") R7V_RESERVED("packed")
-    R7V_RESERVED("goto") R7V_RESERVED("switch") R7V_RESERVED("default") R7V_RESERVED("inline")
-    R7V_RESERVED("noinline") R7V_RESERVED("volatile") R7V_RESERVED("public") R7V_RESERVED("static")
-    R7V_RESERVED("extern") R7V_RESERVED("external") R7V_RESERVED("interface") R7V_RESERVED("long")
-    R7V_RESERVED("short") R7V_RESERVED("double") R7V_RESERVED("half") R7V_RESERVED("fixed")
-    R7V_RESERVED("unsigned") R7V_RESERVED("input") R7V_RESERVED("output") R7V_RESERVED("hvec2")
-    R7V_RESERVED("hvec3") R7V_RESERVED("hvec4") R7V_RESERVED("fvec2") R7V_RESERVED("fvec3")
-    R7V_RESERVED("fvec4") R7V_RESERVED("dvec2") R7V_RESERVED("dvec3") R7V_RESERVED("dvec4")
-    R7V_RESERVED("sampler3DRect") R7V_RESERVED("sizeof") R7V_RESERVED("cast")
-    R7V_RESERVED("namespace") R7V_RESERVED("using")
+    R7V_RESERVED("asm") R7V_RESERVED("class") R7V_RESERVED("union") R7V_RESERVED("enum") R7V_RESERVED("typedef")
+        R7V_RESERVED("template") R7V_RESERVED("this") R7V_RESERVED("packed") R7V_RESERVED("goto") R7V_RESERVED("switch")
+            R7V_RESERVED("default") R7V_RESERVED("inline") R7V_RESERVED("noinline") R7V_RESERVED("volatile")
+                R7V_RESERVED("public") R7V_RESERVED("static") R7V_RESERVED("extern") R7V_RESERVED("external")
+                    R7V_RESERVED("interface") R7V_RESERVED("long") R7V_RESERVED("short") R7V_RESERVED("double")
+                        R7V_RESERVED("half") R7V_RESERVED("fixed") R7V_RESERVED("unsigned") R7V_RESERVED("input")
+                            R7V_RESERVED("output") R7V_RESERVED("hvec2") R7V_RESERVED("hvec3") R7V_RESERVED("hvec4")
+                                R7V_RESERVED("fvec2") R7V_RESERVED("fvec3") R7V_RESERVED("fvec4") R7V_RESERVED("dvec2")
+                                    R7V_RESERVED("dvec3") R7V_RESERVED("dvec4") R7V_RESERVED("sampler3DRect")
+                                        R7V_RESERVED("sizeof") R7V_RESERVED("cast") R7V_RESERVED("namespace")
+                                            R7V_RESERVED("using")
 #undef R7V_RESERVED
 };
 constexpr int kKeywordCount = static_cast<int>(sizeof(kKeywords) / sizeof(kKeywords[0]));
@@ -140,11 +140,11 @@ const Keyword* FindKeyword(const char* text, size_t length) {
 // Operators and punctuation, longest first within each leading character.
 
 enum : MUINT32 {
-    PunctClearsTypeName       = 1,
+    PunctClearsTypeName = 1,
     PunctClearsTypeNameInArgs = 2,  // only while inside parentheses after a type
-    PunctOpensParens          = 4,
-    PunctClosesParens         = 8,
-    PunctEntersFields         = 16,
+    PunctOpensParens = 4,
+    PunctClosesParens = 8,
+    PunctEntersFields = 16,
 };
 
 struct Punctuator {
@@ -154,26 +154,54 @@ struct Punctuator {
 };
 
 constexpr Punctuator kPunctuators[] = {
-    {"<<=", LEFT_ASSIGN, 0},  {">>=", RIGHT_ASSIGN, 0},
-    {"+=", ADD_ASSIGN, 0},    {"-=", SUB_ASSIGN, 0},    {"*=", MUL_ASSIGN, 0},
-    {"/=", DIV_ASSIGN, 0},    {"%=", MOD_ASSIGN, 0},    {"&=", AND_ASSIGN, 0},
-    {"^=", XOR_ASSIGN, 0},    {"|=", OR_ASSIGN, 0},     {"++", INC_OP, 0},
-    {"--", DEC_OP, 0},        {"&&", AND_OP, 0},        {"||", OR_OP, 0},
-    {"^^", XOR_OP, 0},        {"<=", LE_OP, 0},         {">=", GE_OP, 0},
-    {"==", EQ_OP, 0},         {"!=", NE_OP, 0},         {"<<", LEFT_OP, 0},
+    {"<<=", LEFT_ASSIGN, 0},
+    {">>=", RIGHT_ASSIGN, 0},
+    {"+=", ADD_ASSIGN, 0},
+    {"-=", SUB_ASSIGN, 0},
+    {"*=", MUL_ASSIGN, 0},
+    {"/=", DIV_ASSIGN, 0},
+    {"%=", MOD_ASSIGN, 0},
+    {"&=", AND_ASSIGN, 0},
+    {"^=", XOR_ASSIGN, 0},
+    {"|=", OR_ASSIGN, 0},
+    {"++", INC_OP, 0},
+    {"--", DEC_OP, 0},
+    {"&&", AND_OP, 0},
+    {"||", OR_OP, 0},
+    {"^^", XOR_OP, 0},
+    {"<=", LE_OP, 0},
+    {">=", GE_OP, 0},
+    {"==", EQ_OP, 0},
+    {"!=", NE_OP, 0},
+    {"<<", LEFT_OP, 0},
     {">>", RIGHT_OP, 0},
-    {"<%", LEFT_BRACE, PunctClearsTypeName},  {"%>", RIGHT_BRACE, 0},
-    {"<:", LEFT_BRACKET, 0},                  {":>", RIGHT_BRACKET, 0},
-    {";", SEMICOLON, PunctClearsTypeName},    {"{", LEFT_BRACE, PunctClearsTypeName},
-    {"}", RIGHT_BRACE, 0},                    {",", COMMA, PunctClearsTypeNameInArgs},
-    {":", COLON, 0},                          {"=", EQUAL, PunctClearsTypeName},
+    {"<%", LEFT_BRACE, PunctClearsTypeName},
+    {"%>", RIGHT_BRACE, 0},
+    {"<:", LEFT_BRACKET, 0},
+    {":>", RIGHT_BRACKET, 0},
+    {";", SEMICOLON, PunctClearsTypeName},
+    {"{", LEFT_BRACE, PunctClearsTypeName},
+    {"}", RIGHT_BRACE, 0},
+    {",", COMMA, PunctClearsTypeNameInArgs},
+    {":", COLON, 0},
+    {"=", EQUAL, PunctClearsTypeName},
     {"(", LEFT_PAREN, PunctClearsTypeName | PunctOpensParens},
     {")", RIGHT_PAREN, PunctClosesParens},
-    {"[", LEFT_BRACKET, 0},                   {"]", RIGHT_BRACKET, 0},
+    {"[", LEFT_BRACKET, 0},
+    {"]", RIGHT_BRACKET, 0},
     {".", DOT, PunctEntersFields},
-    {"!", BANG, 0},    {"-", DASH, 0},    {"~", TILDE, 0},   {"+", PLUS, 0},
-    {"*", STAR, 0},    {"/", SLASH, 0},   {"%", PERCENT, 0}, {"<", LEFT_ANGLE, 0},
-    {">", RIGHT_ANGLE, 0}, {"|", VERTICAL_BAR, 0}, {"^", CARET, 0}, {"&", AMPERSAND, 0},
+    {"!", BANG, 0},
+    {"-", DASH, 0},
+    {"~", TILDE, 0},
+    {"+", PLUS, 0},
+    {"*", STAR, 0},
+    {"/", SLASH, 0},
+    {"%", PERCENT, 0},
+    {"<", LEFT_ANGLE, 0},
+    {">", RIGHT_ANGLE, 0},
+    {"|", VERTICAL_BAR, 0},
+    {"^", CARET, 0},
+    {"&", AMPERSAND, 0},
     {"?", QUESTION, 0},
 };
 constexpr int kPunctuatorCount = static_cast<int>(sizeof(kPunctuators) / sizeof(kPunctuators[0]));
@@ -436,8 +464,8 @@ int ScanToken(TParserValue* value, TParseHelper& context) {
         }
         if (c == '/' && Peek(1) == '*') {
             if (SkipBlockComment(value)) continue;
-            context.reportError(static_cast<MUINT32>(CurrentLocation),
-                                "End of shader found before end of comment.", "", "%s", "");
+            context.reportError(static_cast<MUINT32>(CurrentLocation), "End of shader found before end of comment.", "",
+                                "%s", "");
             context.markErrorRecovered();
             ReleaseInput();
             return 0;

@@ -39,8 +39,8 @@ const char* UnwritableReason(MUINT32 uiQualifier, MUINT32 uiBasic) {
 
 }  // namespace
 
-MBOOL TParseHelper::decodeVectorFields(const TString& fields, MINT32 iVectorSize,
-                                       TVectorSelection& selection, MUINT32 uiLocation) {
+MBOOL TParseHelper::decodeVectorFields(const TString& fields, MINT32 iVectorSize, TVectorSelection& selection,
+                                       MUINT32 uiLocation) {
     selection.count = static_cast<MINT32>(fields.size());
     if (fields.size() > 4) {
         reportError(uiLocation, "illegal vector field selection", fields.c_str(), "%s", "");
@@ -59,16 +59,16 @@ MBOOL TParseHelper::decodeVectorFields(const TString& fields, MINT32 iVectorSize
             return MFALSE;
         }
         if (i > 0 && sets[i] != sets[i - 1]) {
-            reportError(uiLocation, "illegal - vector component fields not from the same set",
-                        fields.c_str(), "%s", "");
+            reportError(uiLocation, "illegal - vector component fields not from the same set", fields.c_str(), "%s",
+                        "");
             return MFALSE;
         }
     }
     return MTRUE;
 }
 
-MBOOL TParseHelper::decodeMatrixFields(const TString& fields, MINT32 iMatrixSize,
-                                       TMatrixSelection& selection, MUINT32 uiLocation) {
+MBOOL TParseHelper::decodeMatrixFields(const TString& fields, MINT32 iMatrixSize, TMatrixSelection& selection,
+                                       MUINT32 uiLocation) {
     selection.wholeRow = 0;
     selection.wholeColumn = 0;
     selection.row = -1;
@@ -113,8 +113,7 @@ void TParseHelper::reportConversionError(MUINT32 uiLocation, const char* pszOp, 
     reportError(uiLocation, "", pszOp, "cannot convert from '%s' to '%s'", pszRight, pszLeft);
 }
 
-void TParseHelper::reportUnaryOperandError(MUINT32 uiLocation, const char* pszOp,
-                                           const char* pszOperand) {
+void TParseHelper::reportUnaryOperandError(MUINT32 uiLocation, const char* pszOp, const char* pszOperand) {
     reportError(uiLocation, " wrong operand type", pszOp,
                 "no operation '%s' exists that takes an operand of type %s (or there is no "
                 "acceptable conversion)",
@@ -132,9 +131,9 @@ void TParseHelper::reportBinaryOperandError(MUINT32 uiLocation, const char* pszO
 MBOOL TParseHelper::checkLValue(MUINT32 uiLocation, const char* pszOp, TTreeTypedNode* pNode) {
     if (pNode == nullptr) return MTRUE;
     TTreeBinaryNode* pBinary = pNode->asBinary();
-    while (pBinary != nullptr && (pBinary->getOperator() == OpDirectIndex ||
-                                  pBinary->getOperator() == OpIndirectIndex ||
-                                  pBinary->getOperator() == OpDirectIndexForStructure)) {
+    while (pBinary != nullptr &&
+           (pBinary->getOperator() == OpDirectIndex || pBinary->getOperator() == OpIndirectIndex ||
+            pBinary->getOperator() == OpDirectIndexForStructure)) {
         pNode = pBinary->getLeftOperand();
         if (pNode == nullptr) return MTRUE;
         pBinary = pNode->asBinary();
@@ -152,8 +151,7 @@ MBOOL TParseHelper::checkLValue(MUINT32 uiLocation, const char* pszOp, TTreeType
                 const MINT32 iIndex = pConstant->getValues()[0].getInt();
                 if (iIndex < 0 || iIndex > 3) continue;
                 if (seen[iIndex]) {
-                    reportError(uiLocation, " l-value of swizzle cannot have duplicate components",
-                                pszOp, "%s", "");
+                    reportError(uiLocation, " l-value of swizzle cannot have duplicate components", pszOp, "%s", "");
                     return MTRUE;
                 }
                 seen[iIndex] = true;
@@ -170,8 +168,8 @@ MBOOL TParseHelper::checkLValue(MUINT32 uiLocation, const char* pszOp, TTreeType
     TTreeSymbolNode* pSymbol = pNode->asSymbol();
     if (pszReason != nullptr) {
         if (pSymbol != nullptr)
-            reportError(uiLocation, " l-value required", pszOp, "\"%s\" (%s)",
-                        pSymbol->getSymbolName().c_str(), pszReason);
+            reportError(uiLocation, " l-value required", pszOp, "\"%s\" (%s)", pSymbol->getSymbolName().c_str(),
+                        pszReason);
         else
             reportError(uiLocation, " l-value required", pszOp, "(%s)", pszReason);
         return MTRUE;
@@ -214,16 +212,14 @@ MBOOL TParseHelper::checkNotVoid(MUINT32 uiLocation, const TString& identifier, 
 }
 
 MBOOL TParseHelper::checkBoolNode(MUINT32 uiLocation, TTreeTypedNode* pNode) {
-    if (pNode->getBasic() == BasicBool && !pNode->isArrayType() && !pNode->isMatrixType() &&
-        !pNode->isVectorType())
+    if (pNode->getBasic() == BasicBool && !pNode->isArrayType() && !pNode->isMatrixType() && !pNode->isVectorType())
         return MFALSE;
     reportError(uiLocation, "boolean expression expected", "", "%s", "");
     return MTRUE;
 }
 
 MBOOL TParseHelper::checkBoolType(MUINT32 uiLocation, const TTypeSpec& spec) {
-    if (spec.basicType == BasicBool && spec.array == 0 && spec.matrix == 0 && spec.size < 2)
-        return MFALSE;
+    if (spec.basicType == BasicBool && spec.array == 0 && spec.matrix == 0 && spec.size < 2) return MFALSE;
     reportError(uiLocation, "boolean expression expected", "", "%s", "");
     return MTRUE;
 }
@@ -232,8 +228,7 @@ MBOOL TParseHelper::checkSamplerParameter(MUINT32 uiLocation, MUINT32 uiDirectio
     if ((uiDirection != QualOut && uiDirection != QualInOut) || type.getBasic() == BasicStruct ||
         !IsSamplerCode(type.getBasic()))
         return MFALSE;
-    reportError(uiLocation, "samplers cannot be output parameters", GetBasicTypeName(type.getBasic()),
-                "%s", "");
+    reportError(uiLocation, "samplers cannot be output parameters", GetBasicTypeName(type.getBasic()), "%s", "");
     return MTRUE;
 }
 
@@ -260,21 +255,18 @@ MBOOL TParseHelper::checkSampler(MUINT32 uiLocation, const TTypeSpec& spec, cons
 
 MBOOL TParseHelper::checkStructQualifier(MUINT32 uiLocation, const TTypeSpec& spec) {
     const MUINT32 q = spec.qualifier;
-    if ((q == QualAttribute || q == QualVaryingIn || q == QualVaryingOut) &&
-        spec.basicType == BasicStruct) {
-        reportError(uiLocation, "cannot be used with a structure",
-                    q == QualAttribute ? "attribute" : "varying", "%s", "");
+    if ((q == QualAttribute || q == QualVaryingIn || q == QualVaryingOut) && spec.basicType == BasicStruct) {
+        reportError(uiLocation, "cannot be used with a structure", q == QualAttribute ? "attribute" : "varying", "%s",
+                    "");
         return MTRUE;
     }
     if (q == QualUniform) return MFALSE;
     return checkSampler(uiLocation, spec, "samplers must be uniform");
 }
 
-MBOOL TParseHelper::checkParameterQualifier(MUINT32 uiLocation, MUINT32 uiDeclared,
-                                            MUINT32 uiDirection, TType& type) {
+MBOOL TParseHelper::checkParameterQualifier(MUINT32 uiLocation, MUINT32 uiDeclared, MUINT32 uiDirection, TType& type) {
     if (uiDeclared != QualTemporary && uiDeclared != QualConst) {
-        reportError(uiLocation, "qualifier not allowed on function parameter",
-                    GetQualifierName(uiDeclared), "%s", "");
+        reportError(uiLocation, "qualifier not allowed on function parameter", GetQualifierName(uiDeclared), "%s", "");
         return MTRUE;
     }
     if (uiDeclared == QualConst) {
@@ -282,8 +274,7 @@ MBOOL TParseHelper::checkParameterQualifier(MUINT32 uiLocation, MUINT32 uiDeclar
             type.setStorage(QualConstIn);
             return MFALSE;
         }
-        reportError(uiLocation, "qualifier not allowed with ", "const", "%s",
-                    GetQualifierName(uiDirection));
+        reportError(uiLocation, "qualifier not allowed with ", "const", "%s", GetQualifierName(uiDirection));
         return MTRUE;
     }
     type.setStorage(uiDirection);
@@ -302,10 +293,7 @@ MBOOL TParseHelper::checkExtension(MUINT32 uiLocation, const char* pszExtension)
         reportWarning(uiLocation, message.c_str());
         return MFALSE;
     }
-    case ExtensionDisable:
-        reportError(uiLocation, "extension", pszExtension, "%s", "is disabled");
-        return MTRUE;
-    default:
-        return MFALSE;
+    case ExtensionDisable: reportError(uiLocation, "extension", pszExtension, "%s", "is disabled"); return MTRUE;
+    default: return MFALSE;
     }
 }

@@ -13,10 +13,9 @@
 #include "Common/ICD/GLSLCompiler/OGLCompilersDLL/InitializeDll.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 
-MBOOL BuildBuiltInSymbolTables(const TBuiltInResource* pResources, TInfoSink& sink,
-                               TSymbolTable* pTables, EShLanguage language);
-MBOOL InitializeSymbolTable(TBuiltInStrings*, EShLanguage, TInfoSink&, const TBuiltInResource*,
-                            TSymbolTable*);
+MBOOL BuildBuiltInSymbolTables(const TBuiltInResource* pResources, TInfoSink& sink, TSymbolTable* pTables,
+                               EShLanguage language);
+MBOOL InitializeSymbolTable(TBuiltInStrings*, EShLanguage, TInfoSink&, const TBuiltInResource*, TSymbolTable*);
 MBOOL LinkShaderHandles(ShHandle linker, const ShHandle* pHandles, MINT32 iCount);
 
 namespace {
@@ -54,13 +53,9 @@ void DeletePool(TMemoryPool* pPool) {
 
 CompilerHandleBase* AsHandle(ShHandle handle) { return static_cast<CompilerHandleBase*>(handle); }
 
-BackEndCompiler* CompilerOf(ShHandle handle) {
-    return handle == nullptr ? nullptr : AsHandle(handle)->asCompiler();
-}
+BackEndCompiler* CompilerOf(ShHandle handle) { return handle == nullptr ? nullptr : AsHandle(handle)->asCompiler(); }
 
-LinkerHandle* LinkerOf(ShHandle handle) {
-    return handle == nullptr ? nullptr : AsHandle(handle)->asLinker();
-}
+LinkerHandle* LinkerOf(ShHandle handle) { return handle == nullptr ? nullptr : AsHandle(handle)->asLinker(); }
 
 // The sink of a compiler, else of a linker; null for a uniform map.
 TInfoSink* LogSinkOf(ShHandle handle) {
@@ -102,8 +97,7 @@ void DropResourceLevel(TResourceLevel& kept) {
 bool ShareableLevel(const TSymbolTableLevel& level) {
     for (const TSymbolTableLevel::TEntryMap::value_type& entry : level.getEntries()) {
         const TVariable* pVariable = entry.second->asVariable();
-        if (pVariable != nullptr && pVariable->getType().isArrayType() &&
-            pVariable->getType().getArrayLength() <= 0)
+        if (pVariable != nullptr && pVariable->getType().isArrayType() && pVariable->getType().getArrayLength() <= 0)
             return false;
     }
     return true;
@@ -114,8 +108,8 @@ bool ShareableLevel(const TSymbolTableLevel& level) {
 // unpack languages, and a resource text that writes to the log or fails).
 // False on an internal fault, whose text is then recorded for the caller.
 // The caller holds the front-end lock, after BuildSharedTables().
-MBOOL KeptResourceLevel(EShLanguage language, const TBuiltInResource& resources,
-                        TSymbolTableLevel** ppLevel, MUINT32* pLastId) {
+MBOOL KeptResourceLevel(EShLanguage language, const TBuiltInResource& resources, TSymbolTableLevel** ppLevel,
+                        MUINT32* pLastId) {
     *ppLevel = nullptr;
     if (g_SharedSymbolTables[language].isEmpty()) return MTRUE;
     TResourceLevel& kept = g_ResourceLevels[language];
@@ -224,9 +218,8 @@ MBOOL BuildSharedTables() {
 
 // One compilation on a prepared thread, between the pool mark's push and pop.
 // The caller holds the front-end lock.
-MINT32 CompileUnderLock(BackEndCompiler& compiler, const char* const* ppszStrings, MINT32 iCount,
-                        MINT32 bGenerateCode, const TBuiltInResource& resources,
-                        MUINT32 uiDebugOptions) {
+MINT32 CompileUnderLock(BackEndCompiler& compiler, const char* const* ppszStrings, MINT32 iCount, MINT32 bGenerateCode,
+                        const TBuiltInResource& resources, MUINT32 uiDebugOptions) {
     TInfoSink& sink = compiler.getInfoSink();
     const EShLanguage language = compiler.getLanguage();
 
@@ -395,8 +388,8 @@ MBOOL InitializeSymbolTable(TBuiltInStrings* pStrings, EShLanguage language, TIn
     return bResult;
 }
 
-MBOOL BuildBuiltInSymbolTables(const TBuiltInResource* pResources, TInfoSink& sink,
-                               TSymbolTable* pTables, EShLanguage language) {
+MBOOL BuildBuiltInSymbolTables(const TBuiltInResource* pResources, TInfoSink& sink, TSymbolTable* pTables,
+                               EShLanguage language) {
     TBuiltInStrings strings[kBuiltInLanguageCount];
     if (pResources != nullptr) {
         InitializeResourceBuiltInStrings(strings, *pResources);
@@ -477,9 +470,8 @@ void ShDeleteHandle(ShHandle handle) {
 // ---------------------------------------------------------------------------
 // Compilation and linking
 
-MINT32 ShCompileShader(ShHandle handle, const char* const* ppszStrings, MINT32 iCount,
-                       MINT32 bGenerateCode, const TBuiltInResource* pResources,
-                       MUINT32 uiDebugOptions) {
+MINT32 ShCompileShader(ShHandle handle, const char* const* ppszStrings, MINT32 iCount, MINT32 bGenerateCode,
+                       const TBuiltInResource* pResources, MUINT32 uiDebugOptions) {
     if (!InitThread()) return 0;
     BackEndCompiler* pCompiler = CompilerOf(handle);
     if (pCompiler == nullptr) return 0;
@@ -499,8 +491,7 @@ MINT32 ShCompileShader(ShHandle handle, const char* const* ppszStrings, MINT32 i
         iAnswer = 0;
     } else {
         TFrontEndGuard guard;
-        iAnswer = CompileUnderLock(*pCompiler, ppszStrings, iCount, bGenerateCode, *pResources,
-                                   uiDebugOptions);
+        iAnswer = CompileUnderLock(*pCompiler, ppszStrings, iCount, bGenerateCode, *pResources, uiDebugOptions);
     }
     pPool->pop();
     return iAnswer;

@@ -108,11 +108,13 @@ const TString* TType::makeTypeKey() const {
 // ---------------------------------------------------------------------------
 // Symbols
 
-TSymbol::TSymbol(const TSymbol& copyOf)
-    : name(NewPoolString(*copyOf.name)), symbolId(copyOf.symbolId) {}
+TSymbol::TSymbol(const TSymbol& copyOf) : name(NewPoolString(*copyOf.name)), symbolId(copyOf.symbolId) {}
 
 TVariable::TVariable(const TVariable& copyOf, TStructureMap& remapper)
-    : TSymbol(copyOf), type(BasicVoid), namesType(copyOf.namesType), constantValues(nullptr),
+    : TSymbol(copyOf),
+      type(BasicVoid),
+      namesType(copyOf.namesType),
+      constantValues(nullptr),
       arrayInformationType(nullptr) {
     type.copyType(copyOf.type, remapper);
     GLSL_ASSERT(copyOf.arrayInformationType == 0);
@@ -130,16 +132,14 @@ TVariable::TVariable(const TVariable& copyOf, TStructureMap& remapper)
             constantValues[0] = copyOf.constantValues[0];
             break;
         }
-        default:
-            GLSL_ASSERT(0 && "Unknown type");
+        default: GLSL_ASSERT(0 && "Unknown type");
         }
     }
 }
 
 TConstantCell* TVariable::getConstantValues() {
     if (constantValues == nullptr) {
-        MINT32 iCount = type.getBasic() == BasicStruct ? type.getStructComponentCount()
-                                                       : type.getComponentCount();
+        MINT32 iCount = type.getBasic() == BasicStruct ? type.getStructComponentCount() : type.getComponentCount();
         if (iCount < 1) iCount = 1;
         void* pv = PoolNew(sizeof(TConstantCell) * static_cast<size_t>(iCount));
         if (pv == nullptr) PoolExhausted();
@@ -165,10 +165,11 @@ TSymbol* TVariable::deepCopy(TStructureMap& remapper) const {
 }
 
 TFunctionSymbol::TFunctionSymbol(const TFunctionSymbol& copyOf, TStructureMap& remapper)
-    : TSymbol(copyOf), returnType(BasicVoid), filingName(copyOf.filingName.data(),
-                                                          copyOf.filingName.size(),
-                                                          TPoolAdapter<char>()),
-      operatorCode(copyOf.operatorCode), isDefined(copyOf.isDefined) {
+    : TSymbol(copyOf),
+      returnType(BasicVoid),
+      filingName(copyOf.filingName.data(), copyOf.filingName.size(), TPoolAdapter<char>()),
+      operatorCode(copyOf.operatorCode),
+      isDefined(copyOf.isDefined) {
     params.reserve(copyOf.params.size());
     for (const TFunctionParam& src : copyOf.params) {
         TFunctionParam p;
@@ -214,8 +215,7 @@ void TSymbolTableLevel::clear() {
 void TSymbolTableLevel::bindOperator(const char* pszName, MUINT32 uiOp) {
     for (TEntryMap::value_type& entry : entries) {
         TFunctionSymbol* pFunction = entry.second->asFunction();
-        if (pFunction != nullptr && pFunction->getName() == pszName)
-            pFunction->setOperatorCode(uiOp);
+        if (pFunction != nullptr && pFunction->getName() == pszName) pFunction->setOperatorCode(uiOp);
     }
 }
 

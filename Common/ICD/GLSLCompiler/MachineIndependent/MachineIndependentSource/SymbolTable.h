@@ -54,8 +54,7 @@ protected:
 class TVariable : public TSymbol {
 public:
     TVariable(const TString* pName, const TType& t, MBOOL bNamesType = 0)
-        : TSymbol(pName), type(t), namesType(bNamesType), constantValues(nullptr),
-          arrayInformationType(nullptr) {}
+        : TSymbol(pName), type(t), namesType(bNamesType), constantValues(nullptr), arrayInformationType(nullptr) {}
     TVariable(const TVariable& copyOf, TStructureMap& remapper);
     ~TVariable() override {}
 
@@ -97,8 +96,7 @@ class TFunctionSymbol : public TSymbol {
 public:
     // The name string is kept; the filing name starts as the name and "(".
     TFunctionSymbol(const TString* pName, const TType& retType, MUINT32 uiOp = EOpNull)
-        : TSymbol(pName), returnType(retType), filingName(*pName + '('), operatorCode(uiOp),
-          isDefined(0) {}
+        : TSymbol(pName), returnType(retType), filingName(*pName + '('), operatorCode(uiOp), isDefined(0) {}
     TFunctionSymbol(const TFunctionSymbol& copyOf, TStructureMap& remapper);
     ~TFunctionSymbol() override {}
 

@@ -5,15 +5,28 @@
 namespace {
 
 constexpr const char* kBasicTypeNames[] = {
-    "void", "float", "int", "bool", nullptr, "sampler1D", "sampler2D", "sampler3D", "samplerCube",
-    "sampler1DShadow", "sampler2DShadow", "sampler2DRect", "sampler2DRectShadow", nullptr, "structure",
+    "void",
+    "float",
+    "int",
+    "bool",
+    nullptr,
+    "sampler1D",
+    "sampler2D",
+    "sampler3D",
+    "samplerCube",
+    "sampler1DShadow",
+    "sampler2DShadow",
+    "sampler2DRect",
+    "sampler2DRectShadow",
+    nullptr,
+    "structure",
 };
 static_assert(sizeof(kBasicTypeNames) / sizeof(kBasicTypeNames[0]) == BasicStruct + 1);
 
 constexpr const char* kQualifierNames[] = {
-    "Temporary", "Global",   "const",    "attribute",  "varying", "varying",   "uniform",
-    "input",     "output",   "in",       "out",        "inout",   "const",     "Position",
-    "PointSize", "ClipVertex", "Face",   "FragCoord",  "FragColor", "FragDepth",
+    "Temporary", "Global",     "const", "attribute", "varying",   "varying",   "uniform",
+    "input",     "output",     "in",    "out",       "inout",     "const",     "Position",
+    "PointSize", "ClipVertex", "Face",  "FragCoord", "FragColor", "FragDepth",
 };
 static_assert(sizeof(kQualifierNames) / sizeof(kQualifierNames[0]) == QualFragDepth + 1);
 
@@ -37,8 +50,13 @@ const char* GetQualifierName(MUINT32 uiQualifier) {
 }
 
 TType::TType(const TTypeSpec& spec)
-    : arrayLength(0), fieldList(nullptr), structComponentCount(0), maxArrayLength(0),
-      arrayInformationType(nullptr), fieldName(nullptr), typeName(nullptr) {
+    : arrayLength(0),
+      fieldList(nullptr),
+      structComponentCount(0),
+      maxArrayLength(0),
+      arrayInformationType(nullptr),
+      fieldName(nullptr),
+      typeName(nullptr) {
     bits.word = 0;
     bits.f.basic = spec.basicType;
     bits.f.storage = spec.qualifier;
@@ -53,8 +71,13 @@ TType::TType(const TTypeSpec& spec)
 }
 
 TType::TType(TStructFieldList* pFields, const TString& name)
-    : arrayLength(0), fieldList(pFields), structComponentCount(0), maxArrayLength(0),
-      arrayInformationType(nullptr), fieldName(nullptr), typeName(nullptr) {
+    : arrayLength(0),
+      fieldList(pFields),
+      structComponentCount(0),
+      maxArrayLength(0),
+      arrayInformationType(nullptr),
+      fieldName(nullptr),
+      typeName(nullptr) {
     bits.word = 0;
     bits.f.basic = BasicStruct;
     bits.f.storage = QualTemporary;

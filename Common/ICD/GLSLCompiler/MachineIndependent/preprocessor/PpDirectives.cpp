@@ -155,9 +155,9 @@ int DirectivePragma(PpTokenValue* v) {
             break;
         }
         char one[2] = {static_cast<char>(token & 0xFF), 0};
-        const char* text = token == PP_IDENTIFIER                                ? GetAtomString(atable, v->atom)
+        const char* text = token == PP_IDENTIFIER                                 ? GetAtomString(atable, v->atom)
                            : token == PP_INTCONSTANT || token == PP_FLOATCONSTANT ? v->text
-                                                                                 : one;
+                                                                                  : one;
         if (count == capacity) {
             capacity *= 2;
             char** grown = static_cast<char**>(realloc(texts, sizeof(char*) * static_cast<size_t>(capacity)));
@@ -194,8 +194,7 @@ int DirectiveError(PpTokenValue* v) {
     PpClearDirectiveText();
     int token = PpScan(v);
     while (token != '\n' && token > 0) {
-        PpAppendDirectiveText(token == PP_STRCONSTANT ? GetAtomString(atable, v->atom)
-                                                      : PpTokenText(token, v));
+        PpAppendDirectiveText(token == PP_STRCONSTANT ? GetAtomString(atable, v->atom) : PpTokenText(token, v));
         token = PpScan(v);
     }
     OnDirectiveLine(PpMessage, PpDirectiveTextString(), token);
@@ -244,8 +243,7 @@ int DirectiveExtension(PpTokenValue* v) {
         OnDirectiveLine(PpMessage, "behavior for extension not specified", token);
         return token;
     }
-    if (cpp->parseContext != nullptr)
-        cpp->parseContext->UpdateExtensionBehavior(name, GetAtomString(atable, v->atom));
+    if (cpp->parseContext != nullptr) cpp->parseContext->UpdateExtensionBehavior(name, GetAtomString(atable, v->atom));
     token = PpScan(v);
     if (token != '\n' && token > 0) PpError("#extension");
     return token;
@@ -352,8 +350,7 @@ int DirectiveIf(PpTokenValue* v) {
     int result = 0, error = 0;
     token = EvaluateExpression(token, 0, &result, &error, v);
     if (token != '\n') {
-        if (token > 0)
-            PpWarning("unexpected tokens following the preprocessor directive - expected a newline");
+        if (token > 0) PpWarning("unexpected tokens following the preprocessor directive - expected a newline");
         token = SkipToLineEnd(token, v);
     }
     if (result == 0 && !error && token > 0) return SkipGroup(1, v);

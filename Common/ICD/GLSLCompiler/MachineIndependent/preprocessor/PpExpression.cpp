@@ -122,16 +122,31 @@ int Evaluate(int token, int precedence, int* result, int* error, PpTokenValue* v
 }  // namespace
 
 const PpBinaryOp binop[18] = {
-    {PP_OR_OP, 2, OpLogicalOr}, {PP_AND_OP, 3, OpLogicalAnd}, {'|', 4, OpOr},
-    {'^', 5, OpXor},            {'&', 6, OpAnd},              {PP_EQ_OP, 7, OpEq},
-    {PP_NE_OP, 7, OpNe},        {'>', 8, OpGt},               {PP_GE_OP, 8, OpGe},
-    {'<', 8, OpLt},             {PP_LE_OP, 8, OpLe},          {PP_LEFT_OP, 9, OpShl},
-    {PP_RIGHT_OP, 9, OpShr},    {'+', 10, OpAdd},             {'-', 10, OpSub},
-    {'*', 11, OpMul},           {'/', 11, OpDiv},             {'%', 11, OpMod},
+    {PP_OR_OP, 2, OpLogicalOr},
+    {PP_AND_OP, 3, OpLogicalAnd},
+    {'|', 4, OpOr},
+    {'^', 5, OpXor},
+    {'&', 6, OpAnd},
+    {PP_EQ_OP, 7, OpEq},
+    {PP_NE_OP, 7, OpNe},
+    {'>', 8, OpGt},
+    {PP_GE_OP, 8, OpGe},
+    {'<', 8, OpLt},
+    {PP_LE_OP, 8, OpLe},
+    {PP_LEFT_OP, 9, OpShl},
+    {PP_RIGHT_OP, 9, OpShr},
+    {'+', 10, OpAdd},
+    {'-', 10, OpSub},
+    {'*', 11, OpMul},
+    {'/', 11, OpDiv},
+    {'%', 11, OpMod},
 };
 
 const PpUnaryOp unop[4] = {
-    {'+', OpPlus}, {'-', OpNegate}, {'~', OpComplement}, {'!', OpNot},
+    {'+', OpPlus},
+    {'-', OpNegate},
+    {'~', OpComplement},
+    {'!', OpNot},
 };
 
 int EvaluateExpression(int token, int precedence, int* result, int* error, PpTokenValue* value) {

@@ -7,8 +7,7 @@ class PpHost {
 public:
     // One counted error line at `location`: reason, quoted token and the
     // extra text, taken literally (never as a format).
-    virtual void ReportError(int location, const char* reason, const char* token,
-                             const char* text) = 0;
+    virtual void ReportError(int location, const char* reason, const char* token, const char* text) = 0;
     // Marks the parse as having recovered from an error.
     virtual void MarkErrorRecovered() = 0;
     // Raw text appended to the info log (warnings, internal errors).

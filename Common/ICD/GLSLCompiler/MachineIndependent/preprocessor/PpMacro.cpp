@@ -11,10 +11,10 @@
 namespace {
 
 struct MacroSource {
-    PpInputSource   base;
-    PpSymbol*       symbol;  // for the busy flag
-    PpMacro         mac;     // the definition as it was when the expansion began
-    PpTokenStream** args;    // one stream per parameter; null for an object-like macro
+    PpInputSource base;
+    PpSymbol* symbol;      // for the busy flag
+    PpMacro mac;           // the definition as it was when the expansion began
+    PpTokenStream** args;  // one stream per parameter; null for an object-like macro
 };
 
 void DestroyArgs(PpTokenStream** args, int count) {
@@ -109,9 +109,7 @@ int PpIsBuiltInName(int atom) {
 int ExpandMacro(int atom, PpTokenValue* v) {
     if (PpIsBuiltInName(atom)) {
         PpTokenValue constant = *v;
-        constant.number = atom == builtinLineAtom   ? GetSourceLine()
-                          : atom == builtinFileAtom ? GetSourceString()
-                                                    : 110;
+        constant.number = atom == builtinLineAtom ? GetSourceLine() : atom == builtinFileAtom ? GetSourceString() : 110;
         snprintf(constant.text, sizeof constant.text, "%d", constant.number);
         PushBackToken(PP_INTCONSTANT, &constant);
         return 1;
@@ -131,7 +129,8 @@ int ExpandMacro(int atom, PpTokenValue* v) {
         if (mac.argc > 0) {
             args = static_cast<PpTokenStream**>(calloc(static_cast<size_t>(mac.argc), sizeof *args));
             bool ok = args != nullptr;
-            for (int i = 0; ok && i < mac.argc; ++i) ok = (args[i] = CreateTokenStream("macro arg", nullptr)) != nullptr;
+            for (int i = 0; ok && i < mac.argc; ++i)
+                ok = (args[i] = CreateTokenStream("macro arg", nullptr)) != nullptr;
             if (!ok) {
                 DestroyArgs(args, mac.argc);
                 PpInternalError("out of memory while expanding a macro");

@@ -12,9 +12,9 @@ PpState* cpp = nullptr;
 PpScope* MacroScope = nullptr;
 int CurrentLocation = 0;
 
-int bindAtom, constAtom, defaultAtom, defineAtom, definedAtom, elifAtom, elseAtom, endifAtom,
-    ifAtom, ifdefAtom, ifndefAtom, includeAtom, lineAtom, pragmaAtom, texunitAtom, undefAtom,
-    errorAtom, builtinLineAtom, builtinFileAtom, builtinVersionAtom, versionAtom, extensionAtom;
+int bindAtom, constAtom, defaultAtom, defineAtom, definedAtom, elifAtom, elseAtom, endifAtom, ifAtom, ifdefAtom,
+    ifndefAtom, includeAtom, lineAtom, pragmaAtom, texunitAtom, undefAtom, errorAtom, builtinLineAtom, builtinFileAtom,
+    builtinVersionAtom, versionAtom, extensionAtom;
 
 namespace {
 
@@ -31,14 +31,28 @@ struct KeywordAtom {
 
 // Interned in this order, so they take atoms 290 to 311 of a fresh table.
 const KeywordAtom kKeywordAtoms[] = {
-    {"bind", &bindAtom},         {"const", &constAtom},       {"default", &defaultAtom},
-    {"define", &defineAtom},     {"defined", &definedAtom},   {"elif", &elifAtom},
-    {"else", &elseAtom},         {"endif", &endifAtom},       {"if", &ifAtom},
-    {"ifdef", &ifdefAtom},       {"ifndef", &ifndefAtom},     {"include", &includeAtom},
-    {"line", &lineAtom},         {"pragma", &pragmaAtom},     {"texunit", &texunitAtom},
-    {"undef", &undefAtom},       {"error", &errorAtom},       {"__LINE__", &builtinLineAtom},
-    {"__FILE__", &builtinFileAtom}, {"__VERSION__", &builtinVersionAtom},
-    {"version", &versionAtom},   {"extension", &extensionAtom},
+    {"bind", &bindAtom},
+    {"const", &constAtom},
+    {"default", &defaultAtom},
+    {"define", &defineAtom},
+    {"defined", &definedAtom},
+    {"elif", &elifAtom},
+    {"else", &elseAtom},
+    {"endif", &endifAtom},
+    {"if", &ifAtom},
+    {"ifdef", &ifdefAtom},
+    {"ifndef", &ifndefAtom},
+    {"include", &includeAtom},
+    {"line", &lineAtom},
+    {"pragma", &pragmaAtom},
+    {"texunit", &texunitAtom},
+    {"undef", &undefAtom},
+    {"error", &errorAtom},
+    {"__LINE__", &builtinLineAtom},
+    {"__FILE__", &builtinFileAtom},
+    {"__VERSION__", &builtinVersionAtom},
+    {"version", &versionAtom},
+    {"extension", &extensionAtom},
 };
 static_assert(sizeof(kKeywordAtoms) / sizeof(kKeywordAtoms[0]) == 22);
 
@@ -182,8 +196,7 @@ PpMemoryPool* CreatePpPool(size_t blockSize, unsigned alignment) {
     PpMemoryPool* pool = static_cast<PpMemoryPool*>(block);
     pool->next = nullptr;
     pool->alignMask = alignment - 1;
-    pool->free = reinterpret_cast<char*>(
-        AlignUp(reinterpret_cast<uintptr_t>(pool + 1), pool->alignMask));
+    pool->free = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(pool + 1), pool->alignMask));
     pool->end = static_cast<char*>(block) + blockSize;
     pool->blockSize = blockSize;
     pool->cleanup = nullptr;
@@ -208,8 +221,7 @@ void* PpPoolAlloc(PpMemoryPool* pool, size_t size) {
     if (block == nullptr) return nullptr;
     block->next = pool->next;
     pool->next = block;
-    char* p = reinterpret_cast<char*>(
-        AlignUp(reinterpret_cast<uintptr_t>(block) + sizeof(PpPoolBlockHead), mask));
+    char* p = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(block) + sizeof(PpPoolBlockHead), mask));
     if (!alone) {
         pool->free = p + size;
         pool->end = reinterpret_cast<char*>(block) + bytes;
@@ -249,17 +261,15 @@ void SetSourceLine(int line) {
 }
 
 void SetSourceString(int string) {
-    CurrentLocation = static_cast<int>((static_cast<uint32_t>(CurrentLocation) & 0xFFFFu) |
-                                       (static_cast<uint32_t>(string) << 16));
+    CurrentLocation =
+        static_cast<int>((static_cast<uint32_t>(CurrentLocation) & 0xFFFFu) | (static_cast<uint32_t>(string) << 16));
 }
 
 int GetSourceString() { return CurrentLocation >> 16; }
 
 int GetSourceLine() { return CurrentLocation & 0xFFFF; }
 
-void NextSourceLine() {
-    CurrentLocation = static_cast<int>(static_cast<uint32_t>(CurrentLocation) + 1u);
-}
+void NextSourceLine() { CurrentLocation = static_cast<int>(static_cast<uint32_t>(CurrentLocation) + 1u); }
 
 void PreviousSourceLine() {
     if ((CurrentLocation & 0xFFFF) != 0) CurrentLocation -= 1;
@@ -290,8 +300,7 @@ void PpInternalError(const char* text) {
 void PpAppendDirectiveText(const char* text) {
     const int room = PP_DIRECTIVE_TEXT_SIZE - cpp->directiveTextLength;
     if (room <= 1) return;
-    const int n = snprintf(cpp->directiveText + cpp->directiveTextLength, static_cast<size_t>(room),
-                           " %s", text);
+    const int n = snprintf(cpp->directiveText + cpp->directiveTextLength, static_cast<size_t>(room), " %s", text);
     cpp->directiveTextLength += n < room ? n : room - 1;
 }
 

@@ -12,12 +12,12 @@
 #include "Common/ICD/GLSLCompiler/MachineIndependent/preprocessor/tokens.h"
 
 enum : int {
-    PP_MAX_IF_NESTING       = 64,
-    PP_MAX_INCLUDE_DEPTH    = 16,
-    PP_MAX_INCLUDE_SIZE     = 1 << 20,
-    PP_MAX_INPUT_DEPTH      = 1024,  // input sources stacked by macro expansion
-    PP_MAX_EXPRESSION_DEPTH = 256,   // nesting of one #if expression
-    PP_DIRECTIVE_TEXT_SIZE  = 512,
+    PP_MAX_IF_NESTING = 64,
+    PP_MAX_INCLUDE_DEPTH = 16,
+    PP_MAX_INCLUDE_SIZE = 1 << 20,
+    PP_MAX_INPUT_DEPTH = 1024,      // input sources stacked by macro expansion
+    PP_MAX_EXPRESSION_DEPTH = 256,  // nesting of one #if expression
+    PP_DIRECTIVE_TEXT_SIZE = 512,
 };
 
 // ---------------------------------------------------------------------------
@@ -25,8 +25,8 @@ enum : int {
 // is always EndOfInputSource.
 struct PpInputSource {
     PpInputSource* outer;
-    int  (*scan)(PpInputSource* in, PpTokenValue* value);
-    int  (*getch)(PpInputSource* in, PpTokenValue* value);
+    int (*scan)(PpInputSource* in, PpTokenValue* value);
+    int (*getch)(PpInputSource* in, PpTokenValue* value);
     void (*ungetch)(PpInputSource* in, int ch, PpTokenValue* value);
     void (*release)(PpInputSource* in);  // frees the source and what it owns
 };
@@ -66,9 +66,8 @@ extern int CurrentLocation;
 extern int IncludeStringCounter;
 
 // Keyword atoms, interned right after the fixed atoms.
-extern int bindAtom, constAtom, defaultAtom, defineAtom, definedAtom, elifAtom,
-    elseAtom, endifAtom, ifAtom, ifdefAtom, ifndefAtom, includeAtom, lineAtom,
-    pragmaAtom, texunitAtom, undefAtom, errorAtom, builtinLineAtom, builtinFileAtom,
+extern int bindAtom, constAtom, defaultAtom, defineAtom, definedAtom, elifAtom, elseAtom, endifAtom, ifAtom, ifdefAtom,
+    ifndefAtom, includeAtom, lineAtom, pragmaAtom, texunitAtom, undefAtom, errorAtom, builtinLineAtom, builtinFileAtom,
     builtinVersionAtom, versionAtom, extensionAtom;
 
 int StartPreprocessor();
@@ -82,8 +81,7 @@ int FreeCPP();
 // The preprocessor's half of starting a parse of a set of strings: pushes the
 // first string, installs the parse's host and resets the reading state. Any
 // source left from an earlier set is dropped first. 1, or 0 when no memory.
-int PpBeginSourceStrings(const char* const* strings, const int* lengths, int count,
-                         PpHost* host);
+int PpBeginSourceStrings(const char* const* strings, const int* lengths, int count, PpHost* host);
 
 // ---------------------------------------------------------------------------
 // Block pool of the macro definitions.
@@ -95,8 +93,8 @@ struct PpPoolCleanup {
 
 struct PpMemoryPool {
     struct PpPoolBlock* next;
-    char*  free;
-    char*  end;
+    char* free;
+    char* end;
     size_t blockSize;
     size_t alignMask;
     PpPoolCleanup* cleanup;
@@ -104,15 +102,15 @@ struct PpMemoryPool {
 
 PpMemoryPool* CreatePpPool(size_t blockSize, unsigned alignment);
 void* PpPoolAlloc(PpMemoryPool* pool, size_t size);
-int   PpPoolAddCleanup(PpMemoryPool* pool, void (*fn)(void*), void* arg);
-void  ReleasePpPool(PpMemoryPool* pool);
+int PpPoolAddCleanup(PpMemoryPool* pool, void (*fn)(void*), void* arg);
+void ReleasePpPool(PpMemoryPool* pool);
 
 // ---------------------------------------------------------------------------
 // Location word: source-string number in the high 16 bits, line in the low 16.
 void SetSourceLine(int line);
 void SetSourceString(int string);
-int  GetSourceString();
-int  GetSourceLine();
+int GetSourceString();
+int GetSourceLine();
 void NextSourceLine();
 void PreviousSourceLine();
 
@@ -142,10 +140,10 @@ int ReadTokenText(char* buffer, int size);
 int FillLexerInput(char* buffer, int size);
 
 // Stack helpers shared by every kind of source.
-int  PpPushInput(PpInputSource* in);  // 0 when the stack is full (reported)
-void PpPopInput();                    // pops the top; the caller frees it
-void PpDropInputs();                  // releases every source down to the bottom
-int  PpScan(PpTokenValue* value);     // the next token of the current input
+int PpPushInput(PpInputSource* in);  // 0 when the stack is full (reported)
+void PpPopInput();                   // pops the top; the caller frees it
+void PpDropInputs();                 // releases every source down to the bottom
+int PpScan(PpTokenValue* value);     // the next token of the current input
 
 // Text of a token as it is handed on or collected into a message.
 const char* PpTokenText(int token, const PpTokenValue* value);
@@ -162,7 +160,7 @@ struct PpUnaryOp {
     int (*op)(int);
 };
 extern const PpBinaryOp binop[18];
-extern const PpUnaryOp  unop[4];
+extern const PpUnaryOp unop[4];
 
 int EvaluateExpression(int token, int precedence, int* result, int* error, PpTokenValue* value);
 

@@ -22,16 +22,35 @@ struct FixedToken {
 
 // Entered in this order: the order decides which slots collide.
 constexpr FixedToken kFixedTokens[] = {
-    {"&&", PP_AND_OP},           {"&=", PP_AND_ASSIGN},       {"-=", PP_SUB_ASSIGN},
-    {"%=", PP_MOD_ASSIGN},       {"+=", PP_ADD_ASSIGN},       {"/=", PP_DIV_ASSIGN},
-    {"*=", PP_MUL_ASSIGN},       {":>", PP_RIGHT_BRACKET},    {"==", PP_EQ_OP},
-    {"^^", PP_XOR_OP},           {"^=", PP_XOR_ASSIGN},       {"<float-const>", PP_FLOATCONSTANT},
-    {">=", PP_GE_OP},            {">>", PP_RIGHT_OP},         {">>=", PP_RIGHT_ASSIGN},
-    {"<ident>", PP_IDENTIFIER},  {"<int-const>", PP_INTCONSTANT}, {"<=", PP_LE_OP},
-    {"<<", PP_LEFT_OP},          {"<<=", PP_LEFT_ASSIGN},     {"<:", PP_LEFT_BRACKET},
-    {"<%", PP_LEFT_BRACE},       {"--", PP_DEC_OP},           {"%>", PP_RIGHT_BRACE},
-    {"!=", PP_NE_OP},            {"||", PP_OR_OP},            {"|=", PP_OR_ASSIGN},
-    {"++", PP_INC_OP},           {"<string-const>", PP_STRCONSTANT},
+    {"&&", PP_AND_OP},
+    {"&=", PP_AND_ASSIGN},
+    {"-=", PP_SUB_ASSIGN},
+    {"%=", PP_MOD_ASSIGN},
+    {"+=", PP_ADD_ASSIGN},
+    {"/=", PP_DIV_ASSIGN},
+    {"*=", PP_MUL_ASSIGN},
+    {":>", PP_RIGHT_BRACKET},
+    {"==", PP_EQ_OP},
+    {"^^", PP_XOR_OP},
+    {"^=", PP_XOR_ASSIGN},
+    {"<float-const>", PP_FLOATCONSTANT},
+    {">=", PP_GE_OP},
+    {">>", PP_RIGHT_OP},
+    {">>=", PP_RIGHT_ASSIGN},
+    {"<ident>", PP_IDENTIFIER},
+    {"<int-const>", PP_INTCONSTANT},
+    {"<=", PP_LE_OP},
+    {"<<", PP_LEFT_OP},
+    {"<<=", PP_LEFT_ASSIGN},
+    {"<:", PP_LEFT_BRACKET},
+    {"<%", PP_LEFT_BRACE},
+    {"--", PP_DEC_OP},
+    {"%>", PP_RIGHT_BRACE},
+    {"!=", PP_NE_OP},
+    {"||", PP_OR_OP},
+    {"|=", PP_OR_ASSIGN},
+    {"++", PP_INC_OP},
+    {"<string-const>", PP_STRCONSTANT},
     {"<type-ident>", PP_TYPEIDENTIFIER},
 };
 static_assert(sizeof(kFixedTokens) / sizeof(kFixedTokens[0]) == 30);
@@ -43,8 +62,7 @@ int HashString(const char* s) {
     int32_t h = 0;
     for (; *s; ++s) {
         const int32_t c = static_cast<signed char>(*s);
-        const int32_t mixed = static_cast<int32_t>(static_cast<uint32_t>(h) * 13507u +
-                                                   static_cast<uint32_t>(c) * 197u);
+        const int32_t mixed = static_cast<int32_t>(static_cast<uint32_t>(h) * 13507u + static_cast<uint32_t>(c) * 197u);
         h = mixed ^ (h >> 2);
     }
     return h;
@@ -54,8 +72,7 @@ int HashStep(const char* s) {
     int32_t d = 0;
     for (; *s; ++s) {
         const int32_t c = static_cast<signed char>(*s);
-        const int32_t mixed = static_cast<int32_t>(static_cast<uint32_t>(d) * 729u +
-                                                   static_cast<uint32_t>(c) * 37u);
+        const int32_t mixed = static_cast<int32_t>(static_cast<uint32_t>(d) * 729u + static_cast<uint32_t>(c) * 37u);
         d = mixed ^ (d >> 1);
     }
     return d;
@@ -75,16 +92,15 @@ bool SameString(const PpAtomTable* t, int slot, const char* s) {
 void ReportProbeFailure(const PpAtomTable* t, const char* s, int h, int d) {
     if (cpp == nullptr || !cpp->dumpAtoms) return;
     char line[PP_MAX_STRING_TEXT + 128];
-    snprintf(line, sizeof line,
-             "*** Hash failed with more than %d collisions. Must increase hash table size. ***",
+    snprintf(line, sizeof line, "*** Hash failed with more than %d collisions. Must increase hash table size. ***",
              kMaxProbes);
     PpError(line);
     snprintf(line, sizeof line, "*** New string \"%s\", hash=%04x, delta=%04x", s, h, d);
     PpError(line);
     int slot = h;
     for (int i = 1; i <= kMaxProbes + 1; ++i) {
-        snprintf(line, sizeof line, "*** Collides on try %d at hash entry %04x with \"%s\"", i,
-                 slot, GetAtomString(t, t->htable.entry[slot].value));
+        snprintf(line, sizeof line, "*** Collides on try %d at hash entry %04x with \"%s\"", i, slot,
+                 GetAtomString(t, t->htable.entry[slot].value));
         PpError(line);
         slot = NextSlot(slot, d, t->htable.size);
     }
@@ -332,8 +348,7 @@ void DumpAtomTable(const PpAtomTable* t) {
         snprintf(line, sizeof line, "%d: \"%s\"", i, GetAtomString(t, i));
         PpDebugLog(line);
     }
-    snprintf(line, sizeof line, "Hash table: size=%d, entries=%d, collisions=", t->htable.size,
-             t->htable.entries);
+    snprintf(line, sizeof line, "Hash table: size=%d, entries=%d, collisions=", t->htable.size, t->htable.entries);
     PpDebugLog(line);
     for (int i = 0; i < kMaxProbes; ++i) {
         snprintf(line, sizeof line, " %d", t->htable.counts[i]);

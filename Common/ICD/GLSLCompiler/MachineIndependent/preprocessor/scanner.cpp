@@ -24,9 +24,9 @@ struct StringSource {
     const unsigned char* p;  // read position; bytes are read unsigned
     char* buffer;            // an include file's text, owned; null for a shader string
     int line;
-    int savedLine;           // location word parts when the include file was opened
+    int savedLine;  // location word parts when the include file was opened
     int savedString;
-    int endNewline;          // an include file's closing line end was handed out
+    int endNewline;  // an include file's closing line end was handed out
 };
 
 void ReleaseStringSource(PpInputSource* in) {
@@ -243,14 +243,12 @@ int ScanOperator(int ch, PpTokenValue* v) {
         int token;
     };
     static const Pair kPairs[] = {
-        {'!', '=', PP_NE_OP},       {'%', '=', PP_MOD_ASSIGN}, {'%', '>', PP_RIGHT_BRACE},
-        {'&', '&', PP_AND_OP},      {'&', '=', PP_AND_ASSIGN}, {'*', '=', PP_MUL_ASSIGN},
-        {'+', '+', PP_INC_OP},      {'+', '=', PP_ADD_ASSIGN}, {'-', '-', PP_DEC_OP},
-        {'-', '=', PP_SUB_ASSIGN},  {':', '>', PP_RIGHT_BRACKET}, {'<', '<', PP_LEFT_OP},
-        {'<', '=', PP_LE_OP},       {'<', '%', PP_LEFT_BRACE}, {'<', ':', PP_LEFT_BRACKET},
-        {'=', '=', PP_EQ_OP},       {'>', '>', PP_RIGHT_OP},   {'>', '=', PP_GE_OP},
-        {'^', '^', PP_XOR_OP},      {'^', '=', PP_XOR_ASSIGN}, {'|', '|', PP_OR_OP},
-        {'|', '=', PP_OR_ASSIGN},
+        {'!', '=', PP_NE_OP},      {'%', '=', PP_MOD_ASSIGN}, {'%', '>', PP_RIGHT_BRACE},   {'&', '&', PP_AND_OP},
+        {'&', '=', PP_AND_ASSIGN}, {'*', '=', PP_MUL_ASSIGN}, {'+', '+', PP_INC_OP},        {'+', '=', PP_ADD_ASSIGN},
+        {'-', '-', PP_DEC_OP},     {'-', '=', PP_SUB_ASSIGN}, {':', '>', PP_RIGHT_BRACKET}, {'<', '<', PP_LEFT_OP},
+        {'<', '=', PP_LE_OP},      {'<', '%', PP_LEFT_BRACE}, {'<', ':', PP_LEFT_BRACKET},  {'=', '=', PP_EQ_OP},
+        {'>', '>', PP_RIGHT_OP},   {'>', '=', PP_GE_OP},      {'^', '^', PP_XOR_OP},        {'^', '=', PP_XOR_ASSIGN},
+        {'|', '|', PP_OR_OP},      {'|', '=', PP_OR_ASSIGN},
     };
     static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == 22);
     const int next = GetCh(v);
@@ -269,11 +267,19 @@ int ScanOperator(int ch, PpTokenValue* v) {
 
 bool IsOperatorStart(int ch) {
     switch (ch) {
-    case '!': case '%': case '&': case '*': case '+': case '-':
-    case ':': case '<': case '=': case '>': case '^': case '|':
-        return true;
-    default:
-        return false;
+    case '!':
+    case '%':
+    case '&':
+    case '*':
+    case '+':
+    case '-':
+    case ':':
+    case '<':
+    case '=':
+    case '>':
+    case '^':
+    case '|': return true;
+    default: return false;
     }
 }
 
@@ -300,8 +306,7 @@ void MessageOnDirectiveLine(const char* text) {
 
 }  // namespace
 
-PpInputSource EndOfInputSource = {nullptr, EndOfInputScan, EndOfInputGetChar, EndOfInputUngetChar,
-                                  nullptr};
+PpInputSource EndOfInputSource = {nullptr, EndOfInputScan, EndOfInputGetChar, EndOfInputUngetChar, nullptr};
 
 // ---------------------------------------------------------------------------
 
@@ -404,8 +409,9 @@ void StringSourceUngetChar(PpInputSource* in, int ch, PpTokenValue*) {
         s->endNewline = 0;
         return;
     }
-    const char* start = s->buffer != nullptr ? s->buffer
-                      : (cpp->stringIndex < cpp->stringCount ? cpp->strings[cpp->stringIndex] : nullptr);
+    const char* start = s->buffer != nullptr
+                            ? s->buffer
+                            : (cpp->stringIndex < cpp->stringCount ? cpp->strings[cpp->stringIndex] : nullptr);
     if (start != nullptr && s->p <= reinterpret_cast<const unsigned char*>(start)) return;
     if (s->p[-1] != ch) return;
     s->p--;
@@ -506,8 +512,7 @@ int ScanPpToken(PpInputSource*, PpTokenValue* v) {
             v->atom = InternString(atable, text);
             return PP_STRCONSTANT;
         }
-        default:
-            return ch;
+        default: return ch;
         }
     }
 }
@@ -610,11 +615,9 @@ int CheckEndOfInput(int token) { return token == -1 ? 1 : 0; }
 const char* PpTokenText(int token, const PpTokenValue* v) {
     static thread_local char one[2];
     switch (token) {
-    case PP_IDENTIFIER:
-        return GetAtomString(atable, v->atom);
+    case PP_IDENTIFIER: return GetAtomString(atable, v->atom);
     case PP_INTCONSTANT:
-    case PP_FLOATCONSTANT:
-        return v->text;
+    case PP_FLOATCONSTANT: return v->text;
     default:
         if (token > 0 && token < 256) {
             // A character stands for itself, also one without an atom, so

@@ -127,8 +127,7 @@ PpTokenStream* CreateTokenStream(const char* name, PpMemoryPool* pool) {
             copy[n++] = '_';
     }
     copy[n] = 0;
-    PpTokenStream* s = static_cast<PpTokenStream*>(pool ? PpPoolAlloc(pool, sizeof *s)
-                                                        : malloc(sizeof *s));
+    PpTokenStream* s = static_cast<PpTokenStream*>(pool ? PpPoolAlloc(pool, sizeof *s) : malloc(sizeof *s));
     if (s == nullptr) return nullptr;
     s->pool = pool;
     s->name = static_cast<char*>(pool ? PpPoolAlloc(pool, n + 1) : malloc(n + 1));
@@ -163,18 +162,11 @@ int AppendToken(PpTokenStream* s, int token, const PpTokenValue* value) {
         switch (token) {
         case PP_IDENTIFIER:
         case PP_TYPEIDENTIFIER:
-        case PP_STRCONSTANT:
-            rc = PutText(s, GetAtomString(atable, value->atom));
-            break;
+        case PP_STRCONSTANT: rc = PutText(s, GetAtomString(atable, value->atom)); break;
         case PP_INTCONSTANT:
-        case PP_FLOATCONSTANT:
-            rc = PutText(s, value->text);
-            break;
-        case '(':
-            rc = PutByte(s, value->number ? 1 : 0);
-            break;
-        default:
-            break;
+        case PP_FLOATCONSTANT: rc = PutText(s, value->text); break;
+        case '(': rc = PutByte(s, value->number ? 1 : 0); break;
+        default: break;
         }
     }
     if (rc != 0) PpInternalError("out of memory while recording tokens");
@@ -210,11 +202,8 @@ int ReadToken(PpTokenStream* s, PpTokenValue* value) {
         GetText(s, value->text, PP_MAX_TOKEN_TEXT, nullptr);
         value->number = PpIntegerValue(value->text);
         return PP_INTCONSTANT;
-    case '(':
-        value->number = GetByte(s);
-        return '(';
-    default:
-        return ch;
+    case '(': value->number = GetByte(s); return '(';
+    default: return ch;
     }
 }
 
@@ -245,15 +234,10 @@ void PrintTokenStream(PpTokenStream* s, PpTokenValue* value) {
     while ((token = ReadToken(s, value)) > 0) {
         switch (token) {
         case PP_IDENTIFIER:
-        case PP_TYPEIDENTIFIER:
-            snprintf(line, sizeof line, "%s ", GetAtomString(atable, value->atom));
-            break;
-        case PP_STRCONSTANT:
-            snprintf(line, sizeof line, "\"%s\"", GetAtomString(atable, value->atom));
-            break;
+        case PP_TYPEIDENTIFIER: snprintf(line, sizeof line, "%s ", GetAtomString(atable, value->atom)); break;
+        case PP_STRCONSTANT: snprintf(line, sizeof line, "\"%s\"", GetAtomString(atable, value->atom)); break;
         case PP_INTCONSTANT:
-        case PP_FLOATCONSTANT:
-            continue;
+        case PP_FLOATCONSTANT: continue;
         default:
             if (token < 127)
                 snprintf(line, sizeof line, "%c", token);

@@ -8,41 +8,41 @@ struct PpMemoryPool;
 struct PpInputSource;
 
 enum : int {
-    PP_MAX_TOKEN_TEXT  = 128,  // spelling of a constant, without its zero
-    PP_MAX_IDENTIFIER  = 127,
+    PP_MAX_TOKEN_TEXT = 128,  // spelling of a constant, without its zero
+    PP_MAX_IDENTIFIER = 127,
     PP_MAX_STRING_TEXT = 512,
-    PP_TOKEN_BLOCK     = 256,
-    PP_MAX_MACRO_ARGS  = 64,
+    PP_TOKEN_BLOCK = 256,
+    PP_MAX_MACRO_ARGS = 64,
 };
 
 struct PpTokenValue {
-    int   number;  // integer value; for scanned tokens first the "blank before" flag
+    int number;  // integer value; for scanned tokens first the "blank before" flag
     float real;
-    int   atom;
-    char  text[PP_MAX_TOKEN_TEXT + 1];
+    int atom;
+    char text[PP_MAX_TOKEN_TEXT + 1];
 };
 
 struct PpTokenBlock {
-    PpTokenBlock*  next;
-    int            current;  // read position
-    int            count;    // bytes written
-    int            max;      // capacity
+    PpTokenBlock* next;
+    int current;  // read position
+    int count;    // bytes written
+    int max;      // capacity
     unsigned char* data;
 };
 
 struct PpTokenStream {
-    char*         name;
+    char* name;
     PpTokenBlock* head;
     PpTokenBlock* current;
     PpMemoryPool* pool;  // owner of the blocks; null for a heap stream
 };
 
 struct PpMacro {
-    int            argc;
-    int*           args;  // parameter atoms; non-null for every function-like macro
+    int argc;
+    int* args;  // parameter atoms; non-null for every function-like macro
     PpTokenStream* body;
-    unsigned       busy : 1;
-    unsigned       undef : 1;
+    unsigned busy : 1;
+    unsigned undef : 1;
 };
 
 enum PpSymbolKind : int { PpMacroSymbol = 0 };
@@ -50,18 +50,18 @@ enum PpSymbolKind : int { PpMacroSymbol = 0 };
 struct PpSymbol {
     PpSymbol* left;
     PpSymbol* right;
-    int       name;
-    int       location;
-    int       kind;
-    PpMacro   mac;
+    int name;
+    int location;
+    int kind;
+    PpMacro mac;
 };
 
 struct PpScope {
-    PpScope*      next;
-    PpScope*      prev;
-    PpScope*      parent;
+    PpScope* next;
+    PpScope* prev;
+    PpScope* parent;
     PpMemoryPool* pool;
-    PpSymbol*     symbols;
+    PpSymbol* symbols;
 };
 
 extern PpScope* AllScopes;
@@ -69,14 +69,14 @@ extern PpScope* AllScopes;
 PpTokenStream* CreateTokenStream(const char* name, PpMemoryPool* pool);
 void DestroyTokenStream(PpTokenStream* stream);
 // 0, or -1 when no memory was left (reported as an internal error).
-int  AppendToken(PpTokenStream* stream, int token, const PpTokenValue* value);
+int AppendToken(PpTokenStream* stream, int token, const PpTokenValue* value);
 void RestartTokenStream(PpTokenStream* stream);
-int  ReadToken(PpTokenStream* stream, PpTokenValue* value);
+int ReadToken(PpTokenStream* stream, PpTokenValue* value);
 void PrintTokenStream(PpTokenStream* stream, PpTokenValue* value);
-int  PushTokenStreamInput(PpTokenStream* stream, int atom, int (*final)(struct PpState*));
-int  PushBackToken(int token, const PpTokenValue* value);
+int PushTokenStreamInput(PpTokenStream* stream, int atom, int (*final)(struct PpState*));
+int PushBackToken(int token, const PpTokenValue* value);
 
-PpScope*  CreateScope(PpMemoryPool* pool);
+PpScope* CreateScope(PpMemoryPool* pool);
 PpSymbol* CreateSymbol(int location, PpScope* scope, int atom, int kind);
 PpSymbol* InsertSymbol(int location, PpScope* scope, int atom, int kind);
 PpSymbol* FindSymbolInScope(PpScope* scope, int atom);
