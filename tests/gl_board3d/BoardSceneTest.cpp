@@ -320,21 +320,8 @@ namespace {
 class BoardInterpolators : public BoardScene {
 protected:
     void DrawWithProgram(const char* pszVertex, const char* pszFragment) {
-        ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
-        const char* apszText[2] = {pszVertex, pszFragment};
-        const GLenum aeType[2] = {0x8B31, 0x8B30};
-        const GLuint p = E::glCreateProgram();
-        for (int k = 0; k < 2; ++k) {
-            const GLuint s = E::glCreateShader(aeType[k]);
-            E::glShaderSource(s, 1, &apszText[k], nullptr);
-            E::glCompileShader(s);
-            E::glAttachShader(p, s);
-        }
-        E::glLinkProgram(p);
-        GLint iLinked = 0;
-        E::glGetProgramiv(p, 0x8B82, &iLinked);
-        ASSERT_EQ(iLinked, 1);
-        E::glUseProgram(p);
+        UseProgram(pszVertex, pszFragment);
+        if (HasFatalFailure()) return;
         DrawThroughDmaBuffer(
             {},
             [] {

@@ -459,22 +459,9 @@ INSTANTIATE_TEST_SUITE_P(FixedFunction, DrawVertexSource,
 // context keeps on its device record, as the fixed-function path's do: the
 // generic path builds them there (it used to count them and drop them).
 TEST_F(BoardStateTest, AProgramsQuadReachesTheBoardThroughTheContextsVertexBuffer) {
-    ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
-    const char* apszText[2] = {"void main() { gl_Position = gl_Vertex; }\n",
-                               "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n"};
-    const GLenum aeType[2] = {0x8B31, 0x8B30};
-    const GLuint p = E::glCreateProgram();
-    for (int k = 0; k < 2; ++k) {
-        const GLuint sh = E::glCreateShader(aeType[k]);
-        E::glShaderSource(sh, 1, &apszText[k], nullptr);
-        E::glCompileShader(sh);
-        E::glAttachShader(p, sh);
-    }
-    E::glLinkProgram(p);
-    GLint iStatus = 0;
-    E::glGetProgramiv(p, 0x8B82, &iStatus);
-    ASSERT_EQ(iStatus, 1);
-    E::glUseProgram(p);
+    UseProgram("void main() { gl_Position = gl_Vertex; }\n",
+               "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n");
+    if (HasFatalFailure()) return;
     ASSERT_NE(Device()->GetGenericVertexPath()->AttachedVertexBuffer(), nullptr);
     EXPECT_EQ(Device()->GetGenericVertexPath()->AttachedVertexBuffer(),
               Device()->GetVertexPath()->AttachedVertexBuffer())

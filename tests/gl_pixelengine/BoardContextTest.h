@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Vertex/GenericVertexPath.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardGL.h"
 
@@ -32,6 +34,27 @@ protected:
         if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
     }
     GlDeviceAggregate* Device() { return m_poContext->m_poDevice; }
+
+    // Compiles and links a program of the two shader texts through the GL
+    // entry points and makes it current; a caller checks HasFatalFailure().
+    void UseProgram(const char* pszVertex, const char* pszFragment) {
+        ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
+        const char* apszText[2] = {pszVertex, pszFragment};
+        const GLenum aeType[2] = {glenum::VERTEX_SHADER, glenum::FRAGMENT_SHADER};
+        const GLuint p = GLEntry::glCreateProgram();
+        for (int k = 0; k < 2; ++k) {
+            const GLuint s = GLEntry::glCreateShader(aeType[k]);
+            GLEntry::glShaderSource(s, 1, &apszText[k], nullptr);
+            GLEntry::glCompileShader(s);
+            GLEntry::glAttachShader(p, s);
+        }
+        GLEntry::glLinkProgram(p);
+        constexpr GLenum kLinkStatus = 0x8B82;  // GL_LINK_STATUS
+        GLint iLinked = 0;
+        GLEntry::glGetProgramiv(p, kLinkStatus, &iLinked);
+        ASSERT_EQ(iLinked, 1) << "the program links";
+        GLEntry::glUseProgram(p);
+    }
 
     // How DrawThroughDmaBuffer's draws reach the board: whether the test
     // binds the board's render target itself (or leaves it to the targets
