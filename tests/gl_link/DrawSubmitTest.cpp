@@ -45,38 +45,13 @@ protected:
         ASSERT_EQ(link->SetStreamSource(0, kVertices, 16, 0xFFFFFFFFu), 1u);
         DrawInto(kFirstTarget);
     }
-    // What the writer holds, submitted; its tag passed; decoded from board
-    // memory. `fetched` takes the draws of the application's vertices of
-    // every buffer submitted since the last read, each once (a draw of
-    // linked programs repeats them in every vertex program's pass): the
-    // earlier buffers as they were handed over, board memory having taken
-    // later ones in their place.
+    // GlLinkRoad's submission, with the render targets of the pixel
+    // programs' draws it read.
     void SubmitAndDecode(tb::render::StreamDecoder* d) {
-        const size_t before = capture->submitted.size();
-        ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
-        ASSERT_EQ(capture->submitted.size(), before + 1);
-        tb::render::CapturedBuffer board;
-        ASSERT_TRUE(tb::render::ReadBackFromBoard(capture->submitted.back(), memory, &board));
-        fetched.clear();
         pixelTargets.clear();
-        for (size_t i = read; i + 1 < capture->submitted.size(); ++i) {
-            tb::render::StreamDecoder earlier;
-            ASSERT_TRUE(earlier.Decode(capture->submitted[i])) << i << ": " << earlier.Error();
-            for (const tb::render::DrawPacket& p : passes.Take(earlier)) fetched.push_back(p);
-            TakePixelPassTargets(earlier);
-        }
-        read = capture->submitted.size();
-        ASSERT_TRUE(d->Decode(board)) << d->Error();
-        for (const tb::render::DrawPacket& p : passes.Take(*d)) fetched.push_back(p);
-        TakePixelPassTargets(*d);
+        GlLinkRoad::SubmitAndDecode(d);
     }
-    // The range packets of the draws read last, as {first, end}.
-    std::vector<std::vector<MUINT32>> Ranges() const {
-        std::vector<std::vector<MUINT32>> out;
-        for (const tb::render::DrawPacket& p : fetched)
-            if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
-        return out;
-    }
+    void OnDecoded(const tb::render::StreamDecoder& d) override { TakePixelPassTargets(d); }
     // The render target in force (register 0xB0) at each range draw made
     // in a pixel program's pass: while the set-up record in force is a pixel
     // program's (the 0x2000 half of its class word, bit 29 of register
@@ -108,9 +83,6 @@ protected:
     }
     MUINT32 PrimitiveType() { return record.Context()->DrawSetup()->uiPrimitiveType & 15; }
 
-    size_t read = 0;  // submitted buffers already read
-    tb::render::FetchDrawFilter passes;
-    std::vector<tb::render::DrawPacket> fetched;
     std::vector<MUINT32> pixelTargets;  // of the draws read last
     MUINT32 classWord = 0, target = 0;
 };

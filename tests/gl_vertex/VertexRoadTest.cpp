@@ -64,35 +64,9 @@ protected:
         }
         buffer->ClosePrimitive();
     }
-    // The range draws of what the link submits, each draw of the
-    // application's vertices once: of every buffer submitted since the last
-    // read (the earlier ones as they were handed over, board memory having
-    // taken later buffers in their place), this submission's decoded from
-    // board memory.
-    std::vector<std::vector<MUINT32>> Ranges() {
-        std::vector<std::vector<MUINT32>> out;
-        const size_t before = capture->submitted.size();
-        EXPECT_EQ(link->Submit(link->CurrentContext()), 1u);
-        if (capture->submitted.size() != before + 1) return out;
-        for (size_t i = read; i < capture->submitted.size(); ++i) {
-            tb::render::CapturedBuffer board = capture->submitted[i];
-            if (i + 1 == capture->submitted.size()) {
-                EXPECT_TRUE(tb::render::ReadBackFromBoard(capture->submitted[i], memory, &board));
-            }
-            tb::render::StreamDecoder d;
-            EXPECT_TRUE(d.Decode(board)) << d.Error();
-            for (const tb::render::DrawPacket& p : passes.Take(d))
-                if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
-        }
-        read = capture->submitted.size();
-        return out;
-    }
-
     GLDmaBuffer vertices, mirror, list;
     std::unique_ptr<LinkVertexBufferDevice> device;
     VertexBuffer* buffer = nullptr;
-    size_t read = 0;                     // submitted buffers already read
-    tb::render::FetchDrawFilter passes;  // draws of the application's vertices, once each
 };
 
 TEST_P(VertexListRoad, ListsAreDrawnFromTheVertexDmaBuffer) {
@@ -107,7 +81,7 @@ TEST_P(VertexListRoad, ListsAreDrawnFromTheVertexDmaBuffer) {
     EXPECT_FALSE(link->DeviceError());
     EXPECT_EQ(memcmp(vertices.Start() + buffer->vertexOffset, copy.data(), copy.size()), 0)
         << "the vertices in the DMA memory the stream reads";
-    const std::vector<std::vector<MUINT32>> ranges = Ranges();
+    const std::vector<std::vector<MUINT32>> ranges = SubmittedRanges();
     // The capacity is 4096 vertices: the triangles start at 1 (4096 mod 3)
     // and merge into 1-10, the strip follows at 10 (4086 mod 3 = 0).
     ASSERT_EQ(ranges.size(), 2u);
@@ -123,7 +97,7 @@ TEST_P(VertexListRoad, ALongStripGoesOutInSeveralLists) {
     Draw(5, 9000);  // two wraps at 4096 vertices
     buffer->Submit();
     EXPECT_FALSE(link->DeviceError());
-    const std::vector<std::vector<MUINT32>> ranges = Ranges();
+    const std::vector<std::vector<MUINT32>> ranges = SubmittedRanges();
     ASSERT_EQ(ranges.size(), 3u);
     // The strip starts at 1; each later list starts with the carried vertices at 0.
     EXPECT_EQ(ranges[0][0], 1u);
@@ -147,7 +121,7 @@ TEST_P(VertexListRoad, ASubmitterDrawsRangesOfBoundVertices) {
     EXPECT_EQ(setup.auiBounds[1], 0u) << "the vertex base";
     EXPECT_EQ(setup.DefaultVertexCount(), 6u);
     EXPECT_FALSE(link->DeviceError());
-    EXPECT_EQ(Ranges().size(), 1u) << "one draw; the empty range draws nothing";
+    EXPECT_EQ(SubmittedRanges().size(), 1u) << "one draw; the empty range draws nothing";
     // Codes by GL mode, lines never widened here.
     const MUINT32 codes[] = {0, 1, 3, 2, 4, 5, 6, 7, 8, 12, 13};
     for (MUINT32 m = 0; m < 11; ++m) EXPECT_EQ(PrimitiveSubmitter::PrimitiveCode(m), codes[m]) << m;

@@ -68,18 +68,32 @@ protected:
     }
 
     // What the writer holds, submitted; decoded from board memory.
+    // `fetched` takes the draws of the application's vertices of every
+    // buffer submitted since the last read, each once (a draw of linked
+    // programs repeats them in every vertex program's pass): the earlier
+    // buffers as they were handed over, board memory having taken later ones
+    // in their place. OnDecoded sees each of those buffers, in order.
     void SubmitAndDecode(tb::render::StreamDecoder* d) {
         const size_t before = capture->submitted.size();
         ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
         ASSERT_EQ(capture->submitted.size(), before + 1);
         tb::render::CapturedBuffer board;
         ASSERT_TRUE(tb::render::ReadBackFromBoard(capture->submitted.back(), memory, &board));
+        fetched.clear();
+        for (size_t i = read; i + 1 < capture->submitted.size(); ++i) {
+            tb::render::StreamDecoder earlier;
+            ASSERT_TRUE(earlier.Decode(capture->submitted[i])) << i << ": " << earlier.Error();
+            Take(earlier);
+        }
+        read = capture->submitted.size();
         ASSERT_TRUE(d->Decode(board)) << d->Error();
+        Take(*d);
     }
-    // The range packets of a decoded buffer, as {first, end}.
-    static std::vector<std::vector<MUINT32>> RangesOf(const tb::render::StreamDecoder& d) {
+    virtual void OnDecoded(const tb::render::StreamDecoder&) {}
+    // The range packets of the draws read last, as {first, end}.
+    std::vector<std::vector<MUINT32>> Ranges() const {
         std::vector<std::vector<MUINT32>> out;
-        for (const tb::render::DrawPacket& p : d.Draws())
+        for (const tb::render::DrawPacket& p : fetched)
             if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
         return out;
     }
@@ -87,7 +101,7 @@ protected:
     std::vector<std::vector<MUINT32>> SubmittedRanges() {
         tb::render::StreamDecoder d;
         SubmitAndDecode(&d);
-        return RangesOf(d);
+        return Ranges();
     }
 
     std::unique_ptr<tb::render::CountingCapture> capture;
@@ -96,6 +110,15 @@ protected:
     GlDrawRecordBatch batch;
     std::vector<MUINT32> targets;
     bool drawingBuffer = false;
+    size_t read = 0;                              // submitted buffers already read
+    tb::render::FetchDrawFilter passes;           // draws of the application's vertices, once each
+    std::vector<tb::render::DrawPacket> fetched;  // of the buffers read last
+
+private:
+    void Take(const tb::render::StreamDecoder& d) {
+        for (const tb::render::DrawPacket& p : passes.Take(d)) fetched.push_back(p);
+        OnDecoded(d);
+    }
 };
 
 }  // namespace rsroad
