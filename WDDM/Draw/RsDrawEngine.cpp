@@ -238,7 +238,7 @@ void RsDrawEngine::FailValidation() {
 
 void RsDrawEngine::ConsumeContextState() {
     RsPipeline& p = *m_poContextPipeline;
-    p.pMain->ullFlags &= ~0xFFFFFFFFull;
+    p.pMain->ullFlags &= ~MainFlags::kMarkedSet;
     p.pOutput->uiFlags = 0;
     p.pFog->uiFlags = 0;
     p.pAux->auiWord[0] = 0;
