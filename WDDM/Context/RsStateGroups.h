@@ -12,7 +12,7 @@
 
 #include <bit>
 
-#include "WDDM/Context/RecordArray.h"
+#include "core/runtime/RecordArray.h"
 #include "WDDM/HwState.h"
 #include "WDDM/RsDrawDevice.h"
 #include "core/runtime/MathMatrix.h"

@@ -5,7 +5,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/RsCommandStream.h"
 #include "WDDM/RsStateEmitter.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 #include "shader/setup/RsInputSetup.h"
 
 namespace {
