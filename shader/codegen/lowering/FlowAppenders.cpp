@@ -4,6 +4,7 @@
 // register 0xFFFF through the secondary operations 129-131, 386 and 387. The
 // flow state is set up once per program by an Init node put at the front of
 // the first block, by whichever pattern first needs it.
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/NodeBuilder.h"
 
 namespace {
@@ -11,7 +12,8 @@ namespace {
 inline constexpr OperandWord kFlowState = 0x0C00FFFF;
 inline constexpr OperandWord kSavedFlowState = 0x0C00FFFC;
 inline constexpr OperandWord kMisc6Lane0 = 0x44000006;
-inline constexpr OperandWord kFlowConstant = 0x2C00F9E9;
+inline constexpr OperandWord kFlowConstant =
+    builtin::Read(builtin::Upper(builtin::kKillTest), builtin::kX) | kBothLanes;
 inline constexpr OperandWord kLoopCarriedNone = 0xC400FFFF;
 
 constexpr OperandWord LoopRegister(MUINT32 g) { return 0x94000000 + (g & 0xFFFF); }

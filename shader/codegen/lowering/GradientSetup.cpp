@@ -22,7 +22,7 @@ struct RawNode {
     OperandWord implicitSrc, implicitDst;
     MUINT8 laneCode;
 };
-inline constexpr OperandWord kSetupConst = 0x2C00F9E7, kMoveConst = 0x2400F9C2;
+inline constexpr OperandWord kSetupConst = builtin::k1040 | kBothLanes, kMoveConst = kBuiltinZero | kLane0;
 inline constexpr RawNode kSetup[2] = {
     {10, 0, 30, 0, kSetupConst, 0x44000004, Operand::kNone, Operand::kNone, 0, 0x6C0000C8, 0},
     {10, 0, 30, 0, kSetupConst, 0x44000005, Operand::kNone, Operand::kNone, 0, 0x6C0000C9, 0},

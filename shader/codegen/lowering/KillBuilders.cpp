@@ -10,10 +10,10 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kKillDest = 0x3FFF9;       // the kill register, lanes x and y
-inline constexpr OperandWord kKillRead = 0x0044FFF9;    // the kill register read .xyxy
-inline constexpr OperandWord kFace = 0x40000001;        // misc register 1 .x: positive for front faces
-inline constexpr OperandWord kFaceFactor = 0x2000F9BE;  // state constant: the factor applied to the face value
+inline constexpr OperandWord kKillDest = 0x3FFF9;     // the kill register, lanes x and y
+inline constexpr OperandWord kKillRead = 0x0044FFF9;  // the kill register read .xyxy
+inline constexpr OperandWord kFace = 0x40000001;      // misc register 1 .x: positive for front faces
+inline constexpr OperandWord kFaceFactor = builtin::Read(builtin::kFaceFactor, builtin::kX);
 inline constexpr MUINT32 kGT = 0x10000, kEQ = 0x20000, kNE = 0x50000;
 
 // The swizzle that folds the tested components of one pair into both lanes:
@@ -145,9 +145,9 @@ void CodeGenContext::EmitPatternKill(const TextureUnitKeyTable* pKeys) {
     CodeGenInstr A;
     A.m_uiOpcode = 4;
     A.m_auiDest[0] = t | 0x30000;
-    A.m_auiSrc[0] = 0x40440000;  // position .xyxy
-    A.m_auiSrc[1] = 0x2044F9EC;  // (1/32, -1/32)
-    A.m_auiSrc[2] = 0x2044F986;  // the pattern origin
+    A.m_auiSrc[0] = 0x40440000;                                                         // position .xyxy
+    A.m_auiSrc[1] = builtin::Swizzled(builtin::kPatternScales, builtin::kXyxySwizzle);  // (1/32, -1/32)
+    A.m_auiSrc[2] = builtin::Swizzled(builtin::kPatternOrigin, builtin::kXyxySwizzle);
     EmitMad(A);
     CodeGenInstr B;
     B.m_uiOpcode = 66;
@@ -185,14 +185,15 @@ void CodeGenContext::EmitCoverageAlpha(const TextureUnitKeyTable* pKeys) {
     };
     fetch(t0, 0x70E4001E);
     fetch(t1, 0x70E4001D);
-    CodeGenInstr r = record(88, t0 | 0xF0000, 0x20AAF9B8, t0, t1);
+    CodeGenInstr r = record(88, t0 | 0xF0000, builtin::Read(builtin::kFaceCoverage, builtin::kZ), t0, t1);
     EmitCmp(r);
-    r = record(88, t1 | 0xF0000, kFace, 0x2000F9B8, 0x2055F9B8);
+    r = record(88, t1 | 0xF0000, kFace, builtin::Read(builtin::kFaceCoverage, builtin::kX),
+               builtin::Read(builtin::kFaceCoverage, builtin::kY));
     EmitCmp(r);
     r = record(2, t0 | 0x110000, t0, t1, 0);
     EmitAdd(r);
     const bool smallest = pKeys != nullptr && ((pKeys->m_uiFlags >> 8) & 1) != 0;
-    r = record(3, t1 | 0x10000, t0, smallest ? 0x2000F9F0 : 0x2055F9F0, 0);
+    r = record(3, t1 | 0x10000, t0, smallest ? builtin::kSmallestNormal : builtin::k0734375, 0);
     EmitAdd(r);
     r = record(65, t1 | 0x10000, 0, 0, 0);
     EmitTexKill(r);
