@@ -762,7 +762,7 @@ void CodeGenContext::AppendSpecialAccumulate(MUINT32 r, MUINT32 uiPredicated, Op
         N.SetUnitAndMode(10, m);
         N.SetOpcode(27);
         common(b);
-        b.PlaceDest(0x0C00FFF9);
+        b.PlaceDest(MakeOperand(kKindGeneral, kKillRegister) | kBothLanes);
         N.SetSecondarySelector(0);
         b.Place(kSrcB, (t & 0xFFFF) | kLane0);
         b.Place(kSrcD, builtin::kOneUpper | kLane0);
@@ -770,7 +770,7 @@ void CodeGenContext::AppendSpecialAccumulate(MUINT32 r, MUINT32 uiPredicated, Op
         N.SetSrcAModifier(0, 0, 3);
         if (m_iKillTestCount != 0) {
             // Later calls combine with the value already in the register.
-            b.Place(kSrcC, 0x0C00FFF9);
+            b.Place(kSrcC, MakeOperand(kKindGeneral, kKillRegister) | kBothLanes);
             b.Control(Bits(11, 10, 4), Bits(5));
             N.SetSrcCModifier(0, 1, 3);
         } else {

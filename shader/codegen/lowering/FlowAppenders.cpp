@@ -16,9 +16,10 @@ inline constexpr OperandWord kFlowConstant =
     builtin::Read(builtin::Upper(builtin::kKillTest), builtin::kX) | kBothLanes;
 inline constexpr OperandWord kLoopCarriedNone = 0xC400FFFF;
 
-constexpr OperandWord LoopRegister(MUINT32 g) { return 0x94000000 + (g & 0xFFFF); }
-constexpr OperandWord LoopCarried(MUINT32 g) { return 0xC4000000 + (g & 0xFFFF); }
-constexpr OperandWord FlowNode(MUINT32 b) { return 0xB4000000 + (b & 0xFFFF); }
+constexpr OperandWord LoopRegister(MUINT32 g) { return MakeOperand(kKindLoopRegister, g) | kLane0; }
+constexpr OperandWord LoopCarried(MUINT32 g) { return MakeOperand(kKindLoopCarried, g) | kLane0; }
+constexpr OperandWord FlowNode(MUINT32 b) { return MakeOperand(kKindFlowNode, b) | kLane0; }
+static_assert(LoopRegister(3) == 0x94000003 && LoopCarried(0x12345) == 0xC4002345 && FlowNode(7) == 0xB4000007);
 
 // A hardware-node pattern on the flow-state register.
 struct FlowPattern {
@@ -228,7 +229,8 @@ void CodeGenContext::AppendFlowClose(MUINT32 g, MUINT32 uiLink, MUINT32 uiNestin
 void CodeGenContext::AppendBoolBranch(OperandWord r, MUINT32 uiFlag) {
     const FlowTraceScope trace(*this, kTraceBoolCondition, r);
     const MUINT32 b = TakeFlowNode(*this);
-    AppendFlow(*this, {7, 1u << (r & 31), 0x93, 0x84000000 + (r & 0xFFFF), kEmptyOperand, kLoopCarriedNone, 1});
+    AppendFlow(*this,
+               {7, 1u << (r & 31), 0x93, MakeOperand(kKindBoolConst, r) | kLane0, kEmptyOperand, kLoopCarriedNone, 1});
     if (uiFlag == 0) return;
     AppendFlow(*this, {14, 30 - (r & 0xFFFF), 0x93, kLoopCarriedNone, kEmptyOperand, FlowNode(b), 0});
     AppendInitOnce(*this);

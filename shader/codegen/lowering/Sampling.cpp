@@ -215,7 +215,7 @@ void CodeGenContext::EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32
         const MUINT32 a = OperandRegister(c);
         const MUINT32 descriptor = a < 2 * 32 ? m_auiDeclTable[a >> 1][a & 1] : 0;
         if ((descriptor & (1u << 13)) != 0 || !identity) copy(declaredMask());
-    } else if (OperandKindOf(c) == kKindConstant || (c & 0xF000C000u) == 0x50008000u || !identity) {
+    } else if (IsConstantOperand(c) || !identity) {
         copy(kAll);
     }
     const CodeGenInstr B = rec;
