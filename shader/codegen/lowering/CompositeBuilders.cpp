@@ -7,9 +7,9 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kMinusZero = builtin::kMinusZero;
-inline constexpr OperandWord kExponentMax = builtin::kExponentMax;
-inline constexpr OperandWord kExponentMin = builtin::kExponentMin;
+using builtin::kExponentMax;
+using builtin::kExponentMin;
+using builtin::kMinusZero;
 inline constexpr MUINT32 kX = 0x10000, kW = 0x80000, kAll = 0xF0000;
 
 // A copy of rec computing into a temporary: words 0, 1 and 12 cleared.

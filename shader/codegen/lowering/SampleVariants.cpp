@@ -10,15 +10,15 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kMinusOne = builtin::kMinusOne;
-inline constexpr OperandWord k2048 = builtin::k2048;
-inline constexpr OperandWord kInv2048 = builtin::kInv2048;
+using builtin::k2048;
+using builtin::kInv2048;
+using builtin::kMinusOne;
 inline constexpr OperandWord kMagnify = builtin::k1040;
-inline constexpr OperandWord kLevelLow = builtin::kLevelLow;
-inline constexpr OperandWord kLevelHigh = builtin::kLevelHigh;
-inline constexpr OperandWord kInv8192 = builtin::kInv8192;
-inline constexpr OperandWord kEight = builtin::kEight;
-inline constexpr OperandWord k32 = builtin::k32;
+using builtin::k32;
+using builtin::kEight;
+using builtin::kInv8192;
+using builtin::kLevelHigh;
+using builtin::kLevelLow;
 inline constexpr MUINT32 kX = 0x10000, kXY = 0x30000, kAll = 0xF0000;
 inline constexpr MUINT32 kGT = 0x10000, kEQ = 0x20000, kLT = 0x40000, kNE = 0x50000;
 inline constexpr MUINT32 kLoadSampler = 1022;  // the sampler of texel loads

@@ -9,10 +9,10 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kTwo = builtin::kTwo;
-inline constexpr OperandWord kMinusOne = builtin::kMinusOne;
-inline constexpr OperandWord kLargest = builtin::kLargest;
-inline constexpr OperandWord kThird = builtin::kThird;
+using builtin::kLargest;
+using builtin::kMinusOne;
+using builtin::kThird;
+using builtin::kTwo;
 inline constexpr MUINT32 kX = 0x10000, kXY = 0x30000, kXYZ = 0x70000, kAll = 0xF0000;
 inline constexpr MUINT32 kGT = 0x10000, kEQ = 0x20000, kLT = 0x40000, kNE = 0x50000;
 

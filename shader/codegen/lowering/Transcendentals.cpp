@@ -11,11 +11,11 @@ namespace {
 
 inline constexpr OperandWord kPlusInf = builtin::kInfinity;
 inline constexpr OperandWord kNanC = builtin::kNan;
-inline constexpr OperandWord kMinusZero = builtin::kMinusZero;
+using builtin::kMinusZero;
 inline constexpr OperandWord kFloatMax = builtin::kLargest;
-inline constexpr OperandWord kInvTwoPi = builtin::kInvTwoPi;
+using builtin::kInvTwoPi;
 inline constexpr OperandWord kHalfC = builtin::kCircleHalf;
-inline constexpr OperandWord kTwoPi = builtin::kTwoPi;
+using builtin::kTwoPi;
 inline constexpr OperandWord kMinusPi = builtin::Negated(builtin::kPi);
 
 // Source 0 (and, for n = 2, source 1) loaded, its absolute value and its
