@@ -3,7 +3,7 @@
 // HwStateGroup4::UseEmitterProgram binds it into a pixel-stage part.
 #pragma once
 
-#include "WDDM/StateMapTree.h"
+#include "core/runtime/StateMapTree.h"
 #include "core/runtime/MTypes.h"
 
 class EmitterPixelProgram {

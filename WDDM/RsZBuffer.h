@@ -9,7 +9,7 @@
 #include "WDDM/RsBuffer.h"
 #include "WDDM/RsSubSurface.h"
 #include "WDDM/RsSurface.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 
 namespace Zor {
 

@@ -6,7 +6,7 @@
 
 #include "bench/MesaReference.h"
 #include "core/runtime/GlobalAllocator.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 #include "shader/pipeline/ProgramBinders.h"
 #include "shader/program/ProgramGenerator.h"
 #include "shader/program/ShaderVariantKey.h"

@@ -80,7 +80,7 @@ MUINT8* RsContext::GroupBase(MUINT32 uiGroup) const {
 
 void RsContext::RaiseGroupFlag(MUINT32 uiGroup, MUINT32 uiBit) {
     switch (uiGroup) {
-    case kGroupMain: m_poMain->ullFlags |= MUINT64(1) << uiBit; break;
+    case kGroupMain: m_poMain->ullFlags |= MainFlags::Flag(uiBit); break;
     case kGroupFog: m_poFog->uiFlags |= 1u << uiBit; break;
     case kGroupVertex: m_poVertex->uiFlags |= 1u << uiBit; break;
     case kGroupLighting: m_poLighting->uiFlags |= 1u << uiBit; break;
@@ -292,7 +292,7 @@ MBOOL RsContext::SetSlotWord(RsDrawResource* poValue) {
     if (m_poMain == nullptr) return MFALSE;
     if (m_poMain->poSlotWord == poValue) return MTRUE;
     m_poMain->poSlotWord = poValue;
-    m_poMain->ullFlags |= MUINT64(1) << 35;
+    m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kSlotWord);
     return MTRUE;
 }
 

@@ -26,7 +26,7 @@ MBOOL RsContext::SetRenderTarget(MUINT32 n, RsDrawResource* s) {
     if (m_poMain->apTarget[n] == s) return MTRUE;
     m_poMain->apTarget[n] = s;
     m_poMain->uiTargetVersion = StateGroupVersion::Next(kVerRenderTarget);
-    m_poMain->ullFlags |= 1;
+    m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kRenderTarget);
     return MTRUE;
 }
 
@@ -35,7 +35,7 @@ MBOOL RsContext::SetDepthSurface(RsDrawResource* s) {
     if (m_poMain->poDepth == s) return MTRUE;
     m_poMain->poDepth = s;
     m_poMain->uiDepthVersion = StateGroupVersion::Next(kVerDepthSurface);
-    m_poMain->ullFlags |= MUINT64(1) << 18;
+    m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kDepthSurface);
     if (s != nullptr && (m_poHolder->Extended() || m_poHolder->Level() > 5)) {
         m_poRaster->fDepthScale = s->GetDepthScale();
         m_poRaster->uiFlags |= 1u << 12;
@@ -222,7 +222,7 @@ MBOOL RsContext::SetPrimitiveType(MUINT32 t) {
     d.uiPrimitiveType = d.uiProgramPrimitiveType = t;
     d.RaiseFlag(1);
     m_poMain->uiDepthBits = MainBits::kPrimClass.Put(m_poMain->uiDepthBits, t);
-    m_poMain->ullFlags |= MUINT64(1) << 25;
+    m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kPrimitiveType);
     m_poPixel->uiPrimitiveType = t;
     m_poPixel->Flags() |= 1u << 23;
     return MTRUE;
@@ -563,7 +563,7 @@ MBOOL RsContext::DeletePixelShader(MUINT32 uiHandle) {
         m_poPixel->uiPixelShader = 0;
         m_poPixel->Flags() |= 1;
         m_poMain->uiOutputBits = MainBits::kNoPixelShader.Put(m_poMain->uiOutputBits, 1);
-        m_poMain->ullFlags |= MUINT64(1) << 37;
+        m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kPixelShader);
     }
     ShaderStore* s = m_poHolder->Store();
     return s != nullptr && s->DestroyPixelShader(uiHandle) ? MTRUE : MFALSE;
@@ -575,7 +575,7 @@ MBOOL RsContext::SetPixelShader(MUINT32 uiHandle) {
         m_poPixel->Flags() |= 1;
         if (uiHandle == 0) {
             m_poMain->uiOutputBits = MainBits::kNoPixelShader.Put(m_poMain->uiOutputBits, 1);
-            m_poMain->ullFlags |= MUINT64(1) << 37;
+            m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kPixelShader);
         }
     }
     if (ShaderStore* s = m_poHolder->Store()) s->SetCurrentPixelShader(uiHandle);
@@ -798,18 +798,19 @@ void RsContext::SetRect(MINT32* r, MUINT32* puiVersion, MUINT32 uiKind, MINT32 x
     r[2] = w;
     r[3] = h;
     *puiVersion = StateGroupVersion::Next(uiKind);
-    m_poMain->ullFlags |= MUINT64(1) << uiFlag;
+    m_poMain->ullFlags |= MainFlags::Flag(uiFlag);
     if (bGeometry) m_poGeometry->uiFlags |= 1u << 6;
 }
 
 void RsContext::SetScissorRect(MINT32 x, MINT32 y, MINT32 w, MINT32 h) {
-    SetRect(m_poMain->aiScissor, &m_poMain->uiScissorVersion, kVerScissor, x, y, w, h, 22, false);
+    SetRect(m_poMain->aiScissor, &m_poMain->uiScissorVersion, kVerScissor, x, y, w, h, MainFlags::kScissor, false);
 }
 void RsContext::SetWindowClipRect(MINT32 x, MINT32 y, MINT32 w, MINT32 h) {
-    SetRect(m_poMain->aiWindowClip, &m_poMain->uiWindowClipVersion, kVerWindowClip, x, y, w, h, 22, false);
+    SetRect(m_poMain->aiWindowClip, &m_poMain->uiWindowClipVersion, kVerWindowClip, x, y, w, h, MainFlags::kScissor,
+            false);
 }
 void RsContext::SetWindowRect(MINT32 x, MINT32 y, MINT32 w, MINT32 h) {
-    SetRect(m_poMain->aiWindow, &m_poMain->uiWindowVersion, kVerWindow, x, y, w, h, 23, true);
+    SetRect(m_poMain->aiWindow, &m_poMain->uiWindowVersion, kVerWindow, x, y, w, h, MainFlags::kWindow, true);
 }
 
 void RsContext::SetWindowOffset(MINT32 a, MINT32 b) {
@@ -818,7 +819,7 @@ void RsContext::SetWindowOffset(MINT32 a, MINT32 b) {
     m.aiWindowOffset[0] = a;
     m.aiWindowOffset[1] = b;
     m.uiWindowVersion = StateGroupVersion::Next(kVerWindow);
-    m.ullFlags |= MUINT64(1) << 24;
+    m.ullFlags |= MainFlags::Flag(MainFlags::kWindowOffset);
     m_poGeometry->uiFlags |= 1u << 6;
 }
 
@@ -827,7 +828,7 @@ MBOOL RsContext::SetWindowValue(MUINT32 v) {
     if (m.uiWindowValue == v) return MTRUE;
     m.uiWindowValue = v;
     m.uiWindowVersion = StateGroupVersion::Next(kVerWindow);
-    m.ullFlags |= MUINT64(1) << 23;
+    m.ullFlags |= MainFlags::Flag(MainFlags::kWindow);
     m_poGeometry->uiFlags |= 1u << 6;
     return MTRUE;
 }
@@ -869,7 +870,7 @@ void RsContext::SetDepthRangeTransform(float fScale, float fOffset) {
     m.afDepthRange[0] = fScale;
     m.afDepthRange[1] = fOffset;
     m.uiDepthRangeVersion = StateGroupVersion::Next(kVerDepthRange);
-    m.ullFlags |= MUINT64(1) << 19;
+    m.ullFlags |= MainFlags::Flag(MainFlags::kDepthRange);
 }
 
 void RsContext::SetGLDepthRangeTransform(float fScale, float fOffset) {
@@ -878,7 +879,7 @@ void RsContext::SetGLDepthRangeTransform(float fScale, float fOffset) {
         m.afDepthRange[2] = fScale;
         m.afDepthRange[3] = fOffset;
         m.uiDepthRangeVersion = StateGroupVersion::Next(kVerDepthRange);
-        m.ullFlags |= MUINT64(1) << 19;
+        m.ullFlags |= MainFlags::Flag(MainFlags::kDepthRange);
     }
     m_poFog->fDepthScale = fScale;
     m_poFog->uiFlags |= 1u << 2;
@@ -902,7 +903,7 @@ void RsContext::SetBlendColor(float r, float g, float b, float a) {
     m.afBlendColour[2] = b;
     m.afBlendColour[3] = a;
     m.uiBlendFactorVersion = StateGroupVersion::Next(kVerBlendFactor);
-    m.ullFlags |= MUINT64(1) << 15;
+    m.ullFlags |= MainFlags::Flag(MainFlags::kBlendFactor);
 }
 
 // ---------------------------------------------------------------------------

@@ -297,15 +297,15 @@ void RsContext::SetRenderState(MUINT32 uiState, MUINT32 uiValue) {
 void RsContext::SetBlendEnable(MUINT32 v) {
     if (v != 0 && m_poHolder != nullptr && m_poHolder->Level() <= 5) v = 15;
     m_poMain->ucBlendEnable = static_cast<MUINT8>(v);
-    m_poMain->ullFlags |= MUINT64(1) << 14;
+    m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kBlend);
 }
 
 void RsContext::SetWriteMask(MUINT32 uiTarget, MUINT32 v, MUINT32 uiFlag) {
     MainStateGroup& m = *m_poMain;
     m.auiWriteMask[uiTarget] = v;
     m.uiOutputBits = MainBits::kPlaneMaskMode.Put(MainBits::kWriteMaskMode.Put(m.uiOutputBits, 1), 0);
-    m.ullFlags |= (MUINT64(1) << 2) | (MUINT64(1) << 10);
-    if (uiFlag != 0) m.ullFlags |= MUINT64(1) << uiFlag;
+    m.ullFlags |= MainFlags::Flag(MainFlags::kWriteMasks) | MainFlags::Flag(MainFlags::kWriteMasksB);
+    if (uiFlag != 0) m.ullFlags |= MainFlags::Flag(uiFlag);
 }
 
 void RsContext::SetLegacySampler(const BitField& f, MUINT32 v, MUINT32 uiRecordFlag) {
@@ -323,7 +323,7 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
     switch (s) {
     case 2:
         m.uiMultisampleMode = v == 1 ? 0 : v == 2 ? 1 : 2;
-        m.ullFlags |= MUINT64(1) << 12;
+        m.ullFlags |= MainFlags::Flag(MainFlags::kMultisample);
         break;
     case 3:
         SetLegacySampler(kAddressU, v, 1);
@@ -334,12 +334,12 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
     case 12:
         m.uiRasterOp = v;
         m.uiOutputBits = MainBits::kNonCopy.Put(m.uiOutputBits, v != 13);
-        m.ullFlags |= MUINT64(1) << 30;
+        m.ullFlags |= MainFlags::Flag(MainFlags::kRasterOp);
         break;
     case 13:
         m.uiPlaneMask = v;
         m.uiOutputBits = MainBits::kPlaneMaskMode.Put(MainBits::kWriteMaskMode.Put(m.uiOutputBits, 0), 1);
-        m.ullFlags |= (MUINT64(1) << 2) | (MUINT64(1) << 10);
+        m.ullFlags |= MainFlags::Flag(MainFlags::kWriteMasks) | MainFlags::Flag(MainFlags::kWriteMasksB);
         break;
     case 17: {
         const MUINT32 strong = m_auiRenderStates[49] > 1 ? 3 : 2;
@@ -396,7 +396,7 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
     case 27: SetBlendEnable(v); break;
     case 219:
         m.uiOutputBits = MainBits::kState219.Put(m.uiOutputBits, v);
-        m.ullFlags |= MUINT64(1) << 13;
+        m.ullFlags |= MainFlags::Flag(MainFlags::kAlphaTest);
         SetBlendEnable(v);
         break;
     case 43: {
@@ -429,7 +429,7 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         m_poRaster->uiSlopeBias = Bits(0.25f * static_cast<float>(v));
         m_poRaster->uiFlags |= 1u << 12;
         m.uiDepthBits = kSlopeNonZero.Put(kBiasNonZero.Put(m.uiDepthBits, v != 0), v != 0);
-        m.ullFlags |= MUINT64(1) << 38;
+        m.ullFlags |= MainFlags::Flag(MainFlags::kDepthBias);
         break;
     case 62:  // scene capture: the begin and end hooks do nothing
         break;
@@ -450,11 +450,11 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
     case 168: SetWriteMask(0, v, 0); break;
     case 190:
     case 191:
-    case 192: SetWriteMask(s - 189, v, s - 187); break;
+    case 192: SetWriteMask(s - 189, v, MainFlags::kTargetWriteMask + (s - 190)); break;
     case 215:
     case 216:
     case 217:
-    case 218: SetWriteMask(s - 211, v, s - 209); break;
+    case 218: SetWriteMask(s - 211, v, MainFlags::kTargetWriteMask + 3 + (s - 215)); break;
     default:
         if (s >= 64 && s <= 95) {
             p.auiStipple[s - 64] = v;

@@ -51,7 +51,7 @@ MBOOL RsPipeline::Init(RsContextHolder* poHolder, MUINT32 uiInitValue) {
 }
 
 void RsPipeline::MarkAll(bool bVersions) {
-    pMain->ullFlags |= 0xFFFFFFFFull;
+    pMain->ullFlags |= MainFlags::kMarkedSet;
     pOutput->uiFlags = 0xFFFFFFFFu;
     pFog->uiFlags = 0xFFFFFFFFu;
     pAux->auiWord[0] = 0xFFFFFFFFu;
@@ -84,7 +84,7 @@ void RsPipeline::MarkAll(bool bVersions) {
 }
 
 void RsPipeline::ClearMarks() {
-    pMain->ullFlags &= ~0xFFFFFFFFull;
+    pMain->ullFlags &= ~MainFlags::kMarkedSet;
     pOutput->uiFlags = 0;
     pFog->uiFlags = 0;
     pAux->auiWord[0] = 0;
@@ -136,31 +136,31 @@ void RsPipeline::UpdateFog(const FogStateGroup& s) {
 
 void MainStateGroup::UpdateFrom(const MainStateGroup& s) {
     using namespace MainBits;
-    ullFlags &= ~0xFFFFFFFFull;
+    ullFlags &= ~MainFlags::kMarkedSet;
     auto raise = [this](MUINT32 bit, bool on) {
-        if (on) ullFlags |= MUINT64(1) << bit;
+        if (on) ullFlags |= MainFlags::Flag(bit);
     };
     if (uiDepthBits != s.uiDepthBits) {
         const MUINT32 d = uiDepthBits ^ s.uiDepthBits;
-        raise(1, d & kDither.Mask());
-        raise(20, d & (kDepthWrite.Mask() | kDepthEnable.Mask() | kDepthFunc.Mask()));
-        raise(22, d & kScissorTest.Mask());
-        raise(21, d & (kStencil.Mask() | kTwoSided.Mask()));
-        raise(27, d & kFill.Mask());
-        raise(33, d & (kExt23Bit2.Mask() | kExtended24.Mask()));
-        raise(36, d & kState213.Mask());
+        raise(MainFlags::kDither, d & kDither.Mask());
+        raise(MainFlags::kDepth, d & (kDepthWrite.Mask() | kDepthEnable.Mask() | kDepthFunc.Mask()));
+        raise(MainFlags::kScissor, d & kScissorTest.Mask());
+        raise(MainFlags::kStencil, d & (kStencil.Mask() | kTwoSided.Mask()));
+        raise(MainFlags::kFillMode, d & kFill.Mask());
+        raise(MainFlags::kExtended23, d & (kExt23Bit2.Mask() | kExtended24.Mask()));
+        raise(MainFlags::kState213, d & kState213.Mask());
         uiDepthBits = s.uiDepthBits;
     }
     if (memcmp(aucStencilOps, s.aucStencilOps, 4) != 0 || uiStencilVersion != s.uiStencilVersion) {
         memcpy(aucStencilOps, s.aucStencilOps, 4);
         uiStencilVersion = s.uiStencilVersion;
         memcpy(auiStencil, s.auiStencil, sizeof auiStencil);
-        raise(21, true);
+        raise(MainFlags::kStencil, true);
     }
     if (uiDepthVersion != s.uiDepthVersion) {
         uiDepthVersion = s.uiDepthVersion;
         poDepth = s.poDepth;
-        raise(18, true);
+        raise(MainFlags::kDepthSurface, true);
     }
     // A block that travels with its version: copied whole when the version differs.
     auto versioned = [&](MUINT32& ver, MUINT32 sourceVer, auto& block, const auto& source, MUINT32 bit) {
@@ -169,49 +169,49 @@ void MainStateGroup::UpdateFrom(const MainStateGroup& s) {
         memcpy(&block, &source, sizeof block);
         raise(bit, true);
     };
-    versioned(uiTargetVersion, s.uiTargetVersion, apTarget, s.apTarget, 0);  // all eight targets
-    versioned(uiDepthRangeVersion, s.uiDepthRangeVersion, afDepthRange, s.afDepthRange, 19);
+    versioned(uiTargetVersion, s.uiTargetVersion, apTarget, s.apTarget, MainFlags::kRenderTarget);  // all eight targets
+    versioned(uiDepthRangeVersion, s.uiDepthRangeVersion, afDepthRange, s.afDepthRange, MainFlags::kDepthRange);
     if (uiWindowVersion != s.uiWindowVersion) {
         uiWindowVersion = s.uiWindowVersion;
         if (memcmp(aiWindow, s.aiWindow, sizeof aiWindow) != 0) {
             memcpy(aiWindow, s.aiWindow, sizeof aiWindow);
-            raise(23, true);
+            raise(MainFlags::kWindow, true);
         }
         if (memcmp(aiWindowOffset, s.aiWindowOffset, sizeof aiWindowOffset) != 0) {
             memcpy(aiWindowOffset, s.aiWindowOffset, sizeof aiWindowOffset);
-            raise(24, true);
+            raise(MainFlags::kWindowOffset, true);
         }
         if (uiWindowValue != s.uiWindowValue) {
             uiWindowValue = s.uiWindowValue;
-            raise(23, true);
+            raise(MainFlags::kWindow, true);
         }
     }
-    versioned(uiScissorVersion, s.uiScissorVersion, aiScissor, s.aiScissor, 22);
-    versioned(uiWindowClipVersion, s.uiWindowClipVersion, aiWindowClip, s.aiWindowClip, 22);
+    versioned(uiScissorVersion, s.uiScissorVersion, aiScissor, s.aiScissor, MainFlags::kScissor);
+    versioned(uiWindowClipVersion, s.uiWindowClipVersion, aiWindowClip, s.aiWindowClip, MainFlags::kScissor);
     if (uiBlendFactorVersion != s.uiBlendFactorVersion) {
         uiBlendFactorVersion = s.uiBlendFactorVersion;
         uiBlendFactor = s.uiBlendFactor;
         memcpy(afBlendColour, s.afBlendColour, sizeof afBlendColour);
-        raise(15, true);
+        raise(MainFlags::kBlendFactor, true);
     }
     if (uiAlphaRef != s.uiAlphaRef) {
         uiAlphaRef = s.uiAlphaRef;
-        raise(13, true);
+        raise(MainFlags::kAlphaTest, true);
     }
     float a, b;
     memcpy(&a, &uiExtended25, 4);
     memcpy(&b, &s.uiExtended25, 4);
     if (!(a == b)) {
         uiExtended25 = s.uiExtended25;
-        raise(33, true);
+        raise(MainFlags::kExtended23, true);
     }
     if (uiMultisampleMode != s.uiMultisampleMode) {
         uiMultisampleMode = s.uiMultisampleMode;
-        raise(12, true);
+        raise(MainFlags::kMultisample, true);
     }
     if (uiMultisampleMask != s.uiMultisampleMask) {
         uiMultisampleMask = s.uiMultisampleMask;
-        raise(12, true);
+        raise(MainFlags::kMultisample, true);
     }
 }
 

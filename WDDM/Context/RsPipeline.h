@@ -5,7 +5,7 @@
 // mirror of the state its programs were generated for.
 #pragma once
 
-#include "WDDM/Context/ListenerList.h"
+#include "core/runtime/ListenerList.h"
 #include "WDDM/Context/RsStateGroups.h"
 #include "WDDM/ColorConverter.h"
 #include "core/runtime/Crc32.h"

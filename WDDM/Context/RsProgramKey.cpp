@@ -21,8 +21,14 @@ constexpr MUINT64 Mask64(std::initializer_list<MUINT32> bits) {
 }
 
 // The change flags each sub-key depends on.
+namespace MF = MainFlags;
+// Flags 3-9 are the write masks of targets 1 to 7; 31 is marked with the set.
 constexpr MUINT64 kMainFlags =
-    Mask64({0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 16, 18, 20, 21, 28, 29, 30, 31, 33, 34, 37, 38});
+    Mask64({MF::kRenderTarget, MF::kWriteMasks, MF::kWriteMasksB, MF::kMultisample, MF::kAlphaTest, MF::kBlend,
+            MF::kSrgbWrite, MF::kDepthSurface, MF::kDepth, MF::kStencil, MF::kExtended7, MF::kExtended8, MF::kRasterOp,
+            MF::kExtended23, MF::kExtended5, MF::kPixelShader, MF::kDepthBias}) |
+    Mask64({3, 4, 5, 6, 7, 8, 9, 31});
+static_assert(kMainFlags == 0x66F03577FDull, "the main sub-key's flags");
 constexpr MUINT32 kVertexFlags = Mask({0, 1, 9, 10, 11, 12, 17, 18, 19, 20, 23});
 constexpr MUINT32 kVertexSamplerFlags = Mask({0, 3});
 constexpr MUINT32 kPixelFlags = Mask({0, 2, 3, 6, 7, 8, 9, 19, 20, 21, 24, 25, 26, 27, 28, 29});

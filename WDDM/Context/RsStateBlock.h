@@ -11,7 +11,7 @@
 #pragma once
 
 #include "WDDM/Context/RsContext.h"
-#include "WDDM/StateMapTree.h"
+#include "core/runtime/StateMapTree.h"
 
 // The values the maps hold.
 struct StateWords16 {

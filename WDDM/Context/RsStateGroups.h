@@ -12,7 +12,7 @@
 
 #include <bit>
 
-#include "WDDM/Context/RecordArray.h"
+#include "core/runtime/RecordArray.h"
 #include "WDDM/HwState.h"
 #include "WDDM/RsDrawDevice.h"
 #include "core/runtime/MathMatrix.h"
@@ -225,6 +225,47 @@ namespace FogBits {
 inline constexpr BitField kEnable{0, 1}, kRange{1, 1}, kUnitRange{2, 1}, kTableMode{3, 2}, kVertexMode{5, 2},
     kExtended19{7, 1};
 }
+
+// Change flags of MainStateGroup, by bit number.
+namespace MainFlags {
+enum : MUINT32 {
+    kRenderTarget = 0,
+    kDither = 1,
+    kWriteMasks = 2,       // colour write masks and plane mask, with kWriteMasksB
+    kTargetWriteMask = 3,  // 3 to 9: the write mask of targets 1 to 7
+    kWriteMasksB = 10,
+    kMultisample = 12,
+    kAlphaTest = 13,
+    kBlend = 14,
+    kBlendFactor = 15,
+    kSrgbWrite = 16,
+    kDepthSurface = 18,
+    kDepthRange = 19,
+    kDepth = 20,
+    kStencil = 21,
+    kScissor = 22,
+    kWindow = 23,
+    kWindowOffset = 24,
+    kPrimitiveType = 25,
+    kSlotObjects = 26,
+    kFillMode = 27,
+    kExtended7 = 28,
+    kExtended8 = 29,
+    kRasterOp = 30,
+    kExtended9 = 32,
+    kExtended23 = 33,
+    kExtended5 = 34,
+    kSlotWord = 35,
+    kState213 = 36,
+    kPixelShader = 37,
+    kDepthBias = 38,
+};
+constexpr MUINT64 Flag(MUINT32 uiBit) { return MUINT64(1) << uiBit; }
+// Bits 0-31 are marked at initialisation and cleared after a draw as one set.
+inline constexpr MUINT64 kMarkedSet = 0xFFFFFFFFull;
+static_assert(kTargetWriteMask + 6 == 9 && Flag(kDepthSurface) == 0x40000 && Flag(kDepthBias) == 0x4000000000ull);
+static_assert(kMarkedSet == Flag(32) - 1 && Flag(kRasterOp) < kMarkedSet && Flag(kExtended9) > kMarkedSet);
+}  // namespace MainFlags
 
 struct MainStateGroup {
     static constexpr MUINT32 kTargets = 8;

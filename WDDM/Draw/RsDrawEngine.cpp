@@ -5,7 +5,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/RsCommandStream.h"
 #include "WDDM/RsStateEmitter.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 #include "shader/setup/RsInputSetup.h"
 
 namespace {
@@ -238,7 +238,7 @@ void RsDrawEngine::FailValidation() {
 
 void RsDrawEngine::ConsumeContextState() {
     RsPipeline& p = *m_poContextPipeline;
-    p.pMain->ullFlags &= ~0xFFFFFFFFull;
+    p.pMain->ullFlags &= ~MainFlags::kMarkedSet;
     p.pOutput->uiFlags = 0;
     p.pFog->uiFlags = 0;
     p.pAux->auiWord[0] = 0;

@@ -11,7 +11,7 @@
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "WDDM/Draw/RsQueryTable.h"
-#include "WDDM/StateMapTree.h"
+#include "core/runtime/StateMapTree.h"
 
 class RsContextHolder;
 class RsContext;

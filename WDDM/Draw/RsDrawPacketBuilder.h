@@ -9,7 +9,7 @@
 // data words; in the writer's counted framing a count word goes first.
 #pragma once
 
-#include "WDDM/Context/RecordArray.h"
+#include "core/runtime/RecordArray.h"
 #include "WDDM/Context/RsPassRecords.h"
 #include "WDDM/Draw/RsDrawRecord.h"
 #include "WDDM/RsDeviceConfig.h"

@@ -6,7 +6,7 @@
 // output setup record is in counting mode, pointed at a marker buffer.
 #pragma once
 
-#include "WDDM/Context/RecordArray.h"
+#include "core/runtime/RecordArray.h"
 #include "WDDM/Context/RsStateGroups.h"
 #include "core/runtime/PtrVector.h"
 

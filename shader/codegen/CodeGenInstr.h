@@ -115,7 +115,28 @@ inline constexpr MUINT32 kFirstTemporary = 0x8000;  // the code generator's own 
 inline constexpr MUINT32 kSm4InputBase = 0xFF98;    // shader-model-4.0 input N at 0xFF98 + 2N
 inline constexpr MUINT32 kOutputBase = 0xFFD8;      // output N at 0xFFD8 + 2N
 inline constexpr MUINT32 kDepthOutput = 0xFFF8;
+inline constexpr MUINT32 kKillRegister = 0xFFF9;  // the kill tests' accumulator: x and y
 inline constexpr MUINT32 kAddressRegister = 0xFFFA;
+// Kind 2: the literal constants of a shader-model-4.0 program, two registers each.
+inline constexpr MUINT32 kLiteralConstantBase = 0xF000;
+// Kind 3: the depth-and-kill result.
+inline constexpr MUINT32 kDepthKillOutput = 0xFFFE;
+// Kind 4, the fixed registers.
+inline constexpr MUINT32 kPixelPosition = 0, kFaceValue = 1, kCoverageCoordinate = 2, kMiscNone = 127;
+
+// Words of a kind and register: a source read through a swizzle, a
+// destination written under a mask (bit per component).
+inline constexpr MUINT32 kReadX = 0x00, kReadY = 0x55, kReadW = 0xFF, kReadXYXY = 0x44, kReadXYZW = 0xE4;
+inline constexpr MUINT32 kWriteX = 1, kWriteY = 2, kWriteXY = 3, kWriteXYZW = 15;
+constexpr OperandWord SourceWord(MUINT32 uiKind, MUINT32 uiRegister, MUINT32 uiSwizzle) {
+    return KindBits(uiKind) | (uiSwizzle & 0xFF) << 16 | (uiRegister & 0xFFFF);
+}
+constexpr OperandWord DestWord(MUINT32 uiKind, MUINT32 uiRegister, MUINT32 uiMask) {
+    return KindBits(uiKind) | (uiMask & 0xF) << 16 | (uiRegister & 0xFFFF);
+}
+static_assert(SourceWord(kKindGeneral, kKillRegister, kReadY) == 0x0055FFF9 &&
+              DestWord(kKindOutput, kDepthKillOutput, kWriteXY) == 0x3003FFFE &&
+              SourceWord(kKindSampler, 28, kReadXYZW) == 0x70E4001C);
 
 // The integer view of the value in register r (a four-component register is
 // named by its first half 2N): two four-component parts, the first at

@@ -3,6 +3,7 @@
 // holds (the assigned registers), and encodes the copy into the program.
 // Two flags of the record turn one node into another word sequence, and the
 // extended node writes a sequence of seven words the program can find again.
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/CodeGenHwInstr.h"
 #include "shader/codegen/PassForm.h"
@@ -234,7 +235,8 @@ MUINT32 CodeGenFlowInstr::Expand(HwProgram& program, const IrInstr& I) { return 
 
 namespace {
 
-inline constexpr OperandWord kExConstant = 0x2400F9F9;  // built-in constant, modifier code 4
+inline constexpr OperandWord kExConstant =
+    builtin::Read(builtin::Upper(builtin::kHalfScales), builtin::kX) | kLane0;  // modifier code 4
 inline constexpr MUINT32 kExNoRegister = 127;
 inline constexpr MUINT32 kExScratch = 33;
 inline constexpr MUINT32 kExMarkerDest = 61;

@@ -3,16 +3,17 @@
 // opcode, and the half registers of the split-integer form.
 #pragma once
 
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/CodeGenContext.h"
 
 namespace intops {
 
-inline constexpr OperandWord k256 = 0x2000F9F8;        // 256
-inline constexpr OperandWord kInv256 = 0x2055F9F8;     // 1/256
-inline constexpr OperandWord kTwo16 = 0x20AAF9F8;      // 65536
-inline constexpr OperandWord kInvTwo16 = 0x20FFF9F8;   // 1/65536
-inline constexpr OperandWord k65535 = 0x2055F9FC;      // 65535
-inline constexpr OperandWord kOneHalfZW = 0x2800F9C3;  // the z, w half of c[0xF9C2]: 1.0
+using builtin::k256;
+using builtin::kInv256;
+inline constexpr OperandWord kTwo16 = builtin::k65536;
+inline constexpr OperandWord kInvTwo16 = builtin::kInv65536;
+using builtin::k65535;
+inline constexpr OperandWord kOneHalfZW = builtin::kOneUpper | kLane1;  // the z, w half of c[0xF9C2]: 1.0
 inline constexpr MUINT32 kIdentity = 0xE40000;
 
 constexpr MUINT32 Mask(OperandWord w) { return w & 0xF0000; }

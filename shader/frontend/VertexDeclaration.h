@@ -25,7 +25,7 @@ struct VertexElement9 {
 static_assert(sizeof(VertexElement9) == 8);
 
 // Declaration types 0 to 17 and their sizes in bytes; the driver's own
-// builders add 19, 20 and 22.
+// builders add 19, 20 and 22, and the program binder fetches 18 to 23.
 enum VertexDeclType : MUINT32 {
     kDeclFloat1 = 0,
     kDeclFloat2 = 1,
@@ -45,9 +45,12 @@ enum VertexDeclType : MUINT32 {
     kDeclFloat16x2 = 15,
     kDeclFloat16x4 = 16,
     kDeclUnused = 17,
+    kDeclDriver18 = 18,
     kDeclDriverColour = 19,
     kDeclDriver20 = 20,
+    kDeclDriver21 = 21,
     kDeclDriver22 = 22,
+    kDeclDriver23 = 23,
 };
 inline constexpr MUINT8 kVertexTypeBytes[18] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8, 0};
 // Declaration usages; the driver's builders add 14 and 16 to 19.

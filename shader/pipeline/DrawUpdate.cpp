@@ -13,7 +13,8 @@ namespace {
 
 // Main-group change bits that move the viewport mapping: the depth range,
 // the window rectangle and the window offset.
-constexpr MUINT64 kMainViewportBits = (1ull << 19) | (1ull << 23) | (1ull << 24);
+constexpr MUINT64 kMainViewportBits = MainFlags::Flag(MainFlags::kDepthRange) | MainFlags::Flag(MainFlags::kWindow) |
+                                      MainFlags::Flag(MainFlags::kWindowOffset);
 // The output-state change bit the dispatcher reads for a moved viewport.
 constexpr MUINT64 kOutputViewport = 1ull << 56;
 

@@ -12,38 +12,52 @@ namespace EB = VertexElementBits;
 
 constexpr bool Bit(MUINT32 w, MUINT32 n) { return ((w >> n) & 1) != 0; }
 
-// Fetch format and the element components a type supplies (bit per
-// component); 0xFF: no format (defaults only).
+// The element components a fetch takes, one bit per component.
+constexpr MUINT8 kTakeX = 1, kTakeXY = 3, kTakeXYZ = 7, kTakeXYZW = 15, kTakeNone = 0;
+
+// Per element type: the fetch format, the format the fixed-function path
+// fetches it with, and the element components it supplies; kNoFormat for the
+// types that give the defaults only.
 struct FetchType {
+    MUINT8 ucType;
     MUINT8 ucFormat, ucFixedFormat, ucComponents;
 };
-constexpr FetchType kFetchTypes[24] = {
-    {0, 0, 1},
-    {0, 0, 3},
-    {0, 0, 7},
-    {0, 0, 15},
-    {12, 12, 15},
-    {11, 11, 15},
-    {6, 6, 3},
-    {6, 6, 15},
-    {12, 12, 15},
-    {8, 7, 3},
-    {8, 7, 15},
-    {5, 5, 3},
-    {5, 5, 15},
-    {kNoFormat, kNoFormat, 0},
-    {kNoFormat, kNoFormat, 0},
-    {9, 9, 3},
-    {9, 9, 15},
-    {kNoFormat, kNoFormat, 0},
-    {13, 13, 15},
-    {15, 14, 15},
-    {4, 4, 3},
-    {4, 4, 15},
-    {3, 3, 15},
-    {4, 4, 1},
+constexpr MUINT32 kFetchTypeCount = 24;
+constexpr FetchType kFetchTypes[kFetchTypeCount] = {
+    {kDeclFloat1, 0, 0, kTakeX},
+    {kDeclFloat2, 0, 0, kTakeXY},
+    {kDeclFloat3, 0, 0, kTakeXYZ},
+    {kDeclFloat4, 0, 0, kTakeXYZW},
+    {kDeclColor, 12, 12, kTakeXYZW},  // x and z exchanged by AddFetchRecord
+    {kDeclUbyte4, 11, 11, kTakeXYZW},
+    {kDeclShort2, 6, 6, kTakeXY},
+    {kDeclShort4, 6, 6, kTakeXYZW},
+    {kDeclUbyte4N, 12, 12, kTakeXYZW},
+    {kDeclShort2N, 8, 7, kTakeXY},
+    {kDeclShort4N, 8, 7, kTakeXYZW},
+    {kDeclUshort2N, 5, 5, kTakeXY},
+    {kDeclUshort4N, 5, 5, kTakeXYZW},
+    {kDeclUdec3, kNoFormat, kNoFormat, kTakeNone},
+    {kDeclDec3N, kNoFormat, kNoFormat, kTakeNone},
+    {kDeclFloat16x2, 9, 9, kTakeXY},
+    {kDeclFloat16x4, 9, 9, kTakeXYZW},
+    {kDeclUnused, kNoFormat, kNoFormat, kTakeNone},
+    {kDeclDriver18, 13, 13, kTakeXYZW},
+    {kDeclDriverColour, 15, 14, kTakeXYZW},
+    {kDeclDriver20, 4, 4, kTakeXY},
+    {kDeclDriver21, 4, 4, kTakeXYZW},
+    {kDeclDriver22, 3, 3, kTakeXYZW},  // format chosen by the sprite flag in AddFetchRecord
+    {kDeclDriver23, 4, 4, kTakeX},
 };
-static_assert(kFetchTypes[19].ucFixedFormat == 14 && kFetchTypes[23].ucComponents == 1);
+constexpr bool FetchTypesInOrder() {
+    for (MUINT32 i = 0; i < kFetchTypeCount; ++i)
+        if (kFetchTypes[i].ucType != i) return false;
+    return true;
+}
+static_assert(FetchTypesInOrder(), "row i is element type i");
+static_assert(kFetchTypes[kDeclShort4N].ucFormat == 8 && kFetchTypes[kDeclShort4N].ucFixedFormat == 7);
+static_assert(kFetchTypes[kDeclDriverColour].ucFormat == 15 && kFetchTypes[kDeclDriverColour].ucFixedFormat == 14);
+static_assert(kFetchTypes[kDeclDriver23].ucComponents == kTakeX && kFetchTypes[kDeclUdec3].ucFormat == kNoFormat);
 
 MUINT32 Control(const MUINT32* sel, MUINT32 fmt, MUINT32 reg, MUINT32 offset, MUINT32 cls) {
     return kClass.Put(cls) | kX.Put(sel[0]) | kY.Put(sel[1]) | kZ.Put(sel[2]) | kW.Put(sel[3]) | kFormat.Put(fmt) |
@@ -101,28 +115,28 @@ MBOOL ProgramBinder::AddFetchRecord(ProgramStatePart* part, const NotifierA::Ele
     const MUINT32 type = el != nullptr ? EB::kType.Get(el->uiPacked) : in.uiType;
     MUINT32 stream = el != nullptr ? EB::kStream.Get(el->uiPacked) : 36;
     MUINT32 offset = el != nullptr ? EB::kOffset.Get(el->uiPacked) : 0;
-    const FetchType ft = type < 24 ? kFetchTypes[type] : FetchType{kNoFormat, kNoFormat, 0};
+    const FetchType ft = type < kFetchTypeCount ? kFetchTypes[type] : FetchType{0, kNoFormat, kNoFormat, kTakeNone};
     MUINT32 fmt = bFixedFunction ? ft.ucFixedFormat : ft.ucFormat;
-    if (type == 22) fmt = bSprite ? 0 : 3;
+    if (type == kDeclDriver22) fmt = bSprite ? 0 : 3;
     if (el == nullptr) {
-        if (type == 20 && in.uiUsage == 17) {
+        if (type == kDeclDriver20 && in.uiUsage == 17) {
             stream = 35;
             offset = in.uiIndex == 6 ? 0 : in.uiIndex == 7 ? 1 : 2;
         }
-        if (type == 22) stream = 34;
+        if (type == kDeclDriver22) stream = 34;
     } else {
         const MUINT32 have = el->uiComponents & 15;
-        if (in.bWide && type <= 3) {
+        if (in.bWide && type <= kDeclFloat4) {
             fmt = 4;
             if (in.uiComponents & 12) offset += 2;
             const MUINT32 xz = in.bHigh ? 1 : 0, yw = in.bHigh ? 3 : 2;
             const MUINT32 words[4] = {xz, yw, xz, yw};
             for (MUINT32 c = 0; c <= type; ++c) sel[c] = words[c];
-        } else if (type == 4) {
+        } else if (type == kDeclColor) {
             static constexpr MUINT32 kSwapped[4] = {2, 1, 0, 3};
             for (MUINT32 c = 0; c < 4; ++c)
                 if (Bit(have, kSwapped[c])) sel[c] = kSwapped[c];
-        } else if (type == 22 && (in.uiComponents & 15) != 15) {
+        } else if (type == kDeclDriver22 && (in.uiComponents & 15) != 15) {
             if (Bit(have, 0)) sel[3] = 0;
         } else {
             for (MUINT32 c = 0; c < 4; ++c)

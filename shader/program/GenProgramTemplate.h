@@ -7,8 +7,8 @@
 
 #include <string.h>
 
-#include "WDDM/Context/RecordArray.h"
-#include "WDDM/StateMapTree.h"
+#include "core/runtime/RecordArray.h"
+#include "core/runtime/StateMapTree.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/hw/HwProgram.h"
 #include "shader/hw/InstructionSlotBuffer.h"

@@ -6,7 +6,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPassRecords.h"
 #include "WDDM/Context/RsPipeline.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 #include "shader/pipeline/ConstantSources.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // And the shader value list: up to 15 values under a handle.
 #pragma once
 
-#include "WDDM/Context/ListenerList.h"
+#include "core/runtime/ListenerList.h"
 #include "shader/hw/HwProgramSet.h"
 #include "shader/program/ShaderVariantKey.h"
 

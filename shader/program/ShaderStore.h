@@ -6,7 +6,7 @@
 // applies a program's own constants when the program is made current.
 #pragma once
 
-#include "WDDM/StateMapTree.h"
+#include "core/runtime/StateMapTree.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/hw/HwProgramSet.h"
 #include "shader/program/ProgramObject.h"

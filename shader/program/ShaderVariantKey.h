@@ -7,7 +7,7 @@
 
 #include <stddef.h>
 
-#include "WDDM/Context/ListenerList.h"
+#include "core/runtime/ListenerList.h"
 #include "core/runtime/MTypes.h"
 
 // One sampler record of a stage's state as the key builders read it: the

@@ -5,7 +5,7 @@
 // transform and clip codes) into a planar output store, and stream output.
 #pragma once
 
-#include "WDDM/Context/RecordArray.h"
+#include "core/runtime/RecordArray.h"
 #include "WDDM/RsDrawDevice.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"

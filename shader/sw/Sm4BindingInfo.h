@@ -4,7 +4,7 @@
 // sizes. One lives with each shader object and is reset at every compile.
 #pragma once
 
-#include "WDDM/Context/RecordArray.h"
+#include "core/runtime/RecordArray.h"
 #include "core/runtime/MTypes.h"
 
 struct Sm4BindingInfo {

@@ -3,7 +3,7 @@
 // the compile-time flattening walk and by the geometry-shader interpreter.
 #pragma once
 
-#include "WDDM/Context/RecordArray.h"
+#include "core/runtime/RecordArray.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 

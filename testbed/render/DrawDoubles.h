@@ -15,7 +15,7 @@
 #include "WDDM/RsDrawDevice.h"
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/EngineContextGroup.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 #include "testbed/render/RenderStandIns.h"
 
 namespace tb::render {

@@ -5,7 +5,7 @@
 // owner holding the link list and the constant version counter.
 #pragma once
 
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 #include "shader/program/ProgramGenerator.h"
 
 namespace tb {

@@ -7,7 +7,7 @@
 
 #include "WDDM/RsDeviceCreate.h"
 #include "WDDM/RsDeviceConfig.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 
 namespace tb::render {
 

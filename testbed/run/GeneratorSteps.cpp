@@ -9,7 +9,7 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/hw/InstrRecord.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 #include "shader/program/ProgramGenerator.h"
 #include "testbed/render/GeneratorDoubles.h"
 #include "testbed/run/RunSteps.h"

@@ -77,6 +77,42 @@ constexpr Edge kEdges[] = {
 const std::set<std::string> kTops = {"core",   "kernel",  "Linux", "WDDM",  "shader",
                                      "Common", "testbed", "tests", "bench", "fuzz"};
 
+// The headers through which the render core (WDDM/) and the shader pipeline
+// (shader/) still reach each other: the render context holds the pipeline's
+// shader state by value and the pipeline's stages read the context's state
+// groups and pass records. Containers both sides need live below both, in
+// core/runtime. A header crossing not in this list is a new tie between the
+// two layers; one the tree no longer has is reported so that the list only
+// shrinks.
+constexpr const char* kHeaderCrossings[][2] = {
+    {"WDDM/BuiltinColorProgram.h", "shader/hw/HwWordForm.h"},
+    {"WDDM/Draw/RsDrawPacketBuilder.h", "shader/setup/RsDrawSubmitter.h"},
+    {"WDDM/Draw/RsDrawPacketBuilder.h", "shader/sw/CpuVertexProcessor.h"},
+    {"WDDM/Draw/RsDrawPacketBuilder.h", "shader/sw/GsEmulator.h"},
+    {"WDDM/Context/RsStateGroups.h", "shader/fixed/FixedFragmentState.h"},
+    {"WDDM/Context/RsStateGroups.h", "shader/sw/GsStageState.h"},
+    {"WDDM/Context/RsPipeline.h", "shader/pipeline/PipelineShaderState.h"},
+    {"WDDM/Context/RsPipeline.h", "shader/program/ProgramGenerator.h"},
+    {"WDDM/Context/RsPipeline.h", "shader/setup/RsSetupStage.h"},
+    {"WDDM/Context/RsPipeline.h", "shader/sw/GsStageState.h"},
+    {"shader/pipeline/PipelineShaderState.h", "WDDM/Context/RsPassRecords.h"},
+    {"shader/pipeline/PipelineShaderState.h", "WDDM/Context/RsStateGroups.h"},
+    {"shader/pipeline/PipelineShaderState.h", "WDDM/HwState.h"},
+    {"shader/pipeline/StageProgramBinding.h", "WDDM/Context/RsStateGroups.h"},
+    {"shader/pipeline/ConstantGather.h", "WDDM/RsSurfaceAddress.h"},
+    {"shader/pipeline/DrawRoutines.h", "WDDM/Draw/RsDrawPacketBuilder.h"},
+    {"shader/pipeline/ConstantSources.h", "WDDM/HwState.h"},
+    {"shader/program/ProgramGenerator.h", "WDDM/Context/RsStateGroups.h"},
+    {"shader/program/GeneratorRecords.h", "WDDM/RsSurfaceAddress.h"},
+    {"shader/setup/RsSetupStage.h", "WDDM/Context/RsPassRecords.h"},
+    {"shader/setup/RsSetupStage.h", "WDDM/Context/RsStateGroups.h"},
+    {"shader/setup/RsSetupStage.h", "WDDM/HwState.h"},
+    {"shader/setup/RsSetupStage.h", "WDDM/RsSurfaceAddress.h"},
+    {"shader/setup/RsInputSetup.h", "WDDM/Context/RsStateGroups.h"},
+    {"shader/setup/RsDrawSubmitter.h", "WDDM/RsSurfaceAddress.h"},
+    {"shader/sw/GsEmulator.h", "WDDM/RsDrawDevice.h"},
+};
+
 bool Source(const fs::path& p) {
     const std::string e = p.extension().string();
     return e == ".cpp" || e == ".h" || e == ".c" || e == ".hpp" || e == ".inc";
@@ -117,4 +153,50 @@ TEST(IncludeLayers, EveryIncludeAcrossTopFoldersIsAnAllowedEdge) {
                 << edge.first << " -> " << edge.second << " is allowed but no longer used: drop it";
         }
     }
+}
+
+TEST(IncludeLayers, RenderCoreAndShaderHeadersCrossOnlyAtTheListedHeaders) {
+    const fs::path root = R7V_SOURCE_ROOT;
+    std::set<std::pair<std::string, std::string>> allowed, seen;
+    for (const auto& c : kHeaderCrossings) allowed.insert({c[0], c[1]});
+    const std::regex include(R"re(^\s*#\s*include\s*"((WDDM|shader)/[^"]+)")re");
+    for (const char* top : {"WDDM", "shader"}) {
+        const std::string other = std::string(top) == "WDDM" ? "shader" : "WDDM";
+        for (const fs::directory_entry& f : fs::recursive_directory_iterator(root / top)) {
+            if (!f.is_regular_file() || f.path().extension() != ".h") continue;
+            const std::string from = fs::relative(f.path(), root).generic_string();
+            std::ifstream in(f.path());
+            std::string line;
+            while (std::getline(in, line)) {
+                std::smatch m;
+                if (!std::regex_search(line, m, include) || m[2] != other) continue;
+                seen.insert({from, m[1]});
+                EXPECT_TRUE(allowed.count({from, m[1]}))
+                    << from << " includes " << m[1] << ": a new tie between the render core and the shader pipeline";
+            }
+        }
+    }
+    for (const auto& a : allowed)
+        EXPECT_TRUE(seen.count(a)) << a.first << " no longer includes " << a.second << ": drop it from the list";
+}
+
+// What both layers share lives in the runtime, whose headers reach nothing
+// above it.
+TEST(IncludeLayers, RuntimeHeadersIncludeOnlyTheRuntime) {
+    const fs::path root = R7V_SOURCE_ROOT;
+    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    unsigned headers = 0;
+    for (const fs::directory_entry& f : fs::directory_iterator(root / "core" / "runtime")) {
+        if (f.path().extension() != ".h") continue;
+        ++headers;
+        std::ifstream in(f.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            std::smatch m;
+            if (!std::regex_search(line, m, include)) continue;
+            EXPECT_EQ(std::string(m[1]).rfind("core/runtime/", 0), 0u)
+                << f.path().filename().string() << " includes " << m[1];
+        }
+    }
+    EXPECT_GT(headers, 20u);
 }

@@ -7,7 +7,7 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/shader_common/AllocatorFixture.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 #include "tests/core/RationedAllocator.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <bit>
 
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 #include "shader/program/ProgramGenerator.h"
 #include "testbed/render/GeneratorDoubles.h"
 #include "tests/rsstate/StateFixture.h"

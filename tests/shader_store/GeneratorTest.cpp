@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shader/hw/InstrRecord.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 #include "shader/program/ProgramGenerator.h"
 #include "tests/shader_common/AllocatorFixture.h"
 #include "tests/shader_store/StoreSupport.h"

@@ -18,7 +18,7 @@
 #include "WDDM/RsDrawDevice.h"
 #include "WDDM/RsStreamBuffer.h"
 #include "WDDM/RsTexture.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 
 class IServices;
 class RsDrawEngine;

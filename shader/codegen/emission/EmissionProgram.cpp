@@ -8,6 +8,10 @@
 
 namespace {
 
+// The fixed-register source that names no register.
+constexpr OperandWord kNoFixedRegister = MakeOperand(kKindMisc, kMiscNone) | kLane0;
+static_assert(kNoFixedRegister == 0x4400007F);
+
 constexpr MUINT32 kRoleFirst = 3;
 constexpr MUINT32 kRoleSecond = 12;
 constexpr MUINT32 kNoBinding = 63;
@@ -140,7 +144,7 @@ MUINT32 RegisterState::EmitSecondLevelLoads(HwProgram& program) const {
         n->SetUnit(10);
         n->SetOpcode(30);
         n->m_uiSrcA = i | e;
-        n->m_uiSrcB = 0x4400007F;
+        n->m_uiSrcB = kNoFixedRegister;
         n->m_ucPlacement |= kPlaceSrcA | kPlaceSrcB;
         const MUINT32 m = (e >> 26) & 3;
         const MUINT32 mask = m << shift;
@@ -156,7 +160,7 @@ MUINT32 RegisterState::EmitSecondLevelLoads(HwProgram& program) const {
             n->m_ucDestMask = static_cast<MUINT8>((n->m_ucDestMask & 0x80) | (mask & 0x7F));
         }
         const OperandWord dest = SecondLevelDestination(mask);
-        if (!WriteNode(n, program, dest, {i | e, 0x4400007F})) return 0;
+        if (!WriteNode(n, program, dest, {i | e, kNoFixedRegister})) return 0;
     }
     return 1;
 }

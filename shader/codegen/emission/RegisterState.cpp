@@ -1,5 +1,6 @@
 // The register state of the emission: its life, its files' limits, scratch
 // registers, and the mapping of operand words to hardware register words.
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Emission.h"
 
@@ -9,7 +10,7 @@ constexpr MUINT32 kLanesMask = 0x0C000000;
 constexpr MUINT32 kDefineLimit = 32;
 constexpr MUINT32 kHighRange = 0xFF000000;  // general registers 24-31
 constexpr OperandWord kReservedKind8 = 0x9400FFFF;
-constexpr OperandWord kScratchConstant = 0x2800F9C3;
+constexpr OperandWord kScratchConstant = builtin::kOneUpper | kLane1;
 constexpr MUINT32 kTexcoordUsage = 10;
 
 constexpr bool HasLanes(OperandWord w) { return w != kNoRegister && (w & kLanesMask) != 0; }

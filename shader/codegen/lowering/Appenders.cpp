@@ -3,6 +3,7 @@
 // four-component destination becomes at most four nodes, and one per
 // written half when both written components of the half read every source
 // from one source half.
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/NodeBuilder.h"
 
 namespace {
@@ -532,6 +533,11 @@ constexpr SeqOperand R(MUINT8 field, MUINT8 off, OperandWord lanes) { return {fi
 constexpr SeqOperand T0(MUINT8 field, OperandWord lanes) { return {field, kSeqT0, 0, lanes}; }
 constexpr SeqOperand T1(MUINT8 field, OperandWord lanes) { return {field, kSeqT1, 0, lanes}; }
 constexpr MINT16 kNoSecondary = -1;
+// Component x of constant i of the xyz rewrite, in the lanes given.
+constexpr OperandWord XyzK(MUINT32 i, OperandWord lanes) {
+    return builtin::Read(builtin::kXyzRewrite + i, builtin::kX) | lanes;
+}
+static_assert(XyzK(0, kBothLanes) == 0x2C00F988 && XyzK(1, kLane0) == 0x2400F989 && XyzK(2, kLane1) == 0x2800F98A);
 
 // Components x, y and z of a four-component value rewritten in place.
 inline constexpr SeqNode kXyzSequence[9] = {
@@ -544,7 +550,7 @@ inline constexpr SeqNode kXyzSequence[9] = {
      0,
      0,
      3,
-     {K(kSrcD, 0x2C00F988), R(kSrcB, 0, kBothLanes), T0(kSeqDest, kBothLanes)}},
+     {K(kSrcD, XyzK(0, kBothLanes)), R(kSrcB, 0, kBothLanes), T0(kSeqDest, kBothLanes)}},
     {9,
      2,
      1,
@@ -554,7 +560,7 @@ inline constexpr SeqNode kXyzSequence[9] = {
      0,
      0,
      4,
-     {K(kSrcE, 0x2C00F988), R(kSrcA, 1, kLane0), R(kSrcB, 1, kLane0), T1(kSeqDest, kBothLanes)}},
+     {K(kSrcE, XyzK(0, kBothLanes)), R(kSrcA, 1, kLane0), R(kSrcB, 1, kLane0), T1(kSeqDest, kBothLanes)}},
     {10,
      2,
      kNoSecondary,
@@ -564,7 +570,7 @@ inline constexpr SeqNode kXyzSequence[9] = {
      0,
      0,
      4,
-     {K(kSrcD, 0x2400F989), T0(kSrcA, kBothLanes), R(kSrcB, 0, kBothLanes), T0(kSeqDest, kBothLanes)}},
+     {K(kSrcD, XyzK(1, kLane0)), T0(kSrcA, kBothLanes), R(kSrcB, 0, kBothLanes), T0(kSeqDest, kBothLanes)}},
     {10,
      19,
      kNoSecondary,
@@ -574,7 +580,8 @@ inline constexpr SeqNode kXyzSequence[9] = {
      4,
      1,
      5,
-     {K(kSrcD, 0x2C00F989), R(kSrcA, 1, kLane0), T1(kSrcB, kBothLanes), T1(kSrcC, kBothLanes), T1(kSeqDest, kLane0)}},
+     {K(kSrcD, XyzK(1, kBothLanes)), R(kSrcA, 1, kLane0), T1(kSrcB, kBothLanes), T1(kSrcC, kBothLanes),
+      T1(kSeqDest, kLane0)}},
     {10,
      2,
      kNoSecondary,
@@ -584,7 +591,7 @@ inline constexpr SeqNode kXyzSequence[9] = {
      4,
      1,
      4,
-     {K(kSrcD, 0x2800F989), T0(kSrcA, kBothLanes), R(kSrcB, 0, kBothLanes), T0(kSeqDest, kBothLanes)}},
+     {K(kSrcD, XyzK(1, kLane1)), T0(kSrcA, kBothLanes), R(kSrcB, 0, kBothLanes), T0(kSeqDest, kBothLanes)}},
     {10,
      1,
      kNoSecondary,
@@ -594,7 +601,7 @@ inline constexpr SeqNode kXyzSequence[9] = {
      4,
      1,
      3,
-     {K(kSrcD, 0x2400F98A), R(kSrcB, 0, kBothLanes), R(kSeqDest, 0, kBothLanes)}},
+     {K(kSrcD, XyzK(2, kLane0)), R(kSrcB, 0, kBothLanes), R(kSeqDest, 0, kBothLanes)}},
     {10,
      1,
      kNoSecondary,
@@ -604,7 +611,7 @@ inline constexpr SeqNode kXyzSequence[9] = {
      4,
      1,
      3,
-     {K(kSrcD, 0x2400F98A), R(kSrcB, 1, kLane0), R(kSeqDest, 1, kLane0)}},
+     {K(kSrcD, XyzK(2, kLane0)), R(kSrcB, 1, kLane0), R(kSeqDest, 1, kLane0)}},
     {10,
      24,
      kNoSecondary,
@@ -614,7 +621,7 @@ inline constexpr SeqNode kXyzSequence[9] = {
      0,
      0,
      4,
-     {K(kSrcD, 0x2800F98A), R(kSrcB, 0, kBothLanes), T0(kSrcC, kBothLanes), R(kSeqDest, 0, kBothLanes)}},
+     {K(kSrcD, XyzK(2, kLane1)), R(kSrcB, 0, kBothLanes), T0(kSrcC, kBothLanes), R(kSeqDest, 0, kBothLanes)}},
     {10,
      24,
      kNoSecondary,
@@ -624,7 +631,7 @@ inline constexpr SeqNode kXyzSequence[9] = {
      0,
      0,
      4,
-     {K(kSrcD, 0x2800F98A), R(kSrcB, 1, kLane0), T1(kSrcC, kLane0), R(kSeqDest, 1, kLane0)}},
+     {K(kSrcD, XyzK(2, kLane1)), R(kSrcB, 1, kLane0), T1(kSrcC, kLane0), R(kSeqDest, 1, kLane0)}},
 };
 
 // The two nodes of a splat, by variant (2, 0, any other).
@@ -739,9 +746,9 @@ void CodeGenContext::AppendSpecialAccumulate(MUINT32 r, MUINT32 uiPredicated, Op
         common(b);
         b.PlaceDest((t & 0xFFFF) | kBothLanes);
         N.SetSecondarySelector(6);
-        b.Place(kSrcD, 0x2400F9E8);
+        b.Place(kSrcD, builtin::Read(builtin::kKillTest, builtin::kX) | kLane0);
         b.Place(kSrcB, ((r + 1) & 0xFFFF) | kLane0);
-        b.Place(kSrcE, 0x2400F9C3);
+        b.Place(kSrcE, builtin::kOneUpper | kLane0);
         b.Control(0, Bits(11, 10, 5, 4));
         N.SetSrcAModifier(0, 0, 3);
         N.SetSrcBModifier(0, 0, 3);
@@ -755,19 +762,19 @@ void CodeGenContext::AppendSpecialAccumulate(MUINT32 r, MUINT32 uiPredicated, Op
         N.SetUnitAndMode(10, m);
         N.SetOpcode(27);
         common(b);
-        b.PlaceDest(0x0C00FFF9);
+        b.PlaceDest(MakeOperand(kKindGeneral, kKillRegister) | kBothLanes);
         N.SetSecondarySelector(0);
         b.Place(kSrcB, (t & 0xFFFF) | kLane0);
-        b.Place(kSrcD, 0x2400F9C3);
+        b.Place(kSrcD, builtin::kOneUpper | kLane0);
         N.SetSrcBModifier(0, 0, 3);
         N.SetSrcAModifier(0, 0, 3);
         if (m_iKillTestCount != 0) {
             // Later calls combine with the value already in the register.
-            b.Place(kSrcC, 0x0C00FFF9);
+            b.Place(kSrcC, MakeOperand(kKindGeneral, kKillRegister) | kBothLanes);
             b.Control(Bits(11, 10, 4), Bits(5));
             N.SetSrcCModifier(0, 1, 3);
         } else {
-            b.Place(kSrcE, 0x2400F9C2);
+            b.Place(kSrcE, kBuiltinZero | kLane0);
             b.Control(0, Bits(11, 10, 5, 4));
             N.SetSrcEModifier(0, 0, 3);
             N.SetUnitAndMode(11, m);

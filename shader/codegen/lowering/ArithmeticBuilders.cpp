@@ -4,17 +4,18 @@
 // a second constant (or, in vertex programs, input) operand is moved out of
 // the way, and a result that a later node of the same instruction would
 // read is routed through a temporary.
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/CodeGenContext.h"
 
 namespace {
 
 // Built-in constants read here.
-inline constexpr OperandWord kIndexNotSet = 0x2055F9FC;  // c[0xF9FC].y = 65535
-inline constexpr OperandWord kIndexWrap = 0x20AAFA06;    // c[0xFA06].z = 2048
-inline constexpr OperandWord kIndexScale = 0x2000F9EA;   // c[0xF9EA].x = 1/2048
-inline constexpr OperandWord kIndexBias = 0x2055F9EA;    // c[0xF9EA].y = 1/4096
-inline constexpr MUINT32 kRegisterBase = 0xFA08;         // base address of constant register r
-inline constexpr MUINT32 kBankBase = 0xFE08;             // row address of constant bank b
+inline constexpr OperandWord kIndexNotSet = builtin::k65535;
+inline constexpr OperandWord kIndexWrap = builtin::k2048;
+inline constexpr OperandWord kIndexScale = builtin::kInv2048;
+inline constexpr OperandWord kIndexBias = builtin::kInv4096;
+inline constexpr MUINT32 kRegisterBase = 0xFA08;  // base address of constant register r
+inline constexpr MUINT32 kBankBase = 0xFE08;      // row address of constant bank b
 inline constexpr OperandWord kVertexConstantStore = 0x70000010;
 inline constexpr OperandWord kPixelConstantStore = 0x7000001F;
 

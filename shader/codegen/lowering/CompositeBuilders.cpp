@@ -7,9 +7,9 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kMinusZero = 0x20FFF9CC;    // c[0xF9CC].w = -0.0
-inline constexpr OperandWord kExponentMax = 0x2000F9E6;  // c[0xF9E6].x = 127.996101
-inline constexpr OperandWord kExponentMin = 0x2055F9E6;  // c[0xF9E6].y = -127.996101
+using builtin::kExponentMax;
+using builtin::kExponentMin;
+using builtin::kMinusZero;
 inline constexpr MUINT32 kX = 0x10000, kW = 0x80000, kAll = 0xF0000;
 
 // A copy of rec computing into a temporary: words 0, 1 and 12 cleared.

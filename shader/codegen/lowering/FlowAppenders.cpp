@@ -4,6 +4,7 @@
 // register 0xFFFF through the secondary operations 129-131, 386 and 387. The
 // flow state is set up once per program by an Init node put at the front of
 // the first block, by whichever pattern first needs it.
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/NodeBuilder.h"
 
 namespace {
@@ -11,12 +12,14 @@ namespace {
 inline constexpr OperandWord kFlowState = 0x0C00FFFF;
 inline constexpr OperandWord kSavedFlowState = 0x0C00FFFC;
 inline constexpr OperandWord kMisc6Lane0 = 0x44000006;
-inline constexpr OperandWord kFlowConstant = 0x2C00F9E9;
+inline constexpr OperandWord kFlowConstant =
+    builtin::Read(builtin::Upper(builtin::kKillTest), builtin::kX) | kBothLanes;
 inline constexpr OperandWord kLoopCarriedNone = 0xC400FFFF;
 
-constexpr OperandWord LoopRegister(MUINT32 g) { return 0x94000000 + (g & 0xFFFF); }
-constexpr OperandWord LoopCarried(MUINT32 g) { return 0xC4000000 + (g & 0xFFFF); }
-constexpr OperandWord FlowNode(MUINT32 b) { return 0xB4000000 + (b & 0xFFFF); }
+constexpr OperandWord LoopRegister(MUINT32 g) { return MakeOperand(kKindLoopRegister, g) | kLane0; }
+constexpr OperandWord LoopCarried(MUINT32 g) { return MakeOperand(kKindLoopCarried, g) | kLane0; }
+constexpr OperandWord FlowNode(MUINT32 b) { return MakeOperand(kKindFlowNode, b) | kLane0; }
+static_assert(LoopRegister(3) == 0x94000003 && LoopCarried(0x12345) == 0xC4002345 && FlowNode(7) == 0xB4000007);
 
 // A hardware-node pattern on the flow-state register.
 struct FlowPattern {
@@ -226,7 +229,8 @@ void CodeGenContext::AppendFlowClose(MUINT32 g, MUINT32 uiLink, MUINT32 uiNestin
 void CodeGenContext::AppendBoolBranch(OperandWord r, MUINT32 uiFlag) {
     const FlowTraceScope trace(*this, kTraceBoolCondition, r);
     const MUINT32 b = TakeFlowNode(*this);
-    AppendFlow(*this, {7, 1u << (r & 31), 0x93, 0x84000000 + (r & 0xFFFF), kEmptyOperand, kLoopCarriedNone, 1});
+    AppendFlow(*this,
+               {7, 1u << (r & 31), 0x93, MakeOperand(kKindBoolConst, r) | kLane0, kEmptyOperand, kLoopCarriedNone, 1});
     if (uiFlag == 0) return;
     AppendFlow(*this, {14, 30 - (r & 0xFFFF), 0x93, kLoopCarriedNone, kEmptyOperand, FlowNode(b), 0});
     AppendInitOnce(*this);

@@ -22,20 +22,27 @@ struct RawNode {
     OperandWord implicitSrc, implicitDst;
     MUINT8 laneCode;
 };
-inline constexpr OperandWord kSetupConst = 0x2C00F9E7, kMoveConst = 0x2400F9C2;
+inline constexpr OperandWord kSetupConst = builtin::k1040 | kBothLanes, kMoveConst = kBuiltinZero | kLane0;
+// The fixed registers the set-up reads and the two gradient registers (kind
+// 6) it fills, one per half.
+constexpr OperandWord Fixed(MUINT32 r) { return MakeOperand(kKindMisc, r) | kLane0; }
+constexpr OperandWord Gradient(MUINT32 half, OperandWord lanes) {
+    return MakeOperand(kKindPredicate, 0xC8 + half) | lanes;
+}
 inline constexpr RawNode kSetup[2] = {
-    {10, 0, 30, 0, kSetupConst, 0x44000004, Operand::kNone, Operand::kNone, 0, 0x6C0000C8, 0},
-    {10, 0, 30, 0, kSetupConst, 0x44000005, Operand::kNone, Operand::kNone, 0, 0x6C0000C9, 0},
+    {10, 0, 30, 0, kSetupConst, Fixed(4), Operand::kNone, Operand::kNone, 0, Gradient(0, kBothLanes), 0},
+    {10, 0, 30, 0, kSetupConst, Fixed(5), Operand::kNone, Operand::kNone, 0, Gradient(1, kBothLanes), 0},
 };
 inline constexpr RawNode kHandOver[6] = {
-    {10, 1, 20, 0, kMoveConst, 0, Operand::kNone, Operand::kFirst, 0x640000C8, 0, 16},
-    {10, 1, 20, 0, kMoveConst, 0, Operand::kNone, Operand::kSecond, 0x640000C8, 0, 16},
-    {8, 1, 0, 136, 0, 0, Operand::kFirstLane0, Operand::kW, 0x640000C8, 0, 16},
-    {8, 1, 0, 136, 0, 0, Operand::kFirstLane1, Operand::kW, 0x680000C8, 0, 1},
-    {8, 1, 0, 136, 0, 0, Operand::kSecondLane0, Operand::kW, 0x640000C9, 0, 18},
-    {8, 1, 0, 136, 0, 0, Operand::kSecondLane1, Operand::kW, 0x680000C9, 0, 3},
+    {10, 1, 20, 0, kMoveConst, 0, Operand::kNone, Operand::kFirst, Gradient(0, kLane0), 0, 16},
+    {10, 1, 20, 0, kMoveConst, 0, Operand::kNone, Operand::kSecond, Gradient(0, kLane0), 0, 16},
+    {8, 1, 0, 136, 0, 0, Operand::kFirstLane0, Operand::kW, Gradient(0, kLane0), 0, 16},
+    {8, 1, 0, 136, 0, 0, Operand::kFirstLane1, Operand::kW, Gradient(0, kLane1), 0, 1},
+    {8, 1, 0, 136, 0, 0, Operand::kSecondLane0, Operand::kW, Gradient(1, kLane0), 0, 18},
+    {8, 1, 0, 136, 0, 0, Operand::kSecondLane1, Operand::kW, Gradient(1, kLane1), 0, 3},
 };
-static_assert(kHandOver[3].implicitSrc == 0x680000C8 && kHandOver[5].laneCode == 3 && kSetup[1].srcB == 0x44000005);
+static_assert(kHandOver[3].implicitSrc == 0x680000C8 && kHandOver[5].laneCode == 3 && kSetup[1].srcB == 0x44000005 &&
+              kSetup[0].implicitDst == 0x6C0000C8 && kHandOver[4].implicitSrc == 0x640000C9);
 
 }  // namespace
 

@@ -15,9 +15,8 @@ namespace {
 struct ClampBounds {
     OperandWord low, highAtLow, high, highAtHigh;
 };
-inline constexpr ClampBounds kFtoiBounds = {0x20AAFA04, 0x20FFF9FA, 0x20FFFA04,
-                                            0x2000FA00};                                    // -2^31, 32768, 2^31, 32767
-inline constexpr ClampBounds kFtouBounds = {0x2000FA04, kBuiltinZero, 0x2055FA04, k65535};  // 0, 0, 2^32, 65535
+inline constexpr ClampBounds kFtoiBounds = {builtin::kIntMin, builtin::k32768, builtin::kIntMax, builtin::k32767};
+inline constexpr ClampBounds kFtouBounds = {builtin::kWordZero, kBuiltinZero, builtin::kWordTwo32, k65535};
 
 }  // namespace
 

@@ -10,9 +10,9 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kMinusTwo16 = 0x21AAF9F8;  // -65536
-inline constexpr OperandWord kTwo15 = 0x20FFF9FA;       // c[0xF9FA].w = 32768
-inline constexpr OperandWord kMinusTwo15 = 0x20FFFA02;  // c[0xFA02].w = -32768
+inline constexpr OperandWord kMinusTwo16 = builtin::Negated(builtin::k65536);
+inline constexpr OperandWord kTwo15 = builtin::k32768;
+inline constexpr OperandWord kMinusTwo15 = builtin::kMinus32768;
 inline constexpr MUINT32 kMaskXY = 0x30000;
 inline constexpr MUINT32 kMaskZW = 0xC0000;
 

@@ -7,9 +7,9 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord k32 = 0x2055F9FA;       // 32
-inline constexpr OperandWord kInv32 = 0x20AAF9FA;    // 1/32
-inline constexpr OperandWord kAllOnes = 0x2000F9FC;  // 131071: a half of all ones, biased
+using builtin::k32;
+using builtin::kInv32;
+inline constexpr OperandWord kAllOnes = builtin::k131071;  // a half of all ones, biased
 inline constexpr MUINT32 kEq = 0x20000, kGe = 0x30000;
 
 // The common start of the shifts: each component's count n (its low half

@@ -5,6 +5,7 @@
 // crossing flag (more than the current block is left), and appends one jump
 // into the current block. A break or continue with nothing to leave is
 // dropped.
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/ir/ShaderIr.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 constexpr MUINT32 KindBit(MUINT32 k) { return 1u << k; }
 inline constexpr MUINT32 kLoops = KindBit(kLoopBlock) | KindBit(kRegionBlock);
-inline constexpr OperandWord kKillTest = 0x2001F9C2;  // the built-in (0, 1, 1, 0.5) read as y, x, x, x: (1, 0, 0, 0)
+inline constexpr OperandWord kKillTest =
+    builtin::Swizzled(builtin::kSelect, 0x01);  // the built-in (0, 1, 1, 0.5) read as y, x, x, x: (1, 0, 0, 0)
 
 enum ObjectCodeBreak : MUINT32 { kBreakKill = 253, kBreakGroup = 254, kBreakFunction = 255 };
 

@@ -10,10 +10,13 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kKillDest = 0x3FFF9;       // the kill register, lanes x and y
-inline constexpr OperandWord kKillRead = 0x0044FFF9;    // the kill register read .xyxy
-inline constexpr OperandWord kFace = 0x40000001;        // misc register 1 .x: positive for front faces
-inline constexpr OperandWord kFaceFactor = 0x2000F9BE;  // state constant: the factor applied to the face value
+inline constexpr OperandWord kKillDest = DestWord(kKindGeneral, kKillRegister, kWriteXY);
+inline constexpr OperandWord kKillRead = SourceWord(kKindGeneral, kKillRegister, kReadXYXY);
+inline constexpr OperandWord kFace = SourceWord(kKindMisc, kFaceValue, kReadX);  // positive for front faces
+// The samplers of the screen pattern and of the two coverage textures.
+inline constexpr MUINT32 kPatternSampler = 28, kCoverageSamplers = 29;
+static_assert(kKillDest == 0x3FFF9 && kKillRead == 0x0044FFF9 && kFace == 0x40000001);
+inline constexpr OperandWord kFaceFactor = builtin::Read(builtin::kFaceFactor, builtin::kX);
 inline constexpr MUINT32 kGT = 0x10000, kEQ = 0x20000, kNE = 0x50000;
 
 // The swizzle that folds the tested components of one pair into both lanes:
@@ -127,8 +130,8 @@ void CodeGenContext::EmitIntegerInput(MUINT32 i, MUINT32 uiMask, MUINT32 a, MUIN
     }
     if (b != 0) {
         // The primitive identifier: its halves in x and y.
-        A.Mov(Lo(r | m), in);               // .xxxx
-        A.Mov(Hi(r | m), in | 0x00550000);  // .yyyy
+        A.Mov(Lo(r | m), in);  // .xxxx
+        A.Mov(Hi(r | m), in | kReadY << 16);
     } else {
         A.Mov(Lo(r | m), Id(Lo(in)));
         A.Mov(Hi(r | m), Id(Hi(in)));
@@ -145,15 +148,15 @@ void CodeGenContext::EmitPatternKill(const TextureUnitKeyTable* pKeys) {
     CodeGenInstr A;
     A.m_uiOpcode = 4;
     A.m_auiDest[0] = t | 0x30000;
-    A.m_auiSrc[0] = 0x40440000;  // position .xyxy
-    A.m_auiSrc[1] = 0x2044F9EC;  // (1/32, -1/32)
-    A.m_auiSrc[2] = 0x2044F986;  // the pattern origin
+    A.m_auiSrc[0] = SourceWord(kKindMisc, kPixelPosition, kReadXYXY);
+    A.m_auiSrc[1] = builtin::Swizzled(builtin::kPatternScales, builtin::kXyxySwizzle);  // (1/32, -1/32)
+    A.m_auiSrc[2] = builtin::Swizzled(builtin::kPatternOrigin, builtin::kXyxySwizzle);
     EmitMad(A);
     CodeGenInstr B;
     B.m_uiOpcode = 66;
     B.m_auiDest[0] = (t + 2) | 0xF0000;
     B.m_auiSrc[0] = Id(t);
-    B.m_auiSrc[1] = 0x70E4001C;  // sampler 28, every channel
+    B.m_auiSrc[1] = SourceWord(kKindSampler, kPatternSampler, kReadXYZW);
     EmitTextureFetch(B, 0, 0, 0, 0, pKeys, 0);
     CodeGenInstr K;
     K.m_uiOpcode = 65;
@@ -170,7 +173,7 @@ void CodeGenContext::EmitCoverageAlpha(const TextureUnitKeyTable* pKeys) {
         CodeGenInstr r;
         r.m_uiOpcode = 66;
         r.m_auiDest[0] = d | 0xF0000;
-        r.m_auiSrc[0] = 0x40440002;  // the coverage coordinate .xyxy
+        r.m_auiSrc[0] = SourceWord(kKindMisc, kCoverageCoordinate, kReadXYXY);
         r.m_auiSrc[1] = sampler;
         EmitTextureFetch(r, 0, 0, 0, 0, pKeys, 0);
     };
@@ -183,20 +186,21 @@ void CodeGenContext::EmitCoverageAlpha(const TextureUnitKeyTable* pKeys) {
         r.m_auiSrc[2] = c;
         return r;
     };
-    fetch(t0, 0x70E4001E);
-    fetch(t1, 0x70E4001D);
-    CodeGenInstr r = record(88, t0 | 0xF0000, 0x20AAF9B8, t0, t1);
+    fetch(t0, SourceWord(kKindSampler, kCoverageSamplers + 1, kReadXYZW));
+    fetch(t1, SourceWord(kKindSampler, kCoverageSamplers, kReadXYZW));
+    CodeGenInstr r = record(88, t0 | 0xF0000, builtin::Read(builtin::kFaceCoverage, builtin::kZ), t0, t1);
     EmitCmp(r);
-    r = record(88, t1 | 0xF0000, kFace, 0x2000F9B8, 0x2055F9B8);
+    r = record(88, t1 | 0xF0000, kFace, builtin::Read(builtin::kFaceCoverage, builtin::kX),
+               builtin::Read(builtin::kFaceCoverage, builtin::kY));
     EmitCmp(r);
     r = record(2, t0 | 0x110000, t0, t1, 0);
     EmitAdd(r);
     const bool smallest = pKeys != nullptr && ((pKeys->m_uiFlags >> 8) & 1) != 0;
-    r = record(3, t1 | 0x10000, t0, smallest ? 0x2000F9F0 : 0x2055F9F0, 0);
+    r = record(3, t1 | 0x10000, t0, smallest ? builtin::kSmallestNormal : builtin::k0734375, 0);
     EmitAdd(r);
     r = record(65, t1 | 0x10000, 0, 0, 0);
     EmitTexKill(r);
-    r = record(5, t1 | 0x10000, 0x00FFFFD8, t0, 0);
+    r = record(5, t1 | 0x10000, SourceWord(kKindGeneral, kOutputBase, kReadW), t0, 0);
     EmitMul(r);
     r = record(1, 0x8FFD8, t1, 0, 0);
     EmitMov(r);

@@ -34,12 +34,12 @@ CodeGenInstr Move(OperandWord dest, OperandWord src) {
 }  // namespace
 
 void CodeGenContext::EmitFixedMove() {
-    CodeGenInstr r = Move(0x000FFFF9, kBuiltinZero);
+    CodeGenInstr r = Move(DestWord(kKindGeneral, kKillRegister, kWriteXYZW), kBuiltinZero);
     EmitMov(r);
 }
 
 void CodeGenContext::EmitDepthKillInit() {
-    CodeGenInstr r = Move(0x000FFFF8, kBuiltinZero);
+    CodeGenInstr r = Move(DestWord(kKindGeneral, kDepthOutput, kWriteXYZW), kBuiltinZero);
     AppendUnary(r);
     ++m_iKillTestCount;
 }
@@ -48,18 +48,20 @@ void CodeGenContext::EmitDepthKillOutput() {
     const bool kill = m_iKillTestCount >= 1, depth = m_iDepthWriteCount > 0;
     CodeGenInstr add;
     add.m_uiOpcode = 2;
-    add.m_auiSrc[0] = 0x0000FFF9;
-    add.m_auiSrc[1] = 0x0055FFF9;
+    add.m_auiSrc[0] = SourceWord(kKindGeneral, kKillRegister, kReadX);
+    add.m_auiSrc[1] = SourceWord(kKindGeneral, kKillRegister, kReadY);
     if (kill && depth) {
-        add.m_auiDest[0] = 0x0002FFF8;
+        add.m_auiDest[0] = DestWord(kKindGeneral, kDepthOutput, kWriteY);
         EmitAdd(add);
-        CodeGenInstr r = Move(0x3003FFFE, 0x0044FFF8);
+        CodeGenInstr r =
+            Move(DestWord(kKindOutput, kDepthKillOutput, kWriteXY), SourceWord(kKindGeneral, kDepthOutput, kReadXYXY));
         AppendUnary(r);
     } else if (kill) {
-        add.m_auiDest[0] = 0x3002FFFE;
+        add.m_auiDest[0] = DestWord(kKindOutput, kDepthKillOutput, kWriteY);
         EmitAdd(add);
     } else if (depth) {
-        CodeGenInstr r = Move(0x3001FFFE, 0x0000FFF8);
+        CodeGenInstr r =
+            Move(DestWord(kKindOutput, kDepthKillOutput, kWriteX), SourceWord(kKindGeneral, kDepthOutput, kReadX));
         AppendUnary(r);
     }
 }
@@ -71,7 +73,8 @@ void CodeGenContext::EmitOutputMoves() {
         const MUINT32 m = (m_auiOutputMasks[k >> 3] >> (4 * (k & 7))) & 0xF;
         if (m == 0) continue;
         CodeGenInstr r = pixel && m_uiVersion <= 0x3FF
-                             ? Move(0x300F0000u + 2 * k, 0x00E4FFD8u + 2 * k)
+                             ? Move(DestWord(kKindOutput, 2 * k, kWriteXYZW),
+                                    SourceWord(kKindGeneral, kOutputBase + 2 * k, kReadXYZW))
                              : Move(KindBits(kKindOutput) + (m << 16) + 2 * k,
                                     (static_cast<MUINT32>(kOutputMaskSwizzles[m]) << 16) | (kOutputBase + 2 * k));
         AppendUnary(r);

@@ -10,15 +10,15 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kMinusOne = 0x20FFF9F0;   // -1.0
-inline constexpr OperandWord k2048 = 0x20AAFA06;       // 2048
-inline constexpr OperandWord kInv2048 = 0x2000F9EA;    // 1/2048
-inline constexpr OperandWord kMagnify = 0x2000F9E7;    // 1040.0
-inline constexpr OperandWord kLevelLow = 0x20AAF9EC;   // -33.0
-inline constexpr OperandWord kLevelHigh = 0x20FFF9EC;  // 33.0
-inline constexpr OperandWord kInv8192 = 0x2055F9F6;    // 1/8192
-inline constexpr OperandWord kEight = 0x20AAF9F6;      // 8.0
-inline constexpr OperandWord k32 = 0x2055F9FA;         // 32.0
+using builtin::k2048;
+using builtin::kInv2048;
+using builtin::kMinusOne;
+inline constexpr OperandWord kMagnify = builtin::k1040;
+using builtin::k32;
+using builtin::kEight;
+using builtin::kInv8192;
+using builtin::kLevelHigh;
+using builtin::kLevelLow;
 inline constexpr MUINT32 kX = 0x10000, kXY = 0x30000, kAll = 0xF0000;
 inline constexpr MUINT32 kGT = 0x10000, kEQ = 0x20000, kLT = 0x40000, kNE = 0x50000;
 inline constexpr MUINT32 kLoadSampler = 1022;  // the sampler of texel loads

@@ -4,6 +4,7 @@
 // conversion of the fetched texel for the unit's format, and the parts of
 // SAMPLE, SAMPLE_L and SAMPLE_B the unit cannot do itself (texel offsets,
 // array slices, integer formats, blending two mip levels).
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/IntegerOps.h"
 #include "shader/codegen/Sm4Input.h"
 #include "shader/codegen/TextureUnits.h"
@@ -31,10 +32,11 @@ struct FormatRow {
     OperandWord a, b;  // further sources (MUL: a; MAD: a x + b)
 };
 inline constexpr FormatRow kFormatRows[] = {
-    {11, 5, 0x00, 0x2040F9C2, 0},           // alpha: (0, 0, 0, a) = a x (0, 0, 0, 1)
-    {12, 1, 0x00, 0, 0},                    // intensity: (i, i, i, i)
-    {13, 4, 0x00, 0x2015F9C2, 0x2040F9C2},  // luminance: (l, l, l, 1) = l x (1, 1, 1, 0) + (0, 0, 0, 1)
-    {14, 1, 0x40, 0, 0},                    // luminance-alpha: (l, l, l, a)
+    {11, 5, 0x00, builtin::Swizzled(builtin::kSelect, 0x40), 0},  // alpha: (0, 0, 0, a) = a x (0, 0, 0, 1)
+    {12, 1, 0x00, 0, 0},                                          // intensity: (i, i, i, i)
+    {13, 4, 0x00, builtin::Swizzled(builtin::kSelect, 0x15),
+     builtin::Swizzled(builtin::kSelect, 0x40)},  // luminance: (l, l, l, 1) = l x (1, 1, 1, 0) + (0, 0, 0, 1)
+    {14, 1, 0x40, 0, 0},                          // luminance-alpha: (l, l, l, a)
 };
 static_assert(kFormatRows[0].a == (0x2000F9C2u | (0x40u << 16)) && kFormatRows[2].a == (0x2000F9C2u | (0x15u << 16)));
 
@@ -76,15 +78,18 @@ void CodeGenContext::ConvertTexelFormat(const CodeGenInstr& rec, MUINT32 r, MUIN
     }
     if (kind == 6) {
         // A value of the render state: x or y of state constant 0xF834.
-        const OperandWord k = 0x2000F834u | (((kKeyConversionOptions.Get(key) >> 3) & 1) != 0 ? 0x550000u : 0u);
+        const OperandWord k = builtin::Read(
+            builtin::kConversionState, ((kKeyConversionOptions.Get(key) >> 3) & 1) != 0 ? builtin::kY : builtin::kX);
         emit(&CodeGenContext::EmitMul, 5, R, r, k, 0);
     } else if (kind == 15 && uiSaturate != 0) {
         emit(&CodeGenContext::EmitMov, 1, R | S, Id(r), 0, 0);
     } else if (kind == 1) {
         // YUV: the offsets, then the three rows, saturated.
         const MUINT32 t = TakeTemporaries(2);
-        emit(&CodeGenContext::EmitAdd, 2, t | 0x70000, Id(r), 0x20E4F9DE, 0);
-        emit(&CodeGenContext::EmitM3x3, 23, r | 0x70000 | 0x100000, t | 0xA40000, 0x20E4F9E0, 0);
+        emit(&CodeGenContext::EmitAdd, 2, t | 0x70000, Id(r),
+             builtin::Swizzled(builtin::kYuvOffsets, builtin::kIdentitySwizzle), 0);
+        emit(&CodeGenContext::EmitM3x3, 23, r | 0x70000 | 0x100000, t | 0xA40000,
+             builtin::Swizzled(builtin::kYuvRows, builtin::kIdentitySwizzle), 0);
     }
 }
 
@@ -100,9 +105,10 @@ void CodeGenContext::ConvertTexelResult(const CodeGenInstr& rec, MUINT32 r, MUIN
     const MUINT32 options = kKeyConversionOptions.Get(key) << 8, flags = kKeyConversionFlags.Get(key);
     const MUINT32 kind = kKeyConversionKind.Get(key);
     if ((options & (1u << 13)) != 0 && kind >= 7 && kind <= 10)
-        A.Mul(r | (kind == 7 || kind == 9 ? kAll : 0x70000), Id(r), 0x2055F9F4);  // 256/255
+        A.Mul(r | (kind == 7 || kind == 9 ? kAll : 0x70000), Id(r), builtin::kUnorm8Scale);
     if ((options & (1u << 12)) != 0 && kind >= 2 && kind <= 5)
-        A.Mul(r | (kind <= 3 ? 0x30000 : kAll), Id(r), kind == 2 || kind == 4 ? 0x20AAF9F2 : 0x20FFF9F2);
+        A.Mul(r | (kind <= 3 ? 0x30000 : kAll), Id(r),
+              kind == 2 || kind == 4 ? builtin::kUnorm16Scale : builtin::kSnorm16Scale);
     if ((flags & 0x40) != 0 || (flags & 0x20) != 0 || (options & (1u << 8)) != 0) {
         MarkFailed();  // the fix-up, decode and expand sequences are not available
         return;
@@ -209,7 +215,7 @@ void CodeGenContext::EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32
         const MUINT32 a = OperandRegister(c);
         const MUINT32 descriptor = a < 2 * 32 ? m_auiDeclTable[a >> 1][a & 1] : 0;
         if ((descriptor & (1u << 13)) != 0 || !identity) copy(declaredMask());
-    } else if (OperandKindOf(c) == kKindConstant || (c & 0xF000C000u) == 0x50008000u || !identity) {
+    } else if (IsConstantOperand(c) || !identity) {
         copy(kAll);
     }
     const CodeGenInstr B = rec;
@@ -391,11 +397,12 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
     }
     // 8-, 10- and 16-bit integer texels arrive normalised: scaled back,
     // and for signed formats the upper half of the range made negative.
-    static constexpr OperandWord kScale[4] = {0, 0x2000F9F8, 0x2000FA02, 0x20AAF9F8};  // 256, 1024, 65536
+    static constexpr OperandWord kScale[4] = {0, builtin::k256, builtin::k1024, builtin::k65536};
     A.Mul((t0 + 4) | (dst & kAll), Id(t0 + 2), kScale[format]);
     if (kKeySigned.Get(key) != 0) {
-        CodeGenInstr w = A.Make(0, (t0 + 2) | (dst & kAll), Id(t0 + 4), format == 1 ? 0x2000F9FE : 0x20FFF9FA,
-                                format == 1 ? 0x2100F9F8 : 0x21AAF9F8, 0x30000, kEmptyOperand);
+        CodeGenInstr w = A.Make(0, (t0 + 2) | (dst & kAll), Id(t0 + 4), format == 1 ? builtin::k128 : builtin::k32768,
+                                format == 1 ? builtin::Negated(builtin::k256) : builtin::Negated(builtin::k65536),
+                                0x30000, kEmptyOperand);
         EmitConditionalAdd(w);
         CodeGenInstr f = B.Make(27, dst, Id(t0 + 2), kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
         EmitFloatToInt(f);
@@ -549,10 +556,10 @@ void CodeGenContext::EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBindi
     const MUINT32 t = TakeTemporaries(12);
     if (kKeyQuantise.Get(key) != 0) {
         // The reference rounded to 16 bits, as the depth texels are.
-        CodeGenInstr q = A.Make(4, t | 0x40000, rec.m_auiSrc[3], 0x20AAF9F8, kBuiltinHalf, 0, kEmptyOperand);
+        CodeGenInstr q = A.Make(4, t | 0x40000, rec.m_auiSrc[3], builtin::k65536, kBuiltinHalf, 0, kEmptyOperand);
         EmitMad(q);
         A.Unary(0x8000, t | kX, Comp(t, 2));
-        A.Mul(t | 0x40000, t, 0x20FFF9F8);
+        A.Mul(t | 0x40000, t, builtin::kInv65536);
         rec.m_auiSrc[3] = Comp(t, 2);
     }
     const MUINT32 minF = kKeyMinFilter.Get(key), magF = kKeyMagFilter.Get(key), mipF = kKeyMipFilter.Get(key);

@@ -10,9 +10,10 @@
 namespace {
 
 // Built-in constant halves of the sequences (both lanes, lane 0, lane 1).
-constexpr OperandWord K(MUINT32 n) { return 0x2C000000 | n; }
-constexpr OperandWord K0(MUINT32 n) { return 0x24000000 | n; }
-constexpr OperandWord K1(MUINT32 n) { return 0x28000000 | n; }
+constexpr OperandWord K(MUINT32 n) { return KindBits(kKindConstant) | kBothLanes | n; }
+constexpr OperandWord K0(MUINT32 n) { return KindBits(kKindConstant) | kLane0 | n; }
+constexpr OperandWord K1(MUINT32 n) { return KindBits(kKindConstant) | kLane1 | n; }
+static_assert(K(0xF9C9) == 0x2C00F9C9 && K0(0xF9CA) == 0x2400F9CA && K1(0xF9CA) == 0x2800F9CA);
 // Register R with lane 0, lane 1, both lanes.
 constexpr OperandWord L0(MUINT32 r) { return kLane0 | (r & 0xFFFF); }
 constexpr OperandWord L1(MUINT32 r) { return kLane1 | (r & 0xFFFF); }

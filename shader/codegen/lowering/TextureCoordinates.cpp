@@ -9,10 +9,10 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kTwo = 0x2000F9C4;       // 2.0
-inline constexpr OperandWord kMinusOne = 0x20FFF9F0;  // -1.0
-inline constexpr OperandWord kLargest = 0x20AAF9F0;   // the largest float
-inline constexpr OperandWord kThird = 0x2000F9C6;     // 1/3
+using builtin::kLargest;
+using builtin::kMinusOne;
+using builtin::kThird;
+using builtin::kTwo;
 inline constexpr MUINT32 kX = 0x10000, kXY = 0x30000, kXYZ = 0x70000, kAll = 0xF0000;
 inline constexpr MUINT32 kGT = 0x10000, kEQ = 0x20000, kLT = 0x40000, kNE = 0x50000;
 
@@ -39,12 +39,12 @@ struct CubeFace {
     OperandWord number;
 };
 inline constexpr CubeFace kCubeFaces[6] = {
-    {2, 1, 0, 1, 1, 0, kBuiltinZero},  // +X: 0.0
-    {2, 1, 0, 0, 1, 1, kBuiltinOneZ},  // -X: 1.0
-    {0, 2, 1, 0, 0, 0, 0x2000F9C4},    // +Y: 2.0
-    {0, 2, 1, 0, 1, 1, 0x2055F9C4},    // -Y: 3.0
-    {0, 1, 2, 0, 1, 0, 0x20AAF9C4},    // +Z: 4.0
-    {0, 1, 2, 1, 1, 1, 0x20FFF9C4},    // -Z: 5.0
+    {2, 1, 0, 1, 1, 0, kBuiltinZero},     // +X: 0.0
+    {2, 1, 0, 0, 1, 1, kBuiltinOneZ},     // -X: 1.0
+    {0, 2, 1, 0, 0, 0, builtin::kTwo},    // +Y
+    {0, 2, 1, 0, 1, 1, builtin::kThree},  // -Y
+    {0, 1, 2, 0, 1, 0, builtin::kFour},   // +Z
+    {0, 1, 2, 1, 1, 1, builtin::kFive},   // -Z
 };
 static_assert(kCubeFaces[2].t == 2 && kCubeFaces[5].negateS == 1 && kCubeFaces[1].negative == 1);
 

@@ -11,7 +11,7 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kInfinity = 0x2000F9CC;  // +infinity
+using builtin::kInfinity;
 inline constexpr MUINT32 kGT = 0x10000;
 
 // The size, array and mip masks of a dimension class before any swizzle.

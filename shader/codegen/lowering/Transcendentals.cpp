@@ -9,14 +9,14 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kPlusInf = 0x2000F9CC;    // c[0xF9CC].x = +inf
-inline constexpr OperandWord kNanC = 0x20AAF9CC;       // c[0xF9CC].z = NaN
-inline constexpr OperandWord kMinusZero = 0x20FFF9CC;  // c[0xF9CC].w = -0.0
-inline constexpr OperandWord kFloatMax = 0x20AAF9F0;   // c[0xF9F0].z = 3.4028235e+38
-inline constexpr OperandWord kInvTwoPi = 0x20AAF9DC;   // c[0xF9DC].z = 1/(2 pi)
-inline constexpr OperandWord kHalfC = 0x20FFF9DC;      // c[0xF9DC].w = 0.5
-inline constexpr OperandWord kTwoPi = 0x2055F9DC;      // c[0xF9DC].y = 2 pi
-inline constexpr OperandWord kMinusPi = 0x2100F9DC;    // -c[0xF9DC].x = -pi
+inline constexpr OperandWord kPlusInf = builtin::kInfinity;
+inline constexpr OperandWord kNanC = builtin::kNan;
+using builtin::kMinusZero;
+inline constexpr OperandWord kFloatMax = builtin::kLargest;
+using builtin::kInvTwoPi;
+inline constexpr OperandWord kHalfC = builtin::kCircleHalf;
+using builtin::kTwoPi;
+inline constexpr OperandWord kMinusPi = builtin::Negated(builtin::kPi);
 
 // Source 0 (and, for n = 2, source 1) loaded, its absolute value and its
 // negation moved; with bConstant a constant source 0 moved as well.

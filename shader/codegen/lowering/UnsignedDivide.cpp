@@ -14,7 +14,7 @@ using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kTwo32 = 0x20AAF9FC;  // 4294967296
+using builtin::kTwo32;
 inline constexpr MINT32 kDivisionSteps = 32;
 
 constexpr OperandWord X(MUINT32 t) { return t; }  // component x broadcast

@@ -1,11 +1,16 @@
 // Every definition renamed, with one-lane writes completed into
 // whole-register writes.
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Passes.h"
 
 using namespace pfw;
 
 namespace {
+
+// The fill of the lanes a renamed partial definition does not write.
+constexpr OperandWord kLaneFillLane0 = builtin::Read(builtin::kLaneFill, builtin::kX) | kLane0;
+static_assert(kLaneFillLane0 == 0x2400F9C8 && (kLaneFillLane0 | kBothLanes) == 0x2C00F9C8);
 
 struct RenameEntry {
     OperandWord m_uiOld;
@@ -99,7 +104,7 @@ private:
                     N->Reset();
                     N->m_uiKind = kIrSecondaryOnly;
                     N->m_uiDest = nw;
-                    N->AddOperand(0x2400F9C8);
+                    N->AddOperand(kLaneFillLane0);
                     if (partialWord != kEmptyOperand) N->SetMergeOperand(partialWord, 0);
                     if (Full() || !m_P.m_passForm.InsertAt(i, N.Get())) return 0;
                     ++i;
@@ -215,7 +220,7 @@ private:
             N->m_uiDest = d | kBothLanes;
             N->AddOperand(d);
             N->AddOperand(other);
-            N->AddOperand(0x2C00F9C8);
+            N->AddOperand(kLaneFillLane0 | kBothLanes);
             return !Full() && m_P.m_passForm.InsertAt(i + 1, N.Get()) != 0;
         }
         if (m_uiCounter >= 0xFFFF) return false;

@@ -26,11 +26,11 @@ OperandWord Sm4OperandSwizzle(const Sm4Operand& o) {
 
 OperandWord CodeGenContext::AddLiteralConstant(MUINT32 x, MUINT32 y, MUINT32 z, MUINT32 w) {
     const MUINT32 k = m_vConstants.Size();
-    if (m_vConstants.PushBack({0x7800 + k, 0, {x, y, z, w}}) == 0) {
+    if (m_vConstants.PushBack({kLiteralConstantBase / 2 + k, 0, {x, y, z, w}}) == 0) {
         MarkFailed();
         return kEmptyOperand;
     }
-    return 0x2000F000u + 2 * k;
+    return KindBits(kKindConstant) + kLiteralConstantBase + 2 * k;
 }
 
 // An element of an indexable temporary: the array's base plus the element,

@@ -5,13 +5,14 @@
 // destination is written through a temporary and scattered by the twin
 // chain. Every register has a float view and an integer view; a pre-pass
 // marks the instructions after which the other view must be made.
+#include "shader/codegen/BuiltinConstants.h"
 #include "shader/codegen/NodeBuilder.h"
 #include "shader/codegen/Sm4Input.h"
 #include "shader/codegen/Sm4Views.h"
 
 namespace {
 
-inline constexpr OperandWord kNoMatch = 0x2055F9FC;  // a counter value that matches no element
+inline constexpr OperandWord kNoMatch = builtin::k65535;  // a counter value that matches no element
 inline constexpr MUINT32 kSelectEq = 0x20000;
 inline constexpr MUINT32 kSelectGt = 0x10000;
 inline constexpr MUINT32 kSelectLt = 0x40000;
@@ -282,21 +283,21 @@ void CodeGenContext::SyncValueView(OperandWord dest, MUINT32 uiMask, MUINT32 uiM
         SplitFloatView(view, 1, 0);
     }
     const auto at = [T](MUINT32 k) { return Straight(T + k); };
-    Select(*this, kSelectGt, Masked(T + 2, M), A1, g ? 0x2000FA00u : kNoMatch, A0, m);
+    Select(*this, kSelectGt, Masked(T + 2, M), A1, g ? builtin::k32767 : kNoMatch, A0, m);
     if (g) Sub(*this, Masked(T + 4, M), A1, kBuiltinOne, m);
     const MUINT32 clampTo = c == 1 || c == 2 ? T + 6 : T;
-    Select(*this, kSelectLt, Masked(clampTo, M), g ? at(4) : A1, g ? 0x20FFF9FAu : kBuiltinZero, at(2), m);
+    Select(*this, kSelectLt, Masked(clampTo, M), g ? at(4) : A1, g ? builtin::k32768 : kBuiltinZero, at(2), m);
     if (c == 1 || c == 2) {
         if (g) {
-            MinMaxMul(*this, 10, Masked(T + 2, M), at(6), 0x20AAF9FE);
-            MinMaxMul(*this, 11, Masked(T + 4, M), at(6), 0x2000FA06);
-            Sub(*this, Masked(T + 6, M), at(4), 0x2055FA06, m);
+            MinMaxMul(*this, 10, Masked(T + 2, M), at(6), builtin::k127);
+            MinMaxMul(*this, 11, Masked(T + 4, M), at(6), builtin::k65408);
+            Sub(*this, Masked(T + 6, M), at(4), builtin::k65280, m);
             Select(*this, kSelectLt, Masked(T, M), A1, at(6), at(2), m);
         } else {
-            MinMaxMul(*this, 10, Masked(T, M), at(6), c == 1 ? 0x20FFF9FEu : 0x2055FA02u);
+            MinMaxMul(*this, 10, Masked(T, M), at(6), c == 1 ? builtin::k255 : builtin::k1023);
         }
     }
-    static constexpr OperandWord kScale[4] = {0, 0x2055F9F8, 0x20AAFA02, 0x20FFF9F8};
+    static constexpr OperandWord kScale[4] = {0, builtin::kInv256, builtin::kInv1024, builtin::kInv65536};
     MinMaxMul(*this, 5, D, at(0), kScale[c]);
 }
 

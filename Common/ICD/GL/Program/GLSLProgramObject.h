@@ -100,6 +100,8 @@ public:
     static constexpr MUINT32 kVertexSamplerSlot = 16;  // slots 16-19: registers 257-260
     static constexpr MINT32 kFirstVertexSampler = 257;
     static constexpr MUINT32 kAttributeEntries = 15;
+    // A matrix attribute takes one element per column.
+    static constexpr MUINT32 kMaxDeclarationElements = 4 * kAttributeEntries;
     static constexpr MUINT32 kVaryingSlots = 14;
     static constexpr MUINT32 kElementTableEntries = 29;
     static constexpr MUINT32 kBuiltinSlots = 41;

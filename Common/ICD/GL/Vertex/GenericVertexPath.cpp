@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -367,12 +368,19 @@ void GenericVertexPath::InstallArrayEntries(MUINT32 uiMode) {
 
 // ---- Sources ----------------------------------------------------------------------
 
-void GenericVertexPath::RecordLayout(ProgramSourceRecord& r, std::vector<VertexInputElement>& aoList) {
+void GenericVertexPath::RecordLayout(ProgramSourceRecord& r, const VertexInputElement* poList, MUINT32 n) {
     VertexProgramCache* poCache = Cache();
-    const MUINT32 n = static_cast<MUINT32>(aoList.size());
-    r.arrayLayout = poCache != nullptr
-                        ? poCache->Lookup(aoList.data(), n, VertexProgramCache::ComputeKey(aoList.data(), n))
-                        : nullptr;
+    r.arrayLayout =
+        poCache != nullptr ? poCache->Lookup(poList, n, VertexProgramCache::ComputeKey(poList, n)) : nullptr;
+}
+
+bool GenericVertexPath::CopyDeclaration(const GLSLProgramObject& oProgram, VertexInputElement* poList,
+                                        MUINT32* puiCount) {
+    const std::vector<VertexInputElement>& aoDeclaration = oProgram.Declaration();
+    if (aoDeclaration.size() > GLSLProgramObject::kMaxDeclarationElements) return false;
+    *puiCount = static_cast<MUINT32>(aoDeclaration.size());
+    std::copy(aoDeclaration.begin(), aoDeclaration.end(), poList);
+    return true;
 }
 
 void GenericVertexPath::BuildCopySources() {
@@ -380,10 +388,13 @@ void GenericVertexPath::BuildCopySources() {
     ProgramSourceRecord* r = SourceRecord();
     if (poProgram == nullptr || r == nullptr || m_poCurrent == nullptr) return;
     const VertexArrayState& a = m_poExec->VertexArrays();
-    std::vector<VertexInputElement> L = poProgram->Declaration();
-    const MUINT32 uiInputs = static_cast<MUINT32>(L.size());
+    // The elements this validation rewrites: a copy on the stack, so that a
+    // draw allocates nothing here.
+    VertexInputElement L[GLSLProgramObject::kMaxDeclarationElements];
+    MUINT32 uiInputs = 0;
     for (MUINT32 i = 0; i < r->sourceCount; ++i) r->sources[i] = InputSource{};
-    r->sourcesValid = 1;
+    r->sourcesValid = CopyDeclaration(*poProgram, L, &uiInputs) ? 1 : 0;
+    if (r->sourcesValid == 0) return;
     if (!a.enabled[kArrayVertex]) {
         r->sourcesValid = 0;
         return;
@@ -437,7 +448,7 @@ void GenericVertexPath::BuildCopySources() {
         V += ElementTypeBytes(E.type);
     });
     r->vertexSize = static_cast<MUINT16>(V);
-    RecordLayout(*r, L);
+    RecordLayout(*r, L, uiInputs);
     UseCopySources(*r);
 }
 
@@ -446,10 +457,13 @@ void GenericVertexPath::BuildStreamSources() {
     ProgramSourceRecord* r = SourceRecord();
     if (poProgram == nullptr || r == nullptr || m_poCurrent == nullptr) return;
     const VertexArrayState& a = m_poExec->VertexArrays();
-    std::vector<VertexInputElement> L = poProgram->Declaration();
-    const MUINT32 uiInputs = static_cast<MUINT32>(L.size());
+    // The elements this validation rewrites: a copy on the stack, so that a
+    // draw allocates nothing here.
+    VertexInputElement L[GLSLProgramObject::kMaxDeclarationElements];
+    MUINT32 uiInputs = 0;
     for (MUINT32 i = 0; i < r->sourceCount; ++i) r->sources[i] = InputSource{};
-    r->sourcesValid = 1;
+    r->sourcesValid = CopyDeclaration(*poProgram, L, &uiInputs) ? 1 : 0;
+    if (r->sourcesValid == 0) return;
     if (!a.enabled[kArrayVertex]) {
         r->sourcesValid = 0;
         return;
@@ -506,7 +520,7 @@ void GenericVertexPath::BuildStreamSources() {
     r->constantSize = static_cast<MUINT16>(K);
     r->streamCount = s;
     r->currentValueSources = m;
-    RecordLayout(*r, L);
+    RecordLayout(*r, L, uiInputs);
     UseStreamSources(*r);
 }
 

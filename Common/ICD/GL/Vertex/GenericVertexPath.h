@@ -262,7 +262,10 @@ private:
     const MUINT8* ArrayData(const ClientArrayFormat& oArray, MUINT64* puiReadable) const;
     void ResolveSource(const InputSource& oSource, const MUINT8** ppucAddress, MUINT32* puiStride, MUINT64* puiReadable,
                        MUINT32* puiElementBytes) const;
-    void RecordLayout(ProgramSourceRecord& oRecord, std::vector<VertexInputElement>& aoList);
+    void RecordLayout(ProgramSourceRecord& oRecord, const VertexInputElement* poList, MUINT32 uiCount);
+    // The program's declaration copied into a draw-time list of bounded
+    // size, without an allocation; false when it does not fit.
+    static bool CopyDeclaration(const GLSLProgramObject& oProgram, VertexInputElement* poList, MUINT32* puiCount);
     // The vertex buffer set to the array vertex before an array draw; false
     // when the draw cannot take place (no valid sources, no usable buffer).
     bool PrepareArrayDraw();

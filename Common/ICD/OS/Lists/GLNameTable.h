@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Common/ICD/OS/Vista/linux.h"
-#include "WDDM/StateMapTree.h"
+#include "core/runtime/StateMapTree.h"
 #include "core/runtime/GlobalAllocator.h"
 
 // The display-list object an entry holds (its contents belong to the

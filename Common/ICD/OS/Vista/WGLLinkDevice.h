@@ -5,7 +5,7 @@
 // the drawn buffer, and submissions of the core's current render context.
 #pragma once
 
-#include "WDDM/Context/RecordArray.h"
+#include "core/runtime/RecordArray.h"
 
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 

@@ -15,10 +15,10 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/RsDevice.h"
 #include "WDDM/RsDrawLink.h"
-#include "WDDM/StateMapTree.h"
+#include "core/runtime/StateMapTree.h"
 #include "core/runtime/PtrVector.h"
 #include "core/runtime/Rect32.h"
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 
 class RsDrawEngine;
 class WGLMonitor;

@@ -1,4 +1,4 @@
-// The render core's ordered maps: one red-black tree design over 32-bit
+// Ordered maps: one red-black tree design over 32-bit
 // unsigned keys, with a nil sentinel and a header node kept inside the map.
 // The header's parent is the root, its left and right links the smallest and
 // the largest element (the header itself while the map is empty), and every

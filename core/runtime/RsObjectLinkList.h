@@ -6,7 +6,7 @@
 // equivalent pair is announced again to its objects.
 //
 // A render device owns one list. It depends only on the core runtime, so
-// the render core includes it without the rest of the shader pipeline.
+// the render core and the shader pipeline both include it from here.
 #pragma once
 
 #include "core/runtime/GlobalAllocator.h"

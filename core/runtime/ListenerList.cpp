@@ -1,4 +1,4 @@
-#include "WDDM/Context/ListenerList.h"
+#include "core/runtime/ListenerList.h"
 
 ListenerList::ListenerList() : m_poHead(&m_oSentinel) { m_oSentinel = Node{&m_oSentinel, &m_oSentinel, nullptr}; }
 

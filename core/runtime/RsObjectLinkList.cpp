@@ -1,4 +1,4 @@
-#include "shader/link/RsObjectLinkList.h"
+#include "core/runtime/RsObjectLinkList.h"
 
 RsObjectLinkList::RsObjectLinkList() { Reinit(); }
 
