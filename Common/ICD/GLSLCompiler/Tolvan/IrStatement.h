@@ -349,6 +349,14 @@ public:
     // The count is exact (found by running the loop's own condition), not
     // the bound of the arrays the loop indexes.
     MUINT32 countExact = 0;
+    // A loop the pass cannot count whose test compares a counter with a
+    // uniform: the uniform (boundOperand), how the counter is compared with
+    // it (an IrLoopBoundCompare, IrBoundNone for no such shape), the
+    // counter's start and its step.
+    IrOperand boundOperand;
+    MUINT32 boundCompare = 0;
+    MINT32 boundStart = 0;
+    MINT32 boundStep = 0;
 
 private:
     IrLoopGroup() = default;
