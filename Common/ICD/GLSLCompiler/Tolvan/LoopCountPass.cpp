@@ -493,7 +493,23 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
     const bool bSameStart =
         LiteralInt(entryCounter, &iEntry) ? iEntry == iStart : *pEntry->inputRef(uiEntryCounter, IrSlotDef) == pStart;
     if (!bSameStart) return false;
+    // The shape as an integer literal of the program: start, step and
+    // comparison.
+    const MUINT32 auiShape[4] = {static_cast<MUINT32>(iStart), static_cast<MUINT32>(iStep), uiCompare, 0};
+    ConstantVectorList list;
+    if (list.append(IrConstantDescriptor::Make(IrRegConstInt, 3, true), auiShape) == nullptr) return false;
+    const MUINT32 uiShape = compiler.program->internConstants(list);
+    if (uiShape == 0) return false;
+    IrOperand& shape = pGroup->boundShape;
+    shape = IrOperand{};
+    shape.registerKind = IrRegConstInt;
+    shape.immediate = 1;
+    shape.shape = IrShapeVector;
+    shape.writeMask = IrMaskX | IrMaskY | IrMaskZ;
+    shape.registerNumber = uiShape;
+    shape.index = uiShape;
     pGroup->boundOperand = bound;
+    pGroup->boundOperand.index = bound.registerNumber;
     pGroup->boundCompare = uiCompare;
     pGroup->boundStart = iStart;
     pGroup->boundStep = iStep;
