@@ -238,6 +238,9 @@ public:
     static constexpr MUINT32 kOptionRename4 = 4;
     static constexpr MUINT32 kOptionRename5 = 5;
     static constexpr MUINT32 kOptionSm4 = 6;
+    // Loops bounded by a uniform run the loop of 32 passes of a loop without
+    // a count (a compile the board cannot run with their counted loops).
+    static constexpr MUINT32 kOptionNoUniformBounds = 7;
 
     static constexpr MUINT32 kMaxType1Decls = 32;
     static constexpr MUINT32 kMaxType6Decls = 16;

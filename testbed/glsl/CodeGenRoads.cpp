@@ -358,6 +358,9 @@ constexpr uint32_t kStoreBases = 32004, kStoreRows = 32516;
 constexpr MUINT32 kFirstOptions[] = {CodeGenContext::kOptionCountFromRegister};
 constexpr MUINT32 kRetryOptions[] = {CodeGenContext::kOptionRetry, CodeGenContext::kOptionCountFromRegister,
                                      CodeGenContext::kOptionStaticLoops};
+// The last attempt: loops bounded by a uniform as loops without a count.
+constexpr MUINT32 kLastOptions[] = {CodeGenContext::kOptionRetry, CodeGenContext::kOptionCountFromRegister,
+                                    CodeGenContext::kOptionStaticLoops, CodeGenContext::kOptionNoUniformBounds};
 
 // A context that read the object code with the options of an attempt.
 template <size_t N>
@@ -402,6 +405,11 @@ StageRoads::StageRoads(EShLanguage language, const std::vector<MUINT32>& code, S
         m->wordCtx = Read(code, kRetryOptions, nullptr);
         answer = m->wordCtx != nullptr ? m->wordCtx->Compile() : 3;
         m->retried = true;
+    }
+    if (answer != 0 && m->wordCtx != nullptr && m->wordCtx->m_vLoopBounds.Size() != 0) {
+        MDelete(m->wordCtx);
+        m->wordCtx = Read(code, kLastOptions, nullptr);
+        answer = m->wordCtx != nullptr ? m->wordCtx->Compile() : 3;
     }
     SetCodeGenEmission(old);
     if (answer != 0) m->wordsRefusal = "the compile answers " + std::to_string(answer);

@@ -160,11 +160,9 @@ MBOOL CodeGenContext::EmitLoopObjectCode(CodeGenInstr& rec) {
     }
     // No count, and a test that reads a uniform: two nested loops on
     // integer constants that the draw computes from the uniform's value.
-    // A compile with static loops (the retry of one the board cannot run)
-    // keeps the loop of 32 passes.
     const OperandWord bound = rec.m_auiSrc[1], shape = rec.m_auiSrc[2];
     if (OperandKindOf(reg) >= kKindNone && GetOption(kOptionCountFromRegister) != 0 &&
-        GetOption(kOptionStaticLoops) == 0 && OperandKindOf(bound) == kKindConstant &&
+        GetOption(kOptionNoUniformBounds) == 0 && OperandKindOf(bound) == kKindConstant &&
         OperandKindOf(shape) == kKindConstant) {
         const CgConstRecord* found = nullptr;
         for (const CgConstRecord& c : m_vConstants)
