@@ -146,7 +146,8 @@ MUINT32 CodeGenLoopBlock::SettleCount(PassContext& P, MUINT32 uiHardwareKind, MU
                                       MUINT32* puiKind) {
     const MUINT32 staticLoops = Option(P, CodeGenContext::kOptionStaticLoops);
     CgVectorConst* rec = VectorConst(P, m_uiRegister);
-    if (rec != nullptr && (staticLoops != 0 || rec->m_aiValues[0] <= 1)) m_uiStaticCount = 1;
+    if (rec != nullptr && (rec->m_uiUsed & kVectorConstDrawTime) == 0 && (staticLoops != 0 || rec->m_aiValues[0] <= 1))
+        m_uiStaticCount = 1;
     if (m_uiStaticCount != 0 && rec != nullptr) {
         const MINT32 c = rec->m_aiValues[0];
         *puiKind = uiHardwareKind;

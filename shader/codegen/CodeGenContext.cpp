@@ -49,6 +49,7 @@ void CodeGenContext::Reset() {
     m_auiFinishMasks[0] = m_auiFinishMasks[1] = 0;
     m_vConstants.Clear();
     m_vVectorConsts.Clear();
+    m_vLoopBounds.Clear();
     m_vScalarConsts.Clear();
     for (ConstructMap* m : {&m_functions, &m_loops, &m_countedBlocks, &m_conditionals, &m_switches, &m_labels})
         m->Clear();

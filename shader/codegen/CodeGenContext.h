@@ -53,7 +53,26 @@ struct CgVectorConst {
     MUINT32 m_uiRegister2;
     MINT32 m_aiValues[4];
     MUINT32 m_uiSupplied;  // 1: supplied by the reader's caller; 0: the program defines it
-    MUINT32 m_uiUsed;      // bit 0 set by a block that uses the record
+    MUINT32 m_uiUsed;      // bit 0 set by a block that uses the record; kVectorConstDrawTime
+};
+// A count that the draw loads (a loop bounded by a uniform): never settled
+// into the program at compile time, whatever its value in the program.
+inline constexpr MUINT32 kVectorConstDrawTime = 2;
+
+// A loop whose passes follow from a uniform: it runs as an outer loop on
+// m_uiOuter around an inner one on m_uiInner, integer constants that the
+// draw loads from the uniform's value (constant register m_uiUniform,
+// component m_uiComponent) by the loop's start, step and comparison (an
+// IrLoopBoundCompare). Their values in the program, 1 and 32 passes, hold
+// until a draw loads them.
+struct CgLoopBound {
+    MUINT32 m_uiOuter;
+    MUINT32 m_uiInner;
+    MUINT32 m_uiUniform;
+    MUINT32 m_uiComponent;
+    MINT32 m_iStart;
+    MINT32 m_iStep;
+    MUINT32 m_uiCompare;
 };
 
 // A boolean constant.
@@ -219,6 +238,9 @@ public:
     static constexpr MUINT32 kOptionRename4 = 4;
     static constexpr MUINT32 kOptionRename5 = 5;
     static constexpr MUINT32 kOptionSm4 = 6;
+    // Loops bounded by a uniform run the loop of 32 passes of a loop without
+    // a count (a compile the board cannot run with their counted loops).
+    static constexpr MUINT32 kOptionNoUniformBounds = 7;
 
     static constexpr MUINT32 kMaxType1Decls = 32;
     static constexpr MUINT32 kMaxType6Decls = 16;
@@ -237,6 +259,7 @@ public:
     CgTempMap m_mTemporaries;  // key 0 holds the conversion's allocation counter
     CgVector<CgConstRecord> m_vConstants;
     CgVector<CgVectorConst> m_vVectorConsts;
+    CgVector<CgLoopBound> m_vLoopBounds;
     CgVector<CgScalarConst> m_vScalarConsts;
     MUINT32 m_auiFinishMasks[2] = {};
     MUINT32 m_auiDeclTable[32][2] = {};  // zeroed by the constructor only

@@ -18,6 +18,8 @@ struct BuiltinConstant {
 
 // Vectors of the fixed-size areas the codes can reach.
 inline constexpr MUINT32 kRecordVectors = 16 * 7, kMatrixVectors = 16, kGroupMatrixVectors = 32;
+// Scalars of a stage: one packed word per integer constant register.
+inline constexpr MUINT32 kStageScalars = 16;
 
 // The first code of the computed tables: 512 vectors from 32004, 4 from 32516.
 inline constexpr MUINT32 kComputedFirst = 32004, kComputed15First = 32516, kComputedEnd = 32520;

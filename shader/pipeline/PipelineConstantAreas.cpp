@@ -30,14 +30,20 @@ void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAre
     // The render-state value slots: 32 values of 8 bytes, the constant block.
     a->paValueSlots = reinterpret_cast<const ConstantAreas::Pair*>(p.oGenerator.auiSavedConstants);
     static_assert(sizeof p.oGenerator.auiSavedConstants == 32 * sizeof(ConstantAreas::Pair));
+    // The scalar array: the packed words of the stage's integer constants
+    // (count, start and step bytes), which drive the programs' loops.
+    static_assert(sizeof ShaderConstantBlock::auiPackedInt == kStageScalars * sizeof(MUINT32));
     if (bVertex) {
         a->paUser = Vectors(s.m_oVertexRecord.pConstants);
         a->uiUserCount = a->paUser != nullptr ? StageConstantVectors(h, 1) : 0;
         a->bFixedFunction = s.m_poContextHolder != nullptr && s.m_poShaderStore != nullptr && !s.VertexShaderInUse();
+        a->puiScalars = s.m_oVertexRecord.puiPackedInt;
     } else {
         a->paUser = Vectors(s.m_oPixelRecord.pConstants);
         a->uiUserCount = a->paUser != nullptr ? StageConstantVectors(h, 0) : 0;
+        a->puiScalars = s.m_oPixelRecord.puiPackedInt;
     }
+    a->uiScalarCount = a->puiScalars != nullptr ? kStageScalars : 0;
     // The link object's areas.
     static_assert(sizeof s.m_aoPsSamplerConst == 140 * sizeof(Vec) && sizeof s.m_aoVsSamplerConst == 80 * sizeof(Vec));
     a->paPixelBlock = Vectors(&s.m_aoPsSamplerConst[0][0]);

@@ -11,6 +11,11 @@
 #include "shader/sw/Sm4BindingInfo.h"
 #include "shader/sw/Sm4Flatten.h"
 
+static_assert(CompileOption::kRetry == CodeGenContext::kOptionRetry &&
+              CompileOption::kTokenStream == CodeGenContext::kOptionCountFromRegister &&
+              CompileOption::kConservative == CodeGenContext::kOptionStaticLoops &&
+              CompileOption::kNoUniformBounds == CodeGenContext::kOptionNoUniformBounds);
+
 // The code generator's compile context as the compile paths drive it.
 class CodeGenSession {
 public:
@@ -40,6 +45,8 @@ public:
                                               poBinding, static_cast<const MUINT32*>(pvVectors));
     }
     MUINT32 Compile() { return m_oContext.Compile(); }
+    // Loops bounded by a uniform that the read gave draw-time counts.
+    MUINT32 LoopBoundCount() const { return m_oContext.m_vLoopBounds.Size(); }
     MUINT32 ReemitSaved(const HwProgramSet* poSet, const void* pvLinkTable) {
         // The link table is the stage's 16 integer vector constants.
         return m_oContext.ReemitSaved(poSet, pvLinkTable, 16);

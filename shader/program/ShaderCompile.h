@@ -43,7 +43,7 @@ struct FoldedConstant {
 
 // Code generator option bits the paths set.
 namespace CompileOption {
-inline constexpr MUINT32 kRetry = 1, kTokenStream = 2, kConservative = 3, kSm4 = 6;
+inline constexpr MUINT32 kRetry = 1, kTokenStream = 2, kConservative = 3, kSm4 = 6, kNoUniformBounds = 7;
 }
 
 // A new program object with its program set placed behind the header for
@@ -214,18 +214,27 @@ private:
     }
 
     // Read, compile; on failure once more with the conservative options
-    // (the first attempt's options plus 1 and 3) and the second result stands.
+    // (the first attempt's options plus 1 and 3) and the second result
+    // stands, unless the program has loops bounded by a uniform: their
+    // counted loops are then given up for loops without a count, and the
+    // third result stands.
     template <class Read>
     static MUINT32 RunTwice(Ctx& c, Read read, std::initializer_list<MUINT32> oFirstOptions, NotifierC** ppOut,
                             const void* pvVectors, const void* pvScalars) {
         if (!read()) return kCompileFailed;
         if (c.Compile() != 0) {
-            c.Reset();
-            for (MUINT32 bit : oFirstOptions) c.SetOption(bit, 1);
-            c.SetOption(CompileOption::kRetry, 1);
-            c.SetOption(CompileOption::kConservative, 1);
-            if (!read()) return kCompileFailed;
-            const MUINT32 r = c.Compile();
+            const auto again = [&](bool bNoBounds) {
+                c.Reset();
+                for (MUINT32 bit : oFirstOptions) c.SetOption(bit, 1);
+                c.SetOption(CompileOption::kRetry, 1);
+                c.SetOption(CompileOption::kConservative, 1);
+                if (bNoBounds) c.SetOption(CompileOption::kNoUniformBounds, 1);
+                return read() ? c.Compile() : MUINT32{kCompileFailed};
+            };
+            MUINT32 r = again(false);
+            if constexpr (requires { c.LoopBoundCount(); }) {
+                if (r != 0 && c.LoopBoundCount() != 0) r = again(true);
+            }
             if (r != 0) return r;
         }
         return FinishCompile(c, ppOut, pvVectors, pvScalars);

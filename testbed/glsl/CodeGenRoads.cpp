@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrLoopBound.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Emission.h"
 #include "shader/codegen/Passes.h"
@@ -309,6 +310,26 @@ struct StageRoads::Impl {
         return 32;
     }
 
+    // The integer constants of the loops that a uniform bounds, as a draw
+    // loads them from the uniform's value: n passes as an outer loop of
+    // ceil(n / 255) around an inner one of ceil(n / outer), 0 and 0 when
+    // the loop never runs.
+    std::map<MUINT32, MINT32> BoundCounts(const CodeGenContext* ctx, const GlslValues& in) const {
+        std::map<MUINT32, MINT32> counts;
+        if (ctx == nullptr) return counts;
+        for (const CgLoopBound& b : ctx->m_vLoopBounds) {
+            GlslQuad q;
+            if (b.m_uiComponent > 3 || !ConstantRegister(b.m_uiUniform, in, &q)) continue;
+            const float f = q[b.m_uiComponent];
+            const MINT32 bound = f >= -2147483648.0f && f < 2147483648.0f ? static_cast<MINT32>(f) : INT32_MIN;
+            const MUINT32 n = IrLoopBoundPasses(b.m_iStart, b.m_iStep, b.m_uiCompare, bound, 255 * 255);
+            const MUINT32 outer = (n + 254) / 255, inner = outer != 0 ? (n + outer - 1) / outer : 0;
+            counts[b.m_uiOuter] = static_cast<MINT32>(outer);
+            counts[b.m_uiInner] = static_cast<MINT32>(inner);
+        }
+        return counts;
+    }
+
     // The outputs of a stage: entry k's register through a reader.
     template <class Read>
     void Outputs(GlslValues& values, Read read) const {
@@ -337,6 +358,9 @@ constexpr uint32_t kStoreBases = 32004, kStoreRows = 32516;
 constexpr MUINT32 kFirstOptions[] = {CodeGenContext::kOptionCountFromRegister};
 constexpr MUINT32 kRetryOptions[] = {CodeGenContext::kOptionRetry, CodeGenContext::kOptionCountFromRegister,
                                      CodeGenContext::kOptionStaticLoops};
+// The last attempt: loops bounded by a uniform as loops without a count.
+constexpr MUINT32 kLastOptions[] = {CodeGenContext::kOptionRetry, CodeGenContext::kOptionCountFromRegister,
+                                    CodeGenContext::kOptionStaticLoops, CodeGenContext::kOptionNoUniformBounds};
 
 // A context that read the object code with the options of an attempt.
 template <size_t N>
@@ -381,6 +405,11 @@ StageRoads::StageRoads(EShLanguage language, const std::vector<MUINT32>& code, S
         m->wordCtx = Read(code, kRetryOptions, nullptr);
         answer = m->wordCtx != nullptr ? m->wordCtx->Compile() : 3;
         m->retried = true;
+    }
+    if (answer != 0 && m->wordCtx != nullptr && m->wordCtx->m_vLoopBounds.Size() != 0) {
+        MDelete(m->wordCtx);
+        m->wordCtx = Read(code, kLastOptions, nullptr);
+        answer = m->wordCtx != nullptr ? m->wordCtx->Compile() : 3;
     }
     SetCodeGenEmission(old);
     if (answer != 0) m->wordsRefusal = "the compile answers " + std::to_string(answer);
@@ -427,6 +456,8 @@ StageRoadResult StageRoads::RunNodes(const GlslValues& inputs) {
         mc.SetLane(kKindMisc, 1, 0, face->second[0][0]);
         mc.SetLane(kKindMisc, 1, 1, face->second[0][1]);
     }
+    mc.intConstants.clear();
+    for (const auto& [reg, n] : m->BoundCounts(m->treeCtx, inputs)) mc.intConstants[reg] = {n, n, n, n};
     mc.RunTree(m->treeCtx->m_functions.Find(0), true);
     if (!mc.errors.empty()) {
         r.error = mc.errors.front();
@@ -512,7 +543,12 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
     // A loop's count register: the integer constant the compile leaves for
     // it, as the draw loads it; else the count of the value-th object-code
     // loop.
+    const std::map<MUINT32, MINT32> bounds = m->BoundCounts(m->wordCtx, inputs);
     env.scalar = [&](uint32_t value, uint32_t* out) {
+        if (const auto it = bounds.find(value); it != bounds.end()) {
+            *out = static_cast<uint32_t>(it->second);
+            return true;
+        }
         const CgVector<CgVectorConst>* counts = m->wordCtx != nullptr ? &m->wordCtx->m_vVectorConsts : nullptr;
         *out = counts != nullptr && value < counts->Size() ? static_cast<uint32_t>((*counts)[value].m_aiValues[0])
                                                            : m->LoopCount(value);

@@ -273,6 +273,10 @@ void CollectLoops(const IrGroup& group, std::map<const void*, GlslLoopInfo>& loo
             info.count = loop.countOperand.registerNumber != 0 ? static_cast<MINT32>(loop.countOperand.value) : -1;
             info.exact = loop.countExact != 0;
             info.hasBreak = HasBreak(loop);
+            info.boundCompare = loop.boundCompare;
+            info.boundStart = loop.boundStart;
+            info.boundStep = loop.boundStep;
+            info.boundRegister = loop.boundOperand.registerNumber;
             loops[&loop] = info;
         }
         CollectLoops(inner, loops);

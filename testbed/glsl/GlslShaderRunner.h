@@ -47,6 +47,11 @@ struct GlslLoopInfo {
     MINT32 count = -1;
     bool exact = false;
     bool hasBreak = false;
+    // The shape of a loop bounded by a uniform (compare 0: none).
+    MUINT32 boundCompare = 0;
+    MINT32 boundStart = 0;
+    MINT32 boundStep = 0;
+    MUINT32 boundRegister = 0;
 };
 
 struct GlslRun {

@@ -29,6 +29,9 @@ VERTEX_FROM on also give the vertex shader statements of its own (locals,
 assignments, if, loops with break and continue) before it writes vExtra.
 Seeds from STRUCT_UNIFORM_FROM on also read a structure uniform and an
 array of them, set field by field.
+Seeds from UNIFORM_LOOP_FROM on also run a loop whose bound is an int
+uniform (for with <, <=, > or >=, counting up or down by 1 or 2), up to a
+few hundred passes or none, each pass of which the colour shows.
 
 The probes carry no expected colour of their own: the corpus script fills in
 the colours that Mesa draws (`--probe-value` sets the placeholder).
@@ -52,6 +55,8 @@ WIDE_FROM = 100001
 VERTEX_FROM = 200001
 # The first seed whose fragment shaders read structure uniforms too.
 STRUCT_UNIFORM_FROM = 300001
+# The first seed whose fragment shaders run a loop bounded by a uniform.
+UNIFORM_LOOP_FROM = 400001
 
 
 def size(t):
@@ -1122,7 +1127,36 @@ class Gen:
                          '        gCopied.%s = vec2(%s);' % (rc.choice(['xy', 'zw', 'yx', 'xz']),
                                                           repr(rc.randint(-128, 128) / 64.0)), '    }']
             body = copy_loop + body
+        # A loop bounded by a uniform, each of whose passes moves the red
+        # component by 1/16 (its own random stream).
+        bound_loop = []
+        if self.seed >= UNIFORM_LOOP_FROM:
+            rb = random.Random(self.seed * 61 + 5)
+            self.features.add('loop bounded by a uniform')
+            start = rb.randint(-3, 3)
+            up = rb.random() < 0.7
+            step = rb.choice([1, 1, 2])
+            passes = rb.choice([0, rb.randint(1, 40), rb.randint(1, 40), rb.randint(250, 320)])
+            if up:
+                cmp = rb.choice(['<', '<='])
+                value = start + step * passes - (1 if cmp == '<' else step) if passes else start - rb.randint(0, 3)
+                if cmp == '<' and passes == 0:
+                    value = start - rb.randint(0, 3)
+                stepping = '++kb' if step == 1 else 'kb += %d' % step
+            else:
+                cmp = rb.choice(['>', '>='])
+                value = start - step * passes + (1 if cmp == '>' else step) if passes else start + rb.randint(0, 3)
+                stepping = '--kb' if step == 1 else 'kb -= %d' % step
+            frag.insert(frag.index(next(l for l in frag if l.startswith('uniform '))), 'uniform int uBound;')
+            self.uniforms.append(('uBound', 'int', [str(value)]))
+            bound_loop = ['    // a loop bounded by a uniform', '    float lBound = 0.0;',
+                          '    for (int kb = %d; kb %s uBound; %s) {' % (start, cmp, stepping),
+                          '        lBound += 0.0625;', '    }']
+            body = bound_loop + body
         colour = self.colour(decl_scope or final_scope)
+        if bound_loop:
+            colour[-1] = colour[-1].replace('gl_FragColor = result * 0.25 + vec4(0.5);',
+                                            'gl_FragColor = vec4(fract(lBound), (result * 0.25 + vec4(0.5)).yzw);')
         if long_loop:
             colour[-1] = colour[-1].replace(';', ' + vec4(lLong * 0.125, 0.0, 0.0, 0.0);')
         if copy_loop:

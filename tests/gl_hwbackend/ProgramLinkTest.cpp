@@ -10,6 +10,9 @@
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "HwBackEndSupport.h"
+#include "WDDM/Context/RsContext.h"
+#include "WDDM/Context/RsContextHolder.h"
+#include "shader/program/ShaderStore.h"
 
 namespace hwtest {
 namespace {
@@ -261,6 +264,60 @@ TEST_F(ProgramLinkTest, ARectangleSamplerGetsItsTexturesReciprocalSize) {
     Exec().Texture().MarkDirty(0x8, false);
     Emitter().ValidateAndEmitState();
     EXPECT_EQ(po->FragmentUpdates().size(), 1u);
+    EXPECT_EQ(Error(), 0u);
+}
+
+// A counted loop's count is a constant of the program itself: selecting the
+// program loads every integer constant of its link tables into the render
+// context, where the draw's scalar array (the packed count, start and step
+// bytes) reads it. Without it the loop reaches the board with count 0.
+TEST_F(ProgramLinkTest, SelectingAProgramLoadsTheCountsOfItsLoops) {
+    constexpr char kLoopVertex[] =
+        "uniform vec4 s;\n"
+        "varying vec4 c;\n"
+        "void main() { vec4 a = vec4(0.0); for (int i = 0; i < 7; i++) a += gl_Color * s; c = a;\n"
+        "  gl_Position = gl_Vertex; }";
+    constexpr char kLoopFragment[] =
+        "uniform vec4 t;\n"
+        "varying vec4 c;\n"
+        "void main() { vec4 a = c; for (int i = 0; i < 5; i++) a = a * t + c; gl_FragColor = a; }";
+    const GLuint uiProgram = Program(kLoopVertex, kLoopFragment);
+    E::glLinkProgram(uiProgram);
+    ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
+    const MUINT32 uiHandle = HandleOf(uiProgram);
+    RsContext* c = board.Context();
+    ShaderStore* store = c->Holder()->Store();
+    struct Stage {
+        const NotifierC* object;
+        MINT32 (*ints)[4];
+        const MUINT32* packed;
+        MINT32 count;
+    };
+    const Stage stages[] = {
+        {store->FindVertexProgram(uiHandle, nullptr), c->Vertex()->paiInt, c->Vertex()->puiPackedInt, 7},
+        {store->FindPixelShader(uiHandle, nullptr), c->Pixel()->paiInt, c->Pixel()->puiPackedInt, 5},
+    };
+    for (const Stage& st : stages) {
+        ASSERT_NE(st.object, nullptr);
+        ASSERT_NE(st.object->poLinkTables, nullptr);
+        const ProgramLinkTables& t = *st.object->poLinkTables;
+        bool counted = false;
+        for (MUINT32 i = 0; i < t.uiIntCount; ++i) counted = counted || t.pInts[i].aiValue[0] == st.count;
+        ASSERT_TRUE(counted) << "the loop of " << st.count << " passes is counted";
+    }
+    E::glUseProgram(uiProgram);
+    Validate();
+    for (const Stage& st : stages) {
+        SCOPED_TRACE(st.count);
+        const ProgramLinkTables& t = *st.object->poLinkTables;
+        for (MUINT32 i = 0; i < t.uiIntCount; ++i) {
+            const LinkIntConstant& k = t.pInts[i];
+            ASSERT_LT(k.uiRegister, 16u);
+            for (MUINT32 j = 0; j < 4; ++j)
+                EXPECT_EQ(st.ints[k.uiRegister][j], k.aiValue[j]) << "register " << k.uiRegister;
+            EXPECT_EQ(st.packed[k.uiRegister] & 0xFF, static_cast<MUINT32>(k.aiValue[0]) & 0xFF);
+        }
+    }
     EXPECT_EQ(Error(), 0u);
 }
 

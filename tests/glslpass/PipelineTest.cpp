@@ -3,6 +3,7 @@
 // cyclic path report.
 #include <algorithm>
 
+#include "Common/ICD/GLSLCompiler/Tolvan/IrLoopBound.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
 #include "PassTestSupport.h"
 #include "glslir/IrTestSupport.h"
@@ -132,6 +133,57 @@ TEST_F(PipelineTest, LoopCounts) {
         EXPECT_EQ(loop.exact, row.exact);
         ASSERT_EQ(run.first().loopRuns.size(), 1u);
         EXPECT_EQ(static_cast<MINT32>(run.first().loopRuns[0].second), row.ran);
+    }
+}
+
+// A loop tested against a uniform keeps its shape: the count its start,
+// step and comparison give for the uniform's value is what the executor
+// runs. Tests the shape does not describe keep none.
+TEST_F(PipelineTest, UniformBoundsKeepTheLoopsShape) {
+    struct Row {
+        const char* loop;  // adds to s; n is 4, m is -3
+        MUINT32 compare;   // IrBoundNone: no shape
+        MINT32 ran;
+    };
+    static const Row kRows[] = {
+        {"for (int i = 0; i < n; ++i) s += c;", IrBoundLess, 4},
+        {"for (int i = 0; i <= n; ++i) s += c;", IrBoundLessEqual, 5},
+        {"for (int i = 0; n > i; ++i) s += c;", IrBoundLess, 4},
+        {"for (int i = 1; i < n; i += 2) s += c;", IrBoundLess, 2},
+        {"for (int i = 9; i >= n; i -= 2) s += c;", IrBoundGreaterEqual, 3},
+        {"for (int i = 2; i > m; --i) s += c;", IrBoundGreater, 5},
+        {"for (int i = 0; i < m; ++i) s += c;", IrBoundLess, 0},
+        {"int i; for (i = 0; i < n; i++) s += c;", IrBoundLess, 4},
+        {"int i = 0; while (i < n) { s += c; i++; }", IrBoundLess, 4},
+        // A bound computed from the uniform, a counter the body also
+        // writes, a step read from a uniform: no shape.
+        {"for (int i = 0; i < n + 1; ++i) s += c;", IrBoundNone, 5},
+        {"for (int i = 0; i < n; ++i) { s += c; if (c.x > 0.5) i++; }", IrBoundNone, 2},
+        {"for (int i = 0; i < 10; i += n) s += c;", IrBoundNone, 3},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.loop);
+        tb::GlslShaderRunner runner(LanguageFragment, kPassOptions);
+        runner.seed("n", {{4, 4, 4, 4}});
+        runner.seed("m", {{-3, -3, -3, -3}});
+        runner.seed("c", {{1, 1, 1, 1}});
+        const tb::GlslRun run = runner.compile(std::string("uniform vec4 c;\nuniform int n;\nuniform int m;\n"
+                                                           "void main() {\n  vec4 s = vec4(0.0);\n  ") +
+                                               row.loop + "\n  gl_FragColor = s;\n}\n");
+        ASSERT_EQ(run.answer, 1) << run.info;
+        ASSERT_EQ(run.loops.size(), 1u);
+        const tb::GlslLoopInfo& loop = run.loops.begin()->second;
+        ASSERT_EQ(run.first().loopRuns.size(), 1u);
+        EXPECT_EQ(static_cast<MINT32>(run.first().loopRuns[0].second), row.ran);
+        EXPECT_EQ(loop.boundCompare, row.compare);
+        if (row.compare == IrBoundNone) continue;
+        EXPECT_EQ(loop.count, -1);
+        EXPECT_NE(loop.boundRegister, 0u);
+        const MINT32 bound = std::string(row.loop).find(" m") != std::string::npos ? -3 : 4;
+        EXPECT_EQ(
+            static_cast<MINT32>(IrLoopBoundPasses(loop.boundStart, loop.boundStep, loop.boundCompare, bound, 65025)),
+            row.ran)
+            << "start " << loop.boundStart << " step " << loop.boundStep;
     }
 }
 

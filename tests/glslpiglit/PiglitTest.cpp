@@ -47,9 +47,6 @@ struct RoadFailures {
 const RoadFailures kRoadFailures[] = {
     {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
      {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
-    {"a loop of 300 passes counted to a uniform: the back end cannot count it and gives it no count, and the "
-     "code generator runs a loop without a count 32 passes (both roads)",
-     {"glsl-fs-loop-300", "glsl-vs-loop-300"}},
 };
 
 const char* RoadFailureCause(const std::string& name) {
@@ -141,5 +138,47 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, PiglitGlsl110, ::testing::Range(0, kShards));
+
+// Loops bounded by a uniform, in the corpus's own form: the count comes
+// from the uniform's value as the test sets it, also past the board's 255
+// passes of one counted loop, and every road runs each pass.
+class UniformBoundedLoops : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
+
+TEST_F(UniformBoundedLoops, EveryRoadRunsThePassesTheUniformAsks) {
+    struct Row {
+        const char* loop;  // counts its passes in sum
+        int bound;
+        int passes;
+    };
+    static const Row kRows[] = {
+        {"for (i = 0; i < n; i++)", 0, 0},        {"for (i = 0; i < n; i++)", 1, 1},
+        {"for (i = 0; i < n; i++)", 33, 33},      {"for (i = 0; i < n; i++)", 255, 255},
+        {"for (i = 0; i < n; i++)", 256, 256},    {"for (i = 0; i < n; i++)", 1000, 1000},
+        {"for (i = 0; i < n; i++)", -4, 0},       {"for (i = 0; i <= n; i++)", 299, 300},
+        {"for (i = 3; n > i; i += 2)", 600, 299}, {"for (i = 500; i >= n; i -= 3)", 2, 167},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(std::string(row.loop) + ", n = " + std::to_string(row.bound));
+        const std::string text =
+            std::string(
+                "[require]\nGLSL >= 1.10\n\n[vertex shader]\n"
+                "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n\n"
+                "[fragment shader]\nuniform int n;\nuniform float expected;\nvoid main() {\n"
+                "  float sum = 0.0;\n  int i;\n  ") +
+            row.loop +
+            " sum += 1.0;\n"
+            "  gl_FragColor = sum == expected ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0, 0.0, 0.0, 1.0);\n}\n\n"
+            "[test]\nuniform int n " +
+            std::to_string(row.bound) + "\nuniform float expected " + std::to_string(row.passes) +
+            ".0\ndraw rect -1 -1 2 2\nprobe rgb 1 1  0 1 0\n";
+        tb::PiglitOptions options;
+        options.simulate = true;
+        options.roads = true;
+        const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
+        EXPECT_EQ(r.outcome, tb::PiglitOutcome::Pass) << r.reason;
+        EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
+        EXPECT_TRUE(r.words.passed) << r.words.reason;
+    }
+}
 
 }  // namespace

@@ -80,6 +80,11 @@ Compiled CompileCode(const std::vector<MUINT32>& code, std::initializer_list<MUI
 // count counted at compile time.
 const std::initializer_list<MUINT32> kRetryOptions = {
     CodeGenContext::kOptionRetry, CodeGenContext::kOptionCountFromRegister, CodeGenContext::kOptionStaticLoops};
+// The third, for a program with loops bounded by a uniform: those run as
+// loops without a count.
+const std::initializer_list<MUINT32> kLastOptions = {
+    CodeGenContext::kOptionRetry, CodeGenContext::kOptionCountFromRegister, CodeGenContext::kOptionStaticLoops,
+    CodeGenContext::kOptionNoUniformBounds};
 
 std::vector<MUINT32> ObjectCode(EShLanguage language, const std::string& source) {
     tb::GlslShaderRunner runner(language);
@@ -458,7 +463,8 @@ TEST_P(PiglitEmit, AcceptedShadersEmit) {
             const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
             if (kNotEmitted.count(name) != 0) continue;
             if (c.answer != 0 && kLoopsNotEmitted.count(name) != 0) {
-                const Compiled again = CompileCode(code, kRetryOptions);
+                Compiled again = CompileCode(code, kRetryOptions);
+                if (again.answer != 0) again = CompileCode(code, kLastOptions);
                 if (again.answer == 0)
                     ++retried;
                 else

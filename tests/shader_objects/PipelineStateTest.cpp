@@ -1177,6 +1177,31 @@ TEST_F(PipelineState, VertexConstantCodesNameThePipelinesMembers) {
     EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31968, 1, 0x300, a, nullptr, &clamp)), &vp.afV1[0]);
 }
 
+// A program's loop registers read the stage's scalar array: the packed
+// words of the context's integer constants (a count of 0 before).
+TEST_F(PipelineState, LoopRegistersReadTheContextsPackedIntegers) {
+    Make(4);
+    PipelineShaderState& s = S();
+    HwProgram* prog = HwProgram::Create();
+    ASSERT_NE(prog, nullptr);
+    prog->m_aSpecials[0] = {3, 0};
+    prog->m_aSpecials[1] = {16, 1};  // past the sixteen integer registers
+    prog->m_ucSpecialCount = 2;
+    for (MUINT32 bVertex = 0; bVertex < 2; ++bVertex) {
+        SCOPED_TRACE(bVertex);
+        const MUINT32* packed = bVertex ? s.m_oVertexRecord.puiPackedInt : s.m_oPixelRecord.puiPackedInt;
+        ASSERT_NE(packed, nullptr);
+        ConstantAreas a;
+        FillPipelineConstantAreas(*p, bVertex, &a);
+        HwStateGroup4 part{};
+        ConstantSourceInfo info{};
+        ASSERT_TRUE(BuildConstantSources(*prog, bVertex, 0x300, a, &part, &info));
+        EXPECT_EQ(part.aScalarConstant[0].puiValue, packed + 3);
+        EXPECT_TRUE(IsZeroSource(part.aScalarConstant[1].puiValue));
+    }
+    HwProgram::Destroy(prog);
+}
+
 // Two-sided lighting swaps the material pair (c67-c70 read the back
 // material, c71-c74 the front, c190 turns into (-1, 1)) unless the face
 // selection names the front (1) or the back (2) face alone.

@@ -158,7 +158,36 @@ MBOOL CodeGenContext::EmitLoopObjectCode(CodeGenInstr& rec) {
         second = found->m_uiReaderWord;
         count = CountFromFloat(found->m_auiValues[0]);
     }
-    if (count > kCounterPasses) {
+    // No count, and a test that reads a uniform: two nested loops on
+    // integer constants that the draw computes from the uniform's value.
+    const OperandWord bound = rec.m_auiSrc[1], shape = rec.m_auiSrc[2];
+    if (OperandKindOf(reg) >= kKindNone && GetOption(kOptionCountFromRegister) != 0 &&
+        GetOption(kOptionNoUniformBounds) == 0 && OperandKindOf(bound) == kKindConstant &&
+        OperandKindOf(shape) == kKindConstant) {
+        const CgConstRecord* found = nullptr;
+        for (const CgConstRecord& c : m_vConstants)
+            if (c.m_uiRegister == OperandRegister(shape) / 2) {
+                found = &c;
+                break;
+            }
+        if (found == nullptr) return MFALSE;
+        const CgLoopBound b = {m_vVectorConsts.Size(),
+                               m_vVectorConsts.Size() + 1,
+                               OperandRegister(bound) / 2,
+                               (bound >> 16) & 3,
+                               CountFromFloat(found->m_auiValues[0]),
+                               CountFromFloat(found->m_auiValues[1]),
+                               static_cast<MUINT32>(CountFromFloat(found->m_auiValues[2]))};
+        if (OpenObjectCodeLoop(m_vVectorConsts.Size(), 1, 0) == 0 ||
+            OpenObjectCodeLoop(m_vVectorConsts.Size(), kObjectCodeLoopCount, 1) == 0)
+            return MFALSE;
+        m_vVectorConsts[b.m_uiOuter].m_uiUsed |= kVectorConstDrawTime;
+        m_vVectorConsts[b.m_uiInner].m_uiUsed |= kVectorConstDrawTime;
+        if (m_vLoopBounds.PushBack(b) == 0) {
+            MarkFailed();
+            return MFALSE;
+        }
+    } else if (count > kCounterPasses) {
         // More passes than the counter holds: an outer loop of k passes
         // around an inner one of ceil(count / k), at least count passes in
         // all. The exit test leaves the inner loop, and the condition that

@@ -5,6 +5,7 @@
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 #include "WDDM/Context/RsContext.h"
+#include "WDDM/Context/RsContextHolder.h"
 #include "shader/program/ShaderStore.h"
 
 #include <cstring>
@@ -130,12 +131,25 @@ void HwStateTarget::SetVertexRecord(const MUINT32* puiWords) {
     if (RsContext* c = Enter(kVertexRecord, puiWords[0])) c->SetVertexRecord(puiWords);
 }
 
+// A program's own constants (the literal vectors and the counts of its
+// loops) live in its link tables: they reach the render context with the
+// program, as no uniform update carries them, and again whenever the program
+// is selected, as another program may have loaded its own into the same
+// registers.
 void HwStateTarget::SetGLVertexProgram(MUINT32 uiHandle) {
-    if (RsContext* c = Enter(kProgram, 0)) c->SetVertexProgram(uiHandle);
+    RsContext* c = Enter(kProgram, 0);
+    if (c == nullptr) return;
+    c->SetVertexProgram(uiHandle);
+    if (ShaderStore* s = c->Holder() != nullptr ? c->Holder()->Store() : nullptr)
+        s->ApplyVertexShaderConstants(uiHandle);
 }
 
 void HwStateTarget::SetGLPixelProgram(MUINT32 uiHandle) {
-    if (RsContext* c = Enter(kProgram, 1)) c->SetPixelShader(uiHandle);
+    RsContext* c = Enter(kProgram, 1);
+    if (c == nullptr) return;
+    c->SetPixelShader(uiHandle);
+    if (ShaderStore* s = c->Holder() != nullptr ? c->Holder()->Store() : nullptr)
+        s->ApplyPixelShaderConstants(uiHandle);
 }
 
 void HwStateTarget::SetGLProgramPair(MUINT32 uiHandle) {

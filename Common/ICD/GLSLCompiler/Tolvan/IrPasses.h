@@ -397,6 +397,7 @@ private:
     bool belongsToLoop(IrGroupNode* pNode, IrGroupNode* pLoop) const;
     // Stage 2 on the closing loop node at the walk's cursor.
     bool boundLoop();
+    bool recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, IrGroupNode* pBack);
     bool makeContext();
     void dropContext();
     bool storeCount(IrGroupNode* pLoop, MUINT32 uiCount, bool bExact);

@@ -423,8 +423,26 @@ bool IrLoopGroup::leave(IrWalkContext& ctx) {
 }
 
 bool IrLoopGroup::writeBegin(IrWordVector& tokens) {
-    return writeConditionMarker(tokens, IrOpLoopBegin, condition, conditionModifier,
-                                countOperand.present() ? &countOperand : nullptr);
+    // A loop without a count whose test reads a uniform names the uniform
+    // and its shape, from which the count is computed when the uniform is
+    // known.
+    const bool bBound = !countOperand.present() && boundOperand.present() && boundShape.present();
+    IrInstruction* pMarker = newMarker(IrOpLoopBegin, true);
+    if (pMarker == nullptr) return false;
+    pMarker->predicate = condition;
+    pMarker->predicateModifier =
+        (pMarker->predicateModifier & ~IrModifierCodeMask) | (conditionModifier & IrModifierCodeMask);
+    if (countOperand.present()) {
+        pMarker->src[0] = countOperand;
+        pMarker->srcModifier[0] &= ~IrModifierCodeMask;
+    }
+    if (bBound) {
+        pMarker->src[1] = boundOperand;
+        pMarker->src[2] = boundShape;
+        pMarker->srcModifier[1] &= ~IrModifierCodeMask;
+        pMarker->srcModifier[2] &= ~IrModifierCodeMask;
+    }
+    return pMarker->writeTokens(tokens);
 }
 
 bool IrLoopGroup::writeEnd(IrWordVector& tokens) {
@@ -437,6 +455,8 @@ bool IrLoopGroup::readBegin(IrTokenSpan tokens, MUINT32& uiCursor) {
         readConditionMarker(tokens, uiCursor, IrOpLoopBegin, IrOpLoopBegin, condition, conditionModifier);
     if (pMarker == nullptr) return false;
     countOperand = pMarker->src[0];
+    boundOperand = pMarker->src[1];
+    boundShape = pMarker->src[2];
     return true;
 }
 

@@ -349,6 +349,18 @@ public:
     // The count is exact (found by running the loop's own condition), not
     // the bound of the arrays the loop indexes.
     MUINT32 countExact = 0;
+    // A loop the pass cannot count whose test compares a counter with a
+    // uniform: the uniform (boundOperand), how the counter is compared with
+    // it (an IrLoopBoundCompare, IrBoundNone for no such shape), the
+    // counter's start and its step.
+    // The loop marker carries both: the uniform as its second source, and
+    // as its third an integer literal of start, step and comparison
+    // (boundShape).
+    IrOperand boundOperand;
+    IrOperand boundShape;
+    MUINT32 boundCompare = 0;
+    MINT32 boundStart = 0;
+    MINT32 boundStep = 0;
 
 private:
     IrLoopGroup() = default;

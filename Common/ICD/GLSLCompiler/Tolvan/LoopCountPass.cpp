@@ -15,6 +15,7 @@
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/FinalCodePrinter.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrLoopBound.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrSimulator.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrWalkContext.h"
@@ -70,6 +71,56 @@ MINT32 ControlOutput(IrGroupNode* pLoop, const IrOperand& condition) {
         if (pLoop->output(i)->sameRegister(condition)) return static_cast<MINT32>(i);
     }
     return -1;
+}
+
+// A literal's value as an int: the bits of an int literal, or a whole
+// float literal.
+bool LiteralInt(const IrOperand& op, MINT32* piValue) {
+    if (!op.immediate || !op.valueKnown || op.relative) return false;
+    if (op.registerKind == IrRegConstInt) {
+        *piValue = static_cast<MINT32>(op.value);
+        return true;
+    }
+    const MFLOAT32 f = IrFloatOf(op.value);
+    if (op.registerKind != IrRegConst || !(f >= -16777216.0f && f <= 16777216.0f) ||
+        f != static_cast<MFLOAT32>(static_cast<MINT32>(f)))
+        return false;
+    *piValue = static_cast<MINT32>(f);
+    return true;
+}
+
+// One component of a uniform: a constant register that is no literal.
+bool IsUniformScalar(const IrOperand& op) {
+    return (op.registerKind == IrRegConstInt || op.registerKind == IrRegConst) && !op.immediate && !op.relative &&
+           op.variableFlag && op.present();
+}
+
+// A compare code as the counter's comparison with the bound; bSwapped when
+// the bound is the first operand (u > i is i < u).
+MUINT32 BoundCompare(MUINT32 uiCode, bool bSwapped) {
+    switch (uiCode) {
+    case IrCmpLt: return bSwapped ? IrBoundGreater : IrBoundLess;
+    case IrCmpLe: return bSwapped ? IrBoundGreaterEqual : IrBoundLessEqual;
+    case IrCmpGt: return bSwapped ? IrBoundLess : IrBoundGreater;
+    case IrCmpGe: return bSwapped ? IrBoundLessEqual : IrBoundGreaterEqual;
+    default: return IrBoundNone;
+    }
+}
+
+// A compare instruction of a counter with a uniform: the counter's input
+// (0 or 1) and the comparison; false for any other instruction.
+bool CounterCompare(IrGroupNode* pNode, MUINT32* puiCounter, MUINT32* puiCompare) {
+    const IrInstruction* pInsn = pNode != nullptr ? IrInstructionOf(pNode) : nullptr;
+    if (pInsn == nullptr || pNode->getKind() != IrNodeInstruction || (pNode->flags & IrNodeFlagPredicated) ||
+        pInsn->opcode != IrOpSetCompare || pNode->inputCount() < 2 || pNode->outputCount() != 1)
+        return false;
+    const bool bSwapped = IsUniformScalar(*pNode->input(0));
+    if (!bSwapped && !IsUniformScalar(*pNode->input(1))) return false;
+    *puiCounter = bSwapped ? 1 : 0;
+    *puiCompare = BoundCompare(pInsn->compare, bSwapped);
+    return *puiCompare != IrBoundNone && !pNode->input(*puiCounter)->relative &&
+           (pInsn->srcModifier[0] & IrModifierCodeMask) == IrModNone &&
+           (pInsn->srcModifier[1] & IrModifierCodeMask) == IrModNone;
 }
 
 }  // namespace
@@ -363,7 +414,12 @@ bool LoopCountPass::assignExactCounts() {
             bCounted = runInitialValue(pEntry) && countIterations(current, pEntry, pBack, condition, &uiCount);
             dropContext();
         }
-        if (!bCounted) continue;
+        if (!bCounted) {
+            // No count: a test against a uniform keeps the loop's shape, from
+            // which a draw computes the count.
+            if (pEntry != nullptr && pBack != nullptr && pEntry != pBack) recordUniformBound(current, pEntry, pBack);
+            continue;
+        }
         // A count of more than 254 passes may still be bounded by the arrays
         // the loop indexes (stage 2).
         if (uiCount < kUnbounded) ++loopsCounted;
@@ -373,6 +429,94 @@ bool LoopCountPass::assignExactCounts() {
             compiler.ownInfoSink.debug.writeFormatted(" Iteration Count %u\n", uiCount);
         }
         if (!storeCount(current, uiCount, true)) return failStage();
+    }
+    return true;
+}
+
+// The loop's test compares a counter with a uniform, on entry (pEntry) and
+// after every pass (pBack): the counter enters as a literal and every pass
+// adds a literal step to it, its only write in the loop.
+bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, IrGroupNode* pBack) {
+    IrLoopGroup* pGroup = static_cast<IrLoopGroup*>(pLoop->statement);
+    if ((pGroup->conditionModifier & IrModifierCodeMask) != 0) return false;
+    MUINT32 uiCounter = 0, uiCompare = 0, uiEntryCounter = 0, uiEntryCompare = 0;
+    if (!CounterCompare(pBack, &uiCounter, &uiCompare) || !CounterCompare(pEntry, &uiEntryCounter, &uiEntryCompare) ||
+        uiCompare != uiEntryCompare)
+        return false;
+    const IrOperand& bound = *pBack->input(1 - uiCounter);
+    const IrOperand& entryBound = *pEntry->input(1 - uiEntryCounter);
+    if (!bound.sameRegister(entryBound) || bound.registerKind != entryBound.registerKind ||
+        bound.selector(0) != entryBound.selector(0))
+        return false;
+    // The step: counter' = counter + k, the value the next pass starts from.
+    IrGroupNode* pStep = *pBack->inputRef(uiCounter, IrSlotDef);
+    const IrInstruction* pAdd = pStep != nullptr ? IrInstructionOf(pStep) : nullptr;
+    if (pAdd == nullptr || pStep->getKind() != IrNodeInstruction || (pStep->flags & IrNodeFlagPredicated) ||
+        (pAdd->opcode != IrOpAdd && pAdd->opcode != IrOpIadd && pAdd->opcode != IrOpSub) || pStep->inputCount() < 2 ||
+        pStep->outputCount() != 1 || pAdd->resultModifier != 0)
+        return false;
+    MINT32 iStep = 0;
+    MUINT32 uiCarried = 0;
+    if (LiteralInt(*pStep->input(1), &iStep))
+        uiCarried = 0;
+    else if (pAdd->opcode != IrOpSub && LiteralInt(*pStep->input(0), &iStep))
+        uiCarried = 1;
+    else
+        return false;
+    // A negated literal, or one subtracted, steps the other way.
+    const MUINT32 uiStepModifier = pAdd->srcModifier[1 - uiCarried] & IrModifierCodeMask;
+    if ((pAdd->srcModifier[uiCarried] & IrModifierCodeMask) != IrModNone ||
+        (uiStepModifier != IrModNone && uiStepModifier != IrModNegate) || iStep == INT32_MIN)
+        return false;
+    if ((uiStepModifier == IrModNegate) != (pAdd->opcode == IrOpSub)) iStep = -iStep;
+    const IrOperand& counter = *pStep->input(uiCarried);
+    if (counter.relative || !pStep->output(0)->sameRegister(counter) || !pBack->input(uiCounter)->sameRegister(counter))
+        return false;
+    // The loop carries the counter: it enters with the start value, and the
+    // step's is what every pass leaves.
+    const MINT32 u = ControlOutput(pLoop, counter);
+    if (u < 0 || *pLoop->deMergeRef(static_cast<MUINT32>(u), IrSlotDef) != pStep) return false;
+    IrGroupNode* pStart = *pLoop->mergeRef(static_cast<MUINT32>(u), IrSlotDef);
+    const IrInstruction* pMove = pStart != nullptr ? IrInstructionOf(pStart) : nullptr;
+    // The step reads the counter as the pass entered with it (the body's
+    // reads of a loop-carried value name its definer on entry): no other
+    // write of the body comes between.
+    if (*pStep->inputRef(uiCarried, IrSlotDef) != pStart) return false;
+    MINT32 iStart = 0;
+    if (pMove == nullptr || pStart->getKind() != IrNodeInstruction || (pStart->flags & IrNodeFlagPredicated) ||
+        pMove->opcode != IrOpMov || pStart->inputCount() < 1 || pMove->resultModifier != 0 ||
+        (pMove->srcModifier[0] & IrModifierCodeMask) != IrModNone || !LiteralInt(*pStart->input(0), &iStart))
+        return false;
+    // The entry test reads the same start: the literal or the moved counter.
+    MINT32 iEntry = 0;
+    const IrOperand& entryCounter = *pEntry->input(uiEntryCounter);
+    const bool bSameStart =
+        LiteralInt(entryCounter, &iEntry) ? iEntry == iStart : *pEntry->inputRef(uiEntryCounter, IrSlotDef) == pStart;
+    if (!bSameStart) return false;
+    // The shape as an integer literal of the program: start, step and
+    // comparison.
+    const MUINT32 auiShape[4] = {static_cast<MUINT32>(iStart), static_cast<MUINT32>(iStep), uiCompare, 0};
+    ConstantVectorList list;
+    if (list.append(IrConstantDescriptor::Make(IrRegConstInt, 3, true), auiShape) == nullptr) return false;
+    const MUINT32 uiShape = compiler.program->internConstants(list);
+    if (uiShape == 0) return false;
+    IrOperand& shape = pGroup->boundShape;
+    shape = IrOperand{};
+    shape.registerKind = IrRegConstInt;
+    shape.immediate = 1;
+    shape.shape = IrShapeVector;
+    shape.writeMask = IrMaskX | IrMaskY | IrMaskZ;
+    shape.registerNumber = uiShape;
+    shape.index = uiShape;
+    pGroup->boundOperand = bound;
+    pGroup->boundOperand.index = bound.registerNumber;
+    pGroup->boundCompare = uiCompare;
+    pGroup->boundStart = iStart;
+    pGroup->boundStep = iStep;
+    if (compiler.getOptions() & BackEndDumpPasses) {
+        compiler.ownInfoSink.debug.write("Loop ");
+        FinalCodePrinter::formatOperand(pGroup->condition, compiler.ownInfoSink, IrModNone, IrPrintListing);
+        compiler.ownInfoSink.debug.writeFormatted(" Bound Compare %u Start %d Step %d\n", uiCompare, iStart, iStep);
     }
     return true;
 }

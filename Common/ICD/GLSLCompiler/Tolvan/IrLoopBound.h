@@ -1,0 +1,55 @@
+// The shape of a loop whose bound is a uniform: a counter that starts at a
+// constant, moves by a constant step after every pass and is compared with
+// the uniform before every pass (for (int i = s; i < u; i += k)). The passes
+// such a loop makes follow from the uniform's value alone, so that a draw
+// can compute them when the uniform is known.
+#pragma once
+
+#include <cstdint>
+
+#include "core/runtime/MTypes.h"
+
+// How the counter is compared with the bound: counter < bound, and so on.
+enum IrLoopBoundCompare : MUINT32 {
+    IrBoundNone = 0,
+    IrBoundLess = 1,
+    IrBoundLessEqual = 2,
+    IrBoundGreater = 3,
+    IrBoundGreaterEqual = 4,
+};
+
+// The passes of a loop of that shape for a bound value: 0 when the test
+// fails on entry, at most uiLimit (also for a step that never ends it).
+constexpr MUINT32 IrLoopBoundPasses(MINT32 iStart, MINT32 iStep, MUINT32 uiCompare, MINT32 iBound, MUINT32 uiLimit) {
+    const int64_t s = iStart, b = iBound, k = iStep;
+    int64_t n = 0;
+    switch (uiCompare) {
+    case IrBoundLess:
+        if (s >= b) return 0;
+        n = k > 0 ? (b - s + k - 1) / k : int64_t(uiLimit);
+        break;
+    case IrBoundLessEqual:
+        if (s > b) return 0;
+        n = k > 0 ? (b - s) / k + 1 : int64_t(uiLimit);
+        break;
+    case IrBoundGreater:
+        if (s <= b) return 0;
+        n = k < 0 ? (s - b - k - 1) / -k : int64_t(uiLimit);
+        break;
+    case IrBoundGreaterEqual:
+        if (s < b) return 0;
+        n = k < 0 ? (s - b) / -k + 1 : int64_t(uiLimit);
+        break;
+    default: return uiLimit;
+    }
+    return n < int64_t(uiLimit) ? static_cast<MUINT32>(n) : uiLimit;
+}
+static_assert(IrLoopBoundPasses(0, 1, IrBoundLess, 300, 65025) == 300);
+static_assert(IrLoopBoundPasses(0, 1, IrBoundLess, 0, 65025) == 0 && IrLoopBoundPasses(0, 1, IrBoundLess, -5, 9) == 0);
+static_assert(IrLoopBoundPasses(0, 2, IrBoundLess, 7, 65025) == 4 &&
+              IrLoopBoundPasses(1, 3, IrBoundLessEqual, 7, 99) == 3);
+static_assert(IrLoopBoundPasses(10, -2, IrBoundGreater, 0, 99) == 5 &&
+              IrLoopBoundPasses(10, -3, IrBoundGreaterEqual, 1, 99) == 4);
+static_assert(IrLoopBoundPasses(0, 0, IrBoundLess, 3, 255) == 255 &&
+              IrLoopBoundPasses(0, 1, IrBoundLess, 1 << 30, 65025) == 65025);
+static_assert(IrLoopBoundPasses(INT32_MIN, 1, IrBoundLess, INT32_MAX, 7) == 7);
