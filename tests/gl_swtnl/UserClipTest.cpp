@@ -141,6 +141,32 @@ TEST_F(SwUserClipTest, LaterPlanesClipTheAppendedTrianglesAndDropsTakeTheLast) {
     EXPECT_EQ(m_uiIndices, oRange.appendedFirst + oRange.appendedCount);
 }
 
+TEST_F(SwUserClipTest, ASplitAtTheEndOfFullIndexStreamsKeepsBothHalves) {
+    // The triangle takes the last three entries the index streams hold: its
+    // second half has no room behind it until the streams grow.
+    const MUINT32 uiEntries = m_oStreams[kSwPrimitiveIndices].Capacity() / m_oStreams[kSwPrimitiveIndices].stride;
+    m_uiIndices = uiEntries - 3;
+    const MUINT16 a = Vertex(1, 0), b = Vertex(0, 1), c = Vertex(0, 0);
+    Entry(a, 11, 5);
+    Entry(b, 22, 5);
+    Entry(c, 33, 5);
+    SwStageRange oRange{uiEntries - 3, 3, 0, 0};
+    SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0);
+    oClipper.ClipTriangles(kKeepLeft, oRange);
+    ASSERT_EQ(oRange.count, 3u);
+    ASSERT_EQ(oRange.appendedCount, 3u) << "the second half kept";
+    EXPECT_EQ(oRange.appendedFirst, uiEntries);
+    EXPECT_EQ(m_uiIndices, uiEntries + 3);
+    EXPECT_NEAR(Area(oRange), 0.375, 1e-6) << "the whole part inside the plane";
+    const MUINT16 ausSecond[3] = {0, 33, 0};
+    for (MUINT32 k = 0; k < 3; ++k) {
+        EXPECT_EQ(Edge(uiEntries + k), ausSecond[k]);
+        EXPECT_EQ(Facing(uiEntries + k), 5);
+    }
+    for (MUINT32 uiStream : {MUINT32{kSwPrimitiveIndices}, MUINT32{kSwStageIndicesB}, MUINT32{kSwStageIndices}})
+        EXPECT_GE(m_oStreams[uiStream].Capacity() / m_oStreams[uiStream].stride, uiEntries + 3) << uiStream;
+}
+
 TEST_F(SwUserClipTest, SegmentsMoveTheirOutsideEnd) {
     struct Row {
         const char* what;

@@ -4,6 +4,7 @@
 // eight-pixel steps, in order and reversed.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
@@ -44,6 +45,45 @@ TEST(ReadbackWords, FourByteTexelsMatchTheQuadRoute) {
     }
     (std::make_integer_sequence<MUINT32, 22>{});
     EXPECT_GE(checked, 2);
+}
+
+// Both shuffle forms the readback chooses between, on every length around
+// their steps (4 and 16 pixels, 8 and 32), with moves that drop bytes and
+// constant bytes, against each pixel's bytes moved one by one.
+TEST(ReadbackWords, BothShuffleFormsMoveEveryPixel) {
+    const MUINT8 aaucFrom[][4] = {{2, 1, 0, 3}, {0, 1, 2, 3}, {3, 2, 1, 0}, {2, 1, 0, 4}, {4, 4, 1, 4}};
+    const MUINT32 auiSet[] = {0, 0, 0, 0xFF000000u, 0x00FF00FFu};
+    std::mt19937 rng(7501);
+    __builtin_cpu_init();
+    for (size_t m = 0; m < std::size(auiSet); ++m) {
+        MUINT8 aucControl[16];
+        for (MUINT32 p = 0; p < 4; ++p)
+            for (MUINT32 k = 0; k < 4; ++k)
+                aucControl[4 * p + k] = aaucFrom[m][k] < 4 ? static_cast<MUINT8>(4 * p + aaucFrom[m][k]) : 0x80;
+        for (MUINT64 n = 0; n <= 70; ++n) {
+            std::vector<MUINT8> texels(n * 4), want(n * 4);
+            for (MUINT8& b : texels) b = static_cast<MUINT8>(rng());
+            for (MUINT64 i = 0; i < n; ++i)
+                for (MUINT32 k = 0; k < 4; ++k)
+                    want[4 * i + k] = static_cast<MUINT8>((aaucFrom[m][k] < 4 ? texels[4 * i + aaucFrom[m][k]] : 0) |
+                                                          (auiSet[m] >> (8 * k)));
+            for (int form = 0; form < 3; ++form) {
+                if (form == 1 && !__builtin_cpu_supports("ssse3")) continue;
+                if (form == 2 && !__builtin_cpu_supports("avx2")) continue;
+                std::vector<MUINT8> got(n * 4 + 4, 0xEE);
+                if (form == 0)
+                    ShufflePixelBytes4(got.data(), texels.data(), n, aucControl, auiSet[m]);
+                else if (form == 1)
+                    ShufflePixelBytes16(got.data(), texels.data(), n, aucControl, auiSet[m]);
+                else
+                    ShufflePixelBytes32(got.data(), texels.data(), n, aucControl, auiSet[m]);
+                if (form == 0 && !__builtin_cpu_supports("ssse3")) continue;
+                ASSERT_EQ(std::vector<MUINT8>(got.begin(), got.begin() + n * 4), want)
+                    << "moves " << m << ", form " << form << ", " << n << " pixels";
+                ASSERT_EQ(got[n * 4], 0xEE) << "written past the span";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -537,11 +537,36 @@ inline void BytePermutationReadbackPixel(const MUINT8* t, MUINT8* d) {
     }
 }
 
-// A span of 4-byte texels into 4-byte pixels in order, eight at a time as
-// vectors of words (the same shifts and masks in every lane), the rest one
-// by one.
+// The moves of PermuteTexelBytes as a byte shuffle of four 4-byte pixels:
+// for each client byte the byte of its texel it reads (0x80: none), and the
+// bits a constant component sets.
+struct TexelByteShuffle {
+    MUINT8 control[16];
+    MUINT32 set;
+};
+template <PlainType K, MUINT32 F, MUINT32 G>
+constexpr TexelByteShuffle ShuffleOfTexelBytes() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr ClientFormatLayout C = kClientFormatLayouts[F];
+    TexelByteShuffle m{};
+    for (MUINT32 p = 0; p < 4; ++p)
+        for (MUINT32 k = 0; k < 4; ++k) {
+            const MINT8 iFrom = k < C.comps ? L.readFrom[C.order[k]] : static_cast<MINT8>(kFillZero);
+            m.control[4 * p + k] = iFrom >= 0 ? static_cast<MUINT8>(4 * p + L.fields[iFrom].shift / 8) : 0x80;
+            if (p == 0 && iFrom == kFillOne) m.set |= 0xFFu << (8 * k);
+        }
+    return m;
+}
+
+// A span of 4-byte texels into 4-byte pixels in order: by the processor's
+// byte shuffle where it has one, else eight at a time as vectors of words
+// (the same shifts and masks in every lane), the rest one by one.
 template <PlainType K, MUINT32 F, MUINT32 G>
 inline void BytePermutationReadbackWords(const void* pvSource, void* pvDest, MINT32 iCount) {
+    static constexpr TexelByteShuffle kShuffle = ShuffleOfTexelBytes<K, F, G>();
+    if (iCount > 0 &&
+        ShufflePixelBytes4(pvDest, pvSource, static_cast<MUINT64>(iCount), kShuffle.control, kShuffle.set))
+        return;
     typedef MUINT32 Words __attribute__((vector_size(16)));
     const MUINT8* s = static_cast<const MUINT8*>(pvSource);
     MUINT8* d = static_cast<MUINT8*>(pvDest);

@@ -107,6 +107,89 @@ __attribute__((target("avx"))) void CopyPixelBytes32(void* pvDest, const void* p
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + uiBytes - 32)));
 }
 
+namespace {
+
+// The last pixels of a span, one at a time, by the first pixel's moves.
+void ShuffleTail(MUINT8* d, const MUINT8* s, MUINT64 uiPixels, const MUINT8 aucControl[16], MUINT32 uiSet) {
+    for (MUINT64 i = 0; i < uiPixels; ++i) {
+        MUINT8 auc[4];
+        for (MUINT32 k = 0; k < 4; ++k) auc[k] = aucControl[k] < 0x80 ? s[4 * i + (aucControl[k] & 3)] : 0;
+        MUINT32 uiWord;
+        std::memcpy(&uiWord, auc, 4);
+        uiWord |= uiSet;
+        std::memcpy(d + 4 * i, &uiWord, 4);
+    }
+}
+
+}  // namespace
+
+__attribute__((target("ssse3"))) void ShufflePixelBytes16(void* pvDest, const void* pvSource, MUINT64 uiPixels,
+                                                          const MUINT8 aucControl[16], MUINT32 uiSet) {
+    MUINT8* d = static_cast<MUINT8*>(pvDest);
+    const MUINT8* s = static_cast<const MUINT8*>(pvSource);
+    const __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aucControl));
+    const __m128i set = _mm_set1_epi32(static_cast<int>(uiSet));
+    MUINT64 i = 0;
+    for (; i + 16 <= uiPixels; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_or_si128(_mm_shuffle_epi8(a, control), set));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i + 16), _mm_or_si128(_mm_shuffle_epi8(b, control), set));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i + 32), _mm_or_si128(_mm_shuffle_epi8(c, control), set));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i + 48), _mm_or_si128(_mm_shuffle_epi8(e, control), set));
+    }
+    for (; i + 4 <= uiPixels; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_or_si128(_mm_shuffle_epi8(a, control), set));
+    }
+    ShuffleTail(d + 4 * i, s + 4 * i, uiPixels - i, aucControl, uiSet);
+}
+
+__attribute__((target("avx2"))) void ShufflePixelBytes32(void* pvDest, const void* pvSource, MUINT64 uiPixels,
+                                                         const MUINT8 aucControl[16], MUINT32 uiSet) {
+    MUINT8* d = static_cast<MUINT8*>(pvDest);
+    const MUINT8* s = static_cast<const MUINT8*>(pvSource);
+    const __m256i control = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aucControl)));
+    const __m256i set = _mm256_set1_epi32(static_cast<int>(uiSet));
+    MUINT64 i = 0;
+    for (; i + 32 <= uiPixels; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 64));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i),
+                            _mm256_or_si256(_mm256_shuffle_epi8(a, control), set));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32),
+                            _mm256_or_si256(_mm256_shuffle_epi8(b, control), set));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 64),
+                            _mm256_or_si256(_mm256_shuffle_epi8(c, control), set));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 96),
+                            _mm256_or_si256(_mm256_shuffle_epi8(e, control), set));
+    }
+    for (; i + 8 <= uiPixels; i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i),
+                            _mm256_or_si256(_mm256_shuffle_epi8(a, control), set));
+    }
+    ShuffleTail(d + 4 * i, s + 4 * i, uiPixels - i, aucControl, uiSet);
+}
+
+bool ShufflePixelBytes4(void* pvDest, const void* pvSource, MUINT64 uiPixels, const MUINT8 aucControl[16],
+                        MUINT32 uiSet) {
+    using Shuffle = void (*)(void*, const void*, MUINT64, const MUINT8*, MUINT32);
+    static const Shuffle s_pfnShuffle = []() -> Shuffle {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) return &ShufflePixelBytes32;
+        if (__builtin_cpu_supports("ssse3")) return &ShufflePixelBytes16;
+        return nullptr;
+    }();
+    if (s_pfnShuffle == nullptr) return false;
+    s_pfnShuffle(pvDest, pvSource, uiPixels, aucControl, uiSet);
+    return true;
+}
+
 void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes) {
     if (uiBytes < 64) {
         if (uiBytes != 0) std::memcpy(pvDest, pvSource, uiBytes);

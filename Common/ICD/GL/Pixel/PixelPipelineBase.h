@@ -151,3 +151,19 @@ void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes);
 // only where the processor has AVX.
 void CopyPixelBytes16(void* pvDest, const void* pvSource, MUINT64 uiBytes);
 void CopyPixelBytes32(void* pvDest, const void* pvSource, MUINT64 uiBytes);
+
+// The bytes of uiPixels 4-byte pixels moved within each pixel by the shuffle
+// aucControl of four pixels at a time (byte k of the output is byte
+// aucControl[k] of the input, 0 where aucControl[k] is 0x80 or more; the
+// same moves in each of the four pixels), then uiSet ORed into every pixel's
+// word. The buffers do not overlap. False, with nothing written, where the
+// processor has no byte shuffle (SSSE3): the caller then moves the bytes
+// itself.
+bool ShufflePixelBytes4(void* pvDest, const void* pvSource, MUINT64 uiPixels, const MUINT8 aucControl[16],
+                        MUINT32 uiSet);
+// The two forms it chooses between: sixteen bytes a step with SSSE3, and
+// thirty-two with AVX2.
+void ShufflePixelBytes16(void* pvDest, const void* pvSource, MUINT64 uiPixels, const MUINT8 aucControl[16],
+                         MUINT32 uiSet);
+void ShufflePixelBytes32(void* pvDest, const void* pvSource, MUINT64 uiPixels, const MUINT8 aucControl[16],
+                         MUINT32 uiSet);

@@ -19,6 +19,18 @@ bool ExponentZero(GLfloat f) {
 
 }  // namespace
 
+bool SwUserClipper::RoomForIndices(MUINT32 uiLast) const {
+    constexpr MUINT32 kIndexStreams[3] = {kSwPrimitiveIndices, kSwStageIndicesB, kSwStageIndices};
+    for (MUINT32 uiStream : kIndexStreams) {
+        if (m_oMaker.Fits(uiStream, uiLast)) continue;
+        SwVertexStream& s = m_roStreams[uiStream];
+        const MUINT64 ullWanted = 2 * (static_cast<MUINT64>(uiLast) + 1) * s.stride;
+        if (ullWanted > 0xFFFF0000u || !s.Grow(static_cast<MUINT32>(ullWanted)) || !m_oMaker.Fits(uiStream, uiLast))
+            return false;
+    }
+    return true;
+}
+
 void SwUserClipper::CopyTriangle(MUINT32 uiTo, MUINT32 uiFrom) const {
     for (MUINT32 k = 0; k < 3; ++k) {
         Index(uiTo + k) = Index(uiFrom + k);
@@ -88,19 +100,17 @@ bool SwUserClipper::ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& 
         }
         return false;
     }
-    // A quadrilateral: (L0, L1, L2) in place, (L0, L2, L3) appended when the
-    // index streams have room (else only the first half is kept).
+    // A quadrilateral: (L0, L1, L2) in place, (L0, L2, L3) appended. Full
+    // index streams grow (twice their size) so that the second half is kept;
+    // where memory is out, the triangle is dropped whole.
     const MUINT16 usFacing = Facing(p);
     const MUINT32 q = m_ruiIndexCount;
-    bool bRoom = true;
-    for (MUINT32 uiStream : {MUINT32{kSwPrimitiveIndices}, MUINT32{kSwStageIndicesB}, MUINT32{kSwStageIndices}})
-        bRoom = bRoom && m_oMaker.Fits(uiStream, q + 2);
+    if (!RoomForIndices(q + 2)) return true;
     const MUINT16 ausHalf[3] = {f[0], f[1], 0};
     for (MUINT32 k = 0; k < 3; ++k) {
         Index(p + k) = static_cast<MUINT16>(L[k]);
         Edge(p + k) = ausHalf[k];
     }
-    if (!bRoom) return false;
     const MUINT32 auiSecond[3] = {L[0], L[2], L[3]};
     const MUINT16 ausSecond[3] = {0, f[2], f[3]};
     for (MUINT32 k = 0; k < 3; ++k) {

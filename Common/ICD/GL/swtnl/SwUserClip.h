@@ -27,7 +27,8 @@ public:
     // The triangles of the range, then those appended before, against one
     // plane. Parts of an edge of a triangle keep its edge flag; edges on the
     // plane and the diagonal of a split get 0; an end on the plane is taken
-    // once. A triangle whose cut needs room the streams lack is dropped.
+    // once. Index streams without room for a split's second half grow; a
+    // triangle whose cut needs room the streams cannot get is dropped.
     void ClipTriangles(const GLVec4& oPlane, SwStageRange& r);
     // Segments (index pairs): the outside end moves to the crossing.
     void ClipSegments(const GLVec4& oPlane, SwStageRange& r);
@@ -45,6 +46,8 @@ private:
     MUINT16& Facing(MUINT32 i) const { return At<MUINT16>(kSwStageIndices, i); }
     GLfloat Distance(const GLVec4& oPlane, MUINT32 v) const { return oPlane.Dot(At<GLVec4>(kSwWorkA, v)); }
     void CopyTriangle(MUINT32 uiTo, MUINT32 uiFrom) const;
+    // The three index streams hold entry uiLast, grown when they did not.
+    bool RoomForIndices(MUINT32 uiLast) const;
     // Clips the triangle at index position p in place (appending its second
     // half when it splits); true when it is to be dropped.
     bool ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& r);

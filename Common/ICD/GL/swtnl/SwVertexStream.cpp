@@ -53,6 +53,26 @@ bool SwVertexStream::Allocate(MUINT32 n) {
     return true;
 }
 
+bool SwVertexStream::Grow(MUINT32 n) {
+    if (n <= Capacity()) return allocation != nullptr;
+    if (!owned || window != 0 || allocation == nullptr) return false;
+    SwVertexStream oLarger;
+    if (!oLarger.Allocate(n)) return false;
+    std::memcpy(oLarger.base, base, Capacity());
+    const std::ptrdiff_t iCursor = cursor - base, iFirst = first - base, iEnd = end - base;
+    const bool bWhole = end == limit;
+    FreeStorage();
+    allocation = oLarger.allocation;
+    base = oLarger.base;
+    limit = oLarger.limit;
+    cursor = base + iCursor;
+    first = base + iFirst;
+    end = bWhole ? limit : base + iEnd;
+    oLarger.Init();  // the storage is this stream's now
+    ready = 1;
+    return true;
+}
+
 void SwVertexStream::FreeStorage() {
     if (owned && allocation != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(allocation);
     end = first = cursor = limit = base = nullptr;

@@ -41,6 +41,12 @@ public:
     // stream is freed first). The source keeps freeing it.
     void AttachExternal(const SwVertexStream& s);
 
+    // Owned storage of at least n bytes, the contents and the places of
+    // cursor and range within the storage kept. False, and nothing changed,
+    // when the stream shares its storage, has a window or none, or when
+    // memory is out.
+    bool Grow(MUINT32 n);
+
     void Rewind() { cursor = first; }
     MUINT8* First() const { return first; }
     // first <= p < end.
