@@ -86,6 +86,10 @@ public:
     MUINT32 GetPassStateSize(MUINT32 uiPass);
     MUINT32 GetPassExtraSize(MUINT32 uiPass);
     MBOOL EmitPrimitiveSetup(StreamWriterSubclass* poWriter, MUINT32 uiPass, MUINT32 uiType);
+    // The vertex streams the pass's inputs read, as BindPassInputs bound
+    // them, in the registers of the board's vertex fetch (RsDrawPassEmit.cpp).
+    static constexpr MUINT32 kPassStreams = 16;
+    MBOOL EmitPassStreams(StreamWriterSubclass* poWriter, MUINT32 uiPass);
     MBOOL FindStreamSlot(MUINT32 uiPass);
     MBOOL BuildStreamAddress(StreamWriterSubclass* poWriter, MUINT32 uiOffset);
     void MarkStreamDirty(MUINT32 uiPass);
