@@ -73,10 +73,12 @@ TEST_F(BoardScene, EveryDrawPacketIsDrawnOrRecordedWithItsReason) {
     });
     if (HasFatalFailure()) return;
     ASSERT_GE(m_uiDrawPackets, 1u) << m_oListing;
-    // The pass's vertex streams are named before its draw packet.
+    // The pass's vertex streams are named before its draw packet: the
+    // vertex program's pass reads one, the vertex buffer.
     const size_t streams = m_oListing.find(" D8="), draw = m_oListing.find("draw 23000001");
     EXPECT_NE(streams, std::string::npos) << m_oListing;
     EXPECT_LT(streams, draw) << m_oListing;
+    EXPECT_NE(m_oListing.find(" D8=00000001"), std::string::npos) << m_oListing;
     EXPECT_EQ(m_oBoard.Draws3d(), m_uiDrawPackets) << "the engine met every draw packet of the buffer\n" << m_oListing;
     if (m_oBoard.Undrawn3d() != 0) {
         EXPECT_NE(m_oBoard.Undrawn3dReason().find("draw 23000001"), std::string::npos) << m_oBoard.Undrawn3dReason();
