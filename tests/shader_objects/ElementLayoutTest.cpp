@@ -1,6 +1,7 @@
 // Element layouts of program outputs: one slot per output entry (also for
 // an entry whose bindings have empty masks), a refusal for an entry without
-// binding, values carried between the set's programs left out, the range
+// binding, values carried between the set's programs left out, output
+// pairs counted as entries, the range
 // clamped to the set, and the layouts of CPU
 // geometry-shader modules.
 #include <gtest/gtest.h>
@@ -85,6 +86,29 @@ TEST(ProgramOutputLayout, ValuesCarriedToALaterProgramAreNoOutputs) {
     NotifierB d;
     ASSERT_TRUE(d.SetFromProgramOutputs(&s.set, 0, 1));
     ExpectLayout(d, {{0, 3, 0, 0, 15, 0}, {1, 3, 10, 0, 15, 1}});
+}
+
+// The fixed function's vertex program writes its outputs through output
+// pairs (x, y in one register, z, w in the next): each pair is an output
+// entry like a declaration, its slot in the order of the pairs.
+TEST(ProgramOutputLayout, OutputPairsAreOutputEntries) {
+    storetest::LiveAllocator live;
+    OutputSet s({{}});
+    HwProgram& p = s.set.m_pPrograms[0];
+    ASSERT_TRUE(p.AddOutputPair(0, 1, 0xFFC8));   // colour 0
+    ASSERT_TRUE(p.AddOutputPair(2, 3, 0xFFC2));   // position
+    ASSERT_TRUE(p.AddOutputPair(4, 63, 0xFFFE));  // output 17, x only
+    s.Bind(0, 15, 0, 0);
+    s.Bind(3, 15, 10, 0);
+    s.Bind(17, 1, 16, 0);
+    NotifierB d;
+    ASSERT_TRUE(d.SetFromProgramOutputs(&s.set, 0, 0));
+    ExpectLayout(d, {{0, 3, 10, 0, 15, 3}, {1, 3, 0, 0, 15, 0}, {2, 22, 16, 0, 1, 17}});
+    // A pair with no binding of its output refuses the layout.
+    OutputSet t({{}});
+    ASSERT_TRUE(t.set.m_pPrograms[0].AddOutputPair(0, 1, 0xFFC4));
+    NotifierB e;
+    EXPECT_FALSE(e.SetFromProgramOutputs(&t.set, 0, 0));
 }
 
 TEST(ProgramOutputLayout, Refusals) {
