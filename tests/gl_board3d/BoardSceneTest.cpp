@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
@@ -52,9 +53,20 @@ protected:
             ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
             m_oListing = d.Listing();
             m_uiDrawPackets = static_cast<MUINT32>(d.Draws().size());
+            m_oDecoded = d;
         });
     }
 
+    // The values register `reg` was written with between two byte offsets
+    // of the buffer.
+    std::vector<MUINT32> Written(std::uint8_t reg, std::uint32_t from, std::uint32_t to) const {
+        std::vector<MUINT32> v;
+        for (const tb::render::Event& e : m_oDecoded.Writes(reg))
+            if (e.kind == tb::render::Event::Write && e.offset >= from && e.offset < to) v.push_back(e.value);
+        return v;
+    }
+
+    tb::render::StreamDecoder m_oDecoded;
     std::string m_oListing;
     MUINT32 m_uiDrawPackets = 0;
 };
@@ -84,6 +96,41 @@ TEST_F(BoardScene, EveryDrawPacketIsDrawnOrRecordedWithItsReason) {
         EXPECT_NE(m_oBoard.Undrawn3dReason().find("draw 23000001"), std::string::npos) << m_oBoard.Undrawn3dReason();
     }
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+}
+
+// A fixed-function draw is two passes: the vertex program's writes its
+// outputs into planes of the vertex store through its colour targets, and
+// the pixel program's reads them back as its vertex streams. The pixel
+// program reads the primary colour (GL 2.0 3.8), so its pass names planes
+// the vertex pass wrote, each with the bytes of its plane (room for the
+// draw's vertices, 16 bytes each, and no further than the next plane).
+TEST_F(BoardScene, APixelPassReadsThePlanesTheVertexPassWrote) {
+    DrawBuffered([] {
+        E::glBegin(kTriangles);
+        E::glColor3f(1, 0, 0), E::glVertex2f(-0.5f, -0.5f);
+        E::glColor3f(0, 1, 0), E::glVertex2f(0.5f, -0.5f);
+        E::glColor3f(0, 0, 1), E::glVertex2f(0, 0.5f);
+        E::glEnd();
+    });
+    if (HasFatalFailure()) return;
+    const std::vector<tb::render::DrawPacket>& draws = m_oDecoded.Draws();
+    ASSERT_EQ(draws.size(), 2u) << m_oListing;
+    const std::uint32_t split = draws[0].offset, end = draws[1].offset;
+    std::vector<MUINT32> planes;
+    for (std::uint8_t reg : {0xB0, 0xB2, 0xB4, 0xB6})
+        for (MUINT32 a : Written(reg, 0, split)) planes.push_back(a);
+    std::sort(planes.begin(), planes.end());
+    ASSERT_GE(planes.size(), 2u) << "position and colour: " << m_oListing;
+    const std::vector<MUINT32> at = Written(0xD9, split, end), bytes = Written(0xDA, split, end);
+    ASSERT_GE(at.size(), 1u) << m_oListing;
+    ASSERT_EQ(bytes.size(), at.size()) << m_oListing;
+    for (size_t i = 0; i < at.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(std::binary_search(planes.begin(), planes.end(), at[i])) << m_oListing;
+        EXPECT_GE(bytes[i], 3u * 16u) << m_oListing;
+        const auto next = std::upper_bound(planes.begin(), planes.end(), at[i]);
+        if (next != planes.end()) EXPECT_LE(std::uint64_t{at[i]} + bytes[i], *next) << m_oListing;
+    }
 }
 
 // glClear of colour and depth together clears both (GL 2.0 4.2.3): a
