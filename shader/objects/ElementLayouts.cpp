@@ -48,13 +48,13 @@ MBOOL NotifierB::SetFromProgramOutputs(const HwProgramSet* poSet, MUINT32 uiFirs
     };
     for (MUINT32 k = uiFirst; k <= uiLast; ++k) {
         const HwProgram& p = poSet->m_pPrograms[k];
-        // A program writes its outputs through output pairs (the fixed
-        // function's programs: a register for x, y and one for z, w) or
-        // through output declarations (compiled shaders), never both.
+        // A program's outputs leave the stage through its output pairs (a
+        // register for x, y and one for z, w). Its output declarations
+        // store values under link values for the later programs of the set
+        // to read, even those of the output registers' numbers, which the
+        // set's last programs then write through their pairs.
         for (MUINT32 d = 0; d < p.m_ucOutputPairCount && d < HwProgram::kMaxOutputPairs; ++d)
             if (!output(p.m_aOutputPairs[d].m_usValue)) return MFALSE;
-        for (MUINT32 d = 0; d < p.m_ucOutputDeclCount && d < HwProgram::kMaxOutputDecls; ++d)
-            if (!output(p.m_aOutputDecls[d].m_usValue)) return MFALSE;
     }
     return MTRUE;
 }

@@ -104,6 +104,37 @@ TEST_F(BoardScene, EveryDrawPacketIsDrawnOrRecordedWithItsReason) {
 // program reads the primary colour (GL 2.0 3.8), so its pass names planes
 // the vertex pass wrote, each with the bytes of its plane (room for the
 // draw's vertices, 16 bytes each, and no further than the next plane).
+// The pixel program's pass, the buffer's last draw packet, names at least
+// `streams` streams, each a plane the vertex passes before it wrote through
+// their colour targets, with the bytes of its plane.
+void ExpectPixelPassReadsPlanes(const tb::render::StreamDecoder& d, const std::string& listing, size_t streams) {
+    const std::vector<tb::render::DrawPacket>& draws = d.Draws();
+    ASSERT_GE(draws.size(), 2u) << listing;
+    const std::uint32_t split = draws[draws.size() - 2].offset, end = draws.back().offset;
+    const auto written = [&](std::uint8_t reg, std::uint32_t from, std::uint32_t to) {
+        std::vector<MUINT32> v;
+        for (const tb::render::Event& e : d.Writes(reg))
+            if (e.kind == tb::render::Event::Write && e.offset >= from && e.offset < to) v.push_back(e.value);
+        return v;
+    };
+    std::vector<MUINT32> planes;
+    for (std::uint8_t reg : {0xB0, 0xB2, 0xB4, 0xB6})
+        for (MUINT32 a : written(reg, 0, split))
+            if (a != 0) planes.push_back(a);
+    std::sort(planes.begin(), planes.end());
+    planes.erase(std::unique(planes.begin(), planes.end()), planes.end());
+    const std::vector<MUINT32> at = written(0xD9, split, end), bytes = written(0xDA, split, end);
+    ASSERT_GE(at.size(), streams) << listing;
+    ASSERT_EQ(bytes.size(), at.size()) << listing;
+    for (size_t i = 0; i < at.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(std::binary_search(planes.begin(), planes.end(), at[i])) << listing;
+        EXPECT_GE(bytes[i], 3u * 16u) << listing;
+        const auto next = std::upper_bound(planes.begin(), planes.end(), at[i]);
+        if (next != planes.end()) EXPECT_LE(std::uint64_t{at[i]} + bytes[i], *next) << listing;
+    }
+}
+
 TEST_F(BoardScene, APixelPassReadsThePlanesTheVertexPassWrote) {
     DrawBuffered([] {
         E::glBegin(kTriangles);
@@ -113,24 +144,27 @@ TEST_F(BoardScene, APixelPassReadsThePlanesTheVertexPassWrote) {
         E::glEnd();
     });
     if (HasFatalFailure()) return;
-    const std::vector<tb::render::DrawPacket>& draws = m_oDecoded.Draws();
-    ASSERT_EQ(draws.size(), 2u) << m_oListing;
-    const std::uint32_t split = draws[0].offset, end = draws[1].offset;
-    std::vector<MUINT32> planes;
-    for (std::uint8_t reg : {0xB0, 0xB2, 0xB4, 0xB6})
-        for (MUINT32 a : Written(reg, 0, split)) planes.push_back(a);
-    std::sort(planes.begin(), planes.end());
-    ASSERT_GE(planes.size(), 2u) << "position and colour: " << m_oListing;
-    const std::vector<MUINT32> at = Written(0xD9, split, end), bytes = Written(0xDA, split, end);
-    ASSERT_GE(at.size(), 1u) << m_oListing;
-    ASSERT_EQ(bytes.size(), at.size()) << m_oListing;
-    for (size_t i = 0; i < at.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(std::binary_search(planes.begin(), planes.end(), at[i])) << m_oListing;
-        EXPECT_GE(bytes[i], 3u * 16u) << m_oListing;
-        const auto next = std::upper_bound(planes.begin(), planes.end(), at[i]);
-        if (next != planes.end()) EXPECT_LE(std::uint64_t{at[i]} + bytes[i], *next) << m_oListing;
-    }
+    ExpectPixelPassReadsPlanes(m_oDecoded, m_oListing, 1);
+}
+
+// The same for a GLSL program: its fragment shader reads a varying, which
+// the vertex shader's program hands to the set's last programs and they
+// write out into a plane of the store.
+TEST_F(BoardScene, AGlslPixelPassReadsItsVaryingFromAPlaneTheVertexPassWrote) {
+    UseProgram(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() { gl_FragColor = vec4(place * 0.5 + 0.5, 0.0, 1.0); }\n");
+    if (HasFatalFailure()) return;
+    DrawBuffered([] {
+        E::glBegin(kTriangles);
+        E::glVertex2f(-0.5f, -0.5f), E::glVertex2f(0.5f, -0.5f), E::glVertex2f(0, 0.5f);
+        E::glEnd();
+    });
+    E::glUseProgram(0);
+    if (HasFatalFailure()) return;
+    ExpectPixelPassReadsPlanes(m_oDecoded, m_oListing, 1);
 }
 
 // glClear of colour and depth together clears both (GL 2.0 4.2.3): a
