@@ -366,12 +366,14 @@ void RsDrawPacketBuilder::EmitOutputPasses() {
         const MUINT32 reg = e & OutputCountBits::kRegister;
         const MUINT32 code = (e & OutputCountBits::kClassMask) == OutputCountBits::kPathClass ? pathCode : 16;
         aoOutputElement[reg] = PassElement{code, base.Plus(static_cast<MUINT32>(16 * c * reg)), 16};
+        auiOutputBytes[reg] = static_cast<MUINT32>(16 * c);
     }
     SetPassSetting(PassCount(info.uiMainPassCount));
     const MUINT32 flag = m_oRecord.bFetchFlag ? kDrawFlagOn : kDrawFlagOff;
     for (MUINT32 i = 0; i < P; ++i) {
         m_poWriter->BeginPass(0, i, P);
         m_poDrawEngine->BindPassInputs(i, m_oRecord.bCpuFetch, 1, i == 0 ? 1 : 0);
+        m_poDrawEngine->EmitPassStreams(m_poEngine, i, 1);
         if (oRoutines.pfnOutput != nullptr) oRoutines.pfnOutput(*this, 0, i, i + 1 == P, uiEmulationCount, flag);
         m_poWriter->EndPass(i, P);
     }

@@ -86,6 +86,11 @@ public:
     MUINT32 GetPassStateSize(MUINT32 uiPass);
     MUINT32 GetPassExtraSize(MUINT32 uiPass);
     MBOOL EmitPrimitiveSetup(StreamWriterSubclass* poWriter, MUINT32 uiPass, MUINT32 uiType);
+    // The vertex streams the pass's inputs read, as BindPassInputs bound
+    // them, in the registers of the board's vertex fetch (RsDrawPassEmit.cpp);
+    // bFixed as BindPassInputs had it.
+    static constexpr MUINT32 kPassStreams = 16;
+    MBOOL EmitPassStreams(StreamWriterSubclass* poWriter, MUINT32 uiPass, MUINT32 bFixed);
     MBOOL FindStreamSlot(MUINT32 uiPass);
     MBOOL BuildStreamAddress(StreamWriterSubclass* poWriter, MUINT32 uiOffset);
     void MarkStreamDirty(MUINT32 uiPass);

@@ -318,6 +318,7 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
         m_poWriter->BeginPass(a, i, M);
         m_poDrawEngine->BindPassInputs(f + i, d.bCpuFetch, 0, first ? 1 : 0);
         first = false;
+        m_poDrawEngine->EmitPassStreams(m_poEngine, f + i, 0);
         m_poDrawEngine->EmitPrimitiveSetup(m_poEngine, f + i, d.uiType);
         const MUINT32 s = uiBatchStart, n = uiBatchCount + uiPadding, t = d.uiType;
         if (!HwIndexed() && uiSubDrawCount == 0) {

@@ -163,6 +163,9 @@ public:
     // size word, a 16-byte stride), and the extra element.
     static constexpr MUINT32 kOutputRegisters = 64;
     PassElement aoOutputElement[kOutputRegisters]{};
+    // The bytes of the plane each output register reads (the vertex
+    // fetch reads no further than these).
+    MUINT32 auiOutputBytes[kOutputRegisters]{};
     PassElement oOutputExtra{0, kDefaultSurfaceAddress, 0};
     // The geometry stage's input: the vertex-stage output register r lies
     // in plane r of the input store and feeds input register r.

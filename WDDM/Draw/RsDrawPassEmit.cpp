@@ -228,6 +228,38 @@ MBOOL RsDrawEngine::EmitPrimitiveSetup(StreamWriterSubclass* w, MUINT32 uiPass, 
     return MTRUE;
 }
 
+// The board's vertex fetch reads the pass's inputs from these registers:
+// 0xD8 the number of elements (a write starts the pass's list anew), then
+// for each element in the order of the pass's input list 0xD9 its board
+// address, 0xDA the bytes readable from that address and 0xDB its stride
+// in bits 0-15 with the input register it feeds (the element's source
+// code) in bits 16-23; the write of 0xDB completes the element. A stream
+// element's size word is its readable bytes; a fixed input of an output
+// pass (a plane of the vertex store) holds a size code there instead, and
+// the bytes of its plane are sent. An element's address is relocated as
+// the stream-output slot's is (patch type 27 + its place). A pass reads
+// at most 16 streams.
+MBOOL RsDrawEngine::EmitPassStreams(StreamWriterSubclass* w, MUINT32 uiPass, MUINT32 bFixed) {
+    if (m_poCurrent == nullptr || w == nullptr || uiPass >= VertexPassTable::kMaxRecords) return MFALSE;
+    const VertexPassRecord& vp = m_poCurrent->VertexPasses().aRecords[uiPass];
+    const PixelPassRecord& pp = m_poCurrent->PixelPasses().aRecords[uiPass];
+    const MUINT32 k = vp.uiElementCount < kPassStreams ? vp.uiElementCount : kPassStreams;
+    if (!w->Room(3 + 4 * k)) return MFALSE;
+    RsPacket p(*w);
+    p.Index(RegIndex(0xD8)).Data(k);
+    for (MUINT32 i = 0; i < k; ++i) {
+        const PassElement& e = vp.aElements[i];
+        const MUINT32 code = pp.aucElement[i];
+        const bool plane = bFixed && code <= 33 && m_poBuilder != nullptr;
+        p.Index(RegIndex(0xD9, 0xDA, 0xDB))
+            .Address(e.oAddress, 27 + i)
+            .Data(plane ? m_poBuilder->auiOutputBytes[code] : e.uiSize)
+            .Data((e.uiStride & 0xFFFFu) | MUINT32{code} << 16);
+    }
+    p.End();
+    return MTRUE;
+}
+
 MBOOL RsDrawEngine::FindStreamSlot(MUINT32 uiPass) {
     m_uiStreamSlot = 16;
     if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords || m_poFetch->uiElementCount == 0)

@@ -78,6 +78,20 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
             const HwPairedInput& r = p.m_aPaired[j];
             if (r.m_ucFlag && !add(r.m_ucFirstReg, r.m_usFirstLink)) return MFALSE;
         }
+        // The values a program reads through its unit bindings (the
+        // interpolated colours and varyings of a pixel program): the unit
+        // stands for the register, and the two halves of one value (link
+        // values 2v and 2v + 1 of binding v) are one input.
+        for (MUINT32 j = 0; j < p.m_ucUnitCount && j < HwProgram::kMaxUnits; ++j) {
+            const HwUnitBinding& u = p.m_aUnits[j];
+            MUINT32 at = 0;
+            const HwBinding* b = set.FindBinding(1, u.m_usValue >> 1, &at);
+            bool taken = false;
+            for (MUINT32 i = 0; b != nullptr && i < n; ++i)
+                taken |=
+                    B::kUsage.Get(out[i].uiPacked) == b->m_ucKind && B::kUsageIndex.Get(out[i].uiPacked) == b->m_ucSlot;
+            if (!taken && !add(u.m_ucUnit, u.m_usValue)) return MFALSE;
+        }
     }
     for (MUINT32 i = 0; i < n; ++i) aElements[i] = out[i];
     uiElementCount = n;

@@ -97,12 +97,13 @@ public:
     MBOOL SetFromFormat(const MUINT32* puiRecord);
     // The inputs of programs first..last of a set as an element layout: the
     // register in the stream field, the usage, index and components of the
-    // input binding (type 1) that names the value. Input declarations and
-    // flagged paired inputs (coordinates a program samples through) whose
-    // link value has no input binding are the rasteriser's own values and
-    // add nothing; nor do unit bindings, which name no register. Refused
-    // when the layout is already filled, a program is out of range, or
-    // more than 64 inputs result.
+    // input binding (type 1) that names the value. Input declarations,
+    // flagged paired inputs (coordinates a program samples through) and unit
+    // bindings (a pixel program's interpolated inputs; the unit in the
+    // stream field, one input for the two halves of a value) whose link
+    // value has no input binding are the rasteriser's own values and add
+    // nothing. Refused when the layout is already filled, a program is out
+    // of range, or more than 64 inputs result.
     MBOOL SetFromPrograms(const HwProgramSet& roSet, MUINT32 uiFirst, MUINT32 uiLast);
     // Element layouts of program outputs (shader/objects/ElementLayouts.cpp):
     // the stream field is the output slot and the second word holds the mask

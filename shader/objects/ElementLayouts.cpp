@@ -26,26 +26,35 @@ MBOOL NotifierB::SetFromProgramOutputs(const HwProgramSet* poSet, MUINT32 uiFirs
     if (uiLast >= poSet->m_usCount) uiLast = poSet->m_usCount - 1u;
     if (uiFirst > uiLast) return MTRUE;
     MUINT32 slot = 0;
+    // One output register: a slot, and an element for each of its bindings
+    // that writes a component.
+    auto output = [&](MUINT32 value) -> bool {
+        // A value below the output registers is carried to a later
+        // program of the set, not out of the stage.
+        if (value < kFirstOutput) return true;
+        const MUINT32 index = OutputIndex(value);
+        MUINT32 at = 0;
+        const HwBinding* b = poSet->FindBinding(6, index, &at);
+        if (b == nullptr) return false;
+        for (; b != nullptr; ++at, b = poSet->FindBinding(6, index, &at)) {
+            const MUINT32 mask = b->m_ucGroup & 15u;
+            if (mask == 0) continue;
+            if (uiElementCount >= kMaxElements) return false;
+            const MUINT32 type = b->m_ucKind == kUsageCode ? kDeclDriver22 : kDeclFloat4;
+            aElements[uiElementCount++] = Element{Word(slot, type, b->m_ucKind, b->m_ucSlot), mask | (index & 31) << 4};
+        }
+        slot = (slot + 1) & 63;
+        return true;
+    };
     for (MUINT32 k = uiFirst; k <= uiLast; ++k) {
         const HwProgram& p = poSet->m_pPrograms[k];
-        for (MUINT32 d = 0; d < p.m_ucOutputDeclCount && d < HwProgram::kMaxOutputDecls; ++d) {
-            // A value below the output registers is carried to a later
-            // program of the set, not out of the stage.
-            if (p.m_aOutputDecls[d].m_usValue < kFirstOutput) continue;
-            const MUINT32 index = OutputIndex(p.m_aOutputDecls[d].m_usValue);
-            MUINT32 at = 0;
-            const HwBinding* b = poSet->FindBinding(6, index, &at);
-            if (b == nullptr) return MFALSE;
-            for (; b != nullptr; ++at, b = poSet->FindBinding(6, index, &at)) {
-                const MUINT32 mask = b->m_ucGroup & 15u;
-                if (mask == 0) continue;
-                if (uiElementCount >= kMaxElements) return MFALSE;
-                const MUINT32 type = b->m_ucKind == kUsageCode ? kDeclDriver22 : kDeclFloat4;
-                aElements[uiElementCount++] =
-                    Element{Word(slot, type, b->m_ucKind, b->m_ucSlot), mask | (index & 31) << 4};
-            }
-            slot = (slot + 1) & 63;
-        }
+        // A program's outputs leave the stage through its output pairs (a
+        // register for x, y and one for z, w). Its output declarations
+        // store values under link values for the later programs of the set
+        // to read, even those of the output registers' numbers, which the
+        // set's last programs then write through their pairs.
+        for (MUINT32 d = 0; d < p.m_ucOutputPairCount && d < HwProgram::kMaxOutputPairs; ++d)
+            if (!output(p.m_aOutputPairs[d].m_usValue)) return MFALSE;
     }
     return MTRUE;
 }

@@ -10,7 +10,8 @@
 // the set-up mode (0xF0 bits 25-31) and word (0x6A), the vertex-side
 // program state (0x23 the set-up stage's interpolator descriptors, one a
 // word after a write of 0x28; 0x69 the program surface; the constant store
-// of 0x60-0x68, Sim3dConstants.h) and the draw bounds (0x18, 0x19). Each
+// of 0x60-0x68, Sim3dConstants.h), the vertex streams of the pass (0xD8 to
+// 0xDB, Sim3dStream below) and the draw bounds (0x18, 0x19). Each
 // packet is assembled into its primitives (Sim3dAssembly.h), index data
 // read from board memory; a packet that cannot be assembled is refused
 // with its reason. A draw it cannot carry out is never dropped silently:
@@ -55,6 +56,37 @@ struct Sim3dInterpolator {
     }
 };
 
+// One vertex stream of the pass, as the vertex fetch registers give it: a
+// write of 0xD8 states the pass's number of elements and starts its list
+// anew; then per element 0xD9 its board address, 0xDA the bytes readable
+// from that address and 0xDB its stride (bits 0-15) and the input register
+// it feeds (bits 16-23), the write of 0xDB completing the element. Vertex v
+// of an element reads its bytes at address + v x stride.
+struct Sim3dStream {
+    std::uint32_t address = 0, size = 0, stride = 0, input = 0;
+
+    // Whether vertices first to last can be read: `bytes` bytes of each
+    // within the stream's readable size and within board memory (`memory`
+    // answers null outside it). Sizes are checked in 64 bits before use;
+    // false with the reason otherwise.
+    bool Readable(std::uint32_t first, std::uint32_t last, std::uint32_t bytes, const Sim3dAssembly::Access& memory,
+                  std::string* why) const {
+        const std::uint64_t lo = std::uint64_t{first} * stride, hi = std::uint64_t{last} * stride + bytes;
+        if (hi > size) {
+            *why = "vertex " + std::to_string(last) + " lies past the stream's " + std::to_string(size) + " bytes";
+            return false;
+        }
+        if (std::uint64_t{address} + hi > 0x100000000ull || memory == nullptr ||
+            memory(static_cast<std::uint32_t>(address + lo), static_cast<std::uint32_t>(hi - lo)) == nullptr) {
+            char b[96];
+            std::snprintf(b, sizeof b, "the stream at 0x%08X (%u bytes) lies outside board memory", address, size);
+            *why = b;
+            return false;
+        }
+        return true;
+    }
+};
+
 class Sim3dPath {
 public:
     static constexpr std::uint32_t kMaxInterpolators = 24;
@@ -70,6 +102,23 @@ public:
     void Observe(std::uint8_t reg, std::uint32_t value) {
         constants_.Observe(reg, value);
         if (reg == 0x28) streamWords_ = 0, interpolators_.clear();
+        switch (reg) {
+        case 0xD8:
+            streamCount_ = value;
+            streamsWritten_ = true;
+            streams_.clear();
+            pending_ = Sim3dStream{};
+            break;
+        case 0xD9: pending_.address = value; break;
+        case 0xDA: pending_.size = value; break;
+        case 0xDB:
+            pending_.stride = value & 0xFFFF;
+            pending_.input = (value >> 16) & 0xFF;
+            if (streams_.size() < kMaxStreams) streams_.push_back(pending_);
+            pending_ = Sim3dStream{};
+            break;
+        default: break;
+        }
         if (reg == 0x23) {
             ++streamWords_;
             if (interpolators_.size() < kMaxInterpolators) interpolators_.push_back(Sim3dInterpolator::Decode(value));
@@ -80,6 +129,9 @@ public:
     // The descriptors in force; more than the 24 the set-up stage holds are
     // counted in StreamWords() but not kept.
     const std::vector<Sim3dInterpolator>& Interpolators() const { return interpolators_; }
+    // The vertex streams of the pass (at most 16 are kept).
+    static constexpr std::uint32_t kMaxStreams = 16;
+    const std::vector<Sim3dStream>& Streams() const { return streams_; }
     std::uint32_t StreamWords() const { return streamWords_; }
 
     // One draw packet, its header and data words, read at board address `at`;
@@ -121,9 +173,27 @@ public:
                 " of vertices " + std::to_string(first) + " to " + std::to_string(last);
         // The vertices of a draw come from the vertex stage: its program
         // computes them from the elements fetched from the vertex streams.
-        // No register the engine applied names a stream's address, element
-        // size and stride, so there is no vertex the board could fetch.
-        reason_ = what + ": no vertex source (no register gives the address, size and stride of a vertex stream";
+        if (!streamsWritten_) {
+            reason_ = what + ": no vertex source (register 0xD8 never named the pass's vertex streams)";
+            return Result::Undrawn;
+        }
+        if (streamCount_ == 0 || streamCount_ > kMaxStreams || streams_.size() != streamCount_) {
+            reason_ = what + ": no vertex source (register 0xD8 names " + std::to_string(streamCount_) +
+                      " vertex streams, " + std::to_string(streams_.size()) + " given in registers 0xD9 to 0xDB)";
+            return Result::Undrawn;
+        }
+        for (std::size_t i = 0; i < streams_.size(); ++i) {
+            // A vertex of an element is at least one 32-bit component.
+            std::string why;
+            if (!streams_[i].Readable(first, last, 4, memory, &why)) {
+                reason_ = what + ": vertex stream " + std::to_string(i) + " refused: " + why;
+                return Result::Undrawn;
+            }
+        }
+        // The board runs no vertex sub-program yet: the vertices it could
+        // fetch have no clip position.
+        reason_ = what + ": no vertex sub-program run (" + std::to_string(streams_.size()) + " vertex stream" +
+                  (streams_.size() == 1 ? "" : "s") + " readable";
         reason_ += streamWords_ == 0 ? "; no interpolator descriptors in register 0x23" : "";
         reason_ += st.Written(0x69) ? ")" : "; no program surface in register 0x69)";
         return Result::Undrawn;
@@ -150,6 +220,10 @@ private:
     Sim3dAssembly assembly_;
     std::vector<Sim3dAssembly::Primitive> primitives_;
     std::vector<Sim3dInterpolator> interpolators_;
+    std::vector<Sim3dStream> streams_;
+    Sim3dStream pending_;
+    std::uint32_t streamCount_ = 0;
+    bool streamsWritten_ = false;
     Sim3dConstants constants_;
     std::uint64_t straysTold_ = 0;
     std::uint32_t streamWords_ = 0;

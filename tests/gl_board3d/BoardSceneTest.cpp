@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
@@ -52,9 +53,20 @@ protected:
             ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
             m_oListing = d.Listing();
             m_uiDrawPackets = static_cast<MUINT32>(d.Draws().size());
+            m_oDecoded = d;
         });
     }
 
+    // The values register `reg` was written with between two byte offsets
+    // of the buffer.
+    std::vector<MUINT32> Written(std::uint8_t reg, std::uint32_t from, std::uint32_t to) const {
+        std::vector<MUINT32> v;
+        for (const tb::render::Event& e : m_oDecoded.Writes(reg))
+            if (e.kind == tb::render::Event::Write && e.offset >= from && e.offset < to) v.push_back(e.value);
+        return v;
+    }
+
+    tb::render::StreamDecoder m_oDecoded;
     std::string m_oListing;
     MUINT32 m_uiDrawPackets = 0;
 };
@@ -73,11 +85,86 @@ TEST_F(BoardScene, EveryDrawPacketIsDrawnOrRecordedWithItsReason) {
     });
     if (HasFatalFailure()) return;
     ASSERT_GE(m_uiDrawPackets, 1u) << m_oListing;
+    // The pass's vertex streams are named before its draw packet: the
+    // vertex program's pass reads one, the vertex buffer.
+    const size_t streams = m_oListing.find(" D8="), draw = m_oListing.find("draw 23000001");
+    EXPECT_NE(streams, std::string::npos) << m_oListing;
+    EXPECT_LT(streams, draw) << m_oListing;
+    EXPECT_NE(m_oListing.find(" D8=00000001"), std::string::npos) << m_oListing;
     EXPECT_EQ(m_oBoard.Draws3d(), m_uiDrawPackets) << "the engine met every draw packet of the buffer\n" << m_oListing;
     if (m_oBoard.Undrawn3d() != 0) {
         EXPECT_NE(m_oBoard.Undrawn3dReason().find("draw 23000001"), std::string::npos) << m_oBoard.Undrawn3dReason();
     }
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+}
+
+// A fixed-function draw is two passes: the vertex program's writes its
+// outputs into planes of the vertex store through its colour targets, and
+// the pixel program's reads them back as its vertex streams. The pixel
+// program reads the primary colour (GL 2.0 3.8), so its pass names planes
+// the vertex pass wrote, each with the bytes of its plane (room for the
+// draw's vertices, 16 bytes each, and no further than the next plane).
+// The pixel program's pass, the buffer's last draw packet, names at least
+// `streams` streams, each a plane the vertex passes before it wrote through
+// their colour targets, with the bytes of its plane.
+void ExpectPixelPassReadsPlanes(const tb::render::StreamDecoder& d, const std::string& listing, size_t streams) {
+    const std::vector<tb::render::DrawPacket>& draws = d.Draws();
+    ASSERT_GE(draws.size(), 2u) << listing;
+    const std::uint32_t split = draws[draws.size() - 2].offset, end = draws.back().offset;
+    const auto written = [&](std::uint8_t reg, std::uint32_t from, std::uint32_t to) {
+        std::vector<MUINT32> v;
+        for (const tb::render::Event& e : d.Writes(reg))
+            if (e.kind == tb::render::Event::Write && e.offset >= from && e.offset < to) v.push_back(e.value);
+        return v;
+    };
+    std::vector<MUINT32> planes;
+    for (std::uint8_t reg : {0xB0, 0xB2, 0xB4, 0xB6})
+        for (MUINT32 a : written(reg, 0, split))
+            if (a != 0) planes.push_back(a);
+    std::sort(planes.begin(), planes.end());
+    planes.erase(std::unique(planes.begin(), planes.end()), planes.end());
+    const std::vector<MUINT32> at = written(0xD9, split, end), bytes = written(0xDA, split, end);
+    ASSERT_GE(at.size(), streams) << listing;
+    ASSERT_EQ(bytes.size(), at.size()) << listing;
+    for (size_t i = 0; i < at.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(std::binary_search(planes.begin(), planes.end(), at[i])) << listing;
+        EXPECT_GE(bytes[i], 3u * 16u) << listing;
+        const auto next = std::upper_bound(planes.begin(), planes.end(), at[i]);
+        if (next != planes.end()) EXPECT_LE(std::uint64_t{at[i]} + bytes[i], *next) << listing;
+    }
+}
+
+TEST_F(BoardScene, APixelPassReadsThePlanesTheVertexPassWrote) {
+    DrawBuffered([] {
+        E::glBegin(kTriangles);
+        E::glColor3f(1, 0, 0), E::glVertex2f(-0.5f, -0.5f);
+        E::glColor3f(0, 1, 0), E::glVertex2f(0.5f, -0.5f);
+        E::glColor3f(0, 0, 1), E::glVertex2f(0, 0.5f);
+        E::glEnd();
+    });
+    if (HasFatalFailure()) return;
+    ExpectPixelPassReadsPlanes(m_oDecoded, m_oListing, 1);
+}
+
+// The same for a GLSL program: its fragment shader reads a varying, which
+// the vertex shader's program hands to the set's last programs and they
+// write out into a plane of the store.
+TEST_F(BoardScene, AGlslPixelPassReadsItsVaryingFromAPlaneTheVertexPassWrote) {
+    UseProgram(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() { gl_FragColor = vec4(place * 0.5 + 0.5, 0.0, 1.0); }\n");
+    if (HasFatalFailure()) return;
+    DrawBuffered([] {
+        E::glBegin(kTriangles);
+        E::glVertex2f(-0.5f, -0.5f), E::glVertex2f(0.5f, -0.5f), E::glVertex2f(0, 0.5f);
+        E::glEnd();
+    });
+    E::glUseProgram(0);
+    if (HasFatalFailure()) return;
+    ExpectPixelPassReadsPlanes(m_oDecoded, m_oListing, 1);
 }
 
 // glClear of colour and depth together clears both (GL 2.0 4.2.3): a

@@ -447,6 +447,10 @@ TEST_P(DrawVertexSource, APixelProgramsPassCarriesItsInterpolatorsAndSetUpProgra
     if (HasFatalFailure()) return;
     const bool coordinates = std::find(facts.kinds.begin(), facts.kinds.end(), 5u) != facts.kinds.end();
     EXPECT_EQ(coordinates, textured) << "texture coordinates of set 0 exactly when the triangle is textured";
+    // GL 2.0 3.8, 3.10: the primary colour reaches the fragment, textured
+    // (the environment combines it) or not.
+    EXPECT_NE(std::find(facts.kinds.begin(), facts.kinds.end(), 1u), facts.kinds.end())
+        << "the interpolated primary colour is an input of the pixel program";
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
     if (textured) E::glDisable(k2D);
 }

@@ -147,6 +147,11 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     RsContext& c = road->Context();
     const float c0[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     c.SetPixelShaderConstants(0, 1, c0, 0);
+    // Each draw is submitted on its own and read back from board memory: a
+    // command buffer's patch list holds the addresses of two passes with
+    // room to spare, not those of every pass of three draws.
+    ASSERT_TRUE(road->SubmitAndWait());
+    tb::render::StreamDecoder ds[3];
     RsPipeline* p = DrawLinked();
     ASSERT_NE(p, nullptr);
     PipelineShaderState& s = p->oShader;
@@ -190,25 +195,31 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     EXPECT_EQ(p->oSetup.Record(firstVertex).SetupCode(), 120);
     EXPECT_EQ(p->oSetup.Record(firstVertex).ClassByte() & 15, 14);
 
+    ASSERT_TRUE(Submitted(&ds[0])) << ds[0].Error();
+
     // The same state again, then a new c0 on the same pipeline.
     const MUINT32 serial = e.PipelineSerial();
     ASSERT_TRUE(e.DrawB(list, 1));
     EXPECT_EQ(e.PipelineSerial(), serial) << "an identical second draw builds nothing";
     EXPECT_EQ(e.CurrentPipeline(), p);
+    ASSERT_TRUE(Submitted(&ds[1])) << ds[1].Error();
     const float moved[4] = {2.0f, 3.0f, 4.0f, 5.0f};
     c.SetPixelShaderConstants(0, 1, moved, 0);
     ASSERT_TRUE(e.DrawB(list, 1));
     EXPECT_EQ(e.PipelineSerial(), serial) << "constant values are not part of the key";
+    ASSERT_TRUE(Submitted(&ds[2])) << ds[2].Error();
 
     // Each draw runs one pass per program record: the vertex program's pass
     // first (it writes the vertex store), then the pixel program's (it draws
-    // the store's vertices), each with a draw packet of its own.
-    tb::render::StreamDecoder d;
-    ASSERT_TRUE(Submitted(&d)) << d.Error();
+    // the store's vertices), each with a draw packet of its own. In draw
+    // k's buffer, pass j runs from at[k][j] to at[k][j + 1].
     ASSERT_EQ(s.m_oProgramTable.m_uiRecordCount, 2u);
-    ASSERT_EQ(d.Draws().size(), 6u) << d.Listing();
-    std::uint32_t at[7] = {0};
-    for (size_t k = 0; k < 6; ++k) at[k + 1] = d.Draws()[k].offset;
+    std::uint32_t at[3][3] = {};
+    for (MUINT32 k = 0; k < 3; ++k) {
+        ASSERT_EQ(ds[k].Draws().size(), 2u) << ds[k].Listing();
+        for (size_t j = 0; j < 2; ++j) at[k][j + 1] = ds[k].Draws()[j].offset;
+    }
+    const tb::render::StreamDecoder& d = ds[0];
 
     const MUINT32 base = BoardAddress(code);
     ASSERT_NE(base, 0u);
@@ -227,7 +238,8 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     const HwProgram& pixel = s.m_oPixelPrograms.m_pPrograms[0];
     const HwProgram& vertex = s.m_oVertexPrograms.m_pPrograms[0];
     const bool addressed = records[0].oProgram.oProgramSurface.IsSet();
-    const auto names = [&](std::uint32_t from, std::uint32_t to, const HwProgram& prog, MUINT32 offset) {
+    const auto names = [&](const tb::render::StreamDecoder& d, std::uint32_t from, std::uint32_t to,
+                           const HwProgram& prog, MUINT32 offset) {
         SCOPED_TRACE(d.Listing(from, to));
         if (addressed) {
             std::vector<MUINT32> sent;
@@ -246,22 +258,22 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     };
     for (MUINT32 draw = 0; draw < 3; ++draw) {
         SCOPED_TRACE(draw);
-        names(at[2 * draw], at[2 * draw + 1], vertex, pixel.m_uiWordCount);
-        names(at[2 * draw + 1], at[2 * draw + 2], pixel, 0);
+        names(ds[draw], at[draw][0], at[draw][1], vertex, pixel.m_uiWordCount);
+        names(ds[draw], at[draw][1], at[draw][2], pixel, 0);
     }
     // The pixel pass's constants: c0 as two pairs; the moved c0 in the third draw.
-    const Pairs first = AsPairs(Ports(d, at[1], at[2], 3));
-    EXPECT_TRUE(Has(first, {0.25f, 0.5f})) << d.Listing(at[1], at[2]);
-    EXPECT_TRUE(Has(first, {0.75f, 1.0f})) << d.Listing(at[1], at[2]);
-    const Pairs third = AsPairs(Ports(d, at[5], at[6], 3));
-    EXPECT_TRUE(Has(third, {2.0f, 3.0f})) << d.Listing(at[5], at[6]);
-    EXPECT_TRUE(Has(third, {4.0f, 5.0f})) << d.Listing(at[5], at[6]);
+    const Pairs first = AsPairs(Ports(d, at[0][1], at[0][2], 3));
+    EXPECT_TRUE(Has(first, {0.25f, 0.5f})) << d.Listing(at[0][1], at[0][2]);
+    EXPECT_TRUE(Has(first, {0.75f, 1.0f})) << d.Listing(at[0][1], at[0][2]);
+    const Pairs third = AsPairs(Ports(ds[2], at[2][1], at[2][2], 3));
+    EXPECT_TRUE(Has(third, {2.0f, 3.0f})) << ds[2].Listing(at[2][1], at[2][2]);
+    EXPECT_TRUE(Has(third, {4.0f, 5.0f})) << ds[2].Listing(at[2][1], at[2][2]);
     EXPECT_FALSE(Has(third, {0.25f, 0.5f}));
     // The vertex pass's constants: the viewport of the 64 x 64 window, (32,
     // -32) and (32, 32) for its scale and offset.
-    const Pairs vertexConstants = AsPairs(Ports(d, at[0], at[1], 3));
-    EXPECT_TRUE(Has(vertexConstants, {32.0f, -32.0f})) << d.Listing(at[0], at[1]);
-    EXPECT_TRUE(Has(vertexConstants, {32.0f, 32.0f})) << d.Listing(at[0], at[1]);
+    const Pairs vertexConstants = AsPairs(Ports(d, at[0][0], at[0][1], 3));
+    EXPECT_TRUE(Has(vertexConstants, {32.0f, -32.0f})) << d.Listing(at[0][0], at[0][1]);
+    EXPECT_TRUE(Has(vertexConstants, {32.0f, 32.0f})) << d.Listing(at[0][0], at[0][1]);
     // Each pass's set-up record: the code buffer the set-up programs run
     // from, and the starts of the two programs a solid triangle list chooses
     // (0 and 38) in it.
@@ -270,12 +282,12 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     RsDrawResource* codeBuffer = p->pRaster->poSlot6;
     ASSERT_NE(codeBuffer, nullptr);
     for (MUINT32 pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(d.Listing(at[pass], at[pass + 1]));
+        SCOPED_TRACE(d.Listing(at[0][pass], at[0][pass + 1]));
         std::vector<MUINT32> a69, a6A;
         for (const tb::render::Event& w : d.Writes(0x69))
-            if (w.offset >= at[pass] && w.offset < at[pass + 1]) a69.push_back(w.value);
+            if (w.offset >= at[0][pass] && w.offset < at[0][pass + 1]) a69.push_back(w.value);
         for (const tb::render::Event& w : d.Writes(0x6A))
-            if (w.offset >= at[pass] && w.offset < at[pass + 1]) a6A.push_back(w.value);
+            if (w.offset >= at[0][pass] && w.offset < at[0][pass + 1]) a6A.push_back(w.value);
         EXPECT_EQ(a69, std::vector<MUINT32>{BoardAddress(codeBuffer)});
         ASSERT_FALSE(a6A.empty());
         for (MUINT32 v : a6A) EXPECT_EQ(v, starts);
@@ -306,8 +318,8 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
             if (w.offset >= from && w.offset < to) v = w.value;
         return v;
     };
-    EXPECT_EQ(target0(at[0], at[1]), storeAt) << d.Listing(at[0], at[1]);
-    EXPECT_EQ(target0(at[1], at[2]), BoardAddress(target)) << d.Listing(at[1], at[2]);
+    EXPECT_EQ(target0(at[0][0], at[0][1]), storeAt) << d.Listing(at[0][0], at[0][1]);
+    EXPECT_EQ(target0(at[0][1], at[0][2]), BoardAddress(target)) << d.Listing(at[0][1], at[0][2]);
 }
 
 // A pixel program that samples, on a device below level 6 and on a level-6

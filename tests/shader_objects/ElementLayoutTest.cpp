@@ -1,7 +1,7 @@
 // Element layouts of program outputs: one slot per output entry (also for
 // an entry whose bindings have empty masks), a refusal for an entry without
-// binding, values carried between the set's programs left out, the range
-// clamped to the set, and the layouts of CPU
+// binding, values carried between the set's programs (output declarations)
+// left out, the range clamped to the set, and the layouts of CPU
 // geometry-shader modules.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ namespace {
 
 namespace B = VertexElementBits;
 
-// A set of programs, each outputting the registers given (0xFFC2 + 2i).
+// A set of programs, each writing the output registers given (0xFFC2 + 2i)
+// through output pairs.
 class OutputSet {
 public:
     explicit OutputSet(std::initializer_list<std::initializer_list<MUINT32>> programs) {
@@ -24,7 +25,10 @@ public:
             HwProgram* p = HwProgram::Create();
             EXPECT_NE(p, nullptr);
             MUINT32 r = 0;
-            for (MUINT32 v : regs) EXPECT_TRUE(p->AddOutputDeclaration(r++, v, 0));
+            for (MUINT32 v : regs) {
+                EXPECT_TRUE(p->AddOutputPair(r, r + 1, v));
+                r += 2;
+            }
             EXPECT_EQ(set.AddProgram(set.m_usCount, p, nullptr), 0u);
             HwProgram::Destroy(p);
         }
@@ -75,13 +79,20 @@ TEST(ProgramOutputLayout, EverySlotCountsAndUsage16TakesType22) {
 }
 
 // A program of a set that hands values to a later program of the set stores
-// them under link values below the output registers: they are no outputs of
-// the stage, take no slot and need no binding.
+// them under link values through output declarations, also under the output
+// registers' numbers (a compiled shader's program, whose values the set's
+// last programs write out through their pairs): they are no outputs of the
+// stage, take no slot and need no binding. So do pairs of values below the
+// output registers.
 TEST(ProgramOutputLayout, ValuesCarriedToALaterProgramAreNoOutputs) {
     storetest::LiveAllocator live;
-    OutputSet s({{0x0003, 0xFFC2, 0x004C}, {0xFFC4}});
+    OutputSet s({{0x0003, 0xFFC2}, {0xFFC4}});
+    HwProgram& first = s.set.m_pPrograms[0];
+    ASSERT_TRUE(first.AddOutputDeclaration(8, 0xFFC6, 0));
+    ASSERT_TRUE(first.AddOutputDeclaration(9, 0x004C, 0));
     s.Bind(0, 15, 0, 0);
     s.Bind(1, 15, 10, 0);
+    s.Bind(2, 15, 5, 0);
     NotifierB d;
     ASSERT_TRUE(d.SetFromProgramOutputs(&s.set, 0, 1));
     ExpectLayout(d, {{0, 3, 0, 0, 15, 0}, {1, 3, 10, 0, 15, 1}});

@@ -269,6 +269,35 @@ TEST_F(StageTest, ProgramInputsComeFromTheSetsInputBindings) {
     EXPECT_FALSE(NotifierB{}.SetFromPrograms(set.set, 0, 1));  // past the set
 }
 
+// A pixel program reads its interpolated colour through unit bindings: the
+// two halves of binding 0 (link values 0 and 1: colour 0, usage 10) on
+// units 0 and 1 are one input, in register 0 (the first unit); a unit
+// whose value has no input binding is the rasteriser's own and adds
+// nothing. Its fetch record reads the declaration's colour, as a colour.
+TEST_F(StageTest, UnitBoundInputsComeFromTheSetsInputBindings) {
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        for (const MUINT32 v : {0u, 1u, 6u}) {
+            HwUnitBinding u{};
+            u.m_usValue = static_cast<MUINT16>(v);
+            u.m_ucUnit = static_cast<MUINT8>(v == 6 ? 2 : v);
+            p.AddUnitBinding(u);
+        }
+    });
+    ASSERT_NE(set->InsertBinding(1, 0, 15, 10, 0, 0, 0xFFFFFFFFu), 0u);
+    Declare({Elem(0, 0, 2, 0, 0), Elem(0, 3, 4, 10, 0)});
+    ProgramBinder b;
+    ASSERT_TRUE(Bind(b));
+    ASSERT_EQ(b.oLayout.uiElementCount, 2u);  // the colour, then the position
+    const BinderInput c = BinderInput::Unpack(b.oLayout.aElements[0]);
+    EXPECT_EQ((std::vector<MUINT32>{c.uiRegister, c.uiUsage, c.uiIndex, c.uiComponents}),
+              (std::vector<MUINT32>{0, 10, 0, 15}));
+    ASSERT_GE(parts[0].uiFetchCount, 1u);
+    EXPECT_EQ(parts[0].aFetch[0].uiStream, 0u);
+    EXPECT_EQ(kOffset.Get(parts[0].aFetch[0].uiControl), 3u);
+    EXPECT_EQ(parts[0].aucFetchKind[0], 1u) << "colour 0";
+}
+
 // Areas of one link: its own storage for the link-object codes.
 struct LinkAreas {
     MUINT32 pixel[140][4] = {};
