@@ -198,17 +198,8 @@ void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat
             GLCurrentRecord* poRecord = m_poExec->m_poCurrentRecord;
             CallDrawEntry<&GLDrawEntries::Begin>(poRecord->drawTable, fScale == 1.0f ? glenum::POINTS : glenum::QUADS);
             const PixelDrawTarget oTarget{poRecord->drawTable, nullptr, 0};
-            const PixelStoreHalf& oUnpack = m_poExec->PixelStore().unpack;
-            PixelRequest oRequest;
-            oRequest.initWithRange(&oUnpack, &oMode, afOrigin, &oTarget);
-            PixelPipeline* poPipeline =
-                CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::COLOR_INDEX, glenum::BITMAP, 21, 5);
-            if (poPipeline != nullptr) {
-                PixelPipelineRequest oWalk;
-                oWalk.span.Set(poPipeline, &oUnpack, 0);
-                oWalk.Run(width, height, 0, glenum::COLOR_INDEX, glenum::BITMAP, 0, 0, bitmap, nullptr);
-                delete poPipeline;
-            }
+            RunPixelPrimitives(width, height, glenum::COLOR_INDEX, glenum::BITMAP, bitmap, afOrigin, oTarget, 21, 5,
+                               !bDoubled);
             CallDrawEntry<&GLDrawEntries::End>(poRecord->drawTable);
             oMode.SetZoom(fZoomX, fZoomY);
             EndPixelPrimitives();

@@ -28,6 +28,7 @@ class GLContextBinding;
 class GlDeviceAggregate;
 class PixelModeState;
 struct GLCurrentRecord;
+struct PixelDrawTarget;
 struct PixelStoreHalf;
 
 // The pixel ortho: identity, then the x and y rows mapping [left, right]
@@ -191,6 +192,13 @@ private:
     void EmptyCaches();
     // Draws through the context's immediate mode as points (zoom 1) or quads.
     void DrawPixelsAsPrimitives(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels);
+    // Walks an image through a drawing pipeline (destination code, mode)
+    // inside an open primitive, each pixel at the origin {x, y, z, w} and
+    // the pixel-mode zoom; with bClip only its pixels that can reach the
+    // drawable.
+    void RunPixelPrimitives(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                            const GLfloat afOrigin[4], const PixelDrawTarget& oTarget, MUINT32 uiDestCode,
+                            MUINT32 uiMode, bool bClip);
     void CopyThroughMemory(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                            MUINT32 uiBytesPerPixel, bool bZeroFill);
     void ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);

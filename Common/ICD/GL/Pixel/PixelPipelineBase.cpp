@@ -28,6 +28,7 @@ void EmitZoomedPixelSpan(PixelPipeline* poPipeline, MUINT32 uiColumn) {
     PixelPipeline& p = *poPipeline;
     GLDrawTable* poTable = p.vertexSink;
     if (poTable == nullptr) return;
+    uiColumn += p.firstColumn;
     const GLfloat x0 = p.rasterPos[0];
     const GLfloat y0 = p.rasterPos[1];
     const GLfloat z = p.rasterPos[2];

@@ -67,6 +67,9 @@ public:
     PixelColorSink* colorSink = nullptr;
     GLDrawTable* vertexSink = nullptr;
     MINT32 row = 0;
+    // The image column of the first pixel of each row: an image clipped to
+    // the drawable walks only its visible columns, numbered as in the whole.
+    MUINT32 firstColumn = 0;
     GLfloat rasterPos[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     GLfloat zoomX;
     GLfloat zoomY;
