@@ -133,6 +133,14 @@ public:
     bool DrawDepthStencilPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
                                 PixelListCache* poListCache);
     void DrawStencilPixelsCpu(GLsizei width, GLsizei height, GLenum type, const void* pixels);
+    // A depth or stencil image with its lower left pixel at window (ix, iy),
+    // read under the given unpack settings.
+    bool DrawDepthStencilAt(MINT64 ix, MINT64 iy, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                            const void* pixels, PixelStoreHalf oUnpack, PixelListCache* poListCache);
+    // Under a zoom other than 1: the zoomed pixels inside the drawable, built
+    // as an image of their own and drawn at zoom 1.
+    bool DrawZoomedDepthStencilPixels(MINT64 ix, MINT64 iy, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                      const void* pixels);
     // The colour image drawn by the hardware: converted into 32-bit scratch
     // tiles and drawn as textured quads on the auxiliary hardware context,
     // where every per-fragment operation applies. False (nothing drawn) when
