@@ -154,3 +154,8 @@ void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes);
 // only where the processor has AVX.
 void CopyPixelBytes16(void* pvDest, const void* pvSource, MUINT64 uiBytes);
 void CopyPixelBytes32(void* pvDest, const void* pvSource, MUINT64 uiBytes);
+
+// Widens uiPixels 3-byte pixels to 4 bytes, the fourth 255, between buffers
+// that do not overlap: sixteen bytes at a time where the processor has
+// SSSE3, and the same bytes by the pixel otherwise.
+void WidenThreeBytePixels(MUINT8* pucDest, const MUINT8* pucSource, MUINT64 uiPixels);
