@@ -293,14 +293,19 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         const std::uint8_t what = in.U8() % 4;
         if (what == 0) E::glNewList(list, 0x1300 + in.U8() % 2);
         if (what == 1) E::glEndList();
-        if (what == 2) E::glCallList(list);
+        // A list compiled to call itself (or one that calls it) twice runs
+        // 2^64 times at the nesting limit, as GL asks: inside a list only
+        // lists of lower names are called, so the calls form no cycle.
+        const GLint compiling = Get(0x0B33);  // GL_LIST_INDEX
+        if (what == 2 && (compiling == 0 || list < static_cast<GLuint>(compiling))) E::glCallList(list);
         if (what == 3) E::glDeleteLists(list, in.U8());
         break;
     }
     case 24: {
         const GLint n = in.Size();
         const GLenum type = Pick(in, kTypes);
-        if (n > 4096) break;
+        // The names come from the scratch block, any of them: not inside a list.
+        if (n > 4096 || Get(0x0B33) != 0) break;
         E::glCallLists(n, type, s);
         break;
     }
