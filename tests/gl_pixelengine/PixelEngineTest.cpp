@@ -367,6 +367,19 @@ TEST_F(PixelEngineTest, OnlyPixelsThatCanReachTheDrawableBecomeVertices) {
     }
 }
 
+// An image of no rows or no columns draws nothing (the walk of a single
+// image row, meant for 1D images, once read a row of it).
+TEST_F(PixelEngineTest, AnEmptyImageDrawsNoPixels) {
+    const GLfloat afDepth[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    for (const auto& [w, h] : {std::pair{3, 0}, std::pair{0, 2}}) {
+        RecorderScope oScope(Record(), &Context().m_oAttribSink);
+        SetRaster(1, 2);
+        Draw(w, h, kDepthComponent, kFloat, afDepth);
+        EXPECT_EQ(Error(), 0u);
+        EXPECT_TRUE(oScope.recorder.Vertices().empty()) << w << " x " << h;
+    }
+}
+
 TEST_F(PixelEngineTest, DepthPixelsCarryTheirDepthAsZ) {
     RecorderScope oScope(Record(), &Context().m_oAttribSink);
     SetRaster(1, 2);
