@@ -62,7 +62,8 @@ GLint Get(GLenum pname) {
 }
 
 // The bytes an image of the given size may span under the pack or unpack
-// settings, at most 16 bytes a pixel (4 components of 4 bytes).
+// settings, at most 16 bytes a pixel (4 components of 4 bytes); products in
+// 128 bits, so that a huge image never wraps into one that seems to fit.
 std::uint64_t ImageBytes(std::int64_t w, std::int64_t h, std::int64_t d, bool pack) {
     if (w <= 0 || h <= 0 || d <= 0) return 0;
     const GLenum base = pack ? 0x0D02 : 0x0CF2;  // row length, skip rows, skip pixels, alignment
@@ -71,8 +72,11 @@ std::uint64_t ImageBytes(std::int64_t w, std::int64_t h, std::int64_t d, bool pa
                         skipPixels = std::max<std::int64_t>(Get(base + 2), 0);
     const std::uint64_t imageHeight = std::max<std::int64_t>(Get(pack ? 0x806C : 0x806E), h),
                         skipImages = std::max<std::int64_t>(Get(pack ? 0x806B : 0x806D), 0);
-    const std::uint64_t row = rowLength * 16 + 8;
-    return ((skipImages + static_cast<std::uint64_t>(d)) * imageHeight + skipRows) * row + skipPixels * 16 + 64;
+    using Wide = unsigned __int128;
+    const Wide row = Wide{rowLength} * 16 + 8;
+    const Wide bytes = ((Wide{skipImages} + static_cast<std::uint64_t>(d)) * imageHeight + skipRows) * row +
+                       Wide{skipPixels} * 16 + 64;
+    return bytes > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(bytes);
 }
 bool Fits(std::uint64_t bytes) { return bytes <= kScratch; }
 
@@ -289,14 +293,19 @@ void Step(fuzz::Reader& in, GLuint* buffers) {
         const std::uint8_t what = in.U8() % 4;
         if (what == 0) E::glNewList(list, 0x1300 + in.U8() % 2);
         if (what == 1) E::glEndList();
-        if (what == 2) E::glCallList(list);
+        // A list compiled to call itself (or one that calls it) twice runs
+        // 2^64 times at the nesting limit, as GL asks: inside a list only
+        // lists of lower names are called, so the calls form no cycle.
+        const GLint compiling = Get(0x0B33);  // GL_LIST_INDEX
+        if (what == 2 && (compiling == 0 || list < static_cast<GLuint>(compiling))) E::glCallList(list);
         if (what == 3) E::glDeleteLists(list, in.U8());
         break;
     }
     case 24: {
         const GLint n = in.Size();
         const GLenum type = Pick(in, kTypes);
-        if (n > 4096) break;
+        // The names come from the scratch block, any of them: not inside a list.
+        if (n > 4096 || Get(0x0B33) != 0) break;
         E::glCallLists(n, type, s);
         break;
     }

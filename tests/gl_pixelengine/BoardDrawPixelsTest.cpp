@@ -411,6 +411,11 @@ TEST_F(BoardPixelTest, StencilImagesEqualMesas) {
         // Rows mirrored, columns doubled. (Below a zoom of 1 the peer takes the
         // pixel under a fragment's left edge, not under its centre.)
         {0x1901, kFloat, 12, 30, 6, 4, 1, 2, 0xFF, 2, -3, false},
+        // Depth-stencil images take the zoom too: doubled and tripled,
+        // mirrored and scissored, rows mirrored and partly outside.
+        {0x84F9, 0x84FA, 20, 8, 5, 4, 0, 0, 0xFF, 2, 3, false},
+        {0x84F9, 0x84FA, 30, 20, 5, 4, 0, 0, 0xFF, -2, 1.5f, true},
+        {0x84F9, 0x84FA, 55, 10, 6, 4, 0, 0, 0x0F, 2, -3, false},
     };
     // Client images of 16 x 12 elements, rows of 16 (alignment 1), bitmap rows of 2 bytes.
     std::vector<MUINT8> ubytes(16 * 12);

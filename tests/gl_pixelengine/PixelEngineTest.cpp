@@ -4,6 +4,8 @@
 // points or quads (what reaches the vertex path), the GL-state bracket
 // around them, and the buffer-region ids.
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "gl_context/ContextTestSupport.h"
@@ -295,6 +297,89 @@ TEST_F(PixelEngineTest, ZoomedPixelsBecomeQuadsFromTheRasterPosition) {
     EXPECT_EQ(Exec().PixelMode().zoomX, 2.0f);
 }
 
+// An image far larger than the 64 x 48 drawable: only pixels that can
+// reach it become vertices, each with the corners it has in the whole image
+// (the column and row of the whole image, single-precision products), and
+// every pixel that touches the drawable is among them.
+TEST_F(PixelEngineTest, OnlyPixelsThatCanReachTheDrawableBecomeVertices) {
+    struct Case {
+        GLfloat x, y, zx, zy;
+        GLsizei w, h;
+    };
+    const Case kCases[] = {
+        {-30.2f, -20.7f, 1, 1, 200, 100},      // points, cut on every side
+        {-40, 10, 1.5f, 2.5f, 300, 40},        // quads
+        {70, 50, -2, -1.25f, 100, 80},         // mirrored both ways, from past the far corner
+        {5, 5, 1.0e30f, 1, 6, 3},              // the first column covers the drawable
+        {-200.5f, 3, 0.25f, 0.5f, 1000, 200},  // below 1: many pixels per drawn pixel
+        {10, 10, 1, 1, 3, 2},                  // inside: all of it
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " zoom " << c.zx << "," << c.zy);
+        // Red and green say the pixel's column and row (exact in floats).
+        std::vector<GLfloat> image;
+        for (GLsizei r = 0; r < c.h; ++r)
+            for (GLsizei i = 0; i < c.w; ++i) image.insert(image.end(), {i / 1024.0f, r / 1024.0f, 0, 1});
+        RecorderScope oScope(Record(), &Context().m_oAttribSink);
+        SetRaster(c.x, c.y);
+        E::glPixelZoom(c.zx, c.zy);
+        Draw(c.w, c.h, kRgba, kFloat, image.data());
+        E::glPixelZoom(1, 1);
+        ASSERT_EQ(oScope.recorder.primitives.size(), 1u);
+        const bool bPoints = c.zx == 1 && c.zy == 1;
+        const std::vector<DrawnVertex> v = oScope.recorder.Vertices();
+        const size_t uiPer = bPoints ? 1 : 4;
+        ASSERT_EQ(v.size() % uiPer, 0u);
+        // At zoom 1 the origin is the rounded raster position.
+        const GLfloat x0 = bPoints ? std::trunc(c.x + 0.5f) : c.x, y0 = bPoints ? std::trunc(c.y + 0.5f) : c.y;
+        std::set<std::pair<GLsizei, GLsizei>> drawn;
+        for (size_t k = 0; k < v.size(); k += uiPer) {
+            const GLsizei i = GLsizei(v[k].color[0] * 1024), r = GLsizei(v[k].color[1] * 1024);
+            ASSERT_TRUE(drawn.insert({i, r}).second) << "pixel " << i << "," << r << " twice";
+            const GLfloat xl = x0 + c.zx * GLfloat(i), xr = x0 + c.zx * GLfloat(i + 1);
+            const GLfloat yb = y0 + c.zy * GLfloat(r), yt = y0 + c.zy * GLfloat(r + 1);
+            if (bPoints) {
+                EXPECT_EQ(v[k].x, xl);
+                EXPECT_EQ(v[k].y, yb);
+                continue;
+            }
+            const GLfloat kCorners[4][2] = {{xl, yb}, {xr, yb}, {xr, yt}, {xl, yt}};
+            for (size_t q = 0; q < 4; ++q) {
+                EXPECT_EQ(v[k + q].x, kCorners[q][0]) << i << "," << r;
+                EXPECT_EQ(v[k + q].y, kCorners[q][1]) << i << "," << r;
+            }
+        }
+        // Every pixel that touches the drawable is drawn; few beyond it are.
+        size_t uiTouching = 0;
+        for (GLsizei r = 0; r < c.h; ++r)
+            for (GLsizei i = 0; i < c.w; ++i) {
+                const GLfloat xl = x0 + c.zx * GLfloat(i), xr = bPoints ? xl : x0 + c.zx * GLfloat(i + 1);
+                const GLfloat yb = y0 + c.zy * GLfloat(r), yt = bPoints ? yb : y0 + c.zy * GLfloat(r + 1);
+                const bool bTouches = bPoints ? xl >= 0 && xl < 64 && yb >= 0 && yb < 48
+                                              : std::min(xl, xr) < 64 && std::max(xl, xr) > 0 &&
+                                                    std::min(yb, yt) < 48 && std::max(yb, yt) > 0;
+                if (!bTouches) continue;
+                ++uiTouching;
+                EXPECT_TRUE(drawn.count({i, r})) << "pixel " << i << "," << r << " missing";
+            }
+        EXPECT_GE(drawn.size(), uiTouching);
+        EXPECT_LE(drawn.size(), std::min<size_t>(size_t(c.w) * c.h, uiTouching * 2 + 2000));
+    }
+}
+
+// An image of no rows or no columns draws nothing (the walk of a single
+// image row, meant for 1D images, once read a row of it).
+TEST_F(PixelEngineTest, AnEmptyImageDrawsNoPixels) {
+    const GLfloat afDepth[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    for (const auto& [w, h] : {std::pair{3, 0}, std::pair{0, 2}}) {
+        RecorderScope oScope(Record(), &Context().m_oAttribSink);
+        SetRaster(1, 2);
+        Draw(w, h, kDepthComponent, kFloat, afDepth);
+        EXPECT_EQ(Error(), 0u);
+        EXPECT_TRUE(oScope.recorder.Vertices().empty()) << w << " x " << h;
+    }
+}
+
 TEST_F(PixelEngineTest, DepthPixelsCarryTheirDepthAsZ) {
     RecorderScope oScope(Record(), &Context().m_oAttribSink);
     SetRaster(1, 2);
@@ -422,10 +507,15 @@ TEST_F(PixelEngineTest, ReadPixelsChecksInOrder) {
         GLenum format, type, error;
     };
     const Row kRows[] = {
-        {-1, 1, 0x1234, kUbyte, 0x501},    {1, 1, kColorIndex, kUbyte, 0x502},  // GL_INVALID_OPERATION, not
-                                                                                // GL_INVALID_ENUM
-        {1, 1, 0x1234, kUbyte, 0x500},     {1, 1, kRgb, 0x8033, 0x502},        {1, 1, kRgba, kBitmap, 0x500},
-        {1, 1, kStencilIndex, kBitmap, 0}, {1, 1, kDepthStencil, 0x84FA, 0},   {1, 1, kLuminance, kFloat, 0},
+        {-1, 1, 0x1234, kUbyte, 0x501},
+        {1, 1, kColorIndex, kUbyte, 0x502},  // GL_INVALID_OPERATION, not
+                                             // GL_INVALID_ENUM
+        {1, 1, 0x1234, kUbyte, 0x500},
+        {1, 1, kRgb, 0x8033, 0x502},
+        {1, 1, kRgba, kBitmap, 0x500},
+        {1, 1, kStencilIndex, kBitmap, 0},
+        {1, 1, kDepthStencil, 0x84FA, 0},
+        {1, 1, kLuminance, kFloat, 0},
     };
     for (const Row& r : kRows) {
         E::glReadPixels(0, 0, r.w, r.h, r.format, r.type, aucPixels);

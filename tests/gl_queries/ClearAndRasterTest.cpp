@@ -72,6 +72,20 @@ TEST_F(ClearTest, TheScissoredRectangleHasTheWindowOriginAtTheTop) {
     GLEntry::glClear(0x4000);
     EXPECT_EQ(LastClear().left, 0);
     EXPECT_EQ(LastClear().right, 5);
+    // Boxes at the 32-bit edges: the sums do not wrap (a wrapped sum made
+    // the first box's right edge negative, an overflow the sanitizers see).
+    const size_t uiEdge = Clears().size();
+    GLEntry::glScissor(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF);
+    GLEntry::glClear(0x4000);
+    EXPECT_EQ(Clears().size(), uiEdge);
+    GLEntry::glScissor(-0x7FFFFFFF - 1, -0x7FFFFFFF - 1, 0x7FFFFFFF, 0x7FFFFFFF);
+    GLEntry::glClear(0x4000);
+    EXPECT_EQ(Clears().size(), uiEdge);
+    GLEntry::glScissor(-0x40000000, -0x40000000, 0x7FFFFFFF, 0x7FFFFFFF);
+    GLEntry::glClear(0x4000);
+    ASSERT_EQ(Clears().size(), uiEdge + 1);
+    EXPECT_EQ((std::vector<MINT32>{LastClear().left, LastClear().top, LastClear().right, LastClear().bottom}),
+              (std::vector<MINT32>{0, 0, 64, 48}));
 }
 
 TEST_F(ClearTest, MiddleThirdClearsOfTheAdapter) {

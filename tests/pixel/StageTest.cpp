@@ -3,6 +3,7 @@
 // byte order, and the span rules (reverse, counts of 0 or less) of them all.
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "PixelTestSupport.h"
@@ -346,6 +347,30 @@ TEST_F(PixelTest, ByteOrderRows) {
 // and the component byte reversal against byte-by-byte forms: every source
 // and destination offset within thirty-two bytes, every length up to 200 and
 // a long row; the bytes around the destination stay as they were.
+// glDrawPixels' widening of 3-byte pixels: every length up to 100 and a
+// long row, each source in a block of exactly its bytes (so a read past it
+// is the sanitizers' to see), at every destination offset within sixteen
+// bytes; the bytes around the destination stay as they were.
+TEST(RowRoutines, ThreeBytePixelsWidenToFourWithAlpha255) {
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 100; ++n) counts.push_back(n);
+    counts.push_back(1024 + 7);
+    for (size_t n : counts) {
+        std::unique_ptr<uint8_t[]> src(new uint8_t[n * 3 + 1]);
+        uint8_t* s = src.get() + 1;  // unaligned, and the block's last byte is the last pixel's
+        for (size_t i = 0; i < n * 3; ++i) s[i] = static_cast<uint8_t>(i * 13 + 5);
+        for (size_t d0 = 0; d0 < 16; ++d0) {
+            std::vector<uint8_t> out(n * 4 + 48, 0xA5), want = out;
+            for (size_t p = 0; p < n; ++p) {
+                for (size_t b = 0; b < 3; ++b) want[16 + d0 + 4 * p + b] = s[3 * p + b];
+                want[16 + d0 + 4 * p + 3] = 255;
+            }
+            WidenThreeBytePixels(&out[16 + d0], s, n);
+            ASSERT_EQ(out, want) << n << " pixels at destination offset " << d0;
+        }
+    }
+}
+
 TEST(RowRoutines, CopyAndReversalAtEveryOffsetAndLength) {
     std::vector<uint8_t> src(4200), dst(4300);
     for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + (i >> 8));

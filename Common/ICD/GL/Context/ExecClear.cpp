@@ -75,9 +75,10 @@ void GLApiExec::glClear(GLbitfield mask) {
     oRequest.depth = static_cast<float>(Depth().clearDepth);
     oRequest.stencil = static_cast<MUINT32>(Stencil().clearStencil);
 
-    const MINT32 iWidth = GetDrawableWidth();
-    const MINT32 iHeight = GetDrawableHeight();
-    MINT32 x = 0, y = 0, w = iWidth, h = iHeight;
+    // In 64 bits: a scissor box near the 32-bit edge must not wrap.
+    const MINT64 iWidth = GetDrawableWidth();
+    const MINT64 iHeight = GetDrawableHeight();
+    MINT64 x = 0, y = 0, w = iWidth, h = iHeight;
     if (Scissor().enabled) {
         x = Scissor().x;
         y = Scissor().y;
@@ -91,18 +92,18 @@ void GLApiExec::glClear(GLbitfield mask) {
             w = w / 3;
         }
     }
-    const MINT32 iTop = bObject ? y : iHeight - y - h;
+    const MINT64 iTop = bObject ? y : iHeight - y - h;
     // The rectangle is kept inside the drawable: a box that lies (partly)
     // outside clears only what it covers, an empty one nothing.
-    const MINT32 iLeft = x < 0 ? 0 : x;
-    const MINT32 iRight = x + w > iWidth ? iWidth : x + w;
-    const MINT32 iClampedTop = iTop < 0 ? 0 : iTop;
-    const MINT32 iBottom = iTop + h > iHeight ? iHeight : iTop + h;
+    const MINT64 iLeft = x < 0 ? 0 : x;
+    const MINT64 iRight = x + w > iWidth ? iWidth : x + w;
+    const MINT64 iClampedTop = iTop < 0 ? 0 : iTop;
+    const MINT64 iBottom = iTop + h > iHeight ? iHeight : iTop + h;
     if (iLeft >= iRight || iClampedTop >= iBottom) return;
-    oRequest.left = iLeft;
-    oRequest.top = iClampedTop;
-    oRequest.right = iRight;
-    oRequest.bottom = iBottom;
+    oRequest.left = static_cast<MINT32>(iLeft);
+    oRequest.top = static_cast<MINT32>(iClampedTop);
+    oRequest.right = static_cast<MINT32>(iRight);
+    oRequest.bottom = static_cast<MINT32>(iBottom);
 
     if (m_poDevice == nullptr) return;
     // A texture that is the object's depth or stencil image takes the

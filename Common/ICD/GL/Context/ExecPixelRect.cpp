@@ -7,6 +7,7 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Pixel/PixelPipelineBase.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
@@ -98,17 +99,8 @@ void GLApiExec::ReplayDrawPixels(GLsizei width, GLsizei height, GLenum format, G
     const MUINT64 ulSkipPixels = oUnpack.skipPixels > 0 ? static_cast<MUINT64>(oUnpack.skipPixels) : 0;
     const MUINT8* pucSource = static_cast<const MUINT8*>(pixels) + (ulSkipRows * ulRowLength + ulSkipPixels) * 3;
     MUINT8* pucDest = static_cast<MUINT8*>(m_pvScratch);
-    for (MUINT64 row = 0; row < ulHeight; ++row) {
-        const MUINT8* pucRow = pucSource + row * ulRowLength * 3;
-        for (MUINT64 col = 0; col < ulWidth; ++col) {
-            pucDest[0] = pucRow[0];
-            pucDest[1] = pucRow[1];
-            pucDest[2] = pucRow[2];
-            pucDest[3] = 255;
-            pucRow += 3;
-            pucDest += 4;
-        }
-    }
+    for (MUINT64 row = 0; row < ulHeight; ++row)
+        WidenThreeBytePixels(pucDest + row * ulWidth * 4, pucSource + row * ulRowLength * 3, ulWidth);
     glPixelStorei(glenum::UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(glenum::UNPACK_SKIP_ROWS, 0);
     glPixelStorei(glenum::UNPACK_ROW_LENGTH, 0);

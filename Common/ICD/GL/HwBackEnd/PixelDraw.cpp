@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
@@ -198,17 +199,8 @@ void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat
             GLCurrentRecord* poRecord = m_poExec->m_poCurrentRecord;
             CallDrawEntry<&GLDrawEntries::Begin>(poRecord->drawTable, fScale == 1.0f ? glenum::POINTS : glenum::QUADS);
             const PixelDrawTarget oTarget{poRecord->drawTable, nullptr, 0};
-            const PixelStoreHalf& oUnpack = m_poExec->PixelStore().unpack;
-            PixelRequest oRequest;
-            oRequest.initWithRange(&oUnpack, &oMode, afOrigin, &oTarget);
-            PixelPipeline* poPipeline =
-                CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::COLOR_INDEX, glenum::BITMAP, 21, 5);
-            if (poPipeline != nullptr) {
-                PixelPipelineRequest oWalk;
-                oWalk.span.Set(poPipeline, &oUnpack, 0);
-                oWalk.Run(width, height, 0, glenum::COLOR_INDEX, glenum::BITMAP, 0, 0, bitmap, nullptr);
-                delete poPipeline;
-            }
+            RunPixelPrimitives(width, height, glenum::COLOR_INDEX, glenum::BITMAP, bitmap, afOrigin, oTarget, 21, 5,
+                               !bDoubled);
             CallDrawEntry<&GLDrawEntries::End>(poRecord->drawTable);
             oMode.SetZoom(fZoomX, fZoomY);
             EndPixelPrimitives();
@@ -269,12 +261,129 @@ bool GLPixelEngine::BuildBitmapSurface(GLsizei width, GLsizei height, const GLub
 
 bool GLPixelEngine::DrawDepthStencilPixels(GLsizei width, GLsizei height, GLenum format, GLenum type,
                                            const void* pixels, PixelListCache* poListCache) {
-    GLContext* poContext = Context();
-    if (poContext == nullptr) return true;
-    GLApiExec& e = *m_poExec;
-    PixelStoreHalf oUnpack = e.PixelStore().unpack;
+    if (Context() == nullptr) return true;
     const GLfloat* pfRaster = CurrentRaster();
     const MINT64 ix = RoundHalfAway(pfRaster[0]), iy = RoundHalfAway(pfRaster[1]);
+    const PixelModeState& oMode = m_poExec->PixelMode();
+    if (oMode.zoomX != 1.0f || oMode.zoomY != 1.0f)
+        return DrawZoomedDepthStencilPixels(ix, iy, width, height, format, type, pixels);
+    return DrawDepthStencilAt(ix, iy, width, height, format, type, pixels, m_poExec->PixelStore().unpack, poListCache);
+}
+
+namespace {
+
+// The first column (or row) offset from the raster pixel that source pixel
+// i of a zoomed image covers, for a zoom magnitude z: pixel i covers the
+// offsets ZoomEdge(i) to ZoomEdge(i + 1) - 1 (a mirrored axis the offsets
+// -ZoomEdge(i + 1) to -ZoomEdge(i) - 1), as the stencil span writer places
+// them; held within 2^61.
+MINT64 ZoomEdge(MINT64 i, GLfloat z) {
+    if (z >= 1.0f && z <= 8388608.0f && z == static_cast<GLfloat>(static_cast<MINT64>(z)) &&
+        i <= 8388608 / static_cast<MINT64>(z))
+        return i * static_cast<MINT64>(z);
+    const GLfloat x = static_cast<GLfloat>(i) * z + 0.499f;
+    constexpr double kLimit = 2305843009213693952.0;  // 2^61
+    double d = x == x ? static_cast<double>(x) : 0.0;
+    d = d < kLimit ? d : kLimit;
+    return static_cast<MINT64>(d);
+}
+
+// One axis of a zoomed image clipped to [0, iExtent): the window position
+// of the first kept pixel, how many are kept, and for each the source
+// pixel it shows (false when none is visible).
+bool ZoomedAxis(MINT64 iRaster, GLfloat fZoom, MINT64 iCount, MINT64 iExtent, MINT64* piStart,
+                std::vector<MINT32>* poSources) {
+    const bool bMirrored = fZoom < 0.0f;
+    const GLfloat z = std::fabs(fZoom);
+    const MINT64 iSpan = ZoomEdge(iCount, z);
+    // The zoomed image covers window positions x0 to x0 + iSpan - 1.
+    const MINT64 x0 = bMirrored ? iRaster - iSpan : iRaster;
+    const MINT64 iFirst = std::max<MINT64>(0, -x0), iEnd = std::min<MINT64>(iSpan, iExtent - x0);
+    if (iEnd <= iFirst) return false;
+    *piStart = x0 + iFirst;
+    poSources->resize(static_cast<size_t>(iEnd - iFirst));
+    for (MINT64 d = iFirst; d < iEnd; ++d) {
+        const MINT64 c = bMirrored ? iSpan - 1 - d : d;
+        // The source pixel whose run holds offset c: the last i with ZoomEdge(i) <= c.
+        MINT64 lo = 0, hi = iCount - 1;
+        while (lo < hi) {
+            const MINT64 m = lo + (hi - lo + 1) / 2;
+            if (ZoomEdge(m, z) <= c)
+                lo = m;
+            else
+                hi = m - 1;
+        }
+        (*poSources)[static_cast<size_t>(d - iFirst)] = static_cast<MINT32>(lo);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GLPixelEngine::DrawZoomedDepthStencilPixels(MINT64 ix, MINT64 iy, GLsizei width, GLsizei height, GLenum format,
+                                                 GLenum type, const void* pixels) {
+    // The zoomed image, as far as it lies in the drawable, is built from
+    // the client's elements (the transfer acts on each pixel alone, so it
+    // may follow the zoom) and drawn as an image at zoom 1.
+    const PixelModeState& oMode = m_poExec->PixelMode();
+    // A zoom of 0 (or NaN) draws nothing.
+    if (!(oMode.zoomX != 0.0f) || !(oMode.zoomY != 0.0f) || width == 0 || height == 0) return true;
+    MINT64 x0 = 0, y0 = 0;
+    std::vector<MINT32> aiColumns, aiRows;
+    if (!ZoomedAxis(ix, oMode.zoomX, width, DrawableWidth(), &x0, &aiColumns) ||
+        !ZoomedAxis(iy, oMode.zoomY, height, DrawableHeight(), &y0, &aiRows))
+        return true;
+    // The client's layout, as the image walk reads it.
+    const PixelStoreHalf& oUnpack = m_poExec->PixelStore().unpack;
+    const MINT64 s = BytesPerElement(type), n = ComponentsPerElement(format, type);
+    const MINT64 a = oUnpack.alignment > 0 ? oUnpack.alignment : 1;
+    const MINT64 iRowLength = oUnpack.rowLength > 0 ? oUnpack.rowLength : width;
+    const bool bBits = type == glenum::BITMAP;
+    MINT64 iRowBytes;
+    if (bBits)
+        iRowBytes = a * ((iRowLength + 8 * a - 1) / (8 * a));
+    else if (s < a && (s == 1 || s == 2 || s == 4))
+        iRowBytes = a * ((s * n * iRowLength + a - 1) / a);
+    else
+        iRowBytes = iRowLength * n * s;
+    // Bits become byte indices 0 and 1, which the transfer treats alike.
+    const MINT64 iElement = bBits ? 1 : s * n;
+    const GLenum eType = bBits ? static_cast<GLenum>(glenum::UNSIGNED_BYTE) : type;
+    const size_t uiColumns = aiColumns.size(), uiRows = aiRows.size();
+    std::vector<MUINT8> aucImage(uiColumns * uiRows * static_cast<size_t>(iElement));
+    const MUINT8* pucSource = static_cast<const MUINT8*>(pixels);
+    for (size_t r = 0; r < uiRows; ++r) {
+        const MUINT8* pucRow = pucSource + (oUnpack.skipRows + aiRows[r]) * iRowBytes;
+        MUINT8* pucOut = aucImage.data() + r * uiColumns * static_cast<size_t>(iElement);
+        for (size_t c = 0; c < uiColumns; ++c) {
+            const MINT64 i = oUnpack.skipPixels + aiColumns[c];
+            if (bBits) {
+                const MUINT32 uiBit = oUnpack.lsbFirst ? (i & 7) : 7 - (i & 7);
+                pucOut[c] = (pucRow[i >> 3] >> uiBit) & 1;
+            } else {
+                std::memcpy(pucOut + c * static_cast<size_t>(iElement), pucRow + i * iElement,
+                            static_cast<size_t>(iElement));
+            }
+        }
+    }
+    PixelStoreHalf oPacked;
+    oPacked.swapBytes = bBits ? 0 : oUnpack.swapBytes;
+    oPacked.alignment = 1;
+    // The pipelines see zoom 1: the image is zoomed already.
+    PixelModeState& oZoom = m_poExec->PixelMode();
+    const GLfloat fZoomX = oZoom.zoomX, fZoomY = oZoom.zoomY;
+    oZoom.SetZoom(1.0f, 1.0f);
+    const bool bDrawn = DrawDepthStencilAt(x0, y0, static_cast<GLsizei>(uiColumns), static_cast<GLsizei>(uiRows),
+                                           format, eType, aucImage.data(), oPacked, nullptr);
+    oZoom.SetZoom(fZoomX, fZoomY);
+    return bDrawn;
+}
+
+bool GLPixelEngine::DrawDepthStencilAt(MINT64 ix, MINT64 iy, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                       const void* pixels, PixelStoreHalf oUnpack, PixelListCache* poListCache) {
+    GLContext* poContext = Context();
+    GLApiExec& e = *m_poExec;
+    const GLfloat* pfRaster = CurrentRaster();
     const MINT64 W = DrawableWidth(), H = DrawableHeight();
     const bool bObject = e.Framebuffer().IsObjectBound();
     MINT64 llTop, llBottom;

@@ -30,7 +30,67 @@ private:
     GLAttribSink* m_poSink;
 };
 
+// The pixels [*piFirst, *piEnd) of a row (or column) of iCount pixels from
+// fOrigin with zoom fZoom, pixel i spanning fOrigin + fZoom i to fOrigin +
+// fZoom (i + 1), that can reach [0, iExtent]: the rest lie wholly outside
+// the bracket's view volume and draw nothing. Widened by two pixels, by the
+// rounding of the single-precision corners and by one pixel on either side;
+// every pixel when a value is not finite or the zoom is 0.
+void PixelsReaching(GLfloat fOrigin, GLfloat fZoom, MINT64 iCount, MINT32 iExtent, MINT64* piFirst, MINT64* piEnd) {
+    *piFirst = 0;
+    *piEnd = iCount;
+    if (!std::isfinite(fOrigin) || !std::isfinite(fZoom) || fZoom == 0.0f) return;
+    const double o = fOrigin, z = fZoom;
+    const double dMargin = 2.0 + 1e-6 * (std::fabs(o) + std::fabs(z) * (static_cast<double>(iCount) + 1.0));
+    const double a = (-dMargin - o) / z, b = (static_cast<double>(iExtent) + dMargin - o) / z;
+    const double dFirst = std::floor(std::min(a, b)) - 1.0, dLast = std::ceil(std::max(a, b)) + 1.0;
+    const double dCount = static_cast<double>(iCount);
+    *piFirst = dFirst <= 0.0 ? 0 : dFirst >= dCount ? iCount : static_cast<MINT64>(dFirst);
+    *piEnd = dLast < 0.0 ? 0 : dLast >= dCount ? iCount : static_cast<MINT64>(dLast) + 1;
+    if (*piEnd < *piFirst) *piEnd = *piFirst;
+}
+
 }  // namespace
+
+void GLPixelEngine::RunPixelPrimitives(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                                       const GLfloat afOrigin[4], const PixelDrawTarget& oTarget, MUINT32 uiDestCode,
+                                       MUINT32 uiMode, bool bClip) {
+    PixelModeState& oMode = m_poExec->PixelMode();
+    // The walk covers only the columns and rows that can reach the drawable
+    // (the bracket's ortho maps it onto the view volume and its viewport):
+    // they are skipped in a copy of the unpack settings and numbered as in
+    // the whole image, so each drawn pixel keeps its corners bit for bit.
+    PixelStoreHalf oUnpack = m_poExec->PixelStore().unpack;
+    MINT64 iFirstColumn = 0, iEndColumn = width, iFirstRow = 0, iEndRow = height;
+    const GLfloat fW = afOrigin[3];
+    if (bClip && fW > 0.0f && std::isfinite(fW)) {
+        PixelsReaching(afOrigin[0], oMode.zoomX, width, DrawableWidth(), &iFirstColumn, &iEndColumn);
+        PixelsReaching(afOrigin[1], oMode.zoomY, height, DrawableHeight(), &iFirstRow, &iEndRow);
+        // Skips past the 32-bit settings: the whole image, as given.
+        if (iFirstColumn + oUnpack.skipPixels > 0x7FFFFFFF || iFirstRow + oUnpack.skipRows > 0x7FFFFFFF) {
+            iFirstColumn = iFirstRow = 0;
+            iEndColumn = width;
+            iEndRow = height;
+        }
+        if (oUnpack.rowLength <= 0) oUnpack.rowLength = width;
+        oUnpack.skipPixels += static_cast<MINT32>(iFirstColumn);
+        oUnpack.skipRows += static_cast<MINT32>(iFirstRow);
+    }
+    const GLsizei iColumns = static_cast<GLsizei>(iEndColumn - iFirstColumn);
+    const GLsizei iRows = static_cast<GLsizei>(iEndRow - iFirstRow);
+    if (iColumns <= 0 || iRows <= 0) return;
+    PixelRequest oRequest;
+    oRequest.initWithRange(&oUnpack, &oMode, afOrigin, &oTarget);
+    PixelPipeline* poPipeline =
+        CreatePixelPipeline(&oRequest, static_cast<MUINT32>(iColumns), format, type, uiDestCode, uiMode);
+    if (poPipeline == nullptr) return;
+    poPipeline->firstColumn = static_cast<MUINT32>(iFirstColumn);
+    poPipeline->row = static_cast<MINT32>(iFirstRow);
+    PixelPipelineRequest oWalk;
+    oWalk.span.Set(poPipeline, &oUnpack, 0);
+    oWalk.Run(iColumns, iRows, 0, format, type, 0, 0, pixels, nullptr);
+    delete poPipeline;
+}
 
 void BuildPixelOrtho(GLdouble dLeft, GLdouble dRight, GLdouble dBottom, GLdouble dTop, GLdouble dRasterW,
                      bool bDepthRow, GLMatrix4* poMatrix) {
@@ -392,18 +452,9 @@ void GLPixelEngine::DrawPixelsAsPrimitives(GLsizei width, GLsizei height, GLenum
     CallDrawEntry<&GLDrawEntries::Begin>(poRecord->drawTable, eMode);
     SinkColor oColor(m_poSink);
     const PixelDrawTarget oTarget{poRecord->drawTable, &oColor, 0};
-    const PixelStoreHalf& oUnpack = m_poExec->PixelStore().unpack;
-    PixelRequest oRequest;
-    oRequest.initWithRange(&oUnpack, &oMode, afOrigin, &oTarget);
     const bool bColor = format != glenum::DEPTH_COMPONENT && format != glenum::STENCIL_INDEX && format != 0x84F9;
-    PixelPipeline* poPipeline =
-        CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), format, type, bColor ? 21u : 75u, 4);
-    if (poPipeline != nullptr) {
-        PixelPipelineRequest oWalk;
-        oWalk.span.Set(poPipeline, &oUnpack, 0);
-        oWalk.Run(width, height, 0, format, type, 0, 0, pixels, nullptr);
-        delete poPipeline;
-    }
+    // A doubled screen scales the bracket twice: it is drawn whole.
+    RunPixelPrimitives(width, height, format, type, pixels, afOrigin, oTarget, bColor ? 21u : 75u, 4, !bDoubled);
     CallDrawEntry<&GLDrawEntries::End>(poRecord->drawTable);
     oMode.SetZoom(fZoomX, fZoomY);
     EndPixelPrimitives();

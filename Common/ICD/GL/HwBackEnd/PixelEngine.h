@@ -28,6 +28,7 @@ class GLContextBinding;
 class GlDeviceAggregate;
 class PixelModeState;
 struct GLCurrentRecord;
+struct PixelDrawTarget;
 struct PixelStoreHalf;
 
 // The pixel ortho: identity, then the x and y rows mapping [left, right]
@@ -132,6 +133,14 @@ public:
     bool DrawDepthStencilPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
                                 PixelListCache* poListCache);
     void DrawStencilPixelsCpu(GLsizei width, GLsizei height, GLenum type, const void* pixels);
+    // A depth or stencil image with its lower left pixel at window (ix, iy),
+    // read under the given unpack settings.
+    bool DrawDepthStencilAt(MINT64 ix, MINT64 iy, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                            const void* pixels, PixelStoreHalf oUnpack, PixelListCache* poListCache);
+    // Under a zoom other than 1: the zoomed pixels inside the drawable, built
+    // as an image of their own and drawn at zoom 1.
+    bool DrawZoomedDepthStencilPixels(MINT64 ix, MINT64 iy, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                      const void* pixels);
     // The colour image drawn by the hardware: converted into 32-bit scratch
     // tiles and drawn as textured quads on the auxiliary hardware context,
     // where every per-fragment operation applies. False (nothing drawn) when
@@ -191,6 +200,13 @@ private:
     void EmptyCaches();
     // Draws through the context's immediate mode as points (zoom 1) or quads.
     void DrawPixelsAsPrimitives(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels);
+    // Walks an image through a drawing pipeline (destination code, mode)
+    // inside an open primitive, each pixel at the origin {x, y, z, w} and
+    // the pixel-mode zoom; with bClip only its pixels that can reach the
+    // drawable.
+    void RunPixelPrimitives(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                            const GLfloat afOrigin[4], const PixelDrawTarget& oTarget, MUINT32 uiDestCode,
+                            MUINT32 uiMode, bool bClip);
     void CopyThroughMemory(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                            MUINT32 uiBytesPerPixel, bool bZeroFill);
     void ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);

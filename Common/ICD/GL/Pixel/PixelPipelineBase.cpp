@@ -28,6 +28,7 @@ void EmitZoomedPixelSpan(PixelPipeline* poPipeline, MUINT32 uiColumn) {
     PixelPipeline& p = *poPipeline;
     GLDrawTable* poTable = p.vertexSink;
     if (poTable == nullptr) return;
+    uiColumn += p.firstColumn;
     const GLfloat x0 = p.rasterPos[0];
     const GLfloat y0 = p.rasterPos[1];
     const GLfloat z = p.rasterPos[2];
@@ -200,4 +201,41 @@ void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes) {
         return __builtin_cpu_supports("avx") ? &CopyPixelBytes32 : &CopyPixelBytes16;
     }();
     s_pfnCopy(pvDest, pvSource, uiBytes);
+}
+
+namespace {
+
+void WidenThreeBytePixelsScalar(MUINT8* __restrict pucDest, const MUINT8* __restrict pucSource, MUINT64 uiPixels) {
+    for (MUINT64 i = 0; i < uiPixels; ++i) {
+        pucDest[4 * i] = pucSource[3 * i];
+        pucDest[4 * i + 1] = pucSource[3 * i + 1];
+        pucDest[4 * i + 2] = pucSource[3 * i + 2];
+        pucDest[4 * i + 3] = 255;
+    }
+}
+
+__attribute__((target("ssse3"))) void WidenThreeBytePixelsSsse3(MUINT8* pucDest, const MUINT8* pucSource,
+                                                                MUINT64 uiPixels) {
+    // Four pixels a step: twelve bytes spread to sixteen, the fourth of each
+    // set. Each load reads sixteen bytes, so the last five pixels (at least
+    // four bytes past the last load's twelve) go by the pixel.
+    const __m128i kSpread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i kAlpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    MUINT64 i = 0;
+    for (; i + 6 <= uiPixels; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pucSource + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pucDest + 4 * i),
+                         _mm_or_si128(_mm_shuffle_epi8(v, kSpread), kAlpha));
+    }
+    WidenThreeBytePixelsScalar(pucDest + 4 * i, pucSource + 3 * i, uiPixels - i);
+}
+
+}  // namespace
+
+void WidenThreeBytePixels(MUINT8* pucDest, const MUINT8* pucSource, MUINT64 uiPixels) {
+    static void (*const s_pfnWiden)(MUINT8*, const MUINT8*, MUINT64) = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") ? &WidenThreeBytePixelsSsse3 : &WidenThreeBytePixelsScalar;
+    }();
+    s_pfnWiden(pucDest, pucSource, uiPixels);
 }

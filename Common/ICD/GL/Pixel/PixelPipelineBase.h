@@ -67,6 +67,9 @@ public:
     PixelColorSink* colorSink = nullptr;
     GLDrawTable* vertexSink = nullptr;
     MINT32 row = 0;
+    // The image column of the first pixel of each row: an image clipped to
+    // the drawable walks only its visible columns, numbered as in the whole.
+    MUINT32 firstColumn = 0;
     GLfloat rasterPos[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     GLfloat zoomX;
     GLfloat zoomY;
@@ -167,3 +170,7 @@ void ShufflePixelBytes16(void* pvDest, const void* pvSource, MUINT64 uiPixels, c
                          MUINT32 uiSet);
 void ShufflePixelBytes32(void* pvDest, const void* pvSource, MUINT64 uiPixels, const MUINT8 aucControl[16],
                          MUINT32 uiSet);
+// Widens uiPixels 3-byte pixels to 4 bytes, the fourth 255, between buffers
+// that do not overlap: sixteen bytes at a time where the processor has
+// SSSE3, and the same bytes by the pixel otherwise.
+void WidenThreeBytePixels(MUINT8* pucDest, const MUINT8* pucSource, MUINT64 uiPixels);
