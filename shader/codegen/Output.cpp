@@ -92,6 +92,21 @@ MBOOL CodeGenContext::BuildConstantTable(ProgramLinkTables** ppSlot) {
             if (s.m_uiSupplied == 0 && k < n) t->pBools[k++] = {s.m_uiRegister, s.m_uiValue};
         t->uiBoolCount = k;
     }
+    // The loops whose counts the draw computes from a uniform, by the
+    // integer registers of their two counts.
+    if (const MUINT32 n = m_vLoopBounds.Size(); n != 0) {
+        if ((t->pLoopBounds = AllocEntries<LinkLoopBound>(n)) == nullptr) return MFALSE;
+        for (const CgLoopBound& b : m_vLoopBounds) {
+            if (b.m_uiOuter >= m_vVectorConsts.Size() || b.m_uiInner >= m_vVectorConsts.Size()) return MFALSE;
+            t->pLoopBounds[t->uiLoopBoundCount++] = {m_vVectorConsts[b.m_uiOuter].m_uiRegister,
+                                                     m_vVectorConsts[b.m_uiInner].m_uiRegister,
+                                                     b.m_uiUniform,
+                                                     b.m_uiComponent,
+                                                     b.m_iStart,
+                                                     b.m_iStep,
+                                                     b.m_uiCompare};
+        }
+    }
     return MTRUE;
 }
 

@@ -240,6 +240,7 @@ void ProgramLinkTables::Release() {
         g_poAllocator->Free(pFloats);
         g_poAllocator->Free(pInts);
         g_poAllocator->Free(pBools);
+        g_poAllocator->Free(pLoopBounds);
     }
     Clear();
 }
@@ -263,8 +264,9 @@ MBOOL ProgramLinkTables::CopyFrom(const ProgramLinkTables& s) {
     uiFloatCount = s.uiFloatCount;
     uiIntCount = s.uiIntCount;
     uiBoolCount = s.uiBoolCount;
+    uiLoopBoundCount = s.uiLoopBoundCount;
     if (CopyArray(uiFloatCount, s.pFloats, &pFloats) && CopyArray(uiIntCount, s.pInts, &pInts) &&
-        CopyArray(uiBoolCount, s.pBools, &pBools))
+        CopyArray(uiBoolCount, s.pBools, &pBools) && CopyArray(uiLoopBoundCount, s.pLoopBounds, &pLoopBounds))
         return MTRUE;
     Release();
     return MFALSE;

@@ -119,6 +119,22 @@ struct LinkBoolConstant {
 };
 static_assert(sizeof(LinkFloatConstant) == 20 && sizeof(LinkIntConstant) == 20 && sizeof(LinkBoolConstant) == 8);
 
+// A loop whose passes follow from a uniform: an outer loop on integer
+// register uiOuterRegister around an inner one on uiInnerRegister, whose
+// counts the draw computes from component uiComponent of float constant
+// register uiUniformRegister by the loop's start, step and comparison (an
+// IrLoopBoundCompare).
+struct LinkLoopBound {
+    MUINT32 uiOuterRegister;
+    MUINT32 uiInnerRegister;
+    MUINT32 uiUniformRegister;
+    MUINT32 uiComponent;
+    MINT32 iStart;
+    MINT32 iStep;
+    MUINT32 uiCompare;
+};
+static_assert(sizeof(LinkLoopBound) == 28);
+
 struct ProgramLinkTables {
     MUINT32 uiFloatCount;
     LinkFloatConstant* pFloats;
@@ -126,6 +142,8 @@ struct ProgramLinkTables {
     LinkIntConstant* pInts;
     MUINT32 uiBoolCount;
     LinkBoolConstant* pBools;
+    MUINT32 uiLoopBoundCount = 0;
+    LinkLoopBound* pLoopBounds = nullptr;
 
     void Clear() { *this = ProgramLinkTables{}; }
     void Release();

@@ -321,5 +321,97 @@ TEST_F(ProgramLinkTest, SelectingAProgramLoadsTheCountsOfItsLoops) {
     EXPECT_EQ(Error(), 0u);
 }
 
+// A loop bounded by a uniform runs max(u, 0) passes of `i < u` from 0 by 1.
+// The board counts at most 255 passes a loop, so the program nests two loops
+// on integer registers that each draw loads from the uniform's current value:
+// n passes as ceil(n / 255) outer passes around ceil(n / outer) inner ones,
+// 0 and 0 when the loop never runs. Other uniforms and a literal lie before
+// u among the constants, each holding a value that would give other counts,
+// so that counts read from the wrong register show.
+TEST_F(ProgramLinkTest, ADrawLoadsTheCountsOfALoopBoundedByAUniform) {
+    constexpr char kLoopVertex[] =
+        "uniform vec4 a;\n"
+        "uniform mat2 m;\n"
+        "uniform int u;\n"
+        "varying vec4 c;\n"
+        "void main() { vec4 s = vec4(0.0); for (int i = 0; i < u; i++) s += a * 0.375 + vec4(m[1], 0.0, 0.0);\n"
+        "  c = s; gl_Position = gl_Vertex; }";
+    constexpr char kLoopFragment[] =
+        "uniform float k;\n"
+        "uniform int u;\n"
+        "varying vec4 c;\n"
+        "void main() { vec4 s = c; for (int j = 0; j < u; j++) s = s * k + vec4(0.25); gl_FragColor = s; }";
+    const GLuint uiProgram = Program(kLoopVertex, kLoopFragment);
+    E::glLinkProgram(uiProgram);
+    ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
+    const MUINT32 uiHandle = HandleOf(uiProgram);
+    RsContext* c = board.Context();
+    ShaderStore* store = c->Holder()->Store();
+    struct Stage {
+        const char* name;
+        const NotifierC* object;
+        MINT32 (*ints)[4];
+        const MUINT32* packed;
+    };
+    const Stage stages[] = {
+        {"vertex", store->FindVertexProgram(uiHandle, nullptr), c->Vertex()->paiInt, c->Vertex()->puiPackedInt},
+        {"pixel", store->FindPixelShader(uiHandle, nullptr), c->Pixel()->paiInt, c->Pixel()->puiPackedInt},
+    };
+    // Only the registers of the two counts come from the program.
+    for (const Stage& st : stages) {
+        ASSERT_NE(st.object, nullptr) << st.name;
+        ASSERT_NE(st.object->poLinkTables, nullptr) << st.name;
+        ASSERT_EQ(st.object->poLinkTables->uiLoopBoundCount, 1u) << st.name;
+        const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
+        ASSERT_LT(b.uiOuterRegister, 16u);
+        ASSERT_LT(b.uiInnerRegister, 16u);
+        ASSERT_NE(b.uiOuterRegister, b.uiInnerRegister);
+    }
+    E::glUseProgram(uiProgram);
+    const GLfloat afA[4] = {7, 7, 7, 7}, afM[4] = {9, 9, 9, 9};
+    E::glUniform4fv(E::glGetUniformLocation(uiProgram, "a"), 1, afA);
+    E::glUniformMatrix2fv(E::glGetUniformLocation(uiProgram, "m"), 1, 0, afM);
+    E::glUniform1f(E::glGetUniformLocation(uiProgram, "k"), 11.0f);
+    const GLint iU = E::glGetUniformLocation(uiProgram, "u");
+    ASSERT_GE(iU, 0);
+    auto expect = [&](MINT32 iOuter, MINT32 iInner) {
+        for (const Stage& st : stages) {
+            SCOPED_TRACE(st.name);
+            const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
+            for (MUINT32 j = 0; j < 4; ++j) {
+                EXPECT_EQ(st.ints[b.uiOuterRegister][j], iOuter);
+                EXPECT_EQ(st.ints[b.uiInnerRegister][j], iInner);
+            }
+            // The count byte the board's loop reads.
+            EXPECT_EQ(st.packed[b.uiOuterRegister] & 0xFF, static_cast<MUINT32>(iOuter));
+            EXPECT_EQ(st.packed[b.uiInnerRegister] & 0xFF, static_cast<MUINT32>(iInner));
+        }
+    };
+    struct Case {
+        GLint u;
+        MINT32 outer, inner;
+    };
+    // Each draw changes u: 0 passes, 1, 33, 300 (2 x 150), none for -4, and
+    // the most the two loops hold (255 x 255) for a bound past it.
+    const Case cases[] = {{0, 0, 0},  {1, 1, 1},     {33, 1, 33},   {300, 2, 150},
+                          {-4, 0, 0}, {255, 1, 255}, {256, 2, 128}, {70000, 255, 255}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.u);
+        E::glUniform1i(iU, k.u);
+        Validate();
+        expect(k.outer, k.inner);
+    }
+    // Selecting the program again loads its own counts (1 x 32 passes):
+    // the counts of u, unchanged, load again after them.
+    E::glUniform1i(iU, 300);
+    Validate();
+    E::glUseProgram(0);
+    Validate();
+    E::glUseProgram(uiProgram);
+    Validate();
+    expect(2, 150);
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace hwtest

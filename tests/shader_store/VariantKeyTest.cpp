@@ -304,19 +304,24 @@ TEST_F(DependencyTest, LinkTablesDeepCopyAndFailedCopyLeavesEmptyRecord) {
     LinkFloatConstant f[2] = {{3, {1, 2, 3, 4}}, {9, {5, 6, 7, 8}}};
     LinkIntConstant i[1] = {{1, {-1, 0, 1, 2}}};
     LinkBoolConstant b[3] = {{0, 1}, {1, 0}, {15, 1}};
-    ProgramLinkTables src{2, f, 1, i, 3, b};
+    LinkLoopBound l[2] = {{4, 5, 12, 2, 0, 1, 1}, {6, 7, 3, 0, 10, -2, 4}};
+    ProgramLinkTables src{2, f, 1, i, 3, b, 2, l};
     ProgramLinkTables t{};
     ASSERT_TRUE(t.CopyFrom(src));
     EXPECT_NE(t.pFloats, f);
     EXPECT_EQ(0, std::memcmp(t.pFloats, f, sizeof f));
     EXPECT_EQ(0, std::memcmp(t.pInts, i, sizeof i));
     EXPECT_EQ(0, std::memcmp(t.pBools, b, sizeof b));
-    EXPECT_EQ(Live(), 3u);
-    for (long ration = 0; ration < 3; ++ration) {
+    ASSERT_EQ(t.uiLoopBoundCount, 2u);
+    EXPECT_NE(t.pLoopBounds, l);
+    EXPECT_EQ(0, std::memcmp(t.pLoopBounds, l, sizeof l));
+    EXPECT_EQ(Live(), 4u);
+    for (long ration = 0; ration < 4; ++ration) {
         Ration(ration);
         EXPECT_FALSE(t.CopyFrom(src));
-        EXPECT_EQ(t.uiFloatCount + t.uiIntCount + t.uiBoolCount, 0u);
+        EXPECT_EQ(t.uiFloatCount + t.uiIntCount + t.uiBoolCount + t.uiLoopBoundCount, 0u);
         EXPECT_EQ(t.pFloats, nullptr);
+        EXPECT_EQ(t.pLoopBounds, nullptr);
         EXPECT_EQ(Live(), 0u);
     }
     Ration(-1);

@@ -7,13 +7,30 @@
 #include "Common/ICD/GL/HwBackEnd/HwProgramSource.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrLoopBound.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
+#include "shader/program/ShaderVariantKey.h"
 
 namespace {
 constexpr MUINT32 kDeviceLockEmit = 12;
 constexpr MUINT32 kGlVertexShader = 0x8B31, kGlFragmentShader = 0x8B30;
+
+// The counts of a loop bounded by a uniform for the uniform's value: n passes
+// (at most 255 x 255) as an outer loop of ceil(n / 255) passes around an inner
+// one of ceil(n / outer); 0 and 0 when the loop never runs. The loop's own
+// exit test stays in its body, so passes beyond n run with the body off.
+void LoopBoundCounts(const LinkLoopBound& b, float fValue, MINT32* piOuter, MINT32* piInner) {
+    constexpr MUINT32 kPasses = 255;
+    // An int uniform is kept as a float; NaN and values past the int range
+    // read as the most negative bound.
+    const MINT32 iBound = fValue >= -2147483648.0f && fValue < 2147483648.0f ? static_cast<MINT32>(fValue) : INT32_MIN;
+    const MUINT32 n = IrLoopBoundPasses(b.iStart, b.iStep, b.uiCompare, iBound, kPasses * kPasses);
+    const MUINT32 outer = (n + kPasses - 1) / kPasses, inner = outer != 0 ? (n + outer - 1) / outer : 0;
+    *piOuter = static_cast<MINT32>(outer);
+    *piInner = static_cast<MINT32>(inner);
+}
 }  // namespace
 
 bool GLHwStateEmitter::SharedDevice() const { return WGLContextManager::Instance().Count() > 1; }
@@ -51,6 +68,7 @@ void GLHwStateEmitter::EmitPrograms() {
         Target()->SetGLVertexProgram(uiVertex);
         Target()->SetGLPixelProgram(uiFragment);
     }
+    m_abLoopCountsStale[kHwVertexStage] = m_abLoopCountsStale[kHwFragmentStage] = true;
     DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
     Target()->SetGLProgramPair(uiPair);
 }
@@ -87,7 +105,74 @@ void GLHwStateEmitter::EmitProgramConstants() {
     GLContext* poContext = m_poRecord != nullptr ? m_poRecord->context : nullptr;
     if (v != nullptr) v->UploadBuiltinUniforms(poContext, 1, 0);
     if (f != nullptr && f != v) f->UploadBuiltinUniforms(poContext, 1, 0);
+    // Which loop counts to load is found before the queues go out (sending
+    // empties them); the counts follow the uniforms.
+    const LoopCounts oVertexLoops =
+        v != nullptr ? DueLoopCounts(v, kHwVertexStage, v->Constants(kHwVertexStage)) : LoopCounts{};
+    const LoopCounts oFragmentLoops =
+        f != nullptr ? DueLoopCounts(f, kHwFragmentStage, f->Constants(kHwFragmentStage)) : LoopCounts{};
     if (v != nullptr) SendConstantQueue(v->Constants(kHwVertexStage), true);
     if (f != nullptr) SendConstantQueue(f->Constants(kHwFragmentStage), false);
+    if (v != nullptr) LoadLoopCounts(v, kHwVertexStage, oVertexLoops);
+    if (f != nullptr) LoadLoopCounts(f, kHwFragmentStage, oFragmentLoops);
     if (empty()) m_poPrograms->ClearPendingConstants();
+}
+
+// A loop bounded by a uniform names the uniform by the code generator's float
+// constant register. The code generator numbers those registers by the
+// object code's constant declarations in order, each declaration taking its
+// register count (the literal constants' declarations among them), and the
+// compiler's export gives each uniform its location by the same walk over the
+// same declarations; that location (plus the member's offset) is the register
+// of the program's constant image the uniform's values are kept in. So the
+// register of a bound is the image register as it stands.
+//
+// A bound's counts load when its uniform's register is among the queued
+// updates, and all of a stage's after its program was selected (which loaded
+// the program's own counts).
+GLHwStateEmitter::LoopCounts GLHwStateEmitter::DueLoopCounts(HwProgramObject* poObject, MUINT32 uiStage,
+                                                             const HwConstantQueue& q) {
+    LoopCounts r;
+    const bool bStale = m_abLoopCountsStale[uiStage];
+    m_abLoopCountsStale[uiStage] = false;
+    const bool bHas = uiStage == kHwVertexStage ? poObject->HasVertexShader() : poObject->HasFragmentShader();
+    if (!bHas) return r;
+    r.count = Target()->GLLoopBounds(uiStage, poObject->Handle(), &r.bounds);
+    for (MUINT32 i = 0; i < r.count && i < 64; ++i) {
+        const MUINT32 uiRegister = r.bounds[i].uiUniformRegister;
+        bool bDue = bStale;
+        for (MUINT32 k = 0; k < q.count && !bDue; ++k)
+            bDue = uiRegister >= q.updates[k].start && uiRegister - q.updates[k].start < q.updates[k].count;
+        if (bDue) r.due |= MUINT64{1} << i;
+    }
+    return r;
+}
+
+// n passes of the loop for the uniform's current value, as the outer and
+// inner counts; a bound whose registers lie outside the image or the board's
+// integer registers keeps the program's own counts.
+void GLHwStateEmitter::LoadLoopCounts(HwProgramObject* poObject, MUINT32 uiStage, const LoopCounts& c) {
+    constexpr MUINT32 kIntRegisters = 16;
+    if (c.count == 0 || (c.due == 0 && c.count <= 64)) return;
+    MUINT32 uiRegisters = 0;
+    const float* pfImage = poObject->ConstantImage(uiStage, &uiRegisters);
+    if (pfImage == nullptr) return;
+    DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+    for (MUINT32 i = 0; i < c.count; ++i) {
+        if (i < 64 && ((c.due >> i) & 1) == 0) continue;
+        const LinkLoopBound& b = c.bounds[i];
+        if (b.uiUniformRegister >= uiRegisters || b.uiComponent > 3 || b.uiOuterRegister >= kIntRegisters ||
+            b.uiInnerRegister >= kIntRegisters)
+            continue;
+        MINT32 iOuter = 0, iInner = 0;
+        LoopBoundCounts(b, pfImage[b.uiUniformRegister * 4 + b.uiComponent], &iOuter, &iInner);
+        const MINT32 aiOuter[4] = {iOuter, iOuter, iOuter, iOuter}, aiInner[4] = {iInner, iInner, iInner, iInner};
+        if (uiStage == kHwVertexStage) {
+            Target()->SetVertexShaderIntConstants(b.uiOuterRegister, 1, aiOuter);
+            Target()->SetVertexShaderIntConstants(b.uiInnerRegister, 1, aiInner);
+        } else {
+            Target()->SetPixelShaderIntConstants(b.uiOuterRegister, 1, aiOuter);
+            Target()->SetPixelShaderIntConstants(b.uiInnerRegister, 1, aiInner);
+        }
+    }
 }

@@ -17,11 +17,13 @@ class GLContextBinding;
 struct GLCurrentRecord;
 
 class HwStateTarget;
+class HwProgramObject;
 class HwProgramSource;
 class GLSLProgramObject;
 struct GLSLSamplerSlot;
 class TextureObject;
 struct HwConstantQueue;
+struct LinkLoopBound;
 
 // The render-core coding of a GL compare function: GL_NEVER..GL_ALWAYS give
 // 1-8, anything else 8 (CompareFunctionCode of the stencil step).
@@ -244,6 +246,14 @@ private:
     void EmitTexGen();
     void EmitTextureSelection();
     void SendConstantQueue(HwConstantQueue& roQueue, bool bVertex);
+    // The counts of the loops of a stage's program that a uniform bounds.
+    struct LoopCounts {
+        const LinkLoopBound* bounds = nullptr;
+        MUINT32 count = 0;
+        MUINT64 due = 0;  // bit i: bound i loads (every bound from 64 on does)
+    };
+    LoopCounts DueLoopCounts(HwProgramObject* poObject, MUINT32 uiStage, const HwConstantQueue& roQueue);
+    void LoadLoopCounts(HwProgramObject* poObject, MUINT32 uiStage, const LoopCounts& roCounts);
     template <class Entry>
     Entry* TargetList(MUINT32 uiIndex, MUINT32 uiCount);
     MUINT32 WindowSurfaceHandle(MUINT32 uiSurface) const;
@@ -251,6 +261,10 @@ private:
     void UpdateUnitKeys();
 
     HwProgramSource* m_poPrograms = nullptr;
+    // Selecting a stage's program loads its own counts (1 x 32 passes) for
+    // its uniform-bounded loops: the next constant step loads every count of
+    // that stage again.
+    bool m_abLoopCountsStale[2] = {true, true};
     // The two target lists, grown on demand.
     struct TargetBuffer {
         void* data = nullptr;

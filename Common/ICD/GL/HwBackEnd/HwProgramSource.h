@@ -47,6 +47,13 @@ public:
     virtual void UploadBuiltinUniforms(GLContext* poContext, MUINT32 uiA, MUINT32 uiB) = 0;
     // The pending vertex (stage 0) or pixel (stage 1) constant updates.
     virtual HwConstantQueue& Constants(MUINT32 uiStage) = 0;
+    // The stage's current constant values, four floats a register, and their
+    // register count; null when the object keeps none.
+    virtual const float* ConstantImage(MUINT32 uiStage, MUINT32* puiRegisters) {
+        (void)uiStage;
+        *puiRegisters = 0;
+        return nullptr;
+    }
 
 protected:
     ~HwProgramObject() = default;

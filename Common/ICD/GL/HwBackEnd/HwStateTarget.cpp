@@ -165,6 +165,26 @@ void HwStateTarget::SetPixelShaderConstants(MUINT32 uiStart, MUINT32 uiCount, co
     if (RsContext* c = Enter(kPixelConstants, uiStart)) c->SetPixelShaderConstants(uiStart, uiCount, pvData, 0);
 }
 
+void HwStateTarget::SetVertexShaderIntConstants(MUINT32 uiStart, MUINT32 uiCount, const MINT32* piVectors) {
+    if (RsContext* c = Enter(kVertexConstants, uiStart)) c->SetVertexShaderIntConstants(uiStart, uiCount, piVectors);
+}
+
+void HwStateTarget::SetPixelShaderIntConstants(MUINT32 uiStart, MUINT32 uiCount, const MINT32* piVectors) {
+    if (RsContext* c = Enter(kPixelConstants, uiStart)) c->SetPixelShaderIntConstants(uiStart, uiCount, piVectors);
+}
+
+MUINT32 HwStateTarget::GLLoopBounds(MUINT32 uiStage, MUINT32 uiHandle, const LinkLoopBound** ppBounds) const {
+    *ppBounds = nullptr;
+    const RsContext* c = m_apoContexts[m_uiCurrent];
+    const ShaderStore* s = c != nullptr && c->Holder() != nullptr ? c->Holder()->Store() : nullptr;
+    if (s == nullptr || uiHandle == 0) return 0;
+    const NotifierC* o = uiStage == 0 ? s->FindVertexProgram(uiHandle, nullptr) : s->FindPixelShader(uiHandle, nullptr);
+    const ProgramLinkTables* t = o != nullptr ? o->poLinkTables : nullptr;
+    if (t == nullptr || t->pLoopBounds == nullptr) return 0;
+    *ppBounds = t->pLoopBounds;
+    return t->uiLoopBoundCount;
+}
+
 void HwStateTarget::SetRenderTargets(MUINT32 uiCount, const void* pvEntries) {
     RsContext* c = Enter(kRenderTargets, uiCount);
     m_uiTargetCount = uiCount;

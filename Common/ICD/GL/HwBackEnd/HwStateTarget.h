@@ -11,6 +11,7 @@
 
 class GlDeviceRecord;
 class RsContext;
+struct LinkLoopBound;
 struct FixedFragmentState;
 
 class HwStateTarget {
@@ -104,6 +105,13 @@ public:
     MUINT32 ProgramPair() const { return m_uiProgramPair; }
     void SetVertexShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData);
     void SetPixelShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData);
+    // Integer vectors (four each), counted with the stage's constants.
+    void SetVertexShaderIntConstants(MUINT32 uiStart, MUINT32 uiCount, const MINT32* piVectors);
+    void SetPixelShaderIntConstants(MUINT32 uiStart, MUINT32 uiCount, const MINT32* piVectors);
+    // The loops of the GL program of a stage (0 vertex, 1 pixel) under a
+    // handle whose counts follow from a uniform: their count, 0 with none.
+    // Not a call of the render context: not counted.
+    MUINT32 GLLoopBounds(MUINT32 uiStage, MUINT32 uiHandle, const LinkLoopBound** ppBounds) const;
     // The device's render-target operation: entries of six words {colour,
     // depth, in use, layer, face, 0}, or of four {colour, 1, 0, 0} with one
     // depth surface. The target keeps the last list (up to eight entries);

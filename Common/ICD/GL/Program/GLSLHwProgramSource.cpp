@@ -81,3 +81,8 @@ HwConstantQueue& GLSLHwProgramSource::StageProgram::Constants(MUINT32 uiStage) {
     q.count = static_cast<MUINT32>(held.size());
     return q;
 }
+
+const float* GLSLHwProgramSource::StageProgram::ConstantImage(MUINT32 uiStage, MUINT32* puiRegisters) {
+    *puiRegisters = GLSLProgramObject::kImageRegisters;
+    return uiStage == kHwVertexStage ? program->VertexImage() : program->FragmentImage();
+}

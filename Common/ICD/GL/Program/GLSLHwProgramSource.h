@@ -35,6 +35,7 @@ private:
         void LinkHardwarePrograms() override;
         void UploadBuiltinUniforms(GLContext* poContext, MUINT32 uiA, MUINT32 uiB) override;
         HwConstantQueue& Constants(MUINT32 uiStage) override;
+        const float* ConstantImage(MUINT32 uiStage, MUINT32* puiRegisters) override;
 
         GLSLHwProgramSource* source = nullptr;
         GLSLProgramObject* program = nullptr;
