@@ -37,13 +37,29 @@ Section "ServerLayout"
     Screen "screen"
 EndSection
 CONF
-  display=:$((40 + RANDOM % 200))
-  R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/report.txt \
-    Xorg $display -config "$work/xorg.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
-         -nolisten tcp -noreset -novtswitch -sharevts "$@" > "$work/stdout" 2>&1 &
+  R7V_XORG_REPORT=$work/report.txt xorg_launch "$work/xorg.conf" "$work/stdout" "$@"
+  display=$DISPLAY
+}
+
+# xorg_launch <config> <stdout file> [<server arguments>]: Debian's Xorg with
+# the module on the display the server itself finds free (-displayfd: tests
+# run side by side, and a display number picked at random may be another
+# test's server, whose clients would then be compared). Returns once a
+# client can connect, or after 30 s. Sets DISPLAY and xpid.
+xorg_launch() {
+  local conf=$1 out=$2
+  shift 2
+  local numfile=$work/display.$RANDOM
+  : > "$numfile"
+  R7V_XORG_BOARD=$board \
+    Xorg -displayfd 9 -config "$conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
+         -nolisten tcp -noreset -novtswitch -sharevts "$@" > "$out" 2>&1 9> "$numfile" &
   xpid=$!
-  export DISPLAY=$display
-  for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+  # The server writes its display number once it accepts clients.
+  for _ in $(seq 300); do [ -s "$numfile" ] && break; kill -0 $xpid 2>/dev/null || break; sleep 0.1; done
+  export DISPLAY=:$(head -n 1 "$numfile" 2>/dev/null)
+  [ "$DISPLAY" != ":" ] || export DISPLAY=:none
+  for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; kill -0 $xpid 2>/dev/null || break; sleep 0.1; done
 }
 
 # xorg_stop: SIGTERM, then up to 60 s for the server to end; fails if it is

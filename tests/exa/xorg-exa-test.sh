@@ -66,12 +66,8 @@ Section "ServerLayout"
     Screen "screen"
 EndSection
 CONF
-  export DISPLAY=:$((40 + RANDOM % 200))
-  R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/$name.report \
-    Xorg $DISPLAY -config "$work/$name.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
-         -nolisten tcp -noreset -novtswitch -sharevts > "$work/$name.stdout" 2>&1 &
-  xpid=$!
-  for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.1; done
+  R7V_XORG_REPORT=$work/$name.report xorg_launch "$work/$name.conf" "$work/$name.stdout"
+  xdpyinfo > /dev/null 2>&1 && return 0
   fail "$name: the server did not come up"
 }
 # The close path must also run to its end: a crash while closing ends the
@@ -150,12 +146,7 @@ Section "ServerLayout"
     Screen 1 "screen1" RightOf "screen0"
 EndSection
 CONF
-  export DISPLAY=:$((40 + RANDOM % 200))
-  R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/screens.report \
-    Xorg $DISPLAY -config "$work/screens.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
-         -nolisten tcp -noreset -novtswitch -sharevts > "$work/screens.stdout" 2>&1 &
-  xpid=$!
-  for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+  R7V_XORG_REPORT=$work/screens.report xorg_launch "$work/screens.conf" "$work/screens.stdout"
   screens=$(xdpyinfo 2>/dev/null | awk '/number of screens/ { print $4 }')
   [ "$screens" = 2 ] || fail "the server shows ${screens:-no} screens, not 2"
   for s in 0 1; do
