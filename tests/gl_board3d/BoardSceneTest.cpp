@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
@@ -47,8 +48,8 @@ protected:
     // vertex buffer over DMA memory, whose draws reach the board's render
     // target through the device record; the command buffer is submitted.
     template <class F>
-    void DrawBuffered(F fnDraw) {
-        DrawThroughDmaBuffer({}, fnDraw, [&] {
+    void DrawBuffered(F fnDraw, DmaDraw o = {}) {
+        DrawThroughDmaBuffer(o, fnDraw, [&] {
             tb::render::StreamDecoder d;
             ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
             m_oListing = d.Listing();
@@ -166,6 +167,61 @@ TEST_F(BoardScene, AGlslPixelPassReadsItsVaryingFromAPlaneTheVertexPassWrote) {
     if (HasFatalFailure()) return;
     ExpectPixelPassReadsPlanes(m_oDecoded, m_oListing, 1);
 }
+
+// The vertex program's pass names streams whose bytes are the draw's own
+// vertices: at each stream's address plus v times its stride, for every
+// vertex v its draw packet names, the board finds the application's vertex
+// (GL 2.0 2.8, 2.6.1). A vertex buffer in board memory is read where it
+// lies; one in system memory, which the board cannot address, is handed to
+// it as a copy it can read.
+class BoardVertexFetch : public BoardScene, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BoardVertexFetch, TheVertexPassReadsTheApplicationsVerticesAtItsStreams) {
+    const float positions[][2] = {{-0.5f, -0.25f}, {0.75f, -0.5f},  {0.125f, 0.625f},
+                                  {-0.375f, 0.5f}, {0.25f, 0.875f}, {-0.625f, -0.875f}};
+    DrawBuffered(
+        [&] {
+            E::glBegin(kTriangles);
+            for (const auto& p : positions) E::glVertex2f(p[0], p[1]);
+            E::glEnd();
+        },
+        {.systemVertices = GetParam()});
+    if (HasFatalFailure()) return;
+    // The first range draw is the vertex program's pass; its streams are
+    // the last ones named before it.
+    const std::vector<tb::render::DrawPacket>& draws = m_oDecoded.Draws();
+    const auto draw =
+        std::find_if(draws.begin(), draws.end(), [](const tb::render::DrawPacket& p) { return p.data.size() == 2; });
+    ASSERT_NE(draw, draws.end()) << m_oListing;
+    const std::vector<MUINT32> at = Written(0xD9, 0, draw->offset), bytes = Written(0xDA, 0, draw->offset),
+                               words = Written(0xDB, 0, draw->offset);
+    const MUINT32 first = draw->data[0], end = draw->data[1];
+    ASSERT_GE(end - first, 6u) << m_oListing;
+    // The position is the stream the vertex program reads as its input 0.
+    size_t k = 0;
+    while (k < words.size() && ((words[k] >> 16) & 0xFF) != 0) ++k;
+    ASSERT_LT(k, words.size()) << m_oListing;
+    ASSERT_NE(at[k], 0u) << "a board address\n" << m_oListing;
+    const MUINT32 stride = words[k] & 0xFFFF;
+    ASSERT_GE(stride, 8u) << m_oListing;
+    EXPECT_LE(std::uint64_t{first + 6} * stride, bytes[k]) << "the vertices lie within the stream\n" << m_oListing;
+    m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t size, std::uint32_t) {
+        for (MUINT32 v = 0; v < 6; ++v) {
+            SCOPED_TRACE(v);
+            const std::uint64_t a = std::uint64_t{at[k]} + std::uint64_t{first + v} * stride;
+            ASSERT_LE(a + 8, size) << m_oListing;
+            float xy[2];
+            std::memcpy(xy, memory + a, sizeof xy);
+            EXPECT_EQ(xy[0], positions[v][0]);
+            EXPECT_EQ(xy[1], positions[v][1]);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(VertexBuffer, BoardVertexFetch, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "InSystemMemory" : "InBoardMemory");
+                         });
 
 // glClear of colour and depth together clears both (GL 2.0 4.2.3): a
 // refused depth clear used to skip the colour clear too, without a GL error.
