@@ -345,10 +345,11 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
                 const MUINT32 r[2] = {s, s + uiBatchCount};
                 WritePacket(kPacketRange | header, r, 2);
             } else {
-                // A range read from the streams ends with the batch: the
+                // A range ends with the batch, CPU-fetched or not: the
                 // padding is room in the command buffer's index and vertex
-                // blocks, and vertices past the batch are no part of the draw.
-                const MUINT32 r[2] = {s, s + (RangeDraw() ? uiBatchCount : n)};
+                // blocks, and its zeroed vertices past the batch are no part
+                // of the draw (drawn, they would add primitives).
+                const MUINT32 r[2] = {s, s + uiBatchCount};
                 WritePacket(kPacketRange | header, r, 2);
             }
         } else if (oRoutines.pfnMain != nullptr) {

@@ -171,21 +171,31 @@ TEST_F(BoardScene, AGlslPixelPassReadsItsVaryingFromAPlaneTheVertexPassWrote) {
 // The vertex program's pass names streams whose bytes are the draw's own
 // vertices: at each stream's address plus v times its stride, for every
 // vertex v its draw packet names, the board finds the application's vertex
-// (GL 2.0 2.8, 2.6.1). A vertex buffer in board memory is read where it
-// lies; one in system memory, which the board cannot address, is handed to
-// it as a copy it can read.
-class BoardVertexFetch : public BoardScene, public ::testing::WithParamInterface<bool> {};
+// (GL 2.0 2.8, 2.6.1), and the packet names the draw's vertices and no
+// more (a padding vertex would add primitives of its own). A vertex buffer
+// in board memory is read where it lies; one in system memory, which the
+// board cannot address, is handed to it as a copy it can read.
+struct FetchCase {
+    const char* name;
+    bool systemVertices;
+    GLenum mode;
+    MUINT32 count;
+};
+
+class BoardVertexFetch : public BoardScene, public ::testing::WithParamInterface<FetchCase> {};
 
 TEST_P(BoardVertexFetch, TheVertexPassReadsTheApplicationsVerticesAtItsStreams) {
+    const FetchCase& c = GetParam();
     const float positions[][2] = {{-0.5f, -0.25f}, {0.75f, -0.5f},  {0.125f, 0.625f},
                                   {-0.375f, 0.5f}, {0.25f, 0.875f}, {-0.625f, -0.875f}};
+    ASSERT_LE(c.count, 6u);
     DrawBuffered(
         [&] {
-            E::glBegin(kTriangles);
-            for (const auto& p : positions) E::glVertex2f(p[0], p[1]);
+            E::glBegin(c.mode);
+            for (MUINT32 v = 0; v < c.count; ++v) E::glVertex2f(positions[v][0], positions[v][1]);
             E::glEnd();
         },
-        {.systemVertices = GetParam()});
+        {.systemVertices = c.systemVertices});
     if (HasFatalFailure()) return;
     // The first range draw is the vertex program's pass; its streams are
     // the last ones named before it.
@@ -196,7 +206,7 @@ TEST_P(BoardVertexFetch, TheVertexPassReadsTheApplicationsVerticesAtItsStreams) 
     const std::vector<MUINT32> at = Written(0xD9, 0, draw->offset), bytes = Written(0xDA, 0, draw->offset),
                                words = Written(0xDB, 0, draw->offset);
     const MUINT32 first = draw->data[0], end = draw->data[1];
-    ASSERT_GE(end - first, 6u) << m_oListing;
+    EXPECT_EQ(end - first, c.count) << "the draw's vertices, no more\n" << m_oListing;
     // The position is the stream the vertex program reads as its input 0.
     size_t k = 0;
     while (k < words.size() && ((words[k] >> 16) & 0xFF) != 0) ++k;
@@ -204,9 +214,10 @@ TEST_P(BoardVertexFetch, TheVertexPassReadsTheApplicationsVerticesAtItsStreams) 
     ASSERT_NE(at[k], 0u) << "a board address\n" << m_oListing;
     const MUINT32 stride = words[k] & 0xFFFF;
     ASSERT_GE(stride, 8u) << m_oListing;
-    EXPECT_LE(std::uint64_t{first + 6} * stride, bytes[k]) << "the vertices lie within the stream\n" << m_oListing;
+    EXPECT_LE(std::uint64_t{first + c.count} * stride, bytes[k]) << "the vertices lie within the stream\n"
+                                                                 << m_oListing;
     m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t size, std::uint32_t) {
-        for (MUINT32 v = 0; v < 6; ++v) {
+        for (MUINT32 v = 0; v < c.count; ++v) {
             SCOPED_TRACE(v);
             const std::uint64_t a = std::uint64_t{at[k]} + std::uint64_t{first + v} * stride;
             ASSERT_LE(a + 8, size) << m_oListing;
@@ -218,10 +229,13 @@ TEST_P(BoardVertexFetch, TheVertexPassReadsTheApplicationsVerticesAtItsStreams) 
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(VertexBuffer, BoardVertexFetch, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& i) {
-                             return std::string(i.param ? "InSystemMemory" : "InBoardMemory");
-                         });
+constexpr GLenum kTriangleStrip = 5;
+INSTANTIATE_TEST_SUITE_P(VertexBuffer, BoardVertexFetch,
+                         ::testing::Values(FetchCase{"BoardMemoryTriangles", false, kTriangles, 6},
+                                           FetchCase{"BoardMemoryStrip", false, kTriangleStrip, 5},
+                                           FetchCase{"SystemMemoryTriangles", true, kTriangles, 6},
+                                           FetchCase{"SystemMemoryStrip", true, kTriangleStrip, 5}),
+                         [](const ::testing::TestParamInfo<FetchCase>& i) { return std::string(i.param.name); });
 
 // glClear of colour and depth together clears both (GL 2.0 4.2.3): a
 // refused depth clear used to skip the colour clear too, without a GL error.
