@@ -34,7 +34,7 @@ namespace {
 
 namespace E = GLEntry;
 
-constexpr GLenum kTriangles = 4;
+constexpr GLenum kTriangles = 4, kTriangleStrip = 5;
 
 class BoardScene : public BoardContextTest {
 protected:
@@ -132,7 +132,9 @@ void ExpectPixelPassReadsPlanes(const tb::render::StreamDecoder& d, const std::s
         EXPECT_TRUE(std::binary_search(planes.begin(), planes.end(), at[i])) << listing;
         EXPECT_GE(bytes[i], 3u * 16u) << listing;
         const auto next = std::upper_bound(planes.begin(), planes.end(), at[i]);
-        if (next != planes.end()) EXPECT_LE(std::uint64_t{at[i]} + bytes[i], *next) << listing;
+        if (next != planes.end()) {
+            EXPECT_LE(std::uint64_t{at[i]} + bytes[i], *next) << listing;
+        }
     }
 }
 
@@ -191,20 +193,30 @@ TEST_P(BoardVertexFetch, TheVertexPassReadsTheApplicationsVerticesAtItsStreams) 
     ASSERT_LE(c.count, 6u);
     DrawBuffered(
         [&] {
+            // A triangle of another mode before the draw: the draw's
+            // vertices do not start at the vertex buffer's first.
+            E::glBegin(c.mode == kTriangles ? kTriangleStrip : kTriangles);
+            E::glVertex2f(0, 0), E::glVertex2f(1, 0), E::glVertex2f(0, 1);
+            E::glEnd();
             E::glBegin(c.mode);
             for (MUINT32 v = 0; v < c.count; ++v) E::glVertex2f(positions[v][0], positions[v][1]);
             E::glEnd();
         },
         {.systemVertices = c.systemVertices});
     if (HasFatalFailure()) return;
-    // The first range draw is the vertex program's pass; its streams are
-    // the last ones named before it.
-    const std::vector<tb::render::DrawPacket>& draws = m_oDecoded.Draws();
-    const auto draw =
-        std::find_if(draws.begin(), draws.end(), [](const tb::render::DrawPacket& p) { return p.data.size() == 2; });
-    ASSERT_NE(draw, draws.end()) << m_oListing;
-    const std::vector<MUINT32> at = Written(0xD9, 0, draw->offset), bytes = Written(0xDA, 0, draw->offset),
-                               words = Written(0xDB, 0, draw->offset);
+    // The range draws are the vertex program's pass and the pixel
+    // program's for each GL draw: the third is the draw's vertex pass, and
+    // its streams are the last ones named before it.
+    std::vector<tb::render::DrawPacket> ranges;
+    for (const tb::render::DrawPacket& p : m_oDecoded.Draws())
+        if (p.data.size() == 2) ranges.push_back(p);
+    ASSERT_EQ(ranges.size(), 4u) << m_oListing;
+    const auto draw = ranges.begin() + 2;
+    std::uint32_t named = 0;
+    for (const tb::render::Event& e : m_oDecoded.Writes(0xD8))
+        if (e.kind == tb::render::Event::Write && e.offset < draw->offset) named = e.offset;
+    const std::vector<MUINT32> at = Written(0xD9, named, draw->offset), bytes = Written(0xDA, named, draw->offset),
+                               words = Written(0xDB, named, draw->offset);
     const MUINT32 first = draw->data[0], end = draw->data[1];
     EXPECT_EQ(end - first, c.count) << "the draw's vertices, no more\n" << m_oListing;
     // The position is the stream the vertex program reads as its input 0.
@@ -216,6 +228,11 @@ TEST_P(BoardVertexFetch, TheVertexPassReadsTheApplicationsVerticesAtItsStreams) 
     ASSERT_GE(stride, 8u) << m_oListing;
     EXPECT_LE(std::uint64_t{first + c.count} * stride, bytes[k]) << "the vertices lie within the stream\n"
                                                                  << m_oListing;
+    if (c.systemVertices) {
+        // The copy holds the draw's vertices and the padding to a multiple
+        // of 4; what follows it in the command buffer is no vertex data.
+        EXPECT_LE(bytes[k], std::uint64_t{first + ((c.count + 3) & ~3u)} * stride) << m_oListing;
+    }
     m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t size, std::uint32_t) {
         for (MUINT32 v = 0; v < c.count; ++v) {
             SCOPED_TRACE(v);
@@ -229,7 +246,6 @@ TEST_P(BoardVertexFetch, TheVertexPassReadsTheApplicationsVerticesAtItsStreams) 
     });
 }
 
-constexpr GLenum kTriangleStrip = 5;
 INSTANTIATE_TEST_SUITE_P(VertexBuffer, BoardVertexFetch,
                          ::testing::Values(FetchCase{"BoardMemoryTriangles", false, kTriangles, 6},
                                            FetchCase{"BoardMemoryStrip", false, kTriangleStrip, 5},
