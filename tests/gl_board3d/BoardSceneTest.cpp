@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -252,6 +253,41 @@ INSTANTIATE_TEST_SUITE_P(VertexBuffer, BoardVertexFetch,
                                            FetchCase{"SystemMemoryTriangles", true, kTriangles, 6},
                                            FetchCase{"SystemMemoryStrip", true, kTriangleStrip, 5}),
                          [](const ::testing::TestParamInfo<FetchCase>& i) { return std::string(i.param.name); });
+
+// The board reads each pass's sub-program where registers 0xC2 and 0xC3
+// name it, up to the end its marker gives: for a GLSL draw, the words it
+// reads for the last pass it met are the words of one of the sub-programs
+// the driver generated for the pipeline, all of them and no more.
+TEST_F(BoardScene, TheBoardReadsAPassesSubProgramAsTheDriverGeneratedIt) {
+    UseProgram(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() { gl_FragColor = vec4(place * 0.5 + 0.5, 0.0, 1.0); }\n");
+    if (HasFatalFailure()) return;
+    DrawBuffered([] {
+        E::glBegin(kTriangles);
+        E::glVertex2f(-0.5f, -0.5f), E::glVertex2f(0.5f, -0.5f), E::glVertex2f(0, 0.5f);
+        E::glEnd();
+    });
+    if (HasFatalFailure()) return;
+    std::vector<std::vector<std::uint64_t>> programs;
+    ASSERT_TRUE(BoardGL::ProgramWords(Device()->CoreRecord(), &programs));
+    E::glUseProgram(0);
+    const std::string reason = m_oBoard.Undrawn3dReason();
+    unsigned words = 0, at = 0;
+    const size_t k = reason.find("a sub-program of ");
+    ASSERT_NE(k, std::string::npos) << reason;
+    ASSERT_EQ(std::sscanf(reason.c_str() + k, "a sub-program of %u words at 0x%X", &words, &at), 2) << reason;
+    std::vector<std::uint64_t> read(words);
+    m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t size, std::uint32_t) {
+        ASSERT_LE(std::uint64_t{at} + 8ull * words, size);
+        std::memcpy(read.data(), memory + at, 8 * size_t{words});
+    });
+    EXPECT_NE(std::find(programs.begin(), programs.end(), read), programs.end())
+        << reason << "\n"
+        << programs.size() << " sub-programs generated";
+}
 
 // glClear of colour and depth together clears both (GL 2.0 4.2.3): a
 // refused depth clear used to skip the colour clear too, without a GL error.
