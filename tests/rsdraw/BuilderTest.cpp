@@ -332,3 +332,43 @@ TEST_F(DrawTest, ACpuFetchedDrawCopiesEachBatchsOwnVerticesAndDrawsThemFromItsBl
 }
 
 }  // namespace
+
+namespace {
+
+// The same for an indexed draw whose vertices are client data (fetched by
+// the CPU through its indices): each batch copies the vertices of its own
+// indices.
+TEST_F(IndexedDraw, ACpuFetchedIndexedDrawCopiesEachBatchsOwnIndices) {
+    constexpr MUINT32 kCount = 9000, kVertices = 64;
+    std::vector<std::uint16_t> idx(kCount);
+    for (MUINT32 i = 0; i < kCount; ++i) idx[i] = static_cast<std::uint16_t>((i * 7) % kVertices);
+    MakeIndexed(idx, kVertices);
+    std::vector<float> vertices(4 * kVertices);
+    for (MUINT32 i = 0; i < kVertices; ++i) vertices[4 * i] = float(i);
+    ASSERT_TRUE(C().SetStreamClientData(0, vertices.data(), 16, MUINT32(vertices.size() * 4)));
+    C().SetPrimitiveType(RsDrawEngine::kModeToType[0]);  // points
+    DrawSubRecord rec[1] = {{0, kCount, 0, 0, kVertices, 0, RsDrawEngine::kModeToType[0]}};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawA(rec, 1));
+    std::vector<float> drawn;
+    MUINT32 batches = 0;
+    std::vector<std::uint32_t> block;
+    for (const Words& p : Packets(from)) {
+        const std::uint32_t op = (p.header >> 24) & ~0x40u;
+        if (op == 0x24) block = p.data;
+        if (op != 0x23) continue;
+        ++batches;
+        ASSERT_EQ(p.data.size(), 2u);
+        ASSERT_LE(std::uint64_t{p.data[1]} * 4, block.size());
+        for (std::uint32_t v = p.data[0]; v < p.data[1]; ++v) {
+            float x;
+            std::memcpy(&x, &block[4 * v], 4);
+            drawn.push_back(x);
+        }
+    }
+    EXPECT_GT(batches, 1u) << "the draw is longer than a batch";
+    ASSERT_EQ(drawn.size(), kCount);
+    for (MUINT32 i = 0; i < kCount; ++i) ASSERT_EQ(drawn[i], float(idx[i])) << i;
+}
+
+}  // namespace
