@@ -287,7 +287,7 @@ void RsDrawPacketBuilder::RewindPartialPrimitive() {
 // over), as a range of whole groups of four, then the last k mod 4 vertex
 // numbers padded with vertex 0, which closes the strip.
 void RsDrawPacketBuilder::EmitLineStripTail() {
-    const MUINT32 from = uiBatchStart;
+    const MUINT32 from = PacketStart();
     const MUINT32 k = uiBatchCount;
     const MUINT32 flag = m_oRecord.bFetchFlag ? MUINT32(kPacketFetchFlag) : 0u;
     if (k > 3) {
@@ -320,7 +320,7 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
         first = false;
         m_poDrawEngine->EmitPassStreams(m_poEngine, f + i, 0);
         m_poDrawEngine->EmitPrimitiveSetup(m_poEngine, f + i, d.uiType);
-        const MUINT32 s = uiBatchStart, n = uiBatchCount + uiPadding, t = d.uiType;
+        const MUINT32 s = PacketStart(), n = uiBatchCount + uiPadding, t = d.uiType;
         if (!HwIndexed() && uiSubDrawCount == 0) {
             if (t == 4 && uiRemaining == 0) {
                 EmitLineStripTail();
@@ -345,10 +345,11 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
                 const MUINT32 r[2] = {s, s + uiBatchCount};
                 WritePacket(kPacketRange | header, r, 2);
             } else {
-                // A range read from the streams ends with the batch: the
+                // A range ends with the batch, CPU-fetched or not: the
                 // padding is room in the command buffer's index and vertex
-                // blocks, and vertices past the batch are no part of the draw.
-                const MUINT32 r[2] = {s, s + (RangeDraw() ? uiBatchCount : n)};
+                // blocks, and its zeroed vertices past the batch are no part
+                // of the draw (drawn, they would add primitives).
+                const MUINT32 r[2] = {s, s + uiBatchCount};
                 WritePacket(kPacketRange | header, r, 2);
             }
         } else if (oRoutines.pfnMain != nullptr) {
@@ -366,7 +367,7 @@ void RsDrawPacketBuilder::ContinuePrimitives() {
     const bool fresh = bRewritten != 0 && oClientIndices.m_uiFreshStart != 0;
     const MUINT32 o = fresh ? 0 : Overlap(m_oRecord.uiType, m_oRecord.bFanConversion != 0);
     uiRemaining += o;
-    if (RangeDraw()) uiBatchStart -= o;
+    if (AdvancesBatchStart()) uiBatchStart -= o;
 }
 
 MBOOL RsDrawPacketBuilder::PlaceBatchData(MUINT32 bIndexedOutputPass) {
@@ -513,7 +514,7 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                     break;
                 }
             }
-            if (RangeDraw()) uiBatchStart += uiBatchCount;
+            if (AdvancesBatchStart()) uiBatchStart += uiBatchCount;
             if (d.bPreTransform) {
                 uiDrawFlag = 1;
                 if (IsLevel6()) ++uiOpenedPasses;

@@ -185,6 +185,15 @@ public:
     bool IsLevel6() const;
     bool HwIndexed() const { return m_oRecord.bRecordMode && !m_oRecord.bCpuFetch; }
     bool RangeDraw() const { return !m_oRecord.bRecordMode && !m_oRecord.bCpuFetch; }
+    // Draws whose batches take the vertices that follow the last batch's:
+    // range draws, and CPU-fetched ones that copy them in order (not by
+    // index, nor as a fan's triangles).
+    bool AdvancesBatchStart() const {
+        return RangeDraw() || (m_oRecord.bCpuFetch && !m_oRecord.bRecordMode && !m_oRecord.bFanConversion);
+    }
+    // The first vertex a batch's packets name: a CPU-fetched batch is read
+    // from its own data block, whose first vertex is the batch's first.
+    MUINT32 PacketStart() const { return m_oRecord.bCpuFetch ? 0 : uiBatchStart; }
     MUINT32 MarkCount() const { return m_uiMarkCount; }
     RsPipeline* Pipeline() const;
 

@@ -105,7 +105,11 @@ void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 
             const MUINT32 size = static_cast<MUINT32>(VertexFetchRecord::ReadableBytes(*el));
             const MUINT32 n = static_cast<MUINT32>(el - f.aElements);
             if (bFromStreams && n < d.uiStreamCount) {
-                e = PassElement{size, d.aStreams[n].oBatch, (d.aStreams[n].ElementBytes() + 3) & ~3u};
+                // The copy holds the batch's vertices and its padding, and
+                // nothing past them is vertex data.
+                const MUINT32 stride = (d.aStreams[n].ElementBytes() + 3) & ~3u;
+                const MUINT64 copy = MUINT64{stride} * (MUINT64{m_poBuilder->uiBatchCount} + m_poBuilder->uiPadding);
+                e = PassElement{static_cast<MUINT32>(copy < size ? copy : size), d.aStreams[n].oBatch, stride};
             } else {
                 e = PassElement{size, el->oAddress.Plus(static_cast<MUINT32>(el->iStart)), el->uiStride & 0xFFFF};
             }

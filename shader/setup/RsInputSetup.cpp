@@ -26,6 +26,10 @@ constexpr bool TriangleClass(MUINT32 p) { return (p >= 5 && p <= 10) || p == 12 
 
 MUINT64 Saturated(MUINT64 v) { return v < kNoLimit ? v : kNoLimit; }
 
+// An address the engine can be named: anything but a memory-space address
+// in the space that stands for no memory.
+bool Reachable(const SurfaceAddress& a) { return !(a.Kind() == kSurfAddrSpace && a.m_uTarget == kNoMemorySpace); }
+
 }  // namespace
 
 // ---- bindings and records
@@ -223,7 +227,13 @@ MBOOL RsInputSetup::BuildElements() {
         e.uiStride = ElementStride(e);
         e.uiStride2 = ElementStride2(e, i);
         l.bCpuData |= b->m_uiResidency == 1 ? 1 : 0;
-        if (l.bCpuData == 0) b->GetAddress(0, &e.oAddress);
+        // A buffer the engine cannot reach (a system-memory block with no
+        // board address) is read by the CPU, as system placements are: the
+        // engine must never be named an address that stands for none.
+        if (l.bCpuData == 0 && (!b->GetAddress(0, &e.oAddress) || !Reachable(e.oAddress))) {
+            e.oAddress = kDefaultSurfaceAddress;
+            l.bCpuData = 1;
+        }
         l.aucMap[i] = static_cast<MUINT8>(n);
         l.uiElementCount = n + 1;
     }

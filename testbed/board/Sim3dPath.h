@@ -87,6 +87,58 @@ struct Sim3dStream {
     }
 };
 
+// The sub-program a pass runs, read from board memory where the program
+// registers name it: 0xC2 the 4 KiB page of its first word (bits 0-1 the
+// memory-type bits, left out of the address) and 0xC3 the word's place in
+// the page in 8-byte words. A program holds no length: it ends three words
+// after the first word carrying the marker (bit 60 in words of class 0 and
+// 1, bit 62 in words of class 8 to 15; the class is bits 60-63), as the
+// program builders finish every program. At most 256 words are read.
+struct Sim3dProgram {
+    static constexpr std::uint32_t kMaxWords = 256;
+    std::uint32_t address = 0;
+    std::vector<std::uint64_t> words;
+
+    static bool Marked(std::uint64_t w) {
+        const std::uint32_t c = static_cast<std::uint32_t>(w >> 60);
+        return c == 1 || c >= 12;
+    }
+    // False with the reason when no word within the limit carries the
+    // marker or a word lies outside board memory.
+    bool Read(std::uint32_t c2, std::uint32_t c3, const Sim3dAssembly::Access& memory, std::string* why) {
+        words.clear();
+        char b[120];
+        if (c3 >= 512) {
+            std::snprintf(b, sizeof b, "register 0xC3 names word %u of a 512-word page", c3);
+            *why = b;
+            return false;
+        }
+        address = (c2 & ~0xFFFu) + 8 * c3;
+        std::uint32_t end = 0;
+        for (std::uint32_t k = 0; k < kMaxWords && (end == 0 || k < end); ++k) {
+            const std::uint64_t at = std::uint64_t{address} + 8ull * k;
+            const std::uint8_t* p =
+                at + 8 <= 0x100000000ull && memory != nullptr ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
+            if (p == nullptr) {
+                std::snprintf(b, sizeof b, "word %u of the program at 0x%08X lies outside board memory", k, address);
+                *why = b;
+                return false;
+            }
+            std::uint64_t w = 0;
+            for (int i = 7; i >= 0; --i) w = w << 8 | p[i];
+            words.push_back(w);
+            if (end == 0 && Marked(w)) end = k + 4;
+        }
+        if (end == 0 || words.size() < end) {
+            std::snprintf(b, sizeof b, "no word of the program at 0x%08X within %u words carries the end marker",
+                          address, kMaxWords);
+            *why = b;
+            return false;
+        }
+        return true;
+    }
+};
+
 class Sim3dPath {
 public:
     static constexpr std::uint32_t kMaxInterpolators = 24;
@@ -190,10 +242,26 @@ public:
                 return Result::Undrawn;
             }
         }
+        // The pass's sub-program: where registers 0xC2 and 0xC3 name it.
+        program_ = Sim3dProgram{};
+        std::string program;
+        if (st.Written(0xC2) && st.Written(0xC3)) {
+            std::string why;
+            if (!program_.Read(st.Reg(0xC2), st.Reg(0xC3), memory, &why)) {
+                reason_ = what + ": the pass's sub-program cannot be read: " + why;
+                return Result::Undrawn;
+            }
+            char b[64];
+            std::snprintf(b, sizeof b, "; a sub-program of %zu words at 0x%08X", program_.words.size(),
+                          program_.address);
+            program = b;
+        } else {
+            program = "; no sub-program in registers 0xC2 and 0xC3";
+        }
         // The board runs no vertex sub-program yet: the vertices it could
         // fetch have no clip position.
         reason_ = what + ": no vertex sub-program run (" + std::to_string(streams_.size()) + " vertex stream" +
-                  (streams_.size() == 1 ? "" : "s") + " readable";
+                  (streams_.size() == 1 ? "" : "s") + " readable" + program;
         reason_ += streamWords_ == 0 ? "; no interpolator descriptors in register 0x23" : "";
         reason_ += st.Written(0x69) ? ")" : "; no program surface in register 0x69)";
         return Result::Undrawn;
@@ -201,6 +269,8 @@ public:
 
     // The primitives of the last draw packet.
     const std::vector<Sim3dAssembly::Primitive>& Primitives() const { return primitives_; }
+    // The sub-program the last draw's pass named (empty when none was read).
+    const Sim3dProgram& Program() const { return program_; }
     const std::string& Reason() const { return reason_; }
     std::uint64_t Draws() const { return draws_; }
     std::uint64_t DataBlocks() const { return dataBlocks_; }
@@ -221,6 +291,7 @@ private:
     std::vector<Sim3dAssembly::Primitive> primitives_;
     std::vector<Sim3dInterpolator> interpolators_;
     std::vector<Sim3dStream> streams_;
+    Sim3dProgram program_;
     Sim3dStream pending_;
     std::uint32_t streamCount_ = 0;
     bool streamsWritten_ = false;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
@@ -33,7 +35,7 @@ namespace {
 
 namespace E = GLEntry;
 
-constexpr GLenum kTriangles = 4;
+constexpr GLenum kTriangles = 4, kTriangleStrip = 5;
 
 class BoardScene : public BoardContextTest {
 protected:
@@ -47,8 +49,8 @@ protected:
     // vertex buffer over DMA memory, whose draws reach the board's render
     // target through the device record; the command buffer is submitted.
     template <class F>
-    void DrawBuffered(F fnDraw) {
-        DrawThroughDmaBuffer({}, fnDraw, [&] {
+    void DrawBuffered(F fnDraw, DmaDraw o = {}) {
+        DrawThroughDmaBuffer(o, fnDraw, [&] {
             tb::render::StreamDecoder d;
             ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
             m_oListing = d.Listing();
@@ -131,7 +133,9 @@ void ExpectPixelPassReadsPlanes(const tb::render::StreamDecoder& d, const std::s
         EXPECT_TRUE(std::binary_search(planes.begin(), planes.end(), at[i])) << listing;
         EXPECT_GE(bytes[i], 3u * 16u) << listing;
         const auto next = std::upper_bound(planes.begin(), planes.end(), at[i]);
-        if (next != planes.end()) EXPECT_LE(std::uint64_t{at[i]} + bytes[i], *next) << listing;
+        if (next != planes.end()) {
+            EXPECT_LE(std::uint64_t{at[i]} + bytes[i], *next) << listing;
+        }
     }
 }
 
@@ -165,6 +169,124 @@ TEST_F(BoardScene, AGlslPixelPassReadsItsVaryingFromAPlaneTheVertexPassWrote) {
     E::glUseProgram(0);
     if (HasFatalFailure()) return;
     ExpectPixelPassReadsPlanes(m_oDecoded, m_oListing, 1);
+}
+
+// The vertex program's pass names streams whose bytes are the draw's own
+// vertices: at each stream's address plus v times its stride, for every
+// vertex v its draw packet names, the board finds the application's vertex
+// (GL 2.0 2.8, 2.6.1), and the packet names the draw's vertices and no
+// more (a padding vertex would add primitives of its own). A vertex buffer
+// in board memory is read where it lies; one in system memory, which the
+// board cannot address, is handed to it as a copy it can read.
+struct FetchCase {
+    const char* name;
+    bool systemVertices;
+    GLenum mode;
+    MUINT32 count;
+};
+
+class BoardVertexFetch : public BoardScene, public ::testing::WithParamInterface<FetchCase> {};
+
+TEST_P(BoardVertexFetch, TheVertexPassReadsTheApplicationsVerticesAtItsStreams) {
+    const FetchCase& c = GetParam();
+    const float positions[][2] = {{-0.5f, -0.25f}, {0.75f, -0.5f},  {0.125f, 0.625f},
+                                  {-0.375f, 0.5f}, {0.25f, 0.875f}, {-0.625f, -0.875f}};
+    ASSERT_LE(c.count, 6u);
+    DrawBuffered(
+        [&] {
+            // A triangle of another mode before the draw: the draw's
+            // vertices do not start at the vertex buffer's first.
+            E::glBegin(c.mode == kTriangles ? kTriangleStrip : kTriangles);
+            E::glVertex2f(0, 0), E::glVertex2f(1, 0), E::glVertex2f(0, 1);
+            E::glEnd();
+            E::glBegin(c.mode);
+            for (MUINT32 v = 0; v < c.count; ++v) E::glVertex2f(positions[v][0], positions[v][1]);
+            E::glEnd();
+        },
+        {.systemVertices = c.systemVertices});
+    if (HasFatalFailure()) return;
+    // The range draws are the vertex program's pass and the pixel
+    // program's for each GL draw: the third is the draw's vertex pass, and
+    // its streams are the last ones named before it.
+    std::vector<tb::render::DrawPacket> ranges;
+    for (const tb::render::DrawPacket& p : m_oDecoded.Draws())
+        if (p.data.size() == 2) ranges.push_back(p);
+    ASSERT_EQ(ranges.size(), 4u) << m_oListing;
+    const auto draw = ranges.begin() + 2;
+    std::uint32_t named = 0;
+    for (const tb::render::Event& e : m_oDecoded.Writes(0xD8))
+        if (e.kind == tb::render::Event::Write && e.offset < draw->offset) named = e.offset;
+    const std::vector<MUINT32> at = Written(0xD9, named, draw->offset), bytes = Written(0xDA, named, draw->offset),
+                               words = Written(0xDB, named, draw->offset);
+    const MUINT32 first = draw->data[0], end = draw->data[1];
+    EXPECT_EQ(end - first, c.count) << "the draw's vertices, no more\n" << m_oListing;
+    // The position is the stream the vertex program reads as its input 0.
+    size_t k = 0;
+    while (k < words.size() && ((words[k] >> 16) & 0xFF) != 0) ++k;
+    ASSERT_LT(k, words.size()) << m_oListing;
+    ASSERT_NE(at[k], 0u) << "a board address\n" << m_oListing;
+    const MUINT32 stride = words[k] & 0xFFFF;
+    ASSERT_GE(stride, 8u) << m_oListing;
+    EXPECT_LE(std::uint64_t{first + c.count} * stride, bytes[k]) << "the vertices lie within the stream\n"
+                                                                 << m_oListing;
+    if (c.systemVertices) {
+        // The copy holds the draw's vertices and the padding to a multiple
+        // of 4; what follows it in the command buffer is no vertex data.
+        EXPECT_LE(bytes[k], std::uint64_t{first + ((c.count + 3) & ~3u)} * stride) << m_oListing;
+    }
+    m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t size, std::uint32_t) {
+        for (MUINT32 v = 0; v < c.count; ++v) {
+            SCOPED_TRACE(v);
+            const std::uint64_t a = std::uint64_t{at[k]} + std::uint64_t{first + v} * stride;
+            ASSERT_LE(a + 8, size) << m_oListing;
+            float xy[2];
+            std::memcpy(xy, memory + a, sizeof xy);
+            EXPECT_EQ(xy[0], positions[v][0]);
+            EXPECT_EQ(xy[1], positions[v][1]);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(VertexBuffer, BoardVertexFetch,
+                         ::testing::Values(FetchCase{"BoardMemoryTriangles", false, kTriangles, 6},
+                                           FetchCase{"BoardMemoryStrip", false, kTriangleStrip, 5},
+                                           FetchCase{"SystemMemoryTriangles", true, kTriangles, 6},
+                                           FetchCase{"SystemMemoryStrip", true, kTriangleStrip, 5}),
+                         [](const ::testing::TestParamInfo<FetchCase>& i) { return std::string(i.param.name); });
+
+// The board reads each pass's sub-program where registers 0xC2 and 0xC3
+// name it, up to the end its marker gives: for a GLSL draw, the words it
+// reads for the last pass it met are the words of one of the sub-programs
+// the driver generated for the pipeline, all of them and no more.
+TEST_F(BoardScene, TheBoardReadsAPassesSubProgramAsTheDriverGeneratedIt) {
+    UseProgram(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() { gl_FragColor = vec4(place * 0.5 + 0.5, 0.0, 1.0); }\n");
+    if (HasFatalFailure()) return;
+    DrawBuffered([] {
+        E::glBegin(kTriangles);
+        E::glVertex2f(-0.5f, -0.5f), E::glVertex2f(0.5f, -0.5f), E::glVertex2f(0, 0.5f);
+        E::glEnd();
+    });
+    if (HasFatalFailure()) return;
+    std::vector<std::vector<std::uint64_t>> programs;
+    ASSERT_TRUE(BoardGL::ProgramWords(Device()->CoreRecord(), &programs));
+    E::glUseProgram(0);
+    const std::string reason = m_oBoard.Undrawn3dReason();
+    unsigned words = 0, at = 0;
+    const size_t k = reason.find("a sub-program of ");
+    ASSERT_NE(k, std::string::npos) << reason;
+    ASSERT_EQ(std::sscanf(reason.c_str() + k, "a sub-program of %u words at 0x%X", &words, &at), 2) << reason;
+    std::vector<std::uint64_t> read(words);
+    m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t size, std::uint32_t) {
+        ASSERT_LE(std::uint64_t{at} + 8ull * words, size);
+        std::memcpy(read.data(), memory + at, 8 * size_t{words});
+    });
+    EXPECT_NE(std::find(programs.begin(), programs.end(), read), programs.end())
+        << reason << "\n"
+        << programs.size() << " sub-programs generated";
 }
 
 // glClear of colour and depth together clears both (GL 2.0 4.2.3): a

@@ -92,5 +92,56 @@ TEST(BoardVertexStreams, AStreamThatCannotGiveTheDrawsVerticesIsRefusedWithItsRe
     }
 }
 
+// The pass's sub-program is read where registers 0xC2 (its page, the
+// memory-type bits left out) and 0xC3 (its word in the page) name it, and
+// ends three words after its first word with the marker: bit 62 in a
+// class 8-15 word, bit 60 in a class 0-1 word.
+TEST(BoardVertexStreams, ThePassesSubProgramEndsThreeWordsAfterItsMarker) {
+    constexpr std::uint64_t kWord = 0xA2DE714FE03F841Cull;  // class 10
+    constexpr std::uint64_t kMarked = kWord | 1ull << 62;   // class 14
+    constexpr std::uint64_t kMarkedLow = 1ull << 60;        // class 1: a marked filler
+    const std::vector<W> streams = {{0xD8, 1}, {0xD9, 0x100}, {0xDA, 48}, {0xDB, 16}};
+    const auto put = [](Fixture& f, std::uint32_t at, const std::vector<std::uint64_t>& words) {
+        for (std::size_t k = 0; k < words.size(); ++k)
+            for (int i = 0; i < 8; ++i) f.memory[at + 8 * k + i] = static_cast<std::uint8_t>(words[k] >> (8 * i));
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t c2, c3;
+        std::vector<std::uint64_t> words;  // written at 0x2000 + 8 * c3
+        std::size_t length;                // 0: refused
+        const char* reason;
+    } const kCases[] = {
+        {"marker on the fourth word from the end",
+         0x2001,
+         0,
+         {kWord, kMarked, kWord, kWord, 0, kWord, kMarked},
+         5,
+         "a sub-program of 5 words at 0x00002000"},
+        {"a marked filler, the program after another",
+         0x2000,
+         4,
+         {kWord, kWord, kMarkedLow, 0, 0, 0},
+         6,
+         "a sub-program of 6 words at 0x00002020"},
+        {"no marker", 0x2000, 0, {kWord}, 0, "carries the end marker"},
+        {"a word past board memory", kBoardBytes - 0x1000, 510, {kMarked}, 0, "lies outside board memory"},
+        {"a word offset past the page", 0x2000, 512, {}, 0, "word 512 of a 512-word page"},
+    };
+    for (const Case& c : kCases) {
+        Fixture f;
+        if (!c.words.empty()) put(f, (c.c2 & ~0xFFFu) + 8 * c.c3, c.words);
+        std::vector<W> writes = streams;
+        writes.push_back({0xC2, c.c2});
+        writes.push_back({0xC3, c.c3});
+        EXPECT_EQ(f.Draw(writes, 0, 3), tb::Sim3dPath::Result::Undrawn) << c.name;
+        EXPECT_NE(f.path.Reason().find(c.reason), std::string::npos) << c.name << ": " << f.path.Reason();
+        if (c.length != 0) {
+            EXPECT_EQ(f.path.Program().words, std::vector<std::uint64_t>(c.words.begin(), c.words.begin() + c.length))
+                << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace boardstreams

@@ -73,8 +73,9 @@ protected:
     }
     // The quad's vertices go through a vertex buffer over DMA memory to the
     // device record, whose range draw stays in the command buffer until the
-    // board's half submits it.
-    void BufferedQuad() {
+    // board's half submits it: into poDecoded when given, while the vertex
+    // buffer still lives (its release sends out what reads it).
+    void BufferedQuad(tb::render::StreamDecoder* poDecoded = nullptr) {
         DrawThroughDmaBuffer(
             {},
             [] {
@@ -87,7 +88,11 @@ protected:
                 }
                 E::glEnd();
             },
-            [] {});
+            [&] {
+                if (poDecoded != nullptr) {
+                    ASSERT_TRUE(m_oBoard.SubmitAndDecode(poDecoded)) << poDecoded->Error();
+                }
+            });
     }
     std::array<MUINT32, HwStateTarget::kFamilies> Counts() {
         std::array<MUINT32, HwStateTarget::kFamilies> a{};
@@ -313,13 +318,12 @@ TEST_F(BoardStateTest, ATexturedQuadsStreamNamesTheTextureItsFiltersAndWraps) {
     E::glTexParameteri(k2D, 0x2803, 0x2901);  // wrap t GL_REPEAT
     E::glTexEnvi(0x2300, 0x2200, 0x2100);     // GL_MODULATE
     E::glEnable(k2D);
-    ASSERT_NO_FATAL_FAILURE(BufferedQuad());
+    tb::render::StreamDecoder d;
+    ASSERT_NO_FATAL_FAILURE(BufferedQuad(&d));
     const TextureObject* po = m_poContext->m_oExec.Texture().Bound(0, TextureTarget::Tex2D);
     ASSERT_NE(po->HardwareImage(), nullptr);
     const MUINT32 address = m_oBoard.TextureAddress(po->HardwareImage()->Id());
     ASSERT_NE(address, 0u);
-    tb::render::StreamDecoder d;
-    ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
     ASSERT_FALSE(d.Draws().empty()) << d.Listing();
     bool named = false;
     std::vector<MUINT32> sampling;
@@ -527,7 +531,8 @@ TEST_P(GlslSamplerTest, TheSampleRecordsUnitReadsTheTextureOfTheSamplersUnit) {
     E::glActiveTexture(0x84C0);
     const GLint iUnit = GetParam();
     ASSERT_NE(UseSamplingProgram(iUnit), 0u);
-    ASSERT_NO_FATAL_FAILURE(BufferedQuad());
+    tb::render::StreamDecoder d;
+    ASSERT_NO_FATAL_FAILURE(BufferedQuad(&d));
     ASSERT_EQ(Error(), 0u);
     MUINT32 auiHandles[kUnits] = {};
     for (MUINT32 u = 0; u < kUnits; ++u) {
@@ -555,8 +560,6 @@ TEST_P(GlslSamplerTest, TheSampleRecordsUnitReadsTheTextureOfTheSamplersUnit) {
     MUINT32 auiAddress[kUnits] = {};
     for (MUINT32 u = 0; u < kUnits; ++u) auiAddress[u] = m_oBoard.TextureAddress(auiHandles[u]);
     ASSERT_NE(auiAddress[iUnit], 0u);
-    tb::render::StreamDecoder d;
-    ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
     ASSERT_FALSE(d.Draws().empty()) << d.Listing();
     bool bNamed = false;
     for (const tb::render::Event& w : d.Writes(0x78)) {

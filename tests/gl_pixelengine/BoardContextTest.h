@@ -9,6 +9,7 @@
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Vertex/GenericVertexPath.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
@@ -58,11 +59,14 @@ protected:
 
     // How DrawThroughDmaBuffer's draws reach the board: whether the test
     // binds the board's render target itself (or leaves it to the targets
-    // the GL side emits), and whether the generic vertex path builds its
-    // vertices in the buffer too.
+    // the GL side emits), whether the generic vertex path builds its
+    // vertices in the buffer too, and whether the vertex buffer is system
+    // memory (which the board cannot address) instead of the board memory
+    // the GL side's buffer sets take for it.
     struct DmaDraw {
         bool bindTarget = true;
         bool generic = true;
+        bool systemVertices = false;
     };
     // Runs fnDraw with the vertex paths building their vertices in a vertex
     // buffer over DMA memory, whose draws go to the device record; after the
@@ -76,7 +80,7 @@ protected:
             b->SetKind(1);
         }
         constexpr MUINT32 kSystemMemory = 2;
-        ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
+        ASSERT_EQ(vertices.Map(o.systemVertices ? kSystemMemory : kBufferSetVertices.usage, 1u << 20, 1), 1u);
         ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
         if (o.bindTarget) {
             ASSERT_TRUE(m_oBoard.BindTarget(Device()->CoreRecord()));

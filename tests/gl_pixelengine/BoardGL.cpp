@@ -136,6 +136,24 @@ void BoardGL::WriteAsEngine(
     r.window.AroundEngine(true, all);
 }
 
+bool BoardGL::ProgramWords(GlDeviceRecord* poRecord, std::vector<std::vector<std::uint64_t>>* poOut) {
+    DeviceLockScope oLock;
+    RsContext* c = poRecord != nullptr ? poRecord->Context() : nullptr;
+    RsContextHolder* h = c != nullptr ? c->Holder() : nullptr;
+    RsDrawEngine* e = h != nullptr ? h->GetDrawEngine() : nullptr;
+    RsPipeline* p = e != nullptr ? e->CurrentPipeline() : nullptr;
+    if (p == nullptr || !p->DrawsLinkedPrograms()) return false;
+    poOut->clear();
+    for (const HwProgramSet* set : {&p->oShader.m_oPixelPrograms, &p->oShader.m_oVertexPrograms})
+        for (MUINT32 i = 0; i < set->m_usCount; ++i) {
+            const HwProgram& q = set->m_pPrograms[i];
+            std::vector<std::uint64_t> words(q.m_uiWordCount);
+            for (MUINT32 k = 0; k < q.m_uiWordCount && q.m_pWords != nullptr; ++k) words[k] = q.m_pWords[k].m_ullBits;
+            poOut->push_back(words);
+        }
+    return true;
+}
+
 bool BoardGL::FirstPixelRecord(GlDeviceRecord* poRecord, PixelRecordFacts* poOut) {
     DeviceLockScope oLock;
     RsContext* c = poRecord != nullptr ? poRecord->Context() : nullptr;

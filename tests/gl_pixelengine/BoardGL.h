@@ -71,6 +71,11 @@ public:
         std::vector<unsigned> programStart;
     };
     static bool FirstPixelRecord(GlDeviceRecord* poRecord, PixelRecordFacts* poOut);
+    // The words of the sub-programs of the linked programs that pipeline
+    // hands the hardware: its pixel programs, then its vertex programs,
+    // in the order of its program records.
+    // False when the context drew no linked programs.
+    static bool ProgramWords(GlDeviceRecord* poRecord, std::vector<std::vector<std::uint64_t>>* poOut);
 
 private:
     struct State;

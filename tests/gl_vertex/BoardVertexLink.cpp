@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
@@ -77,7 +78,7 @@ bool BoardVertexLink::Start() {
             b->Init();
             b->SetKind(1);
         }
-        ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
+        ASSERT_EQ(vertices.Map(kBufferSetVertices.usage, 1u << 20, 1), 1u);
         ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
         ASSERT_EQ(indices.Map(kSystemMemory, 1u << 18, 1), 1u);
         m->device = std::make_unique<LinkVertexBufferDevice>(m->link, &m->record);

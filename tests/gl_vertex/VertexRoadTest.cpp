@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
@@ -48,7 +49,7 @@ protected:
             b->Init();
             b->SetKind(1);
         }
-        ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
+        ASSERT_EQ(vertices.Map(kBufferSetVertices.usage, 1u << 20, 1), 1u);
         ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
         device = std::make_unique<LinkVertexBufferDevice>(link, &record);
         device->SetVertexSource(&vertices, kStride);

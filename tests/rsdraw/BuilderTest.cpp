@@ -1,5 +1,6 @@
 // The draw packet builder: minimum counts, batches and the draw packets of
 // ranges, strips, fans, closed strips and indexed draws.
+#include <cstring>
 #include <vector>
 
 #include "testbed/render/StreamDecoder.h"
@@ -288,6 +289,86 @@ TEST_F(IndexedDraw, TheStreamDecoderListsSetupAndDrawPackets) {
     // The setup packet's first lane group: registers 0x22 and 0x6A.
     EXPECT_FALSE(dec.Writes(0x6A).empty());
     EXPECT_NE(dec.Listing(0, 0xFFFFFFFFu).find("draw 23000001: 0 12"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A CPU-fetched draw longer than a batch: each batch copies its own
+// vertices into its data block, and its range packet names the block's
+// vertices from its first, so the vertices drawn are the draw's, each once
+// and in order, whatever the draw's first vertex.
+TEST_F(DrawTest, ACpuFetchedDrawCopiesEachBatchsOwnVerticesAndDrawsThemFromItsBlock) {
+    MakeDraw();
+    constexpr MUINT32 kFirst = 5, kCount = 9000;
+    std::vector<float> vertices(4 * (kFirst + kCount));
+    for (MUINT32 i = 0; i < kFirst + kCount; ++i) vertices[4 * i] = float(i);
+    ASSERT_TRUE(C().SetStreamClientData(0, vertices.data(), 16, MUINT32(vertices.size() * 4)));
+    C().SetPrimitiveType(RsDrawEngine::kModeToType[0]);  // points: no vertex carried between batches
+    const MUINT32 ranges[2] = {kFirst, kFirst + kCount};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    std::vector<float> drawn;
+    MUINT32 batches = 0;
+    std::vector<std::uint32_t> block;
+    for (const Words& p : Packets(from)) {
+        const std::uint32_t op = (p.header >> 24) & ~0x40u;
+        if (op == 0x24) block = p.data;
+        if (op != 0x23) continue;
+        ++batches;
+        ASSERT_EQ(p.data.size(), 2u);
+        ASSERT_LE(p.data[0], p.data[1]);
+        ASSERT_LE(std::uint64_t{p.data[1]} * 4, block.size()) << "the range lies within the batch's copy";
+        for (std::uint32_t v = p.data[0]; v < p.data[1]; ++v) {
+            float x;
+            std::memcpy(&x, &block[4 * v], 4);
+            drawn.push_back(x);
+        }
+    }
+    EXPECT_GT(batches, 1u) << "the draw is longer than a batch";
+    ASSERT_EQ(drawn.size(), kCount);
+    for (MUINT32 i = 0; i < kCount; ++i) ASSERT_EQ(drawn[i], float(kFirst + i)) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The same for an indexed draw whose vertices are client data (fetched by
+// the CPU through its indices): each batch copies the vertices of its own
+// indices.
+TEST_F(IndexedDraw, ACpuFetchedIndexedDrawCopiesEachBatchsOwnIndices) {
+    constexpr MUINT32 kCount = 9000, kVertices = 64;
+    std::vector<std::uint16_t> idx(kCount);
+    for (MUINT32 i = 0; i < kCount; ++i) idx[i] = static_cast<std::uint16_t>((i * 7) % kVertices);
+    MakeIndexed(idx, kVertices);
+    std::vector<float> vertices(4 * kVertices);
+    for (MUINT32 i = 0; i < kVertices; ++i) vertices[4 * i] = float(i);
+    ASSERT_TRUE(C().SetStreamClientData(0, vertices.data(), 16, MUINT32(vertices.size() * 4)));
+    C().SetPrimitiveType(RsDrawEngine::kModeToType[0]);  // points
+    DrawSubRecord rec[1] = {{0, kCount, 0, 0, kVertices, 0, RsDrawEngine::kModeToType[0]}};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawA(rec, 1));
+    std::vector<float> drawn;
+    MUINT32 batches = 0;
+    std::vector<std::uint32_t> block;
+    for (const Words& p : Packets(from)) {
+        const std::uint32_t op = (p.header >> 24) & ~0x40u;
+        if (op == 0x24) block = p.data;
+        if (op != 0x23) continue;
+        ++batches;
+        ASSERT_EQ(p.data.size(), 2u);
+        ASSERT_LE(std::uint64_t{p.data[1]} * 4, block.size());
+        for (std::uint32_t v = p.data[0]; v < p.data[1]; ++v) {
+            float x;
+            std::memcpy(&x, &block[4 * v], 4);
+            drawn.push_back(x);
+        }
+    }
+    EXPECT_GT(batches, 1u) << "the draw is longer than a batch";
+    ASSERT_EQ(drawn.size(), kCount);
+    for (MUINT32 i = 0; i < kCount; ++i) ASSERT_EQ(drawn[i], float(idx[i])) << i;
 }
 
 }  // namespace
