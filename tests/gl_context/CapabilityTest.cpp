@@ -194,6 +194,63 @@ TEST_F(AttribStackTest, TheEnableRecordHoldsTextureUnitsZeroToThree) {
     EXPECT_EQ(Exec().m_uiDirtyA, 0x21DBFu);
 }
 
+// GL_TEXTURE_BIT holds every unit and the active unit; GL_ENABLE_BIT holds
+// the targets and coordinate generation of units 0-3. A pop gives units first
+// used after the push their initial state back (GL_MODULATE, a black
+// environment colour, the default object bound, nothing enabled, the eye
+// plane (1, 0, 0, 0) for S) and units changed since the push the pushed state.
+TEST_F(AttribStackTest, APopRestoresUnitsUsedOnlyAfterThePushAndUnitsChangedSince) {
+    const GLfloat afColor[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const GLfloat afPlane[4] = {0.0f, 2.0f, 0.0f, 3.0f};
+    GLuint auiNames[2] = {};
+    Exec().glGenTextures(2, auiNames);
+    // Unit 6 holds a state of its own before the push; unit 11 is first used after it.
+    Exec().glActiveTexture(glenum::TEXTURE0 + 6);
+    Exec().glTexEnvfv(0x2300, 0x2201, afColor);
+    Exec().glBindTexture(glenum::TEXTURE_2D, auiNames[0]);
+    Exec().glTexParameteri(glenum::TEXTURE_2D, 0x2801, 0x2600);  // min filter GL_NEAREST
+    Exec().glActiveTexture(glenum::TEXTURE0 + 2);
+    Exec().glEnable(0x0C60);  // S generation on unit 2
+    for (GLbitfield mask : {0x40000u | 0x2000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(testing::Message() << std::hex << mask);
+        Exec().glPushAttrib(mask);
+        for (MUINT32 u : {6u, 11u, 19u}) {
+            Exec().glActiveTexture(glenum::TEXTURE0 + u);
+            const GLfloat afOther[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+            Exec().glTexEnvfv(0x2300, 0x2201, afOther);
+            Exec().glTexGenfv(0x2000, 0x2502, afPlane);  // GL_S, GL_EYE_PLANE
+            Exec().glTexGeni(0x2000, 0x2500, 0x2401);    // GL_OBJECT_LINEAR
+            Exec().glBindTexture(glenum::TEXTURE_2D, auiNames[1]);
+            Exec().glTexParameteri(glenum::TEXTURE_2D, 0x2801, 0x2601);  // GL_LINEAR
+            Exec().glEnable(glenum::TEXTURE_2D);
+            Exec().glEnable(0x0C60);
+        }
+        Exec().glActiveTexture(glenum::TEXTURE0 + 2);
+        Exec().glDisable(0x0C60);
+        Exec().glPopAttrib();
+        ASSERT_EQ(Error(), glenum::NO_ERROR);
+        const TextureState& t = Exec().Texture();
+        EXPECT_EQ(t.ActiveUnit(), 2u);
+        EXPECT_EQ(t.units[2].texGenEnabled[0], 1);
+        EXPECT_EQ(Values(t.units[6].env.color, 4), Values(afColor, 4));
+        EXPECT_EQ(t.units[6].boundNames[static_cast<int>(TextureTarget::Tex2D)], auiNames[0]);
+        EXPECT_EQ(t.Bound(6, TextureTarget::Tex2D)->name, auiNames[0]);
+        for (MUINT32 u : {11u, 19u}) {
+            SCOPED_TRACE(testing::Message() << "unit " << u);
+            EXPECT_EQ(Values(t.units[u].env.color, 4), (std::vector<GLfloat>{0, 0, 0, 0}));
+            EXPECT_EQ(Values(t.units[u].env.eyePlanes[0], 4), (std::vector<GLfloat>{1, 0, 0, 0}));
+            EXPECT_EQ(t.units[u].env.genModes[0], 0x2400u);
+            EXPECT_EQ(t.units[u].env.modeWord, texenv::kInitialMode);
+            EXPECT_EQ(t.units[u].boundNames[static_cast<int>(TextureTarget::Tex2D)], 0u);
+            EXPECT_EQ(t.Bound(u, TextureTarget::Tex2D)->name, 0u);
+            EXPECT_EQ(t.units[u].enables, 0);
+            EXPECT_EQ(t.units[u].texGenEnabled[0], 0);
+        }
+        EXPECT_EQ(Values(t.units[6].env.eyePlanes[0], 4), (std::vector<GLfloat>{1, 0, 0, 0}));
+        EXPECT_EQ(t.units[6].enables, 0);
+    }
+}
+
 // Push every bit, change every group, pop: each attribute record is as before.
 TEST_F(AttribStackTest, AllAttribBitsRoundTrip) {
     const GLState& oState = Exec().State();

@@ -311,20 +311,47 @@ GLboolean GLApiExec::glIsEnabled(GLenum cap) {
     return 0;
 }
 
+namespace {
+
+// The enable record's bytes read and restored by one pass unrolled at
+// compile time: every row's reader and setter is a constant, so each byte
+// is a direct load (and, on a restore, a compare) instead of a call
+// through the table.
+template <MUINT32 I>
+MUINT8 ReadEnableByte(GLApiExec& e) {
+    constexpr auto pfnGet = kCapabilities[kEnableRows[I].row].get;
+    return pfnGet(e, kEnableRows[I].unit);
+}
+
+template <MUINT32 I>
+void RestoreEnableByte(GLApiExec& e, MUINT8 ucSaved) {
+    constexpr auto pfnGet = kCapabilities[kEnableRows[I].row].get;
+    constexpr auto pfnSet = kCapabilities[kEnableRows[I].row].set;
+    if (pfnGet(e, kEnableRows[I].unit) != ucSaved) pfnSet(e, kEnableRows[I].unit, ucSaved);
+}
+
+template <MUINT32... I>
+void ReadEnableRecord(GLApiExec& e, EnableRecord& oRecord, std::integer_sequence<MUINT32, I...>) {
+    ((oRecord.bytes[I] = ReadEnableByte<I>(e)), ...);
+}
+
+template <MUINT32... I>
+void RestoreEnableRecord(GLApiExec& e, const EnableRecord& oRecord, std::integer_sequence<MUINT32, I...>) {
+    (RestoreEnableByte<I>(e, oRecord.bytes[I]), ...);
+}
+
+}  // namespace
+
 void GLApiExec::PushEnableBits() {
     if (m_uiEnableDepth >= kAttribStackDepth) return;
     EnableRecord& oRecord = m_poEnableRecords[m_uiEnableDepth++];
-    for (MUINT32 i = 0; i < kEnableRecordBytes; ++i)
-        oRecord.bytes[i] = kCapabilities[kEnableRows[i].row].get(*this, kEnableRows[i].unit);
+    ReadEnableRecord(*this, oRecord, std::make_integer_sequence<MUINT32, kEnableRecordBytes>{});
 }
 
 void GLApiExec::PopEnableBits() {
     if (m_uiEnableDepth == 0) return;
     const EnableRecord& oRecord = m_poEnableRecords[--m_uiEnableDepth];
-    // Only what differs goes through its setter; glPopAttrib marks the areas of all.
-    for (MUINT32 i = 0; i < kEnableRecordBytes; ++i) {
-        const CapabilityRow& oRow = kCapabilities[kEnableRows[i].row];
-        if (oRow.get(*this, kEnableRows[i].unit) != oRecord.bytes[i])
-            oRow.set(*this, kEnableRows[i].unit, oRecord.bytes[i]);
-    }
+    // Only what differs goes through its setter, in the record's order;
+    // glPopAttrib marks the areas of all.
+    RestoreEnableRecord(*this, oRecord, std::make_integer_sequence<MUINT32, kEnableRecordBytes>{});
 }

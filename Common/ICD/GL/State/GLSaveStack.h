@@ -47,6 +47,17 @@ public:
         return true;
     }
 
+    // The next entry taken as it stands, for a group that saves only part of
+    // its record (null, and the depth unchanged, when nothing is taken).
+    Record* PushEntry() {
+        if (m_poEntries == nullptr || m_uiDepth >= kAttribStackDepth) return nullptr;
+        return &m_poEntries[m_uiDepth++];
+    }
+    const Record* PopEntry() {
+        if (m_poEntries == nullptr || m_uiDepth == 0) return nullptr;
+        return &m_poEntries[--m_uiDepth];
+    }
+
 private:
     Record* m_poEntries = nullptr;
     MUINT32 m_uiDepth = 0;
@@ -63,6 +74,9 @@ public:
     MUINT32 SaveDepth() const { return m_oSaved.Depth(); }
     void Save() { m_oSaved.Push(AttributeRecord()); }
     bool Restore() { return m_oSaved.Pop(AttributeRecord()); }
+    // The entries themselves, for a save and restore of part of the record.
+    Record* SaveEntry() { return m_oSaved.PushEntry(); }
+    const Record* RestoreEntry() { return m_oSaved.PopEntry(); }
     Record& AttributeRecord() { return *this; }
     const Record& AttributeRecord() const { return *this; }
 

@@ -243,6 +243,7 @@ void TextureState::Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poOb
     if (poObject != m_apoDefaults[t]) poObject->AddRef();
     if (poBound != m_apoDefaults[t]) poBound->Release();
     poBound = poObject;
+    TouchUnit(uiUnit);
     units[uiUnit].boundNames[t] = poObject->name;
     m_uiBindings += 1;
     if (poObject != m_apoDefaults[t] && uiUnit >= m_uiBoundUnits) m_uiBoundUnits = uiUnit + 1;
@@ -260,7 +261,12 @@ void TextureState::Save() {
         for (MUINT32 t = 0; t < kTextureTargets; ++t) s.aoDefaults[t] = *m_apoDefaults[t];
         m_auiSavedBindings[uiDepth] = m_uiBindings;
     }
-    SavedGroup::Save();
+    // The units past the touched mark hold their initial values and are not copied.
+    if (TextureRecord* poEntry = SaveEntry()) {
+        for (MUINT32 u = 0; u < m_uiTouchedUnits; ++u) poEntry->units[u] = units[u];
+        poEntry->activeUnit = activeUnit;
+        m_auiSavedTouched[uiDepth] = m_uiTouchedUnits;
+    }
 }
 
 void TextureState::SetRegistry(TextureRegistry* poRegistry) {
@@ -292,6 +298,7 @@ void TextureState::DetachRegistry() {
 }
 
 void TextureState::SetTargetEnabled(MUINT32 uiUnit, MUINT8 ucBit, MUINT8 ucFlag) {
+    TouchUnit(uiUnit);
     MUINT8& ucEnables = units[uiUnit].enables;
     ucEnables = ucFlag ? (ucEnables | ucBit) : (ucEnables & ~ucBit);
 }
@@ -301,6 +308,7 @@ void TextureState::SetTexGenEnabled(MUINT32 uiUnit, GLenum eCoord, MUINT8 ucFlag
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
+    TouchUnit(uiUnit);
     units[uiUnit].texGenEnabled[eCoord - glenum::S] = ucFlag;
     MarkDirty(kDirtyTexGen, true);
 }
@@ -343,6 +351,7 @@ void TextureState::ActiveTexture(GLenum eTexture) {
         return;
     }
     activeUnit = uiUnit;
+    TouchUnit(uiUnit);
     // The current texture matrix follows the unit.
     if (m_poContext != nullptr && m_poContext->m_oExec.Transform().matrixMode == glenum::TEXTURE)
         ThreadCurrentRecord()->commands->glMatrixMode(glenum::TEXTURE);
@@ -411,11 +420,23 @@ void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
 
 void TextureState::RestoreAttributes() {
     const MUINT32 uiDepth = SaveDepth();
-    if (!Restore()) return;
-    // Bindings unchanged since the save, and no object of theirs deleted, stay as they are.
+    const TextureRecord* poEntry = RestoreEntry();
+    if (poEntry == nullptr) return;
+    // The units saved come back; those touched only since the save were at
+    // their initial values then.
+    const MUINT32 uiSavedTouched = m_auiSavedTouched[uiDepth - 1];
+    for (MUINT32 u = 0; u < uiSavedTouched; ++u) units[u] = poEntry->units[u];
+    static constexpr TextureUnit kInitialUnit{};
+    for (MUINT32 u = uiSavedTouched; u < m_uiTouchedUnits; ++u) units[u] = kInitialUnit;
+    activeUnit = poEntry->activeUnit;
+    // Bindings unchanged since the save, and no object of theirs deleted, stay
+    // as they are. The units past the bound mark hold the default objects.
     bool bSame = m_auiSavedBindings[uiDepth - 1] == m_uiBindings;
-    for (MUINT32 u = 0; u < kTextureUnitCount && bSame; ++u)
+    const MUINT32 uiBoundUnits = m_uiBoundUnits < kTextureUnitCount ? m_uiBoundUnits : kTextureUnitCount;
+    for (MUINT32 u = 0; u < uiBoundUnits && bSame; ++u)
         for (MUINT32 t = 0; t < kTextureTargets; ++t) bSame = bSame && !m_apoBound[u][t]->Deleted();
+    if (uiBoundUnits < kTextureUnitCount)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t) bSame = bSame && !m_apoDefaults[t]->Deleted();
     for (MUINT32 u = 0; u < kTextureUnitCount && !bSame; ++u) {
         for (MUINT32 t = 0; t < kTextureTargets; ++t) {
             const GLuint uiName = units[u].boundNames[t];

@@ -447,5 +447,13 @@ private:
     MUINT32 m_auiSavedBindings[kAttribStackDepth] = {};
     SavedParams* m_poSavedParams = nullptr;  // one per save-stack entry
     MUINT32 m_uiBoundUnits = 0;              // 1 + the highest unit a non-default object was ever bound on
+    // Units from this one up hold their initial values: none was ever made
+    // active, bound or switched (the enable record reaches units 0-3). A save
+    // copies the units below it, and the mark at each save.
+    MUINT32 m_uiTouchedUnits = 4;
+    MUINT32 m_auiSavedTouched[kAttribStackDepth] = {};
+    void TouchUnit(MUINT32 uiUnit) {
+        if (uiUnit >= m_uiTouchedUnits) m_uiTouchedUnits = uiUnit + 1;
+    }
     bool m_bOwnsRegistry = false;
 };
