@@ -80,6 +80,13 @@ unsigned WordMachine::LinkLanes(uint32_t value) const {
     return it == m_linkLanes.end() ? 0 : it->second;
 }
 
+bool WordMachine::Register(uint32_t reg, Pair* out, unsigned* lanes) const {
+    if (reg >= 34) return false;
+    *out = m_gen[reg];
+    *lanes = (m_written[reg][0] ? 1u : 0u) | (m_written[reg][1] ? 2u : 0u);
+    return true;
+}
+
 // One run of the program list.
 struct Executor {
     Executor(WordMachine& machine, const Environment& environment) : m(machine), env(environment) {}
@@ -152,6 +159,13 @@ struct Executor {
             *out = in[code].v[lane];
             return true;
         }
+        if (code >= 64 && code < 121 && env.inputCode) {
+            if (!env.inputCode(code, &in[code]))
+                return Fail("general field names input operand code %u, which no fetched element holds", code);
+            inSet[code] = true;
+            *out = in[code].v[lane];
+            return true;
+        }
         return Fail("general field names operand code %u, which no register or bound input holds", code);
     }
     // A constant field: constant registers 0-63, flow registers from 64.
@@ -163,6 +177,11 @@ struct Executor {
         if (code >= 64) {
             *out = m.m_flow[code - 64];
             return true;
+        }
+        if (!m.m_constSet[code] && env.constantRegister) {
+            if (!env.constantRegister(code, &m.m_const[code]))
+                return Fail("constant register %u was never loaded", code);
+            m.m_constSet[code] = true;
         }
         if (!m.m_constSet[code]) return Fail("constant register %u is not in the program's constant map", code);
         *out = m.m_const[code].v[lane];
@@ -856,6 +875,26 @@ std::string ListProgram(const HwProgram& p) {
     }
     for (uint32_t k = 0; k < p.m_uiWordCount; ++k) s += "  " + ListWord(k, p.m_pWords[k].m_ullBits) + "\n";
     return s;
+}
+
+RunResult WordMachine::RunWords(const uint64_t* words, uint32_t count) {
+    RunResult r;
+    HwProgram* p = HwProgram::Create();
+    if (p == nullptr) {
+        r.error = "no room for the program";
+        return r;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        if (!p->AppendInstruction(words[k])) {
+            HwProgram::Destroy(p);
+            r.error = "program of " + std::to_string(count) + " words is longer than a program holds";
+            return r;
+        }
+    }
+    const HwProgram* list[1] = {p};
+    r = Run(list, 1);
+    HwProgram::Destroy(p);
+    return r;
 }
 
 }  // namespace wordsim

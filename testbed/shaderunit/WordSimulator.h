@@ -62,6 +62,15 @@ struct Environment {
     // An input bound by a binding record: the input half it names and the
     // binding's mode fields; the caller answers its two lanes.
     std::function<bool(uint32_t value, Pair* out)> input;
+    // The board's road, where a program is only its words: a constant
+    // register the program's constant map does not load, answered by its
+    // number from the constants loaded into the unit; and an operand code
+    // of the input file (64 to 120) that no binding record filled,
+    // answered by its code from the fetched vertex elements (on the vertex
+    // stage input register j is codes 70 + 8j, components x and y, and
+    // 71 + 8j, z and w). Unset, such operands stop the run.
+    std::function<bool(uint32_t reg, Pair* out)> constantRegister;
+    std::function<bool(uint32_t code, Pair* out)> inputCode;
     // The constant store that sample records of unit 16 (vertex stage) or
     // 31 (pixel stage) read: its four components at a column (2048 to a
     // row, an address of column / 2048) and a bank row.
@@ -105,6 +114,15 @@ public:
     // The lanes of a stored value that some word wrote (bit 0 lane 0, bit 1
     // lane 1); a lane no word wrote holds whatever its register held.
     unsigned LinkLanes(uint32_t value) const;
+    // A general register (0 to 33) as the last run left it, and the lanes
+    // some word wrote (bit 0 lane 0, bit 1 lane 1); false past the file.
+    bool Register(uint32_t reg, Pair* out, unsigned* lanes) const;
+
+    // Runs one program given by its words alone, as the board reads it
+    // from its memory: no records, so its constants, inputs and outputs go
+    // through the environment's register and operand-code callbacks and
+    // Register().
+    RunResult RunWords(const uint64_t* words, uint32_t count);
 
 private:
     friend struct Executor;

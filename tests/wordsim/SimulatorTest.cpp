@@ -489,6 +489,60 @@ TEST_F(Programs, CountedLoopsRunTheirCount) {
 }
 
 // A word or field without a meaning stops the run at its address.
+// A program given by its words alone, as the board reads it from its
+// memory: its constant operands read the loaded constant registers by
+// number, its input operands the fetched elements by operand code, and
+// its results stay in the registers it wrote; an operand neither answers
+// stops the run with its number.
+TEST_F(Programs, WordsAloneReadConstantsAndInputsByRegister) {
+    W add;  // r17 = input code 70 + constant register 7
+    add.op = 4, add.dest = 17, add.c = 70, add.p58 = 3, add.p40 = 1, add.cls = 11, add.a = 7, add.p36 = 1;
+    W constant = Move(21, 0);  // r21 = constant register 9
+    constant.p42 = 0, constant.e = 9;
+    const auto run = [](const std::vector<uint64_t>& words, wordsim::WordMachine& m) {
+        return m.RunWords(words.data(), static_cast<uint32_t>(words.size()));
+    };
+    wordsim::Environment env;
+    env.stage = wordsim::Stage::Vertex;
+    env.constantRegister = [](uint32_t reg, Pair* out) {
+        if (reg != 7 && reg != 9) return false;
+        *out = Pair{{AsBits(10.0f * reg), AsBits(-1.0f * reg)}};
+        return true;
+    };
+    env.inputCode = [](uint32_t code, Pair* out) {
+        if (code != 70 && code != 71) return false;
+        *out = code == 70 ? Pair{{AsBits(1.0f), AsBits(2.0f)}} : Pair{{AsBits(3.0f), AsBits(4.0f)}};
+        return true;
+    };
+    wordsim::WordMachine machine(env);
+    const wordsim::RunResult r = run({add.Bits(), Move(19, 71).Bits(), constant.Bits()}, machine);
+    ASSERT_TRUE(r.ok) << r.error;
+    const struct {
+        uint32_t reg;
+        float x, y;
+    } expect[] = {{17, 71.0f, -5.0f}, {19, 3.0f, 4.0f}, {21, 90.0f, -9.0f}};
+    for (const auto& e : expect) {
+        SCOPED_TRACE(e.reg);
+        Pair v;
+        unsigned lanes = 0;
+        ASSERT_TRUE(machine.Register(e.reg, &v, &lanes));
+        EXPECT_EQ(lanes, 3u);
+        EXPECT_EQ(AsFloat(v.v[0]), e.x);
+        EXPECT_EQ(AsFloat(v.v[1]), e.y);
+    }
+    Pair v;
+    unsigned lanes = 0;
+    EXPECT_FALSE(machine.Register(34, &v, &lanes));
+
+    W unloaded = constant;
+    unloaded.e = 12;
+    wordsim::WordMachine second(env);
+    EXPECT_NE(run({unloaded.Bits()}, second).error.find("constant register 12 was never loaded"), std::string::npos);
+    wordsim::WordMachine third(env);
+    EXPECT_NE(run({Move(19, 78).Bits()}, third).error.find("input operand code 78, which no fetched element"),
+              std::string::npos);
+}
+
 TEST_F(Programs, RunsStopAtTheWordWithoutMeaning) {
     struct Row {
         const char* what;
