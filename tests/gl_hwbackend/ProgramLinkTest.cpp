@@ -3,6 +3,7 @@
 // render context's shader store, the next draw binds them by that handle,
 // a relink replaces them, a deletion destroys them, and a shader the store
 // cannot make fails the link and leaves the program unusable.
+#include <array>
 #include <string>
 
 #include "Common/ICD/GL/API/HwDrawFront.h"
@@ -79,6 +80,24 @@ protected:
     void Validate() {
         Device()->GetHwDrawFront()->Prepare();
         Record()->checkingDrawTable->Validate();
+    }
+    // A linked program's two stages as the render context holds them: the
+    // stage's program object in the shader store, and the context's integer
+    // constants of that stage with their packed words (what the board's
+    // loops read).
+    struct LoopStage {
+        const char* name;
+        const NotifierC* object;
+        MINT32 (*ints)[4];
+        const MUINT32* packed;
+    };
+    std::array<LoopStage, 2> LoopStages(GLuint uiProgram) {
+        const MUINT32 uiHandle = HandleOf(uiProgram);
+        RsContext* c = board.Context();
+        ShaderStore* store = c->Holder()->Store();
+        return {
+            {{"vertex", store->FindVertexProgram(uiHandle, nullptr), c->Vertex()->paiInt, c->Vertex()->puiPackedInt},
+             {"pixel", store->FindPixelShader(uiHandle, nullptr), c->Pixel()->paiInt, c->Pixel()->puiPackedInt}}};
     }
 };
 
@@ -284,31 +303,21 @@ TEST_F(ProgramLinkTest, SelectingAProgramLoadsTheCountsOfItsLoops) {
     const GLuint uiProgram = Program(kLoopVertex, kLoopFragment);
     E::glLinkProgram(uiProgram);
     ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
-    const MUINT32 uiHandle = HandleOf(uiProgram);
-    RsContext* c = board.Context();
-    ShaderStore* store = c->Holder()->Store();
-    struct Stage {
-        const NotifierC* object;
-        MINT32 (*ints)[4];
-        const MUINT32* packed;
-        MINT32 count;
-    };
-    const Stage stages[] = {
-        {store->FindVertexProgram(uiHandle, nullptr), c->Vertex()->paiInt, c->Vertex()->puiPackedInt, 7},
-        {store->FindPixelShader(uiHandle, nullptr), c->Pixel()->paiInt, c->Pixel()->puiPackedInt, 5},
-    };
-    for (const Stage& st : stages) {
+    const std::array<LoopStage, 2> stages = LoopStages(uiProgram);
+    const MINT32 aiCounts[2] = {7, 5};  // the vertex loop's passes, the fragment loop's
+    for (MUINT32 n = 0; n < 2; ++n) {
+        const LoopStage& st = stages[n];
         ASSERT_NE(st.object, nullptr);
         ASSERT_NE(st.object->poLinkTables, nullptr);
         const ProgramLinkTables& t = *st.object->poLinkTables;
         bool counted = false;
-        for (MUINT32 i = 0; i < t.uiIntCount; ++i) counted = counted || t.pInts[i].aiValue[0] == st.count;
-        ASSERT_TRUE(counted) << "the loop of " << st.count << " passes is counted";
+        for (MUINT32 i = 0; i < t.uiIntCount; ++i) counted = counted || t.pInts[i].aiValue[0] == aiCounts[n];
+        ASSERT_TRUE(counted) << "the loop of " << aiCounts[n] << " passes is counted";
     }
     E::glUseProgram(uiProgram);
     Validate();
-    for (const Stage& st : stages) {
-        SCOPED_TRACE(st.count);
+    for (const LoopStage& st : stages) {
+        SCOPED_TRACE(st.name);
         const ProgramLinkTables& t = *st.object->poLinkTables;
         for (MUINT32 i = 0; i < t.uiIntCount; ++i) {
             const LinkIntConstant& k = t.pInts[i];
@@ -344,21 +353,9 @@ TEST_F(ProgramLinkTest, ADrawLoadsTheCountsOfALoopBoundedByAUniform) {
     const GLuint uiProgram = Program(kLoopVertex, kLoopFragment);
     E::glLinkProgram(uiProgram);
     ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
-    const MUINT32 uiHandle = HandleOf(uiProgram);
-    RsContext* c = board.Context();
-    ShaderStore* store = c->Holder()->Store();
-    struct Stage {
-        const char* name;
-        const NotifierC* object;
-        MINT32 (*ints)[4];
-        const MUINT32* packed;
-    };
-    const Stage stages[] = {
-        {"vertex", store->FindVertexProgram(uiHandle, nullptr), c->Vertex()->paiInt, c->Vertex()->puiPackedInt},
-        {"pixel", store->FindPixelShader(uiHandle, nullptr), c->Pixel()->paiInt, c->Pixel()->puiPackedInt},
-    };
+    const std::array<LoopStage, 2> stages = LoopStages(uiProgram);
     // Only the registers of the two counts come from the program.
-    for (const Stage& st : stages) {
+    for (const LoopStage& st : stages) {
         ASSERT_NE(st.object, nullptr) << st.name;
         ASSERT_NE(st.object->poLinkTables, nullptr) << st.name;
         ASSERT_EQ(st.object->poLinkTables->uiLoopBoundCount, 1u) << st.name;
@@ -375,7 +372,7 @@ TEST_F(ProgramLinkTest, ADrawLoadsTheCountsOfALoopBoundedByAUniform) {
     const GLint iU = E::glGetUniformLocation(uiProgram, "u");
     ASSERT_GE(iU, 0);
     auto expect = [&](MINT32 iOuter, MINT32 iInner) {
-        for (const Stage& st : stages) {
+        for (const LoopStage& st : stages) {
             SCOPED_TRACE(st.name);
             const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
             for (MUINT32 j = 0; j < 4; ++j) {
