@@ -87,14 +87,18 @@ TType::TType(TStructFieldList* pFields, const TString& name)
 }
 
 MINT32 TType::computeStructSize(const TStructFieldList* pFields) {
-    MINT32 iTotal = 0;
+    // Counted in 64 bits and held at the largest 32-bit count: a declared
+    // array length may itself be the largest int, and a structure that
+    // large is refused later by the limits on uniforms and registers.
+    constexpr MINT64 kMost = 0x7FFFFFFF;
+    MINT64 iTotal = 0;
     if (pFields != nullptr) {
         for (const TStructField& field : *pFields) {
             TType* t = field.type;
             if (t->isArrayType()) {
                 // An array of structures counts through this object, as the
                 // fields of its element type carry no stored count of their own.
-                const MINT32 iElement =
+                const MINT64 iElement =
                     t->fieldList != nullptr ? computeStructSize(t->fieldList) : t->getComponentCount();
                 iTotal += iElement * t->arrayLength;
             } else if (t->isMatrixType() || t->isVectorType()) {
@@ -104,10 +108,11 @@ MINT32 TType::computeStructSize(const TStructFieldList* pFields) {
             } else {
                 iTotal += 1;
             }
+            if (iTotal > kMost) iTotal = kMost;
         }
     }
-    structComponentCount = iTotal;
-    return iTotal;
+    structComponentCount = static_cast<MINT32>(iTotal);
+    return structComponentCount;
 }
 
 TString TType::describe() const {
