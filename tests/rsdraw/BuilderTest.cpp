@@ -295,6 +295,28 @@ TEST_F(IndexedDraw, TheStreamDecoderListsSetupAndDrawPackets) {
 
 namespace {
 
+// The first component of every vertex the range packets of a CPU-fetched
+// draw name, read from the data block (the batch's copy) before each range,
+// in the order drawn; `batches` counts the ranges. A range outside its
+// block fails the test.
+void DrawnFromBlocks(const std::vector<Words>& packets, std::vector<float>* drawn, MUINT32* batches) {
+    std::vector<std::uint32_t> block;
+    for (const Words& p : packets) {
+        const std::uint32_t op = (p.header >> 24) & ~0x40u;
+        if (op == 0x24) block = p.data;
+        if (op != 0x23) continue;
+        ++*batches;
+        ASSERT_EQ(p.data.size(), 2u);
+        ASSERT_LE(p.data[0], p.data[1]);
+        ASSERT_LE(std::uint64_t{p.data[1]} * 4, block.size()) << "the range lies within the batch's copy";
+        for (std::uint32_t v = p.data[0]; v < p.data[1]; ++v) {
+            float x;
+            std::memcpy(&x, &block[4 * v], 4);
+            drawn->push_back(x);
+        }
+    }
+}
+
 // A CPU-fetched draw longer than a batch: each batch copies its own
 // vertices into its data block, and its range packet names the block's
 // vertices from its first, so the vertices drawn are the draw's, each once
@@ -311,21 +333,7 @@ TEST_F(DrawTest, ACpuFetchedDrawCopiesEachBatchsOwnVerticesAndDrawsThemFromItsBl
     ASSERT_TRUE(E().DrawB(ranges, 1));
     std::vector<float> drawn;
     MUINT32 batches = 0;
-    std::vector<std::uint32_t> block;
-    for (const Words& p : Packets(from)) {
-        const std::uint32_t op = (p.header >> 24) & ~0x40u;
-        if (op == 0x24) block = p.data;
-        if (op != 0x23) continue;
-        ++batches;
-        ASSERT_EQ(p.data.size(), 2u);
-        ASSERT_LE(p.data[0], p.data[1]);
-        ASSERT_LE(std::uint64_t{p.data[1]} * 4, block.size()) << "the range lies within the batch's copy";
-        for (std::uint32_t v = p.data[0]; v < p.data[1]; ++v) {
-            float x;
-            std::memcpy(&x, &block[4 * v], 4);
-            drawn.push_back(x);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(DrawnFromBlocks(Packets(from), &drawn, &batches));
     EXPECT_GT(batches, 1u) << "the draw is longer than a batch";
     ASSERT_EQ(drawn.size(), kCount);
     for (MUINT32 i = 0; i < kCount; ++i) ASSERT_EQ(drawn[i], float(kFirst + i)) << i;
@@ -352,20 +360,7 @@ TEST_F(IndexedDraw, ACpuFetchedIndexedDrawCopiesEachBatchsOwnIndices) {
     ASSERT_TRUE(E().DrawA(rec, 1));
     std::vector<float> drawn;
     MUINT32 batches = 0;
-    std::vector<std::uint32_t> block;
-    for (const Words& p : Packets(from)) {
-        const std::uint32_t op = (p.header >> 24) & ~0x40u;
-        if (op == 0x24) block = p.data;
-        if (op != 0x23) continue;
-        ++batches;
-        ASSERT_EQ(p.data.size(), 2u);
-        ASSERT_LE(std::uint64_t{p.data[1]} * 4, block.size());
-        for (std::uint32_t v = p.data[0]; v < p.data[1]; ++v) {
-            float x;
-            std::memcpy(&x, &block[4 * v], 4);
-            drawn.push_back(x);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(DrawnFromBlocks(Packets(from), &drawn, &batches));
     EXPECT_GT(batches, 1u) << "the draw is longer than a batch";
     ASSERT_EQ(drawn.size(), kCount);
     for (MUINT32 i = 0; i < kCount; ++i) ASSERT_EQ(drawn[i], float(idx[i])) << i;
