@@ -59,6 +59,22 @@ protected:
         });
     }
 
+    // A GLSL triangle whose fragment shader reads a varying that the vertex
+    // shader writes, drawn through the DMA vertex buffer.
+    void DrawVaryingTriangle() {
+        UseProgram(
+            "varying vec2 place;\n"
+            "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+            "varying vec2 place;\n"
+            "void main() { gl_FragColor = vec4(place * 0.5 + 0.5, 0.0, 1.0); }\n");
+        if (HasFatalFailure()) return;
+        DrawBuffered([] {
+            E::glBegin(kTriangles);
+            E::glVertex2f(-0.5f, -0.5f), E::glVertex2f(0.5f, -0.5f), E::glVertex2f(0, 0.5f);
+            E::glEnd();
+        });
+    }
+
     // The values register `reg` was written with between two byte offsets
     // of the buffer.
     std::vector<MUINT32> Written(std::uint8_t reg, std::uint32_t from, std::uint32_t to) const {
@@ -155,17 +171,7 @@ TEST_F(BoardScene, APixelPassReadsThePlanesTheVertexPassWrote) {
 // the vertex shader's program hands to the set's last programs and they
 // write out into a plane of the store.
 TEST_F(BoardScene, AGlslPixelPassReadsItsVaryingFromAPlaneTheVertexPassWrote) {
-    UseProgram(
-        "varying vec2 place;\n"
-        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-        "varying vec2 place;\n"
-        "void main() { gl_FragColor = vec4(place * 0.5 + 0.5, 0.0, 1.0); }\n");
-    if (HasFatalFailure()) return;
-    DrawBuffered([] {
-        E::glBegin(kTriangles);
-        E::glVertex2f(-0.5f, -0.5f), E::glVertex2f(0.5f, -0.5f), E::glVertex2f(0, 0.5f);
-        E::glEnd();
-    });
+    DrawVaryingTriangle();
     E::glUseProgram(0);
     if (HasFatalFailure()) return;
     ExpectPixelPassReadsPlanes(m_oDecoded, m_oListing, 1);
@@ -259,17 +265,7 @@ INSTANTIATE_TEST_SUITE_P(VertexBuffer, BoardVertexFetch,
 // reads for the last pass it met are the words of one of the sub-programs
 // the driver generated for the pipeline, all of them and no more.
 TEST_F(BoardScene, TheBoardReadsAPassesSubProgramAsTheDriverGeneratedIt) {
-    UseProgram(
-        "varying vec2 place;\n"
-        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-        "varying vec2 place;\n"
-        "void main() { gl_FragColor = vec4(place * 0.5 + 0.5, 0.0, 1.0); }\n");
-    if (HasFatalFailure()) return;
-    DrawBuffered([] {
-        E::glBegin(kTriangles);
-        E::glVertex2f(-0.5f, -0.5f), E::glVertex2f(0.5f, -0.5f), E::glVertex2f(0, 0.5f);
-        E::glEnd();
-    });
+    DrawVaryingTriangle();
     if (HasFatalFailure()) return;
     std::vector<std::vector<std::uint64_t>> programs;
     ASSERT_TRUE(BoardGL::ProgramWords(Device()->CoreRecord(), &programs));
