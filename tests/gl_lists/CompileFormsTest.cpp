@@ -359,6 +359,19 @@ TEST_F(CompileFormsTest, ImagesCopyTheirBytesAndTheUnpackSettings) {
     check("2x2 depth-stencil",
           CompileNodes([] { GLEntry::glTexImage2D(0x0DE1, 0, 0x84F9, 2, 2, 0, 0x84F9, 0x84FA, aucImage); }),
           DlOpTexImage2D, 16, aucImage, kDefaultUnpack);
+    // GL_DOUBLE and GL_DOUBLE-sized enums are no pixel types: the command
+    // is refused when it runs, and nothing of the caller's image is read
+    // (counted by 8-byte components, a 4 x 4 RGBA image would be 512 bytes,
+    // past the caller's 128).
+    check("glTexImage2D of doubles reads nothing",
+          CompileNodes([] { GLEntry::glTexImage2D(0x0DE1, 0, 0x1908, 4, 4, 0, 0x1908, 0x140A, aucImage); }),
+          DlOpTexImage2D, 0, nullptr, kDefaultUnpack);
+    check("glTexImage3D of doubles reads nothing",
+          CompileNodes([] { GLEntry::glTexImage3D(0x806F, 0, 0x1908, 4, 4, 2, 0, 0x1908, 0x140A, aucImage); }),
+          DlOpTexImage3D, 0, nullptr, kDefaultUnpack);
+    check("glDrawPixels of an unknown type reads nothing",
+          CompileNodes([] { GLEntry::glDrawPixels(4, 4, 0x1908, 0x1409, aucImage); }), DlOpDrawPixels, 0, nullptr,
+          kDefaultUnpack);
     check("a stipple of 128 bytes", CompileNodes([] { GLEntry::glPolygonStipple(aucImage); }), DlOpPolygonStipple, 128,
           nullptr, kDefaultUnpack);
     static const MUINT8 aucZero[128] = {};

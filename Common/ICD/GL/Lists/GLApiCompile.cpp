@@ -773,13 +773,21 @@ bool PackedPixelType(GLenum eType) {
     return (eType >= 0x8032 && eType <= 0x8036) || (eType >= 0x8362 && eType <= 0x8368) || eType == 0x84FA;
 }
 
+// The types a client image may have: GL_BITMAP, the byte, short, int and
+// float types (and half floats), and the packed types. Anything else, such
+// as GL_DOUBLE, is refused when the command runs, so its image is not read
+// at all: the caller's bytes cannot be counted by a type that has no pixels.
+bool PixelType(GLenum eType) {
+    return eType == glenum::BITMAP || (eType >= 0x1400 && eType <= 0x1406) || eType == 0x140B || PackedPixelType(eType);
+}
+
 // The bytes a client image occupies from its pointer to the last byte of
 // its last pixel under the unpack settings, by GL's unpack addressing; 0
 // for an empty or negative size. False when the count does not fit 64 bits.
 bool ClientImageBytes(MINT32 iWidth, MINT32 iHeight, MINT32 iDepth, MUINT32 uiDims, GLenum eFormat, GLenum eType,
                       const PixelStoreHalf& u, MUINT64* pulBytes) {
     *pulBytes = 0;
-    if (iWidth <= 0 || iHeight <= 0 || iDepth <= 0) return true;
+    if (iWidth <= 0 || iHeight <= 0 || iDepth <= 0 || !PixelType(eType)) return true;
     if (u.rowLength < 0 || u.skipPixels < 0 || u.skipRows < 0 || u.imageHeight < 0 || u.skipImages < 0 ||
         u.alignment <= 0)
         return true;
