@@ -320,12 +320,9 @@ struct StageRoads::Impl {
         for (const CgLoopBound& b : ctx->m_vLoopBounds) {
             GlslQuad q;
             if (b.m_uiComponent > 3 || !ConstantRegister(b.m_uiUniform, in, &q)) continue;
-            const float f = q[b.m_uiComponent];
-            const MINT32 bound = f >= -2147483648.0f && f < 2147483648.0f ? static_cast<MINT32>(f) : INT32_MIN;
-            const MUINT32 n = IrLoopBoundPasses(b.m_iStart, b.m_iStep, b.m_uiCompare, bound, 255 * 255);
-            const MUINT32 outer = (n + 254) / 255, inner = outer != 0 ? (n + outer - 1) / outer : 0;
-            counts[b.m_uiOuter] = static_cast<MINT32>(outer);
-            counts[b.m_uiInner] = static_cast<MINT32>(inner);
+            const IrLoopBoundCounts n = IrLoopBoundCountsFor(b.m_iStart, b.m_iStep, b.m_uiCompare, q[b.m_uiComponent]);
+            counts[b.m_uiOuter] = static_cast<MINT32>(n.outer);
+            counts[b.m_uiInner] = static_cast<MINT32>(n.inner);
         }
         return counts;
     }

@@ -17,20 +17,6 @@ namespace {
 constexpr MUINT32 kDeviceLockEmit = 12;
 constexpr MUINT32 kGlVertexShader = 0x8B31, kGlFragmentShader = 0x8B30;
 
-// The counts of a loop bounded by a uniform for the uniform's value: n passes
-// (at most 255 x 255) as an outer loop of ceil(n / 255) passes around an inner
-// one of ceil(n / outer); 0 and 0 when the loop never runs. The loop's own
-// exit test stays in its body, so passes beyond n run with the body off.
-void LoopBoundCounts(const LinkLoopBound& b, float fValue, MINT32* piOuter, MINT32* piInner) {
-    constexpr MUINT32 kPasses = 255;
-    // An int uniform is kept as a float; NaN and values past the int range
-    // read as the most negative bound.
-    const MINT32 iBound = fValue >= -2147483648.0f && fValue < 2147483648.0f ? static_cast<MINT32>(fValue) : INT32_MIN;
-    const MUINT32 n = IrLoopBoundPasses(b.iStart, b.iStep, b.uiCompare, iBound, kPasses * kPasses);
-    const MUINT32 outer = (n + kPasses - 1) / kPasses, inner = outer != 0 ? (n + outer - 1) / outer : 0;
-    *piOuter = static_cast<MINT32>(outer);
-    *piInner = static_cast<MINT32>(inner);
-}
 }  // namespace
 
 bool GLHwStateEmitter::SharedDevice() const { return WGLContextManager::Instance().Count() > 1; }
@@ -164,8 +150,9 @@ void GLHwStateEmitter::LoadLoopCounts(HwProgramObject* poObject, MUINT32 uiStage
         if (b.uiUniformRegister >= uiRegisters || b.uiComponent > 3 || b.uiOuterRegister >= kIntRegisters ||
             b.uiInnerRegister >= kIntRegisters)
             continue;
-        MINT32 iOuter = 0, iInner = 0;
-        LoopBoundCounts(b, pfImage[b.uiUniformRegister * 4 + b.uiComponent], &iOuter, &iInner);
+        const IrLoopBoundCounts n =
+            IrLoopBoundCountsFor(b.iStart, b.iStep, b.uiCompare, pfImage[b.uiUniformRegister * 4 + b.uiComponent]);
+        const MINT32 iOuter = static_cast<MINT32>(n.outer), iInner = static_cast<MINT32>(n.inner);
         const MINT32 aiOuter[4] = {iOuter, iOuter, iOuter, iOuter}, aiInner[4] = {iInner, iInner, iInner, iInner};
         if (uiStage == kHwVertexStage) {
             Target()->SetVertexShaderIntConstants(b.uiOuterRegister, 1, aiOuter);

@@ -53,3 +53,27 @@ static_assert(IrLoopBoundPasses(10, -2, IrBoundGreater, 0, 99) == 5 &&
 static_assert(IrLoopBoundPasses(0, 0, IrBoundLess, 3, 255) == 255 &&
               IrLoopBoundPasses(0, 1, IrBoundLess, 1 << 30, 65025) == 65025);
 static_assert(IrLoopBoundPasses(INT32_MIN, 1, IrBoundLess, INT32_MAX, 7) == 7);
+
+// The two counts a draw loads for such a loop from the uniform's value (an
+// int uniform is kept as a float; NaN and values past the int range read as
+// the most negative bound): the board counts at most 255 passes a loop, so
+// n passes (at most 255 x 255) run as an outer loop of ceil(n / 255) passes
+// around an inner one of ceil(n / outer); 0 and 0 when the loop never runs.
+// The loop's own exit test stays in its body, so passes beyond n run with
+// the body off.
+struct IrLoopBoundCounts {
+    MUINT32 outer = 0, inner = 0;
+};
+constexpr IrLoopBoundCounts IrLoopBoundCountsFor(MINT32 iStart, MINT32 iStep, MUINT32 uiCompare, float fValue) {
+    constexpr MUINT32 kPasses = 255;
+    const MINT32 iBound = fValue >= -2147483648.0f && fValue < 2147483648.0f ? static_cast<MINT32>(fValue) : INT32_MIN;
+    const MUINT32 n = IrLoopBoundPasses(iStart, iStep, uiCompare, iBound, kPasses * kPasses);
+    IrLoopBoundCounts c;
+    c.outer = (n + kPasses - 1) / kPasses;
+    c.inner = c.outer != 0 ? (n + c.outer - 1) / c.outer : 0;
+    return c;
+}
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 300.0f).outer == 2 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLess, 300.0f).inner == 150);
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, -4.0f).outer == 0 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLess, 70000.0f).inner == 255);
