@@ -671,6 +671,49 @@ TEST_F(TextureCopyTest, WholeImageCopyLeavesTheTexelsOnTheBoard) {
     EXPECT_EQ(Level0(16, 8), want);
 }
 
+// A new base or maximum level drops the storage after reading back the
+// texels only the board holds, under the level range the storage was made
+// for: the copied texels stay in level 0 and level 1 keeps its own, whatever
+// the new value (a level past either end, given as an int or a float too
+// large for one).
+TEST_F(TextureCopyTest, ANewLevelRangeKeepsTheTexelsTheBoardHeld) {
+    struct Row {
+        const char* text;
+        GLenum pname;
+        GLfloat value;
+    };
+    const Row rows[] = {
+        {"base level 1", kBaseLevel, 1.0f},
+        {"a negative base level", kBaseLevel, -1347440768.0f},
+        {"a base level past every int", kBaseLevel, 3.0e9f},
+        {"a base level past the levels", kBaseLevel, 40.0f},
+        {"maximum level 0", kMaxLevel, 0.0f},
+    };
+    const Rgba kLevel1{90, 80, 70, 60};
+    for (const Row& r : rows) {
+        TextureObject* t = Background(24);
+        E::glTexImage2D(k2D, 1, kRgba8, 16, 16, 0, kRgba, kUbyte, std::vector<Rgba>(16 * 16, kLevel1).data());
+        ASSERT_NE(t->Validate(), 0u) << r.text;
+        E::glCopyTexSubImage2D(k2D, 0, 4, 6, 10, 5, 8, 7);
+        ASSERT_TRUE(t->stateFlags & kHwNewer) << r.text;
+        E::glTexParameterf(k2D, r.pname, r.value);
+        ASSERT_EQ(Error(), 0u) << r.text;
+        EXPECT_EQ(t->HardwareImage(), nullptr) << r.text;
+        const std::vector<Rgba> level0 = Level0(32, 32);
+        for (MINT32 j = 0; j < 32; ++j)
+            for (MINT32 i = 0; i < 32; ++i) {
+                const bool in = i >= 4 && i < 12 && j >= 6 && j < 13;
+                ASSERT_EQ(level0[j * 32 + i], in ? Window(10 + i - 4, 5 + j - 6) : kBack)
+                    << r.text << " level 0 " << i << ',' << j;
+            }
+        std::vector<Rgba> level1(16 * 16);
+        E::glGetTexImage(k2D, 1, kRgba, kUbyte, level1.data());
+        EXPECT_EQ(level1, std::vector<Rgba>(16 * 16, kLevel1)) << r.text;
+        const GLuint name = 24;
+        E::glDeleteTextures(1, &name);
+    }
+}
+
 // glCopyTexImage1D with y = 5 copies window row 5, on both routes.
 TEST_F(TextureCopyTest, OneDimensionalCopiesReadTheirRow) {
     std::vector<Rgba> want;

@@ -260,9 +260,12 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
             eError = glenum::INVALID_VALUE;
             break;
         }
+        // The storage goes first, read back under the level range it was made
+        // for (its levels are numbered from the old base level); it is
+        // rebuilt on next use.
+        po->SetHardwareImage(nullptr);
         (pname == 0x813C ? po->baseLevel : po->maxLevel) = f;
         po->stateFlags |= kNeedsValidation;
-        po->SetHardwareImage(nullptr);  // rebuilt on next use
         oTexture.MarkDirty(kTexDirtyLevels, true);
         break;
     }

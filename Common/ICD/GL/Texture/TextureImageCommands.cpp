@@ -560,7 +560,7 @@ bool CompressedFormatOk(GLenum eFormat) {
 
 // The level the decompressing forms are decided by: the face's base level.
 const TextureImage* BaseImageOf(const TextureObject& oObject, GLenum eTarget) {
-    const GLint iBase = static_cast<GLint>(oObject.baseLevel);
+    const GLint iBase = oObject.BaseLevel();
     return iBase >= 0 && iBase < static_cast<GLint>(kTextureLevels) ? oObject.GetImageRecord(eTarget, iBase) : nullptr;
 }
 
@@ -925,7 +925,7 @@ bool TextureState::CanCopyDirect(GLenum eInternalFormat) const {
 
 GLSurface* TextureState::CopySource(const TextureObject* poObject) const {
     // Depth textures copy from the depth buffer.
-    const GLint b = poObject->IsMipmapped() ? static_cast<GLint>(poObject->baseLevel) : 0;
+    const GLint b = poObject->IsMipmapped() ? poObject->BaseLevel() : 0;
     const TextureImage* poBase = poObject->Image(b, 0);
     const bool bDepth = poBase != nullptr && IsDepthTexelFormat(*poBase->texelFormat);
     return bDepth ? m_poContext->GetDepthSurface() : m_poContext->GetReadSurface();

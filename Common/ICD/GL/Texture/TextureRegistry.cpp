@@ -104,6 +104,9 @@ void TextureRegistry::ReadBack(TextureObject* poObject) {
     if (poStorage == nullptr) return;
     GLint b, m;
     poObject->LevelRange(&b, &m);
+    // The storage's levels are numbered from the base level it was made for;
+    // a base outside the 15 levels has none to read into.
+    if (b < 0 || b >= static_cast<GLint>(kTextureLevels)) m = b - 1;
     for (MUINT32 f = 0; f < poObject->FaceCount(); ++f) {
         for (GLint l = b; l <= m && l < static_cast<GLint>(kTextureLevels); ++l) {
             TextureImage& oImage = poObject->images[f][l];
@@ -180,13 +183,13 @@ void TextureRegistry::MarkAllResidentForUpload() {
 // ---- Validation ------------------------------------------------------------------
 
 void TextureObject::LevelRange(GLint* piBase, GLint* piTop) const {
-    const GLint b = static_cast<GLint>(baseLevel);
+    const GLint b = BaseLevel();
     *piBase = b;
     *piTop = b;
     if (!IsMipmapped() || b < 0 || b >= static_cast<GLint>(kTextureLevels)) return;
     const GLint iChainTop = b + images[0][b].maxLog2;
     // Truncated toward zero; a level past the chain's top adds nothing.
-    *piTop = maxLevel < static_cast<GLfloat>(iChainTop) ? static_cast<GLint>(maxLevel) : iChainTop;
+    *piTop = maxLevel < static_cast<GLfloat>(iChainTop) ? MaxLevel() : iChainTop;
 }
 
 void TextureObject::MarkAllImagesDirty() {
@@ -260,13 +263,13 @@ MUINT32 TextureObject::GenerateMipmaps() {
     TextureRegistry* r = registry;
     if (r == nullptr) return 0;
     CriticalSectionGuard oGuard(r->StorageLock());
-    const GLint b = static_cast<GLint>(baseLevel);
+    const GLint b = BaseLevel();
     if (b < 0 || b >= static_cast<GLint>(kTextureLevels)) return 0;
     TextureImage& oBase = images[0][b];
     // The chain is generated whatever the filter, up to GL_TEXTURE_MAX_LEVEL:
     // a later mipmap filter finds the levels in place.
     const GLint iChainTop = b + oBase.maxLog2;
-    GLint m = maxLevel < static_cast<GLfloat>(iChainTop) ? static_cast<GLint>(maxLevel) : iChainTop;
+    GLint m = maxLevel < static_cast<GLfloat>(iChainTop) ? MaxLevel() : iChainTop;
     if (m >= static_cast<GLint>(kTextureLevels)) m = static_cast<GLint>(kTextureLevels) - 1;
     if (m < b) return 0;
     GLSurface* poStorage = HardwareImage();

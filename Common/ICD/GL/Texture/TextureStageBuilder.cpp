@@ -156,7 +156,7 @@ void TextureStageBuilder::BuildStages(bool bConstantPrimaryColor) {
 
 GLenum TextureStageBuilder::BaseFormat(const TextureObject& oTexture) {
     GLint iLevel = 0;
-    if (oTexture.IsMipmapped()) iLevel = static_cast<GLint>(oTexture.baseLevel);
+    if (oTexture.IsMipmapped()) iLevel = oTexture.BaseLevel();
     const TextureImage* poImage = oTexture.Image(iLevel, 0);
     if (poImage == nullptr) return 0;
     const GLenum eFormat = poImage->texelFormat->glFormat;

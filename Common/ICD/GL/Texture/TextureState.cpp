@@ -148,13 +148,13 @@ MUINT32 NextSize(GLsizei iBelow, GLint iBorder, bool bOneDimensional) {
 
 bool TextureObject::IsComplete() const {
     if (!(stateFlags & kNeedsValidation)) return true;
-    const GLint iBase = static_cast<GLint>(baseLevel);
+    const GLint iBase = BaseLevel();
     if (iBase < 0 || iBase >= static_cast<GLint>(kTextureLevels)) return false;
     GLint iLast = iBase;
     if (IsMipmapped()) {
         const GLint iTop = iBase + images[0][iBase].maxLog2;
         // Truncated, in the float range the level count needs.
-        iLast = maxLevel < static_cast<GLfloat>(iTop) ? static_cast<GLint>(maxLevel) : iTop;
+        iLast = maxLevel < static_cast<GLfloat>(iTop) ? MaxLevel() : iTop;
         if (iLast < iBase) return false;
         // Levels past the last one a texture has cannot be complete.
         if (iLast >= static_cast<GLint>(kTextureLevels)) return false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/State/GLSaveStack.h"
@@ -113,6 +114,18 @@ struct TextureParams {
     GLenum compareMode = glenum::NONE;
     GLenum compareFunc = 0x0203;  // GL_LEQUAL
 
+    // GL_TEXTURE_BASE_LEVEL and GL_TEXTURE_MAX_LEVEL as level numbers. The
+    // parameters are stored as given, any float; their integer forms are
+    // truncated toward zero and held within the int range (NaN names level 0),
+    // so a level past either end is simply outside the 15 levels.
+    static GLint LevelOf(GLfloat f) {
+        if (!(f == f)) return 0;
+        if (f <= -2147483648.0f) return INT32_MIN;
+        if (f >= 2147483648.0f) return INT32_MAX;
+        return static_cast<GLint>(f);
+    }
+    GLint BaseLevel() const { return LevelOf(baseLevel); }
+    GLint MaxLevel() const { return LevelOf(maxLevel); }
     MUINT32 MinFilterCode() const { return samplerWord & 0x3; }
     MUINT32 MipFilterCode() const { return samplerWord >> 2 & 0x3; }
     MUINT32 MagFilterCode() const { return samplerWord >> sampler::kMagShift & sampler::kMagMask; }
