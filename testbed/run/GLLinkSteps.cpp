@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
@@ -26,6 +27,40 @@
 
 namespace tb {
 namespace {
+
+// The first vertex stream of the last pass that named any (the address,
+// readable bytes and stride word of registers 0xD9 to 0xDB), buffer after
+// buffer: a write of 0xD8 starts a pass's list with its element count. A
+// looped program's first pass reads the application's vertices, its later
+// passes name none; the loop may go on in the next buffer.
+class StreamTracker {
+public:
+    void Start(const render::StreamDecoder& d) {
+        m_poEvents = &d.Events();
+        m_uiNext = 0;
+    }
+    // The stream named before byte offset `to` of the current buffer.
+    std::array<MUINT32, 3> Before(MUINT32 to) {
+        for (; m_uiNext < m_poEvents->size() && (*m_poEvents)[m_uiNext].offset < to; ++m_uiNext) {
+            const render::Event& e = (*m_poEvents)[m_uiNext];
+            if (e.kind != render::Event::Write) continue;
+            if (e.reg == 0xD8) {
+                m_uiCount = e.value;
+                m_uiSeen = 0;
+            } else if (e.reg >= 0xD9 && e.reg <= 0xDB && m_uiCount != 0 && m_uiSeen < 3) {
+                m_aNamed[e.reg - 0xD9] = e.value;
+                if (++m_uiSeen == 3) m_aStream = m_aNamed;
+            }
+        }
+        return m_aStream;
+    }
+
+private:
+    const std::vector<render::Event>* m_poEvents = nullptr;
+    size_t m_uiNext = 0;
+    MUINT32 m_uiCount = 0, m_uiSeen = 0;
+    std::array<MUINT32, 3> m_aNamed{}, m_aStream{};
+};
 
 using namespace GlResourceDesc;
 
@@ -239,6 +274,8 @@ bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const r
                      "the command buffer submitted"))
         return false;
     *pOut = BoardSubmission{};
+    render::FetchDrawFilter passes;
+    StreamTracker streams;
     for (size_t i = uiFrom < before ? uiFrom : before; i < capture.submitted.size(); ++i) {
         // The last submission is read back from board memory; the earlier
         // ones' memory may hold later commands by now: they are decoded as
@@ -251,6 +288,17 @@ bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const r
                          "the buffer read back from board memory decodes"))
             return false;
         pOut->packets += d.Packets();
+        // A draw runs once per pass of its programs: its draws of the
+        // application's vertices, once each, are counted apart.
+        streams.Start(d);
+        for (const render::DrawPacket& p : passes.Take(d)) {
+            const MUINT32 op = p.header & ~kPacketFetchFlag;
+            if (op == kPacketRange) {
+                pOut->drawnRanges.push_back({p.data.size() > 0 ? p.data[0] : 0, p.data.size() > 1 ? p.data[1] : 0});
+                pOut->drawnStreams.push_back(streams.Before(p.offset));
+            }
+            if (op == kPacketIndex16 || op == kPacketIndex32) pOut->drawnIndexed += 1;
+        }
         for (const render::DrawPacket& p : d.Draws()) {
             const MUINT32 op = p.header & ~kPacketFetchFlag;
             if (op == kPacketRange) {
@@ -268,6 +316,7 @@ bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const r
         for (const render::Event& e : d.Events()) {
             if (e.kind != render::Event::Write) continue;
             pOut->writes += 1;
+            pOut->lastWrites[e.reg] = e.value;
             if (bUnitOpen && e.reg == 0x78) {
                 pOut->unitSurfaces.push_back(e.value);
             }
@@ -275,11 +324,12 @@ bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const r
                 (e.reg >= 0x70 && e.reg <= 0x73) ||
                 (bUnitOpen && (e.reg == 0x78 || e.reg == 0x79 || e.reg == 0x7A || e.reg == 0x7C || e.reg == 0x7D));
         }
-        // Unit 0's sampling words in the buffer read back: the unit's bank
-        // (the unit-select word) is 0.
+        // Unit 0's sampling words in the buffer read back: unit 0 is the
+        // bank's low two bits (the unit-select word); a pixel program's pass
+        // selects the auxiliary bank with the top bit of its set-up mode.
         if (bLast)
             for (const render::Event& e : d.Writes(0x7C))
-                if (e.bank == 0) pOut->samplingWords.push_back(e.value);
+                if ((e.bank & 3) == 0) pOut->samplingWords.push_back(e.value);
     }
     return true;
 }
@@ -307,11 +357,13 @@ GLRoadLink::GLRoadLink(GLCoreLink& link, RsContext* poCoreContext) : m_oLink(lin
         b->Init();
         b->SetKind(1);
     }
+    // The vertex buffer where the GL side's buffer sets place theirs, in
+    // board memory, so that the board reads the vertices where they lie.
     constexpr MUINT32 kSystemMemory = 2;
     m_bReady =
-        ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1 &&
-                              indices.Map(kSystemMemory, 1u << 18, 1) == 1,
-                          "a 1 MiB vertex DMA buffer, 256 KiB list and index buffers");
+        ok && RenderCheck(vertices.Map(kBufferSetVertices.usage, 1u << 20, 1) == 1 &&
+                              list.Map(kSystemMemory, 1u << 18, 1) == 1 && indices.Map(kSystemMemory, 1u << 18, 1) == 1,
+                          "a 1 MiB vertex DMA buffer in board memory, 256 KiB list and index buffers");
 }
 
 GLRoadLink::~GLRoadLink() {

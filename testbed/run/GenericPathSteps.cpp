@@ -60,10 +60,14 @@ bool GenericRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
         link.SetCurrentContext(record.Context());
     }
     if (ok && (ok = SubmitAndDecode(link, capture, memory, &sent, mark))) {
-        std::printf("   %zu range draws and %u indexed draw(s) read back from board memory\n", sent.ranges.size(),
-                    sent.indexed);
-        ok = RenderCheck(sent.ranges.size() == counts.ranges, "one range draw per list range") &&
-             RenderCheck(sent.indexed == counts.bypass.streamIndexed, "the indexed stream draw");
+        // Each draw runs once per pass of its programs; the application's
+        // vertices are drawn once per list range.
+        std::printf(
+            "   %zu range draws and %u indexed draw(s) of the application's vertices read back from board memory "
+            "(%zu and %u with the programs' passes)\n",
+            sent.drawnRanges.size(), sent.drawnIndexed, sent.ranges.size(), sent.indexed);
+        ok = RenderCheck(sent.drawnRanges.size() == counts.ranges, "one range draw per list range") &&
+             RenderCheck(sent.drawnIndexed == counts.bypass.streamIndexed, "the indexed stream draw");
     }
     return ok;
 }

@@ -20,6 +20,8 @@
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
 #include "WDDM/Context/RsContext.h"
+#include "WDDM/Context/RsPipeline.h"
+#include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsDrawLink.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/PacketDecode.h"
@@ -38,11 +40,18 @@ struct Road {
     const void* pixelSurface = nullptr;
     size_t from = 0;                           // the first submission not decoded yet
     std::map<MUINT8, MUINT32> immediate = {};  // the immediate quad's registers at its range draw
+    BoardPrograms immediatePrograms = {};      // its pipeline's programs and constants on the board
+    // The registers as the board holds them after the buffers decoded so
+    // far: a buffer need not write again what an earlier one left there.
+    std::map<MUINT8, MUINT32> board = {};
     // Submits and decodes every buffer sent since the last decode (the
-    // pixel engine's surface locks may have sent one before).
+    // pixel engine's surface locks may have sent one before); each range
+    // draw's registers are completed with those the board held before.
     bool Decode(BoardSubmission* poSent) {
         const bool ok = SubmitAndDecode(*link, *capture, *memory, poSent, from);
         from = capture->submitted.size();
+        for (auto& m : poSent->rangeRegisters) m.insert(board.begin(), board.end());
+        for (const auto& [reg, value] : poSent->lastWrites) board[reg] = value;
         return ok;
     }
 };
@@ -63,6 +72,27 @@ MUINT32 AddressOf(RsDrawResource* po) {
     return po != nullptr && po->GetAddress(0, &a) ? BoardAddress(a) : 0;
 }
 
+// The programs and constants of the pipeline the last draw ran, as board
+// memory holds them.
+BoardPrograms DrawnPrograms(const Road& r) {
+    const RsDrawEngine* e = r.link->DrawEngine();
+    const RsPipeline* p = e != nullptr ? e->CurrentPipeline() : nullptr;
+    return p != nullptr ? ReadProgramsFromBoard(*p, *r.memory) : BoardPrograms{};
+}
+
+bool SamePrograms(const BoardPrograms& a, const BoardPrograms& b) {
+    if (a.base == 0 || b.base == 0 || a.words == 0 || a.matched != a.words || b.matched != b.words ||
+        a.pixel != b.pixel || a.vertex != b.vertex || a.records.size() != b.records.size())
+        return false;
+    // Bit for bit: a constant may be a NaN.
+    for (size_t i = 0; i < a.records.size(); ++i) {
+        const auto &x = a.records[i].pairs, &y = b.records[i].pairs;
+        if (x.size() != y.size() || (!x.empty() && std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) != 0))
+            return false;
+    }
+    return true;
+}
+
 bool Immediate(void* pv, GlDeviceRecord* poRecord, const HwRoadQuad& q) {
     auto* r = static_cast<Road*>(pv);
     std::printf(
@@ -72,6 +102,7 @@ bool Immediate(void* pv, GlDeviceRecord* poRecord, const HwRoadQuad& q) {
     BoardSubmission sent;
     if (!r->Decode(&sent)) return false;
     if (!sent.rangeRegisters.empty()) r->immediate = sent.rangeRegisters.back();
+    r->immediatePrograms = DrawnPrograms(*r);
     return RenderCheck(!sent.ranges.empty() && q.vertices >= 4 && q.matching == q.vertices, "the quad drawn") &&
            CheckQuadState(*r->link, poRecord, q);
 }
@@ -107,23 +138,42 @@ bool CheckListBuffer(Road& r, GlDeviceRecord* poRecord, const DlListBuffer& b) {
 }
 
 // The list buffer's draw on the window's target goes out under the
-// registers the immediate quad's draw had, the tag counter aside.
+// registers the immediate quad's draw had, the tag counter and the tag the
+// engine waits for aside. The list buffer's vertex layout takes a pipeline
+// of its own, whose sub-programs, constants and the blocks beside them lie
+// in its own placement: registers naming those blocks are moved by the
+// distance between the two pipelines' instruction buffers, and the words
+// there are the immediate draw's.
 bool CheckImmediateRegisters(const Road& r, const BoardSubmission& sent) {
+    constexpr MUINT8 kRegWaitTag = 0x43;
     const auto target = r.immediate.find(kRegTarget);
     const std::map<MUINT8, MUINT32>* poDraw = nullptr;
     for (const auto& m : sent.rangeRegisters) {
         const auto t = m.find(kRegTarget);
         if (target != r.immediate.end() && t != m.end() && t->second == target->second) poDraw = &m;
     }
-    MUINT32 uiSame = 0, uiCompared = 0;
+    const BoardPrograms now = DrawnPrograms(r);
+    const bool bSamePrograms = SamePrograms(r.immediatePrograms, now);
+    const MUINT32 uiMoved = now.base - r.immediatePrograms.base;
+    MUINT32 uiSame = 0, uiCompared = 0, uiWithPrograms = 0;
     for (const auto& [reg, value] : r.immediate) {
-        if (reg == render::kRegTagValue || poDraw == nullptr) continue;
+        if (reg == render::kRegTagValue || reg == kRegWaitTag || poDraw == nullptr) continue;
         const auto it = poDraw->find(reg);
         uiCompared += 1;
-        uiSame += it != poDraw->end() && it->second == value ? 1 : 0;
+        if (it == poDraw->end()) continue;
+        if (it->second == value) {
+            uiSame += 1;
+        } else if (bSamePrograms && uiMoved != 0 && it->second == value + uiMoved) {
+            uiSame += 1;
+            uiWithPrograms += 1;
+        }
     }
-    std::printf("   the draw on the window's target at 0x%X: %u of the immediate draw's %u registers as it had them\n",
-                target != r.immediate.end() ? target->second : 0, uiSame, uiCompared);
+    std::printf(
+        "   the draw on the window's target at 0x%X: %u of the immediate draw's %u registers as it had them, %u of "
+        "them moved with the programs from 0x%X to 0x%X (%u of %u program words and %zu constant records the "
+        "same)\n",
+        target != r.immediate.end() ? target->second : 0, uiSame, uiCompared, uiWithPrograms, r.immediatePrograms.base,
+        now.base, bSamePrograms ? now.words : 0, now.words, now.records.size());
     return RenderCheck(poDraw != nullptr && uiCompared != 0 && uiSame == uiCompared,
                        "the list buffer drawn under the immediate draw's registers");
 }

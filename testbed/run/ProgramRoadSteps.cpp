@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
 #include "WDDM/Context/RsContext.h"
@@ -212,10 +213,11 @@ bool VertexWordsAtTheCorners(const RsPipeline& p, const BoardPrograms& b, const 
                           {"offset", {{kRoadOffset[0], kRoadOffset[1], kRoadOffset[2], kRoadOffset[3]}}},
                           {"scale", {{kRoadScale, 0, 0, 0}}}});
     GlslShaderRunner oIr(LanguageVertex);
-    for (const char* pszName : {"gl_Position", "gl_TexCoord", "colour"}) oIr.watch(pszName);
+    for (const char* pszName : {"gl_Position", "gl_TexCoord", "colour", kFragCoordDepthVarying}) oIr.watch(pszName);
     const GlslRun oIrRun = oIr.compile(kRoadVertexShader, aoRuns);
     bool bOk = bCopied && uiOwn != 0 && oIrRun.answer == 1 && oIrRun.results.size() == 4;
     MUINT32 uiCompared = 0;
+    bool bDepth = true;
     for (MUINT32 v = 0; bOk && v < 4; ++v) {
         const StageRoadResult r = oRoads.RunWords(aoRuns[v], aoPrograms.data(), uiOwn, constant);
         if (!r.ok) {
@@ -223,6 +225,13 @@ bool VertexWordsAtTheCorners(const RsPipeline& p, const BoardPrograms& b, const 
             bOk = false;
             break;
         }
+        // The hidden varying holds the clip z and w the IR simulator gave gl_Position.
+        const auto depth = r.values.find(kFragCoordDepthVarying);
+        const auto position = oIrRun.results[v].values.find("gl_Position");
+        bDepth = bDepth && depth != r.values.end() && !depth->second.empty() &&
+                 position != oIrRun.results[v].values.end() && !position->second.empty() &&
+                 std::fabs(depth->second[0][0] - position->second[0][2]) <= kTolerance &&
+                 std::fabs(depth->second[0][1] - position->second[0][3]) <= kTolerance;
         std::printf("     corner %u:", v);
         for (const auto& [sName, aWords] : r.values) {
             const auto it = oIrRun.results[v].values.find(sName);
@@ -231,7 +240,9 @@ bool VertexWordsAtTheCorners(const RsPipeline& p, const BoardPrograms& b, const 
                 std::printf(" %s%s (%g, %g, %g, %g)", sName.c_str(),
                             sName == "gl_TexCoord" ? ("[" + std::to_string(k) + "]").c_str() : "", aWords[k][0],
                             aWords[k][1], aWords[k][2], aWords[k][3]);
-                for (MUINT32 c = 0; c < 4; ++c)
+                // The depth varying is a vec2: its other two components are no one's.
+                const MUINT32 n = sName == kFragCoordDepthVarying ? 2 : 4;
+                for (MUINT32 c = 0; c < n; ++c)
                     bOk = bOk && bIr && std::fabs(aWords[k][c] - it->second[k][c]) <= kTolerance;
                 uiCompared += 1;
             }
@@ -243,8 +254,10 @@ bool VertexWordsAtTheCorners(const RsPipeline& p, const BoardPrograms& b, const 
         "     word simulator: %u of %u vertex sub-programs from board memory run at the corners, %u outputs "
         "against the IR simulator\n",
         uiOwn, set.m_usCount, uiCompared);
-    // Three outputs at each corner: the colour, the position and gl_TexCoord[0].
-    return RenderCheck(bOk && uiCompared == 12,
+    // Four outputs at each corner: the colour, the position, gl_TexCoord[0]
+    // and the clip z and w every vertex shader that writes gl_Position
+    // passes on for gl_FragCoord, (z, w) of the position.
+    return RenderCheck(bOk && bDepth && uiCompared == 16,
                        "the vertex stage's words give the IR simulator's outputs at the corners");
 }
 

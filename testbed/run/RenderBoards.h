@@ -69,9 +69,18 @@ struct BoardSubmission {
     // Per range draw, the registers written before it in its buffer with
     // the last value each was given.
     std::vector<std::map<MUINT8, MUINT32>> rangeRegisters;
+    // Every register written in the decoded buffers, with its last value.
+    std::map<MUINT8, MUINT32> lastWrites;
     // The surface addresses the texture units were given (register 0x78).
     std::vector<MUINT32> unitSurfaces;
     MUINT32 indexed = 0;  // 16- and 32-bit indexed draws
+    // A draw of linked programs runs once per pass: the range draws (first
+    // and last vertex) and indexed draws of the application's vertices, once
+    // each, with the first vertex stream each names (address, readable
+    // bytes, stride word of registers 0xD9 to 0xDB).
+    std::vector<std::array<MUINT32, 2>> drawnRanges;
+    std::vector<std::array<MUINT32, 3>> drawnStreams;
+    MUINT32 drawnIndexed = 0;
     MUINT32 packets = 0;
     MUINT32 writes = 0;
     // Texture unit 0's sampling words (register 0x7C) in the last buffer, in order.
@@ -103,7 +112,8 @@ BoardPrograms ReadProgramsFromBoard(const RsPipeline& p, const render::RenderRoa
 
 // The GL link singleton over a core link for a GL road, with the 64x64
 // render target and the DMA buffers the road draws through (1 MiB of
-// vertices, their mirror, 256 KiB of lists). Over a device record of its
+// vertices in board memory, as the GL side's buffer sets place their vertex
+// buffer, their mirror, 256 KiB of lists). Over a device record of its
 // own (made current on the link and bound to the target), or, given the
 // core's render context, for a GL context whose own record binds the
 // target (`BindTarget`). Everything goes back when the object goes.

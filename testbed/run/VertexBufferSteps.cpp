@@ -2,7 +2,9 @@
 // the staging area (a fan, a strip long enough to wrap twice, a line loop
 // across a wrap), moved into a GL DMA buffer on the simulated board and
 // drawn by the GL link's device record; the command buffer read back from
-// board memory shows one range draw per list range. Then the same through
+// board memory shows one range draw of the application's vertices per list
+// range (each drawn once per pass of the programs), its stream naming the
+// list's block in the vertex buffer. Then the same through
 // the GL entry points: a context's hardware path builds its vertices in a
 // vertex buffer on the same link, and arrays drawn from client memory, from a
 // buffer object in stream mode (one range draw of the bound vertex stream)
@@ -41,12 +43,29 @@ void Draw(VertexBuffer& b, MUINT32 mode, MUINT32 n, Drawn* d) {
     d->vertices += n;
 }
 
+// The board address of a DMA buffer's allocation (0 when it has none).
+MUINT32 DmaBoardAddress(GLCoreLink& link, MUINT32 uiHandle) {
+    DeviceLockScope lock;
+    RsDrawObject* r = link.FindResourceByHandle(uiHandle);
+    SurfaceAddress a = kDefaultSurfaceAddress;
+    if (r == nullptr || !r->GetAddress(0, &a)) return 0;
+    if (a.Kind() == kSurfAddrResource && a.Record() != nullptr) return a.Record()->m_uiBaseAddress + a.Field();
+    const auto* p = reinterpret_cast<const SurfaceAddressPair*>(a.m_uTarget);
+    if (a.Kind() != kSurfAddrIndirect || p == nullptr || p->m_poRecord == nullptr) return 0;
+    return p->m_poRecord->m_uiBaseAddress + p->m_uiOffset + a.Field();
+}
+
 bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
                 const render::RenderRoad::Memory& memory) {
     GLRoadLink road(link, nullptr);
     bool ok = road.Ready();
     GLDmaBuffer &vertices = road.vertices, &mirror = road.mirror, &list = road.list;
     GlDeviceRecord& record = road.Record();
+    // The wraps hand buffers over before the last list is drawn: every
+    // buffer from here on is read.
+    const size_t first = capture.submitted.size();
+    Drawn d;
+    MUINT32 lastOffset = 0;
     if (ok) {
         LinkVertexBufferDevice device(&link, &record);
         device.SetVertexSource(&vertices, kStride);
@@ -56,22 +75,41 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
             buffer.AttachContext(nullptr);
             buffer.SetStride(kStride);
             std::printf("   stride %u bytes: capacity %u vertices\n", buffer.stride, buffer.capacity);
-            Drawn d;
             Draw(buffer, 6, 6, &d);     // GL_TRIANGLE_FAN
             Draw(buffer, 5, 9000, &d);  // GL_TRIANGLE_STRIP over two wraps
             Draw(buffer, 2, 4100, &d);  // GL_LINE_LOOP over one
             if (!buffer.ListEmpty()) buffer.Submit();
-            std::printf("   %u vertices written; the last submission at DMA offset %u\n", d.vertices,
-                        buffer.vertexOffset);
+            lastOffset = buffer.vertexOffset;
+            std::printf("   %u vertices written; the last submission at DMA offset %u\n", d.vertices, lastOffset);
             ok = RenderCheck(!link.DeviceError(), "every list accepted");
         }
     }
     BoardSubmission sent;
-    if (ok && (ok = SubmitAndDecode(link, capture, memory, &sent))) {
-        for (size_t k = 0; k < sent.ranges.size(); ++k)
-            std::printf("   range draw %zu: vertices %u-%u\n", k + 1, sent.ranges[k][0], sent.ranges[k][1]);
+    if (ok && (ok = SubmitAndDecode(link, capture, memory, &sent, first))) {
+        // Each list is drawn once per pass of the fixed-function programs;
+        // the application's vertices once per list range, from the vertex
+        // buffer in board memory where the list's block was copied.
+        const MUINT32 base = DmaBoardAddress(link, vertices.AllocationHandle());
+        MUINT32 drawn = 0;
+        bool inBuffer = base != 0;
+        for (size_t k = 0; k < sent.drawnRanges.size(); ++k) {
+            const std::array<MUINT32, 2>& g = sent.drawnRanges[k];
+            const std::array<MUINT32, 3>& st = sent.drawnStreams[k];
+            std::printf("   range draw %zu: vertices %u-%u, stream at DMA offset %d, stride %u\n", k + 1, g[0], g[1],
+                        int(st[0] - base), st[2] & 0xFFFF);
+            drawn += g[1] - g[0];
+            inBuffer = inBuffer && st[0] >= base && (st[2] & 0xFFFF) == kStride &&
+                       MUINT64{st[0] - base} + MUINT64{g[1]} * kStride <= MUINT64(vertices.End() - vertices.Start());
+        }
+        std::printf("   %zu range draws (%zu with the programs' passes) of %u vertices\n", sent.drawnRanges.size(),
+                    sent.ranges.size(), drawn);
         // Fan; strip in three lists; loop in two (its strip, then the rest and the closing segment).
-        ok = RenderCheck(sent.ranges.size() == 6, "six range draws");
+        ok = RenderCheck(sent.drawnRanges.size() == 6, "six range draws");
+        // Each later list of the strip starts again with its last two
+        // vertices; the loop's second with its last vertex and its first.
+        ok = ok && RenderCheck(drawn == d.vertices + 2 * 2 + 2, "every vertex drawn, the carried ones again") &&
+             RenderCheck(inBuffer && sent.drawnStreams.back()[0] == base + lastOffset,
+                         "each range read from the vertex buffer, the last from the last submission's offset");
     }
     // glBegin/glEnd through the entry points on the same link.
     ImmediateRoadCounts counts;
@@ -109,11 +147,13 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
         link.SetCurrentContext(record.Context());
     }
     if (ok && (ok = SubmitAndDecode(link, capture, memory, &sent, mark))) {
-        std::printf("   %zu range draws and %u indexed draw(s) read back from board memory\n", sent.ranges.size(),
-                    sent.indexed);
-        ok = RenderCheck(sent.ranges.size() == counts.ranges + counts.bypass.streamRanges,
+        std::printf(
+            "   %zu range draws and %u indexed draw(s) of the application's vertices read back from board memory "
+            "(%zu and %u with the programs' passes)\n",
+            sent.drawnRanges.size(), sent.drawnIndexed, sent.ranges.size(), sent.indexed);
+        ok = RenderCheck(sent.drawnRanges.size() == counts.ranges + counts.bypass.streamRanges,
                          "one range draw per list range and per stream draw") &&
-             RenderCheck(sent.indexed == counts.bypass.records, "one indexed draw per record");
+             RenderCheck(sent.drawnIndexed == counts.bypass.records, "one indexed draw per record");
     }
     return ok;
 }
