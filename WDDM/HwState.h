@@ -9,7 +9,7 @@
 // anew writes it again).
 #pragma once
 
-#include "WDDM/RsSurfaceAddress.h"
+#include "WDDM/Resources/RsSurfaceAddress.h"
 #include "core/runtime/MTypes.h"
 #include "core/runtime/MathVector.h"
 

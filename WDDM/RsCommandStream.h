@@ -13,7 +13,7 @@
 #include "Linux/lib/services/IServices.h"
 #include "WDDM/RsDmaTag.h"
 #include "WDDM/RsEngine.h"
-#include "WDDM/RsSurfaceAddress.h"
+#include "WDDM/Resources/RsSurfaceAddress.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 

@@ -9,12 +9,12 @@
 #pragma once
 
 #include "Linux/lib/services/IServices.h"
-#include "WDDM/BuiltinColorProgram.h"
-#include "WDDM/BuiltinProgram.h"
+#include "WDDM/Builtin/BuiltinColorProgram.h"
+#include "WDDM/Builtin/BuiltinProgram.h"
 #include "WDDM/RsCommandStream.h"
 #include "WDDM/RsDeviceConfig.h"
-#include "WDDM/RsObject.h"
-#include "WDDM/RsResource.h"
+#include "WDDM/Resources/RsObject.h"
+#include "WDDM/Resources/RsResource.h"
 #include "core/runtime/PtrVector.h"
 
 class EngineContextGroup;

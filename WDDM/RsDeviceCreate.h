@@ -5,11 +5,11 @@
 // class to make is a template argument where a side puts its own subclass.
 #pragma once
 
-#include "WDDM/RsBuffer.h"
+#include "WDDM/Resources/RsBuffer.h"
 #include "WDDM/RsDevice.h"
-#include "WDDM/RsStreamBuffer.h"
-#include "WDDM/RsTexture.h"
-#include "WDDM/RsZBuffer.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
+#include "WDDM/Resources/RsTexture.h"
+#include "WDDM/Resources/RsZBuffer.h"
 
 namespace RsCreate {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "WDDM/RsDmaTag.h"
-#include "WDDM/RsSurfaceAddress.h"
+#include "WDDM/Resources/RsSurfaceAddress.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 

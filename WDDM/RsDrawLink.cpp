@@ -2,10 +2,10 @@
 
 #include "core/runtime/GlobalAllocator.h"
 
-#include "WDDM/RsStreamBuffer.h"
-#include "WDDM/RsSubSurface.h"
-#include "WDDM/RsTexture.h"
-#include "WDDM/RsZBuffer.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
+#include "WDDM/Resources/RsSubSurface.h"
+#include "WDDM/Resources/RsTexture.h"
+#include "WDDM/Resources/RsZBuffer.h"
 
 RsDrawObject* RsDrawObject::Wrap(RsObject* poObject, Kind eKind, MUINT32 uiEngine) {
     if (poObject == nullptr) return nullptr;

@@ -2,8 +2,8 @@
 // writers and the state emitter see it.
 #pragma once
 
-#include "WDDM/RsObject.h"
-#include "WDDM/RsSurfaceAddress.h"
+#include "WDDM/Resources/RsObject.h"
+#include "WDDM/Resources/RsSurfaceAddress.h"
 #include "core/runtime/MTypes.h"
 
 class IRsEngine : public MObject {

@@ -7,7 +7,7 @@
 // (kind 0) and written (kind 1) when the work is handed over.
 #pragma once
 
-#include "WDDM/EmitterPixelProgram.h"
+#include "WDDM/Builtin/EmitterPixelProgram.h"
 #include "WDDM/HwState.h"
 #include "WDDM/RsCommandStream.h"
 #include "core/runtime/PtrVector.h"

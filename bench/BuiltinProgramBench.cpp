@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "WDDM/RsStateEmitter.h"
-#include "WDDM/RsSurface.h"
+#include "WDDM/Resources/RsSurface.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/render/DirectRenderBoard.h"

@@ -20,7 +20,7 @@
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 #include "Common/ICD/OS/WDDM/GLResourceDesc.h"
-#include "WDDM/RsStreamBuffer.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "services_e2e/E2eFixture.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "WDDM/RsStateEmitter.h"
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/render/RenderStandIns.h"
 

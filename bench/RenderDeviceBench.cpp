@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "WDDM/RsBuffer.h"
+#include "WDDM/Resources/RsBuffer.h"
 #include "WDDM/RsStateEmitter.h"
-#include "WDDM/RsSubSurface.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsSubSurface.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/render/CallerSurface.h"

@@ -15,7 +15,7 @@
 #include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/XdrvSystem.h"
-#include "WDDM/RsSubSurface.h"
+#include "WDDM/Resources/RsSubSurface.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/xboard/SimXBoard.h"
 #include "testbed/xserver/XServer.h"

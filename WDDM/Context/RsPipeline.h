@@ -7,7 +7,7 @@
 
 #include "core/runtime/ListenerList.h"
 #include "WDDM/Context/RsStateGroups.h"
-#include "WDDM/ColorConverter.h"
+#include "WDDM/Blit/ColorConverter.h"
 #include "core/runtime/Crc32.h"
 #include "shader/pipeline/PipelineShaderState.h"
 #include "shader/program/ProgramGenerator.h"

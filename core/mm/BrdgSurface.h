@@ -4,7 +4,7 @@
 // record is what the requester returns on creation.
 #pragma once
 
-#include "WDDM/MmSurfDesc.h"
+#include "WDDM/Resources/MmSurfDesc.h"
 #include "core/runtime/MTypes.h"
 
 // The surface request, ten words; it crosses to the shared core whole.

@@ -24,7 +24,7 @@
 #include "WDDM/Context/RsPassRecords.h"
 #include "WDDM/Context/RsStateGroups.h"
 #include "WDDM/HwState.h"
-#include "WDDM/RsSurfaceAddress.h"
+#include "WDDM/Resources/RsSurfaceAddress.h"
 #include "core/runtime/MTypes.h"
 #include "core/runtime/MathVector.h"
 #include "shader/setup/SetupDecisions.h"

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "shader/sw/ShaderMath.h"
 
 namespace FF = FlushedFloat;

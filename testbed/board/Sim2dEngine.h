@@ -45,7 +45,7 @@
 #include <cstring>
 #include <functional>
 
-#include "WDDM/RsFormats.h"
+#include "WDDM/Resources/RsFormats.h"
 #include "testbed/render/PacketDecode.h"
 
 namespace tb {

@@ -5,7 +5,7 @@
 #include "Common/ICD/GL/API/GLDispatchBringUp.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
-#include "WDDM/GlRenderContext.h"
+#include "WDDM/Context/GlRenderContext.h"
 #include "Linux/lib/zel/ICDLinuxLib.h"
 
 namespace tb {

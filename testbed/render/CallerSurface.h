@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "WDDM/RsSurface.h"
+#include "WDDM/Resources/RsSurface.h"
 
 namespace tb::render {
 

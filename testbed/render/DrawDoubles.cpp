@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "WDDM/RsFormats.h"
+#include "WDDM/Resources/RsFormats.h"
 
 namespace tb::render {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 
 namespace tb::render {
 

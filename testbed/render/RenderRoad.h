@@ -12,7 +12,7 @@
 
 #include "Linux/lib/services/LinuxServices.h"
 #include "WDDM/HwState.h"
-#include "WDDM/MmSurfDesc.h"
+#include "WDDM/Resources/MmSurfDesc.h"
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/EngineContextGroup.h"
 #include "testbed/render/RenderStandIns.h"

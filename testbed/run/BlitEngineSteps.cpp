@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "WDDM/BlitEngine.h"
+#include "WDDM/Blit/BlitEngine.h"
 #include "WDDM/RsStateEmitter.h"
 #include "testbed/render/RenderDevice.h"
 #include "testbed/render/RenderStandIns.h"

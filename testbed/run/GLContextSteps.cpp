@@ -12,7 +12,7 @@
 #include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
-#include "WDDM/GlRenderContext.h"
+#include "WDDM/Context/GlRenderContext.h"
 #include "testbed/board/BoardGlCapabilities.h"
 #include "testbed/gl/HeadlessCoreLink.h"
 #include "testbed/run/RunSteps.h"

@@ -21,7 +21,7 @@
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
 

@@ -22,7 +22,7 @@
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "WDDM/RsDrawLink.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/program/ShaderStore.h"
 #include "shader/sw/CpuVertexProcessor.h"

@@ -17,7 +17,7 @@
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
 #include "WDDM/Context/RsContext.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "core/mm/MmTagCounter.h"
 #include "shader/pipeline/SamplerState.h"
 #include "testbed/render/DrawRoad.h"

@@ -20,8 +20,8 @@
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 #include "Common/ICD/OS/WDDM/GLResourceDesc.h"
-#include "WDDM/RsTexture.h"
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/RsTexture.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
 

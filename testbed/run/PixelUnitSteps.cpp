@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "WDDM/RsStateEmitter.h"
-#include "WDDM/RsSurface.h"
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/RsSurface.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "testbed/render/DirectRenderBoard.h"
 #include "testbed/render/RenderDevice.h"
 #include "testbed/run/RenderBoards.h"

@@ -25,7 +25,7 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawEngine.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "shader/hw/HwProgramSet.h"
 #include "testbed/glsl/CodeGenRoads.h"
 #include "testbed/render/DrawRoad.h"

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "WDDM/RsBuffer.h"
+#include "WDDM/Resources/RsBuffer.h"
 #include "WDDM/RsStateEmitter.h"
-#include "WDDM/RsStreamBuffer.h"
-#include "WDDM/RsTexture.h"
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
+#include "WDDM/Resources/RsTexture.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "testbed/render/RenderDevice.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"

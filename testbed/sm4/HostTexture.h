@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsTexture.h"
 
 namespace swtest {
 

@@ -8,8 +8,8 @@
 
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsStateGroups.h"
-#include "WDDM/MmSurfDesc.h"
-#include "WDDM/RsSurface.h"
+#include "WDDM/Resources/MmSurfDesc.h"
+#include "WDDM/Resources/RsSurface.h"
 
 namespace tb {
 

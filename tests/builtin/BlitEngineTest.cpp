@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "WDDM/BlitEngine.h"
-#include "WDDM/ColorConverter.h"
+#include "WDDM/Blit/BlitEngine.h"
+#include "WDDM/Blit/ColorConverter.h"
 #include "shader/hw/HwInstructionWord.h"
 #include "tests/builtin/DeviceFixture.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "WDDM/BlitEngine.h"
+#include "WDDM/Blit/BlitEngine.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/builtin/EngineFixture.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "WDDM/BuiltinColorProgram.h"
+#include "WDDM/Builtin/BuiltinColorProgram.h"
 #include "tests/builtin/WordList.h"
-#include "WDDM/ColorConverter.h"
-#include "WDDM/RsSurface.h"
+#include "WDDM/Blit/ColorConverter.h"
+#include "WDDM/Resources/RsSurface.h"
 #include "shader/hw/HwWordForm.h"
 #include "tests/CpuFeatures.h"
 

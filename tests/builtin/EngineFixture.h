@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "WDDM/BlitEngine.h"
+#include "WDDM/Blit/BlitEngine.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/builtin/DeviceFixture.h"
 

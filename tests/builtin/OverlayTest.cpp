@@ -2,7 +2,7 @@
 // simulated board: picture controls, colour keys, field alternation, the
 // ring of shown surfaces, the services' overlay calls and the fallback to
 // the surface's own blit.
-#include "WDDM/VideoOverlay.h"
+#include "WDDM/Video/VideoOverlay.h"
 #include "tests/builtin/DeviceFixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "WDDM/BuiltinColorProgram.h"
+#include "WDDM/Builtin/BuiltinColorProgram.h"
 #include "testbed/board/SimPixelUnit.h"
 #include "tests/rsdevice/DeviceFixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "WDDM/BuiltinColorProgram.h"
+#include "WDDM/Builtin/BuiltinColorProgram.h"
 #include "tests/builtin/WordList.h"
 #include "shader/hw/HwWordForm.h"
 

@@ -4,7 +4,7 @@
 // into the scratch surface as the board executes it.
 #include <cstring>
 
-#include "WDDM/ScaledCopy.h"
+#include "WDDM/Blit/ScaledCopy.h"
 #include "tests/builtin/DeviceFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "WDDM/EngineContextGroup.h"
-#include "WDDM/VideoProcessBlit.h"
+#include "WDDM/Video/VideoProcessBlit.h"
 #include "tests/builtin/DeviceFixture.h"
 
 namespace {

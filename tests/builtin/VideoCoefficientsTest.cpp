@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "WDDM/VideoCoefficients.h"
+#include "WDDM/Video/VideoCoefficients.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "WDDM/EngineContextGroup.h"
-#include "WDDM/VideoProcessRegisters.h"
+#include "WDDM/Video/VideoProcessRegisters.h"
 #include "testbed/render/RenderStandIns.h"
 
 namespace {

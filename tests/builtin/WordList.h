@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "WDDM/BuiltinProgram.h"
+#include "WDDM/Builtin/BuiltinProgram.h"
 
 inline std::vector<MUINT64> Words(const std::string& s) {
     std::vector<MUINT64> out;

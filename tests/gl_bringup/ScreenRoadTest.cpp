@@ -8,9 +8,9 @@
 // The render core's headers go before the X server's, whose macros clash with them.
 #include "Linux/lib/libqarn/LinuxDevice.h"
 #include "WDDM/RsDrawLink.h"
-#include "WDDM/RsSubSurface.h"
-#include "WDDM/RsTexture.h"
-#include "WDDM/RsZBuffer.h"
+#include "WDDM/Resources/RsSubSurface.h"
+#include "WDDM/Resources/RsTexture.h"
+#include "WDDM/Resources/RsZBuffer.h"
 
 #include "xdrv/XdrvRig.h"
 

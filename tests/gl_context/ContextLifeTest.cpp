@@ -7,7 +7,7 @@
 #include "ContextTestSupport.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "Common/ICD/OS/WDDM/GLShareGroup.h"
-#include "WDDM/GlRenderContext.h"
+#include "WDDM/Context/GlRenderContext.h"
 #include "tests/RationedAllocator.h"
 
 namespace ctxtest {

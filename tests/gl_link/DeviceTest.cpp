@@ -19,9 +19,9 @@
 #include "Common/ICD/OS/WDDM/GLDrawPasses.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 #include "Common/ICD/OS/WDDM/GLResources.h"
-#include "WDDM/ColorConverter.h"
+#include "WDDM/Blit/ColorConverter.h"
 #include "WDDM/Draw/RsDrawEngine.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "tests/gl_link/LinkRoad.h"
 
 namespace {

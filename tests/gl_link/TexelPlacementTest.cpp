@@ -8,8 +8,8 @@
 
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
-#include "WDDM/RsTexture.h"
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/RsTexture.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "tests/gl_link/LinkRoad.h"
 
 namespace {

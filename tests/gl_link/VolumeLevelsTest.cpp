@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
-#include "WDDM/RsTexture.h"
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/RsTexture.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "tests/gl_link/LinkRoad.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsDrawLink.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
 #include "testbed/gl/SecondAdapter.h"

@@ -10,7 +10,7 @@
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
-#include "WDDM/RsStreamBuffer.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
 #include "shader/program/ShaderStore.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"

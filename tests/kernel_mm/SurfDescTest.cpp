@@ -2,8 +2,8 @@
 
 #include "Linux/lib/resmgr/LogManager.h"
 #include "Linux/lib/resmgr/MmAllocLogger.h"
-#include "WDDM/MmSurfDesc.h"
-#include "WDDM/RsFormats.h"
+#include "WDDM/Resources/MmSurfDesc.h"
+#include "WDDM/Resources/RsFormats.h"
 #include "core/mm/BrdgSurface.h"
 #include "tests/kernel_mm/MmFixture.h"
 

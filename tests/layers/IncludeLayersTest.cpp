@@ -85,7 +85,7 @@ const std::set<std::string> kTops = {"core",   "kernel",  "Linux", "WDDM",  "sha
 // two layers; one the tree no longer has is reported so that the list only
 // shrinks.
 constexpr const char* kHeaderCrossings[][2] = {
-    {"WDDM/BuiltinColorProgram.h", "shader/hw/HwWordForm.h"},
+    {"WDDM/Builtin/BuiltinColorProgram.h", "shader/hw/HwWordForm.h"},
     {"WDDM/Draw/RsDrawPacketBuilder.h", "shader/setup/RsDrawSubmitter.h"},
     {"WDDM/Draw/RsDrawPacketBuilder.h", "shader/sw/CpuVertexProcessor.h"},
     {"WDDM/Draw/RsDrawPacketBuilder.h", "shader/sw/GsEmulator.h"},
@@ -99,17 +99,17 @@ constexpr const char* kHeaderCrossings[][2] = {
     {"shader/pipeline/PipelineShaderState.h", "WDDM/Context/RsStateGroups.h"},
     {"shader/pipeline/PipelineShaderState.h", "WDDM/HwState.h"},
     {"shader/pipeline/StageProgramBinding.h", "WDDM/Context/RsStateGroups.h"},
-    {"shader/pipeline/ConstantGather.h", "WDDM/RsSurfaceAddress.h"},
+    {"shader/pipeline/ConstantGather.h", "WDDM/Resources/RsSurfaceAddress.h"},
     {"shader/pipeline/DrawRoutines.h", "WDDM/Draw/RsDrawPacketBuilder.h"},
     {"shader/pipeline/ConstantSources.h", "WDDM/HwState.h"},
     {"shader/program/ProgramGenerator.h", "WDDM/Context/RsStateGroups.h"},
-    {"shader/program/GeneratorRecords.h", "WDDM/RsSurfaceAddress.h"},
+    {"shader/program/GeneratorRecords.h", "WDDM/Resources/RsSurfaceAddress.h"},
     {"shader/setup/RsSetupStage.h", "WDDM/Context/RsPassRecords.h"},
     {"shader/setup/RsSetupStage.h", "WDDM/Context/RsStateGroups.h"},
     {"shader/setup/RsSetupStage.h", "WDDM/HwState.h"},
-    {"shader/setup/RsSetupStage.h", "WDDM/RsSurfaceAddress.h"},
+    {"shader/setup/RsSetupStage.h", "WDDM/Resources/RsSurfaceAddress.h"},
     {"shader/setup/RsInputSetup.h", "WDDM/Context/RsStateGroups.h"},
-    {"shader/setup/RsDrawSubmitter.h", "WDDM/RsSurfaceAddress.h"},
+    {"shader/setup/RsDrawSubmitter.h", "WDDM/Resources/RsSurfaceAddress.h"},
     {"shader/sw/GsEmulator.h", "WDDM/RsDrawDevice.h"},
 };
 

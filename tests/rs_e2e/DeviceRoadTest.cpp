@@ -6,11 +6,11 @@
 // from what the surfaces held, read as the engine addresses them.
 #include <vector>
 
-#include "WDDM/RsBuffer.h"
+#include "WDDM/Resources/RsBuffer.h"
 #include "WDDM/RsStateEmitter.h"
-#include "WDDM/RsStreamBuffer.h"
-#include "WDDM/RsTexture.h"
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
+#include "WDDM/Resources/RsTexture.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "testbed/render/RenderDevice.h"
 #include "tests/rs_e2e/RoadFixture.h"
 

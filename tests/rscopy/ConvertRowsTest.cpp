@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "WDDM/RsSubSurface.h"
+#include "WDDM/Resources/RsSubSurface.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "WDDM/MmSurfDesc.h"
+#include "WDDM/Resources/MmSurfDesc.h"
 
 namespace rstest {
 

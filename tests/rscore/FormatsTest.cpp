@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "WDDM/RsFormats.h"
+#include "WDDM/Resources/RsFormats.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "WDDM/RsFormats.h"
-#include "WDDM/RsSurfLimits.h"
+#include "WDDM/Resources/RsFormats.h"
+#include "WDDM/Resources/RsSurfLimits.h"
 #include "tests/rscore/DescFixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "WDDM/RsDmaTag.h"
-#include "WDDM/RsObject.h"
+#include "WDDM/Resources/RsObject.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "tests/rscore/DescFixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // lock cycles, the system copy's sizes and its copies, the mirror of devices
 // with several engines, the linear view behind the secondary back end, and
 // the origin of packed levels.
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {

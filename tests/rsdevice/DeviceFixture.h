@@ -12,7 +12,7 @@
 
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/EngineContextGroup.h"
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "testbed/render/CallerSurface.h"
 #include "testbed/render/RenderDevice.h"
 #include "testbed/render/RenderStandIns.h"

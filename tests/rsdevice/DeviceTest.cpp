@@ -1,8 +1,8 @@
 // The device base on the simulated board: bring-up with the X side's
 // configuration, the surface key tables, failing bring-ups that leave
 // nothing behind, the upload ring, fenced and deferred releases.
-#include "WDDM/RsStreamBuffer.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {

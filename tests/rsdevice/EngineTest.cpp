@@ -6,7 +6,7 @@
 // drawing of its own for them, else the board's result is checked.
 #include <vector>
 
-#include "WDDM/BuiltinProgram.h"
+#include "WDDM/Builtin/BuiltinProgram.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // commands and handed over by a descriptor.
 #include <vector>
 
-#include "WDDM/RsStreamBuffer.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {

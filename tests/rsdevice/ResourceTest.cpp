@@ -4,8 +4,8 @@
 // escapes, busy states, and the allocation identity rotation.
 #include <vector>
 
-#include "WDDM/RsAllocationData.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsAllocationData.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {

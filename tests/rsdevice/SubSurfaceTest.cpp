@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "WDDM/RsSubSurface.h"
+#include "WDDM/Resources/RsSubSurface.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // views in the upload ring; dword buffers and their partners.
 #include <vector>
 
-#include "WDDM/RsBuffer.h"
-#include "WDDM/RsStreamBuffer.h"
+#include "WDDM/Resources/RsBuffer.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {

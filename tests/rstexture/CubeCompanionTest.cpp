@@ -4,7 +4,7 @@
 // change of one face only that face's levels.
 #include <vector>
 
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {

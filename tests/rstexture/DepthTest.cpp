@@ -4,9 +4,9 @@
 // lists, and the passes of a linked target and depth buffer.
 #include <vector>
 
-#include "WDDM/BuiltinProgram.h"
-#include "WDDM/RsTexture.h"
-#include "WDDM/RsZBuffer.h"
+#include "WDDM/Builtin/BuiltinProgram.h"
+#include "WDDM/Resources/RsTexture.h"
+#include "WDDM/Resources/RsZBuffer.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // and the engine's 4 x 4 blocks.
 #include <vector>
 
-#include "WDDM/BuiltinProgram.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Builtin/BuiltinProgram.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // Layout flags carry bits 2-3 level kind, 4 border, 5 and 6 options.
 #pragma once
 
-#include "WDDM/RsAllocationData.h"
+#include "WDDM/Resources/RsAllocationData.h"
 
 inline void FillSurfaceRequest(RsAllocationData& roRequest, MUINT32 format, MUINT32 hwFormat, MUINT32 mode, MUINT32 w,
                                MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 layoutFlags) {

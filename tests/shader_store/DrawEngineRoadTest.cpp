@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "WDDM/RsDrawLink.h"
-#include "WDDM/RsSurface.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsSurface.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "shader/pipeline/PipelineConstantAreas.h"
 #include "tests/rs_e2e/DirectDrawRoad.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "WDDM/MmSurfDesc.h"
-#include "WDDM/SurfaceAddressWalker.h"
+#include "WDDM/Resources/MmSurfDesc.h"
+#include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "testbed/board/RegisterFile.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/board/SimEngine.h"

@@ -16,7 +16,7 @@
 #include "Linux/lib/libqarn/QarnCmdBuf.h"
 #include "Linux/lib/services/LinuxServices.h"
 #include "WDDM/Context/RsContext.h"
-#include "WDDM/RsBuffer.h"
+#include "WDDM/Resources/RsBuffer.h"
 #include "XdrvRig.h"
 #include "testbed/board/SimEngine.h"
 

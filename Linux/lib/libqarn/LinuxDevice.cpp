@@ -4,7 +4,7 @@
 
 #include "Linux/lib/services/IServices.h"
 #include "WDDM/Draw/RsDrawEngine.h"
-#include "WDDM/RsBuffer.h"
+#include "WDDM/Resources/RsBuffer.h"
 #include "WDDM/RsStateEmitter.h"
 #include "shader/program/ShaderStore.h"
 

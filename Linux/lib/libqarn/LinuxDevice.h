@@ -16,8 +16,8 @@
 #include "WDDM/RsDevice.h"
 #include "WDDM/RsDeviceCreate.h"
 #include "WDDM/RsDrawDevice.h"
-#include "WDDM/RsStreamBuffer.h"
-#include "WDDM/RsTexture.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
+#include "WDDM/Resources/RsTexture.h"
 #include "core/runtime/RsObjectLinkList.h"
 
 class IServices;

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "Linux/lib/libqarn/LinuxDevice.h"
-#include "WDDM/RsBuffer.h"
-#include "WDDM/RsSubSurface.h"
+#include "WDDM/Resources/RsBuffer.h"
+#include "WDDM/Resources/RsSubSurface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Linux/lib/libqarn/PCursor.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/lib/libqarn/LinuxDevice.h"
-#include "WDDM/MmSurfDesc.h"
+#include "WDDM/Resources/MmSurfDesc.h"
 #include "core/mm/BrdgClient.h"
 #include "core/mm/KernelRequester.h"
 #include "core/runtime/GlobalAllocator.h"

@@ -9,7 +9,7 @@
 #include "Linux/lib/libqarn/Qarn.h"
 #include "core/runtime/LogPrintf.h"
 #include "Linux/lib/services/LinuxServices.h"
-#include "WDDM/MmSurfDesc.h"
+#include "WDDM/Resources/MmSurfDesc.h"
 #include "WDDM/RsDeviceConfig.h"
 #include "core/mm/BrdgClient.h"
 #include "shader/program/VertexDeclaration.h"

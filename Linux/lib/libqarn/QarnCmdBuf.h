@@ -7,7 +7,7 @@
 // The descriptors live in two arrays that swap roles at every wrap.
 #pragma once
 
-#include "WDDM/RsResource.h"
+#include "WDDM/Resources/RsResource.h"
 #include "core/mm/BrdgSurface.h"
 #include "core/runtime/MTypes.h"
 

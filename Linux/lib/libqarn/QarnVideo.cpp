@@ -7,7 +7,7 @@
 #include "Linux/lib/libqarn/PBoard.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/lib/services/LinuxServices.h"
-#include "WDDM/RsSubSurface.h"
+#include "WDDM/Resources/RsSubSurface.h"
 #include "core/mm/BrdgClient.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/LogPrintf.h"

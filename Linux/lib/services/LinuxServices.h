@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Linux/lib/services/IServices.h"
-#include "WDDM/MmSurfDesc.h"
-#include "WDDM/RsAllocationData.h"
+#include "WDDM/Resources/MmSurfDesc.h"
+#include "WDDM/Resources/RsAllocationData.h"
 #include "core/mm/BrdgClient.h"
 #include "core/mm/BrdgSurface.h"
 

@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include "Linux/lib/services/LinuxServices.h"
-#include "WDDM/RsAllocationData.h"
-#include "WDDM/RsFormats.h"
+#include "WDDM/Resources/RsAllocationData.h"
+#include "WDDM/Resources/RsFormats.h"
 #include "core/runtime/LogPrintf.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "core/runtime/Rect32.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
 #include "Linux/lib/services/GlobalServices.h"
-#include "WDDM/GlRenderContext.h"
+#include "WDDM/Context/GlRenderContext.h"
 
 namespace {
 

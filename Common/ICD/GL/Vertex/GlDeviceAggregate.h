@@ -17,7 +17,7 @@
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/GL/Vertex/VertexShaderBinding.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
-#include "WDDM/GlRenderContext.h"
+#include "WDDM/Context/GlRenderContext.h"
 
 class GLContext;
 class GlDeviceRecord;

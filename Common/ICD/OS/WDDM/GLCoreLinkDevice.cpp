@@ -6,7 +6,7 @@
 #include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLResources.h"
-#include "WDDM/ColorConverter.h"
+#include "WDDM/Blit/ColorConverter.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsDeviceCreate.h"
 #include "WDDM/RsStateEmitter.h"

@@ -5,7 +5,7 @@
 // pitches) that the device's resource creation hands to the render core.
 #pragma once
 
-#include "WDDM/RsResource.h"
+#include "WDDM/Resources/RsResource.h"
 #include "core/runtime/MTypes.h"
 
 namespace GlResourceDesc {

@@ -6,10 +6,10 @@
 // render-core base is listed with it; everything else is the base's.
 #pragma once
 
-#include "WDDM/RsObject.h"
-#include "WDDM/RsStreamBuffer.h"
-#include "WDDM/RsTexture.h"
-#include "WDDM/RsZBuffer.h"
+#include "WDDM/Resources/RsObject.h"
+#include "WDDM/Resources/RsStreamBuffer.h"
+#include "WDDM/Resources/RsTexture.h"
+#include "WDDM/Resources/RsZBuffer.h"
 #include "shader/program/ShaderVariantKey.h"
 
 class RsDrawObject;
