@@ -164,16 +164,22 @@ TEST_F(UniformBoundedLoops, EveryRoadRunsThePassesTheUniformAsks) {
         {"for (i = 0; i <= n; i++) sum += 1.0;", "int", "299", 300},
         {"for (i = 3; n > i; i += 2) sum += 1.0;", "int", "600", 299},
         {"for (i = 500; i >= n; i -= 3) sum += 1.0;", "int", "2", 167},
+        // The uniform plus or minus a literal, in either order.
+        {"for (i = 0; i < n + 1; i++) sum += 1.0;", "int", "300", 301},
+        {"for (i = 0; i < n - 2; i++) sum += 1.0;", "int", "40", 38},
+        {"for (i = 0; n + 5 > i; i++) sum += 1.0;", "int", "95", 100},
+        {"for (i = 0; i < 1 + n; i += 2) sum += 1.0;", "int", "99", 50},
+        {"for (i = 10; i >= n - 100; i -= 3) sum += 1.0;", "int", "0", 37},
+        {"for (i = 0; i < n - 2; i++) sum += 1.0;", "int", "1", 0},
         // A float counter and bound: x < 40.5 holds for 0 to 40.
         {"for (float x = 0.0; x < n; x += 1.0) sum += 1.0;", "float", "40.5", 41},
         {"for (float x = 0.0; x > n; x -= 1.0) sum += 1.0;", "float", "-40.5", 41},
         {"for (float x = 0.0; x <= n; x += 2.0) sum += 1.0;", "float", "70.5", 36},
         // Not described (a counter the body also writes, a step read from
-        // the uniform, a bound computed from it): fewer than 32 passes.
+        // the uniform, a bound that scales it): fewer than 32 passes.
         {"for (i = 0; i < n; i++) { sum += 1.0; if (sum > 2.0) i++; }", "int", "20", 11},
         {"for (i = 0; i < 20; i += n) sum += 1.0;", "int", "3", 7},
         {"for (i = 0; i <= n * 2; i++) sum += 1.0;", "int", "12", 25},
-        {"for (i = 0; i < n + 1; i++) sum += 1.0;", "int", "30", 31},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string(row.loop) + ", n = " + row.bound);
