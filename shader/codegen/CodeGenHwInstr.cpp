@@ -297,6 +297,7 @@ MUINT32 CodeGenHwInstr::IsLinkedSecondaryOp129() { return (m_ucStatus & kStatusL
 MUINT32 CodeGenHwInstr::GetLinkStaticCount() {
     return m_pLink != nullptr ? static_cast<CodeGenBlock*>(m_pLink)->m_uiStaticCount : 0;
 }
+MUINT32 CodeGenHwInstr::GetLinkRunsWhole() { return m_pLink != nullptr ? m_pLink->GetLoopLink().m_uiSubPrograms : 0; }
 
 // ---- encoding
 

@@ -80,6 +80,7 @@ public:
     MUINT32 IsSecondaryOp129() override;
     MUINT32 IsLinkedSecondaryOp129() override;
     MUINT32 GetLinkStaticCount() override;
+    MUINT32 GetLinkRunsWhole() override;
 
     // ---- fields
 

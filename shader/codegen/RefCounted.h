@@ -35,6 +35,9 @@ public:
     virtual MUINT32 IsSecondaryOp129() { return 0; }
     virtual MUINT32 IsLinkedSecondaryOp129() { return 0; }
     virtual MUINT32 GetLinkStaticCount() { return 0; }
+    // Nonzero when the node's linked block is a loop laid out as a run of
+    // whole sub-programs.
+    virtual MUINT32 GetLinkRunsWhole() { return 0; }
     // Loop nodes: how the emission lays the loop out across sub-programs;
     // every other node answers zeros.
     struct LoopLink {

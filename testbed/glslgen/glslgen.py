@@ -31,7 +31,9 @@ Seeds from STRUCT_UNIFORM_FROM on also read a structure uniform and an
 array of them, set field by field.
 Seeds from UNIFORM_LOOP_FROM on also run a loop whose bound is an int
 uniform (for with <, <=, > or >=, counting up or down by 1 or 2), up to a
-few hundred passes or none, each pass of which the colour shows.
+few hundred passes or none, each pass of which the colour shows. Seeds from
+UNIFORM_OFFSET_FROM on compare that loop's counter with the uniform plus
+or minus a literal (uBound + 3, 2 + uBound, uBound - 4).
 
 The probes carry no expected colour of their own: the corpus script fills in
 the colours that Mesa draws (`--probe-value` sets the placeholder).
@@ -57,6 +59,8 @@ VERTEX_FROM = 200001
 STRUCT_UNIFORM_FROM = 300001
 # The first seed whose fragment shaders run a loop bounded by a uniform.
 UNIFORM_LOOP_FROM = 400001
+# The first seed whose uniform-bounded loop adds a literal to the uniform.
+UNIFORM_OFFSET_FROM = 500001
 
 
 def size(t):
@@ -1147,10 +1151,19 @@ class Gen:
                 cmp = rb.choice(['>', '>='])
                 value = start - step * passes + (1 if cmp == '>' else step) if passes else start + rb.randint(0, 3)
                 stepping = '--kb' if step == 1 else 'kb -= %d' % step
+            bound = 'uBound'
+            if self.seed >= UNIFORM_OFFSET_FROM:
+                # The bound is the uniform plus or minus a literal (its own
+                # random stream): the uniform's value moves the other way.
+                ro = random.Random(self.seed * 67 + 11)
+                offset = ro.choice([-4, -2, -1, 1, 2, 3, 5])
+                bound = ro.choice(['uBound %s %d' % ('+' if offset > 0 else '-', abs(offset))] +
+                                  (['%d + uBound' % offset] if offset > 0 else []))
+                value -= offset
             frag.insert(frag.index(next(l for l in frag if l.startswith('uniform '))), 'uniform int uBound;')
             self.uniforms.append(('uBound', 'int', [str(value)]))
             bound_loop = ['    // a loop bounded by a uniform', '    float lBound = 0.0;',
-                          '    for (int kb = %d; kb %s uBound; %s) {' % (start, cmp, stepping),
+                          '    for (int kb = %d; kb %s %s; %s) {' % (start, cmp, bound, stepping),
                           '        lBound += 0.0625;', '    }']
             body = bound_loop + body
         colour = self.colour(decl_scope or final_scope)

@@ -155,9 +155,14 @@ TEST_F(PipelineTest, UniformBoundsKeepTheLoopsShape) {
         {"for (int i = 0; i < m; ++i) s += c;", IrBoundLess, 0},
         {"int i; for (i = 0; i < n; i++) s += c;", IrBoundLess, 4},
         {"int i = 0; while (i < n) { s += c; i++; }", IrBoundLess, 4},
-        // A bound computed from the uniform, a counter the body also
-        // writes, a step read from a uniform: no shape.
-        {"for (int i = 0; i < n + 1; ++i) s += c;", IrBoundNone, 5},
+        // The uniform plus or minus a literal: the start moves by it.
+        {"for (int i = 0; i < n + 1; ++i) s += c;", IrBoundLess, 5},
+        {"for (int i = 0; i <= n - 2; ++i) s += c;", IrBoundLessEqual, 3},
+        {"for (int i = 0; 3 + n > i; i += 2) s += c;", IrBoundLess, 4},
+        {"for (int i = 6; i > m - 1; --i) s += c;", IrBoundGreater, 10},
+        // A bound that scales the uniform, a counter the body also writes,
+        // a step read from a uniform: no shape.
+        {"for (int i = 0; i < n * 2; ++i) s += c;", IrBoundNone, 8},
         {"for (int i = 0; i < n; ++i) { s += c; if (c.x > 0.5) i++; }", IrBoundNone, 2},
         {"for (int i = 0; i < 10; i += n) s += c;", IrBoundNone, 3},
     };
@@ -175,11 +180,12 @@ TEST_F(PipelineTest, UniformBoundsKeepTheLoopsShape) {
         const tb::GlslLoopInfo& loop = run.loops.begin()->second;
         ASSERT_EQ(run.first().loopRuns.size(), 1u);
         EXPECT_EQ(static_cast<MINT32>(run.first().loopRuns[0].second), row.ran);
-        EXPECT_EQ(loop.boundCompare, row.compare);
+        EXPECT_EQ(loop.boundCompare, row.compare) << run.debug;
         if (row.compare == IrBoundNone) continue;
         EXPECT_EQ(loop.count, -1);
         EXPECT_NE(loop.boundRegister, 0u);
         const MINT32 bound = std::string(row.loop).find(" m") != std::string::npos ? -3 : 4;
+        // The start the shape records takes the literal the bound adds.
         EXPECT_EQ(
             static_cast<MINT32>(IrLoopBoundPasses(loop.boundStart, loop.boundStep, loop.boundCompare, bound, 65025)),
             row.ran)

@@ -141,35 +141,61 @@ INSTANTIATE_TEST_SUITE_P(Shards, PiglitGlsl110, ::testing::Range(0, kShards));
 
 // Loops bounded by a uniform, in the corpus's own form: the count comes
 // from the uniform's value as the test sets it, also past the board's 255
-// passes of one counted loop, and every road runs each pass.
+// passes of one counted loop, and every road runs each pass. A bound the
+// compiler cannot describe keeps the loop's own test, which ends a loop of
+// fewer than 32 passes where GL does.
 class UniformBoundedLoops : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
 
 TEST_F(UniformBoundedLoops, EveryRoadRunsThePassesTheUniformAsks) {
     struct Row {
         const char* loop;  // counts its passes in sum
-        int bound;
+        const char* type;  // of the uniform n
+        const char* bound;
         int passes;
     };
     static const Row kRows[] = {
-        {"for (i = 0; i < n; i++)", 0, 0},        {"for (i = 0; i < n; i++)", 1, 1},
-        {"for (i = 0; i < n; i++)", 33, 33},      {"for (i = 0; i < n; i++)", 255, 255},
-        {"for (i = 0; i < n; i++)", 256, 256},    {"for (i = 0; i < n; i++)", 1000, 1000},
-        {"for (i = 0; i < n; i++)", -4, 0},       {"for (i = 0; i <= n; i++)", 299, 300},
-        {"for (i = 3; n > i; i += 2)", 600, 299}, {"for (i = 500; i >= n; i -= 3)", 2, 167},
+        {"for (i = 0; i < n; i++) sum += 1.0;", "int", "0", 0},
+        {"for (i = 0; i < n; i++) sum += 1.0;", "int", "1", 1},
+        {"for (i = 0; i < n; i++) sum += 1.0;", "int", "33", 33},
+        {"for (i = 0; i < n; i++) sum += 1.0;", "int", "255", 255},
+        {"for (i = 0; i < n; i++) sum += 1.0;", "int", "256", 256},
+        {"for (i = 0; i < n; i++) sum += 1.0;", "int", "1000", 1000},
+        {"for (i = 0; i < n; i++) sum += 1.0;", "int", "-4", 0},
+        {"for (i = 0; i <= n; i++) sum += 1.0;", "int", "299", 300},
+        {"for (i = 3; n > i; i += 2) sum += 1.0;", "int", "600", 299},
+        {"for (i = 500; i >= n; i -= 3) sum += 1.0;", "int", "2", 167},
+        // The uniform plus or minus a literal, in either order.
+        {"for (i = 0; i < n + 1; i++) sum += 1.0;", "int", "300", 301},
+        {"for (i = 0; i < n - 2; i++) sum += 1.0;", "int", "40", 38},
+        {"for (i = 0; n + 5 > i; i++) sum += 1.0;", "int", "95", 100},
+        {"for (i = 0; i < 1 + n; i += 2) sum += 1.0;", "int", "99", 50},
+        {"for (i = 10; i >= n - 100; i -= 3) sum += 1.0;", "int", "0", 37},
+        {"for (i = 0; i < n - 2; i++) sum += 1.0;", "int", "1", 0},
+        // A float counter and bound: x < 40.5 holds for 0 to 40.
+        {"for (float x = 0.0; x < n; x += 1.0) sum += 1.0;", "float", "40.5", 41},
+        {"for (float x = 0.0; x > n; x -= 1.0) sum += 1.0;", "float", "-40.5", 41},
+        {"for (float x = 0.0; x <= n; x += 2.0) sum += 1.0;", "float", "70.5", 36},
+        // Not described (a counter the body also writes, a step read from
+        // the uniform, a bound that scales it): fewer than 32 passes.
+        {"for (i = 0; i < n; i++) { sum += 1.0; if (sum > 2.0) i++; }", "int", "20", 11},
+        {"for (i = 0; i < 20; i += n) sum += 1.0;", "int", "3", 7},
+        {"for (i = 0; i <= n * 2; i++) sum += 1.0;", "int", "12", 25},
     };
     for (const Row& row : kRows) {
-        SCOPED_TRACE(std::string(row.loop) + ", n = " + std::to_string(row.bound));
+        SCOPED_TRACE(std::string(row.loop) + ", n = " + row.bound);
         const std::string text =
             std::string(
                 "[require]\nGLSL >= 1.10\n\n[vertex shader]\n"
                 "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n\n"
-                "[fragment shader]\nuniform int n;\nuniform float expected;\nvoid main() {\n"
-                "  float sum = 0.0;\n  int i;\n  ") +
+                "[fragment shader]\nuniform ") +
+            row.type +
+            " n;\nuniform float expected;\nvoid main() {\n"
+            "  float sum = 0.0;\n  int i;\n  " +
             row.loop +
-            " sum += 1.0;\n"
+            "\n"
             "  gl_FragColor = sum == expected ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0, 0.0, 0.0, 1.0);\n}\n\n"
-            "[test]\nuniform int n " +
-            std::to_string(row.bound) + "\nuniform float expected " + std::to_string(row.passes) +
+            "[test]\nuniform " +
+            row.type + " n " + row.bound + "\nuniform float expected " + std::to_string(row.passes) +
             ".0\ndraw rect -1 -1 2 2\nprobe rgb 1 1  0 1 0\n";
         tb::PiglitOptions options;
         options.simulate = true;

@@ -1,6 +1,7 @@
 // The block walk: dropped records, branch displacements of conditionals
 // and loops in instruction words, held arms, the nesting words on the slot
 // register, the nodes of register-assignment records and use counting.
+#include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/CodeGenHwInstr.h"
 #include "shader/hw/HwProgram.h"
 #include "tests/shader_codegen_emission/EmitKit.h"
@@ -177,6 +178,33 @@ TEST_F(WalkTest, SlotClosingRestoresAndLoadsTheOuterSlots) {
     EXPECT_EQ(es.m_nesting.Size(), 1u);
     es.m_nesting.Clear();
     EXPECT_FALSE(Walk(Add(0, kNone, {}, SlotNesting(129)))) << "a slot closing with nothing open";
+}
+
+// A loop's test and restore are linked to its block. A loop counted at
+// compile time, or one repeated as whole sub-programs, has them in two
+// sub-programs: they keep no nesting, so the restore in a sub-program that
+// opened none writes only itself. A loop kept in one sub-program nests.
+TEST_F(WalkTest, TheTestsOfALoopOfWholeSubProgramsKeepNoNesting) {
+    const struct {
+        MUINT32 staticCount;
+        bool whole;
+        bool walks;
+    } cases[] = {{0, false, false}, {1, false, true}, {0, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.staticCount * 10 + (c.whole ? 1 : 0));
+        CodeGenLoopBlock* loop = CodeGenLoopBlock::Create();
+        loop->m_uiStaticCount = c.staticCount;
+        if (c.whole) loop->m_link = RefCounted::LoopLink{1, 1, 3, 0};
+        CodeGenHwInstr* restore = static_cast<CodeGenHwInstr*>(SlotNesting(129));
+        restore->LinkTo(loop);
+        loop->Release();
+        const MUINT32 before = program->m_uiWordCount;
+        EXPECT_EQ(Walk(Add(0, kNone, {}, restore)), c.walks);
+        if (c.walks) {
+            EXPECT_EQ(program->m_uiWordCount, before + 1) << "the restore alone";
+        }
+        EXPECT_EQ(es.m_nesting.Size(), 0u);
+    }
 }
 
 TEST_F(WalkTest, MoveIntoAFlagRegisterWithoutPartsHasNoTargetCode) {

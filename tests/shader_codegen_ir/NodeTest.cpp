@@ -182,6 +182,9 @@ TEST_F(CodeGenTest, Queries) {
     EXPECT_EQ(n.GetLinkStaticCount(), 0u);
     loop->m_uiStaticCount = 1;
     EXPECT_EQ(n.GetLinkStaticCount(), 1u);
+    EXPECT_EQ(n.GetLinkRunsWhole(), 0u);
+    loop->m_link = RefCounted::LoopLink{1, 1, 3, 0};  // repeated as whole sub-programs
+    EXPECT_EQ(n.GetLinkRunsWhole(), 1u);
     {
         CodeGenHwInstr copy(n);  // the copy holds the link too
         EXPECT_EQ(copy.RefCount(), 0u);

@@ -422,7 +422,13 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
     }
     default: break;
     }
-    if (RefCounted* node = P.m_passForm[i].m_pNode; node != nullptr && node->GetLinkStaticCount() == 0) {
+    // The nesting of a loop's test and restore lives within one sub-program.
+    // A loop laid out as whole sub-programs has them in two (its open's and
+    // its close's), so, like a loop counted at compile time (which is always
+    // laid out so), it keeps none: each element's flow state still counts
+    // its own depth.
+    if (RefCounted* node = P.m_passForm[i].m_pNode;
+        node != nullptr && node->GetLinkStaticCount() == 0 && node->GetLinkRunsWhole() == 0) {
         if (node->IsSecondaryOp130Or131() != 0) {
             const MUINT32 r = node->IsLinkedSecondaryOp130Or131() != 0 ? OpenSlotNesting(P, program, stack)
                                                                        : OpenNesting(P, program, stack);

@@ -54,20 +54,45 @@ static_assert(IrLoopBoundPasses(0, 0, IrBoundLess, 3, 255) == 255 &&
               IrLoopBoundPasses(0, 1, IrBoundLess, 1 << 30, 65025) == 65025);
 static_assert(IrLoopBoundPasses(INT32_MIN, 1, IrBoundLess, INT32_MAX, 7) == 7);
 
-// The two counts a draw loads for such a loop from the uniform's value (an
-// int uniform is kept as a float; NaN and values past the int range read as
-// the most negative bound): the board counts at most 255 passes a loop, so
-// n passes (at most 255 x 255) run as an outer loop of ceil(n / 255) passes
-// around an inner one of ceil(n / outer); 0 and 0 when the loop never runs.
-// The loop's own exit test stays in its body, so passes beyond n run with
-// the body off.
+// The bound as the int the counter is compared with, for the bound value a
+// draw reads (an int uniform is kept as a float): a value between two ints
+// compares as the int on the side the test keeps (i < 3.5 as i < 4,
+// i <= 3.5 as i <= 3), a value past the int range as the range's end;
+// false for NaN, which no comparison holds for.
+constexpr bool IrLoopBoundAsInt(MUINT32 uiCompare, float fValue, MINT32* piBound) {
+    if (!(fValue == fValue)) return false;
+    if (fValue < -2147483648.0f) {
+        *piBound = INT32_MIN;
+        return true;
+    }
+    if (fValue >= 2147483648.0f) {
+        *piBound = INT32_MAX;
+        return true;
+    }
+    // Floats of 2^23 and more are whole, so the step past the truncation
+    // stays inside the range.
+    int64_t t = static_cast<int64_t>(fValue);
+    const bool bUp = uiCompare == IrBoundLess || uiCompare == IrBoundGreaterEqual;
+    if (bUp && fValue > static_cast<float>(t)) ++t;
+    if (!bUp && fValue < static_cast<float>(t)) --t;
+    *piBound = static_cast<MINT32>(t);
+    return true;
+}
+
+// The two counts a draw loads for such a loop from the bound's value: the
+// board counts at most 255 passes a loop, so n passes (at most 255 x 255)
+// run as an outer loop of ceil(n / 255) passes around an inner one of
+// ceil(n / outer); 0 and 0 when the loop never runs. The loop's own exit
+// test stays in its body, so passes beyond n run with the body off.
 struct IrLoopBoundCounts {
     MUINT32 outer = 0, inner = 0;
 };
 constexpr IrLoopBoundCounts IrLoopBoundCountsFor(MINT32 iStart, MINT32 iStep, MUINT32 uiCompare, float fValue) {
     constexpr MUINT32 kPasses = 255;
-    const MINT32 iBound = fValue >= -2147483648.0f && fValue < 2147483648.0f ? static_cast<MINT32>(fValue) : INT32_MIN;
-    const MUINT32 n = IrLoopBoundPasses(iStart, iStep, uiCompare, iBound, kPasses * kPasses);
+    MINT32 iBound = 0;
+    const MUINT32 n = IrLoopBoundAsInt(uiCompare, fValue, &iBound)
+                          ? IrLoopBoundPasses(iStart, iStep, uiCompare, iBound, kPasses * kPasses)
+                          : 0;
     IrLoopBoundCounts c;
     c.outer = (n + kPasses - 1) / kPasses;
     c.inner = c.outer != 0 ? (n + c.outer - 1) / c.outer : 0;
@@ -77,3 +102,16 @@ static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 300.0f).outer == 2 &&
               IrLoopBoundCountsFor(0, 1, IrBoundLess, 300.0f).inner == 150);
 static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, -4.0f).outer == 0 &&
               IrLoopBoundCountsFor(0, 1, IrBoundLess, 70000.0f).inner == 255);
+// A float bound: x < 3.5 holds for 0, 1, 2, 3; x <= 3.5 and x > -2.5 by
+// 3 steps of 1 (0, 1, 2, 3 and 0, -1, -2); x >= -2.5 for 0, -1, -2.
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 3.5f).inner == 4 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLessEqual, 3.5f).inner == 4);
+static_assert(IrLoopBoundCountsFor(0, -1, IrBoundGreater, -2.5f).inner == 3 &&
+              IrLoopBoundCountsFor(0, -1, IrBoundGreaterEqual, -2.5f).inner == 3);
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, -0.5f).inner == 0 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLessEqual, -0.5f).inner == 0);
+// Past the int range and NaN: every pass the board holds, or none.
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 3e9f).outer == 255 &&
+              IrLoopBoundCountsFor(0, -1, IrBoundGreater, 3e9f).outer == 0);
+static_assert(IrLoopBoundCountsFor(0, -1, IrBoundGreater, __builtin_nanf("")).outer == 0 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLess, __builtin_nanf("")).outer == 0);

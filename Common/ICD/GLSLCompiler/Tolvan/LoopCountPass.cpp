@@ -107,15 +107,56 @@ MUINT32 BoundCompare(MUINT32 uiCode, bool bSwapped) {
     }
 }
 
-// A compare instruction of a counter with a uniform: the counter's input
-// (0 or 1) and the comparison; false for any other instruction.
-bool CounterCompare(IrGroupNode* pNode, MUINT32* puiCounter, MUINT32* puiCompare) {
+// The bound a test reads at its input k: one component of a uniform, as
+// it stands or plus or minus a literal (i < n + 1). The uniform's operand,
+// the component read and the literal added; false for any other value.
+struct UniformBound {
+    const IrOperand* uniform = nullptr;
+    MUINT32 component = 0;
+    MINT32 offset = 0;
+    bool computed = false;  // read through the addition's temporary
+};
+bool BoundOf(IrGroupNode* pNode, MUINT32 k, UniformBound* pBound) {
+    const IrOperand& op = *pNode->input(k);
+    if (IsUniformScalar(op)) {
+        *pBound = UniformBound{&op, op.selector(0), 0, false};
+        return true;
+    }
+    // A temporary that an addition of a uniform and a literal wrote.
+    IrGroupNode* pDef = *pNode->inputRef(k, IrSlotDef);
+    const IrInstruction* pAdd = pDef != nullptr ? IrInstructionOf(pDef) : nullptr;
+    if (op.relative || op.immediate || pAdd == nullptr || pDef->getKind() != IrNodeInstruction ||
+        (pDef->flags & IrNodeFlagPredicated) ||
+        (pAdd->opcode != IrOpAdd && pAdd->opcode != IrOpIadd && pAdd->opcode != IrOpSub) || pDef->inputCount() < 2 ||
+        pDef->outputCount() != 1 || pAdd->resultModifier != 0 || !pDef->output(0)->sameRegister(op))
+        return false;
+    // The component the test reads, and the sources' components for it.
+    const MUINT32 c = op.selector(0);
+    const MUINT32 u = IsUniformScalar(*pDef->input(0)) ? 0 : 1;
+    const IrOperand& uniform = *pDef->input(u);
+    MINT32 iLiteral = 0;
+    if (((pDef->output(0)->writeMask >> c) & 1) == 0 || !IsUniformScalar(uniform) ||
+        !LiteralInt(*pDef->input(1 - u), &iLiteral) || (u == 1 && pAdd->opcode == IrOpSub) ||
+        (pAdd->srcModifier[u] & IrModifierCodeMask) != IrModNone || iLiteral == INT32_MIN)
+        return false;
+    // A negated literal, or one subtracted, is taken away.
+    const MUINT32 uiModifier = pAdd->srcModifier[1 - u] & IrModifierCodeMask;
+    if (uiModifier != IrModNone && uiModifier != IrModNegate) return false;
+    const bool bTakenAway = (uiModifier == IrModNegate) != (pAdd->opcode == IrOpSub);
+    *pBound = UniformBound{&uniform, uniform.selector(c), bTakenAway ? -iLiteral : iLiteral, true};
+    return true;
+}
+
+// A compare instruction of a counter with a uniform bound: the counter's
+// input (0 or 1), the comparison and the bound; false for any other
+// instruction.
+bool CounterCompare(IrGroupNode* pNode, MUINT32* puiCounter, MUINT32* puiCompare, UniformBound* pBound) {
     const IrInstruction* pInsn = pNode != nullptr ? IrInstructionOf(pNode) : nullptr;
     if (pInsn == nullptr || pNode->getKind() != IrNodeInstruction || (pNode->flags & IrNodeFlagPredicated) ||
         pInsn->opcode != IrOpSetCompare || pNode->inputCount() < 2 || pNode->outputCount() != 1)
         return false;
-    const bool bSwapped = IsUniformScalar(*pNode->input(0));
-    if (!bSwapped && !IsUniformScalar(*pNode->input(1))) return false;
+    const bool bSwapped = !BoundOf(pNode, 1, pBound);
+    if (bSwapped && !BoundOf(pNode, 0, pBound)) return false;
     *puiCounter = bSwapped ? 1 : 0;
     *puiCompare = BoundCompare(pInsn->compare, bSwapped);
     return *puiCompare != IrBoundNone && !pNode->input(*puiCounter)->relative &&
@@ -440,13 +481,13 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
     IrLoopGroup* pGroup = static_cast<IrLoopGroup*>(pLoop->statement);
     if ((pGroup->conditionModifier & IrModifierCodeMask) != 0) return false;
     MUINT32 uiCounter = 0, uiCompare = 0, uiEntryCounter = 0, uiEntryCompare = 0;
-    if (!CounterCompare(pBack, &uiCounter, &uiCompare) || !CounterCompare(pEntry, &uiEntryCounter, &uiEntryCompare) ||
-        uiCompare != uiEntryCompare)
+    UniformBound back, entry;
+    if (!CounterCompare(pBack, &uiCounter, &uiCompare, &back) ||
+        !CounterCompare(pEntry, &uiEntryCounter, &uiEntryCompare, &entry) || uiCompare != uiEntryCompare)
         return false;
-    const IrOperand& bound = *pBack->input(1 - uiCounter);
-    const IrOperand& entryBound = *pEntry->input(1 - uiEntryCounter);
-    if (!bound.sameRegister(entryBound) || bound.registerKind != entryBound.registerKind ||
-        bound.selector(0) != entryBound.selector(0))
+    const IrOperand& bound = *back.uniform;
+    if (!bound.sameRegister(*entry.uniform) || bound.registerKind != entry.uniform->registerKind ||
+        back.component != entry.component || back.offset != entry.offset)
         return false;
     // The step: counter' = counter + k, the value the next pass starts from.
     IrGroupNode* pStep = *pBack->inputRef(uiCounter, IrSlotDef);
@@ -493,6 +534,10 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
     const bool bSameStart =
         LiteralInt(entryCounter, &iEntry) ? iEntry == iStart : *pEntry->inputRef(uiEntryCounter, IrSlotDef) == pStart;
     if (!bSameStart) return false;
+    // i < u + c runs as i - c < u: the offset moves the start.
+    const int64_t llStart = int64_t(iStart) - back.offset;
+    if (llStart < INT32_MIN || llStart > INT32_MAX) return false;
+    iStart = static_cast<MINT32>(llStart);
     // The shape as an integer literal of the program: start, step and
     // comparison.
     const MUINT32 auiShape[4] = {static_cast<MUINT32>(iStart), static_cast<MUINT32>(iStep), uiCompare, 0};
@@ -510,6 +555,8 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
     shape.index = uiShape;
     pGroup->boundOperand = bound;
     pGroup->boundOperand.index = bound.registerNumber;
+    // The marker reads the uniform's component as its first selector.
+    if (back.computed) pGroup->boundOperand.swizzle = back.component * 0x55u;
     pGroup->boundCompare = uiCompare;
     pGroup->boundStart = iStart;
     pGroup->boundStep = iStep;
