@@ -243,12 +243,31 @@ MBOOL RsDrawEngine::EmitPrimitiveSetup(StreamWriterSubclass* w, MUINT32 uiPass, 
 // the bytes of its plane are sent. An element's address is relocated as
 // the stream-output slot's is (patch type 27 + its place). A pass reads
 // at most 16 streams.
+//
+// Then the fetch records of the pass's program, which say what of each
+// vertex goes into which input register: 0xDC the record's control word
+// (class, the four component selectors, fetch format, destination
+// register, offset in the element in 4-byte units) and 0xDD its stream
+// word (the source code of the element it reads, 36 for none: the
+// defaults alone); the write of 0xDD completes the record, the write of
+// 0xD8 starts the list anew. Several inputs can share one stream (the
+// position and the colour of one interleaved vertex), and the selectors
+// carry the halves' order the program's unit bindings ask. A pipeline
+// without linked programs has no fetch records, and sends none.
 MBOOL RsDrawEngine::EmitPassStreams(StreamWriterSubclass* w, MUINT32 uiPass, MUINT32 bFixed) {
     if (m_poCurrent == nullptr || w == nullptr || uiPass >= VertexPassTable::kMaxRecords) return MFALSE;
     const VertexPassRecord& vp = m_poCurrent->VertexPasses().aRecords[uiPass];
     const PixelPassRecord& pp = m_poCurrent->PixelPasses().aRecords[uiPass];
     const MUINT32 k = vp.uiElementCount < kPassStreams ? vp.uiElementCount : kPassStreams;
-    if (!w->Room(3 + 4 * k)) return MFALSE;
+    const PipelineProgramTable& t = m_poCurrent->oShader.m_oProgramTable;
+    const ProgramStatePart* rec =
+        m_poCurrent->DrawsLinkedPrograms() && t.m_poProgramRecords != nullptr && uiPass < t.m_uiRecordCount
+            ? &t.m_poProgramRecords[uiPass]
+            : nullptr;
+    const MUINT32 f = rec == nullptr                                    ? 0
+                      : rec->uiFetchCount < ProgramStatePart::kMaxFetch ? rec->uiFetchCount
+                                                                        : ProgramStatePart::kMaxFetch;
+    if (!w->Room(3 + 4 * k + 3 * f)) return MFALSE;
     RsPacket p(*w);
     p.Index(RegIndex(0xD8)).Data(k);
     for (MUINT32 i = 0; i < k; ++i) {
@@ -260,6 +279,8 @@ MBOOL RsDrawEngine::EmitPassStreams(StreamWriterSubclass* w, MUINT32 uiPass, MUI
             .Data(plane ? m_poBuilder->auiOutputBytes[code] : e.uiSize)
             .Data((e.uiStride & 0xFFFFu) | MUINT32{code} << 16);
     }
+    for (MUINT32 i = 0; i < f; ++i)
+        p.Index(RegIndex(0xDC, 0xDD)).Data(rec->aFetch[i].uiControl).Data(rec->aFetch[i].uiStream & 63);
     p.End();
     return MTRUE;
 }

@@ -57,8 +57,9 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
     if (uiElementCount != 0 || first > last || last >= set.m_usCount || set.m_pPrograms == nullptr) return MFALSE;
     MUINT32 n = 0;
     Element out[kMaxElements];
-    // One input: the register and the input binding of the value, once per register.
-    const auto add = [&](MUINT32 reg, MUINT32 value) {
+    // One input: the register and the input binding of the value, once per
+    // register; w defaults to 1.0.
+    const auto add = [&](MUINT32 reg, MUINT32 value, bool bSwap) {
         MUINT32 at = 0;
         const HwBinding* b = set.FindBinding(1, value >> 1, &at);
         if (b == nullptr || reg > 33) return true;
@@ -67,21 +68,24 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
         if (n >= kMaxElements) return false;
         out[n].uiPacked = B::kStream.Put(reg) | B::kType.Put(kDeclFloat4) | B::kUsage.Put(b->m_ucKind) |
                           B::kUsageIndex.Put(b->m_ucSlot);
-        out[n++].uiComponents = b->m_ucGroup != 0 ? b->m_ucGroup & 15u : 15u;
+        out[n++].uiComponents = (b->m_ucGroup != 0 ? b->m_ucGroup & 15u : 15u) | 8u << BinderInputBits::kDefaultShift |
+                                (bSwap ? BinderInputBits::kSwap : 0u);
         return true;
     };
     for (MUINT32 k = first; k <= last; ++k) {
         const HwProgram& p = set.m_pPrograms[k];
         for (MUINT32 d = 0; d < p.m_ucInputDeclCount && d < HwProgram::kMaxInputDecls; ++d)
-            if (!add(p.m_aInputDecls[d].m_ucRegister, p.m_aInputDecls[d].m_usValue)) return MFALSE;
+            if (!add(p.m_aInputDecls[d].m_ucRegister, p.m_aInputDecls[d].m_usValue, false)) return MFALSE;
         for (MUINT32 j = 0; j < p.m_ucPairedCount && j < HwProgram::kMaxPaired; ++j) {
             const HwPairedInput& r = p.m_aPaired[j];
-            if (r.m_ucFlag && !add(r.m_ucFirstReg, r.m_usFirstLink)) return MFALSE;
+            if (r.m_ucFlag && !add(r.m_ucFirstReg, r.m_usFirstLink, false)) return MFALSE;
         }
         // The values a program reads through its unit bindings (the
         // interpolated colours and varyings of a pixel program): the unit
         // stands for the register, and the two halves of one value (link
-        // values 2v and 2v + 1 of binding v) are one input.
+        // values 2v and 2v + 1 of binding v) are one input. The units of a
+        // register pair are 2j (x, y) and 2j + 1 (z, w): a unit holding the
+        // other half than its place says swaps the input's halves.
         for (MUINT32 j = 0; j < p.m_ucUnitCount && j < HwProgram::kMaxUnits; ++j) {
             const HwUnitBinding& u = p.m_aUnits[j];
             MUINT32 at = 0;
@@ -90,7 +94,7 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
             for (MUINT32 i = 0; b != nullptr && i < n; ++i)
                 taken |=
                     B::kUsage.Get(out[i].uiPacked) == b->m_ucKind && B::kUsageIndex.Get(out[i].uiPacked) == b->m_ucSlot;
-            if (!taken && !add(u.m_ucUnit, u.m_usValue)) return MFALSE;
+            if (!taken && !add(u.m_ucUnit, u.m_usValue, (u.m_usValue & 1u) != (u.m_ucUnit & 1u))) return MFALSE;
         }
     }
     for (MUINT32 i = 0; i < n; ++i) aElements[i] = out[i];

@@ -10,6 +10,14 @@
 #include "shader/program/ShaderVariantKey.h"
 
 struct HwProgramSet;
+
+// The second word of a program input's element: the components in bits
+// 0-3, the default-1.0 bits in 4-7, the class mask in 13-16, the half-swap
+// flag in 17 (x, y and z, w exchanged), the wide flag in 18 and the high
+// flag in 19.
+namespace BinderInputBits {
+inline constexpr MUINT32 kDefaultShift = 4, kClassShift = 13, kSwap = 1u << 17, kWide = 1u << 18, kHigh = 1u << 19;
+}
 class GsModule;
 class Sm4Program;
 
@@ -102,8 +110,14 @@ public:
     // bindings (a pixel program's interpolated inputs; the unit in the
     // stream field, one input for the two halves of a value) whose link
     // value has no input binding are the rasteriser's own values and add
-    // nothing. Refused when the layout is already filled, a program is out
-    // of range, or more than 64 inputs result.
+    // nothing. Each input takes 1.0 for a w its element does not supply,
+    // as GL's vertex attributes do ((x, y, 0, 1) for two components). A
+    // unit binding says which half of its value the unit holds: when the
+    // code generator placed z and w on the even unit of the pair (and x, y
+    // on the odd one), the input carries the half-swap flag, so that its
+    // fetch puts each half where the program reads it. Refused when the
+    // layout is already filled, a program is out of range, or more than 64
+    // inputs result.
     MBOOL SetFromPrograms(const HwProgramSet& roSet, MUINT32 uiFirst, MUINT32 uiLast);
     // Element layouts of program outputs (shader/objects/ElementLayouts.cpp):
     // the stream field is the output slot and the second word holds the mask

@@ -19,10 +19,6 @@
 #include "shader/pipeline/SamplerState.h"
 #include "shader/program/ShaderVariantKey.h"
 
-namespace BinderInputBits {
-inline constexpr MUINT32 kDefaultShift = 4, kClassShift = 13, kSwap = 1u << 17, kWide = 1u << 18, kHigh = 1u << 19;
-}
-
 // One program input: register, type, usage, index, components and defaults.
 struct BinderInput {
     MUINT32 uiRegister, uiType, uiUsage, uiIndex, uiComponents, uiDefaults;

@@ -11,7 +11,9 @@
 // program state (0x23 the set-up stage's interpolator descriptors, one a
 // word after a write of 0x28; 0x69 the program surface; the constant store
 // of 0x60-0x68, Sim3dConstants.h), the vertex streams of the pass (0xD8 to
-// 0xDB, Sim3dStream below) and the draw bounds (0x18, 0x19). Each
+// 0xDB, Sim3dStream below) and its fetch records (0xDC, 0xDD, Sim3dFetch),
+// the shader unit's constant registers (the 0x8F window, Sim3dUnitConstants)
+// and the draw bounds (0x18, 0x19). Each
 // packet is assembled into its primitives (Sim3dAssembly.h), index data
 // read from board memory; a packet that cannot be assembled is refused
 // with its reason. A draw it cannot carry out is never dropped silently:
@@ -19,12 +21,21 @@
 // board lacked to draw it, and the engine records it (or stops, when told
 // to be strict).
 //
+// A pass whose set-up record is a vertex record (0xD7 bit 29 clear: pixel
+// records set it) runs its sub-program once per vertex on the shader unit
+// and writes each vertex's outputs into the vertex store's planes, the
+// pass's colour targets 0xB0, 0xB2, 0xB4 and 0xB6. The shader unit is a
+// model the board is given (SetShaderUnit): without one, or for a pixel
+// pass, the draw is undrawn with its reason.
+//
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +97,89 @@ struct Sim3dStream {
         return true;
     }
 };
+
+// One fetch record of the pass: what of a vertex goes into which input
+// register. 0xDC is its control word: bit 0 the class, bits 1-12 the
+// selectors of the register's components x, y, z and w (3 bits each: 0-3
+// the element's component x-w, 4 the value 0.0, 5 the value 1.0, 6 left
+// unwritten), bits 13-16 the fetch format (0 32-bit floats, 12 four
+// unsigned bytes scaled to 0-1), bits 17-21 the destination register and
+// bits 22-27 the offset in the element in 4-byte units. 0xDD is its stream
+// word: the source code of the pass element it reads (0xDB bits 16-23), or
+// 36 for none, the defaults alone; its write completes the record and a
+// write of 0xD8 starts the list anew.
+//
+// Destination register r is the input pair r / 2 of the vertex stage: the
+// register's x and y reach the program as operand code 70 + 8 (r / 2), its
+// z and w as 71 + 8 (r / 2). Which half of the element lies where is the
+// selectors' business: the driver swaps them for an input whose program
+// reads x, y on the odd unit of the pair.
+struct Sim3dFetch {
+    static constexpr std::uint32_t kNoElement = 36;
+    static constexpr std::uint32_t kZero = 4, kOne = 5, kUnwritten = 6;
+    std::uint32_t control = 0, stream = 0;
+    std::uint32_t Selector(unsigned c) const { return (control >> (1 + 3 * c)) & 7; }
+    std::uint32_t Format() const { return (control >> 13) & 15; }
+    std::uint32_t Register() const { return (control >> 17) & 31; }
+    std::uint32_t OffsetBytes() const { return 4 * ((control >> 22) & 63); }
+    // The bytes of the element the record reads (0 for the defaults alone).
+    std::uint32_t Bytes() const {
+        std::uint32_t n = 0;
+        for (unsigned c = 0; c < 4; ++c)
+            if (Selector(c) <= 3) n = std::max(n, Format() == 0 ? 4 * (Selector(c) + 1) : 4u);
+        return n;
+    }
+};
+
+// The shader unit's constant registers as the 0x8F window loads them: a
+// control word 0xC0000000 | slot << 6 in 0x8F selects eight registers,
+// 8 x (slot - 24) to 8 x (slot - 24) + 7, and the pair 0x90 + 2k, 0x91 + 2k
+// loads the two lanes of the k-th. Other control words of the window (the
+// inline program words, 0x80000000 | place, and the bank blocks) load no
+// constant. Both stages' programs read the one file.
+struct Sim3dUnitConstants {
+    static constexpr std::uint32_t kRegisters = 64;
+    std::uint32_t lanes[kRegisters][2] = {};
+    bool set[kRegisters][2] = {};
+    std::uint32_t control = 0;
+
+    void Observe(std::uint8_t reg, std::uint32_t value) {
+        if (reg == 0x8F) {
+            control = value;
+            return;
+        }
+        if (reg < 0x90 || reg > 0x9F || (control >> 30) != 3) return;
+        const std::uint32_t slot = (control >> 6) & 63;
+        if (slot < 24) return;
+        const std::uint32_t r = 8 * (slot - 24) + (reg - 0x90) / 2, lane = (reg - 0x90) & 1;
+        if (r >= kRegisters) return;
+        lanes[r][lane] = value;
+        set[r][lane] = true;
+    }
+    bool Get(std::uint32_t r, std::uint32_t* out) const {
+        if (r >= kRegisters || !set[r][0] || !set[r][1]) return false;
+        out[0] = lanes[r][0];
+        out[1] = lanes[r][1];
+        return true;
+    }
+};
+
+// One run of a sub-program on the shader unit, as the board hands it to
+// the unit's model: the words, the inputs by operand code and the
+// constants by register (both answer two lanes, false when the board has
+// none), and after the run the general registers 0-33 with the lanes a
+// word wrote (bit 0 lane 0, bit 1 lane 1), or the reason the unit stopped.
+struct Sim3dRun {
+    static constexpr std::uint32_t kRegisters = 34;
+    bool vertex = true;
+    const std::vector<std::uint64_t>* words = nullptr;
+    std::function<bool(std::uint32_t code, std::uint32_t* lanes)> input;
+    std::function<bool(std::uint32_t reg, std::uint32_t* lanes)> constant;
+    std::uint32_t reg[kRegisters][2] = {};
+    unsigned written[kRegisters] = {};
+    std::string error;
+};
+using Sim3dShaderUnit = std::function<bool(Sim3dRun& run)>;
 
 // The sub-program a pass runs, read from board memory where the program
 // registers name it: 0xC2 the 4 KiB page of its first word (bits 0-1 the
@@ -153,6 +247,7 @@ public:
     // its other lanes unwritten, so the count is that of the writes).
     void Observe(std::uint8_t reg, std::uint32_t value) {
         constants_.Observe(reg, value);
+        unitConstants_.Observe(reg, value);
         if (reg == 0x28) streamWords_ = 0, interpolators_.clear();
         switch (reg) {
         case 0xD8:
@@ -160,6 +255,17 @@ public:
             streamsWritten_ = true;
             streams_.clear();
             pending_ = Sim3dStream{};
+            fetches_.clear();
+            fetchesOver_ = false;
+            break;
+        case 0xDC: pendingFetch_.control = value; break;
+        case 0xDD:
+            pendingFetch_.stream = value & 63;
+            if (fetches_.size() < kMaxFetches)
+                fetches_.push_back(pendingFetch_);
+            else
+                fetchesOver_ = true;
+            pendingFetch_ = Sim3dFetch{};
             break;
         case 0xD9: pending_.address = value; break;
         case 0xDA: pending_.size = value; break;
@@ -185,6 +291,15 @@ public:
     static constexpr std::uint32_t kMaxStreams = 16;
     const std::vector<Sim3dStream>& Streams() const { return streams_; }
     std::uint32_t StreamWords() const { return streamWords_; }
+    // The fetch records of the pass (at most 64 are kept; more refuse the
+    // pass's draws).
+    static constexpr std::uint32_t kMaxFetches = 64;
+    const std::vector<Sim3dFetch>& Fetches() const { return fetches_; }
+    const Sim3dUnitConstants& UnitConstants() const { return unitConstants_; }
+    // The model of the shader unit the board runs sub-programs on.
+    void SetShaderUnit(Sim3dShaderUnit unit) { unit_ = std::move(unit); }
+    // Vertices the vertex passes computed and wrote into the vertex store.
+    std::uint64_t VerticesRun() const { return verticesRun_; }
 
     // One draw packet, its header and data words, read at board address `at`;
     // `memory` reads board memory (index data).
@@ -258,10 +373,22 @@ public:
         } else {
             program = "; no sub-program in registers 0xC2 and 0xC3";
         }
-        // The board runs no vertex sub-program yet: the vertices it could
-        // fetch have no clip position.
-        reason_ = what + ": no vertex sub-program run (" + std::to_string(streams_.size()) + " vertex stream" +
-                  (streams_.size() == 1 ? "" : "s") + " readable" + program;
+        // A vertex record's pass computes the vertices on the shader unit.
+        const bool vertexPass = (st.Reg(0xD7) & (1u << 29)) == 0;
+        if (vertexPass && unit_ && !program_.words.empty()) {
+            std::string why;
+            if (!RunVertexPass(st, first, last, memory, &why)) {
+                reason_ = what + ": the vertex pass was not carried out: " + why;
+                return Result::Undrawn;
+            }
+            return Result::Drawn;
+        }
+        // The board runs no pixel sub-program yet: the set-up, raster and
+        // output of a pixel pass are not carried out.
+        reason_ = what + (vertexPass ? ": no vertex sub-program run (" : ": no pixel sub-program run (") +
+                  std::to_string(streams_.size()) + " vertex stream" + (streams_.size() == 1 ? "" : "s") + " readable" +
+                  program;
+        reason_ += vertexPass && !unit_ ? "; no shader unit model attached" : "";
         reason_ += streamWords_ == 0 ? "; no interpolator descriptors in register 0x23" : "";
         reason_ += st.Written(0x69) ? ")" : "; no program surface in register 0x69)";
         return Result::Undrawn;
@@ -287,12 +414,149 @@ public:
     }
 
 private:
+    // The vertex pass: for every vertex the packet's primitives name, the
+    // fetch records fill the input registers from the pass's elements, the
+    // shader unit runs the pass's sub-program on them, and output k, in
+    // registers 17 + 4k (x, y) and 19 + 4k (z, w), is written as four
+    // 32-bit values at 16 x v in plane k, the target of 0xB0 + 2k. A plane
+    // whose registers the program did not write keeps what it held. False
+    // with the reason, before anything is written, for a record or an
+    // element the board cannot read; a run the unit stops ends the pass.
+    bool RunVertexPass(const render::RegisterState& st, std::uint32_t first, std::uint32_t last, const Access& memory,
+                       std::string* why) {
+        if (fetchesOver_ || fetches_.empty()) {
+            *why = fetchesOver_ ? "more than 64 fetch records in registers 0xDC and 0xDD"
+                                : "no fetch records in registers 0xDC and 0xDD";
+            return false;
+        }
+        std::uint32_t planes[4] = {};
+        for (unsigned k = 0; k < 4; ++k) {
+            const std::uint8_t r = static_cast<std::uint8_t>(0xB0 + 2 * k);
+            planes[k] = st.Written(r) ? st.Reg(r) : 0;
+        }
+        // Every record reads an element the pass names, in a format the
+        // board knows, within the element's bytes for every vertex.
+        std::vector<int> element(fetches_.size(), -1);
+        for (std::size_t i = 0; i < fetches_.size(); ++i) {
+            const Sim3dFetch& f = fetches_[i];
+            char b[160];
+            if (f.stream == Sim3dFetch::kNoElement) continue;
+            for (std::size_t e = 0; e < streams_.size() && element[i] < 0; ++e)
+                if (streams_[e].input == f.stream) element[i] = static_cast<int>(e);
+            if (element[i] < 0) {
+                std::snprintf(b, sizeof b, "fetch record %zu reads stream %u, which no element of the pass holds", i,
+                              f.stream);
+                *why = b;
+                return false;
+            }
+            if (f.Format() != 0 && f.Format() != 12) {
+                std::snprintf(b, sizeof b, "fetch record %zu has fetch format %u, which the board does not read", i,
+                              f.Format());
+                *why = b;
+                return false;
+            }
+            const Sim3dStream& e = streams_[element[i]];
+            const Sim3dStream at{e.address + f.OffsetBytes(), e.size > f.OffsetBytes() ? e.size - f.OffsetBytes() : 0,
+                                 e.stride, e.input};
+            std::string sub;
+            if (f.Bytes() != 0 && !at.Readable(first, last, f.Bytes(), memory, &sub)) {
+                *why = "fetch record " + std::to_string(i) + ": " + sub;
+                return false;
+            }
+        }
+        for (std::uint32_t v = first; v <= last; ++v) {
+            // The input registers of this vertex: a record of an element
+            // writes the components its selectors name; a record of no
+            // element gives its defaults to a register no element fed.
+            std::uint32_t in[32][4] = {};
+            unsigned have[32] = {};
+            bool fed[32] = {};
+            for (int round = 0; round < 2; ++round)
+                for (std::size_t i = 0; i < fetches_.size(); ++i) {
+                    const Sim3dFetch& f = fetches_[i];
+                    const bool none = f.stream == Sim3dFetch::kNoElement;
+                    if ((round == 0) == none) continue;
+                    const std::uint32_t r = f.Register();
+                    if (none && fed[r]) continue;
+                    const std::uint8_t* p = nullptr;
+                    if (!none) {
+                        // Readable: checked above for every vertex.
+                        const Sim3dStream& e = streams_[element[i]];
+                        if (f.Bytes() != 0) p = memory(e.address + v * e.stride + f.OffsetBytes(), f.Bytes());
+                        fed[r] = true;
+                    }
+                    for (unsigned c = 0; c < 4; ++c) {
+                        const std::uint32_t sel = f.Selector(c);
+                        std::uint32_t x = 0;
+                        if (sel <= 3 && p == nullptr) continue;
+                        if (sel <= 3 && f.Format() == 0) {
+                            std::memcpy(&x, p + 4 * sel, 4);
+                        } else if (sel <= 3) {
+                            const float u = static_cast<float>(p[sel]) / 255.0f;
+                            std::memcpy(&x, &u, 4);
+                        } else if (sel == Sim3dFetch::kZero || sel == Sim3dFetch::kOne) {
+                            const float u = sel == Sim3dFetch::kOne ? 1.0f : 0.0f;
+                            std::memcpy(&x, &u, 4);
+                        } else {
+                            continue;
+                        }
+                        in[r][c] = x;
+                        have[r] |= 1u << c;
+                    }
+                }
+            Sim3dRun run;
+            run.vertex = true;
+            run.words = &program_.words;
+            run.input = [&](std::uint32_t code, std::uint32_t* lanes) {
+                if (code < 70 || ((code - 70) & 7) > 1) return false;
+                const std::uint32_t j = (code - 70) / 8, h = (code - 70) & 1;
+                // Pair j is the fetch's registers 2j and 2j + 1.
+                for (const std::uint32_t r : {2 * j, 2 * j + 1}) {
+                    if (r >= 32 || ((have[r] >> (2 * h)) & 3) != 3) continue;
+                    lanes[0] = in[r][2 * h];
+                    lanes[1] = in[r][2 * h + 1];
+                    return true;
+                }
+                return false;
+            };
+            run.constant = [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); };
+            if (!unit_(run)) {
+                *why = "vertex " + std::to_string(v) + ": the shader unit stopped: " + run.error;
+                return false;
+            }
+            for (unsigned k = 0; k < 4; ++k) {
+                const unsigned lo = 17 + 4 * k, hi = 19 + 4 * k;
+                if (planes[k] == 0 || run.written[lo] == 0 || run.written[hi] == 0) continue;
+                std::uint8_t* out = std::uint64_t{planes[k]} + 16ull * v + 16 <= 0x100000000ull
+                                        ? memory(planes[k] + 16 * v, 16)
+                                        : nullptr;
+                if (out == nullptr) {
+                    char b[96];
+                    std::snprintf(b, sizeof b, "vertex %u of plane %u at 0x%08X lies outside board memory", v, k,
+                                  planes[k]);
+                    *why = b;
+                    return false;
+                }
+                const std::uint32_t words[4] = {run.reg[lo][0], run.reg[lo][1], run.reg[hi][0], run.reg[hi][1]};
+                std::memcpy(out, words, 16);
+            }
+            ++verticesRun_;
+        }
+        return true;
+    }
+
     Sim3dAssembly assembly_;
     std::vector<Sim3dAssembly::Primitive> primitives_;
     std::vector<Sim3dInterpolator> interpolators_;
     std::vector<Sim3dStream> streams_;
     Sim3dProgram program_;
     Sim3dStream pending_;
+    std::vector<Sim3dFetch> fetches_;
+    Sim3dFetch pendingFetch_;
+    bool fetchesOver_ = false;
+    Sim3dUnitConstants unitConstants_;
+    Sim3dShaderUnit unit_;
+    std::uint64_t verticesRun_ = 0;
     std::uint32_t streamCount_ = 0;
     bool streamsWritten_ = false;
     Sim3dConstants constants_;

@@ -480,6 +480,8 @@ void SimEngine::SetPixelLayout(
 }
 void SimEngine::SetStrict3d(bool on) { s_->strict3d = on; }
 const std::string& SimEngine::Undrawn3dReason() const { return s_->path3d.Reason(); }
+void SimEngine::SetShaderUnit(std::function<bool(Sim3dRun& run)> unit) { s_->path3d.SetShaderUnit(std::move(unit)); }
+std::uint64_t SimEngine::VerticesRun3d() const { return s_->path3d.VerticesRun(); }
 void SimEngine::SetWordsPerUs(std::uint32_t words) { s_->wordsPerUs = words != 0 ? words : 1; }
 void SimEngine::WatchRuns(RunWatch watch) { s_->watch = std::move(watch); }
 const SimEngine::Stats& SimEngine::GetStats() const { return s_->stats; }

@@ -20,6 +20,8 @@
 
 namespace tb {
 
+struct Sim3dRun;
+
 class SimEngine {
 public:
     // Reaches `bytes` bytes at a GPU address; null outside every mapping.
@@ -83,6 +85,12 @@ public:
     // not carry out yet; the last undrawn packet's reason is kept.
     void SetStrict3d(bool on);
     const std::string& Undrawn3dReason() const;
+    // The model of the shader unit the 3D path runs the passes'
+    // sub-programs on (Sim3dPath.h); none by default, which leaves every
+    // pass with a sub-program undrawn.
+    void SetShaderUnit(std::function<bool(Sim3dRun& run)> unit);
+    // Vertices the 3D path's vertex passes wrote into the vertex store.
+    std::uint64_t VerticesRun3d() const;
 
     // Words the engine can read per simulated microsecond.
     void SetWordsPerUs(std::uint32_t words);

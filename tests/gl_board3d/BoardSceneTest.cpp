@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "testbed/board/Sim3dRaster.h"
 #include "testbed/board/Sim3dTarget.h"
 #include "testbed/render/StreamDecoder.h"
+#include "testbed/shaderunit/WordSimulator.h"
 #include "tests/OSMesaContext.h"
 
 namespace ctxtest {
@@ -681,6 +684,127 @@ TEST_F(BoardScene, ATriangleTheBoardWritesIntoTheWindowReadsBackAsOSMesaDrawsIt)
         }
     }
     EXPECT_EQ(over1, 0) << first;
+}
+
+}  // namespace
+}  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+// The board's vertex pass hands the pass's sub-program GL's vertex: the
+// fetch records put each attribute's halves where the program reads them,
+// a missing w is 1.0 (GL 2.0 2.7), and the constant window loads the
+// matrices. So the planes of the vertex store hold what GL 2.0 2.11 gives:
+// the clip coordinates P x M x (x, y, 0, 1) and the colour (r, g, b, 1),
+// worked out here in double precision from the matrices the application
+// loaded, 16 bytes per vertex.
+//
+// The fixed-function program ends with the set-up's clip-flag words, whose
+// operation the word simulator does not know, so the board's own unit
+// stops there and the board refuses the pass. The unit here runs the same
+// words on the word simulator and, when the run stops only after every
+// output pair of the planes was written, lets the pass write them: the
+// words after the outputs write no plane of this pass.
+TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
+    constexpr GLenum kModelView = 0x1700, kProjection = 0x1701;
+    // Column-major, as glLoadMatrixf takes them: a frustum and a modelview
+    // with rotation, scale and translation.
+    const GLfloat projection[16] = {1.25f, 0, 0, 0, 0, 1.5f, 0, 0, 0.125f, -0.25f, -1.2f, -1, 0, 0, -2.2f, 0};
+    const GLfloat modelview[16] = {0.8f, 0.3f, 0, 0, -0.45f, 0.6f, 0, 0, 0, 0, 1, 0, 0.25f, -0.125f, -3, 1};
+    const float xy[3][2] = {{-0.5f, -0.25f}, {0.75f, -0.5f}, {0.125f, 0.625f}};
+    const float rgb[3][3] = {{1, 0.25f, 0}, {0, 1, 0.5f}, {0.125f, 0, 1}};
+    std::string stopped;
+    m_oBoard.SetShaderUnit([&](tb::Sim3dRun& run) {
+        wordsim::Environment env;
+        env.stage = wordsim::Stage::Vertex;
+        env.inputCode = [&run](uint32_t code, wordsim::Pair* out) { return run.input(code, out->v); };
+        env.constantRegister = [&run](uint32_t reg, wordsim::Pair* out) { return run.constant(reg, out->v); };
+        wordsim::WordMachine m(env);
+        const wordsim::RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
+        bool outputs = true;
+        for (unsigned k = 0; k < tb::Sim3dRun::kRegisters; ++k) {
+            wordsim::Pair p;
+            unsigned lanes = 0;
+            m.Register(k, &p, &lanes);
+            run.reg[k][0] = p.v[0], run.reg[k][1] = p.v[1], run.written[k] = lanes;
+            if (k >= 17 && k <= 27 && (k & 1) != 0) outputs = outputs && lanes == 3;
+        }
+        if (!r.ok) stopped = r.error;
+        run.error = r.error;
+        return r.ok || outputs;
+    });
+    E::glMatrixMode(kProjection);
+    E::glLoadMatrixf(projection);
+    E::glMatrixMode(kModelView);
+    E::glLoadMatrixf(modelview);
+    DrawBuffered([&] {
+        E::glBegin(kTriangles);
+        for (int v = 0; v < 3; ++v) E::glColor3f(rgb[v][0], rgb[v][1], rgb[v][2]), E::glVertex2f(xy[v][0], xy[v][1]);
+        E::glEnd();
+    });
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    ASSERT_EQ(m_oBoard.VerticesRun3d(), 3u) << m_oBoard.Undrawn3dReason() << "\n" << stopped;
+    // GL's transform of each vertex.
+    double clip[3][4] = {};
+    for (int v = 0; v < 3; ++v) {
+        const double obj[4] = {xy[v][0], xy[v][1], 0, 1};
+        double eye[4] = {};
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) eye[r] += double(modelview[4 * c + r]) * obj[c];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) clip[v][r] += double(projection[4 * c + r]) * eye[c];
+    }
+    // The vertex pass is the first draw packet; its planes are the colour
+    // targets named before it.
+    ASSERT_GE(m_oDecoded.Draws().size(), 2u) << m_oListing;
+    const std::uint32_t pass = m_oDecoded.Draws()[0].offset;
+    std::vector<MUINT32> planes;
+    for (std::uint8_t reg : {0xB0, 0xB2, 0xB4, 0xB6}) {
+        const std::vector<MUINT32> a = Written(reg, 0, pass);
+        if (!a.empty() && a.back() != 0) planes.push_back(a.back());
+    }
+    ASSERT_GE(planes.size(), 2u) << m_oListing;
+    const auto near = [](double want, float got) {
+        return std::abs(double(got) - want) <= 1e-5 * (1 + std::abs(want));
+    };
+    // Which plane is the position and which the colour is the code
+    // generator's choice: one plane must hold each, for every vertex.
+    bool positions = false, colours = false;
+    std::string seen;
+    m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t size, std::uint32_t) {
+        for (MUINT32 plane : planes) {
+            ASSERT_LE(std::uint64_t{plane} + 48, size);
+            float f[3][4];
+            std::memcpy(f, memory + plane, sizeof f);
+            bool p = true, c = true;
+            for (int v = 0; v < 3; ++v)
+                for (int k = 0; k < 4; ++k) {
+                    p = p && near(clip[v][k], f[v][k]);
+                    c = c && near(k < 3 ? rgb[v][k] : 1.0, f[v][k]);
+                    char b[40];
+                    std::snprintf(b, sizeof b, "%s%g%s", k == 0 ? (v == 0 ? "\n  (" : " (") : ", ", f[v][k],
+                                  k == 3 ? ")" : "");
+                    seen += b;
+                }
+            positions |= p;
+            colours |= c;
+        }
+    });
+    std::string want;
+    for (int v = 0; v < 3; ++v) {
+        char b[96];
+        std::snprintf(b, sizeof b, " (%g, %g, %g, %g)", clip[v][0], clip[v][1], clip[v][2], clip[v][3]);
+        want += b;
+    }
+    EXPECT_TRUE(positions) << "clip coordinates" << want << "; the planes hold:" << seen;
+    EXPECT_TRUE(colours) << "the colours with alpha 1; the planes hold:" << seen;
+    // The pixel pass is not carried out yet: its draw is recorded, with
+    // the reason, not dropped.
+    EXPECT_EQ(m_oBoard.Undrawn3d(), 1u) << m_oBoard.Undrawn3dReason();
+    EXPECT_NE(m_oBoard.Undrawn3dReason().find("no pixel sub-program run"), std::string::npos)
+        << m_oBoard.Undrawn3dReason();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,153 @@ TEST(BoardVertexStreams, ThePassesSubProgramEndsThreeWordsAfterItsMarker) {
                 << c.name;
         }
     }
+}
+
+// The vertex pass: the fetch records fill the input registers from the
+// pass's elements (two inputs of one interleaved stream at their offsets,
+// the halves where the selectors put them, the defaults of a record of no
+// element only where no element fed the register), the constant window
+// loads the registers the program reads, and output pairs 0 and 1
+// (registers 17, 19 and 21, 23) land in planes 0 and 1 at 16 bytes per
+// vertex. The shader unit is a stand-in that adds what the test says.
+struct VertexPass : Fixture {
+    static constexpr std::uint32_t kStream = 0x100, kProgram = 0x8000, kPlane0 = 0x4000, kPlane1 = 0x5000;
+    static std::uint32_t Fetch(std::initializer_list<std::uint32_t> sel, std::uint32_t format, std::uint32_t reg,
+                               std::uint32_t offsetWords) {
+        std::uint32_t c = format << 13 | reg << 17 | offsetWords << 22, i = 0;
+        for (std::uint32_t v : sel) c |= v << (1 + 3 * i++);
+        return c;
+    }
+    static std::uint32_t Bits(float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    }
+    static float Float(const std::uint8_t* p) {
+        float f;
+        std::memcpy(&f, p, 4);
+        return f;
+    }
+    // Vertex v: x, y, then r, g, b.
+    float vertex[3][5] = {{-0.5f, 0.25f, 1, 0.5f, 0}, {0.75f, -1, 0, 1, 0.25f}, {2, 3, 0.125f, 0, 1}};
+    std::vector<std::uint32_t> asked;
+    VertexPass() {
+        std::memcpy(memory.data() + kStream, vertex, sizeof vertex);
+        memory[kProgram + 7] = 0x10;  // one marked word, three more
+        path.SetShaderUnit([this](tb::Sim3dRun& run) {
+            std::uint32_t p[4][2], c[2];
+            for (const std::uint32_t code : {71u, 70u, 78u, 79u, 86u}) asked.push_back(code);
+            if (!run.input(71, p[0]) || !run.input(70, p[1]) || !run.input(78, p[2]) || !run.input(79, p[3]) ||
+                !run.constant(3, c)) {
+                run.error = "an operand the board did not answer";
+                return false;
+            }
+            std::uint32_t d[2];
+            if (!run.input(86, d) || Float(reinterpret_cast<std::uint8_t*>(d)) != 1.0f) {
+                run.error = "register 4 does not hold its defaults";
+                return false;
+            }
+            run.reg[17][0] = p[0][0], run.reg[17][1] = p[0][1], run.reg[19][0] = p[1][0], run.reg[19][1] = p[1][1];
+            for (int l = 0; l < 2; ++l)
+                run.reg[21][l] = Bits(Float(reinterpret_cast<std::uint8_t*>(&p[2][l])) +
+                                      Float(reinterpret_cast<std::uint8_t*>(&c[l])));
+            run.reg[23][0] = p[3][0], run.reg[23][1] = p[3][1];
+            for (int r : {17, 19, 21, 23}) run.written[r] = 3;
+            return true;
+        });
+    }
+    std::vector<W> Writes(std::vector<W> more = {}) const {
+        std::vector<W> w = {{0xB0, kPlane0},
+                            {0xB2, kPlane1},
+                            {0xC2, kProgram},
+                            {0xC3, 0},
+                            {0x8F, 0xC0000600u},
+                            {0x96, Bits(0.5f)},
+                            {0x97, Bits(-0.25f)},
+                            {0xD8, 1},
+                            {0xD9, kStream},
+                            {0xDA, 60},
+                            {0xDB, 20},
+                            // The position: x, y on the odd half.
+                            {0xDC, Fetch({4, 5, 0, 1}, 0, 0, 0)},
+                            {0xDD, 0},
+                            // The colour at 8 bytes: r, g, b, 1.
+                            {0xDC, Fetch({0, 1, 2, 5}, 0, 2, 2)},
+                            {0xDD, 0},
+                            // Defaults for a register an element fed, and for one none did.
+                            {0xDC, Fetch({4, 4, 4, 5}, 4, 0, 0)},
+                            {0xDD, 36},
+                            {0xDC, Fetch({5, 5, 5, 5}, 4, 4, 0)},
+                            {0xDD, 36}};
+        w.insert(w.end(), more.begin(), more.end());
+        return w;
+    }
+};
+
+TEST(BoardVertexPass, TheFetchRecordsFeedTheProgramAndItsOutputsFillThePlanes) {
+    VertexPass f;
+    ASSERT_EQ(f.Draw(f.Writes(), 0, 3), tb::Sim3dPath::Result::Drawn) << f.path.Reason();
+    EXPECT_EQ(f.path.VerticesRun(), 3u);
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const std::uint8_t* p0 = f.memory.data() + VertexPass::kPlane0 + 16 * v;
+        const std::uint8_t* p1 = f.memory.data() + VertexPass::kPlane1 + 16 * v;
+        const float* x = f.vertex[v];
+        EXPECT_EQ((std::vector<float>{VertexPass::Float(p0), VertexPass::Float(p0 + 4), VertexPass::Float(p0 + 8),
+                                      VertexPass::Float(p0 + 12)}),
+                  (std::vector<float>{x[0], x[1], 0, 1}));
+        EXPECT_EQ((std::vector<float>{VertexPass::Float(p1), VertexPass::Float(p1 + 4), VertexPass::Float(p1 + 8),
+                                      VertexPass::Float(p1 + 12)}),
+                  (std::vector<float>{x[2] + 0.5f, x[3] - 0.25f, x[4], 1}));
+    }
+    // A vertex the packet does not name is not computed.
+    EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane0 + 48), 0.0f);
+}
+
+TEST(BoardVertexPass, APassTheBoardCannotCarryOutIsRefusedWithItsReasonAndWritesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<W> more;
+        const char* reason;
+    } const kCases[] = {
+        {"no fetch records",
+         {{0xD8, 1}, {0xD9, VertexPass::kStream}, {0xDA, 60}, {0xDB, 20}},
+         "no fetch records in registers 0xDC and 0xDD"},
+        {"a stream no element holds",
+         {{0xDC, VertexPass::Fetch({0, 1, 2, 3}, 0, 6, 0)}, {0xDD, 3}},
+         "fetch record 4 reads stream 3, which no element of the pass holds"},
+        {"a format the board does not read",
+         {{0xDC, VertexPass::Fetch({0, 1, 2, 3}, 9, 6, 0)}, {0xDD, 0}},
+         "fetch format 9"},
+        {"past the element's bytes",
+         {{0xDC, VertexPass::Fetch({0, 1, 2, 3}, 0, 6, 2)}, {0xDD, 0}},
+         "fetch record 4: vertex 2 lies past"},
+        {"an input no record fed",
+         {{0xD8, 1},
+          {0xD9, VertexPass::kStream},
+          {0xDA, 60},
+          {0xDB, 20},
+          {0xDC, VertexPass::Fetch({0, 1, 2, 3}, 0, 0, 0)},
+          {0xDD, 0}},
+         "the shader unit stopped: an operand the board did not answer"},
+        {"a pixel record's pass", {{0xD7, 1u << 29}}, "no pixel sub-program run (1 vertex stream readable"},
+    };
+    for (const Case& c : kCases) {
+        VertexPass f;
+        EXPECT_EQ(f.Draw(f.Writes(c.more), 0, 3), tb::Sim3dPath::Result::Undrawn) << c.name;
+        EXPECT_NE(f.path.Reason().find(c.reason), std::string::npos) << c.name << ": " << f.path.Reason();
+        EXPECT_EQ(f.path.VerticesRun(), 0u) << c.name;
+        EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane0), 0.0f) << c.name;
+    }
+    // Without a shader unit the vertex pass is left undrawn, and says why.
+    Fixture g;
+    VertexPass f;
+    g.memory = f.memory;
+    EXPECT_EQ(g.Draw(f.Writes(), 0, 3), tb::Sim3dPath::Result::Undrawn);
+    EXPECT_NE(g.path.Reason().find("no vertex sub-program run (1 vertex stream readable; a sub-program of 4 words"),
+              std::string::npos)
+        << g.path.Reason();
+    EXPECT_NE(g.path.Reason().find("no shader unit model attached"), std::string::npos) << g.path.Reason();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "WDDM/Resources/RsTexture.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
+#include "testbed/shaderunit/BoardUnit.h"
 #include "testbed/gl/SecondAdapter.h"
 #include "tests/services_e2e/E2eFixture.h"
 
@@ -41,6 +42,8 @@ bool BoardGL::Start() {
     // The pixel unit runs the render core's program draws (filtered and
     // converting copies, mipmap generation) as the board does.
     m->rig->engine->EnablePixelUnit(true);
+    // The 3D path's passes run their sub-programs on the word simulator.
+    m->rig->engine->SetShaderUnit(wordsim::BoardUnit());
     if (!m->rig->opened || !m->rig->services->AcquireDrawingBuffer()) return false;
     m->capture.reset(MNew<tb::render::CountingCapture>(m->rig->services));
     m->core = MNew<GLCoreLink>();
@@ -93,6 +96,10 @@ bool BoardGL::SubmitAndDecode(tb::render::StreamDecoder* d) {
 std::uint64_t BoardGL::Draws3d() const { return m->rig->engine->GetStats().draws3d; }
 std::uint64_t BoardGL::Undrawn3d() const { return m->rig->engine->GetStats().undrawn3d; }
 std::string BoardGL::Undrawn3dReason() const { return m->rig->engine->Undrawn3dReason(); }
+std::uint64_t BoardGL::VerticesRun3d() const { return m->rig->engine->VerticesRun3d(); }
+void BoardGL::SetShaderUnit(std::function<bool(tb::Sim3dRun& run)> unit) {
+    m->rig->engine->SetShaderUnit(std::move(unit));
+}
 
 GLCoreLink* BoardGL::Core() const { return m->core; }
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace tb {
+struct Sim3dRun;
+}
+
 class GLCoreLink;
 class GlDeviceRecord;
 class SecondAdapter;
@@ -38,6 +42,11 @@ public:
     std::uint64_t Draws3d() const;
     std::uint64_t Undrawn3d() const;
     std::string Undrawn3dReason() const;
+    // Vertices the board's vertex passes computed and wrote into the vertex store.
+    std::uint64_t VerticesRun3d() const;
+    // The shader unit the board runs sub-programs on (the word simulator
+    // unless a test gives another).
+    void SetShaderUnit(std::function<bool(tb::Sim3dRun& run)> unit);
     // A second adapter on the board (a session and device of its own).
     bool AddSecondAdapter(SecondAdapter* poAdapter);
     // The board's memory used up (or free again): the link device's

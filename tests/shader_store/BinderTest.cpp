@@ -298,6 +298,41 @@ TEST_F(StageTest, UnitBoundInputsComeFromTheSetsInputBindings) {
     EXPECT_EQ(parts[0].aucFetchKind[0], 1u) << "colour 0";
 }
 
+// The code generator numbers a program's input halves in the order it
+// first reads them: a program that reads the position's z and w first has
+// them on unit 0 and x, y on unit 1, while its colour has x, y on unit 2.
+// Each register pair takes x, y on its even unit, so the position's fetch
+// swaps its halves and the colour's does not; and a two-component position
+// or a three-component colour gets w = 1.0 (GL 2.0 2.7), not 0.
+TEST_F(StageTest, UnitBoundInputsSayWhichHalfEachUnitHoldsAndTakeWOne) {
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        for (const MUINT32 v : {1u, 0u, 10u, 11u}) {
+            HwUnitBinding u{};
+            u.m_usValue = static_cast<MUINT16>(v);
+            u.m_ucUnit = static_cast<MUINT8>(v < 2 ? 1 - v : v - 8);
+            p.AddUnitBinding(u);
+        }
+    });
+    ASSERT_NE(set->InsertBinding(1, 0, 15, 0, 0, 0, 0xFFFFFFFFu), 0u);
+    ASSERT_NE(set->InsertBinding(1, 5, 15, 10, 0, 0, 0xFFFFFFFFu), 0u);
+    // The application's vertex: x, y, then r, g, b.
+    Declare({Elem(0, 0, kDeclFloat2, 0, 0), Elem(0, 2, kDeclFloat3, 10, 0)});
+    ProgramBinder b;
+    ASSERT_TRUE(Bind(b));
+    ASSERT_GE(b.oLayout.uiElementCount, 2u);
+    const BinderInput pos = BinderInput::Unpack(b.oLayout.aElements[0]);
+    const BinderInput col = BinderInput::Unpack(b.oLayout.aElements[1]);
+    EXPECT_EQ((std::vector<MUINT32>{pos.uiRegister, pos.uiUsage, pos.bSwap}), (std::vector<MUINT32>{0, 0, 1}));
+    EXPECT_EQ((std::vector<MUINT32>{col.uiRegister, col.uiUsage, col.bSwap}), (std::vector<MUINT32>{2, 10, 0}));
+    ASSERT_GE(parts[0].uiFetchCount, 2u);
+    // Register 0's x, y (unit 0) take the element's missing z and w, 0 and
+    // 1; its z, w (unit 1) the element's x and y.
+    EXPECT_EQ(Selectors(parts[0].aFetch[0]), (std::vector<MUINT32>{kZero, kOne, 0, 1}));
+    EXPECT_EQ(Selectors(parts[0].aFetch[1]), (std::vector<MUINT32>{0, 1, 2, kOne}));
+    EXPECT_EQ(kOffset.Get(parts[0].aFetch[1].uiControl), 2u);
+}
+
 // Areas of one link: its own storage for the link-object codes.
 struct LinkAreas {
     MUINT32 pixel[140][4] = {};
