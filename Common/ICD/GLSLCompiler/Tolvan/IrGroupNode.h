@@ -315,7 +315,8 @@ private:
     IrPoolVector<IrGroupNodeOutput> outputRecords;
 };
 
-// A node with fixed storage: instructions (six inputs, two outputs, kind 4),
+// A node with fixed storage: instructions (six inputs and two outputs, or
+// one output for the instructions that write at most one register: kind 4),
 // implicit definitions (kind 6) and element merges (kind 7), one of each.
 template <MUINT32 kKind, MUINT32 kInputs, MUINT32 kOutputs>
 class IrFixedGroupNode : public IrGroupNode {
@@ -352,6 +353,10 @@ private:
 };
 
 typedef IrFixedGroupNode<IrNodeInstruction, 6, 2> IrInstructionGroupNode;
+// Nearly every instruction writes one register at most; a node with room for
+// a second output is a quarter larger, and long programs have one node per
+// instruction.
+typedef IrFixedGroupNode<IrNodeInstruction, 6, 1> IrSingleOutputGroupNode;
 typedef IrFixedGroupNode<IrNodeDefinition, 1, 1> IrDefinitionGroupNode;
 typedef IrFixedGroupNode<IrNodeMerge, 1, 1> IrMergeGroupNode;
 

@@ -140,8 +140,11 @@ IrFunctionGroup* FindFunction(const IrWalkContext& ctx, MUINT32 uiId) {
 bool IrInstruction::buildGroupNode(IrWalkContext& ctx) {
     if (MakesNoNode(opcode)) return false;
     const bool bCall = opcode == IrOpCall || opcode == IrOpCallForm;
-    IrGroupNode* pNode = bCall ? static_cast<IrGroupNode*>(IrCallGroupNode::create())
-                               : static_cast<IrGroupNode*>(IrInstructionGroupNode::create());
+    const bool bBreak = opcode == IrOpBreak || opcode == IrOpBreakForm;
+    // Outputs are added here only: the destination and a break's gp.
+    IrGroupNode* pNode = bCall                      ? static_cast<IrGroupNode*>(IrCallGroupNode::create())
+                         : bBreak && dest.present() ? static_cast<IrGroupNode*>(IrInstructionGroupNode::create())
+                                                    : static_cast<IrGroupNode*>(IrSingleOutputGroupNode::create());
     if (pNode == nullptr) return false;
     pNode->preOrderGroupLabel = ctx.topLabel();
     MUINT32 n = 0;
@@ -173,7 +176,7 @@ bool IrInstruction::buildGroupNode(IrWalkContext& ctx) {
             pNode->output(0)->writeMask = IrMaskXYZW;
         }
     }
-    if (opcode == IrOpBreak || opcode == IrOpBreakForm) {
+    if (bBreak) {
         if (!pNode->addOutput(gp)) return false;
     } else if (bCall) {
         IrFunctionGroup* pCallee = FindFunction(ctx, src[0].registerNumber);
