@@ -141,10 +141,14 @@ bool IrInstruction::buildGroupNode(IrWalkContext& ctx) {
     if (MakesNoNode(opcode)) return false;
     const bool bCall = opcode == IrOpCall || opcode == IrOpCallForm;
     const bool bBreak = opcode == IrOpBreak || opcode == IrOpBreakForm;
-    // Outputs are added here only: the destination and a break's gp.
-    IrGroupNode* pNode = bCall                      ? static_cast<IrGroupNode*>(IrCallGroupNode::create())
-                         : bBreak && dest.present() ? static_cast<IrGroupNode*>(IrInstructionGroupNode::create())
-                                                    : static_cast<IrGroupNode*>(IrSingleOutputGroupNode::create());
+    IrGroup* pGroup = ctx.enclosing(0);
+    const bool bConditional = pGroup != nullptr && pGroup->conditionFlag;
+    // The inputs and outputs added below: the sources, the predicate and the
+    // gp operand; the destination and a break's gp.
+    const MUINT32 uiInputs = sourceCount() + (predicated ? 1u : 0u) + (bConditional ? 1u : 0u);
+    const MUINT32 uiOutputs = (dest.present() ? 1u : 0u) + (bBreak ? 1u : 0u);
+    IrGroupNode* pNode =
+        bCall ? static_cast<IrGroupNode*>(IrCallGroupNode::create()) : IrNewInstructionNode(uiInputs, uiOutputs);
     if (pNode == nullptr) return false;
     pNode->preOrderGroupLabel = ctx.topLabel();
     MUINT32 n = 0;
@@ -157,9 +161,8 @@ bool IrInstruction::buildGroupNode(IrWalkContext& ctx) {
         if (!pNode->addInput(predicate)) return false;
         pNode->setInputPFlag(n++, (predicateModifier & IrModifierSourceFlag) ? 1 : 0);
     }
-    IrGroup* pGroup = ctx.enclosing(0);
     const IrOperand gp = MakeGroupPredicateOperand(ctx.groupPredicateNumber);
-    if (pGroup != nullptr && pGroup->conditionFlag) {
+    if (bConditional) {
         pNode->flags |= IrNodeFlagConditional;
         if (!pNode->addInput(gp)) return false;
         pNode->setInputPFlag(n, 0);
