@@ -562,8 +562,22 @@ void RegisterPairRow(const std::string& name, Args&&... args) {
 }
 
 // One fragment shader of straight-line code, `a = a + 1.0;` repeated to
-// about iMegabytes of text, compiled as the GL side compiles it: the time
-// must grow about linearly with the length of the text.
+// about iMegabytes of text: the time must grow about linearly with the
+// length of the text.
+const std::string& StraightLineText(int iMegabytes) {
+    static std::map<int, std::string> texts;
+    std::string& text = texts[iMegabytes];
+    if (!text.empty()) return text;
+    static constexpr char kLine[] = "a = a + 1.0;\n";
+    text = "varying float v;\nvoid main()\n{\n    float a = v;\n";
+    const size_t uiLines = static_cast<size_t>(iMegabytes) * 1000000u / (sizeof(kLine) - 1);
+    text.reserve(text.size() + uiLines * (sizeof(kLine) - 1) + 64);
+    for (size_t i = 0; i < uiLines; ++i) text += kLine;
+    text += "    gl_FragColor = vec4(a);\n}\n";
+    return text;
+}
+
+// The straight-line shader compiled as the GL side compiles it.
 void StraightLineCompile(benchmark::State& state, int iMegabytes) {
     GlobalAllocator::Acquire();
     if (!ShStartup() || !ShBuildBuiltInTables()) {
@@ -571,13 +585,7 @@ void StraightLineCompile(benchmark::State& state, int iMegabytes) {
         GlobalAllocator::Release();
         return;
     }
-    static constexpr char kLine[] = "a = a + 1.0;\n";
-    std::string text = "varying float v;\nvoid main()\n{\n    float a = v;\n";
-    const size_t uiLines = static_cast<size_t>(iMegabytes) * 1000000u / (sizeof(kLine) - 1);
-    text.reserve(text.size() + uiLines * (sizeof(kLine) - 1) + 64);
-    for (size_t i = 0; i < uiLines; ++i) text += kLine;
-    text += "    gl_FragColor = vec4(a);\n}\n";
-    const char* pszText = text.c_str();
+    const char* pszText = StraightLineText(iMegabytes).c_str();
     bool ok = true;
     for (auto _ : state) {
         ShHandle h = ShCreateCompiler(LanguageFragment, BackEndEmitObjectCode);
@@ -586,10 +594,43 @@ void StraightLineCompile(benchmark::State& state, int iMegabytes) {
         if (!ok) break;
     }
     if (!ok) state.SkipWithError("the program does not compile");
-    state.counters["lines"] = static_cast<double>(uiLines);
+    state.counters["bytes"] = static_cast<double>(std::strlen(pszText));
     GlobalAllocator::Release();
 }
 
+// Mesa's glCompileShader of the same text.
+void StraightLineMesaCompile(benchmark::State& state, int iMegabytes) {
+    if (!MesaContextReady()) {
+        state.SkipWithError("no OSMesa context");
+        return;
+    }
+    using bench::MesaEntry;
+    auto createShader = MesaEntry<PFNGLCREATESHADERPROC>("glCreateShader");
+    auto shaderSource = MesaEntry<PFNGLSHADERSOURCEPROC>("glShaderSource");
+    auto compileShader = MesaEntry<PFNGLCOMPILESHADERPROC>("glCompileShader");
+    auto getShaderiv = MesaEntry<PFNGLGETSHADERIVPROC>("glGetShaderiv");
+    auto getShaderInfoLog = MesaEntry<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog");
+    auto deleteShader = MesaEntry<PFNGLDELETESHADERPROC>("glDeleteShader");
+    if (createShader == nullptr || shaderSource == nullptr || compileShader == nullptr || getShaderiv == nullptr ||
+        getShaderInfoLog == nullptr || deleteShader == nullptr) {
+        state.SkipWithError("OSMesa lacks the GL 2.0 shader entries");
+        return;
+    }
+    const GLuint fs = createShader(GL_FRAGMENT_SHADER);
+    const GLchar* text[] = {StraightLineText(iMegabytes).c_str()};
+    shaderSource(fs, 1, text, nullptr);
+    GLint ok = GL_FALSE;
+    compileShader(fs);
+    getShaderiv(fs, GL_COMPILE_STATUS, &ok);
+    bench::RunOrSkip(state, ok, getShaderInfoLog, fs, [&] {
+        compileShader(fs);
+        getShaderiv(fs, GL_COMPILE_STATUS, &ok);
+        benchmark::DoNotOptimize(ok);
+    });
+    deleteShader(fs);
+}
+
+// Ours at 1 and 5 MB (5 MB within five times 1 MB), Mesa's at 1 MB beside.
 const bool s_straightLineRegistered = [] {
     for (int iMegabytes : {1, 5}) {
         benchmark::RegisterBenchmark(("GlslStraightLine/ours/" + std::to_string(iMegabytes) + "MB").c_str(),
@@ -597,6 +638,9 @@ const bool s_straightLineRegistered = [] {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    benchmark::RegisterBenchmark("GlslStraightLine/mesa/1MB", StraightLineMesaCompile, 1)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     return true;
 }();
 

@@ -67,6 +67,43 @@ TEST_F(IrGroupNodeTest, ARecordOfAnEmptyGrowableNodeIsAFaultNotAStrayRead) {
     EXPECT_NE(strstr(szFault, "a record of a node without inputs"), nullptr) << szFault;
 }
 
+// An instruction's node holds the inputs it was made for and grows, up to
+// six, when a pass gives it more: the records it had stay as they were.
+TEST_F(IrGroupNodeTest, InstructionNodesGrowToSixInputsKeepingTheirRecords) {
+    struct Row {
+        MUINT32 inputs, outputs;
+    };
+    for (const Row& r : {Row{0, 0}, Row{1, 1}, Row{3, 1}, Row{4, 1}, Row{5, 1}, Row{6, 1}, Row{2, 2}}) {
+        IrGroupNode* pNode = IrNewInstructionNode(r.inputs, r.outputs);
+        ASSERT_NE(pNode, nullptr);
+        EXPECT_EQ(pNode->getKind(), static_cast<MUINT32>(IrNodeInstruction));
+        for (MUINT32 i = 0; i < 6; ++i) {
+            ASSERT_TRUE(pNode->addInput(IrTemp(i + 1))) << r.inputs << " " << i;
+            *pNode->inputRef(i, IrSlotDef) = pNode;
+            *pNode->inputRef(i, IrSlotAddressDef) = reinterpret_cast<IrGroupNode*>(static_cast<uintptr_t>(i + 1));
+            pNode->setInputPFlag(i, i & 1);
+        }
+        EXPECT_FALSE(pNode->addInput(IrTemp(7))) << "a seventh input is ignored";
+        ASSERT_EQ(pNode->inputCount(), 6u);
+        for (MUINT32 i = 0; i < 6; ++i) {
+            EXPECT_EQ(pNode->input(i)->registerNumber, i + 1) << r.inputs << " " << i;
+            EXPECT_EQ(*pNode->inputRef(i, IrSlotDef), pNode);
+            EXPECT_EQ(*pNode->inputRef(i, IrSlotAddressDef),
+                      reinterpret_cast<IrGroupNode*>(static_cast<uintptr_t>(i + 1)));
+            EXPECT_EQ(pNode->inputPFlag(i), i & 1);
+        }
+        EXPECT_EQ(pNode->input(9), pNode->input(5));
+        pNode->clearInputs();
+        EXPECT_EQ(pNode->inputCount(), 0u);
+        EXPECT_EQ(pNode->inputPFlag(4), 1u) << "cleared inputs are back to their constructed state";
+        EXPECT_EQ(*pNode->inputRef(4, IrSlotDef), nullptr);
+        const MUINT32 uiOutputs = r.outputs > 1 ? 2 : 1;
+        for (MUINT32 o = 0; o < uiOutputs; ++o) EXPECT_TRUE(pNode->addOutput(IrTemp(10 + o)));
+        EXPECT_FALSE(pNode->addOutput(IrTemp(12)));
+        EXPECT_EQ(pNode->output(7)->registerNumber, 9u + uiOutputs);
+    }
+}
+
 TEST_F(IrGroupNodeTest, FixedStorageClampsAndLimits) {
     IrInstructionGroupNode* pNode = IrInstructionGroupNode::create();
     for (MUINT32 i = 0; i < 6; ++i) EXPECT_TRUE(pNode->addInput(IrTemp(i + 1)));

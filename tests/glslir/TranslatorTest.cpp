@@ -62,6 +62,31 @@ TEST_F(TranslatorTest, OperandStackPops) {
     EXPECT_FALSE(list.popToLabel(5)) << "no label at all";
 }
 
+TEST_F(TranslatorTest, APoppedNodeComesBackAsANewOne) {
+    XlateNodeList& list = t().operandStack;
+    ASSERT_TRUE(XlateNode::create(list));
+    XlateNode* pOld = list.last();
+    pOld->operand.registerNumber = 77;
+    pOld->operand.swizzle = 0;
+    pOld->type = reinterpret_cast<const TType*>(pOld);
+    pOld->records = IrPoolNew<CountedRecord>();
+    g_destroyedRecords = 0;
+    ASSERT_TRUE(list.pop(1));
+    EXPECT_EQ(g_destroyedRecords, 1);
+    ASSERT_TRUE(XlateNode::create(list));
+    ASSERT_TRUE(XlateNode::create(list));
+    XlateNode* pAgain = list.first();
+    EXPECT_EQ(pAgain, pOld) << "the popped node is handed out again";
+    EXPECT_EQ(pAgain->operand.registerNumber, IrOperand().registerNumber);
+    EXPECT_EQ(pAgain->operand.swizzle, static_cast<MUINT32>(IrSwizzleIdentity)) << "a default operand";
+    EXPECT_EQ(pAgain->type, nullptr);
+    EXPECT_EQ(pAgain->records, nullptr);
+    EXPECT_EQ(pAgain->producer, nullptr);
+    EXPECT_EQ(pAgain->next, list.last()) << "linked as a new node";
+    EXPECT_NE(list.last(), pOld);
+    EXPECT_TRUE(list.pop(2));
+}
+
 TEST_F(TranslatorTest, BuiltInLookupAndNewestStatements) {
     TSymbolTable table;
     table.push();

@@ -339,10 +339,11 @@ MBOOL BackEndCompiler::writeFunctionTrailer(IrWordVector& words) {
     return words.append(IrTokenEnd);
 }
 
-MBOOL BackEndCompiler::writeObjectCode(const IrWordVector& code) {
+MBOOL BackEndCompiler::writeObjectCode(IrWordVector& code) {
     objectCode.clear();
+    // The version word and the declarations, which go before the code.
     IrWordVector scratch;
-    bool bOk = true;
+    bool bOk = scratch.append(state & CompilerStateVertexShader ? IrTokenVertexVersion : IrTokenFragmentVersion);
     for (const auto& e : program->constantTable) {
         if (!bOk) break;
         const ConstantRegister& c = e.value;
@@ -362,17 +363,17 @@ MBOOL BackEndCompiler::writeObjectCode(const IrWordVector& code) {
           AppendDeclarations(scratch, IrTokenOutputDecl, program->outputMap) &&
           AppendDeclarations(scratch, IrTokenUniformDecl, program->uniformMap) &&
           AppendDeclarations(scratch, IrTokenSamplerDecl, program->samplerMap);
-    // The function trailer is written apart first, so that the object code
-    // takes its storage once, at its final size: the version word, the
-    // declarations, the code, the end tag and the trailer.
+    // The object code is the code's own array, grown at most once for the
+    // version word and the declarations before it and the end tag and the
+    // function trailer after it: the code of a long program is tens of
+    // megabytes, and a copy would take as much fresh memory again. The
+    // trailer is written apart first for that.
     IrWordVector trailer;
     bOk = bOk && writeFunctionTrailer(trailer) &&
-          objectCode.reserve(static_cast<MUINT64>(scratch.size()) + code.size() + trailer.size() + 2) &&
-          objectCode.append(state & CompilerStateVertexShader ? IrTokenVertexVersion : IrTokenFragmentVersion) &&
-          AppendWords(objectCode, scratch.data(), scratch.size()) &&
-          AppendWords(objectCode, code.data(), code.size()) && objectCode.append(IrTokenEnd) &&
-          AppendWords(objectCode, trailer.data(), trailer.size());
-    if (!bOk) objectCode.clear();
+          code.reserve(static_cast<MUINT64>(scratch.size()) + code.size() + trailer.size() + 1) &&
+          code.insertFront(scratch.data(), scratch.size()) && code.append(IrTokenEnd) &&
+          AppendWords(code, trailer.data(), trailer.size());
+    if (bOk) objectCode.swap(code);
     return bOk ? 1 : 0;
 }
 

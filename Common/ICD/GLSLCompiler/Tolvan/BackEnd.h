@@ -190,7 +190,8 @@ public:
     MBOOL readExportPragma();
     MBOOL readInlinePragma();
     MBOOL isReachableFromMain(IrFunctionGroup* pCandidate, MUINT32* puiAnswer);
-    MBOOL writeObjectCode(const IrWordVector& code);
+    // Makes the object code from the code, whose array it takes over.
+    MBOOL writeObjectCode(IrWordVector& code);
     MBOOL writeFunctionTrailer(IrWordVector& words);
     MBOOL exportAttributes();
     MBOOL writeDebugObjectFile();

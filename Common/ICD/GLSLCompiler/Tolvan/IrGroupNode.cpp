@@ -20,6 +20,15 @@ constexpr char kKindLetters[] = {'I', 'R', 'F', 'G', ' ', 'C', 'D', 'M'};
 
 IrDefaultGroupNode* IrDefaultGroupNode::create(MUINT32 uiKind) { return IrPoolNew<IrDefaultGroupNode>(uiKind); }
 
+IrGroupNode* IrNewInstructionNode(MUINT32 uiInputs, MUINT32 uiOutputs) {
+    if (uiOutputs > 1) return IrInstructionNode<6, 2>::create();
+    // Most instructions read one or two operands and the gp operand; a move
+    // may take the inputs of a two-operand definition it replaces.
+    if (uiInputs <= 3) return IrInstructionNode<3, 1>::create();
+    if (uiInputs <= 4) return IrInstructionNode<4, 1>::create();
+    return IrInstructionNode<6, 1>::create();
+}
+
 bool IrDefaultGroupNode::addInput(const IrOperand& operand) {
     IrGroupNodeInput record;
     record.slot.operand = operand;

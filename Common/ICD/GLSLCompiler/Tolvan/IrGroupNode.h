@@ -224,6 +224,8 @@ public:
 
 protected:
     explicit IrGroupNode(MUINT32 uiKind) : kind(uiKind) {}
+    IrGroupNodeInput* inputStorage() { return inputArray; }
+    MUINT32 inputStorageRoom() const { return inputRoom; }
     // The node's records as its storage holds them: the first, how many
     // the accessors reach, how many are present.
     void setInputs(IrGroupNodeInput* pFirst, MUINT32 uiRoom, MUINT32 uiCount) {
@@ -315,7 +317,8 @@ private:
     IrPoolVector<IrGroupNodeOutput> outputRecords;
 };
 
-// A node with fixed storage: instructions (six inputs, two outputs, kind 4),
+// A node with fixed storage: instructions (six inputs and two outputs, or
+// one output for the instructions that write at most one register: kind 4),
 // implicit definitions (kind 6) and element merges (kind 7), one of each.
 template <MUINT32 kKind, MUINT32 kInputs, MUINT32 kOutputs>
 class IrFixedGroupNode : public IrGroupNode {
@@ -352,6 +355,66 @@ private:
 };
 
 typedef IrFixedGroupNode<IrNodeInstruction, 6, 2> IrInstructionGroupNode;
+
+// The node the walk builds for an instruction (kind 4): in the node, room for
+// the inputs the instruction has (kInputs of them at most) and for its
+// outputs. Only a break that also writes a register has two outputs, and
+// most instructions read one or two operands, so a long program's nodes are
+// far smaller than six inputs and two outputs each. A node can still take up
+// to six inputs, as every instruction node could (a plain move takes the
+// inputs of the definition it replaces): past its own room, its records move
+// to a six-record array in the pool.
+template <MUINT32 kInputs, MUINT32 kOutputs>
+class IrInstructionNode : public IrGroupNode {
+public:
+    static constexpr MUINT32 kMostInputs = 6;
+    static_assert(kInputs >= 1 && kInputs <= kMostInputs && kOutputs >= 1 && kOutputs <= 2);
+
+    static IrInstructionNode* create() { return IrPoolNew<IrInstructionNode>(); }
+
+    bool addInput(const IrOperand& operand) override {
+        const MUINT32 n = inputCount();
+        MUINT32 uiRoom = inputStorageRoom();
+        if (n == uiRoom) {
+            if (uiRoom >= kMostInputs) return false;
+            void* pv = PoolNew(kMostInputs * sizeof(IrGroupNodeInput));
+            if (pv == nullptr) return false;
+            IrGroupNodeInput* pMoved = static_cast<IrGroupNodeInput*>(pv);
+            for (MUINT32 i = 0; i < kMostInputs; ++i)
+                ::new (pMoved + i) IrGroupNodeInput(i < uiRoom ? inputStorage()[i] : IrGroupNodeInput{});
+            uiRoom = kMostInputs;
+            setInputs(pMoved, uiRoom, n);
+        }
+        inputStorage()[n].slot.operand = operand;
+        setInputs(inputStorage(), uiRoom, n + 1);
+        return true;
+    }
+    void clearInputs() override {
+        for (MUINT32 i = 0; i < inputStorageRoom(); ++i) inputStorage()[i] = IrGroupNodeInput{};
+        setInputs(inputStorage(), inputStorageRoom(), 0);
+    }
+    bool addOutput(const IrOperand& operand) override {
+        if (outputCount() == kOutputs) return false;
+        outputRecords[outputCount()].def.operand = operand;
+        setOutputs(outputRecords, kOutputs, outputCount() + 1);
+        return true;
+    }
+
+private:
+    IrInstructionNode() : IrGroupNode(IrNodeInstruction) {
+        setInputs(inputRecords, kInputs, 0);
+        setOutputs(outputRecords, kOutputs, 0);
+    }
+    template <class T, class... Args>
+    friend T* IrPoolNew(Args&&... args);
+
+    IrGroupNodeInput inputRecords[kInputs];
+    IrGroupNodeOutput outputRecords[kOutputs];
+};
+
+// The node for an instruction of that many inputs and outputs (at most six
+// and two); null when the pool fails.
+IrGroupNode* IrNewInstructionNode(MUINT32 uiInputs, MUINT32 uiOutputs);
 typedef IrFixedGroupNode<IrNodeDefinition, 1, 1> IrDefinitionGroupNode;
 typedef IrFixedGroupNode<IrNodeMerge, 1, 1> IrMergeGroupNode;
 

@@ -140,8 +140,15 @@ IrFunctionGroup* FindFunction(const IrWalkContext& ctx, MUINT32 uiId) {
 bool IrInstruction::buildGroupNode(IrWalkContext& ctx) {
     if (MakesNoNode(opcode)) return false;
     const bool bCall = opcode == IrOpCall || opcode == IrOpCallForm;
-    IrGroupNode* pNode = bCall ? static_cast<IrGroupNode*>(IrCallGroupNode::create())
-                               : static_cast<IrGroupNode*>(IrInstructionGroupNode::create());
+    const bool bBreak = opcode == IrOpBreak || opcode == IrOpBreakForm;
+    IrGroup* pGroup = ctx.enclosing(0);
+    const bool bConditional = pGroup != nullptr && pGroup->conditionFlag;
+    // The inputs and outputs added below: the sources, the predicate and the
+    // gp operand; the destination and a break's gp.
+    const MUINT32 uiInputs = sourceCount() + (predicated ? 1u : 0u) + (bConditional ? 1u : 0u);
+    const MUINT32 uiOutputs = (dest.present() ? 1u : 0u) + (bBreak ? 1u : 0u);
+    IrGroupNode* pNode =
+        bCall ? static_cast<IrGroupNode*>(IrCallGroupNode::create()) : IrNewInstructionNode(uiInputs, uiOutputs);
     if (pNode == nullptr) return false;
     pNode->preOrderGroupLabel = ctx.topLabel();
     MUINT32 n = 0;
@@ -154,9 +161,8 @@ bool IrInstruction::buildGroupNode(IrWalkContext& ctx) {
         if (!pNode->addInput(predicate)) return false;
         pNode->setInputPFlag(n++, (predicateModifier & IrModifierSourceFlag) ? 1 : 0);
     }
-    IrGroup* pGroup = ctx.enclosing(0);
     const IrOperand gp = MakeGroupPredicateOperand(ctx.groupPredicateNumber);
-    if (pGroup != nullptr && pGroup->conditionFlag) {
+    if (bConditional) {
         pNode->flags |= IrNodeFlagConditional;
         if (!pNode->addInput(gp)) return false;
         pNode->setInputPFlag(n, 0);
@@ -173,7 +179,7 @@ bool IrInstruction::buildGroupNode(IrWalkContext& ctx) {
             pNode->output(0)->writeMask = IrMaskXYZW;
         }
     }
-    if (opcode == IrOpBreak || opcode == IrOpBreakForm) {
+    if (bBreak) {
         if (!pNode->addOutput(gp)) return false;
     } else if (bCall) {
         IrFunctionGroup* pCallee = FindFunction(ctx, src[0].registerNumber);

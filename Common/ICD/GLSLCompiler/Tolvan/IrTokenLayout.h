@@ -50,6 +50,25 @@ public:
         if (g_poAllocator == nullptr || n > 0x0FFFFFFFu) return false;
         return resizeStorage(static_cast<MUINT32>(n));
     }
+    // Inserts n words before the first; false (nothing inserted) when the
+    // storage cannot grow.
+    bool insertFront(const MUINT32* puiWords, MUINT32 n) {
+        if (n > 0x0FFFFFFFu - count) return false;
+        if (capacity - count < n && !reserve(static_cast<MUINT64>(count) + n)) return false;
+        if (n == 0) return true;
+        memmove(words + n, words, static_cast<size_t>(count) * sizeof(MUINT32));
+        memcpy(words, puiWords, static_cast<size_t>(n) * sizeof(MUINT32));
+        count += n;
+        return true;
+    }
+    // Exchanges the words and the storage of the two arrays.
+    void swap(IrWordVector& other) {
+        MUINT32* const puiWords = words;
+        const MUINT32 uiCount = count;
+        const MUINT32 uiCapacity = capacity;
+        words = other.words, count = other.count, capacity = other.capacity;
+        other.words = puiWords, other.count = uiCount, other.capacity = uiCapacity;
+    }
     void clear() { count = 0; }
     // Empties the array and gives its storage back.
     void release() {

@@ -3,8 +3,15 @@
 #include "Common/ICD/GLSLCompiler/Tolvan/IrPool.h"
 
 bool XlateNode::create(XlateNodeList& list) {
-    XlateNode* pNode = IrPoolNew<XlateNode>();
-    if (pNode == nullptr) return false;
+    XlateNode* pNode = list.spare;
+    if (pNode != nullptr) {
+        list.spare = pNode->next;
+        pNode->~XlateNode();
+        ::new (pNode) XlateNode();
+    } else {
+        pNode = IrPoolNew<XlateNode>();
+        if (pNode == nullptr) return false;
+    }
     list.pushBack(pNode);
     return true;
 }
@@ -26,6 +33,7 @@ XlateNodeList::XlateNodeList() {
 
 XlateNodeList::~XlateNodeList() {
     pop(count);
+    spare = nullptr;  // pool memory: nothing to free
     sentinel.next = nullptr;
     sentinel.prev = nullptr;
 }
@@ -44,9 +52,10 @@ bool XlateNodeList::pop(MUINT32 n) {
         XlateNode* pNode = sentinel.prev;
         pNode->prev->next = &sentinel;
         sentinel.prev = pNode->prev;
-        pNode->next = nullptr;
         pNode->prev = nullptr;
         pNode->clearRecords();
+        pNode->next = spare;
+        spare = pNode;
         --count;
         ++uiRemoved;
     }

@@ -26,8 +26,9 @@ class XlateNode {
 public:
     virtual ~XlateNode() {}
 
-    // Pushes a new node with the default operand on top of the list; false
-    // (nothing pushed) when the pool fails.
+    // Pushes a new node with the default operand on top of the list (one
+    // the list popped before, when it has one); false (nothing pushed) when
+    // the pool fails.
     static bool create(XlateNodeList& list);
 
     // A label node: its operand is a label, whose index is the label number.
@@ -70,4 +71,8 @@ private:
 
     XlateNode sentinel;
     MUINT32 count = 0;
+    // Popped nodes, chained through next, for the next pushes: every
+    // expression pushes and pops a few nodes, and a long program would
+    // otherwise leave millions of dead ones in the pool.
+    XlateNode* spare = nullptr;
 };
