@@ -155,6 +155,47 @@ TEST(IncludeLayers, EveryIncludeAcrossTopFoldersIsAnAllowedEdge) {
     }
 }
 
+// The tests' folder is on the include path of the test programs only, but a
+// program outside tests/ given that path could name a test rig without the
+// "tests/" prefix, and a build or shell script could take a source or a
+// script from there. Neither the driver, the stand-ins, the benchmarks nor
+// the fuzz targets reach into tests/ in any of these ways.
+TEST(IncludeLayers, NothingOutsideTheTestsReachesIntoTheTestsFolder) {
+    const fs::path root = R7V_SOURCE_ROOT;
+    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    const std::regex script(R"re((SOURCE_DIR\}/tests\b|\.\./tests/))re");
+    unsigned files = 0;
+    for (const std::string& top : kTops) {
+        if (top == "tests" || !fs::is_directory(root / top)) continue;
+        for (const fs::directory_entry& f : fs::recursive_directory_iterator(root / top)) {
+            if (!f.is_regular_file()) continue;
+            const std::string name = f.path().filename().string();
+            const bool source = Source(f.path());
+            const bool build =
+                name == "CMakeLists.txt" || f.path().extension() == ".cmake" || f.path().extension() == ".sh";
+            if (!source && !build) continue;
+            ++files;
+            const std::string at = fs::relative(f.path(), root).generic_string();
+            std::ifstream in(f.path());
+            std::string line;
+            for (unsigned n = 1; std::getline(in, line); ++n) {
+                std::smatch m;
+                if (build) {
+                    EXPECT_FALSE(std::regex_search(line, m, script))
+                        << at << ":" << n << " takes " << m[1] << " from the tests' folder";
+                    continue;
+                }
+                if (!std::regex_search(line, m, include)) continue;
+                const fs::path named = std::string(m[1]);
+                const bool elsewhere = fs::exists(root / named) || fs::exists(f.path().parent_path() / named);
+                EXPECT_TRUE(elsewhere || !fs::exists(root / "tests" / named))
+                    << at << ":" << n << " includes " << named.generic_string() << " from the tests' folder";
+            }
+        }
+    }
+    EXPECT_GT(files, 1000u) << "the tree was not found at " << root;
+}
+
 TEST(IncludeLayers, RenderCoreAndShaderHeadersCrossOnlyAtTheListedHeaders) {
     const fs::path root = R7V_SOURCE_ROOT;
     std::set<std::pair<std::string, std::string>> allowed, seen;
