@@ -9,7 +9,7 @@
 
 #include <initializer_list>
 
-#include "WDDM/HwState.h"
+#include "WDDM/Interface/HwState.h"
 #include "WDDM/RsStateEmitter.h"
 #include "core/runtime/GlobalAllocator.h"
 

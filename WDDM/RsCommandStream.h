@@ -11,9 +11,9 @@
 #pragma once
 
 #include "Linux/lib/services/IServices.h"
-#include "WDDM/RsDmaTag.h"
+#include "WDDM/Interface/RsDmaTag.h"
 #include "WDDM/RsEngine.h"
-#include "WDDM/Resources/RsSurfaceAddress.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 

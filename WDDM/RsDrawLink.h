@@ -8,7 +8,7 @@
 #pragma once
 
 #include "WDDM/RsDevice.h"
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 
 class RsStreamBuffer;
 class RsPlanarSurface;

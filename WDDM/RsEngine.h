@@ -3,7 +3,7 @@
 #pragma once
 
 #include "WDDM/Resources/RsObject.h"
-#include "WDDM/Resources/RsSurfaceAddress.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
 #include "core/runtime/MTypes.h"
 
 class IRsEngine : public MObject {

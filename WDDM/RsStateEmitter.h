@@ -8,7 +8,7 @@
 #pragma once
 
 #include "WDDM/Builtin/EmitterPixelProgram.h"
-#include "WDDM/HwState.h"
+#include "WDDM/Interface/HwState.h"
 #include "WDDM/RsCommandStream.h"
 #include "core/runtime/PtrVector.h"
 

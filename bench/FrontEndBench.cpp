@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/frontend/FrontEnd.h"
 #include "shader/frontend/VertexDeclaration.h"

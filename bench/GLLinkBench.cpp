@@ -22,7 +22,7 @@
 #include "Common/ICD/OS/WDDM/GLResourceDesc.h"
 #include "WDDM/Resources/RsStreamBuffer.h"
 #include "core/runtime/GlobalAllocator.h"
-#include "services_e2e/E2eFixture.h"
+#include "testbed/board/E2eFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "bench/GLBenchContext.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 
 class PixelBoardContext {
 public:

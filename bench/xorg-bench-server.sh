@@ -8,7 +8,7 @@ moddir=$(cd "$1" && pwd) board=$2
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { exit 1; }
 command -v Xorg > /dev/null && command -v xdpyinfo > /dev/null || exit 1
-source "$here/../tests/xorg-server.sh"
+source "$here/../testbed/xorg/xorg-server.sh"
 xorg_work bench
 xorg_start 24 > /dev/null
 xdpyinfo > /dev/null 2>&1 || exit 1

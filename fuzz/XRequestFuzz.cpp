@@ -11,7 +11,7 @@
 // to the adaptor. The clients are new for each input and go at its end.
 #include "Linux/lib/libqarn/LinuxDevice.h"
 
-#include "xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 #include <X11/extensions/Xv.h>
 #include <fourcc.h>

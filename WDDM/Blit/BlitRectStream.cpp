@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "WDDM/HwState.h"
+#include "WDDM/Interface/HwState.h"
 #include "WDDM/RsDevice.h"
 #include "WDDM/Resources/RsStreamBuffer.h"
 #include "WDDM/Resources/RsSurface.h"

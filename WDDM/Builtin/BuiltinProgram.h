@@ -13,7 +13,7 @@
 // whose uiRegF0 is the program control word.
 #pragma once
 
-#include "WDDM/HwState.h"
+#include "WDDM/Interface/HwState.h"
 #include "WDDM/Resources/RsResource.h"
 #include "core/runtime/MathVector.h"
 

@@ -1,6 +1,6 @@
 #include "WDDM/Builtin/EmitterPixelProgram.h"
 
-#include "WDDM/HwState.h"
+#include "WDDM/Interface/HwState.h"
 #include "WDDM/RsStateEmitter.h"
 
 namespace {

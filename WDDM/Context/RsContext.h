@@ -10,7 +10,7 @@
 // beside them.
 #pragma once
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "core/runtime/PtrVector.h"
 
 class RsContextHolder;

@@ -6,7 +6,7 @@
 
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/RsDeviceConfig.h"
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 
 class RsDrawEngine;
 class RsStateEmitter;

@@ -5,6 +5,7 @@
 
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
+#include "shader/fixed/FixedFragmentState.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/program/ShaderStore.h"
 #include "shader/sw/GsEmulator.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/runtime/ListenerList.h"
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "WDDM/Blit/ColorConverter.h"
 #include "core/runtime/Crc32.h"
 #include "shader/pipeline/PipelineShaderState.h"

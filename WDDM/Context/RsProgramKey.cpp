@@ -3,6 +3,7 @@
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
+#include "shader/fixed/FixedFragmentState.h"
 #include "shader/pipeline/PipelineShaderState.h"
 #include "shader/program/ShaderStore.h"
 #include "shader/program/StageVariantKeys.h"

@@ -5,7 +5,7 @@
 // flag as one byte, and a sub-key as the four bytes of its finished value.
 #pragma once
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "core/runtime/Crc32.h"
 
 class ShaderStore;

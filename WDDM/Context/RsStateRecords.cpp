@@ -4,7 +4,8 @@
 #include <string.h>
 
 #include "WDDM/Context/RsContextHolder.h"
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
+#include "shader/fixed/FixedFragmentState.h"
 
 MUINT32 StateGroupVersion::s_auiCounter[kVerCount];
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/runtime/RecordArray.h"
-#include "WDDM/Context/RsPassRecords.h"
+#include "WDDM/Interface/RsPassRecords.h"
 #include "WDDM/Draw/RsDrawRecord.h"
 #include "WDDM/RsDeviceConfig.h"
 #include "shader/setup/RsDrawSubmitter.h"

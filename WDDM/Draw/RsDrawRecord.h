@@ -3,7 +3,7 @@
 // builder.
 #pragma once
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 
 struct OutputPassProgram;
 class Sm4Program;

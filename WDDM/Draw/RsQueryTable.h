@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/runtime/RecordArray.h"
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "core/runtime/PtrVector.h"
 
 class RsContextHolder;

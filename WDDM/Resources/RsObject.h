@@ -5,7 +5,7 @@
 // the space bases the services report.
 #pragma once
 
-#include "WDDM/Resources/RsSurfaceAddress.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 

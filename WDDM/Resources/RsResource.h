@@ -6,7 +6,7 @@
 
 #include "Linux/lib/services/IServices.h"
 #include "WDDM/Resources/MmSurfDesc.h"
-#include "WDDM/RsDmaTag.h"
+#include "WDDM/Interface/RsDmaTag.h"
 #include "core/runtime/MTypes.h"
 
 class RsDeviceBase;

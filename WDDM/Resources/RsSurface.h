@@ -10,7 +10,7 @@
 #include "WDDM/Resources/RsAllocBackend.h"
 #include "WDDM/Resources/RsFormats.h"
 #include "WDDM/Resources/RsResource.h"
-#include "WDDM/Resources/RsSurfaceAddress.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
 #include "core/runtime/PtrVector.h"
 
 class RsDeviceBase;

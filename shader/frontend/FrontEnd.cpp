@@ -1,6 +1,6 @@
 #include "shader/frontend/FrontEnd.h"
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 
 MBOOL PixelFrontEnd::Translate(const PixelStageGroup* pPixel, TokenReader* pReader, const ShaderInterface* pInterface,
                                PsTranslator30** ppOut) {

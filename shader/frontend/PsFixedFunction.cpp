@@ -2,7 +2,7 @@
 // of the bytecode model (colour and alpha operations over argument
 // selectors) or the GL side's fixed fragment state. The programs then go up
 // the chain like parsed 1.x programs.
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "shader/fixed/FixedFragmentState.h"
 #include "shader/frontend/TokenTranslator.h"
 

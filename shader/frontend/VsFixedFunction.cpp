@@ -8,7 +8,7 @@
 // lighting coefficients and sphere map, r7 light vector and scratch, r8 half
 // vector and distance vector, r9 fog scratch, r10-r11 one light's terms,
 // r12-r15 front and back sums.
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "shader/frontend/IrOperandBuilder.h"
 #include "shader/frontend/TokenTranslator.h"
 #include "shader/frontend/VertexDeclaration.h"

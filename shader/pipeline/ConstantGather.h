@@ -5,7 +5,7 @@
 // record's constant entries into the pipeline's constant buffer.
 #pragma once
 
-#include "WDDM/Resources/RsSurfaceAddress.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
 #include "core/runtime/MathMatrix.h"
 #include "core/runtime/MTypes.h"
 

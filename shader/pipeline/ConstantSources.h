@@ -6,7 +6,7 @@
 // link object or of the binder, or one of the driver's built-in vectors.
 #pragma once
 
-#include "WDDM/HwState.h"
+#include "WDDM/Interface/HwState.h"
 #include "shader/hw/HwProgram.h"
 
 // The built-in vectors shared by both stages and the stage-specific ones.

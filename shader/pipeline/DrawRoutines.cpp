@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "WDDM/RsCommandStream.h"
 #include "shader/setup/RsDrawSubmitter.h"
 

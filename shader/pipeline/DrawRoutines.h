@@ -4,7 +4,10 @@
 // They write at the main engine writer's position.
 #pragma once
 
-#include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
+#include "core/runtime/MTypes.h"
+
+class RsDrawPacketBuilder;
 
 namespace DrawRoutines {
 

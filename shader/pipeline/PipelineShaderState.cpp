@@ -7,6 +7,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "shader/fixed/FixedFragmentState.h"
 #include "shader/program/ShaderStore.h"
 #include "shader/sw/GsEmulator.h"
 #include "shader/sw/Sm4Program.h"

@@ -8,9 +8,9 @@
 // vertex-pass table and the draw information) live here too.
 #pragma once
 
-#include "WDDM/Context/RsPassRecords.h"
-#include "WDDM/Context/RsStateGroups.h"
-#include "WDDM/HwState.h"
+#include "WDDM/Interface/RsPassRecords.h"
+#include "WDDM/Interface/RsStateGroups.h"
+#include "WDDM/Interface/HwState.h"
 #include "core/runtime/MathMatrix.h"
 #include "shader/frontend/VsFixedFunction.h"
 #include "shader/hw/HwProgramSet.h"

@@ -5,7 +5,7 @@
 // refreshed before draws when the state it watches changed.
 #pragma once
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "shader/pipeline/ProgramBinders.h"
 
 class PipelineShaderState;

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "shader/hw/HwProgramSet.h"
 
 MUINT32 FogProgramTemplate::Flags(const FogStateGroup& f) { return f.uiMode & 0xFF; }

@@ -5,7 +5,7 @@
 // state emitter.
 #pragma once
 
-#include "WDDM/Resources/RsSurfaceAddress.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/program/BlendFragment.h"
 #include "shader/program/FixedFragments.h"

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "WDDM/Context/RsContextHolder.h"
-#include "WDDM/Context/RsPassRecords.h"
+#include "WDDM/Interface/RsPassRecords.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "core/runtime/RsObjectLinkList.h"
 #include "shader/pipeline/ConstantSources.h"

@@ -7,7 +7,7 @@
 // bits and the 64-entry constant block.
 #pragma once
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "shader/hw/HwProgramSet.h"
 #include "shader/program/FixedFragments.h"
 #include "shader/program/FogProgramTemplate.h"

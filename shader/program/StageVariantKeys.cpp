@@ -1,6 +1,6 @@
 #include "shader/program/StageVariantKeys.h"
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // into the submitter's own index output.
 #pragma once
 
-#include "WDDM/Resources/RsSurfaceAddress.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
 #include "core/runtime/MTypes.h"
 
 class RsStateEmitter;

@@ -5,7 +5,7 @@
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/program/ShaderStore.h"
 #include "shader/setup/RsSetupStage.h"

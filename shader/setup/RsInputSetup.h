@@ -14,7 +14,7 @@
 // depends on it.
 #pragma once
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 

@@ -8,7 +8,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/RsDeviceConfig.h"
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/objects/ProgramFragmentLibrary.h"

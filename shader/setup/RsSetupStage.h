@@ -21,10 +21,10 @@
 // default records.
 #pragma once
 
-#include "WDDM/Context/RsPassRecords.h"
-#include "WDDM/Context/RsStateGroups.h"
-#include "WDDM/HwState.h"
-#include "WDDM/Resources/RsSurfaceAddress.h"
+#include "WDDM/Interface/RsPassRecords.h"
+#include "WDDM/Interface/RsStateGroups.h"
+#include "WDDM/Interface/HwState.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
 #include "core/runtime/MTypes.h"
 #include "core/runtime/MathVector.h"
 #include "shader/setup/SetupDecisions.h"

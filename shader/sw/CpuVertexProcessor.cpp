@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 #include "shader/sw/ShaderMath.h"
 
 namespace FF = FlushedFloat;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/runtime/RecordArray.h"
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 #include "shader/sw/CpuTexture.h"

@@ -4,7 +4,7 @@
 // in one place.
 #pragma once
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/frontend/FrontEnd.h"
 #include "shader/frontend/VertexDeclaration.h"

@@ -12,7 +12,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsCommandStream.h"
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/EngineContextGroup.h"
 #include "core/runtime/RsObjectLinkList.h"

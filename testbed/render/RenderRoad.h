@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Linux/lib/services/LinuxServices.h"
-#include "WDDM/HwState.h"
+#include "WDDM/Interface/HwState.h"
 #include "WDDM/Resources/MmSurfDesc.h"
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/EngineContextGroup.h"

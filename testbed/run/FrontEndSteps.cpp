@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/frontend/FrontEnd.h"
 #include "shader/frontend/VertexDeclaration.h"

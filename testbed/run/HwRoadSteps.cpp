@@ -19,6 +19,7 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Resources/RsTexture.h"
 #include "core/mm/MmTagCounter.h"
+#include "shader/fixed/FixedFragmentState.h"
 #include "shader/pipeline/SamplerState.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/run/HwRoad.h"

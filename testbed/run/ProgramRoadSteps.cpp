@@ -26,6 +26,7 @@
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/Resources/RsTexture.h"
+#include "shader/fixed/FixedFragmentState.h"
 #include "shader/hw/HwProgramSet.h"
 #include "testbed/glsl/CodeGenRoads.h"
 #include "testbed/render/DrawRoad.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "WDDM/Context/RsContext.h"
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "WDDM/Resources/MmSurfDesc.h"
 #include "WDDM/Resources/RsSurface.h"
 

@@ -15,7 +15,7 @@
 #include "WDDM/RsStateEmitter.h"
 #include "testbed/render/RenderDevice.h"
 #include "testbed/render/RenderStandIns.h"
-#include "tests/services_e2e/E2eFixture.h"
+#include "testbed/board/E2eFixture.h"
 
 namespace builtin_test {
 

@@ -12,7 +12,7 @@
 
 #include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
-#include "tests/xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 namespace et {
 

@@ -30,7 +30,7 @@ for tool in Xorg xdpyinfo; do
   command -v $tool > /dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
 done
 [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || fail "the dummy driver is not installed (scripts/install-deps.sh installs it)"
-source "$(dirname "$0")/../xorg-server.sh"
+source "$(dirname "$0")/../../testbed/xorg/xorg-server.sh"
 work=$(mktemp -d /tmp/r7v-exa-XXXXXX)
 xpid=
 trap '[ -n "$xpid" ] && kill -9 $xpid 2>/dev/null; [ -n "${R7V_EXA_KEEP:-}" ] && cp -r "$work" "$R7V_EXA_KEEP"; rm -rf "$work"' EXIT

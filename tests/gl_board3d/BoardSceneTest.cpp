@@ -23,7 +23,7 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardContextTest.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 #include "testbed/board/Sim3dAssembly.h"
 #include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dPath.h"

@@ -11,7 +11,7 @@
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardContextTest.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 #include "testbed/render/StreamDecoder.h"
 
 namespace ctxtest {

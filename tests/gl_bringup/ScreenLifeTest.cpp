@@ -1,7 +1,7 @@
 // GL bring-up at ScreenInit on the stand-in X server and the simulated board,
 // the visual configurations handed to the GLX module, and the teardown at
 // CloseScreen.
-#include "xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 #include "BringUpSupport.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"

@@ -12,7 +12,7 @@
 #include "WDDM/Resources/RsTexture.h"
 #include "WDDM/Resources/RsZBuffer.h"
 
-#include "xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "PeerSupport.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 
 namespace ctxtest {
 

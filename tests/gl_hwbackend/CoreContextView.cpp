@@ -9,6 +9,7 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawEngine.h"
+#include "shader/fixed/FixedFragmentState.h"
 #include "shader/hw/HwProgramSet.h"
 
 namespace hwtest {

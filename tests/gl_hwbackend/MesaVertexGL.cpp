@@ -5,7 +5,7 @@
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_context/ContextTestSupport.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 
 namespace mesavertex {
 namespace {

@@ -15,6 +15,7 @@
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "WDDM/Resources/RsSubSurface.h"
 #include "WDDM/Resources/RsTexture.h"
+#include "shader/fixed/FixedFragmentState.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/rs_e2e/GlLinkRoad.h"

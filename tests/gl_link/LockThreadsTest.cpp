@@ -11,7 +11,7 @@
 
 #include "gl_context/ContextTestSupport.h"
 #include "gl_hwbackend/CoreContextView.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {

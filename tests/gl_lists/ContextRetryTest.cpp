@@ -14,7 +14,7 @@
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_lists/BoardCore.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 
 namespace listtest {
 namespace {

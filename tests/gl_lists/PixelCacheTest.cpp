@@ -13,7 +13,7 @@
 #include "Common/ICD/GL/Lists/ListReplay.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_hwbackend/CoreContextView.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 
 namespace listtest {
 namespace {

@@ -10,7 +10,7 @@
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardContextTest.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 
 namespace ctxtest {
 namespace {

@@ -14,7 +14,7 @@
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/ContextTestSupport.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 
 namespace ctxtest {
 

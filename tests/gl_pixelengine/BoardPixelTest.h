@@ -22,7 +22,7 @@
 #include "gl_context/ContextTestSupport.h"
 #include "gl_dispatch/GLPeerResolver.h"
 #include "gl_pixelengine/BoardContextTest.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 #include "gl_pixelengine/PixelEngineSupport.h"
 #include "gl_hwbackend/CoreContextView.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"

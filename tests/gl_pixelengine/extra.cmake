@@ -4,3 +4,5 @@ target_link_libraries(${area}_tests PRIVATE tb_kdevice)
 r7v_use_osmesa(${area}_tests)
 # The render contexts of the device record, read back for the hardware pixel paths.
 target_sources(${area}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/gl_hwbackend/CoreContextView.cpp)
+# The GL side's link on the simulated board.
+target_sources(${area}_tests PRIVATE ${PROJECT_SOURCE_DIR}/testbed/glboard/BoardGL.cpp)

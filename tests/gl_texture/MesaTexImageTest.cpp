@@ -13,7 +13,7 @@
 #include "TexPeer.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardContextTest.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 
 namespace ctxtest {
 namespace {

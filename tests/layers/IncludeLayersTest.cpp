@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,41 +78,30 @@ constexpr Edge kEdges[] = {
 const std::set<std::string> kTops = {"core",   "kernel",  "Linux", "WDDM",  "shader",
                                      "Common", "testbed", "tests", "bench", "fuzz"};
 
-// The headers through which the render core (WDDM/) and the shader pipeline
-// (shader/) still reach each other: the render context holds the pipeline's
-// shader state by value and the pipeline's stages read the context's state
-// groups and pass records. Containers both sides need live below both, in
-// core/runtime. A header crossing not in this list is a new tie between the
-// two layers; one the tree no longer has is reported so that the list only
-// shrinks.
+// The render core (WDDM/) and the shader pipeline (shader/) meet in one
+// layer below both, the render core's interface folder: the surface
+// address, the hardware state record, the state groups, the pass records,
+// the draw-side device and resource interface and the DMA tags. Its headers
+// reach only the runtime and each other; the pipeline's headers reach the
+// render core only there. Above the pipeline, the render core's headers
+// that hold its objects by value (the render context's pipeline holds the
+// shader state, program generator and set-up stage; the draw packet
+// builder its submitter, CPU vertex processor and geometry emulator) are
+// the listed crossings. A crossing not in this list is a new tie; one the
+// tree no longer has is reported so that the list only shrinks.
+constexpr const char* kInterface = "WDDM/Interface/";
 constexpr const char* kHeaderCrossings[][2] = {
     {"WDDM/Builtin/BuiltinColorProgram.h", "shader/hw/HwWordForm.h"},
     {"WDDM/Draw/RsDrawPacketBuilder.h", "shader/setup/RsDrawSubmitter.h"},
     {"WDDM/Draw/RsDrawPacketBuilder.h", "shader/sw/CpuVertexProcessor.h"},
     {"WDDM/Draw/RsDrawPacketBuilder.h", "shader/sw/GsEmulator.h"},
-    {"WDDM/Context/RsStateGroups.h", "shader/fixed/FixedFragmentState.h"},
-    {"WDDM/Context/RsStateGroups.h", "shader/sw/GsStageState.h"},
     {"WDDM/Context/RsPipeline.h", "shader/pipeline/PipelineShaderState.h"},
     {"WDDM/Context/RsPipeline.h", "shader/program/ProgramGenerator.h"},
     {"WDDM/Context/RsPipeline.h", "shader/setup/RsSetupStage.h"},
     {"WDDM/Context/RsPipeline.h", "shader/sw/GsStageState.h"},
-    {"shader/pipeline/PipelineShaderState.h", "WDDM/Context/RsPassRecords.h"},
-    {"shader/pipeline/PipelineShaderState.h", "WDDM/Context/RsStateGroups.h"},
-    {"shader/pipeline/PipelineShaderState.h", "WDDM/HwState.h"},
-    {"shader/pipeline/StageProgramBinding.h", "WDDM/Context/RsStateGroups.h"},
-    {"shader/pipeline/ConstantGather.h", "WDDM/Resources/RsSurfaceAddress.h"},
-    {"shader/pipeline/DrawRoutines.h", "WDDM/Draw/RsDrawPacketBuilder.h"},
-    {"shader/pipeline/ConstantSources.h", "WDDM/HwState.h"},
-    {"shader/program/ProgramGenerator.h", "WDDM/Context/RsStateGroups.h"},
-    {"shader/program/GeneratorRecords.h", "WDDM/Resources/RsSurfaceAddress.h"},
-    {"shader/setup/RsSetupStage.h", "WDDM/Context/RsPassRecords.h"},
-    {"shader/setup/RsSetupStage.h", "WDDM/Context/RsStateGroups.h"},
-    {"shader/setup/RsSetupStage.h", "WDDM/HwState.h"},
-    {"shader/setup/RsSetupStage.h", "WDDM/Resources/RsSurfaceAddress.h"},
-    {"shader/setup/RsInputSetup.h", "WDDM/Context/RsStateGroups.h"},
-    {"shader/setup/RsDrawSubmitter.h", "WDDM/Resources/RsSurfaceAddress.h"},
-    {"shader/sw/GsEmulator.h", "WDDM/RsDrawDevice.h"},
 };
+
+bool Starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 bool Source(const fs::path& p) {
     const std::string e = p.extension().string();
@@ -155,6 +145,47 @@ TEST(IncludeLayers, EveryIncludeAcrossTopFoldersIsAnAllowedEdge) {
     }
 }
 
+// The tests' folder is on the include path of the test programs only, but a
+// program outside tests/ given that path could name a test rig without the
+// "tests/" prefix, and a build or shell script could take a source or a
+// script from there. Neither the driver, the stand-ins, the benchmarks nor
+// the fuzz targets reach into tests/ in any of these ways.
+TEST(IncludeLayers, NothingOutsideTheTestsReachesIntoTheTestsFolder) {
+    const fs::path root = R7V_SOURCE_ROOT;
+    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    const std::regex script(R"re((SOURCE_DIR\}/tests\b|\.\./tests/))re");
+    unsigned files = 0;
+    for (const std::string& top : kTops) {
+        if (top == "tests" || !fs::is_directory(root / top)) continue;
+        for (const fs::directory_entry& f : fs::recursive_directory_iterator(root / top)) {
+            if (!f.is_regular_file()) continue;
+            const std::string name = f.path().filename().string();
+            const bool source = Source(f.path());
+            const bool build =
+                name == "CMakeLists.txt" || f.path().extension() == ".cmake" || f.path().extension() == ".sh";
+            if (!source && !build) continue;
+            ++files;
+            const std::string at = fs::relative(f.path(), root).generic_string();
+            std::ifstream in(f.path());
+            std::string line;
+            for (unsigned n = 1; std::getline(in, line); ++n) {
+                std::smatch m;
+                if (build) {
+                    EXPECT_FALSE(std::regex_search(line, m, script))
+                        << at << ":" << n << " takes " << m[1] << " from the tests' folder";
+                    continue;
+                }
+                if (!std::regex_search(line, m, include)) continue;
+                const fs::path named = std::string(m[1]);
+                const bool elsewhere = fs::exists(root / named) || fs::exists(f.path().parent_path() / named);
+                EXPECT_TRUE(elsewhere || !fs::exists(root / "tests" / named))
+                    << at << ":" << n << " includes " << named.generic_string() << " from the tests' folder";
+            }
+        }
+    }
+    EXPECT_GT(files, 1000u) << "the tree was not found at " << root;
+}
+
 TEST(IncludeLayers, RenderCoreAndShaderHeadersCrossOnlyAtTheListedHeaders) {
     const fs::path root = R7V_SOURCE_ROOT;
     std::set<std::pair<std::string, std::string>> allowed, seen;
@@ -169,10 +200,18 @@ TEST(IncludeLayers, RenderCoreAndShaderHeadersCrossOnlyAtTheListedHeaders) {
             std::string line;
             while (std::getline(in, line)) {
                 std::smatch m;
-                if (!std::regex_search(line, m, include) || m[2] != other) continue;
-                seen.insert({from, m[1]});
-                EXPECT_TRUE(allowed.count({from, m[1]}))
-                    << from << " includes " << m[1] << ": a new tie between the render core and the shader pipeline";
+                if (!std::regex_search(line, m, include)) continue;
+                const std::string to = m[1];
+                if (m[2] != other) continue;
+                if (other == "WDDM") {
+                    EXPECT_TRUE(Starts(to, kInterface))
+                        << from << " includes " << to << ": the shader pipeline reaches the render core only through "
+                        << kInterface;
+                    continue;
+                }
+                seen.insert({from, to});
+                EXPECT_TRUE(allowed.count({from, to}))
+                    << from << " includes " << to << ": a new tie between the render core and the shader pipeline";
             }
         }
     }
@@ -180,23 +219,36 @@ TEST(IncludeLayers, RenderCoreAndShaderHeadersCrossOnlyAtTheListedHeaders) {
         EXPECT_TRUE(seen.count(a)) << a.first << " no longer includes " << a.second << ": drop it from the list";
 }
 
-// What both layers share lives in the runtime, whose headers reach nothing
-// above it.
-TEST(IncludeLayers, RuntimeHeadersIncludeOnlyTheRuntime) {
+// The layers below the others: the runtime, whose headers reach nothing
+// above it, and the render core's interface layer, whose headers reach only
+// the runtime and each other.
+TEST(IncludeLayers, BottomLayerHeadersIncludeOnlyWhatIsBelowThem) {
     const fs::path root = R7V_SOURCE_ROOT;
+    struct Layer {
+        const char* folder;
+        std::vector<std::string> below;  // include prefixes the layer may use
+        unsigned minHeaders;
+    };
+    const Layer layers[] = {
+        {"core/runtime/", {"core/runtime/"}, 20},
+        {kInterface, {"core/runtime/", kInterface}, 5},
+    };
     const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    unsigned headers = 0;
-    for (const fs::directory_entry& f : fs::directory_iterator(root / "core" / "runtime")) {
-        if (f.path().extension() != ".h") continue;
-        ++headers;
-        std::ifstream in(f.path());
-        std::string line;
-        while (std::getline(in, line)) {
-            std::smatch m;
-            if (!std::regex_search(line, m, include)) continue;
-            EXPECT_EQ(std::string(m[1]).rfind("core/runtime/", 0), 0u)
-                << f.path().filename().string() << " includes " << m[1];
+    for (const Layer& l : layers) {
+        unsigned headers = 0;
+        for (const fs::directory_entry& f : fs::directory_iterator(root / l.folder)) {
+            if (f.path().extension() != ".h") continue;
+            ++headers;
+            std::ifstream in(f.path());
+            std::string line;
+            while (std::getline(in, line)) {
+                std::smatch m;
+                if (!std::regex_search(line, m, include)) continue;
+                bool ok = false;
+                for (const std::string& b : l.below) ok = ok || Starts(m[1], b.c_str());
+                EXPECT_TRUE(ok) << l.folder << f.path().filename().string() << " includes " << m[1];
+            }
         }
+        EXPECT_GT(headers, l.minHeaders) << l.folder;
     }
-    EXPECT_GT(headers, 20u);
 }

@@ -13,7 +13,7 @@
 
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
-#include "tests/services_e2e/E2eFixture.h"
+#include "testbed/board/E2eFixture.h"
 
 namespace rsroad {
 

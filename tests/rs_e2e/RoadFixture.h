@@ -12,7 +12,7 @@
 #include "core/mm/KernelRequester.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
 #include "testbed/render/RenderRoad.h"
-#include "tests/services_e2e/E2eFixture.h"
+#include "testbed/board/E2eFixture.h"
 
 namespace rsroad {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "WDDM/Context/RsPassRecords.h"
+#include "WDDM/Interface/RsPassRecords.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Context/RsShaderSubstitution.h"
 #include "tests/rscontext/ContextFixture.h"

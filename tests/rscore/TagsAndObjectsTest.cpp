@@ -1,7 +1,7 @@
 // DMA tag records and the fixed-space resources.
 #include <gtest/gtest.h>
 
-#include "WDDM/RsDmaTag.h"
+#include "WDDM/Interface/RsDmaTag.h"
 #include "WDDM/Resources/RsObject.h"
 
 namespace {

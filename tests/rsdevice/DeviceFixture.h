@@ -17,7 +17,7 @@
 #include "testbed/render/RenderDevice.h"
 #include "testbed/render/RenderStandIns.h"
 #include "testbed/xserver/XServerLog.h"
-#include "tests/services_e2e/E2eFixture.h"
+#include "testbed/board/E2eFixture.h"
 
 namespace rsdev {
 

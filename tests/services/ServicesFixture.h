@@ -20,7 +20,7 @@
 #include "core/mm/BrdgSurface.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/InertRequester.h"
-#include "tests/services/SurfaceRequestFill.h"
+#include "testbed/board/SurfaceRequestFill.h"
 #include "testbed/board/SimBoard.h"
 #include "testbed/xserver/XServerLog.h"
 

@@ -1,7 +1,7 @@
 // The aperture mapper's emergency copy in the X-side build, on the
 // translating CPU window of a board with a session.
 #include "kernel_place/EmergencyCopy.h"
-#include "tests/services_e2e/E2eFixture.h"
+#include "testbed/board/E2eFixture.h"
 
 namespace e2e {
 namespace {

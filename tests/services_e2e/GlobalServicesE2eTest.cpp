@@ -2,7 +2,7 @@
 // requester: allocations, locks and deallocations reach both boards, one
 // shared command buffer is patched with each board's addresses and run by
 // both engines, and a refusal on the second board is reported and undone.
-#include "tests/services_e2e/E2eFixture.h"
+#include "testbed/board/E2eFixture.h"
 
 namespace e2e {
 namespace {

@@ -3,7 +3,7 @@
 // and a cube is locked, written through its CPU mapping, unlocked and read
 // back, at the board address of a linear image too; command buffers run on
 // the engine and their tags are waited for; everything is given back.
-#include "tests/services_e2e/E2eFixture.h"
+#include "testbed/board/E2eFixture.h"
 
 namespace e2e {
 namespace {

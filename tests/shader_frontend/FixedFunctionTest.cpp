@@ -6,7 +6,7 @@
 
 #include "tests/shader_frontend/Encoder.h"
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "shader/fixed/FixedFragmentState.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "testbed/frontend/FixedFunctionGroups.h"

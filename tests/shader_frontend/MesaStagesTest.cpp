@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/shader_common/AllocatorFixture.h"
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "shader/frontend/FrontEnd.h"
 #include "testbed/shaderir/IrInterpreter.h"
 #include "testbed/shaderir/IrPrinter.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "WDDM/RsDmaTag.h"
+#include "WDDM/Interface/RsDmaTag.h"
 #include "shader/pipeline/ConstantGather.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
+#include "shader/fixed/FixedFragmentState.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/hw/HwProgram.h"
 #include "shader/pipeline/PipelineConstantAreas.h"

@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/Interface/RsStateGroups.h"
 #include "shader/hw/HwProgramSet.h"
 #include "shader/program/FogProgramTemplate.h"
 #include "tests/shader_common/AllocatorFixture.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 
 namespace swtest {
 

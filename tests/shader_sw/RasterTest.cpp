@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 #include "shader/sw/CpuVertexProcessor.h"
 #include "tests/shader_common/AllocatorFixture.h"
 

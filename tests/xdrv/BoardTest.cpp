@@ -1,4 +1,4 @@
-#include "tests/xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 #include <sys/wait.h>
 

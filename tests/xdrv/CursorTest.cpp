@@ -1,4 +1,4 @@
-#include "tests/xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/PCursor.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Linux/xdrv/exa_for_xorg1.7.1/exa_unaccel.h"
-#include "tests/xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The render core's headers go before the X server's, whose macros clash with them.
 #include "Linux/lib/libqarn/LinuxDevice.h"
-#include "tests/xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 #include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
 
 #include <fcntl.h>

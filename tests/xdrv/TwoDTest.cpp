@@ -17,7 +17,7 @@
 #include "Linux/lib/services/LinuxServices.h"
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Resources/RsBuffer.h"
-#include "XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 #include "testbed/board/SimEngine.h"
 
 namespace {

@@ -27,7 +27,7 @@ if(TARGET r7v_drv_testbed)
   foreach(board kernel direct)
     foreach(depth 24 16)
       add_test(NAME XorgServer.${board}Depth${depth}
-               COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/xdrv/xorg-test.sh ${R7V_XORG_MODULE_DIR} ${board} ${depth})
+               COMMAND bash ${PROJECT_SOURCE_DIR}/testbed/xorg/xorg-test.sh ${R7V_XORG_MODULE_DIR} ${board} ${depth})
       set_tests_properties(XorgServer.${board}Depth${depth} PROPERTIES RESOURCE_LOCK xorg TIMEOUT 120)
     endforeach()
   endforeach()

@@ -25,7 +25,7 @@
 #include "WDDM/RsDeviceConfig.h"
 #include "testbed/xserver/XServerResources.h"
 #include "testbed/xserver/XServerXv.h"
-#include "xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 namespace {
 

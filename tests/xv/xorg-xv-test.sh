@@ -7,7 +7,7 @@ set -u
 moddir=$(cd "$1" && pwd) board=$2
 fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && grep -E "\(EE\)|Xv" "$log" | tail -20; exit 1; }
 for tool in Xorg xdpyinfo xvinfo; do command -v $tool > /dev/null || fail "$tool is not installed"; done
-source "$(dirname "$0")/../xorg-server.sh"
+source "$(dirname "$0")/../../testbed/xorg/xorg-server.sh"
 xorg_work xv
 xorg_start 24
 xdpyinfo > /dev/null 2>&1 || fail "the server did not come up"

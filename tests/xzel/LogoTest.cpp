@@ -1,7 +1,7 @@
 // The start-up picture: read by libXpm as the outside reference, painted on a
 // head of the simulated board, and on plain memory heads at every depth and
 // rotation with guard bands around them.
-#include "xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 #include <array>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The driver's XINERAMA answers on the stand-in server: one X screen with two
 // heads (the driver's own extension, or RandR's taken over), the server's
 // Xinerama over two X screens, and a server reset.
-#include "xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 #include <array>
 

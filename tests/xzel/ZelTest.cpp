@@ -2,7 +2,7 @@
 // and the simulated board: drawable slots and stamps in the board's area,
 // the window wrappers, the area's hand-over, and every request's checks and
 // reply bytes in both byte orders.
-#include "xdrv/XdrvRig.h"
+#include "testbed/xboard/XdrvRig.h"
 
 #include <sys/mman.h>
 #include <sys/wait.h>

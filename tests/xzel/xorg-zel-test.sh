@@ -8,7 +8,7 @@ moddir=$(cd "$1" && pwd) board=$2
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && grep -E "\(EE\)|ZEL" "$log" | tail -20; exit 1; }
 for tool in Xorg xdpyinfo xrandr python3; do command -v $tool > /dev/null || fail "$tool is not installed"; done
-source "$here/../xorg-server.sh"
+source "$here/../../testbed/xorg/xorg-server.sh"
 xorg_work zel
 # Servers that refuse byte-swapped clients by default are asked to take them.
 swapped=

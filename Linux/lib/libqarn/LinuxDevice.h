@@ -15,7 +15,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/RsDevice.h"
 #include "WDDM/RsDeviceCreate.h"
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 #include "WDDM/Resources/RsStreamBuffer.h"
 #include "WDDM/Resources/RsTexture.h"
 #include "core/runtime/RsObjectLinkList.h"

@@ -10,7 +10,7 @@
 #include "Common/ICD/OS/WDDM/GLDrawPasses.h"
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Draw/RsDrawRecord.h"
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 #include "core/runtime/MTypes.h"
 
 class GLCoreLink;

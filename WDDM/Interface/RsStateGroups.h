@@ -13,14 +13,15 @@
 #include <bit>
 
 #include "core/runtime/RecordArray.h"
-#include "WDDM/HwState.h"
-#include "WDDM/RsDrawDevice.h"
+#include "WDDM/Interface/HwState.h"
+#include "WDDM/Interface/RsDrawDevice.h"
 #include "core/runtime/MathMatrix.h"
 #include "core/runtime/MathVector.h"
-#include "shader/fixed/FixedFragmentState.h"
-#include "shader/sw/GsStageState.h"
-
 class RsContextHolder;
+// Kept by pointer: the fixed fragment state and the geometry-shader stage's
+// state block are the shader pipeline's records.
+struct FixedFragmentState;
+struct GsStateBlock;
 
 // Float state is stored and compared by its bit pattern.
 namespace RsFloatBits {

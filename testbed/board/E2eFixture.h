@@ -23,7 +23,7 @@
 #include "testbed/board/SimEngine.h"
 #include "testbed/board/SimMmBoard.h"
 #include "testbed/board/SimWindowOsServices.h"
-#include "tests/services/SurfaceRequestFill.h"
+#include "testbed/board/SurfaceRequestFill.h"
 
 namespace e2e {
 

@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && grep -E "\(EE\)|R7V" "$log" | tai
 for tool in Xorg xdpyinfo xrandr xset cvt; do
   command -v $tool > /dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
 done
-source "$(dirname "$0")/../xorg-server.sh"
+source "$(dirname "$0")/xorg-server.sh"
 xorg_work xorg
 report=$work/report.txt
 xorg_start "$depth"

@@ -1,4 +1,4 @@
-#include "WDDM/RsDmaTag.h"
+#include "WDDM/Interface/RsDmaTag.h"
 
 #include <string.h>
 

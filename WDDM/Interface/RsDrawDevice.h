@@ -5,8 +5,8 @@
 // neutral answers of the defaults where it has nothing to say.
 #pragma once
 
-#include "WDDM/RsDmaTag.h"
-#include "WDDM/Resources/RsSurfaceAddress.h"
+#include "WDDM/Interface/RsDmaTag.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 

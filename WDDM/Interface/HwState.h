@@ -9,7 +9,7 @@
 // anew writes it again).
 #pragma once
 
-#include "WDDM/Resources/RsSurfaceAddress.h"
+#include "WDDM/Interface/RsSurfaceAddress.h"
 #include "core/runtime/MTypes.h"
 #include "core/runtime/MathVector.h"
 

@@ -6,7 +6,7 @@
 // emitter writes only what differs.
 #pragma once
 
-#include "WDDM/HwState.h"
+#include "WDDM/Interface/HwState.h"
 #include "core/runtime/MTypes.h"
 
 // One vertex input element of a pass: size word, address and stride.

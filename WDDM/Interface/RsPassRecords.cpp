@@ -1,4 +1,4 @@
-#include "WDDM/Context/RsPassRecords.h"
+#include "WDDM/Interface/RsPassRecords.h"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-#include "gl_pixelengine/BoardGL.h"
+#include "testbed/glboard/BoardGL.h"
 
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
@@ -13,7 +13,7 @@
 #include "testbed/render/StreamDecoder.h"
 #include "testbed/shaderunit/BoardUnit.h"
 #include "testbed/gl/SecondAdapter.h"
-#include "tests/services_e2e/E2eFixture.h"
+#include "testbed/board/E2eFixture.h"
 
 struct BoardGL::State {
     std::unique_ptr<e2e::Rig> rig;

@@ -1,5 +1,5 @@
 // Defaults, dword budgets and diffs of the hardware state records.
-#include "WDDM/HwState.h"
+#include "WDDM/Interface/HwState.h"
 
 #include <string.h>
 
