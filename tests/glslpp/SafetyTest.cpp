@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,6 +77,30 @@ TEST_F(SafetyTest, DeepNestedCallsAreBounded) {
     for (int i = 0; i < 2000; ++i) src += ")";
     Run({src.c_str()});
     EXPECT_TRUE(Failed());
+}
+
+// An argument used three times triples at every level of nesting: twenty
+// levels would yield 3^20 tokens from a line of 80 characters. The
+// compile's expansions stop at their bound with the error; ten levels
+// (59,049 tokens) expand fully.
+TEST_F(SafetyTest, ExpansionsThatMultiplyAreBounded) {
+    const auto nested = [](int levels) {
+        std::string src = "#define T(x) x x x\n";
+        for (int i = 0; i < levels; ++i) src += "T(";
+        src += "1";
+        for (int i = 0; i < levels; ++i) src += ")";
+        return src;
+    };
+    Run({nested(20).c_str()});
+    EXPECT_NE(host.log.find("macro expansion too large"), std::string::npos);
+    EXPECT_TRUE(Failed());
+
+    StopPreprocessor();
+    ASSERT_EQ(StartPreprocessor(), 0);
+    host = RecordingHost();
+    const std::string out = Run({nested(10).c_str()});
+    EXPECT_EQ(std::count(out.begin(), out.end(), '1'), 59049);
+    EXPECT_EQ(host.log, "");
 }
 
 TEST_F(SafetyTest, LongLineOfTokens) {

@@ -41,7 +41,7 @@ int MacroInputScan(PpInputSource* in, PpTokenValue* v) {
             return PpScan(v);
         }
     }
-    if (token > 0) return token;
+    if (token > 0) return PpCountExpandedToken() ? token : -1;
     PpPopInput();
     ReleaseMacroSource(in);
     return PpScan(v);

@@ -180,6 +180,7 @@ int PpBeginSourceStrings(const char* const* strings, const int* lengths, int cou
     cpp->tokenSeen = 0;
     cpp->previousToken = '\n';
     cpp->internalError = 0;
+    cpp->expandedTokens = 0;
     CurrentLocation = 1;
     return count > 0 ? PushSourceString(strings[0]) : 1;
 }

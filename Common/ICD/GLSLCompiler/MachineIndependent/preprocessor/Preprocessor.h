@@ -15,7 +15,11 @@ enum : int {
     PP_MAX_IF_NESTING = 64,
     PP_MAX_INCLUDE_DEPTH = 16,
     PP_MAX_INCLUDE_SIZE = 1 << 20,
-    PP_MAX_INPUT_DEPTH = 1024,      // input sources stacked by macro expansion
+    PP_MAX_INPUT_DEPTH = 1024,  // input sources stacked by macro expansion
+    // Tokens one compile's macro expansions may yield. Arguments used more
+    // than once grow by a factor at every level of nesting, so a short
+    // source can ask for billions; no real shader comes near this.
+    PP_MAX_EXPANDED_TOKENS = 1 << 22,
     PP_MAX_EXPRESSION_DEPTH = 256,  // nesting of one #if expression
     PP_DIRECTIVE_TEXT_SIZE = 512,
 };
@@ -54,8 +58,9 @@ struct PpState {
     // Sound stop: set by an internal error (no memory, a full atom store); the
     // token reader then ends the input.
     int internalError;
-    int inputDepth;    // sources above EndOfInputSource
-    int includeDepth;  // open include files
+    int inputDepth;      // sources above EndOfInputSource
+    int expandedTokens;  // yielded by macro bodies and arguments since the compile began
+    int includeDepth;    // open include files
     int directiveTextLength;
     char directiveText[PP_DIRECTIVE_TEXT_SIZE];
 };
@@ -144,6 +149,9 @@ int PpPushInput(PpInputSource* in);  // 0 when the stack is full (reported)
 void PpPopInput();                   // pops the top; the caller frees it
 void PpDropInputs();                 // releases every source down to the bottom
 int PpScan(PpTokenValue* value);     // the next token of the current input
+// Counts one token a macro expansion yields; 0 (reported, the input ended)
+// once the compile's expansions pass PP_MAX_EXPANDED_TOKENS.
+int PpCountExpandedToken();
 
 // Text of a token as it is handed on or collected into a message.
 const char* PpTokenText(int token, const PpTokenValue* value);

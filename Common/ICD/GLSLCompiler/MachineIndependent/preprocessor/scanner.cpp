@@ -323,6 +323,14 @@ int PpPushInput(PpInputSource* in) {
     return 1;
 }
 
+int PpCountExpandedToken() {
+    if (++cpp->expandedTokens <= PP_MAX_EXPANDED_TOKENS) return 1;
+    PpError("macro expansion too large");
+    cpp->internalError = 1;  // end the input, as for expansions nested too deeply
+    cpp->compileError = 1;
+    return 0;
+}
+
 void PpPopInput() {
     if (cpp->currentInput == &EndOfInputSource) return;
     cpp->currentInput = cpp->currentInput->outer;

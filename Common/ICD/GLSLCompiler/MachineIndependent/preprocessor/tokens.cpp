@@ -78,7 +78,7 @@ struct TokenStreamSource {
 int TokenStreamInputScan(PpInputSource* in, PpTokenValue* value) {
     TokenStreamSource* src = reinterpret_cast<TokenStreamSource*>(in);
     const int token = ReadToken(src->stream, value);
-    if (token > 0) return token;
+    if (token > 0) return PpCountExpandedToken() ? token : -1;
     int (*final)(PpState*) = src->final;
     PpPopInput();
     free(src);
