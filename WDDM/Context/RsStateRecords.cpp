@@ -452,24 +452,25 @@ void VertexStageGroup::SetClipPlaneEnable(MUINT32 v) {
 
 void VertexStageGroup::UpdateFrom(const VertexStageGroup& s) {
     ClearFlags();
-    static constexpr MUINT32 kCountFlag[5] = {3, 4, 5, 6, 7};
+    static constexpr MUINT32 kCountFlag[5] = {VertexFlags::kWorld, VertexFlags::kView, VertexFlags::kProjection,
+                                              VertexFlags::kAuxiliary, VertexFlags::kTextureMatrices};
     for (MUINT32 i = 0; i < 5; ++i)
         if (auiMatrixCount[i] != s.auiMatrixCount[i]) {
             auiMatrixCount[i] = s.auiMatrixCount[i];
-            uiFlags |= 1u << kCountFlag[i];
+            uiFlags |= VertexFlags::Flag(kCountFlag[i]);
             if (i == 0) uiWorldChanged = 0xFFFFFFFFu;
         }
     if (uiConstantCount != s.uiConstantCount) {
         uiConstantCount = s.uiConstantCount;
-        uiFlags |= 1u << 8;
+        uiFlags |= VertexFlags::Flag(VertexFlags::kFloatConstants);
     }
     if (uiBoolCount != s.uiBoolCount) {
         uiBoolCount = s.uiBoolCount;
-        uiFlags |= 1u << 9;
+        uiFlags |= VertexFlags::Flag(VertexFlags::kBoolConstants);
     }
     if (uiIntCount != s.uiIntCount) {
         uiIntCount = s.uiIntCount;
-        uiFlags |= 1u << 10;
+        uiFlags |= VertexFlags::Flag(VertexFlags::kIntConstants);
     }
     const MUINT32 planeMask = VertexBits::kClipPlanes.Mask();
     if (uiClipCount != s.uiClipCount || ((uiVertexFlags ^ s.uiVertexFlags) & planeMask) ||
@@ -481,11 +482,11 @@ void VertexStageGroup::UpdateFrom(const VertexStageGroup& s) {
             memcpy(avClipPlaneD, s.avClipPlaneD, sizeof avClipPlaneD);
         else
             memcpy(avClipPlane, s.avClipPlane, sizeof avClipPlane);
-        uiFlags |= 1u << 12;
+        uiFlags |= VertexFlags::Flag(VertexFlags::kClipPlanes);
     }
     if (Bits(fTween) != Bits(s.fTween)) {
         fTween = s.fTween;
-        uiFlags |= 1u << 11;
+        uiFlags |= VertexFlags::Flag(VertexFlags::kBlend);
     }
     for (MUINT32 i = 0; i < 32 && i < oSamplers.Size() && i < s.oSamplers.Size(); ++i) {
         if (!(auiUsedMask[1] & (1u << i))) continue;
@@ -493,7 +494,7 @@ void VertexStageGroup::UpdateFrom(const VertexStageGroup& s) {
         auiSamplerFlags[0] |= oSamplers[i].auiFlags[0];
         auiSamplerFlags[1] |= oSamplers[i].auiFlags[1];
     }
-    if (auiSamplerFlags[0] != 0 || auiSamplerFlags[1] != 0) uiFlags |= 1u << 2;
+    if (auiSamplerFlags[0] != 0 || auiSamplerFlags[1] != 0) uiFlags |= VertexFlags::Flag(VertexFlags::kSamplers);
 }
 
 MBOOL VertexStageGroup::CopyFrom(const VertexStageGroup& s) {
@@ -568,13 +569,13 @@ void LightingGroup::UpdateFrom(const LightingGroup& s) {
     if (!LightingBits::kEnable.Get(uiBits)) return;
     if (!SameBits(afAmbient, s.afAmbient, sizeof afAmbient)) {
         memcpy(afAmbient, s.afAmbient, sizeof afAmbient);
-        uiFlags |= 1u << 2;
+        uiFlags |= LightingFlags::Flag(LightingFlags::kAmbient);
     }
     oFront.UpdateFrom(s.oFront);
-    if (oFront.uiFlags != 0) uiFlags |= 1u << 9;
+    if (oFront.uiFlags != 0) uiFlags |= LightingFlags::Flag(LightingFlags::kMaterials);
     if (LightingBits::kExtended2.Get(uiBits)) {
         oBack.UpdateFrom(s.oBack);
-        if (oBack.uiFlags != 0) uiFlags |= 1u << 9;
+        if (oBack.uiFlags != 0) uiFlags |= LightingFlags::Flag(LightingFlags::kMaterials);
     }
     const MUINT32 n = LightingBits::kCount.Get(s.uiBits);
     RsLightRecord proto{};
@@ -655,51 +656,51 @@ void PixelStageGroup::UpdateFrom(const PixelStageGroup& s) {
     }
     if (uiModeBits != s.uiModeBits) {
         const MUINT32 d = uiModeBits ^ s.uiModeBits;
-        if (d & (kState41.Mask() | kState144.Mask())) f |= 1u << 10;
-        if (d & kState213.Mask()) f |= 1u << 31;
-        if (d & kOverLimit.Mask()) f |= 1u << 14;
+        if (d & (kState41.Mask() | kState144.Mask())) f |= PixelFlags::Flag(PixelFlags::kStates41And144);
+        if (d & kState213.Mask()) f |= PixelFlags::Flag(PixelFlags::kState213);
+        if (d & kOverLimit.Mask()) f |= PixelFlags::Flag(PixelFlags::kSlot3OrLargeDraw);
         uiModeBits = s.uiModeBits;
     }
     if (uiTextureFactor != s.uiTextureFactor) {
         uiTextureFactor = s.uiTextureFactor;
-        f |= 1u << 12;
+        f |= PixelFlags::Flag(PixelFlags::kTextureFactor);
     }
     auto slot = [&f](Slot& m, const Slot& src, MUINT32 bit) {
         if (m.uiVersion != src.uiVersion) {
             m = src;
-            f |= 1u << bit;
+            f |= PixelFlags::Flag(bit);
         }
     };
-    slot(oSlot7, s.oSlot7, 15);
-    slot(oSlot1, s.oSlot1, 13);
-    slot(oSlot2, s.oSlot2, 13);
-    slot(oSlot3, s.oSlot3, 14);
-    slot(oStipple, s.oStipple, 16);
-    slot(oSlot9, s.oSlot9, 17);
+    slot(oSlot7, s.oSlot7, PixelFlags::kSlot7);
+    slot(oSlot1, s.oSlot1, PixelFlags::kSlots1And2);
+    slot(oSlot2, s.oSlot2, PixelFlags::kSlots1And2);
+    slot(oSlot3, s.oSlot3, PixelFlags::kSlot3OrLargeDraw);
+    slot(oStipple, s.oStipple, PixelFlags::kStipple);
+    slot(oSlot9, s.oSlot9, PixelFlags::kSlot9);
     if (uiConstantVersion != s.uiConstantVersion) {
         uiConstantVersion = s.uiConstantVersion;
-        f |= 1u << 1;
+        f |= PixelFlags::Flag(PixelFlags::kFloatConstants);
     }
     if (uiBoolVersion != s.uiBoolVersion) {
         uiBoolVersion = s.uiBoolVersion;
-        f |= 1u << 2;
+        f |= PixelFlags::Flag(PixelFlags::kBoolConstants);
     }
     if (uiIntVersion != s.uiIntVersion) {
         uiIntVersion = s.uiIntVersion;
-        f |= 1u << 3;
+        f |= PixelFlags::Flag(PixelFlags::kIntConstants);
     }
     if (aucModeBytes[0] != s.aucModeBytes[0] || aucModeBytes[1] != s.aucModeBytes[1]) {
         aucModeBytes[0] = s.aucModeBytes[0];
         aucModeBytes[1] = s.aucModeBytes[1];
-        f |= 1u << 18;
+        f |= PixelFlags::Flag(PixelFlags::kModeBytes);
     }
     if (uiFixedVersion != s.uiFixedVersion) {
         uiFixedVersion = s.uiFixedVersion;
         if (poFixed != nullptr && s.poFixed != nullptr) memcpy(poFixed, s.poFixed, sizeof(FixedFragmentState));
-        f |= 1u << 0;
+        f |= PixelFlags::Flag(PixelFlags::kShader);
     }
-    if (StageFlags() != 0) f |= 1u << 4;
-    if (SamplerFlags()[0] != 0 || SamplerFlags()[1] != 0) f |= 1u << 5;
+    if (StageFlags() != 0) f |= PixelFlags::Flag(PixelFlags::kStages);
+    if (SamplerFlags()[0] != 0 || SamplerFlags()[1] != 0) f |= PixelFlags::Flag(PixelFlags::kSamplers);
     uiValueList = s.uiValueList;
 }
 
