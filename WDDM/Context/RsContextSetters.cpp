@@ -47,7 +47,7 @@ MBOOL RsContext::SetTextureOf(SamplerRecord& r, RsDrawResource* t) {
     if (r.poTexture == t) return MFALSE;
     r.poTexture = t;
     r.uiTextureVersion = StateGroupVersion::s_auiCounter[kVerTexture];
-    r.auiFlags[1] |= 1;
+    r.auiFlags[1] |= SamplerRecordFlags::Flag(SamplerRecordFlags::kTexture);
     return MTRUE;
 }
 
@@ -57,8 +57,9 @@ MBOOL RsContext::SetSamplerTexture(MUINT32 n, RsDrawResource* t) {
     SamplerRecord& r = m_poPixel->oSamplers[n];
     const bool bWasBound = r.poTexture != nullptr;
     if (!SetTextureOf(r, t)) return MTRUE;
-    if (bWasBound != (t != nullptr)) m_poPixel->oStages[n].uiFlags |= 1;
-    m_poPixel->SamplerFlags()[1] |= 1;
+    if (bWasBound != (t != nullptr))
+        m_poPixel->oStages[n].uiFlags |= TextureStageFlags::Flag(TextureStageFlags::kOperations);
+    m_poPixel->SamplerFlags()[1] |= SamplerRecordFlags::Flag(SamplerRecordFlags::kTexture);
     m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kStages);
     return MTRUE;
 }

@@ -63,6 +63,8 @@ namespace PF = PixelFlags;
 namespace RF = RasterFlags;
 namespace DF = DrawSetupFlags;
 namespace SF = PixelSetupFlags;
+namespace SRF = SamplerRecordFlags;
+namespace TSF = TextureStageFlags;
 
 // The render states' plain effects, by state.
 constexpr StateEffect kRenderEffects[] = {
@@ -322,8 +324,8 @@ void RsContext::SetWriteMask(MUINT32 uiTarget, MUINT32 v, MUINT32 uiFlag) {
 void RsContext::SetLegacySampler(const BitField& f, MUINT32 v, MUINT32 uiRecordFlag) {
     SamplerRecord& r = m_poPixel->oSamplers[0];
     r.uiPacked = f.Put(r.uiPacked, v);
-    r.auiFlags[1] |= 1u << uiRecordFlag;
-    m_poPixel->SamplerFlags()[1] |= 1u << uiRecordFlag;
+    r.auiFlags[1] |= SRF::Flag(uiRecordFlag);
+    m_poPixel->SamplerFlags()[1] |= SRF::Flag(uiRecordFlag);
     m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kStages);
 }
 
@@ -337,11 +339,11 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         m.ullFlags |= MainFlags::Flag(MainFlags::kMultisample);
         break;
     case 3:
-        SetLegacySampler(kAddressU, v, 1);
-        SetLegacySampler(kAddressV, v, 1);
+        SetLegacySampler(kAddressU, v, SRF::kAddress);
+        SetLegacySampler(kAddressV, v, SRF::kAddress);
         break;
-    case 44: SetLegacySampler(kAddressU, v, 1); break;
-    case 45: SetLegacySampler(kAddressV, v, 1); break;
+    case 44: SetLegacySampler(kAddressU, v, SRF::kAddress); break;
+    case 45: SetLegacySampler(kAddressV, v, SRF::kAddress); break;
     case 12:
         m.uiRasterOp = v;
         m.uiOutputBits = MainBits::kNonCopy.Put(m.uiOutputBits, v != 13);
@@ -354,15 +356,15 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         break;
     case 17: {
         const MUINT32 strong = m_auiRenderStates[49] > 1 ? 3 : 2;
-        SetLegacySampler(kMagFilter, (v == 2 || v == 4 || v == 6) ? strong : 1, 3);
+        SetLegacySampler(kMagFilter, (v == 2 || v == 4 || v == 6) ? strong : 1, SRF::kFilters);
         break;
     }
     case 18: {
         const MUINT32 L = m_auiRenderStates[49] > 1 ? 3 : 2;
         static constexpr MUINT8 kMin[7][2] = {{0, 0}, {1, 0}, {0, 0}, {1, 1}, {0, 1}, {1, 2}, {0, 2}};
         if (v < 1 || v > 6) break;
-        SetLegacySampler(kMinFilter, kMin[v][0] != 0 ? kMin[v][0] : L, 3);
-        SetLegacySampler(kMipFilter, kMin[v][1], 3);
+        SetLegacySampler(kMinFilter, kMin[v][0] != 0 ? kMin[v][0] : L, SRF::kFilters);
+        SetLegacySampler(kMipFilter, kMin[v][1], SRF::kFilters);
         break;
     }
     case 21: {
@@ -398,9 +400,9 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
             t0.uiOp1 = StageBits::kColourArg2.Put(t0.uiOp1, 0);
             t0.uiOp2 = StageBits::kAlphaArg2.Put(t0.uiOp2, 0);
         }
-        t0.uiFlags |= 1;
-        t1.uiFlags |= 1;
-        p.StageFlags() |= 1;
+        t0.uiFlags |= TSF::Flag(TSF::kOperations);
+        t1.uiFlags |= TSF::Flag(TSF::kOperations);
+        p.StageFlags() |= TSF::Flag(TSF::kOperations);
         p.Flags() |= PixelFlags::Flag(PixelFlags::kStages);
         break;
     }
@@ -414,24 +416,24 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         SamplerRecord& r = p.oSamplers[0];
         r.auiBorder[0] = v;
         r.uiBorderKind = 0;
-        r.auiFlags[1] |= 1u << 2;
-        p.SamplerFlags()[1] |= 1u << 2;
+        r.auiFlags[1] |= SRF::Flag(SRF::kBorderColour);
+        p.SamplerFlags()[1] |= SRF::Flag(SRF::kBorderColour);
         p.Flags() |= PixelFlags::Flag(PixelFlags::kStages);
         break;
     }
     case 46: {
         SamplerRecord& r = p.oSamplers[0];
         r.uiLodBias = v;
-        r.auiFlags[1] |= 1u << 4;
-        p.SamplerFlags()[1] |= 1u << 4;
+        r.auiFlags[1] |= SRF::Flag(SRF::kLevelOfDetail);
+        p.SamplerFlags()[1] |= SRF::Flag(SRF::kLevelOfDetail);
         p.Flags() |= PixelFlags::Flag(PixelFlags::kStages);
         break;
     }
     case 49: {
         SamplerRecord& r = p.oSamplers[0];
         r.uiLastWord = kMaxAnisotropy.Put(r.uiLastWord, v);
-        r.auiFlags[1] |= 1u << 3;
-        p.SamplerFlags()[1] |= 1u << 3;
+        r.auiFlags[1] |= SRF::Flag(SRF::kFilters);
+        p.SamplerFlags()[1] |= SRF::Flag(SRF::kFilters);
         p.Flags() |= PixelFlags::Flag(PixelFlags::kStages);
         break;
     }
@@ -580,13 +582,13 @@ void RsContext::SetSamplerState(MUINT32 uiSampler, MUINT32 uiType, MUINT32 uiVal
     auto field = [&t](MUINT32& w, const BitField& f, MUINT32 v) {
         if (f.Get(w) == (v & f.Ones())) return;
         w = f.Put(w, v);
-        t.uiFlags |= 1;
+        t.uiFlags |= TSF::Flag(TSF::kOperations);
     };
     auto real = [&t](float& dst, MUINT32 v) {
         if (!FloatChanged(dst, Float(v))) return;
         dst = Float(v);
         t.uiVersion = StateGroupVersion::Next(kVerStageConstant);
-        t.uiFlags |= 1u << 1;
+        t.uiFlags |= TSF::Flag(TSF::kBump);
     };
     switch (uiType) {
     case 1: field(t.uiOp1, kColourOp, uiValue); break;
@@ -609,7 +611,7 @@ void RsContext::SetSamplerState(MUINT32 uiSampler, MUINT32 uiType, MUINT32 uiVal
         const MUINT32 gen = (uiValue >> 16) & 7;
         if (kGenMode.Get(t.uiTexCoord) != gen) {
             t.uiTexCoord = kGenMode.Put(t.uiTexCoord, gen);
-            t.uiFlags |= 1u << 2;
+            t.uiFlags |= TSF::Flag(TSF::kTexCoord);
         }
         break;
     }
@@ -617,11 +619,11 @@ void RsContext::SetSamplerState(MUINT32 uiSampler, MUINT32 uiType, MUINT32 uiVal
         const MUINT32 count = uiValue & 7, proj = (uiValue & 0x100) != 0;
         if (kTransformCount.Get(t.uiTexCoord) != count) {
             t.uiTexCoord = kTransformCount.Put(t.uiTexCoord, count);
-            t.uiFlags |= 1u << 2;
+            t.uiFlags |= TSF::Flag(TSF::kTexCoord);
         }
         if (kProjected.Get(t.uiTexCoord) != proj) {
             t.uiTexCoord = kProjected.Put(t.uiTexCoord, proj);
-            t.uiFlags |= 1u << 2;
+            t.uiFlags |= TSF::Flag(TSF::kTexCoord);
         }
         break;
     }
@@ -631,8 +633,8 @@ void RsContext::SetSamplerState(MUINT32 uiSampler, MUINT32 uiType, MUINT32 uiVal
         t.afConstant[2] = static_cast<float>(uiValue & 255) / 255.0f;
         t.afConstant[3] = static_cast<float>(uiValue >> 24) / 255.0f;
         t.uiVersion = StateGroupVersion::Next(kVerStageConstant);
-        t.uiFlags |= 1u << 3;
-        p.StageFlags() |= 1u << 3;
+        t.uiFlags |= TSF::Flag(TSF::kConstant);
+        p.StageFlags() |= TSF::Flag(TSF::kConstant);
         break;
     default: WritePixelSamplerState(uiSampler, uiType, uiValue); break;
     }
@@ -684,66 +686,66 @@ void RsContext::WriteSamplerState(SamplerRecord& r, MUINT32 uiType, MUINT32 v, b
     case 12:
         if (!(kAddressU.Get(r.uiPacked) == v && kAddressV.Get(r.uiPacked) == v)) {
             r.uiPacked = kAddressV.Put(kAddressU.Put(r.uiPacked, v & 7), v & 7);
-            f |= 1u << 1;
+            f |= SRF::Flag(SRF::kAddress);
         }
         break;
-    case 13: packed(kAddressU, 1u << 1); break;
-    case 14: packed(kAddressV, 1u << 1); break;
-    case 25: packed(kAddressW, 1u << 1); break;
+    case 13: packed(kAddressU, SRF::Flag(SRF::kAddress)); break;
+    case 14: packed(kAddressV, SRF::Flag(SRF::kAddress)); break;
+    case 25: packed(kAddressW, SRF::Flag(SRF::kAddress)); break;
     case 15:
         if (!(r.uiBorderKind == 0 && r.auiBorder[0] == v)) {
             r.uiBorderKind = 0;
             r.auiBorder[0] = v;
-            f |= 1u << 2;
+            f |= SRF::Flag(SRF::kBorderColour);
         }
         break;
-    case 16: packed(kMagFilter, 1u << 3); break;
-    case 17: packed(kMinFilter, 1u << 3); break;
-    case 18: packed(kMipFilter, 1u << 3); break;
+    case 16: packed(kMagFilter, SRF::Flag(SRF::kFilters)); break;
+    case 17: packed(kMinFilter, SRF::Flag(SRF::kFilters)); break;
+    case 18: packed(kMipFilter, SRF::Flag(SRF::kFilters)); break;
     case 19:
         if (FloatChanged(Float(r.uiLodBias), Float(v))) {
             r.uiLodBias = v;
             r.uiLodVersion = StateGroupVersion::Next(kVerSamplerLod);
-            f |= 1u << 4;
+            f |= SRF::Flag(SRF::kLevelOfDetail);
         }
         break;
     case 20:
         if (r.uiMaxMipLevel != v) {
             r.uiMaxMipLevel = v;
             r.uiLodVersion = StateGroupVersion::Next(kVerSamplerLod);
-            f |= 1u << 4;
+            f |= SRF::Flag(SRF::kLevelOfDetail);
         }
         break;
-    case 21: last(kMaxAnisotropy, v, 1u << 3); break;
-    case 29: last(kSrgb, v, 1u << 3); break;
+    case 21: last(kMaxAnisotropy, v, SRF::Flag(SRF::kFilters)); break;
+    case 29: last(kSrgb, v, SRF::Flag(SRF::kFilters)); break;
     case 33:
         if (v != 0 && !(kBorder.Get(r.uiPacked) == 0 && r.uiElementValue == 0xFFFFFFFFu)) {
             r.uiPacked = kBorder.Put(r.uiPacked, 0);
             r.uiElementValue = 0xFFFFFFFFu;
-            f |= 1u << 6;
+            f |= SRF::Flag(SRF::kBorderFlag);
         }
         break;
     case 34:
         if (!(kBorder.Get(r.uiPacked) == 1 && r.uiElementValue == v)) {
             r.uiPacked = kBorder.Put(r.uiPacked, 1);
             r.uiElementValue = v;
-            f |= 1u << 6;
+            f |= SRF::Flag(SRF::kBorderFlag);
         }
         break;
-    case 35: last(kType35, v, 1u << 4); break;
-    case 36: last(kType36, v, (1u << 3) | (1u << 4)); break;
+    case 35: last(kType35, v, SRF::Flag(SRF::kLevelOfDetail)); break;
+    case 36: last(kType36, v, SRF::Flag(SRF::kFilters) | SRF::Flag(SRF::kLevelOfDetail)); break;
     case 37:
-        last(kType37NonZero, v != 0, (1u << 3) | (1u << 4));
+        last(kType37NonZero, v != 0, SRF::Flag(SRF::kFilters) | SRF::Flag(SRF::kLevelOfDetail));
         if (v != 0) {
             const MUINT8 low = static_cast<MUINT8>(v & 0x3F), top = static_cast<MUINT8>((v >> 6) & 3);
             if (r.ucSmallA != low) {
                 r.ucSmallA = low;
-                f |= (1u << 3) | (1u << 4);
+                f |= SRF::Flag(SRF::kFilters) | SRF::Flag(SRF::kLevelOfDetail);
             }
-            last(kType37LowNonZero, low != 0, (1u << 3) | (1u << 4));
+            last(kType37LowNonZero, low != 0, SRF::Flag(SRF::kFilters) | SRF::Flag(SRF::kLevelOfDetail));
             if (r.ucSmallB != top) {
                 r.ucSmallB = top;
-                f |= 1u << 4;
+                f |= SRF::Flag(SRF::kLevelOfDetail);
             }
         }
         break;
@@ -759,7 +761,7 @@ void RsContext::SetSamplerBorderColor(MUINT32 uiSampler, const MUINT32* puiColou
     if (r->uiBorderKind == 1 && memcmp(r->auiBorder, puiColour, 16) == 0) return;
     memcpy(r->auiBorder, puiColour, 16);
     r->uiBorderKind = 1;
-    r->auiFlags[1] |= 1u << 2;
+    r->auiFlags[1] |= SRF::Flag(SRF::kBorderColour);
     AccumulateSampler(*r, bVertex);
 }
 
@@ -775,14 +777,14 @@ void RsContext::SetSamplerParameter(MUINT32 uiSampler, MUINT32 uiParameter, MUIN
         const BitField& b = StageBits::kParam[uiParameter];
         if (b.Get(t.uiTexCoord) != (v & 15)) {
             t.uiTexCoord = b.Put(t.uiTexCoord, v & 15);
-            t.uiFlags |= 1u << 2;
+            t.uiFlags |= TSF::Flag(TSF::kTexCoord);
         }
     }
     auto lod = [&](bool bSame, auto store) {
-        if (bSame && (f & (1u << 4))) return;
+        if (bSame && (f & SRF::Flag(SRF::kLevelOfDetail))) return;
         store();
         r->uiLodVersion = StateGroupVersion::Next(kVerSamplerLod);
-        f |= 1u << 4;
+        f |= SRF::Flag(SRF::kLevelOfDetail);
     };
     auto last = [&](const BitField& b, MUINT32 x, MUINT32 flags) {
         if (b.Get(r->uiLastWord) == (x & b.Ones())) return;
@@ -796,24 +798,24 @@ void RsContext::SetSamplerParameter(MUINT32 uiSampler, MUINT32 uiParameter, MUIN
     case 8: {
         const float fv = Float(v);
         const MUINT32 a = fv != fv ? 0 : fv <= 0.0f ? 0 : fv >= 31.0f ? 31 : static_cast<MUINT32>(fv);
-        last(kMaxAnisotropy, a, 1u << 3);
+        last(kMaxAnisotropy, a, SRF::Flag(SRF::kFilters));
         break;
     }
-    case 9: last(kParam9, v, 1u << 5); break;
-    case 10: last(kParam10, v, 1u << 5); break;
+    case 9: last(kParam9, v, SRF::Flag(SRF::kParams)); break;
+    case 10: last(kParam10, v, SRF::Flag(SRF::kParams)); break;
     case 11:
         if (kParam11.Get(r->uiPacked) != (v & 1)) {
             r->uiPacked = kParam11.Put(r->uiPacked, v);
-            f |= 1u << 5;
+            f |= SRF::Flag(SRF::kParams);
         }
         break;
     case 12:
         if (kParam12.Get(r->uiPacked) != (v & 15)) {
             r->uiPacked = kParam12.Put(r->uiPacked, v);
-            f |= 1u << 5;
+            f |= SRF::Flag(SRF::kParams);
         }
         break;
-    case 13: last(kParam13, v, 1u << 7); break;
+    case 13: last(kParam13, v, SRF::Flag(SRF::kParam13)); break;
     default: break;
     }
     if (!bVertex) {

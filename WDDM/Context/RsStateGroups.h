@@ -126,6 +126,35 @@ inline constexpr BitField kTransformCount{0, 3}, kProjected{3, 1}, kGenMode{4, 3
 inline constexpr BitField kParam[5] = {{7, 4}, {11, 4}, {15, 4}, {19, 4}, {23, 4}};
 }  // namespace StageBits
 
+// Change flags of a sampler record's second flag word, by bit number.
+namespace SamplerRecordFlags {
+enum : MUINT32 {
+    kTexture = 0,
+    kAddress = 1,
+    kBorderColour = 2,
+    kFilters = 3,        // filters, anisotropy, sRGB
+    kLevelOfDetail = 4,  // the level-of-detail block, sampler states 35-37
+    kParams = 5,         // sampler parameters 9-12
+    kBorderFlag = 6,
+    kParam13 = 7,
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kFilters) == 8 && Flag(kParam13) == 0x80);
+}  // namespace SamplerRecordFlags
+
+// Change flags of a texture-stage record (and of the pixel-stage group's
+// accumulated stage flags), by bit number.
+namespace TextureStageFlags {
+enum : MUINT32 {
+    kOperations = 0,  // operations and arguments
+    kBump = 1,        // bump matrix, luminance scale and offset
+    kTexCoord = 2,    // texture-coordinate and transform fields
+    kConstant = 3,
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kBump) == 2 && Flag(kConstant) == 8);
+}  // namespace TextureStageFlags
+
 struct TextureStageRecord {
     // Bit 0 operations and arguments; 1 bump matrix, luminance scale and
     // offset; 2 texture-coordinate and transform fields; 3 constant colour.
@@ -142,6 +171,42 @@ struct TextureStageRecord {
 
 // ---------------------------------------------------------------------------
 // Material and light records
+
+// Change flags of a material record, by bit number.
+namespace MaterialFlags {
+enum : MUINT32 {
+    kDerived = 0,
+    kPower = 1,
+    kDiffuse = 2,
+    kSpecular = 3,
+    kAmbient = 4,
+    kEmissive = 5,
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+// What a new material raises: every value, the derived word by Derive.
+inline constexpr MUINT32 kValues = Flag(kPower) | Flag(kDiffuse) | Flag(kSpecular) | Flag(kAmbient) | Flag(kEmissive);
+static_assert(kValues == 0x3E);
+}  // namespace MaterialFlags
+
+// Change flags of a light record, by bit number.
+namespace LightFlags {
+enum : MUINT32 {
+    kDerived = 0,
+    kDiffuse = 1,
+    kSpecular = 2,
+    kAmbient = 3,
+    kPosition = 4,
+    kDirection = 5,
+    kRange = 6,
+    kFalloff = 7,
+    kAttenuation = 8,
+    kAngles = 9,  // theta and phi
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+// What a new description raises: every value, the derived word by Derive.
+inline constexpr MUINT32 kValues = Flag(kAngles + 1) - Flag(kDiffuse);
+static_assert(kValues == 0x3FE);
+}  // namespace LightFlags
 
 struct RsMaterialRecord {
     float afDiffuse[4];

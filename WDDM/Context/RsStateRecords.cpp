@@ -73,34 +73,35 @@ void SamplerRecord::UpdateFrom(const SamplerRecord& s) {
     if (uiTextureVersion != s.uiTextureVersion) {
         uiTextureVersion = s.uiTextureVersion;
         poTexture = s.poTexture;
-        f |= 1u << 0;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kTexture);
     }
     if (uiPacked != s.uiPacked) {
         const MUINT32 d = uiPacked ^ s.uiPacked;
-        if (d & kAddressModes) f |= 1u << 1;
-        if (d & (kMagFilter.Mask() | kMinFilter.Mask() | kMipFilter.Mask())) f |= 1u << 3;
-        if (d & (kParam12.Mask() | kParam11.Mask())) f |= 1u << 5;
+        if (d & kAddressModes) f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kAddress);
+        if (d & (kMagFilter.Mask() | kMinFilter.Mask() | kMipFilter.Mask()))
+            f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kFilters);
+        if (d & (kParam12.Mask() | kParam11.Mask())) f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kParams);
         if ((d & kBorder.Mask()) || uiElementValue != s.uiElementValue) {
             uiElementValue = s.uiElementValue;
-            f |= 1u << 6;
+            f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kBorderFlag);
         }
         uiPacked = s.uiPacked;
     } else if (uiElementValue != s.uiElementValue) {
         uiElementValue = s.uiElementValue;
-        f |= 1u << 6;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kBorderFlag);
     }
     if (uiBorderKind != s.uiBorderKind) {
         uiBorderKind = s.uiBorderKind;
-        f |= 1u << 2;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kBorderColour);
     }
     if (uiBorderKind != 0) {
         if (!SameBits(auiBorder, s.auiBorder, sizeof auiBorder)) {
             memcpy(auiBorder, s.auiBorder, sizeof auiBorder);
-            f |= 1u << 2;
+            f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kBorderColour);
         }
     } else if (auiBorder[0] != s.auiBorder[0]) {
         auiBorder[0] = s.auiBorder[0];
-        f |= 1u << 2;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kBorderColour);
     }
     if (uiLodVersion != s.uiLodVersion) {
         uiLodVersion = s.uiLodVersion;
@@ -109,15 +110,16 @@ void SamplerRecord::UpdateFrom(const SamplerRecord& s) {
         uiParam5 = s.uiParam5;
         fParam6 = s.fParam6;
         fParam7 = s.fParam7;
-        f |= 1u << 4;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kLevelOfDetail);
     }
     if (ucSmallA != s.ucSmallA) {
         ucSmallA = s.ucSmallA;
-        f |= (1u << 3) | (1u << 4);
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kFilters) |
+             SamplerRecordFlags::Flag(SamplerRecordFlags::kLevelOfDetail);
     }
     if (ucSmallB != s.ucSmallB) {
         ucSmallB = s.ucSmallB;
-        f |= 1u << 4;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kLevelOfDetail);
     }
     // The level-clamp and flag bytes are covered by the key.
     uiLastWord = s.uiLastWord;
@@ -147,7 +149,7 @@ void TextureStageRecord::UpdateFrom(const TextureStageRecord& s) {
     fLuminanceScale = s.fLuminanceScale;
     fLuminanceOffset = s.fLuminanceOffset;
     memcpy(afConstant, s.afConstant, sizeof afConstant);
-    uiFlags = (1u << 1) | (1u << 3);
+    uiFlags = TextureStageFlags::Flag(TextureStageFlags::kBump) | TextureStageFlags::Flag(TextureStageFlags::kConstant);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,7 +162,7 @@ void RsMaterialRecord::Set(const float* pf) {
     memcpy(afEmissive, pf + 12, 16);
     fPower = pf[16];
     ++uiVersion;
-    uiFlags = 0x3Eu;
+    uiFlags = MaterialFlags::kValues;
     Derive();
 }
 
@@ -187,7 +189,7 @@ void RsMaterialRecord::Derive() {
     if (Bits(fPower) == kOne) d |= 1u << 9;
     if (d != uiDerived) {
         uiDerived = d;
-        uiFlags |= 1u << 0;
+        uiFlags |= MaterialFlags::Flag(MaterialFlags::kDerived);
     }
 }
 
@@ -203,20 +205,20 @@ void RsMaterialRecord::UpdateFrom(const RsMaterialRecord& s) {
     auto copy = [this](auto& dst, const auto& src, size_t n, MUINT32 bit) {
         if (!SameBits(dst, src, n)) {
             memcpy(dst, src, n);
-            uiFlags |= 1u << bit;
+            uiFlags |= MaterialFlags::Flag(bit);
         }
     };
-    copy(afDiffuse, s.afDiffuse, 16, 2);
-    copy(afSpecular, s.afSpecular, 12, 3);
-    copy(afAmbient, s.afAmbient, 16, 4);
-    copy(afEmissive, s.afEmissive, 16, 5);
+    copy(afDiffuse, s.afDiffuse, 16, MaterialFlags::kDiffuse);
+    copy(afSpecular, s.afSpecular, 12, MaterialFlags::kSpecular);
+    copy(afAmbient, s.afAmbient, 16, MaterialFlags::kAmbient);
+    copy(afEmissive, s.afEmissive, 16, MaterialFlags::kEmissive);
     if (Bits(fPower) != Bits(s.fPower)) {
         fPower = s.fPower;
-        uiFlags |= 1u << 1;
+        uiFlags |= MaterialFlags::Flag(MaterialFlags::kPower);
     }
     if (uiDerived != s.uiDerived) {
         uiDerived = s.uiDerived;
-        uiFlags |= 1u << 0;
+        uiFlags |= MaterialFlags::Flag(MaterialFlags::kDerived);
     }
 }
 
@@ -246,7 +248,7 @@ void RsLightRecord::Set(MUINT32 uiLightIndex, const MUINT32* p) {
     afDirection[3] = 1.0f;
     ++uiVersion;
     uiIndex = uiLightIndex;
-    uiFlags = 0x3FEu;
+    uiFlags = LightFlags::kValues;
     Derive();
 }
 
@@ -276,7 +278,7 @@ void RsLightRecord::Derive() {
     if (AllBits(afAmbient, 3, 0)) d |= 1u << 2;
     if (d != uiDerived) {
         uiDerived = d;
-        uiFlags |= 1u << 0;
+        uiFlags |= LightFlags::Flag(LightFlags::kDerived);
     }
 }
 
@@ -297,32 +299,32 @@ void RsLightRecord::UpdateFrom(const RsLightRecord& s) {
     auto copy = [this](auto& dst, const auto& src, size_t n, MUINT32 bit) {
         if (!SameBits(dst, src, n)) {
             memcpy(dst, src, n);
-            uiFlags |= 1u << bit;
+            uiFlags |= LightFlags::Flag(bit);
         }
     };
-    copy(afDiffuse, s.afDiffuse, 16, 1);
-    copy(afSpecular, s.afSpecular, 12, 2);
-    copy(afAmbient, s.afAmbient, 12, 3);
+    copy(afDiffuse, s.afDiffuse, 16, LightFlags::kDiffuse);
+    copy(afSpecular, s.afSpecular, 12, LightFlags::kSpecular);
+    copy(afAmbient, s.afAmbient, 12, LightFlags::kAmbient);
     if (fRange != s.fRange || fRange != fRange || s.fRange != s.fRange) {
         fRange = s.fRange;
-        uiFlags |= 1u << 6;
+        uiFlags |= LightFlags::Flag(LightFlags::kRange);
     }
-    copy(afAttenuation, s.afAttenuation, 12, 8);
+    copy(afAttenuation, s.afAttenuation, 12, LightFlags::kAttenuation);
     if (Bits(fFalloff) != Bits(s.fFalloff)) {
         fFalloff = s.fFalloff;
-        uiFlags |= 1u << 7;
+        uiFlags |= LightFlags::Flag(LightFlags::kFalloff);
     }
     if (Bits(fTheta) != Bits(s.fTheta) || Bits(fPhi) != Bits(s.fPhi)) {
         fTheta = s.fTheta;
         fPhi = s.fPhi;
-        uiFlags |= 1u << 9;
+        uiFlags |= LightFlags::Flag(LightFlags::kAngles);
     }
     memcpy(afPosition, s.afPosition, 16);
     memcpy(afDirection, s.afDirection, 16);
-    uiFlags |= (1u << 4) | (1u << 5);
+    uiFlags |= LightFlags::Flag(LightFlags::kPosition) | LightFlags::Flag(LightFlags::kDirection);
     if (uiDerived != s.uiDerived) {
         uiDerived = s.uiDerived;
-        uiFlags |= 1u << 0;
+        uiFlags |= LightFlags::Flag(LightFlags::kDerived);
     }
 }
 
