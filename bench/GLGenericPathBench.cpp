@@ -13,6 +13,7 @@
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "bench/GLBenchContext.h"
+#include "testbed/gl/GlslProgramLink.h"
 
 namespace {
 
@@ -40,16 +41,7 @@ GenericBench& Bench() {
         ShStartup();
         b.context = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
         tb::ICDMakeCurrent(b.context, 64, 48);
-        const GLuint p = E::glCreateProgram();
-        const std::pair<GLenum, const char*> shaders[] = {{0x8B31, kVertexText}, {0x8B30, kFragmentText}};
-        for (auto [eType, psz] : shaders) {
-            const GLuint sh = E::glCreateShader(eType);
-            E::glShaderSource(sh, 1, &psz, nullptr);
-            E::glCompileShader(sh);
-            E::glAttachShader(p, sh);
-        }
-        E::glBindAttribLocation(p, 4, "a");
-        E::glLinkProgram(p);
+        const GLuint p = tb::gl::LinkedProgram({{0x8B31, kVertexText}, {0x8B30, kFragmentText}}, {{4, "a"}});
         E::glUseProgram(p);
         b.context->m_oSelection.m_uiModeBits = kModeBitGeneric;
         VertexPath::ApplyRenderModeBits(&b.context->m_oSelection);

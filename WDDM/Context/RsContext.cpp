@@ -81,11 +81,11 @@ MUINT8* RsContext::GroupBase(MUINT32 uiGroup) const {
 void RsContext::RaiseGroupFlag(MUINT32 uiGroup, MUINT32 uiBit) {
     switch (uiGroup) {
     case kGroupMain: m_poMain->ullFlags |= MainFlags::Flag(uiBit); break;
-    case kGroupFog: m_poFog->uiFlags |= 1u << uiBit; break;
-    case kGroupVertex: m_poVertex->uiFlags |= 1u << uiBit; break;
-    case kGroupLighting: m_poLighting->uiFlags |= 1u << uiBit; break;
-    case kGroupPixel: m_poPixel->Flags() |= 1u << uiBit; break;
-    case kGroupRaster: m_poRaster->uiFlags |= 1u << uiBit; break;
+    case kGroupFog: m_poFog->uiFlags |= FogFlags::Flag(uiBit); break;
+    case kGroupVertex: m_poVertex->uiFlags |= VertexFlags::Flag(uiBit); break;
+    case kGroupLighting: m_poLighting->uiFlags |= LightingFlags::Flag(uiBit); break;
+    case kGroupPixel: m_poPixel->Flags() |= PixelFlags::Flag(uiBit); break;
+    case kGroupRaster: m_poRaster->uiFlags |= RasterFlags::Flag(uiBit); break;
     case kGroupDraw: m_poDrawSetup->RaiseFlag(uiBit); break;
     case kGroupPixelSetup: m_poPixelSetup->uiVersion |= 1u << uiBit; break;
     default: break;
@@ -284,7 +284,7 @@ MBOOL RsContext::SetSlotPair(RsDrawResource* a, RsDrawResource* b) {
     if (m_poPixel->apSlotPair[0] == a && m_poPixel->apSlotPair[1] == b) return MTRUE;
     m_poPixel->apSlotPair[0] = a;
     m_poPixel->apSlotPair[1] = b;
-    m_poPixel->Flags() |= 1u << 22;
+    m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kSlotPair);
     return MTRUE;
 }
 

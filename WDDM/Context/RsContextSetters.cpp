@@ -39,7 +39,7 @@ MBOOL RsContext::SetDepthSurface(RsDrawResource* s) {
     m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kDepthSurface);
     if (s != nullptr && (m_poHolder->Extended() || m_poHolder->Level() > 5)) {
         m_poRaster->fDepthScale = s->GetDepthScale();
-        m_poRaster->uiFlags |= 1u << 12;
+        m_poRaster->uiFlags |= RasterFlags::Flag(RasterFlags::kDepthBias);
     }
     return MTRUE;
 }
@@ -48,7 +48,7 @@ MBOOL RsContext::SetTextureOf(SamplerRecord& r, RsDrawResource* t) {
     if (r.poTexture == t) return MFALSE;
     r.poTexture = t;
     r.uiTextureVersion = StateGroupVersion::s_auiCounter[kVerTexture];
-    r.auiFlags[1] |= 1;
+    r.auiFlags[1] |= SamplerRecordFlags::Flag(SamplerRecordFlags::kTexture);
     return MTRUE;
 }
 
@@ -58,9 +58,10 @@ MBOOL RsContext::SetSamplerTexture(MUINT32 n, RsDrawResource* t) {
     SamplerRecord& r = m_poPixel->oSamplers[n];
     const bool bWasBound = r.poTexture != nullptr;
     if (!SetTextureOf(r, t)) return MTRUE;
-    if (bWasBound != (t != nullptr)) m_poPixel->oStages[n].uiFlags |= 1;
-    m_poPixel->SamplerFlags()[1] |= 1;
-    m_poPixel->Flags() |= 1u << 4;
+    if (bWasBound != (t != nullptr))
+        m_poPixel->oStages[n].uiFlags |= TextureStageFlags::Flag(TextureStageFlags::kOperations);
+    m_poPixel->SamplerFlags()[1] |= SamplerRecordFlags::Flag(SamplerRecordFlags::kTexture);
+    m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kStages);
     return MTRUE;
 }
 
@@ -112,7 +113,7 @@ void RsContext::SetLargeDrawFlag(MUINT32 uiCount) {
     const MUINT32 after = before | (uiCount > m_poHolder->ConfigWord(RsDeviceConfig::kDrawLimit) ? 1 : 0);
     if (after == before) return;
     m_poPixel->uiModeBits = PixelBits::kOverLimit.Put(m_poPixel->uiModeBits, after);
-    m_poPixel->Flags() |= 1u << 14;
+    m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kSlot3OrLargeDraw);
 }
 
 // ---------------------------------------------------------------------------
@@ -166,7 +167,7 @@ MBOOL RsContext::SetStreamOffset(MUINT32 n, MUINT32 uiOffset, MUINT32 uiSource) 
     if (d.auiStreamFirst[n] == uiOffset && d.auiStreamBytes[n] == uiSource) return MTRUE;
     d.auiStreamFirst[n] = uiOffset;
     d.auiStreamBytes[n] = uiSource;
-    d.RaiseFlag(4);
+    d.RaiseFlag(DrawSetupFlags::kBounds);
     return MTRUE;
 }
 
@@ -178,7 +179,7 @@ MBOOL RsContext::SetSourceBuffer(RsDrawResource* DrawSetupRecord::IndexSource::*
     if (s.uiKind == 0 && s.*pField == b) return MTRUE;
     s.uiKind = 0;
     s.*pField = b;
-    m_poDrawSetup->RaiseFlag(0);
+    m_poDrawSetup->RaiseFlag(DrawSetupFlags::kSource);
     return MTRUE;
 }
 
@@ -199,7 +200,7 @@ MBOOL RsContext::SetIndexClientData(const void* pv, MUINT32 uiSize) {
     s.pvClient = pv;
     s.uiClientSize = uiSize;
     s.uCheck = check;
-    m_poDrawSetup->RaiseFlag(0);
+    m_poDrawSetup->RaiseFlag(DrawSetupFlags::kSource);
     return MTRUE;
 }
 
@@ -208,7 +209,7 @@ MBOOL RsContext::SetIndexSize(MUINT32 uiBytes) {
     DrawSetupRecord::IndexSource& s = m_poDrawSetup->oSource;
     if (s.uiIndexSize == uiBytes) return MTRUE;
     s.uiIndexSize = uiBytes;
-    m_poDrawSetup->RaiseFlag(0);
+    m_poDrawSetup->RaiseFlag(DrawSetupFlags::kSource);
     return MTRUE;
 }
 
@@ -219,13 +220,13 @@ MBOOL RsContext::SetPrimitiveType(MUINT32 t) {
         MainBits::kPrimClass.Get(m_poMain->uiDepthBits) == t && m_poPixel->uiPrimitiveType == t)
         return MTRUE;
     m_poRaster->uiWord = RasterBits::kType.Put(m_poRaster->uiWord, t);
-    m_poRaster->uiFlags |= 1;
+    m_poRaster->uiFlags |= RasterFlags::Flag(RasterFlags::kPrimitiveType);
     d.uiPrimitiveType = d.uiProgramPrimitiveType = t;
-    d.RaiseFlag(1);
+    d.RaiseFlag(DrawSetupFlags::kPrimitiveType);
     m_poMain->uiDepthBits = MainBits::kPrimClass.Put(m_poMain->uiDepthBits, t);
     m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kPrimitiveType);
     m_poPixel->uiPrimitiveType = t;
-    m_poPixel->Flags() |= 1u << 23;
+    m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kPrimitiveType);
     return MTRUE;
 }
 
@@ -243,7 +244,7 @@ MBOOL RsContext::SetPrimitiveTypeForProgram(MUINT32 t, MUINT32 uiFlag) {
     DrawSetupRecord& d = *m_poDrawSetup;
     if (d.uiProgramPrimitiveType != t) {
         d.uiProgramPrimitiveType = t;
-        d.RaiseFlag(1);
+        d.RaiseFlag(DrawSetupFlags::kPrimitiveType);
     }
     d.uiModeBits = DrawSetupBits::kProgramPrimitive.Put(d.uiModeBits, uiFlag & 1);
     return MTRUE;
@@ -299,7 +300,7 @@ void RsContext::SetDrawSourcePair(MUINT32 a, MUINT32 b) {
     if (w[3] == b && w[4] == a) return;
     w[3] = b;
     w[4] = a;
-    m_poDrawSetup->RaiseFlag(4);
+    m_poDrawSetup->RaiseFlag(DrawSetupFlags::kBounds);
 }
 
 void RsContext::SetDrawBounds(MUINT32 a, MUINT32 b, MUINT32 c, MUINT32 d, MUINT32 e) {
@@ -311,7 +312,7 @@ void RsContext::SetDrawBounds(MUINT32 a, MUINT32 b, MUINT32 c, MUINT32 d, MUINT3
     w[2] = a;
     w[5] = d;
     w[6] = c;
-    m_poDrawSetup->RaiseFlag(4);
+    m_poDrawSetup->RaiseFlag(DrawSetupFlags::kBounds);
 }
 
 // A bound vertex program counts on this device: any at level 6 and above,
@@ -370,7 +371,7 @@ Mat4f* RsContext::TransformTarget(MUINT32 uiType, Mat4d** ppoDouble, MUINT32* pu
         const MUINT32 i = uiType == 1 ? 0 : uiType < 256 ? uiType - 3 : uiType - 256;
         *ppoDouble = &m_aoWorldD[i];
         *puiCount = 0;
-        *puiFlag = 3;
+        *puiFlag = VertexFlags::kWorld;
         *puiMaskBit = i;
         return &m_aoWorld[i];
     }
@@ -378,31 +379,31 @@ Mat4f* RsContext::TransformTarget(MUINT32 uiType, Mat4d** ppoDouble, MUINT32* pu
     case 2:
         *ppoDouble = &m_oViewD;
         *puiCount = 1;
-        *puiFlag = 4;
+        *puiFlag = VertexFlags::kView;
         return &m_oView;
     case 3:
         *ppoDouble = &m_oProjectionD;
         *puiCount = 2;
-        *puiFlag = 5;
+        *puiFlag = VertexFlags::kProjection;
         return &m_oProjection;
     case 7:
         *ppoDouble = &m_oAuxD;
         *puiCount = 3;
-        *puiFlag = 6;
+        *puiFlag = VertexFlags::kAuxiliary;
         return &m_oAux;
     default: break;
     }
     if (uiType >= 16 && uiType <= 23) {
         *ppoDouble = &m_aoTextureD[uiType - 16];
         *puiCount = 4;
-        *puiFlag = 7;
+        *puiFlag = VertexFlags::kTextureMatrices;
         return &m_aoTexture[uiType - 16];
     }
     return nullptr;
 }
 
 void RsContext::NoteTransform(MUINT32 uiCount, MUINT32 uiFlag, MUINT32 uiMaskBit) {
-    m_poVertex->uiFlags |= 1u << uiFlag;
+    m_poVertex->uiFlags |= VertexFlags::Flag(uiFlag);
     ++m_poVertex->auiMatrixCount[uiCount];
     if (uiMaskBit < 32) m_poVertex->uiWorldChanged |= 1u << uiMaskBit;
 }
@@ -462,12 +463,12 @@ MBOOL RsContext::CreateVertexShader(MUINT32* puiHandle, const ShaderDescriptor* 
             : NotifierA::kMaxElements;
     if (pvData != nullptr && (h & 1) != 0 && !s->CreateVertexDeclaration(h, pvData, n)) return MFALSE;
     if (puiHandle != nullptr) *puiHandle = h;
-    if (h == m_poVertex->uiShader) m_poVertex->uiFlags |= 1u << 1;
+    if (h == m_poVertex->uiShader) m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kShader);
     return MTRUE;
 }
 
 MBOOL RsContext::UpdateVertexShader(MUINT32 uiHandle, const void* pvData, MUINT32 uiSize) {
-    if (uiHandle == m_poVertex->uiShader) m_poVertex->uiFlags |= 1u << 1;
+    if (uiHandle == m_poVertex->uiShader) m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kShader);
     ShaderStore* s = m_poHolder->Store();
     return s != nullptr && s->UpdateShaderObject(uiHandle, pvData, uiSize) ? MTRUE : MFALSE;
 }
@@ -475,7 +476,7 @@ MBOOL RsContext::UpdateVertexShader(MUINT32 uiHandle, const void* pvData, MUINT3
 MBOOL RsContext::DeleteVertexShader(MUINT32 uiHandle) {
     if (uiHandle == m_poVertex->uiShader && uiHandle != 0) {
         m_poVertex->uiShader = 0;
-        m_poVertex->uiFlags |= 1u << 1;
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kShader);
     }
     ShaderStore* s = m_poHolder->Store();
     return s != nullptr && s->DeleteShaderObject(uiHandle) ? MTRUE : MFALSE;
@@ -484,7 +485,7 @@ MBOOL RsContext::DeleteVertexShader(MUINT32 uiHandle) {
 MBOOL RsContext::SetVertexShader(MUINT32 uiHandle) {
     if (m_poVertex->uiShader != uiHandle) {
         m_poVertex->uiShader = uiHandle;
-        m_poVertex->uiFlags |= 1u << 1;
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kShader);
     }
     return MTRUE;
 }
@@ -496,7 +497,8 @@ MUINT32 RsContext::CreateVertexProgram(const ShaderDescriptor* poDesc, const MUI
     if (poDesc == nullptr) return 3;
     MUINT32 handle = poDesc->uiHandle;
     const MUINT32 r = s->CreateVertexShader(2, &handle, uiBytes, puiTokens, 0, nullptr, nullptr, nullptr, nullptr);
-    if (r == 0 && poDesc != nullptr && poDesc->uiHandle == m_poVertex->uiProgram) m_poVertex->uiFlags |= 1;
+    if (r == 0 && poDesc != nullptr && poDesc->uiHandle == m_poVertex->uiProgram)
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kProgram);
     return r;
 }
 
@@ -508,14 +510,15 @@ MUINT32 RsContext::CreateVertexProgramFromStream(const ShaderDescriptor* poDesc,
     MUINT32 handle = poDesc->uiHandle;
     const MUINT32 r = s->CreateVertexShader(1, &handle, uiBytes, puiTokens, 0, nullptr, nullptr, nullptr, nullptr);
     if (r != 0) return r;
-    if (poDesc != nullptr && poDesc->uiHandle == m_poVertex->uiProgram) m_poVertex->uiFlags |= 1;
+    if (poDesc != nullptr && poDesc->uiHandle == m_poVertex->uiProgram)
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kProgram);
     return 0;
 }
 
 MBOOL RsContext::DeleteVertexProgram(MUINT32 uiHandle) {
     if (uiHandle == m_poVertex->uiProgram && uiHandle != 0) {
         m_poVertex->uiProgram = 0;
-        m_poVertex->uiFlags |= 1;
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kProgram);
     }
     ShaderStore* s = m_poHolder->Store();
     return s != nullptr && s->DestroyVertexShader(uiHandle) ? MTRUE : MFALSE;
@@ -524,7 +527,7 @@ MBOOL RsContext::DeleteVertexProgram(MUINT32 uiHandle) {
 MBOOL RsContext::SetVertexProgram(MUINT32 uiHandle) {
     if (m_poVertex->uiProgram != uiHandle) {
         m_poVertex->uiProgram = uiHandle;
-        m_poVertex->uiFlags |= 1;
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kProgram);
     }
     if (ShaderStore* s = m_poHolder->Store()) s->SetCurrentVertexProgram(uiHandle);
     return MTRUE;
@@ -533,7 +536,7 @@ MBOOL RsContext::SetVertexProgram(MUINT32 uiHandle) {
 void RsContext::SetVertexRecord(const MUINT32* w) {
     if (memcmp(m_poVertex->auiRecord, w, sizeof m_poVertex->auiRecord) == 0) return;
     memcpy(m_poVertex->auiRecord, w, sizeof m_poVertex->auiRecord);
-    m_poVertex->uiFlags |= 1u << 1;
+    m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kShader);
 }
 
 MUINT32 RsContext::CreatePixelShader(const ShaderDescriptor* poDesc, const MUINT32* puiTokens, MUINT32 uiBytes, MUINT32,
@@ -543,7 +546,8 @@ MUINT32 RsContext::CreatePixelShader(const ShaderDescriptor* poDesc, const MUINT
     if (poDesc == nullptr) return 3;
     MUINT32 handle = poDesc->uiHandle;
     const MUINT32 r = s->CreatePixelShader(2, &handle, uiBytes, puiTokens, nullptr, nullptr, nullptr, nullptr);
-    if (r == 0 && poDesc != nullptr && poDesc->uiHandle == m_poPixel->uiPixelShader) m_poPixel->Flags() |= 1;
+    if (r == 0 && poDesc != nullptr && poDesc->uiHandle == m_poPixel->uiPixelShader)
+        m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kShader);
     return r;
 }
 
@@ -555,14 +559,15 @@ MUINT32 RsContext::CreatePixelShaderFromStream(const ShaderDescriptor* poDesc, c
     MUINT32 handle = poDesc->uiHandle;
     const MUINT32 r = s->CreatePixelShader(1, &handle, uiBytes, puiTokens, nullptr, nullptr, nullptr, nullptr);
     if (r != 0) return r;
-    if (poDesc != nullptr && poDesc->uiHandle == m_poPixel->uiPixelShader) m_poPixel->Flags() |= 1;
+    if (poDesc != nullptr && poDesc->uiHandle == m_poPixel->uiPixelShader)
+        m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kShader);
     return 0;
 }
 
 MBOOL RsContext::DeletePixelShader(MUINT32 uiHandle) {
     if (uiHandle == m_poPixel->uiPixelShader && uiHandle != 0) {
         m_poPixel->uiPixelShader = 0;
-        m_poPixel->Flags() |= 1;
+        m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kShader);
         m_poMain->uiOutputBits = MainBits::kNoPixelShader.Put(m_poMain->uiOutputBits, 1);
         m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kPixelShader);
     }
@@ -573,7 +578,7 @@ MBOOL RsContext::DeletePixelShader(MUINT32 uiHandle) {
 MBOOL RsContext::SetPixelShader(MUINT32 uiHandle) {
     if (m_poPixel->uiPixelShader != uiHandle) {
         m_poPixel->uiPixelShader = uiHandle;
-        m_poPixel->Flags() |= 1;
+        m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kShader);
         if (uiHandle == 0) {
             m_poMain->uiOutputBits = MainBits::kNoPixelShader.Put(m_poMain->uiOutputBits, 1);
             m_poMain->ullFlags |= MainFlags::Flag(MainFlags::kPixelShader);
@@ -586,20 +591,20 @@ MBOOL RsContext::SetPixelShader(MUINT32 uiHandle) {
 MBOOL RsContext::SetPixelShaderObject(MUINT32 uiHandle) {
     if (m_poPixel->uiPixelShaderObject != uiHandle) {
         m_poPixel->uiPixelShaderObject = uiHandle;
-        m_poPixel->Flags() |= 1u << 27;
+        m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kShaderObject);
     }
     return MTRUE;
 }
 
 MBOOL RsContext::UpdatePixelShaderObject(MUINT32 uiHandle, const void* pvData, MUINT32 uiSize) {
-    if (uiHandle == m_poPixel->uiPixelShaderObject) m_poPixel->Flags() |= 1u << 27;
+    if (uiHandle == m_poPixel->uiPixelShaderObject) m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kShaderObject);
     ShaderStore* s = m_poHolder->Store();
     return s != nullptr && s->UpdatePixelObject(uiHandle, pvData, uiSize) ? MTRUE : MFALSE;
 }
 
 MBOOL RsContext::DeletePixelShaderObject(MUINT32 uiHandle) {
     const bool bBound = uiHandle == m_poPixel->uiPixelShaderObject;
-    if (bBound) m_poPixel->Flags() |= 1u << 27;
+    if (bBound) m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kShaderObject);
     ShaderStore* s = m_poHolder->Store();
     if (s == nullptr || !s->DeletePixelObject(uiHandle)) return MFALSE;
     if (bBound) m_poPixel->uiPixelShaderObject = 0;
@@ -614,7 +619,7 @@ MUINT32 RsContext::CheckPixelBindings() {
 MBOOL RsContext::SetGeometryProgram(MUINT32 uiHandle) {
     if (m_poGeometry->uiProgram != uiHandle) {
         m_poGeometry->uiProgram = uiHandle;
-        m_poGeometry->uiFlags |= 1;
+        m_poGeometry->uiFlags |= GeometryStageGroup::kShaderChanged;
     }
     return MTRUE;
 }
@@ -625,14 +630,14 @@ MUINT32 RsContext::CreateGeometryProgram(MUINT32 uiHandle, const MUINT32* puiTok
     if (e == nullptr ||
         !e->CreateSm40Shader(&uiHandle, puiTokens, nullptr, paDecl, uiDeclCount, uiStride, uiTokenBytes))
         return 3;
-    if (uiHandle == m_poGeometry->uiProgram) m_poGeometry->uiFlags |= 1;
+    if (uiHandle == m_poGeometry->uiProgram) m_poGeometry->uiFlags |= GeometryStageGroup::kShaderChanged;
     return 0;
 }
 
 MUINT32 RsContext::DeleteGeometryProgram(MUINT32 uiHandle) {
     if (uiHandle == m_poGeometry->uiProgram && uiHandle != 0) {
         m_poGeometry->uiProgram = 0;
-        m_poGeometry->uiFlags |= 1;
+        m_poGeometry->uiFlags |= GeometryStageGroup::kShaderChanged;
     }
     GsEmulator* e = m_poHolder->Emulator();
     return e != nullptr ? e->DeleteShader(uiHandle) : 0;
@@ -650,7 +655,7 @@ MBOOL RsContext::SetStreamOutputTarget(MUINT32 n, RsDrawResource* b, MUINT32 uiO
         t.uiOffset = uiOffset;
         if (b != nullptr) b->SetStreamOffset(uiOffset);
     }
-    m_poGeometry->uiFlags |= 1u << 5;
+    m_poGeometry->uiFlags |= GeometryStageGroup::kTargetsChanged;
     return MTRUE;
 }
 
@@ -674,9 +679,12 @@ struct ConstantMarks {
     MUINT32 uiVertexBit;
 };
 constexpr ConstantMarks kConstantMarks[3] = {
-    {&PixelStageGroup::uiConstantVersion, kVerPixelConstant, 1, &VertexStageGroup::uiConstantCount, 8},
-    {&PixelStageGroup::uiBoolVersion, kVerPixelBool, 2, &VertexStageGroup::uiBoolCount, 9},
-    {&PixelStageGroup::uiIntVersion, kVerPixelInt, 3, &VertexStageGroup::uiIntCount, 10},
+    {&PixelStageGroup::uiConstantVersion, kVerPixelConstant, PixelFlags::kFloatConstants,
+     &VertexStageGroup::uiConstantCount, VertexFlags::kFloatConstants},
+    {&PixelStageGroup::uiBoolVersion, kVerPixelBool, PixelFlags::kBoolConstants, &VertexStageGroup::uiBoolCount,
+     VertexFlags::kBoolConstants},
+    {&PixelStageGroup::uiIntVersion, kVerPixelInt, PixelFlags::kIntConstants, &VertexStageGroup::uiIntCount,
+     VertexFlags::kIntConstants},
 };
 }  // namespace
 
@@ -684,10 +692,10 @@ void RsContext::NoteConstants(bool bPixel, MUINT32 uiKind) {
     const ConstantMarks& k = kConstantMarks[uiKind];
     if (bPixel) {
         m_poPixel->*k.pPixelVersion = StateGroupVersion::Next(k.eVersionKind);
-        m_poPixel->Flags() |= 1u << k.uiPixelBit;
+        m_poPixel->Flags() |= PixelFlags::Flag(k.uiPixelBit);
     } else {
         ++(m_poVertex->*k.pVertexCount);
-        m_poVertex->uiFlags |= 1u << k.uiVertexBit;
+        m_poVertex->uiFlags |= VertexFlags::Flag(k.uiVertexBit);
     }
 }
 
@@ -757,7 +765,7 @@ void RsContext::SetPixelStageConstant(MUINT32 uiStage, MUINT32 uiSlot, const flo
     if (m_poPixelBlock == nullptr || MUINT64(uiStage) + uiSlot >= kStageConstants) return;
     memcpy(&StageConstants()[uiStage + uiSlot], pf, 16);
     m_poPixel->uiConstantVersion = StateGroupVersion::Next(kVerPixelConstant);
-    m_poPixel->Flags() |= 1u << 1;
+    m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kFloatConstants);
 }
 
 // Stage i (counting from 1) puts its two optional vectors at indices i - 1
@@ -770,7 +778,7 @@ void RsContext::SetFixedFragmentState(const FixedFragmentState& st) {
     }
     memcpy(p.poFixed, &st, sizeof st);
     p.uiFixedVersion = StateGroupVersion::Next(kVerFixedFragment);
-    p.Flags() |= 3;
+    p.Flags() |= PixelFlags::Flag(PixelFlags::kShader) | PixelFlags::Flag(PixelFlags::kFloatConstants);
     const MUINT32 n =
         st.m_uiStageCount < FixedFragmentState::kMaxStages ? st.m_uiStageCount : FixedFragmentState::kMaxStages;
     Vec4f* v = StageConstants();
@@ -779,11 +787,11 @@ void RsContext::SetFixedFragmentState(const FixedFragmentState& st) {
         memset(&v[i - 1], 0, 32);
         if (s.m_uiField1 != 0) {
             memcpy(&v[i - 1], s.m_auiWordsA, 16);
-            p.Flags() |= 1u << 1;
+            p.Flags() |= PixelFlags::Flag(PixelFlags::kFloatConstants);
         }
         if (s.m_uiField2 != 0) {
             memcpy(&v[i], s.m_auiWordsB, 16);
-            p.Flags() |= 1u << 1;
+            p.Flags() |= PixelFlags::Flag(PixelFlags::kFloatConstants);
         }
     }
 }
@@ -800,7 +808,7 @@ void RsContext::SetRect(MINT32* r, MUINT32* puiVersion, MUINT32 uiKind, MINT32 x
     r[3] = h;
     *puiVersion = StateGroupVersion::Next(uiKind);
     m_poMain->ullFlags |= MainFlags::Flag(uiFlag);
-    if (bGeometry) m_poGeometry->uiFlags |= 1u << 6;
+    if (bGeometry) m_poGeometry->uiFlags |= GeometryStageGroup::kViewportsGiven;
 }
 
 void RsContext::SetScissorRect(MINT32 x, MINT32 y, MINT32 w, MINT32 h) {
@@ -821,7 +829,7 @@ void RsContext::SetWindowOffset(MINT32 a, MINT32 b) {
     m.aiWindowOffset[1] = b;
     m.uiWindowVersion = StateGroupVersion::Next(kVerWindow);
     m.ullFlags |= MainFlags::Flag(MainFlags::kWindowOffset);
-    m_poGeometry->uiFlags |= 1u << 6;
+    m_poGeometry->uiFlags |= GeometryStageGroup::kViewportsGiven;
 }
 
 MBOOL RsContext::SetWindowValue(MUINT32 v) {
@@ -830,7 +838,7 @@ MBOOL RsContext::SetWindowValue(MUINT32 v) {
     m.uiWindowValue = v;
     m.uiWindowVersion = StateGroupVersion::Next(kVerWindow);
     m.ullFlags |= MainFlags::Flag(MainFlags::kWindow);
-    m_poGeometry->uiFlags |= 1u << 6;
+    m_poGeometry->uiFlags |= GeometryStageGroup::kViewportsGiven;
     return MTRUE;
 }
 
@@ -839,21 +847,21 @@ void RsContext::SetViewport(MUINT32 n, MINT32 x, MINT32 y, MINT32 w, MINT32 h, f
     GeometryStageGroup::Viewport& v = m_poGeometry->aViewports[n];
     if (SameRect(v.aiRect, x, y, w, h) && v.fMinDepth == fMin && v.fMaxDepth == fMax) return;
     v = GeometryStageGroup::Viewport{{x, y, w, h}, fMin, fMax};
-    m_poGeometry->uiFlags |= 1u << 6;
+    m_poGeometry->uiFlags |= GeometryStageGroup::kViewportsGiven;
 }
 
 void RsContext::SetViewportCount(MUINT32 c) {
     if (c > 16) c = 16;
     if (m_poGeometry->uiViewportCount == c) return;
     m_poGeometry->uiViewportCount = c;
-    m_poGeometry->uiFlags |= 1u << 6;
+    m_poGeometry->uiFlags |= GeometryStageGroup::kViewportsGiven;
 }
 
 void RsContext::SetScissorCount(MUINT32 c) {
     if (c > 16) c = 16;
     if (m_poGeometry->uiScissorCount == c) return;
     m_poGeometry->uiScissorCount = c;
-    m_poGeometry->uiFlags |= 1u << 7;
+    m_poGeometry->uiFlags |= GeometryStageGroup::kScissorsGiven;
 }
 
 void RsContext::SetScissorRectAt(MUINT32 n, MINT32 a, MINT32 b, MINT32 c, MINT32 d) {
@@ -863,7 +871,7 @@ void RsContext::SetScissorRectAt(MUINT32 n, MINT32 a, MINT32 b, MINT32 c, MINT32
     r[1] = b;
     r[2] = c;
     r[3] = d;
-    m_poGeometry->uiFlags |= 1u << 7;
+    m_poGeometry->uiFlags |= GeometryStageGroup::kScissorsGiven;
 }
 
 void RsContext::SetDepthRangeTransform(float fScale, float fOffset) {
@@ -883,7 +891,7 @@ void RsContext::SetGLDepthRangeTransform(float fScale, float fOffset) {
         m.ullFlags |= MainFlags::Flag(MainFlags::kDepthRange);
     }
     m_poFog->fDepthScale = fScale;
-    m_poFog->uiFlags |= 1u << 2;
+    m_poFog->uiFlags |= FogFlags::Flag(FogFlags::kValues);
     m_poFog->uiVersion = StateGroupVersion::Next(kVerFog);
 }
 
@@ -893,7 +901,7 @@ void RsContext::SetFogRange(float fStart, float fEnd) {
     f.uiMode = FogBits::kUnitRange.Put(f.uiMode, fStart == 1.0f && fEnd == 1.0f);
     f.fRangeStart = fStart;
     f.fRangeEnd = fEnd;
-    f.uiFlags |= 1u << 2;
+    f.uiFlags |= FogFlags::Flag(FogFlags::kValues);
     f.uiVersion = StateGroupVersion::Next(kVerFog);
 }
 
@@ -916,7 +924,7 @@ void RsContext::SetAmbientColor(const float* pf) {
         return;
     memcpy(l.afAmbient, pf, 16);
     l.uiBits = LightingBits::kAmbientZero.Put(l.uiBits, AllZero(pf[0], pf[1], pf[2], pf[3]));
-    l.uiFlags |= 1u << 2;
+    l.uiFlags |= LightingFlags::Flag(LightingFlags::kAmbient);
 }
 
 void RsContext::SetColorMaterial(MUINT32 uiFace, MUINT32 uiMode) {
@@ -934,19 +942,19 @@ void RsContext::SetColorMaterial(MUINT32 uiFace, MUINT32 uiMode) {
         b = kBack[c].Put(b, named && back ? 1 : 0);
     }
     m_poLighting->uiBits = b;
-    m_poLighting->uiFlags |= 1u << 9;
+    m_poLighting->uiFlags |= LightingFlags::Flag(LightingFlags::kMaterials);
 }
 
 void RsContext::SetMaterial(const float* pf) {
     m_poLighting->oFront.Set(pf);
-    m_poLighting->uiFlags |= 1u << 9;
+    m_poLighting->uiFlags |= LightingFlags::Flag(LightingFlags::kMaterials);
 }
 
 void RsContext::SetMaterialByFace(const float* pf, MUINT32 uiFace) {
     if (uiFace == 1 || uiFace == 3) SetMaterial(pf);
     if (uiFace == 2 || uiFace == 3) {
         m_poLighting->oBack.Set(pf);
-        m_poLighting->uiFlags |= 1u << 9;
+        m_poLighting->uiFlags |= LightingFlags::Flag(LightingFlags::kMaterials);
     }
 }
 
@@ -999,7 +1007,7 @@ MBOOL RsContext::EnableLight(MUINT32 uiIndex) {
     if (!g.oActive.Insert(pos, 1, l)) return MFALSE;
     g.uiBits = LightingBits::kCount.Put(g.uiBits, n + 1);
     g.uiEnabledLights |= l.uiFlags;
-    g.uiFlags |= 1u << 1;
+    g.uiFlags |= LightingFlags::Flag(LightingFlags::kLights);
     return MTRUE;
 }
 
@@ -1009,7 +1017,7 @@ void RsContext::DisableLight(MUINT32 uiIndex) {
     if (pos == 0xFFFFFFFFu) return;
     g.oActive.Erase(pos);
     g.uiBits = LightingBits::kCount.Put(g.uiBits, LightingBits::kCount.Get(g.uiBits) - 1);
-    g.uiFlags |= 1u << 1;
+    g.uiFlags |= LightingFlags::Flag(LightingFlags::kLights);
 }
 
 MBOOL RsContext::UpdateLight(MUINT32 uiIndex, const MUINT32* puiLight, MUINT32 uiPosition) {
@@ -1035,7 +1043,7 @@ void RsContext::StoreClipPlane(MUINT32 i, bool bZero) {
         active |= 1u << i;
     v.uiVertexFlags = VertexBits::kClipPlanes.Put(v.uiVertexFlags, active);
     ++v.uiClipCount;
-    v.uiFlags |= 1u << 12;
+    v.uiFlags |= VertexFlags::Flag(VertexFlags::kClipPlanes);
 }
 
 void RsContext::SetClipPlane(MUINT32 i, const float* pf) {
@@ -1063,37 +1071,44 @@ bool SetBit(MUINT32& w, const BitField& f, MUINT32 v) {
 }  // namespace
 
 void RsContext::SetVertexGroupFlag(MUINT32 v) {
-    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kGroupFlag, v)) m_poVertex->uiFlags |= 1u << 19;
+    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kGroupFlag, v))
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kGroupFlag);
 }
 void RsContext::SetEdgeFlagSwitch(MUINT32 v) {
-    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kEdgeFlag, v & 1)) m_poVertex->uiFlags |= 1u << 1;
+    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kEdgeFlag, v & 1))
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kShader);
 }
 MUINT32 RsContext::EdgeFlagSwitch() const { return VertexBits::kEdgeFlag.Get(m_poVertex->uiVertexFlags); }
 void RsContext::SetVertexFlagA(MUINT32 v) {
-    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kFlagA, v)) m_poVertex->uiFlags |= 1u << 17;
+    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kFlagA, v))
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kFlagA);
 }
 void RsContext::SetVertexFlagB(MUINT32 v) {
-    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kFlagB, v)) m_poVertex->uiFlags |= 1u << 23;
+    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kFlagB, v))
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kFlagB);
 }
 void RsContext::SetVertexFlagC(MUINT32 v) {
-    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kFlagC, v)) m_poVertex->uiFlags |= 1u << 20;
+    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kFlagC, v))
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kFlagC);
 }
 void RsContext::SetPixelFlagA(MUINT32 v) {
-    if (SetBit(m_poPixel->uiPixelFlags, PixelBits::kFlagA, v)) m_poPixel->Flags() |= 1u << 19;
+    if (SetBit(m_poPixel->uiPixelFlags, PixelBits::kFlagA, v))
+        m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kFlagA);
 }
 void RsContext::SetPixelFlagB(MUINT32 v) {
-    if (SetBit(m_poPixel->uiPixelFlags, PixelBits::kFlagB, v)) m_poPixel->Flags() |= 1u << 20;
+    if (SetBit(m_poPixel->uiPixelFlags, PixelBits::kFlagB, v))
+        m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kFlagB);
 }
 
 void RsContext::SetPixelModeBytes(MUINT8 a, MUINT8 b) {
     if (m_poPixel->aucModeBytes[0] == a && m_poPixel->aucModeBytes[1] == b) return;
     m_poPixel->aucModeBytes[0] = a;
     m_poPixel->aucModeBytes[1] = b;
-    m_poPixel->Flags() |= 1u << 18;
+    m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kModeBytes);
 }
 
 void RsContext::SetRasterValue(MUINT32 v) {
     if (m_poRaster->uiRasterValue == v) return;
     m_poRaster->uiRasterValue = v;
-    m_poRaster->uiFlags |= 1u << 17;
+    m_poRaster->uiFlags |= RasterFlags::Flag(RasterFlags::kRasterValue);
 }

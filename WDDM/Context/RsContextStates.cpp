@@ -55,140 +55,153 @@ constexpr BitField Bit(MUINT32 n) { return BitField{n, 1}; }
 #define S_(field) kGroupPixelSetup, offsetof(PixelSetupRecord, field)
 
 using namespace MainBits;
+namespace MF = MainFlags;
+namespace FF = FogFlags;
+namespace VF = VertexFlags;
+namespace LF = LightingFlags;
+namespace PF = PixelFlags;
+namespace RF = RasterFlags;
+namespace DF = DrawSetupFlags;
+namespace SF = PixelSetupFlags;
+namespace SRF = SamplerRecordFlags;
+namespace TSF = TextureStageFlags;
 
 // The render states' plain effects, by state.
 constexpr StateEffect kRenderEffects[] = {
-    E(5, P_(ullWrap), Bit(0), 9, kOpNonZero),
-    E(6, P_(ullWrap), Bit(1), 9, kOpNonZero),
-    E(7, M_(uiDepthBits), kDepthEnable, 20),
-    E(7, R_(uiRasterBits), RasterBits::kDepthEnable, 4),
-    E(7, V_(uiVertexFlags), VertexBits::kDepthEnable, 18),
-    E(8, R_(uiWord), RasterBits::kFill, 1),
-    E(8, M_(uiDepthBits), kFill, 27),
-    E(8, D_(uiModeBits), DrawSetupBits::kFill, 2),
-    E(9, R_(uiWord), RasterBits::kShade, 3),
-    E(9, D_(uiModeBits), DrawSetupBits::kShade, 3),
-    E(9, P_(uiModeBits), PixelBits::kFlat, 7, kOpEquals1),
-    E(14, M_(uiDepthBits), kDepthWrite, 20),
-    E(15, M_(uiOutputBits), kAlphaTest, 13),
-    E(16, R_(uiWord), RasterBits::kLastPixel, 5),
-    E(19, M_(uiBlendBits), kSrc, 14),
-    E(20, M_(uiBlendBits), kDst, 14),
-    E(22, R_(uiRasterBits), RasterBits::kCull, 2),
-    E(23, M_(uiDepthBits), kDepthFunc, 20),
-    E(24, M_(uiAlphaRef), BitField{0, 8}, 13),
-    E(25, M_(uiOutputBits), kAlphaFunc, 13),
-    E(26, M_(uiDepthBits), kDither, 1),
-    E(28, F_(uiMode), FogBits::kEnable, 2),
-    E(29, P_(uiModeBits), PixelBits::kSpecular, 8),
-    E(34, F_(uiColour), kWord, 0, kOpField, kVerFog, offsetof(FogStateGroup, uiVersion)),
-    E(35, F_(uiMode), FogBits::kTableMode, 2),
-    E(36, F_(uiStart), kWord, 2, kOpField, kVerFog, offsetof(FogStateGroup, uiVersion)),
-    E(37, F_(uiEnd), kWord, 2, kOpField, kVerFog, offsetof(FogStateGroup, uiVersion)),
-    E(38, F_(uiDensity), kWord, 2, kOpField, kVerFog, offsetof(FogStateGroup, uiVersion)),
-    E(41, P_(uiModeBits), PixelBits::kState41, 10),
-    E(48, F_(uiMode), FogBits::kRange, 2),
-    E(52, M_(uiDepthBits), kStencil, 21),
-    E(53, M_(aucStencilOps), BitField{0, 4}, 21),
-    E(54, M_(aucStencilOps), BitField{4, 4}, 21),
-    E(55, M_(aucStencilOps), BitField{8, 4}, 21),
-    E(56, M_(aucStencilOps), BitField{12, 4}, 21),
-    E(57, M_(auiStencil[0]), kWord, 21, kOpField, kVerStencilRef, offsetof(MainStateGroup, uiStencilVersion)),
-    E(58, M_(auiStencil[1]), kWord, 21, kOpField, kVerStencilRef, offsetof(MainStateGroup, uiStencilVersion)),
-    E(59, M_(auiStencil[2]), kWord, 21, kOpField, kVerStencilRef, offsetof(MainStateGroup, uiStencilVersion)),
-    E(60, P_(uiTextureFactor), kWord, 12, kOpFieldIfChanged),
-    E(136, R_(uiRasterBits), RasterBits::kClipping, 6),
-    E(137, L_(uiBits), LightingBits::kEnable, 0),
-    E(140, F_(uiMode), FogBits::kVertexMode, 2),
-    E(141, L_(uiBits), LightingBits::kColourVertex, 8),
-    E(142, L_(uiBits), LightingBits::kLocalViewer, 3),
-    E(143, L_(uiBits), LightingBits::kNormalize, 4),
-    E(144, P_(uiModeBits), PixelBits::kState144, 10),
-    E(145, L_(uiBits), LightingBits::kDiffuse, 8),
-    E(146, L_(uiBits), LightingBits::kSpecular, 8),
-    E(147, L_(uiBits), LightingBits::kAmbient, 8),
-    E(148, L_(uiBits), LightingBits::kEmissive, 8),
-    E(151, V_(uiBlend), kWord, 11),
-    E(154, R_(afPointSize[0]), kWord, 8),
-    E(155, R_(afPointSize[1]), kWord, 8),
-    E(156, R_(uiWord), RasterBits::kSprite, 9),
-    E(157, R_(uiWord), RasterBits::kPointScale, 11),
-    E(158, R_(afPointScale[0]), kWord, 8),
-    E(159, R_(afPointScale[1]), kWord, 8),
-    E(160, R_(afPointScale[2]), kWord, 8),
-    E(161, M_(uiOutputBits), kMsaa, 12),
-    E(162, M_(uiMultisampleMask), kWord, 12),
-    E(166, R_(afPointSize[2]), kWord, 8),
-    E(167, V_(uiVertexFlags), VertexBits::kIndexedBlend, 11),
-    E(170, V_(fTween), kWord, 11),
-    E(171, M_(uiBlendBits), kBlendOp, 14),
-    E(174, M_(uiDepthBits), kScissorTest, 22),
-    E(175, R_(uiSlopeBias), kWord, 12),
-    E(175, M_(uiDepthBits), kSlopeNonZero, 38, kOpNonZero),
-    E(185, M_(uiDepthBits), kTwoSided, 21),
-    E(186, M_(aucStencilOps), BitField{16, 4}, 21),
-    E(187, M_(aucStencilOps), BitField{20, 4}, 21),
-    E(188, M_(aucStencilOps), BitField{24, 4}, 21),
-    E(189, M_(aucStencilOps), BitField{28, 4}, 21),
-    E(193, M_(uiBlendFactor), kWord, 15, kOpStampIfChanged, kVerBlendFactor,
+    E(5, P_(ullWrap), Bit(0), PF::kWrap, kOpNonZero),
+    E(6, P_(ullWrap), Bit(1), PF::kWrap, kOpNonZero),
+    E(7, M_(uiDepthBits), kDepthEnable, MF::kDepth),
+    E(7, R_(uiRasterBits), RasterBits::kDepthEnable, RF::kDepthEnable),
+    E(7, V_(uiVertexFlags), VertexBits::kDepthEnable, VF::kDepthEnable),
+    E(8, R_(uiWord), RasterBits::kFill, RF::kFill),
+    E(8, M_(uiDepthBits), kFill, MF::kFillMode),
+    E(8, D_(uiModeBits), DrawSetupBits::kFill, DF::kFill),
+    E(9, R_(uiWord), RasterBits::kShade, RF::kShade),
+    E(9, D_(uiModeBits), DrawSetupBits::kShade, DF::kShade),
+    E(9, P_(uiModeBits), PixelBits::kFlat, PF::kFlat, kOpEquals1),
+    E(14, M_(uiDepthBits), kDepthWrite, MF::kDepth),
+    E(15, M_(uiOutputBits), kAlphaTest, MF::kAlphaTest),
+    E(16, R_(uiWord), RasterBits::kLastPixel, RF::kLastPixel),
+    E(19, M_(uiBlendBits), kSrc, MF::kBlend),
+    E(20, M_(uiBlendBits), kDst, MF::kBlend),
+    E(22, R_(uiRasterBits), RasterBits::kCull, RF::kCull),
+    E(23, M_(uiDepthBits), kDepthFunc, MF::kDepth),
+    E(24, M_(uiAlphaRef), BitField{0, 8}, MF::kAlphaTest),
+    E(25, M_(uiOutputBits), kAlphaFunc, MF::kAlphaTest),
+    E(26, M_(uiDepthBits), kDither, MF::kDither),
+    E(28, F_(uiMode), FogBits::kEnable, FF::kValues),
+    E(29, P_(uiModeBits), PixelBits::kSpecular, PF::kSpecular),
+    E(34, F_(uiColour), kWord, FF::kColour, kOpField, kVerFog, offsetof(FogStateGroup, uiVersion)),
+    E(35, F_(uiMode), FogBits::kTableMode, FF::kValues),
+    E(36, F_(uiStart), kWord, FF::kValues, kOpField, kVerFog, offsetof(FogStateGroup, uiVersion)),
+    E(37, F_(uiEnd), kWord, FF::kValues, kOpField, kVerFog, offsetof(FogStateGroup, uiVersion)),
+    E(38, F_(uiDensity), kWord, FF::kValues, kOpField, kVerFog, offsetof(FogStateGroup, uiVersion)),
+    E(41, P_(uiModeBits), PixelBits::kState41, PF::kStates41And144),
+    E(48, F_(uiMode), FogBits::kRange, FF::kValues),
+    E(52, M_(uiDepthBits), kStencil, MF::kStencil),
+    E(53, M_(aucStencilOps), BitField{0, 4}, MF::kStencil),
+    E(54, M_(aucStencilOps), BitField{4, 4}, MF::kStencil),
+    E(55, M_(aucStencilOps), BitField{8, 4}, MF::kStencil),
+    E(56, M_(aucStencilOps), BitField{12, 4}, MF::kStencil),
+    E(57, M_(auiStencil[0]), kWord, MF::kStencil, kOpField, kVerStencilRef, offsetof(MainStateGroup, uiStencilVersion)),
+    E(58, M_(auiStencil[1]), kWord, MF::kStencil, kOpField, kVerStencilRef, offsetof(MainStateGroup, uiStencilVersion)),
+    E(59, M_(auiStencil[2]), kWord, MF::kStencil, kOpField, kVerStencilRef, offsetof(MainStateGroup, uiStencilVersion)),
+    E(60, P_(uiTextureFactor), kWord, PF::kTextureFactor, kOpFieldIfChanged),
+    E(136, R_(uiRasterBits), RasterBits::kClipping, RF::kClipping),
+    E(137, L_(uiBits), LightingBits::kEnable, LF::kEnable),
+    E(140, F_(uiMode), FogBits::kVertexMode, FF::kValues),
+    E(141, L_(uiBits), LightingBits::kColourVertex, LF::kColourMaterial),
+    E(142, L_(uiBits), LightingBits::kLocalViewer, LF::kLocalViewer),
+    E(143, L_(uiBits), LightingBits::kNormalize, LF::kNormalize),
+    E(144, P_(uiModeBits), PixelBits::kState144, PF::kStates41And144),
+    E(145, L_(uiBits), LightingBits::kDiffuse, LF::kColourMaterial),
+    E(146, L_(uiBits), LightingBits::kSpecular, LF::kColourMaterial),
+    E(147, L_(uiBits), LightingBits::kAmbient, LF::kColourMaterial),
+    E(148, L_(uiBits), LightingBits::kEmissive, LF::kColourMaterial),
+    E(151, V_(uiBlend), kWord, VF::kBlend),
+    E(154, R_(afPointSize[0]), kWord, RF::kPointSize),
+    E(155, R_(afPointSize[1]), kWord, RF::kPointSize),
+    E(156, R_(uiWord), RasterBits::kSprite, RF::kSprite),
+    E(157, R_(uiWord), RasterBits::kPointScale, RF::kPointScale),
+    E(158, R_(afPointScale[0]), kWord, RF::kPointSize),
+    E(159, R_(afPointScale[1]), kWord, RF::kPointSize),
+    E(160, R_(afPointScale[2]), kWord, RF::kPointSize),
+    E(161, M_(uiOutputBits), kMsaa, MF::kMultisample),
+    E(162, M_(uiMultisampleMask), kWord, MF::kMultisample),
+    E(166, R_(afPointSize[2]), kWord, RF::kPointSize),
+    E(167, V_(uiVertexFlags), VertexBits::kIndexedBlend, VF::kBlend),
+    E(170, V_(fTween), kWord, VF::kBlend),
+    E(171, M_(uiBlendBits), kBlendOp, MF::kBlend),
+    E(174, M_(uiDepthBits), kScissorTest, MF::kScissor),
+    E(175, R_(uiSlopeBias), kWord, RF::kDepthBias),
+    E(175, M_(uiDepthBits), kSlopeNonZero, MF::kDepthBias, kOpNonZero),
+    E(185, M_(uiDepthBits), kTwoSided, MF::kStencil),
+    E(186, M_(aucStencilOps), BitField{16, 4}, MF::kStencil),
+    E(187, M_(aucStencilOps), BitField{20, 4}, MF::kStencil),
+    E(188, M_(aucStencilOps), BitField{24, 4}, MF::kStencil),
+    E(189, M_(aucStencilOps), BitField{28, 4}, MF::kStencil),
+    E(193, M_(uiBlendFactor), kWord, MF::kBlendFactor, kOpStampIfChanged, kVerBlendFactor,
       offsetof(MainStateGroup, uiBlendFactorVersion)),
-    E(194, M_(uiOutputBits), kSrgbWrite, 16),
-    E(195, R_(uiDepthBias), kWord, 12),
-    E(195, M_(uiDepthBits), kBiasNonZero, 38, kOpNonZero),
-    E(206, M_(uiBlendBits), kSeparateAlpha, 14),
-    E(207, M_(uiBlendBits), kSrcAlpha, 14),
-    E(208, M_(uiBlendBits), kDstAlpha, 14),
-    E(209, M_(uiBlendBits), kAlphaBlendOp, 14),
-    E(210, M_(auiStencil[3]), kWord, 21, kOpField, kVerStencilRef, offsetof(MainStateGroup, uiStencilVersion)),
-    E(211, M_(auiStencil[4]), kWord, 21, kOpField, kVerStencilRef, offsetof(MainStateGroup, uiStencilVersion)),
-    E(212, M_(auiStencil[5]), kWord, 21, kOpField, kVerStencilRef, offsetof(MainStateGroup, uiStencilVersion)),
-    E(213, P_(uiModeBits), PixelBits::kState213, 31),
-    E(213, M_(uiDepthBits), kState213, 36),
-    E(214, R_(uiWord), RasterBits::kState214, 7),
-    E(220, R_(uiState220), kWord, 12),
+    E(194, M_(uiOutputBits), kSrgbWrite, MF::kSrgbWrite),
+    E(195, R_(uiDepthBias), kWord, RF::kDepthBias),
+    E(195, M_(uiDepthBits), kBiasNonZero, MF::kDepthBias, kOpNonZero),
+    E(206, M_(uiBlendBits), kSeparateAlpha, MF::kBlend),
+    E(207, M_(uiBlendBits), kSrcAlpha, MF::kBlend),
+    E(208, M_(uiBlendBits), kDstAlpha, MF::kBlend),
+    E(209, M_(uiBlendBits), kAlphaBlendOp, MF::kBlend),
+    E(210, M_(auiStencil[3]), kWord, MF::kStencil, kOpField, kVerStencilRef,
+      offsetof(MainStateGroup, uiStencilVersion)),
+    E(211, M_(auiStencil[4]), kWord, MF::kStencil, kOpField, kVerStencilRef,
+      offsetof(MainStateGroup, uiStencilVersion)),
+    E(212, M_(auiStencil[5]), kWord, MF::kStencil, kOpField, kVerStencilRef,
+      offsetof(MainStateGroup, uiStencilVersion)),
+    E(213, P_(uiModeBits), PixelBits::kState213, PF::kState213),
+    E(213, M_(uiDepthBits), kState213, MF::kState213),
+    E(214, R_(uiWord), RasterBits::kState214, RF::kState214),
+    E(220, R_(uiState220), kWord, RF::kDepthBias),
 };
 
 // The extended states' effects, by index.
 constexpr StateEffect kExtendedEffects[] = {
-    E(1, L_(uiBits), LightingBits::kExtended1, 6),
+    E(1, L_(uiBits), LightingBits::kExtended1, LF::kExtended1),
     E(1, P_(uiModeBits), PixelBits::kExtended1, kNoFlag),
-    E(2, L_(uiBits), LightingBits::kExtended2, 7),
-    E(4, L_(uiBits), LightingBits::kExtended4, 5),
-    E(5, M_(uiOutputBits), kExtended5, 34),
-    E(5, L_(uiBits), LightingBits::kExtended5, 10),
-    E(6, P_(uiPixelFlags), PixelBits::kExtended6, 21),
-    E(7, M_(uiOutputBits), kExtended7, 28),
-    E(8, M_(uiOutputBits), kExtended8, 29),
-    E(9, S_(uiBits), Bit(0), 1),
-    E(9, M_(uiDepthBits), kExtended9, 32),
-    E(10, P_(uiPixelFlags), PixelBits::kExtended10, 24, kOpField, kVerStipple,
+    E(2, L_(uiBits), LightingBits::kExtended2, LF::kExtended2),
+    E(4, L_(uiBits), LightingBits::kExtended4, LF::kExtended4),
+    E(5, M_(uiOutputBits), kExtended5, MF::kExtended5),
+    E(5, L_(uiBits), LightingBits::kExtended5, LF::kExtended5),
+    E(6, P_(uiPixelFlags), PixelBits::kExtended6, PF::kExtended6),
+    E(7, M_(uiOutputBits), kExtended7, MF::kExtended7),
+    E(8, M_(uiOutputBits), kExtended8, MF::kExtended8),
+    E(9, S_(uiBits), Bit(0), SF::kExtended9),
+    E(9, M_(uiDepthBits), kExtended9, MF::kExtended9),
+    E(10, P_(uiPixelFlags), PixelBits::kExtended10, PF::kExtended10, kOpField, kVerStipple,
       offsetof(PixelStageGroup, oStipple) + offsetof(PixelStageGroup::Slot, uiVersion)),
-    E(14, R_(uiSlopeBias), kWord, 12),
-    E(14, M_(uiDepthBits), kSlopeNonZero, 38, kOpNonZero),
-    E(15, R_(uiDepthBias), kWord, 12),
-    E(15, M_(uiDepthBits), kBiasNonZero, 38, kOpNonZero),
-    E(16, R_(uiRasterBits), RasterBits::kExtended16, 12),
-    E(17, R_(uiRasterBits), RasterBits::kExtended17, 12),
-    E(18, R_(uiRasterBits), RasterBits::kExtended18, 12),
-    E(19, F_(uiMode), FogBits::kExtended19, 2),
-    E(20, R_(fLineWidth), kWord, 13),
-    E(21, R_(uiWord), RasterBits::kExt21NonZero, 19, kOpNonZero),
-    E(21, R_(uiWord), RasterBits::kExtended21, 19),
-    E(22, S_(usField), BitField{0, 16}, 0, kOpField, kVerNone, 0, 16),
-    E(22, S_(uiByte), BitField{0, 8}, 0),
-    E(23, M_(uiOutputBits), kExt23Bit0, 33, kOpField, kVerNone, 0, 0),
-    E(23, M_(uiOutputBits), kExt23Bit3, 33, kOpField, kVerNone, 0, 3),
-    E(23, M_(uiOutputBits), kExt23Bit1, 33, kOpField, kVerNone, 0, 1),
-    E(23, M_(uiDepthBits), kExt23Bit2, 33, kOpField, kVerNone, 0, 2),
-    E(24, M_(uiDepthBits), kExtended24, 33),
-    E(25, M_(uiExtended25), kWord, 33),
-    E(26, R_(uiWord), RasterBits::kExtended26, 10),
-    E(27, P_(uiPixelFlags), PixelBits::kExtended27, 25),
-    E(28, P_(uiPixelFlags), PixelBits::kExtended28, 26),
-    E(29, P_(uiPixelFlags), PixelBits::kExt29Bit0, 21, kOpField, kVerNone, 0, 0),
-    E(29, P_(uiPixelFlags), PixelBits::kExt29Bit1, 21, kOpField, kVerNone, 0, 1),
-    E(30, P_(uiPixelFlags), PixelBits::kExtended30, 28),
-    E(31, P_(uiPixelFlags), PixelBits::kExtended31, 29),
+    E(14, R_(uiSlopeBias), kWord, RF::kDepthBias),
+    E(14, M_(uiDepthBits), kSlopeNonZero, MF::kDepthBias, kOpNonZero),
+    E(15, R_(uiDepthBias), kWord, RF::kDepthBias),
+    E(15, M_(uiDepthBits), kBiasNonZero, MF::kDepthBias, kOpNonZero),
+    E(16, R_(uiRasterBits), RasterBits::kExtended16, RF::kDepthBias),
+    E(17, R_(uiRasterBits), RasterBits::kExtended17, RF::kDepthBias),
+    E(18, R_(uiRasterBits), RasterBits::kExtended18, RF::kDepthBias),
+    E(19, F_(uiMode), FogBits::kExtended19, FF::kValues),
+    E(20, R_(fLineWidth), kWord, RF::kLineWidth),
+    E(21, R_(uiWord), RasterBits::kExt21NonZero, RF::kExtended21, kOpNonZero),
+    E(21, R_(uiWord), RasterBits::kExtended21, RF::kExtended21),
+    E(22, S_(usField), BitField{0, 16}, SF::kPattern, kOpField, kVerNone, 0, 16),
+    E(22, S_(uiByte), BitField{0, 8}, SF::kPattern),
+    E(23, M_(uiOutputBits), kExt23Bit0, MF::kExtended23, kOpField, kVerNone, 0, 0),
+    E(23, M_(uiOutputBits), kExt23Bit3, MF::kExtended23, kOpField, kVerNone, 0, 3),
+    E(23, M_(uiOutputBits), kExt23Bit1, MF::kExtended23, kOpField, kVerNone, 0, 1),
+    E(23, M_(uiDepthBits), kExt23Bit2, MF::kExtended23, kOpField, kVerNone, 0, 2),
+    E(24, M_(uiDepthBits), kExtended24, MF::kExtended23),
+    E(25, M_(uiExtended25), kWord, MF::kExtended23),
+    E(26, R_(uiWord), RasterBits::kExtended26, RF::kExtended26),
+    E(27, P_(uiPixelFlags), PixelBits::kExtended27, PF::kExtended27),
+    E(28, P_(uiPixelFlags), PixelBits::kExtended28, PF::kExtended28),
+    E(29, P_(uiPixelFlags), PixelBits::kExt29Bit0, PF::kExtended6, kOpField, kVerNone, 0, 0),
+    E(29, P_(uiPixelFlags), PixelBits::kExt29Bit1, PF::kExtended6, kOpField, kVerNone, 0, 1),
+    E(30, P_(uiPixelFlags), PixelBits::kExtended30, PF::kExtended30),
+    E(31, P_(uiPixelFlags), PixelBits::kExtended31, PF::kExtended31),
 };
 
 #undef M_
@@ -311,9 +324,9 @@ void RsContext::SetWriteMask(MUINT32 uiTarget, MUINT32 v, MUINT32 uiFlag) {
 void RsContext::SetLegacySampler(const BitField& f, MUINT32 v, MUINT32 uiRecordFlag) {
     SamplerRecord& r = m_poPixel->oSamplers[0];
     r.uiPacked = f.Put(r.uiPacked, v);
-    r.auiFlags[1] |= 1u << uiRecordFlag;
-    m_poPixel->SamplerFlags()[1] |= 1u << uiRecordFlag;
-    m_poPixel->Flags() |= 1u << 4;
+    r.auiFlags[1] |= SRF::Flag(uiRecordFlag);
+    m_poPixel->SamplerFlags()[1] |= SRF::Flag(uiRecordFlag);
+    m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kStages);
 }
 
 void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
@@ -326,11 +339,11 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         m.ullFlags |= MainFlags::Flag(MainFlags::kMultisample);
         break;
     case 3:
-        SetLegacySampler(kAddressU, v, 1);
-        SetLegacySampler(kAddressV, v, 1);
+        SetLegacySampler(kAddressU, v, SRF::kAddress);
+        SetLegacySampler(kAddressV, v, SRF::kAddress);
         break;
-    case 44: SetLegacySampler(kAddressU, v, 1); break;
-    case 45: SetLegacySampler(kAddressV, v, 1); break;
+    case 44: SetLegacySampler(kAddressU, v, SRF::kAddress); break;
+    case 45: SetLegacySampler(kAddressV, v, SRF::kAddress); break;
     case 12:
         m.uiRasterOp = v;
         m.uiOutputBits = MainBits::kNonCopy.Put(m.uiOutputBits, v != 13);
@@ -343,15 +356,15 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         break;
     case 17: {
         const MUINT32 strong = m_auiRenderStates[49] > 1 ? 3 : 2;
-        SetLegacySampler(kMagFilter, (v == 2 || v == 4 || v == 6) ? strong : 1, 3);
+        SetLegacySampler(kMagFilter, (v == 2 || v == 4 || v == 6) ? strong : 1, SRF::kFilters);
         break;
     }
     case 18: {
         const MUINT32 L = m_auiRenderStates[49] > 1 ? 3 : 2;
         static constexpr MUINT8 kMin[7][2] = {{0, 0}, {1, 0}, {0, 0}, {1, 1}, {0, 1}, {1, 2}, {0, 2}};
         if (v < 1 || v > 6) break;
-        SetLegacySampler(kMinFilter, kMin[v][0] != 0 ? kMin[v][0] : L, 3);
-        SetLegacySampler(kMipFilter, kMin[v][1], 3);
+        SetLegacySampler(kMinFilter, kMin[v][0] != 0 ? kMin[v][0] : L, SRF::kFilters);
+        SetLegacySampler(kMipFilter, kMin[v][1], SRF::kFilters);
         break;
     }
     case 21: {
@@ -387,10 +400,10 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
             t0.uiOp1 = StageBits::kColourArg2.Put(t0.uiOp1, 0);
             t0.uiOp2 = StageBits::kAlphaArg2.Put(t0.uiOp2, 0);
         }
-        t0.uiFlags |= 1;
-        t1.uiFlags |= 1;
-        p.StageFlags() |= 1;
-        p.Flags() |= 1u << 4;
+        t0.uiFlags |= TSF::Flag(TSF::kOperations);
+        t1.uiFlags |= TSF::Flag(TSF::kOperations);
+        p.StageFlags() |= TSF::Flag(TSF::kOperations);
+        p.Flags() |= PixelFlags::Flag(PixelFlags::kStages);
         break;
     }
     case 27: SetBlendEnable(v); break;
@@ -403,31 +416,31 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         SamplerRecord& r = p.oSamplers[0];
         r.auiBorder[0] = v;
         r.uiBorderKind = 0;
-        r.auiFlags[1] |= 1u << 2;
-        p.SamplerFlags()[1] |= 1u << 2;
-        p.Flags() |= 1u << 4;
+        r.auiFlags[1] |= SRF::Flag(SRF::kBorderColour);
+        p.SamplerFlags()[1] |= SRF::Flag(SRF::kBorderColour);
+        p.Flags() |= PixelFlags::Flag(PixelFlags::kStages);
         break;
     }
     case 46: {
         SamplerRecord& r = p.oSamplers[0];
         r.uiLodBias = v;
-        r.auiFlags[1] |= 1u << 4;
-        p.SamplerFlags()[1] |= 1u << 4;
-        p.Flags() |= 1u << 4;
+        r.auiFlags[1] |= SRF::Flag(SRF::kLevelOfDetail);
+        p.SamplerFlags()[1] |= SRF::Flag(SRF::kLevelOfDetail);
+        p.Flags() |= PixelFlags::Flag(PixelFlags::kStages);
         break;
     }
     case 49: {
         SamplerRecord& r = p.oSamplers[0];
         r.uiLastWord = kMaxAnisotropy.Put(r.uiLastWord, v);
-        r.auiFlags[1] |= 1u << 3;
-        p.SamplerFlags()[1] |= 1u << 3;
-        p.Flags() |= 1u << 4;
+        r.auiFlags[1] |= SRF::Flag(SRF::kFilters);
+        p.SamplerFlags()[1] |= SRF::Flag(SRF::kFilters);
+        p.Flags() |= PixelFlags::Flag(PixelFlags::kStages);
         break;
     }
     case 47:
         m_poRaster->uiDepthBias = v;
         m_poRaster->uiSlopeBias = Bits(0.25f * static_cast<float>(v));
-        m_poRaster->uiFlags |= 1u << 12;
+        m_poRaster->uiFlags |= RasterFlags::Flag(RasterFlags::kDepthBias);
         m.uiDepthBits = kSlopeNonZero.Put(kBiasNonZero.Put(m.uiDepthBits, v != 0), v != 0);
         m.ullFlags |= MainFlags::Flag(MainFlags::kDepthBias);
         break;
@@ -440,12 +453,12 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         l.afAmbient[2] = static_cast<float>(v & 255) / 255.0f;
         l.afAmbient[3] = static_cast<float>(v >> 24) / 255.0f;
         l.uiBits = LightingBits::kAmbientZero.Put(l.uiBits, v == 0);
-        l.uiFlags |= 1u << 2;
+        l.uiFlags |= LightingFlags::Flag(LightingFlags::kAmbient);
         break;
     }
     case 152:
         m_poVertex->SetClipPlaneEnable(v);
-        m_poVertex->uiFlags |= 1u << 12;
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kClipPlanes);
         break;
     case 168: SetWriteMask(0, v, 0); break;
     case 190:
@@ -459,15 +472,15 @@ void RsContext::SpecialRenderState(MUINT32 s, MUINT32 v) {
         if (s >= 64 && s <= 95) {
             p.auiStipple[s - 64] = v;
             p.oStipple.uiVersion = StateGroupVersion::Next(kVerStipple);
-            p.Flags() |= 1u << 16;
+            p.Flags() |= PixelFlags::Flag(PixelFlags::kStipple);
         } else if (s >= 128 && s <= 135) {
             const MUINT32 sh = 4 * (s - 128);
             p.ullWrap = (p.ullWrap & ~(MUINT64(15) << sh)) | (MUINT64(v & 15) << sh);
-            p.Flags() |= 1u << 9;
+            p.Flags() |= PixelFlags::Flag(PixelFlags::kWrap);
         } else if (s >= 198 && s <= 205) {
             const MUINT32 sh = 32 + 4 * (s - 198);
             p.ullWrap = (p.ullWrap & ~(MUINT64(15) << sh)) | (MUINT64(v & 15) << sh);
-            p.Flags() |= 1u << 9;
+            p.Flags() |= PixelFlags::Flag(PixelFlags::kWrap);
         }
         break;
     }
@@ -548,11 +561,11 @@ void RsContext::AccumulateSampler(SamplerRecord& r, bool bVertex) {
     if (bVertex) {
         m_poVertex->auiSamplerFlags[0] |= r.auiFlags[0];
         m_poVertex->auiSamplerFlags[1] |= r.auiFlags[1];
-        m_poVertex->uiFlags |= 1u << 2;
+        m_poVertex->uiFlags |= VertexFlags::Flag(VertexFlags::kSamplers);
     } else {
         m_poPixel->SamplerFlags()[0] |= r.auiFlags[0];
         m_poPixel->SamplerFlags()[1] |= r.auiFlags[1];
-        m_poPixel->Flags() |= 1u << 5;
+        m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kSamplers);
     }
 }
 
@@ -569,13 +582,13 @@ void RsContext::SetSamplerState(MUINT32 uiSampler, MUINT32 uiType, MUINT32 uiVal
     auto field = [&t](MUINT32& w, const BitField& f, MUINT32 v) {
         if (f.Get(w) == (v & f.Ones())) return;
         w = f.Put(w, v);
-        t.uiFlags |= 1;
+        t.uiFlags |= TSF::Flag(TSF::kOperations);
     };
     auto real = [&t](float& dst, MUINT32 v) {
         if (!FloatChanged(dst, Float(v))) return;
         dst = Float(v);
         t.uiVersion = StateGroupVersion::Next(kVerStageConstant);
-        t.uiFlags |= 1u << 1;
+        t.uiFlags |= TSF::Flag(TSF::kBump);
     };
     switch (uiType) {
     case 1: field(t.uiOp1, kColourOp, uiValue); break;
@@ -598,7 +611,7 @@ void RsContext::SetSamplerState(MUINT32 uiSampler, MUINT32 uiType, MUINT32 uiVal
         const MUINT32 gen = (uiValue >> 16) & 7;
         if (kGenMode.Get(t.uiTexCoord) != gen) {
             t.uiTexCoord = kGenMode.Put(t.uiTexCoord, gen);
-            t.uiFlags |= 1u << 2;
+            t.uiFlags |= TSF::Flag(TSF::kTexCoord);
         }
         break;
     }
@@ -606,11 +619,11 @@ void RsContext::SetSamplerState(MUINT32 uiSampler, MUINT32 uiType, MUINT32 uiVal
         const MUINT32 count = uiValue & 7, proj = (uiValue & 0x100) != 0;
         if (kTransformCount.Get(t.uiTexCoord) != count) {
             t.uiTexCoord = kTransformCount.Put(t.uiTexCoord, count);
-            t.uiFlags |= 1u << 2;
+            t.uiFlags |= TSF::Flag(TSF::kTexCoord);
         }
         if (kProjected.Get(t.uiTexCoord) != proj) {
             t.uiTexCoord = kProjected.Put(t.uiTexCoord, proj);
-            t.uiFlags |= 1u << 2;
+            t.uiFlags |= TSF::Flag(TSF::kTexCoord);
         }
         break;
     }
@@ -620,13 +633,13 @@ void RsContext::SetSamplerState(MUINT32 uiSampler, MUINT32 uiType, MUINT32 uiVal
         t.afConstant[2] = static_cast<float>(uiValue & 255) / 255.0f;
         t.afConstant[3] = static_cast<float>(uiValue >> 24) / 255.0f;
         t.uiVersion = StateGroupVersion::Next(kVerStageConstant);
-        t.uiFlags |= 1u << 3;
-        p.StageFlags() |= 1u << 3;
+        t.uiFlags |= TSF::Flag(TSF::kConstant);
+        p.StageFlags() |= TSF::Flag(TSF::kConstant);
         break;
     default: WritePixelSamplerState(uiSampler, uiType, uiValue); break;
     }
     p.StageFlags() |= t.uiFlags;
-    p.Flags() |= 1u << 4;
+    p.Flags() |= PixelFlags::Flag(PixelFlags::kStages);
 }
 
 // The index of stage s in the 64-bit index word: 3 bits at 3s; the stages
@@ -638,7 +651,7 @@ void RsContext::SetTexCoordIndex(MUINT32 s, MUINT32 v) {
     const MUINT64 idx = (p.ullTexCoordIndex & ~(MUINT64(7) << sh)) | (MUINT64(v & 7) << sh);
     if (idx == p.ullTexCoordIndex) return;
     p.ullTexCoordIndex = idx;
-    p.Flags() |= 1u << 6;
+    p.Flags() |= PixelFlags::Flag(PixelFlags::kTexCoordIndex);
 }
 
 void RsContext::WritePixelSamplerState(MUINT32 uiSampler, MUINT32 uiType, MUINT32 uiValue) {
@@ -673,66 +686,66 @@ void RsContext::WriteSamplerState(SamplerRecord& r, MUINT32 uiType, MUINT32 v, b
     case 12:
         if (!(kAddressU.Get(r.uiPacked) == v && kAddressV.Get(r.uiPacked) == v)) {
             r.uiPacked = kAddressV.Put(kAddressU.Put(r.uiPacked, v & 7), v & 7);
-            f |= 1u << 1;
+            f |= SRF::Flag(SRF::kAddress);
         }
         break;
-    case 13: packed(kAddressU, 1u << 1); break;
-    case 14: packed(kAddressV, 1u << 1); break;
-    case 25: packed(kAddressW, 1u << 1); break;
+    case 13: packed(kAddressU, SRF::Flag(SRF::kAddress)); break;
+    case 14: packed(kAddressV, SRF::Flag(SRF::kAddress)); break;
+    case 25: packed(kAddressW, SRF::Flag(SRF::kAddress)); break;
     case 15:
         if (!(r.uiBorderKind == 0 && r.auiBorder[0] == v)) {
             r.uiBorderKind = 0;
             r.auiBorder[0] = v;
-            f |= 1u << 2;
+            f |= SRF::Flag(SRF::kBorderColour);
         }
         break;
-    case 16: packed(kMagFilter, 1u << 3); break;
-    case 17: packed(kMinFilter, 1u << 3); break;
-    case 18: packed(kMipFilter, 1u << 3); break;
+    case 16: packed(kMagFilter, SRF::Flag(SRF::kFilters)); break;
+    case 17: packed(kMinFilter, SRF::Flag(SRF::kFilters)); break;
+    case 18: packed(kMipFilter, SRF::Flag(SRF::kFilters)); break;
     case 19:
         if (FloatChanged(Float(r.uiLodBias), Float(v))) {
             r.uiLodBias = v;
             r.uiLodVersion = StateGroupVersion::Next(kVerSamplerLod);
-            f |= 1u << 4;
+            f |= SRF::Flag(SRF::kLevelOfDetail);
         }
         break;
     case 20:
         if (r.uiMaxMipLevel != v) {
             r.uiMaxMipLevel = v;
             r.uiLodVersion = StateGroupVersion::Next(kVerSamplerLod);
-            f |= 1u << 4;
+            f |= SRF::Flag(SRF::kLevelOfDetail);
         }
         break;
-    case 21: last(kMaxAnisotropy, v, 1u << 3); break;
-    case 29: last(kSrgb, v, 1u << 3); break;
+    case 21: last(kMaxAnisotropy, v, SRF::Flag(SRF::kFilters)); break;
+    case 29: last(kSrgb, v, SRF::Flag(SRF::kFilters)); break;
     case 33:
         if (v != 0 && !(kBorder.Get(r.uiPacked) == 0 && r.uiElementValue == 0xFFFFFFFFu)) {
             r.uiPacked = kBorder.Put(r.uiPacked, 0);
             r.uiElementValue = 0xFFFFFFFFu;
-            f |= 1u << 6;
+            f |= SRF::Flag(SRF::kBorderFlag);
         }
         break;
     case 34:
         if (!(kBorder.Get(r.uiPacked) == 1 && r.uiElementValue == v)) {
             r.uiPacked = kBorder.Put(r.uiPacked, 1);
             r.uiElementValue = v;
-            f |= 1u << 6;
+            f |= SRF::Flag(SRF::kBorderFlag);
         }
         break;
-    case 35: last(kType35, v, 1u << 4); break;
-    case 36: last(kType36, v, (1u << 3) | (1u << 4)); break;
+    case 35: last(kType35, v, SRF::Flag(SRF::kLevelOfDetail)); break;
+    case 36: last(kType36, v, SRF::Flag(SRF::kFilters) | SRF::Flag(SRF::kLevelOfDetail)); break;
     case 37:
-        last(kType37NonZero, v != 0, (1u << 3) | (1u << 4));
+        last(kType37NonZero, v != 0, SRF::Flag(SRF::kFilters) | SRF::Flag(SRF::kLevelOfDetail));
         if (v != 0) {
             const MUINT8 low = static_cast<MUINT8>(v & 0x3F), top = static_cast<MUINT8>((v >> 6) & 3);
             if (r.ucSmallA != low) {
                 r.ucSmallA = low;
-                f |= (1u << 3) | (1u << 4);
+                f |= SRF::Flag(SRF::kFilters) | SRF::Flag(SRF::kLevelOfDetail);
             }
-            last(kType37LowNonZero, low != 0, (1u << 3) | (1u << 4));
+            last(kType37LowNonZero, low != 0, SRF::Flag(SRF::kFilters) | SRF::Flag(SRF::kLevelOfDetail));
             if (r.ucSmallB != top) {
                 r.ucSmallB = top;
-                f |= 1u << 4;
+                f |= SRF::Flag(SRF::kLevelOfDetail);
             }
         }
         break;
@@ -748,7 +761,7 @@ void RsContext::SetSamplerBorderColor(MUINT32 uiSampler, const MUINT32* puiColou
     if (r->uiBorderKind == 1 && memcmp(r->auiBorder, puiColour, 16) == 0) return;
     memcpy(r->auiBorder, puiColour, 16);
     r->uiBorderKind = 1;
-    r->auiFlags[1] |= 1u << 2;
+    r->auiFlags[1] |= SRF::Flag(SRF::kBorderColour);
     AccumulateSampler(*r, bVertex);
 }
 
@@ -764,14 +777,14 @@ void RsContext::SetSamplerParameter(MUINT32 uiSampler, MUINT32 uiParameter, MUIN
         const BitField& b = StageBits::kParam[uiParameter];
         if (b.Get(t.uiTexCoord) != (v & 15)) {
             t.uiTexCoord = b.Put(t.uiTexCoord, v & 15);
-            t.uiFlags |= 1u << 2;
+            t.uiFlags |= TSF::Flag(TSF::kTexCoord);
         }
     }
     auto lod = [&](bool bSame, auto store) {
-        if (bSame && (f & (1u << 4))) return;
+        if (bSame && (f & SRF::Flag(SRF::kLevelOfDetail))) return;
         store();
         r->uiLodVersion = StateGroupVersion::Next(kVerSamplerLod);
-        f |= 1u << 4;
+        f |= SRF::Flag(SRF::kLevelOfDetail);
     };
     auto last = [&](const BitField& b, MUINT32 x, MUINT32 flags) {
         if (b.Get(r->uiLastWord) == (x & b.Ones())) return;
@@ -785,30 +798,30 @@ void RsContext::SetSamplerParameter(MUINT32 uiSampler, MUINT32 uiParameter, MUIN
     case 8: {
         const float fv = Float(v);
         const MUINT32 a = fv != fv ? 0 : fv <= 0.0f ? 0 : fv >= 31.0f ? 31 : static_cast<MUINT32>(fv);
-        last(kMaxAnisotropy, a, 1u << 3);
+        last(kMaxAnisotropy, a, SRF::Flag(SRF::kFilters));
         break;
     }
-    case 9: last(kParam9, v, 1u << 5); break;
-    case 10: last(kParam10, v, 1u << 5); break;
+    case 9: last(kParam9, v, SRF::Flag(SRF::kParams)); break;
+    case 10: last(kParam10, v, SRF::Flag(SRF::kParams)); break;
     case 11:
         if (kParam11.Get(r->uiPacked) != (v & 1)) {
             r->uiPacked = kParam11.Put(r->uiPacked, v);
-            f |= 1u << 5;
+            f |= SRF::Flag(SRF::kParams);
         }
         break;
     case 12:
         if (kParam12.Get(r->uiPacked) != (v & 15)) {
             r->uiPacked = kParam12.Put(r->uiPacked, v);
-            f |= 1u << 5;
+            f |= SRF::Flag(SRF::kParams);
         }
         break;
-    case 13: last(kParam13, v, 1u << 7); break;
+    case 13: last(kParam13, v, SRF::Flag(SRF::kParam13)); break;
     default: break;
     }
     if (!bVertex) {
         TextureStageRecord& t = m_poPixel->oStages[uiSampler];
         m_poPixel->StageFlags() |= t.uiFlags;
-        m_poPixel->Flags() |= 1u << 4;
+        m_poPixel->Flags() |= PixelFlags::Flag(PixelFlags::kStages);
     }
     AccumulateSampler(*r, bVertex);
 }

@@ -129,8 +129,8 @@ void RsPipeline::UpdateFog(const FogStateGroup& s) {
     f.uiEnd = s.uiEnd;
     f.uiDensity = s.uiDensity;
     f.fDepthScale = s.fDepthScale;
-    f.uiFlags |= 1u << 2;
-    if (f.uiColour != s.uiColour) f.uiFlags |= 1;
+    f.uiFlags |= FogFlags::Flag(FogFlags::kValues);
+    if (f.uiColour != s.uiColour) f.uiFlags |= FogFlags::Flag(FogFlags::kColour);
     f.uiColour = s.uiColour;
 }
 
@@ -235,46 +235,47 @@ void RsPipeline::UpdateRaster(const RasterGroup& s) {
     RasterGroup& r = *pRaster;
     r.uiFlags = 0;
     const MUINT32 d = (r.uiRasterBits ^ s.uiRasterBits) & 0xFF;
-    if (d & kCull.Mask()) r.uiFlags |= 1u << 2;
-    if (d & kDepthEnable.Mask()) r.uiFlags |= 1u << 4;
-    if (d & kClipping.Mask()) r.uiFlags |= 1u << 6;
-    if (d & (kExtended.Mask() | kExtended16.Mask() | kExtended17.Mask() | kExtended18.Mask())) r.uiFlags |= 1u << 12;
+    if (d & kCull.Mask()) r.uiFlags |= RasterFlags::Flag(RasterFlags::kCull);
+    if (d & kDepthEnable.Mask()) r.uiFlags |= RasterFlags::Flag(RasterFlags::kDepthEnable);
+    if (d & kClipping.Mask()) r.uiFlags |= RasterFlags::Flag(RasterFlags::kClipping);
+    if (d & (kExtended.Mask() | kExtended16.Mask() | kExtended17.Mask() | kExtended18.Mask()))
+        r.uiFlags |= RasterFlags::Flag(RasterFlags::kDepthBias);
     r.uiRasterBits = (r.uiRasterBits & ~0xFFu) | (s.uiRasterBits & 0xFF);
     if (memcmp(r.afPointSize, s.afPointSize, sizeof r.afPointSize) != 0 ||
         memcmp(r.afPointScale, s.afPointScale, sizeof r.afPointScale) != 0) {
         memcpy(r.afPointSize, s.afPointSize, sizeof r.afPointSize);
         memcpy(r.afPointScale, s.afPointScale, sizeof r.afPointScale);
-        r.uiFlags |= 1u << 8;
+        r.uiFlags |= RasterFlags::Flag(RasterFlags::kPointSize);
     }
     if (r.uiSlopeBias != s.uiSlopeBias || r.uiDepthBias != s.uiDepthBias) {
         r.uiSlopeBias = s.uiSlopeBias;
         r.uiDepthBias = s.uiDepthBias;
-        r.uiFlags |= 1u << 12;
+        r.uiFlags |= RasterFlags::Flag(RasterFlags::kDepthBias);
     }
     if (r.uiSlopeBias != 0 || r.uiDepthBias != 0) {
         if (r.uiState220 != s.uiState220 || memcmp(&r.fDepthScale, &s.fDepthScale, 4) != 0) {
             r.uiState220 = s.uiState220;
             r.fDepthScale = s.fDepthScale;
-            r.uiFlags |= 1u << 12;
+            r.uiFlags |= RasterFlags::Flag(RasterFlags::kDepthBias);
         }
     }
     if (r.uiRasterValue != s.uiRasterValue) {
         r.uiRasterValue = s.uiRasterValue;
-        r.uiFlags |= 1u << 17;
+        r.uiFlags |= RasterFlags::Flag(RasterFlags::kRasterValue);
     }
     if (memcmp(&r.fLineWidth, &s.fLineWidth, 4) != 0) {
         r.fLineWidth = s.fLineWidth;
-        r.uiFlags |= 1u << 13;
+        r.uiFlags |= RasterFlags::Flag(RasterFlags::kLineWidth);
     }
     if (r.uiSlot6Version != s.uiSlot6Version) {
         r.uiSlot6Version = s.uiSlot6Version;
         r.poSlot6 = s.poSlot6;
-        r.uiFlags |= 1u << 18;
+        r.uiFlags |= RasterFlags::Flag(RasterFlags::kSlot6);
     }
     if (r.uiSlot10Version != s.uiSlot10Version) {
         r.uiSlot10Version = s.uiSlot10Version;
         r.poSlot10 = s.poSlot10;
-        r.uiFlags |= 1u << 20;
+        r.uiFlags |= RasterFlags::Flag(RasterFlags::kSlot10);
     }
 }
 

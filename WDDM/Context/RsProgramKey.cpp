@@ -30,13 +30,28 @@ constexpr MUINT64 kMainFlags =
             MF::kExtended23, MF::kExtended5, MF::kPixelShader, MF::kDepthBias}) |
     Mask64({3, 4, 5, 6, 7, 8, 9, 31});
 static_assert(kMainFlags == 0x66F03577FDull, "the main sub-key's flags");
-constexpr MUINT32 kVertexFlags = Mask({0, 1, 9, 10, 11, 12, 17, 18, 19, 20, 23});
+namespace VF = VertexFlags;
+namespace PF = PixelFlags;
+namespace LF = LightingFlags;
+namespace RF = RasterFlags;
+constexpr MUINT32 kVertexFlags =
+    Mask({VF::kProgram, VF::kShader, VF::kBoolConstants, VF::kIntConstants, VF::kBlend, VF::kClipPlanes, VF::kFlagA,
+          VF::kDepthEnable, VF::kGroupFlag, VF::kFlagC, VF::kFlagB});
+static_assert(kVertexFlags == 0x9E1E03, "the vertex sub-key's flags");
 constexpr MUINT32 kVertexSamplerFlags = Mask({0, 3});
-constexpr MUINT32 kPixelFlags = Mask({0, 2, 3, 6, 7, 8, 9, 19, 20, 21, 24, 25, 26, 27, 28, 29});
+constexpr MUINT32 kPixelFlags =
+    Mask({PF::kShader, PF::kBoolConstants, PF::kIntConstants, PF::kTexCoordIndex, PF::kFlat, PF::kSpecular, PF::kWrap,
+          PF::kFlagA, PF::kFlagB, PF::kExtended6, PF::kExtended10, PF::kExtended27, PF::kExtended28, PF::kShaderObject,
+          PF::kExtended30, PF::kExtended31});
+static_assert(kPixelFlags == 0x3F3803CD, "the pixel sub-key's flags");
 constexpr MUINT32 kPixelStageFlags = Mask({0, 2});
 constexpr MUINT32 kPixelSamplerFlags = Mask({0, 3, 5, 7, 8});
-constexpr MUINT32 kLightingFlags = 0x3FF;
-constexpr MUINT32 kRasterFlags = Mask({0, 1, 3, 5, 9, 10, 11, 13, 19});
+// Every lighting flag up to the materials (extended state 5 is not in the key).
+constexpr MUINT32 kLightingFlags = LF::Flag(LF::kMaterials + 1) - 1;
+static_assert(kLightingFlags == 0x3FF);
+constexpr MUINT32 kRasterFlags = Mask({RF::kPrimitiveType, RF::kFill, RF::kShade, RF::kLastPixel, RF::kSprite,
+                                       RF::kExtended26, RF::kPointScale, RF::kLineWidth, RF::kExtended21});
+static_assert(kRasterFlags == 0x82E2B, "the raster sub-key's flags");
 
 MUINT64 Bit(MUINT32 word, MUINT32 from, MUINT32 to) { return MUINT64((word >> from) & 1) << to; }
 

@@ -74,34 +74,35 @@ void SamplerRecord::UpdateFrom(const SamplerRecord& s) {
     if (uiTextureVersion != s.uiTextureVersion) {
         uiTextureVersion = s.uiTextureVersion;
         poTexture = s.poTexture;
-        f |= 1u << 0;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kTexture);
     }
     if (uiPacked != s.uiPacked) {
         const MUINT32 d = uiPacked ^ s.uiPacked;
-        if (d & kAddressModes) f |= 1u << 1;
-        if (d & (kMagFilter.Mask() | kMinFilter.Mask() | kMipFilter.Mask())) f |= 1u << 3;
-        if (d & (kParam12.Mask() | kParam11.Mask())) f |= 1u << 5;
+        if (d & kAddressModes) f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kAddress);
+        if (d & (kMagFilter.Mask() | kMinFilter.Mask() | kMipFilter.Mask()))
+            f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kFilters);
+        if (d & (kParam12.Mask() | kParam11.Mask())) f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kParams);
         if ((d & kBorder.Mask()) || uiElementValue != s.uiElementValue) {
             uiElementValue = s.uiElementValue;
-            f |= 1u << 6;
+            f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kBorderFlag);
         }
         uiPacked = s.uiPacked;
     } else if (uiElementValue != s.uiElementValue) {
         uiElementValue = s.uiElementValue;
-        f |= 1u << 6;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kBorderFlag);
     }
     if (uiBorderKind != s.uiBorderKind) {
         uiBorderKind = s.uiBorderKind;
-        f |= 1u << 2;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kBorderColour);
     }
     if (uiBorderKind != 0) {
         if (!SameBits(auiBorder, s.auiBorder, sizeof auiBorder)) {
             memcpy(auiBorder, s.auiBorder, sizeof auiBorder);
-            f |= 1u << 2;
+            f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kBorderColour);
         }
     } else if (auiBorder[0] != s.auiBorder[0]) {
         auiBorder[0] = s.auiBorder[0];
-        f |= 1u << 2;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kBorderColour);
     }
     if (uiLodVersion != s.uiLodVersion) {
         uiLodVersion = s.uiLodVersion;
@@ -110,15 +111,16 @@ void SamplerRecord::UpdateFrom(const SamplerRecord& s) {
         uiParam5 = s.uiParam5;
         fParam6 = s.fParam6;
         fParam7 = s.fParam7;
-        f |= 1u << 4;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kLevelOfDetail);
     }
     if (ucSmallA != s.ucSmallA) {
         ucSmallA = s.ucSmallA;
-        f |= (1u << 3) | (1u << 4);
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kFilters) |
+             SamplerRecordFlags::Flag(SamplerRecordFlags::kLevelOfDetail);
     }
     if (ucSmallB != s.ucSmallB) {
         ucSmallB = s.ucSmallB;
-        f |= 1u << 4;
+        f |= SamplerRecordFlags::Flag(SamplerRecordFlags::kLevelOfDetail);
     }
     // The level-clamp and flag bytes are covered by the key.
     uiLastWord = s.uiLastWord;
@@ -148,7 +150,7 @@ void TextureStageRecord::UpdateFrom(const TextureStageRecord& s) {
     fLuminanceScale = s.fLuminanceScale;
     fLuminanceOffset = s.fLuminanceOffset;
     memcpy(afConstant, s.afConstant, sizeof afConstant);
-    uiFlags = (1u << 1) | (1u << 3);
+    uiFlags = TextureStageFlags::Flag(TextureStageFlags::kBump) | TextureStageFlags::Flag(TextureStageFlags::kConstant);
 }
 
 // ---------------------------------------------------------------------------
@@ -161,7 +163,7 @@ void RsMaterialRecord::Set(const float* pf) {
     memcpy(afEmissive, pf + 12, 16);
     fPower = pf[16];
     ++uiVersion;
-    uiFlags = 0x3Eu;
+    uiFlags = MaterialFlags::kValues;
     Derive();
 }
 
@@ -188,7 +190,7 @@ void RsMaterialRecord::Derive() {
     if (Bits(fPower) == kOne) d |= 1u << 9;
     if (d != uiDerived) {
         uiDerived = d;
-        uiFlags |= 1u << 0;
+        uiFlags |= MaterialFlags::Flag(MaterialFlags::kDerived);
     }
 }
 
@@ -204,20 +206,20 @@ void RsMaterialRecord::UpdateFrom(const RsMaterialRecord& s) {
     auto copy = [this](auto& dst, const auto& src, size_t n, MUINT32 bit) {
         if (!SameBits(dst, src, n)) {
             memcpy(dst, src, n);
-            uiFlags |= 1u << bit;
+            uiFlags |= MaterialFlags::Flag(bit);
         }
     };
-    copy(afDiffuse, s.afDiffuse, 16, 2);
-    copy(afSpecular, s.afSpecular, 12, 3);
-    copy(afAmbient, s.afAmbient, 16, 4);
-    copy(afEmissive, s.afEmissive, 16, 5);
+    copy(afDiffuse, s.afDiffuse, 16, MaterialFlags::kDiffuse);
+    copy(afSpecular, s.afSpecular, 12, MaterialFlags::kSpecular);
+    copy(afAmbient, s.afAmbient, 16, MaterialFlags::kAmbient);
+    copy(afEmissive, s.afEmissive, 16, MaterialFlags::kEmissive);
     if (Bits(fPower) != Bits(s.fPower)) {
         fPower = s.fPower;
-        uiFlags |= 1u << 1;
+        uiFlags |= MaterialFlags::Flag(MaterialFlags::kPower);
     }
     if (uiDerived != s.uiDerived) {
         uiDerived = s.uiDerived;
-        uiFlags |= 1u << 0;
+        uiFlags |= MaterialFlags::Flag(MaterialFlags::kDerived);
     }
 }
 
@@ -247,7 +249,7 @@ void RsLightRecord::Set(MUINT32 uiLightIndex, const MUINT32* p) {
     afDirection[3] = 1.0f;
     ++uiVersion;
     uiIndex = uiLightIndex;
-    uiFlags = 0x3FEu;
+    uiFlags = LightFlags::kValues;
     Derive();
 }
 
@@ -277,7 +279,7 @@ void RsLightRecord::Derive() {
     if (AllBits(afAmbient, 3, 0)) d |= 1u << 2;
     if (d != uiDerived) {
         uiDerived = d;
-        uiFlags |= 1u << 0;
+        uiFlags |= LightFlags::Flag(LightFlags::kDerived);
     }
 }
 
@@ -298,32 +300,32 @@ void RsLightRecord::UpdateFrom(const RsLightRecord& s) {
     auto copy = [this](auto& dst, const auto& src, size_t n, MUINT32 bit) {
         if (!SameBits(dst, src, n)) {
             memcpy(dst, src, n);
-            uiFlags |= 1u << bit;
+            uiFlags |= LightFlags::Flag(bit);
         }
     };
-    copy(afDiffuse, s.afDiffuse, 16, 1);
-    copy(afSpecular, s.afSpecular, 12, 2);
-    copy(afAmbient, s.afAmbient, 12, 3);
+    copy(afDiffuse, s.afDiffuse, 16, LightFlags::kDiffuse);
+    copy(afSpecular, s.afSpecular, 12, LightFlags::kSpecular);
+    copy(afAmbient, s.afAmbient, 12, LightFlags::kAmbient);
     if (fRange != s.fRange || fRange != fRange || s.fRange != s.fRange) {
         fRange = s.fRange;
-        uiFlags |= 1u << 6;
+        uiFlags |= LightFlags::Flag(LightFlags::kRange);
     }
-    copy(afAttenuation, s.afAttenuation, 12, 8);
+    copy(afAttenuation, s.afAttenuation, 12, LightFlags::kAttenuation);
     if (Bits(fFalloff) != Bits(s.fFalloff)) {
         fFalloff = s.fFalloff;
-        uiFlags |= 1u << 7;
+        uiFlags |= LightFlags::Flag(LightFlags::kFalloff);
     }
     if (Bits(fTheta) != Bits(s.fTheta) || Bits(fPhi) != Bits(s.fPhi)) {
         fTheta = s.fTheta;
         fPhi = s.fPhi;
-        uiFlags |= 1u << 9;
+        uiFlags |= LightFlags::Flag(LightFlags::kAngles);
     }
     memcpy(afPosition, s.afPosition, 16);
     memcpy(afDirection, s.afDirection, 16);
-    uiFlags |= (1u << 4) | (1u << 5);
+    uiFlags |= LightFlags::Flag(LightFlags::kPosition) | LightFlags::Flag(LightFlags::kDirection);
     if (uiDerived != s.uiDerived) {
         uiDerived = s.uiDerived;
-        uiFlags |= 1u << 0;
+        uiFlags |= LightFlags::Flag(LightFlags::kDerived);
     }
 }
 
@@ -453,24 +455,25 @@ void VertexStageGroup::SetClipPlaneEnable(MUINT32 v) {
 
 void VertexStageGroup::UpdateFrom(const VertexStageGroup& s) {
     ClearFlags();
-    static constexpr MUINT32 kCountFlag[5] = {3, 4, 5, 6, 7};
+    static constexpr MUINT32 kCountFlag[5] = {VertexFlags::kWorld, VertexFlags::kView, VertexFlags::kProjection,
+                                              VertexFlags::kAuxiliary, VertexFlags::kTextureMatrices};
     for (MUINT32 i = 0; i < 5; ++i)
         if (auiMatrixCount[i] != s.auiMatrixCount[i]) {
             auiMatrixCount[i] = s.auiMatrixCount[i];
-            uiFlags |= 1u << kCountFlag[i];
+            uiFlags |= VertexFlags::Flag(kCountFlag[i]);
             if (i == 0) uiWorldChanged = 0xFFFFFFFFu;
         }
     if (uiConstantCount != s.uiConstantCount) {
         uiConstantCount = s.uiConstantCount;
-        uiFlags |= 1u << 8;
+        uiFlags |= VertexFlags::Flag(VertexFlags::kFloatConstants);
     }
     if (uiBoolCount != s.uiBoolCount) {
         uiBoolCount = s.uiBoolCount;
-        uiFlags |= 1u << 9;
+        uiFlags |= VertexFlags::Flag(VertexFlags::kBoolConstants);
     }
     if (uiIntCount != s.uiIntCount) {
         uiIntCount = s.uiIntCount;
-        uiFlags |= 1u << 10;
+        uiFlags |= VertexFlags::Flag(VertexFlags::kIntConstants);
     }
     const MUINT32 planeMask = VertexBits::kClipPlanes.Mask();
     if (uiClipCount != s.uiClipCount || ((uiVertexFlags ^ s.uiVertexFlags) & planeMask) ||
@@ -482,11 +485,11 @@ void VertexStageGroup::UpdateFrom(const VertexStageGroup& s) {
             memcpy(avClipPlaneD, s.avClipPlaneD, sizeof avClipPlaneD);
         else
             memcpy(avClipPlane, s.avClipPlane, sizeof avClipPlane);
-        uiFlags |= 1u << 12;
+        uiFlags |= VertexFlags::Flag(VertexFlags::kClipPlanes);
     }
     if (Bits(fTween) != Bits(s.fTween)) {
         fTween = s.fTween;
-        uiFlags |= 1u << 11;
+        uiFlags |= VertexFlags::Flag(VertexFlags::kBlend);
     }
     for (MUINT32 i = 0; i < 32 && i < oSamplers.Size() && i < s.oSamplers.Size(); ++i) {
         if (!(auiUsedMask[1] & (1u << i))) continue;
@@ -494,7 +497,7 @@ void VertexStageGroup::UpdateFrom(const VertexStageGroup& s) {
         auiSamplerFlags[0] |= oSamplers[i].auiFlags[0];
         auiSamplerFlags[1] |= oSamplers[i].auiFlags[1];
     }
-    if (auiSamplerFlags[0] != 0 || auiSamplerFlags[1] != 0) uiFlags |= 1u << 2;
+    if (auiSamplerFlags[0] != 0 || auiSamplerFlags[1] != 0) uiFlags |= VertexFlags::Flag(VertexFlags::kSamplers);
 }
 
 MBOOL VertexStageGroup::CopyFrom(const VertexStageGroup& s) {
@@ -569,13 +572,13 @@ void LightingGroup::UpdateFrom(const LightingGroup& s) {
     if (!LightingBits::kEnable.Get(uiBits)) return;
     if (!SameBits(afAmbient, s.afAmbient, sizeof afAmbient)) {
         memcpy(afAmbient, s.afAmbient, sizeof afAmbient);
-        uiFlags |= 1u << 2;
+        uiFlags |= LightingFlags::Flag(LightingFlags::kAmbient);
     }
     oFront.UpdateFrom(s.oFront);
-    if (oFront.uiFlags != 0) uiFlags |= 1u << 9;
+    if (oFront.uiFlags != 0) uiFlags |= LightingFlags::Flag(LightingFlags::kMaterials);
     if (LightingBits::kExtended2.Get(uiBits)) {
         oBack.UpdateFrom(s.oBack);
-        if (oBack.uiFlags != 0) uiFlags |= 1u << 9;
+        if (oBack.uiFlags != 0) uiFlags |= LightingFlags::Flag(LightingFlags::kMaterials);
     }
     const MUINT32 n = LightingBits::kCount.Get(s.uiBits);
     RsLightRecord proto{};
@@ -656,51 +659,51 @@ void PixelStageGroup::UpdateFrom(const PixelStageGroup& s) {
     }
     if (uiModeBits != s.uiModeBits) {
         const MUINT32 d = uiModeBits ^ s.uiModeBits;
-        if (d & (kState41.Mask() | kState144.Mask())) f |= 1u << 10;
-        if (d & kState213.Mask()) f |= 1u << 31;
-        if (d & kOverLimit.Mask()) f |= 1u << 14;
+        if (d & (kState41.Mask() | kState144.Mask())) f |= PixelFlags::Flag(PixelFlags::kStates41And144);
+        if (d & kState213.Mask()) f |= PixelFlags::Flag(PixelFlags::kState213);
+        if (d & kOverLimit.Mask()) f |= PixelFlags::Flag(PixelFlags::kSlot3OrLargeDraw);
         uiModeBits = s.uiModeBits;
     }
     if (uiTextureFactor != s.uiTextureFactor) {
         uiTextureFactor = s.uiTextureFactor;
-        f |= 1u << 12;
+        f |= PixelFlags::Flag(PixelFlags::kTextureFactor);
     }
     auto slot = [&f](Slot& m, const Slot& src, MUINT32 bit) {
         if (m.uiVersion != src.uiVersion) {
             m = src;
-            f |= 1u << bit;
+            f |= PixelFlags::Flag(bit);
         }
     };
-    slot(oSlot7, s.oSlot7, 15);
-    slot(oSlot1, s.oSlot1, 13);
-    slot(oSlot2, s.oSlot2, 13);
-    slot(oSlot3, s.oSlot3, 14);
-    slot(oStipple, s.oStipple, 16);
-    slot(oSlot9, s.oSlot9, 17);
+    slot(oSlot7, s.oSlot7, PixelFlags::kSlot7);
+    slot(oSlot1, s.oSlot1, PixelFlags::kSlots1And2);
+    slot(oSlot2, s.oSlot2, PixelFlags::kSlots1And2);
+    slot(oSlot3, s.oSlot3, PixelFlags::kSlot3OrLargeDraw);
+    slot(oStipple, s.oStipple, PixelFlags::kStipple);
+    slot(oSlot9, s.oSlot9, PixelFlags::kSlot9);
     if (uiConstantVersion != s.uiConstantVersion) {
         uiConstantVersion = s.uiConstantVersion;
-        f |= 1u << 1;
+        f |= PixelFlags::Flag(PixelFlags::kFloatConstants);
     }
     if (uiBoolVersion != s.uiBoolVersion) {
         uiBoolVersion = s.uiBoolVersion;
-        f |= 1u << 2;
+        f |= PixelFlags::Flag(PixelFlags::kBoolConstants);
     }
     if (uiIntVersion != s.uiIntVersion) {
         uiIntVersion = s.uiIntVersion;
-        f |= 1u << 3;
+        f |= PixelFlags::Flag(PixelFlags::kIntConstants);
     }
     if (aucModeBytes[0] != s.aucModeBytes[0] || aucModeBytes[1] != s.aucModeBytes[1]) {
         aucModeBytes[0] = s.aucModeBytes[0];
         aucModeBytes[1] = s.aucModeBytes[1];
-        f |= 1u << 18;
+        f |= PixelFlags::Flag(PixelFlags::kModeBytes);
     }
     if (uiFixedVersion != s.uiFixedVersion) {
         uiFixedVersion = s.uiFixedVersion;
         if (poFixed != nullptr && s.poFixed != nullptr) memcpy(poFixed, s.poFixed, sizeof(FixedFragmentState));
-        f |= 1u << 0;
+        f |= PixelFlags::Flag(PixelFlags::kShader);
     }
-    if (StageFlags() != 0) f |= 1u << 4;
-    if (SamplerFlags()[0] != 0 || SamplerFlags()[1] != 0) f |= 1u << 5;
+    if (StageFlags() != 0) f |= PixelFlags::Flag(PixelFlags::kStages);
+    if (SamplerFlags()[0] != 0 || SamplerFlags()[1] != 0) f |= PixelFlags::Flag(PixelFlags::kSamplers);
     uiValueList = s.uiValueList;
 }
 

@@ -127,6 +127,35 @@ inline constexpr BitField kTransformCount{0, 3}, kProjected{3, 1}, kGenMode{4, 3
 inline constexpr BitField kParam[5] = {{7, 4}, {11, 4}, {15, 4}, {19, 4}, {23, 4}};
 }  // namespace StageBits
 
+// Change flags of a sampler record's second flag word, by bit number.
+namespace SamplerRecordFlags {
+enum : MUINT32 {
+    kTexture = 0,
+    kAddress = 1,
+    kBorderColour = 2,
+    kFilters = 3,        // filters, anisotropy, sRGB
+    kLevelOfDetail = 4,  // the level-of-detail block, sampler states 35-37
+    kParams = 5,         // sampler parameters 9-12
+    kBorderFlag = 6,
+    kParam13 = 7,
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kFilters) == 8 && Flag(kParam13) == 0x80);
+}  // namespace SamplerRecordFlags
+
+// Change flags of a texture-stage record (and of the pixel-stage group's
+// accumulated stage flags), by bit number.
+namespace TextureStageFlags {
+enum : MUINT32 {
+    kOperations = 0,  // operations and arguments
+    kBump = 1,        // bump matrix, luminance scale and offset
+    kTexCoord = 2,    // texture-coordinate and transform fields
+    kConstant = 3,
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kBump) == 2 && Flag(kConstant) == 8);
+}  // namespace TextureStageFlags
+
 struct TextureStageRecord {
     // Bit 0 operations and arguments; 1 bump matrix, luminance scale and
     // offset; 2 texture-coordinate and transform fields; 3 constant colour.
@@ -143,6 +172,42 @@ struct TextureStageRecord {
 
 // ---------------------------------------------------------------------------
 // Material and light records
+
+// Change flags of a material record, by bit number.
+namespace MaterialFlags {
+enum : MUINT32 {
+    kDerived = 0,
+    kPower = 1,
+    kDiffuse = 2,
+    kSpecular = 3,
+    kAmbient = 4,
+    kEmissive = 5,
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+// What a new material raises: every value, the derived word by Derive.
+inline constexpr MUINT32 kValues = Flag(kPower) | Flag(kDiffuse) | Flag(kSpecular) | Flag(kAmbient) | Flag(kEmissive);
+static_assert(kValues == 0x3E);
+}  // namespace MaterialFlags
+
+// Change flags of a light record, by bit number.
+namespace LightFlags {
+enum : MUINT32 {
+    kDerived = 0,
+    kDiffuse = 1,
+    kSpecular = 2,
+    kAmbient = 3,
+    kPosition = 4,
+    kDirection = 5,
+    kRange = 6,
+    kFalloff = 7,
+    kAttenuation = 8,
+    kAngles = 9,  // theta and phi
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+// What a new description raises: every value, the derived word by Derive.
+inline constexpr MUINT32 kValues = Flag(kAngles + 1) - Flag(kDiffuse);
+static_assert(kValues == 0x3FE);
+}  // namespace LightFlags
 
 struct RsMaterialRecord {
     float afDiffuse[4];
@@ -226,6 +291,15 @@ namespace FogBits {
 inline constexpr BitField kEnable{0, 1}, kRange{1, 1}, kUnitRange{2, 1}, kTableMode{3, 2}, kVertexMode{5, 2},
     kExtended19{7, 1};
 }
+// Change flags of FogStateGroup, by bit number.
+namespace FogFlags {
+enum : MUINT32 {
+    kColour = 0,
+    kValues = 2,  // range, start, end, density, depth scale
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kColour) == 1 && Flag(kValues) == 4);
+}  // namespace FogFlags
 
 // Change flags of MainStateGroup, by bit number.
 namespace MainFlags {
@@ -383,6 +457,32 @@ inline constexpr BitField kIndexedBlend{0, 1}, kClipPlanes{1, 6}, kExtended{7, 1
     kGroupFlag{10, 1}, kFlagC{11, 1}, kFlagB{12, 1}, kEdgeFlag{13, 1};
 }
 
+// Change flags of VertexStageGroup, by bit number.
+namespace VertexFlags {
+enum : MUINT32 {
+    kProgram = 0,
+    kShader = 1,  // vertex shader and vertex record
+    kSamplers = 2,
+    kWorld = 3,
+    kView = 4,
+    kProjection = 5,
+    kAuxiliary = 6,
+    kTextureMatrices = 7,
+    kFloatConstants = 8,
+    kBoolConstants = 9,
+    kIntConstants = 10,
+    kBlend = 11,  // vertex blend, indexed blend, tween factor
+    kClipPlanes = 12,
+    kFlagA = 17,
+    kDepthEnable = 18,
+    kGroupFlag = 19,
+    kFlagC = 20,
+    kFlagB = 23,
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(kTextureMatrices - kWorld == 4 && Flag(kClipPlanes) == 0x1000 && Flag(kFlagB) == 0x800000);
+}  // namespace VertexFlags
+
 struct LightingGroup {
     static constexpr MUINT32 kMaxActive = 12;
     // Flags: 0 enable; 1 light list; 2 ambient; 3 local viewer; 4 normalize;
@@ -409,6 +509,63 @@ inline constexpr BitField kEnable{0, 1}, kCount{1, 5}, kAmbientZero{6, 1}, kLoca
     kBackEmissive{29, 2};
 inline constexpr MUINT32 kDefault = 0x1494B4C1u;
 }  // namespace LightingBits
+
+// Change flags of LightingGroup, by bit number.
+namespace LightingFlags {
+enum : MUINT32 {
+    kEnable = 0,
+    kLights = 1,  // the light list
+    kAmbient = 2,
+    kLocalViewer = 3,
+    kNormalize = 4,
+    kExtended4 = 5,
+    kExtended1 = 6,
+    kExtended2 = 7,
+    kColourMaterial = 8,
+    kMaterials = 9,  // material and colour-material setters
+    kExtended5 = 10,
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kMaterials) == 0x200 && Flag(kExtended5) == 0x400);
+}  // namespace LightingFlags
+
+// Change flags of PixelStageGroup (its first flag word), by bit number.
+namespace PixelFlags {
+enum : MUINT32 {
+    kShader = 0,  // pixel shader and fixed fragment state
+    kFloatConstants = 1,
+    kBoolConstants = 2,
+    kIntConstants = 3,
+    kStages = 4,  // texture-stage states, texture bindings, legacy sampler states
+    kSamplers = 5,
+    kTexCoordIndex = 6,
+    kFlat = 7,
+    kSpecular = 8,
+    kWrap = 9,
+    kStates41And144 = 10,
+    kTextureFactor = 12,
+    kSlots1And2 = 13,
+    kSlot3OrLargeDraw = 14,
+    kSlot7 = 15,
+    kStipple = 16,
+    kSlot9 = 17,
+    kModeBytes = 18,
+    kFlagA = 19,
+    kFlagB = 20,
+    kExtended6 = 21,  // extended states 6 and 29
+    kSlotPair = 22,
+    kPrimitiveType = 23,
+    kExtended10 = 24,
+    kExtended27 = 25,
+    kExtended28 = 26,
+    kShaderObject = 27,
+    kExtended30 = 28,
+    kExtended31 = 29,
+    kState213 = 31,
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kStipple) == 0x10000 && Flag(kShaderObject) == 0x8000000 && Flag(kState213) == 0x80000000u);
+}  // namespace PixelFlags
 
 struct PixelStageGroup {
     static constexpr MUINT32 kSamplers = 28;
@@ -509,6 +666,32 @@ inline constexpr MUINT32 kDefaultWord = 0x0000E0B0u;
 static_assert(kFill.Put(kShade.Put(kExtended21.Put(kState214.Put(0, 1), 3), 2), 3) == kDefaultWord);
 }  // namespace RasterBits
 
+// Change flags of RasterGroup, by bit number.
+namespace RasterFlags {
+enum : MUINT32 {
+    kPrimitiveType = 0,
+    kFill = 1,
+    kCull = 2,
+    kShade = 3,
+    kDepthEnable = 4,
+    kLastPixel = 5,
+    kClipping = 6,
+    kState214 = 7,
+    kPointSize = 8,  // point sizes and scales
+    kSprite = 9,
+    kExtended26 = 10,
+    kPointScale = 11,
+    kDepthBias = 12,  // depth bias, state 220, depth scale, extended states 14-18
+    kLineWidth = 13,
+    kRasterValue = 17,
+    kSlot6 = 18,
+    kExtended21 = 19,
+    kSlot10 = 20,
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kDepthBias) == 0x1000 && Flag(kRasterValue) == 0x20000 && Flag(kSlot10) == 0x100000);
+}  // namespace RasterFlags
+
 // The generator's output-binding group: render-target surfaces and the
 // register images of the output stage.
 struct OutputBindingGroup {
@@ -551,6 +734,18 @@ struct AuxBindingGroup {
 
 // ---------------------------------------------------------------------------
 // Draw-side records of a context
+
+// Change flags of DrawSetupRecord (bits 16-23 of its first word), by bit
+// number.
+namespace DrawSetupFlags {
+enum : MUINT32 {
+    kSource = 0,  // index or vertex source
+    kPrimitiveType = 1,
+    kFill = 2,
+    kShade = 3,
+    kBounds = 4,  // draw bounds, stream offsets, draw source pair
+};
+}  // namespace DrawSetupFlags
 
 struct DrawSetupRecord {
     // The first word: stream change mask (bits 0-15) and change flags (16-23):
@@ -695,6 +890,14 @@ struct VertexFetchRecord {
 // bit 1 the enable changed), the enable (extended state 9) and the pattern
 // word, whose low half is extended state 22's pattern and whose high half
 // starts all ones.
+// Change bits of PixelSetupRecord (its version word), by bit number.
+namespace PixelSetupFlags {
+enum : MUINT32 {
+    kPattern = 0,  // extended state 22
+    kExtended9 = 1,
+};
+}  // namespace PixelSetupFlags
+
 struct PixelSetupRecord {
     MUINT32 uiVersion;
     MUINT32 uiExtendedFlag;

@@ -29,7 +29,7 @@ void ConstructMap::Clear() {
 CodeGenContext::CodeGenContext() { Reset(); }
 
 void CodeGenContext::Reset() {
-    m_iProgramKind = 0;
+    m_iProgramKind = kCgPixelProgram;
     m_uiVersion = 0;
     m_uiObjectCodeVersion = 0;
     m_uiReaderFlags = 0;

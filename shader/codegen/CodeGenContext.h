@@ -31,6 +31,14 @@ class ShaderIrInstruction;
 class ShaderIrProgram;
 struct TextureUnitKeyTable;
 
+// The kind of program a compile works on (a shader-model-4.0 program's kind
+// is taken as it stands).
+enum CodeGenProgramKind : MINT32 {
+    kCgPixelProgram = 0,
+    kCgVertexProgram = 1,
+    kCgGeometryProgram = 2,
+};
+
 // Declaration record. Word 3 carries three fields that serialisation hands
 // on: bits 2-5, 9-13 and 14-18.
 struct CgDeclRecord {
@@ -262,9 +270,9 @@ public:
     CgVector<CgLoopBound> m_vLoopBounds;
     CgVector<CgScalarConst> m_vScalarConsts;
     MUINT32 m_auiFinishMasks[2] = {};
-    MUINT32 m_auiDeclTable[32][2] = {};  // zeroed by the constructor only
-    MINT32 m_iProgramKind = 0;           // 1 vertex, 0 pixel
-    MUINT32 m_uiVersion = 0;             // major in bits 8-15, minor in bits 0-7
+    MUINT32 m_auiDeclTable[32][2] = {};       // zeroed by the constructor only
+    MINT32 m_iProgramKind = kCgPixelProgram;  // a CodeGenProgramKind
+    MUINT32 m_uiVersion = 0;                  // major in bits 8-15, minor in bits 0-7
     MUINT32 m_uiObjectCodeVersion = 0;
     MUINT32 m_uiOptions = 0;
     CgVector<HwProgram*> m_vSubPrograms;  // owned

@@ -123,6 +123,8 @@ inline constexpr MUINT32 kLiteralConstantBase = 0xF000;
 inline constexpr MUINT32 kDepthKillOutput = 0xFFFE;
 // Kind 4, the fixed registers.
 inline constexpr MUINT32 kPixelPosition = 0, kFaceValue = 1, kCoverageCoordinate = 2, kMiscNone = 127;
+// Kind 4, index 6: the zero the object code's IF and loop exit tests compare with.
+inline constexpr MUINT32 kObjectCodeZeroIndex = 6;
 
 // Words of a kind and register: a source read through a swizzle, a
 // destination written under a mask (bit per component).
@@ -134,6 +136,11 @@ constexpr OperandWord SourceWord(MUINT32 uiKind, MUINT32 uiRegister, MUINT32 uiS
 constexpr OperandWord DestWord(MUINT32 uiKind, MUINT32 uiRegister, MUINT32 uiMask) {
     return KindBits(uiKind) | (uiMask & 0xF) << 16 | (uiRegister & 0xFFFF);
 }
+// The swizzle field reading x, y, z, w in place.
+inline constexpr OperandWord kIdentitySwizzle = kReadXYZW << 16;
+// What the object code's conditionals and loop exits test against.
+inline constexpr OperandWord kObjectCodeZero = SourceWord(kKindMisc, kObjectCodeZeroIndex, kReadX);
+static_assert(kIdentitySwizzle == 0x00E40000 && kObjectCodeZero == 0x40000006);
 static_assert(SourceWord(kKindGeneral, kKillRegister, kReadY) == 0x0055FFF9 &&
               DestWord(kKindOutput, kDepthKillOutput, kWriteXY) == 0x3003FFFE &&
               SourceWord(kKindSampler, 28, kReadXYZW) == 0x70E4001C);

@@ -14,7 +14,6 @@ inline constexpr OperandWord kTwo16 = builtin::k65536;
 inline constexpr OperandWord kInvTwo16 = builtin::kInv65536;
 using builtin::k65535;
 inline constexpr OperandWord kOneHalfZW = builtin::kOneUpper | kLane1;  // the z, w half of c[0xF9C2]: 1.0
-inline constexpr MUINT32 kIdentity = 0xE40000;
 
 constexpr MUINT32 Mask(OperandWord w) { return w & 0xF0000; }
 constexpr OperandWord Lo(OperandWord w) { return IntegerAlias(w); }
@@ -22,7 +21,7 @@ constexpr OperandWord Hi(OperandWord w) { return (IntegerAlias(w) & 0xFFFF0000u)
 static_assert(OperandRegister(Lo(5)) == 0x400A && OperandRegister(Lo(0x8003)) == 0xC006 &&
               OperandRegister(Lo(0x2000)) == 0x8000 && OperandRegister(Hi(5)) == 0x400C);
 constexpr OperandWord Negated(OperandWord w) { return (w & ~0x0F000000u) | 0x01000000u; }
-constexpr OperandWord Id(MUINT32 t) { return t | kIdentity; }
+constexpr OperandWord Id(MUINT32 t) { return t | kIdentitySwizzle; }
 
 // One operation of a builder: rec with the opcode, destinations and
 // sources given (control word as given), appended through its appender.

@@ -11,6 +11,23 @@
 
 namespace {
 
+// The vertex stage's change flags the transforms follow, and the constant
+// flags of both stages.
+constexpr MUINT32 kWorldChanged = VertexFlags::Flag(VertexFlags::kWorld);
+constexpr MUINT32 kViewChanged = VertexFlags::Flag(VertexFlags::kView);
+constexpr MUINT32 kProjectionChanged = VertexFlags::Flag(VertexFlags::kProjection);
+constexpr MUINT32 kAuxiliaryChanged = VertexFlags::Flag(VertexFlags::kAuxiliary);
+constexpr MUINT32 kClipPlanesChanged = VertexFlags::Flag(VertexFlags::kClipPlanes);
+static_assert((kClipPlanesChanged | kProjectionChanged | kViewChanged) == 0x1030 &&
+              (kProjectionChanged | kAuxiliaryChanged) == 0x60 && kWorldChanged == 0x08);
+constexpr MUINT32 kVertexConstantFlags = VertexFlags::Flag(VertexFlags::kFloatConstants) |
+                                         VertexFlags::Flag(VertexFlags::kBoolConstants) |
+                                         VertexFlags::Flag(VertexFlags::kIntConstants);
+constexpr MUINT32 kPixelConstantFlags = PixelFlags::Flag(PixelFlags::kFloatConstants) |
+                                        PixelFlags::Flag(PixelFlags::kBoolConstants) |
+                                        PixelFlags::Flag(PixelFlags::kIntConstants);
+static_assert(kVertexConstantFlags == 0x700 && kPixelConstantFlags == 0xE);
+
 // Main-group change bits that move the viewport mapping: the depth range,
 // the window rectangle and the window offset.
 constexpr MUINT64 kMainViewportBits = MainFlags::Flag(MainFlags::kDepthRange) | MainFlags::Flag(MainFlags::kWindow) |
@@ -137,7 +154,7 @@ MBOOL PipelineShaderState::UpdateForDraw() {
     for (MUINT32 i = 0; i < 6; ++i) w.auiPixel[i] = m_oPixelRecord.auiFlagWords[i];
     w.uiPixelShader = m_oPixelRecord.uiPixelShader;
     w.uiFixed = m_oFixedRecord.uiFlags;
-    w.uiLightChange = m_oFixedRecord.uiFlags & 2;  // the light list changed
+    w.uiLightChange = m_oFixedRecord.uiFlags & LightingFlags::Flag(LightingFlags::kLights);
     if (o.pMain != nullptr && (o.pMain->ullFlags & kMainViewportBits) != 0) w.ullOutput |= kOutputViewport;
     w.uiFog = o.pFog != nullptr ? o.pFog->uiFlags : 0;
     w.uiPoint = o.pRaster != nullptr ? o.pRaster->uiFlags : 0;
@@ -151,7 +168,8 @@ MBOOL PipelineShaderState::UpdateForDraw() {
     masks[14] = m_oControlBlock.uiTail;
     w.puiMasks = masks;
     // The application's float, boolean or integer constants of either stage.
-    const bool set = (m_oPixelRecord.auiFlagWords[0] & 0xE) != 0 || (v.uiFlags & 0x700) != 0;
+    const bool set =
+        (m_oPixelRecord.auiFlagWords[0] & kPixelConstantFlags) != 0 || (v.uiFlags & kVertexConstantFlags) != 0;
     DrawSteps steps(*this, set);
     if (!drawupdate::Run(steps, w)) return MFALSE;
     // The pixel programs' outputs follow the pipeline's targets and depth
@@ -253,7 +271,8 @@ MBOOL PipelineShaderState::UpdateFaceSign() {
 
 template <class Plane, class Matrix>
 void PipelineShaderState::UpdateClipPlanes(const Plane* paPlanes, const Matrix& roClip) {
-    const bool planes = (m_uiDirty & drawupdate::kAll) != 0 || (m_oVertexRecord.uiFlags & 0x1030) != 0;
+    const bool planes = (m_uiDirty & drawupdate::kAll) != 0 ||
+                        (m_oVertexRecord.uiFlags & (kClipPlanesChanged | kProjectionChanged | kViewChanged)) != 0;
     const bool scales = (m_uiDirty & (drawupdate::kAll | drawupdate::kClipScale)) != 0;
     const bool transform = m_bVsPassThrough != 0 || !VertexShaderInUse();
     MUINT32 j = 0;
@@ -310,20 +329,23 @@ MBOOL PipelineShaderState::ComputeTransforms(Matrix* out, const Matrix* world, c
     const bool gl = (m_oVertexRecord.uiVertexFlags & 0x80) != 0;
     const bool clip = (m_oVertexRecord.uiVertexFlags & 0x7E) != 0;
     if (gl) {
-        if (clip && (all || (c & 0x1020))) out[1] = InvT(*proj);
+        if (clip && (all || (c & (kClipPlanesChanged | kProjectionChanged)))) out[1] = InvT(*proj);
     } else {
         const MUINT32 lights = m_oFixedRecord.uiBits;
         if (LightingBits::kEnable.Get(lights) != 0 && LightingBits::kCount.Get(lights) != 0 &&
-            (all || (c & 0x10) || (m_oFixedRecord.uiFlags & 1))) {
+            (all || (c & kViewChanged) || (m_oFixedRecord.uiFlags & LightingFlags::Flag(LightingFlags::kEnable)))) {
             out[0] = InvT(*view);
             m_uiDirty |= drawupdate::kLights;
         }
-        if (clip && (all || (c & 0x1030))) out[2] = InvT(*view * *proj);
+        if (clip && (all || (c & (kClipPlanesChanged | kProjectionChanged | kViewChanged))))
+            out[2] = InvT(*view * *proj);
     }
     if (bLightsOnly) return MTRUE;
     const MUINT32 sel = m_oVsFixedDesc.m_uiBlendMatrices, flags = m_oVsFixedDesc.m_usFlags;
     if (sel == 5 || (sel == 1 && (flags & VsFixedFunctionDesc::kIndexedBlend) == 0)) {
-        if (!all && (c & 0x10) == 0 && (m_oVertexRecord.uiWorldChanged & 1) == 0 && (c & 0x60) == 0) return MTRUE;
+        if (!all && (c & kViewChanged) == 0 && (m_oVertexRecord.uiWorldChanged & 1) == 0 &&
+            (c & (kProjectionChanged | kAuxiliaryChanged)) == 0)
+            return MTRUE;
         const Matrix t = world[0] * *view;
         const Matrix p = gl ? *combined : t * *proj;
         if (!m_vWorldView.Resize(1, kZero) || !m_vWorldViewInvT.Resize(1, kZero)) return MFALSE;
@@ -343,8 +365,8 @@ MBOOL PipelineShaderState::ComputeTransforms(Matrix* out, const Matrix* world, c
     if (m_vWorldView.Size() < n || m_vWorldViewInvT.Size() < n) {
         if (!m_vWorldView.Resize(n, kZero) || !m_vWorldViewInvT.Resize(n, kZero)) return MFALSE;
     }
-    const bool every = all || (c & 0x10) != 0;
-    if (every || (c & 0x08) != 0) {
+    const bool every = all || (c & kViewChanged) != 0;
+    if (every || (c & kWorldChanged) != 0) {
         for (MUINT32 i = 0; i < n; ++i) {
             if (!every && (i >= 32 || ((m_oVertexRecord.uiWorldChanged >> i) & 1) == 0)) continue;
             const Matrix w = world[i] * *view;
@@ -353,7 +375,7 @@ MBOOL PipelineShaderState::ComputeTransforms(Matrix* out, const Matrix* world, c
         }
         m_uiDirty |= drawupdate::kWorldViews;
     }
-    if (all || (c & 0x20)) m_oProjection = ToFloat(*proj);
+    if (all || (c & kProjectionChanged)) m_oProjection = ToFloat(*proj);
     return MTRUE;
 }
 

@@ -205,6 +205,13 @@ struct Sm4OutputDescription {
     MUINT32 uiSecondRegister;
 };
 
+// The program type of the version token's high half.
+enum Sm4ProgramKind : MUINT32 {
+    kSm4PixelProgram = 0,
+    kSm4VertexProgram = 1,
+    kSm4GeometryProgram = 2,
+};
+
 // A vertex declaration element as InputAttributeMask reads it.
 struct Sm4VertexElement {
     MUINT32 uiSlot;
@@ -251,7 +258,7 @@ public:
     // Removes and destroys the last record.
     void DropLast();
 
-    MUINT32 m_uiKind = 0;  // program type: 0 pixel, 1 vertex, 2 geometry
+    MUINT32 m_uiKind = kSm4PixelProgram;  // program type: an Sm4ProgramKind
     MUINT32 m_uiVersion = 0;
     MUINT32 m_uiVersionCopy = 0;
     Sm4Instruction** m_ppInstructions = nullptr;

@@ -18,6 +18,7 @@
 #include "testbed/board/BoardGlCapabilities.h"
 #include "testbed/run/GlRoadSession.h"
 #include "testbed/run/ForwardingDevice.h"
+#include "testbed/gl/GlslProgramLink.h"
 
 namespace tb {
 namespace {
@@ -104,19 +105,9 @@ private:
 };
 
 GLuint LinkProgram() {
-    const GLuint p = E::glCreateProgram();
-    const std::pair<GLenum, const char*> shaders[] = {{0x8B31, kVertexText}, {0x8B30, kFragmentText}};
-    for (auto [eType, psz] : shaders) {
-        const GLuint s = E::glCreateShader(eType);
-        E::glShaderSource(s, 1, &psz, nullptr);
-        E::glCompileShader(s);
-        E::glAttachShader(p, s);
-    }
-    E::glBindAttribLocation(p, 4, "a");
-    E::glLinkProgram(p);
-    GLint iStatus = 0;
-    E::glGetProgramiv(p, 0x8B82, &iStatus);
-    return iStatus == 1 ? p : 0;
+    bool bLinked = false;
+    const GLuint p = tb::gl::LinkedProgram({{0x8B31, kVertexText}, {0x8B30, kFragmentText}}, {{4, "a"}}, &bLinked);
+    return bLinked ? p : 0;
 }
 
 // The fan again from arrays: glDrawArrays from client memory, then the

@@ -18,6 +18,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
 #include "testbed/run/GlRoadSession.h"
+#include "testbed/gl/GlslProgramLink.h"
 
 namespace tb {
 
@@ -73,18 +74,9 @@ void Quad() {
 }
 
 GLuint LinkPair() {
-    const GLuint p = E::glCreateProgram();
-    const std::pair<GLenum, const char*> shaders[] = {{0x8B31, kRoadVertexShader}, {0x8B30, kRoadFragmentShader}};
-    for (auto [eType, psz] : shaders) {
-        const GLuint s = E::glCreateShader(eType);
-        E::glShaderSource(s, 1, &psz, nullptr);
-        E::glCompileShader(s);
-        E::glAttachShader(p, s);
-    }
-    E::glLinkProgram(p);
-    GLint iStatus = 0;
-    E::glGetProgramiv(p, 0x8B82, &iStatus);
-    return iStatus == 1 ? p : 0;
+    bool bLinked = false;
+    const GLuint p = tb::gl::LinkedProgram({{0x8B31, kRoadVertexShader}, {0x8B30, kRoadFragmentShader}}, {}, &bLinked);
+    return bLinked ? p : 0;
 }
 
 // The vendor fragment shader of the road: the primary colour times an invariant.

@@ -21,6 +21,7 @@
 #include "gl_pixelengine/BoardContextTest.h"
 #include "testbed/glboard/BoardGL.h"
 #include "testbed/render/StreamDecoder.h"
+#include "testbed/gl/GlslProgramLink.h"
 
 namespace ctxtest {
 namespace {
@@ -496,21 +497,14 @@ protected:
     // A program whose fragment shader samples one sampler2D at the quad's
     // texture coordinates, current, its sampler on the given unit.
     static GLuint UseSamplingProgram(GLint iUnit) {
-        const char* apszText[2] = {"void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = gl_Vertex; }\n",
-                                   "uniform sampler2D image;\n"
-                                   "void main() { gl_FragColor = texture2D(image, gl_TexCoord[0].xy); }\n"};
-        const GLenum aeType[2] = {0x8B31, 0x8B30};
-        const GLuint p = E::glCreateProgram();
-        for (int k = 0; k < 2; ++k) {
-            const GLuint s = E::glCreateShader(aeType[k]);
-            E::glShaderSource(s, 1, &apszText[k], nullptr);
-            E::glCompileShader(s);
-            E::glAttachShader(p, s);
-        }
-        E::glLinkProgram(p);
-        GLint iStatus = 0;
-        E::glGetProgramiv(p, 0x8B82, &iStatus);
-        if (iStatus != 1) return 0;
+        bool bLinked = false;
+        const GLuint p = tb::gl::LinkedProgram(
+            {{0x8B31, "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = gl_Vertex; }\n"},
+             {0x8B30,
+              "uniform sampler2D image;\n"
+              "void main() { gl_FragColor = texture2D(image, gl_TexCoord[0].xy); }\n"}},
+            {}, &bLinked);
+        if (!bLinked) return 0;
         E::glUseProgram(p);
         E::glUniform1i(E::glGetUniformLocation(p, "image"), iUnit);
         return p;

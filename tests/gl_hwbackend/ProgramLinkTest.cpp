@@ -14,6 +14,7 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "shader/program/ShaderStore.h"
+#include "testbed/gl/GlslProgramLink.h"
 
 namespace hwtest {
 namespace {
@@ -40,17 +41,10 @@ protected:
         BackEndTest::SetUp();
         ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
     }
-    GLuint Shader(GLenum eType, const char* pszText) {
-        const GLuint ui = E::glCreateShader(eType);
-        E::glShaderSource(ui, 1, &pszText, nullptr);
-        E::glCompileShader(ui);
-        return ui;
-    }
+    GLuint Shader(GLenum eType, const char* pszText) { return tb::gl::CompiledShader(eType, pszText); }
+    // The two shaders attached, not linked.
     GLuint Program(const char* pszVertex, const char* pszFragment) {
-        const GLuint ui = E::glCreateProgram();
-        E::glAttachShader(ui, Shader(kVertex, pszVertex));
-        E::glAttachShader(ui, Shader(kFragment, pszFragment));
-        return ui;
+        return tb::gl::ProgramOf({{kVertex, pszVertex}, {kFragment, pszFragment}});
     }
     GLint Param(GLuint uiProgram, GLenum e) {
         GLint i = -1;

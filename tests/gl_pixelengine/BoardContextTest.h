@@ -14,6 +14,7 @@
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/ContextTestSupport.h"
+#include "testbed/gl/GlslProgramLink.h"
 #include "testbed/glboard/BoardGL.h"
 
 namespace ctxtest {
@@ -40,20 +41,10 @@ protected:
     // entry points and makes it current; a caller checks HasFatalFailure().
     void UseProgram(const char* pszVertex, const char* pszFragment) {
         ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
-        const char* apszText[2] = {pszVertex, pszFragment};
-        const GLenum aeType[2] = {glenum::VERTEX_SHADER, glenum::FRAGMENT_SHADER};
-        const GLuint p = GLEntry::glCreateProgram();
-        for (int k = 0; k < 2; ++k) {
-            const GLuint s = GLEntry::glCreateShader(aeType[k]);
-            GLEntry::glShaderSource(s, 1, &apszText[k], nullptr);
-            GLEntry::glCompileShader(s);
-            GLEntry::glAttachShader(p, s);
-        }
-        GLEntry::glLinkProgram(p);
-        constexpr GLenum kLinkStatus = 0x8B82;  // GL_LINK_STATUS
-        GLint iLinked = 0;
-        GLEntry::glGetProgramiv(p, kLinkStatus, &iLinked);
-        ASSERT_EQ(iLinked, 1) << "the program links";
+        bool bLinked = false;
+        const GLuint p = tb::gl::LinkedProgram(
+            {{glenum::VERTEX_SHADER, pszVertex}, {glenum::FRAGMENT_SHADER, pszFragment}}, {}, &bLinked);
+        ASSERT_TRUE(bLinked) << "the program links";
         GLEntry::glUseProgram(p);
     }
 

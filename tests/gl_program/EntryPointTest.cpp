@@ -7,6 +7,7 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/ContextTestSupport.h"
 #include "tests/RationedAllocator.h"
+#include "testbed/gl/GlslProgramLink.h"
 
 namespace ctxtest {
 namespace {
@@ -21,21 +22,12 @@ protected:
         ContextTest::SetUp();
         ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
     }
-    static GLuint Compiled(GLenum eType, const char* pszText) {
-        const GLuint ui = E::glCreateShader(eType);
-        E::glShaderSource(ui, 1, &pszText, nullptr);
-        E::glCompileShader(ui);
-        return ui;
-    }
+    static GLuint Compiled(GLenum eType, const char* pszText) { return tb::gl::CompiledShader(eType, pszText); }
     // A linked program of the two texts (either may be null).
     GLuint Program(const char* pszVertex, const char* pszFragment) {
-        const GLuint ui = E::glCreateProgram();
-        if (pszVertex != nullptr) E::glAttachShader(ui, Compiled(kVertex, pszVertex));
-        if (pszFragment != nullptr) E::glAttachShader(ui, Compiled(kFragment, pszFragment));
-        E::glLinkProgram(ui);
-        GLint iStatus = 0;
-        E::glGetProgramiv(ui, 0x8B82, &iStatus);
-        EXPECT_EQ(iStatus, 1);
+        bool bLinked = false;
+        const GLuint ui = tb::gl::LinkedProgram({{kVertex, pszVertex}, {kFragment, pszFragment}}, {}, &bLinked);
+        EXPECT_TRUE(bLinked);
         return ui;
     }
     GLint ProgramParam(GLuint ui, GLenum e) {

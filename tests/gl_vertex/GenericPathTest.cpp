@@ -20,6 +20,7 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "gl_immediate/ImmediateSupport.h"
+#include "testbed/gl/GlslProgramLink.h"
 
 namespace gltest {
 namespace {
@@ -55,18 +56,10 @@ protected:
     }
     GenericVertexPath* Path() { return Device()->GetGenericVertexPath(); }
     GLuint Link(const char* pszVertex) {
-        const GLuint p = E::glCreateProgram();
-        for (auto [eType, psz] : {std::pair{kVertexShader, pszVertex}, std::pair{kFragmentShader, kFragment}}) {
-            const GLuint s = E::glCreateShader(eType);
-            E::glShaderSource(s, 1, &psz, nullptr);
-            E::glCompileShader(s);
-            E::glAttachShader(p, s);
-        }
-        E::glBindAttribLocation(p, 4, "a");
-        E::glLinkProgram(p);
-        GLint iStatus = 0;
-        E::glGetProgramiv(p, 0x8B82, &iStatus);
-        EXPECT_EQ(iStatus, 1) << "the program links";
+        bool bLinked = false;
+        const GLuint p =
+            tb::gl::LinkedProgram({{kVertexShader, pszVertex}, {kFragmentShader, kFragment}}, {{4, "a"}}, &bLinked);
+        EXPECT_TRUE(bLinked) << "the program links";
         return p;
     }
     // The program current and the generic path selected, as the path

@@ -25,6 +25,7 @@
 #include "Common/ICD/GL/Vertex/GenericVertexPath.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
+#include "testbed/gl/GlslProgramLink.h"
 
 namespace genericroad {
 
@@ -156,15 +157,7 @@ protected:
         AttachBuffer();
         if (HasFatalFailure()) return;
 
-        const GLuint p = E::glCreateProgram();
-        for (auto [eType, psz] : {std::pair{kVertexShader, pszVertex}, std::pair{kFragmentShader, kFragment}}) {
-            const GLuint s = E::glCreateShader(eType);
-            E::glShaderSource(s, 1, &psz, nullptr);
-            E::glCompileShader(s);
-            E::glAttachShader(p, s);
-        }
-        E::glBindAttribLocation(p, 4, "a");
-        E::glLinkProgram(p);
+        const GLuint p = tb::gl::LinkedProgram({{kVertexShader, pszVertex}, {kFragmentShader, kFragment}}, {{4, "a"}});
         E::glUseProgram(p);
         ASSERT_EQ(E::glGetError(), 0u);
         program = context->Exec().GlslProgram().CurrentProgram();

@@ -585,7 +585,7 @@ bool RegisterState::MapKind1(OperandWord x, OperandWord* y) {
         if (!m_vKind1.PushBack(rec)) return false;
     }
     const MUINT32 q = m & 0xFFFF, h = q & 1;
-    if (m_pContext != nullptr && m_pContext->m_iProgramKind != 0) {
+    if (m_pContext != nullptr && m_pContext->m_iProgramKind != kCgPixelProgram) {
         *y = 70 + 8 * (q / 2) + h;
         return true;
     }

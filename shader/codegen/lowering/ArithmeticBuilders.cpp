@@ -21,7 +21,6 @@ inline constexpr OperandWord kPixelConstantStore = 0x7000001F;
 
 inline constexpr MUINT32 kMaskX = 0x10000;
 inline constexpr MUINT32 kMaskY = 0x20000;
-inline constexpr MUINT32 kIdentity = 0xE40000;
 
 constexpr bool IsInputOperand(OperandWord w) { return OperandKindOf(w) == kKindInput; }
 constexpr bool IsAbsModifier(OperandWord w) { return OperandModifier(w) == 0xB || OperandModifier(w) == 0xC; }
@@ -124,9 +123,9 @@ OperandWord CodeGenContext::LoadRelative(const CodeGenInstr& A, OperandWord S, O
     const MUINT32 N = TakeTemporaries(2);
     CodeGenInstr B = A;
     B.m_auiSrc[0] = address;
-    if (m_iProgramKind == 1)
+    if (m_iProgramKind == kCgVertexProgram)
         B.m_auiSrc[1] = kVertexConstantStore;
-    else if (m_iProgramKind == 0)
+    else if (m_iProgramKind == kCgPixelProgram)
         B.m_auiSrc[1] = kPixelConstantStore;
     B.m_auiDest[0] = N;
     EmitSampleNode(B, N, 0, 0, 0, 0, 0, 0);
@@ -148,7 +147,7 @@ void CodeGenContext::MoveSource(CodeGenInstr& rec, MUINT32 i, SourceMove kind, c
         OperandSwizzle(s) == 0xE4 ? (uiKeepMask != 0 ? rec.m_auiDest[0] & 0xF0000 : 0xF0000) : SwizzleComponents(s);
     CodeGenInstr m = M;
     m.m_auiDest[0] = t | mask;
-    m.m_auiSrc[0] = (s & ~kSwizzleField) | kIdentity;
+    m.m_auiSrc[0] = (s & ~kSwizzleField) | kIdentitySwizzle;
     if (kind == kPortMove) m.m_auiSrc[0] &= ~kModifierField;
     AppendUnary(m);
     rec.m_auiSrc[i] = kind == kPortMove ? (s & kOperandFields) | t : t | (s & kSwizzleField);
@@ -175,7 +174,7 @@ void CodeGenContext::RedirectToTemporary(CodeGenInstr& rec, CodeGenInstr* pFinal
     rec.m_uiModeWord = rec.m_uiPredicated = 0;
     pFinal->m_uiOpcode = (pFinal->m_uiOpcode & 0xFFFF0000u) | 1;
     pFinal->m_auiDest[0] &= ~kResultFields;
-    pFinal->m_auiSrc[0] = t | kIdentity;
+    pFinal->m_auiSrc[0] = t | kIdentitySwizzle;
 }
 
 // ---- builders
@@ -209,7 +208,8 @@ void Lower(CodeGenContext& ctx, CodeGenInstr& rec, const ArithmeticForm& f) {
             if (OperandModifier(rec.m_auiSrc[i]) == 1) ctx.MoveSource(rec, i, CodeGenContext::kNegateMove, M, 1);
     if (f.constantPair && IsConstantOperand(rec.m_auiSrc[0]) && IsConstantOperand(rec.m_auiSrc[1]))
         ctx.MoveSource(rec, 0, CodeGenContext::kPortMove, M, 1);
-    if (f.inputPair && ctx.m_iProgramKind == 1 && IsInputOperand(rec.m_auiSrc[0]) && IsInputOperand(rec.m_auiSrc[1]))
+    if (f.inputPair && ctx.m_iProgramKind == kCgVertexProgram && IsInputOperand(rec.m_auiSrc[0]) &&
+        IsInputOperand(rec.m_auiSrc[1]))
         ctx.MoveSource(rec, 0, CodeGenContext::kPortMove, M, 1);
 
     CodeGenInstr F;
@@ -219,7 +219,7 @@ void Lower(CodeGenContext& ctx, CodeGenInstr& rec, const ArithmeticForm& f) {
         rec.m_auiDest[0] &= ~kResultFields;
         (ctx.*f.append)(rec);
         G.m_uiOpcode = (G.m_uiOpcode & 0xFFFF0000u) | 1;
-        G.m_auiSrc[0] = OperandRegister(G.m_auiDest[0]) | kIdentity;
+        G.m_auiSrc[0] = OperandRegister(G.m_auiDest[0]) | kIdentitySwizzle;
         ctx.AppendUnary(G);
     } else {
         (ctx.*f.append)(rec);
@@ -275,14 +275,14 @@ void CodeGenContext::EmitMov(CodeGenInstr& rec) {
         E.m_auiSrc[1] = kBuiltinHalf;
         E.m_auiDest[0] = (rec.m_auiDest[0] & kOperandFields) | t2;
         EmitAdd(E);
-        rec.m_auiSrc[0] = t2 | kIdentity;
+        rec.m_auiSrc[0] = t2 | kIdentitySwizzle;
     }
     rec.m_auiDest[0] = (rec.m_auiDest[0] & kOperandFields) | t1;
     rec.m_uiOpcode = 46;
     rec.m_uiModeWord = rec.m_uiPredicated = 0;
     AppendUnary(rec);
     Q.m_uiOpcode = 4;
-    Q.m_auiSrc[0] = t1 | kIdentity;
+    Q.m_auiSrc[0] = t1 | kIdentitySwizzle;
     Q.m_auiSrc[1] = kIndexScale;
     Q.m_auiSrc[2] = kIndexBias;
     EmitMad(Q);

@@ -164,7 +164,7 @@ void CodeGenContext::EmitM2x2(CodeGenInstr& rec) {
     if (overlap) {
         F.m_auiDest[0] &= ~kResultFields;
         F.m_uiOpcode = 1;
-        F.m_auiSrc[0] = OperandRegister(rec.m_auiDest[0]) | kIdentity;
+        F.m_auiSrc[0] = OperandRegister(rec.m_auiDest[0]) | kIdentitySwizzle;
         AppendUnary(F);
     }
 }

@@ -8,12 +8,6 @@
 #include "shader/codegen/CodeGenHwInstr.h"
 #include "shader/ir/ShaderIr.h"
 
-namespace {
-
-inline constexpr OperandWord kObjectCodeZero = 0x40000006;  // the value the object code's IF tests against
-
-}  // namespace
-
 MUINT32 CodeGenContext::BlockDepth() const { return m_blockList.Size(); }
 
 MINT32 CodeGenContext::InnermostId(MUINT32 uiKind) const {

@@ -36,7 +36,7 @@ void CodeGenContext::GatherHalf(CodeGenInstr& rec, MUINT32 i) {
 void CodeGenContext::ApplyPortRules(CodeGenInstr& rec, bool bInputPair) {
     if (IsConstantOperand(rec.m_auiSrc[0]) && IsConstantOperand(rec.m_auiSrc[1]))
         MoveSource(rec, 0, kPortMove, MoveRecord(rec), 0);
-    if (bInputPair && m_iProgramKind == 1 && OperandKindOf(rec.m_auiSrc[0]) == kKindInput &&
+    if (bInputPair && m_iProgramKind == kCgVertexProgram && OperandKindOf(rec.m_auiSrc[0]) == kKindInput &&
         OperandKindOf(rec.m_auiSrc[1]) == kKindInput)
         MoveSource(rec, 0, kPortMove, MoveRecord(rec), 0);
 }
@@ -250,13 +250,13 @@ void CodeGenContext::EmitSinCosSequence(CodeGenInstr& rec) {
 }
 
 void CodeGenContext::EmitLogSequence(CodeGenInstr& rec) {
-    const bool logp = rec.Opcode() == 79 && m_iProgramKind == 1 && m_uiVersion <= 0x1FF;
+    const bool logp = rec.Opcode() == 79 && m_iProgramKind == kCgVertexProgram && m_uiVersion <= 0x1FF;
     RunSequence(*this, rec, kLogForm,
                 logp ? &CodeGenContext::EmitTempSequenceLogPartial : &CodeGenContext::EmitTempSequenceLog);
 }
 
 void CodeGenContext::EmitExpSequence(CodeGenInstr& rec) {
-    if (rec.Opcode() == 14 || m_iProgramKind == 0 || m_uiVersion > 0x1FF) {
+    if (rec.Opcode() == 14 || m_iProgramKind == kCgPixelProgram || m_uiVersion > 0x1FF) {
         RunSequence(*this, rec, kExpForm, &CodeGenContext::EmitTempSequenceExp);
         return;
     }

@@ -25,8 +25,9 @@ void CodeGenContext::EmitEmulatedFetch(CodeGenInstr& rec, const TextureUnitKeyTa
     const Op A{*this, Untagged(rec)};
     const MUINT32 t = TakeTemporaries(8);
     const OperandWord coord = rec.m_auiSrc[0];
-    const OperandWord GA = UnitConstant(kUnitSquaredSize, u), GB = UnitConstant(kUnitScale, u) | kIdentity;
-    const OperandWord GC = UnitConstant(kUnitSize, u) | kIdentity, GE = UnitConstant(kUnitEmulation, u) | kIdentity;
+    const OperandWord GA = UnitConstant(kUnitSquaredSize, u), GB = UnitConstant(kUnitScale, u) | kIdentitySwizzle;
+    const OperandWord GC = UnitConstant(kUnitSize, u) | kIdentitySwizzle,
+                      GE = UnitConstant(kUnitEmulation, u) | kIdentitySwizzle;
     // The components the texture's dimension has; the others stay 0 (a
     // component nothing wrote would spoil the block index).
     MUINT32 dim = 4;

@@ -71,7 +71,7 @@ void CodeGenContext::EmitConditionalAdd(const CodeGenInstr& rec) {
     CodeGenInstr B = rec;
     B.m_uiOpcode = 4;
     B.m_auiSrc[0] = rec.m_auiSrc[2];
-    B.m_auiSrc[1] = T | kIdentity;
+    B.m_auiSrc[1] = T | kIdentitySwizzle;
     B.m_auiSrc[2] = rec.m_auiSrc[0];
     AppendTernaryB(B);
 }
@@ -118,7 +118,7 @@ void CodeGenContext::NegateHalves(const CodeGenInstr& rec) {
     r.m_uiOpcode = 4;
     r.m_auiDest[0] = rec.m_auiDest[1];
     r.m_auiSrc[0] = kTwo16;
-    r.m_auiSrc[1] = t | kIdentity;
+    r.m_auiSrc[1] = t | kIdentitySwizzle;
     r.m_auiSrc[2] = Negated(rec.m_auiSrc[1]);
     AppendTernaryB(r);
     // High: -borrow - high, with 32768 (the negation of -32768) back to -32768.
@@ -126,7 +126,7 @@ void CodeGenContext::NegateHalves(const CodeGenInstr& rec) {
     r.m_uiOpcode = 3;
     r.m_uiControl = 0;
     r.m_auiDest[0] = (t + 2) | m;
-    r.m_auiSrc[0] = Negated(t | kIdentity);
+    r.m_auiSrc[0] = Negated(t | kIdentitySwizzle);
     r.m_auiSrc[1] = rec.m_auiSrc[0];
     AppendBinary(r);
     r = Work(rec, true);
@@ -134,7 +134,7 @@ void CodeGenContext::NegateHalves(const CodeGenInstr& rec) {
     r.m_uiControl = 0x50000;
     r.m_auiDest[0] = rec.m_auiDest[0];
     r.m_auiSrc[0] = kTwo15;
-    r.m_auiSrc[1] = (t + 2) | kIdentity;
+    r.m_auiSrc[1] = (t + 2) | kIdentitySwizzle;
     r.m_auiSrc[2] = kMinusTwo15;
     AppendTernaryB(r);
 }
@@ -178,12 +178,12 @@ void CodeGenContext::SplitIntegerSources(CodeGenInstr& rec, MUINT32 n, MUINT32 s
             } else {
                 unary(&CodeGenContext::EmitSignWrap, u | F, B);
                 CodeGenInstr r = W;
-                r.m_auiSrc[0] = u | kIdentity;
+                r.m_auiSrc[0] = u | kIdentitySwizzle;
                 r.m_auiSrc[1] = A;
                 r.m_auiDest[0] = (u + 2) | F;
                 r.m_auiDest[1] = lo;
                 NegateHalves(r);
-                B = (u + 2) | kIdentity;
+                B = (u + 2) | kIdentitySwizzle;
             }
             if (s == 0)
                 unary(&CodeGenContext::EmitBorrowWrap, hi, B);
@@ -274,28 +274,28 @@ void CodeGenContext::SplitFloatView(const CodeGenInstr& rec, MUINT32 s, MUINT32 
     if (signedOnly) {
         move(W2, (rec.m_auiDest[0] & ~0xF0000u) | (m5 & kMaskXY), u | 0xFD0000);
         move(W2, (rec.m_auiDest[0] & ~0xF0000u) | (m5 & kMaskZW), (u + 2) | 0xD50000);
-        borrow(W2, rec.m_auiDest[1], (u + 4) | kIdentity);
+        borrow(W2, rec.m_auiDest[1], (u + 4) | kIdentitySwizzle);
         return;
     }
     move(W1, (u + 6) | (m5 & kMaskXY), u | 0xFD0000);
     move(W1, (u + 6) | (m5 & kMaskZW), (u + 2) | 0xD50000);
     if (g == 0) {
-        borrow(W2, rec.m_auiDest[1], (u + 4) | kIdentity);
-        borrow(W2, rec.m_auiDest[0], (u + 6) | kIdentity);
+        borrow(W2, rec.m_auiDest[1], (u + 4) | kIdentitySwizzle);
+        borrow(W2, rec.m_auiDest[0], (u + 6) | kIdentitySwizzle);
         return;
     }
-    borrow(W1, u | H, (u + 4) | kIdentity);
+    borrow(W1, u | H, (u + 4) | kIdentitySwizzle);
     CodeGenInstr r = s != 0 ? W2 : W1;
-    r.m_auiSrc[0] = (u + 6) | kIdentity;
-    r.m_auiSrc[1] = u | kIdentity;
+    r.m_auiSrc[0] = (u + 6) | kIdentitySwizzle;
+    r.m_auiSrc[1] = u | kIdentitySwizzle;
     if (s == 0) {
         r.m_auiDest[0] = (u + 2) | m5;
         r.m_auiDest[1] = (u + 4) | H;
     }
     NegateHalves(r);
     if (s == 0) {
-        move(W2, rec.m_auiDest[1], (u + 4) | kIdentity);
-        borrow(W2, rec.m_auiDest[0], (u + 2) | kIdentity);
+        move(W2, rec.m_auiDest[1], (u + 4) | kIdentitySwizzle);
+        borrow(W2, rec.m_auiDest[0], (u + 2) | kIdentitySwizzle);
     }
 }
 
@@ -316,7 +316,7 @@ void CodeGenContext::JoinIntegerHalves(const CodeGenInstr& rec) {
     };
     // 65536 into t.x.
     CodeGenInstr r = W1;
-    r.m_auiSrc[0] = t | kIdentity;
+    r.m_auiSrc[0] = t | kIdentitySwizzle;
     exNode(r, true);
     // The high halves made unsigned.
     r = W1;

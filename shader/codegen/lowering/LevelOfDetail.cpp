@@ -32,7 +32,7 @@ void CodeGenContext::EmitLodFromGradients(const CodeGenInstr& rec, MUINT32 uiDim
     const MUINT32 slot = OperandRegister(rec.m_auiSrc[0]);
     const OperandWord dx = rec.m_auiSrc[1], dy = rec.m_auiSrc[2];
     if (uiDim == 1) {
-        const OperandWord GC = UnitConstant(kUnitSize, slot) | kIdentity;
+        const OperandWord GC = UnitConstant(kUnitSize, slot) | kIdentitySwizzle;
         A.Mul(t | kX, dx, GC);
         A.Unary(35, t | kZ, t);
         A.Mul((t + 2) | kX, dy, GC);
@@ -40,7 +40,7 @@ void CodeGenContext::EmitLodFromGradients(const CodeGenInstr& rec, MUINT32 uiDim
         A.Ternary(11, 0, (t + 4) | kX, Comp(t, 2), Comp(t + 2, 2));
     } else if (uiDim >= 2 && uiDim <= 4) {
         const MUINT32 m = uiDim == 4 ? 0x70000 : 0x30000;
-        const OperandWord GA = UnitConstant(kUnitSquaredSize, slot) | kIdentity;
+        const OperandWord GA = UnitConstant(kUnitSquaredSize, slot) | kIdentitySwizzle;
         A.Mul(t | m, dx, dx);
         A.Mul((t + 2) | m, dy, dy);
         for (const MUINT32 k : {0u, 2u}) {
@@ -164,7 +164,7 @@ void CodeGenContext::EmitTexelOffset(const CodeGenInstr& rec, MUINT32 uiDim, Ope
         A.Make(rec.m_uiOpcode, t | kX, rec.m_auiSrc[0], rec.m_auiSrc[1], rec.m_auiSrc[3], 0, kEmptyOperand);
     l.m_auiSrc[3] = rec.m_auiSrc[4];
     EmitLevelOfDetail(l, uiDim, uiNested == 0 ? 1 : 0, uiNested == 0 ? 1 : 0);
-    CodeGenInstr s = A.Make(1, (t + 2) | Mask(rec.m_auiDest[0]), t, (rec.m_auiSrc[1] & ~0xFF0000u) | kIdentity,
+    CodeGenInstr s = A.Make(1, (t + 2) | Mask(rec.m_auiDest[0]), t, (rec.m_auiSrc[1] & ~0xFF0000u) | kIdentitySwizzle,
                             rec.m_auiSrc[2], 0, kEmptyOperand);
     MUINT32 size = 0, array = 0, mip = 0;
     EmitTextureSize(s, 1, 0, &size, &array, &mip);

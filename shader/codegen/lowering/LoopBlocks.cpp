@@ -10,7 +10,6 @@
 
 namespace {
 
-inline constexpr OperandWord kObjectCodeZero = 0x40000006;  // what the object code's exit test compares with
 inline constexpr MINT32 kObjectCodeLoopCount = 32;
 // The most passes the board's loop counter holds (its count byte).
 inline constexpr MINT32 kCounterPasses = 255;

@@ -67,7 +67,7 @@ void CodeGenContext::EmitDepthKillOutput() {
 }
 
 void CodeGenContext::EmitOutputMoves() {
-    const bool pixel = m_iProgramKind == 0;
+    const bool pixel = m_iProgramKind == kCgPixelProgram;
     const MUINT32 outputs = pixel ? 15 : 16;
     for (MUINT32 k = 0; k < outputs; ++k) {
         const MUINT32 m = (m_auiOutputMasks[k >> 3] >> (4 * (k & 7))) & 0xF;

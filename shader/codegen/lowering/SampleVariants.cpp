@@ -69,7 +69,7 @@ void CodeGenContext::ResolveIndexedSources(CodeGenInstr& rec) {
         const MUINT32 u = TakeTemporaries(2);
         CodeGenInstr f = work;
         f.m_auiSrc[0] = t;
-        f.m_auiSrc[1] = MakeOperand(kKindSampler, m_iProgramKind == 0 ? 31 : 16);
+        f.m_auiSrc[1] = MakeOperand(kKindSampler, m_iProgramKind == kCgPixelProgram ? 31 : 16);
         EmitSampleNode(f, u, 0, 0, 0, 0, 0, 0);
         // 5. The source reads it with its own swizzle and modifier.
         rec.m_auiSrc[i] = (S & kOperandFields) | u;
@@ -168,7 +168,8 @@ void CodeGenContext::EmitLoad(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const
     }
     // 4, 5. The reciprocal size of the level, the size, array and mip masks.
     A.Mov((t + 2) | kX, Comp(t, 3));
-    CodeGenInstr z = A.Make(1, (t + 4) | kAll, Comp(t + 2, 0), slot | kIdentity, rec.m_auiSrc[1], 0, kEmptyOperand);
+    CodeGenInstr z =
+        A.Make(1, (t + 4) | kAll, Comp(t + 2, 0), slot | kIdentitySwizzle, rec.m_auiSrc[1], 0, kEmptyOperand);
     MUINT32 size = 0, array = 0, mip = 0;
     EmitTextureSize(z, 1, 0, &size, &array, &mip);
     // 6, 7. The texel centre, normalised.

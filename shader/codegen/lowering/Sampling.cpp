@@ -442,7 +442,7 @@ void CodeGenContext::EmitShadowFilter(const CodeGenInstr& rec, MUINT32 uiDim, MU
     const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(OperandRegister(rec.m_auiSrc[1]),
                                                                       OperandRegister(rec.m_auiSrc[2]), 0)
                                              : 0xFFFFFFFF;
-    z.m_auiSrc[1] = slot | kIdentity;
+    z.m_auiSrc[1] = slot | kIdentitySwizzle;
     MUINT32 S = 0, Y = 0, mip = 0;
     EmitTextureSize(z, 0, 0, &S, &Y, &mip);
     z.m_auiDest[0] = (t + 2) | kAll;

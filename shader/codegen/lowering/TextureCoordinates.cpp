@@ -126,7 +126,7 @@ void CodeGenContext::EmitCornerAverage(const CodeGenInstr& rec, MUINT32 a, MUINT
     const MUINT32 t = TakeTemporaries(4);
     const OperandWord D = rec.m_auiDest[0];
     const MUINT32 m = Mask(D);
-    const OperandWord Dr = OperandRegister(D) | (D & 0xF0000000u) | kIdentity;
+    const OperandWord Dr = OperandRegister(D) | (D & 0xF0000000u) | kIdentitySwizzle;
     A.Add(t | m, rec.m_auiSrc[0], rec.m_auiSrc[1]);
     A.Add((t + 2) | m, Id(t), rec.m_auiSrc[2]);
     A.Mul(t | m, Id(t + 2), kThird);

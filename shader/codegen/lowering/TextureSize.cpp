@@ -54,7 +54,7 @@ const CgDeclRecord* CodeGenContext::BindResource(Sm4BindingInfo* pBinding, MUINT
 }
 
 OperandWord CodeGenContext::UnitConstant(MUINT32 uiGroup, MUINT32 uiSlot) {
-    const bool pixel = m_iProgramKind == 0;
+    const bool pixel = m_iProgramKind == kCgPixelProgram;
     if (uiSlot >= (pixel ? kPixelUnits : kOtherUnits)) {
         // A slot the constant groups have no room for.
         MarkFailed();

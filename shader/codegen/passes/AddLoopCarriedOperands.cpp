@@ -198,7 +198,7 @@ private:
         }
         if (At(i).m_usMarkerFlag == 1 && !At(i).MatchesRegister(kP1Lane1, 0x1FF)) Append(i, kP1Lane1);
         if (LoopMarkerStaticCount(At(i)) == 0) {
-            const OperandWord c = (At(i).m_uiDest & 0x0000FFFF) | 0xC4000000;
+            const OperandWord c = MakeOperand(kKindLoopCarried, At(i).m_uiDest) | kLane0;
             if (!At(i).MatchesRegister(c, 0x1FF)) Append(i, c);
         }
     }

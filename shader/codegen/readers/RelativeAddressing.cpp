@@ -78,7 +78,8 @@ MBOOL CodeGenContext::ExpandRelativeSources(CodeGenInstr& rec) {
         const MUINT32 first = rec.m_auiSrcReach[k][0], last = rec.m_auiSrcReach[k][1];
         // An inverted reach or one past the register range is malformed input.
         if (!ReachInRange(s, first, last)) return MFALSE;
-        if (OperandKindOf(s) == kKindConstant && last + 1 - first > 4 && (m_iProgramKind == 0 || m_iProgramKind == 1))
+        if (OperandKindOf(s) == kKindConstant && last + 1 - first > 4 &&
+            (m_iProgramKind == kCgPixelProgram || m_iProgramKind == kCgVertexProgram))
             continue;
         const MUINT32 T = TakeTemporaries(2) & 0xFFFF;
         if (ExpandRelativeSource(s, x, first, last, T) == 0) return MFALSE;
@@ -94,7 +95,7 @@ MBOOL CodeGenContext::ExpandRelativeSource(OperandWord s, OperandWord x, MUINT32
     const OperandWord p = KindBits(kKindPredicate) + t + 2;
     CodeGenInstr a = Op(1, t | 0x10000, kBuiltinZero);
     EmitMov(a);
-    CodeGenInstr e0 = Op(1, T | (M << 16), (s & kIdentityMask) | 0xE40000);
+    CodeGenInstr e0 = Op(1, T | (M << 16), (s & kIdentityMask) | kIdentitySwizzle);
     EmitMov(e0);
     const MUINT32 n = last + 1 - first;
     for (MUINT32 k = 1; k < n; ++k) {
@@ -103,7 +104,7 @@ MBOOL CodeGenContext::ExpandRelativeSource(OperandWord s, OperandWord x, MUINT32
         CodeGenInstr cmp = Op(kCompareOpcode, p | 0x10000, x, t);
         cmp.m_uiControl = kCompareEqual;
         EmitReaderBinary(cmp);
-        CodeGenInstr mv = Op(1, T | (M << 16), (Element(s, k) & kIdentityMask) | 0xE40000);
+        CodeGenInstr mv = Op(1, T | (M << 16), (Element(s, k) & kIdentityMask) | kIdentitySwizzle);
         mv.m_uiPredicated = 1;
         mv.m_uiPredicate = p;
         EmitMov(mv);

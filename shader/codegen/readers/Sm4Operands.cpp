@@ -19,7 +19,7 @@ inline constexpr MUINT32 kModifierWords[4] = {0, 0x1000000, 0xB000000, 0xC000000
 }  // namespace
 
 OperandWord Sm4OperandSwizzle(const Sm4Operand& o) {
-    if (o.m_ucSelection != kSm4SelectSwizzle) return o.m_ucComponents == 1 ? 0 : 0xE40000u;
+    if (o.m_ucSelection != kSm4SelectSwizzle) return o.m_ucComponents == 1 ? 0 : kIdentitySwizzle;
     if (o.m_ucComponents == 4) return static_cast<MUINT32>(o.m_ucSwizzle) << 16;
     return (o.m_ucSwizzle & 3u) * 0x550000u;
 }
@@ -155,5 +155,5 @@ OperandWord CodeGenContext::Sm4TexelOffset(const Sm4Instruction& instr) {
         std::memcpy(&bits[i], &f, 4);
     }
     if (!any) return kEmptyOperand;
-    return AddLiteralConstant(bits[0], bits[1], bits[2], 0) | 0xE40000u;
+    return AddLiteralConstant(bits[0], bits[1], bits[2], 0) | kIdentitySwizzle;
 }

@@ -132,6 +132,9 @@ bool Sm4Walk::Run() {
     c.SetOption(CodeGenContext::kOptionRetry, 1);
     c.m_iKillTestCount = c.m_iDepthWriteCount = 0;
     c.m_auiOutputMasks[0] = c.m_auiOutputMasks[1] = 0;
+    static_assert(kCgPixelProgram == static_cast<MINT32>(kSm4PixelProgram) &&
+                  kCgVertexProgram == static_cast<MINT32>(kSm4VertexProgram) &&
+                  kCgGeometryProgram == static_cast<MINT32>(kSm4GeometryProgram));
     c.m_iProgramKind = static_cast<MINT32>(program.m_uiKind);
     c.m_uiVersion = program.m_uiVersion;
     c.m_uiReaderFlags = 0;
@@ -377,7 +380,7 @@ bool Sm4Walk::PixelInputDecl(const Sm4Instruction& I) {
 
 bool Sm4Walk::OutputDecl(const Sm4Instruction& I) {
     CodeGenContext& c = ctx;
-    if (program.m_uiKind == 0) return true;
+    if (program.m_uiKind == kSm4PixelProgram) return true;
     const Sm4Operand& o = I.m_aDest[0];
     const MUINT32 r = o.m_aIndex[0].m_uiValue, mask = o.m_ucMask & 0xF;
     if (o.m_ucType == kSm4Output && r >= 16) return false;

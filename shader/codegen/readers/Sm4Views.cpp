@@ -20,7 +20,7 @@ inline constexpr MUINT32 kMaxChain = 64;
 
 // A register as a destination under a mask, or as a source read straight.
 constexpr OperandWord Masked(OperandWord reg, MUINT32 mask) { return (reg & 0xF000FFFF) | (mask << 16); }
-constexpr OperandWord Straight(OperandWord reg) { return (reg & 0xF000FFFF) | 0x00E40000; }
+constexpr OperandWord Straight(OperandWord reg) { return (reg & kIdentityMask) | kIdentitySwizzle; }
 constexpr OperandWord X(OperandWord reg) { return reg & 0xF000FFFF; }
 
 // One record through one appender.
@@ -255,7 +255,7 @@ void CodeGenContext::SyncValueView(OperandWord dest, MUINT32 uiMask, MUINT32 uiM
         pStage != nullptr && IsGeneralRegister(dest) && reg >= kOutputBase && r < 8 ? pStage->OutputClass(r) : 0;
     CodeGenInstr view;
     view.m_uiModeWord = m;
-    if (m_iProgramKind != 0 || c < 1 || c > 3) {
+    if (m_iProgramKind != kCgPixelProgram || c < 1 || c > 3) {
         if (uiToInteger != 0) {
             view.m_auiDest[0] = A1;
             view.m_auiDest[1] = A0;
@@ -396,7 +396,7 @@ MBOOL CodeGenContext::PlanValueConversions(const Sm4Program& program, const Sm4S
     if (m_vTranslatorWords.Assign(program.m_uiCount, 0) == 0) return MFALSE;
     MUINT32 depth = 0, outermostLoop = 0;
     bool labels = false;
-    const bool pixel = program.m_uiKind == 0;
+    const bool pixel = program.m_uiKind == kSm4PixelProgram;
     for (MUINT32 i = 0; i < program.m_uiCount; ++i) {
         const Sm4Instruction& I = *program.m_ppInstructions[i];
         const MUINT32 op = I.m_ucOpcode;

@@ -86,7 +86,7 @@ bool Reader::Declaration(MUINT32 i) {
         if (type == 0) type = 4;
     }
     const MUINT32 mask = (d[1] >> 14) & 0xF, usage = (d[1] >> 22) & 31, first = (d[1] >> 27) & 31;
-    const bool pixelInputs = tag == kInputDecl && ctx.m_iProgramKind == 0;
+    const bool pixelInputs = tag == kInputDecl && ctx.m_iProgramKind == kCgPixelProgram;
     for (MUINT32 k = 0; k < n; ++k) {
         const MUINT32 reg = tag == kSamplerDecl ? sampler++ : list.Size();
         CgDeclRecord e{reg, {d[0], 0}, DeclFields(d[1], mask, type, usage, first + k)};
@@ -481,7 +481,7 @@ MBOOL CodeGenContext::ReadTokenStream(MUINT32 n, const MUINT32* puiStream, const
     m_uiObjectCodeVersion = puiStream[0] & 0xFFFF;
     const MUINT32 kind = puiStream[0] >> 16;
     if (kind != kVertexVersion && kind != kPixelVersion) return MFALSE;
-    m_iProgramKind = kind == kVertexVersion ? 1 : 0;
+    m_iProgramKind = kind == kVertexVersion ? kCgVertexProgram : kCgPixelProgram;
     // The words behind the version token, read in place: nothing is written.
     Reader r{*this, puiStream + 1, n - 1, static_cast<const PixelInputSettings*>(pvSettings), pKeys, 0, {}, {}};
     // The conversion never fills source 4: its index word stays empty, so
@@ -569,16 +569,17 @@ MBOOL CodeGenContext::ReaderPrologue(const TextureUnitKeyTable* pKeys) {
     // The constant store is a resource of its stage: its loads carry its
     // dimension (the position alone, or from version 4.0 the position and
     // the bank row), so that the pass form sees them read their address.
-    const MUINT32 store = m_iProgramKind == 1 ? 16 : 31;
-    if (m_iProgramKind == 1) {
+    const MUINT32 store = m_iProgramKind == kCgVertexProgram ? 16 : 31;
+    if (m_iProgramKind == kCgVertexProgram) {
         if (m_vType10Decls.PushBack(SpecialSampler(16, 0xF, type)) == 0) return MFALSE;
-    } else if (m_iProgramKind == 0) {
+    } else if (m_iProgramKind == kCgPixelProgram) {
         if (m_vType10Decls.PushBack(SpecialSampler(31, 0xF, type)) == 0 ||
             m_vType10Decls.PushBack(SpecialSampler(28, 0xF, 2)) == 0)
             return MFALSE;
     }
     // (A failed append marks the compile failed.)
-    if (m_iProgramKind == 0 || m_iProgramKind == 1) AddSamplerBinding(store, SpecialSampler(store, 0xF, type));
+    if (m_iProgramKind == kCgPixelProgram || m_iProgramKind == kCgVertexProgram)
+        AddSamplerBinding(store, SpecialSampler(store, 0xF, type));
     if (pKeys == nullptr) return MTRUE;
     const MUINT32 b = OptionByte(pKeys);
     if ((b & 1) != 0) EmitDepthKillInit();
@@ -589,7 +590,7 @@ MBOOL CodeGenContext::ReaderPrologue(const TextureUnitKeyTable* pKeys) {
 }
 
 MBOOL CodeGenContext::ReaderEpilogue(const TextureUnitKeyTable* pKeys) {
-    if (pKeys == nullptr || m_iProgramKind != 0 || OptionByte(pKeys) < 32) return MTRUE;
+    if (pKeys == nullptr || m_iProgramKind != kCgPixelProgram || OptionByte(pKeys) < 32) return MTRUE;
     // Samplers 29 and 30 feed the pixel end sequence, which this code
     // generator does not lower: a read that asks for it fails rather than
     // produce a program without it.
@@ -597,7 +598,7 @@ MBOOL CodeGenContext::ReaderEpilogue(const TextureUnitKeyTable* pKeys) {
 }
 
 MBOOL CodeGenContext::SaturateMarkedOutputs() {
-    if (m_iProgramKind != 1) return MTRUE;
+    if (m_iProgramKind != kCgVertexProgram) return MTRUE;
     for (const CgDeclRecord& d : m_vType6Decls) {
         if (((d.m_uiFields >> 19) & 1) == 0) continue;
         const MUINT32 mask = FieldMask(d.m_uiFields);

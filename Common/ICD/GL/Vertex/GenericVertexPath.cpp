@@ -383,22 +383,32 @@ bool GenericVertexPath::CopyDeclaration(const GLSLProgramObject& oProgram, Verte
     return true;
 }
 
-void GenericVertexPath::BuildCopySources() {
+bool GenericVertexPath::StartSources(GLSLProgramObject** ppoProgram, ProgramSourceRecord** ppoRecord,
+                                     VertexInputElement* poList, MUINT32* puiInputs) {
     GLSLProgramObject* poProgram = Program();
     ProgramSourceRecord* r = SourceRecord();
-    if (poProgram == nullptr || r == nullptr || m_poCurrent == nullptr) return;
-    const VertexArrayState& a = m_poExec->VertexArrays();
+    if (poProgram == nullptr || r == nullptr || m_poCurrent == nullptr) return false;
+    *ppoProgram = poProgram;
+    *ppoRecord = r;
+    for (MUINT32 i = 0; i < r->sourceCount; ++i) r->sources[i] = InputSource{};
+    r->sourcesValid = CopyDeclaration(*poProgram, poList, puiInputs) ? 1 : 0;
+    if (r->sourcesValid == 0) return false;
+    if (!m_poExec->VertexArrays().enabled[kArrayVertex]) {
+        r->sourcesValid = 0;
+        return false;
+    }
+    return true;
+}
+
+void GenericVertexPath::BuildCopySources() {
+    GLSLProgramObject* poProgram = nullptr;
+    ProgramSourceRecord* r = nullptr;
     // The elements this validation rewrites: a copy on the stack, so that a
     // draw allocates nothing here.
     VertexInputElement L[GLSLProgramObject::kMaxDeclarationElements];
     MUINT32 uiInputs = 0;
-    for (MUINT32 i = 0; i < r->sourceCount; ++i) r->sources[i] = InputSource{};
-    r->sourcesValid = CopyDeclaration(*poProgram, L, &uiInputs) ? 1 : 0;
-    if (r->sourcesValid == 0) return;
-    if (!a.enabled[kArrayVertex]) {
-        r->sourcesValid = 0;
-        return;
-    }
+    if (!StartSources(&poProgram, &r, L, &uiInputs)) return;
+    const VertexArrayState& a = m_poExec->VertexArrays();
     const CurrentAttribRecord& c = *m_poCurrent;
     const auto& G = m_oConverters.m_aGeneric;
     MUINT32 V = 0;
@@ -453,21 +463,14 @@ void GenericVertexPath::BuildCopySources() {
 }
 
 void GenericVertexPath::BuildStreamSources() {
-    GLSLProgramObject* poProgram = Program();
-    ProgramSourceRecord* r = SourceRecord();
-    if (poProgram == nullptr || r == nullptr || m_poCurrent == nullptr) return;
-    const VertexArrayState& a = m_poExec->VertexArrays();
+    GLSLProgramObject* poProgram = nullptr;
+    ProgramSourceRecord* r = nullptr;
     // The elements this validation rewrites: a copy on the stack, so that a
     // draw allocates nothing here.
     VertexInputElement L[GLSLProgramObject::kMaxDeclarationElements];
     MUINT32 uiInputs = 0;
-    for (MUINT32 i = 0; i < r->sourceCount; ++i) r->sources[i] = InputSource{};
-    r->sourcesValid = CopyDeclaration(*poProgram, L, &uiInputs) ? 1 : 0;
-    if (r->sourcesValid == 0) return;
-    if (!a.enabled[kArrayVertex]) {
-        r->sourcesValid = 0;
-        return;
-    }
+    if (!StartSources(&poProgram, &r, L, &uiInputs)) return;
+    const VertexArrayState& a = m_poExec->VertexArrays();
     const CurrentAttribRecord& c = *m_poCurrent;
     const auto& G = m_oConverters.m_aGeneric;
     MUINT32 s = 0;

@@ -148,6 +148,12 @@ public:
     void UploadConstantAttributes();
 
     // ---- Sources ----
+    // What both source builders start with: the program and its source
+    // record, every source emptied, the declaration copied into poList and
+    // checked; false (the sources left invalid where there is a record) when
+    // nothing can be built.
+    bool StartSources(GLSLProgramObject** ppoProgram, ProgramSourceRecord** ppoRecord, VertexInputElement* poList,
+                      MUINT32* puiInputs);
     void BuildCopySources();
     void BuildStreamSources();
     void UseCopySources(const ProgramSourceRecord& oRecord);

@@ -24,8 +24,10 @@ MUINT32 CreateRenderContextShader(RsContext* c, MUINT32 uiHandle, bool bVertex, 
                 : s->CreatePixelShader(kObjectCodeStream, &h, uiBytes, puiCode, nullptr, nullptr, nullptr, nullptr);
     // A new shader under the current handle is picked up at the next draw.
     if (r == 0 || r == 1) {
-        if (bVertex && c->Vertex()->uiProgram == uiHandle) c->Vertex()->uiFlags |= 1;
-        if (!bVertex && c->Pixel()->uiPixelShader == uiHandle) c->Pixel()->Flags() |= 1;
+        if (bVertex && c->Vertex()->uiProgram == uiHandle)
+            c->Vertex()->uiFlags |= VertexFlags::Flag(VertexFlags::kProgram);
+        if (!bVertex && c->Pixel()->uiPixelShader == uiHandle)
+            c->Pixel()->Flags() |= PixelFlags::Flag(PixelFlags::kShader);
     }
     return r;
 }
