@@ -8,6 +8,13 @@
 #include <utility>
 
 AttributeConverter::~AttributeConverter() = default;
+void AttributeConverter::ConvertRun(const void* pvSource, MUINT32 uiSourceStep, MUINT32 uiCount,
+                                    MUINT32 uiDestinationStride, void* pvDestination) const {
+    const MUINT8* pucSource = static_cast<const MUINT8*>(pvSource);
+    MUINT8* pucOut = static_cast<MUINT8*>(pvDestination);
+    for (MUINT32 i = 0; i < uiCount; ++i, pucSource += uiSourceStep, pucOut += uiDestinationStride)
+        Convert(pucSource, pucOut);
+}
 AttributeArrayConverter::~AttributeArrayConverter() = default;
 
 namespace {
@@ -238,22 +245,58 @@ inline GLfloat SourceFloat(C c, bool bNormalised) {
 template <ConverterShape Shape>
 class AttributeConverterOf final : public AttributeConverter {
 public:
-    void Convert(const void* pvSource, void* pvDestination) const override {
+    void Convert(const void* pvSource, void* pvDestination) const override { One(pvSource, pvDestination); }
+    // The loop around the inlined conversion: one call for a run of values.
+    void ConvertRun(const void* pvSource, MUINT32 uiSourceStep, MUINT32 uiCount, MUINT32 uiDestinationStride,
+                    void* pvDestination) const override {
+        if constexpr (Shape.output != ConverterOutput::Nothing) {
+            const MUINT8* pucSource = static_cast<const MUINT8*>(pvSource);
+            MUINT8* pucOut = static_cast<MUINT8*>(pvDestination);
+            for (MUINT32 i = 0; i < uiCount; ++i, pucSource += uiSourceStep, pucOut += uiDestinationStride)
+                One(pucSource, pucOut);
+        }
+    }
+
+private:
+    static void One(const void* pvSource, void* pvDestination) {
         if constexpr (Shape.output == ConverterOutput::Nothing) {
             return;
         } else if constexpr (Shape.output == ConverterOutput::ZeroWord) {
             Store<MUINT32>(pvDestination, 0, 0);
         } else if constexpr (Shape.output == ConverterOutput::CopyWord) {
             Store<MUINT32>(pvDestination, 0, Load<MUINT32>(pvSource, 0));
+        } else if constexpr (kCopies) {
+            // The components the source supplies in one move, then the fill.
+            __builtin_memcpy(pvDestination, pvSource, kCopied * sizeof(C));
+            Fills(pvDestination, std::make_integer_sequence<MUINT32, Shape.outputComponents>{});
         } else {
             Components(pvSource, pvDestination, std::make_integer_sequence<MUINT32, Shape.outputComponents>{});
         }
     }
 
-private:
     using C = typename ComponentOf<Shape.source>::type;
     static constexpr bool kNormalised =
         Shape.attribute == ConverterAttribute::Colour || Shape.attribute == ConverterAttribute::Normal;
+
+    // A source of the output's own type is copied as it is (Encode stores
+    // such components unchanged).
+    static constexpr ConverterOutput kOut = Shape.output;
+    static constexpr bool kCopies =
+        (kOut == ConverterOutput::Float32 && Shape.source == CT::Float) ||
+        (kOut == ConverterOutput::UNorm8 && Shape.source == CT::UByte) ||
+        ((kOut == ConverterOutput::SNorm16 || kOut == ConverterOutput::Int16) && Shape.source == CT::Short) ||
+        (kOut == ConverterOutput::UNorm16 && Shape.source == CT::UShort);
+    static constexpr MUINT32 kCopied =
+        Shape.components < Shape.outputComponents ? Shape.components : Shape.outputComponents;
+
+    template <MUINT32... I>
+    static void Fills(void* pvDestination, std::integer_sequence<MUINT32, I...>) {
+        (FillMissing<I>(pvDestination), ...);
+    }
+    template <MUINT32 I>
+    static void FillMissing(void* pvDestination) {
+        if constexpr (I >= kCopied) Fill<I>(pvDestination, I < 3 ? 0 : 1);
+    }
 
     template <MUINT32... I>
     static void Components(const void* pvSource, void* pvDestination, std::integer_sequence<MUINT32, I...>) {
