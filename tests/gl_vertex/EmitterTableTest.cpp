@@ -657,5 +657,26 @@ TEST_F(ArrayRangeConverterTest, EveryCellWritesWhatGLsConversionsGiveAttributeBy
     }
 }
 
+// Normalised bytes through the path's converters: every value of an
+// unsigned-byte colour is c / 255 and of a signed-byte normal (2c + 1) / 255,
+// each computed in double and rounded to the nearest float.
+TEST(ArrayConverters, NormalisedBytesGiveGLsFixedPointValues) {
+    AttributeConverterSet& c = ArrayConverters();
+    constexpr MUINT32 B = 0, UB = 1;  // GL type - GL_BYTE
+    for (MUINT32 v = 0; v < 256; ++v) {
+        const MUINT8 aucColour[4] = {MUINT8(v), MUINT8(255 - v), MUINT8(v ^ 0x5A), MUINT8(v * 7)};
+        GLfloat afColour[4];
+        c.m_apoColor[UB][1][5]->Convert(aucColour, afColour);
+        for (MUINT32 k = 0; k < 4; ++k)
+            EXPECT_EQ(afColour[k], static_cast<GLfloat>(aucColour[k] / 255.0)) << "colour byte " << int(aucColour[k]);
+        const GLbyte acNormal[3] = {GLbyte(v), GLbyte(255 - v), GLbyte(v ^ 0x5A)};
+        GLfloat afNormal[3];
+        c.m_apoNormal[B][1]->ConvertRun(acNormal, 0, 1, 0, afNormal);
+        for (MUINT32 k = 0; k < 3; ++k)
+            EXPECT_EQ(afNormal[k], static_cast<GLfloat>((2.0 * acNormal[k] + 1.0) / 255.0))
+                << "normal byte " << int(acNormal[k]);
+    }
+}
+
 }  // namespace
 }  // namespace gltest

@@ -219,12 +219,39 @@ inline MINT32 Truncate(double d) {
 
 inline double Clamp(double d, double dLow, double dHigh) { return d < dLow ? dLow : (d > dHigh ? dHigh : d); }
 
+// The normalised values of the 256 bytes, signed ((2c + 1) / 255) or not
+// (c / 255), computed in double and rounded once, as SourceFloat does; the
+// results lie in [-1, 1], where the rounding to float needs no range guard.
+template <bool Signed>
+struct ByteUnits {
+    GLfloat values[256];
+    constexpr ByteUnits() : values() {
+        for (int i = 0; i < 256; ++i) {
+            const int c = Signed ? static_cast<signed char>(static_cast<unsigned char>(i)) : i;
+            values[i] = static_cast<GLfloat>(Signed ? (2.0 * c + 1.0) / 255.0 : c / 255.0);
+        }
+    }
+};
+constexpr ByteUnits<false> kUByteUnits;
+constexpr ByteUnits<true> kByteUnits;
+static_assert(kUByteUnits.values[255] == 1.0f && kUByteUnits.values[0] == 0.0f && kByteUnits.values[127] == 1.0f &&
+              kByteUnits.values[128] == -1.0f);
+
 // The float a source component becomes: integers of a colour or a normal as
 // normalised fixed point ((2c + 1) / (2^b - 1) signed, c / (2^b - 1)
 // unsigned), everything else as its value; computed in double, rounded once.
+// Bytes read their value from the tables above.
 template <class C>
 inline GLfloat SourceFloat(C c, bool bNormalised) {
     if constexpr (static_cast<C>(0.5) == 0) {
+        if constexpr (sizeof(C) == 1) {
+            if (bNormalised) {
+                if constexpr (static_cast<C>(-1) < 0)
+                    return kByteUnits.values[static_cast<MUINT8>(c)];
+                else
+                    return kUByteUnits.values[c];
+            }
+        }
         if (bNormalised) {
             constexpr double dMax = sizeof(C) == 4 ? 4294967295.0 : static_cast<double>((1u << (8 * sizeof(C))) - 1);
             if constexpr (static_cast<C>(-1) < 0)
