@@ -37,6 +37,9 @@ GLBoardRig::GLBoardRig() : m(std::make_unique<State>()) {
 
 GLBoardRig::~GLBoardRig() {
     if (m->link != nullptr) {
+        // The contexts' buffer sets are mapped on this board: they go with it,
+        // so that the next rig's contexts map theirs on the next board.
+        WGLICDLink::Instance().DropAllBuffers();
         m->link->ReleaseSurfaceResource(kTarget);
         WGLICDLink::Instance().Teardown();
         WGLICDLink::Instance().SetCoreLink(nullptr);

@@ -8,7 +8,9 @@
 // emitters are checked the same way over a run of client-array elements.
 #include <cmath>
 
+#include "Common/ICD/GL/Vertex/ArrayCopy.h"
 #include "Common/ICD/GL/Vertex/AttributeConverter.h"
+#include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
 #include "gl_immediate/ImmediateSupport.h"
 
 namespace gltest {
@@ -504,6 +506,176 @@ TEST_F(ArrayRangeTest, AnArrayPastItsBufferObjectIsNotRead) {
     std::fill(out.begin(), out.end(), 0xCD);
     (Hardware()->*cell)(out.data(), 0, 1);
     EXPECT_EQ(out[0], 0xCD);
+}
+
+// The path's own converters over arrays of several GL types, on runs long
+// enough to cross the emitters' internal runs: every row and cell writes,
+// vertex by vertex, the bytes GL's conversions give one attribute at a time
+// (positions bit for bit; signed-byte normals (2c + 1) / 255; unsigned-byte
+// colours as they are; the secondary colour from its current value; double
+// fog coordinates to the nearest float; two shorts of a unit as s, t, 0, 1;
+// the edge flag 0 for GL_TRUE and 1 otherwise), and nothing past the run.
+class ArrayRangeConverterTest : public ImmediateTest {
+protected:
+    static constexpr MUINT32 kElements = 200;
+    static constexpr MUINT32 kFirst = 3;
+    // Bytes of each slot in the vertex: position 3f, normal 3f, colour 4ub,
+    // secondary colour 3f, fog 1f, each unit 4f, the edge flag one word.
+    static constexpr MUINT32 kBytes[kWriterCount] = {12, 12, 4, 12, 4, 16, 16, 16, 16, 4};
+
+    void SetUp() override {
+        ImmediateTest::SetUp();
+        GLEntry::glSecondaryColor3f(0.6f, -0.7f, 0.8f);
+        for (MUINT32 i = 0; i < kElements; ++i) {
+            for (MUINT32 k = 0; k < 3; ++k) {
+                // Bit patterns a float copy must keep: negative zero, a NaN payload.
+                const MUINT32 uiBits = i % 7 == 0 ? 0x80000000u : i % 11 == 0 ? 0x7FC01234u : 0;
+                m_afPosition[i][k] = uiBits != 0 ? FloatOf(uiBits) : GLfloat(i) * 0.37f - GLfloat(k);
+                m_acNormal[i][k] = static_cast<GLbyte>(int(i * 37 + k * 101) % 256 - 128);
+            }
+            m_afPosition[i][3] = -1.0f;  // padding of the stride
+            for (MUINT32 k = 0; k < 4; ++k) m_aucColor[i][k] = static_cast<GLubyte>(i * 13 + k * 71);
+            m_adFog[i] = 1.0 / 3.0 + i * 1e-3;
+            for (MUINT32 u = 0; u < 4; ++u)
+                for (MUINT32 k = 0; k < 2; ++k)
+                    m_asTex[u][i][k] = static_cast<GLshort>(int(i * 97 + u * 1000 + k * 7) % 65536 - 32768);
+            m_aucEdge[i] = static_cast<MUINT8>(i % 3);
+        }
+    }
+    static bool Present(MUINT32 r, MUINT32 e, MUINT32 k) {
+        switch (k) {
+        case kWriterPosition:
+        case kWriterColor: return true;
+        case kWriterNormal: return (r & kRowNormal) != 0;
+        case kWriterSecondaryColor: return (r & kRowSecondary) != 0;
+        case kWriterFogCoord: return (r & kRowFog) != 0;
+        case kWriterEdgeFlag: return e != 0;
+        default: return (r & RowTex(k - kWriterTexCoord0)) != 0;
+        }
+    }
+    static GLfloat FloatOf(MUINT32 uiBits) {
+        GLfloat f;
+        memcpy(&f, &uiBits, 4);
+        return f;
+    }
+    // The layout of row r, cell e: the arrays, their writers and offsets.
+    void SetUpLayout(MUINT32 r, MUINT32 e) {
+        AttributeConverterSet& c = ArrayConverters();
+        constexpr MUINT32 B = 0, UB = 1, S = 2, F = 6, D = 10;  // GL type - GL_BYTE
+        ArrayEmitterState& st = Hardware()->m_oArrayEmitter;
+        st = {};
+        st.arrays = &m_oArrays;
+        m_oArrays = {};
+        const auto array = [](ClientArray& a, MINT32 iSize, MUINT32 uiStride, const void* pv) {
+            a.enabled = 1;
+            a.size = iSize;
+            a.stride = uiStride;
+            a.pointer = pv;
+        };
+        array(m_oArrays.vertex, 3, sizeof m_afPosition[0], m_afPosition);
+        array(m_oArrays.color, 4, sizeof m_aucColor[0], m_aucColor);
+        array(m_oArrays.fogCoord, 1, sizeof m_adFog[0], m_adFog);
+        for (MUINT32 u = 0; u < 4; ++u) array(m_oArrays.texCoord[u], 2, sizeof m_asTex[u][0], m_asTex[u]);
+        array(m_oArrays.edgeFlag, 1, 1, m_aucEdge);
+        const AttributeConverter* apoWriters[kWriterCount] = {
+            c.m_apoPosition[F][1][1], c.m_apoNormal[B][1],      c.m_apoColor[UB][1][2],   c.m_apoColor[F][0][1],
+            c.m_apoFogCoord[D][1],    c.m_apoTexCoord[S][1][4], c.m_apoTexCoord[S][1][4], c.m_apoTexCoord[S][1][4],
+            c.m_apoTexCoord[S][1][4], c.m_apoEdgeFlag[1][1]};
+        const ClientArray* apoArrays[kWriterCount] = {
+            &m_oArrays.vertex,      &m_oArrays.normal,      &m_oArrays.color,       &m_oArrays.secondaryColor,
+            &m_oArrays.fogCoord,    &m_oArrays.texCoord[0], &m_oArrays.texCoord[1], &m_oArrays.texCoord[2],
+            &m_oArrays.texCoord[3], &m_oArrays.edgeFlag};
+        MUINT32 uiOffset = 0;
+        for (MUINT32 k = 0; k < kWriterCount; ++k) {
+            st.writers[k] = apoWriters[k];
+            st.steps[k] = apoArrays[k]->enabled ? apoArrays[k]->stride : 0;
+            if (k != kWriterPosition) st.offsets[k - 1] = uiOffset;
+            if (Present(r, e, k)) uiOffset += kBytes[k];
+        }
+        st.normal = {static_cast<MUINT32>(sizeof m_acNormal[0]), reinterpret_cast<const MUINT8*>(m_acNormal)};
+        st.vertexSize = uiOffset;
+    }
+    // Element i of row r, cell e, one attribute after the other.
+    std::vector<MUINT8> Expected(MUINT32 r, MUINT32 e, MUINT32 i) const {
+        std::vector<MUINT8> v;
+        const auto floats = [&v](std::initializer_list<GLfloat> l) {
+            for (GLfloat f : l) {
+                MUINT8 b[4];
+                memcpy(b, &f, 4);
+                v.insert(v.end(), b, b + 4);
+            }
+        };
+        const auto normal = [](GLbyte c) { return static_cast<GLfloat>((2.0 * c + 1.0) / 255.0); };
+        for (MUINT32 k = 0; k < kWriterCount; ++k) {
+            if (!Present(r, e, k)) continue;
+            switch (k) {
+            case kWriterPosition: floats({m_afPosition[i][0], m_afPosition[i][1], m_afPosition[i][2]}); break;
+            case kWriterNormal:
+                floats({normal(m_acNormal[i][0]), normal(m_acNormal[i][1]), normal(m_acNormal[i][2])});
+                break;
+            case kWriterColor: v.insert(v.end(), m_aucColor[i], m_aucColor[i] + 4); break;
+            case kWriterSecondaryColor: floats({0.6f, -0.7f, 0.8f}); break;
+            case kWriterFogCoord: floats({static_cast<GLfloat>(m_adFog[i])}); break;
+            case kWriterEdgeFlag: floats({m_aucEdge[i] == 1 ? 0.0f : 1.0f}); break;
+            default: {
+                const GLshort* t = m_asTex[k - kWriterTexCoord0][i];
+                floats({GLfloat(t[0]), GLfloat(t[1]), 0.0f, 1.0f});
+            }
+            }
+        }
+        return v;
+    }
+
+    GLfloat m_afPosition[kElements][4];
+    GLbyte m_acNormal[kElements][3];
+    GLubyte m_aucColor[kElements][4];
+    GLdouble m_adFog[kElements];
+    GLshort m_asTex[4][kElements][2];
+    MUINT8 m_aucEdge[kElements];
+    ClientArraySet m_oArrays;
+};
+
+TEST_F(ArrayRangeConverterTest, EveryCellWritesWhatGLsConversionsGiveAttributeByAttribute) {
+    const VertexEmitterTables& t = VertexPath::EmitterTables();
+    for (MUINT32 uiCount : {1u, 63u, 64u, 65u, 150u}) {
+        for (MUINT32 r = 0; r < kEmitterRows; ++r) {
+            for (MUINT32 e = 0; e < kEmitterCells; ++e) {
+                SetUpLayout(r, e);
+                const MUINT32 uiSize = Hardware()->m_oArrayEmitter.vertexSize;
+                std::vector<MUINT8> out(size_t(uiSize) * (uiCount + 1), 0xCD);
+                (Hardware()->*t.arrayRange[r][e])(out.data(), kFirst, kFirst + uiCount);
+                std::vector<MUINT8> expected;
+                for (MUINT32 j = 0; j < uiCount; ++j) {
+                    const std::vector<MUINT8> w = Expected(r, e, kFirst + j);
+                    ASSERT_EQ(w.size(), uiSize);
+                    expected.insert(expected.end(), w.begin(), w.end());
+                }
+                expected.resize(out.size(), 0xCD);
+                ASSERT_EQ(out, expected) << "row " << r << " cell " << e << ", " << uiCount << " elements";
+            }
+        }
+    }
+}
+
+// Normalised bytes through the path's converters: every value of an
+// unsigned-byte colour is c / 255 and of a signed-byte normal (2c + 1) / 255,
+// each computed in double and rounded to the nearest float.
+TEST(ArrayConverters, NormalisedBytesGiveGLsFixedPointValues) {
+    AttributeConverterSet& c = ArrayConverters();
+    constexpr MUINT32 B = 0, UB = 1;  // GL type - GL_BYTE
+    for (MUINT32 v = 0; v < 256; ++v) {
+        const MUINT8 aucColour[4] = {MUINT8(v), MUINT8(255 - v), MUINT8(v ^ 0x5A), MUINT8(v * 7)};
+        GLfloat afColour[4];
+        c.m_apoColor[UB][1][5]->Convert(aucColour, afColour);
+        for (MUINT32 k = 0; k < 4; ++k)
+            EXPECT_EQ(afColour[k], static_cast<GLfloat>(aucColour[k] / 255.0)) << "colour byte " << int(aucColour[k]);
+        const GLbyte acNormal[3] = {GLbyte(v), GLbyte(255 - v), GLbyte(v ^ 0x5A)};
+        GLfloat afNormal[3];
+        c.m_apoNormal[B][1]->ConvertRun(acNormal, 0, 1, 0, afNormal);
+        for (MUINT32 k = 0; k < 3; ++k)
+            EXPECT_EQ(afNormal[k], static_cast<GLfloat>((2.0 * acNormal[k] + 1.0) / 255.0))
+                << "normal byte " << int(acNormal[k]);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,12 @@ class AttributeConverter {
 public:
     // Reads one attribute value at pvSource and writes it at pvDestination.
     virtual void Convert(const void* pvSource, void* pvDestination) const = 0;
+    // Convert for uiCount values: value k read at pvSource + k * uiSourceStep
+    // (a step of 0 reads the same value each time), written at pvDestination
+    // + k * uiDestinationStride. The table's converters run their own
+    // conversion in the loop; this form calls Convert for each value.
+    virtual void ConvertRun(const void* pvSource, MUINT32 uiSourceStep, MUINT32 uiCount, MUINT32 uiDestinationStride,
+                            void* pvDestination) const;
     virtual ~AttributeConverter();
 
 protected:

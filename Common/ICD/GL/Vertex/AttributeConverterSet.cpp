@@ -8,6 +8,13 @@
 #include <utility>
 
 AttributeConverter::~AttributeConverter() = default;
+void AttributeConverter::ConvertRun(const void* pvSource, MUINT32 uiSourceStep, MUINT32 uiCount,
+                                    MUINT32 uiDestinationStride, void* pvDestination) const {
+    const MUINT8* pucSource = static_cast<const MUINT8*>(pvSource);
+    MUINT8* pucOut = static_cast<MUINT8*>(pvDestination);
+    for (MUINT32 i = 0; i < uiCount; ++i, pucSource += uiSourceStep, pucOut += uiDestinationStride)
+        Convert(pucSource, pucOut);
+}
 AttributeArrayConverter::~AttributeArrayConverter() = default;
 
 namespace {
@@ -212,12 +219,39 @@ inline MINT32 Truncate(double d) {
 
 inline double Clamp(double d, double dLow, double dHigh) { return d < dLow ? dLow : (d > dHigh ? dHigh : d); }
 
+// The normalised values of the 256 bytes, signed ((2c + 1) / 255) or not
+// (c / 255), computed in double and rounded once, as SourceFloat does; the
+// results lie in [-1, 1], where the rounding to float needs no range guard.
+template <bool Signed>
+struct ByteUnits {
+    GLfloat values[256];
+    constexpr ByteUnits() : values() {
+        for (int i = 0; i < 256; ++i) {
+            const int c = Signed ? static_cast<signed char>(static_cast<unsigned char>(i)) : i;
+            values[i] = static_cast<GLfloat>(Signed ? (2.0 * c + 1.0) / 255.0 : c / 255.0);
+        }
+    }
+};
+constexpr ByteUnits<false> kUByteUnits;
+constexpr ByteUnits<true> kByteUnits;
+static_assert(kUByteUnits.values[255] == 1.0f && kUByteUnits.values[0] == 0.0f && kByteUnits.values[127] == 1.0f &&
+              kByteUnits.values[128] == -1.0f);
+
 // The float a source component becomes: integers of a colour or a normal as
 // normalised fixed point ((2c + 1) / (2^b - 1) signed, c / (2^b - 1)
 // unsigned), everything else as its value; computed in double, rounded once.
+// Bytes read their value from the tables above.
 template <class C>
 inline GLfloat SourceFloat(C c, bool bNormalised) {
     if constexpr (static_cast<C>(0.5) == 0) {
+        if constexpr (sizeof(C) == 1) {
+            if (bNormalised) {
+                if constexpr (static_cast<C>(-1) < 0)
+                    return kByteUnits.values[static_cast<MUINT8>(c)];
+                else
+                    return kUByteUnits.values[c];
+            }
+        }
         if (bNormalised) {
             constexpr double dMax = sizeof(C) == 4 ? 4294967295.0 : static_cast<double>((1u << (8 * sizeof(C))) - 1);
             if constexpr (static_cast<C>(-1) < 0)
@@ -238,22 +272,58 @@ inline GLfloat SourceFloat(C c, bool bNormalised) {
 template <ConverterShape Shape>
 class AttributeConverterOf final : public AttributeConverter {
 public:
-    void Convert(const void* pvSource, void* pvDestination) const override {
+    void Convert(const void* pvSource, void* pvDestination) const override { One(pvSource, pvDestination); }
+    // The loop around the inlined conversion: one call for a run of values.
+    void ConvertRun(const void* pvSource, MUINT32 uiSourceStep, MUINT32 uiCount, MUINT32 uiDestinationStride,
+                    void* pvDestination) const override {
+        if constexpr (Shape.output != ConverterOutput::Nothing) {
+            const MUINT8* pucSource = static_cast<const MUINT8*>(pvSource);
+            MUINT8* pucOut = static_cast<MUINT8*>(pvDestination);
+            for (MUINT32 i = 0; i < uiCount; ++i, pucSource += uiSourceStep, pucOut += uiDestinationStride)
+                One(pucSource, pucOut);
+        }
+    }
+
+private:
+    static void One(const void* pvSource, void* pvDestination) {
         if constexpr (Shape.output == ConverterOutput::Nothing) {
             return;
         } else if constexpr (Shape.output == ConverterOutput::ZeroWord) {
             Store<MUINT32>(pvDestination, 0, 0);
         } else if constexpr (Shape.output == ConverterOutput::CopyWord) {
             Store<MUINT32>(pvDestination, 0, Load<MUINT32>(pvSource, 0));
+        } else if constexpr (kCopies) {
+            // The components the source supplies in one move, then the fill.
+            __builtin_memcpy(pvDestination, pvSource, kCopied * sizeof(C));
+            Fills(pvDestination, std::make_integer_sequence<MUINT32, Shape.outputComponents>{});
         } else {
             Components(pvSource, pvDestination, std::make_integer_sequence<MUINT32, Shape.outputComponents>{});
         }
     }
 
-private:
     using C = typename ComponentOf<Shape.source>::type;
     static constexpr bool kNormalised =
         Shape.attribute == ConverterAttribute::Colour || Shape.attribute == ConverterAttribute::Normal;
+
+    // A source of the output's own type is copied as it is (Encode stores
+    // such components unchanged).
+    static constexpr ConverterOutput kOut = Shape.output;
+    static constexpr bool kCopies =
+        (kOut == ConverterOutput::Float32 && Shape.source == CT::Float) ||
+        (kOut == ConverterOutput::UNorm8 && Shape.source == CT::UByte) ||
+        ((kOut == ConverterOutput::SNorm16 || kOut == ConverterOutput::Int16) && Shape.source == CT::Short) ||
+        (kOut == ConverterOutput::UNorm16 && Shape.source == CT::UShort);
+    static constexpr MUINT32 kCopied =
+        Shape.components < Shape.outputComponents ? Shape.components : Shape.outputComponents;
+
+    template <MUINT32... I>
+    static void Fills(void* pvDestination, std::integer_sequence<MUINT32, I...>) {
+        (FillMissing<I>(pvDestination), ...);
+    }
+    template <MUINT32 I>
+    static void FillMissing(void* pvDestination) {
+        if constexpr (I >= kCopied) Fill<I>(pvDestination, I < 3 ? 0 : 1);
+    }
 
     template <MUINT32... I>
     static void Components(const void* pvSource, void* pvDestination, std::integer_sequence<MUINT32, I...>) {

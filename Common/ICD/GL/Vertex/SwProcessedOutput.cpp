@@ -182,44 +182,51 @@ void SoftwareVertexPath::EmitProcessedVertex(MUINT32 i, bool bBack, GLfloat fDep
     if (views[0].remaining == 0 || (mirrorInUse && views[1].remaining == 0)) return;
     const SwVertexStreamSet& s = *m_poStreams;
     auto at = [&](MUINT32 k) { return s[k].first + static_cast<size_t>(i) * s[k].stride; };
-    GLfloat af[4 + 1 + 4 + 4 + 16];
-    GLfloat* p = af;
-    memcpy(p, at(kSwWindowPosition), 16);
-    GLfloat z = p[2] + fDepthOffset;
-    p[2] = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+    // The vertex is built where it goes: in the one view's memory, written
+    // front to back, or (with a mirror) on the stack and copied to both.
+    alignas(16) MUINT8 aucVertex[(4 + 1 + 4 + 4 + 16) * 4];
+    MUINT8* const pucOut = mirrorInUse ? aucVertex : views[0].dma.WritePointer();
+    MUINT8* p = pucOut;
+    const auto put = [&p](const void* pvFrom, MUINT32 uiBytes) {
+        memcpy(p, pvFrom, uiBytes);
+        p += uiBytes;
+    };
+    GLfloat afPosition[4];
+    memcpy(afPosition, at(kSwWindowPosition), 16);
+    const GLfloat z = afPosition[2] + fDepthOffset;
+    afPosition[2] = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
     if (!drawBufferAvailable) {
-        p[0] += originX;
-        p[1] += originY;
+        afPosition[0] += originX;
+        afPosition[1] += originY;
     }
-    const GLfloat fW = p[3];
-    p += 4;
-    if (pointSizeFlag) memcpy(p++, at(kSwPointSize), 4);
-    memcpy(p, at(bBack ? kSwBackColor : kSwFrontColor), 16);
-    p += 4;
-    if ((format.word0 & 0xFF00u) == kSwRecordSecondary) {
-        memcpy(p, at(bBack ? kSwBackSecondaryColor : kSwFrontSecondaryColor), 16);
-        p += 4;
-    }
+    const GLfloat fW = afPosition[3];
+    put(afPosition, 16);
+    if (pointSizeFlag) put(at(kSwPointSize), 4);
+    put(at(bBack ? kSwBackColor : kSwFrontColor), 16);
+    if ((format.word0 & 0xFF00u) == kSwRecordSecondary)
+        put(at(bBack ? kSwBackSecondaryColor : kSwFrontSecondaryColor), 16);
     for (MUINT32 k = 0; k < 4; ++k) {
         if (((format.word0 >> SwSetCodeShift(k)) & 7) == 0) continue;
+        GLfloat afSet[4];
         if (static_cast<MINT32>(k) == format.depthSet) {
             GLfloat afCoord[4];
             memcpy(afCoord, at(kSwTexCoordOut0 + format.depthUnit), 16);
-            SwDepthEncode(afCoord[2], afCoord[3], fDepthScale, format.depthSign, p);
+            SwDepthEncode(afCoord[2], afCoord[3], fDepthScale, format.depthSign, afSet);
         } else if ((uiEdge == 1 || uiEdge == 2) && static_cast<MINT32>(k) == format.extraSet) {
             const GLfloat e = uiEdge == 1 ? 1.0f / 32.0f : 31.0f / 32.0f;
-            p[0] = e / fW;
-            p[1] = p[2] = 0.0f;
-            p[3] = 1.0f / fW;
+            afSet[0] = e / fW;
+            afSet[1] = afSet[2] = 0.0f;
+            afSet[3] = 1.0f / fW;
         } else {
-            memcpy(p, at(kSwTexCoordOut0 + k), 16);
+            put(at(kSwTexCoordOut0 + k), 16);
+            continue;
         }
-        p += 4;
+        put(afSet, 16);
     }
-    const MUINT32 uiBytes = static_cast<MUINT32>(p - af) * 4;
+    const MUINT32 uiBytes = static_cast<MUINT32>(p - pucOut);
     for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) {
         SwOutputView& v = views[k];
-        memcpy(v.dma.WritePointer(), af, uiBytes);
+        if (mirrorInUse) memcpy(v.dma.WritePointer(), aucVertex, uiBytes);
         v.dma.Advance(uiBytes);
         v.remaining -= 1;
         v.nextIndex += 1;

@@ -123,7 +123,13 @@ class SkippedWriter final : public AttributeConverter {
 public:
     constexpr SkippedWriter() = default;
     void Convert(const void*, void*) const override {}
+    void ConvertRun(const void*, MUINT32, MUINT32, MUINT32, void*) const override {}
 };
+
+// Vertices an array range emitter writes attribute by attribute: a run
+// this long of one attribute, then the next, keeps the vertices' bytes in
+// the processor's cache until each is complete.
+constexpr MUINT32 kEmitterRun = 64;
 constinit const SkippedWriter g_oSkipped;
 constinit const MUINT8 g_aucNoSource[32] = {};
 
@@ -188,28 +194,51 @@ void VertexPath::EmitArrayRange(MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd)
     if constexpr (Cell != 0) array(kWriterEdgeFlag, s.edgeFlag, &c->edgeFlag);
     if (uiFirst >= uiEnd) return;
 
-    const auto write = [&](WriterSlot eSlot, const void* pvSource, MUINT8* pucVertex) {
-        apoWriters[eSlot]->Convert(pvSource, pucVertex + st.offsets[OffsetIndex(eSlot)]);
-        apucSource[eSlot] += auiStep[eSlot];
+    // The row's attributes in their order, each converted a run of vertices
+    // at a time by one call; the writers that write nothing drop out.
+    struct Run {
+        const AttributeConverter* writer;
+        const MUINT8* source;
+        MUINT32 step;
+        MUINT32 offset;
     };
+    Run aRuns[kWriterCount];
+    MUINT32 uiRuns = 0;
+    const auto run = [&](WriterSlot eSlot) {
+        if (apoWriters[eSlot] == &g_oSkipped) return;
+        const MUINT32 uiOffset = eSlot == kWriterPosition ? 0 : st.offsets[OffsetIndex(eSlot)];
+        aRuns[uiRuns++] = {apoWriters[eSlot], apucSource[eSlot], auiStep[eSlot], uiOffset};
+    };
+    run(kWriterPosition);
+    if constexpr ((Row & kRowNormal) != 0) run(kWriterNormal);
+    run(kWriterColor);
+    if constexpr ((Row & kRowSecondaryColor) != 0) run(kWriterSecondaryColor);
+    if constexpr ((Row & kRowFogCoord) != 0) run(kWriterFogCoord);
+    if constexpr ((Row & RowTexCoord(0)) != 0) run(kWriterTexCoord0);
+    if constexpr ((Row & RowTexCoord(1)) != 0) run(kWriterTexCoord1);
+    if constexpr ((Row & RowTexCoord(2)) != 0) run(kWriterTexCoord2);
+    if constexpr ((Row & RowTexCoord(3)) != 0) run(kWriterTexCoord3);
+    const MUINT32 uiStride = st.vertexSize;
     MUINT8* pucVertex = pucDest;
-    for (MUINT32 i = uiFirst; i < uiEnd; ++i) {
-        apoWriters[kWriterPosition]->Convert(apucSource[kWriterPosition], pucVertex);
-        apucSource[kWriterPosition] += auiStep[kWriterPosition];
-        if constexpr ((Row & kRowNormal) != 0) write(kWriterNormal, apucSource[kWriterNormal], pucVertex);
-        write(kWriterColor, apucSource[kWriterColor], pucVertex);
-        if constexpr ((Row & kRowSecondaryColor) != 0)
-            write(kWriterSecondaryColor, apucSource[kWriterSecondaryColor], pucVertex);
-        if constexpr ((Row & kRowFogCoord) != 0) write(kWriterFogCoord, apucSource[kWriterFogCoord], pucVertex);
-        if constexpr ((Row & RowTexCoord(0)) != 0) write(kWriterTexCoord0, apucSource[kWriterTexCoord0], pucVertex);
-        if constexpr ((Row & RowTexCoord(1)) != 0) write(kWriterTexCoord1, apucSource[kWriterTexCoord1], pucVertex);
-        if constexpr ((Row & RowTexCoord(2)) != 0) write(kWriterTexCoord2, apucSource[kWriterTexCoord2], pucVertex);
-        if constexpr ((Row & RowTexCoord(3)) != 0) write(kWriterTexCoord3, apucSource[kWriterTexCoord3], pucVertex);
-        if constexpr (Cell != 0) {
-            const GLfloat fEdge = EdgeValue(*apucSource[kWriterEdgeFlag]);
-            write(kWriterEdgeFlag, &fEdge, pucVertex);
+    for (MUINT32 i = uiFirst; i < uiEnd;) {
+        const MUINT32 n = uiEnd - i < kEmitterRun ? uiEnd - i : kEmitterRun;
+        for (MUINT32 k = 0; k < uiRuns; ++k) {
+            Run& r = aRuns[k];
+            r.writer->ConvertRun(r.source, r.step, n, uiStride, pucVertex + r.offset);
+            r.source += size_t(r.step) * n;
         }
-        pucVertex += st.vertexSize;
+        if constexpr (Cell != 0) {
+            // The edge flag: each byte's value, then its writer over the run.
+            if (apoWriters[kWriterEdgeFlag] != &g_oSkipped) {
+                GLfloat afEdge[kEmitterRun];
+                const MUINT8*& pucFlag = apucSource[kWriterEdgeFlag];
+                for (MUINT32 j = 0; j < n; ++j, pucFlag += auiStep[kWriterEdgeFlag]) afEdge[j] = EdgeValue(*pucFlag);
+                apoWriters[kWriterEdgeFlag]->ConvertRun(afEdge, sizeof(GLfloat), n, uiStride,
+                                                        pucVertex + st.offsets[OffsetIndex(kWriterEdgeFlag)]);
+            }
+        }
+        pucVertex += size_t(uiStride) * n;
+        i += n;
     }
 }
 
