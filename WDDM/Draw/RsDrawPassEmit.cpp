@@ -102,16 +102,24 @@ void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 
             // Input register r reads stream r: its element, at its start
             // (per-instance elements start at the draw's instance), or the
             // batch's CPU-fetched copy of it.
-            const MUINT32 size = static_cast<MUINT32>(VertexFetchRecord::ReadableBytes(*el));
+            const MUINT64 readable = VertexFetchRecord::ReadableBytes(*el);
             const MUINT32 n = static_cast<MUINT32>(el - f.aElements);
             if (bFromStreams && n < d.uiStreamCount) {
                 // The copy holds the batch's vertices and its padding, and
                 // nothing past them is vertex data.
                 const MUINT32 stride = (d.aStreams[n].ElementBytes() + 3) & ~3u;
                 const MUINT64 copy = MUINT64{stride} * (MUINT64{m_poBuilder->uiBatchCount} + m_poBuilder->uiPadding);
-                e = PassElement{static_cast<MUINT32>(copy < size ? copy : size), d.aStreams[n].oBatch, stride};
+                e = PassElement{static_cast<MUINT32>(copy < readable ? copy : readable), d.aStreams[n].oBatch, stride};
             } else {
-                e = PassElement{size, el->oAddress.Plus(static_cast<MUINT32>(el->iStart)), el->uiStride & 0xFFFF};
+                // The bytes readable from the start end where the binding's
+                // do: the board must not be told it may read past the buffer.
+                const MINT64 start = el->iStart;
+                const MUINT64 fromStart = start <= 0 ? readable + static_cast<MUINT64>(-start)
+                                          : readable > static_cast<MUINT64>(start)
+                                              ? readable - static_cast<MUINT64>(start)
+                                              : 0;
+                e = PassElement{static_cast<MUINT32>(fromStart < 0xFFFFFFFFu ? fromStart : 0xFFFFFFFFu),
+                                el->oAddress.Plus(static_cast<MUINT32>(el->iStart)), el->uiStride & 0xFFFF};
             }
             if (el->PerInstance()) e.uiStride = 0;
         }

@@ -4,6 +4,11 @@
 
 void VertexPassRecord::Init() {
     oRecord.Init();
+    // The pass draws under the pixel stage's control words (registers 0x88,
+    // 0x89, 0x8A and 0xC1) as Init leaves them; another record's draw, a
+    // built-in program's for one, may leave its own there. Holding the block
+    // makes a rebound record send it again.
+    oRecord.uiInUse = 1;
     oVertexStage.Init();
     auiWord[0] = auiWord[1] = auiWord[2] = 0;
     uiWord = 0;

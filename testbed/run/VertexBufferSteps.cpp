@@ -55,6 +55,14 @@ MUINT32 DmaBoardAddress(GLCoreLink& link, MUINT32 uiHandle) {
     return p->m_poRecord->m_uiBaseAddress + p->m_uiOffset + a.Field();
 }
 
+// The bytes of a DMA buffer's resource that the engine may read (0 when
+// it has none).
+MUINT32 DmaBufferBytes(GLCoreLink& link, MUINT32 uiHandle) {
+    DeviceLockScope lock;
+    RsDrawObject* r = link.FindResourceByHandle(uiHandle);
+    return r != nullptr ? r->GetCapacity() : 0;
+}
+
 bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
                 const render::RenderRoad::Memory& memory) {
     GLRoadLink road(link, nullptr);
@@ -89,17 +97,23 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
         // Each list is drawn once per pass of the fixed-function programs;
         // the application's vertices once per list range, from the vertex
         // buffer in board memory where the list's block was copied.
+        // The stream's readable bytes (register 0xDA) cover the range and
+        // end at the buffer's end, wherever in the buffer the stream starts.
         const MUINT32 base = DmaBoardAddress(link, vertices.AllocationHandle());
+        const MUINT32 bytes = DmaBufferBytes(link, vertices.AllocationHandle());
         MUINT32 drawn = 0;
-        bool inBuffer = base != 0;
+        bool inBuffer = base != 0 && bytes >= MUINT32(vertices.End() - vertices.Start());
         for (size_t k = 0; k < sent.drawnRanges.size(); ++k) {
             const std::array<MUINT32, 2>& g = sent.drawnRanges[k];
             const std::array<MUINT32, 3>& st = sent.drawnStreams[k];
-            std::printf("   range draw %zu: vertices %u-%u, stream at DMA offset %d, stride %u\n", k + 1, g[0], g[1],
-                        int(st[0] - base), st[2] & 0xFFFF);
+            std::printf(
+                "   range draw %zu: vertices %u-%u, stream at DMA offset %d, %u bytes readable of the buffer's %u, "
+                "stride %u\n",
+                k + 1, g[0], g[1], int(st[0] - base), st[1], bytes, st[2] & 0xFFFF);
             drawn += g[1] - g[0];
             inBuffer = inBuffer && st[0] >= base && (st[2] & 0xFFFF) == kStride &&
-                       MUINT64{st[0] - base} + MUINT64{g[1]} * kStride <= MUINT64(vertices.End() - vertices.Start());
+                       MUINT64{st[0] - base} + MUINT64{g[1]} * kStride <= MUINT64(vertices.End() - vertices.Start()) &&
+                       MUINT64{g[1]} * kStride <= st[1] && MUINT64{st[0] - base} + st[1] == bytes;
         }
         std::printf("   %zu range draws (%zu with the programs' passes) of %u vertices\n", sent.drawnRanges.size(),
                     sent.ranges.size(), drawn);
@@ -108,8 +122,9 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
         // Each later list of the strip starts again with its last two
         // vertices; the loop's second with its last vertex and its first.
         ok = ok && RenderCheck(drawn == d.vertices + 2 * 2 + 2, "every vertex drawn, the carried ones again") &&
-             RenderCheck(inBuffer && sent.drawnStreams.back()[0] == base + lastOffset,
-                         "each range read from the vertex buffer, the last from the last submission's offset");
+             RenderCheck(
+                 inBuffer && sent.drawnStreams.back()[0] == base + lastOffset,
+                 "each range read from the vertex buffer, up to its end, the last from the last submission's offset");
     }
     // glBegin/glEnd through the entry points on the same link.
     ImmediateRoadCounts counts;

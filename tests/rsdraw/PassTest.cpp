@@ -259,6 +259,48 @@ TEST_F(PassTest, PassInputsComeFromTheStreamsTheRegistersName) {
     EXPECT_EQ(p->VertexPasses().aRecords[0].aElements[0].uiStride, 0u);
 }
 
+// A stream element's address lies at its start in the buffer (the stream's
+// byte offset and first vertex), and the bytes readable from there end at
+// the buffer's end: the board is never told it may read past the buffer,
+// and the draw's vertices still lie within what it may read.
+struct StreamStart {
+    MUINT32 bytes, first, end;  // the stream's byte offset, its first vertex, the draw's end
+};
+void PrintTo(const StreamStart& c, std::ostream* os) {
+    *os << c.bytes << " bytes and " << c.first << " vertices in, " << c.end << " drawn";
+}
+class PassStreamBounds : public PassTest, public ::testing::WithParamInterface<StreamStart> {};
+
+TEST_P(PassStreamBounds, ReadableBytesEndAtTheBuffersEnd) {
+    constexpr MUINT32 kBufferBytes = 64 * 16, kStride = 16;
+    const StreamStart& c = GetParam();
+    C().SetStreamOffset(0, c.first, c.bytes);
+    const MUINT32 ranges[2] = {0, c.end};
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    ASSERT_EQ(E().CurrentPipeline(), p);
+    Pixel().uiElementCount = 1;
+    Pixel().aucElement[0] = 0;  // register 0 reads stream 0
+    E().BindPassInputs(0, 0, 0, 1);
+    const PassElement& e = p->VertexPasses().aRecords[0].aElements[0];
+    const MUINT64 start = MUINT64{c.bytes} + MUINT64{c.first} * kStride;
+    EXPECT_EQ(e.oAddress.Field(), start) << "the element's address is its start in the buffer";
+    EXPECT_EQ(start + e.uiSize, kBufferBytes) << "the readable bytes end at the buffer's end";
+    EXPECT_LE(MUINT64{c.end} * kStride, e.uiSize) << "the draw's last vertex lies within them";
+    // The registers say the same.
+    p->VertexPasses().aRecords[0].uiElementCount = 1;
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().EmitPassStreams(h->writer, 0, 0));
+    const auto packets = Packets(from);
+    ASSERT_EQ(packets.size(), 1u);
+    // 0xD8's count, then the index word of 0xD9 to 0xDB and their data.
+    ASSERT_EQ(packets[0].data.size(), 5u);
+    EXPECT_EQ(packets[0].data[3], e.uiSize) << "register 0xDA";
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, PassStreamBounds,
+                         ::testing::Values(StreamStart{0, 0, 64}, StreamStart{256, 0, 48}, StreamStart{0, 8, 56},
+                                           StreamStart{512, 8, 24}, StreamStart{1008, 0, 1}));
+
 TEST_F(PassTest, ChangeMarks) {
     E().MarkStreamDirty(0);
     EXPECT_TRUE(p->VertexPasses().aRecords[0].oRecord.uiDirty & (1u << 6));
