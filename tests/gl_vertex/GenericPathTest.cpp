@@ -83,7 +83,7 @@ protected:
     const VertexInputElement* ArrayElement(MUINT8 ucUsage) {
         const ProgramSourceRecord* r = Sources();
         if (r == nullptr || r->arrayLayout == nullptr) return nullptr;
-        for (const VertexInputElement& e : r->arrayLayout->declaration)
+        for (const VertexInputElement& e : r->arrayLayout->Declaration())
             if (e.usage == ucUsage) return &e;
         return nullptr;
     }
