@@ -643,13 +643,13 @@ void GenericVertexPath::GatherSourceIndices(MUINT8* pucDestination, MUINT32 uiFi
     }
 }
 
-MUINT32 GenericVertexPath::BuildVertexDeclaration(const MUINT8* pucVertexMap,
-                                                  std::vector<VertexInputElement>& aoElements, MUINT32* puiConstantSize,
-                                                  MUINT32* puiNeedsConstantStream, MUINT8* pucElementIndex) {
+MUINT32 GenericVertexPath::BuildVertexDeclaration(const MUINT8* pucVertexMap, StoredVertexDeclaration& oElements,
+                                                  MUINT32* puiConstantSize, MUINT32* puiNeedsConstantStream,
+                                                  MUINT8* pucElementIndex) {
     MUINT8 aucInputMap[kDeclarationSlots];
     memset(aucInputMap, kSlotAbsent, sizeof aucInputMap);
     if (GLSLProgramObject* poProgram = Program()) memcpy(aucInputMap, poProgram->m_aucElementTable, kDeclarationSlots);
-    return BuildProgramVertexDeclaration(pucVertexMap, aucInputMap, aoElements, puiConstantSize, puiNeedsConstantStream,
+    return BuildProgramVertexDeclaration(pucVertexMap, aucInputMap, oElements, puiConstantSize, puiNeedsConstantStream,
                                          pucElementIndex);
 }
 
