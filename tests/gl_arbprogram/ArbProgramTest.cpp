@@ -241,10 +241,10 @@ TEST_F(ArbProgramTest, LoadingProgramText) {
     m_oState->GetProgramString(kVP, arbprog::kProgramString, ach);
     EXPECT_EQ(std::string(ach), kVertexText);
     // One environment binding (3) and one local binding (5).
-    ASSERT_EQ(Current(kVP).EnvBindings().size(), 1u);
-    EXPECT_EQ(Current(kVP).EnvBindings().begin()->first, 3);
-    ASSERT_EQ(Current(kVP).LocalBindings().size(), 1u);
-    EXPECT_EQ(Current(kVP).LocalBindings().begin()->first, 5);
+    ASSERT_EQ(Current(kVP).EnvBindings().Size(), 1u);
+    EXPECT_EQ(Current(kVP).EnvBindings()[0].index, 3);
+    ASSERT_EQ(Current(kVP).LocalBindings().Size(), 1u);
+    EXPECT_EQ(Current(kVP).LocalBindings()[0].index, 5);
     EXPECT_EQ(Current(kVP).Tracked().trackedFlag, 0u);
 
     // A syntax error: GL_INVALID_OPERATION, the translator's message and
@@ -327,8 +327,8 @@ TEST_F(ArbProgramTest, AReloadReplacesTheBindings) {
     ASSERT_EQ(Error(), 0u);
     Load(kVP, "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n");
     ASSERT_EQ(Error(), 0u);
-    EXPECT_TRUE(Current(kVP).LocalBindings().empty());
-    EXPECT_TRUE(Current(kVP).EnvBindings().empty());
+    EXPECT_TRUE(Current(kVP).LocalBindings().Empty());
+    EXPECT_TRUE(Current(kVP).EnvBindings().Empty());
     EXPECT_EQ(Current(kVP).GetUniformLocation("program_local_5"), -1);
     const GLfloat af[4] = {1, 1, 1, 1};
     m_oState->SetLocalParameter(kVP, 5, af);  // reaches no uniform
@@ -395,6 +395,11 @@ TEST_F(ArbProgramTest, LoadsRunningOutOfMemoryFailAsTheTableSays) {
             EXPECT_EQ(iLength, GLint(kVertexText.size()));
             EXPECT_EQ(iPosition, -1);
             EXPECT_EQ(Current(kVP).m_ucLinkStatus, 1u);
+            // The parameter bindings are whole: environment 3, local 5.
+            EXPECT_EQ(Current(kVP).EnvBindings().Size(), 1u);
+            EXPECT_EQ(Current(kVP).LocalBindings().Size(), 1u);
+            if (!Current(kVP).EnvBindings().Empty()) EXPECT_EQ(Current(kVP).EnvBindings()[0].index, 3);
+            if (!Current(kVP).LocalBindings().Empty()) EXPECT_EQ(Current(kVP).LocalBindings()[0].index, 5);
             ++oOutcomes["loaded"];
             break;
         }

@@ -246,7 +246,7 @@ TEST_F(BuiltInUniformsTest, RecordsOfAnotherUniformAreSkipped) {
     Upload(1);
     EXPECT_EQ(Read("other", 4), (std::vector<GLfloat>{7, 7, 7, 7}));
     for (MINT32& i : m_poProgram->m_aiBuiltinSlots)
-        if (i == iOther) i = MINT32(m_poProgram->Uniforms().size()) - 2;
+        if (i == iOther) i = MINT32(m_poProgram->Uniforms().Size()) - 2;
     Upload(1);  // records at slot + 2 and on do not exist: skipped
     EXPECT_EQ(m_oErrors.Take(), 0u);
 }

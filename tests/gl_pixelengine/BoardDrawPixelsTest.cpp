@@ -1,7 +1,10 @@
 // glDrawPixels on the simulated board: colour images by the hardware's
 // textured quads and by the points route, stencil and depth-stencil images,
 // the state the auxiliary context mirrors, and the images beside Mesa.
+#include <cstdio>
+
 #include "gl_pixelengine/BoardPixelTest.h"
+#include "tests/RationedAllocator.h"
 
 namespace ctxtest {
 namespace {
@@ -69,6 +72,68 @@ TEST_F(BoardPixelTest, DepthStencilImagesPassThroughAScratchOfTheVisiblePart) {
     E::glWindowPos2i(30, 20);
     E::glDrawPixels(5, 2, 0x84F9, 0x84FA, auiImage);
     EXPECT_EQ(DepthWordAt(30, 20), DepthPattern(30, 20) << 8 | StencilPattern(30, 20));
+}
+
+// A zoomed depth-stencil image with each allocation of the draw refused in
+// turn: a draw that finds no memory records GL_OUT_OF_MEMORY (but for the
+// scratch lock, which cannot tell) and leaves the buffer as it was; a draw
+// that changes the buffer is whole (each image word on the
+// 2 x 3 window pixels its zoom covers, GL 2.0 3.6.4, the stencil bits outside
+// the write mask kept), and so is the next draw with memory back.
+TEST_F(BoardPixelTest, AZoomedDepthStencilImageWithoutMemoryDrawsNothing) {
+    constexpr MINT32 kX = 20, kY = 8, kW0 = 5, kH0 = 4;
+    GLuint auiImage[kW0 * kH0];
+    for (MINT32 i = 0; i < kW0 * kH0; ++i) auiImage[i] = MUINT32(0x300000 + 0x1111 * i) << 8 | MUINT32(i * 7 + 1);
+    for (const GLuint uiWriteMask : {0xFFu, 0x0Fu}) {
+        SCOPED_TRACE(testing::Message() << "stencil write mask " << uiWriteMask);
+        std::vector<MUINT32> before(size_t(kW) * kH), expected(size_t(kW) * kH);
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT32 uiOld = DepthStencilPattern(x, y);
+                const bool bCovered = x >= kX && x < kX + 2 * kW0 && y >= kY && y < kY + 3 * kH0;
+                const MUINT32 uiNew = auiImage[bCovered ? (y - kY) / 3 * kW0 + (x - kX) / 2 : 0];
+                before[size_t(y) * kW + x] = uiOld;
+                expected[size_t(y) * kW + x] =
+                    bCovered ? (uiNew & ~0xFFu) | (uiNew & uiWriteMask) | (uiOld & 0xFFu & ~uiWriteMask) : uiOld;
+            }
+        auto draw = [&] {
+            E::glEnable(0x0B71);
+            E::glDepthFunc(0x0207);
+            E::glStencilMask(uiWriteMask);
+            E::glPixelZoom(2.0f, 3.0f);
+            E::glWindowPos2i(kX, kY);
+            E::glDrawPixels(kW0, kH0, 0x84F9, 0x84FA, auiImage);
+            E::glPixelZoom(1.0f, 1.0f);
+            E::glStencilMask(0xFF);
+            E::glDisable(0x0B71);
+        };
+        IAllocator* poReal = g_poAllocator;
+        int iRefused = 0, iSilent = 0;
+        for (int iRation = 0;; ++iRation) {
+            ASSERT_LT(iRation, 10000) << "no ration draws the image";
+            FillDepth();
+            testalloc::RationedAllocator oRationed(poReal, iRation);
+            g_poAllocator = &oRationed;
+            draw();
+            g_poAllocator = poReal;
+            const GLenum e = Error();
+            SCOPED_TRACE(testing::Message() << "ration " << iRation << ": error 0x" << std::hex << e);
+            const std::vector<MUINT32> got = SurfaceWords(Context().GetDepthSurface());
+            if (e == 0 && got == expected) break;
+            // A scratch lock refused for its staging draws nothing without
+            // an error (a lock's failure does not tell memory apart).
+            EXPECT_TRUE(e == glenum::OUT_OF_MEMORY || e == 0);
+            EXPECT_EQ(got, before) << "a refused draw changes nothing";
+            ++(e == 0 ? iSilent : iRefused);
+        }
+        EXPECT_GT(iRefused, 0) << "the draw allocates";
+        std::printf("write mask 0x%X: %d refused with GL_OUT_OF_MEMORY, %d in the scratch lock\n", uiWriteMask,
+                    iRefused, iSilent);
+        FillDepth();
+        draw();
+        EXPECT_EQ(Error(), 0u);
+        EXPECT_EQ(SurfaceWords(Context().GetDepthSurface()), expected);
+    }
 }
 
 // ---- Colour images by the hardware --------------------------------------------------------------

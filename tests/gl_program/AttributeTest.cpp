@@ -51,7 +51,7 @@ TEST_F(AttributeTest, DeclarationOfPositionNormalAndGeneric) {
     for (MINT32 i = 0; i < po->m_iAttributeCount; ++i) {
         const GLSLAttributeEntry& o = po->m_aoAttributes[i];
         const VertexInputElement& e = po->Declaration()[o.firstElement];
-        EXPECT_EQ(e.offset, o.name == "gl_Vertex" ? 0 : uiOffset) << o.name;
+        EXPECT_EQ(e.offset, std::string_view(o.name) == "gl_Vertex" ? 0 : uiOffset) << o.name;
         uiOffset += kBytes.at(o.name);
     }
     EXPECT_EQ(Param(po, 0x8B89), 3);

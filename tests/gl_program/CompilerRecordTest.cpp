@@ -45,7 +45,7 @@ TEST_F(CompilerRecordTest, RegistersPastTheImageFailTheMerge) {
         const TUniformList oList{1, &r.record};
         EXPECT_EQ(po->MergeStageUniforms(&oList, r.vertex), r.merges) << r.what;
         if (!r.merges) {
-            EXPECT_EQ(po->Uniforms().size(), 0u) << r.what << ": nothing entered";
+            EXPECT_EQ(po->Uniforms().Size(), 0u) << r.what << ": nothing entered";
         }
     }
 }

@@ -2,6 +2,8 @@
 // errors, attachment, deletion of programs in use (also across the contexts
 // of a share group), the marks that make the next draw revalidate, and the
 // uniform front ends' shape and type tests.
+#include <cstdio>
+#include <set>
 #include <string>
 
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
@@ -143,6 +145,77 @@ TEST_F(EntryPointTest, NamesWithoutMemoryAreRefusedAlone) {
     EXPECT_EQ(Error(), glenum::OUT_OF_MEMORY);
     EXPECT_EQ(E::glGetUniformLocation(ui, "u"), iLocation);
     EXPECT_EQ(Error(), 0u);
+}
+
+// glLinkProgram with each of its allocations refused in turn: a link that
+// finds no memory fails (link status 0, a line in the log, and for the
+// uniform and attribute tables GL_OUT_OF_MEMORY); a link that succeeds has
+// every uniform and attribute; with memory back the program links whole.
+TEST_F(EntryPointTest, ALinkWithoutMemoryFailsAndTheNextLinkIsWhole) {
+    constexpr char kVertexText[] =
+        "attribute vec4 a; attribute vec4 b; uniform vec4 u; uniform mat4 m; uniform vec4 arr[3];\n"
+        "void main() { gl_Position = m * a + b + u + arr[0] + arr[2]; }";
+    constexpr char kFragmentText[] = "uniform vec4 u; uniform vec4 f; void main() { gl_FragColor = u + f; }";
+    const GLuint ui = E::glCreateProgram();
+    E::glAttachShader(ui, Compiled(kVertex, kVertexText));
+    E::glAttachShader(ui, Compiled(kFragment, kFragmentText));
+    ASSERT_EQ(Error(), 0u);
+    auto log = [&] {
+        std::string s(4096, '\0');
+        GLsizei iLength = 0;
+        E::glGetProgramInfoLog(ui, GLsizei(s.size()), &iLength, s.data());
+        s.resize(iLength > 0 ? size_t(iLength) : 0);
+        return s;
+    };
+    // What a whole link answers: every name found, the stages' shared
+    // uniform once, the array by its base name and its elements.
+    auto whole = [&] {
+        EXPECT_EQ(ProgramParam(ui, 0x8B82), 1);
+        EXPECT_EQ(ProgramParam(ui, 0x8B86), 4) << "active uniforms u, m, arr and f";
+        std::set<GLint> locations;
+        for (const char* psz : {"u", "m", "arr[0]", "arr[2]", "f"}) {
+            const GLint i = E::glGetUniformLocation(ui, psz);
+            EXPECT_GE(i, 0) << psz;
+            locations.insert(i);
+        }
+        EXPECT_EQ(locations.size(), 5u);
+        EXPECT_EQ(E::glGetUniformLocation(ui, "arr"), E::glGetUniformLocation(ui, "arr[0]"));
+        EXPECT_GE(E::glGetAttribLocation(ui, "a"), 0);
+        EXPECT_GE(E::glGetAttribLocation(ui, "b"), 0);
+        EXPECT_EQ(Error(), 0u);
+    };
+    IAllocator* poReal = g_poAllocator;
+    int iTableFailures = 0, iOtherFailures = 0;
+    int iRation = 0;
+    for (;; ++iRation) {
+        ASSERT_LT(iRation, 20000) << "no ration links the program";
+        testalloc::RationedAllocator oRationed(poReal, iRation);
+        g_poAllocator = &oRationed;
+        E::glLinkProgram(ui);
+        g_poAllocator = poReal;
+        const GLenum e = Error();
+        SCOPED_TRACE(testing::Message() << "ration " << iRation << ": error 0x" << std::hex << e);
+        if (ProgramParam(ui, 0x8B82) == 1) {
+            EXPECT_EQ(e, 0u);
+            whole();
+            break;
+        }
+        const std::string sLog = log();
+        EXPECT_FALSE(sLog.empty()) << "a failed link says why";
+        E::glGetUniformLocation(ui, "u");
+        EXPECT_EQ(Error(), glenum::INVALID_OPERATION) << "the program is not linked";
+        if (sLog.find("Not enough memory to link the program.") != std::string::npos) {
+            EXPECT_EQ(e, glenum::OUT_OF_MEMORY);
+            ++iTableFailures;
+        } else {
+            ++iOtherFailures;
+        }
+    }
+    EXPECT_GT(iTableFailures, 0) << "the sweep reached the link's tables";
+    std::printf("%d rations: %d failed in the tables, %d elsewhere\n", iRation, iTableFailures, iOtherFailures);
+    // With memory back the link is whole again.
+    E::glLinkProgram(ui);
+    whole();
 }
 
 TEST_F(EntryPointTest, AttachTwiceAndDetachUnattached) {

@@ -83,7 +83,7 @@ protected:
         E::glEnd();
         E::glFinish();
         std::vector<Received> out;
-        const std::vector<VertexInputElement>& d = program->Declaration();
+        const std::span<const VertexInputElement> d = program->Declaration();
         for (size_t i = uiFrom; i < device->vertices.size(); ++i)
             out.push_back(Decode(device->vertices[i], d.data(), MUINT32(d.size())));
         return out;
@@ -146,7 +146,7 @@ TEST_P(GenericArrayRoad, ArrayElementDrawsTheVertexImmediateModeDraws) {
     E::glFinish();
     EXPECT_EQ(E::glGetError(), 0u);
     std::vector<Received> got;
-    const std::vector<VertexInputElement>& d = program->Declaration();
+    const std::span<const VertexInputElement> d = program->Declaration();
     for (size_t i = uiFrom; i < device->vertices.size(); ++i)
         got.push_back(Decode(device->vertices[i], d.data(), MUINT32(d.size())));
     EXPECT_EQ(got, expected);

@@ -76,7 +76,7 @@ protected:
     const VertexInputElement* ArrayElement(MUINT8 ucUsage) {
         const ProgramSourceRecord* r = Sources();
         if (r == nullptr || r->arrayLayout == nullptr) return nullptr;
-        for (const VertexInputElement& e : r->arrayLayout->declaration)
+        for (const VertexInputElement& e : r->arrayLayout->Declaration())
             if (e.usage == ucUsage) return &e;
         return nullptr;
     }
@@ -469,12 +469,13 @@ TEST_F(GenericPathTest, AStoredVertexDeclarationTakesMissingInputsFromTheConstan
     std::memset(aucMap, kSlotAbsent, sizeof aucMap);
     aucMap[0] = 3;  // four-float position
     aucMap[2] = 8;  // four normalised bytes of colour
-    std::vector<VertexInputElement> aoElements;
+    StoredVertexDeclaration oDeclaration;
+    const VertexInputElement* aoElements = oDeclaration.elements;
     MUINT32 uiSize = 0, uiNeeds = 0;
     MUINT8 aucIndex[kDeclarationSlots];
     std::memset(aucIndex, kSlotAbsent, sizeof aucIndex);
-    EXPECT_EQ(Path()->BuildVertexDeclaration(aucMap, aoElements, &uiSize, &uiNeeds, aucIndex), 28u);
-    ASSERT_EQ(aoElements.size(), 3u);
+    EXPECT_EQ(Path()->BuildVertexDeclaration(aucMap, oDeclaration, &uiSize, &uiNeeds, aucIndex), 28u);
+    ASSERT_EQ(oDeclaration.count, 3u);
     const MUINT32 want[3][3] = {{0, 0, 3}, {1, 0, 2}, {1, 12, 3}};
     for (MUINT32 i = 0; i < 3; ++i) {
         EXPECT_EQ(aoElements[i].stream, want[i][0]);
@@ -488,7 +489,7 @@ TEST_F(GenericPathTest, AStoredVertexDeclarationTakesMissingInputsFromTheConstan
     E::glMultiTexCoord4f(0x84C0, 1, 2, 3, 4);
     E::glColor4f(9, 9, 9, 9);  // stored in the vertex: not in the block
     std::vector<MUINT8> block(28, 0xEE);
-    Path()->WriteCurrentAttributes(block.data(), aoElements.data(), aucIndex);
+    Path()->WriteCurrentAttributes(block.data(), aoElements, aucIndex);
     GLfloat af[7];
     std::memcpy(af, block.data(), sizeof af);
     EXPECT_EQ(std::vector<GLfloat>(af, af + 7), (std::vector<GLfloat>{0.25f, -0.5f, 1.0f, 1, 2, 3, 4}));

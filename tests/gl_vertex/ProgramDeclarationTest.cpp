@@ -56,15 +56,16 @@ TEST_P(ProgramDeclaration, ElementsOffsetsAndConstantSize) {
     std::memset(index, kSlotAbsent, sizeof(index));
     for (const Slot& s : row.stored) vertexMap[s.slot] = s.type;
     for (MUINT8 s : row.read) inputMap[s] = 0;
-    std::vector<VertexInputElement> elements;
+    StoredVertexDeclaration declaration;
+    const VertexInputElement* elements = declaration.elements;
     MUINT32 constantSize = 99, needsConstant = 0;
     const MUINT32 returned =
-        BuildProgramVertexDeclaration(vertexMap, inputMap, elements, &constantSize, &needsConstant, index);
+        BuildProgramVertexDeclaration(vertexMap, inputMap, declaration, &constantSize, &needsConstant, index);
     EXPECT_EQ(returned, row.constantSize);
     EXPECT_EQ(constantSize, row.constantSize);
     bool usesConstant = false;
-    ASSERT_EQ(elements.size(), row.elements.size());
-    for (size_t i = 0; i < elements.size(); ++i) {
+    ASSERT_EQ(declaration.count, row.elements.size());
+    for (size_t i = 0; i < declaration.count; ++i) {
         const Want& w = row.elements[i];
         EXPECT_EQ(elements[i].stream, w.stream) << i;
         EXPECT_EQ(elements[i].offset, w.offset) << i;

@@ -39,7 +39,8 @@ protected:
         DeclarationEntry e;
         e.number = uiNumber;
         e.specialElement = ucSwitch;
-        for (MUINT32 i = 0; i < uiElements; ++i) e.declaration.push_back({0, MUINT16(4 * i), 0, 0, 0, 0});
+        for (MUINT32 i = 0; i < uiElements; ++i) e.elements[i] = {0, MUINT16(4 * i), 0, 0, 0, 0};
+        e.count = uiElements;
         return e;
     }
     void SetUp() override {

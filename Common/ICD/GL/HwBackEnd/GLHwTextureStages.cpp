@@ -213,11 +213,12 @@ void GLHwStateEmitter::WriteTextureSize(GLSLProgramObject& oProgram, const GLSLS
     const MUINT32 k = oSlot.samplerByte;
     if (k >= GLSLProgramObject::kTexRectSlots || !(oProgram.m_uiTexRectMask >> k & 1)) return;
     const MINT32 iRecord = oProgram.m_aiTexRectSlots[k];
-    if (iRecord < 0 || static_cast<size_t>(iRecord) >= oProgram.Uniforms().size()) return;
+    if (iRecord < 0 || static_cast<MUINT32>(iRecord) >= oProgram.Uniforms().Size()) return;
     const TextureImage* poBase = oTexture.Image(static_cast<GLint>(RoundLevel(oTexture.baseLevel)));
     if (poBase == nullptr || poBase->width <= 0 || poBase->height <= 0) return;
     const GLfloat afSize[2] = {1.0f / static_cast<GLfloat>(poBase->width), 1.0f / static_cast<GLfloat>(poBase->height)};
-    oProgram.SetUniformFloats(&m_poExec->GlslProgram().ConstantPool(), &oProgram.Uniforms()[iRecord], 1, 2, afSize);
+    oProgram.SetUniformFloats(&m_poExec->GlslProgram().ConstantPool(),
+                              &oProgram.Uniforms()[static_cast<MUINT32>(iRecord)], 1, 2, afSize);
 }
 
 void GLHwStateEmitter::UpdateUnitKeys() {

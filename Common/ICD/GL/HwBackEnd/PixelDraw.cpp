@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
@@ -19,6 +18,7 @@
 #include "Common/ICD/GL/HwBackEnd/PixelEscapes.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
+#include "core/runtime/RecordArray.h"
 
 namespace {
 
@@ -75,14 +75,16 @@ private:
 
 // Puts the bits uiKeep of the destination box of a depth-stencil surface
 // (format 75) into the source box of a scratch of that format, word by
-// word, rows and columns in step. Nothing changes when a lock fails.
-void KeepBufferBits(GLSurface* poScratch, const MINT32 aiSource[6], GLSurface* poDest, const MINT32 aiDest[6],
+// word, rows and columns in step. Nothing changes when a lock fails (false:
+// the scratch does not hold the kept bits).
+bool KeepBufferBits(GLSurface* poScratch, const MINT32 aiSource[6], GLSurface* poDest, const MINT32 aiDest[6],
                     MUINT32 uiKeep) {
     SurfaceLockRecord oDest;
-    if (!poDest->Lock(&oDest)) return;
+    if (!poDest->Lock(&oDest)) return false;
     SurfaceLockRecord oScratch;
     oScratch.write = 1;
-    if (poScratch->Lock(&oScratch)) {
+    const bool bKept = poScratch->Lock(&oScratch);
+    if (bKept) {
         if (oDest.mapped != nullptr && oScratch.mapped != nullptr) {
             const MINT64 llRows = std::min<MINT64>(aiSource[4] - aiSource[1], aiDest[4] - aiDest[1]);
             const MINT64 llCols = std::min<MINT64>(aiSource[3] - aiSource[0], aiDest[3] - aiDest[0]);
@@ -103,6 +105,7 @@ void KeepBufferBits(GLSurface* poScratch, const MINT32 aiSource[6], GLSurface* p
         poScratch->Unlock();
     }
     poDest->Unlock();
+    return bKept;
 }
 
 MUINT32 NextPowerOfTwo(MUINT32 v) {
@@ -290,9 +293,10 @@ MINT64 ZoomEdge(MINT64 i, GLfloat z) {
 
 // One axis of a zoomed image clipped to [0, iExtent): the window position
 // of the first kept pixel, how many are kept, and for each the source
-// pixel it shows (false when none is visible).
+// pixel it shows (false when none is visible, or when *pbNoMemory is set:
+// no memory for the sources).
 bool ZoomedAxis(MINT64 iRaster, GLfloat fZoom, MINT64 iCount, MINT64 iExtent, MINT64* piStart,
-                std::vector<MINT32>* poSources) {
+                RecordArray<MINT32>* poSources, bool* pbNoMemory) {
     const bool bMirrored = fZoom < 0.0f;
     const GLfloat z = std::fabs(fZoom);
     const MINT64 iSpan = ZoomEdge(iCount, z);
@@ -301,7 +305,10 @@ bool ZoomedAxis(MINT64 iRaster, GLfloat fZoom, MINT64 iCount, MINT64 iExtent, MI
     const MINT64 iFirst = std::max<MINT64>(0, -x0), iEnd = std::min<MINT64>(iSpan, iExtent - x0);
     if (iEnd <= iFirst) return false;
     *piStart = x0 + iFirst;
-    poSources->resize(static_cast<size_t>(iEnd - iFirst));
+    if (iEnd - iFirst > 0xFFFFFFFFll || !poSources->Resize(static_cast<MUINT32>(iEnd - iFirst), 0)) {
+        *pbNoMemory = true;
+        return false;
+    }
     for (MINT64 d = iFirst; d < iEnd; ++d) {
         const MINT64 c = bMirrored ? iSpan - 1 - d : d;
         // The source pixel whose run holds offset c: the last i with ZoomEdge(i) <= c.
@@ -313,7 +320,7 @@ bool ZoomedAxis(MINT64 iRaster, GLfloat fZoom, MINT64 iCount, MINT64 iExtent, MI
             else
                 hi = m - 1;
         }
-        (*poSources)[static_cast<size_t>(d - iFirst)] = static_cast<MINT32>(lo);
+        (*poSources)[static_cast<MUINT32>(d - iFirst)] = static_cast<MINT32>(lo);
     }
     return true;
 }
@@ -329,10 +336,16 @@ bool GLPixelEngine::DrawZoomedDepthStencilPixels(MINT64 ix, MINT64 iy, GLsizei w
     // A zoom of 0 (or NaN) draws nothing.
     if (!(oMode.zoomX != 0.0f) || !(oMode.zoomY != 0.0f) || width == 0 || height == 0) return true;
     MINT64 x0 = 0, y0 = 0;
-    std::vector<MINT32> aiColumns, aiRows;
-    if (!ZoomedAxis(ix, oMode.zoomX, width, DrawableWidth(), &x0, &aiColumns) ||
-        !ZoomedAxis(iy, oMode.zoomY, height, DrawableHeight(), &y0, &aiRows))
-        return true;
+    RecordArray<MINT32> aiColumns, aiRows;
+    // Without memory for the zoomed image nothing is drawn.
+    const auto NoMemory = [this] {
+        m_poExec->m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+        return false;
+    };
+    bool bNoMemory = false;
+    if (!ZoomedAxis(ix, oMode.zoomX, width, DrawableWidth(), &x0, &aiColumns, &bNoMemory) ||
+        !ZoomedAxis(iy, oMode.zoomY, height, DrawableHeight(), &y0, &aiRows, &bNoMemory))
+        return bNoMemory ? NoMemory() : true;
     // The client's layout, as the image walk reads it.
     const PixelStoreHalf& oUnpack = m_poExec->PixelStore().unpack;
     const MINT64 s = BytesPerElement(type), n = ComponentsPerElement(format, type);
@@ -349,13 +362,15 @@ bool GLPixelEngine::DrawZoomedDepthStencilPixels(MINT64 ix, MINT64 iy, GLsizei w
     // Bits become byte indices 0 and 1, which the transfer treats alike.
     const MINT64 iElement = bBits ? 1 : s * n;
     const GLenum eType = bBits ? static_cast<GLenum>(glenum::UNSIGNED_BYTE) : type;
-    const size_t uiColumns = aiColumns.size(), uiRows = aiRows.size();
-    std::vector<MUINT8> aucImage(uiColumns * uiRows * static_cast<size_t>(iElement));
+    const MUINT32 uiColumns = aiColumns.Size(), uiRows = aiRows.Size();
+    const MUINT64 ullBytes = MUINT64(uiColumns) * uiRows * static_cast<MUINT64>(iElement);
+    RecordArray<MUINT8> aucImage;
+    if (ullBytes > 0xFFFFFFFFull || !aucImage.Resize(static_cast<MUINT32>(ullBytes), 0)) return NoMemory();
     const MUINT8* pucSource = static_cast<const MUINT8*>(pixels);
-    for (size_t r = 0; r < uiRows; ++r) {
+    for (MUINT32 r = 0; r < uiRows; ++r) {
         const MUINT8* pucRow = pucSource + (oUnpack.skipRows + aiRows[r]) * iRowBytes;
-        MUINT8* pucOut = aucImage.data() + r * uiColumns * static_cast<size_t>(iElement);
-        for (size_t c = 0; c < uiColumns; ++c) {
+        MUINT8* pucOut = aucImage.begin() + size_t(r) * uiColumns * static_cast<size_t>(iElement);
+        for (MUINT32 c = 0; c < uiColumns; ++c) {
             const MINT64 i = oUnpack.skipPixels + aiColumns[c];
             if (bBits) {
                 const MUINT32 uiBit = oUnpack.lsbFirst ? (i & 7) : 7 - (i & 7);
@@ -374,7 +389,7 @@ bool GLPixelEngine::DrawZoomedDepthStencilPixels(MINT64 ix, MINT64 iy, GLsizei w
     const GLfloat fZoomX = oZoom.zoomX, fZoomY = oZoom.zoomY;
     oZoom.SetZoom(1.0f, 1.0f);
     const bool bDrawn = DrawDepthStencilAt(x0, y0, static_cast<GLsizei>(uiColumns), static_cast<GLsizei>(uiRows),
-                                           format, eType, aucImage.data(), oPacked, nullptr);
+                                           format, eType, aucImage.begin(), oPacked, nullptr);
     oZoom.SetZoom(fZoomX, fZoomY);
     return bDrawn;
 }
@@ -415,11 +430,16 @@ bool GLPixelEngine::DrawDepthStencilAt(MINT64 ix, MINT64 iy, GLsizei width, GLsi
     if (poCached != nullptr && poCached->Width() == vw && poCached->Height() == vh) {
         oScratch.Assign(poCached);
     } else {
+        // Without memory for the scratch or the walk nothing is drawn.
         if (!AcquireSmallSurface(static_cast<MINT32>(vw), static_cast<MINT32>(vh), uiFormat, poListCache == nullptr,
-                                 &oScratch))
+                                 &oScratch)) {
+            e.m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
             return false;
+        }
         SurfaceLockRecord oLock;
         oLock.write = 1;
+        // A lock's failure does not say whether memory ran out (its
+        // staging) or the surface cannot be mapped: nothing is drawn.
         if (!oScratch.Get()->Lock(&oLock)) return false;
         if (oLock.mapped != nullptr) {
             MUINT8* pucBase = static_cast<MUINT8*>(oLock.mapped);
@@ -435,13 +455,17 @@ bool GLPixelEngine::DrawDepthStencilAt(MINT64 ix, MINT64 iy, GLsizei width, GLsi
                               nullptr, 1);
             PixelPipeline* poPipeline =
                 CreatePixelPipeline(&oRequest, static_cast<MUINT32>(llCols), format, type, uiFormat, 4);
-            if (poPipeline != nullptr) {
-                PixelPipelineRequest oWalk;
-                oWalk.span.Set(poPipeline, &oUnpack, 0);
-                oWalk.Run(static_cast<GLint>(llCols), static_cast<GLint>(llRows), 0, format, type, llStride, 0, pixels,
-                          pucStart);
-                delete poPipeline;
+            if (poPipeline == nullptr) {
+                // The scratch holds no image: it is not copied.
+                oScratch.Get()->Unlock();
+                e.m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+                return false;
             }
+            PixelPipelineRequest oWalk;
+            oWalk.span.Set(poPipeline, &oUnpack, 0);
+            oWalk.Run(static_cast<GLint>(llCols), static_cast<GLint>(llRows), 0, format, type, llStride, 0, pixels,
+                      pucStart);
+            delete poPipeline;
         }
         oScratch.Get()->Unlock();
     }
@@ -466,8 +490,12 @@ bool GLPixelEngine::DrawDepthStencilAt(MINT64 ix, MINT64 iy, GLsizei width, GLsi
         // kept surface, which must stay the image).
         const MUINT32 uiKeep = (e.Depth().writeMask ? 0u : 0xFFFFFF00u) | (~e.Stencil().front.writeMask & 0xFFu);
         if ((uiFlags & 8u) && uiKeep != 0 && poListCache == nullptr && uiFormat == kDepthStencilCode &&
-            poDepth->Format() == kDepthStencilCode)
-            KeepBufferBits(oScratch.Get(), aiSource, poDepth, aiDest, uiKeep);
+            poDepth->Format() == kDepthStencilCode &&
+            !KeepBufferBits(oScratch.Get(), aiSource, poDepth, aiDest, uiKeep)) {
+            // Copied without them, the words would overwrite the bits kept.
+            e.m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+            return false;
+        }
         if (uiFlags != 0) RunSurfaceCopy(uiFlags, oScratch.Get()->Id(), poDepth->Id(), aiSource, aiDest);
     }
     return true;

@@ -95,6 +95,32 @@ bool IsVec4Float(const GLSLUniformRecord& o) { return o.vector && !o.matrix && o
 
 }  // namespace
 
+// ---- Parameter bindings -------------------------------------------------------------
+
+MUINT32 ArbParameterBindings::UpperBound(MINT32 iIndex) const {
+    MUINT32 lo = 0, hi = m_aoRecords.Size();
+    while (lo < hi) {
+        const MUINT32 m = lo + (hi - lo) / 2;
+        if (m_aoRecords[m].index <= iIndex)
+            lo = m + 1;
+        else
+            hi = m;
+    }
+    return lo;
+}
+
+bool ArbParameterBindings::Add(MINT32 iIndex, MINT32 iLocation, MUINT32 uiSeenVersion) {
+    return m_aoRecords.Insert(UpperBound(iIndex), 1, ArbParameterLocation{iIndex, iLocation, uiSeenVersion});
+}
+
+MUINT32 ArbParameterBindings::Find(MINT32 iIndex, MUINT32* puiCount) const {
+    const MUINT32 uiEnd = UpperBound(iIndex);
+    MUINT32 uiFirst = uiEnd;
+    while (uiFirst > 0 && m_aoRecords[uiFirst - 1].index == iIndex) --uiFirst;
+    *puiCount = uiEnd - uiFirst;
+    return uiFirst;
+}
+
 // ---- Program object -----------------------------------------------------------------
 
 ArbProgram::ArbProgram(GLenum eTarget)
@@ -188,6 +214,12 @@ void ArbProgram::SetBoundUniforms(ArbProgramHost& oHost, const ArbLocationList& 
     for (MUINT32 i = 0; i < oLocations.Size(); ++i) SetParameterUniform(oHost, oLocations[i], 1, pfValues);
 }
 
+void ArbProgram::SetBoundRun(ArbProgramHost& oHost, const ArbParameterBindings& oBindings, MUINT32 uiFirst,
+                             MUINT32 uiCount, const GLfloat* pfValues) {
+    for (MUINT32 i = uiFirst; i < uiFirst + uiCount; ++i)
+        SetParameterUniform(oHost, oBindings[i].location, 1, pfValues);
+}
+
 void ArbProgram::SetLocalParameter(ArbProgramHost& oHost, GLuint uiIndex, const GLfloat* pfValues,
                                    GLErrorRecord& oErrors) {
     if (uiIndex >= kLocalParameters || uiIndex >= MUINT32(m_oLimits.localParamLimit)) {
@@ -196,8 +228,9 @@ void ArbProgram::SetLocalParameter(ArbProgramHost& oHost, GLuint uiIndex, const 
     }
     if (pfValues == nullptr) return;
     std::memcpy(m_aafLocals[uiIndex], pfValues, sizeof m_aafLocals[uiIndex]);
-    const auto it = m_oLocalBindings.find(MINT32(uiIndex));
-    if (it != m_oLocalBindings.end()) SetBoundUniforms(oHost, it->second.locations, m_aafLocals[uiIndex]);
+    MUINT32 uiCount = 0;
+    const MUINT32 uiFirst = m_oLocalBindings.Find(MINT32(uiIndex), &uiCount);
+    SetBoundRun(oHost, m_oLocalBindings, uiFirst, uiCount, m_aafLocals[uiIndex]);
 }
 
 void ArbProgram::GetLocalParameter(GLuint uiIndex, GLfloat* pfValues, GLErrorRecord& oErrors) const {
@@ -209,20 +242,27 @@ void ArbProgram::GetLocalParameter(GLuint uiIndex, GLfloat* pfValues, GLErrorRec
 }
 
 void ArbProgram::EnvParameterChanged(ArbProgramHost& oHost, GLuint uiIndex, const ArbEnvParameter& oEntry) {
-    const auto it = m_oEnvBindings.find(MINT32(uiIndex));
-    if (it == m_oEnvBindings.end()) return;  // the program's seen version now lags: a bind looks again
-    SetBoundUniforms(oHost, it->second.locations, oEntry.value);
-    it->second.seenVersion = oEntry.version;
+    MUINT32 uiCount = 0;
+    const MUINT32 uiFirst = m_oEnvBindings.Find(MINT32(uiIndex), &uiCount);
+    if (uiCount == 0) return;  // the program's seen version now lags: a bind looks again
+    SetBoundRun(oHost, m_oEnvBindings, uiFirst, uiCount, oEntry.value);
+    for (MUINT32 i = uiFirst; i < uiFirst + uiCount; ++i) m_oEnvBindings[i].seenVersion = oEntry.version;
     m_uiSeenEnvVersion += 1;
 }
 
 void ArbProgram::SyncEnvParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv) {
     if (m_uiSeenEnvVersion == oEnv.version) return;
-    for (auto& [iIndex, oBinding] : m_oEnvBindings) {
+    // Each index's records in turn; they share one seen version.
+    for (MUINT32 i = 0; i < m_oEnvBindings.Size();) {
+        const MINT32 iIndex = m_oEnvBindings[i].index;
+        MUINT32 uiEnd = i + 1;
+        while (uiEnd < m_oEnvBindings.Size() && m_oEnvBindings[uiEnd].index == iIndex) ++uiEnd;
         const ArbEnvParameter& oEntry = oEnv.entries[iIndex];
-        if (oBinding.seenVersion == oEntry.version) continue;
-        SetBoundUniforms(oHost, oBinding.locations, oEntry.value);
-        oBinding.seenVersion = oEntry.version;
+        if (m_oEnvBindings[i].seenVersion != oEntry.version) {
+            SetBoundRun(oHost, m_oEnvBindings, i, uiEnd - i, oEntry.value);
+            for (MUINT32 k = i; k < uiEnd; ++k) m_oEnvBindings[k].seenVersion = oEntry.version;
+        }
+        i = uiEnd;
     }
     m_uiSeenEnvVersion = oEnv.version;
 }
@@ -249,8 +289,8 @@ void ArbProgram::GetProgramiv(GLenum ePname, GLint* piParams, GLErrorRecord& oEr
 }
 
 void ArbProgram::ResetParameterBindings() {
-    m_oEnvBindings.clear();
-    m_oLocalBindings.clear();
+    m_oEnvBindings.Clear();
+    m_oLocalBindings.Clear();
     m_uiSeenEnvVersion = 0;
     m_oTracked.Reset();
     m_oText.Clear();
@@ -276,31 +316,40 @@ bool ArbProgram::BindSamplers(const IArbTranslator& oTranslator) {
 }
 
 bool ArbProgram::BindParameter(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv, const char* pszName,
-                               MINT32 iLocation) {
+                               MINT32 iLocation, bool& bNoMemory) {
     if (const MINT32 n = ScanIndex(pszName, "program_env_"); n >= 0) {
         if (n >= MINT32(kEnvParameters)) return true;
-        ArbParameterBinding& o = m_oEnvBindings[n];
-        o.locations.Append(iLocation);
-        o.seenVersion = oEnv.entries[n].version;
+        // Every location of an index holds the version the index last received.
+        if (!m_oEnvBindings.Add(n, iLocation, oEnv.entries[n].version)) {
+            bNoMemory = true;
+            return true;
+        }
+        MUINT32 uiCount = 0;
+        const MUINT32 uiFirst = m_oEnvBindings.Find(n, &uiCount);
+        for (MUINT32 i = uiFirst; i < uiFirst + uiCount; ++i) m_oEnvBindings[i].seenVersion = oEnv.entries[n].version;
         SetParameterUniform(oHost, iLocation, 1, oEnv.entries[n].value);
         return true;
     }
     if (const MINT32 n = ScanIndex(pszName, "program_local_"); n >= 0) {
         if (n >= MINT32(kLocalParameters) || n >= m_oLimits.localParamLimit) return true;
-        m_oLocalBindings[n].locations.Append(iLocation);
+        if (!m_oLocalBindings.Add(n, iLocation, 0)) {
+            bNoMemory = true;
+            return true;
+        }
         SetParameterUniform(oHost, iLocation, 1, m_aafLocals[n]);
         return true;
     }
     arbstate::StateUniformEntry oEntry;
     if (!arbstate::FindStateUniform(pszName, &oEntry)) return false;
-    m_oTracked.Bind(oEntry, iLocation);
+    if (!m_oTracked.Bind(oEntry, iLocation)) bNoMemory = true;
     return true;
 }
 
-void ArbProgram::BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv,
+bool ArbProgram::BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv,
                                        const IArbTranslator& oTranslator) {
-    for (const auto& [sName, uiLocation] : m_oUniformNames)
-        BindParameter(oHost, oEnv, sName.c_str(), MINT32(uiLocation));
+    bool bNoMemory = false;
+    for (const GLSLUniformName& oName : m_oUniformNames)
+        BindParameter(oHost, oEnv, oName.name, MINT32(oName.location), bNoMemory);
     const ArbArray<ArbConstant>& oConstants = oTranslator.GetConstants();
     for (const ParamArrayBinding& oArray : oTranslator.GetParamArrays()) {
         const MINT32 iBase = GetUniformLocation(oArray.name);
@@ -316,11 +365,13 @@ void ArbProgram::BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParame
                     }
                 continue;
             }
-            BindParameter(oHost, oEnv, pszElement, iLocation);
+            BindParameter(oHost, oEnv, pszElement, iLocation, bNoMemory);
         }
     }
+    if (bNoMemory) return false;
     m_uiSeenEnvVersion = oEnv.version;
     UploadTrackedState(oHost, true);
+    return true;
 }
 
 namespace {
@@ -395,9 +446,15 @@ bool ArbProgram::ProgramString(ArbProgramHost& oHost, GLErrorRecord& oErrors, co
     LinkProgram(*this, oLink);
     if (!m_ucLinkStatus) return fail(glenum::INVALID_OPERATION, kInternalErrorMessage);
 
+    // A binding without memory leaves a program whose parameters would not
+    // reach it: the load fails as a link that failed for memory does.
+    if (!BindProgramParameters(oHost, oEnv, *poTranslator)) {
+        ResetParameterBindings();
+        m_ucLinkStatus = 0;
+        return fail(glenum::OUT_OF_MEMORY, kInternalErrorMessage);
+    }
     m_oText.Swap(oText);
     m_oStats = poTranslator->GetResourceCounts();
-    BindProgramParameters(oHost, oEnv, *poTranslator);
     const bool bSamplers = BindSamplers(*poTranslator);
     delete poTranslator;
     return bSamplers;

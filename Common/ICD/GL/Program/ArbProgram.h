@@ -7,14 +7,13 @@
 // parameter sets, the enables and the last load's error string and position.
 #pragma once
 
-#include <map>
-#include <string>
 #include <string_view>
 
 #include "Common/ICD/ArbTranslator/ArbTypes.h"
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/Program/ArbTrackedState.h"
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
+#include "core/runtime/RecordArray.h"
 #include "core/runtime/TextBuffer.h"
 
 class GLApiExec;
@@ -45,11 +44,35 @@ struct ArbEnvParameterSet {
     MUINT32 version = 1;
 };
 
-// The uniform locations one parameter index feeds and the entry version
-// they last received.
-struct ArbParameterBinding {
-    ArbLocationList locations;
-    MUINT32 seenVersion = 0;
+// One uniform location a parameter index feeds, with the entry version the
+// index last received.
+struct ArbParameterLocation {
+    MINT32 index;
+    MINT32 location;
+    MUINT32 seenVersion;
+};
+
+// The uniform locations the parameters of one kind (environment or local)
+// feed: sorted by index, in binding order within an index. Storage that can
+// be refused, so a load without memory fails instead of ending the process.
+class ArbParameterBindings {
+public:
+    // A location of an index entered after the index's others; false, the
+    // bindings unchanged, without memory.
+    bool Add(MINT32 iIndex, MINT32 iLocation, MUINT32 uiSeenVersion);
+    // The first record of an index and the number of its records (0: the
+    // index feeds nothing).
+    MUINT32 Find(MINT32 iIndex, MUINT32* puiCount) const;
+    void Clear() { m_aoRecords.Clear(); }
+    bool Empty() const { return m_aoRecords.IsEmpty(); }
+    MUINT32 Size() const { return m_aoRecords.Size(); }
+    ArbParameterLocation& operator[](MUINT32 i) { return m_aoRecords[i]; }
+    const ArbParameterLocation& operator[](MUINT32 i) const { return m_aoRecords[i]; }
+
+private:
+    // The first record whose index is above iIndex.
+    MUINT32 UpperBound(MINT32 iIndex) const;
+    RecordArray<ArbParameterLocation> m_aoRecords;
 };
 
 class ArbProgram;
@@ -117,8 +140,8 @@ public:
     const ArbResourceCounts& Stats() const { return m_oStats; }
     const ArbProgramLimits& Limits() const { return m_oLimits; }
     const ArbTrackedBindings& Tracked() const { return m_oTracked; }
-    const std::map<MINT32, ArbParameterBinding>& EnvBindings() const { return m_oEnvBindings; }
-    const std::map<MINT32, ArbParameterBinding>& LocalBindings() const { return m_oLocalBindings; }
+    const ArbParameterBindings& EnvBindings() const { return m_oEnvBindings; }
+    const ArbParameterBindings& LocalBindings() const { return m_oLocalBindings; }
     MUINT32 SeenEnvVersion() const { return m_uiSeenEnvVersion; }
     GLSLShaderObject* Shader() const { return m_poShader; }
 
@@ -127,14 +150,20 @@ private:
     void ResetParameterBindings();
     void BindAttributes(const IArbTranslator& oTranslator, GLErrorRecord& oErrors);
     bool BindSamplers(const IArbTranslator& oTranslator);
-    void BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv,
+    // False when a binding found no memory.
+    bool BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv,
                                const IArbTranslator& oTranslator);
-    // One parameter name at a location; false when it names no parameter.
-    bool BindParameter(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv, const char* pszName, MINT32 iLocation);
+    // One parameter name at a location; false when it names no parameter
+    // (bNoMemory set when its binding found no memory).
+    bool BindParameter(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv, const char* pszName, MINT32 iLocation,
+                       bool& bNoMemory);
+    // Every location of a run of binding records set to one vector.
+    void SetBoundRun(ArbProgramHost& oHost, const ArbParameterBindings& oBindings, MUINT32 uiFirst, MUINT32 uiCount,
+                     const GLfloat* pfValues);
 
     GLenum m_eTarget;
-    std::map<MINT32, ArbParameterBinding> m_oEnvBindings;
-    std::map<MINT32, ArbParameterBinding> m_oLocalBindings;
+    ArbParameterBindings m_oEnvBindings;
+    ArbParameterBindings m_oLocalBindings;
     GLfloat m_aafLocals[arbprog::kLocalParameters][4] = {};
     MUINT32 m_uiSeenEnvVersion = 0;
     GLSLShaderObject* m_poShader = nullptr;

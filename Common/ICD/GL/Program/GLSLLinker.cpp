@@ -100,14 +100,17 @@ bool GLSLProgramObject::CheckResources() {
     return bOk;
 }
 
-bool GLSLProgramObject::CopyObjectCode(bool bVertex) {
+bool GLSLProgramObject::CopyObjectCode(bool bVertex, bool* pbNoMemory) {
     GLSLShaderObject* poShader = bVertex ? m_poVertexShader : m_poFragmentShader;
     if (poShader == nullptr) return false;
     MUINT32 uiSize = 0;
     const MUINT32* puiCode = ShGetObjectCodeEntry(poShader->Compiler(), &uiSize);
     if (puiCode == nullptr || uiSize == 0) return false;
     auto* puiCopy = static_cast<MUINT32*>(g_poAllocator->Alloc(uiSize));
-    if (puiCopy == nullptr) return false;
+    if (puiCopy == nullptr) {
+        if (pbNoMemory != nullptr) *pbNoMemory = true;
+        return false;
+    }
     std::memcpy(puiCopy, puiCode, uiSize);
     (bVertex ? m_puiVertexCode : m_puiFragmentCode) = puiCopy;
     (bVertex ? m_uiVertexCodeSize : m_uiFragmentCodeSize) = uiSize;
@@ -285,7 +288,7 @@ constexpr ConventionalAttribute kTexCoord = {"MultiTexCoord", 5, 3, 4};
 constexpr ConventionalAttribute kFogCoord = {"FogCoord", 11, 0, 12};
 }  // namespace
 
-bool GLSLProgramObject::BindAttributes() {
+bool GLSLProgramObject::BindAttributes(bool* pbNoMemory) {
     if (m_poVertexShader == nullptr) return false;
     const auto* poList = static_cast<const TAttributeList*>(ShGetAttributeMap(m_poVertexShader->Compiler()));
     if (poList == nullptr) return false;
@@ -293,7 +296,6 @@ bool GLSLProgramObject::BindAttributes() {
     if (poList->count > kAttributeEntries) return false;
     MUINT8 aucUsed[kAttributeEntries] = {};
     if (!ApplyAttribBindings(poList, aucUsed)) return false;
-    m_aoDeclaration.reserve(poList->count);
     bool bPosition = false;
     for (MUINT32 i = 0; i < poList->count; ++i)
         if (poList->records[i].name != nullptr && std::strcmp(poList->records[i].name, "gl_Vertex") == 0)
@@ -304,15 +306,17 @@ bool GLSLProgramObject::BindAttributes() {
         const AttributeRecord& r = poList->records[i];
         const char* pszName = r.name != nullptr ? r.name : "";
         GLSLAttributeEntry& oEntry = m_aoAttributes[i];
-        oEntry.firstElement = static_cast<MINT32>(m_aoDeclaration.size());
+        oEntry.firstElement = static_cast<MINT32>(m_uiDeclarationSize);
         oEntry.matrix = r.isMatrix ? 1 : 0;
         oEntry.vector = r.isVector ? 1 : 0;
         oEntry.size = r.nominalSize;
         VertexInputElement e{0, uiOffset, 0, 0, 0, static_cast<MUINT8>(r.usageIndex)};
+        // At most kAttributeEntries attributes of at most four columns each.
         const auto Append = [&](MUINT32 uiTableEntry) {
+            if (m_uiDeclarationSize == kMaxDeclarationElements) return;
             if (uiTableEntry < kElementTableEntries)
-                m_aucElementTable[uiTableEntry] = static_cast<MUINT8>(m_aoDeclaration.size());
-            m_aoDeclaration.push_back(e);
+                m_aucElementTable[uiTableEntry] = static_cast<MUINT8>(m_uiDeclarationSize);
+            m_aoDeclaration[m_uiDeclarationSize++] = e;
         };
         if (!StartsWithGl(pszName)) {
             if (!ReserveAttribLocation(oEntry, aucUsed)) {
@@ -371,8 +375,13 @@ bool GLSLProgramObject::BindAttributes() {
             }
             oEntry.generic = 0;
         }
-        oEntry.name = pszName;
-        m_iLongestAttributeName = std::max(m_iLongestAttributeName, static_cast<MINT32>(oEntry.name.size()));
+        const char* pszKept = m_oLinkText.Add(pszName);
+        if (pszKept == nullptr) {
+            if (pbNoMemory != nullptr) *pbNoMemory = true;
+            return false;
+        }
+        oEntry.name = pszKept;
+        m_iLongestAttributeName = std::max(m_iLongestAttributeName, static_cast<MINT32>(std::strlen(pszKept)));
     }
     m_uiVertexStride = uiOffset;
     return true;
@@ -392,7 +401,7 @@ void GLSLProgramObject::GetActiveAttrib(GLuint uiIndex, GLsizei iBufSize, GLsize
     }
     const GLSLAttributeEntry& o = m_aoAttributes[uiIndex];
     GLsizei iLength = 0;
-    if (iBufSize > 0) CopyGLText(o.name.data(), o.name.size(), iBufSize, &iLength, pszName, poErrors);
+    if (iBufSize > 0) CopyGLText(o.name, std::strlen(o.name), iBufSize, &iLength, pszName, poErrors);
     if (piLength != nullptr) *piLength = iLength;
     if (piSize != nullptr) *piSize = 1;
     if (peType != nullptr) {
@@ -406,7 +415,7 @@ GLint GLSLProgramObject::GetAttribLocation(const GLchar* pszName, GLErrorRecord*
     if (pszName == nullptr || m_iAttributeCount < 1) return -1;
     const MINT32 n = std::min(m_iAttributeCount, static_cast<MINT32>(kAttributeEntries));
     for (MINT32 i = 0; i < n; ++i)
-        if (m_aoAttributes[i].generic == 1 && m_aoAttributes[i].name == pszName)
+        if (m_aoAttributes[i].generic == 1 && std::strcmp(m_aoAttributes[i].name, pszName) == 0)
             return m_aoAttributes[i].internalLocation + 1;
     return -1;
 }
@@ -445,12 +454,25 @@ void LinkProgram(GLSLProgramObject& oProgram, const GLSLLinkContext& oContext) {
         p.m_poFragmentShader = po;
     }
     if (!p.CheckOutputs() || !p.CheckResources()) return;
-    if (p.m_ucHasVertex && !p.CopyObjectCode(true)) return;
-    if (p.m_ucHasFragment && !p.CopyObjectCode(false)) return;
+    // A link that finds no memory for its code or tables fails with a line in the
+    // log and GL_OUT_OF_MEMORY.
+    bool bNoMemory = false;
+    const auto NoMemory = [&] {
+        p.LogMessage(2, "Not enough memory to link the program.\n");
+        if (oContext.errors != nullptr) oContext.errors->Record(glenum::OUT_OF_MEMORY);
+    };
+    if ((p.m_ucHasVertex && !p.CopyObjectCode(true, &bNoMemory)) ||
+        (p.m_ucHasFragment && !p.CopyObjectCode(false, &bNoMemory))) {
+        if (bNoMemory) NoMemory();
+        return;
+    }
     if (p.m_ucHasVertex && p.m_ucHasFragment && !p.LinkVaryings()) return;
     ProgramBinding* poBinding =
         oContext.createBinding != nullptr ? oContext.createBinding(oContext.state, &p) : nullptr;
-    if (!p.LinkUniforms(oContext.context)) return;
+    if (!p.LinkUniforms(oContext.context, &bNoMemory)) {
+        if (bNoMemory) NoMemory();
+        return;
+    }
     MUINT32 uiVertexResult = 0, uiFragmentResult = 0;
     const bool bHardware = poBinding != nullptr && oContext.link != nullptr;
     if (bHardware && p.m_ucHasVertex)
@@ -459,11 +481,14 @@ void LinkProgram(GLSLProgramObject& oProgram, const GLSLLinkContext& oContext) {
         p.CreateHardwareShader(poBinding, oContext.link, GLSLShaderObject::kFragmentShader, &uiFragmentResult);
     if (bHardware && p.m_ucHasVertex && p.m_ucHasFragment) p.CreateHardwareProgram(poBinding, oContext.link);
     if (p.m_ucHasVertex) {
-        if (!p.BindAttributes()) return;
+        if (!p.BindAttributes(&bNoMemory)) {
+            if (bNoMemory) NoMemory();
+            return;
+        }
         if (oContext.buildInputLayout != nullptr) oContext.buildInputLayout(oContext.state, &p);
     }
     if (poBinding != nullptr && !poBinding->ResizeElements(static_cast<MUINT32>(p.Declaration().size()))) {
-        if (oContext.errors != nullptr) oContext.errors->Record(glenum::OUT_OF_MEMORY);
+        NoMemory();
         return;
     }
     p.m_uiLinkSerial += 1;

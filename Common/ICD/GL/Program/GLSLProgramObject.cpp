@@ -66,12 +66,12 @@ void GLSLProgramObject::ResetLinkState(ProgramBinding* poBinding, ProgramHardwar
     m_uiVertexStride = 0;
     m_uiVaryingSlotCount = 0;
     for (MINT32& i : m_aiVaryingMap) i = -1;
-    m_aoDeclaration.clear();
+    m_uiDeclarationSize = 0;
     if (poBinding != nullptr && poLink != nullptr) ReleaseHardwareObjects(poBinding, poLink);
     FreeObjectCode();
     for (GLSLSamplerSlot& o : m_aoSamplers) o = GLSLSamplerSlot();
     m_iVertexSamplerCount = m_iFragmentSamplerCount = 0;
-    m_oUniformNames.clear();
+    m_oUniformNames.Clear();
     m_iLongestUniformName = 0;
     m_uiActiveUniformCount = m_uiUniformRecordCount = 0;
     m_iVertexRegisterCount = m_iFragmentRegisterCount = 0;
@@ -80,8 +80,10 @@ void GLSLProgramObject::ResetLinkState(ProgramBinding* poBinding, ProgramHardwar
     m_uiTexRectMask = 0;
     for (MINT32& i : m_aiBuiltinSlots) i = -1;
     for (MINT32& i : m_aiTexRectSlots) i = -1;
-    m_aoUniforms.clear();
-    m_auiActiveUniforms.clear();
+    m_aoUniforms.Clear();
+    m_auiActiveUniforms.Clear();
+    // The names above pointed into the link texts.
+    m_oLinkText.Clear();
     m_aoVertexUpdates.clear();
     m_aoFragmentUpdates.clear();
     std::memset(m_afVertexImage, 0, sizeof(m_afVertexImage));

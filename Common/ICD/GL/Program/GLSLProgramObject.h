@@ -6,10 +6,10 @@
 // same way.
 #pragma once
 
-#include <functional>
 #include <list>
-#include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
@@ -17,6 +17,8 @@
 #include "Common/ICD/GL/Program/GLSLObject.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexLayout.h"
 #include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
+#include "core/runtime/RecordArray.h"
+#include "core/runtime/TextArena.h"
 
 class GLContext;
 class GLSLShaderObject;
@@ -36,7 +38,7 @@ struct GLSLSamplerSlot {
 struct GLSLAttributeEntry {
     MUINT8 generic = 0;            // 1: application-defined, 0: a gl_ attribute
     MINT32 internalLocation = -1;  // GL index - 1, 0 to 14; -1 = none
-    std::string name;
+    const char* name = "";         // in the program's link texts
     MUINT8 matrix = 0;
     MUINT8 vector = 0;
     MINT32 size = 0;           // components of a vector, columns of a matrix
@@ -67,7 +69,7 @@ struct ConstantUpdateRecord {
 struct GLSLUniformRecord {
     MUINT32 stageCount = 1;
     const char* activeName = "";  // a key of the program's uniform name map
-    std::string typeName;
+    const char* typeName = "";    // the compiler's type key, in the program's link texts
     MINT32 vertexRegister = -1;
     MINT32 fragmentRegister = -1;
     MUINT8 vector = 0;
@@ -80,6 +82,16 @@ struct GLSLUniformRecord {
 
     MUINT32 Registers() const { return matrix ? dimension : 1; }
     bool IsSampler() const { return basicType >= 5 && basicType <= 12; }
+};
+
+// One key of a program's uniform name map: a name (in the program's link
+// texts) and the location it answers.
+struct GLSLUniformName {
+    const char* name;
+    MUINT32 length;
+    MUINT32 location;
+
+    std::string_view View() const { return std::string_view(name, length); }
 };
 
 // Output-flag bits of a program, copied from its shaders' compiler records.
@@ -157,8 +169,9 @@ public:
     bool FragmentIndicator2() const { return m_ucHasFragment && m_uiFragmentIndicator2 != 0; }
 
     // ---- uniforms (location = record index)
-    // Enters the compiler's uniform records of one stage; false fails the link.
-    bool MergeStageUniforms(const void* pvRecords, bool bVertex);
+    // Enters the compiler's uniform records of one stage; false fails the
+    // link (*pbNoMemory, when given, set when it failed for memory).
+    bool MergeStageUniforms(const void* pvRecords, bool bVertex, bool* pbNoMemory = nullptr);
     const GLSLUniformRecord* GetUniform(GLint iLocation) const;
     // The location of a uniform name (blanks between words dropped), or -1;
     // *pbNoMemory, when given, tells whether the name found no memory to be
@@ -185,14 +198,16 @@ public:
     bool CheckOutputs();
     bool CheckResources();
     bool LinkVaryings();
-    bool LinkUniforms(GLContext* poContext);
+    bool LinkUniforms(GLContext* poContext, bool* pbNoMemory = nullptr);
     static const char* ErrorText(MUINT32 uiResult);
-    // Copies the object code of a stage's shader; false without code or room.
-    bool CopyObjectCode(bool bVertex);
+    // Copies the object code of a stage's shader; false without code or
+    // room (*pbNoMemory, when given, set when it found no memory).
+    bool CopyObjectCode(bool bVertex, bool* pbNoMemory = nullptr);
 
     // ---- attributes
     void BindAttribLocation(GLuint uiIndex, const GLchar* pszName, GLErrorRecord* poErrors);
-    bool BindAttributes();
+    // False fails the link (*pbNoMemory, when given, set when it failed for memory).
+    bool BindAttributes(bool* pbNoMemory = nullptr);
     bool ApplyAttribBindings(const void* pvRecords, MUINT8* pucUsed);
     bool ReserveAttribLocation(GLSLAttributeEntry& oEntry, MUINT8* pucUsed);
     void GetActiveAttrib(GLuint uiIndex, GLsizei iBufSize, GLsizei* piLength, GLint* piSize, GLenum* peType,
@@ -213,12 +228,16 @@ public:
     // ---- read by the program state, the link and the draw paths
     const std::list<GLSLShaderObject*>& VertexShaders() const { return m_oVertexShaders; }
     const std::list<GLSLShaderObject*>& FragmentShaders() const { return m_oFragmentShaders; }
-    const std::vector<GLSLUniformRecord>& Uniforms() const { return m_aoUniforms; }
+    const RecordArray<GLSLUniformRecord>& Uniforms() const { return m_aoUniforms; }
+    // The uniform name map in name order (array base names included).
+    const RecordArray<GLSLUniformName>& UniformNames() const { return m_oUniformNames; }
     const float* VertexImage() const { return m_afVertexImage[0]; }
     const float* FragmentImage() const { return m_afFragmentImage[0]; }
     std::vector<ConstantUpdateRecord>& VertexUpdates() { return m_aoVertexUpdates; }
     std::vector<ConstantUpdateRecord>& FragmentUpdates() { return m_aoFragmentUpdates; }
-    const std::vector<VertexInputElement>& Declaration() const { return m_aoDeclaration; }
+    std::span<const VertexInputElement> Declaration() const {
+        return std::span<const VertexInputElement>(m_aoDeclaration, m_uiDeclarationSize);
+    }
     // The generic vertex path's layout of the inputs, rebuilt at each link.
     ProgramVertexLayout& VertexLayout() { return m_oVertexLayout; }
     const ProgramVertexLayout& VertexLayout() const { return m_oVertexLayout; }
@@ -286,12 +305,19 @@ protected:
 
     std::list<GLSLShaderObject*> m_oVertexShaders;
     std::list<GLSLShaderObject*> m_oFragmentShaders;
-    std::vector<GLSLUniformRecord> m_aoUniforms;
-    std::vector<MUINT32> m_auiActiveUniforms;
-    std::map<std::string, MUINT32, std::less<>> m_oUniformNames;
+    // The uniform name entered at a location unless the name is there
+    // already; the map's key (its own or the one found), null without memory.
+    const char* EnterUniformName(const char* pszName, MUINT32 uiLocation);
+    // The link's records: fallible storage, so that a link without memory
+    // fails instead of ending the process.
+    RecordArray<GLSLUniformRecord> m_aoUniforms;
+    RecordArray<MUINT32> m_auiActiveUniforms;
+    RecordArray<GLSLUniformName> m_oUniformNames;  // sorted by name
+    TextArena m_oLinkText;                         // uniform names, type keys, attribute names
     std::vector<ConstantUpdateRecord> m_aoVertexUpdates;
     std::vector<ConstantUpdateRecord> m_aoFragmentUpdates;
-    std::vector<VertexInputElement> m_aoDeclaration;
+    VertexInputElement m_aoDeclaration[kMaxDeclarationElements];
+    MUINT32 m_uiDeclarationSize = 0;
     ProgramVertexLayout m_oVertexLayout;
     float m_afVertexImage[kImageRegisters][4];
     float m_afFragmentImage[kImageRegisters][4];

@@ -61,10 +61,53 @@ bool IsIdentChar(char c) {
 
 constexpr GLenum kSamplerTypes[8] = {0x8B5D, 0x8B5E, 0x8B5F, 0x8B60, 0x8B61, 0x8B62, 0x8B63, 0x8B64};
 constexpr char kTexRectPrefix[] = "__Tolvan_TexRectConst";
+
+// The first key of the sorted name map not below the name.
+MUINT32 LowerBound(const RecordArray<GLSLUniformName>& a, std::string_view name) {
+    MUINT32 lo = 0, hi = a.Size();
+    while (lo < hi) {
+        const MUINT32 m = lo + (hi - lo) / 2;
+        if (a[m].View() < name)
+            lo = m + 1;
+        else
+            hi = m;
+    }
+    return lo;
+}
+
+const GLSLUniformName* FindName(const RecordArray<GLSLUniformName>& a, std::string_view name) {
+    const MUINT32 i = LowerBound(a, name);
+    return i < a.Size() && a[i].View() == name ? &a[i] : nullptr;
+}
+
+// Room for n more records, growing by at least half: false without memory.
+template <class T>
+bool Room(RecordArray<T>& a, MUINT32 n) {
+    const MUINT64 uiNeed = MUINT64(a.Size()) + n;
+    if (uiNeed <= a.Capacity()) return true;
+    const MUINT64 uiGrown = MUINT64(a.Capacity()) + a.Capacity() / 2;
+    const MUINT64 uiWant = uiGrown > uiNeed ? uiGrown : uiNeed;
+    return uiWant <= 0xFFFFFFFFull && a.Reserve(MUINT32(uiWant));
+}
 }  // namespace
 
-bool GLSLProgramObject::MergeStageUniforms(const void* pvRecords, bool bVertex) {
+const char* GLSLProgramObject::EnterUniformName(const char* pszName, MUINT32 uiLocation) {
+    const std::string_view name(pszName);
+    const MUINT32 i = LowerBound(m_oUniformNames, name);
+    if (i < m_oUniformNames.Size() && m_oUniformNames[i].View() == name) return m_oUniformNames[i].name;
+    if (name.size() > 0xFFFFFFF0u || !Room(m_oUniformNames, 1)) return nullptr;
+    const char* pszKey = m_oLinkText.Add(name.data(), name.size());
+    if (pszKey == nullptr) return nullptr;
+    const GLSLUniformName oKey{pszKey, MUINT32(name.size()), uiLocation};
+    return m_oUniformNames.Insert(i, 1, oKey) ? pszKey : nullptr;
+}
+
+bool GLSLProgramObject::MergeStageUniforms(const void* pvRecords, bool bVertex, bool* pbNoMemory) {
     const auto* poList = static_cast<const TUniformList*>(pvRecords);
+    const auto NoMemory = [pbNoMemory] {
+        if (pbNoMemory != nullptr) *pbNoMemory = true;
+        return false;
+    };
     for (MUINT32 i = 0; i < poList->count; ++i) {
         const UniformExportRecord& r = poList->records[i];
         const char* pszName = r.name != nullptr ? r.name : "";
@@ -75,10 +118,9 @@ bool GLSLProgramObject::MergeStageUniforms(const void* pvRecords, bool bVertex) 
         // A run past the constant image fails the link before any value is stored.
         if (!bSampler && !FitsImage(iRegister, uiRegisters)) return false;
 
-        auto itFound = m_oUniformNames.find(pszName);
-        if (itFound != m_oUniformNames.end()) {
-            GLSLUniformRecord& k = m_aoUniforms[itFound->second];
-            if (k.typeName != pszType) {
+        if (const GLSLUniformName* poFound = FindName(m_oUniformNames, pszName); poFound != nullptr) {
+            GLSLUniformRecord& k = m_aoUniforms[poFound->location];
+            if (std::strcmp(k.typeName, pszType) != 0) {
                 LogMessage(2, "Uniform \"%s\" is defined with different types in the vertex and the fragment shader.\n",
                            pszName);
                 return false;
@@ -96,12 +138,15 @@ bool GLSLProgramObject::MergeStageUniforms(const void* pvRecords, bool bVertex) 
             continue;
         }
 
+        // Room for the record, its active entry and its two names first: the
+        // entries below then cannot fail half-way.
+        if (!Room(m_aoUniforms, 1) || !Room(m_auiActiveUniforms, 1) || !Room(m_oUniformNames, 2)) return NoMemory();
         const MUINT32 uiIndex = m_uiUniformRecordCount;
-        auto itKey = m_oUniformNames.emplace(pszName, uiIndex).first;
         GLSLUniformRecord o;
         o.stageCount = 1;
-        o.activeName = itKey->first.c_str();
-        o.typeName = pszType;
+        o.typeName = m_oLinkText.Add(pszType);
+        o.activeName = o.typeName != nullptr ? EnterUniformName(pszName, uiIndex) : nullptr;
+        if (o.activeName == nullptr) return NoMemory();
         o.vector = r.isVector ? 1 : 0;
         o.matrix = r.isMatrix ? 1 : 0;
         o.array = r.isArray ? 1 : 0;
@@ -134,14 +179,15 @@ bool GLSLProgramObject::MergeStageUniforms(const void* pvRecords, bool bVertex) 
         if (!o.array || o.elementIndex == 0) {
             if (o.array) {
                 const char* pszAlias = r.arrayBaseName != nullptr ? r.arrayBaseName : "";
-                o.activeName = m_oUniformNames.emplace(pszAlias, uiIndex).first->first.c_str();
+                o.activeName = EnterUniformName(pszAlias, uiIndex);
+                if (o.activeName == nullptr) return NoMemory();
             }
-            m_auiActiveUniforms.push_back(uiIndex);
+            m_auiActiveUniforms.Append(uiIndex);
             m_uiActiveUniformCount += 1;
             const MINT32 iLength = static_cast<MINT32>(std::strlen(o.activeName));
             if (m_iLongestUniformName < iLength) m_iLongestUniformName = iLength;
         }
-        m_aoUniforms.push_back(std::move(o));
+        m_aoUniforms.Append(o);
         m_uiUniformRecordCount += 1;
 
         if (std::strncmp(pszName, "gl_", 3) == 0 || std::strncmp(pszName, "__Tolvan", 8) == 0) {
@@ -172,7 +218,7 @@ bool GLSLProgramObject::MergeStageUniforms(const void* pvRecords, bool bVertex) 
     return true;
 }
 
-bool GLSLProgramObject::LinkUniforms(GLContext* poContext) {
+bool GLSLProgramObject::LinkUniforms(GLContext* poContext, bool* pbNoMemory) {
     const TUniformList* poVertex = nullptr;
     const TUniformList* poFragment = nullptr;
     bool bOk = true;
@@ -189,22 +235,24 @@ bool GLSLProgramObject::LinkUniforms(GLContext* poContext) {
         bOk = poFragment != nullptr;
     }
     if (bOk) {
-        const size_t n = (poVertex != nullptr ? poVertex->count : 0) + (poFragment != nullptr ? poFragment->count : 0);
-        m_aoUniforms.reserve(n);
-        m_auiActiveUniforms.reserve(n);
-        if (poVertex != nullptr) bOk = MergeStageUniforms(poVertex, true);
-        if (bOk && poFragment != nullptr) bOk = MergeStageUniforms(poFragment, false);
+        const MUINT64 n =
+            MUINT64(poVertex != nullptr ? poVertex->count : 0) + (poFragment != nullptr ? poFragment->count : 0);
+        if (n > 0xFFFFFFFFull / 2 || !m_aoUniforms.Reserve(MUINT32(n)) || !m_auiActiveUniforms.Reserve(MUINT32(n)) ||
+            !m_oUniformNames.Reserve(MUINT32(2 * n))) {
+            if (pbNoMemory != nullptr) *pbNoMemory = true;
+            bOk = false;
+        }
+        if (bOk && poVertex != nullptr) bOk = MergeStageUniforms(poVertex, true, pbNoMemory);
+        if (bOk && poFragment != nullptr) bOk = MergeStageUniforms(poFragment, false, pbNoMemory);
     }
-    m_aoUniforms.shrink_to_fit();
-    m_auiActiveUniforms.shrink_to_fit();
     if (!bOk) return false;
     UploadBuiltinUniforms(poContext, 0, 1);
     return true;
 }
 
 const GLSLUniformRecord* GLSLProgramObject::GetUniform(GLint iLocation) const {
-    if (iLocation < 0 || static_cast<size_t>(iLocation) >= m_aoUniforms.size()) return nullptr;
-    return &m_aoUniforms[static_cast<size_t>(iLocation)];
+    if (iLocation < 0 || static_cast<MUINT32>(iLocation) >= m_aoUniforms.Size()) return nullptr;
+    return &m_aoUniforms[static_cast<MUINT32>(iLocation)];
 }
 
 GLint GLSLProgramObject::GetUniformLocation(const char* pszName, bool* pbNoMemory) const {
@@ -220,13 +268,13 @@ GLint GLSLProgramObject::GetUniformLocation(const char* pszName, bool* pbNoMemor
         }
         cLast = *p;
     }
-    auto it = m_oUniformNames.find(s.View());
-    return it != m_oUniformNames.end() ? static_cast<GLint>(it->second) : -1;
+    const GLSLUniformName* po = FindName(m_oUniformNames, s.View());
+    return po != nullptr ? static_cast<GLint>(po->location) : -1;
 }
 
 void GLSLProgramObject::GetActiveUniform(GLuint uiIndex, GLsizei iBufSize, GLsizei* piLength, GLint* piSize,
                                          GLenum* peType, GLchar* pszName, GLErrorRecord* poErrors) const {
-    if (iBufSize < 0 || uiIndex >= m_uiActiveUniformCount || uiIndex >= m_auiActiveUniforms.size()) {
+    if (iBufSize < 0 || uiIndex >= m_uiActiveUniformCount || uiIndex >= m_auiActiveUniforms.Size()) {
         poErrors->Record(glenum::INVALID_VALUE);
         return;
     }

@@ -7,8 +7,8 @@
 VertexProgramCache::VertexProgramCache() { InitializeCriticalSection(&m_oLock); }
 
 VertexProgramCache::~VertexProgramCache() {
-    for (auto& o : m_oEntries) MDelete(o.second);
-    m_oEntries.clear();
+    for (const Keyed& o : m_oEntries) MDelete(o.entry);
+    m_oEntries.FreeStorage();
     DeleteCriticalSection(&m_oLock);
 }
 
@@ -23,20 +23,33 @@ MUINT32 VertexProgramCache::ComputeKey(const VertexInputElement* poElements, MUI
 const DeclarationEntry* VertexProgramCache::Lookup(const VertexInputElement* poElements, MUINT32 uiCount,
                                                    MUINT32 uiKey) {
     CriticalSectionGuard oGuard(&m_oLock);
-    auto oRange = m_oEntries.equal_range(uiKey);
-    for (auto it = oRange.first; it != oRange.second; ++it) {
-        const DeclarationEntry* po = it->second;
-        if (po->declaration.size() == uiCount &&
-            (uiCount == 0 ||
-             std::memcmp(po->declaration.data(), poElements, uiCount * sizeof(VertexInputElement)) == 0))
+    // The entries of the key: [uiFirst, uiEnd).
+    MUINT32 uiFirst = 0, uiEnd = m_oEntries.Size();
+    while (uiFirst < uiEnd) {
+        const MUINT32 m = uiFirst + (uiEnd - uiFirst) / 2;
+        if (m_oEntries[m].key < uiKey)
+            uiFirst = m + 1;
+        else
+            uiEnd = m;
+    }
+    uiEnd = uiFirst;
+    while (uiEnd < m_oEntries.Size() && m_oEntries[uiEnd].key == uiKey) ++uiEnd;
+    for (MUINT32 i = uiFirst; i < uiEnd; ++i) {
+        const DeclarationEntry* po = m_oEntries[i].entry;
+        if (po->count == uiCount &&
+            (uiCount == 0 || std::memcmp(po->elements, poElements, uiCount * sizeof(VertexInputElement)) == 0))
             return po;
     }
+    if (uiCount > DeclarationEntry::kMaxElements) return nullptr;
     auto* po = MNew<DeclarationEntry>();
     if (po == nullptr) return nullptr;
-    po->number = m_uiNextNumber++;
-    po->declaration.assign(poElements, poElements + uiCount);
+    po->Assign(poElements, uiCount);
     for (MUINT32 i = 0; i < uiCount; ++i)
         if (poElements[i].usage == 16 && poElements[i].usageIndex == 0) po->specialElement = 1;
-    m_oEntries.emplace_hint(oRange.second, uiKey, po);
+    if (!m_oEntries.Insert(uiEnd, 1, Keyed{uiKey, po})) {
+        MDelete(po);
+        return nullptr;
+    }
+    po->number = m_uiNextNumber++;
     return po;
 }

@@ -236,7 +236,7 @@ void GenericVertexPath::RebindProgram() {
     GLSLProgramObject* poProgram = Program();
     ProgramSourceRecord* r = SourceRecord();
     if (poProgram == nullptr || r == nullptr) return;
-    const std::vector<VertexInputElement>& aoList = poProgram->Declaration();
+    const std::span<const VertexInputElement> aoList = poProgram->Declaration();
     VertexProgramCache* poCache = Cache();
     // A program linked again since its layout was looked up has a new input list.
     if (r->linkSerial != poProgram->m_uiLinkSerial) {
@@ -290,7 +290,7 @@ MUINT32 GenericVertexPath::ChooseSourceMode() {
     r->allArraysFetchable = 1;
     r->constantStreamNeeded = 0;
     MUINT32 n = 0;  // the enabled arrays while all of them are fetchable
-    const std::vector<VertexInputElement>& aoList = poProgram->Declaration();
+    const std::span<const VertexInputElement> aoList = poProgram->Declaration();
     ForEachInput(*poProgram, static_cast<MUINT32>(aoList.size()), [&](MUINT32 e, MINT32 iLocation) {
         const InputFeed f = FeedOf(a, *m_poCurrent, aoList[e], iLocation);
         if (f.array != nullptr) {
@@ -376,7 +376,7 @@ void GenericVertexPath::RecordLayout(ProgramSourceRecord& r, const VertexInputEl
 
 bool GenericVertexPath::CopyDeclaration(const GLSLProgramObject& oProgram, VertexInputElement* poList,
                                         MUINT32* puiCount) {
-    const std::vector<VertexInputElement>& aoDeclaration = oProgram.Declaration();
+    const std::span<const VertexInputElement> aoDeclaration = oProgram.Declaration();
     if (aoDeclaration.size() > GLSLProgramObject::kMaxDeclarationElements) return false;
     *puiCount = static_cast<MUINT32>(aoDeclaration.size());
     std::copy(aoDeclaration.begin(), aoDeclaration.end(), poList);
@@ -534,9 +534,8 @@ void GenericVertexPath::UseCopySources(const ProgramSourceRecord& r) {
     m_oArrayFormat.vertexSize = r.vertexSize;
     m_oArrayFormat.streamCount = 1;
     m_oArrayFormat.streams[0] = {0, m_uiVertexBufferHandle, r.vertexSize, kStreamUnset};
-    m_poElements = r.arrayLayout != nullptr ? r.arrayLayout->declaration.data() : nullptr;
-    m_uiSourceCount =
-        r.arrayLayout != nullptr ? Min(static_cast<MUINT32>(r.arrayLayout->declaration.size()), r.sourceCount) : 0;
+    m_poElements = r.arrayLayout != nullptr ? r.arrayLayout->elements : nullptr;
+    m_uiSourceCount = r.arrayLayout != nullptr ? Min(r.arrayLayout->count, r.sourceCount) : 0;
     m_poSources = r.sources;
     m_ucAllArraysFetchable = r.allArraysFetchable;
     m_ucConstantStreamNeeded = r.constantStreamNeeded;
@@ -647,13 +646,13 @@ void GenericVertexPath::GatherSourceIndices(MUINT8* pucDestination, MUINT32 uiFi
     }
 }
 
-MUINT32 GenericVertexPath::BuildVertexDeclaration(const MUINT8* pucVertexMap,
-                                                  std::vector<VertexInputElement>& aoElements, MUINT32* puiConstantSize,
-                                                  MUINT32* puiNeedsConstantStream, MUINT8* pucElementIndex) {
+MUINT32 GenericVertexPath::BuildVertexDeclaration(const MUINT8* pucVertexMap, StoredVertexDeclaration& oElements,
+                                                  MUINT32* puiConstantSize, MUINT32* puiNeedsConstantStream,
+                                                  MUINT8* pucElementIndex) {
     MUINT8 aucInputMap[kDeclarationSlots];
     memset(aucInputMap, kSlotAbsent, sizeof aucInputMap);
     if (GLSLProgramObject* poProgram = Program()) memcpy(aucInputMap, poProgram->m_aucElementTable, kDeclarationSlots);
-    return BuildProgramVertexDeclaration(pucVertexMap, aucInputMap, aoElements, puiConstantSize, puiNeedsConstantStream,
+    return BuildProgramVertexDeclaration(pucVertexMap, aucInputMap, oElements, puiConstantSize, puiNeedsConstantStream,
                                          pucElementIndex);
 }
 

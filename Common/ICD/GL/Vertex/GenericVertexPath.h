@@ -10,8 +10,6 @@
 // the current value.
 #pragma once
 
-#include <vector>
-
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 #include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
@@ -167,7 +165,7 @@ public:
         m_uiIndexCount = uiCount;
     }
     // The declaration that feeds the program from a stored vertex; the constant stream's size.
-    MUINT32 BuildVertexDeclaration(const MUINT8* pucVertexMap, std::vector<VertexInputElement>& aoElements,
+    MUINT32 BuildVertexDeclaration(const MUINT8* pucVertexMap, StoredVertexDeclaration& oElements,
                                    MUINT32* puiConstantSize, MUINT32* puiNeedsConstantStream, MUINT8* pucElementIndex);
     // Fills a declaration's constant block from the current values.
     void WriteCurrentAttributes(MUINT8* pucBlock, const VertexInputElement* poElements, const MUINT8* pucElementIndex);

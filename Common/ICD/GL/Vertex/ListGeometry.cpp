@@ -189,6 +189,7 @@ bool VertexPath::DrawStoredGeometry(GeometryBatch& b) {
     BuildVertexDeclaration(b.Codes(), m_oRequired, PackLayout(m_oLayout), &d);
     VertexInputElement aoElements[kMaxListElements];
     static_assert(sizeof(VertexInputElement) == sizeof(VertexElement), "one element layout");
+    static_assert(kMaxListElements <= DeclarationEntry::kMaxElements, "a stored vertex's declaration fits an entry");
     memcpy(aoElements, d.elements, d.count * sizeof(VertexElement));
     const MUINT32 uiKey = VertexProgramCache::ComputeKey(aoElements, d.count);
     if (b.m_pvVertexLayout == nullptr || b.m_uiVertexLayoutKey != uiKey) {

@@ -36,12 +36,14 @@ static_assert(ElementTypeBytes(2) == 12 && ElementTypeBytes(3) == 16 && ElementT
 }  // namespace
 
 MUINT32 BuildProgramVertexDeclaration(const MUINT8* pucVertexMap, const MUINT8* pucInputMap,
-                                      std::vector<VertexInputElement>& aoElements, MUINT32* puiConstantSize,
+                                      StoredVertexDeclaration& oElements, MUINT32* puiConstantSize,
                                       MUINT32* puiNeedsConstantStream, MUINT8* pucElementIndex) {
     *puiConstantSize = 0;
+    // Each slot appends at most once (position first): the record holds them all.
     const auto Append = [&](MUINT8 slot, VertexInputElement e) {
-        pucElementIndex[slot] = static_cast<MUINT8>(aoElements.size());
-        aoElements.push_back(e);
+        if (oElements.count == kDeclarationSlots) return;
+        pucElementIndex[slot] = static_cast<MUINT8>(oElements.count);
+        oElements.elements[oElements.count++] = e;
     };
     MUINT16 uiOffset = 0;
     const bool bStoredPosition = pucVertexMap[0] != kSlotAbsent;

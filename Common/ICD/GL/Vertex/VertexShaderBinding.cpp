@@ -47,13 +47,12 @@ void HwStateShadow::BindVertexShader(const DeclarationEntry* poEntry) {
         // An entry without elements is entered and never made. An id the set
         // cannot take is made now and again at its next bind.
         oCreated.TryInsert(uiId);
-        if (!poEntry->declaration.empty()) {
+        if (poEntry->count != 0) {
             const bool bMonitors = WGLICDLink::Instance().MonitorCount() > 1;
             if (bMonitors) m_poDevice->Flush();
             {
                 DeviceLockGuard oLock(m_poDevice, kLockCreateShader);
-                t.CreateVertexShader(uiId, static_cast<MUINT32>(poEntry->declaration.size()),
-                                     poEntry->declaration.data());
+                t.CreateVertexShader(uiId, poEntry->count, poEntry->elements);
             }
             if (bMonitors) m_poDevice->Flush();
         }
