@@ -371,48 +371,36 @@ void MesaCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
         state.SkipWithError("no OSMesa context");
         return;
     }
-    using bench::MesaEntry;
-    auto createShader = MesaEntry<PFNGLCREATESHADERPROC>("glCreateShader");
-    auto shaderSource = MesaEntry<PFNGLSHADERSOURCEPROC>("glShaderSource");
-    auto compileShader = MesaEntry<PFNGLCOMPILESHADERPROC>("glCompileShader");
-    auto createProgram = MesaEntry<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-    auto attachShader = MesaEntry<PFNGLATTACHSHADERPROC>("glAttachShader");
-    auto linkProgram = MesaEntry<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-    auto getProgramiv = MesaEntry<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-    auto getProgramInfoLog = MesaEntry<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog");
-    auto deleteShader = MesaEntry<PFNGLDELETESHADERPROC>("glDeleteShader");
-    auto deleteProgram = MesaEntry<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
-    if (createShader == nullptr || shaderSource == nullptr || compileShader == nullptr || createProgram == nullptr ||
-        attachShader == nullptr || linkProgram == nullptr || getProgramiv == nullptr || getProgramInfoLog == nullptr ||
-        deleteShader == nullptr || deleteProgram == nullptr) {
+    const bench::MesaShaderEntries gl;
+    if (!gl.Complete()) {
         state.SkipWithError("OSMesa lacks the GL 2.0 shader entries");
         return;
     }
-    const GLuint vs = createShader(GL_VERTEX_SHADER);
-    const GLuint fs = createShader(GL_FRAGMENT_SHADER);
+    const GLuint vs = gl.createShader(GL_VERTEX_SHADER);
+    const GLuint fs = gl.createShader(GL_FRAGMENT_SHADER);
     const GLchar* vertex[] = {pair.vertex};
     const GLchar* fragment[] = {pair.fragment};
-    shaderSource(vs, 1, vertex, nullptr);
-    shaderSource(fs, 1, fragment, nullptr);
-    const GLuint program = createProgram();
-    attachShader(program, vs);
-    attachShader(program, fs);
+    gl.shaderSource(vs, 1, vertex, nullptr);
+    gl.shaderSource(fs, 1, fragment, nullptr);
+    const GLuint program = gl.createProgram();
+    gl.attachShader(program, vs);
+    gl.attachShader(program, fs);
     GLint ok = GL_FALSE;
     const auto compileAndLink = [&] {
-        compileShader(vs);
-        compileShader(fs);
-        linkProgram(program);
-        getProgramiv(program, GL_LINK_STATUS, &ok);
+        gl.compileShader(vs);
+        gl.compileShader(fs);
+        gl.linkProgram(program);
+        gl.getProgramiv(program, GL_LINK_STATUS, &ok);
     };
     compileAndLink();
-    const bool ran = bench::RunOrSkip(state, ok, getProgramInfoLog, program, [&] {
+    const bool ran = bench::RunOrSkip(state, ok, gl.getProgramInfoLog, program, [&] {
         compileAndLink();
         benchmark::DoNotOptimize(ok);
     });
     if (ran) ReportPerPair(state, pair);
-    deleteProgram(program);
-    deleteShader(vs);
-    deleteShader(fs);
+    gl.deleteProgram(program);
+    gl.deleteShader(vs);
+    gl.deleteShader(fs);
 }
 
 // ---- the code generator's read of the object code
@@ -604,30 +592,23 @@ void StraightLineMesaCompile(benchmark::State& state, int iMegabytes) {
         state.SkipWithError("no OSMesa context");
         return;
     }
-    using bench::MesaEntry;
-    auto createShader = MesaEntry<PFNGLCREATESHADERPROC>("glCreateShader");
-    auto shaderSource = MesaEntry<PFNGLSHADERSOURCEPROC>("glShaderSource");
-    auto compileShader = MesaEntry<PFNGLCOMPILESHADERPROC>("glCompileShader");
-    auto getShaderiv = MesaEntry<PFNGLGETSHADERIVPROC>("glGetShaderiv");
-    auto getShaderInfoLog = MesaEntry<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog");
-    auto deleteShader = MesaEntry<PFNGLDELETESHADERPROC>("glDeleteShader");
-    if (createShader == nullptr || shaderSource == nullptr || compileShader == nullptr || getShaderiv == nullptr ||
-        getShaderInfoLog == nullptr || deleteShader == nullptr) {
+    const bench::MesaShaderEntries gl;
+    if (!gl.Complete()) {
         state.SkipWithError("OSMesa lacks the GL 2.0 shader entries");
         return;
     }
-    const GLuint fs = createShader(GL_FRAGMENT_SHADER);
+    const GLuint fs = gl.createShader(GL_FRAGMENT_SHADER);
     const GLchar* text[] = {StraightLineText(iMegabytes).c_str()};
-    shaderSource(fs, 1, text, nullptr);
+    gl.shaderSource(fs, 1, text, nullptr);
     GLint ok = GL_FALSE;
-    compileShader(fs);
-    getShaderiv(fs, GL_COMPILE_STATUS, &ok);
-    bench::RunOrSkip(state, ok, getShaderInfoLog, fs, [&] {
-        compileShader(fs);
-        getShaderiv(fs, GL_COMPILE_STATUS, &ok);
+    gl.compileShader(fs);
+    gl.getShaderiv(fs, GL_COMPILE_STATUS, &ok);
+    bench::RunOrSkip(state, ok, gl.getShaderInfoLog, fs, [&] {
+        gl.compileShader(fs);
+        gl.getShaderiv(fs, GL_COMPILE_STATUS, &ok);
         benchmark::DoNotOptimize(ok);
     });
-    deleteShader(fs);
+    gl.deleteShader(fs);
 }
 
 // Ours at 1 and 5 MB (5 MB within five times 1 MB), Mesa's at 1 MB beside.

@@ -31,6 +31,29 @@ Fn MesaEntry(const char* pszName) {
     return reinterpret_cast<Fn>(OSMesaGetProcAddress(pszName));
 }
 
+// Mesa's GL 2.0 shader and program entry points, looked up once.
+struct MesaShaderEntries {
+    PFNGLCREATESHADERPROC createShader = MesaEntry<PFNGLCREATESHADERPROC>("glCreateShader");
+    PFNGLSHADERSOURCEPROC shaderSource = MesaEntry<PFNGLSHADERSOURCEPROC>("glShaderSource");
+    PFNGLCOMPILESHADERPROC compileShader = MesaEntry<PFNGLCOMPILESHADERPROC>("glCompileShader");
+    PFNGLGETSHADERIVPROC getShaderiv = MesaEntry<PFNGLGETSHADERIVPROC>("glGetShaderiv");
+    PFNGLGETSHADERINFOLOGPROC getShaderInfoLog = MesaEntry<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog");
+    PFNGLDELETESHADERPROC deleteShader = MesaEntry<PFNGLDELETESHADERPROC>("glDeleteShader");
+    PFNGLCREATEPROGRAMPROC createProgram = MesaEntry<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
+    PFNGLATTACHSHADERPROC attachShader = MesaEntry<PFNGLATTACHSHADERPROC>("glAttachShader");
+    PFNGLLINKPROGRAMPROC linkProgram = MesaEntry<PFNGLLINKPROGRAMPROC>("glLinkProgram");
+    PFNGLGETPROGRAMIVPROC getProgramiv = MesaEntry<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
+    PFNGLGETPROGRAMINFOLOGPROC getProgramInfoLog = MesaEntry<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog");
+    PFNGLDELETEPROGRAMPROC deleteProgram = MesaEntry<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
+
+    bool Complete() const {
+        return createShader != nullptr && shaderSource != nullptr && compileShader != nullptr &&
+               getShaderiv != nullptr && getShaderInfoLog != nullptr && deleteShader != nullptr &&
+               createProgram != nullptr && attachShader != nullptr && linkProgram != nullptr &&
+               getProgramiv != nullptr && getProgramInfoLog != nullptr && deleteProgram != nullptr;
+    }
+};
+
 // Runs the benchmark loop over body when Mesa compiled or linked the object
 // (ok); otherwise skips the benchmark with Mesa's info log. True when it ran.
 template <class GetLog, class Body>
@@ -52,42 +75,33 @@ inline void MesaRelinkLoop(benchmark::State& state, const GLchar* vs, const GLch
         state.SkipWithError("no OSMesa context");
         return;
     }
-    auto createShader = MesaEntry<PFNGLCREATESHADERPROC>("glCreateShader");
-    auto shaderSource = MesaEntry<PFNGLSHADERSOURCEPROC>("glShaderSource");
-    auto compileShader = MesaEntry<PFNGLCOMPILESHADERPROC>("glCompileShader");
-    auto createProgram = MesaEntry<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-    auto attachShader = MesaEntry<PFNGLATTACHSHADERPROC>("glAttachShader");
-    auto linkProgram = MesaEntry<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-    auto getProgramiv = MesaEntry<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-    auto getInfoLog = MesaEntry<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog");
-    auto deleteProgram = MesaEntry<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
-    auto deleteShader = MesaEntry<PFNGLDELETESHADERPROC>("glDeleteShader");
-    if (createShader == nullptr || linkProgram == nullptr || getInfoLog == nullptr || deleteProgram == nullptr) {
+    const MesaShaderEntries gl;
+    if (!gl.Complete()) {
         state.SkipWithError("OSMesa lacks the GL 2.0 program entries");
         return;
     }
-    const GLuint v = createShader(GL_VERTEX_SHADER), f = createShader(GL_FRAGMENT_SHADER);
-    shaderSource(v, 1, &vs, nullptr);
-    shaderSource(f, 1, &fs, nullptr);
-    compileShader(v);
-    compileShader(f);
-    const GLuint program = createProgram();
-    attachShader(program, v);
-    attachShader(program, f);
-    linkProgram(program);
+    const GLuint v = gl.createShader(GL_VERTEX_SHADER), f = gl.createShader(GL_FRAGMENT_SHADER);
+    gl.shaderSource(v, 1, &vs, nullptr);
+    gl.shaderSource(f, 1, &fs, nullptr);
+    gl.compileShader(v);
+    gl.compileShader(f);
+    const GLuint program = gl.createProgram();
+    gl.attachShader(program, v);
+    gl.attachShader(program, f);
+    gl.linkProgram(program);
     GLint ok = GL_FALSE;
-    getProgramiv(program, GL_LINK_STATUS, &ok);
-    const bool ran = RunOrSkip(state, ok, getInfoLog, program, [&] {
-        linkProgram(program);
-        getProgramiv(program, GL_LINK_STATUS, &ok);
+    gl.getProgramiv(program, GL_LINK_STATUS, &ok);
+    const bool ran = RunOrSkip(state, ok, gl.getProgramInfoLog, program, [&] {
+        gl.linkProgram(program);
+        gl.getProgramiv(program, GL_LINK_STATUS, &ok);
         benchmark::DoNotOptimize(ok);
     });
     if (ran)
         state.counters["links/s"] =
             benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    deleteProgram(program);
-    deleteShader(v);
-    deleteShader(f);
+    gl.deleteProgram(program);
+    gl.deleteShader(v);
+    gl.deleteShader(f);
 }
 
 }  // namespace bench

@@ -337,6 +337,19 @@ const CopyWords<4> g_oCopy4;
 // The edge flag's writer: the float the emitter made from the byte.
 const CopyWords<1>& g_oCopyEdge = g_oCopy1;
 
+// Whether the emitter of table row r (edge flag e) writes attribute slot k.
+bool Present(MUINT32 r, MUINT32 e, MUINT32 k) {
+    switch (k) {
+    case kWriterPosition:
+    case kWriterColor: return true;
+    case kWriterNormal: return (r & kRowNormal) != 0;
+    case kWriterSecondaryColor: return (r & kRowSecondary) != 0;
+    case kWriterFogCoord: return (r & kRowFog) != 0;
+    case kWriterEdgeFlag: return e != 0;
+    default: return (r & RowTex(k - kWriterTexCoord0)) != 0;
+    }
+}
+
 class ArrayRangeTest : public ImmediateTest {
 protected:
     static constexpr MUINT32 kElements = 12;
@@ -383,17 +396,6 @@ protected:
         st.normal = {static_cast<MUINT32>(sizeof m_aafData[1][0]), reinterpret_cast<const MUINT8*>(m_aafData[1])};
         st.vertexSize = uiOffset;
         Hardware()->SelectArrayEmitter(0);  // any; the tests call cells directly
-    }
-    static bool Present(MUINT32 r, MUINT32 e, MUINT32 s) {
-        switch (s) {
-        case kWriterPosition:
-        case kWriterColor: return true;
-        case kWriterNormal: return (r & kRowNormal) != 0;
-        case kWriterSecondaryColor: return (r & kRowSecondary) != 0;
-        case kWriterFogCoord: return (r & kRowFog) != 0;
-        case kWriterEdgeFlag: return e != 0;
-        default: return (r & RowTex(s - kWriterTexCoord0)) != 0;
-        }
     }
     // Element i as the model writes it.
     std::vector<MUINT32> ExpectedVertex(MUINT32 r, MUINT32 e, MUINT32 i, bool bColorArray) {
@@ -540,17 +542,6 @@ protected:
                 for (MUINT32 k = 0; k < 2; ++k)
                     m_asTex[u][i][k] = static_cast<GLshort>(int(i * 97 + u * 1000 + k * 7) % 65536 - 32768);
             m_aucEdge[i] = static_cast<MUINT8>(i % 3);
-        }
-    }
-    static bool Present(MUINT32 r, MUINT32 e, MUINT32 k) {
-        switch (k) {
-        case kWriterPosition:
-        case kWriterColor: return true;
-        case kWriterNormal: return (r & kRowNormal) != 0;
-        case kWriterSecondaryColor: return (r & kRowSecondary) != 0;
-        case kWriterFogCoord: return (r & kRowFog) != 0;
-        case kWriterEdgeFlag: return e != 0;
-        default: return (r & RowTex(k - kWriterTexCoord0)) != 0;
         }
     }
     static GLfloat FloatOf(MUINT32 uiBits) {
