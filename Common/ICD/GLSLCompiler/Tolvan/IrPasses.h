@@ -189,7 +189,9 @@ private:
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
     MUINT32 nextIndex = 0;
-    IrPoolVector<Record> records;       // every scope's records, oldest first
+    // Every scope's records, oldest first: one per definition, a few per
+    // statement of a long program, so they are kept in segments.
+    IrPoolSegmentedVector<Record> records;
     IrPoolVector<MUINT32> scopeStarts;  // first record of each open scope
     IrPoolVector<MUINT32> newest;       // register number -> newest record (kNone)
 };

@@ -116,6 +116,55 @@ private:
     MUINT32 capacity = 0;
 };
 
+// A growable array of trivially copyable records in segments of 2^kShift
+// records each, for the arrays that grow to millions of records: growing
+// never copies the records, so the pool holds the records once instead of
+// every smaller copy that doubling leaves behind, and a record's address stays
+// valid while the array grows. Only the table of segments doubles. clear()
+// keeps the segments for the next fill.
+template <class T, MUINT32 kShift = 6>
+class IrPoolSegmentedVector {
+    static_assert(std::is_trivially_copyable_v<T>, "records are written by assignment and never destroyed");
+    static_assert(kShift >= 1 && kShift <= 16, "segments of 2 to 65536 records");
+    static_assert(sizeof(T) <= 0xFFFFFFFFu >> kShift, "a segment is one pool request");
+    static constexpr MUINT32 kSegmentRecords = 1u << kShift;
+    static constexpr MUINT32 kSegmentMask = kSegmentRecords - 1;
+
+public:
+    IrPoolSegmentedVector() : segments(GetThreadMemoryPool()) {}
+    explicit IrPoolSegmentedVector(TMemoryPool* pPool) : segments(pPool) {}
+
+    IrPoolSegmentedVector(const IrPoolSegmentedVector&) = delete;
+    IrPoolSegmentedVector& operator=(const IrPoolSegmentedVector&) = delete;
+
+    MUINT32 size() const { return count; }
+    bool empty() const { return count == 0; }
+    T& operator[](MUINT32 i) { return segments[i >> kShift][i & kSegmentMask]; }
+    const T& operator[](MUINT32 i) const { return segments[i >> kShift][i & kSegmentMask]; }
+    T& back() { return (*this)[count - 1]; }
+    const T& back() const { return (*this)[count - 1]; }
+
+    // False when the pool cannot give a new segment, or when the count would
+    // pass 2^32 - 1; the array is unchanged then.
+    bool pushBack(const T& value) {
+        if (count == 0xFFFFFFFFu) return false;
+        if ((count >> kShift) == segments.size()) {
+            TMemoryPool* const pPool = segments.getPool();
+            void* pv = pPool != nullptr ? pPool->allocate(static_cast<MUINT32>(sizeof(T) * kSegmentRecords)) : nullptr;
+            if (pv == nullptr || !segments.pushBack(static_cast<T*>(pv))) return false;
+        }
+        (*this)[count++] = value;
+        return true;
+    }
+
+    void popBack() { --count; }
+    void clear() { count = 0; }
+
+private:
+    IrPoolVector<T*> segments;
+    MUINT32 count = 0;
+};
+
 // An ordered map with unique keys over a sorted pool array. Keys arrive in
 // ascending order in nearly every use (register numbers are handed out in
 // order), which the insertion tests first. Value addresses stay valid until
