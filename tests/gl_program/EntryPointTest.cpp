@@ -532,6 +532,52 @@ TEST_F(EntryPointTest, TheDrawTimeMoveWithoutMemoryLosesNoUpdate) {
     EXPECT_EQ(afBoards[0], afBoards[1]);
 }
 
+// glUseProgram whose commit of the constant image finds no block records
+// GL_OUT_OF_MEMORY, and the next draw's move still sends the image (whole,
+// from the image), so the board holds the values set before.
+TEST_F(EntryPointTest, ACommitWithoutMemorySendsTheImageAtTheDraw) {
+    const GLuint uiProgram =
+        Program("uniform vec4 a; uniform vec4 big[64]; void main() { gl_Position = a + big[63]; }", kWhite);
+    E::glUseProgram(uiProgram);
+    GLSLProgramState& oGlsl = Exec().GlslProgram();
+    GLSLProgramObject* po = oGlsl.CurrentProgram();
+    ProgramConstantPool& oPool = oGlsl.ConstantPool();
+    const auto L = [&](const char* psz) { return E::glGetUniformLocation(uiProgram, psz); };
+    const GLfloat afA[4] = {5, 6, 7, 8};
+    E::glUniform4fv(L("a"), 1, afA);
+    // The pool's block in use full, the program's runs dropped as it leaves.
+    std::vector<GLfloat> afBig(64 * 4);
+    float f = 100.0f;
+    while (oPool.Used() < ProgramConstantPool::kBlockVectors) {
+        const MUINT32 uiLeft = ProgramConstantPool::kBlockVectors - oPool.Used();
+        for (GLfloat& v : afBig) v = f++;
+        E::glUniform4fv(L("big"), GLsizei(uiLeft < 64 ? uiLeft : 64), afBig.data());
+    }
+    ASSERT_EQ(oPool.CurrentBlock() + 1, oPool.BlockCount());
+    E::glUseProgram(0);
+    ASSERT_EQ(Error(), 0u);
+    IAllocator* poReal = g_poAllocator;
+    testalloc::RationedAllocator oNone(poReal, 0);
+    g_poAllocator = &oNone;
+    E::glUseProgram(uiProgram);
+    g_poAllocator = poReal;
+    EXPECT_EQ(Error(), glenum::OUT_OF_MEMORY);
+    ASSERT_EQ(oGlsl.CurrentProgram(), po);
+    EXPECT_TRUE(po->VertexUpdates().IsEmpty()) << "nothing could be queued";
+    GLSLHwProgramSource oSource;
+    oSource.Bind(&oGlsl, nullptr);
+    const HwConstantQueue& q = oSource.ActiveProgram(kHwVertexStage)->Constants(kHwVertexStage);
+    std::vector<GLfloat> afBoard(GLSLProgramObject::kImageRegisters * 4, -1.0f);
+    for (MUINT32 k = 0; k < q.count; ++k) {
+        const HwConstantUpdate& u = q.updates[k];
+        ASSERT_LE(u.start + u.count, GLSLProgramObject::kImageRegisters);
+        std::memcpy(&afBoard[u.start * 4], u.values, u.count * 16);
+    }
+    const MINT32 r = po->GetUniform(L("a"))->vertexRegister;
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(std::vector<GLfloat>(&afBoard[r * 4], &afBoard[r * 4 + 4]), std::vector<GLfloat>(afA, afA + 4));
+}
+
 TEST_F(EntryPointTest, AttachTwiceAndDetachUnattached) {
     const GLuint uiProgram = E::glCreateProgram();
     const GLuint uiShader = Compiled(kVertex, kPass);

@@ -71,7 +71,8 @@ void GLSLHwProgramSource::StageProgram::UploadBuiltinUniforms(GLContext* poConte
 // sends (the values stay in the context's constant pool). When the queue
 // cannot grow, the stage sends the span of its constant image that the runs
 // cover: the image holds the latest value of every register a run names, so
-// the board ends with the same constants and no update is lost.
+// the board ends with the same constants and no update is lost. An image
+// that a commit could not queue is sent the same way.
 HwConstantQueue& GLSLHwProgramSource::StageProgram::Constants(MUINT32 uiStage) {
     const MUINT32 s = uiStage == kHwVertexStage ? 0 : 1;
     RecordArray<ConstantUpdateRecord>& pending = s == 0 ? program->VertexUpdates() : program->FragmentUpdates();
@@ -81,7 +82,9 @@ HwConstantQueue& GLSLHwProgramSource::StageProgram::Constants(MUINT32 uiStage) {
         held.Clear();
         m_abSpan[s] = false;
     }
-    if (!m_abSpan[s] && held.MakeRoom(pending.Size())) {
+    // An image a commit could not queue goes whole.
+    const bool bImageDue = program->TakeImageDue(s);
+    if (!m_abSpan[s] && !bImageDue && held.MakeRoom(pending.Size())) {
         for (const ConstantUpdateRecord& r : pending) held.Append({r.firstRegister, r.registerCount, r.values, 0});
         pending.Clear();
         q.updates = held.begin();
@@ -95,6 +98,8 @@ HwConstantQueue& GLSLHwProgramSource::StageProgram::Constants(MUINT32 uiStage) {
         if (uiStart < uiFirst) uiFirst = uiStart;
         if (uiStart + uiCount > uiEnd) uiEnd = uiStart + uiCount;
     };
+    const MINT32 iImageRegisters = s == 0 ? program->m_iVertexRegisterCount : program->m_iFragmentRegisterCount;
+    if (bImageDue && iImageRegisters > 0) Cover(0, static_cast<MUINT32>(iImageRegisters));
     for (const HwConstantUpdate& u : held) Cover(u.start, u.count);
     for (const ConstantUpdateRecord& r : pending) Cover(r.firstRegister, r.registerCount);
     held.Clear();

@@ -87,6 +87,7 @@ void GLSLProgramObject::ResetLinkState(ProgramBinding* poBinding, ProgramHardwar
     m_oLinkText.Clear();
     m_aoVertexUpdates.Clear();
     m_aoFragmentUpdates.Clear();
+    m_abImageDue[0] = m_abImageDue[1] = false;
     std::memset(m_afVertexImage, 0, sizeof(m_afVertexImage));
     std::memset(m_afFragmentImage, 0, sizeof(m_afFragmentImage));
     m_uiOutputFlags = 0;
@@ -173,22 +174,30 @@ void GLSLProgramObject::GetAttachedShaders(GLsizei iMaxCount, GLsizei* piCount, 
 void GLSLProgramObject::CommitConstants(ProgramConstantPool* poPool) {
     m_aoVertexUpdates.Clear();
     m_aoFragmentUpdates.Clear();
+    m_abImageDue[0] = m_abImageDue[1] = false;
     struct Stage {
         MINT32 registers;
         float (*image)[4];
         RecordArray<ConstantUpdateRecord>* list;
+        bool* due;
     };
-    const Stage aoStages[] = {{m_iVertexRegisterCount, m_afVertexImage, &m_aoVertexUpdates},
-                              {m_iFragmentRegisterCount, m_afFragmentImage, &m_aoFragmentUpdates}};
+    const Stage aoStages[] = {{m_iVertexRegisterCount, m_afVertexImage, &m_aoVertexUpdates, &m_abImageDue[0]},
+                              {m_iFragmentRegisterCount, m_afFragmentImage, &m_aoFragmentUpdates, &m_abImageDue[1]}};
     for (const Stage& o : aoStages) {
         if (o.registers <= 0) continue;
         const MUINT32 r = static_cast<MUINT32>(o.registers) <= kImageRegisters ? o.registers : kImageRegisters;
+        // Without room or a block the image is still due: the draw sends it
+        // from the image itself.
         if (!o.list->MakeRoom(1)) {
             poPool->RecordNoMemory();
+            *o.due = true;
             continue;
         }
         float* pf = poPool->AllocConstants(r);
-        if (pf == nullptr) continue;
+        if (pf == nullptr) {
+            *o.due = true;
+            continue;
+        }
         std::memcpy(pf, o.image, r * 16);
         o.list->Append({0, r, pf});
     }

@@ -159,6 +159,13 @@ public:
     // ---- constants
     // Queues both whole constant images for the next draw.
     void CommitConstants(ProgramConstantPool* poPool);
+    // Whether a commit could not queue a stage's image (0 vertex, 1
+    // fragment): the draw then sends the image whole. Taking clears it.
+    bool TakeImageDue(MUINT32 uiStage) {
+        const bool b = m_abImageDue[uiStage & 1];
+        m_abImageDue[uiStage & 1] = false;
+        return b;
+    }
     // Becoming current: built-in uniforms, then the images queued.
     void PrepareForBind(GLContext* poContext, ProgramConstantPool* poPool);
 
@@ -323,6 +330,7 @@ protected:
     TextArena m_oLinkText;                         // uniform names, type keys, attribute names
     RecordArray<ConstantUpdateRecord> m_aoVertexUpdates;
     RecordArray<ConstantUpdateRecord> m_aoFragmentUpdates;
+    bool m_abImageDue[2] = {};
     VertexInputElement m_aoDeclaration[kMaxDeclarationElements];
     MUINT32 m_uiDeclarationSize = 0;
     ProgramVertexLayout m_oVertexLayout;
