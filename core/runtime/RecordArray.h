@@ -78,6 +78,16 @@ public:
         return MTRUE;
     }
 
+    // Room for n more records without growing, growing by at least half
+    // when the capacity is below: false, the array as it was, without memory.
+    MBOOL MakeRoom(MUINT32 n) {
+        const MUINT64 ullNeed = MUINT64(Size()) + n;
+        if (ullNeed <= Capacity()) return MTRUE;
+        const MUINT64 ullGrown = MUINT64(Capacity()) + Capacity() / 2;
+        const MUINT64 ullWant = ullGrown > ullNeed ? ullGrown : ullNeed;
+        return ullWant <= 0xFFFFFFFFull && Reserve(static_cast<MUINT32>(ullWant));
+    }
+
     // Removes the record at position, moving the following ones down.
     void Erase(MUINT32 uiPosition) {
         const MUINT32 uiSize = Size();

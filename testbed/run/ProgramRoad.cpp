@@ -136,11 +136,11 @@ public:
         d.program = RoadProgram::Glsl;
         const GLSLProgramObject* po = m_poContext->m_oExec.GlslProgram().CurrentProgram();
         d.vertexHandle = d.fragmentHandle = po->Handle();
-        d.vertexCompiler = po->VertexShaders().front()->Compiler();
+        d.vertexCompiler = po->VertexShaders()[0]->Compiler();
         MUINT32 uiBytes = 0;
         d.vertexCode = static_cast<const MUINT32*>(ShGetObjectCodeEntry(d.vertexCompiler, &uiBytes));
         d.vertexCodeWords = uiBytes / 4;
-        d.fragmentCompiler = po->FragmentShaders().front()->Compiler();
+        d.fragmentCompiler = po->FragmentShaders()[0]->Compiler();
         d.fragmentCode = static_cast<const MUINT32*>(ShGetObjectCodeEntry(d.fragmentCompiler, &uiBytes));
         d.fragmentCodeWords = uiBytes / 4;
         d.texture = uiTexture;

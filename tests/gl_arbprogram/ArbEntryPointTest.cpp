@@ -252,10 +252,10 @@ TEST_F(ArbEntryPointTest, DrawTimeBuiltInUploadFollowsTheModelViewMatrix) {
     GLSLProgramObject* po = Exec().GlslProgram().CurrentProgram();
     ASSERT_NE(po, nullptr);
     auto Draw = [&] {
-        po->VertexUpdates().clear();
-        po->FragmentUpdates().clear();
+        po->VertexUpdates().Clear();
+        po->FragmentUpdates().Clear();
         po->UploadBuiltinUniforms(&Context(), 1, 0);
-        return po->VertexUpdates().size() + po->FragmentUpdates().size();
+        return po->VertexUpdates().Size() + po->FragmentUpdates().Size();
     };
     EXPECT_EQ(Draw(), 0u) << "unchanged since the program was put in use";
 
@@ -294,7 +294,7 @@ TEST_F(ArbEntryPointTest, DrawTimeTrackedStateFollowsTheModelViewMatrix) {
     ArbProgram* po = Exec().ArbProgram().Current(kVP);
     // The queued registers of one draw-time upload.
     auto Draw = [&] {
-        po->VertexUpdates().clear();
+        po->VertexUpdates().Clear();
         po->UploadBuiltinUniforms(&Context(), 1, 0);
         std::vector<std::array<float, 4>> v;
         for (const ConstantUpdateRecord& r : po->VertexUpdates())

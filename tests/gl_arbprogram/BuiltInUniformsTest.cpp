@@ -82,10 +82,10 @@ protected:
         v.resize(n);
         return v;
     }
-    size_t Queued() { return m_poProgram->VertexUpdates().size() + m_poProgram->FragmentUpdates().size(); }
+    size_t Queued() { return m_poProgram->VertexUpdates().Size() + m_poProgram->FragmentUpdates().Size(); }
     void ClearQueues() {
-        m_poProgram->VertexUpdates().clear();
-        m_poProgram->FragmentUpdates().clear();
+        m_poProgram->VertexUpdates().Clear();
+        m_poProgram->FragmentUpdates().Clear();
     }
 
     GLSLProgramObject* m_poProgram = nullptr;
@@ -196,7 +196,7 @@ TEST_F(BuiltInUniformsTest, StampsSelectTheGroups) {
     m_auiCounters[kUploadFog] += 1;
     Upload(0);
     EXPECT_EQ(m_auiStamps[kUploadFog], m_auiCounters[kUploadFog]);
-    EXPECT_EQ(m_poProgram->VertexUpdates().size(), 2u);
+    EXPECT_EQ(m_poProgram->VertexUpdates().Size(), 2u);
     EXPECT_EQ(Read("gl_Fog.start", 1)[0], 0.5f);
     ClearQueues();
     // A moved counter with no change of value queues nothing but takes the stamp.

@@ -265,18 +265,18 @@ TEST_F(ProgramLinkTest, ARectangleSamplerGetsItsTexturesReciprocalSize) {
     const GLubyte aucTexels[16 * 8 * 4] = {};
     E::glBindTexture(0x84F5, 4);  // GL_TEXTURE_RECTANGLE_ARB
     E::glTexImage2D(0x84F5, 0, 0x8058, 16, 8, 0, 0x1908, 0x1401, aucTexels);
-    po->FragmentUpdates().clear();
+    po->FragmentUpdates().Clear();
     Exec().Texture().MarkDirty(0x8, false);
     Emitter().ValidateAndEmitState();
     const float* pf = po->FragmentImage() + 4 * r.fragmentRegister;
     EXPECT_EQ(pf[0], 1.0f / 16.0f);
     EXPECT_EQ(pf[1], 1.0f / 8.0f);
-    ASSERT_EQ(po->FragmentUpdates().size(), 1u) << "queued for the next draw";
+    ASSERT_EQ(po->FragmentUpdates().Size(), 1u) << "queued for the next draw";
     EXPECT_EQ(po->FragmentUpdates()[0].firstRegister, static_cast<MUINT32>(r.fragmentRegister));
     // The same size again queues nothing.
     Exec().Texture().MarkDirty(0x8, false);
     Emitter().ValidateAndEmitState();
-    EXPECT_EQ(po->FragmentUpdates().size(), 1u);
+    EXPECT_EQ(po->FragmentUpdates().Size(), 1u);
     EXPECT_EQ(Error(), 0u);
 }
 

@@ -3,9 +3,12 @@
 // of a share group), the marks that make the next draw revalidate, and the
 // uniform front ends' shape and type tests.
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "Common/ICD/GL/Program/GLSLHwProgramSource.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/ContextTestSupport.h"
 #include "tests/RationedAllocator.h"
@@ -38,6 +41,15 @@ protected:
         return i;
     }
 };
+
+// A matrix as GL reads it back, by columns, from n x n floats given by
+// columns or (bRows) by rows.
+std::vector<GLfloat> Columns(const GLfloat* p, MUINT32 n, bool bRows) {
+    std::vector<GLfloat> af;
+    for (MUINT32 c = 0; c < n; ++c)
+        for (MUINT32 r = 0; r < n; ++r) af.push_back(bRows ? p[r * n + c] : p[c * n + r]);
+    return af;
+}
 
 constexpr char kPass[] = "void main() { gl_Position = gl_Vertex; }";
 constexpr char kWhite[] = "void main() { gl_FragColor = vec4(1.0); }";
@@ -216,6 +228,346 @@ TEST_F(EntryPointTest, ALinkWithoutMemoryFailsAndTheNextLinkIsWhole) {
     // With memory back the link is whole again.
     E::glLinkProgram(ui);
     whole();
+}
+
+// glUseProgram of a program this context never used, with each allocation
+// refused in turn: a bind that finds no memory for the context's record of
+// the program records GL_OUT_OF_MEMORY and changes nothing (the program in
+// use, the records); the first bind that succeeds is whole.
+TEST_F(EntryPointTest, ABindWithoutMemoryChangesNothing) {
+    const GLuint uiFirst = Program("attribute vec4 a; void main() { gl_Position = a; }", kWhite);
+    const GLuint uiSecond = Program("attribute vec4 a; attribute vec4 b; void main() { gl_Position = a + b; }", kWhite);
+    GLSLProgramState& oGlsl = Exec().GlslProgram();
+    // The links made this context's records of both; they go, as when the
+    // context changes share group.
+    oGlsl.ClearBindings();
+    E::glUseProgram(uiFirst);
+    ASSERT_EQ(Error(), 0u);
+    const MUINT32 uiRecords = oGlsl.BindingCount();
+    ASSERT_EQ(uiRecords, 1u);
+    IAllocator* poReal = g_poAllocator;
+    int iRefused = 0;
+    for (int iRation = 0;; ++iRation) {
+        ASSERT_LT(iRation, 1000) << "no ration binds the program";
+        testalloc::RationedAllocator oRationed(poReal, iRation);
+        g_poAllocator = &oRationed;
+        E::glUseProgram(uiSecond);
+        g_poAllocator = poReal;
+        const GLenum e = Error();
+        SCOPED_TRACE(testing::Message() << "ration " << iRation);
+        if (e == 0) {
+            EXPECT_EQ(oGlsl.CurrentProgram()->Name(), uiSecond);
+            EXPECT_EQ(oGlsl.BindingCount(), uiRecords + 1);
+            EXPECT_NE(oGlsl.GetVertexBinding(), nullptr);
+            EXPECT_EQ(oGlsl.GetVertexBinding()->elementCount, oGlsl.CurrentProgram()->Declaration().size());
+            break;
+        }
+        EXPECT_EQ(e, glenum::OUT_OF_MEMORY);
+        EXPECT_EQ(oGlsl.CurrentProgram()->Name(), uiFirst) << "the program in use stays";
+        EXPECT_EQ(oGlsl.BindingCount(), uiRecords) << "no record is left behind";
+        ++iRefused;
+    }
+    EXPECT_GE(iRefused, 2) << "the record and its place in the context's list";
+    // Back and forth with memory: both records are found again.
+    E::glUseProgram(uiFirst);
+    E::glUseProgram(uiSecond);
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(oGlsl.BindingCount(), uiRecords + 1);
+}
+
+// glAttachShader whose list finds no memory records GL_OUT_OF_MEMORY and
+// attaches nothing: the count stays, and the shader, deleted, goes at once
+// (it holds no attachment). With memory the attachment is made and links.
+TEST_F(EntryPointTest, AnAttachWithoutMemoryAttachesNothing) {
+    const GLuint uiProgram = E::glCreateProgram();
+    const GLuint uiLost = Compiled(kVertex, kPass);
+    IAllocator* poReal = g_poAllocator;
+    int iRefused = 0;
+    for (int iRation = 0;; ++iRation) {
+        ASSERT_LT(iRation, 100) << "no ration attaches the shader";
+        testalloc::RationedAllocator oRationed(poReal, iRation);
+        g_poAllocator = &oRationed;
+        E::glAttachShader(uiProgram, uiLost);
+        g_poAllocator = poReal;
+        const GLenum e = Error();
+        if (e == 0) break;
+        EXPECT_EQ(e, glenum::OUT_OF_MEMORY) << "ration " << iRation;
+        EXPECT_EQ(ProgramParam(uiProgram, 0x8B85), 0) << "ration " << iRation;
+        ++iRefused;
+    }
+    EXPECT_GE(iRefused, 1);
+    EXPECT_EQ(ProgramParam(uiProgram, 0x8B85), 1);
+
+    // A refused attachment holds nothing: the shader goes with its deletion.
+    const GLuint uiFragment = Compiled(kFragment, kWhite);
+    testalloc::RationedAllocator oNone(poReal, 0);
+    g_poAllocator = &oNone;
+    E::glAttachShader(uiProgram, uiFragment);
+    g_poAllocator = poReal;
+    EXPECT_EQ(Error(), glenum::OUT_OF_MEMORY);
+    E::glDeleteShader(uiFragment);
+    EXPECT_FALSE(E::glIsShader(uiFragment));
+    const GLuint uiKept = Compiled(kFragment, kWhite);
+    E::glAttachShader(uiProgram, uiKept);
+    EXPECT_EQ(Error(), 0u);
+    GLuint auiNames[4] = {};
+    GLsizei iCount = 0;
+    E::glGetAttachedShaders(uiProgram, 4, &iCount, auiNames);
+    ASSERT_EQ(iCount, 2);
+    EXPECT_EQ(auiNames[0], uiLost);
+    EXPECT_EQ(auiNames[1], uiKept);
+    E::glLinkProgram(uiProgram);
+    EXPECT_EQ(ProgramParam(uiProgram, 0x8B82), 1);
+}
+
+// glUniform* with each allocation refused in turn, with the program's update
+// list full, the constant pool's block full, and 3 vectors left in it: a command
+// that cannot queue its values records GL_OUT_OF_MEMORY and leaves every
+// element as it was (all of an array or none, transposed matrices too) and
+// its queue as it was; the first that succeeds sets every element.
+TEST_F(EntryPointTest, AUniformWithoutMemoryLeavesTheValueAsItWas) {
+    const GLuint uiProgram = Program(
+        "uniform vec4 u; uniform vec4 arr[3]; uniform mat3 m3[2]; uniform mat4 m4; uniform mat2 m2[2];\n"
+        "uniform float f; uniform vec4 big[64];\n"
+        "void main() { gl_Position = m4 * (u + arr[0] + arr[2] + big[63] * f) + vec4(m3[0][1] + m3[1][2], 0.0)"
+        " + vec4(m2[0][1], m2[1][0]); }",
+        "uniform vec4 u; void main() { gl_FragColor = u; }");
+    E::glUseProgram(uiProgram);
+    ASSERT_EQ(Error(), 0u);
+    GLSLProgramState& oGlsl = Exec().GlslProgram();
+    GLSLProgramObject* po = oGlsl.CurrentProgram();
+    ProgramConstantPool& oPool = oGlsl.ConstantPool();
+    const auto L = [&](const char* psz) { return E::glGetUniformLocation(uiProgram, psz); };
+    // What GL reads back of a location (16 floats, unread ones -7).
+    const auto Read = [&](const char* psz) {
+        std::vector<GLfloat> af(16, -7.0f);
+        E::glGetUniformfv(uiProgram, L(psz), af.data());
+        return af;
+    };
+    float fNext = 1.0f;
+    const auto Values = [&](size_t n) {
+        std::vector<GLfloat> af(n);
+        for (GLfloat& f : af) f = fNext++;
+        return af;
+    };
+    // The value the command sets at each of its element locations, as GL
+    // 2.0 2.15.3 reads it back: vectors in order, matrices by columns (a
+    // transposed input is given by rows).
+    struct Expect {
+        const char* location;
+        std::vector<GLfloat> values;
+    };
+    struct Row {
+        const char* what;
+        size_t floats;
+        MUINT32 registers;
+        void (*call)(GLint, const GLfloat*);
+        const char* uniform;
+        std::vector<Expect> (*expect)(const GLfloat*);
+    };
+    const Row kRows[] = {
+        {"4fv on a vec4 of both stages", 4, 1, [](GLint l, const GLfloat* p) { E::glUniform4fv(l, 1, p); }, "u",
+         [](const GLfloat* p) {
+             return std::vector<Expect>{{"u", {p, p + 4}}};
+         }},
+        {"4fv on three elements", 12, 3, [](GLint l, const GLfloat* p) { E::glUniform4fv(l, 3, p); }, "arr",
+         [](const GLfloat* p) {
+             return std::vector<Expect>{
+                 {"arr[0]", {p, p + 4}}, {"arr[1]", {p + 4, p + 8}}, {"arr[2]", {p + 8, p + 12}}};
+         }},
+        {"matrix 3, two, transposed", 18, 6, [](GLint l, const GLfloat* p) { E::glUniformMatrix3fv(l, 2, 1, p); }, "m3",
+         [](const GLfloat* p) {
+             return std::vector<Expect>{{"m3[0]", Columns(p, 3, true)}, {"m3[1]", Columns(p + 9, 3, true)}};
+         }},
+        {"matrix 2, two, transposed", 8, 4, [](GLint l, const GLfloat* p) { E::glUniformMatrix2fv(l, 2, 1, p); }, "m2",
+         [](const GLfloat* p) {
+             return std::vector<Expect>{{"m2[0]", Columns(p, 2, true)}, {"m2[1]", Columns(p + 4, 2, true)}};
+         }},
+        {"matrix 4, transposed", 16, 4, [](GLint l, const GLfloat* p) { E::glUniformMatrix4fv(l, 1, 1, p); }, "m4",
+         [](const GLfloat* p) {
+             return std::vector<Expect>{{"m4", Columns(p, 4, true)}};
+         }},
+        {"matrix 4", 16, 4, [](GLint l, const GLfloat* p) { E::glUniformMatrix4fv(l, 1, 0, p); }, "m4",
+         [](const GLfloat* p) {
+             return std::vector<Expect>{{"m4", Columns(p, 4, false)}};
+         }},
+    };
+    // The two states that make the next command allocate.
+    const auto FillQueue = [&] {
+        while (po->VertexUpdates().Size() < po->VertexUpdates().Capacity()) E::glUniform1f(L("f"), fNext++);
+    };
+    // The block in use with uiFree vectors left: a command of more needs a
+    // new one (with 3 left, a transposed mat3 pair would have its first
+    // matrix in the old block).
+    const auto FillPool = [&](MUINT32 uiFree) {
+        while (oPool.Used() + uiFree < ProgramConstantPool::kBlockVectors) {
+            const MUINT32 uiLeft = ProgramConstantPool::kBlockVectors - uiFree - oPool.Used();
+            const GLsizei n = GLsizei(uiLeft < 64 ? uiLeft : 64);
+            E::glUniform4fv(L("big"), n, Values(size_t(n) * 4).data());
+        }
+        ASSERT_EQ(oPool.CurrentBlock() + 1, oPool.BlockCount()) << "the pool's last block is the one in use";
+    };
+    IAllocator* poReal = g_poAllocator;
+    for (const Row& r : kRows)
+        for (int iFill = 0; iFill < 3; ++iFill) {
+            SCOPED_TRACE(testing::Message() << r.what << ", fill " << iFill);
+            if (iFill == 0)
+                FillQueue();
+            else
+                FillPool(iFill == 1 ? 0 : 3);
+            ASSERT_EQ(Error(), 0u);
+            const std::vector<GLfloat> afNew = Values(r.floats);
+            const std::vector<Expect> aoExpect = r.expect(afNew.data());
+            std::vector<std::vector<GLfloat>> aafBefore;
+            for (const Expect& x : aoExpect) aafBefore.push_back(Read(x.location));
+            int iRefused = 0;
+            for (int iRation = 0;; ++iRation) {
+                ASSERT_LT(iRation, 100) << "no ration sets the uniform";
+                const MUINT32 uiQueued = po->VertexUpdates().Size();
+                const MUINT32 uiFragmentQueued = po->FragmentUpdates().Size();
+                testalloc::RationedAllocator oRationed(poReal, iRation);
+                g_poAllocator = &oRationed;
+                r.call(L(r.uniform), afNew.data());
+                g_poAllocator = poReal;
+                const GLenum e = Error();
+                if (e == 0) break;
+                EXPECT_EQ(e, glenum::OUT_OF_MEMORY) << "ration " << iRation;
+                for (size_t k = 0; k < aoExpect.size(); ++k)
+                    EXPECT_EQ(Read(aoExpect[k].location), aafBefore[k])
+                        << aoExpect[k].location << ", ration " << iRation;
+                EXPECT_EQ(po->VertexUpdates().Size(), uiQueued);
+                EXPECT_EQ(po->FragmentUpdates().Size(), uiFragmentQueued);
+                ++iRefused;
+            }
+            if (iFill < 2 || r.registers > 3) {
+                EXPECT_GE(iRefused, 1) << "the command had to allocate";
+            }
+            for (const Expect& x : aoExpect) {
+                std::vector<GLfloat> afWant = x.values;
+                afWant.resize(16, -7.0f);
+                EXPECT_EQ(Read(x.location), afWant) << x.location;
+            }
+        }
+}
+
+// The draw-time move of a stage's queued runs into the emitter's queue, with
+// and without memory for that queue: the board, given the updates in order,
+// ends with the same constants either way (without memory the stage sends the
+// span of its image the runs cover), and the program's list is empty after.
+TEST_F(EntryPointTest, TheDrawTimeMoveWithoutMemoryLosesNoUpdate) {
+    const GLuint uiProgram =
+        Program("uniform vec4 a; uniform vec4 b[4]; uniform vec4 c; void main() { gl_Position = a + b[1] + b[3] + c; }",
+                kWhite);
+    E::glUseProgram(uiProgram);
+    GLSLProgramState& oGlsl = Exec().GlslProgram();
+    GLSLProgramObject* po = oGlsl.CurrentProgram();
+    const auto L = [&](const char* psz) { return E::glGetUniformLocation(uiProgram, psz); };
+    const GLfloat afA[4] = {1, 2, 3, 4}, afC[4] = {9, 10, 11, 12};
+    const GLfloat afB[16] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+    // Registers a board would hold after the updates, in order.
+    const auto Apply = [](const HwConstantQueue& q, std::vector<GLfloat>& afBoard) {
+        for (MUINT32 k = 0; k < q.count; ++k) {
+            const HwConstantUpdate& u = q.updates[k];
+            ASSERT_LE(u.start + u.count, GLSLProgramObject::kImageRegisters);
+            std::memcpy(&afBoard[u.start * 4], u.values, u.count * 16);
+        }
+    };
+    IAllocator* poReal = g_poAllocator;
+    std::vector<GLfloat> afBoards[2];
+    for (int iMemory = 0; iMemory < 2; ++iMemory) {
+        SCOPED_TRACE(iMemory ? "with memory" : "without memory");
+        // glUseProgram queued the whole image; the uniforms follow, b twice.
+        E::glUniform4fv(L("a"), 1, afA);
+        E::glUniform4fv(L("b"), 4, afB);
+        E::glUniform4fv(L("b[2]"), 1, afC);
+        E::glUniform4fv(L("c"), 1, afC);
+        ASSERT_EQ(Error(), 0u);
+        ASSERT_GE(po->VertexUpdates().Size(), 4u);
+        GLSLHwProgramSource oSource;
+        oSource.Bind(&oGlsl, nullptr);
+        HwProgramObject* poObject = oSource.ActiveProgram(kHwVertexStage);
+        ASSERT_NE(poObject, nullptr);
+        testalloc::RationedAllocator oRationed(poReal, iMemory ? 1000000 : 0);
+        g_poAllocator = &oRationed;
+        const HwConstantQueue& q = poObject->Constants(kHwVertexStage);
+        g_poAllocator = poReal;
+        if (iMemory == 0) {
+            EXPECT_EQ(q.count, 1u) << "one span of the image";
+        }
+        EXPECT_TRUE(po->VertexUpdates().IsEmpty());
+        afBoards[iMemory].assign(GLSLProgramObject::kImageRegisters * 4, -1.0f);
+        Apply(q, afBoards[iMemory]);
+        // The values the commands set, at the registers the link gave them.
+        const auto Register = [&](const char* psz) { return po->GetUniform(L(psz))->vertexRegister; };
+        const auto Holds = [&](const char* psz, const GLfloat* pf) {
+            const MINT32 r = Register(psz);
+            ASSERT_GE(r, 0) << psz;
+            EXPECT_EQ(std::vector<GLfloat>(&afBoards[iMemory][r * 4], &afBoards[iMemory][r * 4 + 4]),
+                      std::vector<GLfloat>(pf, pf + 4))
+                << psz;
+        };
+        Holds("a", afA);
+        Holds("b[0]", afB);
+        Holds("b[1]", afB + 4);
+        Holds("b[2]", afC);
+        Holds("b[3]", afB + 12);
+        Holds("c", afC);
+        // The next round starts from other values.
+        E::glUniform4f(L("a"), 0, 0, 0, 0);
+        E::glUniform4f(L("c"), 0, 0, 0, 0);
+        GLfloat afZero[16] = {};
+        E::glUniform4fv(L("b"), 4, afZero);
+        E::glUseProgram(0);
+        E::glUseProgram(uiProgram);
+        po = oGlsl.CurrentProgram();
+    }
+    EXPECT_EQ(afBoards[0], afBoards[1]);
+}
+
+// glUseProgram whose commit of the constant image finds no block records
+// GL_OUT_OF_MEMORY, and the next draw's move still sends the image (whole,
+// from the image), so the board holds the values set before.
+TEST_F(EntryPointTest, ACommitWithoutMemorySendsTheImageAtTheDraw) {
+    const GLuint uiProgram =
+        Program("uniform vec4 a; uniform vec4 big[64]; void main() { gl_Position = a + big[63]; }", kWhite);
+    E::glUseProgram(uiProgram);
+    GLSLProgramState& oGlsl = Exec().GlslProgram();
+    GLSLProgramObject* po = oGlsl.CurrentProgram();
+    ProgramConstantPool& oPool = oGlsl.ConstantPool();
+    const auto L = [&](const char* psz) { return E::glGetUniformLocation(uiProgram, psz); };
+    const GLfloat afA[4] = {5, 6, 7, 8};
+    E::glUniform4fv(L("a"), 1, afA);
+    // The pool's block in use full, the program's runs dropped as it leaves.
+    std::vector<GLfloat> afBig(64 * 4);
+    float f = 100.0f;
+    while (oPool.Used() < ProgramConstantPool::kBlockVectors) {
+        const MUINT32 uiLeft = ProgramConstantPool::kBlockVectors - oPool.Used();
+        for (GLfloat& v : afBig) v = f++;
+        E::glUniform4fv(L("big"), GLsizei(uiLeft < 64 ? uiLeft : 64), afBig.data());
+    }
+    ASSERT_EQ(oPool.CurrentBlock() + 1, oPool.BlockCount());
+    E::glUseProgram(0);
+    ASSERT_EQ(Error(), 0u);
+    IAllocator* poReal = g_poAllocator;
+    testalloc::RationedAllocator oNone(poReal, 0);
+    g_poAllocator = &oNone;
+    E::glUseProgram(uiProgram);
+    g_poAllocator = poReal;
+    EXPECT_EQ(Error(), glenum::OUT_OF_MEMORY);
+    ASSERT_EQ(oGlsl.CurrentProgram(), po);
+    EXPECT_TRUE(po->VertexUpdates().IsEmpty()) << "nothing could be queued";
+    GLSLHwProgramSource oSource;
+    oSource.Bind(&oGlsl, nullptr);
+    const HwConstantQueue& q = oSource.ActiveProgram(kHwVertexStage)->Constants(kHwVertexStage);
+    std::vector<GLfloat> afBoard(GLSLProgramObject::kImageRegisters * 4, -1.0f);
+    for (MUINT32 k = 0; k < q.count; ++k) {
+        const HwConstantUpdate& u = q.updates[k];
+        ASSERT_LE(u.start + u.count, GLSLProgramObject::kImageRegisters);
+        std::memcpy(&afBoard[u.start * 4], u.values, u.count * 16);
+    }
+    const MINT32 r = po->GetUniform(L("a"))->vertexRegister;
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(std::vector<GLfloat>(&afBoard[r * 4], &afBoard[r * 4 + 4]), std::vector<GLfloat>(afA, afA + 4));
 }
 
 TEST_F(EntryPointTest, AttachTwiceAndDetachUnattached) {

@@ -125,7 +125,7 @@ TEST_F(LinkerTest, RelinkReleasesHardwareObjectsAndZeroesUniforms) {
     ASSERT_GE(iLocation, 0);
     EXPECT_EQ(po->SetUniformFloats(&*m_oPool, po->GetUniform(iLocation), 1, 4, af), 1u);
     // A relink of a program whose fragment shader is gone keeps no pixel shader.
-    po->DetachShader(const_cast<GLSLShaderObject*>(po->FragmentShaders().front()), &*m_oTables);
+    po->DetachShader(const_cast<GLSLShaderObject*>(po->FragmentShaders()[0]), &*m_oTables);
     Link(po);
     EXPECT_EQ(po->m_ucLinkStatus, 1);
     EXPECT_FALSE(m_oStore.objects[po->Handle()].pixel);
@@ -176,8 +176,7 @@ TEST_F(LinkerTest, VaryingsMatchByNameTypeAndSize) {
 TEST_F(LinkerTest, FragCoordDepthIsAVaryingOfTheVertexShader) {
     const auto fragmentNames = [](GLSLProgramObject* po) {
         std::vector<std::string> out;
-        const auto* pList =
-            static_cast<const TVaryingList*>(ShGetVaryingMap(po->FragmentShaders().front()->Compiler()));
+        const auto* pList = static_cast<const TVaryingList*>(ShGetVaryingMap(po->FragmentShaders()[0]->Compiler()));
         for (MUINT32 i = 0; pList != nullptr && i < pList->count; ++i)
             out.push_back(std::string(pList->records[i].name) + "@" + std::to_string(pList->records[i].firstSlot));
         return out;
@@ -232,7 +231,7 @@ TEST_F(LinkerTest, VaryingsEndAtSlotFourteen) {
             sDeclarations + "void main() {" + sWrites + "z[0] = z[1] = z[2] = vec4(0.0); gl_Position = gl_Vertex; }",
             sDeclarations + "void main() {" + sReads + "gl_FragColor = c; }");
         const auto* poVaryings =
-            static_cast<const TVaryingList*>(ShGetVaryingMap(po->FragmentShaders().front()->Compiler()));
+            static_cast<const TVaryingList*>(ShGetVaryingMap(po->FragmentShaders()[0]->Compiler()));
         ASSERT_NE(poVaryings, nullptr);
         const VaryingExportRecord* poArray = nullptr;
         for (MUINT32 i = 0; i < poVaryings->count; ++i)

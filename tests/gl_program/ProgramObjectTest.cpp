@@ -73,7 +73,7 @@ TEST_F(ProgramObjectTest, AttachedShadersVertexListFirst) {
     // Any type but the vertex type goes to the fragment list.
     po->AttachShader(poOdd);
     EXPECT_TRUE(po->IsAttached(poOdd));
-    EXPECT_EQ(po->FragmentShaders().size(), 2u);
+    EXPECT_EQ(po->FragmentShaders().Size(), 2u);
     EXPECT_EQ(poOdd->Attachments(), 1u);
     po->DetachShader(poOdd, &*m_oTables);
     EXPECT_FALSE(po->IsAttached(poOdd));
@@ -100,20 +100,20 @@ TEST_F(ProgramObjectTest, DetachAllReleasesPendingDeletions) {
 TEST_F(ProgramObjectTest, CommitQueuesWholeImages) {
     GLSLProgramObject* po = Program();
     po->CommitConstants(&*m_oPool);
-    EXPECT_TRUE(po->VertexUpdates().empty());
-    EXPECT_TRUE(po->FragmentUpdates().empty());
+    EXPECT_TRUE(po->VertexUpdates().IsEmpty());
+    EXPECT_TRUE(po->FragmentUpdates().IsEmpty());
     po = Linked("uniform vec4 a; uniform vec4 b; void main() { gl_Position = gl_Vertex * a + b; }",
                 "uniform vec4 c; void main() { gl_FragColor = c; }");
     ASSERT_EQ(po->m_ucLinkStatus, 1) << po->InfoLog();
     const GLfloat af[4] = {1, 2, 3, 4};
     po->SetUniformFloats(&*m_oPool, po->GetUniform(po->GetUniformLocation("b")), 1, 4, af);
     po->CommitConstants(&*m_oPool);
-    ASSERT_EQ(po->VertexUpdates().size(), 1u);
+    ASSERT_EQ(po->VertexUpdates().Size(), 1u);
     const ConstantUpdateRecord& o = po->VertexUpdates()[0];
     EXPECT_EQ(o.firstRegister, 0u);
     EXPECT_EQ(o.registerCount, static_cast<MUINT32>(po->m_iVertexRegisterCount));
     EXPECT_EQ(std::memcmp(o.values, po->VertexImage(), o.registerCount * 16), 0);
-    ASSERT_EQ(po->FragmentUpdates().size(), 1u);
+    ASSERT_EQ(po->FragmentUpdates().Size(), 1u);
 }
 
 TEST_F(ProgramObjectTest, ConstantPoolTakes700ThenOneFromTwoBlocks) {

@@ -83,11 +83,11 @@ TEST_F(ProgramStateTest, LeavingProgramsDropTheirQueuedUpdates) {
     GLSLProgramObject* poB = Made(true, true);
     s.BindProgram(GLSLProgramState::kProgramObject, poA);
     const float af[4] = {};
-    poA->VertexUpdates().push_back({0, 1, af});
-    poA->FragmentUpdates().push_back({0, 1, af});
+    poA->VertexUpdates().Append({0, 1, af});
+    poA->FragmentUpdates().Append({0, 1, af});
     s.BindProgram(GLSLProgramState::kProgramObject, poB);
-    EXPECT_TRUE(poA->VertexUpdates().empty());
-    EXPECT_TRUE(poA->FragmentUpdates().empty());
+    EXPECT_TRUE(poA->VertexUpdates().IsEmpty());
+    EXPECT_TRUE(poA->FragmentUpdates().IsEmpty());
 }
 
 TEST_F(ProgramStateTest, ConstantPoolRewindsOnlyWhenNothingWaits) {
@@ -95,10 +95,10 @@ TEST_F(ProgramStateTest, ConstantPoolRewindsOnlyWhenNothingWaits) {
     GLSLProgramObject* po = Made(true, true);
     s.BindProgram(GLSLProgramState::kProgramObject, po);
     float* pf = s.AllocConstants(10);
-    po->VertexUpdates().push_back({0, 10, pf});
+    po->VertexUpdates().Append({0, 10, pf});
     s.ResetConstantPool();
     EXPECT_EQ(s.ConstantPool().Used(), 10u);
-    po->VertexUpdates().clear();
+    po->VertexUpdates().Clear();
     s.ResetConstantPool();
     EXPECT_EQ(s.ConstantPool().Used(), 0u);
     EXPECT_EQ(s.AllocConstants(1), pf);

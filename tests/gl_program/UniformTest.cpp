@@ -34,8 +34,8 @@ TEST_F(UniformTest, UniformInBothStagesIsOneRecord) {
     EXPECT_EQ(po->SetUniformFloats(&*m_oPool, poRecord, 1, 1, &f), 1u);
     EXPECT_EQ(po->VertexImage()[poRecord->vertexRegister * 4], 0.5f);
     EXPECT_EQ(po->FragmentImage()[poRecord->fragmentRegister * 4], 0.5f);
-    EXPECT_EQ(po->VertexUpdates().size(), 1u);
-    EXPECT_EQ(po->FragmentUpdates().size(), 1u);
+    EXPECT_EQ(po->VertexUpdates().Size(), 1u);
+    EXPECT_EQ(po->FragmentUpdates().Size(), 1u);
 }
 
 TEST_F(UniformTest, DifferentTypesInTheStagesFailTheLink) {
@@ -107,7 +107,7 @@ TEST_F(UniformTest, SameValueTwiceQueuesOnce) {
     const GLfloat af[4] = {1, 2, 3, 4};
     EXPECT_EQ(po->SetUniformFloats(&*m_oPool, poRecord, 1, 4, af), 1u);
     EXPECT_EQ(po->SetUniformFloats(&*m_oPool, poRecord, 1, 4, af), 0u);
-    EXPECT_EQ(po->VertexUpdates().size(), 1u);
+    EXPECT_EQ(po->VertexUpdates().Size(), 1u);
     // Integers compare as floats: 0 equals -0.
     const GLint ai[4] = {1, 2, 3, 4};
     EXPECT_EQ(po->SetUniformInts(&*m_oPool, poRecord, 1, 4, ai), 0u);
@@ -273,7 +273,7 @@ TEST_F(UniformTest, SetterWithoutRecordOrRegisterStoresNothing) {
     oEdge.vertexRegister = 699;
     EXPECT_EQ(po->SetUniformFloats(&*m_oPool, &oEdge, 2, 4, af), 0u);
     EXPECT_EQ(po->SetUniformFloats(&*m_oPool, &oEdge, 1, 4, af), 1u);
-    EXPECT_TRUE(po->FragmentUpdates().empty());
+    EXPECT_TRUE(po->FragmentUpdates().IsEmpty());
 }
 
 }  // namespace

@@ -91,9 +91,9 @@ TEST_F(ProgramCommandTest, UsingTheCurrentProgramAgainCommitsItsConstantsOnly) {
     GLSLProgramObject* po = oGlsl.CurrentProgram();
     ASSERT_NE(po, nullptr);
     EXPECT_EQ(po->Name(), uiProgram);
-    po->VertexUpdates().clear();
+    po->VertexUpdates().Clear();
     E::glUseProgram(uiProgram);
-    EXPECT_EQ(po->VertexUpdates().size(), 1u) << "the whole image queued again";
+    EXPECT_EQ(po->VertexUpdates().Size(), 1u) << "the whole image queued again";
     EXPECT_EQ(oGlsl.CurrentProgram(), po);
     EXPECT_EQ(E::glGetHandleARB(kProgramObject), uiProgram);
     E::glUseProgram(0);

@@ -138,7 +138,10 @@ ArbProgram* ArbProgram::Create(GLenum eTarget) {
     }
     po->m_poShader->SetShaderType(eTarget == kVertexTarget ? GLSLShaderObject::kVertexShader
                                                            : GLSLShaderObject::kFragmentShader);
-    po->AttachShader(po->m_poShader);
+    if (!po->AttachShader(po->m_poShader)) {
+        po->DropReference();
+        return nullptr;
+    }
     return po;
 }
 

@@ -23,8 +23,8 @@ void GLSLHwProgramSource::ClearPendingConstants() {
     if (m_poState == nullptr) return;
     for (GLSLProgramObject* po : {m_poState->EffectiveVertexProgram(), m_poState->EffectiveFragmentProgram()}) {
         if (po == nullptr) continue;
-        po->VertexUpdates().clear();
-        po->FragmentUpdates().clear();
+        po->VertexUpdates().Clear();
+        po->FragmentUpdates().Clear();
     }
 }
 
@@ -68,17 +68,52 @@ void GLSLHwProgramSource::StageProgram::UploadBuiltinUniforms(GLContext* poConte
 }
 
 // The program's pending runs of the stage move into the queue the emitter
-// sends (the values stay in the context's constant pool).
+// sends (the values stay in the context's constant pool). When the queue
+// cannot grow, the stage sends the span of its constant image that the runs
+// cover: the image holds the latest value of every register a run names, so
+// the board ends with the same constants and no update is lost. An image
+// that a commit could not queue is sent the same way.
 HwConstantQueue& GLSLHwProgramSource::StageProgram::Constants(MUINT32 uiStage) {
     const MUINT32 s = uiStage == kHwVertexStage ? 0 : 1;
-    std::vector<ConstantUpdateRecord>& pending = s == 0 ? program->VertexUpdates() : program->FragmentUpdates();
-    std::vector<HwConstantUpdate>& held = m_aoUpdates[s];
+    RecordArray<ConstantUpdateRecord>& pending = s == 0 ? program->VertexUpdates() : program->FragmentUpdates();
+    RecordArray<HwConstantUpdate>& held = m_aoUpdates[s];
     HwConstantQueue& q = m_aoQueues[s];
-    if (q.count == 0) held.clear();
-    for (const ConstantUpdateRecord& r : pending) held.push_back({r.firstRegister, r.registerCount, r.values, 0});
-    pending.clear();
-    q.updates = held.data();
-    q.count = static_cast<MUINT32>(held.size());
+    if (q.count == 0) {
+        held.Clear();
+        m_abSpan[s] = false;
+    }
+    // An image a commit could not queue goes whole.
+    const bool bImageDue = program->TakeImageDue(s);
+    if (!m_abSpan[s] && !bImageDue && held.MakeRoom(pending.Size())) {
+        for (const ConstantUpdateRecord& r : pending) held.Append({r.firstRegister, r.registerCount, r.values, 0});
+        pending.Clear();
+        q.updates = held.begin();
+        q.count = held.Size();
+        return q;
+    }
+    HwConstantUpdate& span = m_aoSpan[s];
+    MUINT32 uiFirst = m_abSpan[s] ? span.start : GLSLProgramObject::kImageRegisters;
+    MUINT32 uiEnd = m_abSpan[s] ? span.start + span.count : 0;
+    const auto Cover = [&](MUINT32 uiStart, MUINT32 uiCount) {
+        if (uiStart < uiFirst) uiFirst = uiStart;
+        if (uiStart + uiCount > uiEnd) uiEnd = uiStart + uiCount;
+    };
+    const MINT32 iImageRegisters = s == 0 ? program->m_iVertexRegisterCount : program->m_iFragmentRegisterCount;
+    if (bImageDue && iImageRegisters > 0) Cover(0, static_cast<MUINT32>(iImageRegisters));
+    for (const HwConstantUpdate& u : held) Cover(u.start, u.count);
+    for (const ConstantUpdateRecord& r : pending) Cover(r.firstRegister, r.registerCount);
+    held.Clear();
+    pending.Clear();
+    if (uiEnd > GLSLProgramObject::kImageRegisters) uiEnd = GLSLProgramObject::kImageRegisters;
+    if (uiFirst >= uiEnd) {
+        q.count = 0;
+        return q;
+    }
+    const float* pfImage = s == 0 ? program->VertexImage() : program->FragmentImage();
+    span = {uiFirst, uiEnd - uiFirst, pfImage + uiFirst * 4, 0};
+    m_abSpan[s] = true;
+    q.updates = &span;
+    q.count = 1;
     return q;
 }
 

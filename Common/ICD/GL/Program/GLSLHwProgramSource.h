@@ -4,9 +4,8 @@
 // an older link), and its queued constant updates.
 #pragma once
 
-#include <vector>
-
 #include "Common/ICD/GL/HwBackEnd/HwProgramSource.h"
+#include "core/runtime/RecordArray.h"
 
 class GLSLProgramObject;
 class GLSLProgramState;
@@ -44,7 +43,11 @@ private:
         ProgramBinding* Binding() const;
         HwProgramBinding m_aoHardware[2];
         HwConstantQueue m_aoQueues[2];
-        std::vector<HwConstantUpdate> m_aoUpdates[2];
+        RecordArray<HwConstantUpdate> m_aoUpdates[2];
+        // A stage whose held runs could not grow sends instead the span of
+        // its constant image the runs cover (the image holds their values).
+        HwConstantUpdate m_aoSpan[2] = {};
+        bool m_abSpan[2] = {};
     };
 
     GLSLProgramState* m_poState = nullptr;

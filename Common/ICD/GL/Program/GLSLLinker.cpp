@@ -431,14 +431,14 @@ void LinkProgram(GLSLProgramObject& oProgram, const GLSLLinkContext& oContext) {
     ProgramBinding* poOld =
         oContext.findBinding != nullptr ? oContext.findBinding(oContext.state, p.Handle()) : nullptr;
     p.ResetLinkState(poOld, oContext.link);
-    p.m_ucHasVertex = p.VertexShaders().empty() ? 0 : 1;
-    p.m_ucHasFragment = p.FragmentShaders().empty() ? 0 : 1;
-    if (p.VertexShaders().size() > 1 || p.FragmentShaders().size() > 1) {
+    p.m_ucHasVertex = p.VertexShaders().IsEmpty() ? 0 : 1;
+    p.m_ucHasFragment = p.FragmentShaders().IsEmpty() ? 0 : 1;
+    if (p.VertexShaders().Size() > 1 || p.FragmentShaders().Size() > 1) {
         p.LogMessage(2, "Linker doesn't support multiple vertex or pixel shaders.\n");
         return;
     }
     if (p.m_ucHasVertex) {
-        GLSLShaderObject* po = p.VertexShaders().front();
+        GLSLShaderObject* po = p.VertexShaders()[0];
         if (po == nullptr || po->CompileStatus() != 1) {
             p.LogMessage(2, "Could not link with invalid vertex shader.\n");
             return;
@@ -446,7 +446,7 @@ void LinkProgram(GLSLProgramObject& oProgram, const GLSLLinkContext& oContext) {
         p.m_poVertexShader = po;
     }
     if (p.m_ucHasFragment) {
-        GLSLShaderObject* po = p.FragmentShaders().front();
+        GLSLShaderObject* po = p.FragmentShaders()[0];
         if (po == nullptr || po->CompileStatus() != 1) {
             p.LogMessage(2, "Could not link with invalid fragment shader.\n");
             return;

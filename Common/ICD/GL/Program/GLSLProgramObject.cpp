@@ -17,8 +17,9 @@ std::atomic<MUINT64> g_uiNextProgramIdentity{1};
 
 GLSLProgramObject::GLSLProgramObject()
     : GLSLObject(kProgramObjectType), m_uiIdentity(g_uiNextProgramIdentity.fetch_add(1, std::memory_order_relaxed)) {
-    m_aoVertexUpdates.reserve(kUpdateListRoom);
-    m_aoFragmentUpdates.reserve(kUpdateListRoom);
+    // Room kept across links and draws; without it the lists grow on use.
+    m_aoVertexUpdates.Reserve(kUpdateListRoom);
+    m_aoFragmentUpdates.Reserve(kUpdateListRoom);
     std::memset(m_afVertexImage, 0, sizeof(m_afVertexImage));
     std::memset(m_afFragmentImage, 0, sizeof(m_afFragmentImage));
     for (MINT32& i : m_aiVaryingMap) i = -1;
@@ -84,8 +85,9 @@ void GLSLProgramObject::ResetLinkState(ProgramBinding* poBinding, ProgramHardwar
     m_auiActiveUniforms.Clear();
     // The names above pointed into the link texts.
     m_oLinkText.Clear();
-    m_aoVertexUpdates.clear();
-    m_aoFragmentUpdates.clear();
+    m_aoVertexUpdates.Clear();
+    m_aoFragmentUpdates.Clear();
+    m_abImageDue[0] = m_abImageDue[1] = false;
     std::memset(m_afVertexImage, 0, sizeof(m_afVertexImage));
     std::memset(m_afFragmentImage, 0, sizeof(m_afFragmentImage));
     m_uiOutputFlags = 0;
@@ -96,10 +98,11 @@ void GLSLProgramObject::ResetLinkState(ProgramBinding* poBinding, ProgramHardwar
     std::memset(m_aucElementTable, 0xFF, sizeof(m_aucElementTable));
 }
 
-void GLSLProgramObject::AttachShader(GLSLShaderObject* poShader) {
-    (poShader->ShaderType() == GLSLShaderObject::kVertexShader ? m_oVertexShaders : m_oFragmentShaders)
-        .push_back(poShader);
+bool GLSLProgramObject::AttachShader(GLSLShaderObject* poShader) {
+    auto& oList = poShader->ShaderType() == GLSLShaderObject::kVertexShader ? m_oVertexShaders : m_oFragmentShaders;
+    if (!oList.Append(poShader)) return false;
     poShader->AddAttachment();
+    return true;
 }
 
 bool GLSLProgramObject::IsAttached(const GLSLShaderObject* poShader) const {
@@ -112,7 +115,8 @@ bool GLSLProgramObject::IsAttached(const GLSLShaderObject* poShader) const {
 
 void GLSLProgramObject::DetachShader(GLSLShaderObject* poShader, SharedObjectNameTable* poTables) {
     auto& oList = poShader->ShaderType() == GLSLShaderObject::kVertexShader ? m_oVertexShaders : m_oFragmentShaders;
-    oList.remove(poShader);
+    for (MUINT32 i = oList.Size(); i-- > 0;)
+        if (oList[i] == poShader) oList.Erase(i);
     poShader->ReleaseAttachment(poTables);
 }
 
@@ -120,8 +124,8 @@ void GLSLProgramObject::DetachAllShaders(SharedObjectNameTable* poTables) {
     for (auto* poList : {&m_oVertexShaders, &m_oFragmentShaders})
         for (GLSLShaderObject* po : *poList)
             if (po != nullptr) po->ReleaseAttachment(poTables);
-    m_oVertexShaders.clear();
-    m_oFragmentShaders.clear();
+    m_oVertexShaders.FreeStorage();
+    m_oFragmentShaders.FreeStorage();
 }
 
 bool GLSLProgramObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const {
@@ -136,7 +140,7 @@ bool GLSLProgramObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorReco
         break;
     }
     case glsl_pname::ATTACHED_OBJECTS:
-        iValue = static_cast<GLint>(m_oVertexShaders.size() + m_oFragmentShaders.size());
+        iValue = static_cast<GLint>(m_oVertexShaders.Size() + m_oFragmentShaders.Size());
         break;
     case glsl_pname::ACTIVE_UNIFORMS: iValue = static_cast<GLint>(m_uiActiveUniformCount); break;
     case glsl_pname::ACTIVE_UNIFORM_MAX_LENGTH: iValue = m_iLongestUniformName + 1; break;
@@ -155,7 +159,7 @@ void GLSLProgramObject::GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar
 }
 
 void GLSLProgramObject::GetAttachedShaders(GLsizei iMaxCount, GLsizei* piCount, GLuint* puiShaders) const {
-    const GLsizei iTotal = static_cast<GLsizei>(m_oVertexShaders.size() + m_oFragmentShaders.size());
+    const GLsizei iTotal = static_cast<GLsizei>(m_oVertexShaders.Size() + m_oFragmentShaders.Size());
     const GLsizei n = iTotal <= iMaxCount ? iTotal : iMaxCount;
     GLsizei i = 0;
     if (puiShaders != nullptr)
@@ -168,22 +172,34 @@ void GLSLProgramObject::GetAttachedShaders(GLsizei iMaxCount, GLsizei* piCount, 
 }
 
 void GLSLProgramObject::CommitConstants(ProgramConstantPool* poPool) {
-    m_aoVertexUpdates.clear();
-    m_aoFragmentUpdates.clear();
+    m_aoVertexUpdates.Clear();
+    m_aoFragmentUpdates.Clear();
+    m_abImageDue[0] = m_abImageDue[1] = false;
     struct Stage {
         MINT32 registers;
         float (*image)[4];
-        std::vector<ConstantUpdateRecord>* list;
+        RecordArray<ConstantUpdateRecord>* list;
+        bool* due;
     };
-    const Stage aoStages[] = {{m_iVertexRegisterCount, m_afVertexImage, &m_aoVertexUpdates},
-                              {m_iFragmentRegisterCount, m_afFragmentImage, &m_aoFragmentUpdates}};
+    const Stage aoStages[] = {{m_iVertexRegisterCount, m_afVertexImage, &m_aoVertexUpdates, &m_abImageDue[0]},
+                              {m_iFragmentRegisterCount, m_afFragmentImage, &m_aoFragmentUpdates, &m_abImageDue[1]}};
     for (const Stage& o : aoStages) {
         if (o.registers <= 0) continue;
         const MUINT32 r = static_cast<MUINT32>(o.registers) <= kImageRegisters ? o.registers : kImageRegisters;
+        // Without room or a block the image is still due: the draw sends it
+        // from the image itself.
+        if (!o.list->MakeRoom(1)) {
+            poPool->RecordNoMemory();
+            *o.due = true;
+            continue;
+        }
         float* pf = poPool->AllocConstants(r);
-        if (pf == nullptr) continue;
+        if (pf == nullptr) {
+            *o.due = true;
+            continue;
+        }
         std::memcpy(pf, o.image, r * 16);
-        o.list->push_back({0, r, pf});
+        o.list->Append({0, r, pf});
     }
 }
 

@@ -6,11 +6,9 @@
 // same way.
 #pragma once
 
-#include <list>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/Program/AttribBindingList.h"
@@ -141,7 +139,8 @@ public:
     void ResetLinkState(ProgramBinding* poBinding = nullptr, ProgramHardwareLink* poLink = nullptr);
 
     // ---- attachment
-    void AttachShader(GLSLShaderObject* poShader);
+    // False, nothing attached, when the list finds no memory.
+    bool AttachShader(GLSLShaderObject* poShader);
     bool IsAttached(const GLSLShaderObject* poShader) const;
     // The shader may be destroyed by this call (its last attachment of a
     // pending deletion): nothing reads it afterwards.
@@ -160,6 +159,13 @@ public:
     // ---- constants
     // Queues both whole constant images for the next draw.
     void CommitConstants(ProgramConstantPool* poPool);
+    // Whether a commit could not queue a stage's image (0 vertex, 1
+    // fragment): the draw then sends the image whole. Taking clears it.
+    bool TakeImageDue(MUINT32 uiStage) {
+        const bool b = m_abImageDue[uiStage & 1];
+        m_abImageDue[uiStage & 1] = false;
+        return b;
+    }
     // Becoming current: built-in uniforms, then the images queued.
     void PrepareForBind(GLContext* poContext, ProgramConstantPool* poPool);
 
@@ -181,7 +187,9 @@ public:
                           GLchar* pszName, GLErrorRecord* poErrors) const;
     void GetUniformfv(GLint iLocation, GLfloat* pfValues, GLErrorRecord* poErrors) const;
     void GetUniformiv(GLint iLocation, GLint* piValues, GLErrorRecord* poErrors) const;
-    // Setters: 1 when a value changed, 0 when nothing was stored.
+    // Setters: 1 when a value changed, 0 when nothing was stored. A setter
+    // whose block or queue finds no memory records GL_OUT_OF_MEMORY through
+    // the pool and stores nothing: all of a command's values or none.
     MUINT32 SetUniformFloats(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord, MUINT32 uiCount,
                              MUINT32 uiComponents, const GLfloat* pfValues);
     MUINT32 SetUniformInts(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord, MUINT32 uiCount,
@@ -226,15 +234,16 @@ public:
     void LogMessage(MUINT32 uiSeverity, const char* pszFormat, ...) R7V_PRINTF(3, 4);
 
     // ---- read by the program state, the link and the draw paths
-    const std::list<GLSLShaderObject*>& VertexShaders() const { return m_oVertexShaders; }
-    const std::list<GLSLShaderObject*>& FragmentShaders() const { return m_oFragmentShaders; }
+    // The attached shaders of each list, in attachment order.
+    const RecordArray<GLSLShaderObject*>& VertexShaders() const { return m_oVertexShaders; }
+    const RecordArray<GLSLShaderObject*>& FragmentShaders() const { return m_oFragmentShaders; }
     const RecordArray<GLSLUniformRecord>& Uniforms() const { return m_aoUniforms; }
     // The uniform name map in name order (array base names included).
     const RecordArray<GLSLUniformName>& UniformNames() const { return m_oUniformNames; }
     const float* VertexImage() const { return m_afVertexImage[0]; }
     const float* FragmentImage() const { return m_afFragmentImage[0]; }
-    std::vector<ConstantUpdateRecord>& VertexUpdates() { return m_aoVertexUpdates; }
-    std::vector<ConstantUpdateRecord>& FragmentUpdates() { return m_aoFragmentUpdates; }
+    RecordArray<ConstantUpdateRecord>& VertexUpdates() { return m_aoVertexUpdates; }
+    RecordArray<ConstantUpdateRecord>& FragmentUpdates() { return m_aoFragmentUpdates; }
     std::span<const VertexInputElement> Declaration() const {
         return std::span<const VertexInputElement>(m_aoDeclaration, m_uiDeclarationSize);
     }
@@ -284,8 +293,13 @@ public:
     MUINT8 m_ucValidateStatus = 1;
 
     static bool FitsImagePublic(MINT32 iRegister, MUINT32 uiRegisters) { return FitsImage(iRegister, uiRegisters); }
+    // Room in the update lists for that many more runs of each stage; false
+    // without memory.
+    bool RoomForRuns(MUINT32 uiVertexRuns, MUINT32 uiFragmentRuns) {
+        return m_aoVertexUpdates.MakeRoom(uiVertexRuns) && m_aoFragmentUpdates.MakeRoom(uiFragmentRuns);
+    }
     // Writes a run of whole registers at the record's registers of both
-    // stages and queues it.
+    // stages and queues it (room for the runs taken before).
     void StoreRun(const GLSLUniformRecord* poRecord, MUINT32 uiRegisters, const float* pfBlock) {
         QueueRun(nullptr, poRecord, uiRegisters, pfBlock, true);
     }
@@ -303,8 +317,8 @@ protected:
     void QueueRun(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord, MUINT32 uiRegisters,
                   const float* pfBlock, bool bQueue);
 
-    std::list<GLSLShaderObject*> m_oVertexShaders;
-    std::list<GLSLShaderObject*> m_oFragmentShaders;
+    RecordArray<GLSLShaderObject*> m_oVertexShaders;
+    RecordArray<GLSLShaderObject*> m_oFragmentShaders;
     // The uniform name entered at a location unless the name is there
     // already; the map's key (its own or the one found), null without memory.
     const char* EnterUniformName(const char* pszName, MUINT32 uiLocation);
@@ -314,8 +328,9 @@ protected:
     RecordArray<MUINT32> m_auiActiveUniforms;
     RecordArray<GLSLUniformName> m_oUniformNames;  // sorted by name
     TextArena m_oLinkText;                         // uniform names, type keys, attribute names
-    std::vector<ConstantUpdateRecord> m_aoVertexUpdates;
-    std::vector<ConstantUpdateRecord> m_aoFragmentUpdates;
+    RecordArray<ConstantUpdateRecord> m_aoVertexUpdates;
+    RecordArray<ConstantUpdateRecord> m_aoFragmentUpdates;
+    bool m_abImageDue[2] = {};
     VertexInputElement m_aoDeclaration[kMaxDeclarationElements];
     MUINT32 m_uiDeclarationSize = 0;
     ProgramVertexLayout m_oVertexLayout;

@@ -117,8 +117,13 @@ void GLSLProgramState::BindProgram(GLenum eTarget, GLSLProgramObject* poProgram)
     if (poProgram != nullptr) {
         const MUINT32 uiCreated = FindOrCreateBinding(poProgram, &poBinding);
         if (poBinding == nullptr) return;  // no memory: nothing changed, 0x505 recorded
-        if (uiCreated && !poBinding->ResizeElements(static_cast<MUINT32>(poProgram->Declaration().size())))
+        if (uiCreated && !poBinding->ResizeElements(static_cast<MUINT32>(poProgram->Declaration().size()))) {
+            // A new record without its element array goes again: the bind
+            // changes nothing.
+            DropBinding(poProgram->Handle(), poBinding);
             m_poErrors->Record(glenum::OUT_OF_MEMORY);
+            return;
+        }
     }
     {
         // Other contexts read the current programs under the tables' lock.
@@ -132,7 +137,7 @@ void GLSLProgramState::BindProgram(GLenum eTarget, GLSLProgramObject* poProgram)
     const bool bFragmentChanged = m_poEffectiveFragment != poF0;
     if (!bVertexChanged && !bFragmentChanged) return;
     if (bVertexChanged && poV0 != nullptr) {
-        poV0->VertexUpdates().clear();
+        poV0->VertexUpdates().Clear();
         const MUINT32 uiOldClip = poV0->m_uiOutputFlags & kProgramVertexClipFlag;
         if (m_poEffectiveVertex != nullptr) {
             if (uiOldClip != (m_poEffectiveVertex->m_uiOutputFlags & kProgramVertexClipFlag)) MarkClipPlanes();
@@ -145,7 +150,7 @@ void GLSLProgramState::BindProgram(GLenum eTarget, GLSLProgramObject* poProgram)
                 }
         }
     }
-    if (bFragmentChanged && poF0 != nullptr) poF0->FragmentUpdates().clear();
+    if (bFragmentChanged && poF0 != nullptr) poF0->FragmentUpdates().Clear();
     // Deferred deletions, once both lists are empty: a program that left
     // its place and is current in no context of the group goes now.
     const bool bDestroyVertex =
@@ -162,20 +167,34 @@ void GLSLProgramState::BindProgram(GLenum eTarget, GLSLProgramObject* poProgram)
     MarkProgramsChanged(true);
 }
 
+MUINT32 GLSLProgramState::BindingPosition(MUINT32 uiHandle) const {
+    MUINT32 lo = 0, hi = m_oBindings.Size();
+    while (lo < hi) {
+        const MUINT32 m = lo + (hi - lo) / 2;
+        if (m_oBindings[m].handle < uiHandle)
+            lo = m + 1;
+        else
+            hi = m;
+    }
+    return lo;
+}
+
 MUINT32 GLSLProgramState::FindOrCreateBinding(GLSLProgramObject* poProgram, ProgramBinding** ppoBinding) {
     std::optional<CriticalSectionGuard> oGuard;
     if (m_poTables != nullptr) oGuard.emplace(m_poTables->Lock());
-    auto it = m_oBindings.find(poProgram->Handle());
-    if (it != m_oBindings.end() && it->second->owner == poProgram->Identity()) {
-        *ppoBinding = it->second;
+    const MUINT32 uiHandle = poProgram->Handle();
+    const MUINT32 uiAt = BindingPosition(uiHandle);
+    const bool bFound = uiAt < m_oBindings.Size() && m_oBindings[uiAt].handle == uiHandle;
+    if (bFound && m_oBindings[uiAt].binding->owner == poProgram->Identity()) {
+        *ppoBinding = m_oBindings[uiAt].binding;
         return 0;
     }
-    if (it != m_oBindings.end()) {
+    if (bFound) {
         // The record of a destroyed program whose handle this one was given
         // (an assembly program deleted while this context still knew it):
         // its hardware objects under the handle go, and the record starts
         // afresh for the new program.
-        ProgramBinding* poStale = it->second;
+        ProgramBinding* poStale = m_oBindings[uiAt].binding;
         if (m_poLink != nullptr) poProgram->ReleaseHardwareObjects(poStale, m_poLink);
         for (ProgramBinding** ppo : {&m_poProgramSlot, &m_poVertexSlot, &m_poFragmentSlot})
             if (*ppo == poStale) *ppo = nullptr;
@@ -186,22 +205,32 @@ MUINT32 GLSLProgramState::FindOrCreateBinding(GLSLProgramObject* poProgram, Prog
         return 1;
     }
     auto* po = MNew<ProgramBinding>();
-    if (po == nullptr) {
+    if (po == nullptr || !m_oBindings.Insert(uiAt, 1, HandleBinding{uiHandle, po})) {
+        MDelete(po);
         m_poErrors->Record(glenum::OUT_OF_MEMORY);
         *ppoBinding = nullptr;
         return 0;
     }
     po->owner = poProgram->Identity();
-    m_oBindings.emplace(poProgram->Handle(), po);
     *ppoBinding = po;
     return 1;
+}
+
+void GLSLProgramState::DropBinding(MUINT32 uiHandle, ProgramBinding* poBinding) {
+    std::optional<CriticalSectionGuard> oGuard;
+    if (m_poTables != nullptr) oGuard.emplace(m_poTables->Lock());
+    const MUINT32 uiAt = BindingPosition(uiHandle);
+    if (uiAt < m_oBindings.Size() && m_oBindings[uiAt].binding == poBinding) m_oBindings.Erase(uiAt);
+    for (ProgramBinding** ppo : {&m_poProgramSlot, &m_poVertexSlot, &m_poFragmentSlot})
+        if (*ppo == poBinding) *ppo = nullptr;
+    MDelete(poBinding);
 }
 
 ProgramBinding* GLSLProgramState::FindBinding(MUINT32 uiHandle) {
     std::optional<CriticalSectionGuard> oGuard;
     if (m_poTables != nullptr) oGuard.emplace(m_poTables->Lock());
-    auto it = m_oBindings.find(uiHandle);
-    return it != m_oBindings.end() ? it->second : nullptr;
+    const MUINT32 uiAt = BindingPosition(uiHandle);
+    return uiAt < m_oBindings.Size() && m_oBindings[uiAt].handle == uiHandle ? m_oBindings[uiAt].binding : nullptr;
 }
 
 namespace {
@@ -227,23 +256,23 @@ ProgramBinding* GLSLProgramState::GetFragmentBinding() {
 void GLSLProgramState::ClearBindings() {
     std::optional<CriticalSectionGuard> oGuard;
     if (m_poTables != nullptr) oGuard.emplace(m_poTables->Lock());
-    for (auto& o : m_oBindings) MDelete(o.second);
-    m_oBindings.clear();
+    for (const HandleBinding& o : m_oBindings) MDelete(o.binding);
+    m_oBindings.FreeStorage();
     m_poProgramSlot = m_poVertexSlot = m_poFragmentSlot = nullptr;
 }
 
 void GLSLProgramState::ResetConstantPool() {
-    const bool bVertex = m_poEffectiveVertex != nullptr && !m_poEffectiveVertex->VertexUpdates().empty();
-    const bool bFragment = m_poEffectiveFragment != nullptr && !m_poEffectiveFragment->FragmentUpdates().empty();
+    const bool bVertex = m_poEffectiveVertex != nullptr && !m_poEffectiveVertex->VertexUpdates().IsEmpty();
+    const bool bFragment = m_poEffectiveFragment != nullptr && !m_poEffectiveFragment->FragmentUpdates().IsEmpty();
     if (!bVertex && !bFragment) m_oPool.Rewind();
 }
 
 void GLSLProgramState::DestroyProgramObject(GLSLProgramObject* poProgram) {
     const MUINT32 uiHandle = poProgram->Handle();
     const auto Unbind = [&](GLSLProgramState* po) {
-        auto it = po->m_oBindings.find(uiHandle);
-        if (it == po->m_oBindings.end()) return;
-        ProgramBinding* poBinding = it->second;
+        const MUINT32 uiAt = po->BindingPosition(uiHandle);
+        if (uiAt >= po->m_oBindings.Size() || po->m_oBindings[uiAt].handle != uiHandle) return;
+        ProgramBinding* poBinding = po->m_oBindings[uiAt].binding;
         if (po->m_poLink != nullptr) {
             po->m_poLink->FlushPending();
             po->m_poLink->FlushDevice();
@@ -252,8 +281,10 @@ void GLSLProgramState::DestroyProgramObject(GLSLProgramObject* poProgram) {
         }
         for (ProgramBinding** ppo : {&po->m_poProgramSlot, &po->m_poVertexSlot, &po->m_poFragmentSlot})
             if (*ppo == poBinding) *ppo = nullptr;
+        // The flushes above may have entered records: the position again.
+        const MUINT32 uiNow = po->BindingPosition(uiHandle);
+        if (uiNow < po->m_oBindings.Size() && po->m_oBindings[uiNow].binding == poBinding) po->m_oBindings.Erase(uiNow);
         MDelete(poBinding);
-        po->m_oBindings.erase(it);
     };
     if (m_poTables != nullptr)
         m_poTables->ForEachState(Unbind);
@@ -345,8 +376,8 @@ void GLSLProgramState::AttachObject(MUINT32 uiKind, GLuint uiProgram, GLuint uiS
     if (!oProgram || !oShader) return;
     if (AsProgram(oProgram)->IsAttached(AsShader(oShader)))
         m_poErrors->Record(glenum::INVALID_OPERATION);
-    else
-        AsProgram(oProgram)->AttachShader(AsShader(oShader));
+    else if (!AsProgram(oProgram)->AttachShader(AsShader(oShader)))
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
 }
 
 void GLSLProgramState::DetachObject(MUINT32 uiKind, GLuint uiProgram, GLuint uiShader) {

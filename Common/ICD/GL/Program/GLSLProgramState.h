@@ -5,7 +5,6 @@
 // the GLSL object and uniform commands of the context.
 #pragma once
 
-#include <map>
 #include <optional>
 
 #include "Common/ICD/GL/API/GLApi.h"
@@ -17,6 +16,7 @@
 #include "Common/ICD/GL/Program/ProgramBinding.h"
 #include "Common/ICD/GL/Program/ProgramConstantPool.h"
 #include "Common/ICD/GL/Program/VertexProgramCache.h"
+#include "core/runtime/RecordArray.h"
 
 class GLApiExec;
 class GLAttribSink;
@@ -68,7 +68,7 @@ public:
     ProgramBinding* GetVertexBinding();
     ProgramBinding* GetFragmentBinding();
     void ClearBindings();
-    MUINT32 BindingCount() const { return static_cast<MUINT32>(m_oBindings.size()); }
+    MUINT32 BindingCount() const { return m_oBindings.Size(); }
 
     // The link's view of this state: the context, the hardware link, the
     // error record and this state's bindings.
@@ -162,7 +162,17 @@ private:
     void MarkProgramsChanged(bool bBind);
     void MarkClipPlanes();
 
-    std::map<MUINT32, ProgramBinding*> m_oBindings;
+    // This context's record of each program handle it used, sorted by
+    // handle; fallible storage, so a bind without memory changes nothing.
+    struct HandleBinding {
+        MUINT32 handle;
+        ProgramBinding* binding;
+    };
+    // Removes and frees the record of a handle.
+    void DropBinding(MUINT32 uiHandle, ProgramBinding* poBinding);
+    // The position of a handle's entry, or of where it would go.
+    MUINT32 BindingPosition(MUINT32 uiHandle) const;
+    RecordArray<HandleBinding> m_oBindings;
     SharedObjectNameTable* m_poTables = nullptr;
     VertexProgramCache* m_poCache = nullptr;
     bool m_bOwnsTables = true;

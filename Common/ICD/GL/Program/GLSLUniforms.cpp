@@ -80,22 +80,13 @@ const GLSLUniformName* FindName(const RecordArray<GLSLUniformName>& a, std::stri
     return i < a.Size() && a[i].View() == name ? &a[i] : nullptr;
 }
 
-// Room for n more records, growing by at least half: false without memory.
-template <class T>
-bool Room(RecordArray<T>& a, MUINT32 n) {
-    const MUINT64 uiNeed = MUINT64(a.Size()) + n;
-    if (uiNeed <= a.Capacity()) return true;
-    const MUINT64 uiGrown = MUINT64(a.Capacity()) + a.Capacity() / 2;
-    const MUINT64 uiWant = uiGrown > uiNeed ? uiGrown : uiNeed;
-    return uiWant <= 0xFFFFFFFFull && a.Reserve(MUINT32(uiWant));
-}
 }  // namespace
 
 const char* GLSLProgramObject::EnterUniformName(const char* pszName, MUINT32 uiLocation) {
     const std::string_view name(pszName);
     const MUINT32 i = LowerBound(m_oUniformNames, name);
     if (i < m_oUniformNames.Size() && m_oUniformNames[i].View() == name) return m_oUniformNames[i].name;
-    if (name.size() > 0xFFFFFFF0u || !Room(m_oUniformNames, 1)) return nullptr;
+    if (name.size() > 0xFFFFFFF0u || !m_oUniformNames.MakeRoom(1)) return nullptr;
     const char* pszKey = m_oLinkText.Add(name.data(), name.size());
     if (pszKey == nullptr) return nullptr;
     const GLSLUniformName oKey{pszKey, MUINT32(name.size()), uiLocation};
@@ -140,7 +131,8 @@ bool GLSLProgramObject::MergeStageUniforms(const void* pvRecords, bool bVertex, 
 
         // Room for the record, its active entry and its two names first: the
         // entries below then cannot fail half-way.
-        if (!Room(m_aoUniforms, 1) || !Room(m_auiActiveUniforms, 1) || !Room(m_oUniformNames, 2)) return NoMemory();
+        if (!m_aoUniforms.MakeRoom(1) || !m_auiActiveUniforms.MakeRoom(1) || !m_oUniformNames.MakeRoom(2))
+            return NoMemory();
         const MUINT32 uiIndex = m_uiUniformRecordCount;
         GLSLUniformRecord o;
         o.stageCount = 1;
@@ -366,12 +358,12 @@ void GLSLProgramObject::QueueRun(ProgramConstantPool* poPool, const GLSLUniformR
                                  const float* pfBlock, bool bQueue) {
     if (poRecord->vertexRegister != -1) {
         std::memcpy(m_afVertexImage[poRecord->vertexRegister], pfBlock, uiRegisters * 16);
-        if (bQueue) m_aoVertexUpdates.push_back({static_cast<MUINT32>(poRecord->vertexRegister), uiRegisters, pfBlock});
+        if (bQueue) m_aoVertexUpdates.Append({static_cast<MUINT32>(poRecord->vertexRegister), uiRegisters, pfBlock});
     }
     if (poRecord->fragmentRegister != -1) {
         std::memcpy(m_afFragmentImage[poRecord->fragmentRegister], pfBlock, uiRegisters * 16);
         if (bQueue)
-            m_aoFragmentUpdates.push_back({static_cast<MUINT32>(poRecord->fragmentRegister), uiRegisters, pfBlock});
+            m_aoFragmentUpdates.Append({static_cast<MUINT32>(poRecord->fragmentRegister), uiRegisters, pfBlock});
     }
     (void)poPool;
 }
@@ -383,38 +375,87 @@ const float* StoredRun(const GLSLProgramObject& o, const GLSLUniformRecord* po) 
     if (po->fragmentRegister != -1) return o.FragmentImage() + po->fragmentRegister * 4;
     return nullptr;
 }
-}  // namespace
 
-template <class T>
-static MUINT32 SetValues(GLSLProgramObject& o, ProgramConstantPool* poPool, const GLSLUniformRecord* po,
-                         MUINT32 uiCount, MUINT32 uiComponents, const T* pValues) {
-    if (po == nullptr || uiCount == 0 || pValues == nullptr || uiComponents == 0 || uiComponents > 4) return 0;
-    if (po->vertexRegister == -1 && po->fragmentRegister == -1) return 0;
-    // Every run stays inside both images it is written to.
-    if (po->vertexRegister != -1 && !GLSLProgramObject::FitsImagePublic(po->vertexRegister, uiCount)) return 0;
-    if (po->fragmentRegister != -1 && !GLSLProgramObject::FitsImagePublic(po->fragmentRegister, uiCount)) return 0;
-    const float* pfStored = StoredRun(o, po);
-    bool bEqual = true;
-    for (MUINT32 i = 0; i < uiCount && bEqual; ++i)
-        for (MUINT32 c = 0; c < uiComponents && bEqual; ++c) {
-            const T v = pValues[i * uiComponents + c];
-            if constexpr (std::is_same_v<T, GLfloat>)
-                bEqual = std::memcmp(&pfStored[i * 4 + c], &v, 4) == 0;
-            else
-                bEqual = pfStored[i * 4 + c] == static_cast<float>(v);
+// Whether a run's values differ from the stored ones: floats by their bits,
+// integers by their value as floats.
+template <class T, class ValueOf>
+bool RunChanges(const float* pfStored, MUINT32 uiRegisters, MUINT32 uiComponents, ValueOf value) {
+    for (MUINT32 i = 0; i < uiRegisters; ++i)
+        for (MUINT32 c = 0; c < uiComponents; ++c) {
+            const T v = value(i, c);
+            if constexpr (std::is_same_v<T, GLfloat>) {
+                if (std::memcmp(&pfStored[i * 4 + c], &v, 4) != 0) return true;
+            } else if (pfStored[i * 4 + c] != static_cast<float>(v)) {
+                return true;
+            }
         }
-    if (bEqual) return 0;
-    float* pfBlock = poPool->AllocConstants(uiCount);
+    return false;
+}
+
+// The runs of one uniform command: run k is the record `record(k)` (a null
+// one ends the runs), uiRegisters registers long, and `value(k, i, c)` is
+// component c of its register i. Every run is checked and compared, and the
+// block and the queue room of the changed ones are taken, before any is
+// stored, so a command that finds no memory changes nothing.
+template <class T, class RecordOf, class ValueOf>
+MUINT32 SetRuns(GLSLProgramObject& o, ProgramConstantPool* poPool, MUINT32 uiRuns, MUINT32 uiRegisters,
+                MUINT32 uiComponents, RecordOf record, ValueOf value) {
+    if (uiRegisters == 0 || uiComponents == 0 || uiComponents > 4) return 0;
+    MUINT32 uiChanged = 0, uiVertexRuns = 0, uiFragmentRuns = 0;
+    const auto Changes = [&](MUINT32 k, const GLSLUniformRecord* po) {
+        return RunChanges<T>(StoredRun(o, po), uiRegisters, uiComponents,
+                             [&](MUINT32 i, MUINT32 c) { return value(k, i, c); });
+    };
+    for (MUINT32 k = 0; k < uiRuns; ++k) {
+        const GLSLUniformRecord* po = record(k);
+        if (po == nullptr) {
+            uiRuns = k;
+            break;
+        }
+        if (po->vertexRegister == -1 && po->fragmentRegister == -1) return 0;
+        // Every run stays inside both images it is written to.
+        if (po->vertexRegister != -1 && !GLSLProgramObject::FitsImagePublic(po->vertexRegister, uiRegisters)) return 0;
+        if (po->fragmentRegister != -1 && !GLSLProgramObject::FitsImagePublic(po->fragmentRegister, uiRegisters))
+            return 0;
+        if (!Changes(k, po)) continue;
+        uiChanged += 1;
+        uiVertexRuns += po->vertexRegister != -1 ? 1 : 0;
+        uiFragmentRuns += po->fragmentRegister != -1 ? 1 : 0;
+    }
+    if (uiChanged == 0) return 0;
+    // The runs of one uniform lie apart in one image, so their block fits
+    // one pool block.
+    if (MUINT64(uiChanged) * uiRegisters > ProgramConstantPool::kBlockVectors) return 0;
+    if (!o.RoomForRuns(uiVertexRuns, uiFragmentRuns)) {
+        poPool->RecordNoMemory();
+        return 0;
+    }
+    float* pfBlock = poPool->AllocConstants(uiChanged * uiRegisters);
     if (pfBlock == nullptr) return 0;
-    // The components past the value's own keep the stored ones, so that the
-    // image never holds undefined words.
-    std::memcpy(pfBlock, pfStored, uiCount * 16);
-    for (MUINT32 i = 0; i < uiCount; ++i)
-        for (MUINT32 c = 0; c < uiComponents; ++c)
-            pfBlock[i * 4 + c] = static_cast<float>(pValues[i * uiComponents + c]);
-    o.StoreRun(po, uiCount, pfBlock);
+    for (MUINT32 k = 0; k < uiRuns; ++k) {
+        const GLSLUniformRecord* po = record(k);
+        if (!Changes(k, po)) continue;
+        // The components past the value's own keep the stored ones, so that
+        // the image never holds undefined words.
+        std::memcpy(pfBlock, StoredRun(o, po), uiRegisters * 16);
+        for (MUINT32 i = 0; i < uiRegisters; ++i)
+            for (MUINT32 c = 0; c < uiComponents; ++c) pfBlock[i * 4 + c] = static_cast<float>(value(k, i, c));
+        o.StoreRun(po, uiRegisters, pfBlock);
+        pfBlock += uiRegisters * 4;
+    }
     return 1;
 }
+
+// One run of uiCount registers from values packed uiComponents a register.
+template <class T>
+MUINT32 SetValues(GLSLProgramObject& o, ProgramConstantPool* poPool, const GLSLUniformRecord* po, MUINT32 uiCount,
+                  MUINT32 uiComponents, const T* pValues) {
+    if (po == nullptr || pValues == nullptr) return 0;
+    return SetRuns<T>(
+        o, poPool, 1, uiCount, uiComponents, [po](MUINT32) { return po; },
+        [=](MUINT32, MUINT32 i, MUINT32 c) { return pValues[i * uiComponents + c]; });
+}
+}  // namespace
 
 MUINT32 GLSLProgramObject::SetUniformFloats(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord,
                                             MUINT32 uiCount, MUINT32 uiComponents, const GLfloat* pfValues) {
@@ -435,6 +476,11 @@ MUINT32 GLSLProgramObject::SetUniformRaw(ProgramConstantPool* poPool, MUINT32 bQ
     if (pfStored != nullptr && std::memcmp(pfStored, pfValues, uiFloats * 4) == 0) return 0;
     const float* pfBlock = nullptr;
     if (bQueue && pfStored != nullptr) {
+        // The queue room first: a write that cannot be queued is not made.
+        if (!RoomForRuns(poRecord->vertexRegister != -1 ? 1 : 0, poRecord->fragmentRegister != -1 ? 1 : 0)) {
+            poPool->RecordNoMemory();
+            return 0;
+        }
         float* pf = poPool->AllocConstants(uiRegisters);
         if (pf == nullptr) return 0;
         std::memcpy(pf, pfStored, uiRegisters * 16);
@@ -444,12 +490,12 @@ MUINT32 GLSLProgramObject::SetUniformRaw(ProgramConstantPool* poPool, MUINT32 bQ
     if (poRecord->vertexRegister != -1) {
         std::memcpy(m_afVertexImage[poRecord->vertexRegister], pfValues, uiFloats * 4);
         if (pfBlock != nullptr)
-            m_aoVertexUpdates.push_back({static_cast<MUINT32>(poRecord->vertexRegister), uiRegisters, pfBlock});
+            m_aoVertexUpdates.Append({static_cast<MUINT32>(poRecord->vertexRegister), uiRegisters, pfBlock});
     }
     if (poRecord->fragmentRegister != -1) {
         std::memcpy(m_afFragmentImage[poRecord->fragmentRegister], pfValues, uiFloats * 4);
         if (pfBlock != nullptr)
-            m_aoFragmentUpdates.push_back({static_cast<MUINT32>(poRecord->fragmentRegister), uiRegisters, pfBlock});
+            m_aoFragmentUpdates.Append({static_cast<MUINT32>(poRecord->fragmentRegister), uiRegisters, pfBlock});
     }
     return 1;
 }
@@ -464,18 +510,11 @@ MUINT32 GLSLProgramObject::SetUniformMatrix(ProgramConstantPool* poPool, MUINT32
         if (uiN == 4) return SetUniformRaw(poPool, 1, po, n * 4, n * 16, pfValues);
         return SetUniformFloats(poPool, po, n * uiN, uiN, pfValues);
     }
-    MUINT32 uiChanged = 0;
-    for (MUINT32 m = 0; m < n; ++m) {
-        const GLSLUniformRecord* poM = GetUniform(iLocation + static_cast<GLint>(m));
-        if (poM == nullptr) break;
-        GLfloat af[16];
-        const GLfloat* pfIn = pfValues + m * uiSize;
-        // Element (r, c) of the input becomes component r of column c.
-        for (MUINT32 r = 0; r < uiN; ++r)
-            for (MUINT32 c = 0; c < uiN; ++c) af[c * uiN + r] = pfIn[r * uiN + c];
-        uiChanged |= uiN == 4 ? SetUniformRaw(poPool, 1, poM, 4, 16, af) : SetUniformFloats(poPool, poM, uiN, uiN, af);
-    }
-    return uiChanged;
+    // Each matrix at its element's record, element (r, c) of the input as
+    // component r of column c; all of them or, without memory, none.
+    return SetRuns<GLfloat>(
+        *this, poPool, n, uiN, uiN, [&](MUINT32 m) { return GetUniform(iLocation + static_cast<GLint>(m)); },
+        [&](MUINT32 m, MUINT32 c, MUINT32 r) { return pfValues[m * uiSize + r * uiN + c]; });
 }
 
 void GLSLProgramObject::SetSamplerUnits(const GLSLUniformRecord* poRecord, GLsizei iCount, const GLint* piValues) {

@@ -18,6 +18,11 @@ public:
     // n consecutive vectors (n at most 700), or null with GL_OUT_OF_MEMORY
     // recorded when no block can be had.
     float* AllocConstants(MUINT32 uiVectors);
+    // A constant update that found no memory for its queue: GL_OUT_OF_MEMORY
+    // in the context's record, as for a block.
+    void RecordNoMemory() {
+        if (m_poErrors != nullptr) m_poErrors->Record(glenum::OUT_OF_MEMORY);
+    }
     // Back to the start of the first block; the blocks stay for reuse.
     void Rewind() {
         m_uiCurrentBlock = 0;
