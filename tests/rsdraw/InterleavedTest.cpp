@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "WDDM/BuiltinColorProgram.h"
-#include "WDDM/BuiltinProgram.h"
+#include "WDDM/Builtin/BuiltinColorProgram.h"
+#include "WDDM/Builtin/BuiltinProgram.h"
 #include "WDDM/RsStateEmitter.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/rsdraw/DrawFixture.h"
