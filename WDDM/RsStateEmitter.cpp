@@ -330,7 +330,7 @@ void RsStateEmitter::WriteShortKind8(HwStateRecord* r) {
     HwStateGroup6& g6 = *r->pGroup6;
     HwStateGroup2& u0 = *g4.apUnit[0];
     if (r->ullWaitTag != 0) w.EmitTagWait(r->ullWaitTag);
-    if (m_uiWorkaroundRequests & (1u << 4)) {
+    if (m_uiWorkaroundRequests & Workarounds::Flag(Workarounds::kFirstUnit)) {
         if (!w.Room(8)) return;
         RsPacket p(w);
         p.Index(0x7A7978F0u).Data(g1.uiRegF0).Address(u0.oTexture, 11).Data(u0.uiReg79).Data(u0.uiReg7A);
