@@ -63,10 +63,13 @@ constexpr MUINT64 kAllOnes = ~0ull;
 
 using G1 = HwStateGroup1;
 constexpr RegBlock<G1> kGroup1Blocks[] = {
-    {0, RegIndex(0xF0, 0xEF, 0xD7), 3, {&G1::uiRegF0, &G1::uiRegEF, &G1::uiRegD7}},
-    {1, RegIndex(0xEE), 1, {&G1::uiRegEE}},
-    {2, RegIndex(0xEC, 0xF2, 0xF3, 0xF4), 4, {&G1::uiRegEC, &G1::uiRegF2, &G1::uiRegF3, &G1::uiRegF4}},
-    {4, RegIndex(0x22), 1, {&G1::uiReg22}},
+    {Group1Blocks::kControl, RegIndex(0xF0, 0xEF, 0xD7), 3, {&G1::uiRegF0, &G1::uiRegEF, &G1::uiRegD7}},
+    {Group1Blocks::kRegEE, RegIndex(0xEE), 1, {&G1::uiRegEE}},
+    {Group1Blocks::kRectangle,
+     RegIndex(0xEC, 0xF2, 0xF3, 0xF4),
+     4,
+     {&G1::uiRegEC, &G1::uiRegF2, &G1::uiRegF3, &G1::uiRegF4}},
+    {Group1Blocks::kReg22, RegIndex(0x22), 1, {&G1::uiReg22}},
 };
 
 // The derived mask: each of the three low bytes 255 where the raw byte is
@@ -92,6 +95,7 @@ void WaitForSurface(RsStateEmitter& e, const SurfaceAddress& a) {
 }  // namespace
 
 void HwStateGroup1::Emit(RsStateEmitter& e) {
+    using namespace Group1Blocks;
     W& w = e.Writer();
     MUINT32 uiChoice = 0;
     if (bRawMasks && bRawMasksAllowed) {
@@ -100,20 +104,20 @@ void HwStateGroup1::Emit(RsStateEmitter& e) {
         uiChoice = ((top & 0x80) && t != 0xC0 && t != 0xE0 && t != 0xF0) ? 1 : 0;
     }
     bRawMasks = uiChoice;
-    if (uiDirty & (1u << 5)) {
+    if (uiDirty & Flag(kMasks)) {
         uiMaskA7Alt = DerivedMask(uiMaskA7, uiMaskA7Alt);
         uiMaskC6Alt = DerivedMask(uiMaskC6, uiMaskC6Alt);
     }
     if (uiChoice != bLastRawMasks) {
         bLastRawMasks = uiChoice;
-        uiDirty |= 1u << 5;
+        uiDirty |= Flag(kMasks);
     }
-    if (uiDirty & 0x3F) {
+    if (uiDirty & kAll) {
         if (!w.Room(119) || !WriteBlocks(w, *this, kGroup1Blocks)) return;
-        if (uiDirty & (1u << 5)) {
+        if (uiDirty & Flag(kMasks)) {
             if (!Put(w, RegIndex(0xA7, 0xC6), {uiChoice ? uiMaskA7 : uiMaskA7Alt, uiChoice ? uiMaskC6 : uiMaskC6Alt}))
                 return;
-            uiDirty &= ~(1u << 5);
+            uiDirty &= ~Flag(kMasks);
         }
         EmitPendingCounterStores(e);
         EmitPendingSyncCopyB(e);
@@ -233,39 +237,46 @@ void HwStateGroup1::EmitPendingSyncCopyB(RsStateEmitter& e) {
 namespace {
 using G2 = HwStateGroup2;
 constexpr RegBlock<G2> kUnitBlocks[] = {
-    {2, RegIndex(0x7C, 0x7D, 0x87), 3, {&G2::uiReg7C, &G2::uiReg7D, &G2::uiReg87}},
-    {3, RegIndex(0x82, 0x83, 0x84, 0x85), 4, {&G2::uiReg82, &G2::uiReg83, &G2::uiReg84, &G2::uiReg85}},
-    {4, RegIndex(0x80, 0x81, 0x7E, 0x7F), 4, {&G2::uiReg80, &G2::uiReg81, &G2::uiReg7E, &G2::uiReg7F}},
+    {UnitBlocks::kReg7C, RegIndex(0x7C, 0x7D, 0x87), 3, {&G2::uiReg7C, &G2::uiReg7D, &G2::uiReg87}},
+    {UnitBlocks::kReg82, RegIndex(0x82, 0x83, 0x84, 0x85), 4, {&G2::uiReg82, &G2::uiReg83, &G2::uiReg84, &G2::uiReg85}},
+    {UnitBlocks::kReg80, RegIndex(0x80, 0x81, 0x7E, 0x7F), 4, {&G2::uiReg80, &G2::uiReg81, &G2::uiReg7E, &G2::uiReg7F}},
 };
 using G4 = HwStateGroup4;
 constexpr RegBlock<G4> kBankBlocks[] = {
-    {4, RegIndex(0x90, 0x91, 0x92), 3, {&G4::uiReg90, &G4::uiReg91, &G4::uiReg92}},
-    {5, RegIndex(0x94, 0x95, 0x96, 0x97), 4, {&G4::uiReg94, &G4::uiReg95, &G4::uiReg96, &G4::uiReg97}},
-    {7, RegIndex(0x9C, 0x9D, 0x9E, 0x9F), 4, {&G4::uiReg9C, &G4::uiReg9D, &G4::uiReg9E, &G4::uiReg9F}},
+    {Group4Blocks::kKey, RegIndex(0x90, 0x91, 0x92), 3, {&G4::uiReg90, &G4::uiReg91, &G4::uiReg92}},
+    {Group4Blocks::kFillValue,
+     RegIndex(0x94, 0x95, 0x96, 0x97),
+     4,
+     {&G4::uiReg94, &G4::uiReg95, &G4::uiReg96, &G4::uiReg97}},
+    {Group4Blocks::kReg9C,
+     RegIndex(0x9C, 0x9D, 0x9E, 0x9F),
+     4,
+     {&G4::uiReg9C, &G4::uiReg9D, &G4::uiReg9E, &G4::uiReg9F}},
 };
 constexpr MUINT32 kSelectUnitMask = 3u << 13;
 constexpr MUINT32 kSelectNoSwitch = 1u << 31;
 }  // namespace
 
 void HwStateGroup2::Emit(RsStateEmitter& e, MUINT32* puiPending, MUINT32* puiSelect) {
+    using namespace UnitBlocks;
     W& w = e.Writer();
     *puiPending &= ~(1u << (uiUnit & 3));
-    if (uiInUse & (1u << 1)) e.ReferenceResource(oTexture, 1);
-    if (uiInUse & (1u << 5)) e.ReferenceResource(oAuxSurface, 1);
+    if (uiInUse & Flag(kTexture)) e.ReferenceResource(oTexture, 1);
+    if (uiInUse & Flag(kAuxSurface)) e.ReferenceResource(oAuxSurface, 1);
     if (uiDirty == 0) return;
     if (!(*puiSelect & kSelectNoSwitch) && ((*puiSelect >> 13) & 3) != (uiUnit & 3)) {
         *puiSelect = (*puiSelect & ~kSelectUnitMask) | (uiUnit & 3) << 13;
         if (!Put(w, RegIndex(0xF0), {*puiSelect})) return;
     }
     if (!Put(w, RegIndex(0x70 + (uiUnit & 3)), {uiUnitReg})) return;
-    if (uiDirty & (1u << 1)) {
+    if (uiDirty & Flag(kTexture)) {
         if (!w.Room(5)) return;
         RsPacket p(w);
         p.Index(RegIndex(0x78, 0x79, 0x7A)).Address(oTexture, 0x0B + (uiUnit & 3)).Data(uiReg79).Data(uiReg7A);
         p.End();
     }
     if (!WriteBlocks(w, *this, kUnitBlocks)) return;
-    if (uiDirty & (1u << 5)) {
+    if (uiDirty & Flag(kAuxSurface)) {
         if (!w.Room(3)) return;
         RsPacket p(w);
         p.Index(RegIndex(0xC0)).Address(oAuxSurface, 0x0F + (uiUnit & 3));
@@ -275,16 +286,17 @@ void HwStateGroup2::Emit(RsStateEmitter& e, MUINT32* puiPending, MUINT32* puiSel
 }
 
 void HwStateGroup3::Emit(RsStateEmitter& e, MUINT32* puiPending, MUINT32* puiSelect) {
+    using namespace AuxUnitBlocks;
     W& w = e.Writer();
     *puiPending &= ~(1u << (uiUnit & 3));
-    if (uiInUse & (1u << 1)) e.ReferenceResource(oSurface, 1);
+    if (uiInUse & Flag(kSurface)) e.ReferenceResource(oSurface, 1);
     if (uiDirty == 0) return;
     if (!(*puiSelect & kSelectNoSwitch)) {
         *puiSelect = 0xC0000000u;
         if (!Put(w, RegIndex(0xF0), {*puiSelect})) return;
     }
     if (!Put(w, RegIndex(0x74 + (uiUnit & 3)), {uiUnitReg})) return;
-    if (uiDirty & (1u << 1)) {
+    if (uiDirty & Flag(kSurface)) {
         if ((uiUnitReg & 3) != 0) {
             if (!Put(w, RegIndex(0x79), {uiReg79})) return;
         } else {
@@ -298,22 +310,23 @@ void HwStateGroup3::Emit(RsStateEmitter& e, MUINT32* puiPending, MUINT32* puiSel
 }
 
 void HwStateGroup4::Emit(RsStateEmitter& e, const MUINT32* puiRegF0) {
+    using namespace Group4Blocks;
     W& w = e.Writer();
     if (bForceSolidColour) {
         SetSolidColour(0x00FF00FF);
         if (!Put(w, RegIndex(0xEF), {0})) return;
     }
     const MUINT32 T = uiTextureCount < kMaxTextures ? uiTextureCount : kMaxTextures;
-    if ((uiInUse & (1u << 6)) && T != 0)
+    if ((uiInUse & Flag(kTextures)) && T != 0)
         for (MUINT32 t = 0; t < T; t += 2) {
             e.ReferenceResource(aoTexture[t], 1);
             e.ReferenceResource(aoTexture[t + 1], 1);
         }
-    if (uiDirty & (1u << 0)) {
+    if (uiDirty & Flag(kControl)) {
         if (!Put(w, RegIndex(0x88, 0x89, 0x8A, 0xC1), {uiReg88, uiReg89, uiReg8A, uiRegC1})) return;
-        uiDirty &= ~(1u << 0);
+        uiDirty &= ~Flag(kControl);
     }
-    if (uiDirty & (1u << 6)) {
+    if (uiDirty & Flag(kTextures)) {
         if (!w.Room(40)) return;
         for (MUINT32 p = 0; 2 * p < T; ++p) {
             if (!w.Room(5)) return;
@@ -323,18 +336,18 @@ void HwStateGroup4::Emit(RsStateEmitter& e, const MUINT32* puiRegF0) {
             k.Data(auTexturePairReg[p]);
             k.End();
         }
-        uiDirty &= ~(1u << 6);
+        uiDirty &= ~Flag(kTextures);
     }
-    if (uiDirty & (1u << 1)) {
+    if (uiDirty & Flag(kProgram)) {
         EmitProgram(e);
-        uiDirty &= ~(1u << 1);
+        uiDirty &= ~Flag(kProgram);
     }
-    if (uiDirty & (1u << 2)) {
+    if (uiDirty & Flag(kConstants)) {
         EmitConstants(e);
-        uiDirty &= ~(1u << 2);
+        uiDirty &= ~Flag(kConstants);
     }
-    if (uiDirty & 0xB0) {
-        if (uiDirty & (1u << 7)) w.EmitTagWait(w.EmitTagWrite(0));
+    if (uiDirty & kBank) {
+        if (uiDirty & Flag(kReg9C)) w.EmitTagWait(w.EmitTagWrite(0));
         if (!Put(w, RegIndex(0xE6, 0x8F), {0x04000001u, 0x80000600u}) || !WriteBlocks(w, *this, kBankBlocks)) return;
     }
 
@@ -378,7 +391,7 @@ void HwStateGroup4::EmitProgram(RsStateEmitter& e) {
         }
         return;
     }
-    if (uiInUse & (1u << 1)) e.ReferenceResource(oProgramSurface, 1);
+    if (uiInUse & Group4Blocks::Flag(Group4Blocks::kProgram)) e.ReferenceResource(oProgramSurface, 1);
     if (!w.Room(5)) return;
     RsPacket p(w);
     p.Index(RegIndex(0xC2, 0xC3, 0x8F)).Address(oProgramSurface, 0x13).Address(oProgramSurface, 0x14).Data(0);
@@ -387,7 +400,7 @@ void HwStateGroup4::EmitProgram(RsStateEmitter& e) {
 
 void HwStateGroup4::EmitConstants(RsStateEmitter& e) {
     W& w = e.Writer();
-    const bool bInUse = (uiInUse & (1u << 2)) != 0;
+    const bool bInUse = (uiInUse & Group4Blocks::Flag(Group4Blocks::kConstants)) != 0;
     if (bInUse) {
         e.ReferenceResource(oReg8DSurface, 1);
         e.ReferenceResource(oReg8ESurface, 1);
@@ -438,30 +451,34 @@ void HwStateGroup4::EmitConstants(RsStateEmitter& e) {
 namespace {
 using G6 = HwStateGroup6;
 constexpr RegBlock<G6> kOutputBlocks[] = {
-    {8, RegIndex(0xA8, 0xA9, 0xAA), 3, {&G6::uiRegA8, &G6::uiRegA9, &G6::uiRegAA}},
-    {9, RegIndex(0xAB, 0xAC, 0xAE), 3, {&G6::uiRegAB, &G6::uiRegAC, &G6::uiRegAE}},
-    {10, RegIndex(0xF5, 0xF6, 0xC4, 0xC5), 4, {&G6::uiRegF5, &G6::uiRegF6, &G6::uiRegC4, &G6::uiRegC5}},
-    {12, RegIndex(0xF1), 1, {&G6::uiRegF1}},
+    {Group6Blocks::kRegA8, RegIndex(0xA8, 0xA9, 0xAA), 3, {&G6::uiRegA8, &G6::uiRegA9, &G6::uiRegAA}},
+    {Group6Blocks::kRegAB, RegIndex(0xAB, 0xAC, 0xAE), 3, {&G6::uiRegAB, &G6::uiRegAC, &G6::uiRegAE}},
+    {Group6Blocks::kBounds,
+     RegIndex(0xF5, 0xF6, 0xC4, 0xC5),
+     4,
+     {&G6::uiRegF5, &G6::uiRegF6, &G6::uiRegC4, &G6::uiRegC5}},
+    {Group6Blocks::kRegF1, RegIndex(0xF1), 1, {&G6::uiRegF1}},
 };
 
 }  // namespace
 
 void HwStateGroup6::Emit(RsStateEmitter& e) {
+    using namespace Group6Blocks;
     W& w = e.Writer();
     const MUINT32 n = uiColorTargetCount < kTargets ? uiColorTargetCount : kTargets;
     for (MUINT32 i = 0; i < n; ++i)
-        if (uiInUse & (1u << i)) e.ReferenceResource(aoColorTarget[i], 0);
-    if (uiInUse & (1u << 4)) e.ReferenceResource(oRegB8Surface, 0);
-    if (uiInUse & (1u << 5)) e.ReferenceResource(oRegBASurface, 0);
-    if (uiInUse & (1u << 11)) e.ReferenceResource(oRegBESurface, 0);
-    if (uiInUse & (1u << 6)) {
+        if (uiInUse & (kFirstColorTarget << i)) e.ReferenceResource(aoColorTarget[i], 0);
+    if (uiInUse & Flag(kRegB8)) e.ReferenceResource(oRegB8Surface, 0);
+    if (uiInUse & Flag(kRegBA)) e.ReferenceResource(oRegBASurface, 0);
+    if (uiInUse & Flag(kRegBE)) e.ReferenceResource(oRegBESurface, 0);
+    if (uiInUse & Flag(kRegBC)) {
         e.ReferenceResource(oReg24Surface, 0);
         e.ReferenceResource(oRegBCSurface, 0);
         e.ReferenceResource(oRegBDSurface, 0);
     }
-    if (!(uiDirty & 0x1FFF) || !w.Room(57)) return;
+    if (!(uiDirty & kWritten) || !w.Room(57)) return;
     MUINT32 uiRunning;
-    if (uiDirty & uiInUse & 0xF) {
+    if (uiDirty & uiInUse & kColorTargets) {
         w.EmitTagWrite(e.m_bPendingSync ? 1 : 0);
         uiRunning = 0;
         e.m_bPendingSync = 0;
@@ -469,38 +486,38 @@ void HwStateGroup6::Emit(RsStateEmitter& e) {
         uiRunning = e.m_bPendingSync;
     }
     for (MUINT32 i = 0; i < n; ++i) {
-        if (uiDirty & (1u << i)) {
+        if (uiDirty & (kFirstColorTarget << i)) {
             if (!w.Room(4)) return;
             RsPacket p(w);
             p.Index(RegIndex(0xB0 + 2 * i, 0xB1 + 2 * i)).Address(aoColorTarget[i], i + 2).Data(auColorTargetReg[i]);
             p.End();
-            uiDirty &= ~(1u << i);
+            uiDirty &= ~(kFirstColorTarget << i);
             uiRunning |= IsSyncTargetWord(auColorTargetReg[i]) ? 1 : 0;
         }
         e.m_bPendingSync = uiRunning;
     }
-    if (uiDirty & (1u << 4)) {
+    if (uiDirty & Flag(kRegB8)) {
         if (!w.Room(4)) return;
         RsPacket p(w);
         p.Index(RegIndex(0xB8, 0xB9)).Address(oRegB8Surface, 6).Data(uiRegB9);
         p.End();
-        uiDirty &= ~(1u << 4);
+        uiDirty &= ~Flag(kRegB8);
     }
-    if (uiDirty & (1u << 5)) {
+    if (uiDirty & Flag(kRegBA)) {
         if (!w.Room(4)) return;
         RsPacket p(w);
         p.Index(RegIndex(0xBA, 0xBB)).Address(oRegBASurface, 7).Data(uiRegBB);
         p.End();
-        uiDirty &= ~(1u << 5);
+        uiDirty &= ~Flag(kRegBA);
     }
-    if (uiDirty & (1u << 11)) {
+    if (uiDirty & Flag(kRegBE)) {
         if (!w.Room(3)) return;
         RsPacket p(w);
         p.Index(RegIndex(0xBE)).Address(oRegBESurface, 8);
         p.End();
-        uiDirty &= ~(1u << 11);
+        uiDirty &= ~Flag(kRegBE);
     }
-    if ((uiDirty & (1u << 6)) && oReg24Surface.IsSet()) {
+    if ((uiDirty & Flag(kRegBC)) && oReg24Surface.IsSet()) {
         if (!w.Room(3)) return;
         {
             RsPacket p(w);
@@ -511,22 +528,23 @@ void HwStateGroup6::Emit(RsStateEmitter& e) {
         RsPacket p(w);
         p.Index(RegIndex(0xBC, 0xBD)).Address(oRegBCSurface, 9).Address(oRegBDSurface, 10);
         p.End();
-        uiDirty &= ~(1u << 6);
+        uiDirty &= ~Flag(kRegBC);
     }
-    if (uiDirty & (1u << 7)) {
+    if (uiDirty & Flag(kRegAD)) {
         if (!w.Room(8)) return;
         RsPacket p(w);
         p.Index(RegIndex(0xAD, 0xAD, 0xAD, 0xAD)).Data(uiRegAD).Data(uiRegAD).Data(uiRegAD).Data(uiRegAD);
         p.Index(RegIndex(0xAF)).Data(uiRegAF);
         p.End();
-        uiDirty &= ~(1u << 7);
+        uiDirty &= ~Flag(kRegAD);
     }
     WriteBlocks(w, *this, kOutputBlocks);
 }
 
 void HwStateGroup5::Emit(RsStateEmitter& e) {
-    if (!(uiDirty & 1)) return;
-    if (Put(e.Writer(), RegIndex(0x19, 0x18), {uiReg19, uiReg18})) uiDirty &= ~1u;
+    using namespace Group5Blocks;
+    if (!(uiDirty & Flag(kContext))) return;
+    if (Put(e.Writer(), RegIndex(0x19, 0x18), {uiReg19, uiReg18})) uiDirty &= ~Flag(kContext);
 }
 
 // --- Program and constant part ----------------------------------------------
@@ -534,8 +552,8 @@ void HwStateGroup5::Emit(RsStateEmitter& e) {
 namespace {
 using G9 = HwStateGroup9;
 constexpr RegBlock<G9> kProgramBlocks[] = {
-    {3, 0xEBEAF4EC, 4, {&G9::uiRegEC, &G9::uiRegF4, &G9::uiRegEA, &G9::uiRegEB}},
-    {6, RegIndex(0x30), 1, {&G9::uiReg30}},
+    {ProgramBlocks::kRegEC, 0xEBEAF4EC, 4, {&G9::uiRegEC, &G9::uiRegF4, &G9::uiRegEA, &G9::uiRegEB}},
+    {ProgramBlocks::kReg30, RegIndex(0x30), 1, {&G9::uiReg30}},
 };
 static_assert(RegIndex(0xEC, 0xF4, 0xEA, 0xEB) == 0xEBEAF4EC);
 
@@ -549,9 +567,10 @@ MINT32 ToInteger(float f) {
 }  // namespace
 
 void HwStateGroup9::Emit(RsStateEmitter& e) {
+    using namespace ProgramBlocks;
     W& w = e.Writer();
     if (!WriteBlocks(w, *this, kProgramBlocks)) return;
-    if (uiDirty & (1u << 0)) {
+    if (uiDirty & Flag(kStream)) {
         if (!Put(w, RegIndex(0x28), {0})) return;
         const MUINT32 n = uiStreamCount < kStreamWords ? uiStreamCount : kStreamWords;
         for (MUINT32 i = 0; i + 4 <= n; i += 4)
@@ -564,9 +583,9 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
             for (MUINT32 i = n - r; i < n; ++i) p.Data(auStream[i]);
             p.End();
         }
-        uiDirty &= ~(1u << 0);
+        uiDirty &= ~Flag(kStream);
     }
-    if (uiDirty & (1u << 2)) {
+    if (uiDirty & Flag(kReadyBlocks)) {
         for (MUINT32 k = 0; k < kBlocks; ++k) {
             if (!abBlockPresent[k]) continue;
             const MUINT32* b = bUseAltBlocks ? aAltBlock[k] : aBlock[k];
@@ -579,13 +598,13 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
             memcpy(w.m_puiWrite, b + 1, c * 4);
             w.m_puiWrite += c;
         }
-        uiDirty &= ~(1u << 2);
+        uiDirty &= ~Flag(kReadyBlocks);
     }
-    if (uiDirty & (1u << 4)) {
+    if (uiDirty & Flag(kRegD0)) {
         if (!Put(w, RegIndex(0xD0, 0xD1), {uiRegD0, uiRegD1})) return;
-        uiDirty &= ~(1u << 4);
+        uiDirty &= ~Flag(kRegD0);
     }
-    if (uiDirty & (7u << 7)) {
+    if (uiDirty & kProgramSource) {
         if (!oProgramSurface.IsSet()) {
             if (pCpuBlock != nullptr) {
                 const MUINT32 entries = uiCpuBlockBytes / 32;
@@ -605,19 +624,19 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
                 }
             }
         } else {
-            if (uiInUse & (1u << 9)) e.ReferenceResource(oProgramSurface, 1);
-            if (uiDirty & (1u << 9)) {
+            if (uiInUse & Flag(kProgramSurface)) e.ReferenceResource(oProgramSurface, 1);
+            if (uiDirty & Flag(kProgramSurface)) {
                 if (!w.Room(3)) return;
                 RsPacket p(w);
                 p.Index(RegIndex(0x69)).Address(oProgramSurface, 25);
                 p.End();
             }
-            if ((uiDirty & (1u << 7)) && !Put(w, RegIndex(0x6A), {uiReg6A})) return;
-            if ((uiDirty & (1u << 8)) && !Put(w, RegIndex(0x6D), {uiReg6D})) return;
+            if ((uiDirty & Flag(kReg6A)) && !Put(w, RegIndex(0x6A), {uiReg6A})) return;
+            if ((uiDirty & Flag(kReg6D)) && !Put(w, RegIndex(0x6D), {uiReg6D})) return;
         }
-        uiDirty &= ~(7u << 7);
+        uiDirty &= ~kProgramSource;
     }
-    if (uiDirty & (1u << 15)) {
+    if (uiDirty & Flag(kConstantSlots)) {
         MINT32 prev = -1;
         for (MUINT32 j = 0; j < kSlots; ++j) {
             HwConstantSlot& s = aConstant[j];
@@ -629,18 +648,18 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
                 return;
             s.bDirty = 0;
         }
-        uiDirty &= ~(1u << 15);
+        uiDirty &= ~Flag(kConstantSlots);
     }
-    if (uiDirty & (0xFu << 10)) {
+    if (uiDirty & kConstantSource) {
         if (oConstantSurface.IsSet()) {
             uiReg6B = (uiReg6B & ~0x6E4Fu) | 0x1030u;
-            if (uiInUse & (0xFu << 10)) e.ReferenceResource(oConstantSurface, 1);
+            if (uiInUse & kConstantSource) e.ReferenceResource(oConstantSurface, 1);
             if (!w.Room(5)) return;
             RsPacket p(w);
             p.Index(RegIndex(0x68, 0x6B, 0x6C)).Data(0).Data(uiReg6B).Address(oConstantSurface, 26);
             p.End();
         } else {
-            if (uiDirty & ((1u << 10) | (1u << 12) | (1u << 13))) {
+            if (uiDirty & (Flag(kFixedA) | Flag(kFixedAW1) | Flag(kFixedAW0))) {
                 const Vec4f& a0 = avFixedA[0];
                 const Vec4f& a1 = avFixedA[1];
                 if (!Put(w, 0x62616068u, {0x80001300u, FloatBits(a0.x), FloatBits(a0.y), FloatBits(a0.z)}) ||
@@ -651,7 +670,7 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
                 p.Index(RegIndex(0x67)).Data(uiFixedAW1);
                 p.End();
             }
-            if (uiDirty & (1u << 11)) {
+            if (uiDirty & Flag(kFixedB)) {
                 for (MUINT32 j = 0; j < 6; ++j) {
                     const Vec4f& v = avFixedB[j];
                     if (j % 2 == 0) {
@@ -667,10 +686,10 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
                 }
             }
         }
-        uiDirty &= ~(0xFu << 10);
+        uiDirty &= ~kConstantSource;
     }
-    if (uiDirty & (1u << 14)) {
-        if (uiInUse & (1u << 14)) {
+    if (uiDirty & Flag(kSlot168)) {
+        if (uiInUse & Flag(kSlot168)) {
             e.ReferenceResource(oAuxSurfaceA, 1);
             e.ReferenceResource(oAuxSurfaceB, 1);
         }
@@ -692,6 +711,6 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
         RsPacket p(w);
         p.Index(RegIndex(0x67)).Address(oAuxSurfaceB, 20);
         p.End();
-        uiDirty &= ~(1u << 14);
+        uiDirty &= ~Flag(kSlot168);
     }
 }

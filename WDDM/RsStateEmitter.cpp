@@ -153,7 +153,7 @@ void RsStateEmitter::FoldMasks(HwStateRecord* r, bool bProgramSide, bool bToDirt
     }
     if (HwStateGroup9* p = r->pProgramPart) {
         fold(p);
-        if (p->uiDirty & (1u << 15))
+        if (p->uiDirty & ProgramBlocks::Flag(ProgramBlocks::kConstantSlots))
             for (HwConstantSlot& s : p->aConstant) {
                 if (bToDirty)
                     s.bDirty |= s.bInUse;
@@ -226,9 +226,12 @@ MBOOL RsStateEmitter::Emit(HwStateRecord* r, MUINT32 bClearLists, MUINT32 bJoinE
     if (r->bProgramPartsChanged) FoldMasks(r, true, false);
     if (r->bContextPartsChanged) FoldMasks(r, false, false);
     if (m_bForceFull) {
-        r->pGroup4->uiDirty |= (1u << 1) | (1u << 2) | (1u << 6);
+        r->pGroup4->uiDirty |= Group4Blocks::Flag(Group4Blocks::kProgram) |
+                               Group4Blocks::Flag(Group4Blocks::kConstants) |
+                               Group4Blocks::Flag(Group4Blocks::kTextures);
         for (MUINT32 u = 0; u < r->pGroup4->uiUnitCount && u < HwStateGroup4::kUnits; ++u)
-            if (r->pGroup4->apUnit[u] != nullptr) r->pGroup4->apUnit[u]->uiDirty |= 1u << 1;
+            if (r->pGroup4->apUnit[u] != nullptr)
+                r->pGroup4->apUnit[u]->uiDirty |= UnitBlocks::Flag(UnitBlocks::kTexture);
         m_bForceFull = 0;
     }
     const MUINT32 uiReservation =
@@ -241,24 +244,26 @@ MBOOL RsStateEmitter::Emit(HwStateRecord* r, MUINT32 bClearLists, MUINT32 bJoinE
     HwStateGroup4& g4 = *r->pGroup4;
     HwStateGroup6& g6 = *r->pGroup6;
     HwStateGroup9& g9 = *r->pProgramPart;
-    if (r->pStateLink != nullptr &&
-        ((g6.uiDirty & (1u << 13)) || (g4.uiDirty & (1u << 3)) || (g9.uiDirty & (1u << 1)))) {
+    if (r->pStateLink != nullptr && ((g6.uiDirty & Group6Blocks::Flag(Group6Blocks::kContributions)) ||
+                                     (g4.uiDirty & Group4Blocks::Flag(Group4Blocks::kContributions)) ||
+                                     (g9.uiDirty & ProgramBlocks::Flag(ProgramBlocks::kContributions)))) {
         g1.uiRegF0 = g6.uiRegF0Part | g4.uiRegF0Part | g9.uiRegF0Part;
         g1.uiRegEF = g6.uiRegEFPart | g4.uiRegEFPart | g9.uiRegEFPart;
         g1.uiRegD7 = g9.uiRegD7Part;
-        g1.uiDirty |= 1;
-        g1.uiInUse |= 1;
-        g6.uiDirty &= ~(1u << 13);
-        g4.uiDirty &= ~(1u << 3);
-        g9.uiDirty &= ~(1u << 1);
+        g1.uiDirty |= Group1Blocks::Flag(Group1Blocks::kControl);
+        g1.uiInUse |= Group1Blocks::Flag(Group1Blocks::kControl);
+        g6.uiDirty &= ~Group6Blocks::Flag(Group6Blocks::kContributions);
+        g4.uiDirty &= ~Group4Blocks::Flag(Group4Blocks::kContributions);
+        g9.uiDirty &= ~ProgramBlocks::Flag(ProgramBlocks::kContributions);
     }
     g1.bRawMasks = (g6.uiRegA9 & 0x80000000u) ? 0 : 1;
-    if ((g9.uiDirty & (1u << 5)) || (r->pGroup5->uiDirty & (1u << 1))) {
+    if ((g9.uiDirty & ProgramBlocks::Flag(ProgramBlocks::kReg22Part)) ||
+        (r->pGroup5->uiDirty & Group5Blocks::Flag(Group5Blocks::kReg22Part))) {
         g1.uiReg22 = g9.uiReg22Part | r->pGroup5->uiReg22Part;
-        g1.uiDirty |= 1u << 4;
-        g1.uiInUse |= 1u << 4;
-        g9.uiDirty &= ~(1u << 5);
-        r->pGroup5->uiDirty &= ~(1u << 1);
+        g1.uiDirty |= Group1Blocks::Flag(Group1Blocks::kReg22);
+        g1.uiInUse |= Group1Blocks::Flag(Group1Blocks::kReg22);
+        g9.uiDirty &= ~ProgramBlocks::Flag(ProgramBlocks::kReg22Part);
+        r->pGroup5->uiDirty &= ~Group5Blocks::Flag(Group5Blocks::kReg22Part);
     }
     if (r->bFixupPending) {
         r->bFixupPending = 0;
@@ -290,10 +295,12 @@ void RsStateEmitter::WriteByKind(HwStateRecord* r, bool bRebound) {
     const HwStateGroup4& g4 = *r->pGroup4;
     const HwStateGroup2* unit0 = g4.apUnit[0];
     bool bShort = false;
-    if (r->uiKind == 8) bShort = !bRebound && !(g4.uiDirty & ((1u << 1) | (1u << 2) | (1u << 5)));
+    using namespace Group4Blocks;
+    if (r->uiKind == 8) bShort = !bRebound && !(g4.uiDirty & (Flag(kProgram) | Flag(kConstants) | Flag(kFillValue)));
     if (r->uiKind == 7)
-        bShort = !bRebound && !(g4.uiDirty & 3) && unit0 != nullptr && !(unit0->uiDirty & (1u << 3)) &&
-                 !(r->pGroup6->uiDirty & (1u << 10));
+        bShort = !bRebound && !(g4.uiDirty & (Flag(kControl) | Flag(kProgram))) && unit0 != nullptr &&
+                 !(unit0->uiDirty & UnitBlocks::Flag(UnitBlocks::kReg82)) &&
+                 !(r->pGroup6->uiDirty & Group6Blocks::Flag(Group6Blocks::kBounds));
     if (bShort && unit0 != nullptr) {
         if (r->uiKind == 8)
             WriteShortKind8(r);
@@ -323,7 +330,7 @@ void RsStateEmitter::WriteShortKind8(HwStateRecord* r) {
     HwStateGroup6& g6 = *r->pGroup6;
     HwStateGroup2& u0 = *g4.apUnit[0];
     if (r->ullWaitTag != 0) w.EmitTagWait(r->ullWaitTag);
-    if (m_uiWorkaroundRequests & (1u << 4)) {
+    if (m_uiWorkaroundRequests & Workarounds::Flag(Workarounds::kFirstUnit)) {
         if (!w.Room(8)) return;
         RsPacket p(w);
         p.Index(0x7A7978F0u).Data(g1.uiRegF0).Address(u0.oTexture, 11).Data(u0.uiReg79).Data(u0.uiReg7A);
@@ -381,12 +388,12 @@ MBOOL RsStateEmitter::EmitDefaults() {
         for (MUINT32 u = 0; u < HwStateGroup4::kUnits; ++u) {
             parts.g4.apUnit[u] = &parts.units[u];
             parts.g4.apAuxUnit[u] = &parts.aux[u];
-            parts.units[u].uiDirty = ~(1u << 3);
+            parts.units[u].uiDirty = ~UnitBlocks::Flag(UnitBlocks::kReg82);
             parts.aux[u].uiDirty = 0xFFFFFFFFu;
         }
         parts.g6.uiColorTargetCount = HwStateGroup6::kTargets;
         parts.g6.uiDirty = 0xFFFFFFFFu;
-        parts.g4.uiDirty = ~(1u << 7);
+        parts.g4.uiDirty = ~Group4Blocks::Flag(Group4Blocks::kReg9C);
         parts.g9.uiDirty = parts.g5.uiDirty = parts.g1.uiDirty = 0xFFFFFFFFu;
         Emit(r, 1, 0);
         bResult = HasBuffer() ? Submit(1) : MFALSE;

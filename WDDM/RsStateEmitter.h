@@ -31,6 +31,27 @@ public:
     virtual MUINT32 AddPendingWork(MUINT32 uiCount) = 0;
 };
 
+// The workaround items of the emitter, by bit number of its request word.
+// The memory word keeps bits 4, 6 and 8 (what earlier draws showed: an
+// auxiliary unit with work, the same for item 6, register 0xF0 bit 31 set),
+// the restore word bit 4 (the first texture unit to put back).
+namespace Workarounds {
+enum : MUINT32 {
+    kFilterMix = 0,         // the units' fields at bits 8-11 mix 5 to 7 with 8 and above
+    kUnitBit26 = 1,         // a unit with bit 26 of its unit register set
+    kShortProgram = 2,      // option bit 2 and an inline program below 32 instructions
+    kOptionItem3 = 3,       // option bit 3
+    kFirstUnit = 4,         // the first texture unit replaced for the draw
+    kProgramRegisters = 5,  // the inline program names registers 80 to 83
+    kAuxUnit = 6,           // an auxiliary unit with work in the previous draw
+    kTagChoice = 7,         // register 0xF0 bit 31 set now or in the previous draw
+    kBit31Cleared = 8,      // register 0xF0 bit 31 cleared since the previous draw
+    kMaskByte = 9,          // the top byte of register 0x89 is not the required one
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kFirstUnit) == 0x10 && Flag(kMaskByte) == 0x200);
+}  // namespace Workarounds
+
 // A rectangle of a fill: left, top, right, bottom (low 16 bits used).
 struct RsFillRect {
     MUINT32 uiLeft, uiTop, uiRight, uiBottom;

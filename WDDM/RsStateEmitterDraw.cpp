@@ -66,7 +66,8 @@ bool RsStateEmitter::AnyUnitMatches(const HwStateRecord* r) {
     const HwStateGroup4& g4 = *r->pGroup4;
     for (MUINT32 u = 0; u < g4.uiUnitCount && u < HwStateGroup4::kUnits; ++u) {
         const HwStateGroup2* p = g4.apUnit[u];
-        if (p != nullptr && (p->uiInUse & 1) && (p->uiUnitReg & 0xF18)) return true;
+        if (p != nullptr && (p->uiInUse & UnitBlocks::Flag(UnitBlocks::kUnitReg)) && (p->uiUnitReg & 0xF18))
+            return true;
     }
     return false;
 }
@@ -75,12 +76,14 @@ bool RsStateEmitter::AnyAuxUnitMatches(const HwStateRecord* r) {
     const HwStateGroup4& g4 = *r->pGroup4;
     for (MUINT32 u = 0; u < g4.uiAuxUnitCount && u < HwStateGroup4::kUnits; ++u) {
         const HwStateGroup3* p = g4.apAuxUnit[u];
-        if (p != nullptr && (p->uiInUse & 1) && (p->uiUnitReg & 0x1C)) return true;
+        if (p != nullptr && (p->uiInUse & AuxUnitBlocks::Flag(AuxUnitBlocks::kUnitReg)) && (p->uiUnitReg & 0x1C))
+            return true;
     }
     return false;
 }
 
 void RsStateEmitter::DetectWorkarounds() {
+    using namespace Workarounds;
     const HwStateRecord* r = m_poBound;
     if (r == nullptr) return;
     const HwStateGroup1& g1 = *r->pGroup1;
@@ -96,20 +99,20 @@ void RsStateEmitter::DetectWorkarounds() {
         high |= f >= 8;
         bit26 |= (p->uiUnitReg >> 26) & 1;
     }
-    if (mid && high) req |= 1u << 0;
-    if (bit26) req |= 1u << 1;
+    if (mid && high) req |= Flag(kFilterMix);
+    if (bit26) req |= Flag(kUnitBit26);
     if (AnyAuxUnitMatches(r)) {
-        mem |= 1u << 4;
-    } else if (mem & (1u << 4)) {
+        mem |= Flag(kFirstUnit);
+    } else if (mem & Flag(kFirstUnit)) {
         const MUINT32 x = g1.uiRegF0 >> 25;
-        if (((x & 0x40) && !AnyUnitMatches(r)) || (x & 0x63) == 3) req |= 1u << 4;
+        if (((x & 0x40) && !AnyUnitMatches(r)) || (x & 0x63) == 3) req |= Flag(kFirstUnit);
     }
-    if ((g4.uiReg89 >> 24) != m_ucRequiredMaskByte) req |= 1u << 9;
+    if ((g4.uiReg89 >> 24) != m_ucRequiredMaskByte) req |= Flag(kMaskByte);
 
     const MUINT32* puiOptions = m_poWriter->GetOptions();
     if (puiOptions == nullptr || !(puiOptions[0] & 1)) return;
-    if ((m_uiOptions & kOptWorkaround2) && g4.uiProgramLength < 32) req |= 1u << 2;
-    if (m_uiOptions & kOptWorkaround3) req |= 1u << 3;
+    if ((m_uiOptions & kOptWorkaround2) && g4.uiProgramLength < 32) req |= Flag(kShortProgram);
+    if (m_uiOptions & kOptWorkaround3) req |= Flag(kOptionItem3);
     if (g4.pProgramWords != nullptr) {
         auto reg = [](MUINT32 w, MUINT32 s) { return ((w >> s) + 0x30) & 0x7F; };
         for (MUINT32 i = 0; i < g4.uiProgramLength; ++i) {
@@ -123,22 +126,22 @@ void RsStateEmitter::DetectWorkarounds() {
             else if (k == 4 || k == 6 || k == 0xA || k == 0xE)
                 hit = reg(w0, 15) <= 3;
             if (hit) {
-                req |= 1u << 5;
+                req |= Flag(kProgramRegisters);
                 break;
             }
         }
     }
-    if (mem & (1u << 6)) {
-        req |= 1u << 6;
-        mem &= ~(1u << 6);
+    if (mem & Flag(kAuxUnit)) {
+        req |= Flag(kAuxUnit);
+        mem &= ~Flag(kAuxUnit);
     }
-    if (AnyAuxUnitMatches(r)) mem |= 1u << 6;
+    if (AnyAuxUnitMatches(r)) mem |= Flag(kAuxUnit);
     if (g1.uiRegF0 >> 31) {
-        mem |= 1u << 8;
-        req |= 1u << 7;
-    } else if (mem & (1u << 8)) {
-        req |= (1u << 7) | (1u << 8);
-        mem &= ~(1u << 8);
+        mem |= Flag(kBit31Cleared);
+        req |= Flag(kTagChoice);
+    } else if (mem & Flag(kBit31Cleared)) {
+        req |= Flag(kTagChoice) | Flag(kBit31Cleared);
+        mem &= ~Flag(kBit31Cleared);
     }
 }
 
@@ -149,34 +152,37 @@ void RsStateEmitter::ApplyWorkarounds() {
     HwStateGroup1& g1 = *r->pGroup1;
     HwStateGroup4& g4 = *r->pGroup4;
     const MUINT32 req = m_uiWorkaroundRequests;
-    if (req & (1u << 0))
+    if (req & Workarounds::Flag(Workarounds::kFilterMix))
         for (HwStateGroup2* p : g4.apUnit)
             if (p != nullptr) p->uiUnitReg &= ~(1u << 23);
-    if (req & (1u << 2)) {
+    if (req & Workarounds::Flag(Workarounds::kShortProgram)) {
         g4.uiReg89 |= 1u << 22;
-        g4.uiDirty |= 1;
+        g4.uiDirty |= Group4Blocks::Flag(Group4Blocks::kControl);
     }
-    if ((req & (1u << 3)) && g4.uiDirty != 0 && w.Room(3)) {
+    if ((req & Workarounds::Flag(Workarounds::kOptionItem3)) && g4.uiDirty != 0 && w.Room(3)) {
         RsPacket p(w);
         p.Index(RegIndex(0xE6)).Data(0x04000001u);
         p.End();
     }
     HwStateGroup2* u0 = g4.apUnit[0];
-    if (((req & (1u << 4)) || (m_uiWorkaroundRestore & (1u << 4))) && u0 != nullptr) {
+    if (((req & Workarounds::Flag(Workarounds::kFirstUnit)) ||
+         (m_uiWorkaroundRestore & Workarounds::Flag(Workarounds::kFirstUnit))) &&
+        u0 != nullptr) {
         auto dirtyAll = [](HwStateGroup2* p) {
             p->uiDirty = 0xFFFFFFFFu;
             p->uiInUse |= p->uiDirty;
             p->uiChanged |= p->uiInUse;
         };
         auto markBlock0 = [&] {
-            g4.uiDirty |= 1;
-            g4.uiInUse |= 1;
-            g4.uiChanged |= 1;
+            g4.uiDirty |= Group4Blocks::Flag(Group4Blocks::kControl);
+            g4.uiInUse |= Group4Blocks::Flag(Group4Blocks::kControl);
+            g4.uiChanged |= Group4Blocks::Flag(Group4Blocks::kControl);
         };
-        if ((m_uiWorkaroundRestore & (1u << 4)) && !(req & (1u << 4))) {
+        if ((m_uiWorkaroundRestore & Workarounds::Flag(Workarounds::kFirstUnit)) &&
+            !(req & Workarounds::Flag(Workarounds::kFirstUnit))) {
             dirtyAll(u0);
             markBlock0();
-            m_uiWorkaroundRestore &= ~(1u << 4);
+            m_uiWorkaroundRestore &= ~Workarounds::Flag(Workarounds::kFirstUnit);
         } else {
             if (g4.uiUnitCount == 0) g4.uiUnitCount = 1;
             if (g1.uiRegF0 >> 31) {
@@ -185,24 +191,24 @@ void RsStateEmitter::ApplyWorkarounds() {
                 dirtyAll(u0);
                 g4.uiReg88 = (g4.uiReg88 & ~0x00F00003u) | 1u << 20;
                 markBlock0();
-                m_uiWorkaroundRestore |= 1u << 4;
+                m_uiWorkaroundRestore |= Workarounds::Flag(Workarounds::kFirstUnit);
             } else {
                 const MUINT32 s = Field(g1.uiRegF0, 11, 2);
                 u0->oTexture = r->pGroup6->aoColorTarget[s];
                 u0->uiReg79 = (r->pGroup6->auColorTargetReg[s] & 0xFE000000u) | 1;
                 u0->uiReg7A = 0x00010001u;
-                u0->uiDirty |= 1u << 1;
+                u0->uiDirty |= UnitBlocks::Flag(UnitBlocks::kTexture);
                 g1.uiRegF0 &= ~((3u << 25) | (3u << 13));
                 g1.uiRegF2 = 0;
-                g1.uiDirty |= 1;
+                g1.uiDirty |= Group1Blocks::Flag(Group1Blocks::kControl);
             }
         }
     }
-    if (req & (1u << 7)) {
+    if (req & Workarounds::Flag(Workarounds::kTagChoice)) {
         const MUINT32 f0 = g1.uiRegF0;
         w.m_uiTagPacketChoice = (f0 >> 31) ? ((f0 >> 25) == 0x60 ? 1 : 0) : 1;
     }
-    if (req & (1u << 8)) {
+    if (req & Workarounds::Flag(Workarounds::kBit31Cleared)) {
         const bool two = (m_uiOptions & kOptTwoWordSync) != 0;
         if (w.Room(two ? 4 : 3)) {
             RsPacket p(w);
@@ -211,9 +217,9 @@ void RsStateEmitter::ApplyWorkarounds() {
             p.End();
         }
     }
-    if (req & (1u << 9)) {
+    if (req & Workarounds::Flag(Workarounds::kMaskByte)) {
         g4.uiReg89 = (g4.uiReg89 & 0x00FFFFFFu) | MUINT32(m_ucRequiredMaskByte) << 24;
-        g4.uiDirty |= 1;
+        g4.uiDirty |= Group4Blocks::Flag(Group4Blocks::kControl);
     }
 }
 
@@ -247,16 +253,18 @@ void RsStateEmitter::DecideSync(MUINT32 uiReservation) {
     const MUINT32 A8 = g6.uiRegA8, EF = g1.uiRegEF, F0 = g1.uiRegF0, B9 = g6.uiRegB9;
     const SurfaceAddress& BD = g6.oRegBDSurface;
 
-    if (m_uiPassIndex != 0 || (m_uiWorkaroundRequests & ((1u << 1) | (1u << 6))) ||
+    if (m_uiPassIndex != 0 ||
+        (m_uiWorkaroundRequests &
+         (Workarounds::Flag(Workarounds::kUnitBit26) | Workarounds::Flag(Workarounds::kAuxUnit))) ||
         Field(EF, 12, 2) != Field(s.uiRegEF, 12, 2)) {
         w.EmitTagWait(WriteSyncFence(m_bPendingSync));
         m_bPendingSync = 0;
-        if (!AnyAuxUnitMatches(r)) m_uiWorkaroundMemory &= ~(1u << 4);
+        if (!AnyAuxUnitMatches(r)) m_uiWorkaroundMemory &= ~Workarounds::Flag(Workarounds::kFirstUnit);
     } else {
         const MUINT32 hi = uiReservation ? 2 : 1;
         MUINT32 lo = uiReservation ? 2 : 0;
         MUINT32 want = hi, done = 0;
-        if (g6.uiDirty & g6.uiInUse & 0xF) {
+        if (g6.uiDirty & g6.uiInUse & Group6Blocks::kColorTargets) {
             WriteSyncFence(m_bPendingSync);
             done = m_bPendingSync ? 2 : 1;
             m_bPendingSync = 0;

@@ -9,6 +9,10 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/hw/HwInstructionWord.h"
 
+namespace B9 = ProgramBlocks;
+
+namespace B4 = Group4Blocks;
+
 namespace {
 
 float FloatOf(MUINT32 bits) { return __builtin_bit_cast(float, bits); }
@@ -43,7 +47,7 @@ BlitEngine::BlitEngine(RsDeviceBase* poDevice) : m_poDevice(poDevice) {
     HwStateGroup4& g4 = m_oProgram.Shading();
     g4.uiTextureCount = 0;
     g4.uiReg88 = (g4.uiReg88 & ~0x1FFFFu) | 0x1FFFF;
-    g4.uiDirty |= 1;
+    g4.uiDirty |= B4::Flag(B4::kControl);
 
     AssembleProgram();
     BindTransformConstants();
@@ -138,7 +142,7 @@ void BlitEngine::AssembleProgram() {
         m_auiProgram[2 * i + 1] = static_cast<MUINT32>(w.m_ullBits >> 32);
     }
     HwStateGroup4& p = m_oProgram.Shading();
-    p.uiDirty |= 1u << 1;
+    p.uiDirty |= B4::Flag(B4::kProgram);
     p.uiProgramId = 0x6371;
     p.uiProgramLength = kProgramWords;
     p.pProgramWords = m_auiProgram;
@@ -168,7 +172,7 @@ void BlitEngine::BindTransformConstants() {
         m_oProgram.BindConstant(i, kTransformFirstRegister + i, &m_aoConstantSlot[i]);
     }
     m_oProgram.SetConstantCount(7);
-    p.uiDirty |= 1u << 2;
+    p.uiDirty |= B4::Flag(B4::kConstants);
     p.uiConstantId = 0x6372;
 }
 
@@ -180,7 +184,7 @@ void BlitEngine::InitConstantRecords() {
         for (MUINT32 k = 0; k < 4; ++k) r.afValue[k] = i == 0 ? first[k] : 0.0f;
         r.uiChangeMask = 15;
     }
-    m_oProgram.Inputs().uiDirty |= 1u << 15;
+    m_oProgram.Inputs().uiDirty |= B9::Flag(B9::kConstantSlots);
 }
 
 MBOOL BlitEngine::AppendProgramWords(MUINT32* puiDest, MUINT32 uiDestBytes, MUINT32* puiPosition,

@@ -17,6 +17,12 @@
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/Resources/RsSurface.h"
 
+namespace B1 = Group1Blocks;
+namespace BU = UnitBlocks;
+namespace B4 = Group4Blocks;
+namespace B6 = Group6Blocks;
+namespace B9 = ProgramBlocks;
+
 namespace {
 
 constexpr MUINT32 kSamplerWord = 280;
@@ -51,11 +57,11 @@ static_assert(kBlockLayout.auiElement[6] == 0x07409D88u);
 void Write(HwStateGroup9& g9, HwStateGroup1& g1, const Layout& l) {
     g9.uiStreamCount = l.uiCount;
     for (MUINT32 i = 0; i < l.uiCount; ++i) g9.auStream[i] = l.auiElement[i];
-    g9.uiDirty |= 1;
+    g9.uiDirty |= B9::Flag(B9::kStream);
     const MUINT32 out = (g1.uiReg22 & ~(0x1Fu << kOutputCountShift)) | (l.uiCount - 1) << kOutputCountShift;
     if (out != g1.uiReg22) {
         g1.uiReg22 = out;
-        g1.uiDirty |= 1u << 4;
+        g1.uiDirty |= B1::Flag(B1::kReg22);
     }
 }
 
@@ -99,8 +105,8 @@ MBOOL BlitEngine::SelectStoredProgram(MUINT32 uiReference) {
     SurfaceAddress a;
     if (!m_apoStoredMemory[r.uiMemory]->GetLocation(5, &a, nullptr, nullptr)) return MFALSE;
     g9.oProgramSurface = a;
-    g9.uiDirty |= 1u << 9;
-    g9.uiInUse |= 1u << 9;
+    g9.uiDirty |= B9::Flag(B9::kProgramSurface);
+    g9.uiInUse |= B9::Flag(B9::kProgramSurface);
     m_iBoundMemory = static_cast<MINT32>(r.uiMemory);
     return MTRUE;
 }
@@ -108,8 +114,8 @@ MBOOL BlitEngine::SelectStoredProgram(MUINT32 uiReference) {
 void BlitEngine::SetProgramStart(MUINT32 uiReference) {
     HwStateGroup9& g9 = m_oProgram.Inputs();
     const MUINT32 start = m_aoStoredRef[uiReference & 3].uiStart & 0xFFFF;
-    Set(g9.uiReg6A, start | start << 16, g9.uiDirty, 1u << 7);
-    Set(g9.uiReg6D, (g9.uiReg6D & ~0xFFFFu) | start, g9.uiDirty, 1u << 8);
+    Set(g9.uiReg6A, start | start << 16, g9.uiDirty, B9::Flag(B9::kReg6A));
+    Set(g9.uiReg6D, (g9.uiReg6D & ~0xFFFFu) | start, g9.uiDirty, B9::Flag(B9::kReg6D));
 }
 
 // ---------------------------------------------------------------------------
@@ -135,7 +141,7 @@ void BlitEngine::LoadConstantRecords() {
         for (MUINT32 k = 0; k < 4; ++k) std::memcpy(&s.auValue[k], &c.afValue[k], 4);
         if (c.uiChangeMask != 0) {
             s.bDirty = s.bInUse = 1;
-            g9.uiDirty |= 1u << 15;
+            g9.uiDirty |= B9::Flag(B9::kConstantSlots);
             c.uiChangeMask = 0;
         }
     }
@@ -151,23 +157,23 @@ MBOOL BlitEngine::SetLookupTexture(HwStateGroup2& u, MINT32 iIndex) {
         if (!m_poLookupSurface->GetLocation(5, &a, nullptr, nullptr)) return MFALSE;
         format = (format & 0xF03FAF80u) | 0x02401024u;
         const SurfaceAddress lookup = a.At(m_auiLookupBinding[2] != 0 ? 0x78 : 0);
-        if (!lookup.SameAs(u.oAuxSurface)) u.uiDirty |= 1u << 5;
+        if (!lookup.SameAs(u.oAuxSurface)) u.uiDirty |= BU::Flag(BU::kAuxSurface);
         u.oAuxSurface = lookup;
         Set(u.uiUnitReg, (u.uiUnitReg & ~(3u << 14)) | (m_auiLookupBinding[1] & 3) << 14, u.uiDirty, 1u);
     } else {
         return MFALSE;
     }
-    Set(u.uiReg7C, format, u.uiDirty, 1u << 2);
+    Set(u.uiReg7C, format, u.uiDirty, BU::Flag(BU::kReg7C));
     return MTRUE;
 }
 
 // A texture record read by the vertex draws: format word, the two words
 // after it cleared, no lookup address, the sampler word.
 static void SetDrawTexture(HwStateGroup2& u, MUINT32 uiFormat) {
-    if (u.uiReg7C != uiFormat || u.uiReg7D != 0 || u.uiReg7E != 0) u.uiDirty |= 1u << 2;
+    if (u.uiReg7C != uiFormat || u.uiReg7D != 0 || u.uiReg7E != 0) u.uiDirty |= BU::Flag(BU::kReg7C);
     u.uiReg7C = uiFormat;
     u.uiReg7D = u.uiReg7E = 0;
-    if (!u.oAuxSurface.SameAs(kDefaultSurfaceAddress)) u.uiDirty |= 1u << 5;
+    if (!u.oAuxSurface.SameAs(kDefaultSurfaceAddress)) u.uiDirty |= BU::Flag(BU::kAuxSurface);
     u.oAuxSurface = kDefaultSurfaceAddress;
     u.uiUnitReg = kSamplerWord;
 }
@@ -219,13 +225,13 @@ MBOOL BlitEngine::SetupBlockDraw(MUINT32 uiFlags, MINT32 a, MINT32 b, RsSurface*
     Set(g1.uiRegF0, kDrawCommand | Entry(uiEntry).uiStart << 16, g1.uiDirty, 1u);
     Set(g1.uiRegD7, 2060u, g1.uiDirty, 1u);
     Set(g1.uiRegEF, (g1.uiRegEF & ~3u) | 2, g1.uiDirty, 1u);
-    Set(g1.uiReg22, (g1.uiReg22 & ~0x2Fu) | 0x50, g1.uiDirty, 1u << 4);
+    Set(g1.uiReg22, (g1.uiReg22 & ~0x2Fu) | 0x50, g1.uiDirty, B1::Flag(B1::kReg22));
 
     if (!SelectStoredProgram(uiReference)) return MFALSE;
     SetProgramStart(uiReference);
     if (!D->GetLocation(6, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
     s.g6.uiColorTargetCount = s.g6.uiColorTargetCount != 0 ? s.g6.uiColorTargetCount : 1;
-    s.g6.uiDirty |= 1;
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
 
     // The block records as vertex stream 0.
     HwStateGroup4& g4 = s.g4;
@@ -233,8 +239,8 @@ MBOOL BlitEngine::SetupBlockDraw(MUINT32 uiFlags, MINT32 a, MINT32 b, RsSurface*
         return MFALSE;
     g4.uiTextureCount = 1;
     g4.auTexturePairReg[0] = m_usVertexStride;
-    g4.uiDirty |= 1u << 6;
-    g4.uiInUse |= 1u << 6;
+    g4.uiDirty |= B4::Flag(B4::kTextures);
+    g4.uiInUse |= B4::Flag(B4::kTextures);
     g4.uiUnitCount = g4.uiAuxUnitCount = 0;
 
     MUINT32 enables = 0;
@@ -244,13 +250,13 @@ MBOOL BlitEngine::SetupBlockDraw(MUINT32 uiFlags, MINT32 a, MINT32 b, RsSurface*
         SetDrawTexture(u, kBlockFormat);
         if (!ppoRefs[i]->GetLocation(2, &u.oTexture, &u.uiReg79, &u.uiReg7A)) return MFALSE;
         if (i == 0) size[0] = u.uiReg79 & 0xFFFF, size[1] = u.uiReg7A & 0xFFFF;
-        u.uiDirty |= 1u << 1;
+        u.uiDirty |= BU::Flag(BU::kTexture);
         ++g4.uiUnitCount;
         enables |= 3u << (2 * i) | 1u << (20 + i);
     }
     Set(g4.uiReg88, (g4.uiReg88 & 0x000E0000u) | enables | 0x01000000u, g4.uiDirty, 1u);
     Set(g4.uiReg89, (g4.uiReg89 & ~7u) | BlitFormatClass(s.g6.auColorTargetReg[0] >> 25), g4.uiDirty, 1u);
-    if (!(g4.uiInUse & 1)) g4.uiDirty |= 1;
+    if (!(g4.uiInUse & B4::Flag(B4::kControl))) g4.uiDirty |= B4::Flag(B4::kControl);
     const float c39[4] = {0.5f * float(a), float(b), float(size[0]), float(size[1])};
     WriteConstantRecord(1, c39);
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
@@ -267,7 +273,7 @@ MBOOL BlitEngine::DrawPredictedBlocks(const BlockDrawRequest& q) {
     Set(g4.uiReg88, (g4.uiReg88 & 0xFFFFFFu) | 0x31000000u, g4.uiDirty, 1u);
     for (MUINT32 i = 0; i < g4.uiUnitCount; ++i)
         if (!SetLookupTexture(m_oProgram.State().units[i], q.iLookup)) return MFALSE;
-    if (g4.uiReg9C != Bits(1.0f) || g4.uiReg9D != Bits(0.0f)) g4.uiDirty |= 1u << 7;
+    if (g4.uiReg9C != Bits(1.0f) || g4.uiReg9D != Bits(0.0f)) g4.uiDirty |= B4::Flag(B4::kReg9C);
     g4.uiReg9C = Bits(1.0f);
     g4.uiReg9D = Bits(0.0f);
     LoadConstantRecords();
@@ -301,15 +307,15 @@ MBOOL BlitEngine::DrawCoefficientPoints(MUINT32 bx, MUINT32 by, RsSurface* C, co
     s.r.uiKind = 0;
     if (!C->GetLocation(7, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
     s.g6.uiColorTargetCount = s.g6.uiColorTargetCount != 0 ? s.g6.uiColorTargetCount : 1;
-    s.g6.uiDirty |= 1;
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
 
     // The coefficient list as vertex stream 0, one entry per vertex.
     HwStateGroup4& g4 = s.g4;
     if (!q.poList->GetLocation(0, &g4.aoTexture[0], nullptr, nullptr)) return MFALSE;
     g4.uiTextureCount = 1;
     g4.auTexturePairReg[0] = 4;
-    g4.uiDirty |= 1u << 6;
-    g4.uiInUse |= 1u << 6;
+    g4.uiDirty |= B4::Flag(B4::kTextures);
+    g4.uiInUse |= B4::Flag(B4::kTextures);
     const MUINT32 bpp = C->GetBitsPerPixel();
     const MUINT32 cls = bpp > 64 ? 2 : bpp > 32 ? 1 : 0;
     Set(g4.uiReg89, (g4.uiReg89 & ~7u) | cls, g4.uiDirty, 1u);
@@ -324,8 +330,8 @@ MBOOL BlitEngine::DrawCoefficientPoints(MUINT32 bx, MUINT32 by, RsSurface* C, co
     Set(g1.uiRegD7, 0u, g1.uiDirty, 1u);
     g1.uiRegEC = 0;
     g1.uiRegF4 = 0x00010001u;
-    g1.uiDirty |= 1u << 2;
-    Set(g1.uiReg22, (g1.uiReg22 & ~0x2Fu) | 0x50, g1.uiDirty, 1u << 4);
+    g1.uiDirty |= B1::Flag(B1::kRectangle);
+    Set(g1.uiReg22, (g1.uiReg22 & ~0x2Fu) | 0x50, g1.uiDirty, B1::Flag(B1::kReg22));
     const BlitConstantRecord& old = m_aoConstantRecord[3];
     const float c47[4] = {float(q.uiBlockWidth * bx), float(q.uiBlockHeight * by), __builtin_bit_cast(float, 1u),
                           old.afValue[3]};
@@ -346,7 +352,7 @@ MBOOL BlitEngine::DrawStream(BlitRectStreamBase* Q, RsSurface* D, RsSurface* S, 
     HwStateRecordWithParts& s = m_oProgram.State();
     if (!D->GetLocation(6, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
     s.g6.uiColorTargetCount = s.g6.uiColorTargetCount != 0 ? s.g6.uiColorTargetCount : 1;
-    s.g6.uiDirty |= 1;
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
     const MUINT32 cls = BlitFormatClass(s.g6.auColorTargetReg[0] >> 25);
     const MUINT32 entry = bPair ? (cls != 0 ? 15 : 14) : (cls != 0 ? 17 : 18);
 
@@ -363,13 +369,13 @@ MBOOL BlitEngine::DrawStream(BlitRectStreamBase* Q, RsSurface* D, RsSurface* S, 
         HwStateGroup2& u = s.units[i];
         SetDrawTexture(u, kStreamFormat);
         if (!S->GetLocation(2, &u.oTexture, &u.uiReg79, &u.uiReg7A)) return MFALSE;
-        u.uiDirty |= 1u << 1;
+        u.uiDirty |= BU::Flag(BU::kTexture);
         ++g4.uiUnitCount;
     }
     const MUINT32 control = bPair ? 0x0330000Fu : 0x00100003u;
     Set(g4.uiReg88, (g4.uiReg88 & 0xE0000u) | control, g4.uiDirty, 1u);
     Set(g4.uiReg89, (g4.uiReg89 & ~7u) | cls, g4.uiDirty, 1u);
-    if (!(g4.uiInUse & 1)) g4.uiDirty |= 1;
+    if (!(g4.uiInUse & B4::Flag(B4::kControl))) g4.uiDirty |= B4::Flag(B4::kControl);
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
     if (!e->Emit(&s.r, 1, 0)) return MFALSE;
     return DrawTail(kStreamPacket, 0, Q->GetVertexCount(), false);

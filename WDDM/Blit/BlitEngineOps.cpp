@@ -16,6 +16,11 @@
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/Resources/RsSurface.h"
 
+namespace B1 = Group1Blocks;
+namespace BU = UnitBlocks;
+namespace B4 = Group4Blocks;
+namespace B6 = Group6Blocks;
+
 namespace {
 
 constexpr MUINT32 kLinearFlag = 0x20000000u;
@@ -114,7 +119,7 @@ MBOOL BlitEngine::BlitRect(const BlitRectRequest& q) {
     s.g4.uiTextureCount = 0;
     s.g4.uiUnitCount = 1;
     s.g4.uiAuxUnitCount = 0;
-    s.units[0].uiDirty |= 1u << 1;
+    s.units[0].uiDirty |= BU::Flag(BU::kTexture);
     MUINT32 bpp = D->GetBitsPerPixel();
 
     const MUINT32 flags =
@@ -162,10 +167,10 @@ MBOOL BlitEngine::BlitRect(const BlitRectRequest& q) {
     if (!D->GetLocation(7, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
     if (de.uiBits != 0) s.g6.auColorTargetReg[0] = dv.GetLocationRecord(8).m_uiWord1;
     s.g6.uiColorTargetCount = s.g6.uiColorTargetCount != 0 ? s.g6.uiColorTargetCount : 1;
-    s.g6.uiDirty |= 1;
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
 
     // The program part.
-    MUINT32 programDirty = (s.g4.uiInUse & 1) ? 0 : 1;
+    MUINT32 programDirty = (s.g4.uiInUse & B4::Flag(B4::kControl)) ? 0 : 1;
     Set(s.g4.uiReg89, (s.g4.uiReg89 & ~7u) | BlitFormatClass(RegisterFormat(s.g6.auColorTargetReg[0])), programDirty,
         1);
     Set(s.g4.uiRegC1, q.uiOrientation, programDirty, 1);
@@ -176,12 +181,12 @@ MBOOL BlitEngine::BlitRect(const BlitRectRequest& q) {
     // The draw part.
     s.g1.uiRegD7 = 0;
     s.g1.uiRegF0 = Entry(q.uiEntry).uiStart << 16 | (Linear(D) ? kLinearFlag : 0) | SizeFlags(bpp);
-    s.g1.uiDirty |= 1;
+    s.g1.uiDirty |= B1::Flag(B1::kControl);
     if (!list) {
         s.g1.uiRegF2 = Pack16(sx, sy);
         s.g1.uiRegF3 = Pack16(dx, dy);
         s.g1.uiRegF4 = Pack16(wf, hf);
-        s.g1.uiDirty |= 1u << 2;
+        s.g1.uiDirty |= B1::Flag(B1::kRectangle);
     }
 
     // Texture record 0: the source, with its view's size words.
@@ -192,7 +197,7 @@ MBOOL BlitEngine::BlitRect(const BlitRectRequest& q) {
         u.uiReg79 = l3.m_uiWord1;
         u.uiReg7A = l3.m_uiWord2;
     }
-    u.uiDirty |= 1u << 1;
+    u.uiDirty |= BU::Flag(BU::kTexture);
 
     s.r.uiKind = list ? 6 : 1;
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
@@ -404,7 +409,7 @@ MBOOL BlitEngine::ReorderLinesSlow(RsSurface* S, const MINT32* piRect) {
         for (MINT32 k = 1; k < 7; ++k) {
             s.g1.uiRegF2 = Pack16(x0, from0 + k);
             s.g1.uiRegF3 = Pack16(x0, to0 + 2 * k);
-            s.g1.uiDirty |= 1u << 2;
+            s.g1.uiDirty |= B1::Flag(B1::kRectangle);
             s.r.uiKind = 1;
             if (!e->Emit(&s.r, 1, 0)) continue;
             Fence(g == 1);
@@ -450,11 +455,11 @@ MBOOL BlitEngine::Fill(RsSurface* S, MUINT32 uiLow, MUINT32 uiHigh, const MINT32
     s.r.uiKind = 2;
     if (!S->GetLocation(7, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
     s.g6.uiColorTargetCount = s.g6.uiColorTargetCount != 0 ? s.g6.uiColorTargetCount : 1;
-    s.g6.uiDirty |= 1;
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
     const MUINT32 bpp = S->GetBitsPerPixel();
     const MUINT32 cls = bpp > 64 ? 2 : bpp > 32 ? 1 : 0;
     const MUINT32 entry = cls == 2 ? 4 : bVariant ? 3 : 2;
-    MUINT32 programDirty = (s.g4.uiInUse & 1) ? 0 : 1;
+    MUINT32 programDirty = (s.g4.uiInUse & B4::Flag(B4::kControl)) ? 0 : 1;
     Set(s.g4.uiReg89, (s.g4.uiReg89 & ~7u) | cls, programDirty, 1);
     Set(s.g4.uiReg88, Entry(entry).uiInputMask | 0x1000000u, programDirty, 1);
     s.g4.uiDirty |= programDirty;
@@ -473,7 +478,7 @@ MBOOL BlitEngine::Fill(RsSurface* S, MUINT32 uiLow, MUINT32 uiHigh, const MINT32
         s.g1.uiRegF3 = 0;
         s.g1.uiRegF4 = Pack16(d.m_uiWidth, d.m_uiHeight);
     }
-    s.g1.uiDirty |= 1 | 1u << 2;
+    s.g1.uiDirty |= B1::Flag(B1::kControl) | B1::Flag(B1::kRectangle);
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
 
     if (!w->Room(6)) return MFALSE;

@@ -12,6 +12,11 @@
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/Resources/RsSurface.h"
 
+namespace B1 = Group1Blocks;
+namespace BU = UnitBlocks;
+namespace B4 = Group4Blocks;
+namespace B6 = Group6Blocks;
+
 namespace {
 
 constexpr MUINT32 kCoefficients = 0, kWork1 = 1, kWork2 = 2, kWork3 = 3, kWork4 = 4;
@@ -73,21 +78,21 @@ MBOOL BlitEngine::TransformPass(RsSurface* D, RsSurface* S, MUINT32 uiLow, MUINT
     s.g1.uiRegD7 = 0;
     if (!D->GetLocation(7, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
     s.g6.auColorTargetReg[0] = view.GetLocationRecord(8).m_uiWord1;
-    s.g6.uiDirty |= 1;
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
     s.g4.uiReg89 = (s.g4.uiReg89 & ~7u) | BlitFormatClass(s.g6.auColorTargetReg[0] >> 25);
     s.g4.uiReg88 = (s.g4.uiReg88 & ~0x1FFFFu) | entry.uiInputMask;
     s.g4.uiRegC1 = 0;
     s.g4.uiCacheStamp = 0xFFFFFFFFu;
-    s.g4.uiDirty |= 1;
+    s.g4.uiDirty |= B4::Flag(B4::kControl);
     s.g1.uiRegF0 = entry.uiStart << 16 | 0x2000000Cu;
-    s.g1.uiDirty |= 1;
+    s.g1.uiDirty |= B1::Flag(B1::kControl);
 
     HwStateGroup2& u = s.units[0];
     if (!S->GetLocation(1, &u.oTexture, &u.uiReg79, &u.uiReg7A)) return MFALSE;
     const SurfaceLocation& l3 = view.GetLocationRecord(3);
     u.uiReg79 = l3.m_uiWord1;
     u.uiReg7A = l3.m_uiWord2;
-    u.uiDirty |= 1u << 1;
+    u.uiDirty |= BU::Flag(BU::kTexture);
     s.g4.uiUnitCount = 1;
     s.g4.uiAuxUnitCount = 0;
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
@@ -100,17 +105,17 @@ MBOOL BlitEngine::BindPass(RsSurface* D, RsSurface* S, MUINT32 uiCommand, MUINT3
     s.g4.uiTextureCount = 0;
     s.g4.uiUnitCount = 1;
     s.g4.uiAuxUnitCount = 0;
-    s.units[0].uiDirty |= 1u << 1;
+    s.units[0].uiDirty |= BU::Flag(BU::kTexture);
     if (!D->GetLocation(7, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
-    s.g6.uiDirty |= 1;
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
     s.g4.uiRegC1 = uiOrientation;
     s.g4.uiReg89 = (s.g4.uiReg89 & ~7u) | BlitFormatClass(s.g6.auColorTargetReg[0] >> 25);
     s.g4.uiReg88 = (s.g4.uiReg88 & ~0x1FFFFu) | Entry(0).uiInputMask;
-    s.g4.uiDirty |= 1;
+    s.g4.uiDirty |= B4::Flag(B4::kControl);
     s.r.uiKind = 6;
     s.g1.uiRegD7 = 0;
     s.g1.uiRegF0 = uiCommand | SizeFlags(D->GetBitsPerPixel());
-    s.g1.uiDirty |= 1;
+    s.g1.uiDirty |= B1::Flag(B1::kControl);
     s.g4.uiCacheStamp = 0xFFFFFFFFu;
     HwStateGroup2& u = s.units[0];
     if (!S->GetLocation(1, &u.oTexture, &u.uiReg79, &u.uiReg7A)) return MFALSE;
@@ -162,7 +167,7 @@ MBOOL BlitEngine::RunRectPasses(const TransformRequest& q, RsSurface* F, RsSurfa
     if (!DrawRectList(m_poRects, n)) return MFALSE;
     if (g4.uiRegC1 != 0) {
         g4.uiRegC1 = 0;
-        g4.uiDirty |= 1;
+        g4.uiDirty |= B4::Flag(B4::kControl);
     }
     return MTRUE;
 }
@@ -176,7 +181,7 @@ MBOOL BlitEngine::RunPassPair(const ::BlitRect* poScatter, const ::BlitRect* poG
     HwStateGroup4& g4 = m_oProgram.Shading();
     if (g4.uiRegC1 != 0) {
         g4.uiRegC1 = 0;
-        g4.uiDirty |= 1;
+        g4.uiDirty |= B4::Flag(B4::kControl);
     }
     return MTRUE;
 }
@@ -241,7 +246,7 @@ MBOOL BlitEngine::DrawTwoSourceRects(const TwoSourceRequest& q) {
 
     HwStateRecordWithParts& s = m_oProgram.State();
     if (!D->GetLocation(6, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
-    s.g6.uiDirty |= 1;
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
     s.g4.uiTextureCount = 0;
 
     // The texture records.
@@ -267,15 +272,16 @@ MBOOL BlitEngine::DrawTwoSourceRects(const TwoSourceRequest& q) {
             const MUINT32 kind = i == 0 ? 2 : S[0]->GetFormat() == S[1]->GetFormat() ? 3 : 4;
             if (!S[i]->GetLocation(kind, &u.oTexture, &u.uiReg79, &u.uiReg7A)) return MFALSE;
         }
-        if (u.uiReg7C != kTwoSourceFormat || u.uiReg7D != 0 || u.uiReg7E != 0) u.uiDirty |= 1u << 2;
+        if (u.uiReg7C != kTwoSourceFormat || u.uiReg7D != 0 || u.uiReg7E != 0) u.uiDirty |= BU::Flag(BU::kReg7C);
         u.uiReg7C = kTwoSourceFormat;
         u.uiReg7D = u.uiReg7E = 0;
-        if (std::memcmp(&u.oAuxSurface, &kDefaultSurfaceAddress, sizeof u.oAuxSurface) != 0) u.uiDirty |= 1u << 5;
+        if (std::memcmp(&u.oAuxSurface, &kDefaultSurfaceAddress, sizeof u.oAuxSurface) != 0)
+            u.uiDirty |= BU::Flag(BU::kAuxSurface);
         u.oAuxSurface = kDefaultSurfaceAddress;
-        if (u.uiReg80 != 0 || u.uiReg81 != 0) u.uiDirty |= 1u << 4;
+        if (u.uiReg80 != 0 || u.uiReg81 != 0) u.uiDirty |= BU::Flag(BU::kReg80);
         u.uiReg80 = u.uiReg81 = 0;
         u.uiUnitReg = kSamplerWord;
-        u.uiDirty |= 3;
+        u.uiDirty |= BU::Flag(BU::kUnitReg) | BU::Flag(BU::kTexture);
         enables |= 3u << (2 * i) | 1u << (20 + i);
     }
 
@@ -284,14 +290,14 @@ MBOOL BlitEngine::DrawTwoSourceRects(const TwoSourceRequest& q) {
     s.g4.uiUnitCount = 2;
     s.g4.uiAuxUnitCount = 0;
     const MUINT32 cls = BlitFormatClass(s.g6.auColorTargetReg[0] >> 25);
-    if (s.g4.uiReg88 != enables || !(s.g4.uiInUse & 1)) s.g4.uiDirty |= 1;
+    if (s.g4.uiReg88 != enables || !(s.g4.uiInUse & B4::Flag(B4::kControl))) s.g4.uiDirty |= B4::Flag(B4::kControl);
     s.g4.uiReg88 = enables;
     s.g4.uiReg89 = (s.g4.uiReg89 & ~7u) | cls;
     for (MUINT32 i = 0; i < 2; ++i) m_oProgram.SetSourceSlice(i, 0, 0);
     s.g1.uiRegEF = (s.g1.uiRegEF & ~3u) | 2;
     s.g1.uiRegD7 = 0;
     s.g1.uiRegF0 = 0x400u | 0xC0000000u | Entry(cls == 0 ? 11 : 10).uiStart << 16;
-    s.g1.uiDirty |= 1;
+    s.g1.uiDirty |= B1::Flag(B1::kControl);
     SetPair(s.g4, false, Bits(q.fScale), Bits(q.fBias));
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
 

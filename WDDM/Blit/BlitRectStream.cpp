@@ -7,6 +7,10 @@
 #include "WDDM/Resources/RsStreamBuffer.h"
 #include "WDDM/Resources/RsSurface.h"
 
+namespace B4 = Group4Blocks;
+namespace B5 = Group5Blocks;
+namespace B9 = ProgramBlocks;
+
 namespace BlitSurfaces {
 
 RsSurface* Make(RsDeviceBase* poDevice, MUINT32 uiFormatId, MUINT32 uiPool, MUINT32 uiKind, bool bLinear, MUINT32 w,
@@ -144,20 +148,21 @@ MBOOL BlitRectStreamBase::Bind(HwStateRecord* r) {
     g4.aoTexture[1] = a[1];
     g4.uiTextureCount = 2;
     g4.auTexturePairReg[0] = m_auiStride[0] | m_auiStride[1] << 16 | HwStateGroup4::kTwoStreams;
-    g4.uiDirty |= 1u << 6;
-    g4.uiInUse |= 1u << 6;
+    g4.uiDirty |= B4::Flag(B4::kTextures);
+    g4.uiInUse |= B4::Flag(B4::kTextures);
 
     // The element layout of the vertex-input part.
     HwStateGroup9& g9 = *r->pProgramPart;
     g9.uiStreamCount = m_uiElements;
     for (MUINT32 i = 0; i < m_uiElements; ++i) g9.auStream[i] = m_puiElements[i];
-    g9.uiDirty |= 1;
+    g9.uiDirty |= B9::Flag(B9::kStream);
 
     // The primitive part: the draw word's bits 0-3 and 28-30, the kind.
     HwStateGroup5& g5 = *r->pGroup5;
     const MUINT32 draw = (g5.uiReg18 & ~0x7000000Fu) | 3u | 7u << 28;
     const MUINT32 kind = (g5.uiReg19 & ~0x1Fu) | m_uiPrimitive;
-    if (draw != g5.uiReg18 || kind != g5.uiReg19 || !(g5.uiInUse & 1)) g5.uiDirty |= 1;
+    if (draw != g5.uiReg18 || kind != g5.uiReg19 || !(g5.uiInUse & B5::Flag(B5::kContext)))
+        g5.uiDirty |= B5::Flag(B5::kContext);
     g5.uiReg18 = draw;
     g5.uiReg19 = kind;
     return MTRUE;

@@ -11,6 +11,11 @@
 #include "WDDM/EngineContextGroup.h"
 #include "core/runtime/LogPrintf.h"
 
+namespace B1 = Group1Blocks;
+namespace BU = UnitBlocks;
+namespace B4 = Group4Blocks;
+namespace B6 = Group6Blocks;
+
 namespace {
 
 constexpr MUINT32 kRegStart = 0xFC;
@@ -254,7 +259,7 @@ MUINT32 BlitByEngine(RsSurface* poDst, RsCopyRequest* q) {
             return 0;
         }
     }
-    if (s.g4.uiRegC1 != oldC1) s.g4.uiDirty |= 1;
+    if (s.g4.uiRegC1 != oldC1) s.g4.uiDirty |= B4::Flag(B4::kControl);
 
     // The record.
     s.r.uiKind = 1;
@@ -265,17 +270,17 @@ MUINT32 BlitByEngine(RsSurface* poDst, RsCopyRequest* q) {
     s.g4.uiUnitCount = 1;
     s.g4.uiAuxUnitCount = 0;
     if (e == 64 || e == 128) s.g4.uiReg89 = (s.g4.uiReg89 & ~7u) | (e == 64 ? 1 : 2);
-    s.g4.uiDirty |= 1 | 1u << 4;
+    s.g4.uiDirty |= B4::Flag(B4::kControl) | B4::Flag(B4::kKey);
     s.g1.uiRegF0 = control;
     s.g1.uiRegF2 = Pack16(origin[0], origin[1]);
     s.g1.uiRegF3 = Pack16(dx, dy);
     s.g1.uiRegF4 = Pack16(fw, fh);
-    s.g1.uiDirty |= 1 | 4;
+    s.g1.uiDirty |= B1::Flag(B1::kControl) | B1::Flag(B1::kRectangle);
     HwStateGroup2& u = s.units[0];
     src->GetLocation(1, &u.oTexture, &u.uiReg79, &u.uiReg7A);
     if (e == 1 && src->GetDescriptor()->m_eMode == 0)
         u.uiReg79 = (u.uiReg79 & 0xFFFF0000u) | (static_cast<MUINT32>(w) & 0xFFFF);
-    u.uiDirty |= 2;
+    u.uiDirty |= BU::Flag(BU::kTexture);
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
 
     const bool rects = (f & kCopyRectList) != 0;
@@ -286,11 +291,11 @@ MUINT32 BlitByEngine(RsSurface* poDst, RsCopyRequest* q) {
             ok = 0;
             break;
         }
-        s.g6.uiDirty |= 1;
+        s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
         // The slice reaches the board with its register block.
         if (src->GetDepth() > 1) {
             u.uiReg85 = (u.uiReg85 & ~0x3FFu) | (static_cast<MUINT32>(sz + z) & 0x3FF);
-            u.uiDirty |= 1u << 3;
+            u.uiDirty |= BU::Flag(BU::kReg82);
         }
         s.r.bFixupPending = 1;
         s.r.uiEmitFlags = keyed ? 1 : 0;
@@ -320,7 +325,7 @@ MUINT32 BlitByEngine(RsSurface* poDst, RsCopyRequest* q) {
                              return em->WriteCopyRects(copy + from, bWait, bStamp) != 0;
                          });
         g_poAllocator->Free(copy);
-        s.g1.uiDirty |= 1u << 2;
+        s.g1.uiDirty |= B1::Flag(B1::kRectangle);
     }
     poDst->EndEngineAccess();
     if (src->GetDepth() > 1) u.uiReg85 &= ~0x3FFu;
@@ -342,10 +347,10 @@ MUINT32 CopyRectsMono(RsSurface* poDst, const MUINT32* puiRects, RsSurface* poSr
     em->AddPendingWork(AllocationsWithInfo(poSrc, poDst));
     if (RsOrientation::Code(s.g4.uiRegC1) != 0) {
         s.g4.uiRegC1 &= ~RsOrientation::kMask;
-        s.g4.uiDirty |= 1;
+        s.g4.uiDirty |= B4::Flag(B4::kControl);
     }
     s.g1.uiRegF0 = (uiRop & 15) | 0x194B0000u | (poDst->GetDescriptor()->m_eMode == 0 ? 0x20000000u : 0);
-    s.g1.uiDirty |= 1;
+    s.g1.uiDirty |= B1::Flag(B1::kControl);
     HwStateGroup2& u = s.units[0];
     s.g4.uiUnitCount = 1;
     s.g4.uiAuxUnitCount = 0;
@@ -354,8 +359,8 @@ MUINT32 CopyRectsMono(RsSurface* poDst, const MUINT32* puiRects, RsSurface* poSr
         poDst->EndEngineAccess();
         return 0;
     }
-    u.uiDirty |= 2;
-    s.g6.uiDirty |= 1;
+    u.uiDirty |= BU::Flag(BU::kTexture);
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
     s.r.uiKind = 6;
     s.r.uiEmitFlags = 0;
     s.r.bFixupPending = 1;
@@ -365,7 +370,7 @@ MUINT32 CopyRectsMono(RsSurface* poDst, const MUINT32* puiRects, RsSurface* poSr
         EmitBatches(d, s, uiCount, 3, 1, [em, rects](MUINT32 from, MUINT32 n, MUINT32 bWait, MUINT32 bStamp) {
             return em->WriteMonoRects(rects + from, bWait, bStamp) == n;
         });
-    s.g1.uiDirty |= 1u << 2;
+    s.g1.uiDirty |= B1::Flag(B1::kRectangle);
     poDst->EndEngineAccess();
     return ok;
 }
@@ -414,13 +419,13 @@ MUINT32 FillByEngine(RsSurface* poSurface, RsFillRequest* q) {
         };
         s.g4.uiReg90 = replicate(q->auiValue[0]);
         s.g4.uiReg92 = masked ? replicate(q->auiMask[0]) : 0xFFFFFFFFu;
-        s.g4.uiDirty |= 1u << 4;
+        s.g4.uiDirty |= B4::Flag(B4::kKey);
         control = R | (masked ? 0x7040000u : 0x6000000u | ReadsDestination(R)) | SizeBits(e);
     } else {
         s.g4.uiReg94 = q->auiValue[0], s.g4.uiReg95 = q->auiValue[1];
         s.g4.uiReg96 = q->auiValue[2], s.g4.uiReg97 = q->auiValue[3];
         s.g4.uiReg89 = (s.g4.uiReg89 & ~7u) | (e == 64 ? 1 : 2);
-        s.g4.uiDirty |= 1 | 1u << 5;
+        s.g4.uiDirty |= B4::Flag(B4::kControl) | B4::Flag(B4::kFillValue);
         control = 0x618000Cu;
     }
     MINT64 x0 = b.x0, y0 = b.y0, w = b.x1 - b.x0, h = b.y1 - b.y0;
@@ -435,7 +440,7 @@ MUINT32 FillByEngine(RsSurface* poSurface, RsFillRequest* q) {
     s.g1.uiRegEF = (s.g1.uiRegEF & ~3u) | 2;
     s.g1.uiRegF3 = Pack16(x0, y0);
     s.g1.uiRegF4 = Pack16(w, h);
-    s.g1.uiDirty |= 1 | 4;
+    s.g1.uiDirty |= B1::Flag(B1::kControl) | B1::Flag(B1::kRectangle);
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
     RsFillRect* rects = nullptr;
     if (list && q->uiRectCount != 0) {
@@ -457,7 +462,7 @@ MUINT32 FillByEngine(RsSurface* poSurface, RsFillRequest* q) {
             ok = 0;
             break;
         }
-        s.g6.uiDirty |= 1;
+        s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
         s.r.bFixupPending = 1;
         if (!list) {
             s.r.uiKind = 2;
@@ -468,7 +473,7 @@ MUINT32 FillByEngine(RsSurface* poSurface, RsFillRequest* q) {
         ok = EmitBatches(d, s, q->uiRectCount, 2, 1, [em, rects](MUINT32 from, MUINT32, MUINT32 bWait, MUINT32 bStamp) {
             return em->WriteFillRects(rects + from, bWait, bStamp) != 0;
         });
-        s.g1.uiDirty |= 1u << 2;
+        s.g1.uiDirty |= B1::Flag(B1::kRectangle);
     }
     g_poAllocator->Free(rects);
     poSurface->EndEngineAccess();
@@ -498,10 +503,10 @@ MUINT32 FillByProgram(RsSurface* poSurface, RsFillRequest* q) {
                             static_cast<float>(rect[2] - rect[0]), static_cast<float>(rect[3] - rect[1]));
     s.g4.uiUnitCount = s.g4.uiAuxUnitCount = 0;
     poSurface->GetLocation(6, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr);
-    s.g6.uiDirty |= 1;
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
     s.g4.uiReg88 = 0x80000;
     s.g4.uiReg89 = (s.g4.uiReg89 & ~7u) | ElementMode(s.g6.auColorTargetReg[0]);
-    s.g4.uiDirty |= 1;
+    s.g4.uiDirty |= B4::Flag(B4::kControl);
     s.r.bFixupPending = 1;
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
     MUINT32 ok = em->Emit(&s.r, 1, JoinFor(d, poSurface)) && em->WriteQuadDraw(1, 1) ? 1 : 0;
@@ -529,12 +534,12 @@ MUINT32 Transfer(RsSurface* poSurface, RsResourceBase* poStaging, Zor::MmSurfDes
     s.r.uiKind = 1;
     const MUINT32 oldC1 = s.g4.uiRegC1;
     RsOrientation::SetCode(&s.g4.uiRegC1, 0, 0, 0);
-    if (s.g4.uiRegC1 != oldC1) s.g4.uiDirty |= 1;
+    if (s.g4.uiRegC1 != oldC1) s.g4.uiDirty |= B4::Flag(B4::kControl);
     s.g4.uiReg90 = s.g4.uiReg91 = 0;
     s.g4.uiReg92 = 0xFFFFFFFFu;
     s.g4.uiUnitCount = 1;
     s.g4.uiAuxUnitCount = 0;
-    s.g4.uiDirty |= 1u << 4;
+    s.g4.uiDirty |= B4::Flag(B4::kKey);
     HwStateGroup2& u = s.units[0];
     const SurfaceAddress staging = SurfaceAddress::OfResource(poStaging, 0);
     if (bUpload) {
@@ -559,13 +564,13 @@ MUINT32 Transfer(RsSurface* poSurface, RsResourceBase* poStaging, Zor::MmSurfDes
         s.g6.auColorTargetReg[0] = poStagingDesc->GetLocationRecord(8).m_uiWord1;
     }
     s.g1.uiRegF4 = Pack16(w, h);
-    s.g1.uiDirty |= 1 | 4;
-    u.uiDirty |= 2;
-    s.g6.uiDirty |= 1;
+    s.g1.uiDirty |= B1::Flag(B1::kControl) | B1::Flag(B1::kRectangle);
+    u.uiDirty |= BU::Flag(BU::kTexture);
+    s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
     s.r.bFixupPending = 1;
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
     EmitAndStamp(d, &s.r, 0, 1, 0);
-    s.g1.uiDirty |= 1u << 2 | 1;
+    s.g1.uiDirty |= B1::Flag(B1::kControl) | B1::Flag(B1::kRectangle);
     poSurface->EndEngineAccess();
     return 1;
 }

@@ -8,6 +8,12 @@
 #include "WDDM/Resources/RsSurface.h"
 #include "WDDM/Resources/RsTexture.h"
 
+namespace BU = UnitBlocks;
+
+namespace B1 = Group1Blocks;
+namespace B4 = Group4Blocks;
+namespace B6 = Group6Blocks;
+
 namespace {
 
 constexpr MUINT32 kVetoProgram = 1u << 3;
@@ -180,7 +186,7 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
             mode |= 0x80000;
             divisor = 2 * sOpt.m_auiWord[5] != 0 ? 2 * sOpt.m_auiWord[5] : 1;
             const MUINT32 v = sOpt.m_auiWord[5] & 0xF;
-            SetIfChanged(u.uiReg7D, v << 15 | v << 24, u.uiDirty, 1u << 2);
+            SetIfChanged(u.uiReg7D, v << 15 | v << 24, u.uiDirty, BU::Flag(BU::kReg7C));
         } else {
             w2 &= 0x0FFFFFFFu;
         }
@@ -199,14 +205,14 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
             key = ColorConverter::TexelToArgb(src->GetFormat(), q->auiKey[0]) & 0xFFFFFF;
             keyMask = 0xFFFFFF;
         }
-        SetIfChanged(u.uiUnitReg, mode, u.uiDirty, 1u << 0);
-        SetIfChanged(u.oTexture, address, u.uiDirty, 1u << 1);
-        SetIfChanged(u.uiReg79, w1, u.uiDirty, 1u << 1);
-        SetIfChanged(u.uiReg7A, w2, u.uiDirty, 1u << 1);
-        SetIfChanged(u.uiReg7C, sampling, u.uiDirty, 1u << 2);
-        SetIfChanged(u.oAuxSurface, aux, u.uiDirty, 1u << 3);
-        SetIfChanged(u.uiReg80, key, u.uiDirty, 1u << 2);
-        SetIfChanged(u.uiReg81, keyMask, u.uiDirty, 1u << 2);
+        SetIfChanged(u.uiUnitReg, mode, u.uiDirty, BU::Flag(BU::kUnitReg));
+        SetIfChanged(u.oTexture, address, u.uiDirty, BU::Flag(BU::kTexture));
+        SetIfChanged(u.uiReg79, w1, u.uiDirty, BU::Flag(BU::kTexture));
+        SetIfChanged(u.uiReg7A, w2, u.uiDirty, BU::Flag(BU::kTexture));
+        SetIfChanged(u.uiReg7C, sampling, u.uiDirty, BU::Flag(BU::kReg7C));
+        SetIfChanged(u.oAuxSurface, aux, u.uiDirty, BU::Flag(BU::kReg82));
+        SetIfChanged(u.uiReg80, key, u.uiDirty, BU::Flag(BU::kReg7C));
+        SetIfChanged(u.uiReg81, keyMask, u.uiDirty, BU::Flag(BU::kReg7C));
         if (!program.ComputeSourceCoords(i, RectOf(full), RectOf(dst), (w1 & 0xFFFF) / divisor, (w2 & 0xFFFF) / divisor,
                                          RectOf(m.oSrc), (f & kCopyOrientFlag) ? 1 : 0, (f & kCopyMirror) ? 1 : 0,
                                          rotation, filter, (f & (1u << 18)) ? 1 : 0)) {
@@ -220,10 +226,10 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
     program.SetSourceCount(n);
     s.g4.uiAuxUnitCount = 0;
     s.g4.uiReg88 = enables | ((f & kCopyNoConvert) ? 1u << 19 : 0);
-    s.g4.uiDirty |= 1;
+    s.g4.uiDirty |= B4::Flag(B4::kControl);
     s.r.uiKind = 5;
     s.g1.uiRegEF = (s.g1.uiRegEF & ~3u) | (flag ? 1 : 2);
-    s.g1.uiDirty |= 1;
+    s.g1.uiDirty |= B1::Flag(B1::kControl);
     const float w = static_cast<float>(dst.x1 - dst.x0), h = static_cast<float>(dst.y1 - dst.y0);
     static constexpr float kSign[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
     BuiltinProgram::SetQuad(s.r, static_cast<float>(dst.x0), static_cast<float>(dst.y0), w * kSign[rotation][0],
@@ -231,14 +237,14 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
     const MUINT32 mask = (f & kCopyPlaneMask) ? q->uiPlaneMask & 0xFFFF : 0xFFFF;
     if ((s.g6.uiRegAB & 0xFFFF) != mask) {
         s.g6.uiRegAB = (s.g6.uiRegAB & ~0xFFFFu) | mask;
-        s.g6.uiDirty |= 1u << 9;
+        s.g6.uiDirty |= B6::Flag(B6::kRegAB);
     }
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
     MUINT32 ok = 1;
     for (MINT32 z = 0; z < depth && ok; ++z) {
         if (poDst->GetDepth() > 1) poDst->SelectSlice(static_cast<MUINT32>(dst.z0 + z));
         poDst->GetLocation(6, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr);
-        s.g6.uiDirty |= 1;
+        s.g6.uiDirty |= B6::Flag(B6::kColorTarget);
         const MUINT32 target = s.g6.auColorTargetReg[0] >> 24;
         const MUINT32 element =
             (target == 0x3C || target == 0x38 || target == 0x34) ? 2

@@ -5,6 +5,8 @@
 #include "WDDM/Resources/RsSurface.h"
 #include "WDDM/Resources/RsTexture.h"
 
+namespace B4 = Group4Blocks;
+
 namespace {
 
 // A box's coordinates scaled from one plane size to another.
@@ -21,7 +23,7 @@ RsBox Even(const RsBox& b) { return RsBox{b.x0 & ~1, b.y0 & ~1, b.z0, (b.x1 + 1)
 void SetPlaneSelector(RsDeviceBase* d, float v) {
     HwStateGroup4& g4 = d->Program(1).State().g4;
     g4.uiReg90 = __builtin_bit_cast(MUINT32, v);
-    g4.uiDirty |= 1u << 4;
+    g4.uiDirty |= B4::Flag(B4::kKey);
 }
 
 bool CopyPlane(RsSurface* dst, RsCopyRequest& r) {

@@ -4,6 +4,8 @@
 #include "WDDM/Blit/ColorConverter.h"
 #include "WDDM/Resources/RsSurface.h"
 
+namespace B4 = Group4Blocks;
+
 namespace {
 
 constexpr bool In(MUINT32 v, std::initializer_list<MUINT32> list) {
@@ -163,7 +165,7 @@ MBOOL BuiltinColorProgram::Prepare(RsSurface* D, const BlitRequest* q, MUINT32* 
         } else {
             m_aoBlitConst[7] = Vec2f(a, a);
         }
-        m_oState.g4.uiDirty |= 16;
+        m_oState.g4.uiDirty |= B4::Flag(B4::kKey);
         static constexpr MUINT32 kModes[5] = {36, 40, 52, 44, 48};
         outputMode = q->auiParams[3] < 5 ? kModes[q->auiParams[3]] : 0;
     }

@@ -3,6 +3,9 @@
 #include "WDDM/Resources/RsSurface.h"
 #include "shader/hw/HwInstructionWord.h"
 
+namespace B1 = Group1Blocks;
+namespace B4 = Group4Blocks;
+
 namespace {
 
 constexpr MUINT32 K = kKeepOperand;
@@ -125,7 +128,7 @@ MUINT32 BuiltinColorProgram::BuildPrefix() {
 MBOOL BuiltinColorProgram::Init() {
     if (!BuiltinProgram::Init()) return MFALSE;
     HwStateParts& p = m_oState;
-    p.g4.uiInUse |= 7;
+    p.g4.uiInUse |= B4::Flag(B4::kControl) | B4::Flag(B4::kProgram) | B4::Flag(B4::kConstants);
     p.g4.uiReg89 = 0x10007FF8u;
     p.g4.oProgramSurface = kDefaultSurfaceAddress;
     SetInstructionCount(BuildPrefix());
@@ -151,7 +154,7 @@ MBOOL BuiltinColorProgram::Init() {
 void BuiltinColorProgram::SetControl(MUINT32 uiControl) {
     if (uiControl != m_oState.g1.uiRegF0) {
         m_oState.g1.uiRegF0 = uiControl;
-        m_oState.g1.uiDirty |= 1;
+        m_oState.g1.uiDirty |= B1::Flag(B1::kControl);
     }
 }
 
@@ -178,7 +181,7 @@ MBOOL BuiltinColorProgram::BuildFill(RsSurface* poTarget, const FillRequest& q, 
         control = 0xC1380000u;
     }
     SetMarker(InstructionCount() - 4, 1);
-    m_oState.g4.uiDirty |= 0x12;
+    m_oState.g4.uiDirty |= B4::Flag(B4::kProgram) | B4::Flag(B4::kKey);
     SetControl(control);
     SetStage(kStageFillTail, true);
     return MTRUE;
@@ -241,7 +244,7 @@ MBOOL BuiltinColorProgram::PrepareShiftedCopy(RsSurface* poDst, const BlitReques
         }
         Append(w);
     }
-    m_oState.g4.uiDirty |= 0x12;
+    m_oState.g4.uiDirty |= B4::Flag(B4::kProgram) | B4::Flag(B4::kKey);
     SetControl(0xC1380000u);
     SetStage(kStageFillTail, true);
     return MTRUE;
@@ -257,7 +260,7 @@ MBOOL BuiltinColorProgram::BuildTail(MUINT32 uiMode) {
         control = uiMode << 16 | (alt ? 0xC1000400u : 0xC0000400u);
     } else {
         if (m_bTailDirty == 0) return MTRUE;
-        m_oState.g4.uiDirty |= 4;
+        m_oState.g4.uiDirty |= B4::Flag(B4::kConstants);
         SetInstructionCount(kPrefixWords);
         SetConstantCount(m_uiSavedConstantCount);
         const MUINT32 n = SourceCount() < 4 ? SourceCount() : 4;
@@ -288,7 +291,7 @@ MBOOL BuiltinColorProgram::BuildTail(MUINT32 uiMode) {
             if (InstructionCount() >= kMaxWords) return MFALSE;
             Append(0);
         }
-        m_oState.g4.uiDirty |= 0x12;
+        m_oState.g4.uiDirty |= B4::Flag(B4::kProgram) | B4::Flag(B4::kKey);
         m_bTailDirty = 0;
         control = (Stage(kStageColorKey) || Stage(kStageBias)) ? 0xC1380000u : 0xC0380000u;
     }

@@ -4,6 +4,13 @@
 
 #include "shader/hw/HwInstructionWord.h"
 
+namespace BU = UnitBlocks;
+namespace BA = AuxUnitBlocks;
+namespace B4 = Group4Blocks;
+namespace B5 = Group5Blocks;
+namespace B6 = Group6Blocks;
+namespace B9 = ProgramBlocks;
+
 namespace {
 
 // Every surface-address field of the five parts and the unit parts.
@@ -48,8 +55,10 @@ MBOOL BuiltinProgram::Init() {
     p.g1.Init();
     p.g5.Init();
 
-    // Low byte: bits 0, 4 and 7 set, the others kept; bits 8-10 set.
-    p.g6.uiInUse = (p.g6.uiInUse & ~0x91u) | 0x791;
+    // In the low byte colour target 0 and blocks B8 and AD set, the others
+    // kept; blocks A8, AB and the bounds set.
+    constexpr MUINT32 kLow = B6::Flag(B6::kColorTarget) | B6::Flag(B6::kRegB8) | B6::Flag(B6::kRegAD);
+    p.g6.uiInUse = (p.g6.uiInUse & ~kLow) | kLow | B6::Flag(B6::kRegA8) | B6::Flag(B6::kRegAB) | B6::Flag(B6::kBounds);
     p.g6.uiSyncStamp = 0;
     p.g6.uiRegA8 = 0;
     p.g6.uiRegAB = p.g6.uiRegAC = 0xFFFFFFFFu;
@@ -68,8 +77,9 @@ MBOOL BuiltinProgram::Init() {
         HwStateGroup3& v = p.aux[i];
         s.Init();
         v.Init();
-        s.uiInUse |= 0x1F;
-        v.uiInUse |= 1;
+        s.uiInUse |= BU::Flag(BU::kUnitReg) | BU::Flag(BU::kTexture) | BU::Flag(BU::kReg7C) | BU::Flag(BU::kReg82) |
+                     BU::Flag(BU::kReg80);
+        v.uiInUse |= BA::Flag(BA::kUnitReg);
         s.uiUnit = v.uiUnit = i;
         s.uiUnitReg = s.uiReg7C = 0;
         s.uiReg81 = s.uiReg82 = s.uiReg83 = s.uiReg84 = 0;
@@ -351,14 +361,14 @@ MUINT32 BuiltinBlitProgram::BuildProgram() {
 MBOOL BuiltinBlitProgram::Init() {
     if (!BuiltinProgram::Init()) return MFALSE;
     HwStateParts& p = m_oState;
-    p.g4.uiInUse |= 0x17;
+    p.g4.uiInUse |= B4::Flag(B4::kControl) | B4::Flag(B4::kProgram) | B4::Flag(B4::kConstants) | B4::Flag(B4::kKey);
     p.g4.uiReg88 = 0x00103303u;
     p.g4.uiReg89 = 0x10207FF8u;
     p.g4.uiRegC1 = 0;
     p.g4.oProgramSurface = kDefaultSurfaceAddress;
     p.g4.uiReg92 = 0xFFFFFFFFu;
     SetInstructionCount(BuildProgram());
-    p.g9.uiInUse |= 0x80;
+    p.g9.uiInUse |= B9::Flag(B9::kReg6A);
     p.g9.uiReg6A = 0;
     p.g1.uiRegEC = 0;
     p.g1.uiRegD7 = 0;
@@ -368,7 +378,8 @@ MBOOL BuiltinBlitProgram::Init() {
 
 void BuiltinProgram::InitSmallProgram(const SmallProgramState& st, const MUINT64* pWords, bool bMarkerByClass) {
     HwStateParts& p = m_oState;
-    p.g6.uiInUse = 0x27D1;
+    p.g6.uiInUse = B6::Flag(B6::kColorTarget) | B6::Flag(B6::kRegB8) | B6::Flag(B6::kRegBC) | B6::Flag(B6::kRegAD) |
+                   B6::Flag(B6::kRegA8) | B6::Flag(B6::kRegAB) | B6::Flag(B6::kBounds) | B6::Flag(B6::kContributions);
     p.g6.uiRegA8 = st.uiRaster5;
     p.g6.uiRegA9 = st.uiRaster6;
     p.g6.uiRegAB = p.g6.uiRegAC = st.uiRasterBounds;
@@ -385,11 +396,11 @@ void BuiltinProgram::InitSmallProgram(const SmallProgramState& st, const MUINT64
     // the sub-surface words carry it already.
     if (bMarkerByClass) SetMarker(0, 1);
     for (MUINT32 i = 0; i < HwStateGroup4::kUnits; ++i) {
-        p.units[i].uiInUse = 3;
-        p.aux[i].uiInUse = 3;
+        p.units[i].uiInUse = BU::Flag(BU::kUnitReg) | BU::Flag(BU::kTexture);
+        p.aux[i].uiInUse = BA::Flag(BA::kUnitReg) | BA::Flag(BA::kSurface);
         p.aux[i].uiReg79 = 0xCC010001u;
     }
-    p.g5.uiInUse = 2;
+    p.g5.uiInUse = B5::Flag(B5::kReg22Part);
     p.g1.uiRegEF = st.uiOutput8;
     p.g1.uiRegF0 = st.uiControl;
 }

@@ -3,6 +3,8 @@
 #include "WDDM/Interface/HwState.h"
 #include "WDDM/RsStateEmitter.h"
 
+namespace B4 = Group4Blocks;
+
 namespace {
 
 // The instruction-index flags: the three instructions of the middle stretch
@@ -68,7 +70,7 @@ void HwStateGroup4::UseEmitterProgram(RsStateEmitter& e) {
     EmitterPixelProgram& p = e.PixelProgram();
     uiDirty = 0;
     uiChanged = 0;
-    uiInUse = 0x17;
+    uiInUse = B4::Flag(B4::kControl) | B4::Flag(B4::kProgram) | B4::Flag(B4::kConstants) | B4::Flag(B4::kKey);
     uiReg88 = 0x00103303;
     uiReg89 = 0x10207FF8;
     uiRegC1 = 0;

@@ -9,6 +9,9 @@
 #include "WDDM/Resources/RsZBuffer.h"
 #include "shader/hw/HwInstructionWord.h"
 
+namespace B4 = Group4Blocks;
+namespace B6 = Group6Blocks;
+
 namespace {
 
 constexpr MUINT32 kOne = 0x3F800000u;  // 1.0f
@@ -68,7 +71,7 @@ struct PassTargets {
         s.g1.uiRegF0 = s.g6.uiRegF0Part;
         s.g1.uiRegEF = s.g6.uiRegEFPart;
         s.g4.oProgramSurface = kDefaultSurfaceAddress;
-        s.g4.uiChanged |= 2;
+        s.g4.uiChanged |= B4::Flag(B4::kProgram);
         s.g4.uiInUse |= s.g4.uiChanged;
         s.r.uiKind = uiKind;
         s.g6.uiDirty |= uiDirty;
@@ -198,7 +201,7 @@ MUINT32 LinkedDepthClear(RsSurface* poSurface, const LinkedFillRecord* a, Zor::R
     } else {
         a8 &= ~(1u << 5);
     }
-    s.g6.uiInUse |= 1u << 8;
+    s.g6.uiInUse |= B6::Flag(B6::kRegA8);
     if (!depthLink.IsLinked()) {
         RsSubSurface* target = a->poTarget;
         if (target == nullptr || target->GetWidth() > poDepth->GetWidth() || target->GetHeight() > poDepth->GetHeight())

@@ -8,6 +8,8 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 
+namespace B4 = Group4Blocks;
+
 RsPipeline::RsPipeline() {
     oState.Init();
     oState.InitParts();
@@ -383,7 +385,7 @@ MBOOL RsPipeline::ClearChangeFlags() {
     // their marks are met.
     if (m_bLinked && oShader.m_oProgramTable.m_poProgramRecords != nullptr)
         for (MUINT32 i = 0; i < oShader.m_oProgramTable.m_uiRecordCount; ++i)
-            oShader.m_oProgramTable.m_poProgramRecords[i].oProgram.uiDirty &= ~(1u << 2);
+            oShader.m_oProgramTable.m_poProgramRecords[i].oProgram.uiDirty &= ~B4::Flag(B4::kConstants);
     return MTRUE;
 }
 
@@ -399,15 +401,15 @@ void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p, const HwStateGroup4& s,
         p->oProgramSurface = s.oProgramSurface;
         p->pProgramWords = s.pProgramWords;
         p->uiProgramLength = s.uiProgramLength;
-        mark(1u << 1);
+        mark(B4::Flag(B4::kProgram));
     }
-    p->uiInUse |= 1u << 1;
+    p->uiInUse |= B4::Flag(B4::kProgram);
     // The constant list names where each value lives: it is taken again for
     // a new program, when the record's constants were gathered again, and
     // for a pixel program when the stage's constants moved.
     const MUINT32 version = bPixel ? oShader.m_oPixelRecord.uiConstantVersion : 0;
     MUINT32& last = m_auiLinkedConstantVersion[uiPass];
-    if ((p->uiDirty & (1u << 1)) != 0 || (s.uiDirty & (1u << 2)) != 0 || version != last ||
+    if ((p->uiDirty & B4::Flag(B4::kProgram)) != 0 || (s.uiDirty & B4::Flag(B4::kConstants)) != 0 || version != last ||
         p->uiVectorConstantCount != s.uiVectorConstantCount || p->uiScalarConstantCount != s.uiScalarConstantCount) {
         p->uiReg8C = s.uiReg8C;
         p->oReg8DSurface = s.oReg8DSurface;
@@ -418,7 +420,7 @@ void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p, const HwStateGroup4& s,
         memcpy(p->aScalarConstant, s.aScalarConstant, sizeof p->aScalarConstant);
         p->uiConstantId = s.uiConstantId;
         last = version;
-        mark(1u << 2);
+        mark(B4::Flag(B4::kConstants));
     }
 }
 
@@ -431,19 +433,19 @@ void RsPipeline::FillPassSamplers(VertexPassRecord* r, const ProgramStatePart& r
         WriteSamplerUnit(rec.aSamplers[j], &r->aA[j].oPart);
         if (!g.aoTexture[j].SameAs(rec.aSamplers[j].oAddress)) {
             g.aoTexture[j] = rec.aSamplers[j].oAddress;
-            g.uiDirty |= 1u << 6;
-            g.uiChanged |= 1u << 6;
+            g.uiDirty |= B4::Flag(B4::kTextures);
+            g.uiChanged |= B4::Flag(B4::kTextures);
         }
     }
     if (g.uiTextureCount != n || g.uiUnitCount != n) {
         g.uiTextureCount = g.uiUnitCount = n;
-        g.uiDirty |= 1u << 6;
-        g.uiChanged |= 1u << 6;
+        g.uiDirty |= B4::Flag(B4::kTextures);
+        g.uiChanged |= B4::Flag(B4::kTextures);
     }
     if (n != 0)
-        g.uiInUse |= 1u << 6;
+        g.uiInUse |= B4::Flag(B4::kTextures);
     else
-        g.uiInUse &= ~(1u << 6);
+        g.uiInUse &= ~B4::Flag(B4::kTextures);
 }
 
 void RsPipeline::FillVertexOutputStage(HwStateGroup6* o, const OutputPart& out) {

@@ -9,6 +9,8 @@
 #include "WDDM/RsStateEmitter.h"
 #include "shader/pipeline/DrawRoutines.h"
 
+namespace B5 = Group5Blocks;
+
 namespace {
 
 constexpr MUINT32 kOne = 0x3F800000u;
@@ -405,7 +407,7 @@ MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
         if (f->oPart.uiReg19 != 0 || f->oPart.uiReg18 != hi) {
             f->oPart.uiReg19 = 0;
             f->oPart.uiReg18 = hi;
-            f->oPart.uiDirty |= 1;
+            f->oPart.uiDirty |= B5::Flag(B5::kContext);
         }
         if (uiEmulationState == kEmulationDrawn) {
             draw = false;  // drawn in batches by the CPU processing

@@ -8,6 +8,8 @@
 #include "shader/program/ShaderStore.h"
 #include "shader/sw/GsEmulator.h"
 
+namespace B5 = Group5Blocks;
+
 namespace {
 
 constexpr MUINT32 kSaturated = 0x7FFFFFFF;
@@ -379,7 +381,7 @@ MBOOL RsDrawEngine::Execute() {
     if (f.oPart.uiReg19 != lo || f.oPart.uiReg18 != hi) {
         f.oPart.uiReg19 = lo;
         f.oPart.uiReg18 = hi;
-        f.oPart.uiDirty |= 1;
+        f.oPart.uiDirty |= B5::Flag(B5::kContext);
     }
 
     d.uiPassLimit = p->VertexPasses().Limit();

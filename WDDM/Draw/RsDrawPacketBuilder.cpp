@@ -10,6 +10,8 @@
 #include "WDDM/RsStateEmitter.h"
 #include "shader/pipeline/DrawRoutines.h"
 
+namespace B5 = Group5Blocks;
+
 namespace {
 // Vertices a continued primitive takes over from the batch before.
 MUINT32 Overlap(MUINT32 t, bool bFanConversion) {
@@ -525,7 +527,7 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                 if (f->oPart.uiReg19 != d.auiBounds[0] || f->oPart.uiReg18 != d.auiBounds[1]) {
                     f->oPart.uiReg19 = d.auiBounds[0];
                     f->oPart.uiReg18 = d.auiBounds[1];
-                    f->oPart.uiDirty |= 1;
+                    f->oPart.uiDirty |= B5::Flag(B5::kContext);
                 }
             }
         }

@@ -7,6 +7,12 @@
 #include "WDDM/RsCommandStream.h"
 #include "WDDM/RsStateEmitter.h"
 
+namespace B1 = Group1Blocks;
+namespace B4 = Group4Blocks;
+namespace B5 = Group5Blocks;
+namespace B6 = Group6Blocks;
+namespace B9 = ProgramBlocks;
+
 namespace {
 
 struct TypeRow {
@@ -64,7 +70,7 @@ void RsDrawEngine::EmitPassState(MUINT32 uiPass, MUINT32 uiArgument) {
         pp.oPart.uiDirty |= pp.oPart.uiChanged;
     else if (dp != 0)
         pp.oPart.uiDirty |= pp.oPart.uiInUse;
-    if (pp.oPart.uiDirty & (1u << 15)) pp.TakePending();
+    if (pp.oPart.uiDirty & B9::Flag(B9::kConstantSlots)) pp.TakePending();
     const PipelineDrawInfo& info = p->Draw();
     m_poFetch->uiSelector = uiPass < info.uiOutputPassCount ? m_poFetch->uiOutputSelector : m_poFetch->uiMainSelector;
     m_poFetch->aucSelectorBytes[0] |= 2;
@@ -324,8 +330,8 @@ MBOOL RsDrawEngine::BuildStreamAddress(StreamWriterSubclass* w, MUINT32 uiOffset
 
 void RsDrawEngine::MarkStreamDirty(MUINT32 uiPass) {
     if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords) return;
-    m_poCurrent->VertexPasses().aRecords[uiPass].oRecord.uiDirty |= 1u << 6;
-    m_poFetch->oPart.uiDirty |= 1;
+    m_poCurrent->VertexPasses().aRecords[uiPass].oRecord.uiDirty |= B4::Flag(B4::kTextures);
+    m_poFetch->oPart.uiDirty |= B5::Flag(B5::kContext);
 }
 
 void RsDrawEngine::MarkNextRecordDirty(MUINT32 uiPass) {
@@ -334,8 +340,9 @@ void RsDrawEngine::MarkNextRecordDirty(MUINT32 uiPass) {
     const MUINT32 total = info.uiOutputPassCount + info.uiMainPassCount;
     MUINT32 next = uiPass + 1 >= total ? 0 : uiPass + 1;
     if (next >= PixelPassTable::kMaxRecords) next = 0;
-    m_poCurrent->PixelPasses().aRecords[next].oPart.uiDirty |= 0x89;
-    m_poOutputSetup->oPart.uiDirty |= 0x11;
+    m_poCurrent->PixelPasses().aRecords[next].oPart.uiDirty |=
+        B9::Flag(B9::kStream) | B9::Flag(B9::kRegEC) | B9::Flag(B9::kReg6A);
+    m_poOutputSetup->oPart.uiDirty |= B1::Flag(B1::kControl) | B1::Flag(B1::kReg22);
 }
 
 void RsDrawEngine::ApplySelectorOutputs(MUINT32 uiPass, MUINT32 uiViewport, const MINT32* piRects) {
@@ -345,13 +352,13 @@ void RsDrawEngine::ApplySelectorOutputs(MUINT32 uiPass, MUINT32 uiViewport, cons
         PassElement& e = vp.aElements[i];
         if (e.oAddress.Kind() == 4) {
             e.oAddress = e.oAddress.At((e.oAddress.Field() & ~0xFFFFu) | (uiViewport & 0xFFFF));
-            vp.oVertexStage.uiDirty |= 1u << i;
+            vp.oVertexStage.uiDirty |= B6::kFirstColorTarget << i;
         }
     }
     if (vp.oExtraElement.oAddress.Kind() == 4) {
         vp.oExtraElement.oAddress =
             vp.oExtraElement.oAddress.At((vp.oExtraElement.oAddress.Field() & ~0xFFFFu) | (uiViewport & 0xFFFF));
-        vp.oVertexStage.uiDirty |= 1u << 4;
+        vp.oVertexStage.uiDirty |= B6::Flag(B6::kRegB8);
     }
     // The selected viewport and scissor go through the pipeline's rectangle
     // rule (scissor intersection, window origin and clip, clipping to the
@@ -369,5 +376,5 @@ void RsDrawEngine::ApplySelectorOutputs(MUINT32 uiPass, MUINT32 uiViewport, cons
         r[6 + i] = s1[i];
     }
     ProgramGenerator::ApplySelectorRects(r, &vp.oVertexStage);
-    vp.oVertexStage.uiDirty |= 1u << 10;
+    vp.oVertexStage.uiDirty |= B6::Flag(B6::kBounds);
 }

@@ -7,6 +7,8 @@
 #include "WDDM/RsStateEmitter.h"
 #include "shader/program/ShaderStore.h"
 
+namespace B1 = Group1Blocks;
+
 namespace {
 
 bool SameLocation(const SurfaceAddress& a, const SurfaceAddress& b) { return a.SameAs(b); }
@@ -190,9 +192,9 @@ MBOOL RsQueryTable::Issue(MUINT32 n, MUINT32 uiEnd) {
         OutputSetupRecord& o = *m_poOutput;
         o.ucCountingMask = 127;
         o.ucCountingMode = static_cast<MUINT8>(CountingMode());
-        o.oPart.uiDirty |= 1u << 5;
-        o.oPart.uiActions |= 1u << 0;
-        o.oPart.uiActionsInUse |= 1u << 1;
+        o.oPart.uiDirty |= B1::Flag(B1::kMasks);
+        o.oPart.uiActions |= HwStateGroup1::kActionReset;
+        o.oPart.uiActionsInUse |= HwStateGroup1::kActionSyncA;
         o.uiCountingEnable = 1;
     }
     if (m_bSuspended) return MFALSE;
@@ -201,9 +203,9 @@ MBOOL RsQueryTable::Issue(MUINT32 n, MUINT32 uiEnd) {
     else if (q->uiState == RsQuery::kPending)
         RemoveReady(n);
     q->Issue(uiEnd);
-    const MUINT32 keep = m_poOutput->oPart.uiActions & 1;
+    const MUINT32 keep = m_poOutput->oPart.uiActions & HwStateGroup1::kActionReset;
     ReEmit(false);
-    m_poOutput->oPart.uiActions = (m_poOutput->oPart.uiActions & ~1u) | keep;
+    m_poOutput->oPart.uiActions = (m_poOutput->oPart.uiActions & ~HwStateGroup1::kActionReset) | keep;
     return MTRUE;
 }
 
@@ -288,7 +290,7 @@ void RsQueryTable::CountingOff() {
     if (m_poOutput == nullptr) return;
     m_poOutput->ucCountingMask = 255;
     m_poOutput->ucCountingMode = 255;
-    m_poOutput->oPart.uiDirty |= 1u << 5;
+    m_poOutput->oPart.uiDirty |= B1::Flag(B1::kMasks);
     m_poOutput->uiCountingEnable = 0;
 }
 

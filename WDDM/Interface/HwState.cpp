@@ -343,7 +343,7 @@ MUINT32 HwStateGroup9::GetDwordCount() const {
     MUINT32 n = 12 + 6 * uiStreamCount + 4;
     for (MUINT32 k = 0; k < kBlocks; ++k)
         if (abBlockPresent[k]) n += aBlock[k][0] + 1;
-    if (uiDirty & (1u << 15)) {
+    if (uiDirty & ProgramBlocks::Flag(ProgramBlocks::kConstantSlots)) {
         MINT32 prev = -1;
         for (MUINT32 j = 0; j < kSlots; ++j)
             if (aConstant[j].bDirty) n += 6 + (SlotNeedsAddress(j, &prev) ? 3 : 0);
@@ -359,37 +359,40 @@ MUINT32 HwStateGroup9::GetDwordCount() const {
 // Diffs against the previous program-cache entry
 
 void HwStateGroup2::Diff(const HwStateGroup2& q) {
+    using namespace UnitBlocks;
     const bool U = uiUnit != q.uiUnit;
     uiChanged = 0;
-    if (U || uiUnitReg != q.uiUnitReg) uiChanged |= 1u << 0;
-    if (U || Differs(oTexture, q.oTexture) || uiReg79 != q.uiReg79 || uiReg7A != q.uiReg7A) uiChanged |= 1u << 1;
-    if (U || uiReg7C != q.uiReg7C || uiReg7D != q.uiReg7D || uiReg87 != q.uiReg87) uiChanged |= 1u << 2;
+    if (U || uiUnitReg != q.uiUnitReg) uiChanged |= Flag(kUnitReg);
+    if (U || Differs(oTexture, q.oTexture) || uiReg79 != q.uiReg79 || uiReg7A != q.uiReg7A) uiChanged |= Flag(kTexture);
+    if (U || uiReg7C != q.uiReg7C || uiReg7D != q.uiReg7D || uiReg87 != q.uiReg87) uiChanged |= Flag(kReg7C);
     if (((uiUnitReg >> 12) & 3) == 2 &&
         (U || uiReg82 != q.uiReg82 || uiReg83 != q.uiReg83 || uiReg84 != q.uiReg84 || uiReg85 != q.uiReg85))
-        uiChanged |= 1u << 3;
+        uiChanged |= Flag(kReg82);
     const bool bWideFilter = ((uiReg7C >> 22) & 7) >= 6 || ((uiReg7C >> 25) & 7) >= 6 || ((uiReg7C >> 28) & 7) >= 6;
     if (U || uiReg80 != q.uiReg80 || uiReg81 != q.uiReg81 ||
         (bWideFilter && (U || uiReg7E != q.uiReg7E || uiReg7F != q.uiReg7F)))
-        uiChanged |= 1u << 4;
-    if (Differs(oAuxSurface, q.oAuxSurface)) uiChanged |= 1u << 5;
+        uiChanged |= Flag(kReg80);
+    if (Differs(oAuxSurface, q.oAuxSurface)) uiChanged |= Flag(kAuxSurface);
 }
 
 void HwStateGroup3::Diff(const HwStateGroup3& q) {
+    using namespace AuxUnitBlocks;
     const bool U = uiUnit != q.uiUnit;
     uiChanged = 0;
-    if (U || uiUnitReg != q.uiUnitReg) uiChanged |= 1u << 0;
-    if (U || Differs(oSurface, q.oSurface) || uiReg79 != q.uiReg79) uiChanged |= 1u << 1;
+    if (U || uiUnitReg != q.uiUnitReg) uiChanged |= Flag(kUnitReg);
+    if (U || Differs(oSurface, q.oSurface) || uiReg79 != q.uiReg79) uiChanged |= Flag(kSurface);
 }
 
 void HwStateGroup4::Diff(const HwStateGroup4& q) {
+    using namespace Group4Blocks;
     uiChanged = 0;
     if (uiReg88 != q.uiReg88 || uiReg89 != q.uiReg89 || uiReg8A != q.uiReg8A || uiRegC1 != q.uiRegC1)
-        uiChanged |= 1u << 0;
-    if (Differs(oProgramSurface, q.oProgramSurface) || uiProgramId != q.uiProgramId) uiChanged |= 1u << 1;
+        uiChanged |= Flag(kControl);
+    if (Differs(oProgramSurface, q.oProgramSurface) || uiProgramId != q.uiProgramId) uiChanged |= Flag(kProgram);
     if (uiReg8C != q.uiReg8C || Differs(oReg8DSurface, q.oReg8DSurface) || Differs(oReg8ESurface, q.oReg8ESurface) ||
         uiConstantId != q.uiConstantId)
-        uiChanged |= 1u << 2;
-    if (uiRegF0Part != q.uiRegF0Part || uiRegEFPart != q.uiRegEFPart) uiChanged |= 1u << 3;
+        uiChanged |= Flag(kConstants);
+    if (uiRegF0Part != q.uiRegF0Part || uiRegEFPart != q.uiRegEFPart) uiChanged |= Flag(kContributions);
     for (MUINT32 j = 0; j < uiUnitCount && j < kUnits; ++j) {
         if (apUnit[j] == nullptr) continue;
         if (j < q.uiUnitCount && q.apUnit[j] != nullptr)
@@ -407,52 +410,54 @@ void HwStateGroup4::Diff(const HwStateGroup4& q) {
 }
 
 void HwStateGroup6::Diff(const HwStateGroup6& q) {
+    using namespace Group6Blocks;
     uiChanged = 0;
     for (MUINT32 i = 0; i < kTargets; ++i)
         if (Differs(aoColorTarget[i], q.aoColorTarget[i]) || auColorTargetReg[i] != q.auColorTargetReg[i])
-            uiChanged |= 1u << i;
-    if (Differs(oRegB8Surface, q.oRegB8Surface) || uiRegB9 != q.uiRegB9) uiChanged |= 1u << 4;
-    if (Differs(oRegBASurface, q.oRegBASurface) || uiRegBB != q.uiRegBB) uiChanged |= 1u << 5;
-    if (Differs(oRegBCSurface, q.oRegBCSurface) || Differs(oRegBDSurface, q.oRegBDSurface)) uiChanged |= 1u << 6;
-    if (uiRegAD != q.uiRegAD || uiRegAF != q.uiRegAF) uiChanged |= 1u << 7;
-    if (uiRegA8 != q.uiRegA8 || uiRegA9 != q.uiRegA9 || uiRegAA != q.uiRegAA) uiChanged |= 1u << 8;
-    if (uiRegAB != q.uiRegAB || uiRegAC != q.uiRegAC || uiRegAE != q.uiRegAE) uiChanged |= 1u << 9;
+            uiChanged |= kFirstColorTarget << i;
+    if (Differs(oRegB8Surface, q.oRegB8Surface) || uiRegB9 != q.uiRegB9) uiChanged |= Flag(kRegB8);
+    if (Differs(oRegBASurface, q.oRegBASurface) || uiRegBB != q.uiRegBB) uiChanged |= Flag(kRegBA);
+    if (Differs(oRegBCSurface, q.oRegBCSurface) || Differs(oRegBDSurface, q.oRegBDSurface)) uiChanged |= Flag(kRegBC);
+    if (uiRegAD != q.uiRegAD || uiRegAF != q.uiRegAF) uiChanged |= Flag(kRegAD);
+    if (uiRegA8 != q.uiRegA8 || uiRegA9 != q.uiRegA9 || uiRegAA != q.uiRegAA) uiChanged |= Flag(kRegA8);
+    if (uiRegAB != q.uiRegAB || uiRegAC != q.uiRegAC || uiRegAE != q.uiRegAE) uiChanged |= Flag(kRegAB);
     if (uiRegF5 != q.uiRegF5 || uiRegF6 != q.uiRegF6 || uiRegC4 != q.uiRegC4 || uiRegC5 != q.uiRegC5)
-        uiChanged |= 1u << 10;
-    if (Differs(oRegBESurface, q.oRegBESurface)) uiChanged |= 1u << 11;
-    if (uiRegF1 != q.uiRegF1) uiChanged |= 1u << 12;
-    if (uiRegF0Part != q.uiRegF0Part || uiRegEFPart != q.uiRegEFPart) uiChanged |= 1u << 13;
+        uiChanged |= Flag(kBounds);
+    if (Differs(oRegBESurface, q.oRegBESurface)) uiChanged |= Flag(kRegBE);
+    if (uiRegF1 != q.uiRegF1) uiChanged |= Flag(kRegF1);
+    if (uiRegF0Part != q.uiRegF0Part || uiRegEFPart != q.uiRegEFPart) uiChanged |= Flag(kContributions);
 }
 
 void HwStateGroup9::Diff(const HwStateGroup9& q) {
+    using namespace ProgramBlocks;
     uiChanged = 0;
     if (uiStreamCount != q.uiStreamCount ||
         memcmp(auStream, q.auStream, 4 * (uiStreamCount < kStreamWords ? uiStreamCount : kStreamWords)) != 0)
-        uiChanged |= 1u << 0;
+        uiChanged |= Flag(kStream);
     if (uiRegF0Part != q.uiRegF0Part || uiRegEFPart != q.uiRegEFPart || uiRegD7Part != q.uiRegD7Part)
-        uiChanged |= 1u << 1;
+        uiChanged |= Flag(kContributions);
     bool blocks = bUseAltBlocks != q.bUseAltBlocks;
     for (MUINT32 k = 0; k < kBlocks; ++k) blocks |= abBlockPresent[k] != q.abBlockPresent[k];
-    if (blocks) uiChanged |= 1u << 2;
+    if (blocks) uiChanged |= Flag(ProgramBlocks::kReadyBlocks);
     if (uiRegF4 != q.uiRegF4 || ((uiRegEC ^ q.uiRegEC) & 0xF0) != 0 || uiRegEA != q.uiRegEA || uiRegEB != q.uiRegEB)
-        uiChanged |= 1u << 3;
-    if (uiRegD0 != q.uiRegD0 || uiRegD1 != q.uiRegD1) uiChanged |= 1u << 4;
-    if (uiReg22Part != q.uiReg22Part) uiChanged |= 1u << 5;
-    uiChanged |= 1u << 6;
-    if (uiReg6A != q.uiReg6A) uiChanged |= 1u << 7;
-    if (uiReg6D != q.uiReg6D) uiChanged |= 1u << 8;
-    if (Differs(oProgramSurface, q.oProgramSurface)) uiChanged |= 1u << 9;
+        uiChanged |= Flag(kRegEC);
+    if (uiRegD0 != q.uiRegD0 || uiRegD1 != q.uiRegD1) uiChanged |= Flag(kRegD0);
+    if (uiReg22Part != q.uiReg22Part) uiChanged |= Flag(kReg22Part);
+    uiChanged |= Flag(kReg30);
+    if (uiReg6A != q.uiReg6A) uiChanged |= Flag(kReg6A);
+    if (uiReg6D != q.uiReg6D) uiChanged |= Flag(kReg6D);
+    if (Differs(oProgramSurface, q.oProgramSurface)) uiChanged |= Flag(kProgramSurface);
     for (MUINT32 i = 0; i < 2; ++i)
         if (avFixedA[i].x != q.avFixedA[i].x || avFixedA[i].y != q.avFixedA[i].y || avFixedA[i].z != q.avFixedA[i].z ||
             avFixedA[i].w != q.avFixedA[i].w)
-            uiChanged |= 1u << 10;
-    if (uiConstantMode != q.uiConstantMode) uiChanged |= 0xFu << 10;
-    if (memcmp(avFixedB, q.avFixedB, sizeof avFixedB) != 0) uiChanged |= 1u << 11;
-    if (uiFixedAW1 != q.uiFixedAW1) uiChanged |= 1u << 12;
-    if (uiFixedAW0 != q.uiFixedAW0) uiChanged |= 1u << 13;
+            uiChanged |= Flag(kFixedA);
+    if (uiConstantMode != q.uiConstantMode) uiChanged |= kConstantSource;
+    if (memcmp(avFixedB, q.avFixedB, sizeof avFixedB) != 0) uiChanged |= Flag(kFixedB);
+    if (uiFixedAW1 != q.uiFixedAW1) uiChanged |= Flag(kFixedAW1);
+    if (uiFixedAW0 != q.uiFixedAW0) uiChanged |= Flag(kFixedAW0);
     if (fAuxX != q.fAuxX || fAuxY != q.fAuxY || uiAuxWord0 != q.uiAuxWord0 || uiAuxWord1 != q.uiAuxWord1 ||
         uiAuxWord2 != q.uiAuxWord2 || uiAuxValue != q.uiAuxValue)
-        uiChanged |= 1u << 14;
+        uiChanged |= Flag(kSlot168);
 }
 
 // ---------------------------------------------------------------------------
@@ -486,7 +491,8 @@ void HwStateGroup4::SetSolidColour(MUINT32 uiArgb) {
     uiReg94 = uiReg95 = uiReg96 = uiReg97 = 0;
     uiReg9C = uiReg9E = uiReg9F = 0;
     uiReg9D = FloatBits(1.0f);
-    uiDirty |= 0x47;
+    namespace B = Group4Blocks;
+    uiDirty |= B::Flag(B::kControl) | B::Flag(B::kProgram) | B::Flag(B::kConstants) | B::Flag(B::kTextures);
 }
 
 void HwStateGroup4::ReadVectorConstant(const HwVectorConstant& r, float* pfOut) {

@@ -16,6 +16,129 @@
 class RsStateEmitter;
 class StreamWriterSubclass;
 
+// The register blocks of each part, by bit number of its three mask words
+// (uiDirty, uiChanged, uiInUse); Flag turns a bit number into its mask.
+
+// HwStateGroup1: output masks and modes.
+namespace Group1Blocks {
+enum : MUINT32 {
+    kControl = 0,    // registers 0xF0, 0xEF, 0xD7
+    kRegEE = 1,      // register 0xEE
+    kRectangle = 2,  // registers 0xEC and the origins and size 0xF2, 0xF3, 0xF4
+    kMarkOnly = 3,   // a mark with no block of its own: never written, never cleared
+    kReg22 = 4,      // register 0x22
+    kMasks = 5,      // the output masks, registers 0xA7 and 0xC6
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+// Any of these makes the part write its blocks and pending actions.
+inline constexpr MUINT32 kAll = Flag(kMasks + 1) - 1;
+static_assert(Flag(kReg22) == 0x10 && kAll == 0x3F);
+}  // namespace Group1Blocks
+
+// HwStateGroup2: the texture state of one unit.
+namespace UnitBlocks {
+enum : MUINT32 {
+    kUnitReg = 0,     // register 0x70 + unit
+    kTexture = 1,     // registers 0x78, 0x79, 0x7A
+    kReg7C = 2,       // registers 0x7C, 0x7D, 0x87
+    kReg82 = 3,       // registers 0x82 to 0x85
+    kReg80 = 4,       // registers 0x80, 0x81, 0x7E, 0x7F
+    kAuxSurface = 5,  // register 0xC0
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kReg82) == 8 && Flag(kAuxSurface) == 0x20);
+}  // namespace UnitBlocks
+
+// HwStateGroup3: the auxiliary state of one unit.
+namespace AuxUnitBlocks {
+enum : MUINT32 {
+    kUnitReg = 0,  // register 0x74 + unit
+    kSurface = 1,  // registers 0x78, 0x79
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kSurface) == 2);
+}  // namespace AuxUnitBlocks
+
+// HwStateGroup4: the pixel stage.
+namespace Group4Blocks {
+enum : MUINT32 {
+    kControl = 0,        // registers 0x88, 0x89, 0x8A, 0xC1
+    kProgram = 1,        // the program: inline or its surface
+    kConstants = 2,      // register 0x8C, the surfaces of 0x8D, 0x8E and the inline constants
+    kContributions = 3,  // uiRegF0Part, uiRegEFPart, merged into HwStateGroup1
+    kKey = 4,            // key value, key mask and plane mask, registers 0x90 to 0x92 of bank 0x600
+    kFillValue = 5,      // registers 0x94 to 0x97 of bank 0x600
+    kTextures = 6,       // the texture (vertex stream) addresses and pair words
+    kReg9C = 7,          // registers 0x9C to 0x9F of bank 0x600
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+// The blocks of register bank 0x600.
+inline constexpr MUINT32 kBank = Flag(kKey) | Flag(kFillValue) | Flag(kReg9C);
+static_assert(Flag(kTextures) == 0x40 && kBank == 0xB0);
+}  // namespace Group4Blocks
+
+// HwStateGroup5: context registers.
+namespace Group5Blocks {
+enum : MUINT32 {
+    kContext = 0,    // registers 0x19, 0x18
+    kReg22Part = 1,  // the contribution to register 0x22
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+static_assert(Flag(kReg22Part) == 2);
+}  // namespace Group5Blocks
+
+// HwStateGroup6: the output stage.
+namespace Group6Blocks {
+enum : MUINT32 {
+    kColorTarget = 0,     // 0 to 3: colour target i, registers 0xB0 + 2i, 0xB1 + 2i
+    kRegB8 = 4,           // registers 0xB8, 0xB9
+    kRegBA = 5,           // registers 0xBA, 0xBB
+    kRegBC = 6,           // registers 0x24, 0xBC, 0xBD
+    kRegAD = 7,           // registers 0xAD (four times) and 0xAF
+    kRegA8 = 8,           // registers 0xA8, 0xA9, 0xAA
+    kRegAB = 9,           // registers 0xAB, 0xAC, 0xAE
+    kBounds = 10,         // registers 0xF5, 0xF6, 0xC4, 0xC5
+    kRegBE = 11,          // register 0xBE
+    kRegF1 = 12,          // register 0xF1
+    kContributions = 13,  // uiRegF0Part, uiRegEFPart, merged into HwStateGroup1
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+// Target i's bit is kFirstColorTarget << i.
+inline constexpr MUINT32 kFirstColorTarget = Flag(kColorTarget);
+inline constexpr MUINT32 kColorTargets = Flag(kColorTarget + 4) - kFirstColorTarget;
+// The blocks the part writes itself (the contributions are merged).
+inline constexpr MUINT32 kWritten = Flag(kContributions) - 1;
+static_assert(kColorTargets == 0xF && kWritten == 0x1FFF && Flag(kBounds) == 0x400);
+}  // namespace Group6Blocks
+
+// HwStateGroup9: the program and constant part.
+namespace ProgramBlocks {
+enum : MUINT32 {
+    kStream = 0,          // the words of register 0x23
+    kContributions = 1,   // uiRegF0Part, uiRegEFPart, uiRegD7Part, merged into HwStateGroup1
+    kReadyBlocks = 2,     // the program blocks of ready register packets
+    kRegEC = 3,           // registers 0xEC, 0xF4, 0xEA, 0xEB
+    kRegD0 = 4,           // registers 0xD0, 0xD1
+    kReg22Part = 5,       // the contribution to register 0x22
+    kReg30 = 6,           // register 0x30
+    kReg6A = 7,           // register 0x6A
+    kReg6D = 8,           // register 0x6D
+    kProgramSurface = 9,  // register 0x69
+    kFixedA = 10,         // 10 to 13: the constant source; the fixed vectors of slot 152
+    kFixedB = 11,         // the fixed vectors of slots 153 to 155
+    kFixedAW1 = 12,       // the fourth component of slot 152's high half
+    kFixedAW0 = 13,       // the fourth component of slot 152's low half
+    kSlot168 = 14,        // constant slot 168
+    kConstantSlots = 15,  // the constant slots written on change
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+// The program source: the CPU block, or the program surface and its registers.
+inline constexpr MUINT32 kProgramSource = Flag(kReg6A) | Flag(kReg6D) | Flag(kProgramSurface);
+// The constant source: the constant surface, or the fixed vectors inline.
+inline constexpr MUINT32 kConstantSource = Flag(kFixedA) | Flag(kFixedB) | Flag(kFixedAW1) | Flag(kFixedAW0);
+static_assert(kProgramSource == 7u << 7 && kConstantSource == 0xFu << 10 && Flag(kConstantSlots) == 0x8000);
+}  // namespace ProgramBlocks
+
 // A surface queued for a flush by the output-mask part.
 struct HwFlushNode {
     HwFlushNode* pNext;

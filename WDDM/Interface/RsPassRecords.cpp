@@ -8,7 +8,7 @@ void VertexPassRecord::Init() {
     // 0x89, 0x8A and 0xC1) as Init leaves them; another record's draw, a
     // built-in program's for one, may leave its own there. Holding the block
     // makes a rebound record send it again.
-    oRecord.uiInUse = 1;
+    oRecord.uiInUse = Group4Blocks::Flag(Group4Blocks::kControl);
     oVertexStage.Init();
     auiWord[0] = auiWord[1] = auiWord[2] = 0;
     uiWord = 0;
@@ -112,7 +112,7 @@ void PixelPassTable::Chain(PixelPassTable* poPrevious, MUINT32* puiSerial) {
             r.oPart.Diff(prev->oPart);
         } else {
             r.oPart.uiChanged |= r.oPart.uiInUse;
-            if (r.oPart.uiChanged & (1u << 15)) r.TakePending();
+            if (r.oPart.uiChanged & ProgramBlocks::Flag(ProgramBlocks::kConstantSlots)) r.TakePending();
         }
         r.oPart.uiSpare = *puiSerial + 1;
         ++*puiSerial;

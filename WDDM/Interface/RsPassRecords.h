@@ -19,7 +19,8 @@ struct PassElement {
 struct VertexPassRecord {
     static constexpr MUINT32 kUnits = HwStateGroup4::kUnits;
     static constexpr MUINT32 kElements = 32;
-    static constexpr MUINT32 kChanged = 1u << 6;  // the record's changed bit
+    // The record's changed bit: its streams, block 6 of the pixel stage.
+    static constexpr MUINT32 kChanged = Group4Blocks::Flag(Group4Blocks::kTextures);
 
     struct APart {
         HwStateGroup2 oPart;

@@ -328,8 +328,8 @@ MBOOL PipelineShaderState::GatherProgramConstants() {
         g.oReg8ESurface = r.oPackedList;
         // The record's constants are in place: the state emission sends
         // their addresses; the binder's request is met.
-        g.uiDirty |= 1u << 2;
-        g.uiChanged |= 1u << 2;
+        g.uiDirty |= Group4Blocks::Flag(Group4Blocks::kConstants);
+        g.uiChanged |= Group4Blocks::Flag(Group4Blocks::kConstants);
         g.uiInUse |= g.uiChanged;
         part.auiDirty[0] &= ~(1u << 2);
     }

@@ -628,7 +628,7 @@ MBOOL PipelineShaderState::UploadInstructions() {
             const HwProgram& p = set->m_pPrograms[i];
             HwStateGroup4& r = m_oProgramTable.m_poProgramRecords[record].oProgram;
             if (addressed) r.oProgramSurface = base.Plus(8 * o);
-            r.uiDirty |= 2;
+            r.uiDirty |= Group4Blocks::Flag(Group4Blocks::kProgram);
             r.uiInUse |= r.uiChanged;
             r.uiProgramLength = p.m_uiWordCount;
             memcpy(cpu + 8 * size_t{o}, p.m_pWords, 8 * size_t{p.m_uiWordCount});

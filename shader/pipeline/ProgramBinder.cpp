@@ -449,7 +449,7 @@ MBOOL ProgramBinder::Init(BinderState* s, ProgramStatePart* part, HwProgramSet* 
     part->aoProgramAddress[1] = part->aoProgramAddress[2] = kDefaultSurfaceAddress;
     part->auiDirty[0] |= 4;
     part->auiDirty[2] |= part->auiDirty[1];
-    uiFlags |= 1;
+    uiFlags |= BinderFlags::Flag(BinderFlags::kRefresh);
     return MTRUE;
 }
 
@@ -458,7 +458,7 @@ MBOOL ProgramBinder::Init(BinderState* s, ProgramStatePart* part, HwProgramSet* 
 
 MBOOL ProgramBinder::Update() {
     BinderState& st = *poState;
-    const bool R = (uiFlags & 1) != 0;
+    const bool R = (uiFlags & BinderFlags::Flag(BinderFlags::kRefresh)) != 0;
     if (bVertex) {
         if (st.poLinkOutput != nullptr && (R || (st.uiDirty & 0x60)) && !UpdateVertexOutputs()) return MFALSE;
     } else if (st.poOutputGroup != nullptr) {
@@ -501,6 +501,6 @@ MBOOL ProgramBinder::Update() {
         poPart->auiDirty[0] |= 4;
     }
     for (MUINT32 j = 0; j < uiSamplerCount; ++j) aSamplers[j].auiAccumulated[0] = aSamplers[j].auiAccumulated[1] = 0;
-    uiFlags &= ~9u;
+    uiFlags &= ~BinderFlags::kRefreshBits;
     return MTRUE;
 }

@@ -109,7 +109,7 @@ MBOOL ProgramBinder::UpdatePixelOutputs() {
     const BinderOutputGroup& g = *st.poOutputGroup;
     const HwProgram& prog = *poProgram;
     OutputPart& o = poPart->oOutput;
-    const bool R = (uiFlags & 1) != 0;
+    const bool R = (uiFlags & BinderFlags::Flag(BinderFlags::kRefresh)) != 0;
     const MUINT8 C1 = g.ucChange1, C2 = g.ucChange2, K = g.ucKind;
     const bool alternate = (g.uiFlags & 0x10) != 0;
     namespace OF = OutputFormatBits;
@@ -139,7 +139,7 @@ MBOOL ProgramBinder::UpdatePixelOutputs() {
             poPart->auiDirty[1] |= 1;
         }
         const MUINT32 kind = t.uiKind >= 1 && t.uiKind <= 3 ? 1 : 0;
-        if (kind != auiTargetKind[grp]) uiFlags |= 8;
+        if (kind != auiTargetKind[grp]) uiFlags |= BinderFlags::Flag(BinderFlags::kTargetKindChanged);
         auiTargetKind[grp] = kind;
     }
     const bool shape = R || (C1 & 3) || (C2 & 1);
@@ -161,7 +161,7 @@ MBOOL ProgramBinder::UpdatePixelOutputs() {
             o.uiMask = (g.uiMask & 0x7FFFFFFFu) | (uiPassToggle != 0 ? 0x80000000u : 0);
             o.Mark(8);
         }
-        if ((uiFlags & 9) || (C1 & 2)) {
+        if ((uiFlags & BinderFlags::kRefreshBits) || (C1 & 2)) {
             MUINT32 codes = 0;
             for (MUINT32 t = 0; t < 4; ++t)
                 codes |= (auiTargetKind[t] ? 2u : ((K >> 7) & 1u) + 2u * (g.ucKindNext & 1u)) << (2 * t);
@@ -271,7 +271,7 @@ MBOOL ProgramBinder::UpdateVertexOutputs() {
     BinderState& st = *poState;
     const HwProgram& prog = *poProgram;
     OutputPart& o = poPart->oOutput;
-    const bool R = (uiFlags & 1) != 0;
+    const bool R = (uiFlags & BinderFlags::Flag(BinderFlags::kRefresh)) != 0;
     if (R) {
         o.uiGroupCount = 0;
         bNoTarget = 0;

@@ -284,6 +284,20 @@ public:
     MUINT32 bFormatChannel = 0, bBorderTest = 0, bExtended = 0;
 };
 
+// The binders' own flag words, by bit number: ProgramBinder::uiFlags, and
+// the refresh bit of StageBinder::uiDirty.
+namespace BinderFlags {
+enum : MUINT32 {
+    kRefresh = 0,            // refresh at the next draw (the binder, or the whole stage)
+    kTargetKindChanged = 3,  // a render target's kind changed (ProgramBinder)
+};
+constexpr MUINT32 Flag(MUINT32 uiBit) { return 1u << uiBit; }
+// Either asks a program binder's update to redo its outputs; the update
+// clears both.
+inline constexpr MUINT32 kRefreshBits = Flag(kRefresh) | Flag(kTargetKindChanged);
+static_assert(Flag(kRefresh) == 1 && kRefreshBits == 9);
+}  // namespace BinderFlags
+
 class UnitBinder {
 public:
     // The output buffer's address and format into the unit slot when its

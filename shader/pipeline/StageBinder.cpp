@@ -12,7 +12,7 @@ MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* par
     paParts = parts;
     uiCount = set->m_usCount;
     if (uiCount == 0) {
-        uiDirty = 1;
+        uiDirty = BinderFlags::Flag(BinderFlags::kRefresh);
         return MTRUE;
     }
     void* mem = g_poAllocator != nullptr ? g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(ProgramBinder) * uiCount))
@@ -31,15 +31,15 @@ MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* par
             return MFALSE;
         }
     }
-    uiDirty = 1;
+    uiDirty = BinderFlags::Flag(BinderFlags::kRefresh);
     return MTRUE;
 }
 
 MBOOL StageBinder::Update(MUINT32 uiWatched) {
-    if ((!(uiDirty & 1) && uiWatched == 0) || paBinders == nullptr) return MTRUE;
+    if ((!(uiDirty & BinderFlags::Flag(BinderFlags::kRefresh)) && uiWatched == 0) || paBinders == nullptr) return MTRUE;
     for (MUINT32 i = 0; i < uiCount; ++i)
         if (!paBinders[i].Update()) return MFALSE;
-    uiDirty &= ~1u;
+    uiDirty &= ~BinderFlags::Flag(BinderFlags::kRefresh);
     return MTRUE;
 }
 

@@ -1015,7 +1015,7 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
     if (o != nullptr) {
         MUINT32 n = 0;
         for (MUINT32 i = 0; i < HwStateGroup6::kTargets; ++i) {
-            const MUINT32 bit = 1u << i;
+            const MUINT32 bit = Group6Blocks::kFirstColorTarget << i;
             if (!o->aoColorTarget[i].SameAs(r.aoTargetDescriptor[i]) ||
                 o->auColorTargetReg[i] != r.auiTargetFormatWord[i]) {
                 o->aoColorTarget[i] = r.aoTargetDescriptor[i];
@@ -1035,12 +1035,12 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
         if (!o->oRegB8Surface.SameAs(r.oDepthAddress) || o->uiRegB9 != r.uiDepthFormatWord) {
             o->oRegB8Surface = r.oDepthAddress;
             o->uiRegB9 = r.uiDepthFormatWord;
-            mark(o, 1u << 4);
+            mark(o, Group6Blocks::Flag(Group6Blocks::kRegB8));
         }
         if (r.poBoundDepth != nullptr)
-            o->uiInUse |= 1u << 4;
+            o->uiInUse |= Group6Blocks::Flag(Group6Blocks::kRegB8);
         else
-            o->uiInUse &= ~(1u << 4);
+            o->uiInUse &= ~Group6Blocks::Flag(Group6Blocks::kRegB8);
         const MINT32 rects[8] = {r.ausDrawRect[0],    r.ausDrawRect[1],    r.ausDrawRect[2],    r.ausDrawRect[3],
                                  r.ausScissorRect[0], r.ausScissorRect[1], r.ausScissorRect[2], r.ausScissorRect[3]};
         const MUINT32 before[4] = {o->uiRegF5, o->uiRegF6, o->uiRegC4, o->uiRegC5};
@@ -1048,8 +1048,8 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
         ApplySelectorRects(rects, o);
         o->uiDirty = dirty;
         if (before[0] != o->uiRegF5 || before[1] != o->uiRegF6 || before[2] != o->uiRegC4 || before[3] != o->uiRegC5)
-            mark(o, 1u << 10);
-        o->uiInUse |= 1u << 10;
+            mark(o, Group6Blocks::Flag(Group6Blocks::kBounds));
+        o->uiInUse |= Group6Blocks::Flag(Group6Blocks::kBounds);
     }
     if (p != nullptr) {
         // The first program's words, sent inline (no program surface); a new
@@ -1063,12 +1063,12 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
             p->uiProgramId = uiProgramId;
             p->uiProgramLength = length;
             p->pProgramWords = words;
-            mark(p, 1u << 1);
+            mark(p, Group4Blocks::Flag(Group4Blocks::kProgram));
         }
         if (prog != nullptr)
-            p->uiInUse |= 1u << 1;
+            p->uiInUse |= Group4Blocks::Flag(Group4Blocks::kProgram);
         else
-            p->uiInUse &= ~(1u << 1);
+            p->uiInUse &= ~Group4Blocks::Flag(Group4Blocks::kProgram);
         // The program's constants: each register's 8 bytes from the
         // constant block as last handed to the hardware (the render-state
         // value slots) or from the built-in vectors. The list names
@@ -1076,7 +1076,7 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
         // constant version sends the values again.
         // The part's constant id is unique to this list and these values, so
         // another pipeline's part never compares equal to it.
-        const bool program = (p->uiDirty & (1u << 1)) != 0;
+        const bool program = (p->uiDirty & Group4Blocks::Flag(Group4Blocks::kProgram)) != 0;
         if (program || m_uiHandedConstants != uiConstantVersion || p->uiConstantId != m_uiConstantId) {
             ConstantAreas areas{};
             areas.paValueSlots = reinterpret_cast<const ConstantAreas::Pair*>(auiSavedConstants);
@@ -1087,7 +1087,7 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
             m_uiHandedConstants = uiConstantVersion;
             m_uiConstantId = ++s_uiConstantIds;
             p->uiConstantId = m_uiConstantId;
-            mark(p, 1u << 2);
+            mark(p, Group4Blocks::Flag(Group4Blocks::kConstants));
         }
     }
 }
@@ -1101,7 +1101,7 @@ void ProgramGenerator::ApplySelectorRects(const MINT32* piRects, HwStateGroup6* 
     poPart->uiRegF6 = (MUINT32(piRects[2]) & 0xFFFF) | MUINT32(piRects[3]) << 16;
     poPart->uiRegC4 = (MUINT32(piRects[4]) & 0xFFFF) | MUINT32(piRects[5]) << 16;
     poPart->uiRegC5 = (MUINT32(piRects[6]) & 0xFFFF) | MUINT32(piRects[7]) << 16;
-    poPart->uiDirty |= 1u << 10;
+    poPart->uiDirty |= Group6Blocks::Flag(Group6Blocks::kBounds);
 }
 
 void ProgramGenerator::CompleteSetupRecord(const VertexPassRecord* poPass, MUINT32* puiFrom3, MUINT32 uiLineStyle) {

@@ -78,7 +78,7 @@ MBOOL RsInputSetup::Bind(RsPipeline* p, DrawSetupRecord* s, VertexFetchRecord* l
     s->uiChange = 0xFFFFFFFFu;
     l->oPart.uiReg19 = 0;
     l->oPart.uiReg18 = VertexFetchRecord::kNoHighest;
-    l->oPart.uiDirty |= 1;
+    l->oPart.uiDirty |= Group5Blocks::Flag(Group5Blocks::kContext);
     m_uiFlags = kRebuild;
     return MTRUE;
 }
@@ -317,8 +317,8 @@ void RsInputSetup::BuildAssemblyControl() {
     c[0] = static_cast<MUINT8>((c[0] & 0x0F) | special << 4);
     c[2] = static_cast<MUINT8>((c[2] & ~2u) | (pixelMode & 1) << 1);
     l.oPart.uiReg22Part = MUINT32{c[0]} | MUINT32{c[1]} << 8 | MUINT32{c[2]} << 16;
-    l.oPart.uiDirty |= 2;
-    l.oPart.uiInUse |= 2;
+    l.oPart.uiDirty |= Group5Blocks::Flag(Group5Blocks::kReg22Part);
+    l.oPart.uiInUse |= Group5Blocks::Flag(Group5Blocks::kReg22Part);
 }
 
 // ---- line pattern
@@ -352,8 +352,8 @@ MBOOL RsLinePatternSetup::Validate(RsPipeline* p, PixelSetupRecord* s, OutputSet
                        (RasterBits::kExt21NonZero.Get(r.uiWord) != 0 && RasterBits::kExtended21.Get(r.uiWord) == 2);
     if (((m_uiFlags & kRebuild) || (s->uiVersion & 3)) && lines) {
         g->oPart.uiRegEE = (s->uiBits & 1) ? s->PatternWord() : kDisabledPattern;
-        g->oPart.uiDirty |= 2;
-        g->oPart.uiInUse |= 2;
+        g->oPart.uiDirty |= Group1Blocks::Flag(Group1Blocks::kRegEE);
+        g->oPart.uiInUse |= Group1Blocks::Flag(Group1Blocks::kRegEE);
     }
     if (p->pAux == nullptr) return MFALSE;
     g->oPart.oSyncSurfaceA = p->pAux->aoSurface[0];
