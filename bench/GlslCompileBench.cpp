@@ -367,15 +367,8 @@ void OurCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
 using bench::MesaContextReady;
 
 void MesaCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
-    if (!MesaContextReady()) {
-        state.SkipWithError("no OSMesa context");
-        return;
-    }
     const bench::MesaShaderEntries gl;
-    if (!gl.Complete()) {
-        state.SkipWithError("OSMesa lacks the GL 2.0 shader entries");
-        return;
-    }
+    if (!bench::MesaShadersOrSkip(state, gl)) return;
     const GLuint vs = gl.createShader(GL_VERTEX_SHADER);
     const GLuint fs = gl.createShader(GL_FRAGMENT_SHADER);
     const GLchar* vertex[] = {pair.vertex};
@@ -588,15 +581,8 @@ void StraightLineCompile(benchmark::State& state, int iMegabytes) {
 
 // Mesa's glCompileShader of the same text.
 void StraightLineMesaCompile(benchmark::State& state, int iMegabytes) {
-    if (!MesaContextReady()) {
-        state.SkipWithError("no OSMesa context");
-        return;
-    }
     const bench::MesaShaderEntries gl;
-    if (!gl.Complete()) {
-        state.SkipWithError("OSMesa lacks the GL 2.0 shader entries");
-        return;
-    }
+    if (!bench::MesaShadersOrSkip(state, gl)) return;
     const GLuint fs = gl.createShader(GL_FRAGMENT_SHADER);
     const GLchar* text[] = {StraightLineText(iMegabytes).c_str()};
     gl.shaderSource(fs, 1, text, nullptr);

@@ -54,6 +54,20 @@ struct MesaShaderEntries {
     }
 };
 
+// True when Mesa's context is up and gl holds every entry; otherwise the
+// benchmark is skipped with the reason.
+inline bool MesaShadersOrSkip(benchmark::State& state, const MesaShaderEntries& gl) {
+    if (!MesaContextReady()) {
+        state.SkipWithError("no OSMesa context");
+        return false;
+    }
+    if (!gl.Complete()) {
+        state.SkipWithError("OSMesa lacks the GL 2.0 shader entries");
+        return false;
+    }
+    return true;
+}
+
 // Runs the benchmark loop over body when Mesa compiled or linked the object
 // (ok); otherwise skips the benchmark with Mesa's info log. True when it ran.
 template <class GetLog, class Body>
@@ -71,15 +85,8 @@ bool RunOrSkip(benchmark::State& state, GLint ok, GetLog getLog, GLuint object, 
 // Mesa relinks one program of the vertex shader vs and the fragment shader fs
 // in the benchmark loop, counting links per second.
 inline void MesaRelinkLoop(benchmark::State& state, const GLchar* vs, const GLchar* fs) {
-    if (!MesaContextReady()) {
-        state.SkipWithError("no OSMesa context");
-        return;
-    }
     const MesaShaderEntries gl;
-    if (!gl.Complete()) {
-        state.SkipWithError("OSMesa lacks the GL 2.0 program entries");
-        return;
-    }
+    if (!MesaShadersOrSkip(state, gl)) return;
     const GLuint v = gl.createShader(GL_VERTEX_SHADER), f = gl.createShader(GL_FRAGMENT_SHADER);
     gl.shaderSource(v, 1, &vs, nullptr);
     gl.shaderSource(f, 1, &fs, nullptr);

@@ -33,6 +33,22 @@ public:
     const T* begin() const { return m_poBegin; }
     const T* end() const { return m_poEnd; }
 
+    // The first position whose record `before` is false for, in an array
+    // kept sorted so that `before` holds for a leading run of records and
+    // for none after it (a lower or upper bound by a record's key).
+    template <class Before>
+    MUINT32 PartitionPoint(Before before) const {
+        MUINT32 lo = 0, hi = Size();
+        while (lo < hi) {
+            const MUINT32 m = lo + (hi - lo) / 2;
+            if (before(m_poBegin[m]))
+                lo = m + 1;
+            else
+                hi = m;
+        }
+        return lo;
+    }
+
     // n copies of value before position (clamped to the end).
     MBOOL Insert(MUINT32 uiPosition, MUINT32 n, const T& value) {
         const MUINT32 uiSize = Size();

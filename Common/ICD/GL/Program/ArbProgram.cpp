@@ -98,15 +98,7 @@ bool IsVec4Float(const GLSLUniformRecord& o) { return o.vector && !o.matrix && o
 // ---- Parameter bindings -------------------------------------------------------------
 
 MUINT32 ArbParameterBindings::UpperBound(MINT32 iIndex) const {
-    MUINT32 lo = 0, hi = m_aoRecords.Size();
-    while (lo < hi) {
-        const MUINT32 m = lo + (hi - lo) / 2;
-        if (m_aoRecords[m].index <= iIndex)
-            lo = m + 1;
-        else
-            hi = m;
-    }
-    return lo;
+    return m_aoRecords.PartitionPoint([iIndex](const auto& r) { return r.index <= iIndex; });
 }
 
 bool ArbParameterBindings::Add(MINT32 iIndex, MINT32 iLocation, MUINT32 uiSeenVersion) {

@@ -168,15 +168,7 @@ void GLSLProgramState::BindProgram(GLenum eTarget, GLSLProgramObject* poProgram)
 }
 
 MUINT32 GLSLProgramState::BindingPosition(MUINT32 uiHandle) const {
-    MUINT32 lo = 0, hi = m_oBindings.Size();
-    while (lo < hi) {
-        const MUINT32 m = lo + (hi - lo) / 2;
-        if (m_oBindings[m].handle < uiHandle)
-            lo = m + 1;
-        else
-            hi = m;
-    }
-    return lo;
+    return m_oBindings.PartitionPoint([uiHandle](const auto& b) { return b.handle < uiHandle; });
 }
 
 MUINT32 GLSLProgramState::FindOrCreateBinding(GLSLProgramObject* poProgram, ProgramBinding** ppoBinding) {

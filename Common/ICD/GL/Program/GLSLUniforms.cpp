@@ -64,15 +64,7 @@ constexpr char kTexRectPrefix[] = "__Tolvan_TexRectConst";
 
 // The first key of the sorted name map not below the name.
 MUINT32 LowerBound(const RecordArray<GLSLUniformName>& a, std::string_view name) {
-    MUINT32 lo = 0, hi = a.Size();
-    while (lo < hi) {
-        const MUINT32 m = lo + (hi - lo) / 2;
-        if (a[m].View() < name)
-            lo = m + 1;
-        else
-            hi = m;
-    }
-    return lo;
+    return a.PartitionPoint([name](const GLSLUniformName& n) { return n.View() < name; });
 }
 
 const GLSLUniformName* FindName(const RecordArray<GLSLUniformName>& a, std::string_view name) {

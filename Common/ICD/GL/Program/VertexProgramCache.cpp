@@ -24,15 +24,8 @@ const DeclarationEntry* VertexProgramCache::Lookup(const VertexInputElement* poE
                                                    MUINT32 uiKey) {
     CriticalSectionGuard oGuard(&m_oLock);
     // The entries of the key: [uiFirst, uiEnd).
-    MUINT32 uiFirst = 0, uiEnd = m_oEntries.Size();
-    while (uiFirst < uiEnd) {
-        const MUINT32 m = uiFirst + (uiEnd - uiFirst) / 2;
-        if (m_oEntries[m].key < uiKey)
-            uiFirst = m + 1;
-        else
-            uiEnd = m;
-    }
-    uiEnd = uiFirst;
+    const MUINT32 uiFirst = m_oEntries.PartitionPoint([uiKey](const Keyed& e) { return e.key < uiKey; });
+    MUINT32 uiEnd = uiFirst;
     while (uiEnd < m_oEntries.Size() && m_oEntries[uiEnd].key == uiKey) ++uiEnd;
     for (MUINT32 i = uiFirst; i < uiEnd; ++i) {
         const DeclarationEntry* po = m_oEntries[i].entry;
