@@ -234,6 +234,14 @@ protected:
     void setOutputs(IrGroupNodeOutput* pFirst, MUINT32 uiRoom, MUINT32 uiCount) {
         outputArray = pFirst, outputRoom = uiRoom, outputs = uiCount;
     }
+    // One more output in the node's own records (room of them); false when
+    // they are full.
+    bool appendOutput(IrGroupNodeOutput* pRecords, MUINT32 uiRoom, const IrOperand& operand) {
+        if (outputCount() == uiRoom) return false;
+        pRecords[outputCount()].def.operand = operand;
+        setOutputs(pRecords, uiRoom, outputCount() + 1);
+        return true;
+    }
 
 private:
     void setShared(bool b) { flags = b ? (flags | IrNodeFlagShared) : (flags & ~IrNodeFlagShared); }
@@ -335,12 +343,7 @@ public:
         for (IrGroupNodeInput& r : inputRecords) r = IrGroupNodeInput{};
         setInputs(inputRecords, kInputs, 0);
     }
-    bool addOutput(const IrOperand& operand) override {
-        if (outputCount() == kOutputs) return false;
-        outputRecords[outputCount()].def.operand = operand;
-        setOutputs(outputRecords, kOutputs, outputCount() + 1);
-        return true;
-    }
+    bool addOutput(const IrOperand& operand) override { return appendOutput(outputRecords, kOutputs, operand); }
 
 private:
     IrFixedGroupNode() : IrGroupNode(kKind) {
@@ -393,12 +396,7 @@ public:
         for (MUINT32 i = 0; i < inputStorageRoom(); ++i) inputStorage()[i] = IrGroupNodeInput{};
         setInputs(inputStorage(), inputStorageRoom(), 0);
     }
-    bool addOutput(const IrOperand& operand) override {
-        if (outputCount() == kOutputs) return false;
-        outputRecords[outputCount()].def.operand = operand;
-        setOutputs(outputRecords, kOutputs, outputCount() + 1);
-        return true;
-    }
+    bool addOutput(const IrOperand& operand) override { return appendOutput(outputRecords, kOutputs, operand); }
 
 private:
     IrInstructionNode() : IrGroupNode(IrNodeInstruction) {
