@@ -70,9 +70,9 @@ inline constexpr MUINT32 kVectorConstDrawTime = 2;
 // A loop whose passes follow from a uniform: it runs as an outer loop on
 // m_uiOuter around an inner one on m_uiInner, integer constants that the
 // draw loads from the uniform's value (constant register m_uiUniform,
-// component m_uiComponent) by the loop's start, step and comparison (an
-// IrLoopBoundCompare). Their values in the program, 1 and 32 passes, hold
-// until a draw loads them.
+// component m_uiComponent, scaled by m_iScale) by the loop's start, step
+// and comparison (an IrLoopBoundCompare). Their values in the program, 1
+// and 32 passes, hold until a draw loads them.
 struct CgLoopBound {
     MUINT32 m_uiOuter;
     MUINT32 m_uiInner;
@@ -81,6 +81,7 @@ struct CgLoopBound {
     MINT32 m_iStart;
     MINT32 m_iStep;
     MUINT32 m_uiCompare;
+    MINT32 m_iScale;
 };
 
 // A boolean constant.

@@ -104,7 +104,8 @@ MBOOL CodeGenContext::BuildConstantTable(ProgramLinkTables** ppSlot) {
                                                      b.m_uiComponent,
                                                      b.m_iStart,
                                                      b.m_iStep,
-                                                     b.m_uiCompare};
+                                                     b.m_uiCompare,
+                                                     b.m_iScale};
         }
     }
     return MTRUE;

@@ -122,8 +122,8 @@ static_assert(sizeof(LinkFloatConstant) == 20 && sizeof(LinkIntConstant) == 20 &
 // A loop whose passes follow from a uniform: an outer loop on integer
 // register uiOuterRegister around an inner one on uiInnerRegister, whose
 // counts the draw computes from component uiComponent of float constant
-// register uiUniformRegister by the loop's start, step and comparison (an
-// IrLoopBoundCompare).
+// register uiUniformRegister, times iScale, by the loop's start, step and
+// comparison (an IrLoopBoundCompare).
 struct LinkLoopBound {
     MUINT32 uiOuterRegister;
     MUINT32 uiInnerRegister;
@@ -132,8 +132,9 @@ struct LinkLoopBound {
     MINT32 iStart;
     MINT32 iStep;
     MUINT32 uiCompare;
+    MINT32 iScale;
 };
-static_assert(sizeof(LinkLoopBound) == 28);
+static_assert(sizeof(LinkLoopBound) == 32);
 
 struct ProgramLinkTables {
     MUINT32 uiFloatCount;

@@ -320,7 +320,8 @@ struct StageRoads::Impl {
         for (const CgLoopBound& b : ctx->m_vLoopBounds) {
             GlslQuad q;
             if (b.m_uiComponent > 3 || !ConstantRegister(b.m_uiUniform, in, &q)) continue;
-            const IrLoopBoundCounts n = IrLoopBoundCountsFor(b.m_iStart, b.m_iStep, b.m_uiCompare, q[b.m_uiComponent]);
+            const IrLoopBoundCounts n =
+                IrLoopBoundCountsFor(b.m_iStart, b.m_iStep, b.m_uiCompare, b.m_iScale, q[b.m_uiComponent]);
             counts[b.m_uiOuter] = static_cast<MINT32>(n.outer);
             counts[b.m_uiInner] = static_cast<MINT32>(n.inner);
         }

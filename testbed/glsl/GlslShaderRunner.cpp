@@ -276,6 +276,7 @@ void CollectLoops(const IrGroup& group, std::map<const void*, GlslLoopInfo>& loo
             info.boundCompare = loop.boundCompare;
             info.boundStart = loop.boundStart;
             info.boundStep = loop.boundStep;
+            info.boundScale = loop.boundScale;
             info.boundRegister = loop.boundOperand.registerNumber;
             loops[&loop] = info;
         }

@@ -51,6 +51,7 @@ struct GlslLoopInfo {
     MUINT32 boundCompare = 0;
     MINT32 boundStart = 0;
     MINT32 boundStep = 0;
+    MINT32 boundScale = 1;
     MUINT32 boundRegister = 0;
 };
 

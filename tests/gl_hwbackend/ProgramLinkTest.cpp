@@ -404,5 +404,43 @@ TEST_F(ProgramLinkTest, ADrawLoadsTheCountsOfALoopBoundedByAUniform) {
     EXPECT_EQ(Error(), 0u);
 }
 
+// A bound that scales the uniform and adds to it, i < u * 3 + 1 and
+// i <= 2 * u, counts from the scaled value: u = 100 gives 301 passes
+// (2 x 151) in the vertex stage and 201 (1 x 201) in the fragment stage.
+TEST_F(ProgramLinkTest, ADrawScalesTheUniformOfAScaledBound) {
+    constexpr char kLoopVertex[] =
+        "uniform int u;\n"
+        "varying vec4 c;\n"
+        "void main() { vec4 s = vec4(0.0); for (int i = 0; i < u * 3 + 1; i++) s += gl_Color;\n"
+        "  c = s; gl_Position = gl_Vertex; }";
+    constexpr char kLoopFragment[] =
+        "uniform int u;\n"
+        "varying vec4 c;\n"
+        "void main() { vec4 s = c; for (int j = 0; j <= 2 * u; j++) s = s * 0.5 + c; gl_FragColor = s; }";
+    const GLuint uiProgram = Program(kLoopVertex, kLoopFragment);
+    E::glLinkProgram(uiProgram);
+    ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
+    const std::array<LoopStage, 2> stages = LoopStages(uiProgram);
+    for (const LoopStage& st : stages) {
+        ASSERT_NE(st.object, nullptr) << st.name;
+        ASSERT_NE(st.object->poLinkTables, nullptr) << st.name;
+        ASSERT_EQ(st.object->poLinkTables->uiLoopBoundCount, 1u) << st.name;
+    }
+    E::glUseProgram(uiProgram);
+    E::glUniform1i(E::glGetUniformLocation(uiProgram, "u"), 100);
+    Validate();
+    const MINT32 aiCounts[2][2] = {{2, 151}, {1, 201}};
+    for (MUINT32 n = 0; n < 2; ++n) {
+        const LoopStage& st = stages[n];
+        SCOPED_TRACE(st.name);
+        const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
+        ASSERT_LT(b.uiOuterRegister, 16u);
+        ASSERT_LT(b.uiInnerRegister, 16u);
+        EXPECT_EQ(st.ints[b.uiOuterRegister][0], aiCounts[n][0]);
+        EXPECT_EQ(st.ints[b.uiInnerRegister][0], aiCounts[n][1]);
+    }
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace hwtest

@@ -160,9 +160,15 @@ TEST_F(PipelineTest, UniformBoundsKeepTheLoopsShape) {
         {"for (int i = 0; i <= n - 2; ++i) s += c;", IrBoundLessEqual, 3},
         {"for (int i = 0; 3 + n > i; i += 2) s += c;", IrBoundLess, 4},
         {"for (int i = 6; i > m - 1; --i) s += c;", IrBoundGreater, 10},
-        // A bound that scales the uniform, a counter the body also writes,
-        // a step read from a uniform: no shape.
-        {"for (int i = 0; i < n * 2; ++i) s += c;", IrBoundNone, 8},
+        // The uniform scaled by a literal, and then moved by one.
+        {"for (int i = 0; i < n * 2; ++i) s += c;", IrBoundLess, 8},
+        {"for (int i = 0; i < 3 * n - 1; ++i) s += c;", IrBoundLess, 11},
+        {"for (int i = 0; i >= m * 2; --i) s += c;", IrBoundGreaterEqual, 7},
+        {"for (int i = 0; i < (n + 2) * 2; ++i) s += c;", IrBoundLess, 12},
+        // The uniform times itself or divided, a counter the body also
+        // writes, a step read from a uniform: no shape.
+        {"for (int i = 0; i < n * n; ++i) s += c;", IrBoundNone, 16},
+        {"for (int i = 0; i < n / 2; ++i) s += c;", IrBoundNone, 2},
         {"for (int i = 0; i < n; ++i) { s += c; if (c.x > 0.5) i++; }", IrBoundNone, 2},
         {"for (int i = 0; i < 10; i += n) s += c;", IrBoundNone, 3},
     };
@@ -184,12 +190,12 @@ TEST_F(PipelineTest, UniformBoundsKeepTheLoopsShape) {
         if (row.compare == IrBoundNone) continue;
         EXPECT_EQ(loop.count, -1);
         EXPECT_NE(loop.boundRegister, 0u);
-        const MINT32 bound = std::string(row.loop).find(" m") != std::string::npos ? -3 : 4;
+        const MINT32 bound = (std::string(row.loop).find(" m") != std::string::npos ? -3 : 4) * loop.boundScale;
         // The start the shape records takes the literal the bound adds.
         EXPECT_EQ(
             static_cast<MINT32>(IrLoopBoundPasses(loop.boundStart, loop.boundStep, loop.boundCompare, bound, 65025)),
             row.ran)
-            << "start " << loop.boundStart << " step " << loop.boundStep;
+            << "start " << loop.boundStart << " step " << loop.boundStep << " scale " << loop.boundScale;
     }
 }
 

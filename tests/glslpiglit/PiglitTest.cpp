@@ -175,11 +175,19 @@ TEST_F(UniformBoundedLoops, EveryRoadRunsThePassesTheUniformAsks) {
         {"for (float x = 0.0; x < n; x += 1.0) sum += 1.0;", "float", "40.5", 41},
         {"for (float x = 0.0; x > n; x -= 1.0) sum += 1.0;", "float", "-40.5", 41},
         {"for (float x = 0.0; x <= n; x += 2.0) sum += 1.0;", "float", "70.5", 36},
+        // The uniform scaled by a literal, with or without one added.
+        {"for (i = 0; i <= n * 2; i++) sum += 1.0;", "int", "12", 25},
+        {"for (i = 0; i < 3 * n; i++) sum += 1.0;", "int", "100", 300},
+        {"for (i = 0; i < n * 4 - 1; i += 2) sum += 1.0;", "int", "70", 140},
+        {"for (i = 0; i > n * -2; i--) sum += 1.0;", "int", "150", 300},
+        {"for (i = 0; i < (n + 1) * 5; i++) sum += 1.0;", "int", "59", 300},
+        {"for (i = 0; i < 2 * n; i++) sum += 1.0;", "int", "-7", 0},
+        {"for (float x = 0.0; x < n * 3.0; x += 1.0) sum += 1.0;", "float", "33.5", 101},
         // Not described (a counter the body also writes, a step read from
-        // the uniform, a bound that scales it): fewer than 32 passes.
+        // the uniform, a bound divided by a literal): fewer than 32 passes.
         {"for (i = 0; i < n; i++) { sum += 1.0; if (sum > 2.0) i++; }", "int", "20", 11},
         {"for (i = 0; i < 20; i += n) sum += 1.0;", "int", "3", 7},
-        {"for (i = 0; i <= n * 2; i++) sum += 1.0;", "int", "12", 25},
+        {"for (i = 0; i < n / 2; i++) sum += 1.0;", "int", "41", 20},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string(row.loop) + ", n = " + row.bound);

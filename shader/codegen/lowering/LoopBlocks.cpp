@@ -176,7 +176,10 @@ MBOOL CodeGenContext::EmitLoopObjectCode(CodeGenInstr& rec) {
                                (bound >> 16) & 3,
                                CountFromFloat(found->m_auiValues[0]),
                                CountFromFloat(found->m_auiValues[1]),
-                               static_cast<MUINT32>(CountFromFloat(found->m_auiValues[2]))};
+                               static_cast<MUINT32>(CountFromFloat(found->m_auiValues[2])),
+                               CountFromFloat(found->m_auiValues[3])};
+        // The back end scales the uniform by a whole number other than 0.
+        if (b.m_iScale == 0 || b.m_iScale == INT32_MIN) return MFALSE;
         if (OpenObjectCodeLoop(m_vVectorConsts.Size(), 1, 0) == 0 ||
             OpenObjectCodeLoop(m_vVectorConsts.Size(), kObjectCodeLoopCount, 1) == 0)
             return MFALSE;

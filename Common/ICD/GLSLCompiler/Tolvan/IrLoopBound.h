@@ -79,18 +79,22 @@ constexpr bool IrLoopBoundAsInt(MUINT32 uiCompare, float fValue, MINT32* piBound
     return true;
 }
 
-// The two counts a draw loads for such a loop from the bound's value: the
-// board counts at most 255 passes a loop, so n passes (at most 255 x 255)
-// run as an outer loop of ceil(n / 255) passes around an inner one of
-// ceil(n / outer); 0 and 0 when the loop never runs. The loop's own exit
-// test stays in its body, so passes beyond n run with the body off.
+// The two counts a draw loads for such a loop from the uniform's value
+// (the bound is the value times iScale, a float product as the program
+// computes it): the board counts at most 255 passes a loop, so n passes
+// (at most 255 x 255) run as an outer loop of ceil(n / 255) passes around
+// an inner one of ceil(n / outer); 0 and 0 when the loop never runs. The
+// loop's own exit test stays in its body, so passes beyond n run with the
+// body off.
 struct IrLoopBoundCounts {
     MUINT32 outer = 0, inner = 0;
 };
-constexpr IrLoopBoundCounts IrLoopBoundCountsFor(MINT32 iStart, MINT32 iStep, MUINT32 uiCompare, float fValue) {
+constexpr IrLoopBoundCounts IrLoopBoundCountsFor(MINT32 iStart, MINT32 iStep, MUINT32 uiCompare, MINT32 iScale,
+                                                 float fValue) {
     constexpr MUINT32 kPasses = 255;
     MINT32 iBound = 0;
-    const MUINT32 n = IrLoopBoundAsInt(uiCompare, fValue, &iBound)
+    const float fBound = iScale == 1 ? fValue : fValue * static_cast<float>(iScale);
+    const MUINT32 n = IrLoopBoundAsInt(uiCompare, fBound, &iBound)
                           ? IrLoopBoundPasses(iStart, iStep, uiCompare, iBound, kPasses * kPasses)
                           : 0;
     IrLoopBoundCounts c;
@@ -98,20 +102,29 @@ constexpr IrLoopBoundCounts IrLoopBoundCountsFor(MINT32 iStart, MINT32 iStep, MU
     c.inner = c.outer != 0 ? (n + c.outer - 1) / c.outer : 0;
     return c;
 }
-static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 300.0f).outer == 2 &&
-              IrLoopBoundCountsFor(0, 1, IrBoundLess, 300.0f).inner == 150);
-static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, -4.0f).outer == 0 &&
-              IrLoopBoundCountsFor(0, 1, IrBoundLess, 70000.0f).inner == 255);
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 1, 300.0f).outer == 2 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLess, 1, 300.0f).inner == 150);
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 1, -4.0f).outer == 0 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLess, 1, 70000.0f).inner == 255);
 // A float bound: x < 3.5 holds for 0, 1, 2, 3; x <= 3.5 and x > -2.5 by
 // 3 steps of 1 (0, 1, 2, 3 and 0, -1, -2); x >= -2.5 for 0, -1, -2.
-static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 3.5f).inner == 4 &&
-              IrLoopBoundCountsFor(0, 1, IrBoundLessEqual, 3.5f).inner == 4);
-static_assert(IrLoopBoundCountsFor(0, -1, IrBoundGreater, -2.5f).inner == 3 &&
-              IrLoopBoundCountsFor(0, -1, IrBoundGreaterEqual, -2.5f).inner == 3);
-static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, -0.5f).inner == 0 &&
-              IrLoopBoundCountsFor(0, 1, IrBoundLessEqual, -0.5f).inner == 0);
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 1, 3.5f).inner == 4 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLessEqual, 1, 3.5f).inner == 4);
+static_assert(IrLoopBoundCountsFor(0, -1, IrBoundGreater, 1, -2.5f).inner == 3 &&
+              IrLoopBoundCountsFor(0, -1, IrBoundGreaterEqual, 1, -2.5f).inner == 3);
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 1, -0.5f).inner == 0 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLessEqual, 1, -0.5f).inner == 0);
 // Past the int range and NaN: every pass the board holds, or none.
-static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 3e9f).outer == 255 &&
-              IrLoopBoundCountsFor(0, -1, IrBoundGreater, 3e9f).outer == 0);
-static_assert(IrLoopBoundCountsFor(0, -1, IrBoundGreater, __builtin_nanf("")).outer == 0 &&
-              IrLoopBoundCountsFor(0, 1, IrBoundLess, __builtin_nanf("")).outer == 0);
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 1, 3e9f).outer == 255 &&
+              IrLoopBoundCountsFor(0, -1, IrBoundGreater, 1, 3e9f).outer == 0);
+static_assert(IrLoopBoundCountsFor(0, -1, IrBoundGreater, 1, __builtin_nanf("")).outer == 0 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLess, 1, __builtin_nanf("")).outer == 0);
+// A scaled bound: i < 3 * u for u = 7 runs 21 passes, i >= u * -2 counting
+// down from 0 for u = 5 runs 11 (0, -1, ..., -10); x < 2 * 3.25 holds for
+// 0 to 6; a product past the int range is the range's end.
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 3, 7.0f).inner == 21 &&
+              IrLoopBoundCountsFor(0, -1, IrBoundGreaterEqual, -2, 5.0f).inner == 11);
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, 2, 3.25f).inner == 7 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLess, 2, 2e9f).outer == 255);
+static_assert(IrLoopBoundCountsFor(0, 1, IrBoundLess, -2, 200.0f).outer == 0 &&
+              IrLoopBoundCountsFor(0, 1, IrBoundLess, 4, 100.0f).outer == 2);

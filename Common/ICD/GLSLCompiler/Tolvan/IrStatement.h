@@ -352,15 +352,17 @@ public:
     // A loop the pass cannot count whose test compares a counter with a
     // uniform: the uniform (boundOperand), how the counter is compared with
     // it (an IrLoopBoundCompare, IrBoundNone for no such shape), the
-    // counter's start and its step.
+    // counter's start, its step and the whole number the uniform is scaled
+    // by before the comparison.
     // The loop marker carries both: the uniform as its second source, and
-    // as its third an integer literal of start, step and comparison
+    // as its third an integer literal of start, step, comparison and scale
     // (boundShape).
     IrOperand boundOperand;
     IrOperand boundShape;
     MUINT32 boundCompare = 0;
     MINT32 boundStart = 0;
     MINT32 boundStep = 0;
+    MINT32 boundScale = 1;
 
 private:
     IrLoopGroup() = default;

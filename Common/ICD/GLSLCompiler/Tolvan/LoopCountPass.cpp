@@ -107,45 +107,83 @@ MUINT32 BoundCompare(MUINT32 uiCode, bool bSwapped) {
     }
 }
 
-// The bound a test reads at its input k: one component of a uniform, as
-// it stands or plus or minus a literal (i < n + 1). The uniform's operand,
-// the component read and the literal added; false for any other value.
+// The bound a test reads at its input k: one component of a uniform,
+// scaled by a whole literal and plus or minus a literal (i < n + 1,
+// i < 2 * n, i <= n * 3 - 1): bound = uniform * scale + offset. The
+// uniform's operand, the component read, the scale and the literal added;
+// false for any other value.
 struct UniformBound {
     const IrOperand* uniform = nullptr;
     MUINT32 component = 0;
     MINT32 offset = 0;
-    bool computed = false;  // read through the addition's temporary
+    MINT32 scale = 1;
+    bool computed = false;  // read through an arithmetic temporary
 };
-bool BoundOf(IrGroupNode* pNode, MUINT32 k, UniformBound* pBound) {
-    const IrOperand& op = *pNode->input(k);
-    if (IsUniformScalar(op)) {
-        *pBound = UniformBound{&op, op.selector(0), 0, false};
-        return true;
-    }
-    // A temporary that an addition of a uniform and a literal wrote.
-    IrGroupNode* pDef = *pNode->inputRef(k, IrSlotDef);
-    const IrInstruction* pAdd = pDef != nullptr ? IrInstructionOf(pDef) : nullptr;
-    if (op.relative || op.immediate || pAdd == nullptr || pDef->getKind() != IrNodeInstruction ||
-        (pDef->flags & IrNodeFlagPredicated) ||
-        (pAdd->opcode != IrOpAdd && pAdd->opcode != IrOpIadd && pAdd->opcode != IrOpSub) || pDef->inputCount() < 2 ||
-        pDef->outputCount() != 1 || pAdd->resultModifier != 0 || !pDef->output(0)->sameRegister(op))
-        return false;
-    // The component the test reads, and the sources' components for it.
-    const MUINT32 c = op.selector(0);
-    const MUINT32 u = IsUniformScalar(*pDef->input(0)) ? 0 : 1;
-    const IrOperand& uniform = *pDef->input(u);
+
+// A literal source of an arithmetic instruction, with its negation.
+bool SignedLiteral(IrGroupNode* pDef, const IrInstruction* pInsn, MUINT32 k, int64_t* pllValue) {
     MINT32 iLiteral = 0;
-    if (((pDef->output(0)->writeMask >> c) & 1) == 0 || !IsUniformScalar(uniform) ||
-        !LiteralInt(*pDef->input(1 - u), &iLiteral) || (u == 1 && pAdd->opcode == IrOpSub) ||
-        (pAdd->srcModifier[u] & IrModifierCodeMask) != IrModNone || iLiteral == INT32_MIN)
-        return false;
-    // A negated literal, or one subtracted, is taken away.
-    const MUINT32 uiModifier = pAdd->srcModifier[1 - u] & IrModifierCodeMask;
+    if (!LiteralInt(*pDef->input(k), &iLiteral) || iLiteral == INT32_MIN) return false;
+    const MUINT32 uiModifier = pInsn->srcModifier[k] & IrModifierCodeMask;
     if (uiModifier != IrModNone && uiModifier != IrModNegate) return false;
-    const bool bTakenAway = (uiModifier == IrModNegate) != (pAdd->opcode == IrOpSub);
-    *pBound = UniformBound{&uniform, uniform.selector(c), bTakenAway ? -iLiteral : iLiteral, true};
+    *pllValue = uiModifier == IrModNegate ? -int64_t(iLiteral) : int64_t(iLiteral);
     return true;
 }
+
+// Component c of input k of pNode as uniform * scale + offset, following at
+// most uiDepth arithmetic temporaries back (an add, sub, mul or mad of one
+// such value and literals, unpredicated and without modifiers on it).
+bool LinearUniform(IrGroupNode* pNode, MUINT32 k, MUINT32 c, MUINT32 uiDepth, UniformBound* pBound) {
+    const IrOperand& op = *pNode->input(k);
+    if (IsUniformScalar(op)) {
+        *pBound = UniformBound{&op, op.selector(c), 0, 1, false};
+        return true;
+    }
+    IrGroupNode* pDef = *pNode->inputRef(k, IrSlotDef);
+    const IrInstruction* pInsn = pDef != nullptr ? IrInstructionOf(pDef) : nullptr;
+    if (uiDepth == 0 || op.relative || op.immediate || pInsn == nullptr || pDef->getKind() != IrNodeInstruction ||
+        (pDef->flags & IrNodeFlagPredicated) || pDef->outputCount() != 1 || pInsn->resultModifier != 0 ||
+        !pDef->output(0)->sameRegister(op))
+        return false;
+    const MUINT32 uiOpcode = pInsn->opcode;
+    const bool bAdd = uiOpcode == IrOpAdd || uiOpcode == IrOpIadd || uiOpcode == IrOpSub;
+    const bool bMul = uiOpcode == IrOpMul || uiOpcode == IrOpImul;
+    const bool bMad = uiOpcode == IrOpMad || uiOpcode == IrOpImad;
+    if ((!bAdd && !bMul && !bMad) || pDef->inputCount() < (bMad ? 3u : 2u)) return false;
+    // The component the reader takes, and the sources' components for it.
+    const MUINT32 uiWritten = op.selector(c);
+    if (((pDef->output(0)->writeMask >> uiWritten) & 1) == 0) return false;
+    // The value's source: the one that is no literal.
+    int64_t llFirst = 0, llSecond = 0, llAdded = 0;
+    MUINT32 v = 0;
+    if (SignedLiteral(pDef, pInsn, 1, &llSecond))
+        v = 0;
+    else if (uiOpcode != IrOpSub && SignedLiteral(pDef, pInsn, 0, &llFirst))
+        v = 1;
+    else
+        return false;
+    if ((pInsn->srcModifier[v] & IrModifierCodeMask) != IrModNone) return false;
+    if (bMad && !SignedLiteral(pDef, pInsn, 2, &llAdded)) return false;
+    UniformBound inner;
+    if (!LinearUniform(pDef, v, uiWritten, uiDepth - 1, &inner)) return false;
+    const int64_t llLiteral = v == 0 ? llSecond : llFirst;
+    int64_t llScale = inner.scale, llOffset = inner.offset;
+    if (bAdd) {
+        llOffset += uiOpcode == IrOpSub ? -llLiteral : llLiteral;
+    } else {
+        // A scale of 0 leaves no uniform in the bound.
+        if (llLiteral == 0) return false;
+        llScale *= llLiteral;
+        llOffset = llOffset * llLiteral + llAdded;
+    }
+    if (llScale < INT32_MIN + 1 || llScale > INT32_MAX || llOffset < INT32_MIN + 1 || llOffset > INT32_MAX)
+        return false;
+    *pBound =
+        UniformBound{inner.uniform, inner.component, static_cast<MINT32>(llOffset), static_cast<MINT32>(llScale), true};
+    return true;
+}
+
+bool BoundOf(IrGroupNode* pNode, MUINT32 k, UniformBound* pBound) { return LinearUniform(pNode, k, 0, 2, pBound); }
 
 // A compare instruction of a counter with a uniform bound: the counter's
 // input (0 or 1), the comparison and the bound; false for any other
@@ -487,7 +525,7 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
         return false;
     const IrOperand& bound = *back.uniform;
     if (!bound.sameRegister(*entry.uniform) || bound.registerKind != entry.uniform->registerKind ||
-        back.component != entry.component || back.offset != entry.offset)
+        back.component != entry.component || back.offset != entry.offset || back.scale != entry.scale)
         return false;
     // The step: counter' = counter + k, the value the next pass starts from.
     IrGroupNode* pStep = *pBack->inputRef(uiCounter, IrSlotDef);
@@ -538,11 +576,12 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
     const int64_t llStart = int64_t(iStart) - back.offset;
     if (llStart < INT32_MIN || llStart > INT32_MAX) return false;
     iStart = static_cast<MINT32>(llStart);
-    // The shape as an integer literal of the program: start, step and
-    // comparison.
-    const MUINT32 auiShape[4] = {static_cast<MUINT32>(iStart), static_cast<MUINT32>(iStep), uiCompare, 0};
+    // The shape as an integer literal of the program: start, step,
+    // comparison and the uniform's scale.
+    const MUINT32 auiShape[4] = {static_cast<MUINT32>(iStart), static_cast<MUINT32>(iStep), uiCompare,
+                                 static_cast<MUINT32>(back.scale)};
     ConstantVectorList list;
-    if (list.append(IrConstantDescriptor::Make(IrRegConstInt, 3, true), auiShape) == nullptr) return false;
+    if (list.append(IrConstantDescriptor::Make(IrRegConstInt, 4, true), auiShape) == nullptr) return false;
     const MUINT32 uiShape = compiler.program->internConstants(list);
     if (uiShape == 0) return false;
     IrOperand& shape = pGroup->boundShape;
@@ -550,7 +589,7 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
     shape.registerKind = IrRegConstInt;
     shape.immediate = 1;
     shape.shape = IrShapeVector;
-    shape.writeMask = IrMaskX | IrMaskY | IrMaskZ;
+    shape.writeMask = IrMaskX | IrMaskY | IrMaskZ | IrMaskW;
     shape.registerNumber = uiShape;
     shape.index = uiShape;
     pGroup->boundOperand = bound;
@@ -560,10 +599,12 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
     pGroup->boundCompare = uiCompare;
     pGroup->boundStart = iStart;
     pGroup->boundStep = iStep;
+    pGroup->boundScale = back.scale;
     if (compiler.getOptions() & BackEndDumpPasses) {
         compiler.ownInfoSink.debug.write("Loop ");
         FinalCodePrinter::formatOperand(pGroup->condition, compiler.ownInfoSink, IrModNone, IrPrintListing);
-        compiler.ownInfoSink.debug.writeFormatted(" Bound Compare %u Start %d Step %d\n", uiCompare, iStart, iStep);
+        compiler.ownInfoSink.debug.writeFormatted(" Bound Compare %u Start %d Step %d Scale %d\n", uiCompare, iStart,
+                                                  iStep, back.scale);
     }
     return true;
 }
