@@ -33,7 +33,10 @@ Seeds from UNIFORM_LOOP_FROM on also run a loop whose bound is an int
 uniform (for with <, <=, > or >=, counting up or down by 1 or 2), up to a
 few hundred passes or none, each pass of which the colour shows. Seeds from
 UNIFORM_OFFSET_FROM on compare that loop's counter with the uniform plus
-or minus a literal (uBound + 3, 2 + uBound, uBound - 4).
+or minus a literal (uBound + 3, 2 + uBound, uBound - 4). Seeds from
+UNIFORM_SCALE_FROM on compare it with the uniform scaled by a literal, with
+or without one added (uBound * 3, 2 * uBound, uBound * -2 + 1), and that
+loop may end at a break on its counter or run inside a counted loop.
 
 The probes carry no expected colour of their own: the corpus script fills in
 the colours that Mesa draws (`--probe-value` sets the placeholder).
@@ -61,6 +64,8 @@ STRUCT_UNIFORM_FROM = 300001
 UNIFORM_LOOP_FROM = 400001
 # The first seed whose uniform-bounded loop adds a literal to the uniform.
 UNIFORM_OFFSET_FROM = 500001
+# The first seed whose uniform-bounded loop scales the uniform.
+UNIFORM_SCALE_FROM = 600001
 
 
 def size(t):
@@ -1152,7 +1157,19 @@ class Gen:
                 value = start - step * passes + (1 if cmp == '>' else step) if passes else start + rb.randint(0, 3)
                 stepping = '--kb' if step == 1 else 'kb -= %d' % step
             bound = 'uBound'
-            if self.seed >= UNIFORM_OFFSET_FROM:
+            if self.seed >= UNIFORM_SCALE_FROM:
+                # The bound is the uniform times a literal, plus a literal
+                # (its own random stream): the uniform's value is the whole
+                # number nearest below what gives the passes drawn above.
+                rs = random.Random(self.seed * 71 + 13)
+                scale = rs.choice([2, 3, 4, -2, -3])
+                offset = rs.choice([0, 0, -1, 1, 2])
+                form = rs.choice(['uBound * %d', '%d * uBound'])
+                bound = form % scale if form.startswith('uBound') else form.replace('%d', str(scale), 1)
+                if offset:
+                    bound = '%s %s %d' % (bound, '+' if offset > 0 else '-', abs(offset))
+                value = (value - offset) // scale
+            elif self.seed >= UNIFORM_OFFSET_FROM:
                 # The bound is the uniform plus or minus a literal (its own
                 # random stream): the uniform's value moves the other way.
                 ro = random.Random(self.seed * 67 + 11)
@@ -1162,9 +1179,22 @@ class Gen:
                 value -= offset
             frag.insert(frag.index(next(l for l in frag if l.startswith('uniform '))), 'uniform int uBound;')
             self.uniforms.append(('uBound', 'int', [str(value)]))
-            bound_loop = ['    // a loop bounded by a uniform', '    float lBound = 0.0;',
-                          '    for (int kb = %d; kb %s %s; %s) {' % (start, cmp, bound, stepping),
-                          '        lBound += 0.0625;', '    }']
+            inner = ['        lBound += 0.0625;']
+            outer = 0
+            if self.seed >= UNIFORM_SCALE_FROM:
+                rn = random.Random(self.seed * 73 + 17)
+                if rn.random() < 0.3:
+                    # A break on the counter, at a pass it may or may not reach.
+                    self.features.add('break in a loop bounded by a uniform')
+                    inner.append('        if (kb == %d) break;' % (start + step * rn.randint(0, 40) * (1 if up else -1)))
+                if rn.random() < 0.3:
+                    self.features.add('loop bounded by a uniform inside a counted loop')
+                    outer = rn.randint(2, 3)
+            bound_loop = ['    for (int kb = %d; kb %s %s; %s) {' % (start, cmp, bound, stepping)] + inner + ['    }']
+            if outer:
+                bound_loop = ['    for (int ko = 0; ko < %d; ++ko) {' % outer] + \
+                             ['    ' + l for l in bound_loop] + ['        lBound += 0.03125;', '    }']
+            bound_loop = ['    // a loop bounded by a uniform', '    float lBound = 0.0;'] + bound_loop
             body = bound_loop + body
         colour = self.colour(decl_scope or final_scope)
         if bound_loop:
