@@ -223,7 +223,7 @@ TEST_F(AttribStackTest, APopRestoresUnitsUsedOnlyAfterThePushAndUnitsChangedSinc
             Exec().glBindTexture(glenum::TEXTURE_2D, auiNames[1]);
             Exec().glTexParameteri(glenum::TEXTURE_2D, 0x2801, 0x2601);  // GL_LINEAR
             Exec().glEnable(glenum::TEXTURE_2D);
-            Exec().glEnable(0x0C60);
+            if (u < 8) Exec().glEnable(0x0C60);  // units 8-19 have no coordinate generation
         }
         Exec().glActiveTexture(glenum::TEXTURE0 + 2);
         Exec().glDisable(0x0C60);

@@ -153,9 +153,7 @@ TEST_F(OSMesaPeerTest, ErrorSequencesEqualOSMesas) {
         {"a material inside a primitive is allowed", 0, false, {kBeginTriangles, kMaterial, kVertex, kEnd, kGetError}},
         {"nested glBegin", 0, false, {kBeginTriangles, kBeginTriangles, kEnd, kGetError, kGetError}},
         {"glEnd without glBegin", 0, false, {kEnd, kGetError, kGetError}},
-        // OSMesa records GL_INVALID_ENUM; a mode past GL_POLYGON opens no
-        // primitive here and records nothing.
-        {"glBegin with a bad mode", 0, false, {kBeginBadMode, kGetError, kVertex, kGetError}, {0, 0}},
+        {"glBegin with a bad mode", 0, false, {kBeginBadMode, kGetError, kVertex, kEnd, kGetError, kGetError}},
         {"glAccum without an accumulation buffer", 0, false, {kAccumAdd, kGetError, kGetError}},
         {"glAccum with a bad operation", 16, false, {kAccumBadOp, kGetError, kAccumAdd, kGetError}},
         {"draws on an incomplete framebuffer",

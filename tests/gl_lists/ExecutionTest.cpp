@@ -257,5 +257,29 @@ TEST_F(ExecutionTest, NestedCallsInCompileAndExecuteRecordOnlyTheCall) {
     }
 }
 
+// glEndList is not among the commands GL allows between glBegin and glEnd
+// (GL 2.0 2.6.3): inside a primitive that a GL_COMPILE_AND_EXECUTE list runs
+// it is refused and the definition goes on; in GL_COMPILE nothing runs, so
+// the list ends there.
+TEST_F(ExecutionTest, EndListInsideAnExecutedPrimitiveIsRefused) {
+    constexpr GLenum kCompileAndExecute = 0x1301, kPoints = 0, kListIndex = 0x0B33;
+    GLEntry::glNewList(1, kCompileAndExecute);
+    GLEntry::glBegin(kPoints);
+    GLEntry::glEndList();
+    GLEntry::glEnd();
+    EXPECT_EQ(GLEntry::glGetError(), 0x502u);
+    GLint iIndex = 0;
+    GLEntry::glGetIntegerv(kListIndex, &iIndex);
+    EXPECT_EQ(iIndex, 1) << "still defining list 1";
+    GLEntry::glEndList();
+    EXPECT_EQ(GLEntry::glGetError(), 0u);
+    EXPECT_NE(Named(1), nullptr);
+    GLEntry::glNewList(2, kCompile);
+    GLEntry::glBegin(kPoints);
+    GLEntry::glEndList();
+    EXPECT_EQ(GLEntry::glGetError(), 0u) << "nothing ran, nothing to refuse";
+    EXPECT_NE(Named(2), nullptr);
+}
+
 }  // namespace
 }  // namespace listtest

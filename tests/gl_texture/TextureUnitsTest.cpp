@@ -95,6 +95,22 @@ TEST_F(TextureUnitsTest, GenerationSwitchesMarkTheirBit) {
     EXPECT_EQ(Error(), 0x500u);
 }
 
+// Units 8-19 are texture image units only: switching coordinate generation
+// there is GL_INVALID_OPERATION and changes nothing (GL 2.0 2.11.2).
+TEST_F(TextureUnitsTest, GenerationSwitchesPastTheCoordinateSetsAreRefused) {
+    for (GLenum u : {7u, 8u, 19u}) {
+        SCOPED_TRACE(u);
+        E::glActiveTexture(0x84C0 + u);
+        for (GLenum c = 0; c < 4; ++c) {
+            E::glEnable(0x0C60 + c);
+            EXPECT_EQ(Error(), u < 8 ? 0u : 0x502u);
+            EXPECT_EQ(Texture().units[u].texGenEnabled[c], u < 8 ? 1 : 0);
+            E::glDisable(0x0C60 + c);
+            EXPECT_EQ(Error(), u < 8 ? 0u : 0x502u);
+        }
+    }
+}
+
 // Before each draw: a change of the targets enabled on units 0-3 marks bit
 // 0x2 once; units above 3 are not watched.
 TEST_F(TextureUnitsTest, UnitEnableChangesMarkOncePerChange) {

@@ -492,6 +492,29 @@ TEST_F(SwArrayTest, TextureArraysOfUnitsFourToSevenAreNotRead) {
     EXPECT_EQ(TexBits(5), Bits({0, 0, 0, 1})) << "unit 5 keeps its current value";
 }
 
+// glArrayElement sends each enabled array as its command would (GL 2.0
+// 2.8): a texture unit that does not texture still takes its coordinates,
+// and feedback reports unit 0's.
+TEST_F(SwArrayTest, TextureArraysOfUnitsThatDoNotTextureAreRead) {
+    GLfloat afTex[64];
+    for (int k = 0; k < 64; ++k) afTex[k] = GLfloat(100 + k);
+    for (GLenum u : {0u, 2u}) {
+        GLEntry::glClientActiveTexture(0x84C0 + u);
+        GLEntry::glTexCoordPointer(4, glenum::FLOAT, 0, afTex);
+        GLEntry::glEnableClientState(kTexCoordArray);
+    }
+    StartFeedback(k4DColorTexture);
+    GLEntry::glBegin(0);
+    GLEntry::glArrayElement(3);
+    GLEntry::glEnd();
+    const Parsed p = EndFeedback();
+    ASSERT_EQ(p.vertices.size(), 1u);
+    EXPECT_EQ(std::vector<GLfloat>(p.vertices[0].begin() + 8, p.vertices[0].end()),
+              (std::vector<GLfloat>{112, 113, 114, 115}));
+    EXPECT_EQ(TexBits(0), Bits({112, 113, 114, 115}));
+    EXPECT_EQ(TexBits(2), Bits({112, 113, 114, 115}));
+}
+
 TEST_F(SwArrayTest, IndicesInAnElementBufferAreReadInsideItsStorage) {
     GLuint uiBuffer = 0;
     GLEntry::glGenBuffers(1, &uiBuffer);

@@ -222,6 +222,11 @@ bool IsIgnoredImaging(GLenum eCap) {
 
 bool IsClientArray(GLenum eCap) { return eCap >= 0x8074 && eCap <= 0x8079; }
 
+// GL_TEXTURE_GEN_S to GL_TEXTURE_GEN_Q, and the texture-coordinate sets
+// (GL_MAX_TEXTURE_COORDS) they exist for.
+bool IsTexGen(GLenum eCap) { return eCap >= 0x0C60 && eCap <= 0x0C63; }
+constexpr MUINT32 kTexCoordSets = 8;
+
 // The enable record: which capability each byte holds, and of which unit.
 struct EnableByte {
     GLenum cap;
@@ -285,6 +290,12 @@ void GLApiExec::SwitchCapability(GLenum eCap, MUINT8 ucValue) {
         return;
     }
     const MUINT32 uiUnit = Texture().ActiveUnit();
+    // Coordinate generation belongs to the coordinate sets: a unit past
+    // GL_MAX_TEXTURE_COORDS has none to switch.
+    if (IsTexGen(eCap) && uiUnit >= kTexCoordSets) {
+        m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+        return;
+    }
     const MUINT8 ucOld = poRow->get(*this, uiUnit);
     if (ucOld == ucValue) return;
     const bool bRemain = NoteCapabilityChange(poRow->journal, ucOld, ucValue, uiUnit);

@@ -446,6 +446,12 @@ void GLApiCompile::Special<glslot::glNewList>(GLuint, GLenum) {
 
 template <>
 void GLApiCompile::Special<glslot::glEndList>() {
+    // Between a glBegin and glEnd that the list also executes, glEndList is
+    // one of the commands GL refuses there: the definition goes on.
+    if (m_ucExecute && m_poRecord != nullptr && m_poRecord->InBeginEndWhileCompiling()) {
+        RecordError(glenum::INVALID_OPERATION);
+        return;
+    }
     m_poList->Finish();
     m_poOwner->EndList();
 }

@@ -206,10 +206,12 @@ void SoftwareVertexPath::ArrayElement(GLint i) {
     CurrentAttribRecord& c = *m_poCurrent;
     const ClientArrayRecord& r = a;
     auto array = [&](MUINT32 k) -> const MUINT8* { return r.enabled[k] ? ElementAt(a, r.formats[k], i) : nullptr; };
-    // Texture units 0-3 (4-7 are not read on this path).
+    // Texture units 0-3 (4-7 are not read on this path). A unit's array
+    // sets its coordinates whether or not the unit textures: feedback
+    // reports unit 0's coordinates, and they stay current after the call.
     for (MUINT32 u = 0; u < 4; ++u) {
         const ClientArrayFormat& f = r.formats[kArrayTexCoord0 + u];
-        if (m_poExec->Texture().units[u].enables == 0 || !TexType(f.type) || f.size < 1 || f.size > 4) continue;
+        if (!TexType(f.type) || f.size < 1 || f.size > 4) continue;
         if (const MUINT8* p = array(kArrayTexCoord0 + u)) {
             GLfloat af[4] = {0.0f, 0.0f, 0.0f, 1.0f};
             for (MINT32 k = 0; k < f.size; ++k) af[k] = Component(p, f.type, k, false);

@@ -181,8 +181,12 @@ void VertexPath::Begin(GLenum eMode) {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
     }
-    // A mode past GL_POLYGON opens nothing and records nothing.
-    if (eMode > 9) return;
+    // A mode past GL_POLYGON is an invalid enum, as on the other two paths;
+    // it opens nothing.
+    if (eMode > 9) {
+        m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
+        return;
+    }
     if (ProgramFailsValidation()) {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
