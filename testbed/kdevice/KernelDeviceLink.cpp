@@ -83,6 +83,7 @@ bool KernelDeviceLink::Start(const char* serverPath) {
     }
     box_ = static_cast<KdMailbox*>(mail);
     posted_ = 0;
+    forecast_.count = 0;  // a new kernel process: nothing foretold yet
     void* p = mmap(nullptr, boardBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, boardFd_, 0);
     if (p == MAP_FAILED) {
         Stop();
@@ -156,6 +157,7 @@ long long KernelDeviceLink::Stop() {
     if (box_ != nullptr) munmap(box_, kKdMailboxBytes);
     box_ = nullptr;
     posted_ = 0;
+    forecast_.count = 0;
     if (child_ > 0) {
         int status = 0;
         while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
