@@ -34,6 +34,12 @@ void RegisterFile::WriteAligned(std::uint32_t aligned, std::uint32_t value) {
     regs_[aligned] = value;
 }
 
+std::uint32_t RegisterFile::Forecast(std::uint32_t offset, std::uint32_t* values, std::uint32_t count) const {
+    if (!present_ || count == 0) return 0;
+    auto it = forecastHooks_.find(offset & ~3u);
+    return it == forecastHooks_.end() ? 0 : it->second(offset & ~3u, values, count);
+}
+
 std::uint32_t RegisterFile::Read32(std::uint32_t offset) { return ReadAligned(offset & ~3u); }
 
 std::uint8_t RegisterFile::Read8(std::uint32_t offset) {
@@ -80,6 +86,7 @@ void RegisterFile::Reset() {
     regs_.clear();
     readHooks_.clear();
     writeHooks_.clear();
+    forecastHooks_.clear();
     ranges_.clear();
     byteHooks_.clear();
     present_ = true;

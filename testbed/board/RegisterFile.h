@@ -37,11 +37,27 @@ public:
     std::uint32_t Peek(std::uint32_t offset) const;
     void Poke(std::uint32_t offset, std::uint32_t value);
 
-    void OnRead(std::uint32_t offset, ReadHook hook) { readHooks_[offset & ~3u] = std::move(hook); }
+    void OnRead(std::uint32_t offset, ReadHook hook) {
+        readHooks_[offset & ~3u] = std::move(hook);
+        forecastHooks_.erase(offset & ~3u);
+    }
     void OnWrite(std::uint32_t offset, WriteHook hook) { writeHooks_[offset & ~3u] = std::move(hook); }
     // Hooks for every register in [base, base + size).
     void OnReadRange(std::uint32_t base, std::uint32_t size, ReadHook hook);
     void OnWriteRange(std::uint32_t base, std::uint32_t size, WriteHook hook);
+
+    // What the next 32-bit reads of a register give while nothing else
+    // reaches the board in between (no write, no other read, no time passing
+    // but what those reads pass themselves): a device whose read hook is a
+    // function of its state and the clock fills up to `count` values in
+    // order and returns how many it can promise. A reader that cannot wait
+    // for each answer (the kernel link) takes them ahead and has the reads
+    // carried out later, in their place. A later OnRead of the register drops
+    // its forecast.
+    using ForecastHook = std::function<std::uint32_t(std::uint32_t offset, std::uint32_t* values, std::uint32_t count)>;
+    void OnForecast(std::uint32_t offset, ForecastHook hook) { forecastHooks_[offset & ~3u] = std::move(hook); }
+    // 0 for a register with no forecast and on a pulled board.
+    std::uint32_t Forecast(std::uint32_t offset, std::uint32_t* values, std::uint32_t count) const;
 
     // Hooks of single bytes (index/data register pairs and the like): an
     // 8-bit access to the offset goes to the hook instead of the word.
@@ -89,6 +105,7 @@ private:
     std::unordered_map<std::uint32_t, std::uint32_t> regs_;
     std::unordered_map<std::uint32_t, ReadHook> readHooks_;
     std::unordered_map<std::uint32_t, WriteHook> writeHooks_;
+    std::unordered_map<std::uint32_t, ForecastHook> forecastHooks_;
     std::vector<Range> ranges_;
     struct ByteHook {
         ByteReadHook read;

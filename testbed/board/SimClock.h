@@ -18,6 +18,9 @@ public:
 
     std::uint64_t NowUs() const { return now_; }
 
+    // Deadline of the earliest timer, all ones with none.
+    std::uint64_t NextTimerUs() const { return timers_.empty() ? ~std::uint64_t{0} : timers_.begin()->first; }
+
     // Advances time, running every timer whose deadline is passed, in order.
     void AdvanceUs(std::uint64_t us);
 

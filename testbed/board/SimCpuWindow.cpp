@@ -49,13 +49,15 @@ SimCpuWindow::SimCpuWindow(RegisterFile& registers, std::uint64_t boardBytes, st
         return value;
     };
     for (std::uint32_t r : {kEnableRegister, kTableLowRegister, kTableHighRegister}) regs_.OnWrite(r, follow);
-    // The cache-control register brackets CPU writes: the views' changes go
-    // into their surfaces, then the table is read again.
+    // The cache-control register brackets CPU writes: every code flushes the
+    // host path (the views' changes go into their surfaces); the codes that
+    // close a write into a table (any but 0, which only ends host access)
+    // also drop the window's translations, so the table is read again.
     regs_.OnWrite(kCacheControlRegister, [this](std::uint32_t offset, std::uint32_t, std::uint32_t value) {
         regs_.Poke(offset, value);
         for (View& v : views_)
             if (v.on) Store(v);
-        Refresh();
+        if (value != 0) Refresh();
         return value;
     });
     for (std::uint32_t r = 0; r < kDescriptors * 16; r += 4)

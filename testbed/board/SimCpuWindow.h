@@ -14,8 +14,9 @@
 // of the same file whose pages are mapped onto the pages their entries name,
 // so CPU writes through the window land in board memory at once, exactly as
 // the engine and the tests see it. The window follows the table whenever
-// the driver writes one of the registers above or the cache-control register
-// 0x31C that brackets every CPU write into a table.
+// the driver writes one of the registers above or a code other than 0 to the
+// cache-control register 0x31C, whose sequences bracket every write into a
+// table (a write of 0 alone ends host access and flushes only the host path).
 //
 // Tiled host descriptors (registers 16 n to 16 n + 12, n below 20) give the
 // host a linear view of a tiled surface. Word 0 names the window pages

@@ -165,6 +165,9 @@ void SimDisplayPipe::InstallPrimary() {
             SimClock::Instance().AdvanceUs(1);
             return std::uint32_t(Line(h));
         });
+        regs.OnForecast(kCrtc[h] + 0x24, [this, h](std::uint32_t, std::uint32_t* values, std::uint32_t count) {
+            return ForecastLines(h, values, count);
+        });
         regs.OnWrite(kCrtc[h], [this, h](std::uint32_t, std::uint32_t, std::uint32_t v) {
             const bool held = (v & (3u << 16)) != 0;
             if (held_[h] && !held) {
@@ -221,11 +224,15 @@ void SimDisplayPipe::InstallSecondary() {
         for (std::uint32_t o = 0x10; o < 0x28; o += 4) c.Write32(o, 0);
         board_.Registers().Poke(kMux, 0x80000000u);
     };
-    for (unsigned h = 0; h < 2; ++h)
+    for (unsigned h = 0; h < 2; ++h) {
         regs.OnRead(0x1924 + 0x200 * h, [this, h](std::uint32_t, std::uint32_t) {
             SimClock::Instance().AdvanceUs(1);
             return std::uint32_t(Line(h));
         });
+        regs.OnForecast(0x1924 + 0x200 * h, [this, h](std::uint32_t, std::uint32_t* values, std::uint32_t count) {
+            return ForecastLines(h, values, count);
+        });
+    }
 }
 
 bool SimDisplayPipe::MemoryReady() const {
@@ -248,15 +255,37 @@ double SimDisplayPipe::LineNs(unsigned h) const {
 unsigned SimDisplayPipe::VTotal(unsigned h) const { return Timing(h).vTotal; }
 
 unsigned SimDisplayPipe::Line(unsigned h) {
-    if (h > 3) return 0;
-    if (frozen[h]) return 0;
+    std::uint32_t line = 0;
+    LinesFrom(h, SimClock::Instance().NowUs(), &line, 1);
+    return line;
+}
+
+void SimDisplayPipe::LinesFrom(unsigned h, std::uint64_t fromUs, std::uint32_t* lines, std::uint32_t count) const {
+    auto constant = [&](unsigned value) {
+        for (std::uint32_t i = 0; i < count; ++i) lines[i] = value;
+    };
+    if (h > 3 || frozen[h]) return constant(0);
     const double lineNs = LineNs(h);
     const unsigned vt = VTotal(h);
-    if (held_[h]) return Field(Reg(kCrtc[h] + 0x1C), 16, 14);
-    if (lineNs <= 0 || vt == 0) return 0;
-    const double elapsed = double(SimClock::Instance().NowUs()) * 1000.0 - epochNs_[h];
-    const double lines = elapsed > 0 ? elapsed / lineNs : 0;
-    return unsigned(std::uint64_t(lines) % vt);
+    if (held_[h]) return constant(Field(Reg(kCrtc[h] + 0x1C), 16, 14));
+    if (lineNs <= 0 || vt == 0) return constant(0);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double elapsed = double(fromUs + i) * 1000.0 - epochNs_[h];
+        const double passed = elapsed > 0 ? elapsed / lineNs : 0;
+        lines[i] = unsigned(std::uint64_t(passed) % vt);
+    }
+}
+
+std::uint32_t SimDisplayPipe::ForecastLines(unsigned h, std::uint32_t* values, std::uint32_t count) const {
+    // Each read lets one microsecond pass first; the forecast stops before
+    // the read that would run a timer, which may change what the head shows.
+    const SimClock& clock = SimClock::Instance();
+    const std::uint64_t now = clock.NowUs(), next = clock.NextTimerUs();
+    if (next <= now + 1) return 0;
+    const std::uint64_t room = next - now - 1;
+    const std::uint32_t n = room < count ? static_cast<std::uint32_t>(room) : count;
+    LinesFrom(h, now + 1, values, n);
+    return n;
 }
 
 SimTiming SimDisplayPipe::Timing(unsigned h) const {

@@ -73,6 +73,10 @@ public:
     // Line counters; a frozen one never moves.
     std::array<bool, 4> frozen{};
     unsigned Line(unsigned head);
+    // The lines the next `count` reads of a head's line counter give while
+    // nothing else happens on the board (each read lets one microsecond
+    // pass): how many it can promise, stopping before the next timer.
+    std::uint32_t ForecastLines(unsigned head, std::uint32_t* values, std::uint32_t count) const;
 
     // Colour lookup tables, 1024 entries per channel.
     struct Lut {
@@ -119,6 +123,8 @@ private:
     double HeadClockKhz(unsigned head) const;
     double LineNs(unsigned head) const;
     unsigned VTotal(unsigned head) const;
+    // Lines of a head at fromUs, fromUs + 1, ... (count of them).
+    void LinesFrom(unsigned head, std::uint64_t fromUs, std::uint32_t* lines, std::uint32_t count) const;
 
     SimBoard& board_;
     std::array<double, 4> epochNs_{};  // time of line 0 of each head

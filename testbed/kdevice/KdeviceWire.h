@@ -19,7 +19,7 @@ enum KdOp : std::uint32_t {
     kKdMemory = 5,      // -> board memory, shared memory, host-page, window-table and mailbox descriptors (SCM_RIGHTS)
     kKdInterrupt = 6,   // value: 1 interrupt installed, 0 removed
     kKdQuit = 7,        // -> result: blocks the core still holds
-    kKdRegRead = 8,     // word: register offset, value: bytes (1 or 4) -> result: the value read
+    kKdRegRead = 8,     // word: register offset, value: bytes (1 or 4) -> result: the value read, record: its forecast
     kKdRegWrite = 9,    // word: register offset, value: the value | bytes << 32
     kKdHeadState = 10,  // value: head -> record: SimHeadState, what the head's registers show
     kKdPlug = 11,       // word: head, value: 1 plugs the head's monitor in, 0 pulls it
@@ -63,13 +63,24 @@ constexpr std::uint32_t kKdMaxRecord = 0x3FFF;
 // time sees them done.
 // A posted passage of simulated time (bytes 0) goes the same way, its
 // microseconds in offset (high word) and value (low word).
+// A 32-bit read the X process answered from the forecast of the register's
+// last read (bytes kKdPostedRead) goes the same way: the kernel process
+// carries it out in its place, and a value other than the one the X process
+// took ends the kernel process loudly.
 struct KdPostedWrite {
     std::uint32_t offset;
     std::uint32_t value;
-    std::uint32_t bytes;  // 1 or 4; 0: time passes
+    std::uint32_t bytes;  // 1 or 4; 0: time passes; kKdPostedRead: a read taken ahead
 };
 static_assert(sizeof(KdPostedWrite) == 12);
 constexpr std::uint32_t kKdMaxPosted = 1024;
+constexpr std::uint32_t kKdPostedRead = 0x104;
+
+// The answer to a 32-bit register read carries, as its record, what the
+// next reads of the same register give while nothing else reaches the board
+// in between (a line counter polled for a line): at most this many values.
+// The X process answers those reads itself and posts them.
+constexpr std::uint32_t kKdForecast = 256;
 
 // The mailbox. The X process fills the request (posted writes, header,
 // record) and then raises `request`; the kernel process answers into the

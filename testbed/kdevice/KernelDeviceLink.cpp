@@ -83,6 +83,7 @@ bool KernelDeviceLink::Start(const char* serverPath) {
     }
     box_ = static_cast<KdMailbox*>(mail);
     posted_ = 0;
+    forecast_.count = 0;  // a new kernel process: nothing foretold yet
     void* p = mmap(nullptr, boardBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, boardFd_, 0);
     if (p == MAP_FAILED) {
         Stop();
@@ -156,6 +157,7 @@ long long KernelDeviceLink::Stop() {
     if (box_ != nullptr) munmap(box_, kKdMailboxBytes);
     box_ = nullptr;
     posted_ = 0;
+    forecast_.count = 0;
     if (child_ > 0) {
         int status = 0;
         while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
@@ -224,7 +226,8 @@ bool KernelDeviceLink::PeerAlive() const {
 
 bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t word, std::uint64_t value,
                             const void* record, std::uint32_t bytes, std::int64_t* result, void* back,
-                            std::uint32_t backBytes) {
+                            std::uint32_t backBytes, std::uint32_t* backGot) {
+    forecast_.count = 0;
     if (sock_ < 0 || box_ == nullptr || bytes > kKdMaxRecord) return false;
     box_->posted = posted_;
     posted_ = 0;
@@ -245,8 +248,9 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
     }
     const KdReply reply = box_->rp;
     if (reply.bytes > kKdMaxRecord) return false;
-    if (back != nullptr && reply.bytes != 0)
-        std::memcpy(back, box_->record, reply.bytes < backBytes ? reply.bytes : backBytes);
+    const std::uint32_t got = back != nullptr ? (reply.bytes < backBytes ? reply.bytes : backBytes) : 0;
+    if (got != 0) std::memcpy(back, box_->record, got);
+    if (backGot != nullptr) *backGot = got;
     *result = reply.result;
     FollowWindow();
     return true;
@@ -345,8 +349,28 @@ void KernelDeviceLink::PostAdvanceUs(std::uint64_t us) {
 }
 
 std::uint32_t KernelDeviceLink::ReadRegister(std::uint32_t offset, std::uint32_t bytes) {
+    Forecast& f = forecast_;
+    // The next read of a register polled with nothing in between: answered
+    // from the forecast and posted, so that the kernel process carries it
+    // out in its place before anything that follows.
+    if (bytes == 4 && offset == f.offset && f.next < f.count && posted_ == f.posted && posted_ < kKdMaxPosted &&
+        box_ != nullptr && box_->request.load(std::memory_order_acquire) == f.request) {
+        const std::uint32_t v = f.values[f.next++];
+        box_->writes[posted_++] = KdPostedWrite{offset, v, kKdPostedRead};
+        f.posted = posted_;
+        return v;
+    }
     std::int64_t result = -1;
-    if (!Call(kKdRegRead, 0, offset, bytes, nullptr, 0, &result, nullptr, 0)) return bytes == 1 ? 0xFF : 0xFFFFFFFFu;
+    std::uint32_t got = 0;
+    if (!Call(kKdRegRead, 0, offset, bytes, nullptr, 0, &result, f.values, bytes == 4 ? sizeof f.values : 0, &got))
+        return bytes == 1 ? 0xFF : 0xFFFFFFFFu;
+    if (bytes == 4) {
+        f.offset = offset;
+        f.count = got / 4;
+        f.next = 0;
+        f.posted = posted_;
+        f.request = box_->request.load(std::memory_order_acquire);
+    }
     return static_cast<std::uint32_t>(result);
 }
 

@@ -74,7 +74,8 @@ private:
     // One exchange through the mailbox, carrying the posted writes in front
     // of the request: false when the kernel process is gone.
     bool Call(std::uint32_t op, std::int32_t file, std::uint32_t word, std::uint64_t value, const void* record,
-              std::uint32_t bytes, std::int64_t* result, void* back, std::uint32_t backBytes);
+              std::uint32_t bytes, std::int64_t* result, void* back, std::uint32_t backBytes,
+              std::uint32_t* backGot = nullptr);
     // The set-up exchange on the socket, which passes the descriptors.
     bool CallSocket(std::uint32_t op, std::int64_t* result, int* fds);
     // The kernel process still has its end of the socket open.
@@ -96,6 +97,16 @@ private:
     KdMailbox* box_ = nullptr;
     KdSpin spin_;
     std::uint32_t posted_ = 0;  // writes waiting in the mailbox for the next request
+    // The forecast of the last 32-bit register read: the values the next
+    // reads of that register give, good while only those reads follow (no
+    // other request, nothing else posted, no request of a forked copy).
+    struct Forecast {
+        std::uint32_t offset = 0;
+        std::uint32_t count = 0, next = 0;
+        std::uint32_t posted = 0;   // posted_ it holds for
+        std::uint32_t request = 0;  // the mailbox's request number it holds for
+        std::uint32_t values[kKdForecast];
+    } forecast_;
     std::uint8_t* board_ = nullptr;
     std::uint8_t* window_ = nullptr;
     std::uint32_t boardBytes_ = 0;

@@ -195,6 +195,14 @@ int main(int argc, char** argv) {
                 if (w.bytes == 0) {
                     tb::SimClock::Instance().AdvanceUs(std::uint64_t(w.offset) << 32 | w.value);
                     shim.RunDeferred();
+                } else if (w.bytes == tb::kKdPostedRead) {
+                    const std::uint32_t v = regs.Read32(w.offset);
+                    if (v != w.value) {
+                        std::fprintf(stderr,
+                                     "r7v-kdevice: register 0x%X read 0x%X where the X process took 0x%X ahead\n",
+                                     w.offset, v, w.value);
+                        std::abort();
+                    }
                 } else if (w.bytes == 1) {
                     regs.Write8(w.offset, static_cast<std::uint8_t>(w.value));
                 } else {
@@ -206,6 +214,8 @@ int main(int argc, char** argv) {
             std::uint32_t replyBytes = 0;
             const void* reply = nullptr;
             tb::SimHeadState state;
+            std::uint32_t forecast[tb::kKdForecast];
+            static_assert(sizeof forecast <= tb::kKdMaxRecord);
             if (rq.bytes > tb::kKdMaxRecord) {
                 result = -1;
             } else {
@@ -234,7 +244,15 @@ int main(int argc, char** argv) {
                     else
                         shim.InterruptOff(index);
                     break;
-                case tb::kKdRegRead: result = rq.value == 1 ? regs.Read8(rq.word) : regs.Read32(rq.word); break;
+                case tb::kKdRegRead:
+                    if (rq.value == 1) {
+                        result = regs.Read8(rq.word);
+                        break;
+                    }
+                    result = regs.Read32(rq.word);
+                    replyBytes = 4 * regs.Forecast(rq.word, forecast, tb::kKdForecast);
+                    reply = forecast;
+                    break;
                 case tb::kKdRegWrite:
                     if ((rq.value >> 32) == 1)
                         regs.Write8(rq.word, static_cast<std::uint8_t>(rq.value));

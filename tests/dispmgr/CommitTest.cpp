@@ -1,6 +1,7 @@
 // CRTC records and their commit, and the primary family's CRTC and DAC
 // programming, on the simulated board brought up by the library.
 #include <algorithm>
+#include <vector>
 
 #include "Linux/lib/Disp/DispBoardId.h"
 #include "Linux/lib/Disp/DispCrtcProgram.h"
@@ -9,6 +10,7 @@
 #include "Linux/lib/Disp/DispRegAccess.h"
 #include "Linux/lib/Disp/DispTimings.h"
 #include "Linux/lib/Disp/DispTopology.h"
+#include "testbed/board/SimClock.h"
 #include "tests/displib/BoardFixture.h"
 
 namespace {
@@ -284,6 +286,44 @@ TEST_F(Commit, RetraceWaits) {
     dev_.pipe.frozen[0] = true;
     EXPECT_EQ(LL_WaitLine(&ctx_, 0, 1, 0), 1u);
     dev_.pipe.frozen[0] = false;
+}
+
+TEST_F(Commit, ALineCounterForecastIsWhatItsReadsGive) {
+    Set(0, kXga);
+    tb::SimClock& clock = tb::SimClock::Instance();
+    constexpr std::uint32_t kLine0 = 0x1924, kCount = 20000;  // past the end of a frame of 806 lines
+    struct Case {
+        const char* what;
+        bool held, frozen;
+        std::uint64_t timerUs;  // a timer due that many microseconds on; 0: none
+        std::uint32_t promised;
+    };
+    const Case cases[] = {
+        {"running", false, false, 0, kCount},
+        {"held at its line offset", true, false, 0, kCount},
+        {"frozen", false, true, 0, kCount},
+        {"a timer due on the tenth read", false, false, 10, 9},
+        {"a timer due on the next read", false, false, 1, 0},
+    };
+    std::vector<std::uint32_t> values(kCount);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t control = Regs().Peek(0x1900);
+        if (c.held) Regs().Write32(0x1900, control | (3u << 16));
+        dev_.pipe.frozen[0] = c.frozen;
+        const std::uint64_t timer = c.timerUs != 0 ? clock.At(c.timerUs, [](std::uint64_t) {}) : 0;
+        const std::uint32_t n = Regs().Forecast(kLine0, values.data(), kCount);
+        EXPECT_EQ(n, c.promised);
+        std::uint32_t differ = 0, first = n;
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (Regs().Read32(kLine0) != values[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at read " << first;
+        if (timer != 0) clock.Cancel(timer);
+        dev_.pipe.frozen[0] = false;
+        if (c.held) Regs().Write32(0x1900, control);
+    }
+    // A register whose reads are not foretold.
+    EXPECT_EQ(Regs().Forecast(0x192C, values.data(), kCount), 0u);
 }
 
 TEST_F(Commit, DacLoadSensing) {

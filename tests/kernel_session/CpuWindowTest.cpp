@@ -2,6 +2,7 @@
 // window's pages follow the window table, so what the CPU writes through a
 // surface's mapping lands at the surface's board address, and what the
 // engine writes there is what the CPU reads back through it.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -169,6 +170,39 @@ TEST_F(CpuWindowTest, CommandBuffersWrittenThroughTheWindowStillReachTheEngine) 
     std::memcpy(&seen, Board(rec.m_uiGpuAddress), 4);
     EXPECT_EQ(seen, 0xC0FFEE02u);
     requester->DestroySurface(session, rec.m_uiSurface);
+}
+
+// The window follows its table when a write into it is closed: by the codes
+// of the cache-control sequences that bracket table writes, not by the 0
+// that only ends host access (a board that followed on that as well would
+// hide a write left without its closing sequence).
+TEST_F(CpuWindowTest, TheWindowFollowsItsTableOnTheCodesThatCloseATableWrite) {
+    tb::RegisterFile& regs = board->Registers();
+    const std::uint64_t table = regs.Peek(tb::SimCpuWindow::kTableLowRegister) & ~0xFFFull;
+    ASSERT_NE(regs.Peek(tb::SimCpuWindow::kEnableRegister), 0u) << "translation must be on";
+    const std::uint64_t end = (regs.Peek(tb::SimCpuWindow::kTableHighRegister) & ~0xFFFull) + 4096;
+    const std::uint64_t entries = std::min<std::uint64_t>((end - table) / 4, window->WindowBytes() / 4096);
+    ASSERT_GT(entries, 0u);
+    // The table's last window page, which nothing maps.
+    const MUINT32 page = static_cast<MUINT32>(entries - 1), target = 16;
+    MUINT32 before = 1;
+    std::memcpy(&before, Board(static_cast<MUINT32>(table + 4ull * page)), 4);
+    ASSERT_EQ(before, 0u);
+    ASSERT_EQ(window->BoardAddress(std::uint64_t(page) * 4096), std::uint64_t(page) * 4096);
+    const MUINT32 entry = (target << 12) | tb::SimCpuWindow::kEntryValid;
+    std::memcpy(Board(static_cast<MUINT32>(table + 4ull * page)), &entry, 4);
+    regs.Write32(tb::SimCpuWindow::kCacheControlRegister, 0);
+    EXPECT_EQ(window->BoardAddress(std::uint64_t(page) * 4096), std::uint64_t(page) * 4096);
+    for (const MUINT32 code : {15u, 12u, 5u, 2u, 1u}) {
+        SCOPED_TRACE(code);
+        const MUINT32 e = (code & 1) ? entry : 0;  // mapped, then given back, in turn
+        std::memcpy(Board(static_cast<MUINT32>(table + 4ull * page)), &e, 4);
+        regs.Write32(tb::SimCpuWindow::kCacheControlRegister, code);
+        EXPECT_EQ(window->BoardAddress(std::uint64_t(page) * 4096), std::uint64_t((code & 1) ? target : page) * 4096);
+    }
+    const MUINT32 none = 0;
+    std::memcpy(Board(static_cast<MUINT32>(table + 4ull * page)), &none, 4);
+    regs.Write32(tb::SimCpuWindow::kCacheControlRegister, 12);
 }
 
 }  // namespace
