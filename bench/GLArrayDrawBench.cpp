@@ -4,8 +4,17 @@
 // vertex through the CPU), and glDrawElements of 16-bit indices in client
 // memory by the range method (the span written once, the indices copied,
 // one queued record). Vertices per second.
+//
+// The range-method row's time is the driver's: the host time less what the
+// simulated board spends on its own work inside the draw and glFinish (its
+// engine running the draw, its CPU window reading its page table), which a
+// board does beside the processor. The counter standin_us says how much was
+// taken off. Mesa's row is its whole software draw, the rasterisation into
+// its 1 x 1 viewport included.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
@@ -14,6 +23,7 @@
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "bench/GLBoardContext.h"
 #include "bench/MesaReference.h"
+#include "testbed/board/SimClock.h"
 
 namespace {
 
@@ -114,7 +124,7 @@ void BM_DrawArrays_BufferObject_OSMesa(benchmark::State& state) {
     deleteBuffers(2, buffers);
 }
 
-void BM_DrawElements16_RangeMethod(benchmark::State& state) {
+void BM_DrawElements16_RangeMethod_DriverTime(benchmark::State& state) {
     GLBoardRig rig;
     BoardContext c;
     if (!c.Start(rig)) return state.SkipWithError("a context on the simulated board");
@@ -123,7 +133,24 @@ void BM_DrawElements16_RangeMethod(benchmark::State& state) {
     E::glColorPointer(4, 0x1401, 0, a.colours.data());
     E::glEnableClientState(0x8074);
     E::glEnableClientState(0x8076);
-    Loop(state, rig, c.record, [&] { E::glDrawElements(0x0004, kVertices, 0x1403, a.indices.data()); });
+    double dStandIn = 0;
+    for (auto _ : state) {
+        const std::uint64_t ullStandIn = tb::StandInTime::TotalNs();
+        const auto start = std::chrono::steady_clock::now();
+        E::glDrawElements(0x0004, kVertices, 0x1403, a.indices.data());
+        E::glFinish();
+        const double dElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double dBoard = double(tb::StandInTime::TotalNs() - ullStandIn) * 1e-9;
+        dStandIn += dBoard;
+        state.SetIterationTime(dElapsed - dBoard);
+        // Out of the timing, as in Loop (the CPU column keeps the draw and
+        // glFinish with the board's work).
+        state.PauseTiming();
+        rig.Submit(c.record);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kVertices);
+    state.counters["standin_us"] = benchmark::Counter(dStandIn * 1e6 / double(state.iterations()));
 }
 
 void BM_DrawElements16_OSMesa(benchmark::State& state) {
@@ -147,5 +174,5 @@ void BM_DrawElements16_OSMesa(benchmark::State& state) {
 
 BENCHMARK(BM_DrawArrays_BufferObjectStream)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawArrays_BufferObject_OSMesa)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawElements16_RangeMethod)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawElements16_RangeMethod_DriverTime)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawElements16_OSMesa)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,11 @@ SimClock& SimClock::Instance() {
 
 void SimClock::AdvanceUs(std::uint64_t us) {
     const std::uint64_t target = now_ + us;
+    if (timers_.empty() || timers_.begin()->first > target) {
+        now_ = target;
+        return;
+    }
+    const StandInTime span;
     while (!timers_.empty() && timers_.begin()->first <= target) {
         auto it = timers_.begin();
         now_ = it->first;

@@ -4,11 +4,40 @@
 // clock passes their deadline.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 
 namespace tb {
+
+// Host time the simulated board spends on its own work (the engine's
+// timers, the CPU window's reads of its page table): work a real board does
+// beside the processor. Benchmarks of the driver subtract it from their
+// timings. Nested spans count once.
+class StandInTime {
+public:
+    StandInTime() {
+        if (depth_++ == 0) startNs_ = HostNs();
+    }
+    ~StandInTime() {
+        if (--depth_ == 0) totalNs_ += HostNs() - startNs_;
+    }
+    StandInTime(const StandInTime&) = delete;
+    StandInTime& operator=(const StandInTime&) = delete;
+    // Nanoseconds spent in spans on this thread so far.
+    static std::uint64_t TotalNs() { return totalNs_; }
+
+private:
+    static std::uint64_t HostNs() {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
+    static inline thread_local std::uint64_t totalNs_ = 0;
+    static inline thread_local std::uint32_t depth_ = 0;
+    std::uint64_t startNs_ = 0;
+};
 
 class SimClock {
 public:

@@ -1,5 +1,7 @@
 #include "testbed/board/SimCpuWindow.h"
 
+#include "testbed/board/SimClock.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -99,6 +101,7 @@ std::uint32_t SimCpuWindow::TargetPage(std::uint32_t page, std::uint64_t tableBa
 }
 
 void SimCpuWindow::Refresh() {
+    const StandInTime span;
     const std::uint64_t low = regs_.Peek(kTableLowRegister) & ~(kPage - 1);
     const std::uint64_t end = std::uint64_t(regs_.Peek(kTableHighRegister) & ~(kPage - 1)) + kPage;
     const bool on = regs_.Peek(kEnableRegister) != 0 && end > low && end <= boardBytes_;

@@ -182,6 +182,43 @@ TEST_F(SwLightingTest, SpotConesAndTheSpecialCases) {
     }
 }
 
+// The cone follows the light's cutoff and direction from one batch to the
+// next: the same vertices lit again after each change are lit by the new cone.
+TEST_F(SwLightingTest, ASpotConeChangedBetweenBatchesLightsByTheNewCone) {
+    struct Step {
+        const char* what;
+        GLfloat cutoff;
+        GLfloat direction[3];
+        bool litOnAxis, litOffAxis;
+    } steps[] = {
+        {"narrow cone down -z", 10.0f, {0, 0, -1}, true, false},
+        {"wide cone down -z", 80.0f, {0, 0, -1}, true, true},
+        {"wide cone along +x", 80.0f, {1, 0, 0}, false, true},
+        {"narrow cone along +x", 10.0f, {1, 0, 0}, false, false},
+        {"back down -z", 10.0f, {0, 0, -1}, true, false},
+    };
+    const GLfloat afNone[4] = {0, 0, 0, 0};
+    lighting->SetMaterialfv(glenum::FRONT_AND_BACK, glenum::EMISSION, afNone);
+    lighting->modelAmbient[0] = lighting->modelAmbient[1] = lighting->modelAmbient[2] = 0;
+    Light(0, 0, 0, 0, 1);
+    lighting->lights[0].spotExponent = 2.0f;
+    for (const Step& r : steps) {
+        SCOPED_TRACE(r.what);
+        lighting->SetLightfv(glenum::LIGHT0, glenum::SPOT_DIRECTION, r.direction);
+        lighting->lights[0].spotCutoff = r.cutoff;
+        // On the axis below the light, and off it at 45 degrees below +x.
+        const GLfloat vOn[3] = {0, 0, -4}, vOff[3] = {4, 0, -4}, nToLight[3] = {0, 0, 1}, c[4] = {1, 1, 1, 1};
+        Vertex(0, vOn, nToLight, c);
+        Vertex(1, vOff, nToLight, c);
+        set->SelectForPrimitive(0, &errors);
+        set->LightRange(0, 2);
+        Check(0, *lighting, false, false, lighting->front, lighting->back);
+        Check(1, *lighting, false, false, lighting->front, lighting->back);
+        EXPECT_EQ(At(kSwFrontColor, 0)[0] > 0.0f, r.litOnAxis);
+        EXPECT_EQ(At(kSwFrontColor, 1)[0] > 0.0f, r.litOffAxis);
+    }
+}
+
 TEST_F(SwLightingTest, ColorMaterialFeedsTheMaterialVertexByVertex) {
     Light(0, 0, 0, 1, 0);
     lighting->colorMaterialEnabled = 1;

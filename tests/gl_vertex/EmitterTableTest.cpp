@@ -6,7 +6,11 @@
 // current values the test set; the writers are also replaced by recording
 // ones to check the order and the sources of every call. The array range
 // emitters are checked the same way over a run of client-array elements.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <memory>
 
 #include "Common/ICD/GL/Vertex/ArrayCopy.h"
 #include "Common/ICD/GL/Vertex/AttributeConverter.h"
@@ -644,6 +648,146 @@ TEST_F(ArrayRangeConverterTest, EveryCellWritesWhatGLsConversionsGiveAttributeBy
                 expected.resize(out.size(), 0xCD);
                 ASSERT_EQ(out, expected) << "row " << r << " cell " << e << ", " << uiCount << " elements";
             }
+        }
+    }
+}
+
+// Layouts whose attributes all move their source bytes unchanged: tight
+// arrays that end at an unreadable page, a current value, a vertex with a
+// hole, and a destination that ends at an unwritable page. Every vertex
+// holds its attributes' bytes in the layout's order, a hole keeps what it
+// held, and no byte is read past an array's last element or written past
+// the call's last vertex (either faults).
+class ArrayRangeMoveTest : public ImmediateTest {
+protected:
+    // count bytes that end where an inaccessible page begins.
+    struct Guarded {
+        explicit Guarded(size_t uiBytes) {
+            const size_t uiPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+            m_uiMapped = (uiBytes + uiPage - 1) / uiPage * uiPage + uiPage;
+            void* pv = mmap(nullptr, m_uiMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            m_pucBase = pv == MAP_FAILED ? nullptr : static_cast<MUINT8*>(pv);
+            if (m_pucBase == nullptr) return;
+            mprotect(m_pucBase + m_uiMapped - uiPage, uiPage, PROT_NONE);
+            data = m_pucBase + m_uiMapped - uiPage - uiBytes;
+        }
+        ~Guarded() {
+            if (m_pucBase != nullptr) munmap(m_pucBase, m_uiMapped);
+        }
+        Guarded(const Guarded&) = delete;
+        Guarded& operator=(const Guarded&) = delete;
+        MUINT8* data = nullptr;
+
+    private:
+        MUINT8* m_pucBase = nullptr;
+        size_t m_uiMapped = 0;
+    };
+};
+
+TEST_F(ArrayRangeMoveTest, MovedAttributesKeepTheirBytesAndStayInsideTheArraysAndTheCall) {
+    AttributeConverterSet& c = ArrayConverters();
+    constexpr MUINT32 UB = 1, F = 6;  // GL type - GL_BYTE
+    constexpr MUINT32 kRowNormal = 64, kRowSecondary = 32, kRowFog = 16, kRowUnit0 = 8;
+    struct Attribute {
+        MUINT32 slot;
+        const AttributeConverter* writer;
+        MUINT32 bytes;   // moved per vertex
+        MUINT32 offset;  // in the vertex
+        bool array;      // else the current value
+    };
+    struct Layout {
+        const char* name;
+        MUINT32 row;
+        MUINT32 vertexSize;
+        std::vector<Attribute> attributes;
+    };
+    const std::vector<Layout> aLayouts = {
+        {"position, normal, colour, fog, two coordinates",
+         kRowNormal | kRowFog | kRowUnit0,
+         40,
+         {{kWriterPosition, c.m_apoPosition[F][1][1], 12, 0, true},
+          {kWriterNormal, c.m_apoNormal[F][1], 12, 12, true},
+          {kWriterColor, c.m_apoColor[UB][1][2], 4, 24, true},
+          {kWriterFogCoord, c.m_apoFogCoord[F][1], 4, 28, true},
+          {kWriterTexCoord0, c.m_apoTexCoord[F][1][2], 8, 32, true}}},
+        {"two positions, colour, current secondary colour, four coordinates",
+         kRowSecondary | kRowUnit0,
+         40,
+         {{kWriterPosition, c.m_apoPosition[F][0][0], 8, 0, true},
+          {kWriterColor, c.m_apoColor[UB][1][2], 4, 8, true},
+          {kWriterSecondaryColor, c.m_apoColor[F][0][1], 12, 12, false},
+          {kWriterTexCoord0, c.m_apoTexCoord[F][3][4], 16, 24, true}}},
+        {"four positions, current secondary colour (no colour)",
+         kRowSecondary,
+         28,
+         {{kWriterPosition, c.m_apoPosition[F][2][2], 16, 0, true},
+          {kWriterSecondaryColor, c.m_apoColor[F][0][1], 12, 16, false}}},
+        {"position, colour, a hole at the end",
+         0,
+         20,
+         {{kWriterPosition, c.m_apoPosition[F][1][1], 12, 0, true},
+          {kWriterColor, c.m_apoColor[UB][1][2], 4, 12, true}}},
+        {"position, a hole, colour",
+         0,
+         20,
+         {{kWriterPosition, c.m_apoPosition[F][1][1], 12, 0, true},
+          {kWriterColor, c.m_apoColor[UB][1][2], 4, 16, true}}},
+    };
+    GLEntry::glSecondaryColor3f(0.25f, -0.5f, 0.75f);
+    const VertexEmitterTables& t = VertexPath::EmitterTables();
+    for (const Layout& l : aLayouts) {
+        for (MUINT32 uiCount : {1u, 2u, 3u, 4u, 5u, 64u, 65u, 131u}) {
+            ArrayEmitterState& st = Hardware()->m_oArrayEmitter;
+            st = {};
+            ClientArraySet oArrays{};
+            st.arrays = &oArrays;
+            std::vector<std::unique_ptr<Guarded>> aSources;
+            std::vector<const MUINT8*> apucSource;
+            for (const Attribute& a : l.attributes) {
+                st.writers[a.slot] = a.writer;
+                if (a.slot != kWriterPosition) st.offsets[a.slot - 1] = a.offset;
+                if (!a.array) {
+                    apucSource.push_back(nullptr);
+                    continue;
+                }
+                aSources.push_back(std::make_unique<Guarded>(size_t(a.bytes) * uiCount));
+                MUINT8* pucData = aSources.back()->data;
+                ASSERT_NE(pucData, nullptr);
+                for (MUINT32 b = 0; b < a.bytes * uiCount; ++b) pucData[b] = static_cast<MUINT8>(b * 29 + a.slot * 7);
+                apucSource.push_back(pucData);
+                ClientArray* pArray = a.slot == kWriterPosition   ? &oArrays.vertex
+                                      : a.slot == kWriterColor    ? &oArrays.color
+                                      : a.slot == kWriterFogCoord ? &oArrays.fogCoord
+                                      : a.slot == kWriterNormal   ? nullptr
+                                                                  : &oArrays.texCoord[a.slot - kWriterTexCoord0];
+                st.steps[a.slot] = a.bytes;
+                if (pArray == nullptr) {
+                    st.normal = {a.bytes, pucData};
+                    continue;
+                }
+                pArray->enabled = 1;
+                pArray->size = static_cast<MINT32>(a.bytes / (a.slot == kWriterColor ? 1 : 4));
+                pArray->stride = a.bytes;
+                pArray->pointer = pucData;
+            }
+            st.vertexSize = l.vertexSize;
+            Guarded oOut(size_t(l.vertexSize) * uiCount);
+            ASSERT_NE(oOut.data, nullptr);
+            memset(oOut.data, 0xCD, size_t(l.vertexSize) * uiCount);
+            (Hardware()->*t.arrayRange[l.row][0])(oOut.data, 0, uiCount);
+
+            std::vector<MUINT8> expected(size_t(l.vertexSize) * uiCount, 0xCD),
+                out(oOut.data, oOut.data + expected.size());
+            const GLfloat afSecondary[3] = {0.25f, -0.5f, 0.75f};
+            for (MUINT32 i = 0; i < uiCount; ++i) {
+                for (size_t k = 0; k < l.attributes.size(); ++k) {
+                    const Attribute& a = l.attributes[k];
+                    const MUINT8* pucFrom =
+                        a.array ? apucSource[k] + size_t(a.bytes) * i : reinterpret_cast<const MUINT8*>(afSecondary);
+                    memcpy(&expected[size_t(l.vertexSize) * i + a.offset], pucFrom, a.bytes);
+                }
+            }
+            ASSERT_EQ(out, expected) << l.name << ", " << uiCount << " vertices";
         }
     }
 }

@@ -19,6 +19,10 @@ public:
     // conversion in the loop; this form calls Convert for each value.
     virtual void ConvertRun(const void* pvSource, MUINT32 uiSourceStep, MUINT32 uiCount, MUINT32 uiDestinationStride,
                             void* pvDestination) const;
+    // The bytes a converter that moves its source unchanged writes (the
+    // source's first bytes, nothing filled in), 0 for one that writes
+    // nothing, -1 for every other converter.
+    virtual MINT32 CopiedBytes() const { return -1; }
     virtual ~AttributeConverter();
 
 protected:

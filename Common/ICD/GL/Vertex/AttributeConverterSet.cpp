@@ -283,6 +283,15 @@ public:
                 One(pucSource, pucOut);
         }
     }
+    MINT32 CopiedBytes() const override {
+        if constexpr (Shape.output == ConverterOutput::Nothing)
+            return 0;
+        else if constexpr (Shape.output != ConverterOutput::ZeroWord && Shape.output != ConverterOutput::CopyWord &&
+                           kCopies && kCopied == Shape.outputComponents)
+            return static_cast<MINT32>(kCopied * sizeof(C));
+        else
+            return -1;
+    }
 
 private:
     static void One(const void* pvSource, void* pvDestination) {

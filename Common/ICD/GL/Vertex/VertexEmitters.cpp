@@ -133,6 +133,96 @@ constexpr MUINT32 kEmitterRun = 64;
 constinit const SkippedWriter g_oSkipped;
 constinit const MUINT8 g_aucNoSource[32] = {};
 
+// One attribute of an array range call: its writer, the source of the next
+// vertex and the step between sources, and its offset in the vertex.
+struct ConverterRun {
+    const AttributeConverter* writer;
+    const MUINT8* source;
+    MUINT32 step;
+    MUINT32 offset;
+};
+
+// The widest move of one attribute: every attribute of the layout is at most
+// four 32-bit components.
+constexpr MUINT32 kMoveBytes = 16;
+
+template <MUINT32 K, MUINT32... I>
+void MoveVertices(const MUINT8* const* ppucSource, const MUINT32* puiStep, const MUINT32* puiOffset, MUINT32 uiStride,
+                  MUINT32 uiCount, MUINT8* pucVertex, std::integer_sequence<MUINT32, I...>) {
+    const MUINT8* apucSource[K] = {ppucSource[I]...};
+    const MUINT32 auiStep[K] = {puiStep[I]...}, auiOffset[K] = {puiOffset[I]...};
+    for (MUINT32 i = 0; i < uiCount; ++i, pucVertex += uiStride)
+        ((__builtin_memcpy(pucVertex + auiOffset[I], apucSource[I], kMoveBytes), apucSource[I] += auiStep[I]), ...);
+}
+
+// The leading vertices of an array range call whose attributes all move
+// their source bytes unchanged and fill the vertex without a gap, written
+// with one 16-byte move per attribute in the order of the offsets. A move
+// past an attribute's end writes bytes that a later attribute of the same
+// vertex, or a later vertex, writes again; a move past a source's element
+// reads bytes of the same array. Only vertices whose moves stay inside the
+// call's vertices and inside the arrays' last elements are moved this way.
+// Returns how many were written; the runs' sources are advanced past them.
+MUINT32 MoveCopiedVertices(ConverterRun* pRuns, MUINT32 uiRuns, MUINT32 uiStride, MUINT32 uiCount, MUINT8* pucVertex) {
+    constexpr MUINT32 kMaxMoved = 6;
+    if (uiCount < 2) return 0;
+    const MUINT8* apucSource[kMaxMoved];
+    MUINT32 auiStep[kMaxMoved], auiOffset[kMaxMoved], auiRun[kMaxMoved];
+    // Current values (a step of 0) are read from a copy with room for the move.
+    alignas(16) MUINT8 aucCurrent[kMaxMoved][kMoveBytes] = {};
+    MUINT32 uiMoved = 0, uiNext = 0, uiFast = uiCount;
+    for (MUINT32 k = 0; k < uiRuns; ++k) {
+        const MINT32 iBytes = pRuns[k].writer->CopiedBytes();
+        if (iBytes < 0) return 0;
+        if (iBytes == 0) continue;
+        const MUINT32 uiBytes = static_cast<MUINT32>(iBytes);
+        if (uiMoved == kMaxMoved || pRuns[k].offset != uiNext || uiBytes > kMoveBytes) return 0;
+        uiNext += uiBytes;
+        const MUINT32 uiStep = pRuns[k].step;
+        if (uiStep == 0) {
+            __builtin_memcpy(aucCurrent[uiMoved], pRuns[k].source, uiBytes);
+            apucSource[uiMoved] = aucCurrent[uiMoved];
+        } else {
+            if (uiStep < uiBytes) return 0;
+            apucSource[uiMoved] = pRuns[k].source;
+            // Vertex i reads [i * step, i * step + 16) of the source, which
+            // must end inside the last element, at (count - 1) * step + bytes.
+            const MUINT64 ullLastEnd = MUINT64{uiCount - 1} * uiStep + uiBytes;
+            const MUINT32 uiReadable =
+                ullLastEnd < kMoveBytes ? 0 : static_cast<MUINT32>((ullLastEnd - kMoveBytes) / uiStep + 1);
+            if (uiReadable < uiFast) uiFast = uiReadable;
+        }
+        auiStep[uiMoved] = uiStep;
+        auiOffset[uiMoved] = pRuns[k].offset;
+        auiRun[uiMoved++] = k;
+    }
+    if (uiMoved == 0 || uiNext != uiStride) return 0;
+    // Vertex i writes up to i * stride + offset + 16, which must end inside
+    // the call's count * stride bytes.
+    const MUINT64 ullWriteEnd = auiOffset[uiMoved - 1] + MUINT64{kMoveBytes};
+    const MUINT64 ullTotal = MUINT64{uiCount} * uiStride;
+    const MUINT32 uiWritable =
+        ullTotal < ullWriteEnd ? 0 : static_cast<MUINT32>((ullTotal - ullWriteEnd) / uiStride + 1);
+    if (uiWritable < uiFast) uiFast = uiWritable;
+    if (uiFast == 0) return 0;
+    switch (uiMoved) {
+#define R7V_MOVE_CASE(n)                                                             \
+    case n:                                                                          \
+        MoveVertices<n>(apucSource, auiStep, auiOffset, uiStride, uiFast, pucVertex, \
+                        std::make_integer_sequence<MUINT32, n>{});                   \
+        break;
+        R7V_MOVE_CASE(1)
+        R7V_MOVE_CASE(2)
+        R7V_MOVE_CASE(3)
+        R7V_MOVE_CASE(4)
+        R7V_MOVE_CASE(5)
+        R7V_MOVE_CASE(6)
+#undef R7V_MOVE_CASE
+    }
+    for (MUINT32 m = 0; m < uiMoved; ++m) pRuns[auiRun[m]].source += size_t(auiStep[m]) * uiFast;
+    return uiFast;
+}
+
 }  // namespace
 
 MUINT32 ArrayElementBytes(const ClientArray& a) {
@@ -196,13 +286,7 @@ void VertexPath::EmitArrayRange(MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd)
 
     // The row's attributes in their order, each converted a run of vertices
     // at a time by one call; the writers that write nothing drop out.
-    struct Run {
-        const AttributeConverter* writer;
-        const MUINT8* source;
-        MUINT32 step;
-        MUINT32 offset;
-    };
-    Run aRuns[kWriterCount];
+    ConverterRun aRuns[kWriterCount];
     MUINT32 uiRuns = 0;
     const auto run = [&](WriterSlot eSlot) {
         if (apoWriters[eSlot] == &g_oSkipped) return;
@@ -220,10 +304,16 @@ void VertexPath::EmitArrayRange(MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd)
     if constexpr ((Row & RowTexCoord(3)) != 0) run(kWriterTexCoord3);
     const MUINT32 uiStride = st.vertexSize;
     MUINT8* pucVertex = pucDest;
-    for (MUINT32 i = uiFirst; i < uiEnd;) {
+    MUINT32 i = uiFirst;
+    if constexpr (Cell == 0) {
+        const MUINT32 uiMoved = MoveCopiedVertices(aRuns, uiRuns, uiStride, uiEnd - uiFirst, pucVertex);
+        i += uiMoved;
+        pucVertex += size_t(uiStride) * uiMoved;
+    }
+    while (i < uiEnd) {
         const MUINT32 n = uiEnd - i < kEmitterRun ? uiEnd - i : kEmitterRun;
         for (MUINT32 k = 0; k < uiRuns; ++k) {
-            Run& r = aRuns[k];
+            ConverterRun& r = aRuns[k];
             r.writer->ConvertRun(r.source, r.step, n, uiStride, pucVertex + r.offset);
             r.source += size_t(r.step) * n;
         }

@@ -52,6 +52,16 @@ MUINT32 SwClipper::MakeVertex(MUINT32 a, MUINT32 b, GLfloat t, MUINT32 uiPositio
         const GLfloat* pa = Element<GLfloat>(auiStreams[i], a);
         const GLfloat* pb = Element<GLfloat>(auiStreams[i], b);
         GLfloat* pn = Element<GLfloat>(auiStreams[i], n);
+        if (auiComponents[i] == 4) {
+            // The same three roundings per component, four components at once.
+            typedef GLfloat Float4 __attribute__((vector_size(16)));
+            Float4 fa, fb;
+            std::memcpy(&fa, pa, sizeof fa);
+            std::memcpy(&fb, pb, sizeof fb);
+            const Float4 fn = fa + t * (fb - fa);
+            std::memcpy(pn, &fn, sizeof fn);
+            continue;
+        }
         for (MUINT32 k = 0; k < auiComponents[i]; ++k) pn[k] = pa[k] + t * (pb[k] - pa[k]);
     }
     if (bClip) Code(n) = SwComputeClipCode(Clip(n), m_oClipScale);

@@ -39,11 +39,30 @@ void BaseColor(const LightingState& l, const MaterialRecord& m, GLfloat* pf) {
     for (int c = 0; c < 3; ++c) pf[c] = m.emission[c] + l.modelAmbient[c] * m.ambient[c];
 }
 
+using SpotCone = SwLightingStage::SpotCone;
+
+// The cone of light l in c, computed again only when its cutoff or its
+// direction changed.
+const SpotCone& ConeOf(const LightRecord& l, SpotCone& c) {
+    MUINT32 auiDirection[3];
+    std::memcpy(auiDirection, l.spotDirection, sizeof auiDirection);
+    const MUINT32 uiCutoff = std::bit_cast<MUINT32>(l.spotCutoff);
+    if (c.valid && c.cutoffBits == uiCutoff && c.directionBits[0] == auiDirection[0] &&
+        c.directionBits[1] == auiDirection[1] && c.directionBits[2] == auiDirection[2])
+        return c;
+    c.cutoffBits = uiCutoff;
+    std::memcpy(c.directionBits, auiDirection, sizeof auiDirection);
+    c.valid = 1;
+    c.cutoffCos = static_cast<GLfloat>(std::cos(static_cast<double>(l.spotCutoff) * 0.017453292519943295));
+    Normalized(-GLVec3::Load(l.spotDirection)).Store(c.axis);
+    return c;
+}
+
 // One light: the ambient term, and with the light facing the vertex the
 // diffuse and specular terms; nothing at all outside a spot cone.
 template <bool Separate>
-void Accumulate(const LightingState& oLighting, const LightRecord& l, const MaterialRecord& m, const GLVec4& oEye,
-                const GLVec3& n, GLfloat* pfPrimary, GLfloat* pfSecondary) {
+void Accumulate(const LightingState& oLighting, const LightRecord& l, SpotCone& oCone, const MaterialRecord& m,
+                const GLVec4& oEye, const GLVec3& n, GLfloat* pfPrimary, GLfloat* pfSecondary) {
     GLVec3 oL;
     GLfloat fAtt = 1.0f;
     if (l.directional) {
@@ -56,12 +75,10 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, const Mate
     }
     oL = Normalized(oL);
     if (l.spotCutoff != 180.0f && !l.directional) {
-        const GLVec3 s = Normalized(-GLVec3::Load(l.spotDirection));
-        GLfloat fCos = oL.Dot(s);
+        const SpotCone& c = ConeOf(l, oCone);
+        GLfloat fCos = oL.Dot(GLVec3::Load(c.axis));
         if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
-        const GLfloat fCutoffCos =
-            static_cast<GLfloat>(std::cos(static_cast<double>(l.spotCutoff) * 0.017453292519943295));
-        if (fCutoffCos > fCos) return;
+        if (c.cutoffCos > fCos) return;
         fAtt *= static_cast<GLfloat>(std::pow(static_cast<double>(fCos), static_cast<double>(l.spotExponent)));
     }
     const GLfloat fNdotL = n.Dot(oL);
@@ -90,10 +107,10 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, const Mate
 
 // Every enabled light into one side's colours.
 template <bool Separate>
-void AccumulateAll(const LightingState& l, const MaterialRecord& m, const GLVec4& oEye, const GLVec3& n,
-                   GLfloat* pfPrimary, GLfloat* pfSecondary) {
-    for (const LightRecord& oLight : l.lights)
-        if (oLight.enabled) Accumulate<Separate>(l, oLight, m, oEye, n, pfPrimary, pfSecondary);
+void AccumulateAll(const LightingState& l, SpotCone* pCones, const MaterialRecord& m, const GLVec4& oEye,
+                   const GLVec3& n, GLfloat* pfPrimary, GLfloat* pfSecondary) {
+    for (MUINT32 k = 0; k < kLights; ++k)
+        if (l.lights[k].enabled) Accumulate<Separate>(l, l.lights[k], pCones[k], m, oEye, n, pfPrimary, pfSecondary);
 }
 
 }  // namespace
@@ -108,13 +125,15 @@ GLVec3 SwLightingStage::VectorToLight(const GLVec4& v, const GLVec4& p) {
 void SwLightingStage::AccumulateLight(const LightingState& oLighting, const LightRecord& oLight,
                                       const MaterialRecord& oMaterial, const GLVec4& oEye, const GLVec3& oNormal,
                                       GLfloat* pfPrimary) {
-    Accumulate<false>(oLighting, oLight, oMaterial, oEye, oNormal, pfPrimary, nullptr);
+    SpotCone oCone;
+    Accumulate<false>(oLighting, oLight, oCone, oMaterial, oEye, oNormal, pfPrimary, nullptr);
 }
 
 void SwLightingStage::AccumulateLightSeparate(const LightingState& oLighting, const LightRecord& oLight,
                                               const MaterialRecord& oMaterial, const GLVec4& oEye,
                                               const GLVec3& oNormal, GLfloat* pfPrimary, GLfloat* pfSecondary) {
-    Accumulate<true>(oLighting, oLight, oMaterial, oEye, oNormal, pfPrimary, pfSecondary);
+    SpotCone oCone;
+    Accumulate<true>(oLighting, oLight, oCone, oMaterial, oEye, oNormal, pfPrimary, pfSecondary);
 }
 
 void SwLightingStage::ApplyColorMaterial(MaterialRecord& m, const GLfloat* pfColor, GLenum eFace, GLenum eMode,
@@ -214,7 +233,7 @@ void SwLightingStateMaterial<TwoSided, Separate>::LightSide(const MaterialRecord
     const LightingState& l = *m_poLighting;
     BaseColor(l, m, pfPrimary);
     if constexpr (Separate) pfSecondary[0] = pfSecondary[1] = pfSecondary[2] = 0.0f;
-    AccumulateAll<Separate>(l, m, GLVec4::Load(m_pfEye), n, pfPrimary, pfSecondary);
+    AccumulateAll<Separate>(l, m_aoSpotCones, m, GLVec4::Load(m_pfEye), n, pfPrimary, pfSecondary);
     pfPrimary[3] = m.diffuse[3];
     Clamp(pfPrimary);
     if constexpr (!Separate) Set4(pfSecondary, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -290,9 +309,9 @@ void SwLightingPerVertexMaterial::Run() {
         BaseColor(l, m, pfPrimary);
         pfSecondary[0] = pfSecondary[1] = pfSecondary[2] = 0.0f;
         if (bSeparate)
-            AccumulateAll<true>(l, m, oEye, oNormal, pfPrimary, pfSecondary);
+            AccumulateAll<true>(l, m_aoSpotCones, m, oEye, oNormal, pfPrimary, pfSecondary);
         else
-            AccumulateAll<false>(l, m, oEye, oNormal, pfPrimary, pfSecondary);
+            AccumulateAll<false>(l, m_aoSpotCones, m, oEye, oNormal, pfPrimary, pfSecondary);
         pfPrimary[3] = m.diffuse[3];
     };
     side(*m_poFrontMaterial, n, m_pfFrontPrimary, m_pfFrontSecondary, false);

@@ -51,10 +51,22 @@ public:
     static void ApplyColorMaterial(MaterialRecord& oMaterial, const GLfloat* pfColor, GLenum eFace, GLenum eMode,
                                    bool bBack);
 
+    // A spot light's cone as the vertices need it: the cosine of the cutoff
+    // and the normalised axis (toward the light), kept with the fields they
+    // come from and computed again when those change.
+    struct SpotCone {
+        MUINT32 cutoffBits = 0;
+        MUINT32 directionBits[3] = {};
+        MUINT8 valid = 0;
+        GLfloat cutoffCos = 0.0f;
+        GLfloat axis[3] = {};
+    };
+
 protected:
     void Advance();
 
     LightingState* m_poLighting;
+    SpotCone m_aoSpotCones[kLights];
     FogState* m_poFog;
     SwVertexStreamSet* m_poStreams = nullptr;
     GLfloat* m_pfEye = nullptr;             // 13
