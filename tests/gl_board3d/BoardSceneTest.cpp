@@ -27,6 +27,7 @@
 #include "testbed/board/Sim3dAssembly.h"
 #include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dPath.h"
+#include "testbed/board/Sim3dPixelPass.h"
 #include "testbed/board/Sim3dRaster.h"
 #include "testbed/board/Sim3dTarget.h"
 #include "testbed/render/StreamDecoder.h"
@@ -805,6 +806,130 @@ TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
     EXPECT_EQ(m_oBoard.Undrawn3d(), 1u) << m_oBoard.Undrawn3dReason();
     EXPECT_NE(m_oBoard.Undrawn3dReason().find("no pixel sub-program run"), std::string::npos)
         << m_oBoard.Undrawn3dReason();
+}
+
+}  // namespace
+}  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+// Shader-unit models for the board's passes, on the word simulator.
+//
+// The vertex unit ends a run that stops once every output pair of the
+// store's planes (registers 17 to 27) was written: the fixed-function
+// programs end with the set-up's clip-flag words, whose operation the
+// word simulator does not know and whose results go to no plane.
+//
+// The pixel unit: every operand of the pixel stage holds four channels,
+// two in each lane, where the word simulator holds one value a lane. It
+// runs the words twice, once on the first channel of each lane and once on
+// the second, which gives the stage's result for words that keep the
+// channels of a lane apart (moves, adds and multiply-adds of whole lanes,
+// as the fixed-function colour programs are).
+bool RunVertexWords(tb::Sim3dRun& run) {
+    wordsim::Environment env;
+    env.stage = wordsim::Stage::Vertex;
+    env.inputCode = [&run](uint32_t code, wordsim::Pair* out) { return run.input(code, out->v); };
+    env.constantRegister = [&run](uint32_t reg, wordsim::Pair* out) { return run.constant(reg, out->v); };
+    wordsim::WordMachine m(env);
+    const wordsim::RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
+    bool outputs = true;
+    for (unsigned k = 0; k < tb::Sim3dRun::kRegisters; ++k) {
+        wordsim::Pair p;
+        unsigned lanes = 0;
+        m.Register(k, &p, &lanes);
+        run.reg[k][0] = p.v[0], run.reg[k][1] = p.v[1], run.written[k] = lanes;
+        if (k >= 17 && k <= 27 && (k & 1) != 0) outputs = outputs && lanes == 3;
+    }
+    run.error = r.error;
+    return r.ok || outputs;
+}
+bool RunPixelWords(tb::Sim3dPixelRun& run) {
+    for (unsigned c = 0; c < 2; ++c) {
+        wordsim::Environment env;
+        env.stage = wordsim::Stage::Pixel;
+        env.inputCode = [&run, c](uint32_t code, wordsim::Pair* out) {
+            std::uint32_t ch[4];
+            if (!run.input(code, ch)) return false;
+            out->v[0] = ch[c], out->v[1] = ch[2 + c];
+            return true;
+        };
+        env.constantRegister = [&run](uint32_t reg, wordsim::Pair* out) { return run.constant(reg, out->v); };
+        wordsim::WordMachine m(env);
+        const wordsim::RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
+        if (!r.ok) {
+            run.error = r.error;
+            return false;
+        }
+        for (unsigned k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k) {
+            wordsim::Pair p;
+            unsigned lanes = 0;
+            m.Register(k, &p, &lanes);
+            run.reg[k][c] = p.v[0], run.reg[k][2 + c] = p.v[1];
+            run.written[k] = c == 0 ? lanes : run.written[k] & lanes;
+        }
+    }
+    return true;
+}
+
+// The whole fixed-function smooth triangle carried out by the board: the
+// vertex pass writes the store's planes, the pixel pass reads them,
+// rasterises the triangle, runs the pixel sub-program on each fragment's
+// interpolated colour and writes it into the window, which reads back with
+// glReadPixels as OSMesa draws the same calls: the same pixels covered,
+// the colours within one step (two implementations' rounding of the
+// interpolation, GL 2.0 3.5.1 and 3.8).
+TEST_F(BoardScene, ThePixelPassDrawsTheSmoothTriangleAsOSMesaDoes) {
+    constexpr int kSide = 64;
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401;
+    const float xy[3][2] = {{-0.83f, -0.85f}, {0.82f, -0.62f}, {-0.04f, 0.86f}};
+    const float rgb[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0.5f, 1}};
+    std::vector<GLubyte> want(size_t(kSide) * kSide * 4);
+    {
+        mesapeer::MesaContext mesa(OSMESA_RGBA, 0);
+        ASSERT_TRUE(mesa.MakeCurrent(want.data(), GL_UNSIGNED_BYTE, kSide, kSide));
+        glViewport(0, 0, kSide, kSide);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBegin(GL_TRIANGLES);
+        for (int v = 0; v < 3; ++v) glColor3f(rgb[v][0], rgb[v][1], rgb[v][2]), glVertex2f(xy[v][0], xy[v][1]);
+        glEnd();
+        glFinish();
+    }
+    m_oBoard.SetShaderUnit(RunVertexWords);
+    m_oBoard.SetPixelShaderUnit(RunPixelWords);
+    E::glClearColor(0, 0, 0, 1);
+    E::glClear(0x4000);
+    DrawBuffered([&] {
+        E::glBegin(kTriangles);
+        for (int v = 0; v < 3; ++v) E::glColor3f(rgb[v][0], rgb[v][1], rgb[v][2]), E::glVertex2f(xy[v][0], xy[v][1]);
+        E::glEnd();
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(m_oBoard.Undrawn3d(), 0u) << m_oBoard.Undrawn3dReason();
+    EXPECT_EQ(m_oBoard.VerticesRun3d(), 3u);
+    EXPECT_GT(m_oBoard.FragmentsRun3d(), 1000u);
+    E::glFinish();
+    std::vector<GLubyte> got(size_t(kSide) * kSide * 4);
+    E::glReadPixels(0, 0, kSide, kSide, kRgba, kUbyte, got.data());
+    ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    int over1 = 0, lit = 0;
+    std::string first;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        int diff = 0;
+        for (int c = 0; c < 4; ++c) diff = std::max(diff, std::abs(int(got[4 * i + c]) - int(want[4 * i + c])));
+        lit += want[4 * i] + want[4 * i + 1] + want[4 * i + 2] != 0;
+        if (diff > 1 && over1++ == 0) {
+            char b[160];
+            std::snprintf(b, sizeof b, "first at (%d, %d): board %d %d %d %d, OSMesa %d %d %d %d", i % kSide, i / kSide,
+                          got[4 * i], got[4 * i + 1], got[4 * i + 2], got[4 * i + 3], want[4 * i], want[4 * i + 1],
+                          want[4 * i + 2], want[4 * i + 3]);
+            first = b;
+        }
+    }
+    EXPECT_GT(lit, 1000);
+    EXPECT_EQ(over1, 0) << first;
 }
 
 }  // namespace
