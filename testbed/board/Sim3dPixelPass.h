@@ -17,9 +17,14 @@
 //   - the position: window coordinates as the vertex program's last words
 //     leave them: x in pixels from the left, y in pixels from the top row
 //     of the target, z the window depth and the fourth component the clip
-//     w. GL counts window rows from the bottom: row y from the top is
-//     window y = height - y, height the bottom of the target's draw
-//     rectangle (0xF6 bits 16-31).
+//     w. GL counts window rows from the bottom, the target from the top:
+//     the pass rasterises in a window whose rows run up from the bottom of
+//     the largest target (kRows), so that pixel centres and the edges'
+//     rule fall as in GL's window.
+//   - the draw rectangles (0xF5, 0xF6 and 0xC4, 0xC5): fragments outside
+//     either are not written (the scissor box within the window).
+//   - flat shading: register 0x22 bit 14 (or a descriptor's flat bit)
+//     gives every fragment the provoking vertex's inputs.
 //   - the pixel program's inputs: input j of the table reaches the program
 //     as the set-up form the code generator reads: its value at operand
 //     code 64 + 8j (components x, y) and 66 + 8j (z, w), the gradients at
@@ -42,6 +47,7 @@
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +83,10 @@ using Sim3dPixelUnit = std::function<bool(Sim3dPixelRun& run)>;
 class Sim3dPixelPass {
 public:
     static constexpr std::uint32_t kColourRegister = 17;
+    // The largest target the pass draws into, in rows and columns.
+    static constexpr std::int32_t kRows = 8192;
+    // Register 0x22 bit 14: flat shading, every input the provoking vertex's.
+    static constexpr std::uint32_t kFlatShading = 1u << 14;
 
     struct Element {
         std::uint32_t address = 0, size = 0, stride = 0;
@@ -164,28 +174,41 @@ public:
                 return false;
             }
         }
-        // The target: colour target 0, rows down to the draw rectangle's bottom.
-        const std::uint32_t height = st.Written(0xF6) ? st.Reg(0xF6) >> 16 : 0;
-        const std::uint32_t width = st.Written(0xF6) ? st.Reg(0xF6) & 0xFFFF : 0;
-        if (height == 0 || width == 0 || height > 8192 || width > 8192) {
-            std::snprintf(b, sizeof b, "the draw rectangle (register 0xF6 = 0x%08X) is empty or beyond 8192 pixels",
-                          st.Reg(0xF6));
+        // The rectangles fragments may be written in, in target pixels from
+        // the top-left corner: 0xF5 and 0xC4 the first column (bits 0-15)
+        // and row (bits 16-31) of each, 0xF6 and 0xC5 one past the last;
+        // the scissor box within the window. A fragment lies in both.
+        if (!st.Written(0xF6) || !st.Written(0xC5)) {
+            *why = "no draw rectangle in registers 0xF5, 0xF6, 0xC4 and 0xC5";
+            return false;
+        }
+        const std::int32_t x0 = static_cast<std::int32_t>(std::max(st.Reg(0xF5) & 0xFFFF, st.Reg(0xC4) & 0xFFFF)),
+                           y0 = static_cast<std::int32_t>(std::max(st.Reg(0xF5) >> 16, st.Reg(0xC4) >> 16)),
+                           x1 = static_cast<std::int32_t>(std::min(st.Reg(0xF6) & 0xFFFF, st.Reg(0xC5) & 0xFFFF)),
+                           y1 = static_cast<std::int32_t>(std::min(st.Reg(0xF6) >> 16, st.Reg(0xC5) >> 16));
+        if (x1 > kRows || y1 > kRows) {
+            std::snprintf(b, sizeof b, "the draw rectangle reaches past %d pixels", kRows);
             *why = b;
             return false;
         }
+        // Rows are counted from the top in the target and from the bottom
+        // in GL's window: the pass rasterises in a window kRows tall whose
+        // row kRows - 1 - r is target row r, so that a pixel's centre and
+        // the edges' rule are those of GL's window rows.
         Sim3dTarget target;
         std::string sub;
-        if (!Sim3dTarget::Colour(st, height, &target, &sub)) {
+        if (!Sim3dTarget::Colour(st, kRows, &target, &sub)) {
             *why = sub;
             return false;
         }
+        const bool flatShaded = (st.Reg(0x22) & kFlatShading) != 0;
         // The vertices, in window coordinates, checked before any is drawn.
         std::vector<Sim3dRaster::Vertex> vertex(std::size_t(last - first) + 1);
         for (std::uint32_t v = first; v <= last; ++v) {
             Sim3dRaster::Vertex& w = vertex[v - first];
             float p[4];
             Read(elements[position], v, memory, p);
-            w.x = p[0], w.y = float(height) - p[1], w.z = p[2], w.w = p[3];
+            w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = p[3];
             if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 &&
                   std::isfinite(p[3]))) {
                 std::snprintf(b, sizeof b,
@@ -211,10 +234,9 @@ public:
             // A flat input takes the provoking vertex's value.
             for (int i = 0; i < 3; ++i)
                 for (std::size_t k = 0; k < inputs.size(); ++k)
-                    if (inputs[k].flat) std::memcpy(tri[i].in[k], vertex[p.provoking - first].in[k], 16);
+                    if (inputs[k].flat || flatShaded) std::memcpy(tri[i].in[k], vertex[p.provoking - first].in[k], 16);
             Sim3dRaster::PolygonState ps;
-            Sim3dRaster::Polygon(tri[0], tri[1], tri[2], static_cast<std::int32_t>(width),
-                                 static_cast<std::int32_t>(height), static_cast<std::uint32_t>(inputs.size()), ps,
+            Sim3dRaster::Polygon(tri[0], tri[1], tri[2], kRows, kRows, static_cast<std::uint32_t>(inputs.size()), ps,
                                  [&](const Sim3dRaster::Fragment& f) {
                                      if (!stopped.empty()) return;
                                      Sim3dPixelRun run;
