@@ -238,7 +238,8 @@ public:
             Sim3dRaster::PolygonState ps;
             Sim3dRaster::Polygon(tri[0], tri[1], tri[2], kRows, kRows, static_cast<std::uint32_t>(inputs.size()), ps,
                                  [&](const Sim3dRaster::Fragment& f) {
-                                     if (!stopped.empty()) return;
+                                     const std::int32_t row = kRows - 1 - f.y;
+                                     if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
                                      Sim3dPixelRun run;
                                      run.words = &words;
                                      run.constant = constant;

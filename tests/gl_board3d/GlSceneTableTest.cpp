@@ -346,7 +346,7 @@ const SceneCase kScenes[] = {
      "where the two planes meet, depths within rounding of each other may order either way",
      "the pixel pass's registers carry no depth test: they are those of the smooth triangle's pass"},
     {"scissored, masked triangle", R7V_SCENE(ScissoredMaskedTriangle), 0, 0, 0, "mask and box are exact",
-     "the pixel pass's registers carry no colour mask, and the board's picture differs outside the box too"},
+     "the pixel pass's registers carry no colour mask: they are those of the smooth triangle's pass"},
     {"blend and alpha test", R7V_SCENE(BlendAndAlphaTest), 4, 0, 0,
      "blended colours round one step apart; at the alpha reference an interpolated alpha may fall either side"},
     {"glDrawPixels", R7V_SCENE(DrawPixels), 0, 0, 0, "an unscaled image lands texel for pixel",
