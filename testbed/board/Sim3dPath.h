@@ -552,8 +552,10 @@ private:
             for (unsigned k = 0; k < 4; ++k) {
                 const unsigned lo = 17 + 4 * k, hi = 19 + 4 * k;
                 if (planes[k] == 0 || run.written[lo] == 0 || run.written[hi] == 0) continue;
-                std::uint8_t* out = std::uint64_t{planes[k]} + 16ull * v + 16 <= 0x100000000ull
-                                        ? memory(planes[k] + 16 * v, 16)
+                // Entry v - first: the store holds the packet's vertices
+                // from its first, which the pixel pass draws as 0 on.
+                std::uint8_t* out = std::uint64_t{planes[k]} + 16ull * (v - first) + 16 <= 0x100000000ull
+                                        ? memory(planes[k] + 16 * (v - first), 16)
                                         : nullptr;
                 if (out == nullptr) {
                     char b[96];

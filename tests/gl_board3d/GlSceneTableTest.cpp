@@ -337,16 +337,15 @@ const SceneCase kScenes[] = {
     {"smooth triangle", R7V_SCENE(SmoothTriangle), 0, 0, 0,
      "coverage by the same rule; interpolated colours may round one step apart"},
     {"flat quads", R7V_SCENE(FlatQuads), 0, 0, 0, "flat colour of the quad's last vertex, coverage by the same rule"},
-    {"fan and polygon", R7V_SCENE(FanAndPolygon), 0, 0, 0, "coverage by the same rule; colours round one step apart",
-     "part of the polygon's area is left black; the cause is not found yet"},
+    {"fan and polygon", R7V_SCENE(FanAndPolygon), 0, 0, 0, "coverage by the same rule; colours round one step apart"},
     {"strip and lines", R7V_SCENE(StripAndLines), 8, 8, 8,
      "lines: GL allows the diamond-exit rule to pick other pixels at the ends of a segment"},
     {"points", R7V_SCENE(Points), 0, 0, 0, "a 3-pixel point covers the same square"},
     {"depth test", R7V_SCENE(DepthTest), 8, 8, 8,
      "where the two planes meet, depths within rounding of each other may order either way",
-     "the pixel pass's registers carry no depth test: they are those of the smooth triangle's pass"},
+     "the driver sends no output state for the depth test: registers 0xA8 to 0xAE keep their reset values"},
     {"scissored, masked triangle", R7V_SCENE(ScissoredMaskedTriangle), 0, 0, 0, "mask and box are exact",
-     "the pixel pass's registers carry no colour mask: they are those of the smooth triangle's pass"},
+     "the driver sends no output state for the colour mask: registers 0xA8 to 0xAE keep their reset values"},
     {"blend and alpha test", R7V_SCENE(BlendAndAlphaTest), 4, 0, 0,
      "blended colours round one step apart; at the alpha reference an interpolated alpha may fall either side"},
     {"glDrawPixels", R7V_SCENE(DrawPixels), 0, 0, 0, "an unscaled image lands texel for pixel",
@@ -446,8 +445,8 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         EXPECT_LE(over[1], s.over2) << first;
         EXPECT_LE(over[2], s.over8) << first;
     }
-    // The clears and the smooth and flat triangles and quads.
-    EXPECT_GE(drawn, 6);
+    // The clears, the smooth and flat triangles and quads, the fan and polygon.
+    EXPECT_GE(drawn, 7);
 }
 
 }  // namespace
