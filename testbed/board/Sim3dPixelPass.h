@@ -38,8 +38,8 @@
 // Output state the board does not model is refused: a pass whose output
 // registers (0xA8 to 0xAF, 0xEF) hold other than the values of GL's
 // default fragment operations (no depth, stencil or alpha test, no blend,
-// every channel written) is undrawn with the register named. Only triangle
-// draws are carried out; a vertex with a window depth outside [0, 1], a
+// every channel written) is undrawn with the register named. Triangles and
+// lines of width 1 are carried out, points are not; a vertex with a window depth outside [0, 1], a
 // clip w that is not positive or a position that is not finite needs the
 // clipping the pass does not carry out, and refuses the draw. Every check
 // is made before anything is written.
@@ -143,10 +143,17 @@ public:
             return false;
         }
         for (const Sim3dAssembly::Primitive& p : primitives)
-            if (p.kind != Sim3dAssembly::Kind::Triangle || p.count != 3) {
-                *why = "a point or line primitive, which the pixel pass does not draw yet";
+            if (!(p.kind == Sim3dAssembly::Kind::Triangle && p.count == 3) &&
+                !(p.kind == Sim3dAssembly::Kind::Line && p.count == 2)) {
+                *why = "a point primitive, which the pixel pass does not draw yet";
                 return false;
             }
+        if ((st.Reg(0xF4) & 0xFFFF) > 1) {
+            std::snprintf(b, sizeof b, "a size of %u pixels in register 0xF4: wide lines are not drawn yet",
+                          st.Reg(0xF4) & 0xFFFF);
+            *why = b;
+            return false;
+        }
         for (std::size_t i = 0; i < sizeof kPlainRegs; ++i) {
             const std::uint8_t r = kPlainRegs[i];
             if (st.Written(r) && st.Reg(r) != kPlainValues[i]) {
@@ -228,50 +235,57 @@ public:
         };
         std::vector<Shaded> shaded;
         std::string stopped;
+        const auto shade = [&](const Sim3dRaster::Fragment& f) {
+            const std::int32_t row = kRows - 1 - f.y;
+            if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
+            Sim3dPixelRun run;
+            run.words = &words;
+            run.constant = constant;
+            run.input = [&](std::uint32_t code, std::uint32_t* ch) {
+                if (code < 64 || code > 120) return false;
+                const std::uint32_t j = (code - 64) / 8, c = (code - 64) & 7;
+                // 0 and 2 the value, 4 and 5 its gradients.
+                if (c != 0 && c != 2 && c != 4 && c != 5) return false;
+                for (std::size_t k = 0; k < inputs.size(); ++k) {
+                    if (inputs[k].slot != j) continue;
+                    if (c >= 4)
+                        for (int i = 0; i < 4; ++i) ch[i] = 0x80000000u;
+                    else
+                        std::memcpy(ch, f.in[k], 16);
+                    return true;
+                }
+                return false;
+            };
+            if (!unit(run)) {
+                stopped = "fragment (" + std::to_string(f.x) + ", " + std::to_string(f.y) +
+                          "): the shader unit stopped: " + run.error;
+                return;
+            }
+            if (run.written[kColourRegister] != 3) {
+                stopped = "the pixel sub-program left register 17, the colour, unwritten";
+                return;
+            }
+            Shaded s;
+            s.f = f;
+            std::memcpy(s.colour, run.reg[kColourRegister], 16);
+            shaded.push_back(s);
+        };
+        // Lines are GL's non-antialiased lines of width 1: the active size
+        // block's size (0xF4 bits 0-15) is 0 for them.
         for (const Sim3dAssembly::Primitive& p : primitives) {
-            Sim3dRaster::Vertex tri[3];
-            for (int i = 0; i < 3; ++i) tri[i] = vertex[p.v[i] - first];
+            Sim3dRaster::Vertex v[3];
+            for (std::uint32_t i = 0; i < p.count; ++i) v[i] = vertex[p.v[i] - first];
             // A flat input takes the provoking vertex's value.
-            for (int i = 0; i < 3; ++i)
+            for (std::uint32_t i = 0; i < p.count; ++i)
                 for (std::size_t k = 0; k < inputs.size(); ++k)
-                    if (inputs[k].flat || flatShaded) std::memcpy(tri[i].in[k], vertex[p.provoking - first].in[k], 16);
-            Sim3dRaster::PolygonState ps;
-            Sim3dRaster::Polygon(tri[0], tri[1], tri[2], kRows, kRows, static_cast<std::uint32_t>(inputs.size()), ps,
-                                 [&](const Sim3dRaster::Fragment& f) {
-                                     const std::int32_t row = kRows - 1 - f.y;
-                                     if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
-                                     Sim3dPixelRun run;
-                                     run.words = &words;
-                                     run.constant = constant;
-                                     run.input = [&](std::uint32_t code, std::uint32_t* ch) {
-                                         if (code < 64 || code > 120) return false;
-                                         const std::uint32_t j = (code - 64) / 8, c = (code - 64) & 7;
-                                         // 0 and 2 the value, 4 and 5 its gradients.
-                                         if (c != 0 && c != 2 && c != 4 && c != 5) return false;
-                                         for (std::size_t k = 0; k < inputs.size(); ++k) {
-                                             if (inputs[k].slot != j) continue;
-                                             if (c >= 4)
-                                                 for (int i = 0; i < 4; ++i) ch[i] = 0x80000000u;
-                                             else
-                                                 std::memcpy(ch, f.in[k], 16);
-                                             return true;
-                                         }
-                                         return false;
-                                     };
-                                     if (!unit(run)) {
-                                         stopped = "fragment (" + std::to_string(f.x) + ", " + std::to_string(f.y) +
-                                                   "): the shader unit stopped: " + run.error;
-                                         return;
-                                     }
-                                     if (run.written[kColourRegister] != 3) {
-                                         stopped = "the pixel sub-program left register 17, the colour, unwritten";
-                                         return;
-                                     }
-                                     Shaded s;
-                                     s.f = f;
-                                     std::memcpy(s.colour, run.reg[kColourRegister], 16);
-                                     shaded.push_back(s);
-                                 });
+                    if (inputs[k].flat || flatShaded) std::memcpy(v[i].in[k], vertex[p.provoking - first].in[k], 16);
+            const std::uint32_t n = static_cast<std::uint32_t>(inputs.size());
+            if (p.kind == Sim3dAssembly::Kind::Line) {
+                Sim3dRaster::Line(v[0], v[1], 1.0f, kRows, kRows, n, false, nullptr, shade);
+            } else {
+                Sim3dRaster::PolygonState ps;
+                Sim3dRaster::Polygon(v[0], v[1], v[2], kRows, kRows, n, ps, shade);
+            }
             if (!stopped.empty()) {
                 *why = stopped;
                 return false;

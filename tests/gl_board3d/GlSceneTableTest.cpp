@@ -445,8 +445,9 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         EXPECT_LE(over[1], s.over2) << first;
         EXPECT_LE(over[2], s.over8) << first;
     }
-    // The clears, the smooth and flat triangles and quads, the fan and polygon.
-    EXPECT_GE(drawn, 7);
+    // The clears, the smooth and flat triangles and quads, the fan and
+    // polygon, the strip and lines.
+    EXPECT_GE(drawn, 8);
 }
 
 }  // namespace
