@@ -700,14 +700,8 @@ namespace {
 // matrices. So the planes of the vertex store hold what GL 2.0 2.11 gives:
 // the clip coordinates P x M x (x, y, 0, 1) and the colour (r, g, b, 1),
 // worked out here in double precision from the matrices the application
-// loaded, 16 bytes per vertex.
-//
-// The fixed-function program ends with the set-up's clip-flag words, whose
-// operation the word simulator does not know, so the board's own unit
-// stops there and the board refuses the pass. The unit here runs the same
-// words on the word simulator and, when the run stops only after every
-// output pair of the planes was written, lets the pass write them: the
-// words after the outputs write no plane of this pass.
+// loaded, 16 bytes per vertex. The board's own shader unit runs the whole
+// program, its closing clip-code words too.
 TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
     constexpr GLenum kModelView = 0x1700, kProjection = 0x1701;
     // Column-major, as glLoadMatrixf takes them: a frustum and a modelview
@@ -716,26 +710,6 @@ TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
     const GLfloat modelview[16] = {0.8f, 0.3f, 0, 0, -0.45f, 0.6f, 0, 0, 0, 0, 1, 0, 0.25f, -0.125f, -3, 1};
     const float xy[3][2] = {{-0.5f, -0.25f}, {0.75f, -0.5f}, {0.125f, 0.625f}};
     const float rgb[3][3] = {{1, 0.25f, 0}, {0, 1, 0.5f}, {0.125f, 0, 1}};
-    std::string stopped;
-    m_oBoard.SetShaderUnit([&](tb::Sim3dRun& run) {
-        wordsim::Environment env;
-        env.stage = wordsim::Stage::Vertex;
-        env.inputCode = [&run](uint32_t code, wordsim::Pair* out) { return run.input(code, out->v); };
-        env.constantRegister = [&run](uint32_t reg, wordsim::Pair* out) { return run.constant(reg, out->v); };
-        wordsim::WordMachine m(env);
-        const wordsim::RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
-        bool outputs = true;
-        for (unsigned k = 0; k < tb::Sim3dRun::kRegisters; ++k) {
-            wordsim::Pair p;
-            unsigned lanes = 0;
-            m.Register(k, &p, &lanes);
-            run.reg[k][0] = p.v[0], run.reg[k][1] = p.v[1], run.written[k] = lanes;
-            if (k >= 17 && k <= 27 && (k & 1) != 0) outputs = outputs && lanes == 3;
-        }
-        if (!r.ok) stopped = r.error;
-        run.error = r.error;
-        return r.ok || outputs;
-    });
     E::glMatrixMode(kProjection);
     E::glLoadMatrixf(projection);
     E::glMatrixMode(kModelView);
@@ -747,7 +721,7 @@ TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
     });
     if (HasFatalFailure()) return;
     ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
-    ASSERT_EQ(m_oBoard.VerticesRun3d(), 3u) << m_oBoard.Undrawn3dReason() << "\n" << stopped;
+    ASSERT_EQ(m_oBoard.VerticesRun3d(), 3u) << m_oBoard.Undrawn3dReason();
     // GL's transform of each vertex.
     double clip[3][4] = {};
     for (int v = 0; v < 3; ++v) {
