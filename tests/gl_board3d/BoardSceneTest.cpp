@@ -790,7 +790,8 @@ namespace ctxtest {
 namespace {
 
 // The whole fixed-function smooth triangle carried out by the board: the
-// vertex pass writes the store's planes, the pixel pass reads them,
+// vertex pass (on the board's own unit) writes the store's planes, the
+// pixel pass (on the word simulator's pixel-stage model) reads them,
 // rasterises the triangle, runs the pixel sub-program on each fragment's
 // interpolated colour and writes it into the window, which reads back with
 // glReadPixels as OSMesa draws the same calls: the same pixels covered,
@@ -813,7 +814,6 @@ TEST_F(BoardScene, ThePixelPassDrawsTheSmoothTriangleAsOSMesaDoes) {
         glEnd();
         glFinish();
     }
-    m_oBoard.SetShaderUnit(wordunits::RunVertexWords);
     m_oBoard.SetPixelShaderUnit(wordunits::RunPixelWords);
     E::glClearColor(0, 0, 0, 1);
     E::glClear(0x4000);

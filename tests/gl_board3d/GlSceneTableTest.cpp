@@ -376,12 +376,11 @@ Image MesaPicture(const SceneCase& s) {
 
 class GlSceneTable : public BoardContextTest {
 protected:
-    // The board runs the passes' sub-programs on the word simulator's
-    // models of the shader unit (WordUnits.h).
+    // The board runs the vertex passes on its own unit and the pixel
+    // passes on the word simulator's model of the pixel stage (WordUnits.h).
     void SetUp() override {
         StartContext(tb::kFormatDoubleD24S8, kSide, kSide);
         if (HasFatalFailure()) return;
-        m_oBoard.SetShaderUnit(wordunits::RunVertexWords);
         m_oBoard.SetPixelShaderUnit(wordunits::RunPixelWords);
     }
 };

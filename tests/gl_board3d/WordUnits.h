@@ -1,46 +1,20 @@
-// Shader-unit models the GL-level board tests give the board, on the word
-// simulator.
+// The model of the shader unit's pixel stage the GL-level board tests give
+// the board, on the word simulator.
 #pragma once
 
 #include <cstdint>
 
-#include "testbed/board/Sim3dPath.h"
 #include "testbed/board/Sim3dPixelPass.h"
 #include "testbed/shaderunit/WordSimulator.h"
 
 namespace wordunits {
 
-// Shader-unit models for the board's passes, on the word simulator.
-//
-// The vertex unit ends a run that stops once every output pair of the
-// store's planes (registers 17 to 27) was written: the fixed-function
-// programs end with the set-up's clip-flag words, whose operation the
-// word simulator does not know and whose results go to no plane.
-//
-// The pixel unit: every operand of the pixel stage holds four channels,
+// Every operand of the pixel stage holds four channels,
 // two in each lane, where the word simulator holds one value a lane. It
 // runs the words twice, once on the first channel of each lane and once on
 // the second, which gives the stage's result for words that keep the
 // channels of a lane apart (moves, adds and multiply-adds of whole lanes,
 // as the fixed-function colour programs are).
-inline bool RunVertexWords(tb::Sim3dRun& run) {
-    wordsim::Environment env;
-    env.stage = wordsim::Stage::Vertex;
-    env.inputCode = [&run](uint32_t code, wordsim::Pair* out) { return run.input(code, out->v); };
-    env.constantRegister = [&run](uint32_t reg, wordsim::Pair* out) { return run.constant(reg, out->v); };
-    wordsim::WordMachine m(env);
-    const wordsim::RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
-    bool outputs = true;
-    for (unsigned k = 0; k < tb::Sim3dRun::kRegisters; ++k) {
-        wordsim::Pair p;
-        unsigned lanes = 0;
-        m.Register(k, &p, &lanes);
-        run.reg[k][0] = p.v[0], run.reg[k][1] = p.v[1], run.written[k] = lanes;
-        if (k >= 17 && k <= 27 && (k & 1) != 0) outputs = outputs && lanes == 3;
-    }
-    run.error = r.error;
-    return r.ok || outputs;
-}
 inline bool RunPixelWords(tb::Sim3dPixelRun& run) {
     for (unsigned c = 0; c < 2; ++c) {
         wordsim::Environment env;
