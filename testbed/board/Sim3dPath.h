@@ -394,7 +394,8 @@ public:
             std::vector<Sim3dPixelPass::Element> elements;
             for (const Sim3dStream& e : streams_) elements.push_back({e.address, e.size, e.stride});
             std::vector<Sim3dPixelPass::Input> inputs;
-            for (const Sim3dInterpolator& d : interpolators_) inputs.push_back({d.slot, d.kind, d.flat});
+            for (const Sim3dInterpolator& d : interpolators_)
+                inputs.push_back({d.slot, d.kind, d.flat, d.word & 0xFFF});
             std::string why;
             std::uint64_t fragments = 0;
             if (!Sim3dPixelPass::Run(

@@ -38,8 +38,8 @@
 // Output state the board does not model is refused: a pass whose output
 // registers (0xA8 to 0xAF, 0xEF) hold other than the values of GL's
 // default fragment operations (no depth, stencil or alpha test, no blend,
-// every channel written) is undrawn with the register named. Triangles and
-// lines of width 1 are carried out, points are not; a vertex with a window depth outside [0, 1], a
+// every channel written) is undrawn with the register named. Triangles,
+// lines of width 1 and points are carried out; a vertex with a window depth outside [0, 1], a
 // clip w that is not positive or a position that is not finite needs the
 // clipping the pass does not carry out, and refuses the draw. Every check
 // is made before anything is written.
@@ -94,7 +94,12 @@ public:
     struct Input {
         std::uint32_t slot = 0, kind = 0;
         bool flat = false;
+        std::uint32_t selectors = 0;  // the descriptor's bits 0-11: components x, y, z, w (3 bits each, 6 none)
     };
+    // The selectors of a four-component input, x, y, z, w in order: the
+    // position's; a descriptor of kind 0 with others (the point size, x
+    // alone) is an input like any other.
+    static constexpr std::uint32_t kFourComponents = 0 | 1 << 3 | 2 << 6 | 3 << 9;
 
     // The output registers and the values GL's default fragment operations
     // give them: a pass whose registers hold others is refused.
@@ -125,7 +130,7 @@ public:
                 *why = b;
                 return false;
             }
-            if (d.kind == 0) {
+            if (d.kind == 0 && d.selectors == kFourComponents) {
                 if (position >= 0) {
                     *why = "two interpolator descriptors of the position";
                     return false;
@@ -144,11 +149,30 @@ public:
         }
         for (const Sim3dAssembly::Primitive& p : primitives)
             if (!(p.kind == Sim3dAssembly::Kind::Triangle && p.count == 3) &&
-                !(p.kind == Sim3dAssembly::Kind::Line && p.count == 2)) {
-                *why = "a point primitive, which the pixel pass does not draw yet";
+                !(p.kind == Sim3dAssembly::Kind::Line && p.count == 2) &&
+                !(p.kind == Sim3dAssembly::Kind::Point && p.count == 1)) {
+                *why = "a primitive of no known kind";
                 return false;
             }
-        if ((st.Reg(0xF4) & 0xFFFF) > 1) {
+        bool points = false, lines = false;
+        for (const Sim3dAssembly::Primitive& p : primitives)
+            points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
+        // GL draws a point only when its vertex lies in the view volume: the
+        // viewport of the set-up's constant block (register 0x6C: words 0
+        // and 1 the x and y scales, 4 and 5 the centre) bounds its centre.
+        float viewport[8] = {};
+        if (points) {
+            const std::uint8_t* blk = st.Written(0x6C) ? memory(st.Reg(0x6C) & ~7u, 32) : nullptr;
+            if (blk == nullptr) {
+                *why = "points without the set-up's constant block (register 0x6C) in board memory";
+                return false;
+            }
+            std::memcpy(viewport, blk, 32);
+        }
+        // The active size block: 0xF4 bits 0-15 the size in whole pixels,
+        // 0xEC bits 4-7 its sixteenths.
+        const float size = float(st.Reg(0xF4) & 0xFFFF) + float((st.Reg(0xEC) >> 4) & 15) / 16.0f;
+        if (lines && (st.Reg(0xF4) & 0xFFFF) > 1) {
             std::snprintf(b, sizeof b, "a size of %u pixels in register 0xF4: wide lines are not drawn yet",
                           st.Reg(0xF4) & 0xFFFF);
             *why = b;
@@ -280,7 +304,12 @@ public:
                 for (std::size_t k = 0; k < inputs.size(); ++k)
                     if (inputs[k].flat || flatShaded) std::memcpy(v[i].in[k], vertex[p.provoking - first].in[k], 16);
             const std::uint32_t n = static_cast<std::uint32_t>(inputs.size());
-            if (p.kind == Sim3dAssembly::Kind::Line) {
+            if (p.kind == Sim3dAssembly::Kind::Point) {
+                const float top = float(kRows) - v[0].y;  // rows from the target's top
+                if (std::fabs(v[0].x - viewport[4]) <= std::fabs(viewport[0]) &&
+                    std::fabs(top - viewport[5]) <= std::fabs(viewport[1]))
+                    Sim3dRaster::Point(v[0], size, kRows, kRows, n, shade);
+            } else if (p.kind == Sim3dAssembly::Kind::Line) {
                 Sim3dRaster::Line(v[0], v[1], 1.0f, kRows, kRows, n, false, nullptr, shade);
             } else {
                 Sim3dRaster::PolygonState ps;
