@@ -16,11 +16,10 @@
 //     in that order. A stream holds four 32-bit floats per vertex.
 //   - the position: window coordinates as the vertex program's last words
 //     leave them: x in pixels from the left, y in pixels from the top row
-//     of the target, z the window depth and the fourth component the clip
-//     w. GL counts window rows from the bottom, the target from the top:
-//     the pass rasterises in a window whose rows run up from the bottom of
-//     the largest target (kRows), so that pixel centres and the edges'
-//     rule fall as in GL's window.
+//     of the target, z the window depth and the fourth component 1 / w
+//     of the clip coordinates (for perspective-correct interpolation). GL counts window rows from the bottom, the
+//     target from the top: the pass rasterises in a window whose rows run up from the bottom of the largest target
+//     (kRows), so that pixel centres and the edges' rule fall as in GL's window.
 //   - the draw rectangles (0xF5, 0xF6 and 0xC4, 0xC5): fragments outside
 //     either are not written (the scissor box within the window).
 //   - flat shading: register 0x22 bit 14 (or a descriptor's flat bit)
@@ -239,11 +238,12 @@ public:
             Sim3dRaster::Vertex& w = vertex[v - first];
             float p[4];
             Read(elements[position], v, memory, p);
-            w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = p[3];
+            // The fourth component is 1 / w of the clip coordinates.
+            w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = 1.0f / p[3];
             if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 &&
-                  std::isfinite(p[3]))) {
+                  std::isfinite(w.w))) {
                 std::snprintf(b, sizeof b,
-                              "vertex %u at window (%g, %g, %g) with clip w %g needs clipping, which the pixel pass "
+                              "vertex %u at window (%g, %g, %g) with 1 / w %g needs clipping, which the pixel pass "
                               "does not carry out",
                               v, p[0], p[1], p[2], p[3]);
                 *why = b;

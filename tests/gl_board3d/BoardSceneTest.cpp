@@ -797,35 +797,54 @@ namespace {
 // glReadPixels as OSMesa draws the same calls: the same pixels covered,
 // the colours within one step (two implementations' rounding of the
 // interpolation, GL 2.0 3.5.1 and 3.8).
-TEST_F(BoardScene, ThePixelPassDrawsTheSmoothTriangleAsOSMesaDoes) {
+// The same under a frustum and a rotated, translated modelview: the
+// vertex program's window position carries 1 / w, and the colours are
+// interpolated perspective-correct (GL 2.0 3.5.1, equation 3.9).
+class BoardSmoothTriangle : public BoardScene, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BoardSmoothTriangle, ThePixelPassDrawsItAsOSMesaDoes) {
     constexpr int kSide = 64;
-    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401;
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401, kModelView = 0x1700, kProjection = 0x1701;
+    const bool perspective = GetParam();
+    const GLfloat projection[16] = {1.25f, 0, 0, 0, 0, 1.5f, 0, 0, 0.125f, -0.25f, -1.2f, -1, 0, 0, -2.2f, 0};
+    const GLfloat modelview[16] = {0.8f, 0.3f, 0, 0, -0.45f, 0.6f, 0, 0, 0, 0, 1, 0, 0.25f, -0.125f, -3, 1};
     const float xy[3][2] = {{-0.83f, -0.85f}, {0.82f, -0.62f}, {-0.04f, 0.86f}};
+    const float z[3] = {0.9f, -0.7f, 0.2f};
     const float rgb[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0.5f, 1}};
     std::vector<GLubyte> want(size_t(kSide) * kSide * 4);
     {
         mesapeer::MesaContext mesa(OSMESA_RGBA, 0);
         ASSERT_TRUE(mesa.MakeCurrent(want.data(), GL_UNSIGNED_BYTE, kSide, kSide));
         glViewport(0, 0, kSide, kSide);
+        if (perspective) {
+            glMatrixMode(GL_PROJECTION), glLoadMatrixf(projection);
+            glMatrixMode(GL_MODELVIEW), glLoadMatrixf(modelview);
+        }
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glBegin(GL_TRIANGLES);
-        for (int v = 0; v < 3; ++v) glColor3f(rgb[v][0], rgb[v][1], rgb[v][2]), glVertex2f(xy[v][0], xy[v][1]);
+        for (int v = 0; v < 3; ++v)
+            glColor3f(rgb[v][0], rgb[v][1], rgb[v][2]), glVertex3f(xy[v][0], xy[v][1], perspective ? z[v] : 0);
         glEnd();
         glFinish();
+    }
+    if (perspective) {
+        E::glMatrixMode(kProjection), E::glLoadMatrixf(projection);
+        E::glMatrixMode(kModelView), E::glLoadMatrixf(modelview);
     }
     m_oBoard.SetPixelShaderUnit(wordunits::RunPixelWords);
     E::glClearColor(0, 0, 0, 1);
     E::glClear(0x4000);
     DrawBuffered([&] {
         E::glBegin(kTriangles);
-        for (int v = 0; v < 3; ++v) E::glColor3f(rgb[v][0], rgb[v][1], rgb[v][2]), E::glVertex2f(xy[v][0], xy[v][1]);
+        for (int v = 0; v < 3; ++v)
+            E::glColor3f(rgb[v][0], rgb[v][1], rgb[v][2]), E::glVertex3f(xy[v][0], xy[v][1], perspective ? z[v] : 0);
         E::glEnd();
     });
     if (HasFatalFailure()) return;
     EXPECT_EQ(m_oBoard.Undrawn3d(), 0u) << m_oBoard.Undrawn3dReason();
     EXPECT_EQ(m_oBoard.VerticesRun3d(), 3u);
-    EXPECT_GT(m_oBoard.FragmentsRun3d(), 1000u);
+    EXPECT_GT(m_oBoard.FragmentsRun3d(), 150u);
     E::glFinish();
     std::vector<GLubyte> got(size_t(kSide) * kSide * 4);
     E::glReadPixels(0, 0, kSide, kSide, kRgba, kUbyte, got.data());
@@ -844,9 +863,11 @@ TEST_F(BoardScene, ThePixelPassDrawsTheSmoothTriangleAsOSMesaDoes) {
             first = b;
         }
     }
-    EXPECT_GT(lit, 1000);
+    EXPECT_GT(lit, 150);
     EXPECT_EQ(over1, 0) << first;
 }
+INSTANTIATE_TEST_SUITE_P(Transforms, BoardSmoothTriangle, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Frustum" : "Identity"; });
 
 }  // namespace
 }  // namespace ctxtest
