@@ -151,7 +151,7 @@ void BM_Board3dPixelPassShaded(benchmark::State& state) {
     st.Apply(0x22, 0x2103);
     const std::uint32_t last = 3 * static_cast<std::uint32_t>(tris.size()) - 1;
     const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x2000, 16}, {kPosition, 0x2000, 16}};
-    const std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false}, {1, 0, false}};
+    const std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}};
     const std::vector<std::uint64_t> words = {0xee003c18be612d9eull, 0xae003c189e602d9dull, 0xa01fc00fffff801cull,
                                               0xa01fc00fffff801cull};
     const tb::Sim3dPixelUnit unit = [](tb::Sim3dPixelRun& run) {
