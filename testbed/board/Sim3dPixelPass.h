@@ -22,6 +22,7 @@
 //     (kRows), so that pixel centres and the edges' rule fall as in GL's window.
 //   - the draw rectangles (0xF5, 0xF6 and 0xC4, 0xC5): fragments outside
 //     either are not written (the scissor box within the window).
+//   - culling: the cull byte in register 0xEF bits 24-31.
 //   - flat shading: register 0x22 bit 14 (or a descriptor's flat bit)
 //     gives every fragment the provoking vertex's inputs.
 //   - the pixel program's inputs: input j of the table reaches the program
@@ -104,6 +105,11 @@ public:
     // give them: a pass whose registers hold others is refused.
     static constexpr std::uint8_t kPlainRegs[] = {0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAE, 0xAF, 0xEF};
     static constexpr std::uint32_t kPlainValues[] = {0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0};
+    // Register 0xEF bits 24-31, the set-up's cull byte: bit 1 culling on,
+    // bit 0 the winding it culls (set: the clockwise triangles of GL's
+    // window, rows counted up; clear: the counter-clockwise ones). Its
+    // other bits (depth bias) are refused with the rest.
+    static constexpr std::uint32_t kCullBits = 3u << 24;
     static_assert(sizeof kPlainRegs == sizeof kPlainValues / sizeof kPlainValues[0]);
 
     // Carries out the draw's primitives; false with the reason, before
@@ -179,7 +185,8 @@ public:
         }
         for (std::size_t i = 0; i < sizeof kPlainRegs; ++i) {
             const std::uint8_t r = kPlainRegs[i];
-            if (st.Written(r) && st.Reg(r) != kPlainValues[i]) {
+            const std::uint32_t value = r == 0xEF ? st.Reg(r) & ~kCullBits : st.Reg(r);
+            if (st.Written(r) && value != kPlainValues[i]) {
                 std::snprintf(
                     b, sizeof b,
                     "output register 0x%02X holds 0x%08X, not 0x%08X: an output state the board does not model", r,
@@ -313,6 +320,10 @@ public:
                 Sim3dRaster::Line(v[0], v[1], 1.0f, kRows, kRows, n, false, nullptr, shade);
             } else {
                 Sim3dRaster::PolygonState ps;
+                const std::uint32_t cull = st.Reg(0xEF) >> 24;
+                ps.cull = (cull & 2) == 0   ? Sim3dRaster::Cull::None
+                          : (cull & 1) != 0 ? Sim3dRaster::Cull::Back
+                                            : Sim3dRaster::Cull::Front;
                 Sim3dRaster::Polygon(v[0], v[1], v[2], kRows, kRows, n, ps, shade);
             }
             if (!stopped.empty()) {

@@ -35,7 +35,7 @@ constexpr int kSide = 64;
     X(glVertex2f) X(glVertex3f) X(glBindTexture) X(glGenTextures) X(glTexImage2D) X(glTexParameteri)             \
     X(glTexEnvi) X(glTexCoord2f) X(glDeleteTextures) X(glCreateShader) X(glShaderSource) X(glCompileShader)      \
     X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glUseProgram) X(glGetUniformLocation) X(glUniform4f) \
-    X(glDeleteShader) X(glDeleteProgram)
+    X(glDeleteShader) X(glDeleteProgram) X(glCullFace) X(glFrontFace)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -162,6 +162,28 @@ void Points() {
     }
     G::glEnd();
     G::glPointSize(1);
+}
+// Culling by facing (GL 2.0 2.14.1, 3.5.1): of a counter-clockwise and a
+// clockwise triangle, back faces culled, then front faces, then back
+// faces with the clockwise ones front.
+template <class G>
+void CulledTriangles() {
+    Black<G>();
+    G::glEnable(GL_CULL_FACE);
+    const auto pair = [](float y) {
+        G::glBegin(GL_TRIANGLES);
+        G::glColor3f(1, 0, 0), G::glVertex2f(-0.9f, y), G::glVertex2f(-0.1f, y), G::glVertex2f(-0.5f, y + 0.5f);
+        G::glColor3f(0, 1, 0), G::glVertex2f(0.1f, y), G::glVertex2f(0.5f, y + 0.5f), G::glVertex2f(0.9f, y);
+        G::glEnd();
+    };
+    pair(-0.95f);
+    G::glCullFace(GL_FRONT);
+    pair(-0.3f);
+    G::glCullFace(GL_BACK);
+    G::glFrontFace(GL_CW);
+    pair(0.35f);
+    G::glFrontFace(GL_CCW);
+    G::glDisable(GL_CULL_FACE);
 }
 // Two triangles crossing in depth, the depth test LESS after a colour and
 // depth clear.
@@ -340,6 +362,7 @@ const SceneCase kScenes[] = {
     {"fan and polygon", R7V_SCENE(FanAndPolygon), 0, 0, 0, "coverage by the same rule; colours round one step apart"},
     {"strip and lines", R7V_SCENE(StripAndLines), 8, 8, 8,
      "lines: GL allows the diamond-exit rule to pick other pixels at the ends of a segment"},
+    {"culled triangles", R7V_SCENE(CulledTriangles), 0, 0, 0, "facing from the same signed area; coverage exact"},
     {"points", R7V_SCENE(Points), 0, 0, 0, "a 3-pixel point covers the same square"},
     {"depth test", R7V_SCENE(DepthTest), 8, 8, 8,
      "where the two planes meet, depths within rounding of each other may order either way",
@@ -442,8 +465,8 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         EXPECT_LE(over[2], s.over8) << first;
     }
     // The clears, the smooth and flat triangles and quads, the fan and
-    // polygon, the strip and lines.
-    EXPECT_GE(drawn, 8);
+    // polygon, the strip and lines, the culled triangles.
+    EXPECT_GE(drawn, 9);
 }
 
 }  // namespace
