@@ -3,17 +3,25 @@
 // model is seen rather than guessed. Flat fills (two triangles over the
 // target), smooth-shaded triangles with the depth test, blended ones and
 // ones textured (a 64 x 64 image sampled linearly, repeated, modulating
-// the colour); each iteration draws the whole batch.
+// the colour); each iteration draws the whole batch. The pixel pass row
+// draws smooth-shaded triangles the way a draw packet does: vertices read
+// from the store's planes, the fixed-function colour program run on the
+// word simulator for every fragment, the colour written into the target.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstring>
+#include <string>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/Sim3dOutput.h"
+#include "testbed/board/Sim3dPixelPass.h"
 #include "testbed/board/Sim3dRaster.h"
 #include "testbed/board/Sim3dTexture.h"
+#include "testbed/shaderunit/WordSimulator.h"
 
 namespace {
 
@@ -107,5 +115,88 @@ void BM_Board3dTextured(benchmark::State& state) {
     Draw(state, tris, tb::Sim3dOutput{}, -1, &image);
 }
 BENCHMARK(BM_Board3dTextured);
+
+// The pixel pass of a shaded draw: 64 triangles in the store's planes, the
+// fixed-function colour program's words (its colour input moved to the
+// output), run on the word simulator's pixel stage for every fragment.
+void BM_Board3dPixelPassShaded(benchmark::State& state) {
+    constexpr std::uint32_t kBase = 0x10000, kColour = kBase, kPosition = kBase + 0x2000, kTarget = kBase + 0x4000;
+    std::vector<std::uint8_t> memory(kTarget - kBase + size_t(kSide) * kSide * 4);
+    const tb::Sim3dAssembly::Access at = [&](std::uint32_t a, std::uint32_t n) -> std::uint8_t* {
+        return a >= kBase && a - kBase <= memory.size() && memory.size() - (a - kBase) >= n ? &memory[a - kBase]
+                                                                                            : nullptr;
+    };
+    const std::vector<Tri> tris = Triangles(5, 64);
+    std::vector<tb::Sim3dAssembly::Primitive> prims;
+    for (std::uint32_t t = 0; t < tris.size(); ++t) {
+        tb::Sim3dAssembly::Primitive p;
+        p.kind = tb::Sim3dAssembly::Kind::Triangle, p.count = 3;
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const std::uint32_t v = 3 * t + i;
+            p.v[i] = v;
+            const tb::Sim3dRaster::Vertex& w = tris[t][i];
+            // Window position, rows from the top, clip w 1; the colour.
+            const float pos[4] = {w.x, kSide - w.y, w.z, 1};
+            std::memcpy(at(kPosition + 16 * v, 16), pos, 16);
+            std::memcpy(at(kColour + 16 * v, 16), w.in[0], 16);
+        }
+        p.provoking = p.v[2];
+        prims.push_back(p);
+    }
+    tb::render::RegisterState st;
+    st.Apply(0xB0, kTarget);
+    st.Apply(0xB1, 102u << 25 | kSide);
+    st.Apply(0xF5, 0), st.Apply(0xC4, 0);
+    st.Apply(0xF6, kSide << 16 | kSide), st.Apply(0xC5, kSide << 16 | kSide);
+    st.Apply(0x22, 0x2103);
+    const std::uint32_t last = 3 * static_cast<std::uint32_t>(tris.size()) - 1;
+    const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x2000, 16}, {kPosition, 0x2000, 16}};
+    const std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}};
+    const std::vector<std::uint64_t> words = {0xee003c18be612d9eull, 0xae003c189e602d9dull, 0xa01fc00fffff801cull,
+                                              0xa01fc00fffff801cull};
+    const tb::Sim3dPixelUnit unit = [](tb::Sim3dPixelRun& run) {
+        for (unsigned c = 0; c < 2; ++c) {
+            wordsim::Environment env;
+            env.stage = wordsim::Stage::Pixel;
+            env.inputCode = [&run, c](std::uint32_t code, wordsim::Pair* out) {
+                std::uint32_t ch[4];
+                if (!run.input(code, ch)) return false;
+                out->v[0] = ch[c], out->v[1] = ch[2 + c];
+                return true;
+            };
+            wordsim::WordMachine m(env);
+            const wordsim::RunResult r = m.RunWords(run.words->data(), static_cast<std::uint32_t>(run.words->size()));
+            if (!r.ok) {
+                run.error = r.error;
+                return false;
+            }
+            for (unsigned k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k) {
+                wordsim::Pair p;
+                unsigned lanes = 0;
+                m.Register(k, &p, &lanes);
+                run.reg[k][c] = p.v[0], run.reg[k][2 + c] = p.v[1];
+                run.written[k] = c == 0 ? lanes : run.written[k] & lanes;
+            }
+        }
+        return true;
+    };
+    const auto none = [](std::uint32_t, std::uint32_t*) { return false; };
+    // The word simulator builds its programs with the driver's allocator.
+    GlobalAllocator::Acquire();
+    std::uint64_t pixels = 0;
+    for (auto _ : state) {
+        std::string why;
+        std::uint64_t n = 0;
+        if (!tb::Sim3dPixelPass::Run(st, prims, 0, last, elements, inputs, words, unit, none, at, 0, &why, &n)) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        pixels += n;
+        benchmark::DoNotOptimize(memory.data());
+    }
+    GlobalAllocator::Release();
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Board3dPixelPassShaded);
 
 }  // namespace

@@ -41,6 +41,7 @@
 
 #include "testbed/board/Sim3dAssembly.h"
 #include "testbed/board/Sim3dConstants.h"
+#include "testbed/board/Sim3dPixelPass.h"
 #include "testbed/render/PacketDecode.h"
 
 namespace tb {
@@ -298,13 +299,17 @@ public:
     const Sim3dUnitConstants& UnitConstants() const { return unitConstants_; }
     // The model of the shader unit the board runs sub-programs on.
     void SetShaderUnit(Sim3dShaderUnit unit) { unit_ = std::move(unit); }
+    // The model of the shader unit's pixel stage the pixel passes run on.
+    void SetPixelUnit(Sim3dPixelUnit unit) { pixelUnit_ = std::move(unit); }
+    // Fragments the pixel passes shaded and sent to the output stage.
+    std::uint64_t FragmentsRun() const { return fragmentsRun_; }
     // Vertices the vertex passes computed and wrote into the vertex store.
     std::uint64_t VerticesRun() const { return verticesRun_; }
 
     // One draw packet, its header and data words, read at board address `at`;
     // `memory` reads board memory (index data).
     Result Draw(const render::RegisterState& st, std::uint32_t header, const std::vector<std::uint32_t>& data,
-                std::uint32_t at, const Access& memory = nullptr) {
+                std::uint32_t at, const Access& memory = nullptr, std::uint32_t memConfig = 0) {
         if (((header >> 24) & ~0x40u) == 0x24) {
             // A data block is stepped over; it neither starts nor ends a
             // primitive of the packets around it.
@@ -383,12 +388,33 @@ public:
             }
             return Result::Drawn;
         }
-        // The board runs no pixel sub-program yet: the set-up, raster and
-        // output of a pixel pass are not carried out.
+        // A pixel record's pass rasterises the vertices of the store's
+        // planes and shades its fragments on the shader unit.
+        if (!vertexPass && pixelUnit_ && !program_.words.empty() && streamWords_ != 0) {
+            std::vector<Sim3dPixelPass::Element> elements;
+            for (const Sim3dStream& e : streams_) elements.push_back({e.address, e.size, e.stride});
+            std::vector<Sim3dPixelPass::Input> inputs;
+            for (const Sim3dInterpolator& d : interpolators_)
+                inputs.push_back({d.slot, d.kind, d.flat, d.word & 0xFFF});
+            std::string why;
+            std::uint64_t fragments = 0;
+            if (!Sim3dPixelPass::Run(
+                    st, primitives_, first, last, elements, inputs, program_.words, pixelUnit_,
+                    [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); }, memory,
+                    memConfig, &why, &fragments)) {
+                reason_ = what + ": the pixel pass was not carried out: " + why;
+                return Result::Undrawn;
+            }
+            fragmentsRun_ += fragments;
+            return Result::Drawn;
+        }
+        // Without a pixel unit the set-up, raster and output of a pixel
+        // pass are not carried out.
         reason_ = what + (vertexPass ? ": no vertex sub-program run (" : ": no pixel sub-program run (") +
                   std::to_string(streams_.size()) + " vertex stream" + (streams_.size() == 1 ? "" : "s") + " readable" +
                   program;
         reason_ += vertexPass && !unit_ ? "; no shader unit model attached" : "";
+        reason_ += !vertexPass && !pixelUnit_ ? "; no pixel shader unit model attached" : "";
         reason_ += streamWords_ == 0 ? "; no interpolator descriptors in register 0x23" : "";
         reason_ += st.Written(0x69) ? ")" : "; no program surface in register 0x69)";
         return Result::Undrawn;
@@ -527,8 +553,10 @@ private:
             for (unsigned k = 0; k < 4; ++k) {
                 const unsigned lo = 17 + 4 * k, hi = 19 + 4 * k;
                 if (planes[k] == 0 || run.written[lo] == 0 || run.written[hi] == 0) continue;
-                std::uint8_t* out = std::uint64_t{planes[k]} + 16ull * v + 16 <= 0x100000000ull
-                                        ? memory(planes[k] + 16 * v, 16)
+                // Entry v - first: the store holds the packet's vertices
+                // from its first, which the pixel pass draws as 0 on.
+                std::uint8_t* out = std::uint64_t{planes[k]} + 16ull * (v - first) + 16 <= 0x100000000ull
+                                        ? memory(planes[k] + 16 * (v - first), 16)
                                         : nullptr;
                 if (out == nullptr) {
                     char b[96];
@@ -556,6 +584,8 @@ private:
     bool fetchesOver_ = false;
     Sim3dUnitConstants unitConstants_;
     Sim3dShaderUnit unit_;
+    Sim3dPixelUnit pixelUnit_;
+    std::uint64_t fragmentsRun_ = 0;
     std::uint64_t verticesRun_ = 0;
     std::uint32_t streamCount_ = 0;
     bool streamsWritten_ = false;

@@ -219,7 +219,7 @@ struct SimEngine::State {
         if (k.drawHeader != 0) {
             ++stats.draws3d;
             const auto memory = [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); };
-            switch (path3d.Draw(state, k.drawHeader, k.drawData, p, memory)) {
+            switch (path3d.Draw(state, k.drawHeader, k.drawData, p, memory, regs.Peek(kMemConfig))) {
             case Sim3dPath::Result::Undrawn:
                 ++stats.undrawn3d;
                 Unrun(&toldDraw, "3D work not carried out: " + path3d.Reason());
@@ -482,6 +482,10 @@ void SimEngine::SetStrict3d(bool on) { s_->strict3d = on; }
 const std::string& SimEngine::Undrawn3dReason() const { return s_->path3d.Reason(); }
 void SimEngine::SetShaderUnit(std::function<bool(Sim3dRun& run)> unit) { s_->path3d.SetShaderUnit(std::move(unit)); }
 std::uint64_t SimEngine::VerticesRun3d() const { return s_->path3d.VerticesRun(); }
+void SimEngine::SetPixelShaderUnit(std::function<bool(Sim3dPixelRun& run)> unit) {
+    s_->path3d.SetPixelUnit(std::move(unit));
+}
+std::uint64_t SimEngine::FragmentsRun3d() const { return s_->path3d.FragmentsRun(); }
 void SimEngine::SetWordsPerUs(std::uint32_t words) { s_->wordsPerUs = words != 0 ? words : 1; }
 void SimEngine::WatchRuns(RunWatch watch) { s_->watch = std::move(watch); }
 const SimEngine::Stats& SimEngine::GetStats() const { return s_->stats; }

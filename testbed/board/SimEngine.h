@@ -21,6 +21,7 @@
 namespace tb {
 
 struct Sim3dRun;
+struct Sim3dPixelRun;
 
 class SimEngine {
 public:
@@ -89,8 +90,13 @@ public:
     // sub-programs on (Sim3dPath.h); none by default, which leaves every
     // pass with a sub-program undrawn.
     void SetShaderUnit(std::function<bool(Sim3dRun& run)> unit);
-    // Vertices the 3D path's vertex passes wrote into the vertex store.
+    // The model of the shader unit's pixel stage the pixel passes run on;
+    // none by default, which leaves every pixel pass undrawn.
+    void SetPixelShaderUnit(std::function<bool(Sim3dPixelRun& run)> unit);
+    // Vertices the 3D path's vertex passes wrote into the vertex store, and
+    // fragments its pixel passes shaded.
     std::uint64_t VerticesRun3d() const;
+    std::uint64_t FragmentsRun3d() const;
 
     // Words the engine can read per simulated microsecond.
     void SetWordsPerUs(std::uint32_t words);

@@ -97,6 +97,10 @@ std::uint64_t BoardGL::Draws3d() const { return m->rig->engine->GetStats().draws
 std::uint64_t BoardGL::Undrawn3d() const { return m->rig->engine->GetStats().undrawn3d; }
 std::string BoardGL::Undrawn3dReason() const { return m->rig->engine->Undrawn3dReason(); }
 std::uint64_t BoardGL::VerticesRun3d() const { return m->rig->engine->VerticesRun3d(); }
+std::uint64_t BoardGL::FragmentsRun3d() const { return m->rig->engine->FragmentsRun3d(); }
+void BoardGL::SetPixelShaderUnit(std::function<bool(tb::Sim3dPixelRun& run)> unit) {
+    m->rig->engine->SetPixelShaderUnit(std::move(unit));
+}
 void BoardGL::SetShaderUnit(std::function<bool(tb::Sim3dRun& run)> unit) {
     m->rig->engine->SetShaderUnit(std::move(unit));
 }

@@ -13,7 +13,8 @@
 
 namespace tb {
 struct Sim3dRun;
-}
+struct Sim3dPixelRun;
+}  // namespace tb
 
 class GLCoreLink;
 class GlDeviceRecord;
@@ -47,6 +48,10 @@ public:
     // The shader unit the board runs sub-programs on (the word simulator
     // unless a test gives another).
     void SetShaderUnit(std::function<bool(tb::Sim3dRun& run)> unit);
+    // The shader unit's pixel stage the board's pixel passes run on (none
+    // unless a test gives one) and the fragments they shaded.
+    void SetPixelShaderUnit(std::function<bool(tb::Sim3dPixelRun& run)> unit);
+    std::uint64_t FragmentsRun3d() const;
     // A second adapter on the board (a session and device of its own).
     bool AddSecondAdapter(SecondAdapter* poAdapter);
     // The board's memory used up (or free again): the link device's

@@ -272,6 +272,26 @@ bool Executor::RunAlu(uint64_t word) {
                 writes[s] = true;
                 continue;
             }
+            if (sec == 135 && !unit9) {
+                // The clip test: the code word (bits 15-21, a value in
+                // [1, 2) whose fraction bits are the code) gains the bits of
+                // two tests of the value (bits 22-28) against the bound
+                // (bits 29-35): mode 0 the x planes (bit 0 value > bound,
+                // bit 1 -bound > value), 1 the y planes (bits 3 and 4),
+                // 2 the z planes (bits 6 and 7), 3 the z planes with the
+                // near plane at 0 (bit 7: 0 > value). Unordered values set
+                // no bit.
+                if (!first(sl, sl.a, &x) || !second(sl.b, &y) || !third(sl, sl.e, &z)) return false;
+                if (w.modeBits > 3) return Fail("clip test with mode %u", w.modeBits);
+                if ((z & 0xFF800000u) != 0x3F800000u)
+                    return Fail("clip test on code word %08x, which is not in [1, 2)", z);
+                const float v = F(y), bound = F(x);
+                const unsigned base = w.modeBits == 3 ? 6 : 3 * w.modeBits;
+                const bool above = v > bound, below = w.modeBits == 3 ? 0.0f > v : -bound > v;
+                result[s] = z | (above ? 1u << base : 0u) | (below ? 2u << base : 0u);
+                writes[s] = true;
+                continue;
+            }
             if (sec == 136 || sec == 137) {  // derivatives: one element has no neighbours
                 result[s] = AsBits(ResultModifier(w.modeBits, 0.0f));
                 writes[s] = true;

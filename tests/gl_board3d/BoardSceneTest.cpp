@@ -27,11 +27,13 @@
 #include "testbed/board/Sim3dAssembly.h"
 #include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dPath.h"
+#include "testbed/board/Sim3dPixelPass.h"
 #include "testbed/board/Sim3dRaster.h"
 #include "testbed/board/Sim3dTarget.h"
 #include "testbed/render/StreamDecoder.h"
 #include "testbed/shaderunit/WordSimulator.h"
 #include "tests/OSMesaContext.h"
+#include "tests/gl_board3d/WordUnits.h"
 
 namespace ctxtest {
 namespace {
@@ -698,14 +700,8 @@ namespace {
 // matrices. So the planes of the vertex store hold what GL 2.0 2.11 gives:
 // the clip coordinates P x M x (x, y, 0, 1) and the colour (r, g, b, 1),
 // worked out here in double precision from the matrices the application
-// loaded, 16 bytes per vertex.
-//
-// The fixed-function program ends with the set-up's clip-flag words, whose
-// operation the word simulator does not know, so the board's own unit
-// stops there and the board refuses the pass. The unit here runs the same
-// words on the word simulator and, when the run stops only after every
-// output pair of the planes was written, lets the pass write them: the
-// words after the outputs write no plane of this pass.
+// loaded, 16 bytes per vertex. The board's own shader unit runs the whole
+// program, its closing clip-code words too.
 TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
     constexpr GLenum kModelView = 0x1700, kProjection = 0x1701;
     // Column-major, as glLoadMatrixf takes them: a frustum and a modelview
@@ -714,26 +710,6 @@ TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
     const GLfloat modelview[16] = {0.8f, 0.3f, 0, 0, -0.45f, 0.6f, 0, 0, 0, 0, 1, 0, 0.25f, -0.125f, -3, 1};
     const float xy[3][2] = {{-0.5f, -0.25f}, {0.75f, -0.5f}, {0.125f, 0.625f}};
     const float rgb[3][3] = {{1, 0.25f, 0}, {0, 1, 0.5f}, {0.125f, 0, 1}};
-    std::string stopped;
-    m_oBoard.SetShaderUnit([&](tb::Sim3dRun& run) {
-        wordsim::Environment env;
-        env.stage = wordsim::Stage::Vertex;
-        env.inputCode = [&run](uint32_t code, wordsim::Pair* out) { return run.input(code, out->v); };
-        env.constantRegister = [&run](uint32_t reg, wordsim::Pair* out) { return run.constant(reg, out->v); };
-        wordsim::WordMachine m(env);
-        const wordsim::RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
-        bool outputs = true;
-        for (unsigned k = 0; k < tb::Sim3dRun::kRegisters; ++k) {
-            wordsim::Pair p;
-            unsigned lanes = 0;
-            m.Register(k, &p, &lanes);
-            run.reg[k][0] = p.v[0], run.reg[k][1] = p.v[1], run.written[k] = lanes;
-            if (k >= 17 && k <= 27 && (k & 1) != 0) outputs = outputs && lanes == 3;
-        }
-        if (!r.ok) stopped = r.error;
-        run.error = r.error;
-        return r.ok || outputs;
-    });
     E::glMatrixMode(kProjection);
     E::glLoadMatrixf(projection);
     E::glMatrixMode(kModelView);
@@ -745,7 +721,7 @@ TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
     });
     if (HasFatalFailure()) return;
     ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
-    ASSERT_EQ(m_oBoard.VerticesRun3d(), 3u) << m_oBoard.Undrawn3dReason() << "\n" << stopped;
+    ASSERT_EQ(m_oBoard.VerticesRun3d(), 3u) << m_oBoard.Undrawn3dReason();
     // GL's transform of each vertex.
     double clip[3][4] = {};
     for (int v = 0; v < 3; ++v) {
@@ -806,6 +782,92 @@ TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
     EXPECT_NE(m_oBoard.Undrawn3dReason().find("no pixel sub-program run"), std::string::npos)
         << m_oBoard.Undrawn3dReason();
 }
+
+}  // namespace
+}  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+// The whole fixed-function smooth triangle carried out by the board: the
+// vertex pass (on the board's own unit) writes the store's planes, the
+// pixel pass (on the word simulator's pixel-stage model) reads them,
+// rasterises the triangle, runs the pixel sub-program on each fragment's
+// interpolated colour and writes it into the window, which reads back with
+// glReadPixels as OSMesa draws the same calls: the same pixels covered,
+// the colours within one step (two implementations' rounding of the
+// interpolation, GL 2.0 3.5.1 and 3.8).
+// The same under a frustum and a rotated, translated modelview: the
+// vertex program's window position carries 1 / w, and the colours are
+// interpolated perspective-correct (GL 2.0 3.5.1, equation 3.9).
+class BoardSmoothTriangle : public BoardScene, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BoardSmoothTriangle, ThePixelPassDrawsItAsOSMesaDoes) {
+    constexpr int kSide = 64;
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401, kModelView = 0x1700, kProjection = 0x1701;
+    const bool perspective = GetParam();
+    const GLfloat projection[16] = {1.25f, 0, 0, 0, 0, 1.5f, 0, 0, 0.125f, -0.25f, -1.2f, -1, 0, 0, -2.2f, 0};
+    const GLfloat modelview[16] = {0.8f, 0.3f, 0, 0, -0.45f, 0.6f, 0, 0, 0, 0, 1, 0, 0.25f, -0.125f, -3, 1};
+    const float xy[3][2] = {{-0.83f, -0.85f}, {0.82f, -0.62f}, {-0.04f, 0.86f}};
+    const float z[3] = {0.9f, -0.7f, 0.2f};
+    const float rgb[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0.5f, 1}};
+    std::vector<GLubyte> want(size_t(kSide) * kSide * 4);
+    {
+        mesapeer::MesaContext mesa(OSMESA_RGBA, 0);
+        ASSERT_TRUE(mesa.MakeCurrent(want.data(), GL_UNSIGNED_BYTE, kSide, kSide));
+        glViewport(0, 0, kSide, kSide);
+        if (perspective) {
+            glMatrixMode(GL_PROJECTION), glLoadMatrixf(projection);
+            glMatrixMode(GL_MODELVIEW), glLoadMatrixf(modelview);
+        }
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBegin(GL_TRIANGLES);
+        for (int v = 0; v < 3; ++v)
+            glColor3f(rgb[v][0], rgb[v][1], rgb[v][2]), glVertex3f(xy[v][0], xy[v][1], perspective ? z[v] : 0);
+        glEnd();
+        glFinish();
+    }
+    if (perspective) {
+        E::glMatrixMode(kProjection), E::glLoadMatrixf(projection);
+        E::glMatrixMode(kModelView), E::glLoadMatrixf(modelview);
+    }
+    m_oBoard.SetPixelShaderUnit(wordunits::RunPixelWords);
+    E::glClearColor(0, 0, 0, 1);
+    E::glClear(0x4000);
+    DrawBuffered([&] {
+        E::glBegin(kTriangles);
+        for (int v = 0; v < 3; ++v)
+            E::glColor3f(rgb[v][0], rgb[v][1], rgb[v][2]), E::glVertex3f(xy[v][0], xy[v][1], perspective ? z[v] : 0);
+        E::glEnd();
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(m_oBoard.Undrawn3d(), 0u) << m_oBoard.Undrawn3dReason();
+    EXPECT_EQ(m_oBoard.VerticesRun3d(), 3u);
+    EXPECT_GT(m_oBoard.FragmentsRun3d(), 150u);
+    E::glFinish();
+    std::vector<GLubyte> got(size_t(kSide) * kSide * 4);
+    E::glReadPixels(0, 0, kSide, kSide, kRgba, kUbyte, got.data());
+    ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    int over1 = 0, lit = 0;
+    std::string first;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        int diff = 0;
+        for (int c = 0; c < 4; ++c) diff = std::max(diff, std::abs(int(got[4 * i + c]) - int(want[4 * i + c])));
+        lit += want[4 * i] + want[4 * i + 1] + want[4 * i + 2] != 0;
+        if (diff > 1 && over1++ == 0) {
+            char b[160];
+            std::snprintf(b, sizeof b, "first at (%d, %d): board %d %d %d %d, OSMesa %d %d %d %d", i % kSide, i / kSide,
+                          got[4 * i], got[4 * i + 1], got[4 * i + 2], got[4 * i + 3], want[4 * i], want[4 * i + 1],
+                          want[4 * i + 2], want[4 * i + 3]);
+            first = b;
+        }
+    }
+    EXPECT_GT(lit, 150);
+    EXPECT_EQ(over1, 0) << first;
+}
+INSTANTIATE_TEST_SUITE_P(Transforms, BoardSmoothTriangle, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Frustum" : "Identity"; });
 
 }  // namespace
 }  // namespace ctxtest

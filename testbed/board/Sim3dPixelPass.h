@@ -1,0 +1,350 @@
+// The pixel pass of the simulated board's 3D path: a pass whose set-up
+// record is a pixel record (0xD7 bit 29 set) reads its vertices from the
+// vertex store's planes, which its vertex streams name, rasterises each
+// triangle of the draw (Sim3dRaster.h), runs its pixel sub-program once per
+// fragment on the shader unit with the interpolated inputs and writes the
+// colour the sub-program leaves through the output stage (Sim3dOutput.h)
+// into colour target 0 (Sim3dTarget.h).
+//
+// What it reads:
+//   - the interpolator descriptors (0x23 after 0x28, Sim3dInterpolator):
+//     one per input of the pixel program, its kind (0 the position, 1-4
+//     colours, 5-8 texture coordinates), its place in the program's input
+//     table and the flat bit. Input j of the table comes from the pass's
+//     j-th vertex stream: the set-up stage lists the program's input
+//     registers in first-use order and the draw names one stream for each,
+//     in that order. A stream holds four 32-bit floats per vertex.
+//   - the position: window coordinates as the vertex program's last words
+//     leave them: x in pixels from the left, y in pixels from the top row
+//     of the target, z the window depth and the fourth component 1 / w
+//     of the clip coordinates (for perspective-correct interpolation). GL counts window rows from the bottom, the
+//     target from the top: the pass rasterises in a window whose rows run up from the bottom of the largest target
+//     (kRows), so that pixel centres and the edges' rule fall as in GL's window.
+//   - the draw rectangles (0xF5, 0xF6 and 0xC4, 0xC5): fragments outside
+//     either are not written (the scissor box within the window).
+//   - culling: the cull byte in register 0xEF bits 24-31.
+//   - flat shading: register 0x22 bit 14 (or a descriptor's flat bit)
+//     gives every fragment the provoking vertex's inputs.
+//   - the pixel program's inputs: input j of the table reaches the program
+//     as the set-up form the code generator reads: its value at operand
+//     code 64 + 8j (components x, y) and 66 + 8j (z, w), the gradients at
+//     68 + 8j and 69 + 8j, which the program scales by the fragment's
+//     offset from the set-up origin (code 121, the origin itself). The
+//     board gives the value interpolated at the fragment's centre, so the
+//     gradient terms are zeros (negative zeros, which keep the value's
+//     sign).
+//   - the colour: register 17 of the pixel stage, all four channels.
+//
+// Output state the board does not model is refused: a pass whose output
+// registers (0xA8 to 0xAF, 0xEF) hold other than the values of GL's
+// default fragment operations (no depth, stencil or alpha test, no blend,
+// every channel written) is undrawn with the register named. Triangles,
+// lines of width 1 and points are carried out; a vertex with a window depth outside [0, 1], a
+// clip w that is not positive or a position that is not finite needs the
+// clipping the pass does not carry out, and refuses the draw. Every check
+// is made before anything is written.
+//
+// Header-only: the kernel-side test programs build the engine from source.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testbed/board/Sim3dAssembly.h"
+#include "testbed/board/Sim3dOutput.h"
+#include "testbed/board/Sim3dRaster.h"
+#include "testbed/board/Sim3dTarget.h"
+#include "testbed/render/PacketDecode.h"
+
+namespace tb {
+
+// A fragment's run of the pixel sub-program: every operand of the pixel
+// stage holds four channels, two in each lane (lane 0 channels 0 and 1,
+// lane 1 channels 2 and 3). The board answers input codes with four words;
+// the unit leaves the general registers' four channels and the lanes a word
+// wrote.
+struct Sim3dPixelRun {
+    static constexpr std::uint32_t kRegisters = 34;
+    const std::vector<std::uint64_t>* words = nullptr;
+    std::function<bool(std::uint32_t code, std::uint32_t* channels)> input;
+    std::function<bool(std::uint32_t reg, std::uint32_t* lanes)> constant;
+    std::uint32_t reg[kRegisters][4] = {};
+    unsigned written[kRegisters] = {};
+    std::string error;
+};
+using Sim3dPixelUnit = std::function<bool(Sim3dPixelRun& run)>;
+
+class Sim3dPixelPass {
+public:
+    static constexpr std::uint32_t kColourRegister = 17;
+    // The largest target the pass draws into, in rows and columns.
+    static constexpr std::int32_t kRows = 8192;
+    // Register 0x22 bit 14: flat shading, every input the provoking vertex's.
+    static constexpr std::uint32_t kFlatShading = 1u << 14;
+
+    struct Element {
+        std::uint32_t address = 0, size = 0, stride = 0;
+    };
+    struct Input {
+        std::uint32_t slot = 0, kind = 0;
+        bool flat = false;
+        std::uint32_t selectors = 0;  // the descriptor's bits 0-11: components x, y, z, w (3 bits each, 6 none)
+    };
+    // The selectors of a four-component input, x, y, z, w in order: the
+    // position's; a descriptor of kind 0 with others (the point size, x
+    // alone) is an input like any other.
+    static constexpr std::uint32_t kFourComponents = 0 | 1 << 3 | 2 << 6 | 3 << 9;
+
+    // The output registers and the values GL's default fragment operations
+    // give them: a pass whose registers hold others is refused.
+    static constexpr std::uint8_t kPlainRegs[] = {0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAE, 0xAF, 0xEF};
+    static constexpr std::uint32_t kPlainValues[] = {0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0};
+    // Register 0xEF bits 24-31, the set-up's cull byte: bit 1 culling on,
+    // bit 0 the winding it culls (set: the clockwise triangles of GL's
+    // window, rows counted up; clear: the counter-clockwise ones). Its
+    // other bits (depth bias) are refused with the rest.
+    static constexpr std::uint32_t kCullBits = 3u << 24;
+    static_assert(sizeof kPlainRegs == sizeof kPlainValues / sizeof kPlainValues[0]);
+
+    // Carries out the draw's primitives; false with the reason, before
+    // anything is written, when the board cannot.
+    static bool Run(const render::RegisterState& st, const std::vector<Sim3dAssembly::Primitive>& primitives,
+                    std::uint32_t first, std::uint32_t last, const std::vector<Element>& elements,
+                    const std::vector<Input>& descriptors, const std::vector<std::uint64_t>& words,
+                    const Sim3dPixelUnit& unit, const std::function<bool(std::uint32_t, std::uint32_t*)>& constant,
+                    const Sim3dAssembly::Access& memory, std::uint32_t memConfig, std::string* why,
+                    std::uint64_t* fragments) {
+        char b[200];
+        if (!unit) {
+            *why = "no pixel shader unit model attached";
+            return false;
+        }
+        // The position and the program's inputs.
+        int position = -1;
+        std::vector<Input> inputs;
+        for (const Input& d : descriptors) {
+            if (d.slot >= elements.size()) {
+                std::snprintf(b, sizeof b, "an interpolator descriptor names input %u of %zu vertex streams", d.slot,
+                              elements.size());
+                *why = b;
+                return false;
+            }
+            if (d.kind == 0 && d.selectors == kFourComponents) {
+                if (position >= 0) {
+                    *why = "two interpolator descriptors of the position";
+                    return false;
+                }
+                position = static_cast<int>(d.slot);
+            } else if (inputs.size() < Sim3dRaster::kInputs) {
+                inputs.push_back(d);
+            } else {
+                *why = "more interpolated inputs than the rasteriser carries";
+                return false;
+            }
+        }
+        if (position < 0) {
+            *why = "no interpolator descriptor of the position in register 0x23";
+            return false;
+        }
+        for (const Sim3dAssembly::Primitive& p : primitives)
+            if (!(p.kind == Sim3dAssembly::Kind::Triangle && p.count == 3) &&
+                !(p.kind == Sim3dAssembly::Kind::Line && p.count == 2) &&
+                !(p.kind == Sim3dAssembly::Kind::Point && p.count == 1)) {
+                *why = "a primitive of no known kind";
+                return false;
+            }
+        bool points = false, lines = false;
+        for (const Sim3dAssembly::Primitive& p : primitives)
+            points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
+        // GL draws a point only when its vertex lies in the view volume: the
+        // viewport of the set-up's constant block (register 0x6C: words 0
+        // and 1 the x and y scales, 4 and 5 the centre) bounds its centre.
+        float viewport[8] = {};
+        if (points) {
+            const std::uint8_t* blk = st.Written(0x6C) ? memory(st.Reg(0x6C) & ~7u, 32) : nullptr;
+            if (blk == nullptr) {
+                *why = "points without the set-up's constant block (register 0x6C) in board memory";
+                return false;
+            }
+            std::memcpy(viewport, blk, 32);
+        }
+        // The active size block: 0xF4 bits 0-15 the size in whole pixels,
+        // 0xEC bits 4-7 its sixteenths.
+        const float size = float(st.Reg(0xF4) & 0xFFFF) + float((st.Reg(0xEC) >> 4) & 15) / 16.0f;
+        if (lines && (st.Reg(0xF4) & 0xFFFF) > 1) {
+            std::snprintf(b, sizeof b, "a size of %u pixels in register 0xF4: wide lines are not drawn yet",
+                          st.Reg(0xF4) & 0xFFFF);
+            *why = b;
+            return false;
+        }
+        for (std::size_t i = 0; i < sizeof kPlainRegs; ++i) {
+            const std::uint8_t r = kPlainRegs[i];
+            const std::uint32_t value = r == 0xEF ? st.Reg(r) & ~kCullBits : st.Reg(r);
+            if (st.Written(r) && value != kPlainValues[i]) {
+                std::snprintf(
+                    b, sizeof b,
+                    "output register 0x%02X holds 0x%08X, not 0x%08X: an output state the board does not model", r,
+                    st.Reg(r), kPlainValues[i]);
+                *why = b;
+                return false;
+            }
+        }
+        // Every element holds 16 bytes per vertex within its bytes and board memory.
+        for (std::size_t e = 0; e < elements.size(); ++e) {
+            const Element& el = elements[e];
+            const std::uint64_t hi = std::uint64_t{last} * el.stride + 16;
+            if (el.stride < 16 || hi > el.size || std::uint64_t{el.address} + hi > 0x100000000ull ||
+                memory == nullptr ||
+                memory(el.address + first * el.stride,
+                       static_cast<std::uint32_t>(hi - std::uint64_t{first} * el.stride)) == nullptr) {
+                std::snprintf(b, sizeof b,
+                              "vertex stream %zu at 0x%08X (%u bytes, stride %u) does not hold vertices %u to %u of 16 "
+                              "bytes in board memory",
+                              e, el.address, el.size, el.stride, first, last);
+                *why = b;
+                return false;
+            }
+        }
+        // The rectangles fragments may be written in, in target pixels from
+        // the top-left corner: 0xF5 and 0xC4 the first column (bits 0-15)
+        // and row (bits 16-31) of each, 0xF6 and 0xC5 one past the last;
+        // the scissor box within the window. A fragment lies in both.
+        if (!st.Written(0xF6) || !st.Written(0xC5)) {
+            *why = "no draw rectangle in registers 0xF5, 0xF6, 0xC4 and 0xC5";
+            return false;
+        }
+        const std::int32_t x0 = static_cast<std::int32_t>(std::max(st.Reg(0xF5) & 0xFFFF, st.Reg(0xC4) & 0xFFFF)),
+                           y0 = static_cast<std::int32_t>(std::max(st.Reg(0xF5) >> 16, st.Reg(0xC4) >> 16)),
+                           x1 = static_cast<std::int32_t>(std::min(st.Reg(0xF6) & 0xFFFF, st.Reg(0xC5) & 0xFFFF)),
+                           y1 = static_cast<std::int32_t>(std::min(st.Reg(0xF6) >> 16, st.Reg(0xC5) >> 16));
+        if (x1 > kRows || y1 > kRows) {
+            std::snprintf(b, sizeof b, "the draw rectangle reaches past %d pixels", kRows);
+            *why = b;
+            return false;
+        }
+        // Rows are counted from the top in the target and from the bottom
+        // in GL's window: the pass rasterises in a window kRows tall whose
+        // row kRows - 1 - r is target row r, so that a pixel's centre and
+        // the edges' rule are those of GL's window rows.
+        Sim3dTarget target;
+        std::string sub;
+        if (!Sim3dTarget::Colour(st, kRows, &target, &sub)) {
+            *why = sub;
+            return false;
+        }
+        const bool flatShaded = (st.Reg(0x22) & kFlatShading) != 0;
+        // The vertices, in window coordinates, checked before any is drawn.
+        std::vector<Sim3dRaster::Vertex> vertex(std::size_t(last - first) + 1);
+        for (std::uint32_t v = first; v <= last; ++v) {
+            Sim3dRaster::Vertex& w = vertex[v - first];
+            float p[4];
+            Read(elements[position], v, memory, p);
+            // The fourth component is 1 / w of the clip coordinates.
+            w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = 1.0f / p[3];
+            if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 &&
+                  std::isfinite(w.w))) {
+                std::snprintf(b, sizeof b,
+                              "vertex %u at window (%g, %g, %g) with 1 / w %g needs clipping, which the pixel pass "
+                              "does not carry out",
+                              v, p[0], p[1], p[2], p[3]);
+                *why = b;
+                return false;
+            }
+            for (std::size_t k = 0; k < inputs.size(); ++k) Read(elements[inputs[k].slot], v, memory, w.in[k]);
+        }
+        // The sub-program runs for every fragment before anything is
+        // written, so that a run the unit stops writes nothing.
+        struct Shaded {
+            Sim3dRaster::Fragment f;
+            float colour[4];
+        };
+        std::vector<Shaded> shaded;
+        std::string stopped;
+        const auto shade = [&](const Sim3dRaster::Fragment& f) {
+            const std::int32_t row = kRows - 1 - f.y;
+            if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
+            Sim3dPixelRun run;
+            run.words = &words;
+            run.constant = constant;
+            run.input = [&](std::uint32_t code, std::uint32_t* ch) {
+                if (code < 64 || code > 120) return false;
+                const std::uint32_t j = (code - 64) / 8, c = (code - 64) & 7;
+                // 0 and 2 the value, 4 and 5 its gradients.
+                if (c != 0 && c != 2 && c != 4 && c != 5) return false;
+                for (std::size_t k = 0; k < inputs.size(); ++k) {
+                    if (inputs[k].slot != j) continue;
+                    if (c >= 4)
+                        for (int i = 0; i < 4; ++i) ch[i] = 0x80000000u;
+                    else
+                        std::memcpy(ch, f.in[k], 16);
+                    return true;
+                }
+                return false;
+            };
+            if (!unit(run)) {
+                stopped = "fragment (" + std::to_string(f.x) + ", " + std::to_string(f.y) +
+                          "): the shader unit stopped: " + run.error;
+                return;
+            }
+            if (run.written[kColourRegister] != 3) {
+                stopped = "the pixel sub-program left register 17, the colour, unwritten";
+                return;
+            }
+            Shaded s;
+            s.f = f;
+            std::memcpy(s.colour, run.reg[kColourRegister], 16);
+            shaded.push_back(s);
+        };
+        // Lines are GL's non-antialiased lines of width 1: the active size
+        // block's size (0xF4 bits 0-15) is 0 for them.
+        for (const Sim3dAssembly::Primitive& p : primitives) {
+            Sim3dRaster::Vertex v[3];
+            for (std::uint32_t i = 0; i < p.count; ++i) v[i] = vertex[p.v[i] - first];
+            // A flat input takes the provoking vertex's value.
+            for (std::uint32_t i = 0; i < p.count; ++i)
+                for (std::size_t k = 0; k < inputs.size(); ++k)
+                    if (inputs[k].flat || flatShaded) std::memcpy(v[i].in[k], vertex[p.provoking - first].in[k], 16);
+            const std::uint32_t n = static_cast<std::uint32_t>(inputs.size());
+            if (p.kind == Sim3dAssembly::Kind::Point) {
+                const float top = float(kRows) - v[0].y;  // rows from the target's top
+                if (std::fabs(v[0].x - viewport[4]) <= std::fabs(viewport[0]) &&
+                    std::fabs(top - viewport[5]) <= std::fabs(viewport[1]))
+                    Sim3dRaster::Point(v[0], size, kRows, kRows, n, shade);
+            } else if (p.kind == Sim3dAssembly::Kind::Line) {
+                Sim3dRaster::Line(v[0], v[1], 1.0f, kRows, kRows, n, false, nullptr, shade);
+            } else {
+                Sim3dRaster::PolygonState ps;
+                const std::uint32_t cull = st.Reg(0xEF) >> 24;
+                ps.cull = (cull & 2) == 0   ? Sim3dRaster::Cull::None
+                          : (cull & 1) != 0 ? Sim3dRaster::Cull::Back
+                                            : Sim3dRaster::Cull::Front;
+                Sim3dRaster::Polygon(v[0], v[1], v[2], kRows, kRows, n, ps, shade);
+            }
+            if (!stopped.empty()) {
+                *why = stopped;
+                return false;
+            }
+        }
+        const Sim3dOutput out;
+        for (const Shaded& s : shaded) {
+            std::uint8_t* e = target.Element(s.f.x, s.f.y, memConfig, memory);
+            if (e != nullptr) out.Write(s.f, s.colour, e, nullptr);
+        }
+        *fragments = shaded.size();
+        return true;
+    }
+
+private:
+    static void Read(const Element& e, std::uint32_t v, const Sim3dAssembly::Access& memory, float out[4]) {
+        // Checked by Run for every vertex of the draw.
+        std::memcpy(out, memory(e.address + v * e.stride, 16), 16);
+    }
+};
+
+}  // namespace tb

@@ -1,0 +1,177 @@
+// The board's pixel pass on a small board memory of its own: vertices in
+// two planes (colour, window position), the fixed-function colour program's
+// words, the word simulator's pixel-stage model, a 32 x 32 linear target.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/runtime/GlobalAllocator.h"
+#include "testbed/board/Sim3dPixelPass.h"
+#include "tests/gl_board3d/WordUnits.h"
+
+namespace {
+
+constexpr std::uint32_t kSide = 32, kBase = 0x10000, kColour = kBase, kPosition = kBase + 0x100, kBlock = kBase + 0x200,
+                        kTarget = kBase + 0x400;
+
+class PixelPass : public ::testing::Test {
+public:
+    void SetUp() override {
+        GlobalAllocator::Acquire();
+        memory_.assign(kTarget - kBase + kSide * kSide * 4, 0);
+        // The viewport of the set-up's constant block: scales 16, -16, centre 16, 16.
+        const float vp[8] = {16, -16, 0.5f, 0, 16, 16, 0.5f, 0};
+        std::memcpy(At(kBlock, 32), vp, 32);
+        st_ = tb::render::RegisterState{};
+        st_.Apply(0xB0, kTarget);
+        st_.Apply(0xB1, 102u << 25 | kSide);
+        st_.Apply(0xF5, 0), st_.Apply(0xC4, 0);
+        st_.Apply(0xF6, kSide << 16 | kSide), st_.Apply(0xC5, kSide << 16 | kSide);
+        st_.Apply(0x22, 0x2103);
+        st_.Apply(0x6C, kBlock);
+    }
+    void TearDown() override { GlobalAllocator::Release(); }
+
+    std::uint8_t* At(std::uint32_t a, std::uint32_t n) {
+        return a >= kBase && a - kBase <= memory_.size() && memory_.size() - (a - kBase) >= n ? &memory_[a - kBase]
+                                                                                              : nullptr;
+    }
+    // Vertex v: window x, y (rows from the top), depth and clip w; its colour.
+    void Vertex(std::uint32_t v, float x, float y, float z, float w, const float rgba[4]) {
+        const float p[4] = {x, y, z, w};
+        std::memcpy(At(kPosition + 16 * v, 16), p, 16);
+        std::memcpy(At(kColour + 16 * v, 16), rgba, 16);
+    }
+    // Target pixel (x, row from the top) as blue, green, red, alpha bytes.
+    const std::uint8_t* Pixel(std::uint32_t x, std::uint32_t row) { return At(kTarget + 4 * (row * kSide + x), 4); }
+
+    bool Run(const std::vector<tb::Sim3dAssembly::Primitive>& prims, std::uint32_t last, std::string* why,
+             std::uint64_t* fragments,
+             std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}},
+             tb::Sim3dPixelUnit unit = wordunits::RunPixelWords) {
+        const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x100, 16}, {kPosition, 0x100, 16}};
+        const std::vector<std::uint64_t> words = {0xee003c18be612d9eull, 0xae003c189e602d9dull, 0xa01fc00fffff801cull,
+                                                  0xa01fc00fffff801cull};
+        const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
+        return tb::Sim3dPixelPass::Run(
+            st_, prims, 0, last, elements, inputs, words, unit, [](std::uint32_t, std::uint32_t*) { return false; }, at,
+            0, why, fragments);
+    }
+    static tb::Sim3dAssembly::Primitive Triangle() {
+        tb::Sim3dAssembly::Primitive p;
+        p.kind = tb::Sim3dAssembly::Kind::Triangle, p.count = 3, p.v[0] = 0, p.v[1] = 1, p.v[2] = 2, p.provoking = 2;
+        return p;
+    }
+
+    std::vector<std::uint8_t> memory_;
+    tb::render::RegisterState st_;
+};
+
+const float kRed[4] = {1, 0, 0, 1}, kHalf[4] = {0.5f, 0.25f, 1, 1};
+
+// A triangle's fragments take its colour, each pixel whose centre lies
+// inside (GL 2.0 3.5.1), rows counted from the target's top as the vertex
+// program leaves them; a pixel outside keeps its value.
+TEST_F(PixelPass, ATriangleWritesItsColourAtThePixelsItCovers) {
+    // The lower-left half of the square (4, 4) - (20, 20) in target rows.
+    Vertex(0, 4, 4, 0.5f, 1, kHalf), Vertex(1, 4, 20, 0.5f, 1, kHalf), Vertex(2, 20, 20, 0.5f, 1, kHalf);
+    std::string why;
+    std::uint64_t n = 0;
+    ASSERT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+    // 16 x 16 / 2 pixels, the diagonal's centres on one side only.
+    EXPECT_NEAR(double(n), 128.0, 16.0);
+    const std::uint8_t* in = Pixel(5, 18);
+    // Red 0.5 and green 0.25 round to 128 and 64 (GL 2.0 2.14.9).
+    EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), (std::vector<int>{128, 64, 255, 255}));
+    EXPECT_EQ(Pixel(18, 5)[3], 0) << "above the diagonal";
+    EXPECT_EQ(Pixel(2, 2)[3], 0) << "outside the triangle";
+}
+
+// A point of size 3 covers the 3 x 3 square around the pixel centre it
+// lies on (GL 2.0 3.3); one whose centre lies outside the viewport is not
+// drawn at all, though its square would reach into the window.
+TEST_F(PixelPass, APointCoversItsSquareAndOneOutsideTheViewportNothing) {
+    st_.Apply(0xF4, 3);
+    Vertex(0, 10.5f, 10.5f, 0.5f, 1, kRed), Vertex(1, 32.5f, 12.5f, 0.5f, 1, kRed);
+    tb::Sim3dAssembly::Primitive p[2];
+    for (std::uint32_t i = 0; i < 2; ++i) p[i].kind = tb::Sim3dAssembly::Kind::Point, p[i].v[0] = p[i].provoking = i;
+    std::string why;
+    std::uint64_t n = 0;
+    ASSERT_TRUE(Run({p[0], p[1]}, 1, &why, &n)) << why;
+    EXPECT_EQ(n, 9u);
+    for (std::uint32_t row = 8; row <= 12; ++row)
+        for (std::uint32_t x = 8; x <= 12; ++x) {
+            const bool inside = row >= 9 && row <= 11 && x >= 9 && x <= 11;
+            EXPECT_EQ(Pixel(x, row)[2], inside ? 255 : 0) << x << ", " << row;
+        }
+    EXPECT_EQ(Pixel(31, 12)[2], 0);
+}
+
+// What the pass cannot carry out is refused with its reason, and nothing is
+// written: not even the fragments shaded before a run the unit stops.
+TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(PixelPass&, std::vector<tb::Sim3dPixelPass::Input>&, tb::Sim3dPixelUnit&)> change;
+        const char* reason;
+        bool line = false;  // the draw is the triangle's first edge
+    };
+    const Case cases[] = {
+        {"a depth test", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xA8, 0x1F); }, "output register 0xA8"},
+        {"no position",
+         [](PixelPass&, auto& in, auto&) {
+             in = {{0, 1, false, 0x688}};
+         },
+         "no interpolator descriptor of the position"},
+        {"an input past the streams",
+         [](PixelPass&, auto& in, auto&) {
+             in.push_back({2, 5, false, 0x688});
+         },
+         "names input 2 of 2"},
+        {"a vertex beyond the far plane", [](PixelPass& t, auto&, auto&) { t.Vertex(1, 4, 20, 1.5f, 1, kRed); },
+         "needs clipping"},
+        {"a vertex behind the eye", [](PixelPass& t, auto&, auto&) { t.Vertex(2, 20, 20, 0.5f, -1, kRed); },
+         "needs clipping"},
+        {"no draw rectangle", [](PixelPass& t, auto&, auto&) { t.st_ = tb::render::RegisterState{}; },
+         "no draw rectangle"},
+        {"a target format not written", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xB1, 5u << 25 | kSide); },
+         "colour target format 5"},
+        {"a wide line", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF4, 4); }, "wide lines", true},
+        {"a unit that stops after some fragments",
+         [](PixelPass&, auto&, tb::Sim3dPixelUnit& u) {
+             u = [k = 0](tb::Sim3dPixelRun& run) mutable {
+                 if (++k > 20) {
+                     run.error = "stopped";
+                     return false;
+                 }
+                 return wordunits::RunPixelWords(run);
+             };
+         },
+         "the shader unit stopped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(1, 4, 20, 0.5f, 1, kRed), Vertex(2, 20, 20, 0.5f, 1, kRed);
+        std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}};
+        tb::Sim3dPixelUnit unit = wordunits::RunPixelWords;
+        c.change(*this, inputs, unit);
+        tb::Sim3dAssembly::Primitive p = Triangle();
+        if (c.line) p.kind = tb::Sim3dAssembly::Kind::Line, p.count = 2, p.provoking = 1;
+        const std::vector<std::uint8_t> before(memory_.begin() + (kTarget - kBase), memory_.end());
+        std::string why;
+        std::uint64_t n = 0;
+        EXPECT_FALSE(Run({p}, 2, &why, &n, inputs, unit));
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), memory_.begin() + (kTarget - kBase)))
+            << "the target is untouched";
+        GlobalAllocator::Release();
+    }
+}
+
+}  // namespace

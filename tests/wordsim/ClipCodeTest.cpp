@@ -1,0 +1,131 @@
+// The clip code the link step's fragment computes at the end of every
+// fixed-function vertex program, run on the word simulator: for a clip
+// position inside or outside each plane of the view volume (GL 2.0 2.11:
+// -w <= x, y, z <= w), past the guard band, or not a number, the code
+// word holds GL's outcode.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/runtime/GlobalAllocator.h"
+#include "shader/hw/HwProgram.h"
+#include "shader/program/LinkFragments.h"
+#include "testbed/shaderunit/WordSimulator.h"
+
+namespace {
+
+using wordsim::AsBits;
+using wordsim::AsFloat;
+using wordsim::Pair;
+
+// The fragment's code bits: the view volume's planes two to a coordinate,
+// and a position with a component that is not a number.
+constexpr uint32_t kRight = 1u << 0, kLeft = 1u << 1, kTop = 1u << 3, kBottom = 1u << 4, kFar = 1u << 6,
+                   kNear = 1u << 7, kNotANumber = 1u << 22;
+
+// GL's outcode of a clip position, worked out here in double precision.
+uint32_t Outcode(const std::array<float, 4>& c) {
+    for (float v : c)
+        if (std::isnan(v)) return kNotANumber;
+    const double x = c[0], y = c[1], z = c[2], w = c[3];
+    return (x > w ? kRight : 0) | (-w > x ? kLeft : 0) | (y > w ? kTop : 0) | (-w > y ? kBottom : 0) |
+           (z > w ? kFar : 0) | (-w > z ? kNear : 0);
+}
+
+struct ClipCase {
+    const char* name;
+    std::array<float, 4> clip;
+};
+
+class ClipCode : public ::testing::TestWithParam<ClipCase> {
+protected:
+    void SetUp() override { GlobalAllocator::Acquire(); }
+    void TearDown() override {
+        if (program != nullptr) HwProgram::Destroy(program);
+        GlobalAllocator::Release();
+    }
+    HwProgram* program = nullptr;
+};
+
+constexpr float kGuard = 479.0f;  // the guard band's bound in x and y, in units of w
+
+TEST_P(ClipCode, TheCodeWordIsGlsOutcodeOfThePosition) {
+    const ClipCase& c = GetParam();
+    program = HwProgram::Create();
+    ASSERT_NE(program, nullptr);
+    // r12 = (x, y), r14 = (z, w), moved from user constant 0.
+    for (uint64_t k = 0; k < 2; ++k) {
+        const uint64_t move = 28 | (12 + 2 * k) << 8 | 127ull << 15 | 127ull << 22 | 127ull << 29 | 1ull << 36 |
+                              3ull << 40 | 3ull << 44 | (40 + k) << 46 | 20ull << 53 | 10ull << 60;
+        ASSERT_TRUE(program->AppendInstruction(move));
+        ASSERT_TRUE(program->MapConstant(static_cast<MUINT32>(40 + k), static_cast<MUINT32>(k)));
+    }
+    // The GL side's parameters: no user plane, the z test of the extra word.
+    const LinkFragmentParams params = {0, 0, 0, 0, 1, 0, 1, 0, 0};
+    GenProgramTemplate177 fragment;
+    fragment.Generate(16, 6, 6, 70, 8, params);
+    fragment.Emit(program, params);
+    // The code word leaves as the output pair of no target, which the
+    // program's finishing moves to register 33.
+    ASSERT_TRUE(program->AddOutputPair(32, 63, 0xFFFE));
+    ASSERT_TRUE(program->NormalizeRegisters());
+
+    wordsim::Environment env;
+    env.stage = wordsim::Stage::Vertex;
+    env.constant = [&](uint32_t value, Pair* out) {
+        const uint32_t code = value >> 1, half = value & 1;
+        std::array<float, 4> v;
+        if (code == 0)
+            v = c.clip;
+        else if (code == 31841)  // the guard band: x, then y, each as (view volume, guard band)
+            v = {1, kGuard, 1, kGuard};
+        else if (code >= 31851 && code <= 31855) {
+            static constexpr float kPairs[5][2] = {
+                {1.00390625f, 1.0078125f}, {1.015625f, 1.03125f}, {1.0625f, 1.125f}, {1.25f, 1.5f}, {127, 128}};
+            v = {kPairs[code - 31851][0], kPairs[code - 31851][1], kPairs[code - 31851][0], kPairs[code - 31851][1]};
+        } else
+            return false;
+        out->v[0] = AsBits(v[2 * half]);
+        out->v[1] = AsBits(v[2 * half + 1]);
+        return true;
+    };
+    wordsim::WordMachine m(env);
+    const HwProgram* list[1] = {program};
+    const wordsim::RunResult r = m.Run(list, 1);
+    ASSERT_TRUE(r.ok) << r.error << "\n" << wordsim::ListProgram(*program);
+    Pair code;
+    unsigned lanes = 0;
+    ASSERT_TRUE(m.Register(33, &code, &lanes));
+    ASSERT_EQ(lanes, 3u);
+    // The code word ends as its bits times 2^-23: the fraction of the
+    // value in [1, 2) they were gathered in.
+    const uint32_t want = Outcode(c.clip);
+    EXPECT_EQ(AsFloat(code.v[0]), std::ldexp(float(want), -23))
+        << "bits " << std::hex << std::lround(std::ldexp(double(AsFloat(code.v[0])), 23)) << ", GL's " << want;
+    // The second lane tests x and y against the guard band instead.
+    const uint32_t wantGuard = want == kNotANumber
+                                   ? want
+                                   : (want & (kFar | kNear)) | (c.clip[0] > kGuard * c.clip[3] ? kRight : 0) |
+                                         (-kGuard * c.clip[3] > c.clip[0] ? kLeft : 0) |
+                                         (c.clip[1] > kGuard * c.clip[3] ? kTop : 0) |
+                                         (-kGuard * c.clip[3] > c.clip[1] ? kBottom : 0);
+    EXPECT_EQ(AsFloat(code.v[1]), std::ldexp(float(wantGuard), -23));
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, ClipCode,
+    ::testing::Values(ClipCase{"Inside", {0.25f, -0.5f, 0.75f, 1}}, ClipCase{"OnTheRightPlane", {2, 0, 0, 2}},
+                      ClipCase{"Right", {1.5f, 0, 0, 1}}, ClipCase{"Left", {-3, 0.5f, 0, 2}},
+                      ClipCase{"TopAndFar", {0, 2.5f, 2.25f, 2}}, ClipCase{"BottomAndNear", {0.5f, -1.25f, -1.5f, 1}},
+                      ClipCase{"BehindTheEye", {0.5f, 0.25f, 1, -1}}, ClipCase{"PastTheGuardBand", {960, -500, 0, 1}},
+                      ClipCase{"NotANumber", {kNaN, 0, 0, 1}}, ClipCase{"InfinitelyFar", {0, 0, kInf, 1}},
+                      ClipCase{"InfinitelyFarOnTheLeft", {-kInf, 0, 0, 1}}),
+    [](const ::testing::TestParamInfo<ClipCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
