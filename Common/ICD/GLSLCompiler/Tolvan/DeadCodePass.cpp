@@ -405,6 +405,7 @@ bool DeadCodePass::run() {
         bool bReleased = false;
         for (current = compiler.groupNodeTail; current != nullptr;) {
             IrGroupNode* pBefore = current->prev;
+            IrPrefetchAhead(pBefore, false);
             if ((uiSweep == 0 || current->countsChanged != 0 || current->getKind() <= IrNodeGroup) &&
                 !visit(current, &bChanged, &bReleased))
                 return false;

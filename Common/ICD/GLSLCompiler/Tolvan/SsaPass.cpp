@@ -189,6 +189,7 @@ bool SsaPass::run() {
     nextIndex = 0;
     if (!pushScope()) return false;
     for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+        IrPrefetchAhead(current->next, true);
         const bool bBracket = IsBracketNode(current);
         const bool bOpening = bBracket && IrIsOpeningNode(current);
         if (bOpening && !pushScope()) return false;
@@ -235,6 +236,7 @@ bool SsaPass::writeBackStatements() {
     // One flag per open bracket: whether its opening node was dropped.
     IrPoolVector<MUINT32> dropped;
     for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+        IrPrefetchAhead(current->next, true);
         if (current->statement == nullptr) continue;
         const MUINT32 m = current->outputCount();
         const IrGroupNodeOutput* const pOutputs = current->presentOutputs();
