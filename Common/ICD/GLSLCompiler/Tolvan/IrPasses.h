@@ -258,6 +258,13 @@ private:
         MUINT32 steps;
     };
     IrPoolVector<PathFrame> pathStack;
+    // A deleted node's statement leaves an empty entry in its list (see
+    // IrStatementList::clearAt); the lists with such entries are closed when
+    // the pass ends. The walk goes backwards, so each deleted statement lies
+    // at or before the last one's entry: the search for it starts there.
+    IrPoolVector<IrStatementList*> holedLists;
+    IrStatementList* deleteList = nullptr;  // the list of the last deletion
+    MUINT32 deleteHint = 0;                 // its entry in that list
 };
 
 class UselessCodePass {
