@@ -93,8 +93,9 @@ TEST_F(PassEffectsTest, DeadCodeElimination) {
 }
 
 // Dead statements deleted between live ones, from the end of main's list
-// and from inside a selection's list, with more than one sweep's worth in
-// one list: the final program is the one written without them.
+// and from inside selections' lists (deletions taking turns between lists),
+// with more than one sweep's worth in one list: the final program is the
+// one written without them.
 TEST_F(PassEffectsTest, DeadStatementsAmongLiveOnesLeaveTheProgramWithoutThem) {
     static const struct {
         const char* what;
@@ -109,6 +110,12 @@ TEST_F(PassEffectsTest, DeadStatementsAmongLiveOnesLeaveTheProgramWithoutThem) {
          "vec4 t = a; vec4 d = b; if (a.x > 0.5) { d = d + a; t = t * b; d = d * c; t = t + c; d = d * t; }"
          " d = d * b; t = t - b; d = d + t; gl_FragColor = t;",
          "vec4 t = a; if (a.x > 0.5) { t = t * b; t = t + c; } t = t - b; gl_FragColor = t;"},
+        {"dead among live work in nested selections",
+         "vec4 t = a; vec4 d = b; if (a.x > 0.5) { d = d + a; t = t * b; d = d * c; } t = t + c; d = d - t;"
+         " if (a.y > 0.5) { t = t * a; d = d + t; if (a.z > 0.5) { d = d * b; t = t - b; } d = d * d; }"
+         " gl_FragColor = t;",
+         "vec4 t = a; if (a.x > 0.5) { t = t * b; } t = t + c;"
+         " if (a.y > 0.5) { t = t * a; if (a.z > 0.5) { t = t - b; } } gl_FragColor = t;"},
         {"a dead chain feeding only itself",
          "vec4 t = a; vec4 d = b; d = d * d; t = t + b; d = d * d; d = d * d; t = t * c; d = d * d;"
          " gl_FragColor = t;",

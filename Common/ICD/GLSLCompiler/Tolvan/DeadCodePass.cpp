@@ -361,16 +361,12 @@ bool DeadCodePass::deleteNode(IrGroupNode* pNode, bool* pbReleased) {
     IrGroupNode::unlink(pNode, &compiler.groupNodeHead, &compiler.groupNodeTail);
     if (pNode->parent == nullptr) return false;
     if (pNode->statement == nullptr) return true;
-    // A list holds each statement once: the search from the last deletion's
-    // entry downwards, then from the end, finds the entry a search from the
-    // start would, without walking a long list for every deletion.
+    // A list holds each statement once, and the walk goes backwards: the
+    // search from the list's last find downwards finds the entry a search
+    // from the start would, without walking a long list for every deletion.
     IrStatementList& list = pNode->parent->children;
-    MINT32 i = list.lastIndexBefore(pNode->statement, &list == deleteList ? deleteHint + 1 : list.size());
-    if (i < 0) i = list.lastIndexBefore(pNode->statement, list.size());
-    if (list.clearAt(i) == nullptr) return false;
+    if (list.clearAt(list.indexDownFromLast(pNode->statement)) == nullptr) return false;
     if (list.holeCount() == 1 && !holedLists.pushBack(&list)) return false;
-    deleteList = &list;
-    deleteHint = static_cast<MUINT32>(i);
     return true;
 }
 
@@ -409,7 +405,6 @@ bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) 
 // visited. The sweeps do exactly what visiting every node would do.
 bool DeadCodePass::run() {
     holedLists.clear();
-    deleteList = nullptr;
     bool bOk = true;
     for (MUINT32 uiSweep = 0; bOk && uiSweep < kMaxSweeps; ++uiSweep) {
         bool bChanged = false;

@@ -260,11 +260,8 @@ private:
     IrPoolVector<PathFrame> pathStack;
     // A deleted node's statement leaves an empty entry in its list (see
     // IrStatementList::clearAt); the lists with such entries are closed when
-    // the pass ends. The walk goes backwards, so each deleted statement lies
-    // at or before the last one's entry: the search for it starts there.
+    // the pass ends.
     IrPoolVector<IrStatementList*> holedLists;
-    IrStatementList* deleteList = nullptr;  // the list of the last deletion
-    MUINT32 deleteHint = 0;                 // its entry in that list
 };
 
 class UselessCodePass {
