@@ -94,8 +94,8 @@ TEST_F(PassEffectsTest, DeadCodeElimination) {
 
 // Dead statements deleted between live ones, from the end of main's list
 // and from inside selections' lists (deletions taking turns between lists),
-// with more than one sweep's worth in one list: the final program is the
-// one written without them.
+// with more than one sweep's worth in one list, and selections whose work
+// is all dead: the final program is the one written without the dead work.
 TEST_F(PassEffectsTest, DeadStatementsAmongLiveOnesLeaveTheProgramWithoutThem) {
     static const struct {
         const char* what;
@@ -116,6 +116,12 @@ TEST_F(PassEffectsTest, DeadStatementsAmongLiveOnesLeaveTheProgramWithoutThem) {
          " gl_FragColor = t;",
          "vec4 t = a; if (a.x > 0.5) { t = t * b; } t = t + c;"
          " if (a.y > 0.5) { t = t * a; if (a.z > 0.5) { t = t - b; } } gl_FragColor = t;"},
+        {"selections left without work, in turn with live statements",
+         "vec4 t = a; vec4 d = b; if (a.x > 0.5) { d = d + a; } t = t * b;"
+         " if (a.y > 0.5) { d = d * c; if (a.z > 0.5) { d = d + t; } } t = t + c; if (a.w > 0.5) { d = d - b; }"
+         " gl_FragColor = t;",
+         "vec4 t = a; if (a.x > 0.5) { } t = t * b; if (a.y > 0.5) { if (a.z > 0.5) { } } t = t + c;"
+         " if (a.w > 0.5) { } gl_FragColor = t;"},
         {"a dead chain feeding only itself",
          "vec4 t = a; vec4 d = b; d = d * d; t = t + b; d = d * d; d = d * d; t = t * c; d = d * d;"
          " gl_FragColor = t;",
