@@ -544,29 +544,30 @@ void RegisterPairRow(const std::string& name, Args&&... args) {
 
 // One fragment shader of straight-line code, `a = a + 1.0;` repeated to
 // about iMegabytes of text: the time must grow about linearly with the
-// length of the text.
-const std::string& StraightLineText(int iMegabytes) {
+// length of the text. With bDead the colour does not read a, so every one
+// of those statements is dead code the compiler deletes.
+const std::string& StraightLineText(int iMegabytes, bool bDead = false) {
     static std::map<int, std::string> texts;
-    std::string& text = texts[iMegabytes];
+    std::string& text = texts[bDead ? -iMegabytes : iMegabytes];
     if (!text.empty()) return text;
     static constexpr char kLine[] = "a = a + 1.0;\n";
     text = "varying float v;\nvoid main()\n{\n    float a = v;\n";
     const size_t uiLines = static_cast<size_t>(iMegabytes) * 1000000u / (sizeof(kLine) - 1);
     text.reserve(text.size() + uiLines * (sizeof(kLine) - 1) + 64);
     for (size_t i = 0; i < uiLines; ++i) text += kLine;
-    text += "    gl_FragColor = vec4(a);\n}\n";
+    text += bDead ? "    gl_FragColor = vec4(v);\n}\n" : "    gl_FragColor = vec4(a);\n}\n";
     return text;
 }
 
 // The straight-line shader compiled as the GL side compiles it.
-void StraightLineCompile(benchmark::State& state, int iMegabytes) {
+void StraightLineCompile(benchmark::State& state, int iMegabytes, bool bDead) {
     GlobalAllocator::Acquire();
     if (!ShStartup() || !ShBuildBuiltInTables()) {
         state.SkipWithError("the compiler could not start");
         GlobalAllocator::Release();
         return;
     }
-    const char* pszText = StraightLineText(iMegabytes).c_str();
+    const char* pszText = StraightLineText(iMegabytes, bDead).c_str();
     bool ok = true;
     for (auto _ : state) {
         ShHandle h = ShCreateCompiler(LanguageFragment, BackEndEmitObjectCode);
@@ -580,11 +581,11 @@ void StraightLineCompile(benchmark::State& state, int iMegabytes) {
 }
 
 // Mesa's glCompileShader of the same text.
-void StraightLineMesaCompile(benchmark::State& state, int iMegabytes) {
+void StraightLineMesaCompile(benchmark::State& state, int iMegabytes, bool bDead) {
     const bench::MesaShaderEntries gl;
     if (!bench::MesaShadersOrSkip(state, gl)) return;
     const GLuint fs = gl.createShader(GL_FRAGMENT_SHADER);
-    const GLchar* text[] = {StraightLineText(iMegabytes).c_str()};
+    const GLchar* text[] = {StraightLineText(iMegabytes, bDead).c_str()};
     gl.shaderSource(fs, 1, text, nullptr);
     GLint ok = GL_FALSE;
     gl.compileShader(fs);
@@ -597,17 +598,21 @@ void StraightLineMesaCompile(benchmark::State& state, int iMegabytes) {
     gl.deleteShader(fs);
 }
 
-// Ours at 1 and 5 MB (5 MB within five times 1 MB), Mesa's at 1 MB beside.
+// Ours at 1 and 5 MB (5 MB within five times 1 MB), Mesa's at 1 MB beside;
+// the same for the dead straight line, whose statements are all deleted.
 const bool s_straightLineRegistered = [] {
-    for (int iMegabytes : {1, 5}) {
-        benchmark::RegisterBenchmark(("GlslStraightLine/ours/" + std::to_string(iMegabytes) + "MB").c_str(),
-                                     StraightLineCompile, iMegabytes)
+    for (bool bDead : {false, true}) {
+        const std::string family = bDead ? "GlslDeadStraightLine/" : "GlslStraightLine/";
+        for (int iMegabytes : {1, 5}) {
+            benchmark::RegisterBenchmark((family + "ours/" + std::to_string(iMegabytes) + "MB").c_str(),
+                                         StraightLineCompile, iMegabytes, bDead)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
+        benchmark::RegisterBenchmark((family + "mesa/1MB").c_str(), StraightLineMesaCompile, 1, bDead)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
-    benchmark::RegisterBenchmark("GlslStraightLine/mesa/1MB", StraightLineMesaCompile, 1)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
     return true;
 }();
 

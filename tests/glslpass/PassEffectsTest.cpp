@@ -92,6 +92,54 @@ TEST_F(PassEffectsTest, DeadCodeElimination) {
     check(kRows, sizeof(kRows) / sizeof(kRows[0]));
 }
 
+// Dead statements deleted between live ones, from the end of main's list
+// and from inside selections' lists (deletions taking turns between lists),
+// with more than one sweep's worth in one list, and selections whose work
+// is all dead: the final program is the one written without the dead work.
+TEST_F(PassEffectsTest, DeadStatementsAmongLiveOnesLeaveTheProgramWithoutThem) {
+    static const struct {
+        const char* what;
+        const char* withDead;
+        const char* without;
+    } kRows[] = {
+        {"alternating in main",
+         "vec4 t = a; vec4 d = b; t = t * b; d = d + a; t = t + c; d = d * c; t = t * a; d = d - b;"
+         " gl_FragColor = t;",
+         "vec4 t = a; t = t * b; t = t + c; t = t * a; gl_FragColor = t;"},
+        {"inside a selection and after it",
+         "vec4 t = a; vec4 d = b; if (a.x > 0.5) { d = d + a; t = t * b; d = d * c; t = t + c; d = d * t; }"
+         " d = d * b; t = t - b; d = d + t; gl_FragColor = t;",
+         "vec4 t = a; if (a.x > 0.5) { t = t * b; t = t + c; } t = t - b; gl_FragColor = t;"},
+        {"dead among live work in nested selections",
+         "vec4 t = a; vec4 d = b; if (a.x > 0.5) { d = d + a; t = t * b; d = d * c; } t = t + c; d = d - t;"
+         " if (a.y > 0.5) { t = t * a; d = d + t; if (a.z > 0.5) { d = d * b; t = t - b; } d = d * d; }"
+         " gl_FragColor = t;",
+         "vec4 t = a; if (a.x > 0.5) { t = t * b; } t = t + c;"
+         " if (a.y > 0.5) { t = t * a; if (a.z > 0.5) { t = t - b; } } gl_FragColor = t;"},
+        {"selections left without work, in turn with live statements",
+         "vec4 t = a; vec4 d = b; if (a.x > 0.5) { d = d + a; } t = t * b;"
+         " if (a.y > 0.5) { d = d * c; if (a.z > 0.5) { d = d + t; } } t = t + c; if (a.w > 0.5) { d = d - b; }"
+         " gl_FragColor = t;",
+         "vec4 t = a; if (a.x > 0.5) { } t = t * b; if (a.y > 0.5) { if (a.z > 0.5) { } } t = t + c;"
+         " if (a.w > 0.5) { } gl_FragColor = t;"},
+        {"a dead chain feeding only itself",
+         "vec4 t = a; vec4 d = b; d = d * d; t = t + b; d = d * d; d = d * d; t = t * c; d = d * d;"
+         " gl_FragColor = t;",
+         "vec4 t = a; t = t + b; t = t * c; gl_FragColor = t;"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        const tb::GlslRun withDead =
+            Compile(LanguageFragment, std::string(kDeclarations) + "void main() {\n" + row.withDead + "\n}\n");
+        const tb::GlslRun without =
+            Compile(LanguageFragment, std::string(kDeclarations) + "void main() {\n" + row.without + "\n}\n");
+        ASSERT_EQ(withDead.answer, 1) << withDead.info;
+        ASSERT_EQ(without.answer, 1) << without.info;
+        EXPECT_FALSE(FinalListing(without).empty());
+        EXPECT_EQ(FinalListing(withDead), FinalListing(without));
+    }
+}
+
 TEST_F(PassEffectsTest, Folding) {
     static const Row kRows[] = {
         {"an address computed from immediates: the folded index joins the offset",

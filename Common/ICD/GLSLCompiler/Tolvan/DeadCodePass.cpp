@@ -360,9 +360,13 @@ bool DeadCodePass::deleteNode(IrGroupNode* pNode, bool* pbReleased) {
     }
     IrGroupNode::unlink(pNode, &compiler.groupNodeHead, &compiler.groupNodeTail);
     if (pNode->parent == nullptr) return false;
-    if (pNode->statement != nullptr &&
-        pNode->parent->children.removeAt(pNode->parent->children.indexOf(pNode->statement)) == nullptr)
-        return false;
+    if (pNode->statement == nullptr) return true;
+    // A list holds each statement once, and the walk goes backwards: the
+    // search from the list's last find downwards finds the entry a search
+    // from the start would, without walking a long list for every deletion.
+    IrStatementList& list = pNode->parent->children;
+    if (list.clearAt(list.indexDownFromLast(pNode->statement)) == nullptr) return false;
+    if (list.holeCount() == 1 && !holedLists.pushBack(&list)) return false;
     return true;
 }
 
@@ -400,17 +404,25 @@ bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) 
 // its last visit; the brackets read the nodes of their scope and are always
 // visited. The sweeps do exactly what visiting every node would do.
 bool DeadCodePass::run() {
-    for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
+    holedLists.clear();
+    bool bOk = true;
+    for (MUINT32 uiSweep = 0; bOk && uiSweep < kMaxSweeps; ++uiSweep) {
         bool bChanged = false;
         bool bReleased = false;
         for (current = compiler.groupNodeTail; current != nullptr;) {
             IrGroupNode* pBefore = current->prev;
+            IrPrefetchAhead(pBefore, false);
             if ((uiSweep == 0 || current->countsChanged != 0 || current->getKind() <= IrNodeGroup) &&
-                !visit(current, &bChanged, &bReleased))
-                return false;
+                !visit(current, &bChanged, &bReleased)) {
+                bOk = false;
+                break;
+            }
             current = pBefore;
         }
         if (!bChanged || !bReleased) break;
     }
-    return true;
+    // Every list is whole again when the pass ends, failed or not.
+    for (IrStatementList* pList : holedLists) pList->closeHoles();
+    holedLists.clear();
+    return bOk;
 }

@@ -239,6 +239,7 @@ bool FoldPass::run() {
     for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
         bool bReleased = false;
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+            IrPrefetchAhead(current->next, true);
             slots.begin();
             folded = false;
             const MUINT32 m = current->outputCount();

@@ -302,6 +302,33 @@ inline IrGroupNode** IrUseSlotWord(IrGroupNode* pNode, IrUseOrder eOrder, MUINT3
 // Whether the use operand at position p (all-uses order) may be narrowed.
 bool IrUseNarrowable(IrGroupNode* pNode, MUINT32 p);
 
+// A pass walking a long node list reads every node's records and its
+// statement, and crosses into a new page of each every few nodes. Asking for
+// the node one step ahead (its records and statement) and for the header of
+// the node after it, while the current node is being worked on, hides most
+// of that latency. Only a hint: it changes nothing the walk sees, and it
+// never faults, so a null or stale address needs no test. (The compiler
+// drops a plain prefetch built-in in these walks, so x86 gets the
+// instruction itself.)
+inline void IrPrefetch(const void* pv) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 (%0)" : : "r"(pv));
+#else
+    __builtin_prefetch(pv);
+#endif
+}
+inline void IrPrefetchAhead(IrGroupNode* pNext, bool bForward) {
+    if (pNext == nullptr) return;
+    IrPrefetch(bForward ? pNext->next : pNext->prev);
+    IrPrefetch(pNext->statement);
+    const char* const pInputs = reinterpret_cast<const char*>(pNext->presentInputs());
+    const char* const pOutputs = reinterpret_cast<const char*>(pNext->presentOutputs());
+    const size_t cbInputs = pNext->inputCount() * sizeof(IrGroupNodeInput);
+    const size_t cbOutputs = pNext->outputCount() * sizeof(IrGroupNodeOutput);
+    for (size_t cb = 0; cb < cbInputs; cb += 64) IrPrefetch(pInputs + cb);
+    for (size_t cb = 0; cb < cbOutputs; cb += 64) IrPrefetch(pOutputs + cb);
+}
+
 // The node of a group (kinds 0, 1, 2, 3) or a call (5): records in pool arrays.
 class IrDefaultGroupNode : public IrGroupNode {
 public:

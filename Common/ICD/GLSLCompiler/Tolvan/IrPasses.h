@@ -258,6 +258,10 @@ private:
         MUINT32 steps;
     };
     IrPoolVector<PathFrame> pathStack;
+    // A deleted node's statement leaves an empty entry in its list (see
+    // IrStatementList::clearAt); the lists with such entries are closed when
+    // the pass ends.
+    IrPoolVector<IrStatementList*> holedLists;
 };
 
 class UselessCodePass {

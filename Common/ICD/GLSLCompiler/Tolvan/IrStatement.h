@@ -120,6 +120,25 @@ public:
         }
         return -1;
     }
+    // The index of an entry the list holds once, looked for from the entry
+    // the last call found downwards, then from the end: indexOf's answer,
+    // found at once by a walk that takes entries out from the end towards
+    // the start, even when it takes them from several lists in turn.
+    MINT32 indexDownFromLast(const IrStatement* p) {
+        const MUINT32 n = items.size();
+        MINT32 i = lastIndexBefore(p, lastFound < n ? lastFound + 1 : n);
+        if (i < 0) i = lastIndexBefore(p, n);
+        if (i >= 0) lastFound = static_cast<MUINT32>(i);
+        return i;
+    }
+    // The same for a walk that takes entries out from the start towards the
+    // end: looked for from the entry the last call found upwards, then
+    // before it.
+    MINT32 indexUpFromLast(const IrStatement* p) {
+        const MINT32 i = indexFrom(p, lastFound < items.size() ? lastFound : 0);
+        if (i >= 0) lastFound = static_cast<MUINT32>(i);
+        return i;
+    }
     // The last index of p before entry uiEnd, or -1.
     MINT32 lastIndexBefore(const IrStatement* p, MUINT32 uiEnd) const {
         for (MUINT32 i = uiEnd < items.size() ? uiEnd : items.size(); i-- > 0;) {
@@ -158,6 +177,7 @@ public:
 private:
     IrPoolVector<IrStatement*> items;
     MUINT32 holes = 0;  // entries emptied by clearAt and not yet dropped
+    MUINT32 lastFound = ~0u;  // the entry indexDownFromLast or indexUpFromLast found last
 };
 
 // The plain group (kind 3), and the base of the selection, loop and function

@@ -47,6 +47,7 @@ bool ReferencePass::run() {
                (slot.addressDefNode == nullptr || read(slot.addressDefNode, IrAddressOperand(slot.operand)));
     };
     for (current = compiler.groupNodeTail; current != nullptr; current = current->prev) {
+        IrPrefetchAhead(current->prev, false);
         if (uiReader == 0xFFFFFFFFu) return false;
         ++uiReader;
         // Every use slot (inputs, merges, de-merges), then the outputs' address links.

@@ -72,6 +72,7 @@ bool SamplerForwardPass::run() {
     IrNodeSet before;
     IrNodeSet after;
     for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+        IrPrefetchAhead(current->next, true);
         if (current->getKind() != IrNodeInstruction || current->statement == nullptr) continue;
         IrInstruction* pInsn = IrInstructionOf(current);
         if (pInsn == nullptr) return false;

@@ -189,6 +189,7 @@ bool SsaPass::run() {
     nextIndex = 0;
     if (!pushScope()) return false;
     for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+        IrPrefetchAhead(current->next, true);
         const bool bBracket = IsBracketNode(current);
         const bool bOpening = bBracket && IrIsOpeningNode(current);
         if (bOpening && !pushScope()) return false;
@@ -234,7 +235,18 @@ bool SsaPass::run() {
 bool SsaPass::writeBackStatements() {
     // One flag per open bracket: whether its opening node was dropped.
     IrPoolVector<MUINT32> dropped;
+    // A removed statement leaves an empty entry in its list, and the lists
+    // are closed once when the walk ends, however it ends: removing entries
+    // one by one from a long list would move its tail every time.
+    IrPoolVector<IrStatementList*> holedLists;
+    struct CloseHoles {
+        IrPoolVector<IrStatementList*>& lists;
+        ~CloseHoles() {
+            for (IrStatementList* pList : lists) pList->closeHoles();
+        }
+    } closeAtEnd{holedLists};
     for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+        IrPrefetchAhead(current->next, true);
         if (current->statement == nullptr) continue;
         const MUINT32 m = current->outputCount();
         const IrGroupNodeOutput* const pOutputs = current->presentOutputs();
@@ -269,8 +281,11 @@ bool SsaPass::writeBackStatements() {
             continue;
         }
         if (current->parent == nullptr) return false;
-        if (current->parent->children.removeAt(current->parent->children.indexOf(current->statement)) == nullptr)
-            return false;
+        // A list holds each statement once, and the walk goes forwards: the
+        // search from the list's last find upwards finds it at once.
+        IrStatementList& list = current->parent->children;
+        if (list.clearAt(list.indexUpFromLast(current->statement)) == nullptr) return false;
+        if (list.holeCount() == 1 && !holedLists.pushBack(&list)) return false;
         current->statement = nullptr;
     }
     return true;

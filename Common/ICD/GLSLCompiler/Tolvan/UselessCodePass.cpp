@@ -59,6 +59,7 @@ bool UselessCodePass::coalesceMoves() {
     holedLists.clear();
     bool bOk = true;
     for (current = compiler.groupNodeHead; bOk && current != nullptr; current = current->next) {
+        IrPrefetchAhead(current->next, true);
         IrInstruction* pInsn = IrInstructionOf(current);
         if (current->getKind() == IrNodeInstruction && !(current->flags & IrNodeFlagPredicated) && pInsn != nullptr &&
             pInsn->opcode == IrOpMov) {
@@ -164,6 +165,7 @@ bool UselessCodePass::propagateCopies() {
         forgetDefinitions();
         bool bReleased = false;
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+            IrPrefetchAhead(current->next, true);
             slots.begin();
             // The slots in the order of all uses: inputs, merges, de-merges;
             // the first of each kind is a loop's condition or entry value.
