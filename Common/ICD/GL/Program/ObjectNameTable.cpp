@@ -9,14 +9,6 @@ ObjectNameTable::~ObjectNameTable() {
     if (m_poSlots != nullptr) g_poAllocator->Free(m_poSlots);
 }
 
-ObjectNameTable::Slot* ObjectNameTable::Lookup(MUINT32 uiName) const {
-    if (m_poSlots == nullptr || uiName == 0) return nullptr;
-    for (MUINT32 i = Home(uiName);; i = (i + 1) & m_uiMask) {
-        if (m_poSlots[i].uiName == uiName) return &m_poSlots[i];
-        if (m_poSlots[i].uiName == 0) return nullptr;
-    }
-}
-
 bool ObjectNameTable::MakeRoom(MUINT64 ullCount) {
     const MUINT64 ullNeeded = MUINT64(m_uiSize) + ullCount;
     if (m_poSlots != nullptr && 2 * ullNeeded <= MUINT64(m_uiMask) + 1) return true;
@@ -116,13 +108,6 @@ void ObjectNameTable::Release(MUINT32 uiName) {
 void ObjectNameTable::Unbind(MUINT32 uiName) {
     if (Slot* p = Lookup(uiName)) p->poObject = nullptr;
 }
-
-GLSLObject* ObjectNameTable::Find(MUINT32 uiName) const {
-    const Slot* p = Lookup(uiName);
-    return p != nullptr ? p->poObject : nullptr;
-}
-
-bool ObjectNameTable::IsUsed(MUINT32 uiName) const { return Lookup(uiName) != nullptr; }
 
 // Handles 1 and 2 are never handed out: the handle search starts at 3 and,
 // as no object ever holds 1 or 2, no release brings it below 3. (Entering

@@ -36,9 +36,12 @@ public:
     // A bound name reserved again, without its object. Takes no memory.
     void Unbind(MUINT32 uiName);
     // The object of a bound name; null for a free or reserved name.
-    GLSLObject* Find(MUINT32 uiName) const;
+    GLSLObject* Find(MUINT32 uiName) const {
+        const Slot* p = Lookup(uiName);
+        return p != nullptr ? p->poObject : nullptr;
+    }
     // Reserved or bound.
-    bool IsUsed(MUINT32 uiName) const;
+    bool IsUsed(MUINT32 uiName) const { return Lookup(uiName) != nullptr; }
     MUINT32 NextName() const { return m_uiNextName; }
     MUINT32 Size() const { return m_uiSize; }
 
@@ -62,7 +65,13 @@ private:
     bool SeekFreeName();
     MUINT32 Home(MUINT32 uiName) const { return (uiName * 0x9E3779B1u) >> (32 - m_uiBits); }
     // The slot holding the name, or null.
-    Slot* Lookup(MUINT32 uiName) const;
+    Slot* Lookup(MUINT32 uiName) const {
+        if (m_poSlots == nullptr || uiName == 0) return nullptr;
+        for (MUINT32 i = Home(uiName);; i = (i + 1) & m_uiMask) {
+            if (m_poSlots[i].uiName == uiName) return &m_poSlots[i];
+            if (m_poSlots[i].uiName == 0) return nullptr;
+        }
+    }
     // Room for n more names without growing; false, the table as it was,
     // when the memory for it cannot be had.
     bool MakeRoom(MUINT64 ullCount);
