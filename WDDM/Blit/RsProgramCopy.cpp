@@ -210,9 +210,9 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
         SetIfChanged(u.uiReg79, w1, u.uiDirty, BU::Flag(BU::kTexture));
         SetIfChanged(u.uiReg7A, w2, u.uiDirty, BU::Flag(BU::kTexture));
         SetIfChanged(u.uiReg7C, sampling, u.uiDirty, BU::Flag(BU::kReg7C));
-        SetIfChanged(u.oAuxSurface, aux, u.uiDirty, BU::Flag(BU::kReg82));
-        SetIfChanged(u.uiReg80, key, u.uiDirty, BU::Flag(BU::kReg7C));
-        SetIfChanged(u.uiReg81, keyMask, u.uiDirty, BU::Flag(BU::kReg7C));
+        SetIfChanged(u.oAuxSurface, aux, u.uiDirty, BU::Flag(BU::kAuxSurface));
+        SetIfChanged(u.uiReg80, key, u.uiDirty, BU::Flag(BU::kReg80));
+        SetIfChanged(u.uiReg81, keyMask, u.uiDirty, BU::Flag(BU::kReg80));
         if (!program.ComputeSourceCoords(i, RectOf(full), RectOf(dst), (w1 & 0xFFFF) / divisor, (w2 & 0xFFFF) / divisor,
                                          RectOf(m.oSrc), (f & kCopyOrientFlag) ? 1 : 0, (f & kCopyMirror) ? 1 : 0,
                                          rotation, filter, (f & (1u << 18)) ? 1 : 0)) {

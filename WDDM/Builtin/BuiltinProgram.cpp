@@ -77,8 +77,10 @@ MBOOL BuiltinProgram::Init() {
         HwStateGroup3& v = p.aux[i];
         s.Init();
         v.Init();
+        // Every block of the unit, the auxiliary surface's too: a rebind
+        // writes them all, and the surface is referenced from the first bind.
         s.uiInUse |= BU::Flag(BU::kUnitReg) | BU::Flag(BU::kTexture) | BU::Flag(BU::kReg7C) | BU::Flag(BU::kReg82) |
-                     BU::Flag(BU::kReg80);
+                     BU::Flag(BU::kReg80) | BU::Flag(BU::kAuxSurface);
         v.uiInUse |= BA::Flag(BA::kUnitReg);
         s.uiUnit = v.uiUnit = i;
         s.uiUnitReg = s.uiReg7C = 0;

@@ -242,7 +242,11 @@ MBOOL RsInputSetup::BuildElements() {
 }
 
 // Starts, limits and extents are worked out in 64 bits: a start below the
-// buffer raises the lowest index to the first vertex wholly inside it.
+// buffer raises the lowest index to the first vertex wholly inside it. Only
+// a negative byte bias gives one: the stream offsets, first vertices and
+// strides are unsigned, and the GL side always passes a bias of 0 (a buffer
+// offset is the pointer's low 32 bits, so even (void*)-16 lies past the
+// buffer, where the limit below stops it).
 void RsInputSetup::ComputeElementRanges() {
     VertexFetchRecord& l = *m_poLayout;
     const DrawSetupRecord& s = *m_poStreamState;

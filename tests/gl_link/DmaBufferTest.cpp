@@ -11,6 +11,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
+#include "testbed/render/RenderStandIns.h"
 #include "tests/gl_link/LinkRoad.h"
 
 namespace {
@@ -19,6 +20,21 @@ using rsroad::Mode;
 using rsroad::Road;
 
 constexpr MUINT32 kVideoMemory = 1, kSystemMemory = 2;  // the allocation flags (escape 7's usage)
+
+// The road's services with locks refused on demand.
+class RefusingLocks : public tb::render::CapturingServices {
+public:
+    using CapturingServices::CapturingServices;
+    MLOCK_RESULT Lock(MHANDLE& a, MUINT32 b, void*& c, LockFlags d, MUINT32 e, const MUINT32* f) override {
+        if (refuse) {
+            ++refused;
+            return 0;
+        }
+        return CapturingServices::Lock(a, b, c, d, e, f);
+    }
+    bool refuse = false;
+    int refused = 0;
+};
 
 class GlDmaTest : public gl_link_test::LinkRoad {
 protected:
@@ -30,9 +46,13 @@ protected:
             WGLICDLink::Instance().SetCoreLink(nullptr);
         }
         EndLink();
+        delete front;
+        front = nullptr;
     }
-    void Start() {
-        StartLink();
+    // With bRefusing the link's services refuse locks while front->refuse is set.
+    void Start(bool bRefusing = false) {
+        if (bRefusing) front = MNew<RefusingLocks>(services);
+        StartLink(front);
         if (HasFatalFailure()) return;
         WGLICDLink::Instance().SetCoreLink(link);
         ASSERT_TRUE(WGLICDLink::Instance().Init());
@@ -41,6 +61,7 @@ protected:
     }
 
     GLDmaBuffer first, second;
+    RefusingLocks* front = nullptr;
 };
 
 TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {
@@ -320,6 +341,34 @@ TEST_P(GlDmaTest, ABufferMappedByLockTakesFreshMemoryWhenFull) {
     EXPECT_EQ(first.CommittedLimit() - first.Start(), 8192);
     std::memset(first.WritePointer(), 0x22, 128);
     r->GetTagRecord()->SetTag(0, kDmaTagBoth, 1);
+}
+
+// A buffer mapped by lock whose fresh memory cannot be had (the discard lock
+// refused) holds none and refuses the reservation; the next reservation tries
+// the lock again and has the buffer's full size of fresh memory.
+TEST_P(GlDmaTest, ABufferWhoseFreshMemoryWasRefusedTriesAgain) {
+    Start(true);
+    RefusingLocks& f = *front;
+    first.SetKind(1);
+    ASSERT_EQ(first.Map(GLDmaBuffer::kMapByLock, 16384, 1), 1u);
+    ASSERT_EQ(first.Reserve(4096), 1u);
+    first.Advance(16384 - 64);
+    f.refuse = true;
+    EXPECT_EQ(first.Reserve(128), 0u) << "no fresh memory";
+    EXPECT_GT(f.refused, 0);
+    EXPECT_EQ(first.Start(), nullptr);
+    EXPECT_EQ(first.Reserve(128), 0u) << "still refused";
+    f.refuse = false;
+    ASSERT_EQ(first.Reserve(128), 1u) << "the lock is tried again";
+    ASSERT_NE(first.Start(), nullptr);
+    EXPECT_EQ(first.End() - first.Start(), 16384) << "the same size";
+    EXPECT_EQ(first.WritePointer(), first.Start());
+    EXPECT_EQ(first.CommittedLimit() - first.Start(), 8192);
+    std::memset(first.WritePointer(), 0x33, 128);
+    // Unmapped as usual: the resource goes.
+    const MUINT32 handle = first.AllocationHandle();
+    first.Unmap();
+    EXPECT_EQ(link->FindResourceByHandle(handle), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDmaTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);

@@ -10,12 +10,13 @@ namespace gl_link_test {
 
 class LinkRoad : public rsroad::Road {
 protected:
-    void StartLink() {
+    // The link's device on the road's services, or on services in front of them.
+    void StartLink(IServices* poFront = nullptr) {
         ASSERT_TRUE(services->AcquireDrawingBuffer());
         drawingBuffer = true;
         link = MNew<GLCoreLink>();
         ASSERT_NE(link, nullptr);
-        link->SetServices(services);
+        link->SetServices(poFront != nullptr ? poFront : services);
         DeviceLockScope lock;
         ASSERT_TRUE(link->InitDevice(&context));
     }

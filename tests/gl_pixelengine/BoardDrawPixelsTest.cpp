@@ -75,8 +75,9 @@ TEST_F(BoardPixelTest, DepthStencilImagesPassThroughAScratchOfTheVisiblePart) {
 }
 
 // A zoomed depth-stencil image with each allocation of the draw refused in
-// turn: a draw that finds no memory records GL_OUT_OF_MEMORY (but for the
-// scratch lock, which cannot tell) and leaves the buffer as it was; a draw
+// turn (the scratch lock's staging and the surface copy's among them): a
+// draw that finds no memory records GL_OUT_OF_MEMORY and leaves the buffer
+// as it was; a draw
 // that changes the buffer is whole (each image word on the
 // 2 x 3 window pixels its zoom covers, GL 2.0 3.6.4, the stencil bits outside
 // the write mask kept), and so is the next draw with memory back.
@@ -108,7 +109,7 @@ TEST_F(BoardPixelTest, AZoomedDepthStencilImageWithoutMemoryDrawsNothing) {
             E::glDisable(0x0B71);
         };
         IAllocator* poReal = g_poAllocator;
-        int iRefused = 0, iSilent = 0;
+        int iRefused = 0;
         for (int iRation = 0;; ++iRation) {
             ASSERT_LT(iRation, 10000) << "no ration draws the image";
             FillDepth();
@@ -120,15 +121,12 @@ TEST_F(BoardPixelTest, AZoomedDepthStencilImageWithoutMemoryDrawsNothing) {
             SCOPED_TRACE(testing::Message() << "ration " << iRation << ": error 0x" << std::hex << e);
             const std::vector<MUINT32> got = SurfaceWords(Context().GetDepthSurface());
             if (e == 0 && got == expected) break;
-            // A scratch lock refused for its staging draws nothing without
-            // an error (a lock's failure does not tell memory apart).
-            EXPECT_TRUE(e == glenum::OUT_OF_MEMORY || e == 0);
+            EXPECT_EQ(e, glenum::OUT_OF_MEMORY) << "a draw that changed nothing says so";
             EXPECT_EQ(got, before) << "a refused draw changes nothing";
-            ++(e == 0 ? iSilent : iRefused);
+            ++iRefused;
         }
         EXPECT_GT(iRefused, 0) << "the draw allocates";
-        std::printf("write mask 0x%X: %d refused with GL_OUT_OF_MEMORY, %d in the scratch lock\n", uiWriteMask,
-                    iRefused, iSilent);
+        std::printf("write mask 0x%X: %d refused with GL_OUT_OF_MEMORY\n", uiWriteMask, iRefused);
         FillDepth();
         draw();
         EXPECT_EQ(Error(), 0u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/ICD/GL/Program/GLSLHwProgramSource.h"
+#include "Common/ICD/GL/Program/ObjectNameTable.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/ContextTestSupport.h"
 #include "tests/RationedAllocator.h"
@@ -234,6 +235,88 @@ TEST_F(EntryPointTest, ALinkWithoutMemoryFailsAndTheNextLinkIsWhole) {
 // refused in turn: a bind that finds no memory for the context's record of
 // the program records GL_OUT_OF_MEMORY and changes nothing (the program in
 // use, the records); the first bind that succeeds is whole.
+// glCreateProgram, glCreateShader and glGenProgramsARB with each allocation
+// refused in turn, on tables that must grow for the new name (the first
+// table holds 8 names, each next one twice as many): a refused call records
+// GL_OUT_OF_MEMORY, answers name 0 (or writes no name) and leaves every table
+// as it was; the first call with enough memory makes a whole object.
+TEST_F(EntryPointTest, NamesWithoutMemoryAreRefusedWholly) {
+    SharedObjectNameTable* poTables = Exec().GlslProgram().ObjectTable();
+    ASSERT_NE(poTables, nullptr);
+    struct Call {
+        const char* what;
+        MUINT32 kind;
+        GLuint (*make)();  // the new name, 0 when refused
+        bool bObject;      // an object is bound to the name (else only reserved)
+        MUINT32 full;      // names of the kind before the call: the table is full
+    };
+    static GLuint s_auiGenerated[3];
+    const Call kCalls[] = {
+        {"glCreateProgram", kGlslObjectKind, [] { return E::glCreateProgram(); }, true, 8},
+        {"glCreateShader", kGlslObjectKind, [] { return E::glCreateShader(kVertex); }, true, 16},
+        {"glGenProgramsARB", kArbProgramKind,
+         [] {
+             for (GLuint& ui : s_auiGenerated) ui = 0xEEEEu;
+             E::glGenProgramsARB(3, s_auiGenerated);
+             return s_auiGenerated[0] == 0xEEEEu ? 0u : s_auiGenerated[0];
+         },
+         false, 0},
+    };
+    IAllocator* poReal = g_poAllocator;
+    for (const Call& c : kCalls) {
+        SCOPED_TRACE(c.what);
+        while (poTables->Names(c.kind).Size() < c.full) ASSERT_NE(E::glCreateShader(kFragment), 0u);
+        int iRefused = 0;
+        for (int iRation = 0;; ++iRation) {
+            ASSERT_LT(iRation, 1000) << "no ration makes the name";
+            const MUINT32 uiNames = poTables->Names(c.kind).Size(), uiHandles = poTables->Handles().Size();
+            testalloc::RationedAllocator oRationed(poReal, iRation);
+            g_poAllocator = &oRationed;
+            const GLuint uiName = c.make();
+            g_poAllocator = poReal;
+            const GLenum e = Error();
+            SCOPED_TRACE(testing::Message() << "ration " << iRation);
+            if (uiName != 0) {
+                EXPECT_EQ(e, 0u);
+                EXPECT_EQ(poTables->Names(c.kind).Size(), uiNames + (c.bObject ? 1 : 3));
+                EXPECT_EQ(poTables->Handles().Size(), uiHandles + (c.bObject ? 1 : 0));
+                EXPECT_TRUE(poTables->Names(c.kind).IsUsed(uiName));
+                if (c.bObject) {
+                    GLSLObject* po = poTables->Find(c.kind, uiName);
+                    ASSERT_NE(po, nullptr);
+                    EXPECT_EQ(po->Name(), uiName);
+                    EXPECT_EQ(poTables->Handles().Find(po->Handle()), po);
+                } else {
+                    EXPECT_EQ(std::set<GLuint>(s_auiGenerated, s_auiGenerated + 3).size(), 3u);
+                }
+                break;
+            }
+            EXPECT_EQ(e, glenum::OUT_OF_MEMORY);
+            EXPECT_TRUE(oRationed.Spent());
+            EXPECT_EQ(poTables->Names(c.kind).Size(), uiNames) << "no name is left behind";
+            EXPECT_EQ(poTables->Handles().Size(), uiHandles) << "no handle is left behind";
+            if (!c.bObject) {
+                for (GLuint ui : s_auiGenerated) EXPECT_EQ(ui, 0xEEEEu) << "no name is written";
+            }
+            ++iRefused;
+        }
+        EXPECT_GE(iRefused, 1);
+        std::printf("%s: %d refused\n", c.what, iRefused);
+    }
+    // Many more names than the first tables hold: they grow, and every name
+    // is found again after half of them are released.
+    std::vector<GLuint> auiMade;
+    for (int i = 0; i < 300; ++i) auiMade.push_back(i % 2 ? E::glCreateShader(kFragment) : E::glCreateProgram());
+    EXPECT_EQ(Error(), 0u);
+    for (size_t i = 0; i < auiMade.size(); i += 2) E::glDeleteProgram(auiMade[i]);
+    for (size_t i = 0; i < auiMade.size(); ++i) {
+        const bool bLive = i % 2 == 1;
+        EXPECT_EQ(E::glIsShader(auiMade[i]) != 0, bLive) << auiMade[i];
+        EXPECT_EQ(E::glIsProgram(auiMade[i]) != 0, false) << auiMade[i];
+    }
+    EXPECT_EQ(Error(), 0u);
+}
+
 TEST_F(EntryPointTest, ABindWithoutMemoryChangesNothing) {
     const GLuint uiFirst = Program("attribute vec4 a; void main() { gl_Position = a; }", kWhite);
     const GLuint uiSecond = Program("attribute vec4 a; attribute vec4 b; void main() { gl_Position = a + b; }", kWhite);

@@ -529,4 +529,74 @@ TEST_F(Engine, ProgramCopyQuadsAndChains) {
     ASSERT_TRUE(SubmitAndWait());
 }
 
+// The program copy writes a unit's fields only where they changed, each under
+// the block that holds it: a colour key (registers 0x80 and 0x81: the key
+// expanded to A8R8G8B8 and cut to 24 bits, mask 0xFFFFFF, or both 0) and the
+// auxiliary surface of filter words 4 and 5 (register 0xC0: the constant
+// texture, else none) that change while the copy's record stays bound reach
+// the board at the next draw.
+TEST_F(Engine, ProgramCopySendsAChangedKeyAndAuxSurfaceWhileBound) {
+    RsSurface* dst = Make(12, 64, 64, 16);
+    RsSurface* src = Make(12, 32, 32);
+    ASSERT_TRUE(dst != nullptr && src != nullptr);
+    ASSERT_NE(device->ConstantTexture(), nullptr);
+    RsSurface* constant = device->ConstantTexture()->GetSubresourceSurface(0);
+    ASSERT_TRUE(constant != nullptr && constant->Allocation() != nullptr);
+    const MHANDLE hConstant = constant->Allocation()->m_hAllocation;
+    struct Step {
+        MUINT32 flags, key, filter;
+        MUINT32 reg80, reg81;
+        bool aux;  // register 0xC0 names the constant texture
+    };
+    static constexpr Step kSteps[] = {
+        {kCopyKey, 0x12345678u, 0, 0x345678u, 0xFFFFFFu, false},
+        {kCopyKey, 0x00ABCDEFu, 0, 0xABCDEFu, 0xFFFFFFu, false},  // another key
+        {0, 0, 0, 0, 0, false},                                   // no key
+        {kCopyFilter, 0, 4, 0, 0, true},
+        {kCopyFilter, 0, 1, 0, 0, false},
+        {kCopyFilter | kCopyKey, 0x00010203u, 5, 0x010203u, 0xFFFFFFu, true},
+    };
+    ASSERT_TRUE(SubmitAndWait());
+    const size_t at = capture->submitted.size();
+    for (const Step& c : kSteps) {
+        RsCopyRequest q = RsCopyRequest::Plain(src, RsBox{0, 0, 0, 16, 16, 1}, RsBox{0, 0, 0, 32, 32, 1});
+        q.uiFlags = c.flags;
+        q.auiKey[0] = c.key;
+        q.uiFilter = c.filter;
+        ASSERT_EQ(RsSurfaceOps::ProgramCopy(dst, &q), 1u) << c.filter;
+    }
+    ASSERT_TRUE(Emitter().Flush(1));
+    ASSERT_EQ(capture->submitted.size(), at + 1) << "one buffer: the record stays bound throughout";
+    const tb::render::CapturedBuffer& b = capture->submitted[at];
+    const tb::render::StreamDecoder d = Decoded(at);
+    // Unit 0's registers (bank 0 or 4: bit 31 of register 0xF0 rides along
+    // with the unit select) as the board holds them at each quad, whose last
+    // packet ends with register 0x5E.
+    struct Held {
+        MUINT32 reg80, reg81;
+        MHANDLE aux;
+    };
+    std::vector<Held> atQuads;
+    Held now{~0u, ~0u, nullptr};
+    for (const tb::render::Event& e : d.Events()) {
+        if (e.kind != tb::render::Event::Write) continue;
+        if (e.reg == 0x5E) atQuads.push_back(now);
+        if (e.bank % 4 != 0) continue;
+        if (e.reg == 0x80) now.reg80 = e.value;
+        if (e.reg == 0x81) now.reg81 = e.value;
+        if (e.reg == 0xC0)
+            now.aux = e.patch >= 0 ? b.allocations[b.patches[e.patch].uiAllocationIndex].hAllocation : nullptr;
+    }
+    ASSERT_EQ(atQuads.size(), std::size(kSteps));
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+        const Step& c = kSteps[i];
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        EXPECT_EQ(atQuads[i].reg80, c.reg80);
+        EXPECT_EQ(atQuads[i].reg81, c.reg81);
+        EXPECT_EQ(atQuads[i].aux, c.aux ? hConstant : nullptr);
+    }
+    ASSERT_TRUE(SubmitAndWait());
+    EXPECT_FALSE(rig->engine->Faulted());
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Common/ICD/GL/HwBackEnd/PixelEscapes.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "core/runtime/RecordArray.h"
 
 namespace {
@@ -77,15 +78,19 @@ private:
 // (format 75) into the source box of a scratch of that format, word by
 // word, rows and columns in step. Nothing changes when a lock fails (false:
 // the scratch does not hold the kept bits).
-bool KeepBufferBits(GLSurface* poScratch, const MINT32 aiSource[6], GLSurface* poDest, const MINT32 aiDest[6],
-                    MUINT32 uiKeep) {
+// The device's status: 0 when the bits were kept.
+MUINT32 KeepBufferBits(GLSurface* poScratch, const MINT32 aiSource[6], GLSurface* poDest, const MINT32 aiDest[6],
+                       MUINT32 uiKeep) {
     SurfaceLockRecord oDest;
-    if (!poDest->Lock(&oDest)) return false;
+    const MUINT32 uiDest = poDest->LockStatus(&oDest);
+    if (uiDest != kGlStatusOk) return uiDest;
     SurfaceLockRecord oScratch;
     oScratch.write = 1;
-    const bool bKept = poScratch->Lock(&oScratch);
-    if (bKept) {
-        if (oDest.mapped != nullptr && oScratch.mapped != nullptr) {
+    MUINT32 uiKept = poScratch->LockStatus(&oScratch);
+    if (uiKept == kGlStatusOk) {
+        if (oDest.mapped == nullptr || oScratch.mapped == nullptr) {
+            uiKept = kGlStatusLockFailed;
+        } else {
             const MINT64 llRows = std::min<MINT64>(aiSource[4] - aiSource[1], aiDest[4] - aiDest[1]);
             const MINT64 llCols = std::min<MINT64>(aiSource[3] - aiSource[0], aiDest[3] - aiDest[0]);
             for (MINT64 r = 0; r < llRows; ++r) {
@@ -105,7 +110,7 @@ bool KeepBufferBits(GLSurface* poScratch, const MINT32 aiSource[6], GLSurface* p
         poScratch->Unlock();
     }
     poDest->Unlock();
-    return bKept;
+    return uiKept;
 }
 
 MUINT32 NextPowerOfTwo(MUINT32 v) {
@@ -438,10 +443,16 @@ bool GLPixelEngine::DrawDepthStencilAt(MINT64 ix, MINT64 iy, GLsizei width, GLsi
         }
         SurfaceLockRecord oLock;
         oLock.write = 1;
-        // A lock's failure does not say whether memory ran out (its
-        // staging) or the surface cannot be mapped: nothing is drawn.
-        if (!oScratch.Get()->Lock(&oLock)) return false;
-        if (oLock.mapped != nullptr) {
+        // A lock the device refused (its staging memory, or no mapping)
+        // draws nothing and says so; a link without a device has nothing
+        // to draw on.
+        const MUINT32 uiLock = oScratch.Get()->LockStatus(&oLock);
+        if (uiLock != kGlStatusOk || oLock.mapped == nullptr) {
+            if (uiLock == kGlStatusOk) oScratch.Get()->Unlock();
+            if (uiLock != kGlStatusNoDevice) e.m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+            return false;
+        }
+        {
             MUINT8* pucBase = static_cast<MUINT8*>(oLock.mapped);
             const MINT64 llPitch = oLock.rowPitch;
             const MINT64 llStride = bObject ? llPitch : -llPitch;
@@ -490,13 +501,21 @@ bool GLPixelEngine::DrawDepthStencilAt(MINT64 ix, MINT64 iy, GLsizei width, GLsi
         // kept surface, which must stay the image).
         const MUINT32 uiKeep = (e.Depth().writeMask ? 0u : 0xFFFFFF00u) | (~e.Stencil().front.writeMask & 0xFFu);
         if ((uiFlags & 8u) && uiKeep != 0 && poListCache == nullptr && uiFormat == kDepthStencilCode &&
-            poDepth->Format() == kDepthStencilCode &&
-            !KeepBufferBits(oScratch.Get(), aiSource, poDepth, aiDest, uiKeep)) {
+            poDepth->Format() == kDepthStencilCode) {
             // Copied without them, the words would overwrite the bits kept.
-            e.m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+            const MUINT32 uiKept = KeepBufferBits(oScratch.Get(), aiSource, poDepth, aiDest, uiKeep);
+            if (uiKept != kGlStatusOk) {
+                if (uiKept != kGlStatusNoDevice) e.m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+                return false;
+            }
+        }
+        // A copy the device refused has changed nothing.
+        const MUINT32 uiCopy =
+            uiFlags != 0 ? RunSurfaceCopy(uiFlags, oScratch.Get()->Id(), poDepth->Id(), aiSource, aiDest) : kGlStatusOk;
+        if (uiCopy != kGlStatusOk) {
+            if (uiCopy != kGlStatusNoDevice) e.m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
             return false;
         }
-        if (uiFlags != 0) RunSurfaceCopy(uiFlags, oScratch.Get()->Id(), poDepth->Id(), aiSource, aiDest);
     }
     return true;
 }

@@ -313,11 +313,16 @@ GLSLShaderObject* AsShader(const GLSLObjectRef& o) { return static_cast<GLSLShad
 
 GLuint GLSLProgramState::CreateProgramObject(MUINT32 uiKind) {
     if (m_poTables == nullptr) return 0;
+    // Without memory for the object or its names nothing is made.
     auto* po = MNew<GLSLProgramObject>();
-    if (po == nullptr) return 0;
+    if (po == nullptr) {
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        return 0;
+    }
     const MUINT32 uiName = m_poTables->Register(po, uiKind);
     if (uiName == 0) {
         po->DropReference();
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
         return 0;
     }
     po->InitForShareGroup(m_poContext != nullptr ? m_poContext->m_poShareGroup : nullptr);
@@ -327,10 +332,14 @@ GLuint GLSLProgramState::CreateProgramObject(MUINT32 uiKind) {
 GLuint GLSLProgramState::CreateShaderObject(MUINT32 uiKind, GLenum eType) {
     if (m_poTables == nullptr) return 0;
     auto* po = MNew<GLSLShaderObject>();
-    if (po == nullptr) return 0;
+    if (po == nullptr) {
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        return 0;
+    }
     const MUINT32 uiName = m_poTables->Register(po, uiKind);
     if (uiName == 0) {
         po->DropReference();
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
         return 0;
     }
     po->SetShaderType(eType);

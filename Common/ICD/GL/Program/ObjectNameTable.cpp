@@ -5,11 +5,45 @@
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
 
 ObjectNameTable::ObjectNameTable(MUINT32 uiFirstName) : m_uiNextName(uiFirstName) {}
-ObjectNameTable::~ObjectNameTable() = default;
+ObjectNameTable::~ObjectNameTable() {
+    if (m_poSlots != nullptr) g_poAllocator->Free(m_poSlots);
+}
+
+bool ObjectNameTable::MakeRoom(MUINT64 ullCount) {
+    const MUINT64 ullNeeded = MUINT64(m_uiSize) + ullCount;
+    if (m_poSlots != nullptr && 2 * ullNeeded <= MUINT64(m_uiMask) + 1) return true;
+    MUINT32 uiBits = 4;
+    while ((MUINT64(1) << uiBits) < 2 * ullNeeded) {
+        if (++uiBits > kMaxSlotBits) return false;
+    }
+    static_assert(kMinSlots == 1u << 4 && (sizeof(Slot) << kMaxSlotBits) <= 0xFFFFFFFFull);
+    if (g_poAllocator == nullptr) return false;
+    const MUINT32 uiSlots = 1u << uiBits;
+    Slot* poNew = static_cast<Slot*>(g_poAllocator->Alloc(uiSlots * MUINT32(sizeof(Slot))));
+    if (poNew == nullptr) return false;
+    for (MUINT32 i = 0; i < uiSlots; ++i) poNew[i] = Slot{0, nullptr};
+    Slot* poOld = m_poSlots;
+    const MUINT32 uiOldSlots = poOld != nullptr ? m_uiMask + 1 : 0;
+    m_poSlots = poNew;
+    m_uiBits = uiBits;
+    m_uiMask = uiSlots - 1;
+    m_uiSize = 0;
+    for (MUINT32 i = 0; i < uiOldSlots; ++i)
+        if (poOld[i].uiName != 0) Enter(poOld[i].uiName, poOld[i].poObject);
+    if (poOld != nullptr) g_poAllocator->Free(poOld);
+    return true;
+}
+
+void ObjectNameTable::Enter(MUINT32 uiName, GLSLObject* poObject) {
+    MUINT32 i = Home(uiName);
+    while (m_poSlots[i].uiName != 0) i = (i + 1) & m_uiMask;
+    m_poSlots[i] = Slot{uiName, poObject};
+    ++m_uiSize;
+}
 
 bool ObjectNameTable::SeekFreeName() {
     if (m_uiNextName == 0) return false;
-    while (m_oMap.find(m_uiNextName) != m_oMap.end()) {
+    while (Lookup(m_uiNextName) != nullptr) {
         m_uiNextName += 1;
         if (m_uiNextName == 0) return false;
     }
@@ -18,21 +52,23 @@ bool ObjectNameTable::SeekFreeName() {
 
 MUINT32 ObjectNameTable::SetIfFree(GLSLObject* poObject, MUINT32 uiName) {
     if (uiName == 0) return 0;
-    auto it = m_oMap.find(uiName);
-    if (it != m_oMap.end()) {
-        if (it->second != nullptr) return 0;
-        it->second = poObject;
+    if (Slot* p = Lookup(uiName)) {
+        if (p->poObject != nullptr) return 0;
+        p->poObject = poObject;
         return 1;
     }
-    m_oMap.emplace(uiName, poObject);
+    if (!MakeRoom(1)) return 0;
+    Enter(uiName, poObject);
     return 1;
 }
 
 MUINT32 ObjectNameTable::GenerateNames(MUINT32 uiCount, MUINT32* puiNames) {
+    // Room for all of them first: a table without memory hands out none.
+    if (uiCount != 0 && !MakeRoom(uiCount)) return 0;
     for (MUINT32 i = 0; i < uiCount; ++i) {
         if (!SeekFreeName()) return 0;
         const MUINT32 uiName = m_uiNextName;
-        m_oMap.emplace(uiName, nullptr);
+        Enter(uiName, nullptr);
         puiNames[i] = uiName;
         m_uiNextName = uiName + 1;
         if (m_uiNextName == 0 && i + 1 < uiCount) return 0;
@@ -41,25 +77,37 @@ MUINT32 ObjectNameTable::GenerateNames(MUINT32 uiCount, MUINT32* puiNames) {
 }
 
 MUINT32 ObjectNameTable::GenerateName(GLSLObject* poObject) {
-    if (!SeekFreeName()) return 0;
+    if (!SeekFreeName() || !MakeRoom(1)) return 0;
     const MUINT32 uiName = m_uiNextName;
-    m_oMap.emplace(uiName, poObject);
+    Enter(uiName, poObject);
     m_uiNextName = uiName + 1;
     return uiName;
 }
 
 void ObjectNameTable::Release(MUINT32 uiName) {
-    m_oMap.erase(uiName);
+    if (Slot* p = Lookup(uiName)) {
+        // Backward-shift deletion: every later entry of the probe run whose
+        // home does not lie between the hole and itself moves into the hole,
+        // so no lookup meets an empty slot before its name.
+        MUINT32 uiHole = static_cast<MUINT32>(p - m_poSlots);
+        for (MUINT32 j = (uiHole + 1) & m_uiMask; m_poSlots[j].uiName != 0; j = (j + 1) & m_uiMask) {
+            const MUINT32 k = Home(m_poSlots[j].uiName);
+            const bool bStays = uiHole <= j ? (uiHole < k && k <= j) : (uiHole < k || k <= j);
+            if (!bStays) {
+                m_poSlots[uiHole] = m_poSlots[j];
+                uiHole = j;
+            }
+        }
+        m_poSlots[uiHole] = Slot{0, nullptr};
+        --m_uiSize;
+    }
     // A counter that has run out stays out.
     if (m_uiNextName != 0) m_uiNextName = std::min(m_uiNextName, uiName);
 }
 
-GLSLObject* ObjectNameTable::Find(MUINT32 uiName) const {
-    auto it = m_oMap.find(uiName);
-    return it != m_oMap.end() ? it->second : nullptr;
+void ObjectNameTable::Unbind(MUINT32 uiName) {
+    if (Slot* p = Lookup(uiName)) p->poObject = nullptr;
 }
-
-bool ObjectNameTable::IsUsed(MUINT32 uiName) const { return m_oMap.find(uiName) != m_oMap.end(); }
 
 // Handles 1 and 2 are never handed out: the handle search starts at 3 and,
 // as no object ever holds 1 or 2, no release brings it below 3. (Entering
@@ -163,9 +211,11 @@ MUINT32 SharedObjectNameTable::RegisterName(GLSLObject* poObject, MUINT32 uiKind
     if (m_aoNames[uiKind].SetIfFree(poObject, uiName) == 0) return 0;
     const MUINT32 uiHandle = m_oHandles.GenerateName(poObject);
     if (uiHandle == 0) {
-        // Back to how it was: reserved again, or free.
-        m_aoNames[uiKind].Release(uiName);
-        if (bReserved) m_aoNames[uiKind].SetIfFree(nullptr, uiName);
+        // Back to how it was: reserved again, or free (neither takes memory).
+        if (bReserved)
+            m_aoNames[uiKind].Unbind(uiName);
+        else
+            m_aoNames[uiKind].Release(uiName);
         return 0;
     }
     poObject->SetHandle(uiHandle);

@@ -4,16 +4,13 @@
 // SharedObjectNameTable holds three of them under one recursive lock: the
 // handle table (handles unique across every object; 1 and 2 are reserved),
 // the names of GLSL programs and shaders, and the names of assembly programs.
+// The map is an open-addressing table whose memory comes from the global
+// allocator: an entry that finds no memory is refused, and the table stays
+// as it was.
 #pragma once
-
-#include <boost/functional/hash.hpp>
-#include <boost/unordered_map.hpp>
-#include <functional>
-#include <utility>
 
 #include "Common/ICD/GL/Program/GLSLObject.h"
 #include "Common/ICD/OS/Vista/linux.h"
-#include "core/runtime/GlobalStdAllocator.h"
 
 class ObjectNameTable : public MObject {
 public:
@@ -24,35 +21,67 @@ public:
     ObjectNameTable& operator=(const ObjectNameTable&) = delete;
 
     // Enters the name with the object when it is free or fills a reserved
-    // name; 0 (nothing changed) when the name already holds an object, or is 0.
+    // name; 0 (nothing changed) when the name already holds an object, is 0,
+    // or a free name finds no memory.
     MUINT32 SetIfFree(GLSLObject* poObject, MUINT32 uiName);
-    // Reserves n free names into puiNames; 0 when the table ran out first
+    // Reserves n free names into puiNames; 0 when there is no memory for n
+    // names (nothing reserved or written) or when the names ran out first
     // (the names written so far stay reserved).
     MUINT32 GenerateNames(MUINT32 uiCount, MUINT32* puiNames);
-    // A free name entered with the object, or 0 when none is left.
+    // A free name entered with the object, or 0 when none is left or there
+    // is no memory for it (nothing entered).
     MUINT32 GenerateName(GLSLObject* poObject);
-    // Frees the name; the next search starts no later than it.
+    // Frees the name; the next search starts no later than it. Takes no memory.
     void Release(MUINT32 uiName);
+    // A bound name reserved again, without its object. Takes no memory.
+    void Unbind(MUINT32 uiName);
     // The object of a bound name; null for a free or reserved name.
-    GLSLObject* Find(MUINT32 uiName) const;
+    GLSLObject* Find(MUINT32 uiName) const {
+        const Slot* p = Lookup(uiName);
+        return p != nullptr ? p->poObject : nullptr;
+    }
     // Reserved or bound.
-    bool IsUsed(MUINT32 uiName) const;
+    bool IsUsed(MUINT32 uiName) const { return Lookup(uiName) != nullptr; }
     MUINT32 NextName() const { return m_uiNextName; }
-    MUINT32 Size() const { return static_cast<MUINT32>(m_oMap.size()); }
+    MUINT32 Size() const { return m_uiSize; }
 
     template <class F>
     void ForEachObject(F f) const {
-        for (const auto& oEntry : m_oMap)
-            if (oEntry.second != nullptr) f(oEntry.second);
+        for (MUINT32 i = 0; m_poSlots != nullptr && i <= m_uiMask; ++i)
+            if (m_poSlots[i].uiName != 0 && m_poSlots[i].poObject != nullptr) f(m_poSlots[i].poObject);
     }
 
 private:
-    using Map = boost::unordered_map<unsigned int, GLSLObject*, boost::hash<unsigned int>, std::equal_to<unsigned int>,
-                                     GlobalStdAllocator<std::pair<const unsigned int, GLSLObject*>>>;
+    // Name 0 is never entered: it marks an empty slot.
+    struct Slot {
+        MUINT32 uiName;
+        GLSLObject* poObject;
+    };
+    // Slots stay at most half full, so a probe run is short.
+    static constexpr MUINT32 kMinSlots = 16;
+    static constexpr MUINT32 kMaxSlotBits = 26;
+
     // The counter moved to a free name; false when the names are exhausted.
     bool SeekFreeName();
+    MUINT32 Home(MUINT32 uiName) const { return (uiName * 0x9E3779B1u) >> (32 - m_uiBits); }
+    // The slot holding the name, or null.
+    Slot* Lookup(MUINT32 uiName) const {
+        if (m_poSlots == nullptr || uiName == 0) return nullptr;
+        for (MUINT32 i = Home(uiName);; i = (i + 1) & m_uiMask) {
+            if (m_poSlots[i].uiName == uiName) return &m_poSlots[i];
+            if (m_poSlots[i].uiName == 0) return nullptr;
+        }
+    }
+    // Room for n more names without growing; false, the table as it was,
+    // when the memory for it cannot be had.
+    bool MakeRoom(MUINT64 ullCount);
+    // Enters a name that is not in the table, with room made for it.
+    void Enter(MUINT32 uiName, GLSLObject* poObject);
 
-    Map m_oMap;
+    Slot* m_poSlots = nullptr;
+    MUINT32 m_uiBits = 0;
+    MUINT32 m_uiMask = 0;
+    MUINT32 m_uiSize = 0;
     MUINT32 m_uiNextName = 1;
 };
 

@@ -50,7 +50,7 @@ MUINT32 WGLICDLink::CallDriver(CQelOglEscQueryResult& oEscape, GlDeviceAggregate
 }
 
 MUINT32 WGLICDLink::CallDriver(CQelOglEscBase& roEscape, WGLMonitor* poMonitor, MBOOL bNoFlush) {
-    if (m_poCore == nullptr) return kGlStatusFailed;
+    if (m_poCore == nullptr) return kGlStatusNoDevice;
     // The calling thread's GL work goes out before the escape runs. A thread
     // that holds the device lock is inside the vertex submission or a draw
     // (a DMA buffer taking fresh memory, a list buffer): its vertex path is

@@ -45,6 +45,7 @@ public:
 enum : MUINT32 {
     kGlStatusOk = 0,
     kGlStatusFailed = 1,
+    kGlStatusNoDevice = 2,  // the link has no device: the escape did not run
     kGlStatusNoSurface = 13,
     kGlStatusReleaseFailed = 14,
     kGlStatusLockFailed = 30,

@@ -26,6 +26,7 @@ void GLDmaBuffer::Init() {
     m_ucPending = 0;
     m_uiHandle = 0;
     m_ucMappedByLock = 0;
+    m_uiLostSize = 0;
 }
 
 void GLDmaBuffer::Restart(MUINT8* pucAt) { m_pucWrite = m_pucReservation = m_pucCommitted = pucAt; }
@@ -92,6 +93,7 @@ void GLDmaBuffer::Unmap() {
     m_uiHandle = 0;
     m_uiKind = 0;
     m_ucMappedByLock = 0;
+    m_uiLostSize = 0;
 }
 
 void GLDmaBuffer::Release() {
@@ -115,6 +117,7 @@ void GLDmaBuffer::Assign(const GLDmaBuffer& s) {
     m_pucReservation = s.m_pucReservation;
     m_uiKind = s.m_uiKind;
     m_ucMappedByLock = s.m_ucMappedByLock;
+    m_uiLostSize = 0;
     m_poOwner = nullptr;
     m_ucLive = 0;
 }
@@ -141,15 +144,23 @@ bool GLDmaBuffer::Rename() {
     if (r == nullptr) return false;
     const MUINT64 size = MUINT64(m_pucEnd - m_pucStart);
     r->Unlock();
+    return LockFresh(r, static_cast<MUINT32>(size));
+}
+
+bool GLDmaBuffer::LockFresh(RsDrawObject* r, MUINT32 uiSize) {
     // Discard: the lock returns memory the engine no longer reads.
-    RsDrawLock l{kLockDiscard, 0, static_cast<MUINT32>(size), nullptr, 0};
-    if (r->Lock(&l) != 1 || l.pvData == nullptr) {
+    RsDrawLock l{kLockDiscard, 0, uiSize, nullptr, 0};
+    const MUINT32 uiLocked = r->Lock(&l);
+    if (uiLocked != 1 || l.pvData == nullptr) {
+        if (uiLocked == 1) r->Unlock();
         m_pucStart = m_pucEnd = nullptr;
         Restart(nullptr);
+        m_uiLostSize = uiSize;
         return false;
     }
+    m_uiLostSize = 0;
     m_pucStart = static_cast<MUINT8*>(l.pvData);
-    m_pucEnd = m_pucStart + size;
+    m_pucEnd = m_pucStart + uiSize;
     m_pvAllocationAddress = m_pucStart;
     Restart(m_pucStart);
     return true;
@@ -178,7 +189,14 @@ bool GLDmaBuffer::WaitIdle() {
 
 MUINT32 GLDmaBuffer::Reserve(MUINT32 uiBytes) {
     DeviceLockScope oLock;
-    if (m_pucStart == nullptr) return 0;
+    if (m_pucStart == nullptr) {
+        // A buffer mapped by lock whose fresh memory could not be had tries
+        // the lock again: without it every later draw would be replayed.
+        if (!m_ucMappedByLock || m_uiLostSize == 0) return 0;
+        GLCoreLink* core = Core(m_uiKind);
+        RsDrawObject* r = core != nullptr ? core->FindResourceByHandle(m_uiHandle) : nullptr;
+        if (r == nullptr || !LockFresh(r, m_uiLostSize)) return 0;
+    }
     MUINT8* at = m_pucWrite;
     const MUINT64 room = MUINT64(m_pucEnd - m_pucWrite);
     if (MUINT64(uiBytes) >= room) {

@@ -11,6 +11,7 @@
 #include "core/runtime/MTypes.h"
 
 class DmaAllocation;
+class RsDrawObject;
 class GlDeviceRecord;
 
 class GLDmaBuffer {
@@ -72,6 +73,10 @@ private:
     // The buffer's memory handed back (while mapped by lock) and taken again
     // with discard: the new start; false when the lock fails.
     bool Rename();
+    // The resource locked with discard for n bytes: the buffer's new memory.
+    // On failure the buffer holds none and remembers the size, so that the
+    // next reservation tries the lock again.
+    bool LockFresh(RsDrawObject* poResource, MUINT32 uiSize);
     // Waits, in bounded steps, until the engine passed the last tag that used
     // the buffer, the current render context's queued commands submitted when
     // a short poll does not see it pass; false when it did not.
@@ -95,4 +100,5 @@ private:
     MUINT8 m_ucPending = 0;
     MUINT32 m_uiHandle = 0;
     MUINT8 m_ucMappedByLock = 0;
+    MUINT32 m_uiLostSize = 0;  // bytes of a buffer whose fresh memory could not be had
 };

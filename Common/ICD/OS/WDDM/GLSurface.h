@@ -55,6 +55,10 @@ public:
     // Maps the surface for the CPU: on success (1) the surface lock stays
     // held and the record holds pitch and address; on failure (0) it is free.
     MBOOL Lock(SurfaceLockRecord* poRecord, MBOOL bNoFlush = 0);
+    // The same, answering the device's status (0 success): a caller that
+    // reports a failure can tell a lock the device refused from a link
+    // without a device.
+    MUINT32 LockStatus(SurfaceLockRecord* poRecord, MBOOL bNoFlush = 0);
     // Unmaps level and face ({level, face}; null: 0 and 0) and leaves the
     // surface lock whatever the device answers; always false.
     bool Unlock(MBOOL bNoFlush = 0, const MUINT32* puiLevelFace = nullptr);

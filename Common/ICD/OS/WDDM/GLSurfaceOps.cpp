@@ -5,6 +5,10 @@
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 
 MBOOL GLSurface::Lock(SurfaceLockRecord* poRecord, MBOOL bNoFlush) {
+    return LockStatus(poRecord, bNoFlush) == kGlStatusOk ? 1 : 0;
+}
+
+MUINT32 GLSurface::LockStatus(SurfaceLockRecord* poRecord, MBOOL bNoFlush) {
     EnterCriticalSection(&m_oLock);
     CQelOglEscLockSurface oEscape;
     oEscape.uiHandle = m_uiId;
@@ -12,15 +16,16 @@ MBOOL GLSurface::Lock(SurfaceLockRecord* poRecord, MBOOL bNoFlush) {
     oEscape.uiFace = poRecord->face;
     oEscape.piRect = poRecord->rect;
     oEscape.bWrite = poRecord->write;
-    if (WGLICDLink::Instance().CallDriver(oEscape, nullptr, bNoFlush) != kGlStatusOk) {
+    const MUINT32 uiStatus = WGLICDLink::Instance().CallDriver(oEscape, nullptr, bNoFlush);
+    if (uiStatus != kGlStatusOk) {
         LeaveCriticalSection(&m_oLock);
-        return 0;
+        return uiStatus;
     }
     poRecord->rowPitch = oEscape.uiRowPitch;
     poRecord->slicePitch = oEscape.uiSlicePitch;
     poRecord->result = oEscape.uiZero;
     poRecord->mapped = oEscape.pvData;
-    return 1;
+    return kGlStatusOk;
 }
 
 bool GLSurface::Unlock(MBOOL bNoFlush, const MUINT32* puiLevelFace) {
