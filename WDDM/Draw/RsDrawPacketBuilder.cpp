@@ -143,7 +143,7 @@ void RsDrawPacketBuilder::CountMainPassState() {
     const MUINT32 x = d.bRecordMode ? 3 : 0;
     MUINT32 size = 16 * M + k * M, extra = x * M;
     for (MUINT32 i = f; i < f + M; ++i) {
-        size += m_poDrawEngine->GetPassStateSize(i);
+        size += m_poDrawEngine->GetPassStateSize(i) + m_poDrawEngine->GetPassStreamsSize(i);
         extra += m_poDrawEngine->GetPassExtraSize(i);
     }
     auiStateSize[0] = size;
@@ -165,7 +165,7 @@ void RsDrawPacketBuilder::CountOutputPassState(MUINT32 bIndexedOutputPass) {
     }
     MUINT32 size = 16 * P + 12 + k * P, extra = x * P;
     for (MUINT32 i = 0; i < P; ++i) {
-        size += m_poDrawEngine->GetPassStateSize(i);
+        size += m_poDrawEngine->GetPassStateSize(i) + m_poDrawEngine->GetPassStreamsSize(i);
         extra += m_poDrawEngine->GetPassExtraSize(i);
     }
     auiStateSize[2] = size;
