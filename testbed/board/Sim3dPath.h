@@ -419,9 +419,10 @@ private:
     // shader unit runs the pass's sub-program on them, and output k, in
     // registers 17 + 4k (x, y) and 19 + 4k (z, w), is written as four
     // 32-bit values at 16 x v in plane k, the target of 0xB0 + 2k. A plane
-    // whose registers the program did not write keeps what it held. False
-    // with the reason, before anything is written, for a record or an
-    // element the board cannot read; a run the unit stops ends the pass.
+    // whose registers the program did not write keeps what it held. The
+    // planes are written once every vertex has run: false with the reason,
+    // and nothing written, for a record or an element the board cannot
+    // read, a run the unit stops, or outputs no plane takes.
     bool RunVertexPass(const render::RegisterState& st, std::uint32_t first, std::uint32_t last, const Access& memory,
                        std::string* why) {
         if (fetchesOver_ || fetches_.empty()) {
@@ -464,6 +465,12 @@ private:
                 return false;
             }
         }
+        // The results, written once every vertex has run.
+        struct Result16 {
+            std::uint32_t at;
+            std::uint32_t words[4];
+        };
+        std::vector<Result16> results;
         for (std::uint32_t v = first; v <= last; ++v) {
             // The input registers of this vertex: a record of an element
             // writes the components its selectors name; a record of no
@@ -524,24 +531,32 @@ private:
                 *why = "vertex " + std::to_string(v) + ": the shader unit stopped: " + run.error;
                 return false;
             }
+            // Output 0 is where every program with outputs puts its first:
+            // written with no plane to take it, the pass's results would
+            // go nowhere.
+            if (run.written[17] != 0 && planes[0] == 0) {
+                *why = "vertex " + std::to_string(v) +
+                       ": the program wrote output 0 (registers 17 and 19), but register 0xB0 names no plane for it";
+                return false;
+            }
             for (unsigned k = 0; k < 4; ++k) {
                 const unsigned lo = 17 + 4 * k, hi = 19 + 4 * k;
                 if (planes[k] == 0 || run.written[lo] == 0 || run.written[hi] == 0) continue;
-                std::uint8_t* out = std::uint64_t{planes[k]} + 16ull * v + 16 <= 0x100000000ull
-                                        ? memory(planes[k] + 16 * v, 16)
-                                        : nullptr;
-                if (out == nullptr) {
+                if (std::uint64_t{planes[k]} + 16ull * v + 16 > 0x100000000ull ||
+                    memory(planes[k] + 16 * v, 16) == nullptr) {
                     char b[96];
                     std::snprintf(b, sizeof b, "vertex %u of plane %u at 0x%08X lies outside board memory", v, k,
                                   planes[k]);
                     *why = b;
                     return false;
                 }
-                const std::uint32_t words[4] = {run.reg[lo][0], run.reg[lo][1], run.reg[hi][0], run.reg[hi][1]};
-                std::memcpy(out, words, 16);
+                results.push_back(
+                    {planes[k] + 16 * v, {run.reg[lo][0], run.reg[lo][1], run.reg[hi][0], run.reg[hi][1]}});
             }
-            ++verticesRun_;
         }
+        // Every vertex ran: the planes take the results.
+        for (const Result16& r : results) std::memcpy(memory(r.at, 16), r.words, 16);
+        verticesRun_ += last - first + 1;
         return true;
     }
 

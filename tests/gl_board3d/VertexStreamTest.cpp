@@ -272,6 +272,9 @@ TEST(BoardVertexPass, APassTheBoardCannotCarryOutIsRefusedWithItsReasonAndWrites
           {0xDD, 0}},
          "the shader unit stopped: an operand the board did not answer"},
         {"a pixel record's pass", {{0xD7, 1u << 29}}, "no pixel sub-program run (1 vertex stream readable"},
+        {"outputs no plane takes",
+         {{0xB0, 0}},
+         "vertex 0: the program wrote output 0 (registers 17 and 19), but register 0xB0 names no plane"},
     };
     for (const Case& c : kCases) {
         VertexPass f;
@@ -279,6 +282,7 @@ TEST(BoardVertexPass, APassTheBoardCannotCarryOutIsRefusedWithItsReasonAndWrites
         EXPECT_NE(f.path.Reason().find(c.reason), std::string::npos) << c.name << ": " << f.path.Reason();
         EXPECT_EQ(f.path.VerticesRun(), 0u) << c.name;
         EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane0), 0.0f) << c.name;
+        EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane1), 0.0f) << c.name;
     }
     // Without a shader unit the vertex pass is left undrawn, and says why.
     Fixture g;
