@@ -437,8 +437,20 @@ void RsPipeline::FillPassSamplers(VertexPassRecord* r, const ProgramStatePart& r
             g.uiChanged |= B4::Flag(B4::kTextures);
         }
     }
-    if (g.uiTextureCount != n || g.uiUnitCount != n) {
-        g.uiTextureCount = g.uiUnitCount = n;
+    // The units that read an earlier program's values follow the samplers'
+    // units; they sample no texture, so the texture list stays the
+    // samplers' (each unit names the output buffer itself).
+    MUINT32 units = n;
+    for (MUINT32 k = 0; k < rec.uiUnitCount && k < ProgramStatePart::kUnits; ++k) {
+        const UnitSlot& s = rec.aUnits[k];
+        const MUINT32 j = s.uiIndex;
+        if (s.uiCoordinateSource != 3 || j < n || j >= VertexPassRecord::kUnits) continue;
+        WriteLinkUnit(s, &r->aA[j].oPart);
+        units = j + 1 > units ? j + 1 : units;
+    }
+    if (g.uiTextureCount != n || g.uiUnitCount != units) {
+        g.uiTextureCount = n;
+        g.uiUnitCount = units;
         g.uiDirty |= B4::Flag(B4::kTextures);
         g.uiChanged |= B4::Flag(B4::kTextures);
     }

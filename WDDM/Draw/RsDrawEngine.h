@@ -15,6 +15,7 @@
 
 class RsContextHolder;
 class RsContext;
+struct ProgramStatePart;
 
 // The draw-time override: a blend that cannot change the target when no
 // render target is bound is switched off around the validation.
@@ -91,6 +92,8 @@ public:
     // bFixed as BindPassInputs had it.
     static constexpr MUINT32 kPassStreams = 16;
     MBOOL EmitPassStreams(StreamWriterSubclass* poWriter, MUINT32 uiPass, MUINT32 bFixed);
+    // The dwords EmitPassStreams writes for the pass (the draw reserves them).
+    MUINT32 GetPassStreamsSize(MUINT32 uiPass) const;
     MBOOL FindStreamSlot(MUINT32 uiPass);
     MBOOL BuildStreamAddress(StreamWriterSubclass* poWriter, MUINT32 uiOffset);
     void MarkStreamDirty(MUINT32 uiPass);
@@ -138,6 +141,7 @@ public:
     bool IsLevel6() const;
 
 private:
+    const ProgramStatePart* PassFetchRecords(MUINT32 uiPass, MUINT32* puiCount) const;
     void SetRecordInputs(DrawSubRecord* poRecords, MUINT32 n);
     void SetRangeInputs(const MUINT32* puiRanges, MUINT32 n);
     void ForgetCurrent();

@@ -27,6 +27,12 @@ RsDrawPacketBuilder::~RsDrawPacketBuilder() {
         RsDrawResource::Drop(b);
         b = nullptr;
     }
+    RsDrawResource::Drop(poLinkStore);
+    poLinkStore = nullptr;
+    for (RsDrawResource*& b : apRetiredLinkStores) {
+        RsDrawResource::Drop(b);
+        b = nullptr;
+    }
     m_oExtra.FreeStorage();
 }
 
@@ -69,6 +75,10 @@ MBOOL RsDrawPacketBuilder::Init(RsContextHolder* poHolder, StreamWriterSubclass*
         apOutput[i] = poHolder->Device()->CreateVec4Store(kOutputBufferBytes, kPools[i]);
         if (apOutput[i] == nullptr) break;
     }
+    // The link store of the vertex sets is made with the vertex store, for
+    // the sets of up to 8 slots; one that cannot be made now is made when
+    // a set first needs it, or that set's draws are refused.
+    if (apOutput[2] != nullptr) LinkStore(8);
     if (apOutput[2] == nullptr || !m_oCpu.Init(static_cast<CpuBatchTarget*>(this))) {
         g_poAllocator->Free(m_pbMarkTable);
         m_pbMarkTable = nullptr;
@@ -77,15 +87,46 @@ MBOOL RsDrawPacketBuilder::Init(RsContextHolder* poHolder, StreamWriterSubclass*
             RsDrawResource::Drop(b);
             b = nullptr;
         }
+        RsDrawResource::Drop(poLinkStore);
+        poLinkStore = nullptr;
+        uiLinkSlots = 0;
         return MFALSE;
     }
     return MTRUE;
 }
 
 RsDrawResource* RsDrawPacketBuilder::VertexStore() {
-    if (apOutput[0] == nullptr && m_poHolder != nullptr && m_poHolder->Device() != nullptr)
+    if (apOutput[0] == nullptr && m_poHolder != nullptr && m_poHolder->Device() != nullptr) {
         apOutput[0] = m_poHolder->Device()->CreateVec4Store(kOutputBufferBytes, 5);
+        if (apOutput[0] != nullptr) LinkStore(8);
+    }
     return apOutput[0];
+}
+
+RsDrawResource* RsDrawPacketBuilder::LinkStore(MUINT32 uiSlots) {
+    // A set's slots are numbered below 128.
+    if (uiSlots == 0 || uiSlots > 128) return nullptr;
+    if (poLinkStore != nullptr && uiSlots <= uiLinkSlots) return poLinkStore;
+    if (m_poHolder == nullptr || m_poHolder->Device() == nullptr) return nullptr;
+    // Grown by doubling from 8 slots, so that few stores are ever replaced.
+    MUINT32 slots = uiLinkSlots != 0 ? uiLinkSlots : 8;
+    while (slots < uiSlots) slots *= 2;
+    static_assert(MUINT64(kStoreVertices) * 128 * 16 <= 0xFFFFFFFFull);
+    RsDrawResource* s = m_poHolder->Device()->CreateVec4Store(kStoreVertices * slots * 16, 5);
+    if (s == nullptr) return nullptr;
+    if (poLinkStore != nullptr) {
+        MUINT32 i = 0;
+        while (i < 4 && apRetiredLinkStores[i] != nullptr) ++i;
+        // Four doublings from 8 reach 128: a fifth replacement cannot happen.
+        if (i == 4) {
+            RsDrawResource::Drop(s);
+            return nullptr;
+        }
+        apRetiredLinkStores[i] = poLinkStore;
+    }
+    poLinkStore = s;
+    uiLinkSlots = slots;
+    return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -143,7 +184,7 @@ void RsDrawPacketBuilder::CountMainPassState() {
     const MUINT32 x = d.bRecordMode ? 3 : 0;
     MUINT32 size = 16 * M + k * M, extra = x * M;
     for (MUINT32 i = f; i < f + M; ++i) {
-        size += m_poDrawEngine->GetPassStateSize(i);
+        size += m_poDrawEngine->GetPassStateSize(i) + m_poDrawEngine->GetPassStreamsSize(i);
         extra += m_poDrawEngine->GetPassExtraSize(i);
     }
     auiStateSize[0] = size;
@@ -165,7 +206,7 @@ void RsDrawPacketBuilder::CountOutputPassState(MUINT32 bIndexedOutputPass) {
     }
     MUINT32 size = 16 * P + 12 + k * P, extra = x * P;
     for (MUINT32 i = 0; i < P; ++i) {
-        size += m_poDrawEngine->GetPassStateSize(i);
+        size += m_poDrawEngine->GetPassStateSize(i) + m_poDrawEngine->GetPassStreamsSize(i);
         extra += m_poDrawEngine->GetPassExtraSize(i);
     }
     auiStateSize[2] = size;

@@ -105,6 +105,17 @@ public:
     // make it at initialisation; others make it here when a linked pipeline
     // first needs it. Null when it cannot be made.
     RsDrawResource* VertexStore();
+    // The vertices one batch of a linked pipeline's passes reaches at most:
+    // the vertex store's capacity with a single output element.
+    static constexpr MUINT32 kStoreVertices = (kOutputBufferBytes / (16 + 4)) & ~63u;
+    // The link store: the buffer through which the programs of one vertex
+    // set hand each other their values, one 16-byte link slot after another
+    // for every vertex the store holds (kStoreVertices x uiSlots x 16 bytes).
+    // Made when a set first needs it and grown for a set of more slots; a
+    // store it replaces stays alive with the builder, since command buffers
+    // still in flight may name it. Null when it cannot be made.
+    RsDrawResource* LinkStore(MUINT32 uiSlots);
+    MUINT32 LinkStoreSlots() const { return uiLinkSlots; }
     void DrawBatch(RsDrawResource* poStore, MUINT32 uiVertices) override {
         ++uiEmulationBatches;
         FlushEmulationOutput(poStore, uiVertices);
@@ -151,6 +162,11 @@ public:
     // The CPU path's state.
     MUINT32 bCpuPath = 0;
     RsDrawResource* apOutput[3] = {};
+    // The link store in use with the slots it holds per vertex, and the
+    // ones it replaced (one per doubling from 8 to 128 slots).
+    RsDrawResource* poLinkStore = nullptr;
+    MUINT32 uiLinkSlots = 0;
+    RsDrawResource* apRetiredLinkStores[4] = {};
     RsDrawResource* poCurrentOutput = nullptr;
     RsDrawResource* poEmulationBuffer = nullptr;
     const MUINT32* puiEmulationCounts = nullptr;

@@ -268,19 +268,40 @@ MBOOL RsDrawEngine::EmitPrimitiveSetup(StreamWriterSubclass* w, MUINT32 uiPass, 
 // position and the colour of one interleaved vertex), and the selectors
 // carry the halves' order the program's unit bindings ask. A pipeline
 // without linked programs has no fetch records, and sends none.
+// The pass's program record, whose fetch records the pass sends (none
+// for a pipeline without linked programs), and their count.
+const ProgramStatePart* RsDrawEngine::PassFetchRecords(MUINT32 uiPass, MUINT32* puiCount) const {
+    *puiCount = 0;
+    const PipelineProgramTable& t = m_poCurrent->oShader.m_oProgramTable;
+    if (!m_poCurrent->DrawsLinkedPrograms() || t.m_poProgramRecords == nullptr || uiPass >= t.m_uiRecordCount)
+        return nullptr;
+    const ProgramStatePart* rec = &t.m_poProgramRecords[uiPass];
+    *puiCount = rec->uiFetchCount < ProgramStatePart::kMaxFetch ? rec->uiFetchCount : ProgramStatePart::kMaxFetch;
+    return rec;
+}
+
+// The dwords EmitPassStreams writes for the pass, framing included: the
+// pass's elements (as many as its pixel-pass record lists, which the pass
+// state hands the vertex-pass record) and its fetch records. The draw's
+// reservation counts them with the pass's state, so that the streams
+// never land in a later command buffer than the state they belong to.
+MUINT32 RsDrawEngine::GetPassStreamsSize(MUINT32 uiPass) const {
+    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords) return 0;
+    const MUINT32 n = m_poCurrent->PixelPasses().aRecords[uiPass].uiElementCount,
+                  v = m_poCurrent->VertexPasses().aRecords[uiPass].uiElementCount;
+    const MUINT32 e = n > v ? n : v, k = e < kPassStreams ? e : kPassStreams;
+    MUINT32 f = 0;
+    PassFetchRecords(uiPass, &f);
+    return 3 + 4 * k + 3 * f;
+}
+
 MBOOL RsDrawEngine::EmitPassStreams(StreamWriterSubclass* w, MUINT32 uiPass, MUINT32 bFixed) {
     if (m_poCurrent == nullptr || w == nullptr || uiPass >= VertexPassTable::kMaxRecords) return MFALSE;
     const VertexPassRecord& vp = m_poCurrent->VertexPasses().aRecords[uiPass];
     const PixelPassRecord& pp = m_poCurrent->PixelPasses().aRecords[uiPass];
     const MUINT32 k = vp.uiElementCount < kPassStreams ? vp.uiElementCount : kPassStreams;
-    const PipelineProgramTable& t = m_poCurrent->oShader.m_oProgramTable;
-    const ProgramStatePart* rec =
-        m_poCurrent->DrawsLinkedPrograms() && t.m_poProgramRecords != nullptr && uiPass < t.m_uiRecordCount
-            ? &t.m_poProgramRecords[uiPass]
-            : nullptr;
-    const MUINT32 f = rec == nullptr                                    ? 0
-                      : rec->uiFetchCount < ProgramStatePart::kMaxFetch ? rec->uiFetchCount
-                                                                        : ProgramStatePart::kMaxFetch;
+    MUINT32 f = 0;
+    const ProgramStatePart* rec = PassFetchRecords(uiPass, &f);
     if (!w->Room(3 + 4 * k + 3 * f)) return MFALSE;
     RsPacket p(*w);
     p.Index(RegIndex(0xD8)).Data(k);

@@ -394,6 +394,15 @@ public:
 // part's dirty and changed bits of every block that differs are raised and
 // the blocks it writes are in use.
 void WriteSamplerUnit(const SamplerSlot& roSlot, HwStateGroup2* poUnit);
+// A unit slot that reads an earlier program's values (coordinate source 3)
+// into its texture unit's state part, where no sampler is: 0x70 + unit the
+// coordinate source (bits 0-2), the coordinate count (bits 21-22) and the
+// set's link-slot byte (bits 24-31); the texture address (0x78) the output
+// buffer's; 0x79 the four link bytes, first link + 1 in bits 0-7, second
+// link, second link + 1, first link in bits 24-31; 0x7A the format bits
+// (bits 0-3) and the register format (bits 25-31). Raised and in use as
+// WriteSamplerUnit raises its blocks.
+void WriteLinkUnit(const UnitSlot& roSlot, HwStateGroup2* poUnit);
 
 // 3-bit channel source code of a register format and mode.
 MUINT32 SelectChannelSource(MUINT32 uiFormat, MUINT32 uiMode);

@@ -277,3 +277,26 @@ void WriteSamplerUnit(const SamplerSlot& s, HwStateGroup2* u) {
     MUINT32* matrix[4] = {&u->uiReg82, &u->uiReg83, &u->uiReg84, &u->uiReg85};
     for (MUINT32 i = 0; i < 4; ++i) set(*matrix[i], static_cast<MUINT32>(s.aiStageMatrix[i]), 3);
 }
+
+void WriteLinkUnit(const UnitSlot& s, HwStateGroup2* u) {
+    const auto set = [u](MUINT32& field, MUINT32 value, MUINT32 block) {
+        if (field != value) {
+            field = value;
+            u->uiDirty |= 1u << block;
+            u->uiChanged |= 1u << block;
+        }
+        u->uiInUse |= 1u << block;
+    };
+    set(u->uiUnitReg, (s.uiCoordinateSource & 7) | (s.uiCoordinateCount & 3) << 21 | (s.uiLinkSlotByte & 0xFF) << 24,
+        0);
+    if (!u->oTexture.SameAs(s.oAddress)) {
+        u->oTexture = s.oAddress;
+        u->uiDirty |= 1u << 1;
+        u->uiChanged |= 1u << 1;
+    }
+    set(u->uiReg79,
+        static_cast<MUINT32>(s.aucLink[0]) | static_cast<MUINT32>(s.aucLink[1]) << 8 |
+            static_cast<MUINT32>(s.aucLink[2]) << 16 | static_cast<MUINT32>(s.aucLink[3]) << 24,
+        1);
+    set(u->uiReg7A, (s.uiFormatBits & 15) | (s.uiRegisterFormat & 0x7F) << 25, 1);
+}

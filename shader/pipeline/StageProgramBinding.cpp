@@ -48,7 +48,9 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
     if (s == nullptr || p == nullptr || set == nullptr || g_poAllocator == nullptr) return MFALSE;
     if (set->m_usCount == 0) return MTRUE;
     if (records == nullptr || s->Holder() == nullptr || s->Store() == nullptr) return MFALSE;
-    if (!PrepareState(s, p, (set->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0)) return MFALSE;
+    const bool vertex = (set->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0;
+    if (!PrepareState(s, p, vertex)) return MFALSE;
+    if (vertex) TakeLinkStore(s, set->m_usLinkSlotCount);
     if (!m_oBinder.Init(&m_oState, set, records)) {
         Release();
         return MFALSE;
@@ -137,9 +139,12 @@ MBOOL StageProgramBinding::PrepareState(PipelineShaderState* s, RsPipeline* p, b
     b.bVertexShaderLive = store.FindVertexProgram(b.uiVertexShaderHandle, nullptr) != nullptr ? 1 : 0;
     b.puiVersionCounter = &store.m_uiProgramVersion;
     b.poAreas = &m_oAreas;
-    // The interpolator units' output buffer: the render state names none
-    // yet, so the units take the default address rather than refuse draws.
+    // The output buffer through which a set's programs hand each other
+    // their values: a set that hands none reads and writes nothing there.
+    // A vertex set that does takes the draw engine's link store
+    // (TakeLinkStore, after this).
     b.poOutputBuffer = &kDefaultSurfaceAddress;
+    b.uiOutputBufferFormat = 0;
     // Pixel programs write the pipeline's render targets and depth surface;
     // the render state names no output-control object either.
     if (!vertex) {
@@ -167,6 +172,25 @@ MBOOL StageProgramBinding::PrepareState(PipelineShaderState* s, RsPipeline* p, b
     }
     SyncSamplers();
     return MTRUE;
+}
+
+// A vertex set whose programs hand each other uiSlots link slots per vertex:
+// its first program's output declarations are written, and the later ones'
+// input declarations read, in the draw engine's link store, which holds
+// that many slots for every vertex of a batch. The store answers its
+// address and no format word of its own: its slots are four 32-bit values,
+// as the vertex store's planes. Without the store the set has no output
+// buffer, and its refresh refuses the draws.
+void StageProgramBinding::TakeLinkStore(PipelineShaderState* s, MUINT32 uiSlots) {
+    if (uiSlots == 0) return;
+    RsDrawEngine* e = s->Holder()->GetDrawEngine();
+    RsDrawResource* store = e != nullptr && e->Builder() != nullptr ? e->Builder()->LinkStore(uiSlots) : nullptr;
+    if (store == nullptr || !store->GetAddress(0, &m_oLinkStore)) {
+        m_oState.poOutputBuffer = nullptr;
+        return;
+    }
+    m_oState.poOutputBuffer = &m_oLinkStore;
+    m_oState.uiOutputBufferFormat = 0;
 }
 
 // A render-state sampler record by field as the sampler binders read it:

@@ -53,6 +53,7 @@ private:
     MUINT32 Watched() const;
     // The sampler records and the binder state of a stage's binding.
     MBOOL PrepareState(PipelineShaderState* poState, RsPipeline* poPipeline, bool bVertex);
+    void TakeLinkStore(PipelineShaderState* poState, MUINT32 uiSlots);
     // The texture stages' samplers of BindStages.
     MBOOL RefreshStages();
 
@@ -74,6 +75,8 @@ private:
     BinderOutputGroup m_oOutputs{};
     // The vertex store's two descriptions (queries 8 and 9) for vertex programs.
     SurfaceAddress m_oLinkOutput = kDefaultSurfaceAddress, m_oLinkOutputDepth = kDefaultSurfaceAddress;
+    // The link store's address, the output buffer of a vertex set's programs.
+    SurfaceAddress m_oLinkStore = kDefaultSurfaceAddress;
     BinderSamplerRecord* m_paSamplers = nullptr;
     BoundSampler* m_paBound = nullptr;
     const RecordArray<SamplerRecord>* m_poSamplerState = nullptr;

@@ -24,7 +24,11 @@
 // A pass whose set-up record is a vertex record (0xD7 bit 29 clear: pixel
 // records set it) runs its sub-program once per vertex on the shader unit
 // and writes each vertex's outputs into the vertex store's planes, the
-// pass's colour targets 0xB0, 0xB2, 0xB4 and 0xB6. The shader unit is a
+// pass's colour targets 0xB0, 0xB2, 0xB4 and 0xB6, or, for a colour slot
+// whose format word says so, into the link buffer through which the
+// programs of one vertex set hand each other their values; a later pass's
+// units of coordinate source 3 read them back (Sim3dLinkUnit,
+// Sim3dLinkGroup) and need no vertex streams of their own. The shader unit is a
 // model the board is given (SetShaderUnit): without one, or for a pixel
 // pass, the draw is undrawn with its reason.
 //
@@ -132,6 +136,49 @@ struct Sim3dFetch {
     }
 };
 
+// A texture unit of the vertex pass that reads the values an earlier pass's
+// program handed on (0x70 + u bits 0-2 coordinate source 3), from the link
+// buffer where the earlier pass wrote them (Sim3dLinkGroup). 0x70 + u: the
+// coordinate count in bits 21-22 (1: the two halves of one link, 3: those
+// of two), the set's link-slot count in bits 24-30 (0: no program of the
+// set produces the values); with unit u selected (0xF0 bits 13-14, or,
+// with 0xF0 bit 15 set, the last of 0x70-0x73 written), 0x78 the
+// buffer's address and 0x79 its four link bytes, read in the order bits
+// 24-31, 0-7, 8-15, 16-23. Link half h of vertex v lies at address +
+// 16 x v x count + 8 h (a link slot s is halves 2s and 2s + 1); the k-th
+// half read fills general register 4u + k, both lanes, before the words
+// run (the program's input declarations of unit u are registers 4u and
+// 4u + 2).
+struct Sim3dLinkUnit {
+    static constexpr std::uint32_t kSource = 3;
+    std::uint32_t control = 0, address = 0, links = 0;
+    bool controlSet = false, addressSet = false, linksSet = false;
+    bool Reads() const { return controlSet && (control & 7) == kSource; }
+    std::uint32_t Count() const { return (control >> 24) & 0x7F; }
+    std::uint32_t Halves() const { return ((control >> 21) & 3) + 1; }
+    std::uint32_t Half(unsigned k) const { return (links >> (8 * ((k + 3) % 4))) & 0xFF; }
+};
+
+// A colour slot of the vertex pass whose format word (0xB1 + 2g) has mode
+// 1 or 3 (bits 16-17) takes the program's output declarations of group g
+// into the link buffer at its address (0xB0 + 2g): register 17 + 4g, both
+// lanes, at link slot s of vertex v (address + 16 (v x count + s)), s half
+// the format word's second byte and the count its low seven bits; with mode
+// 3 also register 19 + 4g at slot s + 1 (the set gives the two declarations
+// of a group consecutive slots). Mode 0 is a plane of the vertex store.
+struct Sim3dLinkGroup {
+    // Mode 1 or 3 with register format 0 (bits 25-31: the buffer's 32-bit
+    // values) and a set of slots; a colour slot a pass before left (a
+    // render target's word, which names its register format) is none.
+    static bool Links(std::uint32_t format) {
+        const std::uint32_t mode = (format >> 16) & 3;
+        return (mode == 1 || mode == 3) && (format >> 25) == 0 && Count(format) != 0;
+    }
+    static bool Both(std::uint32_t format) { return ((format >> 16) & 3) == 3; }
+    static std::uint32_t Count(std::uint32_t format) { return format & 0x7F; }
+    static std::uint32_t Slot(std::uint32_t format) { return ((format >> 8) & 0xFF) / 2; }
+};
+
 // The shader unit's constant registers as the 0x8F window loads them: a
 // control word 0xC0000000 | slot << 6 in 0x8F selects eight registers,
 // 8 x (slot - 24) to 8 x (slot - 24) + 7, and the pair 0x90 + 2k, 0x91 + 2k
@@ -174,6 +221,9 @@ struct Sim3dRun {
     static constexpr std::uint32_t kRegisters = 34;
     bool vertex = true;
     const std::vector<std::uint64_t>* words = nullptr;
+    // General registers the board's units fill before the words run.
+    std::uint32_t preload[kRegisters][2] = {};
+    bool preloaded[kRegisters] = {};
     std::function<bool(std::uint32_t code, std::uint32_t* lanes)> input;
     std::function<bool(std::uint32_t reg, std::uint32_t* lanes)> constant;
     std::uint32_t reg[kRegisters][2] = {};
@@ -250,6 +300,19 @@ public:
         constants_.Observe(reg, value);
         unitConstants_.Observe(reg, value);
         if (reg == 0x28) streamWords_ = 0, interpolators_.clear();
+        // The unit 0x78-0x7A load: the one 0xF0 bits 13-14 select, or with
+        // its bit 15 (no switch) set the one whose 0x70 + u came last.
+        if (reg >= 0x70 && reg <= 0x73) {
+            linkUnits_[reg - 0x70].control = value;
+            linkUnits_[reg - 0x70].controlSet = true;
+            if (noSwitch_) unitSelect_ = reg - 0x70;
+        }
+        if (reg == 0xF0) {
+            noSwitch_ = (value >> 15) & 1;
+            if (!noSwitch_) unitSelect_ = (value >> 13) & 3;
+        }
+        if (reg == 0x78) linkUnits_[unitSelect_].address = value, linkUnits_[unitSelect_].addressSet = true;
+        if (reg == 0x79) linkUnits_[unitSelect_].links = value, linkUnits_[unitSelect_].linksSet = true;
         switch (reg) {
         case 0xD8:
             streamCount_ = value;
@@ -345,16 +408,21 @@ public:
                 " of vertices " + std::to_string(first) + " to " + std::to_string(last);
         // The vertices of a draw come from the vertex stage: its program
         // computes them from the elements fetched from the vertex streams.
-        if (!streamsWritten_) {
+        // A pass whose units read the values an earlier pass handed on may
+        // fetch nothing of its own.
+        const bool linked =
+            std::any_of(std::begin(linkUnits_), std::end(linkUnits_), [](const Sim3dLinkUnit& u) { return u.Reads(); });
+        const bool noStreams = linked && (!streamsWritten_ || streamCount_ == 0);
+        if (!streamsWritten_ && !noStreams) {
             reason_ = what + ": no vertex source (register 0xD8 never named the pass's vertex streams)";
             return Result::Undrawn;
         }
-        if (streamCount_ == 0 || streamCount_ > kMaxStreams || streams_.size() != streamCount_) {
+        if (!noStreams && (streamCount_ == 0 || streamCount_ > kMaxStreams || streams_.size() != streamCount_)) {
             reason_ = what + ": no vertex source (register 0xD8 names " + std::to_string(streamCount_) +
                       " vertex streams, " + std::to_string(streams_.size()) + " given in registers 0xD9 to 0xDB)";
             return Result::Undrawn;
         }
-        for (std::size_t i = 0; i < streams_.size(); ++i) {
+        for (std::size_t i = 0; i < (noStreams ? 0 : streams_.size()); ++i) {
             // A vertex of an element is at least one 32-bit component.
             std::string why;
             if (!streams_[i].Readable(first, last, 4, memory, &why)) {
@@ -445,20 +513,43 @@ private:
     // shader unit runs the pass's sub-program on them, and output k, in
     // registers 17 + 4k (x, y) and 19 + 4k (z, w), is written as four
     // 32-bit values at 16 x v in plane k, the target of 0xB0 + 2k. A plane
-    // whose registers the program did not write keeps what it held. False
-    // with the reason, before anything is written, for a record or an
-    // element the board cannot read; a run the unit stops ends the pass.
+    // whose registers the program did not write keeps what it held. The
+    // planes are written once every vertex has run: false with the reason,
+    // and nothing written, for a record or an element the board cannot
+    // read, a run the unit stops, or outputs no plane takes.
     bool RunVertexPass(const render::RegisterState& st, std::uint32_t first, std::uint32_t last, const Access& memory,
                        std::string* why) {
-        if (fetchesOver_ || fetches_.empty()) {
+        // The units that read what an earlier pass handed on.
+        std::vector<unsigned> linked;
+        for (unsigned u = 0; u < 4; ++u) {
+            const Sim3dLinkUnit& l = linkUnits_[u];
+            if (!l.Reads()) continue;
+            char b[160];
+            if (!l.addressSet || !l.linksSet) {
+                std::snprintf(b, sizeof b, "unit %u reads link values, but register %s was never written for it", u,
+                              l.addressSet ? "0x79" : "0x78");
+                *why = b;
+                return false;
+            }
+            for (unsigned k = 0; k < l.Halves(); ++k)
+                if (l.Count() != 0 && l.Half(k) >= 2 * l.Count()) {
+                    std::snprintf(b, sizeof b, "unit %u reads link half %u of a set of %u slots", u, l.Half(k),
+                                  l.Count());
+                    *why = b;
+                    return false;
+                }
+            linked.push_back(u);
+        }
+        if (fetchesOver_ || (fetches_.empty() && linked.empty())) {
             *why = fetchesOver_ ? "more than 64 fetch records in registers 0xDC and 0xDD"
                                 : "no fetch records in registers 0xDC and 0xDD";
             return false;
         }
-        std::uint32_t planes[4] = {};
+        std::uint32_t planes[4] = {}, formats[4] = {};
         for (unsigned k = 0; k < 4; ++k) {
             const std::uint8_t r = static_cast<std::uint8_t>(0xB0 + 2 * k);
             planes[k] = st.Written(r) ? st.Reg(r) : 0;
+            formats[k] = st.Written(r + 1) ? st.Reg(r + 1) : 0;
         }
         // Every record reads an element the pass names, in a format the
         // board knows, within the element's bytes for every vertex.
@@ -490,6 +581,17 @@ private:
                 return false;
             }
         }
+        // The results, written once every vertex has run.
+        struct Result16 {
+            std::uint32_t at;
+            std::uint32_t words[4];
+        };
+        std::vector<Result16> results;
+        struct Result8 {
+            std::uint32_t at;
+            std::uint32_t words[2];
+        };
+        std::vector<Result8> links;
         for (std::uint32_t v = first; v <= last; ++v) {
             // The input registers of this vertex: a record of an element
             // writes the components its selectors name; a record of no
@@ -533,6 +635,28 @@ private:
             Sim3dRun run;
             run.vertex = true;
             run.words = &program_.words;
+            // The link units fill their registers from the link buffer.
+            for (const unsigned u : linked) {
+                const Sim3dLinkUnit& l = linkUnits_[u];
+                for (unsigned k = 0; k < l.Halves(); ++k) {
+                    const unsigned r = 4 * u + k;
+                    run.preloaded[r] = true;
+                    // No producer: the values are undefined; the board reads none.
+                    if (l.Count() == 0) continue;
+                    const std::uint64_t at = std::uint64_t{l.address} + 16ull * v * l.Count() + 8ull * l.Half(k);
+                    const std::uint8_t* p =
+                        at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
+                    if (p == nullptr) {
+                        char b[120];
+                        std::snprintf(b, sizeof b,
+                                      "vertex %u: link half %u of unit %u at 0x%08llX lies outside board memory", v,
+                                      l.Half(k), u, static_cast<unsigned long long>(at));
+                        *why = b;
+                        return false;
+                    }
+                    std::memcpy(run.preload[r], p, 8);
+                }
+            }
             run.input = [&](std::uint32_t code, std::uint32_t* lanes) {
                 if (code < 70 || ((code - 70) & 7) > 1) return false;
                 const std::uint32_t j = (code - 70) / 8, h = (code - 70) & 1;
@@ -550,26 +674,63 @@ private:
                 *why = "vertex " + std::to_string(v) + ": the shader unit stopped: " + run.error;
                 return false;
             }
+            // Output 0 is where every program with outputs puts its first:
+            // written with no plane to take it, the pass's results would
+            // go nowhere.
+            if (run.written[17] != 0 && planes[0] == 0) {
+                *why = "vertex " + std::to_string(v) +
+                       ": the program wrote output 0 (registers 17 and 19), but register 0xB0 names no plane for it";
+                return false;
+            }
             for (unsigned k = 0; k < 4; ++k) {
                 const unsigned lo = 17 + 4 * k, hi = 19 + 4 * k;
+                if (Sim3dLinkGroup::Links(formats[k])) {
+                    // The group's declarations into their link slots.
+                    const std::uint32_t n = Sim3dLinkGroup::Count(formats[k]);
+                    for (unsigned d = 0; d < (Sim3dLinkGroup::Both(formats[k]) ? 2u : 1u); ++d) {
+                        const unsigned r = d == 0 ? lo : hi;
+                        // A slot whose registers the program did not write
+                        // (one a pass before left) takes nothing.
+                        if (run.written[r] == 0) continue;
+                        if (Sim3dLinkGroup::Slot(formats[k]) + d >= n) {
+                            char b[120];
+                            std::snprintf(b, sizeof b, "colour slot %u writes link slot %u of a set of %u slots", k,
+                                          Sim3dLinkGroup::Slot(formats[k]) + d, n);
+                            *why = b;
+                            return false;
+                        }
+                        const std::uint64_t at = std::uint64_t{planes[k]} +
+                                                 16ull * (std::uint64_t{v} * n + Sim3dLinkGroup::Slot(formats[k]) + d);
+                        if (at + 8 > 0x100000000ull || memory(static_cast<std::uint32_t>(at), 8) == nullptr) {
+                            char b[120];
+                            std::snprintf(b, sizeof b, "vertex %u of link group %u at 0x%08X lies outside board memory",
+                                          v, k, planes[k]);
+                            *why = b;
+                            return false;
+                        }
+                        links.push_back({static_cast<std::uint32_t>(at), {run.reg[r][0], run.reg[r][1]}});
+                    }
+                    continue;
+                }
                 if (planes[k] == 0 || run.written[lo] == 0 || run.written[hi] == 0) continue;
                 // Entry v - first: the store holds the packet's vertices
                 // from its first, which the pixel pass draws as 0 on.
-                std::uint8_t* out = std::uint64_t{planes[k]} + 16ull * (v - first) + 16 <= 0x100000000ull
-                                        ? memory(planes[k] + 16 * (v - first), 16)
-                                        : nullptr;
-                if (out == nullptr) {
+                if (std::uint64_t{planes[k]} + 16ull * (v - first) + 16 > 0x100000000ull ||
+                    memory(planes[k] + 16 * (v - first), 16) == nullptr) {
                     char b[96];
                     std::snprintf(b, sizeof b, "vertex %u of plane %u at 0x%08X lies outside board memory", v, k,
                                   planes[k]);
                     *why = b;
                     return false;
                 }
-                const std::uint32_t words[4] = {run.reg[lo][0], run.reg[lo][1], run.reg[hi][0], run.reg[hi][1]};
-                std::memcpy(out, words, 16);
+                results.push_back(
+                    {planes[k] + 16 * (v - first), {run.reg[lo][0], run.reg[lo][1], run.reg[hi][0], run.reg[hi][1]}});
             }
-            ++verticesRun_;
         }
+        // Every vertex ran: the planes take the results.
+        for (const Result16& r : results) std::memcpy(memory(r.at, 16), r.words, 16);
+        for (const Result8& r : links) std::memcpy(memory(r.at, 8), r.words, 8);
+        verticesRun_ += last - first + 1;
         return true;
     }
 
@@ -583,6 +744,9 @@ private:
     Sim3dFetch pendingFetch_;
     bool fetchesOver_ = false;
     Sim3dUnitConstants unitConstants_;
+    Sim3dLinkUnit linkUnits_[4];
+    std::uint32_t unitSelect_ = 0;
+    bool noSwitch_ = false;
     Sim3dShaderUnit unit_;
     Sim3dPixelUnit pixelUnit_;
     std::uint64_t fragmentsRun_ = 0;

@@ -158,7 +158,11 @@ bool LinkDrawRoad(GLCoreLink& link, render::CountingCapture& capture, const rend
                     std::printf("   pass %u: range %u-%u\n", ++draws, p.data[0], p.data[1]);
                     exact += p.data[0] == 0 && p.data[1] == 6;
                 }
-            ok = RenderCheck(draws == 2 && exact == 2, "one draw of the six vertices per destination pass");
+            // The last buffer holds the last destination pass's draw: a pass
+            // per program of the pipeline (the vertex programs' passes that
+            // hand each other their values, then the pixel program's), each
+            // drawing the six vertices.
+            ok = RenderCheck(draws >= 2 && exact == draws, "the six vertices drawn in every pass");
         }
     }
     for (MUINT32 h : {11u, 12u}) link.ReleaseSurfaceResource(h);

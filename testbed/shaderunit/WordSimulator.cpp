@@ -897,6 +897,13 @@ std::string ListProgram(const HwProgram& p) {
     return s;
 }
 
+bool WordMachine::Preload(uint32_t reg, const Pair& value) {
+    if (reg >= 34) return false;
+    m_gen[reg] = value;
+    m_written[reg][0] = m_written[reg][1] = true;
+    return true;
+}
+
 RunResult WordMachine::RunWords(const uint64_t* words, uint32_t count) {
     RunResult r;
     HwProgram* p = HwProgram::Create();

@@ -123,6 +123,9 @@ public:
     // through the environment's register and operand-code callbacks and
     // Register().
     RunResult RunWords(const uint64_t* words, uint32_t count);
+    // A general register filled before the words run, as the board's units
+    // fill a program's input registers; both lanes count as written.
+    bool Preload(uint32_t reg, const Pair& value);
 
 private:
     friend struct Executor;

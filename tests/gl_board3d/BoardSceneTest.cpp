@@ -182,6 +182,73 @@ TEST_F(BoardScene, AGlslPixelPassReadsItsVaryingFromAPlaneTheVertexPassWrote) {
     ExpectPixelPassReadsPlanes(m_oDecoded, m_oListing, 1);
 }
 
+// A GLSL draw's vertex set hands the varying its first program computes
+// on to the later ones through one board buffer: the first vertex pass's
+// colour slot of link mode (format word mode 1 or 3, register format 0, a
+// set of n slots) names it, 16 n bytes per vertex, and for every vertex
+// one of its link slots holds GL's value of the varying (GL 2.0 2.15.3),
+// worked out here; a later vertex pass's unit of coordinate source 3
+// names the same buffer.
+TEST_F(BoardScene, AGlslVertexSetHandsItsVaryingOnThroughOneLinkBuffer) {
+    UseProgram(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy * 0.5 + vec2(0.25, -0.125); gl_Position = gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() { gl_FragColor = vec4(place, 0.0, 1.0); }\n");
+    if (HasFatalFailure()) return;
+    const float xy[3][2] = {{-0.5f, -0.5f}, {0.5f, -0.25f}, {0.125f, 0.75f}};
+    DrawBuffered([&] {
+        E::glBegin(kTriangles);
+        for (const auto& v : xy) E::glVertex2f(v[0], v[1]);
+        E::glEnd();
+    });
+    E::glUseProgram(0);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    const std::vector<tb::render::DrawPacket>& draws = m_oDecoded.Draws();
+    ASSERT_GE(draws.size(), 3u) << m_oListing;
+    // Every vertex pass ran: the board's reason names a pixel pass.
+    ASSERT_GE(m_oBoard.VerticesRun3d(), 3u * (draws.size() - 1)) << m_oBoard.Undrawn3dReason() << m_oListing;
+    const std::uint32_t first = draws[0].offset;
+    MUINT32 buffer = 0, slots = 0;
+    for (std::uint8_t g = 0; g < 4; ++g) {
+        const std::vector<MUINT32> a = Written(0xB0 + 2 * g, 0, first), f = Written(0xB1 + 2 * g, 0, first);
+        if (a.empty() || f.empty()) continue;
+        const MUINT32 mode = (f.back() >> 16) & 3;
+        if ((mode == 1 || mode == 3) && (f.back() >> 25) == 0 && (f.back() & 0x7F) != 0)
+            buffer = a.back(), slots = f.back() & 0x7F;
+    }
+    ASSERT_NE(buffer, 0u) << "no colour slot of the first pass names a link buffer\n" << m_oListing;
+    // A later pass's unit reads from the same buffer.
+    bool read = false;
+    for (size_t d = 1; d + 1 < draws.size(); ++d)
+        for (const MUINT32 a : Written(0x78, draws[d - 1].offset, draws[d].offset)) read = read || a == buffer;
+    EXPECT_TRUE(read) << m_oListing;
+    // The first pass's packet names the draw's vertices from its first
+    // number on: the records are the board's vertex numbers.
+    ASSERT_FALSE(draws[0].data.empty()) << m_oListing;
+    const MUINT32 base = draws[0].data[0];
+    std::string seen;
+    m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t size, std::uint32_t) {
+        ASSERT_LE(std::uint64_t{buffer} + 16ull * slots * (base + 3), size);
+        for (MUINT32 v = 0; v < 3; ++v) {
+            const float want[2] = {xy[v][0] * 0.5f + 0.25f, xy[v][1] * 0.5f - 0.125f};
+            bool found = false;
+            for (MUINT32 s = 0; s < slots && !found; ++s) {
+                float got[2];
+                std::memcpy(got, memory + buffer + 16 * ((base + v) * slots + s), sizeof got);
+                found = std::abs(got[0] - want[0]) <= 1e-6f && std::abs(got[1] - want[1]) <= 1e-6f;
+                char b[48];
+                std::snprintf(b, sizeof b, " %u:(%g, %g)", s, got[0], got[1]);
+                seen += b;
+            }
+            EXPECT_TRUE(found) << "vertex " << v << ": no slot holds (" << want[0] << ", " << want[1] << ")";
+            seen += "\n";
+        }
+    });
+    if (HasFailure()) ADD_FAILURE() << "the link slots:\n" << seen;
+}
+
 // The vertex program's pass names streams whose bytes are the draw's own
 // vertices: at each stream's address plus v times its stride, for every
 // vertex v its draw packet names, the board finds the application's vertex

@@ -378,7 +378,8 @@ const SceneCase kScenes[] = {
     {"textured quad", R7V_SCENE(TexturedQuad), 0, 0, 0,
      "nearest texels at texel centres away from their edges; modulation rounds alike"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
-     "coverage by the same rule; the varying may round one step apart"},
+     "coverage by the same rule; the varying may round one step apart",
+     "the uniform's green and blue reach the pixel program as 1.0 (red, and the varying, are right)"},
 };
 #undef R7V_SCENE
 

@@ -272,6 +272,9 @@ TEST(BoardVertexPass, APassTheBoardCannotCarryOutIsRefusedWithItsReasonAndWrites
           {0xDD, 0}},
          "the shader unit stopped: an operand the board did not answer"},
         {"a pixel record's pass", {{0xD7, 1u << 29}}, "no pixel sub-program run (1 vertex stream readable"},
+        {"outputs no plane takes",
+         {{0xB0, 0}},
+         "vertex 0: the program wrote output 0 (registers 17 and 19), but register 0xB0 names no plane"},
     };
     for (const Case& c : kCases) {
         VertexPass f;
@@ -279,6 +282,7 @@ TEST(BoardVertexPass, APassTheBoardCannotCarryOutIsRefusedWithItsReasonAndWrites
         EXPECT_NE(f.path.Reason().find(c.reason), std::string::npos) << c.name << ": " << f.path.Reason();
         EXPECT_EQ(f.path.VerticesRun(), 0u) << c.name;
         EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane0), 0.0f) << c.name;
+        EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane1), 0.0f) << c.name;
     }
     // Without a shader unit the vertex pass is left undrawn, and says why.
     Fixture g;
@@ -289,6 +293,117 @@ TEST(BoardVertexPass, APassTheBoardCannotCarryOutIsRefusedWithItsReasonAndWrites
               std::string::npos)
         << g.path.Reason();
     EXPECT_NE(g.path.Reason().find("no shader unit model attached"), std::string::npos) << g.path.Reason();
+}
+
+// A vertex set of two passes: the first pass's colour slot 0 takes its
+// output declarations into the link buffer (format word: mode 3, link slot
+// 1 of 3, register format 0), register 17 at slot 1 and register 19 at
+// slot 2 of each vertex, while colour slot 1 stays a plane; the second
+// pass fetches nothing and its unit 1 (coordinate source 3, two links of
+// two halves) fills registers 4 to 7 from halves 2 to 5 before its words
+// run, which hand registers 4 and 6 on to plane 0 of its own.
+struct LinkedPasses : VertexPass {
+    static constexpr std::uint32_t kLinks = 0x6000, kOut = 0x7000;
+    static constexpr std::uint32_t kLinkFormat = 3u << 16 | 2u << 8 | 3u;
+    // Unit 1: source 3, coordinate count 3, a set of 3 slots.
+    static constexpr std::uint32_t kUnit = 3u | 3u << 21 | 3u << 24;
+    // Halves read in the order bits 24-31, 0-7, 8-15, 16-23: 2, 3, 4, 5.
+    static constexpr std::uint32_t kHalves = 3u | 4u << 8 | 5u << 16 | 2u << 24;
+    std::vector<W> First(std::vector<W> more = {}) const {
+        std::vector<W> w = Writes({{0xB0, kLinks}, {0xB1, kLinkFormat}});
+        w.insert(w.end(), more.begin(), more.end());
+        return w;
+    }
+    std::vector<W> Second(std::vector<W> more = {}) const {
+        std::vector<W> w = {{0xD8, 0},       {0x71, kUnit}, {0xF0, 1u << 13}, {0x78, kLinks},
+                            {0x79, kHalves}, {0xB0, kOut},  {0xB1, 0},        {0xB2, 0}};
+        w.insert(w.end(), more.begin(), more.end());
+        return w;
+    }
+    void ReadingUnit() {
+        path.SetShaderUnit([](tb::Sim3dRun& run) {
+            for (unsigned r = 4; r < 8; ++r)
+                if (!run.preloaded[r]) {
+                    run.error = "register " + std::to_string(r) + " was not filled";
+                    return false;
+                }
+            for (int l = 0; l < 2; ++l) run.reg[17][l] = run.preload[4][l], run.reg[19][l] = run.preload[6][l];
+            run.written[17] = run.written[19] = 3;
+            return true;
+        });
+    }
+};
+
+TEST(BoardVertexPass, ALinkedSetsPassesHandTheirValuesThroughTheLinkBuffer) {
+    LinkedPasses f;
+    ASSERT_EQ(f.Draw(f.First(), 0, 3), tb::Sim3dPath::Result::Drawn) << f.path.Reason();
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const std::uint8_t* at = f.memory.data() + LinkedPasses::kLinks + 16 * 3 * v;
+        const float* x = f.vertex[v];
+        // Registers 17 (x, y) and 19 (0, 1) at slots 1 and 2; slot 0 and
+        // the second halves untouched; plane 1 as before.
+        EXPECT_EQ((std::vector<float>{VertexPass::Float(at + 16), VertexPass::Float(at + 20),
+                                      VertexPass::Float(at + 32), VertexPass::Float(at + 36)}),
+                  (std::vector<float>{x[0], x[1], 0, 1}));
+        for (const int o : {0, 4, 8, 12, 24, 28, 40, 44}) EXPECT_EQ(VertexPass::Float(at + o), 0.0f) << o;
+        EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane1 + 16 * v + 8), x[4]);
+    }
+    EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane0), 0.0f) << "no plane at 0x4000 this time";
+    f.ReadingUnit();
+    ASSERT_EQ(f.Draw(f.Second(), 0, 3), tb::Sim3dPath::Result::Drawn) << f.path.Reason();
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const std::uint8_t* p = f.memory.data() + LinkedPasses::kOut + 16 * v;
+        const float* x = f.vertex[v];
+        EXPECT_EQ((std::vector<float>{VertexPass::Float(p), VertexPass::Float(p + 4), VertexPass::Float(p + 8),
+                                      VertexPass::Float(p + 12)}),
+                  (std::vector<float>{x[0], x[1], 0, 1}));
+    }
+}
+
+TEST(BoardVertexPass, ALinkThePassCannotReachIsRefusedWithItsReasonAndWritesNothing) {
+    struct Case {
+        const char* name;
+        bool second;  // the reading pass (after a first pass that drew)
+        std::vector<W> more;
+        const char* reason;
+    } const kCases[] = {
+        {"a second declaration past the set's slots",
+         false,
+         {{0xB1, 3u << 16 | 4u << 8 | 3u}},
+         "colour slot 0 writes link slot 3 of a set of 3 slots"},
+        {"a link group past board memory",
+         false,
+         {{0xB0, kBoardBytes - 16}},
+         "vertex 0 of link group 0 at 0x0000FFF0 lies outside board memory"},
+        {"a unit whose buffer was never named",
+         true,
+         {{0x72, LinkedPasses::kUnit}},
+         "unit 2 reads link values, but register 0x78"},
+        {"a half past the set's slots",
+         true,
+         {{0x79, 3u | 4u << 8 | 6u << 16 | 2u << 24}},
+         "unit 1 reads link half 6 of a set of 3 slots"},
+        {"a link buffer past board memory",
+         true,
+         {{0x78, kBoardBytes - 64}},
+         "vertex 1: link half 2 of unit 1 at 0x00010000 lies outside board memory"},
+    };
+    for (const Case& c : kCases) {
+        LinkedPasses f;
+        if (c.second) {
+            ASSERT_EQ(f.Draw(f.First(), 0, 3), tb::Sim3dPath::Result::Drawn) << c.name << ": " << f.path.Reason();
+            f.ReadingUnit();
+        }
+        EXPECT_EQ(f.Draw(c.second ? f.Second(c.more) : f.First(c.more), 0, 3), tb::Sim3dPath::Result::Undrawn)
+            << c.name;
+        EXPECT_NE(f.path.Reason().find(c.reason), std::string::npos) << c.name << ": " << f.path.Reason();
+        const std::uint32_t written = c.second ? LinkedPasses::kOut : LinkedPasses::kLinks + 16;
+        EXPECT_EQ(VertexPass::Float(f.memory.data() + written), 0.0f) << c.name;
+        EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane1 + 8), c.second ? f.vertex[0][4] : 0.0f)
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -320,10 +320,13 @@ TEST_F(PipelineState, FixedFunctionCompileAnsweringOneFailsTheLink) {
 
 // Failing the n-th allocation of a preparation leaks nothing once the
 // pipeline is gone. The vertex store the vertex program's link makes on this
-// device lives with the draw engine: it is made before the count is taken.
+// device, and the link store its programs hand each other their values
+// through, live with the draw engine: they are made before the count is
+// taken.
 TEST_F(PipelineState, FailedAllocationsInPreparationLeakNothing) {
     Make(4);
     ASSERT_NE(h->Engine().Builder()->VertexStore(), nullptr);
+    ASSERT_NE(h->Engine().Builder()->LinkStore(1), nullptr);
     const size_t base = Live();
     for (long n = 0;; ++n) {
         MBOOL ok;
@@ -1320,6 +1323,87 @@ TEST_F(PipelineState, RefusedProgramLeavesNoBinding) {
     // Without a current declaration the inputs cannot be fetched.
     s.m_poCurrentDecl = nullptr;
     EXPECT_FALSE(s.m_oVertexBinding.Bind(&s, p.get(), &s.m_oVertexPrograms, s.m_oProgramTable.m_poProgramRecords));
+}
+
+// A vertex set of two programs, the first handing the second one value in
+// link slot 2 of 3: the first program's output declaration (its colour
+// slot) and the second's input declaration (its unit slot) name one board
+// buffer, sized for three 16-byte slots of every vertex a batch of the
+// vertex store holds. A set whose buffer cannot be made refuses its draws.
+TEST_F(PipelineState, AVertexSetsProgramsHandTheirValuesThroughOneBuffer) {
+    Make(4);
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 0x002;
+    ASSERT_TRUE(s.ResolveShaders());
+    ASSERT_TRUE(s.Prepare());
+    const auto makeSet = [](shadertest::OwnedSet& set, MUINT32 slots) {
+        set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+        shadertest::ProgramPtr a = shadertest::NewProgram(), b = shadertest::NewProgram();
+        a->AppendInstruction(kHwEmptyWord);
+        ASSERT_TRUE(a->AddOutputDeclaration(16, 100, 2 * 2));
+        b->AppendInstruction(kHwEmptyWord);
+        b->m_aInputDecls[0] = HwLinkDecl{100, 0, 0, 2 * 2};
+        b->m_ucInputDeclCount = 1;
+        ASSERT_EQ(set->AddProgram(0, a.get(), nullptr), 0u);
+        ASSERT_EQ(set->AddProgram(1, b.get(), nullptr), 0u);
+        set->m_usLinkSlotCount = static_cast<MUINT16>(slots);
+    };
+    shadertest::OwnedSet set;
+    makeSet(set, 3);
+    ProgramStatePart parts[2]{};
+    {
+        StageProgramBinding b;
+        ASSERT_TRUE(b.Bind(&s, p.get(), &set.set, parts));
+        ASSERT_TRUE(b.Refresh());
+    }
+    const SurfaceAddress& written = parts[0].oOutput.aoColour[0];
+    ASSERT_EQ(parts[1].uiUnitCount, 1u);
+    const SurfaceAddress& read = parts[1].aUnits[0].oAddress;
+    EXPECT_TRUE(written.IsSet()) << "the first program's values go nowhere";
+    EXPECT_TRUE(written.SameAs(read)) << "the second program reads elsewhere than the first wrote";
+    EXPECT_EQ(parts[0].oOutput.auiColourFormat[0] & 0xFFFFu, 3u | 4u << 8) << "slot count and link slot";
+    EXPECT_EQ(OutputFormatBits::kMode.Get(parts[0].oOutput.auiColourFormat[0]), 1u);
+    EXPECT_EQ(parts[1].aUnits[0].uiCoordinateSource, 3u);
+    // The buffer behind the address: made on the device, as large as three
+    // slots of the largest batch (one output element: 0x80000 / 20 bytes,
+    // in whole 64-vertex blocks).
+    RsDrawResource* made = h->Engine().Builder()->LinkStore(3);
+    ASSERT_NE(made, nullptr);
+    SurfaceAddress at = kDefaultSurfaceAddress;
+    ASSERT_TRUE(made->GetAddress(0, &at));
+    EXPECT_TRUE(at.SameAs(written));
+    EXPECT_GE(static_cast<const tb::render::TestResource*>(made)->levels[0].size(),
+              std::size_t{0x80000 / 20 / 64 * 64} * 3 * 16);
+
+    // A set of more slots than the buffer holds gets a larger one; the
+    // earlier buffer stays for the bindings that name it.
+    shadertest::OwnedSet wide;
+    makeSet(wide, 40);
+    ProgramStatePart wideParts[2]{};
+    {
+        StageProgramBinding b;
+        ASSERT_TRUE(b.Bind(&s, p.get(), &wide.set, wideParts));
+        ASSERT_TRUE(b.Refresh());
+    }
+    EXPECT_TRUE(wideParts[0].oOutput.aoColour[0].SameAs(wideParts[1].aUnits[0].oAddress));
+    EXPECT_FALSE(wideParts[0].oOutput.aoColour[0].SameAs(written));
+    RsDrawResource* larger = h->Engine().Builder()->LinkStore(40);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_GE(static_cast<const tb::render::TestResource*>(larger)->levels[0].size(),
+              std::size_t{0x80000 / 20 / 64 * 64} * 40 * 16);
+
+    // A buffer the device cannot make: the binding holds, its refresh
+    // refuses the draw.
+    shadertest::OwnedSet widest;
+    makeSet(widest, 100);
+    ProgramStatePart widestParts[2]{};
+    h->device->made = 0;
+    h->device->failAt = 0;
+    StageProgramBinding b;
+    ASSERT_TRUE(b.Bind(&s, p.get(), &widest.set, widestParts));
+    EXPECT_FALSE(b.Refresh());
+    h->device->failAt = -1;
+    EXPECT_FALSE(widestParts[0].oOutput.aoColour[0].IsSet());
 }
 
 // A pixel program sampling sampler 2 reads the texture the stage state
