@@ -235,29 +235,46 @@ MBOOL SamplerBinder::Update() {
 // ---------------------------------------------------------------------------
 // The unit's state words
 
-void WriteSamplerUnit(const SamplerSlot& s, HwStateGroup2* u) {
-    const auto set = [u](MUINT32& field, MUINT32 value, MUINT32 block) {
+namespace {
+
+// A unit's field written only when it changes, which marks its block dirty
+// and changed; every field written marks its block in use.
+class UnitFields {
+public:
+    explicit UnitFields(HwStateGroup2* u) : m_poUnit(u) {}
+    void operator()(MUINT32& field, MUINT32 value, MUINT32 block) const {
         if (field != value) {
             field = value;
-            u->uiDirty |= 1u << block;
-            u->uiChanged |= 1u << block;
+            Changed(block);
         }
-        u->uiInUse |= 1u << block;
-    };
-    const auto setAddress = [u](SurfaceAddress& field, const SurfaceAddress& value, MUINT32 block) {
+        m_poUnit->uiInUse |= 1u << block;
+    }
+    void operator()(SurfaceAddress& field, const SurfaceAddress& value, MUINT32 block) const {
         if (!field.SameAs(value)) {
             field = value;
-            u->uiDirty |= 1u << block;
-            u->uiChanged |= 1u << block;
+            Changed(block);
         }
-        u->uiInUse |= 1u << block;
-    };
+        m_poUnit->uiInUse |= 1u << block;
+    }
+
+private:
+    void Changed(MUINT32 block) const {
+        m_poUnit->uiDirty |= 1u << block;
+        m_poUnit->uiChanged |= 1u << block;
+    }
+    HwStateGroup2* m_poUnit;
+};
+
+}  // namespace
+
+void WriteSamplerUnit(const SamplerSlot& s, HwStateGroup2* u) {
+    const UnitFields set(u);
     set(u->uiUnitReg,
         (s.uiCoordinateSource & 7) | (s.uiCoordinateMode & 1) << 3 | (s.uiStateBit & 1) << 4 |
             (s.uiTextureKind & 15) << 8 | (s.uiAttributeField & 3) << 12 | (s.uiKernelShape & 3) << 14 |
             (s.uiControlBits & 15) << 16 | (s.bCompare & 1) << 20,
         0);
-    setAddress(u->oTexture, s.oAddress, 1);
+    set(u->oTexture, s.oAddress, 1);
     set(u->uiReg7C,
         (u->uiReg7C & 0x1E00u) | (s.auiFilterCode[0] & 7) | (s.auiFilterCode[1] & 15) << 3 |
             (s.auiFilterCode[2] & 3) << 7 | (s.uiAnisotropy & 3) << 13 | (s.bBorderMode & 1) << 15 |
@@ -279,21 +296,10 @@ void WriteSamplerUnit(const SamplerSlot& s, HwStateGroup2* u) {
 }
 
 void WriteLinkUnit(const UnitSlot& s, HwStateGroup2* u) {
-    const auto set = [u](MUINT32& field, MUINT32 value, MUINT32 block) {
-        if (field != value) {
-            field = value;
-            u->uiDirty |= 1u << block;
-            u->uiChanged |= 1u << block;
-        }
-        u->uiInUse |= 1u << block;
-    };
+    const UnitFields set(u);
     set(u->uiUnitReg, (s.uiCoordinateSource & 7) | (s.uiCoordinateCount & 3) << 21 | (s.uiLinkSlotByte & 0xFF) << 24,
         0);
-    if (!u->oTexture.SameAs(s.oAddress)) {
-        u->oTexture = s.oAddress;
-        u->uiDirty |= 1u << 1;
-        u->uiChanged |= 1u << 1;
-    }
+    set(u->oTexture, s.oAddress, 1);
     set(u->uiReg79,
         static_cast<MUINT32>(s.aucLink[0]) | static_cast<MUINT32>(s.aucLink[1]) << 8 |
             static_cast<MUINT32>(s.aucLink[2]) << 16 | static_cast<MUINT32>(s.aucLink[3]) << 24,
