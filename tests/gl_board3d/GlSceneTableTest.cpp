@@ -18,7 +18,7 @@
 #include "gl_pixelengine/BoardContextTest.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/OSMesaContext.h"
-#include "tests/gl_board3d/WordUnits.h"
+#include "testbed/shaderunit/BoardUnit.h"
 
 namespace ctxtest {
 namespace {
@@ -394,12 +394,10 @@ Image MesaPicture(const SceneCase& s) {
 
 class GlSceneTable : public BoardContextTest {
 protected:
-    // The board runs the vertex passes on its own unit and the pixel
-    // passes on the word simulator's model of the pixel stage (WordUnits.h).
+    // The board runs the vertex and the pixel passes on its own unit.
     void SetUp() override {
         StartContext(tb::kFormatDoubleD24S8, kSide, kSide);
         if (HasFatalFailure()) return;
-        m_oBoard.SetPixelShaderUnit(wordunits::RunPixelWords);
     }
 };
 

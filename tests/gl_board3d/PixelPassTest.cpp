@@ -12,7 +12,7 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/Sim3dPixelPass.h"
-#include "tests/gl_board3d/WordUnits.h"
+#include "testbed/shaderunit/BoardUnit.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ public:
     bool Run(const std::vector<tb::Sim3dAssembly::Primitive>& prims, std::uint32_t last, std::string* why,
              std::uint64_t* fragments,
              std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}},
-             tb::Sim3dPixelUnit unit = wordunits::RunPixelWords) {
+             tb::Sim3dPixelUnit unit = wordsim::BoardPixelUnit()) {
         const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x100, 16}, {kPosition, 0x100, 16}};
         const std::vector<std::uint64_t> words = {0xee003c18be612d9eull, 0xae003c189e602d9dull, 0xa01fc00fffff801cull,
                                                   0xa01fc00fffff801cull};
@@ -206,7 +206,7 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
                      run.error = "stopped";
                      return false;
                  }
-                 return wordunits::RunPixelWords(run);
+                 return wordsim::BoardPixelUnit()(run);
              };
          },
          "the shader unit stopped"},
@@ -216,7 +216,7 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
         SetUp();
         Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(1, 4, 20, 0.5f, 1, kRed), Vertex(2, 20, 20, 0.5f, 1, kRed);
         std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}};
-        tb::Sim3dPixelUnit unit = wordunits::RunPixelWords;
+        tb::Sim3dPixelUnit unit = wordsim::BoardPixelUnit();
         c.change(*this, inputs, unit);
         tb::Sim3dAssembly::Primitive p = Triangle();
         if (c.line) p.kind = tb::Sim3dAssembly::Kind::Line, p.count = 2, p.provoking = 1;
