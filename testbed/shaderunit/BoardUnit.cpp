@@ -1,6 +1,7 @@
 #include "testbed/shaderunit/BoardUnit.h"
 
 #include <string>
+#include <vector>
 
 #include "testbed/shaderunit/WordDecoder.h"
 #include "testbed/shaderunit/WordSimulator.h"
@@ -62,12 +63,22 @@ bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::string* er
 }  // namespace
 
 tb::Sim3dPixelUnit BoardPixelUnit() {
-    return [](tb::Sim3dPixelRun& run) {
+    // A pass runs one program for every fragment: its words are checked
+    // once, the check kept with a copy of the words it was made on.
+    return [checked = std::vector<std::uint64_t>{}, refusal = std::string{}](tb::Sim3dPixelRun& run) mutable {
         if (run.words == nullptr) {
             run.error = "no words";
             return false;
         }
-        if (ReadsBeforeWritten(*run.words, &run.error)) return false;
+        if (*run.words != checked) {
+            checked = *run.words;
+            refusal.clear();
+            ReadsBeforeWritten(checked, &refusal);
+        }
+        if (!refusal.empty()) {
+            run.error = refusal;
+            return false;
+        }
         for (unsigned c = 0; c < 2; ++c) {
             Environment env;
             env.stage = Stage::Pixel;
