@@ -21,7 +21,7 @@
 #include "testbed/board/Sim3dPixelPass.h"
 #include "testbed/board/Sim3dRaster.h"
 #include "testbed/board/Sim3dTexture.h"
-#include "testbed/shaderunit/WordSimulator.h"
+#include "testbed/shaderunit/BoardUnit.h"
 
 namespace {
 
@@ -154,32 +154,8 @@ void BM_Board3dPixelPassShaded(benchmark::State& state) {
     const std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}};
     const std::vector<std::uint64_t> words = {0xee003c18be612d9eull, 0xae003c189e602d9dull, 0xa01fc00fffff801cull,
                                               0xa01fc00fffff801cull};
-    const tb::Sim3dPixelUnit unit = [](tb::Sim3dPixelRun& run) {
-        for (unsigned c = 0; c < 2; ++c) {
-            wordsim::Environment env;
-            env.stage = wordsim::Stage::Pixel;
-            env.inputCode = [&run, c](std::uint32_t code, wordsim::Pair* out) {
-                std::uint32_t ch[4];
-                if (!run.input(code, ch)) return false;
-                out->v[0] = ch[c], out->v[1] = ch[2 + c];
-                return true;
-            };
-            wordsim::WordMachine m(env);
-            const wordsim::RunResult r = m.RunWords(run.words->data(), static_cast<std::uint32_t>(run.words->size()));
-            if (!r.ok) {
-                run.error = r.error;
-                return false;
-            }
-            for (unsigned k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k) {
-                wordsim::Pair p;
-                unsigned lanes = 0;
-                m.Register(k, &p, &lanes);
-                run.reg[k][c] = p.v[0], run.reg[k][2 + c] = p.v[1];
-                run.written[k] = c == 0 ? lanes : run.written[k] & lanes;
-            }
-        }
-        return true;
-    };
+    // The board's own pixel unit, as a board started for GL draws attaches it.
+    const tb::Sim3dPixelUnit unit = wordsim::BoardPixelUnit();
     const auto none = [](std::uint32_t, std::uint32_t*) { return false; };
     // The word simulator builds its programs with the driver's allocator.
     GlobalAllocator::Acquire();

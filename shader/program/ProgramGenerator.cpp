@@ -1050,6 +1050,31 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
         if (before[0] != o->uiRegF5 || before[1] != o->uiRegF6 || before[2] != o->uiRegC4 || before[3] != o->uiRegC5)
             mark(o, Group6Blocks::Flag(Group6Blocks::kBounds));
         o->uiInUse |= Group6Blocks::Flag(Group6Blocks::kBounds);
+        // The depth and stencil tests (0xA8 the control bytes, 0xA9 and
+        // 0xAA the stencil mask bytes) and the targets' lane masks, 16 bits
+        // a target from the low half of 0xAB (the colour write masks): the
+        // output stage reads them from these registers only.
+        const auto bytes = [](const MUINT8* p, MUINT32 n) {
+            MUINT32 w = 0;
+            for (MUINT32 i = 0; i < n; ++i) w |= MUINT32{p[i]} << (8 * i);
+            return w;
+        };
+        const MUINT32 a8 = bytes(r.aucDepthStencilControl, 4), a9 = bytes(r.aucStencilMaskBytes, 4),
+                      aa = bytes(r.aucStencilMaskBytes + 4, 3);
+        if (o->uiRegA8 != a8 || o->uiRegA9 != a9 || o->uiRegAA != aa) {
+            o->uiRegA8 = a8;
+            o->uiRegA9 = a9;
+            o->uiRegAA = aa;
+            mark(o, Group6Blocks::Flag(Group6Blocks::kRegA8));
+        }
+        const MUINT32 ab = r.ausTargetLaneMask[0] | MUINT32{r.ausTargetLaneMask[1]} << 16,
+                      ac = r.ausTargetLaneMask[2] | MUINT32{r.ausTargetLaneMask[3]} << 16;
+        if (o->uiRegAB != ab || o->uiRegAC != ac) {
+            o->uiRegAB = ab;
+            o->uiRegAC = ac;
+            mark(o, Group6Blocks::Flag(Group6Blocks::kRegAB));
+        }
+        o->uiInUse |= Group6Blocks::Flag(Group6Blocks::kRegA8) | Group6Blocks::Flag(Group6Blocks::kRegAB);
     }
     if (p != nullptr) {
         // The first program's words, sent inline (no program surface); a new

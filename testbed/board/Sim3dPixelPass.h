@@ -35,10 +35,12 @@
 //     sign).
 //   - the colour: register 17 of the pixel stage, all four channels.
 //
-// Output state the board does not model is refused: a pass whose output
-// registers (0xA8 to 0xAF, 0xEF) hold other than the values of GL's
-// default fragment operations (no depth, stencil or alpha test, no blend,
-// every channel written) is undrawn with the register named. Triangles,
+// The output stage: the depth test against the depth buffer of 0xB8 and
+// 0xB9, and colour target 0's lane mask (0xAB), as ReadOutputState reads
+// them. Output state the board does not model is refused: the stencil
+// test, and registers 0xAE, 0xAF and 0xEF (outside its cull bits) holding
+// other than the values of GL's default fragment operations (no alpha
+// test, no blend) undraw the pass with the register named. Triangles,
 // lines of width 1 and points are carried out; a vertex with a window depth outside [0, 1], a
 // clip w that is not positive or a position that is not finite needs the
 // clipping the pass does not carry out, and refuses the draw. Every check
@@ -103,8 +105,12 @@ public:
 
     // The output registers and the values GL's default fragment operations
     // give them: a pass whose registers hold others is refused.
-    static constexpr std::uint8_t kPlainRegs[] = {0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAE, 0xAF, 0xEF};
-    static constexpr std::uint32_t kPlainValues[] = {0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0};
+    static constexpr std::uint8_t kPlainRegs[] = {0xAE, 0xAF, 0xEF};
+    static constexpr std::uint32_t kPlainValues[] = {0, 0, 0};
+    // 0xAE, the output control word: 0 (the built-in programs' value) or
+    // its reset value, which every GL draw's output state sends, are GL's
+    // default fragment operations.
+    static constexpr std::uint32_t kOutputControlReset = 0x22444442u;
     // Register 0xEF bits 24-31, the set-up's cull byte: bit 1 culling on,
     // bit 0 the winding it culls (set: the clockwise triangles of GL's
     // window, rows counted up; clear: the counter-clockwise ones). Its
@@ -186,7 +192,7 @@ public:
         for (std::size_t i = 0; i < sizeof kPlainRegs; ++i) {
             const std::uint8_t r = kPlainRegs[i];
             const std::uint32_t value = r == 0xEF ? st.Reg(r) & ~kCullBits : st.Reg(r);
-            if (st.Written(r) && value != kPlainValues[i]) {
+            if (st.Written(r) && value != kPlainValues[i] && !(r == 0xAE && value == kOutputControlReset)) {
                 std::snprintf(
                     b, sizeof b,
                     "output register 0x%02X holds 0x%08X, not 0x%08X: an output state the board does not model", r,
@@ -195,6 +201,8 @@ public:
                 return false;
             }
         }
+        Sim3dOutput out;
+        if (!ReadOutputState(st, &out, why)) return false;
         // Every element holds 16 bytes per vertex within its bytes and board memory.
         for (std::size_t e = 0; e < elements.size(); ++e) {
             const Element& el = elements[e];
@@ -232,9 +240,10 @@ public:
         // in GL's window: the pass rasterises in a window kRows tall whose
         // row kRows - 1 - r is target row r, so that a pixel's centre and
         // the edges' rule are those of GL's window rows.
-        Sim3dTarget target;
+        Sim3dTarget target, depth;
         std::string sub;
-        if (!Sim3dTarget::Colour(st, kRows, &target, &sub)) {
+        if (!Sim3dTarget::Colour(st, kRows, &target, &sub) ||
+            (out.depthTest && !Sim3dTarget::Depth(st, kRows, &depth, &sub))) {
             *why = sub;
             return false;
         }
@@ -331,16 +340,60 @@ public:
                 return false;
             }
         }
-        const Sim3dOutput out;
         for (const Shaded& s : shaded) {
             std::uint8_t* e = target.Element(s.f.x, s.f.y, memConfig, memory);
-            if (e != nullptr) out.Write(s.f, s.colour, e, nullptr);
+            std::uint8_t* z = out.depthTest ? depth.Element(s.f.x, s.f.y, memConfig, memory) : nullptr;
+            if (e != nullptr) out.Write(s.f, s.colour, e, z);
         }
         *fragments = shaded.size();
         return true;
     }
 
 private:
+    // The output stage's registers as Sim3dOutput's state. 0xA8, the depth
+    // and stencil control: bit 0 the depth test, bit 1 depth writes, bits
+    // 2-4 the comparison (bit 2 passes equal depths, bit 3 lesser, bit 4
+    // greater ones), bit 5 the stencil test, bit 6 a further depth mode,
+    // bits 7-30 the two faces' stencil functions and operations. 0xAB bits
+    // 0-15, colour target 0's lane mask: bit b of each four-bit group
+    // writes byte b of an element (blue, green, red, alpha). The stencil
+    // test, bit 6 and a lane mask that differs between the groups are
+    // refused; without the stencil test its fields, and the stencil masks
+    // of 0xA9 and 0xAA, are not read. The masks of targets 1 to 3 (0xAB
+    // bits 16-31, 0xAC) are not read: the pass writes target 0 alone.
+    static bool ReadOutputState(const render::RegisterState& st, Sim3dOutput* out, std::string* why) {
+        char b[160];
+        const std::uint32_t a8 = st.Reg(0xA8);
+        if ((a8 & 0x60u) != 0 || (a8 >> 31) != 0) {
+            std::snprintf(b, sizeof b,
+                          "output register 0xA8 holds 0x%08X: the stencil test (bit 5) and bits 6 and 31 are not "
+                          "modelled",
+                          a8);
+            *why = b;
+            return false;
+        }
+        out->depthTest = (a8 & 1u) != 0;
+        out->depthWrite = (a8 & 2u) != 0;
+        static constexpr Sim3dOutput::Func kCompare[8] = {Sim3dOutput::Func::Never,    Sim3dOutput::Func::Equal,
+                                                          Sim3dOutput::Func::Less,     Sim3dOutput::Func::LEqual,
+                                                          Sim3dOutput::Func::Greater,  Sim3dOutput::Func::GEqual,
+                                                          Sim3dOutput::Func::NotEqual, Sim3dOutput::Func::Always};
+        out->depthFunc = kCompare[(a8 >> 2) & 7];
+        // A register never written holds its reset value: every byte written.
+        const std::uint32_t lanes = st.Written(0xAB) ? st.Reg(0xAB) & 0xFFFF : 0xFFFF;
+        const std::uint32_t group = lanes & 15;
+        if (lanes != group * 0x1111u) {
+            std::snprintf(b, sizeof b, "colour target 0's lane mask 0x%04X (0xAB) differs between its pixels", lanes);
+            *why = b;
+            return false;
+        }
+        static constexpr std::uint32_t kChannelByte[4] = {2, 1, 0, 3};  // red, green, blue, alpha
+        out->colourMask = 0;
+        for (std::uint32_t ch = 0; ch < 4; ++ch)
+            if (group & (1u << kChannelByte[ch])) out->colourMask |= 1u << ch;
+        return true;
+    }
+
     static void Read(const Element& e, std::uint32_t v, const Sim3dAssembly::Access& memory, float out[4]) {
         // Checked by Run for every vertex of the draw.
         std::memcpy(out, memory(e.address + v * e.stride, 16), 16);

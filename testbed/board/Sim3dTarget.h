@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,9 @@ namespace tb {
 
 class Sim3dTarget {
 public:
+    // The depth buffer format the output stage reads: 32-bit elements of
+    // 24-bit depth (bits 8-31) and 8-bit stencil (bits 0-7).
+    static constexpr std::uint32_t kDepthFormat = 125;
     using Access = std::function<std::uint8_t*(std::uint32_t address, std::uint32_t bytes)>;
 
     // Colour target 0 of the registers, `height` rows tall; false with the
@@ -40,6 +44,29 @@ public:
         }
         if (height == 0) {
             if (why != nullptr) *why = "a colour target of no rows";
+            return false;
+        }
+        *out = t;
+        return true;
+    }
+
+    // The depth buffer of the registers: the board address in register
+    // 0xB8 and the location word in 0xB9, of the same form as a colour
+    // target's; false with the reason when the board does not hold its
+    // format.
+    static bool Depth(const render::RegisterState& st, std::uint32_t height, Sim3dTarget* out, std::string* why) {
+        Sim3dTarget t;
+        t.surface_ = Sim2dEngine::Surface::Target(st.Reg(0xB8), st.Reg(0xB9));
+        t.height_ = height;
+        const std::uint32_t format = st.Reg(0xB9) >> 25;
+        if (!st.Written(0xB8) || !st.Written(0xB9)) {
+            if (why != nullptr) *why = "no depth buffer in registers 0xB8 and 0xB9";
+            return false;
+        }
+        if (format != kDepthFormat) {
+            char b[120];
+            std::snprintf(b, sizeof b, "depth buffer format %u (0xB9 0x%08X) is not read", format, st.Reg(0xB9));
+            if (why != nullptr) *why = b;
             return false;
         }
         *out = t;

@@ -44,6 +44,7 @@ bool BoardGL::Start() {
     m->rig->engine->EnablePixelUnit(true);
     // The 3D path's passes run their sub-programs on the word simulator.
     m->rig->engine->SetShaderUnit(wordsim::BoardUnit());
+    m->rig->engine->SetPixelShaderUnit(wordsim::BoardPixelUnit());
     if (!m->rig->opened || !m->rig->services->AcquireDrawingBuffer()) return false;
     m->capture.reset(MNew<tb::render::CountingCapture>(m->rig->services));
     m->core = MNew<GLCoreLink>();

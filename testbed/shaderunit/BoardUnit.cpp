@@ -1,5 +1,9 @@
 #include "testbed/shaderunit/BoardUnit.h"
 
+#include <string>
+#include <vector>
+
+#include "testbed/shaderunit/WordDecoder.h"
 #include "testbed/shaderunit/WordSimulator.h"
 
 namespace wordsim {
@@ -32,6 +36,79 @@ tb::Sim3dShaderUnit BoardUnit() {
             run.reg[k][0] = p.v[0];
             run.reg[k][1] = p.v[1];
             run.written[k] = lanes;
+        }
+        return true;
+    };
+}
+
+namespace {
+
+// The general registers a word reads before any earlier word writes them:
+// the first such read, or none.
+bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::string* error) {
+    bool written[34] = {};
+    const auto reg = [](std::uint32_t code) { return code >= 45 && code <= 59 && (code & 1) != 0 ? code - 28 : code; };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const DecodedWord d = Decode(words[i]);
+        for (const std::uint32_t src : {d.regA, d.regB, d.regC}) {
+            const std::uint32_t r = reg(src);
+            if ((r < 32 || r == 33) && !written[r]) {
+                *error = "word " + std::to_string(i) + " reads register " + std::to_string(r) +
+                         " before any word writes it: the texture samples the unit fetches before the words run are "
+                         "not modelled";
+                return true;
+            }
+        }
+        const std::uint32_t dest = reg(d.dest);
+        if (d.writeSlots != 0 && (dest < 32 || dest == 33)) written[dest] = true;
+    }
+    return false;
+}
+
+}  // namespace
+
+tb::Sim3dPixelUnit BoardPixelUnit() {
+    // A pass runs one program for every fragment: its words are checked
+    // once, the check kept with a copy of the words it was made on.
+    return [checked = std::vector<std::uint64_t>{}, refusal = std::string{}](tb::Sim3dPixelRun& run) mutable {
+        if (run.words == nullptr) {
+            run.error = "no words";
+            return false;
+        }
+        if (*run.words != checked) {
+            checked = *run.words;
+            refusal.clear();
+            ReadsBeforeWritten(checked, &refusal);
+        }
+        if (!refusal.empty()) {
+            run.error = refusal;
+            return false;
+        }
+        for (unsigned c = 0; c < 2; ++c) {
+            Environment env;
+            env.stage = Stage::Pixel;
+            env.inputCode = [&run, c](uint32_t code, Pair* out) {
+                std::uint32_t ch[4];
+                if (!run.input || !run.input(code, ch)) return false;
+                out->v[0] = ch[c], out->v[1] = ch[2 + c];
+                return true;
+            };
+            env.constantRegister = [&run](uint32_t reg, Pair* out) {
+                return run.constant && run.constant(reg, out->v);
+            };
+            WordMachine m(env);
+            const RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
+            if (!r.ok) {
+                run.error = r.error;
+                return false;
+            }
+            for (unsigned k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k) {
+                Pair p;
+                unsigned lanes = 0;
+                m.Register(k, &p, &lanes);
+                run.reg[k][c] = p.v[0], run.reg[k][2 + c] = p.v[1];
+                run.written[k] = c == 0 ? lanes : run.written[k] & lanes;
+            }
         }
         return true;
     };

@@ -10,4 +10,18 @@ namespace wordsim {
 // A shader unit for tb::SimEngine::SetShaderUnit.
 tb::Sim3dShaderUnit BoardUnit();
 
+// The pixel stage of the same unit, for tb::SimEngine::SetPixelShaderUnit.
+// Every operand of the pixel stage holds four channels, two in each lane,
+// where the word simulator holds one value a lane: the words run twice,
+// once on the first channel of each lane and once on the second, which
+// gives the stage's result for words that keep the channels of a lane
+// apart (moves, adds and multiply-adds of whole lanes, as the
+// fixed-function colour programs are).
+//
+// It gives no texture samples: registers the unit's sample set-up would
+// fill before the first word are not modelled, so a program that reads a
+// general register before a word of it writes one (in word order) is
+// refused with the register named.
+tb::Sim3dPixelUnit BoardPixelUnit();
+
 }  // namespace wordsim

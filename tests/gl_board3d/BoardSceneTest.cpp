@@ -33,7 +33,7 @@
 #include "testbed/render/StreamDecoder.h"
 #include "testbed/shaderunit/WordSimulator.h"
 #include "tests/OSMesaContext.h"
-#include "tests/gl_board3d/WordUnits.h"
+#include "testbed/shaderunit/BoardUnit.h"
 
 namespace ctxtest {
 namespace {
@@ -337,6 +337,8 @@ INSTANTIATE_TEST_SUITE_P(VertexBuffer, BoardVertexFetch,
 // reads for the last pass it met are the words of one of the sub-programs
 // the driver generated for the pipeline, all of them and no more.
 TEST_F(BoardScene, TheBoardReadsAPassesSubProgramAsTheDriverGeneratedIt) {
+    // Without a pixel unit the board records the pass it read, unrun.
+    m_oBoard.SetPixelShaderUnit(nullptr);
     DrawVaryingTriangle();
     if (HasFatalFailure()) return;
     std::vector<std::vector<std::uint64_t>> programs;
@@ -777,6 +779,7 @@ TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
     const GLfloat modelview[16] = {0.8f, 0.3f, 0, 0, -0.45f, 0.6f, 0, 0, 0, 0, 1, 0, 0.25f, -0.125f, -3, 1};
     const float xy[3][2] = {{-0.5f, -0.25f}, {0.75f, -0.5f}, {0.125f, 0.625f}};
     const float rgb[3][3] = {{1, 0.25f, 0}, {0, 1, 0.5f}, {0.125f, 0, 1}};
+    m_oBoard.SetPixelShaderUnit(nullptr);
     E::glMatrixMode(kProjection);
     E::glLoadMatrixf(projection);
     E::glMatrixMode(kModelView);
@@ -843,8 +846,8 @@ TEST_F(BoardScene, TheVertexPassWritesGlsClipPositionsAndColoursIntoTheStore) {
     }
     EXPECT_TRUE(positions) << "clip coordinates" << want << "; the planes hold:" << seen;
     EXPECT_TRUE(colours) << "the colours with alpha 1; the planes hold:" << seen;
-    // The pixel pass is not carried out yet: its draw is recorded, with
-    // the reason, not dropped.
+    // Without a pixel unit (detached above) the pixel pass is not carried
+    // out: its draw is recorded, with the reason, not dropped.
     EXPECT_EQ(m_oBoard.Undrawn3d(), 1u) << m_oBoard.Undrawn3dReason();
     EXPECT_NE(m_oBoard.Undrawn3dReason().find("no pixel sub-program run"), std::string::npos)
         << m_oBoard.Undrawn3dReason();
@@ -899,7 +902,6 @@ TEST_P(BoardSmoothTriangle, ThePixelPassDrawsItAsOSMesaDoes) {
         E::glMatrixMode(kProjection), E::glLoadMatrixf(projection);
         E::glMatrixMode(kModelView), E::glLoadMatrixf(modelview);
     }
-    m_oBoard.SetPixelShaderUnit(wordunits::RunPixelWords);
     E::glClearColor(0, 0, 0, 1);
     E::glClear(0x4000);
     DrawBuffered([&] {

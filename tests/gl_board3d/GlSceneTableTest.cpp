@@ -18,7 +18,7 @@
 #include "gl_pixelengine/BoardContextTest.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/OSMesaContext.h"
-#include "tests/gl_board3d/WordUnits.h"
+#include "testbed/shaderunit/BoardUnit.h"
 
 namespace ctxtest {
 namespace {
@@ -365,10 +365,8 @@ const SceneCase kScenes[] = {
     {"culled triangles", R7V_SCENE(CulledTriangles), 0, 0, 0, "facing from the same signed area; coverage exact"},
     {"points", R7V_SCENE(Points), 0, 0, 0, "a 3-pixel point covers the same square"},
     {"depth test", R7V_SCENE(DepthTest), 8, 8, 8,
-     "where the two planes meet, depths within rounding of each other may order either way",
-     "the driver sends no output state for the depth test: registers 0xA8 to 0xAE keep their reset values"},
-    {"scissored, masked triangle", R7V_SCENE(ScissoredMaskedTriangle), 0, 0, 0, "mask and box are exact",
-     "the driver sends no output state for the colour mask: registers 0xA8 to 0xAE keep their reset values"},
+     "where the two planes meet, depths within rounding of each other may order either way"},
+    {"scissored, masked triangle", R7V_SCENE(ScissoredMaskedTriangle), 0, 0, 0, "mask and box are exact"},
     {"blend and alpha test", R7V_SCENE(BlendAndAlphaTest), 4, 0, 0,
      "blended colours round one step apart; at the alpha reference an interpolated alpha may fall either side"},
     {"glDrawPixels", R7V_SCENE(DrawPixels), 0, 0, 0, "an unscaled image lands texel for pixel"},
@@ -397,12 +395,10 @@ Image MesaPicture(const SceneCase& s) {
 
 class GlSceneTable : public BoardContextTest {
 protected:
-    // The board runs the vertex passes on its own unit and the pixel
-    // passes on the word simulator's model of the pixel stage (WordUnits.h).
+    // The board runs the vertex and the pixel passes on its own unit.
     void SetUp() override {
         StartContext(tb::kFormatDoubleD24S8, kSide, kSide);
         if (HasFatalFailure()) return;
-        m_oBoard.SetPixelShaderUnit(wordunits::RunPixelWords);
     }
 };
 
@@ -466,8 +462,9 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         EXPECT_LE(over[2], s.over8) << first;
     }
     // The clears, the smooth and flat triangles and quads, the fan and
-    // polygon, the strip and lines, the culled triangles.
-    EXPECT_GE(drawn, 9);
+    // polygon, the strip and lines, the culled triangles, the depth test
+    // and the scissored, masked triangle.
+    EXPECT_GE(drawn, 11);
 }
 
 }  // namespace

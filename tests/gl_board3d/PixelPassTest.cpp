@@ -12,18 +12,18 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/Sim3dPixelPass.h"
-#include "tests/gl_board3d/WordUnits.h"
+#include "testbed/shaderunit/BoardUnit.h"
 
 namespace {
 
 constexpr std::uint32_t kSide = 32, kBase = 0x10000, kColour = kBase, kPosition = kBase + 0x100, kBlock = kBase + 0x200,
-                        kTarget = kBase + 0x400;
+                        kTarget = kBase + 0x400, kDepthBuffer = kTarget + kSide * kSide * 4;
 
 class PixelPass : public ::testing::Test {
 public:
     void SetUp() override {
         GlobalAllocator::Acquire();
-        memory_.assign(kTarget - kBase + kSide * kSide * 4, 0);
+        memory_.assign(kDepthBuffer - kBase + kSide * kSide * 4, 0);
         // The viewport of the set-up's constant block: scales 16, -16, centre 16, 16.
         const float vp[8] = {16, -16, 0.5f, 0, 16, 16, 0.5f, 0};
         std::memcpy(At(kBlock, 32), vp, 32);
@@ -47,13 +47,20 @@ public:
         std::memcpy(At(kPosition + 16 * v, 16), p, 16);
         std::memcpy(At(kColour + 16 * v, 16), rgba, 16);
     }
+    // The depth buffer's element of pixel (x, row from the top): depth in
+    // bits 8-31, stencil in bits 0-7.
+    std::uint32_t DepthAt(std::uint32_t x, std::uint32_t row) {
+        std::uint32_t w;
+        std::memcpy(&w, At(kDepthBuffer + 4 * (row * kSide + x), 4), 4);
+        return w;
+    }
     // Target pixel (x, row from the top) as blue, green, red, alpha bytes.
     const std::uint8_t* Pixel(std::uint32_t x, std::uint32_t row) { return At(kTarget + 4 * (row * kSide + x), 4); }
 
     bool Run(const std::vector<tb::Sim3dAssembly::Primitive>& prims, std::uint32_t last, std::string* why,
              std::uint64_t* fragments,
              std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}},
-             tb::Sim3dPixelUnit unit = wordunits::RunPixelWords) {
+             tb::Sim3dPixelUnit unit = wordsim::BoardPixelUnit()) {
         const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x100, 16}, {kPosition, 0x100, 16}};
         const std::vector<std::uint64_t> words = {0xee003c18be612d9eull, 0xae003c189e602d9dull, 0xa01fc00fffff801cull,
                                                   0xa01fc00fffff801cull};
@@ -112,6 +119,47 @@ TEST_F(PixelPass, APointCoversItsSquareAndOneOutsideTheViewportNothing) {
     EXPECT_EQ(Pixel(31, 12)[2], 0);
 }
 
+// The depth test as 0xA8 gives it (bit 0 on, bit 1 writes, bits 2-4 the
+// comparison: 2 less, 7 always) against a depth buffer of 24-bit depths
+// cleared to 1 (GL 2.0 4.1.5): a nearer triangle replaces a farther one, a
+// farther one is rejected, and without writes the stored depth stays. The
+// lane mask of 0xAB writes only the bytes its bits name (glColorMask, GL
+// 2.0 4.2.2): 0x5555 writes blue and red and keeps green and alpha.
+TEST_F(PixelPass, TheDepthTestAndTheLaneMaskFollowTheirRegisters) {
+    st_.Apply(0xB8, kDepthBuffer);
+    st_.Apply(0xB9, 125u << 25 | kSide);
+    for (std::uint32_t i = 0; i < kSide * kSide; ++i) std::memcpy(At(kDepthBuffer + 4 * i, 4), "\x00\xff\xff\xff", 4);
+    const auto draw = [&](float z, const float rgba[4]) {
+        Vertex(0, 4, 4, z, 1, rgba), Vertex(1, 4, 20, z, 1, rgba), Vertex(2, 20, 20, z, 1, rgba);
+        std::string why;
+        std::uint64_t n = 0;
+        EXPECT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+    };
+    const float kBlue[4] = {0, 0, 1, 1}, kGreen[4] = {0, 1, 0, 1};
+    const auto rgba = [&](std::uint32_t x, std::uint32_t row) {
+        const std::uint8_t* p = Pixel(x, row);
+        return std::vector<int>{p[2], p[1], p[0], p[3]};
+    };
+    st_.Apply(0xA8, 1u | 2u | 2u << 2);  // less, with writes
+    draw(0.5f, kRed);
+    draw(0.25f, kBlue);
+    draw(0.75f, kGreen);
+    EXPECT_EQ(rgba(5, 18), (std::vector<int>{0, 0, 255, 255}));
+    // round(0.25 x (2^24 - 1)) = 0x400000, stencil 0.
+    EXPECT_EQ(DepthAt(5, 18), 0x40000000u);
+    EXPECT_EQ(DepthAt(2, 2), 0xFFFFFF00u) << "outside the triangles";
+    st_.Apply(0xA8, 1u | 7u << 2);  // always, no writes
+    draw(0.75f, kGreen);
+    EXPECT_EQ(rgba(5, 18), (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_EQ(DepthAt(5, 18), 0x40000000u);
+
+    st_.Apply(0xA8, 0);
+    st_.Apply(0xAB, 0x5555);
+    std::memcpy(At(kTarget + 4 * (18 * kSide + 5), 4), "\x01\x02\x03\x04", 4);
+    draw(0.5f, kHalf);
+    EXPECT_EQ(rgba(5, 18), (std::vector<int>{128, 2, 255, 4}));
+}
+
 // What the pass cannot carry out is refused with its reason, and nothing is
 // written: not even the fragments shaded before a run the unit stops.
 TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
@@ -122,7 +170,16 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
         bool line = false;  // the draw is the triangle's first edge
     };
     const Case cases[] = {
-        {"a depth test", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xA8, 0x1F); }, "output register 0xA8"},
+        {"a depth test without a depth buffer", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xA8, 0x1F); },
+         "no depth buffer"},
+        {"a depth buffer format not read",
+         [](PixelPass& t, auto&, auto&) {
+             t.st_.Apply(0xA8, 0x1F), t.st_.Apply(0xB8, kDepthBuffer), t.st_.Apply(0xB9, 5u << 25 | kSide);
+         },
+         "depth buffer format 5"},
+        {"a stencil test", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xA8, 0x20); }, "the stencil test"},
+        {"lane masks that differ between pixels", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xAB, 0x0FFF); },
+         "lane mask 0x0FFF"},
         {"no position",
          [](PixelPass&, auto& in, auto&) {
              in = {{0, 1, false, 0x688}};
@@ -149,7 +206,7 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
                      run.error = "stopped";
                      return false;
                  }
-                 return wordunits::RunPixelWords(run);
+                 return wordsim::BoardPixelUnit()(run);
              };
          },
          "the shader unit stopped"},
@@ -159,7 +216,7 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
         SetUp();
         Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(1, 4, 20, 0.5f, 1, kRed), Vertex(2, 20, 20, 0.5f, 1, kRed);
         std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}};
-        tb::Sim3dPixelUnit unit = wordunits::RunPixelWords;
+        tb::Sim3dPixelUnit unit = wordsim::BoardPixelUnit();
         c.change(*this, inputs, unit);
         tb::Sim3dAssembly::Primitive p = Triangle();
         if (c.line) p.kind = tb::Sim3dAssembly::Kind::Line, p.count = 2, p.provoking = 1;

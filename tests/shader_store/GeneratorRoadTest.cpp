@@ -74,6 +74,21 @@ TEST_F(GeneratorRoadTest, FixedFunctionDrawGeneratesValidatesAndEmits) {
     EXPECT_EQ(d.Writes(0xF5).back().value, 16u | 8u << 16);
     EXPECT_EQ(d.Writes(0xF6).back().value, 616u | 408u << 16);
     EXPECT_EQ(d.Writes(0xC4).back().value, 16u | 8u << 16);
+    // The output stage's state: 0xA8 the depth test on (bit 0), depth
+    // writes (bit 1), less-or-equal as the comparison code 3 (bits 2-4),
+    // no stencil test (bit 5) and both faces' stencil functions at the
+    // state's default, always (code 7, bits 7-9 and 19-21); 0xA9 the stencil mask bytes with the
+    // format-33 depth code 2 in byte 3; 0xAB target 0's lane mask, every
+    // byte of a format-12 element written, in its low half.
+    const auto last = [&](std::uint8_t reg) {
+        const auto w = d.Writes(reg);
+        return w.empty() ? ~0ull : std::uint64_t{w.back().value};
+    };
+    EXPECT_EQ(last(0xA8), 1u | 2u | 3u << 2 | 7u << 7 | 7u << 19) << d.Listing();
+    EXPECT_EQ(last(0xA9), 2u << 24);
+    EXPECT_EQ(last(0xAA), 0u);
+    EXPECT_EQ(last(0xAB), 0xFFFFu);
+    EXPECT_EQ(last(0xAC), 0u);
     // The program's first words, two dwords each.
     ASSERT_GE(d.Writes(0x90).size(), 1u) << d.Listing();
     EXPECT_EQ(d.Writes(0x90).front().value, static_cast<MUINT32>(p.m_pWords[0].m_ullBits));
