@@ -16,7 +16,8 @@ namespace wordunits {
 // runs the words twice, once on the first channel of each lane and once on
 // the second, which gives the stage's result for words that keep the
 // channels of a lane apart (moves, adds and multiply-adds of whole lanes,
-// as the fixed-function colour programs are).
+// as the fixed-function colour programs are). A constant register's two
+// words are the two channels of a lane.
 //
 // The model gives no texture samples: registers the unit's sample set-up
 // would fill before the first word are not modelled, so a program that
@@ -52,7 +53,15 @@ inline bool RunPixelWords(tb::Sim3dPixelRun& run) {
             out->v[0] = ch[c], out->v[1] = ch[2 + c];
             return true;
         };
-        env.constantRegister = [&run](uint32_t reg, wordsim::Pair* out) { return run.constant(reg, out->v); };
+        // A constant register holds one half of a constant (its first and
+        // second channels, one 32-bit word each): the pixel stage reads the
+        // pair as the two channels of a lane, in each lane.
+        env.constantRegister = [&run, c](uint32_t reg, wordsim::Pair* out) {
+            std::uint32_t words[2];
+            if (!run.constant(reg, words)) return false;
+            out->v[0] = out->v[1] = words[c];
+            return true;
+        };
         wordsim::WordMachine m(env);
         const wordsim::RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
         if (!r.ok) {
