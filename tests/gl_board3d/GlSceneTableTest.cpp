@@ -338,8 +338,8 @@ void GlslProgram() {
     G::glDeleteShader(f);
 }
 
-// A uniform vec4 read whole in the pixel program, and by swizzle beside a
-// varying the vertex program builds from a second uniform.
+// A uniform vec4 read whole and by swizzle in the pixel program, beside a
+// varying the vertex program builds from a second uniform by swizzle.
 template <class G>
 void GlslUniformVectors() {
     static const GLchar* const vs =
@@ -349,7 +349,7 @@ void GlslUniformVectors() {
     static const GLchar* const fs =
         "uniform vec4 tint;\n"
         "varying vec4 shade;\n"
-        "void main() { gl_FragColor = gl_FragCoord.x < 32.0 ? tint : vec4(tint.yx, shade.zw); }\n";
+        "void main() { gl_FragColor = tint * 0.5 + vec4(tint.yx, shade.zw) * 0.5; }\n";
     Black<G>();
     const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
     G::glShaderSource(v, 1, &vs, nullptr);
@@ -417,7 +417,7 @@ const SceneCase kScenes[] = {
      "channels (red, green and the varying are right)"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
      "coverage by the same rule; constant channels are exact, the varying may round one step apart",
-     "tint read whole gives alpha 0.3 for 0.8 (red, green and blue are right)"},
+     "tint.yx reads as tint.xy: the model runs a lane's two channels apart and misses a word that swaps them (tint whole, and blue and alpha, are right)"},
 };
 #undef R7V_SCENE
 

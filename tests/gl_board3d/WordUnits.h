@@ -22,7 +22,8 @@ namespace wordunits {
 // The model gives no texture samples: registers the unit's sample set-up
 // would fill before the first word are not modelled, so a program that
 // reads a general register before a word of it writes one (in word order)
-// is refused with the register named.
+// is refused with the register named. Nor does it give the fragment's
+// position (gl_FragCoord): a program that reads it is refused.
 inline bool RunPixelWords(tb::Sim3dPixelRun& run) {
     {
         bool written[34] = {};
@@ -32,6 +33,11 @@ inline bool RunPixelWords(tb::Sim3dPixelRun& run) {
         for (std::size_t i = 0; i < run.words->size(); ++i) {
             const wordsim::DecodedWord d = wordsim::Decode((*run.words)[i]);
             for (const std::uint32_t src : {d.regA, d.regB, d.regC}) {
+                if (src == 122) {
+                    run.error = "word " + std::to_string(i) +
+                                " reads the fragment's position (operand 122), which the board does not give the model";
+                    return false;
+                }
                 const std::uint32_t r = reg(src);
                 if ((r < 32 || r == 33) && !written[r]) {
                     run.error = "word " + std::to_string(i) + " reads register " + std::to_string(r) +
