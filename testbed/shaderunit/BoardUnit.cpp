@@ -43,14 +43,20 @@ tb::Sim3dShaderUnit BoardUnit() {
 
 namespace {
 
-// The general registers a word reads before any earlier word writes them:
-// the first such read, or none.
+// The general registers a word reads before any earlier word writes them,
+// and reads of the fragment's position, which the board does not give the
+// unit: the first such read, or none.
 bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::string* error) {
     bool written[34] = {};
     const auto reg = [](std::uint32_t code) { return code >= 45 && code <= 59 && (code & 1) != 0 ? code - 28 : code; };
     for (std::size_t i = 0; i < words.size(); ++i) {
         const DecodedWord d = Decode(words[i]);
         for (const std::uint32_t src : {d.regA, d.regB, d.regC}) {
+            if (src == 122) {
+                *error = "word " + std::to_string(i) +
+                         " reads the fragment's position (operand 122), which the board does not give the unit";
+                return true;
+            }
             const std::uint32_t r = reg(src);
             if ((r < 32 || r == 33) && !written[r]) {
                 *error = "word " + std::to_string(i) + " reads register " + std::to_string(r) +
@@ -93,8 +99,14 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
                 out->v[0] = ch[c], out->v[1] = ch[2 + c];
                 return true;
             };
-            env.constantRegister = [&run](uint32_t reg, Pair* out) {
-                return run.constant && run.constant(reg, out->v);
+            // A constant register holds one half of a constant (its first
+            // and second channels, one 32-bit word each): the pixel stage
+            // reads the pair as the two channels of a lane, in each lane.
+            env.constantRegister = [&run, c](uint32_t reg, Pair* out) {
+                std::uint32_t words[2];
+                if (!run.constant || !run.constant(reg, words)) return false;
+                out->v[0] = out->v[1] = words[c];
+                return true;
             };
             WordMachine m(env);
             const RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));

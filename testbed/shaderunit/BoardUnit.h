@@ -16,12 +16,14 @@ tb::Sim3dShaderUnit BoardUnit();
 // once on the first channel of each lane and once on the second, which
 // gives the stage's result for words that keep the channels of a lane
 // apart (moves, adds and multiply-adds of whole lanes, as the
-// fixed-function colour programs are).
+// fixed-function colour programs are). A constant register's two words
+// are the two channels of a lane.
 //
 // It gives no texture samples: registers the unit's sample set-up would
 // fill before the first word are not modelled, so a program that reads a
 // general register before a word of it writes one (in word order) is
-// refused with the register named.
+// refused with the register named. Nor does it give the fragment's
+// position (gl_FragCoord): a program that reads it is refused.
 tb::Sim3dPixelUnit BoardPixelUnit();
 
 }  // namespace wordsim

@@ -338,6 +338,40 @@ void GlslProgram() {
     G::glDeleteShader(f);
 }
 
+// A uniform vec4 read whole and by swizzle in the pixel program, beside a
+// varying the vertex program builds from a second uniform by swizzle.
+template <class G>
+void GlslUniformVectors() {
+    static const GLchar* const vs =
+        "uniform vec4 shift;\n"
+        "varying vec4 shade;\n"
+        "void main() { shade = shift.wzyx * 0.5 + 0.25; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
+    static const GLchar* const fs =
+        "uniform vec4 tint;\n"
+        "varying vec4 shade;\n"
+        "void main() { gl_FragColor = tint * 0.5 + vec4(tint.yx, shade.zw) * 0.5; }\n";
+    Black<G>();
+    const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
+    G::glShaderSource(v, 1, &vs, nullptr);
+    G::glShaderSource(f, 1, &fs, nullptr);
+    G::glCompileShader(v);
+    G::glCompileShader(f);
+    const GLuint p = G::glCreateProgram();
+    G::glAttachShader(p, v);
+    G::glAttachShader(p, f);
+    G::glLinkProgram(p);
+    G::glUseProgram(p);
+    G::glUniform4f(G::glGetUniformLocation(p, "tint"), 0.2f, 0.4f, 0.6f, 0.8f);
+    G::glUniform4f(G::glGetUniformLocation(p, "shift"), 0.1f, 0.3f, 0.5f, 0.7f);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    G::glUseProgram(0);
+    G::glDeleteProgram(p);
+    G::glDeleteShader(v);
+    G::glDeleteShader(f);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -377,7 +411,11 @@ const SceneCase kScenes[] = {
      "nearest texels at texel centres away from their edges; modulation rounds alike"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
      "coverage by the same rule; the varying may round one step apart",
-     "the uniform's green and blue reach the pixel program as 1.0 (red, and the varying, are right)"},
+     "the uniform's blue reaches gl_FragColor as 1.0: the program's second lane takes a literal register's "
+     "channels (red, green and the varying are right)"},
+    {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
+     "coverage by the same rule; constant channels are exact, the varying may round one step apart",
+     "tint.yx reads as tint.xy: the model runs a lane's two channels apart and misses a word that swaps them (tint whole, and blue and alpha, are right)"},
 };
 #undef R7V_SCENE
 
