@@ -427,6 +427,20 @@ void RsResourceBase::WaitIdle() {
         m_pDevice->GetServices()->WaitForTag(static_cast<MUINT32>(t), static_cast<MUINT32>(t >> 32), kAnyEngine);
 }
 
+bool RsResourceBase::WaitIdleForLock() {
+    if ((m_uiFlags & kFlagNoWaitOnFree) || m_pDevice == nullptr || m_pDevice->GetServices() == nullptr) return true;
+    IServices* s = m_pDevice->GetServices();
+    const MUINT64 t = GetTag(kDmaTagBoth, 1);
+    if (t == 0) return true;
+    const MUINT32 lo = static_cast<MUINT32>(t), hi = static_cast<MUINT32>(t >> 32);
+    if (!s->IsTagPending(lo, hi, kAnyEngine)) return true;
+    // Queued commands were submitted before the wait: a tag past every
+    // submitted one belongs to no submission and is never passed.
+    StreamWriterSubclass* w = m_pDevice->GetMainWriter();
+    if (w != nullptr && t > w->GetIssuedTag()) return false;
+    return s->WaitForTag(lo, hi, kAnyEngine) == 0;
+}
+
 MUINT32 RsResourceBase::FreeAllocation(MUINT32 bReleaseResource) {
     if (m_uiFlags & kFlagForeignHandle) {
         FlushIfPending();
@@ -496,7 +510,9 @@ MUINT32 RsResourceBase::Lock(RsLockRequest* poRequest, MUINT32 uiSubresource) {
     if (f & kLockInner) uiSubresource |= 0x80000000u;
     if (!(f & kLockNoWait)) {
         FlushIfPending();
-        WaitIdle();
+        // Memory the engine may still read is not handed out: a wait that
+        // ends with the tag pending fails the lock.
+        if (!WaitIdleForLock()) return kLockFailed;
     } else if (IsBusy()) {
         return kLockBusy;
     }

@@ -191,6 +191,10 @@ public:
     MUINT32 IsBusy();
     MUINT32 FlushIfPending();
     void WaitIdle();
+    // The wait of a lock: true once the engine-1 tag has passed; false, at
+    // once, for a tag past every submitted one (it cannot pass), or when the
+    // bounded wait ends with the tag still pending.
+    bool WaitIdleForLock();
     MUINT32 SetPriority(MUINT32 uiPriority);
     MResult SetDisplayMode();
     static MUINT32 RotateAllocations(RsResourceBase** ppoResources, MUINT32 uiCount);

@@ -12,6 +12,7 @@
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 #include "testbed/render/RenderStandIns.h"
+#include "tests/RationedAllocator.h"
 #include "tests/gl_link/LinkRoad.h"
 
 namespace {
@@ -366,6 +367,39 @@ TEST_P(GlDmaTest, ABufferWhoseFreshMemoryWasRefusedTriesAgain) {
     EXPECT_EQ(first.CommittedLimit() - first.Start(), 8192);
     std::memset(first.WritePointer(), 0x33, 128);
     // Unmapped as usual: the resource goes.
+    const MUINT32 handle = first.AllocationHandle();
+    first.Unmap();
+    EXPECT_EQ(link->FindResourceByHandle(handle), nullptr);
+}
+
+// A full buffer whose engine work has not passed and which finds no memory
+// for another allocation: the discard lock does not wait without end for a
+// tag that cannot pass; it fails, nothing is written into the busy memory,
+// and with memory back the next reservation takes fresh memory.
+TEST_P(GlDmaTest, AFullBusyBufferWithoutMemoryForAnotherFailsTheLock) {
+    Start();
+    first.SetKind(1);
+    ASSERT_EQ(first.Map(GLDmaBuffer::kMapByLock, 16384, 1), 1u);
+    ASSERT_EQ(first.Reserve(4096), 1u);
+    const MUINT8* pucOld = first.Start();
+    // The engine still reads it: a tag ahead of every tag the board passed.
+    RsDrawObject* r = link->FindResourceByHandle(first.AllocationHandle());
+    ASSERT_NE(r, nullptr);
+    r->StampTag(link->GetMainWriter()->GetNextTag() + (MUINT64(1) << 36), 0, 1);
+    first.Advance(16384 - 64);
+    IAllocator* real = g_poAllocator;
+    testalloc::RationedAllocator none(real, 0);
+    g_poAllocator = &none;
+    const MUINT32 uiReserved = first.Reserve(128);
+    g_poAllocator = real;
+    EXPECT_EQ(uiReserved, 0u) << "no fresh memory";
+    EXPECT_EQ(first.Start(), nullptr);
+    ASSERT_EQ(first.Reserve(128), 1u) << "the lock is tried again";
+    ASSERT_NE(first.Start(), nullptr);
+    EXPECT_TRUE(first.Start() + 16384 <= pucOld || first.Start() >= pucOld + 16384)
+        << "fresh memory, apart from the memory the engine reads";
+    EXPECT_EQ(first.End() - first.Start(), 16384);
+    r->GetTagRecord()->SetTag(0, kDmaTagBoth, 1);
     const MUINT32 handle = first.AllocationHandle();
     first.Unmap();
     EXPECT_EQ(link->FindResourceByHandle(handle), nullptr);

@@ -256,6 +256,57 @@ TEST_F(GenericPathTest, BufferObjectReadsStayInsideTheStorage) {
     Path()->GatherSourceIndices(gathered.data(), 0, 400);
 }
 
+// A buffer-object offset of 2^32 or more lies past the end of the buffer:
+// the array reads nothing there (its low 32 bits name the buffer's start or
+// another vertex of it, which must not be read instead).
+TEST_F(GenericPathTest, AnOffsetPastFourGigabytesReadsNothing) {
+    static_assert(sizeof(void*) == 8, "pointers that hold such an offset");
+    struct Row {
+        bool generic;  // glVertexAttribPointer of the generic pair, else glVertexPointer
+        MUINT64 offset;
+    };
+    for (const Row& r : {Row{false, 1ull << 32}, Row{false, (1ull << 32) + 16}, Row{false, ~0ull - 15},
+                         Row{true, 1ull << 32}, Row{true, (5ull << 32) + 8}}) {
+        SCOPED_TRACE(::testing::Message() << (r.generic ? "generic " : "vertex ") << std::hex << r.offset);
+        UseGeneric(kPositionColourGeneric);
+        const void* pvAt = reinterpret_cast<const void*>(static_cast<uintptr_t>(r.offset));
+        if (r.generic) {
+            E::glVertexPointer(4, kFloat, 0, m_afPositions);
+            const GLuint ui = Buffer(m_afPairs, sizeof m_afPairs);
+            E::glVertexAttribPointer(4, 2, kFloat, 0, 0, pvAt);
+            E::glEnableVertexAttribArray(4);
+            E::glBindBuffer(kArrayBuffer, 0);
+            (void)ui;
+        } else {
+            const GLuint ui = Buffer(m_afPositions, sizeof m_afPositions);
+            E::glVertexPointer(4, kFloat, 0, pvAt);
+            E::glBindBuffer(kArrayBuffer, 0);
+            (void)ui;
+        }
+        E::glEnableClientState(kVertexArray);
+        EXPECT_EQ(E::glGetError(), 0u) << "an offset is not checked against the buffer when it is given";
+        Validate();
+        Path()->SetSourceMode(kSourceCopy, true);
+        const MUINT32 V = Sources()->vertexSize;
+        const VertexInputElement* e = ArrayElement(r.generic ? kUseGeneric : kUsePosition);
+        ASSERT_NE(e, nullptr);
+        const MUINT32 uiBytes = r.generic ? 8 : 16;
+
+        std::vector<MUINT8> out(4 * V, 0xEE);
+        Path()->ConvertSourceRange(out.data(), 0, 4);
+        for (MUINT32 v = 0; v < 4; ++v)
+            for (MUINT32 b = 0; b < uiBytes; ++b)
+                ASSERT_EQ(out[v * V + e->offset + b], 0xEE) << "vertex " << v << " byte " << b << " was read";
+        if (r.generic) {
+            EXPECT_EQ(std::memcmp(out.data() + ArrayElement(kUsePosition)->offset, m_afPositions, 16), 0)
+                << "the client-memory position is read as usual";
+            E::glDisableVertexAttribArray(4);
+        }
+        E::glDisableClientState(kVertexArray);
+        E::glUseProgram(0);
+    }
+}
+
 // Stream mode: arrays in buffer objects are streams numbered from 0; with a
 // current value the constant stream is stream 0 and the arrays follow.
 TEST_F(GenericPathTest, StreamSourcesNumberTheStreamsAroundTheConstantStream) {

@@ -12,6 +12,7 @@
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "gl_immediate/ImmediateSupport.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "tests/RationedAllocator.h"
 
 namespace gltest {
@@ -114,6 +115,59 @@ TEST_F(BindingTest, AnIdTheSetCannotTakeIsMadeAgainAtTheNextBind) {
     Shadow().pendingVertexProgram = 0;
     Shadow().BindVertexShader(&a);
     EXPECT_EQ(Sent().created, 0u);
+}
+
+// The set takes an id or refuses it with the set as it was, whatever
+// allocation runs out: an empty set (its first memory), a set with room,
+// and a set whose next id makes it grow, each under rations 0, 1, 2, ...
+class CreatedShaderSetTest : public ::testing::Test {
+protected:
+    void SetUp() override { GlobalAllocator::Acquire(); }
+    void TearDown() override { GlobalAllocator::Release(); }
+};
+
+TEST_F(CreatedShaderSetTest, AnIdWithoutMemoryIsRefusedAndTheSetKeptWhole) {
+    struct Row {
+        MUINT32 filled;    // ids 1..filled entered first
+        bool needsMemory;  // whether the next id takes memory
+    };
+    for (const Row& r : {Row{0, true}, Row{3, false}, Row{8, true}, Row{16, true}}) {
+        SCOPED_TRACE(r.filled);
+        CreatedShaderSet oSet;
+        for (MUINT32 id = 1; id <= r.filled; ++id) ASSERT_TRUE(oSet.TryInsert(id));
+        const MUINT32 uiNew = 1000 + r.filled;
+        IAllocator* real = g_poAllocator;
+        long n = 0;
+        bool bTaken = false;
+        for (; n < 8 && !bTaken; ++n) {
+            testalloc::RationedAllocator ration(real, n);
+            g_poAllocator = &ration;
+            bTaken = oSet.TryInsert(uiNew);
+            g_poAllocator = real;
+            if (!bTaken) {
+                EXPECT_FALSE(oSet.Contains(uiNew)) << "ration " << n;
+                EXPECT_EQ(oSet.Size(), r.filled);
+            }
+            for (MUINT32 id = 1; id <= r.filled; ++id) ASSERT_TRUE(oSet.Contains(id)) << "ration " << n;
+        }
+        ASSERT_TRUE(bTaken);
+        EXPECT_TRUE(oSet.Contains(uiNew));
+        EXPECT_EQ(oSet.Size(), r.filled + 1);
+        EXPECT_EQ(n > 1, r.needsMemory) << "refusals before the id was taken: " << n - 1;
+        // An id already there takes no memory.
+        testalloc::RationedAllocator none(real, 0);
+        g_poAllocator = &none;
+        EXPECT_TRUE(oSet.TryInsert(uiNew));
+        g_poAllocator = real;
+    }
+    // Many ids, in and out of order, are all found; others are not.
+    CreatedShaderSet oSet;
+    for (MUINT32 i = 0; i < 300; ++i) ASSERT_TRUE(oSet.TryInsert(i * 7919u % 1000u + 1));
+    for (MUINT32 i = 0; i < 300; ++i) EXPECT_TRUE(oSet.Contains(i * 7919u % 1000u + 1));
+    EXPECT_EQ(oSet.Size(), 300u);
+    MUINT32 uiAbsent = 0;
+    for (MUINT32 id = 1; id <= 1000; ++id) uiAbsent += oSet.Contains(id) ? 0 : 1;
+    EXPECT_EQ(uiAbsent, 700u);
 }
 
 }  // namespace

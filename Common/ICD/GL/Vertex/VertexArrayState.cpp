@@ -97,6 +97,16 @@ constexpr PointerRule kPointerRules[] = {
     {0x8457, kArrayFogCoord, 0x02, T(glenum::FLOAT) | T(glenum::DOUBLE)},  // GL_FOG_COORDINATE_ARRAY
 };
 
+// The offset into the bound buffer object that a pointer command's pointer
+// stands for. Buffer sizes are 32-bit, so an offset of 2^32 or more lies past
+// the end of every buffer: it is held as the largest 32-bit offset, which is
+// at or past the end of every buffer too, so the draws read nothing from it
+// (its low 32 bits alone would name another place inside the buffer).
+MUINT32 BufferOffset(const void* pvPointer) {
+    const MUINT64 ullOffset = reinterpret_cast<uintptr_t>(pvPointer);
+    return ullOffset > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<MUINT32>(ullOffset);
+}
+
 }  // namespace
 
 void VertexArrayState::ClientActiveTexture(GLenum eTexture) {
@@ -166,7 +176,7 @@ void VertexArrayState::SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsi
             }
         }
     }
-    const MUINT32 uiOffset = bBuffer ? static_cast<MUINT32>(reinterpret_cast<uintptr_t>(pvPointer)) : 0;
+    const MUINT32 uiOffset = bBuffer ? BufferOffset(pvPointer) : 0;
     SetFormat(eArray, iSize, eType, iStride, pvPointer, m_uiArrayBuffer, BoundBufferId(glbuffer::ARRAY_BUFFER),
               uiOffset);
 }
@@ -328,7 +338,7 @@ void VertexArrayState::VertexAttribPointer(GLuint uiIndex, GLint iSize, GLenum e
     // An array in a buffer object is named by the object's internal id, the
     // pointer being the offset into its data, as for the other arrays.
     oFormat.objectId = BoundBufferId(glbuffer::ARRAY_BUFFER);
-    oFormat.offset = bBuffer ? static_cast<MUINT32>(reinterpret_cast<uintptr_t>(pvPointer)) : 0;
+    oFormat.offset = bBuffer ? BufferOffset(pvPointer) : 0;
     oFormat.directFetch = oFormat.genericFetch = 0;
     if (oFormat.objectId != 0) UpdateFetchFlags(0x8645, &oFormat);
     m_ucChanged = 1;

@@ -12,28 +12,15 @@ namespace {
 // Device-lock codes of the three render-context operations.
 constexpr MUINT32 kLockCreateShader = 98, kLockSetShader = 99, kLockEdgeFlag = 83;
 
-// A node of the set and, when the next entry makes it rehash, its bucket
-// array at the doubled count: what an insert asks the allocator for.
-constexpr MUINT32 kNodeBytes = 32;
-
 }  // namespace
 
 bool CreatedShaderSet::TryInsert(MUINT32 uiId) {
-    if (Contains(uiId)) return true;
-    if (g_poAllocator == nullptr) return false;
-    // The container cannot report a refused allocation: what the insert
-    // will take is asked for first, and the insert made only when it is there.
-    const bool bGrows = m_oIds.size() + 1 > m_oIds.max_load_factor() * m_oIds.bucket_count();
-    const MUINT64 ullBuckets = bGrows ? (2 * MUINT64(m_oIds.bucket_count()) + 16) * 2 * sizeof(void*) : 0;
-    void* pvNode = g_poAllocator->Alloc(kNodeBytes);
-    void* pvBuckets =
-        ullBuckets != 0 && ullBuckets <= 0xFFFFFFFFu ? g_poAllocator->Alloc(static_cast<MUINT32>(ullBuckets)) : nullptr;
-    const bool bRoom = pvNode != nullptr && (ullBuckets == 0 || pvBuckets != nullptr);
-    g_poAllocator->Free(pvNode);
-    g_poAllocator->Free(pvBuckets);
-    if (!bRoom) return false;
-    m_oIds.insert(uiId);
-    return true;
+    if (uiId == 0) {
+        m_bZero = true;
+        return true;
+    }
+    // Reserving a name that is already reserved answers 1 and takes no memory.
+    return m_oIds.SetIfFree(nullptr, uiId) != 0;
 }
 
 void HwStateShadow::BindVertexShader(const DeclarationEntry* poEntry) {

@@ -6,21 +6,22 @@
 // the ids already made lives beside the context's device.
 #pragma once
 
-#include <boost/unordered_set.hpp>
-
-#include <functional>
-
-#include "core/runtime/GlobalStdAllocator.h"
+#include "Common/ICD/GL/Program/ObjectNameTable.h"
 #include "core/runtime/MTypes.h"
 
+// The ids are reserved names of an open-addressing name table, whose memory
+// comes from the global allocator and which refuses an entry it has no
+// memory for with the table as it was. Id 0 (never a cache entry's number)
+// is kept aside, as the table never enters name 0.
 class CreatedShaderSet {
 public:
-    bool Contains(MUINT32 uiId) const { return m_oIds.find(uiId) != m_oIds.end(); }
+    bool Contains(MUINT32 uiId) const { return uiId == 0 ? m_bZero : m_oIds.IsUsed(uiId); }
     // Enters the id; false, and nothing entered, when the set cannot grow
     // for lack of memory (a later bind tries again).
     bool TryInsert(MUINT32 uiId);
-    MUINT32 Size() const { return static_cast<MUINT32>(m_oIds.size()); }
+    MUINT32 Size() const { return m_oIds.Size() + (m_bZero ? 1 : 0); }
 
 private:
-    boost::unordered_set<MUINT32, boost::hash<MUINT32>, std::equal_to<MUINT32>, GlobalStdAllocator<MUINT32>> m_oIds;
+    ObjectNameTable m_oIds;
+    bool m_bZero = false;
 };
