@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -307,16 +308,14 @@ void TexturedQuad() {
     G::glDisable(GL_TEXTURE_2D);
     G::glDeleteTextures(1, &name);
 }
-// A GLSL program: a uniform colour and a varying from the vertex position.
+// One triangle drawn by a GLSL program of the two sources, with each named
+// uniform vec4 set after glUseProgram.
+struct Uniform4 {
+    const char* name;
+    GLfloat v[4];
+};
 template <class G>
-void GlslProgram() {
-    static const GLchar* const vs =
-        "varying vec2 place;\n"
-        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
-    static const GLchar* const fs =
-        "uniform vec4 tint;\n"
-        "varying vec2 place;\n"
-        "void main() { gl_FragColor = vec4(tint.rg * (place * 0.5 + 0.5), tint.b, 1.0); }\n";
+void GlslTriangle(const GLchar* vs, const GLchar* fs, std::initializer_list<Uniform4> uniforms) {
     Black<G>();
     const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
     G::glShaderSource(v, 1, &vs, nullptr);
@@ -328,7 +327,8 @@ void GlslProgram() {
     G::glAttachShader(p, f);
     G::glLinkProgram(p);
     G::glUseProgram(p);
-    G::glUniform4f(G::glGetUniformLocation(p, "tint"), 1.0f, 0.75f, 0.25f, 1.0f);
+    for (const Uniform4& u : uniforms)
+        G::glUniform4f(G::glGetUniformLocation(p, u.name), u.v[0], u.v[1], u.v[2], u.v[3]);
     G::glBegin(GL_TRIANGLES);
     G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
     G::glEnd();
@@ -338,38 +338,30 @@ void GlslProgram() {
     G::glDeleteShader(f);
 }
 
+// A GLSL program: a uniform colour and a varying from the vertex position.
+template <class G>
+void GlslProgram() {
+    GlslTriangle<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform vec4 tint;\n"
+        "varying vec2 place;\n"
+        "void main() { gl_FragColor = vec4(tint.rg * (place * 0.5 + 0.5), tint.b, 1.0); }\n",
+        {{"tint", {1.0f, 0.75f, 0.25f, 1.0f}}});
+}
+
 // A uniform vec4 read whole and by swizzle in the pixel program, beside a
 // varying the vertex program builds from a second uniform by swizzle.
 template <class G>
 void GlslUniformVectors() {
-    static const GLchar* const vs =
+    GlslTriangle<G>(
         "uniform vec4 shift;\n"
         "varying vec4 shade;\n"
-        "void main() { shade = shift.wzyx * 0.5 + 0.25; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
-    static const GLchar* const fs =
+        "void main() { shade = shift.wzyx * 0.5 + 0.25; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
         "uniform vec4 tint;\n"
         "varying vec4 shade;\n"
-        "void main() { gl_FragColor = tint * 0.5 + vec4(tint.yx, shade.zw) * 0.5; }\n";
-    Black<G>();
-    const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
-    G::glShaderSource(v, 1, &vs, nullptr);
-    G::glShaderSource(f, 1, &fs, nullptr);
-    G::glCompileShader(v);
-    G::glCompileShader(f);
-    const GLuint p = G::glCreateProgram();
-    G::glAttachShader(p, v);
-    G::glAttachShader(p, f);
-    G::glLinkProgram(p);
-    G::glUseProgram(p);
-    G::glUniform4f(G::glGetUniformLocation(p, "tint"), 0.2f, 0.4f, 0.6f, 0.8f);
-    G::glUniform4f(G::glGetUniformLocation(p, "shift"), 0.1f, 0.3f, 0.5f, 0.7f);
-    G::glBegin(GL_TRIANGLES);
-    G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
-    G::glEnd();
-    G::glUseProgram(0);
-    G::glDeleteProgram(p);
-    G::glDeleteShader(v);
-    G::glDeleteShader(f);
+        "void main() { gl_FragColor = tint * 0.5 + vec4(tint.yx, shade.zw) * 0.5; }\n",
+        {{"tint", {0.2f, 0.4f, 0.6f, 0.8f}}, {"shift", {0.1f, 0.3f, 0.5f, 0.7f}}});
 }
 
 struct SceneCase {
