@@ -644,6 +644,29 @@ TEST_F(BoardInterpolators, TheDescriptorsWrittenAreTheCountTheSetUpStageStates) 
 namespace ctxtest {
 namespace {
 
+// Two RGBA pictures compared pixel by pixel: how many pixels differ by more
+// than 1 in any channel, the first of them, and how many pixels OSMesa lit.
+struct PictureDiff {
+    int over1 = 0, lit = 0;
+    std::string first;
+};
+PictureDiff ComparePictures(const std::vector<GLubyte>& got, const std::vector<GLubyte>& want, int side) {
+    PictureDiff d;
+    for (int i = 0; i < side * side; ++i) {
+        int diff = 0;
+        for (int c = 0; c < 4; ++c) diff = std::max(diff, std::abs(int(got[4 * i + c]) - int(want[4 * i + c])));
+        d.lit += want[4 * i] + want[4 * i + 1] + want[4 * i + 2] != 0;
+        if (diff > 1 && d.over1++ == 0) {
+            char b[160];
+            std::snprintf(b, sizeof b, "first at (%d, %d): board %d %d %d %d, OSMesa %d %d %d %d", i % side, i / side,
+                          got[4 * i], got[4 * i + 1], got[4 * i + 2], got[4 * i + 3], want[4 * i], want[4 * i + 1],
+                          want[4 * i + 2], want[4 * i + 3]);
+            d.first = b;
+        }
+    }
+    return d;
+}
+
 // The back half of the board's 3D path in a GL window: a smooth-shaded
 // triangle given in window coordinates, rasterised and written by the
 // board into colour target 0 as registers 0xB0 and 0xB1 name it for the
@@ -741,20 +764,8 @@ TEST_F(BoardScene, ATriangleTheBoardWritesIntoTheWindowReadsBackAsOSMesaDrawsIt)
     ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
     // GL lets the interpolated colours differ by the rounding of the two
     // implementations: no channel by more than 1, the coverage equal.
-    int over1 = 0;
-    std::string first;
-    for (int i = 0; i < kSide * kSide; ++i) {
-        int diff = 0;
-        for (int c = 0; c < 4; ++c) diff = std::max(diff, std::abs(int(got[4 * i + c]) - int(want[4 * i + c])));
-        if (diff > 1 && over1++ == 0) {
-            char b[160];
-            std::snprintf(b, sizeof b, "first at (%d, %d): board %d %d %d %d, OSMesa %d %d %d %d", i % kSide, i / kSide,
-                          got[4 * i], got[4 * i + 1], got[4 * i + 2], got[4 * i + 3], want[4 * i], want[4 * i + 1],
-                          want[4 * i + 2], want[4 * i + 3]);
-            first = b;
-        }
-    }
-    EXPECT_EQ(over1, 0) << first;
+    const PictureDiff picture = ComparePictures(got, want, kSide);
+    EXPECT_EQ(picture.over1, 0) << picture.first;
 }
 
 }  // namespace
@@ -918,22 +929,9 @@ TEST_P(BoardSmoothTriangle, ThePixelPassDrawsItAsOSMesaDoes) {
     std::vector<GLubyte> got(size_t(kSide) * kSide * 4);
     E::glReadPixels(0, 0, kSide, kSide, kRgba, kUbyte, got.data());
     ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
-    int over1 = 0, lit = 0;
-    std::string first;
-    for (int i = 0; i < kSide * kSide; ++i) {
-        int diff = 0;
-        for (int c = 0; c < 4; ++c) diff = std::max(diff, std::abs(int(got[4 * i + c]) - int(want[4 * i + c])));
-        lit += want[4 * i] + want[4 * i + 1] + want[4 * i + 2] != 0;
-        if (diff > 1 && over1++ == 0) {
-            char b[160];
-            std::snprintf(b, sizeof b, "first at (%d, %d): board %d %d %d %d, OSMesa %d %d %d %d", i % kSide, i / kSide,
-                          got[4 * i], got[4 * i + 1], got[4 * i + 2], got[4 * i + 3], want[4 * i], want[4 * i + 1],
-                          want[4 * i + 2], want[4 * i + 3]);
-            first = b;
-        }
-    }
-    EXPECT_GT(lit, 150);
-    EXPECT_EQ(over1, 0) << first;
+    const PictureDiff picture = ComparePictures(got, want, kSide);
+    EXPECT_GT(picture.lit, 150);
+    EXPECT_EQ(picture.over1, 0) << picture.first;
 }
 INSTANTIATE_TEST_SUITE_P(Transforms, BoardSmoothTriangle, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Frustum" : "Identity"; });
