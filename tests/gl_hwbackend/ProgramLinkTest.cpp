@@ -93,6 +93,19 @@ protected:
             {{"vertex", store->FindVertexProgram(uiHandle, nullptr), c->Vertex()->paiInt, c->Vertex()->puiPackedInt},
              {"pixel", store->FindPixelShader(uiHandle, nullptr), c->Pixel()->paiInt, c->Pixel()->puiPackedInt}}};
     }
+    // Each stage's link tables hold one loop bound, whose counts go to two
+    // distinct integer registers.
+    static void ExpectOneLoopBoundEach(const std::array<LoopStage, 2>& stages) {
+        for (const LoopStage& st : stages) {
+            ASSERT_NE(st.object, nullptr) << st.name;
+            ASSERT_NE(st.object->poLinkTables, nullptr) << st.name;
+            ASSERT_EQ(st.object->poLinkTables->uiLoopBoundCount, 1u) << st.name;
+            const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
+            ASSERT_LT(b.uiOuterRegister, 16u) << st.name;
+            ASSERT_LT(b.uiInnerRegister, 16u) << st.name;
+            ASSERT_NE(b.uiOuterRegister, b.uiInnerRegister) << st.name;
+        }
+    }
 };
 
 TEST_F(ProgramLinkTest, ALinkMakesTheHardwareObjectsUnderTheHandleAndADrawBindsThem) {
@@ -349,15 +362,8 @@ TEST_F(ProgramLinkTest, ADrawLoadsTheCountsOfALoopBoundedByAUniform) {
     ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
     const std::array<LoopStage, 2> stages = LoopStages(uiProgram);
     // Only the registers of the two counts come from the program.
-    for (const LoopStage& st : stages) {
-        ASSERT_NE(st.object, nullptr) << st.name;
-        ASSERT_NE(st.object->poLinkTables, nullptr) << st.name;
-        ASSERT_EQ(st.object->poLinkTables->uiLoopBoundCount, 1u) << st.name;
-        const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
-        ASSERT_LT(b.uiOuterRegister, 16u);
-        ASSERT_LT(b.uiInnerRegister, 16u);
-        ASSERT_NE(b.uiOuterRegister, b.uiInnerRegister);
-    }
+    ExpectOneLoopBoundEach(stages);
+    if (HasFatalFailure()) return;
     E::glUseProgram(uiProgram);
     const GLfloat afA[4] = {7, 7, 7, 7}, afM[4] = {9, 9, 9, 9};
     E::glUniform4fv(E::glGetUniformLocation(uiProgram, "a"), 1, afA);
@@ -421,11 +427,8 @@ TEST_F(ProgramLinkTest, ADrawScalesTheUniformOfAScaledBound) {
     E::glLinkProgram(uiProgram);
     ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
     const std::array<LoopStage, 2> stages = LoopStages(uiProgram);
-    for (const LoopStage& st : stages) {
-        ASSERT_NE(st.object, nullptr) << st.name;
-        ASSERT_NE(st.object->poLinkTables, nullptr) << st.name;
-        ASSERT_EQ(st.object->poLinkTables->uiLoopBoundCount, 1u) << st.name;
-    }
+    ExpectOneLoopBoundEach(stages);
+    if (HasFatalFailure()) return;
     E::glUseProgram(uiProgram);
     E::glUniform1i(E::glGetUniformLocation(uiProgram, "u"), 100);
     Validate();
@@ -434,8 +437,6 @@ TEST_F(ProgramLinkTest, ADrawScalesTheUniformOfAScaledBound) {
         const LoopStage& st = stages[n];
         SCOPED_TRACE(st.name);
         const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
-        ASSERT_LT(b.uiOuterRegister, 16u);
-        ASSERT_LT(b.uiInnerRegister, 16u);
         EXPECT_EQ(st.ints[b.uiOuterRegister][0], aiCounts[n][0]);
         EXPECT_EQ(st.ints[b.uiInnerRegister][0], aiCounts[n][1]);
     }
