@@ -93,6 +93,7 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
         for (unsigned c = 0; c < 2; ++c) {
             Environment env;
             env.stage = Stage::Pixel;
+            env.constantHalfPerSlot = true;
             env.inputCode = [&run, c](uint32_t code, Pair* out) {
                 std::uint32_t ch[4];
                 if (!run.input || !run.input(code, ch)) return false;

@@ -102,6 +102,8 @@ struct Executor {
     uint32_t stepped = 0xFFFFFFFF;
     // The latest flow state written (the depth p5 follows).
     float flowDepth = 0.0f;
+    // The slot whose operands are being read.
+    unsigned slotNow = 0;
 
     bool Fail(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
         if (!error.empty()) return false;
@@ -184,6 +186,11 @@ struct Executor {
             m.m_constSet[code] = true;
         }
         if (!m.m_constSet[code]) return Fail("constant register %u is not in the program's constant map", code);
+        if (env.constantHalfPerSlot && lane != slotNow)
+            return Fail(
+                "slot %u reads half %u of constant register %u: a channel move within a lane, which this "
+                "model does not hold",
+                slotNow, lane, code);
         *out = m.m_const[code].v[lane];
         return true;
     }
@@ -254,6 +261,7 @@ bool Executor::RunAlu(uint64_t word) {
                 SlotBit(w.pair42, s),
                 SlotBit(w.pair36, s),
                 SlotBit(w.pair44, s)};
+        slotNow = s;
         uint32_t x = 0, y = 0, z = 0;
         float r = 0.0f;
         bool modifier = true;  // selector bits 5-7 are a result modifier

@@ -88,6 +88,12 @@ struct Environment {
     // where a stage has no facing).
     Pair position{};
     Pair face{{0x3F800000, 0x3F800000}};
+    // Set where a constant register is given as the two channels of one
+    // lane in both lanes (the board's pixel unit): each slot must read the
+    // constant's half of its own lane, a constant's other half being a
+    // choice of channel within a lane that such a run cannot hold; a read
+    // of it stops the run.
+    bool constantHalfPerSlot = false;
     // Runs longer than this many words stop (a loop that never ends).
     uint64_t wordLimit = 1u << 22;
     // When set, told every word run with the register it wrote.

@@ -402,12 +402,9 @@ const SceneCase kScenes[] = {
     {"textured quad", R7V_SCENE(TexturedQuad), 0, 0, 0,
      "nearest texels at texel centres away from their edges; modulation rounds alike"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
-     "coverage by the same rule; the varying may round one step apart",
-     "the uniform's blue reaches gl_FragColor as 1.0: the program's second lane takes a literal register's "
-     "channels (red, green and the varying are right)"},
+     "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
-     "coverage by the same rule; constant channels are exact, the varying may round one step apart",
-     "tint.yx reads as tint.xy: the model runs a lane's two channels apart and misses a word that swaps them (tint whole, and blue and alpha, are right)"},
+     "coverage by the same rule; constant channels are exact, the varying may round one step apart"},
 };
 #undef R7V_SCENE
 
