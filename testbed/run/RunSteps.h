@@ -92,5 +92,6 @@ bool RunGLDeviceState();
 bool RunGLHardwareBackEnd();
 bool RunGLDisplayList();
 bool RunGLPrograms();
+bool RunGLScene();
 
 }  // namespace tb
