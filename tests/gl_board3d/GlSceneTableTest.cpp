@@ -370,10 +370,6 @@ struct SceneCase {
     void (*board)();
     int over1, over2, over8;
     const char* why;
-    // Set for a scene the board draws unlike OSMesa for a known reason not
-    // yet mended: its figures are printed and it must still differ, so that
-    // the mend shows here and the scene's tolerance is checked again.
-    const char* differs = nullptr;
 };
 
 #define R7V_SCENE(fn) &fn<Mesa>, &fn<Board>
@@ -460,7 +456,7 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
                         why.c_str());
             continue;
         }
-        drawn += s.differs == nullptr;
+        ++drawn;
         Image got(size_t(kSide) * kSide * 4);
         GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
         ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
@@ -478,12 +474,7 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
             }
             over[0] += d > 1, over[1] += d > 2, over[2] += d > 8;
         }
-        std::printf("%-28s drawn  >1 %4d  >2 %4d  >8 %4d  %s%s%s\n", s.name, over[0], over[1], over[2], first.c_str(),
-                    s.differs != nullptr ? "; differs: " : "", s.differs != nullptr ? s.differs : "");
-        if (s.differs != nullptr) {
-            EXPECT_GT(over[2], s.over8) << "mended? " << s.differs;
-            continue;
-        }
+        std::printf("%-28s drawn  >1 %4d  >2 %4d  >8 %4d  %s\n", s.name, over[0], over[1], over[2], first.c_str());
         EXPECT_LE(over[0], s.over1) << first;
         EXPECT_LE(over[1], s.over2) << first;
         EXPECT_LE(over[2], s.over8) << first;
