@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string.h>
 
+#include "WDDM/Context/RsShaderSubstitution.h"
 #include "WDDM/RsDevice.h"
 #include "WDDM/Resources/RsZBuffer.h"
 
@@ -414,22 +415,7 @@ MUINT32 RsTexture::IsFloatFilterFormat() {
     return table && (m_uiKind == kVolume || SubresourceCount() >= 2) ? 1 : 0;
 }
 
-MUINT32 RsTexture::HasColourExpansion() {
-    switch (GetFormat()) {
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 12:
-    case 13:
-    case 43:
-    case 44:
-    case 47:
-    case 48: return 1;
-    default: return 0;
-    }
-}
+MUINT32 RsTexture::HasColourExpansion() { return IsPackedColourFormat(GetFormat()) ? 1 : 0; }
 
 MUINT32 RsTexture::GetLocation(MUINT32 uiSelector, SurfaceAddress* poAddress, MUINT32* puiWord1, MUINT32* puiWord2) {
     RsSurface* s = GetSubresourceSurface(0);

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Linux/lib/libqarn/LinuxDevice.h"
+#include "WDDM/Context/RsShaderSubstitution.h"
 #include "WDDM/Resources/RsBuffer.h"
 #include "WDDM/Resources/RsSubSurface.h"
 
@@ -361,19 +362,4 @@ MUINT32 LinuxDrawView::GetFormatCode() {
                                                          : 0xFFFFFFFFu;
 }
 
-MUINT32 LinuxDrawView::IsPackedColour() {
-    switch (GetFormatCode()) {
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 12:
-    case 13:
-    case 43:
-    case 44:
-    case 47:
-    case 48: return 1;
-    default: return 0;
-    }
-}
+MUINT32 LinuxDrawView::IsPackedColour() { return IsPackedColourFormat(GetFormatCode()) ? 1 : 0; }
