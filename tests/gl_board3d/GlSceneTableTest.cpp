@@ -545,7 +545,9 @@ void PointSizes() {
     G::glPointSize(1);
 }
 // A smaller viewport and a narrower depth range, with the depth test: the
-// second triangle lies behind the first in its own range.
+// first triangle reaches past the viewport's sides, which clip it (the
+// window around the viewport stays black); the second lies behind the
+// first in its own range.
 template <class G>
 void ViewportDepthRange() {
     Black<G>();
@@ -554,7 +556,7 @@ void ViewportDepthRange() {
     G::glDepthRange(0.2, 0.7);
     G::glColor3f(1, 0, 0);
     G::glBegin(GL_TRIANGLES);
-    G::glVertex3f(-0.9f, -0.9f, 0.2f), G::glVertex3f(0.9f, -0.7f, 0.2f), G::glVertex3f(0.0f, 0.95f, 0.2f);
+    G::glVertex3f(-0.9f, -0.9f, 0.2f), G::glVertex3f(1.4f, -0.7f, 0.2f), G::glVertex3f(0.0f, 1.3f, 0.2f);
     G::glEnd();
     G::glDepthRange(0.0, 1.0);
     G::glColor3f(0, 1, 0);
