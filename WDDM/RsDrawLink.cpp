@@ -138,6 +138,11 @@ MUINT32 RsDrawObject::GetWidth() {
     return t != nullptr ? t->GetWidth() : 0;
 }
 
+float RsDrawObject::GetDepthScale() {
+    Zor::RsZBuffer* z = ZBuffer();
+    return z != nullptr ? z->DepthUnitValue() : 0.0f;
+}
+
 MUINT32 RsDrawObject::GetFormatCode() {
     RsTexture* t = Texture();
     return t != nullptr ? t->GetFormat() : 0xFFFFFFFFu;

@@ -57,6 +57,10 @@ public:
     MUINT32 GetChannelMask() override { return m_eKind == Kind::Texture ? 15 : 0; }
     // A texture's format code; all ones for the other kinds.
     MUINT32 GetFormatCode() override;
+    // A depth buffer's smallest resolvable depth difference (its format's
+    // depth unit), by which polygon offset's units are scaled; 0 for the
+    // other kinds.
+    float GetDepthScale() override;
     // Textures are clearable by an engine fill of their first image: the
     // colour packed into the image's format, then one rectangle at a time
     // with the channels of the write mask (bit 0 red to bit 3 alpha).

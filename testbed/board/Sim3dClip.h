@@ -75,6 +75,62 @@ public:
         return w;
     }
 
+    // The segment (a, b) that the view volume leaves: false when nothing
+    // is left; else a and b cut at the planes they cross, the inputs of a
+    // cut end interpolated linearly in clip space (GL 2.0 2.12).
+    static bool Line(Vertex* a, Vertex* b, std::uint32_t inputs) {
+        float t0 = 0, t1 = 1;
+        for (int plane = 0; plane < 6; ++plane) {
+            const float da = Distance(*a, plane), db = Distance(*b, plane);
+            if (da < 0 && db < 0) return false;
+            if (da >= 0 && db >= 0) continue;
+            const float t = da / (da - db);
+            if (da < 0)
+                t0 = t > t0 ? t : t0;
+            else
+                t1 = t < t1 ? t : t1;
+        }
+        if (!(t0 <= t1)) return false;
+        const Vertex s = *a, e = *b;
+        if (t0 > 0) *a = Lerp(s, e, t0, inputs);
+        if (t1 < 1) *b = Lerp(s, e, t1, inputs);
+        return true;
+    }
+
+    static bool Inside(const Vertex& v) {
+        for (int plane = 0; plane < 6; ++plane)
+            if (!(Distance(v, plane) >= 0)) return false;
+        return true;
+    }
+
+    // The viewport as the set-up's constant block holds it, in the window
+    // of the target's rows counted from the top: x_w = x_c / w_c sx + ox,
+    // y_w = y_c / w_c sy + oy, z_w = z_c / w_c zs + zo. Its inverse takes a
+    // window position and 1 / w_c, as the vertex programs leave them, back
+    // to clip coordinates, so that a primitive can be clipped after the
+    // vertex pass divided by w.
+    struct Mapping {
+        float sx = 1, sy = 1, zs = 1, ox = 0, oy = 0, zo = 0;
+        bool Invertible() const { return sx != 0 && sy != 0 && zs != 0; }
+        Vertex ToClip(const float p[4]) const {
+            Vertex v;
+            const float w = 1.0f / p[3];
+            v.c[0] = (p[0] - ox) / sx * w;
+            v.c[1] = (p[1] - oy) / sy * w;
+            v.c[2] = (p[2] - zo) / zs * w;
+            v.c[3] = w;
+            return v;
+        }
+        // Window x, y (rows from the top), z and 1 / w of a vertex with w > 0.
+        void ToWindow(const Vertex& v, float p[4]) const {
+            const float iw = 1.0f / v.c[3];
+            p[0] = v.c[0] * iw * sx + ox;
+            p[1] = v.c[1] * iw * sy + oy;
+            p[2] = v.c[2] * iw * zs + zo;
+            p[3] = iw;
+        }
+    };
+
 private:
     // Signed distance to plane k (0, 1: x >= -w, x <= w; 2, 3: y; 4, 5: z).
     static float Distance(const Vertex& v, int k) {

@@ -452,10 +452,22 @@ public:
             std::string why;
             if (!RunVertexPass(st, first, last, memory, &why)) {
                 reason_ = what + ": the vertex pass was not carried out: " + why;
+                unwrittenStore_ = true;
                 return Result::Undrawn;
             }
             return Result::Drawn;
         }
+        // A pixel pass after a vertex pass the board did not carry out
+        // would draw what the store held before: refused, and the next
+        // draw's passes start afresh.
+        if (!vertexPass && unwrittenStore_) {
+            unwrittenStore_ = false;
+            reason_ = what +
+                      ": the pixel pass was not carried out: the vertex pass before it, which computes its "
+                      "vertices, was not carried out";
+            return Result::Undrawn;
+        }
+        if (!vertexPass) unwrittenStore_ = false;
         // A pixel record's pass rasterises the vertices of the store's
         // planes and shades its fragments on the shader unit.
         if (!vertexPass && pixelUnit_ && !program_.words.empty() && streamWords_ != 0) {
@@ -477,7 +489,9 @@ public:
             return Result::Drawn;
         }
         // Without a pixel unit the set-up, raster and output of a pixel
-        // pass are not carried out.
+        // pass are not carried out; a vertex pass not run leaves the store
+        // unwritten for the pixel pass after it.
+        if (vertexPass) unwrittenStore_ = true;
         reason_ = what + (vertexPass ? ": no vertex sub-program run (" : ": no pixel sub-program run (") +
                   std::to_string(streams_.size()) + " vertex stream" + (streams_.size() == 1 ? "" : "s") + " readable" +
                   program;
@@ -745,6 +759,7 @@ private:
     bool fetchesOver_ = false;
     Sim3dUnitConstants unitConstants_;
     Sim3dLinkUnit linkUnits_[4];
+    bool unwrittenStore_ = false;  // a vertex pass was refused since the last pixel pass
     std::uint32_t unitSelect_ = 0;
     bool noSwitch_ = false;
     Sim3dShaderUnit unit_;

@@ -59,6 +59,7 @@
 #include <vector>
 
 #include "testbed/board/Sim3dAssembly.h"
+#include "testbed/board/Sim3dClip.h"
 #include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dRaster.h"
 #include "testbed/board/Sim3dTarget.h"
@@ -113,9 +114,17 @@ public:
     static constexpr std::uint32_t kOutputControlReset = 0x22444442u;
     // Register 0xEF bits 24-31, the set-up's cull byte: bit 1 culling on,
     // bit 0 the winding it culls (set: the clockwise triangles of GL's
-    // window, rows counted up; clear: the counter-clockwise ones). Its
-    // other bits (depth bias) are refused with the rest.
+    // window, rows counted up; clear: the counter-clockwise ones); bit 2
+    // the depth bias of filled polygons: window depth + 0xD1 x m + 0xD0,
+    // m the larger of |dz/dx| and |dz/dy| over the polygon (0xD0 the
+    // constant bias in window depth, the units already scaled by the
+    // depth buffer's unit; 0xD1 the slope factor, both floats). Its other
+    // bits are refused with the rest.
     static constexpr std::uint32_t kCullBits = 3u << 24;
+    static constexpr std::uint32_t kDepthBias = 4u << 24;
+    // Register 0xEE, the line pattern word, as the driver sends it for
+    // lines drawn without a stipple.
+    static constexpr std::uint32_t kUnstippled = 0xFFFF0000u;
     static_assert(sizeof kPlainRegs == sizeof kPlainValues / sizeof kPlainValues[0]);
 
     // Carries out the draw's primitives; false with the reason, before
@@ -171,27 +180,58 @@ public:
         // GL draws a point only when its vertex lies in the view volume: the
         // viewport of the set-up's constant block (register 0x6C: words 0
         // and 1 the x and y scales, 4 and 5 the centre) bounds its centre.
+        // The same block's words 2 and 6 are the depth scale and offset:
+        // with it, a primitive with a vertex outside the view volume is
+        // clipped (Sim3dClip.h) in the clip coordinates that the window
+        // position and 1 / w give back.
         float viewport[8] = {};
-        if (points) {
-            const std::uint8_t* blk = st.Written(0x6C) ? memory(st.Reg(0x6C) & ~7u, 32) : nullptr;
-            if (blk == nullptr) {
-                *why = "points without the set-up's constant block (register 0x6C) in board memory";
-                return false;
-            }
-            std::memcpy(viewport, blk, 32);
+        const std::uint8_t* blk = st.Written(0x6C) && memory ? memory(st.Reg(0x6C) & ~7u, 32) : nullptr;
+        if (points && blk == nullptr) {
+            *why = "points without the set-up's constant block (register 0x6C) in board memory";
+            return false;
         }
+        if (blk != nullptr) std::memcpy(viewport, blk, 32);
+        Sim3dClip::Mapping mapping;
+        mapping.sx = viewport[0], mapping.sy = viewport[1], mapping.zs = viewport[2];
+        mapping.ox = viewport[4], mapping.oy = viewport[5], mapping.zo = viewport[6];
         // The active size block: 0xF4 bits 0-15 the size in whole pixels,
         // 0xEC bits 4-7 its sixteenths.
         const float size = float(st.Reg(0xF4) & 0xFFFF) + float((st.Reg(0xEC) >> 4) & 15) / 16.0f;
-        if (lines && (st.Reg(0xF4) & 0xFFFF) > 1) {
-            std::snprintf(b, sizeof b, "a size of %u pixels in register 0xF4: wide lines are not drawn yet",
-                          st.Reg(0xF4) & 0xFFFF);
+        // Lines: the size is their width (0 for lines of width 1, which
+        // the set-up draws as such); register 0xEE their stipple, the
+        // pattern in bits 16-31 and the repeat factor in bits 0-15 (a
+        // pattern of all ones draws every fragment).
+        const float lineWidth = size > 1 ? size : 1.0f;
+        Sim3dRaster::Stipple stipple;
+        // A strip's segments run the stipple's counter on; each line of a
+        // list starts it anew.
+        const bool strip = (st.Reg(0x22) & 15) == 2;
+        // The pattern word holds no repeat factor the board could read a
+        // stipple by: only the word of unstippled lines is drawn.
+        if (lines && st.Written(0xEE) && st.Reg(0xEE) != kUnstippled) {
+            std::snprintf(b, sizeof b,
+                          "line stipple word 0x%08X in register 0xEE: stippled lines are not modelled (the word of "
+                          "unstippled lines is 0xFFFF0000)",
+                          st.Reg(0xEE));
+            *why = b;
+            return false;
+        }
+        // Set-up codes 97 (a polygon mode of points) and 100 to 103 (of
+        // lines) on triangles: which face takes which mode is in no register
+        // the pass reads, so such polygons are refused rather than filled.
+        const std::uint32_t setupCode = st.Reg(0xF0) >> 25;
+        bool triangles = false;
+        for (const Sim3dAssembly::Primitive& p : primitives) triangles |= p.kind == Sim3dAssembly::Kind::Triangle;
+        if (triangles && (setupCode == 97 || (setupCode >= 100 && setupCode <= 103))) {
+            std::snprintf(b, sizeof b,
+                          "set-up code %u (register 0xF0) on triangles: polygons drawn as %s are not modelled",
+                          setupCode, setupCode == 97 ? "points" : "lines");
             *why = b;
             return false;
         }
         for (std::size_t i = 0; i < sizeof kPlainRegs; ++i) {
             const std::uint8_t r = kPlainRegs[i];
-            const std::uint32_t value = r == 0xEF ? st.Reg(r) & ~kCullBits : st.Reg(r);
+            const std::uint32_t value = r == 0xEF ? st.Reg(r) & ~(kCullBits | kDepthBias) : st.Reg(r);
             if (st.Written(r) && value != kPlainValues[i] && !(r == 0xAE && value == kOutputControlReset)) {
                 std::snprintf(
                     b, sizeof b,
@@ -250,23 +290,45 @@ public:
         const bool flatShaded = (st.Reg(0x22) & kFlatShading) != 0;
         // The vertices, in window coordinates, checked before any is drawn.
         std::vector<Sim3dRaster::Vertex> vertex(std::size_t(last - first) + 1);
+        std::vector<Sim3dClip::Vertex> clip(vertex.size());
+        std::vector<char> outside(vertex.size(), 0);
         for (std::uint32_t v = first; v <= last; ++v) {
             Sim3dRaster::Vertex& w = vertex[v - first];
             float p[4];
             Read(elements[position], v, memory, p);
             // The fourth component is 1 / w of the clip coordinates.
             w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = 1.0f / p[3];
-            if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 &&
-                  std::isfinite(w.w))) {
+            for (std::size_t k = 0; k < inputs.size(); ++k) Read(elements[inputs[k].slot], v, memory, w.in[k]);
+            const bool plain =
+                std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 && std::isfinite(w.w);
+            if (blk == nullptr && plain) continue;
+            // A vertex at w = 0 or infinitely far leaves no window position
+            // its clip coordinates can be had back from.
+            if (blk == nullptr || !mapping.Invertible() || !std::isfinite(p[0]) || !std::isfinite(p[1]) ||
+                !std::isfinite(p[2]) || !(p[3] != 0) || !std::isfinite(p[3])) {
                 std::snprintf(b, sizeof b,
                               "vertex %u at window (%g, %g, %g) with 1 / w %g needs clipping, which the pixel pass "
-                              "does not carry out",
-                              v, p[0], p[1], p[2], p[3]);
+                              "cannot carry out %s",
+                              v, p[0], p[1], p[2], p[3],
+                              blk == nullptr          ? "without the set-up's constant block (register 0x6C)"
+                              : !mapping.Invertible() ? "with a viewport of no extent"
+                                                      : "from that position");
                 *why = b;
                 return false;
             }
-            for (std::size_t k = 0; k < inputs.size(); ++k) Read(elements[inputs[k].slot], v, memory, w.in[k]);
+            clip[v - first] = mapping.ToClip(p);
+            for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(clip[v - first].in[k], w.in[k], 16);
+            outside[v - first] = !Sim3dClip::Inside(clip[v - first]);
         }
+        // A vertex that clipping made, back in the pass's window.
+        const auto toWindow = [&](const Sim3dClip::Vertex& c) {
+            Sim3dRaster::Vertex w;
+            float p[4];
+            mapping.ToWindow(c, p);
+            w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = c.c[3];
+            for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(w.in[k], c.in[k], 16);
+            return w;
+        };
         // The sub-program runs for every fragment before anything is
         // written, so that a run the unit stops writes nothing.
         struct Shaded {
@@ -320,20 +382,50 @@ public:
                 for (std::size_t k = 0; k < inputs.size(); ++k)
                     if (inputs[k].flat || flatShaded) std::memcpy(v[i].in[k], vertex[p.provoking - first].in[k], 16);
             const std::uint32_t n = static_cast<std::uint32_t>(inputs.size());
+            bool cut = false;
+            Sim3dClip::Vertex c[3];
+            for (std::uint32_t i = 0; i < p.count; ++i) {
+                cut |= outside[p.v[i] - first] != 0;
+                c[i] = clip[p.v[i] - first];
+                for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(c[i].in[k], v[i].in[k], 16);
+            }
             if (p.kind == Sim3dAssembly::Kind::Point) {
+                // GL draws a point only when its vertex lies in the view volume.
                 const float top = float(kRows) - v[0].y;  // rows from the target's top
-                if (std::fabs(v[0].x - viewport[4]) <= std::fabs(viewport[0]) &&
+                if (!cut && std::fabs(v[0].x - viewport[4]) <= std::fabs(viewport[0]) &&
                     std::fabs(top - viewport[5]) <= std::fabs(viewport[1]))
                     Sim3dRaster::Point(v[0], size, kRows, kRows, n, shade);
             } else if (p.kind == Sim3dAssembly::Kind::Line) {
-                Sim3dRaster::Line(v[0], v[1], 1.0f, kRows, kRows, n, false, nullptr, shade);
+                if (!strip) stipple.counter = 0;
+                if (!cut)
+                    Sim3dRaster::Line(v[0], v[1], lineWidth, kRows, kRows, n, false, &stipple, shade);
+                else if (Sim3dClip::Line(&c[0], &c[1], n))
+                    Sim3dRaster::Line(toWindow(c[0]), toWindow(c[1]), lineWidth, kRows, kRows, n, false, &stipple,
+                                      shade);
             } else {
                 Sim3dRaster::PolygonState ps;
                 const std::uint32_t cull = st.Reg(0xEF) >> 24;
                 ps.cull = (cull & 2) == 0   ? Sim3dRaster::Cull::None
                           : (cull & 1) != 0 ? Sim3dRaster::Cull::Back
                                             : Sim3dRaster::Cull::Front;
-                Sim3dRaster::Polygon(v[0], v[1], v[2], kRows, kRows, n, ps, shade);
+                if ((st.Reg(0xEF) & kDepthBias) != 0) {
+                    ps.offsetFill = true;
+                    ps.offsetFactor = FloatOf(st.Reg(0xD1));
+                    ps.offsetUnits = FloatOf(st.Reg(0xD0));
+                    ps.offsetUnit = 1.0f;
+                }
+                if (!cut) {
+                    Sim3dRaster::Polygon(v[0], v[1], v[2], kRows, kRows, n, ps, shade);
+                } else {
+                    // The polygon the view volume leaves of the triangle;
+                    // facing and culling from its own signed area, which
+                    // clipping keeps.
+                    Sim3dClip::Vertex left[Sim3dClip::kMaxVertices];
+                    const std::uint32_t m = Sim3dClip::Triangle(c[0], c[1], c[2], n, left);
+                    Sim3dRaster::Vertex w[Sim3dClip::kMaxVertices];
+                    for (std::uint32_t i = 0; i < m; ++i) w[i] = toWindow(left[i]);
+                    if (m >= 3) Sim3dRaster::Polygon(w, m, kRows, kRows, n, ps, shade);
+                }
             }
             if (!stopped.empty()) {
                 *why = stopped;
@@ -392,6 +484,12 @@ private:
         for (std::uint32_t ch = 0; ch < 4; ++ch)
             if (group & (1u << kChannelByte[ch])) out->colourMask |= 1u << ch;
         return true;
+    }
+
+    static float FloatOf(std::uint32_t bits) {
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
     }
 
     static void Read(const Element& e, std::uint32_t v, const Sim3dAssembly::Access& memory, float out[4]) {

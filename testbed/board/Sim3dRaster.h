@@ -175,7 +175,8 @@ public:
     // polygon offset of that mode, if enabled. The offset is GL's
     // m x factor + r x units, m the largest of |dz/dx| and |dz/dy| over the
     // triangle's plane in window coordinates and r the depth buffer's
-    // smallest resolvable difference, 1 / (2^24 - 1) for 24 bits; offset
+    // smallest resolvable difference (offsetUnit), 1 / (2^24 - 1) for 24
+    // bits unless the caller gives another; offset
     // depths are clamped to [0, 1]. Flat shading takes the last vertex's
     // inputs in every mode (a polygon that clipping left of a triangle is
     // given its triangle's provoking inputs by the caller).
@@ -186,6 +187,7 @@ public:
         Mode front = Mode::Fill, back = Mode::Fill;
         bool offsetFill = false, offsetLine = false, offsetPoint = false;
         float offsetFactor = 0, offsetUnits = 0;
+        float offsetUnit = 1.0f / float(0xFFFFFF);  // the depth difference one unit is
         float lineWidth = 1, pointSize = 1;
         bool flat = false;
         std::uint32_t derivativeMask = 0;  // inputs whose quad differences filled polygons give (bit k: input k)
@@ -228,7 +230,7 @@ public:
                 break;
             }
             const double m = std::max(std::fabs(dzdx), std::fabs(dzdy));
-            const double o = m * ps.offsetFactor + double(ps.offsetUnits) / double(0xFFFFFF);
+            const double o = m * ps.offsetFactor + double(ps.offsetUnits) * double(ps.offsetUnit);
             for (std::uint32_t i = 0; i < n; ++i) v[i].z = static_cast<float>(std::clamp(double(v[i].z) + o, 0.0, 1.0));
         }
         auto faced = [&](const Fragment& f) {

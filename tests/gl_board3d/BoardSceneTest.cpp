@@ -121,6 +121,30 @@ TEST_F(BoardScene, EveryDrawPacketIsDrawnOrRecordedWithItsReason) {
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
 }
 
+// A pixel pass whose vertex pass the board could not carry out is refused
+// with that reason: the store holds what a draw before left there.
+TEST_F(BoardScene, APixelPassAfterARefusedVertexPassIsRefusedToo) {
+    const auto triangle = [](float x) {
+        E::glBegin(kTriangles);
+        E::glColor3f(1, 0, 0), E::glVertex2f(x - 0.5f, -0.5f), E::glVertex2f(x + 0.5f, -0.5f), E::glVertex2f(x, 0.5f);
+        E::glEnd();
+    };
+    DrawBuffered([&] { triangle(0); });
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(m_oBoard.Undrawn3d(), 0u) << m_oBoard.Undrawn3dReason();
+    const std::uint64_t fragments = m_oBoard.FragmentsRun3d();
+    m_oBoard.SetShaderUnit([](tb::Sim3dRun& run) {
+        run.error = "stopped by the test";
+        return false;
+    });
+    DrawBuffered([&] { triangle(0.25f); });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(m_oBoard.Undrawn3d(), m_uiDrawPackets) << "both passes";
+    EXPECT_NE(m_oBoard.Undrawn3dReason().find("the vertex pass before it"), std::string::npos)
+        << m_oBoard.Undrawn3dReason();
+    EXPECT_EQ(m_oBoard.FragmentsRun3d(), fragments) << "no fragment of the store's old vertices";
+}
+
 // A fixed-function draw is two passes: the vertex program's writes its
 // outputs into planes of the vertex store through its colour targets, and
 // the pixel program's reads them back as its vertex streams. The pixel

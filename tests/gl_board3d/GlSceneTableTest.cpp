@@ -364,6 +364,209 @@ void GlslUniformVectors() {
         {{"tint", {0.2f, 0.4f, 0.6f, 0.8f}}, {"shift", {0.1f, 0.3f, 0.5f, 0.7f}}});
 }
 
+// ---- Clipping, user clip planes, line, polygon and point rasterisation,
+// viewport and depth range.
+// clang-format off
+#define R7V_RASTER_CALLS(X)                                                                                         \
+    X(glClipPlane) X(glLineStipple) X(glPolygonMode) X(glPolygonOffset) X(glViewport) X(glDepthRange)              \
+    X(glVertex4f) X(glMatrixMode) X(glLoadIdentity) X(glFrustum)
+// clang-format on
+struct MesaRaster : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_RASTER_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardRaster : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_RASTER_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_RASTER_CALLS
+
+// Triangles partly outside the view volume: across the near and far
+// planes (z beyond w), across the sides, and one behind the eye at a
+// vertex (w < 0), all given in clip coordinates.
+template <class G>
+void ClippedTriangles() {
+    Black<G>();
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0, 0), G::glVertex4f(-0.9f, -0.9f, -2.5f, 1.0f);
+    G::glColor3f(0, 1, 0), G::glVertex4f(0.2f, -0.8f, 0.5f, 1.0f);
+    G::glColor3f(0, 0, 1), G::glVertex4f(-0.5f, 0.1f, 2.0f, 1.0f);
+    G::glColor3f(1, 1, 0), G::glVertex4f(0.3f, -0.2f, 0.0f, 1.0f);
+    G::glColor3f(0, 1, 1), G::glVertex4f(1.7f, 0.1f, 0.0f, 1.0f);
+    G::glColor3f(1, 0, 1), G::glVertex4f(0.6f, 1.6f, 0.0f, 1.0f);
+    G::glColor3f(1, 1, 1), G::glVertex4f(-0.8f, 0.3f, 0.0f, 1.0f);
+    G::glColor3f(1, 0.5f, 0), G::glVertex4f(-0.2f, 0.9f, 0.0f, 1.0f);
+    G::glColor3f(0, 0.5f, 1), G::glVertex4f(0.4f, 0.5f, 0.0f, -1.0f);
+    G::glEnd();
+}
+// A perspective frustum whose near plane cuts a quad that reaches behind
+// the eye.
+template <class G>
+void FrustumNearPlane() {
+    Black<G>();
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glFrustum(-0.1, 0.1, -0.1, 0.1, 0.1, 10.0);
+    G::glBegin(GL_QUADS);
+    G::glColor3f(1, 0, 0), G::glVertex3f(-0.5f, -0.3f, 0.5f);
+    G::glColor3f(0, 1, 0), G::glVertex3f(0.5f, -0.3f, 0.5f);
+    G::glColor3f(0, 0, 1), G::glVertex3f(0.5f, -0.3f, -3.0f);
+    G::glColor3f(1, 1, 0), G::glVertex3f(-0.5f, -0.3f, -3.0f);
+    G::glEnd();
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_MODELVIEW);
+}
+// Two user clip planes (GL 2.0 2.11) on a smooth triangle.
+template <class G>
+void UserClipPlanes() {
+    static const GLdouble a[4] = {1.0, 0.5, 0.0, 0.2}, b[4] = {-0.3, -1.0, 0.0, 0.6};
+    Black<G>();
+    G::glClipPlane(GL_CLIP_PLANE0, a);
+    G::glClipPlane(GL_CLIP_PLANE3, b);
+    G::glEnable(GL_CLIP_PLANE0);
+    G::glEnable(GL_CLIP_PLANE3);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.9f, -0.9f);
+    G::glColor3f(0, 1, 0), G::glVertex2f(0.9f, -0.7f);
+    G::glColor3f(0, 0, 1), G::glVertex2f(-0.2f, 0.9f);
+    G::glEnd();
+    G::glDisable(GL_CLIP_PLANE0);
+    G::glDisable(GL_CLIP_PLANE3);
+}
+template <class G>
+void WideLineList() {
+    Black<G>();
+    G::glLineWidth(3);
+    G::glBegin(GL_LINES);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.9f, -0.8f), G::glColor3f(0, 1, 0), G::glVertex2f(0.8f, -0.3f);
+    G::glColor3f(1, 1, 0), G::glVertex2f(-0.6f, -0.1f), G::glVertex2f(-0.3f, 0.9f);
+    G::glEnd();
+    G::glLineWidth(1);
+}
+template <class G>
+void WideLineStrip() {
+    Black<G>();
+    G::glLineWidth(4);
+    G::glBegin(GL_LINE_STRIP);
+    G::glColor3f(0, 1, 1), G::glVertex2f(0.0f, 0.0f), G::glVertex2f(0.7f, 0.2f), G::glVertex2f(0.4f, 0.85f);
+    G::glEnd();
+    G::glLineWidth(1);
+}
+template <class G>
+void StippledLines() {
+    Black<G>();
+    G::glEnable(GL_LINE_STIPPLE);
+    G::glLineStipple(1, 0x0F0F);
+    G::glColor3f(1, 1, 1);
+    G::glBegin(GL_LINE_STRIP);
+    G::glVertex2f(-0.9f, -0.8f), G::glVertex2f(0.8f, -0.5f), G::glVertex2f(0.1f, 0.3f);
+    G::glEnd();
+    G::glLineStipple(3, 0x5F3B);
+    G::glColor3f(1, 0.5f, 0);
+    G::glBegin(GL_LINES);
+    G::glVertex2f(-0.85f, 0.6f), G::glVertex2f(0.9f, 0.75f);
+    G::glVertex2f(-0.7f, -0.3f), G::glVertex2f(-0.5f, 0.9f);
+    G::glEnd();
+    G::glDisable(GL_LINE_STIPPLE);
+}
+template <class G>
+void PolygonModeLine() {
+    Black<G>();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.9f, -0.9f);
+    G::glColor3f(0, 1, 0), G::glVertex2f(0.7f, -0.6f);
+    G::glColor3f(0, 0, 1), G::glVertex2f(-0.3f, 0.8f);
+    G::glEnd();
+    G::glPolygonMode(GL_FRONT, GL_FILL);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 1, 0), G::glVertex2f(0.2f, 0.1f), G::glVertex2f(0.9f, 0.9f), G::glVertex2f(0.85f, 0.2f);
+    G::glEnd();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+template <class G>
+void PolygonModePoint() {
+    Black<G>();
+    G::glPointSize(3);
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+    G::glBegin(GL_QUADS);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.8f, -0.8f);
+    G::glColor3f(0, 1, 0), G::glVertex2f(0.6f, -0.7f);
+    G::glColor3f(0, 0, 1), G::glVertex2f(0.5f, 0.7f);
+    G::glColor3f(1, 1, 1), G::glVertex2f(-0.6f, 0.5f);
+    G::glEnd();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    G::glPointSize(1);
+}
+// A triangle drawn again on the same plane, pulled forward by polygon
+// offset so that it passes a LESS depth test; a third time, pushed back, it
+// fails. A sloped triangle is offset by the slope factor alone, a level one
+// by the units alone.
+template <class G>
+void PolygonOffsetDepth() {
+    Black<G>();
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    const auto tris = [] {
+        G::glBegin(GL_TRIANGLES);
+        G::glVertex3f(-0.9f, -0.9f, -0.4f), G::glVertex3f(0.3f, -0.6f, 0.3f), G::glVertex3f(-0.5f, 0.9f, 0.1f);
+        G::glEnd();
+    };
+    const auto level = [] {
+        G::glBegin(GL_TRIANGLES);
+        G::glVertex3f(0.1f, -0.8f, 0.25f), G::glVertex3f(0.9f, -0.7f, 0.25f), G::glVertex3f(0.6f, 0.9f, 0.25f);
+        G::glEnd();
+    };
+    G::glColor3f(0, 0, 1);
+    tris(), level();
+    G::glEnable(GL_POLYGON_OFFSET_FILL);
+    G::glColor3f(1, 0, 0);
+    G::glPolygonOffset(-1.0f, 0.0f), tris();
+    G::glPolygonOffset(0.0f, -2.0f), level();
+    G::glColor3f(0, 1, 0);
+    G::glPolygonOffset(1.0f, 0.0f), tris();
+    G::glPolygonOffset(0.0f, 2.0f), level();
+    G::glDisable(GL_POLYGON_OFFSET_FILL);
+    G::glDisable(GL_DEPTH_TEST);
+}
+template <class G>
+void PointSizes() {
+    Black<G>();
+    const float sizes[] = {1, 2, 4, 5, 7.6f};
+    for (int k = 0; k < 5; ++k) {
+        G::glPointSize(sizes[k]);
+        G::glBegin(GL_POINTS);
+        G::glColor3f(1, 0.2f * k, 0), G::glVertex2f(-0.8f + 0.35f * k, -0.5f + 0.2f * k);
+        G::glColor3f(0, 1, 0.2f * k), G::glVertex2f(-0.75f + 0.35f * k, 0.6f - 0.1f * k);
+        G::glEnd();
+    }
+    G::glPointSize(1);
+}
+// A smaller viewport and a narrower depth range, with the depth test: the
+// first triangle reaches past the viewport's sides, which clip it (the
+// window around the viewport stays black); the second lies behind the
+// first in its own range.
+template <class G>
+void ViewportDepthRange() {
+    Black<G>();
+    G::glEnable(GL_DEPTH_TEST);
+    G::glViewport(8, 4, 40, 48);
+    G::glDepthRange(0.2, 0.7);
+    G::glColor3f(1, 0, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex3f(-0.9f, -0.9f, 0.2f), G::glVertex3f(1.4f, -0.7f, 0.2f), G::glVertex3f(0.0f, 1.3f, 0.2f);
+    G::glEnd();
+    G::glDepthRange(0.0, 1.0);
+    G::glColor3f(0, 1, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex3f(-0.5f, -0.95f, 0.1f), G::glVertex3f(1.0f, 0.9f, 0.1f), G::glVertex3f(-0.95f, 0.5f, 0.1f);
+    G::glEnd();
+    G::glViewport(0, 0, kSide, kSide);
+    G::glDisable(GL_DEPTH_TEST);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -401,6 +604,29 @@ const SceneCase kScenes[] = {
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
      "coverage by the same rule; constant channels are exact, the varying may round one step apart"},
+// Clipping, user clip planes, lines, polygon modes and offset, points,
+// viewport and depth range.
+#define R7V_RASTER_SCENE(fn) &fn<MesaRaster>, &fn<BoardRaster>
+    {"clipped triangles", R7V_RASTER_SCENE(ClippedTriangles), 0, 0, 0,
+     "cut at the near, far and side planes and behind the eye: new vertices on the planes, coverage by one rule"},
+    {"frustum near plane", R7V_RASTER_SCENE(FrustumNearPlane), 0, 0, 0,
+     "a quad cut by the near plane of a perspective frustum; inputs over w on both sides"},
+    {"user clip planes", R7V_RASTER_SCENE(UserClipPlanes), 0, 0, 0,
+     "the planes cut the triangle in clip space as the view volume does"},
+    {"wide line list", R7V_RASTER_SCENE(WideLineList), 8, 8, 8,
+     "a wide segment's end columns: GL lets the width-1 line it replicates end off the diamond-exit rule"},
+    {"wide line strip", R7V_RASTER_SCENE(WideLineStrip), 8, 8, 8, "as the wide line list"},
+    {"stippled lines", R7V_RASTER_SCENE(StippledLines), 8, 8, 8,
+     "as the lines of width 1; the pattern itself is exact"},
+    {"polygon mode line", R7V_RASTER_SCENE(PolygonModeLine), 8, 8, 8, "the edges are lines of width 1"},
+    {"polygon mode point", R7V_RASTER_SCENE(PolygonModePoint), 0, 0, 0,
+     "3-pixel points at the vertices cover the same squares"},
+    {"polygon offset", R7V_RASTER_SCENE(PolygonOffsetDepth), 0, 0, 0,
+     "the offsets are far larger than the depth rounding: every pixel decided alike"},
+    {"point sizes", R7V_RASTER_SCENE(PointSizes), 0, 0, 0, "whole and fractional sizes round to the same squares"},
+    {"viewport and depth range", R7V_RASTER_SCENE(ViewportDepthRange), 0, 0, 0,
+     "both triangles clipped to the smaller viewport; the second wins by its depth range"},
+#undef R7V_RASTER_SCENE
 };
 #undef R7V_SCENE
 

@@ -160,6 +160,31 @@ TEST_F(PixelPass, TheDepthTestAndTheLaneMaskFollowTheirRegisters) {
     EXPECT_EQ(rgba(5, 18), (std::vector<int>{128, 2, 255, 4}));
 }
 
+// A primitive with a vertex outside the view volume is clipped to it (GL
+// 2.0 2.12) in the clip coordinates that the window position, 1 / w and
+// the constant block's viewport give back: the triangle's vertex at window
+// depth 1.5 (normalised depth 2) is cut where the depth reaches 1, which
+// its barycentric weight 1/2 on the column 12 gives; a line reaching past
+// the right side is cut there. The line's size in 0xF4 is its width.
+TEST_F(PixelPass, APrimitiveOutsideTheViewVolumeIsClippedToIt) {
+    Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(1, 4, 20, 0.5f, 1, kRed), Vertex(2, 20, 20, 1.5f, 1, kRed);
+    std::string why;
+    std::uint64_t n = 0;
+    ASSERT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+    // Vertex 2's weight is (x - 4) / 16 at column centre x: at most 1/2 up to column 11.
+    for (std::uint32_t x = 4; x < 20; ++x) EXPECT_EQ(Pixel(x, 19)[2], x <= 11 ? 255 : 0) << x;
+
+    SetUp();
+    st_.Apply(0x22, 0x2101), st_.Apply(0xF4, 3);
+    // From window (4, 10.5) to (48, 10.5): normalised x from -0.75 to 2.
+    Vertex(0, 4, 10.5f, 0.5f, 1, kRed), Vertex(1, 48, 10.5f, 0.5f, 1, kRed);
+    tb::Sim3dAssembly::Primitive line;
+    line.kind = tb::Sim3dAssembly::Kind::Line, line.count = 2, line.v[0] = 0, line.v[1] = 1, line.provoking = 1;
+    ASSERT_TRUE(Run({line}, 1, &why, &n)) << why;
+    EXPECT_EQ(n, 3u * 28u) << "columns 4 to 31, three rows";
+    for (std::uint32_t row = 8; row <= 12; ++row) EXPECT_EQ(Pixel(31, row)[2], row >= 9 && row <= 11 ? 255 : 0);
+}
+
 // What the pass cannot carry out is refused with its reason, and nothing is
 // written: not even the fragments shaded before a run the unit stops.
 TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
@@ -190,15 +215,21 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
              in.push_back({2, 5, false, 0x688});
          },
          "names input 2 of 2"},
-        {"a vertex beyond the far plane", [](PixelPass& t, auto&, auto&) { t.Vertex(1, 4, 20, 1.5f, 1, kRed); },
-         "needs clipping"},
-        {"a vertex behind the eye", [](PixelPass& t, auto&, auto&) { t.Vertex(2, 20, 20, 0.5f, -1, kRed); },
-         "needs clipping"},
+        {"a vertex at w = 0, infinitely far in the window",
+         [](PixelPass& t, auto&, auto&) { t.Vertex(2, 1.0f / 0.0f, 20, 0.5f, 1.0f / 0.0f, kRed); },
+         "needs clipping, which the pixel pass cannot carry out"},
+        {"a vertex outside the view volume without the constant block",
+         [](PixelPass& t, auto&, auto&) { t.st_.Apply(0x6C, 0), t.Vertex(1, 4, 20, 1.5f, 1, kRed); },
+         "without the set-up's constant block"},
         {"no draw rectangle", [](PixelPass& t, auto&, auto&) { t.st_ = tb::render::RegisterState{}; },
          "no draw rectangle"},
         {"a target format not written", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xB1, 5u << 25 | kSide); },
          "colour target format 5"},
-        {"a wide line", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF4, 4); }, "wide lines", true},
+        {"a stippled line", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xEE, 0xFFFF0F0F); }, "stippled lines", true},
+        {"a polygon mode of lines", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 100u << 25); },
+         "polygons drawn as lines"},
+        {"a polygon mode of points", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 97u << 25); },
+         "polygons drawn as points"},
         {"a unit that stops after some fragments",
          [](PixelPass&, auto&, tb::Sim3dPixelUnit& u) {
              u = [k = 0](tb::Sim3dPixelRun& run) mutable {

@@ -494,8 +494,22 @@ Image BoardDraw(const Scene& s) {
             const size_t step = p.mode == GL_LINES ? 2 : 1;
             for (size_t i = 0; i + 1 < p.verts.size(); i += step) {
                 if (p.mode == GL_LINES) st.counter = 0;  // independent segments restart the pattern
-                tb::Sim3dRaster::Line(window(p.verts[i]), window(p.verts[i + 1]), p.size, kW, kH, 1, !s.smooth, &st,
-                                      write);
+                // A segment reaching outside the view volume is cut at its planes.
+                tb::Sim3dClip::Vertex c[2];
+                for (int e = 0; e < 2; ++e) {
+                    const V& v = p.verts[i + e];
+                    const float cc[4] = {v.x, v.y, v.z, v.w}, col[4] = {v.r, v.g, v.b, v.a};
+                    for (int k = 0; k < 4; ++k) c[e].c[k] = cc[k], c[e].in[0][k] = col[k];
+                }
+                if (tb::Sim3dClip::Inside(c[0]) && tb::Sim3dClip::Inside(c[1])) {
+                    tb::Sim3dRaster::Line(window(p.verts[i]), window(p.verts[i + 1]), p.size, kW, kH, 1, !s.smooth, &st,
+                                          write);
+                } else if (tb::Sim3dClip::Line(&c[0], &c[1], 1)) {
+                    tb::Sim3dClip::Viewport vp;
+                    vp.width = kW, vp.height = kH;
+                    tb::Sim3dRaster::Line(tb::Sim3dClip::ToWindow(c[0], vp, 1), tb::Sim3dClip::ToWindow(c[1], vp, 1),
+                                          p.size, kW, kH, 1, !s.smooth, &st, write);
+                }
             }
             continue;
         }
@@ -875,6 +889,18 @@ std::vector<Scene> Scenes() {
             "the view volume cuts the triangles as GL clips, new vertices interpolated in clip space; colours at most "
             "one step apart and crossing depths within a step, a few pixels",
             4);
+    }
+    // Clipping: segments through the side, near and far planes and behind
+    // the viewer, in perspective, cut where they leave the view volume.
+    for (unsigned seed : {33u, 34u}) {
+        std::mt19937 gen(seed);
+        std::uniform_real_distribution<float> pos(-2.0f, 2.0f), unit(0.05f, 1), w(-0.6f, 2.0f);
+        std::vector<V> verts;
+        for (int i = 0; i < 40; ++i)
+            verts.push_back(
+                V{pos(gen), pos(gen), pos(gen) * 0.8f, w(gen), unit(gen), unit(gen), unit(gen), 1, 0, 0, 0});
+        prims(("clipped lines in perspective, seed " + std::to_string(seed)).c_str(), GL_LINES, verts, 1,
+              "cut ends on the planes, colours interpolated in clip space; GL lets an end differ by a fragment", 16);
     }
     // Texturing one level of the table's image: each filter and wrap mode,
     // modulated and replaced, on a quad whose coordinates run from -1.3 to

@@ -128,6 +128,23 @@ TEST_P(VertexListRoad, ASubmitterDrawsRangesOfBoundVertices) {
     for (MUINT32 m = 0; m < 11; ++m) EXPECT_EQ(PrimitiveSubmitter::PrimitiveCode(m), codes[m]) << m;
 }
 
+// GL_LINES take the wide-line code 9 (hardware type 14) while the render
+// context's line width (extended state 20, as the GL state emitter writes
+// it) is above 1, and code 1 (type 2) at width 1 (GL 2.0 3.4.2).
+TEST_P(VertexListRoad, LinesWiderThanOnePixelTakeTheWideLineType) {
+    Start();
+    for (const float width : {3.0f, 1.0f}) {
+        SCOPED_TRACE(width);
+        MUINT32 bits;
+        memcpy(&bits, &width, 4);
+        record.Context()->SetExtendedState(20, bits);
+        Draw(1, 4);  // GL_LINES
+        buffer->Submit();
+        EXPECT_FALSE(link->DeviceError());
+        EXPECT_EQ(record.Context()->DrawSetup()->uiPrimitiveType & 15, width > 1 ? 14u : 2u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRequesters, VertexListRoad, ::testing::Values(Mode::Direct, Mode::Kernel),
                          rsroad::ModeName);
 

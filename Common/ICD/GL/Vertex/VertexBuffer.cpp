@@ -575,6 +575,12 @@ RsDrawObject* LinkVertexBufferDevice::FindResource(MUINT32 uiHandle) {
 
 bool LinkVertexBufferDevice::SubmissionFailed() { return m_poLink == nullptr || m_poLink->DeviceError(); }
 
+GLfloat LinkVertexBufferDevice::LineWidth() {
+    const RsContext* poContext = m_poRecord != nullptr ? m_poRecord->Context() : nullptr;
+    const RasterGroup* poRaster = poContext != nullptr ? poContext->Raster() : nullptr;
+    return poRaster != nullptr ? poRaster->fLineWidth : 1.0f;
+}
+
 void LinkVertexBufferDevice::SetPrimitiveCode(MUINT32 uiCode) {
     if (m_poRecord != nullptr) m_poRecord->SetPrimitiveMode(uiCode);
 }

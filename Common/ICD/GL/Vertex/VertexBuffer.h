@@ -267,7 +267,9 @@ public:
     void SubmitPrimitiveList(MUINT32 uiVertexOffset, MUINT32 uiMirrorOffset, const MUINT32* puiList) override;
     RsDrawObject* FindResource(MUINT32 uiHandle) override;
     bool SubmissionFailed() override;
-    GLfloat LineWidth() override { return m_fLineWidth; }
+    // The render context's line width (render state 20, as the GL state
+    // emitter last wrote it): GL_LINES wider than 1 take the wide-line code.
+    GLfloat LineWidth() override;
     GLenum DrawBuffer0() override { return m_eDrawBuffer; }
     void NoteFrontBufferRendered() override { m_ucFrontRendered = 1; }
     void SetPrimitiveCode(MUINT32 uiCode) override;
@@ -283,7 +285,6 @@ public:
                          MUINT32 uiIndexHandle, MUINT32 uiIndexSize) override;
     void DrawListGeometry(MUINT32 uiListBuffer, MUINT32 uiConstantOffset, MUINT32 uiConstantHandle) override;
 
-    GLfloat m_fLineWidth = 1.0f;
     GLenum m_eDrawBuffer = 0x405;  // GL_BACK
     MUINT8 m_ucFrontRendered = 0;
 
