@@ -309,8 +309,9 @@ private:
 //   - 0x70 + u: bits 0-2 the coordinate source, bit 3 the coordinate mode
 //     (0: the interpolated input at place `source` of the program's input
 //     table; 1: a value an earlier program of the set computed), bits 8-11
-//     the texture kind (0: the unit samples nothing; 3: a two-dimensional
-//     sample at the coordinates as they are).
+//     the texture kind (0: the unit samples nothing; 1, and 3 for an
+//     RGB-like texture: a two-dimensional sample at the coordinates as they
+//     are).
 //   - 0x78 the texture's board address, 0x79 its location word (width in
 //     bits 0-15, layout in bits 16-18, format in bits 25-31, as a colour
 //     target's) and 0x7A its height in bits 0-15, the images addressed as
@@ -323,7 +324,8 @@ private:
 //     border's half texel, 7 clamp to the border).
 //   - 0x7D the level-of-detail clamp (0x1FF << 19 when none applies), 0x80,
 //     0x81, 0x7E and 0x7F the border colour's red, green, blue and alpha,
-//     0x82-0x85 a stage matrix, 0x87 the format conversion.
+//     0x82-0x85 a stage matrix, 0x87 the format conversion (bits 0-1) and
+//     the fill of channels the format lacks (bit 2).
 // A unit's sample reaches the pixel program in general registers 4u and
 // 4u + 2, all four channels in each, before its words run. Whatever the
 // board does not sample refuses the pass with the register and its value
@@ -382,7 +384,8 @@ public:
             *why = b;
             return false;
         };
-        if (t.Kind() != 3) return refuse("a texture kind the board does not sample", 0x70 + u, t.control);
+        if (t.Kind() != 1 && t.Kind() != 3)
+            return refuse("a texture kind the board does not sample", 0x70 + u, t.control);
         if ((t.control & 8) != 0)
             return refuse("coordinates computed by an earlier program are not modelled", 0x70 + u, t.control);
         if ((t.control & 0xFFFFF0F0u) != 0) return refuse("control bits the board does not model", 0x70 + u, t.control);
@@ -399,7 +402,10 @@ public:
             return refuse("anisotropy or a comparison", 0x7C, c);
         if (t.Written(0x7D) && t.Reg(0x7D) != 0x1FFu << 19 && t.Reg(0x7D) != 0)
             return refuse("a level-of-detail clamp", 0x7D, t.Reg(0x7D));
-        if (t.Written(0x87) && t.Reg(0x87) != 0) return refuse("a format conversion", 0x87, t.Reg(0x87));
+        // 0x87 bits 0-1 a format conversion; bit 2 fills the channels the
+        // texel format lacks, which the four-channel formats read here do
+        // not.
+        if (t.Written(0x87) && (t.Reg(0x87) & ~4u) != 0) return refuse("a format conversion", 0x87, t.Reg(0x87));
         Sim3dTexture::Sampler sm;
         sm.filter = mag == 2 ? Sim3dTexture::Filter::Linear : Sim3dTexture::Filter::Nearest;
         Sim3dTexture::Wrap* wraps[3] = {&sm.s, &sm.t, &sm.r};
@@ -419,7 +425,14 @@ public:
         // 32-bit texels of byte channels: format 100 red, green, blue and
         // alpha in memory order (a GL_RGBA image lands byte for byte), 120
         // blue, green, red and alpha (the colour targets' order).
-        if (s.format != 100 && s.format != 120) return refuse("a texel format the board does not read", 0x79, w1);
+        if (s.format != 100 && s.format != 120) {
+            std::snprintf(b, sizeof b,
+                          "texture unit %u: texel format %u, which the board does not read (the image at 0x%08X, "
+                          "0x79 0x%08X, 0x7A 0x%08X)",
+                          u, s.format, t.Reg(0x78), w1, w2);
+            *why = b;
+            return false;
+        }
         const std::uint32_t width = s.widthField, height = s.height;
         if (width == 0 || height == 0 || width > 8192 || height > 8192)
             return refuse("an image of no texels or past 8192", 0x7A, w2);
