@@ -364,6 +364,152 @@ void GlslUniformVectors() {
         {{"tint", {0.2f, 0.4f, 0.6f, 0.8f}}, {"shift", {0.1f, 0.3f, 0.5f, 0.7f}}});
 }
 
+// Texturing scenes: the calls they add to the table's, for both sides.
+struct MesaTex : Mesa {
+    static constexpr auto glTexEnvfv = &::glTexEnvfv;
+    static constexpr auto glTexParameterfv = &::glTexParameterfv;
+};
+struct BoardTex : Board {
+    static constexpr auto glTexEnvfv = &GLEntry::glTexEnvfv;
+    static constexpr auto glTexParameterfv = &GLEntry::glTexParameterfv;
+};
+
+// A 4 x 4 RGBA image whose channels all differ between texels, alpha too.
+const GLubyte* Texels4x4() {
+    static const std::vector<GLubyte> v = [] {
+        std::vector<GLubyte> t(4 * 4 * 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                GLubyte* e = &t[4 * (4 * y + x)];
+                e[0] = GLubyte(60 * x + 15), e[1] = GLubyte(70 * y + 10), e[2] = GLubyte(255 - 50 * (x + y)),
+                e[3] = GLubyte(255 - 40 * x);
+            }
+        return t;
+    }();
+    return v.data();
+}
+// A texture of the image, its filters and wrap modes, bound and enabled.
+template <class G>
+GLuint Texture4x4(GLint filter, GLint wrapS, GLint wrapT, GLint env) {
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, Texels4x4());
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env);
+    G::glEnable(GL_TEXTURE_2D);
+    return name;
+}
+// A quad over window x0..x1, y0..y1 (clip coordinates) with texture
+// coordinates s0..s1, t0..t1.
+template <class G>
+void TexturedRect(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) {
+    G::glBegin(GL_QUADS);
+    G::glTexCoord2f(s0, t0), G::glVertex2f(x0, y0);
+    G::glTexCoord2f(s1, t0), G::glVertex2f(x1, y0);
+    G::glTexCoord2f(s1, t1), G::glVertex2f(x1, y1);
+    G::glTexCoord2f(s0, t1), G::glVertex2f(x0, y1);
+    G::glEnd();
+}
+template <class G>
+void EndTexture(GLuint name) {
+    G::glDisable(GL_TEXTURE_2D);
+    G::glDeleteTextures(1, &name);
+}
+
+// Linear filtering magnified, s clamped to the edge and t repeated, with
+// coordinates from -0.5 to 1.5; then nearest with both clamped to the edge.
+template <class G>
+void TextureWrapAndFilter() {
+    Black<G>();
+    GLuint name = Texture4x4<G>(GL_LINEAR, GL_CLAMP_TO_EDGE, GL_REPEAT, GL_REPLACE);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.1f, -0.5f, -0.5f, 1.5f, 1.5f);
+    EndTexture<G>(name);
+    name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_REPLACE);
+    TexturedRect<G>(-0.9f, 0.2f, 0.9f, 0.9f, -0.75f, -0.3f, 1.75f, 1.3f);
+    EndTexture<G>(name);
+}
+// Mirrored repeat and clamp to a border colour.
+template <class G>
+void TextureMirrorAndBorder() {
+    Black<G>();
+    GLuint name = Texture4x4<G>(GL_NEAREST, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT, GL_REPLACE);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, -0.05f, -1.0f, -1.0f, 2.0f, 2.0f);
+    EndTexture<G>(name);
+    name = Texture4x4<G>(GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, GL_REPLACE);
+    const GLfloat border[4] = {0.2f, 0.6f, 1.0f, 0.4f};
+    G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    TexturedRect<G>(-0.9f, 0.05f, 0.9f, 0.9f, -0.5f, -0.5f, 1.5f, 1.5f);
+    EndTexture<G>(name);
+}
+// Each texture environment mode on a quad of its own, over a colour with
+// an alpha below 1 (BLEND with an environment colour).
+template <class G>
+void TextureEnvModes() {
+    Black<G>();
+    const GLint modes[5] = {GL_MODULATE, GL_REPLACE, GL_DECAL, GL_BLEND, GL_ADD};
+    const GLfloat envColour[4] = {0.1f, 0.9f, 0.3f, 0.5f};
+    for (int k = 0; k < 5; ++k) {
+        const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, modes[k]);
+        G::glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
+        G::glColor4f(0.8f, 0.6f, 0.4f, 0.7f);
+        const float y0 = -0.95f + 0.38f * k;
+        TexturedRect<G>(-0.9f, y0, 0.9f, y0 + 0.3f, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
+    G::glColor4f(1, 1, 1, 1);
+}
+// Luminance, alpha and luminance-alpha images, modulated.
+template <class G>
+void TextureLuminanceAlpha() {
+    Black<G>();
+    static const GLubyte bytes[32] = {0,   40,  80,  120, 160, 200, 240, 255, 30,  60,  90,  120, 150, 180, 210, 250,
+                                      255, 200, 150, 100, 50,  0,   25,  75,  125, 175, 225, 5,   15,  35,  55,  95};
+    const GLenum formats[3] = {GL_LUMINANCE, GL_ALPHA, GL_LUMINANCE_ALPHA};
+    G::glColor4f(0.9f, 0.5f, 0.7f, 1.0f);
+    for (int k = 0; k < 3; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(formats[k]), 4, 4, 0, formats[k], GL_UNSIGNED_BYTE, bytes);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        G::glEnable(GL_TEXTURE_2D);
+        const float y0 = -0.9f + 0.6f * k;
+        TexturedRect<G>(-0.9f, y0, 0.9f, y0 + 0.5f, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
+    G::glColor4f(1, 1, 1, 1);
+}
+// Trilinear filtering over a mipmap chain, minified.
+template <class G>
+void TextureTrilinear() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> level(16 * 16 * 4);
+    for (int l = 0, n = 16; n >= 1; ++l, n /= 2) {
+        for (int i = 0; i < n * n; ++i) {
+            GLubyte* e = &level[4 * i];
+            e[0] = GLubyte(50 * l), e[1] = GLubyte(255 - 50 * l), e[2] = GLubyte((i * 37) & 255), e[3] = 255;
+        }
+        G::glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 3, 3);
+    EndTexture<G>(name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -401,6 +547,18 @@ const SceneCase kScenes[] = {
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
      "coverage by the same rule; constant channels are exact, the varying may round one step apart"},
+// Texturing: each texture sampled by the board's texture units.
+#define R7V_TEX_SCENE(fn) &fn<MesaTex>, &fn<BoardTex>
+    {"texture wrap and filter", R7V_TEX_SCENE(TextureWrapAndFilter), 0, 0, 0,
+     "nearest texels by GL's rules are exact; linear weights may round one step apart"},
+    {"texture mirror and border", R7V_TEX_SCENE(TextureMirrorAndBorder), 0, 0, 0,
+     "nearest texels and the border colour are exact"},
+    {"texture environment modes", R7V_TEX_SCENE(TextureEnvModes), 0, 0, 0, "each mode's products round alike"},
+    {"luminance and alpha textures", R7V_TEX_SCENE(TextureLuminanceAlpha), 0, 0, 0,
+     "texels expand to their channels exactly"},
+    {"trilinear mipmaps", R7V_TEX_SCENE(TextureTrilinear), 0, 0, 0,
+     "whole levels of distinct colours; level blends may round one step apart"},
+#undef R7V_TEX_SCENE
 };
 #undef R7V_SCENE
 
