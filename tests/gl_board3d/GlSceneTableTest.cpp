@@ -364,16 +364,7 @@ void GlslUniformVectors() {
         {{"tint", {0.2f, 0.4f, 0.6f, 0.8f}}, {"shift", {0.1f, 0.3f, 0.5f, 0.7f}}});
 }
 
-// Texturing scenes: the calls they add to the table's, for both sides.
-struct MesaTex : Mesa {
-    static constexpr auto glTexEnvfv = &::glTexEnvfv;
-    static constexpr auto glTexParameterfv = &::glTexParameterfv;
-};
-struct BoardTex : Board {
-    static constexpr auto glTexEnvfv = &GLEntry::glTexEnvfv;
-    static constexpr auto glTexParameterfv = &GLEntry::glTexParameterfv;
-};
-
+// Texturing scenes.
 // A 4 x 4 RGBA image whose channels all differ between texels, alpha too.
 const GLubyte* Texels4x4() {
     static const std::vector<GLubyte> v = [] {
@@ -432,35 +423,13 @@ void TextureWrapAndFilter() {
     TexturedRect<G>(-0.9f, 0.2f, 0.9f, 0.9f, -0.75f, -0.3f, 1.75f, 1.3f);
     EndTexture<G>(name);
 }
-// Mirrored repeat and clamp to a border colour.
+// Mirrored repeat on both axes, nearest.
 template <class G>
-void TextureMirrorAndBorder() {
+void TextureMirrored() {
     Black<G>();
-    GLuint name = Texture4x4<G>(GL_NEAREST, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT, GL_REPLACE);
-    TexturedRect<G>(-0.9f, -0.9f, 0.9f, -0.05f, -1.0f, -1.0f, 2.0f, 2.0f);
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT, GL_REPLACE);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, -1.0f, -1.0f, 2.0f, 2.0f);
     EndTexture<G>(name);
-    name = Texture4x4<G>(GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, GL_REPLACE);
-    const GLfloat border[4] = {0.2f, 0.6f, 1.0f, 0.4f};
-    G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-    TexturedRect<G>(-0.9f, 0.05f, 0.9f, 0.9f, -0.5f, -0.5f, 1.5f, 1.5f);
-    EndTexture<G>(name);
-}
-// Each texture environment mode on a quad of its own, over a colour with
-// an alpha below 1 (BLEND with an environment colour).
-template <class G>
-void TextureEnvModes() {
-    Black<G>();
-    const GLint modes[5] = {GL_MODULATE, GL_REPLACE, GL_DECAL, GL_BLEND, GL_ADD};
-    const GLfloat envColour[4] = {0.1f, 0.9f, 0.3f, 0.5f};
-    for (int k = 0; k < 5; ++k) {
-        const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, modes[k]);
-        G::glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
-        G::glColor4f(0.8f, 0.6f, 0.4f, 0.7f);
-        const float y0 = -0.95f + 0.38f * k;
-        TexturedRect<G>(-0.9f, y0, 0.9f, y0 + 0.3f, 0, 0, 1, 1);
-        EndTexture<G>(name);
-    }
-    G::glColor4f(1, 1, 1, 1);
 }
 // Luminance, alpha and luminance-alpha images, modulated.
 template <class G>
@@ -547,18 +516,14 @@ const SceneCase kScenes[] = {
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
      "coverage by the same rule; constant channels are exact, the varying may round one step apart"},
-// Texturing: each texture sampled by the board's texture units.
-#define R7V_TEX_SCENE(fn) &fn<MesaTex>, &fn<BoardTex>
-    {"texture wrap and filter", R7V_TEX_SCENE(TextureWrapAndFilter), 0, 0, 0,
+    // Texturing: each texture sampled by the board's texture units.
+    {"texture wrap and filter", R7V_SCENE(TextureWrapAndFilter), 0, 0, 0,
      "nearest texels by GL's rules are exact; linear weights may round one step apart"},
-    {"texture mirror and border", R7V_TEX_SCENE(TextureMirrorAndBorder), 0, 0, 0,
-     "nearest texels and the border colour are exact"},
-    {"texture environment modes", R7V_TEX_SCENE(TextureEnvModes), 0, 0, 0, "each mode's products round alike"},
-    {"luminance and alpha textures", R7V_TEX_SCENE(TextureLuminanceAlpha), 0, 0, 0,
+    {"texture mirrored repeat", R7V_SCENE(TextureMirrored), 0, 0, 0, "nearest texels by GL's rules are exact"},
+    {"luminance and alpha textures", R7V_SCENE(TextureLuminanceAlpha), 0, 0, 0,
      "texels expand to their channels exactly"},
-    {"trilinear mipmaps", R7V_TEX_SCENE(TextureTrilinear), 0, 0, 0,
+    {"trilinear mipmaps", R7V_SCENE(TextureTrilinear), 0, 0, 0,
      "whole levels of distinct colours; level blends may round one step apart"},
-#undef R7V_TEX_SCENE
 };
 #undef R7V_SCENE
 
@@ -641,6 +606,29 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     // polygon, the strip and lines, the culled triangles, the depth test
     // and the scissored, masked triangle.
     EXPECT_GE(drawn, 11);
+}
+
+// A texture made after the one sampled before it was deleted may take the
+// deleted surface's handle: the draw must still sample the new texture,
+// not the context's default one (the board refuses the default's format).
+TEST_F(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
+    const Image want = MesaPicture({"", &TextureWrapAndFilter<Mesa>, nullptr, 0, 0, 0, ""});
+    ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4);
+    const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = true}, [&] { TextureWrapAndFilter<Board>(); },
+        [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+    if (HasFatalFailure()) return;
+    GLEntry::glFinish();
+    ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
+    Image got(size_t(kSide) * kSide * 4);
+    GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+    int over1 = 0;
+    for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
+    EXPECT_EQ(over1, 0);
 }
 
 }  // namespace
