@@ -456,6 +456,21 @@ void TextureLuminanceAlpha() {
     }
     G::glColor4f(1, 1, 1, 1);
 }
+// One texture environment mode on a quad, over a colour with an alpha
+// below 1.
+template <class G, GLint kMode>
+void TextureEnv() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, kMode);
+    G::glColor4f(0.8f, 0.6f, 0.4f, 0.7f);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    EndTexture<G>(name);
+    G::glColor4f(1, 1, 1, 1);
+}
+template <class G>
+void TextureModulate() {
+    TextureEnv<G, GL_MODULATE>();
+}
 // Trilinear filtering over a mipmap chain, minified.
 template <class G>
 void TextureTrilinear() {
@@ -522,6 +537,7 @@ const SceneCase kScenes[] = {
     {"texture mirrored repeat", R7V_SCENE(TextureMirrored), 0, 0, 0, "nearest texels by GL's rules are exact"},
     {"luminance and alpha textures", R7V_SCENE(TextureLuminanceAlpha), 0, 0, 0,
      "texels expand to their channels exactly"},
+    {"texture modulate", R7V_SCENE(TextureModulate), 0, 0, 0, "texel times colour rounds alike"},
     {"trilinear mipmaps", R7V_SCENE(TextureTrilinear), 0, 0, 0,
      "whole levels of distinct colours; level blends may round one step apart"},
 };
