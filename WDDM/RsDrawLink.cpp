@@ -319,6 +319,14 @@ MBOOL RsDrawObject::GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, M
     return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord, nullptr) != 0 ? MTRUE : MFALSE;
 }
 
+MBOOL RsDrawObject::GetLocationWords(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord1, MUINT32* puiWord2) {
+    *poOut = kDefaultSurfaceAddress;
+    *puiWord1 = *puiWord2 = 0;
+    RsTexture* t = Texture();
+    RsSurface* s = t != nullptr ? t->GetSubresourceSurface(0) : nullptr;
+    return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord1, puiWord2) != 0 ? MTRUE : MFALSE;
+}
+
 DmaTagRecord* RsDrawObject::GetTagRecord() {
     if (RsStreamBuffer* b = Stream()) return &b->Resource();
     if (RsTexture* t = Texture()) {

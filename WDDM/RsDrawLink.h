@@ -51,6 +51,7 @@ public:
     MBOOL GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) override;
     // Textures (their first image) and depth buffers.
     MBOOL GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord) override;
+    MBOOL GetLocationWords(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord1, MUINT32* puiWord2) override;
     DmaTagRecord* GetTagRecord() override;
     void StampTag(MUINT64 ullTag, MUINT32 bWritten, MUINT32) override;
     MUINT64 GetTagValue(MUINT32 uiEngine) override;

@@ -94,6 +94,10 @@ public:
         *levels = 0x3FF;
         return MTRUE;
     }
+    MBOOL GetLocationWords(MUINT32* w1, MUINT32* w2) override {
+        *w1 = 0xF0010020, *w2 = 0x00010010;
+        return MTRUE;
+    }
 };
 
 // A pixel program with two samplers, refreshed as before every draw whose

@@ -100,6 +100,13 @@ public:
     // word (pitch, mode, large-tile bit, register format), the word the
     // target registers take. 0 when the resource has no such location.
     virtual MBOOL GetLocationWord(MUINT32, SurfaceAddress*, MUINT32*) { return MFALSE; }
+    // The same location with both of its words: the first as above, the
+    // second the height (bits 0-15) and depth fields, the words a texture
+    // unit's registers 0x79 and 0x7A take. The default knows no second word.
+    virtual MBOOL GetLocationWords(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord1, MUINT32* puiWord2) {
+        *puiWord2 = 0;
+        return GetLocationWord(uiSelector, poOut, puiWord1);
+    }
     // The tag record the command-stream writer lists the resource by.
     virtual DmaTagRecord* GetTagRecord() { return nullptr; }
 

@@ -54,6 +54,10 @@ public:
     virtual MUINT32 GetRegisterFormat() = 0;
     // Mode 2: the address with its kind, the attributes and the level range.
     virtual MBOOL GetSurfaceAddress(SurfaceAddress* poAddress, MUINT32* puiAttributes, MUINT32* puiLevels) = 0;
+    // The same location's two words (the texture's width, layout and
+    // register format; its height and depth), which a texture unit needs to
+    // read the image at all; false when the resource has none.
+    virtual MBOOL GetLocationWords(MUINT32* puiWord1, MUINT32* puiWord2) = 0;
     virtual MUINT32 GetAlias() { return 0; }
 };
 
@@ -88,6 +92,7 @@ struct SamplerSlot {
     MUINT32 uiCoordinateSource, uiCoordinateMode, uiTextureKind, uiStateBit, uiControlBits;
     MUINT32 auiFilterCode[3], uiKernelShape, bKernelAddress;
     SurfaceAddress oAddress;
+    MUINT32 auiLocation[2];  // the texture's location words (registers 0x79 and 0x7A)
     MUINT32 uiLevels, uiAttributes, uiAttributeField;
     MUINT32 uiConversion, auiConversionMask[2], bFormatChannel;
     LodFields oLod;

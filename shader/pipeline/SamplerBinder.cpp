@@ -107,6 +107,7 @@ MBOOL SamplerBinder::Update() {
         uiFormat = res->GetFormatCode();
         MUINT32 attr = 0, levels = 0;
         if (!res->GetSurfaceAddress(&s.oAddress, &attr, &levels)) return MFALSE;
+        if (!res->GetLocationWords(&s.auiLocation[0], &s.auiLocation[1])) return MFALSE;
         s.uiLevels = levels & 0x3FF;
         if ((a1 & (1u << 16)) || attr != uiRememberedAttributes) {
             uiRememberedAttributes = attr;
@@ -275,6 +276,8 @@ void WriteSamplerUnit(const SamplerSlot& s, HwStateGroup2* u) {
             (s.uiControlBits & 15) << 16 | (s.bCompare & 1) << 20,
         0);
     set(u->oTexture, s.oAddress, 1);
+    set(u->uiReg79, s.auiLocation[0], 1);
+    set(u->uiReg7A, s.auiLocation[1], 1);
     set(u->uiReg7C,
         (u->uiReg7C & 0x1E00u) | (s.auiFilterCode[0] & 7) | (s.auiFilterCode[1] & 15) << 3 |
             (s.auiFilterCode[2] & 3) << 7 | (s.uiAnisotropy & 3) << 13 | (s.bBorderMode & 1) << 15 |

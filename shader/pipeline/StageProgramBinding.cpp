@@ -39,6 +39,11 @@ struct StageProgramBinding::BoundSampler {
             *puiLevels = poTexture->GetCountValue();
             return poTexture->GetAddress(0, poAddress);
         }
+        // Mode 2's location (the selector a sampled texture is read by).
+        MBOOL GetLocationWords(MUINT32* puiWord1, MUINT32* puiWord2) override {
+            SurfaceAddress a{};
+            return poTexture->GetLocationWords(2, &a, puiWord1, puiWord2);
+        }
     };
     View oView;
 };

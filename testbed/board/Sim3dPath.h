@@ -299,6 +299,7 @@ public:
     void Observe(std::uint8_t reg, std::uint32_t value) {
         constants_.Observe(reg, value);
         unitConstants_.Observe(reg, value);
+        textureUnits_.Observe(reg, value);
         if (reg == 0x28) streamWords_ = 0, interpolators_.clear();
         // The unit 0x78-0x7A load: the one 0xF0 bits 13-14 select, or with
         // its bit 15 (no switch) set the one whose 0x70 + u came last.
@@ -481,7 +482,7 @@ public:
             if (!Sim3dPixelPass::Run(
                     st, primitives_, first, last, elements, inputs, program_.words, pixelUnit_,
                     [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); }, memory,
-                    memConfig, &why, &fragments)) {
+                    memConfig, &why, &fragments, &textureUnits_)) {
                 reason_ = what + ": the pixel pass was not carried out: " + why;
                 return Result::Undrawn;
             }
@@ -760,6 +761,7 @@ private:
     Sim3dUnitConstants unitConstants_;
     Sim3dLinkUnit linkUnits_[4];
     bool unwrittenStore_ = false;  // a vertex pass was refused since the last pixel pass
+    Sim3dTextureUnits textureUnits_;
     std::uint32_t unitSelect_ = 0;
     bool noSwitch_ = false;
     Sim3dShaderUnit unit_;

@@ -33,6 +33,11 @@
 //     board gives the value interpolated at the fragment's centre, so the
 //     gradient terms are zeros (negative zeros, which keep the value's
 //     sign).
+//   - the texture units (Sim3dTextureUnits, registers 0x70-0x87): a unit
+//     whose control word names a texture kind samples its image at the
+//     input of its coordinate source's place and fills registers 4u and
+//     4u + 2 before the words run; that place is then no input of the
+//     program's own, whose input j is the j-th place no unit takes.
 //   - the colour: register 17 of the pixel stage, all four channels.
 //
 // The output stage: the depth test against the depth buffer of 0xB8 and
@@ -63,6 +68,7 @@
 #include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dRaster.h"
 #include "testbed/board/Sim3dTarget.h"
+#include "testbed/board/Sim3dTexture.h"
 #include "testbed/render/PacketDecode.h"
 
 namespace tb {
@@ -77,6 +83,10 @@ struct Sim3dPixelRun {
     const std::vector<std::uint64_t>* words = nullptr;
     std::function<bool(std::uint32_t code, std::uint32_t* channels)> input;
     std::function<bool(std::uint32_t reg, std::uint32_t* lanes)> constant;
+    // General registers the texture units fill before the words run, all
+    // four channels.
+    std::uint32_t preload[kRegisters][4] = {};
+    bool preloaded[kRegisters] = {};
     std::uint32_t reg[kRegisters][4] = {};
     unsigned written[kRegisters] = {};
     std::string error;
@@ -134,7 +144,7 @@ public:
                     const std::vector<Input>& descriptors, const std::vector<std::uint64_t>& words,
                     const Sim3dPixelUnit& unit, const std::function<bool(std::uint32_t, std::uint32_t*)>& constant,
                     const Sim3dAssembly::Access& memory, std::uint32_t memConfig, std::string* why,
-                    std::uint64_t* fragments) {
+                    std::uint64_t* fragments, const Sim3dTextureUnits* textures = nullptr) {
         char b[200];
         if (!unit) {
             *why = "no pixel shader unit model attached";
@@ -174,6 +184,46 @@ public:
                 *why = "a primitive of no known kind";
                 return false;
             }
+        // The texture units that sample: each reads its coordinates from
+        // the input at its coordinate source's place, which is then no
+        // input of the program's own (the program's input j is the j-th
+        // place of the table that no unit takes).
+        struct Sampling {
+            std::uint32_t unit = 0;
+            std::size_t input = 0;
+            Sim3dTextureUnits::Bound bound;
+        };
+        std::vector<Sampling> sampling;
+        std::uint32_t taken = 0;  // bit p: place p is a unit's coordinates
+        for (std::uint32_t u = 0; textures != nullptr && u < Sim3dTextureUnits::kUnits; ++u) {
+            if (!textures->At(u).Samples()) continue;
+            Sampling sa;
+            sa.unit = u;
+            std::string sub;
+            if (!textures->Bind(u, memConfig, memory, &sa.bound, &sub)) {
+                *why = sub;
+                return false;
+            }
+            std::size_t k = 0;
+            while (k < inputs.size() && inputs[k].slot != sa.bound.source) ++k;
+            if (k == inputs.size()) {
+                std::snprintf(b, sizeof b,
+                              "texture unit %u takes its coordinates from input %u, which no interpolator "
+                              "descriptor gives",
+                              u, sa.bound.source);
+                *why = b;
+                return false;
+            }
+            sa.input = k;
+            taken |= 1u << sa.bound.source;
+            sampling.push_back(std::move(sa));
+        }
+        // The program's input j of each table place.
+        const auto place = [taken](std::uint32_t slot) {
+            std::uint32_t below = 0;
+            for (std::uint32_t p = 0; p < slot; ++p) below += (taken >> p) & 1;
+            return slot - below;
+        };
         bool points = false, lines = false;
         for (const Sim3dAssembly::Primitive& p : primitives)
             points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
@@ -349,7 +399,7 @@ public:
                 // 0 and 2 the value, 4 and 5 its gradients.
                 if (c != 0 && c != 2 && c != 4 && c != 5) return false;
                 for (std::size_t k = 0; k < inputs.size(); ++k) {
-                    if (inputs[k].slot != j) continue;
+                    if (((taken >> inputs[k].slot) & 1) != 0 || place(inputs[k].slot) != j) continue;
                     if (c >= 4)
                         for (int i = 0; i < 4; ++i) ch[i] = 0x80000000u;
                     else
@@ -358,6 +408,21 @@ public:
                 }
                 return false;
             };
+            // Each unit's sample at the fragment's coordinates, into
+            // registers 4u and 4u + 2. The minification and magnification
+            // filters are one (Bind), so no level of detail is needed.
+            for (const Sampling& sa : sampling) {
+                float texel[4];
+                const float* c = f.in[sa.input];
+                if (!Sim3dTexture::Sample(sa.bound.texture, c[0], c[1], 0, 0, 0, 0, texel)) {
+                    stopped = "texture unit " + std::to_string(sa.unit) + " has no texels";
+                    return;
+                }
+                for (const std::uint32_t r : {4 * sa.unit, 4 * sa.unit + 2}) {
+                    std::memcpy(run.preload[r], texel, 16);
+                    run.preloaded[r] = true;
+                }
+            }
             if (!unit(run)) {
                 stopped = "fragment (" + std::to_string(f.x) + ", " + std::to_string(f.y) +
                           "): the shader unit stopped: " + run.error;

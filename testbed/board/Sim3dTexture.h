@@ -19,6 +19,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testbed/board/Sim2dEngine.h"
 
 namespace tb {
 
@@ -292,6 +299,186 @@ private:
         for (int ch = 0; ch < 3; ++ch) out[ch] = rgb[ch] / 255.0f;
         out[3] = alpha / 255.0f;
     }
+};
+
+// The texture units of the pixel pass as their registers give them. Unit u's
+// control word is register 0x70 + u; registers 0x78 to 0x87 load the unit
+// register 0xF0 selects: its bits 13-14, or, with its bit 31 set (no unit
+// switching), the unit whose 0x70 + u (or auxiliary 0x74 + u) was written
+// last. A unit's registers:
+//   - 0x70 + u: bits 0-2 the coordinate source, bit 3 the coordinate mode
+//     (0: the interpolated input at place `source` of the program's input
+//     table; 1: a value an earlier program of the set computed), bits 8-11
+//     the texture kind (0: the unit samples nothing; 1, and 3 for an
+//     RGB-like texture: a two-dimensional sample at the coordinates as they
+//     are).
+//   - 0x78 the texture's board address, 0x79 its location word (width in
+//     bits 0-15, layout in bits 16-18, format in bits 25-31, as a colour
+//     target's) and 0x7A its height in bits 0-15, the images addressed as
+//     the 2D engine addresses its surfaces.
+//   - 0x7C the filters and address modes: bits 0-2 the magnification
+//     filter, 3-6 the minification filter (0 nearest, 2 linear), 7-8 the
+//     mipmap filter (0 none), 13-14 anisotropy, 15 the border mode, 16-18
+//     the comparison, 22-24, 25-27 and 28-30 the address modes of s, t and
+//     r (0 repeat, 1 clamp to the edge, 4 mirrored repeat, 6 clamp into the
+//     border's half texel, 7 clamp to the border).
+//   - 0x7D the level-of-detail clamp (0x1FF << 19 when none applies), 0x80,
+//     0x81, 0x7E and 0x7F the border colour's red, green, blue and alpha,
+//     0x82-0x85 a stage matrix, 0x87 the format conversion (bits 0-1) and
+//     the fill of channels the format lacks (bit 2).
+// A unit's sample reaches the pixel program in general registers 4u and
+// 4u + 2, all four channels in each, before its words run. Whatever the
+// board does not sample refuses the pass with the register and its value
+// named: mipmaps, comparisons, anisotropy, conversions, other kinds and
+// formats.
+class Sim3dTextureUnits {
+public:
+    static constexpr std::uint32_t kUnits = 4;
+    struct Unit {
+        std::uint32_t control = 0;
+        std::uint32_t reg[16] = {};  // 0x78 to 0x87
+        bool set[16] = {};
+        bool controlSet = false;
+        std::uint32_t Reg(std::uint32_t r) const { return reg[r - 0x78]; }
+        bool Written(std::uint32_t r) const { return set[r - 0x78]; }
+        std::uint32_t Kind() const { return (control >> 8) & 15; }
+        bool Samples() const { return controlSet && Kind() != 0; }
+    };
+
+    void Observe(std::uint8_t reg, std::uint32_t value) {
+        if (reg >= 0x70 && reg <= 0x77) {
+            last_ = reg - 0x70;  // 4 to 7: an auxiliary unit
+            if (reg <= 0x73) units_[reg - 0x70].control = value, units_[reg - 0x70].controlSet = true;
+            return;
+        }
+        if (reg == 0xF0) {
+            select_ = value;
+            return;
+        }
+        if (reg < 0x78 || reg > 0x87) return;
+        const std::uint32_t u = (select_ >> 31) != 0 ? last_ : (select_ >> 13) & 3;
+        if (u >= kUnits) return;  // an auxiliary unit's surface
+        units_[u].reg[reg - 0x78] = value;
+        units_[u].set[reg - 0x78] = true;
+    }
+    const Unit& At(std::uint32_t u) const { return units_[u]; }
+
+    // A unit's texture as the pass samples it: its texels copied out of
+    // board memory (so tiled images are read through their layout once),
+    // its filters and wrap modes.
+    struct Bound {
+        std::vector<std::uint8_t> texels;
+        Sim3dTexture::Texture texture;
+        std::uint32_t source = 0;
+    };
+
+    // The sampler of unit u; false with the reason when the board cannot
+    // sample it as the registers say.
+    bool Bind(std::uint32_t u, std::uint32_t memConfig,
+              const std::function<std::uint8_t*(std::uint32_t, std::uint32_t)>& memory, Bound* out,
+              std::string* why) const {
+        char b[200];
+        const Unit& t = units_[u];
+        const auto refuse = [&](const char* what, std::uint32_t reg, std::uint32_t value) {
+            std::snprintf(b, sizeof b, "texture unit %u: %s (register 0x%02X holds 0x%08X)", u, what, reg, value);
+            *why = b;
+            return false;
+        };
+        if (t.Kind() != 1 && t.Kind() != 3)
+            return refuse("a texture kind the board does not sample", 0x70 + u, t.control);
+        if ((t.control & 8) != 0)
+            return refuse("coordinates computed by an earlier program are not modelled", 0x70 + u, t.control);
+        if ((t.control & 0xFFFFF0F0u) != 0) return refuse("control bits the board does not model", 0x70 + u, t.control);
+        for (std::uint32_t r : {0x78u, 0x79u, 0x7Au, 0x7Cu})
+            if (!t.Written(r)) return refuse("a sampler register never written", r, 0);
+        const std::uint32_t c = t.Reg(0x7C);
+        const std::uint32_t mag = c & 7, min = (c >> 3) & 15, mip = (c >> 7) & 3;
+        if ((mag != 0 && mag != 2) || (min != 0 && min != 2))
+            return refuse("a filter other than nearest and linear", 0x7C, c);
+        if (mip != 0) return refuse("mipmapped sampling: the unit's registers name no levels", 0x7C, c);
+        if (mag != min)
+            return refuse("different magnification and minification filters: no level of detail is computed", 0x7C, c);
+        if ((c & (3u << 13)) != 0 || (c & (7u << 16)) != 0 || (c & (3u << 19)) != 0)
+            return refuse("anisotropy or a comparison", 0x7C, c);
+        if (t.Written(0x7D) && t.Reg(0x7D) != 0x1FFu << 19 && t.Reg(0x7D) != 0)
+            return refuse("a level-of-detail clamp", 0x7D, t.Reg(0x7D));
+        // 0x87 bits 0-1 a format conversion; bit 2 fills the channels the
+        // texel format lacks, which the four-channel formats read here do
+        // not.
+        if (t.Written(0x87) && (t.Reg(0x87) & ~4u) != 0) return refuse("a format conversion", 0x87, t.Reg(0x87));
+        Sim3dTexture::Sampler sm;
+        sm.filter = mag == 2 ? Sim3dTexture::Filter::Linear : Sim3dTexture::Filter::Nearest;
+        Sim3dTexture::Wrap* wraps[3] = {&sm.s, &sm.t, &sm.r};
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            const std::uint32_t code = (c >> (22 + 3 * k)) & 7;
+            switch (code) {
+            case 0: *wraps[k] = Sim3dTexture::Wrap::Repeat; break;
+            case 1: *wraps[k] = Sim3dTexture::Wrap::ClampToEdge; break;
+            case 4: *wraps[k] = Sim3dTexture::Wrap::MirroredRepeat; break;
+            case 6: *wraps[k] = Sim3dTexture::Wrap::Clamp; break;
+            case 7: *wraps[k] = Sim3dTexture::Wrap::ClampToBorder; break;
+            default: return refuse("an address mode the board does not model", 0x7C, c);
+            }
+        }
+        const std::uint32_t w1 = t.Reg(0x79), w2 = t.Reg(0x7A);
+        const Sim2dEngine::Surface s = Sim2dEngine::Surface::From(t.Reg(0x78), w1, w2);
+        // 32-bit texels of byte channels: format 100 red, green, blue and
+        // alpha in memory order (a GL_RGBA image lands byte for byte), 120
+        // blue, green, red and alpha (the colour targets' order).
+        if (s.format != 100 && s.format != 120) {
+            std::snprintf(b, sizeof b,
+                          "texture unit %u: texel format %u, which the board does not read (the image at 0x%08X, "
+                          "0x79 0x%08X, 0x7A 0x%08X)",
+                          u, s.format, t.Reg(0x78), w1, w2);
+            *why = b;
+            return false;
+        }
+        const std::uint32_t width = s.widthField, height = s.height;
+        if (width == 0 || height == 0 || width > 8192 || height > 8192)
+            return refuse("an image of no texels or past 8192", 0x7A, w2);
+        Bound bound;
+        bound.source = t.control & 7;
+        bound.texels.resize(std::size_t(width) * height * 4);
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint64_t a = Sim2dEngine::PixelAddress(s, x, y, memConfig);
+                const std::uint8_t* p = a == ~0ull || (a + 4) >> 32 ? nullptr : memory(std::uint32_t(a), 4);
+                if (p == nullptr) {
+                    std::snprintf(b, sizeof b,
+                                  "texture unit %u: texel (%u, %u) of the image at 0x%08X lies outside "
+                                  "board memory",
+                                  u, x, y, t.Reg(0x78));
+                    *why = b;
+                    return false;
+                }
+                std::memcpy(&bound.texels[(std::size_t(y) * width + x) * 4], p, 4);
+            }
+        if (sm.s == Sim3dTexture::Wrap::ClampToBorder || sm.t == Sim3dTexture::Wrap::ClampToBorder ||
+            sm.s == Sim3dTexture::Wrap::Clamp || sm.t == Sim3dTexture::Wrap::Clamp) {
+            // The border colour, red, green, blue and alpha in 0x80, 0x81,
+            // 0x7E and 0x7F, each channel's low 16 bits in the register
+            // format's border form: format 120 a byte b as b x 65535 / 255,
+            // format 100 as integer(b x 2^20 / (255 x 1028)) x 64.
+            const std::uint32_t regs[4] = {0x80, 0x81, 0x7E, 0x7F};
+            for (int k = 0; k < 4; ++k) {
+                const double v = t.Reg(regs[k]) & 0xFFFF;
+                const double byte = s.format == 120 ? v / 257.0 : v / 64.0 * 255.0 * 1028.0 / 1048576.0;
+                sm.border[k] = float(std::lround(byte)) / 255.0f;
+            }
+        }
+        Sim3dTexture::Image& im = bound.texture.levels[0];
+        im.width = width, im.height = height, im.pitch = width * 4;
+        im.order = s.format == 100 ? Sim3dTexture::Order::Rgba : Sim3dTexture::Order::Bgra;
+        bound.texture.sampler = sm;
+        bound.texture.minFilter = mag == 2 ? Sim3dTexture::MinFilter::Linear : Sim3dTexture::MinFilter::Nearest;
+        *out = std::move(bound);
+        out->texture.levels[0].texels = out->texels.data();
+        return true;
+    }
+
+private:
+    Unit units_[kUnits];
+    std::uint32_t select_ = 0, last_ = 0;
 };
 
 }  // namespace tb

@@ -46,8 +46,9 @@ namespace {
 // The general registers a word reads before any earlier word writes them,
 // and reads of the fragment's position, which the board does not give the
 // unit: the first such read, or none.
-bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::string* error) {
+bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::uint64_t preloaded, std::string* error) {
     bool written[34] = {};
+    for (std::uint32_t r = 0; r < 34; ++r) written[r] = ((preloaded >> r) & 1) != 0;
     const auto reg = [](std::uint32_t code) { return code >= 45 && code <= 59 && (code & 1) != 0 ? code - 28 : code; };
     for (std::size_t i = 0; i < words.size(); ++i) {
         const DecodedWord d = Decode(words[i]);
@@ -60,8 +61,7 @@ bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::string* er
             const std::uint32_t r = reg(src);
             if ((r < 32 || r == 33) && !written[r]) {
                 *error = "word " + std::to_string(i) + " reads register " + std::to_string(r) +
-                         " before any word writes it: the texture samples the unit fetches before the words run are "
-                         "not modelled";
+                         " before any word writes it, and no texture unit fills it";
                 return true;
             }
         }
@@ -76,15 +76,20 @@ bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::string* er
 tb::Sim3dPixelUnit BoardPixelUnit() {
     // A pass runs one program for every fragment: its words are checked
     // once, the check kept with a copy of the words it was made on.
-    return [checked = std::vector<std::uint64_t>{}, refusal = std::string{}](tb::Sim3dPixelRun& run) mutable {
+    return [checked = std::vector<std::uint64_t>{}, checkedPreload = std::uint64_t{0},
+            refusal = std::string{}](tb::Sim3dPixelRun& run) mutable {
         if (run.words == nullptr) {
             run.error = "no words";
             return false;
         }
-        if (*run.words != checked) {
+        std::uint64_t preloaded = 0;
+        for (std::uint32_t r = 0; r < tb::Sim3dPixelRun::kRegisters; ++r)
+            preloaded |= std::uint64_t{run.preloaded[r]} << r;
+        if (*run.words != checked || preloaded != checkedPreload) {
             checked = *run.words;
+            checkedPreload = preloaded;
             refusal.clear();
-            ReadsBeforeWritten(checked, &refusal);
+            ReadsBeforeWritten(checked, preloaded, &refusal);
         }
         if (!refusal.empty()) {
             run.error = refusal;
@@ -110,6 +115,12 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
                 return true;
             };
             WordMachine m(env);
+            // The texture units' samples: channel c of each lane.
+            for (uint32_t k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k)
+                if (run.preloaded[k] && !m.Preload(k, Pair{{run.preload[k][c], run.preload[k][2 + c]}})) {
+                    run.error = "register " + std::to_string(k) + " cannot be filled";
+                    return false;
+                }
             const RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
             if (!r.ok) {
                 run.error = r.error;

@@ -19,11 +19,12 @@ tb::Sim3dShaderUnit BoardUnit();
 // fixed-function colour programs are). A constant register's two words
 // are the two channels of a lane.
 //
-// It gives no texture samples: registers the unit's sample set-up would
-// fill before the first word are not modelled, so a program that reads a
-// general register before a word of it writes one (in word order) is
-// refused with the register named. Nor does it give the fragment's
-// position (gl_FragCoord): a program that reads it is refused.
+// The registers the board's texture units fill before the first word (the
+// run's preloaded registers, all four channels) are given to the words as
+// written; a program that reads any other general register before a word of
+// it writes one (in word order) is refused with the register named. Nor
+// does it give the fragment's position (gl_FragCoord): a program that
+// reads it is refused.
 tb::Sim3dPixelUnit BoardPixelUnit();
 
 }  // namespace wordsim

@@ -566,6 +566,135 @@ void ViewportDepthRange() {
     G::glViewport(0, 0, kSide, kSide);
     G::glDisable(GL_DEPTH_TEST);
 }
+// Texturing scenes.
+// A 4 x 4 RGBA image whose channels all differ between texels, alpha too.
+const GLubyte* Texels4x4() {
+    static const std::vector<GLubyte> v = [] {
+        std::vector<GLubyte> t(4 * 4 * 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                GLubyte* e = &t[4 * (4 * y + x)];
+                e[0] = GLubyte(60 * x + 15), e[1] = GLubyte(70 * y + 10), e[2] = GLubyte(255 - 50 * (x + y)),
+                e[3] = GLubyte(255 - 40 * x);
+            }
+        return t;
+    }();
+    return v.data();
+}
+// A texture of the image, its filters and wrap modes, bound and enabled.
+template <class G>
+GLuint Texture4x4(GLint filter, GLint wrapS, GLint wrapT, GLint env) {
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, Texels4x4());
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env);
+    G::glEnable(GL_TEXTURE_2D);
+    return name;
+}
+// A quad over window x0..x1, y0..y1 (clip coordinates) with texture
+// coordinates s0..s1, t0..t1.
+template <class G>
+void TexturedRect(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) {
+    G::glBegin(GL_QUADS);
+    G::glTexCoord2f(s0, t0), G::glVertex2f(x0, y0);
+    G::glTexCoord2f(s1, t0), G::glVertex2f(x1, y0);
+    G::glTexCoord2f(s1, t1), G::glVertex2f(x1, y1);
+    G::glTexCoord2f(s0, t1), G::glVertex2f(x0, y1);
+    G::glEnd();
+}
+template <class G>
+void EndTexture(GLuint name) {
+    G::glDisable(GL_TEXTURE_2D);
+    G::glDeleteTextures(1, &name);
+}
+
+// Linear filtering magnified, s clamped to the edge and t repeated, with
+// coordinates from -0.5 to 1.5; then nearest with both clamped to the edge.
+template <class G>
+void TextureWrapAndFilter() {
+    Black<G>();
+    GLuint name = Texture4x4<G>(GL_LINEAR, GL_CLAMP_TO_EDGE, GL_REPEAT, GL_REPLACE);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.1f, -0.5f, -0.5f, 1.5f, 1.5f);
+    EndTexture<G>(name);
+    name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_REPLACE);
+    TexturedRect<G>(-0.9f, 0.2f, 0.9f, 0.9f, -0.75f, -0.3f, 1.75f, 1.3f);
+    EndTexture<G>(name);
+}
+// Mirrored repeat on both axes, nearest.
+template <class G>
+void TextureMirrored() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT, GL_REPLACE);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, -1.0f, -1.0f, 2.0f, 2.0f);
+    EndTexture<G>(name);
+}
+// Luminance, alpha and luminance-alpha images, modulated.
+template <class G>
+void TextureLuminanceAlpha() {
+    Black<G>();
+    static const GLubyte bytes[32] = {0,   40,  80,  120, 160, 200, 240, 255, 30,  60,  90,  120, 150, 180, 210, 250,
+                                      255, 200, 150, 100, 50,  0,   25,  75,  125, 175, 225, 5,   15,  35,  55,  95};
+    const GLenum formats[3] = {GL_LUMINANCE, GL_ALPHA, GL_LUMINANCE_ALPHA};
+    G::glColor4f(0.9f, 0.5f, 0.7f, 1.0f);
+    for (int k = 0; k < 3; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(formats[k]), 4, 4, 0, formats[k], GL_UNSIGNED_BYTE, bytes);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        G::glEnable(GL_TEXTURE_2D);
+        const float y0 = -0.9f + 0.6f * k;
+        TexturedRect<G>(-0.9f, y0, 0.9f, y0 + 0.5f, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
+    G::glColor4f(1, 1, 1, 1);
+}
+// One texture environment mode on a quad, over a colour with an alpha
+// below 1.
+template <class G, GLint kMode>
+void TextureEnv() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, kMode);
+    G::glColor4f(0.8f, 0.6f, 0.4f, 0.7f);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    EndTexture<G>(name);
+    G::glColor4f(1, 1, 1, 1);
+}
+template <class G>
+void TextureModulate() {
+    TextureEnv<G, GL_MODULATE>();
+}
+// Trilinear filtering over a mipmap chain, minified.
+template <class G>
+void TextureTrilinear() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> level(16 * 16 * 4);
+    for (int l = 0, n = 16; n >= 1; ++l, n /= 2) {
+        for (int i = 0; i < n * n; ++i) {
+            GLubyte* e = &level[4 * i];
+            e[0] = GLubyte(50 * l), e[1] = GLubyte(255 - 50 * l), e[2] = GLubyte((i * 37) & 255), e[3] = 255;
+        }
+        G::glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 3, 3);
+    EndTexture<G>(name);
+}
 
 struct SceneCase {
     const char* name;
@@ -627,6 +756,15 @@ const SceneCase kScenes[] = {
     {"viewport and depth range", R7V_RASTER_SCENE(ViewportDepthRange), 0, 0, 0,
      "both triangles clipped to the smaller viewport; the second wins by its depth range"},
 #undef R7V_RASTER_SCENE
+    // Texturing: each texture sampled by the board's texture units.
+    {"texture wrap and filter", R7V_SCENE(TextureWrapAndFilter), 0, 0, 0,
+     "nearest texels by GL's rules are exact; linear weights may round one step apart"},
+    {"texture mirrored repeat", R7V_SCENE(TextureMirrored), 0, 0, 0, "nearest texels by GL's rules are exact"},
+    {"luminance and alpha textures", R7V_SCENE(TextureLuminanceAlpha), 0, 0, 0,
+     "texels expand to their channels exactly"},
+    {"texture modulate", R7V_SCENE(TextureModulate), 0, 0, 0, "texel times colour rounds alike"},
+    {"trilinear mipmaps", R7V_SCENE(TextureTrilinear), 0, 0, 0,
+     "whole levels of distinct colours; level blends may round one step apart"},
 };
 #undef R7V_SCENE
 
@@ -708,7 +846,30 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     // The clears, the smooth and flat triangles and quads, the fan and
     // polygon, the strip and lines, the culled triangles, the depth test
     // and the scissored, masked triangle.
-    EXPECT_GE(drawn, 11);
+    EXPECT_GE(drawn, 24);
+}
+
+// A texture made after the one sampled before it was deleted may take the
+// deleted surface's handle: the draw must still sample the new texture,
+// not the context's default one (the board refuses the default's format).
+TEST_F(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
+    const Image want = MesaPicture({"", &TextureWrapAndFilter<Mesa>, nullptr, 0, 0, 0, ""});
+    ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4);
+    const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = true}, [&] { TextureWrapAndFilter<Board>(); },
+        [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+    if (HasFatalFailure()) return;
+    GLEntry::glFinish();
+    ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
+    Image got(size_t(kSide) * kSide * 4);
+    GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+    int over1 = 0;
+    for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
+    EXPECT_EQ(over1, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shader/pipeline/ProgramBinders.h"
+#include "WDDM/Interface/HwState.h"
 #include "tests/shader_common/AllocatorFixture.h"
 #include "tests/shader_store/StoreSupport.h"
 #include "testbed/shaderunit/ProgramKit.h"
@@ -504,6 +505,12 @@ public:
         *levels = 0x3FF;
         return MTRUE;
     }
+    MBOOL GetLocationWords(MUINT32* w1, MUINT32* w2) override {
+        *w1 = location[0], *w2 = location[1];
+        return hasLocation;
+    }
+    MBOOL hasLocation = MTRUE;
+    MUINT32 location[2] = {0xF0010020, 0x00010010};
     MUINT32 format = 30, registerFormat = 104, kind = 1, mirror = 0, attributes = 0;
 };
 
@@ -574,6 +581,38 @@ TEST_F(StageTest, SamplerRefresh) {
     sb.paBinders[0].uiFlags |= 1;
     ASSERT_TRUE(sb.Update(1));
     EXPECT_EQ(sb.paBinders[0].afSignPair[0], -1.0f);
+}
+
+// A texture unit reads an image only through its registers: besides the
+// address, the texture's location words (width, layout and register
+// format in 0x79; height and depth in 0x7A) must reach the unit, or it
+// samples an image of one texel in the reset format.
+TEST_F(StageTest, ASamplersUnitCarriesItsTexturesSizeLayoutAndFormat) {
+    FakeResource tex;
+    tex.location[0] = 0xC8010004;  // format 100, tiled, 4 wide
+    tex.location[1] = 0x00010003;  // 3 rows, one slice
+    samplers[0].poResource = &tex;
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        HwPairedInput r = shadertest::Paired(0, 1, 0x40);
+        r.m_ucCount = r.m_ucEffectiveCount = 2;
+        p.AddPairedInput(r);
+    });
+    StageBinder sb;
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts));
+    ASSERT_TRUE(sb.Update(0));
+    HwStateGroup2 unit{};
+    unit.Init();
+    WriteSamplerUnit(parts[0].aSamplers[0], &unit);
+    EXPECT_EQ(unit.oTexture.Field(), 0x4000u);
+    EXPECT_EQ(unit.uiReg79, 0xC8010004u);
+    EXPECT_EQ(unit.uiReg7A, 0x00010003u);
+    EXPECT_NE(unit.uiDirty & 2u, 0u) << "the texture block is sent";
+    // A texture with no location to read it by refuses the refresh.
+    tex.hasLocation = MFALSE;
+    sb.uiDirty = 1;
+    sb.paBinders[0].aSamplers[0].auiAccumulated[1] = 1u << 16;
+    EXPECT_FALSE(sb.Update(0));
 }
 
 TEST_F(StageTest, PixelOutputs) {

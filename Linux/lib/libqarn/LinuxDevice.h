@@ -59,6 +59,7 @@ public:
     MBOOL GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) override;
     // A texture's first image.
     MBOOL GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord) override;
+    MBOOL GetLocationWords(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord1, MUINT32* puiWord2) override;
     DmaTagRecord* GetTagRecord() override;
     void StampTag(MUINT64 ullTag, MUINT32 bWritten, MUINT32) override;
     MUINT64 GetTagValue(MUINT32) override;

@@ -323,6 +323,11 @@ MBOOL LinuxDrawView::GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, 
     return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord, nullptr) ? MTRUE : MFALSE;
 }
 
+MBOOL LinuxDrawView::GetLocationWords(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord1, MUINT32* puiWord2) {
+    RsSurface* s = m_poObject != nullptr && m_eShape == kTexture ? Level0() : nullptr;
+    return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord1, puiWord2) ? MTRUE : MFALSE;
+}
+
 MBOOL LinuxDrawView::GetAddress(MUINT32, SurfaceAddress* poOut) {
     if (m_poObject == nullptr || poOut == nullptr) return MFALSE;
     switch (m_eShape) {

@@ -279,7 +279,11 @@ void HwStateShadow::WriteStageExtra(MUINT32 uiStage, MUINT32 uiExtra, MUINT32 ui
 }
 
 void HwStateShadow::WriteStageTexture(MUINT32 uiStage, MUINT32 uiHandle) {
-    if (uiStage >= kStages || !MustSend(stageTextures[uiStage], uiHandle)) return;
+    // A texture goes out even when the cache holds its handle: a destroyed
+    // surface is unbound from every render context under the cache, and a
+    // new surface may take its handle, which the cache would then keep from
+    // the context. The link keeps the exact bindings and sends only changes.
+    if (uiStage >= kStages || (uiHandle == 0 && !MustSend(stageTextures[uiStage], uiHandle))) return;
     stageTextures[uiStage] = uiHandle;
     DeviceLockGuard oLock(m_poDevice, kDeviceLockShadow);
     Target()->SetStageTexture(HwStageNumber(uiStage), uiHandle);

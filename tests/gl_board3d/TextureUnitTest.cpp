@@ -1,0 +1,184 @@
+// The pixel pass's texture units on a board memory of their own: the unit
+// registers as the driver's state emitter writes them, the image read
+// through its location words, and a sample at given coordinates against
+// GL's filtering and wrap rules worked out here by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testbed/board/Sim3dTexture.h"
+
+namespace textureunit {
+namespace {
+
+constexpr std::uint32_t kBase = 0x20000, kImage = kBase + 0x100;
+
+class TextureUnit : public ::testing::Test {
+public:
+    void SetUp() override {
+        memory_.assign(0x400, 0);
+        // A 4 x 2 image of format 100 (red, green, blue, alpha bytes):
+        // texel (i, j) has red 40 i + 10, green 100 j + 20, blue 7, alpha 255.
+        for (std::uint32_t j = 0; j < 2; ++j)
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                std::uint8_t* p = At(kImage + 4 * (4 * j + i), 4);
+                p[0] = std::uint8_t(40 * i + 10), p[1] = std::uint8_t(100 * j + 20), p[2] = 7, p[3] = 255;
+            }
+    }
+    std::uint8_t* At(std::uint32_t a, std::uint32_t n) {
+        return a >= kBase && a - kBase <= memory_.size() && memory_.size() - (a - kBase) >= n ? &memory_[a - kBase]
+                                                                                              : nullptr;
+    }
+    // Unit u as the emitter loads it: its control word, then with the unit
+    // selected in 0xF0 bits 13-14 the image and the sampler words.
+    void Load(tb::Sim3dTextureUnits* t, std::uint32_t u, std::uint32_t control, std::uint32_t filters,
+              std::uint32_t word1 = 100u << 25 | 4, std::uint32_t word2 = 0x00010002) {
+        t->Observe(0xF0, u << 13);
+        t->Observe(std::uint8_t(0x70 + u), control);
+        t->Observe(0x78, kImage);
+        t->Observe(0x79, word1);
+        t->Observe(0x7A, word2);
+        t->Observe(0x7C, filters);
+        t->Observe(0x7D, 0x1FFu << 19);
+        t->Observe(0x87, 0);
+    }
+    bool Bind(const tb::Sim3dTextureUnits& t, std::uint32_t u, tb::Sim3dTextureUnits::Bound* b, std::string* why) {
+        return t.Bind(
+            u, 0, [this](std::uint32_t a, std::uint32_t n) { return At(a, n); }, b, why);
+    }
+    std::vector<std::uint8_t> memory_;
+};
+
+// The texel's channels of the image above, as GL reads them (c / 255).
+float Red(int i) { return float(40 * i + 10) / 255.0f; }
+float Green(int j) { return float(100 * j + 20) / 255.0f; }
+
+constexpr std::uint32_t kKind2d = 3u << 8;
+// 0x7C: the address modes of s and t (bits 22-24, 25-27), the
+// magnification and minification filters (bits 0-2, 3-6).
+constexpr std::uint32_t Filters(std::uint32_t filter, std::uint32_t wrapS, std::uint32_t wrapT) {
+    return filter | filter << 3 | wrapS << 22 | wrapT << 25;
+}
+
+TEST_F(TextureUnit, SamplesFollowGlsFiltersAndWrapModes) {
+    struct Case {
+        const char* name;
+        std::uint32_t filters;
+        float s, t;
+        float red, green;
+    };
+    // Width 4, height 2. Nearest: texel floor(s x 4), floor(t x 2) after
+    // the wrap. Linear: the texels around s x 4 - 1/2 weighted by the
+    // fractions (GL 2.0 3.8.8).
+    const Case cases[] = {
+        {"nearest, inside", Filters(0, 0, 0), 0.6f, 0.3f, Red(2), Green(0)},
+        {"nearest, repeat past 1", Filters(0, 0, 0), 1.3f, 1.8f, Red(1), Green(1)},
+        {"nearest, repeat below 0", Filters(0, 0, 0), -0.1f, -0.2f, Red(3), Green(1)},
+        {"nearest, clamp to edge", Filters(0, 1, 1), 1.7f, -3.0f, Red(3), Green(0)},
+        {"nearest, mirrored repeat", Filters(0, 4, 4), 1.1f, 1.3f, Red(3), Green(1)},
+        // u = 0.5 x 4 - 0.5 = 1.5: texels 1 and 2 half each; v = 0.25 x 2 -
+        // 0.5 = 0: row 0 alone.
+        {"linear, between two texels", Filters(2, 0, 0), 0.5f, 0.25f, (Red(1) + Red(2)) / 2, Green(0)},
+        // u = -0.5 wraps: texels 3 and 0 half each.
+        {"linear, repeat across the edge", Filters(2, 0, 1), 0.0f, 0.25f, (Red(3) + Red(0)) / 2, Green(0)},
+        // Clamped to the edge: the last texel alone.
+        {"linear, clamp to edge", Filters(2, 1, 1), 1.0f, 1.0f, Red(3), Green(1)},
+        // v = 0.5 x 2 - 0.5 = 0.5: the two rows half each.
+        {"linear, two rows", Filters(2, 1, 1), 0.125f, 0.5f, Red(0), (Green(0) + Green(1)) / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::Sim3dTextureUnits t;
+        Load(&t, 1, kKind2d | 2, c.filters);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 1, &b, &why)) << why;
+        EXPECT_EQ(b.source, 2u);
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, c.s, c.t, 0, 0, 0, 0, out));
+        EXPECT_NEAR(out[0], c.red, 1e-5);
+        EXPECT_NEAR(out[1], c.green, 1e-5);
+        EXPECT_NEAR(out[2], 7 / 255.0f, 1e-6);
+        EXPECT_NEAR(out[3], 1.0f, 1e-6);
+    }
+}
+
+TEST_F(TextureUnit, ClampToBorderReadsTheBorderColourOfItsRegisters) {
+    tb::Sim3dTextureUnits t;
+    Load(&t, 0, kKind2d, Filters(0, 7, 7), 120u << 25 | 4);
+    // Format 120: a byte b as b x 65535 / 255; red 0x80, green 0x81, blue
+    // 0x7E, alpha 0x7F.
+    t.Observe(0x80, 51 * 257), t.Observe(0x81, 0), t.Observe(0x7E, 255 * 257), t.Observe(0x7F, 102 * 257);
+    tb::Sim3dTextureUnits::Bound b;
+    std::string why;
+    ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+    float out[4];
+    ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 1.5f, 0.5f, 0, 0, 0, 0, out));
+    EXPECT_NEAR(out[0], 51 / 255.0f, 1e-6);
+    EXPECT_NEAR(out[1], 0.0f, 1e-6);
+    EXPECT_NEAR(out[2], 1.0f, 1e-6);
+    EXPECT_NEAR(out[3], 102 / 255.0f, 1e-6);
+    // Inside, format 120's bytes are blue, green, red, alpha: texel 0's
+    // first byte (10) is its blue.
+    ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 0.1f, 0.2f, 0, 0, 0, 0, out));
+    EXPECT_NEAR(out[2], 10 / 255.0f, 1e-6);
+    EXPECT_NEAR(out[0], 7 / 255.0f, 1e-6);
+}
+
+// 0x78-0x87 load the unit 0xF0 selects; with its bit 31 (no switching) the
+// unit whose control word came last, and an auxiliary unit's surface
+// (after 0x74 + u) is no texture unit's.
+TEST_F(TextureUnit, TheSamplerRegistersLoadTheSelectedUnit) {
+    tb::Sim3dTextureUnits t;
+    Load(&t, 2, kKind2d, Filters(0, 0, 0));
+    EXPECT_EQ(t.At(2).Reg(0x78), kImage);
+    EXPECT_FALSE(t.At(0).Written(0x78));
+    t.Observe(0xF0, 1u << 31);
+    t.Observe(0x73, kKind2d);
+    t.Observe(0x78, kImage + 16);
+    EXPECT_EQ(t.At(3).Reg(0x78), kImage + 16);
+    t.Observe(0x74, 0x100);
+    t.Observe(0x78, 0x1234);
+    EXPECT_EQ(t.At(3).Reg(0x78), kImage + 16);
+    EXPECT_EQ(t.At(0).Written(0x78), false);
+    EXPECT_TRUE(t.At(3).Samples());
+    t.Observe(0x73, 0);
+    EXPECT_FALSE(t.At(3).Samples()) << "a unit of kind 0 samples nothing";
+}
+
+// What the board cannot sample refuses the pass, with the register named.
+TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
+    struct Case {
+        const char* name;
+        std::uint32_t control, filters, word1, word2;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"mipmaps", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 4, 0x10002, "mipmapped"},
+        {"a projected kind", 5u << 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002, "texture kind"},
+        {"coordinates of an earlier program", kKind2d | 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002, "earlier"},
+        {"two filters", kKind2d, 2u | 0u << 3, 100u << 25 | 4, 0x10002, "level of detail"},
+        {"an unknown address mode", kKind2d, Filters(0, 5, 0), 100u << 25 | 4, 0x10002, "address mode"},
+        {"a comparison", kKind2d, Filters(0, 0, 0) | 3u << 16, 100u << 25 | 4, 0x10002, "comparison"},
+        {"a format it does not read", kKind2d, Filters(0, 0, 0), 48u << 25 | 4, 0x10002, "texel format 48"},
+        {"an image of no rows", kKind2d, Filters(0, 0, 0), 100u << 25 | 4, 0x10000, "no texels"},
+        {"an image past board memory", kKind2d, Filters(0, 0, 0), 100u << 25 | 64, 0x10040, "outside board memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, c.control, c.filters, c.word1, c.word2);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        EXPECT_FALSE(Bind(t, 0, &b, &why));
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_NE(why.find("texture unit 0"), std::string::npos) << why;
+    }
+}
+
+}  // namespace
+}  // namespace textureunit
