@@ -70,9 +70,10 @@ inline constexpr MUINT32 kVectorConstDrawTime = 2;
 // A loop whose passes follow from a uniform: it runs as an outer loop on
 // m_uiOuter around an inner one on m_uiInner, integer constants that the
 // draw loads from the uniform's value (constant register m_uiUniform,
-// component m_uiComponent, scaled by m_iScale) by the loop's start, step
-// and comparison (an IrLoopBoundCompare). Their values in the program, 1
-// and 32 passes, hold until a draw loads them.
+// component m_uiComponent, scaled by m_iScale; with a divisor, the int
+// quotient of the value plus m_iAdded by m_iDivisor, scaled) by the loop's
+// start, step and comparison (an IrLoopBoundCompare). Their values in the
+// program, 1 and 32 passes, hold until a draw loads them.
 struct CgLoopBound {
     MUINT32 m_uiOuter;
     MUINT32 m_uiInner;
@@ -82,6 +83,8 @@ struct CgLoopBound {
     MINT32 m_iStep;
     MUINT32 m_uiCompare;
     MINT32 m_iScale;
+    MINT32 m_iDivisor;
+    MINT32 m_iAdded;
 };
 
 // A boolean constant.

@@ -105,7 +105,9 @@ MBOOL CodeGenContext::BuildConstantTable(ProgramLinkTables** ppSlot) {
                                                      b.m_iStart,
                                                      b.m_iStep,
                                                      b.m_uiCompare,
-                                                     b.m_iScale};
+                                                     b.m_iScale,
+                                                     b.m_iDivisor,
+                                                     b.m_iAdded};
         }
     }
     return MTRUE;

@@ -123,7 +123,9 @@ static_assert(sizeof(LinkFloatConstant) == 20 && sizeof(LinkIntConstant) == 20 &
 // register uiOuterRegister around an inner one on uiInnerRegister, whose
 // counts the draw computes from component uiComponent of float constant
 // register uiUniformRegister, times iScale, by the loop's start, step and
-// comparison (an IrLoopBoundCompare).
+// comparison (an IrLoopBoundCompare); with an iDivisor above 1 or an iAdded
+// other than 0, the int quotient of the value plus iAdded by iDivisor,
+// times iScale.
 struct LinkLoopBound {
     MUINT32 uiOuterRegister;
     MUINT32 uiInnerRegister;
@@ -133,8 +135,10 @@ struct LinkLoopBound {
     MINT32 iStep;
     MUINT32 uiCompare;
     MINT32 iScale;
+    MINT32 iDivisor;
+    MINT32 iAdded;
 };
-static_assert(sizeof(LinkLoopBound) == 32);
+static_assert(sizeof(LinkLoopBound) == 40);
 
 struct ProgramLinkTables {
     MUINT32 uiFloatCount;

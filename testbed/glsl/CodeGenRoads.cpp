@@ -319,9 +319,9 @@ struct StageRoads::Impl {
         if (ctx == nullptr) return counts;
         for (const CgLoopBound& b : ctx->m_vLoopBounds) {
             GlslQuad q;
-            if (b.m_uiComponent > 3 || !ConstantRegister(b.m_uiUniform, in, &q)) continue;
-            const IrLoopBoundCounts n =
-                IrLoopBoundCountsFor(b.m_iStart, b.m_iStep, b.m_uiCompare, b.m_iScale, q[b.m_uiComponent]);
+            if (b.m_uiComponent > 3 || b.m_iDivisor < 1 || !ConstantRegister(b.m_uiUniform, in, &q)) continue;
+            const IrLoopBoundCounts n = IrLoopBoundCountsFor(b.m_iStart, b.m_iStep, b.m_uiCompare, b.m_iScale,
+                                                             q[b.m_uiComponent], b.m_iDivisor, b.m_iAdded);
             counts[b.m_uiOuter] = static_cast<MINT32>(n.outer);
             counts[b.m_uiInner] = static_cast<MINT32>(n.inner);
         }

@@ -277,6 +277,8 @@ void CollectLoops(const IrGroup& group, std::map<const void*, GlslLoopInfo>& loo
             info.boundStart = loop.boundStart;
             info.boundStep = loop.boundStep;
             info.boundScale = loop.boundScale;
+            info.boundDivisor = loop.boundDivisor;
+            info.boundAdded = loop.boundAdded;
             info.boundRegister = loop.boundOperand.registerNumber;
             loops[&loop] = info;
         }

@@ -52,6 +52,8 @@ struct GlslLoopInfo {
     MINT32 boundStart = 0;
     MINT32 boundStep = 0;
     MINT32 boundScale = 1;
+    MINT32 boundDivisor = 1;
+    MINT32 boundAdded = 0;
     MUINT32 boundRegister = 0;
 };
 

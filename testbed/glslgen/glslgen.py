@@ -36,7 +36,14 @@ UNIFORM_OFFSET_FROM on compare that loop's counter with the uniform plus
 or minus a literal (uBound + 3, 2 + uBound, uBound - 4). Seeds from
 UNIFORM_SCALE_FROM on compare it with the uniform scaled by a literal, with
 or without one added (uBound * 3, 2 * uBound, uBound * -2 + 1), and that
-loop may end at a break on its counter or run inside a counted loop.
+loop may end at a break on its counter or run inside a counted loop. Seeds
+from UNIFORM_DIVIDE_FROM on divide the uniform, or the uniform plus a
+literal, by a literal in int division, maybe scaling or moving the quotient
+((uBound + 2) / 3, uBound / 4 * -2, uBound / 5 - 1); the dividend stays
+non-negative, where int division's rounding is defined. They also call a
+function with in, inout and out parameters in a counted loop that writes a
+local array at its counter, read back by a loop running the other way, and
+carry a matrix product through the passes.
 
 The probes carry no expected colour of their own: the corpus script fills in
 the colours that Mesa draws (`--probe-value` sets the placeholder).
@@ -66,6 +73,9 @@ UNIFORM_LOOP_FROM = 400001
 UNIFORM_OFFSET_FROM = 500001
 # The first seed whose uniform-bounded loop scales the uniform.
 UNIFORM_SCALE_FROM = 600001
+# The first seed whose uniform-bounded loop divides the uniform by a literal,
+# and whose programs write an array at a loop counter through out parameters.
+UNIFORM_DIVIDE_FROM = 700001
 
 
 def size(t):
@@ -1085,6 +1095,9 @@ class Gen:
             frag += self.make_function(gscope)
         if wide:
             frag += self.make_struct_function()
+        carried_fn, carried_lines, carried_term = self.carried_array() if self.seed >= UNIFORM_DIVIDE_FROM else \
+            ([], [], None)
+        frag += carried_fn
         self.fragment = True
         scope = gscope + [vposition, vextra, Var('gl_FragCoord', 'vec4', writable=False),
                           Var('gl_FrontFacing', 'bool', writable=False)]
@@ -1102,7 +1115,9 @@ class Gen:
             idx = self.index_expr(scope, 2)
             wide_term = 'sin(%s + %s + %s)' % (wide_term, self.to_float('%s.%s' % (us.name, f1), t1),
                                                self.to_float('%s[%s].%s' % (usa.name, idx, f2), t2))
-        body = body + wide_lines
+        body = body + wide_lines + carried_lines
+        if carried_term:
+            wide_term = '(%s + %s)' % (wide_term, carried_term) if wide_term else carried_term
         # A few programs run a loop of more than 255 passes (counted, or
         # ended by a break), which the colour shows.
         long_loop = []
@@ -1169,6 +1184,8 @@ class Gen:
                 if offset:
                     bound = '%s %s %d' % (bound, '+' if offset > 0 else '-', abs(offset))
                 value = (value - offset) // scale
+                if self.seed >= UNIFORM_DIVIDE_FROM:
+                    bound, value = self.divided_bound(value)
             elif self.seed >= UNIFORM_OFFSET_FROM:
                 # The bound is the uniform plus or minus a literal (its own
                 # random stream): the uniform's value moves the other way.
@@ -1217,6 +1234,65 @@ class Gen:
         at = frag.index('void main() {') + 1
         frag[at:at] = init
         return vertex, frag
+
+    def carried_array(self):
+        """A function with in, inout and out parameters called in a counted
+        loop that writes a local array at the counter, a second loop that
+        reads it back at a counter running the other way, and a matrix
+        carried through the passes (its own random stream). The function,
+        the statements and a float term of their results."""
+        rw = random.Random(self.seed * 83 + 23)
+        lit = lambda lo=-1.0, hi=1.0: repr(rw.randint(int(lo * 64), int(hi * 64)) / 64.0)
+        n = rw.randint(2, 5)
+        fn = 'fc%d' % self.seed
+        self.features.update(['out parameter in a loop', 'array written at a loop counter',
+                              'array read at a loop counter', 'matrix carried by a loop'])
+        body_op = rw.choice(['acc += vec2(a * %s, a * %s);' % (lit(), lit()),
+                             'acc = acc * %s + vec2(a, -a) * %s;' % (lit(0.25, 0.75), lit()),
+                             'acc.yx = acc.xy + vec2(%s, a * %s);' % (lit(), lit())])
+        out_op = rw.choice(['o = acc.x - acc.y * %s;' % lit(),
+                            'o = dot(acc, vec2(%s, %s));' % (lit(), lit()),
+                            'o = clamp(acc.x, %s, %s) + acc.y;' % (lit(-1.0, -0.5), lit(0.5, 1.0))])
+        fn_lines = ['void %s(in float a, inout vec2 acc, out float o) {' % fn, '    ' + body_op, '    ' + out_op, '}']
+        src = rw.choice(['vPos.x', 'vPos.y', 'gl_FragCoord.x * 0.0131'])
+        m = rw.choice(['mat2(%s, %s, %s, %s)' % (lit(0.25, 0.75), lit(-0.5, 0.5), lit(-0.5, 0.5), lit(0.25, 0.75)),
+                       'mat2(%s)' % lit(0.5, 0.9)])
+        lines = ['    // an array written and read at loop counters',
+                 '    float cArr[%d];' % n,
+                 '    vec2 cAcc = vec2(%s, %s);' % (lit(), lit()),
+                 '    mat2 cMat = mat2(1.0);',
+                 '    for (int kc = 0; kc < %d; ++kc) {' % n,
+                 '        float co;',
+                 '        %s(float(kc) * %s + %s, cAcc, co);' % (fn, lit(0.25, 0.5), src),
+                 '        cArr[kc] = co;',
+                 '        cMat = cMat * %s;' % m,
+                 '    }',
+                 '    float cSum = 0.0;',
+                 '    for (int kd = %d; kd >= 0; --kd)' % (n - 1),
+                 '        cSum = cSum * %s + cArr[kd];' % lit(0.25, 0.75)]
+        term = 'sin(cSum + cMat[%d][%d] + (cMat * cAcc).%s)' % (rw.randrange(2), rw.randrange(2), rw.choice('xy'))
+        return fn_lines, lines, term
+
+    def divided_bound(self, value):
+        """A bound that divides the uniform (plus a literal) by a literal,
+        then may scale or move the quotient, and the uniform's value that
+        makes it about `value` (its own random stream). The quotient and the
+        dividend are never negative: a negative quotient is reached through
+        a negative scale."""
+        rd = random.Random(self.seed * 79 + 19)
+        divisor = rd.choice([2, 3, 4, 5, 8])
+        added = rd.choice([0, 0, 1, 2, 3, 7])
+        scale = rd.choice([1, 1, 1, 2, 3]) * (1 if value >= 0 else -1)
+        moved = rd.choice([0, 0, 0, -1, 2])
+        quotient = max(0, (value - moved) // scale)
+        dividend = quotient * divisor + rd.randrange(divisor)
+        text = '(uBound + %d) / %d' % (added, divisor) if added else 'uBound / %d' % divisor
+        if scale != 1:
+            text = rd.choice(['%s * %d' % (text, scale), '%d * (%s)' % (scale, text)])
+        if moved:
+            text = '%s %s %d' % (text, '+' if moved > 0 else '-', abs(moved))
+        self.features.add('loop bounded by a divided uniform')
+        return text, dividend - added
 
     def collect_decls(self, body, scope):
         # The variables declared at the top level of main.

@@ -443,5 +443,40 @@ TEST_F(ProgramLinkTest, ADrawScalesTheUniformOfAScaledBound) {
     EXPECT_EQ(Error(), 0u);
 }
 
+// A bound that divides the uniform: the draw takes the int quotient, not
+// the float one. (u + 2) / 4 * 3 for u = 401 is 100 * 3 (2 x 150 passes;
+// 2 x 152 for the float 302.25); v / 3 - 1 for v = 611 is 202 (1 x 202;
+// 1 x 203 for the float 202.67).
+TEST_F(ProgramLinkTest, ADrawDividesTheUniformOfADividedBound) {
+    constexpr char kLoopVertex[] =
+        "uniform int u;\n"
+        "varying vec4 c;\n"
+        "void main() { vec4 s = vec4(0.0); for (int i = 0; i < (u + 2) / 4 * 3; i++) s += gl_Color;\n"
+        "  c = s; gl_Position = gl_Vertex; }";
+    constexpr char kLoopFragment[] =
+        "uniform int v;\n"
+        "varying vec4 c;\n"
+        "void main() { vec4 s = c; for (int j = 0; j < v / 3 - 1; j++) s = s * 0.5 + c; gl_FragColor = s; }";
+    const GLuint uiProgram = Program(kLoopVertex, kLoopFragment);
+    E::glLinkProgram(uiProgram);
+    ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
+    const std::array<LoopStage, 2> stages = LoopStages(uiProgram);
+    ExpectOneLoopBoundEach(stages);
+    if (HasFatalFailure()) return;
+    E::glUseProgram(uiProgram);
+    E::glUniform1i(E::glGetUniformLocation(uiProgram, "u"), 401);
+    E::glUniform1i(E::glGetUniformLocation(uiProgram, "v"), 611);
+    Validate();
+    const MINT32 aiCounts[2][2] = {{2, 150}, {1, 202}};
+    for (MUINT32 n = 0; n < 2; ++n) {
+        const LoopStage& st = stages[n];
+        SCOPED_TRACE(st.name);
+        const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
+        EXPECT_EQ(st.ints[b.uiOuterRegister][0], aiCounts[n][0]);
+        EXPECT_EQ(st.ints[b.uiInnerRegister][0], aiCounts[n][1]);
+    }
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace hwtest

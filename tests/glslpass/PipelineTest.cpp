@@ -165,10 +165,19 @@ TEST_F(PipelineTest, UniformBoundsKeepTheLoopsShape) {
         {"for (int i = 0; i < 3 * n - 1; ++i) s += c;", IrBoundLess, 11},
         {"for (int i = 0; i >= m * 2; --i) s += c;", IrBoundGreaterEqual, 7},
         {"for (int i = 0; i < (n + 2) * 2; ++i) s += c;", IrBoundLess, 12},
-        // The uniform times itself or divided, a counter the body also
-        // writes, a step read from a uniform: no shape.
+        // The int quotient of the uniform, plus a literal, by a literal,
+        // scaled and moved: 9 / 3 * 2 - 1, -(4 / 3), 17 / 4.
+        {"for (int i = 0; i < n / 2; ++i) s += c;", IrBoundLess, 2},
+        {"for (int i = 0; i < (n + 5) / 3 * 2 - 1; ++i) s += c;", IrBoundLess, 5},
+        {"for (int i = 5; i >= -1 * (n / 3); --i) s += c;", IrBoundGreaterEqual, 7},
+        {"for (int i = 0; i < (n + 13) / 4; ++i) s += c;", IrBoundLess, 4},
+        // The uniform times itself, scaled before a division, divided
+        // twice or by a negative literal, a counter the body also writes,
+        // a step read from a uniform: no shape.
         {"for (int i = 0; i < n * n; ++i) s += c;", IrBoundNone, 16},
-        {"for (int i = 0; i < n / 2; ++i) s += c;", IrBoundNone, 2},
+        {"for (int i = 0; i < n * 3 / 2; ++i) s += c;", IrBoundNone, 6},
+        {"for (int i = 0; i < n / 2 / 2; ++i) s += c;", IrBoundNone, 1},
+        {"for (int i = 0; i < m / -1; ++i) s += c;", IrBoundNone, 3},
         {"for (int i = 0; i < n; ++i) { s += c; if (c.x > 0.5) i++; }", IrBoundNone, 2},
         {"for (int i = 0; i < 10; i += n) s += c;", IrBoundNone, 3},
     };
@@ -190,12 +199,17 @@ TEST_F(PipelineTest, UniformBoundsKeepTheLoopsShape) {
         if (row.compare == IrBoundNone) continue;
         EXPECT_EQ(loop.count, -1);
         EXPECT_NE(loop.boundRegister, 0u);
-        const MINT32 bound = (std::string(row.loop).find(" m") != std::string::npos ? -3 : 4) * loop.boundScale;
+        const MINT32 value = std::string(row.loop).find(" m") != std::string::npos ? -3 : 4;
+        // The dividends of these rows are non-negative: the quotient
+        // rounds down.
+        if (loop.boundDivisor != 1) ASSERT_GE(value + loop.boundAdded, 0);
+        const MINT32 bound = (value + loop.boundAdded) / loop.boundDivisor * loop.boundScale;
         // The start the shape records takes the literal the bound adds.
         EXPECT_EQ(
             static_cast<MINT32>(IrLoopBoundPasses(loop.boundStart, loop.boundStep, loop.boundCompare, bound, 65025)),
             row.ran)
-            << "start " << loop.boundStart << " step " << loop.boundStep << " scale " << loop.boundScale;
+            << "start " << loop.boundStart << " step " << loop.boundStep << " scale " << loop.boundScale << " divisor "
+            << loop.boundDivisor << " added " << loop.boundAdded;
     }
 }
 

@@ -183,11 +183,22 @@ TEST_F(UniformBoundedLoops, EveryRoadRunsThePassesTheUniformAsks) {
         {"for (i = 0; i < (n + 1) * 5; i++) sum += 1.0;", "int", "59", 300},
         {"for (i = 0; i < 2 * n; i++) sum += 1.0;", "int", "-7", 0},
         {"for (float x = 0.0; x < n * 3.0; x += 1.0) sum += 1.0;", "float", "33.5", 101},
+        // The int quotient of the uniform, plus a literal, by a literal,
+        // scaled or moved; it rounds down for a non-negative dividend
+        // (601 / 2 is 300), and truncates a negative one (-601 / 2 is -300).
+        {"for (i = 0; i < n / 2; i++) sum += 1.0;", "int", "601", 300},
+        {"for (i = 0; i <= (n + 2) / 4 * 3 - 1; i++) sum += 1.0;", "int", "401", 300},
+        {"for (i = 0; i < 2 * (n / 5); i += 2) sum += 1.0;", "int", "1504", 300},
+        {"for (i = 3; i > n / 3 * -1; i--) sum += 1.0;", "int", "900", 303},
+        {"for (i = 0; i > n / 2; i--) sum += 1.0;", "int", "-601", 300},
+        {"for (i = 0; i < (n + 7) / 8; i++) sum += 1.0;", "int", "-7", 0},
         // Not described (a counter the body also writes, a step read from
-        // the uniform, a bound divided by a literal): fewer than 32 passes.
+        // the uniform, a divisor below 1, a quotient divided again): fewer
+        // than 32 passes.
         {"for (i = 0; i < n; i++) { sum += 1.0; if (sum > 2.0) i++; }", "int", "20", 11},
         {"for (i = 0; i < 20; i += n) sum += 1.0;", "int", "3", 7},
-        {"for (i = 0; i < n / 2; i++) sum += 1.0;", "int", "41", 20},
+        {"for (i = 0; i < n / -2; i++) sum += 1.0;", "int", "-41", 20},
+        {"for (i = 0; i < n / 2 / 2; i++) sum += 1.0;", "int", "83", 20},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string(row.loop) + ", n = " + row.bound);

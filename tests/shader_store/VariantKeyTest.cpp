@@ -304,7 +304,7 @@ TEST_F(DependencyTest, LinkTablesDeepCopyAndFailedCopyLeavesEmptyRecord) {
     LinkFloatConstant f[2] = {{3, {1, 2, 3, 4}}, {9, {5, 6, 7, 8}}};
     LinkIntConstant i[1] = {{1, {-1, 0, 1, 2}}};
     LinkBoolConstant b[3] = {{0, 1}, {1, 0}, {15, 1}};
-    LinkLoopBound l[2] = {{4, 5, 12, 2, 0, 1, 1, 1}, {6, 7, 3, 0, 10, -2, 4, -3}};
+    LinkLoopBound l[2] = {{4, 5, 12, 2, 0, 1, 1, 1, 1, 0}, {6, 7, 3, 0, 10, -2, 4, -3, 8, -7}};
     ProgramLinkTables src{2, f, 1, i, 3, b, 2, l};
     ProgramLinkTables t{};
     ASSERT_TRUE(t.CopyFrom(src));

@@ -170,16 +170,23 @@ MBOOL CodeGenContext::EmitLoopObjectCode(CodeGenInstr& rec) {
                 break;
             }
         if (found == nullptr) return MFALSE;
+        // The comparison word carries the divisor and the literal added
+        // before the division: added * 8192 + divisor * 8 + comparison.
+        const MINT32 iCompareWord = CountFromFloat(found->m_auiValues[2]);
+        const MUINT32 uiCompareWord = static_cast<MUINT32>(iCompareWord);
         const CgLoopBound b = {m_vVectorConsts.Size(),
                                m_vVectorConsts.Size() + 1,
                                OperandRegister(bound) / 2,
                                (bound >> 16) & 3,
                                CountFromFloat(found->m_auiValues[0]),
                                CountFromFloat(found->m_auiValues[1]),
-                               static_cast<MUINT32>(CountFromFloat(found->m_auiValues[2])),
-                               CountFromFloat(found->m_auiValues[3])};
-        // The back end scales the uniform by a whole number other than 0.
-        if (b.m_iScale == 0 || b.m_iScale == INT32_MIN) return MFALSE;
+                               uiCompareWord & 7u,
+                               CountFromFloat(found->m_auiValues[3]),
+                               static_cast<MINT32>((uiCompareWord >> 3) & 1023u),
+                               (iCompareWord - (iCompareWord & 8191)) / 8192};
+        // The back end scales the uniform by a whole number other than 0,
+        // and divides by one of 1 or more.
+        if (b.m_iScale == 0 || b.m_iScale == INT32_MIN || b.m_iDivisor < 1) return MFALSE;
         if (OpenObjectCodeLoop(m_vVectorConsts.Size(), 1, 0) == 0 ||
             OpenObjectCodeLoop(m_vVectorConsts.Size(), kObjectCodeLoopCount, 1) == 0)
             return MFALSE;

@@ -148,10 +148,11 @@ void GLHwStateEmitter::LoadLoopCounts(HwProgramObject* poObject, MUINT32 uiStage
         if (i < 64 && ((c.due >> i) & 1) == 0) continue;
         const LinkLoopBound& b = c.bounds[i];
         if (b.uiUniformRegister >= uiRegisters || b.uiComponent > 3 || b.uiOuterRegister >= kIntRegisters ||
-            b.uiInnerRegister >= kIntRegisters)
+            b.uiInnerRegister >= kIntRegisters || b.iDivisor < 1)
             continue;
-        const IrLoopBoundCounts n = IrLoopBoundCountsFor(b.iStart, b.iStep, b.uiCompare, b.iScale,
-                                                         pfImage[b.uiUniformRegister * 4 + b.uiComponent]);
+        const IrLoopBoundCounts n =
+            IrLoopBoundCountsFor(b.iStart, b.iStep, b.uiCompare, b.iScale,
+                                 pfImage[b.uiUniformRegister * 4 + b.uiComponent], b.iDivisor, b.iAdded);
         const MINT32 iOuter = static_cast<MINT32>(n.outer), iInner = static_cast<MINT32>(n.inner);
         const MINT32 aiOuter[4] = {iOuter, iOuter, iOuter, iOuter}, aiInner[4] = {iInner, iInner, iInner, iInner};
         if (uiStage == kHwVertexStage) {

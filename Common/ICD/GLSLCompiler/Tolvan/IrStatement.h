@@ -176,7 +176,7 @@ public:
 
 private:
     IrPoolVector<IrStatement*> items;
-    MUINT32 holes = 0;  // entries emptied by clearAt and not yet dropped
+    MUINT32 holes = 0;        // entries emptied by clearAt and not yet dropped
     MUINT32 lastFound = ~0u;  // the entry indexDownFromLast or indexUpFromLast found last
 };
 
@@ -373,7 +373,9 @@ public:
     // uniform: the uniform (boundOperand), how the counter is compared with
     // it (an IrLoopBoundCompare, IrBoundNone for no such shape), the
     // counter's start, its step and the whole number the uniform is scaled
-    // by before the comparison.
+    // by before the comparison; for a bound that divides, the divisor and
+    // the literal added to the uniform before the division (1 and 0 for
+    // none).
     // The loop marker carries both: the uniform as its second source, and
     // as its third an integer literal of start, step, comparison and scale
     // (boundShape).
@@ -383,6 +385,8 @@ public:
     MINT32 boundStart = 0;
     MINT32 boundStep = 0;
     MINT32 boundScale = 1;
+    MINT32 boundDivisor = 1;
+    MINT32 boundAdded = 0;
 
 private:
     IrLoopGroup() = default;

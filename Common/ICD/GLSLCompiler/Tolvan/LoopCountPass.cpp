@@ -11,6 +11,7 @@
 // leaves its array: the loop cannot run longer than that. The count goes to
 // the loop group, which writes it with its begin marker.
 #include <algorithm>
+#include <tuple>
 
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/FinalCodePrinter.h"
@@ -109,15 +110,20 @@ MUINT32 BoundCompare(MUINT32 uiCode, bool bSwapped) {
 
 // The bound a test reads at its input k: one component of a uniform,
 // scaled by a whole literal and plus or minus a literal (i < n + 1,
-// i < 2 * n, i <= n * 3 - 1): bound = uniform * scale + offset. The
-// uniform's operand, the component read, the scale and the literal added;
-// false for any other value.
+// i < 2 * n, i <= n * 3 - 1): bound = uniform * scale + offset; or the
+// int quotient of the uniform plus a literal by a literal, scaled and moved
+// so (i < (n + 2) / 3 * 2 - 1): bound = (uniform + added) / divisor *
+// scale + offset. The uniform's operand, the component read, the scale,
+// the literal added after, the divisor and the literal added before; false
+// for any other value.
 struct UniformBound {
     const IrOperand* uniform = nullptr;
     MUINT32 component = 0;
     MINT32 offset = 0;
     MINT32 scale = 1;
     bool computed = false;  // read through an arithmetic temporary
+    MINT32 divisor = 1;
+    MINT32 added = 0;
 };
 
 // A literal source of an arithmetic instruction, with its negation.
@@ -130,10 +136,144 @@ bool SignedLiteral(IrGroupNode* pDef, const IrInstruction* pInsn, MUINT32 k, int
     return true;
 }
 
+bool LinearUniform(IrWalkContext& ctx, IrGroupNode* pNode, MUINT32 k, MUINT32 c, MUINT32 uiDepth, UniformBound* pBound);
+
+// Component c of a literal as an int: its own value, or the program's
+// constant that a pass wrote (an int, or a whole float).
+bool LiteralIntIn(IrWalkContext& ctx, const IrOperand& op, MUINT32 c, MINT32* piValue) {
+    if (LiteralInt(op, piValue)) return true;
+    if (!op.immediate || op.relative || (op.registerKind != IrRegConstInt && op.registerKind != IrRegConst))
+        return false;
+    MUINT32 auiWords[4] = {};
+    if (!IrSimulator::fetchSource(ctx, op, auiWords)) return false;
+    const MUINT32 uiWord = auiWords[c & 3];
+    if (op.registerKind == IrRegConstInt && ctx.valueMode != kIrValueModeFloat) {
+        *piValue = static_cast<MINT32>(uiWord);
+        return true;
+    }
+    const MFLOAT32 f = IrFloatOf(uiWord);
+    if (!(f >= -16777216.0f && f <= 16777216.0f) || f != static_cast<MFLOAT32>(static_cast<MINT32>(f))) return false;
+    *piValue = static_cast<MINT32>(f);
+    return true;
+}
+
+// A select's compare code as asked: a select without one is >= 0.
+bool SameCompare(MUINT32 uiAsked, MUINT32 uiCode) {
+    return uiAsked == 0 || uiCode == uiAsked || (uiAsked == IrCmpGe && uiCode == 0);
+}
+
+// The definer of input k of pNode when it is an unpredicated instruction
+// of opcode uiOpcode (and compare code uiCompare, for a select) that writes
+// the component the input reads at c, with no modifier on its result or its
+// sources; that component in *puiWritten. Null otherwise.
+IrGroupNode* PlainDef(IrGroupNode* pNode, MUINT32 k, MUINT32 c, MUINT32 uiOpcode, MUINT32 uiCompare,
+                      MUINT32* puiWritten) {
+    if (k >= pNode->inputCount()) return nullptr;
+    const IrOperand& op = *pNode->input(k);
+    IrGroupNode* pDef = *pNode->inputRef(k, IrSlotDef);
+    const IrInstruction* pInsn = pDef != nullptr ? IrInstructionOf(pDef) : nullptr;
+    if (op.relative || op.immediate || pInsn == nullptr || pDef->getKind() != IrNodeInstruction ||
+        (pDef->flags & IrNodeFlagPredicated) || pDef->outputCount() != 1 || pInsn->resultModifier != 0 ||
+        pInsn->opcode != uiOpcode || !SameCompare(uiCompare, pInsn->compare) || !pDef->output(0)->sameRegister(op))
+        return nullptr;
+    const MUINT32 uiWritten = op.selector(c);
+    if (((pDef->output(0)->writeMask >> uiWritten) & 1) == 0) return nullptr;
+    for (MUINT32 s = 0; s < pDef->inputCount() && s < 4; ++s)
+        if ((pInsn->srcModifier[s] & IrModifierCodeMask) != IrModNone) return nullptr;
+    *puiWritten = uiWritten;
+    return pDef;
+}
+
+// Input k of pNode and input j of pOther read the same value: one definer,
+// or one uniform component.
+bool SameSource(IrGroupNode* pNode, MUINT32 k, MUINT32 c, IrGroupNode* pOther, MUINT32 j, MUINT32 d) {
+    const IrOperand& a = *pNode->input(k);
+    const IrOperand& b = *pOther->input(j);
+    if (a.relative || b.relative || a.immediate || b.immediate || !a.sameRegister(b) ||
+        a.registerKind != b.registerKind || a.selector(c) != b.selector(d))
+        return false;
+    IrGroupNode* pA = *pNode->inputRef(k, IrSlotDef);
+    IrGroupNode* pB = *pOther->inputRef(j, IrSlotDef);
+    return pA == pB && (pA != nullptr || IsUniformScalar(a));
+}
+
+// Component c of input k of pNode as the int quotient of a value by a
+// literal, as the translator writes it: q = trunc(L * (1 / d)), stepped
+// back by sgn(L) where |L| - |q d| < 0 and on where |L| - |(q + sgn(L)) d|
+// >= 0, and 0 where d is 0. L is followed back as uniform + added. Only a
+// divisor of 1 or more is taken: for a negative one GLSL leaves the
+// rounding open.
+bool DividedUniform(IrWalkContext& ctx, IrGroupNode* pNode, MUINT32 k, MUINT32 c, MUINT32 uiDepth,
+                    UniformBound* pBound) {
+    MUINT32 w = 0, w2 = 0, w1 = 0, wc2 = 0, wc1 = 0, wr = 0, wt = 0, wm = 0, wa = 0, ws = 0, wg = 0, wq = 0, wp = 0;
+    MINT32 iDivisor = 0, iZero = -1, iOne = 0;
+    // 0 where the divisor is 0: select(d == 0, 0, q2).
+    IrGroupNode* pZero = PlainDef(pNode, k, c, IrOpCmp, IrCmpEq, &w);
+    if (pZero == nullptr || pZero->inputCount() < 3 || !LiteralIntIn(ctx, *pZero->input(0), w, &iDivisor) ||
+        !LiteralIntIn(ctx, *pZero->input(1), w, &iZero) || iZero != 0 || iDivisor < 1 ||
+        iDivisor > kIrLoopBoundMaxDivisor)
+        return false;
+    // q2 = |L| - |(q1 + s) d| >= 0 ? q1 + s : q1.
+    IrGroupNode* pQ2 = PlainDef(pZero, 2, w, IrOpCmp, IrCmpGe, &w2);
+    if (pQ2 == nullptr || pQ2->inputCount() < 3) return false;
+    IrGroupNode* pC2 = PlainDef(pQ2, 1, w2, IrOpAdd, 0, &wc2);
+    IrGroupNode* pQ1 = PlainDef(pQ2, 2, w2, IrOpCmp, IrCmpGe, &w1);
+    if (pC2 == nullptr || pQ1 == nullptr || pQ1->inputCount() < 3 || !SameSource(pC2, 0, wc2, pQ2, 2, w2)) return false;
+    // q1 = |L| - |q0 d| >= 0 ? q0 : q0 - s.
+    IrGroupNode* pC1 = PlainDef(pQ1, 2, w1, IrOpSub, 0, &wc1);
+    if (pC1 == nullptr || !SameSource(pC1, 0, wc1, pQ1, 1, w1) || !SameSource(pC1, 1, wc1, pC2, 1, wc2)) return false;
+    // Both remainders: |L| - |x d| for x = q0 and x = q1 + s.
+    IrGroupNode* pAbsL = nullptr;
+    MUINT32 wAbsL = 0;
+    for (const auto& [pSelect, wSelect, pX, wX] : {std::tuple{pQ1, w1, pQ1, w1}, std::tuple{pQ2, w2, pC2, wc2}}) {
+        IrGroupNode* pRest = PlainDef(pSelect, 0, wSelect, IrOpSub, 0, &wr);
+        IrGroupNode* pAbs = pRest != nullptr ? PlainDef(pRest, 1, wr, IrOpAbs, 0, &wt) : nullptr;
+        IrGroupNode* pMul = pAbs != nullptr ? PlainDef(pAbs, 0, wt, IrOpMul, 0, &wm) : nullptr;
+        MINT32 iFactor = 0;
+        if (pMul == nullptr || pMul->inputCount() < 2 || !LiteralIntIn(ctx, *pMul->input(1), wm, &iFactor) ||
+            iFactor != iDivisor)
+            return false;
+        // x: q0 (the select's true source) or q1 + s (its own).
+        const bool bFirst = pX == pQ1;
+        if (bFirst ? !SameSource(pMul, 0, wm, pQ1, 1, w1)
+                   : *pMul->inputRef(0, IrSlotDef) != pC2 || pMul->input(0)->selector(wm) != wc2)
+            return false;
+        IrGroupNode* pA = PlainDef(pRest, 0, wr, IrOpAbs, 0, &wa);
+        if (pA == nullptr || (pAbsL != nullptr && (pA != pAbsL || wa != wAbsL))) return false;
+        pAbsL = pA;
+        wAbsL = wa;
+    }
+    // q0 = trunc(L * r), r the reciprocal of d.
+    IrGroupNode* pTrunc = PlainDef(pQ1, 1, w1, IrOpTrunc, 0, &wq);
+    IrGroupNode* pProduct = pTrunc != nullptr ? PlainDef(pTrunc, 0, wq, IrOpMul, 0, &wp) : nullptr;
+    if (pProduct == nullptr || pProduct->inputCount() < 2) return false;
+    const IrOperand& r = *pProduct->input(1);
+    MUINT32 auiR[4] = {};
+    if (!r.immediate || r.relative || r.registerKind != IrRegConst || !IrSimulator::fetchSource(ctx, r, auiR))
+        return false;
+    const MFLOAT32 fR = IrFloatOf(auiR[wp & 3]), fExpected = 1.0f / static_cast<MFLOAT32>(iDivisor);
+    if (!(fR >= fExpected * 0.999999f && fR <= fExpected * 1.000001f)) return false;
+    // s = sgn(L) * sgn(d), sgn(d) being 1; |L|. Both read the product's L.
+    IrGroupNode* pStep = PlainDef(pC1, 1, wc1, IrOpMul, 0, &ws);
+    if (pStep == nullptr || pStep->inputCount() < 2 || !LiteralIntIn(ctx, *pStep->input(1), ws, &iOne) || iOne != 1)
+        return false;
+    IrGroupNode* pSign = PlainDef(pStep, 0, ws, IrOpSgn, 0, &wg);
+    if (pSign == nullptr || !SameSource(pSign, 0, wg, pProduct, 0, wp) || !SameSource(pAbsL, 0, wAbsL, pProduct, 0, wp))
+        return false;
+    // L: the uniform plus a literal.
+    UniformBound inner;
+    if (!LinearUniform(ctx, pProduct, 0, wp, uiDepth - 1, &inner) || inner.scale != 1 || inner.divisor != 1)
+        return false;
+    *pBound = UniformBound{inner.uniform, inner.component, 0, 1, true, iDivisor, inner.offset};
+    return true;
+}
+
 // Component c of input k of pNode as uniform * scale + offset, following at
 // most uiDepth arithmetic temporaries back (an add, sub, mul or mad of one
-// such value and literals, unpredicated and without modifiers on it).
-bool LinearUniform(IrGroupNode* pNode, MUINT32 k, MUINT32 c, MUINT32 uiDepth, UniformBound* pBound) {
+// such value and literals, unpredicated and without modifiers on it, and
+// one int division by a literal).
+bool LinearUniform(IrWalkContext& ctx, IrGroupNode* pNode, MUINT32 k, MUINT32 c, MUINT32 uiDepth,
+                   UniformBound* pBound) {
     const IrOperand& op = *pNode->input(k);
     if (IsUniformScalar(op)) {
         *pBound = UniformBound{&op, op.selector(c), 0, 1, false};
@@ -146,6 +286,7 @@ bool LinearUniform(IrGroupNode* pNode, MUINT32 k, MUINT32 c, MUINT32 uiDepth, Un
         !pDef->output(0)->sameRegister(op))
         return false;
     const MUINT32 uiOpcode = pInsn->opcode;
+    if (uiOpcode == IrOpCmp) return DividedUniform(ctx, pNode, k, c, uiDepth, pBound);
     const bool bAdd = uiOpcode == IrOpAdd || uiOpcode == IrOpIadd || uiOpcode == IrOpSub;
     const bool bMul = uiOpcode == IrOpMul || uiOpcode == IrOpImul;
     const bool bMad = uiOpcode == IrOpMad || uiOpcode == IrOpImad;
@@ -165,7 +306,7 @@ bool LinearUniform(IrGroupNode* pNode, MUINT32 k, MUINT32 c, MUINT32 uiDepth, Un
     if ((pInsn->srcModifier[v] & IrModifierCodeMask) != IrModNone) return false;
     if (bMad && !SignedLiteral(pDef, pInsn, 2, &llAdded)) return false;
     UniformBound inner;
-    if (!LinearUniform(pDef, v, uiWritten, uiDepth - 1, &inner)) return false;
+    if (!LinearUniform(ctx, pDef, v, uiWritten, uiDepth - 1, &inner)) return false;
     const int64_t llLiteral = v == 0 ? llSecond : llFirst;
     int64_t llScale = inner.scale, llOffset = inner.offset;
     if (bAdd) {
@@ -179,22 +320,28 @@ bool LinearUniform(IrGroupNode* pNode, MUINT32 k, MUINT32 c, MUINT32 uiDepth, Un
     if (llScale < INT32_MIN + 1 || llScale > INT32_MAX || llOffset < INT32_MIN + 1 || llOffset > INT32_MAX)
         return false;
     *pBound =
-        UniformBound{inner.uniform, inner.component, static_cast<MINT32>(llOffset), static_cast<MINT32>(llScale), true};
+        UniformBound{inner.uniform, inner.component, static_cast<MINT32>(llOffset), static_cast<MINT32>(llScale), true,
+                     inner.divisor, inner.added};
     return true;
 }
 
-bool BoundOf(IrGroupNode* pNode, MUINT32 k, UniformBound* pBound) { return LinearUniform(pNode, k, 0, 2, pBound); }
+// Two steps of arithmetic before a division, one after it, and the
+// division itself.
+bool BoundOf(IrWalkContext& ctx, IrGroupNode* pNode, MUINT32 k, UniformBound* pBound) {
+    return LinearUniform(ctx, pNode, k, 0, 4, pBound);
+}
 
 // A compare instruction of a counter with a uniform bound: the counter's
 // input (0 or 1), the comparison and the bound; false for any other
 // instruction.
-bool CounterCompare(IrGroupNode* pNode, MUINT32* puiCounter, MUINT32* puiCompare, UniformBound* pBound) {
+bool CounterCompare(IrWalkContext& ctx, IrGroupNode* pNode, MUINT32* puiCounter, MUINT32* puiCompare,
+                    UniformBound* pBound) {
     const IrInstruction* pInsn = pNode != nullptr ? IrInstructionOf(pNode) : nullptr;
     if (pInsn == nullptr || pNode->getKind() != IrNodeInstruction || (pNode->flags & IrNodeFlagPredicated) ||
         pInsn->opcode != IrOpSetCompare || pNode->inputCount() < 2 || pNode->outputCount() != 1)
         return false;
-    const bool bSwapped = !BoundOf(pNode, 1, pBound);
-    if (bSwapped && !BoundOf(pNode, 0, pBound)) return false;
+    const bool bSwapped = !BoundOf(ctx, pNode, 1, pBound);
+    if (bSwapped && !BoundOf(ctx, pNode, 0, pBound)) return false;
     *puiCounter = bSwapped ? 1 : 0;
     *puiCompare = BoundCompare(pInsn->compare, bSwapped);
     return *puiCompare != IrBoundNone && !pNode->input(*puiCounter)->relative &&
@@ -520,12 +667,16 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
     if ((pGroup->conditionModifier & IrModifierCodeMask) != 0) return false;
     MUINT32 uiCounter = 0, uiCompare = 0, uiEntryCounter = 0, uiEntryCompare = 0;
     UniformBound back, entry;
-    if (!CounterCompare(pBack, &uiCounter, &uiCompare, &back) ||
-        !CounterCompare(pEntry, &uiEntryCounter, &uiEntryCompare, &entry) || uiCompare != uiEntryCompare)
-        return false;
+    // The context reads the program's literals (a division's reciprocal).
+    if (!makeContext()) return false;
+    const bool bCompares = CounterCompare(*context, pBack, &uiCounter, &uiCompare, &back) &&
+                           CounterCompare(*context, pEntry, &uiEntryCounter, &uiEntryCompare, &entry);
+    dropContext();
+    if (!bCompares || uiCompare != uiEntryCompare) return false;
     const IrOperand& bound = *back.uniform;
     if (!bound.sameRegister(*entry.uniform) || bound.registerKind != entry.uniform->registerKind ||
-        back.component != entry.component || back.offset != entry.offset || back.scale != entry.scale)
+        back.component != entry.component || back.offset != entry.offset || back.scale != entry.scale ||
+        back.divisor != entry.divisor || back.added != entry.added)
         return false;
     // The step: counter' = counter + k, the value the next pass starts from.
     IrGroupNode* pStep = *pBack->inputRef(uiCounter, IrSlotDef);
@@ -577,8 +728,11 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
     if (llStart < INT32_MIN || llStart > INT32_MAX) return false;
     iStart = static_cast<MINT32>(llStart);
     // The shape as an integer literal of the program: start, step,
-    // comparison and the uniform's scale.
-    const MUINT32 auiShape[4] = {static_cast<MUINT32>(iStart), static_cast<MUINT32>(iStep), uiCompare,
+    // comparison (with the divisor and the literal added before the
+    // division) and the uniform's scale.
+    MUINT32 uiCompareWord = 0;
+    if (!IrLoopBoundPackCompare(uiCompare, back.divisor, back.added, &uiCompareWord)) return false;
+    const MUINT32 auiShape[4] = {static_cast<MUINT32>(iStart), static_cast<MUINT32>(iStep), uiCompareWord,
                                  static_cast<MUINT32>(back.scale)};
     ConstantVectorList list;
     if (list.append(IrConstantDescriptor::Make(IrRegConstInt, 4, true), auiShape) == nullptr) return false;
@@ -600,11 +754,13 @@ bool LoopCountPass::recordUniformBound(IrGroupNode* pLoop, IrGroupNode* pEntry, 
     pGroup->boundStart = iStart;
     pGroup->boundStep = iStep;
     pGroup->boundScale = back.scale;
+    pGroup->boundDivisor = back.divisor;
+    pGroup->boundAdded = back.added;
     if (compiler.getOptions() & BackEndDumpPasses) {
         compiler.ownInfoSink.debug.write("Loop ");
         FinalCodePrinter::formatOperand(pGroup->condition, compiler.ownInfoSink, IrModNone, IrPrintListing);
-        compiler.ownInfoSink.debug.writeFormatted(" Bound Compare %u Start %d Step %d Scale %d\n", uiCompare, iStart,
-                                                  iStep, back.scale);
+        compiler.ownInfoSink.debug.writeFormatted(" Bound Compare %u Start %d Step %d Scale %d Divisor %d Added %d\n",
+                                                  uiCompare, iStart, iStep, back.scale, back.divisor, back.added);
     }
     return true;
 }
