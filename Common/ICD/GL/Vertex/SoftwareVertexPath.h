@@ -249,6 +249,12 @@ public:
     MUINT16* TwoModeStorage(MUINT32 n);
     SwVertexStream twoModeClip;
     SwVertexStream twoModeLists;
+    // Room for one plane distance per vertex of a batch (9216), allocated
+    // once with the path's first batch under a user plane; null when it
+    // cannot be had (user clipping then measures each triangle's corners).
+    GLfloat* PlaneDistances();
+    static constexpr MUINT32 kPlaneDistances = 9216;
+    SwVertexStream planeDistances;
 
 private:
     struct SavedVertex {

@@ -73,7 +73,9 @@ public:
         for (MUINT32 i = 0; i < kClipPlanes; ++i) {
             if (!t.clipPlaneEnabled[i]) continue;
             const GLVec4 oPlane = GLVec4::Load(t.clipPlanes[i]);
-            SwUserClipper oUser(m_s, m_p.storedVertices, m_p.indexCount, m_uiFormat);
+            SwUserClipper oUser(m_s, m_p.storedVertices, m_p.indexCount, m_uiFormat,
+                                eKind == Kind::Triangles ? m_p.PlaneDistances() : nullptr,
+                                SoftwareVertexPath::kPlaneDistances);
             switch (eKind) {
             case Kind::Points: oUser.ClipPoints(oPlane, m_r); break;
             case Kind::Segments: oUser.ClipSegments(oPlane, m_r); break;
