@@ -11,7 +11,7 @@ namespace {
 // Zero in the pipeline's sense: the exponent field is 0 (±0 and denormals).
 bool IsZero(GLfloat f) { return (std::bit_cast<MUINT32>(f) & 0x7F800000u) == 0; }
 
-GLVec3 Normalized(const GLVec3& v) {
+[[gnu::always_inline]] inline GLVec3 Normalized(const GLVec3& v) {
     const GLfloat fLength = std::sqrt(v.Dot(v));
     return IsZero(fLength) ? v : v * (1.0f / fLength);
 }
@@ -39,11 +39,7 @@ void BaseColor(const LightingState& l, const MaterialRecord& m, GLfloat* pf) {
     for (int c = 0; c < 3; ++c) pf[c] = m.emission[c] + l.modelAmbient[c] * m.ambient[c];
 }
 
-using SpotCone = SwLightingStage::SpotCone;
-
-}  // namespace
-
-GLfloat SwLightingPower(GLfloat x, GLfloat e) {
+[[gnu::always_inline]] inline GLfloat Power(GLfloat x, GLfloat e) {
     // The exponents GL accepts (0 to 128) are integers in most programs: x^n
     // by squarings in double keeps every product within a few units in the
     // 53rd bit, so the float it rounds to is the one pow(double) gives.
@@ -60,6 +56,12 @@ GLfloat SwLightingPower(GLfloat x, GLfloat e) {
     }
     return std::pow(x, e);
 }
+
+using SpotCone = SwLightingStage::SpotCone;
+
+}  // namespace
+
+GLfloat SwLightingPower(GLfloat x, GLfloat e) { return Power(x, e); }
 
 namespace {
 
@@ -102,7 +104,7 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, SpotCone& 
             GLfloat fCos = oL.Dot(GLVec3::Load(c.axis));
             if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
             if (c.cutoffCos > fCos) return;
-            fSpot = SwLightingPower(fCos, l.spotExponent);
+            fSpot = Power(fCos, l.spotExponent);
         }
         fAtt = 1.0f / (l.constantAttenuation + l.linearAttenuation * d + l.quadraticAttenuation * d2);
         if (l.spotCutoff != 180.0f) fAtt *= fSpot;
@@ -113,7 +115,7 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, SpotCone& 
         const GLVec3 oH = Normalized(oL + oE);
         GLfloat fNdotH = n.Dot(oH);
         if (fNdotH < 0.0f) fNdotH = 0.0f;
-        const GLfloat fSpec = SwLightingPower(fNdotH, m.shininess);
+        const GLfloat fSpec = Power(fNdotH, m.shininess);
         for (int c = 0; c < 3; ++c) {
             const GLfloat fAmbient = l.ambient[c] * m.ambient[c];
             const GLfloat fDiffuse = fNdotL * (l.diffuse[c] * m.diffuse[c]);
