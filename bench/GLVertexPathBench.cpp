@@ -10,8 +10,8 @@
 // - the generic path's vertices of a GLSL program (immediate mode, client
 //   arrays, a buffer object) beside Mesa's same draws of the same program
 //   through a 1 x 1 viewport, each batch ended by glFinish;
-// - the software path's output of processed vertices beside memcpy of the
-//   same bytes.
+// - the software path's output of processed vertices (a list of indices at
+//   a time, and one call per vertex) beside memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -468,8 +468,11 @@ BENCHMARK(BM_GenericPath_OSMesa<Draw::BufferObject>);
 // ---- The software path's output -----------------------------------------------------
 
 // Processed vertices written in the output layout of position, colour,
-// secondary colour and unit 0's coordinates (64 bytes each).
-void BM_SwOutput_EmitVertex(benchmark::State& state) {
+// secondary colour and unit 0's coordinates (64 bytes each): a list of
+// indices at a time, as the render stages write them, and one call per
+// vertex.
+template <bool kList>
+void SwOutputEmit(benchmark::State& state) {
     BoardSide side;
     if (!side.ready) return state.SkipWithError("no board");
     // The software path of the context, on the context's buffer set.
@@ -479,15 +482,22 @@ void BM_SwOutput_EmitVertex(benchmark::State& state) {
     r.textureEnabled[0] = 1;
     path->ApplyOutputFormat(r);
     const MUINT32 uiSize = path->format.size;
+    std::vector<MUINT32> indices(kBatch);
+    for (MUINT32 i = 0; i < kBatch; ++i) indices[i] = i;
     for (auto _ : state) {
         if (!path->EnsureCapacity(kBatch)) return state.SkipWithError("no output memory");
-        for (MUINT32 i = 0; i < kBatch; ++i) path->EmitProcessedVertex(i, false, 0.0f, 1.0f, 0);
+        if constexpr (kList)
+            path->EmitProcessedVertices(indices.data(), kBatch, false, 0.0f, 1.0f, 0);
+        else
+            for (MUINT32 i = 0; i < kBatch; ++i) path->EmitProcessedVertex(i, false, 0.0f, 1.0f, 0);
         for (MUINT32 k = 0; k < 1u + path->mirrorInUse; ++k) path->views[k].firstIndex = path->views[k].nextIndex;
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.SetBytesProcessed(state.iterations() * kBatch * uiSize);
 }
+void BM_SwOutput_EmitVertices(benchmark::State& state) { SwOutputEmit<true>(state); }
+void BM_SwOutput_EmitVertexPerCall(benchmark::State& state) { SwOutputEmit<false>(state); }
 void BM_SwOutput_Memcpy(benchmark::State& state) {
     constexpr MUINT32 kSize = 64;
     std::vector<MUINT8> from(size_t(kSize) * kBatch, 1), to(size_t(kSize) * kBatch);
@@ -498,7 +508,8 @@ void BM_SwOutput_Memcpy(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.SetBytesProcessed(state.iterations() * kBatch * kSize);
 }
-BENCHMARK(BM_SwOutput_EmitVertex);
+BENCHMARK(BM_SwOutput_EmitVertices);
+BENCHMARK(BM_SwOutput_EmitVertexPerCall);
 BENCHMARK(BM_SwOutput_Memcpy);
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "gl_context/PeerSupport.h"
@@ -356,6 +358,122 @@ TEST_F(FeedbackMesaTest, LitAndGeneratedVerticesAreMesas) {
                 EXPECT_TRUE(Near(ours[i].v[k], want, 0)) << "primitive " << i << " vertex " << k;
             }
         }
+    }
+}
+
+// ---- generated spot and specular powers -------------------------------------------------
+
+// R7V_DIFF_SEEDS=n runs n seeds instead of the default.
+int PowerSeeds() {
+    const char* psz = std::getenv("R7V_DIFF_SEEDS");
+    const int n = psz != nullptr ? std::atoi(psz) : 0;
+    return n > 0 ? n : 24;
+}
+
+// Two spot lights with their own exponents, a material shininess, and points
+// in eye space (the modelview is the identity) that lie clear of both cones'
+// edges, where the two sides' roundings could disagree on lit or not.
+struct PowerScene {
+    GLfloat position[2][4], direction[2][3], cutoff[2], exponent[2], shininess;
+    bool localViewer;
+    std::vector<std::array<GLfloat, 6>> points;  // x, y, z, normal
+};
+
+PowerScene MakePowerScene(std::uint32_t uiSeed) {
+    std::mt19937 g(uiSeed);
+    const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(g); };
+    // Half the exponents integers (the common case), half in 64ths of a unit.
+    const auto power = [&] {
+        const int n = std::uniform_int_distribution<int>(0, 128 * 64)(g);
+        return static_cast<GLfloat>(std::uniform_int_distribution<int>(0, 1)(g) ? n / 64 : n / 64.0);
+    };
+    PowerScene o;
+    for (int i = 0; i < 2; ++i) {
+        const double px = real(-1.5, 1.5), py = real(-1.5, 1.5), pz = real(-1, 0.5);
+        o.position[i][0] = static_cast<GLfloat>(px);
+        o.position[i][1] = static_cast<GLfloat>(py);
+        o.position[i][2] = static_cast<GLfloat>(pz);
+        o.position[i][3] = 1;
+        // Towards a point of the scene.
+        const double tx = real(-0.5, 0.5), ty = real(-0.5, 0.5), tz = -3;
+        o.direction[i][0] = static_cast<GLfloat>(tx - px);
+        o.direction[i][1] = static_cast<GLfloat>(ty - py);
+        o.direction[i][2] = static_cast<GLfloat>(tz - pz);
+        o.cutoff[i] = static_cast<GLfloat>(real(8, 90));
+        o.exponent[i] = power();
+    }
+    o.shininess = power();
+    o.localViewer = std::uniform_int_distribution<int>(0, 1)(g) != 0;
+    auto clearOfTheEdges = [&](const double* v) {
+        for (int i = 0; i < 2; ++i) {
+            double ll = 0, dd = 0, c = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double l = v[k] - o.position[i][k], d = o.direction[i][k];
+                ll += l * l;
+                dd += d * d;
+                c += l * d;
+            }
+            c /= std::sqrt(ll * dd);
+            if (std::fabs(c - std::cos(o.cutoff[i] * 3.14159265358979323846 / 180)) < 1e-4) return false;
+        }
+        return true;
+    };
+    while (o.points.size() < 48) {
+        const double v[3] = {real(-0.8, 0.8), real(-0.6, 0.6), real(-3.5, -2.5)};
+        if (!clearOfTheEdges(v)) continue;
+        double n[3] = {real(-0.6, 0.6), real(-0.6, 0.6), 1}, nn = 0;
+        for (double c : n) nn += c * c;
+        for (double& c : n) c /= std::sqrt(nn);
+        o.points.push_back({GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(n[0]), GLfloat(n[1]), GLfloat(n[2])});
+    }
+    return o;
+}
+
+Feedback DrawPowerScene(Resolver r, const PowerScene& o) {
+    GL(glMatrixMode)(0x1701);
+    GL(glFrustum)(-1, 1, -0.75, 0.75, 1, 20);
+    GL(glMatrixMode)(0x1700);
+    for (int i = 0; i < 2; ++i) {
+        const GLenum l = 0x4000 + i;
+        const GLfloat diffuse[4] = {0.2f, 0.15f, 0.1f, 1}, specular[4] = {0.35f, 0.3f * i + 0.1f, 0.25f, 1};
+        GL(glLightfv)(l, 0x1201, diffuse);
+        GL(glLightfv)(l, 0x1202, specular);
+        GL(glLightfv)(l, 0x1203, o.position[i]);
+        GL(glLightfv)(l, 0x1204, o.direction[i]);
+        GL(glLightf)(l, 0x1206, o.cutoff[i]);
+        GL(glLightf)(l, 0x1205, o.exponent[i]);
+        GL(glEnable)(l);
+    }
+    const GLfloat matSpecular[4] = {0.9f, 0.8f, 0.7f, 1};
+    GL(glMaterialfv)(0x0408, 0x1202, matSpecular);
+    GL(glMaterialf)(0x0408, 0x1601, o.shininess);
+    GL(glLightModeli)(0x0B51, o.localViewer ? 1 : 0);
+    GL(glEnable)(0x0B50);
+    std::vector<GLfloat> b(1 << 12);
+    GL(glFeedbackBuffer)(static_cast<GLsizei>(b.size()), k4DColorTexture, b.data());
+    GL(glRenderMode)(kFeedback);
+    GL(glBegin)(0);
+    for (const auto& p : o.points) {
+        GL(glNormal3f)(p[3], p[4], p[5]);
+        GL(glVertex3f)(p[0], p[1], p[2]);
+    }
+    GL(glEnd)();
+    const GLint n = GL(glRenderMode)(kRender);
+    EXPECT_GE(n, 0) << "the buffer holds the records";
+    return Parse(b, n);
+}
+
+TEST_F(FeedbackMesaTest, GeneratedSpotAndSpecularPowersAreMesas) {
+    const int iSeeds = PowerSeeds();
+    for (int s = 0; s < iSeeds; ++s) {
+        const std::uint32_t uiSeed = std::uint32_t(s) * 2654435761u + 1;
+        const PowerScene o = MakePowerScene(uiSeed);
+        SCOPED_TRACE(::testing::Message() << "seed " << uiSeed << ": exponents " << o.exponent[0] << ", "
+                                          << o.exponent[1] << ", shininess " << o.shininess);
+        const auto [ours, mesa] = OnBothSides<Feedback>([&](Resolver r, GLApiExec*) { return DrawPowerScene(r, o); });
+        ASSERT_EQ(ours.size(), o.points.size());
+        ASSERT_EQ(mesa.size(), o.points.size());
+        for (size_t i = 0; i < ours.size(); ++i) EXPECT_TRUE(Near(ours[i].v[0], mesa[i].v[0], 0)) << "point " << i;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "Common/ICD/GL/swtnl/SwLighting.h"
 #include "LightingModel.h"
@@ -373,6 +374,36 @@ TEST_F(SwLightingTest, TheRasterVertexIsLitWithoutTheBatchStreams) {
         EXPECT_EQ(afColor[3], lighting->front.diffuse[3]);
     }
     ASSERT_TRUE(streams.Build());
+}
+
+// The spot and specular power against libm's pow in double, rounded to
+// float: integer exponents (by squarings) and others (by powf) within one
+// unit in the last place on generated bases, and the cases GL leaves at
+// their limits exact.
+TEST(SwLightingPowerTest, WithinOneUnitInTheLastPlaceOfPowInDouble) {
+    std::mt19937 g(75);
+    std::uniform_real_distribution<float> base(0.0f, 1.0f);
+    std::vector<GLfloat> bases = {0.0f, 1.0f, 0.5f, 0.999999f, 1e-3f, std::numeric_limits<GLfloat>::denorm_min()};
+    for (int k = 0; k < 2000; ++k) bases.push_back(base(g));
+    std::vector<GLfloat> exponents;
+    for (int n = 0; n <= 128; ++n) exponents.push_back(static_cast<GLfloat>(n));
+    std::uniform_int_distribution<int> sixtyFourths(0, 128 * 64);
+    for (int k = 0; k < 64; ++k) exponents.push_back(static_cast<GLfloat>(sixtyFourths(g)) / 64.0f);
+    exponents.push_back(0.3f);
+    exponents.push_back(127.99f);
+    for (GLfloat e : exponents)
+        for (GLfloat x : bases) {
+            const GLfloat want = static_cast<GLfloat>(std::pow(static_cast<double>(x), static_cast<double>(e)));
+            const GLfloat got = SwLightingPower(x, e);
+            const GLfloat ulp = std::nextafter(want, 2.0f) - want;
+            ASSERT_LE(std::fabs(got - want), ulp) << x << " ^ " << e;
+        }
+    // 0^0 is 1, NaN stays NaN (1 with exponent 0), exponents outside GL's range still give powers.
+    EXPECT_EQ(SwLightingPower(0.0f, 0.0f), 1.0f);
+    EXPECT_EQ(SwLightingPower(std::numeric_limits<GLfloat>::quiet_NaN(), 0.0f), 1.0f);
+    EXPECT_TRUE(std::isnan(SwLightingPower(std::numeric_limits<GLfloat>::quiet_NaN(), 2.0f)));
+    EXPECT_FLOAT_EQ(SwLightingPower(0.5f, 200.0f), static_cast<GLfloat>(std::pow(0.5, 200.0)));
+    EXPECT_FLOAT_EQ(SwLightingPower(0.5f, -2.0f), 4.0f);
 }
 
 }  // namespace

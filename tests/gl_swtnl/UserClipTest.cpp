@@ -60,7 +60,15 @@ protected:
     MUINT32 m_uiVertices = 0, m_uiIndices = 0;
 };
 
-TEST_F(SwUserClipTest, TrianglesKeepTheFlagsOfTheirEdgeParts) {
+// The triangle cases with room for the plane distances of no vertex (each
+// corner measured), of fewer vertices than the batch holds, and of all.
+class SwUserClipRoomTest : public SwUserClipTest, public ::testing::WithParamInterface<MUINT32> {
+protected:
+    GLfloat* Distances() { return GetParam() != 0 ? m_afDistances.data() : nullptr; }
+    std::vector<GLfloat> m_afDistances = std::vector<GLfloat>(9216, -1.0f);
+};
+
+TEST_P(SwUserClipRoomTest, TrianglesKeepTheFlagsOfTheirEdgeParts) {
     struct Row {
         const char* what;
         GLfloat v[3][2];
@@ -90,7 +98,7 @@ TEST_F(SwUserClipTest, TrianglesKeepTheFlagsOfTheirEdgeParts) {
         Entry(usB, 22, 7);
         Entry(usC, 33, 7);
         SwStageRange oRange{0, 3, 0, 0};
-        SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0);
+        SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0, Distances(), GetParam());
         oClipper.ClipTriangles(kKeepLeft, oRange);
         ASSERT_EQ(oRange.count, 3u) << r.what;
         for (MUINT32 k = 0; k < 3; ++k) EXPECT_EQ(Edge(k), r.first[k]) << r.what << " flag " << k;
@@ -113,7 +121,7 @@ TEST_F(SwUserClipTest, TrianglesKeepTheFlagsOfTheirEdgeParts) {
     }
 }
 
-TEST_F(SwUserClipTest, LaterPlanesClipTheAppendedTrianglesAndDropsTakeTheLast) {
+TEST_P(SwUserClipRoomTest, LaterPlanesClipTheAppendedTrianglesAndDropsTakeTheLast) {
     // Three triangles: the middle one wholly outside the first plane, the
     // first split by it. With both planes, what is left of the first is the
     // square [0, 0.5]^2.
@@ -124,7 +132,7 @@ TEST_F(SwUserClipTest, LaterPlanesClipTheAppendedTrianglesAndDropsTakeTheLast) {
     for (MUINT16 v : {d, e, f}) Entry(v, 1, 1);
     for (MUINT16 v : {g, h, i}) Entry(v, 1, 2);
     SwStageRange oRange{0, 9, 0, 0};
-    SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0);
+    SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0, Distances(), GetParam());
     oClipper.ClipTriangles(kKeepLeft, oRange);
     EXPECT_EQ(oRange.count, 6u) << "the outside triangle dropped";
     EXPECT_EQ(Index(3), g) << "the last triangle took its place";
@@ -214,5 +222,7 @@ TEST_F(SwUserClipTest, PointsOutsideAreReplacedByTheLastEntry) {
     EXPECT_EQ(Eye(Index(0)).x, 0.0f);
     EXPECT_EQ(Eye(Index(1)).x, 0.25f);
 }
+
+INSTANTIATE_TEST_SUITE_P(DistanceRoom, SwUserClipRoomTest, ::testing::Values(0u, 2u, 9216u));
 
 }  // namespace

@@ -4,9 +4,14 @@
 // vertices written, the write position's alignment, the mirror, the
 // reservation and the range draws handed to the device.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
@@ -301,6 +306,201 @@ TEST_P(SwOutputRoad, ReciprocalOfTheLargestR) {
     EXPECT_EQ(path->ReciprocalOfLargestZ(0, 1, -1), -0.5f) << "equal magnitudes keep the second";
     EXPECT_EQ(path->ReciprocalOfLargestZ(1, 0, -1), 0.5f);
     EXPECT_EQ(path->ReciprocalOfLargestZ(0, 1, 2), -0.25f);
+}
+
+// ---- Lists of indices --------------------------------------------------------------------
+
+// Memory of n bytes that ends where an inaccessible page begins: a read or a
+// write past its end faults.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(size_t uiBytes) {
+        const size_t uiPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        m_uiMapped = (uiBytes + uiPage - 1) / uiPage * uiPage + uiPage;
+        void* pv = mmap(nullptr, m_uiMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_pucBase = pv == MAP_FAILED ? nullptr : static_cast<MUINT8*>(pv);
+        if (m_pucBase == nullptr) return;
+        mprotect(m_pucBase + m_uiMapped - uiPage, uiPage, PROT_NONE);
+        data = m_pucBase + m_uiMapped - uiPage - uiBytes;
+    }
+    ~GuardedBytes() {
+        if (m_pucBase != nullptr) munmap(m_pucBase, m_uiMapped);
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+    MUINT8* data = nullptr;
+
+private:
+    MUINT8* m_pucBase = nullptr;
+    size_t m_uiMapped = 0;
+};
+
+// The vertices of a list of indices against those of one call per vertex
+// with the same arguments, over the layouts (point size, secondary colours,
+// one to four sets, the stipple set, the depth-encoded set, the drawable
+// origin, the mirror), both sides, a depth offset that clamps either way,
+// an edge, lists in and out of order with repeats, and a reservation that
+// runs out inside the list. Every source stream holds just the vertices the
+// lists name and ends at an inaccessible page, and so does the write of
+// the list's last vertex in the vertex buffer.
+TEST_P(SwOutputRoad, AListOfIndicesWritesWhatOneCallPerVertexWrites) {
+    constexpr MUINT32 kVertices = 300;
+    const size_t uiPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    struct Layout {
+        const char* what;
+        SwOutputInputs in;
+        bool origin = false;
+        bool mirror = false;
+    };
+    auto with = [](SwOutputInputs r, auto f) {
+        f(r);
+        return r;
+    };
+    const Layout layouts[] = {
+        {"position and colour", In({})},
+        {"separate specular", With(In({}), [](auto& r) { r.separateSpecular = 1; })},
+        {"point size alone", With(In({}), [](auto& r) { r.pointSize = 1; })},
+        {"point size, secondary colour and four sets", with(In({0, 1, 2, 3}),
+                                                            [](auto& r) {
+                                                                r.pointSize = 1;
+                                                                r.separateSpecular = 1;
+                                                            })},
+        {"units 1 and 3, off the drawable's buffer", In({1, 3}), true},
+        {"the stipple set after unit 0", With(In({0}), [](auto& r) { r.polygonStipple = 1; })},
+        {"the depth-encoded set", In({0}, 0)},
+        {"two units and the mirror", In({0, 1}), false, true},
+    };
+    struct Call {
+        bool back;
+        GLfloat offset;
+        MUINT32 edge;
+    };
+    const Call calls[] = {{false, 0.0f, 0}, {true, 0.625f, 0}, {false, -0.5f, 2}};
+    std::mt19937 g(75);
+    std::vector<std::vector<MUINT32>> lists = {{0}, {kVertices - 1, 2}, {3, 3, 1}};
+    std::vector<MUINT32> l64(64), l200(200);
+    for (MUINT32 k = 0; k < 64; ++k) l64[k] = k;
+    std::shuffle(l64.begin(), l64.end(), g);
+    l64[10] = l64[11];
+    for (MUINT32& i : l200) i = std::uniform_int_distribution<MUINT32>(0, kVertices - 1)(g);
+    l200.back() = kVertices - 1;
+    lists.push_back(l64);
+    lists.push_back(l200);
+
+    // Every stream the output reads, on its own guarded array of the batch's vertices.
+    const MUINT32 auiStreams[] = {kSwWindowPosition,      kSwPointSize,          kSwFrontColor,   kSwBackColor,
+                                  kSwFrontSecondaryColor, kSwBackSecondaryColor, kSwTexCoordOut0, kSwTexCoordOut0 + 1,
+                                  kSwTexCoordOut0 + 2,    kSwTexCoordOut0 + 3};
+    std::vector<std::unique_ptr<GuardedBytes>> arrays;
+    for (MUINT32 k : auiStreams) {
+        arrays.push_back(std::make_unique<GuardedBytes>(size_t(kVertices) * S(k).stride));
+        ASSERT_NE(arrays.back()->data, nullptr);
+        MUINT8* p = arrays.back()->data;
+        for (size_t b = 0; b < size_t(kVertices) * S(k).stride; b += 4) {
+            // Any bit pattern for the copied values; positions with z about [-1, 2], a NaN and a -0 among them.
+            GLfloat f = std::uniform_real_distribution<GLfloat>(-1.0f, 2.0f)(g);
+            if (k != kSwWindowPosition) {
+                const MUINT32 u = static_cast<MUINT32>(g());
+                std::memcpy(&f, &u, 4);
+            }
+            std::memcpy(p + b, &f, 4);
+        }
+        ASSERT_TRUE(S(k).SetWindow(p));
+    }
+    const GLfloat fNaN = std::nanf(""), fMinusZero = -0.0f;
+    std::memcpy(arrays[0]->data + 16 * 3 + 8, &fNaN, 4);
+    std::memcpy(arrays[0]->data + 16 * 2, &fMinusZero, 4);
+
+    constexpr MUINT32 kSystemMemory = 2;
+    ASSERT_EQ(board->mirror.Map(kSystemMemory, 1u << 20, 1), 1u);
+    MUINT32 uiCases = 0;
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        path->mirrorInUse = 0;
+        path->pointSizeFlag = l.in.pointSize;  // as the state gives the format its point size
+        path->ApplyOutputFormat(l.in);
+        path->drawBufferAvailable = l.origin ? 0 : 1;
+        path->originX = 12.5f;
+        path->originY = -3.25f;
+        if (l.mirror) {
+            path->views[1].dma.Assign(board->mirror);
+            path->mirrorInUse = 1;
+        }
+        const MUINT32 uiSize = path->format.size;
+        for (const Call& c : calls)
+            for (const std::vector<MUINT32>& list : lists)
+                for (bool bShort : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << "side " << c.back << " offset " << c.offset << " edge "
+                                                      << c.edge << " list of " << list.size() << " short " << bShort);
+                    const MUINT32 n = static_cast<MUINT32>(list.size()), uiRoom = bShort ? n / 2 : n;
+                    const MUINT32 uiNeed = 2 * n + 2 * static_cast<MUINT32>(uiPage / uiSize) + 4;
+                    if (path->views[0].remaining < uiNeed || (l.mirror && path->views[1].remaining < uiNeed)) {
+                        path->views[0].remaining = path->views[1].remaining = 0;
+                        ASSERT_TRUE(path->EnsureCapacity(uiNeed));
+                    }
+                    const GLfloat fScale = 1.5f;
+                    // Runs the list with uiRoom vertices of room: the bytes
+                    // written in each view and how far the counters moved.
+                    struct Outcome {
+                        std::vector<MUINT8> bytes[2];
+                        MUINT32 written[2], indices[2];
+                    };
+                    auto run = [&](bool bList, Outcome& o) {
+                        MUINT32 auiKept[2];
+                        const MUINT8* apucAt[2];
+                        MUINT32 auiNext[2];
+                        for (MUINT32 k = 0; k < 1u + l.mirror; ++k) {
+                            SwOutputView& v = path->views[k];
+                            auiKept[k] = v.remaining - uiRoom;
+                            v.remaining = uiRoom;
+                            apucAt[k] = v.dma.WritePointer();
+                            auiNext[k] = v.nextIndex;
+                        }
+                        if (bList)
+                            path->EmitProcessedVertices(list.data(), n, c.back, c.offset, fScale, c.edge);
+                        else
+                            for (MUINT32 i : list) path->EmitProcessedVertex(i, c.back, c.offset, fScale, c.edge);
+                        for (MUINT32 k = 0; k < 1u + l.mirror; ++k) {
+                            SwOutputView& v = path->views[k];
+                            o.written[k] = static_cast<MUINT32>(v.dma.WritePointer() - apucAt[k]);
+                            o.indices[k] = v.nextIndex - auiNext[k];
+                            o.bytes[k].assign(apucAt[k], apucAt[k] + o.written[k]);
+                            EXPECT_EQ(v.remaining, uiRoom - o.indices[k]);
+                            v.remaining += auiKept[k];
+                        }
+                    };
+                    Outcome want, got;
+                    run(false, want);
+                    // The list's last vertex ends where an inaccessible page begins.
+                    GLDmaBuffer& b = path->views[0].dma;
+                    const std::uintptr_t uiAt = reinterpret_cast<std::uintptr_t>(b.WritePointer());
+                    const std::uintptr_t uiEnd = (uiAt + want.written[0] + uiPage - 1) / uiPage * uiPage;
+                    const MUINT32 uiSkip = static_cast<MUINT32>(uiEnd - want.written[0] - uiAt);
+                    ASSERT_LE(reinterpret_cast<MUINT8*>(uiEnd) + uiPage, b.End());
+                    b.Advance(uiSkip);
+                    path->views[0].remaining -= (uiSkip + uiSize - 1) / uiSize;
+                    if (l.mirror) {
+                        path->views[1].dma.Advance(uiSkip);
+                        path->views[1].remaining -= (uiSkip + uiSize - 1) / uiSize;
+                    }
+                    void* pvGuard = reinterpret_cast<void*>(uiEnd);
+                    ASSERT_EQ(mprotect(pvGuard, uiPage, PROT_NONE), 0);
+                    run(true, got);
+                    ASSERT_EQ(mprotect(pvGuard, uiPage, PROT_READ | PROT_WRITE), 0);
+                    for (MUINT32 k = 0; k < 1u + l.mirror; ++k) {
+                        EXPECT_EQ(got.written[k], want.written[k]) << "view " << k;
+                        EXPECT_EQ(got.indices[k], want.indices[k]) << "view " << k;
+                        EXPECT_EQ(got.written[k], got.indices[k] * uiSize) << "view " << k;
+                        EXPECT_TRUE(got.bytes[k] == want.bytes[k]) << "view " << k;
+                    }
+                    EXPECT_EQ(want.indices[0], uiRoom);
+                    ++uiCases;
+                }
+    }
+    path->mirrorInUse = 0;
+    path->pointSizeFlag = 0;
+    for (MUINT32 k : auiStreams) S(k).ClearWindow();
+    EXPECT_EQ(uiCases, 8u * 3 * 5 * 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Direct, SwOutputRoad, ::testing::Values(Mode::Direct), rsroad::ModeName);

@@ -407,6 +407,12 @@ MUINT16* SoftwareVertexPath::TwoModeStorage(MUINT32 n) {
     return reinterpret_cast<MUINT16*>(twoModeLists.base);
 }
 
+GLfloat* SoftwareVertexPath::PlaneDistances() {
+    if (planeDistances.allocation == nullptr && !planeDistances.Allocate(kPlaneDistances * sizeof(GLfloat)))
+        return nullptr;
+    return reinterpret_cast<GLfloat*>(planeDistances.base);
+}
+
 void SoftwareVertexPath::ResetVertexStore() {
     if (m_poStreams != nullptr) m_poStreams->Rewind();
 }

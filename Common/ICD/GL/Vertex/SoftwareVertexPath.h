@@ -180,6 +180,11 @@ public:
     // views could not reserve it (the batch then emits nothing).
     bool EnsureCapacity(MUINT32 n);
     void EmitProcessedVertex(MUINT32 i, bool bBack, GLfloat fDepthOffset, GLfloat fDepthScale, MUINT32 uiEdge);
+    // The vertices of n indices in order, as n calls of EmitProcessedVertex
+    // with the same side, depth offset, scale and edge write them, with the
+    // layout resolved once; those past the reservation are dropped.
+    void EmitProcessedVertices(const MUINT32* puiIndices, MUINT32 n, bool bBack, GLfloat fDepthOffset,
+                               GLfloat fDepthScale, MUINT32 uiEdge);
     GLfloat ReciprocalOfLargestZ(MUINT32 i0, MUINT32 i1, MINT32 i2) const;
     void SubmitPending();
     void CommitAndFlush();
@@ -244,6 +249,12 @@ public:
     MUINT16* TwoModeStorage(MUINT32 n);
     SwVertexStream twoModeClip;
     SwVertexStream twoModeLists;
+    // Room for one plane distance per vertex of a batch (9216), allocated
+    // once with the path's first batch under a user plane; null when it
+    // cannot be had (user clipping then measures each triangle's corners).
+    GLfloat* PlaneDistances();
+    static constexpr MUINT32 kPlaneDistances = 9216;
+    SwVertexStream planeDistances;
 
 private:
     struct SavedVertex {

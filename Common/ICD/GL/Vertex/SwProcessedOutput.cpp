@@ -4,6 +4,9 @@
 #include <math.h>
 #include <string.h>
 
+#include <array>
+#include <utility>
+
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
@@ -230,6 +233,133 @@ void SoftwareVertexPath::EmitProcessedVertex(MUINT32 i, bool bBack, GLfloat fDep
         v.dma.Advance(uiBytes);
         v.remaining -= 1;
         v.nextIndex += 1;
+    }
+}
+
+namespace {
+
+// One source stream of the processed vertices: element i at first + i * stride.
+struct EmitSource {
+    const MUINT8* first;
+    size_t stride;
+};
+
+// What a run of processed vertices needs, resolved once: the window
+// positions' stream, the depth offset and the drawable origin, the point
+// sizes' stream, and the streams of the 16-byte elements that follow, in
+// their order in the vertex.
+struct EmitPlan {
+    EmitSource position, pointSize;
+    EmitSource copies[6];
+    GLfloat depthOffset, originX, originY;
+    bool origin;
+};
+
+// The vertices of n indices, each written front to back as
+// EmitProcessedVertex writes it: the position with its depth offset, depth
+// clamp and origin, the point size, then kCopies 16-byte elements. The
+// loop knows the layout (and, kFixed, the streams' own strides of 16 and 4
+// bytes); its sources stay in registers.
+template <MUINT32 kCopies, bool kPointSize, bool kFixed>
+MUINT8* EmitRun(const EmitPlan& r, const MUINT32* puiIndices, MUINT32 n, MUINT8* p) {
+    // Everything the loop reads in locals: the stores into the vertices
+    // cannot then make the compiler load the plan again.
+    const MUINT8* apucCopy[kCopies];
+    size_t auiCopyStride[kCopies];
+    for (MUINT32 k = 0; k < kCopies; ++k) {
+        apucCopy[k] = r.copies[k].first;
+        auiCopyStride[k] = kFixed ? 16 : r.copies[k].stride;
+    }
+    const MUINT8* const pucPosition = r.position.first;
+    const size_t uiPositionStride = kFixed ? 16 : r.position.stride;
+    const MUINT8* const pucPointSize = r.pointSize.first;
+    const size_t uiPointSizeStride = kFixed ? 4 : r.pointSize.stride;
+    const GLfloat fOffset = r.depthOffset, fOriginX = r.originX, fOriginY = r.originY;
+    const bool bOrigin = r.origin;
+    for (MUINT32 v = 0; v < n; ++v) {
+        const size_t i = puiIndices[v];
+        // The position as it is, then its z with the offset, clamped to
+        // [0, 1] (NaN kept), and x, y moved by the origin.
+        const MUINT8* const pucFrom = pucPosition + i * uiPositionStride;
+        memcpy(p, pucFrom, 16);
+        GLfloat z;
+        memcpy(&z, pucFrom + 8, 4);
+        z += fOffset;
+        z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+        memcpy(p + 8, &z, 4);
+        if (bOrigin) {
+            GLfloat af[2];
+            memcpy(af, pucFrom, 8);
+            af[0] += fOriginX;
+            af[1] += fOriginY;
+            memcpy(p, af, 8);
+        }
+        p += 16;
+        if constexpr (kPointSize) {
+            memcpy(p, pucPointSize + i * uiPointSizeStride, 4);
+            p += 4;
+        }
+#pragma GCC unroll 6
+        for (MUINT32 k = 0; k < kCopies; ++k) memcpy(p + 16 * k, apucCopy[k] + i * auiCopyStride[k], 16);
+        p += 16 * kCopies;
+    }
+    return p;
+}
+
+using EmitRunFn = MUINT8* (*)(const EmitPlan&, const MUINT32*, MUINT32, MUINT8*);
+
+template <bool kPointSize, bool kFixed, MUINT32... kCopies>
+constexpr std::array<EmitRunFn, sizeof...(kCopies)> EmitRuns(std::integer_sequence<MUINT32, kCopies...>) {
+    return {&EmitRun<kCopies + 1, kPointSize, kFixed>...};
+}
+// By the streams' strides (any, or their own), point size, then the number
+// of 16-byte elements after the position (1 to 6).
+constexpr std::array<EmitRunFn, 6> kEmitRuns[2][2] = {{EmitRuns<false, false>(std::make_integer_sequence<MUINT32, 6>()),
+                                                       EmitRuns<true, false>(std::make_integer_sequence<MUINT32, 6>())},
+                                                      {EmitRuns<false, true>(std::make_integer_sequence<MUINT32, 6>()),
+                                                       EmitRuns<true, true>(std::make_integer_sequence<MUINT32, 6>())}};
+
+}  // namespace
+
+void SoftwareVertexPath::EmitProcessedVertices(const MUINT32* puiIndices, MUINT32 n, bool bBack, GLfloat fDepthOffset,
+                                               GLfloat fDepthScale, MUINT32 uiEdge) {
+    // A depth-encoded set and an edge's coordinates are computed per vertex:
+    // those runs go vertex by vertex.
+    if (format.depthSet >= 0 || ((uiEdge == 1 || uiEdge == 2) && format.extraSet >= 0)) {
+        for (MUINT32 v = 0; v < n; ++v) EmitProcessedVertex(puiIndices[v], bBack, fDepthOffset, fDepthScale, uiEdge);
+        return;
+    }
+    // Never past the reservation: the vertices without room are dropped.
+    MUINT32 m = n < views[0].remaining ? n : views[0].remaining;
+    if (mirrorInUse && views[1].remaining < m) m = views[1].remaining;
+    if (m == 0) return;
+    const SwVertexStreamSet& s = *m_poStreams;
+    const auto source = [&](MUINT32 k) { return EmitSource{s[k].first, s[k].stride}; };
+    EmitPlan r;
+    r.position = source(kSwWindowPosition);
+    r.pointSize = source(kSwPointSize);
+    r.depthOffset = fDepthOffset;
+    r.origin = !drawBufferAvailable;
+    r.originX = originX;
+    r.originY = originY;
+    MUINT32 uiCopies = 0;
+    r.copies[uiCopies++] = source(bBack ? kSwBackColor : kSwFrontColor);
+    if ((format.word0 & 0xFF00u) == kSwRecordSecondary)
+        r.copies[uiCopies++] = source(bBack ? kSwBackSecondaryColor : kSwFrontSecondaryColor);
+    for (MUINT32 k = 0; k < 4; ++k)
+        if (((format.word0 >> SwSetCodeShift(k)) & 7) != 0) r.copies[uiCopies++] = source(kSwTexCoordOut0 + k);
+    bool bFixed = r.position.stride == 16 && (!pointSizeFlag || r.pointSize.stride == 4);
+    for (MUINT32 k = 0; k < uiCopies; ++k) bFixed = bFixed && r.copies[k].stride == 16;
+    MUINT8* const pucOut = views[0].dma.WritePointer();
+    const MUINT8* const pucEnd =
+        kEmitRuns[bFixed ? 1 : 0][pointSizeFlag ? 1 : 0][uiCopies - 1](r, puiIndices, m, pucOut);
+    const MUINT32 uiBytes = static_cast<MUINT32>(pucEnd - pucOut);
+    for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) {
+        SwOutputView& v = views[k];
+        if (k != 0) memcpy(v.dma.WritePointer(), pucOut, uiBytes);
+        v.dma.Advance(uiBytes);
+        v.remaining -= m;
+        v.nextIndex += m;
     }
 }
 

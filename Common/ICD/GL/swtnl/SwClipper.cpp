@@ -24,45 +24,65 @@ bool SwClipper::Fits(MUINT32 uiStream, MUINT32 v) const {
     return (static_cast<std::uintptr_t>(v) + 1) * s.stride <= uRoom;
 }
 
-MUINT32 SwClipper::MakeVertex(MUINT32 a, MUINT32 b, GLfloat t, MUINT32 uiPositionStream) {
-    const MUINT32 n = m_ruiVertexCount;
-    // The streams carried, each with its component count.
-    MUINT32 auiStreams[10], auiComponents[10], uiUsed = 0;
+SwClipper::SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32 uiFormatWord,
+                     const GLVec3& roClipScale)
+    : m_roStreams(roStreams),
+      m_ruiVertexCount(ruiVertexCount),
+      m_uiFormatWord(uiFormatWord),
+      m_oClipScale(roClipScale) {
+    MUINT8 aucStreams[8], aucComponents[8], ucUsed = 0;
     auto carry = [&](MUINT32 uiStream, MUINT32 uiComponents) {
-        auiStreams[uiUsed] = uiStream;
-        auiComponents[uiUsed++] = uiComponents;
+        aucStreams[ucUsed] = static_cast<MUINT8>(uiStream);
+        aucComponents[ucUsed++] = static_cast<MUINT8>(uiComponents);
     };
-    carry(uiPositionStream, 4);
     carry(kSwFrontColor, 4);
     carry(kSwBackColor, 4);
-    if (((m_uiFormatWord >> 8) & 7) == 5) {
+    if (((uiFormatWord >> 8) & 7) == 5) {
         carry(kSwFrontSecondaryColor, 4);
         carry(kSwBackSecondaryColor, 4);
     }
     for (MUINT32 u = 0; u < 4; ++u) {
-        const MUINT32 uiSize = (m_uiFormatWord >> (16 + 3 * u)) & 7;
+        const MUINT32 uiSize = (uiFormatWord >> (16 + 3 * u)) & 7;
         if (uiSize >= 1 && uiSize <= 4) carry(kSwTexCoordOut0 + u, uiSize);
     }
+    // Each stream is interpolated on its own: their order does not change a value.
+    for (MUINT8 i = 0; i < ucUsed; ++i)
+        if (aucComponents[i] == 4) {
+            m_aucCarried[m_ucCarried] = aucStreams[i];
+            m_aucComponents[m_ucCarried++] = 4;
+        }
+    m_ucFourComponent = m_ucCarried;
+    for (MUINT8 i = 0; i < ucUsed; ++i)
+        if (aucComponents[i] != 4) {
+            m_aucCarried[m_ucCarried] = aucStreams[i];
+            m_aucComponents[m_ucCarried++] = aucComponents[i];
+        }
+}
+
+MUINT32 SwClipper::MakeVertex(MUINT32 a, MUINT32 b, GLfloat t, MUINT32 uiPositionStream) {
+    const MUINT32 n = m_ruiVertexCount;
     const bool bClip = uiPositionStream == kSwWorkB;
     if (bClip && !Fits(kSwWorkIndices, n)) return kNoVertex;
-    for (MUINT32 i = 0; i < uiUsed; ++i)
-        if (!Fits(auiStreams[i], n)) return kNoVertex;
+    if (!Fits(uiPositionStream, n)) return kNoVertex;
+    for (MUINT32 i = 0; i < m_ucCarried; ++i)
+        if (!Fits(m_aucCarried[i], n)) return kNoVertex;
 
-    for (MUINT32 i = 0; i < uiUsed; ++i) {
-        const GLfloat* pa = Element<GLfloat>(auiStreams[i], a);
-        const GLfloat* pb = Element<GLfloat>(auiStreams[i], b);
-        GLfloat* pn = Element<GLfloat>(auiStreams[i], n);
-        if (auiComponents[i] == 4) {
-            // The same three roundings per component, four components at once.
-            typedef GLfloat Float4 __attribute__((vector_size(16)));
-            Float4 fa, fb;
-            std::memcpy(&fa, pa, sizeof fa);
-            std::memcpy(&fb, pb, sizeof fb);
-            const Float4 fn = fa + t * (fb - fa);
-            std::memcpy(pn, &fn, sizeof fn);
-            continue;
-        }
-        for (MUINT32 k = 0; k < auiComponents[i]; ++k) pn[k] = pa[k] + t * (pb[k] - pa[k]);
+    // The same three roundings per component, four components at once.
+    typedef GLfloat Float4 __attribute__((vector_size(16)));
+    auto four = [&](MUINT32 uiStream) {
+        Float4 fa, fb;
+        std::memcpy(&fa, Element<GLfloat>(uiStream, a), sizeof fa);
+        std::memcpy(&fb, Element<GLfloat>(uiStream, b), sizeof fb);
+        const Float4 fn = fa + t * (fb - fa);
+        std::memcpy(Element<GLfloat>(uiStream, n), &fn, sizeof fn);
+    };
+    four(uiPositionStream);
+    for (MUINT32 i = 0; i < m_ucFourComponent; ++i) four(m_aucCarried[i]);
+    for (MUINT32 i = m_ucFourComponent; i < m_ucCarried; ++i) {
+        const GLfloat* pa = Element<GLfloat>(m_aucCarried[i], a);
+        const GLfloat* pb = Element<GLfloat>(m_aucCarried[i], b);
+        GLfloat* pn = Element<GLfloat>(m_aucCarried[i], n);
+        for (MUINT32 k = 0; k < m_aucComponents[i]; ++k) pn[k] = pa[k] + t * (pb[k] - pa[k]);
     }
     if (bClip) Code(n) = SwComputeClipCode(Clip(n), m_oClipScale);
     m_ruiVertexCount = n + 1;

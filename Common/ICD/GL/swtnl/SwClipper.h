@@ -16,11 +16,7 @@ public:
     // formatWord: bits 8-10 the secondary-colour code (5: carried), bits
     // 16-27 the sizes of texture units 0-3 in 3-bit fields (1-4 present).
     // vertexCount is the batch's, raised by every vertex made here.
-    SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32 uiFormatWord, const GLVec3& roClipScale)
-        : m_roStreams(roStreams),
-          m_ruiVertexCount(ruiVertexCount),
-          m_uiFormatWord(uiFormatWord),
-          m_oClipScale(roClipScale) {}
+    SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32 uiFormatWord, const GLVec3& roClipScale);
 
     // A new vertex a + t (b - a) over the clip position, the colours and the
     // present texture units, with its clip code; kNoVertex (nothing written)
@@ -61,6 +57,13 @@ private:
     MUINT32& m_ruiVertexCount;
     MUINT32 m_uiFormatWord;
     GLVec3 m_oClipScale;
+    // The streams a new vertex carries besides its position, from the
+    // format word: those of four components first, then the others with
+    // their component counts.
+    MUINT8 m_aucCarried[8];
+    MUINT8 m_aucComponents[8];
+    MUINT8 m_ucCarried = 0;
+    MUINT8 m_ucFourComponent = 0;
 };
 
 // Before a stage clips and delivers: clip = m x eye (stream 13 into stream 14, which may

@@ -11,7 +11,7 @@ namespace {
 // Zero in the pipeline's sense: the exponent field is 0 (±0 and denormals).
 bool IsZero(GLfloat f) { return (std::bit_cast<MUINT32>(f) & 0x7F800000u) == 0; }
 
-GLVec3 Normalized(const GLVec3& v) {
+[[gnu::always_inline]] inline GLVec3 Normalized(const GLVec3& v) {
     const GLfloat fLength = std::sqrt(v.Dot(v));
     return IsZero(fLength) ? v : v * (1.0f / fLength);
 }
@@ -39,7 +39,31 @@ void BaseColor(const LightingState& l, const MaterialRecord& m, GLfloat* pf) {
     for (int c = 0; c < 3; ++c) pf[c] = m.emission[c] + l.modelAmbient[c] * m.ambient[c];
 }
 
+[[gnu::always_inline]] inline GLfloat Power(GLfloat x, GLfloat e) {
+    // The exponents GL accepts (0 to 128) are integers in most programs: x^n
+    // by squarings in double keeps every product within a few units in the
+    // 53rd bit, so the float it rounds to is the one pow(double) gives.
+    if (e >= 0.0f && e <= 128.0f) {
+        const MUINT32 n = static_cast<MUINT32>(e);
+        if (static_cast<GLfloat>(n) == e) {
+            double b = x, r = 1.0;
+            for (MUINT32 u = n; u != 0; u >>= 1) {
+                if (u & 1) r *= b;
+                b *= b;
+            }
+            return static_cast<GLfloat>(r);
+        }
+    }
+    return std::pow(x, e);
+}
+
 using SpotCone = SwLightingStage::SpotCone;
+
+}  // namespace
+
+GLfloat SwLightingPower(GLfloat x, GLfloat e) { return Power(x, e); }
+
+namespace {
 
 // The cone of light l in c, computed again only when its cutoff or its
 // direction changed.
@@ -66,20 +90,24 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, SpotCone& 
     GLVec3 oL;
     GLfloat fAtt = 1.0f;
     if (l.directional) {
-        oL = GLVec3::Load(l.derivedPosition);
+        oL = Normalized(GLVec3::Load(l.derivedPosition));
     } else {
         oL = SwLightingStage::VectorToLight(oEye, GLVec4::Load(l.position));
+        // The distance both attenuates and normalises.
         const GLfloat d2 = oL.Dot(oL);
         const GLfloat d = std::sqrt(d2);
+        if (!IsZero(d)) oL = oL * (1.0f / d);
+        // A vertex outside the cone takes nothing: its test comes first.
+        GLfloat fSpot = 1.0f;
+        if (l.spotCutoff != 180.0f) {
+            const SpotCone& c = ConeOf(l, oCone);
+            GLfloat fCos = oL.Dot(GLVec3::Load(c.axis));
+            if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
+            if (c.cutoffCos > fCos) return;
+            fSpot = Power(fCos, l.spotExponent);
+        }
         fAtt = 1.0f / (l.constantAttenuation + l.linearAttenuation * d + l.quadraticAttenuation * d2);
-    }
-    oL = Normalized(oL);
-    if (l.spotCutoff != 180.0f && !l.directional) {
-        const SpotCone& c = ConeOf(l, oCone);
-        GLfloat fCos = oL.Dot(GLVec3::Load(c.axis));
-        if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
-        if (c.cutoffCos > fCos) return;
-        fAtt *= static_cast<GLfloat>(std::pow(static_cast<double>(fCos), static_cast<double>(l.spotExponent)));
+        if (l.spotCutoff != 180.0f) fAtt *= fSpot;
     }
     const GLfloat fNdotL = n.Dot(oL);
     if (fNdotL > 0.0f && !IsZero(fNdotL)) {
@@ -87,8 +115,7 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, SpotCone& 
         const GLVec3 oH = Normalized(oL + oE);
         GLfloat fNdotH = n.Dot(oH);
         if (fNdotH < 0.0f) fNdotH = 0.0f;
-        const GLfloat fSpec =
-            static_cast<GLfloat>(std::pow(static_cast<double>(fNdotH), static_cast<double>(m.shininess)));
+        const GLfloat fSpec = Power(fNdotH, m.shininess);
         for (int c = 0; c < 3; ++c) {
             const GLfloat fAmbient = l.ambient[c] * m.ambient[c];
             const GLfloat fDiffuse = fNdotL * (l.diffuse[c] * m.diffuse[c]);

@@ -16,6 +16,10 @@ struct GLErrorRecord;
 
 static_assert(sizeof(MaterialRecord) == 80, "a material is 20 floats, in the state and in streams 25 and 26");
 
+// x^e for the spot and specular terms, in single precision: an integer
+// exponent from 0 to 128 by squarings in double, any other by powf.
+GLfloat SwLightingPower(GLfloat x, GLfloat e);
+
 class SwLightingStage {
 public:
     SwLightingStage(LightingState* poLighting, FogState* poFog) : m_poLighting(poLighting), m_poFog(poFog) {}

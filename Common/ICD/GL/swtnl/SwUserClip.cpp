@@ -47,7 +47,7 @@ bool SwUserClipper::ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& 
     for (MUINT32 k = 0; k < 3; ++k) {
         v[k] = Index(p + k);
         e[k] = Edge(p + k);
-        d[k] = Distance(oPlane, v[k]);
+        d[k] = KnownDistance(oPlane, v[k]);
         in[k] = !SignSet(d[k]);
     }
     if (in[0] && in[1] && in[2]) return false;
@@ -125,6 +125,11 @@ bool SwUserClipper::ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& 
 }
 
 void SwUserClipper::ClipTriangles(const GLVec4& oPlane, SwStageRange& r) {
+    // Each vertex of a strip or fan is a corner of up to three triangles:
+    // its distance is taken once here (the vertices the cuts make get theirs
+    // when a triangle asks).
+    m_uiKnown = m_ruiVertexCount < m_uiDistanceRoom ? m_ruiVertexCount : m_uiDistanceRoom;
+    for (MUINT32 v = 0; v < m_uiKnown; ++v) m_pfDistances[v] = Distance(oPlane, v);
     // The triangles appended by earlier planes; those this plane appends lie inside it.
     MUINT32 uiOld = r.appendedCount;
     for (MUINT32 i = r.first; i < r.first + r.count;) {
@@ -151,6 +156,7 @@ void SwUserClipper::ClipTriangles(const GLVec4& oPlane, SwStageRange& r) {
         else
             j += 3;  // one this plane appended
     }
+    m_uiKnown = 0;
 }
 
 void SwUserClipper::ClipSegments(const GLVec4& oPlane, SwStageRange& r) {

@@ -18,11 +18,18 @@ struct SwStageRange {
 
 class SwUserClipper {
 public:
-    // indexCount is the batch's index-list length, raised by appended triangles.
-    SwUserClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32& ruiIndexCount, MUINT32 uiFormatWord)
+    // indexCount is the batch's index-list length, raised by appended
+    // triangles. pfDistances, when given, holds room for the distances of
+    // uiDistanceRoom vertices: triangles then take each vertex's distance
+    // once, not once per corner.
+    SwUserClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32& ruiIndexCount, MUINT32 uiFormatWord,
+                  GLfloat* pfDistances = nullptr, MUINT32 uiDistanceRoom = 0)
         : m_roStreams(roStreams),
+          m_ruiVertexCount(ruiVertexCount),
           m_ruiIndexCount(ruiIndexCount),
-          m_oMaker(roStreams, ruiVertexCount, uiFormatWord, GLVec3{1, 1, 1}) {}
+          m_oMaker(roStreams, ruiVertexCount, uiFormatWord, GLVec3{1, 1, 1}),
+          m_pfDistances(pfDistances),
+          m_uiDistanceRoom(pfDistances != nullptr ? uiDistanceRoom : 0) {}
 
     // The triangles of the range, then those appended before, against one
     // plane. Parts of an edge of a triangle keep its edge flag; edges on the
@@ -45,6 +52,10 @@ private:
     MUINT16& Edge(MUINT32 i) const { return At<MUINT16>(kSwStageIndicesB, i); }
     MUINT16& Facing(MUINT32 i) const { return At<MUINT16>(kSwStageIndices, i); }
     GLfloat Distance(const GLVec4& oPlane, MUINT32 v) const { return oPlane.Dot(At<GLVec4>(kSwWorkA, v)); }
+    // The distance of v, taken from those computed for the plane when v has one there.
+    GLfloat KnownDistance(const GLVec4& oPlane, MUINT32 v) const {
+        return v < m_uiKnown ? m_pfDistances[v] : Distance(oPlane, v);
+    }
     void CopyTriangle(MUINT32 uiTo, MUINT32 uiFrom) const;
     // The three index streams hold entry uiLast, grown when they did not.
     bool RoomForIndices(MUINT32 uiLast) const;
@@ -53,6 +64,10 @@ private:
     bool ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& r);
 
     SwVertexStreamSet& m_roStreams;
+    MUINT32& m_ruiVertexCount;
     MUINT32& m_ruiIndexCount;
     SwClipper m_oMaker;
+    GLfloat* m_pfDistances;
+    MUINT32 m_uiDistanceRoom;
+    MUINT32 m_uiKnown = 0;  // vertices whose distance to the current plane is in m_pfDistances
 };

@@ -73,7 +73,9 @@ public:
         for (MUINT32 i = 0; i < kClipPlanes; ++i) {
             if (!t.clipPlaneEnabled[i]) continue;
             const GLVec4 oPlane = GLVec4::Load(t.clipPlanes[i]);
-            SwUserClipper oUser(m_s, m_p.storedVertices, m_p.indexCount, m_uiFormat);
+            SwUserClipper oUser(m_s, m_p.storedVertices, m_p.indexCount, m_uiFormat,
+                                eKind == Kind::Triangles ? m_p.PlaneDistances() : nullptr,
+                                SoftwareVertexPath::kPlaneDistances);
             switch (eKind) {
             case Kind::Points: oUser.ClipPoints(oPlane, m_r); break;
             case Kind::Segments: oUser.ClipSegments(oPlane, m_r); break;
@@ -223,7 +225,7 @@ public:
     void Triangle(const MUINT32* pv, MUINT16 usFacing, GLfloat fOffset) {
         PolygonStipple(pv, usFacing);
         const GLfloat fQ = QScale(pv[0], pv[1], static_cast<MINT32>(pv[2]));
-        for (int k = 0; k < 3; ++k) m_p.EmitProcessedVertex(pv[k], usFacing != 0, fOffset, fQ, 0);
+        m_p.EmitProcessedVertices(pv, 3, usFacing != 0, fOffset, fQ, 0);
     }
 
     // Line stipple as a 1-D coordinate along the segment's major axis.
@@ -268,8 +270,8 @@ public:
         if (bWide) {
             WideSegment(a, b, usFacing, fOffset, fQ);
         } else {
-            m_p.EmitProcessedVertex(a, usFacing != 0, fOffset, fQ, 0);
-            m_p.EmitProcessedVertex(b, usFacing != 0, fOffset, fQ, 0);
+            const MUINT32 auiEnds[2] = {a, b};
+            m_p.EmitProcessedVertices(auiEnds, 2, usFacing != 0, fOffset, fQ, 0);
         }
         m_c.Win(a).w = qa;
         m_c.Win(b).w = qb;
@@ -351,9 +353,19 @@ void RunRender(SoftwareVertexPath& p, SwVertexStage& st) {
         if (Id == SwStageId::RenderSizedPoint && !x.Point().smoothEnabled && !p.pointSizeFlag)
             SnapPoints(c, x.Point().size);
         p.SetPrimitiveMode(0);
-        for (MUINT32 q = range.first; q < range.first + range.count; ++q) {
+        // The points a list at a time, each list at most the room reserved:
+        // the reservations fall where one point at a time would make them.
+        MUINT32 auiIndices[256];
+        for (MUINT32 q = range.first; q < range.first + range.count;) {
             if (!p.EnsureCapacity(1)) return;
-            p.EmitProcessedVertex(c.Index(q), false, 0.0f, 1.0f, 0);
+            MUINT32 n = range.first + range.count - q;
+            if (n > 256) n = 256;
+            if (n > p.views[0].remaining) n = p.views[0].remaining;
+            if (p.mirrorInUse && n > p.views[1].remaining) n = p.views[1].remaining;
+            if (n == 0) return;
+            for (MUINT32 k = 0; k < n; ++k) auiIndices[k] = c.Index(q + k);
+            p.EmitProcessedVertices(auiIndices, n, false, 0.0f, 1.0f, 0);
+            q += n;
         }
     } else if constexpr (kKind == Kind::TrianglePoints) {
         p.SetPrimitiveMode(0);
@@ -363,9 +375,10 @@ void RunRender(SoftwareVertexPath& p, SwVertexStage& st) {
             if (!p.EnsureCapacity(3)) return;
             const GLfloat fOffset = r.Offset(g.offsetPointEnabled, v[0], v[1], v[2]);
             const GLfloat fQ = r.QScale(v[0], v[1], static_cast<MINT32>(v[2]));
+            MUINT32 auiKept[3], n = 0;
             for (MUINT32 k : v)
-                if (!(c.Code(k) & (kSwClipFrustum | kOutsidePlane)))
-                    p.EmitProcessedVertex(k, c.Facing(q) != 0, fOffset, fQ, 0);
+                if (!(c.Code(k) & (kSwClipFrustum | kOutsidePlane))) auiKept[n++] = k;
+            p.EmitProcessedVertices(auiKept, n, c.Facing(q) != 0, fOffset, fQ, 0);
         });
     } else if constexpr (kKind == Kind::Segments) {
         constexpr bool kWide = Id == SwStageId::RenderWideLine;
