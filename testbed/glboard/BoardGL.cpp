@@ -11,7 +11,7 @@
 #include "WDDM/Resources/RsTexture.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
-#include "testbed/shaderunit/BoardUnit.h"
+#include "testbed/shaderunit/BoardUnits.h"
 #include "testbed/gl/SecondAdapter.h"
 #include "testbed/board/E2eFixture.h"
 
@@ -39,12 +39,9 @@ bool BoardGL::Start() {
     m->savedPasses = g_uiMmMaxWaitPasses;
     g_uiMmMaxWaitPasses = 20000;
     m->rig = std::make_unique<e2e::Rig>();
-    // The pixel unit runs the render core's program draws (filtered and
-    // converting copies, mipmap generation) as the board does.
-    m->rig->engine->EnablePixelUnit(true);
-    // The 3D path's passes run their sub-programs on the word simulator.
-    m->rig->engine->SetShaderUnit(wordsim::BoardUnit());
-    m->rig->engine->SetPixelShaderUnit(wordsim::BoardPixelUnit());
+    // The pixel unit runs the render core's program draws, the 3D path's
+    // passes their sub-programs on the word simulator.
+    wordsim::AttachBoardUnits(*m->rig->engine);
     if (!m->rig->opened || !m->rig->services->AcquireDrawingBuffer()) return false;
     m->capture.reset(MNew<tb::render::CountingCapture>(m->rig->services));
     m->core = MNew<GLCoreLink>();

@@ -26,6 +26,7 @@
 #include "testbed/kdevice/KdeviceWire.h"
 #include "testbed/shim/KernelShimStandIn.h"
 #include "testbed/shim/ShimDevice.h"
+#include "testbed/shaderunit/BoardUnits.h"
 #include "testbed/shim/ShimSimBoard.h"
 
 namespace {
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
         // grew by about 1.2 MB each x11perf run of a living server.
         board.Board().Registers().LimitLog(0);
         board.Engine().Map(tb::kKdHostPagesBus, tb::kKdHostPagesBytes, static_cast<std::uint8_t*>(hostPages));
+        // The board draws GL's 3D work and the render core's program draws.
+        wordsim::AttachBoardUnits(board.Engine());
         // The display board with its monitors on the board's registers.
         tb::SimXDisplay display(board.Board().Base());
         tb::ShimDevice shim;
