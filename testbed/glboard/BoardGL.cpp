@@ -70,9 +70,11 @@ bool BoardGL::Start(Requester eRequester) {
     g_uiMmMaxWaitPasses = 20000;
     if (eRequester == Requester::Direct) {
         m->rig = std::make_unique<e2e::Rig>();
-        // The pixel unit runs the render core's program draws, the 3D path's
-        // passes their sub-programs on the word simulator (the kernel
-        // process attaches the same units to its board).
+        // The pixel unit runs the render core's program draws (filtered and
+        // converting copies, mipmap generation) as the board does; the 3D
+        // path's passes run their sub-programs on the word simulator (the
+        // kernel process attaches the same units to its board).
+        m->rig->engine->EnablePixelUnit(true);
         wordsim::AttachBoardUnits(*m->rig->engine);
         if (!m->rig->opened) return false;
         m->services = m->rig->services;

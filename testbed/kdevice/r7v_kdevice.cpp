@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         // grew by about 1.2 MB each x11perf run of a living server.
         board.Board().Registers().LimitLog(0);
         board.Engine().Map(tb::kKdHostPagesBus, tb::kKdHostPagesBytes, static_cast<std::uint8_t*>(hostPages));
-        // The board draws GL's 3D work and the render core's program draws.
+        // The board draws GL's 3D work on the word simulator.
         wordsim::AttachBoardUnits(board.Engine());
         // The display board with its monitors on the board's registers.
         tb::SimXDisplay display(board.Board().Base());

@@ -6,7 +6,6 @@
 namespace wordsim {
 
 void AttachBoardUnits(tb::SimEngine& engine) {
-    engine.EnablePixelUnit(true);
     engine.SetShaderUnit(BoardUnit());
     engine.SetPixelShaderUnit(BoardPixelUnit());
 }

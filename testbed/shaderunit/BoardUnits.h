@@ -12,10 +12,12 @@ class SimEngine;
 
 namespace wordsim {
 
-// Turns the engine's pixel unit on (the render core's program draws:
-// filtered and converting copies, mipmap generation) and gives its 3D path
-// the word simulator for the vertex passes' sub-programs and the pixel
-// stage for the pixel passes'.
+// Gives the engine's 3D path the word simulator for the vertex passes'
+// sub-programs and the pixel stage for the pixel passes'. The engine's
+// pixel unit (the render core's program quads) is left as it is: turned
+// on, a quad it cannot run stops the engine, which a board serving an X
+// server or an application must not do; off, such a quad is reported and
+// stepped over.
 void AttachBoardUnits(tb::SimEngine& engine);
 
 }  // namespace wordsim

@@ -151,7 +151,7 @@ SimXBoard::SimXBoard(const SimXBoardOptions& options) : options_(options) {
         engine_->WatchRuns([w = window_.get()](bool after, const std::vector<std::uint32_t>& written) {
             w->AroundEngine(after, written);
         });
-        // The board draws GL's 3D work and the render core's program draws.
+        // The board draws GL's 3D work on the word simulator.
         wordsim::AttachBoardUnits(*engine_);
         // A read of the presence register crosses the bus like any other: the
         // reader spends a microsecond in it, in which the engine runs on (the
