@@ -13,6 +13,7 @@
 #include "testbed/board/SimClock.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
 #include "testbed/render/DirectRenderBoard.h"
+#include "testbed/shaderunit/BoardUnits.h"
 
 namespace tb::egl {
 namespace {
@@ -26,6 +27,9 @@ struct Board {
 
 struct DirectBoard final : Board {
     render::DirectRenderBoard<LinuxServices> board;
+    // The board draws GL's 3D work (the kernel module's board attaches the
+    // same units in its own process).
+    DirectBoard() { wordsim::AttachBoardUnits(board.Engine()); }
     LinuxServices* Services() override { return board.Services(); }
 };
 

@@ -11,12 +11,41 @@
 #include "WDDM/Resources/RsTexture.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
-#include "testbed/shaderunit/BoardUnit.h"
+#include "testbed/shaderunit/BoardUnits.h"
 #include "testbed/gl/SecondAdapter.h"
 #include "testbed/board/E2eFixture.h"
+#include "testbed/kdevice/KernelDeviceLink.h"
+#include "core/mm/KernelRequester.h"
 
 struct BoardGL::State {
     std::unique_ptr<e2e::Rig> rig;
+    // The kernel module's road: the stand-in kernel process, the X side's
+    // board object over it, its requester, client and services.
+    struct Kernel {
+        tb::KernelDeviceLink link;
+        tb::KernelLinkBoard* os = nullptr;
+        KernelRequester* requester = nullptr;
+        BrdgClient* client = nullptr;
+        bool opened = false;
+        LinuxServices* services = nullptr;
+        ~Kernel() {
+            delete services;
+            if (opened) client->CloseSession();
+            delete client;
+            delete requester;
+            delete os;
+            const long long kept = link.Stop();
+            EXPECT_EQ(kept, 0) << "the kernel core kept blocks after the last close";
+        }
+    };
+    std::unique_ptr<Kernel> kernel;
+    LinuxServices* services = nullptr;
+    // What the kernel process's board counted, fetched when asked.
+    tb::KdDraws3d Counts() const {
+        tb::KdDraws3d d{};
+        if (!kernel->link.Draws3d(&d)) std::snprintf(d.reason, sizeof d.reason, "the kernel process did not answer");
+        return d;
+    }
     // The link's services: the board's, with every submission captured.
     std::unique_ptr<tb::render::CountingCapture> capture;
     GLCoreLink* core = nullptr;
@@ -26,6 +55,7 @@ struct BoardGL::State {
     MUINT32 savedPasses = 0;
     bool linkUp = false;
     bool targetMade = false;
+    bool drawingBuffer = false;
 };
 
 namespace {
@@ -34,19 +64,38 @@ constexpr MUINT32 kTarget = 21;
 
 BoardGL::BoardGL() : m(std::make_unique<State>()) {}
 
-bool BoardGL::Start() {
+bool BoardGL::Start(Requester eRequester) {
     tb::SimClock::Instance().Reset();
     m->savedPasses = g_uiMmMaxWaitPasses;
     g_uiMmMaxWaitPasses = 20000;
-    m->rig = std::make_unique<e2e::Rig>();
-    // The pixel unit runs the render core's program draws (filtered and
-    // converting copies, mipmap generation) as the board does.
-    m->rig->engine->EnablePixelUnit(true);
-    // The 3D path's passes run their sub-programs on the word simulator.
-    m->rig->engine->SetShaderUnit(wordsim::BoardUnit());
-    m->rig->engine->SetPixelShaderUnit(wordsim::BoardPixelUnit());
-    if (!m->rig->opened || !m->rig->services->AcquireDrawingBuffer()) return false;
-    m->capture.reset(MNew<tb::render::CountingCapture>(m->rig->services));
+    if (eRequester == Requester::Direct) {
+        m->rig = std::make_unique<e2e::Rig>();
+        // The pixel unit runs the render core's program draws (filtered and
+        // converting copies, mipmap generation) as the board does; the 3D
+        // path's passes run their sub-programs on the word simulator (the
+        // kernel process attaches the same units to its board).
+        m->rig->engine->EnablePixelUnit(true);
+        wordsim::AttachBoardUnits(*m->rig->engine);
+        if (!m->rig->opened) return false;
+        m->services = m->rig->services;
+    } else {
+        m->kernel = std::make_unique<State::Kernel>();
+        State::Kernel& k = *m->kernel;
+        if (!k.link.Start()) return false;
+        k.os = MNew<tb::KernelLinkBoard>(k.link);
+        k.requester = k.os != nullptr ? MNew<KernelRequester>(k.os, &k.link) : nullptr;
+        const MUINT32 location[3] = {1, 0, 0};
+        if (k.requester == nullptr || !k.requester->Open(location) || !k.requester->OpenBoardNode()) return false;
+        k.requester->SetDeviceInitialized();
+        k.client = MNew<BrdgClient>(k.os, k.requester);
+        k.opened = k.client != nullptr && k.client->OpenSession();
+        if (!k.opened) return false;
+        k.services = MNew<LinuxServices>(k.client);
+        m->services = k.services;
+    }
+    if (m->services == nullptr || !m->services->AcquireDrawingBuffer()) return false;
+    m->drawingBuffer = true;
+    m->capture.reset(MNew<tb::render::CountingCapture>(m->services));
     m->core = MNew<GLCoreLink>();
     if (m->core == nullptr || m->capture == nullptr) return false;
     m->core->SetServices(m->capture.get());
@@ -78,6 +127,9 @@ BoardGL::~BoardGL() {
     m->device.reset();
     delete m->core;
     m->capture.reset();
+    // The direct rig gives its drawing buffer back itself.
+    if (m->drawingBuffer && m->kernel != nullptr) m->services->ReleaseDrawingBuffer();
+    m->kernel.reset();
     m->rig.reset();
     g_uiMmMaxWaitPasses = m->savedPasses;
     tb::SimClock::Instance().Reset();
@@ -86,29 +138,45 @@ BoardGL::~BoardGL() {
 bool BoardGL::SubmitAndDecode(tb::render::StreamDecoder* d) {
     const size_t before = m->capture->submitted.size();
     if (m->core->Submit(m->core->CurrentContext()) != 1 || m->capture->submitted.size() != before + 1) return false;
-    e2e::Rig& r = *m->rig;
-    const auto memory = [&r](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
-        return std::uint64_t{gpu} + n <= r.window.BoardBytes() ? r.window.Board() + gpu : nullptr;
+    // Board memory as the engine reads it, wherever the board lives.
+    std::uint8_t* board = m->kernel != nullptr ? m->kernel->link.BoardMemory() : m->rig->window.Board();
+    const std::uint64_t bytes = m->kernel != nullptr ? m->kernel->link.BoardBytes() : m->rig->window.BoardBytes();
+    const auto memory = [board, bytes](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
+        return std::uint64_t{gpu} + n <= bytes ? board + gpu : nullptr;
     };
-    tb::render::CapturedBuffer board;
-    return tb::render::ReadBackFromBoard(m->capture->submitted.back(), memory, &board) && d->Decode(board);
+    tb::render::CapturedBuffer read;
+    return tb::render::ReadBackFromBoard(m->capture->submitted.back(), memory, &read) && d->Decode(read);
 }
 
-std::uint64_t BoardGL::Draws3d() const { return m->rig->engine->GetStats().draws3d; }
-std::uint64_t BoardGL::Undrawn3d() const { return m->rig->engine->GetStats().undrawn3d; }
-std::string BoardGL::Undrawn3dReason() const { return m->rig->engine->Undrawn3dReason(); }
-std::uint64_t BoardGL::VerticesRun3d() const { return m->rig->engine->VerticesRun3d(); }
-std::uint64_t BoardGL::FragmentsRun3d() const { return m->rig->engine->FragmentsRun3d(); }
+std::uint64_t BoardGL::Draws3d() const {
+    return m->kernel != nullptr ? m->Counts().draws : m->rig->engine->GetStats().draws3d;
+}
+std::uint64_t BoardGL::Undrawn3d() const {
+    return m->kernel != nullptr ? m->Counts().undrawn : m->rig->engine->GetStats().undrawn3d;
+}
+std::string BoardGL::Undrawn3dReason() const {
+    return m->kernel != nullptr ? std::string(m->Counts().reason) : m->rig->engine->Undrawn3dReason();
+}
+std::uint64_t BoardGL::VerticesRun3d() const {
+    return m->kernel != nullptr ? m->Counts().vertices : m->rig->engine->VerticesRun3d();
+}
+std::uint64_t BoardGL::FragmentsRun3d() const {
+    return m->kernel != nullptr ? m->Counts().fragments : m->rig->engine->FragmentsRun3d();
+}
 void BoardGL::SetPixelShaderUnit(std::function<bool(tb::Sim3dPixelRun& run)> unit) {
+    ASSERT_NE(m->rig, nullptr) << "only the direct board takes another pixel unit";
     m->rig->engine->SetPixelShaderUnit(std::move(unit));
 }
 void BoardGL::SetShaderUnit(std::function<bool(tb::Sim3dRun& run)> unit) {
+    ASSERT_NE(m->rig, nullptr) << "only the direct board takes another shader unit";
     m->rig->engine->SetShaderUnit(std::move(unit));
 }
 
 GLCoreLink* BoardGL::Core() const { return m->core; }
 
-bool BoardGL::AddSecondAdapter(SecondAdapter* poAdapter) { return poAdapter->Add(m->rig->os, m->rig->requester); }
+bool BoardGL::AddSecondAdapter(SecondAdapter* poAdapter) {
+    return m->rig != nullptr && poAdapter->Add(m->rig->os, m->rig->requester);
+}
 
 void BoardGL::SetMemoryFull(bool bFull) { m->capture->memoryFull = bFull; }
 
@@ -141,6 +209,7 @@ unsigned BoardGL::TextureAddress(unsigned uiHandle) {
 
 void BoardGL::WriteAsEngine(
     const std::function<void(std::uint8_t* memory, std::uint64_t bytes, std::uint32_t memConfig)>& fnWrite) {
+    ASSERT_NE(m->rig, nullptr) << "only the direct board's memory is written as the engine's";
     e2e::Rig& r = *m->rig;
     const std::vector<std::uint32_t> all{~0u};
     r.window.AroundEngine(false, all);

@@ -30,9 +30,15 @@ public:
     BoardGL(const BoardGL&) = delete;
     BoardGL& operator=(const BoardGL&) = delete;
 
+    // How the link reaches the board: through the direct requester, the
+    // board in this process, or through the kernel module's requester, the
+    // board and the kernel core in the stand-in kernel process.
+    enum class Requester { Direct, Kernel };
     // Board, core device and link device up and installed, the link
-    // initialised; false when a step fails.
-    bool Start();
+    // initialised; false when a step fails. The board draws with the
+    // board's shader units either way. Only the direct board takes another
+    // shader unit, a second adapter or writes made as the engine's.
+    bool Start(Requester eRequester = Requester::Direct);
     // Submits the command buffer of the link's current render context and
     // decodes it as the engine read it from board memory; false when a step
     // fails.

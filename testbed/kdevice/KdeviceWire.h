@@ -24,6 +24,7 @@ enum KdOp : std::uint32_t {
     kKdHeadState = 10,  // value: head -> record: SimHeadState, what the head's registers show
     kKdPlug = 11,       // word: head, value: 1 plugs the head's monitor in, 0 pulls it
     kKdFlush = 12,      // nothing beyond the posted writes
+    kKdDraws3d = 13,    // -> record: KdDraws3d, what the engine's 3D path did so far
 };
 
 struct KdRequest {
@@ -39,6 +40,19 @@ struct KdReply {
     std::uint32_t reserved;
 };
 static_assert(sizeof(KdRequest) == 24 && sizeof(KdReply) == 16);
+
+// The engine's 3D path as the kernel process's board kept count of it: the
+// draw packets met, those it could not carry out and the reason of the last
+// of them (cut to the record, nul-terminated), the vertices its vertex
+// passes ran and the fragments its pixel passes shaded.
+struct KdDraws3d {
+    std::uint64_t draws;
+    std::uint64_t undrawn;
+    std::uint64_t vertices;
+    std::uint64_t fragments;
+    char reason[480];
+};
+static_assert(sizeof(KdDraws3d) == 512);
 
 // The board's CPU window as the kernel process's board sets it, shared with
 // the X process so that its mappings of the frame-buffer aperture reach the

@@ -391,6 +391,15 @@ bool KernelDeviceLink::Plug(unsigned head, bool monitor) {
     return Call(kKdPlug, 0, head, monitor ? 1 : 0, nullptr, 0, &result, nullptr, 0) && result == 0;
 }
 
+bool KernelDeviceLink::Draws3d(KdDraws3d* out) {
+    std::int64_t result = -1;
+    std::uint32_t got = 0;
+    if (!Call(kKdDraws3d, 0, 0, 0, nullptr, 0, &result, out, sizeof *out, &got) || result != 0 || got != sizeof *out)
+        return false;
+    out->reason[sizeof out->reason - 1] = 0;
+    return true;
+}
+
 SimHeadState KernelDeviceLink::HeadState(unsigned head) {
     SimHeadState state;
     std::int64_t result = -1;

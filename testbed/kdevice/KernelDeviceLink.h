@@ -55,6 +55,9 @@ public:
     SimHeadState HeadState(unsigned head);
     // Plugs the X board's monitor of a head in or pulls it.
     bool Plug(unsigned head, bool monitor);
+    // What the board's 3D path did so far, counted where the board lives;
+    // false when the process does not answer.
+    bool Draws3d(KdDraws3d* out);
     // The board memory as the kernel process sees it (the engine's view).
     std::uint8_t* BoardMemory() const { return board_; }
     // The board memory as the X process's CPU reaches it: the frame-buffer

@@ -26,6 +26,7 @@
 #include "testbed/kdevice/KdeviceWire.h"
 #include "testbed/shim/KernelShimStandIn.h"
 #include "testbed/shim/ShimDevice.h"
+#include "testbed/shaderunit/BoardUnits.h"
 #include "testbed/shim/ShimSimBoard.h"
 
 namespace {
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
         // grew by about 1.2 MB each x11perf run of a living server.
         board.Board().Registers().LimitLog(0);
         board.Engine().Map(tb::kKdHostPagesBus, tb::kKdHostPagesBytes, static_cast<std::uint8_t*>(hostPages));
+        // The board draws GL's 3D work on the word simulator.
+        wordsim::AttachBoardUnits(board.Engine());
         // The display board with its monitors on the board's registers.
         tb::SimXDisplay display(board.Board().Base());
         tb::ShimDevice shim;
@@ -214,6 +217,7 @@ int main(int argc, char** argv) {
             std::uint32_t replyBytes = 0;
             const void* reply = nullptr;
             tb::SimHeadState state;
+            tb::KdDraws3d draws;
             std::uint32_t forecast[tb::kKdForecast];
             static_assert(sizeof forecast <= tb::kKdMaxRecord);
             if (rq.bytes > tb::kKdMaxRecord) {
@@ -267,6 +271,15 @@ int main(int argc, char** argv) {
                     replyBytes = sizeof state;
                     break;
                 case tb::kKdPlug: result = display.Plug(rq.word, rq.value != 0) ? 0 : -1; break;
+                case tb::kKdDraws3d: {
+                    tb::SimEngine& e = board.Engine();
+                    draws = tb::KdDraws3d{
+                        e.GetStats().draws3d, e.GetStats().undrawn3d, e.VerticesRun3d(), e.FragmentsRun3d(), {}};
+                    std::snprintf(draws.reason, sizeof draws.reason, "%s", e.Undrawn3dReason().c_str());
+                    reply = &draws;
+                    replyBytes = sizeof draws;
+                    break;
+                }
                 case tb::kKdQuit: running = false; break;
                 default: result = -1; break;
                 }

@@ -4,15 +4,23 @@
 // window at (30, 40); the bind hands it the context record and the dispatch
 // table; glClearColor and glClear go through positions 206 and 203; the first
 // swap revalidates and makes the screen's front, the second copies; a
-// scissored clear fills only its box in the desktop's memory; a moved window
-// restamps and the next swap revalidates again. The GLX module's callback
+// scissored clear fills only its box in the desktop's memory; a smooth
+// triangle drawn through the dispatch table by the board's 3D path and
+// swapped lands on the desktop as OSMesa draws it, and head 0 is pictured;
+// a moved window restamps and the next swap revalidates again. The GLX module's callback
 // table answers through the X side (its screen record, the server's window
 // lookup, the drawable slots and information of glxzel_intf).
 #include "Linux/lib/libqarn/LinuxDevice.h"
 
+#include <GL/osmesa.h>
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
@@ -24,6 +32,7 @@
 #include "testbed/glx/StandInGlx.h"
 #include "testbed/run/RunSteps.h"
 #include "testbed/run/ScreenRoad.h"
+#include "testbed/xboard/HeadPicture.h"
 #include "testbed/xserver/XServerResources.h"
 
 namespace tb {
@@ -35,6 +44,89 @@ using ClearColorFn = void (*)(float, float, float, float);
 using ClearFn = void (*)(unsigned);
 using EnableFn = void (*)(unsigned);
 using ScissorFn = void (*)(int, int, int, int);
+
+// The same calls on OSMesa, in a window of the X window's size: the picture
+// the board's must equal (RGBA bytes, bottom row first).
+constexpr int kSceneW = 200, kSceneH = 150;
+std::vector<unsigned char> MesaScene() {
+    std::vector<unsigned char> out(std::size_t(kSceneW) * kSceneH * 4);
+    OSMesaContext mesa = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
+    if (mesa == nullptr) return {};
+    if (!OSMesaMakeCurrent(mesa, out.data(), GL_UNSIGNED_BYTE, kSceneW, kSceneH)) {
+        OSMesaDestroyContext(mesa);
+        return {};
+    }
+    glViewport(0, 0, kSceneW, kSceneH);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glShadeModel(GL_SMOOTH);
+    glBegin(GL_TRIANGLES);
+    glColor3f(1, 0, 0), glVertex3f(-0.85f, -0.85f, 0);
+    glColor3f(0, 1, 0), glVertex3f(0.8f, -0.6f, 0);
+    glColor3f(0, 0.5f, 1), glVertex3f(-0.05f, 0.9f, 0);
+    glEnd();
+    glFinish();
+    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    OSMesaDestroyContext(mesa);
+    return out;
+}
+
+using Color3fFn = void (*)(float, float, float);
+using Vertex3fFn = void (*)(float, float, float);
+using BeginFn = void (*)(unsigned);
+using EndFn = void (*)();
+
+// A smooth-shaded triangle drawn through the dispatch table into the X
+// window, swapped onto the desktop the head scans out: the window's pixels
+// against OSMesa's, and the head's picture written as a PNG.
+template <class Pixel>
+bool SceneOnTheHead(SimXBoard& board, void* const* dispatch, ZelGlxDrawable* drawable, void* handle,
+                    ZelGLDrawableRecord* record, Pixel pixel) {
+    const std::vector<unsigned char> want = MesaScene();
+    if (!Say(want.size() == std::size_t(kSceneW) * kSceneH * 4, "OSMesa draws the scene")) return false;
+    reinterpret_cast<ClearColorFn>(dispatch[206])(0, 0, 0, 1);
+    reinterpret_cast<ClearFn>(dispatch[203])(0x4000);
+    reinterpret_cast<EnableFn>(dispatch[177])(0x1D01);  // glShadeModel(GL_SMOOTH)
+    const auto colour = reinterpret_cast<Color3fFn>(dispatch[13]);
+    const auto vertex = reinterpret_cast<Vertex3fFn>(dispatch[136]);
+    reinterpret_cast<BeginFn>(dispatch[7])(0x0004);  // GL_TRIANGLES
+    colour(1, 0, 0), vertex(-0.85f, -0.85f, 0);
+    colour(0, 1, 0), vertex(0.8f, -0.6f, 0);
+    colour(0, 0.5f, 1), vertex(-0.05f, 0.9f, 0);
+    reinterpret_cast<EndFn>(dispatch[43])();
+    drawable->pfnSwap(handle, record);
+    // Desktop pixels are 0xAARRGGBB, top row first; OSMesa's bottom row first.
+    int over[3] = {0, 0, 0}, lit = 0;
+    for (int r = 0; r < kSceneH; ++r)
+        for (int x = 0; x < kSceneW; ++x) {
+            const unsigned v = pixel(30 + x, 40 + kSceneH - 1 - r);
+            const unsigned char* m = &want[(std::size_t(r) * kSceneW + x) * 4];
+            const int got[3] = {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)};
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(got[k] - int(m[k])));
+            lit += (v & 0xFFFFFF) != 0;
+            over[0] += d > 1, over[1] += d > 2, over[2] += d > 8;
+        }
+    std::printf(
+        "   the window on the desktop against OSMesa: %d of %d pixels lit; differing by more than 1: %d, 2: "
+        "%d, 8: %d\n",
+        lit, kSceneW * kSceneH, over[0], over[1], over[2]);
+    bool ok = Say(lit > kSceneW * kSceneH / 4 && over[0] == 0,
+                  "a smooth triangle drawn by the board through the dispatch table reaches the desktop as OSMesa "
+                  "draws it");
+    const BoardMemoryReader memory = [&board](std::uint32_t a) -> const std::uint8_t* {
+        return a < SimXBoard::kMemoryBytes ? board.Memory(a) : nullptr;
+    };
+    const std::string path = std::string(RunOutputDir()) + "/gl-head.png";
+    std::string why;
+    if (Say(WriteHeadPicture(board.Head(0).scanout, memory, path, &why), "head 0 pictured as a PNG"))
+        NotePicture(path, "a GL triangle drawn by the board in an X window, as head 0 shows it");
+    else {
+        std::printf("   %s\n", why.c_str());
+        ok = false;
+    }
+    return ok;
+}
 
 bool Road(SimXBoard& board, XServer& server) {
     GlxModule glx;
@@ -145,6 +237,7 @@ bool Road(SimXBoard& board, XServer& server) {
                 "other window pixels kept\n",
                 red, 50 * 30, kept, 200 * 150 - 50 * 30);
             ok = Say(red == 50 * 30 && kept == 200 * 150 - 50 * 30, "a scissored clear fills only its box") && ok;
+            ok = SceneOnTheHead(board, dispatch, drawable, handle, record, pixel) && ok;
         }
         // The window moves: the X side restamps the slot; the next swap revalidates.
         const MUINT32 stamp = record->uiStamp;

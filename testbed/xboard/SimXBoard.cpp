@@ -20,6 +20,7 @@
 #include "testbed/board/SimMmBoard.h"
 #include "testbed/kdevice/KdeviceWire.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
+#include "testbed/shaderunit/BoardUnits.h"
 
 namespace tb {
 namespace {
@@ -150,6 +151,8 @@ SimXBoard::SimXBoard(const SimXBoardOptions& options) : options_(options) {
         engine_->WatchRuns([w = window_.get()](bool after, const std::vector<std::uint32_t>& written) {
             w->AroundEngine(after, written);
         });
+        // The board draws GL's 3D work on the word simulator.
+        wordsim::AttachBoardUnits(*engine_);
         // A read of the presence register crosses the bus like any other: the
         // reader spends a microsecond in it, in which the engine runs on (the
         // driver's tag waits read it on every pass).

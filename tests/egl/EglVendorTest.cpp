@@ -222,6 +222,44 @@ TEST_F(Egl, AContextIsCurrentOnOneThreadOnly) {
     EXPECT_TRUE(eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
 }
 
+// A GL draw into a pbuffer is carried out by the board's 3D path, whichever
+// requester reaches the board: a flat quad over the left half of the
+// 32 x 16 surface lights exactly the pixels whose centres it covers (GL 2.0
+// 3.5.1), in its colour, the rest keeping the clear colour.
+TEST_F(Egl, AQuadIsDrawnByTheBoardThroughEitherRequester) {
+    for (const char* requester : {"kernel", "direct"}) {
+        SCOPED_TRACE(requester);
+        eglTerminate(dpy);
+        setenv("R7V_EGL_REQUESTER", requester, 1);
+        SetUp();
+        unsetenv("R7V_EGL_REQUESTER");
+        if (HasFatalFailure()) return;
+        EGLContext c = Context();
+        ASSERT_NE(c, EGL_NO_CONTEXT);
+        ASSERT_TRUE(eglMakeCurrent(dpy, surface, surface, c));
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor4f(1, 0, 1, 1);
+        glBegin(GL_QUADS);
+        glVertex2f(-1, -1), glVertex2f(0, -1), glVertex2f(0, 1), glVertex2f(-1, 1);
+        glEnd();
+        GLubyte pixels[16][32][4] = {};
+        glReadPixels(0, 0, 32, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const GLubyte want[4] = {GLubyte(x < 16 ? 255 : 0), GLubyte(x < 16 ? 0 : 255),
+                                         GLubyte(x < 16 ? 255 : 0), 255};
+                for (int k = 0; k < 4; ++k) wrong += pixels[y][x][k] != want[k];
+            }
+        EXPECT_EQ(wrong, 0) << "pixel (0, 0) " << int(pixels[0][0][0]) << "," << int(pixels[0][0][1]) << ","
+                            << int(pixels[0][0][2]) << "," << int(pixels[0][0][3]);
+        EXPECT_TRUE(eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+        EXPECT_TRUE(eglDestroyContext(dpy, c));
+    }
+}
+
 // eglTerminate takes board and GL side down; eglInitialize brings them up again.
 TEST_F(Egl, TerminateAndInitializeAgain) {
     EXPECT_TRUE(eglTerminate(dpy));

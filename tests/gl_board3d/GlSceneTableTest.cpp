@@ -17,6 +17,7 @@
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "gl_pixelengine/BoardContextTest.h"
+#include "testbed/gl/SecondAdapter.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/OSMesaContext.h"
 #include "testbed/shaderunit/BoardUnit.h"
@@ -780,20 +781,38 @@ Image MesaPicture(const SceneCase& s) {
     return out;
 }
 
-class GlSceneTable : public BoardContextTest {
+// The table runs on the board reached through the direct requester (the
+// board in this process) and through the kernel module's requester (the
+// board and the kernel core in the stand-in kernel process): the same
+// scenes, the same tolerances.
+// On the direct board the table runs once more with a second adapter on
+// the board: the desktop spans two adapters, and the context's vertex and
+// command buffers have their mirrors.
+struct Road {
+    BoardGL::Requester requester;
+    bool secondAdapter;
+};
+class GlSceneTable : public BoardContextTest, public ::testing::WithParamInterface<Road> {
 protected:
     // The board runs the vertex and the pixel passes on its own unit.
     void SetUp() override {
-        StartContext(tb::kFormatDoubleD24S8, kSide, kSide);
+        StartContext(tb::kFormatDoubleD24S8, kSide, kSide, GetParam().requester);
         if (HasFatalFailure()) return;
+        if (GetParam().secondAdapter) {
+            ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
+        }
     }
+    void TearDown() override {
+        BoardContextTest::TearDown();
+        m_oAdapter.Remove();
+    }
+    SecondAdapter m_oAdapter;
 };
 
-// The table, drawn on the board through the direct requester: every scene
-// is drawn on the board, or each of its draws the board could not carry out
-// is recorded with the reason; the drawn ones agree with OSMesa within their
-// tolerance, the bulk of each equal.
-TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn) {
+// Every scene is drawn on the board, or each of its draws the board could
+// not carry out is recorded with the reason; the drawn ones agree with
+// OSMesa within their tolerance, the bulk of each equal.
+TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn) {
     int drawn = 0;
     for (const SceneCase& s : kScenes) {
         SCOPED_TRACE(std::string(s.name) + ": " + s.why);
@@ -871,6 +890,15 @@ TEST_F(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
     for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
     EXPECT_EQ(over1, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable,
+                         ::testing::Values(Road{BoardGL::Requester::Direct, false},
+                                           Road{BoardGL::Requester::Kernel, false},
+                                           Road{BoardGL::Requester::Direct, true}),
+                         [](const ::testing::TestParamInfo<Road>& i) {
+                             return std::string(i.param.requester == BoardGL::Requester::Direct ? "Direct" : "Kernel") +
+                                    (i.param.secondAdapter ? "WithASecondAdapter" : "");
+                         });
 
 }  // namespace
 }  // namespace ctxtest

@@ -21,12 +21,14 @@ namespace ctxtest {
 
 class BoardContextTest : public HeadlessTest {
 protected:
-    // Starts the board and makes a context of iFormat current, iWidth x
-    // iHeight; a caller's SetUp checks HasFatalFailure() after it.
-    void StartContext(MINT32 iFormat, MINT32 iWidth, MINT32 iHeight) {
+    // Starts the board (through the requester asked for) and makes a
+    // context of iFormat current, iWidth x iHeight; a caller's SetUp checks
+    // HasFatalFailure() after it.
+    void StartContext(MINT32 iFormat, MINT32 iWidth, MINT32 iHeight,
+                      BoardGL::Requester eRequester = BoardGL::Requester::Direct) {
         HeadlessTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(m_oBoard.Start());
+        ASSERT_TRUE(m_oBoard.Start(eRequester));
         m_poContext = tb::ICDCreateContext(iFormat);
         ASSERT_NE(m_poContext, nullptr);
         ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, iWidth, iHeight));
