@@ -33,14 +33,22 @@
 //     board gives the value interpolated at the fragment's centre, so the
 //     gradient terms are zeros (negative zeros, which keep the value's
 //     sign).
-//   - the colour: register 17 of the pixel stage, all four channels.
+//   - the colour: register 17 of the pixel stage, all four channels,
+//     unless the program killed the pixel (the alpha test).
+//   - the destination colour: the target's pixel under the fragment, in
+//     its format, which the unit places in registers 24 and 26 for a
+//     program that blends. The output stage writes in the fragments' order
+//     into copies of the elements, so that a fragment blends with the
+//     draw's fragments before it; the copies reach board memory when every
+//     fragment is shaded.
 //
 // The output stage: the depth test against the depth buffer of 0xB8 and
 // 0xB9, and colour target 0's lane mask (0xAB), as ReadOutputState reads
-// them. Output state the board does not model is refused: the stencil
-// test, and registers 0xAE, 0xAF and 0xEF (outside its cull bits) holding
-// other than the values of GL's default fragment operations (no alpha
-// test, no blend) undraw the pass with the register named. Triangles,
+// them; the alpha test and blending are the program's own words. Output
+// state the board does not model is refused: the stencil test, and
+// registers 0xAE, 0xAF and 0xEF (outside its cull bits) holding other than
+// the values of GL's default fragment operations undraw the pass with the
+// register named. Triangles,
 // lines of width 1 and points are carried out; a vertex with a window depth outside [0, 1], a
 // clip w that is not positive or a position that is not finite needs the
 // clipping the pass does not carry out, and refuses the draw. Every check
@@ -50,11 +58,13 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,8 +86,17 @@ struct Sim3dPixelRun {
     const std::vector<std::uint64_t>* words = nullptr;
     std::function<bool(std::uint32_t code, std::uint32_t* channels)> input;
     std::function<bool(std::uint32_t reg, std::uint32_t* lanes)> constant;
+    // The colour target's pixel under the fragment (red, green, blue,
+    // alpha as floats in [0, 1], converted from the target's format), which
+    // the unit places in the program's extra input registers 24 (red and
+    // green) and 26 (blue and alpha) before the words run: the destination
+    // colour a program that blends reads.
+    bool hasDestination = false;
+    std::uint32_t destination[4] = {};
     std::uint32_t reg[kRegisters][4] = {};
     unsigned written[kRegisters] = {};
+    // The program killed the pixel (the alpha test): nothing is written.
+    bool killed = false;
     std::string error;
 };
 using Sim3dPixelUnit = std::function<bool(Sim3dPixelRun& run)>;
@@ -268,12 +287,23 @@ public:
             for (std::size_t k = 0; k < inputs.size(); ++k) Read(elements[inputs[k].slot], v, memory, w.in[k]);
         }
         // The sub-program runs for every fragment before anything is
-        // written, so that a run the unit stops writes nothing.
-        struct Shaded {
-            Sim3dRaster::Fragment f;
-            float colour[4];
+        // written, so that a run the unit stops writes nothing: the output
+        // stage writes, in the fragments' order, into copies of the elements
+        // it touches, which reach board memory once every fragment is
+        // shaded. A fragment's destination colour is its element's copy, so
+        // that a blended fragment sees the fragments of the draw before it.
+        std::map<std::uint8_t*, std::array<std::uint8_t, 4>> copies;
+        const auto copy = [&copies](std::uint8_t* e) -> std::uint8_t* {
+            if (e == nullptr) return nullptr;
+            auto it = copies.find(e);
+            if (it == copies.end()) {
+                std::array<std::uint8_t, 4> a;
+                std::memcpy(a.data(), e, 4);
+                it = copies.emplace(e, a).first;
+            }
+            return it->second.data();
         };
-        std::vector<Shaded> shaded;
+        std::uint64_t shaded = 0;
         std::string stopped;
         const auto shade = [&](const Sim3dRaster::Fragment& f) {
             const std::int32_t row = kRows - 1 - f.y;
@@ -296,19 +326,32 @@ public:
                 }
                 return false;
             };
+            std::uint8_t* e = copy(target.Element(f.x, f.y, memConfig, memory));
+            std::uint8_t* z =
+                e != nullptr && out.depthTest ? copy(depth.Element(f.x, f.y, memConfig, memory)) : nullptr;
+            if (e != nullptr) {
+                // The target's pixel in its format (bytes blue, green, red,
+                // alpha), as fractions of 255.
+                static constexpr int kByte[4] = {2, 1, 0, 3};
+                run.hasDestination = true;
+                for (int ch = 0; ch < 4; ++ch) {
+                    const float v = float(e[kByte[ch]]) / 255.0f;
+                    std::memcpy(&run.destination[ch], &v, 4);
+                }
+            }
             if (!unit(run)) {
                 stopped = "fragment (" + std::to_string(f.x) + ", " + std::to_string(f.y) +
                           "): the shader unit stopped: " + run.error;
                 return;
             }
-            if (run.written[kColourRegister] != 3) {
+            if (run.written[kColourRegister] != 3 && !run.killed) {
                 stopped = "the pixel sub-program left register 17, the colour, unwritten";
                 return;
             }
-            Shaded s;
-            s.f = f;
-            std::memcpy(s.colour, run.reg[kColourRegister], 16);
-            shaded.push_back(s);
+            ++shaded;
+            float colour[4];
+            std::memcpy(colour, run.reg[kColourRegister], 16);
+            if (e != nullptr && !run.killed) out.Write(f, colour, e, z);
         };
         // Lines are GL's non-antialiased lines of width 1: the active size
         // block's size (0xF4 bits 0-15) is 0 for them.
@@ -340,12 +383,8 @@ public:
                 return false;
             }
         }
-        for (const Shaded& s : shaded) {
-            std::uint8_t* e = target.Element(s.f.x, s.f.y, memConfig, memory);
-            std::uint8_t* z = out.depthTest ? depth.Element(s.f.x, s.f.y, memConfig, memory) : nullptr;
-            if (e != nullptr) out.Write(s.f, s.colour, e, z);
-        }
-        *fragments = shaded.size();
+        for (const auto& [element, bytes] : copies) std::memcpy(element, bytes.data(), 4);
+        *fragments = shaded;
         return true;
     }
 

@@ -46,8 +46,9 @@ namespace {
 // The general registers a word reads before any earlier word writes them,
 // and reads of the fragment's position, which the board does not give the
 // unit: the first such read, or none.
-bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::string* error) {
+bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, bool destination, std::string* error) {
     bool written[34] = {};
+    written[24] = written[26] = destination;
     const auto reg = [](std::uint32_t code) { return code >= 45 && code <= 59 && (code & 1) != 0 ? code - 28 : code; };
     for (std::size_t i = 0; i < words.size(); ++i) {
         const DecodedWord d = Decode(words[i]);
@@ -76,40 +77,49 @@ bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::string* er
 tb::Sim3dPixelUnit BoardPixelUnit() {
     // A pass runs one program for every fragment: its words are checked
     // once, the check kept with a copy of the words it was made on.
-    return [checked = std::vector<std::uint64_t>{}, refusal = std::string{}](tb::Sim3dPixelRun& run) mutable {
+    return [checked = std::vector<std::uint64_t>{}, checkedDestination = false,
+            refusal = std::string{}](tb::Sim3dPixelRun& run) mutable {
         if (run.words == nullptr) {
             run.error = "no words";
             return false;
         }
-        if (*run.words != checked) {
+        if (*run.words != checked || run.hasDestination != checkedDestination) {
             checked = *run.words;
+            checkedDestination = run.hasDestination;
             refusal.clear();
-            ReadsBeforeWritten(checked, &refusal);
+            ReadsBeforeWritten(checked, run.hasDestination, &refusal);
         }
         if (!refusal.empty()) {
             run.error = refusal;
             return false;
         }
-        for (unsigned c = 0; c < 2; ++c) {
+        // The four-channel mode: one run of the words for each lane.
+        for (unsigned lane = 0; lane < 2; ++lane) {
             Environment env;
             env.stage = Stage::Pixel;
-            env.constantHalfPerSlot = true;
-            env.inputCode = [&run, c](uint32_t code, Pair* out) {
+            env.pixelLane = static_cast<int>(lane);
+            // Input j's value: code 64 + 8j holds its four components (x, y
+            // in lane 0, z, w in lane 1), code 66 + 8j its z and w in both
+            // lanes; the gradients (68 + 8j, 69 + 8j) as the pass gives them.
+            env.inputCode = [&run, lane](uint32_t code, Pair* out) {
                 std::uint32_t ch[4];
                 if (!run.input || !run.input(code, ch)) return false;
-                out->v[0] = ch[c], out->v[1] = ch[2 + c];
+                const unsigned half = ((code - 64) & 7) == 2 ? 1 : lane;
+                out->v[0] = ch[2 * half], out->v[1] = ch[2 * half + 1];
                 return true;
             };
-            // A constant register holds one half of a constant (its first
-            // and second channels, one 32-bit word each): the pixel stage
-            // reads the pair as the two channels of a lane, in each lane.
-            env.constantRegister = [&run, c](uint32_t reg, Pair* out) {
-                std::uint32_t words[2];
-                if (!run.constant || !run.constant(reg, words)) return false;
-                out->v[0] = out->v[1] = words[c];
-                return true;
+            // A constant register holds two words, the same in both lanes.
+            env.constantRegister = [&run](uint32_t reg, Pair* out) {
+                return run.constant && run.constant(reg, out->v);
             };
             WordMachine m(env);
+            if (run.hasDestination) {
+                // The target's pixel, as the program's extra inputs: register
+                // 24 the whole pixel (red, green in lane 0, blue, alpha in
+                // lane 1), register 26 its blue and alpha in both lanes.
+                m.Preload(24, Pair{{run.destination[2 * lane], run.destination[2 * lane + 1]}});
+                m.Preload(26, Pair{{run.destination[2], run.destination[3]}});
+            }
             const RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
             if (!r.ok) {
                 run.error = r.error;
@@ -117,11 +127,13 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
             }
             for (unsigned k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k) {
                 Pair p;
-                unsigned lanes = 0;
-                m.Register(k, &p, &lanes);
-                run.reg[k][c] = p.v[0], run.reg[k][2 + c] = p.v[1];
-                run.written[k] = c == 0 ? lanes : run.written[k] & lanes;
+                unsigned channels = 0;
+                m.Register(k, &p, &channels);
+                run.reg[k][2 * lane] = p.v[0], run.reg[k][2 * lane + 1] = p.v[1];
+                // A lane counts as written when both its channels were.
+                run.written[k] = (lane == 0 ? 0u : run.written[k]) | (channels == 3 ? 1u << lane : 0u);
             }
+            if (lane == 0) run.killed = m.Killed();
         }
         return true;
     };

@@ -389,8 +389,10 @@ const SceneCase kScenes[] = {
     {"depth test", R7V_SCENE(DepthTest), 8, 8, 8,
      "where the two planes meet, depths within rounding of each other may order either way"},
     {"scissored, masked triangle", R7V_SCENE(ScissoredMaskedTriangle), 0, 0, 0, "mask and box are exact"},
-    {"blend and alpha test", R7V_SCENE(BlendAndAlphaTest), 4, 0, 0,
-     "blended colours round one step apart; at the alpha reference an interpolated alpha may fall either side"},
+    {"blend and alpha test", R7V_SCENE(BlendAndAlphaTest), 10, 10, 10,
+     "blended colours are exact; only fragments at the alpha reference differ: OSMesa passes alpha 77 / 255, "
+     "which GL's fixed-point test (the reference 0.3 rounds to 77) fails as the board does; the driver's program "
+     "truncates 255 x alpha (no window offset), failing alphas from 77.5 / 255 to 78 / 255 that rounding passes"},
     {"glDrawPixels", R7V_SCENE(DrawPixels), 0, 0, 0, "an unscaled image lands texel for pixel"},
     {"glDrawPixels zoomed", R7V_SCENE(DrawPixelsZoomed), 0, 0, 0, "whole zoom factors cover whole pixel blocks"},
     {"glCopyPixels", R7V_SCENE(CopyPixels), 0, 0, 0, "a copy moves pixels unchanged"},
@@ -480,9 +482,10 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         EXPECT_LE(over[2], s.over8) << first;
     }
     // The clears, the smooth and flat triangles and quads, the fan and
-    // polygon, the strip and lines, the culled triangles, the depth test
-    // and the scissored, masked triangle.
-    EXPECT_GE(drawn, 11);
+    // polygon, the strip and lines, the culled triangles, the points, the
+    // depth test, the scissored, masked triangle, the blend and alpha test,
+    // glBitmap and the two GLSL programs.
+    EXPECT_GE(drawn, 16);
 }
 
 }  // namespace
