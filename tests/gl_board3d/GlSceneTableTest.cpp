@@ -36,7 +36,8 @@ constexpr int kSide = 64;
     X(glVertex2f) X(glVertex3f) X(glBindTexture) X(glGenTextures) X(glTexImage2D) X(glTexParameteri)             \
     X(glTexEnvi) X(glTexCoord2f) X(glDeleteTextures) X(glCreateShader) X(glShaderSource) X(glCompileShader)      \
     X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glUseProgram) X(glGetUniformLocation) X(glUniform4f) \
-    X(glDeleteShader) X(glDeleteProgram) X(glCullFace) X(glFrontFace)
+    X(glDeleteShader) X(glDeleteProgram) X(glCullFace) X(glFrontFace)                                            \
+    X(glStencilFunc) X(glStencilOp) X(glStencilMask) X(glClearStencil)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -364,6 +365,53 @@ void GlslUniformVectors() {
         {{"tint", {0.2f, 0.4f, 0.6f, 0.8f}}, {"shift", {0.1f, 0.3f, 0.5f, 0.7f}}});
 }
 
+// The output stage's tests and writes, as the driver programs them.
+// A quad over the whole window in one colour.
+template <class G>
+void WindowQuad(float r, float g, float b) {
+    G::glColor3f(r, g, b);
+    G::glBegin(GL_QUADS);
+    G::glVertex2f(-1, -1), G::glVertex2f(1, -1), G::glVertex2f(1, 1), G::glVertex2f(-1, 1);
+    G::glEnd();
+}
+// A triangle writes stencil 1 where it draws; a scissored stencil clear
+// under the write mask 0xF0 sets the high nibble to 0xA in its box; quads
+// then draw where the stencil equals 0xA1 (red), where its low nibble is 1
+// (blue, incrementing it) and where it is 2 (white): each colour shows a
+// stencil value GL 2.0 4.1.5 and 4.2.2 give.
+template <class G>
+void StencilTestAndMaskedClear() {
+    Black<G>();
+    G::glClearStencil(0);
+    G::glClear(GL_STENCIL_BUFFER_BIT);
+    G::glEnable(GL_STENCIL_TEST);
+    G::glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    G::glColor3f(0, 1, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.9f), G::glVertex2f(0.9f, -0.7f), G::glVertex2f(-0.2f, 0.9f);
+    G::glEnd();
+    G::glEnable(GL_SCISSOR_TEST);
+    G::glScissor(16, 8, 40, 40);
+    G::glStencilMask(0xF0);
+    G::glClearStencil(0xA5);
+    G::glClear(GL_STENCIL_BUFFER_BIT);
+    G::glDisable(GL_SCISSOR_TEST);
+    G::glStencilMask(0xFF);
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    G::glStencilFunc(GL_EQUAL, 0xA1, 0xFF);
+    WindowQuad<G>(1, 0, 0);
+    G::glStencilFunc(GL_EQUAL, 0x01, 0x0F);
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(0, 0, 1), G::glVertex2f(-1, 0), G::glVertex2f(1, 0), G::glVertex2f(0, 1);
+    G::glEnd();
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    G::glStencilFunc(GL_EQUAL, 0x02, 0xFF);
+    WindowQuad<G>(1, 1, 1);
+    G::glDisable(GL_STENCIL_TEST);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -403,6 +451,9 @@ const SceneCase kScenes[] = {
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
      "coverage by the same rule; constant channels are exact, the varying may round one step apart"},
+    // The output stage's tests and writes.
+    {"stencil test and masked clear", R7V_SCENE(StencilTestAndMaskedClear), 0, 0, 0,
+     "stencil values are exact; coverage by the same rule"},
 };
 #undef R7V_SCENE
 
@@ -484,8 +535,8 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     // The clears, the smooth and flat triangles and quads, the fan and
     // polygon, the strip and lines, the culled triangles, the points, the
     // depth test, the scissored, masked triangle, the blend and alpha test,
-    // glBitmap and the two GLSL programs.
-    EXPECT_GE(drawn, 16);
+    // glBitmap, the two GLSL programs and the stencil test.
+    EXPECT_GE(drawn, 17);
 }
 
 }  // namespace
