@@ -424,6 +424,20 @@ bool Executor::RunAlu(uint64_t word) {
         case 10:
         case 11: {  // the cross term a x b - c x d of two halves
             uint32_t p = 0, q = 0;
+            if (op == 11 && oddClass) {
+                // The constant form: two terms of two constants, the
+                // first (bits 46-52, read by pair 40) times the first
+                // operand (bits 29-35, by pair 38), the second (bits 15-21,
+                // by pair 58) times the second operand (bits 22-28, by pair
+                // 42); pair 44 negates the first term, pair 36 the second
+                // (the blend of two constant factors).
+                if (!Constant(w.srcE, sl.a, &x) || !General(w.srcC, sl.b, &y) || !Constant(w.srcA, sl.c, &p) ||
+                    !second(sl.d, &q))
+                    return false;
+                const float u = F(x) * F(y), v = F(p) * F(q);
+                r = (sl.f ? -u : u) + (sl.e ? -v : v);
+                break;
+            }
             if (op == 10) {
                 if (!General(w.srcC, sl.a, &x) || !second(sl.b, &y) || !General(w.srcA, sl.c, &p) || !second(sl.d, &q))
                     return false;

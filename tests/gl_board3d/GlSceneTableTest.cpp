@@ -37,7 +37,8 @@ constexpr int kSide = 64;
     X(glTexEnvi) X(glTexCoord2f) X(glDeleteTextures) X(glCreateShader) X(glShaderSource) X(glCompileShader)      \
     X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glUseProgram) X(glGetUniformLocation) X(glUniform4f) \
     X(glDeleteShader) X(glDeleteProgram) X(glCullFace) X(glFrontFace)                                            \
-    X(glStencilFunc) X(glStencilOp) X(glStencilMask) X(glClearStencil)
+    X(glStencilFunc) X(glStencilOp) X(glStencilMask) X(glClearStencil) X(glBlendEquation) X(glBlendColor)           \
+    X(glLogicOp) X(glBlendFuncSeparate)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -412,6 +413,59 @@ void StencilTestAndMaskedClear() {
     G::glDisable(GL_STENCIL_TEST);
 }
 
+// A quad of one colour over the window's columns x0 to x1 (clip
+// coordinates), rows -1 to 1.
+template <class G>
+void Band(float x0, float x1, float r, float g, float b, float a) {
+    G::glColor4f(r, g, b, a);
+    G::glBegin(GL_QUADS);
+    G::glVertex2f(x0, -1), G::glVertex2f(x1, -1), G::glVertex2f(x1, 1), G::glVertex2f(x0, 1);
+    G::glEnd();
+}
+// A smooth triangle under bands blended in other ways: additive, reverse
+// subtract, minimum, maximum, the constant colour, the destination colour
+// and separate alpha factors.
+template <class G>
+void BlendModes() {
+    SmoothTriangle<G>();
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    Band<G>(-1, -0.75f, 0.25f, 0.5f, 0.125f, 0.5f);
+    G::glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+    Band<G>(-0.75f, -0.5f, 0.25f, 0.5f, 0.125f, 0.5f);
+    G::glBlendEquation(GL_MIN);
+    Band<G>(-0.5f, -0.25f, 0.5f, 0.25f, 0.75f, 0.5f);
+    G::glBlendEquation(GL_MAX);
+    Band<G>(-0.25f, 0, 0.5f, 0.25f, 0.75f, 0.5f);
+    G::glBlendEquation(GL_FUNC_ADD);
+    G::glBlendColor(0.25f, 0.5f, 0.75f, 0.5f);
+    G::glBlendFunc(GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_COLOR);
+    Band<G>(0, 0.25f, 1, 1, 1, 1);
+    G::glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    Band<G>(0.25f, 0.5f, 0.5f, 1, 0.25f, 1);
+    G::glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+    Band<G>(0.5f, 0.75f, 1, 1, 0, 0.25f);
+    G::glBlendEquation(GL_FUNC_SUBTRACT);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    Band<G>(0.75f, 1, 0.25f, 0.125f, 0.5f, 0);
+    G::glBlendEquation(GL_FUNC_ADD);
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+}
+// The logic operations over a smooth triangle, one band each.
+template <class G>
+void LogicOps() {
+    SmoothTriangle<G>();
+    G::glEnable(GL_COLOR_LOGIC_OP);
+    const GLenum ops[] = {GL_XOR, GL_AND, GL_OR_REVERSE, GL_INVERT, GL_NAND, GL_COPY_INVERTED, GL_EQUIV, GL_CLEAR};
+    for (int k = 0; k < 8; ++k) {
+        G::glLogicOp(ops[k]);
+        Band<G>(-1 + 0.25f * k, -0.75f + 0.25f * k, 0.6f, 0.2f, 0.8f, 0.4f);
+    }
+    G::glLogicOp(GL_COPY);
+    G::glDisable(GL_COLOR_LOGIC_OP);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -454,6 +508,8 @@ const SceneCase kScenes[] = {
     // The output stage's tests and writes.
     {"stencil test and masked clear", R7V_SCENE(StencilTestAndMaskedClear), 0, 0, 0,
      "stencil values are exact; coverage by the same rule"},
+    {"blend modes", R7V_SCENE(BlendModes), 0, 0, 0, "blended colours round alike"},
+    {"logic op", R7V_SCENE(LogicOps), 0, 0, 0, "logic operations on the bytes are exact"},
 };
 #undef R7V_SCENE
 
@@ -535,8 +591,9 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     // The clears, the smooth and flat triangles and quads, the fan and
     // polygon, the strip and lines, the culled triangles, the points, the
     // depth test, the scissored, masked triangle, the blend and alpha test,
-    // glBitmap, the two GLSL programs and the stencil test.
-    EXPECT_GE(drawn, 17);
+    // glBitmap, the two GLSL programs, the stencil test and the blend
+    // modes.
+    EXPECT_GE(drawn, 18);
 }
 
 }  // namespace
