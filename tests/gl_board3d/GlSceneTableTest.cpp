@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -38,7 +39,10 @@ constexpr int kSide = 64;
     X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glUseProgram) X(glGetUniformLocation) X(glUniform4f) \
     X(glDeleteShader) X(glDeleteProgram) X(glCullFace) X(glFrontFace)                                            \
     X(glStencilFunc) X(glStencilOp) X(glStencilMask) X(glClearStencil) X(glBlendEquation) X(glBlendColor)           \
-    X(glLogicOp) X(glBlendFuncSeparate)
+    X(glLogicOp) X(glBlendFuncSeparate) X(glFogi) X(glFogf) X(glFogfv) X(glGenBuffers) X(glBindBuffer)             \
+    X(glBufferData) X(glDeleteBuffers) X(glVertexPointer) X(glColorPointer) X(glEnableClientState)                  \
+    X(glDisableClientState) X(glDrawElements) X(glDrawArrays) X(glGenLists) X(glNewList) X(glEndList) X(glCallList) \
+    X(glDeleteLists) X(glLightfv) X(glMaterialfv) X(glNormal3f)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -466,6 +470,103 @@ void LogicOps() {
     G::glDisable(GL_COLOR_LOGIC_OP);
 }
 
+// Fog in its three modes over triangles whose depth runs from the near to
+// the far plane (with the identity transform the eye distance is -z).
+template <class G>
+void Fog() {
+    Black<G>();
+    const GLfloat colour[4] = {0.5f, 0.25f, 0.75f, 1};
+    G::glFogfv(GL_FOG_COLOR, colour);
+    G::glFogf(GL_FOG_START, -0.5f);
+    G::glFogf(GL_FOG_END, 0.75f);
+    G::glFogf(GL_FOG_DENSITY, 1.5f);
+    G::glEnable(GL_FOG);
+    const GLint modes[3] = {GL_LINEAR, GL_EXP, GL_EXP2};
+    for (int k = 0; k < 3; ++k) {
+        G::glFogi(GL_FOG_MODE, modes[k]);
+        const float y = -0.95f + 0.65f * k;
+        G::glBegin(GL_TRIANGLES);
+        G::glColor3f(1, 1, 0), G::glVertex3f(-0.95f, y, 0.9f);
+        G::glColor3f(0, 1, 1), G::glVertex3f(0.95f, y, -0.9f);
+        G::glColor3f(1, 0, 1), G::glVertex3f(0, y + 0.6f, 0);
+        G::glEnd();
+    }
+    G::glDisable(GL_FOG);
+}
+// Vertex and colour arrays in a buffer object, drawn by glDrawArrays and
+// by glDrawElements with the indices in a second buffer object.
+template <class G>
+void BufferObjects() {
+    Black<G>();
+    static const GLfloat vertices[] = {-0.9f, -0.9f, 0.9f, -0.8f, 0.0f, 0.0f, -0.9f, 0.1f, 0.7f, 0.2f, 0.9f, 0.9f};
+    static const GLfloat colours[] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1};
+    static const GLushort indices[] = {3, 4, 5, 0, 5, 3};
+    GLuint names[2] = {0, 0};
+    G::glGenBuffers(2, names);
+    G::glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+    G::glBufferData(GL_ARRAY_BUFFER, sizeof vertices + sizeof colours, nullptr, GL_STATIC_DRAW);
+    std::vector<GLubyte> data(sizeof vertices + sizeof colours);
+    std::memcpy(data.data(), vertices, sizeof vertices);
+    std::memcpy(data.data() + sizeof vertices, colours, sizeof colours);
+    G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size()), data.data(), GL_STATIC_DRAW);
+    G::glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    G::glColorPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(sizeof vertices));
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    G::glDrawArrays(GL_TRIANGLES, 0, 3);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+    G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+    G::glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(2, names);
+}
+// A display list of a triangle and a colour change, called twice.
+template <class G>
+void DisplayList() {
+    Black<G>();
+    const GLuint list = G::glGenLists(1);
+    G::glNewList(list, GL_COMPILE);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0.5f, 0), G::glVertex2f(-0.9f, -0.9f);
+    G::glColor3f(0, 0.5f, 1), G::glVertex2f(0.1f, -0.9f), G::glVertex2f(-0.4f, 0.1f);
+    G::glEnd();
+    G::glEndList();
+    G::glCallList(list);
+    G::glColor3f(0, 1, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(0.2f, 0.2f), G::glVertex2f(0.9f, 0.3f), G::glVertex2f(0.5f, 0.9f);
+    G::glEnd();
+    G::glCallList(list);
+    G::glDeleteLists(list, 1);
+}
+// Fixed-function lighting: one directional light, its ambient and diffuse
+// terms (GL 2.0 2.14.1), on triangles whose normals vary per vertex.
+template <class G>
+void Lighting() {
+    Black<G>();
+    const GLfloat ambient[4] = {0.1f, 0.1f, 0.2f, 1}, diffuse[4] = {0.8f, 0.6f, 0.4f, 1},
+                  direction[4] = {0.3f, 0.4f, 1, 0}, material[4] = {0.9f, 0.9f, 0.9f, 1}, shininess[1] = {20};
+    G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, shininess);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    G::glBegin(GL_TRIANGLES);
+    G::glNormal3f(0, 0, 1), G::glVertex2f(-0.9f, -0.9f);
+    G::glNormal3f(0.4f, 0, 0.9f), G::glVertex2f(0.9f, -0.8f);
+    G::glNormal3f(-0.3f, 0.5f, 0.8f), G::glVertex2f(0, 0.1f);
+    G::glNormal3f(0, 0, 1), G::glVertex2f(-0.8f, 0.2f), G::glVertex2f(-0.2f, 0.9f);
+    G::glNormal3f(0.2f, 0.2f, 0.95f), G::glVertex2f(0.8f, 0.3f);
+    G::glEnd();
+    G::glDisable(GL_LIGHTING);
+    G::glDisable(GL_LIGHT0);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -510,6 +611,11 @@ const SceneCase kScenes[] = {
      "stencil values are exact; coverage by the same rule"},
     {"blend modes", R7V_SCENE(BlendModes), 0, 0, 0, "blended colours round alike"},
     {"logic op", R7V_SCENE(LogicOps), 0, 0, 0, "logic operations on the bytes are exact"},
+    {"fog", R7V_SCENE(Fog), 0, 0, 0, "fog factors per vertex or fragment may round one step apart"},
+    {"buffer objects", R7V_SCENE(BufferObjects), 0, 0, 0, "the same vertices as immediate mode; coverage exact"},
+    {"display list", R7V_SCENE(DisplayList), 0, 0, 0, "a list replays its calls; coverage exact"},
+    {"lighting, one directional light", R7V_SCENE(Lighting), 0, 0, 0,
+     "lit colours per vertex, interpolated as the smooth triangle; coverage exact"},
 };
 #undef R7V_SCENE
 
@@ -591,9 +697,9 @@ TEST_F(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     // The clears, the smooth and flat triangles and quads, the fan and
     // polygon, the strip and lines, the culled triangles, the points, the
     // depth test, the scissored, masked triangle, the blend and alpha test,
-    // glBitmap, the two GLSL programs, the stencil test and the blend
-    // modes.
-    EXPECT_GE(drawn, 18);
+    // glBitmap, the two GLSL programs, the stencil test, the blend modes,
+    // the buffer objects, the display list and the lighting.
+    EXPECT_GE(drawn, 21);
 }
 
 }  // namespace
