@@ -911,6 +911,14 @@ void RsContext::SetBlendColor(float r, float g, float b, float a) {
     m.afBlendColour[1] = g;
     m.afBlendColour[2] = b;
     m.afBlendColour[3] = a;
+    // The packed blend factor as well (alpha, red, green, blue from the
+    // high byte down, each clamped and rounded to 8 bits): the program
+    // generator blends with it outside a windowed context.
+    const auto byte = [](float v) -> MUINT32 {
+        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        return static_cast<MUINT32>(c * 255.0f + 0.5f);
+    };
+    m.uiBlendFactor = byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
     m.uiBlendFactorVersion = StateGroupVersion::Next(kVerBlendFactor);
     m.ullFlags |= MainFlags::Flag(MainFlags::kBlendFactor);
 }

@@ -38,28 +38,38 @@
 //     input of its coordinate source's place and fills registers 4u and
 //     4u + 2 before the words run; that place is then no input of the
 //     program's own, whose input j is the j-th place no unit takes.
-//   - the colour: register 17 of the pixel stage, all four channels.
+//   - the colour: register 17 of the pixel stage, all four channels,
+//     unless the program killed the pixel (the alpha test).
+//   - the destination colour: the target's pixel under the fragment, in
+//     its format, which the unit places in registers 24 and 26 for a
+//     program that blends. The output stage writes in the fragments' order
+//     into copies of the elements, so that a fragment blends with the
+//     draw's fragments before it; the copies reach board memory when every
+//     fragment is shaded.
 //
-// The output stage: the depth test against the depth buffer of 0xB8 and
-// 0xB9, and colour target 0's lane mask (0xAB), as ReadOutputState reads
-// them. Output state the board does not model is refused: the stencil
-// test, and registers 0xAE, 0xAF and 0xEF (outside its cull bits) holding
-// other than the values of GL's default fragment operations (no alpha
-// test, no blend) undraw the pass with the register named. Triangles,
-// lines of width 1 and points are carried out; a vertex with a window depth outside [0, 1], a
-// clip w that is not positive or a position that is not finite needs the
-// clipping the pass does not carry out, and refuses the draw. Every check
-// is made before anything is written.
+// The output stage: the stencil and depth tests against the depth buffer
+// of 0xB8 and 0xB9, and colour target 0's lane mask (0xAB), as
+// ReadOutputState reads them; the alpha test and blending are the
+// program's own words. Output state the board does not model is refused:
+// registers 0xAE, 0xAF and 0xEF (outside its cull bits) holding other than
+// the values of GL's default fragment operations undraw the pass with the
+// register named. Triangles, lines of width 1 and points are carried out;
+// a vertex with a window depth outside [0, 1], a clip w that is not
+// positive or a position that is not finite needs the clipping the pass
+// does not carry out, and refuses the draw. Every check is made before
+// anything is written.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,8 +97,17 @@ struct Sim3dPixelRun {
     // four channels.
     std::uint32_t preload[kRegisters][4] = {};
     bool preloaded[kRegisters] = {};
+    // The colour target's pixel under the fragment (red, green, blue,
+    // alpha as floats in [0, 1], converted from the target's format), which
+    // the unit places in the program's extra input registers 24 (red and
+    // green) and 26 (blue and alpha) before the words run: the destination
+    // colour a program that blends reads.
+    bool hasDestination = false;
+    std::uint32_t destination[4] = {};
     std::uint32_t reg[kRegisters][4] = {};
     unsigned written[kRegisters] = {};
+    // The program killed the pixel (the alpha test): nothing is written.
+    bool killed = false;
     std::string error;
 };
 using Sim3dPixelUnit = std::function<bool(Sim3dPixelRun& run)>;
@@ -333,7 +352,7 @@ public:
         Sim3dTarget target, depth;
         std::string sub;
         if (!Sim3dTarget::Colour(st, kRows, &target, &sub) ||
-            (out.depthTest && !Sim3dTarget::Depth(st, kRows, &depth, &sub))) {
+            ((out.depthTest || out.stencilTest) && !Sim3dTarget::Depth(st, kRows, &depth, &sub))) {
             *why = sub;
             return false;
         }
@@ -380,12 +399,23 @@ public:
             return w;
         };
         // The sub-program runs for every fragment before anything is
-        // written, so that a run the unit stops writes nothing.
-        struct Shaded {
-            Sim3dRaster::Fragment f;
-            float colour[4];
+        // written, so that a run the unit stops writes nothing: the output
+        // stage writes, in the fragments' order, into copies of the elements
+        // it touches, which reach board memory once every fragment is
+        // shaded. A fragment's destination colour is its element's copy, so
+        // that a blended fragment sees the fragments of the draw before it.
+        std::map<std::uint8_t*, std::array<std::uint8_t, 4>> copies;
+        const auto copy = [&copies](std::uint8_t* e) -> std::uint8_t* {
+            if (e == nullptr) return nullptr;
+            auto it = copies.find(e);
+            if (it == copies.end()) {
+                std::array<std::uint8_t, 4> a;
+                std::memcpy(a.data(), e, 4);
+                it = copies.emplace(e, a).first;
+            }
+            return it->second.data();
         };
-        std::vector<Shaded> shaded;
+        std::uint64_t shaded = 0;
         std::string stopped;
         const auto shade = [&](const Sim3dRaster::Fragment& f) {
             const std::int32_t row = kRows - 1 - f.y;
@@ -423,19 +453,33 @@ public:
                     run.preloaded[r] = true;
                 }
             }
+            std::uint8_t* e = copy(target.Element(f.x, f.y, memConfig, memory));
+            std::uint8_t* z = e != nullptr && (out.depthTest || out.stencilTest)
+                                  ? copy(depth.Element(f.x, f.y, memConfig, memory))
+                                  : nullptr;
+            if (e != nullptr) {
+                // The target's pixel in its format (bytes blue, green, red,
+                // alpha), as fractions of 255.
+                static constexpr int kByte[4] = {2, 1, 0, 3};
+                run.hasDestination = true;
+                for (int ch = 0; ch < 4; ++ch) {
+                    const float v = float(e[kByte[ch]]) / 255.0f;
+                    std::memcpy(&run.destination[ch], &v, 4);
+                }
+            }
             if (!unit(run)) {
                 stopped = "fragment (" + std::to_string(f.x) + ", " + std::to_string(f.y) +
                           "): the shader unit stopped: " + run.error;
                 return;
             }
-            if (run.written[kColourRegister] != 3) {
+            if (run.written[kColourRegister] != 3 && !run.killed) {
                 stopped = "the pixel sub-program left register 17, the colour, unwritten";
                 return;
             }
-            Shaded s;
-            s.f = f;
-            std::memcpy(s.colour, run.reg[kColourRegister], 16);
-            shaded.push_back(s);
+            ++shaded;
+            float colour[4];
+            std::memcpy(colour, run.reg[kColourRegister], 16);
+            if (e != nullptr && !run.killed) out.Write(f, colour, e, z);
         };
         // Lines are GL's non-antialiased lines of width 1: the active size
         // block's size (0xF4 bits 0-15) is 0 for them.
@@ -497,12 +541,8 @@ public:
                 return false;
             }
         }
-        for (const Shaded& s : shaded) {
-            std::uint8_t* e = target.Element(s.f.x, s.f.y, memConfig, memory);
-            std::uint8_t* z = out.depthTest ? depth.Element(s.f.x, s.f.y, memConfig, memory) : nullptr;
-            if (e != nullptr) out.Write(s.f, s.colour, e, z);
-        }
-        *fragments = shaded.size();
+        for (const auto& [element, bytes] : copies) std::memcpy(element, bytes.data(), 4);
+        *fragments = shaded;
         return true;
     }
 
@@ -510,22 +550,27 @@ private:
     // The output stage's registers as Sim3dOutput's state. 0xA8, the depth
     // and stencil control: bit 0 the depth test, bit 1 depth writes, bits
     // 2-4 the comparison (bit 2 passes equal depths, bit 3 lesser, bit 4
-    // greater ones), bit 5 the stencil test, bit 6 a further depth mode,
-    // bits 7-30 the two faces' stencil functions and operations. 0xAB bits
-    // 0-15, colour target 0's lane mask: bit b of each four-bit group
-    // writes byte b of an element (blue, green, red, alpha). The stencil
-    // test, bit 6 and a lane mask that differs between the groups are
-    // refused; without the stencil test its fields, and the stencil masks
-    // of 0xA9 and 0xAA, are not read. The masks of targets 1 to 3 (0xAB
-    // bits 16-31, 0xAC) are not read: the pass writes target 0 alone.
+    // greater ones), bit 5 the stencil test, bit 6 two-sided stencil (the
+    // second face's state for the other facing; clear, the first face's
+    // state holds for every fragment); bits 7-18 the first face's stencil
+    // function (7-9, in the depth
+    // comparison's code) and its operations on a failed stencil test
+    // (10-12), a failed depth test (13-15) and a pass (16-18), bits 19-30
+    // the second face's the same way. The operation codes: 0 keep, 1
+    // replace, 2 invert, 3 zero, 4 increment and 5 decrement with wrap, 6
+    // increment and 7 decrement with saturation. 0xA9 bytes 0-2 and 0xAA
+    // bytes 0-2: the two faces' reference, value mask and write mask. 0xAB
+    // bits 0-15, colour target 0's lane mask: bit b of each four-bit group
+    // writes byte b of an element (blue, green, red, alpha). Two-sided
+    // stencil with faces whose states differ (which facing is the first
+    // face the registers do not say) and a lane mask that differs between
+    // the groups are refused. The masks of targets 1 to 3 (0xAB bits 16-31, 0xAC) are
+    // not read: the pass writes target 0 alone.
     static bool ReadOutputState(const render::RegisterState& st, Sim3dOutput* out, std::string* why) {
-        char b[160];
+        char b[200];
         const std::uint32_t a8 = st.Reg(0xA8);
-        if ((a8 & 0x60u) != 0 || (a8 >> 31) != 0) {
-            std::snprintf(b, sizeof b,
-                          "output register 0xA8 holds 0x%08X: the stencil test (bit 5) and bits 6 and 31 are not "
-                          "modelled",
-                          a8);
+        if ((a8 >> 31) != 0) {
+            std::snprintf(b, sizeof b, "output register 0xA8 holds 0x%08X: bit 31 is not modelled", a8);
             *why = b;
             return false;
         }
@@ -536,6 +581,30 @@ private:
                                                           Sim3dOutput::Func::Greater,  Sim3dOutput::Func::GEqual,
                                                           Sim3dOutput::Func::NotEqual, Sim3dOutput::Func::Always};
         out->depthFunc = kCompare[(a8 >> 2) & 7];
+        out->stencilTest = (a8 & 0x20u) != 0;
+        if (out->stencilTest) {
+            using Op = Sim3dOutput::StencilOp;
+            static constexpr Op kOp[8] = {Op::Keep,     Op::Replace,  Op::Invert, Op::Zero,
+                                          Op::IncrWrap, Op::DecrWrap, Op::Incr,   Op::Decr};
+            const auto face = [&](std::uint32_t bits, std::uint32_t masks) {
+                Sim3dOutput::Stencil f;
+                f.func = kCompare[bits & 7];
+                f.fail = kOp[(bits >> 3) & 7], f.depthFail = kOp[(bits >> 6) & 7], f.pass = kOp[(bits >> 9) & 7];
+                f.ref = masks & 0xFF, f.valueMask = (masks >> 8) & 0xFF, f.writeMask = (masks >> 16) & 0xFF;
+                return f;
+            };
+            const std::uint32_t first = (a8 >> 7) & 0xFFF, second = (a8 >> 19) & 0xFFF;
+            const std::uint32_t firstMasks = st.Reg(0xA9) & 0xFFFFFF, secondMasks = st.Reg(0xAA) & 0xFFFFFF;
+            if ((a8 & 0x40u) != 0 && (first != second || firstMasks != secondMasks)) {
+                std::snprintf(b, sizeof b,
+                              "two-sided stencil whose faces' states differ (0xA8 0x%08X, 0xA9 0x%08X, 0xAA 0x%08X): "
+                              "which facing is the first face is not modelled",
+                              a8, st.Reg(0xA9), st.Reg(0xAA));
+                *why = b;
+                return false;
+            }
+            out->front = out->back = face(first, firstMasks);
+        }
         // A register never written holds its reset value: every byte written.
         const std::uint32_t lanes = st.Written(0xAB) ? st.Reg(0xAB) & 0xFFFF : 0xFFFF;
         const std::uint32_t group = lanes & 15;

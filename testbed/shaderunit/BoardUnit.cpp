@@ -82,7 +82,9 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
             run.error = "no words";
             return false;
         }
-        std::uint64_t preloaded = 0;
+        // Registers filled before the words run: the texture units' samples
+        // and, for a program that blends, the destination colour.
+        std::uint64_t preloaded = run.hasDestination ? (std::uint64_t{1} << 24) | (std::uint64_t{1} << 26) : 0;
         for (std::uint32_t r = 0; r < tb::Sim3dPixelRun::kRegisters; ++r)
             preloaded |= std::uint64_t{run.preloaded[r]} << r;
         if (*run.words != checked || preloaded != checkedPreload) {
@@ -95,32 +97,44 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
             run.error = refusal;
             return false;
         }
-        for (unsigned c = 0; c < 2; ++c) {
+        // The four-channel mode: one run of the words for each lane.
+        for (unsigned lane = 0; lane < 2; ++lane) {
             Environment env;
             env.stage = Stage::Pixel;
-            env.constantHalfPerSlot = true;
-            env.inputCode = [&run, c](uint32_t code, Pair* out) {
+            env.pixelLane = static_cast<int>(lane);
+            // Input j's value: code 64 + 8j holds its four components (x, y
+            // in lane 0, z, w in lane 1), code 66 + 8j its z and w in both
+            // lanes; the gradients (68 + 8j, 69 + 8j) as the pass gives them.
+            env.inputCode = [&run, lane](uint32_t code, Pair* out) {
                 std::uint32_t ch[4];
                 if (!run.input || !run.input(code, ch)) return false;
-                out->v[0] = ch[c], out->v[1] = ch[2 + c];
+                const unsigned half = ((code - 64) & 7) == 2 ? 1 : lane;
+                out->v[0] = ch[2 * half], out->v[1] = ch[2 * half + 1];
                 return true;
             };
-            // A constant register holds one half of a constant (its first
-            // and second channels, one 32-bit word each): the pixel stage
-            // reads the pair as the two channels of a lane, in each lane.
-            env.constantRegister = [&run, c](uint32_t reg, Pair* out) {
-                std::uint32_t words[2];
-                if (!run.constant || !run.constant(reg, words)) return false;
-                out->v[0] = out->v[1] = words[c];
-                return true;
+            // A constant register holds two words, the same in both lanes.
+            env.constantRegister = [&run](uint32_t reg, Pair* out) {
+                return run.constant && run.constant(reg, out->v);
             };
             WordMachine m(env);
-            // The texture units' samples: channel c of each lane.
-            for (uint32_t k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k)
-                if (run.preloaded[k] && !m.Preload(k, Pair{{run.preload[k][c], run.preload[k][2 + c]}})) {
+            // A texture unit's sample as an input's value: register 4u the
+            // whole sample (x, y in lane 0, z, w in lane 1), register 4u + 2
+            // its z and w in both lanes.
+            for (std::uint32_t k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k) {
+                if (!run.preloaded[k]) continue;
+                const unsigned half = (k & 3) == 2 ? 1 : lane;
+                if (!m.Preload(k, Pair{{run.preload[k][2 * half], run.preload[k][2 * half + 1]}})) {
                     run.error = "register " + std::to_string(k) + " cannot be filled";
                     return false;
                 }
+            }
+            if (run.hasDestination) {
+                // The target's pixel, as the program's extra inputs: register
+                // 24 the whole pixel (red, green in lane 0, blue, alpha in
+                // lane 1), register 26 its blue and alpha in both lanes.
+                m.Preload(24, Pair{{run.destination[2 * lane], run.destination[2 * lane + 1]}});
+                m.Preload(26, Pair{{run.destination[2], run.destination[3]}});
+            }
             const RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));
             if (!r.ok) {
                 run.error = r.error;
@@ -128,11 +142,13 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
             }
             for (unsigned k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k) {
                 Pair p;
-                unsigned lanes = 0;
-                m.Register(k, &p, &lanes);
-                run.reg[k][c] = p.v[0], run.reg[k][2 + c] = p.v[1];
-                run.written[k] = c == 0 ? lanes : run.written[k] & lanes;
+                unsigned channels = 0;
+                m.Register(k, &p, &channels);
+                run.reg[k][2 * lane] = p.v[0], run.reg[k][2 * lane + 1] = p.v[1];
+                // A lane counts as written when both its channels were.
+                run.written[k] = (lane == 0 ? 0u : run.written[k]) | (channels == 3 ? 1u << lane : 0u);
             }
+            if (lane == 0) run.killed = m.Killed();
         }
         return true;
     };

@@ -10,14 +10,15 @@ namespace wordsim {
 // A shader unit for tb::SimEngine::SetShaderUnit.
 tb::Sim3dShaderUnit BoardUnit();
 
-// The pixel stage of the same unit, for tb::SimEngine::SetPixelShaderUnit.
-// Every operand of the pixel stage holds four channels, two in each lane,
-// where the word simulator holds one value a lane: the words run twice,
-// once on the first channel of each lane and once on the second, which
-// gives the stage's result for words that keep the channels of a lane
-// apart (moves, adds and multiply-adds of whole lanes, as the
-// fixed-function colour programs are). A constant register's two words
-// are the two channels of a lane.
+// The pixel stage of the same unit, for tb::SimEngine::SetPixelShaderUnit,
+// in its four-channel mode (Environment::pixelLane): every register holds
+// two lanes of two channels, and the words run once for each lane, their
+// two slots the lane's two channels. A constant register's two words are
+// the two channels of a lane, in both lanes. The target's pixel under the
+// fragment, when the pass gives it, fills registers 24 (the pixel) and 26
+// (its blue and alpha in both lanes) before the words run, as the
+// hardware fills a program's extra inputs; a comparison into destination
+// 64 kills the pixel.
 //
 // The registers the board's texture units fill before the first word (the
 // run's preloaded registers, all four channels) are given to the words as

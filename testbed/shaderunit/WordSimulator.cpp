@@ -186,11 +186,6 @@ struct Executor {
             m.m_constSet[code] = true;
         }
         if (!m.m_constSet[code]) return Fail("constant register %u is not in the program's constant map", code);
-        if (env.constantHalfPerSlot && lane != slotNow)
-            return Fail(
-                "slot %u reads half %u of constant register %u: a channel move within a lane, which this "
-                "model does not hold",
-                slotNow, lane, code);
         *out = m.m_const[code].v[lane];
         return true;
     }
@@ -214,7 +209,21 @@ struct Slot {
 bool Executor::RunAlu(uint64_t word) {
     const DecodedWord d = Decode(word);
     const WordFields& w = d.f;
-    const SlotRow row = SlotTable(d.block, w.slotCode);
+    // The four-channel pixel mode: a one-slot word through an output
+    // register's alias code writes one lane, with both slots as its
+    // channels; any other word runs in both lanes as its slot code says.
+    uint32_t slotCode = w.slotCode;
+    if (env.pixelLane >= 0) {
+        if (slotCode != 28 && slotCode != 29 && slotCode != 30)
+            return Fail("slot code %u in a pixel program: a predicated choice of slots, which this model does not hold",
+                        slotCode);
+        const bool alias = w.dest >= 45 && w.dest <= 59 && (w.dest & 1) != 0 && d.dest != kNoOperand;
+        if (slotCode != 28 && alias) {
+            if (slotCode == (env.pixelLane == 0 ? 30u : 29u)) return true;  // the other lane's word
+            slotCode = 28;
+        }
+    }
+    const SlotRow row = SlotTable(d.block, slotCode);
     bool runs[2];
     for (unsigned s = 0; s < 2; ++s) {
         const SlotCondition& c = row.slot[s];
@@ -399,9 +408,36 @@ bool Executor::RunAlu(uint64_t word) {
             r = u + t;
             break;
         }
+        case 5: {
+            // The blend of two terms sharing a factor register: the first
+            // operand (bits 29-35) times the second (bits 22-28) read by pair
+            // 38, plus the third (bits 15-21, read by pair 58) times one minus
+            // the second read by pair 42; pair 44 negates the first term,
+            // pair 36 the second.
+            uint32_t q = 0, t = 0;
+            if (!General(w.srcC, sl.a, &x) || !second(sl.b, &y) || !second(sl.d, &q) || !General(w.srcA, sl.c, &t))
+                return false;
+            const float u = F(x) * F(y), v = F(t) * (1.0f - F(q));
+            r = (sl.f ? -u : u) + (sl.e ? -v : v);
+            break;
+        }
         case 10:
         case 11: {  // the cross term a x b - c x d of two halves
             uint32_t p = 0, q = 0;
+            if (op == 11 && oddClass) {
+                // The constant form: two terms of two constants, the
+                // first (bits 46-52, read by pair 40) times the first
+                // operand (bits 29-35, by pair 38), the second (bits 15-21,
+                // by pair 58) times the second operand (bits 22-28, by pair
+                // 42); pair 44 negates the first term, pair 36 the second
+                // (the blend of two constant factors).
+                if (!Constant(w.srcE, sl.a, &x) || !General(w.srcC, sl.b, &y) || !Constant(w.srcA, sl.c, &p) ||
+                    !second(sl.d, &q))
+                    return false;
+                const float u = F(x) * F(y), v = F(p) * F(q);
+                r = (sl.f ? -u : u) + (sl.e ? -v : v);
+                break;
+            }
             if (op == 10) {
                 if (!General(w.srcC, sl.a, &x) || !second(sl.b, &y) || !General(w.srcA, sl.c, &p) || !second(sl.d, &q))
                     return false;
@@ -555,6 +591,11 @@ bool Executor::RunAlu(uint64_t word) {
             const bool c = Compare(w.modeBits, F(x), F(y), &known);
             if (!known) return Fail("predicate comparison with comparison code %u", w.modeBits);
             const uint32_t mask = w.dest;
+            if (env.pixelLane >= 0 && mask == 64) {
+                // The pixel's kill: lane 0's first channel decides.
+                if (s == 0 && env.pixelLane == 0 && c) m.m_killed = true;
+                continue;
+            }
             for (unsigned h = 0; h < 3; ++h)
                 if ((mask >> (2 * h + s)) & 1) predWrite[2 * h + s] = true, predValue[2 * h + s] = c;
             continue;

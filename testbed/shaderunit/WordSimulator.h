@@ -88,12 +88,20 @@ struct Environment {
     // where a stage has no facing).
     Pair position{};
     Pair face{{0x3F800000, 0x3F800000}};
-    // Set where a constant register is given as the two channels of one
-    // lane in both lanes (the board's pixel unit): each slot must read the
-    // constant's half of its own lane, a constant's other half being a
-    // choice of channel within a lane that such a run cannot hold; a read
-    // of it stops the run.
-    bool constantHalfPerSlot = false;
+    // The pixel stage's four-channel mode, where every register holds two
+    // lanes of two channels (lane 0 channels 0 and 1, lane 1 channels 2
+    // and 3) and a run computes one lane: -1 off, else the lane of this
+    // run. In a lane the word's two slots are the lane's two channels: slot
+    // s computes channel s with its own flag bits, a half selector of slot
+    // s choosing which channel of the source's lane (of a constant
+    // register, which of its two words) it reads. A word of both slots
+    // (slot code 28) writes both channels in both lanes; one of the first
+    // or the second slot (29, 30) writes that channel in both lanes, except
+    // through an output register's alias code (45 to 59), where it writes
+    // both channels of lane 0 (29) or lane 1 (30). The predicated codes
+    // stop the run. The environment answers a register and an input code
+    // with the run's lane; a constant register is the same pair in both.
+    int pixelLane = -1;
     // Runs longer than this many words stop (a loop that never ends).
     uint64_t wordLimit = 1u << 22;
     // When set, told every word run with the register it wrote.
@@ -123,6 +131,10 @@ public:
     // A general register (0 to 33) as the last run left it, and the lanes
     // some word wrote (bit 0 lane 0, bit 1 lane 1); false past the file.
     bool Register(uint32_t reg, Pair* out, unsigned* lanes) const;
+    // In the pixel stage's four-channel mode: whether a comparison word of
+    // destination 64 (the pixel's kill) held in its first channel in lane 0,
+    // so that the pixel is not written.
+    bool Killed() const { return m_killed; }
 
     // Runs one program given by its words alone, as the board reads it
     // from its memory: no records, so its constants, inputs and outputs go
@@ -144,6 +156,7 @@ private:
     bool m_constSet[64] = {};
     uint32_t m_flow[48] = {};
     bool m_pred[6] = {};
+    bool m_killed = false;
 };
 
 // One line per word of a program, with its records before the words.

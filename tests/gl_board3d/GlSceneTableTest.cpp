@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -37,7 +38,12 @@ constexpr int kSide = 64;
     X(glVertex2f) X(glVertex3f) X(glBindTexture) X(glGenTextures) X(glTexImage2D) X(glTexParameteri)             \
     X(glTexEnvi) X(glTexCoord2f) X(glDeleteTextures) X(glCreateShader) X(glShaderSource) X(glCompileShader)      \
     X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glUseProgram) X(glGetUniformLocation) X(glUniform4f) \
-    X(glDeleteShader) X(glDeleteProgram) X(glCullFace) X(glFrontFace)
+    X(glDeleteShader) X(glDeleteProgram) X(glCullFace) X(glFrontFace)                                            \
+    X(glStencilFunc) X(glStencilOp) X(glStencilMask) X(glClearStencil) X(glBlendEquation) X(glBlendColor)           \
+    X(glLogicOp) X(glBlendFuncSeparate) X(glFogi) X(glFogf) X(glFogfv) X(glGenBuffers) X(glBindBuffer)             \
+    X(glBufferData) X(glDeleteBuffers) X(glVertexPointer) X(glColorPointer) X(glEnableClientState)                  \
+    X(glDisableClientState) X(glDrawElements) X(glDrawArrays) X(glGenLists) X(glNewList) X(glEndList) X(glCallList) \
+    X(glDeleteLists) X(glLightfv) X(glMaterialfv) X(glNormal3f)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -697,6 +703,203 @@ void TextureTrilinear() {
     EndTexture<G>(name);
 }
 
+// The output stage's tests and writes, as the driver programs them.
+// A quad over the whole window in one colour.
+template <class G>
+void WindowQuad(float r, float g, float b) {
+    G::glColor3f(r, g, b);
+    G::glBegin(GL_QUADS);
+    G::glVertex2f(-1, -1), G::glVertex2f(1, -1), G::glVertex2f(1, 1), G::glVertex2f(-1, 1);
+    G::glEnd();
+}
+// A triangle writes stencil 1 where it draws; a scissored stencil clear
+// under the write mask 0xF0 sets the high nibble to 0xA in its box; quads
+// then draw where the stencil equals 0xA1 (red), where its low nibble is 1
+// (blue, incrementing it) and where it is 2 (white): each colour shows a
+// stencil value GL 2.0 4.1.5 and 4.2.2 give.
+template <class G>
+void StencilTestAndMaskedClear() {
+    Black<G>();
+    G::glClearStencil(0);
+    G::glClear(GL_STENCIL_BUFFER_BIT);
+    G::glEnable(GL_STENCIL_TEST);
+    G::glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    G::glColor3f(0, 1, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.9f), G::glVertex2f(0.9f, -0.7f), G::glVertex2f(-0.2f, 0.9f);
+    G::glEnd();
+    G::glEnable(GL_SCISSOR_TEST);
+    G::glScissor(16, 8, 40, 40);
+    G::glStencilMask(0xF0);
+    G::glClearStencil(0xA5);
+    G::glClear(GL_STENCIL_BUFFER_BIT);
+    G::glDisable(GL_SCISSOR_TEST);
+    G::glStencilMask(0xFF);
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    G::glStencilFunc(GL_EQUAL, 0xA1, 0xFF);
+    WindowQuad<G>(1, 0, 0);
+    G::glStencilFunc(GL_EQUAL, 0x01, 0x0F);
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(0, 0, 1), G::glVertex2f(-1, 0), G::glVertex2f(1, 0), G::glVertex2f(0, 1);
+    G::glEnd();
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    G::glStencilFunc(GL_EQUAL, 0x02, 0xFF);
+    WindowQuad<G>(1, 1, 1);
+    G::glDisable(GL_STENCIL_TEST);
+}
+
+// A quad of one colour over the window's columns x0 to x1 (clip
+// coordinates), rows -1 to 1.
+template <class G>
+void Band(float x0, float x1, float r, float g, float b, float a) {
+    G::glColor4f(r, g, b, a);
+    G::glBegin(GL_QUADS);
+    G::glVertex2f(x0, -1), G::glVertex2f(x1, -1), G::glVertex2f(x1, 1), G::glVertex2f(x0, 1);
+    G::glEnd();
+}
+// A smooth triangle under bands blended in other ways: additive, reverse
+// subtract, minimum, maximum, the constant colour, the destination colour
+// and separate alpha factors.
+template <class G>
+void BlendModes() {
+    SmoothTriangle<G>();
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    Band<G>(-1, -0.75f, 0.25f, 0.5f, 0.125f, 0.5f);
+    G::glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+    Band<G>(-0.75f, -0.5f, 0.25f, 0.5f, 0.125f, 0.5f);
+    G::glBlendEquation(GL_MIN);
+    Band<G>(-0.5f, -0.25f, 0.5f, 0.25f, 0.75f, 0.5f);
+    G::glBlendEquation(GL_MAX);
+    Band<G>(-0.25f, 0, 0.5f, 0.25f, 0.75f, 0.5f);
+    G::glBlendEquation(GL_FUNC_ADD);
+    G::glBlendColor(0.25f, 0.5f, 0.75f, 0.5f);
+    G::glBlendFunc(GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_COLOR);
+    Band<G>(0, 0.25f, 1, 1, 1, 1);
+    G::glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    Band<G>(0.25f, 0.5f, 0.5f, 1, 0.25f, 1);
+    G::glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+    Band<G>(0.5f, 0.75f, 1, 1, 0, 0.25f);
+    G::glBlendEquation(GL_FUNC_SUBTRACT);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    Band<G>(0.75f, 1, 0.25f, 0.125f, 0.5f, 0);
+    G::glBlendEquation(GL_FUNC_ADD);
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+}
+// The logic operations over a smooth triangle, one band each.
+template <class G>
+void LogicOps() {
+    SmoothTriangle<G>();
+    G::glEnable(GL_COLOR_LOGIC_OP);
+    const GLenum ops[] = {GL_XOR, GL_AND, GL_OR_REVERSE, GL_INVERT, GL_NAND, GL_COPY_INVERTED, GL_EQUIV, GL_CLEAR};
+    for (int k = 0; k < 8; ++k) {
+        G::glLogicOp(ops[k]);
+        Band<G>(-1 + 0.25f * k, -0.75f + 0.25f * k, 0.6f, 0.2f, 0.8f, 0.4f);
+    }
+    G::glLogicOp(GL_COPY);
+    G::glDisable(GL_COLOR_LOGIC_OP);
+}
+
+// Fog in its three modes over triangles whose depth runs from the near to
+// the far plane (with the identity transform the eye distance is -z).
+template <class G>
+void Fog() {
+    Black<G>();
+    const GLfloat colour[4] = {0.5f, 0.25f, 0.75f, 1};
+    G::glFogfv(GL_FOG_COLOR, colour);
+    G::glFogf(GL_FOG_START, -0.5f);
+    G::glFogf(GL_FOG_END, 0.75f);
+    G::glFogf(GL_FOG_DENSITY, 1.5f);
+    G::glEnable(GL_FOG);
+    const GLint modes[3] = {GL_LINEAR, GL_EXP, GL_EXP2};
+    for (int k = 0; k < 3; ++k) {
+        G::glFogi(GL_FOG_MODE, modes[k]);
+        const float y = -0.95f + 0.65f * k;
+        G::glBegin(GL_TRIANGLES);
+        G::glColor3f(1, 1, 0), G::glVertex3f(-0.95f, y, 0.9f);
+        G::glColor3f(0, 1, 1), G::glVertex3f(0.95f, y, -0.9f);
+        G::glColor3f(1, 0, 1), G::glVertex3f(0, y + 0.6f, 0);
+        G::glEnd();
+    }
+    G::glDisable(GL_FOG);
+}
+// Vertex and colour arrays in a buffer object, drawn by glDrawArrays and
+// by glDrawElements with the indices in a second buffer object.
+template <class G>
+void BufferObjects() {
+    Black<G>();
+    static const GLfloat vertices[] = {-0.9f, -0.9f, 0.9f, -0.8f, 0.0f, 0.0f, -0.9f, 0.1f, 0.7f, 0.2f, 0.9f, 0.9f};
+    static const GLfloat colours[] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1};
+    static const GLushort indices[] = {3, 4, 5, 0, 5, 3};
+    GLuint names[2] = {0, 0};
+    G::glGenBuffers(2, names);
+    G::glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+    G::glBufferData(GL_ARRAY_BUFFER, sizeof vertices + sizeof colours, nullptr, GL_STATIC_DRAW);
+    std::vector<GLubyte> data(sizeof vertices + sizeof colours);
+    std::memcpy(data.data(), vertices, sizeof vertices);
+    std::memcpy(data.data() + sizeof vertices, colours, sizeof colours);
+    G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size()), data.data(), GL_STATIC_DRAW);
+    G::glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    G::glColorPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(sizeof vertices));
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    G::glDrawArrays(GL_TRIANGLES, 0, 3);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+    G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+    G::glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(2, names);
+}
+// A display list of a triangle and a colour change, called twice.
+template <class G>
+void DisplayList() {
+    Black<G>();
+    const GLuint list = G::glGenLists(1);
+    G::glNewList(list, GL_COMPILE);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0.5f, 0), G::glVertex2f(-0.9f, -0.9f);
+    G::glColor3f(0, 0.5f, 1), G::glVertex2f(0.1f, -0.9f), G::glVertex2f(-0.4f, 0.1f);
+    G::glEnd();
+    G::glEndList();
+    G::glCallList(list);
+    G::glColor3f(0, 1, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(0.2f, 0.2f), G::glVertex2f(0.9f, 0.3f), G::glVertex2f(0.5f, 0.9f);
+    G::glEnd();
+    G::glCallList(list);
+    G::glDeleteLists(list, 1);
+}
+// Fixed-function lighting: one directional light, its ambient and diffuse
+// terms (GL 2.0 2.14.1), on triangles whose normals vary per vertex.
+template <class G>
+void Lighting() {
+    Black<G>();
+    const GLfloat ambient[4] = {0.1f, 0.1f, 0.2f, 1}, diffuse[4] = {0.8f, 0.6f, 0.4f, 1},
+                  direction[4] = {0.3f, 0.4f, 1, 0}, material[4] = {0.9f, 0.9f, 0.9f, 1}, shininess[1] = {20};
+    G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, shininess);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    G::glBegin(GL_TRIANGLES);
+    G::glNormal3f(0, 0, 1), G::glVertex2f(-0.9f, -0.9f);
+    G::glNormal3f(0.4f, 0, 0.9f), G::glVertex2f(0.9f, -0.8f);
+    G::glNormal3f(-0.3f, 0.5f, 0.8f), G::glVertex2f(0, 0.1f);
+    G::glNormal3f(0, 0, 1), G::glVertex2f(-0.8f, 0.2f), G::glVertex2f(-0.2f, 0.9f);
+    G::glNormal3f(0.2f, 0.2f, 0.95f), G::glVertex2f(0.8f, 0.3f);
+    G::glEnd();
+    G::glDisable(GL_LIGHTING);
+    G::glDisable(GL_LIGHT0);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -722,8 +925,10 @@ const SceneCase kScenes[] = {
     {"depth test", R7V_SCENE(DepthTest), 8, 8, 8,
      "where the two planes meet, depths within rounding of each other may order either way"},
     {"scissored, masked triangle", R7V_SCENE(ScissoredMaskedTriangle), 0, 0, 0, "mask and box are exact"},
-    {"blend and alpha test", R7V_SCENE(BlendAndAlphaTest), 4, 0, 0,
-     "blended colours round one step apart; at the alpha reference an interpolated alpha may fall either side"},
+    {"blend and alpha test", R7V_SCENE(BlendAndAlphaTest), 10, 10, 10,
+     "blended colours are exact; only fragments at the alpha reference differ: OSMesa passes alpha 77 / 255, "
+     "which GL's fixed-point test (the reference 0.3 rounds to 77) fails as the board does; the driver's program "
+     "truncates 255 x alpha (no window offset), failing alphas from 77.5 / 255 to 78 / 255 that rounding passes"},
     {"glDrawPixels", R7V_SCENE(DrawPixels), 0, 0, 0, "an unscaled image lands texel for pixel"},
     {"glDrawPixels zoomed", R7V_SCENE(DrawPixelsZoomed), 0, 0, 0, "whole zoom factors cover whole pixel blocks"},
     {"glCopyPixels", R7V_SCENE(CopyPixels), 0, 0, 0, "a copy moves pixels unchanged"},
@@ -766,6 +971,16 @@ const SceneCase kScenes[] = {
     {"texture modulate", R7V_SCENE(TextureModulate), 0, 0, 0, "texel times colour rounds alike"},
     {"trilinear mipmaps", R7V_SCENE(TextureTrilinear), 0, 0, 0,
      "whole levels of distinct colours; level blends may round one step apart"},
+    // The output stage's tests and writes.
+    {"stencil test and masked clear", R7V_SCENE(StencilTestAndMaskedClear), 0, 0, 0,
+     "stencil values are exact; coverage by the same rule"},
+    {"blend modes", R7V_SCENE(BlendModes), 0, 0, 0, "blended colours round alike"},
+    {"logic op", R7V_SCENE(LogicOps), 0, 0, 0, "logic operations on the bytes are exact"},
+    {"fog", R7V_SCENE(Fog), 0, 0, 0, "fog factors per vertex or fragment may round one step apart"},
+    {"buffer objects", R7V_SCENE(BufferObjects), 0, 0, 0, "the same vertices as immediate mode; coverage exact"},
+    {"display list", R7V_SCENE(DisplayList), 0, 0, 0, "a list replays its calls; coverage exact"},
+    {"lighting, one directional light", R7V_SCENE(Lighting), 0, 0, 0,
+     "lit colours per vertex, interpolated as the smooth triangle; coverage exact"},
 };
 #undef R7V_SCENE
 
@@ -863,15 +1078,15 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         EXPECT_LE(over[2], s.over8) << first;
     }
     // The clears, the smooth and flat triangles and quads, the fan and
-    // polygon, the strip and lines, the culled triangles, the depth test
-    // and the scissored, masked triangle.
-    EXPECT_GE(drawn, 24);
+    // Every scene drawn when this table was last extended; a scene that
+    // stops drawing shows here as well as in its own row.
+    EXPECT_GE(drawn, 32);
 }
 
 // A texture made after the one sampled before it was deleted may take the
 // deleted surface's handle: the draw must still sample the new texture,
 // not the context's default one (the board refuses the default's format).
-TEST_F(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
+TEST_P(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
     const Image want = MesaPicture({"", &TextureWrapAndFilter<Mesa>, nullptr, 0, 0, 0, ""});
     ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4);
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();

@@ -185,6 +185,53 @@ TEST_F(PixelPass, APrimitiveOutsideTheViewVolumeIsClippedToIt) {
     for (std::uint32_t row = 8; row <= 12; ++row) EXPECT_EQ(Pixel(31, row)[2], row >= 9 && row <= 11 ? 255 : 0);
 }
 
+// The stencil test as 0xA8 gives it (bit 5 on; each face's function in the
+// depth comparison's codes and its operations on a stencil fail, a depth
+// fail and a pass, in the codes 0 keep, 1 replace, 2 invert, 3 zero, 4 and 5
+// increment and decrement with wrap, 6 and 7 with saturation) and 0xA9 and
+// 0xAA (reference, value mask, write mask), against stencil 0x35 (GL 2.0
+// 4.1.5): the reference and the stored value compare under the value mask,
+// only the write mask's bits change, and a fragment failing either test
+// writes no colour.
+TEST_F(PixelPass, TheStencilTestAndItsOperationsFollowTheirRegisters) {
+    struct Case {
+        const char* name;
+        std::uint32_t func, fail, depthFail, pass, ref, valueMask, writeMask;
+        bool depthFails;
+        std::uint32_t stencil;
+        bool written;
+    };
+    const Case cases[] = {
+        {"equal under the value mask, increment on a pass", 1, 0, 0, 6, 0x05, 0x0F, 0xFF, false, 0x36, true},
+        {"less fails, inverted in the write mask's bits", 2, 2, 0, 0, 0x40, 0xFF, 0x0F, false, 0x3A, false},
+        {"always, the depth test fails: replace", 7, 0, 1, 0, 0x81, 0xFF, 0xFF, true, 0x81, false},
+        {"always, decrement with wrap on a pass", 7, 0, 0, 5, 0, 0xFF, 0xFF, false, 0x34, true},
+        {"never, zero on a fail", 0, 3, 0, 0, 0, 0xFF, 0xFF, false, 0x00, false},
+        {"greater: 0x36 against 0x35, increment with wrap", 4, 0, 0, 4, 0x36, 0xFF, 0xFF, false, 0x36, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        st_.Apply(0xB8, kDepthBuffer);
+        st_.Apply(0xB9, 125u << 25 | kSide);
+        for (std::uint32_t i = 0; i < kSide * kSide; ++i)
+            std::memcpy(At(kDepthBuffer + 4 * i, 4), "\x35\xff\xff\xff", 4);
+        std::memset(At(kTarget, kSide * kSide * 4), 0, kSide * kSide * 4);
+        const std::uint32_t face = c.func | c.fail << 3 | c.depthFail << 6 | c.pass << 9;
+        // The depth test less against depth 1: a fragment at 1 fails it.
+        st_.Apply(0xA8, 1u | 2u << 2 | 0x20u | face << 7 | face << 19);
+        const std::uint32_t masks = c.ref | c.valueMask << 8 | c.writeMask << 16;
+        st_.Apply(0xA9, masks | 2u << 24), st_.Apply(0xAA, masks);
+        const float z = c.depthFails ? 1.0f : 0.5f;
+        Vertex(0, 4, 4, z, 1, kRed), Vertex(1, 4, 20, z, 1, kRed), Vertex(2, 20, 20, z, 1, kRed);
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+        EXPECT_EQ(DepthAt(5, 18) & 0xFF, c.stencil);
+        EXPECT_EQ(DepthAt(2, 2) & 0xFF, 0x35u) << "outside the triangle";
+        EXPECT_EQ(Pixel(5, 18)[2], c.written ? 255 : 0);
+    }
+}
+
 // What the pass cannot carry out is refused with its reason, and nothing is
 // written: not even the fragments shaded before a run the unit stops.
 TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
@@ -202,7 +249,10 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
              t.st_.Apply(0xA8, 0x1F), t.st_.Apply(0xB8, kDepthBuffer), t.st_.Apply(0xB9, 5u << 25 | kSide);
          },
          "depth buffer format 5"},
-        {"a stencil test", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xA8, 0x20); }, "the stencil test"},
+        {"a stencil test without a depth buffer", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xA8, 0x20); },
+         "no depth buffer"},
+        {"two-sided stencil whose faces differ", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xA8, 0x60 | 7u << 7); },
+         "faces' states differ"},
         {"lane masks that differ between pixels", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xAB, 0x0FFF); },
          "lane mask 0x0FFF"},
         {"no position",

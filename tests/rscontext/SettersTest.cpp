@@ -394,6 +394,21 @@ TEST_F(ContextTest, ClipPlanesAndFogRange) {
     EXPECT_NE(c->Fog()->uiVersion, v);
 }
 
+// glBlendColor reaches the program generator, which blends with the packed
+// factor of render state 193 outside a windowed context: the floats are
+// kept, and the packed word holds alpha, red, green and blue from its high
+// byte down, each clamped to [0, 1] and rounded to 8 bits.
+TEST_F(ContextTest, TheBlendColourAlsoSetsThePackedBlendFactor) {
+    Make();
+    const MUINT32 v = M().uiBlendFactorVersion;
+    C().SetBlendColor(0.25f, 0.5f, 0.75f, 0.5f);
+    EXPECT_EQ(M().afBlendColour[2], 0.75f);
+    EXPECT_EQ(M().uiBlendFactor, 0x804080BFu);
+    EXPECT_NE(M().uiBlendFactorVersion, v);
+    C().SetBlendColor(-1.0f, 2.0f, 0.5f, 1.0f);
+    EXPECT_EQ(M().uiBlendFactor, 0xFF00FF80u);
+}
+
 TEST_F(ContextTest, RectanglesAndSlots) {
     Make();
     const MUINT32 v = M().uiScissorVersion;

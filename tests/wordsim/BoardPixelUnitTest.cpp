@@ -1,6 +1,9 @@
-// The board's pixel unit on one-word programs: a constant register is given
-// as the two channels of a lane, and a word choosing a channel within a lane
-// that the unit's two runs cannot hold is refused with its reason.
+// The board's pixel unit in its four-channel mode on short programs: a
+// register holds two lanes of two channels, a word's two slots are the two
+// channels of a lane, its half selectors choose which channel of the source
+// each reads, and its slot code chooses the channels or (through an output
+// register's alias code) the lane it writes. The target's pixel arrives in
+// registers 24 and 26, and a comparison into destination 64 kills the pixel.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,61 +19,141 @@
 namespace {
 
 using wordsim::AsBits;
+using wordsim::AsFloat;
 
-// r17 = constant register 1, moved in both slots, each slot's half of the
-// constant chosen by its bit of pair 36 (the first slot owns the higher bit).
-std::uint64_t MoveConstant(std::uint32_t pair36) {
+// dest = constant register `reg`, a plain move (pairs 40 and 44), each
+// channel's word of the constant chosen by its slot's bit of pair 36 (the
+// first slot owns the higher bit).
+std::uint64_t MoveConstant(std::uint32_t dest, std::uint32_t reg, std::uint32_t pair36, std::uint32_t slot = 28) {
     shadertest::Fields f;
-    f.cls = 10, f.op = 20, f.slot = 28, f.dest = 17, f.a = 0x7F, f.e = 1;
-    f.p36 = pair36, f.p40 = 3, f.p44 = 3;  // pairs 40 and 44: a plain move
+    f.cls = 10, f.op = 20, f.slot = slot, f.dest = dest, f.a = 0x7F, f.e = reg;
+    f.p36 = pair36, f.p40 = 3, f.p44 = 3;
     return shadertest::Encode(f);
 }
-
-struct MoveCase {
-    std::uint32_t pair36;
-    const char* what;
-    bool runs;
-};
+// dest = general register `src`, both slots, each channel its own.
+std::uint64_t MoveRegister(std::uint32_t dest, std::uint32_t src) {
+    shadertest::Fields f;
+    f.cls = 10, f.op = 20, f.slot = 28, f.dest = dest, f.a = src;
+    f.p36 = 1, f.p40 = 3, f.p42 = 3, f.p44 = 3;
+    return shadertest::Encode(f);
+}
 
 // The unit builds its programs from the driver's allocator.
 class BoardPixelUnit : public ::testing::Test {
 protected:
     void SetUp() override { GlobalAllocator::Acquire(); }
     void TearDown() override { GlobalAllocator::Release(); }
-};
 
-// Constant register 1 holds (0.2, 0.4): the two channels of a lane.
-TEST_F(BoardPixelUnit, AConstantReadOfTheOtherHalfThanItsSlotsIsRefusedAsAChannelMove) {
-    const std::uint32_t lo = AsBits(0.2f), hi = AsBits(0.4f);
-    const MoveCase cases[] = {
-        {1, "each slot its own half: the lane's channels as they stand", true},
-        {2, "the halves crossed, as a swizzle .yx writes them", false},
-        {0, "both slots the first half", false},
-        {3, "both slots the second half", false},
-    };
-    for (const MoveCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<std::uint64_t> words = {MoveConstant(c.pair36)};
-        tb::Sim3dPixelRun run;
-        run.words = &words;
-        run.constant = [&](std::uint32_t reg, std::uint32_t* lanes) {
-            if (reg != 1) return false;
-            lanes[0] = lo, lanes[1] = hi;
+    // Constant registers 0 and 1 hold (0.2, 0.4) and (0.6, 0.8); the
+    // target's pixel is (0.1, 0.3, 0.5, 0.7).
+    bool Run(const std::vector<std::uint64_t>& words, tb::Sim3dPixelRun* run) {
+        run->words = &words;
+        run->constant = [](std::uint32_t reg, std::uint32_t* lanes) {
+            if (reg > 1) return false;
+            lanes[0] = AsBits(reg == 0 ? 0.2f : 0.6f), lanes[1] = AsBits(reg == 0 ? 0.4f : 0.8f);
             return true;
         };
-        const bool ran = wordsim::BoardPixelUnit()(run);
-        ASSERT_EQ(ran, c.runs) << run.error;
-        if (c.runs) {
-            // Channels 0 and 1 of lane 0, then of lane 1.
-            EXPECT_EQ(run.reg[17][0], lo);
-            EXPECT_EQ(run.reg[17][1], hi);
-            EXPECT_EQ(run.reg[17][2], lo);
-            EXPECT_EQ(run.reg[17][3], hi);
-            EXPECT_EQ(run.written[17], 3u);
-        } else {
-            EXPECT_NE(run.error.find("constant register 1"), std::string::npos) << run.error;
-            EXPECT_NE(run.error.find("channel move within a lane"), std::string::npos) << run.error;
-        }
+        run->hasDestination = true;
+        const float d[4] = {0.1f, 0.3f, 0.5f, 0.7f};
+        for (int c = 0; c < 4; ++c) run->destination[c] = AsBits(d[c]);
+        return wordsim::BoardPixelUnit()(*run);
+    }
+    static void ExpectChannels(const tb::Sim3dPixelRun& run, std::uint32_t reg, const float (&want)[4]) {
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(AsFloat(run.reg[reg][c]), want[c]) << "channel " << c;
+    }
+};
+
+// A constant's two words reach a lane's two channels as the selectors of the
+// word's two slots choose them: the swizzles of a pair (unchanged, first in
+// both, second in both, crossed), the same in both lanes.
+TEST_F(BoardPixelUnit, EachSlotsHalfSelectorChoosesTheChannelOfAConstantItReads) {
+    struct Case {
+        std::uint32_t pair36;
+        const char* what;
+        float lane[2];
+    };
+    const Case cases[] = {
+        {1, "each channel its own word: the pair unchanged", {0.2f, 0.4f}},
+        {0, "both channels the first word", {0.2f, 0.2f}},
+        {3, "both channels the second word", {0.4f, 0.4f}},
+        {2, "the words crossed, as a swizzle .yx writes them", {0.4f, 0.2f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tb::Sim3dPixelRun run;
+        ASSERT_TRUE(Run({MoveConstant(17, 0, c.pair36)}, &run)) << run.error;
+        ExpectChannels(run, 17, {c.lane[0], c.lane[1], c.lane[0], c.lane[1]});
+        EXPECT_EQ(run.written[17], 3u);
+    }
+}
+
+// A one-slot word writes its channel in both lanes; through the output
+// register's alias code it writes both channels of its lane instead.
+TEST_F(BoardPixelUnit, AOneSlotWordWritesAChannelOrThroughTheOutputAliasALane) {
+    struct Case {
+        std::uint32_t slot, dest;
+        const char* what;
+        float want[4];
+        unsigned written;
+    };
+    const Case cases[] = {
+        {29, 19, "first slot, plain register: channel 0 of each lane", {0.6f, 0, 0.6f, 0}, 0},
+        {30, 19, "second slot, plain register: channel 1 of each lane", {0, 0.8f, 0, 0.8f}, 0},
+        {29, 45, "first slot through the alias of 17: lane 0", {0.6f, 0.8f, 0, 0}, 1},
+        {30, 45, "second slot through the alias of 17: lane 1", {0, 0, 0.6f, 0.8f}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tb::Sim3dPixelRun run;
+        ASSERT_TRUE(Run({MoveConstant(c.dest, 1, 1, c.slot)}, &run)) << run.error;
+        const std::uint32_t reg = c.dest == 45 ? 17 : c.dest;
+        ExpectChannels(run, reg, c.want);
+        EXPECT_EQ(run.written[reg], c.written);
+    }
+    // A predicated slot code has no lanes this model gives it.
+    tb::Sim3dPixelRun run;
+    EXPECT_FALSE(Run({MoveConstant(17, 1, 1, 17)}, &run));
+    EXPECT_NE(run.error.find("slot code 17"), std::string::npos) << run.error;
+}
+
+// The target's pixel: register 24 the whole pixel, 26 its blue and alpha in
+// both lanes; the program blends with it by the words the blending fragment
+// writes for GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA (source colour in
+// registers 16 and 18, here (0.2, 0.4, 0.6, 0.8)).
+TEST_F(BoardPixelUnit, TheTargetsPixelFillsRegisters24And26AndTheBlendWordsMixWithIt) {
+    tb::Sim3dPixelRun run;
+    ASSERT_TRUE(Run({MoveRegister(20, 24), MoveRegister(22, 26)}, &run)) << run.error;
+    ExpectChannels(run, 20, {0.1f, 0.3f, 0.5f, 0.7f});
+    ExpectChannels(run, 22, {0.5f, 0.7f, 0.5f, 0.7f});
+
+    tb::Sim3dPixelRun blend;
+    ASSERT_TRUE(
+        Run({MoveConstant(16, 0, 1), MoveConstant(18, 1, 1), 0xA4BFCDC2048C101Cull, 0xA4BFCDC2448D121Cull}, &blend))
+        << blend.error;
+    // GL 2.0 4.1.8: source x alpha + destination x (1 - alpha), alpha 0.8.
+    const float a = 0.8f;
+    EXPECT_FLOAT_EQ(AsFloat(blend.reg[16][0]), 0.2f * a + 0.1f * (1 - a));
+    EXPECT_FLOAT_EQ(AsFloat(blend.reg[16][1]), 0.4f * a + 0.3f * (1 - a));
+    EXPECT_FLOAT_EQ(AsFloat(blend.reg[18][0]), 0.6f * a + 0.5f * (1 - a));
+    EXPECT_FLOAT_EQ(AsFloat(blend.reg[18][1]), 0.8f * a + 0.7f * (1 - a));
+}
+
+// A comparison into destination 64 kills the pixel when it holds in lane 0's
+// first channel: constant 0's first word (0.2) against the target's red
+// (0.1), by the hardware comparison codes (0 greater, 2 greater or equal, 3
+// less, 4 equal).
+TEST_F(BoardPixelUnit, AComparisonIntoDestination64KillsThePixel) {
+    struct Case {
+        std::uint32_t code;
+        bool killed;
+    };
+    for (const Case& c : {Case{0, true}, Case{2, true}, Case{3, false}, Case{4, false}}) {
+        SCOPED_TRACE(c.code);
+        shadertest::Fields f;
+        f.cls = 10, f.op = 30, f.slot = 28, f.dest = 64, f.b = 24, f.e = 0, f.mode = c.code;
+        tb::Sim3dPixelRun run;
+        ASSERT_TRUE(Run({shadertest::Encode(f)}, &run)) << run.error;
+        EXPECT_EQ(run.killed, c.killed);
     }
 }
 
