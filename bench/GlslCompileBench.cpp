@@ -600,10 +600,12 @@ void StraightLineMesaCompile(benchmark::State& state, int iMegabytes, bool bDead
 
 // Ours at 1 and 5 MB (5 MB within five times 1 MB), Mesa's at 1 MB beside;
 // the same for the dead straight line, whose statements are all deleted.
+// The live line also at 10 MB, where the growth past 5 MB shows.
 const bool s_straightLineRegistered = [] {
     for (bool bDead : {false, true}) {
         const std::string family = bDead ? "GlslDeadStraightLine/" : "GlslStraightLine/";
-        for (int iMegabytes : {1, 5}) {
+        for (int iMegabytes : {1, 5, 10}) {
+            if (bDead && iMegabytes == 10) continue;
             benchmark::RegisterBenchmark((family + "ours/" + std::to_string(iMegabytes) + "MB").c_str(),
                                          StraightLineCompile, iMegabytes, bDead)
                 ->Unit(benchmark::kMillisecond)

@@ -93,7 +93,8 @@ TEST(GlslMemoryPool, RequestNearFourGigabytesDoesNotWrap) {
     } else {
         EXPECT_EQ(pool.getActiveList(), pPage);
     }
-    EXPECT_EQ(pool.getPageOffset(), 8192u);
+    EXPECT_EQ(pool.getCurrentPage(), pPage) << "served by a block or refused, never from the current page";
+    EXPECT_EQ(pool.getPageOffset(), 16u + 96u);
     pool.popAll();
     TMemoryPool::setHeldLimit(ullLimit);
 }
@@ -128,6 +129,53 @@ TEST(GlslMemoryPool, HeldLimitRefusesAndPopsGiveBack) {
     TMemoryPool::setHeldLimit(ullLimit);
 }
 
+// A request that does not fit the rest of the current page gets a page of its
+// own; the rest still serves the requests after it unless the new page has
+// more room left, and a block leaves it alone. A mark taken then brings the
+// same page and offset back.
+TEST(GlslMemoryPool, TheRestOfAPageOutlivesALargerRequest) {
+    TMemoryPool pool(1, 8192, 16);
+    pool.push();
+    char* pFirst = static_cast<char*>(pool.allocate(5000));  // 16 + 5000, rounded: 3168 left
+    const TPoolPageHeader* pFirstPage = pool.getCurrentPage();
+    ASSERT_EQ(Addr(pFirst) - Addr(pFirstPage), 16u);
+
+    // 6000 bytes: a new page with 2176 left, so the first page stays current.
+    char* pLarge = static_cast<char*>(pool.allocate(6000));
+    EXPECT_NE(pool.getActiveList(), pFirstPage);
+    EXPECT_EQ(Addr(pLarge) - Addr(pool.getActiveList()), 16u);
+    EXPECT_EQ(pool.getCurrentPage(), pFirstPage);
+    char* pAfter = static_cast<char*>(pool.allocate(3000));
+    EXPECT_EQ(pAfter - pFirst, 5008) << "the rest of the first page";
+
+    // A block keeps the current page and its offset.
+    void* pvBlock = pool.allocate(20000);
+    ASSERT_NE(pvBlock, nullptr);
+    EXPECT_EQ(pool.getActiveList()->pageCount, 3u);
+    char* pSmall = static_cast<char*>(pool.allocate(100));
+    EXPECT_EQ(pSmall - pFirst, 5008 + 3008);
+
+    // A mark taken while the current page is not the newest one.
+    const MUINT32 uiOffset = pool.getPageOffset();
+    pool.push();
+    char* pMarked = static_cast<char*>(pool.allocate(16));
+    EXPECT_NE(pool.getCurrentPage(), pFirstPage) << "a mark opens a fresh page";
+    EXPECT_EQ(Addr(pMarked) - Addr(pool.getCurrentPage()), 16u);
+    pool.pop();
+    EXPECT_EQ(pool.getCurrentPage(), pFirstPage);
+    EXPECT_EQ(pool.getPageOffset(), uiOffset);
+    EXPECT_EQ(static_cast<char*>(pool.allocate(8)) - pFirst, 5008 + 3008 + 112);
+
+    // A new page with more room than the rest takes over.
+    char* pTakeOver = static_cast<char*>(pool.allocate(1000));
+    EXPECT_EQ(pool.getCurrentPage(), pool.getActiveList());
+    EXPECT_EQ(Addr(pTakeOver) - Addr(pool.getCurrentPage()), 16u);
+    EXPECT_EQ(pool.getHeldBytes(), 3u * 8192 + 3u * 8192);
+    pool.popAll();
+    EXPECT_EQ(pool.getHeldBytes(), 0u);
+    EXPECT_EQ(pool.getCurrentPage(), nullptr);
+}
+
 TEST(GlslMemoryPool, PushPopRecyclesPages) {
     TMemoryPool pool(1, 8192, 16);
     pool.push();
@@ -142,7 +190,7 @@ TEST(GlslMemoryPool, PushPopRecyclesPages) {
     EXPECT_NE(pMarkedPage, pFirstPage);
     EXPECT_EQ(Addr(pAfterMark) - Addr(pMarkedPage), 16u);
     pool.allocate(9000);  // a block, freed at pop
-    pool.allocate(8000);  // a second single page
+    pool.allocate(8170);  // a second single page: 8170 bytes do not fit what the marked page has left
 
     pool.pop();
     EXPECT_EQ(pool.getActiveList(), pFirstPage);

@@ -17,7 +17,8 @@ struct TPoolPageHeader {
 // A position in the pool, restored by pop().
 struct TPoolMark {
     MUINT32 pageOffset;
-    TPoolPageHeader* activePage;  // head of the active list when pushed, may be null
+    TPoolPageHeader* activePage;   // head of the active list when pushed, may be null
+    TPoolPageHeader* currentPage;  // the page bump-allocated from when pushed, may be null
 };
 
 class TMemoryPool {
@@ -35,12 +36,19 @@ public:
     // has no memory left. Memory is not cleared. Inline for the common case,
     // room on the current page: the compiler allocates for nearly every
     // object it makes.
+    //
+    // A request that does not fit what is left of the current page takes a
+    // new page, which becomes the current one only when it has at least as
+    // much room left; a block leaves the current page as it is. So the rest
+    // of a page is not thrown away each time a large record comes between
+    // small ones (a long program's segments of SSA records between its
+    // nodes, for one).
     void* allocate(MUINT32 n) {
         const MUINT64 ullEnd = static_cast<MUINT64>(pageOffset) + n;
-        if (activeList == nullptr || ullEnd > pageBytes) return allocateAnyCase(n);
+        if (currentPage == nullptr || ullEnd > pageBytes) return allocateAnyCase(n);
         allocCount += 1;
         allocBytes += n;  // a statistic; wraps harmlessly
-        void* pv = reinterpret_cast<MUINT8*>(activeList) + pageOffset;
+        void* pv = reinterpret_cast<MUINT8*>(currentPage) + pageOffset;
         pageOffset = static_cast<MUINT32>((ullEnd + alignMask) & ~static_cast<MUINT64>(alignMask));
         if (pageOffset > pageBytes) pageOffset = pageBytes;
         return pv;
@@ -53,7 +61,9 @@ public:
     MUINT32 getPageBytes() const { return pageBytes; }
     MUINT32 getAlignBytes() const { return alignBytes; }
     MUINT32 getPageHeaderBytes() const { return pageHeaderBytes; }
+    // The offset of the next allocation in the current page (page size: no room).
     MUINT32 getPageOffset() const { return pageOffset; }
+    const TPoolPageHeader* getCurrentPage() const { return currentPage; }
     MUINT32 getAllocCount() const { return allocCount; }
     MUINT32 getAllocBytes() const { return allocBytes; }
     size_t getMarkCount() const { return marks.size(); }
@@ -104,6 +114,7 @@ private:
     MUINT32 pageOffset;
     TPoolPageHeader* spareList;
     TPoolPageHeader* activeList;
+    TPoolPageHeader* currentPage = nullptr;  // on the active list, or null
     std::vector<TPoolMark> marks;
     MUINT32 allocCount;
     MUINT32 allocBytes;

@@ -297,7 +297,8 @@ bool DeadCodePass::narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged) {
         IrGroupNodeInput& r = pInputs[p];
         if ((r.flags & 1u) != 0 && !narrow(r.slot, p == 0)) return false;
     }
-    return narrow(first.merge, n == 0) && narrow(first.deMerge, false);
+    // A node that keeps no de-merges has nothing to narrow there.
+    return narrow(first.merge, n == 0) && (pNode->presentDeMerges() == nullptr || narrow(pNode->deMergeSlot(0), false));
 }
 
 bool DeadCodePass::narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged) {

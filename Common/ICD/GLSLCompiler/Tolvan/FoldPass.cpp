@@ -251,9 +251,11 @@ bool FoldPass::run() {
                 if (!foldOperand(current, def.operand, &def.defNode, &def.addressDefNode, i == 0)) return false;
             }
             // Merges and de-merges: their address parts only.
-            for (IrOperandSlot IrGroupNodeOutput::*pSlotOf : {&IrGroupNodeOutput::merge, &IrGroupNodeOutput::deMerge}) {
+            IrOperandSlot* const pDeMerges = current->presentDeMerges();
+            for (MUINT32 uiDeMerges = 0; uiDeMerges < 2; ++uiDeMerges) {
+                if (uiDeMerges != 0 && pDeMerges == nullptr) break;
                 for (MUINT32 i = 0; i < m; ++i) {
-                    IrOperandSlot& slot = pOutputs[i].*pSlotOf;
+                    IrOperandSlot& slot = uiDeMerges != 0 ? pDeMerges[i] : pOutputs[i].merge;
                     if (slot.addressDefNode == nullptr) continue;
                     IrGroupNode* pNoValue = nullptr;
                     if (!foldOperand(current, slot.operand, &pNoValue, &slot.addressDefNode, i == 0)) return false;

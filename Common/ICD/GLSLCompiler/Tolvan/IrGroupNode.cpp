@@ -11,8 +11,17 @@ namespace {
 // scratch record of the thread, so no caller touches memory outside a node.
 thread_local IrGroupNodeInput t_scratchInput;
 thread_local IrGroupNodeOutput t_scratchOutput;
+thread_local IrOperandSlot t_scratchDeMerge;
 
 constexpr char kKindLetters[] = {'I', 'R', 'F', 'G', ' ', 'C', 'D', 'M'};
+
+// A long program has a few of these nodes per statement, so their layout is
+// what its compile holds: the header in 112 bytes (the kind shares a word with
+// the counts flag), and no de-merge slots in the nodes that never split a
+// value off.
+static_assert(sizeof(IrGroupNodeOutput) == 168);
+static_assert(sizeof(IrInstructionNode<3, 1>) == 112 + 3 * sizeof(IrGroupNodeInput) + sizeof(IrGroupNodeOutput));
+static_assert(sizeof(IrDefinitionGroupNode) == 112 + sizeof(IrGroupNodeInput) + sizeof(IrGroupNodeOutput));
 
 }  // namespace
 
@@ -40,8 +49,15 @@ bool IrDefaultGroupNode::addInput(const IrOperand& operand) {
 bool IrDefaultGroupNode::addOutput(const IrOperand& operand) {
     IrGroupNodeOutput record;
     record.def.operand = operand;
+    // Both arrays grow, or neither: a refused de-merge slot takes the new
+    // output back.
     if (!outputRecords.pushBack(record)) return false;
-    setOutputs(outputRecords.data(), outputRecords.size(), outputRecords.size());
+    if (!deMergeRecords.pushBack(IrOperandSlot{})) {
+        outputRecords.popBack();
+        return false;
+    }
+    setOutputs(outputRecords.data(), outputRecords.size(), outputRecords.size());  // the records may have moved
+    setDeMerges(deMergeRecords.data());
     return true;
 }
 
@@ -55,6 +71,17 @@ IrGroupNodeOutput& IrGroupNode::missingOutput() {
     GLSL_ASSERT(0 && "a record of a node without outputs");
     t_scratchOutput = IrGroupNodeOutput{};
     return t_scratchOutput;
+}
+
+IrOperandSlot& IrGroupNode::missingDeMerge() {
+    GLSL_ASSERT(0 && "a record of a node without outputs");
+    t_scratchDeMerge = IrOperandSlot{};
+    return t_scratchDeMerge;
+}
+
+IrOperandSlot& IrGroupNode::emptyDeMerge() {
+    t_scratchDeMerge = IrOperandSlot{};
+    return t_scratchDeMerge;
 }
 
 // ---- list operations

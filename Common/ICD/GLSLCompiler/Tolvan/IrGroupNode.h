@@ -11,6 +11,13 @@
 // storage (a fixed node); a growable node asked for a record it does not have
 // is an internal fault, answered with a scratch record, never memory outside
 // the node.
+//
+// Only the closing node of a selection or a loop splits values off (its
+// de-merges, one per output), so only the growable nodes keep a de-merge slot
+// beside each output record. The nodes a long program has millions of
+// (instructions, implicit definitions, element merges) keep none: their
+// de-merge reads as an empty slot, as it did when every node carried one
+// that nothing wrote.
 #pragma once
 
 #include <stdint.h>
@@ -63,10 +70,11 @@ struct IrGroupNodeInput {
     MUINT32 flags = 1;  // bit 0: P, the input may be narrowed
 };
 
+// The de-merge of an output (the value the definition splits off, register
+// 0: none) is kept apart from it, see above.
 struct IrGroupNodeOutput {
     IrOperandSlot def;               // the operand written
     IrOperandSlot merge;             // the value merging into this definition (register 0: none)
-    IrOperandSlot deMerge;           // the value this definition splits off (register 0: none)
     MUINT32 uses[4] = {0, 0, 0, 0};  // readers per component
     MUINT32 mergeMask = 0;           // 4-bit component mask
 };
@@ -107,10 +115,20 @@ public:
         return outputRoom != 0 ? outputArray[i < outputRoom ? i : outputRoom - 1] : missingOutput();
     }
 
+    // Output i's de-merge slot, its index clamped as outputRecord's; an
+    // empty slot on a node that keeps none (what is written to it is lost).
+    IrOperandSlot& deMergeSlot(MUINT32 i) {
+        if (outputRoom == 0) return missingDeMerge();
+        return deMergeArray != nullptr ? deMergeArray[i < outputRoom ? i : outputRoom - 1] : emptyDeMerge();
+    }
+
     // The records present, as arrays of inputCount() and outputCount()
-    // records, for the walks over all of them (no index to clamp).
+    // records, for the walks over all of them (no index to clamp). The
+    // de-merge slots are null on a node that keeps none: every one of its
+    // de-merges is empty then, which names no definer and reads nothing.
     IrGroupNodeInput* presentInputs() { return inputArray; }
     IrGroupNodeOutput* presentOutputs() { return outputArray; }
+    IrOperandSlot* presentDeMerges() { return deMergeArray; }
 
     // The slot operations, all through the two record accessors.
     IrGroupNode** inputRef(MUINT32 i, MUINT32 uiWhich) { return inputRecord(i).slot.word(uiWhich); }
@@ -119,8 +137,8 @@ public:
     IrOperand* output(MUINT32 i) { return &outputRecord(i).def.operand; }
     IrGroupNode** mergeRef(MUINT32 i, MUINT32 uiWhich) { return outputRecord(i).merge.word(uiWhich); }
     IrOperand* merge(MUINT32 i) { return &outputRecord(i).merge.operand; }
-    IrGroupNode** deMergeRef(MUINT32 i, MUINT32 uiWhich) { return outputRecord(i).deMerge.word(uiWhich); }
-    IrOperand* deMerge(MUINT32 i) { return &outputRecord(i).deMerge.operand; }
+    IrGroupNode** deMergeRef(MUINT32 i, MUINT32 uiWhich) { return deMergeSlot(i).word(uiWhich); }
+    IrOperand* deMerge(MUINT32 i) { return &deMergeSlot(i).operand; }
     void setInputPFlag(MUINT32 i, MUINT32 uiBit) {
         IrGroupNodeInput& r = inputRecord(i);
         r.flags = (r.flags & ~1u) | (uiBit & 1u);
@@ -218,12 +236,18 @@ public:
     // Set by every change of a use count or of the referrer count; the
     // dead-code pass clears it as it visits the node, and its later sweeps
     // visit again only the nodes whose counts moved since (see there).
-    MUINT32 countsChanged = 0;
+    MUINT16 countsChanged = 0;
+
+private:
+    // Beside the flag above, so that the two share one word.
+    MUINT16 kind;
+
+public:
     MUINT32 referenceMark = 0;  // the reference pass's last reader that counted this node
     MUINT64 settleMark = 0;     // the slot snapshot's mark of its last settle naming this node
 
 protected:
-    explicit IrGroupNode(MUINT32 uiKind) : kind(uiKind) {}
+    explicit IrGroupNode(MUINT32 uiKind) : kind(static_cast<MUINT16>(uiKind)) {}
     IrGroupNodeInput* inputStorage() { return inputArray; }
     MUINT32 inputStorageRoom() const { return inputRoom; }
     // The node's records as its storage holds them: the first, how many
@@ -234,6 +258,8 @@ protected:
     void setOutputs(IrGroupNodeOutput* pFirst, MUINT32 uiRoom, MUINT32 uiCount) {
         outputArray = pFirst, outputRoom = uiRoom, outputs = uiCount;
     }
+    // The de-merge slots, one per output record of the storage (null: none).
+    void setDeMerges(IrOperandSlot* pFirst) { deMergeArray = pFirst; }
     // One more output in the node's own records (room of them); false when
     // they are full.
     bool appendOutput(IrGroupNodeOutput* pRecords, MUINT32 uiRoom, const IrOperand& operand) {
@@ -249,14 +275,18 @@ private:
     // a scratch record of the thread.
     static IrGroupNodeInput& missingInput();
     static IrGroupNodeOutput& missingOutput();
+    static IrOperandSlot& missingDeMerge();
+    // The de-merge of a node that keeps none: a scratch slot of the thread,
+    // empty again at every call.
+    static IrOperandSlot& emptyDeMerge();
 
-    MUINT32 kind;
     IrGroupNodeInput* inputArray = nullptr;
     MUINT32 inputRoom = 0;
     MUINT32 inputs = 0;
     IrGroupNodeOutput* outputArray = nullptr;
     MUINT32 outputRoom = 0;
     MUINT32 outputs = 0;
+    IrOperandSlot* deMergeArray = nullptr;
 };
 
 // The orders in which the passes enumerate a node's use operands.
@@ -277,21 +307,16 @@ inline MUINT32 IrUsePositionCount(IrGroupNode* pNode, IrUseOrder eOrder) {
 // The slot at position p: its operand and both definer words, found once.
 inline IrOperandSlot& IrUseSlot(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {
     if (eOrder == IrUseLaterOutputs) {
-        IrGroupNodeOutput& r = pNode->outputRecord(p / 2 + 1);
-        return (p & 1) == 0 ? r.merge : r.deMerge;
+        return (p & 1) == 0 ? pNode->outputRecord(p / 2 + 1).merge : pNode->deMergeSlot(p / 2 + 1);
     }
     // A position inside the records present reads them directly; any other
     // goes through the clamped lookup.
     const MUINT32 n = pNode->inputCount();
     if (p < n) return pNode->presentInputs()[p].slot;
-    if (eOrder == IrUseFirstOutput) {
-        IrGroupNodeOutput& r = pNode->outputRecord(0);
-        return p == n ? r.merge : r.deMerge;
-    }
+    if (eOrder == IrUseFirstOutput) return p == n ? pNode->outputRecord(0).merge : pNode->deMergeSlot(0);
     const MUINT32 m = pNode->outputCount();
     if (p < n + m) return pNode->presentOutputs()[p - n].merge;
-    if (p - n - m < m) return pNode->presentOutputs()[p - n - m].deMerge;
-    return pNode->outputRecord(p - n - m).deMerge;
+    return pNode->deMergeSlot(p - n - m);
 }
 inline IrOperand* IrUseOperand(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {
     return &IrUseSlot(pNode, eOrder, p).operand;
@@ -350,12 +375,25 @@ private:
 
     IrPoolVector<IrGroupNodeInput> inputRecords;
     IrPoolVector<IrGroupNodeOutput> outputRecords;
+    IrPoolVector<IrOperandSlot> deMergeRecords;  // one per output record
+};
+
+// Room for kCount de-merge slots inside a fixed node; none takes no room.
+template <MUINT32 kCount>
+struct IrDeMergeRoom {
+    IrOperandSlot slots[kCount];
+    IrOperandSlot* first() { return slots; }
+};
+template <>
+struct IrDeMergeRoom<0> {
+    IrOperandSlot* first() { return nullptr; }
 };
 
 // A node with fixed storage: instructions (six inputs and two outputs, or
 // one output for the instructions that write at most one register: kind 4),
-// implicit definitions (kind 6) and element merges (kind 7), one of each.
-template <MUINT32 kKind, MUINT32 kInputs, MUINT32 kOutputs>
+// implicit definitions (kind 6) and element merges (kind 7), one of each;
+// with de-merge slots only when kDeMerges says so.
+template <MUINT32 kKind, MUINT32 kInputs, MUINT32 kOutputs, bool kDeMerges = false>
 class IrFixedGroupNode : public IrGroupNode {
 public:
     static IrFixedGroupNode* create() { return IrPoolNew<IrFixedGroupNode>(); }
@@ -376,15 +414,17 @@ private:
     IrFixedGroupNode() : IrGroupNode(kKind) {
         setInputs(inputRecords, kInputs, 0);
         setOutputs(outputRecords, kOutputs, 0);
+        setDeMerges(deMerges.first());
     }
     template <class T, class... Args>
     friend T* IrPoolNew(Args&&... args);
 
     IrGroupNodeInput inputRecords[kInputs];
     IrGroupNodeOutput outputRecords[kOutputs];
+    [[no_unique_address]] IrDeMergeRoom<kDeMerges ? kOutputs : 0> deMerges;
 };
 
-typedef IrFixedGroupNode<IrNodeInstruction, 6, 2> IrInstructionGroupNode;
+typedef IrFixedGroupNode<IrNodeInstruction, 6, 2, true> IrInstructionGroupNode;
 
 // The node the walk builds for an instruction (kind 4): in the node, room for
 // the inputs the instruction has (kInputs of them at most) and for its

@@ -190,8 +190,11 @@ private:
     IrGroupNode* current = nullptr;
     MUINT32 nextIndex = 0;
     // Every scope's records, oldest first: one per definition, a few per
-    // statement of a long program, so they are kept in segments.
-    IrPoolSegmentedVector<Record> records;
+    // statement of a long program, so they are kept in segments. A segment
+    // of 16 records (1152 bytes) fits the rest of a page among the implicit
+    // definition nodes made between them, where one of 64 (4.5 KB) left a
+    // page's rest unused at one boundary in two.
+    IrPoolSegmentedVector<Record, 4> records;
     IrPoolVector<MUINT32> scopeStarts;  // first record of each open scope
     IrPoolVector<MUINT32> newest;       // register number -> newest record (kNone)
 };

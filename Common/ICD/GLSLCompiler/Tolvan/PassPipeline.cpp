@@ -119,6 +119,7 @@ bool IrSlotSnapshot::take(IrGroupNode* pNode) {
     IrGroupNode** pWord = words.data();
     const IrGroupNodeInput* const pInputs = pNode->presentInputs();
     const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
+    const IrOperandSlot* const pDeMerges = pNode->presentDeMerges();
     for (MUINT32 i = 0; i < inputs; ++i, pWord += 2) {
         const IrOperandSlot& slot = pInputs[i].slot;
         pWord[0] = slot.defNode;
@@ -129,8 +130,8 @@ bool IrSlotSnapshot::take(IrGroupNode* pNode) {
         pWord[0] = r.def.addressDefNode;
         pWord[1] = r.merge.defNode;
         pWord[2] = r.merge.addressDefNode;
-        pWord[3] = r.deMerge.defNode;
-        pWord[4] = r.deMerge.addressDefNode;
+        pWord[3] = pDeMerges != nullptr ? pDeMerges[i].defNode : nullptr;
+        pWord[4] = pDeMerges != nullptr ? pDeMerges[i].addressDefNode : nullptr;
     }
     return true;
 }
@@ -140,14 +141,17 @@ bool IrSlotSnapshot::unchanged(IrGroupNode* pNode) const {
     const IrGroupNode* const* pWord = words.data();
     const IrGroupNodeInput* const pInputs = pNode->presentInputs();
     const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
+    const IrOperandSlot* const pDeMerges = pNode->presentDeMerges();
     for (MUINT32 i = 0; i < inputs; ++i, pWord += 2) {
         const IrOperandSlot& slot = pInputs[i].slot;
         if (slot.defNode != pWord[0] || slot.addressDefNode != pWord[1]) return false;
     }
     for (MUINT32 i = 0; i < outputs; ++i, pWord += 5) {
         const IrGroupNodeOutput& r = pOutputs[i];
-        if (r.def.addressDefNode != pWord[0] || r.merge.defNode != pWord[1] || r.merge.addressDefNode != pWord[2] ||
-            r.deMerge.defNode != pWord[3] || r.deMerge.addressDefNode != pWord[4])
+        if (r.def.addressDefNode != pWord[0] || r.merge.defNode != pWord[1] || r.merge.addressDefNode != pWord[2])
+            return false;
+        if (pDeMerges != nullptr ? pDeMerges[i].defNode != pWord[3] || pDeMerges[i].addressDefNode != pWord[4]
+                                 : pWord[3] != nullptr || pWord[4] != nullptr)
             return false;
     }
     return true;
@@ -182,6 +186,7 @@ bool IrSlotSnapshot::settleTaken(IrGroupNode* pNode, bool* pbReleased) {
     };
     const IrGroupNodeInput* const pInputs = pNode->presentInputs();
     const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
+    const IrOperandSlot* const pDeMerges = pNode->presentDeMerges();
     for (MUINT32 i = 0; i < pNode->inputCount(); ++i) {
         const IrOperandSlot& slot = pInputs[i].slot;
         namedNow(slot.defNode);
@@ -192,8 +197,9 @@ bool IrSlotSnapshot::settleTaken(IrGroupNode* pNode, bool* pbReleased) {
         namedNow(r.def.addressDefNode);
         namedNow(r.merge.defNode);
         namedNow(r.merge.addressDefNode);
-        namedNow(r.deMerge.defNode);
-        namedNow(r.deMerge.addressDefNode);
+        if (pDeMerges == nullptr) continue;
+        namedNow(pDeMerges[i].defNode);
+        namedNow(pDeMerges[i].addressDefNode);
     }
     for (IrGroupNode* p : words) {
         if (p == nullptr || p->settleMark != s) continue;

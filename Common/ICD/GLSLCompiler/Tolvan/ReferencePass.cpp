@@ -61,8 +61,10 @@ bool ReferencePass::run() {
         for (MUINT32 i = 0; i < m; ++i) {
             if (!readSlot(pOutputs[i].merge)) return false;
         }
-        for (MUINT32 i = 0; i < m; ++i) {
-            if (!readSlot(pOutputs[i].deMerge)) return false;
+        if (const IrOperandSlot* const pDeMerges = current->presentDeMerges()) {
+            for (MUINT32 i = 0; i < m; ++i) {
+                if (!readSlot(pDeMerges[i])) return false;
+            }
         }
         for (MUINT32 i = 0; i < m; ++i) {
             const IrOperandSlot& def = pOutputs[i].def;

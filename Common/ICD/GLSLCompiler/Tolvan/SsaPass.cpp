@@ -208,8 +208,10 @@ bool SsaPass::run() {
         for (MUINT32 i = 0; i < current->outputCount(); ++i) {
             if (!resolve(pOutputs[i].merge)) return false;
         }
-        for (MUINT32 i = 0; i < current->outputCount(); ++i) {
-            if (!resolve(pOutputs[i].deMerge)) return false;
+        if (IrOperandSlot* const pDeMerges = current->presentDeMerges()) {
+            for (MUINT32 i = 0; i < current->outputCount(); ++i) {
+                if (!resolve(pDeMerges[i])) return false;
+            }
         }
         // Every output of the node is defined, element writes included;
         // the walk then goes on after the last element merge.
@@ -271,10 +273,13 @@ bool SsaPass::writeBackStatements() {
             }
         }
         if (!bDrop) {
+            const IrOperandSlot* const pDeMerges = current->presentDeMerges();
             for (MUINT32 i = 0; i < m; ++i) {
                 const IrOperand& def = pOutputs[i].def.operand;
-                for (const IrOperand* pOther : {&pOutputs[i].merge.operand, &pOutputs[i].deMerge.operand}) {
-                    if (pOther->registerNumber != 0 && !pOther->sameRegister(def)) return false;
+                const IrOperand* const apOthers[2] = {&pOutputs[i].merge.operand,
+                                                      pDeMerges != nullptr ? &pDeMerges[i].operand : nullptr};
+                for (const IrOperand* pOther : apOthers) {
+                    if (pOther != nullptr && pOther->registerNumber != 0 && !pOther->sameRegister(def)) return false;
                 }
             }
             if (!current->statement->updateFromNode(current)) return false;

@@ -189,8 +189,10 @@ bool UselessCodePass::propagateCopies() {
                 for (MUINT32 i = 0; i < m; ++i) {
                     if (!bypass(pOutputs[i].merge, i == 0, true)) return false;
                 }
-                for (MUINT32 i = 0; i < m; ++i) {
-                    if (!bypass(pOutputs[i].deMerge, i == 0, true)) return false;
+                if (IrOperandSlot* const pDeMerges = current->presentDeMerges()) {
+                    for (MUINT32 i = 0; i < m; ++i) {
+                        if (!bypass(pDeMerges[i], i == 0, true)) return false;
+                    }
                 }
             }
             for (MUINT32 i = 0; i < m; ++i) {

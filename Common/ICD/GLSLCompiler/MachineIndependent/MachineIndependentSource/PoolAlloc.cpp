@@ -195,13 +195,13 @@ void* TMemoryPool::allocateAnyCase(MUINT32 n) {
     allocBytes += n;  // a statistic; wraps harmlessly
 
     // A request of 0 bytes takes no room: without a current page it opens none.
-    if (activeList == nullptr && n == 0) return s_aucNoRoom;
+    if (currentPage == nullptr && n == 0) return s_aucNoRoom;
 
     // Sizes are summed in 64 bits so that no request near 4 GiB can wrap
     // into a small one.
     const MUINT64 ullEnd = static_cast<MUINT64>(pageOffset) + n;
-    if (activeList != nullptr && ullEnd <= pageBytes) {
-        void* pv = reinterpret_cast<MUINT8*>(activeList) + pageOffset;
+    if (currentPage != nullptr && ullEnd <= pageBytes) {
+        void* pv = reinterpret_cast<MUINT8*>(currentPage) + pageOffset;
         pageOffset = static_cast<MUINT32>((ullEnd + alignMask) & ~static_cast<MUINT64>(alignMask));
         if (pageOffset > pageBytes) pageOffset = pageBytes;
         return pv;
@@ -223,7 +223,7 @@ void* TMemoryPool::allocateAnyCase(MUINT32 n) {
         pBlock->pageCount = static_cast<MUINT32>(ullPages);
         heldBytes += ullPages * pageBytes;
         activeList = pBlock;
-        pageOffset = pageBytes;  // never bump-allocate into a block
+        // A block is never bump-allocated into; the current page stays.
         return reinterpret_cast<MUINT8*>(pBlock) + pageHeaderBytes;
     }
 
@@ -241,13 +241,20 @@ void* TMemoryPool::allocateAnyCase(MUINT32 n) {
     pPage->pageCount = 1;
     heldBytes += pageBytes;
     activeList = pPage;
-    pageOffset = static_cast<MUINT32>((ullWithHeader + alignMask) & ~static_cast<MUINT64>(alignMask));
-    if (pageOffset > pageBytes) pageOffset = pageBytes;
+    MUINT32 uiOffset = static_cast<MUINT32>((ullWithHeader + alignMask) & ~static_cast<MUINT64>(alignMask));
+    if (uiOffset > pageBytes) uiOffset = pageBytes;
+    // The page with more room left serves the next requests (the new one
+    // when both have the same). Both lie above the last mark: after a push
+    // the current page has no room, so the first new page always takes over.
+    if (currentPage == nullptr || uiOffset <= pageOffset) {
+        currentPage = pPage;
+        pageOffset = uiOffset;
+    }
     return reinterpret_cast<MUINT8*>(pPage) + pageHeaderBytes;
 }
 
 void TMemoryPool::push() {
-    marks.push_back(TPoolMark{pageOffset, activeList});
+    marks.push_back(TPoolMark{pageOffset, activeList, currentPage});
     pageOffset = pageBytes;
 }
 
@@ -255,6 +262,7 @@ void TMemoryPool::pop() {
     if (marks.empty()) return;
     const TPoolMark& m = marks.back();
     pageOffset = m.pageOffset;
+    currentPage = m.currentPage;  // on the list below the mark, so it stays
     while (activeList != m.activePage) {
         TPoolPageHeader* pPage = activeList;
         activeList = pPage->nextPage;
