@@ -268,6 +268,7 @@ struct TextureUnit {
 
 // What glPushAttrib(GL_TEXTURE_BIT) saves: every unit and the active unit.
 // Bindings are saved by name and found again at the restore.
+static_assert(std::is_trivially_copyable_v<TextureUnit>, "saved units are copied as bytes");
 struct TextureRecord {
     TextureUnit units[kTextureUnitCount];
     MUINT32 activeUnit = 0;
