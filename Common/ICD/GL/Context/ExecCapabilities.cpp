@@ -226,7 +226,6 @@ bool IsClientArray(GLenum eCap) { return eCap >= 0x8074 && eCap <= 0x8079; }
 // GL_TEXTURE_GEN_S to GL_TEXTURE_GEN_Q, and the texture-coordinate sets
 // (GL_MAX_TEXTURE_COORDS) they exist for.
 bool IsTexGen(GLenum eCap) { return eCap >= 0x0C60 && eCap <= 0x0C63; }
-constexpr MUINT32 kTexCoordSets = 8;
 
 // The enable record: which capability each byte holds, and of which unit.
 struct EnableByte {
@@ -309,7 +308,14 @@ void GLApiExec::glEnable(GLenum cap) { SwitchCapability(cap, 1); }
 void GLApiExec::glDisable(GLenum cap) { SwitchCapability(cap, 0); }
 
 GLboolean GLApiExec::glIsEnabled(GLenum cap) {
-    if (const CapabilityRow* poRow = FindCapability(cap)) return poRow->get(*this, Texture().ActiveUnit());
+    if (const CapabilityRow* poRow = FindCapability(cap)) {
+        // As glEnable: a unit without a coordinate set has no generation to ask about.
+        if (IsTexGen(cap) && !Texture().ActiveUnitHasCoordSet()) {
+            m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+            return 0;
+        }
+        return poRow->get(*this, Texture().ActiveUnit());
+    }
     if (cap >= glenum::CLIP_PLANE0 + 6 && cap <= glenum::CLIP_PLANE0 + 11) return 0;
     if (cap >= glenum::LIGHT0 + 8 && cap <= glenum::LIGHT0 + 31) {
         Lighting().m_poErrors->Record(glenum::INVALID_ENUM);
