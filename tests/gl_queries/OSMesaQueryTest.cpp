@@ -572,10 +572,11 @@ struct UnitProbe {
     void (*run)(Resolver r, GLint* piOut);
     bool bValues = true;  // false: Mesa writes nothing here (see the row)
 };
-#define PROBE(text, ...)                                                     \
-    {                                                                        \
-        text, [](Resolver r, [[maybe_unused]] GLint* piOut) { __VA_ARGS__; } \
+#define PROBE_VALUES(text, values, ...)                                              \
+    {                                                                                \
+        text, [](Resolver r, [[maybe_unused]] GLint* piOut) { __VA_ARGS__; }, values \
     }
+#define PROBE(text, ...) PROBE_VALUES(text, true, __VA_ARGS__)
 const UnitProbe kUnitProbes[] = {
     PROBE("glIsEnabled(GL_TEXTURE_2D)", piOut[0] = GL(glIsEnabled)(0x0DE1)),
     PROBE("glIsEnabled(GL_TEXTURE_CUBE_MAP)", piOut[0] = GL(glIsEnabled)(0x8513)),
@@ -589,9 +590,8 @@ const UnitProbe kUnitProbes[] = {
     PROBE("glGetTexEnviv(GL_POINT_SPRITE, GL_COORD_REPLACE)", GL(glGetTexEnviv)(0x8861, 0x8862, piOut)),
     PROBE("glGetTexEnvfv(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS)",
           GL(glGetTexEnvfv)(0x8500, 0x8501, reinterpret_cast<GLfloat*>(piOut))),
-    {"glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE): Mesa leaves the answer unwritten",
-     [](Resolver r, GLint* piOut) { GL(glGetTexEnviv)
-                                    (0x2300, 0x2200, piOut); }, false},
+    PROBE_VALUES("glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE): Mesa leaves the answer unwritten", false,
+                 GL(glGetTexEnviv)(0x2300, 0x2200, piOut)),
     PROBE("glGetIntegerv(GL_TEXTURE_BINDING_2D)", GL(glGetIntegerv)(0x8069, piOut)),
     PROBE("glGetFloatv(GL_TEXTURE_MATRIX)", GL(glGetFloatv)(0x0BA8, reinterpret_cast<GLfloat*>(piOut))),
     PROBE("glGetIntegerv(GL_TEXTURE_STACK_DEPTH)", GL(glGetIntegerv)(0x0BA5, piOut)),
@@ -599,16 +599,14 @@ const UnitProbe kUnitProbes[] = {
     PROBE("glGetFloatv(GL_CURRENT_RASTER_TEXTURE_COORDS)", GL(glGetFloatv)(0x0B06, reinterpret_cast<GLfloat*>(piOut))),
     PROBE("glEnable(GL_TEXTURE_GEN_S)", GL(glEnable)(0x0C60)),
     PROBE("glTexGeni(GL_S, GL_OBJECT_LINEAR)", GL(glTexGeni)(0x2000, 0x2500, 0x2401)),
-    {"glEnable(GL_TEXTURE_2D), then glIsEnabled: the enable is kept on every unit here, Mesa drops it past unit 7",
-     [](Resolver r, GLint* piOut) {
-         GL(glEnable)(0x0DE1);
-         piOut[0] = GL(glIsEnabled)(0x0DE1);
-         GL(glDisable)(0x0DE1);
-     },
-     false},
+    PROBE_VALUES("glEnable(GL_TEXTURE_2D), then glIsEnabled: the enable is kept on every unit here, Mesa drops it "
+                 "past unit 7",
+                 false, GL(glEnable)(0x0DE1);
+                 piOut[0] = GL(glIsEnabled)(0x0DE1); GL(glDisable)(0x0DE1)),
     PROBE("glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE)", GL(glTexEnvi)(0x2300, 0x2200, 0x1E01)),
 };
 #undef PROBE
+#undef PROBE_VALUES
 
 struct UnitAnswer {
     GLenum error;
