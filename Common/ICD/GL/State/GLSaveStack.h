@@ -18,7 +18,10 @@ constexpr MUINT32 kAttribStackDepth = 16;
 // A saved record copied in or out. The compiler turns the copy of a large
 // record, whose size it knows, into a string move whose start-up costs about
 // as much again as the C library's vector loop takes for the whole copy; the
-// empty asm hides the size, so the large ones go through the library.
+// empty asm hides the size, so the large ones go through the library. A
+// record copied into a group (the group's base) must end with its last
+// field, so that no member of the group lies in its tail padding: the
+// large records assert that next to their definitions.
 template <class Record>
 inline void CopySavedRecord(Record& oTo, const Record& oFrom) {
     static_assert(std::is_trivially_copyable_v<Record>, "saved records are plain bytes");
