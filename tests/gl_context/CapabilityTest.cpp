@@ -218,12 +218,15 @@ TEST_F(AttribStackTest, APopRestoresUnitsUsedOnlyAfterThePushAndUnitsChangedSinc
             Exec().glActiveTexture(glenum::TEXTURE0 + u);
             const GLfloat afOther[4] = {1.0f, 1.0f, 0.0f, 0.0f};
             Exec().glTexEnvfv(0x2300, 0x2201, afOther);
-            Exec().glTexGenfv(0x2000, 0x2502, afPlane);  // GL_S, GL_EYE_PLANE
-            Exec().glTexGeni(0x2000, 0x2500, 0x2401);    // GL_OBJECT_LINEAR
+            // Units 8-19 have no coordinate generation: its commands are refused there.
+            if (u < 8) {
+                Exec().glTexGenfv(0x2000, 0x2502, afPlane);  // GL_S, GL_EYE_PLANE
+                Exec().glTexGeni(0x2000, 0x2500, 0x2401);    // GL_OBJECT_LINEAR
+                Exec().glEnable(0x0C60);
+            }
             Exec().glBindTexture(glenum::TEXTURE_2D, auiNames[1]);
             Exec().glTexParameteri(glenum::TEXTURE_2D, 0x2801, 0x2601);  // GL_LINEAR
             Exec().glEnable(glenum::TEXTURE_2D);
-            if (u < 8) Exec().glEnable(0x0C60);  // units 8-19 have no coordinate generation
         }
         Exec().glActiveTexture(glenum::TEXTURE0 + 2);
         Exec().glDisable(0x0C60);

@@ -558,5 +558,100 @@ TEST_F(OSMesaQueryTest, PushAndPopOfEveryMaskBitRestoreWhatMesaRestores) {
     }
 }
 
+// ---- Texture units past the coordinate sets -----------------------------------------
+
+// glActiveTexture reaches the combined image units (20 here), but only the
+// first eight units have coordinate sets and fixed-function texturing: on
+// units 8 and up the state of a coordinate set (coordinate generation and
+// its enables, the texture matrix, the current coordinates, coordinate
+// replacement) is refused with GL_INVALID_OPERATION, and the rest of the
+// unit's state answers. Each probe leaves its error and the first four
+// words it wrote (a word it did not write stays 0x5A5A5A5A).
+struct UnitProbe {
+    const char* text;
+    void (*run)(Resolver r, GLint* piOut);
+    bool bValues = true;  // false: Mesa writes nothing here (see the row)
+};
+#define PROBE_VALUES(text, values, ...)                                              \
+    {                                                                                \
+        text, [](Resolver r, [[maybe_unused]] GLint* piOut) { __VA_ARGS__; }, values \
+    }
+#define PROBE(text, ...) PROBE_VALUES(text, true, __VA_ARGS__)
+const UnitProbe kUnitProbes[] = {
+    PROBE("glIsEnabled(GL_TEXTURE_2D)", piOut[0] = GL(glIsEnabled)(0x0DE1)),
+    PROBE("glIsEnabled(GL_TEXTURE_CUBE_MAP)", piOut[0] = GL(glIsEnabled)(0x8513)),
+    PROBE("glIsEnabled(GL_TEXTURE_GEN_S)", piOut[0] = GL(glIsEnabled)(0x0C60)),
+    PROBE("glIsEnabled(GL_TEXTURE_GEN_Q)", piOut[0] = GL(glIsEnabled)(0x0C63)),
+    PROBE("glGetTexGeniv(GL_S, GL_TEXTURE_GEN_MODE)", GL(glGetTexGeniv)(0x2000, 0x2500, piOut)),
+    PROBE("glGetTexGenfv(GL_T, GL_OBJECT_PLANE)", GL(glGetTexGenfv)(0x2001, 0x2501, reinterpret_cast<GLfloat*>(piOut))),
+    PROBE("glGetTexGendv(GL_R, GL_EYE_PLANE)", GLdouble ad[4] = {-7, -7, -7, -7}; GL(glGetTexGendv)(0x2002, 0x2502, ad);
+          for (int k = 0; k < 4; ++k) piOut[k] = static_cast<GLint>(ad[k])),
+    PROBE("glGetTexGeniv(GL_S, 0x1234)", GL(glGetTexGeniv)(0x2000, 0x1234, piOut)),
+    PROBE("glGetTexEnviv(GL_POINT_SPRITE, GL_COORD_REPLACE)", GL(glGetTexEnviv)(0x8861, 0x8862, piOut)),
+    PROBE("glGetTexEnvfv(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS)",
+          GL(glGetTexEnvfv)(0x8500, 0x8501, reinterpret_cast<GLfloat*>(piOut))),
+    PROBE_VALUES("glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE): Mesa leaves the answer unwritten", false,
+                 GL(glGetTexEnviv)(0x2300, 0x2200, piOut)),
+    PROBE("glGetIntegerv(GL_TEXTURE_BINDING_2D)", GL(glGetIntegerv)(0x8069, piOut)),
+    PROBE("glGetFloatv(GL_TEXTURE_MATRIX)", GL(glGetFloatv)(0x0BA8, reinterpret_cast<GLfloat*>(piOut))),
+    PROBE("glGetIntegerv(GL_TEXTURE_STACK_DEPTH)", GL(glGetIntegerv)(0x0BA5, piOut)),
+    PROBE("glGetFloatv(GL_CURRENT_TEXTURE_COORDS)", GL(glGetFloatv)(0x0B03, reinterpret_cast<GLfloat*>(piOut))),
+    PROBE("glGetFloatv(GL_CURRENT_RASTER_TEXTURE_COORDS)", GL(glGetFloatv)(0x0B06, reinterpret_cast<GLfloat*>(piOut))),
+    PROBE("glEnable(GL_TEXTURE_GEN_S)", GL(glEnable)(0x0C60)),
+    PROBE("glTexGeni(GL_S, GL_OBJECT_LINEAR)", GL(glTexGeni)(0x2000, 0x2500, 0x2401)),
+    PROBE_VALUES("glEnable(GL_TEXTURE_2D), then glIsEnabled: the enable is kept on every unit here, Mesa drops it "
+                 "past unit 7",
+                 false, GL(glEnable)(0x0DE1);
+                 piOut[0] = GL(glIsEnabled)(0x0DE1); GL(glDisable)(0x0DE1)),
+    PROBE("glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE)", GL(glTexEnvi)(0x2300, 0x2200, 0x1E01)),
+};
+#undef PROBE
+#undef PROBE_VALUES
+
+struct UnitAnswer {
+    GLenum error;
+    GLint words[4];
+};
+
+std::vector<UnitAnswer> ProbeUnits(Resolver r) {
+    std::vector<UnitAnswer> o;
+    for (GLuint u : {0u, 7u, 8u, 11u, 19u}) {
+        GL(glActiveTexture)(0x84C0 + u);
+        for (const UnitProbe& p : kUnitProbes) {
+            GLint aiOut[16];
+            std::memset(aiOut, 0x5A, sizeof aiOut);
+            p.run(r, aiOut);
+            UnitAnswer a{GL(glGetError)(), {}};
+            std::memcpy(a.words, aiOut, sizeof a.words);
+            o.push_back(a);
+        }
+    }
+    GL(glActiveTexture)(0x84C0);
+    return o;
+}
+
+TEST_F(OSMesaQueryTest, UnitsPastTheCoordinateSetsRefuseTheirCoordinateStateAsMesaDoes) {
+    const auto [aOurs, aTheirs] = OnBothSingleBuffered<std::vector<UnitAnswer>>(ProbeUnits);
+    ASSERT_EQ(aOurs.size(), aTheirs.size());
+    ASSERT_EQ(aOurs.size(), 5 * std::size(kUnitProbes));
+    const GLuint kUnits[] = {0, 7, 8, 11, 19};
+    for (size_t k = 0; k < aOurs.size(); ++k) {
+        const UnitProbe& p = kUnitProbes[k % std::size(kUnitProbes)];
+        SCOPED_TRACE(testing::Message() << "unit " << kUnits[k / std::size(kUnitProbes)] << ": " << p.text);
+        EXPECT_EQ(aOurs[k].error, aTheirs[k].error);
+        if (!p.bValues) continue;
+        for (int w = 0; w < 4; ++w) EXPECT_EQ(aOurs[k].words[w], aTheirs[k].words[w]) << "word " << w;
+    }
+    // The refusals themselves, past unit 7: as GL 2.0 names them.
+    for (size_t k = 2 * std::size(kUnitProbes); k < aOurs.size(); ++k) {
+        const std::string text = kUnitProbes[k % std::size(kUnitProbes)].text;
+        const bool bCoordinateSet = text.find("GEN") != std::string::npos || text.find("TexGen") != std::string::npos ||
+                                    text.find("COORD") != std::string::npos ||
+                                    text.find("MATRIX") != std::string::npos ||
+                                    text.find("STACK_DEPTH") != std::string::npos;
+        EXPECT_EQ(aOurs[k].error, bCoordinateSet ? 0x502u : 0u) << text;
+    }
+}
+
 }  // namespace
 }  // namespace ctxtest

@@ -49,17 +49,24 @@ TEST_F(TextureUnitsTest, EveryUnitStartsWithTheDefaults) {
         E::glGetTexEnvfv(0x2300, 0x2201, afColor);
         EXPECT_EQ(iMode, 0x2100);  // GL_MODULATE
         EXPECT_EQ(Values(afColor, 4), (std::vector<GLfloat>{0, 0, 0, 0}));
+        // Units 8-19 have no coordinate set: their generation is refused
+        // with GL_INVALID_OPERATION, and nothing is written.
+        const bool bCoordSet = u < 8;
+        const GLenum eRefused = bCoordSet ? 0 : 0x502;
         for (GLenum c = 0; c < 4; ++c) {
             GLint iGen = -1;
             E::glGetTexGeniv(0x2000 + c, 0x2500, &iGen);
-            EXPECT_EQ(iGen, 0x2400);  // GL_EYE_LINEAR
+            EXPECT_EQ(iGen, bCoordSet ? 0x2400 : -1);  // GL_EYE_LINEAR
+            EXPECT_EQ(Error(), eRefused);
             EXPECT_EQ(E::glIsEnabled(0x0C60 + c), 0);
+            EXPECT_EQ(Error(), eRefused);
         }
-        GLfloat afS[4], afT[4];
+        GLfloat afS[4] = {-1, -1, -1, -1}, afT[4] = {-1, -1, -1, -1};
         E::glGetTexGenfv(0x2000, 0x2501, afS);
         E::glGetTexGenfv(0x2001, 0x2501, afT);
-        EXPECT_EQ(Values(afS, 4), (std::vector<GLfloat>{1, 0, 0, 0}));
-        EXPECT_EQ(Values(afT, 4), (std::vector<GLfloat>{0, 1, 0, 0}));
+        EXPECT_EQ(Error(), eRefused);
+        EXPECT_EQ(Values(afS, 4), bCoordSet ? (std::vector<GLfloat>{1, 0, 0, 0}) : (std::vector<GLfloat>(4, -1)));
+        EXPECT_EQ(Values(afT, 4), bCoordSet ? (std::vector<GLfloat>{0, 1, 0, 0}) : (std::vector<GLfloat>(4, -1)));
         for (MUINT32 t = 0; t < kTextureTargets; ++t)
             EXPECT_EQ(Texture().Bound(u, static_cast<TextureTarget>(t))->name, 0u);
     }

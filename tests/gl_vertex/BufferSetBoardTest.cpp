@@ -19,6 +19,7 @@
 #include "gl_vertex/VertexRoadRig.h"
 #include "testbed/gl/LinkAdapterSeam.h"
 #include "testbed/gl/SecondAdapter.h"
+#include "tests/RationedAllocator.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_P(BufferSetBoard, OneAdapterFollowsTheBufferTable) {
         ExpectBuffer(s->m_oCommands, c.commands, core, "commands");
         EXPECT_EQ(s->m_ucVertexMirror, 0);
         EXPECT_EQ(s->m_ucCommandMirror, 0);
-        EXPECT_EQ(s->m_oMonitors.size(), 1u);
+        EXPECT_EQ(s->m_oMonitors.Size(), 1u);
         EXPECT_EQ(s->VerticesFor(primary), &s->m_oVertices);
         ExpectView(ctx->m_oDmaA, s->m_oCommands);
         EXPECT_EQ(ctx->m_oDmaB.Start(), nullptr) << "no command mirror: the second view is cleared";
@@ -189,7 +190,7 @@ TEST_P(BufferSetBoard, TwoAdaptersGiveMirrorsOnTheSecondDevice) {
         EXPECT_EQ(s->m_oCommandMirror.AllocationHandle(), s->m_oCommands.AllocationHandle());
         EXPECT_NE(s->m_oVertexMirror.Start(), s->m_oVertices.Start()) << "memory of its own";
         EXPECT_FALSE(BoardVertexLink::SameDmaResource(core, second, s->m_oVertices.AllocationHandle()));
-        EXPECT_EQ(s->m_oMonitors.size(), 2u);
+        EXPECT_EQ(s->m_oMonitors.Size(), 2u);
         EXPECT_EQ(s->VerticesFor(primary), &s->m_oVertices);
         EXPECT_EQ(s->VerticesFor(other), &s->m_oVertexMirror);
         ExpectView(ctx->m_oDmaA, s->m_oCommands);
@@ -248,6 +249,42 @@ TEST_P(BufferSetBoard, BuffersInTheCpuBlockHaveNoMirrors) {
     EXPECT_EQ(context->Get()->m_oDmaB.Start(), nullptr);
     EXPECT_EQ(BoardVertexLink::DmaResourceBytes(second, s->m_oVertices.AllocationHandle()), 0u)
         << "nothing on the second adapter";
+}
+
+// Memory running out while a set is made, its monitor table among it: a
+// ration of n lets the first n allocations through. Acquire gives either no
+// set (and the pool keeps none) or a set that names the buffer of every
+// monitor; the sweep ends with a set made without a refusal.
+TEST_P(BufferSetBoard, ASetWithoutMemoryForItsMonitorTableIsNotGivenOut) {
+    BeginWithTwoAdapters();
+    if (HasFatalFailure()) return;
+    GLContext* ctx = context->Get();
+    IAllocator* real = g_poAllocator;
+    bool bWhole = false;
+    MUINT32 uiRefused = 0;
+    for (long n = 0; n < 1000 && !bWhole; ++n) {
+        SCOPED_TRACE(testing::Message() << "ration " << n);
+        GLBufferSetPool* p = MNew<GLBufferSetPool>();
+        ASSERT_NE(p, nullptr);
+        testalloc::RationedAllocator rationed(real, n);
+        g_poAllocator = &rationed;
+        GLBufferSet* s = GLBufferSetPool::Acquire(p, ctx);
+        g_poAllocator = real;
+        if (s != nullptr) {
+            EXPECT_EQ(s->m_oMonitors.Size(), 2u);
+            EXPECT_EQ(s->VerticesFor(primary), &s->m_oVertices);
+            EXPECT_EQ(s->VerticesFor(other), s->m_ucVertexMirror ? &s->m_oVertexMirror : &s->m_oVertices);
+            bWhole = !rationed.Spent();
+            GLBufferSetPool::Release(p, ctx);
+        } else {
+            ++uiRefused;
+        }
+        EXPECT_EQ(p->SetCount(), s != nullptr ? 1u : 0u) << "a set that could not be made is not kept";
+        MDelete(p);
+    }
+    EXPECT_TRUE(bWhole);
+    EXPECT_GT(uiRefused, 0u);
+    TakeOwnSetAgain();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, BufferSetBoard, ::testing::Values(Mode::Direct, Mode::Kernel),

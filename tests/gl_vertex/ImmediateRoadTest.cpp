@@ -243,7 +243,7 @@ TEST_P(ImmediateRoad, ASetMapsItsMonitorToTheVertexBuffer) {
     GLBufferSet* s = GLBufferSetPool::Acquire(pool, context->Get());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->m_oVertices.End() - s->m_oVertices.Start(), 1638400);
-    EXPECT_EQ(s->m_oMonitors.size(), 1u);
+    EXPECT_EQ(s->m_oMonitors.Size(), 1u);
     EXPECT_EQ(s->VerticesFor(m), &s->m_oVertices);
     EXPECT_EQ(s->VerticesFor(nullptr), nullptr);
     // Released and its buffers dropped (as when a link goes down), the set

@@ -2,6 +2,7 @@
 // each mask bit saves and restores its group through the group's own save
 // stack, in one fixed order for both directions.
 #include <iterator>
+#include <utility>
 
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
@@ -73,22 +74,52 @@ static_assert(std::size(kAttribBits) == 21, "21 attribute groups");
 
 }  // namespace
 
+namespace {
+
+// The rows walked by one pass unrolled at compile time: each row's save and
+// restore is a constant, so the groups' copies are called directly (and the
+// small ones inlined) instead of through the table.
+template <MUINT32 I>
+void SaveRow(GLApiExec& e, GLbitfield uiMask) {
+    constexpr auto pfnSave = kAttribBits[I].save;
+    if (uiMask & kAttribBits[I].bit) pfnSave(e);
+}
+
+template <MUINT32 I>
+void RestoreRow(GLApiExec& e, GLbitfield uiMask) {
+    constexpr auto pfnRestore = kAttribBits[I].restore;
+    if (!(uiMask & kAttribBits[I].bit)) return;
+    pfnRestore(e);
+    if constexpr (kAttribBits[I].counter != kNoCounter)
+        e.CountChange(static_cast<ChangeCounter>(kAttribBits[I].counter));
+}
+
+template <MUINT32... I>
+void SaveRows(GLApiExec& e, GLbitfield uiMask, std::integer_sequence<MUINT32, I...>) {
+    (SaveRow<I>(e, uiMask), ...);
+}
+
+template <MUINT32... I>
+void RestoreRows(GLApiExec& e, GLbitfield uiMask, std::integer_sequence<MUINT32, I...>) {
+    (RestoreRow<I>(e, uiMask), ...);
+}
+
+constexpr auto kAttribRowSequence = std::make_integer_sequence<MUINT32, std::size(kAttribBits)>{};
+
+}  // namespace
+
 void GLApiExec::glPushAttrib(GLbitfield mask) {
     if (!ServerStack().Push(mask)) return;
-    for (const AttribBitRow& oRow : kAttribBits)
-        if (mask & oRow.bit) oRow.save(*this);
+    SaveRows(*this, mask, kAttribRowSequence);
 }
 
 void GLApiExec::glPopAttrib() {
     const GLbitfield uiMask = ServerStack().Pop();
     if (uiMask == 0) return;
+    RestoreRows(*this, uiMask, kAttribRowSequence);
     MUINT32 uiAreas = 0;
-    for (const AttribBitRow& oRow : kAttribBits) {
-        if (!(uiMask & oRow.bit)) continue;
-        oRow.restore(*this);
-        uiAreas |= oRow.areas;
-        if (oRow.counter != kNoCounter) CountChange(static_cast<ChangeCounter>(oRow.counter));
-    }
+    for (const AttribBitRow& oRow : kAttribBits)
+        if (uiMask & oRow.bit) uiAreas |= oRow.areas;
     // Not the journal: after a pop every capability change counts until the next validation.
     Mark(uiAreas);
 }

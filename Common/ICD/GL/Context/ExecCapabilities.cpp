@@ -2,6 +2,7 @@
 // enable record of glPushAttrib(GL_ENABLE_BIT) over the same rows.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 #include <iterator>
 
@@ -225,7 +226,6 @@ bool IsClientArray(GLenum eCap) { return eCap >= 0x8074 && eCap <= 0x8079; }
 // GL_TEXTURE_GEN_S to GL_TEXTURE_GEN_Q, and the texture-coordinate sets
 // (GL_MAX_TEXTURE_COORDS) they exist for.
 bool IsTexGen(GLenum eCap) { return eCap >= 0x0C60 && eCap <= 0x0C63; }
-constexpr MUINT32 kTexCoordSets = 8;
 
 // The enable record: which capability each byte holds, and of which unit.
 struct EnableByte {
@@ -308,7 +308,14 @@ void GLApiExec::glEnable(GLenum cap) { SwitchCapability(cap, 1); }
 void GLApiExec::glDisable(GLenum cap) { SwitchCapability(cap, 0); }
 
 GLboolean GLApiExec::glIsEnabled(GLenum cap) {
-    if (const CapabilityRow* poRow = FindCapability(cap)) return poRow->get(*this, Texture().ActiveUnit());
+    if (const CapabilityRow* poRow = FindCapability(cap)) {
+        // As glEnable: a unit without a coordinate set has no generation to ask about.
+        if (IsTexGen(cap) && !Texture().ActiveUnitHasCoordSet()) {
+            m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+            return 0;
+        }
+        return poRow->get(*this, Texture().ActiveUnit());
+    }
     if (cap >= glenum::CLIP_PLANE0 + 6 && cap <= glenum::CLIP_PLANE0 + 11) return 0;
     if (cap >= glenum::LIGHT0 + 8 && cap <= glenum::LIGHT0 + 31) {
         Lighting().m_poErrors->Record(glenum::INVALID_ENUM);
@@ -341,9 +348,14 @@ void RestoreEnableByte(GLApiExec& e, MUINT8 ucSaved) {
     if (pfnGet(e, kEnableRows[I].unit) != ucSaved) pfnSet(e, kEnableRows[I].unit, ucSaved);
 }
 
+// Read into a record of the caller's frame: stores into the stack entry
+// could alias the state the next reads go through, so each read would load
+// the context's pointers again.
 template <MUINT32... I>
-void ReadEnableRecord(GLApiExec& e, EnableRecord& oRecord, std::integer_sequence<MUINT32, I...>) {
+EnableRecord ReadEnableRecord(GLApiExec& e, std::integer_sequence<MUINT32, I...>) {
+    EnableRecord oRecord;
     ((oRecord.bytes[I] = ReadEnableByte<I>(e)), ...);
+    return oRecord;
 }
 
 template <MUINT32... I>
@@ -351,18 +363,36 @@ void RestoreEnableRecord(GLApiExec& e, const EnableRecord& oRecord, std::integer
     (RestoreEnableByte<I>(e, oRecord.bytes[I]), ...);
 }
 
+// The records compared eight bytes at a time in line (the library's compare
+// is a call whose set-up outweighs 97 bytes).
+bool SameEnableRecord(const EnableRecord& oA, const EnableRecord& oB) {
+    MUINT64 uiDiffer = 0;
+    constexpr MUINT32 kWords = kEnableRecordBytes / 8;
+    for (MUINT32 i = 0; i < kWords; ++i) {
+        MUINT64 a, b;
+        memcpy(&a, oA.bytes + 8 * i, 8);
+        memcpy(&b, oB.bytes + 8 * i, 8);
+        uiDiffer |= a ^ b;
+    }
+    for (MUINT32 i = 8 * kWords; i < kEnableRecordBytes; ++i) uiDiffer |= oA.bytes[i] ^ oB.bytes[i];
+    return uiDiffer == 0;
+}
+
 }  // namespace
 
 void GLApiExec::PushEnableBits() {
     if (m_uiEnableDepth >= kAttribStackDepth) return;
-    EnableRecord& oRecord = m_poEnableRecords[m_uiEnableDepth++];
-    ReadEnableRecord(*this, oRecord, std::make_integer_sequence<MUINT32, kEnableRecordBytes>{});
+    m_poEnableRecords[m_uiEnableDepth++] =
+        ReadEnableRecord(*this, std::make_integer_sequence<MUINT32, kEnableRecordBytes>{});
 }
 
 void GLApiExec::PopEnableBits() {
     if (m_uiEnableDepth == 0) return;
     const EnableRecord& oRecord = m_poEnableRecords[--m_uiEnableDepth];
     // Only what differs goes through its setter, in the record's order;
-    // glPopAttrib marks the areas of all.
+    // glPopAttrib marks the areas of all. When nothing differs no setter
+    // would run, which one read of the whole record tells.
+    const EnableRecord oNow = ReadEnableRecord(*this, std::make_integer_sequence<MUINT32, kEnableRecordBytes>{});
+    if (SameEnableRecord(oNow, oRecord)) return;
     RestoreEnableRecord(*this, oRecord, std::make_integer_sequence<MUINT32, kEnableRecordBytes>{});
 }

@@ -46,6 +46,10 @@ Answer TexEnvAnswer(GLApiExec& e, GLenum target, GLenum pname) {
     if (target == 0x8500 && pname == 0x8501) {
         a.Put(Kind::f, env.lodBias);
     } else if (target == 0x8861 && pname == 0x8862) {
+        if (!e.Texture().ActiveUnitHasCoordSet()) {
+            e.m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+            return a;
+        }
         a.Put(Kind::e, env.coordReplace ? 1 : 0);
     } else if (target == 0x2300) {
         if (pname == 0x2200)
@@ -75,6 +79,10 @@ Answer TexEnvAnswer(GLApiExec& e, GLenum target, GLenum pname) {
 
 Answer TexGenAnswer(GLApiExec& e, GLenum coord, GLenum pname) {
     Answer a;
+    if (!e.Texture().ActiveUnitHasCoordSet()) {
+        e.m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+        return a;
+    }
     if (coord >= glenum::S && coord <= glenum::S + 3) {
         const TextureEnvRecord& env = e.Texture().ActiveEnv();
         const MUINT32 c = coord - glenum::S;

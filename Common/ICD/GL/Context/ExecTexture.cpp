@@ -58,10 +58,15 @@ void TexEnvOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues, bool 
         e.Mark(kDirtyTexture);
         return;
     case glenum::POINT_SPRITE:
-        if (pname == 0x8862)
-            oEnv.coordReplace = static_cast<MUINT32>(EnumFrom(pValues[0]));
-        else
+        if (pname != 0x8862) {
             oErrors.Record(glenum::INVALID_ENUM);
+        } else if (!oTexture.ActiveUnitHasCoordSet()) {
+            // Coordinate replacement belongs to the coordinate sets.
+            oErrors.Record(glenum::INVALID_OPERATION);
+            return;
+        } else {
+            oEnv.coordReplace = static_cast<MUINT32>(EnumFrom(pValues[0]));
+        }
         e.Mark(kDirtyTexture | kDirtyPoint);
         return;
     case glenum::TEXTURE_ENV: break;
@@ -133,8 +138,13 @@ void GLApiExec::glTexEnviv(GLenum target, GLenum pname, const GLint* params) {
 
 template <class T>
 void TexGenOf(GLApiExec& e, GLenum coord, GLenum pname, const T* pValues, bool bVector) {
-    e.Mark(kDirtyTexture);
     GLErrorRecord& oErrors = e.m_oErrorRecord;
+    // A unit past the coordinate sets has no coordinate generation.
+    if (!e.Texture().ActiveUnitHasCoordSet()) {
+        oErrors.Record(glenum::INVALID_OPERATION);
+        return;
+    }
+    e.Mark(kDirtyTexture);
     if (coord < glenum::S || coord > glenum::S + 3) {
         oErrors.Record(glenum::INVALID_ENUM);
         return;

@@ -56,15 +56,22 @@ const ClientArrayFormat& ClientTexArray(GLApiExec& e) {
     template <>            \
     MUINT32 ReadComputed<Computed::Name>([[maybe_unused]] GLApiExec & e, [[maybe_unused]] const Row& oRow, double* pd)
 
+// The coordinate sets' state is refused on the units past them: nothing
+// written, GL_INVALID_OPERATION.
+bool RefusedPastCoordSets(GLApiExec& e) {
+    if (e.Texture().ActiveUnitHasCoordSet()) return false;
+    e.m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+    return true;
+}
+static_assert(kTexCoordSets == kSinkTextureUnits, "the sink keeps the coordinates of every coordinate set");
+
 R7V_COMPUTED(ActiveTexCoords) {
-    static constexpr GLfloat kDefault[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    const MUINT32 u = e.Texture().ActiveUnit();
-    return PutFour(u < kSinkTextureUnits ? e.m_poAttribSink->CurrentAttributes()->texCoords[u] : kDefault, pd);
+    if (RefusedPastCoordSets(e)) return 0;
+    return PutFour(e.m_poAttribSink->CurrentAttributes()->texCoords[e.Texture().ActiveUnit()], pd);
 }
 R7V_COMPUTED(ActiveRasterTexCoords) {
-    static constexpr GLfloat kDefault[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    const MUINT32 u = e.Texture().ActiveUnit();
-    return PutFour(u < kSinkTextureUnits ? e.m_poAttribSink->CurrentAttributes()->rasterTexCoords[u] : kDefault, pd);
+    if (RefusedPastCoordSets(e)) return 0;
+    return PutFour(e.m_poAttribSink->CurrentAttributes()->rasterTexCoords[e.Texture().ActiveUnit()], pd);
 }
 R7V_COMPUTED(RasterDistance) {
     pd[0] = e.m_poAttribSink->m_oCurrent.RasterDistance();
@@ -80,11 +87,19 @@ R7V_COMPUTED(PixelMapSize) {
     pd[0] = e.PixelMode().Map(kFirstPixelMap + oRow.index).size;
     return 1;
 }
-R7V_COMPUTED(Matrix) { return PutMatrix(*StackOf(e, oRow.index)->Top(), false, pd); }
-R7V_COMPUTED(TransposedMatrix) { return PutMatrix(*StackOf(e, oRow.index)->Top(), true, pd); }
+// The texture matrix belongs to the coordinate sets too (row index 2).
+R7V_COMPUTED(Matrix) {
+    if (oRow.index == 2 && RefusedPastCoordSets(e)) return 0;
+    return PutMatrix(*StackOf(e, oRow.index)->Top(), false, pd);
+}
+R7V_COMPUTED(TransposedMatrix) {
+    if (oRow.index == 2 && RefusedPastCoordSets(e)) return 0;
+    return PutMatrix(*StackOf(e, oRow.index)->Top(), true, pd);
+}
 R7V_COMPUTED(CurrentMatrix) { return PutMatrix(*StackOf(e, 3)->Top(), false, pd); }
 R7V_COMPUTED(TransposedCurrentMatrix) { return PutMatrix(*StackOf(e, 3)->Top(), true, pd); }
 R7V_COMPUTED(StackDepth) {
+    if (oRow.index == 2 && RefusedPastCoordSets(e)) return 0;
     pd[0] = StackOf(e, oRow.index)->Depth();
     return 1;
 }

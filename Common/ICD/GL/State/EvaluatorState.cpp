@@ -148,8 +148,8 @@ bool EvaluatorState::Restore() {
     if (m_poEntries == nullptr || m_uiDepth == 0) return false;
     const EvaluatorRecord& oSaved = m_poEntries[--m_uiDepth];
     CopySmallFields(*this, oSaved);
-    for (MUINT32 uiMap = 0; uiMap < 2 * kEvaluatorMaps; ++uiMap) {
-        if (!(m_auiCaptured[m_uiDepth] & (1u << uiMap))) continue;
+    for (MUINT32 uiBits = m_auiCaptured[m_uiDepth]; uiBits != 0; uiBits &= uiBits - 1) {
+        const MUINT32 uiMap = static_cast<MUINT32>(__builtin_ctz(uiBits));
         CopyMap(*this, oSaved, uiMap);
         if (uiMap >= kEvaluatorMaps) maps2[uiMap - kEvaluatorMaps].ForgetParameters();
     }

@@ -11,8 +11,28 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
+#include "core/runtime/MemOps.h"
 
 constexpr MUINT32 kAttribStackDepth = 16;
+
+// A saved record copied in or out. The compiler turns the copy of a large
+// record, whose size it knows, into a string move whose start-up costs about
+// as much again as the C library's vector loop takes for the whole copy; the
+// empty asm hides the size, so the large ones go through the library. A
+// record copied into a group (the group's base) must end with its last
+// field, so that no member of the group lies in its tail padding: the
+// large records assert that next to their definitions.
+template <class Record>
+inline void CopySavedRecord(Record& oTo, const Record& oFrom) {
+    static_assert(std::is_trivially_copyable_v<Record>, "saved records are plain bytes");
+    if constexpr (sizeof(Record) >= 256) {
+        size_t uBytes = sizeof(Record);
+        asm("" : "+r"(uBytes));
+        MemCopy(&oTo, &oFrom, uBytes);
+    } else {
+        oTo = oFrom;
+    }
+}
 
 template <class Record>
 class GLSaveStack {
@@ -38,12 +58,12 @@ public:
 
     void Push(const Record& oRecord) {
         if (m_poEntries == nullptr || m_uiDepth >= kAttribStackDepth) return;
-        m_poEntries[m_uiDepth++] = oRecord;
+        CopySavedRecord(m_poEntries[m_uiDepth++], oRecord);
     }
     // False (and the record untouched) when nothing was saved.
     bool Pop(Record& oRecord) {
         if (m_poEntries == nullptr || m_uiDepth == 0) return false;
-        oRecord = m_poEntries[--m_uiDepth];
+        CopySavedRecord(oRecord, m_poEntries[--m_uiDepth]);
         return true;
     }
 

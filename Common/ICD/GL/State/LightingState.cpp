@@ -1,6 +1,8 @@
 #include "Common/ICD/GL/State/LightingState.h"
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/swtnl/GLMatrix4.h"
@@ -11,8 +13,60 @@ LightingRecord::LightingRecord() {
     for (int c = 0; c < 4; ++c) lights[0].diffuse[c] = lights[0].specular[c] = 1.0f;
 }
 
+namespace {
+
+// The record in three parts: what lies before the lights, the lights, and
+// what follows them.
+constexpr size_t kLightsAt = offsetof(LightingRecord, lights);
+constexpr size_t kAfterLights = offsetof(LightingRecord, lightingEnabled);
+static_assert(kAfterLights == kLightsAt + sizeof(LightRecord) * kLights, "the lights lie together");
+static_assert(std::is_trivially_copyable_v<LightingRecord>, "the record is copied as bytes");
+// No tail padding, which a derived class could use: a copy of the whole
+// record's bytes into the group writes only the record's fields.
+static_assert(offsetof(LightingRecord, shadeModel) + sizeof(GLenum) == sizeof(LightingRecord),
+              "the record ends with its last field");
+
+void CopyRecordPart(LightingRecord& oTo, const LightingRecord& oFrom, size_t uStart, size_t uBytes) {
+    std::memcpy(reinterpret_cast<MUINT8*>(&oTo) + uStart, reinterpret_cast<const MUINT8*>(&oFrom) + uStart, uBytes);
+}
+
+// Everything but the lights past the first `uiLights`.
+void CopySavedPart(LightingRecord& oTo, const LightingRecord& oFrom, MUINT32 uiLights) {
+    CopyRecordPart(oTo, oFrom, 0, kLightsAt + sizeof(LightRecord) * uiLights);
+    CopyRecordPart(oTo, oFrom, kAfterLights, sizeof(LightingRecord) - kAfterLights);
+}
+
+// A light as no command has set it, padding included (a static object's
+// padding is zero): lights 1-7 start as its bytes, and a restore writes its
+// bytes into a light first set since the save, so an unchanged record reads
+// back byte for byte.
+constexpr LightRecord kInitialLight{};
+void ResetLight(LightRecord& oLight) { std::memcpy(&oLight, &kInitialLight, sizeof(LightRecord)); }
+
+}  // namespace
+
 LightingState::LightingState(GLErrorRecord* poErrors, GLAttribSink* poSink, TransformState* poTransform)
-    : SavedGroup(LightingRecord{}), m_poErrors(poErrors), m_poSink(poSink), m_poTransform(poTransform) {}
+    : SavedGroup(LightingRecord{}), m_poErrors(poErrors), m_poSink(poSink), m_poTransform(poTransform) {
+    for (MUINT32 l = 1; l < kLights; ++l) ResetLight(lights[l]);
+}
+
+void LightingState::Save() {
+    const MUINT32 uiDepth = SaveDepth();
+    LightingRecord* poEntry = SaveEntry();
+    if (poEntry == nullptr) return;
+    CopySavedPart(*poEntry, *this, m_uiUsedLights);
+    m_auiSavedLights[uiDepth] = m_uiUsedLights;
+}
+
+void LightingState::RestoreAttributes() {
+    const LightingRecord* poEntry = RestoreEntry();
+    if (poEntry == nullptr) return;
+    const MUINT32 uiSaved = m_auiSavedLights[SaveDepth()];
+    CopySavedPart(*this, *poEntry, uiSaved);
+    // Lights first set since the save were at their initial values then.
+    for (MUINT32 l = uiSaved; l < m_uiUsedLights; ++l) ResetLight(lights[l]);
+    m_uiDirty = ~0u;
+}
 
 namespace {
 
@@ -68,6 +122,7 @@ void LightingState::SetLight(GLenum eLight, GLenum ePname, const T* pParams, boo
         return;
     }
     const MUINT32 uiLight = eLight - glenum::LIGHT0;
+    UseLight(uiLight);
     LightRecord& oLight = lights[uiLight];
     m_uiDirty |= kLightingDirtyLight0 << uiLight;
     const T value = pParams[0];

@@ -96,6 +96,7 @@ public:
     bool SetShadeModel(GLenum eMode);
 
     void SetLightEnabled(MUINT32 uiLight, MUINT8 ucFlag) {
+        UseLight(uiLight);
         lights[uiLight].enabled = ucFlag;
         m_uiDirty |= kLightingDirtyLight0 << uiLight;
     }
@@ -106,10 +107,12 @@ public:
     // glEnable/glDisable(GL_COLOR_MATERIAL): the current colour applied first.
     void SetColorMaterialEnabled(MUINT8 ucFlag);
 
-    // glPopAttrib(GL_LIGHTING_BIT): the record back, everything dirty.
-    void RestoreAttributes() {
-        if (Restore()) m_uiDirty = ~0u;
-    }
+    // glPushAttrib(GL_LIGHTING_BIT): the record, but of the lights only
+    // those below the used mark (the others hold their initial values).
+    void Save();
+    // glPopAttrib(GL_LIGHTING_BIT): the record back, the lights first used
+    // since the save at their initial values, everything dirty.
+    void RestoreAttributes();
 
     MUINT32 m_uiDirty = ~0u;
     GLErrorRecord* m_poErrors;
@@ -117,6 +120,14 @@ public:
     TransformState* m_poTransform;
 
 private:
+    // Lights from this one up hold their initial values: no command ever
+    // set them (light 0's initial values are its own, so it is always saved).
+    MUINT32 m_uiUsedLights = 1;
+    MUINT32 m_auiSavedLights[kAttribStackDepth] = {};
+    void UseLight(MUINT32 uiLight) {
+        if (uiLight >= m_uiUsedLights) m_uiUsedLights = uiLight + 1;
+    }
+
     template <class T>
     void SetLight(GLenum eLight, GLenum ePname, const T* pParams, bool bVector);
     template <class T>

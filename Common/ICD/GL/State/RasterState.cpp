@@ -97,9 +97,13 @@ void PolygonStippleState::Unpack(const GLubyte* pucMask) {
 bool PolygonStippleState::Classify() {
     MUINT32 auiRows[32];
     std::memcpy(auiRows, pattern, sizeof auiRows);
-    MUINT32 uiClass = auiRows[0] == 0xFFFFFFFFu ? kStippleAllSet : auiRows[0] == 0 ? kStippleAllClear : kStippleUniform;
-    for (MUINT32 uiRow : auiRows)
-        if (uiRow != auiRows[0]) uiClass = kStippleMixed;
+    // One pass without branches over the rows, which the compiler widens.
+    MUINT32 uiDiffer = 0;
+    for (MUINT32 uiRow : auiRows) uiDiffer |= uiRow ^ auiRows[0];
+    const MUINT32 uiClass = uiDiffer != 0               ? kStippleMixed
+                            : auiRows[0] == 0xFFFFFFFFu ? kStippleAllSet
+                            : auiRows[0] == 0           ? kStippleAllClear
+                                                        : kStippleUniform;
     const bool bChanged = uiClass != m_uiClass;
     m_uiClass = uiClass;
     return bChanged;

@@ -263,7 +263,7 @@ void TextureState::Save() {
     }
     // The units past the touched mark hold their initial values and are not copied.
     if (TextureRecord* poEntry = SaveEntry()) {
-        for (MUINT32 u = 0; u < m_uiTouchedUnits; ++u) poEntry->units[u] = units[u];
+        MemCopy(poEntry->units, units, m_uiTouchedUnits * sizeof(TextureUnit));
         poEntry->activeUnit = activeUnit;
         m_auiSavedTouched[uiDepth] = m_uiTouchedUnits;
     }
@@ -425,7 +425,7 @@ void TextureState::RestoreAttributes() {
     // The units saved come back; those touched only since the save were at
     // their initial values then.
     const MUINT32 uiSavedTouched = m_auiSavedTouched[uiDepth - 1];
-    for (MUINT32 u = 0; u < uiSavedTouched; ++u) units[u] = poEntry->units[u];
+    MemCopy(units, poEntry->units, uiSavedTouched * sizeof(TextureUnit));
     static constexpr TextureUnit kInitialUnit{};
     for (MUINT32 u = uiSavedTouched; u < m_uiTouchedUnits; ++u) units[u] = kInitialUnit;
     activeUnit = poEntry->activeUnit;

@@ -24,6 +24,12 @@
 class GLContext;
 
 constexpr MUINT32 kTextureUnitCount = 20;
+// The units with a texture-coordinate set (GL_MAX_TEXTURE_COORDS): on the
+// units past them glActiveTexture still selects the image units, but the
+// state of coordinate processing (generation and its enables, coordinate
+// replacement, the current coordinates) is refused with
+// GL_INVALID_OPERATION, for commands and queries alike.
+constexpr MUINT32 kTexCoordSets = 8;
 constexpr MUINT32 kTextureTargets = 5;
 constexpr MUINT32 kTextureLevels = 15;
 constexpr MUINT32 kCubeFaces = 6;
@@ -268,6 +274,7 @@ struct TextureUnit {
 
 // What glPushAttrib(GL_TEXTURE_BIT) saves: every unit and the active unit.
 // Bindings are saved by name and found again at the restore.
+static_assert(std::is_trivially_copyable_v<TextureUnit>, "saved units are copied as bytes");
 struct TextureRecord {
     TextureUnit units[kTextureUnitCount];
     MUINT32 activeUnit = 0;
@@ -299,6 +306,7 @@ public:
     TextureRegistry* Registry() const { return m_poRegistry; }
 
     MUINT32 ActiveUnit() const { return activeUnit; }
+    bool ActiveUnitHasCoordSet() const { return activeUnit < kTexCoordSets; }
     TextureObject* Bound(MUINT32 uiUnit, TextureTarget eSlot) const {
         return m_apoBound[uiUnit][static_cast<MUINT8>(eSlot)];
     }

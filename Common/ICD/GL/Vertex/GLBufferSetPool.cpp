@@ -60,9 +60,41 @@ bool LacksCapability(const WGLMonitor* m, MUINT8 WGLMonitor::*pByte) {
 
 }  // namespace
 
+bool MonitorBufferTable::Set(const WGLMonitor* poMonitor, GLDmaBuffer* poBuffer) {
+    for (MUINT32 i = 0; i < m_uiSize; ++i) {
+        if (m_poEntries[i].monitor != poMonitor) continue;
+        m_poEntries[i].buffer = poBuffer;
+        return true;
+    }
+    if (m_uiSize == m_uiCapacity) {
+        const MUINT32 uiCapacity = m_uiCapacity != 0 ? 2 * m_uiCapacity : 4;
+        void* pv = g_poAllocator != nullptr ? g_poAllocator->Alloc(uiCapacity * sizeof(Entry)) : nullptr;
+        if (pv == nullptr) return false;
+        Entry* poEntries = static_cast<Entry*>(pv);
+        for (MUINT32 i = 0; i < m_uiSize; ++i) poEntries[i] = m_poEntries[i];
+        if (m_poEntries != nullptr) g_poAllocator->Free(m_poEntries);
+        m_poEntries = poEntries;
+        m_uiCapacity = uiCapacity;
+    }
+    m_poEntries[m_uiSize++] = {poMonitor, poBuffer};
+    return true;
+}
+
+GLDmaBuffer* MonitorBufferTable::Find(const WGLMonitor* poMonitor) const {
+    for (MUINT32 i = 0; i < m_uiSize; ++i)
+        if (m_poEntries[i].monitor == poMonitor) return m_poEntries[i].buffer;
+    return nullptr;
+}
+
+void MonitorBufferTable::Clear() {
+    if (m_poEntries != nullptr) g_poAllocator->Free(m_poEntries);
+    m_poEntries = nullptr;
+    m_uiSize = m_uiCapacity = 0;
+}
+
 GLBufferSet::~GLBufferSet() {
     ReleaseBuffers();
-    m_oMonitors.clear();
+    m_oMonitors.Clear();
     m_oStreams.Destroy();
 }
 
@@ -75,17 +107,20 @@ void GLBufferSet::ReleaseBuffers() {
     m_ucVertexMirror = m_ucCommandMirror = 0;
 }
 
-void GLBufferSet::MapMonitors(const PtrVector& roList, GLDmaBuffer* poBuffer) {
+bool GLBufferSet::MapMonitors(const PtrVector& roList, GLDmaBuffer* poBuffer) {
     // A re-enumeration during the walk ends it: the list may be gone.
     const WGLICDLink& l = WGLICDLink::Instance();
     const MUINT32 uiGeneration = l.Generation();
+    bool bAll = true;
     for (MUINT32 i = 0; i < roList.Size() && l.Generation() == uiGeneration; ++i)
-        if (const WGLMonitor* m = static_cast<const WGLMonitor*>(roList.At(i)); m != nullptr) m_oMonitors[m] = poBuffer;
+        if (const WGLMonitor* m = static_cast<const WGLMonitor*>(roList.At(i)); m != nullptr)
+            bAll = m_oMonitors.Set(m, poBuffer) && bAll;
+    return bAll;
 }
 
-void GLBufferSet::AllocateBuffers() {
+bool GLBufferSet::AllocateBuffers() {
     const WGLICDLink& l = WGLICDLink::Instance();
-    if (l.CoreLink() == nullptr) return;  // no board behind the process
+    if (l.CoreLink() == nullptr) return true;  // no board behind the process
     const WGLMonitor* primary = l.GetPrimaryMonitor();
     const MUINT32 uiAdapters = l.GroupCount();
     const bool bSeveral = l.MonitorCount() >= 2;
@@ -94,7 +129,7 @@ void GLBufferSet::AllocateBuffers() {
     const MUINT32 uiVertexBytes = bLargeSizes ? kBufferSetVertices.altSize : kBufferSetVertices.size;
     const MUINT32 uiIndexBytes = bLargeSizes ? kBufferSetIndices.altSize : kBufferSetIndices.size;
     m_ucVertexMirror = m_ucCommandMirror = 0;
-    m_oMonitors.clear();
+    m_oMonitors.Empty();
 
     // Vertices and indices: with the large-buffer flag the vertices go to
     // the fallback placement, else to placement 2 and, failing, to 4.
@@ -104,13 +139,14 @@ void GLBufferSet::AllocateBuffers() {
     else
         AllocateBuffer(&m_oVertices, kBufferSetVertices, uiVertexBytes, kPlacementStandard, kPlacementCpuBlock);
     AllocateBuffer(&m_oIndices, kBufferSetIndices, uiIndexBytes, kPlacementCpuBlock);
+    bool bMapped = true;
     if (!bSeveral) {
-        if (primary != nullptr) m_oMonitors[primary] = &m_oVertices;
+        if (primary != nullptr) bMapped = m_oMonitors.Set(primary, &m_oVertices);
     } else {
         // Vertices in the CPU block cannot have a counterpart on the second adapter.
         if (m_oVertices.GetAllocationSubtype() == kPlacementCpuBlock) m_ucVertexMirror = 0;
         if (m_ucVertexMirror) {
-            MapMonitors(l.FirstKindMonitors(), &m_oVertices);
+            bMapped = MapMonitors(l.FirstKindMonitors(), &m_oVertices);
             const MUINT32 id = m_oVertices.AllocationHandle();
             if (LacksCapability(primary, &WGLMonitor::m_ucCapByteA) && uiAdapters == 2) {
                 if (l.CountedMonitors() < 2)
@@ -123,23 +159,24 @@ void GLBufferSet::AllocateBuffers() {
                 AllocateBuffer(&m_oVertexMirror, kBufferSetVertexMirror, uiVertexBytes, kPlacementCpuBlock, kNoFallback,
                                id);
             }
-            MapMonitors(l.SecondKindMonitors(), &m_oVertexMirror);
+            bMapped = MapMonitors(l.SecondKindMonitors(), &m_oVertexMirror) && bMapped;
         } else {
-            MapMonitors(l.Monitors(), &m_oVertices);
+            bMapped = MapMonitors(l.Monitors(), &m_oVertices);
         }
     }
+    if (!bMapped) return false;
 
     // Commands: the long form in the CPU block unless the primary monitor
     // has capability byte B; then the short form in the fallback placement,
     // with a counterpart on a second adapter.
     if (LacksCapability(primary, &WGLMonitor::m_ucCapByteB)) {
         AllocateBuffer(&m_oCommands, kBufferSetCommands, kBufferSetCommands.size, kPlacementCpuBlock);
-        return;
+        return true;
     }
     m_ucCommandMirror = bSeveral && uiAdapters > 1 ? 1 : 0;
     AllocateBuffer(&m_oCommands, kBufferSetCommands, kBufferSetCommands.altSize, kPlacementFallback);
     if (m_oCommands.GetAllocationSubtype() == kPlacementCpuBlock) m_ucCommandMirror = 0;
-    if (!m_ucCommandMirror) return;
+    if (!m_ucCommandMirror) return true;
     const MUINT32 id = m_oCommands.AllocationHandle();
     if (uiAdapters == 2)
         AllocateBuffer(&m_oCommandMirror, kBufferSetCommandMirror, kBufferSetCommandMirror.size, kPlacementStandard,
@@ -147,12 +184,10 @@ void GLBufferSet::AllocateBuffers() {
     else
         AllocateBuffer(&m_oCommandMirror, kBufferSetCommandMirror, kBufferSetCommandMirror.size, kPlacementCpuBlock,
                        kNoFallback, id);
+    return true;
 }
 
-GLDmaBuffer* GLBufferSet::VerticesFor(const WGLMonitor* poMonitor) const {
-    const auto it = m_oMonitors.find(poMonitor);
-    return it != m_oMonitors.end() ? it->second : nullptr;
-}
+GLDmaBuffer* GLBufferSet::VerticesFor(const WGLMonitor* poMonitor) const { return m_oMonitors.Find(poMonitor); }
 
 void GLBufferSet::Attach(GLContext* poContext) {
     WGLICDLink& l = WGLICDLink::Instance();
@@ -188,13 +223,21 @@ GLBufferSet* GLBufferSetPool::Acquire(GLBufferSetPool* poPool, GLContext* poCont
     if (poSet == nullptr) {
         poSet = MNew<GLBufferSet>();
         if (poSet == nullptr) return nullptr;
-        poSet->AllocateBuffers();
+        // A set that cannot name every monitor's buffer is not kept.
+        if (!poSet->AllocateBuffers()) {
+            MDelete(poSet);
+            return nullptr;
+        }
         *ppoTail = poSet;
     } else if (poSet->m_oVertices.Start() == nullptr && poSet->m_oIndices.Start() == nullptr) {
         // A set made before a board was there, or whose buffers went with
-        // an earlier link, takes them now.
+        // an earlier link, takes them now; without its monitor table it
+        // stays free and without buffers, to be completed at a later call.
         poSet->ReleaseBuffers();
-        poSet->AllocateBuffers();
+        if (!poSet->AllocateBuffers()) {
+            poSet->ReleaseBuffers();
+            return nullptr;
+        }
     }
     poSet->Attach(poContext);
     return poSet;

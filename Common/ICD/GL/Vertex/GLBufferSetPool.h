@@ -6,12 +6,9 @@
 
 #include <pthread.h>
 
-#include <boost/unordered_map.hpp>
-
 #include "Common/ICD/GL/Vertex/SwVertexStreamSet.h"
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 #include "core/runtime/GlobalAllocator.h"
-#include "core/runtime/GlobalStdAllocator.h"
 
 class GLContext;
 struct PtrVector;
@@ -54,14 +51,47 @@ static_assert(kBufferSetVertices.heapTag == 1 && kBufferSetIndices.heapTag == 1 
                   kBufferSetCommandMirror.heapTag == 4,
               "mirrors carry the second adapter's kinds");
 
+// Each monitor's vertex buffer, keyed by the monitor's address: a few pairs
+// in one block from the global allocator, grown by doubling. An entry that
+// cannot be had is refused with the table as it was.
+class MonitorBufferTable {
+public:
+    MonitorBufferTable() = default;
+    ~MonitorBufferTable() { Clear(); }
+    MonitorBufferTable(const MonitorBufferTable&) = delete;
+    MonitorBufferTable& operator=(const MonitorBufferTable&) = delete;
+
+    // The monitor's entry set (an existing one overwritten); false, and
+    // the table unchanged, when it has no room and none can be had.
+    bool Set(const WGLMonitor* poMonitor, GLDmaBuffer* poBuffer);
+    // The monitor's buffer, or null.
+    GLDmaBuffer* Find(const WGLMonitor* poMonitor) const;
+    MUINT32 Size() const { return m_uiSize; }
+    // Empty, keeping its block for the next entries.
+    void Empty() { m_uiSize = 0; }
+    // Empty, its block given back.
+    void Clear();
+
+private:
+    struct Entry {
+        const WGLMonitor* monitor;
+        GLDmaBuffer* buffer;
+    };
+    Entry* m_poEntries = nullptr;
+    MUINT32 m_uiSize = 0;
+    MUINT32 m_uiCapacity = 0;
+};
+
 struct GLBufferSet {
     GLBufferSet() { m_oStreams.Build(); }
     ~GLBufferSet();
     // The buffers' memory on the process's link, as the buffer table and the
     // link's adapters say (the pool does this for every set it makes). A
     // buffer whose memory cannot be had stays without it and its
-    // reservations fail; a mirror that cannot be had is no mirror.
-    void AllocateBuffers();
+    // reservations fail; a mirror that cannot be had is no mirror. False
+    // when the monitor table could not take every monitor: the set is then
+    // not fit to be used.
+    bool AllocateBuffers();
     // Every buffer's memory given back; the set has no mirrors.
     void ReleaseBuffers();
     GLBufferSet(const GLBufferSet&) = delete;
@@ -98,15 +128,13 @@ struct GLBufferSet {
     MUINT32 m_uiReleaseMark = 0;
     // The context that last held the set; cleared when that context is destroyed.
     GLContext* m_poContextTag = nullptr;
-    // Each monitor's vertex buffer, keyed by the monitor's address: the
-    // vertex buffer, or the vertex mirror for the second adapter's monitors.
-    using MonitorMap = boost::unordered_map<const WGLMonitor*, GLDmaBuffer*, boost::hash<const WGLMonitor*>,
-                                            std::equal_to<const WGLMonitor*>,
-                                            GlobalStdAllocator<std::pair<const WGLMonitor* const, GLDmaBuffer*>>>;
-    MonitorMap m_oMonitors;
+    // Each monitor's vertex buffer: the vertex buffer, or the vertex mirror
+    // for the second adapter's monitors.
+    MonitorBufferTable m_oMonitors;
 
 private:
-    void MapMonitors(const PtrVector& roList, GLDmaBuffer* poBuffer);
+    // False when an entry could not be had.
+    bool MapMonitors(const PtrVector& roList, GLDmaBuffer* poBuffer);
 };
 
 class GLBufferSetPool : public MObject {
@@ -115,7 +143,8 @@ public:
     ~GLBufferSetPool();
 
     // A free set (or a new one) marked used for the context; null when none
-    // can be made.
+    // can be made (a new set that cannot be completed is given back; a free
+    // one keeps no buffers and is completed at a later call).
     static GLBufferSet* Acquire(GLBufferSetPool* poPool, GLContext* poContext);
     // The context's set becomes free.
     static void Release(GLBufferSetPool* poPool, GLContext* poContext);
