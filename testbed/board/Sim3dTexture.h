@@ -422,10 +422,10 @@ public:
         }
         const std::uint32_t w1 = t.Reg(0x79), w2 = t.Reg(0x7A);
         const Sim2dEngine::Surface s = Sim2dEngine::Surface::From(t.Reg(0x78), w1, w2);
-        // 32-bit texels of byte channels: format 100 red, green, blue and
-        // alpha in memory order (a GL_RGBA image lands byte for byte), 120
-        // blue, green, red and alpha (the colour targets' order).
-        if (s.format != 100 && s.format != 120) {
+        const TexelFormat* f = nullptr;
+        for (const TexelFormat& k : kTexelFormats)
+            if (k.code == s.format) f = &k;
+        if (f == nullptr) {
             std::snprintf(b, sizeof b,
                           "texture unit %u: texel format %u, which the board does not read (the image at 0x%08X, "
                           "0x79 0x%08X, 0x7A 0x%08X)",
@@ -442,7 +442,8 @@ public:
         for (std::uint32_t y = 0; y < height; ++y)
             for (std::uint32_t x = 0; x < width; ++x) {
                 const std::uint64_t a = Sim2dEngine::PixelAddress(s, x, y, memConfig);
-                const std::uint8_t* p = a == ~0ull || (a + 4) >> 32 ? nullptr : memory(std::uint32_t(a), 4);
+                const std::uint8_t* p =
+                    a == ~0ull || (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
                 if (p == nullptr) {
                     std::snprintf(b, sizeof b,
                                   "texture unit %u: texel (%u, %u) of the image at 0x%08X lies outside "
@@ -451,24 +452,27 @@ public:
                     *why = b;
                     return false;
                 }
-                std::memcpy(&bound.texels[(std::size_t(y) * width + x) * 4], p, 4);
+                std::uint32_t v = 0;
+                std::memcpy(&v, p, f->bytes);
+                Widen(*f, v, &bound.texels[(std::size_t(y) * width + x) * 4]);
             }
         if (sm.s == Sim3dTexture::Wrap::ClampToBorder || sm.t == Sim3dTexture::Wrap::ClampToBorder ||
             sm.s == Sim3dTexture::Wrap::Clamp || sm.t == Sim3dTexture::Wrap::Clamp) {
-            // The border colour, red, green, blue and alpha in 0x80, 0x81,
-            // 0x7E and 0x7F, each channel's low 16 bits in the register
-            // format's border form: format 120 a byte b as b x 65535 / 255,
-            // format 100 as integer(b x 2^20 / (255 x 1028)) x 64.
-            const std::uint32_t regs[4] = {0x80, 0x81, 0x7E, 0x7F};
+            // The border colour: four registers, each channel's low 16
+            // bits in the register format's border form (its row), red,
+            // green, blue and alpha in 0x80, 0x81, 0x7E and 0x7F, or, for
+            // the formats that store blue in their lowest bits, blue in 0x80
+            // and red in 0x7E.
+            const std::uint32_t regs[4] = {f->swapped ? 0x7Eu : 0x80u, 0x81u, f->swapped ? 0x80u : 0x7Eu, 0x7Fu};
             for (int k = 0; k < 4; ++k) {
                 const double v = t.Reg(regs[k]) & 0xFFFF;
-                const double byte = s.format == 120 ? v / 257.0 : v / 64.0 * 255.0 * 1028.0 / 1048576.0;
-                sm.border[k] = float(std::lround(byte)) / 255.0f;
+                const double byte = f->border[k] == 0 ? v / 257.0 : v / 64.0 * 255.0 * f->border[k] / 1048576.0;
+                sm.border[k] = float(std::lround(std::min(byte, 255.0))) / 255.0f;
             }
         }
         Sim3dTexture::Image& im = bound.texture.levels[0];
         im.width = width, im.height = height, im.pitch = width * 4;
-        im.order = s.format == 100 ? Sim3dTexture::Order::Rgba : Sim3dTexture::Order::Bgra;
+        im.order = Sim3dTexture::Order::Rgba;
         bound.texture.sampler = sm;
         bound.texture.minFilter = mag == 2 ? Sim3dTexture::MinFilter::Linear : Sim3dTexture::MinFilter::Nearest;
         *out = std::move(bound);
@@ -477,6 +481,51 @@ public:
     }
 
 private:
+    // The texel formats the units read: bytes a texel, each channel's
+    // lowest bit and width within the little-endian texel (width 0: the
+    // channel reads 1; `copies` names the channel it repeats instead), the
+    // border form of each channel (0: b x 65535 / 255; else m of
+    // integer(b x 2^20 / (255 x m)) x 64) and whether the border holds blue
+    // where the others hold red.
+    struct TexelFormat {
+        std::uint32_t code, bytes;
+        std::uint8_t shift[4], width[4];
+        std::int8_t copies[4];
+        std::uint32_t border[4];
+        bool swapped;
+    };
+    static constexpr TexelFormat kTexelFormats[] = {
+        // 100: red, green, blue, alpha bytes in memory order.
+        {100, 4, {0, 8, 16, 24}, {8, 8, 8, 8}, {-1, -1, -1, -1}, {1028, 1028, 1028, 1028}, false},
+        // 102: a 32-bit word of alpha, red, green, blue from its top.
+        {102, 4, {16, 8, 0, 24}, {8, 8, 8, 8}, {-1, -1, -1, -1}, {1028, 1028, 1028, 1028}, true},
+        // 120: blue, green, red and alpha bytes (the colour targets' order).
+        {120, 4, {16, 8, 0, 24}, {8, 8, 8, 8}, {-1, -1, -1, -1}, {0, 0, 0, 0}, false},
+        // 78: 16 bits of red (11-15), green (5-10) and blue (0-4), opaque.
+        {78, 2, {11, 5, 0, 0}, {5, 6, 5, 0}, {-1, -1, -1, -1}, {1058, 1040, 1058, 1025}, true},
+        // 51: one byte, read into colour and alpha alike.
+        {51, 1, {0, 0, 0, 0}, {0, 0, 0, 8}, {3, 3, 3, -1}, {1028, 1028, 1028, 1028}, false},
+    };
+    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 5);
+
+    // A texel widened to red, green, blue and alpha bytes, each field's top
+    // bits repeated below it.
+    static void Widen(const TexelFormat& f, std::uint32_t v, std::uint8_t* out) {
+        std::uint32_t c[4];
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t w = f.width[k];
+            if (w == 0) {
+                c[k] = 255;
+                continue;
+            }
+            const std::uint32_t x = (v >> f.shift[k]) & ((1u << w) - 1);
+            std::uint32_t wide = 0;
+            for (int at = 8 - int(w); at > -int(w); at -= int(w)) wide |= at >= 0 ? x << at : x >> -at;
+            c[k] = wide & 255;
+        }
+        for (int k = 0; k < 4; ++k) out[k] = std::uint8_t(f.copies[k] >= 0 ? c[f.copies[k]] : c[k]);
+    }
+
     Unit units_[kUnits];
     std::uint32_t select_ = 0, last_ = 0;
 };

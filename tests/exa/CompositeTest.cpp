@@ -9,12 +9,15 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <vector>
 
 #include "Linux/xdrv/sorvane_exa.h"
+#include "testbed/board/SimEngine.h"
 #include "testbed/xboard/CompositeEvaluator.h"
 
 Bool exaRenderInit(ScreenPtr pScreen, ExaScreenPrivate* pExaScr);
@@ -579,6 +582,209 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
             for (Held& e : held) FreePicture(e.picture, 0);
         }
         EXPECT_EQ(failures, 0) << "of " << composites << " composites";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One generated composite: the operator, the formats, the mask, the
+// rectangles, repeat and a transform with its filter, all from one seed.
+struct Generated {
+    int op, src, dst, mask;  // mask -1: none, else kA8 or kArgb
+    int sx, sy, mx, my, dx, dy, w, h;
+    bool srcRepeat, maskRepeat;
+    int transform;  // -1 none, else an index into kTransforms
+    bool ofMask;    // the transform is the mask's, else the source's
+    int filter;
+    std::string What() const {
+        std::ostringstream s;
+        s << "op " << op << ", " << kFormats[src].name << " onto " << kFormats[dst].name
+          << (mask >= 0 ? std::string(", mask ") + kFormats[mask].name : std::string()) << ", src (" << sx << ", " << sy
+          << ") mask (" << mx << ", " << my << ") dst (" << dx << ", " << dy << ") " << w << " x " << h
+          << (srcRepeat ? ", source repeats" : "") << (maskRepeat ? ", mask repeats" : "");
+        if (transform >= 0) s << ", transform " << transform << (ofMask ? " of the mask" : "") << ", filter " << filter;
+        return s.str();
+    }
+};
+
+const Matrix kTransforms[] = {kTranslate, kHalf, kRotate, kRotateOut, {{2, 0, -3, 0, 2, 1}}, {{0, 1, 0, -1, 0, 9}}};
+
+Generated Generate(std::mt19937& rng) {
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    Generated g{};
+    g.op = pick(PictOpAdd + 1);
+    g.src = pick(5);
+    g.dst = pick(5);
+    const int m = pick(3);
+    g.mask = m == 0 ? -1 : m == 1 ? kA8 : kArgb;
+    g.w = 1 + pick(kDstW);
+    g.h = 1 + pick(kDstH);
+    g.dx = pick(kDstW - g.w + 1);
+    g.dy = pick(kDstH - g.h + 1);
+    g.srcRepeat = pick(3) == 0;
+    g.maskRepeat = g.mask >= 0 && pick(3) == 0;
+    g.sx = pick(2 * kSrcW) - kSrcW / 2;
+    g.sy = pick(2 * kSrcH) - kSrcH / 2;
+    g.mx = pick(2 * kSrcW) - kSrcW / 2;
+    g.my = pick(2 * kSrcH) - kSrcH / 2;
+    g.transform = pick(3) == 0 ? pick(static_cast<int>(std::size(kTransforms))) : -1;
+    g.ofMask = g.transform >= 0 && g.mask >= 0 && pick(2) == 0;
+    g.filter = pick(5);
+    return g;
+}
+
+// What the board's sampling amounts to: a source takes its filter only when
+// rotated, a mask whenever it is transformed; fast is nearest, good and best
+// bilinear.
+pixman_filter_t ReferenceFilter(const Generated& g, bool ofMask) {
+    if (g.transform < 0 || g.ofMask != ofMask) return PIXMAN_FILTER_NEAREST;
+    const Matrix& t = kTransforms[g.transform];
+    if (!ofMask && t.m[1] == 0 && t.m[3] == 0) return PIXMAN_FILTER_NEAREST;
+    return g.filter == PictFilterNearest || g.filter == PictFilterFast ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR;
+}
+
+// The 3D draws the board could not carry out so far, and the last reason.
+std::uint64_t Undrawn(Exa& r, std::string* why) {
+    if (r.board.Link() != nullptr) {
+        tb::KdDraws3d d{};
+        if (!r.board.Link()->Draws3d(&d)) return 0;
+        *why = d.reason;
+        return d.undrawn;
+    }
+    *why = r.board.Engine()->Undrawn3dReason();
+    return r.board.Engine()->GetStats().undrawn3d;
+}
+
+// Generated composites that the composite check accepts, drawn by the board
+// alone (the kernel module's: only there do offscreen pixmaps live in video
+// memory), each destination read back from board memory and compared with
+// pixman's composite of the same images. While the hook lets composites
+// reach the board, every one must be drawn and equal pixman's; while it
+// keeps them in software, the set-up must still take each and the outcomes
+// are printed. Four seeds of 150 composites; R7V_EXA_SEEDS runs more.
+TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
+    const char* more = std::getenv("R7V_EXA_SEEDS");
+    const int seeds = more != nullptr ? std::max(1, std::atoi(more)) : 4;
+    {
+        Exa r(xt::Kernel());
+        ASSERT_TRUE(r.up);
+        ExaDriverRec* info = r.Info();
+        std::vector<Image> sources, destinations;
+        for (const Format& f : kFormats) {
+            sources.push_back(MakeImage(r, f, kSrcW, kSrcH));
+            destinations.push_back(MakeImage(r, f, kDstW, kDstH));
+        }
+        for (auto* set : {&sources, &destinations})
+            for (const Image& i : *set)
+                ASSERT_TRUE(i.pixmap != nullptr && exaPixmapHasGpuCopy(i.pixmap)) << i.format->name;
+        Image masks[2] = {MakeImage(r, kFormats[kA8], kSrcW, kSrcH), MakeImage(r, kFormats[kArgb], kSrcW, kSrcH)};
+        int accepted = 0, failures = 0, equal = 0, undrawnCount = 0, differ = 0;
+        for (int seed = 1; seed <= seeds; ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(7200 + seed));
+            for (int n = 0; n < 150; ++n) {
+                const Generated g = Generate(rng);
+                Image& src = sources[static_cast<size_t>(g.src)];
+                Image& dst = destinations[static_cast<size_t>(g.dst)];
+                Image* mask = g.mask < 0 ? nullptr : &masks[g.mask == kA8 ? 0 : 1];
+                src.Fill(r, rng);
+                dst.Fill(r, rng);
+                if (mask != nullptr) mask->Fill(r, rng);
+                PictTransform t{};
+                if (g.transform >= 0) t = Fixed(kTransforms[g.transform]);
+                PictureRec sp{}, mp{}, dp{};
+                sp.pDrawable = &src.pixmap->drawable;
+                sp.format = static_cast<PictFormatShort>(src.format->code);
+                sp.repeat = g.srcRepeat;
+                sp.repeatType = g.srcRepeat ? RepeatNormal : RepeatNone;
+                sp.filter = static_cast<unsigned>(g.filter);
+                if (g.transform >= 0 && !g.ofMask) sp.transform = &t;
+                if (mask != nullptr) {
+                    mp.pDrawable = &mask->pixmap->drawable;
+                    mp.format = static_cast<PictFormatShort>(mask->format->code);
+                    mp.repeat = g.maskRepeat;
+                    mp.repeatType = g.maskRepeat ? RepeatNormal : RepeatNone;
+                    mp.filter = static_cast<unsigned>(g.filter);
+                    if (g.transform >= 0 && g.ofMask) mp.transform = &t;
+                }
+                dp.pDrawable = &dst.pixmap->drawable;
+                dp.format = static_cast<PictFormatShort>(dst.format->code);
+                PicturePtr maskPicture = mask != nullptr ? &mp : nullptr;
+                // The composite check's own rules; while the hook refuses every
+                // composite, what the board makes of them is still checked.
+                const bool gate = info->CheckComposite(g.op, &sp, maskPicture, &dp);
+                if (!SorvaneExaCheckComposite(g.op, &sp, maskPicture, &dp)) continue;
+                ++accepted;
+                ASSERT_TRUE(info->PrepareComposite(g.op, &sp, maskPicture, &dp, src.pixmap,
+                                                   mask != nullptr ? mask->pixmap : nullptr, dst.pixmap))
+                    << g.What();
+                std::string why;
+                const std::uint64_t undrawn = Undrawn(r, &why);
+                info->Composite(dst.pixmap, g.sx, g.sy, g.mx, g.my, g.dx, g.dy, g.w, g.h);
+                info->DoneComposite(dst.pixmap);
+                info->WaitMarker(r.Screen(), 0);
+                const bool refused = Undrawn(r, &why) != undrawn;
+                // While the hook keeps composites in software, what the board
+                // makes of them is counted, not failed: it refuses most (its
+                // clipping, target formats and sampling) and draws some wrong,
+                // among them masked ones.
+                const bool known = !gate;
+                if (refused && gate && ++failures <= 20)
+                    ADD_FAILURE() << "seed " << seed << ", " << g.What() << ": the board did not draw it: " << why;
+
+                pixman_image_t* ps = src.Pixman();
+                pixman_image_t* pm = mask != nullptr ? mask->Pixman() : nullptr;
+                pixman_image_t* pd = dst.Pixman();
+                pixman_image_set_repeat(ps, g.srcRepeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
+                if (sp.transform != nullptr) {
+                    pixman_image_set_transform(ps, &t);
+                    pixman_image_set_filter(ps, ReferenceFilter(g, false), nullptr, 0);
+                }
+                if (pm != nullptr) {
+                    pixman_image_set_repeat(pm, g.maskRepeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
+                    if (mp.transform != nullptr) {
+                        pixman_image_set_transform(pm, &t);
+                        pixman_image_set_filter(pm, ReferenceFilter(g, true), nullptr, 0);
+                    }
+                }
+                pixman_image_composite32(static_cast<pixman_op_t>(g.op), ps, pm, pd, g.sx, g.sy, g.mx, g.my, g.dx, g.dy,
+                                         g.w, g.h);
+                for (pixman_image_t* i : {ps, pm, pd})
+                    if (i != nullptr) pixman_image_unref(i);
+                // As above: one unit, and one more for each rounding pixman adds.
+                const bool bilinear = ReferenceFilter(g, g.ofMask) == PIXMAN_FILTER_BILINEAR;
+                const int slack = 1 + (mask != nullptr ? 1 : 0) + (bilinear ? 1 : 0);
+                bool bad = false;
+                for (int y = 0; y < kDstH && !bad; ++y)
+                    for (int x = 0; x < kDstW && !bad; ++x) {
+                        const CARD32 got = dst.Board(r, x, y) & Used(*dst.format),
+                                     want = dst.Reference(x, y) & Used(*dst.format);
+                        for (const auto& [width, shift] : Channels(*dst.format)) {
+                            const int a = static_cast<int>(got >> shift) & ((1 << width) - 1);
+                            const int b = static_cast<int>(want >> shift) & ((1 << width) - 1);
+                            if (std::abs(a - b) > slack) bad = true;
+                        }
+                        if (bad && !refused && !known && ++failures <= 20)
+                            ADD_FAILURE() << "seed " << seed << ", " << g.What() << ": at (" << x << ", " << y
+                                          << ") board 0x" << std::hex << got << ", pixman 0x" << want;
+                    }
+                if (refused)
+                    ++undrawnCount;
+                else if (!bad)
+                    ++equal;
+                else
+                    ++differ;
+            }
+        }
+        EXPECT_EQ(failures, 0) << "of " << accepted << " composites the composite check accepted";
+        std::printf(
+            "%d composites the composite check accepts: %d equal pixman, %d refused by the board, %d drawn but "
+            "differing\n",
+            accepted, equal, undrawnCount, differ);
+        for (auto* set : {&sources, &destinations})
+            for (const Image& i : *set) r.Screen()->DestroyPixmap(i.pixmap);
+        for (const Image& i : masks) r.Screen()->DestroyPixmap(i.pixmap);
     }
 }
 

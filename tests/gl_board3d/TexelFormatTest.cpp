@@ -1,0 +1,116 @@
+// The texel formats of Render's pictures as the pixel pass's texture units
+// read them: 32-bit A8R8G8B8 words (format 102), 16-bit R5G6B5 (78) and
+// one-byte alpha (51), each field widened by repeating its top bits, and the
+// border colour in each format's border form and register order.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testbed/board/Sim3dTexture.h"
+
+namespace texelformat {
+namespace {
+
+constexpr std::uint32_t kBase = 0x40000, kImage = kBase + 0x100;
+constexpr std::uint32_t kKind2d = 3u << 8;
+
+struct Rig {
+    std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x200, 0);
+    tb::Sim3dTextureUnits units;
+    std::uint8_t* At(std::uint32_t a, std::uint32_t n) {
+        return a >= kBase && a - kBase + n <= memory.size() ? &memory[a - kBase] : nullptr;
+    }
+    // Unit 0 with a 2 x 1 image of `format`, nearest, wrap modes `wrap`.
+    void Load(std::uint32_t format, std::uint32_t wrap) {
+        units.Observe(0xF0, 0);
+        units.Observe(0x70, kKind2d);
+        units.Observe(0x78, kImage);
+        units.Observe(0x79, format << 25 | 2);
+        units.Observe(0x7A, 0x00010001);
+        units.Observe(0x7C, wrap << 22 | wrap << 25);
+        units.Observe(0x7D, 0x1FFu << 19);
+        units.Observe(0x87, 0);
+    }
+    bool Bind(tb::Sim3dTextureUnits::Bound* b, std::string* why) {
+        return units.Bind(
+            0, 0, [this](std::uint32_t a, std::uint32_t n) { return At(a, n); }, b, why);
+    }
+};
+
+// A 5- or 6-bit field widened to a byte: its top bits repeated below it.
+int Widen(int v, int bits) { return bits == 5 ? (v << 3 | v >> 2) : (v << 2 | v >> 4); }
+
+TEST(TexelFormat, EachFormatsFieldsLandInTheirChannels) {
+    struct Case {
+        const char* name;
+        std::uint32_t format, bytes;
+        std::uint32_t texel;   // little-endian in memory
+        int red, green, blue;  // -1: not checked
+        int alpha;
+    };
+    // The packings: format 102 alpha in bits 24-31, red 16-23, green 8-15,
+    // blue 0-7; 78 red in bits 11-15, green 5-10, blue 0-4 and opaque; 51
+    // alpha in its one byte.
+    const Case cases[] = {
+        {"A8R8G8B8", 102, 4, 0x80402010u, 0x40, 0x20, 0x10, 0x80},
+        {"R5G6B5", 78, 2, 0x1Fu << 11 | 0x21u << 5 | 0x03u, Widen(0x1F, 5), Widen(0x21, 6), Widen(0x03, 5), 255},
+        {"R5G6B5, low red", 78, 2, 0x05u << 11 | 0x3Fu, Widen(0x05, 5), Widen(0x01, 6), Widen(0x1F, 5), 255},
+        {"A8", 51, 1, 0xA7u, -1, -1, -1, 0xA7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        std::memcpy(r.At(kImage, c.bytes), &c.texel, c.bytes);
+        r.Load(c.format, 1);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(r.Bind(&b, &why)) << why;
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 0.25f, 0.5f, 0, 0, 0, 0, out));
+        const int want[4] = {c.red, c.green, c.blue, c.alpha};
+        for (int k = 0; k < 4; ++k)
+            if (want[k] >= 0) EXPECT_NEAR(out[k], want[k] / 255.0f, 1e-6) << "channel " << k;
+    }
+}
+
+// The border's words as the driver's conversion leaves them: a byte b of
+// the colour (blue, green, red, alpha in memory order) as
+// integer(b x 2^20 / (255 x m)) x 64; formats 102 and 78 take red from
+// byte 0 and blue from byte 2, so their red register holds the colour's
+// blue.
+std::uint32_t F(int b, int m) { return std::uint32_t(std::int64_t(b) * 1048576 / (255 * m)) * 64; }
+
+TEST(TexelFormat, TheBorderIsReadInEachFormatsRegisterOrder) {
+    struct Case {
+        const char* name;
+        std::uint32_t format;
+        std::uint32_t r80, r81, r7e, r7f;  // red, green, blue and alpha registers
+        int red, green, blue, alpha;
+    };
+    // The colour red 51, green 0, blue 255, alpha 102.
+    const Case cases[] = {
+        {"102", 102, F(255, 1028), F(0, 1028), F(51, 1028), F(102, 1028), 51, 0, 255, 102},
+        {"100", 100, F(51, 1028), F(0, 1028), F(255, 1028), F(102, 1028), 51, 0, 255, 102},
+        {"78", 78, F(255, 1058), F(0, 1040), F(51, 1058), F(102, 1025), 51, 0, 255, 102},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.Load(c.format, 7);
+        r.units.Observe(0x80, c.r80 & 0xFFFF), r.units.Observe(0x81, c.r81 & 0xFFFF);
+        r.units.Observe(0x7E, c.r7e & 0xFFFF), r.units.Observe(0x7F, c.r7f & 0xFFFF);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(r.Bind(&b, &why)) << why;
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 1.75f, 0.5f, 0, 0, 0, 0, out));
+        const int want[4] = {c.red, c.green, c.blue, c.alpha};
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(out[k], want[k] / 255.0f, 1e-6) << "channel " << k;
+    }
+}
+
+}  // namespace
+}  // namespace texelformat
