@@ -151,9 +151,6 @@ public:
     // bits are refused with the rest.
     static constexpr std::uint32_t kCullBits = 3u << 24;
     static constexpr std::uint32_t kDepthBias = 4u << 24;
-    // Register 0xEE, the line pattern word, as the driver sends it for
-    // lines drawn without a stipple.
-    static constexpr std::uint32_t kUnstippled = 0xFFFF0000u;
     static_assert(sizeof kPlainRegs == sizeof kPlainValues / sizeof kPlainValues[0]);
 
     // Carries out the draw's primitives; false with the reason, before
@@ -268,22 +265,26 @@ public:
         const float size = float(st.Reg(0xF4) & 0xFFFF) + float((st.Reg(0xEC) >> 4) & 15) / 16.0f;
         // Lines: the size is their width (0 for lines of width 1, which
         // the set-up draws as such); register 0xEE their stipple, the
-        // pattern in bits 16-31 and the repeat factor in bits 0-15 (a
-        // pattern of all ones draws every fragment).
+        // pattern in bits 16-31 and the repeat factor in bits 0-7 (0 for
+        // 256). A pattern of all ones draws every fragment: the word of
+        // unstippled lines, 0xFFFF0000, is one.
         const float lineWidth = size > 1 ? size : 1.0f;
         Sim3dRaster::Stipple stipple;
         // A strip's segments run the stipple's counter on; each line of a
         // list starts it anew.
         const bool strip = (st.Reg(0x22) & 15) == 2;
-        // The pattern word holds no repeat factor the board could read a
-        // stipple by: only the word of unstippled lines is drawn.
-        if (lines && st.Written(0xEE) && st.Reg(0xEE) != kUnstippled) {
-            std::snprintf(b, sizeof b,
-                          "line stipple word 0x%08X in register 0xEE: stippled lines are not modelled (the word of "
-                          "unstippled lines is 0xFFFF0000)",
-                          st.Reg(0xEE));
-            *why = b;
-            return false;
+        if (lines && st.Written(0xEE)) {
+            const std::uint32_t word = st.Reg(0xEE);
+            if ((word & 0xFF00u) != 0) {
+                std::snprintf(b, sizeof b,
+                              "line stipple word 0x%08X in register 0xEE: bits 8-15 set beside the repeat factor",
+                              word);
+                *why = b;
+                return false;
+            }
+            stipple.pattern = std::uint16_t(word >> 16);
+            stipple.factor = (word & 0xFFu) != 0 ? (word & 0xFFu) : 256u;
+            stipple.on = stipple.pattern != 0xFFFFu;
         }
         // Set-up codes 97 (a polygon mode of points) and 100 to 103 (of
         // lines) on triangles: which face takes which mode is in no register
