@@ -309,10 +309,12 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
          "colour target format 5"},
         {"a line stipple word with bits 8-15 set", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xEE, 0x0F0F0103); },
          "bits 8-15 set", true},
-        {"a polygon mode of lines", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 100u << 25); },
-         "polygons drawn as lines"},
-        {"a polygon mode of points", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 97u << 25); },
-         "polygons drawn as points"},
+        {"quads drawn as lines (their inner edges)",
+         [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 100u << 25), t.st_.Apply(0x22, 0x2106); },
+         "polygons drawn as lines of this class"},
+        {"polygons drawn as points",
+         [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 97u << 25), t.st_.Apply(0x22, 0x2105); },
+         "polygons drawn as points of this class"},
         {"a unit that stops after some fragments",
          [](PixelPass&, auto&, tb::Sim3dPixelUnit& u) {
              u = [k = 0](tb::Sim3dPixelRun& run) mutable {
