@@ -887,9 +887,12 @@ struct VertexFetchRecord {
 };
 
 // The line-pattern state of a context: its change word (bit 0 the pattern,
-// bit 1 the enable changed), the enable (extended state 9) and the pattern
-// word, whose low half is extended state 22's pattern and whose high half
-// starts all ones.
+// bit 1 the enable changed), the enable (extended state 9), extended state
+// 22's pattern (its high half) and repeat factor (its low byte, 0 for 256).
+// The pattern word sent for a stippled line holds both, laid out as
+// extended state 22 gives them: the line's stipple is drawn from the
+// pattern and the factor together, so a word without the factor would
+// stipple every line as if its factor were 1.
 // Change bits of PixelSetupRecord (its version word), by bit number.
 namespace PixelSetupFlags {
 enum : MUINT32 {
@@ -908,7 +911,7 @@ struct PixelSetupRecord {
     MUINT32 uiByte;  // extended state 22's low byte
 
     void Init(RsContextHolder* poHolder);
-    MUINT32 PatternWord() const { return MUINT32{usField} | MUINT32{usFieldHigh} << 16; }
+    MUINT32 PatternWord() const { return MUINT32{usField} << 16 | (uiByte & 0xFFu); }
 };
 static_assert(sizeof(PixelSetupRecord) == 24);
 

@@ -151,9 +151,6 @@ public:
     // bits are refused with the rest.
     static constexpr std::uint32_t kCullBits = 3u << 24;
     static constexpr std::uint32_t kDepthBias = 4u << 24;
-    // Register 0xEE, the line pattern word, as the driver sends it for
-    // lines drawn without a stipple.
-    static constexpr std::uint32_t kUnstippled = 0xFFFF0000u;
     static_assert(sizeof kPlainRegs == sizeof kPlainValues / sizeof kPlainValues[0]);
 
     // Carries out the draw's primitives; false with the reason, before
@@ -268,35 +265,75 @@ public:
         const float size = float(st.Reg(0xF4) & 0xFFFF) + float((st.Reg(0xEC) >> 4) & 15) / 16.0f;
         // Lines: the size is their width (0 for lines of width 1, which
         // the set-up draws as such); register 0xEE their stipple, the
-        // pattern in bits 16-31 and the repeat factor in bits 0-15 (a
-        // pattern of all ones draws every fragment).
+        // pattern in bits 16-31 and the repeat factor in bits 0-7 (0 for
+        // 256). A pattern of all ones draws every fragment: the word of
+        // unstippled lines, 0xFFFF0000, is one.
         const float lineWidth = size > 1 ? size : 1.0f;
         Sim3dRaster::Stipple stipple;
+        Sim3dRaster::Mode frontMode = Sim3dRaster::Mode::Fill, backMode = Sim3dRaster::Mode::Fill;
+        float polygonLineWidth = 1.0f;
         // A strip's segments run the stipple's counter on; each line of a
         // list starts it anew.
         const bool strip = (st.Reg(0x22) & 15) == 2;
-        // The pattern word holds no repeat factor the board could read a
-        // stipple by: only the word of unstippled lines is drawn.
-        if (lines && st.Written(0xEE) && st.Reg(0xEE) != kUnstippled) {
-            std::snprintf(b, sizeof b,
-                          "line stipple word 0x%08X in register 0xEE: stippled lines are not modelled (the word of "
-                          "unstippled lines is 0xFFFF0000)",
-                          st.Reg(0xEE));
-            *why = b;
-            return false;
+        if (lines && st.Written(0xEE)) {
+            const std::uint32_t word = st.Reg(0xEE);
+            if ((word & 0xFF00u) != 0) {
+                std::snprintf(b, sizeof b,
+                              "line stipple word 0x%08X in register 0xEE: bits 8-15 set beside the repeat factor",
+                              word);
+                *why = b;
+                return false;
+            }
+            stipple.pattern = std::uint16_t(word >> 16);
+            stipple.factor = (word & 0xFFu) != 0 ? (word & 0xFFu) : 256u;
+            stipple.on = stipple.pattern != 0xFFFFu;
         }
         // Set-up codes 97 (a polygon mode of points) and 100 to 103 (of
-        // lines) on triangles: which face takes which mode is in no register
-        // the pass reads, so such polygons are refused rather than filled.
+        // lines; 102 and 103 wide, their width the active size block's) on
+        // triangles: both faces take that mode, unless a back face has a
+        // mode of its own. Then the set-up's constant block's word 7 holds
+        // each face's code, the front's in bits 0-2 and the back's in bits
+        // 3-5 (0 filled, 1 and 2 lines of width 1, 3 and 4 wide lines, 5
+        // points; a clip-enable word there has these bits clear), and the
+        // width of wide lines as a float in bits 16-31. Polygons of more
+        // than three vertices drawn as lines, whose inner edges the pass
+        // cannot tell from their own, are refused, and so are polygons other
+        // than quads drawn as points.
         const std::uint32_t setupCode = st.Reg(0xF0) >> 25;
+        const std::uint32_t assemblyClass = st.Reg(0x22) & 15;
         bool triangles = false;
         for (const Sim3dAssembly::Primitive& p : primitives) triangles |= p.kind == Sim3dAssembly::Kind::Triangle;
         if (triangles && (setupCode == 97 || (setupCode >= 100 && setupCode <= 103))) {
-            std::snprintf(b, sizeof b,
-                          "set-up code %u (register 0xF0) on triangles: polygons drawn as %s are not modelled",
-                          setupCode, setupCode == 97 ? "points" : "lines");
-            *why = b;
-            return false;
+            std::uint32_t faceWord = 0;
+            if (blk != nullptr) std::memcpy(&faceWord, blk + 28, 4);
+            const bool pointMode = setupCode == 97;
+            frontMode = backMode = pointMode ? Sim3dRaster::Mode::Point : Sim3dRaster::Mode::Line;
+            polygonLineWidth = setupCode >= 102 ? lineWidth : 1.0f;
+            bool known = true;
+            if ((faceWord & 0x3Fu) != 0) {
+                const auto mode = [&](std::uint32_t code, Sim3dRaster::Mode* m) {
+                    *m = code == 0   ? Sim3dRaster::Mode::Fill
+                         : code == 5 ? Sim3dRaster::Mode::Point
+                                     : Sim3dRaster::Mode::Line;
+                    if (code == 3 || code == 4) polygonLineWidth = std::max(1.0f, FloatOf(faceWord & 0xFFFF0000u));
+                    known &= code <= 5;
+                };
+                mode(faceWord & 7, &frontMode);
+                mode((faceWord >> 3) & 7, &backMode);
+            }
+            const bool anyPoints = frontMode == Sim3dRaster::Mode::Point || backMode == Sim3dRaster::Mode::Point;
+            const bool anyLines = frontMode == Sim3dRaster::Mode::Line || backMode == Sim3dRaster::Mode::Line;
+            const bool classDrawn = (assemblyClass == 3 || assemblyClass == 4) ||
+                                    (assemblyClass == 6 && !anyLines && frontMode == backMode);
+            if (!known || !classDrawn) {
+                std::snprintf(b, sizeof b,
+                              "set-up code %u (register 0xF0) on triangles of assembly class %u, constant block word "
+                              "7 0x%08X: polygons drawn as %s %s are not modelled",
+                              setupCode, assemblyClass, faceWord, anyPoints ? "points" : "lines",
+                              !known ? "with a face code above 5" : "of this class");
+                *why = b;
+                return false;
+            }
         }
         for (std::size_t i = 0; i < sizeof kPlainRegs; ++i) {
             const std::uint8_t r = kPlainRegs[i];
@@ -483,13 +520,19 @@ public:
         };
         // Lines are GL's non-antialiased lines of width 1: the active size
         // block's size (0xF4 bits 0-15) is 0 for them.
+        std::uint32_t triangleIndex = 0;
         for (const Sim3dAssembly::Primitive& p : primitives) {
             Sim3dRaster::Vertex v[3];
             for (std::uint32_t i = 0; i < p.count; ++i) v[i] = vertex[p.v[i] - first];
-            // A flat input takes the provoking vertex's value.
+            // A flat input takes the provoking vertex's value. Polygons
+            // drawn as points come with every input flat, as points do: each
+            // point takes its own vertex's, unless flat shading is on.
+            const bool ownInputs = frontMode == Sim3dRaster::Mode::Point && backMode == frontMode &&
+                                   p.kind == Sim3dAssembly::Kind::Triangle;
             for (std::uint32_t i = 0; i < p.count; ++i)
                 for (std::size_t k = 0; k < inputs.size(); ++k)
-                    if (inputs[k].flat || flatShaded) std::memcpy(v[i].in[k], vertex[p.provoking - first].in[k], 16);
+                    if ((inputs[k].flat && !ownInputs) || flatShaded)
+                        std::memcpy(v[i].in[k], vertex[p.provoking - first].in[k], 16);
             const std::uint32_t n = static_cast<std::uint32_t>(inputs.size());
             bool cut = false;
             Sim3dClip::Vertex c[3];
@@ -517,13 +560,38 @@ public:
                 ps.cull = (cull & 2) == 0   ? Sim3dRaster::Cull::None
                           : (cull & 1) != 0 ? Sim3dRaster::Cull::Back
                                             : Sim3dRaster::Cull::Front;
+                // The set-up's polygon mode; a wide line mode's width and a
+                // point mode's size are the active size block's.
+                ps.front = frontMode, ps.back = backMode;
+                ps.lineWidth = polygonLineWidth;
+                ps.pointSize = size;
                 if ((st.Reg(0xEF) & kDepthBias) != 0) {
-                    ps.offsetFill = true;
+                    ps.offsetFill = ps.offsetLine = ps.offsetPoint = true;
                     ps.offsetFactor = FloatOf(st.Reg(0xD1));
                     ps.offsetUnits = FloatOf(st.Reg(0xD0));
                     ps.offsetUnit = 1.0f;
                 }
-                if (!cut) {
+                // A quad is assembled as two triangles sharing its vertices
+                // 1 and 3: as points, the second gives only vertex 2.
+                const bool quadSecond =
+                    frontMode == Sim3dRaster::Mode::Point && assemblyClass == 6 && (triangleIndex++ % 2) == 1;
+                if (quadSecond) {
+                    // Facing and culling as the quad's first triangle, whose
+                    // plane and winding it shares.
+                    const double area = (double(v[1].x) - v[0].x) * (double(v[2].y) - v[0].y) -
+                                        (double(v[2].x) - v[0].x) * (double(v[1].y) - v[0].y);
+                    const bool front = (area > 0) == ps.ccwFront;
+                    const bool culled = area == 0 || (ps.cull == Sim3dRaster::Cull::Front && front) ||
+                                        (ps.cull == Sim3dRaster::Cull::Back && !front);
+                    const float top = float(kRows) - v[1].y;
+                    if (!cut && !culled && std::fabs(v[1].x - viewport[4]) <= std::fabs(viewport[0]) &&
+                        std::fabs(top - viewport[5]) <= std::fabs(viewport[1]))
+                        Sim3dRaster::Point(v[1], size, kRows, kRows, n, [&](const Sim3dRaster::Fragment& f) {
+                            Sim3dRaster::Fragment g = f;
+                            g.front = front;
+                            shade(g);
+                        });
+                } else if (!cut) {
                     Sim3dRaster::Polygon(v[0], v[1], v[2], kRows, kRows, n, ps, shade);
                 } else {
                     // The polygon the view volume leaves of the triangle;

@@ -1080,7 +1080,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     // The clears, the smooth and flat triangles and quads, the fan and
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 32);
+    EXPECT_GE(drawn, 35);
 }
 
 // A texture made after the one sampled before it was deleted may take the

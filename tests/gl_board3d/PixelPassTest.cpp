@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -185,6 +186,37 @@ TEST_F(PixelPass, APrimitiveOutsideTheViewVolumeIsClippedToIt) {
     for (std::uint32_t row = 8; row <= 12; ++row) EXPECT_EQ(Pixel(31, row)[2], row >= 9 && row <= 11 ? 255 : 0);
 }
 
+// A line's stipple as 0xEE gives it: the pattern in bits 16-31, the repeat
+// factor in bits 0-7 (0 for 256). Fragment s along the major axis is drawn
+// when bit (s / factor) mod 16 of the pattern is set (GL 2.0 3.4.2).
+TEST_F(PixelPass, ALineIsStippledByThePatternAndFactorOfItsWord) {
+    struct Case {
+        const char* name;
+        std::uint32_t word;
+        std::uint32_t columns;  // bit x: column x of the 30 drawn
+    };
+    const Case cases[] = {
+        {"unstippled", 0xFFFF0000u, 0x3FFFFFFFu},
+        {"eight bits set, factor 2", 0x00FF0002u, 0x0000FFFFu},
+        {"one bit set, factor 1: the pattern restarts at fragment 16", 0x00010001u, 0x00010001u},
+        {"one bit set, factor 256", 0x00010000u, 0x3FFFFFFFu},
+        {"bits 0 and 9 set, factor 3", 0x02010003u, 0x38000007u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        st_.Apply(0x22, 0x2101), st_.Apply(0xEE, c.word);
+        Vertex(0, 0, 10.5f, 0.5f, 1, kRed), Vertex(1, 30, 10.5f, 0.5f, 1, kRed);
+        tb::Sim3dAssembly::Primitive line;
+        line.kind = tb::Sim3dAssembly::Kind::Line, line.count = 2, line.v[0] = 0, line.v[1] = 1, line.provoking = 1;
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(Run({line}, 1, &why, &n)) << why;
+        EXPECT_EQ(n, unsigned(std::popcount(c.columns)));
+        for (std::uint32_t x = 0; x < 30; ++x) EXPECT_EQ(Pixel(x, 10)[2], (c.columns >> x & 1) ? 255 : 0) << x;
+    }
+}
+
 // The stencil test as 0xA8 gives it (bit 5 on; each face's function in the
 // depth comparison's codes and its operations on a stencil fail, a depth
 // fail and a pass, in the codes 0 keep, 1 replace, 2 invert, 3 zero, 4 and 5
@@ -275,11 +307,14 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
          "no draw rectangle"},
         {"a target format not written", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xB1, 5u << 25 | kSide); },
          "colour target format 5"},
-        {"a stippled line", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xEE, 0xFFFF0F0F); }, "stippled lines", true},
-        {"a polygon mode of lines", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 100u << 25); },
-         "polygons drawn as lines"},
-        {"a polygon mode of points", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 97u << 25); },
-         "polygons drawn as points"},
+        {"a line stipple word with bits 8-15 set", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xEE, 0x0F0F0103); },
+         "bits 8-15 set", true},
+        {"quads drawn as lines (their inner edges)",
+         [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 100u << 25), t.st_.Apply(0x22, 0x2106); },
+         "polygons drawn as lines of this class"},
+        {"polygons drawn as points",
+         [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 97u << 25), t.st_.Apply(0x22, 0x2105); },
+         "polygons drawn as points of this class"},
         {"a unit that stops after some fragments",
          [](PixelPass&, auto&, tb::Sim3dPixelUnit& u) {
              u = [k = 0](tb::Sim3dPixelRun& run) mutable {

@@ -283,23 +283,28 @@ TEST_F(InputSetupTest, LinePattern) {
     EXPECT_TRUE(g.oPart.oSyncSurfaceA.SameAs(aux[0]));
     EXPECT_TRUE(g.oPart.oSyncSurfaceB.SameAs(aux[1]));
     // Extended states 22 (pattern 0xF0F0 repeated 3 times) and 9 (enable)
-    // mark the record's change word.
+    // mark the record's change word; the word sent holds the pattern and
+    // its repeat factor, which a stippled line needs both of.
     p.uiVersion = 0;
     C().SetExtendedState(22, 0xF0F00003u);
     C().SetExtendedState(9, 1);
     EXPECT_EQ(p.uiVersion & 3, 3u);
     ASSERT_TRUE(lines.Validate(pipeline, &p, &g));
-    EXPECT_EQ(g.oPart.uiRegEE, 0xFFFFF0F0u);
+    EXPECT_EQ(g.oPart.uiRegEE, 0xF0F00003u);
     // Triangles drawn solid leave the pattern alone.
     C().SetPrimitiveType(5);
     C().SetExtendedState(22, 0x11110001u);
     ASSERT_TRUE(lines.Validate(pipeline, &p, &g));
-    EXPECT_EQ(g.oPart.uiRegEE, 0xFFFFF0F0u);
+    EXPECT_EQ(g.oPart.uiRegEE, 0xF0F00003u);
     // A separate back fill of lines draws lines.
     C().SetExtendedState(21, 2);
     ASSERT_TRUE(lines.Validate(pipeline, &p, &g));
-    EXPECT_EQ(g.oPart.uiRegEE, 0xFFFF1111u);
-    EXPECT_EQ(g.uiUseCount, 5u);
+    EXPECT_EQ(g.oPart.uiRegEE, 0x11110001u);
+    // GL's largest factor, 256, keeps the record's byte 0.
+    C().SetExtendedState(22, 0x5F3B0100u);
+    ASSERT_TRUE(lines.Validate(pipeline, &p, &g));
+    EXPECT_EQ(g.oPart.uiRegEE, 0x5F3B0000u);
+    EXPECT_EQ(g.uiUseCount, 6u);
 }
 
 }  // namespace
