@@ -129,15 +129,15 @@ struct Executor {
     // The odd output registers 17 to 31 are also named by their alias codes
     // 45 to 59 (register + 28).
     static uint32_t Unaliased(uint32_t code) { return code >= 45 && code <= 59 && (code & 1) != 0 ? code - 28 : code; }
-    // The general registers: 0 to 33 (32 in a source field is a fixed code).
+    // The general registers: 0 to 33, by their own codes in every field.
     static constexpr uint32_t kRegisters = 34;
 
-    // A general field: registers 0-31 and 33 (the odd ones from 17 also by
+    // A general field: registers 0-33 (the odd ones from 17 to 31 also by
     // their aliases), the input file 64-120, the special inputs 121-126, the
     // fixed pair 127.
     bool General(uint32_t code, unsigned lane, uint32_t* out) {
         code = Unaliased(code);
-        if (code < 32 || code == 33) {
+        if (code < kRegisters) {
             *out = m.m_gen[code].v[lane];
             return true;
         }

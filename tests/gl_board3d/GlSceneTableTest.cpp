@@ -43,7 +43,8 @@ constexpr int kSide = 64;
     X(glLogicOp) X(glBlendFuncSeparate) X(glFogi) X(glFogf) X(glFogfv) X(glGenBuffers) X(glBindBuffer)             \
     X(glBufferData) X(glDeleteBuffers) X(glVertexPointer) X(glColorPointer) X(glEnableClientState)                  \
     X(glDisableClientState) X(glDrawElements) X(glDrawArrays) X(glGenLists) X(glNewList) X(glEndList) X(glCallList) \
-    X(glDeleteLists) X(glLightfv) X(glMaterialfv) X(glNormal3f)
+    X(glDeleteLists) X(glLightfv) X(glMaterialfv) X(glNormal3f)                                                     \
+    X(glLightModeli)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -900,6 +901,62 @@ void Lighting() {
     G::glDisable(GL_LIGHT0);
 }
 
+// Lighting with more than one light and the separate specular colour: two
+// directional lights whose colours add (GL 2.0 2.14.1), and the light model's
+// GL_SEPARATE_SPECULAR_COLOR, whose secondary colour the colour sum adds after
+// the primary (GL 2.0 3.9).
+template <class G>
+void LitTriangles() {
+    G::glBegin(GL_TRIANGLES);
+    G::glNormal3f(0, 0, 1), G::glVertex2f(-0.9f, -0.9f);
+    G::glNormal3f(0.4f, 0, 0.9f), G::glVertex2f(0.9f, -0.8f);
+    G::glNormal3f(-0.3f, 0.5f, 0.8f), G::glVertex2f(0, 0.1f);
+    G::glNormal3f(0, 0, 1), G::glVertex2f(-0.8f, 0.2f), G::glVertex2f(-0.2f, 0.9f);
+    G::glNormal3f(0.2f, 0.2f, 0.95f), G::glVertex2f(0.8f, 0.3f);
+    G::glEnd();
+}
+template <class G>
+void LightingTwoLights() {
+    Black<G>();
+    const GLfloat ambient[4] = {0.1f, 0.1f, 0.2f, 1}, diffuse0[4] = {0.5f, 0.3f, 0.2f, 1},
+                  diffuse1[4] = {0.1f, 0.3f, 0.4f, 1}, direction0[4] = {0.3f, 0.4f, 1, 0},
+                  direction1[4] = {-0.6f, 0.1f, 0.8f, 0}, material[4] = {0.9f, 0.8f, 0.7f, 1}, shininess[1] = {20};
+    G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, direction0);
+    G::glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse1);
+    G::glLightfv(GL_LIGHT1, GL_POSITION, direction1);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, shininess);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHT1);
+    G::glEnable(GL_LIGHTING);
+    LitTriangles<G>();
+    G::glDisable(GL_LIGHTING);
+    G::glDisable(GL_LIGHT1);
+    G::glDisable(GL_LIGHT0);
+}
+template <class G>
+void LightingSeparateSpecular() {
+    Black<G>();
+    // Light 0's ambient is set too: the board's context keeps it from the
+    // scenes before.
+    const GLfloat ambient[4] = {0.05f, 0.1f, 0.1f, 1}, diffuse[4] = {0.8f, 0.6f, 0.4f, 1},
+                  direction[4] = {0.3f, 0.4f, 1, 0}, material[4] = {0.9f, 0.9f, 0.9f, 1}, shininess[1] = {20};
+    G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, shininess);
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    LitTriangles<G>();
+    G::glDisable(GL_LIGHTING);
+    G::glDisable(GL_LIGHT0);
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -981,6 +1038,11 @@ const SceneCase kScenes[] = {
     {"display list", R7V_SCENE(DisplayList), 0, 0, 0, "a list replays its calls; coverage exact"},
     {"lighting, one directional light", R7V_SCENE(Lighting), 0, 0, 0,
      "lit colours per vertex, interpolated as the smooth triangle; coverage exact"},
+    // More lights and the separate specular colour.
+    {"lighting, two directional lights", R7V_SCENE(LightingTwoLights), 0, 0, 0,
+     "the two lights' terms add per vertex, interpolated as the smooth triangle; coverage exact"},
+    {"lighting, separate specular colour", R7V_SCENE(LightingSeparateSpecular), 0, 0, 0,
+     "the primary colour as the single-colour scene; the black material specular makes the secondary 0"},
 };
 #undef R7V_SCENE
 
@@ -1077,10 +1139,9 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         EXPECT_LE(over[1], s.over2) << first;
         EXPECT_LE(over[2], s.over8) << first;
     }
-    // The clears, the smooth and flat triangles and quads, the fan and
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 35);
+    EXPECT_GE(drawn, 37);
 }
 
 // A texture made after the one sampled before it was deleted may take the

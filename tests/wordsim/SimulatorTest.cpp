@@ -382,15 +382,16 @@ TEST_F(Programs, SubProgramsPassValuesByLink) {
 }
 
 // The odd output registers 17 to 31 are named by their alias codes 45 to 59
-// too (register + 28), as destinations and as sources, and register 33 (the
-// last of the 34) by its own code; an even code or one past 59 in the alias
-// range names no register.
+// too (register + 28), as destinations and as sources, and registers 32 and
+// 33 (the last two of the 34, which the code generator allocates as
+// temporaries) by their own codes, as sources too; an even code or one past
+// 59 in the alias range names no register.
 TEST_F(Programs, AliasCodesAndRegister33NameRegisters) {
     user = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 5.0f, -2.0f}};
     const struct {
         uint64_t code;
         int reg;  // -1: refused
-    } rows[] = {{45, 17}, {47, 19}, {59, 31}, {33, 33}, {46, -1}, {61, -1}};
+    } rows[] = {{45, 17}, {47, 19}, {59, 31}, {32, 32}, {33, 33}, {46, -1}, {61, -1}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.code);
         for (HwProgram* p : programs) HwProgram::Destroy(p);
