@@ -900,6 +900,12 @@ void Lighting() {
     G::glDisable(GL_LIGHT0);
 }
 
+// ---- A texture environment over a translucent colour.
+template <class G>
+void TextureAdd() {
+    TextureEnv<G, GL_ADD>();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -981,6 +987,9 @@ const SceneCase kScenes[] = {
     {"display list", R7V_SCENE(DisplayList), 0, 0, 0, "a list replays its calls; coverage exact"},
     {"lighting, one directional light", R7V_SCENE(Lighting), 0, 0, 0,
      "lit colours per vertex, interpolated as the smooth triangle; coverage exact"},
+    // A texture environment over a translucent colour.
+    {"texture add", R7V_SCENE(TextureAdd), 0, 0, 0,
+     "texel plus colour, clamped, and texel times alpha: exact sums and products"},
 };
 #undef R7V_SCENE
 
