@@ -957,6 +957,12 @@ void LightingSeparateSpecular() {
     G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
 }
 
+// ---- A texture environment over a translucent colour.
+template <class G>
+void TextureAdd() {
+    TextureEnv<G, GL_ADD>();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1043,6 +1049,9 @@ const SceneCase kScenes[] = {
      "the two lights' terms add per vertex, interpolated as the smooth triangle; coverage exact"},
     {"lighting, separate specular colour", R7V_SCENE(LightingSeparateSpecular), 0, 0, 0,
      "the primary colour as the single-colour scene; the black material specular makes the secondary 0"},
+    // A texture environment over a translucent colour.
+    {"texture add", R7V_SCENE(TextureAdd), 0, 0, 0,
+     "texel plus colour, clamped, and texel times alpha: exact sums and products"},
 };
 #undef R7V_SCENE
 
@@ -1141,7 +1150,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 37);
+    EXPECT_GE(drawn, 38);
 }
 
 // A texture made after the one sampled before it was deleted may take the
