@@ -301,6 +301,34 @@ private:
     }
 };
 
+// The texel formats the units read, each decoded into red, green, blue
+// and alpha bytes as the unit hands them to the pixel program (which then
+// picks the channels the texture's GL format has):
+//   - 100: red, green, blue, alpha bytes in memory order (a GL_RGBA image
+//     lands byte for byte); 120: blue, green, red, alpha (the colour
+//     targets' order).
+//   - 81: 16 bits, luminance in the low byte and alpha in the high byte;
+//     the luminance fills red, green and blue.
+//   - 48: 8 bits of luminance, which fills red, green and blue; alpha is
+//     full.
+struct TexelFormat {
+    std::uint32_t format;
+    std::uint32_t bytes;
+    void (*decode)(const std::uint8_t* texel, std::uint8_t rgba[4]);
+};
+inline constexpr TexelFormat kTexelFormats[] = {
+    {100, 4, [](const std::uint8_t* p, std::uint8_t* o) { o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = p[3]; }},
+    {120, 4, [](const std::uint8_t* p, std::uint8_t* o) { o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = p[3]; }},
+    {81, 2, [](const std::uint8_t* p, std::uint8_t* o) { o[0] = o[1] = o[2] = p[0], o[3] = p[1]; }},
+    {48, 1, [](const std::uint8_t* p, std::uint8_t* o) { o[0] = o[1] = o[2] = p[0], o[3] = 255; }},
+};
+static_assert(sizeof(kTexelFormats) / sizeof(kTexelFormats[0]) == 4);
+inline const TexelFormat* FindTexelFormat(std::uint32_t format) {
+    for (const TexelFormat& f : kTexelFormats)
+        if (f.format == format) return &f;
+    return nullptr;
+}
+
 // The texture units of the pixel pass as their registers give them. Unit u's
 // control word is register 0x70 + u; registers 0x78 to 0x87 load the unit
 // register 0xF0 selects: its bits 13-14, or, with its bit 31 set (no unit
@@ -422,10 +450,8 @@ public:
         }
         const std::uint32_t w1 = t.Reg(0x79), w2 = t.Reg(0x7A);
         const Sim2dEngine::Surface s = Sim2dEngine::Surface::From(t.Reg(0x78), w1, w2);
-        // 32-bit texels of byte channels: format 100 red, green, blue and
-        // alpha in memory order (a GL_RGBA image lands byte for byte), 120
-        // blue, green, red and alpha (the colour targets' order).
-        if (s.format != 100 && s.format != 120) {
+        const TexelFormat* tf = FindTexelFormat(s.format);
+        if (tf == nullptr) {
             std::snprintf(b, sizeof b,
                           "texture unit %u: texel format %u, which the board does not read (the image at 0x%08X, "
                           "0x79 0x%08X, 0x7A 0x%08X)",
@@ -442,7 +468,8 @@ public:
         for (std::uint32_t y = 0; y < height; ++y)
             for (std::uint32_t x = 0; x < width; ++x) {
                 const std::uint64_t a = Sim2dEngine::PixelAddress(s, x, y, memConfig);
-                const std::uint8_t* p = a == ~0ull || (a + 4) >> 32 ? nullptr : memory(std::uint32_t(a), 4);
+                const std::uint8_t* p =
+                    a == ~0ull || (a + tf->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), tf->bytes);
                 if (p == nullptr) {
                     std::snprintf(b, sizeof b,
                                   "texture unit %u: texel (%u, %u) of the image at 0x%08X lies outside "
@@ -451,7 +478,7 @@ public:
                     *why = b;
                     return false;
                 }
-                std::memcpy(&bound.texels[(std::size_t(y) * width + x) * 4], p, 4);
+                tf->decode(p, &bound.texels[(std::size_t(y) * width + x) * 4]);
             }
         if (sm.s == Sim3dTexture::Wrap::ClampToBorder || sm.t == Sim3dTexture::Wrap::ClampToBorder ||
             sm.s == Sim3dTexture::Wrap::Clamp || sm.t == Sim3dTexture::Wrap::Clamp) {
@@ -468,7 +495,7 @@ public:
         }
         Sim3dTexture::Image& im = bound.texture.levels[0];
         im.width = width, im.height = height, im.pitch = width * 4;
-        im.order = s.format == 100 ? Sim3dTexture::Order::Rgba : Sim3dTexture::Order::Bgra;
+        im.order = Sim3dTexture::Order::Rgba;
         bound.texture.sampler = sm;
         bound.texture.minFilter = mag == 2 ? Sim3dTexture::MinFilter::Linear : Sim3dTexture::MinFilter::Nearest;
         *out = std::move(bound);

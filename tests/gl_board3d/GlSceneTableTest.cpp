@@ -900,6 +900,43 @@ void Lighting() {
     G::glDisable(GL_LIGHT0);
 }
 
+// Texel formats beyond four bytes a texel: one quad per texture, each
+// texture one GL format, modulated by a colour whose channels all differ.
+template <class G>
+void TextureFormats(const GLenum* formats, int count) {
+    Black<G>();
+    static const GLubyte bytes[32] = {0,   40,  80,  120, 160, 200, 240, 255, 30,  60,  90,  120, 150, 180, 210, 250,
+                                      255, 200, 150, 100, 50,  0,   25,  75,  125, 175, 225, 5,   15,  35,  55,  95};
+    G::glColor4f(0.9f, 0.5f, 0.7f, 0.8f);
+    for (int k = 0; k < count; ++k) {
+        const GLenum client = formats[k] == GL_INTENSITY ? GL_LUMINANCE : formats[k];
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(formats[k]), 4, 4, 0, client, GL_UNSIGNED_BYTE, bytes);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        G::glEnable(GL_TEXTURE_2D);
+        const float y0 = -0.9f + 1.8f / float(count) * float(k);
+        TexturedRect<G>(-0.9f, y0, 0.9f, y0 + 1.8f / float(count) - 0.1f, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
+    G::glColor4f(1, 1, 1, 1);
+}
+template <class G>
+void TextureLuminanceFormats() {
+    const GLenum formats[2] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA};
+    TextureFormats<G>(formats, 2);
+}
+template <class G>
+void TextureIntensity() {
+    const GLenum formats[1] = {GL_INTENSITY};
+    TextureFormats<G>(formats, 1);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -981,6 +1018,11 @@ const SceneCase kScenes[] = {
     {"display list", R7V_SCENE(DisplayList), 0, 0, 0, "a list replays its calls; coverage exact"},
     {"lighting, one directional light", R7V_SCENE(Lighting), 0, 0, 0,
      "lit colours per vertex, interpolated as the smooth triangle; coverage exact"},
+    // Texel formats of one and two bytes a texel.
+    {"luminance and luminance-alpha textures", R7V_SCENE(TextureLuminanceFormats), 0, 0, 0,
+     "byte channels expand to the texture's channels exactly; modulation rounds alike"},
+    {"intensity texture", R7V_SCENE(TextureIntensity), 0, 0, 0,
+     "a byte expands to all four channels exactly; modulation rounds alike"},
 };
 #undef R7V_SCENE
 
