@@ -937,6 +937,20 @@ void TextureIntensity() {
     TextureFormats<G>(formats, 1);
 }
 
+// Clamp to the border: the texture's border colour outside [0, 1].
+template <class G>
+void TextureBorder() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, GL_REPLACE);
+    const GLfloat border[4] = {0.2f, 0.6f, 1.0f, 0.4f};
+    if constexpr (std::is_same_v<G, Mesa>)
+        ::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    else
+        GLEntry::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, -0.5f, -0.5f, 1.5f, 1.5f);
+    EndTexture<G>(name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1023,6 +1037,8 @@ const SceneCase kScenes[] = {
      "byte channels expand to the texture's channels exactly; modulation rounds alike"},
     {"intensity texture", R7V_SCENE(TextureIntensity), 0, 0, 0,
      "a byte expands to all four channels exactly; modulation rounds alike"},
+    {"texture clamped to its border colour", R7V_SCENE(TextureBorder), 0, 0, 0,
+     "nearest texels and the border's bytes are exact"},
 };
 #undef R7V_SCENE
 
