@@ -7,6 +7,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/Resources/RsFormats.h"
 #include "shader/pipeline/PipelineConstantAreas.h"
 #include "shader/pipeline/PipelineShaderState.h"
 #include "shader/program/ShaderStore.h"
@@ -26,9 +27,15 @@ struct StageProgramBinding::BoundSampler {
     public:
         RsDrawResource* poTexture = nullptr;
         MUINT32 GetFormatCode() override { return poTexture->GetFormatCode(); }
+        // The register format the unit reads the surface as: bits 25-31 of
+        // its location word (the resource's format code is a FormatID,
+        // which numbers formats differently).
         MUINT32 GetRegisterFormat() override {
+            MUINT32 w1 = 0, w2 = 0;
+            SurfaceAddress a{};
+            if (poTexture->GetLocationWords(2, &a, &w1, &w2)) return w1 >> 25;
             const MUINT32 f = poTexture->GetFormatCode();
-            return f != 0xFFFFFFFFu ? f : 0;
+            return f != 0xFFFFFFFFu ? Zor::FormatIdToRegFormat(f) : 0;
         }
         MUINT32 HasSurface() override {
             SurfaceAddress a{};

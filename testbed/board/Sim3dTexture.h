@@ -505,8 +505,14 @@ private:
         {78, 2, {11, 5, 0, 0}, {5, 6, 5, 0}, {-1, -1, -1, -1}, {1058, 1040, 1058, 1025}, true},
         // 51: one byte, read into colour and alpha alike.
         {51, 1, {0, 0, 0, 0}, {0, 0, 0, 8}, {3, 3, 3, -1}, {1028, 1028, 1028, 1028}, false},
+        // 81: 16 bits, luminance in the low byte, which fills red, green
+        // and blue, and alpha in the high byte.
+        {81, 2, {0, 0, 0, 8}, {8, 0, 0, 8}, {-1, 0, 0, -1}, {1028, 1028, 1028, 1028}, false},
+        // 48: one byte of luminance, which fills red, green and blue;
+        // alpha is full.
+        {48, 1, {0, 0, 0, 0}, {8, 0, 0, 0}, {-1, 0, 0, -1}, {1028, 1028, 1028, 1028}, false},
     };
-    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 5);
+    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 7);
 
     // A texel widened to red, green, blue and alpha bytes, each field's top
     // bits repeated below it.

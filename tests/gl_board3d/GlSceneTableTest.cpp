@@ -963,6 +963,57 @@ void TextureAdd() {
     TextureEnv<G, GL_ADD>();
 }
 
+// Texel formats beyond four bytes a texel: one quad per texture, each
+// texture one GL format, modulated by a colour whose channels all differ.
+template <class G>
+void TextureFormats(const GLenum* formats, int count) {
+    Black<G>();
+    static const GLubyte bytes[32] = {0,   40,  80,  120, 160, 200, 240, 255, 30,  60,  90,  120, 150, 180, 210, 250,
+                                      255, 200, 150, 100, 50,  0,   25,  75,  125, 175, 225, 5,   15,  35,  55,  95};
+    G::glColor4f(0.9f, 0.5f, 0.7f, 0.8f);
+    for (int k = 0; k < count; ++k) {
+        const GLenum client = formats[k] == GL_INTENSITY ? GL_LUMINANCE : formats[k];
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(formats[k]), 4, 4, 0, client, GL_UNSIGNED_BYTE, bytes);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        G::glEnable(GL_TEXTURE_2D);
+        const float y0 = -0.9f + 1.8f / float(count) * float(k);
+        TexturedRect<G>(-0.9f, y0, 0.9f, y0 + 1.8f / float(count) - 0.1f, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
+    G::glColor4f(1, 1, 1, 1);
+}
+template <class G>
+void TextureLuminanceFormats() {
+    const GLenum formats[2] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA};
+    TextureFormats<G>(formats, 2);
+}
+template <class G>
+void TextureIntensity() {
+    const GLenum formats[1] = {GL_INTENSITY};
+    TextureFormats<G>(formats, 1);
+}
+
+// Clamp to the border: the texture's border colour outside [0, 1].
+template <class G>
+void TextureBorder() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, GL_REPLACE);
+    const GLfloat border[4] = {0.2f, 0.6f, 1.0f, 0.4f};
+    if constexpr (std::is_same_v<G, Mesa>)
+        ::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    else
+        GLEntry::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, -0.5f, -0.5f, 1.5f, 1.5f);
+    EndTexture<G>(name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1052,6 +1103,13 @@ const SceneCase kScenes[] = {
     // A texture environment over a translucent colour.
     {"texture add", R7V_SCENE(TextureAdd), 0, 0, 0,
      "texel plus colour, clamped, and texel times alpha: exact sums and products"},
+    // Texel formats of one and two bytes a texel.
+    {"luminance and luminance-alpha textures", R7V_SCENE(TextureLuminanceFormats), 0, 0, 0,
+     "byte channels expand to the texture's channels exactly; modulation rounds alike"},
+    {"intensity texture", R7V_SCENE(TextureIntensity), 0, 0, 0,
+     "a byte expands to all four channels exactly; modulation rounds alike"},
+    {"texture clamped to its border colour", R7V_SCENE(TextureBorder), 0, 0, 0,
+     "nearest texels and the border's bytes are exact"},
 };
 #undef R7V_SCENE
 
@@ -1150,7 +1208,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 38);
+    EXPECT_GE(drawn, 41);
 }
 
 // A texture made after the one sampled before it was deleted may take the

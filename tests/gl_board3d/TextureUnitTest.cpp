@@ -164,7 +164,7 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
         {"two filters", kKind2d, 2u | 0u << 3, 100u << 25 | 4, 0x10002, "level of detail"},
         {"an unknown address mode", kKind2d, Filters(0, 5, 0), 100u << 25 | 4, 0x10002, "address mode"},
         {"a comparison", kKind2d, Filters(0, 0, 0) | 3u << 16, 100u << 25 | 4, 0x10002, "comparison"},
-        {"a format it does not read", kKind2d, Filters(0, 0, 0), 48u << 25 | 4, 0x10002, "texel format 48"},
+        {"a format it does not read", kKind2d, Filters(0, 0, 0), 59u << 25 | 4, 0x10002, "texel format 59"},
         {"an image of no rows", kKind2d, Filters(0, 0, 0), 100u << 25 | 4, 0x10000, "no texels"},
         {"an image past board memory", kKind2d, Filters(0, 0, 0), 100u << 25 | 64, 0x10040, "outside board memory"},
     };
