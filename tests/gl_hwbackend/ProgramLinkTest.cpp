@@ -410,72 +410,61 @@ TEST_F(ProgramLinkTest, ADrawLoadsTheCountsOfALoopBoundedByAUniform) {
     EXPECT_EQ(Error(), 0u);
 }
 
-// A bound that scales the uniform and adds to it, i < u * 3 + 1 and
-// i <= 2 * u, counts from the scaled value: u = 100 gives 301 passes
-// (2 x 151) in the vertex stage and 201 (1 x 201) in the fragment stage.
-TEST_F(ProgramLinkTest, ADrawScalesTheUniformOfAScaledBound) {
-    constexpr char kLoopVertex[] =
-        "uniform int u;\n"
-        "varying vec4 c;\n"
-        "void main() { vec4 s = vec4(0.0); for (int i = 0; i < u * 3 + 1; i++) s += gl_Color;\n"
-        "  c = s; gl_Position = gl_Vertex; }";
-    constexpr char kLoopFragment[] =
-        "uniform int u;\n"
-        "varying vec4 c;\n"
-        "void main() { vec4 s = c; for (int j = 0; j <= 2 * u; j++) s = s * 0.5 + c; gl_FragColor = s; }";
-    const GLuint uiProgram = Program(kLoopVertex, kLoopFragment);
-    E::glLinkProgram(uiProgram);
-    ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
-    const std::array<LoopStage, 2> stages = LoopStages(uiProgram);
-    ExpectOneLoopBoundEach(stages);
-    if (HasFatalFailure()) return;
-    E::glUseProgram(uiProgram);
-    E::glUniform1i(E::glGetUniformLocation(uiProgram, "u"), 100);
-    Validate();
-    const MINT32 aiCounts[2][2] = {{2, 151}, {1, 201}};
-    for (MUINT32 n = 0; n < 2; ++n) {
-        const LoopStage& st = stages[n];
-        SCOPED_TRACE(st.name);
-        const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
-        EXPECT_EQ(st.ints[b.uiOuterRegister][0], aiCounts[n][0]);
-        EXPECT_EQ(st.ints[b.uiInnerRegister][0], aiCounts[n][1]);
+// A bound computed from the uniform counts, at the draw, the passes the
+// uniform's value asks for:
+// - scaled and moved, i < u * 3 + 1 and i <= 2 * u: u = 100 gives 301
+//   passes (2 x 151) in the vertex stage and 201 (1 x 201) in the fragment
+//   stage;
+// - divided, with the int quotient, not the float one: (u + 2) / 4 * 3 for
+//   u = 401 is 100 * 3 (2 x 150 passes; 2 x 152 for the float 302.25), and
+//   v / 3 - 1 for v = 611 is 202 (1 x 202; 1 x 203 for the float 202.67).
+TEST_F(ProgramLinkTest, ADrawCountsTheLoopsOfABoundComputedFromTheUniform) {
+    struct Case {
+        const char* name;
+        const char* vertexBound;
+        const char* fragmentTest;
+        const char* fragmentUniform;
+        MINT32 u, fragmentValue;
+        MINT32 counts[2][2];
+    };
+    const Case cases[] = {
+        {"scaled", "i < u * 3 + 1", "j <= 2 * u", "u", 100, 100, {{2, 151}, {1, 201}}},
+        {"divided", "i < (u + 2) / 4 * 3", "j < v / 3 - 1", "v", 401, 611, {{2, 150}, {1, 202}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string vertex = std::string(
+                                       "uniform int u;\n"
+                                       "varying vec4 c;\n"
+                                       "void main() { vec4 s = vec4(0.0); for (int i = 0; ") +
+                                   c.vertexBound +
+                                   "; i++) s += gl_Color;\n"
+                                   "  c = s; gl_Position = gl_Vertex; }";
+        const std::string fragment = std::string("uniform int ") + c.fragmentUniform +
+                                     ";\n"
+                                     "varying vec4 c;\n"
+                                     "void main() { vec4 s = c; for (int j = 0; " +
+                                     c.fragmentTest + "; j++) s = s * 0.5 + c; gl_FragColor = s; }";
+        const GLuint uiProgram = Program(vertex.c_str(), fragment.c_str());
+        E::glLinkProgram(uiProgram);
+        ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
+        const std::array<LoopStage, 2> stages = LoopStages(uiProgram);
+        ExpectOneLoopBoundEach(stages);
+        if (HasFatalFailure()) return;
+        E::glUseProgram(uiProgram);
+        E::glUniform1i(E::glGetUniformLocation(uiProgram, "u"), c.u);
+        if (std::string(c.fragmentUniform) != "u")
+            E::glUniform1i(E::glGetUniformLocation(uiProgram, c.fragmentUniform), c.fragmentValue);
+        Validate();
+        for (MUINT32 n = 0; n < 2; ++n) {
+            const LoopStage& st = stages[n];
+            SCOPED_TRACE(st.name);
+            const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
+            EXPECT_EQ(st.ints[b.uiOuterRegister][0], c.counts[n][0]);
+            EXPECT_EQ(st.ints[b.uiInnerRegister][0], c.counts[n][1]);
+        }
+        EXPECT_EQ(Error(), 0u);
     }
-    EXPECT_EQ(Error(), 0u);
-}
-
-// A bound that divides the uniform: the draw takes the int quotient, not
-// the float one. (u + 2) / 4 * 3 for u = 401 is 100 * 3 (2 x 150 passes;
-// 2 x 152 for the float 302.25); v / 3 - 1 for v = 611 is 202 (1 x 202;
-// 1 x 203 for the float 202.67).
-TEST_F(ProgramLinkTest, ADrawDividesTheUniformOfADividedBound) {
-    constexpr char kLoopVertex[] =
-        "uniform int u;\n"
-        "varying vec4 c;\n"
-        "void main() { vec4 s = vec4(0.0); for (int i = 0; i < (u + 2) / 4 * 3; i++) s += gl_Color;\n"
-        "  c = s; gl_Position = gl_Vertex; }";
-    constexpr char kLoopFragment[] =
-        "uniform int v;\n"
-        "varying vec4 c;\n"
-        "void main() { vec4 s = c; for (int j = 0; j < v / 3 - 1; j++) s = s * 0.5 + c; gl_FragColor = s; }";
-    const GLuint uiProgram = Program(kLoopVertex, kLoopFragment);
-    E::glLinkProgram(uiProgram);
-    ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
-    const std::array<LoopStage, 2> stages = LoopStages(uiProgram);
-    ExpectOneLoopBoundEach(stages);
-    if (HasFatalFailure()) return;
-    E::glUseProgram(uiProgram);
-    E::glUniform1i(E::glGetUniformLocation(uiProgram, "u"), 401);
-    E::glUniform1i(E::glGetUniformLocation(uiProgram, "v"), 611);
-    Validate();
-    const MINT32 aiCounts[2][2] = {{2, 150}, {1, 202}};
-    for (MUINT32 n = 0; n < 2; ++n) {
-        const LoopStage& st = stages[n];
-        SCOPED_TRACE(st.name);
-        const LinkLoopBound& b = st.object->poLinkTables->pLoopBounds[0];
-        EXPECT_EQ(st.ints[b.uiOuterRegister][0], aiCounts[n][0]);
-        EXPECT_EQ(st.ints[b.uiInnerRegister][0], aiCounts[n][1]);
-    }
-    EXPECT_EQ(Error(), 0u);
 }
 
 }  // namespace
