@@ -16,6 +16,7 @@
 #include "Common/ICD/GL/Vertex/AttributeConverter.h"
 #include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
 #include "gl_immediate/ImmediateSupport.h"
+#include "gl_vertex/GuardedBytes.h"
 
 namespace gltest {
 namespace {
@@ -658,31 +659,7 @@ TEST_F(ArrayRangeConverterTest, EveryCellWritesWhatGLsConversionsGiveAttributeBy
 // holds its attributes' bytes in the layout's order, a hole keeps what it
 // held, and no byte is read past an array's last element or written past
 // the call's last vertex (either faults).
-class ArrayRangeMoveTest : public ImmediateTest {
-protected:
-    // count bytes that end where an inaccessible page begins.
-    struct Guarded {
-        explicit Guarded(size_t uiBytes) {
-            const size_t uiPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-            m_uiMapped = (uiBytes + uiPage - 1) / uiPage * uiPage + uiPage;
-            void* pv = mmap(nullptr, m_uiMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            m_pucBase = pv == MAP_FAILED ? nullptr : static_cast<MUINT8*>(pv);
-            if (m_pucBase == nullptr) return;
-            mprotect(m_pucBase + m_uiMapped - uiPage, uiPage, PROT_NONE);
-            data = m_pucBase + m_uiMapped - uiPage - uiBytes;
-        }
-        ~Guarded() {
-            if (m_pucBase != nullptr) munmap(m_pucBase, m_uiMapped);
-        }
-        Guarded(const Guarded&) = delete;
-        Guarded& operator=(const Guarded&) = delete;
-        MUINT8* data = nullptr;
-
-    private:
-        MUINT8* m_pucBase = nullptr;
-        size_t m_uiMapped = 0;
-    };
-};
+class ArrayRangeMoveTest : public ImmediateTest {};
 
 TEST_F(ArrayRangeMoveTest, MovedAttributesKeepTheirBytesAndStayInsideTheArraysAndTheCall) {
     AttributeConverterSet& c = ArrayConverters();
@@ -741,7 +718,7 @@ TEST_F(ArrayRangeMoveTest, MovedAttributesKeepTheirBytesAndStayInsideTheArraysAn
             st = {};
             ClientArraySet oArrays{};
             st.arrays = &oArrays;
-            std::vector<std::unique_ptr<Guarded>> aSources;
+            std::vector<std::unique_ptr<GuardedBytes>> aSources;
             std::vector<const MUINT8*> apucSource;
             for (const Attribute& a : l.attributes) {
                 st.writers[a.slot] = a.writer;
@@ -750,7 +727,7 @@ TEST_F(ArrayRangeMoveTest, MovedAttributesKeepTheirBytesAndStayInsideTheArraysAn
                     apucSource.push_back(nullptr);
                     continue;
                 }
-                aSources.push_back(std::make_unique<Guarded>(size_t(a.bytes) * uiCount));
+                aSources.push_back(std::make_unique<GuardedBytes>(size_t(a.bytes) * uiCount));
                 MUINT8* pucData = aSources.back()->data;
                 ASSERT_NE(pucData, nullptr);
                 for (MUINT32 b = 0; b < a.bytes * uiCount; ++b) pucData[b] = static_cast<MUINT8>(b * 29 + a.slot * 7);
@@ -771,7 +748,7 @@ TEST_F(ArrayRangeMoveTest, MovedAttributesKeepTheirBytesAndStayInsideTheArraysAn
                 pArray->pointer = pucData;
             }
             st.vertexSize = l.vertexSize;
-            Guarded oOut(size_t(l.vertexSize) * uiCount);
+            GuardedBytes oOut(size_t(l.vertexSize) * uiCount);
             ASSERT_NE(oOut.data, nullptr);
             memset(oOut.data, 0xCD, size_t(l.vertexSize) * uiCount);
             (Hardware()->*t.arrayRange[l.row][0])(oOut.data, 0, uiCount);

@@ -18,6 +18,7 @@
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "gl_vertex/BoardVertexLink.h"
+#include "gl_vertex/GuardedBytes.h"
 #include "gl_vertex/RangeDevice.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
@@ -309,31 +310,6 @@ TEST_P(SwOutputRoad, ReciprocalOfTheLargestR) {
 }
 
 // ---- Lists of indices --------------------------------------------------------------------
-
-// Memory of n bytes that ends where an inaccessible page begins: a read or a
-// write past its end faults.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(size_t uiBytes) {
-        const size_t uiPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        m_uiMapped = (uiBytes + uiPage - 1) / uiPage * uiPage + uiPage;
-        void* pv = mmap(nullptr, m_uiMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        m_pucBase = pv == MAP_FAILED ? nullptr : static_cast<MUINT8*>(pv);
-        if (m_pucBase == nullptr) return;
-        mprotect(m_pucBase + m_uiMapped - uiPage, uiPage, PROT_NONE);
-        data = m_pucBase + m_uiMapped - uiPage - uiBytes;
-    }
-    ~GuardedBytes() {
-        if (m_pucBase != nullptr) munmap(m_pucBase, m_uiMapped);
-    }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    MUINT8* data = nullptr;
-
-private:
-    MUINT8* m_pucBase = nullptr;
-    size_t m_uiMapped = 0;
-};
 
 // The vertices of a list of indices against those of one call per vertex
 // with the same arguments, over the layouts (point size, secondary colours,
