@@ -12,6 +12,7 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
+#include "testbed/kdevice/KernelSession.h"
 #include "testbed/render/DirectRenderBoard.h"
 #include "testbed/shaderunit/BoardUnits.h"
 
@@ -34,34 +35,18 @@ struct DirectBoard final : Board {
 };
 
 struct KernelBoard final : Board {
-    KernelDeviceLink link;
-    KernelLinkBoard* os = nullptr;
-    KernelRequester* requester = nullptr;
-    BrdgClient* client = nullptr;
+    KernelSession session;
     LinuxServices* services = nullptr;
-    bool sessionOpen = false;
 
     bool Start() {
-        if (!link.Start()) return false;
-        os = MNew<KernelLinkBoard>(link);
-        requester = os != nullptr ? MNew<KernelRequester>(os, &link) : nullptr;
-        const MUINT32 location[3] = {1, 0, 0};
-        if (requester == nullptr || !requester->Open(location) || !requester->OpenBoardNode()) return false;
-        requester->SetDeviceInitialized();
-        client = MNew<BrdgClient>(os, requester);
-        sessionOpen = client != nullptr && client->OpenSession();
-        if (!sessionOpen) return false;
-        services = MNew<LinuxServices>(client);
+        if (session.Open() != nullptr) return false;
+        services = MNew<LinuxServices>(session.client);
         return services != nullptr;
     }
     LinuxServices* Services() override { return services; }
     ~KernelBoard() override {
         delete services;
-        if (sessionOpen) client->CloseSession();
-        delete client;
-        delete requester;
-        delete os;
-        const long long kept = link.Stop();
+        const long long kept = session.Close();
         if (kept != 0) std::fprintf(stderr, "libEGL_r7v: the kernel core kept %lld blocks at its end\n", kept);
     }
 };

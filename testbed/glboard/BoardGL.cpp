@@ -15,6 +15,7 @@
 #include "testbed/gl/SecondAdapter.h"
 #include "testbed/board/E2eFixture.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
+#include "testbed/kdevice/KernelSession.h"
 #include "core/mm/KernelRequester.h"
 
 struct BoardGL::State {
@@ -22,20 +23,12 @@ struct BoardGL::State {
     // The kernel module's road: the stand-in kernel process, the X side's
     // board object over it, its requester, client and services.
     struct Kernel {
-        tb::KernelDeviceLink link;
-        tb::KernelLinkBoard* os = nullptr;
-        KernelRequester* requester = nullptr;
-        BrdgClient* client = nullptr;
-        bool opened = false;
+        tb::KernelSession session;
+        tb::KernelDeviceLink& link = session.link;
         LinuxServices* services = nullptr;
         ~Kernel() {
             delete services;
-            if (opened) client->CloseSession();
-            delete client;
-            delete requester;
-            delete os;
-            const long long kept = link.Stop();
-            EXPECT_EQ(kept, 0) << "the kernel core kept blocks after the last close";
+            EXPECT_EQ(session.Close(), 0) << "the kernel core kept blocks after the last close";
         }
     };
     std::unique_ptr<Kernel> kernel;
@@ -81,16 +74,8 @@ bool BoardGL::Start(Requester eRequester) {
     } else {
         m->kernel = std::make_unique<State::Kernel>();
         State::Kernel& k = *m->kernel;
-        if (!k.link.Start()) return false;
-        k.os = MNew<tb::KernelLinkBoard>(k.link);
-        k.requester = k.os != nullptr ? MNew<KernelRequester>(k.os, &k.link) : nullptr;
-        const MUINT32 location[3] = {1, 0, 0};
-        if (k.requester == nullptr || !k.requester->Open(location) || !k.requester->OpenBoardNode()) return false;
-        k.requester->SetDeviceInitialized();
-        k.client = MNew<BrdgClient>(k.os, k.requester);
-        k.opened = k.client != nullptr && k.client->OpenSession();
-        if (!k.opened) return false;
-        k.services = MNew<LinuxServices>(k.client);
+        if (k.session.Open() != nullptr) return false;
+        k.services = MNew<LinuxServices>(k.session.client);
         m->services = k.services;
     }
     if (m->services == nullptr || !m->services->AcquireDrawingBuffer()) return false;

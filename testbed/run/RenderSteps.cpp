@@ -14,6 +14,7 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/SimEngine.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
+#include "testbed/kdevice/KernelSession.h"
 #include "testbed/render/DirectRenderBoard.h"
 #include "testbed/render/RenderRoad.h"
 #include "testbed/run/RenderBoards.h"
@@ -72,20 +73,12 @@ bool DirectRoad(RenderRoadFn road) {
 }
 
 bool KernelRoad(RenderRoadFn road) {
-    KernelDeviceLink link;
-    if (!Check(link.Start(), "start the kernel process")) return false;
-    KernelLinkBoard* board = MNew<KernelLinkBoard>(link);
-    KernelRequester* requester = MNew<KernelRequester>(board, &link);
-    const MUINT32 location[3] = {1, 0, 0};
-    bool ok = Check(requester->Open(location) && requester->OpenBoardNode(), "open the board's node");
-    BrdgClient* client = nullptr;
+    KernelSession session;
+    const char* failed = session.Open();
+    bool ok = Check(failed == nullptr, failed != nullptr ? failed : "open session");
     if (ok) {
-        requester->SetDeviceInitialized();
-        client = MNew<BrdgClient>(board, requester);
-        ok = Check(client->OpenSession(), "open session");
-    }
-    if (ok) {
-        RunServices* services = MNew<RunServices>(client);
+        KernelDeviceLink& link = session.link;
+        RunServices* services = MNew<RunServices>(session.client);
         ok = road(
             services,
             [&link](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
@@ -93,12 +86,8 @@ bool KernelRoad(RenderRoadFn road) {
             },
             [&link] { return link.AdvanceUs(10); });
         delete services;
-        client->CloseSession();
     }
-    delete client;
-    delete requester;
-    delete board;
-    ok &= Check(link.Stop() == 0, "the kernel core released everything");
+    ok &= Check(session.Close() == 0, "the kernel core released everything");
     return ok;
 }
 

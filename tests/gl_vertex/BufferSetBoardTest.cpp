@@ -57,7 +57,7 @@ protected:
     void BeginWithTwoAdapters() {
         Begin();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(rig != nullptr ? adapter.Add(rig->os, rig->requester) : adapter.Add(Road::board, requester));
+        ASSERT_TRUE(rig != nullptr ? adapter.Add(rig->os, rig->requester) : adapter.Add(session.board, session.requester));
         second = adapter.Device();
         other = adapter.Monitor();
     }

@@ -11,6 +11,7 @@
 
 #include "core/mm/KernelRequester.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
+#include "testbed/kdevice/KernelSession.h"
 #include "testbed/render/RenderRoad.h"
 #include "testbed/board/E2eFixture.h"
 
@@ -38,16 +39,9 @@ protected:
                 return true;
             };
         } else {
-            ASSERT_TRUE(link.Start());
-            board = MNew<tb::KernelLinkBoard>(link);
-            requester = MNew<KernelRequester>(board, &link);
-            const MUINT32 location[3] = {1, 0, 0};
-            ASSERT_TRUE(requester->Open(location) && requester->OpenBoardNode());
-            requester->SetDeviceInitialized();
-            client = MNew<BrdgClient>(board, requester);
-            ASSERT_TRUE(client->OpenSession());
-            opened = true;
-            services = MNew<LinuxServices>(client);
+            const char* failed = session.Open();
+            ASSERT_EQ(failed, nullptr) << failed;
+            services = MNew<LinuxServices>(session.client);
             memory = [this](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
                 return std::uint64_t{gpu} + n <= link.BoardBytes() ? link.BoardMemory() + gpu : nullptr;
             };
@@ -58,11 +52,7 @@ protected:
         Finish();
         if (GetParam() == Mode::Kernel) {
             delete services;
-            if (opened) client->CloseSession();
-            delete client;
-            delete requester;
-            delete board;
-            EXPECT_EQ(link.Stop(), 0) << "the kernel core kept blocks after the last close";
+            EXPECT_EQ(session.Close(), 0) << "the kernel core kept blocks after the last close";
         }
         rig.reset();
         g_uiMmMaxWaitPasses = savedPasses;
@@ -81,11 +71,8 @@ protected:
     }
 
     std::unique_ptr<e2e::Rig> rig;
-    tb::KernelDeviceLink link;
-    tb::KernelLinkBoard* board = nullptr;
-    KernelRequester* requester = nullptr;
-    BrdgClient* client = nullptr;
-    bool opened = false;
+    tb::KernelSession session;
+    tb::KernelDeviceLink& link = session.link;
     LinuxServices* services = nullptr;
     tb::render::RenderRoad::Memory memory;
     tb::render::RenderRoad::Tick tick;
