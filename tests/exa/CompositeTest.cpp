@@ -127,6 +127,18 @@ PictTransform Fixed(const Matrix& a) {
     return t;
 }
 
+// The picture of an image as Render hands it to the composite hooks.
+PictureRec PictureOf(const Image& im, bool repeat, int filter, PictTransform* transform) {
+    PictureRec p{};
+    p.pDrawable = &im.pixmap->drawable;
+    p.format = static_cast<PictFormatShort>(im.format->code);
+    p.repeat = repeat;
+    p.repeatType = repeat ? RepeatNormal : RepeatNone;
+    p.filter = static_cast<unsigned>(filter);
+    p.transform = transform;
+    return p;
+}
+
 // One variant of the geometry: source and mask positions, repeat, a
 // transform of the source or of the mask and its filter, and the filter
 // pixman is asked for (the one the board samples with).
@@ -225,30 +237,14 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                         dst.Fill(r, rng);
                         if (mask != nullptr) mask->Fill(r, rng);
 
-                        PictTransform st{}, mt{};
-                        PictureRec sp{}, mp{}, dp{};
-                        sp.pDrawable = &src.pixmap->drawable;
-                        sp.format = static_cast<PictFormatShort>(src.format->code);
-                        sp.repeat = v.srcRepeat;
-                        sp.repeatType = v.srcRepeat ? RepeatNormal : RepeatNone;
-                        sp.filter = static_cast<unsigned>(v.filter);
-                        if (v.srcTransform != nullptr) {
-                            st = Fixed(*v.srcTransform);
-                            sp.transform = &st;
-                        }
-                        if (mask != nullptr) {
-                            mp.pDrawable = &mask->pixmap->drawable;
-                            mp.format = static_cast<PictFormatShort>(mask->format->code);
-                            mp.repeat = v.maskRepeat;
-                            mp.repeatType = v.maskRepeat ? RepeatNormal : RepeatNone;
-                            mp.filter = static_cast<unsigned>(v.filter);
-                            if (v.maskTransform != nullptr) {
-                                mt = Fixed(*v.maskTransform);
-                                mp.transform = &mt;
-                            }
-                        }
-                        dp.pDrawable = &dst.pixmap->drawable;
-                        dp.format = static_cast<PictFormatShort>(dst.format->code);
+                        PictTransform st = v.srcTransform != nullptr ? Fixed(*v.srcTransform) : PictTransform{},
+                                      mt = v.maskTransform != nullptr ? Fixed(*v.maskTransform) : PictTransform{};
+                        PictureRec sp =
+                            PictureOf(src, v.srcRepeat, int(v.filter), v.srcTransform != nullptr ? &st : nullptr);
+                        PictureRec mp{}, dp = PictureOf(dst, false, 0, nullptr);
+                        if (mask != nullptr)
+                            mp = PictureOf(*mask, v.maskRepeat, int(v.filter),
+                                           v.maskTransform != nullptr ? &mt : nullptr);
                         PicturePtr maskPicture = mask != nullptr ? &mp : nullptr;
 
                         // The hook refuses while the board's draws carry no vertex
@@ -693,23 +689,11 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
                 if (mask != nullptr) mask->Fill(r, rng);
                 PictTransform t{};
                 if (g.transform >= 0) t = Fixed(kTransforms[g.transform]);
-                PictureRec sp{}, mp{}, dp{};
-                sp.pDrawable = &src.pixmap->drawable;
-                sp.format = static_cast<PictFormatShort>(src.format->code);
-                sp.repeat = g.srcRepeat;
-                sp.repeatType = g.srcRepeat ? RepeatNormal : RepeatNone;
-                sp.filter = static_cast<unsigned>(g.filter);
-                if (g.transform >= 0 && !g.ofMask) sp.transform = &t;
-                if (mask != nullptr) {
-                    mp.pDrawable = &mask->pixmap->drawable;
-                    mp.format = static_cast<PictFormatShort>(mask->format->code);
-                    mp.repeat = g.maskRepeat;
-                    mp.repeatType = g.maskRepeat ? RepeatNormal : RepeatNone;
-                    mp.filter = static_cast<unsigned>(g.filter);
-                    if (g.transform >= 0 && g.ofMask) mp.transform = &t;
-                }
-                dp.pDrawable = &dst.pixmap->drawable;
-                dp.format = static_cast<PictFormatShort>(dst.format->code);
+                PictureRec sp =
+                    PictureOf(src, g.srcRepeat, int(g.filter), g.transform >= 0 && !g.ofMask ? &t : nullptr);
+                PictureRec mp{}, dp = PictureOf(dst, false, 0, nullptr);
+                if (mask != nullptr)
+                    mp = PictureOf(*mask, g.maskRepeat, int(g.filter), g.transform >= 0 && g.ofMask ? &t : nullptr);
                 PicturePtr maskPicture = mask != nullptr ? &mp : nullptr;
                 // The composite check's own rules; while the hook refuses every
                 // composite, what the board makes of them is still checked.
