@@ -172,9 +172,11 @@ void RsDrawEngine::SetRangeInputs(const MUINT32* p, MUINT32 n) {
 }
 
 MBOOL RsDrawEngine::DrawA(DrawSubRecord* poRecords, MUINT32 n) {
+    m_bRefused = false;
     if (m_poBuilder == nullptr || m_poContextPipeline == nullptr) return MFALSE;
     SetRecordInputs(poRecords, n);
-    if (!Validate()) return MFALSE;
+    m_bRefused = !Validate();
+    if (m_bRefused) return MFALSE;
     // A draw that could not be carried out (its indices had no place in the
     // stream, a pass could not be written) is a failure its caller sees.
     if (!IsEnabled()) return MTRUE;
@@ -182,9 +184,11 @@ MBOOL RsDrawEngine::DrawA(DrawSubRecord* poRecords, MUINT32 n) {
 }
 
 MBOOL RsDrawEngine::DrawB(const MUINT32* puiRanges, MUINT32 n) {
+    m_bRefused = false;
     if (m_poBuilder == nullptr || m_poContextPipeline == nullptr) return MFALSE;
     SetRangeInputs(puiRanges, n);
-    if (!Validate()) return MFALSE;
+    m_bRefused = !Validate();
+    if (m_bRefused) return MFALSE;
     if (!IsEnabled()) return MTRUE;
     return Execute();
 }

@@ -129,6 +129,11 @@ public:
     MUINT32 CurrentKey() const { return m_oKey.m_uiValue; }
     MUINT32 CurrentSubKey(MUINT32 n) const { return m_auiSubKeys[n]; }
     bool IsEnabled() const { return (m_ucFlags & 1) != 0; }
+    // Whether the last DrawA or DrawB failed in its validation: the draw's
+    // state needs what the hardware cannot hold (more program records than
+    // the pass tables take, a pipeline that could not be built). Such a draw
+    // is lost alone; the engine and the device stay usable.
+    bool LastDrawRefused() const { return m_bRefused; }
     MUINT32 RecordMode() const { return m_uiRecordMode; }
     MUINT32 StreamSlot() const { return m_uiStreamSlot; }
     MUINT32 LastRasterizerWord() const { return m_uiLastRasterizer; }
@@ -160,6 +165,7 @@ private:
 
     RsContextHolder* m_poHolder = nullptr;
     MUINT8 m_ucFlags = 0;
+    bool m_bRefused = false;
     RsPipeline* m_poContextPipeline = nullptr;
     RsPipeline* m_poCurrent = nullptr;
     DrawSetupRecord* m_poDrawSetup = nullptr;

@@ -1234,6 +1234,58 @@ TEST_P(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
     EXPECT_EQ(over1, 0);
 }
 
+// A pixel program whose loop calls a function: the board needs more program
+// records for it than its pass tables hold, so the driver cannot draw it.
+template <class G>
+void GlslLoopCallingAFunction() {
+    GlslTriangle<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform vec4 tint;\n"
+        "varying vec2 place;\n"
+        "vec4 shade(vec4 c, float k) { return c * k + tint * (1.0 - k); }\n"
+        "void main() {\n"
+        "    vec4 c = vec4(place * 0.5 + 0.5, 0.0, 1.0);\n"
+        "    for (int i = 0; i < 3; ++i) c = shade(c, 0.5 + 0.25 * place.x);\n"
+        "    gl_FragColor = c;\n"
+        "}\n",
+        {{"tint", {0.2f, 0.4f, 0.8f, 1.0f}}});
+}
+
+// A draw the hardware cannot hold is lost alone: GL records
+// GL_OUT_OF_MEMORY for it (not enough resources to execute the command),
+// and the context's next draws, here a fixed-function triangle and then an
+// ordinary GLSL one, are drawn as OSMesa draws them.
+TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn) {
+    auto onBoard = [&](void (*scene)()) {
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+        GLEntry::glFinish();
+    };
+    onBoard(&GlslLoopCallingAFunction<Board>);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_OUT_OF_MEMORY));
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR)) << "the error is recorded once";
+    for (const SceneCase& s : {SceneCase{"smooth", &SmoothTriangle<Mesa>, &SmoothTriangle<Board>, 0, 0, 0, ""},
+                               SceneCase{"glsl", &GlslProgram<Mesa>, &GlslProgram<Board>, 0, 0, 0, ""}}) {
+        SCOPED_TRACE(s.name);
+        const Image want = MesaPicture(s);
+        ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4);
+        const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+        onBoard(s.board);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
+        ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
+        Image got(size_t(kSide) * kSide * 4);
+        GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+        int over1 = 0;
+        for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
+        EXPECT_EQ(over1, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable,
                          ::testing::Values(Road{BoardGL::Requester::Direct, false},
                                            Road{BoardGL::Requester::Kernel, false},

@@ -9,6 +9,7 @@
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/RenderContextShaders.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 
 GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
@@ -159,6 +160,8 @@ bool GlDeviceAggregate::ConnectCore() {
         m_poCoreRecord = NewLinkDeviceRecord(poLink);
     }
     if (m_poCoreRecord == nullptr) return false;
+    // A draw the engine refuses is the context's GL error.
+    m_poCoreRecord->SetErrorRecord(&m_oHwDrawFront.apiExec->m_oErrorRecord);
     m_oHwState.Bind(LinkMainContext(m_poCoreRecord), LinkAuxContext(m_poCoreRecord), m_poCoreRecord);
     return true;
 }

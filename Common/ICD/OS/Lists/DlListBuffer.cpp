@@ -140,13 +140,13 @@ void DlListBuffer::Draw(GlDeviceRecord* poDevice, MUINT32 uiSecondOffset, MUINT3
     if (m_puiList == nullptr || e == nullptr) return;
     if (c.CollectSamplerFlags() != 0) {
         poDevice->SetPrimitiveMode(m_puiList[0]);
-        if (!e->DrawB(m_puiList, 0)) m_poLink->SetDeviceError();
+        if (!e->DrawB(m_puiList, 0)) poDevice->DrawFailed(*e);
         return;
     }
     for (const MUINT32* entry = m_puiList; entry[0] != kListEnd; entry += 2 + 2 * entry[1]) {
         poDevice->SetPrimitiveMode(entry[0]);
         if (entry[1] == 0) continue;
         c.SetStreamOffset(0, 0, 0);
-        if (!e->DrawB(entry + 2, entry[1])) m_poLink->SetDeviceError();
+        if (!e->DrawB(entry + 2, entry[1])) poDevice->DrawFailed(*e);
     }
 }

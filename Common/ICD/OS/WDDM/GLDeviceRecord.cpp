@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
@@ -42,11 +43,23 @@ MUINT32 GlDeviceRecord::UseAuxHwContext() {
 
 RsDrawEngine* GlDeviceRecord::Engine() const { return m_poLink != nullptr ? m_poLink->DrawEngine() : nullptr; }
 
+void GlDeviceRecord::DrawFailed(const RsDrawEngine& e) {
+    if (!e.LastDrawRefused()) {
+        m_poLink->SetDeviceError();
+        return;
+    }
+    if (m_poErrors != nullptr) m_poErrors->Record(glenum::OUT_OF_MEMORY);
+}
+
 template <class Draw>
 void GlDeviceRecord::RunPasses(Draw&& draw) {
     RsDrawEngine* e = Engine();
     if (e == nullptr) return;
-    if (m_oPasses.Run([&] { return draw(*e) != 0; }) != 0) m_poLink->SetDeviceError();
+    m_oPasses.Run([&] {
+        if (draw(*e) != 0) return true;
+        DrawFailed(*e);
+        return false;
+    });
 }
 
 void GlDeviceRecord::SetPrimitiveMode(MUINT32 uiMode) {
@@ -353,5 +366,8 @@ void GlDeviceRecord::DrawScreenQuad(const ScreenQuad& q) {
     c.SetDrawCount(4);
     SetPrimitiveMode(7);
     RsDrawEngine* e = Engine();
-    if (e == nullptr || !e->DrawB(nullptr, 0)) m_poLink->SetDeviceError();
+    if (e == nullptr)
+        m_poLink->SetDeviceError();
+    else if (!e->DrawB(nullptr, 0))
+        DrawFailed(*e);
 }

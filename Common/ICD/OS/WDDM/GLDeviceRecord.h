@@ -15,6 +15,7 @@
 
 class GLCoreLink;
 class RsDrawEngine;
+struct GLErrorRecord;
 
 // GL primitive modes 0-12 (10 to 12 the GL side's own) to the render core's
 // hardware primitive types.
@@ -217,6 +218,14 @@ public:
     // The one-bit vertex state (the edge-flag switch): bit 0 of the flag.
     void SetStateBit(MUINT8 ucFlag) { m_poContext->SetVertexFlagA(ucFlag & 1); }
 
+    // The GL error record of the context that owns this record (null: none).
+    void SetErrorRecord(GLErrorRecord* poErrors) { m_poErrors = poErrors; }
+    // After a draw of engine e failed. A draw its validation refused (state
+    // the hardware cannot hold) is lost alone: the owning context records
+    // GL_OUT_OF_MEMORY and its later draws go on. Any other failure sets the
+    // link's device error.
+    void DrawFailed(const RsDrawEngine& e);
+
     RsContext* Context() const { return m_poContext; }
     GLCoreLink* Link() const { return m_poLink; }
     RsContext& MainContext() { return m_oMain; }
@@ -225,7 +234,7 @@ public:
     GlDrawRecordBatch* Batch() const { return m_poBatch; }
 
 private:
-    // The draw once per destination pass; a failing draw marks the link.
+    // The draw once per destination pass; each failing pass goes to DrawFailed.
     template <class Draw>
     void RunPasses(Draw&& draw);
     void SubmitRecordBatch();
@@ -237,6 +246,7 @@ private:
     float m_afQuad[4 * kQuadMaxWords] = {};
 
     GLCoreLink* m_poLink = nullptr;
+    GLErrorRecord* m_poErrors = nullptr;
     GlDrawRecordBatch* m_poBatch = nullptr;
     RsContext* m_poContext = nullptr;
     RsContext m_oMain;
