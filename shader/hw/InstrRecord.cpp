@@ -352,6 +352,15 @@ void InstrRecord::Analyze() {
             break;
         }
     }
+    // A dual word of class 9 or 13 running 20 in both slots is the split of
+    // the exponential and logarithm sequences: it reads the value it splits
+    // from the register in SrcC, lane 0, or the lane of the first slot's
+    // Pair36 bit when a slot has its Pair58 bit set. Left out, the reordering
+    // could move the write of that value below the split.
+    if (IsDual() && (m_ucClass & 1) != 0 && OpA() == 20 && OpB() == 20 && m_ucSrcC != kHwNoReg) {
+        const bool chosen = RawFlag(0, HwPair::P58) != 0 || RawFlag(1, HwPair::P58) != 0;
+        c |= Half(chosen ? RawFlag(0, HwPair::P36) : 0);
+    }
     if (m_ucConstantForm != 0) c |= third;
     m_ucReadHalvesC = c;
     m_ucReadHalvesB = b;

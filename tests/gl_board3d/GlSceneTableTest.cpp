@@ -1014,6 +1014,43 @@ void TextureBorder() {
     EndTexture<G>(name);
 }
 
+// ---- The specular term of one directional light: a material specular
+// colour and a shininess of 0 (GL's default: the term is the light's
+// specular times the material's wherever N.L is above 0) and of 20
+// (GL 2.0 2.14.1).
+template <class G>
+void LightingSpecular(GLfloat shininess) {
+    Black<G>();
+    const GLfloat ambient[4] = {0.05f, 0.1f, 0.1f, 1}, diffuse[4] = {0.5f, 0.4f, 0.3f, 1},
+                  specular[4] = {0.6f, 0.5f, 0.7f, 1}, direction[4] = {0.3f, 0.4f, 1, 0},
+                  material[4] = {0.6f, 0.6f, 0.6f, 1}, shine[4] = {0.5f, 0.3f, 0.2f, 1};
+    G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SPECULAR, shine);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    LitTriangles<G>();
+    G::glDisable(GL_LIGHTING);
+    G::glDisable(GL_LIGHT0);
+    // GL's defaults again for the scenes after: black material specular,
+    // shininess 0.
+    const GLfloat black[4] = {0, 0, 0, 1}, zero = 0;
+    G::glMaterialfv(GL_FRONT, GL_SPECULAR, black);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, &zero);
+}
+template <class G>
+void LightingSpecularShininess0() {
+    LightingSpecular<G>(0);
+}
+template <class G>
+void LightingSpecularShininess20() {
+    LightingSpecular<G>(20);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1110,6 +1147,11 @@ const SceneCase kScenes[] = {
      "a byte expands to all four channels exactly; modulation rounds alike"},
     {"texture clamped to its border colour", R7V_SCENE(TextureBorder), 0, 0, 0,
      "nearest texels and the border's bytes are exact"},
+    // The specular term.
+    {"lighting, specular, shininess 0", R7V_SCENE(LightingSpecularShininess0), 0, 0, 0,
+     "the specular term is the light's times the material's where N.L > 0; coverage exact"},
+    {"lighting, specular, shininess 20", R7V_SCENE(LightingSpecularShininess20), 0, 0, 0,
+     "(N.H)^20 times the light's and the material's specular; coverage exact"},
 };
 #undef R7V_SCENE
 
@@ -1208,7 +1250,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 41);
+    EXPECT_GE(drawn, 43);
 }
 
 // A texture made after the one sampled before it was deleted may take the
