@@ -1328,6 +1328,30 @@ TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn
     }
 }
 
+// The first draw of a fresh context is a GLSL one: it must find the
+// viewport the context starts with, as a draw after a fixed-function one
+// does, and be drawn as OSMesa draws it.
+TEST_P(GlSceneTable, AGlslDrawThatIsTheContextsFirstIsPlacedInItsViewport) {
+    const Image want = MesaPicture({"", &GlslProgram<Mesa>, nullptr, 0, 0, 0, ""});
+    ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4);
+    const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = true}, [&] { GlslProgram<Board>(); },
+        [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+    if (HasFatalFailure()) return;
+    GLEntry::glFinish();
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
+    ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
+    Image got(size_t(kSide) * kSide * 4);
+    GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+    int over1 = 0;
+    for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
+    EXPECT_EQ(over1, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable,
                          ::testing::Values(Road{BoardGL::Requester::Direct, false},
                                            Road{BoardGL::Requester::Kernel, false},

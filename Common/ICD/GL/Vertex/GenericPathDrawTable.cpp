@@ -18,6 +18,12 @@ void GenericPathDrawTable::Prepare() {
     apiExec->VertexArrays().UpdateChangedFlags();
     apiExec->Texture().CheckUnitEnableChange();
     emitter->ValidateAndEmitState();
+    // The state that follows the vertex stage's output: clip planes (under a
+    // GLSL vertex shader only when it writes a clip vertex), polygon offset,
+    // cull and fill, the depth range and the line width. Without it a
+    // context whose first draws take this path sends no depth range, and
+    // every vertex lands at window depth 0.
+    emitter->EmitVertexProgramRasterState();
     emitter->EmitPrograms();
     emitter->EmitProgramConstants();
     // The generic path reads the current attributes itself: the sink only stores.
