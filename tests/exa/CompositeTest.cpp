@@ -139,6 +139,56 @@ PictureRec PictureOf(const Image& im, bool repeat, int filter, PictTransform* tr
     return p;
 }
 
+// How pixman is to read one picture of a reference composite: its repeat,
+// and the transform (none when null) with the filter it samples through.
+struct PixmanRead {
+    bool repeat;
+    const PictTransform* transform;
+    pixman_filter_t filter;
+};
+void SetPixmanRead(pixman_image_t* i, const PixmanRead& read) {
+    pixman_image_set_repeat(i, read.repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
+    if (read.transform == nullptr) return;
+    pixman_image_set_transform(i, read.transform);
+    pixman_image_set_filter(i, read.filter, nullptr, 0);
+}
+
+// The first pixel of dst where the board's picture and pixman's differ by
+// more than slack in a channel, scanning rows from the top.
+struct Difference {
+    int x = 0, y = 0;
+    CARD32 board = 0, pixman = 0;
+};
+bool FirstDifference(Exa& r, const Image& dst, int slack, Difference* d) {
+    for (int y = 0; y < kDstH; ++y)
+        for (int x = 0; x < kDstW; ++x) {
+            const CARD32 got = dst.Board(r, x, y) & Used(*dst.format), want = dst.Reference(x, y) & Used(*dst.format);
+            for (const auto& [width, shift] : Channels(*dst.format)) {
+                const int a = static_cast<int>(got >> shift) & ((1 << width) - 1);
+                const int b = static_cast<int>(want >> shift) & ((1 << width) - 1);
+                if (std::abs(a - b) > slack) {
+                    *d = {x, y, got, want};
+                    return true;
+                }
+            }
+        }
+    return false;
+}
+
+// The composite pixman makes of the same pictures, into dst's reference
+// bits.
+void PixmanComposite(int op, Image& src, const PixmanRead& srcRead, Image* mask, const PixmanRead& maskRead, Image& dst,
+                     int sx, int sy, int mx, int my, int dx, int dy, int w, int h) {
+    pixman_image_t* ps = src.Pixman();
+    pixman_image_t* pm = mask != nullptr ? mask->Pixman() : nullptr;
+    pixman_image_t* pd = dst.Pixman();
+    SetPixmanRead(ps, srcRead);
+    if (pm != nullptr) SetPixmanRead(pm, maskRead);
+    pixman_image_composite32(static_cast<pixman_op_t>(op), ps, pm, pd, sx, sy, mx, my, dx, dy, w, h);
+    for (pixman_image_t* i : {ps, pm, pd})
+        if (i != nullptr) pixman_image_unref(i);
+}
+
 // One variant of the geometry: source and mask positions, repeat, a
 // transform of the source or of the mask and its filter, and the filter
 // pixman is asked for (the one the board samples with).
@@ -258,25 +308,9 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                         info->DoneComposite(dst.pixmap);
                         ASSERT_TRUE(evaluator.DrawLast(1)) << evaluator.error() << ": " << what.str();
 
-                        pixman_image_t* ps = src.Pixman();
-                        pixman_image_t* pm = mask != nullptr ? mask->Pixman() : nullptr;
-                        pixman_image_t* pd = dst.Pixman();
-                        pixman_image_set_repeat(ps, v.srcRepeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
-                        if (v.srcTransform != nullptr) {
-                            pixman_image_set_transform(ps, &st);
-                            pixman_image_set_filter(ps, v.reference, nullptr, 0);
-                        }
-                        if (pm != nullptr) {
-                            pixman_image_set_repeat(pm, v.maskRepeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
-                            if (v.maskTransform != nullptr) {
-                                pixman_image_set_transform(pm, &mt);
-                                pixman_image_set_filter(pm, v.reference, nullptr, 0);
-                            }
-                        }
-                        pixman_image_composite32(static_cast<pixman_op_t>(op), ps, pm, pd, v.sx, v.sy, v.mx, v.my, dx,
-                                                 dy, w, h);
-                        for (pixman_image_t* i : {ps, pm, pd})
-                            if (i != nullptr) pixman_image_unref(i);
+                        PixmanComposite(op, src, {v.srcRepeat, v.srcTransform != nullptr ? &st : nullptr, v.reference},
+                                        mask, {v.maskRepeat, v.maskTransform != nullptr ? &mt : nullptr, v.reference},
+                                        dst, v.sx, v.sy, v.mx, v.my, dx, dy, w, h);
 
                         ++cases;
                         // The board blends exactly and rounds once; pixman rounds
@@ -284,21 +318,10 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                         // mask and the bilinear filter each adding a rounding.
                         const int slack =
                             1 + (mask != nullptr ? 1 : 0) + (v.reference == PIXMAN_FILTER_BILINEAR ? 1 : 0);
-                        bool bad = false;
-                        for (int y = 0; y < kDstH && !bad; ++y)
-                            for (int x = 0; x < kDstW && !bad; ++x) {
-                                const CARD32 got = dst.Board(r, x, y) & Used(*dst.format),
-                                             want = dst.Reference(x, y) & Used(*dst.format);
-                                for (const auto& [width, shift] : Channels(*dst.format)) {
-                                    const int mask_ = (1 << width) - 1;
-                                    const int a = static_cast<int>(got >> shift) & mask_,
-                                              b = static_cast<int>(want >> shift) & mask_;
-                                    if (std::abs(a - b) > slack) bad = true;
-                                }
-                                if (bad && ++failures <= 20)
-                                    ADD_FAILURE() << what.str() << ": at (" << x << ", " << y << ") board 0x"
-                                                  << std::hex << got << ", pixman 0x" << want;
-                            }
+                        Difference d;
+                        if (FirstDifference(r, dst, slack, &d) && ++failures <= 20)
+                            ADD_FAILURE() << what.str() << ": at (" << d.x << ", " << d.y << ") board 0x" << std::hex
+                                          << d.board << ", pixman 0x" << d.pixman;
                         if (cases % 256 == 0) info->WaitMarker(r.Screen(), 0);
                     }
     info->WaitMarker(r.Screen(), 0);
@@ -717,42 +740,17 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
                 if (refused && gate && ++failures <= 20)
                     ADD_FAILURE() << "seed " << seed << ", " << g.What() << ": the board did not draw it: " << why;
 
-                pixman_image_t* ps = src.Pixman();
-                pixman_image_t* pm = mask != nullptr ? mask->Pixman() : nullptr;
-                pixman_image_t* pd = dst.Pixman();
-                pixman_image_set_repeat(ps, g.srcRepeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
-                if (sp.transform != nullptr) {
-                    pixman_image_set_transform(ps, &t);
-                    pixman_image_set_filter(ps, ReferenceFilter(g, false), nullptr, 0);
-                }
-                if (pm != nullptr) {
-                    pixman_image_set_repeat(pm, g.maskRepeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
-                    if (mp.transform != nullptr) {
-                        pixman_image_set_transform(pm, &t);
-                        pixman_image_set_filter(pm, ReferenceFilter(g, true), nullptr, 0);
-                    }
-                }
-                pixman_image_composite32(static_cast<pixman_op_t>(g.op), ps, pm, pd, g.sx, g.sy, g.mx, g.my, g.dx, g.dy,
-                                         g.w, g.h);
-                for (pixman_image_t* i : {ps, pm, pd})
-                    if (i != nullptr) pixman_image_unref(i);
+                PixmanComposite(g.op, src, {g.srcRepeat, sp.transform, ReferenceFilter(g, false)}, mask,
+                                {g.maskRepeat, mp.transform, ReferenceFilter(g, true)}, dst, g.sx, g.sy, g.mx, g.my,
+                                g.dx, g.dy, g.w, g.h);
                 // As above: one unit, and one more for each rounding pixman adds.
                 const bool bilinear = ReferenceFilter(g, g.ofMask) == PIXMAN_FILTER_BILINEAR;
                 const int slack = 1 + (mask != nullptr ? 1 : 0) + (bilinear ? 1 : 0);
-                bool bad = false;
-                for (int y = 0; y < kDstH && !bad; ++y)
-                    for (int x = 0; x < kDstW && !bad; ++x) {
-                        const CARD32 got = dst.Board(r, x, y) & Used(*dst.format),
-                                     want = dst.Reference(x, y) & Used(*dst.format);
-                        for (const auto& [width, shift] : Channels(*dst.format)) {
-                            const int a = static_cast<int>(got >> shift) & ((1 << width) - 1);
-                            const int b = static_cast<int>(want >> shift) & ((1 << width) - 1);
-                            if (std::abs(a - b) > slack) bad = true;
-                        }
-                        if (bad && !refused && !known && ++failures <= 20)
-                            ADD_FAILURE() << "seed " << seed << ", " << g.What() << ": at (" << x << ", " << y
-                                          << ") board 0x" << std::hex << got << ", pixman 0x" << want;
-                    }
+                Difference d;
+                const bool bad = FirstDifference(r, dst, slack, &d);
+                if (bad && !refused && !known && ++failures <= 20)
+                    ADD_FAILURE() << "seed " << seed << ", " << g.What() << ": at (" << d.x << ", " << d.y
+                                  << ") board 0x" << std::hex << d.board << ", pixman 0x" << d.pixman;
                 if (refused)
                     ++undrawnCount;
                 else if (!bad)
