@@ -38,6 +38,20 @@ struct Rig {
         return units.Bind(
             0, 0, [this](std::uint32_t a, std::uint32_t n) { return At(a, n); }, b, why);
     }
+    // Unit 0 bound and sampled at (s, 0.5): each channel of `want` that is
+    // not negative, as a byte.
+    void ExpectSample(float s, const int want[4]) {
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(&b, &why)) << why;
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, s, 0.5f, 0, 0, 0, 0, out));
+        for (int k = 0; k < 4; ++k) {
+            if (want[k] >= 0) {
+                EXPECT_NEAR(out[k], want[k] / 255.0f, 1e-6) << "channel " << k;
+            }
+        }
+    }
 };
 
 // A 5- or 6-bit field widened to a byte: its top bits repeated below it.
@@ -65,14 +79,8 @@ TEST(TexelFormat, EachFormatsFieldsLandInTheirChannels) {
         Rig r;
         std::memcpy(r.At(kImage, c.bytes), &c.texel, c.bytes);
         r.Load(c.format, 1);
-        tb::Sim3dTextureUnits::Bound b;
-        std::string why;
-        ASSERT_TRUE(r.Bind(&b, &why)) << why;
-        float out[4];
-        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 0.25f, 0.5f, 0, 0, 0, 0, out));
         const int want[4] = {c.red, c.green, c.blue, c.alpha};
-        for (int k = 0; k < 4; ++k)
-            if (want[k] >= 0) EXPECT_NEAR(out[k], want[k] / 255.0f, 1e-6) << "channel " << k;
+        r.ExpectSample(0.25f, want);
     }
 }
 
@@ -102,13 +110,8 @@ TEST(TexelFormat, TheBorderIsReadInEachFormatsRegisterOrder) {
         r.Load(c.format, 7);
         r.units.Observe(0x80, c.r80 & 0xFFFF), r.units.Observe(0x81, c.r81 & 0xFFFF);
         r.units.Observe(0x7E, c.r7e & 0xFFFF), r.units.Observe(0x7F, c.r7f & 0xFFFF);
-        tb::Sim3dTextureUnits::Bound b;
-        std::string why;
-        ASSERT_TRUE(r.Bind(&b, &why)) << why;
-        float out[4];
-        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 1.75f, 0.5f, 0, 0, 0, 0, out));
         const int want[4] = {c.red, c.green, c.blue, c.alpha};
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(out[k], want[k] / 255.0f, 1e-6) << "channel " << k;
+        r.ExpectSample(1.75f, want);
     }
 }
 
