@@ -1172,8 +1172,8 @@ Image MesaPicture(const SceneCase& s) {
 // board and the kernel core in the stand-in kernel process): the same
 // scenes, the same tolerances.
 // On the direct board the table runs once more with a second adapter on
-// the board: the desktop spans two adapters, and the context's vertex and
-// command buffers have their mirrors.
+// the board: the desktop spans two adapters, and the vertices of every
+// draw are mirrored into the second adapter's buffer.
 struct Road {
     BoardGL::Requester requester;
     bool secondAdapter;
@@ -1208,7 +1208,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         // The pixel paths submit command buffers of their own on the way;
         // the last one is submitted here.
         DrawThroughDmaBuffer(
-            {.bindTarget = false, .generic = true}, [&] { s.board(); },
+            {.bindTarget = false, .generic = true, .mirrorVertices = GetParam().secondAdapter}, [&] { s.board(); },
             [&] {
                 tb::render::StreamDecoder d;
                 ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Vertex/GenericVertexPath.h"
@@ -55,11 +58,14 @@ protected:
     // the GL side emits), whether the generic vertex path builds its
     // vertices in the buffer too, and whether the vertex buffer is system
     // memory (which the board cannot address) instead of the board memory
-    // the GL side's buffer sets take for it.
+    // the GL side's buffer sets take for it; and whether the vertices have
+    // a mirror, as a buffer set made while a second adapter is in the link
+    // has: the mirror then holds every byte the vertex buffer was given.
     struct DmaDraw {
         bool bindTarget = true;
         bool generic = true;
         bool systemVertices = false;
+        bool mirrorVertices = false;
     };
     // Runs fnDraw with the vertex paths building their vertices in a vertex
     // buffer over DMA memory, whose draws go to the device record; after the
@@ -74,6 +80,9 @@ protected:
         }
         constexpr MUINT32 kSystemMemory = 2;
         ASSERT_EQ(vertices.Map(o.systemVertices ? kSystemMemory : kBufferSetVertices.usage, 1u << 20, 1), 1u);
+        if (o.mirrorVertices) {
+            ASSERT_EQ(mirror.Map(kBufferSetVertices.usage, 1u << 20, 1), 1u);
+        }
         ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
         if (o.bindTarget) {
             ASSERT_TRUE(m_oBoard.BindTarget(Device()->CoreRecord()));
@@ -90,6 +99,15 @@ protected:
         Device()->GetVertexPath()->AttachVertexBuffer(nullptr);
         if (o.generic) Device()->GetGenericVertexPath()->AttachVertexBuffer(nullptr);
         fnAfter();
+        if (o.mirrorVertices) {
+            const size_t given = size_t(vertices.WritePointer() - vertices.Start()),
+                         mirrored = size_t(mirror.WritePointer() - mirror.Start());
+            EXPECT_EQ(mirrored, given) << "the mirror is given every vertex";
+            const size_t used = std::min(mirrored, given);
+            EXPECT_TRUE(used == 0 || std::memcmp(mirror.Start(), vertices.Start(), used) == 0)
+                << "the mirror holds the vertex buffer's bytes";
+            mirror.Release();
+        }
         vertices.Release();
         list.Release();
     }
