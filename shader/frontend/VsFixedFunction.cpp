@@ -555,7 +555,14 @@ MBOOL VsTranslator2x::EmitLighting(const LightingGroup* f, const NotifierB* pDec
     }
     for (MUINT32 s = 0; s < sides && L > 0; ++s) {
         const Opnd od = Opnd().Dst(kAttr, output(s, false), XYZ).Result(1);
-        if (P) {
+        if (P && OpenGl(d)) {
+            // OpenGL's lit secondary colour has alpha 0: the colour sum adds
+            // its rgb to the primary colour and keeps the primary alpha.
+            if (!emit(kMov, od, R(sum(s, false))) ||
+                !emit(kMov, Opnd().Dst(kAttr, output(s, true), XYZ).Result(1), R(sum(s, true))) ||
+                !emit(kMov, Opnd().Dst(kAttr, output(s, true), W), Kc(kRepX)))
+                return MFALSE;
+        } else if (P) {
             if (!emit(kMov, od, R(sum(s, false))) ||
                 !emit(kMov, Opnd().Dst(kAttr, output(s, true)).Result(1), R(sum(s, true))))
                 return MFALSE;

@@ -234,6 +234,10 @@ MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface)
             m_poPixelEntry = fresh;
         }
     } else {
+        // The fixed-function program adds the specular colour at its end when
+        // the pixel state turns the specular colour on (the separate
+        // specular colour of the light model, or the colour sum).
+        if (PixelBits::kSpecular.Get(p.uiModeBits) != 0) frontInterface.uiFlags |= ShaderInterface::kSpecularAddFlag;
         PixelFrontEnd front;
         MUINT32 r = kCompileFailed;
         if (front.Translate(&p, nullptr, &frontInterface, &program) && program != nullptr)

@@ -1051,6 +1051,116 @@ void LightingSpecularShininess20() {
     LightingSpecular<G>(20);
 }
 
+// ---- Lights at positions with attenuation and the separate specular
+// colour under a texture.
+// GL's defaults for lights 0 to 2 and the material, restored after each
+// scene: the board's context keeps its state from one scene to the next.
+template <class G>
+void DefaultLights() {
+    const GLfloat black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1}, dark[4] = {0.2f, 0.2f, 0.2f, 1},
+                  light[4] = {0.8f, 0.8f, 0.8f, 1}, z[4] = {0, 0, 1, 0}, down[3] = {0, 0, -1}, zero = 0, one = 1,
+                  cutoff = 180;
+    for (GLenum l : {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2}) {
+        G::glLightfv(l, GL_AMBIENT, black);
+        G::glLightfv(l, GL_DIFFUSE, l == GL_LIGHT0 ? white : black);
+        G::glLightfv(l, GL_SPECULAR, l == GL_LIGHT0 ? white : black);
+        G::glLightfv(l, GL_POSITION, z);
+        G::glLightfv(l, GL_SPOT_DIRECTION, down);
+        G::glLightfv(l, GL_SPOT_EXPONENT, &zero);
+        G::glLightfv(l, GL_SPOT_CUTOFF, &cutoff);
+        G::glLightfv(l, GL_CONSTANT_ATTENUATION, &one);
+        G::glLightfv(l, GL_LINEAR_ATTENUATION, &zero);
+        G::glLightfv(l, GL_QUADRATIC_ATTENUATION, &zero);
+        G::glDisable(l);
+    }
+    G::glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, dark);
+    G::glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, light);
+    G::glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+    G::glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+    G::glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &zero);
+    G::glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    G::glDisable(GL_LIGHTING);
+}
+// A grid of triangles whose normals turn across the window, so that the
+// lit colour changes from vertex to vertex.
+template <class G>
+void LitGrid() {
+    G::glBegin(GL_TRIANGLES);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const float x0 = -0.95f + 0.48f * i, y0 = -0.95f + 0.48f * j, x1 = x0 + 0.44f, y1 = y0 + 0.44f;
+            const auto v = [](float x, float y) {
+                G::glNormal3f(0.6f * x, 0.5f * y, 0.8f);
+                G::glVertex2f(x, y);
+            };
+            v(x0, y0), v(x1, y0), v(x0, y1);
+            v(x1, y0), v(x1, y1), v(x0, y1);
+        }
+    G::glEnd();
+}
+// Two point lights in front of the window, each with its own constant,
+// linear and quadratic attenuation, beside a directional one (GL 2.0
+// 2.14.1).
+template <class G>
+void LightingAttenuatedLights() {
+    Black<G>();
+    const GLfloat ambient[4] = {0.05f, 0.05f, 0.1f, 1}, diffuse0[4] = {0.9f, 0.5f, 0.2f, 1},
+                  diffuse1[4] = {0.2f, 0.6f, 0.9f, 1}, diffuse2[4] = {0.2f, 0.2f, 0.2f, 1},
+                  position0[4] = {-0.6f, -0.4f, 0.8f, 1}, position1[4] = {0.7f, 0.5f, 1.2f, 1},
+                  direction2[4] = {0, 0.3f, 1, 0}, material[4] = {0.9f, 0.9f, 0.8f, 1};
+    const GLfloat c0 = 0.5f, l0 = 0.8f, q0 = 0.3f, c1 = 0.2f, l1 = 0.1f, q1 = 1.1f;
+    G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, position0);
+    G::glLightfv(GL_LIGHT0, GL_CONSTANT_ATTENUATION, &c0);
+    G::glLightfv(GL_LIGHT0, GL_LINEAR_ATTENUATION, &l0);
+    G::glLightfv(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, &q0);
+    G::glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse1);
+    G::glLightfv(GL_LIGHT1, GL_POSITION, position1);
+    G::glLightfv(GL_LIGHT1, GL_CONSTANT_ATTENUATION, &c1);
+    G::glLightfv(GL_LIGHT1, GL_LINEAR_ATTENUATION, &l1);
+    G::glLightfv(GL_LIGHT1, GL_QUADRATIC_ATTENUATION, &q1);
+    G::glLightfv(GL_LIGHT2, GL_DIFFUSE, diffuse2);
+    G::glLightfv(GL_LIGHT2, GL_POSITION, direction2);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHT1);
+    G::glEnable(GL_LIGHT2);
+    G::glEnable(GL_LIGHTING);
+    LitGrid<G>();
+    DefaultLights<G>();
+}
+// The separate specular colour under a modulating texture: the texture
+// darkens the primary colour only, the specular highlight is added after it
+// with the primary alpha kept (GL 2.0 2.14.1, 3.9).
+template <class G>
+void LightingSeparateSpecularTextured() {
+    Black<G>();
+    const GLfloat diffuse[4] = {0.7f, 0.6f, 0.5f, 1}, specular[4] = {0.9f, 0.8f, 0.7f, 1},
+                  direction[4] = {0.2f, 0.1f, 1, 0}, material[4] = {0.8f, 0.8f, 0.8f, 1},
+                  shine[4] = {0.7f, 0.6f, 0.9f, 1};
+    const GLfloat shininess = 4;
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SPECULAR, shine);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE);
+    G::glBegin(GL_QUADS);
+    G::glNormal3f(-0.3f, -0.2f, 0.9f), G::glTexCoord2f(0, 0), G::glVertex2f(-0.9f, -0.9f);
+    G::glNormal3f(0.3f, -0.2f, 0.9f), G::glTexCoord2f(1, 0), G::glVertex2f(0.9f, -0.9f);
+    G::glNormal3f(0.3f, 0.1f, 0.9f), G::glTexCoord2f(1, 1), G::glVertex2f(0.9f, 0.9f);
+    G::glNormal3f(-0.3f, 0.1f, 0.9f), G::glTexCoord2f(0, 1), G::glVertex2f(-0.9f, 0.9f);
+    G::glEnd();
+    EndTexture<G>(name);
+    DefaultLights<G>();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1152,6 +1262,12 @@ const SceneCase kScenes[] = {
      "the specular term is the light's times the material's where N.L > 0; coverage exact"},
     {"lighting, specular, shininess 20", R7V_SCENE(LightingSpecularShininess20), 0, 0, 0,
      "(N.H)^20 times the light's and the material's specular; coverage exact"},
+    // Lights at positions with attenuation, the separate specular colour
+    // under a texture.
+    {"lighting, attenuated point lights", R7V_SCENE(LightingAttenuatedLights), 0, 0, 0,
+     "each light's distance and attenuation per vertex, interpolated as the smooth triangle; coverage exact"},
+    {"lighting, separate specular, textured", R7V_SCENE(LightingSeparateSpecularTextured), 0, 0, 0,
+     "the texture modulates the primary colour, the secondary's rgb is added after it; coverage exact"},
 };
 #undef R7V_SCENE
 
@@ -1250,7 +1366,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 43);
+    EXPECT_GE(drawn, 45);
 }
 
 // A texture made after the one sampled before it was deleted may take the

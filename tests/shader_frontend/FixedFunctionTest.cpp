@@ -371,6 +371,29 @@ TEST_F(FixedFunctionTest, OneDirectionalLight) {
     delete p;
 }
 
+// OpenGL's lit secondary colour has alpha 0 (the colour sum keeps the
+// primary alpha): with the separate specular colour the specular sum goes
+// to oD1.xyz and oD1.w is 0; Direct3D's conventions write the whole sum.
+TEST_F(FixedFunctionTest, OpenGlSeparateSpecularHasAlphaZero) {
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+             {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}});
+    RsLightRecord l{};
+    l.uiType = 3;
+    ASSERT_TRUE(lighting->oActive.Append(l));
+    lighting->uiBits = 1 | (1u << 1) | (1u << 10);  // on, one light, separate specular
+    for (const bool gl : {false, true}) {
+        SCOPED_TRACE(gl ? "OpenGL" : "Direct3D");
+        vertex->uiVertexFlags = VertexBits::kExtended.Put(vertex->uiVertexFlags, gl ? 1 : 0);
+        VsTranslator2x* p = MNew<VsTranslator2x>();
+        ASSERT_EQ(p->BuildFixedFunction(vertex, lighting, decl, &desc), 1u);
+        const std::string body = Body(*p);
+        const std::string tail = gl ? Listing({"mov_sat oD0.xyz, r12", "mov_sat oD1.xyz, r13", "mov oD1.w, c31969.x"})
+                                    : Listing({"mov_sat oD0.xyz, r12", "mov_sat oD1, r13"});
+        EXPECT_NE(body.find(tail + Listing({"mov oD0.w, c67"})), std::string::npos) << body;
+        delete p;
+    }
+}
+
 TEST_F(FixedFunctionTest, LightingOffCopiesColours) {
     Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
              {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1}});

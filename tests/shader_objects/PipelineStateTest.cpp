@@ -525,6 +525,31 @@ TEST_F(PixelLink, CompileAnsweringOneDrawsWithTheFallback) {
     EXPECT_EQ(Output0OnWords(S().m_poPixelEntry, wordsim::Stage::Pixel), (wordsim::Quad{1, 2, 3, 4}));
 }
 
+// Without a pixel shader the link builds the fixed-function program; the
+// pixel state's specular bit (the separate specular colour, the colour sum)
+// makes it add the interpolated specular colour at its end.
+TEST_F(PixelLink, FixedFunctionProgramAddsTheSpecularColourWhenItIsOn) {
+    std::string listing[2];
+    for (const MUINT32 specular : {0u, 1u}) {
+        SCOPED_TRACE(specular);
+        Prepare(0);
+        PipelineShaderState& s = S();
+        s.m_oPixelRecord.uiPixelShader = 0;
+        s.m_oPixelRecord.uiModeBits = PixelBits::kSpecular.Put(s.m_oPixelRecord.uiModeBits, specular);
+        ASSERT_TRUE(BuildPixelVariantKey(s.m_oPixelRecord, &key));
+        ASSERT_TRUE(s.LinkPixelProgram(&key));
+        ASSERT_NE(s.m_poPixelEntry, nullptr);
+        ASSERT_NE(s.m_poPixelEntry->poSet, nullptr);
+        listing[specular] = wordsim::ListProgramSet(*s.m_poPixelEntry->poSet);
+        p.reset();
+        h.reset();
+    }
+    // The diffuse colour is input register 0, the specular colour 1.
+    EXPECT_NE(listing[0].find("input register 0"), std::string::npos) << listing[0];
+    EXPECT_EQ(listing[0].find("input register 1"), std::string::npos) << listing[0];
+    EXPECT_NE(listing[1].find("input register 1"), std::string::npos) << listing[1];
+}
+
 TEST_F(PixelLink, FailedAllocationsLeakNothing) {
     Prepare(1);
     p.reset();
