@@ -1165,15 +1165,33 @@ void CopyPixelsTransferred() {
     G::glPixelZoom(1, 1);
     PixelTransferDefaults<G>();
 }
-// A texture image copied from the window right after the draws that made
-// it, then drawn over the rest of the window.
+// A luminance-alpha texture, whose texels the window's pixels reach
+// through the client copy, copied from the window right after the draws
+// that made them; its texels are read back.
 template <class G>
-void CopyTexSubImageAfterDraws() {
+void CopyTexSubImageLuminanceAlpha(GLubyte texels[32]) {
     SmoothTriangle<G>();
-    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_REPLACE);
+    static const GLubyte bytes[32] = {0,   40,  80,  120, 160, 200, 240, 255, 30,  60,  90,  120, 150, 180, 210, 250,
+                                      255, 200, 150, 100, 50,  0,   25,  75,  125, 175, 225, 5,   15,  35,  55,  95};
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, 4, 4, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, bytes);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
     Extra<G>::CopyTexSubImage2D(1, 1, 30, 28, 2, 3);
-    TexturedRect<G>(0.1f, 0.1f, 0.9f, 0.9f, 0, 0, 1, 1);
+    G::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if constexpr (Extra<G>::kMesa)
+        ::glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels);
+    else
+        GLEntry::glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels);
+    G::glPixelStorei(GL_PACK_ALIGNMENT, 4);
     EndTexture<G>(name);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 // Textured draws on each side of a submission of the command buffer.
 template <class G>
@@ -1368,10 +1386,10 @@ const SceneCase kScenes[] = {
      0,                                                \
      0,                                                \
      "nearest texels; the environment's sums, products and blends of bytes round alike"},
-#define R7V_ENV_ROWS(mode)                                                                       \
-    R7V_ENV_ROW(mode, ALPHA)                                                                     \
-    R7V_ENV_ROW(mode, LUMINANCE) R7V_ENV_ROW(mode, LUMINANCE_ALPHA) R7V_ENV_ROW(mode, INTENSITY) \
-        R7V_ENV_ROW(mode, RGB) R7V_ENV_ROW(mode, RGBA)
+#define R7V_ENV_ROWS(mode)       \
+    R7V_ENV_ROW(mode, ALPHA)     \
+    R7V_ENV_ROW(mode, LUMINANCE) \
+    R7V_ENV_ROW(mode, LUMINANCE_ALPHA) R7V_ENV_ROW(mode, INTENSITY) R7V_ENV_ROW(mode, RGB) R7V_ENV_ROW(mode, RGBA)
     R7V_ENV_ROWS(REPLACE) R7V_ENV_ROWS(MODULATE) R7V_ENV_ROWS(BLEND) R7V_ENV_ROWS(ADD) R7V_ENV_ROW(DECAL, RGB)
 #undef R7V_ENV_ROWS
 #undef R7V_ENV_ROW
@@ -1603,6 +1621,30 @@ TEST_P(GlSceneTable, ThePixelPathsAndTheBlendEnvironmentAreDrawnAsOSMesaDrawsThe
         for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
         EXPECT_EQ(over1, 0);
     }
+}
+
+// glCopyTexSubImage2D into a texture that takes the client copy reads the
+// window after the draws before it are carried out: the copied texels are
+// the triangle's pixels, as OSMesa copies them.
+TEST_P(GlSceneTable, ACopiedTextureImageHoldsThePixelsOfTheDrawsBeforeIt) {
+    GLubyte want[32] = {}, got[32] = {};
+    {
+        Image window(size_t(kSide) * kSide * 4);
+        mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8);
+        ASSERT_TRUE(mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kSide, kSide));
+        glViewport(0, 0, kSide, kSide);
+        CopyTexSubImageLuminanceAlpha<Mesa>(want);
+        glFinish();
+    }
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = true}, [&] { CopyTexSubImageLuminanceAlpha<Board>(got); },
+        [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
+    for (int i = 0; i < 32; ++i) EXPECT_NEAR(int(got[i]), int(want[i]), 1) << "byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable,
