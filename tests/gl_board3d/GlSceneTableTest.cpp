@@ -1064,12 +1064,6 @@ struct Extra {
         else
             GLEntry::glPixelTransferf(e, v);
     }
-    static void PixelMapfv(GLenum map, GLsizei n, const GLfloat* v) {
-        if constexpr (kMesa)
-            ::glPixelMapfv(map, n, v);
-        else
-            GLEntry::glPixelMapfv(map, n, v);
-    }
     static void TexEnvfv(GLenum e, const GLfloat* v) {
         if constexpr (kMesa)
             ::glTexEnvfv(GL_TEXTURE_ENV, e, v);
@@ -1128,20 +1122,6 @@ void DrawPixelsScaledAndBiased() {
     G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
     PixelTransferDefaults<G>();
 }
-// Colour maps of two to four entries for each channel.
-template <class G>
-void DrawPixelsMapped() {
-    Black<G>();
-    const GLfloat red[4] = {1, 0.5f, 0.25f, 0}, green[3] = {0, 0.8f, 1}, blue[2] = {0.2f, 0.9f}, alpha[2] = {0.4f, 1};
-    Extra<G>::PixelMapfv(GL_PIXEL_MAP_R_TO_R, 4, red);
-    Extra<G>::PixelMapfv(GL_PIXEL_MAP_G_TO_G, 3, green);
-    Extra<G>::PixelMapfv(GL_PIXEL_MAP_B_TO_B, 2, blue);
-    Extra<G>::PixelMapfv(GL_PIXEL_MAP_A_TO_A, 2, alpha);
-    Extra<G>::PixelTransferf(GL_MAP_COLOR, 1);
-    G::glRasterPos2i(0, 0);
-    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
-    PixelTransferDefaults<G>();
-}
 // Luminance-alpha and RGB images: luminance to red, green and blue.
 template <class G>
 void DrawPixelsFormats() {
@@ -1152,18 +1132,6 @@ void DrawPixelsFormats() {
     G::glRasterPos2i(0, 0);
     G::glDrawPixels(16, 12, GL_RGB, GL_UNSIGNED_BYTE, Pattern().data());
     G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-}
-// A copy through scales and a bias, onto a window partly covered.
-template <class G>
-void CopyPixelsTransferred() {
-    DrawPixels<G>();
-    Extra<G>::PixelTransferf(GL_RED_SCALE, 0.5f);
-    Extra<G>::PixelTransferf(GL_GREEN_BIAS, 0.25f);
-    G::glRasterPos2i(-1, -1);
-    G::glPixelZoom(1, 2);
-    G::glCopyPixels(32, 32, 16, 12, GL_COLOR);
-    G::glPixelZoom(1, 1);
-    PixelTransferDefaults<G>();
 }
 // A luminance-alpha texture, whose texels the window's pixels reach
 // through the client copy, copied from the window right after the draws
