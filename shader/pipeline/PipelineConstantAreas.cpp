@@ -1,5 +1,6 @@
 #include "shader/pipeline/PipelineConstantAreas.h"
 
+#include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
 
@@ -42,6 +43,10 @@ void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAre
         a->paUser = Vectors(s.m_oPixelRecord.pConstants);
         a->uiUserCount = a->paUser != nullptr ? StageConstantVectors(h, 0) : 0;
         a->puiScalars = s.m_oPixelRecord.puiPackedInt;
+        // The fixed fragment stages' constants A and B (the environment
+        // colours and the constant primary colour) that their programs read.
+        a->paAux = Vectors(s.m_oPixelRecord.pStageConstants);
+        a->uiAuxCount = a->paAux != nullptr ? RsContext::kStageConstants : 0;
     }
     a->uiScalarCount = a->puiScalars != nullptr ? kStageScalars : 0;
     // The link object's areas.

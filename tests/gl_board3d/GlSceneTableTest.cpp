@@ -1161,6 +1161,185 @@ void LightingSeparateSpecularTextured() {
     DefaultLights<G>();
 }
 
+// ---- The pixel paths under pixel transfer, texture images copied from the
+// window, textured draws after a submission, polygon mode back to fill, and
+// every texture environment on every base format.
+// The calls these scenes make beyond the list above, for either side.
+template <class G>
+struct Extra {
+    static constexpr bool kMesa = std::is_same_v<G, Mesa>;
+    static void PixelTransferf(GLenum e, GLfloat v) {
+        if constexpr (kMesa)
+            ::glPixelTransferf(e, v);
+        else
+            GLEntry::glPixelTransferf(e, v);
+    }
+    static void TexEnvfv(GLenum e, const GLfloat* v) {
+        if constexpr (kMesa)
+            ::glTexEnvfv(GL_TEXTURE_ENV, e, v);
+        else
+            GLEntry::glTexEnvfv(GL_TEXTURE_ENV, e, v);
+    }
+    static void CopyTexSubImage2D(GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h) {
+        if constexpr (kMesa)
+            ::glCopyTexSubImage2D(GL_TEXTURE_2D, 0, xo, yo, x, y, w, h);
+        else
+            GLEntry::glCopyTexSubImage2D(GL_TEXTURE_2D, 0, xo, yo, x, y, w, h);
+    }
+    static void Flush() {
+        if constexpr (kMesa)
+            ::glFlush();
+        else
+            GLEntry::glFlush();
+    }
+    static void PolygonMode(GLenum face, GLenum mode) {
+        if constexpr (kMesa)
+            ::glPolygonMode(face, mode);
+        else
+            GLEntry::glPolygonMode(face, mode);
+    }
+};
+// GL's pixel-transfer defaults again: scales 1, biases 0, no colour maps.
+template <class G>
+void PixelTransferDefaults() {
+    for (GLenum e : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE}) Extra<G>::PixelTransferf(e, 1);
+    for (GLenum e : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS}) Extra<G>::PixelTransferf(e, 0);
+    Extra<G>::PixelTransferf(GL_MAP_COLOR, 0);
+}
+// Colour scales within [0, 1]: the image's texels times the scales.
+template <class G>
+void DrawPixelsScaled() {
+    Black<G>();
+    Extra<G>::PixelTransferf(GL_RED_SCALE, 0.5f);
+    Extra<G>::PixelTransferf(GL_GREEN_SCALE, 0.75f);
+    Extra<G>::PixelTransferf(GL_ALPHA_SCALE, 0.25f);
+    G::glRasterPos2i(-1, 0);
+    G::glPixelZoom(2, 1);
+    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+    G::glPixelZoom(1, 1);
+    PixelTransferDefaults<G>();
+}
+// Scales past 1 and biases, some negative: the sums clamped to [0, 1].
+template <class G>
+void DrawPixelsScaledAndBiased() {
+    Black<G>();
+    Extra<G>::PixelTransferf(GL_RED_SCALE, 1.5f);
+    Extra<G>::PixelTransferf(GL_RED_BIAS, -0.25f);
+    Extra<G>::PixelTransferf(GL_GREEN_BIAS, 0.375f);
+    Extra<G>::PixelTransferf(GL_BLUE_SCALE, 0.5f);
+    Extra<G>::PixelTransferf(GL_ALPHA_BIAS, -0.5f);
+    G::glRasterPos2i(0, -1);
+    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+    PixelTransferDefaults<G>();
+}
+// Luminance-alpha and RGB images: luminance to red, green and blue.
+template <class G>
+void DrawPixelsFormats() {
+    Black<G>();
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    G::glRasterPos2i(-1, -1);
+    G::glDrawPixels(16, 12, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, Pattern().data());
+    G::glRasterPos2i(0, 0);
+    G::glDrawPixels(16, 12, GL_RGB, GL_UNSIGNED_BYTE, Pattern().data());
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+// A luminance-alpha texture, whose texels the window's pixels reach
+// through the client copy, copied from the window right after the draws
+// that made them; its texels are read back.
+template <class G>
+void CopyTexSubImageLuminanceAlpha(GLubyte texels[32]) {
+    SmoothTriangle<G>();
+    static const GLubyte bytes[32] = {0,   40,  80,  120, 160, 200, 240, 255, 30,  60,  90,  120, 150, 180, 210, 250,
+                                      255, 200, 150, 100, 50,  0,   25,  75,  125, 175, 225, 5,   15,  35,  55,  95};
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, 4, 4, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, bytes);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    Extra<G>::CopyTexSubImage2D(1, 1, 30, 28, 2, 3);
+    G::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if constexpr (Extra<G>::kMesa)
+        ::glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels);
+    else
+        GLEntry::glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels);
+    G::glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    EndTexture<G>(name);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+// Textured draws on each side of a submission of the command buffer.
+template <class G>
+void TexturedDrawsAroundAFlush() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE);
+    G::glColor4f(1, 0.5f, 1, 1);
+    TexturedRect<G>(-0.9f, -0.9f, -0.1f, -0.1f, 0, 0, 1, 1);
+    Extra<G>::Flush();
+    TexturedRect<G>(0.1f, 0.1f, 0.9f, 0.9f, 0, 0, 2, 2);
+    Extra<G>::Flush();
+    G::glColor4f(1, 1, 1, 1);
+    TexturedRect<G>(-0.9f, 0.1f, -0.1f, 0.9f, 1, 1, 0, 0);
+    EndTexture<G>(name);
+}
+// The same quad drawn as lines, then filled: fill must cover its inside.
+template <class G>
+void PolygonModeBackToFill() {
+    Black<G>();
+    Extra<G>::PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    G::glColor3f(1, 0, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.9f), G::glVertex2f(0.8f, -0.7f), G::glVertex2f(-0.2f, 0.9f);
+    G::glEnd();
+    Extra<G>::PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    G::glColor3f(0, 1, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.5f, -0.5f), G::glVertex2f(0.9f, -0.2f), G::glVertex2f(0.3f, 0.8f);
+    G::glEnd();
+}
+// A texture environment on a 4 x 4 texture of one base format, over a
+// translucent colour, with an environment colour whose channels differ.
+// The image's bytes come from Texels4x4: red for luminance and intensity,
+// alpha for alpha.
+template <class G, GLint kMode, GLenum kFormat>
+void TextureEnvFormat() {
+    Black<G>();
+    const GLubyte* rgba = Texels4x4();
+    std::vector<GLubyte> image;
+    for (int i = 0; i < 16; ++i) {
+        const GLubyte* e = rgba + 4 * i;
+        switch (kFormat) {
+        case GL_RGB: image.insert(image.end(), {e[0], e[1], e[2]}); break;
+        case GL_RGBA: image.insert(image.end(), {e[0], e[1], e[2], e[3]}); break;
+        case GL_LUMINANCE_ALPHA: image.insert(image.end(), {e[0], e[3]}); break;
+        case GL_ALPHA: image.push_back(e[3]); break;
+        default: image.push_back(e[0]); break;  // luminance, intensity
+        }
+    }
+    const GLenum client = kFormat == GL_INTENSITY ? GL_LUMINANCE : kFormat;
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormat), 4, 4, 0, client, GL_UNSIGNED_BYTE, image.data());
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kMode);
+    const GLfloat envColour[4] = {0.3f, 0.9f, 0.5f, 0.6f}, black[4] = {0, 0, 0, 0};
+    Extra<G>::TexEnvfv(GL_TEXTURE_ENV_COLOR, envColour);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor4f(0.8f, 0.6f, 0.4f, 0.7f);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    EndTexture<G>(name);
+    Extra<G>::TexEnvfv(GL_TEXTURE_ENV_COLOR, black);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glColor4f(1, 1, 1, 1);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1268,6 +1447,35 @@ const SceneCase kScenes[] = {
      "each light's distance and attenuation per vertex, interpolated as the smooth triangle; coverage exact"},
     {"lighting, separate specular, textured", R7V_SCENE(LightingSeparateSpecularTextured), 0, 0, 0,
      "the texture modulates the primary colour, the secondary's rgb is added after it; coverage exact"},
+    // The pixel paths under pixel transfer, texture images copied from the
+    // window, textured draws around submissions, fill after lines, and every
+    // texture environment on every base format (GL leaves GL_DECAL undefined
+    // on textures without red, green and blue: no rows).
+    {"glDrawPixels scaled", R7V_SCENE(DrawPixelsScaled), 0, 0, 0,
+     "scales within [0, 1] times the image's bytes round alike; zoom 2 across covers whole pixel pairs"},
+    {"glDrawPixels scaled, biased", R7V_SCENE(DrawPixelsScaledAndBiased), 0, 0, 0,
+     "scale, bias and clamp per channel round alike"},
+    {"glDrawPixels LA and RGB", R7V_SCENE(DrawPixelsFormats), 0, 0, 0,
+     "luminance to red, green and blue; a missing alpha is 1"},
+    {"textured draws around flushes", R7V_SCENE(TexturedDrawsAroundAFlush), 0, 0, 0,
+     "each quad samples the texture whatever was submitted before it"},
+    {"polygon mode back to fill", R7V_SCENE(PolygonModeBackToFill), 8, 8, 8,
+     "the line triangle's edges as the polygon mode line scene; the filled one covers by the same rule"},
+#define R7V_ENV_ROW(mode, format)                      \
+    {"texture env " #mode " on " #format,              \
+     &TextureEnvFormat<Mesa, GL_##mode, GL_##format>,  \
+     &TextureEnvFormat<Board, GL_##mode, GL_##format>, \
+     0,                                                \
+     0,                                                \
+     0,                                                \
+     "nearest texels; the environment's sums, products and blends of bytes round alike"},
+#define R7V_ENV_ROWS(mode)       \
+    R7V_ENV_ROW(mode, ALPHA)     \
+    R7V_ENV_ROW(mode, LUMINANCE) \
+    R7V_ENV_ROW(mode, LUMINANCE_ALPHA) R7V_ENV_ROW(mode, INTENSITY) R7V_ENV_ROW(mode, RGB) R7V_ENV_ROW(mode, RGBA)
+    R7V_ENV_ROWS(REPLACE) R7V_ENV_ROWS(MODULATE) R7V_ENV_ROWS(BLEND) R7V_ENV_ROWS(ADD) R7V_ENV_ROW(DECAL, RGB)
+#undef R7V_ENV_ROWS
+#undef R7V_ENV_ROW
 };
 #undef R7V_SCENE
 
@@ -1366,7 +1574,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 45);
+    EXPECT_GE(drawn, 72);
 }
 
 // A texture made after the one sampled before it was deleted may take the
@@ -1466,6 +1674,60 @@ TEST_P(GlSceneTable, AGlslDrawThatIsTheContextsFirstIsPlacedInItsViewport) {
     int over1 = 0;
     for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
     EXPECT_EQ(over1, 0);
+}
+
+// The pixel paths draw textured quads whose stage combines the image with
+// the quad's colour, and GL_BLEND reads the environment colour as a stage
+// constant: these scenes of the table must be drawn, not only recorded
+// undrawn, and equal OSMesa's pictures.
+TEST_P(GlSceneTable, ThePixelPathsAndTheBlendEnvironmentAreDrawnAsOSMesaDrawsThem) {
+    for (const char* name : {"glDrawPixels", "glDrawPixels zoomed", "glCopyPixels", "glDrawPixels scaled",
+                             "glDrawPixels LA and RGB", "texture env BLEND on LUMINANCE", "texture env BLEND on RGB"}) {
+        SCOPED_TRACE(name);
+        const SceneCase* s = std::find_if(std::begin(kScenes), std::end(kScenes),
+                                          [&](const SceneCase& c) { return std::string(c.name) == name; });
+        ASSERT_NE(s, std::end(kScenes));
+        const Image want = MesaPicture(*s);
+        ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4);
+        const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, s->board, [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+        if (HasFatalFailure()) return;
+        GLEntry::glFinish();
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
+        ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
+        Image got(size_t(kSide) * kSide * 4);
+        GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+        int over1 = 0;
+        for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
+        EXPECT_EQ(over1, 0);
+    }
+}
+
+// glCopyTexSubImage2D into a texture that takes the client copy reads the
+// window after the draws before it are carried out: the copied texels are
+// the triangle's pixels, as OSMesa copies them.
+TEST_P(GlSceneTable, ACopiedTextureImageHoldsThePixelsOfTheDrawsBeforeIt) {
+    GLubyte want[32] = {}, got[32] = {};
+    {
+        Image window(size_t(kSide) * kSide * 4);
+        mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8);
+        ASSERT_TRUE(mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kSide, kSide));
+        glViewport(0, 0, kSide, kSide);
+        CopyTexSubImageLuminanceAlpha<Mesa>(want);
+        glFinish();
+    }
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = true}, [&] { CopyTexSubImageLuminanceAlpha<Board>(got); },
+        [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
+    for (int i = 0; i < 32; ++i) EXPECT_NEAR(int(got[i]), int(want[i]), 1) << "byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable,

@@ -135,6 +135,7 @@ TEST_F(TextureStagesTest, FixedModesByBaseFormat) {
         {"blend alpha", 0x0BE2, 0x1906, 0x1906, kDefault, 1, kMulTP},
         {"blend intensity", 0x0BE2, 0x8049, 0x1909, kBlend, 0, kReset},
         {"blend luminance", 0x0BE2, 0x1909, 0x1909, kBlend, 1, kMulTP},
+        {"add alpha: the colour passes, alphas multiply", 0x0104, 0x1906, 0x1906, kDefault, 1, kMulTP},
         {"add intensity", 0x0104, 0x8049, 0x1909, kAddTP, 0, kReset},
         {"add RGBA", 0x0104, 0x1908, 0x1908, kAddTP, 1, kMulTP},
         {"replace alpha", 0x1E01, 0x1906, 0x1906, kDefault, 1, kSelectT},

@@ -40,6 +40,8 @@ enum : MUINT32 { kEsStageSetup = 12, kEsStage0Texture = 13 };
 enum : MUINT32 { kTfWorld = 1, kTfProjection = 3, kTfProduct = 7, kTfTexture0 = 16 };
 constexpr MUINT32 kDeviceLockPixel = 15;
 constexpr MUINT32 kMaskBitmap = 0x2;
+// Argument sources of a fixed fragment stage: texture 0, the primary colour.
+constexpr MUINT32 kStageTexture0 = 0, kStagePrimaryColour = 16;
 
 // The integer part of x, saturated to the 32-bit range (NaN gives 0).
 MINT64 Truncate(double d) { return SaturatingTrunc(d); }
@@ -141,16 +143,23 @@ void GLPixelEngine::SyncHardwareState(MUINT32 uiMask, bool bDoubled) {
     poShadow->WriteStageState(0, kStMipFilter, 0);
     poShadow->WriteExtendedState(kEsStageSetup, 1);
     if (m_uiStage0Texture == 0) {
-        // One stage combining the texture of stage 0 with the vertex colour.
+        // One stage: the texel of stage 0 times the vertex colour (the
+        // colour scales or the raster colour), all four channels, into the
+        // output. Block 0 samples the stage's texture for it.
         FixedFragmentState oProgram;
         oProgram.Reset();
         oProgram.m_uiStageCount = 1;
+        oProgram.m_uiBlockCount = 1;
+        oProgram.m_aBlocks[0].m_uiEnable = 1;
         FixedFragmentStage& oStage = oProgram.m_aStages[0];
         oStage.Reset();
+        oStage.m_uiAlphaEnable = 0;
         oStage.m_oColour.m_uiOperation = 3;
         oStage.m_oColour.m_uiDestination = 4;
         oStage.m_oColour.m_uiDestField1 = 0;
         oStage.m_oColour.m_uiDestField2 = 16;
+        oStage.m_oColour.m_aArgs[0] = {kStageTexture0, 0, 0};
+        oStage.m_oColour.m_aArgs[1] = {kStagePrimaryColour, 0, 0};
         DeviceLockGuard oLock(m_poDevice, kDeviceLockPixel);
         oTarget.SetFixedFragmentProgram(oProgram);
     } else {

@@ -37,6 +37,7 @@ constexpr FixedRow kFixedRows[] = {
     {kBlend, glenum::ALPHA, S::Default, S::MultiplyTP},
     {kBlend, glenum::INTENSITY, S::Blend, S::NoAlpha},
     {kBlend, 0, S::Blend, S::MultiplyTP},
+    {kAdd, glenum::ALPHA, S::Default, S::MultiplyTP},
     {kAdd, glenum::INTENSITY, S::AddTP, S::NoAlpha},
     {kAdd, 0, S::AddTP, S::MultiplyTP},
     {kReplace, glenum::ALPHA, S::Default, S::SelectT},
@@ -47,7 +48,7 @@ constexpr FixedRow kFixedRows[] = {
     {kReplace, glenum::INTENSITY, S::SelectT, S::NoAlpha},
     {kReplace, 0, S::SelectT, S::Reset},
 };
-static_assert(sizeof(kFixedRows) / sizeof(kFixedRows[0]) == 15, "the fixed modes' rows");
+static_assert(sizeof(kFixedRows) / sizeof(kFixedRows[0]) == 16, "the fixed modes' rows");
 
 void SetArg(FixedFragmentArg& oArg, MUINT32 uiSource, MUINT32 uiSelect = 0) { oArg = {uiSource, 0, uiSelect}; }
 

@@ -336,8 +336,11 @@ MUINT32 GlDeviceRecord::QuadVertexWords(const MUINT32 auiLayout[3]) { return Ver
 void GlDeviceRecord::DrawScreenQuad(const ScreenQuad& q) {
     if (m_poLink == nullptr) return;
     RsContext& c = *m_poContext;
-    // The render context's vertex record is seven words: the layout's three, then zeros.
-    const MUINT32 record[7] = {q.auiLayout[0], q.auiLayout[1], q.auiLayout[2], 0, 0, 0, 0};
+    // The render context's vertex record is seven words: the layout's three,
+    // then four words of element offsets, one byte each, where 0xFF places
+    // an element after the one before it. The quad's elements follow one
+    // another (position, colour, coordinates), so no offset is given.
+    const MUINT32 record[7] = {q.auiLayout[0], q.auiLayout[1], q.auiLayout[2], ~0u, ~0u, ~0u, ~0u};
     c.SetVertexRecord(record);
     const float left = static_cast<float>(q.aiRect[0]), top = static_cast<float>(q.aiRect[1]);
     const float right = static_cast<float>(q.aiRect[3]), bottom = static_cast<float>(q.aiRect[4]);
