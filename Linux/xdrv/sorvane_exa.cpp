@@ -269,7 +269,8 @@ Bool SorvaneExaDriverSetup(ScreenPtr pScreen) {
     }
     if (!Qarn2DCompositesReachBoard())
         xf86DrvMsg(pScrn->scrnIndex, X_INFO,
-                   "EXA: Render composites are drawn in software: the board's 3D draws carry no vertex source\n");
+                   "EXA: Render composites are drawn in software: the board's composite draws read no texture "
+                   "coordinates\n");
     return TRUE;
 }
 

@@ -441,14 +441,26 @@ public:
         // it touches, which reach board memory once every fragment is
         // shaded. A fragment's destination colour is its element's copy, so
         // that a blended fragment sees the fragments of the draw before it.
-        std::map<std::uint8_t*, std::array<std::uint8_t, 4>> copies;
-        const auto copy = [&copies](std::uint8_t* e) -> std::uint8_t* {
+        // Colour elements are copied as blue, green, red and alpha bytes,
+        // in the target's format again when written back.
+        std::map<std::uint8_t*, std::array<std::uint8_t, 4>> copies, depthCopies;
+        const auto copy = [&copies, &target](std::uint8_t* e) -> std::uint8_t* {
             if (e == nullptr) return nullptr;
             auto it = copies.find(e);
             if (it == copies.end()) {
                 std::array<std::uint8_t, 4> a;
-                std::memcpy(a.data(), e, 4);
+                target.Load(e, a.data());
                 it = copies.emplace(e, a).first;
+            }
+            return it->second.data();
+        };
+        const auto copyDepth = [&depthCopies](std::uint8_t* e) -> std::uint8_t* {
+            if (e == nullptr) return nullptr;
+            auto it = depthCopies.find(e);
+            if (it == depthCopies.end()) {
+                std::array<std::uint8_t, 4> a;
+                std::memcpy(a.data(), e, 4);
+                it = depthCopies.emplace(e, a).first;
             }
             return it->second.data();
         };
@@ -492,11 +504,11 @@ public:
             }
             std::uint8_t* e = copy(target.Element(f.x, f.y, memConfig, memory));
             std::uint8_t* z = e != nullptr && (out.depthTest || out.stencilTest)
-                                  ? copy(depth.Element(f.x, f.y, memConfig, memory))
+                                  ? copyDepth(depth.Element(f.x, f.y, memConfig, memory))
                                   : nullptr;
             if (e != nullptr) {
-                // The target's pixel in its format (bytes blue, green, red,
-                // alpha), as fractions of 255.
+                // The target's pixel (its copy's blue, green, red and alpha
+                // bytes), as fractions of 255.
                 static constexpr int kByte[4] = {2, 1, 0, 3};
                 run.hasDestination = true;
                 for (int ch = 0; ch < 4; ++ch) {
@@ -516,7 +528,13 @@ public:
             ++shaded;
             float colour[4];
             std::memcpy(colour, run.reg[kColourRegister], 16);
-            if (e != nullptr && !run.killed) out.Write(f, colour, e, z);
+            if (e != nullptr && !run.killed && out.Write(f, colour, e, z)) {
+                // A later fragment of the draw blends with what the element
+                // holds: the colour as its format keeps it.
+                std::uint8_t stored[4];
+                target.Store(e, stored);
+                target.Load(stored, e);
+            }
         };
         // Lines are GL's non-antialiased lines of width 1: the active size
         // block's size (0xF4 bits 0-15) is 0 for them.
@@ -609,7 +627,8 @@ public:
                 return false;
             }
         }
-        for (const auto& [element, bytes] : copies) std::memcpy(element, bytes.data(), 4);
+        for (const auto& [element, bytes] : copies) target.Store(bytes.data(), element);
+        for (const auto& [element, bytes] : depthCopies) std::memcpy(element, bytes.data(), 4);
         *fragments = shaded;
         return true;
     }

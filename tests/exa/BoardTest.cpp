@@ -360,9 +360,9 @@ TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
         GlyphPtr run[] = {&glyph.rec};
         ps.Glyphs(PictOpOver, src, dst, nullptr, 0, 0, 1, &list, run);
         ASSERT_NE(exa->glyphCaches[0].picture, nullptr);
-        // Glyph composites are drawn in software while the board's 3D draws
-        // carry no vertex source, and leave the cache where it was: it is
-        // moved into video memory here.
+        // Glyph composites are drawn in software while the board's composite
+        // draws read no texture coordinates, and leave the cache where it
+        // was: it is moved into video memory here.
         if (!Qarn2DCompositesReachBoard())
             exaMoveInPixmap(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable));
         EXPECT_TRUE(exaPixmapHasGpuCopy(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable)))

@@ -186,6 +186,46 @@ TEST_F(PixelPass, APrimitiveOutsideTheViewVolumeIsClippedToIt) {
     for (std::uint32_t row = 8; row <= 12; ++row) EXPECT_EQ(Pixel(31, row)[2], row >= 9 && row <= 11 ? 255 : 0);
 }
 
+// The colour target's formats as its location word names them: 100 keeps
+// red, green, blue and alpha bytes in memory order, 78 a 16-bit word of red
+// (bits 11-15), green (5-10) and blue (0-4), 48 one byte of luminance, its
+// red. Each channel is the colour's fraction of the field's largest value,
+// rounded (GL 2.0 2.14.9: 0.5, 0.25 and 1 give 16, 16 and 31 in 5, 6 and 5
+// bits); a pixel outside the triangle keeps its element, and the elements
+// are as many bytes apart as the format's element holds.
+TEST_F(PixelPass, TheTargetFormatsStoreTheirChannelsInTheirElements) {
+    struct Case {
+        const char* name;
+        std::uint32_t format, bytes;
+        std::uint32_t drawn;  // the element inside the triangle, little-endian
+    };
+    const Case cases[] = {
+        {"100, red, green, blue, alpha bytes", 100, 4, 0xFFFF4080u},
+        {"78, 5-6-5 bits", 78, 2, 16u << 11 | 16u << 5 | 31u},
+        {"48, one byte of luminance", 48, 1, 0x80u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        st_.Apply(0xB1, c.format << 25 | kSide);
+        std::memset(At(kTarget, kSide * kSide * 4), 0x5A, kSide * kSide * 4);
+        Vertex(0, 4, 4, 0.5f, 1, kHalf), Vertex(1, 4, 20, 0.5f, 1, kHalf), Vertex(2, 20, 20, 0.5f, 1, kHalf);
+        const auto element = [&](std::uint32_t x, std::uint32_t row) {
+            std::uint32_t v = 0;
+            std::memcpy(&v, At(kTarget + c.bytes * (row * kSide + x), c.bytes), c.bytes);
+            return v;
+        };
+        const std::uint32_t untouched = c.bytes == 4 ? 0x5A5A5A5Au : c.bytes == 2 ? 0x5A5Au : 0x5Au;
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+        EXPECT_EQ(element(5, 18), c.drawn);
+        EXPECT_EQ(element(18, 5), untouched) << "above the diagonal";
+        EXPECT_EQ(element(6, 18), c.drawn) << "the next element";
+        EXPECT_EQ(element(2, 2), untouched) << "outside the triangle";
+    }
+}
+
 // A line's stipple as 0xEE gives it: the pattern in bits 16-31, the repeat
 // factor in bits 0-7 (0 for 256). Fragment s along the major axis is drawn
 // when bit (s / factor) mod 16 of the pattern is set (GL 2.0 3.4.2).

@@ -123,13 +123,16 @@ MBOOL Qarn2DPrepareCopy(PBoard* poBoard, LinuxTexture* poDestination, LinuxTextu
 void Qarn2DCopy(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iDstX, MINT32 iDstY, MINT32 iWidth, MINT32 iHeight);
 MBOOL Qarn2DDoneCopy(PBoard* poBoard);
 // Render composites.
-// Whether the quads of a composite reach the board as draws it can carry
-// out. They go through the render core's fixed-function pipeline, whose
-// draw packets carry no vertex source yet: the pass's vertex elements stay
-// in the pass record, a fixed-function pipeline builds no set-up records
-// (no interpolator descriptors in register 0x23) and no vertex program
-// reaches the board (register 0x69). Until they do, composites are left to
-// the software path, which draws them right.
+// Whether the quads of a composite reach the board as draws it carries
+// out right. They go through the render core's fixed-function pipeline,
+// whose pass reads the interleaved quad vertices as one vertex stream:
+// their texture coordinates get no interpolator of their own (the pass's
+// descriptors name the position's stream, or none), and of those that
+// sample nothing, some come out in another colour than their stage's
+// constant gives. (The board also takes the quads' viewport, which has no
+// extent, for one it cannot clip through, and refuses them.)
+// Until they do, composites are left to the software path, which draws
+// them right.
 MBOOL Qarn2DCompositesReachBoard();
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* poSource,
                              const QarnCompositeSurface* poMask, const QarnCompositeSurface* poDestination);
