@@ -2,8 +2,9 @@
 // light 0 with a material and a mipmapped RGBA8 texture in GL_MODULATE
 // drawn into a 1 x 1 viewport with glFinish, with unchanged state, with one
 // changed light per draw and across glPushAttrib/glPopAttrib; glReadPixels
-// of a 512 x 512 RGBA8 window as GL_UNSIGNED_BYTE (ours by the pixel-blit
-// escape on a simulated board) and GL_FLOAT; glDrawPixels of a 256 x 256
+// of a 512 x 512 RGBA8 window as GL_UNSIGNED_BYTE and GL_FLOAT (ours on a
+// simulated board, where the pixel-blit escape refuses the read surface and
+// the CPU read-back pipeline reads the locked surface); glDrawPixels of a 256 x 256
 // RGBA image (ours converted into a scratch surface drawn as a textured
 // quad on the board).
 #include <benchmark/benchmark.h>
@@ -84,8 +85,9 @@ void BM_HwQuad_PushPopAttrib_OSMesa(benchmark::State& s) {
 // ---- Pixels on the board ------------------------------------------------------------
 
 // Our side on a simulated board (direct requester): the link's surfaces are
-// board surfaces, so a read of 32-bit colour goes by the pixel-blit escape
-// and a drawn image through a scratch surface on the board.
+// board surfaces; a read of 32-bit colour tries the pixel-blit escape
+// first (which serves planar surfaces only) and a drawn image goes through
+// a scratch surface on the board.
 struct BoardSide {
     BoardSide(MINT32 iWidth, MINT32 iHeight) {
         context = link.Up() ? tb::ICDCreateContext(tb::kFormatDoubleD24S8) : nullptr;

@@ -218,6 +218,30 @@ TEST_P(GlDeviceTest, ReadBackInBothPixelOrders) {
     EXPECT_EQ(link->ReadSurfacePixels(bad), kGlStatusReadRefused);
 }
 
+// Rows wide enough for the sixteen- and thirty-two-byte steps and a tail
+// (77 pixels from column 1, into rows of 80): every pixel has red and blue
+// exchanged, and the pixels past each row's end are left alone.
+TEST_P(GlDeviceTest, ReadBackOfWideRowsExchangesRedAndBlueInEveryPixel) {
+    Start();
+    constexpr MUINT32 kW = 96, kH = 5, kRow = 80, kLeft = 1, kRight = 78, kTop = 1, kBottom = 4;
+    ASSERT_EQ(CreatePlanar(kPlanar, kW, kH), kGlStatusOk);
+    Fill(kPlanar, kW, kH);
+    std::vector<MUINT32> out(kRow * 3, 0xDEADBEEFu);
+    const GlReadRequest q{kPlanar, out.data(), kRow, {0, 3, 0}, 0x1908, kLeft, kTop, kRight, kBottom, 1};
+    ASSERT_EQ(link->ReadSurfacePixels(q), kGlStatusOk);
+    for (MUINT32 r = 0; r < 3; ++r) {
+        // Flipped: the first destination row is the rectangle's last row.
+        const MUINT32 y = kBottom - 1 - r;
+        for (MUINT32 i = 0; i < kRow; ++i) {
+            const MUINT32 x = kLeft + i;
+            const MUINT32 v = 0x11000000u | y << 12 | x;
+            const MUINT32 want =
+                i < kRight - kLeft ? (v & 0xFF00FF00u) | (v >> 16 & 0xFF) | (v & 0xFF) << 16 : 0xDEADBEEFu;
+            ASSERT_EQ(out[r * kRow + i], want) << "row " << r << " pixel " << i;
+        }
+    }
+}
+
 // The copy escape with flag bit 1 fills the destination's box with the value
 // after c (GLSurface::FillBox's form): a whole-surface fill, then a box cut
 // to the surface; the pixels outside the box keep the first value; a missing

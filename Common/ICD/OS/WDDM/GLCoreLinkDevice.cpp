@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "Common/ICD/GL/Pixel/PixelPipelineBase.h"
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
@@ -692,11 +693,14 @@ MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
     const MINT64 step = q.bFlip ? -MINT64(l.uiPitch) : MINT64(l.uiPitch);
     const MUINT8* src = static_cast<const MUINT8*>(l.pvData) + firstRow * l.uiPitch + MINT64(q.iLeft) * 4;
     MUINT8* dst = static_cast<MUINT8*>(q.pvDestination);
+    // Red and blue exchanged in every pixel: bytes 2, 1, 0, 3 of each four.
+    static const MUINT8 kExchangeRedBlue[16] = {2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};
     for (MUINT32 y = 0; y < rows; ++y, src += step, dst += MUINT64(q.uiDestinationRowPixels) * 4) {
         if (!swap) {
             memcpy(dst, src, MUINT64(pixels) * 4);
             continue;
         }
+        if (ShufflePixelBytes4(dst, src, pixels, kExchangeRedBlue, 0)) continue;
         for (MUINT32 x = 0; x < pixels; ++x) {
             dst[4 * x + 0] = src[4 * x + 2];
             dst[4 * x + 1] = src[4 * x + 1];
