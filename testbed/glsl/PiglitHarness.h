@@ -6,9 +6,10 @@
 // programs as translated and as optimised; it passes when both runs do.
 //
 // A file is taken when it needs nothing beyond GLSL 1.10 and uses only the
-// commands clear, uniform, ortho, draw rect and probe; it is left out (with
-// the reason) when it needs textures, vertex data, an extension or
-// derivatives.
+// commands clear, uniform, ortho, draw rect, probe and the rgbw, 1D rgbw
+// and checkerboard texture commands (1D and 2D lookups, one level, nearest
+// texel, clamped); it is left out (with the reason) when it needs other
+// textures, vertex data, an extension or derivatives.
 #pragma once
 
 #include <string>
