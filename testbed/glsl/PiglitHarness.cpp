@@ -319,6 +319,7 @@ struct Harness {
     // sampler uniforms name (their last uniform command).
     std::map<int, TestTexture> textures;
     GlslValues lastUniforms;
+    bool texturesOn = false;  // the texture commands and 1D and 2D lookups run
     // A unit's texel at coordinates (projected ones divided here); GL's
     // (0, 0, 0, 1) where the unit has no texture.
     GlslQuad sample(int unit, const GlslQuad& coords, bool bProjected) const;
@@ -350,7 +351,7 @@ struct Harness {
         return false;
     }
 
-    bool parse(const std::string& text);
+    bool parse(const std::string& text, bool bTextures);
     bool translatePrograms();
     // The values an ARB program stage reads at a draw.
     GlslValues stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const;
@@ -453,7 +454,8 @@ bool Harness::parseRequire(const std::string& line) {
     return true;                                                   // limits
 }
 
-bool Harness::parse(const std::string& text) {
+bool Harness::parse(const std::string& text, bool bTextures) {
+    texturesOn = bTextures;
     std::istringstream in(text);
     std::string section;
     std::vector<std::string> testLines;
@@ -492,9 +494,17 @@ bool Harness::parse(const std::string& text) {
             if (pText->find(fn) != std::string::npos) return skip(std::string("uses derivatives (") + fn + ")");
         }
         // Lookups of 1D and 2D textures run here, on the test's textures.
-        for (const char* fn : {"texture3D", "textureCube", "shadow1D", "shadow2D", "sampler3D", "samplerCube",
-                               "sampler1DShadow", "sampler2DShadow", "Rect"}) {
-            if (pText->find(fn) != std::string::npos) return skip(std::string("uses textures (") + fn + ")");
+        for (const char* fn :
+             {"texture1D", "texture2D", "texture3D", "textureCube", "shadow1D", "shadow2D", "sampler"}) {
+            if (pText->find(fn) == std::string::npos) continue;
+            if (!bTextures || !strcmp(fn, "texture3D") || !strcmp(fn, "textureCube") || !strcmp(fn, "shadow1D") ||
+                !strcmp(fn, "shadow2D"))
+                return skip(std::string("uses textures (") + fn + ")");
+        }
+        if (bTextures) {
+            for (const char* fn : {"sampler3D", "samplerCube", "Shadow", "Rect"}) {
+                if (pText->find(fn) != std::string::npos) return skip(std::string("uses textures (") + fn + ")");
+            }
         }
         if (pText->find("#extension") != std::string::npos) return skip("enables an extension");
     }
@@ -574,7 +584,7 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             if (!UniformQuads(w[1], w, &quads)) return skip("cannot read: " + line);
             uniforms[w[2]] = quads;
             lastUniforms[w[2]] = quads;
-        } else if (w[0] == "texture" && w.size() >= 5 && w[1] == "rgbw") {
+        } else if (texturesOn && w[0] == "texture" && w.size() >= 5 && w[1] == "rgbw") {
             // texture rgbw UNIT (W, H) [FORMAT] or texture rgbw 1D UNIT (W)
             const bool b1D = w[2] == "1D";
             float v[3];
@@ -582,7 +592,7 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
                 return skip("cannot read: " + line);
             textures[static_cast<int>(v[0])] =
                 RgbwTexture(static_cast<int>(v[1]), b1D ? 1 : static_cast<int>(v[2]), b1D);
-        } else if (w[0] == "texture" && w.size() == 14 && w[1] == "checkerboard") {
+        } else if (texturesOn && w[0] == "texture" && w.size() == 14 && w[1] == "checkerboard") {
             // texture checkerboard UNIT LEVEL (W, H) (colour) (colour)
             float v[12];
             if (!Numbers(w, 2, 12, v) || v[1] != 0 || v[2] < 1 || v[3] < 1) return skip("cannot read: " + line);
@@ -1343,14 +1353,14 @@ void Harness::noteEmission(const char* pszStage, const StageRoads& roads, const 
 
 PiglitResult RunPiglitShaderTest(const std::string& text, const PiglitOptions& options) {
     Harness after;
-    if (!after.parse(text)) return after.result;
+    if (!after.parse(text, options.textures)) return after.result;
     after.evaluate(options);
     Harness before;
     before.useBefore = true;
     PiglitOptions beforeOptions = options;
     beforeOptions.simulate = false;
     beforeOptions.verbose = false;
-    if (before.parse(text)) before.evaluate(beforeOptions);
+    if (before.parse(text, options.textures)) before.evaluate(beforeOptions);
     PiglitResult result = after.result;
     result.passedAfter = after.result.outcome == PiglitOutcome::Pass;
     result.passedBefore = before.result.outcome == PiglitOutcome::Pass;
