@@ -149,8 +149,11 @@ public:
                          InstrGroup* pRegion, MUINT32 uiMode);
 
     // A held-back sample whose result a general register holds, written at
-    // the start of the program; 1 also when it needs no writing.
-    MUINT32 EmitDeferredSample(PassContext& P, MUINT16 usIndex, const RegisterState& rs, HwProgram& program);
+    // the start of the program; 1 also when it needs no writing. The other
+    // half of a sample being ready in the program too leaves the record to
+    // it.
+    MUINT32 EmitDeferredSample(PassContext& P, MUINT16 usIndex, const RegisterState& rs, HwProgram& program,
+                               bool bPartnerReady);
 
     // ---- loops across sub-programs (the body: reverse indices first to
     // last, k = list length - 1 - list index): kCodeGenSuccess,

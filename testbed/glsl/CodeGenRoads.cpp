@@ -594,6 +594,16 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
 
 void StageRoads::SetTextures(Textures textures) { m->textures = std::move(textures); }
 
+void StageRoads::SetNodeTexture(uint32_t unit, uint32_t width, uint32_t height, const std::vector<GlslQuad>& texels) {
+    shaderunit::Machine::Texture t;
+    t.width = width;
+    t.height = height;
+    t.addressing = shaderunit::Machine::kClamp;
+    t.levels.emplace_back();
+    for (const GlslQuad& q : texels) t.levels.back().push_back({{q[0], q[1], q[2], q[3]}});
+    m->machine.textures[unit] = std::move(t);
+}
+
 std::string StageRoads::Listing() const {
     if (m->wordCtx == nullptr) return "";
     std::string s;

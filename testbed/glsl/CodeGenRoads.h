@@ -57,6 +57,10 @@ public:
     // a texture sample then stops the run).
     using Textures = std::function<bool(const wordsim::TextureFetch& fetch, std::array<uint32_t, 4>* out)>;
     void SetTextures(Textures textures);
+    // A texture the node evaluator's sample nodes of a unit (the sampler
+    // register) read: one level of width x height texels, rows from the
+    // bottom, point sampled and clamped to the edge.
+    void SetNodeTexture(uint32_t unit, uint32_t width, uint32_t height, const std::vector<GlslQuad>& texels);
 
     // The sub-programs as a decoded listing.
     std::string Listing() const;

@@ -24,6 +24,7 @@ public:
 
     GlslValues seeds;
     std::vector<std::string> watched;
+    TextureLookup textures;
     // The runs of the compile under way.
     const GlslValues* runs = nullptr;
     size_t runCount = 0;
@@ -219,6 +220,21 @@ bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* p
     IrWalkContext ctx(&getInfoSink());
     prepareWalk(ctx, IrWalkExecute);
     if (!seedRun(program, ctx, seedSet)) return false;
+    if (textures) {
+        ctx.textureData = &textures;
+        ctx.textureLookup = [](void* pData, MUINT32 uiOpcode, MUINT32 uiUnit, const MUINT32* puiCoords,
+                               MUINT32* puiTexel) {
+            const TextureLookup& lookup = *static_cast<const TextureLookup*>(pData);
+            GlslQuad coords, texel{0, 0, 0, 0};
+            for (MUINT32 c = 0; c < 4; ++c) coords[c] = IrFloatOf(puiCoords[c]);
+            // Sampler uniforms are seeded with their unit as a float.
+            const float fUnit = IrFloatOf(uiUnit);
+            if (!(fUnit >= 0.0f && fUnit < 64.0f)) return false;
+            if (!lookup(static_cast<int>(fUnit), uiOpcode, coords, &texel)) return false;
+            for (MUINT32 c = 0; c < 4; ++c) puiTexel[c] = IrWordOf(texel[c]);
+            return true;
+        };
+    }
     const size_t uiTextBefore = getInfoSink().debug.size();
     result.executed = pRoot->visit(ctx);
     result.simulable = !ctx.notSimulable;
@@ -332,6 +348,8 @@ void GlslShaderRunner::seed(const std::string& name, std::vector<GlslQuad> quads
 }
 void GlslShaderRunner::clearSeeds() { compiler->seeds.clear(); }
 void GlslShaderRunner::watch(const std::string& name) { compiler->watched.push_back(name); }
+
+void GlslShaderRunner::setTextures(TextureLookup lookup) { compiler->textures = std::move(lookup); }
 
 GlslRun GlslShaderRunner::compile(const std::string& text) {
     return compile(std::vector<const char*>{text.c_str()}, std::vector<GlslValues>{compiler->seeds});

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -95,6 +96,12 @@ public:
     void clearSeeds();
     // Variables read back after each run.
     void watch(const std::string& name);
+    // Where the runs' texture lookups get their texels: the texture unit
+    // (the value seeded for the sampler uniform the lookup reads, 0 for
+    // none), the lookup's IR opcode and its coordinates as read; false
+    // when there is no texel. Unset, a lookup gives its coordinates.
+    using TextureLookup = std::function<bool(int unit, MUINT32 opcode, const GlslQuad& coords, GlslQuad* texel)>;
+    void setTextures(TextureLookup lookup);
 
     // Compiles and runs the program once with the seeds.
     GlslRun compile(const std::string& text);

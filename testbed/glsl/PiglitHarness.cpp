@@ -16,8 +16,11 @@
 #include <unordered_map>
 
 #include "Common/ICD/ArbTranslator/ArbTranslator.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "testbed/glsl/CodeGenRoads.h"
 #include "testbed/glsl/GlslShaderRunner.h"
+#include "testbed/shaderunit/WordSimulator.h"
 
 namespace tb {
 
@@ -249,6 +252,55 @@ constexpr const char* kBuiltinVaryings[] = {"gl_FrontColor",         "gl_BackCol
 
 void AddArbStateUniforms(GlslValues& values, const Mat4& projection);
 
+// A texture the test's texture commands make on a unit: one level of
+// width x height texels, rows from the bottom (a 1D texture has one row),
+// sampled at the nearest texel, clamped to the edge (the reference
+// runner's textures clamp).
+struct TestTexture {
+    int width = 1, height = 1;
+    std::vector<GlslQuad> texels;
+};
+
+// The rgbw image: red, green along the bottom, blue, white along the top;
+// a 1D one red, green, blue and white quarters. The checkerboard: squares
+// of half the size, the first colour at the bottom left.
+TestTexture RgbwTexture(int w, int h, bool bOneDimensional) {
+    static const GlslQuad kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1};
+    TestTexture t{w, bOneDimensional ? 1 : h, {}};
+    for (int j = 0; j < t.height; ++j) {
+        for (int i = 0; i < w; ++i) {
+            if (bOneDimensional) {
+                const int q = 4 * i / w;
+                t.texels.push_back(q == 0 ? kRed : q == 1 ? kGreen : q == 2 ? kBlue : kWhite);
+                continue;
+            }
+            const bool bRight = 2 * i >= w, bTop = 2 * j >= h;
+            t.texels.push_back(bTop ? (bRight ? kWhite : kBlue) : (bRight ? kGreen : kRed));
+        }
+    }
+    return t;
+}
+
+TestTexture CheckerboardTexture(int w, int h, GlslQuad first, GlslQuad second) {
+    // The texture holds 8-bit components, as GL stores an RGBA texture.
+    for (GlslQuad* q : {&first, &second})
+        for (float& v : *q) v = roundf(fminf(fmaxf(v, 0.0f), 1.0f) * 255.0f) / 255.0f;
+    TestTexture t{w, h, {}};
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) t.texels.push_back(((2 * i >= w) != (2 * j >= h)) ? second : first);
+    return t;
+}
+
+// The texel at coordinates already divided for a projective lookup.
+GlslQuad NearestTexel(const TestTexture& t, float s, float u) {
+    const auto index = [](float a, int n) {
+        const float i = floorf(a * static_cast<float>(n));
+        return i < 0 ? 0 : i >= static_cast<float>(n) ? n - 1 : static_cast<int>(i);
+    };
+    const int j = t.height == 1 ? 0 : index(u, t.height);
+    return t.texels[static_cast<size_t>(j * t.width + index(s, t.width))];
+}
+
 struct Harness {
     bool useBefore = false;  // probe the programs as translated, not as optimised
     std::string vertex;
@@ -263,6 +315,30 @@ struct Harness {
     std::vector<Probe> probes;
     std::vector<std::array<Corner, 4>> corners;  // per draw
     PiglitResult result;
+    // The textures of the texture commands by unit, and the units the
+    // sampler uniforms name (their last uniform command).
+    std::map<int, TestTexture> textures;
+    GlslValues lastUniforms;
+    bool texturesOn = false;  // the texture commands and 1D and 2D lookups run
+    // A unit's texel at coordinates (projected ones divided here); GL's
+    // (0, 0, 0, 1) where the unit has no texture.
+    GlslQuad sample(int unit, const GlslQuad& coords, bool bProjected) const;
+    // The unit a sampler uniform names (GL's initial 0 without a command).
+    int unitOf(const std::string& sampler) const {
+        const auto u = lastUniforms.find(sampler);
+        return u != lastUniforms.end() && !u->second.empty() ? static_cast<int>(u->second[0][0]) : 0;
+    }
+    // The sampler uniforms of a compiled stage by their sampler register.
+    static std::map<uint32_t, std::string> SamplerNames(ShHandle compiled);
+    void bindTextures(StageRoads& roads, ShHandle compiled) const;
+    GlslShaderRunner::TextureLookup textureLookup() const {
+        return [this](int unit, MUINT32 opcode, const GlslQuad& coords, GlslQuad* texel) {
+            // Biased and gradient lookups pick a level of a mipmap: one
+            // level here, so both give its texel as the others do.
+            *texel = sample(unit, coords, opcode == IrOpTexldp);
+            return true;
+        };
+    }
 
     bool skip(const std::string& why) {
         result.outcome = PiglitOutcome::Skip;
@@ -275,7 +351,7 @@ struct Harness {
         return false;
     }
 
-    bool parse(const std::string& text);
+    bool parse(const std::string& text, bool bTextures);
     bool translatePrograms();
     // The values an ARB program stage reads at a draw.
     GlslValues stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const;
@@ -308,6 +384,50 @@ struct Harness {
     void noteEmission(const char* pszStage, const StageRoads& roads, const PiglitOptions& options);
 };
 
+GlslQuad Harness::sample(int unit, const GlslQuad& coords, bool bProjected) const {
+    const auto t = textures.find(unit);
+    if (t == textures.end()) return {0, 0, 0, 1};
+    const float q = bProjected ? coords[3] : 1.0f;
+    return NearestTexel(t->second, coords[0] / q, coords[1] / q);
+}
+
+std::map<uint32_t, std::string> Harness::SamplerNames(ShHandle compiled) {
+    std::map<uint32_t, std::string> names;
+    const auto* pList = static_cast<const TUniformList*>(ShGetSymbolMapB(compiled));
+    for (MUINT32 i = 0; pList != nullptr && i < pList->count; ++i) {
+        const UniformExportRecord& r = pList->records[i];
+        // The sampler types of the export records.
+        // A vertex shader's samplers are numbered from 257 there, from 0 in
+        // its sample records.
+        if (r.basicType >= 5 && r.basicType <= 12)
+            names[(r.location + r.offset) >= 0x101 ? r.location + r.offset - 0x101 : r.location + r.offset] = r.name;
+    }
+    return names;
+}
+
+void Harness::bindTextures(StageRoads& roads, ShHandle compiled) const {
+    const std::map<uint32_t, std::string> names = SamplerNames(compiled);
+    for (const auto& [reg, name] : names) {
+        const auto t = textures.find(unitOf(name));
+        if (t != textures.end())
+            roads.SetNodeTexture(reg, static_cast<uint32_t>(t->second.width), static_cast<uint32_t>(t->second.height),
+                                 t->second.texels);
+        else
+            roads.SetNodeTexture(reg, 1, 1, {{0, 0, 0, 1}});
+    }
+    roads.SetTextures([this, names](const wordsim::TextureFetch& f, std::array<uint32_t, 4>* out) {
+        const auto name = names.find(f.unit);
+        // Projected fetches read the divisor from w; biased and
+        // explicit-level ones pick the one level. Gradients and second
+        // fetches are not modelled.
+        if (name == names.end() || (f.flags & ~11u) != 0) return false;
+        const GlslQuad c =
+            sample(unitOf(name->second), {f.coords[0], f.coords[1], f.coords[2], f.coords[3]}, (f.flags & 1) != 0);
+        for (int k = 0; k < 4; ++k) (*out)[static_cast<size_t>(k)] = wordsim::AsBits(c[static_cast<size_t>(k)]);
+        return true;
+    });
+}
+
 bool Harness::parseRequire(const std::string& line) {
     const std::vector<std::string> w = Words(line);
     if (w.empty()) return true;
@@ -334,7 +454,8 @@ bool Harness::parseRequire(const std::string& line) {
     return true;                                                   // limits
 }
 
-bool Harness::parse(const std::string& text) {
+bool Harness::parse(const std::string& text, bool bTextures) {
+    texturesOn = bTextures;
     std::istringstream in(text);
     std::string section;
     std::vector<std::string> testLines;
@@ -372,9 +493,18 @@ bool Harness::parse(const std::string& text) {
         for (const char* fn : {"dFdx", "dFdy", "fwidth"}) {
             if (pText->find(fn) != std::string::npos) return skip(std::string("uses derivatives (") + fn + ")");
         }
+        // Lookups of 1D and 2D textures run here, on the test's textures.
         for (const char* fn :
              {"texture1D", "texture2D", "texture3D", "textureCube", "shadow1D", "shadow2D", "sampler"}) {
-            if (pText->find(fn) != std::string::npos) return skip(std::string("uses textures (") + fn + ")");
+            if (pText->find(fn) == std::string::npos) continue;
+            if (!bTextures || !strcmp(fn, "texture3D") || !strcmp(fn, "textureCube") || !strcmp(fn, "shadow1D") ||
+                !strcmp(fn, "shadow2D"))
+                return skip(std::string("uses textures (") + fn + ")");
+        }
+        if (bTextures) {
+            for (const char* fn : {"sampler3D", "samplerCube", "Shadow", "Rect"}) {
+                if (pText->find(fn) != std::string::npos) return skip(std::string("uses textures (") + fn + ")");
+            }
         }
         if (pText->find("#extension") != std::string::npos) return skip("enables an extension");
     }
@@ -453,6 +583,21 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             std::vector<GlslQuad> quads;
             if (!UniformQuads(w[1], w, &quads)) return skip("cannot read: " + line);
             uniforms[w[2]] = quads;
+            lastUniforms[w[2]] = quads;
+        } else if (texturesOn && w[0] == "texture" && w.size() >= 5 && w[1] == "rgbw") {
+            // texture rgbw UNIT (W, H) [FORMAT] or texture rgbw 1D UNIT (W)
+            const bool b1D = w[2] == "1D";
+            float v[3];
+            if (!Numbers(w, b1D ? 3 : 2, b1D ? 2 : 3, v) || v[1] < 1 || (!b1D && v[2] < 1) || w.size() != 5)
+                return skip("cannot read: " + line);
+            textures[static_cast<int>(v[0])] =
+                RgbwTexture(static_cast<int>(v[1]), b1D ? 1 : static_cast<int>(v[2]), b1D);
+        } else if (texturesOn && w[0] == "texture" && w.size() == 14 && w[1] == "checkerboard") {
+            // texture checkerboard UNIT LEVEL (W, H) (colour) (colour)
+            float v[12];
+            if (!Numbers(w, 2, 12, v) || v[1] != 0 || v[2] < 1 || v[3] < 1) return skip("cannot read: " + line);
+            textures[static_cast<int>(v[0])] = CheckerboardTexture(
+                static_cast<int>(v[2]), static_cast<int>(v[3]), {v[4], v[5], v[6], v[7]}, {v[8], v[9], v[10], v[11]});
         } else if (w[0] == "ortho") {
             float v[4] = {0, static_cast<float>(width), 0, static_cast<float>(height)};
             if (w.size() != 1 && !Numbers(w, 1, 4, v)) return skip("cannot read: " + line);
@@ -722,6 +867,7 @@ bool Harness::runVertex(const PiglitOptions& options) {
         }
     } else {
         GlslShaderRunner runner(LanguageVertex, RunnerOptions(options));
+        runner.setTextures(textureLookup());
         runner.watch("gl_Position");
         for (const char* name : kBuiltinVaryings) runner.watch(name);
         for (const std::string& name : varyings) runner.watch(name);
@@ -733,6 +879,7 @@ bool Harness::runVertex(const PiglitOptions& options) {
         results = useBefore ? run.resultsBefore : run.results;
         if (bRoads) {
             StageRoads roads(LanguageVertex, run.code, runner.handle());
+            bindTextures(roads, runner.handle());
             noteEmission("vertex shader", roads, options);
             for (int r = 0; r < 2; ++r) {
                 std::vector<StageRoadResult> out;
@@ -1061,6 +1208,7 @@ bool Harness::evaluate(const PiglitOptions& options) {
             }
         } else {
             runner = std::make_unique<GlslShaderRunner>(LanguageFragment, RunnerOptions(options));
+            runner->setTextures(textureLookup());
             runner->watch("gl_FragColor");
             runner->watch("gl_FragData");
             fragmentRun = runner->compile(fragment, ir.runs);
@@ -1071,8 +1219,13 @@ bool Harness::evaluate(const PiglitOptions& options) {
         }
     }
     for (const GlslRunResult& r : results) {
-        if (!r.executed)
-            return fail(std::string("fragment shader run failed") + (r.simulable ? "" : " (not simulable)"));
+        if (!r.executed) {
+            // The executor's reason: the last line of its debug text.
+            std::string why = Trim(r.message);
+            if (const size_t nl = why.rfind('\n'); nl != std::string::npos) why = why.substr(nl + 1);
+            return fail(std::string("fragment shader run failed") + (r.simulable ? "" : " (not simulable)") +
+                        (why.empty() ? "" : ": " + why));
+        }
     }
     bool bPassed = true;
     for (size_t p = 0; p < probes.size(); ++p) {
@@ -1110,6 +1263,7 @@ void Harness::evaluateRoads(const FragmentRuns& ir, const std::vector<GlslRunRes
     std::unique_ptr<StageRoads> roads;
     if (runner != nullptr) {
         roads = std::make_unique<StageRoads>(LanguageFragment, fragmentRun.code, runner->handle());
+        bindTextures(*roads, runner->handle());
         noteEmission("fragment shader", *roads, options);
     }
     PiglitResult::Road* out[2] = {&result.nodes, &result.words};
@@ -1199,14 +1353,14 @@ void Harness::noteEmission(const char* pszStage, const StageRoads& roads, const 
 
 PiglitResult RunPiglitShaderTest(const std::string& text, const PiglitOptions& options) {
     Harness after;
-    if (!after.parse(text)) return after.result;
+    if (!after.parse(text, options.textures)) return after.result;
     after.evaluate(options);
     Harness before;
     before.useBefore = true;
     PiglitOptions beforeOptions = options;
     beforeOptions.simulate = false;
     beforeOptions.verbose = false;
-    if (before.parse(text)) before.evaluate(beforeOptions);
+    if (before.parse(text, options.textures)) before.evaluate(beforeOptions);
     PiglitResult result = after.result;
     result.passedAfter = after.result.outcome == PiglitOutcome::Pass;
     result.passedBefore = before.result.outcome == PiglitOutcome::Pass;

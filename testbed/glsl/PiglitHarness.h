@@ -8,7 +8,9 @@
 // A file is taken when it needs nothing beyond GLSL 1.10 and uses only the
 // commands clear, uniform, ortho, draw rect and probe; it is left out (with
 // the reason) when it needs textures, vertex data, an extension or
-// derivatives.
+// derivatives. With textures on, it may also use the rgbw, 1D rgbw and
+// checkerboard texture commands (1D and 2D lookups, one level, nearest
+// texel, clamped to the edge).
 #pragma once
 
 #include <string>
@@ -65,6 +67,8 @@ struct PiglitOptions {
     // of the IR executor's (for files whose expected colours come from a
     // reference implementation, where the IR executor may be wrong too).
     bool roadsAgainstProbes = false;
+    // Run files that look up 1D and 2D textures of the texture commands.
+    bool textures = false;
 };
 
 // Runs one file's text. The shader compiler must be set up (ShStartup,

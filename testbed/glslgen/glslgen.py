@@ -43,7 +43,18 @@ literal, by a literal in int division, maybe scaling or moving the quotient
 non-negative, where int division's rounding is defined. They also call a
 function with in, inout and out parameters in a counted loop that writes a
 local array at its counter, read back by a loop running the other way, and
-carry a matrix product through the passes.
+carry a matrix product through the passes. Seeds from TEXTURE_FROM on
+also look up textures the test makes (the runner's rgbw, 1D rgbw and
+checkerboard textures, on units the sampler uniforms name): texture2D and
+texture1D, with a bias, projected (texture2DProj, texture1DProj, from a
+vec3 or vec4), at coordinates from a varying, from gl_FragCoord or from a
+random expression, under a condition, in a loop whose break reads a texel,
+through a function taking a sampler, and in the vertex shader (texture2DLod,
+texture2D) into a varying; the textures have one level and are sampled at
+the nearest texel, so bias and level change nothing. They may also call
+noise1 to noise4, whose values the language leaves to the implementation
+within [-1, 1]: the colour shows only that they are in that range and
+that the same argument gives the same value.
 
 The probes carry no expected colour of their own: the corpus script fills in
 the colours that Mesa draws (`--probe-value` sets the placeholder).
@@ -76,6 +87,9 @@ UNIFORM_SCALE_FROM = 600001
 # The first seed whose uniform-bounded loop divides the uniform by a literal,
 # and whose programs write an array at a loop counter through out parameters.
 UNIFORM_DIVIDE_FROM = 700001
+# The first seed whose programs look up textures (in both stages) and call
+# the noise functions.
+TEXTURE_FROM = 800001
 
 
 def size(t):
@@ -123,6 +137,7 @@ class Gen:
         self.loop_depth = 0
         self.features = set()
         self.const_selection = self.r.random() < 0.05
+        self.textures = []    # texture commands of the test
 
     def name(self, prefix):
         self.n += 1
@@ -1223,6 +1238,10 @@ class Gen:
             colour[-1] = colour[-1].replace(';', ' + lCopy * 0.125 - gCopied * 0.0625;')
         if wide_term:
             colour[-1] = colour[-1].replace(';', ' + %s * 0.0625;' % wide_term)
+        if self.seed >= TEXTURE_FROM:
+            tex_lines, tex_term = self.texture_block(decl_scope or final_scope, vertex, frag)
+            body = body + tex_lines
+            colour[-1] = colour[-1].replace(';', ' + %s;' % tex_term)
         frag += ['void main() {'] + body + colour + ['}']
         # Globals without initialiser that main never writes hold undefined
         # values: give every one a value at the start of main.
@@ -1234,6 +1253,141 @@ class Gen:
         at = frag.index('void main() {') + 1
         frag[at:at] = init
         return vertex, frag
+
+    def texture_block(self, scope, vertex, frag):
+        """Texture lookups and noise calls: the sampler uniforms, their
+        textures and the vertex shader's lookup added to the shaders, the
+        fragment shader's statements, and a vec4 term of their results."""
+        rt = random.Random(self.seed * 97 + 31)
+        lit = lambda lo, hi: repr(rt.randint(int(lo * 64), int(hi * 64)) / 64.0)
+        self.features.add('texture lookup')
+        # The coordinates: a varying running over the texture, away from its
+        # edges (within 0.03 and 0.97), as the rectangle's corners give it.
+        # The offsets are off the multiples of 1/64 by 0.003, so that no
+        # pixel centre lands on a texel's edge, where the implementation's
+        # rounding of the interpolated value picks the texel.
+        parts = []
+        for axis in ('x', 'y', 'y'):
+            a = rt.randint(16, 28) / 64.0
+            room = int((0.47 - a) * 64)
+            parts.append('gl_Vertex.%s * %r + %r' % (axis, a, 0.503 + rt.randint(-room, room) / 64.0))
+        vertex.insert(0, 'varying vec4 vTex;')
+        vertex.insert(len(vertex) - 1, '    vTex = vec4(%s, %s, %s, 1.0);' % tuple(parts))
+        frag.insert(0, 'varying vec4 vTex;')
+        samplers = []
+        units = rt.sample(range(6), 4)
+        for k in range(rt.randint(1, 3)):
+            kind = rt.choice(['rgbw', 'rgbw', 'checkerboard', '1D'])
+            name = 'sT%d' % (k + 1)
+            w, h = rt.choice([4, 8, 16, 32]), rt.choice([4, 8, 16, 32])
+            if kind == 'rgbw':
+                self.textures.append('texture rgbw %d (%d, %d)' % (units[k], w, h))
+            elif kind == '1D':
+                self.textures.append('texture rgbw 1D %d (%d)' % (units[k], w))
+            else:
+                colours = ['(%s)' % ', '.join(repr(rt.randint(0, 4) / 4.0) for _ in range(3)) for _ in range(2)]
+                self.textures.append('texture checkerboard %d 0 (%d, %d) %s %s' % (
+                    units[k], w, h, colours[0][:-1] + ', 1.0)', colours[1][:-1] + ', 1.0)'))
+            t = 'sampler1D' if kind == '1D' else 'sampler2D'
+            frag.insert(0, 'uniform %s %s;' % (t, name))
+            self.uniforms.append((name, 'int', [str(units[k])]))
+            samplers.append((name, t))
+
+        def coord(n):
+            k = rt.randrange(4)
+            if k == 0 or (k == 1 and n == 1):
+                return 'vTex.%s' % rt.choice(['xy', 'yx', 'xz', 'zy'] if n == 2 else ['x', 'y', 'z'])
+            if k == 1:
+                self.features.add('texture lookup at gl_FragCoord')
+                return 'gl_FragCoord.xy * %r + vec2(%s)' % (rt.randint(8, 14) / 4096.0,
+                                                            repr(float(lit(0.0625, 0.125)) + 0.0013))
+            if k == 2:
+                self.features.add('texture lookup at an expression')
+                return 'fract(%s) * 0.875 + 0.0625' % self.bounded(scope, 'float' if n == 1 else 'vec2', 2)
+            return 'vTex.%s * 0.5 + %s' % ('xy' if n == 2 else 'x', lit(0.125, 0.375))
+
+        def lookup(sampler, c=None):
+            name, t = sampler
+            n = 1 if t == 'sampler1D' else 2
+            c = c if c is not None else coord(n)
+            fn = 'texture1D' if n == 1 else 'texture2D'
+            k = rt.randrange(5)
+            if k == 1:
+                self.features.add('texture lookup with a bias')
+                return '%s(%s, %s, %s)' % (fn, name, c, lit(-1.0, 1.0))
+            q = rt.choice(['0.5', '1.25', '2.0', '0.75'])
+            if k == 2:
+                self.features.add('projected texture lookup')
+                return '%sProj(%s, %s((%s) * %s, %s))' % (fn, name, 'vec2' if n == 1 else 'vec3', c, q, q)
+            if k == 3:
+                self.features.add('projected texture lookup')
+                rest = '%s, %s' % (lit(-1.0, 1.0), lit(-1.0, 1.0)) if n == 1 else lit(-1.0, 1.0)
+                return '%sProj(%s, vec4((%s) * %s, %s, %s))' % (fn, name, c, q, rest, q)
+            return '%s(%s, %s)' % (fn, name, c)
+
+        lines = ['    // texture lookups', '    vec4 tAcc = vec4(0.0);',
+                 '    vec4 tFirst = %s;' % lookup(rt.choice(samplers)),
+                 '    tAcc += tFirst * 0.5;']
+        if rt.random() < 0.5:
+            self.features.add('texel in a condition')
+            lines.append('    if (tFirst.%s > 0.5) tAcc.%s += 0.25;' % (rt.choice('rgb'), rt.choice('xyz')))
+        if rt.random() < 0.5:
+            self.features.add('texture lookup under a condition')
+            lines += ['    if (%s) {' % self.cond(scope, 2),
+                      '        tAcc += %s * 0.25;' % lookup(rt.choice(samplers)), '    }']
+        if rt.random() < 0.5:
+            self.features.add('texture lookup in a loop')
+            name, t = rt.choice(samplers)
+            step = 'float(kt) * 0.03125'
+            c = coord(1 if t == 'sampler1D' else 2)
+            c = '(%s) + %s' % (c, step if t == 'sampler1D' else 'vec2(%s, 0.0)' % step)
+            lines += ['    for (int kt = 0; kt < %d; ++kt) {' % rt.randint(1, 4),
+                      '        tAcc += %s * 0.125;' % lookup((name, t), c)]
+            if rt.random() < 0.5:
+                self.features.add('break on a texel')
+                lines.append('        if (float(kt) >= tFirst.%s * 3.0) break;' % rt.choice('rgb'))
+            lines.append('    }')
+        if rt.random() < 0.3:
+            self.features.add('sampler parameter')
+            name, t = rt.choice(samplers)
+            n = 1 if t == 'sampler1D' else 2
+            ct = 'float' if n == 1 else 'vec2'
+            fn = 'fs%d' % self.seed
+            inner = lookup(('s', t), 'c')
+            other = lookup(('s', t), 'c * 0.5 + 0.25')
+            frag.append('vec4 %s(%s s, %s c) {' % (fn, t, ct))
+            frag.append('    return %s * 0.5 + %s * 0.5;' % (inner, other))
+            frag.append('}')
+            lines.append('    tAcc += %s(%s, %s) * 0.25;' % (fn, name, coord(n)))
+        if rt.random() < 0.3:
+            # The vertex shader's lookup at the rectangle's corners.
+            self.features.add('vertex texture lookup')
+            unit = units[3]
+            self.textures.append('texture rgbw %d (%d, %d)' % (unit, rt.choice([4, 8, 16]), rt.choice([4, 8, 16])))
+            vertex.insert(0, 'uniform sampler2D sVt;')
+            vertex.insert(0, 'varying vec4 vTexel;')
+            c = 'gl_Vertex.yx * %s + vec2(%s, %s)' % (lit(0.25, 0.4), repr(float(lit(0.45, 0.55)) + 0.003),
+                                                      repr(float(lit(0.45, 0.55)) + 0.003))
+            call = rt.choice(['texture2DLod(sVt, %s, %s)' % (c, lit(0.0, 2.0)), 'texture2D(sVt, %s)' % c])
+            vertex.insert(len(vertex) - 1, '    vTexel = %s;' % call)
+            self.uniforms.append(('sVt', 'int', [str(unit)]))
+            frag.insert(0, 'varying vec4 vTexel;')
+            lines.append('    tAcc += vTexel * 0.25;')
+        if rt.random() < 0.5:
+            # The noise functions: within [-1, 1], and the same for the same argument.
+            self.features.add('noise')
+            checks = []
+            for n in range(1, 5):
+                at = self.expr(scope, rt.choice(FLOAT_T), 2)
+                v = 'noise%d(%s)' % (n, at)
+                checks.append('abs(%s) <= 1.0' % v if n == 1 else
+                              'all(lessThanEqual(abs(%s), vec%d(1.0)))' % (v, n))
+            at = self.expr(scope, rt.choice(FLOAT_T), 2)
+            n = rt.randint(1, 4)
+            lines += ['    bool nRange = %s;' % ' && '.join(checks),
+                      '    bool nSame = noise%d(%s) == noise%d(%s);' % (n, at, n, at),
+                      '    tAcc.%s += (nRange ? 0.25 : 0.0) + (nSame ? 0.125 : 0.0);' % rt.choice('xyzw')]
+        return lines, '(tAcc * 0.25 - vec4(0.125))'
 
     def carried_array(self):
         """A function with in, inout and out parameters called in a counted
@@ -1339,6 +1493,7 @@ def generate(seed, probe_value='-1', perturb=0):
         ['', '[fragment shader]'] + frag + ['', '[test]']
     out.append('clear color %s 0.0 0.0 1.0' % ('0.25'))
     out.append('clear')
+    out += g.textures
     for name, t, vals in g.uniforms:
         out.append(fmt_uniform(name, t, perturb_values(t, vals, perturb) if perturb else vals))
     e = 1e-4 * perturb

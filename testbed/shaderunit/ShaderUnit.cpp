@@ -671,7 +671,10 @@ void Machine::RunNode(RefCounted* pNode) {
             const MUINT32 kind = OperandKindOf(s.m_uiCoord0), a = OperandRegister(s.m_uiCoord0);
             float c[4];
             for (MUINT32 i = 0; i < 4; ++i)
-                c[i] = i < 2 || (i == 3 && (flags & 0xA) != 0) ? Lane(kind, a + (i >> 1), i & 1) : 0.0f;
+                c[i] = i < 2 || (i == 3 && (flags & 0xB) != 0) ? Lane(kind, a + (i >> 1), i & 1) : 0.0f;
+            // A projected fetch divides the coordinates by w.
+            if ((flags & 1) != 0)
+                for (MUINT32 i = 0; i < 2; ++i) c[i] /= c[3];
             float lod = (flags & 8) != 0 ? c[3] : (flags & 2) != 0 ? std::fmax(c[3], 0.0f) : 0.0f;
             if ((flags & 0x14) != 0) Error("sample node flags 0x%X: no gradients or second fetch in the model", flags);
             const Texture& t = tex->second;

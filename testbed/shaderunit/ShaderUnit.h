@@ -61,7 +61,7 @@ public:
     // Small test textures by unit: point sampled with wrapping, level
     // floor(LOD) clamped to the last; one pixel has no derivatives, so the
     // LOD is the coordinate's w for explicit-LOD fetches, max(w, 0) for
-    // biased ones and 0 otherwise.
+    // biased ones and 0 otherwise; a projected fetch divides x and y by w.
     //
     // A unit with array slices (the slices of an array texture, or the
     // blocks of an emulated one) has one level per slice: slice k of a fetch

@@ -778,9 +778,13 @@ bool Executor::LoadProgram(const HwProgram& p) {
             f.flags = q.m_ucFlagB | q.m_ucFlagC << 1 | q.m_ucFlagD << 2 | q.m_ucFlagE << 3 | q.m_ucFlagF << 4;
             if (f.count == 0 || f.count > 4)
                 return Fail("sample record of unit %u with %u coordinates", f.unit, f.count);
+            // A fetch with a flag of bits 0 to 3 reads all four
+            // coordinates, as the record's effective count says: w holds
+            // the divisor, the bias or the level.
             Pair b;
-            if (f.count >= 3 && !address(q.m_usSecondLink, &b)) return false;
-            for (uint32_t c = 0; c < f.count; ++c) f.coords[c] = AsFloat(c < 2 ? a.v[c] : b.v[c - 2]);
+            const uint32_t read = q.m_ucEffectiveCount > f.count ? q.m_ucEffectiveCount : f.count;
+            if (read >= 3 && !address(q.m_usSecondLink, &b)) return false;
+            for (uint32_t c = 0; c < read && c < 4; ++c) f.coords[c] = AsFloat(c < 2 ? a.v[c] : b.v[c - 2]);
             if (!env.texture || !env.texture(f, &v))
                 return Fail("sample record of unit %u: no texture answers it", f.unit);
         } else {

@@ -78,9 +78,11 @@ struct Environment {
     // A texture sample of a sample record of any other unit: the record's
     // unit (its sampler register), the coordinates it reads (count of
     // them: x and y from the first address's lanes, z and w from the
-    // second's) and its fetch flags (bit 0 projected, 1 bias, 2 gradients,
-    // 3 explicit level of detail, 4 second fetch); the caller answers the
-    // texel's four components.
+    // second's; all four, w the divisor, bias or level, for a fetch with
+    // any of flag bits 0 to 3, as the record's effective count says) and its
+    // fetch flags (bit 0 projected, 1 bias, 2 gradients, 3 explicit level
+    // of detail, 4 second fetch); the caller answers the texel's four
+    // components.
     std::function<bool(const TextureFetch& fetch, std::array<uint32_t, 4>* out)> texture;
     // The fragment's position and facing (special inputs 122 and 123). The
     // code generator also reads lane 0 of 123 as a fixed operand whose

@@ -75,6 +75,7 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
     tb::PiglitOptions options;
     options.roads = true;
     options.roadsAgainstProbes = true;
+    options.textures = true;
     options.verbose = getenv("GLSLGEN_VERBOSE") != nullptr;
     options.listing = getenv("GLSLGEN_LISTING") != nullptr;
     const char* pszFilter = getenv("GLSLGEN_FILTER");
@@ -150,6 +151,7 @@ TEST_F(ReducedGlsl, EveryRoadDrawsMesasColours) {
     tb::PiglitOptions options;
     options.roads = true;
     options.roadsAgainstProbes = true;
+    options.textures = true;
     options.verbose = getenv("GLSLGEN_VERBOSE") != nullptr;
     options.listing = getenv("GLSLGEN_LISTING") != nullptr;
     for (const std::string& path : files) {

@@ -135,10 +135,10 @@ TEST_F(ProgramWriteTest, DeferredSamplesNeedTheirResultHeld) {
     t->m_uiDest = W(0, 0x40);
     ASSERT_TRUE(P.m_passForm.PushBack(t.Get()));
     EmissionState es;
-    EXPECT_TRUE(es.EmitDeferredSample(P, 0, *rs, *program)) << "not held: nothing to write";
+    EXPECT_TRUE(es.EmitDeferredSample(P, 0, *rs, *program, false)) << "not held: nothing to write";
     EXPECT_EQ(program->m_uiWordCount, 0u);
     P.m_passForm[0].m_uiKind = 0;
-    EXPECT_TRUE(es.EmitDeferredSample(P, 0, *rs, *program)) << "not a sample";
+    EXPECT_TRUE(es.EmitDeferredSample(P, 0, *rs, *program, false)) << "not a sample";
 }
 
 }  // namespace

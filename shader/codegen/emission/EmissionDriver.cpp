@@ -695,8 +695,16 @@ MUINT32 Driver::WriteProgram(HwProgram& program) {
     // The placement stands: no restart comes back into it.
     m_P.m_passForm.EndCheckpoints();
     DropTurnStates(0);
-    for (MUINT32 k = m_ready.Size(); k-- > 0;)
-        if (!m_es.EmitDeferredSample(m_P, m_ready[k].m_usIndex, m_live, program)) return kCodeGenFailure;
+    for (MUINT32 k = m_ready.Size(); k-- > 0;) {
+        // The other half of a sample, ready here too, writes the record
+        // both halves share.
+        const MUINT16 i = m_ready[k].m_usIndex;
+        bool partnerReady = false;
+        if (i < m_P.m_passForm.Size() && At(i).m_uiKind == kIrSample)
+            for (MUINT32 j = 0; j < m_ready.Size() && !partnerReady; ++j)
+                partnerReady = j != k && m_ready[j].m_usIndex == At(i).m_usPartner;
+        if (!m_es.EmitDeferredSample(m_P, i, m_live, program, partnerReady)) return kCodeGenFailure;
+    }
     OperandWord y1, y2, y3;
     m_live.ReserveScratchTriple(&y1, &y2, &y3);
     if (!m_live.WriteToProgram(program)) return kCodeGenFailure;

@@ -84,14 +84,21 @@ MUINT32 RegisterState::WriteToProgram(HwProgram& program) const {
     return 1;
 }
 
-MUINT32 EmissionState::EmitDeferredSample(PassContext& P, MUINT16 usIndex, const RegisterState& rs,
-                                          HwProgram& program) {
+MUINT32 EmissionState::EmitDeferredSample(PassContext& P, MUINT16 usIndex, const RegisterState& rs, HwProgram& program,
+                                          bool bPartnerReady) {
     // Read only: the records stay out of the pass form's journal.
     const IrInstrVector& form = P.m_passForm;
     if (usIndex >= form.Size()) return 0;
     const IrInstr& I = form[usIndex];
     if (I.m_uiKind != kIrSample || rs.FindGeneral(I.m_uiDest) < 0) return 1;
-    if (I.m_uiPairing == 0 && I.m_usPartner < form.Size() && IsSet(form[I.m_usPartner].m_uiDest)) return 1;
+    // The two halves of a sample share one record, written for the first
+    // half when it is ready and held in this program too; a program that
+    // takes only the second half (the first read in another program)
+    // writes the record for that one, else the half it reads is never
+    // fetched.
+    if (I.m_uiPairing == 0 && bPartnerReady && I.m_usPartner < form.Size() && IsSet(form[I.m_usPartner].m_uiDest) &&
+        rs.FindGeneral(form[I.m_usPartner].m_uiDest) >= 0)
+        return 1;
     if (I.m_pNode == nullptr) return 0;
     return I.m_pNode->Expand(program, I) != 0 ? 1 : 0;
 }

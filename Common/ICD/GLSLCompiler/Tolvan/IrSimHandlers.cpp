@@ -392,9 +392,18 @@ bool executeInstruction(IrInstruction& insn, IrWalkContext& ctx) {
     case IrOpTexldd:
     case IrOpTexldl:
     case IrOpTexldb:
-    case IrOpTexldp:
+    case IrOpTexldp: {
         // No texture unit: the destination receives the coordinates.
-        return RunOperation(ctx, insn, dest, *FindOperation(IrOpMov), 0) && ApplyResultModifiers(ctx, insn, dest);
+        if (ctx.textureLookup == nullptr)
+            return RunOperation(ctx, insn, dest, *FindOperation(IrOpMov), 0) && ApplyResultModifiers(ctx, insn, dest);
+        MUINT32 uiCoords[4] = {0, 0, 0, 0};
+        MUINT32 uiTexel[4] = {0, 0, 0, 0};
+        MUINT32 uiSampler[4] = {0, 0, 0, 0};
+        if (!fetchSource(ctx, insn.src[0], uiCoords) || !fetchSource(ctx, insn.src[1], uiSampler)) return false;
+        if (!ctx.textureLookup(ctx.textureData, insn.opcode, uiSampler[0], uiCoords, uiTexel))
+            return ctx.stopNotSimulable(loc.stringIndex, loc.line, "the lookup has no texture");
+        return storeResult(ctx, dest, uiTexel) && ApplyResultModifiers(ctx, insn, dest);
+    }
     case IrOpSetp:
         return RunOperation(ctx, insn, dest, *FindOperation(IrOpSetCompare), insn.compare) &&
                ApplyResultModifiers(ctx, insn, dest);

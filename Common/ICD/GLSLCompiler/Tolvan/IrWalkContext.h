@@ -100,4 +100,16 @@ public:
     // loops were left, and the counters of the loops still running.
     IrPoolVector<IrLoopRun> loopRuns;
     IrPoolVector<MUINT32> loopIterations;
+    // Executor runs: where texture lookups get their texels. Unset, a
+    // lookup's destination receives its coordinates (the compiler's own
+    // comparisons need no texture). Called with the data word, the
+    // lookup's opcode, the value of its sampler operand (component x: the
+    // texture unit a sampler uniform names, also through a parameter) and
+    // the coordinates as the lookup reads them; it fills the texel's four
+    // components, or answers false when it has none (the run then stops
+    // as not simulable).
+    typedef bool (*TextureLookup)(void* pData, MUINT32 uiOpcode, MUINT32 uiUnit, const MUINT32* puiCoords,
+                                  MUINT32* puiTexel);
+    TextureLookup textureLookup = nullptr;
+    void* textureData = nullptr;
 };

@@ -25,6 +25,17 @@ TFunctionSymbol* FindFunction(const TString& name) {
     return pSymbol != nullptr ? pSymbol->asFunction() : nullptr;
 }
 
+// Whether a call's mangled name names the built-in noise1 to noise4 (a
+// shader's own function of that name hides the built-in and keeps its call).
+bool IsBuiltInNoise(const TString& name) {
+    if (name.size() < 7 || name.compare(0, 5, "noise") != 0 || name[5] < '1' || name[5] > '4' || name[6] != '(')
+        return false;
+    TSymbolTable* pTable = TreeToIrTranslator::symbolTable();
+    MBOOL bBuiltIn = 0;
+    TSymbol* pSymbol = pTable != nullptr ? pTable->find(name, &bBuiltIn) : nullptr;
+    return pSymbol != nullptr && bBuiltIn && pSymbol->asFunction() != nullptr && !pSymbol->asFunction()->getDefined();
+}
+
 // The register of a parameter or of the return value.
 IrOperand InterfaceOperand(MUINT32 uiId, const TType& type) {
     IrOperand op;
@@ -175,6 +186,22 @@ MBOOL TreeToIrTranslator::declareCalledFunction(TTreeOperatorNode* pNode) {
 MBOOL TreeToIrTranslator::endFunctionCall(TTreeOperatorNode* pNode) {
     TFunctionSymbol* pFunction = FindFunction(pNode->asAggregate()->getFunctionName());
     if (pFunction == nullptr) return 0;
+    if (IsBuiltInNoise(pNode->asAggregate()->getFunctionName())) {
+        // The noise functions have no body: each gives 0 in every
+        // component, within the language's range of [-1, 1], the same for
+        // every argument and with its average 0. The argument was
+        // evaluated for its side effects; its value is not needed.
+        if (countAboveMarker() != 1 || !popOperands(OpFunctionCall)) return 0;
+        const IrOperand t = newResult(pNode);
+        const IrOperand zero = floatImmediate(0, t.writeMask);
+        if (!IsFloatClass(t.registerKind) || !zero.present()) return 0;
+        IrInstruction* pMov = newInstruction(IrOpMov, pNode);
+        if (pMov == nullptr) return 0;
+        pMov->dest = t;
+        pMov->src[0] = zero;
+        if (!emitInstruction(pMov, 1)) return 0;
+        return pushResult(t, &static_cast<const TTreeTypedNode*>(pNode)->getNodeType());
+    }
     const MUINT32 uiId = pFunction->getSymbolId();
     if (functionMap.find(uiId) == nullptr && !declareCalledFunction(pNode)) return 0;
     IrFunctionGroup** ppGroup = functionMap.find(uiId);
