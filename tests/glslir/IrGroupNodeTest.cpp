@@ -122,10 +122,19 @@ TEST_F(IrGroupNodeTest, FixedStorageClampsAndLimits) {
     EXPECT_EQ(pNode->inputPFlag(2), 1u) << "cleared inputs are back to their constructed state";
     EXPECT_EQ(pNode->output(0)->registerNumber, 8u) << "outputs untouched";
 
+    // An implicit definition has an output and no room for inputs: one asked
+    // for is a fault, not a read past the node.
     IrDefinitionGroupNode* pDef = IrDefinitionGroupNode::create();
-    EXPECT_TRUE(pDef->addInput(IrTemp(1)));
-    EXPECT_FALSE(pDef->addInput(IrTemp(2)));
-    EXPECT_EQ(pDef->input(4)->registerNumber, 1u);
+    EXPECT_FALSE(pDef->addInput(IrTemp(1)));
+    EXPECT_EQ(pDef->inputCount(), 0u);
+    EXPECT_TRUE(pDef->addOutput(IrTemp(3)));
+    EXPECT_FALSE(pDef->addOutput(IrTemp(4)));
+    EXPECT_EQ(IrUsePositionCount(pDef, IrUseAll), 2u) << "the merge and de-merge of its output";
+    EXPECT_EQ(pDef->output(2)->registerNumber, 3u);
+    EXPECT_FALSE(pDef->input(0)->present());
+    char szFault[256];
+    ASSERT_TRUE(GlslTakeInternalFault(szFault, sizeof szFault));
+    EXPECT_NE(strstr(szFault, "a record of a node without inputs"), nullptr) << szFault;
     EXPECT_EQ(pDef->getKind(), static_cast<MUINT32>(IrNodeDefinition));
     EXPECT_EQ(IrMergeGroupNode::create()->getKind(), static_cast<MUINT32>(IrNodeMerge));
 

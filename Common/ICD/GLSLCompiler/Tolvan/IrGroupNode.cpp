@@ -21,7 +21,7 @@ constexpr char kKindLetters[] = {'I', 'R', 'F', 'G', ' ', 'C', 'D', 'M'};
 // value off.
 static_assert(sizeof(IrGroupNodeOutput) == 168);
 static_assert(sizeof(IrInstructionNode<3, 1>) == 112 + 3 * sizeof(IrGroupNodeInput) + sizeof(IrGroupNodeOutput));
-static_assert(sizeof(IrDefinitionGroupNode) == 112 + sizeof(IrGroupNodeInput) + sizeof(IrGroupNodeOutput));
+static_assert(sizeof(IrDefinitionGroupNode) == 112 + sizeof(IrGroupNodeOutput));
 
 }  // namespace
 

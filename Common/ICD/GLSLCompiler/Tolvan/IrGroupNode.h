@@ -6,11 +6,12 @@
 //
 // Storage differs by kind: the group kinds and calls keep their records in
 // growable pool arrays, instructions in six inputs and two outputs inside the
-// node, implicit definitions and element merges in one of each. Every record
-// accessor clamps its index into the records present (a growable node) or the
-// storage (a fixed node); a growable node asked for a record it does not have
-// is an internal fault, answered with a scratch record, never memory outside
-// the node.
+// node, implicit definitions in one output and no input, element merges in
+// one of each. Every record accessor clamps its index into the records
+// present (a growable node) or the storage (a fixed node); a growable node
+// asked for a record it does not have, or an implicit definition asked for an
+// input, is an internal fault, answered with a scratch record, never memory
+// outside the node.
 //
 // Only the closing node of a selection or a loop splits values off (its
 // de-merges, one per output), so only the growable nodes keep a de-merge slot
@@ -389,37 +390,55 @@ struct IrDeMergeRoom<0> {
     IrOperandSlot* first() { return nullptr; }
 };
 
+// Room for kCount input records inside a fixed node; none takes no room.
+template <MUINT32 kCount>
+struct IrInputRoom {
+    IrGroupNodeInput records[kCount];
+    IrGroupNodeInput* first() { return records; }
+};
+template <>
+struct IrInputRoom<0> {
+    IrGroupNodeInput* first() { return nullptr; }
+};
+
 // A node with fixed storage: instructions (six inputs and two outputs, or
 // one output for the instructions that write at most one register: kind 4),
-// implicit definitions (kind 6) and element merges (kind 7), one of each;
-// with de-merge slots only when kDeMerges says so.
+// implicit definitions (kind 6: one output and no input, since such a node
+// stands for the value a register holds before anything writes it) and
+// element merges (kind 7: one of each); with de-merge slots only when
+// kDeMerges says so.
 template <MUINT32 kKind, MUINT32 kInputs, MUINT32 kOutputs, bool kDeMerges = false>
 class IrFixedGroupNode : public IrGroupNode {
 public:
     static IrFixedGroupNode* create() { return IrPoolNew<IrFixedGroupNode>(); }
 
     bool addInput(const IrOperand& operand) override {
-        if (inputCount() == kInputs) return false;
-        inputRecords[inputCount()].slot.operand = operand;
-        setInputs(inputRecords, kInputs, inputCount() + 1);
-        return true;
+        if constexpr (kInputs == 0) {
+            (void)operand;
+            return false;
+        } else {
+            if (inputCount() == kInputs) return false;
+            inputRecords.records[inputCount()].slot.operand = operand;
+            setInputs(inputRecords.first(), kInputs, inputCount() + 1);
+            return true;
+        }
     }
     void clearInputs() override {
-        for (IrGroupNodeInput& r : inputRecords) r = IrGroupNodeInput{};
-        setInputs(inputRecords, kInputs, 0);
+        for (MUINT32 i = 0; i < kInputs; ++i) inputRecords.first()[i] = IrGroupNodeInput{};
+        setInputs(inputRecords.first(), kInputs, 0);
     }
     bool addOutput(const IrOperand& operand) override { return appendOutput(outputRecords, kOutputs, operand); }
 
 private:
     IrFixedGroupNode() : IrGroupNode(kKind) {
-        setInputs(inputRecords, kInputs, 0);
+        setInputs(inputRecords.first(), kInputs, 0);
         setOutputs(outputRecords, kOutputs, 0);
         setDeMerges(deMerges.first());
     }
     template <class T, class... Args>
     friend T* IrPoolNew(Args&&... args);
 
-    IrGroupNodeInput inputRecords[kInputs];
+    [[no_unique_address]] IrInputRoom<kInputs> inputRecords;
     IrGroupNodeOutput outputRecords[kOutputs];
     [[no_unique_address]] IrDeMergeRoom<kDeMerges ? kOutputs : 0> deMerges;
 };
@@ -480,7 +499,7 @@ private:
 // The node for an instruction of that many inputs and outputs (at most six
 // and two); null when the pool fails.
 IrGroupNode* IrNewInstructionNode(MUINT32 uiInputs, MUINT32 uiOutputs);
-typedef IrFixedGroupNode<IrNodeDefinition, 1, 1> IrDefinitionGroupNode;
+typedef IrFixedGroupNode<IrNodeDefinition, 0, 1> IrDefinitionGroupNode;
 typedef IrFixedGroupNode<IrNodeMerge, 1, 1> IrMergeGroupNode;
 
 // The call node (kind 5): a default node that also takes the side effects of
