@@ -191,6 +191,20 @@ TEST_P(SwUserClipRoomTest, PlanesAtOnceCutThePolygonWholeAndFanIt) {
     for (MUINT32 k = 0; k < 3; ++k) EXPECT_EQ(Edge(3 + k), 5) << "the inside triangle keeps its flags";
 }
 
+TEST_P(SwUserClipRoomTest, TrianglesSharingACutEdgeShareItsCrossing) {
+    // The unit square as two triangles, cut at x = 0.5: the diagonal, walked
+    // one way by the first triangle and the other way by the second, gets
+    // one vertex, so the two halves meet without a gap.
+    const MUINT16 a = Vertex(0, 0), b = Vertex(1, 0), c = Vertex(1, 1), d = Vertex(0, 1);
+    for (MUINT16 v : {a, b, c}) Entry(v);
+    for (MUINT16 v : {a, c, d}) Entry(v);
+    SwStageRange oRange{0, 6, 0, 0};
+    SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0, Distances(), GetParam());
+    oClipper.ClipTriangles(kKeepLeft, oRange);
+    EXPECT_EQ(m_uiVertices, 4u + 3u) << "crossings on the bottom, the diagonal and the top";
+    EXPECT_NEAR(Area(oRange), 0.5, 1e-6);
+}
+
 TEST_F(SwUserClipTest, ASplitAtTheEndOfFullIndexStreamsKeepsBothHalves) {
     // The triangle takes the last three entries the index streams hold: its
     // second half has no room behind it until the streams grow.

@@ -46,8 +46,21 @@ MUINT32 SwUserClipper::OutsideMask(MUINT32 v) const {
     return m;
 }
 
-MUINT32 SwUserClipper::CutPolygon(const GLVec4& oPlane, const MUINT32* pv, const MUINT16* pf, MUINT32 n, MUINT32* qv,
+MUINT32 SwUserClipper::Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat t) {
+    const MUINT32 lo = a < b ? a : b, hi = a < b ? b : a;
+    const MUINT32 uiKept = m_uiRecent < kRecent ? m_uiRecent : kRecent;
+    for (MUINT32 i = 0; i < uiKept; ++i) {
+        const Made& m = m_aoRecent[i];
+        if (m.lo == lo && m.hi == hi && m.plane == uiPlane) return m.vertex;
+    }
+    const MUINT32 x = m_oMaker.InterpolateEye(a, b, t);
+    if (x != SwClipper::kNoVertex) m_aoRecent[m_uiRecent++ % kRecent] = {lo, hi, uiPlane, x};
+    return x;
+}
+
+MUINT32 SwUserClipper::CutPolygon(MUINT32 uiPlane, const MUINT32* pv, const MUINT16* pf, MUINT32 n, MUINT32* qv,
                                   MUINT16* qf) {
+    const GLVec4& oPlane = m_pPlanes[uiPlane];
     GLfloat d[kMaxPolygon];
     bool in[kMaxPolygon];
     for (MUINT32 k = 0; k < n; ++k) {
@@ -81,7 +94,7 @@ MUINT32 SwUserClipper::CutPolygon(const GLVec4& oPlane, const MUINT32* pv, const
             } else if (den == -dA) {
                 x = b;
             } else {
-                x = m_oMaker.InterpolateEye(a, b, -dA / den);
+                x = Crossing(uiPlane, a, b, -dA / den);
                 if (x == SwClipper::kNoVertex) return kNoCut;
             }
         }
@@ -129,7 +142,7 @@ bool SwUserClipper::ClipTriangle(MUINT32 p, SwStageRange& r) {
     MUINT32 n = 3, c = 0;
     for (MUINT32 i = 0; i < m_uiPlanes; ++i) {
         if (!(uiAny & (1u << i))) continue;
-        const MUINT32 m = CutPolygon(m_pPlanes[i], av[c], af[c], n, av[c ^ 1], af[c ^ 1]);
+        const MUINT32 m = CutPolygon(i, av[c], af[c], n, av[c ^ 1], af[c ^ 1]);
         if (m == kNoCut || m < 3) return true;
         c ^= 1;
         n = m;
@@ -168,6 +181,7 @@ bool SwUserClipper::ClipTriangle(MUINT32 p, SwStageRange& r) {
 void SwUserClipper::ClipTriangles(const GLVec4* pPlanes, MUINT32 uiPlanes, SwStageRange& r) {
     m_pPlanes = pPlanes;
     m_uiPlanes = uiPlanes < kMaxPlanes ? uiPlanes : kMaxPlanes;
+    m_uiRecent = 0;
     if (m_uiPlanes == 0) return;
     // Each vertex of a strip or fan is a corner of up to three triangles:
     // its inside tests are taken once here (the vertices the cuts make get

@@ -74,7 +74,10 @@ private:
     // One plane's cut of the polygon pv/pf (n vertices, with the flag of the
     // edge leaving each) into qv/qf; returns the new count, kNoCut when a
     // vertex could not be made.
-    MUINT32 CutPolygon(const GLVec4& oPlane, const MUINT32* pv, const MUINT16* pf, MUINT32 n, MUINT32* qv, MUINT16* qf);
+    MUINT32 CutPolygon(MUINT32 uiPlane, const MUINT32* pv, const MUINT16* pf, MUINT32 n, MUINT32* qv, MUINT16* qf);
+    // The crossing of edge a-b (either way) with plane uiPlane: one made for
+    // a recent triangle sharing the edge, else a new one.
+    MUINT32 Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat t);
 
     SwVertexStreamSet& m_roStreams;
     MUINT32& m_ruiVertexCount;
@@ -86,4 +89,11 @@ private:
     MUINT32 m_uiPlanes = 0;
     MUINT8* m_pucOutside = nullptr;  // the outside masks, in the storage of m_pfDistances
     MUINT32 m_uiKnown = 0;           // vertices whose outside mask is in m_pucOutside
+    // The last crossings made: neighbours in a strip or fan share edges.
+    struct Made {
+        MUINT32 lo, hi, plane, vertex;
+    };
+    static constexpr MUINT32 kRecent = 8;
+    Made m_aoRecent[kRecent] = {};
+    MUINT32 m_uiRecent = 0;  // crossings made, the newest at (m_uiRecent - 1) % kRecent
 };
