@@ -35,9 +35,9 @@ public:
     // What the orientation and reject tests take from one clip position,
     // worked out once for a vertex that is a corner of several triangles.
     struct Corner {
-        GLfloat X, Y;          // x / w, y / w
-        bool negative;         // 1 / w is negative
-        SwRejectCode code;     // ComputeRejectCode
+        GLfloat X, Y;       // x / w, y / w
+        bool negative;      // 1 / w is negative
+        SwRejectCode code;  // ComputeRejectCode
     };
     Corner CornerOf(const GLVec4& c) const;
     static bool IsClockwise(const Corner& a, const Corner& b, const Corner& c);
