@@ -441,7 +441,8 @@ void SwTriangleStripStageOf<Flat>::Vertex(SoftwareVertexPath& p, GLfloat x, GLfl
     // Dropped when outside one plane; else the planes it crosses.
     const MUINT32 uiAny = uiOldOutside | outside[0] | outside[1];
     bool bDrop = (uiOldOutside & outside[0] & outside[1]) != 0;
-    const MUINT32 uiCutting = bDrop ? 0 : static_cast<MUINT32>(__builtin_popcount(uiAny));
+    // (The count is a library call on this target: only taken with planes crossed.)
+    const MUINT32 uiCutting = bDrop || uiAny == 0 ? 0 : static_cast<MUINT32>(__builtin_popcount(uiAny));
     bool k = false;
     if (!bDrop) {
         k = IsClockwise(oOld, corner[1], corner[0]);
