@@ -95,6 +95,8 @@ void Feedback(benchmark::State& state, Procs p, Setup eSetup) {
         iValues = p.glRenderMode(GL_RENDER);
     }
     if (iValues <= 0) state.SkipWithError("no feedback");
+    // The feedback values of one round: equal work on both sides shows as equal counts.
+    state.counters["values"] = double(iValues);
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 

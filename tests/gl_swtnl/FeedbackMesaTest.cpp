@@ -331,9 +331,11 @@ TEST_F(FeedbackMesaTest, LitAndGeneratedVerticesAreMesas) {
         ASSERT_FALSE(mesa.empty());
         if (row.clipped) {
             const std::vector<Vertex> a = Corners(ours), b = Corners(mesa);
-            // Every corner of Mesa's is one of ours; ours may cut an edge
-            // where Mesa does not (a triangle split for the second plane),
-            // with a corner on the edge between two of Mesa's.
+            // Every corner of Mesa's is one of ours, and with the polygon
+            // cut by all planes at once the fans have as many triangles;
+            // a corner of ours that is not Mesa's lies on an edge between two
+            // of Mesa's.
+            EXPECT_EQ(ours.size(), mesa.size()) << "triangles after clipping";
             for (const Vertex& m : b)
                 EXPECT_TRUE(std::any_of(a.begin(), a.end(), [&](const Vertex& o) { return bool(Near(o, m, 1e-5)); }))
                     << "Mesa's corner at " << m[0] << ", " << m[1];

@@ -149,6 +149,62 @@ TEST_P(SwUserClipRoomTest, LaterPlanesClipTheAppendedTrianglesAndDropsTakeTheLas
     EXPECT_EQ(m_uiIndices, oRange.appendedFirst + oRange.appendedCount);
 }
 
+TEST_P(SwUserClipRoomTest, PlanesAtOnceCutThePolygonWholeAndFanIt) {
+    // Keeps x <= 0.6 and y <= 0.6 of the triangle (0, 0), (1, 0), (0, 1):
+    // the pentagon (0, 0), (0.6, 0), (0.6, 0.4), (0.4, 0.6), (0, 0.6), three
+    // triangles of a fan from (0, 0) where plane after plane makes four. A
+    // second triangle outside the second plane only is dropped, a third
+    // inside both kept as it is.
+    const GLVec4 aoPlanes[2] = {{-1, 0, 0, 0.6f}, {0, -1, 0, 0.6f}};
+    const MUINT16 a = Vertex(0, 0), b = Vertex(1, 0), c = Vertex(0, 1);
+    const MUINT16 d = Vertex(0, 1), e = Vertex(0.5f, 1), f = Vertex(0, 2);
+    const MUINT16 g = Vertex(-1, -1), h = Vertex(-0.5f, -1), i = Vertex(-1, -0.5f);
+    Entry(a, 11, 4);
+    Entry(b, 22, 4);
+    Entry(c, 33, 4);
+    for (MUINT16 v : {d, e, f}) Entry(v, 1, 1);
+    for (MUINT16 v : {g, h, i}) Entry(v, 5, 2);
+    SwStageRange oRange{0, 9, 0, 0};
+    SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0, Distances(), GetParam());
+    oClipper.ClipTriangles(aoPlanes, 2, oRange);
+    ASSERT_EQ(oRange.count, 6u) << "the triangle outside the second plane dropped";
+    EXPECT_EQ(Index(3), g) << "the last triangle took its place";
+    ASSERT_EQ(oRange.appendedCount, 6u) << "two triangles of the fan appended";
+    EXPECT_EQ(oRange.appendedFirst, 9u);
+    EXPECT_EQ(m_uiIndices, 15u);
+    EXPECT_EQ(m_uiVertices, 9u + 4u) << "one vertex per crossing";
+    EXPECT_NEAR(Area(oRange), 0.5 - 2 * 0.4 * 0.4 / 2 + 0.125, 1e-6);
+    // The fan's outer edges keep the flags of the edges they are parts of;
+    // those along a plane and the diagonals get 0.
+    const MUINT32 auiAt[3] = {0, 9, 12};
+    const MUINT16 ausFlags[3][3] = {{11, 0, 0}, {0, 22, 0}, {0, 0, 33}};
+    for (MUINT32 t = 0; t < 3; ++t) {
+        EXPECT_EQ(Index(auiAt[t]), a) << "triangle " << t << " starts at the first corner";
+        for (MUINT32 k = 0; k < 3; ++k) {
+            EXPECT_EQ(Edge(auiAt[t] + k), ausFlags[t][k]) << "triangle " << t << " flag " << k;
+            EXPECT_EQ(Facing(auiAt[t] + k), 4) << "triangle " << t;
+            const GLVec4 p = Eye(Index(auiAt[t] + k));
+            EXPECT_LE(p.x, 0.6f);
+            EXPECT_LE(p.y, 0.6f);
+        }
+    }
+    for (MUINT32 k = 0; k < 3; ++k) EXPECT_EQ(Edge(3 + k), 5) << "the inside triangle keeps its flags";
+}
+
+TEST_P(SwUserClipRoomTest, TrianglesSharingACutEdgeShareItsCrossing) {
+    // The unit square as two triangles, cut at x = 0.5: the diagonal, walked
+    // one way by the first triangle and the other way by the second, gets
+    // one vertex, so the two halves meet without a gap.
+    const MUINT16 a = Vertex(0, 0), b = Vertex(1, 0), c = Vertex(1, 1), d = Vertex(0, 1);
+    for (MUINT16 v : {a, b, c}) Entry(v);
+    for (MUINT16 v : {a, c, d}) Entry(v);
+    SwStageRange oRange{0, 6, 0, 0};
+    SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0, Distances(), GetParam());
+    oClipper.ClipTriangles(kKeepLeft, oRange);
+    EXPECT_EQ(m_uiVertices, 4u + 3u) << "crossings on the bottom, the diagonal and the top";
+    EXPECT_NEAR(Area(oRange), 0.5, 1e-6);
+}
+
 TEST_F(SwUserClipTest, ASplitAtTheEndOfFullIndexStreamsKeepsBothHalves) {
     // The triangle takes the last three entries the index streams hold: its
     // second half has no room behind it until the streams grow.

@@ -168,12 +168,27 @@ SwRejectCode SwPrimitiveStage::ComputePointRejectCode(const GLVec4& c) {
     return code;
 }
 
-bool SwPrimitiveStage::IsClockwise(const GLVec4& c0, const GLVec4& c1, const GLVec4& c2) {
-    const GLfloat r0 = 1.0f / c0.w, r1 = 1.0f / c1.w, r2 = 1.0f / c2.w;
-    const GLfloat X0 = c0.x * r0, Y0 = c0.y * r0, X1 = c1.x * r1, Y1 = c1.y * r1, X2 = c2.x * r2, Y2 = c2.y * r2;
-    const GLfloat fA = (X1 - X0) * (Y2 - Y0) - (Y1 - Y0) * (X2 - X0);
-    const int n = SignSet(r0) + SignSet(r1) + SignSet(r2);
+namespace {
+SwPrimitiveStage::Corner Projected(const GLVec4& c) {
+    const GLfloat r = 1.0f / c.w;
+    return {c.x * r, c.y * r, SignSet(r), 0};
+}
+}  // namespace
+
+SwPrimitiveStage::Corner SwPrimitiveStage::CornerOf(const GLVec4& c) const {
+    Corner o = Projected(c);
+    o.code = ComputeRejectCode(c);
+    return o;
+}
+
+bool SwPrimitiveStage::IsClockwise(const Corner& a, const Corner& b, const Corner& c) {
+    const GLfloat fA = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+    const int n = int(a.negative) + int(b.negative) + int(c.negative);
     return n == 1 ? fA >= 0.0f : fA <= 0.0f;
+}
+
+bool SwPrimitiveStage::IsClockwise(const GLVec4& c0, const GLVec4& c1, const GLVec4& c2) {
+    return IsClockwise(Projected(c0), Projected(c1), Projected(c2));
 }
 
 void SwPrimitiveStage::QuadIsClockwise(const GLVec4& c0, const GLVec4& c1, const GLVec4& c2, const GLVec4& c3,
@@ -195,6 +210,12 @@ bool SwPrimitiveStage::OutsideSomePlane(const GLVec4* pEyes, MUINT32 n, MUINT32*
     }
     if (puiCutting != nullptr) *puiCutting = uiCutting;
     return bDropped;
+}
+
+MUINT32 SwPrimitiveStage::OutsideMask(const GLVec4& e) const {
+    MUINT32 m = 0;
+    for (MUINT32 k = 0; k < userPlaneCount; ++k) m |= static_cast<MUINT32>(SignSet(userPlanes[k].Dot(e))) << k;
+    return m;
 }
 
 // ---- Points ----------------------------------------------------------------------------
@@ -388,6 +409,7 @@ void SwTriangleStripStageOf<Flat>::Begin(SoftwareVertexPath& p) {
     first = 1;
     parity = 0;
     idle = 2;
+    outside[0] = outside[1] = 0;
 }
 
 template <bool Flat>
@@ -395,8 +417,8 @@ void SwTriangleStripStageOf<Flat>::Vertex(SoftwareVertexPath& p, GLfloat x, GLfl
     Batch b(p);
     const GLVec4 P{x, y, z, w};
     if (counter < 2) {
-        if (userPlaneCount != 0) eye[counter] = Eye(P);
-        clip[counter] = Clip(P);
+        if (userPlaneCount != 0) outside[counter] = OutsideMask(Eye(P));
+        corner[counter] = CornerOf(Clip(P));
         b.Add(P);
         pair[counter++] = b.N() - 1;
         return;
@@ -412,20 +434,19 @@ void SwTriangleStripStageOf<Flat>::Vertex(SoftwareVertexPath& p, GLfloat x, GLfl
         pair[1] = b.Restore(1);
     }
     // The new vertex replaces the oldest cached one (slot parity).
-    const GLVec4 oOldEye = eye[parity], oOldClip = clip[parity];
-    if (userPlaneCount != 0) eye[parity] = Eye(P);
-    clip[parity] = Clip(P);
-    MUINT32 uiCutting = 0;
-    bool bDrop = false;
+    const MUINT32 uiOldOutside = outside[parity];
+    const Corner oOld = corner[parity];
+    if (userPlaneCount != 0) outside[parity] = OutsideMask(Eye(P));
+    corner[parity] = CornerOf(Clip(P));
+    // Dropped when outside one plane; else the planes it crosses.
+    const MUINT32 uiAny = uiOldOutside | outside[0] | outside[1];
+    bool bDrop = (uiOldOutside & outside[0] & outside[1]) != 0;
+    // (The count is a library call on this target: only taken with planes crossed.)
+    const MUINT32 uiCutting = bDrop || uiAny == 0 ? 0 : static_cast<MUINT32>(__builtin_popcount(uiAny));
     bool k = false;
-    if (userPlaneCount != 0) {
-        const GLVec4 aEyes[3] = {oOldEye, eye[1], eye[0]};
-        bDrop = OutsideSomePlane(aEyes, 3, &uiCutting);
-    }
     if (!bDrop) {
-        k = IsClockwise(oOldClip, clip[1], clip[0]);
-        bDrop =
-            Culled(k) || (ComputeRejectCode(oOldClip) & ComputeRejectCode(clip[1]) & ComputeRejectCode(clip[0])) != 0;
+        k = IsClockwise(oOld, corner[1], corner[0]);
+        bDrop = Culled(k) || (oOld.code & corner[1].code & corner[0].code) != 0;
     }
     if (bDrop) {
         if (idle < 2) {

@@ -32,6 +32,17 @@ public:
     // Orientation of three clip positions: A >= 0 when exactly one 1/w is
     // negative, else A <= 0; a zero area is clockwise.
     static bool IsClockwise(const GLVec4& c0, const GLVec4& c1, const GLVec4& c2);
+    // What the orientation and reject tests take from one clip position,
+    // worked out once for a vertex that is a corner of several triangles.
+    struct Corner {
+        GLfloat X, Y;       // x / w, y / w
+        bool negative;      // 1 / w is negative
+        SwRejectCode code;  // ComputeRejectCode
+    };
+    Corner CornerOf(const GLVec4& c) const;
+    static bool IsClockwise(const Corner& a, const Corner& b, const Corner& c);
+    // Bit k set: eye position e lies outside user plane k.
+    MUINT32 OutsideMask(const GLVec4& e) const;
     // Triangles (c0, c1, c2) and (c2, c3, c0).
     static void QuadIsClockwise(const GLVec4& c0, const GLVec4& c1, const GLVec4& c2, const GLVec4& c3, bool* pbFirst,
                                 bool* pbSecond);
@@ -111,8 +122,8 @@ public:
     void Vertex(SoftwareVertexPath& p, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
     MUINT32 counter = 0;
     MUINT8 first = 1;
-    GLVec4 eye[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
-    GLVec4 clip[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
+    MUINT32 outside[2] = {0, 0};  // bit k: outside user plane k
+    Corner corner[2] = {{0, 0, false, 0}, {0, 0, false, 0}};
     MUINT32 parity = 0;
     MUINT32 idle = 2;
     MUINT32 pair[2] = {0, 1};  // vertex numbers of the two previous vertices

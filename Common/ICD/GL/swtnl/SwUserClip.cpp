@@ -39,28 +39,50 @@ void SwUserClipper::CopyTriangle(MUINT32 uiTo, MUINT32 uiFrom) const {
     }
 }
 
-bool SwUserClipper::ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& r) {
-    MUINT32 v[3];
-    GLfloat d[3];
-    bool in[3];
-    MUINT16 e[3];
-    for (MUINT32 k = 0; k < 3; ++k) {
-        v[k] = Index(p + k);
-        e[k] = Edge(p + k);
-        d[k] = KnownDistance(oPlane, v[k]);
+MUINT32 SwUserClipper::OutsideMask(MUINT32 v) const {
+    const GLVec4& e = At<GLVec4>(kSwWorkA, v);
+    MUINT32 m = 0;
+    for (MUINT32 i = 0; i < m_uiPlanes; ++i) m |= static_cast<MUINT32>(SignSet(m_pPlanes[i].Dot(e))) << i;
+    return m;
+}
+
+MUINT32 SwUserClipper::Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat t) {
+    const MUINT32 lo = a < b ? a : b, hi = a < b ? b : a;
+    const MUINT32 uiKept = m_uiRecent < kRecent ? m_uiRecent : kRecent;
+    for (MUINT32 i = 0; i < uiKept; ++i) {
+        const Made& m = m_aoRecent[i];
+        if (m.lo == lo && m.hi == hi && m.plane == uiPlane) return m.vertex;
+    }
+    const MUINT32 x = m_oMaker.InterpolateEye(a, b, t);
+    if (x != SwClipper::kNoVertex) m_aoRecent[m_uiRecent++ % kRecent] = {lo, hi, uiPlane, x};
+    return x;
+}
+
+MUINT32 SwUserClipper::CutPolygon(MUINT32 uiPlane, const MUINT32* pv, const MUINT16* pf, MUINT32 n, MUINT32* qv,
+                                  MUINT16* qf) {
+    const GLVec4& oPlane = m_pPlanes[uiPlane];
+    GLfloat d[kMaxPolygon];
+    bool in[kMaxPolygon];
+    for (MUINT32 k = 0; k < n; ++k) {
+        d[k] = Distance(oPlane, pv[k]);
         in[k] = !SignSet(d[k]);
     }
-    if (in[0] && in[1] && in[2]) return false;
-    if (!in[0] && !in[1] && !in[2]) return true;
-
-    // The clipped polygon L and, per vertex, the flag of the edge leaving it:
-    // the flag of the triangle's edge while it runs along that edge, 0 along
-    // the plane. Every inside vertex is put once, at the start of its edge.
-    MUINT32 L[4], n = 0;
-    MUINT16 f[4];
-    for (MUINT32 k = 0; k < 3; ++k) {
-        const MUINT32 kn = (k + 1) % 3;
-        const MUINT32 a = v[k], b = v[kn];
+    // The cut polygon and, per vertex, the flag of the edge leaving it: the
+    // flag of the polygon's edge while it runs along that edge, 0 along the
+    // plane. Every inside vertex is put once, at the start of its edge; a
+    // vertex put twice in a row (an end on the plane) keeps the later flag.
+    MUINT32 m = 0;
+    auto put = [&](MUINT32 v, MUINT16 f) {
+        if (m != 0 && qv[m - 1] == v) {
+            qf[m - 1] = f;
+        } else {
+            qv[m] = v;
+            qf[m++] = f;
+        }
+    };
+    for (MUINT32 k = 0; k < n; ++k) {
+        const MUINT32 kn = k + 1 == n ? 0 : k + 1;
+        const MUINT32 a = pv[k], b = pv[kn];
         MUINT32 x = a;
         if (in[k] != in[kn]) {
             // The crossing: A itself when it lies on the plane (t = 0), B when
@@ -72,68 +94,105 @@ bool SwUserClipper::ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& 
             } else if (den == -dA) {
                 x = b;
             } else {
-                x = m_oMaker.InterpolateEye(a, b, -dA / den);
-                if (x == SwClipper::kNoVertex) return true;
+                x = Crossing(uiPlane, a, b, -dA / den);
+                if (x == SwClipper::kNoVertex) return kNoCut;
             }
         }
         if (in[k]) {
             if (in[kn]) {
-                L[n] = a, f[n++] = e[k];
+                put(a, pf[k]);
             } else if (x == a) {
-                L[n] = a, f[n++] = 0;  // the edge leaves A along the plane
+                put(a, 0);  // the edge leaves A along the plane
             } else {
-                L[n] = a, f[n++] = e[k];
-                L[n] = x, f[n++] = 0;
+                put(a, pf[k]);
+                put(x, 0);
             }
         } else if (in[kn] && x != b) {
-            L[n] = x, f[n++] = e[k];  // from the crossing on along edge k
+            put(x, pf[k]);  // from the crossing on along edge k
         }
     }
-    if (n < 3) return true;
+    // The closing edge may have brought the first vertex back.
+    while (m > 1 && qv[m - 1] == qv[0]) --m;
+    if (m == 3 && n == 3 && in[2] && !in[0] && !in[1]) {
+        // Only vertex 2 of a triangle inside: the triangle starts at the last crossing.
+        const MUINT32 v = qv[2];
+        const MUINT16 f = qf[2];
+        qv[2] = qv[1], qf[2] = qf[1];
+        qv[1] = qv[0], qf[1] = qf[0];
+        qv[0] = v, qf[0] = f;
+    }
+    return m;
+}
 
-    if (n == 3) {
-        // Only vertex 2 inside: the triangle starts at the last crossing.
-        const MUINT32 s = (in[2] && !in[0] && !in[1]) ? 2 : 0;
-        for (MUINT32 k = 0; k < 3; ++k) {
-            Index(p + k) = static_cast<MUINT16>(L[(s + k) % 3]);
-            Edge(p + k) = f[(s + k) % 3];
-        }
-        return false;
+bool SwUserClipper::ClipTriangle(MUINT32 p, SwStageRange& r) {
+    MUINT32 av[2][kMaxPolygon];
+    MUINT16 af[2][kMaxPolygon];
+    MUINT32 uiAny = 0, uiAll = ~0u;
+    for (MUINT32 k = 0; k < 3; ++k) {
+        av[0][k] = Index(p + k);
+        af[0][k] = Edge(p + k);
+        const MUINT32 m = KnownOutsideMask(av[0][k]);
+        uiAny |= m;
+        uiAll &= m;
     }
-    // A quadrilateral: (L0, L1, L2) in place, (L0, L2, L3) appended. Full
-    // index streams grow (twice their size) so that the second half is kept;
-    // where memory is out, the triangle is dropped whole.
+    if (uiAny == 0) return false;
+    if (uiAll != 0) return true;
+
+    // The planes the triangle crosses cut the polygon in plane order.
+    MUINT32 n = 3, c = 0;
+    for (MUINT32 i = 0; i < m_uiPlanes; ++i) {
+        if (!(uiAny & (1u << i))) continue;
+        const MUINT32 m = CutPolygon(i, av[c], af[c], n, av[c ^ 1], af[c ^ 1]);
+        if (m == kNoCut || m < 3) return true;
+        c ^= 1;
+        n = m;
+    }
+    const MUINT32* L = av[c];
+    const MUINT16* f = af[c];
+
+    // The fan from L0: (L0, L1, L2) in place, (L0, Lj, Lj+1) appended. Full
+    // index streams grow (twice their size) so that the fan is kept whole;
+    // where memory is out, the triangle is dropped.
     const MUINT16 usFacing = Facing(p);
-    const MUINT32 q = m_ruiIndexCount;
-    if (!RoomForIndices(q + 2)) return true;
-    const MUINT16 ausHalf[3] = {f[0], f[1], 0};
-    for (MUINT32 k = 0; k < 3; ++k) {
-        Index(p + k) = static_cast<MUINT16>(L[k]);
-        Edge(p + k) = ausHalf[k];
+    const MUINT32 q = m_ruiIndexCount, uiAppended = 3 * (n - 3);
+    if (uiAppended != 0 && !RoomForIndices(q + uiAppended - 1)) return true;
+    for (MUINT32 k = 0; k < 3; ++k) Index(p + k) = static_cast<MUINT16>(L[k]);
+    Edge(p) = f[0];
+    Edge(p + 1) = f[1];
+    Edge(p + 2) = n == 3 ? f[2] : 0;
+    for (MUINT32 j = 2; j + 1 < n; ++j) {
+        const MUINT32 e = q + 3 * (j - 2);
+        Index(e) = static_cast<MUINT16>(L[0]);
+        Index(e + 1) = static_cast<MUINT16>(L[j]);
+        Index(e + 2) = static_cast<MUINT16>(L[j + 1]);
+        Edge(e) = 0;
+        Edge(e + 1) = f[j];
+        Edge(e + 2) = j + 2 == n ? f[j + 1] : 0;
+        for (MUINT32 k = 0; k < 3; ++k) Facing(e + k) = usFacing;
     }
-    const MUINT32 auiSecond[3] = {L[0], L[2], L[3]};
-    const MUINT16 ausSecond[3] = {0, f[2], f[3]};
-    for (MUINT32 k = 0; k < 3; ++k) {
-        Index(q + k) = static_cast<MUINT16>(auiSecond[k]);
-        Edge(q + k) = ausSecond[k];
-        Facing(q + k) = usFacing;
+    if (uiAppended != 0) {
+        if (r.appendedCount == 0) r.appendedFirst = q;
+        r.appendedCount += uiAppended;
+        m_ruiIndexCount = q + uiAppended;
     }
-    if (r.appendedCount == 0) r.appendedFirst = q;
-    r.appendedCount += 3;
-    m_ruiIndexCount = q + 3;
     return false;
 }
 
-void SwUserClipper::ClipTriangles(const GLVec4& oPlane, SwStageRange& r) {
+void SwUserClipper::ClipTriangles(const GLVec4* pPlanes, MUINT32 uiPlanes, SwStageRange& r) {
+    m_pPlanes = pPlanes;
+    m_uiPlanes = uiPlanes < kMaxPlanes ? uiPlanes : kMaxPlanes;
+    m_uiRecent = 0;
+    if (m_uiPlanes == 0) return;
     // Each vertex of a strip or fan is a corner of up to three triangles:
-    // its distance is taken once here (the vertices the cuts make get theirs
-    // when a triangle asks).
+    // its inside tests are taken once here (the vertices the cuts make get
+    // theirs when a triangle asks).
+    m_pucOutside = reinterpret_cast<MUINT8*>(m_pfDistances);
     m_uiKnown = m_ruiVertexCount < m_uiDistanceRoom ? m_ruiVertexCount : m_uiDistanceRoom;
-    for (MUINT32 v = 0; v < m_uiKnown; ++v) m_pfDistances[v] = Distance(oPlane, v);
-    // The triangles appended by earlier planes; those this plane appends lie inside it.
+    for (MUINT32 v = 0; v < m_uiKnown; ++v) m_pucOutside[v] = static_cast<MUINT8>(OutsideMask(v));
+    // The triangles appended before; those appended here lie inside every plane.
     MUINT32 uiOld = r.appendedCount;
     for (MUINT32 i = r.first; i < r.first + r.count;) {
-        if (ClipTriangle(oPlane, i, r)) {
+        if (ClipTriangle(i, r)) {
             CopyTriangle(i, r.first + r.count - 3);
             r.count -= 3;
         } else {
@@ -142,7 +201,7 @@ void SwUserClipper::ClipTriangles(const GLVec4& oPlane, SwStageRange& r) {
     }
     for (MUINT32 j = 0; j < uiOld;) {
         const MUINT32 p = r.appendedFirst + j;
-        if (!ClipTriangle(oPlane, p, r)) {
+        if (!ClipTriangle(p, r)) {
             j += 3;
             continue;
         }
@@ -152,9 +211,9 @@ void SwUserClipper::ClipTriangles(const GLVec4& oPlane, SwStageRange& r) {
         r.appendedCount -= 3;
         m_ruiIndexCount -= 3;
         if (uiLast < r.appendedFirst + uiOld)
-            uiOld -= 3;  // an earlier plane's triangle, tested next
+            uiOld -= 3;  // an earlier call's triangle, tested next
         else
-            j += 3;  // one this plane appended
+            j += 3;  // one appended here
     }
     m_uiKnown = 0;
 }

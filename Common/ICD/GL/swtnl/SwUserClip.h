@@ -1,6 +1,7 @@
 // Clipping against the user clip planes in eye space, before the transform:
-// triangle lists (a triangle cut into a quadrilateral becomes two, the
-// second appended at the end of the index list), segment lists and points.
+// triangle lists (a triangle is clipped against all planes at once and the
+// polygon left is fanned from its first vertex, the triangles after the first
+// appended at the end of the index list), segment lists and points.
 // A vertex is inside a plane when the sign bit of its distance
 // dot(plane, eye position) is clear.
 #pragma once
@@ -18,10 +19,15 @@ struct SwStageRange {
 
 class SwUserClipper {
 public:
+    static constexpr MUINT32 kMaxPlanes = 6;
+    // A triangle gains at most one vertex per plane.
+    static constexpr MUINT32 kMaxPolygon = 3 + kMaxPlanes;
+    static constexpr MUINT32 kNoCut = ~0u;
+
     // indexCount is the batch's index-list length, raised by appended
     // triangles. pfDistances, when given, holds room for the distances of
-    // uiDistanceRoom vertices: triangles then take each vertex's distance
-    // once, not once per corner.
+    // uiDistanceRoom vertices: triangles then take each vertex's inside
+    // tests once, not once per corner.
     SwUserClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32& ruiIndexCount, MUINT32 uiFormatWord,
                   GLfloat* pfDistances = nullptr, MUINT32 uiDistanceRoom = 0)
         : m_roStreams(roStreams),
@@ -31,12 +37,16 @@ public:
           m_pfDistances(pfDistances),
           m_uiDistanceRoom(pfDistances != nullptr ? uiDistanceRoom : 0) {}
 
-    // The triangles of the range, then those appended before, against one
-    // plane. Parts of an edge of a triangle keep its edge flag; edges on the
-    // plane and the diagonal of a split get 0; an end on the plane is taken
-    // once. Index streams without room for a split's second half grow; a
-    // triangle whose cut needs room the streams cannot get is dropped.
-    void ClipTriangles(const GLVec4& oPlane, SwStageRange& r);
+    // The triangles of the range, then those appended before, against the
+    // uiPlanes planes (at most kMaxPlanes) at once: a triangle outside one
+    // plane is dropped, one that crosses planes is cut by each in turn and
+    // the polygon left is fanned from its first vertex. Parts of an edge of a
+    // triangle keep its edge flag; edges on a plane and the diagonals of the
+    // fan get 0; an end on a plane is taken once. Index streams without room
+    // for the fan grow; a triangle whose cut needs room the streams cannot
+    // get is dropped.
+    void ClipTriangles(const GLVec4* pPlanes, MUINT32 uiPlanes, SwStageRange& r);
+    void ClipTriangles(const GLVec4& oPlane, SwStageRange& r) { ClipTriangles(&oPlane, 1, r); }
     // Segments (index pairs): the outside end moves to the crossing.
     void ClipSegments(const GLVec4& oPlane, SwStageRange& r);
     // Points outside are removed; the last index entry takes their place.
@@ -52,16 +62,22 @@ private:
     MUINT16& Edge(MUINT32 i) const { return At<MUINT16>(kSwStageIndicesB, i); }
     MUINT16& Facing(MUINT32 i) const { return At<MUINT16>(kSwStageIndices, i); }
     GLfloat Distance(const GLVec4& oPlane, MUINT32 v) const { return oPlane.Dot(At<GLVec4>(kSwWorkA, v)); }
-    // The distance of v, taken from those computed for the plane when v has one there.
-    GLfloat KnownDistance(const GLVec4& oPlane, MUINT32 v) const {
-        return v < m_uiKnown ? m_pfDistances[v] : Distance(oPlane, v);
-    }
+    // Bit i set: v lies outside plane i.
+    MUINT32 OutsideMask(MUINT32 v) const;
+    MUINT32 KnownOutsideMask(MUINT32 v) const { return v < m_uiKnown ? m_pucOutside[v] : OutsideMask(v); }
     void CopyTriangle(MUINT32 uiTo, MUINT32 uiFrom) const;
     // The three index streams hold entry uiLast, grown when they did not.
     bool RoomForIndices(MUINT32 uiLast) const;
-    // Clips the triangle at index position p in place (appending its second
-    // half when it splits); true when it is to be dropped.
-    bool ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& r);
+    // Clips the triangle at index position p in place (appending the rest
+    // of its fan); true when it is to be dropped.
+    bool ClipTriangle(MUINT32 p, SwStageRange& r);
+    // One plane's cut of the polygon pv/pf (n vertices, with the flag of the
+    // edge leaving each) into qv/qf; returns the new count, kNoCut when a
+    // vertex could not be made.
+    MUINT32 CutPolygon(MUINT32 uiPlane, const MUINT32* pv, const MUINT16* pf, MUINT32 n, MUINT32* qv, MUINT16* qf);
+    // The crossing of edge a-b (either way) with plane uiPlane: one made for
+    // a recent triangle sharing the edge, else a new one.
+    MUINT32 Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat t);
 
     SwVertexStreamSet& m_roStreams;
     MUINT32& m_ruiVertexCount;
@@ -69,5 +85,15 @@ private:
     SwClipper m_oMaker;
     GLfloat* m_pfDistances;
     MUINT32 m_uiDistanceRoom;
-    MUINT32 m_uiKnown = 0;  // vertices whose distance to the current plane is in m_pfDistances
+    const GLVec4* m_pPlanes = nullptr;
+    MUINT32 m_uiPlanes = 0;
+    MUINT8* m_pucOutside = nullptr;  // the outside masks, in the storage of m_pfDistances
+    MUINT32 m_uiKnown = 0;           // vertices whose outside mask is in m_pucOutside
+    // The last crossings made: neighbours in a strip or fan share edges.
+    struct Made {
+        MUINT32 lo, hi, plane, vertex;
+    };
+    static constexpr MUINT32 kRecent = 8;
+    Made m_aoRecent[kRecent] = {};
+    MUINT32 m_uiRecent = 0;  // crossings made, the newest at (m_uiRecent - 1) % kRecent
 };

@@ -70,16 +70,18 @@ public:
         MUINT8 aucOutside[9216 / 8] = {};
         const MUINT32 n = m_p.storedVertices;
         if (n > 9216) return false;
+        // Triangles are clipped against the enabled planes at once.
+        static_assert(kClipPlanes <= SwUserClipper::kMaxPlanes);
+        GLVec4 aoPlanes[kClipPlanes];
+        MUINT32 uiPlanes = 0;
         for (MUINT32 i = 0; i < kClipPlanes; ++i) {
             if (!t.clipPlaneEnabled[i]) continue;
             const GLVec4 oPlane = GLVec4::Load(t.clipPlanes[i]);
-            SwUserClipper oUser(m_s, m_p.storedVertices, m_p.indexCount, m_uiFormat,
-                                eKind == Kind::Triangles ? m_p.PlaneDistances() : nullptr,
-                                SoftwareVertexPath::kPlaneDistances);
+            aoPlanes[uiPlanes++] = oPlane;
             switch (eKind) {
-            case Kind::Points: oUser.ClipPoints(oPlane, m_r); break;
-            case Kind::Segments: oUser.ClipSegments(oPlane, m_r); break;
-            case Kind::Triangles: oUser.ClipTriangles(oPlane, m_r); break;
+            case Kind::Points: UserClipper(nullptr).ClipPoints(oPlane, m_r); break;
+            case Kind::Segments: UserClipper(nullptr).ClipSegments(oPlane, m_r); break;
+            case Kind::Triangles: break;
             case Kind::TrianglePoints:
                 // Tested per vertex when the points are delivered: removing
                 // index entries would regroup the triangles after them.
@@ -88,12 +90,18 @@ public:
                 break;
             }
         }
+        if (eKind == Kind::Triangles && uiPlanes != 0)
+            UserClipper(m_p.PlaneDistances()).ClipTriangles(aoPlanes, uiPlanes, m_r);
         const GLMatrix4 m = SwBiasedClipMatrix(*t.m_oProjection.Top());
         if (!SwTransformToClip(m_s, m_p.storedVertices, m, m_oScale)) return false;
         if (eKind == Kind::TrianglePoints)
             for (MUINT32 v = 0; v < n; ++v)
                 if (aucOutside[v >> 3] & (1u << (v & 7))) Code(v) |= kOutsidePlane;
         return !bWindow || Window(0);
+    }
+    SwUserClipper UserClipper(GLfloat* pfDistances) {
+        return SwUserClipper(m_s, m_p.storedVertices, m_p.indexCount, m_uiFormat, pfDistances,
+                             SoftwareVertexPath::kPlaneDistances);
     }
     // Window coordinates of the vertices from uiFirst on.
     bool Window(MUINT32 uiFirst) {
