@@ -1352,6 +1352,48 @@ TEST_P(GlSceneTable, AGlslDrawThatIsTheContextsFirstIsPlacedInItsViewport) {
     EXPECT_EQ(over1, 0);
 }
 
+// A quad drawn over the smooth triangle without a clear between them.
+template <class G>
+void QuadOverTheTriangle() {
+    G::glShadeModel(GL_FLAT);
+    G::glBegin(GL_QUADS);
+    G::glColor3f(0.2f, 0.9f, 0.4f);
+    G::glVertex2f(-0.5f, -0.5f), G::glVertex2f(0.6f, -0.5f), G::glVertex2f(0.6f, 0.4f), G::glVertex2f(-0.5f, 0.4f);
+    G::glEnd();
+    G::glShadeModel(GL_SMOOTH);
+}
+template <class G>
+void SmoothTriangleThenQuad() {
+    SmoothTriangle<G>();
+    QuadOverTheTriangle<G>();
+}
+
+// A read-back between two draws into the window: the second read-back
+// shows the draw made after the first one, not what the first one saw.
+TEST_P(GlSceneTable, AReadBackAfterADrawThatFollowedAReadBackShowsThatDraw) {
+    const Image wantFirst = MesaPicture({"", &SmoothTriangle<Mesa>, nullptr, 0, 0, 0, ""});
+    const Image wantSecond = MesaPicture({"", &SmoothTriangleThenQuad<Mesa>, nullptr, 0, 0, 0, ""});
+    ASSERT_EQ(wantFirst.size(), size_t(kSide) * kSide * 4);
+    ASSERT_EQ(wantSecond.size(), size_t(kSide) * kSide * 4);
+    const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+    for (const auto& [scene, want] : {std::pair{&SmoothTriangle<Board>, &wantFirst},
+                                      std::pair{&QuadOverTheTriangle<Board>, &wantSecond}}) {
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+        if (HasFatalFailure()) return;
+        GLEntry::glFinish();
+        ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
+        Image got(size_t(kSide) * kSide * 4);
+        GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
+        int over1 = 0;
+        for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int((*want)[i])) > 1;
+        EXPECT_EQ(over1, 0) << (want == &wantFirst ? "the first read-back" : "the read-back after the second draw");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable,
                          ::testing::Values(Road{BoardGL::Requester::Direct, false},
                                            Road{BoardGL::Requester::Kernel, false},

@@ -60,6 +60,7 @@ void GlDeviceRecord::RunPasses(Draw&& draw) {
         DrawFailed(*e);
         return false;
     });
+    m_poLink->EndTargetAccess();
 }
 
 void GlDeviceRecord::SetPrimitiveMode(MUINT32 uiMode) {
