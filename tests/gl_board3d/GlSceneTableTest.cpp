@@ -1376,8 +1376,8 @@ TEST_P(GlSceneTable, AReadBackAfterADrawThatFollowedAReadBackShowsThatDraw) {
     ASSERT_EQ(wantFirst.size(), size_t(kSide) * kSide * 4);
     ASSERT_EQ(wantSecond.size(), size_t(kSide) * kSide * 4);
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
-    for (const auto& [scene, want] : {std::pair{&SmoothTriangle<Board>, &wantFirst},
-                                      std::pair{&QuadOverTheTriangle<Board>, &wantSecond}}) {
+    for (const auto& [scene, want] :
+         {std::pair{&SmoothTriangle<Board>, &wantFirst}, std::pair{&QuadOverTheTriangle<Board>, &wantSecond}}) {
         DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] {
             tb::render::StreamDecoder d;
             ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
