@@ -1051,6 +1051,20 @@ void LightingSpecularShininess20() {
     LightingSpecular<G>(20);
 }
 
+// Two strips, each its own glBegin/glEnd, one after the other: the
+// vertex buffer sends both ranges in one list entry.
+template <class G>
+void TwoStripsInARow() {
+    Black<G>();
+    G::glBegin(GL_TRIANGLE_STRIP);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.9f, -0.9f), G::glVertex2f(-0.9f, -0.05f), G::glVertex2f(0.9f, -0.9f);
+    G::glColor3f(1, 0.5f, 0), G::glVertex2f(0.9f, -0.05f);
+    G::glEnd();
+    G::glBegin(GL_TRIANGLE_STRIP);
+    G::glColor3f(0, 1, 0), G::glVertex2f(-0.9f, 0.05f), G::glVertex2f(-0.9f, 0.9f), G::glVertex2f(0.9f, 0.05f);
+    G::glEnd();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1152,6 +1166,9 @@ const SceneCase kScenes[] = {
      "the specular term is the light's times the material's where N.L > 0; coverage exact"},
     {"lighting, specular, shininess 20", R7V_SCENE(LightingSpecularShininess20), 0, 0, 0,
      "(N.H)^20 times the light's and the material's specular; coverage exact"},
+    // Primitives of one list entry.
+    {"two strips in a row", R7V_SCENE(TwoStripsInARow), 0, 0, 0,
+     "each strip's triangles where OSMesa draws them; coverage by the same rule"},
 };
 #undef R7V_SCENE
 
@@ -1250,7 +1267,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 43);
+    EXPECT_GE(drawn, 44);
 }
 
 // A texture made after the one sampled before it was deleted may take the
