@@ -1340,6 +1340,20 @@ void TextureEnvFormat() {
     G::glColor4f(1, 1, 1, 1);
 }
 
+// Two strips, each its own glBegin/glEnd, one after the other: the
+// vertex buffer sends both ranges in one list entry.
+template <class G>
+void TwoStripsInARow() {
+    Black<G>();
+    G::glBegin(GL_TRIANGLE_STRIP);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.9f, -0.9f), G::glVertex2f(-0.9f, -0.05f), G::glVertex2f(0.9f, -0.9f);
+    G::glColor3f(1, 0.5f, 0), G::glVertex2f(0.9f, -0.05f);
+    G::glEnd();
+    G::glBegin(GL_TRIANGLE_STRIP);
+    G::glColor3f(0, 1, 0), G::glVertex2f(-0.9f, 0.05f), G::glVertex2f(-0.9f, 0.9f), G::glVertex2f(0.9f, 0.05f);
+    G::glEnd();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1476,6 +1490,9 @@ const SceneCase kScenes[] = {
     R7V_ENV_ROWS(REPLACE) R7V_ENV_ROWS(MODULATE) R7V_ENV_ROWS(BLEND) R7V_ENV_ROWS(ADD) R7V_ENV_ROW(DECAL, RGB)
 #undef R7V_ENV_ROWS
 #undef R7V_ENV_ROW
+    // Primitives of one list entry.
+    {"two strips in a row", R7V_SCENE(TwoStripsInARow), 0, 0, 0,
+     "each strip's triangles where OSMesa draws them; coverage by the same rule"},
 };
 #undef R7V_SCENE
 
@@ -1574,7 +1591,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 72);
+    EXPECT_GE(drawn, 73);
 }
 
 // A texture made after the one sampled before it was deleted may take the
@@ -1728,6 +1745,48 @@ TEST_P(GlSceneTable, ACopiedTextureImageHoldsThePixelsOfTheDrawsBeforeIt) {
     if (HasFatalFailure()) return;
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
     for (int i = 0; i < 32; ++i) EXPECT_NEAR(int(got[i]), int(want[i]), 1) << "byte " << i;
+}
+
+// A quad drawn over the smooth triangle without a clear between them.
+template <class G>
+void QuadOverTheTriangle() {
+    G::glShadeModel(GL_FLAT);
+    G::glBegin(GL_QUADS);
+    G::glColor3f(0.2f, 0.9f, 0.4f);
+    G::glVertex2f(-0.5f, -0.5f), G::glVertex2f(0.6f, -0.5f), G::glVertex2f(0.6f, 0.4f), G::glVertex2f(-0.5f, 0.4f);
+    G::glEnd();
+    G::glShadeModel(GL_SMOOTH);
+}
+template <class G>
+void SmoothTriangleThenQuad() {
+    SmoothTriangle<G>();
+    QuadOverTheTriangle<G>();
+}
+
+// A read-back between two draws into the window: the second read-back
+// shows the draw made after the first one, not what the first one saw.
+TEST_P(GlSceneTable, AReadBackAfterADrawThatFollowedAReadBackShowsThatDraw) {
+    const Image wantFirst = MesaPicture({"", &SmoothTriangle<Mesa>, nullptr, 0, 0, 0, ""});
+    const Image wantSecond = MesaPicture({"", &SmoothTriangleThenQuad<Mesa>, nullptr, 0, 0, 0, ""});
+    ASSERT_EQ(wantFirst.size(), size_t(kSide) * kSide * 4);
+    ASSERT_EQ(wantSecond.size(), size_t(kSide) * kSide * 4);
+    const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+    for (const auto& [scene, want] :
+         {std::pair{&SmoothTriangle<Board>, &wantFirst}, std::pair{&QuadOverTheTriangle<Board>, &wantSecond}}) {
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+        if (HasFatalFailure()) return;
+        GLEntry::glFinish();
+        ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
+        Image got(size_t(kSide) * kSide * 4);
+        GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
+        int over1 = 0;
+        for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int((*want)[i])) > 1;
+        EXPECT_EQ(over1, 0) << (want == &wantFirst ? "the first read-back" : "the read-back after the second draw");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable,

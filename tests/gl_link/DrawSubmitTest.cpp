@@ -106,15 +106,17 @@ TEST_P(GlDrawTest, PrimitiveListsAreWalkedEntryByEntry) {
     EXPECT_EQ(PrimitiveType(), 6u);
     EXPECT_FALSE(link->DeviceError());
     SubmitAndDecode(&d);
-    // One draw per entry with pairs: the first entry's two pairs (0-3, 3-9)
-    // as one range from 0, the last entry's from 12; the strip without pairs
-    // drew nothing.
+    // One draw per pair, so that a pair's program passes are done before the
+    // next pair's start: the first entry's pairs from 0 and from 3, the last
+    // entry's from 12; the strip without pairs drew nothing.
     const std::vector<std::vector<MUINT32>> got = Ranges();
-    ASSERT_EQ(got.size(), 2u) << d.Listing();
+    ASSERT_EQ(got.size(), 3u) << d.Listing();
     EXPECT_EQ(got[0][0], 0u);
-    EXPECT_GE(got[0][1], 9u);
-    EXPECT_EQ(got[1][0], 12u);
-    EXPECT_GE(got[1][1], 15u);
+    EXPECT_GE(got[0][1], 3u);
+    EXPECT_EQ(got[1][0], 3u);
+    EXPECT_GE(got[1][1], 9u);
+    EXPECT_EQ(got[2][0], 12u);
+    EXPECT_GE(got[2][1], 15u);
 }
 
 TEST_P(GlDrawTest, SamplerFlagsDrawTheWholeListInOneCall) {

@@ -60,6 +60,7 @@ void GlDeviceRecord::RunPasses(Draw&& draw) {
         DrawFailed(*e);
         return false;
     });
+    m_poLink->EndTargetAccess();
 }
 
 void GlDeviceRecord::SetPrimitiveMode(MUINT32 uiMode) {
@@ -81,9 +82,13 @@ void GlDeviceRecord::SubmitPrimitiveList(MUINT32 uiStream, const MUINT32* puiLis
         // A mode the GL side never writes ends a list that is not well formed.
         if (entry[0] >= kGlModeCount) return;
         SetPrimitiveMode(entry[0]);
-        if (entry[1] == 0) continue;
-        c.SetStreamOffset(0, 0, uiStream);
-        RunPasses([&](RsDrawEngine& e) { return e.DrawB(entry + 2, entry[1]); });
+        // One draw a range: a draw of several ranges runs each program pass
+        // over all of them before the next pass, so a later range's vertex
+        // pass overwrites the vertices an earlier range's pixel pass reads.
+        for (MUINT32 k = 0; k < entry[1]; ++k) {
+            c.SetStreamOffset(0, 0, uiStream);
+            RunPasses([&](RsDrawEngine& e) { return e.DrawB(entry + 2 + 2 * k, 1); });
+        }
     }
 }
 
