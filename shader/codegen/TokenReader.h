@@ -89,14 +89,18 @@ struct PixelInputSettings {
     MUINT64 ulInputMask;       // four mask bits per usage index of usage-5 inputs
 };
 
-// The settings of a GL program. Colours (usage 10) are read with their
-// component masks, straight from the colour interpolators. A texture
+// The settings of a GL program. Colours (usage 10) are read without their
+// component masks: with a mask, a colour is read straight from the unit
+// entries 68 + 8p + h, which the set-up stage fills with the gradients of
+// the plain interpolation, so gl_Color read as zeros. GL interpolates the
+// colours as any other varying, as the fixed-function programs read them:
+// value plus gradient times the pixel offset. A texture
 // coordinate (usage 5) component whose mask bit is set takes the seven-word
 // set-up sequence instead of the plain interpolation (value plus gradient
 // times the pixel offset); its high half reads the unit entry
 // 64 + 8p + 2h + 1. GL interpolates every texture coordinate as any other
 // varying, so no component takes that sequence.
-inline constexpr PixelInputSettings kGlPixelInputSettings{1, 0};
+inline constexpr PixelInputSettings kGlPixelInputSettings{0, 0};
 
 // Whether the LOOP or REP at instruction u of an intermediate-form program
 // holds a break at its own level.

@@ -59,7 +59,7 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
     Element out[kMaxElements];
     // One input: the register and the input binding of the value, once per
     // register; w defaults to 1.0.
-    const auto add = [&](MUINT32 reg, MUINT32 value, bool bSwap) {
+    const auto add = [&](MUINT32 reg, MUINT32 value, bool bSwap, MUINT32 uiComponents = 0) {
         MUINT32 at = 0;
         const HwBinding* b = set.FindBinding(1, value >> 1, &at);
         if (b == nullptr || reg > 33) return true;
@@ -68,7 +68,8 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
         if (n >= kMaxElements) return false;
         out[n].uiPacked = B::kStream.Put(reg) | B::kType.Put(kDeclFloat4) | B::kUsage.Put(b->m_ucKind) |
                           B::kUsageIndex.Put(b->m_ucSlot);
-        out[n++].uiComponents = (b->m_ucGroup != 0 ? b->m_ucGroup & 15u : 15u) | 8u << BinderInputBits::kDefaultShift |
+        const MUINT32 group = b->m_ucGroup != 0 ? b->m_ucGroup & 15u : 15u;
+        out[n++].uiComponents = (uiComponents != 0 ? uiComponents : group) | 8u << BinderInputBits::kDefaultShift |
                                 (bSwap ? BinderInputBits::kSwap : 0u);
         return true;
     };
@@ -81,20 +82,47 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
             if (r.m_ucFlag && !add(r.m_ucFirstReg, r.m_usFirstLink, false)) return MFALSE;
         }
         // The values a program reads through its unit bindings (the
-        // interpolated colours and varyings of a pixel program): the unit
-        // stands for the register, and the two halves of one value (link
-        // values 2v and 2v + 1 of binding v) are one input. The units of a
-        // register pair are 2j (x, y) and 2j + 1 (z, w): a unit holding the
-        // other half than its place says swaps the input's halves.
+        // interpolated colours and varyings of a pixel program, the
+        // attributes of a vertex program): the unit stands for the
+        // register. The units of a register pair are 2j (x, y) and 2j + 1
+        // (z, w); a unit holding the other half than its place says swaps
+        // the input's halves. The two halves of one value (link values 2v
+        // and 2v + 1 of binding v) share one input when they lie on one
+        // pair in the order that input gives them; the link step may place
+        // them on units of different pairs, and then each pair gets an
+        // input of its own, or the unit of the other pair reads nothing.
         for (MUINT32 j = 0; j < p.m_ucUnitCount && j < HwProgram::kMaxUnits; ++j) {
             const HwUnitBinding& u = p.m_aUnits[j];
             MUINT32 at = 0;
             const HwBinding* b = set.FindBinding(1, u.m_usValue >> 1, &at);
+            const MUINT32 half = u.m_usValue & 1u;
             bool taken = false;
-            for (MUINT32 i = 0; b != nullptr && i < n; ++i)
-                taken |=
-                    B::kUsage.Get(out[i].uiPacked) == b->m_ucKind && B::kUsageIndex.Get(out[i].uiPacked) == b->m_ucSlot;
-            if (!taken && !add(u.m_ucUnit, u.m_usValue, (u.m_usValue & 1u) != (u.m_ucUnit & 1u))) return MFALSE;
+            for (MUINT32 i = 0; b != nullptr && i < n; ++i) {
+                const MUINT32 reg = B::kStream.Get(out[i].uiPacked),
+                              swap = (out[i].uiComponents & BinderInputBits::kSwap) != 0 ? 1u : 0u;
+                taken |= B::kUsage.Get(out[i].uiPacked) == b->m_ucKind &&
+                         B::kUsageIndex.Get(out[i].uiPacked) == b->m_ucSlot && reg / 2 == u.m_ucUnit / 2u &&
+                         ((u.m_ucUnit & 1u) ^ swap) == half;
+            }
+            if (taken) continue;
+            // The input writes only the halves its pair's units read: the
+            // other register of the pair may feed the other unit. A vertex
+            // program's unit reads both components of its half from the
+            // fetch (the missing ones take their defaults); a pixel
+            // program's input keeps the components its value has.
+            const MUINT32 swap = half ^ (u.m_ucUnit & 1u);
+            MUINT32 halves = 0;
+            for (MUINT32 i = 0; i < p.m_ucUnitCount && i < HwProgram::kMaxUnits; ++i) {
+                const HwUnitBinding& o = p.m_aUnits[i];
+                if (o.m_usValue >> 1 == u.m_usValue >> 1 && o.m_ucUnit / 2u == u.m_ucUnit / 2u &&
+                    ((o.m_ucUnit & 1u) ^ swap) == (o.m_usValue & 1u))
+                    halves |= (o.m_usValue & 1u) != 0 ? 12u : 3u;
+            }
+            const MUINT32 group = b != nullptr && b->m_ucGroup != 0 ? b->m_ucGroup & 15u : 15u;
+            const MUINT32 mask = (set.m_ucFlags & HwProgramSet::kFlagVertexStage) != 0 || (group & halves) == 0
+                                     ? halves
+                                     : group & halves;
+            if (!add(u.m_ucUnit, u.m_usValue, swap != 0, mask)) return MFALSE;
         }
     }
     for (MUINT32 i = 0; i < n; ++i) aElements[i] = out[i];

@@ -1354,6 +1354,133 @@ void TwoStripsInARow() {
     G::glEnd();
 }
 
+// ---- GLSL programs beyond uniforms and varyings: functions, loops, a
+// sampler, built-in uniforms of the transform and of the lights.
+// clang-format off
+#define R7V_GLSL_CALLS(X) X(glUniform1i) X(glUniform1f) X(glMatrixMode) X(glLoadIdentity) X(glRotatef) X(glScalef)
+// clang-format on
+struct MesaGlsl : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_GLSL_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardGlsl : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_GLSL_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_GLSL_CALLS
+
+// The program of two shader texts, linked and current.
+template <class G>
+GLuint GlslUse(const GLchar* vs, const GLchar* fs) {
+    const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
+    G::glShaderSource(v, 1, &vs, nullptr);
+    G::glShaderSource(f, 1, &fs, nullptr);
+    G::glCompileShader(v);
+    G::glCompileShader(f);
+    const GLuint p = G::glCreateProgram();
+    G::glAttachShader(p, v);
+    G::glAttachShader(p, f);
+    G::glLinkProgram(p);
+    G::glDeleteShader(v);
+    G::glDeleteShader(f);
+    G::glUseProgram(p);
+    return p;
+}
+template <class G>
+void GlslEnd(GLuint p) {
+    G::glUseProgram(0);
+    G::glDeleteProgram(p);
+}
+
+// A function called from a counted loop in the pixel program; the vertex
+// program calls a function with an out parameter and runs a loop bounded
+// by a uniform.
+template <class G>
+void GlslLoopsAndFunctions() {
+    Black<G>();
+    const GLuint p = GlslUse<G>(
+        "uniform int steps;\n"
+        "uniform float weight;\n"
+        "varying vec2 place;\n"
+        "void split(in vec4 v, out vec2 xy) { xy = v.xy * 0.5 + 0.5; }\n"
+        "void main() {\n"
+        "  split(gl_Vertex, place);\n"
+        "  float a = 0.0;\n"
+        "  for (int j = 0; j < steps; j++) a += weight;\n"
+        "  place += a;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+        "}\n",
+        "varying vec2 place;\n"
+        "float ramp(float x, float k) { return fract(x * k) * 0.25; }\n"
+        "void main() {\n"
+        "  vec3 c = vec3(0.0);\n"
+        "  for (int i = 0; i < 3; i++) c[i] = ramp(place.x + place.y, float(i + 1));\n"
+        "  gl_FragColor = vec4(c, 1.0);\n"
+        "}\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "steps"), 5);
+    G::glUniform1f(G::glGetUniformLocation(p, "weight"), 0.0625f);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+}
+// A sampler: the 4 x 4 image sampled nearest and repeated through texture
+// coordinates the vertex program scales, modulated by a varying colour.
+template <class G>
+void GlslSampler() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    G::glDisable(GL_TEXTURE_2D);
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st * 2.0; gl_FrontColor = gl_Color;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler2D image;\n"
+        "varying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st) * gl_Color; }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "image"), 0);
+    G::glColor4f(1.0f, 0.5f, 1.0f, 1.0f);
+    TexturedRect<G>(-0.8f, -0.8f, 0.8f, 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
+    GlslEnd<G>(p);
+    G::glColor4f(1, 1, 1, 1);
+    G::glDeleteTextures(1, &name);
+}
+// The built-in uniforms: the model-view-projection matrix of a rotated and
+// scaled model view, the normal matrix, and a light's and the front
+// material's colours with a diffuse term in the vertex program.
+template <class G>
+void GlslBuiltInUniforms() {
+    Black<G>();
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glLoadIdentity();
+    G::glRotatef(30.0f, 0.0f, 0.0f, 1.0f);
+    G::glScalef(0.8f, 0.9f, 1.0f);
+    const GLfloat diffuse[4] = {0.9f, 0.7f, 0.5f, 1.0f}, ambient[4] = {0.1f, 0.2f, 0.05f, 1.0f},
+                  position[4] = {0.3f, 0.4f, 1.0f, 0.0f}, material[4] = {0.8f, 1.0f, 0.6f, 1.0f};
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, position);
+    G::glMaterialfv(GL_FRONT, GL_DIFFUSE, material);
+    const GLuint p = GlslUse<G>(
+        "void main() {\n"
+        "  vec3 n = normalize(gl_NormalMatrix * gl_Normal);\n"
+        "  vec3 l = normalize(gl_LightSource[0].position.xyz);\n"
+        "  float d = max(dot(n, l), 0.0);\n"
+        "  gl_FrontColor = gl_LightSource[0].ambient + d * gl_LightSource[0].diffuse * gl_FrontMaterial.diffuse;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+        "}\n",
+        "void main() { gl_FragColor = gl_Color; }\n");
+    G::glBegin(GL_TRIANGLES);
+    G::glNormal3f(0.0f, 0.0f, 1.0f), G::glVertex2f(-0.9f, -0.8f);
+    G::glNormal3f(0.6f, 0.0f, 0.8f), G::glVertex2f(0.9f, -0.7f);
+    G::glNormal3f(0.0f, 0.6f, 0.8f), G::glVertex2f(0.0f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+    G::glLoadIdentity();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1493,7 +1620,22 @@ const SceneCase kScenes[] = {
     // Primitives of one list entry.
     {"two strips in a row", R7V_SCENE(TwoStripsInARow), 0, 0, 0,
      "each strip's triangles where OSMesa draws them; coverage by the same rule"},
+// GLSL functions, loops, samplers and built-in uniforms.
+#define R7V_GLSL_SCENE(fn) &fn<MesaGlsl>, &fn<BoardGlsl>
+    {"GLSL loops and functions", R7V_GLSL_SCENE(GlslLoopsAndFunctions), 0, 0, 0,
+     "the same single-precision operations on each side; coverage exact"},
+#undef R7V_GLSL_SCENE
 };
+// GLSL programs that read attributes besides gl_Vertex, each drawn as the
+// context's first program: drawn after another program, the one before
+// leaves its vertex streams in place of theirs today.
+#define R7V_GLSL_SCENE(fn) &fn<MesaGlsl>, &fn<BoardGlsl>
+const SceneCase kFirstProgramScenes[] = {
+    {"GLSL sampler", R7V_GLSL_SCENE(GlslSampler), 0, 0, 0, "nearest texels times the colour round alike"},
+    {"GLSL built-in uniforms", R7V_GLSL_SCENE(GlslBuiltInUniforms), 0, 0, 0,
+     "the built-in matrices and light colours are GL's state; coverage exact"},
+};
+#undef R7V_GLSL_SCENE
 #undef R7V_SCENE
 
 using Image = std::vector<GLubyte>;
@@ -1533,15 +1675,10 @@ protected:
         BoardContextTest::TearDown();
         m_oAdapter.Remove();
     }
-    SecondAdapter m_oAdapter;
-};
-
-// Every scene is drawn on the board, or each of its draws the board could
-// not carry out is recorded with the reason; the drawn ones agree with
-// OSMesa within their tolerance, the bulk of each equal.
-TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn) {
-    int drawn = 0;
-    for (const SceneCase& s : kScenes) {
+    // Draws one scene on the board and on OSMesa: undrawn, it is recorded
+    // with the board's reason; drawn, it agrees within its tolerance and
+    // counts in drawn.
+    void DrawScene(const SceneCase& s, int* drawn) {
         SCOPED_TRACE(std::string(s.name) + ": " + s.why);
         const Image want = MesaPicture(s);
         ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4) << "OSMesa made no context";
@@ -1564,9 +1701,9 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
             EXPECT_NE(why.find("draw "), std::string::npos) << why;
             std::printf("%-28s undrawn %3u of %3u draw packets: %s\n", s.name, unsigned(undrawn), unsigned(met),
                         why.c_str());
-            continue;
+            return;
         }
-        ++drawn;
+        ++*drawn;
         Image got(size_t(kSide) * kSide * 4);
         GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
         ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
@@ -1589,9 +1726,35 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
         EXPECT_LE(over[1], s.over2) << first;
         EXPECT_LE(over[2], s.over8) << first;
     }
+    SecondAdapter m_oAdapter;
+};
+
+// Every scene is drawn on the board, or each of its draws the board could
+// not carry out is recorded with the reason; the drawn ones agree with
+// OSMesa within their tolerance, the bulk of each equal.
+TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn) {
+    int drawn = 0;
+    for (const SceneCase& s : kScenes) {
+        DrawScene(s, &drawn);
+        if (HasFatalFailure()) return;
+    }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
     EXPECT_GE(drawn, 73);
+}
+
+// A GLSL program that reads the texture coordinates, the colour, the normal
+// and the built-in uniforms, drawn first in its context, is drawn and
+// agrees with OSMesa.
+TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
+    int drawn = 0;
+    DrawScene(kFirstProgramScenes[0], &drawn);
+    EXPECT_EQ(drawn, 1);
+}
+TEST_P(GlSceneTable, GlslBuiltInUniformsDrawnFirstAgreeWithOSMesa) {
+    int drawn = 0;
+    DrawScene(kFirstProgramScenes[1], &drawn);
+    EXPECT_EQ(drawn, 1);
 }
 
 // A texture made after the one sampled before it was deleted may take the

@@ -334,6 +334,55 @@ TEST_F(StageTest, UnitBoundInputsSayWhichHalfEachUnitHoldsAndTakeWOne) {
     EXPECT_EQ(kOffset.Get(parts[0].aFetch[1].uiControl), 2u);
 }
 
+// The link step may put the two halves of one value on units of different
+// register pairs: here the position's z, w on unit 2 and its x, y on unit
+// 4, a texture coordinate's x, y on unit 3 beside them, and a normal's x, y
+// on unit 1 and z, w on unit 0. Every unit must find its half: unit 4's
+// pair gets an input of its own for the position, and the inputs of pair 1
+// write only the halves their units read, so that register 3's texture
+// coordinate is not hidden behind register 2's position. A vertex
+// program's unit reads both components of its half: the normal's missing
+// w is 1.0, not left unwritten.
+TEST_F(StageTest, UnitBoundHalvesOnDifferentPairsEachGetTheirRegister) {
+    set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        // {unit, link value}: value 2v + h is half h of binding v.
+        for (const auto& [unit, value] : {std::pair{0u, 5u}, {1u, 4u}, {2u, 1u}, {3u, 2u}, {4u, 0u}}) {
+            HwUnitBinding u{};
+            u.m_usValue = static_cast<MUINT16>(value);
+            u.m_ucUnit = static_cast<MUINT8>(unit);
+            p.AddUnitBinding(u);
+        }
+    });
+    ASSERT_NE(set->InsertBinding(1, 0, 15, 0, 0, 0, 0xFFFFFFFFu), 0u);  // the position
+    ASSERT_NE(set->InsertBinding(1, 1, 3, 5, 0, 0, 0xFFFFFFFFu), 0u);   // texture coordinate 0, s t
+    ASSERT_NE(set->InsertBinding(1, 2, 7, 3, 0, 0, 0xFFFFFFFFu), 0u);   // the normal, x y z
+    Declare({Elem(0, 0, kDeclFloat4, 0, 0), Elem(0, 4, kDeclFloat2, 5, 0), Elem(0, 6, kDeclFloat3, 3, 0)});
+    ProgramBinder b;
+    ASSERT_TRUE(Bind(b));
+    std::vector<std::vector<MUINT32>> inputs;
+    for (MUINT32 i = 0; i + 1 < b.oLayout.uiElementCount; ++i) {
+        const BinderInput in = BinderInput::Unpack(b.oLayout.aElements[i]);
+        inputs.push_back({in.uiRegister, in.uiUsage, in.uiComponents, in.bSwap});
+    }
+    // {register, usage, components, swapped}
+    EXPECT_EQ(inputs, (std::vector<std::vector<MUINT32>>{{0, 3, 15, 1}, {2, 0, 12, 1}, {3, 5, 3, 1}, {4, 0, 3, 0}}));
+    // What each register receives, x, y, z, w: register 2 the position's z
+    // and w in x, y; register 3 the coordinate's s, t in z, w; register 4
+    // the position's x, y; register 0 the normal's z and w = 1.0, then x, y.
+    std::vector<std::vector<MUINT32>> fetched;
+    for (MUINT32 i = 0; i < parts[0].uiFetchCount && i < 4; ++i) {
+        std::vector<MUINT32> r{kRegister.Get(parts[0].aFetch[i].uiControl)};
+        for (const MUINT32 sel : Selectors(parts[0].aFetch[i])) r.push_back(sel);
+        fetched.push_back(r);
+    }
+    EXPECT_EQ(fetched, (std::vector<std::vector<MUINT32>>{{0, 2, kOne, 0, 1},
+                                                          {2, 2, 3, kUnwritten, kUnwritten},
+                                                          {3, kUnwritten, kUnwritten, 0, 1},
+                                                          {4, 0, 1, kUnwritten, kUnwritten}}));
+}
+
 // Areas of one link: its own storage for the link-object codes.
 struct LinkAreas {
     MUINT32 pixel[140][4] = {};
