@@ -480,7 +480,15 @@ void RsPipeline::FillVertexOutputStage(HwStateGroup6* o, const OutputPart& out) 
         else
             o->uiInUse &= ~bit;
     }
-    o->uiColorTargetCount = groups != 0 ? groups : 1;
+    // The slots past the program's groups are written back too: the slot
+    // registers are the board's, shared by every pass, and a slot an
+    // earlier pass left in its link buffer's format would take this
+    // program's registers of that group into the buffer, over the values
+    // this pass hands on.
+    MUINT32 count = groups != 0 ? groups : 1;
+    for (MUINT32 g = count; g < HwStateGroup6::kTargets; ++g)
+        if (o->uiDirty & (1u << g)) count = g + 1;
+    o->uiColorTargetCount = count;
     // The depth slot: the store plane of the program's depth output.
     if (!o->oRegB8Surface.SameAs(out.aDepth[0].oAddress) || o->uiRegB9 != out.aDepth[0].uiExtra) {
         o->oRegB8Surface = out.aDepth[0].oAddress;

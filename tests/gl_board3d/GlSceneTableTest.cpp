@@ -1161,6 +1161,42 @@ void LightingSeparateSpecularTextured() {
     DefaultLights<G>();
 }
 
+// ---- Lit draws after other lit draws: the second draw's vertex program
+// differs from the first's in its outputs.
+// The same lit, textured quad with the separate specular colour, then with
+// the single colour, at the side.
+template <class G>
+void LightingSeparateThenSingleTextured() {
+    Black<G>();
+    const GLfloat diffuse[4] = {0.7f, 0.6f, 0.5f, 1}, specular[4] = {0.9f, 0.8f, 0.7f, 1},
+                  direction[4] = {0.2f, 0.1f, 1, 0}, material[4] = {0.8f, 0.8f, 0.8f, 1},
+                  shine[4] = {0.7f, 0.6f, 0.9f, 1};
+    const GLfloat shininess = 4;
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SPECULAR, shine);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE);
+    const auto quad = [](float x0, float x1) {
+        G::glBegin(GL_QUADS);
+        G::glNormal3f(-0.3f, -0.2f, 0.9f), G::glTexCoord2f(0, 0), G::glVertex2f(x0, -0.9f);
+        G::glNormal3f(0.3f, -0.2f, 0.9f), G::glTexCoord2f(1, 0), G::glVertex2f(x1, -0.9f);
+        G::glNormal3f(0.3f, 0.1f, 0.9f), G::glTexCoord2f(1, 1), G::glVertex2f(x1, 0.9f);
+        G::glNormal3f(-0.3f, 0.1f, 0.9f), G::glTexCoord2f(0, 1), G::glVertex2f(x0, 0.9f);
+        G::glEnd();
+    };
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    quad(-0.9f, -0.05f);
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    quad(0.05f, 0.9f);
+    EndTexture<G>(name);
+    DefaultLights<G>();
+}
+
 // ---- The pixel paths under pixel transfer, texture images copied from the
 // window, textured draws after a submission, polygon mode back to fill, and
 // every texture environment on every base format.
@@ -1476,6 +1512,10 @@ const SceneCase kScenes[] = {
     R7V_ENV_ROWS(REPLACE) R7V_ENV_ROWS(MODULATE) R7V_ENV_ROWS(BLEND) R7V_ENV_ROWS(ADD) R7V_ENV_ROW(DECAL, RGB)
 #undef R7V_ENV_ROWS
 #undef R7V_ENV_ROW
+    // Lit draws after other lit draws.
+    {"lighting, separate then single colour, textured", R7V_SCENE(LightingSeparateThenSingleTextured), 200, 12, 0,
+     "each draw's vertex passes hand on their own values; the single colour's sum under the texture rounds up to 3 "
+     "steps apart on a few pixels"},
 };
 #undef R7V_SCENE
 
@@ -1574,7 +1614,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 72);
+    EXPECT_GE(drawn, 73);
 }
 
 // A texture made after the one sampled before it was deleted may take the
