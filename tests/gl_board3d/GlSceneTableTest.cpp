@@ -1197,6 +1197,38 @@ void LightingSeparateThenSingleTextured() {
     DefaultLights<G>();
 }
 
+// A spot light aimed into the window: its cone's cutoff leaves the corners
+// unlit, its exponent darkens the cone towards its edge; a second, with a
+// specular term, at a cutoff of 90.
+template <class G>
+void LightingSpot() {
+    Black<G>();
+    const GLfloat diffuse0[4] = {1, 0.8f, 0.5f, 1}, position0[4] = {0.1f, -0.1f, 1.5f, 1}, aim0[3] = {-0.1f, 0.05f, -1},
+                  diffuse1[4] = {0.2f, 0.4f, 0.6f, 1}, specular1[4] = {0.5f, 0.5f, 0.3f, 1},
+                  position1[4] = {-0.9f, 0.8f, 0.6f, 1}, aim1[3] = {1, -0.8f, -0.5f}, material[4] = {1, 1, 1, 1},
+                  shine[4] = {0.6f, 0.6f, 0.6f, 1};
+    const GLfloat cutoff0 = 30, exponent0 = 6, cutoff1 = 90, exponent1 = 1.5f, shininess = 10;
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, position0);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, aim0);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_CUTOFF, &cutoff0);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_EXPONENT, &exponent0);
+    G::glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse1);
+    G::glLightfv(GL_LIGHT1, GL_SPECULAR, specular1);
+    G::glLightfv(GL_LIGHT1, GL_POSITION, position1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, aim1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, &cutoff1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_EXPONENT, &exponent1);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SPECULAR, shine);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHT1);
+    G::glEnable(GL_LIGHTING);
+    LitGrid<G>();
+    DefaultLights<G>();
+}
+
 // ---- The pixel paths under pixel transfer, texture images copied from the
 // window, textured draws after a submission, polygon mode back to fill, and
 // every texture environment on every base format.
@@ -1516,6 +1548,8 @@ const SceneCase kScenes[] = {
     {"lighting, separate then single colour, textured", R7V_SCENE(LightingSeparateThenSingleTextured), 200, 12, 0,
      "each draw's vertex passes hand on their own values; the single colour's sum under the texture rounds up to 3 "
      "steps apart on a few pixels"},
+    {"lighting, spot lights", R7V_SCENE(LightingSpot), 0, 0, 0,
+     "cutoff and exponent per vertex; a vertex outside a cone is unlit by it; coverage exact"},
 };
 #undef R7V_SCENE
 
@@ -1614,7 +1648,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 73);
+    EXPECT_GE(drawn, 74);
 }
 
 // A texture made after the one sampled before it was deleted may take the
