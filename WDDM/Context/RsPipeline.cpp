@@ -466,6 +466,12 @@ void RsPipeline::FillVertexOutputStage(HwStateGroup6* o, const OutputPart& out) 
         o->uiChanged |= bit;
     };
     const MUINT32 groups = out.uiGroupCount < HwStateGroup6::kTargets ? out.uiGroupCount : HwStateGroup6::kTargets;
+    // Every slot is sent, those past the program's groups as the default:
+    // the slot registers are the board's, shared by every pass, and a slot
+    // an earlier pass left in its link buffer's format would take this
+    // program's registers of that group into the buffer, over the values
+    // this pass hands on. So they count as in use, and a pass that sends
+    // its whole state sends them too.
     for (MUINT32 g = 0; g < HwStateGroup6::kTargets; ++g) {
         const MUINT32 bit = 1u << g;
         const SurfaceAddress a = g < groups ? out.aoColour[g] : kDefaultSurfaceAddress;
@@ -475,12 +481,9 @@ void RsPipeline::FillVertexOutputStage(HwStateGroup6* o, const OutputPart& out) 
             o->auColorTargetReg[g] = f;
             mark(bit);
         }
-        if (g < groups)
-            o->uiInUse |= bit;
-        else
-            o->uiInUse &= ~bit;
+        o->uiInUse |= bit;
     }
-    o->uiColorTargetCount = groups != 0 ? groups : 1;
+    o->uiColorTargetCount = HwStateGroup6::kTargets;
     // The depth slot: the store plane of the program's depth output.
     if (!o->oRegB8Surface.SameAs(out.aDepth[0].oAddress) || o->uiRegB9 != out.aDepth[0].uiExtra) {
         o->oRegB8Surface = out.aDepth[0].oAddress;

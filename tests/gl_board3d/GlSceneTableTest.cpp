@@ -1161,6 +1161,74 @@ void LightingSeparateSpecularTextured() {
     DefaultLights<G>();
 }
 
+// ---- Lit draws after other lit draws: the second draw's vertex program
+// differs from the first's in its outputs.
+// The same lit, textured quad with the separate specular colour, then with
+// the single colour, at the side.
+template <class G>
+void LightingSeparateThenSingleTextured() {
+    Black<G>();
+    const GLfloat diffuse[4] = {0.7f, 0.6f, 0.5f, 1}, specular[4] = {0.9f, 0.8f, 0.7f, 1},
+                  direction[4] = {0.2f, 0.1f, 1, 0}, material[4] = {0.8f, 0.8f, 0.8f, 1},
+                  shine[4] = {0.7f, 0.6f, 0.9f, 1};
+    const GLfloat shininess = 4;
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SPECULAR, shine);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE);
+    const auto quad = [](float x0, float x1) {
+        G::glBegin(GL_QUADS);
+        G::glNormal3f(-0.3f, -0.2f, 0.9f), G::glTexCoord2f(0, 0), G::glVertex2f(x0, -0.9f);
+        G::glNormal3f(0.3f, -0.2f, 0.9f), G::glTexCoord2f(1, 0), G::glVertex2f(x1, -0.9f);
+        G::glNormal3f(0.3f, 0.1f, 0.9f), G::glTexCoord2f(1, 1), G::glVertex2f(x1, 0.9f);
+        G::glNormal3f(-0.3f, 0.1f, 0.9f), G::glTexCoord2f(0, 1), G::glVertex2f(x0, 0.9f);
+        G::glEnd();
+    };
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    quad(-0.9f, -0.05f);
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    quad(0.05f, 0.9f);
+    EndTexture<G>(name);
+    DefaultLights<G>();
+}
+
+// A spot light aimed into the window: its cone's cutoff leaves the corners
+// unlit, its exponent darkens the cone towards its edge; a second, with a
+// specular term, at a cutoff of 90.
+template <class G>
+void LightingSpot() {
+    Black<G>();
+    const GLfloat diffuse0[4] = {1, 0.8f, 0.5f, 1}, position0[4] = {0.1f, -0.1f, 1.5f, 1}, aim0[3] = {-0.1f, 0.05f, -1},
+                  diffuse1[4] = {0.2f, 0.4f, 0.6f, 1}, specular1[4] = {0.5f, 0.5f, 0.3f, 1},
+                  position1[4] = {-0.9f, 0.8f, 0.6f, 1}, aim1[3] = {1, -0.8f, -0.5f}, material[4] = {1, 1, 1, 1},
+                  shine[4] = {0.6f, 0.6f, 0.6f, 1};
+    const GLfloat cutoff0 = 30, exponent0 = 6, cutoff1 = 90, exponent1 = 1.5f, shininess = 10;
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, position0);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, aim0);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_CUTOFF, &cutoff0);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_EXPONENT, &exponent0);
+    G::glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse1);
+    G::glLightfv(GL_LIGHT1, GL_SPECULAR, specular1);
+    G::glLightfv(GL_LIGHT1, GL_POSITION, position1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, aim1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, &cutoff1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_EXPONENT, &exponent1);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SPECULAR, shine);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHT1);
+    G::glEnable(GL_LIGHTING);
+    LitGrid<G>();
+    DefaultLights<G>();
+}
+
 // ---- The pixel paths under pixel transfer, texture images copied from the
 // window, textured draws after a submission, polygon mode back to fill, and
 // every texture environment on every base format.
@@ -1625,6 +1693,12 @@ const SceneCase kScenes[] = {
     {"GLSL loops and functions", R7V_GLSL_SCENE(GlslLoopsAndFunctions), 0, 0, 0,
      "the same single-precision operations on each side; coverage exact"},
 #undef R7V_GLSL_SCENE
+    // Lit draws after other lit draws.
+    {"lighting, separate then single colour, textured", R7V_SCENE(LightingSeparateThenSingleTextured), 200, 12, 0,
+     "each draw's vertex passes hand on their own values; the single colour's sum under the texture rounds up to 3 "
+     "steps apart on a few pixels"},
+    {"lighting, spot lights", R7V_SCENE(LightingSpot), 0, 0, 0,
+     "cutoff and exponent per vertex; a vertex outside a cone is unlit by it; coverage exact"},
 };
 // GLSL programs that read attributes besides gl_Vertex, each drawn as the
 // context's first program: drawn after another program, the one before
@@ -1740,7 +1814,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 73);
+    EXPECT_GE(drawn, 75);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal
