@@ -1368,6 +1368,35 @@ void PolygonModeBackToFill() {
     G::glVertex2f(-0.5f, -0.5f), G::glVertex2f(0.9f, -0.2f), G::glVertex2f(0.3f, 0.8f);
     G::glEnd();
 }
+// Draws after glCopyTexSubImage2D into an RGBA texture (a copy on the
+// board) or a luminance-alpha one (the client copy): an untextured
+// triangle, then quads sampling the copied texture and, after a flush,
+// another texture.
+template <class G, GLenum kFormat>
+void DrawsAfterATextureCopy() {
+    SmoothTriangle<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, kFormat, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, Texels4x4());
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    Extra<G>::CopyTexSubImage2D(1, 1, 30, 28, 2, 3);
+    G::glColor3f(1, 1, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(0.2f, 0.3f), G::glVertex2f(0.9f, 0.4f), G::glVertex2f(0.5f, 0.9f);
+    G::glEnd();
+    G::glEnable(GL_TEXTURE_2D);
+    TexturedRect<G>(-0.9f, -0.9f, -0.1f, -0.1f, 0, 0, 1, 1);
+    Extra<G>::Flush();
+    EndTexture<G>(name);
+    G::glColor4f(1, 0.5f, 1, 1);
+    name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE);
+    TexturedRect<G>(-0.9f, 0.1f, -0.1f, 0.9f, 0, 0, 2, 2);
+    EndTexture<G>(name);
+    G::glColor4f(1, 1, 1, 1);
+}
 // A texture environment on a 4 x 4 texture of one base format, over a
 // translucent colour, with an environment colour whose channels differ.
 // The image's bytes come from Texels4x4: red for luminance and intensity,
@@ -1699,6 +1728,12 @@ const SceneCase kScenes[] = {
      "steps apart on a few pixels"},
     {"lighting, spot lights", R7V_SCENE(LightingSpot), 0, 0, 0,
      "cutoff and exponent per vertex; a vertex outside a cone is unlit by it; coverage exact"},
+    // Draws after a texture image copied from the window, by the board's
+    // copy and by the client copy.
+    {"draws after a board copy", &DrawsAfterATextureCopy<Mesa, GL_RGBA>, &DrawsAfterATextureCopy<Board, GL_RGBA>, 0, 0,
+     0, "the copied texels are the window's bytes; the draws after it as the smooth triangle and the textured quads"},
+    {"draws after a client copy", &DrawsAfterATextureCopy<Mesa, GL_LUMINANCE_ALPHA>,
+     &DrawsAfterATextureCopy<Board, GL_LUMINANCE_ALPHA>, 0, 0, 0, "as the draws after a board copy"},
 };
 // GLSL programs that read attributes besides gl_Vertex, each drawn as the
 // context's first program: drawn after another program, the one before
@@ -1814,7 +1849,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 75);
+    EXPECT_GE(drawn, 77);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal
@@ -2023,6 +2058,37 @@ TEST_P(GlSceneTable, AReadBackAfterADrawThatFollowedAReadBackShowsThatDraw) {
         int over1 = 0;
         for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int((*want)[i])) > 1;
         EXPECT_EQ(over1, 0) << (want == &wantFirst ? "the first read-back" : "the read-back after the second draw");
+    }
+}
+
+// The window read back again and again, with a draw and no clear between
+// the reads: each read sees the draw before it, however many reads the
+// window had (the CPU's copy of the window is not reused after the board
+// draws into it).
+TEST_P(GlSceneTable, EveryReadOfTheWindowSeesTheDrawsBeforeIt) {
+    for (int k = 0; k < 30; ++k) {
+        const GLubyte shade = GLubyte(40 + 7 * k);
+        DrawThroughDmaBuffer(
+            {.bindTarget = false, .generic = true},
+            [&] {
+                if (k == 0) Black<Board>();
+                GLEntry::glColor3ub(shade, GLubyte(255 - shade), 128);
+                GLEntry::glBegin(GL_TRIANGLES);
+                GLEntry::glVertex2f(-0.8f, -0.8f), GLEntry::glVertex2f(0.8f, -0.8f), GLEntry::glVertex2f(0, 0.8f);
+                GLEntry::glEnd();
+            },
+            [&] {
+                tb::render::StreamDecoder d;
+                ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+            });
+        if (HasFatalFailure()) return;
+        GLEntry::glFinish();
+        GLubyte centre[4] = {};
+        GLEntry::glReadPixels(kSide / 2, kSide / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+        ASSERT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(int(centre[0]), int(shade)) << "read " << k;
+        EXPECT_EQ(int(centre[1]), 255 - int(shade)) << "read " << k;
+        EXPECT_EQ(int(centre[2]), 128) << "read " << k;
     }
 }
 

@@ -134,8 +134,13 @@ TEST_F(BoardPixelTest, ABlendedCopyDrawsTheReadSurfaceAsATexture) {
     EXPECT_EQ(hwtest::CoreRenderState(poAux, 27), 1u) << "blending";
     EXPECT_EQ(hwtest::CoreRenderState(poAux, 26), 0u) << "no dithering";
     EXPECT_EQ(Exec().DrawBuffer().ditherEnabled, 1u) << "the application's dither stays";
-    // The destination is untouched in memory: the quad draws it.
-    EXPECT_EQ(ColorAt(Context().GetDrawSurface(), 20, 10), Pattern(20, 10));
+    // The board draws the quad: the window holds source pixel (1, 1) with
+    // its red scaled by 0.5 (1.5 of 255, either neighbour), and nothing
+    // beside the quad changes.
+    const Rgba drawn = ColorAt(Context().GetDrawSurface(), 20, 10), source = Pattern(1, 1);
+    EXPECT_NEAR(int(drawn.r), 1.5, 0.5);
+    EXPECT_EQ((Rgba{0, drawn.g, drawn.b, drawn.a}), (Rgba{0, source.g, source.b, source.a}));
+    EXPECT_EQ(ColorAt(Context().GetDrawSurface(), 23, 10), Pattern(23, 10));
 }
 
 // On a doubled screen a plain copy moves the 2 x 2 blocks of the source
@@ -264,13 +269,9 @@ TEST_F(BoardPixelTest, CopiesEqualMesas) {
         for (MINT32 y = 0; y < kH; ++y)
             for (MINT32 x = 0; x < kW; ++x) {
                 const MUINT8* m = &mesaColor[n][(size_t(y) * kW + x) * 4];
-                const Rgba under = Unpack(color[size_t(y) * kW + x]);
-                if (c.quad) {
-                    EXPECT_EQ(under, Pattern(x, y)) << "the buffer under the quad at " << x << "," << y;
-                }
-                const bool bInScissor = !c.scissor || (x >= kScissor[0] && x < kScissor[0] + kScissor[2] &&
-                                                       y >= kScissor[1] && y < kScissor[1] + kScissor[3]);
-                const Rgba ours = c.quad && d.Covers(x, y) && bInScissor ? d.At(x, y) : under;
+                // The board draws the quad into the buffer: its pixels are read
+                // back as any others.
+                const Rgba ours = Unpack(color[size_t(y) * kW + x]);
                 for (int k = 0; k < 4; ++k)
                     if (std::abs(int((&ours.r)[k]) - int(m[k])) > 1 && ++uiDiffering < 8)
                         ADD_FAILURE() << "colour at " << x << "," << y << " channel " << k << ": " << ours << " beside "

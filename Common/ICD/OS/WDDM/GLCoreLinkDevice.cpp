@@ -599,6 +599,19 @@ MUINT32 GLCoreLink::GenerateMipmaps(MUINT32 uiHandle) {
 // ---------------------------------------------------------------------------
 // Locks, read-back and copies
 
+namespace {
+
+// The board draws into the GL side's surfaces from the contexts' own
+// command buffers, which no device operation brackets as engine work: a CPU
+// copy of such a surface made before may miss those draws. Before the CPU
+// reads one, its back ends forget their copy-in, so that the lock or the
+// copy reads the surface itself again.
+void ForgetCpuCopy(RsSurface* s) {
+    if (s != nullptr) s->Backends().EndEngineAccess();
+}
+
+}  // namespace
+
 MUINT32 GLCoreLink::LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace, const MINT32* piRect, MUINT32 bWrite,
                                 GlLockResult* poResult) {
     DeviceLockScope oLock;
@@ -618,7 +631,9 @@ MUINT32 GLCoreLink::LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFac
             box = RsBox{piRect[0], piRect[1], 0, piRect[2], piRect[3], 1};
             q.poBox = &box;
         }
-        if (q.uiSubresource >= t->SubresourceCount() || t->Lock(&q) != kLockDone) return kGlStatusLockFailed;
+        if (q.uiSubresource >= t->SubresourceCount()) return kGlStatusLockFailed;
+        ForgetCpuCopy(t->LevelSurface(uiLevel, uiFace));
+        if (t->Lock(&q) != kLockDone) return kGlStatusLockFailed;
         *poResult = GlLockResult{q.pvData, q.uiRowPitch, q.uiSlicePitch, 0};
         return kGlStatusOk;
     }
@@ -634,8 +649,10 @@ MUINT32 GLCoreLink::LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFac
     MUINT32 result = kLockFailed;
     if (g->GetGlKind() == GlServiceWrapper::kPlanar) {
         RsSubSurface* s = static_cast<GLPlanarSurface*>(g)->GetSubSurface(0);
+        ForgetCpuCopy(s);
         if (s != nullptr) result = s->Lock(&q);
     } else if (g->GetGlKind() == GlServiceWrapper::kZBuffer) {
+        ForgetCpuCopy(static_cast<GLZBuffer*>(g));
         result = static_cast<GLZBuffer*>(g)->Lock(&q);
     }
     if (result != kLockDone) return kGlStatusLockFailed;
@@ -684,6 +701,7 @@ MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
     if (s->GetBitsPerPixel() != 32) return kGlStatusReadRefused;
     RsSubLockRequest l{};
     l.uiFlags = kLockReadOnly;
+    ForgetCpuCopy(s);
     if (s->Lock(&l) != kLockDone) return kGlStatusReadRefused;
     const MUINT32 rows = static_cast<MUINT32>(q.iBottom - q.iTop);
     const MUINT32 pixels = static_cast<MUINT32>(q.iRight - q.iLeft);
@@ -735,6 +753,7 @@ MUINT32 GLCoreLink::CopySurface(const GlCopyRequest& q) {
     RsSurface* src = poSourceDepth != nullptr ? static_cast<RsSurface*>(poSourceDepth) : FirstSubSurface(poSource);
     RsSurface* dst = poDepth != nullptr ? static_cast<RsSurface*>(poDepth) : FirstSubSurface(poDest);
     if (src == nullptr || dst == nullptr) return kGlStatusFailed;
+    ForgetCpuCopy(src);
     Rect32 from{}, to{};
     if (!ClipSurfaceCopy(q, src->GetWidth(), src->GetHeight(), dst->GetWidth(), dst->GetHeight(), &from, &to))
         return kGlStatusOk;
