@@ -36,6 +36,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -228,6 +229,9 @@ struct Sim3dRun {
     std::function<bool(std::uint32_t reg, std::uint32_t* lanes)> constant;
     std::uint32_t reg[kRegisters][2] = {};
     unsigned written[kRegisters] = {};
+    // The unit ran the user clip planes' loop: register 33 is the vertex's
+    // clip code (below).
+    bool planeFlags = false;
     std::string error;
 };
 using Sim3dShaderUnit = std::function<bool(Sim3dRun& run)>;
@@ -688,6 +692,26 @@ private:
             if (!unit_(run)) {
                 *why = "vertex " + std::to_string(v) + ": the shader unit stopped: " + run.error;
                 return false;
+            }
+            // Register 33 takes the vertex's clip code: the fraction bits of
+            // the clip test's code word, bits 0-7 those of the view volume
+            // (the clipper cuts by the position itself), bits 15 up those of
+            // the user clip planes the plane loop tested. The clipper holds
+            // no user planes: a vertex outside one is refused, not drawn.
+            for (unsigned lane = 0; lane < 2 && run.planeFlags; ++lane) {
+                if (((run.written[33] >> lane) & 1) == 0) continue;
+                float code = 0;
+                std::memcpy(&code, &run.reg[33][lane], 4);
+                const double bits = static_cast<double>(code) * 8388608.0;
+                if (bits >= 256.0 && bits < 8388608.0 && bits == std::floor(bits)) {
+                    char b[160];
+                    std::snprintf(b, sizeof b,
+                                  "vertex %u: clip code 0x%06X in register 33 names user clip planes, which the "
+                                  "clipper does not apply",
+                                  v, static_cast<unsigned>(bits));
+                    *why = b;
+                    return false;
+                }
             }
             // Output 0 is where every program with outputs puts its first:
             // written with no plane to take it, the pass's results would

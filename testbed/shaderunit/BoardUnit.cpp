@@ -37,6 +37,7 @@ tb::Sim3dShaderUnit BoardUnit() {
             run.reg[k][1] = p.v[1];
             run.written[k] = lanes;
         }
+        run.planeFlags = m.PlaneFlags();
         return true;
     };
 }

@@ -573,16 +573,32 @@ bool Executor::RunAlu(uint64_t word) {
                 counterWrite = true;
                 continue;
             }
-            const float fp = F(y), fq = F(x);
-            const auto biased = [](float v) { return v >= 65536.0f && v <= 131071.0f && v == std::floor(v); };
-            if (!biased(fp) || !biased(fq))
-                return Fail("logic operands %g, %g outside 65536 + a 16-bit value", static_cast<double>(fp),
-                            static_cast<double>(fq));
+            // The unit combines the mantissas of two positive values of one
+            // exponent bit by bit and keeps the exponent. The integers
+            // 65536 + p and 65536 + q give 65536 + r over their 16 bits; the
+            // values in [1, 2) whose fraction bits are flags (the clip
+            // test's codes, the plane masks 1 + 2^-8 ... 1 + 2^-1 that the
+            // plane loop tests) combine all 23.
+            const auto parts = [](uint32_t v, uint32_t* e, uint32_t* mantissa) {
+                *e = (v >> 23) & 0xFF;
+                *mantissa = v & 0x7FFFFF;
+                return (v >> 31) == 0 && *e != 0 && *e != 0xFF;
+            };
+            uint32_t ep = 0, eq = 0, p = 0, q = 0;
+            if (!parts(y, &ep, &p) || !parts(x, &eq, &q) || ep != eq)
+                return Fail("logic operands %g, %g are no two positive values of one exponent",
+                            static_cast<double>(F(y)), static_cast<double>(F(x)));
+            constexpr uint32_t kIntegerExponent = 127 + 16;  // 65536 to 131071
+            const bool integers = ep == kIntegerExponent;
+            if (integers && ((p | q) & 0x7F) != 0)
+                return Fail("logic operands %g, %g outside 65536 + a 16-bit value", static_cast<double>(F(y)),
+                            static_cast<double>(F(x)));
+            const unsigned low = integers ? 7 : 0;
+            if (ep == 127) m.m_planeFlags = true;
             const uint32_t table = ((w.modeBits >> (s == 0 ? 2 : 1)) & 1) | sl.e << 1 | sl.d << 2 | sl.f << 3;
-            const uint32_t p = static_cast<uint32_t>(fp) - 65536, q = static_cast<uint32_t>(fq) - 65536;
             uint32_t bits = 0;
-            for (unsigned k = 0; k < 16; ++k) bits |= ((table >> (2 * ((p >> k) & 1) + ((q >> k) & 1))) & 1) << k;
-            r = static_cast<float>(65536 + bits);
+            for (unsigned k = low; k < 23; ++k) bits |= ((table >> (2 * ((p >> k) & 1) + ((q >> k) & 1))) & 1) << k;
+            r = F(ep << 23 | bits);
             modifier = false;
             break;
         }

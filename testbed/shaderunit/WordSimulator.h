@@ -137,6 +137,9 @@ public:
     // destination 64 (the pixel's kill) held in its first channel in lane 0,
     // so that the pixel is not written.
     bool Killed() const { return m_killed; }
+    // Whether a logic word combined flag values of [1, 2) (the user clip
+    // planes' loop marking the planes a vertex lies outside).
+    bool PlaneFlags() const { return m_planeFlags; }
 
     // Runs one program given by its words alone, as the board reads it
     // from its memory: no records, so its constants, inputs and outputs go
@@ -159,6 +162,7 @@ private:
     uint32_t m_flow[48] = {};
     bool m_pred[6] = {};
     bool m_killed = false;
+    bool m_planeFlags = false;
 };
 
 // One line per word of a program, with its records before the words.

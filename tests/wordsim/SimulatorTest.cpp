@@ -256,6 +256,62 @@ TEST_F(Programs, LogicWordsCombineBiasedHalvesByTheirTruthTable) {
     }
 }
 
+// The same words on values in [1, 2) whose fraction bits are flags, as the
+// user clip planes' loop has them: the clip test's code (here bits 3 and 4,
+// outside a y plane) and a plane's mask 1 + 2^-8 (bit 15) combine over all
+// 23 fraction bits under the exponent they share. Operands of two exponents
+// stop the unit: no bitwise reading of them holds.
+TEST_F(Programs, LogicWordsCombineTheFlagBitsOfValuesOfOneExponent) {
+    const uint32_t code = 0x3F800018, mask = 0x3F808000;  // 1 + 24 x 2^-23, 1 + 2^-8
+    struct Row {
+        const char* what;
+        uint64_t p36, p42, p44;
+        float p0, p1, q0, q1;
+        uint32_t r0, r1;  // 0: the unit stops
+    } rows[] = {
+        {"or marks the plane", 3, 3, 3, AsFloat(code), 1.0f, AsFloat(mask), AsFloat(mask), 0x3F808018, 0x3F808000},
+        {"and tests it", 0, 0, 3, AsFloat(code), AsFloat(0x3F818018), AsFloat(mask), AsFloat(mask), 0x3F800000,
+         0x3F808000},
+        {"exclusive or", 3, 3, 0, AsFloat(0x3F808018), 1.0f, AsFloat(mask), AsFloat(mask), 0x3F800018, 0x3F808000},
+        {"two exponents", 3, 3, 3, 2.0f, 1.0f, AsFloat(mask), AsFloat(mask), 0, 0},
+        {"a negative operand", 3, 3, 3, -1.0f, 1.0f, AsFloat(mask), AsFloat(mask), 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.clear();
+        user = {{row.p0, row.p1, row.q0, row.q1}};
+        HwProgram* prog = New();
+        prog->MapConstant(10, 0);
+        prog->MapConstant(11, 1);
+        W m;
+        m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1;
+        m.dest = 0, m.e = 10;
+        Add(prog, m.Bits());
+        m.dest = 1, m.e = 11;
+        Add(prog, m.Bits());
+        W w;
+        w.op = 22, w.dest = 2, w.b = 0, w.c = 1, w.p58 = 3, w.p40 = 1, w.p38 = 1;
+        w.p36 = row.p36, w.p42 = row.p42, w.p44 = row.p44;
+        Add(prog, w.Bits());
+        prog->AddOutputDeclaration(2, 0x100, 0xFFFF);
+        const wordsim::Environment env = Env();
+        wordsim::WordMachine machine(env);
+        const wordsim::RunResult r = Run(machine);
+        if (row.r0 == 0) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.error.find("one exponent"), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(machine.PlaneFlags());
+        Pair v;
+        ASSERT_TRUE(machine.Link(0x100, &v));
+        EXPECT_EQ(v.v[0], row.r0);
+        EXPECT_EQ(v.v[1], row.r1);
+    }
+}
+
 // A comparison into predicates, and words that run where they hold.
 TEST_F(Programs, PredicatesChooseTheSlotsThatRun) {
     user = {{1.5f, -2.25f, 4.0f, 0.5f}};
