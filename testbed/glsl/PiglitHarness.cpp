@@ -323,14 +323,24 @@ struct Harness {
     // A unit's texel at coordinates (projected ones divided here); GL's
     // (0, 0, 0, 1) where the unit has no texture.
     GlslQuad sample(int unit, const GlslQuad& coords, bool bProjected) const;
-    // The unit a sampler uniform names (GL's initial 0 without a command).
-    int unitOf(const std::string& sampler) const {
+    // The unit a sampler uniform names in a run's values, or else as last
+    // set (GL's initial 0 without a command).
+    int unitOf(const std::string& sampler, const GlslValues* pRun = nullptr) const {
+        if (pRun != nullptr) {
+            const auto r = pRun->find(sampler);
+            if (r != pRun->end() && !r->second.empty()) return static_cast<int>(r->second[0][0]);
+        }
         const auto u = lastUniforms.find(sampler);
         return u != lastUniforms.end() && !u->second.empty() ? static_cast<int>(u->second[0][0]) : 0;
     }
     // The sampler uniforms of a compiled stage by their sampler register.
     static std::map<uint32_t, std::string> SamplerNames(ShHandle compiled);
-    void bindTextures(StageRoads& roads, ShHandle compiled) const;
+    // Gives the roads the textures of the units a run's sampler uniforms
+    // name: a test may point one sampler at another unit between draws.
+    void bindTextures(StageRoads& roads, ShHandle compiled, const GlslValues* pRun = nullptr) const;
+    // RunRoad with the textures bound anew for every run.
+    bool runRoad(StageRoads& roads, ShHandle compiled, int road, const std::vector<GlslValues>& runs,
+                 std::vector<StageRoadResult>* pOut, std::string* pWhy) const;
     GlslShaderRunner::TextureLookup textureLookup() const {
         return [this](int unit, MUINT32 opcode, const GlslQuad& coords, GlslQuad* texel) {
             // Biased and gradient lookups pick a level of a mipmap: one
@@ -405,24 +415,26 @@ std::map<uint32_t, std::string> Harness::SamplerNames(ShHandle compiled) {
     return names;
 }
 
-void Harness::bindTextures(StageRoads& roads, ShHandle compiled) const {
+void Harness::bindTextures(StageRoads& roads, ShHandle compiled, const GlslValues* pRun) const {
     const std::map<uint32_t, std::string> names = SamplerNames(compiled);
+    std::map<uint32_t, int> units;
+    for (const auto& [reg, name] : names) units[reg] = unitOf(name, pRun);
     for (const auto& [reg, name] : names) {
-        const auto t = textures.find(unitOf(name));
+        const auto t = textures.find(units[reg]);
         if (t != textures.end())
             roads.SetNodeTexture(reg, static_cast<uint32_t>(t->second.width), static_cast<uint32_t>(t->second.height),
                                  t->second.texels);
         else
             roads.SetNodeTexture(reg, 1, 1, {{0, 0, 0, 1}});
     }
-    roads.SetTextures([this, names](const wordsim::TextureFetch& f, std::array<uint32_t, 4>* out) {
+    roads.SetTextures([this, names, units](const wordsim::TextureFetch& f, std::array<uint32_t, 4>* out) {
         const auto name = names.find(f.unit);
         // Projected fetches read the divisor from w; biased and
         // explicit-level ones pick the one level. Gradients and second
         // fetches are not modelled.
         if (name == names.end() || (f.flags & ~11u) != 0) return false;
         const GlslQuad c =
-            sample(unitOf(name->second), {f.coords[0], f.coords[1], f.coords[2], f.coords[3]}, (f.flags & 1) != 0);
+            sample(units.at(f.unit), {f.coords[0], f.coords[1], f.coords[2], f.coords[3]}, (f.flags & 1) != 0);
         for (int k = 0; k < 4; ++k) (*out)[static_cast<size_t>(k)] = wordsim::AsBits(c[static_cast<size_t>(k)]);
         return true;
     });
@@ -828,6 +840,18 @@ bool RunRoad(StageRoads& roads, int road, const std::vector<GlslValues>& runs, s
     return true;
 }
 
+bool Harness::runRoad(StageRoads& roads, ShHandle compiled, int road, const std::vector<GlslValues>& runs,
+                      std::vector<StageRoadResult>* pOut, std::string* pWhy) const {
+    pOut->clear();
+    for (const GlslValues& in : runs) {
+        bindTextures(roads, compiled, &in);
+        std::vector<StageRoadResult> one;
+        if (!RunRoad(roads, road, {in}, &one, pWhy)) return false;
+        pOut->push_back(one[0]);
+    }
+    return true;
+}
+
 bool Harness::runVertex(const PiglitOptions& options) {
     const std::vector<std::string> varyings = DeclaredNames(vertex, "varying");
     std::vector<GlslValues> runs;
@@ -884,7 +908,7 @@ bool Harness::runVertex(const PiglitOptions& options) {
             for (int r = 0; r < 2; ++r) {
                 std::vector<StageRoadResult> out;
                 std::string why;
-                if (!RunRoad(roads, r, runs, &out, &why)) {
+                if (!runRoad(roads, runner.handle(), r, runs, &out, &why)) {
                     roadError[r] = "vertex shader: " + why;
                     continue;
                 }
@@ -1280,7 +1304,7 @@ void Harness::evaluateRoads(const FragmentRuns& ir, const std::vector<GlslRunRes
         if (roads != nullptr) {
             std::vector<StageRoadResult> stage;
             std::string why;
-            if (!RunRoad(*roads, r, f.runs, &stage, &why)) {
+            if (!runRoad(*roads, runner->handle(), r, f.runs, &stage, &why)) {
                 road.reason = "fragment shader: " + why;
                 continue;
             }

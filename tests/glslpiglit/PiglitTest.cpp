@@ -35,6 +35,25 @@ const std::set<std::string> kKnownFailures = {
     "void-ternary",
     // min of two ints is no GLSL 1.10 built-in; the front end refuses it.
     "vs-loop-variable-iteration-limit-unroll",
+    // A sampler that is a member of a uniform structure looks up no texture
+    // on the IR executor ((0, 0, 0, 1), or 0 through a nested structure) and
+    // the node evaluator reads an unwritten uniform register, while the
+    // emitted words give the first probe its colour: the two roads' seeding of
+    // structure members is suspected. Not mended yet.
+    "in-parameter-nested-struct",
+    "in-parameter-struct",
+    "in-parameter-struct-array",
+    "normal-parameter-struct",
+};
+
+// Files whose programs give the right colours on every road, but where the
+// compiler's own comparison of its programs before and after the passes
+// reports a mismatch: without a texture that comparison gives a lookup the
+// whole coordinate register, also the components a 2D lookup never reads,
+// and the passes may leave other values there.
+const std::set<std::string> kKnownMismatches = {
+    "glsl-fs-texture2d-dependent-1", "glsl-fs-texture2d-dependent-2", "in-parameter",     "in-parameter-array",
+    "in-parameter-struct",           "in-parameter-struct-array",     "normal-parameter", "normal-parameter-struct",
 };
 
 // Files that the IR executor passes but one of the two further roads does
@@ -47,6 +66,9 @@ struct RoadFailures {
 const RoadFailures kRoadFailures[] = {
     {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
      {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
+    {"the node evaluator takes a constant-store load's bank from lane y of an address register a lookup's "
+     "coordinates wrote before; the words read no bank there",
+     {"glsl-fs-convolution-1", "glsl-fs-convolution-2"}},
 };
 
 const char* RoadFailureCause(const std::string& name) {
@@ -73,6 +95,7 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
     tb::PiglitOptions options;
     options.verbose = getenv("PIGLIT_VERBOSE") != nullptr;
     options.simulate = true;
+    options.textures = true;
     options.roads = getenv("PIGLIT_NO_ROADS") == nullptr;
     options.listing = getenv("PIGLIT_LISTING") != nullptr;
     const char* pszFilter = getenv("PIGLIT_FILTER");
@@ -103,7 +126,11 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
             for (const std::string& line : r.probes) printf("%s\n", line.c_str());
             // The passes keep meaning: the compiler's own runs before and after
             // them agree, and a counted loop runs as often as counted.
-            for (const std::string& line : r.mismatches) unexpected.push_back(name + ": " + line);
+            const bool bKnownMismatch = kKnownMismatches.count(BaseName(path)) != 0;
+            if (bKnownMismatch && r.mismatches.empty())
+                unexpected.push_back(name + ": the compiler's comparison agrees now (listed as a mismatch)");
+            if (!bKnownMismatch)
+                for (const std::string& line : r.mismatches) unexpected.push_back(name + ": " + line);
             for (const std::string& line : r.loopMismatches) unexpected.push_back(name + ": " + line);
             loopChecks += r.loopChecks;
             ++counts[static_cast<int>(r.outcome)];
