@@ -18,6 +18,7 @@
 #include "shader/program/ProgramObject.h"
 #include "shader/program/ShaderCompile.h"
 #include "shader/program/ShaderStore.h"
+#include "shader/program/ShaderVariantKey.h"
 
 // ---------------------------------------------------------------------------
 // The draw-state description
@@ -181,6 +182,25 @@ void PipelineShaderState::BuildVertexDesc(ProgramDesc* poDesc) const {
 // ---------------------------------------------------------------------------
 // Pixel link
 
+namespace {
+
+// The fixed-function pixel program's stage interface: each slot's
+// projection flag and coordinate index as the key holds them (the key's
+// slots keep the two fields where the interface's slots keep them).
+static_assert(VariantSlot::kCoordFlag.uiShift == 0 && VariantSlot::kCoordField.uiShift == 6 &&
+              VariantSlot::kCoordField.uiWidth == 3);
+static_assert(ShaderInterface::SlotProjected(1) == 1 && ShaderInterface::SlotCoordIndex(7u << 6) == 7);
+void TakeStageCoordinates(const ShaderVariantKey& roKey, ShaderInterface* poIf) {
+    for (MUINT32 i = 0; i < ShaderInterface::kSlots && i < ShaderVariantKey::kSlots; ++i) {
+        const MUINT32 k = roKey.auiSlots[i];
+        MUINT32& e = poIf->auiSlots[i];
+        e = VariantSlot::kCoordFlag.Put(e, VariantSlot::kCoordFlag.Get(k));
+        e = VariantSlot::kCoordField.Put(e, VariantSlot::kCoordField.Get(k));
+    }
+}
+
+}  // namespace
+
 MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface) {
     ProgramDesc desc;
     MUINT32 force = 0;
@@ -238,6 +258,10 @@ MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface)
         // the pixel state turns the specular colour on (the separate
         // specular colour of the light model, or the colour sum).
         if (PixelBits::kSpecular.Get(p.uiModeBits) != 0) frontInterface.uiFlags |= ShaderInterface::kSpecularAddFlag;
+        // Each stage's coordinate index and projection flag come from the
+        // stage state the key was built from: a stage whose coordinates are
+        // divided by their last one samples at (s / q, t / q, r / q).
+        if (poInterface != nullptr) TakeStageCoordinates(*poInterface, &frontInterface);
         PixelFrontEnd front;
         MUINT32 r = kCompileFailed;
         if (front.Translate(&p, nullptr, &frontInterface, &program) && program != nullptr)

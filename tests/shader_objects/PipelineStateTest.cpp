@@ -550,6 +550,50 @@ TEST_F(PixelLink, FixedFunctionProgramAddsTheSpecularColourWhenItIsOn) {
     EXPECT_NE(listing[1].find("input register 1"), std::string::npos) << listing[1];
 }
 
+// A fixed-function stage whose coordinates are projected (its stage state
+// says the last coordinate divides the others) samples with the projected
+// fetch: the sample record's first flag. The same stage unprojected does not.
+TEST_F(PixelLink, FixedFunctionProgramProjectsTheStagesThatAreProjected) {
+    std::string listing[2];
+    for (const MUINT32 projected : {0u, 1u}) {
+        SCOPED_TRACE(projected);
+        Prepare(0);
+        PipelineShaderState& s = S();
+        FixedFragmentState f;
+        f.Reset();
+        f.m_uiBlockCount = 1;
+        f.m_aBlocks[0].m_uiEnable = 1;
+        f.m_uiStageCount = 1;
+        f.m_aStages[0].m_oColour.m_uiOperation = 0;
+        f.m_aStages[0].m_oColour.m_uiDestination = 4;
+        f.m_aStages[0].m_oColour.m_aArgs[0] = {0, 0, 0};
+        f.m_aStages[0].m_uiAlphaEnable = 0;
+        s.m_oPixelRecord.uiPixelShader = 0;
+        s.m_oPixelRecord.poFixed = &f;
+        s.m_oPixelRecord.uiExtendedFlag = 1;
+        // Four coordinates, divided by the last one when projected.
+        if (s.m_oPixelRecord.oStages.Size() == 0) ASSERT_TRUE(s.m_oPixelRecord.oStages.Resize(1, TextureStageRecord{}));
+        if (s.m_oPixelRecord.oSamplers.Size() == 0) ASSERT_TRUE(s.m_oPixelRecord.oSamplers.Resize(1, SamplerRecord{}));
+        s.m_oPixelRecord.oStages[0].uiTexCoord = 4 | projected << 3;
+        ASSERT_TRUE(BuildPixelVariantKey(s.m_oPixelRecord, &key));
+        ASSERT_TRUE(s.LinkPixelProgram(&key));
+        s.m_oPixelRecord.poFixed = nullptr;
+        ASSERT_NE(s.m_poPixelEntry, nullptr);
+        ASSERT_NE(s.m_poPixelEntry->poSet, nullptr);
+        listing[projected] = wordsim::ListProgramSet(*s.m_poPixelEntry->poSet);
+        p.reset();
+        h.reset();
+    }
+    for (const MUINT32 projected : {0u, 1u}) {
+        const std::string& l = listing[projected];
+        const size_t at = l.find("sample of unit 0");
+        ASSERT_NE(at, std::string::npos) << l;
+        const size_t flags = l.find("flags ", at);
+        ASSERT_NE(flags, std::string::npos) << l;
+        EXPECT_EQ(l[flags + 6], projected != 0 ? '1' : '0') << l.substr(at, l.find('\n', at) - at);
+    }
+}
+
 TEST_F(PixelLink, FailedAllocationsLeakNothing) {
     Prepare(1);
     p.reset();
