@@ -1131,12 +1131,10 @@ void LightingAttenuatedLights() {
     LitGrid<G>();
     DefaultLights<G>();
 }
-// The separate specular colour under a modulating texture: the texture
-// darkens the primary colour only, the specular highlight is added after it
-// with the primary alpha kept (GL 2.0 2.14.1, 3.9).
+// One light with a specular term on a white-ish material with shininess 4,
+// and the 4 x 4 image modulating, bound: the lit textured quads below.
 template <class G>
-void LightingSeparateSpecularTextured() {
-    Black<G>();
+GLuint LitTexturedState() {
     const GLfloat diffuse[4] = {0.7f, 0.6f, 0.5f, 1}, specular[4] = {0.9f, 0.8f, 0.7f, 1},
                   direction[4] = {0.2f, 0.1f, 1, 0}, material[4] = {0.8f, 0.8f, 0.8f, 1},
                   shine[4] = {0.7f, 0.6f, 0.9f, 1};
@@ -1149,14 +1147,27 @@ void LightingSeparateSpecularTextured() {
     G::glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
     G::glEnable(GL_LIGHT0);
     G::glEnable(GL_LIGHTING);
-    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
-    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE);
+    return Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE);
+}
+// A lit, textured quad over window x0..x1, the window's height.
+template <class G>
+void LitTexturedQuad(float x0, float x1) {
     G::glBegin(GL_QUADS);
-    G::glNormal3f(-0.3f, -0.2f, 0.9f), G::glTexCoord2f(0, 0), G::glVertex2f(-0.9f, -0.9f);
-    G::glNormal3f(0.3f, -0.2f, 0.9f), G::glTexCoord2f(1, 0), G::glVertex2f(0.9f, -0.9f);
-    G::glNormal3f(0.3f, 0.1f, 0.9f), G::glTexCoord2f(1, 1), G::glVertex2f(0.9f, 0.9f);
-    G::glNormal3f(-0.3f, 0.1f, 0.9f), G::glTexCoord2f(0, 1), G::glVertex2f(-0.9f, 0.9f);
+    G::glNormal3f(-0.3f, -0.2f, 0.9f), G::glTexCoord2f(0, 0), G::glVertex2f(x0, -0.9f);
+    G::glNormal3f(0.3f, -0.2f, 0.9f), G::glTexCoord2f(1, 0), G::glVertex2f(x1, -0.9f);
+    G::glNormal3f(0.3f, 0.1f, 0.9f), G::glTexCoord2f(1, 1), G::glVertex2f(x1, 0.9f);
+    G::glNormal3f(-0.3f, 0.1f, 0.9f), G::glTexCoord2f(0, 1), G::glVertex2f(x0, 0.9f);
     G::glEnd();
+}
+// The separate specular colour under a modulating texture: the texture
+// darkens the primary colour only, the specular highlight is added after it
+// with the primary alpha kept (GL 2.0 2.14.1, 3.9).
+template <class G>
+void LightingSeparateSpecularTextured() {
+    Black<G>();
+    const GLuint name = LitTexturedState<G>();
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    LitTexturedQuad<G>(-0.9f, 0.9f);
     EndTexture<G>(name);
     DefaultLights<G>();
 }
@@ -1168,31 +1179,11 @@ void LightingSeparateSpecularTextured() {
 template <class G>
 void LightingSeparateThenSingleTextured() {
     Black<G>();
-    const GLfloat diffuse[4] = {0.7f, 0.6f, 0.5f, 1}, specular[4] = {0.9f, 0.8f, 0.7f, 1},
-                  direction[4] = {0.2f, 0.1f, 1, 0}, material[4] = {0.8f, 0.8f, 0.8f, 1},
-                  shine[4] = {0.7f, 0.6f, 0.9f, 1};
-    const GLfloat shininess = 4;
-    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    G::glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-    G::glLightfv(GL_LIGHT0, GL_POSITION, direction);
-    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
-    G::glMaterialfv(GL_FRONT, GL_SPECULAR, shine);
-    G::glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
-    G::glEnable(GL_LIGHT0);
-    G::glEnable(GL_LIGHTING);
-    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE);
-    const auto quad = [](float x0, float x1) {
-        G::glBegin(GL_QUADS);
-        G::glNormal3f(-0.3f, -0.2f, 0.9f), G::glTexCoord2f(0, 0), G::glVertex2f(x0, -0.9f);
-        G::glNormal3f(0.3f, -0.2f, 0.9f), G::glTexCoord2f(1, 0), G::glVertex2f(x1, -0.9f);
-        G::glNormal3f(0.3f, 0.1f, 0.9f), G::glTexCoord2f(1, 1), G::glVertex2f(x1, 0.9f);
-        G::glNormal3f(-0.3f, 0.1f, 0.9f), G::glTexCoord2f(0, 1), G::glVertex2f(x0, 0.9f);
-        G::glEnd();
-    };
+    const GLuint name = LitTexturedState<G>();
     G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
-    quad(-0.9f, -0.05f);
+    LitTexturedQuad<G>(-0.9f, -0.05f);
     G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
-    quad(0.05f, 0.9f);
+    LitTexturedQuad<G>(0.05f, 0.9f);
     EndTexture<G>(name);
     DefaultLights<G>();
 }
@@ -1835,6 +1826,25 @@ protected:
         EXPECT_LE(over[1], s.over2) << first;
         EXPECT_LE(over[2], s.over8) << first;
     }
+    // Draws fnBoard on the board and expects it drawn without a GL error,
+    // every channel of the window within 1 of want's.
+    template <class Draw>
+    void ExpectDrawnLike(Draw fnBoard, const Image& want, const char* pszWhich = "") {
+        const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, fnBoard, [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+        if (HasFatalFailure()) return;
+        GLEntry::glFinish();
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR)) << pszWhich;
+        ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << pszWhich << m_oBoard.Undrawn3dReason();
+        Image got(size_t(kSide) * kSide * 4);
+        GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+        int over1 = 0;
+        for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
+        EXPECT_EQ(over1, 0) << pszWhich;
+    }
     SecondAdapter m_oAdapter;
 };
 
@@ -1947,22 +1957,7 @@ TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn
 TEST_P(GlSceneTable, AGlslDrawThatIsTheContextsFirstIsPlacedInItsViewport) {
     const Image want = MesaPicture({"", &GlslProgram<Mesa>, nullptr, 0, 0, 0, ""});
     ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4);
-    const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
-    DrawThroughDmaBuffer(
-        {.bindTarget = false, .generic = true}, [&] { GlslProgram<Board>(); },
-        [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
-    if (HasFatalFailure()) return;
-    GLEntry::glFinish();
-    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
-    ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
-    Image got(size_t(kSide) * kSide * 4);
-    GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
-    int over1 = 0;
-    for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
-    EXPECT_EQ(over1, 0);
+    ExpectDrawnLike(&GlslProgram<Board>, want);
 }
 
 // The pixel paths draw textured quads whose stage combines the image with
@@ -1978,20 +1973,8 @@ TEST_P(GlSceneTable, ThePixelPathsAndTheBlendEnvironmentAreDrawnAsOSMesaDrawsThe
         ASSERT_NE(s, std::end(kScenes));
         const Image want = MesaPicture(*s);
         ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4);
-        const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
-        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, s->board, [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        ExpectDrawnLike(s->board, want);
         if (HasFatalFailure()) return;
-        GLEntry::glFinish();
-        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
-        ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
-        Image got(size_t(kSide) * kSide * 4);
-        GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
-        int over1 = 0;
-        for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
-        EXPECT_EQ(over1, 0);
     }
 }
 
@@ -2042,23 +2025,9 @@ TEST_P(GlSceneTable, AReadBackAfterADrawThatFollowedAReadBackShowsThatDraw) {
     const Image wantSecond = MesaPicture({"", &SmoothTriangleThenQuad<Mesa>, nullptr, 0, 0, 0, ""});
     ASSERT_EQ(wantFirst.size(), size_t(kSide) * kSide * 4);
     ASSERT_EQ(wantSecond.size(), size_t(kSide) * kSide * 4);
-    const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
-    for (const auto& [scene, want] :
-         {std::pair{&SmoothTriangle<Board>, &wantFirst}, std::pair{&QuadOverTheTriangle<Board>, &wantSecond}}) {
-        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
-        if (HasFatalFailure()) return;
-        GLEntry::glFinish();
-        ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
-        Image got(size_t(kSide) * kSide * 4);
-        GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
-        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
-        int over1 = 0;
-        for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int((*want)[i])) > 1;
-        EXPECT_EQ(over1, 0) << (want == &wantFirst ? "the first read-back" : "the read-back after the second draw");
-    }
+    ExpectDrawnLike(&SmoothTriangle<Board>, wantFirst, "the first read-back: ");
+    if (HasFatalFailure()) return;
+    ExpectDrawnLike(&QuadOverTheTriangle<Board>, wantSecond, "the read-back after the second draw: ");
 }
 
 // The window read back again and again, with a draw and no clear between
