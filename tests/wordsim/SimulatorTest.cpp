@@ -72,6 +72,43 @@ protected:
         };
         return env;
     }
+    // A logic word (operation 22) of the truth-table bits p36, p42, p44 on
+    // r0 = (p0, p1) and r1 = (q0, q1), moved in from constants: the run's
+    // result, whether the unit ran a flag-form logic word, and the two lanes
+    // of its destination's link.
+    struct LogicRun {
+        wordsim::RunResult result;
+        bool planeFlags = false;
+        Pair out{};
+    };
+    LogicRun RunLogicWord(float p0, float p1, float q0, float q1, uint64_t p36, uint64_t p42, uint64_t p44) {
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.clear();
+        user = {{p0, p1, q0, q1}};
+        HwProgram* prog = New();
+        prog->MapConstant(10, 0);  // (p0, p1)
+        prog->MapConstant(11, 1);  // (q0, q1)
+        W m;
+        m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1;
+        m.dest = 0, m.e = 10;
+        Add(prog, m.Bits());
+        m.dest = 1, m.e = 11;
+        Add(prog, m.Bits());
+        W w;
+        w.op = 22, w.dest = 2, w.b = 0, w.c = 1, w.p58 = 3, w.p40 = 1, w.p38 = 1;
+        w.p36 = p36, w.p42 = p42, w.p44 = p44;
+        Add(prog, w.Bits());
+        prog->AddOutputDeclaration(2, 0x100, 0xFFFF);
+        const wordsim::Environment env = Env();
+        wordsim::WordMachine machine(env);
+        LogicRun run;
+        run.result = Run(machine);
+        run.planeFlags = machine.PlaneFlags();
+        if (run.result.ok) {
+            EXPECT_TRUE(machine.Link(0x100, &run.out));
+        }
+        return run;
+    }
     std::vector<HwProgram*> programs;
     std::vector<std::array<float, 4>> user;
     std::vector<uint32_t> scalars;
@@ -228,31 +265,10 @@ TEST_F(Programs, LogicWordsCombineBiasedHalvesByTheirTruthTable) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        for (HwProgram* p : programs) HwProgram::Destroy(p);
-        programs.clear();
-        user = {{p0, p1, q0, q1}};
-        HwProgram* prog = New();
-        prog->MapConstant(10, 0);  // (p0, p1)
-        prog->MapConstant(11, 1);  // (q0, q1)
-        W m;
-        m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1;
-        m.dest = 0, m.e = 10;
-        Add(prog, m.Bits());
-        m.dest = 1, m.e = 11;
-        Add(prog, m.Bits());
-        W w;
-        w.op = 22, w.dest = 2, w.b = 0, w.c = 1, w.p58 = 3, w.p40 = 1, w.p38 = 1;
-        w.p36 = row.p36, w.p42 = row.p42, w.p44 = row.p44;
-        Add(prog, w.Bits());
-        prog->AddOutputDeclaration(2, 0x100, 0xFFFF);
-        const wordsim::Environment env = Env();
-        wordsim::WordMachine machine(env);
-        const wordsim::RunResult r = Run(machine);
-        ASSERT_TRUE(r.ok) << r.error;
-        Pair v;
-        ASSERT_TRUE(machine.Link(0x100, &v));
-        EXPECT_EQ(AsFloat(v.v[0]), 65536.0f + static_cast<float>(row.r0));
-        EXPECT_EQ(AsFloat(v.v[1]), 65536.0f + static_cast<float>(row.r1));
+        const LogicRun run = RunLogicWord(p0, p1, q0, q1, row.p36, row.p42, row.p44);
+        ASSERT_TRUE(run.result.ok) << run.result.error;
+        EXPECT_EQ(AsFloat(run.out.v[0]), 65536.0f + static_cast<float>(row.r0));
+        EXPECT_EQ(AsFloat(run.out.v[1]), 65536.0f + static_cast<float>(row.r1));
     }
 }
 
@@ -278,37 +294,16 @@ TEST_F(Programs, LogicWordsCombineTheFlagBitsOfValuesOfOneExponent) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        for (HwProgram* p : programs) HwProgram::Destroy(p);
-        programs.clear();
-        user = {{row.p0, row.p1, row.q0, row.q1}};
-        HwProgram* prog = New();
-        prog->MapConstant(10, 0);
-        prog->MapConstant(11, 1);
-        W m;
-        m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1;
-        m.dest = 0, m.e = 10;
-        Add(prog, m.Bits());
-        m.dest = 1, m.e = 11;
-        Add(prog, m.Bits());
-        W w;
-        w.op = 22, w.dest = 2, w.b = 0, w.c = 1, w.p58 = 3, w.p40 = 1, w.p38 = 1;
-        w.p36 = row.p36, w.p42 = row.p42, w.p44 = row.p44;
-        Add(prog, w.Bits());
-        prog->AddOutputDeclaration(2, 0x100, 0xFFFF);
-        const wordsim::Environment env = Env();
-        wordsim::WordMachine machine(env);
-        const wordsim::RunResult r = Run(machine);
+        const LogicRun run = RunLogicWord(row.p0, row.p1, row.q0, row.q1, row.p36, row.p42, row.p44);
         if (row.r0 == 0) {
-            EXPECT_FALSE(r.ok);
-            EXPECT_NE(r.error.find("one exponent"), std::string::npos) << r.error;
+            EXPECT_FALSE(run.result.ok);
+            EXPECT_NE(run.result.error.find("one exponent"), std::string::npos) << run.result.error;
             continue;
         }
-        ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_TRUE(machine.PlaneFlags());
-        Pair v;
-        ASSERT_TRUE(machine.Link(0x100, &v));
-        EXPECT_EQ(v.v[0], row.r0);
-        EXPECT_EQ(v.v[1], row.r1);
+        ASSERT_TRUE(run.result.ok) << run.result.error;
+        EXPECT_TRUE(run.planeFlags);
+        EXPECT_EQ(run.out.v[0], row.r0);
+        EXPECT_EQ(run.out.v[1], row.r1);
     }
 }
 
