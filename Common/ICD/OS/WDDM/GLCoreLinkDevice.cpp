@@ -956,17 +956,6 @@ bool GLCoreLink::IsBound(MUINT32 uiKind, const RsDrawObject* poValue, MUINT32 ui
     return r != nullptr && r->apSlot[kGlSlots[uiKind].uiFirst + uiIndex] == poValue;
 }
 
-void GLCoreLink::EndTargetAccess() {
-    DeviceLockScope oLock;
-    BindingRecord* r = Bindings(m_poCurrent, false);
-    if (r == nullptr) return;
-    // The render targets' slots and the depth buffer's follow one another.
-    const MUINT32 uiFirst = kGlSlots[kSlotRenderTarget].uiFirst;
-    const MUINT32 uiEnd = kGlSlots[kSlotDepth].uiFirst + kGlSlots[kSlotDepth].uiCount;
-    for (MUINT32 s = uiFirst; s < uiEnd; ++s)
-        if (r->apSlot[s] != nullptr && r->apSlot[s]->Object() != nullptr) r->apSlot[s]->Object()->Sync(3);
-}
-
 void GLCoreLink::Unbind(RsContext* c, MUINT32 uiSlot) {
     MUINT32 kind = 0;
     while (kind + 1 < kSlotKinds && uiSlot >= kGlSlots[kind + 1].uiFirst) ++kind;

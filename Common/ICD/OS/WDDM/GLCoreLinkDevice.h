@@ -252,10 +252,6 @@ public:
     void RecordBinding(MUINT32 uiKind, RsDrawObject* poValue, MUINT32 uiIndex);
     // Makes the default context current when it was this one; forgets its bindings.
     void RemoveContext(RsContext* poContext);
-    // Ends the engine's access to the current context's render targets and
-    // depth buffer after draws that wrote them: a CPU copy a lock kept
-    // (a staging copy of a tiled surface) is read again at the next lock.
-    void EndTargetAccess();
     // Submits the context's command buffer; 1 on success (else the device-error flag is set).
     MUINT32 Submit(RsContext* poContext);
 

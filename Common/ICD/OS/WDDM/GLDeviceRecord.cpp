@@ -60,7 +60,6 @@ void GlDeviceRecord::RunPasses(Draw&& draw) {
         DrawFailed(*e);
         return false;
     });
-    m_poLink->EndTargetAccess();
 }
 
 void GlDeviceRecord::SetPrimitiveMode(MUINT32 uiMode) {
