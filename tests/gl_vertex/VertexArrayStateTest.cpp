@@ -147,5 +147,40 @@ TEST_F(VertexArrayStateTest, AGenericArrayKeepsTheObjectItWasGiven) {
     GLEntry::glDeleteBuffers(1, &again);
 }
 
+// Generic arrays are GL indices 1 to 15: index 0 (the vertex) and 16 are
+// refused with GL_INVALID_VALUE and change nothing, so a program that feeds
+// its positions through generic attribute 0 hears of it instead of drawing
+// from an array no draw reads.
+TEST_F(VertexArrayStateTest, GenericArrayCommandsRefuseIndexZeroAndSixteen) {
+    static const GLfloat a[4] = {};
+    struct Row {
+        const char* name;
+        void (*call)(GLuint);
+    } rows[] = {
+        {"glVertexAttribPointer", [](GLuint i) { GLEntry::glVertexAttribPointer(i, 4, glenum::FLOAT, 0, 0, a); }},
+        {"glEnableVertexAttribArray", [](GLuint i) { GLEntry::glEnableVertexAttribArray(i); }},
+        {"glDisableVertexAttribArray", [](GLuint i) { GLEntry::glDisableVertexAttribArray(i); }},
+    };
+    while (GLEntry::glGetError() != 0) {
+    }
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        A().m_ucChanged = 0;
+        for (GLuint i : {0u, 16u}) {
+            r.call(i);
+            EXPECT_EQ(GLEntry::glGetError(), glenum::INVALID_VALUE) << "index " << i;
+        }
+        EXPECT_EQ(R().generic[0].pointer, nullptr);
+        EXPECT_EQ(R().genericEnabled[0], 0);
+        EXPECT_EQ(A().m_ucChanged, 0) << "nothing recorded";
+        r.call(1);
+        EXPECT_EQ(GLEntry::glGetError(), 0u) << "index 1 is the first generic array";
+    }
+    EXPECT_EQ(R().generic[1].pointer, a);
+    void* pv = &pv;
+    GLEntry::glGetVertexAttribPointerv(0, 0x8645, &pv);
+    EXPECT_EQ(pv, nullptr) << "generic attribute 0 has no array";
+}
+
 }  // namespace
 }  // namespace gltest

@@ -301,8 +301,12 @@ void VertexArrayState::GetPointerv(GLenum ePname, void** ppvParams) {
     if (ppvParams != nullptr) *ppvParams = const_cast<void*>(formats[uiIndex].pointer);
 }
 
+// GL index 0 stays with the vertex array: generic arrays are indices 1 to 15,
+// and index 0 is refused rather than stored where no draw reads it.
+static bool IsGenericArrayIndex(GLuint uiIndex) { return uiIndex != 0 && uiIndex < kGenericArrays; }
+
 void VertexArrayState::SetGenericEnabled(GLuint uiIndex, MUINT8 ucFlag) {
-    if (uiIndex >= kGenericArrays) {
+    if (!IsGenericArrayIndex(uiIndex)) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
@@ -313,7 +317,7 @@ void VertexArrayState::SetGenericEnabled(GLuint uiIndex, MUINT8 ucFlag) {
 
 void VertexArrayState::VertexAttribPointer(GLuint uiIndex, GLint iSize, GLenum eType, GLboolean ucNormalized,
                                            GLsizei iStride, const void* pvPointer) {
-    if (uiIndex >= kGenericArrays || iSize < 1 || iSize > 4 || iStride < 0) {
+    if (!IsGenericArrayIndex(uiIndex) || iSize < 1 || iSize > 4 || iStride < 0) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
