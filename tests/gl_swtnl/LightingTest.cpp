@@ -131,6 +131,73 @@ TEST_F(SwLightingTest, EveryStateMaterialClassFollowsTheEquation) {
     EXPECT_FALSE(errors.pending);
 }
 
+// A range of vertices is lit four at a time: on generated lights, materials
+// and vertices (eye w of 0, vertices on a light, zero normals, fractional
+// exponents among them) every colour bit equals lighting the vertices one
+// by one.
+TEST_F(SwLightingTest, ARangeLightsEveryVertexAsOneByOne) {
+    constexpr MUINT32 kCount = 11;  // two groups of four and three more
+    const MUINT32 auiStreams[4] = {kSwFrontColor, kSwFrontSecondaryColor, kSwBackColor, kSwBackSecondaryColor};
+    for (MUINT32 uiSeed = 1; uiSeed <= 40; ++uiSeed) {
+        SCOPED_TRACE(uiSeed);
+        std::mt19937 g(uiSeed);
+        auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(g); };
+        auto chance = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(g) == 0; };
+        for (MUINT32 k = 0; k < kLights; ++k) {
+            lighting->lights[k].enabled = 0;
+            if (chance(3)) continue;
+            Light(k, uniform(-3, 3), uniform(-3, 3), uniform(-2, 4), chance(4) ? 0.0f : 1.0f);
+            LightRecord& r = lighting->lights[k];
+            r.linearAttenuation = chance(2) ? uniform(0, 0.3f) : 0.0f;
+            r.quadraticAttenuation = chance(2) ? uniform(0, 0.1f) : 0.0f;
+            if (!chance(3)) {
+                const GLfloat afDirection[3] = {uniform(-1, 1), uniform(-1, 1), uniform(-1.5f, 0.5f)};
+                lighting->SetLightfv(glenum::LIGHT0 + k, glenum::SPOT_DIRECTION, afDirection);
+                r.spotCutoff = uniform(5, 90);
+                r.spotExponent =
+                    chance(3) ? uniform(0, 20) : static_cast<GLfloat>(std::uniform_int_distribution<int>(0, 16)(g));
+            }
+        }
+        lighting->SetMaterialf(glenum::FRONT, glenum::SHININESS, chance(3) ? uniform(0, 60) : 32.0f);
+        lighting->twoSide = chance(2);
+        lighting->localViewer = chance(2);
+        lighting->colorControl = chance(2) ? glenum::SEPARATE_SPECULAR_COLOR : glenum::SINGLE_COLOR;
+        GLfloat afInputs[kCount][7];
+        for (auto& v : afInputs) {
+            for (int c = 0; c < 3; ++c) v[c] = uniform(-3, 3);
+            v[3] = chance(8) ? 0.0f : 1.0f;
+            for (int c = 4; c < 7; ++c) v[c] = chance(10) ? 0.0f : uniform(-1, 1);
+        }
+        // One vertex on a positional light: a zero vector to it.
+        for (const LightRecord& r : lighting->lights)
+            if (r.enabled && !r.directional) std::memcpy(afInputs[5], r.position, 12), afInputs[5][3] = 1.0f;
+        const GLfloat afColor[4] = {0.4f, 0.5f, 0.6f, 0.7f};
+        auto fill = [&] {
+            for (MUINT32 i = 0; i < kCount; ++i) {
+                Vertex(i, afInputs[i], afInputs[i] + 4, afColor);
+                At(kSwWorkA, i)[3] = afInputs[i][3];
+            }
+        };
+        set->SelectForPrimitive(4 + uiSeed % 6, &errors);
+        fill();
+        set->LightRange(0, kCount);
+        GLfloat afRange[4][kCount][4];
+        for (int s = 0; s < 4; ++s)
+            for (MUINT32 i = 0; i < kCount; ++i) std::memcpy(afRange[s][i], At(auiStreams[s], i), 16);
+        fill();
+        for (MUINT32 i = 0; i < kCount; ++i) {
+            set->selected->Seek(i);
+            set->selected->Run();
+        }
+        for (int s = 0; s < 4; ++s)
+            for (MUINT32 i = 0; i < kCount; ++i)
+                EXPECT_EQ(std::memcmp(afRange[s][i], At(auiStreams[s], i), 16), 0)
+                    << "stream " << auiStreams[s] << " vertex " << i << ": " << afRange[s][i][0] << " "
+                    << At(auiStreams[s], i)[0];
+    }
+    EXPECT_FALSE(errors.pending);
+}
+
 TEST_F(SwLightingTest, SpotConesAndTheSpecialCases) {
     // One spot light at the origin pointing down -z, vertex on the axis at
     // z = -4 facing it, and a vertex well outside the cone.

@@ -4,6 +4,8 @@
 // depth value of a triangle.
 #pragma once
 
+#include <bit>
+
 #include "Common/ICD/GL/swtnl/GLMatrix4.h"
 
 // One 16-bit word per vertex. A primitive whose vertices share a set bit
@@ -31,8 +33,21 @@ GLMatrix4 SwBiasedClipMatrix(const GLMatrix4& oProjection);
 // The code of a biased clip position. The high planes compare with w itself
 // (times the clip scale, the guard band), not with |w|: a vertex behind the
 // eye (w < 0) always carries a frustum bit, so it is clipped or rejected and
-// never drawn through the point at infinity.
-SwClipCode SwComputeClipCode(const GLVec4& c, const GLVec3& oClipScale);
+// never drawn through the point at infinity. Inline: it runs for every
+// vertex of a batch and every vertex clipping makes.
+inline SwClipCode SwComputeClipCode(const GLVec4& c, const GLVec3& oClipScale) {
+    auto bits = [](GLfloat f) { return std::bit_cast<MUINT32>(f); };
+    SwClipCode code = 0;
+    if ((bits(c.w) & 0x7F800000u) == 0) code |= kSwClipWZero;
+    if (bits(c.w) & 0x80000000u) code |= kSwClipWNegative;
+    const GLfloat afCoord[3] = {c.x, c.y, c.z};
+    const GLfloat afScale[3] = {oClipScale.x, oClipScale.y, oClipScale.z};
+    for (int k = 0; k < 3; ++k) {
+        if (bits(afCoord[k]) & 0x80000000u) code |= static_cast<SwClipCode>(kSwClipLeft << (2 * k));
+        if (afCoord[k] > c.w * afScale[k]) code |= static_cast<SwClipCode>(kSwClipRight << (2 * k));
+    }
+    return code;
+}
 
 // Viewport scale and offset: sx = width, sy = height, sz = far - near,
 // ox = x, oy = y + height, oz = near; window y grows down from the top of
@@ -44,7 +59,11 @@ struct SwViewportMap {
 };
 
 // (x q sx + ox, y q (-sy) + oy, z q sz + oz, q) with q = 1 / w.
-GLVec4 SwWindowCoordinates(const GLVec4& c, const SwViewportMap& oMap);
+inline GLVec4 SwWindowCoordinates(const GLVec4& c, const SwViewportMap& oMap) {
+    const GLfloat q = 1.0f / c.w;
+    return {(c.x * q) * oMap.scale.x + oMap.offset.x, (c.y * q) * -oMap.scale.y + oMap.offset.y,
+            (c.z * q) * oMap.scale.z + oMap.offset.z, q};
+}
 
 // factor * the triangle's depth slope + units * 2^-24; 0 without a slope
 // computation when both factor and units are zero (or denormal).

@@ -1,5 +1,7 @@
 #include "Common/ICD/GL/swtnl/SwLighting.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -140,6 +142,212 @@ void AccumulateAll(const LightingState& l, SpotCone* pCones, const MaterialRecor
         if (l.lights[k].enabled) Accumulate<Separate>(l, l.lights[k], pCones[k], m, oEye, n, pfPrimary, pfSecondary);
 }
 
+// ---- Four vertices at a time ----
+//
+// Each lane takes the roundings of Accumulate in the same order (SSE adds,
+// multiplies, divides and square roots round as the scalar ones do), and a
+// lane that the scalar code would leave early keeps its colour unchanged.
+
+struct Lanes {
+    __m128 x, y, z;
+    void StoreLane(int v, GLfloat* pf) const {
+        alignas(16) GLfloat a[3][4];
+        _mm_store_ps(a[0], x);
+        _mm_store_ps(a[1], y);
+        _mm_store_ps(a[2], z);
+        pf[0] = a[0][v];
+        pf[1] = a[1][v];
+        pf[2] = a[2][v];
+    }
+};
+
+// Four consecutive elements of a stream, component by component.
+struct Pack {
+    __m128 x, y, z, w;
+};
+
+Pack LoadPack(const GLfloat* pf, MUINT32 uiStride, int iComponents) {
+    alignas(16) GLfloat a[4][4] = {};
+    for (int v = 0; v < 4; ++v) {
+        const GLfloat* pfAt = reinterpret_cast<const GLfloat*>(reinterpret_cast<const MUINT8*>(pf) + v * uiStride);
+        for (int c = 0; c < iComponents; ++c) a[c][v] = pfAt[c];
+    }
+    return {_mm_load_ps(a[0]), _mm_load_ps(a[1]), _mm_load_ps(a[2]), _mm_load_ps(a[3])};
+}
+
+inline __m128 Splat(GLfloat f) { return _mm_set1_ps(f); }
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+inline Lanes Select(__m128 mask, const Lanes& a, const Lanes& b) {
+    return {Select(mask, a.x, b.x), Select(mask, a.y, b.y), Select(mask, a.z, b.z)};
+}
+// All ones where the exponent field is not 0 (IsZero false).
+inline __m128 NotZero(__m128 v) {
+    const __m128i e = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7F800000));
+    return _mm_castsi128_ps(_mm_xor_si128(_mm_cmpeq_epi32(e, _mm_setzero_si128()), _mm_set1_epi32(-1)));
+}
+inline __m128 Dot(const Lanes& a, const Lanes& b) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+inline Lanes Scaled(const Lanes& a, __m128 s) { return {_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)}; }
+inline Lanes Normalized(const Lanes& v) {
+    const __m128 fLength = _mm_sqrt_ps(Dot(v, v));
+    return Select(NotZero(fLength), Scaled(v, _mm_div_ps(Splat(1.0f), fLength)), v);
+}
+
+// Power in each lane.
+__m128 Power(__m128 x, GLfloat e) {
+    if (e >= 0.0f && e <= 128.0f) {
+        const MUINT32 n = static_cast<MUINT32>(e);
+        if (static_cast<GLfloat>(n) == e) {
+            __m128d bLow = _mm_cvtps_pd(x), bHigh = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+            __m128d rLow = _mm_set1_pd(1.0), rHigh = rLow;
+            for (MUINT32 u = n; u != 0; u >>= 1) {
+                if (u & 1) {
+                    rLow = _mm_mul_pd(rLow, bLow);
+                    rHigh = _mm_mul_pd(rHigh, bHigh);
+                }
+                bLow = _mm_mul_pd(bLow, bLow);
+                bHigh = _mm_mul_pd(bHigh, bHigh);
+            }
+            return _mm_movelh_ps(_mm_cvtpd_ps(rLow), _mm_cvtpd_ps(rHigh));
+        }
+    }
+    alignas(16) GLfloat a[4];
+    _mm_store_ps(a, x);
+    for (GLfloat& f : a) f = std::pow(f, e);
+    return _mm_load_ps(a);
+}
+
+// The enabled lights as the packs need them, worked out once per batch:
+// what does not depend on the vertex, and the light-by-material products of
+// both sides.
+struct PackLight {
+    MUINT8 directional, spot, lightW;
+    GLfloat direction[3];  // directional: the normalised direction
+    GLfloat position[3];
+    GLfloat cutoffCos, axis[3], spotExponent;
+    GLfloat constant, linear, quadratic;
+    GLfloat ambient[2][3], diffuse[2][3], specular[2][3];  // [front, back]
+};
+
+struct PackLights {
+    PackLight lights[kLights];
+    MUINT32 count = 0;
+    MUINT8 localViewer = 0;
+    GLfloat base[2][3], shininess[2];
+
+    void Prepare(const LightingState& l, SpotCone* pCones, bool bTwoSided) {
+        localViewer = l.localViewer;
+        const MaterialRecord* apMaterials[2] = {&l.front, &l.back};
+        for (int f = 0; f < (bTwoSided ? 2 : 1); ++f) {
+            BaseColor(l, *apMaterials[f], base[f]);
+            shininess[f] = apMaterials[f]->shininess;
+        }
+        for (MUINT32 k = 0; k < kLights; ++k) {
+            const LightRecord& r = l.lights[k];
+            if (!r.enabled) continue;
+            PackLight& o = lights[count++];
+            o.directional = r.directional;
+            o.spot = !r.directional && r.spotCutoff != 180.0f;
+            o.lightW = !IsZero(r.position[3]);
+            Normalized(GLVec3::Load(r.derivedPosition)).Store(o.direction);
+            GLVec3::Load(r.position).Store(o.position);
+            if (o.spot) {
+                const SpotCone& c = ConeOf(r, pCones[k]);
+                o.cutoffCos = c.cutoffCos;
+                for (int i = 0; i < 3; ++i) o.axis[i] = c.axis[i];
+            }
+            o.spotExponent = r.spotExponent;
+            o.constant = r.constantAttenuation;
+            o.linear = r.linearAttenuation;
+            o.quadratic = r.quadraticAttenuation;
+            for (int f = 0; f < (bTwoSided ? 2 : 1); ++f)
+                for (int c = 0; c < 3; ++c) {
+                    const MaterialRecord& m = *apMaterials[f];
+                    o.ambient[f][c] = r.ambient[c] * m.ambient[c];
+                    o.diffuse[f][c] = r.diffuse[c] * m.diffuse[c];
+                    o.specular[f][c] = r.specular[c] * m.specular[c];
+                }
+        }
+    }
+};
+
+// Every enabled light into the colours of side f (0 front, 1 back) of four
+// vertices: out[0] the primary rgb from the base colour on, out[1] the
+// secondary rgb from 0 (separate specular).
+template <bool Separate>
+void LightPack(const PackLights& o, int f, const Pack& oEye, const Lanes& n, Lanes* pOut) {
+    Lanes& prim = pOut[0];
+    Lanes& sec = pOut[1];
+    prim = {Splat(o.base[f][0]), Splat(o.base[f][1]), Splat(o.base[f][2])};
+    sec = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    const Lanes oEye3{oEye.x, oEye.y, oEye.z};
+    const __m128 bEyeW = NotZero(oEye.w);
+    const __m128 fSign = Splat(-0.0f);
+    const Lanes oMinusEye{_mm_xor_ps(oEye.x, fSign), _mm_xor_ps(oEye.y, fSign), _mm_xor_ps(oEye.z, fSign)};
+    const Lanes oE = o.localViewer ? Normalized(oMinusEye) : Lanes{Splat(0.0f), Splat(0.0f), Splat(1.0f)};
+    for (MUINT32 k = 0; k < o.count; ++k) {
+        const PackLight& l = o.lights[k];
+        Lanes oL;
+        __m128 fAtt = Splat(1.0f);
+        __m128 bTaken = _mm_castsi128_ps(_mm_set1_epi32(-1));  // inside the cone
+        if (l.directional) {
+            oL = {Splat(l.direction[0]), Splat(l.direction[1]), Splat(l.direction[2])};
+        } else {
+            const Lanes oP{Splat(l.position[0]), Splat(l.position[1]), Splat(l.position[2])};
+            const Lanes oDiff{_mm_sub_ps(oP.x, oEye3.x), _mm_sub_ps(oP.y, oEye3.y), _mm_sub_ps(oP.z, oEye3.z)};
+            // VectorToLight, lane by lane on the eye's w.
+            oL = l.lightW ? Select(bEyeW, oDiff, oMinusEye) : Select(bEyeW, oP, oDiff);
+            const __m128 d2 = Dot(oL, oL);
+            const __m128 d = _mm_sqrt_ps(d2);
+            oL = Select(NotZero(d), Scaled(oL, _mm_div_ps(Splat(1.0f), d)), oL);
+            __m128 fSpot = Splat(1.0f);
+            if (l.spot) {
+                __m128 fCos = Dot(oL, {Splat(l.axis[0]), Splat(l.axis[1]), Splat(l.axis[2])});
+                fCos = Select(_mm_cmplt_ps(fCos, _mm_setzero_ps()), _mm_setzero_ps(), fCos);
+                bTaken = _mm_cmpngt_ps(Splat(l.cutoffCos), fCos);
+                // cmpngt is true for NaN as the scalar "not greater" is.
+                if (_mm_movemask_ps(bTaken) == 0) continue;
+                fSpot = Power(fCos, l.spotExponent);
+            }
+            fAtt = _mm_div_ps(Splat(1.0f), _mm_add_ps(_mm_add_ps(Splat(l.constant), _mm_mul_ps(Splat(l.linear), d)),
+                                                      _mm_mul_ps(Splat(l.quadratic), d2)));
+            if (l.spot) fAtt = _mm_mul_ps(fAtt, fSpot);
+        }
+        const __m128 fNdotL = Dot(n, oL);
+        const __m128 bLit = _mm_and_ps(_mm_cmpgt_ps(fNdotL, _mm_setzero_ps()), NotZero(fNdotL));
+        __m128 afAdd[3], afAddSecondary[3];
+        for (int c = 0; c < 3; ++c) afAdd[c] = _mm_mul_ps(fAtt, Splat(l.ambient[f][c]));
+        if (_mm_movemask_ps(_mm_and_ps(bLit, bTaken)) != 0) {
+            const Lanes oH = Normalized(Lanes{_mm_add_ps(oL.x, oE.x), _mm_add_ps(oL.y, oE.y), _mm_add_ps(oL.z, oE.z)});
+            __m128 fNdotH = Dot(n, oH);
+            fNdotH = Select(_mm_cmplt_ps(fNdotH, _mm_setzero_ps()), _mm_setzero_ps(), fNdotH);
+            const __m128 fSpec = Power(fNdotH, o.shininess[f]);
+            for (int c = 0; c < 3; ++c) {
+                const __m128 fAmbient = Splat(l.ambient[f][c]);
+                const __m128 fDiffuse = _mm_mul_ps(fNdotL, Splat(l.diffuse[f][c]));
+                const __m128 fSpecular = _mm_mul_ps(fSpec, Splat(l.specular[f][c]));
+                if constexpr (Separate) {
+                    afAdd[c] = Select(bLit, _mm_mul_ps(fAtt, _mm_add_ps(fAmbient, fDiffuse)), afAdd[c]);
+                    afAddSecondary[c] = _mm_mul_ps(fAtt, fSpecular);
+                } else {
+                    afAdd[c] =
+                        Select(bLit, _mm_mul_ps(fAtt, _mm_add_ps(_mm_add_ps(fAmbient, fDiffuse), fSpecular)), afAdd[c]);
+                }
+            }
+            if constexpr (Separate) {
+                const __m128 bBoth = _mm_and_ps(bLit, bTaken);
+                sec.x = Select(bBoth, _mm_add_ps(sec.x, afAddSecondary[0]), sec.x);
+                sec.y = Select(bBoth, _mm_add_ps(sec.y, afAddSecondary[1]), sec.y);
+                sec.z = Select(bBoth, _mm_add_ps(sec.z, afAddSecondary[2]), sec.z);
+            }
+        }
+        prim.x = Select(bTaken, _mm_add_ps(prim.x, afAdd[0]), prim.x);
+        prim.y = Select(bTaken, _mm_add_ps(prim.y, afAdd[1]), prim.y);
+        prim.z = Select(bTaken, _mm_add_ps(prim.z, afAdd[2]), prim.z);
+    }
+}
+
 }  // namespace
 
 GLVec3 SwLightingStage::VectorToLight(const GLVec4& v, const GLVec4& p) {
@@ -261,6 +469,12 @@ void SwLightingStateMaterial<TwoSided, Separate>::LightSide(const MaterialRecord
     BaseColor(l, m, pfPrimary);
     if constexpr (Separate) pfSecondary[0] = pfSecondary[1] = pfSecondary[2] = 0.0f;
     AccumulateAll<Separate>(l, m_aoSpotCones, m, GLVec4::Load(m_pfEye), n, pfPrimary, pfSecondary);
+    FinishSide(m, pfPrimary, pfSecondary);
+}
+
+template <bool TwoSided, bool Separate>
+void SwLightingStateMaterial<TwoSided, Separate>::FinishSide(const MaterialRecord& m, GLfloat* pfPrimary,
+                                                             GLfloat* pfSecondary) {
     pfPrimary[3] = m.diffuse[3];
     Clamp(pfPrimary);
     if constexpr (!Separate) Set4(pfSecondary, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -276,6 +490,11 @@ void SwLightingStateMaterial<TwoSided, Separate>::Run() {
     }
     if (l.colorMaterialEnabled) l.SetMaterialfv(l.colorMaterialFace, l.colorMaterialMode, m_pfFrontPrimary);
     LightSide(l.front, n, m_pfFrontPrimary, m_pfFrontSecondary);
+    FinishVertex();
+}
+
+template <bool TwoSided, bool Separate>
+void SwLightingStateMaterial<TwoSided, Separate>::FinishVertex() {
     m_pfFrontSecondary[3] = FogFactor(m_pfEye[2], m_pfFogCoord[0]);
     if constexpr (Separate) Clamp(m_pfFrontSecondary);
     if constexpr (TwoSided) {
@@ -286,6 +505,37 @@ void SwLightingStateMaterial<TwoSided, Separate>::Run() {
         Copy4(m_pfBackSecondary, m_pfFrontSecondary);
     }
     Advance();
+}
+
+template <bool TwoSided, bool Separate>
+void SwLightingStateMaterial<TwoSided, Separate>::RunRange(MUINT32 uiCount) {
+    const LightingState& l = *m_poLighting;
+    MUINT32 k = 0;
+    if (!l.colorMaterialEnabled && uiCount >= 4) {
+        PackLights oLights;
+        oLights.Prepare(l, m_aoSpotCones, TwoSided);
+        const MUINT32 auiStrides[3] = {(*m_poStreams)[swstream::kEyePosition].stride,
+                                       (*m_poStreams)[swstream::kEyeNormal].stride, 0};
+        for (; k + 4 <= uiCount; k += 4) {
+            const Pack oEye = LoadPack(m_pfEye, auiStrides[0], 4), oNormal = LoadPack(m_pfNormal, auiStrides[1], 3);
+            Lanes aoSides[2][2];  // [back, front][primary, secondary]
+            if constexpr (TwoSided)
+                LightPack<Separate>(oLights, 1, oEye, {-oNormal.x, -oNormal.y, -oNormal.z}, aoSides[0]);
+            LightPack<Separate>(oLights, 0, oEye, {oNormal.x, oNormal.y, oNormal.z}, aoSides[1]);
+            for (int v = 0; v < 4; ++v) {
+                if constexpr (TwoSided) {
+                    aoSides[0][0].StoreLane(v, m_pfBackPrimary);
+                    if constexpr (Separate) aoSides[0][1].StoreLane(v, m_pfBackSecondary);
+                    FinishSide(l.back, m_pfBackPrimary, m_pfBackSecondary);
+                }
+                aoSides[1][0].StoreLane(v, m_pfFrontPrimary);
+                if constexpr (Separate) aoSides[1][1].StoreLane(v, m_pfFrontSecondary);
+                FinishSide(l.front, m_pfFrontPrimary, m_pfFrontSecondary);
+                FinishVertex();
+            }
+        }
+    }
+    for (; k < uiCount; ++k) Run();
 }
 
 template <bool TwoSided, bool Separate>
@@ -394,7 +644,7 @@ void SwLightingStageSet::SelectForPrimitive(MUINT32 uiMode, GLErrorRecord* poErr
 void SwLightingStageSet::LightRange(MUINT32 uiFirst, MUINT32 uiCount) {
     if (selected == nullptr || uiCount == 0) return;  // nothing selected yet: a refused glBegin
     selected->Seek(uiFirst);
-    for (MUINT32 k = 0; k < uiCount; ++k) selected->Run();
+    selected->RunRange(uiCount);
 }
 
 void SwLightingStageSet::LightFlatRange(MUINT32 uiFirst, MUINT32 uiCount, const MUINT16* pusSources) {

@@ -33,6 +33,10 @@ public:
     virtual void CopyColours(MUINT32 s) = 0;
     // Lights the current vertex, then advances the references.
     virtual void Run() = 0;
+    // Lights n vertices from the current one on, as n calls of Run would.
+    virtual void RunRange(MUINT32 n) {
+        for (MUINT32 k = 0; k < n; ++k) Run();
+    }
 
     void BindStreams(SwVertexStreamSet* poStreams) { m_poStreams = poStreams; }
     SwVertexStreamSet* Streams() const { return m_poStreams; }
@@ -99,10 +103,16 @@ public:
     using SwLightingStage::SwLightingStage;
     void CopyColours(MUINT32 s) override;
     void Run() override;
+    // With the material fixed for the batch (no colour material), four
+    // vertices at a time, with the same bits as Run.
+    void RunRange(MUINT32 n) override;
 
 private:
     // The base colour, the lights and the primary alpha of one side.
     void LightSide(const MaterialRecord& oMaterial, const GLVec3& oNormal, GLfloat* pfPrimary, GLfloat* pfSecondary);
+    // What Run does after the lights of one side were added in.
+    void FinishSide(const MaterialRecord& oMaterial, GLfloat* pfPrimary, GLfloat* pfSecondary);
+    void FinishVertex();
 };
 using SwLightingOneSided = SwLightingStateMaterial<false, false>;
 using SwLightingOneSidedSeparate = SwLightingStateMaterial<false, true>;

@@ -145,19 +145,6 @@ void SwPrimitiveStage::Begin(SoftwareVertexPath& p) {
     guardBand = {p.viewport.clipX, p.viewport.clipY, p.viewport.one};
 }
 
-SwRejectCode SwPrimitiveStage::ComputeRejectCode(const GLVec4& c) const {
-    const GLfloat w = std::fabs(c.w);
-    const GLfloat afCoord[3] = {c.x, c.y, c.z};
-    const GLfloat afBand[3] = {guardBand.x, guardBand.y, guardBand.z};
-    SwRejectCode code = 0;
-    for (int k = 0; k < 3; ++k) {
-        const GLfloat fLimit = afBand[k] * w;
-        if (afCoord[k] < -fLimit) code |= static_cast<SwRejectCode>(0x04 << (2 * k));
-        if (afCoord[k] > fLimit) code |= static_cast<SwRejectCode>(0x08 << (2 * k));
-    }
-    return code;
-}
-
 SwRejectCode SwPrimitiveStage::ComputePointRejectCode(const GLVec4& c) {
     const GLfloat afCoord[3] = {c.x, c.y, c.z};
     SwRejectCode code = 0;

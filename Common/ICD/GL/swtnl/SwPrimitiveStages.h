@@ -7,6 +7,8 @@
 // Exact clipping happens later, when the batch is flushed.
 #pragma once
 
+#include <cmath>
+
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "Common/ICD/GL/swtnl/GLMatrix4.h"
 
@@ -27,7 +29,19 @@ public:
     virtual void End(SoftwareVertexPath&) {}
     virtual void Vertex(SoftwareVertexPath& p, GLfloat x, GLfloat y, GLfloat z, GLfloat w) = 0;
 
-    SwRejectCode ComputeRejectCode(const GLVec4& c) const;
+    // Inline: every vertex of a strip, fan or line takes it.
+    SwRejectCode ComputeRejectCode(const GLVec4& c) const {
+        const GLfloat w = std::fabs(c.w);
+        const GLfloat afCoord[3] = {c.x, c.y, c.z};
+        const GLfloat afBand[3] = {guardBand.x, guardBand.y, guardBand.z};
+        SwRejectCode code = 0;
+        for (int k = 0; k < 3; ++k) {
+            const GLfloat fLimit = afBand[k] * w;
+            if (afCoord[k] < -fLimit) code |= static_cast<SwRejectCode>(0x04 << (2 * k));
+            if (afCoord[k] > fLimit) code |= static_cast<SwRejectCode>(0x08 << (2 * k));
+        }
+        return code;
+    }
     static SwRejectCode ComputePointRejectCode(const GLVec4& c);
     // Orientation of three clip positions: A >= 0 when exactly one 1/w is
     // negative, else A <= 0; a zero area is clockwise.

@@ -1,5 +1,7 @@
 #include "Common/ICD/GL/swtnl/SwVertexStages.h"
 
+#include <xmmintrin.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -458,21 +460,23 @@ class FeedbackWriter {
 public:
     FeedbackWriter(SoftwareVertexPath& p, Chain& c) : m_c(c), m_f(p.Exec()->Feedback()) {
         const ViewportRecord& v = p.Exec()->Viewport();
-        m_fWidth = p.viewport.width;
-        m_fHeight = p.viewport.height;
-        m_fDepth = p.viewport.depthSpan;
-        m_fX = static_cast<GLfloat>(v.x);
-        m_fY = static_cast<GLfloat>(v.glY);
-        m_fNear = v.depthNear;
+        m_oScale = _mm_setr_ps(p.viewport.width, p.viewport.height, p.viewport.depthSpan, 0.0f);
+        m_oOffset = _mm_setr_ps(static_cast<GLfloat>(v.x), static_cast<GLfloat>(v.glY), v.depthNear, 0.0f);
     }
     // Window x, y, z (y not mirrored), clip w, the colour of the facing and
     // unit 0's coordinate after generation and the texture matrix.
+    // The three quotients by w in one SSE division: each lane rounds as
+    // the scalar (c.x / c.w) * width + x does.
     FeedbackVertex Vertex(MUINT32 v, MUINT16 usFacing) const {
-        const GLVec4& c = m_c.ClipPos(v);
-        const GLVec4& col = *m_c.At<GLVec4>(usFacing ? kSwBackColor : kSwFrontColor, v);
-        const GLVec4& t = m_c.Tex(0, v);
-        return {{(c.x / c.w) * m_fWidth + m_fX, (c.y / c.w) * m_fHeight + m_fY, (c.z / c.w) * m_fDepth + m_fNear, c.w,
-                 col.x, col.y, col.z, col.w, t.x, t.y, t.z, t.w}};
+        const __m128 c = _mm_loadu_ps(&m_c.ClipPos(v).x);
+        const __m128 q = _mm_div_ps(c, _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128 w = _mm_add_ps(_mm_mul_ps(q, m_oScale), m_oOffset);
+        FeedbackVertex o;
+        _mm_storeu_ps(o.values, w);
+        o.values[3] = m_c.ClipPos(v).w;
+        std::memcpy(o.values + 4, m_c.At<GLVec4>(usFacing ? kSwBackColor : kSwFrontColor, v), 16);
+        std::memcpy(o.values + 8, &m_c.Tex(0, v), 16);
+        return o;
     }
     void Point(MUINT32 a, MUINT16 f) { m_f.WritePoint(Vertex(a, f)); }
     void Line(MUINT32 a, MUINT32 b, MUINT16 f, bool bReset) {
@@ -488,7 +492,7 @@ public:
 private:
     Chain& m_c;
     FeedbackState& m_f;
-    GLfloat m_fWidth, m_fHeight, m_fDepth, m_fX, m_fY, m_fNear;
+    __m128 m_oScale, m_oOffset;  // width, height, depth span; x, y, near
 };
 
 // The feedback stages read unit 0 after generation: without unit 0 in the
@@ -600,7 +604,16 @@ void RunSelect(SoftwareVertexPath& p, SwVertexStage& st) {
                 n = c.m_oClipper.ClipPolygon(v, 3);
                 if (n < 3 || !c.Window(keep.Before())) return;
             }
-            for (MUINT32 k = 0; k < n; ++k) take(v[k]);
+            // The range in locals: the running pair stays out of memory.
+            GLfloat fLow = fMin, fHigh = fMax;
+            for (MUINT32 k = 0; k < n; ++k) {
+                const GLfloat z = c.Win(v[k]).z;
+                fLow = z < fLow ? z : fLow;
+                fHigh = z > fHigh ? z : fHigh;
+            }
+            fMin = fLow;
+            fMax = fHigh;
+            bHit = true;
         });
     }
     if (bHit) p.Exec()->Selection().RecordHit(fMin, fMax);
@@ -758,12 +771,18 @@ void SwRenderModeStageOf<Id>::Run(SoftwareVertexPath& p) {
     } else {
         constexpr bool kFlat = Id == SwDriverId::Flat || Id == SwDriverId::FlatTwo;
         SwVertexWorkEyeSpace(p);
-        SwVertexWorkTexGen(p);
-        if constexpr (kFlat) {
-            SwVertexWorkLightFlat(p, 0, p.storedVertices);
-        } else {
-            SwVertexWorkPointSizes(p, p.pointSizeFlag);
-            SwVertexWorkLight(p, 0, p.storedVertices);
+        // GL_SELECT reads only the window depth of what is visible: it makes
+        // no texture coordinates, point sizes or colours. Lighting still runs
+        // when colour material makes it set the material state.
+        const LightingState& l = p.Exec()->Lighting();
+        if (p.RenderMode() != glenum::SELECT || (l.lightingEnabled && l.colorMaterialEnabled)) {
+            SwVertexWorkTexGen(p);
+            if constexpr (kFlat) {
+                SwVertexWorkLightFlat(p, 0, p.storedVertices);
+            } else {
+                SwVertexWorkPointSizes(p, p.pointSizeFlag);
+                SwVertexWorkLight(p, 0, p.storedVertices);
+            }
         }
         if constexpr (Id == SwDriverId::SmoothTwo || Id == SwDriverId::FlatTwo)
             RunFacingRuns(p);
