@@ -1325,7 +1325,52 @@ struct Extra {
         else
             GLEntry::glPolygonMode(face, mode);
     }
+    static void Scalef(GLfloat x, GLfloat y, GLfloat z) {
+        if constexpr (kMesa)
+            ::glScalef(x, y, z);
+        else
+            GLEntry::glScalef(x, y, z);
+    }
+    static void LoadIdentity() {
+        if constexpr (kMesa)
+            ::glLoadIdentity();
+        else
+            GLEntry::glLoadIdentity();
+    }
 };
+// Normals under a model-view scale of one half: as given, twice their length
+// after the transform; normalised; rescaled (GL 2.0 2.11.3).
+template <class G>
+void LightingNormalizedAndRescaledNormals() {
+    Black<G>();
+    const GLfloat diffuse[4] = {0.3f, 0.35f, 0.25f, 1}, slanted[4] = {0.3f, 0.2f, 1, 0}, material[4] = {1, 1, 1, 1};
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, slanted);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    Extra<G>::Scalef(0.5f, 0.5f, 0.5f);
+    const auto strip = [](float x0, float x1) {
+        G::glBegin(GL_TRIANGLES);
+        G::glNormal3f(-0.3f, -0.2f, 0.93f), G::glVertex2f(x0, -1.8f);
+        G::glNormal3f(0.3f, -0.2f, 0.93f), G::glVertex2f(x1, -1.8f);
+        G::glNormal3f(-0.3f, 0.1f, 0.95f), G::glVertex2f(x0, 1.8f);
+        G::glNormal3f(0.3f, -0.2f, 0.93f), G::glVertex2f(x1, -1.8f);
+        G::glNormal3f(0.3f, 0.1f, 0.95f), G::glVertex2f(x1, 1.8f);
+        G::glNormal3f(-0.3f, 0.1f, 0.95f), G::glVertex2f(x0, 1.8f);
+        G::glEnd();
+    };
+    strip(-1.8f, -0.65f);
+    G::glEnable(GL_NORMALIZE);
+    strip(-0.55f, 0.55f);
+    G::glDisable(GL_NORMALIZE);
+    G::glEnable(GL_RESCALE_NORMAL);
+    strip(0.65f, 1.8f);
+    G::glDisable(GL_RESCALE_NORMAL);
+    Extra<G>::LoadIdentity();
+    DefaultLights<G>();
+}
+
 // GL's pixel-transfer defaults again: scales 1, biases 0, no colour maps.
 template <class G>
 void PixelTransferDefaults() {
@@ -1798,6 +1843,8 @@ const SceneCase kScenes[] = {
      "each draw lit by the light as it stands at that draw; coverage exact"},
     {"lighting, directional spot lights", R7V_SCENE(LightingDirectionalSpot), 0, 0, 0,
      "one cone factor for the whole draw, or nothing outside the cone; coverage exact"},
+    {"lighting, normalised and rescaled normals", R7V_SCENE(LightingNormalizedAndRescaledNormals), 0, 0, 0,
+     "normals of nearly unit length twice as long after the scale, then of unit length; coverage exact"},
 };
 // GLSL programs that read attributes besides gl_Vertex, each drawn as the
 // context's first program: drawn after another program, the one before
@@ -1932,7 +1979,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 79);
+    EXPECT_GE(drawn, 80);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal
