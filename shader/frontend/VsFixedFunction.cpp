@@ -71,8 +71,9 @@ constexpr MUINT32 kMaxLights = 16;
 constexpr MUINT32 kMaxGeneratedStages = 8;
 
 // Lighting byte and second byte of the fixed-function record.
-constexpr MUINT32 kLightOn = 1u << 0, kNoAmbient = 1u << 6, kLocalViewer = 1u << 7, kSeparateSpecular = 1u << 10,
-                  kTwoSidedLight = 1u << 11, kColourVertex = 1u << 12;
+constexpr MUINT32 kLightOn = 1u << 0, kNoAmbient = 1u << 6, kLocalViewer = 1u << 7, kNormalizeNormal = 1u << 8,
+                  kRescaleNormal = 1u << 9, kSeparateSpecular = 1u << 10, kTwoSidedLight = 1u << 11,
+                  kColourVertex = 1u << 12;
 
 Opnd R(MUINT32 n, MUINT32 sw = 0xE4) { return Opnd().Src(kT, n, sw); }
 Opnd V(MUINT32 n, MUINT32 sw = 0xE4) { return Opnd().Src(kV, n, sw); }
@@ -338,7 +339,14 @@ MBOOL VsTranslator2x::BuildFixedFunction(const VertexStageGroup* pVertex, const 
         if (!PrependDeclaration(kV, decls[i].reg, decls[i].usage, decls[i].index, 4, XYZW)) return MFALSE;
     if (d.m_bPretransformed) return EmitPretransformed(pVertex, pFixed, pDecl, d);
 
-    if (!EmitPosition(pVertex, pDecl, d) || !EmitLighting(pFixed, pDecl, d) ||
+    if (!EmitPosition(pVertex, pDecl, d)) return MFALSE;
+    // Normals normalised, or rescaled, after their transform (GL 2.0
+    // section 2.11.3). A rescaled normal is normalised: rescaling is meant
+    // for normals of unit length, whose rescaled length is 1.
+    if ((d.m_usFlags & Desc::kNormal) != 0 && HasElement(pDecl, kUsageNormal, 0) && pFixed != nullptr &&
+        (pFixed->uiBits & (kNormalizeNormal | kRescaleNormal)) != 0 && !Put(*this, kNrm, Rd(0, XYZ), R(0)))
+        return MFALSE;
+    if (!EmitLighting(pFixed, pDecl, d) ||
         !EmitTexCoords(pVertex, pFixed, pDecl, d, false) || !EmitEyeDistance(d))
         return MFALSE;
     const MUINT32 fog = FogByte(d);

@@ -154,7 +154,10 @@ MBOOL PipelineShaderState::UpdateForDraw() {
     for (MUINT32 i = 0; i < 6; ++i) w.auiPixel[i] = m_oPixelRecord.auiFlagWords[i];
     w.uiPixelShader = m_oPixelRecord.uiPixelShader;
     w.uiFixed = m_oFixedRecord.uiFlags;
-    w.uiLightChange = m_oFixedRecord.uiFlags & LightingFlags::Flag(LightingFlags::kLights);
+    // The lights changed: the light list, or the values of a light already
+    // in it (its colours, position, cone: the enabled-lights flags).
+    w.uiLightChange =
+        (m_oFixedRecord.uiFlags & LightingFlags::Flag(LightingFlags::kLights)) | m_oFixedRecord.uiEnabledLights;
     if (o.pMain != nullptr && (o.pMain->ullFlags & kMainViewportBits) != 0) w.ullOutput |= kOutputViewport;
     w.uiFog = o.pFog != nullptr ? o.pFog->uiFlags : 0;
     w.uiPoint = o.pRaster != nullptr ? o.pRaster->uiFlags : 0;

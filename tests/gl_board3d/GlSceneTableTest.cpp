@@ -1220,6 +1220,74 @@ void LightingSpot() {
     DefaultLights<G>();
 }
 
+// Two lit triangles over window x0..x1, the window's height.
+template <class G>
+void LitTriangles(float x0, float x1) {
+    G::glBegin(GL_TRIANGLES);
+    G::glNormal3f(-0.3f, -0.2f, 0.9f), G::glVertex2f(x0, -0.9f);
+    G::glNormal3f(0.3f, -0.2f, 0.9f), G::glVertex2f(x1, -0.9f);
+    G::glNormal3f(-0.3f, 0.1f, 0.9f), G::glVertex2f(x0, 0.9f);
+    G::glNormal3f(0.3f, -0.2f, 0.9f), G::glVertex2f(x1, -0.9f);
+    G::glNormal3f(0.3f, 0.1f, 0.9f), G::glVertex2f(x1, 0.9f);
+    G::glNormal3f(-0.3f, 0.1f, 0.9f), G::glVertex2f(x0, 0.9f);
+    G::glEnd();
+}
+// One light changed between two draws, its kind kept: the second draw is
+// lit by the light's new colour, direction and cone.
+template <class G>
+void LightingLightChangedBetweenDraws() {
+    Black<G>();
+    const GLfloat diffuse0[4] = {0.9f, 0.3f, 0.1f, 1}, diffuse1[4] = {0.1f, 0.5f, 0.9f, 1}, z[4] = {0, 0, 1, 0},
+                  slanted[4] = {0.5f, 0.2f, 1, 0}, material[4] = {1, 1, 1, 1}, near[4] = {0.2f, 0.1f, 1.2f, 1},
+                  aim[3] = {0, 0, -1};
+    const GLfloat cutoff = 25, exponent = 4;
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, z);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    LitTriangles<G>(-0.9f, -0.35f);
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse1);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, slanted);
+    LitTriangles<G>(-0.3f, 0.25f);
+    // A spot light, then the same light with a narrower cone.
+    G::glLightfv(GL_LIGHT0, GL_POSITION, near);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, aim);
+    LitTriangles<G>(0.3f, 0.55f);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_CUTOFF, &cutoff);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_EXPONENT, &exponent);
+    LitTriangles<G>(0.6f, 0.9f);
+    DefaultLights<G>();
+}
+// Directional lights with cones (GL 2.0 2.14.1): the direction to the light
+// is the same at every vertex, so its cone lights the whole draw by one
+// factor or leaves it unlit, ambient term and all.
+template <class G>
+void LightingDirectionalSpot() {
+    Black<G>();
+    const GLfloat diffuse0[4] = {1, 0.8f, 0.5f, 1}, ambient0[4] = {0.1f, 0.1f, 0.3f, 1}, position0[4] = {0, 0, 1, 0},
+                  aim0[3] = {0, 0.6f, -0.8f}, diffuse1[4] = {0.2f, 0.6f, 0.2f, 1}, ambient1[4] = {0.3f, 0.1f, 0.1f, 1},
+                  position1[4] = {0.2f, 0.3f, 1, 0}, aim1[3] = {1, 0, 0}, material[4] = {1, 1, 1, 1};
+    const GLfloat cutoff0 = 45, exponent0 = 3, cutoff1 = 60;
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
+    G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient0);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, position0);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, aim0);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_CUTOFF, &cutoff0);
+    G::glLightfv(GL_LIGHT0, GL_SPOT_EXPONENT, &exponent0);
+    G::glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse1);
+    G::glLightfv(GL_LIGHT1, GL_AMBIENT, ambient1);
+    G::glLightfv(GL_LIGHT1, GL_POSITION, position1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, aim1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, &cutoff1);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHT1);
+    G::glEnable(GL_LIGHTING);
+    LitGrid<G>();
+    DefaultLights<G>();
+}
+
 // ---- The pixel paths under pixel transfer, texture images copied from the
 // window, textured draws after a submission, polygon mode back to fill, and
 // every texture environment on every base format.
@@ -1257,7 +1325,52 @@ struct Extra {
         else
             GLEntry::glPolygonMode(face, mode);
     }
+    static void Scalef(GLfloat x, GLfloat y, GLfloat z) {
+        if constexpr (kMesa)
+            ::glScalef(x, y, z);
+        else
+            GLEntry::glScalef(x, y, z);
+    }
+    static void LoadIdentity() {
+        if constexpr (kMesa)
+            ::glLoadIdentity();
+        else
+            GLEntry::glLoadIdentity();
+    }
 };
+// Normals under a model-view scale of one half: as given, twice their length
+// after the transform; normalised; rescaled (GL 2.0 2.11.3).
+template <class G>
+void LightingNormalizedAndRescaledNormals() {
+    Black<G>();
+    const GLfloat diffuse[4] = {0.3f, 0.35f, 0.25f, 1}, slanted[4] = {0.3f, 0.2f, 1, 0}, material[4] = {1, 1, 1, 1};
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, slanted);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    Extra<G>::Scalef(0.5f, 0.5f, 0.5f);
+    const auto strip = [](float x0, float x1) {
+        G::glBegin(GL_TRIANGLES);
+        G::glNormal3f(-0.3f, -0.2f, 0.93f), G::glVertex2f(x0, -1.8f);
+        G::glNormal3f(0.3f, -0.2f, 0.93f), G::glVertex2f(x1, -1.8f);
+        G::glNormal3f(-0.3f, 0.1f, 0.95f), G::glVertex2f(x0, 1.8f);
+        G::glNormal3f(0.3f, -0.2f, 0.93f), G::glVertex2f(x1, -1.8f);
+        G::glNormal3f(0.3f, 0.1f, 0.95f), G::glVertex2f(x1, 1.8f);
+        G::glNormal3f(-0.3f, 0.1f, 0.95f), G::glVertex2f(x0, 1.8f);
+        G::glEnd();
+    };
+    strip(-1.8f, -0.65f);
+    G::glEnable(GL_NORMALIZE);
+    strip(-0.55f, 0.55f);
+    G::glDisable(GL_NORMALIZE);
+    G::glEnable(GL_RESCALE_NORMAL);
+    strip(0.65f, 1.8f);
+    G::glDisable(GL_RESCALE_NORMAL);
+    Extra<G>::LoadIdentity();
+    DefaultLights<G>();
+}
+
 // GL's pixel-transfer defaults again: scales 1, biases 0, no colour maps.
 template <class G>
 void PixelTransferDefaults() {
@@ -1725,6 +1838,13 @@ const SceneCase kScenes[] = {
      0, "the copied texels are the window's bytes; the draws after it as the smooth triangle and the textured quads"},
     {"draws after a client copy", &DrawsAfterATextureCopy<Mesa, GL_LUMINANCE_ALPHA>,
      &DrawsAfterATextureCopy<Board, GL_LUMINANCE_ALPHA>, 0, 0, 0, "as the draws after a board copy"},
+    // A light changed between draws; directional lights with cones.
+    {"lighting, a light changed between draws", R7V_SCENE(LightingLightChangedBetweenDraws), 0, 0, 0,
+     "each draw lit by the light as it stands at that draw; coverage exact"},
+    {"lighting, directional spot lights", R7V_SCENE(LightingDirectionalSpot), 0, 0, 0,
+     "one cone factor for the whole draw, or nothing outside the cone; coverage exact"},
+    {"lighting, normalised and rescaled normals", R7V_SCENE(LightingNormalizedAndRescaledNormals), 0, 0, 0,
+     "normals of nearly unit length twice as long after the scale, then of unit length; coverage exact"},
 };
 // GLSL programs that read attributes besides gl_Vertex, each drawn as the
 // context's first program: drawn after another program, the one before
@@ -1859,7 +1979,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 77);
+    EXPECT_GE(drawn, 80);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal

@@ -42,20 +42,30 @@ TEST(LightRecordTest, TypeFromPositionAndCutoff) {
         MUINT32 type;
     };
     const Row rows[] = {
-        {1.0f, 180.0f, 1}, {1.0f, 45.0f, 2}, {1.0f, __builtin_nanf(""), 2}, {0.0f, 45.0f, 3}, {0.0f, 180.0f, 3}};
+        {1.0f, 180.0f, 1}, {1.0f, 45.0f, 2}, {1.0f, __builtin_nanf(""), 2}, {0.0f, 45.0f, 2}, {0.0f, 180.0f, 3}};
     for (const Row& r : rows) {
         LightRecord l;
         l.position[3] = r.w;
         l.spotCutoff = r.cutoff;
         l.spotExponent = 2.0f;
-        l.derivedPosition[0] = 7.0f;
+        l.derivedPosition[0] = 7.0f, l.derivedPosition[1] = l.derivedPosition[2] = 0.0f;
+        l.linearAttenuation = 0.5f;
         MUINT32 w[kLightRecordWords];
         BuildLightRecord(l, w);
         EXPECT_EQ(w[0], r.type) << r.w << " " << r.cutoff;
-        EXPECT_EQ(w[13], F(7.0f));
         EXPECT_EQ(w[20], F(2.0f));
         EXPECT_EQ(w[21], F(1.0f)) << "constant attenuation";
         EXPECT_EQ(w[25], F(r.cutoff)) << "cutoff in degrees";
+        if (r.w == 0.0f && r.type == 2) {
+            // A directional light with a cone: a spot light far along its
+            // direction (2^60), not attenuated.
+            EXPECT_EQ(w[13], F(0x1p60f));
+            EXPECT_EQ(w[14], F(0.0f));
+            EXPECT_EQ(w[22], F(0.0f)) << "linear attenuation";
+        } else {
+            EXPECT_EQ(w[13], F(7.0f));
+            EXPECT_EQ(w[22], F(0.5f)) << "linear attenuation";
+        }
     }
 }
 

@@ -35,7 +35,7 @@ inline void ModelSide(const LightingState& l, const MaterialRecord& m, const dou
             att = 1 / (L.constantAttenuation + L.linearAttenuation * d + L.quadraticAttenuation * d * d);
         }
         norm(vp);
-        if (!L.directional && L.spotCutoff != 180.0f) {
+        if (L.spotCutoff != 180.0f) {
             double s[3] = {-L.spotDirection[0], -L.spotDirection[1], -L.spotDirection[2]};
             norm(s);
             const double cosa = std::max(dot(vp, s), 0.0);

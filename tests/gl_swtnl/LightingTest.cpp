@@ -204,13 +204,14 @@ TEST_F(SwLightingTest, SpotConesAndTheSpecialCases) {
     struct Row {
         const char* what;
         GLfloat cutoff, exponent, shininess;
-        MUINT8 directional;
+        MUINT8 directional;  // 1: the light from +z, on the cone's axis; 2: from +x, outside the cone
         bool litOffAxis;  // the off-axis vertex gets anything at all
     } rows[] = {
         {"cutoff 180: no spot factor whatever the exponent", 180.0f, 50.0f, 0.0f, 0, true},
         {"outside the cone: nothing, not even ambient", 10.0f, 2.0f, 10.0f, 0, false},
         {"exponent 0 inside the cone: factor 1", 45.0f, 0.0f, 10.0f, 0, false},
-        {"a directional light takes no spot factor", 10.0f, 2.0f, 10.0f, 1, true},
+        {"a directional light in its cone: one factor at every vertex", 10.0f, 2.0f, 10.0f, 1, true},
+        {"a directional light outside its cone: nothing at any vertex", 10.0f, 2.0f, 10.0f, 2, false},
         {"shininess 0: full specular", 180.0f, 0.0f, 0.0f, 0, true},
         {"NaN cutoff: no comparison excludes the light", std::numeric_limits<GLfloat>::quiet_NaN(), 1.0f, 1.0f, 0,
          true},
@@ -221,7 +222,7 @@ TEST_F(SwLightingTest, SpotConesAndTheSpecialCases) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         Light(0, 0, 0, 0, r.directional ? 0.0f : 1.0f);
-        if (r.directional) Light(0, 0, 0, 1, 0);
+        if (r.directional != 0) Light(0, r.directional == 2 ? 1.0f : 0.0f, 0, r.directional == 1 ? 1.0f : 0.0f, 0);
         const GLfloat afDown[3] = {0, 0, -1};
         lighting->SetLightfv(glenum::LIGHT0, glenum::SPOT_DIRECTION, afDown);
         lighting->lights[0].spotCutoff = r.cutoff;

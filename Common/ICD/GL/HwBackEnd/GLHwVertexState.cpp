@@ -2,6 +2,7 @@
 // program path, and the fixed-function vertex state with lighting,
 // materials, transforms and texture-coordinate generation.
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
@@ -74,7 +75,14 @@ CullFill DeriveCullFill(bool bCull, GLenum eCullFace, GLenum eFrontFace, GLenum 
 
 void BuildLightRecord(const LightRecord& l, MUINT32* w) {
     const bool bDirectional = l.position[3] == 0.0f;
-    w[0] = bDirectional ? 3 : l.spotCutoff == 180.0f ? 1 : 2;
+    // A directional light with a cone still lights through its cone
+    // (GL 2.0 section 2.14.1), but the program's directional light has no
+    // cone. It goes as a spot light 2^60 along its direction, with the
+    // attenuation of a directional light: the vertex vanishes against such
+    // a position in single precision, so the vector to the light is the
+    // direction itself at every vertex.
+    const bool bDirectionalSpot = bDirectional && l.spotCutoff != 180.0f;
+    w[0] = bDirectionalSpot ? 2 : bDirectional ? 3 : l.spotCutoff == 180.0f ? 1 : 2;
     auto put = [&w](MUINT32 at, const GLfloat* p, MUINT32 n) {
         for (MUINT32 k = 0; k < n; ++k) w[at + k] = Bits(p[k]);
     };
@@ -82,12 +90,20 @@ void BuildLightRecord(const LightRecord& l, MUINT32* w) {
     put(5, l.specular, 4);
     put(9, l.ambient, 4);
     put(13, l.derivedPosition, 3);
+    if (bDirectionalSpot) {
+        const double x = l.derivedPosition[0], y = l.derivedPosition[1], z = l.derivedPosition[2];
+        const double d = std::sqrt(x * x + y * y + z * z);
+        const double s = d > 0.0 ? 1152921504606846976.0 / d : 0.0;  // 2^60
+        const GLfloat afFar[3] = {static_cast<GLfloat>(x * s), static_cast<GLfloat>(y * s),
+                                  static_cast<GLfloat>(z * s)};
+        put(13, afFar, 3);
+    }
     put(16, l.spotDirection, 3);
     w[19] = 0;
     w[20] = Bits(l.spotExponent);
-    w[21] = Bits(l.constantAttenuation);
-    w[22] = Bits(l.linearAttenuation);
-    w[23] = Bits(l.quadraticAttenuation);
+    w[21] = Bits(bDirectionalSpot ? 1.0f : l.constantAttenuation);
+    w[22] = Bits(bDirectionalSpot ? 0.0f : l.linearAttenuation);
+    w[23] = Bits(bDirectionalSpot ? 0.0f : l.quadraticAttenuation);
     w[24] = 0;
     w[25] = Bits(l.spotCutoff);
 }

@@ -93,6 +93,15 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, SpotCone& 
     GLfloat fAtt = 1.0f;
     if (l.directional) {
         oL = Normalized(GLVec3::Load(l.derivedPosition));
+        // A directional light keeps its cone (GL 2.0 section 2.14.1): the
+        // direction to the light is the same at every vertex.
+        if (l.spotCutoff != 180.0f) {
+            const SpotCone& c = ConeOf(l, oCone);
+            GLfloat fCos = oL.Dot(GLVec3::Load(c.axis));
+            if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
+            if (c.cutoffCos > fCos) return;
+            fAtt = Power(fCos, l.spotExponent);
+        }
     } else {
         oL = SwLightingStage::VectorToLight(oEye, GLVec4::Load(l.position));
         // The distance both attenuates and normalises.
