@@ -594,11 +594,13 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
 
 void StageRoads::SetTextures(Textures textures) { m->textures = std::move(textures); }
 
-void StageRoads::SetNodeTexture(uint32_t unit, uint32_t width, uint32_t height, const std::vector<GlslQuad>& texels) {
+void StageRoads::SetNodeTexture(uint32_t unit, uint32_t width, uint32_t height, const std::vector<GlslQuad>& texels,
+                                const GlslQuad* pBorder) {
     shaderunit::Machine::Texture t;
     t.width = width;
     t.height = height;
-    t.addressing = shaderunit::Machine::kClamp;
+    t.addressing = pBorder != nullptr ? shaderunit::Machine::kBorder : shaderunit::Machine::kClamp;
+    if (pBorder != nullptr) t.border = {{(*pBorder)[0], (*pBorder)[1], (*pBorder)[2], (*pBorder)[3]}};
     t.levels.emplace_back();
     for (const GlslQuad& q : texels) t.levels.back().push_back({{q[0], q[1], q[2], q[3]}});
     m->machine.textures[unit] = std::move(t);

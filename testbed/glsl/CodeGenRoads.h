@@ -59,8 +59,10 @@ public:
     void SetTextures(Textures textures);
     // A texture the node evaluator's sample nodes of a unit (the sampler
     // register) read: one level of width x height texels, rows from the
-    // bottom, point sampled and clamped to the edge.
-    void SetNodeTexture(uint32_t unit, uint32_t width, uint32_t height, const std::vector<GlslQuad>& texels);
+    // bottom, point sampled and clamped to the edge, or, given a border
+    // colour, reading that colour outside [0, 1).
+    void SetNodeTexture(uint32_t unit, uint32_t width, uint32_t height, const std::vector<GlslQuad>& texels,
+                        const GlslQuad* pBorder = nullptr);
 
     // The sub-programs as a decoded listing.
     std::string Listing() const;

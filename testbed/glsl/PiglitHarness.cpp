@@ -255,10 +255,13 @@ void AddArbStateUniforms(GlslValues& values, const Mat4& projection);
 // A texture the test's texture commands make on a unit: one level of
 // width x height texels, rows from the bottom (a 1D texture has one row),
 // sampled at the nearest texel, clamped to the edge (the reference
-// runner's textures clamp).
+// runner's rgbw textures clamp) or, with a border, reading the border
+// colour outside [0, 1) (its checkerboard reads red there).
 struct TestTexture {
     int width = 1, height = 1;
     std::vector<GlslQuad> texels;
+    bool hasBorder = false;
+    GlslQuad border{0, 0, 0, 0};
 };
 
 // The rgbw image: red, green along the bottom, blue, white along the top;
@@ -285,7 +288,7 @@ TestTexture CheckerboardTexture(int w, int h, GlslQuad first, GlslQuad second) {
     // The texture holds 8-bit components, as GL stores an RGBA texture.
     for (GlslQuad* q : {&first, &second})
         for (float& v : *q) v = roundf(fminf(fmaxf(v, 0.0f), 1.0f) * 255.0f) / 255.0f;
-    TestTexture t{w, h, {}};
+    TestTexture t{w, h, {}, true, {1, 0, 0, 1}};
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) t.texels.push_back(((2 * i >= w) != (2 * j >= h)) ? second : first);
     return t;
@@ -293,6 +296,7 @@ TestTexture CheckerboardTexture(int w, int h, GlslQuad first, GlslQuad second) {
 
 // The texel at coordinates already divided for a projective lookup.
 GlslQuad NearestTexel(const TestTexture& t, float s, float u) {
+    if (t.hasBorder && (s < 0 || s >= 1 || (t.height > 1 && (u < 0 || u >= 1)))) return t.border;
     const auto index = [](float a, int n) {
         const float i = floorf(a * static_cast<float>(n));
         return i < 0 ? 0 : i >= static_cast<float>(n) ? n - 1 : static_cast<int>(i);
@@ -423,7 +427,7 @@ void Harness::bindTextures(StageRoads& roads, ShHandle compiled, const GlslValue
         const auto t = textures.find(units[reg]);
         if (t != textures.end())
             roads.SetNodeTexture(reg, static_cast<uint32_t>(t->second.width), static_cast<uint32_t>(t->second.height),
-                                 t->second.texels);
+                                 t->second.texels, t->second.hasBorder ? &t->second.border : nullptr);
         else
             roads.SetNodeTexture(reg, 1, 1, {{0, 0, 0, 1}});
     }

@@ -10,7 +10,8 @@
 // the reason) when it needs textures, vertex data, an extension or
 // derivatives. With textures on, it may also use the rgbw, 1D rgbw and
 // checkerboard texture commands (1D and 2D lookups, one level, nearest
-// texel, clamped to the edge).
+// texel; the rgbw images clamped to the edge, the checkerboard reading a
+// red border outside [0, 1)).
 #pragma once
 
 #include <string>

@@ -223,6 +223,29 @@ void IrTakeRegister(IrOperand& to, const IrOperand& from) {
 
 namespace {
 
+// A temporary or a constant register is read through one of three views
+// (float, int, bool); each view is a register kind of its own. The view of
+// a kind (0 float, 1 int, 2 bool), or -1 for a kind without views.
+MINT32 RegisterView(MUINT32 uiKind) {
+    switch (uiKind) {
+    case IrRegTemp:
+    case IrRegConst: return 0;
+    case IrRegTempInt:
+    case IrRegConstInt: return 1;
+    case IrRegTempBool:
+    case IrRegConstBool: return 2;
+    default: return -1;
+    }
+}
+
+// The kind that reads the register of a kind through a view.
+MUINT32 KindInView(MUINT32 uiKind, MINT32 iView) {
+    static constexpr MUINT32 kTemps[] = {IrRegTemp, IrRegTempInt, IrRegTempBool};
+    static constexpr MUINT32 kConsts[] = {IrRegConst, IrRegConstInt, IrRegConstBool};
+    const bool bTemp = uiKind == IrRegTemp || uiKind == IrRegTempInt || uiKind == IrRegTempBool;
+    return bTemp ? kTemps[iView] : kConsts[iView];
+}
+
 // The fields a retargeted read takes from its replacement, beside its register.
 void TakeAddressRegister(IrOperand& q, const IrOperand& n) {
     q.addressRegisterNumber = n.addressRegisterNumber;
@@ -313,6 +336,14 @@ IrRetarget IrRetargetRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode**
                 q.rangeSize = n.registerCount;
             }
         }
+    }
+    // A read through another view than the definer's (a structure's bool
+    // member read from the structure's copy) keeps its view on the new
+    // register: a condition on a bool view stays a bool read.
+    if (use.registerKind != dOut.registerKind) {
+        const MINT32 iView = RegisterView(use.registerKind);
+        if (iView < 0 || RegisterView(q.registerKind) < 0) return IrRetarget::Unchanged;
+        q.registerKind = KindInView(q.registerKind, iView);
     }
     IrComposeSwizzle(q, n);
     const IrOperand old = use;
