@@ -1725,17 +1725,21 @@ const SceneCase kScenes[] = {
      0, "the copied texels are the window's bytes; the draws after it as the smooth triangle and the textured quads"},
     {"draws after a client copy", &DrawsAfterATextureCopy<Mesa, GL_LUMINANCE_ALPHA>,
      &DrawsAfterATextureCopy<Board, GL_LUMINANCE_ALPHA>, 0, 0, 0, "as the draws after a board copy"},
-};
-// GLSL programs that read attributes besides gl_Vertex, each drawn as the
-// context's first program: drawn after another program, the one before
-// leaves its vertex streams in place of theirs today.
+// GLSL programs that read attributes besides gl_Vertex, drawn after other
+// programs of the context, and pixel programs with counted loops, swizzles
+// across the halves of a vector and packed varyings.
 #define R7V_GLSL_SCENE(fn) &fn<MesaGlsl>, &fn<BoardGlsl>
-const SceneCase kFirstProgramScenes[] = {
     {"GLSL sampler", R7V_GLSL_SCENE(GlslSampler), 0, 0, 0, "nearest texels times the colour round alike"},
     {"GLSL built-in uniforms", R7V_GLSL_SCENE(GlslBuiltInUniforms), 0, 0, 0,
      "the built-in matrices and light colours are GL's state; coverage exact"},
-};
 #undef R7V_GLSL_SCENE
+};
+// The row of the table of that name.
+const SceneCase& Scene(const char* name) {
+    const SceneCase* s = std::find_if(std::begin(kScenes), std::end(kScenes),
+                                      [&](const SceneCase& c) { return std::string(c.name) == name; });
+    return s != std::end(kScenes) ? *s : kScenes[0];
+}
 #undef R7V_SCENE
 
 using Image = std::vector<GLubyte>;
@@ -1859,7 +1863,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 77);
+    EXPECT_GE(drawn, 79);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal
@@ -1867,13 +1871,28 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
 // agrees with OSMesa.
 TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
     int drawn = 0;
-    DrawScene(kFirstProgramScenes[0], &drawn);
+    DrawScene(Scene("GLSL sampler"), &drawn);
     EXPECT_EQ(drawn, 1);
 }
 TEST_P(GlSceneTable, GlslBuiltInUniformsDrawnFirstAgreeWithOSMesa) {
     int drawn = 0;
-    DrawScene(kFirstProgramScenes[1], &drawn);
+    DrawScene(Scene("GLSL built-in uniforms"), &drawn);
     EXPECT_EQ(drawn, 1);
+}
+
+// A GLSL program drawn after another one in the same context reads its own
+// vertex streams: the texture coordinates, the colour and the normal of
+// its draw, not the inputs the program before it read. Each distinct input
+// list of the context, the second one too, reaches the board as the
+// declaration of its vertex shader.
+TEST_P(GlSceneTable, AGlslProgramAfterAnotherReadsItsOwnAttributes) {
+    int drawn = 0;
+    for (const char* name :
+         {"GLSL uniform vectors", "GLSL sampler", "GLSL sampler", "smooth triangle", "GLSL built-in uniforms"}) {
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(drawn, 5);
 }
 
 // A texture made after the one sampled before it was deleted may take the
