@@ -1682,6 +1682,44 @@ void GlslBuiltInUniforms() {
     G::glLoadIdentity();
 }
 
+// Counted loops of the pixel program: a sum of a varying over a loop of
+// three passes, and a loop bounded by a uniform (five passes) whose count
+// the draw loads.
+template <class G>
+void GlslCountedPixelLoop() {
+    GlslTriangle<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy * 0.5 + 0.5; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "  float s = 0.0;\n"
+        "  for (int i = 0; i < 3; i++) s += place.x * 0.25;\n"
+        "  gl_FragColor = vec4(s, place.y, 0.0, 1.0);\n"
+        "}\n",
+        {});
+}
+template <class G>
+void GlslUniformBoundedPixelLoop() {
+    Black<G>();
+    const GLuint p = GlslUse<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy * 0.5 + 0.5; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform int steps;\n"
+        "uniform float weight;\n"
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "  float a = 0.0;\n"
+        "  for (int j = 0; j < steps; j++) a += weight * place.x;\n"
+        "  gl_FragColor = vec4(a, place.y, 0.5, 1.0);\n"
+        "}\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "steps"), 5);
+    G::glUniform1f(G::glGetUniformLocation(p, "weight"), 0.125f);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1845,17 +1883,25 @@ const SceneCase kScenes[] = {
      "one cone factor for the whole draw, or nothing outside the cone; coverage exact"},
     {"lighting, normalised and rescaled normals", R7V_SCENE(LightingNormalizedAndRescaledNormals), 0, 0, 0,
      "normals of nearly unit length twice as long after the scale, then of unit length; coverage exact"},
-};
-// GLSL programs that read attributes besides gl_Vertex, each drawn as the
-// context's first program: drawn after another program, the one before
-// leaves its vertex streams in place of theirs today.
+// GLSL programs that read attributes besides gl_Vertex, drawn after other
+// programs of the context, and pixel programs with counted loops, swizzles
+// across the halves of a vector and packed varyings.
 #define R7V_GLSL_SCENE(fn) &fn<MesaGlsl>, &fn<BoardGlsl>
-const SceneCase kFirstProgramScenes[] = {
     {"GLSL sampler", R7V_GLSL_SCENE(GlslSampler), 0, 0, 0, "nearest texels times the colour round alike"},
     {"GLSL built-in uniforms", R7V_GLSL_SCENE(GlslBuiltInUniforms), 0, 0, 0,
      "the built-in matrices and light colours are GL's state; coverage exact"},
-};
+    {"GLSL counted pixel loop", R7V_GLSL_SCENE(GlslCountedPixelLoop), 0, 0, 0,
+     "three passes of one single-precision sum on each side; coverage exact"},
+    {"GLSL uniform-bounded pixel loop", R7V_GLSL_SCENE(GlslUniformBoundedPixelLoop), 0, 0, 0,
+     "the uniform's count of passes; the same single-precision sums on each side"},
 #undef R7V_GLSL_SCENE
+};
+// The row of the table of that name.
+const SceneCase& Scene(const char* name) {
+    const SceneCase* s = std::find_if(std::begin(kScenes), std::end(kScenes),
+                                      [&](const SceneCase& c) { return std::string(c.name) == name; });
+    return s != std::end(kScenes) ? *s : kScenes[0];
+}
 #undef R7V_SCENE
 
 using Image = std::vector<GLubyte>;
@@ -1979,7 +2025,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 80);
+    EXPECT_GE(drawn, 84);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal
@@ -1987,13 +2033,28 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
 // agrees with OSMesa.
 TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
     int drawn = 0;
-    DrawScene(kFirstProgramScenes[0], &drawn);
+    DrawScene(Scene("GLSL sampler"), &drawn);
     EXPECT_EQ(drawn, 1);
 }
 TEST_P(GlSceneTable, GlslBuiltInUniformsDrawnFirstAgreeWithOSMesa) {
     int drawn = 0;
-    DrawScene(kFirstProgramScenes[1], &drawn);
+    DrawScene(Scene("GLSL built-in uniforms"), &drawn);
     EXPECT_EQ(drawn, 1);
+}
+
+// A GLSL program drawn after another one in the same context reads its own
+// vertex streams: the texture coordinates, the colour and the normal of
+// its draw, not the inputs the program before it read. Each distinct input
+// list of the context, the second one too, reaches the board as the
+// declaration of its vertex shader.
+TEST_P(GlSceneTable, AGlslProgramAfterAnotherReadsItsOwnAttributes) {
+    int drawn = 0;
+    for (const char* name :
+         {"GLSL uniform vectors", "GLSL sampler", "GLSL sampler", "smooth triangle", "GLSL built-in uniforms"}) {
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(drawn, 5);
 }
 
 // A texture made after the one sampled before it was deleted may take the

@@ -12,6 +12,15 @@ namespace {
 // Device-lock codes of the three render-context operations.
 constexpr MUINT32 kLockCreateShader = 98, kLockSetShader = 99, kLockEdgeFlag = 83;
 
+// The render context's handle of a cache entry's shader. The render context
+// takes an element list as the declaration of its handle only when the
+// handle is odd (an even one, found in no declaration, reads as a
+// fixed-function vertex format), and cache ids count 1, 2, 3, ...: entry n
+// is shader 2n - 1, so that every entry's elements become its declaration.
+// No entry: shader 0.
+constexpr MUINT32 RenderContextHandle(MUINT32 uiId) { return uiId == 0 ? 0 : 2 * uiId - 1; }
+static_assert(RenderContextHandle(1) == 1 && RenderContextHandle(2) == 3 && RenderContextHandle(0) == 0);
+
 }  // namespace
 
 bool CreatedShaderSet::TryInsert(MUINT32 uiId) {
@@ -39,14 +48,14 @@ void HwStateShadow::BindVertexShader(const DeclarationEntry* poEntry) {
             if (bMonitors) m_poDevice->Flush();
             {
                 DeviceLockGuard oLock(m_poDevice, kLockCreateShader);
-                t.CreateVertexShader(uiId, poEntry->count, poEntry->elements);
+                t.CreateVertexShader(RenderContextHandle(uiId), poEntry->count, poEntry->elements);
             }
             if (bMonitors) m_poDevice->Flush();
         }
     }
     if (uiId != pendingVertexProgram || !bFilter) {
         DeviceLockGuard oLock(m_poDevice, kLockSetShader);
-        t.SetVertexShader(uiId);
+        t.SetVertexShader(RenderContextHandle(uiId));
         pendingVertexProgram = uiId;
     }
     if (ucSwitch != vertexModeBit || !bFilter) {

@@ -2,8 +2,10 @@
 // vertex-program cache entry (a vertex declaration by its cache id) is made
 // in the render context the first time the entry is bound, and the binding
 // of an entry, or of none, makes its shader current and sets the render
-// context's edge-flag switch (HwStateShadow::BindVertexShader). The set of
-// the ids already made lives beside the context's device.
+// context's edge-flag switch (HwStateShadow::BindVertexShader). Entry n is
+// the render context's shader 2n - 1: only an odd handle declares its
+// elements. The set of the ids already made lives beside the context's
+// device.
 #pragma once
 
 #include "Common/ICD/GL/Program/ObjectNameTable.h"
