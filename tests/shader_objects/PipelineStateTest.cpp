@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "ObjectSupport.h"
 #include "WDDM/Context/RsContext.h"
@@ -45,6 +46,19 @@ TEST(PipelineShaderStateFresh, ConstructedState) {
     EXPECT_EQ(s.m_oVertexPrograms.m_usCount, 0u);
     EXPECT_EQ(s.m_uiDirty, 0u);
     // An object never initialised is destroyed with nothing to release.
+}
+
+// A pipeline whose vertex stage is off (pre-transformed vertices) computes
+// no viewport constants, yet its set-up copies them into every pass's
+// constant block: they start as zeros, whatever the memory held before.
+TEST(PipelineShaderStateFresh, ViewportConstantsStartAsZeros) {
+    storetest::LiveAllocator live;
+    alignas(PipelineShaderState) static unsigned char memory[sizeof(PipelineShaderState)];
+    std::memset(memory, 0xFF, sizeof memory);
+    PipelineShaderState* s = new (memory) PipelineShaderState;
+    const ViewportConstants zero{};
+    EXPECT_EQ(std::memcmp(&s->m_oViewportConst, &zero, sizeof zero), 0);
+    s->~PipelineShaderState();
 }
 
 class PipelineState : public storetest::WithCountingAllocator {
