@@ -322,14 +322,17 @@ private:
 //     the comparison, 22-24, 25-27 and 28-30 the address modes of s, t and
 //     r (0 repeat, 1 clamp to the edge, 4 mirrored repeat, 6 clamp into the
 //     border's half texel, 7 clamp to the border).
-//   - 0x7D the level-of-detail clamp (0x1FF << 19 when none applies), 0x80,
+//   - 0x7D the level-of-detail clamp: bias in bits 0-9, minimum in bits
+//     10-18 and maximum in bits 19-27, in 1/32 levels (0x1FF << 19 when
+//     none applies); the unit names no level count, so its maximum is what
+//     bounds the levels a mip filter reads. 0x80,
 //     0x81, 0x7E and 0x7F the border colour's red, green, blue and alpha,
 //     0x82-0x85 a stage matrix, 0x87 the format conversion (bits 0-1) and
 //     the fill of channels the format lacks (bit 2).
 // A unit's sample reaches the pixel program in general registers 4u and
 // 4u + 2, all four channels in each, before its words run. Whatever the
 // board does not sample refuses the pass with the register and its value
-// named: mipmaps, comparisons, anisotropy, conversions, other kinds and
+// named: levels above 0, comparisons, anisotropy, conversions, other kinds and
 // formats.
 class Sim3dTextureUnits {
 public:
@@ -395,13 +398,21 @@ public:
         const std::uint32_t mag = c & 7, min = (c >> 3) & 15, mip = (c >> 7) & 3;
         if ((mag != 0 && mag != 2) || (min != 0 && min != 2))
             return refuse("a filter other than nearest and linear", 0x7C, c);
-        if (mip != 0) return refuse("mipmapped sampling: the unit's registers name no levels", 0x7C, c);
         if (mag != min)
             return refuse("different magnification and minification filters: no level of detail is computed", 0x7C, c);
+        // The level-of-detail clamp (0x7D: bias in bits 0-9, minimum in
+        // 10-18, maximum in 19-27, in 1/32 levels) is the unit's only bound
+        // on the levels it reads. With the two filters alike, a sample of
+        // level 0 is the same whatever level of detail is computed: one
+        // without a mip filter, or with one under a maximum of 0. A mip
+        // filter under any other maximum reads levels the board does not
+        // model.
+        const std::uint32_t lod = t.Written(0x7D) ? t.Reg(0x7D) : 0x1FFu << 19;
+        if (mip != 0 && (lod >> 10 & 0x3FFFF) != 0)
+            return refuse("mipmapped sampling: the level-of-detail clamp reaches levels above 0", 0x7D, lod);
+        if ((lod & 0xF0000000u) != 0) return refuse("level-of-detail bits the board does not model", 0x7D, lod);
         if ((c & (3u << 13)) != 0 || (c & (7u << 16)) != 0 || (c & (3u << 19)) != 0)
             return refuse("anisotropy or a comparison", 0x7C, c);
-        if (t.Written(0x7D) && t.Reg(0x7D) != 0x1FFu << 19 && t.Reg(0x7D) != 0)
-            return refuse("a level-of-detail clamp", 0x7D, t.Reg(0x7D));
         // 0x87 bits 0-1 a format conversion; bit 2 fills the channels the
         // texel format lacks, which the four-channel formats read here do
         // not.
