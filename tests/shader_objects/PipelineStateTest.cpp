@@ -1262,6 +1262,21 @@ TEST_F(PipelineState, VertexConstantCodesNameThePipelinesMembers) {
     // pass-through pipeline keeps while it inverts the working mapping.
     EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31968, 0, 0x300, a, nullptr, &clamp)), &vp.afV1[0]);
     EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31968, 1, 0x300, a, nullptr, &clamp)), &vp.afV1[0]);
+    // The texture stages' own constants: stage k's bump matrix (31753 + k),
+    // luminance scale and offset (31745 + k) and constant colour (31761 +
+    // k, which the fixed-function stages' constant argument reads); a stage
+    // past the records reads the zero source.
+    if (s.m_oPixelRecord.oStages.Size() < 2) {
+        ASSERT_TRUE(s.m_oPixelRecord.oStages.Resize(2, TextureStageRecord{}));
+    }
+    FillPipelineConstantAreas(*p, 0, &a);
+    const TextureStageRecord& t = s.m_oPixelRecord.oStages[1];
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31762, 0, 0x300, a, nullptr, &clamp)), &t.afConstant[0]);
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31762, 1, 0x300, a, nullptr, &clamp)), &t.afConstant[2]);
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31754, 1, 0x300, a, nullptr, &clamp)), &t.afBump[2]);
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31746, 1, 0x300, a, nullptr, &clamp)), &t.fLuminanceScale);
+    EXPECT_TRUE(
+        IsZeroSource(ResolvePixelConstant(31761 + s.m_oPixelRecord.oStages.Size(), 0, 0x300, a, nullptr, &clamp)));
 }
 
 // A program's loop registers read the stage's scalar array: the packed
