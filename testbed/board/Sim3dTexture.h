@@ -315,7 +315,9 @@ private:
 //   - 0x78 the texture's board address, 0x79 its location word (width in
 //     bits 0-15, layout in bits 16-18, format in bits 25-31, as a colour
 //     target's) and 0x7A its height in bits 0-15, the images addressed as
-//     the 2D engine addresses its surfaces.
+//     the 2D engine addresses its surfaces, except that a linear image's
+//     rows lie its width rounded up to 8 texels apart (a colour target's
+//     width field is its pitch).
 //   - 0x7C the filters and address modes: bits 0-2 the magnification
 //     filter, 3-6 the minification filter (0 nearest, 2 linear), 7-8 the
 //     mipmap filter (0 none), 13-14 anisotropy, 15 the border mode, 16-18
@@ -447,12 +449,17 @@ public:
         const std::uint32_t width = s.widthField, height = s.height;
         if (width == 0 || height == 0 || width > 8192 || height > 8192)
             return refuse("an image of no texels or past 8192", 0x7A, w2);
+        // A linear image's location names its width, not its pitch: its
+        // rows lie the width rounded up to 8 texels apart, as its memory is
+        // laid out. (A tiled layout derives its pitch from the width too.)
+        Sim2dEngine::Surface rows = s;
+        if (s.mode == 0) rows.widthField = (width + 7) / 8 * 8;
         Bound bound;
         bound.source = t.control & 7;
         bound.texels.resize(std::size_t(width) * height * 4);
         for (std::uint32_t y = 0; y < height; ++y)
             for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint64_t a = Sim2dEngine::PixelAddress(s, x, y, memConfig);
+                const std::uint64_t a = Sim2dEngine::PixelAddress(rows, x, y, memConfig);
                 const std::uint8_t* p =
                     a == ~0ull || (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
                 if (p == nullptr) {

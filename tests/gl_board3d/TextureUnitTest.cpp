@@ -21,11 +21,12 @@ class TextureUnit : public ::testing::Test {
 public:
     void SetUp() override {
         memory_.assign(0x400, 0);
-        // A 4 x 2 image of format 100 (red, green, blue, alpha bytes):
+        // A 4 x 2 linear image of format 100 (red, green, blue, alpha
+        // bytes), its rows 8 texels apart (the width rounded up to 8):
         // texel (i, j) has red 40 i + 10, green 100 j + 20, blue 7, alpha 255.
         for (std::uint32_t j = 0; j < 2; ++j)
             for (std::uint32_t i = 0; i < 4; ++i) {
-                std::uint8_t* p = At(kImage + 4 * (4 * j + i), 4);
+                std::uint8_t* p = At(kImage + 4 * (8 * j + i), 4);
                 p[0] = std::uint8_t(40 * i + 10), p[1] = std::uint8_t(100 * j + 20), p[2] = 7, p[3] = 255;
             }
     }
