@@ -107,15 +107,21 @@ void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 
         } else if (const PackedElement* el = f.ElementOfStream(code)) {
             // Input register r reads stream r: its element, at its start
             // (per-instance elements start at the draw's instance), or the
-            // batch's CPU-fetched copy of it.
-            const MUINT64 readable = VertexFetchRecord::ReadableBytes(*el);
+            // batch's CPU-fetched copy of it; an input at an offset of the
+            // element (a pass that reads the streams itself: the texture
+            // coordinates of an interleaved vertex) starts there.
+            const MUINT32 at = 4u * pp.aucElementOffset[i];
+            const MUINT64 whole = VertexFetchRecord::ReadableBytes(*el);
+            const MUINT64 readable = whole > at ? whole - at : 0;
             const MUINT32 n = static_cast<MUINT32>(el - f.aElements);
             if (bFromStreams && n < d.uiStreamCount) {
                 // The copy holds the batch's vertices and its padding, and
                 // nothing past them is vertex data.
                 const MUINT32 stride = (d.aStreams[n].ElementBytes() + 3) & ~3u;
-                const MUINT64 copy = MUINT64{stride} * (MUINT64{m_poBuilder->uiBatchCount} + m_poBuilder->uiPadding);
-                e = PassElement{static_cast<MUINT32>(copy < readable ? copy : readable), d.aStreams[n].oBatch, stride};
+                const MUINT64 full = MUINT64{stride} * (MUINT64{m_poBuilder->uiBatchCount} + m_poBuilder->uiPadding);
+                const MUINT64 copy = full > at ? full - at : 0;
+                e = PassElement{static_cast<MUINT32>(copy < readable ? copy : readable), d.aStreams[n].oBatch.Plus(at),
+                                stride};
             } else {
                 // The bytes readable from the start end where the binding's
                 // do: the board must not be told it may read past the buffer.
@@ -125,7 +131,7 @@ void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 
                                               ? readable - static_cast<MUINT64>(start)
                                               : 0;
                 e = PassElement{static_cast<MUINT32>(fromStart < 0xFFFFFFFFu ? fromStart : 0xFFFFFFFFu),
-                                el->oAddress.Plus(static_cast<MUINT32>(el->iStart)), el->uiStride & 0xFFFF};
+                                el->oAddress.Plus(static_cast<MUINT32>(el->iStart) + at), el->uiStride & 0xFFFF};
             }
             if (el->PerInstance()) e.uiStride = 0;
         }
@@ -326,8 +332,9 @@ MBOOL RsDrawEngine::FindStreamSlot(MUINT32 uiPass) {
         return MFALSE;
     const PixelPassRecord& pp = m_poCurrent->PixelPasses().aRecords[uiPass];
     const MUINT32 code = m_poFetch->aElements[0].Stream();
+    // The place that reads the element from its start.
     for (MUINT32 i = 0; i < pp.uiElementCount && i < PixelPassRecord::kElements; ++i)
-        if (pp.aucElement[i] == code) {
+        if (pp.aucElement[i] == code && pp.aucElementOffset[i] == 0) {
             m_uiStreamSlot = i;
             break;
         }

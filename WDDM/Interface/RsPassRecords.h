@@ -82,7 +82,8 @@ struct PixelPassRecord {
     MUINT32 uiSpriteWord;              // bits 0-4 sprite-output count, 5-28 sprite-output mask
     MUINT32 auiSetup[kSizeBlocks][4];  // the three size blocks
     MUINT32 uiElementCount;
-    MUINT8 aucElement[kElements];  // source code of each element
+    MUINT8 aucElement[kElements];        // source code of each element
+    MUINT8 aucElementOffset[kElements];  // where a stream element's input starts in it, 4-byte units
 
     void Init();
     // Each of the 64 constant items takes its pending value: what is in

@@ -1,5 +1,7 @@
 #include "shader/pipeline/ConstantSources.h"
 
+#include "WDDM/Interface/RsStateGroups.h"
+
 #include <bit>
 
 namespace {
@@ -141,6 +143,11 @@ const MUINT32* ResolvePixelConstant(MUINT32 c, MUINT32 h, MUINT32 uiVersion, con
         if (a.paStages != nullptr && k < a.uiStageCount) {
             const ConstantAreas::StageRecord& s = a.paStages[k];
             src = which == 0 ? Pair(s.puiPair) : Half(which == 1 ? s.puiFirst : s.puiSecond, h);
+        } else if (a.paStages == nullptr && a.paTextureStages != nullptr && k < a.uiTextureStageCount) {
+            const TextureStageRecord& t = a.paTextureStages[k];
+            src = which == 0   ? Pair(reinterpret_cast<const MUINT32*>(&t.fLuminanceScale))
+                  : which == 1 ? Half(reinterpret_cast<const MUINT32*>(t.afBump), h)
+                               : Half(reinterpret_cast<const MUINT32*>(t.afConstant), h);
         }
     } else if (c == 31769) {
         src = Pair(a.puiSignPair);

@@ -9,6 +9,8 @@
 #include "WDDM/Interface/HwState.h"
 #include "shader/hw/HwProgram.h"
 
+struct TextureStageRecord;
+
 // The built-in vectors shared by both stages and the stage-specific ones.
 // Pairs are stored as {a, b, a, b} so that both halves read the same bytes.
 struct BuiltinConstant {
@@ -46,6 +48,10 @@ struct ConstantAreas {
     };
     const StageRecord* paStages;
     MUINT32 uiStageCount;
+    // Without such records, the pipeline's own texture-stage records: the
+    // bump matrix, the luminance scale and offset, the constant colour.
+    const TextureStageRecord* paTextureStages;
+    MUINT32 uiTextureStageCount;
     const Vec* paAux;
     MUINT32 uiAuxCount;
     // The binder's own values.

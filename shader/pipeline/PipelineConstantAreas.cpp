@@ -47,6 +47,10 @@ void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAre
         // colours and the constant primary colour) that their programs read.
         a->paAux = Vectors(s.m_oPixelRecord.pStageConstants);
         a->uiAuxCount = a->paAux != nullptr ? RsContext::kStageConstants : 0;
+        // The texture stages' own constants: each stage's constant colour,
+        // bump matrix and luminance scale and offset.
+        a->paTextureStages = s.m_oPixelRecord.oStages.begin();
+        a->uiTextureStageCount = s.m_oPixelRecord.oStages.Size();
     }
     a->uiScalarCount = a->puiScalars != nullptr ? kStageScalars : 0;
     // The link object's areas.

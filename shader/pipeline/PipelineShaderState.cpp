@@ -69,6 +69,10 @@ PipelineShaderState::PipelineShaderState()
     for (MUINT32 i = 3; i < 7; ++i) m_oVertexRecord.auiRecord[i] = 0xFFFFFFFFu;
     m_aoTransformF[0].SetIdentity();
     m_aoTransformD[0].SetIdentity();
+    // A pipeline whose vertex stage is off computes no viewport constants,
+    // and its set-up still copies them into the passes' constant blocks:
+    // they are zeros (a viewport of no extent), not what the memory held.
+    m_oViewportConst = ViewportConstants{};
 }
 
 void PipelineShaderState::ReleaseProgramTable() {

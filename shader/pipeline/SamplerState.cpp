@@ -65,6 +65,11 @@ LodFields ComputeLod(const LodInput& in) {
     if (!(lo > base)) lo = base;  // max(base, base + first offset)
     float hi = base + in.fSecondOffset;
     if (static_cast<float>(in.iLimit) < hi) hi = static_cast<float>(in.iLimit);
+    // The unit knows no level count: its maximum level of detail is all
+    // that keeps a minified sample from levels the texture does not have
+    // (a mip filter on a texture of one level samples level 0 alone).
+    if (in.uiLevelCount != 0 && static_cast<float>(in.uiLevelCount - 1) < hi)
+        hi = static_cast<float>(in.uiLevelCount - 1);
     if (in.bFixedFunction) {
         lo -= base;
         hi -= base;

@@ -216,10 +216,12 @@ void RsSetupStage::RefreshSources(bool bInputs) {
             info = SetupProgramInfo{};
             const MUINT32 k = r.uiFetchCount < kMaxInputs ? r.uiFetchCount : kMaxInputs;
             // The element: the fetch record's four selectors (bits 1-12), its
-            // kind (bits 13-17) and the stream it reads (the register).
+            // kind (bits 13-17), the stream it reads (the register) and its
+            // offset in that stream's element (4-byte units, bits 22-27).
             for (MUINT32 e = 0; e < k; ++e)
-                m_aInputs[i][e] = setup::InputElement{
-                    {(r.aFetch[e].uiControl & 0x1FFEu) | MUINT32{r.aucFetchKind[e]} << 13, r.aFetch[e].uiStream, 0}};
+                m_aInputs[i][e] =
+                    setup::InputElement{{(r.aFetch[e].uiControl & 0x1FFEu) | MUINT32{r.aucFetchKind[e]} << 13,
+                                         r.aFetch[e].uiStream, (r.aFetch[e].uiControl >> 22) & 63}};
             info.paInputs = m_aInputs[i];
             info.uiInputCount = k;
         }
@@ -431,13 +433,16 @@ MBOOL RsSetupStage::BuildInterpolators() {
     SetupRecord& r = Current();
     const SetupProgramInfo& info = Program(m_uiCurrent);
     const setup::Modes m = Modes();
+    // Without a vertex stage the pass reads its inputs from the vertex streams.
+    const bool fromStreams = PixelRecord() && !m_oSources.bVertexStage;
     const setup::InterpolatorInput in{info.paInputs,
                                       info.paInputs != nullptr ? info.uiInputCount : 0,
                                       (m_ucMode & kPoints) != 0,
                                       setup::ClassOf(m.uiPrimitive) == PrimClass::kPoint,
                                       (m_ucMode & kSeparateBack) != 0,
                                       m.bPointSprite,
-                                      info.uiUnitSpriteBits};
+                                      info.uiUnitSpriteBits,
+                                      fromStreams};
     setup::Interpolators out;
     if (!setup::BuildInterpolators(in, &out)) return MFALSE;
     r.oPart.uiStreamCount = out.uiCount;
@@ -445,6 +450,7 @@ MBOOL RsSetupStage::BuildInterpolators() {
     r.uiSpriteWord = out.uiPackedInput;
     r.uiElementCount = out.uiTableCount;
     memcpy(r.aucElement, out.aucTable, sizeof out.aucTable);
+    memcpy(r.aucElementOffset, out.aucTableOffset, sizeof out.aucTableOffset);
     const SetupSources& s = m_oSources;
     if (!(s.bPixelStage && PixelRecord() && s.bVertexStage))
         m_oSetupTable.m_uiInputMask |= static_cast<MUINT32>(out.ullSeen & 0xFFFF);

@@ -54,11 +54,11 @@ PointsAndLines ClassifyPointsAndLines(const Modes& m) {
 
 MBOOL BuildInterpolators(const InterpolatorInput& in, Interpolators* out) {
     *out = Interpolators{};
-    MUINT8 remap[Interpolators::kRegisters] = {};
     for (MUINT32 i = 0; i < in.uiCount; ++i) {
         const MUINT32 w0 = in.paElements[i].auiWord[0];
         const MUINT32 k = (w0 >> 13) & 31;
         const MUINT32 r = in.paElements[i].auiWord[1] & 63;
+        const MUINT32 offset = in.bStreamOffsets ? in.paElements[i].auiWord[2] & 63 : 0;
         const bool texture = k >= 5 && k <= 8;
         const bool colour = k >= 1 && k <= 4;
         bool flat = false;
@@ -69,17 +69,24 @@ MBOOL BuildInterpolators(const InterpolatorInput& in, Interpolators* out) {
             continue;
         }
         if (out->uiCount == Interpolators::kDescriptors) return MFALSE;
-        if (r < Interpolators::kRegisters && ((out->ullSeen >> r) & 1) == 0) {
-            if (out->uiTableCount == Interpolators::kInputTable) return MFALSE;
-            remap[r] = static_cast<MUINT8>(out->uiTableCount);
-            out->aucTable[out->uiTableCount++] = static_cast<MUINT8>(r);
+        // The input's place: the first of its register (and offset), or a
+        // new one after the places taken so far.
+        MUINT32 place = 0;
+        if (r < Interpolators::kRegisters) {
+            while (place < out->uiTableCount && (out->aucTable[place] != r || out->aucTableOffset[place] != offset))
+                ++place;
+            if (place == out->uiTableCount) {
+                if (out->uiTableCount == Interpolators::kInputTable) return MFALSE;
+                out->aucTable[out->uiTableCount] = static_cast<MUINT8>(r);
+                out->aucTableOffset[out->uiTableCount++] = static_cast<MUINT8>(offset);
+            }
             out->ullSeen |= 1ull << r;
         }
         if ((w0 & 1) == 0 && (texture || colour)) {
             out->uiPackedInput |= 1u << (5 + out->uiCount);
             out->uiPackedInput = (out->uiPackedInput & ~31u) | ((out->uiPackedInput + 1) & 31);
         }
-        const MUINT32 rr = r < Interpolators::kRegisters ? remap[r] : 0;
+        const MUINT32 rr = place;
         out->auiDescriptor[out->uiCount++] = ((w0 >> 1) & 0x1FF) | ((w0 >> 10) & 7) << 9 | ((w0 >> 18) & 15) << 12 |
                                              (rr & 15) << 16 | (k & 15) << 20 | ((w0 >> 23) & 63) << 24 |
                                              ((w0 >> 22) & 1) << 30 | MUINT32(flat || (w0 & 1)) << 31;

@@ -61,6 +61,10 @@ struct InterpolatorInput {
     bool bSeparateBack;  // triangle class with a separate back fill mode
     bool bPointSprite;
     MUINT32 uiUnitSpriteBits;  // bit u: bit 0 of the program's unit record u
+    // The inputs are read straight from the vertex streams (no vertex
+    // stage): an input at another offset of its element (word 2 of the
+    // input, in 4-byte units) takes a table place of its own.
+    bool bStreamOffsets = false;
 };
 
 struct Interpolators {
@@ -69,8 +73,9 @@ struct Interpolators {
     MUINT32 auiDescriptor[kDescriptors];
     MUINT32 uiPackedInput;  // bits 0-4 counter, bits 5-28 descriptor mask
     MUINT32 uiTableCount;
-    MUINT8 aucTable[kInputTable];  // registers in first-use order
-    MUINT64 ullSeen;               // registers seen
+    MUINT8 aucTable[kInputTable];        // registers in first-use order
+    MUINT8 aucTableOffset[kInputTable];  // each place's offset in its element, 4-byte units
+    MUINT64 ullSeen;                     // registers seen
 };
 
 // The descriptors of a program record's inputs. Answers 0 when the inputs

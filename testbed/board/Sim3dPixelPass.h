@@ -122,6 +122,12 @@ public:
     static constexpr std::int32_t kRows = 8192;
     // Register 0x22 bit 14: flat shading, every input the provoking vertex's.
     static constexpr std::uint32_t kFlatShading = 1u << 14;
+    // Register 0xD7 bit 10 (bit 2 of the set-up record's flags byte): the
+    // draw is not a GL device's, and its pixel centres lie at integer
+    // window coordinates (x, y counted from the top-left corner), where
+    // GL's lie at half-integers. The pass rasterises such a draw in GL's
+    // window with every position moved by half a pixel right and down.
+    static constexpr std::uint32_t kIntegerCentres = 1u << 10;
 
     struct Element {
         std::uint32_t address = 0, size = 0, stride = 0;
@@ -402,10 +408,12 @@ public:
         std::vector<Sim3dRaster::Vertex> vertex(std::size_t(last - first) + 1);
         std::vector<Sim3dClip::Vertex> clip(vertex.size());
         std::vector<char> outside(vertex.size(), 0);
+        const float centre = (st.Reg(0xD7) & kIntegerCentres) != 0 ? 0.5f : 0.0f;
         for (std::uint32_t v = first; v <= last; ++v) {
             Sim3dRaster::Vertex& w = vertex[v - first];
             float p[4];
             Read(elements[position], v, memory, p);
+            p[0] += centre, p[1] += centre;
             // The fourth component is 1 / w of the clip coordinates.
             w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = 1.0f / p[3];
             for (std::size_t k = 0; k < inputs.size(); ++k) Read(elements[inputs[k].slot], v, memory, w.in[k]);

@@ -315,21 +315,26 @@ private:
 //   - 0x78 the texture's board address, 0x79 its location word (width in
 //     bits 0-15, layout in bits 16-18, format in bits 25-31, as a colour
 //     target's) and 0x7A its height in bits 0-15, the images addressed as
-//     the 2D engine addresses its surfaces.
+//     the 2D engine addresses its surfaces, except that a linear image's
+//     rows lie its width rounded up to 8 texels apart (a colour target's
+//     width field is its pitch).
 //   - 0x7C the filters and address modes: bits 0-2 the magnification
 //     filter, 3-6 the minification filter (0 nearest, 2 linear), 7-8 the
 //     mipmap filter (0 none), 13-14 anisotropy, 15 the border mode, 16-18
 //     the comparison, 22-24, 25-27 and 28-30 the address modes of s, t and
 //     r (0 repeat, 1 clamp to the edge, 4 mirrored repeat, 6 clamp into the
 //     border's half texel, 7 clamp to the border).
-//   - 0x7D the level-of-detail clamp (0x1FF << 19 when none applies), 0x80,
+//   - 0x7D the level-of-detail clamp: bias in bits 0-9, minimum in bits
+//     10-18 and maximum in bits 19-27, in 1/32 levels (0x1FF << 19 when
+//     none applies); the unit names no level count, so its maximum is what
+//     bounds the levels a mip filter reads. 0x80,
 //     0x81, 0x7E and 0x7F the border colour's red, green, blue and alpha,
 //     0x82-0x85 a stage matrix, 0x87 the format conversion (bits 0-1) and
 //     the fill of channels the format lacks (bit 2).
 // A unit's sample reaches the pixel program in general registers 4u and
 // 4u + 2, all four channels in each, before its words run. Whatever the
 // board does not sample refuses the pass with the register and its value
-// named: mipmaps, comparisons, anisotropy, conversions, other kinds and
+// named: levels above 0, comparisons, anisotropy, conversions, other kinds and
 // formats.
 class Sim3dTextureUnits {
 public:
@@ -395,13 +400,21 @@ public:
         const std::uint32_t mag = c & 7, min = (c >> 3) & 15, mip = (c >> 7) & 3;
         if ((mag != 0 && mag != 2) || (min != 0 && min != 2))
             return refuse("a filter other than nearest and linear", 0x7C, c);
-        if (mip != 0) return refuse("mipmapped sampling: the unit's registers name no levels", 0x7C, c);
         if (mag != min)
             return refuse("different magnification and minification filters: no level of detail is computed", 0x7C, c);
+        // The level-of-detail clamp (0x7D: bias in bits 0-9, minimum in
+        // 10-18, maximum in 19-27, in 1/32 levels) is the unit's only bound
+        // on the levels it reads. With the two filters alike, a sample of
+        // level 0 is the same whatever level of detail is computed: one
+        // without a mip filter, or with one under a maximum of 0. A mip
+        // filter under any other maximum reads levels the board does not
+        // model.
+        const std::uint32_t lod = t.Written(0x7D) ? t.Reg(0x7D) : 0x1FFu << 19;
+        if (mip != 0 && (lod >> 10 & 0x3FFFF) != 0)
+            return refuse("mipmapped sampling: the level-of-detail clamp reaches levels above 0", 0x7D, lod);
+        if ((lod & 0xF0000000u) != 0) return refuse("level-of-detail bits the board does not model", 0x7D, lod);
         if ((c & (3u << 13)) != 0 || (c & (7u << 16)) != 0 || (c & (3u << 19)) != 0)
             return refuse("anisotropy or a comparison", 0x7C, c);
-        if (t.Written(0x7D) && t.Reg(0x7D) != 0x1FFu << 19 && t.Reg(0x7D) != 0)
-            return refuse("a level-of-detail clamp", 0x7D, t.Reg(0x7D));
         // 0x87 bits 0-1 a format conversion; bit 2 fills the channels the
         // texel format lacks, which the four-channel formats read here do
         // not.
@@ -436,12 +449,17 @@ public:
         const std::uint32_t width = s.widthField, height = s.height;
         if (width == 0 || height == 0 || width > 8192 || height > 8192)
             return refuse("an image of no texels or past 8192", 0x7A, w2);
+        // A linear image's location names its width, not its pitch: its
+        // rows lie the width rounded up to 8 texels apart, as its memory is
+        // laid out. (A tiled layout derives its pitch from the width too.)
+        Sim2dEngine::Surface rows = s;
+        if (s.mode == 0) rows.widthField = (width + 7) / 8 * 8;
         Bound bound;
         bound.source = t.control & 7;
         bound.texels.resize(std::size_t(width) * height * 4);
         for (std::uint32_t y = 0; y < height; ++y)
             for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint64_t a = Sim2dEngine::PixelAddress(s, x, y, memConfig);
+                const std::uint64_t a = Sim2dEngine::PixelAddress(rows, x, y, memConfig);
                 const std::uint8_t* p =
                     a == ~0ull || (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
                 if (p == nullptr) {

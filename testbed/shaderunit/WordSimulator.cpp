@@ -431,6 +431,22 @@ bool Executor::RunAlu(uint64_t word) {
             r = (sl.f ? -u : u) + (sl.e ? -v : v);
             break;
         }
+        case 7: {
+            // The blend of a constant factor and a complemented register
+            // factor: the first operand (bits 29-35, read by pair 38) times
+            // the constant of bits 46-52 (read by pair 40), plus the third
+            // (bits 15-21, read by pair 58) times one minus the second
+            // (bits 22-28, read by pair 42); pair 44 negates the first
+            // term, pair 36 the second. The odd classes give it no meaning.
+            if (oddClass) return Fail("operation %u of class %u has no meaning", op, w.cls);
+            uint32_t k = 0, t = 0, q = 0;
+            if (!General(w.srcC, sl.b, &x) || !Constant(w.srcE, sl.a, &k) || !General(w.srcA, sl.c, &t) ||
+                !second(sl.d, &q))
+                return false;
+            const float u = F(x) * F(k), v = F(t) * (1.0f - F(q));
+            r = (sl.f ? -u : u) + (sl.e ? -v : v);
+            break;
+        }
         case 10:
         case 11: {  // the cross term a x b - c x d of two halves
             uint32_t p = 0, q = 0;

@@ -100,6 +100,30 @@ TEST_F(PixelPass, ATriangleWritesItsColourAtThePixelsItCovers) {
     EXPECT_EQ(Pixel(2, 2)[3], 0) << "outside the triangle";
 }
 
+// A draw that is not a GL device's (register 0xD7 bit 10) has its pixel
+// centres at integer window coordinates: it covers what the same triangle
+// moved half a pixel right and down covers in GL's window, so pixel (0, 3)
+// is covered at its centre (0, 3) and not at GL's (0.5, 3.5).
+TEST_F(PixelPass, ADrawOfNoGlDeviceHasItsPixelCentresAtIntegerCoordinates) {
+    const auto draw = [&](bool integer, float shift) {
+        SetUp();
+        if (integer) st_.Apply(0xD7, 1u << 10);
+        Vertex(0, -0.5f + shift, 0.2f + shift, 0.5f, 1, kRed), Vertex(1, -0.5f + shift, 3.2f + shift, 0.5f, 1, kRed),
+            Vertex(2, 2.8f + shift, 3.2f + shift, 0.5f, 1, kRed);
+        std::string why;
+        std::uint64_t n = 0;
+        EXPECT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+        std::vector<int> red;
+        for (std::uint32_t row = 0; row < kSide; ++row)
+            for (std::uint32_t x = 0; x < kSide; ++x) red.push_back(Pixel(x, row)[2]);
+        return red;
+    };
+    const std::vector<int> integer = draw(true, 0), gl = draw(false, 0), moved = draw(false, 0.5f);
+    EXPECT_EQ(integer, moved);
+    EXPECT_EQ(integer[3 * kSide + 0], 255) << "centre (0, 3)";
+    EXPECT_EQ(gl[3 * kSide + 0], 0) << "centre (0.5, 3.5)";
+}
+
 // A point of size 3 covers the 3 x 3 square around the pixel centre it
 // lies on (GL 2.0 3.3); one whose centre lies outside the viewport is not
 // drawn at all, though its square would reach into the window.

@@ -21,11 +21,12 @@ class TextureUnit : public ::testing::Test {
 public:
     void SetUp() override {
         memory_.assign(0x400, 0);
-        // A 4 x 2 image of format 100 (red, green, blue, alpha bytes):
+        // A 4 x 2 linear image of format 100 (red, green, blue, alpha
+        // bytes), its rows 8 texels apart (the width rounded up to 8):
         // texel (i, j) has red 40 i + 10, green 100 j + 20, blue 7, alpha 255.
         for (std::uint32_t j = 0; j < 2; ++j)
             for (std::uint32_t i = 0; i < 4; ++i) {
-                std::uint8_t* p = At(kImage + 4 * (4 * j + i), 4);
+                std::uint8_t* p = At(kImage + 4 * (8 * j + i), 4);
                 p[0] = std::uint8_t(40 * i + 10), p[1] = std::uint8_t(100 * j + 20), p[2] = 7, p[3] = 255;
             }
     }
@@ -148,6 +149,43 @@ TEST_F(TextureUnit, TheSamplerRegistersLoadTheSelectedUnit) {
     EXPECT_TRUE(t.At(3).Samples());
     t.Observe(0x73, 0);
     EXPECT_FALSE(t.At(3).Samples()) << "a unit of kind 0 samples nothing";
+}
+
+// The unit names no level count: its level-of-detail clamp (0x7D, in 1/32
+// levels: bias bits 0-9, minimum 10-18, maximum 19-27) bounds the levels it
+// reads. A mip filter under a maximum of 0 reads level 0 alone, as no mip
+// filter does under any clamp; a maximum of one level reads level 1.
+TEST_F(TextureUnit, ALevelOfDetailClampToLevelZeroSamplesLevelZero) {
+    struct Case {
+        const char* name;
+        std::uint32_t filter, mip, lod;
+        float s, t, red, green;
+    };
+    const Case cases[] = {
+        {"nearest, mip filter nearest, maximum 0", 0, 1, 0, 0.6f, 0.3f, Red(2), Green(0)},
+        {"linear, mip filter linear, maximum 0 and a bias", 2, 2, 0x3FFu, 0.5f, 0.25f, (Red(1) + Red(2)) / 2, Green(0)},
+        {"nearest, no mip filter, maximum 3 levels", 0, 0, 96u << 19, 0.6f, 0.3f, Red(2), Green(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d, Filters(c.filter, 0, 0) | c.mip << 7);
+        t.Observe(0x7D, c.lod);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, c.s, c.t, 0, 0, 0, 0, out));
+        EXPECT_NEAR(out[0], c.red, 1e-5);
+        EXPECT_NEAR(out[1], c.green, 1e-5);
+    }
+    tb::Sim3dTextureUnits t;
+    Load(&t, 0, kKind2d, Filters(0, 0, 0) | 1u << 7);
+    t.Observe(0x7D, 32u << 19);
+    tb::Sim3dTextureUnits::Bound b;
+    std::string why;
+    EXPECT_FALSE(Bind(t, 0, &b, &why)) << "a maximum of level 1 reads a level the board does not model";
+    EXPECT_NE(why.find("mipmapped"), std::string::npos) << why;
 }
 
 // What the board cannot sample refuses the pass, with the register named.

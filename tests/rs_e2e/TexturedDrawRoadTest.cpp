@@ -91,9 +91,11 @@ TEST_F(TexturedDrawRoadTest, TheStreamNamesTheTextureItsFiltersAndItsAddressMode
     EXPECT_EQ(s.u, 1u);
     EXPECT_EQ(s.v, 4u);
     EXPECT_EQ(s.w, 7u);
-    // No level-of-detail clamp or bias: the maximum, 511, alone.
+    // No bias and no clamp of the state's own; the texture has one level,
+    // so the maximum level of detail is 0: the mip filter reads level 0
+    // alone.
     ASSERT_FALSE(d.Writes(0x7D).empty());
-    EXPECT_EQ(d.Writes(0x7D).back().value, 511u << 19);
+    EXPECT_EQ(d.Writes(0x7D).back().value, 0u);
     // The border colour block follows a border address mode.
     EXPECT_FALSE(d.Writes(0x80).empty()) << d.Listing();
 }

@@ -259,6 +259,22 @@ TEST_F(PassTest, PassInputsComeFromTheStreamsTheRegistersName) {
     EXPECT_EQ(p->VertexPasses().aRecords[0].aElements[0].uiStride, 0u);
 }
 
+// A place that reads its input at an offset of the stream's element (the
+// texture coordinates of an interleaved vertex, read by a pass without a
+// vertex stage) starts there, and may read that much less.
+TEST_F(PassTest, APlaceAtAnOffsetOfItsElementStartsThere) {
+    PixelPassRecord& pp = Pixel();
+    pp.uiElementCount = 2;
+    pp.aucElement[0] = pp.aucElement[1] = 0;  // both read stream 0
+    pp.aucElementOffset[1] = 4;               // the second from byte 16 on
+    E().BindPassInputs(0, 0, 0, 1);
+    const PassElement& whole = p->VertexPasses().aRecords[0].aElements[0];
+    const PassElement& at = p->VertexPasses().aRecords[0].aElements[1];
+    EXPECT_EQ(at.oAddress.Field(), whole.oAddress.Field() + 16);
+    EXPECT_EQ(at.uiSize + 16, whole.uiSize);
+    EXPECT_EQ(at.uiStride, whole.uiStride);
+}
+
 // A stream element's address lies at its start in the buffer (the stream's
 // byte offset and first vertex), and the bytes readable from there end at
 // the buffer's end: the board is never told it may read past the buffer,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "ObjectSupport.h"
 #include "WDDM/Context/RsContext.h"
@@ -45,6 +46,19 @@ TEST(PipelineShaderStateFresh, ConstructedState) {
     EXPECT_EQ(s.m_oVertexPrograms.m_usCount, 0u);
     EXPECT_EQ(s.m_uiDirty, 0u);
     // An object never initialised is destroyed with nothing to release.
+}
+
+// A pipeline whose vertex stage is off (pre-transformed vertices) computes
+// no viewport constants, yet its set-up copies them into every pass's
+// constant block: they start as zeros, whatever the memory held before.
+TEST(PipelineShaderStateFresh, ViewportConstantsStartAsZeros) {
+    storetest::LiveAllocator live;
+    alignas(PipelineShaderState) static unsigned char memory[sizeof(PipelineShaderState)];
+    std::memset(memory, 0xFF, sizeof memory);
+    PipelineShaderState* s = new (memory) PipelineShaderState;
+    const ViewportConstants zero{};
+    EXPECT_EQ(std::memcmp(&s->m_oViewportConst, &zero, sizeof zero), 0);
+    s->~PipelineShaderState();
 }
 
 class PipelineState : public storetest::WithCountingAllocator {
@@ -1248,6 +1262,21 @@ TEST_F(PipelineState, VertexConstantCodesNameThePipelinesMembers) {
     // pass-through pipeline keeps while it inverts the working mapping.
     EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31968, 0, 0x300, a, nullptr, &clamp)), &vp.afV1[0]);
     EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31968, 1, 0x300, a, nullptr, &clamp)), &vp.afV1[0]);
+    // The texture stages' own constants: stage k's bump matrix (31753 + k),
+    // luminance scale and offset (31745 + k) and constant colour (31761 +
+    // k, which the fixed-function stages' constant argument reads); a stage
+    // past the records reads the zero source.
+    if (s.m_oPixelRecord.oStages.Size() < 2) {
+        ASSERT_TRUE(s.m_oPixelRecord.oStages.Resize(2, TextureStageRecord{}));
+    }
+    FillPipelineConstantAreas(*p, 0, &a);
+    const TextureStageRecord& t = s.m_oPixelRecord.oStages[1];
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31762, 0, 0x300, a, nullptr, &clamp)), &t.afConstant[0]);
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31762, 1, 0x300, a, nullptr, &clamp)), &t.afConstant[2]);
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31754, 1, 0x300, a, nullptr, &clamp)), &t.afBump[2]);
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31746, 1, 0x300, a, nullptr, &clamp)), &t.fLuminanceScale);
+    EXPECT_TRUE(
+        IsZeroSource(ResolvePixelConstant(31761 + s.m_oPixelRecord.oStages.Size(), 0, 0x300, a, nullptr, &clamp)));
 }
 
 // A program's loop registers read the stage's scalar array: the packed

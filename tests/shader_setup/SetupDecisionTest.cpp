@@ -120,6 +120,30 @@ TEST(SetupDecisions, InterpolatorsOfTextureAndColourInputs) {
     EXPECT_EQ(out.uiCount, 5u);
 }
 
+// A pass without a vertex stage reads its inputs from the vertex streams:
+// inputs at other offsets of one stream's element (an interleaved vertex:
+// two texture coordinates after the position) take places of their own,
+// each with its offset; with a vertex stage one register is one place.
+TEST(SetupDecisions, InputsAtOffsetsOfOneStreamTakePlacesOfTheirOwn) {
+    const auto at = [](MUINT32 k, MUINT32 offset) { return InputElement{{k << 13, 0, offset}}; };
+    const InputElement e[] = {at(5, 4), at(6, 6), at(0, 0)};
+    InterpolatorInput in{e, 3, false, false, false, false, 0, true};
+    Interpolators out{};
+    ASSERT_TRUE(BuildInterpolators(in, &out));
+    ASSERT_EQ(out.uiTableCount, 3u);
+    for (MUINT32 p = 0; p < 3; ++p) {
+        EXPECT_EQ(out.aucTable[p], 0) << p;
+        EXPECT_EQ((out.auiDescriptor[p] >> 16) & 15, p) << "descriptor " << p << "'s place";
+    }
+    EXPECT_EQ(out.aucTableOffset[0], 4);
+    EXPECT_EQ(out.aucTableOffset[1], 6);
+    EXPECT_EQ(out.aucTableOffset[2], 0);
+    in.bStreamOffsets = false;
+    ASSERT_TRUE(BuildInterpolators(in, &out));
+    EXPECT_EQ(out.uiTableCount, 1u);
+    EXPECT_EQ(out.aucTableOffset[0], 0);
+}
+
 TEST(SetupDecisions, DescriptorBitsComeFromTheElementWord) {
     // First-word bits 1-9 -> descriptor 0-8, 10-12 -> 9-11, 18-21 -> 12-15,
     // 23-28 -> 24-29, 22 -> 30; a flat input sets bit 31.

@@ -185,6 +185,12 @@ TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
         w.p40 = 0, w.p38 = 0, w.p58 = 3, w.p42 = 3, w.p36 = 1;
         return w;
     };
+    const auto blend7 = [](uint64_t p40, uint64_t p42, uint64_t p44, uint64_t p36) {
+        W w;
+        w.op = 7, w.dest = 2, w.c = 0, w.e = 5, w.a = 1, w.b = 1, w.p38 = 1, w.p58 = 1;
+        w.p40 = p40, w.p42 = p42, w.p44 = p44, w.p36 = p36;
+        return w;
+    };
     struct Row {
         const char* what;
         W w;
@@ -232,6 +238,15 @@ TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
          1.5f * 4.0f + 0.5f * 0.5f - 1.0f},
         {"an empty field drops the second product (fixed pair, lane 0)", with(dot12(127), [](W& w) { w.p58 = 0; }),
          1.5f * 4.0f + 3.0f, 1.5f * 4.0f - 1.0f},
+        // 7: r0 times constant 5 plus r1 times one minus r1 (the blend of a
+        // constant factor and a complemented register one), each factor's
+        // lanes by its pair (40, 42), the terms negated by pairs 44, 36.
+        {"constant and complemented factor (7)", blend7(1, 1, 0, 0), 1.5f * 3.0f + 4.0f * (1.0f - 4.0f),
+         -2.25f * -1.0f + 0.5f * (1.0f - 0.5f)},
+        {"its factors' lanes", blend7(3, 0, 0, 0), 1.5f * -1.0f + 4.0f * (1.0f - 4.0f),
+         -2.25f * -1.0f + 0.5f * (1.0f - 4.0f)},
+        {"its terms negated", blend7(1, 1, 2, 1), -(1.5f * 3.0f) + 4.0f * (1.0f - 4.0f),
+         -2.25f * -1.0f - 0.5f * (1.0f - 0.5f)},
         {"saturated move", with(Move(2, 1), [](W& w) { w.mode = 4; }), 1.0f, 0.5f},
         {"add times 2", with(add(false), [](W& w) { w.mode = 1; }), 11.0f, -3.5f},
         {"add divided by 2", with(add(false), [](W& w) { w.mode = 7; }), 2.75f, -0.875f},

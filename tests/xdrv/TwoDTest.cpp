@@ -127,6 +127,23 @@ TEST(LinuxDevice, TextureLogarithmsAndCubeLevels) {
     }
 }
 
+// The view the render context binds answers its texture's levels: the
+// samplers bound the level of detail by them (a stream buffer has none).
+TEST(LinuxDevice, TheBoundViewAnswersTheLevelsOfItsTexture) {
+    TwoD r;
+    ASSERT_TRUE(r.ok);
+    for (MUINT32 levels : {1u, 3u}) {
+        LinuxTexture* t = r.Dev()->CreateTextureEx(16, 16, 1, levels, 12, 3, kPlaceDefault, 0, nullptr);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->View()->GetLevelCount(), levels);
+        LinuxDevice::DestroyResource(t);
+    }
+    LinuxStreamBuffer* s = static_cast<LinuxStreamBuffer*>(r.Dev()->CreateStreamBuffer(64, 3));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->View()->GetLevelCount(), 0u);
+    LinuxDevice::DestroyResource(s);
+}
+
 // A listener that counts what it is told.
 class Recorder : public LinuxStateListener {
 public:

@@ -53,6 +53,9 @@ public:
     MUINT32 GetSize() override;
     MUINT32 GetWidth() override;
     MUINT32 GetHeight() override;
+    // A texture's levels (0 for the other shapes): the samplers bound the
+    // level of detail by them.
+    MUINT32 GetLevelCount() override;
     // The placement of the object it stands for (1 system memory, 4
     // allocated); 0 for the other shapes.
     MUINT32 GetMemoryKind() override;

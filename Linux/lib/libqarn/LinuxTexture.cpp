@@ -308,6 +308,10 @@ MUINT32 LinuxDrawView::GetHeight() {
     return s != nullptr ? s->GetHeight() : 0;
 }
 
+MUINT32 LinuxDrawView::GetLevelCount() {
+    return m_eShape == kTexture && m_poObject != nullptr ? static_cast<RsTexture*>(m_poObject)->GetLevelCount() : 0;
+}
+
 MUINT32 LinuxDrawView::GetMemoryKind() {
     if (m_poObject == nullptr) return 0;
     switch (m_eShape) {
