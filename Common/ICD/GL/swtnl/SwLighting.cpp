@@ -235,6 +235,7 @@ struct PackLight {
     GLfloat direction[3];  // directional: the normalised direction
     GLfloat position[3];
     GLfloat cutoffCos, axis[3], spotExponent;
+    GLfloat coneFactor;  // directional: the cone's factor, the same at every vertex
     GLfloat constant, linear, quadratic;
     GLfloat ambient[2][3], diffuse[2][3], specular[2][3];  // [front, back]
 };
@@ -255,7 +256,18 @@ struct PackLights {
         for (MUINT32 k = 0; k < kLights; ++k) {
             const LightRecord& r = l.lights[k];
             if (!r.enabled) continue;
+            // A directional light's cone takes the same direction at every
+            // vertex: outside it the light gives nothing to any of them.
+            GLfloat fConeFactor = 1.0f;
+            if (r.directional && r.spotCutoff != 180.0f) {
+                const SpotCone& c = ConeOf(r, pCones[k]);
+                GLfloat fCos = Normalized(GLVec3::Load(r.derivedPosition)).Dot(GLVec3::Load(c.axis));
+                if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
+                if (c.cutoffCos > fCos) continue;
+                fConeFactor = Power(fCos, r.spotExponent);
+            }
             PackLight& o = lights[count++];
+            o.coneFactor = fConeFactor;
             o.directional = r.directional;
             o.spot = !r.directional && r.spotCutoff != 180.0f;
             o.lightW = !IsZero(r.position[3]);
@@ -302,6 +314,7 @@ void LightPack(const PackLights& o, int f, const Pack& oEye, const Lanes& n, Lan
         __m128 bTaken = _mm_castsi128_ps(_mm_set1_epi32(-1));  // inside the cone
         if (l.directional) {
             oL = {Splat(l.direction[0]), Splat(l.direction[1]), Splat(l.direction[2])};
+            fAtt = Splat(l.coneFactor);
         } else {
             const Lanes oP{Splat(l.position[0]), Splat(l.position[1]), Splat(l.position[2])};
             const Lanes oDiff{_mm_sub_ps(oP.x, oEye3.x), _mm_sub_ps(oP.y, oEye3.y), _mm_sub_ps(oP.z, oEye3.z)};
