@@ -183,18 +183,29 @@ struct Sim3dLinkGroup {
 // The shader unit's constant registers as the 0x8F window loads them: a
 // control word 0xC0000000 | slot << 6 in 0x8F selects eight registers,
 // 8 x (slot - 24) to 8 x (slot - 24) + 7, and the pair 0x90 + 2k, 0x91 + 2k
-// loads the two lanes of the k-th. Other control words of the window (the
+// loads the two lanes of the k-th. The control word 0x80000880 selects
+// the special registers (the loop counts): 0x90 + u loads special register
+// u, 0 to 15, with an integer constant's packed word (its bytes x, y, z, x;
+// a counted loop runs x passes). Other control words of the window (the
 // inline program words, 0x80000000 | place, and the bank blocks) load no
 // constant. Both stages' programs read the one file.
 struct Sim3dUnitConstants {
-    static constexpr std::uint32_t kRegisters = 64;
+    static constexpr std::uint32_t kRegisters = 64, kSpecials = 16;
+    static constexpr std::uint32_t kSpecialControl = 0x80000880;
     std::uint32_t lanes[kRegisters][2] = {};
     bool set[kRegisters][2] = {};
+    std::uint32_t specials[kSpecials] = {};
+    bool specialSet[kSpecials] = {};
     std::uint32_t control = 0;
 
     void Observe(std::uint8_t reg, std::uint32_t value) {
         if (reg == 0x8F) {
             control = value;
+            return;
+        }
+        if (control == kSpecialControl && reg >= 0x90 && reg <= 0x9F) {
+            specials[reg - 0x90] = value;
+            specialSet[reg - 0x90] = true;
             return;
         }
         if (reg < 0x90 || reg > 0x9F || (control >> 30) != 3) return;
@@ -209,6 +220,11 @@ struct Sim3dUnitConstants {
         if (r >= kRegisters || !set[r][0] || !set[r][1]) return false;
         out[0] = lanes[r][0];
         out[1] = lanes[r][1];
+        return true;
+    }
+    bool Special(std::uint32_t u, std::uint32_t* out) const {
+        if (u >= kSpecials || !specialSet[u]) return false;
+        *out = specials[u];
         return true;
     }
 };
@@ -227,6 +243,8 @@ struct Sim3dRun {
     bool preloaded[kRegisters] = {};
     std::function<bool(std::uint32_t code, std::uint32_t* lanes)> input;
     std::function<bool(std::uint32_t reg, std::uint32_t* lanes)> constant;
+    // Special register u's packed word as the 0x8F window loaded it.
+    std::function<bool(std::uint32_t u, std::uint32_t* value)> special;
     std::uint32_t reg[kRegisters][2] = {};
     unsigned written[kRegisters] = {};
     // The unit ran the user clip planes' loop: register 33 is the vertex's
@@ -486,7 +504,8 @@ public:
             if (!Sim3dPixelPass::Run(
                     st, primitives_, first, last, elements, inputs, program_.words, pixelUnit_,
                     [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); }, memory,
-                    memConfig, &why, &fragments, &textureUnits_)) {
+                    memConfig, &why, &fragments, &textureUnits_,
+                    [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); })) {
                 reason_ = what + ": the pixel pass was not carried out: " + why;
                 return Result::Undrawn;
             }
@@ -689,6 +708,7 @@ private:
                 return false;
             };
             run.constant = [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); };
+            run.special = [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); };
             if (!unit_(run)) {
                 *why = "vertex " + std::to_string(v) + ": the shader unit stopped: " + run.error;
                 return false;

@@ -93,6 +93,9 @@ struct Sim3dPixelRun {
     const std::vector<std::uint64_t>* words = nullptr;
     std::function<bool(std::uint32_t code, std::uint32_t* channels)> input;
     std::function<bool(std::uint32_t reg, std::uint32_t* lanes)> constant;
+    // Special register u's packed word (a loop count), as the unit's
+    // constant window loaded it; false when none was loaded.
+    std::function<bool(std::uint32_t u, std::uint32_t* value)> special;
     // General registers the texture units fill before the words run, all
     // four channels.
     std::uint32_t preload[kRegisters][4] = {};
@@ -160,7 +163,8 @@ public:
                     const std::vector<Input>& descriptors, const std::vector<std::uint64_t>& words,
                     const Sim3dPixelUnit& unit, const std::function<bool(std::uint32_t, std::uint32_t*)>& constant,
                     const Sim3dAssembly::Access& memory, std::uint32_t memConfig, std::string* why,
-                    std::uint64_t* fragments, const Sim3dTextureUnits* textures = nullptr) {
+                    std::uint64_t* fragments, const Sim3dTextureUnits* textures = nullptr,
+                    const std::function<bool(std::uint32_t, std::uint32_t*)>& special = {}) {
         char b[200];
         if (!unit) {
             *why = "no pixel shader unit model attached";
@@ -472,6 +476,7 @@ public:
             Sim3dPixelRun run;
             run.words = &words;
             run.constant = constant;
+            run.special = special;
             run.input = [&](std::uint32_t code, std::uint32_t* ch) {
                 if (code < 64 || code > 120) return false;
                 const std::uint32_t j = (code - 64) / 8, c = (code - 64) & 7;

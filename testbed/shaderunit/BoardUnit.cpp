@@ -8,6 +8,21 @@
 
 namespace wordsim {
 
+namespace {
+
+// The loop counts the unit's constant window loaded: special register u
+// holds an integer constant's packed word (bytes x, y, z, x), and the
+// loop counter counts its x byte. A special register nothing loaded stays
+// unset: a word that reads it stops the run.
+template <class Run>
+void PreloadSpecials(const Run& run, WordMachine* m) {
+    if (!run.special) return;
+    for (std::uint32_t u = 0; u < 16; ++u)
+        if (std::uint32_t v = 0; run.special(u, &v)) m->PreloadSpecial(u, v & 0xFF);
+}
+
+}  // namespace
+
 tb::Sim3dShaderUnit BoardUnit() {
     return [](tb::Sim3dRun& run) {
         if (run.words == nullptr) {
@@ -19,6 +34,7 @@ tb::Sim3dShaderUnit BoardUnit() {
         env.inputCode = [&run](uint32_t code, Pair* out) { return run.input && run.input(code, out->v); };
         env.constantRegister = [&run](uint32_t reg, Pair* out) { return run.constant && run.constant(reg, out->v); };
         WordMachine m(env);
+        PreloadSpecials(run, &m);
         for (uint32_t k = 0; k < tb::Sim3dRun::kRegisters; ++k)
             if (run.preloaded[k] && !m.Preload(k, Pair{{run.preload[k][0], run.preload[k][1]}})) {
                 run.error = "register " + std::to_string(k) + " cannot be filled";
@@ -45,13 +61,16 @@ tb::Sim3dShaderUnit BoardUnit() {
 namespace {
 
 // The general registers a word reads before any earlier word writes them,
-// and reads of the fragment's position, which the board does not give the
-// unit: the first such read, or none.
+// in the order the words lie, and reads of the fragment's position, which
+// the board does not give the unit: the first such read, or none.
 bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::uint64_t preloaded, std::string* error) {
     bool written[34] = {};
     for (std::uint32_t r = 0; r < 34; ++r) written[r] = ((preloaded >> r) & 1) != 0;
     const auto reg = [](std::uint32_t code) { return code >= 45 && code <= 59 && (code & 1) != 0 ? code - 28 : code; };
     for (std::size_t i = 0; i < words.size(); ++i) {
+        // Flow words (loop counts, branches, nesting slots) move flow
+        // registers: they read no general register.
+        if (IsFlowClass(Fields(words[i]).cls)) continue;
         const DecodedWord d = Decode(words[i]);
         for (const std::uint32_t src : {d.regA, d.regB, d.regC}) {
             if (src == 122) {
@@ -118,6 +137,7 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
                 return run.constant && run.constant(reg, out->v);
             };
             WordMachine m(env);
+            PreloadSpecials(run, &m);
             // A texture unit's sample as an input's value: register 4u the
             // whole sample (x, y in lane 0, z, w in lane 1), register 4u + 2
             // its z and w in both lanes.

@@ -118,6 +118,15 @@ struct Executor {
         return false;
     }
 
+    // A read of flow register r: a special register (32-47) must have been
+    // loaded (by a special-register record, or by the board before the
+    // words run); the others are the words' own.
+    bool Special(uint32_t r) {
+        if (r >= 48) return Fail("a word reads flow register %u, past the flow file", r);
+        if (r < 32 || m.m_specialSet[r - 32]) return true;
+        return Fail("a word reads special register %u (a loop count), which nothing loaded", r);
+    }
+
     // ---- program records
 
     bool LoadProgram(const HwProgram& p);
@@ -177,6 +186,7 @@ struct Executor {
             return true;
         }
         if (code >= 64) {
+            if (!Special(code - 64)) return false;
             *out = m.m_flow[code - 64];
             return true;
         }
@@ -665,6 +675,8 @@ bool Executor::RunFlow(uint64_t word, const HwProgram& p, uint32_t* next) {
     const FlowFields f = Flow(word);
     *next = address + 1;
     if (word == 0) return true;  // a filler word
+    // The operations that read flow register ra.
+    if ((f.op == 3 || f.op == 5 || f.op == 9 || f.op == 14) && !Special(f.ra)) return false;
     switch (f.op) {
     case 1:  // load the immediate
         m.m_flow[f.rb] = f.immediate;
@@ -735,6 +747,7 @@ bool Executor::LoadProgram(const HwProgram& p) {
             return Fail("special register %u of scalar %u: loop count %u, more than the counter holds", reg,
                         p.m_aSpecials[i].m_usValue, v);
         m.m_flow[reg] = v;
+        m.m_specialSet[reg - 32] = true;
     }
     for (uint32_t i = 0; i < p.m_ucUnitCount; ++i) {
         const HwUnitBinding& u = p.m_aUnits[i];
@@ -964,6 +977,13 @@ std::string ListProgram(const HwProgram& p) {
     }
     for (uint32_t k = 0; k < p.m_uiWordCount; ++k) s += "  " + ListWord(k, p.m_pWords[k].m_ullBits) + "\n";
     return s;
+}
+
+bool WordMachine::PreloadSpecial(uint32_t index, uint32_t value) {
+    if (index >= 16) return false;
+    m_flow[32 + index] = value;
+    m_specialSet[index] = true;
+    return true;
 }
 
 bool WordMachine::Preload(uint32_t reg, const Pair& value) {

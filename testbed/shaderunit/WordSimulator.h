@@ -149,6 +149,9 @@ public:
     // A general register filled before the words run, as the board's units
     // fill a program's input registers; both lanes count as written.
     bool Preload(uint32_t reg, const Pair& value);
+    // A special register (flow register 32 + index, index 0 to 15) filled
+    // before the words run, as the board loads a program's loop counts.
+    bool PreloadSpecial(uint32_t index, uint32_t value);
 
 private:
     friend struct Executor;
@@ -160,6 +163,9 @@ private:
     Pair m_const[64];
     bool m_constSet[64] = {};
     uint32_t m_flow[48] = {};
+    // The special registers (32-47) a record or a preload filled: a word
+    // that reads another one stops the run.
+    bool m_specialSet[16] = {};
     bool m_pred[6] = {};
     bool m_killed = false;
     bool m_planeFlags = false;

@@ -1569,6 +1569,44 @@ void GlslBuiltInUniforms() {
     G::glLoadIdentity();
 }
 
+// Counted loops of the pixel program: a sum of a varying over a loop of
+// three passes, and a loop bounded by a uniform (five passes) whose count
+// the draw loads.
+template <class G>
+void GlslCountedPixelLoop() {
+    GlslTriangle<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy * 0.5 + 0.5; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "  float s = 0.0;\n"
+        "  for (int i = 0; i < 3; i++) s += place.x * 0.25;\n"
+        "  gl_FragColor = vec4(s, place.y, 0.0, 1.0);\n"
+        "}\n",
+        {});
+}
+template <class G>
+void GlslUniformBoundedPixelLoop() {
+    Black<G>();
+    const GLuint p = GlslUse<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy * 0.5 + 0.5; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform int steps;\n"
+        "uniform float weight;\n"
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "  float a = 0.0;\n"
+        "  for (int j = 0; j < steps; j++) a += weight * place.x;\n"
+        "  gl_FragColor = vec4(a, place.y, 0.5, 1.0);\n"
+        "}\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "steps"), 5);
+    G::glUniform1f(G::glGetUniformLocation(p, "weight"), 0.125f);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1732,6 +1770,10 @@ const SceneCase kScenes[] = {
     {"GLSL sampler", R7V_GLSL_SCENE(GlslSampler), 0, 0, 0, "nearest texels times the colour round alike"},
     {"GLSL built-in uniforms", R7V_GLSL_SCENE(GlslBuiltInUniforms), 0, 0, 0,
      "the built-in matrices and light colours are GL's state; coverage exact"},
+    {"GLSL counted pixel loop", R7V_GLSL_SCENE(GlslCountedPixelLoop), 0, 0, 0,
+     "three passes of one single-precision sum on each side; coverage exact"},
+    {"GLSL uniform-bounded pixel loop", R7V_GLSL_SCENE(GlslUniformBoundedPixelLoop), 0, 0, 0,
+     "the uniform's count of passes; the same single-precision sums on each side"},
 #undef R7V_GLSL_SCENE
 };
 // The row of the table of that name.
@@ -1863,7 +1905,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 79);
+    EXPECT_GE(drawn, 81);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal

@@ -157,4 +157,38 @@ TEST_F(BoardPixelUnit, AComparisonIntoDestination64KillsThePixel) {
     }
 }
 
+// A loop's count reaches the unit as a special register the constant window
+// loaded (the word's low byte, the count of passes); the flow words that
+// move it read no general register, so the board does not refuse them as
+// reads before a write. A special register nothing loaded stops the run,
+// and a general register read before any word writes it is refused.
+TEST_F(BoardPixelUnit, LoopCountsComeFromTheSpecialRegistersAndFlowWordsReadNoGeneralRegister) {
+    // Flow operation 14: flow register 4 takes special register 32's count.
+    const std::uint64_t kTakeCount = 0x03900800FFFFFFFFull;
+    const std::vector<std::uint64_t> words = {kTakeCount, MoveConstant(17, 0, 1)};
+    struct Case {
+        bool loaded;
+        const char* failure;  // null: the run succeeds
+    };
+    for (const Case& c : {Case{true, nullptr}, Case{false, "special register 32"}}) {
+        SCOPED_TRACE(c.loaded ? "count loaded" : "no count");
+        tb::Sim3dPixelRun run;
+        run.special = [&](std::uint32_t u, std::uint32_t* v) {
+            *v = 0x03030303;
+            return c.loaded && u == 0;
+        };
+        const bool ran = Run(words, &run);
+        if (c.failure == nullptr) {
+            ASSERT_TRUE(ran) << run.error;
+            ExpectChannels(run, 17, {0.2f, 0.4f, 0.2f, 0.4f});
+        } else {
+            EXPECT_FALSE(ran);
+            EXPECT_NE(run.error.find(c.failure), std::string::npos) << run.error;
+        }
+    }
+    tb::Sim3dPixelRun early;
+    EXPECT_FALSE(Run({kTakeCount, MoveRegister(17, 5)}, &early));
+    EXPECT_NE(early.error.find("word 1 reads register 5 before any word writes it"), std::string::npos) << early.error;
+}
+
 }  // namespace
