@@ -188,8 +188,7 @@ TEST_F(BoardPixelUnit, LoopCountsComeFromTheSpecialRegistersAndFlowWordsReadNoGe
     }
     tb::Sim3dPixelRun early;
     EXPECT_FALSE(Run({kTakeCount, MoveRegister(17, 5)}, &early));
-    EXPECT_NE(early.error.find("word 1 reads register 5 before any word writes it"), std::string::npos)
-        << early.error;
+    EXPECT_NE(early.error.find("word 1 reads register 5 before any word writes it"), std::string::npos) << early.error;
 }
 
 }  // namespace
