@@ -398,8 +398,12 @@ TEST_F(ArbProgramTest, LoadsRunningOutOfMemoryFailAsTheTableSays) {
             // The parameter bindings are whole: environment 3, local 5.
             EXPECT_EQ(Current(kVP).EnvBindings().Size(), 1u);
             EXPECT_EQ(Current(kVP).LocalBindings().Size(), 1u);
-            if (!Current(kVP).EnvBindings().Empty()) EXPECT_EQ(Current(kVP).EnvBindings()[0].index, 3);
-            if (!Current(kVP).LocalBindings().Empty()) EXPECT_EQ(Current(kVP).LocalBindings()[0].index, 5);
+            if (!Current(kVP).EnvBindings().Empty()) {
+                EXPECT_EQ(Current(kVP).EnvBindings()[0].index, 3);
+            }
+            if (!Current(kVP).LocalBindings().Empty()) {
+                EXPECT_EQ(Current(kVP).LocalBindings()[0].index, 5);
+            }
             ++oOutcomes["loaded"];
             break;
         }

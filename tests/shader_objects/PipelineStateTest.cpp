@@ -586,8 +586,12 @@ TEST_F(PixelLink, FixedFunctionProgramProjectsTheStagesThatAreProjected) {
         s.m_oPixelRecord.poFixed = &f;
         s.m_oPixelRecord.uiExtendedFlag = 1;
         // Four coordinates, divided by the last one when projected.
-        if (s.m_oPixelRecord.oStages.Size() == 0) ASSERT_TRUE(s.m_oPixelRecord.oStages.Resize(1, TextureStageRecord{}));
-        if (s.m_oPixelRecord.oSamplers.Size() == 0) ASSERT_TRUE(s.m_oPixelRecord.oSamplers.Resize(1, SamplerRecord{}));
+        if (s.m_oPixelRecord.oStages.Size() == 0) {
+            ASSERT_TRUE(s.m_oPixelRecord.oStages.Resize(1, TextureStageRecord{}));
+        }
+        if (s.m_oPixelRecord.oSamplers.Size() == 0) {
+            ASSERT_TRUE(s.m_oPixelRecord.oSamplers.Resize(1, SamplerRecord{}));
+        }
         s.m_oPixelRecord.oStages[0].uiTexCoord = 4 | projected << 3;
         ASSERT_TRUE(BuildPixelVariantKey(s.m_oPixelRecord, &key));
         ASSERT_TRUE(s.LinkPixelProgram(&key));
