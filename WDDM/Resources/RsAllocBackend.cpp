@@ -369,8 +369,11 @@ MUINT32 RsStagingBackend::CopyOut(MUINT32 bKeep) {
 void RsStagingBackend::EndUnbracketedAccess() {
     // The board writes memory only from what the writers submit: with no
     // submission since the copy-in was waited for, the copy is the target's
-    // content still.
-    if ((m_ucState & kCopyInDone) && m_ullCopyInAt == CommandStreamBase::SubmissionCount()) return;
+    // content still. That count is this process's: a surface under a
+    // foreign handle, which another process may draw into, is read afresh.
+    const RsResourceBase* r = m_poTarget != nullptr ? m_poTarget->Allocation() : nullptr;
+    const bool bOwn = r != nullptr && !(r->m_uiFlags & RsResourceBase::kFlagForeignHandle);
+    if (bOwn && (m_ucState & kCopyInDone) && m_ullCopyInAt == CommandStreamBase::SubmissionCount()) return;
     EndEngineAccess();
 }
 
