@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "Linux/lib/services/GlobalServices.h"
 #include "Linux/lib/services/LinuxServices.h"
 #include "WDDM/EngineContextGroup.h"
@@ -34,6 +36,9 @@ constexpr TagForm TagFormOf(bool flagged, bool longForm, bool fourLane) {
 }
 static_assert(TagFormOf(false, false, false).index == RegIndex(kRegCommand, kRegTagValue));
 
+// Counted by CommandStreamBase::SubmissionCount.
+std::atomic<MUINT64> g_ullSubmissions{0};
+
 constexpr MUINT32 RaiseToPowerOfTwo(MUINT32 v) { return (v & (v - 1)) == 0 ? v : NextPowerOfTwoAbove(v); }
 
 // A writer's present through its services context: flag bit 1 presents the
@@ -41,6 +46,7 @@ constexpr MUINT32 RaiseToPowerOfTwo(MUINT32 v) { return (v & (v - 1)) == 0 ? v :
 PRESENT_RESULT PresentOn(IServices* s, MHANDLE hContext, MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB,
                          MHANDLE hDestination) {
     if (s == nullptr) return 2;
+    g_ullSubmissions.fetch_add(1, std::memory_order_relaxed);
     if (uiFlags & 2) return s->Present(nullptr, hSource, hContext, uiA, phB);
     return s->Present(hSource, hDestination, hContext, uiA, phB);
 }
@@ -63,6 +69,7 @@ T* CopyEntries(T* poTo, const T* poFrom, MUINT32 n) {
 PRESENT_RESULT PresentRectsOn(IServices* s, MHANDLE hContext, MHANDLE hSource, MUINT32 uiFlags, MRECT32* poRects,
                               MUINT32 uiCount, MUINT32 uiC, MUINT32 uiD, MHANDLE hDestination) {
     if (s == nullptr) return 2;
+    g_ullSubmissions.fetch_add(1, std::memory_order_relaxed);
     if (uiFlags & 2) return s->Present(nullptr, hSource, hContext, poRects, uiCount, uiC, uiD, nullptr);
     return s->Present(hSource, hDestination, hContext, poRects, uiCount, uiC, uiD, nullptr);
 }
@@ -71,6 +78,8 @@ PRESENT_RESULT PresentRectsOn(IServices* s, MHANDLE hContext, MHANDLE hSource, M
 
 CommandStreamBase::~CommandStreamBase() = default;
 MBOOL CommandStreamBase::ImportTag(MUINT64, MUINT32) { return MFALSE; }
+MUINT64 CommandStreamBase::SubmissionCount() { return g_ullSubmissions.load(std::memory_order_relaxed); }
+void CommandStreamBase::CountSubmission() { g_ullSubmissions.fetch_add(1, std::memory_order_relaxed); }
 
 IRsCommandBuffer::~IRsCommandBuffer() = default;
 IRsCommandBufferMaker::~IRsCommandBufferMaker() = default;
@@ -123,6 +132,7 @@ MBOOL StreamWriterSubclass::Init(const MUINT32* puiOptions, IServices* poService
     // The status address heads the buffer's first run.
     OpenRun();
     EmitStatusAddress();
+    MarkRenewed();
     return MTRUE;
 }
 
@@ -179,6 +189,8 @@ void StreamWriterSubclass::Reset() {
     m_bEndReserve = 1;
     m_ullIssuedTag += kTagStep;
     m_ullCurrentTag = m_ullIssuedTag;
+    m_bTagPromised = 0;
+    m_puiRenewMark = nullptr;
     m_oDescriptor.m_oRuns.m_uiCount = 0;
     SetEndReserve(0);
 }
@@ -265,6 +277,16 @@ bool StreamWriterSubclass::FlushForRoomOrDrop(MUINT32 bEnd, MUINT32 uiDwords, MU
 MBOOL StreamWriterSubclass::Flush(MUINT32 bEnd, MUINT32 uiDwords, MUINT32 uiPatches, MUINT32* puiA, MUINT32 uiB,
                                   MHANDLE* phC, MUINT32 uiKept) {
     if (m_puiWrite == nullptr) return MFALSE;
+    if (bEnd && uiKept == 0 && puiA == nullptr && uiB == 0 && phC == nullptr && NothingQueued()) {
+        // The buffer holds its heading only: the last submission's tag is
+        // the latest one, and submitting would only make the board pass
+        // another. The buffer stays for the next commands when they fit.
+        SetEndReserve(0);
+        if (static_cast<size_t>(m_puiEnd - m_puiWrite) >= uiDwords &&
+            static_cast<size_t>(m_poPatchEnd - m_poPatchCursor) >= uiPatches &&
+            static_cast<size_t>(m_poAllocEnd - m_poAllocCursor) >= uiPatches)
+            return m_poUploadRing != nullptr ? m_poUploadRing->RetirePending() : MTRUE;
+    }
     m_puiWrite -= uiKept;
     SetEndReserve(1);
     CloseRun(m_uiFramingKind == 2 ? SubmissionDescriptor::kRunKind2 : 0);
@@ -304,6 +326,7 @@ MBOOL StreamWriterSubclass::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, 
         const MUINT32 uiLength = static_cast<MUINT32>((m_puiWrite - m_puiStart) * 4);
         bResult = m_poServices->Render(uiLength, 0, AllocationsUsed(), PatchesUsed(), pvBuffer, uiBytes, m_poAllocStart,
                                        m_uiAllocSize, m_poPatchStart, m_uiPatchSize, m_hContext, puiA, uiB, phC);
+        CountSubmission();
         m_puiStart = static_cast<MUINT32*>(pvBuffer);
         m_uiBufferSize = uiBytes / 4;
         m_bNoWaitTracking = 0;
@@ -322,6 +345,7 @@ MBOOL StreamWriterSubclass::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, 
             m_puiPacketStart = m_puiWrite;
             OpenRun();
             EmitStatusAddress();
+            MarkRenewed();
         }
         return bResult;
     }
@@ -347,6 +371,7 @@ MBOOL StreamWriterSubclass::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, 
     m_puiPacketStart = m_puiWrite;
     OpenRun();
     EmitStatusAddress();
+    MarkRenewed();
     return bResult;
 }
 
@@ -524,6 +549,7 @@ MBOOL StreamWriterSubclass::CopyFrom(CommandStreamBase* poOther) {
         return MFALSE;
     }
     m_oDescriptor = o->m_oDescriptor;
+    m_puiRenewMark = nullptr;
     memcpy(m_puiStart, o->m_puiStart, uiDwords * 4);
     m_puiWrite = m_puiStart + uiDwords;
     static_cast<ServicesCommandHeader*>(static_cast<void*>(m_puiStart))->m_poSegments = &m_oDescriptor.m_oRuns;
@@ -646,6 +672,7 @@ MBOOL CommandStreamWriter::StartOwnedBuffer(MUINT32 uiIndex, void* pvCpu) {
     RsPacket p(*this);
     p.Index(RegIndex(kRegAddress)).Address(oAddress, kPatchBufferAddress);
     p.End();
+    MarkRenewed();
     return MTRUE;
 }
 
@@ -689,6 +716,7 @@ MBOOL CommandStreamWriter::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, M
         bResult = m_poServices->Render(sizeof(ServicesCommandHeader), 0, AllocationsUsed(), PatchesUsed(), pvBuffer,
                                        uiBytes, m_poAllocStart, m_uiAllocSize, m_poPatchStart, m_uiPatchSize,
                                        m_hContext, puiA, uiB, phC);
+        CountSubmission();
         m_puiServicesBuffer = m_puiStart = static_cast<MUINT32*>(pvBuffer);
         m_uiServicesSize = m_uiBufferSize = uiBytes / 4;
         m_bNoWaitTracking = 0;
@@ -811,6 +839,7 @@ MBOOL StreamWriterAux::Submit(MUINT32* puiResult, MUINT32 uiBroadcastCount, MHAN
     const MBOOL ok = m_poServices->Render(bytes, 0, AllocationsUsed(), PatchesUsed(), pvBuffer, m_uiBufferSize,
                                           m_poAllocStart, m_uiAllocSize, m_poPatchStart, m_uiPatchSize, m_hContext,
                                           puiResult, uiBroadcastCount, phBroadcast);
+    CountSubmission();
     // The buffer and lists the services handed back (maybe new ones) start empty.
     TakeBuffers(pvBuffer);
     return ok;

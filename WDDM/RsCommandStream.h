@@ -82,6 +82,15 @@ public:
     // A tag written on another engine, for the writers of a joined set; the
     // writers here do not take one.
     virtual MBOOL ImportTag(MUINT64 ullTag, MUINT32 uiVariant);
+
+    // Command buffers and presents the writers of this process have handed
+    // to the services so far. The board changes memory only through them:
+    // a CPU copy of board memory taken while the count stood at n still
+    // holds the board's content while it stands at n.
+    static MUINT64 SubmissionCount();
+
+protected:
+    static void CountSubmission();
 };
 
 // The writer over buffers and lists the services provide.
@@ -152,7 +161,13 @@ public:
     // Waits for a tag; all ones writes a tag first and waits for it.
     virtual void EmitTagWait(MUINT64 ullTag);
     virtual MUINT64 GetIssuedTag() { return m_ullIssuedTag; }
-    virtual MUINT64 GetNextTag() { return m_ullIssuedTag + kTagStep; }
+    // The tag the buffer in progress ends with. Whoever asks may hand it on
+    // (a resource's tag, a fence), so the buffer is submitted at its flush
+    // even when nothing else was written into it.
+    virtual MUINT64 GetNextTag() {
+        m_bTagPromised = 1;
+        return m_ullIssuedTag + kTagStep;
+    }
     virtual MUINT64 GetCurrentTag() { return m_ullCurrentTag; }
     virtual MBOOL FlushNow(MUINT32 bEnd) { return FlushForRoom(bEnd, 0, 0, 0); }
     virtual MBOOL DebugMarker(const char*) { return MTRUE; }
@@ -191,6 +206,15 @@ public:
     void DropBuffer() { m_puiWrite = m_puiStart = m_puiEnd = nullptr; }
     // FlushForRoom; on failure the writer drops its buffer.
     bool FlushForRoomOrDrop(MUINT32 bEnd, MUINT32 uiDwords, MUINT32 uiPatches, MUINT32 uiKept);
+    // Nothing was written, listed or asked for since the buffer was renewed
+    // (the status address and, in device-owned buffers, the buffer's own
+    // address head every buffer): its end sequence and submission would
+    // carry no work and no tag anyone waits for.
+    bool NothingQueued() const {
+        return m_puiRenewMark != nullptr && m_puiWrite == m_puiRenewMark && m_poAllocCursor == m_poRenewAlloc &&
+               m_poPatchCursor == m_poRenewPatch && RunCount() == 0 && !m_bSignalPending && !m_bTagPromised &&
+               !m_bNoWaitTracking && (m_poUploadRing == nullptr || !m_poUploadRing->HasPending());
+    }
 
     // Views for the tests and the writer set.
     MUINT32 RunCount() const { return m_oDescriptor.m_oRuns.m_uiCount; }
@@ -225,6 +249,12 @@ protected:
     }
     MBOOL CreateContext();
     void DestroyContext();
+    // The buffer is renewed: what it holds now is its heading only.
+    void MarkRenewed() {
+        m_puiRenewMark = m_puiWrite;
+        m_poRenewAlloc = m_poAllocCursor;
+        m_poRenewPatch = m_poPatchCursor;
+    }
     // Lists the record when this buffer has not listed it yet.
     MBOOL EnsureListed(DmaTagRecord* poRecord);
     PatchEntry* AddPatch(MUINT32 uiAllocationIndex, MUINT32 uiType, MUINT32 uiAddend, const MUINT32* puiDword);
@@ -256,6 +286,11 @@ protected:
     MUINT32 m_bRunOpen = 0;
     MUINT32* m_puiRunStart = nullptr;
     MUINT32 m_uiRunEndFlags = 0;
+    // Where the buffer's heading ended (NothingQueued); null when unknown.
+    MUINT32* m_puiRenewMark = nullptr;
+    AllocationEntry* m_poRenewAlloc = nullptr;
+    PatchEntry* m_poRenewPatch = nullptr;
+    MUINT32 m_bTagPromised = 0;
     MHANDLE m_hSyncObject = nullptr;
     MUINT64 m_ullIssuedTag = 0;
     MUINT64 m_ullLastWaitedTag = 0;

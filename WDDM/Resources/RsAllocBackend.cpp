@@ -278,7 +278,7 @@ MBOOL RsStagingBackend::CreateStaging() {
 
 void RsStagingBackend::ReleaseStaging() {
     if (m_poStagingResource != nullptr && m_uiStagingCount != 0 && !(m_ucState & kCopyOutDone)) CopyOut(0);
-    m_ucState &= static_cast<MUINT8>(~kCopyInDone);
+    EndEngineAccess();
     for (MUINT32 i = m_uiStagingCount; i-- > 0;) {
         m_ppoStaging[i]->Free();
         delete m_ppoStaging[i];
@@ -366,6 +366,17 @@ MUINT32 RsStagingBackend::CopyOut(MUINT32 bKeep) {
     return 1;
 }
 
+void RsStagingBackend::EndUnbracketedAccess() {
+    // The board writes memory only from what the writers submit: with no
+    // submission since the copy-in was waited for, the copy is the target's
+    // content still. That count is this process's: a surface under a
+    // foreign handle, which another process may draw into, is read afresh.
+    const RsResourceBase* r = m_poTarget != nullptr ? m_poTarget->Allocation() : nullptr;
+    const bool bOwn = r != nullptr && !(r->m_uiFlags & RsResourceBase::kFlagForeignHandle);
+    if (bOwn && (m_ucState & kCopyInDone) && m_ullCopyInAt == CommandStreamBase::SubmissionCount()) return;
+    EndEngineAccess();
+}
+
 void RsStagingBackend::BeginEngineAccess() {
     if (m_poStagingResource != nullptr && !(m_ucState & kCopyOutDone) && !m_bCopying) CopyOut(m_bKeep);
 }
@@ -394,14 +405,21 @@ MUINT32 RsStagingBackend::Lock(RsLockRequest* q) {
         m_bPartIn = false;
         m_bReadOnly = q->uiFlags & kLockReadOnly;
         if (++m_uiCycles > kKeepAfterCycles) m_bKeep = 1;
-        if (m_poTarget->Flags1() & kDesc1ForgetCopyIn) m_ucState &= static_cast<MUINT8>(~kCopyInDone);
+        if (m_poTarget->Flags1() & kDesc1ForgetCopyIn) EndEngineAccess();
+        // Whether this lock copies the whole target in.
+        bool bCopiesIn = false;
         if ((q->uiFlags & kLockDiscard) ||
             ((m_poTarget->Flags1() & kDesc1NoCopyInFormat) && !(q->uiFlags & kLockForceCopyIn))) {
             m_ucState |= kCopyInDone;
-        } else if (!(q->uiFlags & kLockNoCopyIn) && !CopyIn()) {
-            LogPrintf(LOG_LEVEL_ERROR, "RsStagingBackend::Lock: the copy into the staging surface failed\n");
-            ReleaseStaging();
-            return kLockFailed;
+            m_ullCopyInAt = kNoCopyIn;
+        } else if (!(q->uiFlags & kLockNoCopyIn)) {
+            bCopiesIn = !(m_ucState & kCopyInDone);
+            if (!CopyIn()) {
+                LogPrintf(LOG_LEVEL_ERROR, "RsStagingBackend::Lock: the copy into the staging surface failed\n");
+                ReleaseStaging();
+                return kLockFailed;
+            }
+            bCopiesIn = bCopiesIn && (m_ucState & kCopyInDone) != 0;
         }
         RsLockRequest s{q->uiFlags & (kLockReadOnly | kLockBit1 | kLockNoWait), nullptr, nullptr, 0, 0, {0, 0}};
         const MUINT32 r = m_poStagingResource->Lock(&s, 0);
@@ -411,6 +429,8 @@ MUINT32 RsStagingBackend::Lock(RsLockRequest* q) {
             ReleaseStaging();
             return kLockFailed;
         }
+        // The staging lock waited for the copy-in's commands.
+        if (bCopiesIn) m_ullCopyInAt = CommandStreamBase::SubmissionCount();
         const Zor::MmSurfDescEx& d = *m_ppoStaging[0]->GetDescriptor();
         m_pvStaging = s.pvData;
         m_uiStagingPitch = d.m_uiPitch;
@@ -429,7 +449,7 @@ MUINT32 RsStagingBackend::Unlock(RsLockRequest* q) {
         const MUINT32 r = m_poInner != nullptr ? m_poInner->Unlock(q) : 0;
         if (r && !m_bCopying) {
             m_ucState |= kCopyOutDone;
-            m_ucState &= static_cast<MUINT8>(~kCopyInDone);
+            EndEngineAccess();
         }
         return r;
     }
@@ -907,4 +927,9 @@ void RsAllocBackendPair::BeginEngineAccess() {
 void RsAllocBackendPair::EndEngineAccess() {
     if (m_poPrimary != nullptr) m_poPrimary->EndEngineAccess();
     if (m_poSecondary != nullptr) m_poSecondary->EndEngineAccess();
+}
+
+void RsAllocBackendPair::EndUnbracketedAccess() {
+    if (m_poPrimary != nullptr) m_poPrimary->EndUnbracketedAccess();
+    if (m_poSecondary != nullptr) m_poSecondary->EndUnbracketedAccess();
 }

@@ -25,6 +25,10 @@ public:
     virtual void BeginEngineAccess() {}
     // Forgets the copy-in after an engine used the surface.
     virtual void EndEngineAccess() {}
+    // Forgets the copy-in before the CPU reads a surface that commands no
+    // engine access brackets may have written. A back end that knows its
+    // copy-in was taken after the last submission keeps it.
+    virtual void EndUnbracketedAccess() { EndEngineAccess(); }
     virtual MUINT32 GetLockCount() { return 0; }
 };
 
@@ -95,7 +99,11 @@ public:
     RsSurface* GetStagingSurface() override { return m_uiStagingCount != 0 ? m_ppoStaging[0] : nullptr; }
     RsSurface* GetTargetSurface() override { return m_poTarget; }
     void BeginEngineAccess() override;
-    void EndEngineAccess() override { m_ucState &= static_cast<MUINT8>(~kCopyInDone); }
+    void EndEngineAccess() override {
+        m_ucState &= static_cast<MUINT8>(~kCopyInDone);
+        m_ullCopyInAt = kNoCopyIn;
+    }
+    void EndUnbracketedAccess() override;
     MUINT32 GetLockCount() override { return m_uiLocks; }
 
     virtual MBOOL CreateStaging();
@@ -111,6 +119,8 @@ public:
     static constexpr MUINT8 kCopyOutDone = 1, kCopyInDone = 2;
 
 private:
+    static constexpr MUINT64 kNoCopyIn = ~0ull;
+
     void ReleaseStaging();
     MUINT32 CopySlices(bool bIn, const RsBox& oBox);
     // Copies into the staging surfaces what the dirty box gained over the box given.
@@ -120,6 +130,9 @@ private:
 
     RsSurface* m_poTarget = nullptr;
     MUINT8 m_ucState = kCopyOutDone;
+    // The submission count when the whole target was last copied in and
+    // waited for (kNoCopyIn: the copy-in held has no such mark).
+    MUINT64 m_ullCopyInAt = kNoCopyIn;
     bool m_bCopying = false;  // inside CopyIn or CopyOut: the target's locks reach its memory directly
     RsResourceDesc m_oStagingDesc{};
     RsSurfaceMemory m_oStagingMemory = RsSurfaceMemory::Default();
@@ -221,6 +234,9 @@ public:
     void EndEngineAccess() override {
         if (m_poInner != nullptr) m_poInner->EndEngineAccess();
     }
+    void EndUnbracketedAccess() override {
+        if (m_poInner != nullptr) m_poInner->EndUnbracketedAccess();
+    }
 
 private:
     // Packs the two planes into the staging copy (or back when bUnpack).
@@ -243,6 +259,7 @@ public:
     MUINT32 Release() override;
     void BeginEngineAccess() override;
     void EndEngineAccess() override;
+    void EndUnbracketedAccess() override;
     MUINT32 GetLockCount() override { return m_poPrimary != nullptr ? m_poPrimary->GetLockCount() : 0; }
 
     RsAllocBackend* Primary() const { return m_poPrimary; }

@@ -1,5 +1,8 @@
 #include "testbed/glboard/BoardGL.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
@@ -120,9 +123,30 @@ BoardGL::~BoardGL() {
     tb::SimClock::Instance().Reset();
 }
 
+std::size_t BoardGL::Submissions() const { return m->capture->submitted.size(); }
+
+bool BoardGL::SubmissionCarriesWork(std::size_t i) const {
+    tb::render::StreamDecoder d;
+    if (i >= m->capture->submitted.size() || !d.Decode(m->capture->submitted[i])) return true;
+    if (!d.Draws().empty()) return true;
+    // The heading's and the end sequence's registers: status address, end
+    // of buffer, tag wait, tag value and the tag packet's command words.
+    constexpr std::uint8_t kFraming[] = {0x44, 0x1B, 0x43, 0xE3, 0xE6};
+    for (const tb::render::Event& e : d.Events()) {
+        if (e.kind == tb::render::Event::Rects) return true;
+        if (e.kind == tb::render::Event::Write &&
+            std::find(std::begin(kFraming), std::end(kFraming), e.reg) == std::end(kFraming))
+            return true;
+    }
+    return false;
+}
+
 bool BoardGL::SubmitAndDecode(tb::render::StreamDecoder* d) {
     const size_t before = m->capture->submitted.size();
-    if (m->core->Submit(m->core->CurrentContext()) != 1 || m->capture->submitted.size() != before + 1) return false;
+    if (m->core->Submit(m->core->CurrentContext()) != 1) return false;
+    // A context whose buffer holds nothing new submits nothing: its work
+    // went out with the last submission, which is decoded then.
+    if (m->capture->submitted.empty() || m->capture->submitted.size() > before + 1) return false;
     // Board memory as the engine reads it, wherever the board lives.
     std::uint8_t* board = m->kernel != nullptr ? m->kernel->link.BoardMemory() : m->rig->window.Board();
     const std::uint64_t bytes = m->kernel != nullptr ? m->kernel->link.BoardBytes() : m->rig->window.BoardBytes();

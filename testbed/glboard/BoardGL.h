@@ -40,10 +40,16 @@ public:
     // shader unit, a second adapter or writes made as the engine's.
     bool Start(Requester eRequester = Requester::Direct);
     // Submits the command buffer of the link's current render context and
-    // decodes it as the engine read it from board memory; false when a step
-    // fails.
+    // decodes it as the engine read it from board memory (the last buffer
+    // submitted before, when the context's holds nothing new); false when a
+    // step fails.
     bool SubmitAndDecode(tb::render::StreamDecoder* poDecoder);
     GLCoreLink* Core() const;
+    // Command buffers the link has submitted so far; whether submission i
+    // carries work: anything besides a buffer's heading (the status address)
+    // and its end sequence (end of buffer, tag write, wait).
+    std::size_t Submissions() const;
+    bool SubmissionCarriesWork(std::size_t i) const;
     // The board's 3D path: the draw packets its engine met, those it could
     // not carry out and the reason of the last of them.
     std::uint64_t Draws3d() const;

@@ -213,13 +213,15 @@ class TestUploadRing : public IRsEngine {
 public:
     bool fallback = false;
     bool backlogged = false;
+    bool pending = false;  // buffers were filled since the last submission
     std::uint32_t retired = 0;
 
     void GetCurrentAddress(SurfaceAddress* out) override { *out = kDefaultSurfaceAddress; }
-    MBOOL HasPending() override { return MFALSE; }
+    MBOOL HasPending() override { return pending ? MTRUE : MFALSE; }
     MBOOL IsBacklogged() override { return backlogged ? MTRUE : MFALSE; }
     MBOOL RetirePending() override {
         ++retired;
+        pending = false;
         return fallback ? MFALSE : MTRUE;
     }
     IRsObject* GetCurrentBuffer() override { return nullptr; }

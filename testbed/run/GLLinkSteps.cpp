@@ -274,13 +274,19 @@ bool LinkSteps(GLCoreLink& link, RsContext& context, render::CountingCapture& ca
 bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory,
                      BoardSubmission* pOut, size_t uiFrom) {
     const size_t before = capture.submitted.size();
-    if (!RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
+    // A buffer that holds nothing new is not submitted: the context's work
+    // went out with the last submission, which is decoded then.
+    const bool bSubmitted = link.Submit(link.CurrentContext()) == 1;
+    const size_t after = capture.submitted.size();
+    if (!RenderCheck(bSubmitted && (after == before + 1 || (after == before && before != 0)),
                      "the command buffer submitted"))
         return false;
     *pOut = BoardSubmission{};
     render::FetchDrawFilter passes;
     StreamTracker streams;
-    for (size_t i = uiFrom < before ? uiFrom : before; i < capture.submitted.size(); ++i) {
+    size_t first = uiFrom < before ? uiFrom : before;
+    if (first == after) --first;
+    for (size_t i = first; i < capture.submitted.size(); ++i) {
         // The last submission is read back from board memory; the earlier
         // ones' memory may hold later commands by now: they are decoded as
         // the services received them.

@@ -2,6 +2,7 @@
 // the window and of framebuffer objects, clipped and placed by the pack
 // settings, on plain and doubled screens, and beside Mesa.
 #include "gl_pixelengine/BoardPixelTest.h"
+#include "testbed/render/StreamDecoder.h"
 
 namespace ctxtest {
 namespace {
@@ -563,6 +564,58 @@ TEST_F(BoardPixelTest, DepthAndStencilReadsEqualMesas) {
     transfer(glpeer::OurProc, kTransfers[0]);
     EXPECT_EQ(usIndex, 283);
     EXPECT_EQ(ucIndex, 283 & 0xFF);
+}
+
+// Reading a window that nothing drew into since the last read submits no
+// command buffer that only ends itself: the reads of an unchanged window
+// submit either work (the copies that bring the window to the CPU) or,
+// once the window's CPU copy is kept, nothing at all. A draw between two
+// reads is read all the same, and the read after it submits nothing again.
+TEST_F(BoardPixelTest, ReadsOfAnUnchangedWindowSubmitNoEmptyBuffer) {
+    std::vector<MUINT8> v(size_t(kW) * kH * 4);
+    auto read = [&](int k) -> size_t {
+        const size_t before = m_oBoard.Submissions();
+        std::fill(v.begin(), v.end(), MUINT8(0xEE));
+        E::glReadPixels(0, 0, kW, kH, kRgba, kUbyte, v.data());
+        EXPECT_EQ(Error(), 0u) << "read " << k;
+        for (size_t i = before; i < m_oBoard.Submissions(); ++i)
+            EXPECT_TRUE(m_oBoard.SubmissionCarriesWork(i)) << "read " << k << ": submission " << i - before;
+        return m_oBoard.Submissions() - before;
+    };
+    auto at = [&](MINT32 x, MINT32 y) {
+        const MUINT8* p = v.data() + (size_t(y) * kW + size_t(x)) * 4;
+        return Rgba{p[0], p[1], p[2], p[3]};
+    };
+    size_t last = 0;
+    for (int k = 0; k < 30; ++k) {
+        last = read(k);
+        ASSERT_EQ(at(0, 0), Pattern(0, 0)) << "read " << k;
+        ASSERT_EQ(at(kW - 1, kH - 1), Pattern(kW - 1, kH - 1)) << "read " << k;
+    }
+    EXPECT_EQ(last, 0u) << "the last reads of the unchanged window submit nothing";
+
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = true},
+        [&] {
+            E::glColor3ub(90, 160, 30);
+            E::glBegin(GL_TRIANGLES);
+            E::glVertex2f(-0.8f, -0.8f), E::glVertex2f(0.8f, -0.8f), E::glVertex2f(0, 0.8f);
+            E::glEnd();
+        },
+        [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
+    if (HasFatalFailure()) return;
+    E::glFinish();
+    for (int k = 0; k < 2; ++k) {
+        const size_t submitted = read(100 + k);
+        EXPECT_EQ(at(kW / 2, kH / 2), (Rgba{90, 160, 30, 255})) << "the draw is read, read " << k;
+        EXPECT_EQ(at(0, kH - 1), Pattern(0, kH - 1)) << "outside the triangle, read " << k;
+        if (k == 1) {
+            EXPECT_EQ(submitted, 0u) << "the read after the read of the draw submits nothing";
+        }
+    }
 }
 
 }  // namespace

@@ -188,10 +188,18 @@ TEST_F(StateTest, PassesAndFragmentPointerReset) {
 
 TEST_F(StateTest, PendingWorkFlushesPastThree) {
     Make();
-    EXPECT_EQ(emitter->AddPendingWork(2), 0u);
-    EXPECT_EQ(emitter->AddPendingWork(2), 1u);
+    // Each unit of work written before it is counted.
+    auto work = [&](MUINT32 n) {
+        EXPECT_TRUE(writer->Room(3));
+        RsPacket p(*writer);
+        p.Index(RegIndex(0x20)).Data(n);
+        p.End();
+        return emitter->AddPendingWork(n);
+    };
+    EXPECT_EQ(work(2), 0u);
+    EXPECT_EQ(work(2), 1u);
     EXPECT_EQ(emitter->PendingWork(), 2u);
-    EXPECT_EQ(emitter->AddPendingWork(2), 1u);
+    EXPECT_EQ(work(2), 1u);
     EXPECT_EQ(services.submitted.size(), 2u);
 }
 

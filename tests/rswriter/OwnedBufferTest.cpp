@@ -112,9 +112,20 @@ TEST_F(OwnedBuffers, BuffersAreRegisteredLockedAndAddressed) {
             << runs.Error();
     EXPECT_EQ(runs.Writes(0x20).size(), 1u);
     EXPECT_EQ(runs.OfKind(tb::render::Event::TagWrite).size(), 1u);
+    // A flush with nothing written since keeps the buffer it has.
+    ASSERT_TRUE(w->FlushNow(1));
+    EXPECT_EQ(services.submitted.size(), 1u);
+    EXPECT_EQ(w->CurrentBuffer(), 1);
     // With every buffer busy, the one after the current is waited for.
     maker.made[1]->busy = true;
+    ASSERT_TRUE(w->Room(3));
+    {
+        RsPacket p(*w);
+        p.Index(RegIndex(0x20)).Data(6);
+        p.End();
+    }
     ASSERT_TRUE(w->FlushNow(1));
+    EXPECT_EQ(services.submitted.size(), 2u);
     EXPECT_EQ(w->CurrentBuffer(), 0);
     // Release: each buffer given back by its CPU address.
     services.escapes.clear();

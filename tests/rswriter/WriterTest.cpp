@@ -1,6 +1,9 @@
 // The services-provided writer: set-up, packets, allocation and patch lists,
 // relocations, DMA tags, flushing and submission, growth and failures.
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/rswriter/WriterFixture.h"
 
@@ -66,6 +69,7 @@ TEST_F(WriterTest, StatusAddressHeadsEveryBuffer) {
     EXPECT_EQ(w.AllocationsUsed(), 2u);
     EXPECT_EQ(w.Allocations()[1].hAllocation, status.m_hAllocation);
     EXPECT_EQ(w.Allocations()[1].uiFlags, 1u);  // referenced with usage 0
+    One(w, 0x20, 1);
     ASSERT_TRUE(w.FlushNow(1));
     for (size_t i = 0; i < 1; ++i) {
         tb::render::StreamDecoder d = Decoded(i);
@@ -358,6 +362,101 @@ TEST_F(WriterTest, FlushEndsSubmitsAndRenews) {
     One(w, 0x20, 1);
     ASSERT_TRUE(w.FlushNow(0));
     EXPECT_EQ(services.submitted.size(), 1u);
+}
+
+// A buffer that holds only its heading is not submitted by a flush: the
+// last tag written stays the latest, and the buffer stays for the next
+// commands. Anything that asks for the submission makes it happen: work
+// written or listed, a tag handed out, a pending signal or upload, a
+// synchronisation list, untracked waits, or more room than is left.
+TEST_F(WriterTest, AFlushWithNothingQueuedSubmitsNothing) {
+    DmaTagRecord fence;
+    fence.m_hAllocation = reinterpret_cast<MHANDLE>(0xF);
+    MHANDLE other = reinterpret_cast<MHANDLE>(0x77);
+    struct Case {
+        const char* what;
+        bool submits;
+        std::function<MBOOL(StreamWriterSubclass&)> flush;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", false, [](StreamWriterSubclass& w) { return w.FlushNow(1); }},
+        {"a packet", true,
+         [](StreamWriterSubclass& w) {
+             One(w, 0x20, 1);
+             return w.FlushNow(1);
+         }},
+        {"a resource listed (a fence)", true,
+         [&](StreamWriterSubclass& w) {
+             w.ReferenceResource(&fence, 0);
+             return w.FlushNow(1);
+         }},
+        {"the next tag handed out", true,
+         [](StreamWriterSubclass& w) {
+             w.GetNextTag();
+             return w.FlushNow(1);
+         }},
+        {"a signal pending", true,
+         [](StreamWriterSubclass& w) {
+             w.m_bSignalPending = 1;
+             return w.FlushNow(1);
+         }},
+        {"uploads pending", true,
+         [this](StreamWriterSubclass& w) {
+             ring.pending = true;
+             return w.FlushNow(1);
+         }},
+        {"others to synchronise", true,
+         [&](StreamWriterSubclass& w) { return w.Flush(1, 0, 0, nullptr, 1, &other, 0); }},
+        {"waits not tracked", true,
+         [](StreamWriterSubclass& w) {
+             w.m_bNoWaitTracking = 1;
+             return w.FlushNow(1);
+         }},
+        {"more room than is left", true,
+         [](StreamWriterSubclass& w) { return w.Flush(1, w.FreeDwords() + 1, 0, nullptr, 0, nullptr, 0); }},
+        {"no end", false, [](StreamWriterSubclass& w) { return w.FlushNow(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        services.submitted.clear();
+        ring.pending = false;
+        StreamWriterSubclass& w = Make();
+        // Once fresh from Init and once after a submission.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            if (round == 1) {
+                One(w, 0x30, 2);
+                ASSERT_TRUE(w.FlushNow(1));
+                services.submitted.clear();
+            }
+            const MUINT64 issued = w.GetIssuedTag();
+            const MUINT32 retired = ring.retired;
+            ASSERT_TRUE(c.flush(w));
+            EXPECT_EQ(ring.retired, retired + (c.what == std::string("no end") ? 0u : 1u));
+            if (!c.submits) {
+                EXPECT_TRUE(services.submitted.empty());
+                EXPECT_EQ(w.GetIssuedTag(), issued);
+                // The same buffer takes the next commands, and then submits.
+                One(w, 0x20, 3);
+                ASSERT_TRUE(w.FlushNow(1));
+                ASSERT_EQ(services.submitted.size(), 1u);
+                EXPECT_EQ(Decoded().Writes(0x20).size(), 1u);
+                continue;
+            }
+            ASSERT_EQ(services.submitted.size(), 1u);
+            const std::vector<Event> tags = Decoded().OfKind(Event::TagWrite);
+            ASSERT_FALSE(tags.empty());
+            // The tag the submission ends with is the one handed out.
+            EXPECT_EQ(tags.back().value & ~1u, static_cast<MUINT32>(issued + 16));
+        }
+        writer.reset();
+    }
+    // A ring in fallback mode still makes the flush fail.
+    services.submitted.clear();
+    StreamWriterSubclass& w = Make();
+    ring.fallback = true;
+    EXPECT_FALSE(w.FlushNow(1));
+    EXPECT_TRUE(services.submitted.empty());
 }
 
 TEST_F(WriterTest, SignalPendingKicksBeforeTheSubmission) {

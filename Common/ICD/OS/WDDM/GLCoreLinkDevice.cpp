@@ -605,9 +605,10 @@ namespace {
 // command buffers, which no device operation brackets as engine work: a CPU
 // copy of such a surface made before may miss those draws. Before the CPU
 // reads one, its back ends forget their copy-in, so that the lock or the
-// copy reads the surface itself again.
+// copy reads the surface itself again; a copy-in taken after the last
+// submission is kept, since nothing has reached the board since.
 void ForgetCpuCopy(RsSurface* s) {
-    if (s != nullptr) s->Backends().EndEngineAccess();
+    if (s != nullptr) s->Backends().EndUnbracketedAccess();
 }
 
 }  // namespace
