@@ -6,11 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "bench/GLSides.h"
 
 namespace {
@@ -122,16 +125,28 @@ void Selection(benchmark::State& state, Procs p) {
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 
-// GL_RENDER into a 1 x 1 viewport: ours through the software path.
+// Ours draws through the software vertex path while it lives: the device
+// reports no vertex processing, so every re-derivation of the path (state
+// changes mark it) keeps the software path.
+struct SoftwareVertices {
+    explicit SoftwareVertices(GLContext* poContext) : m_poContext(poContext) {
+        WGLICDLink::Instance().m_oPrimaryCaps.vertexProcessing = 0;
+        poContext->m_oSelection.m_uiModeBits |= kModeBitSoftware;
+        VertexPath::ApplyRenderModeBits(&poContext->m_oSelection);
+    }
+    ~SoftwareVertices() { WGLICDLink::Instance().m_oPrimaryCaps.vertexProcessing = 1; }
+    GLContext* m_poContext;
+};
+
+// GL_RENDER into a 1 x 1 viewport: ours through the software path. The
+// counter "software" is 1 when ours drew through it (Mesa: 1 as well).
 template <class Side>
 void Render(benchmark::State& state, Procs p) {
     Side oSide(1, 1);
     View(p);
     p.glViewport(0, 0, 1, 1);
-    if constexpr (std::is_same_v<Side, bench::OurSide>) {
-        oSide.context->m_oSelection.m_uiModeBits |= kModeBitSoftware;
-        VertexPath::ApplyRenderModeBits(&oSide.context->m_oSelection);
-    }
+    std::optional<SoftwareVertices> oSoftware;
+    if constexpr (std::is_same_v<Side, bench::OurSide>) oSoftware.emplace(oSide.context);
     SpotLights(p);
     Strip(p);  // outside the timing: Mesa builds its programs for the state
     p.glFinish();
@@ -139,6 +154,13 @@ void Render(benchmark::State& state, Procs p) {
         Strip(p);
         p.glFinish();
     }
+    bool bSoftware = true;
+    if constexpr (std::is_same_v<Side, bench::OurSide>) {
+        GLCurrentRecord* poRecord = oSide.context->m_poCurrentRecord;
+        bSoftware =
+            poRecord->directDrawTable == static_cast<GLDrawTable*>(oSide.context->m_poDevice->GetSoftwareVertexPath());
+    }
+    state.counters["software"] = bSoftware ? 1.0 : 0.0;
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 

@@ -363,13 +363,21 @@ TEST_F(SwLightingTest, UnlitColoursAreClampedAndCarryTheFogFactor) {
     fog->coordinateSource = glenum::FOG_COORDINATE;
     fog->start = 1;
     fog->end = 5;
-    set->LightRange(0, 1);
+    // A second vertex: NaN and -0 pass the clamp as they are.
+    const GLfloat fNaN = std::numeric_limits<GLfloat>::quiet_NaN(), c1[4] = {fNaN, -0.0f, 1.0f, 0.0f};
+    Vertex(1, v, n, c1);
+    set->LightRange(0, 2);
     const GLfloat afPrimary[4] = {1, 0, 0.5f, 1}, afSecondary[4] = {0, 0.25f, 1, 0.75f};  // (5 - 2) / 4
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(At(kSwFrontColor, 0)[k], afPrimary[k]);
         EXPECT_EQ(At(kSwBackColor, 0)[k], afPrimary[k]);
         EXPECT_EQ(At(kSwFrontSecondaryColor, 0)[k], afSecondary[k]);
         EXPECT_EQ(At(kSwBackSecondaryColor, 0)[k], afSecondary[k]);
+    }
+    for (MUINT32 s : {kSwFrontColor, kSwBackColor}) {
+        EXPECT_TRUE(std::isnan(At(s, 1)[0]));
+        EXPECT_TRUE(std::signbit(At(s, 1)[1]) && At(s, 1)[1] == 0.0f);
+        EXPECT_EQ(At(s, 1)[2], 1.0f);
     }
     lighting->lightingEnabled = 1;
     set->SelectForPrimitive(10, &errors);

@@ -59,13 +59,28 @@ SwClipper::SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUIN
         }
 }
 
+MUINT32 SwClipper::Room(MUINT32 uiPositionStream) {
+    const bool bClip = uiPositionStream == kSwWorkB;
+    if (m_aucRoomKnown[bClip]) return m_auiRoom[bClip];
+    // Fits(s, v) holds exactly for v below (limit - first) / stride.
+    auto room = [&](MUINT32 uiStream) -> MUINT64 {
+        const SwVertexStream& s = m_roStreams[uiStream];
+        if (s.first == nullptr || s.stride == 0) return 0;
+        return (reinterpret_cast<std::uintptr_t>(s.limit) - reinterpret_cast<std::uintptr_t>(s.first)) / s.stride;
+    };
+    MUINT64 ull = room(uiPositionStream);
+    if (bClip && room(kSwWorkIndices) < ull) ull = room(kSwWorkIndices);
+    for (MUINT32 i = 0; i < m_ucCarried; ++i)
+        if (room(m_aucCarried[i]) < ull) ull = room(m_aucCarried[i]);
+    m_auiRoom[bClip] = ull < 0xFFFFFFFFu ? static_cast<MUINT32>(ull) : 0xFFFFFFFFu;
+    m_aucRoomKnown[bClip] = 1;
+    return m_auiRoom[bClip];
+}
+
 MUINT32 SwClipper::MakeVertex(MUINT32 a, MUINT32 b, GLfloat t, MUINT32 uiPositionStream) {
     const MUINT32 n = m_ruiVertexCount;
     const bool bClip = uiPositionStream == kSwWorkB;
-    if (bClip && !Fits(kSwWorkIndices, n)) return kNoVertex;
-    if (!Fits(uiPositionStream, n)) return kNoVertex;
-    for (MUINT32 i = 0; i < m_ucCarried; ++i)
-        if (!Fits(m_aucCarried[i], n)) return kNoVertex;
+    if (n >= Room(uiPositionStream)) return kNoVertex;
 
     // The same three roundings per component, four components at once.
     typedef GLfloat Float4 __attribute__((vector_size(16)));

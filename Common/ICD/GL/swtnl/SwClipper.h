@@ -64,6 +64,13 @@ private:
     MUINT8 m_aucComponents[8];
     MUINT8 m_ucCarried = 0;
     MUINT8 m_ucFourComponent = 0;
+    // The vertex numbers below which every stream a made vertex writes has
+    // room, with the eye or the clip position; worked out at the first
+    // vertex made (the vertex streams keep their storage while a clipper
+    // works on them).
+    MUINT32 Room(MUINT32 uiPositionStream);
+    MUINT32 m_auiRoom[2] = {0, 0};
+    MUINT8 m_aucRoomKnown[2] = {0, 0};
 };
 
 // Before a stage clips and delivers: clip = m x eye (stream 13 into stream 14, which may

@@ -473,6 +473,39 @@ void SwLightingUnlit::Run() {
     Advance();
 }
 
+void SwLightingUnlit::RunRange(MUINT32 n) {
+    const FogState& f = *m_poFog;
+    const bool bFog = f.enabled && (f.coordinateSource != glenum::FRAGMENT_DEPTH || f.rangeFlag);
+    const SwVertexStreamSet& s = *m_poStreams;
+    const MUINT32 uiEye = s[swstream::kEyePosition].stride, uiFog = s[swstream::kFogCoord].stride;
+    const MUINT32 auiColours[4] = {s[swstream::kFrontPrimary].stride, s[swstream::kFrontSecondary].stride,
+                                   s[swstream::kBackPrimary].stride, s[swstream::kBackSecondary].stride};
+    GLfloat* apf[4] = {m_pfFrontPrimary, m_pfFrontSecondary, m_pfBackPrimary, m_pfBackSecondary};
+    auto step = [](GLfloat*& pf, MUINT32 uiStride) {
+        pf = reinterpret_cast<GLfloat*>(reinterpret_cast<MUINT8*>(pf) + uiStride);
+    };
+    // Clamp with SSE: max(0, x) keeps x when x is NaN or -0 (the operand
+    // order matters), min(1, y) likewise, as the compares of Clamp do.
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (MUINT32 k = 0; k < n; ++k) {
+        const __m128 p = _mm_min_ps(one, _mm_max_ps(zero, _mm_loadu_ps(apf[0])));
+        __m128 q = _mm_min_ps(one, _mm_max_ps(zero, _mm_loadu_ps(apf[1])));
+        _mm_storeu_ps(apf[0], p);
+        _mm_storeu_ps(apf[1], q);
+        apf[1][3] = bFog ? FogFactor(m_pfEye[2], m_pfFogCoord[0]) : 1.0f;
+        q = _mm_loadu_ps(apf[1]);
+        _mm_storeu_ps(apf[2], p);
+        _mm_storeu_ps(apf[3], q);
+        for (int i = 0; i < 4; ++i) step(apf[i], auiColours[i]);
+        step(m_pfEye, uiEye);
+        step(m_pfFogCoord, uiFog);
+    }
+    m_pfFrontPrimary = apf[0];
+    m_pfFrontSecondary = apf[1];
+    m_pfBackPrimary = apf[2];
+    m_pfBackSecondary = apf[3];
+}
+
 void SwLightingUnlit::CopyColours(MUINT32 s) {
     SwVertexStreamSet& x = *m_poStreams;
     Copy4(m_pfFrontPrimary, SwElement(x[swstream::kFrontPrimary], s));

@@ -93,6 +93,8 @@ public:
     void Seek(MUINT32 i) override;
     void CopyColours(MUINT32 s) override;
     void Run() override;
+    // The same per vertex, with the fog test and the strides taken once.
+    void RunRange(MUINT32 n) override;
 };
 
 // Lighting with the state's materials, one- or two-sided, single colour or

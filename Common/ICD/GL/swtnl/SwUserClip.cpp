@@ -46,14 +46,14 @@ MUINT32 SwUserClipper::OutsideMask(MUINT32 v) const {
     return m;
 }
 
-MUINT32 SwUserClipper::Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat t) {
+MUINT32 SwUserClipper::Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat fDistanceA, GLfloat fDenominator) {
     const MUINT32 lo = a < b ? a : b, hi = a < b ? b : a;
     const MUINT32 uiKept = m_uiRecent < kRecent ? m_uiRecent : kRecent;
     for (MUINT32 i = 0; i < uiKept; ++i) {
         const Made& m = m_aoRecent[i];
         if (m.lo == lo && m.hi == hi && m.plane == uiPlane) return m.vertex;
     }
-    const MUINT32 x = m_oMaker.InterpolateEye(a, b, t);
+    const MUINT32 x = m_oMaker.InterpolateEye(a, b, -fDistanceA / fDenominator);
     if (x != SwClipper::kNoVertex) m_aoRecent[m_uiRecent++ % kRecent] = {lo, hi, uiPlane, x};
     return x;
 }
@@ -94,7 +94,7 @@ MUINT32 SwUserClipper::CutPolygon(MUINT32 uiPlane, const MUINT32* pv, const MUIN
             } else if (den == -dA) {
                 x = b;
             } else {
-                x = Crossing(uiPlane, a, b, -dA / den);
+                x = Crossing(uiPlane, a, b, dA, den);
                 if (x == SwClipper::kNoVertex) return kNoCut;
             }
         }

@@ -76,8 +76,9 @@ private:
     // vertex could not be made.
     MUINT32 CutPolygon(MUINT32 uiPlane, const MUINT32* pv, const MUINT16* pf, MUINT32 n, MUINT32* qv, MUINT16* qf);
     // The crossing of edge a-b (either way) with plane uiPlane: one made for
-    // a recent triangle sharing the edge, else a new one.
-    MUINT32 Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat t);
+    // a recent triangle sharing the edge, else a new one at t = -dA / den
+    // (divided only then).
+    MUINT32 Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat fDistanceA, GLfloat fDenominator);
 
     SwVertexStreamSet& m_roStreams;
     MUINT32& m_ruiVertexCount;

@@ -462,6 +462,7 @@ public:
         const ViewportRecord& v = p.Exec()->Viewport();
         m_oScale = _mm_setr_ps(p.viewport.width, p.viewport.height, p.viewport.depthSpan, 0.0f);
         m_oOffset = _mm_setr_ps(static_cast<GLfloat>(v.x), static_cast<GLfloat>(v.glY), v.depthNear, 0.0f);
+        m_bTexture = m_f.m_uiValuesPerVertex >= 11;
     }
     // Window x, y, z (y not mirrored), clip w, the colour of the facing and
     // unit 0's coordinate after generation and the texture matrix.
@@ -475,7 +476,10 @@ public:
         _mm_storeu_ps(o.values, w);
         o.values[3] = m_c.ClipPos(v).w;
         std::memcpy(o.values + 4, m_c.At<GLVec4>(usFacing ? kSwBackColor : kSwFrontColor, v), 16);
-        std::memcpy(o.values + 8, &m_c.Tex(0, v), 16);
+        if (m_bTexture)
+            std::memcpy(o.values + 8, &m_c.Tex(0, v), 16);
+        else
+            std::memset(o.values + 8, 0, 16);
         return o;
     }
     void Point(MUINT32 a, MUINT16 f) { m_f.WritePoint(Vertex(a, f)); }
@@ -493,12 +497,15 @@ private:
     Chain& m_c;
     FeedbackState& m_f;
     __m128 m_oScale, m_oOffset;  // width, height, depth span; x, y, near
+    bool m_bTexture;             // the feedback type holds texture coordinates
 };
 
 // The feedback stages read unit 0 after generation: without unit 0 in the
 // output, its fetched coordinate stands there, and the clipper carries it
-// to the vertices it makes.
+// to the vertices it makes. Feedback types without texture coordinates
+// (fewer than 11 values a vertex) need neither.
 MUINT32 FeedbackFormat(SoftwareVertexPath& p) {
+    if (p.Exec()->Feedback().m_uiValuesPerVertex < 11) return p.format.word0;
     const MUINT32 uiShift = SwSetCodeShift(0);
     const MUINT32 uiSize = (p.format.word0 >> uiShift) & 7;
     if (uiSize >= 1 && uiSize <= 4) return p.format.word0;
