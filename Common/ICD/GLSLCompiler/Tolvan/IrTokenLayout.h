@@ -10,10 +10,15 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
+#include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrOperand.h"
 
-// A growable word array whose storage comes from the global allocator: the
-// object code and the scratch word buffers of the writer.
+// A growable word array: the object code and the scratch word buffers of the
+// writer. Small storage comes from the global allocator. From kMappedWords
+// on (the object code of a long program, tens of megabytes) it is mapped in
+// huge-page units, takes a fault per huge page written, and grows by moving
+// its pages, not by a copy: a heap block would take a fault per 4 KiB page
+// and a copy of all words at each doubling.
 class IrWordVector {
 public:
     IrWordVector() = default;
@@ -23,6 +28,7 @@ public:
 
     MUINT32 size() const { return count; }
     MUINT32 room() const { return capacity; }  // words the storage holds
+    bool mapped() const { return bMapped; }    // the storage is a mapping of its own
     const MUINT32* data() const { return words; }
     MUINT32* data() { return words; }
     MUINT32 operator[](MUINT32 i) const { return words[i]; }
@@ -66,17 +72,26 @@ public:
         MUINT32* const puiWords = words;
         const MUINT32 uiCount = count;
         const MUINT32 uiCapacity = capacity;
-        words = other.words, count = other.count, capacity = other.capacity;
-        other.words = puiWords, other.count = uiCount, other.capacity = uiCapacity;
+        const bool bWasMapped = bMapped;
+        words = other.words, count = other.count, capacity = other.capacity, bMapped = other.bMapped;
+        other.words = puiWords, other.count = uiCount, other.capacity = uiCapacity, other.bMapped = bWasMapped;
     }
     void clear() { count = 0; }
     // Empties the array and gives its storage back.
     void release() {
-        if (words != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(words);
+        if (bMapped) {
+            OS_UnmapPoolMemory(words, static_cast<size_t>(capacity) * sizeof(MUINT32));
+        } else if (words != nullptr && g_poAllocator != nullptr) {
+            g_poAllocator->Free(words);
+        }
         words = nullptr;
         count = 0;
         capacity = 0;
+        bMapped = false;
     }
+
+    // The smallest mapped storage, and its unit: one huge page of words.
+    static constexpr MUINT32 kMappedWords = (2u << 20) / sizeof(MUINT32);
 
 private:
     bool grow() {
@@ -84,6 +99,24 @@ private:
         return resizeStorage(capacity == 0 ? 64 : capacity * 2);
     }
     bool resizeStorage(MUINT32 uiNew) {
+        if (uiNew >= kMappedWords) {
+            // Whole huge pages; uiNew is below 2^29 words, so the rounding cannot wrap.
+            const MUINT32 uiRoom = (uiNew + kMappedWords - 1) & ~(kMappedWords - 1);
+            const size_t cbNew = static_cast<size_t>(uiRoom) * sizeof(MUINT32);
+            constexpr size_t kAlignment = static_cast<size_t>(kMappedWords) * sizeof(MUINT32);
+            void* pvNew =
+                bMapped ? OS_GrowMappedMemory(words, static_cast<size_t>(capacity) * sizeof(MUINT32), cbNew, kAlignment)
+                        : OS_MapGrowableMemory(cbNew, kAlignment);
+            if (pvNew == nullptr) return false;
+            if (!bMapped) {
+                if (count != 0) memcpy(pvNew, words, static_cast<size_t>(count) * sizeof(MUINT32));
+                if (words != nullptr) g_poAllocator->Free(words);
+            }
+            words = static_cast<MUINT32*>(pvNew);
+            capacity = uiRoom;
+            bMapped = true;
+            return true;
+        }
         MUINT32* puiNew = static_cast<MUINT32*>(g_poAllocator->Alloc(uiNew * 4));
         if (puiNew == nullptr) return false;
         if (count != 0) memcpy(puiNew, words, static_cast<size_t>(count) * sizeof(MUINT32));
@@ -96,6 +129,7 @@ private:
     MUINT32* words = nullptr;
     MUINT32 count = 0;
     MUINT32 capacity = 0;
+    bool bMapped = false;
 };
 
 // The instruction record: word positions from its start.

@@ -27,7 +27,16 @@ void OS_ThreadCleanupHandler(void* pvIgnored);
 // are made present at once, and a region aligned to a huge page asks for huge
 // pages: a large compile then takes no fault per 4 KiB page.
 void* OS_MapPoolMemory(size_t cb, size_t alignment);
-// Returns a region that OS_MapPoolMemory gave, with the same size.
+// The same for storage that grows and may not fill its room: the pages come
+// at their first touch, a huge page at a time when alignment is a multiple
+// of one, so that room never written takes no memory.
+void* OS_MapGrowableMemory(size_t cb, size_t alignment);
+// A region of OS_MapGrowableMemory (cbOld bytes, aligned to alignment) grown
+// to cbNew bytes: its pages move to a new region of the same alignment
+// without a copy. The new start, or null when the address space is exhausted
+// or cbNew is not larger (the old region is unchanged then).
+void* OS_GrowMappedMemory(void* pv, size_t cbOld, size_t cbNew, size_t alignment);
+// Returns a region that one of the calls above gave, with its size.
 void OS_UnmapPoolMemory(void* pv, size_t cb);
 // Lets the kernel take back the pages of such a region when it needs memory;
 // the region stays mapped, and its pages read as zero once taken.

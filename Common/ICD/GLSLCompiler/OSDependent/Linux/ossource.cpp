@@ -61,9 +61,9 @@ namespace {
 constexpr size_t kHugePageBytes = size_t(2) << 20;
 constexpr size_t kSystemPageBytes = 4096;
 
-}  // namespace
-
-void* OS_MapPoolMemory(size_t cb, size_t alignment) {
+// cb bytes of private memory whose start is a multiple of alignment, not yet
+// present; null when the request is not valid or no address space is left.
+void* MapAligned(size_t cb, size_t alignment) {
     if (cb == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0 || cb > SIZE_MAX - alignment) return nullptr;
     // Beyond the system page, map the alignment more than asked, then give
     // back the head and tail that lie outside the aligned range.
@@ -76,15 +76,52 @@ void* OS_MapPoolMemory(size_t cb, size_t alignment) {
     const size_t cbTail = cbMapped - cbHead - cb;
     if (cbHead != 0) munmap(pv, cbHead);
     if (cbTail != 0) munmap(reinterpret_cast<void*>(uAligned + cb), cbTail);
-    void* pvAligned = reinterpret_cast<void*>(uAligned);
-    // Both calls are only advice: the region works the same without them.
+    return reinterpret_cast<void*>(uAligned);
+}
+
+// Advice only: the region works the same without it.
+void AdviseHugePages(void* pv, size_t cb, size_t alignment) {
+    if (alignment % kHugePageBytes == 0) madvise(pv, cb, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void* OS_MapPoolMemory(size_t cb, size_t alignment) {
+    void* pv = MapAligned(cb, alignment);
+    if (pv == nullptr) return nullptr;
+    AdviseHugePages(pv, cb, alignment);
     // The pool fills every page it maps, so the pages are made present in
-    // one call rather than by a fault each (kernels before 5.14 refuse it).
-    if (alignment % kHugePageBytes == 0) madvise(pvAligned, cb, MADV_HUGEPAGE);
+    // one call rather than by a fault each (advice too: kernels before 5.14
+    // refuse it).
 #ifdef MADV_POPULATE_WRITE
-    madvise(pvAligned, cb, MADV_POPULATE_WRITE);
+    madvise(pv, cb, MADV_POPULATE_WRITE);
 #endif
-    return pvAligned;
+    return pv;
+}
+
+void* OS_MapGrowableMemory(size_t cb, size_t alignment) {
+    void* pv = MapAligned(cb, alignment);
+    if (pv != nullptr) AdviseHugePages(pv, cb, alignment);
+    return pv;
+}
+
+void* OS_GrowMappedMemory(void* pv, size_t cbOld, size_t cbNew, size_t alignment) {
+    if (pv == nullptr || cbOld == 0 || cbNew <= cbOld) return nullptr;
+    // In place when the address space after the region is free; otherwise
+    // the pages move (page tables, not contents) onto a fresh aligned range,
+    // so that huge pages stay whole.
+    void* pvNew = mremap(pv, cbOld, cbNew, 0);
+    if (pvNew == MAP_FAILED) {
+        void* pvTarget = MapAligned(cbNew, alignment);
+        if (pvTarget == nullptr) return nullptr;
+        pvNew = mremap(pv, cbOld, cbNew, MREMAP_MAYMOVE | MREMAP_FIXED, pvTarget);
+        if (pvNew == MAP_FAILED) {
+            munmap(pvTarget, cbNew);
+            return nullptr;
+        }
+    }
+    AdviseHugePages(pvNew, cbNew, alignment);
+    return pvNew;
 }
 
 void OS_UnmapPoolMemory(void* pv, size_t cb) {
