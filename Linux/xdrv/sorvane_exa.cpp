@@ -269,8 +269,8 @@ Bool SorvaneExaDriverSetup(ScreenPtr pScreen) {
     }
     if (!Qarn2DCompositesReachBoard())
         xf86DrvMsg(pScrn->scrnIndex, X_INFO,
-                   "EXA: Render composites are drawn in software: the board's composite draws read no texture "
-                   "coordinates\n");
+                   "EXA: Render composites are drawn in software: the board's composite draws give no texture "
+                   "coordinates to a stage that reads only its texture's alpha\n");
     return TRUE;
 }
 

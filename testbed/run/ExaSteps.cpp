@@ -3,7 +3,8 @@
 // region fill and a box copy go through the driver's hooks to the engine,
 // and the pixels are read back from board memory; then Render: a composite
 // that becomes a copy, one offered to the driver's composite hooks (drawn in
-// software while the board's composite draws read no texture coordinates),
+// software while the board's composite draws give a mask's stage no texture
+// coordinates),
 // and a glyph run through the glyph cache, with the hook calls counted.
 // The render core's headers go before the X server's, whose macros clash with them.
 #include "Linux/lib/libqarn/LinuxDevice.h"
@@ -101,8 +102,8 @@ bool RenderRoad(SimXBoard& board, ScreenPtr screen, ExaScreenPrivate* exa) {
     std::printf("   Over with an a8r8g8b8 mask: %d preparation(s), %d accepted, %d rectangle(s), %d in software\n",
                 g_hooks.prepare, g_hooks.accepted, g_hooks.composite, g_hooks.software);
     Where("mask", mp);
-    // While the board's composite draws read no texture coordinates the hook refuses
-    // and EXA draws the composite in software.
+    // While the board's composite draws give a mask's stage no texture
+    // coordinates the hook refuses and EXA draws the composite in software.
     if (Qarn2DCompositesReachBoard())
         ok = ok && g_hooks.accepted == 1 && g_hooks.software == 0;
     else

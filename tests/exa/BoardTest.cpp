@@ -361,8 +361,8 @@ TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
         ps.Glyphs(PictOpOver, src, dst, nullptr, 0, 0, 1, &list, run);
         ASSERT_NE(exa->glyphCaches[0].picture, nullptr);
         // Glyph composites are drawn in software while the board's composite
-        // draws read no texture coordinates, and leave the cache where it
-        // was: it is moved into video memory here.
+        // draws give a mask's stage no texture coordinates, and leave the
+        // cache where it was: it is moved into video memory here.
         if (!Qarn2DCompositesReachBoard())
             exaMoveInPixmap(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable));
         EXPECT_TRUE(exaPixmapHasGpuCopy(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable)))

@@ -733,9 +733,10 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
                 info->WaitMarker(r.Screen(), 0);
                 const bool refused = Undrawn(r, &why) != undrawn;
                 // While the hook keeps composites in software, what the board
-                // makes of them is counted, not failed: it refuses most (its
-                // clipping, target formats and sampling) and draws some wrong,
-                // among them masked ones.
+                // makes of them is counted, not failed: it refuses them (the
+                // quads' viewport of no extent), and past that it has no
+                // coordinates for a stage that reads only its texture's alpha
+                // and gives alpha-less sources alpha 1 past their edges.
                 const bool known = !gate;
                 if (refused && gate && ++failures <= 20)
                     ADD_FAILURE() << "seed " << seed << ", " << g.What() << ": the board did not draw it: " << why;

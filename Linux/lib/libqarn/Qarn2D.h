@@ -125,12 +125,13 @@ MBOOL Qarn2DDoneCopy(PBoard* poBoard);
 // Render composites.
 // Whether the quads of a composite reach the board as draws it carries
 // out right. They go through the render core's fixed-function pipeline,
-// whose pass reads the interleaved quad vertices as one vertex stream:
-// their texture coordinates get no interpolator of their own (the pass's
-// descriptors name the position's stream, or none), and of those that
-// sample nothing, some come out in another colour than their stage's
-// constant gives. (The board also takes the quads' viewport, which has no
-// extent, for one it cannot clip through, and refuses them.)
+// whose pixel program declares no texture coordinates for a stage that
+// reads only its texture's alpha (an a8 source, an a8 destination, the
+// mask's stage), so the board has no coordinates for that unit; and a
+// source without alpha takes alpha 1 from its stage's constant also where
+// a composite reaches past an unrepeated source, where Render's is 0.
+// (The board also takes the quads' viewport, which has no extent, for one
+// it cannot clip through, and refuses them.)
 // Until they do, composites are left to the software path, which draws
 // them right.
 MBOOL Qarn2DCompositesReachBoard();
