@@ -299,7 +299,9 @@ GlslQuad NearestTexel(const TestTexture& t, float s, float u) {
     if (t.hasBorder && (s < 0 || s >= 1 || (t.height > 1 && (u < 0 || u >= 1)))) return t.border;
     const auto index = [](float a, int n) {
         const float i = floorf(a * static_cast<float>(n));
-        return i < 0 ? 0 : i >= static_cast<float>(n) ? n - 1 : static_cast<int>(i);
+        // NaN (a normalised zero vector) takes the first texel, as the
+        // node model does.
+        return !(i >= 0) ? 0 : i >= static_cast<float>(n) ? n - 1 : static_cast<int>(i);
     };
     const int j = t.height == 1 ? 0 : index(u, t.height);
     return t.texels[static_cast<size_t>(j * t.width + index(s, t.width))];

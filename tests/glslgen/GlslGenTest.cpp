@@ -11,7 +11,9 @@
 //   GLSLGEN_CORPUS=/tmp/more ctest -R GeneratedGlsl
 // GLSLGEN_FILTER runs only the files whose name holds the text;
 // GLSLGEN_VERBOSE prints the colour at every probe; GLSLGEN_LISTING the
-// records and emitted words of every stage.
+// records and emitted words of every stage; GLSLGEN_AGAINST_IR compares the
+// node and word roads with the IR executor instead of the probes (to reduce
+// a program whose roads disagree, whatever colour the reduced one draws).
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -74,7 +76,7 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
     ASSERT_FALSE(files.empty()) << "no corpus in " << CorpusDirectory();
     tb::PiglitOptions options;
     options.roads = true;
-    options.roadsAgainstProbes = true;
+    options.roadsAgainstProbes = getenv("GLSLGEN_AGAINST_IR") == nullptr;
     options.textures = true;
     options.verbose = getenv("GLSLGEN_VERBOSE") != nullptr;
     options.listing = getenv("GLSLGEN_LISTING") != nullptr;

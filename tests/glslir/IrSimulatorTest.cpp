@@ -870,6 +870,17 @@ TEST_F(IrSimulatorTest, ExecutorOpcodes) {
     EXPECT_EQ(valueOf(ctx, 10, 0), 0.25f);
     EXPECT_EQ(valueOf(ctx, 10, 1), 0.75f);
     EXPECT_EQ(valueOf(ctx, 10, 2), 0.0f);
+    // A 2D lookup reads x and y of its coordinates: the other components of
+    // the register do not reach the result, which the passes may leave
+    // unwritten.
+    putFloats(ctx, 1, 0.25f, 0.75f, 0.5f, 1);
+    IrInstruction* pWhole = instruction(IrOpTexld, 2);
+    pWhole->src[0].writeMask = IrMaskX | IrMaskY;
+    pWhole->src[1] = IrReg(IrRegSampler, 0);
+    ASSERT_TRUE(IrSimulator::executeInstruction(*pWhole, ctx));
+    EXPECT_EQ(valueOf(ctx, 10, 1), 0.75f);
+    EXPECT_EQ(valueOf(ctx, 10, 2), 0.0f);
+    EXPECT_EQ(valueOf(ctx, 10, 3), 0.0f);
 
     IrInstruction* pSetp = instruction(IrOpSetp, 2);
     pSetp->dest = IrReg(IrRegPredicate, 11);

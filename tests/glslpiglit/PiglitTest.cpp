@@ -48,13 +48,8 @@ const std::set<std::string> kKnownFailures = {
 
 // Files whose programs give the right colours on every road, but where the
 // compiler's own comparison of its programs before and after the passes
-// reports a mismatch: without a texture that comparison gives a lookup the
-// whole coordinate register, also the components a 2D lookup never reads,
-// and the passes may leave other values there.
-const std::set<std::string> kKnownMismatches = {
-    "glsl-fs-texture2d-dependent-1", "glsl-fs-texture2d-dependent-2", "in-parameter",     "in-parameter-array",
-    "in-parameter-struct",           "in-parameter-struct-array",     "normal-parameter", "normal-parameter-struct",
-};
+// reports a mismatch (none today).
+const std::set<std::string> kKnownMismatches = {};
 
 // Files that the IR executor passes but one of the two further roads does
 // not (the block tree on the node evaluator, the emitted sub-programs on the

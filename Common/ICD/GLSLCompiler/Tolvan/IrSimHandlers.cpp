@@ -393,13 +393,20 @@ bool executeInstruction(IrInstruction& insn, IrWalkContext& ctx) {
     case IrOpTexldl:
     case IrOpTexldb:
     case IrOpTexldp: {
-        // No texture unit: the destination receives the coordinates.
-        if (ctx.textureLookup == nullptr)
-            return RunOperation(ctx, insn, dest, *FindOperation(IrOpMov), 0) && ApplyResultModifiers(ctx, insn, dest);
         MUINT32 uiCoords[4] = {0, 0, 0, 0};
         MUINT32 uiTexel[4] = {0, 0, 0, 0};
         MUINT32 uiSampler[4] = {0, 0, 0, 0};
-        if (!fetchSource(ctx, insn.src[0], uiCoords) || !fetchSource(ctx, insn.src[1], uiSampler)) return false;
+        if (!fetchSource(ctx, insn.src[0], uiCoords)) return false;
+        // No texture unit: the destination receives the coordinates the
+        // lookup reads, 0 in the components it does not read (the passes
+        // leave those unwritten, so that a run before them and one after
+        // them would see different values there).
+        if (ctx.textureLookup == nullptr) {
+            for (MUINT32 c = 0; c < 4; ++c)
+                if (((insn.src[0].writeMask >> c) & 1u) == 0) uiCoords[c] = 0;
+            return storeResult(ctx, dest, uiCoords) && ApplyResultModifiers(ctx, insn, dest);
+        }
+        if (!fetchSource(ctx, insn.src[1], uiSampler)) return false;
         if (!ctx.textureLookup(ctx.textureData, insn.opcode, uiSampler[0], uiCoords, uiTexel))
             return ctx.stopNotSimulable(loc.stringIndex, loc.line, "the lookup has no texture");
         return storeResult(ctx, dest, uiTexel) && ApplyResultModifiers(ctx, insn, dest);

@@ -52,6 +52,85 @@ IrGroupNode* OpeningOf(IrGroupNode* pLoopClose) {
     return pOpen != nullptr && pOpen->getKind() == IrNodeLoop ? pOpen : nullptr;
 }
 
+// The group predicate a node runs under, and its definer; null without one.
+const IrOperand* GroupCondition(IrGroupNode* pNode, IrGroupNode** ppDef) {
+    for (MUINT32 i = 0; i < pNode->inputCount(); ++i) {
+        if (pNode->input(i)->registerKind != IrRegGroupPredicate) continue;
+        *ppDef = *pNode->inputRef(i, IrSlotDef);
+        return pNode->input(i);
+    }
+    return nullptr;
+}
+
+// The opening node of a group's or a selection's closing node when the
+// closing gives back the condition the opening received: nothing between
+// them breaks, continues, returns or discards, and no call does; else null.
+IrGroupNode* OpeningGivenBack(IrGroupNode* pClose) {
+    if (pClose == nullptr || (pClose->getKind() != IrNodeGroup && pClose->getKind() != IrNodeSelection) ||
+        IrIsOpeningNode(pClose))
+        return nullptr;
+    MUINT32 uiDepth = 0;
+    for (IrGroupNode* p = pClose->prev; p != nullptr; p = p->prev) {
+        const MUINT32 uiKind = p->getKind();
+        if (uiKind <= IrNodeGroup) {
+            if (!IrIsOpeningNode(p)) {
+                ++uiDepth;
+            } else if (uiDepth == 0) {
+                return uiKind == pClose->getKind() ? p : nullptr;
+            } else {
+                --uiDepth;
+            }
+            continue;
+        }
+        if (uiKind == IrNodeCall) return nullptr;
+        const IrInstruction* pInsn = IrInstructionOf(p);
+        if (pInsn != nullptr && (pInsn->opcode == IrOpBreak || pInsn->opcode == IrOpBreakForm ||
+                                 pInsn->opcode == IrOpKill || pInsn->opcode == IrOpCall))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The version of a node's group predicate that holds the same value, taken
+// back through plain group openings (which pass their condition in) and
+// through the closings that give back what their opening received (a
+// selection's inner condition is never taken for its outer one).
+const IrOperand* SettledCondition(IrGroupNode* pNode) {
+    IrGroupNode* pDef = nullptr;
+    const IrOperand* pGp = GroupCondition(pNode, &pDef);
+    for (MUINT32 uiSteps = 0; pGp != nullptr && pDef != nullptr && uiSteps < 1024; ++uiSteps) {
+        IrGroupNode* pFrom = nullptr;
+        if (pDef->getKind() == IrNodeGroup && IrIsOpeningNode(pDef))
+            pFrom = pDef;
+        else
+            pFrom = OpeningGivenBack(pDef);
+        if (pFrom == nullptr) break;
+        IrGroupNode* pNext = nullptr;
+        const IrOperand* pIn = GroupCondition(pFrom, &pNext);
+        if (pIn == nullptr) break;
+        pGp = pIn;
+        pDef = pNext;
+    }
+    return pGp;
+}
+
+// Whether two nodes run under the same condition: IrGroupNode::sameCondition,
+// or, in the count's own terms, a definition in a loop body that nothing
+// leaves early runs under the condition of the test after the body (a while
+// loop's counter written in its body).
+bool SameCountCondition(IrGroupNode* pA, IrGroupNode* pB, bool* pbResult) {
+    if (!IrGroupNode::sameCondition(&pA, &pB, pbResult)) return false;
+    if (*pbResult) return true;
+    for (IrGroupNode* p : {pA, pB}) {
+        for (MUINT32 i = 0; i < p->inputCount(); ++i)
+            if (p->input(i)->registerKind == IrRegPredicate) return true;
+    }
+    const IrOperand* pGa = SettledCondition(pA);
+    const IrOperand* pGb = SettledCondition(pB);
+    *pbResult = pGa != nullptr && pGb != nullptr && pGa->sameValue(*pGb);
+    return true;
+}
+
 bool IsBreakOfGroup(IrGroupNode* pNode) {
     const IrInstruction* pInsn = IrInstructionOf(pNode);
     return pInsn != nullptr && (pInsn->opcode == IrOpBreak || pInsn->opcode == IrOpBreakForm) &&
@@ -431,7 +510,7 @@ bool LoopCountPass::collectDefinitions(IrGroupNode* pStop, IrGroupNode* pX, IrGr
             IrGroupNode* pS = *pD->inputRef(s, IrSlotDef);
             if (pS == nullptr || pS == pSkip) continue;
             bool bX = false, bY = false;
-            if (!IrGroupNode::sameCondition(&pX, &pS, &bX) || !IrGroupNode::sameCondition(&pY, &pS, &bY)) return false;
+            if (!SameCountCondition(pX, pS, &bX) || !SameCountCondition(pY, pS, &bY)) return false;
             if ((bX || bY) && !pending.pushBack(pS)) return false;
             if (bY || pStop == nullptr) continue;
             // A read of a loop-carried register: the next iteration reads
@@ -441,7 +520,7 @@ bool LoopCountPass::collectDefinitions(IrGroupNode* pStop, IrGroupNode* pX, IrGr
             IrGroupNode* pR = *pStop->deMergeRef(static_cast<MUINT32>(u), IrSlotDef);
             if (pR == nullptr) continue;
             bool bR = false;
-            if (!IrGroupNode::sameCondition(&pY, &pR, &bR) || !bR) return false;
+            if (!SameCountCondition(pY, pR, &bR) || !bR) return false;
             if (!pending.pushBack(pR)) return false;
         }
     }
