@@ -346,8 +346,7 @@ MBOOL VsTranslator2x::BuildFixedFunction(const VertexStageGroup* pVertex, const 
     if ((d.m_usFlags & Desc::kNormal) != 0 && HasElement(pDecl, kUsageNormal, 0) && pFixed != nullptr &&
         (pFixed->uiBits & (kNormalizeNormal | kRescaleNormal)) != 0 && !Put(*this, kNrm, Rd(0, XYZ), R(0)))
         return MFALSE;
-    if (!EmitLighting(pFixed, pDecl, d) ||
-        !EmitTexCoords(pVertex, pFixed, pDecl, d, false) || !EmitEyeDistance(d))
+    if (!EmitLighting(pFixed, pDecl, d) || !EmitTexCoords(pVertex, pFixed, pDecl, d, false) || !EmitEyeDistance(d))
         return MFALSE;
     const MUINT32 fog = FogByte(d);
     if ((fog & 1) != 0 && (fog & 0x18) == 0 && !EmitFog(pVertex, pDecl, d)) return MFALSE;

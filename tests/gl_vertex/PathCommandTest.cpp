@@ -95,6 +95,24 @@ TEST_F(PathCommandTest, EveryRectangleFormIsOneQuadWithItsCornersInOrder) {
     EXPECT_EQ(GLEntry::glGetError(), glenum::NO_ERROR);
 }
 
+// Between glBegin and glEnd a rectangle is an error with no effect: its
+// corners do not join the open primitive, nor does its glEnd end it (the
+// error is read after the glEnd: glGetError is no command inside).
+TEST_F(PathCommandTest, ARectangleInsideAPrimitiveIsAnErrorWithNoEffect) {
+    GLEntry::glBegin(glenum::TRIANGLES);
+    GLEntry::glVertex2f(0, 0);
+    GLEntry::glVertex2f(1, 0);
+    GLEntry::glRectf(5, 6, 7, 8);
+    GLEntry::glVertex2f(0, 1);
+    GLEntry::glEnd();
+    EXPECT_EQ(GLEntry::glGetError(), glenum::INVALID_OPERATION);
+    ASSERT_EQ(m_oRecorder.batches.size(), 1u);
+    const SubmittedBatch& b = m_oRecorder.batches[0];
+    EXPECT_EQ(b.mode, glenum::TRIANGLES);
+    ASSERT_EQ(b.Count(), 3u);
+    EXPECT_EQ(Position(b, 2), (std::vector<GLfloat>{0, 1, 0, 1}));
+}
+
 TEST_F(PathCommandTest, ARectangleCarriesTheCurrentColour) {
     GLEntry::glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
     GLEntry::glRectf(-1, -1, 1, 1);

@@ -272,7 +272,7 @@ TEST_F(SwPathTest, BeginAndEndErrorsAndTheCommandSet) {
 
 // ---- Rectangles, evaluators and array draws ----------------------------------------------
 
-TEST_F(SwPathTest, RectanglesAreOnePolygonAndJoinAnOpenPrimitive) {
+TEST_F(SwPathTest, RectanglesAreOnePolygonAndAnErrorInsideAPrimitive) {
     StartFeedback();
     GLEntry::glRecti(1, 2, 3, 4);
     Parsed p = EndFeedback();
@@ -286,11 +286,13 @@ TEST_F(SwPathTest, RectanglesAreOnePolygonAndJoinAnOpenPrimitive) {
     StartFeedback();
     GLEntry::glBegin(0);
     GLEntry::glVertex2f(9, 9);
-    GLEntry::glRectf(5, 6, 7, 8);  // inside glBegin/glEnd
+    GLEntry::glRectf(5, 6, 7, 8);  // inside glBegin/glEnd: an error with no effect
+    EXPECT_TRUE(Path()->InBeginEnd()) << "the open primitive stays open";
+    GLEntry::glVertex2f(1, 1);
+    GLEntry::glEnd();
     EXPECT_EQ(Error(), glenum::INVALID_OPERATION);
-    EXPECT_FALSE(Path()->InBeginEnd()) << "its glEnd closed the open primitive";
     p = EndFeedback();
-    EXPECT_EQ(p.prims, (std::vector<Prim>{{9}, {5}, {7}, {7}, {5}}));
+    EXPECT_EQ(p.prims, (std::vector<Prim>{{9}, {1}})) << "no corner of the rectangle joins the points";
 }
 
 TEST_F(SwPathTest, EvaluatorMeshesAndPoints) {

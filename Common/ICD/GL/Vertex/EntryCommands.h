@@ -12,16 +12,17 @@ class GLDrawTable;
 
 namespace entrycommands {
 
-// GL_QUADS with the corners (x1, y1), (x2, y1), (x2, y2), (x1, y2).
-void Rect(GLDrawTable* poTable, GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2);
+// GL_QUADS with the corners (x1, y1), (x2, y1), (x2, y2), (x1, y2); inside
+// glBegin/glEnd GL_INVALID_OPERATION (in poExec's record) and nothing more.
+void Rect(GLDrawTable* poTable, GLApiExec* poExec, GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2);
 template <class T>
-void Rect(GLDrawTable* poTable, T x1, T y1, T x2, T y2) {
-    Rect(poTable, static_cast<GLfloat>(x1), static_cast<GLfloat>(y1), static_cast<GLfloat>(x2),
+void Rect(GLDrawTable* poTable, GLApiExec* poExec, T x1, T y1, T x2, T y2) {
+    Rect(poTable, poExec, static_cast<GLfloat>(x1), static_cast<GLfloat>(y1), static_cast<GLfloat>(x2),
          static_cast<GLfloat>(y2));
 }
 template <class T>
-void Rect(GLDrawTable* poTable, const T* v1, const T* v2) {
-    Rect(poTable, static_cast<GLfloat>(v1[0]), static_cast<GLfloat>(v1[1]), static_cast<GLfloat>(v2[0]),
+void Rect(GLDrawTable* poTable, GLApiExec* poExec, const T* v1, const T* v2) {
+    Rect(poTable, poExec, static_cast<GLfloat>(v1[0]), static_cast<GLfloat>(v1[1]), static_cast<GLfloat>(v2[0]),
          static_cast<GLfloat>(v2[1]));
 }
 // bOpen: inside glBegin/glEnd (the meshes are refused there, the points

@@ -295,7 +295,7 @@ void GenericVertexPath::Handle(A... args) {
     } else if constexpr (i == kDrawEntryIndex<&GLDrawEntries::EvalCoord2f>) {
         EvalCoord2(args...);
     } else if constexpr (i >= kDrawEntryIndex<&GLDrawEntries::Rectd> && i <= kDrawEntryIndex<&GLDrawEntries::Rectsv>) {
-        entrycommands::Rect(this, args...);
+        entrycommands::Rect(this, m_poExec, args...);
     } else if constexpr (i == kDrawEntryIndex<&GLDrawEntries::EvalMesh1>) {
         if (m_poExec != nullptr) entrycommands::EvalMesh1(this, *m_poExec, m_ucOpen != 0, args...);
     } else if constexpr (i == kDrawEntryIndex<&GLDrawEntries::EvalMesh2>) {

@@ -67,6 +67,12 @@ GLfloat Component(const MUINT8* p, GLenum eType, MUINT32 k, bool bNormalise) {
 // ---- Rectangles ------------------------------------------------------------------
 
 void SoftwareVertexPath::Rect(GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) {
+    // Between glBegin and glEnd an error with no effect, as in the other
+    // paths.
+    if (m_ucInBegin) {
+        if (m_poExec != nullptr) m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+        return;
+    }
     CallDrawEntry<&GLDrawEntries::Begin>(this, static_cast<GLenum>(9));
     Vertex4f(x1, y1, 0.0f, 1.0f);
     Vertex4f(x2, y1, 0.0f, 1.0f);

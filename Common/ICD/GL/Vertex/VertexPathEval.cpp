@@ -30,7 +30,14 @@ GLfloat GridParameter(MINT64 i, MINT32 n, GLfloat a, GLfloat b) {
 
 namespace entrycommands {
 
-void Rect(GLDrawTable* t, GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) {
+void Rect(GLDrawTable* t, GLApiExec* x, GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) {
+    // Between glBegin and glEnd the rectangle is an error that has no
+    // effect: its corners must not join the open primitive, nor its glEnd
+    // end it.
+    if (t->InBeginEnd()) {
+        if (x != nullptr) x->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+        return;
+    }
     CallDrawEntry<&GLDrawEntries::Begin>(t, static_cast<GLenum>(glenum::QUADS));
     CallDrawEntry<&GLDrawEntries::Vertex2f>(t, x1, y1);
     CallDrawEntry<&GLDrawEntries::Vertex2f>(t, x2, y1);
@@ -121,7 +128,7 @@ void EvalPoint2(GLDrawTable* t, GLApiExec& x, bool bOpen, GLint i, GLint j) {
 }  // namespace entrycommands
 
 void VertexPath::RectFloat(GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) {
-    entrycommands::Rect(this, x1, y1, x2, y2);
+    entrycommands::Rect(this, m_poExec, x1, y1, x2, y2);
 }
 
 void VertexPath::EvalMesh1(GLenum eMode, GLint i1, GLint i2) {
