@@ -77,9 +77,13 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
         const HwProgram& p = set.m_pPrograms[k];
         for (MUINT32 d = 0; d < p.m_ucInputDeclCount && d < HwProgram::kMaxInputDecls; ++d)
             if (!add(p.m_aInputDecls[d].m_ucRegister, p.m_aInputDecls[d].m_usValue, false)) return MFALSE;
+        // A sample's coordinates, under the register of the sample's first
+        // half; a sample whose x and y the program never reads has no first
+        // register, and its coordinates go under its second.
         for (MUINT32 j = 0; j < p.m_ucPairedCount && j < HwProgram::kMaxPaired; ++j) {
             const HwPairedInput& r = p.m_aPaired[j];
-            if (r.m_ucFlag && !add(r.m_ucFirstReg, r.m_usFirstLink, false)) return MFALSE;
+            const MUINT32 reg = r.m_ucFirstReg != kHwNoRegister ? r.m_ucFirstReg : r.m_ucSecondReg;
+            if (r.m_ucFlag && !add(reg, r.m_usFirstLink, false)) return MFALSE;
         }
         // The values a program reads through its unit bindings (the
         // interpolated colours and varyings of a pixel program, the
@@ -118,11 +122,28 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
                     ((o.m_ucUnit & 1u) ^ swap) == (o.m_usValue & 1u))
                     halves |= (o.m_usValue & 1u) != 0 ? 12u : 3u;
             }
+            const bool vertex = (set.m_ucFlags & HwProgramSet::kFlagVertexStage) != 0;
             const MUINT32 group = b != nullptr && b->m_ucGroup != 0 ? b->m_ucGroup & 15u : 15u;
-            const MUINT32 mask = (set.m_ucFlags & HwProgramSet::kFlagVertexStage) != 0 || (group & halves) == 0
-                                     ? halves
-                                     : group & halves;
-            if (!add(u.m_ucUnit, u.m_usValue, swap != 0, mask)) return MFALSE;
+            const MUINT32 mask = vertex || (group & halves) == 0 ? halves : group & halves;
+            // A pixel program's register names its input's interpolator
+            // pair, unit / 2: a register another input holds already (a
+            // sample's coordinates, under the sample's register) leaves the
+            // pair's other one. Without that, a value read through one unit
+            // alone would be dropped, and the program would read the next
+            // input in its place.
+            MUINT32 reg = u.m_ucUnit;
+            const auto other = [&](MUINT32 r) {
+                for (MUINT32 i = 0; i < n; ++i)
+                    if (B::kStream.Get(out[i].uiPacked) == r)
+                        return b == nullptr || B::kUsage.Get(out[i].uiPacked) != b->m_ucKind ||
+                               B::kUsageIndex.Get(out[i].uiPacked) != b->m_ucSlot;
+                return false;
+            };
+            if (!vertex && b != nullptr && other(reg)) {
+                reg ^= 1u;
+                if (other(reg)) return MFALSE;
+            }
+            if (!add(reg, u.m_usValue, swap != 0, mask)) return MFALSE;
         }
     }
     for (MUINT32 i = 0; i < n; ++i) aElements[i] = out[i];

@@ -1859,7 +1859,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 77);
+    EXPECT_GE(drawn, 84);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal

@@ -270,6 +270,67 @@ TEST_F(StageTest, ProgramInputsComeFromTheSetsInputBindings) {
     EXPECT_FALSE(NotifierB{}.SetFromPrograms(set.set, 0, 1));  // past the set
 }
 
+// A fixed-function pixel program samples texture 0 and reads the primary
+// colour; which halves of each it reads depends on the environment. Each
+// must keep an input of its own, in the order the set-up places them (the
+// sample's coordinates first, where the texture unit takes them):
+//   - only the texel's alpha (GL_MODULATE on GL_ALPHA): the sample has no
+//     first register, its coordinates are the input of its second;
+//   - only the colour's alpha (GL_REPLACE on GL_RGB): the colour's z, w
+//     lie on unit 0 alone, whose register the sample's coordinates hold;
+//     the colour takes the pair's other register, its halves swapped.
+TEST_F(StageTest, APixelProgramsSampleCoordinatesAndColourEachKeepAnInput) {
+    struct Case {
+        const char* name;
+        MUINT32 firstReg;
+        std::vector<std::pair<MUINT32, MUINT32>> units;  // {unit, link value}
+        // {register, usage, components, swapped} of each input, the position left out
+        std::vector<std::vector<MUINT32>> inputs;
+    };
+    const Case cases[] = {
+        {"texel alpha only", kHwNoRegister, {{0, 0}, {1, 1}}, {{2, 5, 15, 0}, {0, 10, 15, 0}}},
+        {"colour alpha only", 0, {{0, 1}}, {{0, 5, 15, 0}, {1, 10, 12, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set->Clear();
+        set->Init(nullptr, 0);
+        AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+        HwProgram& p = set->m_pPrograms[0];
+        HwPairedInput r{};
+        r.m_usValue = 8;
+        r.m_usFirstLink = 8;  // texture coordinate 0, binding 4
+        r.m_usFirstLinkSlot = r.m_usSecondLinkSlot = kHwUnassignedLinkSlot;
+        r.m_ucFirstReg = static_cast<MUINT8>(c.firstReg);
+        r.m_ucSecondReg = 2;
+        r.m_ucFlag = 1;
+        r.m_ucCount = 2;
+        ASSERT_TRUE(p.AddPairedInput(r));
+        for (const auto& [unit, value] : c.units) {
+            HwUnitBinding u{};
+            u.m_usValue = static_cast<MUINT16>(value);
+            u.m_ucUnit = static_cast<MUINT8>(unit);
+            ASSERT_TRUE(p.AddUnitBinding(u));
+        }
+        ASSERT_NE(set->InsertBinding(1, 0, 15, 10, 0, 0, 0xFFFFFFFFu), 0u);  // colour 0
+        ASSERT_NE(set->InsertBinding(1, 4, 15, 5, 0, 0, 0xFFFFFFFFu), 0u);   // texture coordinate 0
+        Declare({Elem(0, 0, kDeclFloat4, 0, 0), Elem(0, 4, kDeclFloat4, 10, 0), Elem(0, 8, kDeclFloat2, 5, 0)});
+        ProgramBinder b;
+        ASSERT_TRUE(Bind(b));
+        std::vector<std::vector<MUINT32>> inputs;
+        for (MUINT32 i = 0; i + 1 < b.oLayout.uiElementCount; ++i) {
+            const BinderInput in = BinderInput::Unpack(b.oLayout.aElements[i]);
+            inputs.push_back({in.uiRegister, in.uiUsage, in.uiComponents, in.bSwap});
+        }
+        EXPECT_EQ(inputs, c.inputs);
+        // Both reach the set-up as interpolated inputs: a texture
+        // coordinate (kind 5) and a colour (kind 1).
+        ASSERT_GE(parts[0].uiFetchCount, 2u);
+        EXPECT_EQ((std::vector<MUINT32>{parts[0].aucFetchKind[0], parts[0].aucFetchKind[1]}),
+                  (std::vector<MUINT32>{5, 1}));
+    }
+}
+
 // A pixel program reads its interpolated colour through unit bindings: the
 // two halves of binding 0 (link values 0 and 1: colour 0, usage 10) on
 // units 0 and 1 are one input, in register 0 (the first unit); a unit
