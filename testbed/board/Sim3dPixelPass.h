@@ -26,13 +26,15 @@
 //   - flat shading: register 0x22 bit 14 (or a descriptor's flat bit)
 //     gives every fragment the provoking vertex's inputs.
 //   - the pixel program's inputs: input j of the table reaches the program
-//     as the set-up form the code generator reads: its value at operand
-//     code 64 + 8j (components x, y) and 66 + 8j (z, w), the gradients at
-//     68 + 8j and 69 + 8j, which the program scales by the fragment's
-//     offset from the set-up origin (code 121, the origin itself). The
-//     board gives the value interpolated at the fragment's centre, so the
-//     gradient terms are zeros (negative zeros, which keep the value's
-//     sign).
+//     in two forms. The set-up form: its value at operand code 64 + 8j
+//     (components x, y) and 66 + 8j (z, w), which a set-up word adds to
+//     the product of 68 + 8j (69 + 8j) with the fragment's offset from the
+//     set-up origin (code 121). And the direct input registers 68 + 8j
+//     (x, y) and 69 + 8j (z, w), which a program reads as the input itself
+//     (the code generator's direct inputs, and the one-register set-up
+//     that moves 68 + 8j + h). The board interpolates every input at the
+//     fragment's centre, its own origin: the offset is zero, and both
+//     forms hold the interpolated value.
 //   - the texture units (Sim3dTextureUnits, registers 0x70-0x87): a unit
 //     whose control word names a texture kind samples its image at the
 //     input of its coordinate source's place and fills registers 4u and
@@ -475,14 +477,12 @@ public:
             run.input = [&](std::uint32_t code, std::uint32_t* ch) {
                 if (code < 64 || code > 120) return false;
                 const std::uint32_t j = (code - 64) / 8, c = (code - 64) & 7;
-                // 0 and 2 the value, 4 and 5 its gradients.
+                // 0 and 2 the set-up form, 4 and 5 the direct registers:
+                // the value, interpolated at the fragment's centre.
                 if (c != 0 && c != 2 && c != 4 && c != 5) return false;
                 for (std::size_t k = 0; k < inputs.size(); ++k) {
                     if (((taken >> inputs[k].slot) & 1) != 0 || place(inputs[k].slot) != j) continue;
-                    if (c >= 4)
-                        for (int i = 0; i < 4; ++i) ch[i] = 0x80000000u;
-                    else
-                        std::memcpy(ch, f.in[k], 16);
+                    std::memcpy(ch, f.in[k], 16);
                     return true;
                 }
                 return false;
