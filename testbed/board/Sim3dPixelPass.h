@@ -10,10 +10,14 @@
 //   - the interpolator descriptors (0x23 after 0x28, Sim3dInterpolator):
 //     one per input of the pixel program, its kind (0 the position, 1-4
 //     colours, 5-8 texture coordinates), its place in the program's input
-//     table and the flat bit. Input j of the table comes from the pass's
-//     j-th vertex stream: the set-up stage lists the program's input
-//     registers in first-use order and the draw names one stream for each,
-//     in that order. A stream holds four 32-bit floats per vertex.
+//     table, the flat bit and its component selectors (bits 0-11, as a
+//     fetch record's: component c of the input is the element's component
+//     the selector names; the driver exchanges an input's halves so, when
+//     the program reads its z and w as its first half). Input j of the
+//     table comes from the pass's j-th vertex stream: the set-up stage
+//     lists the program's input registers in first-use order and the draw
+//     names one stream for each, in that order. A stream holds four 32-bit
+//     floats per vertex.
 //   - the position: window coordinates as the vertex program's last words
 //     leave them: x in pixels from the left, y in pixels from the top row
 //     of the target, z the window depth and the fourth component 1 / w
@@ -406,7 +410,17 @@ public:
             Read(elements[position], v, memory, p);
             // The fourth component is 1 / w of the clip coordinates.
             w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = 1.0f / p[3];
-            for (std::size_t k = 0; k < inputs.size(); ++k) Read(elements[inputs[k].slot], v, memory, w.in[k]);
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                // The descriptor's selectors: component c of the input is
+                // the element's component (0-3), 0.0 (4) or 1.0 (5); one
+                // left unwritten (6) reads 0.
+                float e[4];
+                Read(elements[inputs[k].slot], v, memory, e);
+                for (unsigned c = 0; c < 4; ++c) {
+                    const std::uint32_t sel = (inputs[k].selectors >> (3 * c)) & 7;
+                    w.in[k][c] = sel <= 3 ? e[sel] : sel == 5 ? 1.0f : 0.0f;
+                }
+            }
             const bool plain =
                 std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 && std::isfinite(w.w);
             if (blk == nullptr && plain) continue;

@@ -1725,6 +1725,10 @@ const SceneCase kScenes[] = {
      0, "the copied texels are the window's bytes; the draws after it as the smooth triangle and the textured quads"},
     {"draws after a client copy", &DrawsAfterATextureCopy<Mesa, GL_LUMINANCE_ALPHA>,
      &DrawsAfterATextureCopy<Board, GL_LUMINANCE_ALPHA>, 0, 0, 0, "as the draws after a board copy"},
+    // GL_DECAL on a texture with alpha: the program reads the colour's z
+    // and w first, and the set-up hands it the colour's halves exchanged.
+    {"texture env DECAL on RGBA", &TextureEnvFormat<Mesa, GL_DECAL, GL_RGBA>,
+     &TextureEnvFormat<Board, GL_DECAL, GL_RGBA>, 0, 0, 0, "nearest texels; Cf (1 - At) + Ct At and Af round alike"},
 };
 // GLSL programs that read attributes besides gl_Vertex, each drawn as the
 // context's first program: drawn after another program, the one before
@@ -1859,7 +1863,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 84);
+    EXPECT_GE(drawn, 85);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal

@@ -65,8 +65,8 @@ public:
         const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x100, 16}, {kPosition, 0x100, 16}};
         const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
         return tb::Sim3dPixelPass::Run(
-            st_, prims, 0, last, elements, inputs, words_, unit, [](std::uint32_t, std::uint32_t*) { return false; }, at,
-            0, why, fragments);
+            st_, prims, 0, last, elements, inputs, words_, unit, [](std::uint32_t, std::uint32_t*) { return false; },
+            at, 0, why, fragments);
     }
     static tb::Sim3dAssembly::Primitive Triangle() {
         tb::Sim3dAssembly::Primitive p;
@@ -103,9 +103,10 @@ TEST_F(PixelPass, ATriangleWritesItsColourAtThePixelsItCovers) {
 }
 
 // A pixel program may read an input straight from its direct input
-// registers, 68 + 8j (all four components) and 69 + 8j (z and w), instead
-// of setting it up from 64 + 8j and 66 + 8j: both give the interpolated
-// value. Each program here moves one of them into register 17.
+// registers, 68 + 8j (x and y) and 69 + 8j (z and w), instead of setting it
+// up from 64 + 8j and 66 + 8j: both give the interpolated value, one half
+// to a code. Each program here moves one of them into both halves of
+// register 17.
 TEST_F(PixelPass, TheDirectInputRegistersHoldTheInterpolatedValue) {
     const float colour[4] = {0.5f, 0.25f, 0.75f, 1};
     Vertex(0, 4, 4, 0.5f, 1, colour), Vertex(1, 4, 20, 0.5f, 1, colour), Vertex(2, 20, 20, 0.5f, 1, colour);
@@ -117,7 +118,7 @@ TEST_F(PixelPass, TheDirectInputRegistersHoldTheInterpolatedValue) {
     const struct {
         std::uint64_t code;
         std::vector<int> rgba;
-    } cases[] = {{68, {128, 64, 191, 255}}, {69, {191, 255, 191, 255}}};
+    } cases[] = {{68, {128, 64, 128, 64}}, {69, {191, 255, 191, 255}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0);
@@ -128,6 +129,21 @@ TEST_F(PixelPass, TheDirectInputRegistersHoldTheInterpolatedValue) {
         const std::uint8_t* in = Pixel(5, 18);
         EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), c.rgba);
     }
+}
+
+// An interpolator descriptor's selectors say which of the element's
+// components each component of the input is: the driver exchanges the
+// halves of an input whose program reads z and w as its first half
+// (selectors z, w, x, y), and the program then finds them there.
+TEST_F(PixelPass, AnInputTakesTheComponentsItsDescriptorsSelectorsName) {
+    const float colour[4] = {0.5f, 0.25f, 0.75f, 1};
+    Vertex(0, 4, 4, 0.5f, 1, colour), Vertex(1, 4, 20, 0.5f, 1, colour), Vertex(2, 20, 20, 0.5f, 1, colour);
+    constexpr std::uint32_t kHalvesExchanged = 2 | 3 << 3 | 0 << 6 | 1 << 9;
+    std::string why;
+    std::uint64_t n = 0;
+    ASSERT_TRUE(Run({Triangle()}, 2, &why, &n, {{0, 1, false, kHalvesExchanged}, {1, 0, false, 0x688}})) << why;
+    const std::uint8_t* in = Pixel(5, 18);
+    EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), (std::vector<int>{191, 255, 128, 64}));
 }
 
 // A point of size 3 covers the 3 x 3 square around the pixel centre it
