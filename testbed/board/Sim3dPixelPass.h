@@ -112,6 +112,12 @@ struct Sim3dPixelRun {
     std::uint32_t destination[4] = {};
     std::uint32_t reg[kRegisters][4] = {};
     unsigned written[kRegisters] = {};
+    // The fragment's facing, as the set-up gives it the program in its
+    // facing operand (code 123): +1.0 for a front-facing triangle (the
+    // counter-clockwise ones of GL's window, rows counted up), -1.0 for a
+    // back-facing one; points and lines are front-facing. The program
+    // turns it by the face sign its constants hold for GL_CW.
+    bool front = true;
     // The program killed the pixel (the alpha test): nothing is written.
     bool killed = false;
     std::string error;
@@ -486,6 +492,7 @@ public:
             const std::int32_t row = kRows - 1 - f.y;
             if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
             Sim3dPixelRun run;
+            run.front = f.front;
             run.words = &words;
             run.constant = constant;
             run.input = [&](std::uint32_t code, std::uint32_t* ch) {

@@ -131,6 +131,26 @@ TEST_F(PixelPass, TheDirectInputRegistersHoldTheInterpolatedValue) {
     }
 }
 
+// The facing operand (code 123) is +1.0 on a front-facing triangle (the
+// counter-clockwise ones of GL's window) and -1.0 on a back-facing one: a
+// program that writes it as its colour draws the first white and the
+// second black.
+TEST_F(PixelPass, TheFacingOperandSaysWhichFaceAFragmentShows) {
+    words_ = {(0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | 123ull << 15 | 17ull << 8};
+    for (const bool front : {true, false}) {
+        SCOPED_TRACE(front ? "front" : "back");
+        std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0x55);
+        Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(front ? 1 : 2, 4, 20, 0.5f, 1, kRed),
+            Vertex(front ? 2 : 1, 20, 20, 0.5f, 1, kRed);
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+        const std::uint8_t* in = Pixel(5, 18);
+        const int v = front ? 255 : 0;
+        EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), (std::vector<int>{v, v, v, v}));
+    }
+}
+
 // An interpolator descriptor's selectors say which of the element's
 // components each component of the input is: the driver exchanges the
 // halves of an input whose program reads z and w as its first half
