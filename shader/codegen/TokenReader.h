@@ -90,11 +90,11 @@ struct PixelInputSettings {
 };
 
 // The settings of a GL program. Colours (usage 10) are read without their
-// component masks: with a mask, a colour is read straight from the unit
-// entries 68 + 8p + h, which the set-up stage fills with the gradients of
-// the plain interpolation, so gl_Color read as zeros. GL interpolates the
-// colours as any other varying, as the fixed-function programs read them:
-// value plus gradient times the pixel offset. A texture
+// component masks: with a mask, a colour is read straight from its direct
+// input register, 68 + 8p + h, without a set-up. GL interpolates the
+// colours as any other varying, so they take the set-up every varying and
+// the fixed-function programs' colours take: value plus gradient times the
+// pixel offset. A texture
 // coordinate (usage 5) component whose mask bit is set takes the seven-word
 // set-up sequence instead of the plain interpolation (value plus gradient
 // times the pixel offset); its high half reads the unit entry

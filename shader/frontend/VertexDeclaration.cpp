@@ -73,13 +73,26 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
                                 (bSwap ? BinderInputBits::kSwap : 0u);
         return true;
     };
+    const bool vertex = (set.m_ucFlags & HwProgramSet::kFlagVertexStage) != 0;
+    // The first register of a pixel program's sample coordinates, past its
+    // units' registers.
+    constexpr MUINT32 kPixelSampleBase = 16;
+    static_assert(kPixelSampleBase + HwProgram::kMaxPaired <= 32, "fetch records name registers 0-31");
     for (MUINT32 k = first; k <= last; ++k) {
         const HwProgram& p = set.m_pPrograms[k];
         for (MUINT32 d = 0; d < p.m_ucInputDeclCount && d < HwProgram::kMaxInputDecls; ++d)
             if (!add(p.m_aInputDecls[d].m_ucRegister, p.m_aInputDecls[d].m_usValue, false)) return MFALSE;
+        // A sample's coordinates. A vertex program's go under the register
+        // of the sample's first half. A pixel program's interpolated inputs
+        // are named by their units (0-11), and one interpolator pair may
+        // carry halves of two inputs on its two units; a sample's
+        // coordinates are no unit's, so they go under registers of their
+        // own, 16 + j for sample j, whichever halves of the sample the
+        // program reads.
         for (MUINT32 j = 0; j < p.m_ucPairedCount && j < HwProgram::kMaxPaired; ++j) {
             const HwPairedInput& r = p.m_aPaired[j];
-            if (r.m_ucFlag && !add(r.m_ucFirstReg, r.m_usFirstLink, false)) return MFALSE;
+            const MUINT32 reg = !vertex ? kPixelSampleBase + j : r.m_ucFirstReg;
+            if (r.m_ucFlag && !add(reg, r.m_usFirstLink, false)) return MFALSE;
         }
         // The values a program reads through its unit bindings (the
         // interpolated colours and varyings of a pixel program, the
@@ -119,10 +132,25 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
                     halves |= (o.m_usValue & 1u) != 0 ? 12u : 3u;
             }
             const MUINT32 group = b != nullptr && b->m_ucGroup != 0 ? b->m_ucGroup & 15u : 15u;
-            const MUINT32 mask = (set.m_ucFlags & HwProgramSet::kFlagVertexStage) != 0 || (group & halves) == 0
-                                     ? halves
-                                     : group & halves;
-            if (!add(u.m_ucUnit, u.m_usValue, swap != 0, mask)) return MFALSE;
+            const MUINT32 mask = vertex || (group & halves) == 0 ? halves : group & halves;
+            // A pixel program's register names its input's interpolator
+            // pair, unit / 2: a register another input holds already (an
+            // input declaration's) leaves the pair's other one, and a pair
+            // with neither free fails the layout rather than drop a value
+            // the program reads.
+            MUINT32 reg = u.m_ucUnit;
+            const auto other = [&](MUINT32 r) {
+                for (MUINT32 i = 0; i < n; ++i)
+                    if (B::kStream.Get(out[i].uiPacked) == r)
+                        return b == nullptr || B::kUsage.Get(out[i].uiPacked) != b->m_ucKind ||
+                               B::kUsageIndex.Get(out[i].uiPacked) != b->m_ucSlot;
+                return false;
+            };
+            if (!vertex && b != nullptr && other(reg)) {
+                reg ^= 1u;
+                if (other(reg)) return MFALSE;
+            }
+            if (!add(reg, u.m_usValue, swap != 0, mask)) return MFALSE;
         }
     }
     for (MUINT32 i = 0; i < n; ++i) aElements[i] = out[i];

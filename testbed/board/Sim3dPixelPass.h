@@ -10,10 +10,14 @@
 //   - the interpolator descriptors (0x23 after 0x28, Sim3dInterpolator):
 //     one per input of the pixel program, its kind (0 the position, 1-4
 //     colours, 5-8 texture coordinates), its place in the program's input
-//     table and the flat bit. Input j of the table comes from the pass's
-//     j-th vertex stream: the set-up stage lists the program's input
-//     registers in first-use order and the draw names one stream for each,
-//     in that order. A stream holds four 32-bit floats per vertex.
+//     table, the flat bit and its component selectors (bits 0-11, as a
+//     fetch record's: component c of the input is the element's component
+//     the selector names; the driver exchanges an input's halves so, when
+//     the program reads its z and w as its first half). Input j of the
+//     table comes from the pass's j-th vertex stream: the set-up stage
+//     lists the program's input registers in first-use order and the draw
+//     names one stream for each, in that order. A stream holds four 32-bit
+//     floats per vertex.
 //   - the position: window coordinates as the vertex program's last words
 //     leave them: x in pixels from the left, y in pixels from the top row
 //     of the target, z the window depth and the fourth component 1 / w
@@ -26,13 +30,15 @@
 //   - flat shading: register 0x22 bit 14 (or a descriptor's flat bit)
 //     gives every fragment the provoking vertex's inputs.
 //   - the pixel program's inputs: input j of the table reaches the program
-//     as the set-up form the code generator reads: its value at operand
-//     code 64 + 8j (components x, y) and 66 + 8j (z, w), the gradients at
-//     68 + 8j and 69 + 8j, which the program scales by the fragment's
-//     offset from the set-up origin (code 121, the origin itself). The
-//     board gives the value interpolated at the fragment's centre, so the
-//     gradient terms are zeros (negative zeros, which keep the value's
-//     sign).
+//     in two forms. The set-up form: its value at operand code 64 + 8j
+//     (components x, y) and 66 + 8j (z, w), which a set-up word adds to
+//     the product of 68 + 8j (69 + 8j) with the fragment's offset from the
+//     set-up origin (code 121). And the direct input registers 68 + 8j
+//     (x, y) and 69 + 8j (z, w), which a program reads as the input itself
+//     (the code generator's direct inputs, and the one-register set-up
+//     that moves 68 + 8j + h). The board interpolates every input at the
+//     fragment's centre, its own origin: the offset is zero, and both
+//     forms hold the interpolated value.
 //   - the texture units (Sim3dTextureUnits, registers 0x70-0x87): a unit
 //     whose control word names a texture kind samples its image at the
 //     input of its coordinate source's place and fills registers 4u and
@@ -109,6 +115,12 @@ struct Sim3dPixelRun {
     std::uint32_t destination[4] = {};
     std::uint32_t reg[kRegisters][4] = {};
     unsigned written[kRegisters] = {};
+    // The fragment's facing, as the set-up gives it the program in its
+    // facing operand (code 123): +1.0 for a front-facing triangle (the
+    // counter-clockwise ones of GL's window, rows counted up), -1.0 for a
+    // back-facing one; points and lines are front-facing. The program
+    // turns it by the face sign its constants hold for GL_CW.
+    bool front = true;
     // The program killed the pixel (the alpha test): nothing is written.
     bool killed = false;
     std::string error;
@@ -416,7 +428,17 @@ public:
             p[0] += centre, p[1] += centre;
             // The fourth component is 1 / w of the clip coordinates.
             w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = 1.0f / p[3];
-            for (std::size_t k = 0; k < inputs.size(); ++k) Read(elements[inputs[k].slot], v, memory, w.in[k]);
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                // The descriptor's selectors: component c of the input is
+                // the element's component (0-3), 0.0 (4) or 1.0 (5); one
+                // left unwritten (6) reads 0.
+                float e[4];
+                Read(elements[inputs[k].slot], v, memory, e);
+                for (unsigned c = 0; c < 4; ++c) {
+                    const std::uint32_t sel = (inputs[k].selectors >> (3 * c)) & 7;
+                    w.in[k][c] = sel <= 3 ? e[sel] : sel == 5 ? 1.0f : 0.0f;
+                }
+            }
             const bool plain =
                 std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 && std::isfinite(w.w);
             if (blk == nullptr && plain) continue;
@@ -482,20 +504,19 @@ public:
             const std::int32_t row = kRows - 1 - f.y;
             if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
             Sim3dPixelRun run;
+            run.front = f.front;
             run.words = &words;
             run.constant = constant;
             run.special = special;
             run.input = [&](std::uint32_t code, std::uint32_t* ch) {
                 if (code < 64 || code > 120) return false;
                 const std::uint32_t j = (code - 64) / 8, c = (code - 64) & 7;
-                // 0 and 2 the value, 4 and 5 its gradients.
+                // 0 and 2 the set-up form, 4 and 5 the direct registers:
+                // the value, interpolated at the fragment's centre.
                 if (c != 0 && c != 2 && c != 4 && c != 5) return false;
                 for (std::size_t k = 0; k < inputs.size(); ++k) {
                     if (((taken >> inputs[k].slot) & 1) != 0 || place(inputs[k].slot) != j) continue;
-                    if (c >= 4)
-                        for (int i = 0; i < 4; ++i) ch[i] = 0x80000000u;
-                    else
-                        std::memcpy(ch, f.in[k], 16);
+                    std::memcpy(ch, f.in[k], 16);
                     return true;
                 }
                 return false;

@@ -122,13 +122,19 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
             Environment env;
             env.stage = Stage::Pixel;
             env.pixelLane = static_cast<int>(lane);
-            // Input j's value: code 64 + 8j holds its four components (x, y
-            // in lane 0, z, w in lane 1), code 66 + 8j its z and w in both
-            // lanes; the gradients (68 + 8j, 69 + 8j) as the pass gives them.
-            env.inputCode = [&run, lane](uint32_t code, Pair* out) {
+            // The facing operand: -1.0 in both lanes on a back face.
+            if (!run.front) env.face = Pair{{0xBF800000u, 0xBF800000u}};
+            // Input j's value, one half to a code as the program numbers
+            // them (its input 2j + h is half h of input j): codes 64 + 8j
+            // and 68 + 8j hold its x and y, codes 66 + 8j and 69 + 8j its z
+            // and w, each in both lanes, so that a word of either lane reads
+            // the half the program means, also where it makes one half of
+            // its result from the other.
+            env.inputCode = [&run](uint32_t code, Pair* out) {
                 std::uint32_t ch[4];
                 if (!run.input || !run.input(code, ch)) return false;
-                const unsigned half = ((code - 64) & 7) == 2 ? 1 : lane;
+                const unsigned c = (code - 64) & 7;
+                const unsigned half = c == 2 || c == 5 ? 1 : 0;
                 out->v[0] = ch[2 * half], out->v[1] = ch[2 * half + 1];
                 return true;
             };

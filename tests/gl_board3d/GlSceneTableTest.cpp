@@ -1404,6 +1404,19 @@ void DrawPixelsScaledAndBiased() {
     G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
     PixelTransferDefaults<G>();
 }
+// glCopyPixels under pixel transfer: a red scale, a green bias and a zoom
+// of 1 x 2 apply to the copied pixels as to drawn ones.
+template <class G>
+void CopyPixelsTransferred() {
+    DrawPixels<G>();
+    Extra<G>::PixelTransferf(GL_RED_SCALE, 0.5f);
+    Extra<G>::PixelTransferf(GL_GREEN_BIAS, 0.25f);
+    G::glPixelZoom(1, 2);
+    G::glRasterPos2i(-1, -1);
+    G::glCopyPixels(32, 32, 16, 12, GL_COLOR);
+    G::glPixelZoom(1, 1);
+    PixelTransferDefaults<G>();
+}
 // Luminance-alpha and RGB images: luminance to red, green and blue.
 template <class G>
 void DrawPixelsFormats() {
@@ -1883,6 +1896,12 @@ const SceneCase kScenes[] = {
      "one cone factor for the whole draw, or nothing outside the cone; coverage exact"},
     {"lighting, normalised and rescaled normals", R7V_SCENE(LightingNormalizedAndRescaledNormals), 0, 0, 0,
      "normals of nearly unit length twice as long after the scale, then of unit length; coverage exact"},
+    // GL_DECAL on a texture with alpha: the program reads the colour's z
+    // and w first, and the set-up hands it the colour's halves exchanged.
+    {"texture env DECAL on RGBA", &TextureEnvFormat<Mesa, GL_DECAL, GL_RGBA>,
+     &TextureEnvFormat<Board, GL_DECAL, GL_RGBA>, 0, 0, 0, "nearest texels; Cf (1 - At) + Ct At and Af round alike"},
+    {"glCopyPixels scaled, biased", R7V_SCENE(CopyPixelsTransferred), 0, 0, 0,
+     "the copied pixels take the scale and the bias, clamped, as drawn ones; the zoom covers whole pixel pairs"},
 // GLSL programs that read attributes besides gl_Vertex, drawn after other
 // programs of the context, and pixel programs with counted loops, swizzles
 // across the halves of a vector and packed varyings.
@@ -2025,7 +2044,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 84);
+    EXPECT_GE(drawn, 93);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal

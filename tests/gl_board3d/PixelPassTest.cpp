@@ -63,12 +63,10 @@ public:
              std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}},
              tb::Sim3dPixelUnit unit = wordsim::BoardPixelUnit()) {
         const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x100, 16}, {kPosition, 0x100, 16}};
-        const std::vector<std::uint64_t> words = {0xee003c18be612d9eull, 0xae003c189e602d9dull, 0xa01fc00fffff801cull,
-                                                  0xa01fc00fffff801cull};
         const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
         return tb::Sim3dPixelPass::Run(
-            st_, prims, 0, last, elements, inputs, words, unit, [](std::uint32_t, std::uint32_t*) { return false; }, at,
-            0, why, fragments);
+            st_, prims, 0, last, elements, inputs, words_, unit, [](std::uint32_t, std::uint32_t*) { return false; },
+            at, 0, why, fragments);
     }
     static tb::Sim3dAssembly::Primitive Triangle() {
         tb::Sim3dAssembly::Primitive p;
@@ -78,6 +76,10 @@ public:
 
     std::vector<std::uint8_t> memory_;
     tb::render::RegisterState st_;
+    // The pixel program: the fixed-function colour program's set-up of its
+    // colour input into register 17.
+    std::vector<std::uint64_t> words_ = {0xee003c18be612d9eull, 0xae003c189e602d9dull, 0xa01fc00fffff801cull,
+                                         0xa01fc00fffff801cull};
 };
 
 const float kRed[4] = {1, 0, 0, 1}, kHalf[4] = {0.5f, 0.25f, 1, 1};
@@ -122,6 +124,70 @@ TEST_F(PixelPass, ADrawOfNoGlDeviceHasItsPixelCentresAtIntegerCoordinates) {
     EXPECT_EQ(integer, moved);
     EXPECT_EQ(integer[3 * kSide + 0], 255) << "centre (0, 3)";
     EXPECT_EQ(gl[3 * kSide + 0], 0) << "centre (0.5, 3.5)";
+}
+
+// A pixel program may read an input straight from its direct input
+// registers, 68 + 8j (x and y) and 69 + 8j (z and w), instead of setting it
+// up from 64 + 8j and 66 + 8j: both give the interpolated value, one half
+// to a code. Each program here moves one of them into both halves of
+// register 17.
+TEST_F(PixelPass, TheDirectInputRegistersHoldTheInterpolatedValue) {
+    const float colour[4] = {0.5f, 0.25f, 0.75f, 1};
+    Vertex(0, 4, 4, 0.5f, 1, colour), Vertex(1, 4, 20, 0.5f, 1, colour), Vertex(2, 20, 20, 0.5f, 1, colour);
+    // A move of both slots: 0xA2803F1FFFC0189C moves register 0 into 24;
+    // its bits 15-21 name the source, bits 8-14 the destination.
+    const auto move = [](std::uint64_t source) {
+        return (0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | source << 15 | 17ull << 8;
+    };
+    const struct {
+        std::uint64_t code;
+        std::vector<int> rgba;
+    } cases[] = {{68, {128, 64, 128, 64}}, {69, {191, 255, 191, 255}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0);
+        words_ = {move(c.code)};
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+        const std::uint8_t* in = Pixel(5, 18);
+        EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), c.rgba);
+    }
+}
+
+// The facing operand (code 123) is +1.0 on a front-facing triangle (the
+// counter-clockwise ones of GL's window) and -1.0 on a back-facing one: a
+// program that writes it as its colour draws the first white and the
+// second black.
+TEST_F(PixelPass, TheFacingOperandSaysWhichFaceAFragmentShows) {
+    words_ = {(0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | 123ull << 15 | 17ull << 8};
+    for (const bool front : {true, false}) {
+        SCOPED_TRACE(front ? "front" : "back");
+        std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0x55);
+        Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(front ? 1 : 2, 4, 20, 0.5f, 1, kRed),
+            Vertex(front ? 2 : 1, 20, 20, 0.5f, 1, kRed);
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+        const std::uint8_t* in = Pixel(5, 18);
+        const int v = front ? 255 : 0;
+        EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), (std::vector<int>{v, v, v, v}));
+    }
+}
+
+// An interpolator descriptor's selectors say which of the element's
+// components each component of the input is: the driver exchanges the
+// halves of an input whose program reads z and w as its first half
+// (selectors z, w, x, y), and the program then finds them there.
+TEST_F(PixelPass, AnInputTakesTheComponentsItsDescriptorsSelectorsName) {
+    const float colour[4] = {0.5f, 0.25f, 0.75f, 1};
+    Vertex(0, 4, 4, 0.5f, 1, colour), Vertex(1, 4, 20, 0.5f, 1, colour), Vertex(2, 20, 20, 0.5f, 1, colour);
+    constexpr std::uint32_t kHalvesExchanged = 2 | 3 << 3 | 0 << 6 | 1 << 9;
+    std::string why;
+    std::uint64_t n = 0;
+    ASSERT_TRUE(Run({Triangle()}, 2, &why, &n, {{0, 1, false, kHalvesExchanged}, {1, 0, false, 0x688}})) << why;
+    const std::uint8_t* in = Pixel(5, 18);
+    EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), (std::vector<int>{191, 255, 128, 64}));
 }
 
 // A point of size 3 covers the 3 x 3 square around the pixel centre it

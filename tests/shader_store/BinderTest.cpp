@@ -231,7 +231,9 @@ TEST_F(StageTest, VertexUsageFiveOnlyOnTheFirstProgram) {
 TEST_F(StageTest, ProgramInputsComeFromTheSetsInputBindings) {
     // Register 4 reads link value 80 (binding value 40: usage 3 index 1,
     // x y z); register 6 reads 0xFFC2, the rasteriser's own, with no binding;
-    // a flagged paired input reads value 90 through register 2 (usage 5 index 2).
+    // a flagged paired input (a sample's coordinates) reads value 90 (usage 5
+    // index 2) through register 16, the first past the units' registers, not
+    // its first half's register 2.
     AddProgram([](HwProgram& p) {
         p.AppendInstruction(kHwEmptyWord);
         p.DeclareRegister(4, 80, 0xFFFF);
@@ -256,7 +258,7 @@ TEST_F(StageTest, ProgramInputsComeFromTheSetsInputBindings) {
     EXPECT_EQ((std::vector<MUINT32>{a.uiRegister, a.uiUsage, a.uiIndex, a.uiComponents}),
               (std::vector<MUINT32>{4, 3, 1, 7}));
     EXPECT_EQ((std::vector<MUINT32>{c.uiRegister, c.uiUsage, c.uiIndex, c.uiComponents}),
-              (std::vector<MUINT32>{2, 5, 2, 15}));
+              (std::vector<MUINT32>{16, 5, 2, 15}));
     // Their fetch records read the matching elements: stream 1 at 2 words, stream 0.
     ASSERT_GE(parts[0].uiFetchCount, 2u);
     EXPECT_EQ(parts[0].aFetch[0].uiStream, 1u);
@@ -264,10 +266,78 @@ TEST_F(StageTest, ProgramInputsComeFromTheSetsInputBindings) {
     EXPECT_EQ(kOffset.Get(parts[0].aFetch[0].uiControl), 2u);
     EXPECT_EQ(Selectors(parts[0].aFetch[0]), (std::vector<MUINT32>{0, 1, 2, kUnwritten}));
     EXPECT_EQ(parts[0].aFetch[1].uiStream, 0u);
-    EXPECT_EQ(kRegister.Get(parts[0].aFetch[1].uiControl), 2u);
+    EXPECT_EQ(kRegister.Get(parts[0].aFetch[1].uiControl), 16u);
     // A layout already filled is refused.
     EXPECT_FALSE(b.oLayout.SetFromPrograms(set.set, 0, 0));
     EXPECT_FALSE(NotifierB{}.SetFromPrograms(set.set, 0, 1));  // past the set
+}
+
+// A fixed-function pixel program samples texture 0 and reads the primary
+// colour; which halves of each it reads depends on the environment. Each
+// must keep an input of its own, in the order the set-up places them (the
+// sample's coordinates first, where the texture unit takes them, under a
+// register past the units'):
+//   - only the texel's alpha (GL_MODULATE on GL_ALPHA): the sample has no
+//     first register;
+//   - only the colour's alpha (GL_REPLACE on GL_RGB): the colour's z, w lie
+//     on unit 0 alone, the register a sample's first half takes, its
+//     halves swapped;
+//   - two-sided lighting: the front colour's x, y on unit 0 and the back
+//     colour's on unit 1 share interpolator pair 0, each with its own
+//     register.
+TEST_F(StageTest, APixelProgramsSampleCoordinatesAndColourEachKeepAnInput) {
+    struct Case {
+        const char* name;
+        MUINT32 firstReg;
+        std::vector<std::pair<MUINT32, MUINT32>> units;  // {unit, link value}
+        // {register, usage, components, swapped} of each input, the position left out
+        std::vector<std::vector<MUINT32>> inputs;
+    };
+    const Case cases[] = {
+        {"texel alpha only", kHwNoRegister, {{0, 0}, {1, 1}}, {{16, 5, 15, 0}, {0, 10, 15, 0}}},
+        {"colour alpha only", 0, {{0, 1}}, {{16, 5, 15, 0}, {0, 10, 12, 1}}},
+        {"two colours on one pair", 0, {{0, 0}, {1, 20}}, {{16, 5, 15, 0}, {0, 10, 3, 0}, {1, 10, 3, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set->Clear();
+        set->Init(nullptr, 0);
+        AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+        HwProgram& p = set->m_pPrograms[0];
+        HwPairedInput r{};
+        r.m_usValue = 8;
+        r.m_usFirstLink = 8;  // texture coordinate 0, binding 4
+        r.m_usFirstLinkSlot = r.m_usSecondLinkSlot = kHwUnassignedLinkSlot;
+        r.m_ucFirstReg = static_cast<MUINT8>(c.firstReg);
+        r.m_ucSecondReg = 2;
+        r.m_ucFlag = 1;
+        r.m_ucCount = 2;
+        ASSERT_TRUE(p.AddPairedInput(r));
+        for (const auto& [unit, value] : c.units) {
+            HwUnitBinding u{};
+            u.m_usValue = static_cast<MUINT16>(value);
+            u.m_ucUnit = static_cast<MUINT8>(unit);
+            ASSERT_TRUE(p.AddUnitBinding(u));
+        }
+        ASSERT_NE(set->InsertBinding(1, 0, 15, 10, 0, 0, 0xFFFFFFFFu), 0u);   // colour 0
+        ASSERT_NE(set->InsertBinding(1, 10, 15, 10, 2, 0, 0xFFFFFFFFu), 0u);  // colour 2, the back colour
+        ASSERT_NE(set->InsertBinding(1, 4, 15, 5, 0, 0, 0xFFFFFFFFu), 0u);    // texture coordinate 0
+        Declare({Elem(0, 0, kDeclFloat4, 0, 0), Elem(0, 4, kDeclFloat4, 10, 0), Elem(0, 8, kDeclFloat2, 5, 0),
+                 Elem(0, 10, kDeclFloat4, 10, 2)});
+        ProgramBinder b;
+        ASSERT_TRUE(Bind(b));
+        std::vector<std::vector<MUINT32>> inputs;
+        for (MUINT32 i = 0; i + 1 < b.oLayout.uiElementCount; ++i) {
+            const BinderInput in = BinderInput::Unpack(b.oLayout.aElements[i]);
+            inputs.push_back({in.uiRegister, in.uiUsage, in.uiComponents, in.bSwap});
+        }
+        EXPECT_EQ(inputs, c.inputs);
+        // Both reach the set-up as interpolated inputs: a texture
+        // coordinate (kind 5) and a colour (kind 1).
+        ASSERT_GE(parts[0].uiFetchCount, 2u);
+        EXPECT_EQ((std::vector<MUINT32>{parts[0].aucFetchKind[0], parts[0].aucFetchKind[1]}),
+                  (std::vector<MUINT32>{5, 1}));
+    }
 }
 
 // A pixel program reads its interpolated colour through unit bindings: the

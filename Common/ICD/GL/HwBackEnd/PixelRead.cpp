@@ -337,7 +337,18 @@ void GLPixelEngine::CopyThroughMemory(GLint x, GLint y, GLsizei width, GLsizei h
     PixelBuffer oBuffer(ullBytes);
     if (oBuffer.Get() == nullptr) return;
     if (bZeroFill) std::memset(oBuffer.Get(), 0, ullBytes);
+    // The pixel transfer (scales, biases, index shift and offset, maps)
+    // applies to a copy once, as the copied pixels are drawn (GL 2.0
+    // 4.3.3): the read takes the pixels as the buffer holds them.
+    PixelModeState& oMode = m_poExec->PixelMode();
+    oMode.Push();
+    for (MUINT32 c = 0; c < 5; ++c) oMode.bias[c] = 0.0f, oMode.scale[c] = 1.0f;
+    oMode.indexOffset = oMode.indexShift = 0;
+    oMode.mapColor = oMode.mapStencil = 0;
+    oMode.IsDefaultTransfer();
     ReadPixels(x, y, width, height, format, type, oBuffer.Get());
+    oMode.Pop();
+    oMode.IsDefaultTransfer();
     DrawPixels(width, height, format, type, oBuffer.Get(), nullptr);
 }
 
