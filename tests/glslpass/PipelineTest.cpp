@@ -208,7 +208,9 @@ TEST_F(PipelineTest, UniformBoundsKeepTheLoopsShape) {
         const MINT32 value = std::string(row.loop).find(" m") != std::string::npos ? -3 : 4;
         // The dividends of these rows are non-negative: the quotient
         // rounds down.
-        if (loop.boundDivisor != 1) ASSERT_GE(value + loop.boundAdded, 0);
+        if (loop.boundDivisor != 1) {
+            ASSERT_GE(value + loop.boundAdded, 0);
+        }
         const MINT32 bound = (value + loop.boundAdded) / loop.boundDivisor * loop.boundScale;
         // The start the shape records takes the literal the bound adds.
         EXPECT_EQ(
