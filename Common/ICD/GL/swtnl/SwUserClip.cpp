@@ -1,5 +1,6 @@
 #include "Common/ICD/GL/swtnl/SwUserClip.h"
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -19,7 +20,8 @@ bool ExponentZero(GLfloat f) {
 
 }  // namespace
 
-bool SwUserClipper::RoomForIndices(MUINT32 uiLast) const {
+bool SwUserClipper::RoomForIndices(MUINT32 uiLast) {
+    if (uiLast < m_uiIndexRoom) return true;
     constexpr MUINT32 kIndexStreams[3] = {kSwPrimitiveIndices, kSwStageIndicesB, kSwStageIndices};
     for (MUINT32 uiStream : kIndexStreams) {
         if (m_oMaker.Fits(uiStream, uiLast)) continue;
@@ -28,6 +30,15 @@ bool SwUserClipper::RoomForIndices(MUINT32 uiLast) const {
         if (ullWanted > 0xFFFF0000u || !s.Grow(static_cast<MUINT32>(ullWanted)) || !m_oMaker.Fits(uiStream, uiLast))
             return false;
     }
+    // The entries all three streams hold now (Fits(s, v) for v below it).
+    MUINT64 ullRoom = ~0ull;
+    for (MUINT32 uiStream : kIndexStreams) {
+        const SwVertexStream& s = m_roStreams[uiStream];
+        const MUINT64 ull =
+            (reinterpret_cast<std::uintptr_t>(s.limit) - reinterpret_cast<std::uintptr_t>(s.first)) / s.stride;
+        if (ull < ullRoom) ullRoom = ull;
+    }
+    m_uiIndexRoom = ullRoom < 0xFFFFFFFFu ? static_cast<MUINT32>(ullRoom) : 0xFFFFFFFFu;
     return true;
 }
 
@@ -47,14 +58,15 @@ MUINT32 SwUserClipper::OutsideMask(MUINT32 v) const {
 }
 
 MUINT32 SwUserClipper::Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat fDistanceA, GLfloat fDenominator) {
-    const MUINT32 lo = a < b ? a : b, hi = a < b ? b : a;
+    const MUINT64 lo = a < b ? a : b, hi = a < b ? b : a;
+    // Vertex numbers stay below 2^28: the eye stream (16 bytes a vertex)
+    // holds less than 2^32 bytes.
+    const MUINT64 ullKey = lo | hi << 28 | static_cast<MUINT64>(uiPlane) << 56;
     const MUINT32 uiKept = m_uiRecent < kRecent ? m_uiRecent : kRecent;
-    for (MUINT32 i = 0; i < uiKept; ++i) {
-        const Made& m = m_aoRecent[i];
-        if (m.lo == lo && m.hi == hi && m.plane == uiPlane) return m.vertex;
-    }
+    for (MUINT32 i = 0; i < uiKept; ++i)
+        if (m_aoRecent[i].key == ullKey) return m_aoRecent[i].vertex;
     const MUINT32 x = m_oMaker.InterpolateEye(a, b, -fDistanceA / fDenominator);
-    if (x != SwClipper::kNoVertex) m_aoRecent[m_uiRecent++ % kRecent] = {lo, hi, uiPlane, x};
+    if (x != SwClipper::kNoVertex) m_aoRecent[m_uiRecent++ % kRecent] = {ullKey, x};
     return x;
 }
 

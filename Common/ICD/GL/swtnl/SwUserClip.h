@@ -67,7 +67,7 @@ private:
     MUINT32 KnownOutsideMask(MUINT32 v) const { return v < m_uiKnown ? m_pucOutside[v] : OutsideMask(v); }
     void CopyTriangle(MUINT32 uiTo, MUINT32 uiFrom) const;
     // The three index streams hold entry uiLast, grown when they did not.
-    bool RoomForIndices(MUINT32 uiLast) const;
+    bool RoomForIndices(MUINT32 uiLast);
     // Clips the triangle at index position p in place (appending the rest
     // of its fan); true when it is to be dropped.
     bool ClipTriangle(MUINT32 p, SwStageRange& r);
@@ -91,10 +91,14 @@ private:
     MUINT8* m_pucOutside = nullptr;  // the outside masks, in the storage of m_pfDistances
     MUINT32 m_uiKnown = 0;           // vertices whose outside mask is in m_pucOutside
     // The last crossings made: neighbours in a strip or fan share edges.
+    // key: the edge's lower and higher vertex numbers (28 bits each) and
+    // the plane, one compare per entry.
     struct Made {
-        MUINT32 lo, hi, plane, vertex;
+        MUINT64 key;
+        MUINT32 vertex;
     };
     static constexpr MUINT32 kRecent = 8;
     Made m_aoRecent[kRecent] = {};
     MUINT32 m_uiRecent = 0;  // crossings made, the newest at (m_uiRecent - 1) % kRecent
+    MUINT32 m_uiIndexRoom = 0;  // index entries below it fit all three index streams
 };
