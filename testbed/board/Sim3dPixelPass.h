@@ -8,12 +8,18 @@
 //
 // What it reads:
 //   - the interpolator descriptors (0x23 after 0x28, Sim3dInterpolator):
-//     one per input of the pixel program, its kind (0 the position, 1-4
-//     colours, 5-8 texture coordinates), its place in the program's input
-//     table and the flat bit. Input j of the table comes from the pass's
-//     j-th vertex stream: the set-up stage lists the program's input
-//     registers in first-use order and the draw names one stream for each,
-//     in that order. A stream holds four 32-bit floats per vertex.
+//     one per fetch record of the pixel program: its kind (0 the position,
+//     1-4 colours, 5-8 texture coordinates), its place in the program's
+//     input table, the flat bit, the program's input register it feeds
+//     (bits 12-15) and the selectors of that register's x, y, z and w
+//     (bits 0-11, 3 bits each: the stream's component x-w, 4 the value
+//     0.0, 5 the value 1.0, 6 not written). Place j of the table comes
+//     from the pass's j-th vertex stream: the set-up stage lists the
+//     vertex outputs the program reads in first-use order and the draw
+//     names one stream for each, in that order. A stream holds four 32-bit
+//     floats per vertex. An input register gathers its components from
+//     every descriptor of it, so that a value may lie in either half of a
+//     register and two values may share one (a float beside a vec2).
 //   - the position: window coordinates as the vertex program's last words
 //     leave them: x in pixels from the left, y in pixels from the top row
 //     of the target, z the window depth and the fourth component 1 / w
@@ -25,7 +31,7 @@
 //   - culling: the cull byte in register 0xEF bits 24-31.
 //   - flat shading: register 0x22 bit 14 (or a descriptor's flat bit)
 //     gives every fragment the provoking vertex's inputs.
-//   - the pixel program's inputs: input j of the table reaches the program
+//   - the pixel program's inputs: input register j reaches the program
 //     as the set-up form the code generator reads: its value at operand
 //     code 64 + 8j (components x, y) and 66 + 8j (z, w), the gradients at
 //     68 + 8j and 69 + 8j, which the program scales by the fragment's
@@ -37,7 +43,7 @@
 //     whose control word names a texture kind samples its image at the
 //     input of its coordinate source's place and fills registers 4u and
 //     4u + 2 before the words run; that place is then no input of the
-//     program's own, whose input j is the j-th place no unit takes.
+//     program's own.
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
 //   - the destination colour: the target's pixel under the fragment, in
@@ -136,6 +142,10 @@ public:
         std::uint32_t slot = 0, kind = 0;
         bool flat = false;
         std::uint32_t selectors = 0;  // the descriptor's bits 0-11: components x, y, z, w (3 bits each, 6 none)
+        std::uint32_t pair = 0;       // bits 12-15: the program's input register the components go to
+        // The selector of component c: 0-3 the stream's x-w, 4 the value
+        // 0.0, 5 the value 1.0, 6 not written by this descriptor.
+        std::uint32_t Selector(unsigned c) const { return (selectors >> (3 * c)) & 7; }
     };
     // The selectors of a four-component input, x, y, z, w in order: the
     // position's; a descriptor of kind 0 with others (the point size, x
@@ -212,8 +222,7 @@ public:
             }
         // The texture units that sample: each reads its coordinates from
         // the input at its coordinate source's place, which is then no
-        // input of the program's own (the program's input j is the j-th
-        // place of the table that no unit takes).
+        // input of the program's own.
         struct Sampling {
             std::uint32_t unit = 0;
             std::size_t input = 0;
@@ -244,12 +253,6 @@ public:
             taken |= 1u << sa.bound.source;
             sampling.push_back(std::move(sa));
         }
-        // The program's input j of each table place.
-        const auto place = [taken](std::uint32_t slot) {
-            std::uint32_t below = 0;
-            for (std::uint32_t p = 0; p < slot; ++p) below += (taken >> p) & 1;
-            return slot - below;
-        };
         bool points = false, lines = false;
         for (const Sim3dAssembly::Primitive& p : primitives)
             points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
@@ -416,7 +419,14 @@ public:
             p[0] += centre, p[1] += centre;
             // The fourth component is 1 / w of the clip coordinates.
             w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = 1.0f / p[3];
-            for (std::size_t k = 0; k < inputs.size(); ++k) Read(elements[inputs[k].slot], v, memory, w.in[k]);
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                float raw[4];
+                Read(elements[inputs[k].slot], v, memory, raw);
+                for (unsigned c = 0; c < 4; ++c) {
+                    const std::uint32_t sel = inputs[k].Selector(c);
+                    w.in[k][c] = sel <= 3 ? raw[sel] : sel == 5 ? 1.0f : 0.0f;
+                }
+            }
             const bool plain =
                 std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 && std::isfinite(w.w);
             if (blk == nullptr && plain) continue;
@@ -490,15 +500,18 @@ public:
                 const std::uint32_t j = (code - 64) / 8, c = (code - 64) & 7;
                 // 0 and 2 the value, 4 and 5 its gradients.
                 if (c != 0 && c != 2 && c != 4 && c != 5) return false;
+                // Input j gathers the components of every descriptor of
+                // register j: each component from the descriptor that
+                // writes it; one that none writes reads 0.0.
+                bool any = false;
+                for (int i = 0; i < 4; ++i) ch[i] = c >= 4 ? 0x80000000u : 0u;
                 for (std::size_t k = 0; k < inputs.size(); ++k) {
-                    if (((taken >> inputs[k].slot) & 1) != 0 || place(inputs[k].slot) != j) continue;
-                    if (c >= 4)
-                        for (int i = 0; i < 4; ++i) ch[i] = 0x80000000u;
-                    else
-                        std::memcpy(ch, f.in[k], 16);
-                    return true;
+                    if (((taken >> inputs[k].slot) & 1) != 0 || inputs[k].pair != j) continue;
+                    any = true;
+                    for (unsigned i = 0; c < 4 && i < 4; ++i)
+                        if (inputs[k].Selector(i) != 6) std::memcpy(ch + i, f.in[k] + i, 4);
                 }
-                return false;
+                return any;
             };
             // Each unit's sample at the fragment's coordinates, into
             // registers 4u and 4u + 2. The minification and magnification

@@ -122,13 +122,15 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
             Environment env;
             env.stage = Stage::Pixel;
             env.pixelLane = static_cast<int>(lane);
-            // Input j's value: code 64 + 8j holds its four components (x, y
-            // in lane 0, z, w in lane 1), code 66 + 8j its z and w in both
-            // lanes; the gradients (68 + 8j, 69 + 8j) as the pass gives them.
-            env.inputCode = [&run, lane](uint32_t code, Pair* out) {
+            // Input j's value: code 64 + 8j holds its x and y, code 66 + 8j
+            // its z and w, both in both lanes (a word that writes the z, w
+            // lane from an input's x, y half reads code 64, as a word that
+            // writes the x, y lane reads code 66 for the z, w half); the
+            // gradients (68 + 8j, 69 + 8j) as the pass gives them.
+            env.inputCode = [&run](uint32_t code, Pair* out) {
                 std::uint32_t ch[4];
                 if (!run.input || !run.input(code, ch)) return false;
-                const unsigned half = ((code - 64) & 7) == 2 ? 1 : lane;
+                const unsigned half = ((code - 64) & 7) == 2 ? 1 : 0;
                 out->v[0] = ch[2 * half], out->v[1] = ch[2 * half + 1];
                 return true;
             };
