@@ -215,12 +215,16 @@ void RsSetupStage::RefreshSources(bool bInputs) {
         if (bInputs) {
             info = SetupProgramInfo{};
             const MUINT32 k = r.uiFetchCount < kMaxInputs ? r.uiFetchCount : kMaxInputs;
-            // The element: the fetch record's four selectors (bits 1-12), its
-            // kind (bits 13-17), the stream it reads (the register) and its
+            // The element: the fetch record's control word with its kind in
+            // bits 13-17 (in place of the fetch format and the low bit of
+            // the destination): the four selectors (bits 1-12), the input
+            // register pair it feeds (bits 18-21), which the set-up unit
+            // needs to place the components in the program's inputs, and
+            // bits 22-28; then the stream it reads (the register) and its
             // offset in that stream's element (4-byte units, bits 22-27).
             for (MUINT32 e = 0; e < k; ++e)
                 m_aInputs[i][e] =
-                    setup::InputElement{{(r.aFetch[e].uiControl & 0x1FFEu) | MUINT32{r.aucFetchKind[e]} << 13,
+                    setup::InputElement{{(r.aFetch[e].uiControl & 0x1FFC1FFEu) | MUINT32{r.aucFetchKind[e]} << 13,
                                          r.aFetch[e].uiStream, (r.aFetch[e].uiControl >> 22) & 63}};
             info.paInputs = m_aInputs[i];
             info.uiInputCount = k;

@@ -498,7 +498,7 @@ public:
             for (const Sim3dStream& e : streams_) elements.push_back({e.address, e.size, e.stride});
             std::vector<Sim3dPixelPass::Input> inputs;
             for (const Sim3dInterpolator& d : interpolators_)
-                inputs.push_back({d.slot, d.kind, d.flat, d.word & 0xFFF});
+                inputs.push_back({d.slot, d.kind, d.flat, d.word & 0xFFF, (d.word >> 12) & 15});
             std::string why;
             std::uint64_t fragments = 0;
             if (!Sim3dPixelPass::Run(

@@ -8,16 +8,19 @@
 //
 // What it reads:
 //   - the interpolator descriptors (0x23 after 0x28, Sim3dInterpolator):
-//     one per input of the pixel program, its kind (0 the position, 1-4
-//     colours, 5-8 texture coordinates), its place in the program's input
-//     table, the flat bit and its component selectors (bits 0-11, as a
-//     fetch record's: component c of the input is the element's component
-//     the selector names; the driver exchanges an input's halves so, when
-//     the program reads its z and w as its first half). Input j of the
-//     table comes from the pass's j-th vertex stream: the set-up stage
-//     lists the program's input registers in first-use order and the draw
+//     one per fetch record of the pixel program: its kind (0 the position,
+//     1-4 colours, 5-8 texture coordinates), its place in the program's
+//     input table, the flat bit, the program's input register it feeds
+//     (bits 12-15) and the selectors of that register's x, y, z and w
+//     (bits 0-11, 3 bits each: the stream's component x-w, 4 the value
+//     0.0, 5 the value 1.0, 6 not written; the driver exchanges an
+//     input's halves so, when the program reads its z and w first). Place j of the table comes
+//     from the pass's j-th vertex stream: the set-up stage lists the
+//     vertex outputs the program reads in first-use order and the draw
 //     names one stream for each, in that order. A stream holds four 32-bit
-//     floats per vertex.
+//     floats per vertex. An input register gathers its components from
+//     every descriptor of it, so that a value may lie in either half of a
+//     register and two values may share one (a float beside a vec2).
 //   - the position: window coordinates as the vertex program's last words
 //     leave them: x in pixels from the left, y in pixels from the top row
 //     of the target, z the window depth and the fourth component 1 / w
@@ -29,8 +32,8 @@
 //   - culling: the cull byte in register 0xEF bits 24-31.
 //   - flat shading: register 0x22 bit 14 (or a descriptor's flat bit)
 //     gives every fragment the provoking vertex's inputs.
-//   - the pixel program's inputs: input j of the table reaches the program
-//     in two forms. The set-up form: its value at operand code 64 + 8j
+//   - the pixel program's inputs: input register j reaches the program in
+//     two forms. The set-up form: its value at operand code 64 + 8j
 //     (components x, y) and 66 + 8j (z, w), which a set-up word adds to
 //     the product of 68 + 8j (69 + 8j) with the fragment's offset from the
 //     set-up origin (code 121). And the direct input registers 68 + 8j
@@ -43,7 +46,7 @@
 //     whose control word names a texture kind samples its image at the
 //     input of its coordinate source's place and fills registers 4u and
 //     4u + 2 before the words run; that place is then no input of the
-//     program's own, whose input j is the j-th place no unit takes.
+//     program's own.
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
 //   - the destination colour: the target's pixel under the fragment, in
@@ -148,6 +151,10 @@ public:
         std::uint32_t slot = 0, kind = 0;
         bool flat = false;
         std::uint32_t selectors = 0;  // the descriptor's bits 0-11: components x, y, z, w (3 bits each, 6 none)
+        std::uint32_t pair = 0;       // bits 12-15: the program's input register the components go to
+        // The selector of component c: 0-3 the stream's x-w, 4 the value
+        // 0.0, 5 the value 1.0, 6 not written by this descriptor.
+        std::uint32_t Selector(unsigned c) const { return (selectors >> (3 * c)) & 7; }
     };
     // The selectors of a four-component input, x, y, z, w in order: the
     // position's; a descriptor of kind 0 with others (the point size, x
@@ -224,8 +231,7 @@ public:
             }
         // The texture units that sample: each reads its coordinates from
         // the input at its coordinate source's place, which is then no
-        // input of the program's own (the program's input j is the j-th
-        // place of the table that no unit takes).
+        // input of the program's own.
         struct Sampling {
             std::uint32_t unit = 0;
             std::size_t input = 0;
@@ -256,12 +262,6 @@ public:
             taken |= 1u << sa.bound.source;
             sampling.push_back(std::move(sa));
         }
-        // The program's input j of each table place.
-        const auto place = [taken](std::uint32_t slot) {
-            std::uint32_t below = 0;
-            for (std::uint32_t p = 0; p < slot; ++p) below += (taken >> p) & 1;
-            return slot - below;
-        };
         bool points = false, lines = false;
         for (const Sim3dAssembly::Primitive& p : primitives)
             points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
@@ -429,14 +429,11 @@ public:
             // The fourth component is 1 / w of the clip coordinates.
             w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = 1.0f / p[3];
             for (std::size_t k = 0; k < inputs.size(); ++k) {
-                // The descriptor's selectors: component c of the input is
-                // the element's component (0-3), 0.0 (4) or 1.0 (5); one
-                // left unwritten (6) reads 0.
-                float e[4];
-                Read(elements[inputs[k].slot], v, memory, e);
+                float raw[4];
+                Read(elements[inputs[k].slot], v, memory, raw);
                 for (unsigned c = 0; c < 4; ++c) {
-                    const std::uint32_t sel = (inputs[k].selectors >> (3 * c)) & 7;
-                    w.in[k][c] = sel <= 3 ? e[sel] : sel == 5 ? 1.0f : 0.0f;
+                    const std::uint32_t sel = inputs[k].Selector(c);
+                    w.in[k][c] = sel <= 3 ? raw[sel] : sel == 5 ? 1.0f : 0.0f;
                 }
             }
             const bool plain =
@@ -514,12 +511,18 @@ public:
                 // 0 and 2 the set-up form, 4 and 5 the direct registers:
                 // the value, interpolated at the fragment's centre.
                 if (c != 0 && c != 2 && c != 4 && c != 5) return false;
+                // Input j gathers the components of every descriptor of
+                // register j: each component from the descriptor that
+                // writes it; one that none writes reads 0.0.
+                bool any = false;
+                for (int i = 0; i < 4; ++i) ch[i] = 0u;
                 for (std::size_t k = 0; k < inputs.size(); ++k) {
-                    if (((taken >> inputs[k].slot) & 1) != 0 || place(inputs[k].slot) != j) continue;
-                    std::memcpy(ch, f.in[k], 16);
-                    return true;
+                    if (((taken >> inputs[k].slot) & 1) != 0 || inputs[k].pair != j) continue;
+                    any = true;
+                    for (unsigned i = 0; i < 4; ++i)
+                        if (inputs[k].Selector(i) != 6) std::memcpy(ch + i, f.in[k] + i, 4);
                 }
-                return false;
+                return any;
             };
             // Each unit's sample at the fragment's coordinates, into
             // registers 4u and 4u + 2. The minification and magnification

@@ -1733,6 +1733,54 @@ void GlslUniformBoundedPixelLoop() {
     GlslEnd<G>(p);
 }
 
+// Swizzles and packed varyings in the pixel program: a vec4 varying read
+// reversed and read whole, a vec2 varying placed in the z, w half of a
+// vector and written into one component, and a float beside a vec2.
+template <class G>
+void GlslVaryingPair(const GLchar* vs, const GLchar* fs) {
+    Black<G>();
+    const GLuint p = GlslUse<G>(vs, fs);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+}
+constexpr const GLchar* kPlaceVertex =
+    "varying vec2 place;\n"
+    "void main() { place = gl_Vertex.xy * 0.5 + 0.5; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
+constexpr const GLchar* kShadeVertex =
+    "varying vec4 shade;\n"
+    "void main() { shade = vec4(gl_Vertex.xy * 0.5 + 0.5, 0.75 - gl_Vertex.x * 0.25, 0.625);\n"
+    "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
+template <class G>
+void GlslVaryingReversed() {
+    GlslVaryingPair<G>(kShadeVertex, "varying vec4 shade;\nvoid main() { gl_FragColor = shade.wzyx; }\n");
+}
+template <class G>
+void GlslVaryingWhole() {
+    GlslVaryingPair<G>(kShadeVertex, "varying vec4 shade;\nvoid main() { gl_FragColor = shade; }\n");
+}
+template <class G>
+void GlslVaryingInTheUpperHalf() {
+    GlslVaryingPair<G>(kPlaceVertex,
+                       "varying vec2 place;\nvoid main() { gl_FragColor = vec4(0.5, 1.0, place.yx); }\n");
+}
+template <class G>
+void GlslVaryingIntoOneComponent() {
+    GlslVaryingPair<G>(kPlaceVertex,
+                       "varying vec2 place;\n"
+                       "void main() { vec4 c = vec4(0.25, place.y, 0.0, 1.0); c.z = place.x; gl_FragColor = c; }\n");
+}
+template <class G>
+void GlslFloatBesideAVec2() {
+    GlslVaryingPair<G>(
+        "varying vec2 place;\n"
+        "varying float f;\n"
+        "void main() { place = gl_Vertex.xy * 0.5 + 0.5; f = 0.5 - gl_Vertex.y * 0.25;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\nvarying float f;\nvoid main() { gl_FragColor = vec4(place, f, 1.0); }\n");
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1914,6 +1962,16 @@ const SceneCase kScenes[] = {
     {"GLSL uniform-bounded pixel loop", R7V_GLSL_SCENE(GlslUniformBoundedPixelLoop), 0, 0, 0,
      "the uniform's count of passes; the same single-precision sums on each side"},
 #undef R7V_GLSL_SCENE
+// Varyings read across the halves of a vector, read whole, and packed.
+#define R7V_GLSL_SCENE(fn) &fn<MesaGlsl>, &fn<BoardGlsl>
+    {"GLSL varying reversed", R7V_GLSL_SCENE(GlslVaryingReversed), 0, 0, 0, "interpolated alike; coverage exact"},
+    {"GLSL varying read whole", R7V_GLSL_SCENE(GlslVaryingWhole), 0, 0, 0, "interpolated alike; coverage exact"},
+    {"GLSL varying in the upper half", R7V_GLSL_SCENE(GlslVaryingInTheUpperHalf), 0, 0, 0,
+     "interpolated alike; coverage exact"},
+    {"GLSL varying into one component", R7V_GLSL_SCENE(GlslVaryingIntoOneComponent), 0, 0, 0,
+     "interpolated alike; coverage exact"},
+    {"GLSL float beside a vec2", R7V_GLSL_SCENE(GlslFloatBesideAVec2), 0, 0, 0, "interpolated alike; coverage exact"},
+#undef R7V_GLSL_SCENE
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2044,7 +2102,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 93);
+    EXPECT_GE(drawn, 97);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal
