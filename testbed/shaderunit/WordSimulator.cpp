@@ -248,7 +248,9 @@ bool Executor::RunAlu(uint64_t word) {
     // 29-35 when pair 58 says so, else the constant of bits 46-52, or of
     // bits 15-21 in a dual word), the second (bits 22-28) and the third
     // (bits 15-21: a register in the register form when pair 42 says so,
-    // else the constant there or in bits 46-52).
+    // else the constant there or in bits 46-52; in the dual words of the
+    // constant form, whose bits 15-21 hold a constant, pair 42 makes it the
+    // register of bits 29-35 instead).
     const auto first = [&](const Slot& sl, uint32_t lane, uint32_t* v) {
         if (sl.c != 0) return General(w.srcC, lane, v);
         if (d.dual) return oddClass ? Constant(w.srcA, lane, v) : (*v = kFixedPair.v[lane], true);
@@ -260,6 +262,7 @@ bool Executor::RunAlu(uint64_t word) {
             if (sl.d != 0) return General(w.srcA, lane, v);
             return d.dual ? (*v = kFixedPair.v[lane], true) : Constant(w.srcE, lane, v);
         }
+        if (d.dual && sl.d != 0) return General(w.srcC, lane, v);
         return Constant(w.srcA, lane, v);
     };
     const auto F = [](uint32_t bits) { return AsFloat(bits); };
@@ -447,8 +450,30 @@ bool Executor::RunAlu(uint64_t word) {
             r = (sl.f ? -u : u) + (sl.e ? -v : v);
             break;
         }
+        case 8: {
+            // The blend of a constant factor and a register factor that is
+            // the first operand's own register: the first operand (bits
+            // 29-35, read by pair 38) times the constant of bits 46-52 (read
+            // by pair 40), plus the second (bits 22-28, read by pair 42)
+            // times the first operand read by pair 58. Pair 44 keeps the
+            // first term's sign (clear negates it), pair 36 negates the
+            // second. Only the constant form gives it a meaning.
+            if (!oddClass || d.dual) return Fail("operation %u of class %u has no meaning", op, w.cls);
+            uint32_t k = 0, t = 0, q = 0;
+            if (!General(w.srcC, sl.b, &x) || !Constant(w.srcE, sl.a, &k) || !second(sl.d, &t) ||
+                !General(w.srcC, sl.c, &q))
+                return false;
+            const float u = F(x) * F(k), v = F(t) * F(q);
+            r = (sl.f ? u : -u) + (sl.e ? -v : v);
+            break;
+        }
         case 10:
-        case 11: {  // the cross term a x b - c x d of two halves
+        case 11: {
+            // Operation 10: two products a x b and c x d of two halves,
+            // pair 44 negating the first and pair 36 the second (the cross
+            // term a x b - c x d sets pair 36 in both slots, a blend of two
+            // register factors neither or as its operation asks); 11: the
+            // cross term.
             uint32_t p = 0, q = 0;
             if (op == 11 && oddClass) {
                 // The constant form: two terms of two constants, the
@@ -471,6 +496,11 @@ bool Executor::RunAlu(uint64_t word) {
                 if (!Constant(w.srcE, sl.a, &x) || !General(w.srcC, sl.b, &y) || !Constant(w.srcE, sl.c, &p) ||
                     !second(sl.d, &q))
                     return false;
+            }
+            if (op == 10) {
+                const float u = F(x) * F(y), v = F(p) * F(q);
+                r = (sl.f ? -u : u) + (sl.e ? -v : v);
+                break;
             }
             r = F(x) * F(y) - F(p) * F(q);
             break;

@@ -1781,6 +1781,59 @@ void GlslFloatBesideAVec2() {
         "varying vec2 place;\nvarying float f;\nvoid main() { gl_FragColor = vec4(place, f, 1.0); }\n");
 }
 
+// Every pair of blend factors under one equation and one source factor: a
+// column per destination factor, a row per source and destination colour.
+// The destination rows are drawn first without blending, then each column
+// blends its quads with the pair. The colours carry alpha below 1 so that
+// the alpha factors, the saturation and the constant colour all differ.
+constexpr GLenum kDestinationFactors[] = {GL_ZERO,           GL_ONE,
+                                          GL_SRC_COLOR,      GL_ONE_MINUS_SRC_COLOR,
+                                          GL_DST_COLOR,      GL_ONE_MINUS_DST_COLOR,
+                                          GL_SRC_ALPHA,      GL_ONE_MINUS_SRC_ALPHA,
+                                          GL_DST_ALPHA,      GL_ONE_MINUS_DST_ALPHA,
+                                          GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_COLOR,
+                                          GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA};
+struct BlendColourPair {
+    float src[4], dst[4];
+};
+constexpr BlendColourPair kBlendColours[] = {
+    {{1, 1, 1, 1}, {0, 0, 0, 1}},
+    {{1, 1, 1, 1}, {0, 0, 0, 0}},
+    {{0.8f, 0.4f, 0.2f, 0.6f}, {0.2f, 0.6f, 1, 0.4f}},
+    {{0.2f, 0.6f, 1, 0.2f}, {1, 0.4f, 0, 0.8f}},
+    {{0.6f, 0.2f, 0.4f, 0.8f}, {0.4f, 0.8f, 0.6f, 0.2f}},
+    {{0, 0.4f, 0.8f, 0.4f}, {0.8f, 0.2f, 0.4f, 1}},
+    {{1, 0, 0.6f, 0}, {0.6f, 1, 0.2f, 0.6f}},
+    {{0.4f, 1, 0, 1}, {1, 1, 1, 0.4f}},
+};
+template <class G, GLenum kEquation, GLenum kSource>
+void BlendFactorPairs() {
+    Black<G>();
+    constexpr float kCell = 2.0f / 16;
+    const auto quad = [](int col, int row, const float* c) {
+        const float x0 = -1 + kCell * col, y0 = -1 + kCell * row;
+        G::glColor4f(c[0], c[1], c[2], c[3]);
+        G::glVertex2f(x0, y0), G::glVertex2f(x0 + kCell, y0), G::glVertex2f(x0 + kCell, y0 + kCell),
+            G::glVertex2f(x0, y0 + kCell);
+    };
+    G::glBegin(GL_QUADS);
+    for (int row = 0; row < int(std::size(kBlendColours)); ++row)
+        for (int col = 0; col < int(std::size(kDestinationFactors)); ++col) quad(col, row, kBlendColours[row].dst);
+    G::glEnd();
+    G::glEnable(GL_BLEND);
+    G::glBlendColor(0.2f, 0.6f, 0.8f, 0.4f);
+    G::glBlendEquation(kEquation);
+    for (int col = 0; col < int(std::size(kDestinationFactors)); ++col) {
+        G::glBlendFunc(kSource, kDestinationFactors[col]);
+        G::glBegin(GL_QUADS);
+        for (int row = 0; row < int(std::size(kBlendColours)); ++row) quad(col, row, kBlendColours[row].src);
+        G::glEnd();
+    }
+    G::glBlendEquation(GL_FUNC_ADD);
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1981,6 +2034,35 @@ const SceneCase& Scene(const char* name) {
 }
 #undef R7V_SCENE
 
+// Every pair of blend factors under every blend equation, one scene per
+// equation and source factor. A context that has drawn a few hundred blend
+// states refuses later draws with GL_OUT_OF_MEMORY (its pipelines keep their
+// programs), so each equation's scenes run in a context of their own.
+// clang-format off
+#define R7V_BLEND_ROW(eq, src)                                                                     \
+    {"blend " #eq " " #src, &BlendFactorPairs<Mesa, GL_##eq, GL_##src>,                           \
+     &BlendFactorPairs<Board, GL_##eq, GL_##src>, 0, 0, 0,                                         \
+     "each factor pair over eight colour pairs; products of bytes round one step apart at most"},
+#define R7V_BLEND_ROWS(eq)                                                                         \
+    R7V_BLEND_ROW(eq, ZERO) R7V_BLEND_ROW(eq, ONE) R7V_BLEND_ROW(eq, SRC_COLOR)                   \
+    R7V_BLEND_ROW(eq, ONE_MINUS_SRC_COLOR) R7V_BLEND_ROW(eq, DST_COLOR)                            \
+    R7V_BLEND_ROW(eq, ONE_MINUS_DST_COLOR) R7V_BLEND_ROW(eq, SRC_ALPHA)                            \
+    R7V_BLEND_ROW(eq, ONE_MINUS_SRC_ALPHA) R7V_BLEND_ROW(eq, DST_ALPHA)                            \
+    R7V_BLEND_ROW(eq, ONE_MINUS_DST_ALPHA) R7V_BLEND_ROW(eq, CONSTANT_COLOR)                       \
+    R7V_BLEND_ROW(eq, ONE_MINUS_CONSTANT_COLOR) R7V_BLEND_ROW(eq, CONSTANT_ALPHA)                  \
+    R7V_BLEND_ROW(eq, ONE_MINUS_CONSTANT_ALPHA) R7V_BLEND_ROW(eq, SRC_ALPHA_SATURATE)
+const SceneCase kBlendScenes[] = {
+    R7V_BLEND_ROWS(FUNC_ADD)
+    R7V_BLEND_ROWS(FUNC_SUBTRACT)
+    R7V_BLEND_ROWS(FUNC_REVERSE_SUBTRACT)
+    // The minimum and maximum ignore the factors.
+    R7V_BLEND_ROW(MIN, ONE_MINUS_SRC_ALPHA) R7V_BLEND_ROW(MIN, SRC_ALPHA_SATURATE)
+    R7V_BLEND_ROW(MAX, ONE_MINUS_DST_COLOR) R7V_BLEND_ROW(MAX, SRC_ALPHA_SATURATE)
+};
+// clang-format on
+#undef R7V_BLEND_ROWS
+#undef R7V_BLEND_ROW
+
 using Image = std::vector<GLubyte>;
 
 Image MesaPicture(const SceneCase& s) {
@@ -2069,6 +2151,19 @@ protected:
         EXPECT_LE(over[1], s.over2) << first;
         EXPECT_LE(over[2], s.over8) << first;
     }
+    // The blend scenes of the equations named by prefix, in this test's
+    // context: every one is drawn and agrees with OSMesa.
+    void DrawBlendScenes(const std::string& prefix, int want) {
+        int drawn = 0, rows = 0;
+        for (const SceneCase& s : kBlendScenes) {
+            if (std::string(s.name).rfind(prefix, 0) != 0) continue;
+            ++rows;
+            DrawScene(s, &drawn);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_EQ(rows, want) << prefix;
+        EXPECT_EQ(drawn, rows) << prefix;
+    }
     // Draws fnBoard on the board and expects it drawn without a GL error,
     // every channel of the window within 1 of want's.
     template <class Draw>
@@ -2103,6 +2198,16 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
     EXPECT_GE(drawn, 97);
+}
+
+TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
+TEST_P(GlSceneTable, EveryBlendFactorPairSubtractedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_SUBTRACT ", 15); }
+TEST_P(GlSceneTable, EveryBlendFactorPairReverseSubtractedAgreesWithOSMesa) {
+    DrawBlendScenes("blend FUNC_REVERSE_SUBTRACT ", 15);
+}
+TEST_P(GlSceneTable, TheMinimumAndMaximumIgnoreTheBlendFactors) {
+    DrawBlendScenes("blend MIN ", 2);
+    DrawBlendScenes("blend MAX ", 2);
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal
