@@ -61,6 +61,10 @@ enum VertexDeclType : MUINT32 {
     kDeclDriver23 = 23,
 };
 inline constexpr MUINT8 kVertexTypeBytes[18] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8, 0};
+// The components an element of each type gives (the unused type none).
+inline constexpr MUINT8 kVertexTypeComponents[18] = {1, 2, 3, 4, 4, 4, 2, 4, 4, 2, 4, 2, 4, 3, 3, 2, 4, 0};
+static_assert(kVertexTypeComponents[kDeclFloat2] == 2 && kVertexTypeComponents[kDeclColor] == 4 &&
+              kVertexTypeComponents[kDeclUnused] == 0);
 // Declaration usages; the driver's builders add 14 and 16 to 19.
 enum VertexDeclUsage : MUINT32 {
     kUsagePosition = 0,

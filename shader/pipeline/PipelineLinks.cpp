@@ -199,6 +199,20 @@ void TakeStageCoordinates(const ShaderVariantKey& roKey, ShaderInterface* poIf) 
     }
 }
 
+// The components of each texture-coordinate set that the pass's own
+// declaration gives, when the pass reads the vertex streams itself: set k is
+// the element of usage 5 and index k, its mask one bit per component. A
+// stage's sample then declares the coordinates it reads, whatever of its
+// texture's channels it uses.
+void TakeDeclaredCoordinates(const NotifierB& roDecl, ShaderInterface* poIf) {
+    for (MUINT32 i = 0; i < roDecl.uiElementCount; ++i) {
+        const MUINT32 w = roDecl.aElements[i].uiPacked;
+        const MUINT32 type = VertexElementBits::kType.Get(w), k = VertexElementBits::kUsageIndex.Get(w);
+        if (VertexElementBits::kUsage.Get(w) != kUsageTexCoord || k >= 16 || type >= 18) continue;
+        poIf->SetCoordMask(k, (1u << kVertexTypeComponents[type]) - 1);
+    }
+}
+
 }  // namespace
 
 MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface) {
@@ -262,6 +276,7 @@ MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface)
         // stage state the key was built from: a stage whose coordinates are
         // divided by their last one samples at (s / q, t / q, r / q).
         if (poInterface != nullptr) TakeStageCoordinates(*poInterface, &frontInterface);
+        if (m_bVertexStage == 0 && m_poVertexDecl != nullptr) TakeDeclaredCoordinates(*m_poVertexDecl, &frontInterface);
         PixelFrontEnd front;
         MUINT32 r = kCompileFailed;
         if (front.Translate(&p, nullptr, &frontInterface, &program) && program != nullptr)

@@ -311,7 +311,8 @@ private:
 //     table; 1: a value an earlier program of the set computed), bits 8-11
 //     the texture kind (0: the unit samples nothing; 1, and 3 for an
 //     RGB-like texture: a two-dimensional sample at the coordinates as they
-//     are).
+//     are), bits 16-19 the coordinate components the program declared (x to
+//     w; 0 when it declared none).
 //   - 0x78 the texture's board address, 0x79 its location word (width in
 //     bits 0-15, layout in bits 16-18, format in bits 25-31, as a colour
 //     target's) and 0x7A its height in bits 0-15, the images addressed as
@@ -393,7 +394,14 @@ public:
             return refuse("a texture kind the board does not sample", 0x70 + u, t.control);
         if ((t.control & 8) != 0)
             return refuse("coordinates computed by an earlier program are not modelled", 0x70 + u, t.control);
-        if ((t.control & 0xFFFFF0F0u) != 0) return refuse("control bits the board does not model", 0x70 + u, t.control);
+        if ((t.control & 0xFFF0F0F0u) != 0) return refuse("control bits the board does not model", 0x70 + u, t.control);
+        // Bits 16-19 name the coordinate components the program declared
+        // for the sample (x to w). A two-dimensional sample reads s and t: a
+        // mask that leaves either out would read components never declared.
+        // A program that declares no mask samples the input as it stands.
+        const std::uint32_t components = (t.control >> 16) & 15;
+        if (components != 0 && (components & 3) != 3)
+            return refuse("coordinates without the s and t the sample reads", 0x70 + u, t.control);
         for (std::uint32_t r : {0x78u, 0x79u, 0x7Au, 0x7Cu})
             if (!t.Written(r)) return refuse("a sampler register never written", r, 0);
         const std::uint32_t c = t.Reg(0x7C);

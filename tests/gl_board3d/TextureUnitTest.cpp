@@ -188,6 +188,33 @@ TEST_F(TextureUnit, ALevelOfDetailClampToLevelZeroSamplesLevelZero) {
     EXPECT_NE(why.find("mipmapped"), std::string::npos) << why;
 }
 
+// Control bits 16-19 are the coordinate components the program declared: a
+// two-dimensional sample binds under any mask naming s and t, and samples as
+// without one; a mask without t is refused.
+TEST_F(TextureUnit, TheDeclaredCoordinateComponentsNameWhatTheSampleReads) {
+    for (std::uint32_t mask : {0x0u, 0x3u, 0x7u, 0xFu}) {
+        SCOPED_TRACE(mask);
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d | mask << 16, Filters(0, 0, 0));
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 0.6f, 0.7f, 0, 0, 0, 0, out));
+        EXPECT_NEAR(out[0], Red(2), 1e-5);
+        EXPECT_NEAR(out[1], Green(1), 1e-5);
+    }
+    for (std::uint32_t mask : {0x1u, 0x5u, 0xAu}) {
+        SCOPED_TRACE(mask);
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d | mask << 16, Filters(0, 0, 0));
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        EXPECT_FALSE(Bind(t, 0, &b, &why));
+        EXPECT_NE(why.find("without the s and t"), std::string::npos) << why;
+    }
+}
+
 // What the board cannot sample refuses the pass, with the register named.
 TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
     struct Case {

@@ -612,6 +612,60 @@ TEST_F(PixelLink, FixedFunctionProgramProjectsTheStagesThatAreProjected) {
     }
 }
 
+// A pass that reads the vertex streams itself declares each stage's
+// coordinates with the components its own declaration gives the set: the
+// sample's paired record carries them (its fourth field, which the unit's
+// control bits 16-19 take).
+TEST_F(PixelLink, FixedFunctionProgramDeclaresTheCoordinatesThePassGives) {
+    const VertexElement9 two[] = {{0, 0, 3, 0, 9, 0}, {0, 16, 1, 0, 5, 0}, {0xFF, 0, 17, 0, 0, 0}};
+    const VertexElement9 four[] = {{0, 0, 3, 0, 9, 0}, {0, 16, 3, 0, 5, 0}, {0xFF, 0, 17, 0, 0, 0}};
+    const VertexElement9 otherSet[] = {{0, 0, 3, 0, 9, 0}, {0, 16, 1, 0, 5, 1}, {0xFF, 0, 17, 0, 0, 0}};
+    struct Row {
+        const char* name;
+        const VertexElement9* elements;
+        MUINT32 mask;
+    };
+    const Row rows[] = {
+        {"set 0 of two floats", two, 0x3}, {"set 0 of four floats", four, 0xF}, {"only set 1 declared", otherSet, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Prepare(0);
+        ASSERT_TRUE(store->CreateVertexDeclaration(7, r.elements, 3));
+        PipelineShaderState& s = S();
+        s.m_poVertexDecl = store->FindVertexDeclaration(7);
+        s.m_bVertexStage = 0;
+        // One stage: the diffuse colour, and the texture's alpha alone (a
+        // mask's or an a8 source's stage), then a disabled stage.
+        SetTexture texture;
+        TextureStageRecord stage{};
+        stage.uiOp1 = 2 | 0u << 11 | 1u << 23;  // select argument 1: the diffuse colour
+        stage.uiOp2 = 2 | 2u << 11;             // select argument 1: the texture
+        TextureStageRecord off{};
+        off.uiOp1 = off.uiOp2 = 1;
+        SamplerRecord sampler{};
+        sampler.poTexture = &texture;
+        s.m_oPixelRecord.uiPixelShader = 0;
+        s.m_oPixelRecord.oStages.Clear();
+        s.m_oPixelRecord.oSamplers.Clear();
+        ASSERT_TRUE(s.m_oPixelRecord.oStages.Append(stage));
+        ASSERT_TRUE(s.m_oPixelRecord.oStages.Append(off));
+        ASSERT_TRUE(s.m_oPixelRecord.oSamplers.Append(sampler));
+        ASSERT_TRUE(s.m_oPixelRecord.oSamplers.Append(SamplerRecord{}));
+        ASSERT_TRUE(BuildPixelVariantKey(s.m_oPixelRecord, &key));
+        ASSERT_TRUE(s.LinkPixelProgram(&key));
+        ASSERT_NE(s.m_poPixelEntry, nullptr);
+        const HwProgramSet* set = s.m_poPixelEntry->poSet;
+        ASSERT_NE(set, nullptr);
+        ASSERT_GE(set->m_usCount, 1u);
+        const HwProgram& program = set->m_pPrograms[0];
+        ASSERT_EQ(program.m_ucPairedCount, 1u) << wordsim::ListProgramSet(*set);
+        EXPECT_EQ(program.m_aPaired[0].m_aucField[3], r.mask);
+        s.m_oPixelRecord.oSamplers[0].poTexture = nullptr;
+        p.reset();
+        h.reset();
+    }
+}
+
 TEST_F(PixelLink, FailedAllocationsLeakNothing) {
     Prepare(1);
     p.reset();
