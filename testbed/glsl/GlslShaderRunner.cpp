@@ -1,6 +1,7 @@
 #include "testbed/glsl/GlslShaderRunner.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -25,6 +26,7 @@ public:
     GlslValues seeds;
     std::vector<std::string> watched;
     TextureLookup textures;
+    bool quads = false;
     // The runs of the compile under way.
     const GlslValues* runs = nullptr;
     size_t runCount = 0;
@@ -37,7 +39,9 @@ protected:
 
 private:
     bool seedRun(TreeToIrTranslator& program, IrWalkContext& ctx, const GlslValues& seedSet);
-    bool runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet, GlslRunResult& result);
+    bool runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet, GlslRunResult& result,
+                 IrWalkContext::Derivative derivative = nullptr, void* pDerivativeData = nullptr);
+    bool runQuad(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues* pSeedSets, GlslRunResult* pResults);
 
     // Names resolved in this compile.
     std::map<std::string, VariableRegisters> resolved;
@@ -216,10 +220,13 @@ bool GlslShaderRunner::Compiler::seedSimulation(IrWalkContext& run) {
 }
 
 bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet,
-                                         GlslRunResult& result) {
+                                         GlslRunResult& result, IrWalkContext::Derivative derivative,
+                                         void* pDerivativeData) {
     IrWalkContext ctx(&getInfoSink());
     prepareWalk(ctx, IrWalkExecute);
     if (!seedRun(program, ctx, seedSet)) return false;
+    ctx.derivative = derivative;
+    ctx.derivativeData = pDerivativeData;
     if (textures) {
         ctx.textureData = &textures;
         ctx.textureLookup = [](void* pData, MUINT32 uiOpcode, MUINT32 uiUnit, const MUINT32* puiCoords,
@@ -262,6 +269,44 @@ bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* p
 }
 
 namespace {
+
+// The derivatives' sources of a quad's four fragments, in the order each
+// fragment's run took them: those of the round before and of this one.
+struct QuadRound {
+    std::vector<GlslQuad> before[4];
+    std::vector<GlslQuad> now[4];
+};
+
+struct QuadCorner {
+    QuadRound* round;
+    int corner;
+};
+
+// dsx or dsy of one fragment: its own source against its neighbour's
+// source of the same derivative in the round before (its own when the
+// neighbour took none), so that each round carries one more level of
+// derivatives of derivatives.
+bool QuadDerivative(void* pData, MUINT32 uiOpcode, MUINT32 uiIndex, const MUINT32* puiSource, MUINT32* puiResult) {
+    const QuadCorner& q = *static_cast<const QuadCorner*>(pData);
+    GlslQuad own;
+    for (MUINT32 c = 0; c < 4; ++c) own[c] = IrFloatOf(puiSource[c]);
+    std::vector<GlslQuad>& taken = q.round->now[q.corner];
+    if (taken.size() != uiIndex) return false;
+    taken.push_back(own);
+    const int bit = uiOpcode == IrOpDsx ? 1 : 2;
+    const int neighbour = q.corner ^ bit;
+    const std::vector<GlslQuad>& other = q.round->before[neighbour];
+    const GlslQuad theirs = uiIndex < other.size() ? other[uiIndex] : own;
+    const GlslQuad& low = (q.corner & bit) ? theirs : own;
+    const GlslQuad& high = (q.corner & bit) ? own : theirs;
+    for (MUINT32 c = 0; c < 4; ++c) puiResult[c] = IrWordOf(high[c] - low[c]);
+    return true;
+}
+
+// Whether two rounds took the same sources, bit for bit.
+bool SameSources(const std::vector<GlslQuad>& a, const std::vector<GlslQuad>& b) {
+    return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(GlslQuad)) == 0);
+}
 
 // Whether a break instruction lies anywhere below the group.
 bool HasBreak(const IrGroup& group) {
@@ -330,8 +375,41 @@ bool GlslShaderRunner::Compiler::inspectProgram(TreeToIrTranslator& program, boo
     watchedRegisters.clear();  // found again in each program
     std::vector<GlslRunResult>& results = bOptimized ? out->results : out->resultsBefore;
     results.resize(runCount);
+    if (quads) {
+        if (runCount % 4 != 0) return false;
+        for (size_t i = 0; i < runCount; i += 4) {
+            if (!runQuad(program, *ppRoot, runs + i, results.data() + i)) return false;
+        }
+        return true;
+    }
     for (size_t i = 0; i < runCount; ++i) {
         if (!runOnce(program, *ppRoot, runs[i], results[i])) return false;
+    }
+    return true;
+}
+
+bool GlslShaderRunner::Compiler::runQuad(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues* pSeedSets,
+                                         GlslRunResult* pResults) {
+    // Rounds until the four fragments take the same sources as in the round
+    // before: then every derivative saw its neighbour's final source.
+    constexpr int kRounds = 8;
+    QuadRound round;
+    for (int r = 0; r < kRounds; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            round.now[k].clear();
+            pResults[k] = GlslRunResult{};
+            QuadCorner corner{&round, k};
+            if (!runOnce(program, pRoot, pSeedSets[k], pResults[k], QuadDerivative, &corner)) return false;
+        }
+        bool bStable = true;
+        for (int k = 0; k < 4; ++k) bStable = bStable && SameSources(round.now[k], round.before[k]);
+        if (bStable) return true;
+        for (int k = 0; k < 4; ++k) round.before[k].swap(round.now[k]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        pResults[k].executed = false;
+        pResults[k].simulable = false;
+        pResults[k].message = "the quad's derivatives do not settle";
     }
     return true;
 }
@@ -350,6 +428,7 @@ void GlslShaderRunner::clearSeeds() { compiler->seeds.clear(); }
 void GlslShaderRunner::watch(const std::string& name) { compiler->watched.push_back(name); }
 
 void GlslShaderRunner::setTextures(TextureLookup lookup) { compiler->textures = std::move(lookup); }
+void GlslShaderRunner::setQuads(bool bQuads) { compiler->quads = bQuads; }
 
 GlslRun GlslShaderRunner::compile(const std::string& text) {
     return compile(std::vector<const char*>{text.c_str()}, std::vector<GlslValues>{compiler->seeds});

@@ -102,6 +102,12 @@ public:
     // when there is no texel. Unset, a lookup gives its coordinates.
     using TextureLookup = std::function<bool(int unit, MUINT32 opcode, const GlslQuad& coords, GlslQuad* texel)>;
     void setTextures(TextureLookup lookup);
+    // Runs in fours: the fragments of a 2x2 quad, in the order (left,
+    // bottom), (right, bottom), (left, top), (right, top). Their dFdx is the
+    // difference right minus left on the fragment's row, dFdy top minus
+    // bottom on its column, as a rasteriser's quads give them. Off, a
+    // derivative ends the run as not simulable.
+    void setQuads(bool bQuads);
 
     // Compiles and runs the program once with the seeds.
     GlslRun compile(const std::string& text);

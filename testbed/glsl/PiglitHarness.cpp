@@ -367,7 +367,9 @@ struct Harness {
         return false;
     }
 
-    bool parse(const std::string& text, bool bTextures);
+    bool parse(const std::string& text, bool bTextures, bool bDerivatives);
+    // The fragment shader takes derivatives: fragments run in 2x2 quads.
+    bool quads = false;
     bool translatePrograms();
     // The values an ARB program stage reads at a draw.
     GlslValues stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const;
@@ -472,7 +474,7 @@ bool Harness::parseRequire(const std::string& line) {
     return true;                                                   // limits
 }
 
-bool Harness::parse(const std::string& text, bool bTextures) {
+bool Harness::parse(const std::string& text, bool bTextures, bool bDerivatives) {
     texturesOn = bTextures;
     std::istringstream in(text);
     std::string section;
@@ -509,7 +511,9 @@ bool Harness::parse(const std::string& text, bool bTextures) {
     if (!translatePrograms()) return false;
     for (const std::string* pText : {&vertex, &fragment}) {
         for (const char* fn : {"dFdx", "dFdy", "fwidth"}) {
-            if (pText->find(fn) != std::string::npos) return skip(std::string("uses derivatives (") + fn + ")");
+            if (pText->find(fn) == std::string::npos) continue;
+            if (!bDerivatives || pText != &fragment) return skip(std::string("uses derivatives (") + fn + ")");
+            quads = true;
         }
         // Lookups of 1D and 2D textures run here, on the test's textures.
         for (const char* fn :
@@ -1028,7 +1032,10 @@ void PrepareTriangles(const std::array<Corner, 4>& quad, bool bUsesFragCoord, Tr
 
 // The fragment inputs of a pixel of a draw, as the flat values of its
 // triangle's slots: the triangle (0 or 1), or -1 when the draw misses it.
-int FragmentInputs(const TriangleInputs* pTriangles, float px, float py, int height, std::vector<float>* pOut) {
+// With a triangle given, the pixel takes that triangle's inputs inside it
+// or not (a quad's helper pixels take them extrapolated).
+int FragmentInputs(const TriangleInputs* pTriangles, float px, float py, int height, std::vector<float>* pOut,
+                   int iTriangle = -1) {
     for (int t = 0; t < 2; ++t) {
         const TriangleInputs& tri = pTriangles[t];
         if (!tri.used) continue;
@@ -1037,7 +1044,8 @@ int FragmentInputs(const TriangleInputs* pTriangles, float px, float py, int hei
         const Corner& c = *tri.v[2];
         float l[3];
         bool bFront = true;
-        if (!Barycentric(a, b, c, px, py, l, &bFront)) continue;
+        const bool bInside = Barycentric(a, b, c, px, py, l, &bFront);
+        if (iTriangle >= 0 ? t != iTriangle : !bInside) continue;
         const float q = l[0] * a.invW + l[1] * b.invW + l[2] * c.invW;
         const float z = l[0] * a.z + l[1] * b.z + l[2] * c.z;
         std::vector<float>& out = *pOut;
@@ -1161,6 +1169,21 @@ Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>&
                     const int t = FragmentInputs(triangles[ev.draw].data(), px, py, height, &inputs);
                     if (t < 0) continue;
                     const TriangleInputs& tri = triangles[ev.draw][static_cast<size_t>(t)];
+                    // With quads, the inputs of the pixel's 2x2 quad (a
+                    // probe's y, as gl_FragCoord's, counts up), in the
+                    // runner's order; the pixel is one corner of it.
+                    size_t corner = 0;
+                    if (quads) {
+                        corner = static_cast<size_t>((x & 1) | ((y & 1) << 1));
+                        inputs.clear();
+                        std::vector<float> one;
+                        for (int k = 0; k < 4; ++k) {
+                            const int qx = (x & ~1) + (k & 1), qy = (y & ~1) + (k >> 1);
+                            FragmentInputs(triangles[ev.draw].data(), static_cast<float>(qx) + 0.5f,
+                                           static_cast<float>(qy) + 0.5f, height, &one, t);
+                            inputs.insert(inputs.end(), one.begin(), one.end());
+                        }
+                    }
                     // FNV-1a over the draw, the layout and the values' bits.
                     uint64_t hash = 14695981039346656037ull;
                     const auto mix = [&hash](const void* pv, size_t uiBytes) {
@@ -1170,7 +1193,7 @@ Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>&
                     mix(&ev.draw, sizeof ev.draw);
                     mix(&tri.layout, sizeof tri.layout);
                     mix(inputs.data(), inputs.size() * sizeof(float));
-                    size_t r = f.runs.size();
+                    size_t r = known.size();
                     const auto range = byHash.equal_range(hash);
                     for (auto it = range.first; it != range.second; ++it) {
                         const RunInputs& k = known[it->second];
@@ -1180,24 +1203,26 @@ Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>&
                             break;
                         }
                     }
-                    if (r == f.runs.size()) {
+                    if (r == known.size()) {
                         byHash.emplace(hash, r);
                         known.push_back({ev.draw, tri.layout, pool.size(), inputs.size()});
                         pool.insert(pool.end(), inputs.begin(), inputs.end());
                         // The draw's uniforms, and its GL state, over the inputs.
-                        GlslValues values = uniforms(ev.draw);
                         const float* pValue = inputs.data();
-                        for (const auto& slot : tri.slots) {
-                            std::vector<GlslQuad> quads(slot.second.quads);
-                            for (GlslQuad& q : quads) {
-                                memcpy(q.data(), pValue, sizeof q);
-                                pValue += 4;
+                        for (int k = 0; k < (quads ? 4 : 1); ++k) {
+                            GlslValues values = uniforms(ev.draw);
+                            for (const auto& slot : tri.slots) {
+                                std::vector<GlslQuad> slotQuads(slot.second.quads);
+                                for (GlslQuad& q : slotQuads) {
+                                    memcpy(q.data(), pValue, sizeof q);
+                                    pValue += 4;
+                                }
+                                values.emplace(slot.first, std::move(slotQuads));
                             }
-                            values.emplace(slot.first, std::move(quads));
+                            f.runs.push_back(std::move(values));
                         }
-                        f.runs.push_back(std::move(values));
                     }
-                    f.layers.push_back({e, r});
+                    f.layers.push_back({e, quads ? 4 * r + corner : r});
                     ++s.layerCount;
                 }
                 f.samples[p].push_back(s);
@@ -1239,6 +1264,7 @@ bool Harness::evaluate(const PiglitOptions& options) {
         } else {
             runner = std::make_unique<GlslShaderRunner>(LanguageFragment, RunnerOptions(options));
             runner->setTextures(textureLookup());
+            runner->setQuads(quads);
             runner->watch("gl_FragColor");
             runner->watch("gl_FragData");
             fragmentRun = runner->compile(fragment, ir.runs);
@@ -1284,7 +1310,10 @@ bool Harness::evaluate(const PiglitOptions& options) {
         }
     }
     if (bPassed) result.outcome = PiglitOutcome::Pass;
-    if (bRoads) evaluateRoads(ir, results, fragmentRun, runner.get(), options);
+    // The roads run one fragment: a program taking derivatives is listed
+    // as run on the IR executor only.
+    if (bRoads && quads) result.irOnly = "derivatives run in quads on the IR executor only";
+    if (bRoads && !quads) evaluateRoads(ir, results, fragmentRun, runner.get(), options);
     return bPassed;
 }
 
@@ -1383,14 +1412,14 @@ void Harness::noteEmission(const char* pszStage, const StageRoads& roads, const 
 
 PiglitResult RunPiglitShaderTest(const std::string& text, const PiglitOptions& options) {
     Harness after;
-    if (!after.parse(text, options.textures)) return after.result;
+    if (!after.parse(text, options.textures, options.derivatives)) return after.result;
     after.evaluate(options);
     Harness before;
     before.useBefore = true;
     PiglitOptions beforeOptions = options;
     beforeOptions.simulate = false;
     beforeOptions.verbose = false;
-    if (before.parse(text, options.textures)) before.evaluate(beforeOptions);
+    if (before.parse(text, options.textures, options.derivatives)) before.evaluate(beforeOptions);
     PiglitResult result = after.result;
     result.passedAfter = after.result.outcome == PiglitOutcome::Pass;
     result.passedBefore = before.result.outcome == PiglitOutcome::Pass;

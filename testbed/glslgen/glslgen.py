@@ -54,7 +54,11 @@ texture2D) into a varying; the textures have one level and are sampled at
 the nearest texel, so bias and level change nothing. They may also call
 noise1 to noise4, whose values the language leaves to the implementation
 within [-1, 1]: the colour shows only that they are in that range and
-that the same argument gives the same value.
+that the same argument gives the same value. Seeds from DERIVATIVE_FROM on
+also take derivatives (dFdx, dFdy, fwidth) in the fragment shader, in
+uniform control flow only (in main, in a counted loop, in a function main
+calls), of varyings, of gl_FragCoord and of random expressions, and a
+derivative of a derivative; each is clamped before it reaches the colour.
 
 The probes carry no expected colour of their own: the corpus script fills in
 the colours that Mesa draws (`--probe-value` sets the placeholder).
@@ -90,6 +94,8 @@ UNIFORM_DIVIDE_FROM = 700001
 # The first seed whose programs look up textures (in both stages) and call
 # the noise functions.
 TEXTURE_FROM = 800001
+# The first seed whose fragment shaders take derivatives.
+DERIVATIVE_FROM = 804001
 
 
 def size(t):
@@ -1242,6 +1248,10 @@ class Gen:
             tex_lines, tex_term = self.texture_block(decl_scope or final_scope, vertex, frag)
             body = body + tex_lines
             colour[-1] = colour[-1].replace(';', ' + %s;' % tex_term)
+        if self.seed >= DERIVATIVE_FROM:
+            deriv_lines, deriv_term = self.derivative_block(decl_scope or final_scope, frag)
+            body = body + deriv_lines
+            colour[-1] = colour[-1].replace(';', ' + %s;' % deriv_term)
         frag += ['void main() {'] + body + colour + ['}']
         # Globals without initialiser that main never writes hold undefined
         # values: give every one a value at the start of main.
@@ -1388,6 +1398,60 @@ class Gen:
                       '    bool nSame = noise%d(%s) == noise%d(%s);' % (n, at, n, at),
                       '    tAcc.%s += (nRange ? 0.25 : 0.0) + (nSame ? 0.125 : 0.0);' % rt.choice('xyzw')]
         return lines, '(tAcc * 0.25 - vec4(0.125))'
+
+    def derivative_block(self, scope, frag):
+        """Derivatives in uniform control flow: the fragment shader's
+        statements and a vec4 term of their results (its own random stream
+        for the shape; the expressions come after everything else)."""
+        rd = random.Random(self.seed * 101 + 37)
+        self.features.add('derivative')
+        fns = ['dFdx', 'dFdy', 'fwidth']
+
+        def arg(t):
+            k = rd.randrange(4)
+            if k == 0:
+                return 'vTex.%s' % (rd.choice('xyz') if t == 'float' else rd.choice(['xy', 'yz', 'zx']))
+            if k == 1:
+                self.features.add('derivative of gl_FragCoord')
+                sw = rd.choice('xy') if t == 'float' else rd.choice(['xy', 'yx'])
+                return 'gl_FragCoord.%s * gl_FragCoord.%s * %r' % (sw, sw, rd.randint(1, 8) / 16384.0)
+            self.features.add('derivative of an expression')
+            return self.bounded(scope, t, 2)
+
+        def scale(f):
+            # A varying's or a product's difference across a pixel is small.
+            return repr(rd.choice({'varying': [64.0, 128.0, 256.0], 'fragcoord': [1.0, 2.0, 4.0],
+                                   'expr': [0.25, 0.5, 1.0]}[f]))
+
+        lines = ['    // derivatives', '    vec4 dAcc = vec4(0.0);']
+        for _ in range(rd.randint(1, 3)):
+            t = rd.choice(['float', 'vec2'])
+            a = arg(t)
+            kind = 'varying' if a.startswith('vTex') else 'fragcoord' if a.startswith('gl_FragCoord') else 'expr'
+            f = rd.choice(fns)
+            d = '%s(%s)' % (f, a)
+            if rd.random() < 0.2:
+                self.features.add('derivative of a derivative')
+                d = '%s(%s * 64.0)' % (rd.choice(fns), d)
+            comp = rd.choice('xyzw') if t == 'float' else rd.choice(['xy', 'zw', 'yz'])
+            lines.append('    dAcc.%s += clamp(%s * %s, -1.0, 1.0);' % (comp, d, scale(kind)))
+        if rd.random() < 0.4:
+            self.features.add('derivative in a counted loop')
+            n = rd.randint(2, 4)
+            f = rd.choice(fns)
+            lines += ['    for (int kq = 0; kq < %d; ++kq) {' % n,
+                      '        dAcc.%s += clamp(%s(vTex.%s * float(kq + 1)) * 64.0, -1.0, 1.0) * 0.25;' % (
+                          rd.choice('xyzw'), f, rd.choice('xyz')),
+                      '    }']
+        if rd.random() < 0.3:
+            self.features.add('derivative in a function')
+            fn = 'fd%d' % self.seed
+            f = rd.choice(fns)
+            frag.append('float %s(float v) {' % fn)
+            frag.append('    return clamp(%s(v * v) * %s, -1.0, 1.0);' % (f, repr(rd.choice([64.0, 128.0]))))
+            frag.append('}')
+            lines.append('    dAcc.%s += %s(vTex.%s);' % (rd.choice('xyzw'), fn, rd.choice('xyz')))
+        return lines, '(dAcc * 0.25)'
 
     def carried_array(self):
         """A function with in, inout and out parameters called in a counted

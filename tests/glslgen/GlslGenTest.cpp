@@ -78,12 +78,14 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
     options.roads = true;
     options.roadsAgainstProbes = getenv("GLSLGEN_AGAINST_IR") == nullptr;
     options.textures = true;
+    options.derivatives = true;
     options.verbose = getenv("GLSLGEN_VERBOSE") != nullptr;
     options.listing = getenv("GLSLGEN_LISTING") != nullptr;
     const char* pszFilter = getenv("GLSLGEN_FILTER");
     int programs = 0;
     int agree[kRoads] = {0, 0, 0, 0};
     int all = 0;
+    int irOnly = 0;
     std::vector<std::string> unexpected;
     for (size_t index = 0; index < files.size(); ++index) {
         if (static_cast<int>(index % kShards) != GetParam()) continue;
@@ -99,9 +101,15 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
             continue;
         }
         // A road that did not run (the program did not compile or its IR
-        // run failed) disagrees.
-        const bool pass[kRoads] = {r.passedBefore, r.passedAfter, r.nodes.ran && r.nodes.passed,
-                                   r.words.ran && r.words.passed};
+        // run failed) disagrees. A program the roads cannot run (it takes
+        // derivatives) is listed and compared on the IR roads only.
+        const bool bIrOnly = !r.irOnly.empty();
+        if (bIrOnly) {
+            ++irOnly;
+            printf("IR ONLY %s: %s\n", name.c_str(), r.irOnly.c_str());
+        }
+        const bool pass[kRoads] = {r.passedBefore, r.passedAfter, bIrOnly || (r.nodes.ran && r.nodes.passed),
+                                   bIrOnly || (r.words.ran && r.words.passed)};
         const std::string reasons[kRoads] = {r.reasonBefore, r.passedAfter ? "" : r.reason,
                                              r.nodes.ran ? r.nodes.reason : r.reason,
                                              r.words.ran ? r.words.reason : r.reason};
@@ -112,7 +120,7 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
         int first = -1;
         for (int k = 0; k < kRoads; ++k) {
             if (pass[k]) {
-                ++agree[k];
+                agree[k] += bIrOnly && k >= kNodes ? 0 : 1;
                 continue;
             }
             failing += std::string(failing.empty() ? "" : ",") + kRoadNames[k];
@@ -134,8 +142,9 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
     }
     printf(
         "generated GLSL, shard %d of %d: %d programs; agree with Mesa: translated %d, optimised %d, nodes %d, "
-        "words %d, every road %d\n",
-        GetParam() + 1, kShards, programs, agree[kTranslated], agree[kOptimised], agree[kNodes], agree[kWords], all);
+        "words %d, every road %d (of them %d on the IR roads only)\n",
+        GetParam() + 1, kShards, programs, agree[kTranslated], agree[kOptimised], agree[kNodes], agree[kWords], all,
+        irOnly);
     for (const std::string& u : unexpected) ADD_FAILURE() << u;
 }
 
@@ -154,6 +163,7 @@ TEST_F(ReducedGlsl, EveryRoadDrawsMesasColours) {
     options.roads = true;
     options.roadsAgainstProbes = true;
     options.textures = true;
+    options.derivatives = true;
     options.verbose = getenv("GLSLGEN_VERBOSE") != nullptr;
     options.listing = getenv("GLSLGEN_LISTING") != nullptr;
     for (const std::string& path : files) {
@@ -166,6 +176,10 @@ TEST_F(ReducedGlsl, EveryRoadDrawsMesasColours) {
         ASSERT_NE(r.outcome, tb::PiglitOutcome::Skip) << name << ": " << r.reason;
         EXPECT_TRUE(r.passedBefore) << name << " as translated: " << r.reasonBefore;
         EXPECT_TRUE(r.passedAfter) << name << " as optimised: " << r.reason;
+        if (!r.irOnly.empty()) {
+            printf("IR ONLY %s: %s\n", name.c_str(), r.irOnly.c_str());
+            continue;
+        }
         EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << name << " nodes: " << (r.nodes.ran ? r.nodes.reason : r.reason);
         EXPECT_TRUE(r.words.ran && r.words.passed) << name << " words: " << (r.words.ran ? r.words.reason : r.reason);
     }

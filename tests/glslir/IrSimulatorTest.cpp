@@ -905,6 +905,47 @@ TEST_F(IrSimulatorTest, ExecutorOpcodes) {
     EXPECT_NE(takeDebug().find("[00:0007] NOT SIMULABLE: opcode 49 has no simulation"), std::string::npos);
 }
 
+// With a derivative hook, dsx and dsy take the source as modified, in the
+// order the run reaches them, and store the hook's result; a hook without
+// a result ends the run as not simulable.
+TEST_F(IrSimulatorTest, DerivativesThroughTheHook) {
+    IrWalkContext ctx(&sink);
+    prepare(ctx, IrWalkExecute);
+    putFloats(ctx, 1, 0.25f, 0.5f, 1, 2);
+    struct Seen {
+        MUINT32 opcode[2], index[2];
+        float x[2];
+        int calls;
+    } seen{};
+    ctx.derivativeData = &seen;
+    ctx.derivative = [](void* pData, MUINT32 uiOpcode, MUINT32 uiIndex, const MUINT32* puiSource, MUINT32* puiResult) {
+        Seen& s = *static_cast<Seen*>(pData);
+        if (s.calls == 2) return false;
+        s.opcode[s.calls] = uiOpcode;
+        s.index[s.calls] = uiIndex;
+        s.x[s.calls++] = IrFloatOf(puiSource[0]);
+        for (MUINT32 c = 0; c < 4; ++c) puiResult[c] = IrWordOf(IrFloatOf(puiSource[c]) * 3);
+        return true;
+    };
+    IrInstruction* pDsx = instruction(IrOpDsx, 1, IrMaskX | IrMaskW);
+    pDsx->srcModifier[0] = IrModNegate;
+    put(ctx, 10, {0, 0, 0, 0});
+    ASSERT_TRUE(IrSimulator::executeInstruction(*pDsx, ctx));
+    EXPECT_EQ(valueOf(ctx, 10, 0), -0.75f);
+    EXPECT_EQ(valueOf(ctx, 10, 1), 0.0f) << "outside the write mask";
+    EXPECT_EQ(valueOf(ctx, 10, 3), -6.0f);
+    ASSERT_TRUE(IrSimulator::executeInstruction(*instruction(IrOpDsy, 1), ctx));
+    EXPECT_EQ(valueOf(ctx, 10, 1), 1.5f);
+    EXPECT_EQ(seen.opcode[0], static_cast<MUINT32>(IrOpDsx));
+    EXPECT_EQ(seen.opcode[1], static_cast<MUINT32>(IrOpDsy));
+    EXPECT_EQ(seen.index[0], 0u);
+    EXPECT_EQ(seen.index[1], 1u);
+    EXPECT_EQ(seen.x[0], -0.25f);
+    EXPECT_FALSE(IrSimulator::executeInstruction(*instruction(IrOpDsx, 1), ctx));
+    EXPECT_TRUE(ctx.notSimulable);
+    EXPECT_NE(takeDebug().find("NOT SIMULABLE: the derivative has no neighbours"), std::string::npos);
+}
+
 TEST_F(IrSimulatorTest, CallsRunTheCallee) {
     IrFunctionGroup* pCallee = builder->beginFunction(60);
     builder->emit(IrOpMov, IrReg(IrRegOutput, 61, IrMaskX), {builder->floatConstant({2.5f})});

@@ -333,6 +333,19 @@ bool ApplyResultModifiers(IrWalkContext& ctx, const IrInstruction& insn, const I
            applySaturate(ctx, dest, insn.resultModifier, insn.getSourceLoc());
 }
 
+// dsx or dsy through the walk's derivative hook: the source as modified,
+// the hook's result with the result modifiers.
+bool runDerivative(IrWalkContext& ctx, const IrInstruction& insn, const IrOperand& dest) {
+    const IrSourceLoc loc = insn.getSourceLoc();
+    MUINT32 uiSource[4] = {0, 0, 0, 0};
+    MUINT32 uiResult[4] = {0, 0, 0, 0};
+    if (!TakeSource(ctx, insn.src[0], insn.srcModifier[0] & IrModifierCodeMask, IrSimFormat::Float, uiSource))
+        return false;
+    if (!ctx.derivative(ctx.derivativeData, insn.opcode, ctx.derivativesTaken++, uiSource, uiResult))
+        return ctx.stopNotSimulable(loc.stringIndex, loc.line, "the derivative has no neighbours");
+    return storeResult(ctx, dest, uiResult) && ApplyResultModifiers(ctx, insn, dest);
+}
+
 }  // namespace
 
 bool runHandler(IrWalkContext& ctx, const IrInstruction& insn, const IrOperand& dest, bool* pbHandled) {
@@ -414,6 +427,10 @@ bool executeInstruction(IrInstruction& insn, IrWalkContext& ctx) {
     case IrOpSetp:
         return RunOperation(ctx, insn, dest, *FindOperation(IrOpSetCompare), insn.compare) &&
                ApplyResultModifiers(ctx, insn, dest);
+    case IrOpDsx:
+    case IrOpDsy:
+        if (ctx.derivative != nullptr) return runDerivative(ctx, insn, dest);
+        [[fallthrough]];
     default: {
         bool bHandled = false;
         if (runHandler(ctx, insn, dest, &bHandled)) return ApplyResultModifiers(ctx, insn, dest);

@@ -112,4 +112,14 @@ public:
                                   MUINT32* puiTexel);
     TextureLookup textureLookup = nullptr;
     void* textureData = nullptr;
+    // Executor runs: where dsx and dsy get their results. Unset, they stop
+    // the run as not simulable (one fragment has no neighbours). Called with
+    // the data word, the opcode, how many derivatives this run took before
+    // this one and the source as read; it fills the four components of the
+    // result, or answers false when it has none.
+    typedef bool (*Derivative)(void* pData, MUINT32 uiOpcode, MUINT32 uiIndex, const MUINT32* puiSource,
+                               MUINT32* puiResult);
+    Derivative derivative = nullptr;
+    void* derivativeData = nullptr;
+    MUINT32 derivativesTaken = 0;
 };
