@@ -179,17 +179,17 @@ void KillingProgram(GLuint q) {
     G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
     G::glDeleteProgramsARB(1, &p);
 }
-// A GLSL program that discards the left half of the quad.
-template <class G>
-void DiscardingProgram(GLuint q) {
+// A GLSL program, discarding the left half of the quad or keeping it all.
+template <class G, bool bDiscard>
+void GlslQuad(GLuint q) {
     Start<G>();
     const GLchar* vs = "varying vec2 place; void main() { place = gl_Vertex.xy; gl_Position = gl_Vertex; }";
-    const GLchar* fs =
-        "varying vec2 place;\n"
-        "void main() {\n"
-        "  if (place.x < 0.0) discard;\n"
-        "  gl_FragColor = vec4(0.5, 0.25, 1.0, 1.0);\n"
-        "}\n";
+    const GLchar* fs = bDiscard ? "varying vec2 place;\n"
+                                  "void main() {\n"
+                                  "  if (place.x < 0.0) discard;\n"
+                                  "  gl_FragColor = vec4(0.5, 0.25, 1.0, 1.0);\n"
+                                  "}\n"
+                                : "void main() { gl_FragColor = vec4(0.5, 0.25, 1.0, 1.0); }\n";
     const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
     G::glShaderSource(v, 1, &vs, nullptr);
     G::glShaderSource(f, 1, &fs, nullptr);
@@ -207,6 +207,15 @@ void DiscardingProgram(GLuint q) {
     G::glDeleteProgram(p);
     G::glDeleteShader(v);
     G::glDeleteShader(f);
+}
+
+template <class G>
+void GlslProgram(GLuint q) {
+    GlslQuad<G, false>(q);
+}
+template <class G>
+void DiscardingProgram(GLuint q) {
+    GlslQuad<G, true>(q);
 }
 
 // A scene, the count its geometry gives, and why the board may refuse its
@@ -227,6 +236,7 @@ const QueryScene kScenes[] = {
     {"StencilledQuad", &StencilledQuad<Mesa>, &StencilledQuad<Board>, 384},
     {"ScissoredQuad", &ScissoredQuad<Mesa>, &ScissoredQuad<Board>, 70},
     {"NoDraw", &NoDraw<Mesa>, &NoDraw<Board>, 0},
+    {"GlslProgram", &GlslProgram<Mesa>, &GlslProgram<Board>, 768},
     {"KillingProgram", &KillingProgram<Mesa>, &KillingProgram<Board>, 384,
      "the board's pixel pass of a program that kills reads a register no word writes"},
     {"DiscardingProgram", &DiscardingProgram<Mesa>, &DiscardingProgram<Board>, 256,
