@@ -389,6 +389,11 @@ public:
     void SetPixelUnit(Sim3dPixelUnit unit) { pixelUnit_ = std::move(unit); }
     // Fragments the pixel passes shaded and sent to the output stage.
     std::uint64_t FragmentsRun() const { return fragmentsRun_; }
+    // The occlusion counter: samples of the drawn pixel passes that passed
+    // the scissor, alpha, stencil and depth tests and were not killed. It
+    // runs freely from the board's start; a query reads it at its begin and
+    // its end and takes the difference.
+    std::uint64_t SamplesPassed() const { return samplesPassed_; }
     // Vertices the vertex passes computed and wrote into the vertex store.
     std::uint64_t VerticesRun() const { return verticesRun_; }
 
@@ -500,16 +505,18 @@ public:
             for (const Sim3dInterpolator& d : interpolators_)
                 inputs.push_back({d.slot, d.kind, d.flat, d.word & 0xFFF, (d.word >> 12) & 15});
             std::string why;
-            std::uint64_t fragments = 0;
+            std::uint64_t fragments = 0, passed = 0;
             if (!Sim3dPixelPass::Run(
                     st, primitives_, first, last, elements, inputs, program_.words, pixelUnit_,
                     [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); }, memory,
                     memConfig, &why, &fragments, &textureUnits_,
-                    [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); })) {
+                    [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); },
+                    &passed)) {
                 reason_ = what + ": the pixel pass was not carried out: " + why;
                 return Result::Undrawn;
             }
             fragmentsRun_ += fragments;
+            samplesPassed_ += passed;
             return Result::Drawn;
         }
         // Without a pixel unit the set-up, raster and output of a pixel
@@ -811,6 +818,7 @@ private:
     Sim3dShaderUnit unit_;
     Sim3dPixelUnit pixelUnit_;
     std::uint64_t fragmentsRun_ = 0;
+    std::uint64_t samplesPassed_ = 0;
     std::uint64_t verticesRun_ = 0;
     std::uint32_t streamCount_ = 0;
     bool streamsWritten_ = false;

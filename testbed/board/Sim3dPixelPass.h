@@ -189,7 +189,8 @@ public:
                     const Sim3dPixelUnit& unit, const std::function<bool(std::uint32_t, std::uint32_t*)>& constant,
                     const Sim3dAssembly::Access& memory, std::uint32_t memConfig, std::string* why,
                     std::uint64_t* fragments, const Sim3dTextureUnits* textures = nullptr,
-                    const std::function<bool(std::uint32_t, std::uint32_t*)>& special = {}) {
+                    const std::function<bool(std::uint32_t, std::uint32_t*)>& special = {},
+                    std::uint64_t* passed = nullptr) {
         char b[200];
         if (!unit) {
             *why = "no pixel shader unit model attached";
@@ -495,7 +496,7 @@ public:
             }
             return it->second.data();
         };
-        std::uint64_t shaded = 0;
+        std::uint64_t shaded = 0, kept = 0;
         std::string stopped;
         const auto shade = [&](const Sim3dRaster::Fragment& f) {
             const std::int32_t row = kRows - 1 - f.y;
@@ -566,6 +567,9 @@ public:
             float colour[4];
             std::memcpy(colour, run.reg[kColourRegister], 16);
             if (e != nullptr && !run.killed && out.Write(f, colour, e, z)) {
+                // The sample passed the scissor, alpha, stencil and depth
+                // tests: the occlusion counter counts it.
+                ++kept;
                 // A later fragment of the draw blends with what the element
                 // holds: the colour as its format keeps it.
                 std::uint8_t stored[4];
@@ -667,6 +671,7 @@ public:
         for (const auto& [element, bytes] : copies) target.Store(bytes.data(), element);
         for (const auto& [element, bytes] : depthCopies) std::memcpy(element, bytes.data(), 4);
         *fragments = shaded;
+        if (passed != nullptr) *passed = kept;
         return true;
     }
 

@@ -40,6 +40,16 @@ constexpr Skip kSkips[] = {{0x45454524, 2}, {0x453CE6E6, 4}, {0x44444444, 10}, {
 
 constexpr std::size_t kMaxCallDepth = 8;
 
+// Occlusion counter commands, written to the command register 0xE6 with the
+// counter slot in bits 8-11: 0x64000004 stores the counter as 64 bits at
+// the address in register 0x1E; 0x64000001 selects the slot the samples
+// that follow count in. The board keeps one counter that never resets, so
+// the selection changes nothing it draws; a query takes the difference of
+// two stores.
+constexpr std::uint32_t kCounterCommand = 0x64;                 // bits 24-31
+constexpr std::uint32_t kCounterStore = 4, kCounterSelect = 1;  // bits 0-7
+constexpr std::uint8_t kCounterAddress = 0x1E;
+
 }  // namespace
 
 struct SimEngine::State {
@@ -84,7 +94,7 @@ struct SimEngine::State {
     bool strict3d = false;
     SimEngine::RunWatch watch;
     SimEngine::Report report;
-    bool toldDraw = false, toldQuad = false;
+    bool toldDraw = false, toldQuad = false, toldCounter = false;
     // Board addresses of the surfaces drawn into during a run (all ones: any).
     std::vector<std::uint32_t> written;
 
@@ -141,6 +151,35 @@ struct SimEngine::State {
         ++stats.tagWrites;
         raised2 |= kEngineTagSource;
         if (regs.Peek(kIrq2Enable) & kEngineTagSource) Raise();
+    }
+
+    // An occlusion counter command; one the board does not model is
+    // reported and leaves memory as it was.
+    void Counter(std::uint32_t command) {
+        char b[160];
+        const std::uint32_t op = command & 0xFF;
+        const bool plain = (command & 0x00FFF000u) == 0;
+        if (plain && op == kCounterSelect) return;
+        if (!plain || op != kCounterStore) {
+            std::snprintf(b, sizeof b,
+                          "occlusion counter command 0x%08X not carried out: the board models stores (4) "
+                          "and slot selections (1) only",
+                          command);
+            Unrun(&toldCounter, b);
+            return;
+        }
+        if (!state.Written(kCounterAddress)) {
+            Unrun(&toldCounter, "occlusion counter store not carried out: register 0x1E names no address");
+            return;
+        }
+        std::uint8_t* p = At(state.Reg(kCounterAddress) & ~7u, 8);
+        if (p == nullptr) {
+            faulted = true;
+            return;
+        }
+        const std::uint64_t v = path3d.SamplesPassed();
+        std::memcpy(p, &v, 8);
+        ++stats.counterStores;
     }
 
     // One packet whose header is at p.
@@ -264,6 +303,9 @@ struct SimEngine::State {
                 }
             }
             switch (w.reg) {
+            case render::kRegCommand:
+                if ((w.value >> 24) == kCounterCommand) Counter(w.value);
+                break;
             case 0x1B: drainTarget = w.value & ~3u; break;
             case 0x42: WriteTag(state.Reg(0x1A) & ~3u, w.value); break;
             case 0x40: WriteTag(state.Reg(0x1C) & ~3u, w.value); break;

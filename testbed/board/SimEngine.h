@@ -118,6 +118,7 @@ public:
         std::uint64_t draws3d = 0;     // draw packets met
         std::uint64_t undrawn3d = 0;   // draw packets the 3D path could not carry out
         std::uint64_t unrun = 0;       // draws this board cannot carry out (each one reported)
+        std::uint64_t counterStores = 0;  // occlusion counts written to memory
     };
     const Stats& GetStats() const;
 

@@ -94,6 +94,37 @@ TEST_F(Rig, ADrawTheBoardCannotRunIsReportedNotDroppedSilently) {
     EXPECT_NE(told[0].find("not carried out"), std::string::npos) << told[0];
 }
 
+// The occlusion counter's commands on register 0xE6: a store writes the
+// 64-bit count (none drawn: 0) at register 0x1E's address, a slot selection
+// changes nothing; a store with no address and a command the board does
+// not model are told, and leave memory as it was.
+TEST_F(Rig, CounterStoresWriteTheCountAndUnmodelledCommandsAreTold) {
+    std::vector<std::string> told;
+    eng->OnUnrun([&](const std::string& why) { told.push_back(why); });
+    for (std::uint32_t a = 0x300; a < 0x320; a += 4) Put(a, 0xFFFFFFFF);
+    const std::uint32_t seg = 0x5000;
+    const std::uint32_t lanes[] = {
+        1, 0x454545E6, 0x64000004,              // a store before register 0x1E names an address
+        2, 0x4545E61E, 0x300,      0x64000004,  // the store
+        2, 0x4545E61E, 0x310,      0x64000101,  // a slot selection
+        2, 0x4545E61E, 0x318,      0x64000002,  // not modelled
+    };
+    for (std::uint32_t i = 0; i < std::size(lanes); ++i) Put(seg + 4 * i, lanes[i]);
+    Emit({0x45452D2C, seg | 2, (seg + 4 * std::uint32_t(std::size(lanes))) | 2, 0xE6E6E6E6, 1, 2, 3, 4, 5, 6, 7, 8});
+    Emit({0x4545421A, 0x200, 0x21});
+    Submit();
+    Run(10);
+    EXPECT_EQ(W(0x200), 0x21u);
+    EXPECT_FALSE(eng->Faulted());
+    EXPECT_EQ(W(0x300), 0u);
+    EXPECT_EQ(W(0x304), 0u);
+    for (std::uint32_t a : {0x310u, 0x314u, 0x318u, 0x31Cu}) EXPECT_EQ(W(a), 0xFFFFFFFFu) << a;
+    EXPECT_EQ(eng->GetStats().counterStores, 1u);
+    EXPECT_EQ(eng->GetStats().unrun, 2u);
+    ASSERT_EQ(told.size(), 1u);  // the first of its kind is told
+    EXPECT_NE(told[0].find("register 0x1E names no address"), std::string::npos) << told[0];
+}
+
 TEST_F(Rig, StatusReadsCostTimeAndAStallHoldsTheEngine) {
     Emit({0x4545421A, 0x200, 0x21});
     eng->Stall(true);
