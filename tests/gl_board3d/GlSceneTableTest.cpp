@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
-#include "gl_pixelengine/BoardContextTest.h"
-#include "testbed/gl/SecondAdapter.h"
+#include "gl_board3d/BoardRoads.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/OSMesaContext.h"
 #include "testbed/shaderunit/BoardUnit.h"
@@ -2075,31 +2074,10 @@ Image MesaPicture(const SceneCase& s) {
     return out;
 }
 
-// The table runs on the board reached through the direct requester (the
-// board in this process) and through the kernel module's requester (the
-// board and the kernel core in the stand-in kernel process): the same
-// scenes, the same tolerances.
-// On the direct board the table runs once more with a second adapter on
-// the board: the desktop spans two adapters, and the vertices of every
-// draw are mirrored into the second adapter's buffer.
-struct Road {
-    BoardGL::Requester requester;
-    bool secondAdapter;
-};
-class GlSceneTable : public BoardContextTest, public ::testing::WithParamInterface<Road> {
+// The table runs on every road (BoardRoads.h): the same scenes, the same
+// tolerances.
+class GlSceneTable : public BoardRoadTest<kSide> {
 protected:
-    // The board runs the vertex and the pixel passes on its own unit.
-    void SetUp() override {
-        StartContext(tb::kFormatDoubleD24S8, kSide, kSide, GetParam().requester);
-        if (HasFatalFailure()) return;
-        if (GetParam().secondAdapter) {
-            ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
-        }
-    }
-    void TearDown() override {
-        BoardContextTest::TearDown();
-        m_oAdapter.Remove();
-    }
     // Draws one scene on the board and on OSMesa: undrawn, it is recorded
     // with the board's reason; drawn, it agrees within its tolerance and
     // counts in drawn.
@@ -2183,7 +2161,6 @@ protected:
         for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
         EXPECT_EQ(over1, 0) << pszWhich;
     }
-    SecondAdapter m_oAdapter;
 };
 
 // Every scene is drawn on the board, or each of its draws the board could
@@ -2424,14 +2401,7 @@ TEST_P(GlSceneTable, EveryReadOfTheWindowSeesTheDrawsBeforeIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable,
-                         ::testing::Values(Road{BoardGL::Requester::Direct, false},
-                                           Road{BoardGL::Requester::Kernel, false},
-                                           Road{BoardGL::Requester::Direct, true}),
-                         [](const ::testing::TestParamInfo<Road>& i) {
-                             return std::string(i.param.requester == BoardGL::Requester::Direct ? "Direct" : "Kernel") +
-                                    (i.param.secondAdapter ? "WithASecondAdapter" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable, kRoads, RoadName);
 
 }  // namespace
 }  // namespace ctxtest

@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
-#include "gl_pixelengine/BoardContextTest.h"
-#include "testbed/gl/SecondAdapter.h"
+#include "gl_board3d/BoardRoads.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/OSMesaContext.h"
 
@@ -258,23 +257,8 @@ GLuint MesaCount(const QueryScene& s) {
     return n;
 }
 
-struct Road {
-    BoardGL::Requester requester;
-    bool secondAdapter;
-};
-class OcclusionQuery : public BoardContextTest, public ::testing::WithParamInterface<Road> {
+class OcclusionQuery : public BoardRoadTest<kSide> {
 protected:
-    void SetUp() override {
-        StartContext(tb::kFormatDoubleD24S8, kSide, kSide, GetParam().requester);
-        if (HasFatalFailure()) return;
-        if (GetParam().secondAdapter) {
-            ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
-        }
-    }
-    void TearDown() override {
-        BoardContextTest::TearDown();
-        m_oAdapter.Remove();
-    }
     // Draws the scene on the board and answers its query's count; a draw
     // the board did not carry out fails the test unless the scene says why
     // the board refuses it, and then answers nothing.
@@ -306,7 +290,6 @@ protected:
         }
         return n;
     }
-    SecondAdapter m_oAdapter;
 };
 
 // Each scene's count equals OSMesa's, which is the count the scene's
@@ -337,14 +320,7 @@ TEST_P(OcclusionQuery, ACountIsThePixelsTheDrawChangedAndEachQueryCountsAfresh) 
     EXPECT_EQ(BoardCount(kScenes[1]), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, OcclusionQuery,
-                         ::testing::Values(Road{BoardGL::Requester::Direct, false},
-                                           Road{BoardGL::Requester::Kernel, false},
-                                           Road{BoardGL::Requester::Direct, true}),
-                         [](const ::testing::TestParamInfo<Road>& i) {
-                             return std::string(i.param.requester == BoardGL::Requester::Direct ? "Direct" : "Kernel") +
-                                    (i.param.secondAdapter ? "WithASecondAdapter" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Roads, OcclusionQuery, kRoads, RoadName);
 
 }  // namespace
 }  // namespace ctxtest::occlusion
