@@ -84,6 +84,17 @@ const SpotCone& ConeOf(const LightRecord& l, SpotCone& c) {
     return c;
 }
 
+// The spot factor of light l for the normalised direction oL to it: false
+// when oL falls outside the cone, where the light gives nothing.
+bool ConeFactor(const LightRecord& l, SpotCone& oCone, const GLVec3& oL, GLfloat* pfFactor) {
+    const SpotCone& c = ConeOf(l, oCone);
+    GLfloat fCos = oL.Dot(GLVec3::Load(c.axis));
+    if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
+    if (c.cutoffCos > fCos) return false;
+    *pfFactor = Power(fCos, l.spotExponent);
+    return true;
+}
+
 // One light: the ambient term, and with the light facing the vertex the
 // diffuse and specular terms; nothing at all outside a spot cone.
 template <bool Separate>
@@ -95,13 +106,7 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, SpotCone& 
         oL = Normalized(GLVec3::Load(l.derivedPosition));
         // A directional light keeps its cone (GL 2.0 section 2.14.1): the
         // direction to the light is the same at every vertex.
-        if (l.spotCutoff != 180.0f) {
-            const SpotCone& c = ConeOf(l, oCone);
-            GLfloat fCos = oL.Dot(GLVec3::Load(c.axis));
-            if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
-            if (c.cutoffCos > fCos) return;
-            fAtt = Power(fCos, l.spotExponent);
-        }
+        if (l.spotCutoff != 180.0f && !ConeFactor(l, oCone, oL, &fAtt)) return;
     } else {
         oL = SwLightingStage::VectorToLight(oEye, GLVec4::Load(l.position));
         // The distance both attenuates and normalises.
@@ -110,13 +115,7 @@ void Accumulate(const LightingState& oLighting, const LightRecord& l, SpotCone& 
         if (!IsZero(d)) oL = oL * (1.0f / d);
         // A vertex outside the cone takes nothing: its test comes first.
         GLfloat fSpot = 1.0f;
-        if (l.spotCutoff != 180.0f) {
-            const SpotCone& c = ConeOf(l, oCone);
-            GLfloat fCos = oL.Dot(GLVec3::Load(c.axis));
-            if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
-            if (c.cutoffCos > fCos) return;
-            fSpot = Power(fCos, l.spotExponent);
-        }
+        if (l.spotCutoff != 180.0f && !ConeFactor(l, oCone, oL, &fSpot)) return;
         fAtt = 1.0f / (l.constantAttenuation + l.linearAttenuation * d + l.quadraticAttenuation * d2);
         if (l.spotCutoff != 180.0f) fAtt *= fSpot;
     }
@@ -259,13 +258,9 @@ struct PackLights {
             // A directional light's cone takes the same direction at every
             // vertex: outside it the light gives nothing to any of them.
             GLfloat fConeFactor = 1.0f;
-            if (r.directional && r.spotCutoff != 180.0f) {
-                const SpotCone& c = ConeOf(r, pCones[k]);
-                GLfloat fCos = Normalized(GLVec3::Load(r.derivedPosition)).Dot(GLVec3::Load(c.axis));
-                if (!(fCos > 0.0f)) fCos = fCos < 0.0f ? 0.0f : fCos;
-                if (c.cutoffCos > fCos) continue;
-                fConeFactor = Power(fCos, r.spotExponent);
-            }
+            if (r.directional && r.spotCutoff != 180.0f &&
+                !ConeFactor(r, pCones[k], Normalized(GLVec3::Load(r.derivedPosition)), &fConeFactor))
+                continue;
             PackLight& o = lights[count++];
             o.coneFactor = fConeFactor;
             o.directional = r.directional;
