@@ -1761,8 +1761,7 @@ void GlslVaryingWhole() {
 }
 template <class G>
 void GlslVaryingInTheUpperHalf() {
-    GlslVaryingPair<G>(kPlaceVertex,
-                       "varying vec2 place;\nvoid main() { gl_FragColor = vec4(0.5, 1.0, place.yx); }\n");
+    GlslVaryingPair<G>(kPlaceVertex, "varying vec2 place;\nvoid main() { gl_FragColor = vec4(0.5, 1.0, place.yx); }\n");
 }
 template <class G>
 void GlslVaryingIntoOneComponent() {

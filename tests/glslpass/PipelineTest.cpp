@@ -120,8 +120,8 @@ TEST_F(PipelineTest, LoopCounts) {
          true, 300},
         {"a while, its step in the body", "int i = 0; while (i < 100) { i++; s += c; }", 100, true, 100},
         {"a do-while, its step in the body", "int i = 0; do { s += c; ++i; } while (i < 40);", 40, true, 40},
-        {"a while, its step after a selection in the body",
-         "int i = 0; while (i < 50) { if (c.x < 2.0) s += c; i++; }", 50, true, 50},
+        {"a while, its step after a selection in the body", "int i = 0; while (i < 50) { if (c.x < 2.0) s += c; i++; }",
+         50, true, 50},
         {"a while, its step under a selection: no count",
          "int i = 0; while (i < 20) { if (c.x < 2.0) i += 2; else i++; s += c; }", -1, false, 20},
     };
