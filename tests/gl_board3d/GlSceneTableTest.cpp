@@ -18,6 +18,7 @@
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "gl_board3d/BoardRoads.h"
+#include "gl_board3d/GlslProgram.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/OSMesaContext.h"
 #include "testbed/shaderunit/BoardUnit.h"
@@ -324,25 +325,13 @@ struct Uniform4 {
 template <class G>
 void GlslTriangle(const GLchar* vs, const GLchar* fs, std::initializer_list<Uniform4> uniforms) {
     Black<G>();
-    const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
-    G::glShaderSource(v, 1, &vs, nullptr);
-    G::glShaderSource(f, 1, &fs, nullptr);
-    G::glCompileShader(v);
-    G::glCompileShader(f);
-    const GLuint p = G::glCreateProgram();
-    G::glAttachShader(p, v);
-    G::glAttachShader(p, f);
-    G::glLinkProgram(p);
-    G::glUseProgram(p);
+    const GLuint p = GlslUse<G>(vs, fs);
     for (const Uniform4& u : uniforms)
         G::glUniform4f(G::glGetUniformLocation(p, u.name), u.v[0], u.v[1], u.v[2], u.v[3]);
     G::glBegin(GL_TRIANGLES);
     G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
     G::glEnd();
-    G::glUseProgram(0);
-    G::glDeleteProgram(p);
-    G::glDeleteShader(v);
-    G::glDeleteShader(f);
+    GlslEnd<G>(p);
 }
 
 // A GLSL program: a uniform colour and a varying from the vertex position.
@@ -1583,29 +1572,6 @@ struct BoardGlsl : Board {
 #undef R7V_BOARD_CALL
 };
 #undef R7V_GLSL_CALLS
-
-// The program of two shader texts, linked and current.
-template <class G>
-GLuint GlslUse(const GLchar* vs, const GLchar* fs) {
-    const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
-    G::glShaderSource(v, 1, &vs, nullptr);
-    G::glShaderSource(f, 1, &fs, nullptr);
-    G::glCompileShader(v);
-    G::glCompileShader(f);
-    const GLuint p = G::glCreateProgram();
-    G::glAttachShader(p, v);
-    G::glAttachShader(p, f);
-    G::glLinkProgram(p);
-    G::glDeleteShader(v);
-    G::glDeleteShader(f);
-    G::glUseProgram(p);
-    return p;
-}
-template <class G>
-void GlslEnd(GLuint p) {
-    G::glUseProgram(0);
-    G::glDeleteProgram(p);
-}
 
 // A function called from a counted loop in the pixel program; the vertex
 // program calls a function with an out parameter and runs a loop bounded

@@ -15,6 +15,7 @@
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "gl_board3d/BoardRoads.h"
+#include "gl_board3d/GlslProgram.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/OSMesaContext.h"
 
@@ -189,23 +190,11 @@ void GlslQuad(GLuint q) {
                                   "  gl_FragColor = vec4(0.5, 0.25, 1.0, 1.0);\n"
                                   "}\n"
                                 : "void main() { gl_FragColor = vec4(0.5, 0.25, 1.0, 1.0); }\n";
-    const GLuint v = G::glCreateShader(GL_VERTEX_SHADER), f = G::glCreateShader(GL_FRAGMENT_SHADER);
-    G::glShaderSource(v, 1, &vs, nullptr);
-    G::glShaderSource(f, 1, &fs, nullptr);
-    G::glCompileShader(v);
-    G::glCompileShader(f);
-    const GLuint p = G::glCreateProgram();
-    G::glAttachShader(p, v);
-    G::glAttachShader(p, f);
-    G::glLinkProgram(p);
-    G::glUseProgram(p);
+    const GLuint p = GlslUse<G>(vs, fs);
     G::glBeginQuery(GL_SAMPLES_PASSED, q);
     Quad<G>(-0.5f, -0.5f, 0.25f, 0.5f, 0);
     G::glEndQuery(GL_SAMPLES_PASSED);
-    G::glUseProgram(0);
-    G::glDeleteProgram(p);
-    G::glDeleteShader(v);
-    G::glDeleteShader(f);
+    GlslEnd<G>(p);
 }
 
 template <class G>

@@ -139,6 +139,16 @@ protected:
         decl.uiElementCount = 0;
         for (const NotifierA::Element& x : e) decl.aElements[decl.uiElementCount++] = x;
     }
+    // Every input the binder laid out but the last: {register, usage,
+    // components, swapped}.
+    std::vector<std::vector<MUINT32>> Laid(const ProgramBinder& b) {
+        std::vector<std::vector<MUINT32>> v;
+        for (MUINT32 i = 0; i + 1 < b.oLayout.uiElementCount; ++i) {
+            const BinderInput in = BinderInput::Unpack(b.oLayout.aElements[i]);
+            v.push_back({in.uiRegister, in.uiUsage, in.uiComponents, in.bSwap});
+        }
+        return v;
+    }
     // The inputs the binder laid out after the program's own.
     std::vector<std::vector<MUINT32>> Appended(const ProgramBinder& b) {
         std::vector<std::vector<MUINT32>> v;
@@ -326,11 +336,7 @@ TEST_F(StageTest, APixelProgramsSampleCoordinatesAndColourEachKeepAnInput) {
                  Elem(0, 10, kDeclFloat4, 10, 2)});
         ProgramBinder b;
         ASSERT_TRUE(Bind(b));
-        std::vector<std::vector<MUINT32>> inputs;
-        for (MUINT32 i = 0; i + 1 < b.oLayout.uiElementCount; ++i) {
-            const BinderInput in = BinderInput::Unpack(b.oLayout.aElements[i]);
-            inputs.push_back({in.uiRegister, in.uiUsage, in.uiComponents, in.bSwap});
-        }
+        const std::vector<std::vector<MUINT32>> inputs = Laid(b);
         EXPECT_EQ(inputs, c.inputs);
         // Both reach the set-up as interpolated inputs: a texture
         // coordinate (kind 5) and a colour (kind 1).
@@ -431,11 +437,7 @@ TEST_F(StageTest, UnitBoundHalvesOnDifferentPairsEachGetTheirRegister) {
     Declare({Elem(0, 0, kDeclFloat4, 0, 0), Elem(0, 4, kDeclFloat2, 5, 0), Elem(0, 6, kDeclFloat3, 3, 0)});
     ProgramBinder b;
     ASSERT_TRUE(Bind(b));
-    std::vector<std::vector<MUINT32>> inputs;
-    for (MUINT32 i = 0; i + 1 < b.oLayout.uiElementCount; ++i) {
-        const BinderInput in = BinderInput::Unpack(b.oLayout.aElements[i]);
-        inputs.push_back({in.uiRegister, in.uiUsage, in.uiComponents, in.bSwap});
-    }
+    const std::vector<std::vector<MUINT32>> inputs = Laid(b);
     // {register, usage, components, swapped}
     EXPECT_EQ(inputs, (std::vector<std::vector<MUINT32>>{{0, 3, 15, 1}, {2, 0, 12, 1}, {3, 5, 3, 1}, {4, 0, 3, 0}}));
     // What each register receives, x, y, z, w: register 2 the position's z
