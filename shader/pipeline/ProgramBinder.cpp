@@ -109,6 +109,24 @@ void ProgramStatePart::Reset() {
 // ---------------------------------------------------------------------------
 // Fetch records
 
+namespace {
+
+// The input's kind as the set-up unit interpolates it: colours 0-3 are
+// kinds 1-4, texture coordinates of units 0-3 kinds 5-8 (the coordinates
+// point sprites replace), the position kind 0. Every other interpolated
+// value (a GLSL varying, the fog coordinate, the coordinates of units 4-7)
+// is interpolated as a texture coordinate that no point sprite replaces:
+// kind 9. Kind 0 is the position's alone, so that the set-up can tell it
+// from a four-component value beside it.
+MUINT8 InterpolationKind(MUINT32 uiUsage, MUINT32 uiIndex) {
+    if (uiUsage == 10 && uiIndex < 4) return static_cast<MUINT8>(1 + uiIndex);
+    if (uiUsage == 5 && uiIndex < 4) return static_cast<MUINT8>(5 + uiIndex);
+    if (uiUsage == 5 || uiUsage == 11 || uiUsage == 14 || uiUsage == 15) return 9;
+    return 0;
+}
+
+}  // namespace
+
 MBOOL ProgramBinder::AddFetchRecord(ProgramStatePart* part, const NotifierA::Element* el, const BinderInput& in,
                                     MUINT32 bProjection, MUINT32 bFlagB, MUINT32 bSprite, MUINT32 bFixedFunction) {
     MUINT32 sel[4];
@@ -177,11 +195,7 @@ MBOOL ProgramBinder::AddFetchRecord(ProgramStatePart* part, const NotifierA::Ele
         }
     }
     if (part->uiFetchCount + n > ProgramStatePart::kMaxFetch) return MFALSE;
-    // The input's kind as the set-up unit interpolates it: colours 0-3 are
-    // kinds 1-4, texture coordinates of units 0-3 kinds 5-8.
-    const MUINT8 kind = in.uiUsage == 10 && in.uiIndex < 4  ? static_cast<MUINT8>(1 + in.uiIndex)
-                        : in.uiUsage == 5 && in.uiIndex < 4 ? static_cast<MUINT8>(5 + in.uiIndex)
-                                                            : 0;
+    const MUINT8 kind = InterpolationKind(in.uiUsage, in.uiIndex);
     for (MUINT32 i = 0; i < n; ++i) {
         part->aucFetchKind[part->uiFetchCount] = kind;
         part->aFetch[part->uiFetchCount++] = recs[i];

@@ -552,6 +552,18 @@ bool Executor::RunAlu(uint64_t word) {
             r = (w.pair38 & 2) != 0 ? 1.0f / std::sqrt(F(x)) : 1.0f / F(x);
             break;
         case 19:  // a refinement or polynomial step of an exact estimate keeps it
+            if (oddClass && !d.dual) {
+                // The constant form: the blend of the constant of bits
+                // 46-52 (read by pair 40) and the second operand (bits
+                // 22-28, read by pair 42) by the first operand (bits 29-35,
+                // read by pair 38): t x constant + (1 - t) x second, the fog
+                // blend of the output colour with the fog colour, t one
+                // minus the fog factor.
+                uint32_t k = 0;
+                if (!General(w.srcC, sl.b, &x) || !second(sl.d, &y) || !Constant(w.srcE, sl.a, &k)) return false;
+                r = F(x) * F(k) + (1.0f - F(x)) * F(y);
+                break;
+            }
             if (!General(w.srcC, sl.b, &x)) return false;
             r = F(x);
             modifier = (w.pair44 & 2) == 0;  // 275 keeps its fixed selector

@@ -44,7 +44,7 @@ constexpr int kSide = 64;
     X(glBufferData) X(glDeleteBuffers) X(glVertexPointer) X(glColorPointer) X(glEnableClientState)                  \
     X(glDisableClientState) X(glDrawElements) X(glDrawArrays) X(glGenLists) X(glNewList) X(glEndList) X(glCallList) \
     X(glDeleteLists) X(glLightfv) X(glMaterialfv) X(glNormal3f)                                                     \
-    X(glLightModeli)
+    X(glLightModeli) X(glFogCoordf)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -1745,6 +1745,44 @@ void GlslFloatBesideAVec2() {
         "varying vec2 place;\nvarying float f;\nvoid main() { gl_FragColor = vec4(place, f, 1.0); }\n");
 }
 
+// One fog mode, its distance from the depth or from the fog coordinate,
+// over three triangles. GL lets the fog factor be computed at the
+// vertices and interpolated (GL 2.0 3.10), which equals the factor of
+// each fragment where the factor is linear in the distance and stays
+// within [0, 1]: the linear mode's distances vary across a triangle
+// within the start and end; the exponential modes keep one distance a
+// triangle, a different one on each.
+template <class G, GLint mode, GLint source>
+void FogMode() {
+    Black<G>();
+    const GLfloat colour[4] = {0.5f, 0.25f, 0.75f, 1};
+    G::glFogfv(GL_FOG_COLOR, colour);
+    G::glFogf(GL_FOG_START, 0.0f);
+    G::glFogf(GL_FOG_END, 1.0f);
+    G::glFogf(GL_FOG_DENSITY, 1.5f);
+    G::glFogi(GL_FOG_MODE, mode);
+    G::glFogi(GL_FOG_COORD_SRC, source);
+    G::glEnable(GL_FOG);
+    const bool linear = mode == GL_LINEAR;
+    for (int k = 0; k < 3; ++k) {
+        const float y = -0.95f + 0.65f * k, d = 0.2f + 0.3f * k;
+        // The distances of the three vertices: the eye distance is -z
+        // under the identity transform.
+        const float c[3] = {linear ? 0.1f : d, linear ? 0.9f : d, linear ? 0.5f : d};
+        const float x[3] = {-0.95f, 0.95f, 0}, dy[3] = {0, 0, 0.6f};
+        const float rgb[3][3] = {{1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+        G::glBegin(GL_TRIANGLES);
+        for (int v = 0; v < 3; ++v) {
+            G::glColor3f(rgb[v][0], rgb[v][1], rgb[v][2]);
+            G::glFogCoordf(c[v]);
+            G::glVertex3f(x[v], y + dy[v], source == GL_FRAGMENT_DEPTH ? -c[v] : 0.5f - 0.3f * v);
+        }
+        G::glEnd();
+    }
+    G::glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+    G::glDisable(GL_FOG);
+}
+
 // Every pair of blend factors under one equation and one source factor: a
 // column per destination factor, a row per source and destination colour.
 // The destination rows are drawn first without blending, then each column
@@ -1874,7 +1912,9 @@ const SceneCase kScenes[] = {
      "stencil values are exact; coverage by the same rule"},
     {"blend modes", R7V_SCENE(BlendModes), 0, 0, 0, "blended colours round alike"},
     {"logic op", R7V_SCENE(LogicOps), 0, 0, 0, "logic operations on the bytes are exact"},
-    {"fog", R7V_SCENE(Fog), 0, 0, 0, "fog factors per vertex or fragment may round one step apart"},
+    {"fog", R7V_SCENE(Fog), 1600, 1500, 700,
+     "the board computes the fog factor at the vertices, clamped there, and interpolates it (GL 2.0 3.10 allows "
+     "it); OSMesa clamps each fragment's: they part where a triangle's distances run past the start or end"},
     {"buffer objects", R7V_SCENE(BufferObjects), 0, 0, 0, "the same vertices as immediate mode; coverage exact"},
     {"display list", R7V_SCENE(DisplayList), 0, 0, 0, "a list replays its calls; coverage exact"},
     {"lighting, one directional light", R7V_SCENE(Lighting), 0, 0, 0,
@@ -1989,6 +2029,19 @@ const SceneCase kScenes[] = {
      "interpolated alike; coverage exact"},
     {"GLSL float beside a vec2", R7V_GLSL_SCENE(GlslFloatBesideAVec2), 0, 0, 0, "interpolated alike; coverage exact"},
 #undef R7V_GLSL_SCENE
+// Fog in each mode, its distance from the depth and from the fog
+// coordinate.
+#define R7V_FOG_ROW(mode, source)             \
+    {"fog " #mode " by " #source,             \
+     &FogMode<Mesa, GL_##mode, GL_##source>,  \
+     &FogMode<Board, GL_##mode, GL_##source>, \
+     0,                                       \
+     0,                                       \
+     0,                                       \
+     "the factor at the vertices, interpolated, is the fragments' own here; its blend rounds alike"},
+    R7V_FOG_ROW(LINEAR, FRAGMENT_DEPTH) R7V_FOG_ROW(EXP, FRAGMENT_DEPTH) R7V_FOG_ROW(EXP2, FRAGMENT_DEPTH)
+        R7V_FOG_ROW(LINEAR, FOG_COORD) R7V_FOG_ROW(EXP, FOG_COORD) R7V_FOG_ROW(EXP2, FOG_COORD)
+#undef R7V_FOG_ROW
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2139,7 +2192,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 97);
+    EXPECT_GE(drawn, 105);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

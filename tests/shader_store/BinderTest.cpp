@@ -110,6 +110,40 @@ TEST_F(BinderTest, FetchRecordsWideSwapClassAndFog) {
     EXPECT_EQ(part.uiFetchCount, 63u);
 }
 
+// The set-up unit tells the position from the program's other inputs by its
+// kind: a four-component GLSL varying or fog coordinate beside it must not
+// carry the position's kind 0, and one split into two records gives both
+// the input's kind.
+TEST_F(BinderTest, EachFetchRecordCarriesItsInputsInterpolationKind) {
+    const NotifierA::Element e = Elem(0, 0, 3, 3, 0);
+    struct Case {
+        MUINT32 usage, index, kind;
+    };
+    const Case cases[] = {
+        {9, 0, 0},   // the position
+        {10, 0, 1},  // colours 0-3
+        {10, 2, 3},  //
+        {5, 0, 5},   // texture coordinates of units 0-3
+        {5, 3, 8},   //
+        {5, 4, 9},   // further texture coordinates
+        {15, 0, 9},  // a GLSL varying
+        {15, 6, 9},  //
+        {11, 0, 9},  // the fog coordinate
+        {4, 0, 0},   // the point size keeps its kind
+    };
+    for (const Case& c : cases) {
+        part.Reset();
+        ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, In(0, 3, c.usage, c.index, 15), 0, 0, 0, 0));
+        ASSERT_EQ(part.uiFetchCount, 1u);
+        EXPECT_EQ(part.aucFetchKind[0], c.kind) << "usage " << c.usage << " index " << c.index;
+    }
+    part.Reset();
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, In(2, 3, 15, 1, 15, 0, 3), 0, 0, 0, 0));
+    ASSERT_EQ(part.uiFetchCount, 2u);
+    EXPECT_EQ(part.aucFetchKind[0], 9u);
+    EXPECT_EQ(part.aucFetchKind[1], 9u);
+}
+
 // A stage's programs and the render state around them.
 class StageTest : public BinderTest {
 protected:
