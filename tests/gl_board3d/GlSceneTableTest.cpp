@@ -2107,7 +2107,7 @@ const SceneCase kScenes[] = {
      "interpolated alike; coverage exact"},
     {"GLSL float beside a vec2", R7V_GLSL_SCENE(GlslFloatBesideAVec2), 0, 0, 0, "interpolated alike; coverage exact"},
 #undef R7V_GLSL_SCENE
-    // Pixel programs that kill.
+// Pixel programs that kill.
 #define R7V_KILL_SCENE(fn) &fn<MesaKill>, &fn<BoardKill>
     {"GLSL discard on a varying", R7V_KILL_SCENE(GlslDiscardOnAVarying), 0, 0, 0,
      "a discarded fragment keeps the clear colour; the condition on the interpolated position decides alike"},
