@@ -1916,6 +1916,21 @@ void ArbKil() {
     G::glDeleteProgramsARB(1, &p);
 }
 
+// A program that writes the fragment's depth: the quad drawn after it
+// passes the depth test only where the program's depth (0.25) is not in
+// front of it, whatever the triangle's own depth.
+template <class G>
+void GlslFragDepth() {
+    G::glEnable(GL_DEPTH_TEST);
+    G::glClearDepth(1.0);
+    G::glClear(GL_DEPTH_BUFFER_BIT);
+    KillingGlsl<G>("void main() { gl_FragColor = gl_Color; gl_FragDepth = 0.25; }\n", {});
+    G::glColor4f(1, 1, 1, 1);
+    G::glBegin(GL_QUADS);
+    G::glVertex3f(-1, -1, -0.2f), G::glVertex3f(1, -1, -0.2f), G::glVertex3f(1, 1, 0.2f), G::glVertex3f(-1, 1, 0.2f);
+    G::glEnd();
+    G::glDisable(GL_DEPTH_TEST);
+}
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -2107,7 +2122,7 @@ const SceneCase kScenes[] = {
      "interpolated alike; coverage exact"},
     {"GLSL float beside a vec2", R7V_GLSL_SCENE(GlslFloatBesideAVec2), 0, 0, 0, "interpolated alike; coverage exact"},
 #undef R7V_GLSL_SCENE
-// Pixel programs that kill.
+// Pixel programs that kill or write the depth.
 #define R7V_KILL_SCENE(fn) &fn<MesaKill>, &fn<BoardKill>
     {"GLSL discard on a varying", R7V_KILL_SCENE(GlslDiscardOnAVarying), 0, 0, 0,
      "a discarded fragment keeps the clear colour; the condition on the interpolated position decides alike"},
@@ -2121,6 +2136,8 @@ const SceneCase kScenes[] = {
     {"ARB fragment program KIL", R7V_KILL_SCENE(ArbKil), 1, 1, 1,
      "KIL kills where red is below 0.3 or green below 0.2; a fragment whose interpolated red lies within "
      "rounding of 0.3 may be kept on one side only"},
+    {"GLSL writes gl_FragDepth", R7V_KILL_SCENE(GlslFragDepth), 0, 0, 0,
+     "the program's depth decides the later quad's depth test; coverage by the same rule"},
 #undef R7V_KILL_SCENE
 };
 // The row of the table of that name.
@@ -2272,7 +2289,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 102);
+    EXPECT_GE(drawn, 103);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
