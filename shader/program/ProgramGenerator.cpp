@@ -236,7 +236,11 @@ void ProgramGenerator::LoadState(const MainStateGroup& m) {
     s.usProgramControl = static_cast<MUINT16>(m.uiOutputBits >> 8);
     s.ucSampleControl = static_cast<MUINT8>(m.uiOutputBits >> 16);
     memcpy(s.auiColourWriteMask, m.auiWriteMask, sizeof s.auiColourWriteMask);
-    s.ucStageControl = m.ucModeByte;
+    // Bits 2 and 3 are the pixel shader's two register flags, which the
+    // shader preparation published: whether its program hands on the
+    // depth-and-kill results (link values 0xFFE2, 0xFFE4, 0xFFE8) that the
+    // colour program must read and apply.
+    s.ucStageControl = static_cast<MUINT8>((m.ucModeByte & ~0x0Cu) | (s.ucShaderFacts & 0x0Cu));
     s.uiPlaneMask = m.uiPlaneMask;
     s.uiRasterOp = m.uiRasterOp;
     s.uiBlendEnableMask = m.ucBlendEnable;

@@ -118,6 +118,9 @@ struct Sim3dPixelRun {
     std::uint32_t destination[4] = {};
     std::uint32_t reg[kRegisters][4] = {};
     unsigned written[kRegisters] = {};
+    // The channels the words wrote (bit c channel c), where a lane's one
+    // channel counts too.
+    unsigned channelsWritten[kRegisters] = {};
     // The fragment's facing, as the set-up gives it the program in its
     // facing operand (code 123): +1.0 for a front-facing triangle (the
     // counter-clockwise ones of GL's window, rows counted up), -1.0 for a
@@ -133,6 +136,7 @@ using Sim3dPixelUnit = std::function<bool(Sim3dPixelRun& run)>;
 class Sim3dPixelPass {
 public:
     static constexpr std::uint32_t kColourRegister = 17;
+    static constexpr std::uint32_t kDepthRegister = 33;
     // The largest target the pass draws into, in rows and columns.
     static constexpr std::int32_t kRows = 8192;
     // Register 0x22 bit 14: flat shading, every input the provoking vertex's.
@@ -566,7 +570,17 @@ public:
             ++shaded;
             float colour[4];
             std::memcpy(colour, run.reg[kColourRegister], 16);
-            if (e != nullptr && !run.killed && out.Write(f, colour, e, z)) {
+            // A program that writes the fragment's depth leaves it in the
+            // first channel of register 33 (the depth-and-kill output: x
+            // the depth); the tests take it clamped to [0, 1] in place of
+            // the interpolated depth.
+            Sim3dRaster::Fragment g = f;
+            if ((run.channelsWritten[kDepthRegister] & 1) != 0) {
+                float d;
+                std::memcpy(&d, &run.reg[kDepthRegister][0], 4);
+                g.z = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+            }
+            if (e != nullptr && !run.killed && out.Write(g, colour, e, z)) {
                 // The sample passed the scissor, alpha, stencil and depth
                 // tests: the occlusion counter counts it.
                 ++kept;

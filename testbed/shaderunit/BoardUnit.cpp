@@ -174,6 +174,7 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
                 run.reg[k][2 * lane] = p.v[0], run.reg[k][2 * lane + 1] = p.v[1];
                 // A lane counts as written when both its channels were.
                 run.written[k] = (lane == 0 ? 0u : run.written[k]) | (channels == 3 ? 1u << lane : 0u);
+                run.channelsWritten[k] = (lane == 0 ? 0u : run.channelsWritten[k]) | channels << (2 * lane);
             }
             if (lane == 0) run.killed = m.Killed();
         }

@@ -670,6 +670,13 @@ bool Executor::RunAlu(uint64_t word) {
             modifier = false;
             break;
         }
+        case 31:
+            // The pixel's kill after an earlier one (the program's own kill
+            // result tested after the alpha test's): the same comparison,
+            // and a pixel an earlier word killed stays killed. Only the kill
+            // destination gives it a meaning.
+            if (env.pixelLane < 0 || w.dest != 64) return Fail("operation %u of class %u has no meaning", op, w.cls);
+            [[fallthrough]];
         case 30: {  // a comparison into predicates
             if (!first(sl, sl.a, &x) || !second(sl.b, &y)) return false;
             const bool c = Compare(w.modeBits, F(x), F(y), &known);

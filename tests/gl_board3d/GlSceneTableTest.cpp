@@ -1836,6 +1836,139 @@ void BlendFactorPairs() {
     G::glDisable(GL_BLEND);
 }
 
+// ---- Pixel programs that kill: GLSL discard on a varying, on a uniform
+// and on the colour's alpha (with and without the alpha test), and an ARB
+// fragment program's KIL, each over a smooth triangle's colours.
+// clang-format off
+#define R7V_KILL_CALLS(X) X(glGenProgramsARB) X(glBindProgramARB) X(glProgramStringARB) X(glDeleteProgramsARB)
+// clang-format on
+struct MesaKill : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_KILL_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardKill : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_KILL_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_KILL_CALLS
+
+// A triangle whose colour (alpha too) changes across it, drawn by the
+// current program over a band the program leaves where it kills.
+template <class G>
+void KillTriangle() {
+    G::glClearColor(0.125f, 0.25f, 0.5f, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glShadeModel(GL_SMOOTH);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor4f(1, 0, 0, 0), G::glVertex2f(-0.83f, -0.85f);
+    G::glColor4f(0, 1, 0, 1), G::glVertex2f(0.82f, -0.62f);
+    G::glColor4f(0, 0.5f, 1, 0.75f), G::glVertex2f(-0.04f, 0.86f);
+    G::glEnd();
+}
+template <class G>
+void KillingGlsl(const GLchar* fs, std::initializer_list<Uniform4> uniforms) {
+    const GLuint p = GlslUse<G>(
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "  place = gl_Vertex.xy; gl_FrontColor = gl_Color;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+        "}\n",
+        fs);
+    for (const Uniform4& u : uniforms)
+        G::glUniform4f(G::glGetUniformLocation(p, u.name), u.v[0], u.v[1], u.v[2], u.v[3]);
+    KillTriangle<G>();
+    GlslEnd<G>(p);
+}
+template <class G>
+void GlslDiscardOnAVarying() {
+    KillingGlsl<G>(
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "  if (place.x + 0.5 * place.y < 0.0) discard;\n"
+        "  gl_FragColor = vec4(gl_Color.rgb, 1.0);\n"
+        "}\n",
+        {});
+}
+// The uniform keeps one triangle whole and discards all of the second.
+template <class G>
+void GlslDiscardOnAUniform() {
+    const GLchar* fs =
+        "uniform vec4 cut;\n"
+        "void main() {\n"
+        "  if (cut.x > 0.5) discard;\n"
+        "  gl_FragColor = vec4(gl_Color.rgb, 1.0) * cut.y;\n"
+        "}\n";
+    KillingGlsl<G>(fs, {{"cut", {0, 1, 0, 0}}});
+    const GLuint p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = ftransform(); }\n", fs);
+    G::glUniform4f(G::glGetUniformLocation(p, "cut"), 1, 0.5f, 0, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor4f(1, 1, 1, 1), G::glVertex2f(-1, -1), G::glVertex2f(1, -1), G::glVertex2f(1, 1);
+    G::glEnd();
+    GlslEnd<G>(p);
+}
+template <class G>
+void GlslDiscardOnAlpha() {
+    KillingGlsl<G>(
+        "void main() {\n"
+        "  if (gl_Color.a < 0.5) discard;\n"
+        "  gl_FragColor = gl_Color;\n"
+        "}\n",
+        {});
+}
+// A program that discards under the fixed alpha test: a fragment is kept
+// only when both keep it.
+template <class G>
+void GlslDiscardUnderTheAlphaTest() {
+    G::glEnable(GL_ALPHA_TEST);
+    G::glAlphaFunc(GL_LESS, 0.625f);
+    KillingGlsl<G>(
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "  if (place.x + 0.5 * place.y < 0.0) discard;\n"
+        "  gl_FragColor = gl_Color;\n"
+        "}\n",
+        {});
+    G::glAlphaFunc(GL_ALWAYS, 0);
+    G::glDisable(GL_ALPHA_TEST);
+}
+// KIL kills where any component of its operand is below 0.
+template <class G>
+void ArbKil() {
+    static const char kText[] =
+        "!!ARBfp1.0\n"
+        "TEMP t;\n"
+        "SUB t, fragment.color, {0.3, 0.2, -1, -1};\n"
+        "KIL t;\n"
+        "MOV result.color, fragment.color;\n"
+        "END\n";
+    GLuint p = 0;
+    G::glGenProgramsARB(1, &p);
+    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p);
+    G::glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof kText - 1), kText);
+    G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    KillTriangle<G>();
+    G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+    G::glDeleteProgramsARB(1, &p);
+}
+
+// A program that writes the fragment's depth: the quad drawn after it
+// passes the depth test only where the program's depth (0.25) is not in
+// front of it, whatever the triangle's own depth.
+template <class G>
+void GlslFragDepth() {
+    G::glEnable(GL_DEPTH_TEST);
+    G::glClearDepth(1.0);
+    G::glClear(GL_DEPTH_BUFFER_BIT);
+    KillingGlsl<G>("void main() { gl_FragColor = gl_Color; gl_FragDepth = 0.25; }\n", {});
+    G::glColor4f(1, 1, 1, 1);
+    G::glBegin(GL_QUADS);
+    G::glVertex3f(-1, -1, -0.2f), G::glVertex3f(1, -1, -0.2f), G::glVertex3f(1, 1, 0.2f), G::glVertex3f(-1, 1, 0.2f);
+    G::glEnd();
+    G::glDisable(GL_DEPTH_TEST);
+}
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -2042,6 +2175,23 @@ const SceneCase kScenes[] = {
     R7V_FOG_ROW(LINEAR, FRAGMENT_DEPTH) R7V_FOG_ROW(EXP, FRAGMENT_DEPTH) R7V_FOG_ROW(EXP2, FRAGMENT_DEPTH)
         R7V_FOG_ROW(LINEAR, FOG_COORD) R7V_FOG_ROW(EXP, FOG_COORD) R7V_FOG_ROW(EXP2, FOG_COORD)
 #undef R7V_FOG_ROW
+// Pixel programs that kill or write the depth.
+#define R7V_KILL_SCENE(fn) &fn<MesaKill>, &fn<BoardKill>
+    {"GLSL discard on a varying", R7V_KILL_SCENE(GlslDiscardOnAVarying), 0, 0, 0,
+     "a discarded fragment keeps the clear colour; the condition on the interpolated position decides alike"},
+    {"GLSL discard on a uniform", R7V_KILL_SCENE(GlslDiscardOnAUniform), 0, 0, 0,
+     "the uniform keeps the first triangle whole and discards every fragment of the second"},
+    {"GLSL discard on alpha", R7V_KILL_SCENE(GlslDiscardOnAlpha), 0, 0, 0,
+     "kept where the interpolated alpha is at least 0.5, decided alike"},
+    {"GLSL discard under the alpha test", R7V_KILL_SCENE(GlslDiscardUnderTheAlphaTest), 2, 2, 2,
+     "kept only where the program and the alpha test both keep it; only fragments at the alpha reference differ, "
+     "where the driver's program truncates 255 x alpha (as in the blend and alpha test scene)"},
+    {"ARB fragment program KIL", R7V_KILL_SCENE(ArbKil), 1, 1, 1,
+     "KIL kills where red is below 0.3 or green below 0.2; a fragment whose interpolated red lies within "
+     "rounding of 0.3 may be kept on one side only"},
+    {"GLSL writes gl_FragDepth", R7V_KILL_SCENE(GlslFragDepth), 0, 0, 0,
+     "the program's depth decides the later quad's depth test; coverage by the same rule"},
+#undef R7V_KILL_SCENE
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2192,7 +2342,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 105);
+    EXPECT_GE(drawn, 111);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

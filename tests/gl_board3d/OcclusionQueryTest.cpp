@@ -225,10 +225,8 @@ const QueryScene kScenes[] = {
     {"ScissoredQuad", &ScissoredQuad<Mesa>, &ScissoredQuad<Board>, 70},
     {"NoDraw", &NoDraw<Mesa>, &NoDraw<Board>, 0},
     {"GlslProgram", &GlslProgram<Mesa>, &GlslProgram<Board>, 768},
-    {"KillingProgram", &KillingProgram<Mesa>, &KillingProgram<Board>, 384,
-     "the board's pixel pass of a program that kills reads a register no word writes"},
-    {"DiscardingProgram", &DiscardingProgram<Mesa>, &DiscardingProgram<Board>, 256,
-     "the board's pixel pass of a program that kills reads a register no word writes"},
+    {"KillingProgram", &KillingProgram<Mesa>, &KillingProgram<Board>, 384},
+    {"DiscardingProgram", &DiscardingProgram<Mesa>, &DiscardingProgram<Board>, 256},
 };
 
 // OSMesa's count of the scene.

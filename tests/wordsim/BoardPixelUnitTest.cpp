@@ -157,6 +157,31 @@ TEST_F(BoardPixelUnit, AComparisonIntoDestination64KillsThePixel) {
     }
 }
 
+// Operation 31 into destination 64 (the colour program's test of the
+// shader's kill result after the alpha test's operation 30) kills by its
+// own comparison and keeps a kill an earlier word made; into a register it
+// has no meaning and stops the run.
+TEST_F(BoardPixelUnit, ASecondKillComparisonKillsByItselfAndKeepsAnEarlierKill) {
+    const auto kill = [](std::uint32_t op, std::uint32_t code, std::uint32_t dest = 64) {
+        shadertest::Fields f;
+        f.cls = 10, f.op = op, f.slot = 28, f.dest = dest, f.b = 24, f.e = 0, f.mode = code;
+        return shadertest::Encode(f);
+    };
+    struct Case {
+        std::uint32_t first, second;  // comparison codes: 0 holds (0.2 > 0.1), 3 does not
+        bool killed;
+    };
+    for (const Case& c : {Case{3, 3, false}, Case{3, 0, true}, Case{0, 3, true}, Case{0, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        tb::Sim3dPixelRun run;
+        ASSERT_TRUE(Run({kill(30, c.first), kill(31, c.second)}, &run)) << run.error;
+        EXPECT_EQ(run.killed, c.killed);
+    }
+    tb::Sim3dPixelRun run;
+    EXPECT_FALSE(Run({kill(31, 0, 4)}, &run));
+    EXPECT_NE(run.error.find("operation 31"), std::string::npos) << run.error;
+}
+
 // A loop's count reaches the unit as a special register the constant window
 // loaded (the word's low byte, the count of passes); the flow words that
 // move it read no general register, so the board does not refuse them as
