@@ -149,6 +149,8 @@ bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
     pMove->statement = pDef->statement;
     pMove->parent = pDef->parent;
     pMove->clearInputs();
+    // The definition has left the list: its records become the move's.
+    if (pMove->takeInputsOf(pDef)) return true;
     for (MUINT32 i = 0; i < pDef->inputCount(); ++i) {
         if (!pMove->addInput(*pDef->input(i))) return false;
         *pMove->inputRef(i, IrSlotDef) = *pDef->inputRef(i, IrSlotDef);
