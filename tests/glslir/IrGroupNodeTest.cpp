@@ -104,6 +104,51 @@ TEST_F(IrGroupNodeTest, InstructionNodesGrowToSixInputsKeepingTheirRecords) {
     }
 }
 
+// A move built with room for its one source takes over the records of a
+// three-input definition it replaces: the same operands, definers and flags,
+// and it still grows to six inputs keeping them. The definition keeps no
+// inputs (reading one is a fault, not a read of the move's records). A node
+// with fixed storage refuses, and both nodes stay as they were.
+TEST_F(IrGroupNodeTest, AMoveTakesOverTheInputRecordsOfTheDefinitionItReplaces) {
+    IrGroupNode* pDef = IrNewInstructionNode(3, 1);
+    IrGroupNode* pMove = IrNewInstructionNode(1, 1);
+    ASSERT_NE(pDef, nullptr);
+    ASSERT_NE(pMove, nullptr);
+    for (MUINT32 i = 0; i < 3; ++i) {
+        ASSERT_TRUE(pDef->addInput(IrTemp(i + 1)));
+        *pDef->inputRef(i, IrSlotDef) = reinterpret_cast<IrGroupNode*>(static_cast<uintptr_t>(16 * (i + 1)));
+        pDef->setInputPFlag(i, i == 1 ? 0 : 1);
+    }
+    ASSERT_TRUE(pMove->addInput(IrTemp(9)));
+    pMove->clearInputs();
+    ASSERT_TRUE(pMove->takeInputsOf(pDef));
+    ASSERT_EQ(pMove->inputCount(), 3u);
+    for (MUINT32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(pMove->input(i)->registerNumber, i + 1);
+        EXPECT_EQ(*pMove->inputRef(i, IrSlotDef), reinterpret_cast<IrGroupNode*>(static_cast<uintptr_t>(16 * (i + 1))));
+        EXPECT_EQ(pMove->inputPFlag(i), i == 1 ? 0u : 1u);
+    }
+    EXPECT_EQ(pDef->inputCount(), 0u);
+    EXPECT_FALSE(pDef->input(0)->present());
+    char szFault[256];
+    ASSERT_TRUE(GlslTakeInternalFault(szFault, sizeof szFault));
+    EXPECT_NE(strstr(szFault, "a record of a node without inputs"), nullptr) << szFault;
+    for (MUINT32 i = 3; i < 6; ++i) ASSERT_TRUE(pMove->addInput(IrTemp(i + 1)));
+    EXPECT_FALSE(pMove->addInput(IrTemp(7)));
+    for (MUINT32 i = 0; i < 6; ++i) EXPECT_EQ(pMove->input(i)->registerNumber, i + 1);
+    EXPECT_EQ(pMove->inputPFlag(1), 0u);
+
+    IrInstructionGroupNode* pFixed = IrInstructionGroupNode::create();
+    IrGroupNode* pOther = IrNewInstructionNode(2, 1);
+    ASSERT_TRUE(pOther->addInput(IrTemp(4)) && pFixed->addInput(IrTemp(5)));
+    EXPECT_FALSE(pFixed->takeInputsOf(pOther));
+    EXPECT_FALSE(pMove->takeInputsOf(pMove));
+    ASSERT_EQ(pFixed->inputCount(), 1u);
+    EXPECT_EQ(pFixed->input(0)->registerNumber, 5u);
+    ASSERT_EQ(pOther->inputCount(), 1u);
+    EXPECT_EQ(pOther->input(0)->registerNumber, 4u);
+}
+
 TEST_F(IrGroupNodeTest, FixedStorageClampsAndLimits) {
     IrInstructionGroupNode* pNode = IrInstructionGroupNode::create();
     for (MUINT32 i = 0; i < 6; ++i) EXPECT_TRUE(pNode->addInput(IrTemp(i + 1)));

@@ -140,6 +140,36 @@ TEST_F(PassEffectsTest, DeadStatementsAmongLiveOnesLeaveTheProgramWithoutThem) {
     }
 }
 
+// A variable assigned to itself right after its definition: the move that
+// copies the definition also reads the variable's old value, so the
+// definition it takes the place of stays readable. The program is the one
+// written without the self-assignment.
+TEST_F(PassEffectsTest, ASelfAssignmentAfterADefinitionChangesNothing) {
+    static const struct {
+        const char* what;
+        const char* withSelf;
+        const char* without;
+    } kRows[] = {
+        {"negated constant vector", "vec3 t = -(vec3(2.0, 1.0, 3.0)); t = t; gl_FragColor = vec4(t.x, t.z, 0.0, 1.0);",
+         "vec3 t = -(vec3(2.0, 1.0, 3.0)); gl_FragColor = vec4(t.x, t.z, 0.0, 1.0);"},
+        {"negated integer vector", "ivec3 l = -(ivec3(21, 8, 22)); l = l; gl_FragColor = vec4(float(l.y));",
+         "ivec3 l = -(ivec3(21, 8, 22)); gl_FragColor = vec4(float(l.y));"},
+        {"computed from varyings", "vec4 t = a + b; t = t; gl_FragColor = t * c;",
+         "vec4 t = a + b; gl_FragColor = t * c;"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        const tb::GlslRun withSelf =
+            Compile(LanguageFragment, std::string(kDeclarations) + "void main() {\n" + row.withSelf + "\n}\n");
+        const tb::GlslRun without =
+            Compile(LanguageFragment, std::string(kDeclarations) + "void main() {\n" + row.without + "\n}\n");
+        ASSERT_EQ(withSelf.answer, 1) << withSelf.info;
+        ASSERT_EQ(without.answer, 1) << without.info;
+        EXPECT_FALSE(FinalListing(without).empty());
+        EXPECT_EQ(FinalListing(withSelf), FinalListing(without));
+    }
+}
+
 TEST_F(PassEffectsTest, Folding) {
     static const Row kRows[] = {
         {"an address computed from immediates: the folded index joins the offset",

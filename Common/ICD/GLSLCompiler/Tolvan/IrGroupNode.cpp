@@ -31,8 +31,10 @@ IrDefaultGroupNode* IrDefaultGroupNode::create(MUINT32 uiKind) { return IrPoolNe
 
 IrGroupNode* IrNewInstructionNode(MUINT32 uiInputs, MUINT32 uiOutputs) {
     if (uiOutputs > 1) return IrInstructionNode<6, 2>::create();
-    // Most instructions read one or two operands and the gp operand; a move
-    // may take the inputs of a two-operand definition it replaces.
+    // Each node has room for exactly what it reads (a move that takes over
+    // a definition's inputs takes its records too).
+    if (uiInputs <= 1) return IrInstructionNode<1, 1>::create();
+    if (uiInputs <= 2) return IrInstructionNode<2, 1>::create();
     if (uiInputs <= 3) return IrInstructionNode<3, 1>::create();
     if (uiInputs <= 4) return IrInstructionNode<4, 1>::create();
     return IrInstructionNode<6, 1>::create();

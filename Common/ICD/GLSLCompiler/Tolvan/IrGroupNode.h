@@ -107,6 +107,17 @@ public:
     MUINT32 inputCount() const { return inputs; }
     virtual void clearInputs() = 0;
     virtual bool addOutput(const IrOperand& operand) = 0;
+    // Takes over the input records of a node that has left the list, as
+    // they are (operands, definers, flags), in place of copies; the other
+    // node is left without inputs, so a stray read of them is a fault. False,
+    // with both nodes as they were, when this node's storage cannot take
+    // records it does not hold itself (then the caller copies them).
+    bool takeInputsOf(IrGroupNode* pFrom) {
+        if (!takesForeignInputs() || pFrom == nullptr || pFrom == this || pFrom->inputRoom == 0) return false;
+        setInputs(pFrom->inputArray, pFrom->inputRoom, pFrom->inputs);
+        pFrom->setInputs(nullptr, 0, 0);
+        return true;
+    }
     MUINT32 outputCount() const { return outputs; }
     // The records, their index clamped as the node's storage says (see above).
     IrGroupNodeInput& inputRecord(MUINT32 i) {
@@ -249,6 +260,9 @@ public:
 
 protected:
     explicit IrGroupNode(MUINT32 uiKind) : kind(static_cast<MUINT16>(uiKind)) {}
+    // Whether the node reaches its inputs only through the record array,
+    // wherever that lies (see takeInputsOf).
+    virtual bool takesForeignInputs() const { return false; }
     IrGroupNodeInput* inputStorage() { return inputArray; }
     MUINT32 inputStorageRoom() const { return inputRoom; }
     // The node's records as its storage holds them: the first, how many
@@ -450,9 +464,10 @@ typedef IrFixedGroupNode<IrNodeInstruction, 6, 2, true> IrInstructionGroupNode;
 // outputs. Only a break that also writes a register has two outputs, and
 // most instructions read one or two operands, so a long program's nodes are
 // far smaller than six inputs and two outputs each. A node can still take up
-// to six inputs, as every instruction node could (a plain move takes the
-// inputs of the definition it replaces): past its own room, its records move
-// to a six-record array in the pool.
+// to six inputs, as every instruction node could: past its own room, its
+// records move to a six-record array in the pool. A plain move that replaces
+// the definition it copies takes that node's records over (takeInputsOf), so
+// a move needs no room beyond its own source.
 template <MUINT32 kInputs, MUINT32 kOutputs>
 class IrInstructionNode : public IrGroupNode {
 public:
@@ -483,6 +498,9 @@ public:
         setInputs(inputStorage(), inputStorageRoom(), 0);
     }
     bool addOutput(const IrOperand& operand) override { return appendOutput(outputRecords, kOutputs, operand); }
+
+protected:
+    bool takesForeignInputs() const override { return true; }
 
 private:
     IrInstructionNode() : IrGroupNode(IrNodeInstruction) {

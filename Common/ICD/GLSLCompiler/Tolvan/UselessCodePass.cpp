@@ -149,6 +149,18 @@ bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
     pMove->statement = pDef->statement;
     pMove->parent = pDef->parent;
     pMove->clearInputs();
+    // The definition has left the list: its records become the move's,
+    // unless the move still reads the definition's old value through a merge
+    // (a move of a register onto itself). A later pass may then look through
+    // that read into the definition's sources, so the definition keeps its
+    // records and the move copies them.
+    bool bStillNamed = false;
+    for (MUINT32 o = 0; o < pMove->outputCount(); ++o) {
+        if (*pMove->mergeRef(o, IrSlotDef) == pDef || *pMove->mergeRef(o, IrSlotAddressDef) == pDef ||
+            *pMove->deMergeRef(o, IrSlotDef) == pDef || *pMove->deMergeRef(o, IrSlotAddressDef) == pDef)
+            bStillNamed = true;
+    }
+    if (!bStillNamed && pMove->takeInputsOf(pDef)) return true;
     for (MUINT32 i = 0; i < pDef->inputCount(); ++i) {
         if (!pMove->addInput(*pDef->input(i))) return false;
         *pMove->inputRef(i, IrSlotDef) = *pDef->inputRef(i, IrSlotDef);
