@@ -300,7 +300,9 @@ MBOOL PipelineShaderState::GatherProgramConstants() {
     RsDrawResource* buffer = m_oProgramTable.m_poConstantBuffer;
     if (buffer == nullptr) return MFALSE;
     const MUINT32 bytes = buffer->GetSize();
-    RsDrawLock lock{5, 0, bytes, nullptr, 0};
+    // A plain lock, as the instruction upload's: the mapping ends at the
+    // unlock and the CPU window is not held between draws.
+    RsDrawLock lock{0, 0, bytes, nullptr, 0};
     if (buffer->Lock(&lock) == 0) return MFALSE;
     SurfaceAddress base = kDefaultSurfaceAddress;
     if (lock.pvData == nullptr || !buffer->GetAddress(0, &base)) {

@@ -620,8 +620,15 @@ void PipelineShaderState::BuildVertexOutputRecord() {
 MBOOL PipelineShaderState::UploadInstructions() {
     RsDrawResource* b = m_oProgramTable.m_poInstructionBuffer;
     if (b == nullptr) return MFALSE;
-    RsDrawLock lock{5, 0, 0, nullptr, 0};
-    if (b->Lock(&lock) == 0 || lock.pvData == nullptr) return MFALSE;
+    // A plain lock: one that kept its mapping over the unlock would hold a
+    // piece of the CPU window for the pipeline's whole life, and a context
+    // that has made a few hundred pipelines would find the window full.
+    RsDrawLock lock{0, 0, 0, nullptr, 0};
+    if (b->Lock(&lock) == 0) return MFALSE;
+    if (lock.pvData == nullptr) {
+        b->Unlock();
+        return MFALSE;
+    }
     SurfaceAddress base{};
     const bool addressed = m_poContextHolder->ConfigWord(22) != 0 && b->GetAddress(0, &base);
     MUINT8* cpu = static_cast<MUINT8*>(lock.pvData);

@@ -2354,6 +2354,13 @@ TEST_P(GlSceneTable, TheMinimumAndMaximumIgnoreTheBlendFactors) {
     DrawBlendScenes("blend MIN ", 2);
     DrawBlendScenes("blend MAX ", 2);
 }
+// The added and subtracted blend scenes in one context: some three hundred
+// distinct blend states, each a pipeline of its own, and every later draw
+// still drawn and right.
+TEST_P(GlSceneTable, TheAddedAndSubtractedBlendScenesDrawInOneContext) {
+    DrawBlendScenes("blend FUNC_ADD ", 15);
+    DrawBlendScenes("blend FUNC_SUBTRACT ", 15);
+}
 
 // A GLSL program that reads the texture coordinates, the colour, the normal
 // and the built-in uniforms, drawn first in its context, is drawn and
