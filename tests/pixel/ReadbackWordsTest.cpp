@@ -1,7 +1,7 @@
 // ReadPixels' direct stage from 4-byte texels into GL_UNSIGNED_BYTE RGBA and
 // BGRA pixels, against the quad route (texel read as floats, clamped, packed
 // by the client writer) on random spans of every length around the
-// eight-pixel steps, in order and reversed.
+// eight-pixel steps, in order and reversed, and whole reads of several rows.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -42,6 +42,53 @@ TEST(ReadbackWords, FourByteTexelsMatchTheQuadRoute) {
     [&]<MUINT32... G>(std::integer_sequence<MUINT32, G...>) {
         (CheckGroup<G, kFormatRgba>(rng, &checked), ...);
         (CheckGroup<G, kFormatBgra>(rng, &checked), ...);
+    }
+    (std::make_integer_sequence<MUINT32, 22>{});
+    EXPECT_GE(checked, 2);
+}
+
+// Rows of a read taken at once by the direct stage: rows walked upward
+// through the texels (a window read), client rows that overlap (a row length
+// below the width: a later row writes over the earlier one) and reversed
+// rows, against each row converted pixel by pixel through the quad route in
+// order.
+template <MUINT32 G, MUINT32 F>
+void CheckRows(std::mt19937& rng, int* piChecked) {
+    if constexpr (kColorGroupLayouts[G].texelBytes == 4 && IsBytePermutationReadback<PlainType::Ubyte, F, G, false>()) {
+        ++*piChecked;
+        constexpr MINT32 n = 45, kRows = 5;
+        std::vector<MUINT8> texels(size_t(n) * 4 * kRows);
+        for (MUINT8& b : texels) b = static_cast<MUINT8>(rng());
+        const struct {
+            MINT64 clientStep;  // bytes between client rows
+            MUINT8 reverse;
+        } cases[] = {{n * 4, 0}, {(n - 7) * 4, 0}, {(n + 3) * 4, 0}, {(n - 7) * 4, 1}};
+        for (const auto& c : cases) {
+            const size_t bytes = size_t(c.clientStep) * (kRows - 1) + size_t(n) * 4 + 4;
+            std::vector<MUINT8> want(bytes, 0xEE), got(bytes, 0xEE);
+            // The last texel row first, as a window read walks the surface.
+            const MUINT8* top = &texels[size_t(n) * 4 * (kRows - 1)];
+            for (MINT32 y = 0; y < kRows; ++y)
+                for (MINT32 i = 0; i < n; ++i) {
+                    FloatQuad q = ReadTexel<G>(top - size_t(n) * 4 * y + size_t(i) * 4);
+                    ClampUnitQuad<true>(q);
+                    PackClientPixel<PlainType::Ubyte, F>(
+                        q, &want[size_t(c.clientStep) * y + size_t(c.reverse ? n - 1 - i : i) * 4]);
+                }
+            ReadbackDirectStage<G, PlainType::Ubyte, F> stage(n);
+            stage.processRows(top, -MINT64{n} * 4, got.data(), c.clientStep, kRows, c.reverse);
+            ASSERT_EQ(got, want) << "group " << G << ", format " << F << ", client step " << c.clientStep
+                                 << (c.reverse ? ", reversed" : "");
+        }
+    }
+}
+
+TEST(ReadbackWords, RowsTakenAtOnceMatchRowByRowInOrder) {
+    std::mt19937 rng(76);
+    int checked = 0;
+    [&]<MUINT32... G>(std::integer_sequence<MUINT32, G...>) {
+        (CheckRows<G, kFormatRgba>(rng, &checked), ...);
+        (CheckRows<G, kFormatBgra>(rng, &checked), ...);
     }
     (std::make_integer_sequence<MUINT32, 22>{});
     EXPECT_GE(checked, 2);

@@ -706,6 +706,18 @@ public:
     using ReadbackDirectConverter::ReadbackDirectConverter;
     static constexpr MUINT32 kPixelBytes = kClientPixelBytes<K, F>;
     static constexpr MUINT32 kTexelBytes = kColorGroupLayouts[G].texelBytes;
+    void processRows(const MUINT8* pbySource, MINT64 llSourceStep, MUINT8* pbyDest, MINT64 llDestStep, MINT32 iRows,
+                     MUINT8 ucReverse) override {
+        if constexpr (IsBytePermutationReadback<K, F, G, Sum>() && kTexelBytes == 4 && kPixelBytes == 4) {
+            // Whole rows by the processor's byte shuffle, chosen once.
+            static constexpr TexelByteShuffle kShuffle = ShuffleOfTexelBytes<K, F, G>();
+            if (!ucReverse && count > 0 && iRows > 0 &&
+                ShufflePixelRows4(pbyDest, llDestStep, pbySource, llSourceStep, static_cast<MUINT64>(count),
+                                  static_cast<MUINT32>(iRows), kShuffle.control, kShuffle.set))
+                return;
+        }
+        ReadbackDirectConverter::processRows(pbySource, llSourceStep, pbyDest, llDestStep, iRows, ucReverse);
+    }
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
         if constexpr (IsByteCopy<K, F, G>() && !Sum) {
             // The texel is the client pixel: 8-bit codes c read as c / 255

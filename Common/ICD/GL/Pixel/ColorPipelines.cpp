@@ -112,6 +112,18 @@ void ReadbackPipeline::run(void* pvClient, void* pvSurface) {
     byteOrder->swapInPlace(pvClient);
 }
 
+void ReadbackPipeline::runRows(MUINT8* pbyClient, MINT64 llClientStep, MUINT8* pbySurface, MINT64 llSurfaceStep,
+                               MINT32 iRows) {
+    // The direct route with client bytes already in order is one conversion
+    // a row: the direct stage takes all the rows at once.
+    if (directStage != nullptr && !byteOrder->ReordersBytes()) {
+        directStage->positiveZero = applyTransfer;
+        directStage->processRows(pbySurface, llSurfaceStep, pbyClient, llClientStep, iRows, reverse);
+        return;
+    }
+    PixelPipeline::runRows(pbyClient, llClientStep, pbySurface, llSurfaceStep, iRows);
+}
+
 UnpackToQuadsPipeline::~UnpackToQuadsPipeline() {
     ReleaseSpan(scratch);
     ReleaseSlot(clientReader);

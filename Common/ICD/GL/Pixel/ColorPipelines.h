@@ -50,6 +50,8 @@ public:
         : PixelPipeline(poStore, poMode, iCount, nullptr, nullptr) {}
     ~ReadbackPipeline() override;
     void run(void* pvClient, void* pvSurface) override;
+    void runRows(MUINT8* pbyClient, MINT64 llClientStep, MUINT8* pbySurface, MINT64 llSurfaceStep,
+                 MINT32 iRows) override;
     void setReverse(MUINT8 ucReverse) override { reverse = ucReverse; }
 
     PixelConverter* destReader = nullptr;

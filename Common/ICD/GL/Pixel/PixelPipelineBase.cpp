@@ -177,17 +177,35 @@ __attribute__((target("avx2"))) void ShufflePixelBytes32(void* pvDest, const voi
     ShuffleTail(d + 4 * i, s + 4 * i, uiPixels - i, aucControl, uiSet);
 }
 
-bool ShufflePixelBytes4(void* pvDest, const void* pvSource, MUINT64 uiPixels, const MUINT8 aucControl[16],
-                        MUINT32 uiSet) {
-    using Shuffle = void (*)(void*, const void*, MUINT64, const MUINT8*, MUINT32);
+namespace {
+
+using Shuffle = void (*)(void*, const void*, MUINT64, const MUINT8*, MUINT32);
+Shuffle ProcessorShuffle() {
     static const Shuffle s_pfnShuffle = []() -> Shuffle {
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2")) return &ShufflePixelBytes32;
         if (__builtin_cpu_supports("ssse3")) return &ShufflePixelBytes16;
         return nullptr;
     }();
-    if (s_pfnShuffle == nullptr) return false;
-    s_pfnShuffle(pvDest, pvSource, uiPixels, aucControl, uiSet);
+    return s_pfnShuffle;
+}
+
+}  // namespace
+
+bool ShufflePixelBytes4(void* pvDest, const void* pvSource, MUINT64 uiPixels, const MUINT8 aucControl[16],
+                        MUINT32 uiSet) {
+    const Shuffle pfnShuffle = ProcessorShuffle();
+    if (pfnShuffle == nullptr) return false;
+    pfnShuffle(pvDest, pvSource, uiPixels, aucControl, uiSet);
+    return true;
+}
+
+bool ShufflePixelRows4(MUINT8* pbyDest, MINT64 llDestStep, const MUINT8* pbySource, MINT64 llSourceStep,
+                       MUINT64 uiPixels, MUINT32 uiRows, const MUINT8 aucControl[16], MUINT32 uiSet) {
+    const Shuffle pfnShuffle = ProcessorShuffle();
+    if (pfnShuffle == nullptr) return false;
+    for (MUINT32 y = 0; y < uiRows; ++y, pbyDest += llDestStep, pbySource += llSourceStep)
+        pfnShuffle(pbyDest, pbySource, uiPixels, aucControl, uiSet);
     return true;
 }
 

@@ -45,6 +45,14 @@ public:
     virtual ~PixelRunBase() = default;
     // Client row first, surface row second.
     virtual void run(void* pvClient, void* pvSurface) = 0;
+    // iRows rows in order, each as one run, the rows llClientStep and
+    // llSurfaceStep bytes apart. A pipeline whose rows need no more than one
+    // conversion each may take them in one loop of its own.
+    virtual void runRows(MUINT8* pbyClient, MINT64 llClientStep, MUINT8* pbySurface, MINT64 llSurfaceStep,
+                         MINT32 iRows) {
+        for (MINT32 y = 0; y < iRows; ++y, pbyClient += llClientStep, pbySurface += llSurfaceStep)
+            run(pbyClient, pbySurface);
+    }
     // Store rows mirrored; only the readback pipeline honours it.
     virtual void setReverse(MUINT8 ucReverse) { (void)ucReverse; }
 
@@ -89,6 +97,12 @@ class PixelConverter : public MObject {
 public:
     explicit PixelConverter(MINT32 iCount) : count(iCount) {}
     virtual void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) = 0;
+    // iRows rows in order, each as one process.
+    virtual void processRows(const MUINT8* pbySource, MINT64 llSourceStep, MUINT8* pbyDest, MINT64 llDestStep,
+                             MINT32 iRows, MUINT8 ucReverse) {
+        for (MINT32 y = 0; y < iRows; ++y, pbySource += llSourceStep, pbyDest += llDestStep)
+            process(pbySource, pbyDest, ucReverse);
+    }
     virtual ~PixelConverter() = default;
 
     MINT32 count;
@@ -164,6 +178,10 @@ void CopyPixelBytes32(void* pvDest, const void* pvSource, MUINT64 uiBytes);
 // itself.
 bool ShufflePixelBytes4(void* pvDest, const void* pvSource, MUINT64 uiPixels, const MUINT8 aucControl[16],
                         MUINT32 uiSet);
+// The same over uiRows rows of uiPixels pixels in order, the rows
+// llDestStep and llSourceStep bytes apart (no row overlaps a source row).
+bool ShufflePixelRows4(MUINT8* pbyDest, MINT64 llDestStep, const MUINT8* pbySource, MINT64 llSourceStep,
+                       MUINT64 uiPixels, MUINT32 uiRows, const MUINT8 aucControl[16], MUINT32 uiSet);
 // The two forms it chooses between: sixteen bytes a step with SSSE3, and
 // thirty-two with AVX2.
 void ShufflePixelBytes16(void* pvDest, const void* pvSource, MUINT64 uiPixels, const MUINT8 aucControl[16],

@@ -112,10 +112,5 @@ void PixelPipelineRequest::RunImage(const MUINT8* pbySource, MUINT8* pbyDestinat
         iStart = n * store.skipPixels * s;
         iStep = 0;
     }
-    const MUINT8* pbyRow = pbySource + iStart;
-    for (GLint y = 0; y < iRows; ++y) {
-        span.pipeline->run(const_cast<MUINT8*>(pbyRow), pbyDestination);
-        pbyDestination += destRowStride;
-        pbyRow += iStep;
-    }
+    span.pipeline->runRows(const_cast<MUINT8*>(pbySource + iStart), iStep, pbyDestination, destRowStride, iRows);
 }
