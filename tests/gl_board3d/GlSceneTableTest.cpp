@@ -1798,6 +1798,85 @@ void BlendFactorPairs() {
     G::glDisable(GL_BLEND);
 }
 
+// ---- Projected texture coordinates: the 4 x 4 texture of the textured
+// quad, sampled at (s / q, t / q). The first scene gives q at each vertex,
+// the same q on all four corners of one quad and a different q at each
+// corner of a second (the division happens per fragment, so the second
+// quad is drawn in perspective); the second
+// makes q with the texture matrix from s and t given with q = 1.
+// clang-format off
+#define R7V_PROJECTED_CALLS(X) X(glTexCoord4f) X(glMatrixMode) X(glLoadMatrixf) X(glLoadIdentity)
+// clang-format on
+struct MesaProjected : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_PROJECTED_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardProjected : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_PROJECTED_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_PROJECTED_CALLS
+
+template <class G>
+void ProjectedTexCoordQuad(bool bMatrix) {
+    static const GLubyte texels[4 * 4 * 4] = {
+        255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255, 255, 255, 255, 255, 255, 255, 0,   255, 0,  255,
+        255, 255, 255, 0,   255, 255, 128, 128, 128, 255, 64,  0,   0,   255, 0,   64,  0,   255, 0,   0,   64, 255,
+        192, 192, 192, 255, 10,  20,  30,  255, 40,  50,  60,  255, 70,  80,  90,  255, 100, 110, 120, 255};
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor3f(1, 1, 1);
+    if (bMatrix) {
+        // q = 1 + s / 2 + t / 4 and s, t doubled: a projective last row.
+        static const GLfloat m[16] = {2, 0, 0, 0.5f, 0, 2, 0, 0.25f, 0, 0, 1, 0, 0, 0, 0, 1};
+        G::glMatrixMode(GL_TEXTURE);
+        G::glLoadMatrixf(m);
+        G::glBegin(GL_QUADS);
+        G::glTexCoord2f(0, 0), G::glVertex2f(-0.8f, -0.8f);
+        G::glTexCoord2f(1, 0), G::glVertex2f(0.8f, -0.8f);
+        G::glTexCoord2f(1, 1), G::glVertex2f(0.8f, 0.8f);
+        G::glTexCoord2f(0, 1), G::glVertex2f(-0.8f, 0.8f);
+        G::glEnd();
+        G::glLoadIdentity();
+        G::glMatrixMode(GL_MODELVIEW);
+    } else {
+        G::glBegin(GL_QUADS);
+        G::glTexCoord4f(0, 0, 0, 2), G::glVertex2f(-0.9f, -0.9f);
+        G::glTexCoord4f(2, 0, 0, 2), G::glVertex2f(-0.1f, -0.9f);
+        G::glTexCoord4f(2, 2, 0, 2), G::glVertex2f(-0.1f, 0.9f);
+        G::glTexCoord4f(0, 2, 0, 2), G::glVertex2f(-0.9f, 0.9f);
+        // s, t and q are affine over the second quad (q = 0.5 + 2.5 x + 0.5 y
+        // in the quad's own unit square), so either diagonal splits it into
+        // triangles of the same values.
+        G::glTexCoord4f(0, 0, 0, 0.5f), G::glVertex2f(0.1f, -0.9f);
+        G::glTexCoord4f(3, 0, 0, 3), G::glVertex2f(0.9f, -0.9f);
+        G::glTexCoord4f(3, 1, 0, 3.5f), G::glVertex2f(0.9f, 0.9f);
+        G::glTexCoord4f(0, 1, 0, 1), G::glVertex2f(0.1f, 0.9f);
+        G::glEnd();
+    }
+    G::glDisable(GL_TEXTURE_2D);
+    G::glDeleteTextures(1, &name);
+}
+template <class G>
+void ProjectedTexCoords() {
+    ProjectedTexCoordQuad<G>(false);
+}
+template <class G>
+void ProjectedByTheTextureMatrix() {
+    ProjectedTexCoordQuad<G>(true);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -1989,6 +2068,13 @@ const SceneCase kScenes[] = {
      "interpolated alike; coverage exact"},
     {"GLSL float beside a vec2", R7V_GLSL_SCENE(GlslFloatBesideAVec2), 0, 0, 0, "interpolated alike; coverage exact"},
 #undef R7V_GLSL_SCENE
+// Projected texture coordinates.
+#define R7V_PROJECTED_SCENE(fn) &fn<MesaProjected>, &fn<BoardProjected>
+    {"glTexCoord4f with q", R7V_PROJECTED_SCENE(ProjectedTexCoords), 0, 0, 0,
+     "the texture is sampled at s / q, t / q per fragment, nearest texels"},
+    {"texture matrix making q", R7V_PROJECTED_SCENE(ProjectedByTheTextureMatrix), 0, 0, 0,
+     "the texture matrix's last row gives q; the coordinates are divided by it"},
+#undef R7V_PROJECTED_SCENE
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2139,7 +2225,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 97);
+    EXPECT_GE(drawn, 99);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
