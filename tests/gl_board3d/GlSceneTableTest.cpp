@@ -1877,6 +1877,54 @@ void ProjectedByTheTextureMatrix() {
     ProjectedTexCoordQuad<G>(true);
 }
 
+// ---- Draws in a row: sixteen small triangles from client arrays, each by
+// its own glDrawElements of three indices past the first, colours from an
+// interleaved array. Each draw writes its indices into the command buffer
+// before its passes' state; a buffer that fills while that state is written
+// must not leave the draw naming indices the next buffer overwrites.
+// clang-format off
+#define R7V_FLUSH_CALLS(X) X(glFinish)
+// clang-format on
+struct MesaFlush : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_FLUSH_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardFlush : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_FLUSH_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_FLUSH_CALLS
+
+template <class G>
+void ManyElementDraws() {
+    Black<G>();
+    static GLfloat v[16 * 3][5];
+    static GLushort idx[16 * 3];
+    for (int i = 0; i < 16; ++i) {
+        const float x = -0.95f + 0.48f * float(i % 4), y = -0.95f + 0.48f * float(i / 4);
+        const float corners[3][2] = {{x, y}, {x + 0.4f, y}, {x + 0.2f, y + 0.4f}};
+        for (int k = 0; k < 3; ++k) {
+            GLfloat* e = v[3 * i + k];
+            e[0] = corners[k][0], e[1] = corners[k][1];
+            e[2] = float(i & 1), e[3] = float((i >> 1) & 1), e[4] = i < 8 ? 1.0f : 0.5f;
+            idx[3 * i + k] = GLushort(3 * i + k);
+        }
+    }
+    G::glVertexPointer(2, GL_FLOAT, sizeof v[0], &v[0][0]);
+    G::glColorPointer(3, GL_FLOAT, sizeof v[0], &v[0][2]);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    for (int i = 0; i < 16; ++i) G::glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, idx + 3 * i);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    // The last draws may wait in the device's queue of indexed draws, which
+    // glFlush leaves for a back buffer: glFinish sends them before the
+    // board's stream is decoded.
+    G::glFinish();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -2075,6 +2123,9 @@ const SceneCase kScenes[] = {
     {"texture matrix making q", R7V_PROJECTED_SCENE(ProjectedByTheTextureMatrix), 0, 0, 0,
      "the texture matrix's last row gives q; the coordinates are divided by it"},
 #undef R7V_PROJECTED_SCENE
+    // Draws in a row.
+    {"glDrawElements one triangle at a time", &ManyElementDraws<MesaFlush>, &ManyElementDraws<BoardFlush>, 0, 0, 0,
+     "every draw's triangle where OSMesa draws it; coverage by the same rule"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2225,7 +2276,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 99);
+    EXPECT_GE(drawn, 100);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
