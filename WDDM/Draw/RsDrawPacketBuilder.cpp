@@ -507,10 +507,11 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
             const bool inBuffer = HwIndexed() || d.bCpuFetch;
             const MUINT32 passes = d.uiPassCount + info.uiOutputPassCount;
             const MUINT32 state = auiStateSize[0] + auiStateSize[1] + auiStateSize[2] + auiStateSize[3];
-            if (HwIndexed()) {
-                m_poEngine->EnsurePatchRoom(auiPatchCount[0] + auiPatchCount[1] + 2 * passes);
-                m_poEngine->EnsureRunRoom(passes);
-            }
+            // Through the state writer, which binds its state anew in a
+            // buffer it had to submit; a buffer that holds no work yet gains
+            // nothing from being submitted.
+            if (HwIndexed() && !m_poEngine->NothingQueued())
+                m_poWriter->Reserve(0, auiPatchCount[0] + auiPatchCount[1] + 2 * passes, passes);
             const MUINT32 limit = inBuffer ? DwordLimit(indexedOutputPass && d.bRecordMode && main, state) : 0;
             if (d.bFanConversion)
                 ComputeFanBatch(limit);
