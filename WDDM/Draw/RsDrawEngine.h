@@ -86,6 +86,9 @@ public:
     void BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 bFixedInputs, MUINT32 uiArgument);
     MUINT32 GetPassStateSize(MUINT32 uiPass);
     MUINT32 GetPassExtraSize(MUINT32 uiPass);
+    // The patches (allocation entries) the pass's state takes, whatever the
+    // device's configuration.
+    MUINT32 GetPassPatchCount(MUINT32 uiPass);
     MBOOL EmitPrimitiveSetup(StreamWriterSubclass* poWriter, MUINT32 uiPass, MUINT32 uiType);
     // The vertex streams the pass's inputs read, as BindPassInputs bound
     // them, in the registers of the board's vertex fetch (RsDrawPassEmit.cpp);

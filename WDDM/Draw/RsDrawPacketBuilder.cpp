@@ -177,7 +177,7 @@ void RsDrawPacketBuilder::EndExtraResources() {
 void RsDrawPacketBuilder::CountMainPassState() {
     const DrawRecord& d = m_oRecord;
     const MUINT32 M = d.uiPassCount, f = d.uiFirstPass;
-    auiStateSize[0] = auiStateSize[1] = 0;
+    auiStateSize[0] = auiStateSize[1] = auiPatchCount[0] = 0;
     if (M == 0) return;
     const MUINT32 t = d.uiType;
     const MUINT32 k = d.bRecordMode ? 7 : (t == 4 || t == 7 || t == 8 || t == 13) ? 8 : 3;
@@ -186,6 +186,7 @@ void RsDrawPacketBuilder::CountMainPassState() {
     for (MUINT32 i = f; i < f + M; ++i) {
         size += m_poDrawEngine->GetPassStateSize(i) + m_poDrawEngine->GetPassStreamsSize(i);
         extra += m_poDrawEngine->GetPassExtraSize(i);
+        auiPatchCount[0] += m_poDrawEngine->GetPassPatchCount(i);
     }
     auiStateSize[0] = size;
     auiStateSize[1] = extra;
@@ -205,9 +206,11 @@ void RsDrawPacketBuilder::CountOutputPassState(MUINT32 bIndexedOutputPass) {
         x = d.bRecordMode ? 3 : 0;
     }
     MUINT32 size = 16 * P + 12 + k * P, extra = x * P;
+    auiPatchCount[1] = 0;
     for (MUINT32 i = 0; i < P; ++i) {
         size += m_poDrawEngine->GetPassStateSize(i) + m_poDrawEngine->GetPassStreamsSize(i);
         extra += m_poDrawEngine->GetPassExtraSize(i);
+        auiPatchCount[1] += m_poDrawEngine->GetPassPatchCount(i);
     }
     auiStateSize[2] = size;
     auiStateSize[3] = extra;
@@ -216,8 +219,9 @@ void RsDrawPacketBuilder::CountOutputPassState(MUINT32 bIndexedOutputPass) {
 // ---------------------------------------------------------------------------
 // Batches
 
-MUINT32 RsDrawPacketBuilder::DwordLimit(bool bHalve) const {
+MUINT32 RsDrawPacketBuilder::DwordLimit(bool bHalve, MUINT32 uiKeep) const {
     MUINT32 free = m_poEngine->FreeDwords();
+    free = free > uiKeep ? free - uiKeep : 0;
     if (bHalve) free /= 2;
     return free < kMinDwordLimit ? kMinDwordLimit : free;
 }
@@ -494,14 +498,27 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
         while (ok && uiRemaining > 0) {
             bContinuedBatch = firstBatch ? 0 : 1;
             if (!firstBatch) ContinuePrimitives();
-            const MUINT32 limit =
-                (HwIndexed() || d.bCpuFetch) ? DwordLimit(indexedOutputPass && d.bRecordMode && main) : 0;
+            // A batch's indices or vertices lie in the command buffer, and
+            // its passes' packets name them by address: a buffer submitted
+            // between the two leaves the packets naming memory that the next
+            // buffer overwrites. So the room for the passes' state (and, for
+            // indices, their patches and runs) is made before the data is
+            // placed, and the batch leaves room for that state.
+            const bool inBuffer = HwIndexed() || d.bCpuFetch;
+            const MUINT32 passes = d.uiPassCount + info.uiOutputPassCount;
+            const MUINT32 state = auiStateSize[0] + auiStateSize[1] + auiStateSize[2] + auiStateSize[3];
+            // Through the state writer, which binds its state anew in a
+            // buffer it had to submit; a buffer that holds no work yet gains
+            // nothing from being submitted.
+            if (HwIndexed() && !m_poEngine->NothingQueued())
+                m_poWriter->Reserve(0, auiPatchCount[0] + auiPatchCount[1] + 2 * passes, passes);
+            const MUINT32 limit = inBuffer ? DwordLimit(indexedOutputPass && d.bRecordMode && main, state) : 0;
             if (d.bFanConversion)
                 ComputeFanBatch(limit);
             else
                 ComputeBatch(RangeDraw() ? 1 : 0, limit, indexedOutputPass && !main ? 1 : 0);
             if (uiBatchCount == 0) break;
-            if ((HwIndexed() || d.bCpuFetch) && !m_poEngine->Room(uiIndexDwords + 8)) {
+            if (inBuffer && !m_poEngine->Room(uiIndexDwords + 8 + state)) {
                 ok = false;
                 break;
             }

@@ -151,6 +151,7 @@ public:
     RsDrawSubmitter oClientIndices;
     MUINT32 bRewritten = 0;
     MUINT32 auiStateSize[4] = {};  // main size, main extra, output size, output extra
+    MUINT32 auiPatchCount[2] = {};  // the main and the output passes' patches
     MUINT32 auiSubDrawExtra[2] = {};
     RoutineTable oRoutines{};
     // The engine's pass setting, the writer's draw flag and program word.
@@ -220,7 +221,10 @@ private:
         auiPassSetting[0] = 1;
         auiPassSetting[1] = b;
     }
-    MUINT32 DwordLimit(bool bHalve) const;
+    // The dwords a batch may take: the free room less uiKeep (kept for the
+    // state written after the batch's data), halved when asked, at least
+    // kMinDwordLimit.
+    MUINT32 DwordLimit(bool bHalve, MUINT32 uiKeep) const;
     MBOOL PlaceBatchData(MUINT32 bIndexedOutputPass);
     // A continued primitive takes over the last vertices of the batch before.
     void ContinuePrimitives();

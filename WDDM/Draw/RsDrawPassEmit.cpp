@@ -156,6 +156,12 @@ MUINT32 RsDrawEngine::GetPassStateSize(MUINT32 uiPass) {
     return m_poCurrent->oState.GetDwordCount();
 }
 
+MUINT32 RsDrawEngine::GetPassPatchCount(MUINT32 uiPass) {
+    if (m_poCurrent == nullptr) return 0;
+    PointStateRecord(m_poCurrent, uiPass);
+    return m_poCurrent->oState.GetAllocationCount();
+}
+
 MUINT32 RsDrawEngine::GetPassExtraSize(MUINT32 uiPass) {
     if (m_poCurrent == nullptr || m_poHolder->ConfigWord(RsDeviceConfig::kExtraState) == 0) return 0;
     PointStateRecord(m_poCurrent, uiPass);

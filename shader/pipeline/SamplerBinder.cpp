@@ -41,8 +41,12 @@ MBOOL SamplerBinder::Init(ProgramBinder* b, MUINT32 index, BinderState* s, Sampl
     }
     BinderResource* res = poRecord->poResource;
     MUINT32 nib;
+    // A projected fetch (flag b) makes the unit divide its coordinates by
+    // their last component: kind 5, which an RGB-like texture turns into 7
+    // below. Kind 1 would sample at the coordinates as they are, which is
+    // wrong for every q other than 1.
     if (res != nullptr && r->m_ucFlagB)
-        nib = res->GetKind() == 1 ? 1 : 5;
+        nib = 5;
     else
         nib = r->m_ucFlagC ? 13 : r->m_ucFlagE ? 9 : r->m_ucFlagD ? 8 : 1;
     if ((r->m_ucFlag || r->m_ucEffectiveCount >= 3) && res != nullptr) {

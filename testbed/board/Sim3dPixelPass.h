@@ -263,6 +263,16 @@ public:
                 *why = b;
                 return false;
             }
+            // A projected sample's q comes from the input's fourth
+            // component; an input that does not give it has no divisor.
+            if (sa.bound.projected && inputs[k].Selector(3) == 6) {
+                std::snprintf(b, sizeof b,
+                              "texture unit %u samples projected, but input %u gives no q (descriptor selectors "
+                              "0x%03X)",
+                              u, sa.bound.source, inputs[k].selectors);
+                *why = b;
+                return false;
+            }
             sa.input = k;
             taken |= 1u << sa.bound.source;
             sampling.push_back(std::move(sa));
@@ -535,7 +545,16 @@ public:
             for (const Sampling& sa : sampling) {
                 float texel[4];
                 const float* c = f.in[sa.input];
-                if (!Sim3dTexture::Sample(sa.bound.texture, c[0], c[1], 0, 0, 0, 0, texel)) {
+                float s = c[0], t = c[1];
+                if (sa.bound.projected) {
+                    s /= c[3], t /= c[3];
+                    if (!std::isfinite(s) || !std::isfinite(t)) {
+                        stopped = "texture unit " + std::to_string(sa.unit) +
+                                  ": a projected sample at q = " + std::to_string(c[3]) + " has no finite coordinates";
+                        return;
+                    }
+                }
+                if (!Sim3dTexture::Sample(sa.bound.texture, s, t, 0, 0, 0, 0, texel)) {
                     stopped = "texture unit " + std::to_string(sa.unit) + " has no texels";
                     return;
                 }

@@ -311,8 +311,10 @@ private:
 //     table; 1: a value an earlier program of the set computed), bits 8-11
 //     the texture kind (0: the unit samples nothing; 1, and 3 for an
 //     RGB-like texture: a two-dimensional sample at the coordinates as they
-//     are), bits 16-19 the coordinate components the program declared (x to
-//     w; 0 when it declared none).
+//     are; 5, and 7 for an RGB-like texture: a projected two-dimensional
+//     sample, at s / q and t / q, q the coordinates' last component), bits
+//     16-19 the coordinate components the program declared (x to w; 0 when
+//     it declared none).
 //   - 0x78 the texture's board address, 0x79 its location word (width in
 //     bits 0-15, layout in bits 16-18, format in bits 25-31, as a colour
 //     target's) and 0x7A its height in bits 0-15, the images addressed as
@@ -349,6 +351,7 @@ public:
         bool Written(std::uint32_t r) const { return set[r - 0x78]; }
         std::uint32_t Kind() const { return (control >> 8) & 15; }
         bool Samples() const { return controlSet && Kind() != 0; }
+        bool Projected() const { return Kind() == 5 || Kind() == 7; }
     };
 
     void Observe(std::uint8_t reg, std::uint32_t value) {
@@ -376,6 +379,7 @@ public:
         std::vector<std::uint8_t> texels;
         Sim3dTexture::Texture texture;
         std::uint32_t source = 0;
+        bool projected = false;  // s and t are divided by q
     };
 
     // The sampler of unit u; false with the reason when the board cannot
@@ -390,7 +394,7 @@ public:
             *why = b;
             return false;
         };
-        if (t.Kind() != 1 && t.Kind() != 3)
+        if (t.Kind() != 1 && t.Kind() != 3 && !t.Projected())
             return refuse("a texture kind the board does not sample", 0x70 + u, t.control);
         if ((t.control & 8) != 0)
             return refuse("coordinates computed by an earlier program are not modelled", 0x70 + u, t.control);
@@ -402,6 +406,10 @@ public:
         const std::uint32_t components = (t.control >> 16) & 15;
         if (components != 0 && (components & 3) != 3)
             return refuse("coordinates without the s and t the sample reads", 0x70 + u, t.control);
+        // A projected sample divides by q, the fourth component: a program
+        // that declares components without it gives the unit no divisor.
+        if (t.Projected() && components != 0 && (components & 8) == 0)
+            return refuse("a projected sample without the q it divides by", 0x70 + u, t.control);
         for (std::uint32_t r : {0x78u, 0x79u, 0x7Au, 0x7Cu})
             if (!t.Written(r)) return refuse("a sampler register never written", r, 0);
         const std::uint32_t c = t.Reg(0x7C);
@@ -464,6 +472,7 @@ public:
         if (s.mode == 0) rows.widthField = (width + 7) / 8 * 8;
         Bound bound;
         bound.source = t.control & 7;
+        bound.projected = t.Projected();
         bound.texels.resize(std::size_t(width) * height * 4);
         for (std::uint32_t y = 0; y < height; ++y)
             for (std::uint32_t x = 0; x < width; ++x) {

@@ -1969,6 +1969,133 @@ void GlslFragDepth() {
     G::glEnd();
     G::glDisable(GL_DEPTH_TEST);
 }
+// ---- Projected texture coordinates: the 4 x 4 texture of the textured
+// quad, sampled at (s / q, t / q). The first scene gives q at each vertex,
+// the same q on all four corners of one quad and a different q at each
+// corner of a second (the division happens per fragment, so the second
+// quad is drawn in perspective); the second
+// makes q with the texture matrix from s and t given with q = 1.
+// clang-format off
+#define R7V_PROJECTED_CALLS(X) X(glTexCoord4f) X(glMatrixMode) X(glLoadMatrixf) X(glLoadIdentity)
+// clang-format on
+struct MesaProjected : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_PROJECTED_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardProjected : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_PROJECTED_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_PROJECTED_CALLS
+
+template <class G>
+void ProjectedTexCoordQuad(bool bMatrix) {
+    static const GLubyte texels[4 * 4 * 4] = {
+        255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255, 255, 255, 255, 255, 255, 255, 0,   255, 0,  255,
+        255, 255, 255, 0,   255, 255, 128, 128, 128, 255, 64,  0,   0,   255, 0,   64,  0,   255, 0,   0,   64, 255,
+        192, 192, 192, 255, 10,  20,  30,  255, 40,  50,  60,  255, 70,  80,  90,  255, 100, 110, 120, 255};
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor3f(1, 1, 1);
+    if (bMatrix) {
+        // q = 1 + s / 2 + t / 4 and s, t doubled: a projective last row.
+        static const GLfloat m[16] = {2, 0, 0, 0.5f, 0, 2, 0, 0.25f, 0, 0, 1, 0, 0, 0, 0, 1};
+        G::glMatrixMode(GL_TEXTURE);
+        G::glLoadMatrixf(m);
+        G::glBegin(GL_QUADS);
+        G::glTexCoord2f(0, 0), G::glVertex2f(-0.8f, -0.8f);
+        G::glTexCoord2f(1, 0), G::glVertex2f(0.8f, -0.8f);
+        G::glTexCoord2f(1, 1), G::glVertex2f(0.8f, 0.8f);
+        G::glTexCoord2f(0, 1), G::glVertex2f(-0.8f, 0.8f);
+        G::glEnd();
+        G::glLoadIdentity();
+        G::glMatrixMode(GL_MODELVIEW);
+    } else {
+        G::glBegin(GL_QUADS);
+        G::glTexCoord4f(0, 0, 0, 2), G::glVertex2f(-0.9f, -0.9f);
+        G::glTexCoord4f(2, 0, 0, 2), G::glVertex2f(-0.1f, -0.9f);
+        G::glTexCoord4f(2, 2, 0, 2), G::glVertex2f(-0.1f, 0.9f);
+        G::glTexCoord4f(0, 2, 0, 2), G::glVertex2f(-0.9f, 0.9f);
+        // s, t and q are affine over the second quad (q = 0.5 + 2.5 x + 0.5 y
+        // in the quad's own unit square), so either diagonal splits it into
+        // triangles of the same values.
+        G::glTexCoord4f(0, 0, 0, 0.5f), G::glVertex2f(0.1f, -0.9f);
+        G::glTexCoord4f(3, 0, 0, 3), G::glVertex2f(0.9f, -0.9f);
+        G::glTexCoord4f(3, 1, 0, 3.5f), G::glVertex2f(0.9f, 0.9f);
+        G::glTexCoord4f(0, 1, 0, 1), G::glVertex2f(0.1f, 0.9f);
+        G::glEnd();
+    }
+    G::glDisable(GL_TEXTURE_2D);
+    G::glDeleteTextures(1, &name);
+}
+template <class G>
+void ProjectedTexCoords() {
+    ProjectedTexCoordQuad<G>(false);
+}
+template <class G>
+void ProjectedByTheTextureMatrix() {
+    ProjectedTexCoordQuad<G>(true);
+}
+
+// ---- Draws in a row: sixteen small triangles from client arrays, each by
+// its own glDrawElements of three indices past the first, colours from an
+// interleaved array. Each draw writes its indices into the command buffer
+// before its passes' state; a buffer that fills while that state is written
+// must not leave the draw naming indices the next buffer overwrites.
+// clang-format off
+#define R7V_FLUSH_CALLS(X) X(glFinish)
+// clang-format on
+struct MesaFlush : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_FLUSH_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardFlush : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_FLUSH_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_FLUSH_CALLS
+
+template <class G>
+void ManyElementDraws() {
+    Black<G>();
+    static GLfloat v[16 * 3][5];
+    static GLushort idx[16 * 3];
+    for (int i = 0; i < 16; ++i) {
+        const float x = -0.95f + 0.48f * float(i % 4), y = -0.95f + 0.48f * float(i / 4);
+        const float corners[3][2] = {{x, y}, {x + 0.4f, y}, {x + 0.2f, y + 0.4f}};
+        for (int k = 0; k < 3; ++k) {
+            GLfloat* e = v[3 * i + k];
+            e[0] = corners[k][0], e[1] = corners[k][1];
+            e[2] = float(i & 1), e[3] = float((i >> 1) & 1), e[4] = i < 8 ? 1.0f : 0.5f;
+            idx[3 * i + k] = GLushort(3 * i + k);
+        }
+    }
+    G::glVertexPointer(2, GL_FLOAT, sizeof v[0], &v[0][0]);
+    G::glColorPointer(3, GL_FLOAT, sizeof v[0], &v[0][2]);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    for (int i = 0; i < 16; ++i) G::glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, idx + 3 * i);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    // The last draws may wait in the device's queue of indexed draws, which
+    // glFlush leaves for a back buffer: glFinish sends them before the
+    // board's stream is decoded.
+    G::glFinish();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -2192,6 +2319,16 @@ const SceneCase kScenes[] = {
     {"GLSL writes gl_FragDepth", R7V_KILL_SCENE(GlslFragDepth), 0, 0, 0,
      "the program's depth decides the later quad's depth test; coverage by the same rule"},
 #undef R7V_KILL_SCENE
+// Projected texture coordinates.
+#define R7V_PROJECTED_SCENE(fn) &fn<MesaProjected>, &fn<BoardProjected>
+    {"glTexCoord4f with q", R7V_PROJECTED_SCENE(ProjectedTexCoords), 0, 0, 0,
+     "the texture is sampled at s / q, t / q per fragment, nearest texels"},
+    {"texture matrix making q", R7V_PROJECTED_SCENE(ProjectedByTheTextureMatrix), 0, 0, 0,
+     "the texture matrix's last row gives q; the coordinates are divided by it"},
+#undef R7V_PROJECTED_SCENE
+    // Draws in a row.
+    {"glDrawElements one triangle at a time", &ManyElementDraws<MesaFlush>, &ManyElementDraws<BoardFlush>, 0, 0, 0,
+     "every draw's triangle where OSMesa draws it; coverage by the same rule"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2342,7 +2479,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 111);
+    EXPECT_GE(drawn, 114);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

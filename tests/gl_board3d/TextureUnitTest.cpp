@@ -224,7 +224,9 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
     };
     const Case cases[] = {
         {"mipmaps", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 4, 0x10002, "mipmapped"},
-        {"a projected kind", 5u << 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002, "texture kind"},
+        {"a kind of explicit levels", 9u << 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002, "texture kind"},
+        {"a projected sample of s and t alone", 7u << 8 | 3u << 16, Filters(0, 0, 0), 100u << 25 | 4, 0x10002,
+         "without the q"},
         {"coordinates of an earlier program", kKind2d | 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002, "earlier"},
         {"two filters", kKind2d, 2u | 0u << 3, 100u << 25 | 4, 0x10002, "level of detail"},
         {"an unknown address mode", kKind2d, Filters(0, 5, 0), 100u << 25 | 4, 0x10002, "address mode"},

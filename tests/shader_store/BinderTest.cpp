@@ -738,6 +738,46 @@ TEST_F(StageTest, SamplerRefresh) {
     EXPECT_EQ(sb.paBinders[0].afSignPair[0], -1.0f);
 }
 
+// The unit's texture kind: 1 plain, 5 a projected fetch (the unit divides
+// by q), raised by 2 for an RGB-like resource (kind 1) and by 1 for kind 2
+// when the coordinates come from an input.
+TEST_F(StageTest, SamplerKindsSayWhetherTheUnitDividesByQ) {
+    struct Case {
+        MUINT8 fromInput, projected;
+        MUINT32 resourceKind, nibble;
+    };
+    static const Case kCases[] = {
+        {0, 0, 1, 1},  // computed coordinates, two of them
+        {1, 0, 1, 3},  // interpolated coordinates of an RGB-like texture
+        {1, 1, 1, 7},  // the same, projected
+        {1, 1, 2, 6},  // projected, a kind-2 resource
+        {0, 1, 1, 7},  // projected computed coordinates: four are read
+    };
+    static Case current;
+    FakeResource tex;
+    samplers[2].poResource = &tex;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "input " << int(c.fromInput) << ", projected " << int(c.projected)
+                                        << ", resource kind " << c.resourceKind);
+        current = c;
+        tex.kind = c.resourceKind;
+        set.set.Clear();
+        set.set.Init(nullptr, 0);
+        AddProgram([](HwProgram& p) {
+            p.AppendInstruction(kHwEmptyWord);
+            HwPairedInput r = shadertest::Paired(0, 1, 0x40);
+            r.m_ucSlot = 2;
+            r.m_ucCount = r.m_ucEffectiveCount = 2;
+            r.m_ucFlag = current.fromInput;
+            r.m_ucFlagB = current.projected;
+            p.AddPairedInput(r);
+        });
+        StageBinder sb;
+        ASSERT_TRUE(sb.Init(&st, &set.set, parts));
+        EXPECT_EQ(parts[0].aSamplers[0].uiTextureKind, c.nibble);
+    }
+}
+
 // A texture unit reads an image only through its registers: besides the
 // address, the texture's location words (width, layout and register
 // format in 0x79; height and depth in 0x7A) must reach the unit, or it
