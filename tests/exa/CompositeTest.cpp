@@ -96,6 +96,14 @@ struct Image {
             }
     }
     CARD32 Board(Exa& r, int x, int y) const { return Get(r.At(pixmap, x, y, format->bytes)); }
+    // Board memory takes pixman's copy back.
+    void Restore(Exa& r) const {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::memcpy(r.At(pixmap, x, y, format->bytes),
+                            reinterpret_cast<const std::uint8_t*>(bits.data()) + y * stride + x * format->bytes,
+                            static_cast<size_t>(format->bytes));
+    }
     CARD32 Reference(int x, int y) const {
         return Get(reinterpret_cast<const std::uint8_t*>(bits.data()) + y * stride + x * format->bytes);
     }
@@ -297,8 +305,9 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                                            v.maskTransform != nullptr ? &mt : nullptr);
                         PicturePtr maskPicture = mask != nullptr ? &mp : nullptr;
 
-                        // The hook refuses while the board's draws carry no vertex
-                        // source; the evaluator draws what the driver prepares.
+                        // The evaluator draws what the driver prepares, whatever the
+                        // hook lets reach the board: what the board drew is
+                        // undone first (the generated test compares the board).
                         ASSERT_TRUE(SorvaneExaCheckComposite(op, &sp, maskPicture, &dp)) << what.str();
                         ASSERT_TRUE(info->PrepareComposite(op, &sp, maskPicture, &dp, src.pixmap,
                                                            mask != nullptr ? mask->pixmap : nullptr, dst.pixmap))
@@ -306,6 +315,8 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                         info->Composite(dst.pixmap, v.sx, v.sy, v.mx, v.my, dx, dy, w, h);
                         ASSERT_TRUE(evaluator.TakeState()) << evaluator.error() << ": " << what.str();
                         info->DoneComposite(dst.pixmap);
+                        info->WaitMarker(r.Screen(), 0);
+                        dst.Restore(r);
                         ASSERT_TRUE(evaluator.DrawLast(1)) << evaluator.error() << ": " << what.str();
 
                         PixmanComposite(op, src, {v.srcRepeat, v.srcTransform != nullptr ? &st : nullptr, v.reference},
@@ -322,7 +333,6 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                         if (FirstDifference(r, dst, slack, &d) && ++failures <= 20)
                             ADD_FAILURE() << what.str() << ": at (" << d.x << ", " << d.y << ") board 0x" << std::hex
                                           << d.board << ", pixman 0x" << d.pixman;
-                        if (cases % 256 == 0) info->WaitMarker(r.Screen(), 0);
                     }
     info->WaitMarker(r.Screen(), 0);
     EXPECT_EQ(failures, 0) << "of " << cases << " composites";

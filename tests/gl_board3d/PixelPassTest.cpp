@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -316,6 +317,35 @@ TEST_F(PixelPass, TheTargetFormatsStoreTheirChannelsInTheirElements) {
     }
 }
 
+// Pre-transformed vertices come with a constant block whose viewport has
+// no extent (both scales 0): no view volume is mapped, so triangles of
+// window positions inside the depth range are drawn as they stand, as
+// without the block, the draw rectangles bounding them; the one reaching
+// past the target's left edge covers the pixels from column 0.
+TEST_F(PixelPass, TrianglesUnderAViewportOfNoExtentAreDrawnAsTheyStand) {
+    const auto draw = [&](bool block) {
+        SetUp();
+        if (block)
+            std::memset(At(kBlock, 32), 0, 32);
+        else
+            st_.Apply(0x6C, 0);
+        Vertex(0, -4, 4, 1, 1, kRed), Vertex(1, -4, 20, 1, 1, kRed), Vertex(2, 12, 20, 1, 1, kRed);
+        std::string why;
+        std::uint64_t n = 0;
+        EXPECT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+        std::vector<int> red;
+        for (std::uint32_t row = 0; row < kSide; ++row)
+            for (std::uint32_t x = 0; x < kSide; ++x) red.push_back(Pixel(x, row)[2]);
+        return red;
+    };
+    const std::vector<int> unmapped = draw(false), noExtent = draw(true);
+    EXPECT_EQ(noExtent, unmapped);
+    EXPECT_EQ(noExtent[19 * kSide + 0], 255) << "column 0 of the last row";
+    EXPECT_EQ(noExtent[19 * kSide + 10], 255);
+    EXPECT_EQ(noExtent[19 * kSide + 12], 0);
+    EXPECT_EQ(noExtent[5 * kSide + 1], 0) << "above the diagonal";
+}
+
 // A line's stipple as 0xEE gives it: the pattern in bits 16-31, the repeat
 // factor in bits 0-7 (0 for 256). Fragment s along the major axis is drawn
 // when bit (s / factor) mod 16 of the pattern is set (GL 2.0 3.4.2).
@@ -435,6 +465,15 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
          "without the set-up's constant block"},
         {"no draw rectangle", [](PixelPass& t, auto&, auto&) { t.st_ = tb::render::RegisterState{}; },
          "no draw rectangle"},
+        {"a constant block whose viewport is not a number",
+         [](PixelPass& t, auto&, auto&) {
+             const float vp[8] = {std::nanf(""), 16, 0.5f, 0, 16, 16, 0.5f, 0};
+             std::memcpy(t.At(kBlock, 32), vp, 32);
+         },
+         "with a viewport that is not a number"},
+        {"a line under a viewport of no extent",
+         [](PixelPass& t, auto&, auto&) { std::memset(t.At(kBlock, 32), 0, 32); }, "with a viewport of no extent",
+         true},
         {"a target format not written", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xB1, 5u << 25 | kSide); },
          "colour target format 5"},
         {"a line stipple word with bits 8-15 set", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xEE, 0x0F0F0103); },
