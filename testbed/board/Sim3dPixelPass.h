@@ -43,9 +43,10 @@
 //     fragment's centre, its own origin: the offset is zero, and both
 //     forms hold the interpolated value.
 //   - the texture units (Sim3dTextureUnits, registers 0x70-0x87): a unit
-//     whose control word names a texture kind samples its image at the
-//     input of its coordinate source's place and fills registers 4u and
-//     4u + 2 before the words run; that place is then no input of the
+//     whose control word names a texture kind samples its image at its own
+//     coordinate set (the input of descriptor kind 5 + u; without one, the
+//     input at its coordinate source's place) and fills registers 4u and
+//     4u + 2 before the words run; that input is then no input of the
 //     program's own.
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
@@ -162,6 +163,8 @@ public:
     // position's; a descriptor of kind 0 with others (the point size, x
     // alone) is an input like any other.
     static constexpr std::uint32_t kFourComponents = 0 | 1 << 3 | 2 << 6 | 3 << 9;
+    // The descriptor kind of texture-coordinate set 0; sets 1-3 follow.
+    static constexpr std::uint32_t kFirstCoordinateKind = 5;
 
     // The output registers and the values GL's default fragment operations
     // give them: a pass whose registers hold others is refused.
@@ -251,8 +254,16 @@ public:
                 *why = sub;
                 return false;
             }
+            // Interpolated coordinates (mode 0): the unit's own coordinate
+            // set, the descriptor of kind 5 + u, when the pass interpolates
+            // one; else (a program's generic varying) the input at place
+            // `source` of the table.
             std::size_t k = 0;
-            while (k < inputs.size() && inputs[k].slot != sa.bound.source) ++k;
+            while (k < inputs.size() && inputs[k].kind != kFirstCoordinateKind + u) ++k;
+            if (k == inputs.size()) {
+                k = 0;
+                while (k < inputs.size() && inputs[k].slot != sa.bound.source) ++k;
+            }
             if (k == inputs.size()) {
                 std::snprintf(b, sizeof b,
                               "texture unit %u takes its coordinates from input %u, which no interpolator "
@@ -262,7 +273,7 @@ public:
                 return false;
             }
             sa.input = k;
-            taken |= 1u << sa.bound.source;
+            taken |= 1u << inputs[k].slot;
             sampling.push_back(std::move(sa));
         }
         bool points = false, lines = false;

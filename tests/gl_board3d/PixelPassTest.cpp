@@ -346,6 +346,57 @@ TEST_F(PixelPass, TrianglesUnderAViewportOfNoExtentAreDrawnAsTheyStand) {
     EXPECT_EQ(noExtent[5 * kSide + 1], 0) << "above the diagonal";
 }
 
+// Two texture units of interpolated coordinates (mode 0, source 0), as a
+// masked composite binds them: each samples at its own coordinate set,
+// descriptor kind 5 + u, wherever the set lies in the input table. Set 1
+// comes first here. The image is 2 x 1, red then green; set 0 reads texel
+// 0 and set 1 texel 1. The program moves the unit's texel (register 4u)
+// into its colour.
+TEST_F(PixelPass, EachTextureUnitSamplesAtItsOwnCoordinateSet) {
+    constexpr std::uint32_t kSet1 = kBase + 0x280, kImage = kBase + 0x300;
+    const std::uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};  // format 100: red, green, blue, alpha
+    std::memcpy(At(kImage, 8), texels, 8);
+    tb::Sim3dTextureUnits units;
+    for (std::uint32_t u = 0; u < 2; ++u) {
+        units.Observe(0xF0, u << 13);
+        units.Observe(std::uint8_t(0x70 + u), 3u << 8);  // a two-dimensional sample, coordinate source 0
+        units.Observe(0x78, kImage);
+        units.Observe(0x79, 100u << 25 | 2);       // linear, 2 texels wide
+        units.Observe(0x7A, 0x00010001);           // 1 row
+        units.Observe(0x7C, 1u << 22 | 1u << 25);  // nearest, clamped to the edge
+        units.Observe(0x7D, 0x1FFu << 19);
+        units.Observe(0x87, 0);
+    }
+    const float set0[4] = {0.25f, 0.5f, 0, 1}, set1[4] = {0.75f, 0.5f, 0, 1};
+    for (std::uint32_t v = 0; v < 3; ++v) std::memcpy(At(kSet1 + 16 * v, 16), set1, 16);
+    Vertex(0, 4, 4, 0.5f, 1, set0), Vertex(1, 4, 20, 0.5f, 1, set0), Vertex(2, 20, 20, 0.5f, 1, set0);
+    const std::vector<tb::Sim3dPixelPass::Element> elements = {
+        {kSet1, 0x100, 16}, {kColour, 0x100, 16}, {kPosition, 0x100, 16}};
+    const std::vector<tb::Sim3dPixelPass::Input> inputs = {
+        {0, 6, false, 0xB08}, {1, 5, false, 0xB08}, {2, 0, false, 0x688}};
+    const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
+    const auto move = [](std::uint64_t source) {
+        return (0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | source << 15 | 17ull << 8;
+    };
+    const struct {
+        std::uint32_t unit;
+        std::vector<int> rgba;
+    } cases[] = {{0, {255, 0, 0, 255}}, {1, {0, 255, 0, 255}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0);
+        words_ = {move(4 * c.unit)};
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(tb::Sim3dPixelPass::Run(
+            st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
+            [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, &why, &n, &units))
+            << why;
+        const std::uint8_t* in = Pixel(5, 18);
+        EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), c.rgba);
+    }
+}
+
 // A line's stipple as 0xEE gives it: the pattern in bits 16-31, the repeat
 // factor in bits 0-7 (0 for 256). Fragment s along the major axis is drawn
 // when bit (s / factor) mod 16 of the pattern is set (GL 2.0 3.4.2).
