@@ -73,10 +73,34 @@ void DescribePicture(QarnCompositeSurface* poRecord, PicturePtr pPicture, Pixmap
         poRecord->uiFilter = static_cast<MUINT32>(SorvaneExaFilter(static_cast<int>(pPicture->filter)));
 }
 
+// Whether the board samples a transformed source where Render does. The
+// set-up takes a source's filter only when it is rotated: then the board
+// filters as the picture asks, and a bilinear filter has no ties. An
+// unrotated source is sampled nearest whatever its filter, and Render's
+// nearest takes the lower texel where a sample falls on a texel edge (a
+// source scaled by 2 does at every pixel) where the board takes the upper:
+// only whole-pixel moves sample the same texels. Projective transforms are
+// left to software.
+bool SourceSampledAsRender(PicturePtr pSrc) {
+    const PictTransform* t = pSrc->transform;
+    if (t == nullptr) return true;
+    constexpr pixman_fixed_t kOne = 1 << 16;
+    if (t->matrix[2][0] != 0 || t->matrix[2][1] != 0 || t->matrix[2][2] != kOne) return false;
+    if (t->matrix[0][1] != 0 || t->matrix[1][0] != 0)
+        return pSrc->filter != PictFilterNearest && pSrc->filter != PictFilterFast;
+    return t->matrix[0][0] == kOne && t->matrix[1][1] == kOne && t->matrix[0][2] % kOne == 0 &&
+           t->matrix[1][2] % kOne == 0;
+}
+
 // A composite the board could not draw would leave its destination
-// untouched: it is refused, and EXA draws it in software.
+// untouched, and one it would draw otherwise than Render says would show:
+// both are refused, and EXA draws them in software.
 Bool CheckComposite(int iOp, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDst) {
-    return Qarn2DCompositesReachBoard() && SorvaneExaCheckComposite(iOp, pSrc, pMask, pDst) ? TRUE : FALSE;
+    if (!SorvaneExaCheckComposite(iOp, pSrc, pMask, pDst) || !SourceSampledAsRender(pSrc)) return FALSE;
+    return Qarn2DCompositeReachesBoard(SorvaneExaGenFormat(pSrc->format), pSrc->repeat ? MTRUE : MFALSE,
+                                       pMask != nullptr ? MTRUE : MFALSE)
+               ? TRUE
+               : FALSE;
 }
 
 Bool PrepareComposite(int iOp, PicturePtr pSrcPict, PicturePtr pMaskPict, PicturePtr pDstPict, PixmapPtr pSrc,
@@ -267,10 +291,9 @@ Bool SorvaneExaDriverSetup(ScreenPtr pScreen) {
         free(poInfo);
         return FALSE;
     }
-    if (!Qarn2DCompositesReachBoard())
-        xf86DrvMsg(pScrn->scrnIndex, X_INFO,
-                   "EXA: Render composites are drawn in software: the board's composite draws give no texture "
-                   "coordinates to a stage that reads only its texture's alpha\n");
+    xf86DrvMsg(pScrn->scrnIndex, X_INFO,
+               "EXA: Render composites without a mask, of a8r8g8b8 or a8 sources or of repeating ones, are drawn "
+               "on the board; the rest in software\n");
     return TRUE;
 }
 

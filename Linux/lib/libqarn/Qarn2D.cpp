@@ -268,7 +268,11 @@ MUINT32 RegisterFormatOf(LinuxTexture* poSurface) {
 
 }  // namespace
 
-MBOOL Qarn2DCompositesReachBoard() { return MFALSE; }
+MBOOL Qarn2DCompositeReachesBoard(MINT32 iSourceFormat, MBOOL bRepeat, MBOOL bMask) {
+    if (bMask) return MFALSE;
+    if (iSourceFormat == kQarnCompositeA8r8g8b8 || iSourceFormat == kQarnCompositeA8) return MTRUE;
+    return bRepeat;
+}
 
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* S,
                              const QarnCompositeSurface* M, const QarnCompositeSurface* D) {
