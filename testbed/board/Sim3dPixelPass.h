@@ -43,11 +43,12 @@
 //     fragment's centre, its own origin: the offset is zero, and both
 //     forms hold the interpolated value.
 //   - the texture units (Sim3dTextureUnits, registers 0x70-0x87): a unit
-//     whose control word names a texture kind samples its image at its own
-//     coordinate set (the input of descriptor kind 5 + u; without one, the
-//     input at its coordinate source's place) and fills registers 4u and
-//     4u + 2 before the words run; that input is then no input of the
-//     program's own.
+//     whose control word names a texture kind samples its image at the
+//     coordinates of the program's sample u (place u + its coordinate
+//     source of the input table: the set-up lists the samples' coordinates
+//     first, in the program's order) and fills registers 4u and 4u + 2
+//     before the words run; that place is then no input of the program's
+//     own.
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
 //   - the destination colour: the target's pixel under the fragment, in
@@ -163,8 +164,6 @@ public:
     // position's; a descriptor of kind 0 with others (the point size, x
     // alone) is an input like any other.
     static constexpr std::uint32_t kFourComponents = 0 | 1 << 3 | 2 << 6 | 3 << 9;
-    // The descriptor kind of texture-coordinate set 0; sets 1-3 follow.
-    static constexpr std::uint32_t kFirstCoordinateKind = 5;
 
     // The output registers and the values GL's default fragment operations
     // give them: a pass whose registers hold others is refused.
@@ -254,21 +253,17 @@ public:
                 *why = sub;
                 return false;
             }
-            // Interpolated coordinates (mode 0): the unit's own coordinate
-            // set, the descriptor of kind 5 + u, when the pass interpolates
-            // one; else (a program's generic varying) the input at place
-            // `source` of the table.
+            // Interpolated coordinates (mode 0): unit u serves the
+            // program's sample u, whose coordinates the set-up lists u-th,
+            // at place u + source of the table.
+            const std::uint32_t place = u + sa.bound.source;
             std::size_t k = 0;
-            while (k < inputs.size() && inputs[k].kind != kFirstCoordinateKind + u) ++k;
-            if (k == inputs.size()) {
-                k = 0;
-                while (k < inputs.size() && inputs[k].slot != sa.bound.source) ++k;
-            }
+            while (k < inputs.size() && inputs[k].slot != place) ++k;
             if (k == inputs.size()) {
                 std::snprintf(b, sizeof b,
                               "texture unit %u takes its coordinates from input %u, which no interpolator "
                               "descriptor gives",
-                              u, sa.bound.source);
+                              u, place);
                 *why = b;
                 return false;
             }

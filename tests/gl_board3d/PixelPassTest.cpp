@@ -347,13 +347,14 @@ TEST_F(PixelPass, TrianglesUnderAViewportOfNoExtentAreDrawnAsTheyStand) {
 }
 
 // Two texture units of interpolated coordinates (mode 0, source 0), as a
-// masked composite binds them: each samples at its own coordinate set,
-// descriptor kind 5 + u, wherever the set lies in the input table. Set 1
-// comes first here. The image is 2 x 1, red then green; set 0 reads texel
-// 0 and set 1 texel 1. The program moves the unit's texel (register 4u)
+// masked composite binds them: unit u serves the program's sample u, whose
+// coordinates the set-up lists at place u of the input table, whatever
+// coordinate set they come from (the composite's first sample is the
+// mask's, set 1). The image is 2 x 1, red then green; place 0 reads texel
+// 0 and place 1 texel 1. The program moves the unit's texel (register 4u)
 // into its colour.
-TEST_F(PixelPass, EachTextureUnitSamplesAtItsOwnCoordinateSet) {
-    constexpr std::uint32_t kSet1 = kBase + 0x280, kImage = kBase + 0x300;
+TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
+    constexpr std::uint32_t kPlane0 = kBase + 0x280, kImage = kBase + 0x300;
     const std::uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};  // format 100: red, green, blue, alpha
     std::memcpy(At(kImage, 8), texels, 8);
     tb::Sim3dTextureUnits units;
@@ -367,11 +368,11 @@ TEST_F(PixelPass, EachTextureUnitSamplesAtItsOwnCoordinateSet) {
         units.Observe(0x7D, 0x1FFu << 19);
         units.Observe(0x87, 0);
     }
-    const float set0[4] = {0.25f, 0.5f, 0, 1}, set1[4] = {0.75f, 0.5f, 0, 1};
-    for (std::uint32_t v = 0; v < 3; ++v) std::memcpy(At(kSet1 + 16 * v, 16), set1, 16);
-    Vertex(0, 4, 4, 0.5f, 1, set0), Vertex(1, 4, 20, 0.5f, 1, set0), Vertex(2, 20, 20, 0.5f, 1, set0);
+    const float place0[4] = {0.25f, 0.5f, 0, 1}, place1[4] = {0.75f, 0.5f, 0, 1};
+    for (std::uint32_t v = 0; v < 3; ++v) std::memcpy(At(kPlane0 + 16 * v, 16), place0, 16);
+    Vertex(0, 4, 4, 0.5f, 1, place1), Vertex(1, 4, 20, 0.5f, 1, place1), Vertex(2, 20, 20, 0.5f, 1, place1);
     const std::vector<tb::Sim3dPixelPass::Element> elements = {
-        {kSet1, 0x100, 16}, {kColour, 0x100, 16}, {kPosition, 0x100, 16}};
+        {kPlane0, 0x100, 16}, {kColour, 0x100, 16}, {kPosition, 0x100, 16}};
     const std::vector<tb::Sim3dPixelPass::Input> inputs = {
         {0, 6, false, 0xB08}, {1, 5, false, 0xB08}, {2, 0, false, 0x688}};
     const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
