@@ -102,9 +102,9 @@ bool RenderRoad(SimXBoard& board, ScreenPtr screen, ExaScreenPrivate* exa) {
     std::printf("   Over with an a8r8g8b8 mask: %d preparation(s), %d accepted, %d rectangle(s), %d in software\n",
                 g_hooks.prepare, g_hooks.accepted, g_hooks.composite, g_hooks.software);
     Where("mask", mp);
-    // A masked composite reaches the board only where the hook lets masked
-    // composites through; else EXA draws it in software.
-    if (Qarn2DCompositeReachesBoard(kQarnCompositeA8r8g8b8, MFALSE, MTRUE))
+    // A masked composite is kept in software by the hook, and EXA draws it
+    // there.
+    if (g_driverHooks.CheckComposite(PictOpOver, src, mask, dst))
         ok = ok && g_hooks.accepted == 1 && g_hooks.software == 0;
     else
         ok = ok && g_hooks.prepare == 0 && g_hooks.software == 1;

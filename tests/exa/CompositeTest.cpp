@@ -544,11 +544,11 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                 // pixmaps' places: the slack then only widens the check.)
                 const bool toBoard =
                     exa->info->CheckComposite(op, src->picture, mask != nullptr ? mask->picture : nullptr, dst.picture);
-                const int slack =
-                    toBoard
-                        ? 1 + (mask != nullptr ? 1 : 0) +
-                              (src->picture->transform != nullptr && src->picture->filter == PictFilterBilinear ? 1 : 0)
-                        : 0;
+                bool bilinear = false;
+                for (Held* e : {src, mask})
+                    bilinear |=
+                        e != nullptr && e->picture->transform != nullptr && e->picture->filter == PictFilterBilinear;
+                const int slack = toBoard ? 1 + (mask != nullptr ? 1 : 0) + (bilinear ? 1 : 0) : 0;
                 BoxRec box = {static_cast<short>(dx), static_cast<short>(dy), static_cast<short>(dx + w),
                               static_cast<short>(dy + h)};
                 RegionRec drawn;
@@ -762,8 +762,9 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
                 info->WaitMarker(r.Screen(), 0);
                 const bool refused = Undrawn(r, &why) != undrawn;
                 // The composites the hook keeps in software are counted, not
-                // failed: a mask's stage does not yet blend as Render's, and
-                // alpha-less sources take alpha 1 past their edges.
+                // failed: masked ones (one rounding less than Render's),
+                // alpha-less sources past their edges (alpha 1) and nearest
+                // samples on texel edges (the other texel).
                 const bool known = !gate;
                 if (refused && gate && ++failures <= 20)
                     ADD_FAILURE() << "seed " << seed << ", " << g.What() << ": the board did not draw it: " << why;

@@ -268,10 +268,8 @@ MUINT32 RegisterFormatOf(LinuxTexture* poSurface) {
 
 }  // namespace
 
-MBOOL Qarn2DCompositeReachesBoard(MINT32 iSourceFormat, MBOOL bRepeat, MBOOL bMask) {
-    if (bMask) return MFALSE;
-    if (iSourceFormat == kQarnCompositeA8r8g8b8 || iSourceFormat == kQarnCompositeA8) return MTRUE;
-    return bRepeat;
+MBOOL Qarn2DCompositeReachesBoard(MINT32 iSourceFormat, MBOOL bRepeat) {
+    return iSourceFormat == kQarnCompositeA8r8g8b8 || iSourceFormat == kQarnCompositeA8 || bRepeat ? MTRUE : MFALSE;
 }
 
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* S,
