@@ -73,10 +73,35 @@ void DescribePicture(QarnCompositeSurface* poRecord, PicturePtr pPicture, Pixmap
         poRecord->uiFilter = static_cast<MUINT32>(SorvaneExaFilter(static_cast<int>(pPicture->filter)));
 }
 
+// Whether the board samples a transformed picture where Render does. The
+// set-up takes a source's filter only when it is rotated, a mask's
+// whenever it is transformed: a bilinear filter has no ties, and the board
+// filters as Render does. Nearest sampling (a source not rotated, whatever
+// its filter, or a nearest filter) differs where a sample falls on a texel
+// edge (a picture scaled by 2 does at every pixel): Render's nearest takes
+// the lower texel there, the board the upper, and only whole-pixel moves
+// sample the same texels. Projective transforms are left to software.
+bool SampledAsRender(PicturePtr p, bool bMask) {
+    const PictTransform* t = p->transform;
+    if (t == nullptr) return true;
+    constexpr pixman_fixed_t kOne = 1 << 16;
+    if (t->matrix[2][0] != 0 || t->matrix[2][1] != 0 || t->matrix[2][2] != kOne) return false;
+    const bool bRotated = t->matrix[0][1] != 0 || t->matrix[1][0] != 0;
+    if ((bRotated || bMask) && p->filter != PictFilterNearest && p->filter != PictFilterFast) return true;
+    return !bRotated && t->matrix[0][0] == kOne && t->matrix[1][1] == kOne && t->matrix[0][2] % kOne == 0 &&
+           t->matrix[1][2] % kOne == 0;
+}
+
 // A composite the board could not draw would leave its destination
-// untouched: it is refused, and EXA draws it in software.
+// untouched, and one it would draw otherwise than Render says would show:
+// both are refused, and EXA draws them in software.
 Bool CheckComposite(int iOp, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDst) {
-    return Qarn2DCompositesReachBoard() && SorvaneExaCheckComposite(iOp, pSrc, pMask, pDst) ? TRUE : FALSE;
+    // A masked composite is drawn within one unit of Render's: the board
+    // rounds the source through the mask and the operator once, Render
+    // rounds each, and clients see the difference. Masks stay in software.
+    if (pMask != nullptr || !SorvaneExaCheckComposite(iOp, pSrc, pMask, pDst) || !SampledAsRender(pSrc, false))
+        return FALSE;
+    return Qarn2DCompositeReachesBoard(SorvaneExaGenFormat(pSrc->format), pSrc->repeat ? MTRUE : MFALSE) ? TRUE : FALSE;
 }
 
 Bool PrepareComposite(int iOp, PicturePtr pSrcPict, PicturePtr pMaskPict, PicturePtr pDstPict, PixmapPtr pSrc,
@@ -267,10 +292,9 @@ Bool SorvaneExaDriverSetup(ScreenPtr pScreen) {
         free(poInfo);
         return FALSE;
     }
-    if (!Qarn2DCompositesReachBoard())
-        xf86DrvMsg(pScrn->scrnIndex, X_INFO,
-                   "EXA: Render composites are drawn in software: the board's composite draws give no texture "
-                   "coordinates to a stage that reads only its texture's alpha\n");
+    xf86DrvMsg(pScrn->scrnIndex, X_INFO,
+               "EXA: Render composites without a mask, of a8r8g8b8 or a8 sources or of repeating ones, are drawn "
+               "on the board; the rest in software\n");
     return TRUE;
 }
 

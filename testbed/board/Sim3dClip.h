@@ -7,6 +7,7 @@
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "testbed/board/Sim3dRaster.h"
@@ -112,6 +113,10 @@ public:
     struct Mapping {
         float sx = 1, sy = 1, zs = 1, ox = 0, oy = 0, zo = 0;
         bool Invertible() const { return sx != 0 && sy != 0 && zs != 0; }
+        bool Finite() const {
+            return std::isfinite(sx) && std::isfinite(sy) && std::isfinite(zs) && std::isfinite(ox) &&
+                   std::isfinite(oy) && std::isfinite(zo);
+        }
         Vertex ToClip(const float p[4]) const {
             Vertex v;
             const float w = 1.0f / p[3];

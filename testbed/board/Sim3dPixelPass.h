@@ -44,9 +44,11 @@
 //     forms hold the interpolated value.
 //   - the texture units (Sim3dTextureUnits, registers 0x70-0x87): a unit
 //     whose control word names a texture kind samples its image at the
-//     input of its coordinate source's place and fills registers 4u and
-//     4u + 2 before the words run; that place is then no input of the
-//     program's own.
+//     coordinates of the program's sample u (place u + its coordinate
+//     source of the input table: the set-up lists the samples' coordinates
+//     first, in the program's order) and fills registers 4u and 4u + 2
+//     before the words run; that place is then no input of the program's
+//     own.
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
 //   - the destination colour: the target's pixel under the fragment, in
@@ -65,8 +67,10 @@
 // register named. Triangles, lines of width 1 and points are carried out;
 // a vertex with a window depth outside [0, 1], a clip w that is not
 // positive or a position that is not finite needs the clipping the pass
-// does not carry out, and refuses the draw. Every check is made before
-// anything is written.
+// carries out only through a viewport it can invert, and refuses the draw
+// otherwise. Triangles under a viewport of no extent (pre-transformed
+// vertices) are drawn as their window positions stand. Every check is made
+// before anything is written.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -253,13 +257,17 @@ public:
                 *why = sub;
                 return false;
             }
+            // Interpolated coordinates (mode 0): unit u serves the
+            // program's sample u, whose coordinates the set-up lists u-th,
+            // at place u + source of the table.
+            const std::uint32_t place = u + sa.bound.source;
             std::size_t k = 0;
-            while (k < inputs.size() && inputs[k].slot != sa.bound.source) ++k;
+            while (k < inputs.size() && inputs[k].slot != place) ++k;
             if (k == inputs.size()) {
                 std::snprintf(b, sizeof b,
                               "texture unit %u takes its coordinates from input %u, which no interpolator "
                               "descriptor gives",
-                              u, sa.bound.source);
+                              u, place);
                 *why = b;
                 return false;
             }
@@ -274,7 +282,7 @@ public:
                 return false;
             }
             sa.input = k;
-            taken |= 1u << sa.bound.source;
+            taken |= 1u << inputs[k].slot;
             sampling.push_back(std::move(sa));
         }
         bool points = false, lines = false;
@@ -436,6 +444,12 @@ public:
         std::vector<Sim3dClip::Vertex> clip(vertex.size());
         std::vector<char> outside(vertex.size(), 0);
         const float centre = (st.Reg(0xD7) & kIntegerCentres) != 0 ? 0.5f : 0.0f;
+        // A viewport of no extent in x and y (both scales 0: the window
+        // positions of pre-transformed vertices, which no viewport maps)
+        // bounds no view volume: triangles of plain window positions are
+        // drawn as they stand, within the draw rectangles. (A GL viewport
+        // of no extent leaves every triangle of no area either way.)
+        const bool unclipped = blk != nullptr && viewport[0] == 0 && viewport[1] == 0 && !points && !lines;
         for (std::uint32_t v = first; v <= last; ++v) {
             Sim3dRaster::Vertex& w = vertex[v - first];
             float p[4];
@@ -453,16 +467,17 @@ public:
             }
             const bool plain =
                 std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 && std::isfinite(w.w);
-            if (blk == nullptr && plain) continue;
+            if ((blk == nullptr || unclipped) && plain) continue;
             // A vertex at w = 0 or infinitely far leaves no window position
             // its clip coordinates can be had back from.
-            if (blk == nullptr || !mapping.Invertible() || !std::isfinite(p[0]) || !std::isfinite(p[1]) ||
-                !std::isfinite(p[2]) || !(p[3] != 0) || !std::isfinite(p[3])) {
+            if (blk == nullptr || !mapping.Invertible() || !mapping.Finite() || !std::isfinite(p[0]) ||
+                !std::isfinite(p[1]) || !std::isfinite(p[2]) || !(p[3] != 0) || !std::isfinite(p[3])) {
                 std::snprintf(b, sizeof b,
                               "vertex %u at window (%g, %g, %g) with 1 / w %g needs clipping, which the pixel pass "
                               "cannot carry out %s",
                               v, p[0], p[1], p[2], p[3],
                               blk == nullptr          ? "without the set-up's constant block (register 0x6C)"
+                              : !mapping.Finite()     ? "with a viewport that is not a number"
                               : !mapping.Invertible() ? "with a viewport of no extent"
                                                       : "from that position");
                 *why = b;

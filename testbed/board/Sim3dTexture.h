@@ -307,8 +307,9 @@ private:
 // switching), the unit whose 0x70 + u (or auxiliary 0x74 + u) was written
 // last. A unit's registers:
 //   - 0x70 + u: bits 0-2 the coordinate source, bit 3 the coordinate mode
-//     (0: the interpolated input at place `source` of the program's input
-//     table; 1: a value an earlier program of the set computed), bits 8-11
+//     (0: the interpolated input at place u + `source` of the program's
+//     input table, the coordinates of the program's sample u; 1: a value
+//     an earlier program of the set computed), bits 8-11
 //     the texture kind (0: the unit samples nothing; 1, and 3 for an
 //     RGB-like texture: a two-dimensional sample at the coordinates as they
 //     are; 5, and 7 for an RGB-like texture: a projected two-dimensional

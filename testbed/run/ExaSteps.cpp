@@ -102,9 +102,9 @@ bool RenderRoad(SimXBoard& board, ScreenPtr screen, ExaScreenPrivate* exa) {
     std::printf("   Over with an a8r8g8b8 mask: %d preparation(s), %d accepted, %d rectangle(s), %d in software\n",
                 g_hooks.prepare, g_hooks.accepted, g_hooks.composite, g_hooks.software);
     Where("mask", mp);
-    // While the board's composite draws give a mask's stage no texture
-    // coordinates the hook refuses and EXA draws the composite in software.
-    if (Qarn2DCompositesReachBoard())
+    // A masked composite is kept in software by the hook, and EXA draws it
+    // there.
+    if (g_driverHooks.CheckComposite(PictOpOver, src, mask, dst))
         ok = ok && g_hooks.accepted == 1 && g_hooks.software == 0;
     else
         ok = ok && g_hooks.prepare == 0 && g_hooks.software == 1;

@@ -360,10 +360,9 @@ TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
         GlyphPtr run[] = {&glyph.rec};
         ps.Glyphs(PictOpOver, src, dst, nullptr, 0, 0, 1, &list, run);
         ASSERT_NE(exa->glyphCaches[0].picture, nullptr);
-        // Glyph composites are drawn in software while the board's composite
-        // draws give a mask's stage no texture coordinates, and leave the
-        // cache where it was: it is moved into video memory here.
-        if (!Qarn2DCompositesReachBoard())
+        // Glyph composites have a mask and are drawn in software, which
+        // leaves the cache where it was: it is moved into video memory here.
+        if (exa->info->CheckComposite(PictOpOver, src, glyph.picture, dst) == FALSE)
             exaMoveInPixmap(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable));
         EXPECT_TRUE(exaPixmapHasGpuCopy(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable)))
             << "the glyph was uploaded into the cache in video memory";

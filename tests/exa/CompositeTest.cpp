@@ -96,6 +96,14 @@ struct Image {
             }
     }
     CARD32 Board(Exa& r, int x, int y) const { return Get(r.At(pixmap, x, y, format->bytes)); }
+    // Board memory takes pixman's copy back.
+    void Restore(Exa& r) const {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::memcpy(r.At(pixmap, x, y, format->bytes),
+                            reinterpret_cast<const std::uint8_t*>(bits.data()) + y * stride + x * format->bytes,
+                            static_cast<size_t>(format->bytes));
+    }
     CARD32 Reference(int x, int y) const {
         return Get(reinterpret_cast<const std::uint8_t*>(bits.data()) + y * stride + x * format->bytes);
     }
@@ -297,8 +305,9 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                                            v.maskTransform != nullptr ? &mt : nullptr);
                         PicturePtr maskPicture = mask != nullptr ? &mp : nullptr;
 
-                        // The hook refuses while the board's draws carry no vertex
-                        // source; the evaluator draws what the driver prepares.
+                        // The evaluator draws what the driver prepares, whatever the
+                        // hook lets reach the board: what the board drew is
+                        // undone first (the generated test compares the board).
                         ASSERT_TRUE(SorvaneExaCheckComposite(op, &sp, maskPicture, &dp)) << what.str();
                         ASSERT_TRUE(info->PrepareComposite(op, &sp, maskPicture, &dp, src.pixmap,
                                                            mask != nullptr ? mask->pixmap : nullptr, dst.pixmap))
@@ -306,6 +315,8 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                         info->Composite(dst.pixmap, v.sx, v.sy, v.mx, v.my, dx, dy, w, h);
                         ASSERT_TRUE(evaluator.TakeState()) << evaluator.error() << ": " << what.str();
                         info->DoneComposite(dst.pixmap);
+                        info->WaitMarker(r.Screen(), 0);
+                        dst.Restore(r);
                         ASSERT_TRUE(evaluator.DrawLast(1)) << evaluator.error() << ": " << what.str();
 
                         PixmanComposite(op, src, {v.srcRepeat, v.srcTransform != nullptr ? &st : nullptr, v.reference},
@@ -322,7 +333,6 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                         if (FirstDifference(r, dst, slack, &d) && ++failures <= 20)
                             ADD_FAILURE() << what.str() << ": at (" << d.x << ", " << d.y << ") board 0x" << std::hex
                                           << d.board << ", pixman 0x" << d.pixman;
-                        if (cases % 256 == 0) info->WaitMarker(r.Screen(), 0);
                     }
     info->WaitMarker(r.Screen(), 0);
     EXPECT_EQ(failures, 0) << "of " << cases << " composites";
@@ -526,6 +536,19 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                 // The server's damage layer around the composite: what it
                 // draws is reported to the destination's damage (EXA's
                 // record of what changed where), as for every drawing.
+                // A composite the hook lets reach the board blends exactly and
+                // rounds once, where pixman rounds each step: one unit, and
+                // one more for the mask and for a bilinear filter. The rest
+                // are pixman's own composites, exactly. (EXA may still draw a
+                // composite the hook would take in software, for its
+                // pixmaps' places: the slack then only widens the check.)
+                const bool toBoard =
+                    exa->info->CheckComposite(op, src->picture, mask != nullptr ? mask->picture : nullptr, dst.picture);
+                bool bilinear = false;
+                for (Held* e : {src, mask})
+                    bilinear |=
+                        e != nullptr && e->picture->transform != nullptr && e->picture->filter == PictFilterBilinear;
+                const int slack = toBoard ? 1 + (mask != nullptr ? 1 : 0) + (bilinear ? 1 : 0) : 0;
                 BoxRec box = {static_cast<short>(dx), static_cast<short>(dy), static_cast<short>(dx + w),
                               static_cast<short>(dy + h)};
                 RegionRec drawn;
@@ -572,7 +595,11 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                                     reinterpret_cast<const std::uint8_t*>(dst.bits.data()) + y * dst.stride +
                                         x * dst.format->bytes,
                                     static_cast<size_t>(dst.format->bytes));
-                        if (((got ^ want) & Used(*dst.format)) != 0) {
+                        bool off = false;
+                        for (const auto& [width, shift] : Channels(*dst.format))
+                            off |= std::abs(static_cast<int>((got >> shift) & ((1u << width) - 1)) -
+                                            static_cast<int>((want >> shift) & ((1u << width) - 1))) > slack;
+                        if (off) {
                             bad = true;
                             ADD_FAILURE()
                                 << "seed " << seed << " composite " << c << ": op " << op << ", " << src->w << "x"
@@ -587,8 +614,9 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                 exaFinishAccess(&dst.pixmap->drawable, EXA_PREPARE_SRC);
                 if (bad && ++failures >= 10) break;
                 // The destination keeps what the board holds, so that one
-                // fault is told once.
-                if (bad) {
+                // fault is told once and the units within the slack do not
+                // add up over the scene.
+                if (bad || slack != 0) {
                     exaPrepareAccess(&dst.pixmap->drawable, EXA_PREPARE_SRC);
                     for (int y = 0; y < dst.h; ++y)
                         std::memcpy(
@@ -679,10 +707,10 @@ std::uint64_t Undrawn(Exa& r, std::string* why) {
 // Generated composites that the composite check accepts, drawn by the board
 // alone (the kernel module's: only there do offscreen pixmaps live in video
 // memory), each destination read back from board memory and compared with
-// pixman's composite of the same images. While the hook lets composites
-// reach the board, every one must be drawn and equal pixman's; while it
-// keeps them in software, the set-up must still take each and the outcomes
-// are printed. Four seeds of 150 composites; R7V_EXA_SEEDS runs more.
+// pixman's composite of the same images. Every composite the hook lets
+// reach the board must be drawn and equal pixman's; of those it keeps in
+// software the set-up must still take each, and the outcomes are printed. Four seeds of 150 composites; R7V_EXA_SEEDS
+// runs more.
 TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
     const char* more = std::getenv("R7V_EXA_SEEDS");
     const int seeds = more != nullptr ? std::max(1, std::atoi(more)) : 4;
@@ -699,7 +727,7 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
             for (const Image& i : *set)
                 ASSERT_TRUE(i.pixmap != nullptr && exaPixmapHasGpuCopy(i.pixmap)) << i.format->name;
         Image masks[2] = {MakeImage(r, kFormats[kA8], kSrcW, kSrcH), MakeImage(r, kFormats[kArgb], kSrcW, kSrcH)};
-        int accepted = 0, failures = 0, equal = 0, undrawnCount = 0, differ = 0;
+        int accepted = 0, failures = 0, equal = 0, undrawnCount = 0, differ = 0, hooked = 0;
         for (int seed = 1; seed <= seeds; ++seed) {
             std::mt19937 rng(static_cast<unsigned>(7200 + seed));
             for (int n = 0; n < 150; ++n) {
@@ -723,6 +751,7 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
                 const bool gate = info->CheckComposite(g.op, &sp, maskPicture, &dp);
                 if (!SorvaneExaCheckComposite(g.op, &sp, maskPicture, &dp)) continue;
                 ++accepted;
+                if (gate) ++hooked;
                 ASSERT_TRUE(info->PrepareComposite(g.op, &sp, maskPicture, &dp, src.pixmap,
                                                    mask != nullptr ? mask->pixmap : nullptr, dst.pixmap))
                     << g.What();
@@ -732,11 +761,10 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
                 info->DoneComposite(dst.pixmap);
                 info->WaitMarker(r.Screen(), 0);
                 const bool refused = Undrawn(r, &why) != undrawn;
-                // While the hook keeps composites in software, what the board
-                // makes of them is counted, not failed: it refuses them (the
-                // quads' viewport of no extent), and past that it has no
-                // coordinates for a stage that reads only its texture's alpha
-                // and gives alpha-less sources alpha 1 past their edges.
+                // The composites the hook keeps in software are counted, not
+                // failed: masked ones (one rounding less than Render's),
+                // alpha-less sources past their edges (alpha 1) and nearest
+                // samples on texel edges (the other texel).
                 const bool known = !gate;
                 if (refused && gate && ++failures <= 20)
                     ADD_FAILURE() << "seed " << seed << ", " << g.What() << ": the board did not draw it: " << why;
@@ -763,8 +791,8 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
         EXPECT_EQ(failures, 0) << "of " << accepted << " composites the composite check accepted";
         std::printf(
             "%d composites the composite check accepts: %d equal pixman, %d refused by the board, %d drawn but "
-            "differing\n",
-            accepted, equal, undrawnCount, differ);
+            "differing; the hook lets %d reach the board\n",
+            accepted, equal, undrawnCount, differ, hooked);
         for (auto* set : {&sources, &destinations})
             for (const Image& i : *set) r.Screen()->DestroyPixmap(i.pixmap);
         for (const Image& i : masks) r.Screen()->DestroyPixmap(i.pixmap);

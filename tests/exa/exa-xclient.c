@@ -283,7 +283,13 @@ int main(void) {
     XEvent e;
     do XNextEvent(d, &e);
     while (e.type != Expose);
+    /* A new pixmap's contents are undefined (the board's copy holds what
+     * the memory held): it starts black, as the window's background. */
     Pixmap pix = XCreatePixmap(d, root, W, H, 24);
+    GC clear = XCreateGC(d, pix, 0, NULL);
+    XSetForeground(d, clear, 0);
+    XFillRectangle(d, pix, clear, 0, 0, W, H);
+    XFreeGC(d, clear);
     Scene(d, win, root, DefaultVisual(d, s));
     Scene(d, pix, root, DefaultVisual(d, s));
     /* The window again through a copy from the pixmap's corner. */

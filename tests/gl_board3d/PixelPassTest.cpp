@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -316,6 +317,87 @@ TEST_F(PixelPass, TheTargetFormatsStoreTheirChannelsInTheirElements) {
     }
 }
 
+// Pre-transformed vertices come with a constant block whose viewport has
+// no extent (both scales 0): no view volume is mapped, so triangles of
+// window positions inside the depth range are drawn as they stand, as
+// without the block, the draw rectangles bounding them; the one reaching
+// past the target's left edge covers the pixels from column 0.
+TEST_F(PixelPass, TrianglesUnderAViewportOfNoExtentAreDrawnAsTheyStand) {
+    const auto draw = [&](bool block) {
+        SetUp();
+        if (block)
+            std::memset(At(kBlock, 32), 0, 32);
+        else
+            st_.Apply(0x6C, 0);
+        Vertex(0, -4, 4, 1, 1, kRed), Vertex(1, -4, 20, 1, 1, kRed), Vertex(2, 12, 20, 1, 1, kRed);
+        std::string why;
+        std::uint64_t n = 0;
+        EXPECT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+        std::vector<int> red;
+        for (std::uint32_t row = 0; row < kSide; ++row)
+            for (std::uint32_t x = 0; x < kSide; ++x) red.push_back(Pixel(x, row)[2]);
+        return red;
+    };
+    const std::vector<int> unmapped = draw(false), noExtent = draw(true);
+    EXPECT_EQ(noExtent, unmapped);
+    EXPECT_EQ(noExtent[19 * kSide + 0], 255) << "column 0 of the last row";
+    EXPECT_EQ(noExtent[19 * kSide + 10], 255);
+    EXPECT_EQ(noExtent[19 * kSide + 12], 0);
+    EXPECT_EQ(noExtent[5 * kSide + 1], 0) << "above the diagonal";
+}
+
+// Two texture units of interpolated coordinates (mode 0, source 0), as a
+// masked composite binds them: unit u serves the program's sample u, whose
+// coordinates the set-up lists at place u of the input table, whatever
+// coordinate set they come from (the composite's first sample is the
+// mask's, set 1). The image is 2 x 1, red then green; place 0 reads texel
+// 0 and place 1 texel 1. The program moves the unit's texel (register 4u)
+// into its colour.
+TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
+    constexpr std::uint32_t kPlane0 = kBase + 0x280, kImage = kBase + 0x300;
+    const std::uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};  // format 100: red, green, blue, alpha
+    std::memcpy(At(kImage, 8), texels, 8);
+    tb::Sim3dTextureUnits units;
+    for (std::uint32_t u = 0; u < 2; ++u) {
+        units.Observe(0xF0, u << 13);
+        units.Observe(std::uint8_t(0x70 + u), 3u << 8);  // a two-dimensional sample, coordinate source 0
+        units.Observe(0x78, kImage);
+        units.Observe(0x79, 100u << 25 | 2);       // linear, 2 texels wide
+        units.Observe(0x7A, 0x00010001);           // 1 row
+        units.Observe(0x7C, 1u << 22 | 1u << 25);  // nearest, clamped to the edge
+        units.Observe(0x7D, 0x1FFu << 19);
+        units.Observe(0x87, 0);
+    }
+    const float place0[4] = {0.25f, 0.5f, 0, 1}, place1[4] = {0.75f, 0.5f, 0, 1};
+    for (std::uint32_t v = 0; v < 3; ++v) std::memcpy(At(kPlane0 + 16 * v, 16), place0, 16);
+    Vertex(0, 4, 4, 0.5f, 1, place1), Vertex(1, 4, 20, 0.5f, 1, place1), Vertex(2, 20, 20, 0.5f, 1, place1);
+    const std::vector<tb::Sim3dPixelPass::Element> elements = {
+        {kPlane0, 0x100, 16}, {kColour, 0x100, 16}, {kPosition, 0x100, 16}};
+    const std::vector<tb::Sim3dPixelPass::Input> inputs = {
+        {0, 6, false, 0xB08}, {1, 5, false, 0xB08}, {2, 0, false, 0x688}};
+    const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
+    const auto move = [](std::uint64_t source) {
+        return (0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | source << 15 | 17ull << 8;
+    };
+    const struct {
+        std::uint32_t unit;
+        std::vector<int> rgba;
+    } cases[] = {{0, {255, 0, 0, 255}}, {1, {0, 255, 0, 255}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0);
+        words_ = {move(4 * c.unit)};
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(tb::Sim3dPixelPass::Run(
+            st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
+            [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, &why, &n, &units))
+            << why;
+        const std::uint8_t* in = Pixel(5, 18);
+        EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), c.rgba);
+    }
+}
+
 // A line's stipple as 0xEE gives it: the pattern in bits 16-31, the repeat
 // factor in bits 0-7 (0 for 256). Fragment s along the major axis is drawn
 // when bit (s / factor) mod 16 of the pattern is set (GL 2.0 3.4.2).
@@ -435,6 +517,15 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
          "without the set-up's constant block"},
         {"no draw rectangle", [](PixelPass& t, auto&, auto&) { t.st_ = tb::render::RegisterState{}; },
          "no draw rectangle"},
+        {"a constant block whose viewport is not a number",
+         [](PixelPass& t, auto&, auto&) {
+             const float vp[8] = {std::nanf(""), 16, 0.5f, 0, 16, 16, 0.5f, 0};
+             std::memcpy(t.At(kBlock, 32), vp, 32);
+         },
+         "with a viewport that is not a number"},
+        {"a line under a viewport of no extent",
+         [](PixelPass& t, auto&, auto&) { std::memset(t.At(kBlock, 32), 0, 32); }, "with a viewport of no extent",
+         true},
         {"a target format not written", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xB1, 5u << 25 | kSide); },
          "colour target format 5"},
         {"a line stipple word with bits 8-15 set", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xEE, 0x0F0F0103); },

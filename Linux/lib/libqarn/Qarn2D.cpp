@@ -268,7 +268,9 @@ MUINT32 RegisterFormatOf(LinuxTexture* poSurface) {
 
 }  // namespace
 
-MBOOL Qarn2DCompositesReachBoard() { return MFALSE; }
+MBOOL Qarn2DCompositeReachesBoard(MINT32 iSourceFormat, MBOOL bRepeat) {
+    return iSourceFormat == kQarnCompositeA8r8g8b8 || iSourceFormat == kQarnCompositeA8 || bRepeat ? MTRUE : MFALSE;
+}
 
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* S,
                              const QarnCompositeSurface* M, const QarnCompositeSurface* D) {

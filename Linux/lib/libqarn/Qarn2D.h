@@ -123,18 +123,15 @@ MBOOL Qarn2DPrepareCopy(PBoard* poBoard, LinuxTexture* poDestination, LinuxTextu
 void Qarn2DCopy(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iDstX, MINT32 iDstY, MINT32 iWidth, MINT32 iHeight);
 MBOOL Qarn2DDoneCopy(PBoard* poBoard);
 // Render composites.
-// Whether the quads of a composite reach the board as draws it carries
-// out right. They go through the render core's fixed-function pipeline,
-// whose pixel program declares no texture coordinates for a stage that
-// reads only its texture's alpha (an a8 source, an a8 destination, the
-// mask's stage), so the board has no coordinates for that unit; and a
-// source without alpha takes alpha 1 from its stage's constant also where
-// a composite reaches past an unrepeated source, where Render's is 0.
-// (The board also takes the quads' viewport, which has no extent, for one
-// it cannot clip through, and refuses them.)
-// Until they do, composites are left to the software path, which draws
-// them right.
-MBOOL Qarn2DCompositesReachBoard();
+// Whether the quads of an unmasked composite with this source (its generic
+// format code, whether it repeats) reach the board, as draws it carries out
+// as Render says. Composites of a8r8g8b8 and a8 sources do, and of other
+// sources when they repeat: a source without alpha takes alpha 1 from its
+// stage's constant also where a composite reaches past an unrepeated
+// source, where Render's is 0. The rest are left to the software path,
+// which draws them right.
+inline constexpr MINT32 kQarnCompositeA8r8g8b8 = 7, kQarnCompositeA8 = 1;
+MBOOL Qarn2DCompositeReachesBoard(MINT32 iSourceFormat, MBOOL bRepeat);
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* poSource,
                              const QarnCompositeSurface* poMask, const QarnCompositeSurface* poDestination);
 MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX, MINT32 iMaskY, MINT32 iDstX,
