@@ -1792,8 +1792,9 @@ template <class G, GLenum front, bool separate>
 void LightingTwoSided() {
     Black<G>();
     G::glFrontFace(front);
-    const GLfloat diffuse[4] = {0.9f, 0.8f, 0.6f, 1}, position[4] = {0.2f, 0.3f, 1, 0}, ambient[4] = {0.1f, 0.1f, 0.1f, 1},
-                  frontColour[4] = {0.9f, 0.3f, 0.2f, 1}, back[4] = {0.2f, 0.4f, 0.9f, 1}, backEmission[4] = {0.1f, 0, 0.1f, 1},
+    const GLfloat diffuse[4] = {0.9f, 0.8f, 0.6f, 1}, position[4] = {0.2f, 0.3f, 1, 0},
+                  ambient[4] = {0.1f, 0.1f, 0.1f, 1}, frontColour[4] = {0.9f, 0.3f, 0.2f, 1},
+                  back[4] = {0.2f, 0.4f, 0.9f, 1}, backEmission[4] = {0.1f, 0, 0.1f, 1},
                   specular[4] = {0.6f, 0.5f, 0.4f, 1}, frontShine[4] = {0.5f, 0.5f, 0.5f, 1},
                   backShine[4] = {0.2f, 0.6f, 0.3f, 1};
     const GLfloat shininess = 4;
@@ -2093,13 +2094,18 @@ const SceneCase kScenes[] = {
 #undef R7V_FOG_ROW
 // Two-sided lighting under each winding, with one colour and with
 // separate specular.
-#define R7V_TWO_SIDED_ROW(name, front, separate)                                                                      \
-    {name, &LightingTwoSided<Mesa, front, separate>, &LightingTwoSided<Board, front, separate>, 0, 0, 0,            \
+#define R7V_TWO_SIDED_ROW(name, front, separate) \
+    {name,                                       \
+     &LightingTwoSided<Mesa, front, separate>,   \
+     &LightingTwoSided<Board, front, separate>,  \
+     0,                                          \
+     0,                                          \
+     0,                                          \
      "back faces take the back material and the turned normal; facing from the same signed area"},
-    R7V_TWO_SIDED_ROW("lighting, two-sided", GL_CCW, false)
-        R7V_TWO_SIDED_ROW("lighting, two-sided, clockwise front", GL_CW, false)
-            R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular", GL_CCW, true)
-                R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular, clockwise front", GL_CW, true)
+            R7V_TWO_SIDED_ROW("lighting, two-sided", GL_CCW, false)
+                R7V_TWO_SIDED_ROW("lighting, two-sided, clockwise front", GL_CW, false)
+                    R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular", GL_CCW, true)
+                        R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular, clockwise front", GL_CW, true)
 #undef R7V_TWO_SIDED_ROW
 };
 // The row of the table of that name.
