@@ -125,11 +125,12 @@ struct Sim3dPixelRun {
     // The channels the words wrote (bit c channel c), where a lane's one
     // channel counts too.
     unsigned channelsWritten[kRegisters] = {};
-    // The fragment's facing, as the set-up gives it the program in its
-    // facing operand (code 123): +1.0 for a front-facing triangle (the
-    // counter-clockwise ones of GL's window, rows counted up), -1.0 for a
-    // back-facing one; points and lines are front-facing. The program
-    // turns it by the face sign its constants hold for GL_CW.
+    // The fragment's facing as the set-up sees it: true for a triangle
+    // counter-clockwise in GL's window (rows counted up) and for points and
+    // lines. The facing operand (code 123) the program reads is -1.0 then
+    // and +1.0 on a clockwise triangle: the rasteriser's winding, which the
+    // front-face state does not change; the driver's programs make GL's
+    // facing of it for the winding GL names.
     bool front = true;
     // The program killed the pixel (the alpha test): nothing is written.
     bool killed = false;

@@ -122,8 +122,14 @@ tb::Sim3dPixelUnit BoardPixelUnit() {
             Environment env;
             env.stage = Stage::Pixel;
             env.pixelLane = static_cast<int>(lane);
-            // The facing operand: -1.0 in both lanes on a back face.
-            if (!run.front) env.face = Pair{{0xBF800000u, 0xBF800000u}};
+            // The facing operand, in both lanes: the rasteriser's own
+            // winding, whatever the front-face state says: +1.0 on a
+            // triangle clockwise in the window, -1.0 on a counter-clockwise
+            // one and on points and lines (the set-up's front). The driver
+            // makes GL's facing of it: under GL_CCW it exchanges the two
+            // colours of two-sided lighting and negates the operand for
+            // gl_FrontFacing.
+            if (run.front) env.face = Pair{{0xBF800000u, 0xBF800000u}};
             // Input j's value, one half to a code as the program numbers
             // them (its input 2j + h is half h of input j): codes 64 + 8j
             // and 68 + 8j hold its x and y, codes 66 + 8j and 69 + 8j its z

@@ -1783,6 +1783,56 @@ void FogMode() {
     G::glDisable(GL_FOG);
 }
 
+// Two-sided lighting: the back faces take the back material and the
+// normal turned round; a counter-clockwise and a clockwise triangle of each
+// row, lit once with the light model's two sides and once without, with
+// front the winding glFrontFace names. With separate specular the back
+// material's own specular colour reaches the secondary colour.
+template <class G, GLenum front, bool separate>
+void LightingTwoSided() {
+    Black<G>();
+    G::glFrontFace(front);
+    const GLfloat diffuse[4] = {0.9f, 0.8f, 0.6f, 1}, position[4] = {0.2f, 0.3f, 1, 0},
+                  ambient[4] = {0.1f, 0.1f, 0.1f, 1}, frontColour[4] = {0.9f, 0.3f, 0.2f, 1},
+                  back[4] = {0.2f, 0.4f, 0.9f, 1}, backEmission[4] = {0.1f, 0, 0.1f, 1},
+                  specular[4] = {0.6f, 0.5f, 0.4f, 1}, frontShine[4] = {0.5f, 0.5f, 0.5f, 1},
+                  backShine[4] = {0.2f, 0.6f, 0.3f, 1};
+    const GLfloat shininess = 4;
+    G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, position);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, frontColour);
+    G::glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, back);
+    G::glMaterialfv(GL_BACK, GL_EMISSION, backEmission);
+    if (separate) {
+        G::glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+        G::glMaterialfv(GL_FRONT, GL_SPECULAR, frontShine);
+        G::glMaterialfv(GL_BACK, GL_SPECULAR, backShine);
+        G::glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &shininess);
+        G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    }
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    const auto pair = [](float y, float nz) {
+        G::glBegin(GL_TRIANGLES);
+        G::glNormal3f(0.2f, 0.1f, nz), G::glVertex2f(-0.9f, y);
+        G::glNormal3f(-0.3f, 0.2f, nz), G::glVertex2f(-0.1f, y);
+        G::glNormal3f(0.1f, -0.4f, nz), G::glVertex2f(-0.5f, y + 0.8f);
+        G::glNormal3f(0.2f, 0.1f, nz), G::glVertex2f(0.1f, y);
+        G::glNormal3f(-0.3f, 0.2f, nz), G::glVertex2f(0.5f, y + 0.8f);
+        G::glNormal3f(0.1f, -0.4f, nz), G::glVertex2f(0.9f, y);
+        G::glEnd();
+    };
+    G::glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    pair(-0.95f, 0.9f), pair(-0.05f, -0.9f);
+    G::glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    G::glBegin(GL_TRIANGLES);
+    G::glNormal3f(0, 0, -1), G::glVertex2f(-0.2f, 0.85f), G::glVertex2f(0.2f, 0.99f), G::glVertex2f(0.6f, 0.85f);
+    G::glEnd();
+    G::glFrontFace(GL_CCW);
+    DefaultLights<G>();
+}
+
 // Every pair of blend factors under one equation and one source factor: a
 // column per destination factor, a row per source and destination colour.
 // The destination rows are drawn first without blending, then each column
@@ -2329,6 +2379,21 @@ const SceneCase kScenes[] = {
     // Draws in a row.
     {"glDrawElements one triangle at a time", &ManyElementDraws<MesaFlush>, &ManyElementDraws<BoardFlush>, 0, 0, 0,
      "every draw's triangle where OSMesa draws it; coverage by the same rule"},
+// Two-sided lighting under each winding, with one colour and with
+// separate specular.
+#define R7V_TWO_SIDED_ROW(name, front, separate) \
+    {name,                                       \
+     &LightingTwoSided<Mesa, front, separate>,   \
+     &LightingTwoSided<Board, front, separate>,  \
+     0,                                          \
+     0,                                          \
+     0,                                          \
+     "back faces take the back material and the turned normal; facing from the same signed area"},
+            R7V_TWO_SIDED_ROW("lighting, two-sided", GL_CCW, false)
+                R7V_TWO_SIDED_ROW("lighting, two-sided, clockwise front", GL_CW, false)
+                    R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular", GL_CCW, true)
+                        R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular, clockwise front", GL_CW, true)
+#undef R7V_TWO_SIDED_ROW
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2479,7 +2544,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 114);
+    EXPECT_GE(drawn, 118);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

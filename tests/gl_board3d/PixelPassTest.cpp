@@ -156,10 +156,11 @@ TEST_F(PixelPass, TheDirectInputRegistersHoldTheInterpolatedValue) {
     }
 }
 
-// The facing operand (code 123) is +1.0 on a front-facing triangle (the
-// counter-clockwise ones of GL's window) and -1.0 on a back-facing one: a
-// program that writes it as its colour draws the first white and the
-// second black.
+// The facing operand (code 123) is the rasteriser's winding: -1.0 on a
+// triangle counter-clockwise in GL's window and +1.0 on a clockwise one
+// (the driver turns it into GL's facing for the winding GL names): a
+// program that writes it as its colour draws the first black and the
+// second white.
 TEST_F(PixelPass, TheFacingOperandSaysWhichFaceAFragmentShows) {
     words_ = {(0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | 123ull << 15 | 17ull << 8};
     for (const bool front : {true, false}) {
@@ -171,7 +172,7 @@ TEST_F(PixelPass, TheFacingOperandSaysWhichFaceAFragmentShows) {
         std::uint64_t n = 0;
         ASSERT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
         const std::uint8_t* in = Pixel(5, 18);
-        const int v = front ? 255 : 0;
+        const int v = front ? 0 : 255;
         EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), (std::vector<int>{v, v, v, v}));
     }
 }

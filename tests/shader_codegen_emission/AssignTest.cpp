@@ -159,6 +159,40 @@ TEST_F(AssignTest, InputsGetTheirSetUpOnceAndNoneWithTheSwitchOff) {
     EXPECT_EQ(other.Size(), 0u);
 }
 
+// A colour read with its back colour (declaration bit 14): the back colour
+// rides along as the next input, and the second part of the set-up reads
+// that input's registers, not the front colour's again. Colour 0 in
+// register 0 and colour 2 in register 1: the front x, y are input 0 (codes
+// 64 and 68), the back x, y input 1, the odd half of the same pair (codes
+// 66 and 69).
+TEST_F(AssignTest, ATwoSidedColoursSecondPartReadsItsBackColoursInput) {
+    constexpr MUINT32 kColour = 10;
+    const auto decl = [](MUINT32 reg, MUINT32 index) {
+        CgDeclRecord r = {};
+        r.m_uiRegister = reg;
+        r.m_uiFields = kColour << 9 | index << 14;
+        return r;
+    };
+    ASSERT_TRUE(ctx->m_vType1Decls.PushBack(decl(0, 0)));
+    ASSERT_TRUE(ctx->m_vType1Decls.PushBack(decl(1, 2)));
+    ctx->m_auiDeclTable[0][0] = 0x403F;  // two registers, both halves set up
+    const OperandWord front = W(1, 0, LB);
+    OperandWord y;
+    ASSERT_TRUE(rs->MapKind1(front, &y));
+    const RegisterRecord* k = rs->FindKind1Record(front);
+    ASSERT_NE(k, rs->m_vKind1.end());
+    EXPECT_EQ(k->m_uiRegister & 0xFFFF, 0u);
+    EXPECT_EQ(k->m_auiWords[0], 1u) << "the back colour's input number";
+    const MUINT16 i = Add(0, W(0, 2), {front});
+    Rename(renames, front, y);
+    ASSERT_TRUE(es->AssignEntry(*P, Entry(i), dests, renames, list, second, *rs));
+    std::vector<std::pair<MUINT32, MUINT32>> reads;  // (value code, gradient code) of each part
+    for (MUINT32 n = 0; n < second.Size(); ++n)
+        if (At(second, n).m_uiKind == kIrInputFromTwo)
+            reads.emplace_back(OperandRegister(At(second, n).Operand(2)), OperandRegister(At(second, n).Operand(0)));
+    EXPECT_EQ(reads, (std::vector<std::pair<MUINT32, MUINT32>>{{64, 68}, {66, 69}}));
+}
+
 TEST_F(AssignTest, ASlotOperandInTheDestinationsRegisterNeedsNoMove) {
     const MUINT16 i = Add(0, W(0, 8), {W(0, 9), W(0, 10)});
     P->m_passForm[i].m_usMergeEntry = 1;

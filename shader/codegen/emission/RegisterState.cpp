@@ -530,6 +530,9 @@ bool RegisterState::MapKind1(OperandWord x, OperandWord* y) {
     if (!InputDeclaration(x, &e)) return false;  // an input outside the declaration table
     const OperandWord lanes = x & kLanesMask;
     bool companions = false;
+    // The input number of the first companion: the input set-up reads the
+    // companion's value (the back colour of a two-sided pair) from it.
+    MUINT32 companion = 0;
     OperandWord m;
     if (RegisterRecord* r = FindKind1Record(x); r != m_vKind1.end()) {
         r->m_uiRegister |= lanes;
@@ -573,6 +576,7 @@ bool RegisterState::MapKind1(OperandWord x, OperandWord* y) {
                     RegisterRecord c = kDefaultRecord;
                     c.m_uiOperand = KindBits(kKindInput) | lanes | ((2 * r.m_uiRegister + (x & 1)) & 0xFFFF);
                     c.m_uiRegister = (12u - m_usKind1Left) | (x & 0xFFFF0000);
+                    if (!companions) companion = c.m_uiRegister & 0xFFFF;
                     if (!m_vKind1.PushBack(c)) return false;
                     --m_usKind1Left;
                     m_uiInputFlagB = 1;
@@ -582,6 +586,7 @@ bool RegisterState::MapKind1(OperandWord x, OperandWord* y) {
         }
         RegisterRecord rec = kDefaultRecord;
         rec.m_uiOperand = x, rec.m_uiRegister = m;
+        rec.m_auiWords[0] = companion;
         if (!m_vKind1.PushBack(rec)) return false;
     }
     const MUINT32 q = m & 0xFFFF, h = q & 1;
