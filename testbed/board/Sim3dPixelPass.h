@@ -270,6 +270,18 @@ public:
         bool points = false, lines = false;
         for (const Sim3dAssembly::Primitive& p : primitives)
             points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
+        // A mipmapped unit's level of detail comes from its coordinates'
+        // differences across the fragment's quad, which the board computes
+        // for filled polygons only.
+        std::uint32_t derivativeMask = 0;
+        for (const Sampling& sa : sampling)
+            if (sa.bound.texture.levelCount > 1 ||
+                sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest)
+                derivativeMask |= 1u << sa.input;
+        if (derivativeMask != 0 && (points || lines)) {
+            *why = "mipmapped sampling on points and lines is not modelled";
+            return false;
+        }
         // GL draws a point only when its vertex lies in the view volume: the
         // viewport of the set-up's constant block (register 0x6C: words 0
         // and 1 the x and y scales, 4 and 5 the centre) bounds its centre.
@@ -530,12 +542,15 @@ public:
                 return any;
             };
             // Each unit's sample at the fragment's coordinates, into
-            // registers 4u and 4u + 2. The minification and magnification
-            // filters are one (Bind), so no level of detail is needed.
+            // registers 4u and 4u + 2. A unit without a mip filter has one
+            // filter for both (Bind) and needs no level of detail; a
+            // mipmapped one takes it from the quad's differences.
             for (const Sampling& sa : sampling) {
                 float texel[4];
                 const float* c = f.in[sa.input];
-                if (!Sim3dTexture::Sample(sa.bound.texture, c[0], c[1], 0, 0, 0, 0, texel)) {
+                const float* dx = f.ddx[sa.input];
+                const float* dy = f.ddy[sa.input];
+                if (!Sim3dTexture::Sample(sa.bound.texture, c[0], c[1], dx[0], dx[1], dy[0], dy[1], texel)) {
                     stopped = "texture unit " + std::to_string(sa.unit) + " has no texels";
                     return;
                 }
@@ -636,6 +651,12 @@ public:
                 // The set-up's polygon mode; a wide line mode's width and a
                 // point mode's size are the active size block's.
                 ps.front = frontMode, ps.back = backMode;
+                ps.derivativeMask = derivativeMask;
+                if (derivativeMask != 0 &&
+                    (frontMode != Sim3dRaster::Mode::Fill || backMode != Sim3dRaster::Mode::Fill)) {
+                    *why = "mipmapped sampling on polygons drawn as points or lines is not modelled";
+                    return false;
+                }
                 ps.lineWidth = polygonLineWidth;
                 ps.pointSize = size;
                 if ((st.Reg(0xEF) & kDepthBias) != 0) {
