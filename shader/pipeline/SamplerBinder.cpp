@@ -159,7 +159,10 @@ MBOOL SamplerBinder::Update() {
         if (fc != bFormatChannel) ran |= 8;
         bFormatChannel = s.bFormatChannel = fc;
     }
-    if (a1 & 0x10010u) {
+    // The maximum level of detail is bounded by the bound texture's level
+    // count as well as by the sampler's levels: a texture of another chain
+    // recomputes it, or the unit would keep the previous texture's bound.
+    if (a1 & 0x10011u) {
         LodInput in{r.iBaseLevel,
                     r.iLevelLimit,
                     r.afLevelOffset[0],

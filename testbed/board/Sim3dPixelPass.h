@@ -289,6 +289,18 @@ public:
         bool points = false, lines = false;
         for (const Sim3dAssembly::Primitive& p : primitives)
             points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
+        // A mipmapped unit's level of detail comes from its coordinates'
+        // differences across the fragment's quad, which the board computes
+        // for filled polygons only.
+        std::uint32_t derivativeMask = 0;
+        for (const Sampling& sa : sampling)
+            if (sa.bound.texture.levelCount > 1 ||
+                sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest)
+                derivativeMask |= 1u << sa.input;
+        if (derivativeMask != 0 && (points || lines)) {
+            *why = "mipmapped sampling on points and lines is not modelled";
+            return false;
+        }
         // GL draws a point only when its vertex lies in the view volume: the
         // viewport of the set-up's constant block (register 0x6C: words 0
         // and 1 the x and y scales, 4 and 5 the centre) bounds its centre.
@@ -556,12 +568,16 @@ public:
                 return any;
             };
             // Each unit's sample at the fragment's coordinates, into
-            // registers 4u and 4u + 2. The minification and magnification
-            // filters are one (Bind), so no level of detail is needed.
+            // registers 4u and 4u + 2. A unit without a mip filter has one
+            // filter for both (Bind) and needs no level of detail; a
+            // mipmapped one takes it from the quad's differences.
             for (const Sampling& sa : sampling) {
                 float texel[4];
                 const float* c = f.in[sa.input];
+                const float* dx = f.ddx[sa.input];
+                const float* dy = f.ddy[sa.input];
                 float s = c[0], t = c[1];
+                float dsdx = dx[0], dtdx = dx[1], dsdy = dy[0], dtdy = dy[1];
                 if (sa.bound.projected) {
                     s /= c[3], t /= c[3];
                     if (!std::isfinite(s) || !std::isfinite(t)) {
@@ -569,8 +585,12 @@ public:
                                   ": a projected sample at q = " + std::to_string(c[3]) + " has no finite coordinates";
                         return;
                     }
+                    // The derivatives of s / q and t / q by the quotient rule.
+                    const float q = c[3], q2 = q * q;
+                    dsdx = (dx[0] * q - c[0] * dx[3]) / q2, dtdx = (dx[1] * q - c[1] * dx[3]) / q2;
+                    dsdy = (dy[0] * q - c[0] * dy[3]) / q2, dtdy = (dy[1] * q - c[1] * dy[3]) / q2;
                 }
-                if (!Sim3dTexture::Sample(sa.bound.texture, s, t, 0, 0, 0, 0, texel)) {
+                if (!Sim3dTexture::Sample(sa.bound.texture, s, t, dsdx, dtdx, dsdy, dtdy, texel)) {
                     stopped = "texture unit " + std::to_string(sa.unit) + " has no texels";
                     return;
                 }
@@ -671,6 +691,12 @@ public:
                 // The set-up's polygon mode; a wide line mode's width and a
                 // point mode's size are the active size block's.
                 ps.front = frontMode, ps.back = backMode;
+                ps.derivativeMask = derivativeMask;
+                if (derivativeMask != 0 &&
+                    (frontMode != Sim3dRaster::Mode::Fill || backMode != Sim3dRaster::Mode::Fill)) {
+                    *why = "mipmapped sampling on polygons drawn as points or lines is not modelled";
+                    return false;
+                }
                 ps.lineWidth = polygonLineWidth;
                 ps.pointSize = size;
                 if ((st.Reg(0xEF) & kDepthBias) != 0) {

@@ -59,11 +59,11 @@ public:
         bool front = true;
         float in[kInputs][4] = {};
         // For the inputs of the derivative mask: the differences of the
-        // first two components across the fragment's 2 x 2 quad (the quad
+        // four components across the fragment's 2 x 2 quad (the quad
         // at even x and y), evaluated on the triangle's plane: ddx along the
         // quad's upper row, ddy up its left column (the first row and column
         // in the order the peer walks the window, from the top).
-        float ddx[kInputs][2] = {}, ddy[kInputs][2] = {};
+        float ddx[kInputs][4] = {}, ddy[kInputs][4] = {};
     };
 
     enum class Cull { None, Front, Back };
@@ -142,14 +142,14 @@ public:
                         f.in[k][ch] = static_cast<float>(q != 0 ? s / q : 0);
                     }
                 if (derivativeMask != 0) {
-                    // Input k's first two components at pixel centre (qx, qy).
-                    auto at = [&](std::int64_t qx, std::int64_t qy, std::uint32_t k, float out[2]) {
+                    // Input k's four components at pixel centre (qx, qy).
+                    auto at = [&](std::int64_t qx, std::int64_t qy, std::uint32_t k, float out[4]) {
                         const std::int64_t ux = qx * one + half, uy = qy * one + half;
                         double m[3];
                         for (int e = 0; e < 3; ++e)
                             m[o[(e + 2) % 3]] = double(dx[e] * (uy - ey[e]) - dy[e] * (ux - ex[e])) / area;
                         const double w = m[0] * invW[0] + m[1] * invW[1] + m[2] * invW[2];
-                        for (int ch = 0; ch < 2; ++ch) {
+                        for (int ch = 0; ch < 4; ++ch) {
                             const double sum = m[0] * v[0]->in[k][ch] * invW[0] + m[1] * v[1]->in[k][ch] * invW[1] +
                                                m[2] * v[2]->in[k][ch] * invW[2];
                             out[ch] = static_cast<float>(w != 0 ? sum / w : 0);
@@ -158,9 +158,9 @@ public:
                     const std::int64_t qx = px & ~std::int64_t{1}, qy = py & ~std::int64_t{1};
                     for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k) {
                         if (!((derivativeMask >> k) & 1)) continue;
-                        float p00[2], p01[2], p11[2];
+                        float p00[4], p01[4], p11[4];
                         at(qx, qy, k, p00), at(qx, qy + 1, k, p01), at(qx + 1, qy + 1, k, p11);
-                        for (int ch = 0; ch < 2; ++ch)
+                        for (int ch = 0; ch < 4; ++ch)
                             f.ddx[k][ch] = p11[ch] - p01[ch], f.ddy[k][ch] = p01[ch] - p00[ch];
                     }
                 }

@@ -414,21 +414,33 @@ public:
         for (std::uint32_t r : {0x78u, 0x79u, 0x7Au, 0x7Cu})
             if (!t.Written(r)) return refuse("a sampler register never written", r, 0);
         const std::uint32_t c = t.Reg(0x7C);
-        const std::uint32_t mag = c & 7, min = (c >> 3) & 15, mip = (c >> 7) & 3;
+        const std::uint32_t mag = c & 7, mip = (c >> 7) & 3;
+        std::uint32_t min = (c >> 3) & 15;
         if ((mag != 0 && mag != 2) || (min != 0 && min != 2))
             return refuse("a filter other than nearest and linear", 0x7C, c);
-        if (mag != min)
+        if (mip == 3) return refuse("a mip filter other than nearest and linear", 0x7C, c);
+        if (mag != min && mip == 0)
             return refuse("different magnification and minification filters: no level of detail is computed", 0x7C, c);
         // The level-of-detail clamp (0x7D: bias in bits 0-9, minimum in
-        // 10-18, maximum in 19-27, in 1/32 levels) is the unit's only bound
-        // on the levels it reads. With the two filters alike, a sample of
-        // level 0 is the same whatever level of detail is computed: one
-        // without a mip filter, or with one under a maximum of 0. A mip
-        // filter under any other maximum reads levels the board does not
-        // model.
+        // 10-18, maximum in 19-27, in 1/32 levels). The levels below level
+        // 0 are counted in bits 28-31 of the height word (0x7A); a mip
+        // filter reads them up to the clamp's maximum. A maximum of whole
+        // levels bounds the levels as a bound on lambda would; the board
+        // models no bias, no minimum and no fractional maximum.
         const std::uint32_t lod = t.Written(0x7D) ? t.Reg(0x7D) : 0x1FFu << 19;
-        if (mip != 0 && (lod >> 10 & 0x3FFFF) != 0)
-            return refuse("mipmapped sampling: the level-of-detail clamp reaches levels above 0", 0x7D, lod);
+        const std::uint32_t lodMax = (lod >> 19) & 0x1FF;
+        std::uint32_t levels = 1;
+        if (mip != 0 && lodMax == 0) {
+            // Lambda clamped to 0 at most: the magnification filter on level
+            // 0 for every fragment, whatever the bias and the minimum.
+            min = mag;
+        } else if (mip != 0) {
+            if ((lod & 0x7FFFF) != 0)
+                return refuse("a level-of-detail bias or minimum the board does not model", 0x7D, lod);
+            if (lodMax != 0x1FF && lodMax % 32 != 0)
+                return refuse("a level-of-detail maximum between two levels", 0x7D, lod);
+            levels = 1 + std::min((t.Reg(0x7A) >> 28) & 15, lodMax / 32);
+        }
         if ((lod & 0xF0000000u) != 0) return refuse("level-of-detail bits the board does not model", 0x7D, lod);
         if ((c & (3u << 13)) != 0 || (c & (7u << 16)) != 0 || (c & (3u << 19)) != 0)
             return refuse("anisotropy or a comparison", 0x7C, c);
@@ -469,29 +481,61 @@ public:
         // A linear image's location names its width, not its pitch: its
         // rows lie the width rounded up to 8 texels apart, as its memory is
         // laid out. (A tiled layout derives its pitch from the width too.)
-        Sim2dEngine::Surface rows = s;
-        if (s.mode == 0) rows.widthField = (width + 7) / 8 * 8;
+        // The levels follow the allocation's layout rule. Linear: each
+        // level after the one before, whose bytes are its rows (its width
+        // rounded up to 8 texels) times its height, rounded up to 128.
+        // Tiled: a chain whose level 0 is at most 16 x 16 texels lies packed
+        // in one tile block at level 0's address, level n at the texel
+        // offset kTail[n] of level 0's rows; the board models no tiled chain
+        // of larger levels.
+        static constexpr std::uint32_t kTail[5][2] = {{0, 0}, {16, 0}, {24, 0}, {16, 8}, {24, 8}};
+        if (levels > 1 && s.mode != 0 && (width > 16 || height > 16))
+            return refuse("mipmapped sampling of a tiled image over 16 texels wide or tall is not modelled", 0x79, w1);
+        if (levels > 1 && s.mode != 0 && levels > 5)
+            return refuse("more levels than a packed tile block holds", 0x7A, w2);
         Bound bound;
         bound.source = t.control & 7;
         bound.projected = t.Projected();
-        bound.texels.resize(std::size_t(width) * height * 4);
-        for (std::uint32_t y = 0; y < height; ++y)
-            for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint64_t a = Sim2dEngine::PixelAddress(rows, x, y, memConfig);
-                const std::uint8_t* p =
-                    a == ~0ull || (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
-                if (p == nullptr) {
-                    std::snprintf(b, sizeof b,
-                                  "texture unit %u: texel (%u, %u) of the image at 0x%08X lies outside "
-                                  "board memory",
-                                  u, x, y, t.Reg(0x78));
-                    *why = b;
-                    return false;
-                }
-                std::uint32_t v = 0;
-                std::memcpy(&v, p, f->bytes);
-                Widen(*f, v, &bound.texels[(std::size_t(y) * width + x) * 4]);
+        std::size_t offsets[Sim3dTexture::kMaxLevels] = {};
+        std::uint32_t sizes[Sim3dTexture::kMaxLevels][2] = {};
+        std::size_t total = 0;
+        for (std::uint32_t l = 0, w = width, h = height; l < levels;
+             ++l, w = std::max(w / 2, 1u), h = std::max(h / 2, 1u)) {
+            offsets[l] = total, sizes[l][0] = w, sizes[l][1] = h;
+            total += std::size_t(w) * h * 4;
+        }
+        bound.texels.resize(total);
+        std::uint64_t levelBase = s.base;
+        for (std::uint32_t l = 0; l < levels; ++l) {
+            const std::uint32_t lw = sizes[l][0], lh = sizes[l][1];
+            Sim2dEngine::Surface rows = s;
+            std::uint32_t dx = 0, dy = 0;
+            if (s.mode == 0) {
+                rows.widthField = (lw + 7) / 8 * 8;
+                if (levelBase >> 32) return refuse("a level past the end of board memory", 0x78, t.Reg(0x78));
+                rows.base = std::uint32_t(levelBase);
+                levelBase += (std::uint64_t(rows.widthField) * lh * f->bytes + 127) / 128 * 128;
+            } else {
+                dx = kTail[l][0], dy = kTail[l][1];
             }
+            for (std::uint32_t y = 0; y < lh; ++y)
+                for (std::uint32_t x = 0; x < lw; ++x) {
+                    const std::uint64_t a = Sim2dEngine::PixelAddress(rows, x + dx, y + dy, memConfig);
+                    const std::uint8_t* p =
+                        a == ~0ull || (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
+                    if (p == nullptr) {
+                        std::snprintf(b, sizeof b,
+                                      "texture unit %u: texel (%u, %u) of level %u of the image at 0x%08X lies "
+                                      "outside board memory",
+                                      u, x, y, l, t.Reg(0x78));
+                        *why = b;
+                        return false;
+                    }
+                    std::uint32_t v = 0;
+                    std::memcpy(&v, p, f->bytes);
+                    Widen(*f, v, &bound.texels[offsets[l] + (std::size_t(y) * lw + x) * 4]);
+                }
+        }
         if (sm.s == Sim3dTexture::Wrap::ClampToBorder || sm.t == Sim3dTexture::Wrap::ClampToBorder ||
             sm.s == Sim3dTexture::Wrap::Clamp || sm.t == Sim3dTexture::Wrap::Clamp) {
             // The border colour: four registers, each channel's low 16
@@ -506,13 +550,19 @@ public:
                 sm.border[k] = float(std::lround(std::min(byte, 255.0))) / 255.0f;
             }
         }
-        Sim3dTexture::Image& im = bound.texture.levels[0];
-        im.width = width, im.height = height, im.pitch = width * 4;
-        im.order = Sim3dTexture::Order::Rgba;
+        for (std::uint32_t l = 0; l < levels; ++l) {
+            Sim3dTexture::Image& im = bound.texture.levels[l];
+            im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * 4;
+            im.order = Sim3dTexture::Order::Rgba;
+        }
+        bound.texture.levelCount = levels;
         bound.texture.sampler = sm;
-        bound.texture.minFilter = mag == 2 ? Sim3dTexture::MinFilter::Linear : Sim3dTexture::MinFilter::Nearest;
+        using M = Sim3dTexture::MinFilter;
+        bound.texture.minFilter = mip == 0   ? (min == 2 ? M::Linear : M::Nearest)
+                                  : mip == 1 ? (min == 2 ? M::LinearMipmapNearest : M::NearestMipmapNearest)
+                                             : (min == 2 ? M::LinearMipmapLinear : M::NearestMipmapLinear);
         *out = std::move(bound);
-        out->texture.levels[0].texels = out->texels.data();
+        for (std::uint32_t l = 0; l < levels; ++l) out->texture.levels[l].texels = out->texels.data() + offsets[l];
         return true;
     }
 

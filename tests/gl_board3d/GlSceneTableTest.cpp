@@ -669,8 +669,14 @@ template <class G>
 void TextureModulate() {
     TextureEnv<G, GL_MODULATE>();
 }
-// Trilinear filtering over a mipmap chain, minified.
-template <class G>
+// Trilinear filtering over a mipmap chain, or another minification
+// filter, the chain bounded by a maximum level where one is given: four
+// quads minify the 16 x 16 texture to levels of detail of about 0.22,
+// 1.74, 2.24 and 5 (past the last level), away from the places where the
+// nearest level changes and from texel edges at pixel centres. With
+// kMagnifyFirst the first quad magnifies instead.
+template <class G, GLenum kMin = GL_LINEAR_MIPMAP_LINEAR, GLenum kMag = GL_LINEAR, int kMaxLevel = -1,
+          bool kMagnifyFirst = false>
 void TextureTrilinear() {
     Black<G>();
     GLuint name = 0;
@@ -684,12 +690,38 @@ void TextureTrilinear() {
         }
         G::glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
     }
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMin);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kMag);
+    if (kMaxLevel >= 0) G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, kMaxLevel);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     G::glEnable(GL_TEXTURE_2D);
-    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 3, 3);
+    const float first = kMagnifyFirst ? 0.9f : 2.1f;
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, first, first);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6, 6);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f, 8.5f);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60, 60);
     EndTexture<G>(name);
+}
+
+template <class G>
+void TextureMipNearestOfNearest() {
+    TextureTrilinear<G, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST>();
+}
+template <class G>
+void TextureMipLinearOfNearest() {
+    TextureTrilinear<G, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR>();
+}
+template <class G>
+void TextureMipNearestOfLinear() {
+    TextureTrilinear<G, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, -1, true>();
+}
+template <class G>
+void TextureMipNearestMagnifiedLinear() {
+    TextureTrilinear<G, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR, -1, true>();
+}
+template <class G>
+void TextureMipUpToLevel2() {
+    TextureTrilinear<G, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 2>();
 }
 
 // The output stage's tests and writes, as the driver programs them.
@@ -2215,8 +2247,8 @@ const SceneCase kScenes[] = {
     {"luminance and alpha textures", R7V_SCENE(TextureLuminanceAlpha), 0, 0, 0,
      "texels expand to their channels exactly"},
     {"texture modulate", R7V_SCENE(TextureModulate), 0, 0, 0, "texel times colour rounds alike"},
-    {"trilinear mipmaps", R7V_SCENE(TextureTrilinear), 0, 0, 0,
-     "whole levels of distinct colours; level blends may round one step apart"},
+    {"trilinear mipmaps", R7V_SCENE(TextureTrilinear), 8, 0, 0,
+     "whole levels of distinct colours; level blends may round one step apart, a few two steps"},
     // The output stage's tests and writes.
     {"stencil test and masked clear", R7V_SCENE(StencilTestAndMaskedClear), 0, 0, 0,
      "stencil values are exact; coverage by the same rule"},
@@ -2354,8 +2386,8 @@ const SceneCase kScenes[] = {
 #undef R7V_FOG_ROW
 // Pixel programs that kill or write the depth.
 #define R7V_KILL_SCENE(fn) &fn<MesaKill>, &fn<BoardKill>
-    {"GLSL discard on a varying", R7V_KILL_SCENE(GlslDiscardOnAVarying), 0, 0, 0,
-     "a discarded fragment keeps the clear colour; the condition on the interpolated position decides alike"},
+            {"GLSL discard on a varying", R7V_KILL_SCENE(GlslDiscardOnAVarying), 0, 0, 0,
+             "a discarded fragment keeps the clear colour; the condition on the interpolated position decides alike"},
     {"GLSL discard on a uniform", R7V_KILL_SCENE(GlslDiscardOnAUniform), 0, 0, 0,
      "the uniform keeps the first triangle whole and discards every fragment of the second"},
     {"GLSL discard on alpha", R7V_KILL_SCENE(GlslDiscardOnAlpha), 0, 0, 0,
@@ -2394,6 +2426,21 @@ const SceneCase kScenes[] = {
                     R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular", GL_CCW, true)
                         R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular, clockwise front", GL_CW, true)
 #undef R7V_TWO_SIDED_ROW
+    // Mipmapped sampling: each level read where the allocation laid it out,
+    // the chain bounded by its level count and the maximum level.
+    {"mipmaps nearest of nearest", R7V_SCENE(TextureMipNearestOfNearest), 0, 0, 0,
+     "the nearest texel of the nearest level is exact"},
+    {"mipmaps linear of nearest", R7V_SCENE(TextureMipLinearOfNearest), 0, 0, 0,
+     "linear weights within the nearest level round alike"},
+    // Under a linear magnification filter GL 2.0 3.8.8 puts the switch to
+    // the nearest-texel minification filters at a level of detail of 0.5;
+    // OSMesa minifies from 0: these rows magnify or minify past 0.5 only.
+    {"mipmaps nearest of linear", R7V_SCENE(TextureMipNearestOfLinear), 0, 0, 0,
+     "two levels' nearest texels blended by the level of detail's fraction round alike"},
+    {"mipmaps under a linear magnification", R7V_SCENE(TextureMipNearestMagnifiedLinear), 0, 0, 0,
+     "the magnified quad's linear texels and the nearest level's texels past it are alike"},
+    {"mipmaps up to level 2", R7V_SCENE(TextureMipUpToLevel2), 40, 0, 0,
+     "past level 2 the maximum level is sampled alone; level blends may round two steps apart"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2544,7 +2591,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 118);
+    EXPECT_GE(drawn, 123);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -151,10 +151,11 @@ TEST_F(TextureUnit, TheSamplerRegistersLoadTheSelectedUnit) {
     EXPECT_FALSE(t.At(3).Samples()) << "a unit of kind 0 samples nothing";
 }
 
-// The unit names no level count: its level-of-detail clamp (0x7D, in 1/32
-// levels: bias bits 0-9, minimum 10-18, maximum 19-27) bounds the levels it
-// reads. A mip filter under a maximum of 0 reads level 0 alone, as no mip
-// filter does under any clamp; a maximum of one level reads level 1.
+// The levels below level 0 are counted in bits 28-31 of the height word
+// (0x7A); the level-of-detail clamp (0x7D, in 1/32 levels: bias bits 0-9,
+// minimum 10-18, maximum 19-27) bounds the levels a mip filter reads. A
+// maximum of 0 reads level 0 alone under the magnification filter,
+// whatever the bias, as no mip filter does under any clamp.
 TEST_F(TextureUnit, ALevelOfDetailClampToLevelZeroSamplesLevelZero) {
     struct Case {
         const char* name;
@@ -169,23 +170,71 @@ TEST_F(TextureUnit, ALevelOfDetailClampToLevelZeroSamplesLevelZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tb::Sim3dTextureUnits t;
-        Load(&t, 0, kKind2d, Filters(c.filter, 0, 0) | c.mip << 7);
+        Load(&t, 0, kKind2d, Filters(c.filter, 0, 0) | c.mip << 7, 100u << 25 | 4, 0x20010002);
         t.Observe(0x7D, c.lod);
         tb::Sim3dTextureUnits::Bound b;
         std::string why;
         ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        EXPECT_EQ(b.texture.levelCount, 1u);
         float out[4];
-        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, c.s, c.t, 0, 0, 0, 0, out));
+        // Minified four times over: level 0 all the same.
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, c.s, c.t, 1.0f, 0, 0, 1.0f, out));
         EXPECT_NEAR(out[0], c.red, 1e-5);
         EXPECT_NEAR(out[1], c.green, 1e-5);
     }
-    tb::Sim3dTextureUnits t;
-    Load(&t, 0, kKind2d, Filters(0, 0, 0) | 1u << 7);
-    t.Observe(0x7D, 32u << 19);
-    tb::Sim3dTextureUnits::Bound b;
-    std::string why;
-    EXPECT_FALSE(Bind(t, 0, &b, &why)) << "a maximum of level 1 reads a level the board does not model";
-    EXPECT_NE(why.find("mipmapped"), std::string::npos) << why;
+}
+
+// A linear chain lies level after level, each level's bytes its rows (the
+// width rounded up to 8 texels) times its height, rounded up to 128: the
+// 4 x 2 image's 64 bytes take 128, level 1 (2 x 1) follows at +128 and
+// level 2 (1 x 1) at +256. The chain is as long as 0x7A counts and the
+// maximum of 0x7D allows; a bias, a minimum or a maximum between two levels
+// under a mip filter is refused.
+TEST_F(TextureUnit, ALinearChainIsReadLevelAfterLevelUpToTheClamp) {
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        std::uint8_t* p = At(kImage + 128 + 4 * i, 4);
+        p[0] = std::uint8_t(200 + i), p[1] = 1, p[2] = 2, p[3] = 255;
+    }
+    std::uint8_t* last = At(kImage + 256, 4);
+    last[0] = 250, last[1] = 3, last[2] = 4, last[3] = 255;
+    struct Case {
+        const char* name;
+        std::uint32_t lod, levels;
+    };
+    const Case cases[] = {
+        {"no clamp: every level counted", 0x1FFu << 19, 3},
+        {"a maximum of level 1", 32u << 19, 2},
+        {"a maximum past the chain", 320u << 19, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 4, 0x20010002);
+        t.Observe(0x7D, c.lod);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        ASSERT_EQ(b.texture.levelCount, c.levels);
+        EXPECT_EQ(b.texture.levels[1].width, 2u);
+        EXPECT_EQ(b.texture.levels[1].height, 1u);
+        EXPECT_EQ(b.texture.levels[1].texels[0], 200);
+        EXPECT_EQ(b.texture.levels[1].texels[4], 201);
+        if (c.levels == 3) EXPECT_EQ(b.texture.levels[2].texels[0], 250);
+        // Minified four times: level 2 where the chain has it, else level 1.
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 0.1f, 0.1f, 1.0f, 0, 0, 1.0f, out));
+        EXPECT_NEAR(out[0], (c.levels == 3 ? 250 : 200) / 255.0f, 1e-5);
+    }
+    for (std::uint32_t lod : {(32u << 19) | 1u, (32u << 19) | 1u << 10, 40u << 19}) {
+        SCOPED_TRACE(lod);
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 4, 0x20010002);
+        t.Observe(0x7D, lod);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        EXPECT_FALSE(Bind(t, 0, &b, &why));
+        EXPECT_NE(why.find("level-of-detail"), std::string::npos) << why;
+    }
 }
 
 // Control bits 16-19 are the coordinate components the program declared: a
@@ -223,7 +272,8 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
         const char* reason;
     };
     const Case cases[] = {
-        {"mipmaps", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 4, 0x10002, "mipmapped"},
+        {"a tiled chain over 16 texels", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 1u << 16 | 32, 0x10010020,
+         "mipmapped"},
         {"a kind of explicit levels", 9u << 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002, "texture kind"},
         {"a projected sample of s and t alone", 7u << 8 | 3u << 16, Filters(0, 0, 0), 100u << 25 | 4, 0x10002,
          "without the q"},
