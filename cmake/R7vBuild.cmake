@@ -65,7 +65,7 @@ function(r7v_sanitized_twin lib)
     list(APPEND twins ${lib}_san_O0)
   endif()
   foreach(t IN LISTS twins)
-    foreach(p INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES)
+    foreach(p INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES PRECOMPILE_HEADERS)
       get_target_property(v ${lib} ${p})
       if(v)
         set_property(TARGET ${t} PROPERTY ${p} "${v}")
@@ -81,7 +81,7 @@ function(r7v_sanitized_twin lib)
   # Properties that the library's folder gave single files (the two scanners
   # of one flex source differ only by a definition).
   foreach(f IN LISTS abs light)
-    foreach(p COMPILE_DEFINITIONS COMPILE_OPTIONS OBJECT_DEPENDS INCLUDE_DIRECTORIES)
+    foreach(p COMPILE_DEFINITIONS COMPILE_OPTIONS OBJECT_DEPENDS INCLUDE_DIRECTORIES SKIP_PRECOMPILE_HEADERS)
       get_source_file_property(v ${f} DIRECTORY ${dir} ${p})
       if(v)
         set_source_files_properties(${f} TARGET_DIRECTORY ${twins} PROPERTIES ${p} "${v}")
@@ -133,6 +133,22 @@ if(R7V_WERROR)
   set(R7V_OWN_ERROR_FLAGS -Werror)
 endif()
 
+# The standard library headers make up most of what a file of the driver's
+# own code parses (two thirds of a GL core file's lines). Each object library
+# of the driver, and the stand-ins and runner beside it, precompiles them
+# once with its own flags and every C++ file of the library reuses them.
+set(R7V_STD_PCH_HEADERS
+    <algorithm> <array> <atomic> <bit> <cmath> <compare> <concepts> <cstddef> <cstdint> <cstdio>
+    <cstdlib> <cstring> <limits> <map> <new> <numbers> <optional> <span> <string> <string_view>
+    <tuple> <type_traits> <utility> <vector>)
+function(r7v_std_pch target)
+  set(hdrs "")
+  foreach(h IN LISTS R7V_STD_PCH_HEADERS)
+    list(APPEND hdrs "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${hdrs})
+endfunction()
+
 set_property(GLOBAL PROPERTY R7V_DRV_OBJECT_LIBS "")
 set_property(GLOBAL PROPERTY R7V_KERNEL_SOURCES "")
 
@@ -152,6 +168,7 @@ function(r7v_area name)
   add_library(r7v_${name} OBJECT ${srcs})
   target_link_libraries(r7v_${name} PUBLIC r7v_driver_flags ${A_LIBS})
   target_compile_options(r7v_${name} PRIVATE ${R7V_OWN_ERROR_FLAGS})
+  r7v_std_pch(r7v_${name})
   set_property(GLOBAL APPEND PROPERTY R7V_DRV_OBJECT_LIBS r7v_${name})
 endfunction()
 
