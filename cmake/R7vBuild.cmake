@@ -133,10 +133,12 @@ if(R7V_WERROR)
   set(R7V_OWN_ERROR_FLAGS -Werror)
 endif()
 
-# The standard library headers make up most of what a file of the driver's
-# own code parses (two thirds of a GL core file's lines). Each object library
-# of the driver, and the stand-ins and runner beside it, precompiles them
-# once with its own flags and every C++ file of the library reuses them.
+# The standard library headers make up most of what a file of the GL core
+# parses (two thirds of its lines). The GL core and the GLSL compiler, the
+# stand-ins and the runner beside them each precompile them once with their
+# own flags, and every C++ file of the library reuses them. The other areas'
+# files are small: loading the precompiled headers costs them more than it
+# saves.
 set(R7V_STD_PCH_HEADERS
     <algorithm> <array> <atomic> <bit> <cmath> <compare> <concepts> <cstddef> <cstdint> <cstdio>
     <cstdlib> <cstring> <limits> <map> <new> <numbers> <optional> <span> <string> <string_view>
@@ -168,7 +170,6 @@ function(r7v_area name)
   add_library(r7v_${name} OBJECT ${srcs})
   target_link_libraries(r7v_${name} PUBLIC r7v_driver_flags ${A_LIBS})
   target_compile_options(r7v_${name} PRIVATE ${R7V_OWN_ERROR_FLAGS})
-  r7v_std_pch(r7v_${name})
   set_property(GLOBAL APPEND PROPERTY R7V_DRV_OBJECT_LIBS r7v_${name})
 endfunction()
 
