@@ -65,7 +65,7 @@ function(r7v_sanitized_twin lib)
     list(APPEND twins ${lib}_san_O0)
   endif()
   foreach(t IN LISTS twins)
-    foreach(p INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES)
+    foreach(p INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES PRECOMPILE_HEADERS)
       get_target_property(v ${lib} ${p})
       if(v)
         set_property(TARGET ${t} PROPERTY ${p} "${v}")
@@ -81,7 +81,7 @@ function(r7v_sanitized_twin lib)
   # Properties that the library's folder gave single files (the two scanners
   # of one flex source differ only by a definition).
   foreach(f IN LISTS abs light)
-    foreach(p COMPILE_DEFINITIONS COMPILE_OPTIONS OBJECT_DEPENDS INCLUDE_DIRECTORIES)
+    foreach(p COMPILE_DEFINITIONS COMPILE_OPTIONS OBJECT_DEPENDS INCLUDE_DIRECTORIES SKIP_PRECOMPILE_HEADERS)
       get_source_file_property(v ${f} DIRECTORY ${dir} ${p})
       if(v)
         set_source_files_properties(${f} TARGET_DIRECTORY ${twins} PROPERTIES ${p} "${v}")
@@ -132,6 +132,24 @@ set(R7V_OWN_ERROR_FLAGS "")
 if(R7V_WERROR)
   set(R7V_OWN_ERROR_FLAGS -Werror)
 endif()
+
+# The standard library headers make up most of what a file of the GL core
+# parses (two thirds of its lines). The GL core and the GLSL compiler, the
+# stand-ins and the runner beside them each precompile them once with their
+# own flags, and every C++ file of the library reuses them. The other areas'
+# files are small: loading the precompiled headers costs them more than it
+# saves.
+set(R7V_STD_PCH_HEADERS
+    <algorithm> <array> <atomic> <bit> <cmath> <compare> <concepts> <cstddef> <cstdint> <cstdio>
+    <cstdlib> <cstring> <limits> <map> <new> <numbers> <optional> <span> <string> <string_view>
+    <tuple> <type_traits> <utility> <vector>)
+function(r7v_std_pch target)
+  set(hdrs "")
+  foreach(h IN LISTS R7V_STD_PCH_HEADERS)
+    list(APPEND hdrs "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${hdrs})
+endfunction()
 
 set_property(GLOBAL PROPERTY R7V_DRV_OBJECT_LIBS "")
 set_property(GLOBAL PROPERTY R7V_KERNEL_SOURCES "")

@@ -61,17 +61,15 @@ inline MUINT32 PointedValues(MUINT32 uiSlot, const std::vector<double>& scalars)
     return 0;
 }
 
-// A command set that records every call.
+// A command set that records every call. Its commands are defined in
+// CompileSupport.cpp, once for the program: every file of a fixture that
+// holds a recorder would otherwise compile all of them again.
 class RecordingApi final : public GLApi {
 public:
     RecordingApi() = default;
-    ~RecordingApi() override = default;
+    ~RecordingApi() override;
 
-#define R7V_TEST_RECORD_SLOT(Slot, Name, Result, Params, Args, ...)             \
-    Result Name Params override {                                               \
-        std::apply([&](auto... a) { Note(Slot, a...); }, std::make_tuple Args); \
-        return GLZero<Result>();                                                \
-    }
+#define R7V_TEST_RECORD_SLOT(Slot, Name, Result, Params, Args, ...) Result Name Params override;
     R7V_GL_COMMANDS(R7V_TEST_RECORD_SLOT, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
                     R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP)
 #undef R7V_TEST_RECORD_SLOT

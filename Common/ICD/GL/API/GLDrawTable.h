@@ -12,8 +12,6 @@
 // DeviceNullDrawTable) or refuse (InvalidOperationDrawTable) everything.
 #pragma once
 
-#include <tuple>
-
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "core/runtime/GlobalAllocator.h"
 
@@ -127,11 +125,20 @@ R7V_GL_DRAW_ENTRIES(R7V_GL_DRAW_INDEX)
 static_assert(kDrawEntryIndex<&GLDrawEntries::Vertex3fv> == 31 && kDrawEntryIndex<&GLDrawEntries::Accum> == 16);
 
 // The entry of an index: kDrawEntryMember<31> == &GLDrawEntries::Vertex3fv.
-#define R7V_GL_DRAW_ADDRESS(Index, Entry, Params) &GLDrawEntries::Entry,
-inline constexpr std::tuple kDrawEntryMembers{R7V_GL_DRAW_ENTRIES(R7V_GL_DRAW_ADDRESS) nullptr};
+// One specialisation per entry rather than one tuple of all of them: a tuple
+// of 49 member-pointer types costs every file that includes this header most
+// of a second of compile time.
+template <MUINT32 Index>
+struct DrawEntryMemberAt;
+#define R7V_GL_DRAW_ADDRESS(Index, Entry, Params)            \
+    template <>                                              \
+    struct DrawEntryMemberAt<Index> {                        \
+        static constexpr auto value = &GLDrawEntries::Entry; \
+    };
+R7V_GL_DRAW_ENTRIES(R7V_GL_DRAW_ADDRESS)
 #undef R7V_GL_DRAW_ADDRESS
 template <MUINT32 Index>
-inline constexpr auto kDrawEntryMember = std::get<Index>(kDrawEntryMembers);
+inline constexpr auto kDrawEntryMember = DrawEntryMemberAt<Index>::value;
 
 // Calls entry Member of a table with the given arguments.
 template <auto Member, class... A>

@@ -14,8 +14,6 @@
 // whole blocks of it (the 32 colour forms, a unit's 32 texture forms).
 #pragma once
 
-#include <tuple>
-
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "core/runtime/MTypes.h"
 
@@ -220,17 +218,31 @@ constexpr MUINT32 ColorFormComponents(MUINT32 uiEntry) { return uiEntry < 16 ? 3
 constexpr MUINT32 TexFormComponents(MUINT32 uiForm) { return uiForm / 8 + 1; }
 
 // The entry Index of a table as a pointer to its member (Index 0-72), and a
-// texture form of a TexCoordForms group.
-#define R7V_GL_SINK_ADDRESS(Index, Entry, Params) &AttributeSinkTable::Entry,
-#define R7V_GL_TEXFORM_ADDRESS(Form, Entry, Params) &TexCoordForms::Entry,
-inline constexpr std::tuple kSinkMembers{R7V_GL_SINK_ENTRIES(R7V_GL_SINK_ADDRESS) nullptr};
-inline constexpr std::tuple kTexFormMembers{R7V_GL_TEXCOORD_FORMS(R7V_GL_TEXFORM_ADDRESS) nullptr};
+// texture form of a TexCoordForms group. One specialisation per entry rather
+// than one tuple of all of them: a tuple of 74 member-pointer types costs
+// every file that includes this header about a second of compile time.
+template <MUINT32 Index>
+struct SinkMemberAt;
+template <MUINT32 Form>
+struct TexFormMemberAt;
+#define R7V_GL_SINK_ADDRESS(Index, Entry, Params)                 \
+    template <>                                                   \
+    struct SinkMemberAt<Index> {                                  \
+        static constexpr auto value = &AttributeSinkTable::Entry; \
+    };
+#define R7V_GL_TEXFORM_ADDRESS(Form, Entry, Params)          \
+    template <>                                              \
+    struct TexFormMemberAt<Form> {                           \
+        static constexpr auto value = &TexCoordForms::Entry; \
+    };
+R7V_GL_SINK_ENTRIES(R7V_GL_SINK_ADDRESS)
+R7V_GL_TEXCOORD_FORMS(R7V_GL_TEXFORM_ADDRESS)
 #undef R7V_GL_SINK_ADDRESS
 #undef R7V_GL_TEXFORM_ADDRESS
 template <MUINT32 Index>
-inline constexpr auto kSinkMember = std::get<Index>(kSinkMembers);
+inline constexpr auto kSinkMember = SinkMemberAt<Index>::value;
 template <MUINT32 Form>
-inline constexpr auto kTexFormMember = std::get<Form>(kTexFormMembers);
+inline constexpr auto kTexFormMember = TexFormMemberAt<Form>::value;
 
 // Calls entry Index of a sink (the sink's own table, read at the time of the
 // call) with the given arguments.
