@@ -2373,21 +2373,22 @@ const SceneCase kScenes[] = {
 #undef R7V_GLSL_SCENE
 // Fog in each mode, its distance from the depth and from the fog
 // coordinate.
-#define R7V_FOG_ROW(mode, source)             \
-    {"fog " #mode " by " #source,             \
-     &FogMode<Mesa, GL_##mode, GL_##source>,  \
-     &FogMode<Board, GL_##mode, GL_##source>, \
-     0,                                       \
-     0,                                       \
-     0,                                       \
-     "the factor at the vertices, interpolated, is the fragments' own here; its blend rounds alike"},
-    R7V_FOG_ROW(LINEAR, FRAGMENT_DEPTH) R7V_FOG_ROW(EXP, FRAGMENT_DEPTH) R7V_FOG_ROW(EXP2, FRAGMENT_DEPTH)
-        R7V_FOG_ROW(LINEAR, FOG_COORD) R7V_FOG_ROW(EXP, FOG_COORD) R7V_FOG_ROW(EXP2, FOG_COORD)
+#define R7V_FOG_ROW(mode, source)                                                                                     \
+    {                                                                                                                 \
+        "fog " #mode " by " #source, &FogMode<Mesa, GL_##mode, GL_##source>, &FogMode<Board, GL_##mode, GL_##source>, \
+            0, 0, 0, "the factor at the vertices, interpolated, is the fragments' own here; its blend rounds alike"   \
+    }
+    R7V_FOG_ROW(LINEAR, FRAGMENT_DEPTH),
+    R7V_FOG_ROW(EXP, FRAGMENT_DEPTH),
+    R7V_FOG_ROW(EXP2, FRAGMENT_DEPTH),
+    R7V_FOG_ROW(LINEAR, FOG_COORD),
+    R7V_FOG_ROW(EXP, FOG_COORD),
+    R7V_FOG_ROW(EXP2, FOG_COORD),
 #undef R7V_FOG_ROW
 // Pixel programs that kill or write the depth.
 #define R7V_KILL_SCENE(fn) &fn<MesaKill>, &fn<BoardKill>
-            {"GLSL discard on a varying", R7V_KILL_SCENE(GlslDiscardOnAVarying), 0, 0, 0,
-             "a discarded fragment keeps the clear colour; the condition on the interpolated position decides alike"},
+    {"GLSL discard on a varying", R7V_KILL_SCENE(GlslDiscardOnAVarying), 0, 0, 0,
+     "a discarded fragment keeps the clear colour; the condition on the interpolated position decides alike"},
     {"GLSL discard on a uniform", R7V_KILL_SCENE(GlslDiscardOnAUniform), 0, 0, 0,
      "the uniform keeps the first triangle whole and discards every fragment of the second"},
     {"GLSL discard on alpha", R7V_KILL_SCENE(GlslDiscardOnAlpha), 0, 0, 0,
@@ -2413,18 +2414,15 @@ const SceneCase kScenes[] = {
      "every draw's triangle where OSMesa draws it; coverage by the same rule"},
 // Two-sided lighting under each winding, with one colour and with
 // separate specular.
-#define R7V_TWO_SIDED_ROW(name, front, separate) \
-    {name,                                       \
-     &LightingTwoSided<Mesa, front, separate>,   \
-     &LightingTwoSided<Board, front, separate>,  \
-     0,                                          \
-     0,                                          \
-     0,                                          \
-     "back faces take the back material and the turned normal; facing from the same signed area"},
-            R7V_TWO_SIDED_ROW("lighting, two-sided", GL_CCW, false)
-                R7V_TWO_SIDED_ROW("lighting, two-sided, clockwise front", GL_CW, false)
-                    R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular", GL_CCW, true)
-                        R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular, clockwise front", GL_CW, true)
+#define R7V_TWO_SIDED_ROW(name, front, separate)                                                            \
+    {                                                                                                       \
+        name, &LightingTwoSided<Mesa, front, separate>, &LightingTwoSided<Board, front, separate>, 0, 0, 0, \
+            "back faces take the back material and the turned normal; facing from the same signed area"     \
+    }
+    R7V_TWO_SIDED_ROW("lighting, two-sided", GL_CCW, false),
+    R7V_TWO_SIDED_ROW("lighting, two-sided, clockwise front", GL_CW, false),
+    R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular", GL_CCW, true),
+    R7V_TWO_SIDED_ROW("lighting, two-sided, separate specular, clockwise front", GL_CW, true),
 #undef R7V_TWO_SIDED_ROW
     // Mipmapped sampling: each level read where the allocation laid it out,
     // the chain bounded by its level count and the maximum level.
