@@ -289,10 +289,10 @@ void Bitmap() {
     G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
-// A 4 x 4 texture, nearest-filtered and modulated by the vertex colour,
-// on a quad whose texels cover whole pixel blocks.
+// A black window and a bound 4 x 4 RGBA texture of distinct texels,
+// nearest-filtered.
 template <class G>
-void TexturedQuad() {
+GLuint BlackAndNearestTexture4x4() {
     static const GLubyte texels[4 * 4 * 4] = {
         255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255, 255, 255, 255, 255, 255, 255, 0,   255, 0,  255,
         255, 255, 255, 0,   255, 255, 128, 128, 128, 255, 64,  0,   0,   255, 0,   64,  0,   255, 0,   0,   64, 255,
@@ -304,6 +304,13 @@ void TexturedQuad() {
     G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return name;
+}
+// A 4 x 4 texture, nearest-filtered and modulated by the vertex colour,
+// on a quad whose texels cover whole pixel blocks.
+template <class G>
+void TexturedQuad() {
+    const GLuint name = BlackAndNearestTexture4x4<G>();
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     G::glEnable(GL_TEXTURE_2D);
     G::glColor3f(1, 1, 0.5f);
@@ -2025,15 +2032,9 @@ void ArbKil() {
         "KIL t;\n"
         "MOV result.color, fragment.color;\n"
         "END\n";
-    GLuint p = 0;
-    G::glGenProgramsARB(1, &p);
-    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p);
-    G::glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof kText - 1), kText);
-    G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    const GLuint p = ArbFragmentUse<G>(kText);
     KillTriangle<G>();
-    G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
-    G::glDeleteProgramsARB(1, &p);
+    ArbFragmentEnd<G>(p);
 }
 
 // A program that writes the fragment's depth: the quad drawn after it
@@ -2074,17 +2075,7 @@ struct BoardProjected : Board {
 
 template <class G>
 void ProjectedTexCoordQuad(bool bMatrix) {
-    static const GLubyte texels[4 * 4 * 4] = {
-        255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255, 255, 255, 255, 255, 255, 255, 0,   255, 0,  255,
-        255, 255, 255, 0,   255, 255, 128, 128, 128, 255, 64,  0,   0,   255, 0,   64,  0,   255, 0,   0,   64, 255,
-        192, 192, 192, 255, 10,  20,  30,  255, 40,  50,  60,  255, 70,  80,  90,  255, 100, 110, 120, 255};
-    Black<G>();
-    GLuint name = 0;
-    G::glGenTextures(1, &name);
-    G::glBindTexture(GL_TEXTURE_2D, name);
-    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const GLuint name = BlackAndNearestTexture4x4<G>();
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

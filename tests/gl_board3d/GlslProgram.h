@@ -1,8 +1,12 @@
 // A GLSL program of two shader texts through the GL calls of G (the
-// driver's entry points or OSMesa's), linked and made current, and its end.
+// driver's entry points or OSMesa's), linked and made current, and its end;
+// an ARB fragment program of one text, loaded and enabled, and its end.
 #pragma once
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstring>
 
 namespace ctxtest {
 
@@ -26,6 +30,22 @@ template <class G>
 void GlslEnd(GLuint p) {
     G::glUseProgram(0);
     G::glDeleteProgram(p);
+}
+
+template <class G>
+GLuint ArbFragmentUse(const char* text) {
+    GLuint p = 0;
+    G::glGenProgramsARB(1, &p);
+    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p);
+    G::glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(text)), text);
+    G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    return p;
+}
+template <class G>
+void ArbFragmentEnd(GLuint p) {
+    G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+    G::glDeleteProgramsARB(1, &p);
 }
 
 }  // namespace ctxtest

@@ -167,17 +167,12 @@ void KillingProgram(GLuint q) {
         "KIL t;\n"
         "MOV result.color, fragment.color;\n"
         "END\n";
-    GLuint p = 0;
-    G::glGenProgramsARB(1, &p);
-    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p);
-    G::glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof kText - 1), kText);
-    G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    const GLuint p = ArbFragmentUse<G>(kText);
     G::glBeginQuery(GL_SAMPLES_PASSED, q);
     Quad<G>(-1, -1, 0, 0, 0, 0.25f);
     Quad<G>(0, 0, 0.5f, 0.75f, 0, 0.75f);
     G::glEndQuery(GL_SAMPLES_PASSED);
-    G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    G::glDeleteProgramsARB(1, &p);
+    ArbFragmentEnd<G>(p);
 }
 // A GLSL program, discarding the left half of the quad or keeping it all.
 template <class G, bool bDiscard>

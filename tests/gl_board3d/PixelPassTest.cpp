@@ -18,6 +18,13 @@
 
 namespace {
 
+// A move of both slots of register `source` into register 17:
+// 0xA2803F1FFFC0189C moves register 0 into 24; its bits 15-21 name the
+// source, bits 8-14 the destination.
+std::uint64_t MoveInto17(std::uint64_t source) {
+    return (0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | source << 15 | 17ull << 8;
+}
+
 constexpr std::uint32_t kSide = 32, kBase = 0x10000, kColour = kBase, kPosition = kBase + 0x100, kBlock = kBase + 0x200,
                         kTarget = kBase + 0x400, kDepthBuffer = kTarget + kSide * kSide * 4;
 
@@ -135,11 +142,6 @@ TEST_F(PixelPass, ADrawOfNoGlDeviceHasItsPixelCentresAtIntegerCoordinates) {
 TEST_F(PixelPass, TheDirectInputRegistersHoldTheInterpolatedValue) {
     const float colour[4] = {0.5f, 0.25f, 0.75f, 1};
     Vertex(0, 4, 4, 0.5f, 1, colour), Vertex(1, 4, 20, 0.5f, 1, colour), Vertex(2, 20, 20, 0.5f, 1, colour);
-    // A move of both slots: 0xA2803F1FFFC0189C moves register 0 into 24;
-    // its bits 15-21 name the source, bits 8-14 the destination.
-    const auto move = [](std::uint64_t source) {
-        return (0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | source << 15 | 17ull << 8;
-    };
     const struct {
         std::uint64_t code;
         std::vector<int> rgba;
@@ -147,7 +149,7 @@ TEST_F(PixelPass, TheDirectInputRegistersHoldTheInterpolatedValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0);
-        words_ = {move(c.code)};
+        words_ = {MoveInto17(c.code)};
         std::string why;
         std::uint64_t n = 0;
         ASSERT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
@@ -377,9 +379,6 @@ TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
     const std::vector<tb::Sim3dPixelPass::Input> inputs = {
         {0, 6, false, 0xB08}, {1, 5, false, 0xB08}, {2, 0, false, 0x688}};
     const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
-    const auto move = [](std::uint64_t source) {
-        return (0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | source << 15 | 17ull << 8;
-    };
     const struct {
         std::uint32_t unit;
         std::vector<int> rgba;
@@ -387,7 +386,7 @@ TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit);
         std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0);
-        words_ = {move(4 * c.unit)};
+        words_ = {MoveInto17(4 * c.unit)};
         std::string why;
         std::uint64_t n = 0;
         ASSERT_TRUE(tb::Sim3dPixelPass::Run(
