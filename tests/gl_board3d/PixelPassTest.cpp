@@ -65,6 +65,16 @@ public:
     }
     // Target pixel (x, row from the top) as blue, green, red, alpha bytes.
     const std::uint8_t* Pixel(std::uint32_t x, std::uint32_t row) { return At(kTarget + 4 * (row * kSide + x), 4); }
+    // The target's red channel, row by row, after one triangle is drawn.
+    std::vector<int> DrawnRed() {
+        std::string why;
+        std::uint64_t n = 0;
+        EXPECT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+        std::vector<int> red;
+        for (std::uint32_t row = 0; row < kSide; ++row)
+            for (std::uint32_t x = 0; x < kSide; ++x) red.push_back(Pixel(x, row)[2]);
+        return red;
+    }
 
     bool Run(const std::vector<tb::Sim3dAssembly::Primitive>& prims, std::uint32_t last, std::string* why,
              std::uint64_t* fragments,
@@ -120,13 +130,7 @@ TEST_F(PixelPass, ADrawOfNoGlDeviceHasItsPixelCentresAtIntegerCoordinates) {
         if (integer) st_.Apply(0xD7, 1u << 10);
         Vertex(0, -0.5f + shift, 0.2f + shift, 0.5f, 1, kRed), Vertex(1, -0.5f + shift, 3.2f + shift, 0.5f, 1, kRed),
             Vertex(2, 2.8f + shift, 3.2f + shift, 0.5f, 1, kRed);
-        std::string why;
-        std::uint64_t n = 0;
-        EXPECT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
-        std::vector<int> red;
-        for (std::uint32_t row = 0; row < kSide; ++row)
-            for (std::uint32_t x = 0; x < kSide; ++x) red.push_back(Pixel(x, row)[2]);
-        return red;
+        return DrawnRed();
     };
     const std::vector<int> integer = draw(true, 0), gl = draw(false, 0), moved = draw(false, 0.5f);
     EXPECT_EQ(integer, moved);
@@ -333,13 +337,7 @@ TEST_F(PixelPass, TrianglesUnderAViewportOfNoExtentAreDrawnAsTheyStand) {
         else
             st_.Apply(0x6C, 0);
         Vertex(0, -4, 4, 1, 1, kRed), Vertex(1, -4, 20, 1, 1, kRed), Vertex(2, 12, 20, 1, 1, kRed);
-        std::string why;
-        std::uint64_t n = 0;
-        EXPECT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
-        std::vector<int> red;
-        for (std::uint32_t row = 0; row < kSide; ++row)
-            for (std::uint32_t x = 0; x < kSide; ++x) red.push_back(Pixel(x, row)[2]);
-        return red;
+        return DrawnRed();
     };
     const std::vector<int> unmapped = draw(false), noExtent = draw(true);
     EXPECT_EQ(noExtent, unmapped);
