@@ -221,6 +221,11 @@ void RsDrawEngine::ForgetPipeline(RsPipeline* p) {
         }
 }
 
+void RsDrawEngine::DestroyUsedPipeline(RsPipeline* p) {
+    if (RsStateEmitter* e = m_poHolder != nullptr ? m_poHolder->Emitter() : nullptr) e->Flush(1);
+    delete p;
+}
+
 void RsDrawEngine::ReleasePipelines() {
     if (m_poCurrent != nullptr && m_oPipelines.Find(~m_oKey.m_uiValue) == nullptr) delete m_poCurrent;
     ForgetCurrent();
@@ -276,7 +281,7 @@ MBOOL RsDrawEngine::PrepareChosen(RsPipeline* chosen, RsPipeline* previous) {
     m_poOutputSetup->uiUseCount = kAllOnes;
     chosen->UpdateFrom(*m_poContextPipeline);
     if (!chosen->ClearChangeFlags()) {
-        delete chosen;
+        DestroyUsedPipeline(chosen);
         return MFALSE;
     }
     chosen->VertexPasses().Chain(previous != nullptr ? &previous->VertexPasses() : nullptr, &m_auiPassMark[0]);
@@ -296,7 +301,7 @@ MBOOL RsDrawEngine::Validate() {
         chosen = m_poCurrent;
         chosen->UpdateFrom(*m_poContextPipeline);
         if (!chosen->ClearChangeFlags()) {
-            delete chosen;
+            DestroyUsedPipeline(chosen);
             FailValidation();
             return MFALSE;
         }
@@ -312,14 +317,14 @@ MBOOL RsDrawEngine::Validate() {
             else {
                 RsPipeline* stale = hit->oValue;
                 if (stale == previous) previous = nullptr;
-                delete stale;  // its destructor removes the node
+                DestroyUsedPipeline(stale);  // its destructor removes the node
             }
         }
         if (chosen == nullptr) {
             if (m_oPipelines.Size() > kMaxPipelines - 1) {
                 RsPipeline* smallest = m_oPipelines.Begin()->oValue;
                 if (smallest == previous) previous = nullptr;
-                delete smallest;
+                DestroyUsedPipeline(smallest);
             }
             chosen = CreatePipeline();
             if (chosen == nullptr) {

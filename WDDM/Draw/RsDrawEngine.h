@@ -153,6 +153,10 @@ private:
     void SetRecordInputs(DrawSubRecord* poRecords, MUINT32 n);
     void SetRangeInputs(const MUINT32* puiRanges, MUINT32 n);
     void ForgetCurrent();
+    // Destroys a pipeline that draws may have used: the board reads some of
+    // its buffers through address records only when the command buffer is
+    // submitted, so the pending work goes first.
+    void DestroyUsedPipeline(RsPipeline* poPipeline);
     void FailValidation();
     MBOOL PrepareChosen(RsPipeline* poChosen, RsPipeline* poPrevious);
     void ConsumeContextState();

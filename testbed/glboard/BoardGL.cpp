@@ -23,6 +23,7 @@
 
 struct BoardGL::State {
     std::unique_ptr<e2e::Rig> rig;
+    std::uint32_t memoryBytes = 512 * e2e::MiB;
     // The kernel module's road: the stand-in kernel process, the X side's
     // board object over it, its requester, client and services.
     struct Kernel {
@@ -65,7 +66,7 @@ bool BoardGL::Start(Requester eRequester) {
     m->savedPasses = g_uiMmMaxWaitPasses;
     g_uiMmMaxWaitPasses = 20000;
     if (eRequester == Requester::Direct) {
-        m->rig = std::make_unique<e2e::Rig>();
+        m->rig = std::make_unique<e2e::Rig>(m->memoryBytes);
         // The pixel unit runs the render core's program draws (filtered and
         // converting copies, mipmap generation) as the board does; the 3D
         // path's passes run their sub-programs on the word simulator (the
@@ -186,6 +187,8 @@ GLCoreLink* BoardGL::Core() const { return m->core; }
 bool BoardGL::AddSecondAdapter(SecondAdapter* poAdapter) {
     return m->rig != nullptr && poAdapter->Add(m->rig->os, m->rig->requester);
 }
+
+void BoardGL::SetBoardMemory(std::uint32_t uiBytes) { m->memoryBytes = uiBytes; }
 
 void BoardGL::SetMemoryFull(bool bFull) { m->capture->memoryFull = bFull; }
 

@@ -39,6 +39,8 @@ public:
     // board's shader units either way. Only the direct board takes another
     // shader unit, a second adapter or writes made as the engine's.
     bool Start(Requester eRequester = Requester::Direct);
+    // The direct board's memory (512 MiB unless set before Start).
+    void SetBoardMemory(std::uint32_t uiBytes);
     // Submits the command buffer of the link's current render context and
     // decodes it as the engine read it from board memory (the last buffer
     // submitted before, when the context's holds nothing new); false when a
