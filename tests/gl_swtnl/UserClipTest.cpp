@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Common/ICD/GL/swtnl/SwUserClip.h"
@@ -280,5 +281,87 @@ TEST_F(SwUserClipTest, PointsOutsideAreReplacedByTheLastEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DistanceRoom, SwUserClipRoomTest, ::testing::Values(0u, 2u, 9216u));
+
+// Kept inside tests change no bit of the result: generated strips (corners
+// and planes on a quarter grid now and then, so that ends fall on planes)
+// cut by six planes, then by six more (which cut the appended triangles
+// too, and the vertices made by the first), are clipped with room for the
+// tests of no vertex, of a few and of all, and compared whole: entries,
+// ranges and the made vertices' positions.
+TEST_F(SwUserClipTest, KeptInsideTestsGiveTheResultOfMeasuringEachCorner) {
+    struct Outcome {
+        std::vector<MUINT16> index, edge, facing;
+        std::vector<GLVec4> eye;
+        SwStageRange range;
+    };
+    constexpr MUINT32 kStrip = 40;
+    MUINT32 uiMade = 0, uiAppended = 0;
+    for (MUINT32 uiSeed = 1; uiSeed <= 40; ++uiSeed) {
+        MUINT32 uiState = uiSeed * 2654435761u;
+        auto next = [&] {
+            uiState ^= uiState << 13;
+            uiState ^= uiState >> 17;
+            uiState ^= uiState << 5;
+            return uiState;
+        };
+        // Within [-1, 1]; every fourth value on the quarter grid.
+        auto value = [&] {
+            const GLfloat f = GLfloat(next() % 20001) / 10000.0f - 1.0f;
+            return next() % 4 == 0 ? std::round(f * 4) / 4 : f;
+        };
+        GLVec4 aoPlanes[2][SwUserClipper::kMaxPlanes];
+        for (auto& oSet : aoPlanes)
+            for (GLVec4& p : oSet) {
+                if (next() % 3 == 0)
+                    p = next() % 2 ? GLVec4{1, 0, 0, std::round(value() * 2) / 4} : GLVec4{0, -1, 0, 0.5f};
+                else
+                    p = {value(), value(), value(), 0.5f * value() + 0.6f};
+            }
+        GLVec4 aoCorners[kStrip];
+        for (GLVec4& c : aoCorners) c = {value(), value(), value(), 1};
+
+        auto run = [&](std::vector<GLfloat>* pafRoom) {
+            m_uiVertices = m_uiIndices = 0;
+            for (const GLVec4& c : aoCorners) At<GLVec4>(kSwWorkA, m_uiVertices++) = c;
+            for (MUINT32 t = 0; t + 2 < kStrip; ++t)
+                for (MUINT32 k = 0; k < 3; ++k)
+                    Entry(static_cast<MUINT16>(t + k), static_cast<MUINT16>(t * 3 + k + 1), static_cast<MUINT16>(t));
+            SwStageRange r{0, m_uiIndices, 0, 0};
+            GLfloat* pf = pafRoom != nullptr ? pafRoom->data() : nullptr;
+            const MUINT32 uiRoom = pafRoom != nullptr ? static_cast<MUINT32>(pafRoom->size()) : 0;
+            for (const auto& oSet : aoPlanes) {
+                SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0, pf, uiRoom);
+                oClipper.ClipTriangles(oSet, SwUserClipper::kMaxPlanes, r);
+            }
+            Outcome o{{}, {}, {}, {}, r};
+            for (MUINT32 i = 0; i < m_uiIndices; ++i) {
+                o.index.push_back(Index(i));
+                o.edge.push_back(Edge(i));
+                o.facing.push_back(Facing(i));
+            }
+            for (MUINT32 v = 0; v < m_uiVertices; ++v) o.eye.push_back(Eye(v));
+            return o;
+        };
+        const Outcome oMeasured = run(nullptr);
+        uiMade += static_cast<MUINT32>(oMeasured.eye.size()) - kStrip;
+        uiAppended += oMeasured.range.appendedCount;
+        // Room for 10 vertices, and for every vertex of a full batch.
+        for (MUINT32 uiRoom : {10u, 9216u}) {
+            std::vector<GLfloat> afRoom(uiRoom, -1.0f);
+            const Outcome o = run(&afRoom);
+            SCOPED_TRACE(testing::Message() << "seed " << uiSeed << ", room " << uiRoom);
+            EXPECT_EQ(o.range.count, oMeasured.range.count);
+            EXPECT_EQ(o.range.appendedFirst, oMeasured.range.appendedFirst);
+            EXPECT_EQ(o.range.appendedCount, oMeasured.range.appendedCount);
+            EXPECT_EQ(o.index, oMeasured.index);
+            EXPECT_EQ(o.edge, oMeasured.edge);
+            EXPECT_EQ(o.facing, oMeasured.facing);
+            ASSERT_EQ(o.eye.size(), oMeasured.eye.size());
+            EXPECT_EQ(std::memcmp(o.eye.data(), oMeasured.eye.data(), o.eye.size() * sizeof(GLVec4)), 0);
+        }
+    }
+    EXPECT_GT(uiMade, 200u) << "the planes cut the strips";
+    EXPECT_GT(uiAppended, 100u) << "fans were appended";
+}
 
 }  // namespace
