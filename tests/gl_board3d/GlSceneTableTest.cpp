@@ -1315,6 +1315,135 @@ void LightingDirectionalSpot() {
     DefaultLights<G>();
 }
 
+// ---- Many lights of mixed kinds: directional, attenuated point lights and
+// spot lights with specular terms, on the grid of triangles and on points.
+// Light i's values, the same on both sides.
+struct MixedLight {
+    GLfloat ambient[4], diffuse[4], specular[4], position[4], aim[3];
+    GLfloat exponent, cutoff, constant, linear, quadratic;
+};
+inline MixedLight MixedLightAt(int i) {
+    const float f = 0.1f * float(i);
+    MixedLight l{{0.02f + 0.01f * f, 0.02f, 0.03f, 1},
+                 {0.25f + f, 0.35f - 0.3f * f, 0.15f + 0.5f * f, 1},
+                 {0.2f, 0.15f + f, 0.1f, 1},
+                 {0, 0, 1, 0},
+                 {0, 0, -1},
+                 0,
+                 180,
+                 1,
+                 0,
+                 0};
+    switch (i % 3) {
+    case 0:  // directional
+        l.position[0] = -0.4f + f, l.position[1] = 0.3f - f, l.position[2] = 1;
+        break;
+    case 1:  // a point light in front of the window, attenuated
+        l.position[0] = 0.6f - 2 * f, l.position[1] = -0.5f + f, l.position[2] = 0.9f, l.position[3] = 1;
+        l.constant = 0.6f, l.linear = 0.2f + f, l.quadratic = 0.3f;
+        break;
+    default:  // a spot light aimed into the window
+        l.position[0] = -0.2f + f, l.position[1] = 0.1f, l.position[2] = 1.5f, l.position[3] = 1;
+        l.aim[0] = 0.1f - f, l.aim[1] = -0.2f, l.aim[2] = -1;
+        l.exponent = 2 + 4 * f, l.cutoff = 35 + 10 * f, l.linear = 0.1f;
+        break;
+    }
+    return l;
+}
+// Lights 0 to n-1 set and enabled; GL's defaults again after the draw.
+template <class G>
+void EnableMixedLights(int n) {
+    const GLfloat specular[4] = {0.6f, 0.6f, 0.5f, 1}, material[4] = {0.9f, 0.85f, 0.8f, 1}, shininess = 12;
+    for (int i = 0; i < n; ++i) {
+        const GLenum e = GLenum(GL_LIGHT0 + i);
+        const MixedLight l = MixedLightAt(i);
+        G::glLightfv(e, GL_AMBIENT, l.ambient);
+        G::glLightfv(e, GL_DIFFUSE, l.diffuse);
+        G::glLightfv(e, GL_SPECULAR, l.specular);
+        G::glLightfv(e, GL_POSITION, l.position);
+        G::glLightfv(e, GL_SPOT_DIRECTION, l.aim);
+        G::glLightfv(e, GL_SPOT_EXPONENT, &l.exponent);
+        G::glLightfv(e, GL_SPOT_CUTOFF, &l.cutoff);
+        G::glLightfv(e, GL_CONSTANT_ATTENUATION, &l.constant);
+        G::glLightfv(e, GL_LINEAR_ATTENUATION, &l.linear);
+        G::glLightfv(e, GL_QUADRATIC_ATTENUATION, &l.quadratic);
+        G::glEnable(e);
+    }
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    G::glEnable(GL_LIGHTING);
+}
+template <class G>
+void DefaultMixedLights() {
+    const GLfloat black[4] = {0, 0, 0, 1}, z[4] = {0, 0, 1, 0}, down[3] = {0, 0, -1}, zero = 0, one = 1, cutoff = 180;
+    for (GLenum e = GL_LIGHT3; e <= GL_LIGHT7; ++e) {
+        G::glLightfv(e, GL_AMBIENT, black);
+        G::glLightfv(e, GL_DIFFUSE, black);
+        G::glLightfv(e, GL_SPECULAR, black);
+        G::glLightfv(e, GL_POSITION, z);
+        G::glLightfv(e, GL_SPOT_DIRECTION, down);
+        G::glLightfv(e, GL_SPOT_EXPONENT, &zero);
+        G::glLightfv(e, GL_SPOT_CUTOFF, &cutoff);
+        G::glLightfv(e, GL_CONSTANT_ATTENUATION, &one);
+        G::glLightfv(e, GL_LINEAR_ATTENUATION, &zero);
+        G::glLightfv(e, GL_QUADRATIC_ATTENUATION, &zero);
+        G::glDisable(e);
+    }
+    DefaultLights<G>();
+}
+// A grid of points with turning normals, at pixel centres.
+template <class G>
+void LitPoints() {
+    G::glPointSize(3);
+    G::glBegin(GL_POINTS);
+    for (int j = 0; j < 12; ++j)
+        for (int i = 0; i < 12; ++i) {
+            const float x = -0.9f + (0.15f * i), y = -0.9f + (0.15f * j);
+            G::glNormal3f(0.6f * x, 0.5f * y, 0.8f);
+            G::glVertex2f(x, y);
+        }
+    G::glEnd();
+    G::glPointSize(1);
+}
+template <class G, int N>
+void LightingMixedLightsOnTriangles() {
+    Black<G>();
+    EnableMixedLights<G>(N);
+    LitGrid<G>();
+    DefaultMixedLights<G>();
+}
+template <class G, int N>
+void LightingMixedLightsOnPoints() {
+    Black<G>();
+    EnableMixedLights<G>(N);
+    LitPoints<G>();
+    DefaultMixedLights<G>();
+}
+// One directional light and one attenuated point light with a spot exponent
+// and no cone, on points.
+template <class G>
+void LightingDirectionalAndPointOnPoints() {
+    Black<G>();
+    const GLfloat diffuse0[4] = {0.8f, 0.6f, 0.3f, 1}, position0[4] = {0.2f, 0.3f, 1, 0},
+                  diffuse1[4] = {0.3f, 0.5f, 0.9f, 1}, position1[4] = {-0.3f, 0.4f, 1, 1},
+                  material[4] = {0.9f, 0.9f, 0.9f, 1};
+    const GLfloat linear = 0.1f, quadratic = 0.05f, exponent = 2;
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, position0);
+    G::glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse1);
+    G::glLightfv(GL_LIGHT1, GL_POSITION, position1);
+    G::glLightfv(GL_LIGHT1, GL_LINEAR_ATTENUATION, &linear);
+    G::glLightfv(GL_LIGHT1, GL_QUADRATIC_ATTENUATION, &quadratic);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_EXPONENT, &exponent);
+    G::glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, material);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHT1);
+    G::glEnable(GL_LIGHTING);
+    LitPoints<G>();
+    DefaultLights<G>();
+}
+
 // ---- The pixel paths under pixel transfer, texture images copied from the
 // window, textured draws after a submission, polygon mode back to fill, and
 // every texture environment on every base format.
@@ -2430,6 +2559,17 @@ const SceneCase kScenes[] = {
      "the magnified quad's linear texels and the nearest level's texels past it are alike"},
     {"mipmaps up to level 2", R7V_SCENE(TextureMipUpToLevel2), 40, 0, 0,
      "past level 2 the maximum level is sampled alone; level blends may round two steps apart"},
+    // Lit draws of many lights of mixed kinds, and two lights on points.
+    {"lighting, four mixed lights", &LightingMixedLightsOnTriangles<Mesa, 4>, &LightingMixedLightsOnTriangles<Board, 4>,
+     0, 0, 0, "every light's terms add per vertex; coverage exact"},
+    {"lighting, six mixed lights", &LightingMixedLightsOnTriangles<Mesa, 6>, &LightingMixedLightsOnTriangles<Board, 6>,
+     0, 0, 0, "every light's terms add per vertex; coverage exact"},
+    {"lighting, eight mixed lights", &LightingMixedLightsOnTriangles<Mesa, 8>,
+     &LightingMixedLightsOnTriangles<Board, 8>, 0, 0, 0, "every light's terms add per vertex; coverage exact"},
+    {"lighting, three mixed lights on points", &LightingMixedLightsOnPoints<Mesa, 3>,
+     &LightingMixedLightsOnPoints<Board, 3>, 0, 0, 0, "each point lit at its vertex; coverage exact"},
+    {"lighting, a directional and a point light on points", R7V_SCENE(LightingDirectionalAndPointOnPoints), 0, 0, 0,
+     "each point lit at its vertex; coverage exact"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2580,7 +2720,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 123);
+    EXPECT_GE(drawn, 128);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -2598,6 +2738,20 @@ TEST_P(GlSceneTable, TheMinimumAndMaximumIgnoreTheBlendFactors) {
 TEST_P(GlSceneTable, TheAddedAndSubtractedBlendScenesDrawInOneContext) {
     DrawBlendScenes("blend FUNC_ADD ", 15);
     DrawBlendScenes("blend FUNC_SUBTRACT ", 15);
+}
+
+// Lit draws of four to eight lights of mixed kinds on triangles and three
+// on points, the first draws of their context: each is drawn, with no
+// error, as OSMesa draws it.
+TEST_P(GlSceneTable, LitDrawsOfManyLightsAndOfPointsAreDrawn) {
+    for (const char* name : {"lighting, four mixed lights", "lighting, six mixed lights",
+                             "lighting, eight mixed lights", "lighting, three mixed lights on points"}) {
+        SCOPED_TRACE(name);
+        int drawn = 0;
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(drawn, 1);
+    }
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal

@@ -26,6 +26,10 @@ void GLDrawFront::Prepare() {
         emitter->WriteExtendedState(kEsLineWidth, std::bit_cast<MUINT32>(fWidth));
     }
     emitter->ValidateAndEmitState();
+    // The processed triangles are culled and filled by the board as GL's
+    // state says: without this the board keeps whatever cull mode it had,
+    // its own initial one in a context whose first draws come this way.
+    if (apiExec->m_uiDirtyA & kDirtyPolygon) emitter->EmitCullAndFill();
     // These paths read the current attributes themselves: the sink only stores.
     if (sink->m_ucRevalidate) {
         sink->ResetForGenericPath();

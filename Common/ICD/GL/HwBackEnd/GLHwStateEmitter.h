@@ -136,6 +136,8 @@ public:
     // polygon, line and point state, transforms, texture-coordinate
     // generation and the fixed-function vertex program binding.
     void EmitFixedFunctionVertexState();
+    // The cull mode, front face and fill modes of the polygon state.
+    void EmitCullAndFill();
     // The viewport's depth range as scale and offset.
     void EmitDepthRange();
     // The lighting state's changed parts.
@@ -241,7 +243,6 @@ private:
     bool AntialiasedPointsPossible() const;
     void EmitClipPlanes(bool bSendMask);
     void EmitPolygonOffset();
-    void EmitCullAndFill();
     void EmitTransforms();
     void EmitTexGen();
     void EmitTextureSelection();

@@ -713,6 +713,16 @@ void VertexPath::SelectForContext(VertexPathSelector* poSelector, void* pvListCo
     ApplyRenderModeBits(poSelector);
 }
 
+// The board's fixed-function vertex program grows with every enabled light:
+// past its limit the program needs more passes than a pipeline holds, and
+// the software path lights the vertices instead.
+static bool EnabledLightsPastTheBoard(const LightingState& oLighting) {
+    if (!oLighting.lightingEnabled) return false;
+    MUINT32 uiLights = 0;
+    for (const LightRecord& l : oLighting.lights) uiLights += l.enabled != 0;
+    return uiLights > kBoardLightLimit;
+}
+
 MUINT32 VertexPath::DeriveRenderModeBits(VertexPathSelector* poSelector, MUINT32) {
     GLApiExec* poExec = poSelector->m_poExec;
     if (poExec->m_uiDirtyA & kDirtyRenderModeBits) {
@@ -724,6 +734,8 @@ MUINT32 VertexPath::DeriveRenderModeBits(VertexPathSelector* poSelector, MUINT32
         const GLSLProgramObject* poVertex = poExec->GlslProgram().EffectiveVertexProgram();
         if ((poVertex != nullptr && poVertex->m_ucHasVertex) || poExec->ArbProgram().m_ucVertexEnabled)
             uiBits |= kModeBitGeneric;
+        else if (EnabledLightsPastTheBoard(poExec->Lighting()))
+            uiBits |= kModeBitManyLights;
         poSelector->m_uiModeBits = uiBits;
     }
     return poSelector->m_uiModeBits;
