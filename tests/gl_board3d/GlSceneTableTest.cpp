@@ -1082,24 +1082,27 @@ void LightingSpecularShininess20() {
 // colour under a texture.
 // GL's defaults for lights 0 to 2 and the material, restored after each
 // scene: the board's context keeps its state from one scene to the next.
+// GL's defaults for light l, disabled.
+template <class G>
+void DefaultLight(GLenum l) {
+    const GLfloat black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1}, z[4] = {0, 0, 1, 0}, down[3] = {0, 0, -1}, zero = 0,
+                  one = 1, cutoff = 180;
+    G::glLightfv(l, GL_AMBIENT, black);
+    G::glLightfv(l, GL_DIFFUSE, l == GL_LIGHT0 ? white : black);
+    G::glLightfv(l, GL_SPECULAR, l == GL_LIGHT0 ? white : black);
+    G::glLightfv(l, GL_POSITION, z);
+    G::glLightfv(l, GL_SPOT_DIRECTION, down);
+    G::glLightfv(l, GL_SPOT_EXPONENT, &zero);
+    G::glLightfv(l, GL_SPOT_CUTOFF, &cutoff);
+    G::glLightfv(l, GL_CONSTANT_ATTENUATION, &one);
+    G::glLightfv(l, GL_LINEAR_ATTENUATION, &zero);
+    G::glLightfv(l, GL_QUADRATIC_ATTENUATION, &zero);
+    G::glDisable(l);
+}
 template <class G>
 void DefaultLights() {
-    const GLfloat black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1}, dark[4] = {0.2f, 0.2f, 0.2f, 1},
-                  light[4] = {0.8f, 0.8f, 0.8f, 1}, z[4] = {0, 0, 1, 0}, down[3] = {0, 0, -1}, zero = 0, one = 1,
-                  cutoff = 180;
-    for (GLenum l : {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2}) {
-        G::glLightfv(l, GL_AMBIENT, black);
-        G::glLightfv(l, GL_DIFFUSE, l == GL_LIGHT0 ? white : black);
-        G::glLightfv(l, GL_SPECULAR, l == GL_LIGHT0 ? white : black);
-        G::glLightfv(l, GL_POSITION, z);
-        G::glLightfv(l, GL_SPOT_DIRECTION, down);
-        G::glLightfv(l, GL_SPOT_EXPONENT, &zero);
-        G::glLightfv(l, GL_SPOT_CUTOFF, &cutoff);
-        G::glLightfv(l, GL_CONSTANT_ATTENUATION, &one);
-        G::glLightfv(l, GL_LINEAR_ATTENUATION, &zero);
-        G::glLightfv(l, GL_QUADRATIC_ATTENUATION, &zero);
-        G::glDisable(l);
-    }
+    const GLfloat black[4] = {0, 0, 0, 1}, dark[4] = {0.2f, 0.2f, 0.2f, 1}, light[4] = {0.8f, 0.8f, 0.8f, 1}, zero = 0;
+    for (GLenum l : {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2}) DefaultLight<G>(l);
     G::glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, dark);
     G::glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, light);
     G::glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
@@ -1376,20 +1379,7 @@ void EnableMixedLights(int n) {
 }
 template <class G>
 void DefaultMixedLights() {
-    const GLfloat black[4] = {0, 0, 0, 1}, z[4] = {0, 0, 1, 0}, down[3] = {0, 0, -1}, zero = 0, one = 1, cutoff = 180;
-    for (GLenum e = GL_LIGHT3; e <= GL_LIGHT7; ++e) {
-        G::glLightfv(e, GL_AMBIENT, black);
-        G::glLightfv(e, GL_DIFFUSE, black);
-        G::glLightfv(e, GL_SPECULAR, black);
-        G::glLightfv(e, GL_POSITION, z);
-        G::glLightfv(e, GL_SPOT_DIRECTION, down);
-        G::glLightfv(e, GL_SPOT_EXPONENT, &zero);
-        G::glLightfv(e, GL_SPOT_CUTOFF, &cutoff);
-        G::glLightfv(e, GL_CONSTANT_ATTENUATION, &one);
-        G::glLightfv(e, GL_LINEAR_ATTENUATION, &zero);
-        G::glLightfv(e, GL_QUADRATIC_ATTENUATION, &zero);
-        G::glDisable(e);
-    }
+    for (GLenum e = GL_LIGHT3; e <= GL_LIGHT7; ++e) DefaultLight<G>(e);
     DefaultLights<G>();
 }
 // A grid of points with turning normals, at pixel centres.
