@@ -140,8 +140,9 @@ inline constexpr OpRow kOps[] = {
     {kTraceUnary, 0x8000, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::floor(o.a); }, "FLOOR"},
     {kTraceUnary, 0x8001, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::ceil(o.a); }, "CEIL"},
     {kTraceUnary, 0x8002, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::trunc(o.a); }, "TRUNC"},
-    // DSX, DSY: a node of unit 8 that takes no constant; one pixel of the
-    // model has no neighbours, so its derivatives are 0.
+    // DSX, DSY: a node of unit 8 that takes no constant. Without a
+    // derivative hook one pixel has no neighbours, so its derivatives are 0;
+    // with one, the hook gives the difference across the quad.
     {kTraceUnary, 91, 1, 0, false, 0x10, false, true, [](const Operands&) { return 0.0f; }, "DSX"},
     {kTraceUnary, 92, 1, 0, false, 0x10, false, true, [](const Operands&) { return 0.0f; }, "DSY"},
     // AppendBinary: the negates of both sources choose the signs.
@@ -412,8 +413,15 @@ void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
         for (MUINT32 k = 0; k < 2; ++k) {
             const MUINT32 c = 2 * p + k;
             if (((pm >> k) & 1) == 0) continue;
-            r[k] = row->fn({read(0, c), row->sources > 1 ? read(1, c) : 0.0f, row->sources > 2 ? read(2, c) : 0.0f,
-                            rec.m_uiControl});
+            if (uiForm == kTraceUnary && (op == 91 || op == 92) && derivative) {
+                if (!derivative(op, read(0, c), &r[k])) {
+                    Error("%s: the derivative has no neighbours", row->name);
+                    return;
+                }
+            } else {
+                r[k] = row->fn({read(0, c), row->sources > 1 ? read(1, c) : 0.0f, row->sources > 2 ? read(2, c) : 0.0f,
+                                rec.m_uiControl});
+            }
             if (!joint) write(c, r[k]);
         }
         if (joint) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +78,12 @@ public:
         Vec4 border{};
     };
     std::map<uint32_t, Texture> textures;
+
+    // DSX (91) and DSY (92) of one component, in the order the run takes
+    // them: the hook gets the source and gives the difference across the
+    // element's 2x2 quad (false: no neighbour holds one, an error). Unset,
+    // the derivatives are 0.
+    std::function<bool(MUINT32 uiOpcode, float source, float* pResult)> derivative;
 
     // The boolean constants the conditions test (bit n: constant n).
     uint32_t boolConstants = 0;
