@@ -704,12 +704,21 @@ void Machine::RunNode(RefCounted* pNode) {
             Error("sample node of unit 0x%X: no texture in the model", unit);
             return;
         }
-        // A constant-store load: lane x of the address is the position,
-        // lane y (when written) the bank row.
+        // A constant-store load: lane x of the address is the position; lane
+        // y is the bank row only where the load carries two coordinates (the
+        // store's dimension from version 4.0, as its record gives the unit
+        // the count), else it is whatever the register held before and the
+        // row is 0.
+        static constexpr MUINT32 kCoordinates[8] = {0, 1, 2, 3, 3, 0, 0, 0};
         const MUINT32 a = OperandRegister(s.m_uiCoord0);
         const MUINT32 kind = OperandKindOf(s.m_uiCoord0);
         const float position = Lane(kind, a, 0);
-        const float bank = Written(kind, a, 1) ? Lane(kind, a, 1) : 0.0f;
+        const bool banked = kCoordinates[s.Dimension()] + s.Flag(0) >= 2;
+        const float bank = banked ? Lane(kind, a, 1) : 0.0f;
+        if (!(bank >= 0.0f && bank < 16.0f)) {
+            Error("load of a constant from bank row %g", static_cast<double>(bank));
+            return;
+        }
         const long r = std::lround(position / addressUnit);
         const uint32_t key = (static_cast<uint32_t>(bank) << 16) | static_cast<uint32_t>(r & 0xFFFF);
         const auto it = constantStore.find(key);

@@ -61,9 +61,6 @@ struct RoadFailures {
 const RoadFailures kRoadFailures[] = {
     {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
      {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
-    {"the node evaluator takes a constant-store load's bank from lane y of an address register a lookup's "
-     "coordinates wrote before; the words read no bank there",
-     {"glsl-fs-convolution-1", "glsl-fs-convolution-2"}},
 };
 
 const char* RoadFailureCause(const std::string& name) {
