@@ -289,7 +289,10 @@ bool Machine::Written(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) const {
 
 float Machine::Lane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) {
     if (const float* pf = m_regs.Find(uiKind, uiHalf, uiLane)) return *pf;
-    if (strictReads || uiKind != kKindGeneral)
+    // A sampler register holds no value: a program that copies a structure
+    // with a sampler field moves it along with the other fields, and only
+    // the lookups use it (as their unit).
+    if (strictReads || (uiKind != kKindGeneral && uiKind != kKindSampler))
         Error("read of unwritten register kind %u 0x%04X lane %u", uiKind, uiHalf, uiLane);
     return std::nanf("");
 }

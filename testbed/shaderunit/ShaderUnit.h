@@ -114,8 +114,9 @@ public:
     std::vector<std::string> errors;
     std::string Errors() const;
     static constexpr size_t kMaxErrors = 64;
-    // Off: a read of a general register lane that nothing wrote gives NaN
-    // without an error, as a lane whose value does not matter may be read.
+    // Off: a read of a general register lane that nothing wrote, or of a
+    // sampler register, gives NaN without an error, as a lane whose value
+    // does not matter may be read.
     bool strictReads = true;
     // A tree run stops (with an error) after this many events.
     uint64_t stepLimit = 1u << 24;

@@ -35,15 +35,6 @@ const std::set<std::string> kKnownFailures = {
     "void-ternary",
     // min of two ints is no GLSL 1.10 built-in; the front end refuses it.
     "vs-loop-variable-iteration-limit-unroll",
-    // A sampler that is a member of a uniform structure looks up no texture
-    // on the IR executor ((0, 0, 0, 1), or 0 through a nested structure) and
-    // the node evaluator reads an unwritten uniform register, while the
-    // emitted words give the first probe its colour: the two roads' seeding of
-    // structure members is suspected. Not mended yet.
-    "in-parameter-nested-struct",
-    "in-parameter-struct",
-    "in-parameter-struct-array",
-    "normal-parameter-struct",
 };
 
 // Files whose programs give the right colours on every road, but where the
