@@ -79,6 +79,7 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
     options.verbose = getenv("PIGLIT_VERBOSE") != nullptr;
     options.simulate = true;
     options.textures = true;
+    options.derivatives = true;
     options.roads = getenv("PIGLIT_NO_ROADS") == nullptr;
     options.listing = getenv("PIGLIT_LISTING") != nullptr;
     const char* pszFilter = getenv("PIGLIT_FILTER");
