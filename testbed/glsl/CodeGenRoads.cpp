@@ -258,6 +258,8 @@ struct StageRoads::Impl {
     CodeGenContext* wordCtx = nullptr;
     bool retried = false;
     StageRoads::Textures textures;
+    // The word road's derivatives while a quad runs.
+    std::function<bool(uint32_t secondary, uint32_t source, uint32_t* out)> wordDerivative;
 
     Impl(EShLanguage l, const std::vector<MUINT32>& code, ShHandle h)
         : language(l), oc(ReadObjectCode(code)), names(l, oc, h) {}
@@ -532,6 +534,7 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
         return true;
     };
     env.texture = m->textures;
+    env.derivative = m->wordDerivative;
     env.input = [&](uint32_t value, wordsim::Pair* out) {
         GlslQuad q;
         if (!m->InputRegister(value >> 1, inputs, &q)) return false;
@@ -590,6 +593,70 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
     if ((wm.Link(0xFFE8, &kill) || wm.Link(0xFFE4, &kill)) && wordsim::AsFloat(kill.v[1]) != 0.0f) r.killed = true;
     r.ok = true;
     return r;
+}
+
+namespace {
+
+// The derivatives' sources of a quad's four fragments, in the order each
+// fragment's run took them: those of the round before and of this one.
+struct QuadSources {
+    std::vector<float> before[4], now[4];
+
+    // Fragment k's next derivative of its source own: the difference to its
+    // neighbour's source of the same derivative in the round before (its
+    // own when the neighbour took none, which is 0).
+    float Take(int k, bool acrossX, float own) {
+        const size_t i = now[k].size();
+        now[k].push_back(own);
+        const int bit = acrossX ? 1 : 2;
+        const std::vector<float>& other = before[k ^ bit];
+        const float theirs = i < other.size() ? other[i] : own;
+        return (k & bit) != 0 ? own - theirs : theirs - own;
+    }
+    // Whether this round took the sources of the round before, bit for
+    // bit; then starts the next round.
+    bool Settle() {
+        bool same = true;
+        for (int k = 0; k < 4; ++k) {
+            same = same && now[k].size() == before[k].size() &&
+                   (now[k].empty() || std::memcmp(now[k].data(), before[k].data(), now[k].size() * sizeof(float)) == 0);
+            before[k].swap(now[k]);
+            now[k].clear();
+        }
+        return same;
+    }
+};
+
+}  // namespace
+
+bool StageRoads::RunQuad(int road, const GlslValues* const (&inputs)[4], StageRoadResult (&out)[4], std::string* pWhy) {
+    constexpr int kRounds = 8;
+    QuadSources sources;
+    int corner = 0;
+    m->machine.derivative = [&](MUINT32 uiOpcode, float source, float* pResult) {
+        *pResult = sources.Take(corner, uiOpcode == 91, source);
+        return true;
+    };
+    m->wordDerivative = [&](uint32_t secondary, uint32_t source, uint32_t* pResult) {
+        *pResult = wordsim::AsBits(sources.Take(corner, secondary == 136, wordsim::AsFloat(source)));
+        return true;
+    };
+    bool ok = false;
+    for (int r = 0; r < kRounds && !ok; ++r) {
+        for (corner = 0; corner < 4; ++corner) {
+            out[corner] = road == 0 ? RunNodes(*inputs[corner]) : RunWords(*inputs[corner]);
+            if (!out[corner].ok) break;
+        }
+        if (corner < 4) {
+            *pWhy = out[corner].error;
+            break;
+        }
+        ok = sources.Settle();
+        if (!ok && r + 1 == kRounds) *pWhy = "the quad's derivatives do not settle";
+    }
+    m->machine.derivative = nullptr;
+    m->wordDerivative = nullptr;
+    return ok;
 }
 
 void StageRoads::SetTextures(Textures textures) { m->textures = std::move(textures); }

@@ -53,6 +53,19 @@ public:
     StageRoadResult RunWords(const GlslValues& inputs, const HwProgram* const* programs, unsigned count,
                              const std::function<bool(uint32_t value, wordsim::Pair* out)>& constant);
 
+    // The four fragments of a 2x2 quad, in the order (left, bottom),
+    // (right, bottom), (left, top), (right, top), on one road (0 the node
+    // evaluator, 1 the word simulator). A derivative across x is the right
+    // fragment's source minus the left one's on the fragment's row, across
+    // y the top one's minus the bottom one's on its column, as the pixel
+    // unit takes them from the quad it runs in lockstep. The four run in
+    // rounds: each derivative reads its neighbour's source of the same
+    // derivative (the same in the order of the run, which pairs them in
+    // uniform control flow) from the round before, until every source is
+    // the one of the round before, bit for bit (one round more per level of
+    // derivatives of derivatives). False with the first failure in pWhy.
+    bool RunQuad(int road, const GlslValues* const (&inputs)[4], StageRoadResult (&out)[4], std::string* pWhy);
+
     // The textures the word road's sample records read (none by default:
     // a texture sample then stops the run).
     using Textures = std::function<bool(const wordsim::TextureFetch& fetch, std::array<uint32_t, 4>* out)>;

@@ -79,33 +79,57 @@ std::string SplitIndex(const std::string& name, MINT32* piIndex) {
     return name.substr(0, uiOpen);
 }
 
-// "name.field" or "name[k].field" of a structure variable: the base with
-// its index ("name" or "name[k]") and the register offset of the field
+// "name.field" or "name[k].field" of a structure variable, down nested
+// structures and elements of array fields ("s.t.f", "s.a[1].f"): the base
+// with its index ("name" or "name[k]") and the register offset of the leaf
 // within one structure; false for a name without a field, or a field the
 // structure lacks.
 bool SplitField(const std::string& name, std::string* pBase, MUINT32* puiOffset) {
     const size_t uiDot = name.find('.');
     if (uiDot == std::string::npos) return false;
     *pBase = name.substr(0, uiDot);
-    const std::string field = name.substr(uiDot + 1);
     MINT32 iIndex = -1;
     TSymbolTable* pTable = TreeToIrTranslator::symbolTable();
     TSymbol* pSymbol = pTable != nullptr ? pTable->find(TString(SplitIndex(*pBase, &iIndex).c_str())) : nullptr;
     TVariable* pVariable = pSymbol != nullptr ? pSymbol->asVariable() : nullptr;
-    const TStructFieldList* pFields = pVariable != nullptr ? pVariable->getType().getStruct() : nullptr;
-    if (pFields == nullptr) return false;
+    if (pVariable == nullptr) return false;
+    const TType* pType = &pVariable->getType();
     MUINT32 uiOffset = 0;
-    for (const TStructField& f : *pFields) {
-        if (f.type == nullptr) return false;
-        if (f.type->getFieldName() == TString(field.c_str())) {
-            *puiOffset = uiOffset;
-            return true;
+    size_t uiAt = uiDot;
+    while (uiAt < name.size()) {
+        if (name[uiAt] == '[') {
+            // An element of an array field.
+            const size_t uiClose = name.find(']', uiAt);
+            if (uiClose == std::string::npos) return false;
+            IrOperand shape;
+            TreeToIrTranslator::setOperandType(*pType, shape);
+            const MUINT32 uiElement = shape.shape == IrShapeArray && shape.elementSize != 0 ? shape.elementSize : 1;
+            uiOffset += static_cast<MUINT32>(atoi(name.c_str() + uiAt + 1)) * uiElement;
+            uiAt = uiClose + 1;
+            continue;
         }
-        IrOperand shape;
-        TreeToIrTranslator::setOperandType(*f.type, shape);
-        uiOffset += shape.registerCount != 0 ? shape.registerCount : 1;
+        if (name[uiAt] != '.') return false;
+        const size_t uiEnd = std::min(name.find_first_of(".[", uiAt + 1), name.size());
+        const TString field(name.substr(uiAt + 1, uiEnd - uiAt - 1).c_str());
+        const TStructFieldList* pFields = pType->getStruct();
+        if (pFields == nullptr) return false;
+        const TType* pField = nullptr;
+        for (const TStructField& f : *pFields) {
+            if (f.type == nullptr) return false;
+            if (f.type->getFieldName() == field) {
+                pField = f.type;
+                break;
+            }
+            IrOperand shape;
+            TreeToIrTranslator::setOperandType(*f.type, shape);
+            uiOffset += shape.registerCount != 0 ? shape.registerCount : 1;
+        }
+        if (pField == nullptr) return false;
+        pType = pField;
+        uiAt = uiEnd;
     }
-    return false;
+    *puiOffset = uiOffset;
+    return true;
 }
 
 VariableRegisters Find(TreeToIrTranslator& program, const std::string& name) {
@@ -159,6 +183,22 @@ const GlslShaderRunner::Compiler::SeedTarget& GlslShaderRunner::Compiler::target
                                                                                  const std::string& name) {
     auto found = targets.find(name);
     if (found != targets.end()) return found->second;
+    // A sampler field of a uniform structure ("s.tex", "s[1].t.tex", or an
+    // element "s.tex[1]" of a sampler array field) is a sampler register of
+    // its own, named by the field's whole name.
+    MINT32 iElement = -1;
+    const std::string field = SplitIndex(name, &iElement);
+    for (const auto& e : program.variableNameMap) {
+        if (e.value.name == nullptr || e.value.samplerNumber < 0 || *e.value.name != TString(field.c_str()) ||
+            !program.samplerMap.contains(e.key))
+            continue;
+        SeedTarget t;
+        t.id = e.key;
+        t.count = program.samplerMap.find(e.key)->registerCount;
+        t.first = iElement < 0 ? 0 : static_cast<MUINT32>(iElement);
+        if (t.count == 0) t.count = 1;
+        return targets[name] = t;
+    }
     // A field of a structure (or of an element of an array of them)
     // starts at its offset within the structure.
     std::string base = name;

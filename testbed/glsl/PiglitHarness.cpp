@@ -853,6 +853,23 @@ bool RunRoad(StageRoads& roads, int road, const std::vector<GlslValues>& runs, s
 bool Harness::runRoad(StageRoads& roads, ShHandle compiled, int road, const std::vector<GlslValues>& runs,
                       std::vector<StageRoadResult>* pOut, std::string* pWhy) const {
     pOut->clear();
+    if (quads) {
+        // The runs of each quad's four fragments, which share a draw and
+        // its uniforms.
+        const std::string& refusal = road == 0 ? roads.NodesRefusal() : roads.WordsRefusal();
+        if (!refusal.empty()) {
+            *pWhy = refusal;
+            return false;
+        }
+        for (size_t i = 0; i + 4 <= runs.size(); i += 4) {
+            bindTextures(roads, compiled, &runs[i]);
+            const GlslValues* const in[4] = {&runs[i], &runs[i + 1], &runs[i + 2], &runs[i + 3]};
+            StageRoadResult four[4];
+            if (!roads.RunQuad(road, in, four, pWhy)) return false;
+            pOut->insert(pOut->end(), four, four + 4);
+        }
+        return true;
+    }
     for (const GlslValues& in : runs) {
         bindTextures(roads, compiled, &in);
         std::vector<StageRoadResult> one;
@@ -1310,10 +1327,7 @@ bool Harness::evaluate(const PiglitOptions& options) {
         }
     }
     if (bPassed) result.outcome = PiglitOutcome::Pass;
-    // The roads run one fragment: a program taking derivatives is listed
-    // as run on the IR executor only.
-    if (bRoads && quads) result.irOnly = "derivatives run in quads on the IR executor only";
-    if (bRoads && !quads) evaluateRoads(ir, results, fragmentRun, runner.get(), options);
+    if (bRoads) evaluateRoads(ir, results, fragmentRun, runner.get(), options);
     return bPassed;
 }
 

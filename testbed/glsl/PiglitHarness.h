@@ -49,9 +49,6 @@ struct PiglitResult {
         std::string reason;  // why it did not run or did not pass
     };
     Road nodes, words;
-    // Why the roads did not run although asked for: the file needs what
-    // only the IR executor runs (empty when they ran).
-    std::string irOnly;
     // Probes at which the two roads' colours differ in any bit.
     std::vector<std::string> roadDifferences;
     unsigned programs = 0, emittedWords = 0;  // sub-programs and words the emission wrote
@@ -73,9 +70,8 @@ struct PiglitOptions {
     bool roadsAgainstProbes = false;
     // Run files that look up 1D and 2D textures of the texture commands.
     bool textures = false;
-    // Run files whose fragment shader takes derivatives: the IR executor
-    // runs each probed pixel's 2x2 quad; the roads, which run one fragment,
-    // are not run (PiglitResult::irOnly says why).
+    // Run files whose fragment shader takes derivatives: every road runs
+    // each probed pixel's 2x2 quad.
     bool derivatives = false;
 };
 

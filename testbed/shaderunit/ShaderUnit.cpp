@@ -140,8 +140,9 @@ inline constexpr OpRow kOps[] = {
     {kTraceUnary, 0x8000, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::floor(o.a); }, "FLOOR"},
     {kTraceUnary, 0x8001, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::ceil(o.a); }, "CEIL"},
     {kTraceUnary, 0x8002, 1, 0, false, 0x00, false, true, [](const Operands& o) { return std::trunc(o.a); }, "TRUNC"},
-    // DSX, DSY: a node of unit 8 that takes no constant; one pixel of the
-    // model has no neighbours, so its derivatives are 0.
+    // DSX, DSY: a node of unit 8 that takes no constant. Without a
+    // derivative hook one pixel has no neighbours, so its derivatives are 0;
+    // with one, the hook gives the difference across the quad.
     {kTraceUnary, 91, 1, 0, false, 0x10, false, true, [](const Operands&) { return 0.0f; }, "DSX"},
     {kTraceUnary, 92, 1, 0, false, 0x10, false, true, [](const Operands&) { return 0.0f; }, "DSY"},
     // AppendBinary: the negates of both sources choose the signs.
@@ -288,7 +289,10 @@ bool Machine::Written(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) const {
 
 float Machine::Lane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) {
     if (const float* pf = m_regs.Find(uiKind, uiHalf, uiLane)) return *pf;
-    if (strictReads || uiKind != kKindGeneral)
+    // A sampler register holds no value: a program that copies a structure
+    // with a sampler field moves it along with the other fields, and only
+    // the lookups use it (as their unit).
+    if (strictReads || (uiKind != kKindGeneral && uiKind != kKindSampler))
         Error("read of unwritten register kind %u 0x%04X lane %u", uiKind, uiHalf, uiLane);
     return std::nanf("");
 }
@@ -412,8 +416,15 @@ void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
         for (MUINT32 k = 0; k < 2; ++k) {
             const MUINT32 c = 2 * p + k;
             if (((pm >> k) & 1) == 0) continue;
-            r[k] = row->fn({read(0, c), row->sources > 1 ? read(1, c) : 0.0f, row->sources > 2 ? read(2, c) : 0.0f,
-                            rec.m_uiControl});
+            if (uiForm == kTraceUnary && (op == 91 || op == 92) && derivative) {
+                if (!derivative(op, read(0, c), &r[k])) {
+                    Error("%s: the derivative has no neighbours", row->name);
+                    return;
+                }
+            } else {
+                r[k] = row->fn({read(0, c), row->sources > 1 ? read(1, c) : 0.0f, row->sources > 2 ? read(2, c) : 0.0f,
+                                rec.m_uiControl});
+            }
             if (!joint) write(c, r[k]);
         }
         if (joint) {
@@ -696,12 +707,21 @@ void Machine::RunNode(RefCounted* pNode) {
             Error("sample node of unit 0x%X: no texture in the model", unit);
             return;
         }
-        // A constant-store load: lane x of the address is the position,
-        // lane y (when written) the bank row.
+        // A constant-store load: lane x of the address is the position; lane
+        // y is the bank row only where the load carries two coordinates (the
+        // store's dimension from version 4.0, as its record gives the unit
+        // the count), else it is whatever the register held before and the
+        // row is 0.
+        static constexpr MUINT32 kCoordinates[8] = {0, 1, 2, 3, 3, 0, 0, 0};
         const MUINT32 a = OperandRegister(s.m_uiCoord0);
         const MUINT32 kind = OperandKindOf(s.m_uiCoord0);
         const float position = Lane(kind, a, 0);
-        const float bank = Written(kind, a, 1) ? Lane(kind, a, 1) : 0.0f;
+        const bool banked = kCoordinates[s.Dimension()] + s.Flag(0) >= 2;
+        const float bank = banked ? Lane(kind, a, 1) : 0.0f;
+        if (!(bank >= 0.0f && bank < 16.0f)) {
+            Error("load of a constant from bank row %g", static_cast<double>(bank));
+            return;
+        }
         const long r = std::lround(position / addressUnit);
         const uint32_t key = (static_cast<uint32_t>(bank) << 16) | static_cast<uint32_t>(r & 0xFFFF);
         const auto it = constantStore.find(key);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,12 @@ public:
     };
     std::map<uint32_t, Texture> textures;
 
+    // DSX (91) and DSY (92) of one component, in the order the run takes
+    // them: the hook gets the source and gives the difference across the
+    // element's 2x2 quad (false: no neighbour holds one, an error). Unset,
+    // the derivatives are 0.
+    std::function<bool(MUINT32 uiOpcode, float source, float* pResult)> derivative;
+
     // The boolean constants the conditions test (bit n: constant n).
     uint32_t boolConstants = 0;
     // Integer constants by register; a register not given here is read
@@ -107,8 +114,9 @@ public:
     std::vector<std::string> errors;
     std::string Errors() const;
     static constexpr size_t kMaxErrors = 64;
-    // Off: a read of a general register lane that nothing wrote gives NaN
-    // without an error, as a lane whose value does not matter may be read.
+    // Off: a read of a general register lane that nothing wrote, or of a
+    // sampler register, gives NaN without an error, as a lane whose value
+    // does not matter may be read.
     bool strictReads = true;
     // A tree run stops (with an error) after this many events.
     uint64_t stepLimit = 1u << 24;

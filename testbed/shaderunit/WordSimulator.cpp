@@ -322,8 +322,18 @@ bool Executor::RunAlu(uint64_t word) {
                 writes[s] = true;
                 continue;
             }
-            if (sec == 136 || sec == 137) {  // derivatives: one element has no neighbours
-                result[s] = AsBits(ResultModifier(w.modeBits, 0.0f));
+            if (sec == 136 || sec == 137) {
+                // The derivatives of the source in the first role (its lanes
+                // in pair 40): across the quad, or 0 for one element.
+                float diff = 0.0f;
+                if (env.derivative) {
+                    uint32_t bits = 0;
+                    if (!first(sl, sl.a, &x)) return false;
+                    if (!env.derivative(sec, x, &bits))
+                        return Fail("derivative %u: no neighbour of the quad holds its source", sec);
+                    diff = F(bits);
+                }
+                result[s] = AsBits(ResultModifier(w.modeBits, diff));
                 writes[s] = true;
                 continue;
             }

@@ -104,6 +104,12 @@ struct Environment {
     // stop the run. The environment answers a register and an input code
     // with the run's lane; a constant register is the same pair in both.
     int pixelLane = -1;
+    // The derivatives (secondary operations 136 across x, 137 across y) of
+    // one slot, in the order the run takes them: the caller gets the
+    // source's bits and answers the difference across the element's 2x2
+    // quad (false: no neighbour holds one, which stops the run). Unset, one
+    // element has no neighbours and the derivatives are 0.
+    std::function<bool(uint32_t secondary, uint32_t source, uint32_t* out)> derivative;
     // Runs longer than this many words stop (a loop that never ends).
     uint64_t wordLimit = 1u << 22;
     // When set, told every word run with the register it wrote.

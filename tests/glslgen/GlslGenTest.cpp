@@ -85,7 +85,6 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
     int programs = 0;
     int agree[kRoads] = {0, 0, 0, 0};
     int all = 0;
-    int irOnly = 0;
     std::vector<std::string> unexpected;
     for (size_t index = 0; index < files.size(); ++index) {
         if (static_cast<int>(index % kShards) != GetParam()) continue;
@@ -101,15 +100,9 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
             continue;
         }
         // A road that did not run (the program did not compile or its IR
-        // run failed) disagrees. A program the roads cannot run (it takes
-        // derivatives) is listed and compared on the IR roads only.
-        const bool bIrOnly = !r.irOnly.empty();
-        if (bIrOnly) {
-            ++irOnly;
-            printf("IR ONLY %s: %s\n", name.c_str(), r.irOnly.c_str());
-        }
-        const bool pass[kRoads] = {r.passedBefore, r.passedAfter, bIrOnly || (r.nodes.ran && r.nodes.passed),
-                                   bIrOnly || (r.words.ran && r.words.passed)};
+        // run failed) disagrees.
+        const bool pass[kRoads] = {r.passedBefore, r.passedAfter, r.nodes.ran && r.nodes.passed,
+                                   r.words.ran && r.words.passed};
         const std::string reasons[kRoads] = {r.reasonBefore, r.passedAfter ? "" : r.reason,
                                              r.nodes.ran ? r.nodes.reason : r.reason,
                                              r.words.ran ? r.words.reason : r.reason};
@@ -120,7 +113,7 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
         int first = -1;
         for (int k = 0; k < kRoads; ++k) {
             if (pass[k]) {
-                agree[k] += bIrOnly && k >= kNodes ? 0 : 1;
+                ++agree[k];
                 continue;
             }
             failing += std::string(failing.empty() ? "" : ",") + kRoadNames[k];
@@ -142,9 +135,8 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
     }
     printf(
         "generated GLSL, shard %d of %d: %d programs; agree with Mesa: translated %d, optimised %d, nodes %d, "
-        "words %d, every road %d (of them %d on the IR roads only)\n",
-        GetParam() + 1, kShards, programs, agree[kTranslated], agree[kOptimised], agree[kNodes], agree[kWords], all,
-        irOnly);
+        "words %d, every road %d\n",
+        GetParam() + 1, kShards, programs, agree[kTranslated], agree[kOptimised], agree[kNodes], agree[kWords], all);
     for (const std::string& u : unexpected) ADD_FAILURE() << u;
 }
 
@@ -176,10 +168,6 @@ TEST_F(ReducedGlsl, EveryRoadDrawsMesasColours) {
         ASSERT_NE(r.outcome, tb::PiglitOutcome::Skip) << name << ": " << r.reason;
         EXPECT_TRUE(r.passedBefore) << name << " as translated: " << r.reasonBefore;
         EXPECT_TRUE(r.passedAfter) << name << " as optimised: " << r.reason;
-        if (!r.irOnly.empty()) {
-            printf("IR ONLY %s: %s\n", name.c_str(), r.irOnly.c_str());
-            continue;
-        }
         EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << name << " nodes: " << (r.nodes.ran ? r.nodes.reason : r.reason);
         EXPECT_TRUE(r.words.ran && r.words.passed) << name << " words: " << (r.words.ran ? r.words.reason : r.reason);
     }

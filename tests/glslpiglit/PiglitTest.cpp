@@ -35,15 +35,6 @@ const std::set<std::string> kKnownFailures = {
     "void-ternary",
     // min of two ints is no GLSL 1.10 built-in; the front end refuses it.
     "vs-loop-variable-iteration-limit-unroll",
-    // A sampler that is a member of a uniform structure looks up no texture
-    // on the IR executor ((0, 0, 0, 1), or 0 through a nested structure) and
-    // the node evaluator reads an unwritten uniform register, while the
-    // emitted words give the first probe its colour: the two roads' seeding of
-    // structure members is suspected. Not mended yet.
-    "in-parameter-nested-struct",
-    "in-parameter-struct",
-    "in-parameter-struct-array",
-    "normal-parameter-struct",
 };
 
 // Files whose programs give the right colours on every road, but where the
@@ -61,9 +52,6 @@ struct RoadFailures {
 const RoadFailures kRoadFailures[] = {
     {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
      {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
-    {"the node evaluator takes a constant-store load's bank from lane y of an address register a lookup's "
-     "coordinates wrote before; the words read no bank there",
-     {"glsl-fs-convolution-1", "glsl-fs-convolution-2"}},
 };
 
 const char* RoadFailureCause(const std::string& name) {
@@ -91,6 +79,7 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
     options.verbose = getenv("PIGLIT_VERBOSE") != nullptr;
     options.simulate = true;
     options.textures = true;
+    options.derivatives = true;
     options.roads = getenv("PIGLIT_NO_ROADS") == nullptr;
     options.listing = getenv("PIGLIT_LISTING") != nullptr;
     const char* pszFilter = getenv("PIGLIT_FILTER");

@@ -211,6 +211,22 @@ TEST_F(LoweringTest, RelativeSourceOfTheIntermediateForm) {
     EXPECT_EQ(v.v[0], 2.0f);
     EXPECT_EQ(v.v[3], 32.0f);
 
+    // The address carries the position alone: lane y of its temporary, which
+    // an earlier instruction (a lookup's coordinates) left at 1, is no bank
+    // row, and the load reads the one row.
+    Restart();
+    ctx->m_uiVersion = 0x101;
+    ASSERT_TRUE(ctx->ReaderPrologue(nullptr));
+    rec = Record(1, D(0, 0xF), C(5));
+    rec.m_auiSrcIndex[0] = 0x0000FFFA;
+    ctx->EmitMov(rec);
+    m->LoadConstantBases(16, 1.0f);
+    for (int k = 0; k < 4; ++k) m->constantStore[5 + k] = {{float(k), 10.0f + k, 20.0f + k, 30.0f + k}};
+    m->SetLane(0, 0xFFFA, 0, 1.0f);
+    m->SetLane(0, T(0), 1, 1.0f);
+    RunClean();
+    EXPECT_EQ(m->Get(0, 0).v[3], 31.0f);
+
     // c0 indexed the same way with index swizzle 0: the load alone, from a0.
     Restart();
     ctx->m_uiVersion = 0x101;

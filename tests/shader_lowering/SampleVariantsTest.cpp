@@ -350,6 +350,10 @@ TEST_F(VariantTest, IndexedConstantBufferCoordinate) {
     // The coordinate is element 3 + r5.x (2) of constant buffer 1, read
     // with swizzle .yxzw.
     Restart(0, kDim2);
+    // The reader's program start of a version 4.0 program: the constant
+    // store's loads carry the position and the bank row.
+    ctx->m_uiVersion = 0x400;
+    ASSERT_TRUE(ctx->ReaderPrologue(nullptr));
     Mipmapped();
     m->LoadConstantBases(16, 1.0f / 2048.0f);
     m->constantStore[(1u << 16) | 5] = {{0.6f, 0.3f, 0, 0}};
