@@ -1873,6 +1873,21 @@ void GlslCountedPixelLoop() {
         "}\n",
         {});
 }
+// A counted pixel loop writing a vector's components by the loop index,
+// each pass a value of its own, then the vector read whole.
+template <class G>
+void GlslLoopWithIndexedWrite() {
+    GlslTriangle<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy * 0.5 + 0.5; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "  vec3 c = vec3(0.0);\n"
+        "  for (int i = 0; i < 3; i++) c[i] = place.x * float(i + 1) * 0.25 + place.y * 0.125;\n"
+        "  gl_FragColor = vec4(c, 1.0);\n"
+        "}\n",
+        {});
+}
 template <class G>
 void GlslUniformBoundedPixelLoop() {
     Black<G>();
@@ -2611,6 +2626,9 @@ const SceneCase kScenes[] = {
      &LightingMixedLightsOnPoints<Board, 4>, 0, 0, 0, "each point lit at its vertex; coverage exact"},
     {"lighting, five spot lights on lines", &LightingSpotLightsOnLines<Mesa, 5>, &LightingSpotLightsOnLines<Board, 5>,
      0, 0, 0, "each line's colour interpolated from its lit ends; coverage exact"},
+    // A pixel loop that writes a vector by its index.
+    {"GLSL loop with indexed write", &GlslLoopWithIndexedWrite<MesaGlsl>, &GlslLoopWithIndexedWrite<BoardGlsl>, 0, 0, 0,
+     "each pass writes its own component; the same single-precision sums on each side"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2761,7 +2779,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 133);
+    EXPECT_GE(drawn, 134);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
