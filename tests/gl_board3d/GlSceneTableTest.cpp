@@ -2626,6 +2626,10 @@ const SceneCase kScenes[] = {
      &LightingMixedLightsOnPoints<Board, 4>, 0, 0, 0, "each point lit at its vertex; coverage exact"},
     {"lighting, five spot lights on lines", &LightingSpotLightsOnLines<Mesa, 5>, &LightingSpotLightsOnLines<Board, 5>,
      0, 0, 0, "each line's colour interpolated from its lit ends; coverage exact"},
+    // A directional and an attenuated point light on lines: the fixed-function
+    // program's pieces hand on a value whose number is an attribute's.
+    {"lighting, two mixed lights on lines", &LightingMixedLightsOnLines<Mesa, 2>, &LightingMixedLightsOnLines<Board, 2>,
+     0, 0, 0, "each line's colour interpolated from its lit ends; coverage exact"},
     // A pixel loop that writes a vector by its index.
     {"GLSL loop with indexed write", &GlslLoopWithIndexedWrite<MesaGlsl>, &GlslLoopWithIndexedWrite<BoardGlsl>, 0, 0, 0,
      "each pass writes its own component; the same single-precision sums on each side"},
@@ -2779,7 +2783,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 134);
+    EXPECT_GE(drawn, 136);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -2799,14 +2803,16 @@ TEST_P(GlSceneTable, TheAddedAndSubtractedBlendScenesDrawInOneContext) {
     DrawBlendScenes("blend FUNC_SUBTRACT ", 15);
 }
 
-// Lit draws of four to eight lights of mixed kinds on triangles and of
-// three lights and more on points and lines, the first draws of their
-// context: each is drawn, with no error, as OSMesa draws it.
+// Lit draws of four to eight lights of mixed kinds on triangles, of three
+// lights and more on points and lines, and of a directional and a point
+// light on points, the first draws of their context: each is drawn, with
+// no error, as OSMesa draws it.
 TEST_P(GlSceneTable, LitDrawsOfManyLightsAndOfPointsAreDrawn) {
-    for (const char* name : {"lighting, four mixed lights", "lighting, six mixed lights",
-                             "lighting, eight mixed lights", "lighting, three mixed lights on points",
-                             "lighting, three spot lights on points", "lighting, three spot lights on lines",
-                             "lighting, four mixed lights on points", "lighting, five spot lights on lines"}) {
+    for (const char* name :
+         {"lighting, four mixed lights", "lighting, six mixed lights", "lighting, eight mixed lights",
+          "lighting, three mixed lights on points", "lighting, three spot lights on points",
+          "lighting, three spot lights on lines", "lighting, four mixed lights on points",
+          "lighting, five spot lights on lines", "lighting, a directional and a point light on points"}) {
         SCOPED_TRACE(name);
         int drawn = 0;
         DrawScene(Scene(name), &drawn);
