@@ -78,10 +78,23 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
     // units' registers.
     constexpr MUINT32 kPixelSampleBase = 16;
     static_assert(kPixelSampleBase + HwProgram::kMaxPaired <= 32, "fetch records name registers 0-31");
+    // A value that a program of a vertex set hands on to another (one of
+    // its output declarations) reaches the reader through the link buffer:
+    // no vertex element holds it, though its number may equal the value of
+    // an input binding, and taking it for one would feed that element into
+    // a register the program's units read.
+    const auto handedOn = [&](MUINT32 value) {
+        for (MUINT32 q = 0; vertex && q < set.m_usCount; ++q)
+            for (MUINT32 o = 0; o < set.m_pPrograms[q].m_ucOutputDeclCount && o < HwProgram::kMaxOutputDecls; ++o)
+                if (set.m_pPrograms[q].m_aOutputDecls[o].m_usValue == value) return true;
+        return false;
+    };
     for (MUINT32 k = first; k <= last; ++k) {
         const HwProgram& p = set.m_pPrograms[k];
         for (MUINT32 d = 0; d < p.m_ucInputDeclCount && d < HwProgram::kMaxInputDecls; ++d)
-            if (!add(p.m_aInputDecls[d].m_ucRegister, p.m_aInputDecls[d].m_usValue, false)) return MFALSE;
+            if (!handedOn(p.m_aInputDecls[d].m_usValue) &&
+                !add(p.m_aInputDecls[d].m_ucRegister, p.m_aInputDecls[d].m_usValue, false))
+                return MFALSE;
         // A sample's coordinates. A vertex program's go under the register
         // of the sample's first half. A pixel program's interpolated inputs
         // are named by their units (0-11), and one interpolator pair may

@@ -68,7 +68,7 @@
 // a vertex with a window depth outside [0, 1], a clip w that is not
 // positive or a position that is not finite needs the clipping the pass
 // carries out only through a viewport it can invert, and refuses the draw
-// otherwise. Triangles under a viewport of no extent (pre-transformed
+// otherwise. Primitives under a viewport of no extent (pre-transformed
 // vertices) are drawn as their window positions stand. Every check is made
 // before anything is written.
 //
@@ -459,10 +459,11 @@ public:
         const float centre = (st.Reg(0xD7) & kIntegerCentres) != 0 ? 0.5f : 0.0f;
         // A viewport of no extent in x and y (both scales 0: the window
         // positions of pre-transformed vertices, which no viewport maps)
-        // bounds no view volume: triangles of plain window positions are
-        // drawn as they stand, within the draw rectangles. (A GL viewport
-        // of no extent leaves every triangle of no area either way.)
-        const bool unclipped = blk != nullptr && viewport[0] == 0 && viewport[1] == 0 && !points && !lines;
+        // bounds no view volume: triangles, lines and points of plain
+        // window positions are drawn as they stand, within the draw
+        // rectangles (what made the positions has clipped them). (A GL
+        // viewport of no extent leaves every triangle of no area either way.)
+        const bool unclipped = blk != nullptr && viewport[0] == 0 && viewport[1] == 0;
         for (std::uint32_t v = first; v <= last; ++v) {
             Sim3dRaster::Vertex& w = vertex[v - first];
             float p[4];
@@ -672,8 +673,8 @@ public:
             if (p.kind == Sim3dAssembly::Kind::Point) {
                 // GL draws a point only when its vertex lies in the view volume.
                 const float top = float(kRows) - v[0].y;  // rows from the target's top
-                if (!cut && std::fabs(v[0].x - viewport[4]) <= std::fabs(viewport[0]) &&
-                    std::fabs(top - viewport[5]) <= std::fabs(viewport[1]))
+                if (!cut && (unclipped || (std::fabs(v[0].x - viewport[4]) <= std::fabs(viewport[0]) &&
+                                           std::fabs(top - viewport[5]) <= std::fabs(viewport[1]))))
                     Sim3dRaster::Point(v[0], size, kRows, kRows, n, shade);
             } else if (p.kind == Sim3dAssembly::Kind::Line) {
                 if (!strip) stipple.counter = 0;

@@ -219,21 +219,18 @@ struct Slot {
 bool Executor::RunAlu(uint64_t word) {
     const DecodedWord d = Decode(word);
     const WordFields& w = d.f;
-    // The four-channel pixel mode: a one-slot word through an output
-    // register's alias code writes one lane, with both slots as its
-    // channels; any other word runs in both lanes as its slot code says.
-    uint32_t slotCode = w.slotCode;
-    if (env.pixelLane >= 0) {
-        if (slotCode != 28 && slotCode != 29 && slotCode != 30)
-            return Fail("slot code %u in a pixel program: a predicated choice of slots, which this model does not hold",
-                        slotCode);
-        const bool alias = w.dest >= 45 && w.dest <= 59 && (w.dest & 1) != 0 && d.dest != kNoOperand;
-        if (slotCode != 28 && alias) {
-            if (slotCode == (env.pixelLane == 0 ? 30u : 29u)) return true;  // the other lane's word
-            slotCode = 28;
-        }
+    // The four-channel pixel mode: through an output register's alias code
+    // slot s of the word's row stands for lane s, both channels of the lane
+    // written under that slot's condition (a one-slot word writes one lane);
+    // any other word runs in both lanes as its slot code says, each slot
+    // under its own condition. The predicates are the element's, as in the
+    // two-lane form: each lane's run writes and tests the same ones.
+    SlotRow row = SlotTable(d.block, w.slotCode);
+    if (env.pixelLane >= 0 && w.dest >= 45 && w.dest <= 59 && (w.dest & 1) != 0 && d.dest != kNoOperand) {
+        const SlotCondition lane = row.slot[env.pixelLane];
+        if (!lane.runs) return true;  // the other lane's word
+        row.slot[0] = row.slot[1] = lane;
     }
-    const SlotRow row = SlotTable(d.block, slotCode);
     bool runs[2];
     for (unsigned s = 0; s < 2; ++s) {
         const SlotCondition& c = row.slot[s];

@@ -100,9 +100,13 @@ struct Environment {
     // (slot code 28) writes both channels in both lanes; one of the first
     // or the second slot (29, 30) writes that channel in both lanes, except
     // through an output register's alias code (45 to 59), where it writes
-    // both channels of lane 0 (29) or lane 1 (30). The predicated codes
-    // stop the run. The environment answers a register and an input code
-    // with the run's lane; a constant register is the same pair in both.
+    // both channels of lane 0 (29) or lane 1 (30). A predicated code runs
+    // each slot under its condition as in the two-lane form (8: the first
+    // channel of each lane when p0 holds), the predicates being the
+    // element's, written and tested alike in both lanes' runs; through an
+    // alias code slot s's condition decides lane s's two channels. The
+    // environment answers a register and an input code with the run's
+    // lane; a constant register is the same pair in both.
     int pixelLane = -1;
     // The derivatives (secondary operations 136 across x, 137 across y) of
     // one slot, in the order the run takes them: the caller gets the

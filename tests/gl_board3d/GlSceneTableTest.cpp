@@ -1353,13 +1353,14 @@ inline MixedLight MixedLightAt(int i) {
     }
     return l;
 }
-// Lights 0 to n-1 set and enabled; GL's defaults again after the draw.
+// Lights 0 to n-1 set and enabled (with spots, every one a spot light of
+// its own cone); GL's defaults again after the draw.
 template <class G>
-void EnableMixedLights(int n) {
+void EnableMixedLights(int n, bool spots = false) {
     const GLfloat specular[4] = {0.6f, 0.6f, 0.5f, 1}, material[4] = {0.9f, 0.85f, 0.8f, 1}, shininess = 12;
     for (int i = 0; i < n; ++i) {
         const GLenum e = GLenum(GL_LIGHT0 + i);
-        const MixedLight l = MixedLightAt(i);
+        const MixedLight l = MixedLightAt(spots ? 3 * i + 2 : i);
         G::glLightfv(e, GL_AMBIENT, l.ambient);
         G::glLightfv(e, GL_DIFFUSE, l.diffuse);
         G::glLightfv(e, GL_SPECULAR, l.specular);
@@ -1408,6 +1409,44 @@ void LightingMixedLightsOnPoints() {
     Black<G>();
     EnableMixedLights<G>(N);
     LitPoints<G>();
+    DefaultMixedLights<G>();
+}
+// A grid of lines of width 1 with turning normals, their ends at (0.9, 0.9)
+// within a pixel, inside no pixel's diamond, so that no end is a matter of
+// the rasteriser's choice.
+template <class G>
+void LitLines() {
+    G::glBegin(GL_LINES);
+    for (int j = 0; j < 10; ++j)
+        for (int i = 0; i < 4; ++i) {
+            // Window (3.9 + 14 i, 3.9 + 6 j) to 9 columns right, 2 rows up.
+            const float x = (3.9f + 14.0f * float(i)) / 32.0f - 1.0f, y = (3.9f + 6.0f * float(j)) / 32.0f - 1.0f;
+            G::glNormal3f(0.6f * x, 0.5f * y, 0.8f);
+            G::glVertex2f(x, y);
+            G::glNormal3f(-0.4f * x, 0.3f, 0.85f);
+            G::glVertex2f(x + 9.0f / 32.0f, y + 2.0f / 32.0f);
+        }
+    G::glEnd();
+}
+template <class G, int N>
+void LightingMixedLightsOnLines() {
+    Black<G>();
+    EnableMixedLights<G>(N);
+    LitLines<G>();
+    DefaultMixedLights<G>();
+}
+template <class G, int N>
+void LightingSpotLightsOnPoints() {
+    Black<G>();
+    EnableMixedLights<G>(N, true);
+    LitPoints<G>();
+    DefaultMixedLights<G>();
+}
+template <class G, int N>
+void LightingSpotLightsOnLines() {
+    Black<G>();
+    EnableMixedLights<G>(N, true);
+    LitLines<G>();
     DefaultMixedLights<G>();
 }
 // One directional light and one attenuated point light with a spot exponent
@@ -1831,6 +1870,21 @@ void GlslCountedPixelLoop() {
         "  float s = 0.0;\n"
         "  for (int i = 0; i < 3; i++) s += place.x * 0.25;\n"
         "  gl_FragColor = vec4(s, place.y, 0.0, 1.0);\n"
+        "}\n",
+        {});
+}
+// A counted pixel loop writing a vector's components by the loop index,
+// each pass a value of its own, then the vector read whole.
+template <class G>
+void GlslLoopWithIndexedWrite() {
+    GlslTriangle<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy * 0.5 + 0.5; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "  vec3 c = vec3(0.0);\n"
+        "  for (int i = 0; i < 3; i++) c[i] = place.x * float(i + 1) * 0.25 + place.y * 0.125;\n"
+        "  gl_FragColor = vec4(c, 1.0);\n"
         "}\n",
         {});
 }
@@ -2560,6 +2614,25 @@ const SceneCase kScenes[] = {
      &LightingMixedLightsOnPoints<Board, 3>, 0, 0, 0, "each point lit at its vertex; coverage exact"},
     {"lighting, a directional and a point light on points", R7V_SCENE(LightingDirectionalAndPointOnPoints), 0, 0, 0,
      "each point lit at its vertex; coverage exact"},
+    // Three lights and more on points and lines, spot lights among them.
+    {"lighting, three spot lights on points", &LightingSpotLightsOnPoints<Mesa, 3>,
+     &LightingSpotLightsOnPoints<Board, 3>, 0, 0, 0, "each point lit at its vertex; coverage exact"},
+    {"lighting, three spot lights on lines", &LightingSpotLightsOnLines<Mesa, 3>, &LightingSpotLightsOnLines<Board, 3>,
+     0, 0, 0, "each line's colour interpolated from its lit ends; coverage exact"},
+    {"lighting, three mixed lights on lines", &LightingMixedLightsOnLines<Mesa, 3>,
+     &LightingMixedLightsOnLines<Board, 3>, 0, 0, 0,
+     "each line's colour interpolated from its lit ends; coverage exact"},
+    {"lighting, four mixed lights on points", &LightingMixedLightsOnPoints<Mesa, 4>,
+     &LightingMixedLightsOnPoints<Board, 4>, 0, 0, 0, "each point lit at its vertex; coverage exact"},
+    {"lighting, five spot lights on lines", &LightingSpotLightsOnLines<Mesa, 5>, &LightingSpotLightsOnLines<Board, 5>,
+     0, 0, 0, "each line's colour interpolated from its lit ends; coverage exact"},
+    // A directional and an attenuated point light on lines: the fixed-function
+    // program's pieces hand on a value whose number is an attribute's.
+    {"lighting, two mixed lights on lines", &LightingMixedLightsOnLines<Mesa, 2>, &LightingMixedLightsOnLines<Board, 2>,
+     0, 0, 0, "each line's colour interpolated from its lit ends; coverage exact"},
+    // A pixel loop that writes a vector by its index.
+    {"GLSL loop with indexed write", &GlslLoopWithIndexedWrite<MesaGlsl>, &GlslLoopWithIndexedWrite<BoardGlsl>, 0, 0, 0,
+     "each pass writes its own component; the same single-precision sums on each side"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2710,7 +2783,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 128);
+    EXPECT_GE(drawn, 136);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -2730,12 +2803,16 @@ TEST_P(GlSceneTable, TheAddedAndSubtractedBlendScenesDrawInOneContext) {
     DrawBlendScenes("blend FUNC_SUBTRACT ", 15);
 }
 
-// Lit draws of four to eight lights of mixed kinds on triangles and three
-// on points, the first draws of their context: each is drawn, with no
-// error, as OSMesa draws it.
+// Lit draws of four to eight lights of mixed kinds on triangles, of three
+// lights and more on points and lines, and of a directional and a point
+// light on points, the first draws of their context: each is drawn, with
+// no error, as OSMesa draws it.
 TEST_P(GlSceneTable, LitDrawsOfManyLightsAndOfPointsAreDrawn) {
-    for (const char* name : {"lighting, four mixed lights", "lighting, six mixed lights",
-                             "lighting, eight mixed lights", "lighting, three mixed lights on points"}) {
+    for (const char* name :
+         {"lighting, four mixed lights", "lighting, six mixed lights", "lighting, eight mixed lights",
+          "lighting, three mixed lights on points", "lighting, three spot lights on points",
+          "lighting, three spot lights on lines", "lighting, four mixed lights on points",
+          "lighting, five spot lights on lines", "lighting, a directional and a point light on points"}) {
         SCOPED_TRACE(name);
         int drawn = 0;
         DrawScene(Scene(name), &drawn);

@@ -347,6 +347,27 @@ TEST_F(PixelPass, TrianglesUnderAViewportOfNoExtentAreDrawnAsTheyStand) {
     EXPECT_EQ(noExtent[5 * kSide + 1], 0) << "above the diagonal";
 }
 
+// Lines and points of pre-transformed vertices come with the same block:
+// they too are drawn at their window positions, a point whose square
+// reaches past the target's top covering the rows it reaches, where the
+// viewport of the block's first form would leave the point out.
+TEST_F(PixelPass, LinesAndPointsUnderAViewportOfNoExtentAreDrawnAsTheyStand) {
+    std::memset(At(kBlock, 32), 0, 32);
+    st_.Apply(0x22, 0x2101), st_.Apply(0xF4, 3);
+    Vertex(0, 4, 10.5f, 0.5f, 1, kRed), Vertex(1, 12, 10.5f, 0.5f, 1, kRed), Vertex(2, 20.5f, 0.5f, 0.5f, 1, kRed);
+    tb::Sim3dAssembly::Primitive line, point;
+    line.kind = tb::Sim3dAssembly::Kind::Line, line.count = 2, line.v[0] = 0, line.v[1] = 1, line.provoking = 1;
+    point.kind = tb::Sim3dAssembly::Kind::Point, point.v[0] = point.provoking = 2;
+    std::string why;
+    std::uint64_t n = 0;
+    ASSERT_TRUE(Run({line, point}, 2, &why, &n)) << why;
+    EXPECT_EQ(n, 3u * 8u + 3u * 2u) << "columns 4 to 11 of three rows; the point's two rows inside";
+    for (std::uint32_t x = 3; x <= 12; ++x) EXPECT_EQ(Pixel(x, 10)[2], x >= 4 && x <= 11 ? 255 : 0) << x;
+    for (std::uint32_t x = 18; x <= 22; ++x)
+        for (std::uint32_t row = 0; row <= 2; ++row)
+            EXPECT_EQ(Pixel(x, row)[2], x >= 19 && x <= 21 && row <= 1 ? 255 : 0) << x << ", " << row;
+}
+
 // Two texture units of interpolated coordinates (mode 0, source 0), as a
 // masked composite binds them: unit u serves the program's sample u, whose
 // coordinates the set-up lists at place u of the input table, whatever
@@ -521,9 +542,6 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
              std::memcpy(t.At(kBlock, 32), vp, 32);
          },
          "with a viewport that is not a number"},
-        {"a line under a viewport of no extent",
-         [](PixelPass& t, auto&, auto&) { std::memset(t.At(kBlock, 32), 0, 32); }, "with a viewport of no extent",
-         true},
         {"a target format not written", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xB1, 5u << 25 | kSide); },
          "colour target format 5"},
         {"a line stipple word with bits 8-15 set", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xEE, 0x0F0F0103); },

@@ -489,6 +489,41 @@ TEST_F(StageTest, UnitBoundHalvesOnDifferentPairsEachGetTheirRegister) {
                                                           {4, 0, 1, kUnwritten, kUnwritten}}));
 }
 
+// A vertex program split in pieces: the first hands a value it computed
+// (link value 13) to the second through the link buffer, and that value's
+// number is half 1 of the secondary colour's input binding 6. The second
+// program's input declaration of it reaches its register 0 from the link
+// buffer, not from the secondary colour's element: the position its units
+// 0 and 1 read comes alone into register pair 0.
+TEST_F(StageTest, AValueHandedOnBetweenVertexProgramsIsNoVertexElement) {
+    set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputDeclaration(17, 13, 0xFFFF);
+    });
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.DeclareRegister(0, 13, 0xFFFF);
+        // {unit, link value}: the position's z, w on unit 0, its x, y on unit 1.
+        for (const auto& [unit, value] : {std::pair{0u, 1u}, {1u, 0u}}) {
+            HwUnitBinding u{};
+            u.m_usValue = static_cast<MUINT16>(value);
+            u.m_ucUnit = static_cast<MUINT8>(unit);
+            p.AddUnitBinding(u);
+        }
+    });
+    ASSERT_NE(set->InsertBinding(1, 0, 15, 0, 0, 0, 0xFFFFFFFFu), 0u);   // the position
+    ASSERT_NE(set->InsertBinding(1, 6, 15, 10, 1, 0, 0xFFFFFFFFu), 0u);  // the secondary colour
+    Declare({Elem(0, 0, kDeclFloat2, 0, 0), Elem(0, 2, kDeclFloat4, 10, 1)});
+    ProgramBinder b;
+    ASSERT_TRUE(Bind(b, 1));
+    // {register, usage, components, swapped}: the position alone, its
+    // halves exchanged as its units hold them.
+    EXPECT_EQ(Laid(b), (std::vector<std::vector<MUINT32>>{{0, 0, 15, 1}}));
+    for (MUINT32 i = 0; i < parts[1].uiFetchCount; ++i)
+        EXPECT_NE(kOffset.Get(parts[1].aFetch[i].uiControl), 2u) << "record " << i << " reads the secondary colour";
+}
+
 // Areas of one link: its own storage for the link-object codes.
 struct LinkAreas {
     MUINT32 pixel[140][4] = {};

@@ -110,10 +110,48 @@ TEST_F(BoardPixelUnit, AOneSlotWordWritesAChannelOrThroughTheOutputAliasALane) {
         ExpectChannels(run, reg, c.want);
         EXPECT_EQ(run.written[reg], c.written);
     }
-    // A predicated slot code has no lanes this model gives it.
-    tb::Sim3dPixelRun run;
-    EXPECT_FALSE(Run({MoveConstant(17, 1, 1, 17)}, &run));
-    EXPECT_NE(run.error.find("slot code 17"), std::string::npos) << run.error;
+}
+
+// p0 = (register 17's first channel == constant register `reg`'s first
+// word), the comparison of the first slot into the predicates (mask 1), as
+// the code generator writes it for an indexed write.
+std::uint64_t SetP0IfEqual(std::uint32_t reg) {
+    shadertest::Fields f;
+    f.cls = 10, f.op = 30, f.slot = 29, f.mode = 4, f.dest = 1, f.b = 17, f.e = reg;
+    return shadertest::Encode(f);
+}
+
+// A predicated slot code runs each slot under its condition, the element's
+// predicates tested alike in both lanes' runs: into a plain register the
+// slot's channel of each lane, through the output alias the slot's lane.
+// Register 17 holds constant 0 (0.2, 0.4), register 19 constant 0 before
+// the predicated move of constant 1 (0.6, 0.8).
+TEST_F(BoardPixelUnit, APredicatedSlotCodeWritesWhereItsPredicateHolds) {
+    struct Case {
+        std::uint32_t compared, slot, dest;
+        const char* what;
+        float want[4];
+    };
+    const Case cases[] = {
+        {0, 8, 19, "8, p0 holds: channel 0 of each lane", {0.6f, 0.4f, 0.6f, 0.4f}},
+        {1, 8, 19, "8, p0 fails: nothing", {0.2f, 0.4f, 0.2f, 0.4f}},
+        {0, 4, 19, "4, p0 holds: channel 1 of each lane", {0.2f, 0.8f, 0.2f, 0.8f}},
+        {0, 0, 19, "0, p0 holds: both channels", {0.6f, 0.8f, 0.6f, 0.8f}},
+        {1, 16, 19, "16, p0 fails: both channels", {0.6f, 0.8f, 0.6f, 0.8f}},
+        {0, 24, 19, "24, p0 holds: nothing", {0.2f, 0.4f, 0.2f, 0.4f}},
+        {0, 8, 47, "8 through the alias of 19, p0 holds: lane 0", {0.6f, 0.8f, 0.2f, 0.4f}},
+        {0, 4, 47, "4 through the alias of 19, p0 holds: lane 1", {0.2f, 0.4f, 0.6f, 0.8f}},
+        {1, 4, 47, "4 through the alias of 19, p0 fails: nothing", {0.2f, 0.4f, 0.2f, 0.4f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tb::Sim3dPixelRun run;
+        ASSERT_TRUE(Run({MoveConstant(17, 0, 1), MoveConstant(19, 0, 1), SetP0IfEqual(c.compared),
+                         MoveConstant(c.dest, 1, 1, c.slot)},
+                        &run))
+            << run.error;
+        ExpectChannels(run, 19, c.want);
+    }
 }
 
 // The target's pixel: register 24 the whole pixel, 26 its blue and alpha in

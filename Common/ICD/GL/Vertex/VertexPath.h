@@ -44,8 +44,9 @@ constexpr MUINT32 kModeBitRenderMode = 0x10;      // a render mode other than GL
 constexpr MUINT32 kModeBitSplitPrimitive = 0x40;  // an open primitive went on without the hardware path
 constexpr MUINT32 kModeBitManyLights = 0x20;      // fixed-function lighting past the board's vertex program
 // The most enabled lights whose fixed-function vertex program fits the
-// passes a pipeline holds on every primitive.
-constexpr MUINT32 kBoardLightLimit = 3;
+// passes a pipeline holds on every primitive (three spot lights on points
+// or lines need more).
+constexpr MUINT32 kBoardLightLimit = 2;
 constexpr MUINT32 kModeBitGeneric = 0x80000000u;  // a vertex shader or an ARB vertex program
 
 // The width of the position in the hardware path's vertex format.
