@@ -73,35 +73,41 @@ void DescribePicture(QarnCompositeSurface* poRecord, PicturePtr pPicture, Pixmap
         poRecord->uiFilter = static_cast<MUINT32>(SorvaneExaFilter(static_cast<int>(pPicture->filter)));
 }
 
-// Whether the board samples a transformed picture where Render does. The
-// set-up takes a source's filter only when it is rotated, a mask's
-// whenever it is transformed: a bilinear filter has no ties, and the board
-// filters as Render does. Nearest sampling (a source not rotated, whatever
-// its filter, or a nearest filter) differs where a sample falls on a texel
-// edge (a picture scaled by 2 does at every pixel): Render's nearest takes
-// the lower texel there, the board the upper, and only whole-pixel moves
-// sample the same texels. Projective transforms are left to software.
-bool SampledAsRender(PicturePtr p, bool bMask) {
-    const PictTransform* t = p->transform;
-    if (t == nullptr) return true;
+// How the board samples a picture beside Render: the composite class its
+// transform puts it in. The set-up takes a source's filter only when it is
+// rotated, a mask's whenever it is transformed: a bilinear filter has no
+// ties, and the board filters as Render does. Nearest sampling (a source
+// not rotated, whatever its filter, or a nearest filter) differs where a
+// sample falls on a texel edge: only whole-pixel moves sample the same
+// texels.
+MUINT32 SamplingClass(PicturePtr p, bool bMask) {
+    const PictTransform* t = p != nullptr ? p->transform : nullptr;
+    if (t == nullptr) return QARN_COMPOSITE_DRAWN;
     constexpr pixman_fixed_t kOne = 1 << 16;
-    if (t->matrix[2][0] != 0 || t->matrix[2][1] != 0 || t->matrix[2][2] != kOne) return false;
+    if (t->matrix[2][0] != 0 || t->matrix[2][1] != 0 || t->matrix[2][2] != kOne) return QARN_COMPOSITE_PROJECTIVE;
     const bool bRotated = t->matrix[0][1] != 0 || t->matrix[1][0] != 0;
-    if ((bRotated || bMask) && p->filter != PictFilterNearest && p->filter != PictFilterFast) return true;
+    if ((bRotated || bMask) && p->filter != PictFilterNearest && p->filter != PictFilterFast)
+        return QARN_COMPOSITE_DRAWN;
     return !bRotated && t->matrix[0][0] == kOne && t->matrix[1][1] == kOne && t->matrix[0][2] % kOne == 0 &&
-           t->matrix[1][2] % kOne == 0;
+                   t->matrix[1][2] % kOne == 0
+               ? QARN_COMPOSITE_DRAWN
+               : QARN_COMPOSITE_NEAREST_ON_EDGE;
 }
 
 // A composite the board could not draw would leave its destination
 // untouched, and one it would draw otherwise than Render says would show:
-// both are refused, and EXA draws them in software.
+// both are refused, and EXA draws them in software. The class table says
+// which reach the board.
 Bool CheckComposite(int iOp, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDst) {
-    // A masked composite is drawn within one unit of Render's: the board
-    // rounds the source through the mask and the operator once, Render
-    // rounds each, and clients see the difference. Masks stay in software.
-    if (pMask != nullptr || !SorvaneExaCheckComposite(iOp, pSrc, pMask, pDst) || !SampledAsRender(pSrc, false))
+    // A mask without a drawable (a solid or gradient picture) has no
+    // surface for the board to sample.
+    if ((pMask != nullptr && pMask->pDrawable == nullptr) || !SorvaneExaCheckComposite(iOp, pSrc, pMask, pDst))
         return FALSE;
-    return Qarn2DCompositeReachesBoard(SorvaneExaGenFormat(pSrc->format), pSrc->repeat ? MTRUE : MFALSE) ? TRUE : FALSE;
+    const MUINT32 uiSource = SamplingClass(pSrc, false),
+                  uiMask = pMask != nullptr ? SamplingClass(pMask, true) : MUINT32{QARN_COMPOSITE_DRAWN};
+    const MUINT32 uiClass = Qarn2DCompositeClass(SorvaneExaGenFormat(pSrc->format), pSrc->repeat ? MTRUE : MFALSE,
+                                                 uiSource != QARN_COMPOSITE_DRAWN ? uiSource : uiMask);
+    return Qarn2DCompositeReachesBoard(uiClass) ? TRUE : FALSE;
 }
 
 Bool PrepareComposite(int iOp, PicturePtr pSrcPict, PicturePtr pMaskPict, PicturePtr pDstPict, PixmapPtr pSrc,

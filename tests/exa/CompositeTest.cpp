@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/xdrv/sorvane_exa.h"
 #include "testbed/board/SimEngine.h"
 #include "testbed/xboard/CompositeEvaluator.h"
@@ -536,9 +537,10 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                 // The server's damage layer around the composite: what it
                 // draws is reported to the destination's damage (EXA's
                 // record of what changed where), as for every drawing.
-                // A composite the hook lets reach the board blends exactly and
-                // rounds once, where pixman rounds each step: one unit, and
-                // one more for the mask and for a bilinear filter. The rest
+                // A composite the hook lets reach the board rounds the source
+                // through the mask as pixman does, then blends exactly and
+                // rounds once, where pixman rounds each product: one unit,
+                // and one more for a bilinear filter. The rest
                 // are pixman's own composites, exactly. (EXA may still draw a
                 // composite the hook would take in software, for its
                 // pixmaps' places: the slack then only widens the check.)
@@ -548,7 +550,7 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                 for (Held* e : {src, mask})
                     bilinear |=
                         e != nullptr && e->picture->transform != nullptr && e->picture->filter == PictFilterBilinear;
-                const int slack = toBoard ? 1 + (mask != nullptr ? 1 : 0) + (bilinear ? 1 : 0) : 0;
+                const int slack = toBoard ? 1 + (bilinear ? 1 : 0) : 0;
                 BoxRec box = {static_cast<short>(dx), static_cast<short>(dy), static_cast<short>(dx + w),
                               static_cast<short>(dy + h)};
                 RegionRec drawn;
@@ -762,9 +764,9 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
                 info->WaitMarker(r.Screen(), 0);
                 const bool refused = Undrawn(r, &why) != undrawn;
                 // The composites the hook keeps in software are counted, not
-                // failed: masked ones (one rounding less than Render's),
-                // alpha-less sources past their edges (alpha 1) and nearest
-                // samples on texel edges (the other texel).
+                // failed: alpha-less sources past their edges (alpha 1),
+                // nearest samples on texel edges (the other texel) and
+                // projective transforms.
                 const bool known = !gate;
                 if (refused && gate && ++failures <= 20)
                     ADD_FAILURE() << "seed " << seed << ", " << g.What() << ": the board did not draw it: " << why;
@@ -772,9 +774,19 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
                 PixmanComposite(g.op, src, {g.srcRepeat, sp.transform, ReferenceFilter(g, false)}, mask,
                                 {g.maskRepeat, mp.transform, ReferenceFilter(g, true)}, dst, g.sx, g.sy, g.mx, g.my,
                                 g.dx, g.dy, g.w, g.h);
-                // As above: one unit, and one more for each rounding pixman adds.
+                // Where pixman rounds once (an operator of one product, 8-bit
+                // channels, no sample between texels) the board's composite
+                // is pixman's to the bit, masked or not: Render rounds the
+                // source through the mask to 8 bits first, and so does the
+                // board's tile. Elsewhere one unit: the board rounds the sum
+                // of Atop's and Xor's two products once, converts to 5 and 6
+                // bits by rounding, and weighs bilinear samples finer (one
+                // unit more).
                 const bool bilinear = ReferenceFilter(g, g.ofMask) == PIXMAN_FILTER_BILINEAR;
-                const int slack = 1 + (mask != nullptr ? 1 : 0) + (bilinear ? 1 : 0);
+                const bool twoProducts = g.op == PictOpAtop || g.op == PictOpAtopReverse || g.op == PictOpXor;
+                const bool wholePixels = g.transform < 0 || g.transform == 0;  // transform 0 moves by whole pixels
+                const bool exact = gate && !twoProducts && wholePixels && kFormats[g.dst].code != PICT_r5g6b5;
+                const int slack = exact ? 0 : 1 + (bilinear ? 1 : 0);
                 Difference d;
                 const bool bad = FirstDifference(r, dst, slack, &d);
                 if (bad && !refused && !known && ++failures <= 20)
@@ -797,6 +809,77 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
             for (const Image& i : *set) r.Screen()->DestroyPixmap(i.pixmap);
         for (const Image& i : masks) r.Screen()->DestroyPixmap(i.pixmap);
     }
+}
+
+// A masked composite wider and taller than the board's tile (the source
+// through the mask is drawn into a tile of 256 x 256 first) is drawn tile by
+// tile: every pixel equals pixman's, across the tiles' edges too, and none
+// outside the rectangle changes.
+TEST(ExaComposite, AMaskedCompositeBeyondOneTileEqualsPixmanToTheBit) {
+    Exa r(xt::Kernel());
+    ASSERT_TRUE(r.up);
+    ExaDriverRec* info = r.Info();
+    constexpr int W = 300, H = 270;
+    static_assert(W > static_cast<int>(kQarnInTile) && H > static_cast<int>(kQarnInTile));
+    Image src = MakeImage(r, kFormats[kArgb], W, H), mask = MakeImage(r, kFormats[kA8], W, H),
+          dst = MakeImage(r, kFormats[kArgb], W, H);
+    for (const Image* i : {&src, &mask, &dst}) ASSERT_TRUE(i->pixmap != nullptr && exaPixmapHasGpuCopy(i->pixmap));
+    std::mt19937 rng(19);
+    for (int op : {PictOpOver, PictOpIn}) {
+        for (Image* i : {&src, &mask, &dst}) i->Fill(r, rng);
+        PictureRec sp = PictureOf(src, false, 0, nullptr), mp = PictureOf(mask, false, 0, nullptr),
+                   dp = PictureOf(dst, false, 0, nullptr);
+        ASSERT_TRUE(info->CheckComposite(op, &sp, &mp, &dp)) << "op " << op;
+        ASSERT_TRUE(info->PrepareComposite(op, &sp, &mp, &dp, src.pixmap, mask.pixmap, dst.pixmap));
+        info->Composite(dst.pixmap, 1, 2, 3, 1, 2, 3, W - 5, H - 4);
+        info->DoneComposite(dst.pixmap);
+        info->WaitMarker(r.Screen(), 0);
+        PixmanComposite(op, src, {false, nullptr, PIXMAN_FILTER_NEAREST}, &mask, {false, nullptr, PIXMAN_FILTER_NEAREST},
+                        dst, 1, 2, 3, 1, 2, 3, W - 5, H - 4);
+        int differing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (dst.Board(r, x, y) != dst.Reference(x, y) && ++differing <= 5)
+                    ADD_FAILURE() << "op " << op << " at (" << x << ", " << y << "): board 0x" << std::hex
+                                  << dst.Board(r, x, y) << ", pixman 0x" << dst.Reference(x, y);
+        EXPECT_EQ(differing, 0) << "op " << op;
+    }
+    for (const Image* i : {&src, &mask, &dst}) r.Screen()->DestroyPixmap(i->pixmap);
+}
+
+// Which masked composites the hook lets reach the board: those whose mask
+// has a surface, single alpha and a transform the board samples as Render.
+TEST(ExaComposite, TheHookTakesMasksTheBoardSamplesAsRender) {
+    Exa r(xt::Kernel());
+    ASSERT_TRUE(r.up);
+    ExaDriverRec* info = r.Info();
+    Image src = MakeImage(r, kFormats[kArgb], kSrcW, kSrcH), mask = MakeImage(r, kFormats[kA8], kSrcW, kSrcH),
+          dst = MakeImage(r, kFormats[kArgb], kDstW, kDstH);
+    PictTransform half = Fixed(kHalf), whole = Fixed(kTranslate), projective = Fixed(kHalf);
+    projective.matrix[2][0] = 1 << 12;
+    const struct {
+        const char* what;
+        bool drawable, componentAlpha;
+        PictTransform* transform;
+        int filter;
+        bool reaches;
+    } kCases[] = {
+        {"an a8 mask", true, false, nullptr, PictFilterNearest, true},
+        {"moved by whole pixels", true, false, &whole, PictFilterNearest, true},
+        {"scaled, bilinear", true, false, &half, PictFilterBilinear, true},
+        {"scaled, nearest (ties on texel edges)", true, false, &half, PictFilterNearest, false},
+        {"projective", true, false, &projective, PictFilterBilinear, false},
+        {"component alpha", true, true, nullptr, PictFilterNearest, false},
+        {"no drawable (a solid picture)", false, false, nullptr, PictFilterNearest, false},
+    };
+    PictureRec sp = PictureOf(src, false, 0, nullptr), dp = PictureOf(dst, false, 0, nullptr);
+    for (const auto& c : kCases) {
+        PictureRec mp = PictureOf(mask, false, c.filter, c.transform);
+        if (!c.drawable) mp.pDrawable = nullptr;
+        mp.componentAlpha = c.componentAlpha;
+        EXPECT_EQ(info->CheckComposite(PictOpOver, &sp, &mp, &dp) != FALSE, c.reaches) << c.what;
+    }
+    for (const Image* i : {&src, &mask, &dst}) r.Screen()->DestroyPixmap(i->pixmap);
 }
 
 }  // namespace

@@ -421,13 +421,25 @@ TEST(TwoD, CompositeTransformsAndMasks) {
     std::memcpy(S.afTransform, scale, sizeof scale);
     S.bNoTransform = 0;
     ASSERT_TRUE(Qarn2DPrepareComposite(r.Board(), 3, &S, &M, &D));
-    EXPECT_EQ(r.Dev()->PixelTexture(1), mask);
-    ASSERT_TRUE(Qarn2DComposite(r.Board(), 2, 4, 4, 0, 0, 0, 4, 4));
+    ASSERT_TRUE(Qarn2DComposite(r.Board(), 2, 4, 4, 0, 5, 6, 4, 4));
+    // Quad 0: the source through the mask into the tile's corner; quad 1:
+    // the tile onto the destination. Each is drawn under its own state.
     const QarnCompositeVertex* v = reinterpret_cast<const QarnCompositeVertex*>(r.Ctx()->aucStaging);
+    EXPECT_EQ(v[2].x, 3.5f);
+    EXPECT_EQ(v[2].y, 3.5f);
     EXPECT_EQ(v[2].s0, (2.0f * 6 + 1) / 16) << "s = (m00 u + m01 v + m02) / width";
     EXPECT_EQ(v[2].t0, (0.5f * 8) / 16);
     EXPECT_EQ(v[2].s1, 8.0f / 8);
     EXPECT_EQ(v[2].t1, 4.0f / 8);
+    EXPECT_EQ(v[6].x, 8.5f);
+    EXPECT_EQ(v[6].y, 9.5f);
+    EXPECT_EQ(v[6].s0, 4.0f / kQarnInTile);
+    EXPECT_EQ(v[6].t0, 4.0f / kQarnInTile);
+    EXPECT_EQ(r.Ctx()->uiQuads, 2u);
+    EXPECT_EQ(r.Ctx()->uiFirstUndrawn, 2u) << "both passes drawn at once";
+    EXPECT_EQ(r.Dev()->RenderTarget(0), dst);
+    EXPECT_EQ(r.Dev()->PixelTexture(0), r.Ctx()->poInTile);
+    EXPECT_EQ(r.Dev()->PixelTexture(1), nullptr);
     EXPECT_TRUE(Qarn2DDoneComposite(r.Board()));
     // x8b8g8r8 pictures need a surface.
     QarnCompositeSurface none = Picture(nullptr, 10, 8, 8);

@@ -145,6 +145,8 @@ void Qarn2DShutdown(Qarn2DContext* c) {
         if (d->IsInitialised() && c->bDeviceUp) WaitTag(c, d->Flush());
         if (c->uiDeclaration != 0) d->DeleteVertexShader(c->uiDeclaration);
         c->uiDeclaration = 0;
+        if (c->poInTile != nullptr) LinuxDevice::DestroyResource(c->poInTile);
+        c->poInTile = nullptr;
         for (MUINT32 i = 2; i-- > 0;) {
             if (c->apoVertexBuffer[i] == nullptr) continue;
             QarnStreamBufferUnmap(c->apoVertexBuffer[i]);
@@ -268,9 +270,132 @@ MUINT32 RegisterFormatOf(LinuxTexture* poSurface) {
 
 }  // namespace
 
-MBOOL Qarn2DCompositeReachesBoard(MINT32 iSourceFormat, MBOOL bRepeat) {
-    return iSourceFormat == kQarnCompositeA8r8g8b8 || iSourceFormat == kQarnCompositeA8 || bRepeat ? MTRUE : MFALSE;
+MUINT32 Qarn2DCompositeClass(MINT32 iSourceFormat, MBOOL bRepeat, MUINT32 uiSamplingClass) {
+    if (uiSamplingClass != QARN_COMPOSITE_DRAWN) return uiSamplingClass;
+    const bool bAlpha = iSourceFormat >= 0 && iSourceFormat < 11 && kQarnPictFormats[iSourceFormat].bAlpha;
+    return bAlpha || bRepeat ? QARN_COMPOSITE_DRAWN : QARN_COMPOSITE_ALPHA_PAST_EDGE;
 }
+
+MBOOL Qarn2DCompositeReachesBoard(MUINT32 uiClass) {
+    return uiClass < QARN_COMPOSITE_CLASSES ? kQarnCompositeRules[uiClass].bReachesBoard : MFALSE;
+}
+
+namespace {
+
+constexpr MUINT32 kPictA8r8g8b8 = 7;
+constexpr MUINT32 kPictSrc = 1;
+
+// Stage 0: the source S as a composite onto a destination of generic format
+// uiDestinationFormat reads it, its texture, filters and address modes.
+void SetSourceStage(LinuxDevice* d, const QarnCompositeSurface& S, MUINT32 uiDestinationFormat) {
+    const bool bSrcAlpha = kQarnPictFormats[S.uiFormat].bAlpha;
+    // Colour of stage 0.
+    if (uiDestinationFormat == QARN_PICT_A8) {
+        if (bSrcAlpha) {
+            d->SetSamplerState(0, kTssColorArg1, kArgTexture | kArgAlphaReplicate);
+            d->SetSamplerState(0, kTssColorOp, kOpSelectArg1);
+        } else {
+            d->SetSamplerState(0, kTssColorArg2, kArgConstant);
+            d->SetSamplerState(0, kTssColorOp, kOpSelectArg2);
+            d->SetSamplerState(0, kTssConstant, 0xFFFFFFFFu);
+        }
+    } else if (S.uiFormat == QARN_PICT_A8) {
+        d->SetSamplerState(0, kTssColorArg2, kArgConstant);
+        d->SetSamplerState(0, kTssColorOp, kOpSelectArg2);
+        d->SetSamplerState(0, kTssConstant, 0xFF000000u);
+    } else {
+        d->SetSamplerState(0, kTssColorArg1, kArgTexture);
+        d->SetSamplerState(0, kTssColorOp, kOpSelectArg1);
+    }
+    // Alpha of stage 0.
+    if (bSrcAlpha) {
+        d->SetSamplerState(0, kTssAlphaArg1, kArgTexture);
+        d->SetSamplerState(0, kTssAlphaOp, kOpSelectArg1);
+    } else {
+        d->SetSamplerState(0, kTssAlphaArg2, kArgConstant);
+        d->SetSamplerState(0, kTssAlphaOp, kOpSelectArg2);
+        d->SetSamplerState(0, kTssConstant, 0xFFFFFFFFu);
+    }
+    // Stage 0 sampling.
+    d->SetSamplerState(0, kTssMinFilter, S.uiFilter);
+    d->SetSamplerState(0, kTssMipFilter, S.uiFilter);
+    d->SetSamplerState(0, kTssMagFilter, S.uiFilter);
+    const MUINT32 srcAddress = (S.uiFlags & QARN_PICT_REPEAT) ? kAddressWrap : kAddressBorder;
+    d->SetSamplerState(0, kTssAddressU, srcAddress);
+    d->SetSamplerState(0, kTssAddressV, srcAddress);
+    d->SetTexture(0, S.poSurface);
+}
+
+// Stage 1: the mask's alpha scales the current colour (M null: stage 1 off).
+void SetMaskStage(LinuxDevice* d, const QarnCompositeSurface* M, bool bSrcAlpha) {
+    if (M == nullptr) {
+        d->SetSamplerState(1, kTssColorOp, kOpDisable);
+        return;
+    }
+    d->SetTexture(1, M->poSurface);
+    d->SetSamplerState(1, kTssColorArg1, kArgCurrent);
+    d->SetSamplerState(1, kTssColorArg2, kArgConstant);
+    d->SetSamplerState(1, kTssColorOp, kOpBlendTextureAlpha);
+    d->SetSamplerState(1, kTssConstant, 0);
+    if (bSrcAlpha) {
+        d->SetSamplerState(1, kTssAlphaArg1, kArgCurrent);
+        d->SetSamplerState(1, kTssAlphaArg2, kArgTexture);
+        d->SetSamplerState(1, kTssAlphaOp, kOpModulate);
+    } else {
+        d->SetSamplerState(1, kTssAlphaArg1, kArgTexture);
+        d->SetSamplerState(1, kTssAlphaOp, kOpSelectArg1);
+    }
+    const MUINT32 maskAddress = (M->uiFlags & QARN_PICT_REPEAT) ? kAddressWrap : kAddressBorder;
+    d->SetSamplerState(1, kTssAddressU, maskAddress);
+    d->SetSamplerState(1, kTssAddressV, maskAddress);
+    d->SetSamplerState(1, kTssMinFilter, M->uiFilter);
+    d->SetSamplerState(1, kTssMipFilter, M->uiFilter);
+    d->SetSamplerState(1, kTssMagFilter, M->uiFilter);
+}
+
+// The operator's blend onto a destination of the format, the target and
+// the viewport over it.
+void SetTarget(LinuxDevice* d, MUINT32 uiOperator, LinuxTexture* poTarget, MUINT32 uiFormat, MUINT32 uiWidth,
+               MUINT32 uiHeight) {
+    MUINT32 src = 0, dst = 0;
+    QarnCompositeBlend(uiOperator, uiFormat, &src, &dst);
+    d->SetRenderState(kRsSrcBlend, src);
+    d->SetRenderState(kRsDestBlend, dst);
+    d->SetRenderTarget(poTarget, 0);
+    d->SetViewport(0, 0, static_cast<MINT32>(uiWidth), static_cast<MINT32>(uiHeight));
+}
+
+// The tile of a masked composite as the source of its second pass.
+QarnCompositeSurface InTileRecord(const Qarn2DContext* c) {
+    QarnCompositeSurface r;
+    std::memset(&r, 0, sizeof r);
+    r.poSurface = c->poInTile;
+    r.uiWidth = r.uiHeight = kQarnInTile;
+    r.uiFormat = kPictA8r8g8b8;
+    r.bNoTransform = 1;
+    return r;
+}
+
+// First pass of a masked composite: the source through the mask, as
+// Render's Src onto the a8r8g8b8 tile.
+void SetInPass(Qarn2DContext* c) {
+    LinuxDevice* d = c->poDevice;
+    SetSourceStage(d, c->oSource, kPictA8r8g8b8);
+    SetMaskStage(d, &c->oMask, kQarnPictFormats[c->oSource.uiFormat].bAlpha);
+    SetTarget(d, kPictSrc, c->poInTile, kPictA8r8g8b8, kQarnInTile, kQarnInTile);
+}
+
+// Second pass: the tile onto the destination under the operator.
+void SetOutPass(Qarn2DContext* c) {
+    LinuxDevice* d = c->poDevice;
+    SetSourceStage(d, InTileRecord(c), c->oDestination.uiFormat);
+    SetMaskStage(d, nullptr, false);
+    d->SetTexture(1, nullptr);
+    SetTarget(d, c->uiOperator, c->oDestination.poSurface, c->oDestination.uiFormat, c->oDestination.uiWidth,
+              c->oDestination.uiHeight);
+}
+
+}  // namespace
 
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* S,
                              const QarnCompositeSurface* M, const QarnCompositeSurface* D) {
@@ -293,81 +418,25 @@ MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnComp
         }
     }
     if (S->poSurface == nullptr || D->poSurface == nullptr) return MFALSE;
-    LinuxDevice* d = c->poDevice;
-    const bool bSrcAlpha = kQarnPictFormats[S->uiFormat].bAlpha;
-    // Colour of stage 0.
-    if (D->uiFormat == QARN_PICT_A8) {
-        if (bSrcAlpha) {
-            d->SetSamplerState(0, kTssColorArg1, kArgTexture | kArgAlphaReplicate);
-            d->SetSamplerState(0, kTssColorOp, kOpSelectArg1);
-        } else {
-            d->SetSamplerState(0, kTssColorArg2, kArgConstant);
-            d->SetSamplerState(0, kTssColorOp, kOpSelectArg2);
-            d->SetSamplerState(0, kTssConstant, 0xFFFFFFFFu);
-        }
-    } else if (S->uiFormat == QARN_PICT_A8) {
-        d->SetSamplerState(0, kTssColorArg2, kArgConstant);
-        d->SetSamplerState(0, kTssColorOp, kOpSelectArg2);
-        d->SetSamplerState(0, kTssConstant, 0xFF000000u);
-    } else {
-        d->SetSamplerState(0, kTssColorArg1, kArgTexture);
-        d->SetSamplerState(0, kTssColorOp, kOpSelectArg1);
+    const bool bCombined = bMask && !(M->uiFlags & QARN_PICT_COMPONENT_ALPHA);
+    if (bCombined && c->poInTile == nullptr) {
+        c->poInTile = Qarn2DCreateSurface(c, kQarnInTile, kQarnInTile, 32, 0);
+        if (c->poInTile == nullptr) return MFALSE;
     }
-    // Alpha of stage 0.
-    if (bSrcAlpha) {
-        d->SetSamplerState(0, kTssAlphaArg1, kArgTexture);
-        d->SetSamplerState(0, kTssAlphaOp, kOpSelectArg1);
-    } else {
-        d->SetSamplerState(0, kTssAlphaArg2, kArgConstant);
-        d->SetSamplerState(0, kTssAlphaOp, kOpSelectArg2);
-        d->SetSamplerState(0, kTssConstant, 0xFFFFFFFFu);
-    }
-    // Blend.
-    MUINT32 src = 0, dst = 0;
-    QarnCompositeBlend(uiOperator, D->uiFormat, &src, &dst);
-    d->SetRenderState(kRsSrcBlend, src);
-    d->SetRenderState(kRsDestBlend, dst);
-    // Stage 0 sampling.
-    d->SetSamplerState(0, kTssMinFilter, S->uiFilter);
-    d->SetSamplerState(0, kTssMipFilter, S->uiFilter);
-    d->SetSamplerState(0, kTssMagFilter, S->uiFilter);
-    const MUINT32 srcAddress = (S->uiFlags & QARN_PICT_REPEAT) ? kAddressWrap : kAddressBorder;
-    d->SetSamplerState(0, kTssAddressU, srcAddress);
-    d->SetSamplerState(0, kTssAddressV, srcAddress);
-    d->SetRenderTarget(D->poSurface, 0);
-    d->SetTexture(0, S->poSurface);
-    // Stage 1: the mask's alpha scales the current colour.
-    if (bMask && !(M->uiFlags & QARN_PICT_COMPONENT_ALPHA)) {
-        d->SetTexture(1, M->poSurface);
-        d->SetSamplerState(1, kTssColorArg1, kArgCurrent);
-        d->SetSamplerState(1, kTssColorArg2, kArgConstant);
-        d->SetSamplerState(1, kTssColorOp, kOpBlendTextureAlpha);
-        d->SetSamplerState(1, kTssConstant, 0);
-        if (bSrcAlpha) {
-            d->SetSamplerState(1, kTssAlphaArg1, kArgCurrent);
-            d->SetSamplerState(1, kTssAlphaArg2, kArgTexture);
-            d->SetSamplerState(1, kTssAlphaOp, kOpModulate);
-        } else {
-            d->SetSamplerState(1, kTssAlphaArg1, kArgTexture);
-            d->SetSamplerState(1, kTssAlphaOp, kOpSelectArg1);
-        }
-        const MUINT32 maskAddress = (M->uiFlags & QARN_PICT_REPEAT) ? kAddressWrap : kAddressBorder;
-        d->SetSamplerState(1, kTssAddressU, maskAddress);
-        d->SetSamplerState(1, kTssAddressV, maskAddress);
-        d->SetSamplerState(1, kTssMinFilter, M->uiFilter);
-        d->SetSamplerState(1, kTssMipFilter, M->uiFilter);
-        d->SetSamplerState(1, kTssMagFilter, M->uiFilter);
-    } else {
-        d->SetSamplerState(1, kTssColorOp, kOpDisable);
-    }
-    d->SetViewport(0, 0, static_cast<MINT32>(D->uiWidth), static_cast<MINT32>(D->uiHeight));
     c->oSource = *S;
-    if (M != nullptr)
+    if (bCombined)
         c->oMask = *M;
     else
         std::memset(&c->oMask, 0, sizeof c->oMask);
     c->oDestination = *D;
     c->uiOperator = uiOperator;
+    // A masked composite sets each pass's state before its quads
+    // (Qarn2DComposite); an unmasked one draws in one pass.
+    if (bCombined) return MTRUE;
+    LinuxDevice* d = c->poDevice;
+    SetSourceStage(d, *S, D->uiFormat);
+    SetMaskStage(d, nullptr, false);
+    SetTarget(d, uiOperator, D->poSurface, D->uiFormat, D->uiWidth, D->uiHeight);
     return MTRUE;
 }
 
@@ -399,39 +468,75 @@ void DrawStaged(Qarn2DContext* c) {
     c->uiFirstUndrawn = c->uiQuads;
 }
 
+// One picture's part of a quad: the picture (null for none) and the corner
+// (x, y) of the quad in its space.
+struct QuadPicture {
+    const QarnCompositeSurface* poPicture;
+    float fX, fY;
+};
+
+// Stages one quad of w x h pixels at (x, y) of the target, with its
+// source and mask coordinates; `bDraw` draws the quads staged so far under
+// the state set now. A full stage draws, submits and moves to the other
+// buffer.
+MBOOL StageQuad(Qarn2DContext* c, float x, float y, float w, float h, const QuadPicture& a, const QuadPicture& b,
+                bool bDraw) {
+    const MUINT32 buffer = c->uiCurrentBuffer;
+    if (c->apoVertexBuffer[buffer] == nullptr || c->apucVertexCpu[buffer] == nullptr) return MFALSE;
+    if (c->uiQuads == 0) {
+        WaitTag(c, c->aullVertexTag[buffer]);
+        c->poDevice->SetStreamSource(0, c->apoVertexBuffer[buffer], QARN_VERTEX_BYTES);
+    }
+    QarnCompositeVertex* v = reinterpret_cast<QarnCompositeVertex*>(c->aucStaging + c->uiQuads * QARN_QUAD_BYTES);
+    const float cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
+    for (MUINT32 i = 0; i < 4; ++i) {
+        QarnCompositeVertex& q = v[i];
+        q.x = x - 0.5f + cx[i];
+        q.y = y - 0.5f + cy[i];
+        q.z = q.w = 1.0f;
+        Coords(*a.poPicture, a.fX + cx[i], a.fY + cy[i], &q.s0, &q.t0);
+        if (b.poPicture != nullptr)
+            Coords(*b.poPicture, b.fX + cx[i], b.fY + cy[i], &q.s1, &q.t1);
+        else
+            q.s1 = q.t1 = 0.0f;
+    }
+    ++c->uiQuads;
+    if (bDraw) DrawStaged(c);
+    if (c->uiQuads < QARN_STAGED_QUADS) return MTRUE;
+    DrawStaged(c);
+    c->aullVertexTag[buffer] = c->poDevice->Flush();
+    c->uiQuads = c->uiFirstUndrawn = 0;
+    c->uiCurrentBuffer = buffer ^ 1;
+    return MTRUE;
+}
+
 }  // namespace
 
 MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX, MINT32 iMaskY, MINT32 iDstX,
                       MINT32 iDstY, MINT32 iWidth, MINT32 iHeight) {
     Qarn2DContext* c = LiveContext(poBoard);
     if (c == nullptr) return MFALSE;
-    const MUINT32 b = c->uiCurrentBuffer;
-    if (c->apoVertexBuffer[b] == nullptr || c->apucVertexCpu[b] == nullptr) return MFALSE;
-    if (c->uiQuads == 0) {
-        WaitTag(c, c->aullVertexTag[b]);
-        c->poDevice->SetStreamSource(0, c->apoVertexBuffer[b], QARN_VERTEX_BYTES);
-    }
-    QarnCompositeVertex* v = reinterpret_cast<QarnCompositeVertex*>(c->aucStaging + c->uiQuads * QARN_QUAD_BYTES);
-    const float x = static_cast<float>(iDstX) - 0.5f, y = static_cast<float>(iDstY) - 0.5f;
-    const float w = static_cast<float>(iWidth), h = static_cast<float>(iHeight);
-    const float cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
-    const bool bMask = c->oMask.poSurface != nullptr;
-    for (MUINT32 i = 0; i < 4; ++i) {
-        QarnCompositeVertex& q = v[i];
-        q.x = x + cx[i];
-        q.y = y + cy[i];
-        q.z = q.w = 1.0f;
-        Coords(c->oSource, static_cast<float>(iSrcX) + cx[i], static_cast<float>(iSrcY) + cy[i], &q.s0, &q.t0);
-        if (bMask)
-            Coords(c->oMask, static_cast<float>(iMaskX) + cx[i], static_cast<float>(iMaskY) + cy[i], &q.s1, &q.t1);
-        else
-            q.s1 = q.t1 = 0.0f;
-    }
-    if (++c->uiQuads < QARN_STAGED_QUADS) return MTRUE;
-    DrawStaged(c);
-    c->aullVertexTag[b] = c->poDevice->Flush();
-    c->uiQuads = c->uiFirstUndrawn = 0;
-    c->uiCurrentBuffer = b ^ 1;
+    const auto F = [](MINT32 v) { return static_cast<float>(v); };
+    if (c->oMask.poSurface == nullptr)
+        return StageQuad(c, F(iDstX), F(iDstY), F(iWidth), F(iHeight), {&c->oSource, F(iSrcX), F(iSrcY)},
+                         {nullptr, 0, 0}, false);
+    // A masked composite, tile by tile: the source through the mask into
+    // the tile, then the tile onto the destination. Each pass draws under
+    // its own state before the next is set.
+    if (c->poInTile == nullptr) return MFALSE;
+    const QarnCompositeSurface oTile = InTileRecord(c);
+    constexpr MINT32 T = static_cast<MINT32>(kQarnInTile);
+    for (MINT32 oy = 0; oy < iHeight; oy += T)
+        for (MINT32 ox = 0; ox < iWidth; ox += T) {
+            const float w = F(iWidth - ox < T ? iWidth - ox : T), h = F(iHeight - oy < T ? iHeight - oy : T);
+            SetInPass(c);
+            if (!StageQuad(c, 0, 0, w, h, {&c->oSource, F(iSrcX + ox), F(iSrcY + oy)},
+                           {&c->oMask, F(iMaskX + ox), F(iMaskY + oy)}, true))
+                return MFALSE;
+            SetOutPass(c);
+            if (!StageQuad(c, F(iDstX + ox), F(iDstY + oy), w, h, {&oTile, 0, 0}, {nullptr, 0, 0}, true))
+                return MFALSE;
+        }
     return MTRUE;
 }
 

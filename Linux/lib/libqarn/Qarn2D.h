@@ -87,6 +87,9 @@ struct Qarn2DContext {
     MUINT32 uiCopyRop, uiCopyPlaneMask, uiCopyCount;
     QarnCompositeSurface oSource, oMask, oDestination;
     MUINT32 uiOperator;
+    // The masked composite's tile (kQarnInTile square, a8r8g8b8), made at
+    // the first masked composite; null before.
+    LinuxTexture* poInTile;
     MUINT32 uiDeclaration;
     LinuxStreamBuffer* apoVertexBuffer[2];
     MUINT8 aucStaging[QARN_STAGED_QUADS * QARN_QUAD_BYTES];
@@ -123,15 +126,48 @@ MBOOL Qarn2DPrepareCopy(PBoard* poBoard, LinuxTexture* poDestination, LinuxTextu
 void Qarn2DCopy(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iDstX, MINT32 iDstY, MINT32 iWidth, MINT32 iHeight);
 MBOOL Qarn2DDoneCopy(PBoard* poBoard);
 // Render composites.
-// Whether the quads of an unmasked composite with this source (its generic
-// format code, whether it repeats) reach the board, as draws it carries out
-// as Render says. Composites of a8r8g8b8 and a8 sources do, and of other
-// sources when they repeat: a source without alpha takes alpha 1 from its
-// stage's constant also where a composite reaches past an unrepeated
-// source, where Render's is 0. The rest are left to the software path,
-// which draws them right.
-inline constexpr MINT32 kQarnCompositeA8r8g8b8 = 7, kQarnCompositeA8 = 1;
-MBOOL Qarn2DCompositeReachesBoard(MINT32 iSourceFormat, MBOOL bRepeat);
+// The classes of composite the hook tells apart, and whether each reaches
+// the board: only those the board draws as Render does. The rest are left
+// to the software path, which draws them right.
+enum QarnCompositeClass : MUINT32 {
+    // An untransformed source, one moved by whole pixels, or one rotated or
+    // (a mask) transformed under a bilinear filter; with or without a mask.
+    QARN_COMPOSITE_DRAWN,
+    // A source without alpha that does not repeat: its stage takes alpha 1
+    // from the stage constant also past the source's edges, where Render's
+    // is 0.
+    QARN_COMPOSITE_ALPHA_PAST_EDGE,
+    // A picture sampled nearest under a transform other than a whole-pixel
+    // move: where a sample falls on a texel edge (a scale by 2 does at every
+    // pixel) the board takes the upper texel, Render the lower.
+    QARN_COMPOSITE_NEAREST_ON_EDGE,
+    // A projective transform: the quad's coordinates take the first two
+    // rows of the matrix only.
+    QARN_COMPOSITE_PROJECTIVE,
+    QARN_COMPOSITE_CLASSES
+};
+struct QarnCompositeRule {
+    MUINT32 uiClass;
+    MBOOL bReachesBoard;
+};
+inline constexpr QarnCompositeRule kQarnCompositeRules[QARN_COMPOSITE_CLASSES] = {
+    {QARN_COMPOSITE_DRAWN, MTRUE},
+    {QARN_COMPOSITE_ALPHA_PAST_EDGE, MFALSE},
+    {QARN_COMPOSITE_NEAREST_ON_EDGE, MFALSE},
+    {QARN_COMPOSITE_PROJECTIVE, MFALSE},
+};
+static_assert(kQarnCompositeRules[QARN_COMPOSITE_DRAWN].bReachesBoard &&
+              kQarnCompositeRules[QARN_COMPOSITE_PROJECTIVE].uiClass == QARN_COMPOSITE_PROJECTIVE);
+// The class of a composite by its source (generic format code, whether it
+// repeats) and how the hook found its pictures sampled (the worst class of
+// the source's and the mask's transforms).
+MUINT32 Qarn2DCompositeClass(MINT32 iSourceFormat, MBOOL bRepeat, MUINT32 uiSamplingClass);
+MBOOL Qarn2DCompositeReachesBoard(MUINT32 uiClass);
+// A masked composite draws the source through the mask into a square
+// a8r8g8b8 surface of this side first, tile by tile: the target rounds
+// that result to 8 bits, as Render rounds it before the operator; each tile
+// is then composited onto the destination.
+inline constexpr MUINT32 kQarnInTile = 256;
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* poSource,
                              const QarnCompositeSurface* poMask, const QarnCompositeSurface* poDestination);
 MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX, MINT32 iMaskY, MINT32 iDstX,
