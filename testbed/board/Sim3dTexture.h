@@ -66,6 +66,9 @@ public:
         std::uint32_t levelCount = 1;
         Sampler sampler;  // its filter is the magnification filter
         MinFilter minFilter = MinFilter::Nearest;
+        // Added to the level of detail, then the bounds it is clamped to
+        // (levels above the first level).
+        double lodBias = 0, lodMin = -1000, lodMax = 1000;
     };
 
     // The sample of a texture at (s, t) whose derivatives in window x and
@@ -78,7 +81,10 @@ public:
         const double rx = std::hypot(double(dsdx) * W, double(dtdx) * H),
                      ry = std::hypot(double(dsdy) * W, double(dtdy) * H);
         const double rho = std::max(rx, ry);
-        const double lambda = rho > 0 ? 0.5 * PiecewiseLog2(rho * rho) : -1000.0;
+        // GL's lambda: log2(rho) plus the bias, clamped to the minimum and
+        // the maximum level of detail.
+        const double lambda =
+            std::min(std::max((rho > 0 ? 0.5 * PiecewiseLog2(rho * rho) : -1000.0) + tx.lodBias, tx.lodMin), tx.lodMax);
         const bool magLinear = tx.sampler.filter == Filter::Linear;
         const double c = magLinear && (tx.minFilter == MinFilter::NearestMipmapNearest ||
                                        tx.minFilter == MinFilter::NearestMipmapLinear)
@@ -421,26 +427,17 @@ public:
         if (mip == 3) return refuse("a mip filter other than nearest and linear", 0x7C, c);
         if (mag != min && mip == 0)
             return refuse("different magnification and minification filters: no level of detail is computed", 0x7C, c);
-        // The level-of-detail clamp (0x7D: bias in bits 0-9, minimum in
-        // 10-18, maximum in 19-27, in 1/32 levels). The levels below level
-        // 0 are counted in bits 28-31 of the height word (0x7A); a mip
-        // filter reads them up to the clamp's maximum. A maximum of whole
-        // levels bounds the levels as a bound on lambda would; the board
-        // models no bias, no minimum and no fractional maximum.
+        // The level-of-detail clamp (0x7D: bias in bits 0-9, a signed
+        // number, minimum in 10-18, maximum in 19-27, in 1/32 levels of the
+        // image the unit addresses). The levels below it are counted in
+        // bits 28-31 of the height word (0x7A); a mip filter reads them up
+        // to the level the maximum reaches, and biases and clamps each
+        // fragment's level of detail by the three fields.
         const std::uint32_t lod = t.Written(0x7D) ? t.Reg(0x7D) : 0x1FFu << 19;
-        const std::uint32_t lodMax = (lod >> 19) & 0x1FF;
+        const std::uint32_t lodMax = (lod >> 19) & 0x1FF, lodMin = (lod >> 10) & 0x1FF;
+        const std::int32_t lodBias = std::int32_t(lod << 22) >> 22;
         std::uint32_t levels = 1;
-        if (mip != 0 && lodMax == 0) {
-            // Lambda clamped to 0 at most: the magnification filter on level
-            // 0 for every fragment, whatever the bias and the minimum.
-            min = mag;
-        } else if (mip != 0) {
-            if ((lod & 0x7FFFF) != 0)
-                return refuse("a level-of-detail bias or minimum the board does not model", 0x7D, lod);
-            if (lodMax != 0x1FF && lodMax % 32 != 0)
-                return refuse("a level-of-detail maximum between two levels", 0x7D, lod);
-            levels = 1 + std::min((t.Reg(0x7A) >> 28) & 15, lodMax / 32);
-        }
+        if (mip != 0) levels = 1 + std::min((t.Reg(0x7A) >> 28) & 15, (lodMax + 31) / 32);
         if ((lod & 0xF0000000u) != 0) return refuse("level-of-detail bits the board does not model", 0x7D, lod);
         if ((c & (3u << 13)) != 0 || (c & (7u << 16)) != 0 || (c & (3u << 19)) != 0)
             return refuse("anisotropy or a comparison", 0x7C, c);
@@ -557,6 +554,11 @@ public:
         }
         bound.texture.levelCount = levels;
         bound.texture.sampler = sm;
+        if (mip != 0) {
+            bound.texture.lodBias = lodBias / 32.0;
+            bound.texture.lodMin = lodMin / 32.0;
+            if (lodMax != 0x1FF) bound.texture.lodMax = lodMax / 32.0;
+        }
         using M = Sim3dTexture::MinFilter;
         bound.texture.minFilter = mip == 0   ? (min == 2 ? M::Linear : M::Nearest)
                                   : mip == 1 ? (min == 2 ? M::LinearMipmapNearest : M::NearestMipmapNearest)

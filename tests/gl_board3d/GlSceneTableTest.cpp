@@ -730,6 +730,140 @@ template <class G>
 void TextureMipUpToLevel2() {
     TextureTrilinear<G, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 2>();
 }
+// The chain above (of level 0 kSize x kSize), bound, filtered trilinearly
+// and enabled.
+template <class G, int kSize = 16>
+GLuint TrilinearChain() {
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> level(kSize * kSize * 4);
+    for (int l = 0, n = kSize; n >= 1; ++l, n /= 2) {
+        for (int i = 0; i < n * n; ++i) {
+            GLubyte* e = &level[4 * i];
+            e[0] = GLubyte(50 * l), e[1] = GLubyte(255 - 50 * l), e[2] = GLubyte((i * 37) & 255), e[3] = 255;
+        }
+        G::glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    return name;
+}
+// The trilinear chain above under one level-of-detail state: the texture's
+// bias, its bias with the texture environment's, a minimum and a maximum
+// level of detail, or a base level (the chain from the 8 x 8 level on).
+enum class MipLod { Bias, EnvBias, MinMax, BaseLevel };
+template <class G, MipLod kLod>
+void TextureMipLod() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G>();
+    switch (kLod) {
+    case MipLod::Bias: G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 1); break;
+    case MipLod::EnvBias:
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 1);
+        G::glTexEnvi(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, -2);
+        break;
+    case MipLod::MinMax:
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, 1);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 2);
+        break;
+    case MipLod::BaseLevel: G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1); break;
+    }
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f, 2.1f);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6, 6);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f, 8.5f);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60, 60);
+    if (kLod == MipLod::EnvBias) G::glTexEnvi(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0);
+    EndTexture<G>(name);
+}
+template <class G>
+void TextureMipBias() {
+    TextureMipLod<G, MipLod::Bias>();
+}
+template <class G>
+void TextureMipEnvBias() {
+    TextureMipLod<G, MipLod::EnvBias>();
+}
+template <class G>
+void TextureMipMinMaxLod() {
+    TextureMipLod<G, MipLod::MinMax>();
+}
+template <class G>
+void TextureMipBaseLevel() {
+    TextureMipLod<G, MipLod::BaseLevel>();
+}
+// A chain of kSize x kSize texels from level 0, whose levels over 16 x 16
+// lie in tiles of their own before the packed small levels: five quads
+// minify it to levels of detail of about 0.3, 1.7, 2.3, 3.6 and past its
+// last level.
+template <class G, int kSize>
+void TextureMipTiled() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G, kSize>();
+    const float k = 28.8f / kSize;
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, k * 1.23f, k * 1.23f);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, k * 3.25f, k * 3.25f);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, k * 4.92f, k * 4.92f);
+    TexturedRect<G>(0, 0, 0.9f, 0.45f, 0, 0, k * 12.1f, k * 6.05f);
+    TexturedRect<G>(0, 0.45f, 0.9f, 0.9f, 0, 0, k * 2048, k * 1024);
+    EndTexture<G>(name);
+}
+template <class G>
+void TextureMipTiled64() {
+    TextureMipTiled<G, 64>();
+}
+template <class G>
+void TextureMipTiled256() {
+    TextureMipTiled<G, 256>();
+}
+// The chain on wide points: a point's fragments all take its vertex's
+// coordinates, so its level of detail is the smallest the clamp allows,
+// level 0 magnified, then level 1 and past under minimum levels of detail.
+template <class G>
+void TextureMipPoints() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G>();
+    G::glPointSize(5);
+    for (int pass = 0; pass < 3; ++pass) {
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, pass == 0 ? -1000 : pass);
+        G::glBegin(GL_POINTS);
+        for (int k = 0; k < 6; ++k) {
+            G::glTexCoord2f(0.13f * k + 0.02f, 0.31f * pass + 0.1f);
+            G::glVertex2f(-0.8f + 0.3f * k, -0.7f + 0.6f * pass);
+        }
+        G::glEnd();
+    }
+    G::glPointSize(1);
+    EndTexture<G>(name);
+}
+// The chain on lines of widths 1 and 3, along x and along y: the level of
+// detail of a line is its coordinates' step from one column (row) of its
+// major axis to the next, here about 0.7, 1.6 and 2.4 levels, t held at
+// a texel row's centre. The ends lie in the first half of their pixels,
+// where the diamond-exit rule and the board's column rule agree.
+template <class G>
+void TextureMipLines() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G>();
+    const float repeats[3] = {5.9f, 11.0f, 19.0f};
+    for (int w = 1; w <= 3; w += 2) {
+        G::glLineWidth(float(w));
+        G::glBegin(GL_LINES);
+        for (int k = 0; k < 3; ++k) {
+            const float y = w == 1 ? -0.85f + 0.1f * k : -0.45f + 0.15f * k, t = (2 * k + 1) / 32.0f;
+            G::glTexCoord2f(0, t), G::glVertex2f(-0.9f, y);
+            G::glTexCoord2f(repeats[k], t), G::glVertex2f(0.884f, y);
+            const float x = w == 1 ? 0.1f + 0.1f * k : 0.45f + 0.15f * k;
+            G::glTexCoord2f(t, 0), G::glVertex2f(x, 0.04f);
+            G::glTexCoord2f(t, repeats[k] / 2), G::glVertex2f(x, 0.95f);
+        }
+        G::glEnd();
+    }
+    G::glLineWidth(1);
+    EndTexture<G>(name);
+}
 
 // The output stage's tests and writes, as the driver programs them.
 // A quad over the whole window in one colour.
@@ -2560,6 +2694,22 @@ const SceneCase kScenes[] = {
      &LightingMixedLightsOnPoints<Board, 3>, 0, 0, 0, "each point lit at its vertex; coverage exact"},
     {"lighting, a directional and a point light on points", R7V_SCENE(LightingDirectionalAndPointOnPoints), 0, 0, 0,
      "each point lit at its vertex; coverage exact"},
+    // The level of detail biased and clamped, and a chain from its base level.
+    {"mipmaps, a bias", R7V_SCENE(TextureMipBias), 8, 0, 0, "lambda + 1; level blends round two steps apart"},
+    {"mipmaps, texture and environment biases", R7V_SCENE(TextureMipEnvBias), 8, 0, 0,
+     "the two biases add (lambda - 1); level blends round two steps apart"},
+    {"mipmaps, a minimum and a maximum level of detail", R7V_SCENE(TextureMipMinMaxLod), 40, 0, 0,
+     "lambda clamped to [1, 2]; level blends round two steps apart"},
+    {"mipmaps from base level 1", R7V_SCENE(TextureMipBaseLevel), 8, 0, 0,
+     "lambda of the 8 x 8 base level; level blends round two steps apart"},
+    {"mipmaps, a tiled 64 x 64 chain", R7V_SCENE(TextureMipTiled64), 8, 0, 0,
+     "levels in their tiles, then the packed tail; level blends round two steps apart"},
+    {"mipmaps, a tiled 256 x 256 chain", R7V_SCENE(TextureMipTiled256), 8, 0, 0,
+     "levels in their tiles, then the packed tail; level blends round two steps apart"},
+    {"mipmaps on wide points", R7V_SCENE(TextureMipPoints), 0, 0, 0,
+     "no coordinate differences across a point: the minimum level of detail"},
+    {"mipmaps on lines", R7V_SCENE(TextureMipLines), 8, 0, 0,
+     "the coordinates' step along the major axis; level blends round two steps apart"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2710,7 +2860,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 128);
+    EXPECT_GE(drawn, 136);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
