@@ -407,8 +407,7 @@ public:
                 for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k) {
                     if (!((derivativeMask >> k) & 1)) continue;
                     for (int ch = 0; ch < 4; ++ch)
-                        along[4 * k + ch] =
-                            flat ? 0.0f : static_cast<float>(value(qc + 1, k, ch) - value(qc, k, ch));
+                        along[4 * k + ch] = flat ? 0.0f : static_cast<float>(value(qc + 1, k, ch) - value(qc, k, ch));
                 }
             }
             ++count;

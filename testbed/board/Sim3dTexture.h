@@ -481,15 +481,13 @@ public:
         // The levels follow the allocation's layout rule. Linear: each
         // level after the one before, whose bytes are its rows (its width
         // rounded up to 8 texels) times its height, rounded up to 128.
-        // Tiled: a chain whose level 0 is at most 16 x 16 texels lies packed
-        // in one tile block at level 0's address, level n at the texel
-        // offset kTail[n] of level 0's rows; the board models no tiled chain
-        // of larger levels.
+        // Tiled: each level over 16 texels wide or tall in tiles of its own
+        // after the one before (TiledLevelBytes); the levels of at most
+        // 16 x 16 of a chain packed in one tile block after those, the n-th
+        // of them at the texel offset kTail[n] of the first one's rows.
         static constexpr std::uint32_t kTail[5][2] = {{0, 0}, {16, 0}, {24, 0}, {16, 8}, {24, 8}};
-        if (levels > 1 && s.mode != 0 && (width > 16 || height > 16))
-            return refuse("mipmapped sampling of a tiled image over 16 texels wide or tall is not modelled", 0x79, w1);
-        if (levels > 1 && s.mode != 0 && levels > 5)
-            return refuse("more levels than a packed tile block holds", 0x7A, w2);
+        const bool chain = ((w2 >> 28) & 15) != 0;
+        const auto packed = [chain](std::uint32_t lw, std::uint32_t lh) { return chain && lw <= 16 && lh <= 16; };
         Bound bound;
         bound.source = t.control & 7;
         bound.projected = t.Projected();
@@ -503,17 +501,34 @@ public:
         }
         bound.texels.resize(total);
         std::uint64_t levelBase = s.base;
+        Sim2dEngine::Surface tail;  // the packed block's first level
+        std::uint32_t tailIndex = 0;
         for (std::uint32_t l = 0; l < levels; ++l) {
             const std::uint32_t lw = sizes[l][0], lh = sizes[l][1];
             Sim2dEngine::Surface rows = s;
             std::uint32_t dx = 0, dy = 0;
+            if (levelBase >> 32) return refuse("a level past the end of board memory", 0x78, t.Reg(0x78));
             if (s.mode == 0) {
                 rows.widthField = (lw + 7) / 8 * 8;
-                if (levelBase >> 32) return refuse("a level past the end of board memory", 0x78, t.Reg(0x78));
                 rows.base = std::uint32_t(levelBase);
                 levelBase += (std::uint64_t(rows.widthField) * lh * f->bytes + 127) / 128 * 128;
+            } else if (!packed(lw, lh)) {
+                // Level 0 lies in the tiles its location word names; the
+                // levels after it in those the layout rule gives their size.
+                const TiledLevel k = TiledLevelBytes(f->bytes, lw, lh, memConfig);
+                rows.base = std::uint32_t(levelBase), rows.widthField = lw, rows.height = lh;
+                if (l != 0) rows.large = k.large;
+                levelBase += k.bytes;
             } else {
-                dx = kTail[l][0], dy = kTail[l][1];
+                if (tailIndex == 0) {
+                    tail = rows;
+                    tail.base = std::uint32_t(levelBase), tail.widthField = lw, tail.height = lh;
+                    if (l != 0) tail.large = false;
+                }
+                if (tailIndex >= 5) return refuse("more levels than a packed tile block holds", 0x7A, w2);
+                rows = tail;
+                dx = kTail[tailIndex][0], dy = kTail[tailIndex][1];
+                ++tailIndex;
             }
             for (std::uint32_t y = 0; y < lh; ++y)
                 for (std::uint32_t x = 0; x < lw; ++x) {
@@ -566,6 +581,44 @@ public:
         *out = std::move(bound);
         for (std::uint32_t l = 0; l < levels; ++l) out->texture.levels[l].texels = out->texels.data() + offsets[l];
         return true;
+    }
+
+    // The bytes a tiled level of lw x lh texels of `bytes`-byte elements
+    // takes, and whether it lies in large tiles, by the allocation's rule
+    // for the element class (32-, 16- and 8-bit elements) and the memory
+    // configuration: large tiles when the level is over 64 texels wide,
+    // over twice the large layout's pitch alignment wide or over twice its
+    // height alignment tall; the width aligned to the large layout's pitch
+    // alignment, the height to the chosen layout's height alignment (twice
+    // that in thin tiles when the aligned width is no multiple of four
+    // thin pitch alignments), the bytes to the layout's size alignment.
+    struct TiledLevel {
+        std::uint64_t bytes;
+        bool large;
+    };
+    static TiledLevel TiledLevelBytes(std::uint32_t bytes, std::uint32_t lw, std::uint32_t lh,
+                                      std::uint32_t memConfig) {
+        // Columns 0-2 thin tiles, 3-5 large ones, by configuration index.
+        struct Alignments {
+            std::uint32_t pitch[6], height[6], size[6];
+        };
+        static constexpr Alignments kClass32 = {
+            {16, 16, 16, 32, 32, 32}, {4, 4, 4, 32, 16, 16}, {1024, 1024, 1024, 4096, 2048, 2048}};
+        static constexpr Alignments kClass16 = {
+            {16, 16, 16, 32, 32, 32}, {4, 4, 4, 32, 16, 16}, {512, 512, 512, 2048, 1024, 1024}};
+        static constexpr Alignments kClass8 = {
+            {16, 16, 16, 32, 32, 32}, {4, 4, 4, 32, 16, 16}, {256, 256, 256, 1024, 512, 512}};
+        static_assert(kClass32.size[3] == 4096 && kClass16.size[5] == 1024 && kClass8.height[3] == 32);
+        const Alignments& a = bytes == 4 ? kClass32 : bytes == 2 ? kClass16 : kClass8;
+        // The configuration index: 2 for configuration type 0, 1 for 1, 0 else.
+        const std::uint32_t type = memConfig & 3, c = type == 0 ? 2 : type == 1 ? 1 : 0;
+        const bool large = lw > 64 || lw > 2 * a.pitch[3 + c] || lh > 2 * a.height[3 + c];
+        const std::uint32_t col = large ? 3 + c : c;
+        const auto up = [](std::uint64_t v, std::uint64_t m) { return (v + m - 1) / m * m; };
+        const std::uint64_t aw = up(lw, a.pitch[3 + c]);
+        std::uint64_t ha = a.height[col];
+        if (!large && aw % (4 * a.pitch[c]) != 0) ha *= 2;
+        return {up(aw * up(lh, ha) * bytes, a.size[col]), large};
     }
 
 private:

@@ -262,6 +262,59 @@ TEST_F(TextureUnit, ALinearChainIsReadLevelAfterLevelUpToTheClamp) {
     }
 }
 
+// A tiled chain: levels over 16 texels wide or tall lie in tiles of their
+// own, one after the other, then the small levels packed in one block. For
+// 32-bit texels under configuration type 0 the 64 x 64 level is in large
+// tiles (64 rows are over twice the large layout's 16) and takes 64 x 64 x 4
+// bytes; the 32 x 32 level in thin tiles (its height aligned to twice 4, as
+// 32 is no multiple of 4 x 16) 4096; the 16 x 16 level starts the block at
+// +20480 and the 8 x 8 level lies at texel (16, 0) of its rows.
+TEST_F(TextureUnit, ATiledChainLiesLevelAfterLevelBeforeItsPackedBlock) {
+    constexpr std::uint32_t kChain = 0x40000;
+    memory_.assign(0x40000, 0);
+    struct Level {
+        std::uint32_t offset, width, dx, dy;
+        bool large;
+    };
+    const Level levels[4] = {
+        {0, 64, 0, 0, true}, {16384, 32, 0, 0, false}, {20480, 16, 0, 0, false}, {20480, 16, 16, 0, false}};
+    for (std::uint32_t l = 0; l < 4; ++l) {
+        tb::Sim2dEngine::Surface rows = tb::Sim2dEngine::Surface::From(
+            kChain + levels[l].offset, 100u << 25 | std::uint32_t(levels[l].large) << 21 | 1u << 16 | levels[l].width,
+            levels[l].width);
+        const std::uint32_t n = 64 >> l;
+        for (std::uint32_t y = 0; y < n; ++y)
+            for (std::uint32_t x = 0; x < n; ++x) {
+                const std::uint64_t a = tb::Sim2dEngine::PixelAddress(rows, x + levels[l].dx, y + levels[l].dy, 0);
+                std::uint8_t* p = At(std::uint32_t(a), 4);
+                ASSERT_NE(p, nullptr);
+                p[0] = std::uint8_t(50 * l), p[1] = std::uint8_t(x), p[2] = std::uint8_t(y), p[3] = 255;
+            }
+    }
+    tb::Sim3dTextureUnits t;
+    Load(&t, 0, kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 1u << 21 | 1u << 16 | 64, 0x60010040);
+    t.Observe(0x78, kChain);
+    t.Observe(0x7D, 96u << 19);  // levels 0 to 3
+    tb::Sim3dTextureUnits::Bound b;
+    std::string why;
+    ASSERT_TRUE(t.Bind(
+        0, 0, [this](std::uint32_t a, std::uint32_t n) { return At(a, n); }, &b, &why))
+        << why;
+    ASSERT_EQ(b.texture.levelCount, 4u);
+    for (std::uint32_t l = 0; l < 4; ++l) {
+        SCOPED_TRACE(l);
+        const tb::Sim3dTexture::Image& im = b.texture.levels[l];
+        ASSERT_EQ(im.width, 64u >> l);
+        for (std::uint32_t y = 0; y < im.height; y += 3)
+            for (std::uint32_t x = 0; x < im.width; x += 5) {
+                const std::uint8_t* p = im.texels + y * im.pitch + 4 * x;
+                ASSERT_EQ(p[0], 50 * l);
+                ASSERT_EQ(p[1], x);
+                ASSERT_EQ(p[2], y);
+            }
+    }
+}
+
 // Control bits 16-19 are the coordinate components the program declared: a
 // two-dimensional sample binds under any mask naming s and t, and samples as
 // without one; a mask without t is refused.
@@ -297,8 +350,6 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a tiled chain over 16 texels", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 1u << 16 | 32, 0x10010020,
-         "mipmapped"},
         {"a kind of explicit levels", 9u << 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002, "texture kind"},
         {"a projected sample of s and t alone", 7u << 8 | 3u << 16, Filters(0, 0, 0), 100u << 25 | 4, 0x10002,
          "without the q"},
