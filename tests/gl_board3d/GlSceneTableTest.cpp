@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -817,6 +818,46 @@ void TextureMipTiled64() {
 template <class G>
 void TextureMipTiled256() {
     TextureMipTiled<G, 256>();
+}
+// A chain whose levels are each of one colour on quads turned by 17 to 60
+// degrees: the texel-space derivatives point
+// along no axis, where GL's rho (the larger length of the two derivative
+// vectors) and its lower bound max(m_u, m_v) part by up to half a level.
+template <class G>
+void TextureMipSkewed() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> level(64 * 64 * 4);
+    for (int l = 0, n = 64; n >= 1; ++l, n /= 2) {
+        for (int i = 0; i < n * n; ++i) {
+            GLubyte* e = &level[4 * i];
+            e[0] = GLubyte(36 * l), e[1] = GLubyte(250 - 36 * l), e[2] = GLubyte(40 + 20 * l), e[3] = 255;
+        }
+        G::glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    // Quad k: centre (cx, cy), turned by a, texture coordinates scaled by
+    // (su, sv) along its own axes.
+    const float quads[4][5] = {{-0.4531f, -0.4469f, 0.5236f, 3, 3},
+                               {0.4469f, -0.4531f, 0.7854f, 7, 7},
+                               {-0.4469f, 0.4531f, 0.3f, 13, 9},
+                               {0.4531f, 0.4469f, 1.0472f, 30, 30}};
+    for (const auto& q : quads) {
+        const float c = std::cos(q[2]), sn = std::sin(q[2]), h = 0.3f;
+        G::glBegin(GL_QUADS);
+        const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& k : corner) {
+            G::glTexCoord2f((k[0] + 1) / 2 * q[3], (k[1] + 1) / 2 * q[4]);
+            G::glVertex2f(q[0] + h * (c * k[0] - sn * k[1]), q[1] + h * (sn * k[0] + c * k[1]));
+        }
+        G::glEnd();
+    }
+    EndTexture<G>(name);
 }
 // The chain on wide points: a point's fragments all take its vertex's
 // coordinates, so its level of detail is the smallest the clamp allows,
@@ -2706,6 +2747,12 @@ const SceneCase kScenes[] = {
      "levels in their tiles, then the packed tail; level blends round two steps apart"},
     {"mipmaps, a tiled 256 x 256 chain", R7V_SCENE(TextureMipTiled256), 8, 0, 0,
      "levels in their tiles, then the packed tail; level blends round two steps apart"},
+    // Derivatives along no axis: the board takes rho by GL 2.0 3.8.8's eq.
+    // 3.20 (the larger length of the two derivative vectors), as OSMesa
+    // does; the approximation max(m_u, m_v) the same section allows would
+    // put the quad at 45 degrees half a level lower.
+    {"mipmaps on turned quads", R7V_SCENE(TextureMipSkewed), 2, 2, 2,
+     "the levels blend alike; a pixel centre within the sub-pixel precision of a turned edge may fall either side"},
     {"mipmaps on wide points", R7V_SCENE(TextureMipPoints), 0, 0, 0,
      "no coordinate differences across a point: the minimum level of detail"},
     {"mipmaps on lines", R7V_SCENE(TextureMipLines), 8, 0, 0,
@@ -2860,7 +2907,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 136);
+    EXPECT_GE(drawn, 137);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
