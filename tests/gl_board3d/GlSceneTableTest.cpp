@@ -1959,6 +1959,35 @@ void GlslSampler() {
     G::glColor4f(1, 1, 1, 1);
     G::glDeleteTextures(1, &name);
 }
+// The trilinear chain under a GLSL sampler (of unit 0, its default), from
+// level 0 or from base level 1.
+template <class G, int kBaseLevel>
+void GlslMipmaps() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G>();
+    if (kBaseLevel != 0) G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, kBaseLevel);
+    G::glDisable(GL_TEXTURE_2D);
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler2D image;\n"
+        "varying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st); }\n");
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f, 2.1f);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6, 6);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f, 8.5f);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60, 60);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
+template <class G>
+void GlslMipmapsFromLevel0() {
+    GlslMipmaps<G, 0>();
+}
+template <class G>
+void GlslMipmapsFromBaseLevel1() {
+    GlslMipmaps<G, 1>();
+}
 // The built-in uniforms: the model-view-projection matrix of a rotated and
 // scaled model view, the normal matrix, and a light's and the front
 // material's colours with a diffuse term in the vertex program.
@@ -2753,6 +2782,10 @@ const SceneCase kScenes[] = {
     // put the quad at 45 degrees half a level lower.
     {"mipmaps on turned quads", R7V_SCENE(TextureMipSkewed), 2, 2, 2,
      "the levels blend alike; a pixel centre within the sub-pixel precision of a turned edge may fall either side"},
+    {"GLSL mipmaps", R7V_SCENE(GlslMipmapsFromLevel0), 8, 0, 0,
+     "the chain under a sampler as under the texture unit; level blends round two steps apart"},
+    {"GLSL mipmaps from base level 1", R7V_SCENE(GlslMipmapsFromBaseLevel1), 8, 0, 0,
+     "the chain from its 8 x 8 level under a sampler; level blends round two steps apart"},
     {"mipmaps on wide points", R7V_SCENE(TextureMipPoints), 0, 0, 0,
      "no coordinate differences across a point: the minimum level of detail"},
     {"mipmaps on lines", R7V_SCENE(TextureMipLines), 8, 0, 0,
@@ -2907,7 +2940,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 137);
+    EXPECT_GE(drawn, 139);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
