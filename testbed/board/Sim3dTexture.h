@@ -4,8 +4,9 @@
 // rules: nearest (the texel holding s x width) or linear (the four texels
 // around s x width - 1/2, weighted by the fractions), each coordinate
 // wrapped by its mode; for a mipmapped texture the level of detail
-// lambda = log2(rho), rho the larger of the lengths of the texel-space
-// derivatives along x and along y, picks the magnification filter (lambda
+// lambda = log2(rho) plus a bias, clamped to a minimum and a maximum, rho
+// the larger of the lengths of the texel-space derivatives along x and
+// along y, picks the magnification filter (lambda
 // <= c) or the minification filter and its levels (the nearest level, or
 // the two around lambda blended by its fraction). The logarithm is taken
 // as half that of rho squared, linearly between powers of two: exact where
@@ -334,18 +335,18 @@ private:
 //     the comparison, 22-24, 25-27 and 28-30 the address modes of s, t and
 //     r (0 repeat, 1 clamp to the edge, 4 mirrored repeat, 6 clamp into the
 //     border's half texel, 7 clamp to the border).
-//   - 0x7D the level-of-detail clamp: bias in bits 0-9, minimum in bits
-//     10-18 and maximum in bits 19-27, in 1/32 levels (0x1FF << 19 when
-//     none applies); the unit names no level count, so its maximum is what
-//     bounds the levels a mip filter reads. 0x80,
+//   - 0x7D the level of detail: a signed bias in bits 0-9, the minimum in
+//     bits 10-18 and the maximum in bits 19-27, in 1/32 levels (0x1FF << 19
+//     when none applies), each fragment's lambda biased and clamped by them;
+//     the maximum also bounds the levels a mip filter reads, with the count
+//     of levels below the image in bits 28-31 of 0x7A. 0x80,
 //     0x81, 0x7E and 0x7F the border colour's red, green, blue and alpha,
 //     0x82-0x85 a stage matrix, 0x87 the format conversion (bits 0-1) and
 //     the fill of channels the format lacks (bit 2).
 // A unit's sample reaches the pixel program in general registers 4u and
 // 4u + 2, all four channels in each, before its words run. Whatever the
 // board does not sample refuses the pass with the register and its value
-// named: levels above 0, comparisons, anisotropy, conversions, other kinds and
-// formats.
+// named: comparisons, anisotropy, conversions, other kinds and formats.
 class Sim3dTextureUnits {
 public:
     static constexpr std::uint32_t kUnits = 4;
