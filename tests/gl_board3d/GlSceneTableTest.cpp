@@ -859,6 +859,44 @@ void TextureMipSkewed() {
     }
     EndTexture<G>(name);
 }
+// A chain of kWidth x kHeight texels of another internal format (16- or
+// 8-bit texels in board memory), level l of one colour (for luminance its
+// grey), minified over four quads to levels of detail of about 0.6, 1.8,
+// 3.3 and past the last level.
+template <class G, int kWidth, int kHeight, GLenum kFormat>
+void TextureMipChainOf() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> level(std::size_t{kWidth} * kHeight * 4);
+    for (int l = 0, w = kWidth, h = kHeight;; ++l, w = std::max(w / 2, 1), h = std::max(h / 2, 1)) {
+        for (int i = 0; i < w * h; ++i) {
+            GLubyte* e = &level[4 * i];
+            e[0] = GLubyte(30 * l), e[1] = GLubyte(240 - 30 * l), e[2] = GLubyte(60 + 20 * l), e[3] = 255;
+        }
+        G::glTexImage2D(GL_TEXTURE_2D, l, GLint(kFormat), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        if (w == 1 && h == 1) break;
+    }
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    const float k = 28.8f / kWidth;
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, k * 1.52f, k * 1.52f * kWidth / kHeight);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, k * 3.48f, k * 3.48f * kWidth / kHeight);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, k * 9.85f, k * 9.85f * kWidth / kHeight);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, k * 1024, k * 1024 * kWidth / kHeight);
+    EndTexture<G>(name);
+}
+template <class G>
+void TextureMipChain16Bit() {
+    TextureMipChainOf<G, 64, 32, GL_RGB5>();
+}
+template <class G>
+void TextureMipChain8Bit() {
+    TextureMipChainOf<G, 128, 64, GL_LUMINANCE8>();
+}
 // The chain on wide points: a point's fragments all take its vertex's
 // coordinates, so its level of detail is the smallest the clamp allows,
 // level 0 magnified, then level 1 and past under minimum levels of detail.
@@ -2786,6 +2824,11 @@ const SceneCase kScenes[] = {
      "the chain under a sampler as under the texture unit; level blends round two steps apart"},
     {"GLSL mipmaps from base level 1", R7V_SCENE(GlslMipmapsFromBaseLevel1), 8, 0, 0,
      "the chain from its 8 x 8 level under a sampler; level blends round two steps apart"},
+    {"mipmaps, a 64 x 32 chain of 16-bit texels", R7V_SCENE(TextureMipChain16Bit), 4096, 4096, 0,
+     "the board keeps GL_RGB5 in 5:6:5 texels, OSMesa in more bits (GL 2.0 3.8.1 leaves the internal "
+     "resolution open): colours a few steps apart, none past 8"},
+    {"mipmaps, a 128 x 64 chain of 8-bit texels", R7V_SCENE(TextureMipChain8Bit), 8, 0, 0,
+     "levels of one grey; level blends round two steps apart"},
     {"mipmaps on wide points", R7V_SCENE(TextureMipPoints), 0, 0, 0,
      "no coordinate differences across a point: the minimum level of detail"},
     {"mipmaps on lines", R7V_SCENE(TextureMipLines), 8, 0, 0,
@@ -2940,7 +2983,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 139);
+    EXPECT_GE(drawn, 141);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
