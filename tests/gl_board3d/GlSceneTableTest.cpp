@@ -897,6 +897,22 @@ template <class G>
 void TextureMipChain8Bit() {
     TextureMipChainOf<G, 128, 64, GL_LUMINANCE8>();
 }
+// The chain on a triangle drawn as lines, its corners in the first half of
+// their pixels: its edges take the coordinates' step along their major
+// axis, as lines do.
+template <class G>
+void TextureMipPolygonModes() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G>();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    G::glBegin(GL_TRIANGLES);
+    G::glTexCoord2f(0, 0), G::glVertex2f(-0.8375f, -0.865625f);
+    G::glTexCoord2f(9, 1), G::glVertex2f(0.821875f, -0.68125f);
+    G::glTexCoord2f(2, 6), G::glVertex2f(-0.371875f, 0.73125f);
+    G::glEnd();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    EndTexture<G>(name);
+}
 // The chain on wide points: a point's fragments all take its vertex's
 // coordinates, so its level of detail is the smallest the clamp allows,
 // level 0 magnified, then level 1 and past under minimum levels of detail.
@@ -2829,6 +2845,11 @@ const SceneCase kScenes[] = {
      "resolution open): colours a few steps apart, none past 8"},
     {"mipmaps, a 128 x 64 chain of 8-bit texels", R7V_SCENE(TextureMipChain8Bit), 8, 0, 0,
      "levels of one grey; level blends round two steps apart"},
+    {"mipmaps on a polygon drawn as lines", &TextureMipPolygonModes<MesaRaster>, &TextureMipPolygonModes<BoardRaster>,
+     8, 1, 1,
+     "edges as lines along their major axis; level blends round two steps apart; "
+     "the first corner's pixel the board's column rule also gives to the edge ending there downwards, which the "
+     "diamond-exit rule does not"},
     {"mipmaps on wide points", R7V_SCENE(TextureMipPoints), 0, 0, 0,
      "no coordinate differences across a point: the minimum level of detail"},
     {"mipmaps on lines", R7V_SCENE(TextureMipLines), 8, 0, 0,
@@ -2983,7 +3004,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 141);
+    EXPECT_GE(drawn, 142);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
