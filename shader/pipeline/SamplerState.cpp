@@ -65,15 +65,17 @@ LodFields ComputeLod(const LodInput& in) {
     if (!(lo > base)) lo = base;  // max(base, base + first offset)
     float hi = base + in.fSecondOffset;
     if (static_cast<float>(in.iLimit) < hi) hi = static_cast<float>(in.iLimit);
-    // The unit knows no level count: its maximum level of detail is all
-    // that keeps a minified sample from levels the texture does not have
-    // (a mip filter on a texture of one level samples level 0 alone).
-    if (in.uiLevelCount != 0 && static_cast<float>(in.uiLevelCount - 1) < hi)
-        hi = static_cast<float>(in.uiLevelCount - 1);
     if (in.bFixedFunction) {
         lo -= base;
         hi -= base;
     }
+    // The maximum level of detail also keeps a minified sample from levels
+    // the storage does not have (a mip filter on a texture of one level
+    // samples level 0 alone). The level count is the storage's, whose first
+    // level is the one the unit addresses: under the fixed function that is
+    // the base level, so the bound applies to the reduced maximum.
+    if (in.uiLevelCount != 0 && static_cast<float>(in.uiLevelCount - 1) < hi)
+        hi = static_cast<float>(in.uiLevelCount - 1);
     float bias = in.fBias;
     if ((in.uiFlags2 & 16) && in.bLevelFieldMatches) bias -= static_cast<float>(in.uiLevelCount) - 1.0f;
     LodFields f;

@@ -290,17 +290,14 @@ public:
         for (const Sim3dAssembly::Primitive& p : primitives)
             points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
         // A mipmapped unit's level of detail comes from its coordinates'
-        // differences across the fragment's quad, which the board computes
-        // for filled polygons only.
+        // differences across the fragment's quad: a polygon's plane, a
+        // line's steps along its major axis, none on a point (whose
+        // fragments all take its vertex's coordinates).
         std::uint32_t derivativeMask = 0;
         for (const Sampling& sa : sampling)
             if (sa.bound.texture.levelCount > 1 ||
                 sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest)
                 derivativeMask |= 1u << sa.input;
-        if (derivativeMask != 0 && (points || lines)) {
-            *why = "mipmapped sampling on points and lines is not modelled";
-            return false;
-        }
         // GL draws a point only when its vertex lies in the view volume: the
         // viewport of the set-up's constant block (register 0x6C: words 0
         // and 1 the x and y scales, 4 and 5 the centre) bounds its centre.
@@ -679,10 +676,10 @@ public:
             } else if (p.kind == Sim3dAssembly::Kind::Line) {
                 if (!strip) stipple.counter = 0;
                 if (!cut)
-                    Sim3dRaster::Line(v[0], v[1], lineWidth, kRows, kRows, n, false, &stipple, shade);
+                    Sim3dRaster::Line(v[0], v[1], lineWidth, kRows, kRows, n, false, &stipple, shade, derivativeMask);
                 else if (Sim3dClip::Line(&c[0], &c[1], n))
                     Sim3dRaster::Line(toWindow(c[0]), toWindow(c[1]), lineWidth, kRows, kRows, n, false, &stipple,
-                                      shade);
+                                      shade, derivativeMask);
             } else {
                 Sim3dRaster::PolygonState ps;
                 const std::uint32_t cull = st.Reg(0xEF) >> 24;
@@ -693,11 +690,6 @@ public:
                 // point mode's size are the active size block's.
                 ps.front = frontMode, ps.back = backMode;
                 ps.derivativeMask = derivativeMask;
-                if (derivativeMask != 0 &&
-                    (frontMode != Sim3dRaster::Mode::Fill || backMode != Sim3dRaster::Mode::Fill)) {
-                    *why = "mipmapped sampling on polygons drawn as points or lines is not modelled";
-                    return false;
-                }
                 ps.lineWidth = polygonLineWidth;
                 ps.pointSize = size;
                 if ((st.Reg(0xEF) & kDepthBias) != 0) {

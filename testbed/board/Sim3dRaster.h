@@ -190,7 +190,7 @@ public:
         float offsetUnit = 1.0f / float(0xFFFFFF);  // the depth difference one unit is
         float lineWidth = 1, pointSize = 1;
         bool flat = false;
-        std::uint32_t derivativeMask = 0;  // inputs whose quad differences filled polygons give (bit k: input k)
+        std::uint32_t derivativeMask = 0;  // inputs whose quad differences are wanted (bit k: input k)
     };
     // A convex polygon of n vertices (a triangle, or what clipping leaves
     // of one) in order: facing from its signed area, filled as the fan of
@@ -247,7 +247,8 @@ public:
             break;
         case Mode::Line:
             for (std::uint32_t i = 0; i < n; ++i)
-                count += Line(v[i], v[(i + 1) % n], ps.lineWidth, width, height, inputs, false, nullptr, faced);
+                count += Line(v[i], v[(i + 1) % n], ps.lineWidth, width, height, inputs, false, nullptr, faced,
+                              ps.derivativeMask);
             break;
         case Mode::Point:
             for (std::uint32_t i = 0; i < n; ++i) count += Point(v[i], ps.pointSize, width, height, inputs, faced);
@@ -317,10 +318,14 @@ public:
     // the position of the column's centre along the major axis (the same
     // across a wide line's run, as the peer does; GL's projection of the
     // pixel centre onto the segment differs from it only off the line);
-    // flat-shaded lines take b's (`flat`).
+    // flat-shaded lines take b's (`flat`). For the inputs of the derivative
+    // mask the quad differences follow from the same rule: along the major
+    // axis the difference between the quad's two columns (rows), across it
+    // none, as every pixel of a run takes its column's values.
     template <class F>
     static std::uint64_t Line(const Vertex& a, const Vertex& b, float lineWidth, std::int32_t width,
-                              std::int32_t height, std::uint32_t inputs, bool flat, Stipple* stipple, F&& fnFragment) {
+                              std::int32_t height, std::uint32_t inputs, bool flat, Stipple* stipple, F&& fnFragment,
+                              std::uint32_t derivativeMask = 0) {
         if (!Reachable(a) || !Reachable(b)) return 0;
         const std::int64_t one = 1 << kSubBits, half = one / 2;
         const std::int64_t Xa = std::llround(double(a.x) * one), Ya = std::llround(double(a.y) * one);
@@ -389,6 +394,22 @@ public:
             for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k)
                 for (int ch = 0; ch < 4; ++ch)
                     f.in[k][ch] = flat ? b.in[k][ch] : static_cast<float>((qa * a.in[k][ch] + qb * b.in[k][ch]) / q);
+            if (derivativeMask != 0) {
+                // The inputs at the centres of the quad's two columns (rows)
+                // along the major axis, unclamped past the segment's ends.
+                const std::int64_t M0 = xMajor ? Xa : Ya, dM = xMajor ? DX : DY, qc = major & ~std::int64_t{1};
+                const auto value = [&](std::int64_t c, std::uint32_t k, int ch) {
+                    const double u = double(c * one + half - M0) / double(dM);
+                    const double ua = (1 - u) * invWa, ub = u * invWb;
+                    return (ua * a.in[k][ch] + ub * b.in[k][ch]) / (ua + ub);
+                };
+                float* along = xMajor ? &f.ddx[0][0] : &f.ddy[0][0];
+                for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k) {
+                    if (!((derivativeMask >> k) & 1)) continue;
+                    for (int ch = 0; ch < 4; ++ch)
+                        along[4 * k + ch] = flat ? 0.0f : static_cast<float>(value(qc + 1, k, ch) - value(qc, k, ch));
+                }
+            }
             ++count;
             fnFragment(static_cast<const Fragment&>(f));
         }

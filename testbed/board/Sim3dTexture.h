@@ -4,8 +4,9 @@
 // rules: nearest (the texel holding s x width) or linear (the four texels
 // around s x width - 1/2, weighted by the fractions), each coordinate
 // wrapped by its mode; for a mipmapped texture the level of detail
-// lambda = log2(rho), rho the larger of the lengths of the texel-space
-// derivatives along x and along y, picks the magnification filter (lambda
+// lambda = log2(rho) plus a bias, clamped to a minimum and a maximum, rho
+// the larger of the lengths of the texel-space derivatives along x and
+// along y, picks the magnification filter (lambda
 // <= c) or the minification filter and its levels (the nearest level, or
 // the two around lambda blended by its fraction). The logarithm is taken
 // as half that of rho squared, linearly between powers of two: exact where
@@ -66,6 +67,9 @@ public:
         std::uint32_t levelCount = 1;
         Sampler sampler;  // its filter is the magnification filter
         MinFilter minFilter = MinFilter::Nearest;
+        // Added to the level of detail, then the bounds it is clamped to
+        // (levels above the first level).
+        double lodBias = 0, lodMin = -1000, lodMax = 1000;
     };
 
     // The sample of a texture at (s, t) whose derivatives in window x and
@@ -78,7 +82,10 @@ public:
         const double rx = std::hypot(double(dsdx) * W, double(dtdx) * H),
                      ry = std::hypot(double(dsdy) * W, double(dtdy) * H);
         const double rho = std::max(rx, ry);
-        const double lambda = rho > 0 ? 0.5 * PiecewiseLog2(rho * rho) : -1000.0;
+        // GL's lambda: log2(rho) plus the bias, clamped to the minimum and
+        // the maximum level of detail.
+        const double lambda =
+            std::min(std::max((rho > 0 ? 0.5 * PiecewiseLog2(rho * rho) : -1000.0) + tx.lodBias, tx.lodMin), tx.lodMax);
         const bool magLinear = tx.sampler.filter == Filter::Linear;
         const double c = magLinear && (tx.minFilter == MinFilter::NearestMipmapNearest ||
                                        tx.minFilter == MinFilter::NearestMipmapLinear)
@@ -328,18 +335,18 @@ private:
 //     the comparison, 22-24, 25-27 and 28-30 the address modes of s, t and
 //     r (0 repeat, 1 clamp to the edge, 4 mirrored repeat, 6 clamp into the
 //     border's half texel, 7 clamp to the border).
-//   - 0x7D the level-of-detail clamp: bias in bits 0-9, minimum in bits
-//     10-18 and maximum in bits 19-27, in 1/32 levels (0x1FF << 19 when
-//     none applies); the unit names no level count, so its maximum is what
-//     bounds the levels a mip filter reads. 0x80,
+//   - 0x7D the level of detail: a signed bias in bits 0-9, the minimum in
+//     bits 10-18 and the maximum in bits 19-27, in 1/32 levels (0x1FF << 19
+//     when none applies), each fragment's lambda biased and clamped by them;
+//     the maximum also bounds the levels a mip filter reads, with the count
+//     of levels below the image in bits 28-31 of 0x7A. 0x80,
 //     0x81, 0x7E and 0x7F the border colour's red, green, blue and alpha,
 //     0x82-0x85 a stage matrix, 0x87 the format conversion (bits 0-1) and
 //     the fill of channels the format lacks (bit 2).
 // A unit's sample reaches the pixel program in general registers 4u and
 // 4u + 2, all four channels in each, before its words run. Whatever the
 // board does not sample refuses the pass with the register and its value
-// named: levels above 0, comparisons, anisotropy, conversions, other kinds and
-// formats.
+// named: comparisons, anisotropy, conversions, other kinds and formats.
 class Sim3dTextureUnits {
 public:
     static constexpr std::uint32_t kUnits = 4;
@@ -421,26 +428,17 @@ public:
         if (mip == 3) return refuse("a mip filter other than nearest and linear", 0x7C, c);
         if (mag != min && mip == 0)
             return refuse("different magnification and minification filters: no level of detail is computed", 0x7C, c);
-        // The level-of-detail clamp (0x7D: bias in bits 0-9, minimum in
-        // 10-18, maximum in 19-27, in 1/32 levels). The levels below level
-        // 0 are counted in bits 28-31 of the height word (0x7A); a mip
-        // filter reads them up to the clamp's maximum. A maximum of whole
-        // levels bounds the levels as a bound on lambda would; the board
-        // models no bias, no minimum and no fractional maximum.
+        // The level-of-detail clamp (0x7D: bias in bits 0-9, a signed
+        // number, minimum in 10-18, maximum in 19-27, in 1/32 levels of the
+        // image the unit addresses). The levels below it are counted in
+        // bits 28-31 of the height word (0x7A); a mip filter reads them up
+        // to the level the maximum reaches, and biases and clamps each
+        // fragment's level of detail by the three fields.
         const std::uint32_t lod = t.Written(0x7D) ? t.Reg(0x7D) : 0x1FFu << 19;
-        const std::uint32_t lodMax = (lod >> 19) & 0x1FF;
+        const std::uint32_t lodMax = (lod >> 19) & 0x1FF, lodMin = (lod >> 10) & 0x1FF;
+        const std::int32_t lodBias = std::int32_t(lod << 22) >> 22;
         std::uint32_t levels = 1;
-        if (mip != 0 && lodMax == 0) {
-            // Lambda clamped to 0 at most: the magnification filter on level
-            // 0 for every fragment, whatever the bias and the minimum.
-            min = mag;
-        } else if (mip != 0) {
-            if ((lod & 0x7FFFF) != 0)
-                return refuse("a level-of-detail bias or minimum the board does not model", 0x7D, lod);
-            if (lodMax != 0x1FF && lodMax % 32 != 0)
-                return refuse("a level-of-detail maximum between two levels", 0x7D, lod);
-            levels = 1 + std::min((t.Reg(0x7A) >> 28) & 15, lodMax / 32);
-        }
+        if (mip != 0) levels = 1 + std::min((t.Reg(0x7A) >> 28) & 15, (lodMax + 31) / 32);
         if ((lod & 0xF0000000u) != 0) return refuse("level-of-detail bits the board does not model", 0x7D, lod);
         if ((c & (3u << 13)) != 0 || (c & (7u << 16)) != 0 || (c & (3u << 19)) != 0)
             return refuse("anisotropy or a comparison", 0x7C, c);
@@ -484,15 +482,13 @@ public:
         // The levels follow the allocation's layout rule. Linear: each
         // level after the one before, whose bytes are its rows (its width
         // rounded up to 8 texels) times its height, rounded up to 128.
-        // Tiled: a chain whose level 0 is at most 16 x 16 texels lies packed
-        // in one tile block at level 0's address, level n at the texel
-        // offset kTail[n] of level 0's rows; the board models no tiled chain
-        // of larger levels.
+        // Tiled: each level over 16 texels wide or tall in tiles of its own
+        // after the one before (TiledLevelBytes); the levels of at most
+        // 16 x 16 of a chain packed in one tile block after those, the n-th
+        // of them at the texel offset kTail[n] of the first one's rows.
         static constexpr std::uint32_t kTail[5][2] = {{0, 0}, {16, 0}, {24, 0}, {16, 8}, {24, 8}};
-        if (levels > 1 && s.mode != 0 && (width > 16 || height > 16))
-            return refuse("mipmapped sampling of a tiled image over 16 texels wide or tall is not modelled", 0x79, w1);
-        if (levels > 1 && s.mode != 0 && levels > 5)
-            return refuse("more levels than a packed tile block holds", 0x7A, w2);
+        const bool chain = ((w2 >> 28) & 15) != 0;
+        const auto packed = [chain](std::uint32_t lw, std::uint32_t lh) { return chain && lw <= 16 && lh <= 16; };
         Bound bound;
         bound.source = t.control & 7;
         bound.projected = t.Projected();
@@ -506,17 +502,34 @@ public:
         }
         bound.texels.resize(total);
         std::uint64_t levelBase = s.base;
+        Sim2dEngine::Surface tail;  // the packed block's first level
+        std::uint32_t tailIndex = 0;
         for (std::uint32_t l = 0; l < levels; ++l) {
             const std::uint32_t lw = sizes[l][0], lh = sizes[l][1];
             Sim2dEngine::Surface rows = s;
             std::uint32_t dx = 0, dy = 0;
+            if (levelBase >> 32) return refuse("a level past the end of board memory", 0x78, t.Reg(0x78));
             if (s.mode == 0) {
                 rows.widthField = (lw + 7) / 8 * 8;
-                if (levelBase >> 32) return refuse("a level past the end of board memory", 0x78, t.Reg(0x78));
                 rows.base = std::uint32_t(levelBase);
                 levelBase += (std::uint64_t(rows.widthField) * lh * f->bytes + 127) / 128 * 128;
+            } else if (!packed(lw, lh)) {
+                // Level 0 lies in the tiles its location word names; the
+                // levels after it in those the layout rule gives their size.
+                const TiledLevel k = TiledLevelBytes(f->bytes, lw, lh, memConfig);
+                rows.base = std::uint32_t(levelBase), rows.widthField = lw, rows.height = lh;
+                if (l != 0) rows.large = k.large;
+                levelBase += k.bytes;
             } else {
-                dx = kTail[l][0], dy = kTail[l][1];
+                if (tailIndex == 0) {
+                    tail = rows;
+                    tail.base = std::uint32_t(levelBase), tail.widthField = lw, tail.height = lh;
+                    if (l != 0) tail.large = false;
+                }
+                if (tailIndex >= 5) return refuse("more levels than a packed tile block holds", 0x7A, w2);
+                rows = tail;
+                dx = kTail[tailIndex][0], dy = kTail[tailIndex][1];
+                ++tailIndex;
             }
             for (std::uint32_t y = 0; y < lh; ++y)
                 for (std::uint32_t x = 0; x < lw; ++x) {
@@ -557,6 +570,11 @@ public:
         }
         bound.texture.levelCount = levels;
         bound.texture.sampler = sm;
+        if (mip != 0) {
+            bound.texture.lodBias = lodBias / 32.0;
+            bound.texture.lodMin = lodMin / 32.0;
+            if (lodMax != 0x1FF) bound.texture.lodMax = lodMax / 32.0;
+        }
         using M = Sim3dTexture::MinFilter;
         bound.texture.minFilter = mip == 0   ? (min == 2 ? M::Linear : M::Nearest)
                                   : mip == 1 ? (min == 2 ? M::LinearMipmapNearest : M::NearestMipmapNearest)
@@ -564,6 +582,44 @@ public:
         *out = std::move(bound);
         for (std::uint32_t l = 0; l < levels; ++l) out->texture.levels[l].texels = out->texels.data() + offsets[l];
         return true;
+    }
+
+    // The bytes a tiled level of lw x lh texels of `bytes`-byte elements
+    // takes, and whether it lies in large tiles, by the allocation's rule
+    // for the element class (32-, 16- and 8-bit elements) and the memory
+    // configuration: large tiles when the level is over 64 texels wide,
+    // over twice the large layout's pitch alignment wide or over twice its
+    // height alignment tall; the width aligned to the large layout's pitch
+    // alignment, the height to the chosen layout's height alignment (twice
+    // that in thin tiles when the aligned width is no multiple of four
+    // thin pitch alignments), the bytes to the layout's size alignment.
+    struct TiledLevel {
+        std::uint64_t bytes;
+        bool large;
+    };
+    static TiledLevel TiledLevelBytes(std::uint32_t bytes, std::uint32_t lw, std::uint32_t lh,
+                                      std::uint32_t memConfig) {
+        // Columns 0-2 thin tiles, 3-5 large ones, by configuration index.
+        struct Alignments {
+            std::uint32_t pitch[6], height[6], size[6];
+        };
+        static constexpr Alignments kClass32 = {
+            {16, 16, 16, 32, 32, 32}, {4, 4, 4, 32, 16, 16}, {1024, 1024, 1024, 4096, 2048, 2048}};
+        static constexpr Alignments kClass16 = {
+            {16, 16, 16, 32, 32, 32}, {4, 4, 4, 32, 16, 16}, {512, 512, 512, 2048, 1024, 1024}};
+        static constexpr Alignments kClass8 = {
+            {16, 16, 16, 32, 32, 32}, {4, 4, 4, 32, 16, 16}, {256, 256, 256, 1024, 512, 512}};
+        static_assert(kClass32.size[3] == 4096 && kClass16.size[5] == 1024 && kClass8.height[3] == 32);
+        const Alignments& a = bytes == 4 ? kClass32 : bytes == 2 ? kClass16 : kClass8;
+        // The configuration index: 2 for configuration type 0, 1 for 1, 0 else.
+        const std::uint32_t type = memConfig & 3, c = type == 0 ? 2 : type == 1 ? 1 : 0;
+        const bool large = lw > 64 || lw > 2 * a.pitch[3 + c] || lh > 2 * a.height[3 + c];
+        const std::uint32_t col = large ? 3 + c : c;
+        const auto up = [](std::uint64_t v, std::uint64_t m) { return (v + m - 1) / m * m; };
+        const std::uint64_t aw = up(lw, a.pitch[3 + c]);
+        std::uint64_t ha = a.height[col];
+        if (!large && aw % (4 * a.pitch[c]) != 0) ha *= 2;
+        return {up(aw * up(lh, ha) * bytes, a.size[col]), large};
     }
 
 private:

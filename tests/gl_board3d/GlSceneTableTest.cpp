@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -729,6 +730,234 @@ void TextureMipNearestMagnifiedLinear() {
 template <class G>
 void TextureMipUpToLevel2() {
     TextureTrilinear<G, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 2>();
+}
+// The chain above (of level 0 kSize x kSize), bound, filtered trilinearly
+// and enabled.
+template <class G, int kSize = 16>
+GLuint TrilinearChain() {
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> level(kSize * kSize * 4);
+    for (int l = 0, n = kSize; n >= 1; ++l, n /= 2) {
+        for (int i = 0; i < n * n; ++i) {
+            GLubyte* e = &level[4 * i];
+            e[0] = GLubyte(50 * l), e[1] = GLubyte(255 - 50 * l), e[2] = GLubyte((i * 37) & 255), e[3] = 255;
+        }
+        G::glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    return name;
+}
+// The trilinear chain above under one level-of-detail state: the texture's
+// bias, its bias with the texture environment's, a minimum and a maximum
+// level of detail, or a base level (the chain from the 8 x 8 level on).
+enum class MipLod { Bias, EnvBias, MinMax, BaseLevel };
+template <class G, MipLod kLod>
+void TextureMipLod() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G>();
+    switch (kLod) {
+    case MipLod::Bias: G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 1); break;
+    case MipLod::EnvBias:
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 1);
+        G::glTexEnvi(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, -2);
+        break;
+    case MipLod::MinMax:
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, 1);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 2);
+        break;
+    case MipLod::BaseLevel: G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1); break;
+    }
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f, 2.1f);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6, 6);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f, 8.5f);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60, 60);
+    if (kLod == MipLod::EnvBias) G::glTexEnvi(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0);
+    EndTexture<G>(name);
+}
+template <class G>
+void TextureMipBias() {
+    TextureMipLod<G, MipLod::Bias>();
+}
+template <class G>
+void TextureMipEnvBias() {
+    TextureMipLod<G, MipLod::EnvBias>();
+}
+template <class G>
+void TextureMipMinMaxLod() {
+    TextureMipLod<G, MipLod::MinMax>();
+}
+template <class G>
+void TextureMipBaseLevel() {
+    TextureMipLod<G, MipLod::BaseLevel>();
+}
+// A chain of kSize x kSize texels from level 0, whose levels over 16 x 16
+// lie in tiles of their own before the packed small levels: five quads
+// minify it to levels of detail of about 0.3, 1.7, 2.3, 3.6 and past its
+// last level.
+template <class G, int kSize>
+void TextureMipTiled() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G, kSize>();
+    const float k = 28.8f / kSize;
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, k * 1.23f, k * 1.23f);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, k * 3.25f, k * 3.25f);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, k * 4.92f, k * 4.92f);
+    TexturedRect<G>(0, 0, 0.9f, 0.45f, 0, 0, k * 12.1f, k * 6.05f);
+    TexturedRect<G>(0, 0.45f, 0.9f, 0.9f, 0, 0, k * 2048, k * 1024);
+    EndTexture<G>(name);
+}
+template <class G>
+void TextureMipTiled64() {
+    TextureMipTiled<G, 64>();
+}
+template <class G>
+void TextureMipTiled256() {
+    TextureMipTiled<G, 256>();
+}
+// A chain whose levels are each of one colour on quads turned by 17 to 60
+// degrees: the texel-space derivatives point
+// along no axis, where GL's rho (the larger length of the two derivative
+// vectors) and its lower bound max(m_u, m_v) part by up to half a level.
+template <class G>
+void TextureMipSkewed() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> level(64 * 64 * 4);
+    for (int l = 0, n = 64; n >= 1; ++l, n /= 2) {
+        for (int i = 0; i < n * n; ++i) {
+            GLubyte* e = &level[4 * i];
+            e[0] = GLubyte(36 * l), e[1] = GLubyte(250 - 36 * l), e[2] = GLubyte(40 + 20 * l), e[3] = 255;
+        }
+        G::glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    // Quad k: centre (cx, cy), turned by a, texture coordinates scaled by
+    // (su, sv) along its own axes.
+    const float quads[4][5] = {{-0.4531f, -0.4469f, 0.5236f, 3, 3},
+                               {0.4469f, -0.4531f, 0.7854f, 7, 7},
+                               {-0.4469f, 0.4531f, 0.3f, 13, 9},
+                               {0.4531f, 0.4469f, 1.0472f, 30, 30}};
+    for (const auto& q : quads) {
+        const float c = std::cos(q[2]), sn = std::sin(q[2]), h = 0.3f;
+        G::glBegin(GL_QUADS);
+        const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& k : corner) {
+            G::glTexCoord2f((k[0] + 1) / 2 * q[3], (k[1] + 1) / 2 * q[4]);
+            G::glVertex2f(q[0] + h * (c * k[0] - sn * k[1]), q[1] + h * (sn * k[0] + c * k[1]));
+        }
+        G::glEnd();
+    }
+    EndTexture<G>(name);
+}
+// A chain of kWidth x kHeight texels of another internal format (16- or
+// 8-bit texels in board memory), level l of one colour (for luminance its
+// grey), minified over four quads to levels of detail of about 0.6, 1.8,
+// 3.3 and past the last level.
+template <class G, int kWidth, int kHeight, GLenum kFormat>
+void TextureMipChainOf() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> level(std::size_t{kWidth} * kHeight * 4);
+    for (int l = 0, w = kWidth, h = kHeight;; ++l, w = std::max(w / 2, 1), h = std::max(h / 2, 1)) {
+        for (int i = 0; i < w * h; ++i) {
+            GLubyte* e = &level[4 * i];
+            e[0] = GLubyte(30 * l), e[1] = GLubyte(240 - 30 * l), e[2] = GLubyte(60 + 20 * l), e[3] = 255;
+        }
+        G::glTexImage2D(GL_TEXTURE_2D, l, GLint(kFormat), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        if (w == 1 && h == 1) break;
+    }
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    const float k = 28.8f / kWidth;
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, k * 1.52f, k * 1.52f * kWidth / kHeight);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, k * 3.48f, k * 3.48f * kWidth / kHeight);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, k * 9.85f, k * 9.85f * kWidth / kHeight);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, k * 1024, k * 1024 * kWidth / kHeight);
+    EndTexture<G>(name);
+}
+template <class G>
+void TextureMipChain16Bit() {
+    TextureMipChainOf<G, 64, 32, GL_RGB5>();
+}
+template <class G>
+void TextureMipChain8Bit() {
+    TextureMipChainOf<G, 128, 64, GL_LUMINANCE8>();
+}
+// The chain on a triangle drawn as lines, its corners in the first half of
+// their pixels: its edges take the coordinates' step along their major
+// axis, as lines do.
+template <class G>
+void TextureMipPolygonModes() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G>();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    G::glBegin(GL_TRIANGLES);
+    G::glTexCoord2f(0, 0), G::glVertex2f(-0.8375f, -0.865625f);
+    G::glTexCoord2f(9, 1), G::glVertex2f(0.821875f, -0.68125f);
+    G::glTexCoord2f(2, 6), G::glVertex2f(-0.371875f, 0.73125f);
+    G::glEnd();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    EndTexture<G>(name);
+}
+// The chain on wide points: a point's fragments all take its vertex's
+// coordinates, so its level of detail is the smallest the clamp allows,
+// level 0 magnified, then level 1 and past under minimum levels of detail.
+template <class G>
+void TextureMipPoints() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G>();
+    G::glPointSize(5);
+    for (int pass = 0; pass < 3; ++pass) {
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, pass == 0 ? -1000 : pass);
+        G::glBegin(GL_POINTS);
+        for (int k = 0; k < 6; ++k) {
+            G::glTexCoord2f(0.13f * k + 0.02f, 0.31f * pass + 0.1f);
+            G::glVertex2f(-0.8f + 0.3f * k, -0.7f + 0.6f * pass);
+        }
+        G::glEnd();
+    }
+    G::glPointSize(1);
+    EndTexture<G>(name);
+}
+// The chain on lines of widths 1 and 3, along x and along y: the level of
+// detail of a line is its coordinates' step from one column (row) of its
+// major axis to the next, here about 0.7, 1.6 and 2.4 levels, t held at
+// a texel row's centre. The ends lie in the first half of their pixels,
+// where the diamond-exit rule and the board's column rule agree.
+template <class G>
+void TextureMipLines() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G>();
+    const float repeats[3] = {5.9f, 11.0f, 19.0f};
+    for (int w = 1; w <= 3; w += 2) {
+        G::glLineWidth(float(w));
+        G::glBegin(GL_LINES);
+        for (int k = 0; k < 3; ++k) {
+            const float y = w == 1 ? -0.85f + 0.1f * k : -0.45f + 0.15f * k, t = (2 * k + 1) / 32.0f;
+            G::glTexCoord2f(0, t), G::glVertex2f(-0.9f, y);
+            G::glTexCoord2f(repeats[k], t), G::glVertex2f(0.884f, y);
+            const float x = w == 1 ? 0.1f + 0.1f * k : 0.45f + 0.15f * k;
+            G::glTexCoord2f(t, 0), G::glVertex2f(x, 0.04f);
+            G::glTexCoord2f(t, repeats[k] / 2), G::glVertex2f(x, 0.95f);
+        }
+        G::glEnd();
+    }
+    G::glLineWidth(1);
+    EndTexture<G>(name);
 }
 
 // The output stage's tests and writes, as the driver programs them.
@@ -1823,6 +2052,35 @@ void GlslSampler() {
     G::glColor4f(1, 1, 1, 1);
     G::glDeleteTextures(1, &name);
 }
+// The trilinear chain under a GLSL sampler (of unit 0, its default), from
+// level 0 or from base level 1.
+template <class G, int kBaseLevel>
+void GlslMipmaps() {
+    Black<G>();
+    const GLuint name = TrilinearChain<G>();
+    if (kBaseLevel != 0) G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, kBaseLevel);
+    G::glDisable(GL_TEXTURE_2D);
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler2D image;\n"
+        "varying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st); }\n");
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f, 2.1f);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6, 6);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f, 8.5f);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60, 60);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
+template <class G>
+void GlslMipmapsFromLevel0() {
+    GlslMipmaps<G, 0>();
+}
+template <class G>
+void GlslMipmapsFromBaseLevel1() {
+    GlslMipmaps<G, 1>();
+}
 // The built-in uniforms: the model-view-projection matrix of a rotated and
 // scaled model view, the normal matrix, and a light's and the front
 // material's colours with a diffuse term in the vertex program.
@@ -2633,6 +2891,42 @@ const SceneCase kScenes[] = {
     // A pixel loop that writes a vector by its index.
     {"GLSL loop with indexed write", &GlslLoopWithIndexedWrite<MesaGlsl>, &GlslLoopWithIndexedWrite<BoardGlsl>, 0, 0, 0,
      "each pass writes its own component; the same single-precision sums on each side"},
+    // The level of detail biased and clamped, and a chain from its base level.
+    {"mipmaps, a bias", R7V_SCENE(TextureMipBias), 8, 0, 0, "lambda + 1; level blends round two steps apart"},
+    {"mipmaps, texture and environment biases", R7V_SCENE(TextureMipEnvBias), 8, 0, 0,
+     "the two biases add (lambda - 1); level blends round two steps apart"},
+    {"mipmaps, a minimum and a maximum level of detail", R7V_SCENE(TextureMipMinMaxLod), 40, 0, 0,
+     "lambda clamped to [1, 2]; level blends round two steps apart"},
+    {"mipmaps from base level 1", R7V_SCENE(TextureMipBaseLevel), 8, 0, 0,
+     "lambda of the 8 x 8 base level; level blends round two steps apart"},
+    {"mipmaps, a tiled 64 x 64 chain", R7V_SCENE(TextureMipTiled64), 8, 0, 0,
+     "levels in their tiles, then the packed tail; level blends round two steps apart"},
+    {"mipmaps, a tiled 256 x 256 chain", R7V_SCENE(TextureMipTiled256), 8, 0, 0,
+     "levels in their tiles, then the packed tail; level blends round two steps apart"},
+    // Derivatives along no axis: the board takes rho by GL 2.0 3.8.8's eq.
+    // 3.20 (the larger length of the two derivative vectors), as OSMesa
+    // does; the approximation max(m_u, m_v) the same section allows would
+    // put the quad at 45 degrees half a level lower.
+    {"mipmaps on turned quads", R7V_SCENE(TextureMipSkewed), 2, 2, 2,
+     "the levels blend alike; a pixel centre within the sub-pixel precision of a turned edge may fall either side"},
+    {"GLSL mipmaps", R7V_SCENE(GlslMipmapsFromLevel0), 8, 0, 0,
+     "the chain under a sampler as under the texture unit; level blends round two steps apart"},
+    {"GLSL mipmaps from base level 1", R7V_SCENE(GlslMipmapsFromBaseLevel1), 8, 0, 0,
+     "the chain from its 8 x 8 level under a sampler; level blends round two steps apart"},
+    {"mipmaps, a 64 x 32 chain of 16-bit texels", R7V_SCENE(TextureMipChain16Bit), 4096, 4096, 0,
+     "the board keeps GL_RGB5 in 5:6:5 texels, OSMesa in more bits (GL 2.0 3.8.1 leaves the internal "
+     "resolution open): colours a few steps apart, none past 8"},
+    {"mipmaps, a 128 x 64 chain of 8-bit texels", R7V_SCENE(TextureMipChain8Bit), 8, 0, 0,
+     "levels of one grey; level blends round two steps apart"},
+    {"mipmaps on a polygon drawn as lines", &TextureMipPolygonModes<MesaRaster>, &TextureMipPolygonModes<BoardRaster>,
+     8, 1, 1,
+     "edges as lines along their major axis; level blends round two steps apart; "
+     "the first corner's pixel the board's column rule also gives to the edge ending there downwards, which the "
+     "diamond-exit rule does not"},
+    {"mipmaps on wide points", R7V_SCENE(TextureMipPoints), 0, 0, 0,
+     "no coordinate differences across a point: the minimum level of detail"},
+    {"mipmaps on lines", R7V_SCENE(TextureMipLines), 8, 0, 0,
+     "the coordinates' step along the major axis; level blends round two steps apart"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2783,7 +3077,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 136);
+    EXPECT_GE(drawn, 150);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -188,8 +188,8 @@ TEST_F(TextureUnit, ALevelOfDetailClampToLevelZeroSamplesLevelZero) {
 // width rounded up to 8 texels) times its height, rounded up to 128: the
 // 4 x 2 image's 64 bytes take 128, level 1 (2 x 1) follows at +128 and
 // level 2 (1 x 1) at +256. The chain is as long as 0x7A counts and the
-// maximum of 0x7D allows; a bias, a minimum or a maximum between two levels
-// under a mip filter is refused.
+// maximum of 0x7D allows (the level its maximum reaches, a fraction of a
+// level reading the level above too).
 TEST_F(TextureUnit, ALinearChainIsReadLevelAfterLevelUpToTheClamp) {
     for (std::uint32_t i = 0; i < 2; ++i) {
         std::uint8_t* p = At(kImage + 128 + 4 * i, 4);
@@ -225,15 +225,93 @@ TEST_F(TextureUnit, ALinearChainIsReadLevelAfterLevelUpToTheClamp) {
         ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 0.1f, 0.1f, 1.0f, 0, 0, 1.0f, out));
         EXPECT_NEAR(out[0], (c.levels == 3 ? 250 : 200) / 255.0f, 1e-5);
     }
-    for (std::uint32_t lod : {(32u << 19) | 1u, (32u << 19) | 1u << 10, 40u << 19}) {
-        SCOPED_TRACE(lod);
+    // GL's level of detail, log2(rho) plus the bias, clamped to the
+    // minimum and the maximum: the derivatives (1, 0) and (0, 1) give rho
+    // 4 on the 4 x 2 image (lambda 2, level 2), a quarter of them rho 1
+    // (lambda 0, magnified), none lambda below every minimum. Nearest
+    // level: ceil(lambda + 1/2) - 1; between levels: the two around lambda
+    // weighted by its fraction.
+    struct Clamp {
+        const char* name;
+        std::uint32_t mip, lod;
+        float derivative, red;
+        std::uint32_t levels;
+    };
+    const Clamp clamps[] = {
+        {"a bias of -1 level", 1, 0x1FFu << 19 | 0x3E0u, 1.0f, 200, 3},
+        {"a bias of +1 level on a magnified sample", 1, 0x1FFu << 19 | 32u, 0.25f, 200, 3},
+        {"a bias of +1.25 levels between two", 2, 0x1FFu << 19 | 40u, 0.25f, 0.75f * 200 + 0.25f * 250, 3},
+        {"a minimum of 2 levels on a magnified sample", 1, 0x1FFu << 19 | 64u << 10, 0.0f, 250, 3},
+        {"a minimum of 1 level under a smaller lambda", 2, 0x1FFu << 19 | 32u << 10, 0.25f, 200, 3},
+        {"a maximum of 1.25 levels", 1, 40u << 19, 1.0f, 200, 3},
+        {"a maximum of 1.5 levels between two", 2, 48u << 19, 1.0f, 0.5f * 200 + 0.5f * 250, 3},
+        {"a minimum above the maximum: the maximum holds", 2, 32u << 19 | 64u << 10, 1.0f, 200, 2},
+    };
+    for (const Clamp& c : clamps) {
+        SCOPED_TRACE(c.name);
         tb::Sim3dTextureUnits t;
-        Load(&t, 0, kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 4, 0x20010002);
-        t.Observe(0x7D, lod);
+        Load(&t, 0, kKind2d, Filters(0, 0, 0) | c.mip << 7, 100u << 25 | 4, 0x20010002);
+        t.Observe(0x7D, c.lod);
         tb::Sim3dTextureUnits::Bound b;
         std::string why;
-        EXPECT_FALSE(Bind(t, 0, &b, &why));
-        EXPECT_NE(why.find("level-of-detail"), std::string::npos) << why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        EXPECT_EQ(b.texture.levelCount, c.levels);
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 0.1f, 0.1f, c.derivative, 0, 0, c.derivative, out));
+        EXPECT_NEAR(out[0], c.red / 255.0f, 1e-5);
+    }
+}
+
+// A tiled chain: levels over 16 texels wide or tall lie in tiles of their
+// own, one after the other, then the small levels packed in one block. For
+// 32-bit texels under configuration type 0 the 64 x 64 level is in large
+// tiles (64 rows are over twice the large layout's 16) and takes 64 x 64 x 4
+// bytes; the 32 x 32 level in thin tiles (its height aligned to twice 4, as
+// 32 is no multiple of 4 x 16) 4096; the 16 x 16 level starts the block at
+// +20480 and the 8 x 8 level lies at texel (16, 0) of its rows.
+TEST_F(TextureUnit, ATiledChainLiesLevelAfterLevelBeforeItsPackedBlock) {
+    constexpr std::uint32_t kChain = 0x40000;
+    memory_.assign(0x40000, 0);
+    struct Level {
+        std::uint32_t offset, width, dx, dy;
+        bool large;
+    };
+    const Level levels[4] = {
+        {0, 64, 0, 0, true}, {16384, 32, 0, 0, false}, {20480, 16, 0, 0, false}, {20480, 16, 16, 0, false}};
+    for (std::uint32_t l = 0; l < 4; ++l) {
+        tb::Sim2dEngine::Surface rows = tb::Sim2dEngine::Surface::From(
+            kChain + levels[l].offset, 100u << 25 | std::uint32_t(levels[l].large) << 21 | 1u << 16 | levels[l].width,
+            levels[l].width);
+        const std::uint32_t n = 64 >> l;
+        for (std::uint32_t y = 0; y < n; ++y)
+            for (std::uint32_t x = 0; x < n; ++x) {
+                const std::uint64_t a = tb::Sim2dEngine::PixelAddress(rows, x + levels[l].dx, y + levels[l].dy, 0);
+                std::uint8_t* p = At(std::uint32_t(a), 4);
+                ASSERT_NE(p, nullptr);
+                p[0] = std::uint8_t(50 * l), p[1] = std::uint8_t(x), p[2] = std::uint8_t(y), p[3] = 255;
+            }
+    }
+    tb::Sim3dTextureUnits t;
+    Load(&t, 0, kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 1u << 21 | 1u << 16 | 64, 0x60010040);
+    t.Observe(0x78, kChain);
+    t.Observe(0x7D, 96u << 19);  // levels 0 to 3
+    tb::Sim3dTextureUnits::Bound b;
+    std::string why;
+    ASSERT_TRUE(t.Bind(
+        0, 0, [this](std::uint32_t a, std::uint32_t n) { return At(a, n); }, &b, &why))
+        << why;
+    ASSERT_EQ(b.texture.levelCount, 4u);
+    for (std::uint32_t l = 0; l < 4; ++l) {
+        SCOPED_TRACE(l);
+        const tb::Sim3dTexture::Image& im = b.texture.levels[l];
+        ASSERT_EQ(im.width, 64u >> l);
+        for (std::uint32_t y = 0; y < im.height; y += 3)
+            for (std::uint32_t x = 0; x < im.width; x += 5) {
+                const std::uint8_t* p = im.texels + y * im.pitch + 4 * x;
+                ASSERT_EQ(p[0], 50 * l);
+                ASSERT_EQ(p[1], x);
+                ASSERT_EQ(p[2], y);
+            }
     }
 }
 
@@ -272,8 +350,6 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a tiled chain over 16 texels", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 1u << 16 | 32, 0x10010020,
-         "mipmapped"},
         {"a kind of explicit levels", 9u << 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002, "texture kind"},
         {"a projected sample of s and t alone", 7u << 8 | 3u << 16, Filters(0, 0, 0), 100u << 25 | 4, 0x10002,
          "without the q"},
