@@ -510,8 +510,8 @@ public:
                     st, primitives_, first, last, elements, inputs, program_.words, pixelUnit_,
                     [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); }, memory,
                     memConfig, &why, &fragments, &textureUnits_,
-                    [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); },
-                    &passed, &userPlaneCodes_)) {
+                    [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); }, &passed,
+                    &userPlaneCodes_)) {
                 reason_ = what + ": the pixel pass was not carried out: " + why;
                 return Result::Undrawn;
             }

@@ -334,8 +334,9 @@ public:
         if (userAny != 0) {
             const std::uint8_t* whole = blk != nullptr ? memory(st.Reg(0x6C) & ~7u, 128) : nullptr;
             if (whole == nullptr) {
-                *why = "vertices outside user clip planes without the set-up's constant block (register 0x6C) of "
-                       "128 bytes in board memory, which holds the planes";
+                *why =
+                    "vertices outside user clip planes without the set-up's constant block (register 0x6C) of "
+                    "128 bytes in board memory, which holds the planes";
                 return false;
             }
             std::memcpy(userPlanes.plane, whole + 32, sizeof userPlanes.plane);
@@ -524,6 +525,26 @@ public:
             clip[v - first] = mapping.ToClip(p);
             for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(clip[v - first].in[k], w.in[k], 16);
             outside[v - first] = !Sim3dClip::Inside(clip[v - first]);
+            // The clipper measures a plane by the position: a clip code that
+            // says otherwise came from a test of another vertex (a clip
+            // vertex of the program's own), whose distances it does not have.
+            for (std::uint32_t j = 0; j < Sim3dClip::kUserPlanes && userAny != 0; ++j) {
+                if (((userAny >> j) & 1) == 0) continue;
+                const float* q = userPlanes.plane[j];
+                const float* c = clip[v - first].c;
+                const double d = double(q[0]) * c[0] + double(q[1]) * c[1] + double(q[2]) * c[2] + double(q[3]) * c[3];
+                const double size = std::fabs(double(q[0]) * c[0]) + std::fabs(double(q[1]) * c[1]) +
+                                    std::fabs(double(q[2]) * c[2]) + std::fabs(double(q[3]) * c[3]);
+                const bool named = ((userBits(v) >> j) & 1) != 0;
+                if (std::fabs(d) > 1e-4 * size && named != (d < 0)) {
+                    std::snprintf(b, sizeof b,
+                                  "vertex %u: its clip code says it lies %s user clip plane %u, its position %s: the "
+                                  "plane was tested on a vertex the clipper does not have",
+                                  v, named ? "outside" : "inside", j, named ? "inside" : "outside");
+                    *why = b;
+                    return false;
+                }
+            }
         }
         // A vertex that clipping made, back in the pass's window.
         const auto toWindow = [&](const Sim3dClip::Vertex& c) {

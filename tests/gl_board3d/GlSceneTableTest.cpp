@@ -444,7 +444,7 @@ void UserClipPlanes() {
 // whole). The planes cut every side of the window; the sixth only at its
 // corner.
 constexpr GLdouble kUserPlanes[6][4] = {{1.0, 0.5, 0.0, 0.55}, {-0.3, -1.0, 0.0, 0.6}, {-1.0, 0.2, 0.0, 0.7},
-                                        {0.4, 1.0, 0.0, 0.65}, {0.0, 0.0, -1.0, 0.3}, {-1.0, -1.0, 0.0, 1.3}};
+                                        {0.4, 1.0, 0.0, 0.65}, {0.0, 0.0, -1.0, 0.3},  {-1.0, -1.0, 0.0, 1.3}};
 template <class G, GLenum kPrimitive, int kPlanes>
 void UserClipPlaneSet() {
     Black<G>();
@@ -531,6 +531,29 @@ void UserClipPlaneThroughVertices() {
     G::glColor3f(1, 0.5f, 0), G::glVertex2f(0.7f, -0.95f);
     G::glEnd();
     G::glDisable(GL_CLIP_PLANE5);
+}
+// A GLSL vertex program's gl_ClipVertex (GL 2.0 2.11): the planes test it
+// in eye coordinates, not the position; here it is the vertex with x and y
+// exchanged, so that a cut by the position would fall elsewhere.
+template <class G>
+void GlslClipVertex() {
+    static const GLdouble a[4] = {1.0, 0.5, 0.0, 0.3}, b[4] = {-0.3, -1.0, 0.0, 0.6};
+    G::glClipPlane(GL_CLIP_PLANE0, a);
+    G::glClipPlane(GL_CLIP_PLANE2, b);
+    G::glEnable(GL_CLIP_PLANE0);
+    G::glEnable(GL_CLIP_PLANE2);
+    GlslTriangle<G>(
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "    place = gl_Vertex.xy;\n"
+        "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+        "    gl_ClipVertex = gl_ModelViewMatrix * vec4(gl_Vertex.yx, gl_Vertex.zw);\n"
+        "}\n",
+        "varying vec2 place;\n"
+        "void main() { gl_FragColor = vec4(place * 0.5 + 0.5, 0.5, 1.0); }\n",
+        {});
+    G::glDisable(GL_CLIP_PLANE0);
+    G::glDisable(GL_CLIP_PLANE2);
 }
 template <class G>
 void WideLineList() {
@@ -2676,6 +2699,8 @@ const SceneCase kScenes[] = {
      &UserClipPlanesUnderAFrustum<BoardRaster>, 0, 0, 0, "eye-space planes cut in clip space"},
     {"user clip plane through vertices", &UserClipPlaneThroughVertices<MesaRaster>,
      &UserClipPlaneThroughVertices<BoardRaster>, 0, 0, 0, "a vertex on the plane is inside"},
+    {"user clip planes on GLSL gl_ClipVertex", &GlslClipVertex<MesaRaster>, &GlslClipVertex<BoardRaster>, 0, 0, 0,
+     "cut by the clip vertex, not the position; the varying may round one step apart"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {

@@ -188,8 +188,8 @@ TEST_P(UserPlaneCode, EachSlotsBitSaysThePositionLiesOutsideItsPlane) {
     uint32_t want = Outcode(c.clip);
     for (size_t j = 0; j < c.planes.size(); ++j) {
         const std::array<float, 4>& q = c.planes[j];
-        const double d = double(q[0]) * c.clip[0] + double(q[1]) * c.clip[1] + double(q[2]) * c.clip[2] +
-                         double(q[3]) * c.clip[3];
+        const double d =
+            double(q[0]) * c.clip[0] + double(q[1]) * c.clip[1] + double(q[2]) * c.clip[2] + double(q[3]) * c.clip[3];
         if (d < 0) want |= 1u << (15 + j);
     }
     EXPECT_EQ(AsFloat(code.v[0]), std::ldexp(float(want), -23))
