@@ -421,6 +421,29 @@ void FrustumNearPlane() {
     G::glLoadIdentity();
     G::glMatrixMode(GL_MODELVIEW);
 }
+// Across w = 0 in clip coordinates: lines with one end behind the eye
+// (w < 0), cut where they leave the view volume, and a triangle wholly
+// behind it (-w <= x <= w holds for no point with w < 0 but the origin),
+// which leaves nothing; a triangle with two vertices behind the eye keeps
+// the part in front.
+template <class G>
+void AcrossWZero() {
+    Black<G>();
+    G::glBegin(GL_LINES);
+    G::glColor3f(1, 0, 0), G::glVertex4f(-0.6f, -0.7f, 0.0f, 1.0f);
+    G::glColor3f(0, 1, 0), G::glVertex4f(0.5f, 0.4f, 0.0f, -1.0f);
+    G::glColor3f(0, 0, 1), G::glVertex4f(0.3f, 0.8f, 0.2f, -0.5f);
+    G::glColor3f(1, 1, 0), G::glVertex4f(0.7f, -0.2f, -0.1f, 1.5f);
+    G::glEnd();
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 1, 1), G::glVertex4f(-0.5f, -0.5f, 0.0f, -1.0f);
+    G::glColor3f(1, 0, 1), G::glVertex4f(0.5f, -0.5f, 0.0f, -1.0f);
+    G::glColor3f(0, 1, 1), G::glVertex4f(0.0f, 0.5f, 0.0f, -1.0f);
+    G::glColor3f(1, 0.5f, 0), G::glVertex4f(-0.8f, 0.2f, 0.1f, 1.0f);
+    G::glColor3f(0, 0.5f, 1), G::glVertex4f(0.2f, 0.9f, 0.0f, -0.5f);
+    G::glColor3f(0.5f, 1, 0), G::glVertex4f(-0.1f, -0.9f, 0.3f, -2.0f);
+    G::glEnd();
+}
 // Two user clip planes (GL 2.0 2.11) on a smooth triangle.
 template <class G>
 void UserClipPlanes() {
@@ -2699,6 +2722,8 @@ const SceneCase kScenes[] = {
      &UserClipPlanesUnderAFrustum<BoardRaster>, 0, 0, 0, "eye-space planes cut in clip space"},
     {"user clip plane through vertices", &UserClipPlaneThroughVertices<MesaRaster>,
      &UserClipPlaneThroughVertices<BoardRaster>, 0, 0, 0, "a vertex on the plane is inside"},
+    {"across w = 0", &AcrossWZero<MesaRaster>, &AcrossWZero<BoardRaster>, 0, 0, 0,
+     "lines and a triangle cut where they leave the view volume towards w < 0; behind the eye nothing"},
     {"user clip planes on GLSL gl_ClipVertex", &GlslClipVertex<MesaRaster>, &GlslClipVertex<BoardRaster>, 0, 0, 0,
      "cut by the clip vertex, not the position; the varying may round one step apart"},
 };
@@ -2851,7 +2876,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 138);
+    EXPECT_GE(drawn, 139);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
