@@ -504,6 +504,11 @@ public:
             std::vector<Sim3dPixelPass::Input> inputs;
             for (const Sim3dInterpolator& d : interpolators_)
                 inputs.push_back({d.slot, d.kind, d.flat, d.word & 0xFFF, (d.word >> 12) & 15});
+            // The clip codes belong to the store the last vertex pass
+            // wrote: a pass drawing other vertices has none.
+            bool ownStore = false;
+            for (const Sim3dStream& e : streams_)
+                for (const std::uint32_t plane : userPlaneStore_) ownStore |= plane != 0 && e.address == plane;
             std::string why;
             std::uint64_t fragments = 0, passed = 0;
             if (!Sim3dPixelPass::Run(
@@ -511,7 +516,7 @@ public:
                     [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); }, memory,
                     memConfig, &why, &fragments, &textureUnits_,
                     [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); }, &passed,
-                    &userPlaneCodes_)) {
+                    ownStore ? &userPlaneCodes_ : nullptr)) {
                 reason_ = what + ": the pixel pass was not carried out: " + why;
                 return Result::Undrawn;
             }
@@ -806,6 +811,7 @@ private:
         for (const Result16& r : results) std::memcpy(memory(r.at, 16), r.words, 16);
         for (const Result8& r : links) std::memcpy(memory(r.at, 8), r.words, 8);
         userPlaneCodes_ = std::move(codes);
+        for (unsigned k = 0; k < 4; ++k) userPlaneStore_[k] = planes[k];
         verticesRun_ += last - first + 1;
         return true;
     }
@@ -825,6 +831,7 @@ private:
     // Bits 0-5: the user clip planes (by slot) each vertex of the last
     // vertex pass lies outside, entry v - first as the store's planes.
     std::vector<std::uint8_t> userPlaneCodes_;
+    std::uint32_t userPlaneStore_[4] = {};  // the planes those vertices were written to
     Sim3dTextureUnits textureUnits_;
     std::uint32_t unitSelect_ = 0;
     bool noSwitch_ = false;
