@@ -1,8 +1,10 @@
 // Clipping and the viewport transform of the simulated board's 3D path: a
 // triangle in clip coordinates is clipped against the six planes of the
-// view volume (-w <= x, y, z <= w), the program inputs of new vertices
-// interpolated linearly in clip space, as GL clips; the vertices that are
-// left go to window coordinates by the viewport and the depth range.
+// view volume (-w <= x, y, z <= w) and the user clip planes it is given
+// (a x + b y + c z + d w >= 0 in clip coordinates), the program inputs of
+// new vertices interpolated linearly in clip space, as GL clips; the
+// vertices that are left go to window coordinates by the viewport and the
+// depth range.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -16,11 +18,18 @@ namespace tb {
 
 class Sim3dClip {
 public:
-    static constexpr std::uint32_t kMaxVertices = 9;  // a triangle cut by six planes
+    static constexpr std::uint32_t kUserPlanes = 6;
+    static constexpr std::uint32_t kMaxVertices = 3 + 6 + kUserPlanes;  // a triangle cut by every plane
 
     struct Vertex {
         float c[4] = {0, 0, 0, 1};  // clip coordinates x, y, z, w
         float in[Sim3dRaster::kInputs][4] = {};
+    };
+    // The user clip planes a primitive is cut by: plane j's (a, b, c, d)
+    // in clip coordinates where bit j of the mask is set.
+    struct UserPlanes {
+        float plane[kUserPlanes][4] = {};
+        std::uint32_t mask = 0;
     };
     struct Viewport {
         float x = 0, y = 0, width = 1, height = 1;  // window coordinates, y from the bottom
@@ -31,19 +40,20 @@ public:
     // vertices in the triangle's order into out; their count (0 when
     // nothing is left).
     static std::uint32_t Triangle(const Vertex& a, const Vertex& b, const Vertex& c, std::uint32_t inputs,
-                                  Vertex out[kMaxVertices]) {
+                                  Vertex out[kMaxVertices], const UserPlanes* user = nullptr) {
         Vertex buf[2][kMaxVertices];
         std::uint32_t n = 3;
         buf[0][0] = a, buf[0][1] = b, buf[0][2] = c;
         int cur = 0;
-        for (int plane = 0; plane < 6 && n > 0; ++plane) {
+        for (std::uint32_t plane = 0; plane < 6 + kUserPlanes && n > 0; ++plane) {
+            if (plane >= 6 && (user == nullptr || ((user->mask >> (plane - 6)) & 1) == 0)) continue;
             const Vertex* in = buf[cur];
             Vertex* o = buf[cur ^ 1];
             std::uint32_t m = 0;
             for (std::uint32_t i = 0; i < n; ++i) {
                 const Vertex& p = in[i];
                 const Vertex& q = in[(i + 1) % n];
-                const float dp = Distance(p, plane), dq = Distance(q, plane);
+                const float dp = Distance(p, plane, user), dq = Distance(q, plane, user);
                 if (dp >= 0 && m < kMaxVertices) o[m++] = p;
                 if ((dp >= 0) != (dq >= 0) && m < kMaxVertices) {
                     // Always interpolate from the vertex inside, so that an
@@ -79,10 +89,11 @@ public:
     // The segment (a, b) that the view volume leaves: false when nothing
     // is left; else a and b cut at the planes they cross, the inputs of a
     // cut end interpolated linearly in clip space (GL 2.0 2.12).
-    static bool Line(Vertex* a, Vertex* b, std::uint32_t inputs) {
+    static bool Line(Vertex* a, Vertex* b, std::uint32_t inputs, const UserPlanes* user = nullptr) {
         float t0 = 0, t1 = 1;
-        for (int plane = 0; plane < 6; ++plane) {
-            const float da = Distance(*a, plane), db = Distance(*b, plane);
+        for (std::uint32_t plane = 0; plane < 6 + kUserPlanes; ++plane) {
+            if (plane >= 6 && (user == nullptr || ((user->mask >> (plane - 6)) & 1) == 0)) continue;
+            const float da = Distance(*a, plane, user), db = Distance(*b, plane, user);
             if (da < 0 && db < 0) return false;
             if (da >= 0 && db >= 0) continue;
             const float t = da / (da - db);
@@ -99,8 +110,8 @@ public:
     }
 
     static bool Inside(const Vertex& v) {
-        for (int plane = 0; plane < 6; ++plane)
-            if (!(Distance(v, plane) >= 0)) return false;
+        for (std::uint32_t plane = 0; plane < 6; ++plane)
+            if (!(Distance(v, plane, nullptr) >= 0)) return false;
         return true;
     }
 
@@ -137,8 +148,13 @@ public:
     };
 
 private:
-    // Signed distance to plane k (0, 1: x >= -w, x <= w; 2, 3: y; 4, 5: z).
-    static float Distance(const Vertex& v, int k) {
+    // Signed distance to plane k (0, 1: x >= -w, x <= w; 2, 3: y; 4, 5: z;
+    // 6 up: the user planes).
+    static float Distance(const Vertex& v, std::uint32_t k, const UserPlanes* user) {
+        if (k >= 6) {
+            const float* q = user->plane[k - 6];
+            return q[0] * v.c[0] + q[1] * v.c[1] + q[2] * v.c[2] + q[3] * v.c[3];
+        }
         const float s = v.c[k / 2];
         return (k & 1) ? v.c[3] - s : v.c[3] + s;
     }

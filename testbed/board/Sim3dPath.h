@@ -504,14 +504,19 @@ public:
             std::vector<Sim3dPixelPass::Input> inputs;
             for (const Sim3dInterpolator& d : interpolators_)
                 inputs.push_back({d.slot, d.kind, d.flat, d.word & 0xFFF, (d.word >> 12) & 15});
+            // The clip codes belong to the store the last vertex pass
+            // wrote: a pass drawing other vertices has none.
+            bool ownStore = false;
+            for (const Sim3dStream& e : streams_)
+                for (const std::uint32_t plane : userPlaneStore_) ownStore |= plane != 0 && e.address == plane;
             std::string why;
             std::uint64_t fragments = 0, passed = 0;
             if (!Sim3dPixelPass::Run(
                     st, primitives_, first, last, elements, inputs, program_.words, pixelUnit_,
                     [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); }, memory,
                     memConfig, &why, &fragments, &textureUnits_,
-                    [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); },
-                    &passed)) {
+                    [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); }, &passed,
+                    ownStore ? &userPlaneCodes_ : nullptr)) {
                 reason_ = what + ": the pixel pass was not carried out: " + why;
                 return Result::Undrawn;
             }
@@ -637,6 +642,7 @@ private:
             std::uint32_t words[2];
         };
         std::vector<Result8> links;
+        std::vector<std::uint8_t> codes(std::size_t(last - first) + 1, 0);
         for (std::uint32_t v = first; v <= last; ++v) {
             // The input registers of this vertex: a record of an element
             // writes the components its selectors name; a record of no
@@ -722,24 +728,32 @@ private:
             }
             // Register 33 takes the vertex's clip code: the fraction bits of
             // the clip test's code word, bits 0-7 those of the view volume
-            // (the clipper cuts by the position itself), bits 15 up those of
-            // the user clip planes the plane loop tested. The clipper holds
-            // no user planes: a vertex outside one is refused, not drawn.
-            for (unsigned lane = 0; lane < 2 && run.planeFlags; ++lane) {
-                if (((run.written[33] >> lane) & 1) == 0) continue;
-                float code = 0;
-                std::memcpy(&code, &run.reg[33][lane], 4);
-                const double bits = static_cast<double>(code) * 8388608.0;
-                if (bits >= 256.0 && bits < 8388608.0 && bits == std::floor(bits)) {
+            // (the clipper cuts by the position itself), bits 15 to 20 those
+            // of the user clip planes the plane loop tested, bit j + 15 for
+            // the j-th enabled plane (its first lane; the second holds the
+            // guard band's test). The store keeps each vertex's plane bits
+            // beside its planes, for the set-up that cuts by them; a code
+            // naming bits 8-14 or 21, which no plane of the clipper takes,
+            // is refused.
+            std::uint8_t userBits = 0;
+            float code = 0;
+            std::memcpy(&code, &run.reg[33][0], 4);
+            const double bits = static_cast<double>(code) * 8388608.0;
+            if (run.planeFlags && (run.written[33] & 1) != 0 && bits >= 256.0 && bits < 8388608.0 &&
+                bits == std::floor(bits)) {
+                const std::uint32_t word = static_cast<std::uint32_t>(bits);
+                if ((word & 0x207F00u) != 0) {
                     char b[160];
                     std::snprintf(b, sizeof b,
-                                  "vertex %u: clip code 0x%06X in register 33 names user clip planes, which the "
-                                  "clipper does not apply",
-                                  v, static_cast<unsigned>(bits));
+                                  "vertex %u: clip code 0x%06X in register 33 names bits 8-14 or 21, which no plane "
+                                  "of the clipper takes",
+                                  v, word);
                     *why = b;
                     return false;
                 }
+                userBits = static_cast<std::uint8_t>((word >> 15) & 0x3F);
             }
+            codes[v - first] = userBits;
             // Output 0 is where every program with outputs puts its first:
             // written with no plane to take it, the pass's results would
             // go nowhere.
@@ -796,6 +810,8 @@ private:
         // Every vertex ran: the planes take the results.
         for (const Result16& r : results) std::memcpy(memory(r.at, 16), r.words, 16);
         for (const Result8& r : links) std::memcpy(memory(r.at, 8), r.words, 8);
+        userPlaneCodes_ = std::move(codes);
+        for (unsigned k = 0; k < 4; ++k) userPlaneStore_[k] = planes[k];
         verticesRun_ += last - first + 1;
         return true;
     }
@@ -812,6 +828,10 @@ private:
     Sim3dUnitConstants unitConstants_;
     Sim3dLinkUnit linkUnits_[4];
     bool unwrittenStore_ = false;  // a vertex pass was refused since the last pixel pass
+    // Bits 0-5: the user clip planes (by slot) each vertex of the last
+    // vertex pass lies outside, entry v - first as the store's planes.
+    std::vector<std::uint8_t> userPlaneCodes_;
+    std::uint32_t userPlaneStore_[4] = {};  // the planes those vertices were written to
     Sim3dTextureUnits textureUnits_;
     std::uint32_t unitSelect_ = 0;
     bool noSwitch_ = false;

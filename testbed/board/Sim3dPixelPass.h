@@ -69,8 +69,12 @@
 // positive or a position that is not finite needs the clipping the pass
 // carries out only through a viewport it can invert, and refuses the draw
 // otherwise. Primitives under a viewport of no extent (pre-transformed
-// vertices) are drawn as their window positions stand. Every check is made
-// before anything is written.
+// vertices) are drawn as their window positions stand. User clip planes
+// cut the same way: each primitive by the planes of the set-up's constant
+// block (words 8 to 31, in clip coordinates) that one of its vertices lies
+// outside, as the vertex program's clip code, which the vertex store keeps
+// beside each vertex, names them. Every check is made before anything is
+// written.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -199,7 +203,7 @@ public:
                     const Sim3dAssembly::Access& memory, std::uint32_t memConfig, std::string* why,
                     std::uint64_t* fragments, const Sim3dTextureUnits* textures = nullptr,
                     const std::function<bool(std::uint32_t, std::uint32_t*)>& special = {},
-                    std::uint64_t* passed = nullptr) {
+                    std::uint64_t* passed = nullptr, const std::vector<std::uint8_t>* userCodes = nullptr) {
         char b[200];
         if (!unit) {
             *why = "no pixel shader unit model attached";
@@ -312,6 +316,28 @@ public:
             return false;
         }
         if (blk != nullptr) std::memcpy(viewport, blk, 32);
+        // The user clip planes: the vertex store keeps, beside each vertex,
+        // the bits of the enabled planes (by slot) its position lies
+        // outside, as the vertex program's plane loop found them; the
+        // constant block's words 8 + 4j to 11 + 4j hold slot j's plane in
+        // clip coordinates. A primitive is cut by each plane one of its
+        // vertices lies outside.
+        const auto userBits = [&](std::uint32_t v) -> std::uint32_t {
+            return userCodes != nullptr && v < userCodes->size() ? (*userCodes)[v] : 0u;
+        };
+        std::uint32_t userAny = 0;
+        for (std::uint32_t v = first; v <= last; ++v) userAny |= userBits(v);
+        Sim3dClip::UserPlanes userPlanes;
+        if (userAny != 0) {
+            const std::uint8_t* whole = blk != nullptr ? memory(st.Reg(0x6C) & ~7u, 128) : nullptr;
+            if (whole == nullptr) {
+                *why =
+                    "vertices outside user clip planes without the set-up's constant block (register 0x6C) of "
+                    "128 bytes in board memory, which holds the planes";
+                return false;
+            }
+            std::memcpy(userPlanes.plane, whole + 32, sizeof userPlanes.plane);
+        }
         Sim3dClip::Mapping mapping;
         mapping.sx = viewport[0], mapping.sy = viewport[1], mapping.zs = viewport[2];
         mapping.ox = viewport[4], mapping.oy = viewport[5], mapping.zo = viewport[6];
@@ -478,7 +504,7 @@ public:
             }
             const bool plain =
                 std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 && std::isfinite(w.w);
-            if ((blk == nullptr || unclipped) && plain) continue;
+            if ((blk == nullptr || unclipped) && plain && userBits(v) == 0) continue;
             // A vertex at w = 0 or infinitely far leaves no window position
             // its clip coordinates can be had back from.
             if (blk == nullptr || !mapping.Invertible() || !mapping.Finite() || !std::isfinite(p[0]) ||
@@ -497,6 +523,26 @@ public:
             clip[v - first] = mapping.ToClip(p);
             for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(clip[v - first].in[k], w.in[k], 16);
             outside[v - first] = !Sim3dClip::Inside(clip[v - first]);
+            // The clipper measures a plane by the position: a clip code that
+            // says otherwise came from a test of another vertex (a clip
+            // vertex of the program's own), whose distances it does not have.
+            for (std::uint32_t j = 0; j < Sim3dClip::kUserPlanes && userAny != 0; ++j) {
+                if (((userAny >> j) & 1) == 0) continue;
+                const float* q = userPlanes.plane[j];
+                const float* c = clip[v - first].c;
+                const double d = double(q[0]) * c[0] + double(q[1]) * c[1] + double(q[2]) * c[2] + double(q[3]) * c[3];
+                const double size = std::fabs(double(q[0]) * c[0]) + std::fabs(double(q[1]) * c[1]) +
+                                    std::fabs(double(q[2]) * c[2]) + std::fabs(double(q[3]) * c[3]);
+                const bool named = ((userBits(v) >> j) & 1) != 0;
+                if (std::fabs(d) > 1e-4 * size && named != (d < 0)) {
+                    std::snprintf(b, sizeof b,
+                                  "vertex %u: its clip code says it lies %s user clip plane %u, its position %s: the "
+                                  "plane was tested on a vertex the clipper does not have",
+                                  v, named ? "outside" : "inside", j, named ? "inside" : "outside");
+                    *why = b;
+                    return false;
+                }
+            }
         }
         // A vertex that clipping made, back in the pass's window.
         const auto toWindow = [&](const Sim3dClip::Vertex& c) {
@@ -662,8 +708,11 @@ public:
             const std::uint32_t n = static_cast<std::uint32_t>(inputs.size());
             bool cut = false;
             Sim3dClip::Vertex c[3];
+            Sim3dClip::UserPlanes user = userPlanes;
+            user.mask = 0;
             for (std::uint32_t i = 0; i < p.count; ++i) {
-                cut |= outside[p.v[i] - first] != 0;
+                user.mask |= userBits(p.v[i]);
+                cut |= outside[p.v[i] - first] != 0 || userBits(p.v[i]) != 0;
                 c[i] = clip[p.v[i] - first];
                 for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(c[i].in[k], v[i].in[k], 16);
             }
@@ -677,7 +726,7 @@ public:
                 if (!strip) stipple.counter = 0;
                 if (!cut)
                     Sim3dRaster::Line(v[0], v[1], lineWidth, kRows, kRows, n, false, &stipple, shade, derivativeMask);
-                else if (Sim3dClip::Line(&c[0], &c[1], n))
+                else if (Sim3dClip::Line(&c[0], &c[1], n, &user))
                     Sim3dRaster::Line(toWindow(c[0]), toWindow(c[1]), lineWidth, kRows, kRows, n, false, &stipple,
                                       shade, derivativeMask);
             } else {
@@ -725,7 +774,7 @@ public:
                     // facing and culling from its own signed area, which
                     // clipping keeps.
                     Sim3dClip::Vertex left[Sim3dClip::kMaxVertices];
-                    const std::uint32_t m = Sim3dClip::Triangle(c[0], c[1], c[2], n, left);
+                    const std::uint32_t m = Sim3dClip::Triangle(c[0], c[1], c[2], n, left, &user);
                     Sim3dRaster::Vertex w[Sim3dClip::kMaxVertices];
                     for (std::uint32_t i = 0; i < m; ++i) w[i] = toWindow(left[i]);
                     if (m >= 3) Sim3dRaster::Polygon(w, m, kRows, kRows, n, ps, shade);

@@ -480,7 +480,9 @@ bool Executor::RunAlu(uint64_t word) {
             // pair 44 negating the first and pair 36 the second (the cross
             // term a x b - c x d sets pair 36 in both slots, a blend of two
             // register factors neither or as its operation asks); 11: the
-            // cross term.
+            // same with both first factors from the constant of bits 46-52
+            // (the user clip planes' test: a x + b y of the plane's first
+            // half, with neither negated).
             uint32_t p = 0, q = 0;
             if (op == 11 && oddClass) {
                 // The constant form: two terms of two constants, the
@@ -504,12 +506,8 @@ bool Executor::RunAlu(uint64_t word) {
                     !second(sl.d, &q))
                     return false;
             }
-            if (op == 10) {
-                const float u = F(x) * F(y), v = F(p) * F(q);
-                r = (sl.f ? -u : u) + (sl.e ? -v : v);
-                break;
-            }
-            r = F(x) * F(y) - F(p) * F(q);
+            const float u = F(x) * F(y), v = F(p) * F(q);
+            r = (sl.f ? -u : u) + (sl.e ? -v : v);
             break;
         }
         case 12:

@@ -422,6 +422,29 @@ void FrustumNearPlane() {
     G::glLoadIdentity();
     G::glMatrixMode(GL_MODELVIEW);
 }
+// Across w = 0 in clip coordinates: lines with one end behind the eye
+// (w < 0), cut where they leave the view volume, and a triangle wholly
+// behind it (-w <= x <= w holds for no point with w < 0 but the origin),
+// which leaves nothing; a triangle with two vertices behind the eye keeps
+// the part in front.
+template <class G>
+void AcrossWZero() {
+    Black<G>();
+    G::glBegin(GL_LINES);
+    G::glColor3f(1, 0, 0), G::glVertex4f(-0.6f, -0.7f, 0.0f, 1.0f);
+    G::glColor3f(0, 1, 0), G::glVertex4f(0.5f, 0.4f, 0.0f, -1.0f);
+    G::glColor3f(0, 0, 1), G::glVertex4f(0.3f, 0.8f, 0.2f, -0.5f);
+    G::glColor3f(1, 1, 0), G::glVertex4f(0.7f, -0.2f, -0.1f, 1.5f);
+    G::glEnd();
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 1, 1), G::glVertex4f(-0.5f, -0.5f, 0.0f, -1.0f);
+    G::glColor3f(1, 0, 1), G::glVertex4f(0.5f, -0.5f, 0.0f, -1.0f);
+    G::glColor3f(0, 1, 1), G::glVertex4f(0.0f, 0.5f, 0.0f, -1.0f);
+    G::glColor3f(1, 0.5f, 0), G::glVertex4f(-0.8f, 0.2f, 0.1f, 1.0f);
+    G::glColor3f(0, 0.5f, 1), G::glVertex4f(0.2f, 0.9f, 0.0f, -0.5f);
+    G::glColor3f(0.5f, 1, 0), G::glVertex4f(-0.1f, -0.9f, 0.3f, -2.0f);
+    G::glEnd();
+}
 // Two user clip planes (GL 2.0 2.11) on a smooth triangle.
 template <class G>
 void UserClipPlanes() {
@@ -438,6 +461,123 @@ void UserClipPlanes() {
     G::glEnd();
     G::glDisable(GL_CLIP_PLANE0);
     G::glDisable(GL_CLIP_PLANE3);
+}
+// User clip planes (GL 2.0 2.11) of n planes, planes 0 up, on triangles
+// (a smooth fan over most of the window), lines (a list and a strip
+// crossing the planes) or points (a grid, each point kept or dropped
+// whole). The planes cut every side of the window; the sixth only at its
+// corner.
+constexpr GLdouble kUserPlanes[6][4] = {{1.0, 0.5, 0.0, 0.55}, {-0.3, -1.0, 0.0, 0.6}, {-1.0, 0.2, 0.0, 0.7},
+                                        {0.4, 1.0, 0.0, 0.65}, {0.0, 0.0, -1.0, 0.3},  {-1.0, -1.0, 0.0, 1.3}};
+template <class G, GLenum kPrimitive, int kPlanes>
+void UserClipPlaneSet() {
+    Black<G>();
+    for (int k = 0; k < kPlanes; ++k) {
+        G::glClipPlane(GL_CLIP_PLANE0 + k, kUserPlanes[k]);
+        G::glEnable(GL_CLIP_PLANE0 + k);
+    }
+    if (kPrimitive == GL_TRIANGLES) {
+        G::glBegin(GL_TRIANGLE_FAN);
+        G::glColor3f(1, 1, 1), G::glVertex3f(0.05f, -0.02f, 0.0f);
+        G::glColor3f(1, 0, 0), G::glVertex3f(-0.95f, -0.9f, -0.5f);
+        G::glColor3f(0, 1, 0), G::glVertex3f(0.93f, -0.97f, 0.2f);
+        G::glColor3f(0, 0, 1), G::glVertex3f(0.96f, 0.91f, 0.9f);
+        G::glColor3f(1, 1, 0), G::glVertex3f(-0.9f, 0.94f, 0.6f);
+        G::glColor3f(1, 0, 0), G::glVertex3f(-0.95f, -0.9f, -0.5f);
+        G::glEnd();
+    } else if (kPrimitive == GL_LINES) {
+        G::glBegin(GL_LINES);
+        G::glColor3f(1, 0, 0), G::glVertex2f(-0.93f, -0.41f), G::glColor3f(0, 1, 0), G::glVertex2f(0.94f, 0.37f);
+        G::glColor3f(0, 0, 1), G::glVertex2f(-0.31f, -0.96f), G::glColor3f(1, 1, 0), G::glVertex2f(0.22f, 0.95f);
+        G::glColor3f(1, 0, 1), G::glVertex2f(0.63f, -0.91f), G::glColor3f(0, 1, 1), G::glVertex2f(0.83f, -0.62f);
+        G::glEnd();
+        G::glBegin(GL_LINE_STRIP);
+        G::glColor3f(1, 1, 1), G::glVertex2f(-0.97f, 0.81f), G::glColor3f(1, 0.5f, 0), G::glVertex2f(0.12f, 0.43f);
+        G::glColor3f(0, 0.5f, 1), G::glVertex2f(0.91f, 0.88f), G::glColor3f(0.5f, 1, 0), G::glVertex2f(0.71f, -0.2f);
+        G::glEnd();
+    } else {
+        G::glBegin(GL_POINTS);
+        for (int i = 0; i < 15; ++i)
+            for (int j = 0; j < 15; ++j)
+                G::glColor3f(i / 14.0f, j / 14.0f, 0.5f), G::glVertex2f(-0.94f + 0.1325f * i, -0.91f + 0.131f * j);
+        G::glEnd();
+    }
+    for (int k = 0; k < kPlanes; ++k) G::glDisable(GL_CLIP_PLANE0 + k);
+}
+// Planes under a perspective frustum: GL keeps them in eye coordinates,
+// the draw cuts in clip space by the planes the projection carries there.
+template <class G>
+void UserClipPlanesUnderAFrustum() {
+    static const GLdouble a[4] = {1.0, 0.3, 0.0, 0.05}, b[4] = {0.0, -1.0, -0.2, -0.1};
+    Black<G>();
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glFrustum(-0.1, 0.1, -0.1, 0.1, 0.1, 10.0);
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glClipPlane(GL_CLIP_PLANE1, a);
+    G::glClipPlane(GL_CLIP_PLANE4, b);
+    G::glEnable(GL_CLIP_PLANE1);
+    G::glEnable(GL_CLIP_PLANE4);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0, 0), G::glVertex3f(-0.5f, -0.45f, -0.6f);
+    G::glColor3f(0, 1, 0), G::glVertex3f(0.6f, -0.5f, -0.8f);
+    G::glColor3f(0, 0, 1), G::glVertex3f(0.1f, 0.9f, -1.5f);
+    G::glEnd();
+    G::glDisable(GL_CLIP_PLANE1);
+    G::glDisable(GL_CLIP_PLANE4);
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_MODELVIEW);
+}
+// A plane through two of a triangle's vertices (x = 0.25: on the plane is
+// inside) and one through a vertex of a second triangle only (y = -0.5),
+// which cuts nothing from it but the point itself.
+template <class G>
+void UserClipPlaneThroughVertices() {
+    static const GLdouble a[4] = {-1.0, 0.0, 0.0, 0.25}, b[4] = {0.0, -1.0, 0.0, -0.5};
+    Black<G>();
+    G::glClipPlane(GL_CLIP_PLANE2, a);
+    G::glEnable(GL_CLIP_PLANE2);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0, 0), G::glVertex2f(0.25f, -0.8f);
+    G::glColor3f(0, 1, 0), G::glVertex2f(0.25f, 0.7f);
+    G::glColor3f(0, 0, 1), G::glVertex2f(-0.85f, 0.1f);
+    G::glColor3f(1, 1, 0), G::glVertex2f(0.25f, -0.3f);
+    G::glColor3f(0, 1, 1), G::glVertex2f(0.9f, 0.5f);
+    G::glColor3f(1, 0, 1), G::glVertex2f(-0.4f, -0.6f);
+    G::glEnd();
+    G::glDisable(GL_CLIP_PLANE2);
+    G::glClipPlane(GL_CLIP_PLANE5, b);
+    G::glEnable(GL_CLIP_PLANE5);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 1, 1), G::glVertex2f(0.3f, -0.5f);
+    G::glColor3f(0.5f, 0, 1), G::glVertex2f(0.95f, -0.9f);
+    G::glColor3f(1, 0.5f, 0), G::glVertex2f(0.7f, -0.95f);
+    G::glEnd();
+    G::glDisable(GL_CLIP_PLANE5);
+}
+// A GLSL vertex program's gl_ClipVertex (GL 2.0 2.11): the planes test it
+// in eye coordinates, not the position; here it is the vertex with x and y
+// exchanged, so that a cut by the position would fall elsewhere.
+template <class G>
+void GlslClipVertex() {
+    static const GLdouble a[4] = {1.0, 0.5, 0.0, 0.3}, b[4] = {-0.3, -1.0, 0.0, 0.6};
+    G::glClipPlane(GL_CLIP_PLANE0, a);
+    G::glClipPlane(GL_CLIP_PLANE2, b);
+    G::glEnable(GL_CLIP_PLANE0);
+    G::glEnable(GL_CLIP_PLANE2);
+    GlslTriangle<G>(
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "    place = gl_Vertex.xy;\n"
+        "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+        "    gl_ClipVertex = gl_ModelViewMatrix * vec4(gl_Vertex.yx, gl_Vertex.zw);\n"
+        "}\n",
+        "varying vec2 place;\n"
+        "void main() { gl_FragColor = vec4(place * 0.5 + 0.5, 0.5, 1.0); }\n",
+        {});
+    G::glDisable(GL_CLIP_PLANE0);
+    G::glDisable(GL_CLIP_PLANE2);
 }
 template <class G>
 void WideLineList() {
@@ -2927,6 +3067,32 @@ const SceneCase kScenes[] = {
      "no coordinate differences across a point: the minimum level of detail"},
     {"mipmaps on lines", R7V_SCENE(TextureMipLines), 8, 0, 0,
      "the coordinates' step along the major axis; level blends round two steps apart"},
+    // User clip planes: one, two and six planes on triangles, lines and
+    // points, planes carried into clip space by a frustum, planes through
+    // vertices.
+    {"user clip plane, one, triangles", &UserClipPlaneSet<MesaRaster, GL_TRIANGLES, 1>,
+     &UserClipPlaneSet<BoardRaster, GL_TRIANGLES, 1>, 0, 0, 0, "cut in clip space as the view volume cuts"},
+    {"user clip planes, two, triangles", &UserClipPlaneSet<MesaRaster, GL_TRIANGLES, 2>,
+     &UserClipPlaneSet<BoardRaster, GL_TRIANGLES, 2>, 0, 0, 0, "cut in clip space as the view volume cuts"},
+    {"user clip planes, six, triangles", &UserClipPlaneSet<MesaRaster, GL_TRIANGLES, 6>,
+     &UserClipPlaneSet<BoardRaster, GL_TRIANGLES, 6>, 0, 0, 0, "cut in clip space as the view volume cuts"},
+    {"user clip plane, one, lines", &UserClipPlaneSet<MesaRaster, GL_LINES, 1>,
+     &UserClipPlaneSet<BoardRaster, GL_LINES, 1>, 2, 2, 2,
+     "a cut end's last fragment: GL 2.0 3.4.1 lets a line's fragments differ by one from the diamond-exit rule's"},
+    {"user clip planes, six, lines", &UserClipPlaneSet<MesaRaster, GL_LINES, 6>,
+     &UserClipPlaneSet<BoardRaster, GL_LINES, 6>, 4, 4, 4, "as one plane on lines, at four of the cut ends"},
+    {"user clip planes, two, points", &UserClipPlaneSet<MesaRaster, GL_POINTS, 2>,
+     &UserClipPlaneSet<BoardRaster, GL_POINTS, 2>, 0, 0, 0, "each point kept or dropped whole"},
+    {"user clip planes, six, points", &UserClipPlaneSet<MesaRaster, GL_POINTS, 6>,
+     &UserClipPlaneSet<BoardRaster, GL_POINTS, 6>, 0, 0, 0, "each point kept or dropped whole"},
+    {"user clip planes under a frustum", &UserClipPlanesUnderAFrustum<MesaRaster>,
+     &UserClipPlanesUnderAFrustum<BoardRaster>, 0, 0, 0, "eye-space planes cut in clip space"},
+    {"user clip plane through vertices", &UserClipPlaneThroughVertices<MesaRaster>,
+     &UserClipPlaneThroughVertices<BoardRaster>, 0, 0, 0, "a vertex on the plane is inside"},
+    {"across w = 0", &AcrossWZero<MesaRaster>, &AcrossWZero<BoardRaster>, 0, 0, 0,
+     "lines and a triangle cut where they leave the view volume towards w < 0; behind the eye nothing"},
+    {"user clip planes on GLSL gl_ClipVertex", &GlslClipVertex<MesaRaster>, &GlslClipVertex<BoardRaster>, 0, 0, 0,
+     "cut by the clip vertex, not the position; the varying may round one step apart"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -3077,7 +3243,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 150);
+    EXPECT_GE(drawn, 161);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

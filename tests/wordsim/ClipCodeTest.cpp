@@ -116,6 +116,106 @@ TEST_P(ClipCode, TheCodeWordIsGlsOutcodeOfThePosition) {
     EXPECT_EQ(AsFloat(code.v[1]), std::ldexp(float(wantGuard), -23));
 }
 
+// The user clip planes' loop of the same fragment: slot j (the j-th
+// enabled plane, its (a, b) and (c, d) bound to constants 63684 + 2j and
+// 63685 + 2j) sets bit 15 + j of the first lane's code when the position
+// lies outside it (GL 2.0 2.11: a x + b y + c z + d w < 0). The planes are
+// given in clip space, as the draw-time update packs them.
+struct PlaneCase {
+    const char* name;
+    std::array<float, 4> clip;
+    std::vector<std::array<float, 4>> planes;
+};
+
+class UserPlaneCode : public ::testing::TestWithParam<PlaneCase> {
+protected:
+    void SetUp() override { GlobalAllocator::Acquire(); }
+    void TearDown() override {
+        if (program != nullptr) HwProgram::Destroy(program);
+        GlobalAllocator::Release();
+    }
+    HwProgram* program = nullptr;
+};
+
+TEST_P(UserPlaneCode, EachSlotsBitSaysThePositionLiesOutsideItsPlane) {
+    const PlaneCase& c = GetParam();
+    program = HwProgram::Create();
+    ASSERT_NE(program, nullptr);
+    for (uint64_t k = 0; k < 2; ++k) {
+        const uint64_t move = 28 | (12 + 2 * k) << 8 | 127ull << 15 | 127ull << 22 | 127ull << 29 | 1ull << 36 |
+                              3ull << 40 | 3ull << 44 | (40 + k) << 46 | 20ull << 53 | 10ull << 60;
+        ASSERT_TRUE(program->AppendInstruction(move));
+        ASSERT_TRUE(program->MapConstant(static_cast<MUINT32>(40 + k), static_cast<MUINT32>(k)));
+    }
+    // The fixed-function vertex program's parameters on the GL side, with
+    // the planes' mask (planes 0 up, one per slot) and their four-word form.
+    const MUINT32 mask = (1u << c.planes.size()) - 1;
+    const LinkFragmentParams params = {0, 0, 0, 0, 1, mask, 1, 0, 0};
+    GenProgramTemplate177 fragment;
+    fragment.Generate(16, 6, 6, 70, 8, params);
+    fragment.Emit(program, params);
+    ASSERT_TRUE(program->AddOutputPair(32, 63, 0xFFFE));
+    ASSERT_TRUE(program->NormalizeRegisters());
+
+    wordsim::Environment env;
+    env.stage = wordsim::Stage::Vertex;
+    env.constant = [&](uint32_t value, Pair* out) {
+        const uint32_t code = value >> 1, half = value & 1;
+        std::array<float, 4> v;
+        if (code == 0)
+            v = c.clip;
+        else if (code == 31841)
+            v = {1, kGuard, 1, kGuard};
+        else if (code >= 31842 && code < 31842 + c.planes.size())
+            v = c.planes[code - 31842];
+        else if (code >= 31851 && code <= 31855) {
+            static constexpr float kPairs[5][2] = {
+                {1.00390625f, 1.0078125f}, {1.015625f, 1.03125f}, {1.0625f, 1.125f}, {1.25f, 1.5f}, {127, 128}};
+            v = {kPairs[code - 31851][0], kPairs[code - 31851][1], kPairs[code - 31851][0], kPairs[code - 31851][1]};
+        } else
+            return false;
+        out->v[0] = AsBits(v[2 * half]);
+        out->v[1] = AsBits(v[2 * half + 1]);
+        return true;
+    };
+    wordsim::WordMachine m(env);
+    const HwProgram* list[1] = {program};
+    const wordsim::RunResult r = m.Run(list, 1);
+    ASSERT_TRUE(r.ok) << r.error << "\n" << wordsim::ListProgram(*program);
+    Pair code;
+    unsigned lanes = 0;
+    ASSERT_TRUE(m.Register(33, &code, &lanes));
+    uint32_t want = Outcode(c.clip);
+    for (size_t j = 0; j < c.planes.size(); ++j) {
+        const std::array<float, 4>& q = c.planes[j];
+        const double d =
+            double(q[0]) * c.clip[0] + double(q[1]) * c.clip[1] + double(q[2]) * c.clip[2] + double(q[3]) * c.clip[3];
+        if (d < 0) want |= 1u << (15 + j);
+    }
+    EXPECT_EQ(AsFloat(code.v[0]), std::ldexp(float(want), -23))
+        << "bits " << std::hex << std::lround(std::ldexp(double(AsFloat(code.v[0])), 23)) << ", GL's " << want;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, UserPlaneCode,
+    ::testing::Values(
+        // Each term of the plane counts: x, y, z and w alone, and all four.
+        PlaneCase{"OutsideByX", {-0.5f, 0.25f, 0, 1}, {{1, 0, 0, 0.25f}}},
+        PlaneCase{"InsideByY", {-0.5f, 0.75f, 0, 1}, {{0, 1, 0, -0.5f}}},
+        PlaneCase{"OutsideByZAndW", {0, 0, 0.5f, 2}, {{0, 0, -2, 0.25f}}},
+        PlaneCase{"AllFourTerms", {0.5f, -0.25f, 0.75f, 1}, {{1, 2, -1, 0.2f}}},
+        // Two planes whose slots' bits lie in the two halves of one
+        // constant: only the second is crossed.
+        PlaneCase{"TheSecondOfTwo", {-0.9f, -0.9f, 0, 1}, {{-0.3f, -1, 0, 0.6f}, {1, 0.5f, 0, 0.2f}}},
+        PlaneCase{"TheFirstOfTwo", {-0.9f, -0.9f, 0, 1}, {{1, 0.5f, 0, 0.2f}, {-0.3f, -1, 0, 0.6f}}},
+        // Six planes, every other one crossed, outside the view volume too.
+        PlaneCase{"SixPlanes",
+                  {1.5f, -0.5f, 0.25f, 1},
+                  {{-1, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 0.25f}, {0, -1, 0, 1}, {0, 0, -1, 0}, {0, 0, 1, 1}}},
+        // On the plane: inside, as GL keeps it.
+        PlaneCase{"OnThePlane", {0.5f, 0, 0, 1}, {{-2, 0, 0, 1}}}),
+    [](const ::testing::TestParamInfo<PlaneCase>& i) { return std::string(i.param.name); });
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
