@@ -2171,6 +2171,80 @@ void GlslFragDepth() {
     G::glEnd();
     G::glDisable(GL_DEPTH_TEST);
 }
+// A program's depth, then draws that write nothing (every fragment
+// discarded, or killed by the alpha test), then the first program again at
+// a nearer and at a farther depth: the farther quad loses the depth test to
+// the nearer one, whatever depth the quads' vertices give.
+template <class G>
+void GlslFragDepthAcrossKilledDraws() {
+    static const GLchar kVs[] = "void main() { gl_FrontColor = gl_Color; gl_Position = ftransform(); }\n";
+    const auto quad = [](GLfloat r, GLfloat g, GLfloat b, GLfloat z) {
+        G::glColor4f(r, g, b, 1);
+        G::glBegin(GL_QUADS);
+        G::glVertex3f(-0.75f, -0.75f, z), G::glVertex3f(0.75f, -0.75f, z), G::glVertex3f(0.75f, 0.75f, z);
+        G::glVertex3f(-0.75f, 0.75f, z);
+        G::glEnd();
+    };
+    G::glClearColor(0, 0, 0, 1);
+    G::glClearDepth(1.0);
+    G::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    const GLuint depth = GlslUse<G>(kVs,
+                                    "uniform float zval;\n"
+                                    "void main() { gl_FragColor = vec4(gl_Color.rgb, 1.0); gl_FragDepth = zval; }\n");
+    const GLint zval = G::glGetUniformLocation(depth, "zval");
+    G::glUniform1f(zval, 0.8f);
+    quad(1, 0, 0, 0.3f);
+    const GLuint discarding = GlslUse<G>(kVs,
+                                         "void main() {\n"
+                                         "  if (gl_Color.r > 0.25) discard;\n"
+                                         "  gl_FragColor = vec4(gl_Color.rgb, 1.0);\n"
+                                         "}\n");
+    quad(1, 1, 0, -0.5f);
+    const GLuint transparent = GlslUse<G>(kVs, "void main() { gl_FragColor = vec4(gl_Color.rgb, 0.0); }\n");
+    G::glEnable(GL_ALPHA_TEST);
+    G::glAlphaFunc(GL_GREATER, 0.5f);
+    quad(1, 0, 1, -0.5f);
+    G::glDisable(GL_ALPHA_TEST);
+    G::glUseProgram(depth);
+    G::glUniform1f(zval, 0.5f);
+    quad(0, 1, 0, 0.3f);
+    G::glUniform1f(zval, 0.9f);
+    quad(0, 0, 1, -0.5f);
+    GlslEnd<G>(transparent);
+    GlslEnd<G>(discarding);
+    GlslEnd<G>(depth);
+    G::glAlphaFunc(GL_ALWAYS, 0);
+    G::glDisable(GL_DEPTH_TEST);
+}
+// A program writes a depth of 0.6 (from a literal, beside its own) over a
+// quad whose vertices lie at 0.95; fixed-function quads follow at 0.3 on
+// the left and at 0.8 on the right. Under GL_LESS only the left one wins:
+// a stored 0 would keep both out, the vertices' depth would let both in.
+template <class G>
+void GlslFragDepthBetweenLaterQuads() {
+    const auto quad = [](GLfloat x0, GLfloat x1, GLfloat windowDepth) {
+        const GLfloat z = 2 * windowDepth - 1;
+        G::glBegin(GL_QUADS);
+        G::glVertex3f(x0, -0.75f, z), G::glVertex3f(x1, -0.75f, z), G::glVertex3f(x1, 0.75f, z);
+        G::glVertex3f(x0, 0.75f, z);
+        G::glEnd();
+    };
+    Black<G>();
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    const GLuint p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = ftransform(); }\n",
+                                "void main() { gl_FragColor = vec4(gl_Color.rgb * 0.5, 1.0); gl_FragDepth = 0.6; }\n");
+    G::glColor4f(1, 0, 0, 1);
+    quad(-0.9f, 0.9f, 0.95f);
+    GlslEnd<G>(p);
+    G::glColor4f(0, 1, 0, 1);
+    quad(-0.7f, -0.1f, 0.3f);
+    G::glColor4f(0, 0, 1, 1);
+    quad(0.1f, 0.7f, 0.8f);
+    G::glDisable(GL_DEPTH_TEST);
+}
 // ---- Projected texture coordinates: the 4 x 4 texture of the textured
 // quad, sampled at (s / q, t / q). The first scene gives q at each vertex,
 // the same q on all four corners of one quad and a different q at each
@@ -2560,6 +2634,13 @@ const SceneCase kScenes[] = {
      &LightingMixedLightsOnPoints<Board, 3>, 0, 0, 0, "each point lit at its vertex; coverage exact"},
     {"lighting, a directional and a point light on points", R7V_SCENE(LightingDirectionalAndPointOnPoints), 0, 0, 0,
      "each point lit at its vertex; coverage exact"},
+    // Programs that write the depth, discard or are killed by the alpha test.
+    {"GLSL gl_FragDepth across killed draws", &GlslFragDepthAcrossKilledDraws<MesaGlsl>,
+     &GlslFragDepthAcrossKilledDraws<BoardGlsl>, 0, 0, 0,
+     "killed fragments write no depth; each quad's depth test takes the program's depth of that draw"},
+    {"GLSL gl_FragDepth between later quads", &GlslFragDepthBetweenLaterQuads<MesaGlsl>,
+     &GlslFragDepthBetweenLaterQuads<BoardGlsl>, 0, 0, 0,
+     "the written depth, not 0 nor the vertices' depth, decides which later quad wins"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2710,7 +2791,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 128);
+    EXPECT_GE(drawn, 130);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
