@@ -2245,6 +2245,68 @@ void GlslFragDepthBetweenLaterQuads() {
     quad(0.1f, 0.7f, 0.8f);
     G::glDisable(GL_DEPTH_TEST);
 }
+// ---- A texture with a border of one texel: four quadrants of 16 x 16
+// pixels in red, green, blue and white inside a grey ring, made a 34 x 34
+// image with its border by glCopyTexImage2D or given as such to
+// glTexImage2D, then drawn nearest-filtered and repeated (its border
+// texels unread) on a quad of 30 x 30 pixels.
+#define R7V_BORDER_CALLS(X) X(glCopyTexImage2D)
+struct MesaBorder : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_BORDER_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardBorder : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_BORDER_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_BORDER_CALLS
+template <class G, bool kCopy>
+void TextureWithABorder() {
+    static constexpr GLubyte kQuadrants[4][4] = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
+    G::glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (kCopy) {
+        // Window pixels 2 to 34 hold the quadrants; the copy from (1, 1)
+        // takes the grey ring around them as the border.
+        const auto quadrant = [](int q) {
+            const auto c = [](int p) { return GLfloat(p) / 32 - 1; };
+            const int x0 = 2 + 16 * (q % 2), y0 = 2 + 16 * (q / 2);
+            G::glColor4f(kQuadrants[q][0] / 255.0f, kQuadrants[q][1] / 255.0f, kQuadrants[q][2] / 255.0f, 0);
+            G::glBegin(GL_QUADS);
+            G::glVertex2f(c(x0), c(y0)), G::glVertex2f(c(x0 + 16), c(y0)), G::glVertex2f(c(x0 + 16), c(y0 + 16));
+            G::glVertex2f(c(x0), c(y0 + 16));
+            G::glEnd();
+        };
+        for (int q = 0; q < 4; ++q) quadrant(q);
+        G::glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 34, 34, 1);
+    } else {
+        static GLubyte image[34 * 34 * 4];
+        for (int y = 0; y < 34; ++y)
+            for (int x = 0; x < 34; ++x) {
+                const bool border = x == 0 || y == 0 || x == 33 || y == 33;
+                const GLubyte* q = kQuadrants[(y >= 17 ? 2 : 0) + (x >= 17 ? 1 : 0)];
+                for (int k = 0; k < 4; ++k) image[4 * (34 * y + x) + k] = border ? 128 : q[k];
+            }
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 34, 34, 1, GL_RGBA, GL_UNSIGNED_BYTE, image);
+    }
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glBegin(GL_QUADS);
+    G::glTexCoord2f(0, 0), G::glVertex2f(0.0625f, 0.0625f);
+    G::glTexCoord2f(1, 0), G::glVertex2f(1, 0.0625f);
+    G::glTexCoord2f(1, 1), G::glVertex2f(1, 1);
+    G::glTexCoord2f(0, 1), G::glVertex2f(0.0625f, 1);
+    G::glEnd();
+    EndTexture<G>(name);
+    G::glColor4f(1, 1, 1, 1);
+}
 // ---- Projected texture coordinates: the 4 x 4 texture of the textured
 // quad, sampled at (s / q, t / q). The first scene gives q at each vertex,
 // the same q on all four corners of one quad and a different q at each
@@ -2641,6 +2703,11 @@ const SceneCase kScenes[] = {
     {"GLSL gl_FragDepth between later quads", &GlslFragDepthBetweenLaterQuads<MesaGlsl>,
      &GlslFragDepthBetweenLaterQuads<BoardGlsl>, 0, 0, 0,
      "the written depth, not 0 nor the vertices' depth, decides which later quad wins"},
+    // Textures with a border.
+    {"glTexImage2D with a border", &TextureWithABorder<MesaBorder, false>, &TextureWithABorder<BoardBorder, false>, 0,
+     0, 0, "the image's own texels, nearest, whatever the border texels stored beside them"},
+    {"glCopyTexImage2D with a border", &TextureWithABorder<MesaBorder, true>, &TextureWithABorder<BoardBorder, true>,
+     0, 0, 0, "the copied quadrants inside the copied ring, nearest"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -2791,7 +2858,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 130);
+    EXPECT_GE(drawn, 132);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
