@@ -243,6 +243,12 @@ void ProgramGenerator::LoadState(const MainStateGroup& m) {
     s.ucStageControl = static_cast<MUINT8>((m.ucModeByte & ~0x0Cu) | (s.ucShaderFacts & 0x0Cu));
     s.uiPlaneMask = m.uiPlaneMask;
     s.uiRasterOp = m.uiRasterOp;
+    // The factor stage clamps a depth the pixel program wrote to the first
+    // depth-range pair, (minimum, maximum): (0, 1) unless the device side
+    // sets it; the GL side sets only the second pair, so a written depth is
+    // clamped to [0, 1].
+    static_assert(sizeof m.afDepthRange >= sizeof s.auiFactorStageWords);
+    memcpy(s.auiFactorStageWords, m.afDepthRange, sizeof s.auiFactorStageWords);
     s.uiBlendEnableMask = m.ucBlendEnable;
     s.uiBlendBits = m.uiBlendBits;
     s.uiBlendColourPacked = m.uiBlendFactor;

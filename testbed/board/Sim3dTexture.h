@@ -324,8 +324,9 @@ private:
 //     16-19 the coordinate components the program declared (x to w; 0 when
 //     it declared none).
 //   - 0x78 the texture's board address, 0x79 its location word (width in
-//     bits 0-15, layout in bits 16-18, format in bits 25-31, as a colour
-//     target's) and 0x7A its height in bits 0-15, the images addressed as
+//     bits 0-15, layout in bits 16-18, bit 22 a texture with a border,
+//     format in bits 25-31, as a colour target's) and 0x7A its height in
+//     bits 0-15, the images addressed as
 //     the 2D engine addresses its surfaces, except that a linear image's
 //     rows lie its width rounded up to 8 texels apart (a colour target's
 //     width field is its pitch).
@@ -476,6 +477,19 @@ public:
         const std::uint32_t width = s.widthField, height = s.height;
         if (width == 0 || height == 0 || width > 8192 || height > 8192)
             return refuse("an image of no texels or past 8192", 0x7A, w2);
+        // Bit 22 of the location word marks a guarded texture, one with a
+        // border: its memory holds (width + 2) x (height + 2) texels, the
+        // image's own first in every row and column and the two border
+        // texels after them, so its rows lie as those of an image two texels
+        // wider and taller. The board samples the image's own texels; the
+        // border texels, which only the border address modes read, it does
+        // not model.
+        const bool guarded = ((w1 >> 22) & 1) != 0;
+        if (guarded && (s.mode == 0 || levels > 1 || s.depth > 1))
+            return refuse("a guarded texture other than one tiled two-dimensional level", 0x79, w1);
+        if (guarded && (sm.s == Sim3dTexture::Wrap::Clamp || sm.s == Sim3dTexture::Wrap::ClampToBorder ||
+                        sm.t == Sim3dTexture::Wrap::Clamp || sm.t == Sim3dTexture::Wrap::ClampToBorder))
+            return refuse("the border texels of a guarded texture under a border address mode", 0x7C, c);
         // A linear image's location names its width, not its pitch: its
         // rows lie the width rounded up to 8 texels apart, as its memory is
         // laid out. (A tiled layout derives its pitch from the width too.)
@@ -519,6 +533,8 @@ public:
                 const TiledLevel k = TiledLevelBytes(f->bytes, lw, lh, memConfig);
                 rows.base = std::uint32_t(levelBase), rows.widthField = lw, rows.height = lh;
                 if (l != 0) rows.large = k.large;
+                // A guarded level's rows hold its border texels on each side.
+                if (guarded) rows.widthField += 2, rows.height += 2;
                 levelBase += k.bytes;
             } else {
                 if (tailIndex == 0) {

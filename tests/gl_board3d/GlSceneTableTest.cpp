@@ -2623,6 +2623,142 @@ void GlslFragDepth() {
     G::glEnd();
     G::glDisable(GL_DEPTH_TEST);
 }
+// A program's depth, then draws that write nothing (every fragment
+// discarded, or killed by the alpha test), then the first program again at
+// a nearer and at a farther depth: the farther quad loses the depth test to
+// the nearer one, whatever depth the quads' vertices give.
+template <class G>
+void GlslFragDepthAcrossKilledDraws() {
+    static const GLchar kVs[] = "void main() { gl_FrontColor = gl_Color; gl_Position = ftransform(); }\n";
+    const auto quad = [](GLfloat r, GLfloat g, GLfloat b, GLfloat z) {
+        G::glColor4f(r, g, b, 1);
+        G::glBegin(GL_QUADS);
+        G::glVertex3f(-0.75f, -0.75f, z), G::glVertex3f(0.75f, -0.75f, z), G::glVertex3f(0.75f, 0.75f, z);
+        G::glVertex3f(-0.75f, 0.75f, z);
+        G::glEnd();
+    };
+    G::glClearColor(0, 0, 0, 1);
+    G::glClearDepth(1.0);
+    G::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    const GLuint depth = GlslUse<G>(kVs,
+                                    "uniform float zval;\n"
+                                    "void main() { gl_FragColor = vec4(gl_Color.rgb, 1.0); gl_FragDepth = zval; }\n");
+    const GLint zval = G::glGetUniformLocation(depth, "zval");
+    G::glUniform1f(zval, 0.8f);
+    quad(1, 0, 0, 0.3f);
+    const GLuint discarding = GlslUse<G>(kVs,
+                                         "void main() {\n"
+                                         "  if (gl_Color.r > 0.25) discard;\n"
+                                         "  gl_FragColor = vec4(gl_Color.rgb, 1.0);\n"
+                                         "}\n");
+    quad(1, 1, 0, -0.5f);
+    const GLuint transparent = GlslUse<G>(kVs, "void main() { gl_FragColor = vec4(gl_Color.rgb, 0.0); }\n");
+    G::glEnable(GL_ALPHA_TEST);
+    G::glAlphaFunc(GL_GREATER, 0.5f);
+    quad(1, 0, 1, -0.5f);
+    G::glDisable(GL_ALPHA_TEST);
+    G::glUseProgram(depth);
+    G::glUniform1f(zval, 0.5f);
+    quad(0, 1, 0, 0.3f);
+    G::glUniform1f(zval, 0.9f);
+    quad(0, 0, 1, -0.5f);
+    GlslEnd<G>(transparent);
+    GlslEnd<G>(discarding);
+    GlslEnd<G>(depth);
+    G::glAlphaFunc(GL_ALWAYS, 0);
+    G::glDisable(GL_DEPTH_TEST);
+}
+// A program writes a depth of 0.6 (from a literal, beside its own) over a
+// quad whose vertices lie at 0.95; fixed-function quads follow at 0.3 on
+// the left and at 0.8 on the right. Under GL_LESS only the left one wins:
+// a stored 0 would keep both out, the vertices' depth would let both in.
+template <class G>
+void GlslFragDepthBetweenLaterQuads() {
+    const auto quad = [](GLfloat x0, GLfloat x1, GLfloat windowDepth) {
+        const GLfloat z = 2 * windowDepth - 1;
+        G::glBegin(GL_QUADS);
+        G::glVertex3f(x0, -0.75f, z), G::glVertex3f(x1, -0.75f, z), G::glVertex3f(x1, 0.75f, z);
+        G::glVertex3f(x0, 0.75f, z);
+        G::glEnd();
+    };
+    Black<G>();
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    const GLuint p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = ftransform(); }\n",
+                                "void main() { gl_FragColor = vec4(gl_Color.rgb * 0.5, 1.0); gl_FragDepth = 0.6; }\n");
+    G::glColor4f(1, 0, 0, 1);
+    quad(-0.9f, 0.9f, 0.95f);
+    GlslEnd<G>(p);
+    G::glColor4f(0, 1, 0, 1);
+    quad(-0.7f, -0.1f, 0.3f);
+    G::glColor4f(0, 0, 1, 1);
+    quad(0.1f, 0.7f, 0.8f);
+    G::glDisable(GL_DEPTH_TEST);
+}
+// ---- A texture with a border of one texel: four quadrants of 16 x 16
+// pixels in red, green, blue and white inside a grey ring, made a 34 x 34
+// image with its border by glCopyTexImage2D or given as such to
+// glTexImage2D, then drawn nearest-filtered and repeated (its border
+// texels unread) on a quad of 30 x 30 pixels.
+#define R7V_BORDER_CALLS(X) X(glCopyTexImage2D)
+struct MesaBorder : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_BORDER_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardBorder : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_BORDER_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_BORDER_CALLS
+template <class G, bool kCopy>
+void TextureWithABorder() {
+    static constexpr GLubyte kQuadrants[4][4] = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
+    G::glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (kCopy) {
+        // Window pixels 2 to 34 hold the quadrants; the copy from (1, 1)
+        // takes the grey ring around them as the border.
+        const auto quadrant = [](int q) {
+            const auto c = [](int p) { return GLfloat(p) / 32 - 1; };
+            const int x0 = 2 + 16 * (q % 2), y0 = 2 + 16 * (q / 2);
+            G::glColor4f(kQuadrants[q][0] / 255.0f, kQuadrants[q][1] / 255.0f, kQuadrants[q][2] / 255.0f, 0);
+            G::glBegin(GL_QUADS);
+            G::glVertex2f(c(x0), c(y0)), G::glVertex2f(c(x0 + 16), c(y0)), G::glVertex2f(c(x0 + 16), c(y0 + 16));
+            G::glVertex2f(c(x0), c(y0 + 16));
+            G::glEnd();
+        };
+        for (int q = 0; q < 4; ++q) quadrant(q);
+        G::glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 34, 34, 1);
+    } else {
+        static GLubyte image[34 * 34 * 4];
+        for (int y = 0; y < 34; ++y)
+            for (int x = 0; x < 34; ++x) {
+                const bool border = x == 0 || y == 0 || x == 33 || y == 33;
+                const GLubyte* q = kQuadrants[(y >= 17 ? 2 : 0) + (x >= 17 ? 1 : 0)];
+                for (int k = 0; k < 4; ++k) image[4 * (34 * y + x) + k] = border ? 128 : q[k];
+            }
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 34, 34, 1, GL_RGBA, GL_UNSIGNED_BYTE, image);
+    }
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glBegin(GL_QUADS);
+    G::glTexCoord2f(0, 0), G::glVertex2f(0.0625f, 0.0625f);
+    G::glTexCoord2f(1, 0), G::glVertex2f(1, 0.0625f);
+    G::glTexCoord2f(1, 1), G::glVertex2f(1, 1);
+    G::glTexCoord2f(0, 1), G::glVertex2f(0.0625f, 1);
+    G::glEnd();
+    EndTexture<G>(name);
+    G::glColor4f(1, 1, 1, 1);
+}
 // ---- Projected texture coordinates: the 4 x 4 texture of the textured
 // quad, sampled at (s / q, t / q). The first scene gives q at each vertex,
 // the same q on all four corners of one quad and a different q at each
@@ -3093,6 +3229,18 @@ const SceneCase kScenes[] = {
      "lines and a triangle cut where they leave the view volume towards w < 0; behind the eye nothing"},
     {"user clip planes on GLSL gl_ClipVertex", &GlslClipVertex<MesaRaster>, &GlslClipVertex<BoardRaster>, 0, 0, 0,
      "cut by the clip vertex, not the position; the varying may round one step apart"},
+    // Programs that write the depth, discard or are killed by the alpha test.
+    {"GLSL gl_FragDepth across killed draws", &GlslFragDepthAcrossKilledDraws<MesaGlsl>,
+     &GlslFragDepthAcrossKilledDraws<BoardGlsl>, 0, 0, 0,
+     "killed fragments write no depth; each quad's depth test takes the program's depth of that draw"},
+    {"GLSL gl_FragDepth between later quads", &GlslFragDepthBetweenLaterQuads<MesaGlsl>,
+     &GlslFragDepthBetweenLaterQuads<BoardGlsl>, 0, 0, 0,
+     "the written depth, not 0 nor the vertices' depth, decides which later quad wins"},
+    // Textures with a border.
+    {"glTexImage2D with a border", &TextureWithABorder<MesaBorder, false>, &TextureWithABorder<BoardBorder, false>, 0,
+     0, 0, "the image's own texels, nearest, whatever the border texels stored beside them"},
+    {"glCopyTexImage2D with a border", &TextureWithABorder<MesaBorder, true>, &TextureWithABorder<BoardBorder, true>,
+     0, 0, 0, "the copied quadrants inside the copied ring, nearest"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -3243,7 +3391,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 161);
+    EXPECT_GE(drawn, 165);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
