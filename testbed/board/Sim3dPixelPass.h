@@ -590,7 +590,15 @@ public:
                     dsdx = (dx[0] * q - c[0] * dx[3]) / q2, dtdx = (dx[1] * q - c[1] * dx[3]) / q2;
                     dsdy = (dy[0] * q - c[0] * dy[3]) / q2, dtdy = (dy[1] * q - c[1] * dy[3]) / q2;
                 }
-                if (!Sim3dTexture::Sample(sa.bound.texture, s, t, dsdx, dtdx, dsdy, dtdy, texel)) {
+                // A cube map samples the face of (s, t, r) as a direction; a
+                // volume the slices around r.
+                const bool sampled =
+                    sa.bound.kind == 1
+                        ? Sim3dTexture::SampleCube(sa.bound.faces, sa.bound.texture.sampler, c[0], c[1], c[2], texel)
+                    : sa.bound.kind == 2 ? Sim3dTexture::Sample3d(sa.bound.texture.levels[0], sa.bound.texture.sampler,
+                                                                  s, t, c[2], texel)
+                                         : Sim3dTexture::Sample(sa.bound.texture, s, t, dsdx, dtdx, dsdy, dtdy, texel);
+                if (!sampled) {
                     stopped = "texture unit " + std::to_string(sa.unit) + " has no texels";
                     return;
                 }
