@@ -582,7 +582,7 @@ public:
                 std::vector<std::uint8_t> blocks(std::size_t(bw) * bh * bf->bytes);
                 for (std::uint32_t by = 0; by < bh; ++by)
                     for (std::uint32_t bx = 0; bx < bw; ++bx) {
-                        const std::uint64_t a = BlockAddress(rows, *bf, lw, lh, 4 * bx, 4 * by, memConfig);
+                        const std::uint64_t a = Sim2dEngine::PixelAddress(rows, bx, by, memConfig);
                         if (a == ~0ull)
                             return refuse("a tiled block-compressed layout the board does not lay out", 0x79, w1);
                         const std::uint8_t* p = (a + bf->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), bf->bytes);
@@ -741,37 +741,6 @@ private:
         if (w <= 16 && h <= 16) aw = std::max(aw, 32u), ah = std::max(ah, 16u);
         const std::uint64_t bytes = std::uint64_t(aw) * ah * bpp / 8, step = kSize[row][3 * large + col];
         return (bytes + step - 1) / step * step;
-    }
-
-    // The address of the 4 x 4 block at texel (x, y) of a block-compressed
-    // image: linear rows of blocks the width rounded up to 32 texels long;
-    // tiled, the thin tiles of 512 bytes of the board's small images
-    // (a row of blocks within the tile, the tile rows stacked, two bank
-    // bits of x and y and the configuration's bank step). ~0 for the tiled
-    // layouts not modelled: large tiles and configuration type 2.
-    static std::uint64_t BlockAddress(const Sim2dEngine::Surface& rows, const BlockFormat& bf, std::uint32_t w,
-                                      std::uint32_t h, std::uint32_t x, std::uint32_t y, std::uint32_t memConfig) {
-        if (rows.mode == 0) return rows.base + (std::uint64_t(y) * rows.widthField + 4 * x) * bf.bits / 8;
-        const std::uint32_t cfg = memConfig & 3, bm = (memConfig >> 19) & 3, col = cfg == 0 ? 2 : cfg == 1 ? 1 : 0;
-        // Large tiles come past 64 texels or twice the large tile's
-        // height; the thin layout has no form under configuration type 2.
-        static constexpr std::uint32_t kLargePitch[3] = {64, 32, 32}, kLargeHeight[2][3] = {{32, 32, 32}, {64, 64, 64}};
-        const bool eight = bf.bytes == 8;
-        if (rows.large || cfg == 2 || w > 64 || w > 2 * kLargePitch[col] || h > 2 * kLargeHeight[eight ? 1 : 0][col])
-            return ~0ull;
-        std::uint32_t aw = (w + 31) / 32 * 32;
-        if (w <= 16 && h <= 16) aw = std::max(aw, 32u);
-        const std::uint64_t e = aw % (2 * kLargePitch[col]) == 0 ? 1 : 0;
-        auto X = [x](int k) -> std::uint64_t { return (x >> k) & 1; };
-        auto Y = [y](int k) -> std::uint64_t { return (y >> k) & 1; };
-        std::uint64_t a;
-        if (eight)
-            a = ((std::uint64_t(y) >> (5 - e)) << 9) + ((X(4) ^ Y(4)) << 7) + ((X(4) ^ X(5) ^ Y(5)) << 8) +
-                (X(2) << 3 | X(3) << 4 | Y(2) << 5 | Y(3) << 6);
-        else
-            a = ((std::uint64_t(y) >> (4 - e)) << 9) + ((X(4) ^ Y(3)) << 7) + ((X(4) ^ X(5) ^ Y(4)) << 8) +
-                (X(2) << 4 | Y(2) << 5 | X(3) << 6);
-        return Sim2dEngine::Rotate((rows.base & ~0x1FFull) + a, 2, cfg, bm);
     }
 
     // A texel widened to red, green, blue and alpha bytes, each field's top

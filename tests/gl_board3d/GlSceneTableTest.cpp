@@ -2289,9 +2289,9 @@ void ManyElementDraws() {
     G::glFinish();
 }
 
-// ---- Cube maps and three-dimensional textures.
+// ---- Cube maps, three-dimensional textures and block-compressed images.
 // clang-format off
-#define R7V_TEXTURE_KIND_CALLS(X) X(glTexImage3D) X(glTexGeni) X(glTexCoord3f) X(glTexParameterfv) X(glUniform1i)
+#define R7V_TEXTURE_KIND_CALLS(X) X(glTexImage3D) X(glCompressedTexImage2D) X(glTexGeni) X(glTexCoord3f) X(glTexParameterfv) X(glUniform1i)
 // clang-format on
 struct MesaKinds : Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -2514,6 +2514,81 @@ void GlslSampler3d() {
     VolumeRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, -0.1f, 1.1f);
     GlslEnd<G>(p);
     G::glDeleteTextures(1, &name);
+}
+
+// Block-compressed images given compressed: two blocks of 4 x 4 texels
+// side by side in each of the three forms (and the first form's colour-only
+// and one-bit-alpha readings), the blocks choosing every code: four
+// colours and three with transparent black in the first form, explicit
+// four-bit alpha in the second, both interpolated alpha orders in the
+// third.
+template <class G>
+void CompressedBlocks() {
+    Black<G>();
+    // Colour blocks: end points 0xF81F > 0x07E0 (four colours) and
+    // 0x001F <= 0xFFE0 (three and transparent black), every code.
+    static const GLubyte dxt1[16] = {0x1F, 0xF8, 0xE0, 0x07, 0xE4, 0x1B, 0x4E, 0xB1,
+                                     0x1F, 0x00, 0xE0, 0xFF, 0x1B, 0xE4, 0xB1, 0x4E};
+    static const GLubyte dxt3[32] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0x00, 0xF8, 0x1F,
+                                     0x00, 0xE4, 0x1B, 0x4E, 0xB1, 0xFF, 0xEE, 0xDD, 0xCC, 0x33, 0x22,
+                                     0x11, 0x00, 0xE0, 0x07, 0x1F, 0xF8, 0x1B, 0xE4, 0xB1, 0x4E};
+    static const GLubyte dxt5[32] = {0xF0, 0x20, 0x88, 0xC6, 0xFA, 0x05, 0x39, 0x77, 0x00, 0xF8, 0x1F,
+                                     0x00, 0xE4, 0x1B, 0x4E, 0xB1, 0x30, 0xD0, 0x88, 0xC6, 0xFA, 0x05,
+                                     0x39, 0x77, 0xE0, 0x07, 0x1F, 0xF8, 0x1B, 0xE4, 0xB1, 0x4E};
+    const struct {
+        GLenum format;
+        const GLubyte* blocks;
+        GLsizei bytes;
+    } kForms[4] = {{GL_COMPRESSED_RGB_S3TC_DXT1_EXT, dxt1, 16},
+                   {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, dxt1, 16},
+                   {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, dxt3, 32},
+                   {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, dxt5, 32}};
+    for (int k = 0; k < 4; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glCompressedTexImage2D(GL_TEXTURE_2D, 0, kForms[k].format, 8, 4, 0, kForms[k].bytes, kForms[k].blocks);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-0.9f, -0.9f + 0.45f * k, 0.9f, -0.5f + 0.45f * k, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
+}
+// Block-compressed formats as the internal format of an uncompressed image
+// the driver encodes: each 4 x 4 block one colour that 5:6:5 holds exactly
+// (and one alpha 4 bits hold), which every encoder keeps as it is. Where
+// the first form's one-bit alpha turns transparent is the encoder's choice:
+// its image has alphas of 0 and 255 only.
+template <class G>
+void CompressedByTheDriver() {
+    Black<G>();
+    std::vector<GLubyte> texels(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int b = (y / 4) * 2 + x / 4;
+            GLubyte* p = &texels[size_t((y * 8 + x) * 4)];
+            p[0] = GLubyte(b & 1 ? 0xFF : 0x42), p[1] = GLubyte(b & 2 ? 0x82 : 0x20), p[2] = GLubyte(0x08 * (3 + b));
+            p[3] = GLubyte(0x11 * (15 - 4 * b));
+        }
+    const GLenum forms[4] = {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
+                             GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT};
+    for (int k = 0; k < 4; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        std::vector<GLubyte> image = texels;
+        if (forms[k] == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT)
+            for (size_t i = 3; i < image.size(); i += 4) image[i] = image[i] >= 0x80 ? 0xFF : 0;
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(forms[k]), 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-0.9f + 0.45f * k, -0.9f, -0.5f + 0.45f * k, 0.9f, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
 }
 
 struct SceneCase {
@@ -2789,7 +2864,7 @@ const SceneCase kScenes[] = {
     {"lighting, a directional and a point light on points", R7V_SCENE(LightingDirectionalAndPointOnPoints), 0, 0, 0,
      "each point lit at its vertex; coverage exact"},
 // clang-format off
-    // Cube maps, three-dimensional textures and the border colour.
+    // Cube maps, three-dimensional textures, block-compressed images and the border colour.
 #define R7V_KINDS_ROW(name, fn, over1, over2, over8, why) {name, &fn<MesaKinds>, &fn<BoardKinds>, over1, over2, over8, why}
     R7V_KINDS_ROW("border colour once a wrap mode reads it", TextureBorderAfterRepeat, 0, 0, 0, "the border colour given while the coordinates repeated is the one the clamped quad shows"),
     R7V_KINDS_ROW("3D texture, linear across slices", VolumeTrilinear, 0, 0, 0, "eight texels around (s, t, r) of the slices as the allocation lays them out, r repeated; weights round alike"),
@@ -2799,6 +2874,8 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("cube map, normal map texgen", CubeMapNormalMap, 0, 0, 0, "the eye-space normal is the direction; nearest texels are exact"),
     R7V_KINDS_ROW("cube map, reflection map texgen", CubeMapReflectionMap, 2, 2, 2, "the normal's reflection of the eye direction; a pixel whose direction lies on the edge of two faces may take the other"),
     R7V_KINDS_ROW("GLSL samplerCube", GlslSamplerCube, 0, 0, 0, "textureCube of the interpolated direction; nearest texels are exact"),
+    R7V_KINDS_ROW("DXT1, DXT3 and DXT5 given compressed", CompressedBlocks, 0, 0, 0, "every code of every block form decodes alike; the images go up through the 2D engine's block copies"),
+    R7V_KINDS_ROW("DXT1, DXT3 and DXT5 the driver encodes", CompressedByTheDriver, 0, 0, 0, "blocks of one colour 5:6:5 holds exactly encode to it, and their alpha to its 4 or 8 bits"),
 #undef R7V_KINDS_ROW
     // clang-format on
 };
@@ -2951,7 +3028,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 136);
+    EXPECT_GE(drawn, 138);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
