@@ -675,6 +675,12 @@ private:
         {120, 4, {16, 8, 0, 24}, {8, 8, 8, 8}, {-1, -1, -1, -1}, {0, 0, 0, 0}, false},
         // 78: 16 bits of red (11-15), green (5-10) and blue (0-4), opaque.
         {78, 2, {11, 5, 0, 0}, {5, 6, 5, 0}, {-1, -1, -1, -1}, {1058, 1040, 1058, 1025}, true},
+        // 70: 16 bits of alpha (12-15), red (8-11), green (4-7) and blue
+        // (0-3).
+        {70, 2, {8, 4, 0, 12}, {4, 4, 4, 4}, {-1, -1, -1, -1}, {1092, 1092, 1092, 1092}, true},
+        // 74: 16 bits of alpha (15), red (10-14), green (5-9) and blue
+        // (0-4); the alpha border is integer(b x 1024 / 510) x 64.
+        {74, 2, {10, 5, 0, 15}, {5, 5, 5, 1}, {-1, -1, -1, -1}, {1058, 1058, 1058, 2048}, true},
         // 51: one byte, read into colour and alpha alike.
         {51, 1, {0, 0, 0, 0}, {0, 0, 0, 8}, {3, 3, 3, -1}, {1028, 1028, 1028, 1028}, false},
         // 81: 16 bits, luminance in the low byte, which fills red, green
@@ -684,7 +690,7 @@ private:
         // alpha is full.
         {48, 1, {0, 0, 0, 0}, {8, 0, 0, 0}, {-1, 0, 0, -1}, {1028, 1028, 1028, 1028}, false},
     };
-    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 7);
+    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 9);
     // The block-compressed formats: 4 x 4 texels a block of 8 bytes (16:
     // colour only, transparent black where its end points choose three
     // colours) or 16 bytes (21: explicit alpha, 23: interpolated alpha).

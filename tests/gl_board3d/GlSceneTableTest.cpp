@@ -2516,6 +2516,27 @@ void GlslSampler3d() {
     G::glDeleteTextures(1, &name);
 }
 
+// The 16-bit texel formats with alpha: four bits a channel, and five a
+// colour channel with one of alpha.
+template <class G>
+void TextureSixteenBitAlphaFormats() {
+    Black<G>();
+    std::vector<GLubyte> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = GLubyte(i * 37 % 256);
+    const GLenum formats[2] = {GL_RGBA4, GL_RGB5_A1};
+    for (int k = 0; k < 2; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(formats[k]), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-0.9f + 0.9f * k, -0.9f, -0.1f + 0.9f * k, 0.9f, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
+}
 // Block-compressed images given compressed: two blocks of 4 x 4 texels
 // side by side in each of the three forms (and the first form's colour-only
 // and one-bit-alpha readings), the blocks choosing every code: four
@@ -2876,6 +2897,7 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("GLSL samplerCube", GlslSamplerCube, 0, 0, 0, "textureCube of the interpolated direction; nearest texels are exact"),
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 given compressed", CompressedBlocks, 0, 0, 0, "every code of every block form decodes alike; the images go up through the 2D engine's block copies"),
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 the driver encodes", CompressedByTheDriver, 0, 0, 0, "blocks of one colour 5:6:5 holds exactly encode to it, and their alpha to its 4 or 8 bits"),
+    R7V_KINDS_ROW("RGBA4 and RGB5_A1 textures", TextureSixteenBitAlphaFormats, 0, 0, 0, "texel formats 70 and 74 widen each field by repeating its top bits, as OSMesa reads them"),
 #undef R7V_KINDS_ROW
     // clang-format on
 };
@@ -3028,7 +3050,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 138);
+    EXPECT_GE(drawn, 139);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
