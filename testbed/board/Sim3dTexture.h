@@ -502,8 +502,8 @@ public:
         const std::uint32_t images = kind == 1 ? 6 : kind == 2 ? depth : 1;
         if (kind != 0 && levels > 1)
             return refuse("mipmapped sampling of a cube map or a volume is not modelled", 0x7A, w2);
-        if (kind != 0 && t.Projected())
-            return refuse("a projected sample of a cube map or a volume is not modelled", 0x70 + u, t.control);
+        if (kind == 1 && t.Projected())
+            return refuse("a projected sample of a cube map is not modelled", 0x70 + u, t.control);
         if (kind != 0 && components != 0 && (components & 7) != 7)
             return refuse("coordinates without the r a cube map or a volume reads", 0x70 + u, t.control);
         if (bf != nullptr && kind != 0)
@@ -604,8 +604,8 @@ public:
             for (std::uint32_t y = 0; y < lh; ++y)
                 for (std::uint32_t x = 0; x < lw; ++x) {
                     const std::uint64_t a = Sim2dEngine::PixelAddress(rows, x + dx, y + dy, memConfig);
-                    const std::uint8_t* p =
-                        a == ~0ull || (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
+                    if (a == ~0ull) return refuse("a tiled layout the board does not lay out", 0x79, w1);
+                    const std::uint8_t* p = (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
                     if (p == nullptr) return outside(x, y, l);
                     std::uint32_t v = 0;
                     std::memcpy(&v, p, f->bytes);

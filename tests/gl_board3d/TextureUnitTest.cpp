@@ -348,7 +348,7 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
         {"an image kind 3", kKind2d, Filters(0, 0, 0), 100u << 25 | 3u << 19 | 4, 0x10002, "image kind"},
         {"a mipmapped cube map", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 1u << 19 | 2, 0x10010002,
          "cube map or a volume"},
-        {"a projected volume", 7u << 8, Filters(0, 0, 0), 100u << 25 | 2u << 19 | 2, 0x20002, "projected"},
+        {"a projected cube map", 7u << 8, Filters(0, 0, 0), 100u << 25 | 1u << 19 | 2, 0x10002, "projected"},
         {"a volume read by s and t alone", kKind2d | 3u << 16, Filters(0, 0, 0), 100u << 25 | 2u << 19 | 2, 0x20002,
          "without the r"},
         {"a block-compressed cube map", kKind2d, Filters(0, 0, 0), 16u << 25 | 1u << 19 | 4, 0x10004,
