@@ -137,6 +137,7 @@ public:
     static std::uint64_t Tiled(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t cfg,
                                std::uint32_t bm) {
         if (s.bpp == 0 || IsSplit(s.format)) return ~0ull;
+        if (IsBlock(s.format)) return BlockTiled(s, 4 * x, 4 * y, cfg, bm);
         const bool volume = s.depth > 1 || s.slice != 0;
         if (volume && (s.large || s.slice >= s.depth)) return ~0ull;
         auto X = [x](int k) -> std::uint64_t { return (x >> k) & 1; };
@@ -262,7 +263,6 @@ public:
         if (s.bpp == 0) return ~0ull;
         if (IsBlock(s.format)) {
             if (s.mode == 0) return s.base + (std::uint64_t(4 * y) * s.Pitch() + 16 * x) * (s.bpp / 16) / 8;
-            return BlockTiled(s, 4 * x, 4 * y, memConfig & 3, (memConfig >> 19) & 3);
         }
         if (s.mode == 0) return s.base + (std::uint64_t(y) * s.Pitch() + x) * s.bpp / 8;
         return Tiled(s, x, y, memConfig & 3, (memConfig >> 19) & 3);
