@@ -190,7 +190,10 @@ MBOOL SamplerBinder::Update() {
         if (border != bBorderTest) ran |= 32;
         bBorderTest = s.bBorderTest = border;
     }
-    if (a1 & 0x830004u) {
+    // An address mode that starts reading the border needs the border
+    // colour converted now, though the colour itself did not change: the
+    // slot holds zero from when no mode read it.
+    if ((a1 & 0x830004u) || (ran & 32)) {
         MUINT32 ext = 0;
         if (bBorderTest) {
             const BorderContext ctx{st.bFixedFunction, r.bCompare && r.bCompareEnable};

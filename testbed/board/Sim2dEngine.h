@@ -28,6 +28,11 @@
 // (formats 61 and 62), which this model does not lay out. A copy between
 // element sizes, or an element outside memory, stops the engine.
 //
+// Block-compressed surfaces (formats 16, 21 and 23) are copied block by
+// block: an element is a 4 x 4 block of 8 or 16 bytes, rows of blocks the
+// pitch apart on linear surfaces, the thin tiles of small images on tiled
+// ones (large tiles, configuration type 2 and volumes are left undrawn).
+//
 // Slices of tiled volumes (thin tiles): the rows of tiles of the D slices
 // interleave, tile row r of slice z being tile r x D + (z ^ (r & 1)) when D
 // is even (z when it is odd; r & 1 for thin tiles under configuration type
@@ -41,6 +46,7 @@
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -104,8 +110,12 @@ public:
         }
     };
 
+    // The block-compressed formats: a 4 x 4 block of texels is one
+    // element, 8 bytes (16) or 16 bytes (21, 23).
+    static bool IsBlock(std::uint32_t f) { return f == 16 || f == 21 || f == 23; }
     // Element sizes the engine draws (8 to 128 bits); 0 for the others.
     static std::uint32_t BitsOf(std::uint32_t f) {
+        if (IsBlock(f)) return f == 16 ? 64 : 128;
         const std::uint32_t b = Zor::BitsPerPixel(f);
         return (b == 8 || b == 16 || b == 32 || b == 64 || b == 128) ? b : 0;
     }
@@ -127,6 +137,7 @@ public:
     static std::uint64_t Tiled(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t cfg,
                                std::uint32_t bm) {
         if (s.bpp == 0 || IsSplit(s.format)) return ~0ull;
+        if (IsBlock(s.format)) return BlockTiled(s, 4 * x, 4 * y, cfg, bm);
         const bool volume = s.depth > 1 || s.slice != 0;
         if (volume && (s.large || s.slice >= s.depth)) return ~0ull;
         auto X = [x](int k) -> std::uint64_t { return (x >> k) & 1; };
@@ -247,10 +258,41 @@ public:
     }
 
     // The address of pixel (x, y); ~0 when the engine cannot draw the surface.
+    // On a block-compressed surface (x, y) names the block of texels (4x, 4y).
     static std::uint64_t PixelAddress(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t memConfig) {
         if (s.bpp == 0) return ~0ull;
+        if (IsBlock(s.format)) {
+            if (s.mode == 0) return s.base + (std::uint64_t(4 * y) * s.Pitch() + 16 * x) * (s.bpp / 16) / 8;
+        }
         if (s.mode == 0) return s.base + (std::uint64_t(y) * s.Pitch() + x) * s.bpp / 8;
         return Tiled(s, x, y, memConfig & 3, (memConfig >> 19) & 3);
+    }
+
+    // The address of the block at texel (x, y) of a tiled block-compressed
+    // surface, in the thin tiles of 512 bytes: bits 3-6 (8-byte blocks:
+    // x2, x3, y2, y3) or 4-6 (16-byte blocks: x2, y2, x3) within a row of
+    // the tile, two bank bits of x and y, the tile rows stacked every 32
+    // (16) texel rows, or 16 (8) when the aligned width (the width rounded
+    // up to 32) is a multiple of twice the large tiles' pitch step (64, 32,
+    // 32 by the configuration's column), then the configuration's bank
+    // step. ~0 for the layouts not modelled: large tiles, configuration
+    // type 2 and volumes.
+    static std::uint64_t BlockTiled(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t cfg,
+                                    std::uint32_t bm) {
+        if (s.large || cfg == 2 || s.depth > 1 || s.slice != 0) return ~0ull;
+        static constexpr std::uint32_t kLargePitch[4] = {32, 32, 64, 64};  // by MEMCONFIG bits 0-1
+        const std::uint32_t aw = std::max((s.widthField + 31) / 32 * 32, 32u);
+        const std::uint64_t e = aw % (2 * kLargePitch[cfg]) == 0 ? 1 : 0;
+        auto X = [x](int k) -> std::uint64_t { return (x >> k) & 1; };
+        auto Y = [y](int k) -> std::uint64_t { return (y >> k) & 1; };
+        std::uint64_t a;
+        if (s.format == 16)
+            a = ((std::uint64_t(y) >> (5 - e)) << 9) + ((X(4) ^ Y(4)) << 7) + ((X(4) ^ X(5) ^ Y(5)) << 8) +
+                (X(2) << 3 | X(3) << 4 | Y(2) << 5 | Y(3) << 6);
+        else
+            a = ((std::uint64_t(y) >> (4 - e)) << 9) + ((X(4) ^ Y(3)) << 7) + ((X(4) ^ X(5) ^ Y(4)) << 8) +
+                (X(2) << 4 | Y(2) << 5 | X(3) << 6);
+        return Rotate((s.base & ~0x1FFull) + a, 2, cfg, bm);
     }
 
     // Bit (s << 1) | d of the operation, for all 32 bit pairs at once.

@@ -620,10 +620,10 @@ public:
                 const float* c = f.in[sa.input];
                 const float* dx = f.ddx[sa.input];
                 const float* dy = f.ddy[sa.input];
-                float s = c[0], t = c[1];
+                float s = c[0], t = c[1], r = c[2];
                 float dsdx = dx[0], dtdx = dx[1], dsdy = dy[0], dtdy = dy[1];
                 if (sa.bound.projected) {
-                    s /= c[3], t /= c[3];
+                    s /= c[3], t /= c[3], r /= c[3];
                     if (!std::isfinite(s) || !std::isfinite(t)) {
                         stopped = "texture unit " + std::to_string(sa.unit) +
                                   ": a projected sample at q = " + std::to_string(c[3]) + " has no finite coordinates";
@@ -634,7 +634,15 @@ public:
                     dsdx = (dx[0] * q - c[0] * dx[3]) / q2, dtdx = (dx[1] * q - c[1] * dx[3]) / q2;
                     dsdy = (dy[0] * q - c[0] * dy[3]) / q2, dtdy = (dy[1] * q - c[1] * dy[3]) / q2;
                 }
-                if (!Sim3dTexture::Sample(sa.bound.texture, s, t, dsdx, dtdx, dsdy, dtdy, texel)) {
+                // A cube map samples the face of (s, t, r) as a direction; a
+                // volume the slices around r.
+                const bool sampled =
+                    sa.bound.kind == 1
+                        ? Sim3dTexture::SampleCube(sa.bound.faces, sa.bound.texture.sampler, c[0], c[1], c[2], texel)
+                    : sa.bound.kind == 2
+                        ? Sim3dTexture::Sample3d(sa.bound.texture.levels[0], sa.bound.texture.sampler, s, t, r, texel)
+                        : Sim3dTexture::Sample(sa.bound.texture, s, t, dsdx, dtdx, dsdy, dtdy, texel);
+                if (!sampled) {
                     stopped = "texture unit " + std::to_string(sa.unit) + " has no texels";
                     return;
                 }

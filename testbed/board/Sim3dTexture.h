@@ -175,6 +175,9 @@ public:
         return Sample(faces[face], sm, (sc / ma + 1) / 2, (tc / ma + 1) / 2, out);
     }
 
+    // Texel (i, j) of a block-compressed image, as Block decodes it.
+    static void BlockTexel(const Image& im, std::uint32_t i, std::uint32_t j, float out[4]) { Block(im, i, j, out); }
+
     // The sample of one image at (s, t); false when the image has no texels.
     static bool Sample(const Image& im, const Sampler& sm, float s, float t, float out[4]) {
         if (im.texels == nullptr || im.width == 0 || im.height == 0) return false;
@@ -324,12 +327,15 @@ private:
 //     16-19 the coordinate components the program declared (x to w; 0 when
 //     it declared none).
 //   - 0x78 the texture's board address, 0x79 its location word (width in
-//     bits 0-15, layout in bits 16-18, bit 22 a texture with a border,
-//     format in bits 25-31, as a colour target's) and 0x7A its height in
-//     bits 0-15, the images addressed as
-//     the 2D engine addresses its surfaces, except that a linear image's
-//     rows lie its width rounded up to 8 texels apart (a colour target's
-//     width field is its pitch).
+//     bits 0-15, layout in bits 16-18, image kind in bits 19-20: 0 plain,
+//     1 a cube map of six faces +x, -x, +y, -y, +z, -z, 2 a volume; bit 22
+//     a texture with a border; format in bits 25-31, as a colour target's)
+//     and 0x7A its height in bits 0-15 and a volume's depth in bits 16-27,
+//     the images addressed as the 2D engine addresses its surfaces, except
+//     that a linear image's rows lie its width rounded up to 8 texels apart
+//     (32 for the block-compressed formats 16, 21 and 23; a colour target's
+//     width field is its pitch). A cube map samples the face of the
+//     direction (s, t, r), a volume the slices around r.
 //   - 0x7C the filters and address modes: bits 0-2 the magnification
 //     filter, 3-6 the minification filter (0 nearest, 2 linear), 7-8 the
 //     mipmap filter (0 none), 13-14 anisotropy, 15 the border mode, 16-18
@@ -347,7 +353,8 @@ private:
 // A unit's sample reaches the pixel program in general registers 4u and
 // 4u + 2, all four channels in each, before its words run. Whatever the
 // board does not sample refuses the pass with the register and its value
-// named: comparisons, anisotropy, conversions, other kinds and formats.
+// named: comparisons, anisotropy, conversions, other kinds and formats,
+// mipmapped cube maps and volumes, block-compressed ones.
 class Sim3dTextureUnits {
 public:
     static constexpr std::uint32_t kUnits = 4;
@@ -389,6 +396,8 @@ public:
         Sim3dTexture::Texture texture;
         std::uint32_t source = 0;
         bool projected = false;  // s and t are divided by q
+        std::uint32_t kind = 0;  // 0 a plain image, 1 a cube map (faces), 2 a volume (texture.levels[0])
+        Sim3dTexture::Image faces[6];
     };
 
     // The sampler of unit u; false with the reason when the board cannot
@@ -466,7 +475,10 @@ public:
         const TexelFormat* f = nullptr;
         for (const TexelFormat& k : kTexelFormats)
             if (k.code == s.format) f = &k;
-        if (f == nullptr) {
+        const BlockFormat* bf = nullptr;
+        for (const BlockFormat& k : kBlockFormats)
+            if (k.code == s.format) bf = &k;
+        if (f == nullptr && bf == nullptr) {
             std::snprintf(b, sizeof b,
                           "texture unit %u: texel format %u, which the board does not read (the image at 0x%08X, "
                           "0x79 0x%08X, 0x7A 0x%08X)",
@@ -477,6 +489,26 @@ public:
         const std::uint32_t width = s.widthField, height = s.height;
         if (width == 0 || height == 0 || width > 8192 || height > 8192)
             return refuse("an image of no texels or past 8192", 0x7A, w2);
+        // The image's kind (0x79 bits 19-20): a plain image, a cube map of
+        // six faces, or a volume of 0x7A's depth (bits 16-27) in slices.
+        // Each face of a cube, and each slice of a linear volume, is an
+        // image of its own, one after another as the allocation lays them
+        // out (each the size its layout gives it); a tiled volume's slices
+        // interleave in one image, as the 2D engine addresses them.
+        const std::uint32_t kind = (w1 >> 19) & 3, depth = std::max((w2 >> 16) & 0xFFFu, 1u);
+        if (kind == 3) return refuse("an image kind the board does not read", 0x79, w1);
+        if (kind == 2 && depth > 2048) return refuse("a volume past 2048 slices", 0x7A, w2);
+        const std::uint32_t images = kind == 1 ? 6 : kind == 2 ? depth : 1;
+        if (kind != 0 && levels > 1)
+            return refuse("mipmapped sampling of a cube map or a volume is not modelled", 0x7A, w2);
+        if (kind == 1 && t.Projected())
+            return refuse("a projected sample of a cube map is not modelled", 0x70 + u, t.control);
+        if (kind != 0 && components != 0 && (components & 7) != 7)
+            return refuse("coordinates without the r a cube map or a volume reads", 0x70 + u, t.control);
+        if (bf != nullptr && kind != 0)
+            return refuse("a block-compressed cube map or volume is not modelled", 0x79, w1);
+        if (bf != nullptr && s.mode != 0 && levels > 1)
+            return refuse("mipmapped sampling of a tiled block-compressed image is not modelled", 0x79, w1);
         // Bit 22 of the location word marks a guarded texture, one with a
         // border: its memory holds (width + 2) x (height + 2) texels, the
         // image's own first in every row and column and the two border
@@ -485,14 +517,15 @@ public:
         // border texels, which only the border address modes read, it does
         // not model.
         const bool guarded = ((w1 >> 22) & 1) != 0;
-        if (guarded && (s.mode == 0 || levels > 1 || s.depth > 1))
+        if (guarded && (s.mode == 0 || levels > 1 || kind != 0 || bf != nullptr))
             return refuse("a guarded texture other than one tiled two-dimensional level", 0x79, w1);
         if (guarded && (sm.s == Sim3dTexture::Wrap::Clamp || sm.s == Sim3dTexture::Wrap::ClampToBorder ||
                         sm.t == Sim3dTexture::Wrap::Clamp || sm.t == Sim3dTexture::Wrap::ClampToBorder))
             return refuse("the border texels of a guarded texture under a border address mode", 0x7C, c);
         // A linear image's location names its width, not its pitch: its
-        // rows lie the width rounded up to 8 texels apart, as its memory is
-        // laid out. (A tiled layout derives its pitch from the width too.)
+        // rows lie the width rounded up to 8 texels apart (32 for the block
+        // formats), as its memory is laid out. (A tiled layout derives its
+        // pitch from the width too.)
         // The levels follow the allocation's layout rule. Linear: each
         // level after the one before, whose bytes are its rows (its width
         // rounded up to 8 texels) times its height, rounded up to 128.
@@ -506,27 +539,54 @@ public:
         Bound bound;
         bound.source = t.control & 7;
         bound.projected = t.Projected();
-        std::size_t offsets[Sim3dTexture::kMaxLevels] = {};
+        bound.kind = kind;
+        const std::uint32_t stored = kind != 0 ? images : levels;  // images of texels kept
+        std::vector<std::size_t> offsets(stored);
         std::uint32_t sizes[Sim3dTexture::kMaxLevels][2] = {};
         std::size_t total = 0;
         for (std::uint32_t l = 0, w = width, h = height; l < levels;
-             ++l, w = std::max(w / 2, 1u), h = std::max(h / 2, 1u)) {
-            offsets[l] = total, sizes[l][0] = w, sizes[l][1] = h;
-            total += std::size_t(w) * h * 4;
+             ++l, w = std::max(w / 2, 1u), h = std::max(h / 2, 1u))
+            sizes[l][0] = w, sizes[l][1] = h;
+        for (std::uint32_t i = 0; i < stored; ++i) {
+            offsets[i] = total;
+            total += std::size_t(sizes[kind != 0 ? 0 : i][0]) * sizes[kind != 0 ? 0 : i][1] * 4;
         }
         bound.texels.resize(total);
+        const auto outside = [&](std::uint32_t x, std::uint32_t y, std::uint32_t l) {
+            std::snprintf(b, sizeof b,
+                          "texture unit %u: texel (%u, %u) of level %u of the image at 0x%08X lies "
+                          "outside board memory",
+                          u, x, y, l, t.Reg(0x78));
+            *why = b;
+            return false;
+        };
         std::uint64_t levelBase = s.base;
+        const std::uint64_t imageBytes = kind != 0 ? ImageBytes(s, memConfig) : 0;
         Sim2dEngine::Surface tail;  // the packed block's first level
         std::uint32_t tailIndex = 0;
-        for (std::uint32_t l = 0; l < levels; ++l) {
+        for (std::uint32_t i = 0; i < stored; ++i) {
+            const std::uint32_t l = kind != 0 ? 0 : i;
             const std::uint32_t lw = sizes[l][0], lh = sizes[l][1];
             Sim2dEngine::Surface rows = s;
             std::uint32_t dx = 0, dy = 0;
             if (levelBase >> 32) return refuse("a level past the end of board memory", 0x78, t.Reg(0x78));
-            if (s.mode == 0) {
-                rows.widthField = (lw + 7) / 8 * 8;
+            if (kind == 2 && s.mode != 0) {
+                rows.slice = i;
+            } else if (kind != 0) {
+                const std::uint64_t at = s.base + i * imageBytes;
+                if (at >> 32) return refuse("a face or slice past the end of board memory", 0x78, t.Reg(0x78));
+                rows.base = std::uint32_t(at);
+                if (s.mode == 0) rows.widthField = (lw + 7) / 8 * 8;
+            } else if (s.mode == 0) {
+                rows.widthField = bf != nullptr ? (lw + 31) / 32 * 32 : (lw + 7) / 8 * 8;
                 rows.base = std::uint32_t(levelBase);
-                levelBase += (std::uint64_t(rows.widthField) * lh * f->bytes + 127) / 128 * 128;
+                const std::uint64_t bytes = bf != nullptr
+                                                ? std::uint64_t(rows.widthField) * ((lh + 3) / 4 * 4) * bf->bits / 8
+                                                : std::uint64_t(rows.widthField) * lh * f->bytes;
+                levelBase += (bytes + 127) / 128 * 128;
+            } else if (bf != nullptr) {
+                // One tiled level of blocks (a tiled block chain is refused
+                // above): the tiles its location word names.
             } else if (!packed(lw, lh)) {
                 // Level 0 lies in the tiles its location word names; the
                 // levels after it in those the layout rule gives their size.
@@ -547,31 +607,52 @@ public:
                 dx = kTail[tailIndex][0], dy = kTail[tailIndex][1];
                 ++tailIndex;
             }
+            std::uint8_t* into = &bound.texels[offsets[i]];
+            if (bf != nullptr) {
+                // The blocks gathered in rows, then each texel decoded.
+                const std::uint32_t bw = (lw + 3) / 4, bh = (lh + 3) / 4;
+                std::vector<std::uint8_t> blocks(std::size_t(bw) * bh * bf->bytes);
+                for (std::uint32_t by = 0; by < bh; ++by)
+                    for (std::uint32_t bx = 0; bx < bw; ++bx) {
+                        const std::uint64_t a = Sim2dEngine::PixelAddress(rows, bx, by, memConfig);
+                        if (a == ~0ull)
+                            return refuse("a tiled block-compressed layout the board does not lay out", 0x79, w1);
+                        const std::uint8_t* p = (a + bf->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), bf->bytes);
+                        if (p == nullptr) return outside(4 * bx, 4 * by, l);
+                        std::memcpy(&blocks[(std::size_t(by) * bw + bx) * bf->bytes], p, bf->bytes);
+                    }
+                Sim3dTexture::Image im;
+                im.texels = blocks.data(), im.width = lw, im.height = lh, im.pitch = bw * bf->bytes;
+                im.format = bf->form;
+                for (std::uint32_t y = 0; y < lh; ++y)
+                    for (std::uint32_t x = 0; x < lw; ++x) {
+                        float c4[4];
+                        Sim3dTexture::BlockTexel(im, x, y, c4);
+                        for (int k = 0; k < 4; ++k)
+                            into[(std::size_t(y) * lw + x) * 4 + k] = std::uint8_t(std::lround(c4[k] * 255.0f));
+                    }
+                continue;
+            }
             for (std::uint32_t y = 0; y < lh; ++y)
                 for (std::uint32_t x = 0; x < lw; ++x) {
                     const std::uint64_t a = Sim2dEngine::PixelAddress(rows, x + dx, y + dy, memConfig);
-                    const std::uint8_t* p =
-                        a == ~0ull || (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
-                    if (p == nullptr) {
-                        std::snprintf(b, sizeof b,
-                                      "texture unit %u: texel (%u, %u) of level %u of the image at 0x%08X lies "
-                                      "outside board memory",
-                                      u, x, y, l, t.Reg(0x78));
-                        *why = b;
-                        return false;
-                    }
+                    if (a == ~0ull) return refuse("a tiled layout the board does not lay out", 0x79, w1);
+                    const std::uint8_t* p = (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
+                    if (p == nullptr) return outside(x, y, l);
                     std::uint32_t v = 0;
                     std::memcpy(&v, p, f->bytes);
-                    Widen(*f, v, &bound.texels[offsets[l] + (std::size_t(y) * lw + x) * 4]);
+                    Widen(*f, v, &into[(std::size_t(y) * lw + x) * 4]);
                 }
         }
         if (sm.s == Sim3dTexture::Wrap::ClampToBorder || sm.t == Sim3dTexture::Wrap::ClampToBorder ||
-            sm.s == Sim3dTexture::Wrap::Clamp || sm.t == Sim3dTexture::Wrap::Clamp) {
+            sm.s == Sim3dTexture::Wrap::Clamp || sm.t == Sim3dTexture::Wrap::Clamp ||
+            (kind == 2 && (sm.r == Sim3dTexture::Wrap::ClampToBorder || sm.r == Sim3dTexture::Wrap::Clamp))) {
             // The border colour: four registers, each channel's low 16
             // bits in the register format's border form (its row), red,
             // green, blue and alpha in 0x80, 0x81, 0x7E and 0x7F, or, for
             // the formats that store blue in their lowest bits, blue in 0x80
             // and red in 0x7E.
+            if (f == nullptr) return refuse("a border colour of a block-compressed image", 0x7C, c);
             const std::uint32_t regs[4] = {f->swapped ? 0x7Eu : 0x80u, 0x81u, f->swapped ? 0x80u : 0x7Eu, 0x7Fu};
             for (int k = 0; k < 4; ++k) {
                 const double v = t.Reg(regs[k]) & 0xFFFF;
@@ -579,10 +660,13 @@ public:
                 sm.border[k] = float(std::lround(std::min(byte, 255.0))) / 255.0f;
             }
         }
-        for (std::uint32_t l = 0; l < levels; ++l) {
-            Sim3dTexture::Image& im = bound.texture.levels[l];
+        for (std::uint32_t i = 0; i < stored; ++i) {
+            Sim3dTexture::Image& im = kind == 1 ? bound.faces[i] : bound.texture.levels[kind == 2 ? 0 : i];
+            const std::uint32_t l = kind != 0 ? 0 : i;
             im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * 4;
             im.order = Sim3dTexture::Order::Rgba;
+            if (kind == 2) im.depth = depth, im.slicePitch = im.pitch * im.height;
+            if (kind == 2) break;
         }
         bound.texture.levelCount = levels;
         bound.texture.sampler = sm;
@@ -596,7 +680,12 @@ public:
                                   : mip == 1 ? (min == 2 ? M::LinearMipmapNearest : M::NearestMipmapNearest)
                                              : (min == 2 ? M::LinearMipmapLinear : M::NearestMipmapLinear);
         *out = std::move(bound);
-        for (std::uint32_t l = 0; l < levels; ++l) out->texture.levels[l].texels = out->texels.data() + offsets[l];
+        if (kind == 1)
+            for (std::uint32_t i = 0; i < 6; ++i) out->faces[i].texels = out->texels.data() + offsets[i];
+        else if (kind == 2)
+            out->texture.levels[0].texels = out->texels.data();
+        else
+            for (std::uint32_t l = 0; l < levels; ++l) out->texture.levels[l].texels = out->texels.data() + offsets[l];
         return true;
     }
 
@@ -661,6 +750,12 @@ private:
         {120, 4, {16, 8, 0, 24}, {8, 8, 8, 8}, {-1, -1, -1, -1}, {0, 0, 0, 0}, false},
         // 78: 16 bits of red (11-15), green (5-10) and blue (0-4), opaque.
         {78, 2, {11, 5, 0, 0}, {5, 6, 5, 0}, {-1, -1, -1, -1}, {1058, 1040, 1058, 1025}, true},
+        // 70: 16 bits of alpha (12-15), red (8-11), green (4-7) and blue
+        // (0-3).
+        {70, 2, {8, 4, 0, 12}, {4, 4, 4, 4}, {-1, -1, -1, -1}, {1092, 1092, 1092, 1092}, true},
+        // 74: 16 bits of alpha (15), red (10-14), green (5-9) and blue
+        // (0-4); the alpha border is integer(b x 1024 / 510) x 64.
+        {74, 2, {10, 5, 0, 15}, {5, 5, 5, 1}, {-1, -1, -1, -1}, {1058, 1058, 1058, 2048}, true},
         // 51: one byte, read into colour and alpha alike.
         {51, 1, {0, 0, 0, 0}, {0, 0, 0, 8}, {3, 3, 3, -1}, {1028, 1028, 1028, 1028}, false},
         // 81: 16 bits, luminance in the low byte, which fills red, green
@@ -670,7 +765,64 @@ private:
         // alpha is full.
         {48, 1, {0, 0, 0, 0}, {8, 0, 0, 0}, {-1, 0, 0, -1}, {1028, 1028, 1028, 1028}, false},
     };
-    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 7);
+    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 9);
+    // The block-compressed formats: 4 x 4 texels a block of 8 bytes (16:
+    // colour only, transparent black where its end points choose three
+    // colours) or 16 bytes (21: explicit alpha, 23: interpolated alpha).
+    struct BlockFormat {
+        std::uint32_t code, bytes, bits;  // bits: a texel's share
+        Sim3dTexture::Format form;
+    };
+    static constexpr BlockFormat kBlockFormats[] = {
+        {16, 8, 4, Sim3dTexture::Format::Dxt1Rgba},
+        {21, 16, 8, Sim3dTexture::Format::Dxt3},
+        {23, 16, 8, Sim3dTexture::Format::Dxt5},
+    };
+
+    // The bytes of one image of a plain (unmipmapped) cube face or linear
+    // volume slice as its layout sizes it: the width and height aligned to
+    // the layout's pitch and height steps for the element size (tiled: by
+    // the memory configuration's column and the tile size, small images at
+    // least 32 x 16), times the element size, rounded up to the layout's
+    // size step.
+    static std::uint64_t ImageBytes(const Sim2dEngine::Surface& s, std::uint32_t memConfig) {
+        const std::uint32_t w = s.widthField, h = s.height, bpp = s.bpp;
+        if (s.mode == 0) {
+            const std::uint64_t bytes = std::uint64_t((w + 7) / 8 * 8) * h * bpp / 8;
+            return (bytes + 127) / 128 * 128;
+        }
+        // Rows: element sizes 128, 64, 32, 16 and 8 bits; columns: large
+        // tiles (0, 1) by configuration column (2, 1, 0 for MEMCONFIG
+        // bits 0-1 of 0, 1, and 2 or 3).
+        static constexpr std::uint32_t kPitch[5][6] = {{4, 4, 4, 16, 8, 8},
+                                                       {8, 8, 8, 32, 16, 16},
+                                                       {16, 16, 16, 32, 32, 32},
+                                                       {16, 16, 16, 32, 32, 32},
+                                                       {16, 16, 16, 32, 32, 32}};
+        static constexpr std::uint32_t kHeight[5][6] = {{4, 4, 4, 16, 16, 16},
+                                                        {4, 4, 4, 16, 16, 16},
+                                                        {4, 4, 4, 32, 16, 16},
+                                                        {4, 4, 4, 32, 16, 16},
+                                                        {4, 4, 4, 32, 16, 16}};
+        static constexpr std::uint32_t kSize[5][6] = {{4096, 2048, 2048, 4096, 2048, 2048},
+                                                      {1024, 1024, 1024, 4096, 2048, 2048},
+                                                      {1024, 1024, 1024, 4096, 2048, 2048},
+                                                      {512, 512, 512, 2048, 1024, 1024},
+                                                      {256, 256, 256, 1024, 512, 512}};
+        const int row = bpp == 128 ? 0 : bpp == 64 ? 1 : bpp == 32 ? 2 : bpp == 16 ? 3 : 4;
+        const std::uint32_t cfg = memConfig & 3, col = cfg == 0 ? 2 : cfg == 1 ? 1 : 0;
+        const std::uint32_t large =
+            row == 0 || w > 64 || w > 2 * kPitch[row][3 + col] || h > 2 * kHeight[row][3 + col] ? 1 : 0;
+        const std::uint32_t a = kPitch[row][3 * large + col];
+        std::uint32_t ha = kHeight[row][3 * large + col];
+        const std::uint32_t pa = kPitch[row][3 + col];
+        std::uint32_t aw = (w + pa - 1) / pa * pa;
+        if (large == 0 && aw % (4 * a) != 0) ha *= 2;
+        std::uint32_t ah = (h + ha - 1) / ha * ha;
+        if (w <= 16 && h <= 16) aw = std::max(aw, 32u), ah = std::max(ah, 16u);
+        const std::uint64_t bytes = std::uint64_t(aw) * ah * bpp / 8, step = kSize[row][3 * large + col];
+        return (bytes + step - 1) / step * step;
+    }
 
     // A texel widened to red, green, blue and alpha bytes, each field's top
     // bits repeated below it.

@@ -2876,6 +2876,329 @@ void ManyElementDraws() {
     G::glFinish();
 }
 
+// ---- Cube maps, three-dimensional textures and block-compressed images.
+// clang-format off
+#define R7V_TEXTURE_KIND_CALLS(X) X(glTexImage3D) X(glCompressedTexImage2D) X(glTexGeni) X(glTexCoord3f) X(glTexParameterfv) X(glUniform1i)
+// clang-format on
+struct MesaKinds : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_TEXTURE_KIND_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardKinds : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_TEXTURE_KIND_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_TEXTURE_KIND_CALLS
+
+// The border colour of a texture first drawn with repeated coordinates,
+// then clamped to its border: the colour given before any mode read it is
+// the one the clamped quad shows.
+template <class G>
+void TextureBorderAfterRepeat() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    const GLfloat border[4] = {0.2f, 0.6f, 1.0f, 0.4f};
+    G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    TexturedRect<G>(-0.9f, -0.9f, -0.05f, 0.9f, -0.5f, -0.5f, 1.5f, 1.5f);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    TexturedRect<G>(0.05f, -0.9f, 0.9f, 0.9f, -0.5f, -0.5f, 1.5f, 1.5f);
+    EndTexture<G>(name);
+}
+
+// A 4 x 4 x 4 volume whose texels differ in every channel along each axis,
+// so that a sample taken from the wrong slice or blended over the wrong
+// pair of slices shows in blue and alpha.
+template <class G>
+GLuint Volume4x4x4(GLint filter, GLint wrapR) {
+    static const auto texels = [] {
+        std::vector<GLubyte> v(4 * 4 * 4 * 4);
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    GLubyte* p = &v[size_t(((k * 4 + j) * 4 + i) * 4)];
+                    p[0] = GLubyte(20 + 70 * i), p[1] = GLubyte(15 + 60 * j + 10 * k);
+                    p[2] = GLubyte(30 + 75 * k), p[3] = GLubyte(255 - 50 * k - 5 * i);
+                }
+        return v;
+    }();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_3D, name);
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, 4, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, filter);
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, filter);
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, wrapR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    return name;
+}
+// A quad of s and t from 0 to 1 whose r runs from r0 on its left to r1 on
+// its right.
+template <class G>
+void VolumeRect(float x0, float y0, float x1, float y1, float r0, float r1) {
+    G::glBegin(GL_QUADS);
+    G::glTexCoord3f(0, 0, r0), G::glVertex2f(x0, y0);
+    G::glTexCoord3f(1, 0, r1), G::glVertex2f(x1, y0);
+    G::glTexCoord3f(1, 1, r1), G::glVertex2f(x1, y1);
+    G::glTexCoord3f(0, 1, r0), G::glVertex2f(x0, y1);
+    G::glEnd();
+}
+// Linear filtering across slices: quads at fixed r between and on slice
+// centres, and one whose r crosses every slice and the repeat seam.
+template <class G>
+void VolumeTrilinear() {
+    Black<G>();
+    const GLuint name = Volume4x4x4<G>(GL_LINEAR, GL_REPEAT);
+    G::glEnable(GL_TEXTURE_3D);
+    const float r[4] = {0.05f, 0.375f, 0.6f, 0.9f};
+    for (int k = 0; k < 4; ++k) VolumeRect<G>(-0.9f + 0.45f * k, 0.1f, -0.5f + 0.45f * k, 0.9f, r[k], r[k]);
+    VolumeRect<G>(-0.9f, -0.9f, 0.9f, -0.1f, -0.25f, 1.25f);
+    G::glDisable(GL_TEXTURE_3D);
+    G::glDeleteTextures(1, &name);
+}
+// Nearest slices under each wrap mode of r, r from -1 to 2 across a strip.
+template <class G>
+void VolumeWrapModes() {
+    Black<G>();
+    const GLint modes[4] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, GL_CLAMP_TO_BORDER};
+    const GLfloat border[4] = {0.8f, 0.2f, 0.4f, 0.6f};
+    for (int m = 0; m < 4; ++m) {
+        const GLuint name = Volume4x4x4<G>(GL_NEAREST, modes[m]);
+        G::glTexParameterfv(GL_TEXTURE_3D, GL_TEXTURE_BORDER_COLOR, border);
+        G::glEnable(GL_TEXTURE_3D);
+        VolumeRect<G>(-0.9f, -0.9f + 0.45f * m, 0.9f, -0.5f + 0.45f * m, -1.0f, 2.0f);
+        G::glDisable(GL_TEXTURE_3D);
+        G::glDeleteTextures(1, &name);
+    }
+}
+
+// A cube map of 2 x 2 faces, each face's texels its own colours, so that a
+// wrong face or a face read turned shows.
+template <class G>
+GLuint CubeMap2x2() {
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    for (int f = 0; f < 6; ++f) {
+        GLubyte texels[16];
+        for (int i = 0; i < 4; ++i) {
+            texels[4 * i + 0] = GLubyte(f & 1 ? 200 : 40 + 30 * i);
+            texels[4 * i + 1] = GLubyte(f & 2 ? 220 - 40 * i : 30);
+            texels[4 * i + 2] = GLubyte(f & 4 ? 240 : 20 + 50 * f + 10 * i);
+            texels[4 * i + 3] = GLubyte(255 - 20 * f - 5 * i);
+        }
+        G::glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        texels);
+    }
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    return name;
+}
+// Six quads, one toward each face's major axis, their directions spread
+// over the face so that each of its texels is read.
+template <class G>
+void CubeFaceQuads() {
+    for (int f = 0; f < 6; ++f) {
+        const int axis = f / 2;
+        const float sign = f & 1 ? -1.0f : 1.0f;
+        const float x0 = -0.9f + 0.6f * (f % 3), y0 = f < 3 ? 0.05f : -0.9f;
+        // The fourth corner is the second and the fourth less the first:
+        // the directions are affine over the quad, so either diagonal
+        // splits it into triangles of the same values.
+        const float corner[4][2] = {{-0.8f, -0.7f}, {0.7f, -0.8f}, {0.75f, 0.7f}, {-0.75f, 0.8f}};
+        const float place[4][2] = {{0, 0}, {0.5f, 0}, {0.5f, 0.8f}, {0, 0.8f}};
+        G::glBegin(GL_QUADS);
+        for (int v = 0; v < 4; ++v) {
+            float d[3];
+            d[axis] = sign, d[(axis + 1) % 3] = corner[v][0], d[(axis + 2) % 3] = corner[v][1];
+            G::glTexCoord3f(d[0], d[1], d[2]);
+            G::glVertex2f(x0 + place[v][0], y0 + place[v][1]);
+        }
+        G::glEnd();
+    }
+}
+template <class G>
+void CubeMapDirections() {
+    Black<G>();
+    const GLuint name = CubeMap2x2<G>();
+    G::glEnable(GL_TEXTURE_CUBE_MAP);
+    CubeFaceQuads<G>();
+    G::glDisable(GL_TEXTURE_CUBE_MAP);
+    G::glDeleteTextures(1, &name);
+}
+// Texture coordinates generated from the eye-space normal (GL_NORMAL_MAP)
+// or its reflection of the eye direction (GL_REFLECTION_MAP): a grid of
+// quads whose normals turn toward every face.
+template <class G>
+void CubeMapTexGen(GLint mode) {
+    Black<G>();
+    const GLuint name = CubeMap2x2<G>();
+    for (GLenum c : {GL_S, GL_T, GL_R}) G::glTexGeni(c, GL_TEXTURE_GEN_MODE, mode);
+    G::glEnable(GL_TEXTURE_GEN_S), G::glEnable(GL_TEXTURE_GEN_T), G::glEnable(GL_TEXTURE_GEN_R);
+    G::glEnable(GL_TEXTURE_CUBE_MAP);
+    // Triangles, so that the per-vertex coordinates are interpolated alike
+    // whatever the split of a polygon.
+    G::glBegin(GL_TRIANGLES);
+    for (int q = 0; q < 18; ++q) {
+        const float x0 = -0.9f + 0.6f * float(q % 6 / 2), y0 = -0.9f + 0.6f * float(q / 6);
+        const float place[2][3][2] = {{{0, 0}, {0.5f, 0}, {0, 0.5f}}, {{0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}}};
+        for (int v = 0; v < 3; ++v) {
+            // Unit normals spread around the sphere, each triangle its own turn.
+            const float a = 0.35f * float(q) + 1.3f * float(v), b = -1.2f + 0.15f * float(q) + 0.4f * float(v & 1);
+            G::glNormal3f(std::cos(b) * std::cos(a), std::cos(b) * std::sin(a), std::sin(b));
+            G::glVertex3f(x0 + place[q & 1][v][0], y0 + place[q & 1][v][1], -0.5f);
+        }
+    }
+    G::glEnd();
+    G::glDisable(GL_TEXTURE_CUBE_MAP);
+    G::glDisable(GL_TEXTURE_GEN_S), G::glDisable(GL_TEXTURE_GEN_T), G::glDisable(GL_TEXTURE_GEN_R);
+    G::glNormal3f(0, 0, 1);
+    G::glDeleteTextures(1, &name);
+}
+template <class G>
+void CubeMapNormalMap() {
+    CubeMapTexGen<G>(GL_NORMAL_MAP);
+}
+template <class G>
+void CubeMapReflectionMap() {
+    CubeMapTexGen<G>(GL_REFLECTION_MAP);
+}
+// A GLSL samplerCube read at the interpolated texture coordinates.
+template <class G>
+void GlslSamplerCube() {
+    Black<G>();
+    const GLuint name = CubeMap2x2<G>();
+    const GLuint p = GlslUse<G>(
+        "varying vec3 direction;\n"
+        "void main() { direction = gl_MultiTexCoord0.xyz;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform samplerCube cube;\n"
+        "varying vec3 direction;\n"
+        "void main() { gl_FragColor = textureCube(cube, direction); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "cube"), 0);
+    CubeFaceQuads<G>();
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
+// A GLSL sampler3D under linear filtering, r from the texture coordinates.
+template <class G>
+void GlslSampler3d() {
+    Black<G>();
+    const GLuint name = Volume4x4x4<G>(GL_LINEAR, GL_CLAMP_TO_EDGE);
+    const GLuint p = GlslUse<G>(
+        "varying vec3 str;\n"
+        "void main() { str = gl_MultiTexCoord0.xyz;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler3D volume;\n"
+        "varying vec3 str;\n"
+        "void main() { gl_FragColor = texture3D(volume, str); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "volume"), 0);
+    VolumeRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, -0.1f, 1.1f);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
+
+// The 16-bit texel formats with alpha: four bits a channel, and five a
+// colour channel with one of alpha.
+template <class G>
+void TextureSixteenBitAlphaFormats() {
+    Black<G>();
+    std::vector<GLubyte> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = GLubyte(i * 37 % 256);
+    const GLenum formats[2] = {GL_RGBA4, GL_RGB5_A1};
+    for (int k = 0; k < 2; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(formats[k]), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-0.9f + 0.9f * k, -0.9f, -0.1f + 0.9f * k, 0.9f, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
+}
+// Block-compressed images given compressed: two blocks of 4 x 4 texels
+// side by side in each of the three forms (and the first form's colour-only
+// and one-bit-alpha readings), the blocks choosing every code: four
+// colours and three with transparent black in the first form, explicit
+// four-bit alpha in the second, both interpolated alpha orders in the
+// third.
+template <class G>
+void CompressedBlocks() {
+    Black<G>();
+    // Colour blocks: end points 0xF81F > 0x07E0 (four colours) and
+    // 0x001F <= 0xFFE0 (three and transparent black), every code.
+    static const GLubyte dxt1[16] = {0x1F, 0xF8, 0xE0, 0x07, 0xE4, 0x1B, 0x4E, 0xB1,
+                                     0x1F, 0x00, 0xE0, 0xFF, 0x1B, 0xE4, 0xB1, 0x4E};
+    static const GLubyte dxt3[32] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0x00, 0xF8, 0x1F,
+                                     0x00, 0xE4, 0x1B, 0x4E, 0xB1, 0xFF, 0xEE, 0xDD, 0xCC, 0x33, 0x22,
+                                     0x11, 0x00, 0xE0, 0x07, 0x1F, 0xF8, 0x1B, 0xE4, 0xB1, 0x4E};
+    static const GLubyte dxt5[32] = {0xF0, 0x20, 0x88, 0xC6, 0xFA, 0x05, 0x39, 0x77, 0x00, 0xF8, 0x1F,
+                                     0x00, 0xE4, 0x1B, 0x4E, 0xB1, 0x30, 0xD0, 0x88, 0xC6, 0xFA, 0x05,
+                                     0x39, 0x77, 0xE0, 0x07, 0x1F, 0xF8, 0x1B, 0xE4, 0xB1, 0x4E};
+    const struct {
+        GLenum format;
+        const GLubyte* blocks;
+        GLsizei bytes;
+    } kForms[4] = {{GL_COMPRESSED_RGB_S3TC_DXT1_EXT, dxt1, 16},
+                   {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, dxt1, 16},
+                   {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, dxt3, 32},
+                   {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, dxt5, 32}};
+    for (int k = 0; k < 4; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glCompressedTexImage2D(GL_TEXTURE_2D, 0, kForms[k].format, 8, 4, 0, kForms[k].bytes, kForms[k].blocks);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-0.9f, -0.9f + 0.45f * k, 0.9f, -0.5f + 0.45f * k, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
+}
+// Block-compressed formats as the internal format of an uncompressed image
+// the driver encodes: each 4 x 4 block one colour that 5:6:5 holds exactly
+// (and one alpha 4 bits hold), which every encoder keeps as it is. Where
+// the first form's one-bit alpha turns transparent is the encoder's choice:
+// its image has alphas of 0 and 255 only.
+template <class G>
+void CompressedByTheDriver() {
+    Black<G>();
+    std::vector<GLubyte> texels(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int b = (y / 4) * 2 + x / 4;
+            GLubyte* p = &texels[size_t((y * 8 + x) * 4)];
+            p[0] = GLubyte(b & 1 ? 0xFF : 0x42), p[1] = GLubyte(b & 2 ? 0x82 : 0x20), p[2] = GLubyte(0x08 * (3 + b));
+            p[3] = GLubyte(0x11 * (15 - 4 * b));
+        }
+    const GLenum forms[4] = {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
+                             GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT};
+    for (int k = 0; k < 4; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        std::vector<GLubyte> image = texels;
+        if (forms[k] == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT)
+            for (size_t i = 3; i < image.size(); i += 4) image[i] = image[i] >= 0x80 ? 0xFF : 0;
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(forms[k]), 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-0.9f + 0.45f * k, -0.9f, -0.5f + 0.45f * k, 0.9f, 0, 0, 1, 1);
+        EndTexture<G>(name);
+    }
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -3241,6 +3564,22 @@ const SceneCase kScenes[] = {
      0, 0, "the image's own texels, nearest, whatever the border texels stored beside them"},
     {"glCopyTexImage2D with a border", &TextureWithABorder<MesaBorder, true>, &TextureWithABorder<BoardBorder, true>,
      0, 0, 0, "the copied quadrants inside the copied ring, nearest"},
+// clang-format off
+    // Cube maps, three-dimensional textures, block-compressed images and the border colour.
+#define R7V_KINDS_ROW(name, fn, over1, over2, over8, why) {name, &fn<MesaKinds>, &fn<BoardKinds>, over1, over2, over8, why}
+    R7V_KINDS_ROW("border colour once a wrap mode reads it", TextureBorderAfterRepeat, 0, 0, 0, "the border colour given while the coordinates repeated is the one the clamped quad shows"),
+    R7V_KINDS_ROW("3D texture, linear across slices", VolumeTrilinear, 0, 0, 0, "eight texels around (s, t, r) of the slices as the allocation lays them out, r repeated; weights round alike"),
+    R7V_KINDS_ROW("3D texture, r wrap modes", VolumeWrapModes, 0, 0, 0, "the nearest slice of r under each wrap mode, and the border colour past clamping to it"),
+    R7V_KINDS_ROW("GLSL sampler3D", GlslSampler3d, 0, 0, 0, "texture3D reads r from the program's coordinates; weights round alike"),
+    R7V_KINDS_ROW("cube map, directions", CubeMapDirections, 0, 0, 0, "the face of the major axis, its s and t by GL's table of the faces; nearest texels are exact"),
+    R7V_KINDS_ROW("cube map, normal map texgen", CubeMapNormalMap, 0, 0, 0, "the eye-space normal is the direction; nearest texels are exact"),
+    R7V_KINDS_ROW("cube map, reflection map texgen", CubeMapReflectionMap, 2, 2, 2, "the normal's reflection of the eye direction; a pixel whose direction lies on the edge of two faces may take the other"),
+    R7V_KINDS_ROW("GLSL samplerCube", GlslSamplerCube, 0, 0, 0, "textureCube of the interpolated direction; nearest texels are exact"),
+    R7V_KINDS_ROW("DXT1, DXT3 and DXT5 given compressed", CompressedBlocks, 0, 0, 0, "every code of every block form decodes alike; the images go up through the 2D engine's block copies"),
+    R7V_KINDS_ROW("DXT1, DXT3 and DXT5 the driver encodes", CompressedByTheDriver, 0, 0, 0, "blocks of one colour 5:6:5 holds exactly encode to it, and their alpha to its 4 or 8 bits"),
+    R7V_KINDS_ROW("RGBA4 and RGB5_A1 textures", TextureSixteenBitAlphaFormats, 0, 0, 0, "texel formats 70 and 74 widen each field by repeating its top bits, as OSMesa reads them"),
+#undef R7V_KINDS_ROW
+    // clang-format on
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -3391,7 +3730,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 165);
+    EXPECT_GE(drawn, 176);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

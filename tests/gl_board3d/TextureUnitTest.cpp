@@ -4,6 +4,7 @@
 // GL's filtering and wrap rules worked out here by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,10 +38,10 @@ public:
     // Unit u as the emitter loads it: its control word, then with the unit
     // selected in 0xF0 bits 13-14 the image and the sampler words.
     void Load(tb::Sim3dTextureUnits* t, std::uint32_t u, std::uint32_t control, std::uint32_t filters,
-              std::uint32_t word1 = 100u << 25 | 4, std::uint32_t word2 = 0x00010002) {
+              std::uint32_t word1 = 100u << 25 | 4, std::uint32_t word2 = 0x00010002, std::uint32_t image = kImage) {
         t->Observe(0xF0, u << 13);
         t->Observe(std::uint8_t(0x70 + u), control);
-        t->Observe(0x78, kImage);
+        t->Observe(0x78, image);
         t->Observe(0x79, word1);
         t->Observe(0x7A, word2);
         t->Observe(0x7C, filters);
@@ -342,6 +343,66 @@ TEST_F(TextureUnit, TheDeclaredCoordinateComponentsNameWhatTheSampleReads) {
     }
 }
 
+// The faces of a cube map and the slices of a linear volume are images of
+// their own, one after another, each as large as its layout makes it: a
+// linear 2 x 2 image of 32-bit texels has rows of 8 texels, 64 bytes,
+// rounded up to 128; a tiled one is at least 32 x 16 texels, 2048 bytes. A
+// block-compressed image is read block by block.
+TEST_F(TextureUnit, FacesSlicesAndBlocksAreReadWhereTheirLayoutPutsThem) {
+    memory_.assign(0x4000, 0);
+    struct Case {
+        const char* name;
+        std::uint32_t image, word1, word2, step, count;
+    };
+    // A tiled image on a 2048-byte boundary has its texel (0, 0) at its address.
+    const Case cases[] = {
+        {"linear cube map", kImage, 100u << 25 | 1u << 19 | 2, 0x10002, 128, 6},
+        {"tiled cube map", kBase + 0x800, 100u << 25 | 1u << 19 | 1u << 16 | 2, 0x10002, 2048, 6},
+        {"linear volume", kImage, 100u << 25 | 2u << 19 | 2, 0x30002, 128, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(memory_.begin(), memory_.end(), 0);
+        for (std::uint32_t k = 0; k < c.count; ++k) At(c.image + k * c.step, 1)[0] = std::uint8_t(30 * k + 5);
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d, Filters(0, 1, 1), c.word1, c.word2, c.image);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        for (std::uint32_t k = 0; k < c.count; ++k) {
+            // Texel (0, 0) of face or slice k: the face of direction -x, -y
+            // or -z toward its first texel, or the slice of r's centre.
+            float out[4];
+            if (b.kind == 1) {
+                static const float kToward[6][3] = {{1, 0.5f, 0.5f},   {-1, 0.5f, -0.5f}, {-0.5f, 1, -0.5f},
+                                                    {-0.5f, -1, 0.5f}, {-0.5f, 0.5f, 1},  {0.5f, 0.5f, -1}};
+                ASSERT_TRUE(tb::Sim3dTexture::SampleCube(b.faces, b.texture.sampler, kToward[k][0], kToward[k][1],
+                                                         kToward[k][2], out));
+            } else {
+                ASSERT_EQ(b.kind, 2u);
+                ASSERT_TRUE(tb::Sim3dTexture::Sample3d(b.texture.levels[0], b.texture.sampler, 0.1f, 0.1f,
+                                                       (float(k) + 0.5f) / float(c.count), out));
+            }
+            EXPECT_NEAR(out[0], float(30 * k + 5) / 255.0f, 1e-6) << k;
+        }
+    }
+    // A linear block of the colour-only form: end points pure red (0xF800)
+    // and pure blue (0x001F), red > blue as numbers, texel codes 0, 1, 2, 3
+    // along the first row: red, blue, 2/3 red + 1/3 blue, 1/3 red + 2/3 blue.
+    std::fill(memory_.begin(), memory_.end(), 0);
+    static const std::uint8_t kBlock[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0};
+    std::memcpy(At(kImage, 8), kBlock, 8);
+    tb::Sim3dTextureUnits t;
+    Load(&t, 0, kKind2d, Filters(0, 0, 0), 16u << 25 | 4, 0x10004);
+    tb::Sim3dTextureUnits::Bound b;
+    std::string why;
+    ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+    const std::uint8_t* row = b.texture.levels[0].texels;
+    const std::uint8_t want[4][4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(row[4 * i + k], want[i][k]) << i << " " << k;
+}
+
 // What the board cannot sample refuses the pass, with the register named.
 TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
     struct Case {
@@ -360,6 +421,16 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
         {"a format it does not read", kKind2d, Filters(0, 0, 0), 59u << 25 | 4, 0x10002, "texel format 59"},
         {"an image of no rows", kKind2d, Filters(0, 0, 0), 100u << 25 | 4, 0x10000, "no texels"},
         {"an image past board memory", kKind2d, Filters(0, 0, 0), 100u << 25 | 64, 0x10040, "outside board memory"},
+        {"an image kind 3", kKind2d, Filters(0, 0, 0), 100u << 25 | 3u << 19 | 4, 0x10002, "image kind"},
+        {"a mipmapped cube map", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 1u << 19 | 2, 0x10010002,
+         "cube map or a volume"},
+        {"a projected cube map", 7u << 8, Filters(0, 0, 0), 100u << 25 | 1u << 19 | 2, 0x10002, "projected"},
+        {"a volume read by s and t alone", kKind2d | 3u << 16, Filters(0, 0, 0), 100u << 25 | 2u << 19 | 2, 0x20002,
+         "without the r"},
+        {"a block-compressed cube map", kKind2d, Filters(0, 0, 0), 16u << 25 | 1u << 19 | 4, 0x10004,
+         "block-compressed cube map"},
+        {"a block-compressed image in large tiles", kKind2d, Filters(0, 0, 0), 16u << 25 | 1u << 21 | 1u << 16 | 128,
+         0x10004, "tiled block-compressed layout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
