@@ -33,7 +33,7 @@ TEST_F(IrInstructionTest, RecordWordsAndReadBack) {
     pInsn->resultModifier = 0x7;
     pInsn->resultShift = 0x8;
     pInsn->setFlagsWord(0xABCD0003);
-    pInsn->predicate = Distinct(100);
+    pInsn->writablePredicate() = Distinct(100);
     pInsn->predicateModifier = 0x11;
     pInsn->dest = Distinct(200);
     for (MUINT32 i = 0; i < 4; ++i) {
@@ -75,14 +75,43 @@ TEST_F(IrInstructionTest, RecordWordsAndReadBack) {
     EXPECT_FALSE(pRead->readTokens(IrTokenSpan(), uiCursor));
 
     IrInstruction* pClone = IrInstruction::clone(*pInsn);
+    ASSERT_NE(pClone, nullptr);
     EXPECT_EQ(pClone->line, 77);
     EXPECT_EQ(pClone->stringIndex, 5);
+    // Sources 2 and 3 and the predicate are kept apart from the instruction:
+    // a clone has copies of its own, which it can change alone.
+    IrWordVector cloned;
+    ASSERT_TRUE(pClone->writeTokens(cloned));
+    EXPECT_EQ(memcmp(cloned.data(), w, 93 * 4), 0);
+    pClone->src[3] = Distinct(900);
+    pClone->writablePredicate() = Distinct(950);
+    EXPECT_EQ(pInsn->src[3].registerNumber, 602u);
+    EXPECT_EQ(pInsn->predicate().registerNumber, 102u);
+
+    // A record without sources 2 and 3 and without a predicate read over an
+    // instruction that had them leaves them absent, as it reads.
+    IrInstruction* pTwo = IrInstruction::create();
+    ASSERT_NE(pTwo, nullptr);
+    pTwo->opcode = IrOpAdd;
+    pTwo->dest = Distinct(200);
+    pTwo->src[0] = Distinct(300);
+    pTwo->src[1] = Distinct(400);
+    IrWordVector two;
+    ASSERT_TRUE(two.append(0xEEEEEEEE) && pTwo->writeTokens(two) && two.append(IrTokenEnd));
+    uiCursor = 1;
+    ASSERT_TRUE(pRead->readTokens(two, uiCursor));
+    EXPECT_FALSE(pRead->src[2].present());
+    EXPECT_FALSE(pRead->src[3].present());
+    EXPECT_FALSE(pRead->predicate().present());
+    IrWordVector twoAgain;
+    ASSERT_TRUE(pRead->writeTokens(twoAgain));
+    EXPECT_EQ(memcmp(twoAgain.data(), two.data() + 1, 93 * 4), 0);
 }
 
 TEST_F(IrInstructionTest, UpdateFromNodeTakesExactlyTheInstructionsOperands) {
     IrInstruction* pInsn = builder->emit(IrOpAdd, IrTemp(10, IrMaskXYZW), {IrTemp(7), IrTemp(8)});
     pInsn->predicated = 1;
-    pInsn->predicate = IrReg(IrRegPredicate, 9, IrMaskXYZW, 0);
+    pInsn->writablePredicate() = IrReg(IrRegPredicate, 9, IrMaskXYZW, 0);
     IrInstructionGroupNode* pNode = IrInstructionGroupNode::create();
     pNode->statement = pInsn;
     IrOperand a = IrTemp(7);
@@ -97,7 +126,7 @@ TEST_F(IrInstructionTest, UpdateFromNodeTakesExactlyTheInstructionsOperands) {
     EXPECT_EQ(pInsn->src[0].index, 7u) << "SSA indices do not travel back";
     EXPECT_EQ(pInsn->src[1].registerNumber, 21u);
     EXPECT_FALSE(pInsn->src[2].present()) << "only the instruction's two sources";
-    EXPECT_EQ(pInsn->predicate.registerNumber, 22u);
+    EXPECT_EQ(pInsn->predicate().registerNumber, 22u);
     EXPECT_EQ(pInsn->dest.writeMask, static_cast<MUINT32>(IrMaskX | IrMaskY));
     pNode->setMergeMask(0, 0);
     pNode->output(0)->writeMask = IrMaskZ;
@@ -151,7 +180,7 @@ TEST_F(IrInstructionTest, PassNodes) {
     // The same move predicated: the predicate as the second source, the whole old value read.
     IrInstruction* pPredicated = IrInstruction::clone(*pMov);
     pPredicated->predicated = 1;
-    pPredicated->predicate = IrReg(IrRegPredicate, 3);
+    pPredicated->writablePredicate() = IrReg(IrRegPredicate, 3);
     pPredicated->predicateModifier = 0;
     pNode = BuildNode(*this, sink, pPredicated, 0, &bBuilt);
     ASSERT_TRUE(bBuilt);
@@ -235,7 +264,7 @@ TEST_F(IrInstructionTest, PrinterGoldenLines) {
     pMov->resultModifier = IrResultSaturate;
     pMov->predicated = 1;
     pMov->predicateModifier = IrModNot;
-    pMov->predicate = IrReg(IrRegPredicate, 0, IrMaskXYZW, IrSwizzle(0, 0, 0, 0));
+    pMov->writablePredicate() = IrReg(IrRegPredicate, 0, IrMaskXYZW, IrSwizzle(0, 0, 0, 0));
     pMov->dest = IrTemp(5, IrMaskX | IrMaskY);
     pMov->src[0] = IrReg(IrRegConst, 3, IrMaskX | IrMaskY);
     pMov->srcModifier[0] = 0;

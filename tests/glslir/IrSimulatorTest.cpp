@@ -766,7 +766,7 @@ TEST_F(IrSimulatorTest, PredicationAndEvaluatorRefusals) {
         put(ctx, 10, {0, 0, 0, 0});
         IrInstruction* pAdd = instruction(IrOpAdd, 2);
         pAdd->predicated = 1;
-        pAdd->predicate = IrTemp(9);
+        pAdd->writablePredicate() = IrTemp(9);
         pAdd->predicateModifier = r.modifier;
         ASSERT_EQ(IrSimulator::executeInstruction(*pAdd, ctx), r.ok) << r.modifier;
         for (MUINT32 c = 0; c < 4; ++c)

@@ -265,9 +265,9 @@ void printInstruction(const IrInstruction& insn, TInfoSink& sink, MINT32 iIndent
         const MUINT32 uiMask = insn.dest.writeMask;
         sink.debug.writeFormatted(
             "%s(%sp%03u.%c%c%c%c) ", pszPrefix, sourceModifierName(insn.predicateModifier & IrModifierCodeMask),
-            insn.predicate.index, swizzleChar(insn.predicate.swizzle, uiMask, 0),
-            swizzleChar(insn.predicate.swizzle, uiMask, 1), swizzleChar(insn.predicate.swizzle, uiMask, 2),
-            swizzleChar(insn.predicate.swizzle, uiMask, 3));
+            insn.predicate().index, swizzleChar(insn.predicate().swizzle, uiMask, 0),
+            swizzleChar(insn.predicate().swizzle, uiMask, 1), swizzleChar(insn.predicate().swizzle, uiMask, 2),
+            swizzleChar(insn.predicate().swizzle, uiMask, 3));
     }
     const OpcodeText* pText = FindOpcode(insn.opcode);
     if (pText != nullptr) {

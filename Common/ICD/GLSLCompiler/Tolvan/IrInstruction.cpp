@@ -1,5 +1,8 @@
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 
+#include <string.h>
+#include <utility>
+
 #include "Common/ICD/GLSLCompiler/Tolvan/FinalCodePrinter.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrGroupNode.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrSimulator.h"
@@ -8,7 +11,10 @@
 
 IrInstruction* IrInstruction::create() { return IrPoolNew<IrInstruction>(); }
 
-IrInstruction* IrInstruction::clone(const IrInstruction& source) { return IrPoolNew<IrInstruction>(source); }
+IrInstruction* IrInstruction::clone(const IrInstruction& source) {
+    IrInstruction* pCopy = IrPoolNew<IrInstruction>(source);
+    return pCopy != nullptr && pCopy->src.copyMoreFrom(source.src) ? pCopy : nullptr;
+}
 
 MUINT32 IrInstruction::sourceCount() const {
     MUINT32 n = 0;
@@ -16,17 +22,63 @@ MUINT32 IrInstruction::sourceCount() const {
     return n;
 }
 
+// ---- sources 2 and 3 and the predicate
+
+const IrOperand& IrSourceOperands::Absent() {
+    static const IrOperand kAbsent;
+    return kAbsent;
+}
+
+bool IrSourceOperands::makeRoom() {
+    if (more == nullptr) more = IrPoolNew<More>();
+    return more != nullptr;
+}
+
+IrSourceOperands::More& IrSourceOperands::writableMore() {
+    if (makeRoom()) return *more;
+    // Written and never read back: the refused pool request fails the
+    // compile, and the next one finds the scratch cleared again.
+    static thread_local More scratch;
+    scratch = More{};
+    return scratch;
+}
+
+bool IrSourceOperands::fromWords(MUINT32 i, const MUINT32* puiWords) {
+    if (i < kInline) {
+        inlineSources[i].fromWords(puiWords);
+        return true;
+    }
+    if (more == nullptr) {
+        MUINT32 auiAbsent[IrOperand::kWords];
+        Absent().toWords(auiAbsent);
+        if (memcmp(puiWords, auiAbsent, sizeof auiAbsent) == 0) return true;
+        if (!makeRoom()) return false;
+    }
+    (i < kSources ? more->sources[(i - kInline) & 1] : more->predicate).fromWords(puiWords);
+    return true;
+}
+
+bool IrSourceOperands::copyMoreFrom(const IrSourceOperands& source) {
+    if (source.more == nullptr) {
+        more = nullptr;
+        return true;
+    }
+    more = IrPoolNew<More>(*source.more);
+    return more != nullptr;
+}
+
 // ---- the token record
 
 bool IrInstruction::writeTokens(IrWordVector& tokens) {
+    const IrSourceOperands& sources = src;
     MUINT32 auiRecord[IrTokenRecord::kWords];
     auiRecord[IrTokenRecord::kOpcodeWord] = opcodeWord();
     auiRecord[IrTokenRecord::kFlagsWord] = flagsWord();
-    predicate.toWords(auiRecord + IrTokenRecord::kPredicate);
+    predicate().toWords(auiRecord + IrTokenRecord::kPredicate);
     auiRecord[IrTokenRecord::kPredicateModifier] = predicateModifier;
     dest.toWords(auiRecord + IrTokenRecord::kDestination);
     for (MUINT32 i = 0; i < 4; ++i) {
-        src[i].toWords(auiRecord + IrTokenRecord::Source(i));
+        sources[i].toWords(auiRecord + IrTokenRecord::Source(i));
         auiRecord[IrTokenRecord::kSourceModifiers + i] = srcModifier[i];
     }
     auiRecord[IrTokenRecord::kLine] = static_cast<MUINT32>(line);
@@ -45,7 +97,7 @@ bool IrInstruction::readTokens(IrTokenSpan tokens, MUINT32& uiCursor) {
     setFlagsWord(w[IrTokenRecord::kFlagsWord]);
     uiCursor += 2;
     if (!fits(IrTokenRecord::kPredicateModifier)) return false;
-    predicate.fromWords(w + IrTokenRecord::kPredicate);
+    if (!src.fromWords(IrSourceOperands::kPredicateSlot, w + IrTokenRecord::kPredicate)) return false;
     uiCursor += IrOperand::kWords;
     if (!fits(IrTokenRecord::kDestination)) return false;
     predicateModifier = w[IrTokenRecord::kPredicateModifier];
@@ -54,7 +106,9 @@ bool IrInstruction::readTokens(IrTokenSpan tokens, MUINT32& uiCursor) {
     dest.fromWords(w + IrTokenRecord::kDestination);
     uiCursor += IrOperand::kWords;
     if (!fits(IrTokenRecord::kSourceModifiers)) return false;
-    for (MUINT32 i = 0; i < 4; ++i) src[i].fromWords(w + IrTokenRecord::Source(i));
+    for (MUINT32 i = 0; i < 4; ++i) {
+        if (!src.fromWords(i, w + IrTokenRecord::Source(i))) return false;
+    }
     uiCursor += 4 * IrOperand::kWords;
     if (!fits(IrTokenRecord::kLine)) return false;
     for (MUINT32 i = 0; i < 4; ++i) srcModifier[i] = w[IrTokenRecord::kSourceModifiers + i];
@@ -75,8 +129,8 @@ bool IrInstruction::updateFromNode(IrGroupNode* pNode) {
         target.addressIndex = target.addressRegisterNumber;
     };
     MUINT32 n = 0;
-    for (; n < 4 && src[n].present(); ++n) takeBack(src[n], *pNode->input(n));
-    if (predicated) takeBack(predicate, *pNode->input(n));
+    for (; n < 4 && std::as_const(src)[n].present(); ++n) takeBack(src[n], *pNode->input(n));
+    if (predicated) takeBack(writablePredicate(), *pNode->input(n));
     if (dest.present()) {
         const IrOperand def = *pNode->output(0);
         const MUINT32 uiMergeMask = pNode->mergeMask(0);
@@ -152,13 +206,14 @@ bool IrInstruction::buildGroupNode(IrWalkContext& ctx) {
     if (pNode == nullptr) return false;
     pNode->preOrderGroupLabel = ctx.topLabel();
     MUINT32 n = 0;
-    for (; n < 4 && src[n].present(); ++n) {
-        if (!pNode->addInput(src[n])) return false;
+    const IrSourceOperands& sources = src;
+    for (; n < 4 && sources[n].present(); ++n) {
+        if (!pNode->addInput(sources[n])) return false;
         pNode->setInputPFlag(n, (srcModifier[n] & IrModifierSourceFlag) ? 1 : 0);
     }
     if (predicated) {
         pNode->flags |= IrNodeFlagPredicated;
-        if (!pNode->addInput(predicate)) return false;
+        if (!pNode->addInput(predicate())) return false;
         pNode->setInputPFlag(n++, (predicateModifier & IrModifierSourceFlag) ? 1 : 0);
     }
     const IrOperand gp = MakeGroupPredicateOperand(ctx.groupPredicateNumber);

@@ -127,6 +127,77 @@ enum : MUINT32 {
     IrModifierSourceFlag = 0x10,
 };
 
+// The sources of an instruction, and its predicate. A long program makes
+// two instructions a statement, and nearly all of them read one or two
+// sources without a predicate: so sources 0 and 1 are kept inline, and
+// sources 2 and 3 with the predicate in a block of the thread's pool that
+// the first writable access to one of them makes. Until then they read as
+// absent operands. Writable access to them (the non-const subscript, the
+// writable predicate) makes the block, so code that only reads goes through
+// a const reference.
+class IrSourceOperands {
+public:
+    IrSourceOperands() = default;
+    // The inline sources only: IrInstruction::clone copies the block.
+    IrSourceOperands(const IrSourceOperands& source)
+        : inlineSources{source.inlineSources[0], source.inlineSources[1]} {}
+    IrSourceOperands& operator=(const IrSourceOperands&) = delete;
+
+    const IrOperand& operator[](MUINT32 i) const {
+        if (i < kInline) return inlineSources[i];
+        return more != nullptr && i < kSources ? more->sources[i - kInline] : Absent();
+    }
+    // Source i for writing. When the pool cannot give the block, a scratch
+    // operand: the pool then fails the compile.
+    IrOperand& operator[](MUINT32 i) {
+        return i < kInline ? inlineSources[i] : writableMore().sources[(i - kInline) & 1];
+    }
+    const IrOperand& predicate() const { return more != nullptr ? more->predicate : Absent(); }
+    IrOperand& writablePredicate() { return writableMore().predicate; }
+    // Makes the block; false when the pool cannot give it.
+    bool makeRoom();
+    // Source i from its words, or the predicate for kPredicateSlot; the
+    // block is made only for words other than the absent operand's. False
+    // when the pool cannot give it.
+    static constexpr MUINT32 kPredicateSlot = 4;
+    bool fromWords(MUINT32 i, const MUINT32* puiWords);
+    // Takes copies of the other's block operands; false on a pool failure.
+    bool copyMoreFrom(const IrSourceOperands& source);
+
+    template <class Owner, class Operand>
+    class Iterator {
+    public:
+        Iterator(Owner* pOwner, MUINT32 i) : owner(pOwner), index(i) {}
+        Operand& operator*() const { return (*owner)[index]; }
+        Iterator& operator++() {
+            ++index;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return index != other.index; }
+
+    private:
+        Owner* owner;
+        MUINT32 index;
+    };
+    Iterator<const IrSourceOperands, const IrOperand> begin() const { return {this, 0}; }
+    Iterator<const IrSourceOperands, const IrOperand> end() const { return {this, kSources}; }
+    Iterator<IrSourceOperands, IrOperand> begin() { return {this, 0}; }
+    Iterator<IrSourceOperands, IrOperand> end() { return {this, kSources}; }
+
+private:
+    static constexpr MUINT32 kInline = 2;
+    static constexpr MUINT32 kSources = 4;
+    struct More {
+        IrOperand sources[kSources - kInline];
+        IrOperand predicate;
+    };
+    static const IrOperand& Absent();
+    More& writableMore();
+
+    IrOperand inlineSources[kInline];
+    More* more = nullptr;
+};
+
 class IrInstruction : public IrStatement {
 public:
     // A new instruction with every field at its default; null when the pool fails.
@@ -176,9 +247,11 @@ public:
     MUINT32 markFlag : 1 = 0;       // a group marker's condition flag
     MUINT32 predicated : 1 = 0;
     MUINT32 reservedFlags : 30 = 0;
-    IrOperand predicate;
+    const IrOperand& predicate() const { return src.predicate(); }
+    IrOperand& writablePredicate() { return src.writablePredicate(); }
+
     IrOperand dest;
-    IrOperand src[4];
+    IrSourceOperands src;
     MUINT32 srcModifier[4] = {IrModifierSourceFlag, IrModifierSourceFlag, IrModifierSourceFlag, IrModifierSourceFlag};
     MUINT32 predicateModifier = IrModifierSourceFlag;
 

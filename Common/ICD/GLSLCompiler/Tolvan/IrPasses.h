@@ -161,12 +161,19 @@ public:
     bool writeBackStatements();
 
 private:
-    // One definition visible in the scopes: the operand with its SSA index
-    // and its definer, and the older definition of the same register.
+    // One definition visible in the scopes: its definer and the output of
+    // the definer that holds the operand with its SSA index, and the older
+    // definition of the same register. The operand is read through the node
+    // rather than copied (a few records a statement in a long program): no
+    // output operand changes once the walk has defined it, and an output
+    // array that grows may move, so the record keeps the output's number
+    // rather than its address.
     struct Record {
-        IrOperand definition;
         IrGroupNode* defNode;
+        MUINT32 output;
         MUINT32 older;
+
+        const IrOperand& definition() const { return *defNode->output(output); }
     };
     static constexpr MUINT32 kNone = ~0u;
 
@@ -176,9 +183,10 @@ private:
     // the scopes enclosing the innermost one.
     const Record* findVisible(const IrOperand& operand) const;
     const Record* findOuter(const IrOperand& operand) const;
-    bool append(const IrOperand& definition, IrGroupNode* pDefNode);
-    // A definition that takes the next SSA indices (count of them).
-    bool define(IrOperand& definition, MUINT32 uiCount, IrGroupNode* pDefNode);
+    bool append(IrGroupNode* pDefNode, MUINT32 uiOutput);
+    // Output uiOutput of the node becomes a definition that takes the next
+    // SSA indices (count of them).
+    bool define(IrGroupNode* pDefNode, MUINT32 uiOutput, MUINT32 uiCount);
     // An implicit definition node before the current node, defining op.
     bool defineImplicitly(IrOperand definition, MUINT32 uiCount, IrGroupNode** ppNode);
     bool resolveAddressUse(IrOperand& operand, IrGroupNode** ppAddressDefNode);
@@ -191,9 +199,8 @@ private:
     MUINT32 nextIndex = 0;
     // Every scope's records, oldest first: one per definition, a few per
     // statement of a long program, so they are kept in segments. A segment
-    // of 16 records (1152 bytes) fits the rest of a page among the implicit
-    // definition nodes made between them, where one of 64 (4.5 KB) left a
-    // page's rest unused at one boundary in two.
+    // of 16 records (256 bytes) fits the rest of a page among the implicit
+    // definition nodes made between them.
     IrPoolSegmentedVector<Record, 4> records;
     IrPoolVector<MUINT32> scopeStarts;  // first record of each open scope
     IrPoolVector<MUINT32> newest;       // register number -> newest record (kNone)

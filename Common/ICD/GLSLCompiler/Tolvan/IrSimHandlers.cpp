@@ -374,7 +374,7 @@ bool executeInstruction(IrInstruction& insn, IrWalkContext& ctx) {
         const MUINT32 uiModifier = insn.predicateModifier & IrModifierCodeMask;
         if (uiModifier != IrModNone && uiModifier != IrModNot) return false;
         MUINT32 uiMask = 0;
-        for (MUINT32 c = 0; c < 4; ++c) uiMask |= readCondition(ctx, insn.predicate, c) << c;
+        for (MUINT32 c = 0; c < 4; ++c) uiMask |= readCondition(ctx, insn.predicate(), c) << c;
         if (uiModifier == IrModNot) uiMask ^= IrMaskXYZW;
         dest.writeMask &= uiMask;
     }

@@ -133,7 +133,7 @@ bool IrGroup::writeConditionMarker(IrWordVector& tokens, MUINT32 uiOpcode, const
                                    MUINT32 uiModifier, const IrOperand* pSource0) {
     IrInstruction* pMarker = newMarker(uiOpcode, true);
     if (pMarker == nullptr) return false;
-    pMarker->predicate = condition;
+    pMarker->writablePredicate() = condition;
     pMarker->predicateModifier = (pMarker->predicateModifier & ~IrModifierCodeMask) | (uiModifier & IrModifierCodeMask);
     if (pSource0 != nullptr) {
         pMarker->src[0] = *pSource0;
@@ -147,7 +147,7 @@ IrInstruction* IrGroup::readConditionMarker(IrTokenSpan tokens, MUINT32& uiCurso
     IrInstruction* pMarker = readMarkerInstruction(tokens, uiCursor, uiOpcodeA, uiOpcodeB);
     if (pMarker == nullptr) return nullptr;
     conditionFlag = pMarker->markFlag;
-    condition = pMarker->predicate;
+    condition = pMarker->predicate();
     uiModifier = (uiModifier & ~IrModifierCodeMask) | (pMarker->predicateModifier & IrModifierCodeMask);
     setSourceLoc(pMarker->line, pMarker->stringIndex);
     return pMarker;
@@ -429,7 +429,7 @@ bool IrLoopGroup::writeBegin(IrWordVector& tokens) {
     const bool bBound = !countOperand.present() && boundOperand.present() && boundShape.present();
     IrInstruction* pMarker = newMarker(IrOpLoopBegin, true);
     if (pMarker == nullptr) return false;
-    pMarker->predicate = condition;
+    pMarker->writablePredicate() = condition;
     pMarker->predicateModifier =
         (pMarker->predicateModifier & ~IrModifierCodeMask) | (conditionModifier & IrModifierCodeMask);
     if (countOperand.present()) {

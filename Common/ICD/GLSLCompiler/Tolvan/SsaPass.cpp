@@ -64,7 +64,8 @@ const SsaPass::Record* SsaPass::findOuter(const IrOperand& operand) const {
     return k != kNone ? &records[k] : nullptr;
 }
 
-bool SsaPass::append(const IrOperand& definition, IrGroupNode* pDefNode) {
+bool SsaPass::append(IrGroupNode* pDefNode, MUINT32 uiOutput) {
+    const IrOperand& definition = *pDefNode->output(uiOutput);
     const MUINT32 r = definition.registerNumber;
     const MUINT32 uiSize = newest.size();
     if (r >= uiSize) {
@@ -72,15 +73,15 @@ bool SsaPass::append(const IrOperand& definition, IrGroupNode* pDefNode) {
         if (r == ~0u || !newest.resizeForWriting(r + 1)) return false;
         for (MUINT32 i = uiSize; i <= r; ++i) newest[i] = kNone;
     }
-    if (!records.pushBack(Record{definition, pDefNode, newest[r]})) return false;
+    if (!records.pushBack(Record{pDefNode, uiOutput, newest[r]})) return false;
     newest[r] = records.size() - 1;
     return compiler.ssaVersions->insert(definition.index, pDefNode);
 }
 
-bool SsaPass::define(IrOperand& definition, MUINT32 uiCount, IrGroupNode* pDefNode) {
-    definition.index = nextIndex;
+bool SsaPass::define(IrGroupNode* pDefNode, MUINT32 uiOutput, MUINT32 uiCount) {
+    pDefNode->output(uiOutput)->index = nextIndex;
     nextIndex += uiCount;
-    return append(definition, pDefNode);
+    return append(pDefNode, uiOutput);
 }
 
 bool SsaPass::defineImplicitly(IrOperand definition, MUINT32 uiCount, IrGroupNode** ppNode) {
@@ -92,14 +93,14 @@ bool SsaPass::defineImplicitly(IrOperand definition, MUINT32 uiCount, IrGroupNod
     pNode->preOrderGroupLabel = current->preOrderGroupLabel;
     IrGroupNode::insertBefore(pNode, &compiler.groupNodeHead, &compiler.groupNodeTail, current);
     *ppNode = pNode;
-    return define(*pNode->output(0), uiCount, pNode);
+    return define(pNode, 0, uiCount);
 }
 
 bool SsaPass::resolveAddressUse(IrOperand& operand, IrGroupNode** ppAddressDefNode) {
     if (!operand.relative || operand.relativeMode == IrRelConstant || operand.registerNumber == 0) return true;
     const IrOperand address = IrAddressOperand(operand);
     if (const Record* pFound = findVisible(address)) {
-        operand.addressIndex = pFound->definition.index;
+        operand.addressIndex = pFound->definition().index;
         *ppAddressDefNode = pFound->defNode;
         return true;
     }
@@ -113,7 +114,7 @@ bool SsaPass::resolveAddressUse(IrOperand& operand, IrGroupNode** ppAddressDefNo
 bool SsaPass::resolveUse(IrOperand& operand, IrGroupNode** ppDefNode) {
     if (TakesNoIndex(operand)) return true;
     if (const Record* pFound = findVisible(operand)) {
-        operand.index = pFound->definition.index;
+        operand.index = pFound->definition().index;
         *ppDefNode = pFound->defNode;
         return true;
     }
@@ -129,7 +130,7 @@ bool SsaPass::resolveUse(IrOperand& operand, IrGroupNode** ppDefNode) {
 
 bool SsaPass::defineOutput(IrGroupNode* pWriter, MUINT32 i, IrGroupNode** ppLastMerge) {
     IrOperand& out = *pWriter->output(i);
-    if (!out.relative) return define(out, out.registerCount, pWriter);
+    if (!out.relative) return define(pWriter, i, out.registerCount);
     // An element write: the element, then a new version of the whole range
     // made from it and the range's previous version.
     const Record* pPrevious = findVisible(out);
@@ -139,9 +140,9 @@ bool SsaPass::defineOutput(IrGroupNode* pWriter, MUINT32 i, IrGroupNode** ppLast
         pPrevious = &records.back();
     }
     const IrOperand previous =
-        pPrevious->definition.relative ? WholeRange(pPrevious->definition) : pPrevious->definition;
+        pPrevious->definition().relative ? WholeRange(pPrevious->definition()) : pPrevious->definition();
     IrGroupNode* const pPreviousNode = pPrevious->defNode;
-    if (!define(out, out.rangeSize, pWriter)) return false;
+    if (!define(pWriter, i, out.rangeSize)) return false;
     IrMergeGroupNode* pMerge = IrMergeGroupNode::create();
     if (pMerge == nullptr) return false;
     IrOperand whole = WholeRange(out);
@@ -155,28 +156,29 @@ bool SsaPass::defineOutput(IrGroupNode* pWriter, MUINT32 i, IrGroupNode** ppLast
     IrGroupNode::insertAfter(pMerge, &compiler.groupNodeHead, &compiler.groupNodeTail,
                              *ppLastMerge != nullptr ? *ppLastMerge : pWriter);
     *ppLastMerge = pMerge;
-    return define(*pMerge->output(0), out.rangeSize, pMerge);
+    return define(pMerge, 0, out.rangeSize);
 }
 
 bool SsaPass::addMergeOutputs(IrGroupNode* pClosing) {
     const MUINT32 uiEnd = records.size();
     for (MUINT32 k = uiEnd; k-- > scopeStarts.back();) {
         const Record e = records[k];
-        const MUINT32 r = e.definition.registerNumber;
+        const IrOperand& definition = e.definition();
+        const MUINT32 r = definition.registerNumber;
         // Only the newest definition of a register inside the bracket merges.
-        if (e.definition.registerKind == IrRegGroupPredicate || newest[r] != k) continue;
-        const Record* pOuter = findOuter(e.definition);
+        if (definition.registerKind == IrRegGroupPredicate || newest[r] != k) continue;
+        const Record* pOuter = findOuter(definition);
         if (pOuter == nullptr) continue;
         const Record outer = *pOuter;
-        IrOperand out = e.definition;
+        IrOperand out = definition;
         out.index = nextIndex;
         if (!pClosing->addOutput(out)) return false;
         const MUINT32 n = pClosing->outputCount() - 1;
-        *pClosing->deMerge(n) = e.definition;
+        *pClosing->deMerge(n) = e.definition();
         *pClosing->deMergeRef(n, IrSlotDef) = e.defNode;
-        *pClosing->merge(n) = outer.definition;
+        *pClosing->merge(n) = outer.definition();
         *pClosing->mergeRef(n, IrSlotDef) = outer.defNode;
-        if (!define(*pClosing->output(n), out.registerCount, pClosing)) return false;
+        if (!define(pClosing, n, out.registerCount)) return false;
     }
     return true;
 }

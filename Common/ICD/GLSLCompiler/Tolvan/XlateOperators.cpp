@@ -381,7 +381,7 @@ MBOOL TreeToIrTranslator::closeIndexIndirect(TTreeOperatorNode* pNode) {
             pSetp->src[0] = i;
             pSetp->src[1] = k;
             pPick->predicated = 1;
-            pPick->predicate = p;
+            pPick->writablePredicate() = p;
             pPick->predicateModifier = IrModifierSourceFlag;
             pPick->dest = q;
             pPick->src[0] = b;
@@ -475,8 +475,8 @@ MBOOL TreeToIrTranslator::writeIndirectComponent(TTreeNode* pNode, const XlateNo
         pSetp->src[0] = pTarget->index;
         pSetp->src[1] = k;
         pPut->predicated = 1;
-        pPut->predicate = p;
-        pPut->predicate.swizzle = 0;
+        pPut->writablePredicate() = p;
+        pPut->writablePredicate().swizzle = 0;
         pPut->predicateModifier = IrModifierSourceFlag;
         pPut->dest = pTarget->vector;
         pPut->dest.writeMask = 1u << Selector(pTarget->vector.swizzle, j);
@@ -485,7 +485,7 @@ MBOOL TreeToIrTranslator::writeIndirectComponent(TTreeNode* pNode, const XlateNo
         pPut->src[0] = value;
         pPut->src[0].swizzle = ReplicateFirst(value);
         pPut->src[0].writeMask = pPut->dest.writeMask;
-        pPut->predicate.writeMask = pPut->dest.writeMask;  // p.x decides the written component
+        pPut->writablePredicate().writeMask = pPut->dest.writeMask;  // p.x decides the written component
         if (!appendStatement(pSetp) || !appendStatement(pPut)) return 0;
     }
     return 1;

@@ -540,7 +540,7 @@ bool ReadsDepthOf(const IrStatement* p, MUINT32 n) {
         const IrInstruction* i = static_cast<const IrInstruction*>(p);
         for (const IrOperand& o : i->src)
             if (reads(o)) return true;
-        return reads(i->predicate);
+        return reads(i->predicate());
     }
     const IrGroup* g = static_cast<const IrGroup*>(p);
     if (p->getKind() == IrKindSelection && reads(static_cast<const IrSelectionGroup*>(p)->condition)) return true;
