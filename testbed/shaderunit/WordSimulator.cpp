@@ -223,6 +223,9 @@ bool Executor::RunAlu(uint64_t word) {
     // register's alias code writes one lane, with both slots as its
     // channels; any other word runs in both lanes as its slot code says.
     uint32_t slotCode = w.slotCode;
+    // A word of one code space whose operation is 0 writes nothing, in
+    // whichever slots its code chooses.
+    if (env.pixelLane >= 0 && !d.dual && d.opA == 0) return true;
     if (env.pixelLane >= 0) {
         if (slotCode != 28 && slotCode != 29 && slotCode != 30)
             return Fail("slot code %u in a pixel program: a predicated choice of slots, which this model does not hold",
