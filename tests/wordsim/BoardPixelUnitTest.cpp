@@ -216,6 +216,20 @@ TEST_F(BoardPixelUnit, LoopCountsComeFromTheSpecialRegistersAndFlowWordsReadNoGe
     EXPECT_NE(early.error.find("word 1 reads register 5 before any word writes it"), std::string::npos) << early.error;
 }
 
+// A word of operation 0 writes nothing, whichever slots its code chooses:
+// the code generator places two of slot code 0 (both slots under p0)
+// before each derivative, and the run goes on past them.
+TEST_F(BoardPixelUnit, AWordOfOperation0UnderAnySlotCodeWritesNothing) {
+    for (const std::uint32_t slot : {0u, 5u, 12u, 28u, 31u}) {
+        SCOPED_TRACE(slot);
+        shadertest::Fields f;
+        f.cls = 10, f.op = 0, f.slot = slot, f.dest = 17, f.e = 3;
+        tb::Sim3dPixelRun run;
+        ASSERT_TRUE(Run({MoveConstant(17, 0, 1), shadertest::Encode(f)}, &run)) << run.error;
+        ExpectChannels(run, 17, {0.2f, 0.4f, 0.2f, 0.4f});
+    }
+}
+
 // dest = the derivative of general register `src` (secondary operation 136
 // across x or 137 across y), both slots, each channel its own.
 std::uint64_t Derivative(std::uint32_t secondary, std::uint32_t dest, std::uint32_t src) {
