@@ -309,6 +309,15 @@ TEST_F(BoardPixelUnit, DerivativesAreTheDifferencesAcrossTheFragmentsQuad) {
     fill(&alone, 0);
     EXPECT_FALSE(Run(dsx, &alone)) << "no quad: the derivative is not taken as 0";
     EXPECT_NE(alone.error.find("derivatives"), std::string::npos) << alone.error;
+
+    // The unit that runs one element (the vertex passes' sub-programs) has
+    // no quad either: its run stops at the derivative.
+    tb::Sim3dRun one;
+    one.vertex = false;
+    one.words = &dsx;
+    one.preloaded[0] = true;
+    EXPECT_FALSE(wordsim::BoardUnit()(one));
+    EXPECT_NE(one.error.find("derivative 136"), std::string::npos) << one.error;
 }
 
 }  // namespace
