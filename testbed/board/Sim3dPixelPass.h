@@ -138,6 +138,17 @@ struct Sim3dPixelRun {
     bool front = true;
     // The program killed the pixel (the alpha test): nothing is written.
     bool killed = false;
+    // The fragment's place in its 2 x 2 quad (the quad at even window
+    // coordinates, rows counted up as GL counts them): 0 the lower left, 1
+    // the lower right, 2 the upper left, 3 the upper right. A program that
+    // takes derivatives runs on the whole quad: quad(k, run) fills the run
+    // of the fragment's neighbour at place k as this run is filled, its
+    // inputs those of the fragment's triangle at the neighbour's centre
+    // (extrapolated where the triangle does not cover it); false with the
+    // reason in run->error where the pass cannot give it (points and lines,
+    // which have no plane to extend).
+    unsigned corner = 0;
+    std::function<bool(unsigned corner, Sim3dPixelRun* run)> quad;
     std::string error;
 };
 using Sim3dPixelUnit = std::function<bool(Sim3dPixelRun& run)>;
@@ -584,10 +595,12 @@ public:
         };
         std::uint64_t shaded = 0, kept = 0;
         std::string stopped;
-        const auto shade = [&](const Sim3dRaster::Fragment& f) {
-            const std::int32_t row = kRows - 1 - f.y;
-            if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
-            Sim3dPixelRun run;
+        // Fills a run of the sub-program for fragment f (the fragment
+        // itself or a neighbour of its quad, which f must outlive): its
+        // inputs, the texture units' samples and the target's pixel under
+        // it (the element's copy when the draw has one). False with the
+        // reason in *error.
+        const auto prepare = [&](const Sim3dRaster::Fragment& f, Sim3dPixelRun& run, std::string* error) {
             run.front = f.front;
             run.words = &words;
             run.constant = constant;
@@ -625,9 +638,9 @@ public:
                 if (sa.bound.projected) {
                     s /= c[3], t /= c[3], r /= c[3];
                     if (!std::isfinite(s) || !std::isfinite(t)) {
-                        stopped = "texture unit " + std::to_string(sa.unit) +
-                                  ": a projected sample at q = " + std::to_string(c[3]) + " has no finite coordinates";
-                        return;
+                        *error = "texture unit " + std::to_string(sa.unit) +
+                                 ": a projected sample at q = " + std::to_string(c[3]) + " has no finite coordinates";
+                        return false;
                     }
                     // The derivatives of s / q and t / q by the quotient rule.
                     const float q = c[3], q2 = q * q;
@@ -643,14 +656,55 @@ public:
                         ? Sim3dTexture::Sample3d(sa.bound.texture.levels[0], sa.bound.texture.sampler, s, t, r, texel)
                         : Sim3dTexture::Sample(sa.bound.texture, s, t, dsdx, dtdx, dsdy, dtdy, texel);
                 if (!sampled) {
-                    stopped = "texture unit " + std::to_string(sa.unit) + " has no texels";
-                    return;
+                    *error = "texture unit " + std::to_string(sa.unit) + " has no texels";
+                    return false;
                 }
                 for (const std::uint32_t r : {4 * sa.unit, 4 * sa.unit + 2}) {
                     std::memcpy(run.preload[r], texel, 16);
                     run.preloaded[r] = true;
                 }
             }
+            return true;
+        };
+        const auto shade = [&](const Sim3dRaster::Fragment& f) {
+            const std::int32_t row = kRows - 1 - f.y;
+            if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
+            Sim3dPixelRun run;
+            if (!prepare(f, run, &stopped)) return;
+            // The quad's neighbours, on the fragment's plane. Their target
+            // pixels are read from the element copies where the draw has
+            // written them; one outside the target reads as zero. They
+            // write nothing.
+            Sim3dRaster::Fragment neighbour[4];
+            run.corner = static_cast<unsigned>((f.x & 1) | (f.y & 1) << 1);
+            run.quad = [&](unsigned k, Sim3dPixelRun* n) {
+                if (f.plane == nullptr) {
+                    n->error = "the program takes derivatives, which the board gives on filled polygons only";
+                    return false;
+                }
+                Sim3dRaster::Fragment& g = neighbour[k & 3];
+                g = f;
+                g.x = (f.x & ~1) + static_cast<std::int32_t>(k & 1),
+                g.y = (f.y & ~1) + static_cast<std::int32_t>(k >> 1 & 1);
+                f.plane->Inputs(g.x, g.y, g.in);
+                if (!prepare(g, *n, &n->error)) return false;
+                n->hasDestination = run.hasDestination;
+                std::uint8_t* ne = target.Element(g.x, g.y, memConfig, memory);
+                std::uint8_t bytes[4] = {};
+                if (ne != nullptr) {
+                    const auto it = copies.find(ne);
+                    if (it != copies.end())
+                        std::memcpy(bytes, it->second.data(), 4);
+                    else
+                        target.Load(ne, bytes);
+                }
+                static constexpr int kByte[4] = {2, 1, 0, 3};
+                for (int ch = 0; ch < 4; ++ch) {
+                    const float v = ne != nullptr ? float(bytes[kByte[ch]]) / 255.0f : 0.0f;
+                    std::memcpy(&n->destination[ch], &v, 4);
+                }
+                return true;
+            };
             std::uint8_t* e = copy(target.Element(f.x, f.y, memConfig, memory));
             std::uint8_t* z = e != nullptr && (out.depthTest || out.stencilTest)
                                   ? copyDepth(depth.Element(f.x, f.y, memConfig, memory))

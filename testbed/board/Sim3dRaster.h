@@ -53,6 +53,41 @@ public:
                v.w > 0;
     }
 
+    // A filled triangle's plane: its inputs at any pixel centre of the
+    // window, inside the triangle or not (perspective-correct, as the
+    // fragments' own), for the neighbours of a fragment's 2 x 2 quad.
+    struct Plane {
+        const Vertex* v[3] = {};
+        int o[3] = {0, 1, 2};
+        std::int64_t ex[3] = {}, ey[3] = {}, dx[3] = {}, dy[3] = {};
+        double area = 1;
+        float invW[3] = {1, 1, 1};
+        int flatFrom = -1;
+        std::uint32_t inputs = 0;
+
+        // Input k's four components at the centre of pixel (px, py).
+        void Input(std::int64_t px, std::int64_t py, std::uint32_t k, float out[4]) const {
+            if (flatFrom >= 0) {
+                for (int ch = 0; ch < 4; ++ch) out[ch] = v[flatFrom]->in[k][ch];
+                return;
+            }
+            const std::int64_t one = 1 << kSubBits, half = 1 << (kSubBits - 1);
+            const std::int64_t ux = px * one + half, uy = py * one + half;
+            double m[3];
+            for (int e = 0; e < 3; ++e) m[o[(e + 2) % 3]] = double(dx[e] * (uy - ey[e]) - dy[e] * (ux - ex[e])) / area;
+            const double w = m[0] * invW[0] + m[1] * invW[1] + m[2] * invW[2];
+            for (int ch = 0; ch < 4; ++ch) {
+                const double sum = m[0] * v[0]->in[k][ch] * invW[0] + m[1] * v[1]->in[k][ch] * invW[1] +
+                                   m[2] * v[2]->in[k][ch] * invW[2];
+                out[ch] = static_cast<float>(w != 0 ? sum / w : 0);
+            }
+        }
+        // Every input at the centre of pixel (px, py).
+        void Inputs(std::int64_t px, std::int64_t py, float out[kInputs][4]) const {
+            for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k) Input(px, py, k, out[k]);
+        }
+    };
+
     struct Fragment {
         std::int32_t x = 0, y = 0;  // window pixel, y from the bottom row
         float z = 0;
@@ -64,6 +99,10 @@ public:
         // quad's upper row, ddy up its left column (the first row and column
         // in the order the peer walks the window, from the top).
         float ddx[kInputs][4] = {}, ddy[kInputs][4] = {};
+        // The plane of the filled triangle the fragment lies in, valid while
+        // the fragment's call runs; none for points and lines, whose
+        // fragments have no plane to extend to their quad's neighbours.
+        const Plane* plane = nullptr;
     };
 
     enum class Cull { None, Front, Back };
@@ -111,9 +150,14 @@ public:
         const double area = double(ccw ? area2 : -area2);
         float invW[3];
         for (int i = 0; i < 3; ++i) invW[i] = v[i]->w != 0 ? 1.0f / v[i]->w : 1.0f;
+        Plane plane;
+        for (int i = 0; i < 3; ++i) plane.v[i] = v[i], plane.o[i] = o[i], plane.invW[i] = invW[i];
+        for (int e = 0; e < 3; ++e) plane.ex[e] = ex[e], plane.ey[e] = ey[e], plane.dx[e] = dx[e], plane.dy[e] = dy[e];
+        plane.area = area, plane.flatFrom = flatFrom, plane.inputs = inputs;
         std::uint64_t count = 0;
         Fragment f;
         f.front = front;
+        f.plane = &plane;
         for (std::int64_t py = y0; py <= y1; ++py)
             for (std::int64_t px = x0; px <= x1; ++px) {
                 const std::int64_t cx = px * one + half, cy = py * one + half;
@@ -142,24 +186,12 @@ public:
                         f.in[k][ch] = static_cast<float>(q != 0 ? s / q : 0);
                     }
                 if (derivativeMask != 0) {
-                    // Input k's four components at pixel centre (qx, qy).
-                    auto at = [&](std::int64_t qx, std::int64_t qy, std::uint32_t k, float out[4]) {
-                        const std::int64_t ux = qx * one + half, uy = qy * one + half;
-                        double m[3];
-                        for (int e = 0; e < 3; ++e)
-                            m[o[(e + 2) % 3]] = double(dx[e] * (uy - ey[e]) - dy[e] * (ux - ex[e])) / area;
-                        const double w = m[0] * invW[0] + m[1] * invW[1] + m[2] * invW[2];
-                        for (int ch = 0; ch < 4; ++ch) {
-                            const double sum = m[0] * v[0]->in[k][ch] * invW[0] + m[1] * v[1]->in[k][ch] * invW[1] +
-                                               m[2] * v[2]->in[k][ch] * invW[2];
-                            out[ch] = static_cast<float>(w != 0 ? sum / w : 0);
-                        }
-                    };
                     const std::int64_t qx = px & ~std::int64_t{1}, qy = py & ~std::int64_t{1};
                     for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k) {
                         if (!((derivativeMask >> k) & 1)) continue;
                         float p00[4], p01[4], p11[4];
-                        at(qx, qy, k, p00), at(qx, qy + 1, k, p01), at(qx + 1, qy + 1, k, p11);
+                        plane.Input(qx, qy, k, p00), plane.Input(qx, qy + 1, k, p01),
+                            plane.Input(qx + 1, qy + 1, k, p11);
                         for (int ch = 0; ch < 4; ++ch)
                             f.ddx[k][ch] = p11[ch] - p01[ch], f.ddy[k][ch] = p01[ch] - p00[ch];
                     }

@@ -7,7 +7,8 @@
 
 namespace wordsim {
 
-// A shader unit for tb::SimEngine::SetShaderUnit.
+// A shader unit for tb::SimEngine::SetShaderUnit. It runs one element: a
+// word taking a derivative (secondary operations 136 and 137) stops it.
 tb::Sim3dShaderUnit BoardUnit();
 
 // The pixel stage of the same unit, for tb::SimEngine::SetPixelShaderUnit,
@@ -26,6 +27,15 @@ tb::Sim3dShaderUnit BoardUnit();
 // it writes one (in word order) is refused with the register named. Nor
 // does it give the fragment's position (gl_FragCoord): a program that
 // reads it is refused.
+//
+// A program whose run takes a derivative (secondary operations 136 across
+// x, 137 across y) runs on the fragment's whole 2x2 quad from then on, the
+// neighbours' runs from the pass (Sim3dPixelRun::quad): the difference of
+// the source to the neighbour's source of the same derivative, in the same
+// lane, the right fragment's minus the left's on the fragment's row and the
+// upper one's minus the lower one's on its column. The four run in rounds
+// until the sources settle; a quad the pass cannot give, or sources that do
+// not settle in 8 rounds, stop the run with the reason.
 tb::Sim3dPixelUnit BoardPixelUnit();
 
 }  // namespace wordsim

@@ -225,6 +225,9 @@ bool Executor::RunAlu(uint64_t word) {
     // any other word runs in both lanes as its slot code says, each slot
     // under its own condition. The predicates are the element's, as in the
     // two-lane form: each lane's run writes and tests the same ones.
+    // A word of one code space whose operation is 0 writes nothing, in
+    // whichever slots its code chooses.
+    if (env.pixelLane >= 0 && !d.dual && d.opA == 0) return true;
     SlotRow row = SlotTable(d.block, w.slotCode);
     if (env.pixelLane >= 0 && w.dest >= 45 && w.dest <= 59 && (w.dest & 1) != 0 && d.dest != kNoOperand) {
         const SlotCondition lane = row.slot[env.pixelLane];

@@ -3198,6 +3198,36 @@ void CompressedByTheDriver() {
         EndTexture<G>(name);
     }
 }
+// Derivatives in a GLSL pixel program: of varyings (constant across the
+// triangle), of a product of two (which changes from row to row and from
+// column to column: the differences are taken on the fragment's own row
+// and column, as OSMesa takes them) and of a derivative. A second triangle
+// takes them of gl_FragCoord.
+template <class G>
+void GlslDerivativesOfAVarying() {
+    GlslTriangle<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy * 8.0; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "    float q = place.x * place.y;\n"
+        "    vec2 d = vec2(dFdx(place.x), dFdy(place.y)) * 2.0;\n"
+        "    float w = fwidth(q) * 0.5 + dFdx(dFdy(q));\n"
+        "    gl_FragColor = vec4(d.x - dFdy(place.x), d.y + dFdx(place.y), w,\n"
+        "                        0.5 + dFdx(q) - dFdy(q * place.x) * 0.25);\n"
+        "}\n",
+        {});
+}
+template <class G>
+void GlslDerivativesOfTheFragCoord() {
+    GlslTriangle<G>("void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+                    "void main() {\n"
+                    "    vec2 p = gl_FragCoord.xy;\n"
+                    "    gl_FragColor = vec4(dFdx(p.x * p.x) / 128.0, dFdy(p.y * p.y) / 128.0,\n"
+                    "                        fwidth(p.x * p.y) / 128.0, dFdx(p.x) * 0.5 + dFdy(p.x));\n"
+                    "}\n",
+                    {});
+}
 
 struct SceneCase {
     const char* name;
@@ -3580,6 +3610,11 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("RGBA4 and RGB5_A1 textures", TextureSixteenBitAlphaFormats, 0, 0, 0, "texel formats 70 and 74 widen each field by repeating its top bits, as OSMesa reads them"),
 #undef R7V_KINDS_ROW
     // clang-format on
+    // Derivatives in GLSL pixel programs, across each fragment's 2x2 quad.
+    {"GLSL derivatives of varyings", R7V_SCENE(GlslDerivativesOfAVarying), 0, 0, 0,
+     "the differences on the fragment's row and column, helper fragments on the triangle's plane, round alike"},
+    {"GLSL derivatives of gl_FragCoord", R7V_SCENE(GlslDerivativesOfTheFragCoord), 0, 0, 0,
+     "the differences of the window position's squares and product on the fragment's row and column"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -3730,7 +3765,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 176);
+    EXPECT_GE(drawn, 177);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -495,6 +495,54 @@ TEST_F(PixelPass, TheStencilTestAndItsOperationsFollowTheirRegisters) {
     }
 }
 
+// A program that takes derivatives runs on its fragment's 2x2 quad: the
+// pass gives the fragment's place in its quad (quads at even window
+// coordinates, rows counted up) and its neighbours' runs, their inputs the
+// triangle's at their centres, extrapolated on its plane where it does
+// not cover them. The colour here is (x / 32, row / 32) at window column x
+// and target row `row`, so that each run's input says where it lies.
+TEST_F(PixelPass, AFragmentsQuadNeighboursTakeTheTrianglesInputsAtTheirCentres) {
+    const float c0[4] = {4 / 32.0f, 4 / 32.0f, 0, 1}, c1[4] = {4 / 32.0f, 20 / 32.0f, 0, 1},
+                c2[4] = {20 / 32.0f, 20 / 32.0f, 0, 1};
+    Vertex(0, 4, 4, 0.5f, 1, c0), Vertex(1, 4, 20, 0.5f, 1, c1), Vertex(2, 20, 20, 0.5f, 1, c2);
+    constexpr std::int64_t kWindowRows = tb::Sim3dPixelPass::kRows;
+    int runs = 0, outside = 0;
+    std::string wrong;
+    const tb::Sim3dPixelUnit unit = [&](tb::Sim3dPixelRun& run) {
+        std::uint32_t own[4], theirs[4];
+        if (!run.input(68, own)) return false;
+        // The fragment's column and target row, and its row in GL's window.
+        const std::int64_t x = std::lround(std::bit_cast<float>(own[0]) * 32 - 0.5f),
+                           row = std::lround(std::bit_cast<float>(own[1]) * 32 - 0.5f), y = kWindowRows - 1 - row;
+        if (run.corner != unsigned((x & 1) | (y & 1) << 1)) wrong = "the fragment's place in its quad";
+        for (unsigned k = 0; k < 4; ++k) {
+            if (k == run.corner) continue;
+            tb::Sim3dPixelRun n;
+            if (!run.quad(k, &n) || !n.input(68, theirs)) {
+                run.error = "no neighbour " + std::to_string(k) + ": " + n.error;
+                return false;
+            }
+            const std::int64_t nx = (x & ~1) + (k & 1), nrow = kWindowRows - 1 - ((y & ~1) + (k >> 1));
+            if (std::fabs(std::bit_cast<float>(theirs[0]) - (nx + 0.5f) / 32) > 1e-5f ||
+                std::fabs(std::bit_cast<float>(theirs[1]) - (nrow + 0.5f) / 32) > 1e-5f)
+                wrong = "neighbour " + std::to_string(k) + " of (" + std::to_string(x) + ", " + std::to_string(row) +
+                        ") at (" + std::to_string(std::bit_cast<float>(theirs[0]) * 32) + ", " +
+                        std::to_string(std::bit_cast<float>(theirs[1]) * 32) + ")";
+            outside += nx > nrow;  // above the triangle's diagonal
+        }
+        ++runs;
+        run.written[17] = 3;
+        return true;
+    };
+    std::string why;
+    std::uint64_t n = 0;
+    ASSERT_TRUE(Run({Triangle()}, 2, &why, &n, {{0, 1, false, 0x688}, {1, 0, false, 0x688}}, unit)) << why;
+    EXPECT_GT(n, 0u);
+    EXPECT_EQ(std::uint64_t(runs), n);
+    EXPECT_EQ(wrong, "");
+    EXPECT_GT(outside, 0) << "neighbours the triangle does not cover";
+}
+
 // What the pass cannot carry out is refused with its reason, and nothing is
 // written: not even the fragments shaded before a run the unit stops.
 TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
@@ -563,6 +611,16 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
              };
          },
          "the shader unit stopped"},
+        {"derivatives on a line, which has no plane for the fragments' quads",
+         [](PixelPass&, auto&, tb::Sim3dPixelUnit& u) {
+             u = [](tb::Sim3dPixelRun& run) {
+                 tb::Sim3dPixelRun neighbour;
+                 if (run.quad(run.corner ^ 1, &neighbour)) return wordsim::BoardPixelUnit()(run);
+                 run.error = neighbour.error;
+                 return false;
+             };
+         },
+         "derivatives, which the board gives on filled polygons only", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

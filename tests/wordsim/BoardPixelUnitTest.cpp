@@ -254,4 +254,108 @@ TEST_F(BoardPixelUnit, LoopCountsComeFromTheSpecialRegistersAndFlowWordsReadNoGe
     EXPECT_NE(early.error.find("word 1 reads register 5 before any word writes it"), std::string::npos) << early.error;
 }
 
+// A word of operation 0 writes nothing, whichever slots its code chooses:
+// the code generator places two of slot code 0 (both slots under p0)
+// before each derivative, and the run goes on past them.
+TEST_F(BoardPixelUnit, AWordOfOperation0UnderAnySlotCodeWritesNothing) {
+    for (const std::uint32_t slot : {0u, 5u, 12u, 28u, 31u}) {
+        SCOPED_TRACE(slot);
+        shadertest::Fields f;
+        f.cls = 10, f.op = 0, f.slot = slot, f.dest = 17, f.e = 3;
+        tb::Sim3dPixelRun run;
+        ASSERT_TRUE(Run({MoveConstant(17, 0, 1), shadertest::Encode(f)}, &run)) << run.error;
+        ExpectChannels(run, 17, {0.2f, 0.4f, 0.2f, 0.4f});
+    }
+}
+
+// dest = the derivative of general register `src` (secondary operation 136
+// across x or 137 across y), both slots, each channel its own.
+std::uint64_t Derivative(std::uint32_t secondary, std::uint32_t dest, std::uint32_t src) {
+    shadertest::Fields f;
+    f.cls = 8, f.op = 0, f.slot = 28, f.dest = dest, f.c = src, f.e = secondary - 128;
+    f.p36 = 1, f.p40 = 1, f.p44 = 3, f.p58 = 3;
+    return shadertest::Encode(f);
+}
+
+// A program that takes derivatives runs on the fragment's whole quad, each
+// derivative the difference of its source to the neighbour's on the
+// fragment's row (the right minus the left) or column (the upper minus the
+// lower), in every channel, from whichever corner the fragment holds; a
+// derivative of a derivative settles in a further round. A program without
+// derivatives asks for no neighbour; a quad the pass cannot give stops the
+// run with its reason.
+TEST_F(BoardPixelUnit, DerivativesAreTheDifferencesAcrossTheFragmentsQuad) {
+    // Register 0 (texture unit 0's sample) at the quad's four corners:
+    // lower left, lower right, upper left, upper right.
+    const float sample[4][4] = {{1, 2, 3, 4}, {5, 7, 11, 13}, {2, 5, 3, 9}, {10, 6, 19, 0}};
+    const auto fill = [&](tb::Sim3dPixelRun* r, unsigned k) {
+        for (int c = 0; c < 4; ++c) r->preload[0][c] = AsBits(sample[k][c]);
+        r->preloaded[0] = true;
+        r->hasDestination = true;
+    };
+    const std::vector<std::uint64_t> dsx = {Derivative(136, 17, 0)}, dsy = {Derivative(137, 17, 0)},
+                                     dsxy = {Derivative(137, 5, 0), Derivative(136, 17, 5)};
+    enum Kind { kAcrossX, kAcrossY, kAcrossXOfAcrossY };
+    // The derivative at corner k, channel ch: the fragment's row is k & 2,
+    // its column k & 1.
+    const auto want = [&](Kind kind, unsigned k, int ch) {
+        const unsigned row = k & 2, column = k & 1;
+        switch (kind) {
+        case kAcrossX: return sample[row | 1][ch] - sample[row][ch];
+        case kAcrossY: return sample[column | 2][ch] - sample[column][ch];
+        default: return (sample[3][ch] - sample[1][ch]) - (sample[2][ch] - sample[0][ch]);
+        }
+    };
+    struct Case {
+        const std::vector<std::uint64_t>* words;
+        Kind kind;
+        const char* what;
+    };
+    for (const Case& c : {Case{&dsx, kAcrossX, "across x"}, Case{&dsy, kAcrossY, "across y"},
+                          Case{&dsxy, kAcrossXOfAcrossY, "across x of across y"}})
+        for (unsigned corner = 0; corner < 4; ++corner) {
+            SCOPED_TRACE(testing::Message() << c.what << ", corner " << corner);
+            tb::Sim3dPixelRun run;
+            fill(&run, corner);
+            run.corner = corner;
+            unsigned asked = 0;
+            run.quad = [&](unsigned k, tb::Sim3dPixelRun* n) {
+                asked |= 1u << k;
+                fill(n, k);
+                return true;
+            };
+            ASSERT_TRUE(Run(*c.words, &run)) << run.error;
+            EXPECT_EQ(asked, 15u & ~(1u << corner)) << "the three neighbours, once each";
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_EQ(AsFloat(run.reg[17][ch]), want(c.kind, corner, ch)) << "channel " << ch;
+        }
+    tb::Sim3dPixelRun plain;
+    bool asked = false;
+    plain.quad = [&](unsigned, tb::Sim3dPixelRun*) { return asked = true; };
+    ASSERT_TRUE(Run({MoveConstant(17, 0, 1)}, &plain)) << plain.error;
+    EXPECT_FALSE(asked) << "a program without derivatives runs alone";
+
+    tb::Sim3dPixelRun refused;
+    fill(&refused, 0);
+    refused.quad = [](unsigned, tb::Sim3dPixelRun* n) {
+        n->error = "no plane";
+        return false;
+    };
+    EXPECT_FALSE(Run(dsx, &refused));
+    EXPECT_NE(refused.error.find("no plane"), std::string::npos) << refused.error;
+    tb::Sim3dPixelRun alone;
+    fill(&alone, 0);
+    EXPECT_FALSE(Run(dsx, &alone)) << "no quad: the derivative is not taken as 0";
+    EXPECT_NE(alone.error.find("derivatives"), std::string::npos) << alone.error;
+
+    // The unit that runs one element (the vertex passes' sub-programs) has
+    // no quad either: its run stops at the derivative.
+    tb::Sim3dRun one;
+    one.vertex = false;
+    one.words = &dsx;
+    one.preloaded[0] = true;
+    EXPECT_FALSE(wordsim::BoardUnit()(one));
+    EXPECT_NE(one.error.find("derivative 136"), std::string::npos) << one.error;
+}
+
 }  // namespace
