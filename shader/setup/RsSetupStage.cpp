@@ -863,16 +863,32 @@ MBOOL RsSetupStage::UpdateTargetConstants() {
 
 MBOOL RsSetupStage::AcquireConstBlock(MUINT32** ppuiOut) {
     RsDrawResource*& b = m_oSetupTable.m_poConstBlock;
-    if (b == nullptr) {
+    const bool bNew = b == nullptr;
+    if (bNew) {
         RsDrawDevice* d = m_poContextHolder->Device();
         if (d == nullptr || (b = d->CreateBuffer(kConstBlockBytes, kConstBlockPool)) == nullptr) return MFALSE;
     }
     RsDrawLock l{0, 0, 0, nullptr, 0};
-    if (b->Lock(&l) == 0) return MFALSE;
-    if (l.pvData == nullptr) {
-        b->Unlock();
+    const bool bLocked = b->Lock(&l) != 0;
+    if (bLocked && l.pvData == nullptr) b->Unlock();
+    if (!bLocked || l.pvData == nullptr) {
+        // A new block that could not be cleared is dropped: the next
+        // draw makes it anew.
+        if (bNew) {
+            b->Release();
+            delete b;
+            b = nullptr;
+        }
         return MFALSE;
     }
+    // A new block's memory holds what the buffer's last user left there.
+    // Word 7 is written only for clipped points and for separate back
+    // faces, word 3 only with the clip constants, the depth bias words
+    // only with a block bias; the set-up reads word 7 as the faces' fill
+    // codes in every draw of polygons as lines or points, so that a stale
+    // word there draws the faces in another mode. The block starts as all
+    // zeros: filled faces, no clip enable, no flags.
+    if (bNew) memset(l.pvData, 0, kConstBlockBytes);
     *ppuiOut = static_cast<MUINT32*>(l.pvData);
     return MTRUE;
 }

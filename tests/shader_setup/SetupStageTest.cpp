@@ -373,6 +373,23 @@ TEST_F(SetupStageTest, ConstantsInTheBlockCarryItsAddressAndAStamp) {
     EXPECT_EQ(Vertex().oPart.uiReg6B, h->holder->Library()->m_uiStamp);
 }
 
+// A new constant block starts as zeros: the device's buffer comes with
+// what its memory held before (the test resources' 0xCD bytes), and word 7,
+// which the set-up reads as the faces' fill codes of polygons drawn as
+// lines or points, is written only for clipped points and separate back
+// faces. A stale word there would draw a triangle drawn as lines as points.
+TEST_F(SetupStageTest, ANewConstantBlockHoldsNoWordOfItsMemorysLastUser) {
+    Cap(RsSetupStage::kCapConstBlock) = 1;
+    Modes(5, 2);  // a triangle list drawn as lines, no clip planes
+    ASSERT_TRUE(BuildAndUpdate());
+    const MUINT32* b = Block();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Float(b[0]), 320.0f);
+    EXPECT_EQ(b[3], 0u);
+    EXPECT_EQ(b[7], 0u);
+    for (MUINT32 i = 8; i < 32; ++i) EXPECT_NE(b[i], 0xCDCDCDCDu) << "word " << i;
+}
+
 TEST_F(SetupStageTest, ConstantsInTheRecordAndGuardBandExponents) {
     Cap(RsSetupStage::kCapGuardBand) = 1;
     viewport.fEdgeX = 2048.0f;  // floor(log2) 11 -> 10 & 7
