@@ -3616,6 +3616,8 @@ const SceneCase kScenes[] = {
     // Both faces' colours of a vertex program, two-sided colour off and on.
     {"GLSL face colours, one side", &GlslFaceColours<MesaGlsl, false>, &GlslFaceColours<BoardGlsl, false>, 0, 0, 0,
      "both quads show the front colours; the sub-program fetching nothing still runs once a vertex"},
+    {"GLSL face colours, two-sided", &GlslFaceColours<MesaGlsl, true>, &GlslFaceColours<BoardGlsl, true>, 0, 0, 0,
+     "the front-facing quad shows the front colours, the back-facing one the back colours"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -3766,7 +3768,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 177);
+    EXPECT_GE(drawn, 178);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
