@@ -516,9 +516,12 @@ MBOOL PipelineShaderState::BuildVsOutputDeclaration() {
     }
     delete m_poVsOutputDecl;
     m_poVsOutputDecl = d;
-    // Two-sided colours of the object-code side swap front and back.
+    // Two-sided colours of the object-code side swap front and back when
+    // the face selection (bits 13-14 of the lighting word) is 3: the
+    // rasteriser's front is GL's back, as two-sided lighting swaps its
+    // material pair for.
     const bool gl = m_poContextHolder->Extended();
-    if (gl && (m_oFixedRecord.uiBits & 0x60) == 0x60 && (m_oPixelRecord.uiPixelFlags & 0x80) != 0 &&
+    if (gl && LightingBits::kExtended5.Get(m_oFixedRecord.uiBits) == 3 && (m_oPixelRecord.uiPixelFlags & 0x80) != 0 &&
         m_bVsPassThrough == 0 && VertexShaderInUse())
         for (MUINT32 i = 0; i < d->uiElementCount; ++i) {
             MUINT32& w = d->aElements[i].uiPacked;

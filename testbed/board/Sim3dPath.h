@@ -437,10 +437,16 @@ public:
         // The vertices of a draw come from the vertex stage: its program
         // computes them from the elements fetched from the vertex streams.
         // A pass whose units read the values an earlier pass handed on may
-        // fetch nothing of its own.
+        // fetch nothing of its own; so may a vertex pass that names no
+        // stream and whose fetch records all give the defaults alone (a
+        // program reading no vertex input: its outputs are constants).
         const bool linked =
             std::any_of(std::begin(linkUnits_), std::end(linkUnits_), [](const Sim3dLinkUnit& u) { return u.Reads(); });
-        const bool noStreams = linked && (!streamsWritten_ || streamCount_ == 0);
+        const bool defaultsOnly =
+            (st.Reg(0xD7) & (1u << 29)) == 0 && streamsWritten_ && streamCount_ == 0 && !fetches_.empty() &&
+            std::all_of(fetches_.begin(), fetches_.end(),
+                        [](const Sim3dFetch& f) { return f.stream == Sim3dFetch::kNoElement; });
+        const bool noStreams = (linked && (!streamsWritten_ || streamCount_ == 0)) || defaultsOnly;
         if (!streamsWritten_ && !noStreams) {
             reason_ = what + ": no vertex source (register 0xD8 never named the pass's vertex streams)";
             return Result::Undrawn;

@@ -2759,6 +2759,39 @@ void TextureWithABorder() {
     EndTexture<G>(name);
     G::glColor4f(1, 1, 1, 1);
 }
+// ---- A vertex program that writes both faces' colours and secondary
+// colours and reads no vertex input but the position: its outputs split
+// across sub-programs, one of which fetches nothing. Two-sided colour off
+// or on; the pixel program shows the primary colour in the upper half and
+// the secondary in the lower, a front-facing quad on the left and a
+// back-facing one on the right.
+template <class G, bool kTwoSide>
+void GlslFaceColours() {
+    Black<G>();
+    const GLuint p = GlslUse<G>("void main() { gl_Position = gl_Vertex;\n"
+                                "  gl_FrontColor = vec4(0.0, 0.5, 0.0, 0.0);\n"
+                                "  gl_BackColor = vec4(0.0, 0.0, 0.5, 0.0);\n"
+                                "  gl_FrontSecondaryColor = vec4(0.0, 0.25, 0.0, 0.0);\n"
+                                "  gl_BackSecondaryColor = vec4(0.0, 0.0, 0.25, 0.0);\n"
+                                "}\n",
+                                "uniform bool secondary;\n"
+                                "void main() { gl_FragColor = secondary ? gl_SecondaryColor : gl_Color; }\n");
+    const GLint secondary = G::glGetUniformLocation(p, "secondary");
+    if (kTwoSide) G::glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    const auto quad = [](GLfloat x0, GLfloat y0, GLfloat x1, GLfloat y1) {
+        G::glBegin(GL_QUADS);
+        G::glVertex2f(x0, y0), G::glVertex2f(x1, y0), G::glVertex2f(x1, y1), G::glVertex2f(x0, y1);
+        G::glEnd();
+    };
+    for (int s = 0; s < 2; ++s) {
+        G::glUniform1i(secondary, s);
+        const GLfloat y0 = s ? -0.9f : 0.1f, y1 = s ? -0.1f : 0.9f;
+        quad(-0.9f, y0, -0.1f, y1);
+        quad(0.9f, y0, 0.1f, y1);
+    }
+    G::glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    GlslEnd<G>(p);
+}
 // ---- Projected texture coordinates: the 4 x 4 texture of the textured
 // quad, sampled at (s / q, t / q). The first scene gives q at each vertex,
 // the same q on all four corners of one quad and a different q at each
@@ -3615,6 +3648,11 @@ const SceneCase kScenes[] = {
      "the differences on the fragment's row and column, helper fragments on the triangle's plane, round alike"},
     {"GLSL derivatives of gl_FragCoord", R7V_SCENE(GlslDerivativesOfTheFragCoord), 0, 0, 0,
      "the differences of the window position's squares and product on the fragment's row and column"},
+    // Both faces' colours of a vertex program, two-sided colour off and on.
+    {"GLSL face colours, one side", &GlslFaceColours<MesaGlsl, false>, &GlslFaceColours<BoardGlsl, false>, 0, 0, 0,
+     "both quads show the front colours; the sub-program fetching nothing still runs once a vertex"},
+    {"GLSL face colours, two-sided", &GlslFaceColours<MesaGlsl, true>, &GlslFaceColours<BoardGlsl, true>, 0, 0, 0,
+     "the front-facing quad shows the front colours, the back-facing one the back colours"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -3765,7 +3803,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 177);
+    EXPECT_GE(drawn, 179);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
