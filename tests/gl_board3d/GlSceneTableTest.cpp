@@ -3501,6 +3501,26 @@ void CopyPixelsThroughMaps() {
     G::glPixelZoom(1, 1);
     DefaultMaps<G>();
 }
+// Zooms that are not whole or are negative: an image at 1.4 x 0.6, one
+// mirrored at -1 x -2, and a copy of the first at 2.4 x -1.4. Each pixel
+// covers the window pixels whose centres lie in its zoomed rectangle; at
+// these zooms no centre lies on a rectangle's edge (OSMesa gives a centre
+// on an edge to the other pixel than GL 2.0 3.6.4 does, which takes the
+// left and bottom edges in: see the test of 1.5 x 0.75 below).
+template <class G>
+void PixelZoomsFractionalAndNegative() {
+    Black<G>();
+    G::glRasterPos2i(-1, -1);
+    G::glPixelZoom(1.4f, 0.6f);
+    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+    G::glRasterPos2i(0, 0);
+    G::glPixelZoom(-1, -2);
+    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+    G::glRasterPos2i(0, 0);
+    G::glPixelZoom(2.4f, -1.4f);
+    G::glCopyPixels(0, 0, 12, 9, GL_COLOR);
+    G::glPixelZoom(1, 1);
+}
 // Bitmaps under scales, biases, colour maps and a zoom: set bits take the
 // raster colour as given, one window pixel each.
 template <class G>
@@ -3926,6 +3946,8 @@ const SceneCase kScenes[] = {
      "a negative zoom mirrors whole pixel columns; map values round alike"},
     {"glBitmap under pixel transfer and zoom", R7V_SCENE(BitmapUnderPixelTransfer), 0, 0, 0,
      "bitmaps take neither pixel transfer nor the zoom"},
+    {"glDrawPixels and glCopyPixels, fractional and negative zooms", R7V_SCENE(PixelZoomsFractionalAndNegative), 0, 0,
+     0, "a zoomed pixel covers the window pixels whose centres lie in its rectangle"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -4060,8 +4082,16 @@ protected:
         Image got(size_t(kSide) * kSide * 4);
         GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
         int over1 = 0;
-        for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
-        EXPECT_EQ(over1, 0) << pszWhich;
+        std::string first;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const bool off = std::abs(int(got[i]) - int(want[i])) > 1;
+            over1 += off;
+            if (off && first.empty())
+                first = "first at (" + std::to_string(i / 4 % kSide) + ", " + std::to_string(i / 4 / kSide) +
+                        ") channel " + std::to_string(i % 4) + ": " + std::to_string(got[i]) + " not " +
+                        std::to_string(want[i]);
+        }
+        EXPECT_EQ(over1, 0) << pszWhich << first;
     }
 };
 
@@ -4076,7 +4106,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 186);
+    EXPECT_GE(drawn, 187);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -4243,6 +4273,33 @@ TEST_P(GlSceneTable, ThePixelPathsAndTheBlendEnvironmentAreDrawnAsOSMesaDrawsThe
         ExpectDrawnLike(s->board, want);
         if (HasFatalFailure()) return;
     }
+}
+
+// An image zoomed by 1.5 x 2 from window (0, 0): a window pixel whose
+// centre lies on the left edge of a zoomed pixel's rectangle is that
+// pixel's (GL 2.0 3.6.4), so column 1 (centre 1.5) shows image column 1,
+// column 4 (centre 4.5) image column 3. The picture is made here by that
+// rule: OSMesa gives such a centre to the pixel before the edge.
+template <class G>
+void DrawPixelsZoomedOntoPixelCentres() {
+    Black<G>();
+    G::glRasterPos2i(-1, -1);
+    G::glPixelZoom(1.5f, 2);
+    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+    G::glPixelZoom(1, 1);
+}
+TEST_P(GlSceneTable, AZoomedPixelTakesTheCentresOnItsLeftEdge) {
+    Image want(size_t(kSide) * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int n = int(std::floor((x + 0.5) / 1.5)), m = y / 2;
+            GLubyte* w = &want[4 * (size_t(y) * kSide + x)];
+            if (n < 16 && m < 12)
+                std::memcpy(w, &Pattern()[4 * (size_t(m) * 16 + n)], 4);
+            else
+                w[0] = w[1] = w[2] = 0, w[3] = 255;
+        }
+    ExpectDrawnLike(&DrawPixelsZoomedOntoPixelCentres<Board>, want);
 }
 
 // glCopyTexSubImage2D into a texture that takes the client copy reads the
