@@ -20,13 +20,13 @@ struct Road {
     bool secondAdapter;
 };
 
-// A context of kSide x kSide pixels with depth and stencil on the road the
-// test is given.
-template <int kSide>
+// A context of kSide x kSide pixels with depth and stencil (and, in
+// kFormatDoubleAccum, an accumulation buffer) on the road the test is given.
+template <int kSide, MINT32 kPixelFormat = tb::kFormatDoubleD24S8>
 class BoardRoadTest : public BoardContextTest, public ::testing::WithParamInterface<Road> {
 protected:
     void SetUp() override {
-        StartContext(tb::kFormatDoubleD24S8, kSide, kSide, GetParam().requester);
+        StartContext(kPixelFormat, kSide, kSide, GetParam().requester);
         if (HasFatalFailure()) return;
         if (GetParam().secondAdapter) {
             ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));

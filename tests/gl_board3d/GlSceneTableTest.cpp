@@ -3262,6 +3262,349 @@ void GlslDerivativesOfTheFragCoord() {
                     {});
 }
 
+// ---- Accumulation: the window's pixels gathered into the accumulation
+// buffer by GL_LOAD and GL_ACCUM, scaled by GL_MULT, moved by GL_ADD and
+// written back by GL_RETURN, each under the scissor box, and the buffer's
+// own clears. The board's accumulation buffer holds half floats, OSMesa's
+// sixteen-bit signed fixed point; GL 2.0 4.2.4 leaves the precision to the
+// implementation.
+template <class G>
+struct AccumCalls {
+    static void Accum(GLenum op, GLfloat value) {
+        if constexpr (std::is_same_v<G, Mesa>)
+            ::glAccum(op, value);
+        else
+            GLEntry::glAccum(op, value);
+    }
+    static void ClearAccum(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+        if constexpr (std::is_same_v<G, Mesa>)
+            ::glClearAccum(r, g, b, a);
+        else
+            GLEntry::glClearAccum(r, g, b, a);
+    }
+};
+// A quad of one colour with its own alpha.
+template <class G>
+void AccumQuad(float x0, float y0, float x1, float y1, float r, float g, float b, float a) {
+    G::glColor4f(r, g, b, a);
+    G::glBegin(GL_QUADS);
+    G::glVertex2f(x0, y0), G::glVertex2f(x1, y0), G::glVertex2f(x1, y1), G::glVertex2f(x0, y1);
+    G::glEnd();
+}
+// Half the smooth triangle and half the flat quads, their average returned.
+template <class G>
+void AccumLoadAccumReturn() {
+    SmoothTriangle<G>();
+    AccumCalls<G>::Accum(GL_LOAD, 0.5f);
+    FlatQuads<G>();
+    AccumCalls<G>::Accum(GL_ACCUM, 0.5f);
+    AccumCalls<G>::Accum(GL_RETURN, 1.0f);
+}
+// The triangle loaded whole, scaled by 3/4 and moved up by 1/8 (the black
+// around it too), returned.
+template <class G>
+void AccumMultAdd() {
+    SmoothTriangle<G>();
+    AccumCalls<G>::Accum(GL_LOAD, 1.0f);
+    AccumCalls<G>::Accum(GL_MULT, 0.75f);
+    AccumCalls<G>::Accum(GL_ADD, 0.125f);
+    AccumCalls<G>::Accum(GL_RETURN, 1.0f);
+}
+// Values the return takes past 1 and below 0: the triangle at a quarter
+// returned times 3 (its brighter channels clamped to 1); then moved down by
+// 3/16, negative where it was dim, returned times 2 into the left half
+// (negative sums write 0); and returned times -1 into the top quarter,
+// where every channel is clamped to 0.
+template <class G>
+void AccumReturnPastOneAndNegative() {
+    SmoothTriangle<G>();
+    AccumCalls<G>::Accum(GL_LOAD, 0.25f);
+    AccumCalls<G>::Accum(GL_RETURN, 3.0f);
+    AccumCalls<G>::Accum(GL_ADD, -0.1875f);
+    G::glEnable(GL_SCISSOR_TEST);
+    G::glScissor(0, 0, 32, 64);
+    AccumCalls<G>::Accum(GL_RETURN, 2.0f);
+    G::glScissor(0, 48, 64, 16);
+    AccumCalls<G>::Accum(GL_RETURN, -1.0f);
+    G::glDisable(GL_SCISSOR_TEST);
+}
+// Motion blur: five frames of a quad moving right and up over a smooth
+// triangle, each frame cleared (colour and depth) and drawn, gathered at a
+// fifth each, the first one loaded.
+template <class G>
+void AccumMotionBlur() {
+    for (int k = 0; k < 5; ++k) {
+        SmoothTriangle<G>();
+        const float dx = 0.11f * k, dy = 0.07f * k;
+        AccumQuad<G>(-0.7f + dx, -0.6f + dy, -0.1f + dx, 0.1f + dy, 1, 0.9f, 0.2f, 0.5f);
+        AccumCalls<G>::Accum(k == 0 ? GL_LOAD : GL_ACCUM, 0.2f);
+    }
+    AccumCalls<G>::Accum(GL_RETURN, 1.0f);
+}
+// The scissor box bounds every operation: the triangle loaded whole, the
+// quads gathered into one box, the sum scaled in an overlapping one, moved
+// in a third, and returned through a fourth with green writes off. Every
+// entry stays within [-1, 1], the range GL gives the buffer.
+template <class G>
+void AccumUnderAScissor() {
+    SmoothTriangle<G>();
+    AccumCalls<G>::Accum(GL_LOAD, 0.5f);
+    FlatQuads<G>();
+    G::glEnable(GL_SCISSOR_TEST);
+    G::glScissor(8, 6, 40, 30);
+    AccumCalls<G>::Accum(GL_ACCUM, 0.5f);
+    G::glScissor(20, 20, 40, 40);
+    AccumCalls<G>::Accum(GL_MULT, 0.75f);
+    G::glScissor(0, 30, 30, 34);
+    AccumCalls<G>::Accum(GL_ADD, -0.25f);
+    G::glScissor(4, 2, 56, 58);
+    G::glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+    AccumCalls<G>::Accum(GL_RETURN, 1.0f);
+    G::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    G::glDisable(GL_SCISSOR_TEST);
+}
+// glClear of the colour, depth and accumulation buffers in one call, a
+// depth-tested draw gathered onto the cleared values, another clear of the
+// accumulation buffer alone inside a scissor box, and the sums returned.
+// The clear values are clamped to [-1, 1] (alpha 2 to 1, halved before the
+// draw is gathered onto it).
+template <class G>
+void AccumClears() {
+    AccumCalls<G>::ClearAccum(0.25f, -0.5f, 0.75f, 2.0f);
+    G::glClearColor(0.1f, 0.2f, 0.3f, 1);
+    G::glClearDepth(1.0);
+    G::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+    G::glEnable(GL_DEPTH_TEST);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0.5f, 0), G::glVertex3f(-0.9f, -0.9f, 0.5f), G::glVertex3f(0.9f, -0.8f, -0.5f),
+        G::glVertex3f(0, 0.9f, 0);
+    G::glColor3f(0, 1, 1), G::glVertex3f(-0.8f, 0.8f, -0.2f), G::glVertex3f(0.8f, 0.9f, 0.6f),
+        G::glVertex3f(0.1f, -0.9f, 0.1f);
+    G::glEnd();
+    G::glDisable(GL_DEPTH_TEST);
+    AccumCalls<G>::Accum(GL_MULT, 0.5f);
+    AccumCalls<G>::Accum(GL_ACCUM, 0.5f);
+    AccumCalls<G>::ClearAccum(-0.25f, 0.5f, 0.125f, 0.5f);
+    G::glEnable(GL_SCISSOR_TEST);
+    G::glScissor(10, 40, 30, 20);
+    G::glClear(GL_ACCUM_BUFFER_BIT);
+    G::glDisable(GL_SCISSOR_TEST);
+    AccumCalls<G>::Accum(GL_RETURN, 1.0f);
+    AccumCalls<G>::ClearAccum(0, 0, 0, 0);
+}
+
+// ---- The pixel paths under the rest of pixel transfer: colour maps after
+// scale and bias, colour indices shifted, offset and looked up in the index
+// maps, a copy through the maps under a mirroring zoom, and bitmaps, which
+// no pixel-transfer setting nor the zoom changes.
+template <class G>
+struct PixelCalls {
+    static void Transferi(GLenum e, GLint v) {
+        if constexpr (std::is_same_v<G, Mesa>)
+            ::glPixelTransferi(e, v);
+        else
+            GLEntry::glPixelTransferi(e, v);
+    }
+    static void Mapfv(GLenum map, GLsizei n, const GLfloat* v) {
+        if constexpr (std::is_same_v<G, Mesa>)
+            ::glPixelMapfv(map, n, v);
+        else
+            GLEntry::glPixelMapfv(map, n, v);
+    }
+};
+// Colour maps of 256 entries, one for each byte of an image, so that the
+// index GL rounds to is the byte itself: red squared, green reversed, blue
+// a ramp twice as steep, alpha the square root (neighbouring entries a few
+// steps apart, so that a component rounding to the next index moves little).
+const std::vector<GLfloat>& ColourMapEntries() {
+    static const std::vector<GLfloat> maps = [] {
+        std::vector<GLfloat> v(4 * 256);
+        for (int k = 0; k < 256; ++k) {
+            v[k] = k * k / 65025.0f;
+            v[256 + k] = (255 - k) / 255.0f;
+            v[512 + k] = std::min(2 * k, 255) / 255.0f;
+            v[768 + k] = std::sqrt(k / 255.0f);
+        }
+        return v;
+    }();
+    return maps;
+}
+// Pixel transfer of RGBA floats by GL's rule: each component scaled,
+// biased, clamped to [0, 1] and replaced by its map's entry at the nearest
+// index.
+std::vector<GLfloat> TransferredByGlRule(std::vector<GLfloat> v, const GLfloat scale[4], const GLfloat bias[4]) {
+    const std::vector<GLfloat>& maps = ColourMapEntries();
+    for (size_t i = 0; i < v.size(); ++i) {
+        const int c = int(i % 4);
+        const float x = std::clamp(v[i] * scale[c] + bias[c], 0.0f, 1.0f);
+        v[i] = maps[256 * c + int(std::lround(x * 255.0f))];
+    }
+    return v;
+}
+std::vector<GLfloat> PatternAsFloats() {
+    std::vector<GLfloat> v(Pattern().size());
+    for (size_t i = 0; i < v.size(); ++i) v[i] = Pattern()[i] / 255.0f;
+    return v;
+}
+// The colour maps on, after the given scales and biases. OSMesa's
+// glDrawPixels and glCopyPixels look the blue and alpha maps up by other
+// components than their own (identity maps turn blue into red and alpha
+// into green): its side of these scenes draws images transferred by GL's
+// rule, with the pixel-transfer state at its defaults.
+template <class G>
+void ColourMapsOn(const GLfloat scale[4], const GLfloat bias[4]) {
+    if constexpr (std::is_same_v<G, Mesa>) return;
+    const std::vector<GLfloat>& maps = ColourMapEntries();
+    const GLenum names[4] = {GL_PIXEL_MAP_R_TO_R, GL_PIXEL_MAP_G_TO_G, GL_PIXEL_MAP_B_TO_B, GL_PIXEL_MAP_A_TO_A};
+    const GLenum scales[4] = {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE};
+    const GLenum biases[4] = {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS};
+    for (int c = 0; c < 4; ++c) {
+        PixelCalls<G>::Mapfv(names[c], 256, &maps[256 * c]);
+        Extra<G>::PixelTransferf(scales[c], scale[c]);
+        Extra<G>::PixelTransferf(biases[c], bias[c]);
+    }
+    Extra<G>::PixelTransferf(GL_MAP_COLOR, 1);
+}
+template <class G>
+void DefaultMaps() {
+    const GLfloat zero = 0, one = 1;
+    for (GLenum m : {GL_PIXEL_MAP_R_TO_R, GL_PIXEL_MAP_G_TO_G, GL_PIXEL_MAP_B_TO_B, GL_PIXEL_MAP_A_TO_A})
+        PixelCalls<G>::Mapfv(m, 1, &zero);
+    for (GLenum m : {GL_PIXEL_MAP_I_TO_R, GL_PIXEL_MAP_I_TO_G, GL_PIXEL_MAP_I_TO_B, GL_PIXEL_MAP_I_TO_A})
+        PixelCalls<G>::Mapfv(m, 1, m == GL_PIXEL_MAP_I_TO_A ? &one : &zero);
+    PixelCalls<G>::Transferi(GL_INDEX_SHIFT, 0);
+    PixelCalls<G>::Transferi(GL_INDEX_OFFSET, 0);
+    PixelTransferDefaults<G>();
+}
+// An image through the colour maps, once as given and once scaled and
+// biased first (the maps index the clamped results), zoomed by 2 x 2.
+template <class G>
+void DrawPixelsColourMaps() {
+    static const GLfloat one[4] = {1, 1, 1, 1}, none[4] = {0, 0, 0, 0};
+    static const GLfloat scale[4] = {1.5f, 1, 0.5f, 1.25f}, bias[4] = {0, -0.25f, 0.125f, -0.5f};
+    Black<G>();
+    const auto draw = [&](const GLfloat* s, const GLfloat* b) {
+        ColourMapsOn<G>(s, b);
+        if constexpr (std::is_same_v<G, Mesa>)
+            G::glDrawPixels(16, 12, GL_RGBA, GL_FLOAT, TransferredByGlRule(PatternAsFloats(), s, b).data());
+        else
+            G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+    };
+    G::glRasterPos2i(-1, -1);
+    draw(one, none);
+    G::glRasterPos2i(0, 0);
+    G::glPixelZoom(2, 2);
+    draw(scale, bias);
+    G::glPixelZoom(1, 1);
+    DefaultMaps<G>();
+}
+// Colour indices through index maps of 16 entries: as given, shifted left
+// by one and offset by 3, shifted right by two and offset by -1 (the index
+// masked to the map's size), the last zoomed by 3 x 1. OSMesa draws colour
+// indices without the shift and offset: it is given the indices with them
+// applied by GL's rule instead (masking to the map's 4 bits commutes with
+// keeping 8).
+template <class G>
+void DrawPixelsColourIndices() {
+    constexpr bool kMesa = std::is_same_v<G, Mesa>;
+    Black<G>();
+    GLfloat r[16], g[16], b[16], a[16];
+    for (int k = 0; k < 16; ++k)
+        r[k] = k / 15.0f, g[k] = ((k * 7) % 16) / 15.0f, b[k] = (k & 1) ? 0.8f : 0.1f, a[k] = 1 - k / 30.0f;
+    PixelCalls<G>::Mapfv(GL_PIXEL_MAP_I_TO_R, 16, r);
+    PixelCalls<G>::Mapfv(GL_PIXEL_MAP_I_TO_G, 16, g);
+    PixelCalls<G>::Mapfv(GL_PIXEL_MAP_I_TO_B, 16, b);
+    PixelCalls<G>::Mapfv(GL_PIXEL_MAP_I_TO_A, 16, a);
+    static const std::vector<GLubyte> indices = [] {
+        std::vector<GLubyte> v(16 * 12);
+        for (int k = 0; k < 16 * 12; ++k) v[k] = GLubyte((k * 37 + k / 16 * 5) & 0xFF);
+        return v;
+    }();
+    const auto transferred = [](int shift, int offset) {
+        std::vector<GLubyte> v(indices.size());
+        for (size_t k = 0; k < v.size(); ++k)
+            v[k] = GLubyte(((shift >= 0 ? indices[k] << shift : indices[k] >> -shift) + offset) & 0xFF);
+        return v;
+    };
+    const auto draw = [&](int shift, int offset) {
+        PixelCalls<G>::Transferi(GL_INDEX_SHIFT, kMesa ? 0 : shift);
+        PixelCalls<G>::Transferi(GL_INDEX_OFFSET, kMesa ? 0 : offset);
+        G::glDrawPixels(16, 12, GL_COLOR_INDEX, GL_UNSIGNED_BYTE,
+                        kMesa ? transferred(shift, offset).data() : indices.data());
+    };
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    G::glRasterPos2i(-1, -1);
+    draw(0, 0);
+    G::glRasterPos2i(0, -1);
+    draw(1, 3);
+    G::glRasterPos2i(-1, 0);
+    G::glPixelZoom(3, 1);
+    draw(-2, -1);
+    G::glPixelZoom(1, 1);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    DefaultMaps<G>();
+}
+// A copy through the colour maps after scales and a bias, under a zoom of
+// -2 x 1 that mirrors it leftwards from the raster position; OSMesa's side
+// reads the pixels back and draws them transferred by GL's rule.
+template <class G>
+void CopyPixelsThroughMaps() {
+    static const GLfloat scale[4] = {0.75f, 1.25f, 1, 1}, bias[4] = {0, 0, 0.25f, 0};
+    DrawPixels<G>();
+    ColourMapsOn<G>(scale, bias);
+    G::glPixelZoom(-2, 1);
+    G::glRasterPos2i(0, -1);
+    if constexpr (std::is_same_v<G, Mesa>) {
+        std::vector<GLfloat> v(16 * 12 * 4);
+        ::glReadPixels(32, 32, 16, 12, GL_RGBA, GL_FLOAT, v.data());
+        G::glDrawPixels(16, 12, GL_RGBA, GL_FLOAT, TransferredByGlRule(v, scale, bias).data());
+    } else {
+        G::glCopyPixels(32, 32, 16, 12, GL_COLOR);
+    }
+    G::glPixelZoom(1, 1);
+    DefaultMaps<G>();
+}
+// Zooms that are not whole or are negative: an image at 1.4 x 0.6, one
+// mirrored at -1 x -2, and a copy of the first at 2.4 x -1.4. Each pixel
+// covers the window pixels whose centres lie in its zoomed rectangle; at
+// these zooms no centre lies on a rectangle's edge (OSMesa gives a centre
+// on an edge to the other pixel than GL 2.0 3.6.4 does, which takes the
+// left and bottom edges in: see the test of 1.5 x 0.75 below).
+template <class G>
+void PixelZoomsFractionalAndNegative() {
+    Black<G>();
+    G::glRasterPos2i(-1, -1);
+    G::glPixelZoom(1.4f, 0.6f);
+    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+    G::glRasterPos2i(0, 0);
+    G::glPixelZoom(-1, -2);
+    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+    G::glRasterPos2i(0, 0);
+    G::glPixelZoom(2.4f, -1.4f);
+    G::glCopyPixels(0, 0, 12, 9, GL_COLOR);
+    G::glPixelZoom(1, 1);
+}
+// Bitmaps under scales, biases, colour maps and a zoom: set bits take the
+// raster colour as given, one window pixel each.
+template <class G>
+void BitmapUnderPixelTransfer() {
+    static const GLfloat scale[4] = {0.25f, 1, 1, 0.5f}, bias[4] = {0, 0.5f, 0, 0};
+    Black<G>();
+    ColourMapsOn<G>(scale, bias);
+    G::glPixelZoom(3, 2);
+    G::glColor3f(0.8f, 0.4f, 0.2f);
+    G::glRasterPos2i(0, 0);
+    static const GLubyte bits[32] = {0xFF, 0x81, 0xBD, 0xA5, 0xA5, 0xBD, 0x81, 0xFF, 0x18, 0x3C, 0x7E,
+                                     0xFF, 0xFF, 0x7E, 0x3C, 0x18, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55,
+                                     0xAA, 0x55, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F, 0xF0};
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    G::glBitmap(8, 32, 0, 0, 12, 0, bits);
+    G::glBitmap(16, 16, 4, 4, 0, 0, bits);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    G::glPixelZoom(1, 1);
+    DefaultMaps<G>();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -3625,8 +3968,8 @@ const SceneCase kScenes[] = {
     // Textures with a border.
     {"glTexImage2D with a border", &TextureWithABorder<MesaBorder, false>, &TextureWithABorder<BoardBorder, false>, 0,
      0, 0, "the image's own texels, nearest, whatever the border texels stored beside them"},
-    {"glCopyTexImage2D with a border", &TextureWithABorder<MesaBorder, true>, &TextureWithABorder<BoardBorder, true>,
-     0, 0, 0, "the copied quadrants inside the copied ring, nearest"},
+    {"glCopyTexImage2D with a border", &TextureWithABorder<MesaBorder, true>, &TextureWithABorder<BoardBorder, true>, 0,
+     0, 0, "the copied quadrants inside the copied ring, nearest"},
 // clang-format off
     // Cube maps, three-dimensional textures, block-compressed images and the border colour.
 #define R7V_KINDS_ROW(name, fn, over1, over2, over8, why) {name, &fn<MesaKinds>, &fn<BoardKinds>, over1, over2, over8, why}
@@ -3653,6 +3996,32 @@ const SceneCase kScenes[] = {
      "both quads show the front colours; the sub-program fetching nothing still runs once a vertex"},
     {"GLSL face colours, two-sided", &GlslFaceColours<MesaGlsl, true>, &GlslFaceColours<BoardGlsl, true>, 0, 0, 0,
      "the front-facing quad shows the front colours, the back-facing one the back colours"},
+    // Accumulation through the GL entry points. Tolerances: the board's
+    // half floats hold 11 significant bits and round down when stored, OSMesa
+    // keeps 16-bit fixed point; a returned byte may fall one step apart.
+    {"glAccum LOAD, ACCUM and RETURN", R7V_SCENE(AccumLoadAccumReturn), 0, 0, 0,
+     "halves of two pictures summed; a returned byte may round one step apart"},
+    {"glAccum MULT and ADD", R7V_SCENE(AccumMultAdd), 0, 0, 0,
+     "the buffer scaled and moved in place; a returned byte may round one step apart"},
+    {"glAccum RETURN past 1 and negative", R7V_SCENE(AccumReturnPastOneAndNegative), 0, 0, 0,
+     "returned values clamped to [0, 1]; negative entries kept until returned"},
+    {"glAccum motion blur of five frames", R7V_SCENE(AccumMotionBlur), 0, 0, 0,
+     "five fifths summed; each stored sum may lose a half-float step"},
+    {"glAccum under a scissor", R7V_SCENE(AccumUnderAScissor), 0, 0, 0,
+     "every operation bounded by the box; the return's colour mask kept"},
+    {"glClear of the accumulation buffer", R7V_SCENE(AccumClears), 0, 0, 0,
+     "clear values clamped to [-1, 1], one clear with colour and depth, one scissored"},
+    // The pixel paths under colour maps, index shift, offset and maps, and zoom.
+    {"glDrawPixels through colour maps", R7V_SCENE(DrawPixelsColourMaps), 0, 0, 0,
+     "the maps' entries, indexed by the clamped components; map values round alike"},
+    {"glDrawPixels of colour indices", R7V_SCENE(DrawPixelsColourIndices), 0, 0, 0,
+     "indices shifted, offset and masked to the maps' size select the same entries"},
+    {"glCopyPixels through colour maps, mirrored", R7V_SCENE(CopyPixelsThroughMaps), 0, 0, 0,
+     "a negative zoom mirrors whole pixel columns; map values round alike"},
+    {"glBitmap under pixel transfer and zoom", R7V_SCENE(BitmapUnderPixelTransfer), 0, 0, 0,
+     "bitmaps take neither pixel transfer nor the zoom"},
+    {"glDrawPixels and glCopyPixels, fractional and negative zooms", R7V_SCENE(PixelZoomsFractionalAndNegative), 0, 0,
+     0, "a zoomed pixel covers the window pixels whose centres lie in its rectangle"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -3695,7 +4064,7 @@ using Image = std::vector<GLubyte>;
 
 Image MesaPicture(const SceneCase& s) {
     Image out(size_t(kSide) * kSide * 4);
-    mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8);
+    mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8, 16);
     if (!mesa.MakeCurrent(out.data(), GL_UNSIGNED_BYTE, kSide, kSide)) return {};
     glViewport(0, 0, kSide, kSide);
     s.mesa();
@@ -3704,8 +4073,8 @@ Image MesaPicture(const SceneCase& s) {
 }
 
 // The table runs on every road (BoardRoads.h): the same scenes, the same
-// tolerances.
-class GlSceneTable : public BoardRoadTest<kSide> {
+// tolerances, in a pixel format with an accumulation buffer as OSMesa's.
+class GlSceneTable : public BoardRoadTest<kSide, tb::kFormatDoubleAccum> {
 protected:
     // Draws one scene on the board and on OSMesa: undrawn, it is recorded
     // with the board's reason; drawn, it agrees within its tolerance and
@@ -3787,8 +4156,16 @@ protected:
         Image got(size_t(kSide) * kSide * 4);
         GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
         int over1 = 0;
-        for (size_t i = 0; i < got.size(); ++i) over1 += std::abs(int(got[i]) - int(want[i])) > 1;
-        EXPECT_EQ(over1, 0) << pszWhich;
+        std::string first;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const bool off = std::abs(int(got[i]) - int(want[i])) > 1;
+            over1 += off;
+            if (off && first.empty())
+                first = "first at (" + std::to_string(i / 4 % kSide) + ", " + std::to_string(i / 4 / kSide) +
+                        ") channel " + std::to_string(i % 4) + ": " + std::to_string(got[i]) + " not " +
+                        std::to_string(want[i]);
+        }
+        EXPECT_EQ(over1, 0) << pszWhich << first;
     }
 };
 
@@ -3803,7 +4180,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 179);
+    EXPECT_GE(drawn, 190);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -3970,6 +4347,33 @@ TEST_P(GlSceneTable, ThePixelPathsAndTheBlendEnvironmentAreDrawnAsOSMesaDrawsThe
         ExpectDrawnLike(s->board, want);
         if (HasFatalFailure()) return;
     }
+}
+
+// An image zoomed by 1.5 x 2 from window (0, 0): a window pixel whose
+// centre lies on the left edge of a zoomed pixel's rectangle is that
+// pixel's (GL 2.0 3.6.4), so column 1 (centre 1.5) shows image column 1,
+// column 4 (centre 4.5) image column 3. The picture is made here by that
+// rule: OSMesa gives such a centre to the pixel before the edge.
+template <class G>
+void DrawPixelsZoomedOntoPixelCentres() {
+    Black<G>();
+    G::glRasterPos2i(-1, -1);
+    G::glPixelZoom(1.5f, 2);
+    G::glDrawPixels(16, 12, GL_RGBA, GL_UNSIGNED_BYTE, Pattern().data());
+    G::glPixelZoom(1, 1);
+}
+TEST_P(GlSceneTable, AZoomedPixelTakesTheCentresOnItsLeftEdge) {
+    Image want(size_t(kSide) * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int n = int(std::floor((x + 0.5) / 1.5)), m = y / 2;
+            GLubyte* w = &want[4 * (size_t(y) * kSide + x)];
+            if (n < 16 && m < 12)
+                std::memcpy(w, &Pattern()[4 * (size_t(m) * 16 + n)], 4);
+            else
+                w[0] = w[1] = w[2] = 0, w[3] = 255;
+        }
+    ExpectDrawnLike(&DrawPixelsZoomedOntoPixelCentres<Board>, want);
 }
 
 // glCopyTexSubImage2D into a texture that takes the client copy reads the

@@ -226,15 +226,28 @@ bool GLPixelEngine::DrawTexturedTiles(GLsizei width, GLsizei height, GLenum form
                     c.m_uiDirty |= kColorDirtyValues;
                 }
             }
+            // The zoomed tile reaches zx * tw columns and zy * th rows from
+            // its corner: the quad covers the pixels whose centres lie
+            // inside, and its texture coordinates stop where its
+            // whole-pixel edges fall inside the image, so that each pixel
+            // samples the source pixel whose zoomed rectangle holds its
+            // centre rather than an image stretched to the quad. The tile's
+            // rows run bottom-up: the image's first row, at the quad's
+            // bottom, is the tile's row th - 1, and the rows cut off are
+            // those at the tile's top.
+            const double dx = static_cast<double>(qx) * tw, dy = static_cast<double>(qy) * th;
+            const MINT64 iw = SaturatingTrunc(std::ceil(dx - 0.5)), ih = SaturatingTrunc(std::ceil(dy - 0.5));
             const MINT32 aiBox[6] = {static_cast<MINT32>(x0),
                                      static_cast<MINT32>(y0),
                                      0,
-                                     static_cast<MINT32>(SaturatingTrunc(x0 + static_cast<double>(qx) * tw)),
-                                     static_cast<MINT32>(SaturatingTrunc(y0 + static_cast<double>(qy) * th)),
+                                     static_cast<MINT32>(SaturatingTrunc(x0 + static_cast<double>(iw))),
+                                     static_cast<MINT32>(SaturatingTrunc(y0 + static_cast<double>(ih))),
                                      1};
-            DrawQuad(aiBox, pfRaster, afScale[0], afScale[1], afScale[2], afScale[3], 0.0f, 0.0f,
-                     static_cast<GLfloat>(static_cast<double>(tw) / poTile->Width()),
-                     static_cast<GLfloat>(static_cast<double>(th) / poTile->Height()));
+            if (iw > 0 && ih > 0)
+                DrawQuad(aiBox, pfRaster, afScale[0], afScale[1], afScale[2], afScale[3], 0.0f,
+                         static_cast<GLfloat>((1.0 - static_cast<double>(ih) / dy) * th / poTile->Height()),
+                         static_cast<GLfloat>(static_cast<double>(iw) / dx * tw / poTile->Width()),
+                         static_cast<GLfloat>(static_cast<double>(th) / poTile->Height()));
             // The tile's surface may be reused by the next tile or command.
             m_poDevice->Flush();
             poShadow->WriteStageTexture(0, 0);
