@@ -89,9 +89,21 @@ public:
     // was given, one occurrence each (all of them when the flag is set).
     bool m_bRegionTakenKept = true;
     CgVector<MUINT16> m_vRegionTaken;
+    // The registers a loop's close record carries in one lane only, sorted.
+    // A back edge copies whole registers, so the definition of such a
+    // register also takes the lane it does not write from its merge source.
+    CgVector<MUINT16> m_vPartlyCarried;
 
     // Both index arrays with room for 256 (when it can be had).
     EmissionState();
+    // m_vPartlyCarried from the loops of the pass form; false when out of
+    // memory.
+    bool NotePartlyCarried(const PassContext& P);
+    bool PartlyCarried(MUINT32 uiRegister) const {
+        for (const MUINT16 r : m_vPartlyCarried)
+            if (r >= uiRegister) return r == uiRegister;
+        return false;
+    }
     EmissionState(const EmissionState&) = delete;
     EmissionState& operator=(const EmissionState&) = delete;
 

@@ -331,10 +331,13 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
         if (!SameRegister(m1, m2) && P.m_passForm[i].m_uiMergeWord == 0) {
             const OperandWord d = (m2 & kBothLanes) | (m1 & kNotLanes);
             if (destKind != kKindPredicate && destKind != kKindSecondPredicate) {
+                // A register a loop carries in one lane: the back edge
+                // copies both, so the lane it does not write comes along.
+                const OperandWord lanes = PartlyCarried(OperandRegister(P.m_passForm[i].m_uiDest)) ? kBothLanes : 0;
                 IrInstrTemp X;
                 X->m_uiKind = kIrSlotMove;
-                X->m_uiDest = d;
-                if (!X->AddOperand(m2) || !Append(P, list, tag, X.Get())) return 0;
+                X->m_uiDest = d | lanes;
+                if (!X->AddOperand(m2 | lanes) || !Append(P, list, tag, X.Get())) return 0;
             } else {
                 for (MUINT32 w8 = 0; w8 < 2; ++w8) {
                     IrInstrTemp X;

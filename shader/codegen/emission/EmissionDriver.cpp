@@ -292,7 +292,7 @@ MUINT32 Driver::SetUp() {
     m_dests.Reserve(room);
     m_sources.Reserve(room);
     m_live.Reset(0, 0);
-    if (ChooseLoopLayouts(m_P, m_bEveryLoopWhole) < 0) return kCodeGenFailure;
+    if (ChooseLoopLayouts(m_P, m_bEveryLoopWhole) < 0 || !m_es.NotePartlyCarried(m_P)) return kCodeGenFailure;
     m_pRegion = InstrGroup::Create();
     m_pSavedRegion = InstrGroup::Create();
     if (m_pRegion == nullptr || m_pSavedRegion == nullptr) return kCodeGenFailure;

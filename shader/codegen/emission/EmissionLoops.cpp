@@ -26,9 +26,11 @@ struct Pair {
     MUINT16 a, b;
 };
 
-// The pairs the loop carries: operand i of the open and the close record,
-// unless either is a placeholder or both name one register.
-bool CarriedPairs(const IrInstr& open, const IrInstr& close, CgVector<Pair>& out) {
+// Calls f(a, b) on each pair of registers the loop carries: operand i of the
+// open and the close record, unless either is a placeholder or both name
+// one register; false as soon as f gives false.
+template <class F>
+bool ForEachCarried(const IrInstr& open, const IrInstr& close, F f) {
     MUINT32 n = open.OperandCount() & 0xFFFF;
     const MUINT32 c = close.OperandCount() & 0xFFFF;
     n = n < c ? n : c;
@@ -37,10 +39,15 @@ bool CarriedPairs(const IrInstr& open, const IrInstr& close, CgVector<Pair>& out
         const OperandWord a = open.Operand(i), b = close.Operand(i);
         if (OperandKindOf(a) == kKindNull || OperandKindOf(b) == kKindNull || OperandRegister(a) == OperandRegister(b))
             continue;
-        if (!out.PushBack(Pair{static_cast<MUINT16>(OperandRegister(a)), static_cast<MUINT16>(OperandRegister(b))}))
-            return false;
+        if (!f(a, b)) return false;
     }
     return true;
+}
+
+bool CarriedPairs(const IrInstr& open, const IrInstr& close, CgVector<Pair>& out) {
+    return ForEachCarried(open, close, [&](OperandWord a, OperandWord b) {
+        return out.PushBack(Pair{static_cast<MUINT16>(OperandRegister(a)), static_cast<MUINT16>(OperandRegister(b))});
+    });
 }
 
 HwProgram* Body(CgVector<HwProgram*>& list, MUINT32 k) {
@@ -106,6 +113,27 @@ bool BuildBodyRenameMap(MUINT16& counter, CgVector<HwProgram*>& list, MUINT32 la
 }
 
 }  // namespace
+
+bool EmissionState::NotePartlyCarried(const PassContext& P) {
+    m_vPartlyCarried.Clear();
+    CgVector<MUINT16> open;
+    for (MUINT32 k = 0; k < P.m_passForm.Size(); ++k) {
+        const MUINT32 kind = P.m_passForm[k].m_uiKind;
+        if (kind == kIrLoopOpen && !open.PushBack(static_cast<MUINT16>(k))) return false;
+        if (kind != kIrLoopClose || open.IsEmpty()) continue;
+        const IrInstr& o = P.m_passForm[open.Back()];
+        open.PopBack();
+        const bool noted = ForEachCarried(o, P.m_passForm[k], [&](OperandWord, OperandWord b) {
+            if ((b & kBothLanes) == kBothLanes) return true;
+            const MUINT16 r = static_cast<MUINT16>(OperandRegister(b));
+            MUINT32 at = 0;
+            while (at < m_vPartlyCarried.Size() && m_vPartlyCarried[at] < r) ++at;
+            return (at < m_vPartlyCarried.Size() && m_vPartlyCarried[at] == r) || m_vPartlyCarried.InsertAt(at, r);
+        });
+        if (!noted) return false;
+    }
+    return true;
+}
 
 MUINT32 EmissionState::LinkLoopPairs(CgVector<HwProgram*>& list, const IrInstr& open, const IrInstr& close,
                                      MUINT32 uiLast, MUINT32 uiFirst, MUINT32 uiRepeat) {
