@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -503,6 +504,59 @@ void UserClipPlaneSet() {
         G::glEnd();
     }
     for (int k = 0; k < kPlanes; ++k) G::glDisable(GL_CLIP_PLANE0 + k);
+}
+// Whether a segment between window positions keeps at least `margin`
+// pixels from the cases GL 2.0 3.4.1 leaves to a perturbation of the ends:
+// at each column (row, for a y-major segment) centre it passes, from a
+// pixel corner, where it would touch two diamonds at their shared vertex;
+// each end from its pixel's diamond's edge.
+bool ClearOfDiamondTies(double ax, double ay, double bx, double by, double margin) {
+    const bool xMajor = std::fabs(bx - ax) >= std::fabs(by - ay);
+    const double M0 = xMajor ? ax : ay, M1 = xMajor ? bx : by, m0 = xMajor ? ay : ax, m1 = xMajor ? by : bx;
+    for (double c = std::floor(std::min(M0, M1)) + 0.5; c <= std::max(M0, M1); c += 1) {
+        const double m = m0 + (c - M0) * (m1 - m0) / (M1 - M0);
+        if (std::fabs(m - std::round(m)) < margin) return false;
+    }
+    for (const double* e : {&ax, &bx}) {
+        const double x = *e, y = e == &ax ? ay : by;
+        const double d = std::fabs(x - std::floor(x) - 0.5) + std::fabs(y - std::floor(y) - 0.5);
+        if (std::fabs(d - 0.5) < margin) return false;
+    }
+    return true;
+}
+// Lines of width 1 with their ends at random sub-pixel positions inside
+// the window, on the 1/256 grid the board snaps to: a list and a strip,
+// each segment (the strip) in a colour of its own. Each end's pixel
+// follows from where in its pixel the end lies (the diamond-exit rule).
+// Segments within 1/256 of a pixel of a case GL leaves to the
+// implementation are drawn again from the generator.
+template <class G, unsigned kSeed>
+void LinesAtRandomSubPixelEnds() {
+    Black<G>();
+    std::mt19937 gen(kSeed);
+    std::uniform_int_distribution<int> pos(2 * 256, 62 * 256);
+    std::uniform_real_distribution<float> unit(0.05f, 1.0f);
+    const auto end = [&] { return float(pos(gen)) / 256.0f; };
+    for (const bool strip : {false, true}) {
+        // Window positions, each segment clear of the ties.
+        std::vector<float> xy = {end(), end()};
+        while (xy.size() < (strip ? 26u : 48u)) {
+            if (!strip && xy.size() % 4 == 0) xy.push_back(end()), xy.push_back(end());
+            const float x = end(), y = end();
+            const size_t n = xy.size();
+            if (!ClearOfDiamondTies(xy[n - 2], xy[n - 1], x, y, 1.0 / 256)) continue;
+            xy.push_back(x), xy.push_back(y);
+        }
+        G::glBegin(strip ? GL_LINE_STRIP : GL_LINES);
+        for (size_t k = 0; k < xy.size(); k += 2) {
+            if (k == 0 || (!strip && k % 4 == 0)) {
+                const float r = unit(gen), g = unit(gen), b = unit(gen);
+                G::glColor3f(r, g, b);
+            }
+            G::glVertex2f(xy[k] / (kSide / 2) - 1, xy[k + 1] / (kSide / 2) - 1);
+        }
+        G::glEnd();
+    }
 }
 // Planes under a perspective frustum: GL keeps them in eye coordinates,
 // the draw cuts in clip space by the planes the projection carries there.
@@ -3519,9 +3573,8 @@ const SceneCase kScenes[] = {
      "levels of one grey; level blends round two steps apart"},
     {"mipmaps on a polygon drawn as lines", &TextureMipPolygonModes<MesaRaster>, &TextureMipPolygonModes<BoardRaster>,
      8, 1, 1,
-     "edges as lines along their major axis; level blends round two steps apart; "
-     "the first corner's pixel the board's column rule also gives to the edge ending there downwards, which the "
-     "diamond-exit rule does not"},
+     "edges as lines along their major axis; level blends round two steps apart; one pixel at the first corner, "
+     "where two edges meet, takes another level (not traced)"},
     {"mipmaps on wide points", R7V_SCENE(TextureMipPoints), 0, 0, 0,
      "no coordinate differences across a point: the minimum level of detail"},
     {"mipmaps on lines", R7V_SCENE(TextureMipLines), 8, 0, 0,
@@ -3536,10 +3589,10 @@ const SceneCase kScenes[] = {
     {"user clip planes, six, triangles", &UserClipPlaneSet<MesaRaster, GL_TRIANGLES, 6>,
      &UserClipPlaneSet<BoardRaster, GL_TRIANGLES, 6>, 0, 0, 0, "cut in clip space as the view volume cuts"},
     {"user clip plane, one, lines", &UserClipPlaneSet<MesaRaster, GL_LINES, 1>,
-     &UserClipPlaneSet<BoardRaster, GL_LINES, 1>, 2, 2, 2,
-     "a cut end's last fragment: GL 2.0 3.4.1 lets a line's fragments differ by one from the diamond-exit rule's"},
+     &UserClipPlaneSet<BoardRaster, GL_LINES, 1>, 0, 0, 0,
+     "cut ends inside pixels' diamonds, their pixels by the diamond-exit rule"},
     {"user clip planes, six, lines", &UserClipPlaneSet<MesaRaster, GL_LINES, 6>,
-     &UserClipPlaneSet<BoardRaster, GL_LINES, 6>, 4, 4, 4, "as one plane on lines, at four of the cut ends"},
+     &UserClipPlaneSet<BoardRaster, GL_LINES, 6>, 0, 0, 0, "as one plane on lines, at each cut end"},
     {"user clip planes, two, points", &UserClipPlaneSet<MesaRaster, GL_POINTS, 2>,
      &UserClipPlaneSet<BoardRaster, GL_POINTS, 2>, 0, 0, 0, "each point kept or dropped whole"},
     {"user clip planes, six, points", &UserClipPlaneSet<MesaRaster, GL_POINTS, 6>,
@@ -3562,8 +3615,8 @@ const SceneCase kScenes[] = {
     // Textures with a border.
     {"glTexImage2D with a border", &TextureWithABorder<MesaBorder, false>, &TextureWithABorder<BoardBorder, false>, 0,
      0, 0, "the image's own texels, nearest, whatever the border texels stored beside them"},
-    {"glCopyTexImage2D with a border", &TextureWithABorder<MesaBorder, true>, &TextureWithABorder<BoardBorder, true>,
-     0, 0, 0, "the copied quadrants inside the copied ring, nearest"},
+    {"glCopyTexImage2D with a border", &TextureWithABorder<MesaBorder, true>, &TextureWithABorder<BoardBorder, true>, 0,
+     0, 0, "the copied quadrants inside the copied ring, nearest"},
 // clang-format off
     // Cube maps, three-dimensional textures, block-compressed images and the border colour.
 #define R7V_KINDS_ROW(name, fn, over1, over2, over8, why) {name, &fn<MesaKinds>, &fn<BoardKinds>, over1, over2, over8, why}
@@ -3578,6 +3631,10 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 given compressed", CompressedBlocks, 0, 0, 0, "every code of every block form decodes alike; the images go up through the 2D engine's block copies"),
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 the driver encodes", CompressedByTheDriver, 0, 0, 0, "blocks of one colour 5:6:5 holds exactly encode to it, and their alpha to its 4 or 8 bits"),
     R7V_KINDS_ROW("RGBA4 and RGB5_A1 textures", TextureSixteenBitAlphaFormats, 0, 0, 0, "texel formats 70 and 74 widen each field by repeating its top bits, as OSMesa reads them"),
+    // Lines at random sub-pixel ends.
+    {"lines at random sub-pixel ends, seed 1", &LinesAtRandomSubPixelEnds<MesaRaster, 1>, &LinesAtRandomSubPixelEnds<BoardRaster, 1>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
+    {"lines at random sub-pixel ends, seed 2", &LinesAtRandomSubPixelEnds<MesaRaster, 2>, &LinesAtRandomSubPixelEnds<BoardRaster, 2>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
+    {"lines at random sub-pixel ends, seed 3", &LinesAtRandomSubPixelEnds<MesaRaster, 3>, &LinesAtRandomSubPixelEnds<BoardRaster, 3>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
 #undef R7V_KINDS_ROW
     // clang-format on
 };
@@ -3730,7 +3787,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 176);
+    EXPECT_GE(drawn, 179);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
