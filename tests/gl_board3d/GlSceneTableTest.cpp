@@ -3139,6 +3139,71 @@ void GlslSamplerCube() {
     GlslEnd<G>(p);
     G::glDeleteTextures(1, &name);
 }
+// GLSL samplers of incomplete textures read (0, 0, 0, 1), written as
+// .abgr so that it shows red: a sampler2D of a level 0 alone under the
+// default mipmap filter, then of a texture given no image; a samplerCube
+// of one face alone, then of six faces one of which has another size.
+template <class G>
+void GlslSampler2dOfIncompleteTextures() {
+    Black<G>();
+    GLuint names[2] = {};
+    G::glGenTextures(2, names);
+    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler2D image;\n"
+        "varying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st) * vec4(0.5, 0.75, 1.0, 0.5) + vec4(0.25, 0.125, 0.5, 0.0); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "image"), 0);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, -0.05f, 0, 0, 1, 1);
+    G::glBindTexture(GL_TEXTURE_2D, names[1]);
+    TexturedRect<G>(-0.9f, 0.05f, 0.9f, 0.9f, 0, 0, 1, 1);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(2, names);
+}
+template <class G>
+void GlslSamplerCubeOfIncompleteTextures() {
+    Black<G>();
+    GLuint names[2] = {};
+    G::glGenTextures(2, names);
+    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, names[0]);
+    G::glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, names[1]);
+    for (int f = 0; f < 6; ++f) {
+        const GLsizei side = f == 4 ? 4 : 2;
+        G::glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA, side, side, 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, texels);
+    }
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    const GLuint p = GlslUse<G>(
+        "varying vec3 direction;\n"
+        "void main() { direction = gl_MultiTexCoord0.xyz;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform samplerCube cube;\n"
+        "varying vec3 direction;\n"
+        "void main() { gl_FragColor = textureCube(cube, direction) * vec4(0.5, 0.75, 1.0, 0.5) + vec4(0.25, 0.125, 0.5, 0.0); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "cube"), 0);
+    for (int k = 0; k < 2; ++k) {
+        G::glBindTexture(GL_TEXTURE_CUBE_MAP, names[k]);
+        const float y0 = k == 0 ? -0.9f : 0.05f;
+        G::glBegin(GL_QUADS);
+        G::glTexCoord3f(1, -0.5f, -0.5f), G::glVertex2f(-0.9f, y0);
+        G::glTexCoord3f(1, 0.5f, -0.5f), G::glVertex2f(0.0f, y0);
+        G::glTexCoord3f(0.2f, 0.5f, 1), G::glVertex2f(0.0f, y0 + 0.85f);
+        G::glTexCoord3f(0.2f, -0.5f, 1), G::glVertex2f(-0.9f, y0 + 0.85f);
+        // A direction of no length, as well.
+        G::glTexCoord3f(0, 0, 0), G::glVertex2f(0.05f, y0);
+        G::glVertex2f(0.9f, y0), G::glVertex2f(0.9f, y0 + 0.85f), G::glVertex2f(0.05f, y0 + 0.85f);
+        G::glEnd();
+    }
+    GlslEnd<G>(p);
+    G::glDeleteTextures(2, names);
+}
 // A GLSL sampler3D under linear filtering, r from the texture coordinates.
 template <class G>
 void GlslSampler3d() {
@@ -3631,10 +3696,12 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 given compressed", CompressedBlocks, 0, 0, 0, "every code of every block form decodes alike; the images go up through the 2D engine's block copies"),
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 the driver encodes", CompressedByTheDriver, 0, 0, 0, "blocks of one colour 5:6:5 holds exactly encode to it, and their alpha to its 4 or 8 bits"),
     R7V_KINDS_ROW("RGBA4 and RGB5_A1 textures", TextureSixteenBitAlphaFormats, 0, 0, 0, "texel formats 70 and 74 widen each field by repeating its top bits, as OSMesa reads them"),
-    // Lines at random sub-pixel ends.
+    // Lines at random sub-pixel ends, and GLSL samplers of incomplete textures.
     {"lines at random sub-pixel ends, seed 1", &LinesAtRandomSubPixelEnds<MesaRaster, 1>, &LinesAtRandomSubPixelEnds<BoardRaster, 1>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
     {"lines at random sub-pixel ends, seed 2", &LinesAtRandomSubPixelEnds<MesaRaster, 2>, &LinesAtRandomSubPixelEnds<BoardRaster, 2>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
     {"lines at random sub-pixel ends, seed 3", &LinesAtRandomSubPixelEnds<MesaRaster, 3>, &LinesAtRandomSubPixelEnds<BoardRaster, 3>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
+    R7V_KINDS_ROW("GLSL sampler2D of incomplete textures", GlslSampler2dOfIncompleteTextures, 0, 0, 0, "an incomplete texture, and one without an image, sample as (0, 0, 0, 1)"),
+    R7V_KINDS_ROW("GLSL samplerCube of incomplete textures", GlslSamplerCubeOfIncompleteTextures, 0, 0, 0, "a cube map missing faces, and one of faces of two sizes, sample as (0, 0, 0, 1)"),
 #undef R7V_KINDS_ROW
     // clang-format on
 };
@@ -3787,7 +3854,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 179);
+    EXPECT_GE(drawn, 181);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
