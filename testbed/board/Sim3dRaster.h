@@ -338,15 +338,16 @@ public:
     };
 
     // A line segment from a to b of width `width` (GL's non-antialiased
-    // lines): for each column (x-major) or row (y-major) whose centre lies
-    // in [a, b) along the major axis, the n pixels of the minor axis whose
-    // centres lie in [m - n/2, m + n/2), m the line's minor coordinate at
-    // the column's centre and n the width rounded to an integer of at least
-    // 1. For width 1 this is the approximation of the diamond-exit rule GL
-    // allows (one fragment per column, at most one more or fewer than the
-    // rule gives, each within a pixel of the rule's), and the one the
-    // outside GL peer takes: a line along pixel edges draws the row or
-    // column below or left of it. The inputs are interpolated, over w, by
+    // lines). Width 1 (rounded) follows GL's diamond-exit rule exactly on
+    // the snapped ends (DiamondExit): one fragment per column (x-major) or
+    // row (y-major) the segment leaves the pixel's diamond in, so that an
+    // end inside a diamond draws its pixel at the start and not at the end;
+    // a line through the corner two diamonds share, or along pixel edges,
+    // draws the pixel below or left of it. Wider lines: for each column
+    // whose centre lies in [a, b) along the major axis, the n pixels of
+    // the minor axis whose centres lie in [m - n/2, m + n/2), m the line's
+    // minor coordinate at the column's centre and n the width rounded to
+    // an integer. The inputs are interpolated, over w, by
     // the position of the column's centre along the major axis (the same
     // across a wide line's run, as the peer does; GL's projection of the
     // pixel centre onto the segment differs from it only off the line);
@@ -379,9 +380,20 @@ public:
             const std::int64_t M0 = xMajor ? Xa : Ya, M1 = xMajor ? Xb : Yb, m0 = xMajor ? Ya : Xa, dM = M1 - M0,
                                dm = xMajor ? DY : DX;
             const int step = dM > 0 ? 1 : -1;
+            const std::int64_t majorLimit = xMajor ? width : height, minorLimit = xMajor ? height : width;
+            if (n == 1) {
+                DiamondExit(M0, M1, m0, dm, [&](std::int64_t c, std::int64_t m, double t) {
+                    // A fragment outside the target stays in the list, so
+                    // that the stipple still counts it.
+                    const bool in = c >= 0 && c < majorLimit && m >= 0 && m < minorLimit;
+                    if (!in) m = -1;
+                    pixels.push_back(xMajor ? std::pair{c, m} : std::pair{m, c});
+                    along.push_back(t);
+                });
+            }
             // Columns whose centre lies in [M0, M1) (or (M1, M0] going back).
             std::int64_t first = step > 0 ? FloorDiv(M0 - half + one - 1, one) : FloorDiv(M0 - half, one);
-            for (std::int64_t c = first;; c += step) {
+            for (std::int64_t c = first; n > 1; c += step) {
                 const std::int64_t cc = c * one + half;
                 if (step > 0 ? cc >= M1 : cc <= M1) break;
                 if (step > 0 ? cc < M0 : cc > M0) continue;
@@ -393,7 +405,6 @@ public:
                 // Only the run's pixels inside the target are kept; a
                 // column with none keeps one outside, so that the stipple
                 // still counts it.
-                const std::int64_t majorLimit = xMajor ? width : height, minorLimit = xMajor ? height : width;
                 const std::int64_t from = std::max<std::int64_t>(firstMinor, 0),
                                    to = std::min<std::int64_t>(firstMinor + n, minorLimit);
                 if (c < 0 || c >= majorLimit || from >= to) {
@@ -450,6 +461,48 @@ public:
     }
 
 private:
+    // GL's diamond-exit rule for a segment of width 1, in sub-pixel units
+    // along its major axis from M0 to M1 (|m1 - m0| <= |M1 - M0|, m0 the
+    // minor coordinate at M0, dm the minor extent): pixel f is drawn when
+    // the segment meets its diamond |x - xf| + |y - yf| < 1/2 and the
+    // segment's end does not lie in it. Along an x-major line each column
+    // holds one diamond the line crosses, the one whose vertical diagonal
+    // it passes; the pixel is drawn when the point where the line leaves
+    // it lies after the start and not after the end. Calls
+    // fnPixel(column, minor pixel, position of the column's centre along
+    // the segment) from M0 to M1.
+    template <class F>
+    static void DiamondExit(std::int64_t M0, std::int64_t M1, std::int64_t m0, std::int64_t dm, F&& fnPixel) {
+        const std::int64_t one = 1 << kSubBits, half = one / 2;
+        const std::int64_t dM = M1 - M0;
+        // Going back, the major axis is mirrored (column c becomes -c - 1),
+        // so that the walk runs forwards.
+        const bool back = dM < 0;
+        const std::int64_t a = back ? -M0 : M0, b = back ? -M1 : M1, D = back ? -dM : dM;
+        for (std::int64_t c = FloorDiv(a, one) - 1, last = FloorDiv(b, one) + 1; c <= last; ++c) {
+            const std::int64_t cc = c * one + half;
+            // The line's minor coordinate at the column's centre, times D,
+            // and the row whose diamond it crosses there: a line through
+            // the corner two diamonds share takes the lower (left) one.
+            const std::int64_t N = m0 * D + (cc - a) * dm;
+            const std::int64_t j = -FloorDiv(-N, D * one) - 1;
+            const std::int64_t U = N - (j * one + half) * D;  // (y* - yf) x D, in (-half D, half D]
+            // The exit lies at cc + min(r1, r2): r1 where the line meets the
+            // upper right edge, r2 the lower right; each against the start's
+            // and end's distance from the centre along the major axis.
+            const std::int64_t n1 = half * D - U, d1 = D + dm, n2 = half * D + U, d2 = D - dm;
+            const std::int64_t alpha = a - cc, beta = b - cc;
+            // r > x for r = num / den, den >= 0 (den 0: r is unbounded).
+            auto above = [](std::int64_t num, std::int64_t den, std::int64_t x) {
+                return den == 0 ? true : num > x * den;
+            };
+            const bool afterStart = above(n1, d1, alpha) && above(n2, d2, alpha);
+            const bool notAfterEnd = !above(n1, d1, beta) || !above(n2, d2, beta);
+            if (!afterStart || !notAfterEnd) continue;
+            const double t = double(cc - a) / double(D);
+            fnPixel(back ? -c - 1 : c, j, t);
+        }
+    }
     static std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 };
 

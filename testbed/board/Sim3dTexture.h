@@ -159,7 +159,8 @@ public:
     // The sample of a cube map (faces +x, -x, +y, -y, +z, -z) in direction
     // (rx, ry, rz): the face of the major axis (x before y before z where
     // two are equal), and on it s = (sc / |ma| + 1) / 2, t = (tc / |ma| +
-    // 1) / 2 by GL's table of the faces' sc and tc.
+    // 1) / 2 by GL's table of the faces' sc and tc; a direction of no
+    // length reads the centre of the first face its ties give.
     static bool SampleCube(const Image faces[6], const Sampler& sm, float rx, float ry, float rz, float out[4]) {
         const float ax = std::fabs(rx), ay = std::fabs(ry), az = std::fabs(rz);
         int face;
@@ -171,6 +172,9 @@ public:
         } else {
             face = rz >= 0 ? 4 : 5, ma = az, sc = rz >= 0 ? rx : -rx, tc = -ry;
         }
+        // A direction of no length: the unit takes the largest float for
+        // the reciprocal of the major axis, so the face's centre is read.
+        if (ma == 0) return Sample(faces[face], sm, 0.5f, 0.5f, out);
         if (!(ma > 0)) return false;
         return Sample(faces[face], sm, (sc / ma + 1) / 2, (tc / ma + 1) / 2, out);
     }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -503,6 +504,59 @@ void UserClipPlaneSet() {
         G::glEnd();
     }
     for (int k = 0; k < kPlanes; ++k) G::glDisable(GL_CLIP_PLANE0 + k);
+}
+// Whether a segment between window positions keeps at least `margin`
+// pixels from the cases GL 2.0 3.4.1 leaves to a perturbation of the ends:
+// at each column (row, for a y-major segment) centre it passes, from a
+// pixel corner, where it would touch two diamonds at their shared vertex;
+// each end from its pixel's diamond's edge.
+bool ClearOfDiamondTies(double ax, double ay, double bx, double by, double margin) {
+    const bool xMajor = std::fabs(bx - ax) >= std::fabs(by - ay);
+    const double M0 = xMajor ? ax : ay, M1 = xMajor ? bx : by, m0 = xMajor ? ay : ax, m1 = xMajor ? by : bx;
+    for (double c = std::floor(std::min(M0, M1)) + 0.5; c <= std::max(M0, M1); c += 1) {
+        const double m = m0 + (c - M0) * (m1 - m0) / (M1 - M0);
+        if (std::fabs(m - std::round(m)) < margin) return false;
+    }
+    for (const double* e : {&ax, &bx}) {
+        const double x = *e, y = e == &ax ? ay : by;
+        const double d = std::fabs(x - std::floor(x) - 0.5) + std::fabs(y - std::floor(y) - 0.5);
+        if (std::fabs(d - 0.5) < margin) return false;
+    }
+    return true;
+}
+// Lines of width 1 with their ends at random sub-pixel positions inside
+// the window, on the 1/256 grid the board snaps to: a list and a strip,
+// each segment (the strip) in a colour of its own. Each end's pixel
+// follows from where in its pixel the end lies (the diamond-exit rule).
+// Segments within 1/256 of a pixel of a case GL leaves to the
+// implementation are drawn again from the generator.
+template <class G, unsigned kSeed>
+void LinesAtRandomSubPixelEnds() {
+    Black<G>();
+    std::mt19937 gen(kSeed);
+    std::uniform_int_distribution<int> pos(2 * 256, 62 * 256);
+    std::uniform_real_distribution<float> unit(0.05f, 1.0f);
+    const auto end = [&] { return float(pos(gen)) / 256.0f; };
+    for (const bool strip : {false, true}) {
+        // Window positions, each segment clear of the ties.
+        std::vector<float> xy = {end(), end()};
+        while (xy.size() < (strip ? 26u : 48u)) {
+            if (!strip && xy.size() % 4 == 0) xy.push_back(end()), xy.push_back(end());
+            const float x = end(), y = end();
+            const size_t n = xy.size();
+            if (!ClearOfDiamondTies(xy[n - 2], xy[n - 1], x, y, 1.0 / 256)) continue;
+            xy.push_back(x), xy.push_back(y);
+        }
+        G::glBegin(strip ? GL_LINE_STRIP : GL_LINES);
+        for (size_t k = 0; k < xy.size(); k += 2) {
+            if (k == 0 || (!strip && k % 4 == 0)) {
+                const float r = unit(gen), g = unit(gen), b = unit(gen);
+                G::glColor3f(r, g, b);
+            }
+            G::glVertex2f(xy[k] / (kSide / 2) - 1, xy[k + 1] / (kSide / 2) - 1);
+        }
+        G::glEnd();
+    }
 }
 // Planes under a perspective frustum: GL keeps them in eye coordinates,
 // the draw cuts in clip space by the planes the projection carries there.
@@ -3118,6 +3172,71 @@ void GlslSamplerCube() {
     GlslEnd<G>(p);
     G::glDeleteTextures(1, &name);
 }
+// GLSL samplers of incomplete textures read (0, 0, 0, 1), written as
+// .abgr so that it shows red: a sampler2D of a level 0 alone under the
+// default mipmap filter, then of a texture given no image; a samplerCube
+// of one face alone, then of six faces one of which has another size.
+template <class G>
+void GlslSampler2dOfIncompleteTextures() {
+    Black<G>();
+    GLuint names[2] = {};
+    G::glGenTextures(2, names);
+    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler2D image;\n"
+        "varying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st) * vec4(0.5, 0.75, 1.0, 0.5) + vec4(0.25, 0.125, 0.5, 0.0); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "image"), 0);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, -0.05f, 0, 0, 1, 1);
+    G::glBindTexture(GL_TEXTURE_2D, names[1]);
+    TexturedRect<G>(-0.9f, 0.05f, 0.9f, 0.9f, 0, 0, 1, 1);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(2, names);
+}
+template <class G>
+void GlslSamplerCubeOfIncompleteTextures() {
+    Black<G>();
+    GLuint names[2] = {};
+    G::glGenTextures(2, names);
+    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, names[0]);
+    G::glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, names[1]);
+    for (int f = 0; f < 6; ++f) {
+        const GLsizei side = f == 4 ? 4 : 2;
+        G::glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA, side, side, 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, texels);
+    }
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    const GLuint p = GlslUse<G>(
+        "varying vec3 direction;\n"
+        "void main() { direction = gl_MultiTexCoord0.xyz;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform samplerCube cube;\n"
+        "varying vec3 direction;\n"
+        "void main() { gl_FragColor = textureCube(cube, direction) * vec4(0.5, 0.75, 1.0, 0.5) + vec4(0.25, 0.125, 0.5, 0.0); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "cube"), 0);
+    for (int k = 0; k < 2; ++k) {
+        G::glBindTexture(GL_TEXTURE_CUBE_MAP, names[k]);
+        const float y0 = k == 0 ? -0.9f : 0.05f;
+        G::glBegin(GL_QUADS);
+        G::glTexCoord3f(1, -0.5f, -0.5f), G::glVertex2f(-0.9f, y0);
+        G::glTexCoord3f(1, 0.5f, -0.5f), G::glVertex2f(0.0f, y0);
+        G::glTexCoord3f(0.2f, 0.5f, 1), G::glVertex2f(0.0f, y0 + 0.85f);
+        G::glTexCoord3f(0.2f, -0.5f, 1), G::glVertex2f(-0.9f, y0 + 0.85f);
+        // A direction of no length, as well.
+        G::glTexCoord3f(0, 0, 0), G::glVertex2f(0.05f, y0);
+        G::glVertex2f(0.9f, y0), G::glVertex2f(0.9f, y0 + 0.85f), G::glVertex2f(0.05f, y0 + 0.85f);
+        G::glEnd();
+    }
+    GlslEnd<G>(p);
+    G::glDeleteTextures(2, names);
+}
 // A GLSL sampler3D under linear filtering, r from the texture coordinates.
 template <class G>
 void GlslSampler3d() {
@@ -3925,9 +4044,8 @@ const SceneCase kScenes[] = {
      "levels of one grey; level blends round two steps apart"},
     {"mipmaps on a polygon drawn as lines", &TextureMipPolygonModes<MesaRaster>, &TextureMipPolygonModes<BoardRaster>,
      8, 1, 1,
-     "edges as lines along their major axis; level blends round two steps apart; "
-     "the first corner's pixel the board's column rule also gives to the edge ending there downwards, which the "
-     "diamond-exit rule does not"},
+     "edges as lines along their major axis; level blends round two steps apart; one pixel at the first corner, "
+     "where two edges meet, takes another level (not traced)"},
     {"mipmaps on wide points", R7V_SCENE(TextureMipPoints), 0, 0, 0,
      "no coordinate differences across a point: the minimum level of detail"},
     {"mipmaps on lines", R7V_SCENE(TextureMipLines), 8, 0, 0,
@@ -3942,10 +4060,10 @@ const SceneCase kScenes[] = {
     {"user clip planes, six, triangles", &UserClipPlaneSet<MesaRaster, GL_TRIANGLES, 6>,
      &UserClipPlaneSet<BoardRaster, GL_TRIANGLES, 6>, 0, 0, 0, "cut in clip space as the view volume cuts"},
     {"user clip plane, one, lines", &UserClipPlaneSet<MesaRaster, GL_LINES, 1>,
-     &UserClipPlaneSet<BoardRaster, GL_LINES, 1>, 2, 2, 2,
-     "a cut end's last fragment: GL 2.0 3.4.1 lets a line's fragments differ by one from the diamond-exit rule's"},
+     &UserClipPlaneSet<BoardRaster, GL_LINES, 1>, 0, 0, 0,
+     "cut ends inside pixels' diamonds, their pixels by the diamond-exit rule"},
     {"user clip planes, six, lines", &UserClipPlaneSet<MesaRaster, GL_LINES, 6>,
-     &UserClipPlaneSet<BoardRaster, GL_LINES, 6>, 4, 4, 4, "as one plane on lines, at four of the cut ends"},
+     &UserClipPlaneSet<BoardRaster, GL_LINES, 6>, 0, 0, 0, "as one plane on lines, at each cut end"},
     {"user clip planes, two, points", &UserClipPlaneSet<MesaRaster, GL_POINTS, 2>,
      &UserClipPlaneSet<BoardRaster, GL_POINTS, 2>, 0, 0, 0, "each point kept or dropped whole"},
     {"user clip planes, six, points", &UserClipPlaneSet<MesaRaster, GL_POINTS, 6>,
@@ -3984,6 +4102,12 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 given compressed", CompressedBlocks, 0, 0, 0, "every code of every block form decodes alike; the images go up through the 2D engine's block copies"),
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 the driver encodes", CompressedByTheDriver, 0, 0, 0, "blocks of one colour 5:6:5 holds exactly encode to it, and their alpha to its 4 or 8 bits"),
     R7V_KINDS_ROW("RGBA4 and RGB5_A1 textures", TextureSixteenBitAlphaFormats, 0, 0, 0, "texel formats 70 and 74 widen each field by repeating its top bits, as OSMesa reads them"),
+    // Lines at random sub-pixel ends, and GLSL samplers of incomplete textures.
+    {"lines at random sub-pixel ends, seed 1", &LinesAtRandomSubPixelEnds<MesaRaster, 1>, &LinesAtRandomSubPixelEnds<BoardRaster, 1>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
+    {"lines at random sub-pixel ends, seed 2", &LinesAtRandomSubPixelEnds<MesaRaster, 2>, &LinesAtRandomSubPixelEnds<BoardRaster, 2>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
+    {"lines at random sub-pixel ends, seed 3", &LinesAtRandomSubPixelEnds<MesaRaster, 3>, &LinesAtRandomSubPixelEnds<BoardRaster, 3>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
+    R7V_KINDS_ROW("GLSL sampler2D of incomplete textures", GlslSampler2dOfIncompleteTextures, 0, 0, 0, "an incomplete texture, and one without an image, sample as (0, 0, 0, 1)"),
+    R7V_KINDS_ROW("GLSL samplerCube of incomplete textures", GlslSamplerCubeOfIncompleteTextures, 0, 0, 0, "a cube map missing faces, and one of faces of two sizes, sample as (0, 0, 0, 1)"),
 #undef R7V_KINDS_ROW
     // clang-format on
     // Derivatives in GLSL pixel programs, across each fragment's 2x2 quad.
@@ -4180,7 +4304,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 190);
+    EXPECT_GE(drawn, 195);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -837,15 +837,12 @@ std::vector<Scene> Scenes() {
               2)
             ->smooth = false;
     }
-    // GL lets a line's rasterisation differ from the diamond-exit rule by
-    // a fragment at either end; Mesa's differs so at some ends of the
-    // generated segments (a run of the width for wide lines).
+    // Thin lines take their pixels, ends included, by the diamond-exit
+    // rule, as Mesa's do; wide lines a run of the width per column.
     prims("generated lines, seed 5", GL_LINES, generatedVerts(5, 40), 1,
-          "thin smooth lines, colours at most one step apart; GL lets an end differ by a fragment: 13 ends of 40 "
-          "segments do",
-          16);
+          "thin smooth lines by the diamond-exit rule; a colour two steps apart at one pixel", 1);
     prims("generated line strip, seed 6", GL_LINE_STRIP, generatedVerts(6, 16), 1,
-          "a strip's shared vertices drawn once; GL lets an end differ by a fragment: a few of 15 segments' do", 8);
+          "a strip's shared vertices drawn once; a colour two steps apart at one pixel", 1);
     for (const float width : {2.0f, 3.0f, 5.0f}) {
         const std::string name = "wide lines of width " + std::to_string(width).substr(0, 3);
         // Inside the window: Mesa loses the runs next to the window's edge
@@ -900,7 +897,7 @@ std::vector<Scene> Scenes() {
             verts.push_back(
                 V{pos(gen), pos(gen), pos(gen) * 0.8f, w(gen), unit(gen), unit(gen), unit(gen), 1, 0, 0, 0});
         prims(("clipped lines in perspective, seed " + std::to_string(seed)).c_str(), GL_LINES, verts, 1,
-              "cut ends on the planes, colours interpolated in clip space; GL lets an end differ by a fragment", 16);
+              "cut ends on the planes, colours interpolated in clip space: a colour a few steps apart at one pixel", 1);
     }
     // Texturing one level of the table's image: each filter and wrap mode,
     // modulated and replaced, on a quad whose coordinates run from -1.3 to

@@ -242,6 +242,9 @@ TEST_F(ProgramLinkTest, ProgramSamplersSampleTheUnitTheirUniformNames) {
     E::glUniform1i(E::glGetUniformLocation(uiProgram, "t"), 2);
     E::glActiveTexture(0x84C2);
     E::glBindTexture(0x0DE1, 7);
+    // A complete texture: an incomplete one samples the context's stand-in.
+    const GLubyte texel[4] = {10, 20, 30, 40};
+    E::glTexImage2D(0x0DE1, 0, 0x1908, 1, 1, 0, 0x1908, 0x1401, texel);
     E::glTexParameteri(0x0DE1, 0x2802, 0x812F);  // wrap S: clamp to edge
     E::glTexParameteri(0x0DE1, 0x2801, 0x2600);  // min filter: nearest
     E::glActiveTexture(0x84C0);

@@ -163,6 +163,14 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLP
             if (HwStateShadow* poShadow = CurrentShadow()) poShadow->WriteStageTexture(s, 0);
             continue;
         }
+        // GLSL samples an incomplete texture as (0, 0, 0, 1): a two-dimensional
+        // or cube sampler reads the context's one-texel texture of that colour.
+        if (poProgram != nullptr && !po->IsComplete()) {
+            const MINT32 iType = poProgram->m_aoSamplers[s].samplerType;
+            const bool bCube = iType == 8;
+            TextureObject* poStandIn = bCube || iType == 6 || iType == 10 ? ts.IncompleteStandIn(bCube) : nullptr;
+            if (poStandIn != nullptr) po = poStandIn;
+        }
         if (bKeyed) puiKey[0] |= kKeyTextureBound;
         if (poProgram != nullptr) WriteTextureSize(*poProgram, poProgram->m_aoSamplers[s], *po);
         const MUINT32 uiBits = po->samplerWord;

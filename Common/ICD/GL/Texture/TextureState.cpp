@@ -224,6 +224,8 @@ TextureState::~TextureState() {
         if (poDefault != nullptr) poDefault->Release();
     for (TextureObject* poProxy : m_apoProxies)
         if (poProxy != nullptr) poProxy->Release();
+    for (TextureObject* poStandIn : m_apoStandIns)
+        if (poStandIn != nullptr) poStandIn->Release();
     if (m_bOwnsRegistry) MDelete(m_poRegistry);
     if (m_poSavedParams != nullptr) g_poAllocator->Free(m_poSavedParams);
 }
@@ -276,6 +278,8 @@ void TextureState::SetRegistry(TextureRegistry* poRegistry) {
     m_poRegistry = poRegistry;
     for (TextureObject* poDefault : m_apoDefaults)
         if (poDefault != nullptr) poDefault->registry = poRegistry;
+    for (TextureObject* poStandIn : m_apoStandIns)
+        if (poStandIn != nullptr) poStandIn->registry = poRegistry;
 }
 
 void TextureState::GiveUpRegistry() {
@@ -295,6 +299,46 @@ void TextureState::DetachRegistry() {
             poDefault->registry->Remove(poDefault, true);
         poDefault->registry = nullptr;
     }
+    for (TextureObject* poStandIn : m_apoStandIns) {
+        if (poStandIn == nullptr) continue;
+        if (poStandIn->HardwareImage() != nullptr && poStandIn->registry != nullptr)
+            poStandIn->registry->Remove(poStandIn, false);
+        poStandIn->registry = nullptr;
+    }
+}
+
+TextureObject* TextureState::IncompleteStandIn(bool bCube) {
+    TextureObject*& po = m_apoStandIns[bCube ? 1 : 0];
+    if (po != nullptr) return po;
+    TextureObject* poNew = MNew<TextureObject>(0u, bCube ? glenum::TEXTURE_CUBE_MAP : glenum::TEXTURE_2D);
+    if (poNew == nullptr) return nullptr;
+    // One level, so nearest texels without mipmaps (GL_REPEAT kept).
+    poNew->samplerWord =
+        static_cast<MUINT16>((poNew->samplerWord & ~(sampler::kMinMask | sampler::kMagMask << sampler::kMagShift)) |
+                             1u | 1u << sampler::kMagShift);
+    // The format GL_RGBA8 takes, every colour bit 0 and every alpha bit 1.
+    GLenum eInternal = glenum::RGBA8, eError = 0;
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, poNew->target, &eError, glenum::RGBA);
+    const MUINT32 uiTexel = poFormat != nullptr ? poFormat->mask[kTexelAlpha] : 0;
+    for (MUINT32 f = 0; f < poNew->FaceCount(); ++f) {
+        TextureImage& oImage = poNew->images[f][0];
+        if (poFormat == nullptr || poFormat->bitsPerTexel != 32) {
+            poNew->Release();
+            return nullptr;
+        }
+        oImage.Define(poFormat, 1, 1, 0, 0, eInternal);
+        if (!oImage.AllocateData() || oImage.dataSize < sizeof uiTexel) {
+            poNew->Release();
+            return nullptr;
+        }
+        MemCopy(oImage.data, &uiTexel, sizeof uiTexel);
+        oImage.SetHasClientData(true);
+        oImage.MarkAllDirty();
+    }
+    poNew->registry = m_poRegistry;
+    poNew->stateFlags |= kNeedsValidation;
+    po = poNew;
+    return po;
 }
 
 void TextureState::SetTargetEnabled(MUINT32 uiUnit, MUINT8 ucBit, MUINT8 ucFlag) {
