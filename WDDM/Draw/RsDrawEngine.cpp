@@ -229,6 +229,8 @@ void RsDrawEngine::DestroyUsedPipeline(RsPipeline* p) {
 }
 
 void RsDrawEngine::ReleasePipelines() {
+    // The pending draws read the pipelines' buffers when they are submitted.
+    if (RsStateEmitter* e = m_poHolder != nullptr ? m_poHolder->Emitter() : nullptr) e->SubmitPending();
     if (m_poCurrent != nullptr && m_oPipelines.Find(~m_oKey.m_uiValue) == nullptr) delete m_poCurrent;
     ForgetCurrent();
     while (m_oPipelines.Size() != 0) {
@@ -312,7 +314,7 @@ void RsDrawEngine::EvictLeastRecentlyUsed(MUINT32 uiCount, RsPipeline** previous
     if (uiCount > n) uiCount = n;
     std::partial_sort(v, v + uiCount, v + n,
                       [](const RsPipeline* a, const RsPipeline* b) { return a->ullLastUse < b->ullLastUse; });
-    if (RsStateEmitter* e = m_poHolder->Emitter()) e->Flush(1);
+    if (RsStateEmitter* e = m_poHolder->Emitter()) e->SubmitPending();
     for (MUINT32 i = 0; i < uiCount; ++i) {
         if (v[i] == *previous) *previous = nullptr;
         delete v[i];  // its destructor removes the node

@@ -14,6 +14,7 @@
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "WDDM/Draw/RsDrawEngine.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "gl_pixelengine/BoardContextTest.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/OSMesaContext.h"
@@ -167,6 +168,47 @@ TEST_F(PipelineCache, StatesPastTheBoardsMemoryDrawnInOneBatchAgreeWithOSMesa) {
     ASSERT_NO_FATAL_FAILURE(StartContext(tb::kFormatDoubleD24S8, kSide, kSide));
     DrawAndCompare(4);
 }
+
+// A draw still in the command buffer when the context's pipelines and
+// resources go (the device shutting down, or the holder resetting them)
+// reads them when it is submitted: it is submitted first, and the board
+// carries it out.
+class PendingDraws : public PipelineCache, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PendingDraws, AreSubmittedBeforeTheirPipelinesGo) {
+    ASSERT_NO_FATAL_FAILURE(StartContext(tb::kFormatDoubleD24S8, kSide, kSide));
+    GLEntry::glClear(GL_COLOR_BUFFER_BIT);
+    GLEntry::glFinish();
+    const std::uint64_t draws = m_oBoard.Draws3d(), undrawn = m_oBoard.Undrawn3d();
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = true},
+        [&] {
+            GLEntry::glColor4f(1.0f, 0.5f, 0.25f, 1.0f);
+            GLEntry::glBegin(GL_QUADS);
+            GLEntry::glVertex2f(-1, -1), GLEntry::glVertex2f(1, -1), GLEntry::glVertex2f(1, 1),
+                GLEntry::glVertex2f(-1, 1);
+            GLEntry::glEnd();
+        },
+        [&] {
+            ASSERT_FALSE(m_oBoard.Core()->GetMainWriter()->IsEmpty()) << "the draw waits in the command buffer";
+            ASSERT_EQ(m_oBoard.Draws3d(), draws);
+            if (GetParam()) {
+                ASSERT_TRUE(m_oBoard.Core()->Holder()->Reset(1));
+                GLEntry::glFinish();
+            } else {
+                m_oBoard.Core()->Shutdown();
+            }
+            EXPECT_GT(m_oBoard.Draws3d(), draws);
+            EXPECT_EQ(m_oBoard.Undrawn3d(), undrawn) << m_oBoard.Undrawn3dReason();
+        });
+    if (HasFatalFailure() || !GetParam()) return;
+    GLubyte got[4] = {};
+    GLEntry::glReadPixels(kSide / 2, kSide / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, got);
+    EXPECT_EQ(std::vector<int>(got, got + 4), (std::vector<int>{255, 128, 64, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(HolderResetAndShutdown, PendingDraws, ::testing::Bool(),
+                         [](const auto& i) { return i.param ? "Reset" : "Shutdown"; });
 
 }  // namespace
 }  // namespace ctxtest::pipelinecache
