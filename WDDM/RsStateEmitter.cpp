@@ -100,6 +100,11 @@ MBOOL RsStateEmitter::Flush(MUINT32 bWait) {
     return r;
 }
 
+MBOOL RsStateEmitter::SubmitPending() {
+    if (m_poWriter == nullptr || !m_poWriter->HasBuffer() || m_poWriter->IsEmpty()) return MTRUE;
+    return Flush(1);
+}
+
 MUINT32 RsStateEmitter::AddPendingWork(MUINT32 uiCount) {
     if (m_uiPendingWork + uiCount > 3) {
         Flush(1);

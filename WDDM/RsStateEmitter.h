@@ -98,6 +98,9 @@ public:
     MBOOL Emit(HwStateRecord* poRecord, MUINT32 bClearLists, MUINT32 bJoinEngines) override;
     MBOOL Submit(MUINT32 bFlushWhenBusy) override;
     MBOOL Flush(MUINT32 bWait) override;
+    // Submits the command buffer when it holds work (Flush(1)); an empty
+    // one stays. 1 when nothing was left unsubmitted.
+    MBOOL SubmitPending();
     void BindRecord(HwStateRecord* poRecord) override;
     MBOOL ResetFragmentPointers() override;
     void ForceFullEmit() override { m_bForceFull = 1; }

@@ -7,6 +7,7 @@
 
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/RsStateEmitter.h"
 #include "core/runtime/Crc32.h"
 #include "shader/objects/ProgramFragmentLibrary.h"
 #include "shader/setup/RsInputSetup.h"
@@ -270,6 +271,9 @@ MBOOL RsContextHolder::Reset(MUINT32 bRecreate) {
 }
 
 MBOOL RsContextHolder::Shutdown() {
+    // The pending draws read the holder's resources and the engine's
+    // pipelines when they are submitted: they go before either is released.
+    if (m_poEmitter != nullptr && m_poDrawEngine != nullptr) m_poEmitter->SubmitPending();
     const MBOOL result = ReleaseResources();
     Destroy(m_poDrawEngine);
     Destroy(m_poGsEmulator);

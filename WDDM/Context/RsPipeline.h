@@ -94,6 +94,9 @@ public:
     MUINT64 ullLatestTag = 0;
     // A program of this pipeline is a built-in fallback in place of its shader.
     MUINT32 uiSubstitutedProgram = 0;
+    // The draw engine's validation count when this pipeline was last chosen:
+    // the cache gives up the least recently used when memory runs short.
+    MUINT64 ullLastUse = 0;
 
     VertexPassTable& VertexPasses() { return oShader.oVertexPasses; }
     PixelPassTable& PixelPasses() { return oSetup.Passes(); }

@@ -2,6 +2,8 @@
 // the engine's life.
 #include "WDDM/Draw/RsDrawEngine.h"
 
+#include <algorithm>
+
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/RsCommandStream.h"
 #include "WDDM/RsStateEmitter.h"
@@ -227,6 +229,8 @@ void RsDrawEngine::DestroyUsedPipeline(RsPipeline* p) {
 }
 
 void RsDrawEngine::ReleasePipelines() {
+    // The pending draws read the pipelines' buffers when they are submitted.
+    if (RsStateEmitter* e = m_poHolder != nullptr ? m_poHolder->Emitter() : nullptr) e->SubmitPending();
     if (m_poCurrent != nullptr && m_oPipelines.Find(~m_oKey.m_uiValue) == nullptr) delete m_poCurrent;
     ForgetCurrent();
     while (m_oPipelines.Size() != 0) {
@@ -289,6 +293,34 @@ MBOOL RsDrawEngine::PrepareChosen(RsPipeline* chosen, RsPipeline* previous) {
     return MTRUE;
 }
 
+RsPipeline* RsDrawEngine::BuildChosen(MUINT32 uiMapKey, RsPipeline* previous) {
+    RsPipeline* p = CreatePipeline();
+    if (p == nullptr) return nullptr;
+    bool inserted = false;
+    if (!p->CopyFrom(*m_poContextPipeline) || !p->GeneratePrograms() ||
+        m_oPipelines.Insert(uiMapKey, p, &inserted) == nullptr || !inserted) {
+        delete p;
+        return nullptr;
+    }
+    return PrepareChosen(p, previous) ? p : nullptr;
+}
+
+void RsDrawEngine::EvictLeastRecentlyUsed(MUINT32 uiCount, RsPipeline** previous) {
+    RsPipeline* v[kMaxPipelines];
+    MUINT32 n = 0;
+    for (RbMap<RsPipeline*>::Node* e = m_oPipelines.First(); e != nullptr && n < kMaxPipelines;
+         e = m_oPipelines.Next(e))
+        v[n++] = e->oValue;
+    if (uiCount > n) uiCount = n;
+    std::partial_sort(v, v + uiCount, v + n,
+                      [](const RsPipeline* a, const RsPipeline* b) { return a->ullLastUse < b->ullLastUse; });
+    if (RsStateEmitter* e = m_poHolder->Emitter()) e->SubmitPending();
+    for (MUINT32 i = 0; i < uiCount; ++i) {
+        if (v[i] == *previous) *previous = nullptr;
+        delete v[i];  // its destructor removes the node
+    }
+}
+
 MBOOL RsDrawEngine::Validate() {
     RsContext* c = m_poHolder->Context();
     Crc32 key;
@@ -320,31 +352,30 @@ MBOOL RsDrawEngine::Validate() {
                 DestroyUsedPipeline(stale);  // its destructor removes the node
             }
         }
+        if (chosen != nullptr && !PrepareChosen(chosen, previous)) chosen = nullptr;  // it is gone
         if (chosen == nullptr) {
             if (m_oPipelines.Size() > kMaxPipelines - 1) {
                 RsPipeline* smallest = m_oPipelines.Begin()->oValue;
                 if (smallest == previous) previous = nullptr;
                 DestroyUsedPipeline(smallest);
             }
-            chosen = CreatePipeline();
+            // A pipeline whose buffers cannot be had (the board's memory is
+            // held by the cached ones) is tried again after giving up half of
+            // the cache, then all of it: the draw fails only when it cannot
+            // be built on its own.
+            chosen = BuildChosen(mapKey, previous);
+            for (MUINT32 attempt = 0; chosen == nullptr && attempt < 2 && m_oPipelines.Size() != 0; ++attempt) {
+                EvictLeastRecentlyUsed(attempt == 0 ? (m_oPipelines.Size() + 1) / 2 : m_oPipelines.Size(), &previous);
+                chosen = BuildChosen(mapKey, previous);
+            }
             if (chosen == nullptr) {
                 FailValidation();
                 return MFALSE;
             }
-            bool inserted = false;
-            if (!chosen->CopyFrom(*m_poContextPipeline) || !chosen->GeneratePrograms() ||
-                m_oPipelines.Insert(mapKey, chosen, &inserted) == nullptr || !inserted) {
-                delete chosen;
-                FailValidation();
-                return MFALSE;
-            }
-        }
-        if (!PrepareChosen(chosen, previous)) {
-            FailValidation();
-            return MFALSE;
         }
     }
     m_poCurrent = chosen;
+    chosen->ullLastUse = ++m_ullUseCount;
     m_oKey = key;
     static constexpr MUINT32 kSub[6] = {RsPipeline::kKeyMain,     RsPipeline::kKeyFog,   RsPipeline::kKeyVertex,
                                         RsPipeline::kKeyLighting, RsPipeline::kKeyPixel, RsPipeline::kKeyRaster};

@@ -159,6 +159,12 @@ private:
     void DestroyUsedPipeline(RsPipeline* poPipeline);
     void FailValidation();
     MBOOL PrepareChosen(RsPipeline* poChosen, RsPipeline* poPrevious);
+    // Builds, caches and prepares a pipeline for the context's state; a
+    // failure leaves nothing of it behind.
+    RsPipeline* BuildChosen(MUINT32 uiMapKey, RsPipeline* poPrevious);
+    // Gives up the uiCount least recently used cached pipelines, the pending
+    // work submitted first; *ppoPrevious is cleared when it goes.
+    void EvictLeastRecentlyUsed(MUINT32 uiCount, RsPipeline** ppoPrevious);
     void ConsumeContextState();
     void PointStateRecord(RsPipeline* p, MUINT32 uiPass);
     void BuildSetupRecord(MUINT32 uiPass, MUINT32 uiType);
@@ -180,6 +186,7 @@ private:
     PixelSetupRecord* m_poPixelSetup = nullptr;
     OutputSetupRecord* m_poOutputSetup = nullptr;
     MUINT32 m_uiPipelineSerial = 0;
+    MUINT64 m_ullUseCount = 0;
     Crc32 m_oKey;
     MUINT32 m_auiSubKeys[6];
     RbMap<RsPipeline*> m_oPipelines;

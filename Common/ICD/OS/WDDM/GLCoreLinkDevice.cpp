@@ -124,11 +124,13 @@ MUINT32 GLCoreLink::SetCurrentContext(void* pvContext) {
 
 MResult GLCoreLink::AllocateVideoMemory(void* pvDescImage, MUINT32 uiBytes, MHANDLE* phResource, MUINT32 uiCount,
                                         IServices::AllocationInfo* poInfo, MUINT32 uiReadBack, MHANDLE* phValue) {
+    // A refused allocation is answered to the resource that asked for it,
+    // which fails its own creation: it is not a device error. The error flag
+    // stops the vertex copies of every later draw, so setting it here would
+    // leave a context that recovers from a full board (the draw engine gives
+    // up cached pipelines and builds again) drawing nothing from then on.
     DeviceLockScope oLock;
-    const MResult r =
-        RsDeviceBase::AllocateVideoMemory(pvDescImage, uiBytes, phResource, uiCount, poInfo, uiReadBack, phValue);
-    if (r != kServicesOk) m_bDeviceError = MTRUE;
-    return r;
+    return RsDeviceBase::AllocateVideoMemory(pvDescImage, uiBytes, phResource, uiCount, poInfo, uiReadBack, phValue);
 }
 
 // ---------------------------------------------------------------------------

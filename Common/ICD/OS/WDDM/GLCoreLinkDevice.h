@@ -165,7 +165,8 @@ public:
     Zor::RsFragPtrsBuffer* CreateFragPtrsBuffer(MUINT32 uiBytes, MUINT32 uiPool) override;
     RsSpace6Resource* CreateSpace6Resource(MUINT32, MUINT32 uiPool) override;
     void* GetDeviceValue() override { return &m_oLinks; }
-    // The device base's allocations: a failure sets the device-error flag.
+    // The device base's allocations, under the device lock; a refused one
+    // fails only the resource that asked for it.
     MResult AllocateVideoMemory(void* pvDescImage, MUINT32 uiBytes, MHANDLE* phResource, MUINT32 uiCount,
                                 IServices::AllocationInfo* poInfo, MUINT32 uiReadBack, MHANDLE* phValue) override;
 
