@@ -810,6 +810,17 @@ void EndTexture(GLuint name) {
     G::glDisable(GL_TEXTURE_2D);
     G::glDeleteTextures(1, &name);
 }
+// The bound texture, nearest-filtered, replacing the colour over window
+// x0..x1, y0..y1 (clip coordinates), then deleted.
+template <class G>
+void ReplaceNearestOver(GLuint name, float x0, float y0, float x1, float y1) {
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    TexturedRect<G>(x0, y0, x1, y1, 0, 0, 1, 1);
+    EndTexture<G>(name);
+}
 
 // Linear filtering magnified, s clamped to the edge and t repeated, with
 // coordinates from -0.5 to 1.5; then nearest with both clamped to the edge.
@@ -3268,12 +3279,7 @@ void TextureSixteenBitAlphaFormats() {
         G::glGenTextures(1, &name);
         G::glBindTexture(GL_TEXTURE_2D, name);
         G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(formats[k]), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        G::glEnable(GL_TEXTURE_2D);
-        TexturedRect<G>(-0.9f + 0.9f * k, -0.9f, -0.1f + 0.9f * k, 0.9f, 0, 0, 1, 1);
-        EndTexture<G>(name);
+        ReplaceNearestOver<G>(name, -0.9f + 0.9f * k, -0.9f, -0.1f + 0.9f * k, 0.9f);
     }
 }
 // Block-compressed images given compressed: two blocks of 4 x 4 texels
@@ -3308,12 +3314,7 @@ void CompressedBlocks() {
         G::glGenTextures(1, &name);
         G::glBindTexture(GL_TEXTURE_2D, name);
         G::glCompressedTexImage2D(GL_TEXTURE_2D, 0, kForms[k].format, 8, 4, 0, kForms[k].bytes, kForms[k].blocks);
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        G::glEnable(GL_TEXTURE_2D);
-        TexturedRect<G>(-0.9f, -0.9f + 0.45f * k, 0.9f, -0.5f + 0.45f * k, 0, 0, 1, 1);
-        EndTexture<G>(name);
+        ReplaceNearestOver<G>(name, -0.9f, -0.9f + 0.45f * k, 0.9f, -0.5f + 0.45f * k);
     }
 }
 // Block-compressed formats as the internal format of an uncompressed image
@@ -3342,12 +3343,7 @@ void CompressedByTheDriver() {
         if (forms[k] == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT)
             for (size_t i = 3; i < image.size(); i += 4) image[i] = image[i] >= 0x80 ? 0xFF : 0;
         G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(forms[k]), 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        G::glEnable(GL_TEXTURE_2D);
-        TexturedRect<G>(-0.9f + 0.45f * k, -0.9f, -0.5f + 0.45f * k, 0.9f, 0, 0, 1, 1);
-        EndTexture<G>(name);
+        ReplaceNearestOver<G>(name, -0.9f + 0.45f * k, -0.9f, -0.5f + 0.45f * k, 0.9f);
     }
 }
 // Derivatives in a GLSL pixel program: of varyings (constant across the

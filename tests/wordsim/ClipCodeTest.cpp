@@ -53,8 +53,12 @@ protected:
 
 constexpr float kGuard = 479.0f;  // the guard band's bound in x and y, in units of w
 
-TEST_P(ClipCode, TheCodeWordIsGlsOutcodeOfThePosition) {
-    const ClipCase& c = GetParam();
+// Runs the fragment on the word simulator for the clip position `clip`
+// under the user planes `planes` (planes 0 up, one per slot, in clip
+// space; none for the view volume alone) and gives the code word the
+// program's finishing moves leave in register 33, with its lanes.
+void RunCodeWord(HwProgram*& program, const std::array<float, 4>& clip, const std::vector<std::array<float, 4>>& planes,
+                 Pair* code, unsigned* lanes) {
     program = HwProgram::Create();
     ASSERT_NE(program, nullptr);
     // r12 = (x, y), r14 = (z, w), moved from user constant 0.
@@ -64,8 +68,10 @@ TEST_P(ClipCode, TheCodeWordIsGlsOutcodeOfThePosition) {
         ASSERT_TRUE(program->AppendInstruction(move));
         ASSERT_TRUE(program->MapConstant(static_cast<MUINT32>(40 + k), static_cast<MUINT32>(k)));
     }
-    // The GL side's parameters: no user plane, the z test of the extra word.
-    const LinkFragmentParams params = {0, 0, 0, 0, 1, 0, 1, 0, 0};
+    // The fixed-function vertex program's parameters on the GL side: the
+    // z test of the extra word and the planes' mask.
+    const MUINT32 mask = (1u << planes.size()) - 1;
+    const LinkFragmentParams params = {0, 0, 0, 0, 1, mask, 1, 0, 0};
     GenProgramTemplate177 fragment;
     fragment.Generate(16, 6, 6, 70, 8, params);
     fragment.Emit(program, params);
@@ -77,16 +83,19 @@ TEST_P(ClipCode, TheCodeWordIsGlsOutcodeOfThePosition) {
     wordsim::Environment env;
     env.stage = wordsim::Stage::Vertex;
     env.constant = [&](uint32_t value, Pair* out) {
-        const uint32_t code = value >> 1, half = value & 1;
+        const uint32_t constant = value >> 1, half = value & 1;
         std::array<float, 4> v;
-        if (code == 0)
-            v = c.clip;
-        else if (code == 31841)  // the guard band: x, then y, each as (view volume, guard band)
+        if (constant == 0)
+            v = clip;
+        else if (constant == 31841)  // the guard band: x, then y, each as (view volume, guard band)
             v = {1, kGuard, 1, kGuard};
-        else if (code >= 31851 && code <= 31855) {
+        else if (constant >= 31842 && constant < 31842 + planes.size())
+            v = planes[constant - 31842];
+        else if (constant >= 31851 && constant <= 31855) {
             static constexpr float kPairs[5][2] = {
                 {1.00390625f, 1.0078125f}, {1.015625f, 1.03125f}, {1.0625f, 1.125f}, {1.25f, 1.5f}, {127, 128}};
-            v = {kPairs[code - 31851][0], kPairs[code - 31851][1], kPairs[code - 31851][0], kPairs[code - 31851][1]};
+            const float* pair = kPairs[constant - 31851];
+            v = {pair[0], pair[1], pair[0], pair[1]};
         } else
             return false;
         out->v[0] = AsBits(v[2 * half]);
@@ -97,9 +106,15 @@ TEST_P(ClipCode, TheCodeWordIsGlsOutcodeOfThePosition) {
     const HwProgram* list[1] = {program};
     const wordsim::RunResult r = m.Run(list, 1);
     ASSERT_TRUE(r.ok) << r.error << "\n" << wordsim::ListProgram(*program);
+    ASSERT_TRUE(m.Register(33, code, lanes));
+}
+
+TEST_P(ClipCode, TheCodeWordIsGlsOutcodeOfThePosition) {
+    const ClipCase& c = GetParam();
     Pair code;
     unsigned lanes = 0;
-    ASSERT_TRUE(m.Register(33, &code, &lanes));
+    RunCodeWord(program, c.clip, {}, &code, &lanes);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(lanes, 3u);
     // The code word ends as its bits times 2^-23: the fraction of the
     // value in [1, 2) they were gathered in.
@@ -139,52 +154,10 @@ protected:
 
 TEST_P(UserPlaneCode, EachSlotsBitSaysThePositionLiesOutsideItsPlane) {
     const PlaneCase& c = GetParam();
-    program = HwProgram::Create();
-    ASSERT_NE(program, nullptr);
-    for (uint64_t k = 0; k < 2; ++k) {
-        const uint64_t move = 28 | (12 + 2 * k) << 8 | 127ull << 15 | 127ull << 22 | 127ull << 29 | 1ull << 36 |
-                              3ull << 40 | 3ull << 44 | (40 + k) << 46 | 20ull << 53 | 10ull << 60;
-        ASSERT_TRUE(program->AppendInstruction(move));
-        ASSERT_TRUE(program->MapConstant(static_cast<MUINT32>(40 + k), static_cast<MUINT32>(k)));
-    }
-    // The fixed-function vertex program's parameters on the GL side, with
-    // the planes' mask (planes 0 up, one per slot) and their four-word form.
-    const MUINT32 mask = (1u << c.planes.size()) - 1;
-    const LinkFragmentParams params = {0, 0, 0, 0, 1, mask, 1, 0, 0};
-    GenProgramTemplate177 fragment;
-    fragment.Generate(16, 6, 6, 70, 8, params);
-    fragment.Emit(program, params);
-    ASSERT_TRUE(program->AddOutputPair(32, 63, 0xFFFE));
-    ASSERT_TRUE(program->NormalizeRegisters());
-
-    wordsim::Environment env;
-    env.stage = wordsim::Stage::Vertex;
-    env.constant = [&](uint32_t value, Pair* out) {
-        const uint32_t code = value >> 1, half = value & 1;
-        std::array<float, 4> v;
-        if (code == 0)
-            v = c.clip;
-        else if (code == 31841)
-            v = {1, kGuard, 1, kGuard};
-        else if (code >= 31842 && code < 31842 + c.planes.size())
-            v = c.planes[code - 31842];
-        else if (code >= 31851 && code <= 31855) {
-            static constexpr float kPairs[5][2] = {
-                {1.00390625f, 1.0078125f}, {1.015625f, 1.03125f}, {1.0625f, 1.125f}, {1.25f, 1.5f}, {127, 128}};
-            v = {kPairs[code - 31851][0], kPairs[code - 31851][1], kPairs[code - 31851][0], kPairs[code - 31851][1]};
-        } else
-            return false;
-        out->v[0] = AsBits(v[2 * half]);
-        out->v[1] = AsBits(v[2 * half + 1]);
-        return true;
-    };
-    wordsim::WordMachine m(env);
-    const HwProgram* list[1] = {program};
-    const wordsim::RunResult r = m.Run(list, 1);
-    ASSERT_TRUE(r.ok) << r.error << "\n" << wordsim::ListProgram(*program);
     Pair code;
     unsigned lanes = 0;
-    ASSERT_TRUE(m.Register(33, &code, &lanes));
+    RunCodeWord(program, c.clip, c.planes, &code, &lanes);
+    if (HasFatalFailure()) return;
     uint32_t want = Outcode(c.clip);
     for (size_t j = 0; j < c.planes.size(); ++j) {
         const std::array<float, 4>& q = c.planes[j];
