@@ -442,10 +442,10 @@ public:
         // program reading no vertex input: its outputs are constants).
         const bool linked =
             std::any_of(std::begin(linkUnits_), std::end(linkUnits_), [](const Sim3dLinkUnit& u) { return u.Reads(); });
-        const bool defaultsOnly =
-            (st.Reg(0xD7) & (1u << 29)) == 0 && streamsWritten_ && streamCount_ == 0 && !fetches_.empty() &&
-            std::all_of(fetches_.begin(), fetches_.end(),
-                        [](const Sim3dFetch& f) { return f.stream == Sim3dFetch::kNoElement; });
+        const bool defaultsOnly = (st.Reg(0xD7) & (1u << 29)) == 0 && streamsWritten_ && streamCount_ == 0 &&
+                                  !fetches_.empty() &&
+                                  std::all_of(fetches_.begin(), fetches_.end(),
+                                              [](const Sim3dFetch& f) { return f.stream == Sim3dFetch::kNoElement; });
         const bool noStreams = (linked && (!streamsWritten_ || streamCount_ == 0)) || defaultsOnly;
         if (!streamsWritten_ && !noStreams) {
             reason_ = what + ": no vertex source (register 0xD8 never named the pass's vertex streams)";

@@ -834,8 +834,8 @@ TEST(ExaComposite, AMaskedCompositeBeyondOneTileEqualsPixmanToTheBit) {
         info->Composite(dst.pixmap, 1, 2, 3, 1, 2, 3, W - 5, H - 4);
         info->DoneComposite(dst.pixmap);
         info->WaitMarker(r.Screen(), 0);
-        PixmanComposite(op, src, {false, nullptr, PIXMAN_FILTER_NEAREST}, &mask, {false, nullptr, PIXMAN_FILTER_NEAREST},
-                        dst, 1, 2, 3, 1, 2, 3, W - 5, H - 4);
+        PixmanComposite(op, src, {false, nullptr, PIXMAN_FILTER_NEAREST}, &mask,
+                        {false, nullptr, PIXMAN_FILTER_NEAREST}, dst, 1, 2, 3, 1, 2, 3, W - 5, H - 4);
         int differing = 0;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)

@@ -2833,14 +2833,15 @@ void TextureWithABorder() {
 template <class G, bool kTwoSide>
 void GlslFaceColours() {
     Black<G>();
-    const GLuint p = GlslUse<G>("void main() { gl_Position = gl_Vertex;\n"
-                                "  gl_FrontColor = vec4(0.0, 0.5, 0.0, 0.0);\n"
-                                "  gl_BackColor = vec4(0.0, 0.0, 0.5, 0.0);\n"
-                                "  gl_FrontSecondaryColor = vec4(0.0, 0.25, 0.0, 0.0);\n"
-                                "  gl_BackSecondaryColor = vec4(0.0, 0.0, 0.25, 0.0);\n"
-                                "}\n",
-                                "uniform bool secondary;\n"
-                                "void main() { gl_FragColor = secondary ? gl_SecondaryColor : gl_Color; }\n");
+    const GLuint p = GlslUse<G>(
+        "void main() { gl_Position = gl_Vertex;\n"
+        "  gl_FrontColor = vec4(0.0, 0.5, 0.0, 0.0);\n"
+        "  gl_BackColor = vec4(0.0, 0.0, 0.5, 0.0);\n"
+        "  gl_FrontSecondaryColor = vec4(0.0, 0.25, 0.0, 0.0);\n"
+        "  gl_BackSecondaryColor = vec4(0.0, 0.0, 0.25, 0.0);\n"
+        "}\n",
+        "uniform bool secondary;\n"
+        "void main() { gl_FragColor = secondary ? gl_SecondaryColor : gl_Color; }\n");
     const GLint secondary = G::glGetUniformLocation(p, "secondary");
     if (kTwoSide) G::glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
     const auto quad = [](GLfloat x0, GLfloat y0, GLfloat x1, GLfloat y1) {

@@ -534,8 +534,7 @@ MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX
                            {&c->oMask, F(iMaskX + ox), F(iMaskY + oy)}, true))
                 return MFALSE;
             SetOutPass(c);
-            if (!StageQuad(c, F(iDstX + ox), F(iDstY + oy), w, h, {&oTile, 0, 0}, {nullptr, 0, 0}, true))
-                return MFALSE;
+            if (!StageQuad(c, F(iDstX + ox), F(iDstY + oy), w, h, {&oTile, 0, 0}, {nullptr, 0, 0}, true)) return MFALSE;
         }
     return MTRUE;
 }
