@@ -76,10 +76,10 @@ void DescribePicture(QarnCompositeSurface* poRecord, PicturePtr pPicture, Pixmap
 // How the board samples a picture beside Render: the composite class its
 // transform puts it in. The set-up takes a source's filter only when it is
 // rotated, a mask's whenever it is transformed: a bilinear filter has no
-// ties, and the board filters as Render does. Nearest sampling (a source
-// not rotated, whatever its filter, or a nearest filter) differs where a
-// sample falls on a texel edge: only whole-pixel moves sample the same
-// texels.
+// ties, but the board weighs its samples finer than Render, one unit
+// apart. Nearest sampling (a source not rotated, whatever its filter, or a
+// nearest filter) differs where a sample falls on a texel edge: only
+// whole-pixel moves sample the same texels.
 MUINT32 SamplingClass(PicturePtr p, bool bMask) {
     const PictTransform* t = p != nullptr ? p->transform : nullptr;
     if (t == nullptr) return QARN_COMPOSITE_DRAWN;
@@ -87,7 +87,7 @@ MUINT32 SamplingClass(PicturePtr p, bool bMask) {
     if (t->matrix[2][0] != 0 || t->matrix[2][1] != 0 || t->matrix[2][2] != kOne) return QARN_COMPOSITE_PROJECTIVE;
     const bool bRotated = t->matrix[0][1] != 0 || t->matrix[1][0] != 0;
     if ((bRotated || bMask) && p->filter != PictFilterNearest && p->filter != PictFilterFast)
-        return QARN_COMPOSITE_DRAWN;
+        return QARN_COMPOSITE_ROUNDS_APART;
     return !bRotated && t->matrix[0][0] == kOne && t->matrix[1][1] == kOne && t->matrix[0][2] % kOne == 0 &&
                    t->matrix[1][2] % kOne == 0
                ? QARN_COMPOSITE_DRAWN
@@ -105,8 +105,11 @@ Bool CheckComposite(int iOp, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDst)
         return FALSE;
     const MUINT32 uiSource = SamplingClass(pSrc, false),
                   uiMask = pMask != nullptr ? SamplingClass(pMask, true) : MUINT32{QARN_COMPOSITE_DRAWN};
-    const MUINT32 uiClass = Qarn2DCompositeClass(SorvaneExaGenFormat(pSrc->format), pSrc->repeat ? MTRUE : MFALSE,
-                                                 uiSource != QARN_COMPOSITE_DRAWN ? uiSource : uiMask);
+    MUINT32 uiClass = Qarn2DCompositeClass(SorvaneExaGenFormat(pSrc->format), pSrc->repeat ? MTRUE : MFALSE,
+                                           uiSource != QARN_COMPOSITE_DRAWN ? uiSource : uiMask);
+    if (uiClass == QARN_COMPOSITE_DRAWN &&
+        (iOp == PictOpAtop || iOp == PictOpAtopReverse || iOp == PictOpXor || pDst->format == PICT_r5g6b5))
+        uiClass = QARN_COMPOSITE_ROUNDS_APART;
     return Qarn2DCompositeReachesBoard(uiClass) ? TRUE : FALSE;
 }
 

@@ -537,20 +537,10 @@ TEST(ExaComposite, GeneratedScenesThroughRenderEqualPixman) {
                 // The server's damage layer around the composite: what it
                 // draws is reported to the destination's damage (EXA's
                 // record of what changed where), as for every drawing.
-                // A composite the hook lets reach the board rounds the source
-                // through the mask as pixman does, then blends exactly and
-                // rounds once, where pixman rounds each product: one unit,
-                // and one more for a bilinear filter. The rest
-                // are pixman's own composites, exactly. (EXA may still draw a
-                // composite the hook would take in software, for its
-                // pixmaps' places: the slack then only widens the check.)
-                const bool toBoard =
-                    exa->info->CheckComposite(op, src->picture, mask != nullptr ? mask->picture : nullptr, dst.picture);
-                bool bilinear = false;
-                for (Held* e : {src, mask})
-                    bilinear |=
-                        e != nullptr && e->picture->transform != nullptr && e->picture->filter == PictFilterBilinear;
-                const int slack = toBoard ? 1 + (bilinear ? 1 : 0) : 0;
+                // The hook lets reach the board only composites it draws as
+                // Render does, to the bit; the rest are pixman's own
+                // composites, exactly.
+                const int slack = 0;
                 BoxRec box = {static_cast<short>(dx), static_cast<short>(dy), static_cast<short>(dx + w),
                               static_cast<short>(dy + h)};
                 RegionRec drawn;
@@ -785,7 +775,11 @@ TEST(ExaComposite, GeneratedCompositesTheBoardDrawsEqualPixman) {
                 const bool bilinear = ReferenceFilter(g, g.ofMask) == PIXMAN_FILTER_BILINEAR;
                 const bool twoProducts = g.op == PictOpAtop || g.op == PictOpAtopReverse || g.op == PictOpXor;
                 const bool wholePixels = g.transform < 0 || g.transform == 0;  // transform 0 moves by whole pixels
-                const bool exact = gate && !twoProducts && wholePixels && kFormats[g.dst].code != PICT_r5g6b5;
+                const bool exact = gate;
+                // The hook takes only composites the board draws to the bit.
+                if (gate && (twoProducts || !wholePixels || kFormats[g.dst].code == PICT_r5g6b5) && ++failures <= 20)
+                    ADD_FAILURE() << "seed " << seed << ", " << g.What() << ": the hook let a composite through that "
+                                  << "Render rounds otherwise";
                 const int slack = exact ? 0 : 1 + (bilinear ? 1 : 0);
                 Difference d;
                 const bool bad = FirstDifference(r, dst, slack, &d);
@@ -866,7 +860,7 @@ TEST(ExaComposite, TheHookTakesMasksTheBoardSamplesAsRender) {
     } kCases[] = {
         {"an a8 mask", true, false, nullptr, PictFilterNearest, true},
         {"moved by whole pixels", true, false, &whole, PictFilterNearest, true},
-        {"scaled, bilinear", true, false, &half, PictFilterBilinear, true},
+        {"scaled, bilinear (finer weights than Render's)", true, false, &half, PictFilterBilinear, false},
         {"scaled, nearest (ties on texel edges)", true, false, &half, PictFilterNearest, false},
         {"projective", true, false, &projective, PictFilterBilinear, false},
         {"component alpha", true, true, nullptr, PictFilterNearest, false},
@@ -879,6 +873,16 @@ TEST(ExaComposite, TheHookTakesMasksTheBoardSamplesAsRender) {
         mp.componentAlpha = c.componentAlpha;
         EXPECT_EQ(info->CheckComposite(PictOpOver, &sp, &mp, &dp) != FALSE, c.reaches) << c.what;
     }
+    // Composites Render rounds twice where the board rounds once stay in
+    // software: the operators of two products, and 5- and 6-bit channels.
+    PictureRec mp = PictureOf(mask, false, PictFilterNearest, nullptr);
+    for (int op : {PictOpAtop, PictOpAtopReverse, PictOpXor})
+        EXPECT_FALSE(info->CheckComposite(op, &sp, &mp, &dp)) << "op " << op;
+    EXPECT_TRUE(info->CheckComposite(PictOpIn, &sp, &mp, &dp));
+    Image dst565 = MakeImage(r, kFormats[3], kDstW, kDstH);
+    PictureRec dp565 = PictureOf(dst565, false, 0, nullptr);
+    EXPECT_FALSE(info->CheckComposite(PictOpOver, &sp, &mp, &dp565)) << "an r5g6b5 destination";
+    r.Screen()->DestroyPixmap(dst565.pixmap);
     for (const Image* i : {&src, &mask, &dst}) r.Screen()->DestroyPixmap(i->pixmap);
 }
 

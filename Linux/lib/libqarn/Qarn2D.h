@@ -130,8 +130,8 @@ MBOOL Qarn2DDoneCopy(PBoard* poBoard);
 // the board: only those the board draws as Render does. The rest are left
 // to the software path, which draws them right.
 enum QarnCompositeClass : MUINT32 {
-    // An untransformed source, one moved by whole pixels, or one rotated or
-    // (a mask) transformed under a bilinear filter; with or without a mask.
+    // An untransformed source or one moved by whole pixels, with or without
+    // a mask: the board draws it as Render does, to the bit.
     QARN_COMPOSITE_DRAWN,
     // A source without alpha that does not repeat: its stage takes alpha 1
     // from the stage constant also past the source's edges, where Render's
@@ -144,6 +144,12 @@ enum QarnCompositeClass : MUINT32 {
     // A projective transform: the quad's coordinates take the first two
     // rows of the matrix only.
     QARN_COMPOSITE_PROJECTIVE,
+    // A composite where Render rounds twice and the board once: Atop,
+    // AtopReverse and Xor (two products, each rounded by Render, their sum
+    // by the board), a destination of 5- and 6-bit channels, a picture
+    // sampled under a bilinear filter (the board weighs the samples finer):
+    // one unit apart.
+    QARN_COMPOSITE_ROUNDS_APART,
     QARN_COMPOSITE_CLASSES
 };
 struct QarnCompositeRule {
@@ -155,9 +161,11 @@ inline constexpr QarnCompositeRule kQarnCompositeRules[QARN_COMPOSITE_CLASSES] =
     {QARN_COMPOSITE_ALPHA_PAST_EDGE, MFALSE},
     {QARN_COMPOSITE_NEAREST_ON_EDGE, MFALSE},
     {QARN_COMPOSITE_PROJECTIVE, MFALSE},
+    {QARN_COMPOSITE_ROUNDS_APART, MFALSE},
 };
 static_assert(kQarnCompositeRules[QARN_COMPOSITE_DRAWN].bReachesBoard &&
-              kQarnCompositeRules[QARN_COMPOSITE_PROJECTIVE].uiClass == QARN_COMPOSITE_PROJECTIVE);
+              kQarnCompositeRules[QARN_COMPOSITE_PROJECTIVE].uiClass == QARN_COMPOSITE_PROJECTIVE &&
+              kQarnCompositeRules[QARN_COMPOSITE_ROUNDS_APART].uiClass == QARN_COMPOSITE_ROUNDS_APART);
 // The class of a composite by its source (generic format code, whether it
 // repeats) and how the hook found its pictures sampled (the worst class of
 // the source's and the mask's transforms).
