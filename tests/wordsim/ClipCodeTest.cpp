@@ -41,7 +41,9 @@ struct ClipCase {
     std::array<float, 4> clip;
 };
 
-class ClipCode : public ::testing::TestWithParam<ClipCase> {
+// A test of one program, made by the test and destroyed after it.
+template <class Case>
+class ProgramTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { GlobalAllocator::Acquire(); }
     void TearDown() override {
@@ -50,6 +52,7 @@ protected:
     }
     HwProgram* program = nullptr;
 };
+using ClipCode = ProgramTest<ClipCase>;
 
 constexpr float kGuard = 479.0f;  // the guard band's bound in x and y, in units of w
 
@@ -142,15 +145,7 @@ struct PlaneCase {
     std::vector<std::array<float, 4>> planes;
 };
 
-class UserPlaneCode : public ::testing::TestWithParam<PlaneCase> {
-protected:
-    void SetUp() override { GlobalAllocator::Acquire(); }
-    void TearDown() override {
-        if (program != nullptr) HwProgram::Destroy(program);
-        GlobalAllocator::Release();
-    }
-    HwProgram* program = nullptr;
-};
+using UserPlaneCode = ProgramTest<PlaneCase>;
 
 TEST_P(UserPlaneCode, EachSlotsBitSaysThePositionLiesOutsideItsPlane) {
     const PlaneCase& c = GetParam();
