@@ -3721,6 +3721,69 @@ void BitmapUnderPixelTransfer() {
     DefaultMaps<G>();
 }
 
+// Material changes between glBegin and glEnd (GL 2.0 2.6.3 allows them; each
+// vertex is lit with the material current when it is given): two flat quads
+// of one primitive, the first lit red, the second green, for several
+// material terms, given once per quad or before every vertex, at once and
+// compiled into a list. A change after a quad's first vertex splits the
+// primitive onto the software vertex path.
+template <class G>
+void MaterialQuads(GLenum eFace, GLenum eTerm, bool bEveryVertex, float fBottom) {
+    const GLfloat red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    G::glBegin(GL_QUADS);
+    for (int q = 0; q < 2; ++q) {
+        const float x0 = q == 0 ? -0.9f : 0.1f, x1 = x0 + 0.8f, y0 = fBottom + 0.02f * q, y1 = y0 + 0.25f;
+        const GLfloat* colour = q == 0 ? red : green;
+        G::glMaterialfv(eFace, eTerm, colour);
+        G::glNormal3f(0, 0, 1), G::glVertex2f(x0, y0);
+        if (bEveryVertex) G::glMaterialfv(eFace, eTerm, colour);
+        G::glVertex2f(x1, y0);
+        if (bEveryVertex) G::glMaterialfv(eFace, eTerm, colour);
+        G::glVertex2f(x1, y1);
+        if (bEveryVertex) G::glMaterialfv(eFace, eTerm, colour);
+        G::glVertex2f(x0, y1);
+    }
+    G::glEnd();
+}
+template <class G>
+void MaterialsInsideAPrimitive() {
+    const GLfloat white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1}, front[4] = {0, 0, 1, 0};
+    // The term, whether the material is given before every vertex and
+    // whether the primitive is compiled into a list.
+    const struct {
+        GLenum term;
+        bool everyVertex, list;
+    } cases[] = {{GL_AMBIENT, false, false}, {GL_DIFFUSE, true, false}, {GL_EMISSION, true, false},
+                 {GL_AMBIENT, false, true},  {GL_DIFFUSE, true, true},  {GL_EMISSION, false, true}};
+    Black<G>();
+    for (int k = 0; k < 6; ++k) {
+        G::glLightfv(GL_LIGHT0, GL_AMBIENT, white);
+        G::glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        G::glLightfv(GL_LIGHT0, GL_SPECULAR, black);
+        G::glLightfv(GL_LIGHT0, GL_POSITION, front);
+        for (GLenum t : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION})
+            G::glMaterialfv(GL_FRONT_AND_BACK, t, black);
+        G::glEnable(GL_LIGHT0);
+        G::glEnable(GL_LIGHTING);
+        G::glShadeModel(GL_FLAT);
+        const bool bList = cases[k].list;
+        GLuint list = 0;
+        if (bList) {
+            list = G::glGenLists(1);
+            G::glNewList(list, GL_COMPILE);
+        }
+        MaterialQuads<G>(GL_FRONT_AND_BACK, cases[k].term, cases[k].everyVertex, -0.95f + 0.32f * k);
+        if (bList) {
+            G::glEndList();
+            G::glCallList(list);
+            G::glDeleteLists(list, 1);
+        }
+        G::glShadeModel(GL_SMOOTH);
+        G::glDisable(GL_LIGHTING);
+        G::glDisable(GL_LIGHT0);
+    }
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -4143,6 +4206,8 @@ const SceneCase kScenes[] = {
      "bitmaps take neither pixel transfer nor the zoom"},
     {"glDrawPixels and glCopyPixels, fractional and negative zooms", R7V_SCENE(PixelZoomsFractionalAndNegative), 0, 0,
      0, "a zoomed pixel covers the window pixels whose centres lie in its rectangle"},
+    {"materials between glBegin and glEnd", R7V_SCENE(MaterialsInsideAPrimitive), 0, 0, 0,
+     "each quad lit with the material given before its vertices, at once and from a list"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -4301,7 +4366,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 195);
+    EXPECT_GE(drawn, 196);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -1,8 +1,17 @@
 // Lighting, material and shading commands.
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 
 namespace {
 void MarkLighting(GLApiExec& e) { e.MarkAndCount(kDirtyLighting, ChangeCounter::Lighting); }
+// A material change reaches an open primitive of the software vertex path
+// (the hardware paths finish theirs before the change, or carry it on the
+// vertices).
+void MarkMaterial(GLApiExec& e) {
+    MarkLighting(e);
+    if (e.IsSoftwareVertexPathActive()) e.m_poDevice->GetSoftwareVertexPath()->TakeMaterialChange();
+}
 }  // namespace
 
 void GLApiExec::glColorMaterial(GLenum face, GLenum mode) {
@@ -50,22 +59,22 @@ void GLApiExec::glLightModeliv(GLenum pname, const GLint* params) {
 
 void GLApiExec::glMaterialf(GLenum face, GLenum pname, GLfloat param) {
     Lighting().SetMaterialf(face, pname, param);
-    MarkLighting(*this);
+    MarkMaterial(*this);
 }
 
 void GLApiExec::glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
     Lighting().SetMaterialfv(face, pname, params);
-    MarkLighting(*this);
+    MarkMaterial(*this);
 }
 
 void GLApiExec::glMateriali(GLenum face, GLenum pname, GLint param) {
     Lighting().SetMateriali(face, pname, param);
-    MarkLighting(*this);
+    MarkMaterial(*this);
 }
 
 void GLApiExec::glMaterialiv(GLenum face, GLenum pname, const GLint* params) {
     Lighting().SetMaterialiv(face, pname, params);
-    MarkLighting(*this);
+    MarkMaterial(*this);
 }
 
 void GLApiExec::glShadeModel(GLenum mode) {

@@ -379,6 +379,23 @@ void SoftwareVertexPath::FillMaterial(MUINT32 uiFirst, MUINT32 uiEnd, const Mate
         s[k].cursor = s[k].first + static_cast<size_t>(uiAt) * s[k].stride;
 }
 
+void SoftwareVertexPath::TakeMaterialChange() {
+    if (m_poExec == nullptr) return;
+    const LightingState& oLighting = m_poExec->Lighting();
+    // Outside a primitive the next validation copies the state; unlit
+    // vertices show no material.
+    if (m_ucInBegin && oLighting.lightingEnabled && !perVertexMaterial) {
+        if (m_poStreams != nullptr) FillMaterial(0, storedVertices, currentMaterial[0], currentMaterial[1]);
+        for (SavedVertex& v : m_aoSaved) {
+            v.material[0] = currentMaterial[0];
+            v.material[1] = currentMaterial[1];
+        }
+        perVertexMaterial = 1;
+    }
+    currentMaterial[0] = oLighting.front;
+    currentMaterial[1] = oLighting.back;
+}
+
 void SoftwareVertexPath::FlushStage() {
     if (indexCount != 0) {
         if (drivers.current != nullptr) drivers.current->Run(*this);

@@ -168,6 +168,10 @@ public:
     void SaveVertex(MUINT32 uiSlot, MUINT32 i);
     void RestoreVertex(MUINT32 uiSlot);
     void FillMaterial(MUINT32 uiFirst, MUINT32 uiEnd, const MaterialRecord& oFront, const MaterialRecord& oBack);
+    // A material given between glBegin and glEnd lights the vertices that
+    // follow it: the batch takes per-vertex materials, the vertices stored so
+    // far keep the one they were given with.
+    void TakeMaterialChange();
     void FlushStage();
     void ResetVertexStore();
 
