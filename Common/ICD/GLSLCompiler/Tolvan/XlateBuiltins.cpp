@@ -93,6 +93,14 @@ MBOOL TreeToIrTranslator::closeUnaryBuiltin(TTreeOperatorNode* pNode) {
     case OpDPdx: bOk = em.emit(IrOpDsx, t, {x}); break;
     case OpDPdy: bOk = em.emit(IrOpDsy, t, {x}); break;
     case OpNormalize: {
+        // A scalar's direction is its sign, exactly: x * rsq(x * x) can
+        // miss +-1 by a unit in the last place, which a comparison or a
+        // floor of the result turns into a wrong answer. Zero stays zero,
+        // as the vector form's guard gives it.
+        if (SizeOf(e[0]) == 1) {
+            bOk = em.emit(IrOpSgn, t, {x});
+            break;
+        }
         IrOperand d;
         d.shape = x.shape;
         d.writeMask = IrMaskX;
