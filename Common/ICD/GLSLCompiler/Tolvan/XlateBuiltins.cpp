@@ -93,6 +93,14 @@ MBOOL TreeToIrTranslator::closeUnaryBuiltin(TTreeOperatorNode* pNode) {
     case OpDPdx: bOk = em.emit(IrOpDsx, t, {x}); break;
     case OpDPdy: bOk = em.emit(IrOpDsy, t, {x}); break;
     case OpNormalize: {
+        // A scalar's direction is its sign, exactly: x * rsq(x * x) can
+        // miss +-1 by a unit in the last place, which a comparison or a
+        // floor of the result turns into a wrong answer. Zero stays zero,
+        // as the vector form's guard gives it.
+        if (SizeOf(e[0]) == 1) {
+            bOk = em.emit(IrOpSgn, t, {x});
+            break;
+        }
         IrOperand d;
         d.shape = x.shape;
         d.writeMask = IrMaskX;
@@ -592,11 +600,63 @@ MBOOL TreeToIrTranslator::translateTextureLookup(TTreeOperatorNode* pNode) {
     if (r.shape != IrShapeVector || NodeType(pNode).getVectorSize() != 4 || !IsFloatClass(r.registerKind)) return 0;
     const bool bBias = pL != nullptr && !form.lod;
     const MUINT32 uiOpcode = bBias ? IrOpTexldb : form.lod ? IrOpTexldl : form.projective ? IrOpTexldp : IrOpTexld;
-    IrInstruction* pLookup = em.make(uiOpcode, r, {coord, sampler});
-    if (pLookup == nullptr) return 0;
-    pLookup->srcModifier[0] = 0;
-    pLookup->srcModifier[1] = 0;
-    if (!emitInstruction(pLookup, 2) || !popOperands(uiCode)) return 0;
+    auto lookup = [&](const IrOperand& d, const IrOperand& s) {
+        IrInstruction* pLookup = em.make(uiOpcode, d, {coord, s});
+        if (pLookup == nullptr) return false;
+        pLookup->srcModifier[0] = 0;
+        pLookup->srcModifier[1] = 0;
+        return emitInstruction(pLookup, 2) != 0;
+    };
+    if (!sampler.relative || sampler.relativeMode == IrRelConstant) {
+        if (!lookup(r, sampler)) return 0;
+    } else {
+        // An element of a sampler array chosen at run time (a loop
+        // counter): every element is sampled, element 0 into the result,
+        // and the one the index names replaces it through a predicated
+        // move.
+        const XlateIndirectTarget* pTarget = IndirectTargetOf(e[0]);
+        if (pTarget == nullptr || pTarget->size == 0) return 0;
+        for (MUINT32 j = 0; j < pTarget->size; ++j) {
+            IrOperand s = pTarget->vector;
+            s.rangeSize = s.registerCount;
+            s.relative = 1;
+            s.relativeMode = IrRelConstant;
+            s.shape = s.elementShape;
+            s.elementShape = IrShapeNone;
+            s.elementSize = 0;
+            s.offset += j;
+            s.registerCount = 1;
+            if (j == 0) {
+                if (!lookup(r, s)) return 0;
+                continue;
+            }
+            const IrOperand t = newTemporaryLike(r);
+            IrOperand p;
+            p.registerKind = IrRegPredicate;
+            p.writeMask = IrMaskX;
+            p.swizzle = 0;
+            p.shape = IrShapeVector;
+            p.registerCount = 1;
+            SetRegister(p, ++registerCounter);
+            const IrOperand k = intImmediate(static_cast<MINT32>(j), IrMaskX);
+            if (!k.present() || !lookup(t, s)) return 0;
+            IrInstruction* pSetp = newInstruction(IrOpSetp, pNode);
+            IrInstruction* pPick = newInstruction(IrOpMov, pNode);
+            if (pSetp == nullptr || pPick == nullptr) return 0;
+            pSetp->compare = IrCmpEq;
+            pSetp->dest = p;
+            pSetp->src[0] = pTarget->index;
+            pSetp->src[1] = k;
+            pPick->predicated = 1;
+            // The predicate's x decides every component of the move.
+            pPick->writablePredicate() = Replicated(p, r.writeMask);
+            pPick->predicateModifier = IrModifierSourceFlag;
+            pPick->dest = r;
+            pPick->src[0] = t;
+            if (!appendStatement(pSetp) || !appendStatement(pPick)) return 0;
+        }
+    }
+    if (!popOperands(uiCode)) return 0;
     return pushResult(r, &NodeType(pNode));
 }
 

@@ -443,6 +443,17 @@ MBOOL TreeToIrTranslator::closeIndexIndirect(TTreeOperatorNode* pNode) {
     XlateNode* pTop = nullptr;
     if (countAboveMarker(&pTop) != 2 || pTop->operand.index != OpIndirectIndex || !operandStack.pop(3)) return 0;
     if (!pushResult(q, &NodeType(pNode))) return 0;
+    if (b.shape == IrShapeArray && !b.relative && b.registerKind == IrRegSampler && b.elementSize == 1) {
+        // A sampler chosen at run time: the lookup samples each element
+        // and keeps the one the index names, so the code generator still
+        // gets every sampler by number.
+        XlateIndirectTarget* pTarget = new XlateIndirectTarget();
+        if (pTarget == nullptr) return 0;
+        pTarget->vector = b;
+        pTarget->index = i;
+        pTarget->size = b.registerCount;
+        operandStack.last()->records = pTarget;
+    }
     if (b.shape == IrShapeVector && bWritten) {
         // The entry reads the component as q; writes go back to the vector.
         XlateIndirectTarget* pTarget = new XlateIndirectTarget();
