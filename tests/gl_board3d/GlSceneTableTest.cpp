@@ -3792,6 +3792,29 @@ void TwoSidedStencil() {
     G::glDisable(GL_STENCIL_TEST);
 }
 
+// ---- Two-sided lighting with separate specular on a textured draw: the
+// front and back primary and secondary colours and the texture
+// coordinates, nine interpolated values beside the position. The 2 x 2
+// texture is sampled at one texel's centre; the secondary colour adds
+// after the texture.
+template <class G, GLenum front>
+void LightingTwoSidedSeparateTextured() {
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    static const GLubyte texels[16] = {200, 160, 120, 255, 40, 40, 40, 255, 40, 40, 40, 255, 40, 40, 40, 255};
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glTexCoord2f(0.25f, 0.25f);
+    LightingTwoSided<G, front, true>();
+    G::glDisable(GL_TEXTURE_2D);
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    G::glDeleteTextures(1, &name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -4223,6 +4246,15 @@ const SceneCase kScenes[] = {
     R7V_STENCIL_FACES_ROW("two-sided stencil, separate faces", GL_CCW),
     R7V_STENCIL_FACES_ROW("two-sided stencil, separate faces, clockwise front", GL_CW),
 #undef R7V_STENCIL_FACES_ROW
+// Two-sided separate specular on a textured draw under each winding.
+#define R7V_TWO_SIDED_TEXTURED_ROW(name, front)                                                                      \
+    {                                                                                                                \
+        name, &LightingTwoSidedSeparateTextured<Mesa, front>, &LightingTwoSidedSeparateTextured<Board, front>, 0, 0, \
+            0, "both faces' two colours and the texture coordinates interpolated; the texel exact"                   \
+    }
+    R7V_TWO_SIDED_TEXTURED_ROW("lighting, two-sided, separate specular, textured", GL_CCW),
+    R7V_TWO_SIDED_TEXTURED_ROW("lighting, two-sided, separate specular, textured, clockwise front", GL_CW),
+#undef R7V_TWO_SIDED_TEXTURED_ROW
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -4381,7 +4413,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 197);
+    EXPECT_GE(drawn, 199);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
