@@ -786,7 +786,15 @@ void ProgramGenerator::PackDepthStencil() {
         break;
     default: break;
     }
-    // Stencil functions and operations: face X from bytes 0-1, Y from 2-3.
+    // Stencil functions and operations: face X (GL's front) from bytes
+    // 0-1, Y (GL's back) from 2-3. Under two-sided stencil the output stage
+    // gives its first face to the triangles of the rasteriser's winding on
+    // which the facing operand is positive, its second to the others: GL's
+    // back faces are that winding when the front-face field (sample control
+    // bits 1-2) is 3, and then Y goes first. The order and the per-face
+    // masks follow the winding on every device, windowed or not: the
+    // second face with the first face's state, or with its masks, would
+    // give GL's back faces the front's stencil.
     struct Face {
         MUINT32 a, b, c, func;
     };
@@ -794,8 +802,8 @@ void ProgramGenerator::PackDepthStencil() {
         const MUINT32 lo = st.aucStencilFuncOps[k], hi = st.aucStencilFuncOps[k + 1];
         return Face{lo & 15u, lo >> 4, hi & 15u, hi >> 4};
     };
-    const bool yFirst =
-        Bit(st.ucStencilControl, 4) || (st.uiWindowed && (st.ucSampleControl & 6) == 6 && (w & 0x40) != 0);
+    const bool twoSided = (w & 0x40) != 0;
+    const bool yFirst = Bit(st.ucStencilControl, 4) || ((st.ucSampleControl & 6) == 6 && twoSided);
     const Face F = face(yFirst ? 2 : 0), G = face(yFirst ? 0 : 2);
     w |= MapCompareFunc(F.func) << 7 | MapStencilOp(F.a) << 10 | MapStencilOp(F.b) << 13 | MapStencilOp(F.c) << 16 |
          MapCompareFunc(G.func) << 19 | MapStencilOp(G.a) << 22 | MapStencilOp(G.b) << 25 | MapStencilOp(G.c) << 28;
@@ -805,7 +813,7 @@ void ProgramGenerator::PackDepthStencil() {
     static constexpr MUINT8 kPlace[6] = {0, 1, 2, 4, 5, 6};
     static constexpr MUINT8 kWindowedX[6] = {0, 1, 2, 3, 4, 5}, kWindowedY[6] = {3, 4, 5, 0, 1, 2},
                             kPlain[6] = {0, 1, 2, 0, 1, 2};
-    const MUINT8* order = !st.uiWindowed ? kPlain : yFirst ? kWindowedY : kWindowedX;
+    const MUINT8* order = !st.uiWindowed && !twoSided ? kPlain : yFirst ? kWindowedY : kWindowedX;
     const MUINT32 sm = z->GetStencilMask() & 0xFF;
     for (MUINT32 k = 0; k < 6; ++k)
         r.aucStencilMaskBytes[kPlace[k]] = static_cast<MUINT8>(sm & st.auiStencilMasks[order[k]] & 0xFF);

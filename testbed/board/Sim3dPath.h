@@ -309,6 +309,7 @@ struct Sim3dProgram {
 class Sim3dPath {
 public:
     static constexpr std::uint32_t kMaxInterpolators = 24;
+    static_assert(kMaxInterpolators <= Sim3dRaster::kInputs, "the rasteriser carries every descriptor's value");
     // Data: a data block, which holds index data or CPU-fetched vertices
     // that later packets read by address: nothing to draw of its own.
     enum class Result { Drawn, Undrawn, Data };

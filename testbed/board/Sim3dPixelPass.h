@@ -859,8 +859,10 @@ private:
     // and stencil control: bit 0 the depth test, bit 1 depth writes, bits
     // 2-4 the comparison (bit 2 passes equal depths, bit 3 lesser, bit 4
     // greater ones), bit 5 the stencil test, bit 6 two-sided stencil (the
-    // second face's state for the other facing; clear, the first face's
-    // state holds for every fragment); bits 7-18 the first face's stencil
+    // first face's state for triangles clockwise in GL's window, on which
+    // the facing operand is +1.0, the second face's for the others and for
+    // points and lines; clear, the first face's state holds for every
+    // fragment); bits 7-18 the first face's stencil
     // function (7-9, in the depth
     // comparison's code) and its operations on a failed stencil test
     // (10-12), a failed depth test (13-15) and a pass (16-18), bits 19-30
@@ -869,11 +871,10 @@ private:
     // increment and 7 decrement with saturation. 0xA9 bytes 0-2 and 0xAA
     // bytes 0-2: the two faces' reference, value mask and write mask. 0xAB
     // bits 0-15, colour target 0's lane mask: bit b of each four-bit group
-    // writes byte b of an element (blue, green, red, alpha). Two-sided
-    // stencil with faces whose states differ (which facing is the first
-    // face the registers do not say) and a lane mask that differs between
-    // the groups are refused. The masks of targets 1 to 3 (0xAB bits 16-31, 0xAC) are
-    // not read: the pass writes target 0 alone.
+    // writes byte b of an element (blue, green, red, alpha). A lane mask
+    // that differs between the groups is refused. The masks of targets 1
+    // to 3 (0xAB bits 16-31, 0xAC) are not read: the pass writes target 0
+    // alone.
     static bool ReadOutputState(const render::RegisterState& st, Sim3dOutput* out, std::string* why) {
         char b[200];
         const std::uint32_t a8 = st.Reg(0xA8);
@@ -903,15 +904,10 @@ private:
             };
             const std::uint32_t first = (a8 >> 7) & 0xFFF, second = (a8 >> 19) & 0xFFF;
             const std::uint32_t firstMasks = st.Reg(0xA9) & 0xFFFFFF, secondMasks = st.Reg(0xAA) & 0xFFFFFF;
-            if ((a8 & 0x40u) != 0 && (first != second || firstMasks != secondMasks)) {
-                std::snprintf(b, sizeof b,
-                              "two-sided stencil whose faces' states differ (0xA8 0x%08X, 0xA9 0x%08X, 0xAA 0x%08X): "
-                              "which facing is the first face is not modelled",
-                              a8, st.Reg(0xA9), st.Reg(0xAA));
-                *why = b;
-                return false;
-            }
-            out->front = out->back = face(first, firstMasks);
+            // The output stage's front is the set-up's (counter-clockwise
+            // triangles, points and lines), its back the clockwise triangles.
+            out->back = face(first, firstMasks);
+            out->front = (a8 & 0x40u) != 0 ? face(second, secondMasks) : out->back;
         }
         // A register never written holds its reset value: every byte written.
         const std::uint32_t lanes = st.Written(0xAB) ? st.Reg(0xAB) & 0xFFFF : 0xFFFF;

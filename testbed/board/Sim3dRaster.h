@@ -37,10 +37,13 @@ namespace tb {
 
 class Sim3dRaster {
 public:
-    static constexpr std::uint32_t kInputs = 8;  // program inputs of four components
-    static constexpr int kSubBits = 8;           // sub-pixel precision of the snapped vertices
-    static constexpr float kReach = 1 << 20;     // window coordinates beyond this are refused
-    static constexpr float kMaxSize = 8192;      // point sizes and line widths are clamped to this
+    // Interpolated values of four components: one for each of the set-up's
+    // 24 interpolator descriptors, which may fill a program input register
+    // half by half (a two-sided colour's front and back halves).
+    static constexpr std::uint32_t kInputs = 24;
+    static constexpr int kSubBits = 8;        // sub-pixel precision of the snapped vertices
+    static constexpr float kReach = 1 << 20;  // window coordinates beyond this are refused
+    static constexpr float kMaxSize = 8192;   // point sizes and line widths are clamped to this
 
     struct Vertex {
         float x = 0, y = 0, z = 0, w = 1;

@@ -3721,6 +3721,100 @@ void BitmapUnderPixelTransfer() {
     DefaultMaps<G>();
 }
 
+// ---- Two-sided stencil: each face's function, operations and masks of
+// GL 2.0's separate stencil calls, chosen by the winding the front face
+// names, and again after glFrontFace names the other.
+// clang-format off
+#define R7V_STENCIL_FACE_CALLS(X) X(glStencilFuncSeparate) X(glStencilOpSeparate) X(glStencilMaskSeparate)
+// clang-format on
+struct MesaStencilFaces : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_STENCIL_FACE_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardStencilFaces : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_STENCIL_FACE_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_STENCIL_FACE_CALLS
+
+// A quad over x0..x1, y0..y1 (clip coordinates), counter-clockwise or
+// clockwise in the window.
+template <class G>
+void WoundQuad(float x0, float x1, float y0, float y1, bool clockwise) {
+    G::glBegin(GL_QUADS);
+    if (clockwise)
+        G::glVertex2f(x0, y0), G::glVertex2f(x0, y1), G::glVertex2f(x1, y1), G::glVertex2f(x1, y0);
+    else
+        G::glVertex2f(x0, y0), G::glVertex2f(x1, y0), G::glVertex2f(x1, y1), G::glVertex2f(x0, y1);
+    G::glEnd();
+}
+// Over stencil 0x35, the front face replaces with 0x0C under the write
+// mask 0x0F (0x3C); the back face, where the stencil equals 0x3A under the
+// value mask 0xF0, inverts under the write mask 0xF0 (0xC5), and where it
+// fails zeroes under that mask (0x05, a second back quad). Each band shows
+// both windings under `front`, then under the other winding as front; the
+// stencil values then select red (0x3C), green (0xC5), blue (0x05) and
+// white (0x35, untouched).
+template <class G, GLenum front>
+void TwoSidedStencil() {
+    Black<G>();
+    G::glClearStencil(0x35);
+    G::glClear(GL_STENCIL_BUFFER_BIT);
+    G::glEnable(GL_STENCIL_TEST);
+    G::glStencilFuncSeparate(GL_FRONT, GL_ALWAYS, 0x0C, 0xFF);
+    G::glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_REPLACE);
+    G::glStencilMaskSeparate(GL_FRONT, 0x0F);
+    G::glStencilFuncSeparate(GL_BACK, GL_EQUAL, 0x3A, 0xF0);
+    G::glStencilOpSeparate(GL_BACK, GL_ZERO, GL_KEEP, GL_INVERT);
+    G::glStencilMaskSeparate(GL_BACK, 0xF0);
+    G::glColor3f(0.5f, 0.5f, 0.5f);
+    for (const GLenum f : {front, front == GL_CCW ? GLenum(GL_CW) : GLenum(GL_CCW)}) {
+        G::glFrontFace(f);
+        const float y = f == front ? -0.9f : 0.1f;
+        const bool cw = f == GL_CW;
+        WoundQuad<G>(-0.9f, -0.3f, y, y + 0.7f, cw);
+        WoundQuad<G>(-0.2f, 0.4f, y, y + 0.7f, !cw);
+        WoundQuad<G>(0.5f, 0.9f, y, y + 0.7f, !cw), WoundQuad<G>(0.5f, 0.9f, y, y + 0.7f, !cw);
+    }
+    G::glFrontFace(GL_CCW);
+    G::glStencilMask(0xFF);
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    const struct {
+        GLint value;
+        float r, g, b;
+    } shown[] = {{0x3C, 1, 0, 0}, {0xC5, 0, 1, 0}, {0x05, 0, 0, 1}, {0x35, 1, 1, 1}};
+    for (const auto& v : shown) {
+        G::glStencilFunc(GL_EQUAL, v.value, 0xFF);
+        WindowQuad<G>(v.r, v.g, v.b);
+    }
+    G::glDisable(GL_STENCIL_TEST);
+}
+
+// ---- Two-sided lighting with separate specular on a textured draw: the
+// front and back primary and secondary colours and the texture
+// coordinates, nine interpolated values beside the position. The 2 x 2
+// texture is sampled at one texel's centre; the secondary colour adds
+// after the texture.
+template <class G, GLenum front>
+void LightingTwoSidedSeparateTextured() {
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    static const GLubyte texels[16] = {200, 160, 120, 255, 40, 40, 40, 255, 40, 40, 40, 255, 40, 40, 40, 255};
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glTexCoord2f(0.25f, 0.25f);
+    LightingTwoSided<G, front, true>();
+    G::glDisable(GL_TEXTURE_2D);
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    G::glDeleteTextures(1, &name);
+}
+
 // Material changes between glBegin and glEnd (GL 2.0 2.6.3 allows them; each
 // vertex is lit with the material current when it is given): two flat quads
 // of one primitive, the first lit red, the second green, for several
@@ -4206,6 +4300,24 @@ const SceneCase kScenes[] = {
      "bitmaps take neither pixel transfer nor the zoom"},
     {"glDrawPixels and glCopyPixels, fractional and negative zooms", R7V_SCENE(PixelZoomsFractionalAndNegative), 0, 0,
      0, "a zoomed pixel covers the window pixels whose centres lie in its rectangle"},
+// Two-sided stencil under each winding named front.
+#define R7V_STENCIL_FACES_ROW(name, front)                                                                    \
+    {                                                                                                         \
+        name, &TwoSidedStencil<MesaStencilFaces, front>, &TwoSidedStencil<BoardStencilFaces, front>, 0, 0, 0, \
+            "each face's function, operations and masks by the winding glFrontFace names; values exact"       \
+    }
+    R7V_STENCIL_FACES_ROW("two-sided stencil, separate faces", GL_CCW),
+    R7V_STENCIL_FACES_ROW("two-sided stencil, separate faces, clockwise front", GL_CW),
+#undef R7V_STENCIL_FACES_ROW
+// Two-sided separate specular on a textured draw under each winding.
+#define R7V_TWO_SIDED_TEXTURED_ROW(name, front)                                                                      \
+    {                                                                                                                \
+        name, &LightingTwoSidedSeparateTextured<Mesa, front>, &LightingTwoSidedSeparateTextured<Board, front>, 0, 0, \
+            0, "both faces' two colours and the texture coordinates interpolated; the texel exact"                   \
+    }
+    R7V_TWO_SIDED_TEXTURED_ROW("lighting, two-sided, separate specular, textured", GL_CCW),
+    R7V_TWO_SIDED_TEXTURED_ROW("lighting, two-sided, separate specular, textured, clockwise front", GL_CW),
+#undef R7V_TWO_SIDED_TEXTURED_ROW
     {"materials between glBegin and glEnd", R7V_SCENE(MaterialsInsideAPrimitive), 0, 0, 0,
      "each quad lit with the material given before its vertices, at once and from a list"},
 };
@@ -4366,7 +4478,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 196);
+    EXPECT_GE(drawn, 200);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -495,6 +495,43 @@ TEST_F(PixelPass, TheStencilTestAndItsOperationsFollowTheirRegisters) {
     }
 }
 
+// Two-sided stencil (0xA8 bit 6): the first face's function, operations
+// and masks (0xA8 bits 7-18, 0xA9) hold for triangles clockwise in GL's
+// window, on which the facing operand is +1.0, the second face's (bits
+// 19-30, 0xAA) for counter-clockwise ones; with bit 6 clear the first
+// face's hold for both. Here the first face replaces with 0x0C under the
+// write mask 0x0F, the second inverts under 0xF0 where equal to 0x35.
+TEST_F(PixelPass, TwoSidedStencilTakesEachFacesStateByTheTrianglesWinding) {
+    const std::uint32_t first = 7u | 1u << 9, second = 1u | 2u << 9;
+    struct Case {
+        const char* name;
+        bool twoSided, clockwise;
+        std::uint32_t stencil;
+    };
+    const Case cases[] = {
+        {"two-sided, clockwise: the first face", true, true, 0x3C},
+        {"two-sided, counter-clockwise: the second face", true, false, 0xC5},
+        {"one-sided, clockwise", false, true, 0x3C},
+        {"one-sided, counter-clockwise: still the first face", false, false, 0x3C},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        st_.Apply(0xB8, kDepthBuffer);
+        st_.Apply(0xB9, 125u << 25 | kSide);
+        for (std::uint32_t i = 0; i < kSide * kSide; ++i)
+            std::memcpy(At(kDepthBuffer + 4 * i, 4), "\x35\xff\xff\xff", 4);
+        st_.Apply(0xA8, 0x20u | (c.twoSided ? 0x40u : 0) | first << 7 | second << 19);
+        st_.Apply(0xA9, 0x0Cu | 0xFFu << 8 | 0x0Fu << 16 | 2u << 24), st_.Apply(0xAA, 0x35u | 0xFFu << 8 | 0xF0u << 16);
+        Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(c.clockwise ? 2 : 1, 4, 20, 0.5f, 1, kRed),
+            Vertex(c.clockwise ? 1 : 2, 20, 20, 0.5f, 1, kRed);
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(Run({Triangle()}, 2, &why, &n)) << why;
+        EXPECT_EQ(DepthAt(5, 18) & 0xFF, c.stencil);
+        EXPECT_EQ(DepthAt(2, 2) & 0xFF, 0x35u) << "outside the triangle";
+    }
+}
+
 // A program that takes derivatives runs on its fragment's 2x2 quad: the
 // pass gives the fragment's place in its quad (quads at even window
 // coordinates, rows counted up) and its neighbours' runs, their inputs the
@@ -562,8 +599,6 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
          "depth buffer format 5"},
         {"a stencil test without a depth buffer", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xA8, 0x20); },
          "no depth buffer"},
-        {"two-sided stencil whose faces differ", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xA8, 0x60 | 7u << 7); },
-         "faces' states differ"},
         {"lane masks that differ between pixels", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xAB, 0x0FFF); },
          "lane mask 0x0FFF"},
         {"no position",

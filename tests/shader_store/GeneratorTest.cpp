@@ -455,6 +455,53 @@ TEST_F(GeneratorTest, PackDepthStencil) {
     EXPECT_EQ(R().uiDepthExtraWord, 4026597632u);
 }
 
+// Two-sided stencil on triangles: the output stage gives its first face to
+// the winding that is GL's back when the front-face field (sample control
+// bits 1-2) is 3, so that field puts face Y (GL's back) first; each face
+// keeps its own reference and masks, windowed or not.
+TEST_F(GeneratorTest, TwoSidedStencilOrdersTheFacesByTheFrontFaceField) {
+    FakeDepth d29{29, 64, 64, 0x600000};
+    d29.stencilMask = 0xFF;
+    S().poDepthSurface = &d29;
+    S().ucDepthControl = 0x20 | 0x08 | 0x10;  // depth mode 1, stencil, two-sided
+    S().ucFormatClass = 5;
+    // Face X: function 3; face Y: function 7.
+    S().aucStencilFuncOps[0] = 0x11, S().aucStencilFuncOps[1] = 0x31;
+    S().aucStencilFuncOps[2] = 0x11, S().aucStencilFuncOps[3] = 0x71;
+    const MUINT32 masks[6] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+    memcpy(S().auiStencilMasks, masks, sizeof masks);
+    using G = ProgramGenerator;
+    struct Case {
+        const char* name;
+        MUINT32 windowed, sampleControl, formatClass;
+        bool yFirst;
+        MUINT8 firstMasks[3], secondMasks[3];
+    };
+    const Case cases[] = {
+        {"front-face field 3: back first", 0, 6, 5, true, {4, 5, 6}, {1, 2, 3}},
+        {"front-face field 2: front first", 0, 4, 5, false, {1, 2, 3}, {4, 5, 6}},
+        {"front-face field 3, windowed", 1, 6, 5, true, {4, 5, 6}, {1, 2, 3}},
+        // Points (class 1) are drawn one-sided: the front's state alone.
+        {"points under field 3: one-sided, front first", 0, 6, 1, false, {1, 2, 3}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S().uiWindowed = c.windowed;
+        S().ucSampleControl = static_cast<MUINT8>(c.sampleControl);
+        S().ucFormatClass = static_cast<MUINT8>(c.formatClass);
+        g.BindDepthSurface();
+        g.PackDepthStencil();
+        MUINT32 w = 0;
+        for (MUINT32 i = 0; i < 4; ++i) w |= MUINT32{R().aucDepthStencilControl[i]} << (8 * i);
+        EXPECT_EQ((w >> 6) & 1, c.formatClass == 5 ? 1u : 0u);
+        EXPECT_EQ((w >> 7) & 7, G::MapCompareFunc(c.yFirst ? 7 : 3));
+        EXPECT_EQ((w >> 19) & 7, G::MapCompareFunc(c.yFirst ? 3 : 7));
+        const MUINT8* b = R().aucStencilMaskBytes;
+        EXPECT_EQ(std::vector<MUINT8>(b, b + 3), std::vector<MUINT8>(c.firstMasks, c.firstMasks + 3));
+        EXPECT_EQ(std::vector<MUINT8>(b + 4, b + 7), std::vector<MUINT8>(c.secondMasks, c.secondMasks + 3));
+    }
+}
+
 TEST_F(GeneratorTest, DepthBindingAndProxies) {
     S().poDepthSurface = &z;
     S().uiDepthKey = 7;
