@@ -39,6 +39,20 @@
 //   13 polygon: as a fan, its first vertex provoking.
 // A class without a row is refused with its number.
 //
+// Polygons drawn as lines or points: each triangle carries which of its
+// edges (edge i from its vertex i to vertex i + 1) are edges of the GL
+// polygon it was assembled from, and which of its vertices are that
+// polygon's own vertices met here first. A triangle of a list, strip or fan
+// is a polygon of its own: all three of each. A quad's or a quad strip's
+// two triangles share the diagonal, which neither draws, and the second
+// brings only the one vertex the first has not; a polygon's triangles
+// bring the rim edge (p1, v) and the vertex v, its first also the edge
+// (c, p1) and the vertices c and p1, and its last the closing edge (v, c),
+// known only when the polygon ends: each triangle takes the closing edge
+// until the next one of its polygon comes and takes it over. A polygon
+// continued from an earlier packet drew that packet's closing edge with
+// it: its triangles say so (`continued`), for the pass to refuse.
+//
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
 
@@ -58,6 +72,9 @@ public:
         std::uint32_t count = 1;      // vertices used of v
         std::uint32_t v[3] = {};      // vertex numbers, in winding order
         std::uint32_t provoking = 0;  // the vertex number whose inputs a flat primitive takes
+        std::uint8_t edges = 7;       // bit i: the edge v[i] to v[(i + 1) % 3] bounds the GL polygon
+        std::uint8_t corners = 7;     // bit i: v[i] is a vertex of the GL polygon first met here
+        bool continued = false;       // a polygon whose closing edge an earlier packet drew
         bool operator==(const Primitive& o) const {
             if (kind != o.kind || count != o.count || provoking != o.provoking) return false;
             for (std::uint32_t i = 0; i < count; ++i)
@@ -124,6 +141,11 @@ public:
         if (hi <= lo) return Fail("empty draw bounds [" + std::to_string(lo) + ", " + std::to_string(hi) + ")");
         const bool continues = lastWasDraw_ && (list || lastWasList_) && cls == class_;
         if (!continues) n_ = 0;
+        // A polygon's last triangle can take back its closing edge only
+        // while it is still in the list this packet appends to.
+        openPolygon_ = continues && class_ == 13 && n_ > 2;
+        if (out != lastOut_ || lastPolygonTriangle_ >= out->size()) havePolygonTriangle_ = false;
+        lastOut_ = out;
         class_ = cls;
         for (std::uint32_t v : numbers) Add(v < lo ? lo : v >= hi ? hi - 1 : v, out);
         lastWasDraw_ = true;
@@ -137,13 +159,25 @@ private:
     static bool Known(std::uint32_t cls) { return cls <= 7 || cls == 13; }
 
     void Emit(std::vector<Primitive>* out, Kind kind, std::uint32_t a, std::uint32_t b, std::uint32_t c,
-              std::uint32_t provoking) {
+              std::uint32_t provoking, std::uint8_t edges = 7, std::uint8_t corners = 7) {
         Primitive p;
         p.kind = kind;
         p.count = kind == Kind::Point ? 1 : kind == Kind::Line ? 2 : 3;
         p.v[0] = a, p.v[1] = b, p.v[2] = c;
         p.provoking = provoking;
+        p.edges = edges;
+        p.corners = corners;
         out->push_back(p);
+    }
+
+    // The polygon's triangle (c, p1, v) at its n-th vertex (n >= 2).
+    void EmitPolygonTriangle(std::vector<Primitive>* out, std::uint32_t n, std::uint32_t v) {
+        if (n > 2 && havePolygonTriangle_) (*out)[lastPolygonTriangle_].edges &= std::uint8_t(~4u);
+        const bool continued = n > 2 && !havePolygonTriangle_ && openPolygon_;
+        Emit(out, Kind::Triangle, c_, p1_, v, c_, std::uint8_t(n == 2 ? 7 : 6), std::uint8_t(n == 2 ? 7 : 4));
+        out->back().continued = continued;
+        lastPolygonTriangle_ = out->size() - 1;
+        havePolygonTriangle_ = true;
     }
 
     void Add(std::uint32_t v, std::vector<Primitive>* out) {
@@ -169,19 +203,23 @@ private:
             }
             break;
         case 5:
+            if (n >= 2) Emit(out, Kind::Triangle, c_, p1_, v, v);
+            break;
         case 13:
-            if (n >= 2) Emit(out, Kind::Triangle, c_, p1_, v, class_ == 5 ? v : c_);
+            if (n >= 2) EmitPolygonTriangle(out, n, v);
             break;
         case 6:
+            // The quad (p3, p2, p1, v): the diagonal (p2, v) is inner.
             if (n % 4 == 3) {
-                Emit(out, Kind::Triangle, p3_, p2_, v, v);
-                Emit(out, Kind::Triangle, p2_, p1_, v, v);
+                Emit(out, Kind::Triangle, p3_, p2_, v, v, 5, 7);
+                Emit(out, Kind::Triangle, p2_, p1_, v, v, 3, 2);
             }
             break;
         case 7:
+            // The quad (p3, p2, v, p1): the diagonal (p3, v) is inner.
             if (n >= 3 && n % 2 == 1) {
-                Emit(out, Kind::Triangle, p3_, p2_, v, v);
-                Emit(out, Kind::Triangle, p1_, p3_, v, v);
+                Emit(out, Kind::Triangle, p3_, p2_, v, v, 3, 7);
+                Emit(out, Kind::Triangle, p1_, p3_, v, v, 5, 1);
             }
             break;
         default: break;
@@ -197,6 +235,10 @@ private:
 
     std::uint32_t class_ = 0, n_ = 0, c_ = 0, p1_ = 0, p2_ = 0, p3_ = 0;
     bool lastWasDraw_ = false, lastWasList_ = false;
+    // The last triangle of the open polygon, in the list `lastOut_`.
+    const std::vector<Primitive>* lastOut_ = nullptr;
+    std::size_t lastPolygonTriangle_ = 0;
+    bool havePolygonTriangle_ = false, openPolygon_ = false;
     std::string error_;
 };
 

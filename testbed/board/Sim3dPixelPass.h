@@ -387,10 +387,9 @@ public:
         // each face's code, the front's in bits 0-2 and the back's in bits
         // 3-5 (0 filled, 1 and 2 lines of width 1, 3 and 4 wide lines, 5
         // points; a clip-enable word there has these bits clear), and the
-        // width of wide lines as a float in bits 16-31. Polygons of more
-        // than three vertices drawn as lines, whose inner edges the pass
-        // cannot tell from their own, are refused, and so are polygons other
-        // than quads drawn as points.
+        // width of wide lines as a float in bits 16-31. Each triangle draws
+        // the edges and vertices of its GL polygon that the assembly gave
+        // it (a quad's diagonal, a polygon's inner edges are not drawn).
         const std::uint32_t setupCode = st.Reg(0xF0) >> 25;
         const std::uint32_t assemblyClass = st.Reg(0x22) & 15;
         bool triangles = false;
@@ -414,9 +413,7 @@ public:
                 mode((faceWord >> 3) & 7, &backMode);
             }
             const bool anyPoints = frontMode == Sim3dRaster::Mode::Point || backMode == Sim3dRaster::Mode::Point;
-            const bool anyLines = frontMode == Sim3dRaster::Mode::Line || backMode == Sim3dRaster::Mode::Line;
-            const bool classDrawn = (assemblyClass == 3 || assemblyClass == 4) ||
-                                    (assemblyClass == 6 && !anyLines && frontMode == backMode);
+            const bool classDrawn = (assemblyClass >= 3 && assemblyClass <= 7) || assemblyClass == 13;
             if (!known || !classDrawn) {
                 std::snprintf(b, sizeof b,
                               "set-up code %u (register 0xF0) on triangles of assembly class %u, constant block word "
@@ -754,19 +751,12 @@ public:
         };
         // Lines are GL's non-antialiased lines of width 1: the active size
         // block's size (0xF4 bits 0-15) is 0 for them.
-        std::uint32_t triangleIndex = 0;
+        const bool drawnAsFilled = frontMode == Sim3dRaster::Mode::Fill && backMode == Sim3dRaster::Mode::Fill;
+        const char* const drawnAs =
+            frontMode == Sim3dRaster::Mode::Point || backMode == Sim3dRaster::Mode::Point ? "points" : "lines";
         for (const Sim3dAssembly::Primitive& p : primitives) {
             Sim3dRaster::Vertex v[3];
             for (std::uint32_t i = 0; i < p.count; ++i) v[i] = vertex[p.v[i] - first];
-            // A flat input takes the provoking vertex's value. Polygons
-            // drawn as points come with every input flat, as points do: each
-            // point takes its own vertex's, unless flat shading is on.
-            const bool ownInputs = frontMode == Sim3dRaster::Mode::Point && backMode == frontMode &&
-                                   p.kind == Sim3dAssembly::Kind::Triangle;
-            for (std::uint32_t i = 0; i < p.count; ++i)
-                for (std::size_t k = 0; k < inputs.size(); ++k)
-                    if ((inputs[k].flat && !ownInputs) || flatShaded)
-                        std::memcpy(v[i].in[k], vertex[p.provoking - first].in[k], 16);
             const std::uint32_t n = static_cast<std::uint32_t>(inputs.size());
             bool cut = false;
             Sim3dClip::Vertex c[3];
@@ -777,6 +767,45 @@ public:
                 cut |= outside[p.v[i] - first] != 0 || userBits(p.v[i]) != 0;
                 c[i] = clip[p.v[i] - first];
                 for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(c[i].in[k], v[i].in[k], 16);
+            }
+            // A flat input takes the provoking vertex's value. In a pass
+            // that draws a face as points the set-up marks the colours (kinds
+            // 1-4) flat, as points take them: a triangle drawn as points
+            // gives each point its own vertex's inputs, and one drawn filled
+            // or as lines interpolates those colours, as a pass without
+            // points would; flat shading makes every input the provoking
+            // vertex's in every mode.
+            const bool triangle = p.kind == Sim3dAssembly::Kind::Triangle;
+            Sim3dRaster::Mode faceMode = frontMode;
+            if (triangle && frontMode != backMode) {
+                // The face, from the signed area of what the view volume
+                // leaves of the triangle, as the set-up finds it.
+                double area = 0;
+                Sim3dRaster::Vertex w[Sim3dClip::kMaxVertices];
+                std::uint32_t m = 3;
+                if (!cut) {
+                    for (std::uint32_t i = 0; i < 3; ++i) w[i] = v[i];
+                } else {
+                    Sim3dClip::Vertex left[Sim3dClip::kMaxVertices];
+                    Sim3dClip::UserPlanes u = user;
+                    m = Sim3dClip::Triangle(c[0], c[1], c[2], n, left, &u);
+                    for (std::uint32_t i = 0; i < m; ++i) w[i] = toWindow(left[i]);
+                }
+                for (std::uint32_t i = 0; i < m; ++i)
+                    area += double(w[i].x) * w[(i + 1) % m].y - double(w[(i + 1) % m].x) * w[i].y;
+                faceMode = area > 0 ? frontMode : backMode;
+            }
+            const bool pointPass = frontMode == Sim3dRaster::Mode::Point || backMode == Sim3dRaster::Mode::Point;
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                bool flat = inputs[k].flat || flatShaded;
+                if (triangle && !flatShaded && pointPass)
+                    flat = faceMode != Sim3dRaster::Mode::Point && inputs[k].flat &&
+                           !(inputs[k].kind >= 1 && inputs[k].kind <= 4);
+                if (!flat) continue;
+                for (std::uint32_t i = 0; i < p.count; ++i) {
+                    std::memcpy(v[i].in[k], vertex[p.provoking - first].in[k], 16);
+                    std::memcpy(c[i].in[k], vertex[p.provoking - first].in[k], 16);
+                }
             }
             if (p.kind == Sim3dAssembly::Kind::Point) {
                 // GL draws a point only when its vertex lies in the view volume.
@@ -809,28 +838,62 @@ public:
                     ps.offsetUnits = FloatOf(st.Reg(0xD0));
                     ps.offsetUnit = 1.0f;
                 }
-                // A quad is assembled as two triangles sharing its vertices
-                // 1 and 3: as points, the second gives only vertex 2.
-                const bool quadSecond =
-                    frontMode == Sim3dRaster::Mode::Point && assemblyClass == 6 && (triangleIndex++ % 2) == 1;
-                if (quadSecond) {
-                    // Facing and culling as the quad's first triangle, whose
-                    // plane and winding it shares.
-                    const double area = (double(v[1].x) - v[0].x) * (double(v[2].y) - v[0].y) -
-                                        (double(v[2].x) - v[0].x) * (double(v[1].y) - v[0].y);
-                    const bool front = (area > 0) == ps.ccwFront;
-                    const bool culled = area == 0 || (ps.cull == Sim3dRaster::Cull::Front && front) ||
-                                        (ps.cull == Sim3dRaster::Cull::Back && !front);
-                    const float top = float(kRows) - v[1].y;
-                    if (!cut && !culled && std::fabs(v[1].x - viewport[4]) <= std::fabs(viewport[0]) &&
-                        std::fabs(top - viewport[5]) <= std::fabs(viewport[1]))
-                        Sim3dRaster::Point(v[1], size, kRows, kRows, n, [&](const Sim3dRaster::Fragment& f) {
-                            Sim3dRaster::Fragment g = f;
-                            g.front = front;
-                            shade(g);
-                        });
-                } else if (!cut) {
+                // The triangle's share of its GL polygon's edges and
+                // vertices (Sim3dAssembly.h), for the line and point modes.
+                const bool part = p.edges != 7 || p.corners != 7;
+                if (part) ps.edges = p.edges, ps.corners = p.corners;
+                if (!drawnAsFilled && p.continued) {
+                    std::snprintf(b, sizeof b,
+                                  "a polygon of assembly class %u drawn as %s continues from an earlier draw "
+                                  "packet, which drew its closing edge: a polygon split over packets is not modelled",
+                                  assemblyClass, drawnAs);
+                    *why = b;
+                    return false;
+                }
+                if (!cut) {
                     Sim3dRaster::Polygon(v[0], v[1], v[2], kRows, kRows, n, ps, shade);
+                } else if (part && !drawnAsFilled) {
+                    // What the view volume leaves of a part of a polygon: an
+                    // edge along one of the triangle's edges is drawn as that
+                    // edge is, one along a clip plane is drawn (clipping
+                    // makes boundary edges), and so is a vertex, unless it is
+                    // a triangle's vertex the polygon has already given or it
+                    // lies on an inner edge. The triangle's barycentric
+                    // coordinates, carried through the clipper as one input
+                    // more, tell which edge a vertex lies on: the one whose
+                    // opposite vertex's weight is exactly 0.
+                    if (n >= Sim3dRaster::kInputs) {
+                        std::snprintf(b, sizeof b,
+                                      "a triangle of assembly class %u drawn as %s needs clipping with %u inputs: "
+                                      "the pass has no input left to tell its polygon's edges by",
+                                      assemblyClass, drawnAs, n);
+                        *why = b;
+                        return false;
+                    }
+                    for (std::uint32_t i = 0; i < 3; ++i)
+                        for (std::uint32_t j = 0; j < 4; ++j) c[i].in[n][j] = i == j ? 1.0f : 0.0f;
+                    Sim3dClip::Vertex left[Sim3dClip::kMaxVertices];
+                    const std::uint32_t m = Sim3dClip::Triangle(c[0], c[1], c[2], n + 1, left, &user);
+                    Sim3dRaster::Vertex w[Sim3dClip::kMaxVertices];
+                    // bit i: the vertex lies on the triangle's edge i (from
+                    // its vertex i to i + 1); 8 + i: it is vertex i.
+                    std::uint32_t on[Sim3dClip::kMaxVertices] = {};
+                    for (std::uint32_t i = 0; i < m; ++i) {
+                        w[i] = toWindow(left[i]);
+                        for (std::uint32_t e = 0; e < 3; ++e) {
+                            if (left[i].in[n][(e + 2) % 3] == 0.0f) on[i] |= 1u << e;
+                            if (left[i].in[n][e] == 1.0f) on[i] |= 0x100u << e;
+                        }
+                    }
+                    ps.edges = ps.corners = 0;
+                    for (std::uint32_t i = 0; i < m; ++i) {
+                        const std::uint32_t along = on[i] & on[(i + 1) % m] & 7u;
+                        if (along == 0 || (along & p.edges) != 0) ps.edges |= 1u << i;
+                        const std::uint32_t corner = (on[i] >> 8) & 7u;
+                        const bool drawn = corner != 0 ? (corner & p.corners) != 0 : (on[i] & 7u & ~p.edges) == 0;
+                        if (drawn) ps.corners |= 1u << i;
+                    }
+                    if (m >= 3) Sim3dRaster::Polygon(w, m, kRows, kRows, n, ps, shade);
                 } else {
                     // The polygon the view volume leaves of the triangle;
                     // facing and culling from its own signed area, which

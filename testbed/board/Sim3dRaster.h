@@ -226,6 +226,11 @@ public:
         float lineWidth = 1, pointSize = 1;
         bool flat = false;
         std::uint32_t derivativeMask = 0;  // inputs whose quad differences are wanted (bit k: input k)
+        // Of a part of a larger polygon (a triangle assembled from it, or
+        // what clipping leaves of one): bit i of edges, the edge from vertex
+        // i to vertex i + 1 is drawn as a line; bit i of corners, vertex i
+        // is drawn as a point.
+        std::uint32_t edges = ~0u, corners = ~0u;
     };
     // A convex polygon of n vertices (a triangle, or what clipping leaves
     // of one) in order: facing from its signed area, filled as the fan of
@@ -282,11 +287,14 @@ public:
             break;
         case Mode::Line:
             for (std::uint32_t i = 0; i < n; ++i)
-                count += Line(v[i], v[(i + 1) % n], ps.lineWidth, width, height, inputs, false, nullptr, faced,
-                              ps.derivativeMask);
+                if (((ps.edges >> i) & 1) != 0)
+                    count += Line(v[i], v[(i + 1) % n], ps.lineWidth, width, height, inputs, false, nullptr, faced,
+                                  ps.derivativeMask);
             break;
         case Mode::Point:
-            for (std::uint32_t i = 0; i < n; ++i) count += Point(v[i], ps.pointSize, width, height, inputs, faced);
+            for (std::uint32_t i = 0; i < n; ++i)
+                if (((ps.corners >> i) & 1) != 0)
+                    count += Point(v[i], ps.pointSize, width, height, inputs, faced);
             break;
         }
         return count;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "testbed/board/Sim3dAssembly.h"
@@ -111,6 +113,68 @@ TEST(BoardAssembly, ListPacketsContinueAcrossPacketsAndRangesStartAnew) {
         ASSERT_TRUE(a.Packet(3, kRange, {4, 7}, 0, kAll, nullptr, &got));
         EXPECT_EQ(got, (std::vector<P>{Tri(0, 1, 2, 2), Tri(4, 5, 6, 6)})) << Show(got);
     }
+}
+
+// Polygons drawn as lines and points: over the triangles of one range, the
+// edges and vertices each flags are GL's polygons' boundary edges (GL 2.0
+// 2.6.1: a quad's four sides, a quad strip's quads (2i, 2i + 1, 2i + 3,
+// 2i + 2), a polygon's rim) and their vertices, each once, and nothing of a
+// diagonal; a triangle of a list, strip or fan is a polygon of its own.
+TEST(BoardAssembly, TrianglesFlagTheirGlPolygonsEdgesAndVerticesOnce) {
+    using Edge = std::pair<std::uint32_t, std::uint32_t>;
+    const auto edge = [](std::uint32_t a, std::uint32_t b) { return a < b ? Edge{a, b} : Edge{b, a}; };
+    struct Shape {
+        const char* name;
+        std::uint32_t cls, count;
+        std::vector<std::vector<std::uint32_t>> polygons;  // GL's polygons, each its vertices in order
+    };
+    const Shape shapes[] = {
+        {"triangle list", 3, 6, {{0, 1, 2}, {3, 4, 5}}},
+        {"triangle strip", 4, 5, {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}},
+        {"triangle fan", 5, 5, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
+        {"quads", 6, 8, {{0, 1, 2, 3}, {4, 5, 6, 7}}},
+        {"quad strip", 7, 8, {{0, 1, 3, 2}, {2, 3, 5, 4}, {4, 5, 7, 6}}},
+        {"polygon of six", 13, 6, {{0, 1, 2, 3, 4, 5}}},
+        {"polygon of three", 13, 3, {{0, 1, 2}}},
+    };
+    for (const Shape& sh : shapes) {
+        Asm a;
+        std::vector<P> got;
+        ASSERT_TRUE(a.Packet(sh.cls, kRange, {0, sh.count}, 0, kAll, nullptr, &got)) << sh.name;
+        std::multiset<Edge> edges, wantEdges;
+        std::multiset<std::uint32_t> corners, wantCorners;
+        for (const P& t : got) {
+            EXPECT_FALSE(t.continued) << sh.name;
+            for (std::uint32_t i = 0; i < 3; ++i) {
+                if ((t.edges >> i) & 1) edges.insert(edge(t.v[i], t.v[(i + 1) % 3]));
+                if ((t.corners >> i) & 1) corners.insert(t.v[i]);
+            }
+        }
+        for (const auto& poly : sh.polygons)
+            for (std::size_t i = 0; i < poly.size(); ++i) {
+                wantEdges.insert(edge(poly[i], poly[(i + 1) % poly.size()]));
+                wantCorners.insert(poly[i]);
+            }
+        EXPECT_EQ(edges, wantEdges) << sh.name << ": " << Show(got);
+        EXPECT_EQ(corners, wantCorners) << sh.name << ": " << Show(got);
+    }
+    // A polygon continued by a range packet into the same list hands its
+    // closing edge on; continued into a new list (the packet before it was
+    // drawn with its closing edge), its triangles say so.
+    Asm a;
+    std::vector<P> got;
+    ASSERT_TRUE(a.Packet(13, kList, {0, 1, 2, 3}, 0, kAll, nullptr, &got));
+    ASSERT_TRUE(a.Packet(13, kRange, {4, 6}, 0, kAll, nullptr, &got));
+    ASSERT_EQ(got.size(), 4u) << Show(got);
+    EXPECT_EQ(got[1].edges & 4, 0) << "the closing edge (3, 0) stayed with the second triangle";
+    EXPECT_EQ(got[3].edges & 4, 4) << "the last triangle closes the polygon";
+    EXPECT_FALSE(got[2].continued);
+    std::vector<P> next;
+    a.Break();
+    ASSERT_TRUE(a.Packet(13, kList, {0, 1, 2, 3}, 0, kAll, nullptr, &next));
+    ASSERT_TRUE(a.Packet(13, kRange, {4, 5}, 0, kAll, nullptr, &got));
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_TRUE(got[4].continued) << Show(got);
 }
 
 // Index packets read their 16- or 32-bit indices from board memory; every

@@ -684,6 +684,89 @@ void PolygonModeLine() {
     G::glEnd();
     G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
+// Polygons of more than three vertices, strips and fans drawn as lines
+// and points (GL 2.0 3.5.4): a quad's, a quad strip's and a polygon's
+// inner edges are not drawn, and each of their vertices once; each
+// triangle of a strip or fan is a polygon of its own. Vertices a colour
+// each, so that an edge drawn from the wrong pair shows.
+template <class G>
+void PolygonShapes(GLenum mode) {
+    static const GLfloat kColour[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+    const auto shape = [&](GLenum prim, std::initializer_list<std::pair<GLfloat, GLfloat>> at) {
+        G::glBegin(prim);
+        int i = 0;
+        for (const auto& [x, y] : at) {
+            const GLfloat* c = kColour[i++ % 6];
+            G::glColor3f(c[0], c[1], c[2]), G::glVertex2f(x, y);
+        }
+        G::glEnd();
+    };
+    // Each set has front-facing (counter-clockwise) and back-facing shapes:
+    // the first quad and the polygon face front, the second quad and the
+    // quad strip back; the first fan faces front, the strip, the second fan
+    // and the polygon back.
+    if (mode == GL_QUADS) {
+        shape(GL_QUADS, {{-0.87f, -0.83f}, {-0.13f, -0.71f}, {-0.21f, -0.09f}, {-0.79f, -0.17f},
+                         {0.61f, 0.13f}, {0.11f, 0.19f}, {0.17f, 0.83f}, {0.73f, 0.77f}});
+        shape(GL_QUAD_STRIP, {{0.09f, -0.87f}, {0.13f, -0.31f}, {0.47f, -0.81f}, {0.43f, -0.27f}, {0.89f, -0.73f},
+                              {0.83f, -0.19f}});
+        shape(GL_POLYGON, {{-0.67f, 0.09f}, {-0.29f, 0.21f}, {-0.19f, 0.61f}, {-0.53f, 0.89f}, {-0.91f, 0.53f}});
+    } else {
+        shape(GL_TRIANGLE_STRIP, {{-0.89f, -0.87f}, {-0.81f, -0.29f}, {-0.41f, -0.83f}, {-0.33f, -0.21f},
+                                  {0.07f, -0.77f}});
+        shape(GL_TRIANGLE_FAN, {{0.53f, -0.49f}, {0.17f, -0.87f}, {0.91f, -0.81f}, {0.87f, -0.13f}, {0.23f, -0.09f}});
+        shape(GL_TRIANGLE_FAN, {{-0.47f, 0.51f}, {-0.89f, 0.13f}, {-0.83f, 0.89f}, {-0.11f, 0.91f}, {-0.07f, 0.17f}});
+        shape(GL_POLYGON, {{0.11f, 0.13f}, {0.19f, 0.79f}, {0.59f, 0.91f}, {0.89f, 0.57f}, {0.73f, 0.09f}});
+    }
+}
+// Both faces in one mode, or front and back in modes of their own.
+template <class G, GLenum kFront, GLenum kBack, GLenum kShapes>
+void PolygonModesOnShapes() {
+    Black<G>();
+    G::glPointSize(2);
+    G::glPolygonMode(GL_FRONT, kFront);
+    G::glPolygonMode(GL_BACK, kBack);
+    PolygonShapes<G>(kShapes);
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    G::glPointSize(1);
+}
+// A fan reaching past the window's left and bottom sides, drawn as lines
+// and as points: the view volume cuts its triangles; with a quad and a
+// polygon past the far plane, whose cut triangles draw only their
+// polygon's edges and the edges clipping makes (GL 2.0 2.12).
+template <class G, GLenum kMode, bool kWithQuads = false>
+void PolygonModesClipped() {
+    Black<G>();
+    G::glPointSize(2);
+    G::glPolygonMode(GL_FRONT_AND_BACK, kMode);
+    G::glBegin(GL_TRIANGLE_FAN);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.53f, -0.47f);
+    G::glColor3f(0, 1, 0), G::glVertex2f(-1.37f, -0.91f);
+    G::glColor3f(0, 0, 1), G::glVertex2f(0.21f, -1.29f);
+    G::glColor3f(1, 1, 0), G::glVertex2f(0.33f, 0.11f);
+    G::glColor3f(0, 1, 1), G::glVertex2f(-0.97f, 0.39f);
+    G::glEnd();
+    if (kWithQuads) {
+        // A quad cut by the far plane through both its triangles, and a
+        // polygon cut by it across its inner edges: the cuts lie inside
+        // the window.
+        G::glBegin(GL_QUADS);
+        G::glColor3f(1, 0, 1), G::glVertex3f(0.41f, -0.93f, -0.5f);
+        G::glColor3f(1, 1, 1), G::glVertex3f(0.93f, -0.79f, 1.9f);
+        G::glColor3f(1, 0.5f, 0), G::glVertex3f(0.89f, -0.13f, 1.7f);
+        G::glColor3f(0, 0.5f, 1), G::glVertex3f(0.47f, -0.21f, -0.3f);
+        G::glEnd();
+        G::glBegin(GL_POLYGON);
+        G::glColor3f(1, 0, 0), G::glVertex3f(0.13f, 0.19f, -0.8f);
+        G::glColor3f(0, 1, 0), G::glVertex3f(0.91f, 0.07f, 0.2f);
+        G::glColor3f(0, 0, 1), G::glVertex3f(0.87f, 0.61f, 1.6f);
+        G::glColor3f(1, 1, 0), G::glVertex3f(0.53f, 0.91f, 1.9f);
+        G::glColor3f(0, 1, 1), G::glVertex3f(0.19f, 0.89f, 0.4f);
+        G::glEnd();
+    }
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    G::glPointSize(1);
+}
 template <class G>
 void PolygonModePoint() {
     Black<G>();
@@ -4262,6 +4345,19 @@ const SceneCase kScenes[] = {
     {"lines at random sub-pixel ends, seed 3", &LinesAtRandomSubPixelEnds<MesaRaster, 3>, &LinesAtRandomSubPixelEnds<BoardRaster, 3>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
     R7V_KINDS_ROW("GLSL sampler2D of incomplete textures", GlslSampler2dOfIncompleteTextures, 0, 0, 0, "an incomplete texture, and one without an image, sample as (0, 0, 0, 1)"),
     R7V_KINDS_ROW("GLSL samplerCube of incomplete textures", GlslSamplerCubeOfIncompleteTextures, 0, 0, 0, "a cube map missing faces, and one of faces of two sizes, sample as (0, 0, 0, 1)"),
+    // Quads, quad strips, polygons, strips and fans drawn as lines and points, front and back modes apart.
+    {"quads, quad strip, polygon as lines", &PolygonModesOnShapes<MesaRaster, GL_LINE, GL_LINE, GL_QUADS>, &PolygonModesOnShapes<BoardRaster, GL_LINE, GL_LINE, GL_QUADS>, 2, 2, 0, "no diagonal drawn; one pixel where a quad strip's edges meet at a vertex keeps another edge's colour: OSMesa leaves the last pixel of a segment off the diamond-exit rule there, as GL 2.0 3.4.1 allows"},
+    {"quads, quad strip, polygon as points", &PolygonModesOnShapes<MesaRaster, GL_POINT, GL_POINT, GL_QUADS>, &PolygonModesOnShapes<BoardRaster, GL_POINT, GL_POINT, GL_QUADS>, 0, 0, 0, "each vertex once, in its own colour"},
+    {"strips, fans, polygon as lines", &PolygonModesOnShapes<MesaRaster, GL_LINE, GL_LINE, GL_TRIANGLES>, &PolygonModesOnShapes<BoardRaster, GL_LINE, GL_LINE, GL_TRIANGLES>, 0, 0, 0, "every triangle's three edges; no edge lies at 45 degrees, where OSMesa's rounding picks the major axis"},
+    {"strips, fans, polygon as points", &PolygonModesOnShapes<MesaRaster, GL_POINT, GL_POINT, GL_TRIANGLES>, &PolygonModesOnShapes<BoardRaster, GL_POINT, GL_POINT, GL_TRIANGLES>, 0, 0, 0, "every triangle's three vertices in their own colours"},
+    {"quads front lines, back points", &PolygonModesOnShapes<MesaRaster, GL_LINE, GL_POINT, GL_QUADS>, &PolygonModesOnShapes<BoardRaster, GL_LINE, GL_POINT, GL_QUADS>, 0, 0, 0, "each face in its own mode; the points take their own vertex's colour, the lines interpolate"},
+    {"strips and fans front points, back lines", &PolygonModesOnShapes<MesaRaster, GL_POINT, GL_LINE, GL_TRIANGLES>, &PolygonModesOnShapes<BoardRaster, GL_POINT, GL_LINE, GL_TRIANGLES>, 0, 0, 0, "each face in its own mode; the points take their own vertex's colour, the lines interpolate"},
+    {"strips and fans front filled, back lines", &PolygonModesOnShapes<MesaRaster, GL_FILL, GL_LINE, GL_TRIANGLES>, &PolygonModesOnShapes<BoardRaster, GL_FILL, GL_LINE, GL_TRIANGLES>, 0, 0, 0, "front faces filled by the same rule, back faces' edges as lines"},
+    {"quads front points, back filled", &PolygonModesOnShapes<MesaRaster, GL_POINT, GL_FILL, GL_QUADS>, &PolygonModesOnShapes<BoardRaster, GL_POINT, GL_FILL, GL_QUADS>, 0, 0, 0, "front quads' vertices once each, back quads filled"},
+    {"fan cut by the window's sides, as lines", &PolygonModesClipped<MesaRaster, GL_LINE>, &PolygonModesClipped<BoardRaster, GL_LINE>, 0, 0, 0, "the edges clipping makes on the window's sides are drawn too (GL 2.0 2.12)"},
+    {"fan cut by the window's sides, as points", &PolygonModesClipped<MesaRaster, GL_POINT>, &PolygonModesClipped<BoardRaster, GL_POINT>, 2, 2, 2, "one point: the vertex where an edge leaves the view volume starts the edge clipping makes, a boundary edge whose first vertex GL 2.0 2.12 and 3.5.4 draw; OSMesa flags such edges non-boundary and leaves the point out"},
+    {"fan cut by the window's sides, quad and polygon by the far plane, as lines", &PolygonModesClipped<MesaRaster, GL_LINE, true>, &PolygonModesClipped<BoardRaster, GL_LINE, true>, 45, 44, 43, "the edges clipping makes along the far plane: boundary edges by GL 2.0 2.12, drawn; OSMesa flags them non-boundary and leaves them out (the pixels of those two edges); no diagonal or inner edge is drawn on either"},
+    {"fan cut by the window's sides, quad and polygon by the far plane, as points", &PolygonModesClipped<MesaRaster, GL_POINT, true>, &PolygonModesClipped<BoardRaster, GL_POINT, true>, 10, 10, 10, "as the fan alone, and one point more each for the quad and the polygon where an edge leaves through the far plane; no vertex on a diagonal is drawn"},
 #undef R7V_KINDS_ROW
     // clang-format on
     // Derivatives in GLSL pixel programs, across each fragment's 2x2 quad.
@@ -4478,7 +4574,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 200);
+    EXPECT_GE(drawn, 212);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -588,6 +588,10 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
         std::function<void(PixelPass&, std::vector<tb::Sim3dPixelPass::Input>&, tb::Sim3dPixelUnit&)> change;
         const char* reason;
         bool line = false;  // the draw is the triangle's first edge
+        // Of the triangle: the edges and vertices of its polygon it draws,
+        // and whether it continues a polygon of an earlier packet.
+        std::uint8_t edges = 7;
+        bool continued = false;
     };
     const Case cases[] = {
         {"a depth test without a depth buffer", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xA8, 0x1F); },
@@ -629,12 +633,16 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
          "colour target format 5"},
         {"a line stipple word with bits 8-15 set", [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xEE, 0x0F0F0103); },
          "bits 8-15 set", true},
-        {"quads drawn as lines (their inner edges)",
-         [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 100u << 25), t.st_.Apply(0x22, 0x2106); },
-         "polygons drawn as lines of this class"},
-        {"polygons drawn as points",
-         [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 97u << 25), t.st_.Apply(0x22, 0x2105); },
-         "polygons drawn as points of this class"},
+        {"a face code above 5 in the constant block's word 7",
+         [](PixelPass& t, auto&, auto&) {
+             const std::uint32_t word = 6u << 3 | 1u;
+             std::memcpy(t.At(kBlock + 28, 4), &word, 4);
+             t.st_.Apply(0xF0, 100u << 25), t.st_.Apply(0x22, 0x2106);
+         },
+         "with a face code above 5"},
+        {"a polygon drawn as lines that an earlier packet began",
+         [](PixelPass& t, auto&, auto&) { t.st_.Apply(0xF0, 100u << 25), t.st_.Apply(0x22, 0x210D); },
+         "continues from an earlier draw packet", false, 6, true},
         {"a unit that stops after some fragments",
          [](PixelPass&, auto&, tb::Sim3dPixelUnit& u) {
              u = [k = 0](tb::Sim3dPixelRun& run) mutable {
@@ -666,6 +674,8 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
         c.change(*this, inputs, unit);
         tb::Sim3dAssembly::Primitive p = Triangle();
         if (c.line) p.kind = tb::Sim3dAssembly::Kind::Line, p.count = 2, p.provoking = 1;
+        p.edges = p.corners = c.edges;
+        p.continued = c.continued;
         const std::vector<std::uint8_t> before(memory_.begin() + (kTarget - kBase), memory_.end());
         std::string why;
         std::uint64_t n = 0;
