@@ -3,6 +3,7 @@
 // merging on release, refused driver surfaces, the framebuffer-access
 // switch, and a randomized run beside a model of the range.
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "testbed/xserver/ExaRig.h"
@@ -414,6 +415,12 @@ Choice Predict(const ExaScreenPrivate* priv, INT32 request, INT32 align) {
 
 }  // namespace reference
 
+// Seeds of a generated run: `base`, or R7V_EXA_SEEDS of them.
+unsigned ExtraSeeds(unsigned base) {
+    const char* more = std::getenv("R7V_EXA_SEEDS");
+    return more != nullptr ? static_cast<unsigned>(std::max(1, std::atoi(more))) : base;
+}
+
 std::vector<PixmapPtr>* g_evicted = nullptr;
 void RecordEviction(ScreenPtr, ExaOffscreenBlock* b) { g_evicted->push_back(b->pixmap); }
 
@@ -421,7 +428,8 @@ void RecordEviction(ScreenPtr, ExaOffscreenBlock* b) { g_evicted->push_back(b->p
 // of whole pages and odd ones, alignments of powers of two and others,
 // releases, and ages set by hand (none, young, and past the 31-bit limit,
 // which clamps). Every allocation lands where the reference says, after
-// the same evictions; the list stays well formed throughout.
+// the same evictions; the list stays well formed throughout. Eight seeds;
+// R7V_EXA_SEEDS runs more.
 TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
     const struct {
         unsigned range;
@@ -433,7 +441,7 @@ TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
         {1u << 20, 16, {1, 64, 4096, 256}, true},
         {256u << 10, 8, {1, 3, 100, 1000, 16}, true},
     };
-    for (unsigned seed : {1u, 2u}) {
+    for (unsigned seed = 1; seed <= ExtraSeeds(8); ++seed) {
         for (const auto& stream : streams) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " range " << stream.range);
             ExaScreen s(stream.range, 4096, {}, false);
@@ -497,6 +505,78 @@ TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
                 if (b != nullptr) exaOffscreenRelease(&s.screen, b);
             for (PixmapPtr p : px) s.Destroy(p);
         }
+    }
+}
+
+// Pixmaps moving in through migration, among releases, compactions, touches
+// and ages set by hand (small ones, powers of two, and past the 31-bit
+// limit): every move in lands where the walk of the whole list says, after
+// evicting the pixmaps it says, and the list stays well formed. Six seeds;
+// R7V_EXA_SEEDS runs more.
+TEST(Offscreen, MovesInAmongCompactionsChooseWhatTheWholeWalkChooses) {
+    for (unsigned seed = 1; seed <= ExtraSeeds(6); ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        ExaScreen s(256 * 1024, 4096);
+        ASSERT_TRUE(s.up);
+        std::mt19937 rng(seed);
+        std::vector<PixmapPtr> px;
+        int moves = 0, evictions = 0, compactions = 0;
+        for (int step = 0; step < 1500; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            const int op = static_cast<int>(rng() % 16);
+            if (op < 3 || px.size() < 8) {
+                px.push_back(s.Pixmap(4 + static_cast<int>(rng() % 124), 1 + static_cast<int>(rng() % 64)));
+            } else if (op < 10) {
+                PixmapPtr p = px[rng() % px.size()];
+                ExaPixmapPrivate* e = ExaGetPixmapPriv(p);
+                if (e->area != nullptr) continue;
+                s.Priv()->lastDefragmentTime = GetTimeInMillis();  // compaction only by hand
+                const reference::Choice want =
+                    reference::Predict(s.Priv(), static_cast<INT32>(e->fbSize), s.info->pixmapOffsetAlign);
+                std::vector<PixmapPtr> before;
+                for (PixmapPtr q : px)
+                    if (ExaGetPixmapPriv(q)->area != nullptr) before.push_back(q);
+                exaMoveInPixmap(p);
+                std::vector<PixmapPtr> evicted;
+                for (PixmapPtr q : before)
+                    if (ExaGetPixmapPriv(q)->area == nullptr) evicted.push_back(q);
+                std::vector<PixmapPtr> wantEvicted = want.evicted;
+                std::sort(wantEvicted.begin(), wantEvicted.end());
+                std::sort(evicted.begin(), evicted.end());
+                ASSERT_EQ(evicted, wantEvicted);
+                if (want.offset < 0) {
+                    ASSERT_EQ(e->area, nullptr);
+                } else {
+                    ASSERT_NE(e->area, nullptr);
+                    ASSERT_EQ(e->area->baseOffset, want.baseOffset);
+                    ASSERT_EQ(e->area->offset, want.offset);
+                    ++moves;
+                }
+                evictions += !evicted.empty();
+            } else if (op < 11) {
+                exaOffscreenTouch(px[rng() % px.size()]);
+            } else if (op < 13) {
+                // An age by hand: small (a power of two among them), or past 2^31.
+                ExaOffscreenBlock* b = ExaGetPixmapPriv(px[rng() % px.size()])->area;
+                if (b == nullptr) continue;
+                const CARD32 age = rng() % 4 == 0 ? 0x80000000u + rng() % 1000 : (1u << (rng() % 12)) + rng() % 3;
+                b->lastUse = s.Priv()->useCounter - age;
+            } else if (op < 15) {
+                const size_t i = rng() % px.size();
+                s.Destroy(px[i]);
+                px.erase(px.begin() + static_cast<long>(i));
+            } else {
+                ExaOffscreenDefragment(&s.screen);
+                ++compactions;
+            }
+            ExpectWellFormed(s);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(moves, 200);
+        EXPECT_GT(evictions, 80);
+        EXPECT_GT(compactions, 40);
+        EXPECT_GT(s.board.copies, 0);
+        for (PixmapPtr p : px) s.Destroy(p);
     }
 }
 
