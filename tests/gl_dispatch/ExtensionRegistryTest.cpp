@@ -101,7 +101,7 @@ TEST_F(ExtensionRegistryTest, NamesLeadToSharedEntryPointsExceptTheProgramQuerie
 
     std::set<void*> entries;
     for (MUINT32 i = 0; i < ProcNameCount(); ++i) entries.insert(Proc(ProcNames()[i].name));
-    EXPECT_EQ(entries.size(), 328u);
+    EXPECT_EQ(entries.size(), 329u) << "glStencilFuncSeparateATI has an entry of its own";
     EXPECT_EQ(entries.count(nullptr), 0u);
 }
 

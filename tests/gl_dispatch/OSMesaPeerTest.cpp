@@ -12,6 +12,8 @@
 #include "GLPeerResolver.h"
 #include "tests/OSMesaContext.h"
 
+extern "C" GLProc r7vGLGetProcAddress(const char* pszName);
+
 namespace gltest {
 namespace {
 
@@ -215,6 +217,50 @@ TEST_F(OSMesaPeerTest, AnUnknownGetStringNameIsANamedDifference) {
     ASSERT_NE(pucOurs, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char*>(pucOurs), "");
     EXPECT_EQ(eOurs, glenum::NO_ERROR);
+}
+
+// GL_ATI_separate_stencil's glStencilFuncSeparateATI (front function, back
+// function, reference, mask) sets both faces as OSMesa does; an invalid
+// function records GL_INVALID_ENUM and changes neither face.
+TEST_F(OSMesaPeerTest, SeparateStencilFunctionsOfTheAtiFormSetBothFacesAsOSMesa) {
+    using StencilFuncSeparateAti = void (*)(GLenum, GLenum, GLint, GLuint);
+    // Each call, then the error and both faces' function and value mask (the
+    // peer's context has no stencil buffer, so it clamps every reference to 0).
+    const auto run = [](StencilFuncSeparateAti pfnAti, Resolver r) {
+        std::vector<GLint> out;
+        const GLenum calls[][2] = {{0x0201, 0x0206}, {0x1234, 0x0203}, {0x0207, 0x0100}, {0x0202, 0x0202}};
+        GLint iRef = 3;
+        for (const auto& c : calls) {
+            pfnAti(c[0], c[1], iRef, 0x0Fu + static_cast<GLuint>(iRef));
+            ++iRef;
+            out.push_back(static_cast<GLint>(R7V_PROC(r, glGetError)()));
+            for (GLenum pname : {0x0B92u, 0x0B93u, 0x8800u, 0x8CA4u}) {
+                GLint v = -1;
+                R7V_PROC(r, glGetIntegerv)(pname, &v);
+                out.push_back(v);
+            }
+        }
+        return out;
+    };
+    std::vector<GLint> theirs, ours;
+    OnNewThread([&] {
+        PeerContext oPeer(0);
+        ASSERT_TRUE(oPeer.Current());
+        auto pfn = reinterpret_cast<StencilFuncSeparateAti>(OSMesaGetProcAddress("glStencilFuncSeparateATI"));
+        ASSERT_NE(pfn, nullptr);
+        theirs = run(pfn, PeerProc);
+    });
+    OnNewThread([&] {
+        ExtensionRegistry::Instance()->Populate(FullCaps(), 1, 1);
+        TestContext oContext;
+        ASSERT_TRUE(oContext.MakeCurrent());
+        auto pfn = reinterpret_cast<StencilFuncSeparateAti>(r7vGLGetProcAddress("glStencilFuncSeparateATI"));
+        ASSERT_NE(pfn, nullptr);
+        ours = run(pfn, OurProc);
+        oContext.Release();
+    });
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(theirs.size(), 20u);
 }
 
 }  // namespace

@@ -215,6 +215,24 @@ bool ExtensionRegistry::HasExtension(const char* pszName) const {
     return false;
 }
 
+namespace {
+// GL_ATI_separate_stencil's glStencilFuncSeparateATI takes the front and the
+// back function, then one reference and mask for both, where
+// glStencilFuncSeparate takes a face and one function: the suffixed name
+// cannot share the plain entry. An invalid function records GL_INVALID_ENUM
+// through the face it names and changes neither face.
+bool IsComparisonFunction(GLenum eFunc) { return eFunc >= glenum::NEVER && eFunc <= glenum::ALWAYS; }
+void StencilFuncSeparateAti(GLenum eFront, GLenum eBack, GLint iRef, GLuint uiMask) {
+    if (!IsComparisonFunction(eFront) || !IsComparisonFunction(eBack)) {
+        const bool bFront = !IsComparisonFunction(eFront);
+        GLEntry::glStencilFuncSeparate(bFront ? glenum::FRONT : glenum::BACK, bFront ? eFront : eBack, iRef, uiMask);
+        return;
+    }
+    GLEntry::glStencilFuncSeparate(glenum::FRONT, eFront, iRef, uiMask);
+    GLEntry::glStencilFuncSeparate(glenum::BACK, eBack, iRef, uiMask);
+}
+}  // namespace
+
 GLProc ExtensionRegistry::GetProcAddress(const char* pszName) const {
     if (pszName == nullptr) return nullptr;
     const std::string_view name(pszName);
@@ -223,6 +241,7 @@ GLProc ExtensionRegistry::GetProcAddress(const char* pszName) const {
         [](const ProcName& oName, std::string_view key) { return std::string_view(oName.name) < key; });
     if (poFound == kProcNames.end() || std::string_view(poFound->name) != name) return nullptr;
     if ((m_uiGroups & GroupBit(poFound->group)) == 0) return nullptr;
+    if (name == "glStencilFuncSeparateATI") return reinterpret_cast<GLProc>(&StencilFuncSeparateAti);
     return GLEntryProcs[poFound->entry];
 }
 
