@@ -649,6 +649,7 @@ private:
         };
         std::vector<Result8> links;
         std::vector<std::uint8_t> codes(std::size_t(last - first) + 1, 0);
+        bool wrotePlane[4] = {};
         for (std::uint32_t v = first; v <= last; ++v) {
             // The input registers of this vertex: a record of an element
             // writes the components its selectors name; a record of no
@@ -811,8 +812,28 @@ private:
                 }
                 results.push_back(
                     {planes[k] + 16 * (v - first), {run.reg[lo][0], run.reg[lo][1], run.reg[hi][0], run.reg[hi][1]}});
+                wrotePlane[k] = true;
             }
         }
+        // The store's planes lie one after the other: a pass whose entries
+        // of one plane reach the start of another plane it writes would
+        // write its vertices over that plane's. The driver keeps a batch's
+        // vertex range within the store's entries; one that passes them is
+        // refused, and nothing is written.
+        const std::uint64_t span = 16ull * (std::uint64_t{last} - first + 1);
+        for (unsigned k = 0; k < 4; ++k)
+            for (unsigned j = 0; j < 4; ++j) {
+                if (!wrotePlane[k] || !wrotePlane[j] || planes[j] <= planes[k] || planes[j] - planes[k] >= span)
+                    continue;
+                char b[224];
+                std::snprintf(b, sizeof b,
+                              "vertices %u to %u take %llu entries of plane %u at 0x%08X, which reach plane %u at "
+                              "0x%08X: the store's planes hold %u entries",
+                              first, last, static_cast<unsigned long long>(span / 16), k, planes[k], j, planes[j],
+                              (planes[j] - planes[k]) / 16);
+                *why = b;
+                return false;
+            }
         // Every vertex ran: the planes take the results.
         for (const Result16& r : results) std::memcpy(memory(r.at, 16), r.words, 16);
         for (const Result8& r : links) std::memcpy(memory(r.at, 8), r.words, 8);
