@@ -146,7 +146,8 @@ struct Sim3dFetch {
 // with 0xF0 bit 15 set, the last of 0x70-0x73 written), 0x78 the
 // buffer's address and 0x79 its four link bytes, read in the order bits
 // 24-31, 0-7, 8-15, 16-23. Link half h of vertex v lies at address +
-// 16 x v x count + 8 h (a link slot s is halves 2s and 2s + 1); the k-th
+// 16 x (v - first) x count + 8 h, first the lowest vertex of the packet,
+// as in the store's planes (a link slot s is halves 2s and 2s + 1); the k-th
 // half read fills general register 4u + k, both lanes, before the words
 // run (the program's input declarations of unit u are registers 4u and
 // 4u + 2).
@@ -163,7 +164,8 @@ struct Sim3dLinkUnit {
 // A colour slot of the vertex pass whose format word (0xB1 + 2g) has mode
 // 1 or 3 (bits 16-17) takes the program's output declarations of group g
 // into the link buffer at its address (0xB0 + 2g): register 17 + 4g, both
-// lanes, at link slot s of vertex v (address + 16 (v x count + s)), s half
+// lanes, at link slot s of vertex v (address + 16 ((v - first) x count +
+// s), counted from the packet's lowest vertex as the planes are), s half
 // the format word's second byte and the count its low seven bits; with mode
 // 3 also register 19 + 4g at slot s + 1 (the set gives the two declarations
 // of a group consecutive slots). Mode 0 is a plane of the vertex store.
@@ -701,7 +703,8 @@ private:
                     run.preloaded[r] = true;
                     // No producer: the values are undefined; the board reads none.
                     if (l.Count() == 0) continue;
-                    const std::uint64_t at = std::uint64_t{l.address} + 16ull * v * l.Count() + 8ull * l.Half(k);
+                    const std::uint64_t at =
+                        std::uint64_t{l.address} + 16ull * (v - first) * l.Count() + 8ull * l.Half(k);
                     const std::uint8_t* p =
                         at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
                     if (p == nullptr) {
@@ -786,8 +789,9 @@ private:
                             *why = b;
                             return false;
                         }
-                        const std::uint64_t at = std::uint64_t{planes[k]} +
-                                                 16ull * (std::uint64_t{v} * n + Sim3dLinkGroup::Slot(formats[k]) + d);
+                        const std::uint64_t at =
+                            std::uint64_t{planes[k]} +
+                            16ull * (std::uint64_t{v - first} * n + Sim3dLinkGroup::Slot(formats[k]) + d);
                         if (at + 8 > 0x100000000ull || memory(static_cast<std::uint32_t>(at), 8) == nullptr) {
                             char b[120];
                             std::snprintf(b, sizeof b, "vertex %u of link group %u at 0x%08X lies outside board memory",
