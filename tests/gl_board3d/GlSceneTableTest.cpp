@@ -3774,6 +3774,7 @@ struct SceneCase {
 };
 
 #define R7V_SCENE(fn) &fn<Mesa>, &fn<Board>
+#define R7V_LONG_SCENE(mode) &LongSharedVertexPrimitive<Mesa, mode>, &LongSharedVertexPrimitive<Board, mode>
 const SceneCase kScenes[] = {
     {"clear colour", R7V_SCENE(ClearColour), 0, 0, 0, "a clear writes the clear colour exactly"},
     {"scissored clear", R7V_SCENE(ScissoredClear), 0, 0, 0, "the scissor box is exact"},
@@ -4187,9 +4188,9 @@ const SceneCase kScenes[] = {
      "bitmaps take neither pixel transfer nor the zoom"},
     {"glDrawPixels and glCopyPixels, fractional and negative zooms", R7V_SCENE(PixelZoomsFractionalAndNegative), 0, 0,
      0, "a zoomed pixel covers the window pixels whose centres lie in its rectangle"},
-    {"triangle fan of 25000 vertices", &LongSharedVertexPrimitive<Mesa, GL_TRIANGLE_FAN>, &LongSharedVertexPrimitive<Board, GL_TRIANGLE_FAN>, 0, 0, 0, "a disc of thin triangles"},
-    {"polygon of 25000 vertices", &LongSharedVertexPrimitive<Mesa, GL_POLYGON>, &LongSharedVertexPrimitive<Board, GL_POLYGON>, 0, 0, 0, "a disc of thin triangles"},
-    {"line loop of 25000 vertices", &LongSharedVertexPrimitive<Mesa, GL_LINE_LOOP>, &LongSharedVertexPrimitive<Board, GL_LINE_LOOP>, 0, 0, 0, "one segment drawn over and over, closed by a diagonal"},
+    {"triangle fan of 25000 vertices", R7V_LONG_SCENE(GL_TRIANGLE_FAN), 0, 0, 0, "a disc of thin triangles"},
+    {"polygon of 25000 vertices", R7V_LONG_SCENE(GL_POLYGON), 0, 0, 0, "a disc of thin triangles"},
+    {"line loop of 25000 vertices", R7V_LONG_SCENE(GL_LINE_LOOP), 0, 0, 0, "one segment again and again, a diagonal"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -4198,6 +4199,7 @@ const SceneCase& Scene(const char* name) {
     return s != std::end(kScenes) ? *s : kScenes[0];
 }
 #undef R7V_SCENE
+#undef R7V_LONG_SCENE
 
 // Every pair of blend factors under every blend equation, one scene per
 // equation and source factor. A context that has drawn a few hundred blend
