@@ -108,8 +108,9 @@ struct Sim3dStream {
 // register. 0xDC is its control word: bit 0 the class, bits 1-12 the
 // selectors of the register's components x, y, z and w (3 bits each: 0-3
 // the element's component x-w, 4 the value 0.0, 5 the value 1.0, 6 left
-// unwritten), bits 13-16 the fetch format (0 32-bit floats, 12 four
-// unsigned bytes scaled to 0-1), bits 17-21 the destination register and
+// unwritten), bits 13-16 the fetch format (0 32-bit floats, 6 signed
+// 16-bit integers taken as they are, 12 four unsigned bytes scaled to 0-1),
+// bits 17-21 the destination register and
 // bits 22-27 the offset in the element in 4-byte units. 0xDD is its stream
 // word: the source code of the pass element it reads (0xDB bits 16-23), or
 // 36 for none, the defaults alone; its write completes the record and a
@@ -123,6 +124,13 @@ struct Sim3dStream {
 struct Sim3dFetch {
     static constexpr std::uint32_t kNoElement = 36;
     static constexpr std::uint32_t kZero = 4, kOne = 5, kUnwritten = 6;
+    static constexpr std::uint32_t kFloats = 0, kShorts = 6, kUnsignedBytesScaled = 12;
+    // The fetch formats the board reads.
+    static bool Known(std::uint32_t format) {
+        return format == kFloats || format == kShorts || format == kUnsignedBytesScaled;
+    }
+    // The bytes of one component of the element; the four bytes are read whole.
+    static std::uint32_t ComponentBytes(std::uint32_t format) { return format == kFloats ? 4 : 2; }
     std::uint32_t control = 0, stream = 0;
     std::uint32_t Selector(unsigned c) const { return (control >> (1 + 3 * c)) & 7; }
     std::uint32_t Format() const { return (control >> 13) & 15; }
@@ -132,7 +140,8 @@ struct Sim3dFetch {
     std::uint32_t Bytes() const {
         std::uint32_t n = 0;
         for (unsigned c = 0; c < 4; ++c)
-            if (Selector(c) <= 3) n = std::max(n, Format() == 0 ? 4 * (Selector(c) + 1) : 4u);
+            if (Selector(c) <= 3)
+                n = std::max(n, Format() == kUnsignedBytesScaled ? 4u : ComponentBytes(Format()) * (Selector(c) + 1));
         return n;
     }
 };
@@ -624,7 +633,7 @@ private:
                 *why = b;
                 return false;
             }
-            if (f.Format() != 0 && f.Format() != 12) {
+            if (!Sim3dFetch::Known(f.Format())) {
                 std::snprintf(b, sizeof b, "fetch record %zu has fetch format %u, which the board does not read", i,
                               f.Format());
                 *why = b;
@@ -677,8 +686,13 @@ private:
                         const std::uint32_t sel = f.Selector(c);
                         std::uint32_t x = 0;
                         if (sel <= 3 && p == nullptr) continue;
-                        if (sel <= 3 && f.Format() == 0) {
+                        if (sel <= 3 && f.Format() == Sim3dFetch::kFloats) {
                             std::memcpy(&x, p + 4 * sel, 4);
+                        } else if (sel <= 3 && f.Format() == Sim3dFetch::kShorts) {
+                            std::int16_t h = 0;
+                            std::memcpy(&h, p + 2 * sel, 2);
+                            const float u = static_cast<float>(h);
+                            std::memcpy(&x, &u, 4);
                         } else if (sel <= 3) {
                             const float u = static_cast<float>(p[sel]) / 255.0f;
                             std::memcpy(&x, &u, 4);

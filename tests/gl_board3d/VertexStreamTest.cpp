@@ -245,6 +245,32 @@ TEST(BoardVertexPass, TheFetchRecordsFeedTheProgramAndItsOutputsFillThePlanes) {
     EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane0 + 48), 0.0f);
 }
 
+// Fetch format 6: the element's signed 16-bit integers, taken as they are
+// (not scaled), here the position's x and y of an element whose first word
+// holds them and whose colour follows at 8 bytes.
+TEST(BoardVertexPass, FetchFormat6ReadsSignedShortsAsTheyAre) {
+    VertexPass f;
+    constexpr std::uint32_t kShorts = 0x200;
+    const std::int16_t xy[3][2] = {{-3, 7}, {32767, -32768}, {0, -1}};
+    for (int v = 0; v < 3; ++v) {
+        std::memcpy(f.memory.data() + kShorts + 20 * v, xy[v], 4);
+        std::memcpy(f.memory.data() + kShorts + 20 * v + 8, &f.vertex[v][2], 12);
+    }
+    std::vector<W> writes = f.Writes();
+    for (W& w : writes) {
+        if (w.reg == 0xD9) w.value = kShorts;
+        if (w.value == VertexPass::Fetch({4, 5, 0, 1}, 0, 0, 0)) w.value = VertexPass::Fetch({4, 5, 0, 1}, 6, 0, 0);
+    }
+    ASSERT_EQ(f.Draw(writes, 0, 3), tb::Sim3dPath::Result::Drawn) << f.path.Reason();
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const std::uint8_t* p0 = f.memory.data() + VertexPass::kPlane0 + 16 * v;
+        EXPECT_EQ((std::vector<float>{VertexPass::Float(p0), VertexPass::Float(p0 + 4), VertexPass::Float(p0 + 8),
+                                      VertexPass::Float(p0 + 12)}),
+                  (std::vector<float>{float(xy[v][0]), float(xy[v][1]), 0, 1}));
+    }
+}
+
 TEST(BoardVertexPass, APassTheBoardCannotCarryOutIsRefusedWithItsReasonAndWritesNothing) {
     struct Case {
         const char* name;
