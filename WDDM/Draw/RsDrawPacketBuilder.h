@@ -179,6 +179,11 @@ public:
     // register of the emulation output is read from (its size code in the
     // size word, a 16-byte stride), and the extra element.
     static constexpr MUINT32 kOutputRegisters = 64;
+    // The vertices one batch reaches at least, whatever the vertex program
+    // writes: the store's capacity with an output element for every
+    // register. A primitive whose batches share its first vertex fits in
+    // one batch up to this count.
+    static constexpr MUINT32 kFewestStoreVertices = (kOutputBufferBytes / (16 * kOutputRegisters + 4)) & ~63u;
     PassElement aoOutputElement[kOutputRegisters]{};
     // The bytes of the plane each output register reads (the vertex
     // fetch reads no further than these).

@@ -73,6 +73,11 @@ PipelineShaderState::PipelineShaderState()
     // and its set-up still copies them into the passes' constant blocks:
     // they are zeros (a viewport of no extent), not what the memory held.
     m_oViewportConst = ViewportConstants{};
+    // The set-up's constant block carries all six user-plane slots, and an
+    // update fills only the enabled ones: the others are zeros until a
+    // plane fills them, not what the memory held.
+    for (Vec4f& c : m_aoClipPlaneConst) c = Vec4f(0.0f, 0.0f, 0.0f, 0.0f);
+    for (float& f : m_afClipPlaneScale) f = 0.0f;
 }
 
 void PipelineShaderState::ReleaseProgramTable() {

@@ -108,8 +108,9 @@ struct Sim3dStream {
 // register. 0xDC is its control word: bit 0 the class, bits 1-12 the
 // selectors of the register's components x, y, z and w (3 bits each: 0-3
 // the element's component x-w, 4 the value 0.0, 5 the value 1.0, 6 left
-// unwritten), bits 13-16 the fetch format (0 32-bit floats, 12 four
-// unsigned bytes scaled to 0-1), bits 17-21 the destination register and
+// unwritten), bits 13-16 the fetch format (0 32-bit floats, 6 signed
+// 16-bit integers taken as they are, 12 four unsigned bytes scaled to 0-1),
+// bits 17-21 the destination register and
 // bits 22-27 the offset in the element in 4-byte units. 0xDD is its stream
 // word: the source code of the pass element it reads (0xDB bits 16-23), or
 // 36 for none, the defaults alone; its write completes the record and a
@@ -123,6 +124,13 @@ struct Sim3dStream {
 struct Sim3dFetch {
     static constexpr std::uint32_t kNoElement = 36;
     static constexpr std::uint32_t kZero = 4, kOne = 5, kUnwritten = 6;
+    static constexpr std::uint32_t kFloats = 0, kShorts = 6, kUnsignedBytesScaled = 12;
+    // The fetch formats the board reads.
+    static bool Known(std::uint32_t format) {
+        return format == kFloats || format == kShorts || format == kUnsignedBytesScaled;
+    }
+    // The bytes of one component of the element; the four bytes are read whole.
+    static std::uint32_t ComponentBytes(std::uint32_t format) { return format == kFloats ? 4 : 2; }
     std::uint32_t control = 0, stream = 0;
     std::uint32_t Selector(unsigned c) const { return (control >> (1 + 3 * c)) & 7; }
     std::uint32_t Format() const { return (control >> 13) & 15; }
@@ -132,7 +140,8 @@ struct Sim3dFetch {
     std::uint32_t Bytes() const {
         std::uint32_t n = 0;
         for (unsigned c = 0; c < 4; ++c)
-            if (Selector(c) <= 3) n = std::max(n, Format() == 0 ? 4 * (Selector(c) + 1) : 4u);
+            if (Selector(c) <= 3)
+                n = std::max(n, Format() == kUnsignedBytesScaled ? 4u : ComponentBytes(Format()) * (Selector(c) + 1));
         return n;
     }
 };
@@ -146,7 +155,8 @@ struct Sim3dFetch {
 // with 0xF0 bit 15 set, the last of 0x70-0x73 written), 0x78 the
 // buffer's address and 0x79 its four link bytes, read in the order bits
 // 24-31, 0-7, 8-15, 16-23. Link half h of vertex v lies at address +
-// 16 x v x count + 8 h (a link slot s is halves 2s and 2s + 1); the k-th
+// 16 x (v - first) x count + 8 h, first the lowest vertex of the packet,
+// as in the store's planes (a link slot s is halves 2s and 2s + 1); the k-th
 // half read fills general register 4u + k, both lanes, before the words
 // run (the program's input declarations of unit u are registers 4u and
 // 4u + 2).
@@ -163,7 +173,8 @@ struct Sim3dLinkUnit {
 // A colour slot of the vertex pass whose format word (0xB1 + 2g) has mode
 // 1 or 3 (bits 16-17) takes the program's output declarations of group g
 // into the link buffer at its address (0xB0 + 2g): register 17 + 4g, both
-// lanes, at link slot s of vertex v (address + 16 (v x count + s)), s half
+// lanes, at link slot s of vertex v (address + 16 ((v - first) x count +
+// s), counted from the packet's lowest vertex as the planes are), s half
 // the format word's second byte and the count its low seven bits; with mode
 // 3 also register 19 + 4g at slot s + 1 (the set gives the two declarations
 // of a group consecutive slots). Mode 0 is a plane of the vertex store.
@@ -623,7 +634,7 @@ private:
                 *why = b;
                 return false;
             }
-            if (f.Format() != 0 && f.Format() != 12) {
+            if (!Sim3dFetch::Known(f.Format())) {
                 std::snprintf(b, sizeof b, "fetch record %zu has fetch format %u, which the board does not read", i,
                               f.Format());
                 *why = b;
@@ -650,6 +661,7 @@ private:
         };
         std::vector<Result8> links;
         std::vector<std::uint8_t> codes(std::size_t(last - first) + 1, 0);
+        bool wrotePlane[4] = {};
         for (std::uint32_t v = first; v <= last; ++v) {
             // The input registers of this vertex: a record of an element
             // writes the components its selectors name; a record of no
@@ -675,8 +687,13 @@ private:
                         const std::uint32_t sel = f.Selector(c);
                         std::uint32_t x = 0;
                         if (sel <= 3 && p == nullptr) continue;
-                        if (sel <= 3 && f.Format() == 0) {
+                        if (sel <= 3 && f.Format() == Sim3dFetch::kFloats) {
                             std::memcpy(&x, p + 4 * sel, 4);
+                        } else if (sel <= 3 && f.Format() == Sim3dFetch::kShorts) {
+                            std::int16_t h = 0;
+                            std::memcpy(&h, p + 2 * sel, 2);
+                            const float u = static_cast<float>(h);
+                            std::memcpy(&x, &u, 4);
                         } else if (sel <= 3) {
                             const float u = static_cast<float>(p[sel]) / 255.0f;
                             std::memcpy(&x, &u, 4);
@@ -701,7 +718,8 @@ private:
                     run.preloaded[r] = true;
                     // No producer: the values are undefined; the board reads none.
                     if (l.Count() == 0) continue;
-                    const std::uint64_t at = std::uint64_t{l.address} + 16ull * v * l.Count() + 8ull * l.Half(k);
+                    const std::uint64_t at =
+                        std::uint64_t{l.address} + 16ull * (v - first) * l.Count() + 8ull * l.Half(k);
                     const std::uint8_t* p =
                         at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
                     if (p == nullptr) {
@@ -786,8 +804,9 @@ private:
                             *why = b;
                             return false;
                         }
-                        const std::uint64_t at = std::uint64_t{planes[k]} +
-                                                 16ull * (std::uint64_t{v} * n + Sim3dLinkGroup::Slot(formats[k]) + d);
+                        const std::uint64_t at =
+                            std::uint64_t{planes[k]} +
+                            16ull * (std::uint64_t{v - first} * n + Sim3dLinkGroup::Slot(formats[k]) + d);
                         if (at + 8 > 0x100000000ull || memory(static_cast<std::uint32_t>(at), 8) == nullptr) {
                             char b[120];
                             std::snprintf(b, sizeof b, "vertex %u of link group %u at 0x%08X lies outside board memory",
@@ -812,8 +831,28 @@ private:
                 }
                 results.push_back(
                     {planes[k] + 16 * (v - first), {run.reg[lo][0], run.reg[lo][1], run.reg[hi][0], run.reg[hi][1]}});
+                wrotePlane[k] = true;
             }
         }
+        // The store's planes lie one after the other: a pass whose entries
+        // of one plane reach the start of another plane it writes would
+        // write its vertices over that plane's. The driver keeps a batch's
+        // vertex range within the store's entries; one that passes them is
+        // refused, and nothing is written.
+        const std::uint64_t span = 16ull * (std::uint64_t{last} - first + 1);
+        for (unsigned k = 0; k < 4; ++k)
+            for (unsigned j = 0; j < 4; ++j) {
+                if (!wrotePlane[k] || !wrotePlane[j] || planes[j] <= planes[k] || planes[j] - planes[k] >= span)
+                    continue;
+                char b[224];
+                std::snprintf(b, sizeof b,
+                              "vertices %u to %u take %llu entries of plane %u at 0x%08X, which reach plane %u at "
+                              "0x%08X: the store's planes hold %u entries",
+                              first, last, static_cast<unsigned long long>(span / 16), k, planes[k], j, planes[j],
+                              (planes[j] - planes[k]) / 16);
+                *why = b;
+                return false;
+            }
         // Every vertex ran: the planes take the results.
         for (const Result16& r : results) std::memcpy(memory(r.at, 16), r.words, 16);
         for (const Result8& r : links) std::memcpy(memory(r.at, 8), r.words, 8);

@@ -249,18 +249,18 @@ TEST_F(BoardScene, AGlslVertexSetHandsItsVaryingOnThroughOneLinkBuffer) {
         for (const MUINT32 a : Written(0x78, draws[d - 1].offset, draws[d].offset)) read = read || a == buffer;
     EXPECT_TRUE(read) << m_oListing;
     // The first pass's packet names the draw's vertices from its first
-    // number on: the records are the board's vertex numbers.
+    // number on: the records count from that vertex, as the store's planes
+    // do (the buffer holds one batch's vertices).
     ASSERT_FALSE(draws[0].data.empty()) << m_oListing;
-    const MUINT32 base = draws[0].data[0];
     std::string seen;
     m_oBoard.WriteAsEngine([&](std::uint8_t* memory, std::uint64_t size, std::uint32_t) {
-        ASSERT_LE(std::uint64_t{buffer} + 16ull * slots * (base + 3), size);
+        ASSERT_LE(std::uint64_t{buffer} + 16ull * slots * 3, size);
         for (MUINT32 v = 0; v < 3; ++v) {
             const float want[2] = {xy[v][0] * 0.5f + 0.25f, xy[v][1] * 0.5f - 0.125f};
             bool found = false;
             for (MUINT32 s = 0; s < slots && !found; ++s) {
                 float got[2];
-                std::memcpy(got, memory + buffer + 16 * ((base + v) * slots + s), sizeof got);
+                std::memcpy(got, memory + buffer + 16 * (v * slots + s), sizeof got);
                 found = std::abs(got[0] - want[0]) <= 1e-6f && std::abs(got[1] - want[1]) <= 1e-6f;
                 char b[48];
                 std::snprintf(b, sizeof b, " %u:(%g, %g)", s, got[0], got[1]);

@@ -1401,6 +1401,50 @@ void BufferObjects() {
     G::glBindBuffer(GL_ARRAY_BUFFER, 0);
     G::glDeleteBuffers(2, names);
 }
+// A fan, a polygon and a line loop of more vertices than one batch of the
+// vertex store holds, from a buffer object and from vertex 5 on: every
+// batch after the first shares the primitive's first vertex (the fan's
+// centre, the loop's closing end) with the first. The fan and the polygon
+// tile a disc (white centre, the rim's colour turning with the angle); the
+// loop runs back and forth over one segment and closes with a diagonal.
+template <class G, GLenum Mode>
+void LongSharedVertexPrimitive() {
+    Black<G>();
+    constexpr int kFirst = 5, kCount = 25000;
+    std::vector<GLfloat> xy(2 * (kFirst + kCount), 0.0f), rgb(3 * (kFirst + kCount), 0.5f);
+    for (int i = 0; i < kCount; ++i) {
+        GLfloat* p = &xy[2 * (kFirst + i)];
+        GLfloat* c = &rgb[3 * (kFirst + i)];
+        if (Mode == GL_LINE_LOOP) {
+            // Red start, yellow back and forth, blue last vertex.
+            const bool ends = i == 0 || i == kCount - 1;
+            p[0] = ends ? -0.8f : (i % 2 ? -0.6f : 0.7f), p[1] = ends ? (i == 0 ? -0.8f : 0.8f) : -0.3f;
+            c[0] = i == kCount - 1 ? 0.0f : 1.0f, c[1] = ends ? 0.0f : 1.0f, c[2] = i == kCount - 1 ? 1.0f : 0.0f;
+            continue;
+        }
+        const float t = i == 0 ? 0.0f : 6.2831853f * float(i - 1) / float(kCount - 2);
+        p[0] = i == 0 ? 0.0f : 0.85f * std::cos(t), p[1] = i == 0 ? 0.0f : 0.85f * std::sin(t);
+        c[0] = i == 0 ? 1.0f : 0.5f + 0.5f * std::cos(t), c[1] = i == 0 ? 1.0f : 0.5f + 0.5f * std::sin(t);
+        c[2] = i == 0 ? 1.0f : 0.25f;
+    }
+    const GLsizeiptr xyBytes = GLsizeiptr(xy.size() * sizeof(GLfloat)), rgbBytes = GLsizeiptr(rgb.size() * 4);
+    GLuint name = 0;
+    G::glGenBuffers(1, &name);
+    G::glBindBuffer(GL_ARRAY_BUFFER, name);
+    std::vector<GLubyte> data(size_t(xyBytes + rgbBytes));
+    std::memcpy(data.data(), xy.data(), size_t(xyBytes));
+    std::memcpy(data.data() + xyBytes, rgb.data(), size_t(rgbBytes));
+    G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size()), data.data(), GL_STATIC_DRAW);
+    G::glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    G::glColorPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(xyBytes));
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    G::glDrawArrays(Mode, kFirst, kCount);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(1, &name);
+}
 // A display list of a triangle and a colour change, called twice.
 template <class G>
 void DisplayList() {
@@ -3970,6 +4014,7 @@ struct SceneCase {
 };
 
 #define R7V_SCENE(fn) &fn<Mesa>, &fn<Board>
+#define R7V_LONG_SCENE(mode) &LongSharedVertexPrimitive<Mesa, mode>, &LongSharedVertexPrimitive<Board, mode>
 const SceneCase kScenes[] = {
     {"clear colour", R7V_SCENE(ClearColour), 0, 0, 0, "a clear writes the clear colour exactly"},
     {"scissored clear", R7V_SCENE(ScissoredClear), 0, 0, 0, "the scissor box is exact"},
@@ -4416,6 +4461,9 @@ const SceneCase kScenes[] = {
 #undef R7V_TWO_SIDED_TEXTURED_ROW
     {"materials between glBegin and glEnd", R7V_SCENE(MaterialsInsideAPrimitive), 0, 0, 0,
      "each quad lit with the material given before its vertices, at once and from a list"},
+    {"triangle fan of 25000 vertices", R7V_LONG_SCENE(GL_TRIANGLE_FAN), 0, 0, 0, "a disc of thin triangles"},
+    {"polygon of 25000 vertices", R7V_LONG_SCENE(GL_POLYGON), 0, 0, 0, "a disc of thin triangles"},
+    {"line loop of 25000 vertices", R7V_LONG_SCENE(GL_LINE_LOOP), 0, 0, 0, "one segment again and again, a diagonal"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -4424,6 +4472,7 @@ const SceneCase& Scene(const char* name) {
     return s != std::end(kScenes) ? *s : kScenes[0];
 }
 #undef R7V_SCENE
+#undef R7V_LONG_SCENE
 
 // Every pair of blend factors under every blend equation, one scene per
 // equation and source factor. A context that has drawn a few hundred blend
@@ -4574,7 +4623,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 212);
+    EXPECT_GE(drawn, 215);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

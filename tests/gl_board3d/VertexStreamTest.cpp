@@ -245,6 +245,32 @@ TEST(BoardVertexPass, TheFetchRecordsFeedTheProgramAndItsOutputsFillThePlanes) {
     EXPECT_EQ(VertexPass::Float(f.memory.data() + VertexPass::kPlane0 + 48), 0.0f);
 }
 
+// Fetch format 6: the element's signed 16-bit integers, taken as they are
+// (not scaled), here the position's x and y of an element whose first word
+// holds them and whose colour follows at 8 bytes.
+TEST(BoardVertexPass, FetchFormat6ReadsSignedShortsAsTheyAre) {
+    VertexPass f;
+    constexpr std::uint32_t kShorts = 0x200;
+    const std::int16_t xy[3][2] = {{-3, 7}, {32767, -32768}, {0, -1}};
+    for (int v = 0; v < 3; ++v) {
+        std::memcpy(f.memory.data() + kShorts + 20 * v, xy[v], 4);
+        std::memcpy(f.memory.data() + kShorts + 20 * v + 8, &f.vertex[v][2], 12);
+    }
+    std::vector<W> writes = f.Writes();
+    for (W& w : writes) {
+        if (w.reg == 0xD9) w.value = kShorts;
+        if (w.value == VertexPass::Fetch({4, 5, 0, 1}, 0, 0, 0)) w.value = VertexPass::Fetch({4, 5, 0, 1}, 6, 0, 0);
+    }
+    ASSERT_EQ(f.Draw(writes, 0, 3), tb::Sim3dPath::Result::Drawn) << f.path.Reason();
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const std::uint8_t* p0 = f.memory.data() + VertexPass::kPlane0 + 16 * v;
+        EXPECT_EQ((std::vector<float>{VertexPass::Float(p0), VertexPass::Float(p0 + 4), VertexPass::Float(p0 + 8),
+                                      VertexPass::Float(p0 + 12)}),
+                  (std::vector<float>{float(xy[v][0]), float(xy[v][1]), 0, 1}));
+    }
+}
+
 TEST(BoardVertexPass, APassTheBoardCannotCarryOutIsRefusedWithItsReasonAndWritesNothing) {
     struct Case {
         const char* name;
@@ -275,6 +301,10 @@ TEST(BoardVertexPass, APassTheBoardCannotCarryOutIsRefusedWithItsReasonAndWrites
         {"outputs no plane takes",
          {{0xB0, 0}},
          "vertex 0: the program wrote output 0 (registers 17 and 19), but register 0xB0 names no plane"},
+        {"planes closer than the pass's vertices",
+         {{0xB2, VertexPass::kPlane0 + 32}},
+         "vertices 0 to 2 take 3 entries of plane 0 at 0x00004000, which reach plane 1 at 0x00004020: the store's "
+         "planes hold 2 entries"},
     };
     for (const Case& c : kCases) {
         VertexPass f;
@@ -359,6 +389,32 @@ TEST(BoardVertexPass, ALinkedSetsPassesHandTheirValuesThroughTheLinkBuffer) {
         EXPECT_EQ((std::vector<float>{VertexPass::Float(p), VertexPass::Float(p + 4), VertexPass::Float(p + 8),
                                       VertexPass::Float(p + 12)}),
                   (std::vector<float>{x[0], x[1], 0, 1}));
+    }
+}
+
+// The link buffer holds a batch's vertices as the planes do, from the
+// packet's lowest vertex: a triangle of vertices 1 to 3 (the fourth a
+// zeroed one past the three given) writes and reads its vertices from
+// entry 0 (a buffer sized for one batch is not passed by later ones).
+TEST(BoardVertexPass, ALinkedSetsLinksAreCountedFromThePacketsFirstVertex) {
+    LinkedPasses f;
+    std::vector<W> first = f.First();
+    for (W& w : first)
+        if (w.reg == 0xDA) w.value = 80;
+    ASSERT_EQ(f.Draw(first, 1, 4), tb::Sim3dPath::Result::Drawn) << f.path.Reason();
+    for (int v = 1; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const std::uint8_t* at = f.memory.data() + LinkedPasses::kLinks + 16 * 3 * (v - 1);
+        EXPECT_EQ(VertexPass::Float(at + 16), f.vertex[v][0]);
+        EXPECT_EQ(VertexPass::Float(at + 20), f.vertex[v][1]);
+    }
+    f.ReadingUnit();
+    ASSERT_EQ(f.Draw(f.Second(), 1, 4), tb::Sim3dPath::Result::Drawn) << f.path.Reason();
+    for (int v = 1; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const std::uint8_t* p = f.memory.data() + LinkedPasses::kOut + 16 * (v - 1);
+        EXPECT_EQ(VertexPass::Float(p), f.vertex[v][0]);
+        EXPECT_EQ(VertexPass::Float(p + 4), f.vertex[v][1]);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "gl_vertex/VertexRoadRig.h"
 
 namespace {
@@ -244,7 +245,10 @@ TEST_P(StreamRoad, TheBoardDrawsOneRangeOfWholePrimitives) {
 }
 
 // A draw longer than the vertex buffer is one range draw in stream mode and
-// several lists in copy mode: both draw GL's primitives of the range.
+// several lists in copy mode: both draw GL's primitives of the range. A line
+// loop of more vertices than one batch of the vertex store surely holds
+// shares its first vertex across batches: in stream mode it is drawn
+// through copy mode too.
 TEST_P(StreamRoad, SplitCopyDrawsEqualOneStreamDraw) {
     Start();
     if (HasFatalFailure()) return;
@@ -262,10 +266,12 @@ TEST_P(StreamRoad, SplitCopyDrawsEqualOneStreamDraw) {
         GLEntry::glBindBuffer(kArrayBuffer, vbo);
         Point(f, nullptr);
         GLEntry::glBindBuffer(kArrayBuffer, 0);
-        const MUINT32 ranges = device->rangeDraws;
+        const MUINT32 ranges = device->rangeDraws, listsBefore = device->lists;
         GLEntry::glDrawArrays(mode, 1, 4000);
         ExpectSame(Sorted(Take()), copy, "stream mode");
-        EXPECT_EQ(device->rangeDraws - ranges, 1u);
+        const bool shared = mode == LINE_LOOP && 4000 > RsDrawPacketBuilder::kFewestStoreVertices;
+        EXPECT_EQ(device->rangeDraws - ranges, shared ? 0u : 1u);
+        if (shared) EXPECT_GT(device->lists - listsBefore, 1u) << "drawn through copy mode";
     }
     EXPECT_FALSE(board->DeviceError());
 }

@@ -982,6 +982,21 @@ TEST_F(PipelineState, ClipPlanesPackTransformAndScale) {
     EXPECT_FLOAT_EQ(s.m_afClipPlaneScale[1], 0.5f);
 }
 
+// The slots past the enabled planes reach the set-up's constant block as
+// they are: a new state holds zeros there, whatever its memory held.
+TEST(PipelineShaderStateSlots, TheUserPlaneSlotsStartAsZeros) {
+    void* mem = ::operator new(sizeof(PipelineShaderState), std::align_val_t{alignof(PipelineShaderState)});
+    std::memset(mem, 0xA5, sizeof(PipelineShaderState));
+    PipelineShaderState* s = new (mem) PipelineShaderState();
+    for (int j = 0; j < 6; ++j) {
+        const Vec4f& c = s->m_aoClipPlaneConst[j];
+        EXPECT_EQ((std::vector<float>{c.x, c.y, c.z, c.w}), (std::vector<float>{0, 0, 0, 0})) << j;
+        EXPECT_EQ(s->m_afClipPlaneScale[j], 0.0f) << j;
+    }
+    s->~PipelineShaderState();
+    ::operator delete(mem, std::align_val_t{alignof(PipelineShaderState)});
+}
+
 TEST_F(PipelineState, ClipPlanesOfAVertexShaderAreCopiedUnchanged) {
     Make(6);  // a vertex shader is always in use
     PipelineShaderState& s = S();

@@ -222,6 +222,8 @@ constexpr GLenum UNUSED_OPERAND_QEL = 0x8AB2;        // fills the operands a sho
 // Further names the GL core switches on, by value.
 constexpr GLenum LINE_LOOP = 0x0002;
 constexpr GLenum LINE_STRIP = 0x0003;
+constexpr GLenum TRIANGLE_FAN = 0x0006;
+constexpr GLenum POLYGON = 0x0009;
 constexpr GLenum QUAD_STRIP = 0x0008;
 constexpr GLenum SRC_ALPHA_SATURATE = 0x0308;
 constexpr GLenum CURRENT_COLOR = 0x0B00;

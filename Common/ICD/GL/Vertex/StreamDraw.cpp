@@ -14,10 +14,22 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
 
 namespace {
 
 constexpr MUINT32 kDeviceLockConstantUpload = 80;
+
+// A fan, a polygon or a line loop drawn in batches shares its first vertex
+// (the centre, the loop's closing end) with every later batch, and the
+// vertex store holds a batch's vertices by their number from the batch's
+// first: a range draw cannot name that vertex from a later batch. Such a
+// draw of more vertices than one batch surely holds goes through copy
+// mode, whose vertex buffer carries the shared vertex into each batch.
+bool SharesFirstVertexAcrossBatches(GLenum eMode, GLsizei iCount) {
+    const bool shared = eMode == glenum::LINE_LOOP || eMode == glenum::TRIANGLE_FAN || eMode == glenum::POLYGON;
+    return shared && iCount > 0 && MUINT32(iCount) > RsDrawPacketBuilder::kFewestStoreVertices;
+}
 
 // The field of each writer slot in the layout word.
 constexpr MUINT32 kLayoutFieldMasks[kArraySlots] = {
@@ -219,9 +231,10 @@ void StreamDrawArrays(P& p, GLenum eMode, GLint iFirst, GLsizei iCount) {
     GLErrorRecord& e = p.m_poExec->m_oErrorRecord;
     if (iFirst < 0 || iCount < 0) return e.Record(glenum::INVALID_VALUE);
     if (ArrayProgramsFailValidation(*p.m_poExec)) return e.Record(glenum::INVALID_OPERATION);
-    if (!p.StreamFetchable() || !p.StreamDrawable()) {
+    if (!p.StreamFetchable() || !p.StreamDrawable() || SharesFirstVertexAcrossBatches(eMode, iCount)) {
         // Chosen for a bound element buffer while some array lies in client
-        // memory, or no device can draw the streams.
+        // memory, or no device can draw the streams, or the primitive's
+        // batches would share its first vertex.
         p.StreamToCopy();
         return CallDrawEntry<&GLDrawEntries::DrawArrays>(&p, eMode, iFirst, iCount);
     }
@@ -240,7 +253,10 @@ void StreamDrawArrays(P& p, GLenum eMode, GLint iFirst, GLsizei iCount) {
 template <class P>
 void StreamMultiDrawArrays(P& p, GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount) {
     if (!CheckMultiDraw(*p.m_poExec, eMode, iPrimcount) || !p.StreamVertexEnabled()) return;
-    if (!p.StreamFetchable() || !p.StreamDrawable()) {
+    bool shared = false;
+    for (GLsizei i = 0; piCount != nullptr && i < iPrimcount && !shared; ++i)
+        shared = SharesFirstVertexAcrossBatches(eMode, piCount[i]);
+    if (!p.StreamFetchable() || !p.StreamDrawable() || shared) {
         p.StreamToCopy();
         return CallDrawEntry<&GLDrawEntries::MultiDrawArrays>(&p, eMode, piFirst, piCount, iPrimcount);
     }
