@@ -3928,6 +3928,41 @@ void TexturePackedClientTypes() {
     }
 }
 
+// A volume of 32 slices, which lies in large tiles: each texel of
+// every slice differs, read nearest with s, t and r across a quad.
+template <class G, int kWidth, int kHeight, int kDepth>
+void VolumeInLargeTiles() {
+    Black<G>();
+    std::vector<GLubyte> texels(std::size_t{kWidth} * kHeight * kDepth * 4);
+    for (int k = 0; k < kDepth; ++k)
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                GLubyte* p = &texels[size_t(((k * kHeight + j) * kWidth + i) * 4)];
+                p[0] = GLubyte(8 * k + 3), p[1] = GLubyte(16 * j + 5), p[2] = GLubyte(32 * i + 7), p[3] = 255;
+            }
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_3D, name);
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, kWidth, kHeight, kDepth, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_3D);
+    // Four bands of r, each a quad of s and t across the slices between,
+    // placed so that no pixel centre falls on a texel's edge.
+    for (int band = 0; band < 4; ++band) {
+        const float y0 = -0.93f + 0.47f * band, y1 = y0 + 0.43f, r0 = band / 4.0f, r1 = (band + 1) / 4.0f;
+        G::glBegin(GL_QUADS);
+        G::glTexCoord3f(0, 0, r0), G::glVertex2f(-0.93f, y0);
+        G::glTexCoord3f(1, 0, r1), G::glVertex2f(0.91f, y0);
+        G::glTexCoord3f(1, 1, r1), G::glVertex2f(0.91f, y1);
+        G::glTexCoord3f(0, 1, r0), G::glVertex2f(-0.93f, y1);
+        G::glEnd();
+    }
+    G::glDisable(GL_TEXTURE_3D);
+    G::glDeleteTextures(1, &name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -4321,6 +4356,7 @@ const SceneCase kScenes[] = {
     {"glCopyTexImage1D as GL_RGB", &CopyTexImage1d<MesaOneD, GL_RGB>, &CopyTexImage1d<BoardOneD, GL_RGB>, 0, 0, 0, "the copied row without its alpha: the replaced colour keeps the fragment's alpha"},
     {"GL_LUMINANCE16 texture", &TextureLuminance16<MesaOneD>, &TextureLuminance16<BoardOneD>, 0, 0, 0, "texel format 80: the luminance's 16 bits to the nearest byte, the border's luminance past clamping"},
     {"packed client types into GL_RGBA8", &TexturePackedClientTypes<MesaOneD>, &TexturePackedClientTypes<BoardOneD>, 0, 0, 0, "each packed type's fields as GL 2.0 3.6.4 orders them for its format, swapped bytes too"},
+    {"3D texture of 8 x 4 x 32, large tiles", &VolumeInLargeTiles<MesaKinds, 8, 4, 32>, &VolumeInLargeTiles<BoardKinds, 8, 4, 32>, 0, 0, 0, "every slice's texels where the allocation lays out a volume of 32 slices"},
     {"GLSL sampler2D of a 16-bit depth texture", &GlslSamplerOfDepth16<MesaKinds>, &GlslSamplerOfDepth16<BoardKinds>, 0, 0, 0, "texel format 92: the depth read as luminance, (d, d, d, 1)"},
     // clang-format on
     // Derivatives in GLSL pixel programs, across each fragment's 2x2 quad.
@@ -4517,7 +4553,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 203);
+    EXPECT_GE(drawn, 204);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
