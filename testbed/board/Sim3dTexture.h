@@ -652,8 +652,9 @@ public:
             }
             for (std::uint32_t y = 0; y < lh; ++y)
                 for (std::uint32_t x = 0; x < lw; ++x) {
-                    const std::uint64_t a = fold ? Sim2dEngine::PixelAddress(rows, x % foldPitch, x / foldPitch, memConfig)
-                                                 : Sim2dEngine::PixelAddress(rows, x + dx, y + dy, memConfig);
+                    const std::uint64_t a =
+                        fold ? Sim2dEngine::PixelAddress(rows, x % foldPitch, x / foldPitch, memConfig)
+                             : Sim2dEngine::PixelAddress(rows, x + dx, y + dy, memConfig);
                     if (a == ~0ull) return refuse("a tiled layout the board does not lay out", 0x79, w1);
                     const std::uint8_t* p = (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
                     if (p == nullptr) return outside(x, y, l);

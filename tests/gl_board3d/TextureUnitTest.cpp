@@ -431,8 +431,8 @@ TEST_F(TextureUnit, AOneDimensionalImageLiesInOneRowOrFoldedInTileRows) {
             p[0] = std::uint8_t(2 * i + 1), p[1] = 9, p[2] = std::uint8_t(255 - i), p[3] = 255;
         }
         tb::Sim3dTextureUnits t;
-        const std::uint32_t word1 = 100u << 25 | std::uint32_t(c.large) << 21 | 3u << 19 |
-                                    std::uint32_t(c.tiled) << 16 | c.width;
+        const std::uint32_t word1 =
+            100u << 25 | std::uint32_t(c.large) << 21 | 3u << 19 | std::uint32_t(c.tiled) << 16 | c.width;
         Load(&t, 0, kKind2d, Filters(0, 0, 0), word1, 0x00010001, image);
         tb::Sim3dTextureUnits::Bound b;
         std::string why;
@@ -463,8 +463,7 @@ TEST_F(TextureUnit, AVolumeInLargeTilesLiesSliceAfterSlice) {
     constexpr std::uint32_t kVolume = 0x40000, kWidth = 32, kHeight = 16, kDepth = 16;
     memory_.assign(0x40000, 0);
     const std::uint32_t word1 = 100u << 25 | 1u << 21 | 2u << 19 | 1u << 16 | kWidth;
-    const tb::Sim2dEngine::Surface volume =
-        tb::Sim2dEngine::Surface::From(kVolume, word1, kDepth << 16 | kHeight);
+    const tb::Sim2dEngine::Surface volume = tb::Sim2dEngine::Surface::From(kVolume, word1, kDepth << 16 | kHeight);
     tb::Sim2dEngine::Surface one = volume;
     one.slice = 1;
     EXPECT_EQ(tb::Sim2dEngine::PixelAddress(one, 0, 0, 0), kVolume + 0xC00u);
@@ -492,9 +491,8 @@ TEST_F(TextureUnit, AVolumeInLargeTilesLiesSliceAfterSlice) {
         for (std::uint32_t y = 0; y < kHeight; y += 3)
             for (std::uint32_t x = 0; x < kWidth; x += 5) {
                 float out[4];
-                ASSERT_TRUE(tb::Sim3dTexture::Sample3d(b.texture.levels[0], b.texture.sampler,
-                                                       (x + 0.5f) / kWidth, (y + 0.5f) / kHeight,
-                                                       (z + 0.5f) / kDepth, out));
+                ASSERT_TRUE(tb::Sim3dTexture::Sample3d(b.texture.levels[0], b.texture.sampler, (x + 0.5f) / kWidth,
+                                                       (y + 0.5f) / kHeight, (z + 0.5f) / kDepth, out));
                 ASSERT_NEAR(out[0], float(z * 16 + 1) / 255.0f, 1e-6) << z << " " << x << " " << y;
                 ASSERT_NEAR(out[1], float(x) / 255.0f, 1e-6);
                 ASSERT_NEAR(out[2], float(y) / 255.0f, 1e-6);
