@@ -41,7 +41,10 @@
 // bits 16-27 of its third word and its slice in the low 10 bits of unit 0's
 // register 0x85. A target slice (bit 22 of its second word) has its slice
 // in address bits 2-5, its depth in the width field and, in address bit 6,
-// bit 5 of the volume's row pitch. Volumes in large tiles are not laid out.
+// bit 5 of the volume's row pitch. In large tiles a slice's tiles follow
+// the slices before it, bits 0 and 1 of z turning banks; a target slice
+// there has the slice's offset in its address and its slice in address bits
+// 2-5.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -73,6 +76,7 @@ public:
         std::uint32_t depth = 1;  // slices of a tiled volume
         std::uint32_t slice = 0;  // the slice addressed
         int k = -1;               // a target slice's pitch bit (1: bit 5 of the pitch clear); -1: from the pitch
+        bool sliceInBase = false;  // a target slice in large tiles: its slice's offset is in the base
 
         static Surface From(std::uint32_t address, std::uint32_t word1, std::uint32_t word2 = 0) {
             Surface s;
@@ -93,8 +97,14 @@ public:
             if (s.mode == 0 || !((word1 >> 22) & 1)) return s;
             s.slice = (address >> 2) & 15;
             s.k = (address >> 6) & 1 ? 0 : 1;
-            s.depth = s.widthField != 0 ? s.widthField : 1;
             s.base = address & ~0x7Fu;
+            // In large tiles the width field stays the pitch and the slice's
+            // offset is added to the address; the slice bits only turn the
+            // banks.
+            if (s.large)
+                s.sliceInBase = true;
+            else
+                s.depth = s.widthField != 0 ? s.widthField : 1;
             return s;
         }
         // Elements per row: the width field on linear surfaces; on tiled ones
@@ -139,7 +149,7 @@ public:
         if (s.bpp == 0 || IsSplit(s.format)) return ~0ull;
         if (IsBlock(s.format)) return BlockTiled(s, 4 * x, 4 * y, cfg, bm);
         const bool volume = s.depth > 1 || s.slice != 0;
-        if (volume && (s.large || s.slice >= s.depth)) return ~0ull;
+        if (volume && !s.sliceInBase && s.slice >= s.depth) return ~0ull;
         auto X = [x](int k) -> std::uint64_t { return (x >> k) & 1; };
         auto Y = [y](int k) -> std::uint64_t { return (y >> k) & 1; };
         const std::uint32_t P = s.Pitch(cfg);
@@ -148,6 +158,14 @@ public:
         const std::uint64_t b = s.base;
         // Slices: D and z, z's bit 0, and whether D is even (and a multiple of 4).
         const std::uint64_t D = s.depth, z = s.slice, Z0 = z & 1, E2 = D % 2 == 0, E4 = D % 4 == 0;
+        // Large tiles: slice z's tiles follow those of the slices before it,
+        // each slice the rows of tiles of the aligned height (LargeRows with
+        // tile rows 2^a texels tall); bits 0 (and, under configuration type
+        // 2, 1) of z turn the banks.
+        const std::uint64_t Z1 = (z >> 1) & 1;
+        const auto zRows = [&](int a) -> std::uint64_t {
+            return s.large && !s.sliceInBase ? z * (LargeHeight(s, cfg) >> a) : 0;
+        };
         // Tile row r of the slice among the interleaved rows of all slices.
         auto row = [&](std::uint64_t r, std::uint64_t flip) { return (z ^ flip) + r * D; };
         // The element's bits inside its tile row.
@@ -182,12 +200,12 @@ public:
                 return ~0ull;
             else if (!two)
                 a = low(b, cfg == 1 ? 10 : 11) +
-                    tiles(11, std::uint64_t(P >> 3) * (y >> 4) + (x >> 3),
-                          {Y(3) ^ X(3), X(4) ^ X(3) ^ X(2) ^ Y(4) ^ ((Y(3) ^ Y(2) ^ X(2)) & X(3)), Y(2) ^ X(2)});
+                    tiles(11, std::uint64_t(P >> 3) * ((y >> 4) + zRows(4)) + (x >> 3),
+                          {Y(3) ^ X(3), X(4) ^ X(3) ^ X(2) ^ Y(4) ^ ((Y(3) ^ Y(2) ^ X(2)) & X(3)), Y(2) ^ X(2) ^ Z0});
             else
-                a = low(b, 10) +
-                    tiles(12, std::uint64_t(y >> 4) * (P >> 4) + (x >> 4),
-                          {X(3) ^ X(5) ^ Y(5) ^ Y(3), X(5) ^ X(4) ^ X(3) ^ Y(4), Y(3) ^ X(2) ^ Y(2), Y(2) ^ X(3)});
+                a = low(b, 10) + tiles(12, ((y >> 4) + zRows(4)) * (P >> 4) + (x >> 4),
+                                       {X(3) ^ X(5) ^ Y(5) ^ Y(3), X(5) ^ X(4) ^ X(3) ^ Y(4) ^ Z1,
+                                        Y(3) ^ X(2) ^ Y(2) ^ Z0, Y(2) ^ X(3)});
         } else if (s.bpp == 64) {
             rotation = 1;
             if (!s.large && !two) {
@@ -198,12 +216,12 @@ public:
                 a = low(b, 10) + (u << 10) + ((Y(3) ^ X(3) ^ Y(4) ^ Z0) << 9) + ((X(4) ^ Y(2)) << 8) + e;
             } else if (!two) {
                 a = low(b, cfg == 1 ? 10 : 11) +
-                    tiles(11, std::uint64_t(y >> 4) * (P >> 4) + (x >> 4),
-                          {Y(3) ^ X(4), X(5) ^ X(3) ^ X(4) ^ Y(4) ^ ((X(3) ^ Y(2) ^ Y(3)) & X(4)), Y(2) ^ X(3)});
+                    tiles(11, ((y >> 4) + zRows(4)) * (P >> 4) + (x >> 4),
+                          {Y(3) ^ X(4), X(5) ^ X(3) ^ X(4) ^ Y(4) ^ ((X(3) ^ Y(2) ^ Y(3)) & X(4)), Y(2) ^ X(3) ^ Z0});
             } else {
-                a = low(b, 10) +
-                    tiles(12, std::uint64_t(y >> 4) * (P >> 5) + (x >> 5),
-                          {X(4) ^ X(6) ^ Y(5) ^ Y(3), X(6) ^ X(5) ^ X(4) ^ Y(4), Y(3) ^ X(3) ^ Y(2), X(4) ^ Y(2)});
+                a = low(b, 10) + tiles(12, ((y >> 4) + zRows(4)) * (P >> 5) + (x >> 5),
+                                       {X(4) ^ X(6) ^ Y(5) ^ Y(3), X(6) ^ X(5) ^ X(4) ^ Y(4) ^ Z1,
+                                        Y(3) ^ X(3) ^ Y(2) ^ Z0, X(4) ^ Y(2)});
             }
         } else {
             // 32-, 16- and 8-bit elements share their tile bits; their tiles
@@ -218,15 +236,24 @@ public:
                     ((Y(2) ^ Y(4) ^ X(5) ^ Y(3) ^ Z0) << (S - 1)) + ((X(4) ^ Y(2)) << (S - 2)) + e;
             } else if (!two) {
                 a = low(b, cfg == 1 ? S : S + 1) +
-                    tiles(S + 1, std::uint64_t(y >> 4) * (P >> 5) + (x >> 5),
-                          {Y(3) ^ X(5), X(6) ^ X(4) ^ X(5) ^ Y(4) ^ ((Y(3) ^ Y(2) ^ X(4)) & X(5)), Y(2) ^ X(4)});
+                    tiles(S + 1, ((y >> 4) + zRows(4)) * (P >> 5) + (x >> 5),
+                          {Y(3) ^ X(5), X(6) ^ X(4) ^ X(5) ^ Y(4) ^ ((Y(3) ^ Y(2) ^ X(4)) & X(5)), Y(2) ^ X(4) ^ Z0});
             } else {
-                a = low(b, S) +
-                    tiles(S + 2, std::uint64_t(y >> 5) * (P >> 5) + (x >> 5),
-                          {Y(5) ^ X(7) ^ X(5) ^ Y(3), Y(4) ^ X(7) ^ X(5) ^ X(6), Y(3) ^ X(5) ^ Y(2), X(4) ^ Y(2)});
+                a = low(b, S) + tiles(S + 2, ((y >> 5) + zRows(5)) * (P >> 5) + (x >> 5),
+                                      {Y(5) ^ X(7) ^ X(5) ^ Y(3), Y(4) ^ X(7) ^ X(5) ^ X(6) ^ Z1,
+                                       Y(3) ^ X(5) ^ Y(2) ^ Z0, X(4) ^ Y(2)});
             }
         }
         return Rotate(a, rotation, cfg, bm);
+    }
+
+    // The height of a slice of a volume in large tiles: its height rounded
+    // up to the large layout's height alignment for the element size
+    // (32 rows for 8- to 32-bit elements under configuration types 2 and 3,
+    // else 16).
+    static std::uint64_t LargeHeight(const Surface& s, std::uint32_t cfg) {
+        const std::uint32_t align = s.bpp <= 32 && (cfg == 2 || cfg == 3) ? 32 : 16;
+        return (std::uint64_t(s.height) + align - 1) / align * align;
     }
 
     // The bank step on the finished address: rotation 1 turns bits 8-10,

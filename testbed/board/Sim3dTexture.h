@@ -332,7 +332,8 @@ private:
 //     it declared none).
 //   - 0x78 the texture's board address, 0x79 its location word (width in
 //     bits 0-15, layout in bits 16-18, image kind in bits 19-20: 0 plain,
-//     1 a cube map of six faces +x, -x, +y, -y, +z, -z, 2 a volume; bit 22
+//     1 a cube map of six faces +x, -x, +y, -y, +z, -z, 2 a volume, 3 a
+//     one-dimensional image of one row, tiled folded into rows; bit 22
 //     a texture with a border; format in bits 25-31, as a colour target's)
 //     and 0x7A its height in bits 0-15 and a volume's depth in bits 16-27,
 //     the images addressed as the 2D engine addresses its surfaces, except
@@ -499,8 +500,18 @@ public:
         // image of its own, one after another as the allocation lays them
         // out (each the size its layout gives it); a tiled volume's slices
         // interleave in one image, as the 2D engine addresses them.
-        const std::uint32_t kind = (w1 >> 19) & 3, depth = std::max((w2 >> 16) & 0xFFFu, 1u);
-        if (kind == 3) return refuse("an image kind the board does not read", 0x79, w1);
+        // Kind 3 is a one-dimensional image of one row and one level, which
+        // the allocation gives to single-level images of height 1. Linear,
+        // its texels lie one after another; tiled, its row lies folded into
+        // rows of the tile pitch of its element size (texel i at (i mod p,
+        // i / p)), as the 2D engine's and the CPU's views of it address it.
+        const std::uint32_t w1Kind = (w1 >> 19) & 3, depth = std::max((w2 >> 16) & 0xFFFu, 1u);
+        const bool oneRow = w1Kind == 3;
+        const std::uint32_t kind = oneRow ? 0 : w1Kind;
+        if (oneRow && height != 1) return refuse("a one-dimensional image of more than one row", 0x7A, w2);
+        if (oneRow && (levels > 1 || ((w2 >> 28) & 15) != 0))
+            return refuse("a one-dimensional image of more than one level", 0x7A, w2);
+        const std::uint32_t foldPitch = Sim2dEngine::TilePitch(s.bpp, memConfig & 3);
         if (kind == 2 && depth > 2048) return refuse("a volume past 2048 slices", 0x7A, w2);
         const std::uint32_t images = kind == 1 ? 6 : kind == 2 ? depth : 1;
         if (kind != 0 && levels > 1)
@@ -509,8 +520,8 @@ public:
             return refuse("a projected sample of a cube map is not modelled", 0x70 + u, t.control);
         if (kind != 0 && components != 0 && (components & 7) != 7)
             return refuse("coordinates without the r a cube map or a volume reads", 0x70 + u, t.control);
-        if (bf != nullptr && kind != 0)
-            return refuse("a block-compressed cube map or volume is not modelled", 0x79, w1);
+        if (bf != nullptr && (kind != 0 || oneRow))
+            return refuse("a block-compressed cube map, volume or one-dimensional image is not modelled", 0x79, w1);
         if (bf != nullptr && s.mode != 0 && levels > 1)
             return refuse("mipmapped sampling of a tiled block-compressed image is not modelled", 0x79, w1);
         // Bit 22 of the location word marks a guarded texture, one with a
@@ -611,6 +622,8 @@ public:
                 dx = kTail[tailIndex][0], dy = kTail[tailIndex][1];
                 ++tailIndex;
             }
+            const bool fold = oneRow && s.mode != 0;
+            if (fold) rows.widthField = foldPitch, rows.height = (lw + foldPitch - 1) / foldPitch;
             std::uint8_t* into = &bound.texels[offsets[i]];
             if (bf != nullptr) {
                 // The blocks gathered in rows, then each texel decoded.
@@ -639,7 +652,9 @@ public:
             }
             for (std::uint32_t y = 0; y < lh; ++y)
                 for (std::uint32_t x = 0; x < lw; ++x) {
-                    const std::uint64_t a = Sim2dEngine::PixelAddress(rows, x + dx, y + dy, memConfig);
+                    const std::uint64_t a =
+                        fold ? Sim2dEngine::PixelAddress(rows, x % foldPitch, x / foldPitch, memConfig)
+                             : Sim2dEngine::PixelAddress(rows, x + dx, y + dy, memConfig);
                     if (a == ~0ull) return refuse("a tiled layout the board does not lay out", 0x79, w1);
                     const std::uint8_t* p = (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
                     if (p == nullptr) return outside(x, y, l);
@@ -657,6 +672,7 @@ public:
             // the formats that store blue in their lowest bits, blue in 0x80
             // and red in 0x7E.
             if (f == nullptr) return refuse("a border colour of a block-compressed image", 0x7C, c);
+            if (f->code == 92) return refuse("a border colour of a depth texel format", 0x7C, c);
             const std::uint32_t regs[4] = {f->swapped ? 0x7Eu : 0x80u, 0x81u, f->swapped ? 0x80u : 0x7Eu, 0x7Fu};
             for (int k = 0; k < 4; ++k) {
                 const double v = t.Reg(regs[k]) & 0xFFFF;
@@ -768,8 +784,17 @@ private:
         // 48: one byte of luminance, which fills red, green and blue;
         // alpha is full.
         {48, 1, {0, 0, 0, 0}, {8, 0, 0, 0}, {-1, 0, 0, -1}, {1028, 1028, 1028, 1028}, false},
+        // 80: 16 bits of luminance (the driver's GL_LUMINANCE16), which
+        // fills red, green and blue; alpha is full. Its border channels are
+        // b x 65535 / 255.
+        {80, 2, {0, 0, 0, 0}, {16, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
+        // 92: a 16-bit depth texel (GL_DEPTH_COMPONENT16) read as the
+        // luminance of the default depth texture mode: red, green and blue
+        // the depth, alpha full. Its border is refused (the depth border's
+        // channels are not those of a colour).
+        {92, 2, {0, 0, 0, 0}, {16, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
     };
-    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 9);
+    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 11);
     // The block-compressed formats: 4 x 4 texels a block of 8 bytes (16:
     // colour only, transparent black where its end points choose three
     // colours) or 16 bytes (21: explicit alpha, 23: interpolated alpha).
@@ -829,7 +854,7 @@ private:
     }
 
     // A texel widened to red, green, blue and alpha bytes, each field's top
-    // bits repeated below it.
+    // bits repeated below it (a field of more than 8 bits rounded to a byte).
     static void Widen(const TexelFormat& f, std::uint32_t v, std::uint8_t* out) {
         std::uint32_t c[4];
         for (int k = 0; k < 4; ++k) {
@@ -839,6 +864,12 @@ private:
                 continue;
             }
             const std::uint32_t x = (v >> f.shift[k]) & ((1u << w) - 1);
+            if (w > 8) {
+                // A field wider than a byte: its value x / (2^w - 1), to the
+                // nearest byte.
+                c[k] = (x * 255 + ((1u << w) - 1) / 2) / ((1u << w) - 1);
+                continue;
+            }
             std::uint32_t wide = 0;
             for (int at = 8 - int(w); at > -int(w); at -= int(w)) wide |= at >= 0 ? x << at : x >> -at;
             c[k] = wide & 255;

@@ -4005,6 +4005,248 @@ void MaterialsInsideAPrimitive() {
     }
 }
 
+// ---- One-dimensional textures and texel formats the board reads.
+// clang-format off
+#define R7V_ONE_D_CALLS(X) X(glTexImage1D) X(glCopyTexImage1D) X(glTexCoord1f) X(glTexCoord4f) X(glTexParameterfv)
+// clang-format on
+struct MesaOneD : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_ONE_D_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardOneD : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_ONE_D_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_ONE_D_CALLS
+
+// A 1D texture of `width` texels of `format`, every channel different along
+// s, filtered by `filter`, s and t (which a 1D texture does not read)
+// wrapped alike by `wrap`, the border colour set, replacing the colour.
+template <class G>
+GLuint Texture1d(GLint format, GLsizei width, GLint filter, GLint wrap) {
+    std::vector<GLubyte> texels(size_t(width) * 4);
+    for (GLsizei i = 0; i < width; ++i) {
+        GLubyte* p = &texels[size_t(i) * 4];
+        p[0] = GLubyte(10 + 15 * i), p[1] = GLubyte(250 - 13 * i), p[2] = GLubyte(i * 67 % 256);
+        p[3] = GLubyte(255 - 9 * i);
+    }
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_1D, name);
+    G::glTexImage1D(GL_TEXTURE_1D, 0, format, width, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    G::glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, filter);
+    G::glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, filter);
+    G::glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, wrap);
+    G::glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_T, wrap);
+    const GLfloat border[4] = {0.9f, 0.3f, 0.6f, 0.2f};
+    G::glTexParameterfv(GL_TEXTURE_1D, GL_TEXTURE_BORDER_COLOR, border);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_1D);
+    return name;
+}
+// A strip whose s runs from s0 on its left to s1 on its right, given as
+// (s q, 0, 0, q) when projected.
+template <class G>
+void Strip1d(float y0, float y1, float s0, float s1, float q) {
+    G::glBegin(GL_QUADS);
+    for (int k = 0; k < 4; ++k) {
+        const float s = k == 0 || k == 3 ? s0 : s1;
+        if (q == 1)
+            G::glTexCoord1f(s);
+        else
+            G::glTexCoord4f(s * q, 0, 0, q);
+        G::glVertex2f(k == 0 || k == 3 ? -0.9f : 0.9f, k < 2 ? y0 : y1);
+    }
+    G::glEnd();
+}
+// The five wrap modes, one strip each, s from -1 to 2 over 16 RGBA texels
+// (one row, one level: the one-dimensional image kind) and over 6 luminance
+// texels (a width the kind does not take: a plain image of one row).
+template <class G, GLint kFilter, int kProjected>
+void Texture1dWrapModes() {
+    Black<G>();
+    const GLint modes[5] = {GL_REPEAT, GL_CLAMP, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_BORDER, GL_MIRRORED_REPEAT};
+    for (int m = 0; m < 5; ++m) {
+        for (int k = 0; k < 2; ++k) {
+            const GLuint name = Texture1d<G>(k == 0 ? GL_RGBA : GL_LUMINANCE, k == 0 ? 16 : 6, kFilter, modes[m]);
+            const float y0 = -0.95f + 0.38f * m + 0.19f * k;
+            Strip1d<G>(y0, y0 + 0.17f, -1.0f, 2.0f, kProjected ? 2.5f : 1.0f);
+            G::glDisable(GL_TEXTURE_1D);
+            G::glDeleteTextures(1, &name);
+        }
+    }
+}
+// glCopyTexImage1D of a row across four colours of alpha 0.4, then drawn
+// nearest and linear; copied as GL_RGBA, and as GL_RGB, whose texels have no
+// alpha: GL_REPLACE keeps the fragment's.
+template <class G, GLenum kInternal>
+void CopyTexImage1d() {
+    Black<G>();
+    const float colours[4][3] = {{0.8f, 0.2f, 0.4f}, {0.1f, 0.9f, 0.3f}, {0.5f, 0.5f, 1.0f}, {1.0f, 0.6f, 0.0f}};
+    for (int k = 0; k < 4; ++k) {
+        G::glColor4f(colours[k][0], colours[k][1], colours[k][2], 0.4f);
+        G::glBegin(GL_QUADS);
+        const float x0 = -1.0f + 0.25f * k;
+        G::glVertex2f(x0, -1.0f), G::glVertex2f(x0 + 0.25f, -1.0f), G::glVertex2f(x0 + 0.25f, -0.5f),
+            G::glVertex2f(x0, -0.5f);
+        G::glEnd();
+    }
+    G::glColor3f(1, 1, 1);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_1D, name);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_1D);
+    for (int k = 0; k < 2; ++k) {
+        // The second copy into the same texture takes the format asked.
+        G::glCopyTexImage1D(GL_TEXTURE_1D, 0, k == 0 ? GL_RGBA : kInternal, 2, 4, 32, 0);
+        const GLint filter = k == 0 ? GL_NEAREST : GL_LINEAR;
+        G::glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, filter);
+        G::glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, filter);
+        Strip1d<G>(0.0f + 0.5f * k, 0.4f + 0.5f * k, 0.0f, 1.0f, 1.0f);
+    }
+    G::glDisable(GL_TEXTURE_1D);
+    G::glDeleteTextures(1, &name);
+}
+
+// GL_LUMINANCE16 (texel format 80) from RGBA bytes: nearest and repeated on
+// the left, linear and clamped to the border on the right.
+template <class G>
+void TextureLuminance16() {
+    Black<G>();
+    std::vector<GLubyte> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = GLubyte(i * 53 % 256);
+    for (int k = 0; k < 2; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE16, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        const GLint filter = k == 0 ? GL_NEAREST : GL_LINEAR, wrap = k == 0 ? GL_REPEAT : GL_CLAMP_TO_BORDER;
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        const GLfloat border[4] = {0.7f, 0.1f, 0.2f, 0.5f};
+        G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-0.9f + 0.9f * k, -0.9f, -0.05f + 0.9f * k, 0.9f, -0.25f, -0.25f, 1.25f, 1.25f);
+        EndTexture<G>(name);
+    }
+}
+// A GLSL sampler2D of a GL_DEPTH_COMPONENT16 texture (texel format 92),
+// nearest: the depth as luminance, (d, d, d, 1).
+template <class G>
+void GlslSamplerOfDepth16() {
+    Black<G>();
+    std::vector<GLushort> depths(8 * 4);
+    for (size_t i = 0; i < depths.size(); ++i) depths[i] = GLushort(i * 2113 % 65536);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 8, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                    depths.data());
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.xy;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler2D depth;\n"
+        "varying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(depth, st); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "depth"), 0);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
+
+// Packed client pixel types given to a GL_RGBA8 texture, one strip each
+// (with the client's byte swap in the second half of the table): every
+// texel's components differ, so a component read from the wrong field or
+// the wrong end of the word shows.
+template <class G>
+void TexturePackedClientTypes() {
+    Black<G>();
+    static const std::uint32_t kWords[4] = {0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0xC3B4A596u};
+    struct Pair {
+        GLenum format, type;
+        int bytes;
+        GLint swap;
+    };
+    static const Pair kPairs[] = {
+        {GL_BGRA, GL_UNSIGNED_BYTE, 4, 0},
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, 4, 0},
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, 0},
+        {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4, 0},
+        {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, 0},
+        {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2, 0},
+        {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, 0},
+        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, 0},
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, 4, 1},
+        {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, 1},
+    };
+    constexpr int kPairCount = int(sizeof kPairs / sizeof kPairs[0]);
+    for (int k = 0; k < kPairCount; ++k) {
+        GLubyte data[16];
+        for (int i = 0; i < 4; ++i) {
+            if (kPairs[k].bytes == 4)
+                std::memcpy(&data[4 * i], &kWords[i], 4);
+            else {
+                const GLushort h = GLushort(kWords[i] >> (8 * (i % 2)));
+                std::memcpy(&data[2 * i], &h, 2);
+            }
+        }
+        G::glPixelStorei(GL_UNPACK_SWAP_BYTES, kPairs[k].swap);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 1, 0, kPairs[k].format, kPairs[k].type, data);
+        G::glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        const float y0 = -0.95f + 1.9f * float(k) / kPairCount;
+        ReplaceNearestOver<G>(name, -0.9f, y0, 0.9f, y0 + 1.9f / kPairCount - 0.02f);
+    }
+}
+
+// A volume of 32 slices, which lies in large tiles: each texel of
+// every slice differs, read nearest with s, t and r across a quad.
+template <class G, int kWidth, int kHeight, int kDepth>
+void VolumeInLargeTiles() {
+    Black<G>();
+    std::vector<GLubyte> texels(std::size_t{kWidth} * kHeight * kDepth * 4);
+    for (int k = 0; k < kDepth; ++k)
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                GLubyte* p = &texels[size_t(((k * kHeight + j) * kWidth + i) * 4)];
+                p[0] = GLubyte(8 * k + 3), p[1] = GLubyte(16 * j + 5), p[2] = GLubyte(32 * i + 7), p[3] = 255;
+            }
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_3D, name);
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, kWidth, kHeight, kDepth, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_3D);
+    // Four bands of r, each a quad of s and t across the slices between,
+    // placed so that no pixel centre falls on a texel's edge.
+    for (int band = 0; band < 4; ++band) {
+        const float y0 = -0.93f + 0.47f * band, y1 = y0 + 0.43f, r0 = band / 4.0f, r1 = (band + 1) / 4.0f;
+        G::glBegin(GL_QUADS);
+        G::glTexCoord3f(0, 0, r0), G::glVertex2f(-0.93f, y0);
+        G::glTexCoord3f(1, 0, r1), G::glVertex2f(0.91f, y0);
+        G::glTexCoord3f(1, 1, r1), G::glVertex2f(0.91f, y1);
+        G::glTexCoord3f(0, 1, r0), G::glVertex2f(-0.93f, y1);
+        G::glEnd();
+    }
+    G::glDisable(GL_TEXTURE_3D);
+    G::glDeleteTextures(1, &name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -4404,6 +4646,16 @@ const SceneCase kScenes[] = {
     {"fan cut by the window's sides, quad and polygon by the far plane, as lines", &PolygonModesClipped<MesaRaster, GL_LINE, true>, &PolygonModesClipped<BoardRaster, GL_LINE, true>, 45, 44, 43, "the edges clipping makes along the far plane: boundary edges by GL 2.0 2.12, drawn; OSMesa flags them non-boundary and leaves them out (the pixels of those two edges); no diagonal or inner edge is drawn on either"},
     {"fan cut by the window's sides, quad and polygon by the far plane, as points", &PolygonModesClipped<MesaRaster, GL_POINT, true>, &PolygonModesClipped<BoardRaster, GL_POINT, true>, 10, 10, 10, "as the fan alone, and one point more each for the quad and the polygon where an edge leaves through the far plane; no vertex on a diagonal is drawn"},
 #undef R7V_KINDS_ROW
+    // One-dimensional textures and texel formats the board reads.
+    {"1D texture, nearest, wrap modes", &Texture1dWrapModes<MesaOneD, GL_NEAREST, 0>, &Texture1dWrapModes<BoardOneD, GL_NEAREST, 0>, 0, 0, 0, "the texel of s under each wrap mode, and the border colour past clamping; t, which a 1D texture does not read, wrapped alike"},
+    {"1D texture, linear, wrap modes", &Texture1dWrapModes<MesaOneD, GL_LINEAR, 0>, &Texture1dWrapModes<BoardOneD, GL_LINEAR, 0>, 0, 0, 0, "the two texels around s under each wrap mode, the border colour blended in by GL_CLAMP; t not read; weights round alike"},
+    {"1D texture, projected, wrap modes", &Texture1dWrapModes<MesaOneD, GL_LINEAR, 1>, &Texture1dWrapModes<BoardOneD, GL_LINEAR, 1>, 0, 0, 0, "s divided by q before it is wrapped; weights round alike"},
+    {"glCopyTexImage1D", &CopyTexImage1d<MesaOneD, GL_RGBA>, &CopyTexImage1d<BoardOneD, GL_RGBA>, 0, 0, 0, "a copied row of four colours, drawn nearest and linear"},
+    {"glCopyTexImage1D as GL_RGB", &CopyTexImage1d<MesaOneD, GL_RGB>, &CopyTexImage1d<BoardOneD, GL_RGB>, 0, 0, 0, "the copied row without its alpha: the replaced colour keeps the fragment's alpha"},
+    {"GL_LUMINANCE16 texture", &TextureLuminance16<MesaOneD>, &TextureLuminance16<BoardOneD>, 0, 0, 0, "texel format 80: the luminance's 16 bits to the nearest byte, the border's luminance past clamping"},
+    {"packed client types into GL_RGBA8", &TexturePackedClientTypes<MesaOneD>, &TexturePackedClientTypes<BoardOneD>, 0, 0, 0, "each packed type's fields as GL 2.0 3.6.4 orders them for its format, swapped bytes too"},
+    {"3D texture of 8 x 4 x 32, large tiles", &VolumeInLargeTiles<MesaKinds, 8, 4, 32>, &VolumeInLargeTiles<BoardKinds, 8, 4, 32>, 0, 0, 0, "every slice's texels where the allocation lays out a volume of 32 slices"},
+    {"GLSL sampler2D of a 16-bit depth texture", &GlslSamplerOfDepth16<MesaKinds>, &GlslSamplerOfDepth16<BoardKinds>, 0, 0, 0, "texel format 92: the depth read as luminance, (d, d, d, 1)"},
     // clang-format on
     // Derivatives in GLSL pixel programs, across each fragment's 2x2 quad.
     {"GLSL derivatives of varyings", R7V_SCENE(GlslDerivativesOfAVarying), 0, 0, 0,
@@ -4623,7 +4875,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 215);
+    EXPECT_GE(drawn, 224);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -73,6 +73,12 @@ TEST(TexelFormat, EachFormatsFieldsLandInTheirChannels) {
         {"R5G6B5", 78, 2, 0x1Fu << 11 | 0x21u << 5 | 0x03u, Widen(0x1F, 5), Widen(0x21, 6), Widen(0x03, 5), 255},
         {"R5G6B5, low red", 78, 2, 0x05u << 11 | 0x3Fu, Widen(0x05, 5), Widen(0x01, 6), Widen(0x1F, 5), 255},
         {"A8", 51, 1, 0xA7u, -1, -1, -1, 0xA7},
+        // 80 and 92: one 16-bit field, luminance or depth, into red, green
+        // and blue as the nearest byte of v / 65535, opaque.
+        {"L16", 80, 2, 0x8080u, 128, 128, 128, 255},
+        {"L16, rounded up", 80, 2, 0x12A0u, 19, 19, 19, 255},
+        {"L16, rounded down", 80, 2, 0xFE00u, 253, 253, 253, 255},
+        {"D16", 92, 2, 0xFFFFu, 255, 255, 255, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +109,8 @@ TEST(TexelFormat, TheBorderIsReadInEachFormatsRegisterOrder) {
         {"102", 102, F(255, 1028), F(0, 1028), F(51, 1028), F(102, 1028), 51, 0, 255, 102},
         {"100", 100, F(51, 1028), F(0, 1028), F(255, 1028), F(102, 1028), 51, 0, 255, 102},
         {"78", 78, F(255, 1058), F(0, 1040), F(51, 1058), F(102, 1025), 51, 0, 255, 102},
+        // 80: each channel b x 65535 / 255 (the fixed function gives all four red's).
+        {"80", 80, 51 * 257, 51 * 257, 51 * 257, 51 * 257, 51, 51, 51, 51},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

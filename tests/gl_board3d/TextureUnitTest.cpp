@@ -403,6 +403,102 @@ TEST_F(TextureUnit, FacesSlicesAndBlocksAreReadWhereTheirLayoutPutsThem) {
         for (int k = 0; k < 4; ++k) EXPECT_EQ(row[4 * i + k], want[i][k]) << i << " " << k;
 }
 
+// Image kind 3, a one-dimensional image of one row: linear, texel i lies 4 i
+// bytes on; tiled, the row lies folded into rows of the tile pitch (32
+// texels of 32 bits), texel i at (i mod 32, i / 32) of a 32-wide surface in
+// the tiles the large-tile bit names. Each texel is read back nearest at its
+// centre, and a linear sample across the repeat seam blends the last and the
+// first texel.
+TEST_F(TextureUnit, AOneDimensionalImageLiesInOneRowOrFoldedInTileRows) {
+    memory_.assign(0x8000, 0);
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        bool tiled, large;
+    };
+    const Case cases[] = {
+        {"linear", 40, false, false}, {"tiled, thin tiles", 48, true, false}, {"tiled, large tiles", 100, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(memory_.begin(), memory_.end(), 0);
+        const std::uint32_t image = kBase + 0x1000;
+        const tb::Sim2dEngine::Surface rows = tb::Sim2dEngine::Surface::From(
+            image, 100u << 25 | std::uint32_t(c.large) << 21 | 1u << 16 | 32, (c.width + 31) / 32);
+        for (std::uint32_t i = 0; i < c.width; ++i) {
+            const std::uint64_t a = c.tiled ? tb::Sim2dEngine::PixelAddress(rows, i % 32, i / 32, 0) : image + 4 * i;
+            std::uint8_t* p = At(std::uint32_t(a), 4);
+            ASSERT_NE(p, nullptr);
+            p[0] = std::uint8_t(2 * i + 1), p[1] = 9, p[2] = std::uint8_t(255 - i), p[3] = 255;
+        }
+        tb::Sim3dTextureUnits t;
+        const std::uint32_t word1 =
+            100u << 25 | std::uint32_t(c.large) << 21 | 3u << 19 | std::uint32_t(c.tiled) << 16 | c.width;
+        Load(&t, 0, kKind2d, Filters(0, 0, 0), word1, 0x00010001, image);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        EXPECT_EQ(b.kind, 0u);
+        for (std::uint32_t i = 0; i < c.width; ++i) {
+            float out[4];
+            ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, (float(i) + 0.5f) / float(c.width), 0.7f, 0, 0, 0, 0, out));
+            ASSERT_NEAR(out[0], float(2 * i + 1) / 255.0f, 1e-6) << i;
+            ASSERT_NEAR(out[2], float(255 - i) / 255.0f, 1e-6) << i;
+        }
+        Load(&t, 0, kKind2d, Filters(2, 0, 0), word1, 0x00010001, image);
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 0.0f, 0.5f, 0, 0, 0, 0, out));
+        EXPECT_NEAR(out[0], float(1 + 2 * c.width - 1) / 2 / 255.0f, 1e-5);
+    }
+}
+
+// A volume of 16 slices of 32 x 16 texels in large tiles (configuration
+// type 0): slice z's tiles follow the slices before it, 16 rows each, and
+// bit 0 of z turns the bank bit 8 (x4 ^ y2 ^ z0) before the bank step moves
+// it to bit 10, so texel (0, 0) of slice 1 lies at 2048 + 1024. The 2D
+// engine writes each slice as a target whose address carries the slice's
+// offset (its rows of tiles times the tiles' 2048 bytes) and its slice in
+// bits 2-5; the unit reads every slice back where the engine wrote it.
+TEST_F(TextureUnit, AVolumeInLargeTilesLiesSliceAfterSlice) {
+    constexpr std::uint32_t kVolume = 0x40000, kWidth = 32, kHeight = 16, kDepth = 16;
+    memory_.assign(0x40000, 0);
+    const std::uint32_t word1 = 100u << 25 | 1u << 21 | 2u << 19 | 1u << 16 | kWidth;
+    const tb::Sim2dEngine::Surface volume = tb::Sim2dEngine::Surface::From(kVolume, word1, kDepth << 16 | kHeight);
+    tb::Sim2dEngine::Surface one = volume;
+    one.slice = 1;
+    EXPECT_EQ(tb::Sim2dEngine::PixelAddress(one, 0, 0, 0), kVolume + 0xC00u);
+    for (std::uint32_t z = 0; z < kDepth; ++z) {
+        const std::uint32_t offset = ((kWidth >> 5) * kHeight >> 4) * z << 11;
+        const tb::Sim2dEngine::Surface target = tb::Sim2dEngine::Surface::Target(
+            kVolume + offset + (z << 2), 100u << 25 | 1u << 22 | 1u << 21 | 1u << 16 | kWidth);
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const std::uint64_t a = tb::Sim2dEngine::PixelAddress(target, x, y, 0);
+                std::uint8_t* p = At(std::uint32_t(a), 4);
+                ASSERT_NE(p, nullptr) << z << " " << x << " " << y;
+                p[0] = std::uint8_t(z * 16 + 1), p[1] = std::uint8_t(x), p[2] = std::uint8_t(y), p[3] = 255;
+            }
+    }
+    tb::Sim3dTextureUnits t;
+    Load(&t, 0, kKind2d, Filters(0, 1, 1) | 1u << 28, word1, kDepth << 16 | kHeight, kVolume);
+    tb::Sim3dTextureUnits::Bound b;
+    std::string why;
+    ASSERT_TRUE(t.Bind(
+        0, 0, [this](std::uint32_t a, std::uint32_t n) { return At(a, n); }, &b, &why))
+        << why;
+    ASSERT_EQ(b.kind, 2u);
+    for (std::uint32_t z = 0; z < kDepth; ++z)
+        for (std::uint32_t y = 0; y < kHeight; y += 3)
+            for (std::uint32_t x = 0; x < kWidth; x += 5) {
+                float out[4];
+                ASSERT_TRUE(tb::Sim3dTexture::Sample3d(b.texture.levels[0], b.texture.sampler, (x + 0.5f) / kWidth,
+                                                       (y + 0.5f) / kHeight, (z + 0.5f) / kDepth, out));
+                ASSERT_NEAR(out[0], float(z * 16 + 1) / 255.0f, 1e-6) << z << " " << x << " " << y;
+                ASSERT_NEAR(out[1], float(x) / 255.0f, 1e-6);
+                ASSERT_NEAR(out[2], float(y) / 255.0f, 1e-6);
+            }
+}
+
 // What the board cannot sample refuses the pass, with the register named.
 TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
     struct Case {
@@ -421,7 +517,8 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
         {"a format it does not read", kKind2d, Filters(0, 0, 0), 59u << 25 | 4, 0x10002, "texel format 59"},
         {"an image of no rows", kKind2d, Filters(0, 0, 0), 100u << 25 | 4, 0x10000, "no texels"},
         {"an image past board memory", kKind2d, Filters(0, 0, 0), 100u << 25 | 64, 0x10040, "outside board memory"},
-        {"an image kind 3", kKind2d, Filters(0, 0, 0), 100u << 25 | 3u << 19 | 4, 0x10002, "image kind"},
+        {"a one-dimensional image of two rows", kKind2d, Filters(0, 0, 0), 100u << 25 | 3u << 19 | 4, 0x10002,
+         "more than one row"},
         {"a mipmapped cube map", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 1u << 19 | 2, 0x10010002,
          "cube map or a volume"},
         {"a projected cube map", 7u << 8, Filters(0, 0, 0), 100u << 25 | 1u << 19 | 2, 0x10002, "projected"},
