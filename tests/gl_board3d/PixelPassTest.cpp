@@ -24,6 +24,12 @@ namespace {
 std::uint64_t MoveInto17(std::uint64_t source) {
     return (0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | source << 15 | 17ull << 8;
 }
+// The same move through the colour output's alias code 45, of one slot
+// (bits 0-4): the first (29) writes the colour's red and green, the second
+// (30) its blue and alpha, as the driver's programs end.
+std::uint64_t MoveIntoColourHalf(std::uint64_t source, unsigned half) {
+    return (MoveInto17(source) & ~(0x7Full << 8) & ~0x1Full) | 45ull << 8 | (half == 0 ? 29u : 30u);
+}
 
 constexpr std::uint32_t kSide = 32, kBase = 0x10000, kColour = kBase, kPosition = kBase + 0x100, kBlock = kBase + 0x200,
                         kTarget = kBase + 0x400, kDepthBuffer = kTarget + kSide * kSide * 4;
@@ -373,8 +379,10 @@ TEST_F(PixelPass, LinesAndPointsUnderAViewportOfNoExtentAreDrawnAsTheyStand) {
 // coordinates the set-up lists at place u of the input table, whatever
 // coordinate set they come from (the composite's first sample is the
 // mask's, set 1). The image is 2 x 1, red then green; place 0 reads texel
-// 0 and place 1 texel 1. The program moves the unit's texel (register 4u)
-// into its colour.
+// 0 and place 1 texel 1. The unit's sample reaches the program as two
+// registers, 4u its red and green, 4u + 2 its blue and alpha; the program
+// moves them into its colour's halves, straight or crossed (as .barg
+// writes them), and each half of the colour is the one the program names.
 TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
     constexpr std::uint32_t kPlane0 = kBase + 0x280, kImage = kBase + 0x300;
     const std::uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};  // format 100: red, green, blue, alpha
@@ -400,12 +408,17 @@ TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
     const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
     const struct {
         std::uint32_t unit;
+        bool crossed;
         std::vector<int> rgba;
-    } cases[] = {{0, {255, 0, 0, 255}}, {1, {0, 255, 0, 255}}};
+    } cases[] = {{0, false, {255, 0, 0, 255}},
+                 {1, false, {0, 255, 0, 255}},
+                 {0, true, {0, 255, 255, 0}},
+                 {1, true, {0, 255, 0, 255}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.unit);
+        SCOPED_TRACE(testing::Message() << "unit " << c.unit << (c.crossed ? ", crossed" : ""));
         std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0);
-        words_ = {MoveInto17(4 * c.unit)};
+        const unsigned first = c.crossed ? 1 : 0;
+        words_ = {MoveIntoColourHalf(4 * c.unit, first), MoveIntoColourHalf(4 * c.unit + 2, 1 - first)};
         std::string why;
         std::uint64_t n = 0;
         ASSERT_TRUE(tb::Sim3dPixelPass::Run(
