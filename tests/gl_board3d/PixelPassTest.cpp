@@ -430,6 +430,42 @@ TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
     }
 }
 
+// A unit's coordinates of constant components (selectors 0.0, 0.0, 0.0,
+// 1.0: a coordinate set no stream gives) and the colour share place 0 of
+// the input table, as the set-up lists a fixed-function draw's inputs; the
+// unit samples texel 0 at (0, 0), and the colour is still the program's
+// input 0: its blue and alpha reach the colour's second half beside the
+// sample's red and green.
+TEST_F(PixelPass, AnInputBesideAUnitsCoordinatesAtOnePlaceStaysTheProgramsOwn) {
+    constexpr std::uint32_t kImage = kBase + 0x300;
+    const std::uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};  // format 100: red, then green
+    std::memcpy(At(kImage, 8), texels, 8);
+    tb::Sim3dTextureUnits units;
+    units.Observe(0xF0, 0);
+    units.Observe(0x70, 3u << 8);  // a two-dimensional sample, coordinate source 0
+    units.Observe(0x78, kImage);
+    units.Observe(0x79, 100u << 25 | 2);
+    units.Observe(0x7A, 0x00010001);
+    units.Observe(0x7C, 1u << 22 | 1u << 25);
+    units.Observe(0x7D, 0x1FFu << 19);
+    units.Observe(0x87, 0);
+    const float colour[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    Vertex(0, 4, 4, 0.5f, 1, colour), Vertex(1, 4, 20, 0.5f, 1, colour), Vertex(2, 20, 20, 0.5f, 1, colour);
+    const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x100, 16}, {kPosition, 0x100, 16}};
+    const std::vector<tb::Sim3dPixelPass::Input> inputs = {
+        {0, 6, false, 0xB24, 8}, {0, 1, false, 0x688, 0}, {1, 0, false, 0x688}};
+    const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
+    words_ = {MoveIntoColourHalf(0, 0), MoveIntoColourHalf(66, 1)};
+    std::string why;
+    std::uint64_t n = 0;
+    ASSERT_TRUE(tb::Sim3dPixelPass::Run(
+        st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
+        [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, &why, &n, &units))
+        << why;
+    const std::uint8_t* in = Pixel(5, 18);
+    EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), (std::vector<int>{255, 0, 153, 204}));
+}
+
 // A line's stipple as 0xEE gives it: the pattern in bits 16-31, the repeat
 // factor in bits 0-7 (0 for 256). Fragment s along the major axis is drawn
 // when bit (s / factor) mod 16 of the pattern is set (GL 2.0 3.4.2).
