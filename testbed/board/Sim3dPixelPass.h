@@ -46,9 +46,10 @@
 //     whose control word names a texture kind samples its image at the
 //     coordinates of the program's sample u (place u + its coordinate
 //     source of the input table: the set-up lists the samples' coordinates
-//     first, in the program's order) and fills registers 4u and 4u + 2
-//     before the words run; that place is then no input of the program's
-//     own.
+//     first, in the program's order: the first descriptor of that place)
+//     and fills registers 4u and 4u + 2 before the words run; that
+//     descriptor is then no input of the program's own (another of the
+//     same place still is).
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
 //   - the destination colour: the target's pixel under the fragment, in
@@ -263,7 +264,10 @@ public:
             Sim3dTextureUnits::Bound bound;
         };
         std::vector<Sampling> sampling;
-        std::uint32_t taken = 0;  // bit p: place p is a unit's coordinates
+        // Bit k: descriptor k is a unit's coordinates. Another descriptor
+        // of the same place (an input the program reads from that stream,
+        // or one of constant components beside it) stays the program's.
+        std::uint32_t taken = 0;
         for (std::uint32_t u = 0; textures != nullptr && u < Sim3dTextureUnits::kUnits; ++u) {
             if (!textures->At(u).Samples()) continue;
             Sampling sa;
@@ -298,7 +302,7 @@ public:
                 return false;
             }
             sa.input = k;
-            taken |= 1u << inputs[k].slot;
+            taken |= 1u << k;
             sampling.push_back(std::move(sa));
         }
         bool points = false, lines = false;
@@ -614,7 +618,7 @@ public:
                 bool any = false;
                 for (int i = 0; i < 4; ++i) ch[i] = 0u;
                 for (std::size_t k = 0; k < inputs.size(); ++k) {
-                    if (((taken >> inputs[k].slot) & 1) != 0 || inputs[k].pair != j) continue;
+                    if (((taken >> k) & 1) != 0 || inputs[k].pair != j) continue;
                     any = true;
                     for (unsigned i = 0; i < 4; ++i)
                         if (inputs[k].Selector(i) != 6) std::memcpy(ch + i, f.in[k] + i, 4);

@@ -136,12 +136,14 @@ bool RunLanes(tb::Sim3dPixelRun& run, const LaneDerivative& derivative) {
             env.derivative = [](uint32_t, uint32_t, uint32_t*) { return false; };
         WordMachine m(env);
         PreloadSpecials(run, &m);
-        // A texture unit's sample as an input's value: register 4u the
-        // whole sample (x, y in lane 0, z, w in lane 1), register 4u + 2
-        // its z and w in both lanes.
+        // A texture unit's sample as an input's value, one half to a
+        // register as the program numbers them: register 4u its x and y,
+        // register 4u + 2 its z and w, each in both lanes, so that a word
+        // of either lane reads the half the program means, also where it
+        // makes one half of its result from the other (.abgr, .zwxy).
         for (std::uint32_t k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k) {
             if (!run.preloaded[k]) continue;
-            const unsigned half = (k & 3) == 2 ? 1 : lane;
+            const unsigned half = (k & 3) == 2 ? 1 : 0;
             if (!m.Preload(k, Pair{{run.preload[k][2 * half], run.preload[k][2 * half + 1]}})) {
                 run.error = "register " + std::to_string(k) + " cannot be filled";
                 return false;
@@ -149,9 +151,9 @@ bool RunLanes(tb::Sim3dPixelRun& run, const LaneDerivative& derivative) {
         }
         if (run.hasDestination) {
             // The target's pixel, as the program's extra inputs: register
-            // 24 the whole pixel (red, green in lane 0, blue, alpha in
-            // lane 1), register 26 its blue and alpha in both lanes.
-            m.Preload(24, Pair{{run.destination[2 * lane], run.destination[2 * lane + 1]}});
+            // 24 its red and green, register 26 its blue and alpha, each
+            // in both lanes.
+            m.Preload(24, Pair{{run.destination[0], run.destination[1]}});
             m.Preload(26, Pair{{run.destination[2], run.destination[3]}});
         }
         const RunResult r = m.RunWords(run.words->data(), static_cast<uint32_t>(run.words->size()));

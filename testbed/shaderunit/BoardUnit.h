@@ -16,14 +16,15 @@ tb::Sim3dShaderUnit BoardUnit();
 // two lanes of two channels, and the words run once for each lane, their
 // two slots the lane's two channels. A constant register's two words are
 // the two channels of a lane, in both lanes. The target's pixel under the
-// fragment, when the pass gives it, fills registers 24 (the pixel) and 26
-// (its blue and alpha in both lanes) before the words run, as the
-// hardware fills a program's extra inputs; a comparison into destination
-// 64 kills the pixel.
+// fragment, when the pass gives it, fills registers 24 (its red and green)
+// and 26 (its blue and alpha), each in both lanes, before the words run,
+// as the hardware fills a program's extra inputs; a comparison into
+// destination 64 kills the pixel.
 //
 // The registers the board's texture units fill before the first word (the
-// run's preloaded registers, all four channels) are given to the words as
-// written; a program that reads any other general register before a word of
+// run's preloaded registers) are given to the words one half of the sample
+// to a register, in both lanes: register 4u its x and y, 4u + 2 its z and
+// w. A program that reads any other general register before a word of
 // it writes one (in word order) is refused with the register named. Nor
 // does it give the fragment's position (gl_FragCoord): a program that
 // reads it is refused.

@@ -3376,6 +3376,83 @@ void GlslSamplerCubeOfIncompleteTextures() {
     GlslEnd<G>(p);
     G::glDeleteTextures(2, names);
 }
+// Swizzles of texture samples that move components between the sample's
+// halves (x, y and z, w), one quad each, of a texture of four distinct
+// components and of one without an image (read as (0, 0, 0, 1)): a
+// component written from the wrong half shows.
+template <class G>
+void GlslSwizzlesAcrossTheHalvesOfSamples() {
+    Black<G>();
+    GLuint names[2] = {};
+    G::glGenTextures(2, names);
+    const GLubyte texel[4] = {64, 128, 192, 255};
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const char* const colours[] = {
+        "texture2D(image, st).abgr",
+        "texture2D(image, st).wzyx",
+        "texture2D(image, st).zwxy",
+        "texture2D(image, st).bgra",
+        "texture2D(image, st).zyxw * 0.5 + vec4(0.25, 0.125, 0.0625, 0.0)",
+    };
+    for (int k = 0; k < 5; ++k) {
+        const std::string fs =
+            std::string("uniform sampler2D image;\nvarying vec2 st;\nvoid main() { gl_FragColor = ") + colours[k] +
+            "; }\n";
+        const GLuint p = GlslUse<G>(
+            "varying vec2 st;\n"
+            "void main() { st = gl_MultiTexCoord0.st;\n"
+            "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+            fs.c_str());
+        G::glUniform1i(G::glGetUniformLocation(p, "image"), 0);
+        const float x0 = -0.9f + 0.36f * float(k);
+        for (int n = 0; n < 2; ++n) {
+            G::glBindTexture(GL_TEXTURE_2D, names[n]);
+            const float y0 = n == 0 ? -0.9f : 0.05f;
+            TexturedRect<G>(x0, y0, x0 + 0.32f, y0 + 0.85f, 0, 0, 1, 1);
+        }
+        GlslEnd<G>(p);
+    }
+    G::glDeleteTextures(2, names);
+}
+// Varyings the two stages meet in different orders: the vertex program
+// writes v before st, the pixel program samples at st before it reads v
+// (and the second quad's program reads only st, the vertex program still
+// writing v): each varying reaches the program under its own name.
+template <class G>
+void GlslVaryingsMetInAnotherOrder() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    const GLubyte texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const char* const colours[] = {
+        "texture2D(image, st) * 0.5 + v.wzyx * 0.5",
+        "texture2D(image, st)",
+    };
+    for (int k = 0; k < 2; ++k) {
+        const std::string fs =
+            std::string("uniform sampler2D image;\nvarying vec4 v;\nvarying vec2 st;\nvoid main() { gl_FragColor = ") +
+            colours[k] + "; }\n";
+        const GLuint p = GlslUse<G>(
+            "varying vec4 v;\n"
+            "varying vec2 st;\n"
+            "void main() { v = gl_Color; st = gl_MultiTexCoord0.st;\n"
+            "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+            fs.c_str());
+        G::glUniform1i(G::glGetUniformLocation(p, "image"), 0);
+        const float x0 = k == 0 ? -0.9f : 0.05f;
+        G::glColor4f(0.125f, 0.375f, 0.625f, 0.875f);
+        TexturedRect<G>(x0, -0.9f, x0 + 0.85f, 0.9f, 0, 0, 1, 1);
+        GlslEnd<G>(p);
+    }
+    G::glDeleteTextures(1, &name);
+}
 // A GLSL sampler3D under linear filtering, r from the texture coordinates.
 template <class G>
 void GlslSampler3d() {
@@ -4716,6 +4793,13 @@ const SceneCase kScenes[] = {
     {"triangle fan of 25000 vertices", R7V_LONG_SCENE(GL_TRIANGLE_FAN), 0, 0, 0, "a disc of thin triangles"},
     {"polygon of 25000 vertices", R7V_LONG_SCENE(GL_POLYGON), 0, 0, 0, "a disc of thin triangles"},
     {"line loop of 25000 vertices", R7V_LONG_SCENE(GL_LINE_LOOP), 0, 0, 0, "one segment again and again, a diagonal"},
+// clang-format off
+    // Swizzles of GLSL samples across the sample's two halves.
+#define R7V_KINDS_ROW(name, fn, over1, over2, over8, why) {name, &fn<MesaKinds>, &fn<BoardKinds>, over1, over2, over8, why}
+    R7V_KINDS_ROW("GLSL swizzles across the halves of samples", GlslSwizzlesAcrossTheHalvesOfSamples, 0, 0, 0, "each component of a swizzled sample, of a texture and of one without an image, comes from the one it names"),
+    R7V_KINDS_ROW("GLSL varyings met in another order", GlslVaryingsMetInAnotherOrder, 0, 0, 0, "each varying the pixel program reads is the one the vertex program wrote under that name"),
+#undef R7V_KINDS_ROW
+    // clang-format on
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -4875,7 +4959,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 224);
+    EXPECT_GE(drawn, 226);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -24,6 +24,12 @@ namespace {
 std::uint64_t MoveInto17(std::uint64_t source) {
     return (0xA2803F1FFFC0189Cull & ~(0x7Full << 15) & ~(0x7Full << 8)) | source << 15 | 17ull << 8;
 }
+// The same move through the colour output's alias code 45, of one slot
+// (bits 0-4): the first (29) writes the colour's red and green, the second
+// (30) its blue and alpha, as the driver's programs end.
+std::uint64_t MoveIntoColourHalf(std::uint64_t source, unsigned half) {
+    return (MoveInto17(source) & ~(0x7Full << 8) & ~0x1Full) | 45ull << 8 | (half == 0 ? 29u : 30u);
+}
 
 constexpr std::uint32_t kSide = 32, kBase = 0x10000, kColour = kBase, kPosition = kBase + 0x100, kBlock = kBase + 0x200,
                         kTarget = kBase + 0x400, kDepthBuffer = kTarget + kSide * kSide * 4;
@@ -373,8 +379,10 @@ TEST_F(PixelPass, LinesAndPointsUnderAViewportOfNoExtentAreDrawnAsTheyStand) {
 // coordinates the set-up lists at place u of the input table, whatever
 // coordinate set they come from (the composite's first sample is the
 // mask's, set 1). The image is 2 x 1, red then green; place 0 reads texel
-// 0 and place 1 texel 1. The program moves the unit's texel (register 4u)
-// into its colour.
+// 0 and place 1 texel 1. The unit's sample reaches the program as two
+// registers, 4u its red and green, 4u + 2 its blue and alpha; the program
+// moves them into its colour's halves, straight or crossed (as .barg
+// writes them), and each half of the colour is the one the program names.
 TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
     constexpr std::uint32_t kPlane0 = kBase + 0x280, kImage = kBase + 0x300;
     const std::uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};  // format 100: red, green, blue, alpha
@@ -400,12 +408,17 @@ TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
     const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
     const struct {
         std::uint32_t unit;
+        bool crossed;
         std::vector<int> rgba;
-    } cases[] = {{0, {255, 0, 0, 255}}, {1, {0, 255, 0, 255}}};
+    } cases[] = {{0, false, {255, 0, 0, 255}},
+                 {1, false, {0, 255, 0, 255}},
+                 {0, true, {0, 255, 255, 0}},
+                 {1, true, {0, 255, 0, 255}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.unit);
+        SCOPED_TRACE(testing::Message() << "unit " << c.unit << (c.crossed ? ", crossed" : ""));
         std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0);
-        words_ = {MoveInto17(4 * c.unit)};
+        const unsigned first = c.crossed ? 1 : 0;
+        words_ = {MoveIntoColourHalf(4 * c.unit, first), MoveIntoColourHalf(4 * c.unit + 2, 1 - first)};
         std::string why;
         std::uint64_t n = 0;
         ASSERT_TRUE(tb::Sim3dPixelPass::Run(
@@ -415,6 +428,42 @@ TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
         const std::uint8_t* in = Pixel(5, 18);
         EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), c.rgba);
     }
+}
+
+// A unit's coordinates of constant components (selectors 0.0, 0.0, 0.0,
+// 1.0: a coordinate set no stream gives) and the colour share place 0 of
+// the input table, as the set-up lists a fixed-function draw's inputs; the
+// unit samples texel 0 at (0, 0), and the colour is still the program's
+// input 0: its blue and alpha reach the colour's second half beside the
+// sample's red and green.
+TEST_F(PixelPass, AnInputBesideAUnitsCoordinatesAtOnePlaceStaysTheProgramsOwn) {
+    constexpr std::uint32_t kImage = kBase + 0x300;
+    const std::uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};  // format 100: red, then green
+    std::memcpy(At(kImage, 8), texels, 8);
+    tb::Sim3dTextureUnits units;
+    units.Observe(0xF0, 0);
+    units.Observe(0x70, 3u << 8);  // a two-dimensional sample, coordinate source 0
+    units.Observe(0x78, kImage);
+    units.Observe(0x79, 100u << 25 | 2);
+    units.Observe(0x7A, 0x00010001);
+    units.Observe(0x7C, 1u << 22 | 1u << 25);
+    units.Observe(0x7D, 0x1FFu << 19);
+    units.Observe(0x87, 0);
+    const float colour[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    Vertex(0, 4, 4, 0.5f, 1, colour), Vertex(1, 4, 20, 0.5f, 1, colour), Vertex(2, 20, 20, 0.5f, 1, colour);
+    const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x100, 16}, {kPosition, 0x100, 16}};
+    const std::vector<tb::Sim3dPixelPass::Input> inputs = {
+        {0, 6, false, 0xB24, 8}, {0, 1, false, 0x688, 0}, {1, 0, false, 0x688}};
+    const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
+    words_ = {MoveIntoColourHalf(0, 0), MoveIntoColourHalf(66, 1)};
+    std::string why;
+    std::uint64_t n = 0;
+    ASSERT_TRUE(tb::Sim3dPixelPass::Run(
+        st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
+        [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, &why, &n, &units))
+        << why;
+    const std::uint8_t* in = Pixel(5, 18);
+    EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), (std::vector<int>{255, 0, 153, 204}));
 }
 
 // A line's stipple as 0xEE gives it: the pattern in bits 16-31, the repeat

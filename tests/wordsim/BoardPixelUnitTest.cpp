@@ -154,14 +154,14 @@ TEST_F(BoardPixelUnit, APredicatedSlotCodeWritesWhereItsPredicateHolds) {
     }
 }
 
-// The target's pixel: register 24 the whole pixel, 26 its blue and alpha in
-// both lanes; the program blends with it by the words the blending fragment
+// The target's pixel: register 24 its red and green, 26 its blue and alpha,
+// each in both lanes; the program blends with it by the words the blending fragment
 // writes for GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA (source colour in
 // registers 16 and 18, here (0.2, 0.4, 0.6, 0.8)).
 TEST_F(BoardPixelUnit, TheTargetsPixelFillsRegisters24And26AndTheBlendWordsMixWithIt) {
     tb::Sim3dPixelRun run;
     ASSERT_TRUE(Run({MoveRegister(20, 24), MoveRegister(22, 26)}, &run)) << run.error;
-    ExpectChannels(run, 20, {0.1f, 0.3f, 0.5f, 0.7f});
+    ExpectChannels(run, 20, {0.1f, 0.3f, 0.1f, 0.3f});
     ExpectChannels(run, 22, {0.5f, 0.7f, 0.5f, 0.7f});
 
     tb::Sim3dPixelRun blend;
@@ -285,8 +285,9 @@ std::uint64_t Derivative(std::uint32_t secondary, std::uint32_t dest, std::uint3
 // derivatives asks for no neighbour; a quad the pass cannot give stops the
 // run with its reason.
 TEST_F(BoardPixelUnit, DerivativesAreTheDifferencesAcrossTheFragmentsQuad) {
-    // Register 0 (texture unit 0's sample) at the quad's four corners:
-    // lower left, lower right, upper left, upper right.
+    // Register 0 (texture unit 0's sample, whose x and y it holds in both
+    // lanes) at the quad's four corners: lower left, lower right, upper
+    // left, upper right.
     const float sample[4][4] = {{1, 2, 3, 4}, {5, 7, 11, 13}, {2, 5, 3, 9}, {10, 6, 19, 0}};
     const auto fill = [&](tb::Sim3dPixelRun* r, unsigned k) {
         for (int c = 0; c < 4; ++c) r->preload[0][c] = AsBits(sample[k][c]);
@@ -296,9 +297,10 @@ TEST_F(BoardPixelUnit, DerivativesAreTheDifferencesAcrossTheFragmentsQuad) {
     const std::vector<std::uint64_t> dsx = {Derivative(136, 17, 0)}, dsy = {Derivative(137, 17, 0)},
                                      dsxy = {Derivative(137, 5, 0), Derivative(136, 17, 5)};
     enum Kind { kAcrossX, kAcrossY, kAcrossXOfAcrossY };
-    // The derivative at corner k, channel ch: the fragment's row is k & 2,
-    // its column k & 1.
-    const auto want = [&](Kind kind, unsigned k, int ch) {
+    // The derivative at corner k, channel ch (of the sample's x or y): the
+    // fragment's row is k & 2, its column k & 1.
+    const auto want = [&](Kind kind, unsigned k, int lanesCh) {
+        const int ch = lanesCh & 1;
         const unsigned row = k & 2, column = k & 1;
         switch (kind) {
         case kAcrossX: return sample[row | 1][ch] - sample[row][ch];

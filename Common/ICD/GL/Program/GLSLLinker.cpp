@@ -35,6 +35,73 @@ static_assert(sizeof(kResourceLimits) / sizeof(kResourceLimits[0]) == 7);
 
 bool StartsWithGl(const char* psz) { return std::strncmp(psz, "gl_", 3) == 0; }
 
+// The generic output declarations of a vertex program's object code (the
+// declarations lie after the version word and the literal constants,
+// before the first instruction) renumbered into the fragment program's
+// varying slots: the output that the fragment's slot f reads from vertex
+// slot map[f] takes slot f, and one no fragment slot reads takes the
+// lowest slots free of those. Each stage numbers its varyings in the order
+// it meets them, and the hardware joins a vertex output to the pixel input
+// of the same usage and index. Nothing is changed when the declarations do
+// not take the slots the map names, or the free slots run out.
+constexpr MUINT32 kUsageGeneric = 15, kDeclarationWords = 5, kLiteralConstantWords = 6, kSlotFieldLimit = 32;
+
+bool RenumberVertexVaryings(MUINT32* puiCode, MUINT32 uiWords, const MINT32* piMap, MUINT32 uiMapSlots) {
+    struct Output {
+        MUINT32 uiWord, uiFirst, uiCount;
+    };
+    Output aoOutputs[kSlotFieldLimit];
+    MUINT32 uiOutputs = 0;
+    for (MUINT32 i = 1; i < uiWords;) {
+        const MUINT32 uiTag = puiCode[i];
+        if (uiTag == IrTokenLiteralConstant) {
+            i += 1 + kLiteralConstantWords;
+            continue;
+        }
+        if (uiTag != IrTokenInputDecl && uiTag != IrTokenOutputDecl && uiTag != IrTokenUniformDecl &&
+            uiTag != IrTokenSamplerDecl)
+            break;
+        if (i + kDeclarationWords >= uiWords) return false;
+        const MUINT32 w = puiCode[i + 2];
+        if (uiTag == IrTokenOutputDecl && ((w >> 22) & 31) == kUsageGeneric) {
+            const MUINT32 uiCount = puiCode[i + 3];
+            if (uiOutputs == kSlotFieldLimit || uiCount == 0 || uiCount >= kSlotFieldLimit) return false;
+            aoOutputs[uiOutputs++] = Output{i + 2, w >> 27, uiCount};
+        }
+        i += 1 + kDeclarationWords;
+    }
+    // The fragment slots read, and the slot each output takes.
+    MUINT32 uiTaken = 0;
+    for (MUINT32 f = 0; f < uiMapSlots; ++f)
+        if (piMap[f] >= 0) uiTaken |= 1u << f;
+    MUINT32 auiSlot[kSlotFieldLimit];
+    for (MUINT32 k = 0; k < uiOutputs; ++k) {
+        const Output& o = aoOutputs[k];
+        MUINT32 f = 0;
+        while (f < uiMapSlots && piMap[f] != static_cast<MINT32>(o.uiFirst)) ++f;
+        if (f < uiMapSlots) {
+            // The fragment reads the whole of it, slot by slot.
+            for (MUINT32 c = 0; c < o.uiCount; ++c)
+                if (f + c >= uiMapSlots || piMap[f + c] != static_cast<MINT32>(o.uiFirst + c)) return false;
+            auiSlot[k] = f;
+        } else {
+            auiSlot[k] = kSlotFieldLimit;
+        }
+    }
+    for (MUINT32 k = 0; k < uiOutputs; ++k) {
+        if (auiSlot[k] != kSlotFieldLimit) continue;
+        const MUINT32 uiRun = (1u << aoOutputs[k].uiCount) - 1u;
+        MUINT32 f = 0;
+        while (f + aoOutputs[k].uiCount <= kSlotFieldLimit && (uiTaken & (uiRun << f)) != 0) ++f;
+        if (f + aoOutputs[k].uiCount > kSlotFieldLimit) return false;
+        uiTaken |= uiRun << f;
+        auiSlot[k] = f;
+    }
+    for (MUINT32 k = 0; k < uiOutputs; ++k)
+        puiCode[aoOutputs[k].uiWord] = (puiCode[aoOutputs[k].uiWord] & ~(31u << 27)) | auiSlot[k] << 27;
+    return true;
+}
+
 }  // namespace
 
 void* GLSLProgramObject::ShaderCompiler(const GLSLShaderObject* poShader) { return poShader->Compiler(); }
@@ -163,6 +230,10 @@ bool GLSLProgramObject::LinkVaryings() {
             m_aiVaryingMap[f.firstSlot + k] = static_cast<MINT32>(pv->firstSlot + k);
         m_uiVaryingSlotCount = std::max(m_uiVaryingSlotCount, f.firstSlot + f.slotCount);
     }
+    // The program's own copy of the vertex code writes each varying where
+    // the fragment code reads it.
+    if (m_puiVertexCode != nullptr)
+        RenumberVertexVaryings(m_puiVertexCode, m_uiVertexCodeSize / 4, m_aiVaryingMap, m_uiVaryingSlotCount);
     return true;
 }
 
