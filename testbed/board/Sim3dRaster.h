@@ -293,8 +293,7 @@ public:
             break;
         case Mode::Point:
             for (std::uint32_t i = 0; i < n; ++i)
-                if (((ps.corners >> i) & 1) != 0)
-                    count += Point(v[i], ps.pointSize, width, height, inputs, faced);
+                if (((ps.corners >> i) & 1) != 0) count += Point(v[i], ps.pointSize, width, height, inputs, faced);
             break;
         }
         return count;

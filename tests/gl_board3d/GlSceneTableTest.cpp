@@ -706,14 +706,20 @@ void PolygonShapes(GLenum mode) {
     // quad strip back; the first fan faces front, the strip, the second fan
     // and the polygon back.
     if (mode == GL_QUADS) {
-        shape(GL_QUADS, {{-0.87f, -0.83f}, {-0.13f, -0.71f}, {-0.21f, -0.09f}, {-0.79f, -0.17f},
-                         {0.61f, 0.13f}, {0.11f, 0.19f}, {0.17f, 0.83f}, {0.73f, 0.77f}});
-        shape(GL_QUAD_STRIP, {{0.09f, -0.87f}, {0.13f, -0.31f}, {0.47f, -0.81f}, {0.43f, -0.27f}, {0.89f, -0.73f},
-                              {0.83f, -0.19f}});
+        shape(GL_QUADS, {{-0.87f, -0.83f},
+                         {-0.13f, -0.71f},
+                         {-0.21f, -0.09f},
+                         {-0.79f, -0.17f},
+                         {0.61f, 0.13f},
+                         {0.11f, 0.19f},
+                         {0.17f, 0.83f},
+                         {0.73f, 0.77f}});
+        shape(GL_QUAD_STRIP,
+              {{0.09f, -0.87f}, {0.13f, -0.31f}, {0.47f, -0.81f}, {0.43f, -0.27f}, {0.89f, -0.73f}, {0.83f, -0.19f}});
         shape(GL_POLYGON, {{-0.67f, 0.09f}, {-0.29f, 0.21f}, {-0.19f, 0.61f}, {-0.53f, 0.89f}, {-0.91f, 0.53f}});
     } else {
-        shape(GL_TRIANGLE_STRIP, {{-0.89f, -0.87f}, {-0.81f, -0.29f}, {-0.41f, -0.83f}, {-0.33f, -0.21f},
-                                  {0.07f, -0.77f}});
+        shape(GL_TRIANGLE_STRIP,
+              {{-0.89f, -0.87f}, {-0.81f, -0.29f}, {-0.41f, -0.83f}, {-0.33f, -0.21f}, {0.07f, -0.77f}});
         shape(GL_TRIANGLE_FAN, {{0.53f, -0.49f}, {0.17f, -0.87f}, {0.91f, -0.81f}, {0.87f, -0.13f}, {0.23f, -0.09f}});
         shape(GL_TRIANGLE_FAN, {{-0.47f, 0.51f}, {-0.89f, 0.13f}, {-0.83f, 0.89f}, {-0.11f, 0.91f}, {-0.07f, 0.17f}});
         shape(GL_POLYGON, {{0.11f, 0.13f}, {0.19f, 0.79f}, {0.59f, 0.91f}, {0.89f, 0.57f}, {0.73f, 0.09f}});

@@ -985,7 +985,7 @@ TEST_F(PipelineState, ClipPlanesPackTransformAndScale) {
 // The slots past the enabled planes reach the set-up's constant block as
 // they are: a new state holds zeros there, whatever its memory held.
 TEST(PipelineShaderStateSlots, TheUserPlaneSlotsStartAsZeros) {
-    void* mem = ::operator new(sizeof(PipelineShaderState), std::align_val_t{alignof(PipelineShaderState)});
+    void* mem = ::operator new (sizeof(PipelineShaderState), std::align_val_t{alignof(PipelineShaderState)});
     std::memset(mem, 0xA5, sizeof(PipelineShaderState));
     PipelineShaderState* s = new (mem) PipelineShaderState();
     for (int j = 0; j < 6; ++j) {
@@ -994,7 +994,7 @@ TEST(PipelineShaderStateSlots, TheUserPlaneSlotsStartAsZeros) {
         EXPECT_EQ(s->m_afClipPlaneScale[j], 0.0f) << j;
     }
     s->~PipelineShaderState();
-    ::operator delete(mem, std::align_val_t{alignof(PipelineShaderState)});
+    ::operator delete (mem, std::align_val_t{alignof(PipelineShaderState)});
 }
 
 TEST_F(PipelineState, ClipPlanesOfAVertexShaderAreCopiedUnchanged) {
