@@ -70,11 +70,11 @@
 // carries out only through a viewport it can invert, and refuses the draw
 // otherwise. Primitives under a viewport of no extent (pre-transformed
 // vertices) are drawn as their window positions stand. User clip planes
-// cut the same way: each primitive by the planes of the set-up's constant
-// block (words 8 to 31, in clip coordinates) that one of its vertices lies
-// outside, as the vertex program's clip code, which the vertex store keeps
-// beside each vertex, names them. Every check is made before anything is
-// written.
+// cut the same way: each primitive by the planes that one of its vertices
+// lies outside, as the vertex program's clip code, which the vertex store
+// keeps beside each vertex, names them, where the distances the program's
+// plane loop measured (kept beside the code) cross 0. Every check is made
+// before anything is written.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -214,7 +214,7 @@ public:
                     const Sim3dAssembly::Access& memory, std::uint32_t memConfig, std::string* why,
                     std::uint64_t* fragments, const Sim3dTextureUnits* textures = nullptr,
                     const std::function<bool(std::uint32_t, std::uint32_t*)>& special = {},
-                    std::uint64_t* passed = nullptr, const std::vector<std::uint8_t>* userCodes = nullptr) {
+                    std::uint64_t* passed = nullptr, const std::vector<Sim3dClip::PlaneRecord>* userCodes = nullptr) {
         char b[200];
         if (!unit) {
             *why = "no pixel shader unit model attached";
@@ -328,26 +328,38 @@ public:
         }
         if (blk != nullptr) std::memcpy(viewport, blk, 32);
         // The user clip planes: the vertex store keeps, beside each vertex,
-        // the bits of the enabled planes (by slot) its position lies
-        // outside, as the vertex program's plane loop found them; the
-        // constant block's words 8 + 4j to 11 + 4j hold slot j's plane in
-        // clip coordinates. A primitive is cut by each plane one of its
-        // vertices lies outside.
+        // the bits of the enabled planes (by slot) it lies outside and its
+        // distances to them, as the vertex program's plane loop found them
+        // (on the position, or on a clip vertex the program computed). A
+        // primitive is cut by each plane one of its vertices lies outside,
+        // where the distance interpolated along an edge crosses 0.
         const auto userBits = [&](std::uint32_t v) -> std::uint32_t {
-            return userCodes != nullptr && v < userCodes->size() ? (*userCodes)[v] : 0u;
+            return userCodes != nullptr && v < userCodes->size() ? (*userCodes)[v].outside : 0u;
         };
         std::uint32_t userAny = 0;
         for (std::uint32_t v = first; v <= last; ++v) userAny |= userBits(v);
         Sim3dClip::UserPlanes userPlanes;
-        if (userAny != 0) {
-            const std::uint8_t* whole = blk != nullptr ? memory(st.Reg(0x6C) & ~7u, 128) : nullptr;
-            if (whole == nullptr) {
-                *why =
-                    "vertices outside user clip planes without the set-up's constant block (register 0x6C) of "
-                    "128 bytes in board memory, which holds the planes";
+        for (std::uint32_t v = first; v <= last && userAny != 0; ++v) {
+            const Sim3dClip::PlaneRecord r = v < userCodes->size() ? (*userCodes)[v] : Sim3dClip::PlaneRecord{};
+            const std::uint32_t missing = userAny & ~std::uint32_t{r.measured};
+            if (missing != 0) {
+                std::snprintf(b, sizeof b,
+                              "vertex %u: no distance to user clip plane %d, which a vertex of the draw lies outside, "
+                              "came from its vertex pass",
+                              v, __builtin_ctz(missing));
+                *why = b;
                 return false;
             }
-            std::memcpy(userPlanes.plane, whole + 32, sizeof userPlanes.plane);
+            // The code's bit and the distance come from one comparison.
+            for (std::uint32_t j = 0; j < Sim3dClip::kUserPlanes; ++j)
+                if (((userAny >> j) & 1) != 0 && ((r.outside >> j) & 1) != (r.distance[j] < 0 ? 1u : 0u)) {
+                    std::snprintf(b, sizeof b,
+                                  "vertex %u: its clip code says it lies %s user clip plane %u, its distance %g "
+                                  "otherwise",
+                                  v, ((r.outside >> j) & 1) != 0 ? "outside" : "inside", j, r.distance[j]);
+                    *why = b;
+                    return false;
+                }
         }
         Sim3dClip::Mapping mapping;
         mapping.sx = viewport[0], mapping.sy = viewport[1], mapping.zs = viewport[2];
@@ -531,26 +543,7 @@ public:
             clip[v - first] = mapping.ToClip(p);
             for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(clip[v - first].in[k], w.in[k], 16);
             outside[v - first] = !Sim3dClip::Inside(clip[v - first]);
-            // The clipper measures a plane by the position: a clip code that
-            // says otherwise came from a test of another vertex (a clip
-            // vertex of the program's own), whose distances it does not have.
-            for (std::uint32_t j = 0; j < Sim3dClip::kUserPlanes && userAny != 0; ++j) {
-                if (((userAny >> j) & 1) == 0) continue;
-                const float* q = userPlanes.plane[j];
-                const float* c = clip[v - first].c;
-                const double d = double(q[0]) * c[0] + double(q[1]) * c[1] + double(q[2]) * c[2] + double(q[3]) * c[3];
-                const double size = std::fabs(double(q[0]) * c[0]) + std::fabs(double(q[1]) * c[1]) +
-                                    std::fabs(double(q[2]) * c[2]) + std::fabs(double(q[3]) * c[3]);
-                const bool named = ((userBits(v) >> j) & 1) != 0;
-                if (std::fabs(d) > 1e-4 * size && named != (d < 0)) {
-                    std::snprintf(b, sizeof b,
-                                  "vertex %u: its clip code says it lies %s user clip plane %u, its position %s: the "
-                                  "plane was tested on a vertex the clipper does not have",
-                                  v, named ? "outside" : "inside", j, named ? "inside" : "outside");
-                    *why = b;
-                    return false;
-                }
-            }
+            if (userAny != 0) std::memcpy(clip[v - first].d, (*userCodes)[v].distance, sizeof clip[v - first].d);
         }
         // A vertex that clipping made, back in the pass's window.
         const auto toWindow = [&](const Sim3dClip::Vertex& c) {
