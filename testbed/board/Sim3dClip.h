@@ -79,6 +79,11 @@ public:
             n = m;
             cur ^= 1;
         }
+        // What is left of a triangle through a vertex at w = 0 that lies
+        // on every plane (the origin of clip space) has no window
+        // position there: nothing is drawn.
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (!(buf[cur][i].c[3] > 0)) return 0;
         for (std::uint32_t i = 0; i < n; ++i) out[i] = buf[cur][i];
         return n;
     }
@@ -117,7 +122,8 @@ public:
         const Vertex s = *a, e = *b;
         if (t0 > 0) *a = Lerp(s, e, t0, inputs);
         if (t1 < 1) *b = Lerp(s, e, t1, inputs);
-        return true;
+        // As for triangles: an end left at w = 0 has no window position.
+        return a->c[3] > 0 && b->c[3] > 0;
     }
 
     static bool Inside(const Vertex& v) {

@@ -167,6 +167,10 @@ public:
     // GL's lie at half-integers. The pass rasterises such a draw in GL's
     // window with every position moved by half a pixel right and down.
     static constexpr std::uint32_t kIntegerCentres = 1u << 10;
+    // Register 0xD7 bit 11 (bit 3 of the flags byte): the clipping copy,
+    // each vertex's clip position, which the vertex program writes into
+    // the store plane before the one of its window position.
+    static constexpr std::uint32_t kClippingCopy = 1u << 11;
 
     struct Element {
         std::uint32_t address = 0, size = 0, stride = 0;
@@ -301,9 +305,11 @@ public:
             taken |= 1u << inputs[k].slot;
             sampling.push_back(std::move(sa));
         }
-        bool points = false, lines = false;
-        for (const Sim3dAssembly::Primitive& p : primitives)
+        bool points = false, lines = false, onlyPoints = true;
+        for (const Sim3dAssembly::Primitive& p : primitives) {
             points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
+            onlyPoints &= p.kind == Sim3dAssembly::Kind::Point;
+        }
         // A mipmapped unit's level of detail comes from its coordinates'
         // differences across the fragment's quad: a polygon's plane, a
         // line's steps along its major axis, none on a point (whose
@@ -507,6 +513,13 @@ public:
         // rectangles (what made the positions has clipped them). (A GL
         // viewport of no extent leaves every triangle of no area either way.)
         const bool unclipped = blk != nullptr && viewport[0] == 0 && viewport[1] == 0;
+        // The clipping copy's plane: of the store planes 0xB0, 0xB2, 0xB4
+        // and 0xB6, the one before the plane the position is read from.
+        std::uint32_t copyPlane = 0;
+        for (std::uint32_t k = 1; k < 4 && (st.Reg(0xD7) & kClippingCopy) != 0; ++k)
+            if (st.Written(0xB0 + 2 * k) && st.Written(0xB0 + 2 * (k - 1)) &&
+                st.Reg(0xB0 + 2 * k) == elements[position].address)
+                copyPlane = st.Reg(0xB0 + 2 * (k - 1));
         for (std::uint32_t v = first; v <= last; ++v) {
             Sim3dRaster::Vertex& w = vertex[v - first];
             float p[4];
@@ -526,9 +539,31 @@ public:
                 std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 && std::isfinite(w.w);
             if ((blk == nullptr || unclipped) && plain && userBits(v) == 0) continue;
             // A vertex at w = 0 or infinitely far leaves no window position
-            // its clip coordinates can be had back from.
-            if (blk == nullptr || !mapping.Invertible() || !mapping.Finite() || !std::isfinite(p[0]) ||
-                !std::isfinite(p[1]) || !std::isfinite(p[2]) || !(p[3] != 0) || !std::isfinite(p[3])) {
+            // its clip coordinates can be had back from. A point there lies
+            // outside the view volume (at w = 0 only the origin lies on
+            // every plane, and it has no window position either): it is
+            // dropped. Lines and triangles take the vertex's clip
+            // coordinates from the clipping copy of the position, when the
+            // set-up asked the vertex pass for one; the copy is the
+            // position the window position was divided from: its 1 / w is
+            // the window's.
+            const bool lost = !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !(p[3] != 0) ||
+                              !std::isfinite(p[3]);
+            float copy[4] = {};
+            const std::uint8_t* held =
+                lost && copyPlane != 0 && std::uint64_t{copyPlane} + 16ull * v + 16 <= 0x100000000ull
+                    ? memory(copyPlane + 16 * v, 16)
+                    : nullptr;
+            if (held != nullptr) std::memcpy(copy, held, 16);
+            const bool fromCopy = blk != nullptr && mapping.Invertible() && mapping.Finite() && held != nullptr &&
+                                  (1.0f / copy[3] == p[3] || (std::isnan(p[3]) && std::isnan(copy[3])));
+            if (lost && onlyPoints) {
+                outside[v - first] = 1;
+                continue;
+            }
+            if (fromCopy) {
+                std::memcpy(clip[v - first].c, copy, sizeof copy);
+            } else if (blk == nullptr || !mapping.Invertible() || !mapping.Finite() || lost) {
                 std::snprintf(b, sizeof b,
                               "vertex %u at window (%g, %g, %g) with 1 / w %g needs clipping, which the pixel pass "
                               "cannot carry out %s",
@@ -539,10 +574,13 @@ public:
                                                       : "from that position");
                 *why = b;
                 return false;
+            } else {
+                clip[v - first] = mapping.ToClip(p);
             }
-            clip[v - first] = mapping.ToClip(p);
             for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(clip[v - first].in[k], w.in[k], 16);
-            outside[v - first] = !Sim3dClip::Inside(clip[v - first]);
+            // A vertex at w = 0 is cut away even where it lies on every
+            // plane (x = y = z = 0): it has no window position.
+            outside[v - first] = !Sim3dClip::Inside(clip[v - first]) || !(clip[v - first].c[3] > 0);
             if (userAny != 0) std::memcpy(clip[v - first].d, (*userCodes)[v].distance, sizeof clip[v - first].d);
         }
         // A vertex that clipping made, back in the pass's window.

@@ -446,6 +446,43 @@ void AcrossWZero() {
     G::glColor3f(0.5f, 1, 0), G::glVertex4f(-0.1f, -0.9f, 0.3f, -2.0f);
     G::glEnd();
 }
+// Vertices at w = 0 in clip coordinates (GL 2.0 2.12: -w <= x, y, z <= w
+// leaves at w = 0 only the origin, which has no window position) and
+// behind the eye: points at w = 0 and w < 0 are dropped, one inside
+// drawn; lines and triangles through a w = 0 vertex are cut where they
+// leave the view volume towards it; a triangle whose vertices all lie at
+// w = 0 or behind the eye leaves nothing.
+template <class G>
+void AtWZero() {
+    Black<G>();
+    G::glPointSize(3);
+    G::glBegin(GL_POINTS);
+    G::glColor3f(1, 1, 1), G::glVertex4f(0.0f, 0.0f, 0.0f, 0.0f);
+    G::glColor3f(1, 0, 0), G::glVertex4f(0.3f, 0.2f, 0.0f, 0.0f);
+    G::glColor3f(0, 1, 0), G::glVertex4f(0.2f, -0.2f, 0.1f, -1.0f);
+    G::glColor3f(0, 0, 1), G::glVertex4f(-0.7f, 0.8f, 0.0f, 1.0f);
+    G::glEnd();
+    G::glPointSize(1);
+    G::glBegin(GL_LINES);
+    G::glColor3f(1, 0, 0), G::glVertex4f(-0.6f, -0.7f, 0.0f, 1.0f);
+    G::glColor3f(0, 1, 0), G::glVertex4f(0.5f, 0.3f, 0.0f, 0.0f);
+    G::glColor3f(0, 0, 1), G::glVertex4f(-0.4f, 0.6f, 0.2f, 0.0f);
+    G::glColor3f(1, 1, 0), G::glVertex4f(0.7f, -0.2f, -0.1f, 1.5f);
+    G::glColor3f(1, 0, 1), G::glVertex4f(0.3f, 0.1f, 0.0f, 0.0f);
+    G::glColor3f(0, 1, 1), G::glVertex4f(-0.2f, 0.4f, 0.0f, -1.0f);
+    G::glEnd();
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0.5f, 0), G::glVertex4f(-0.8f, -0.8f, 0.1f, 1.0f);
+    G::glColor3f(0, 0.5f, 1), G::glVertex4f(0.1f, -0.9f, 0.0f, 1.0f);
+    G::glColor3f(0.5f, 1, 0), G::glVertex4f(0.4f, 0.6f, 0.0f, 0.0f);
+    G::glColor3f(1, 1, 1), G::glVertex4f(0.6f, -0.5f, 0.0f, 1.0f);
+    G::glColor3f(1, 0, 1), G::glVertex4f(-0.3f, 0.2f, 0.1f, 0.0f);
+    G::glColor3f(0, 1, 1), G::glVertex4f(0.2f, 0.9f, -0.2f, 0.0f);
+    G::glColor3f(1, 0, 0), G::glVertex4f(-0.5f, -0.5f, 0.0f, 0.0f);
+    G::glColor3f(0, 1, 0), G::glVertex4f(0.5f, -0.5f, 0.0f, -1.0f);
+    G::glColor3f(0, 0, 1), G::glVertex4f(0.0f, 0.5f, 0.0f, 0.0f);
+    G::glEnd();
+}
 // Two user clip planes (GL 2.0 2.11) on a smooth triangle.
 template <class G>
 void UserClipPlanes() {
@@ -4472,6 +4509,8 @@ const SceneCase kScenes[] = {
      &GlslClipVertexUnderAFrustum<BoardRaster>, 1, 0, 0,
      "eye-space planes cut where the clip vertex's distance, interpolated along the edge, is 0; a varying rounds "
      "two steps apart at one pixel"},
+    {"at w = 0", &AtWZero<MesaRaster>, &AtWZero<BoardRaster>, 0, 0, 0,
+     "points at w = 0 or behind the eye dropped; lines and triangles cut short of w = 0"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -4630,7 +4669,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 213);
+    EXPECT_GE(drawn, 214);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
