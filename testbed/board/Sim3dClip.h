@@ -1,8 +1,11 @@
 // Clipping and the viewport transform of the simulated board's 3D path: a
 // triangle in clip coordinates is clipped against the six planes of the
 // view volume (-w <= x, y, z <= w) and the user clip planes it is given
-// (a x + b y + c z + d w >= 0 in clip coordinates), the program inputs of
-// new vertices interpolated linearly in clip space, as GL clips; the
+// (each vertex's distance d >= 0, as the vertex program measured it, on
+// the position or on a clip vertex of its own; a cut lies where d,
+// interpolated along the edge, is 0), the program inputs and the
+// distances of new vertices interpolated linearly in clip space, as GL
+// clips; the
 // vertices that are left go to window coordinates by the viewport and the
 // depth range.
 //
@@ -24,12 +27,20 @@ public:
     struct Vertex {
         float c[4] = {0, 0, 0, 1};  // clip coordinates x, y, z, w
         float in[Sim3dRaster::kInputs][4] = {};
+        float d[kUserPlanes] = {};  // the distances to the user clip planes, by slot
     };
-    // The user clip planes a primitive is cut by: plane j's (a, b, c, d)
-    // in clip coordinates where bit j of the mask is set.
+    // The user clip planes a primitive is cut by: slot j where bit j of the
+    // mask is set.
     struct UserPlanes {
-        float plane[kUserPlanes][4] = {};
         std::uint32_t mask = 0;
+    };
+    // What the vertex pass leaves the set-up beside each vertex of the
+    // store for the user clip planes: the slots the vertex lies outside
+    // (its clip code's plane bits), the slots the plane loop measured and
+    // their distances.
+    struct PlaneRecord {
+        std::uint8_t outside = 0, measured = 0;
+        float distance[kUserPlanes] = {};
     };
     struct Viewport {
         float x = 0, y = 0, width = 1, height = 1;  // window coordinates, y from the bottom
@@ -53,7 +64,7 @@ public:
             for (std::uint32_t i = 0; i < n; ++i) {
                 const Vertex& p = in[i];
                 const Vertex& q = in[(i + 1) % n];
-                const float dp = Distance(p, plane, user), dq = Distance(q, plane, user);
+                const float dp = Distance(p, plane), dq = Distance(q, plane);
                 if (dp >= 0 && m < kMaxVertices) o[m++] = p;
                 if ((dp >= 0) != (dq >= 0) && m < kMaxVertices) {
                     // Always interpolate from the vertex inside, so that an
@@ -68,6 +79,11 @@ public:
             n = m;
             cur ^= 1;
         }
+        // What is left of a triangle through a vertex at w = 0 that lies
+        // on every plane (the origin of clip space) has no window
+        // position there: nothing is drawn.
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (!(buf[cur][i].c[3] > 0)) return 0;
         for (std::uint32_t i = 0; i < n; ++i) out[i] = buf[cur][i];
         return n;
     }
@@ -93,7 +109,7 @@ public:
         float t0 = 0, t1 = 1;
         for (std::uint32_t plane = 0; plane < 6 + kUserPlanes; ++plane) {
             if (plane >= 6 && (user == nullptr || ((user->mask >> (plane - 6)) & 1) == 0)) continue;
-            const float da = Distance(*a, plane, user), db = Distance(*b, plane, user);
+            const float da = Distance(*a, plane), db = Distance(*b, plane);
             if (da < 0 && db < 0) return false;
             if (da >= 0 && db >= 0) continue;
             const float t = da / (da - db);
@@ -106,12 +122,13 @@ public:
         const Vertex s = *a, e = *b;
         if (t0 > 0) *a = Lerp(s, e, t0, inputs);
         if (t1 < 1) *b = Lerp(s, e, t1, inputs);
-        return true;
+        // As for triangles: an end left at w = 0 has no window position.
+        return a->c[3] > 0 && b->c[3] > 0;
     }
 
     static bool Inside(const Vertex& v) {
         for (std::uint32_t plane = 0; plane < 6; ++plane)
-            if (!(Distance(v, plane, nullptr) >= 0)) return false;
+            if (!(Distance(v, plane) >= 0)) return false;
         return true;
     }
 
@@ -150,17 +167,15 @@ public:
 private:
     // Signed distance to plane k (0, 1: x >= -w, x <= w; 2, 3: y; 4, 5: z;
     // 6 up: the user planes).
-    static float Distance(const Vertex& v, std::uint32_t k, const UserPlanes* user) {
-        if (k >= 6) {
-            const float* q = user->plane[k - 6];
-            return q[0] * v.c[0] + q[1] * v.c[1] + q[2] * v.c[2] + q[3] * v.c[3];
-        }
+    static float Distance(const Vertex& v, std::uint32_t k) {
+        if (k >= 6) return v.d[k - 6];
         const float s = v.c[k / 2];
         return (k & 1) ? v.c[3] - s : v.c[3] + s;
     }
     static Vertex Lerp(const Vertex& a, const Vertex& b, float t, std::uint32_t inputs) {
         Vertex r;
         for (int i = 0; i < 4; ++i) r.c[i] = a.c[i] + t * (b.c[i] - a.c[i]);
+        for (std::uint32_t j = 0; j < kUserPlanes; ++j) r.d[j] = a.d[j] + t * (b.d[j] - a.d[j]);
         for (std::uint32_t k = 0; k < inputs && k < Sim3dRaster::kInputs; ++k)
             for (int ch = 0; ch < 4; ++ch) r.in[k][ch] = a.in[k][ch] + t * (b.in[k][ch] - a.in[k][ch]);
         return r;

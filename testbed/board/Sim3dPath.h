@@ -261,6 +261,10 @@ struct Sim3dRun {
     // The unit ran the user clip planes' loop: register 33 is the vertex's
     // clip code (below).
     bool planeFlags = false;
+    // The loop's distance of the vertex to the j-th enabled plane (the
+    // value it compared before marking the plane), where bit j is set.
+    float planeDistance[6] = {};
+    std::uint32_t planeDistances = 0;
     std::string error;
 };
 using Sim3dShaderUnit = std::function<bool(Sim3dRun& run)>;
@@ -660,7 +664,7 @@ private:
             std::uint32_t words[2];
         };
         std::vector<Result8> links;
-        std::vector<std::uint8_t> codes(std::size_t(last - first) + 1, 0);
+        std::vector<Sim3dClip::PlaneRecord> codes(std::size_t(last - first) + 1);
         bool wrotePlane[4] = {};
         for (std::uint32_t v = first; v <= last; ++v) {
             // The input registers of this vertex: a record of an element
@@ -778,7 +782,9 @@ private:
                 }
                 userBits = static_cast<std::uint8_t>((word >> 15) & 0x3F);
             }
-            codes[v - first] = userBits;
+            codes[v - first].outside = userBits;
+            codes[v - first].measured = static_cast<std::uint8_t>(run.planeDistances & 0x3F);
+            for (unsigned j = 0; j < Sim3dClip::kUserPlanes; ++j) codes[v - first].distance[j] = run.planeDistance[j];
             // Output 0 is where every program with outputs puts its first:
             // written with no plane to take it, the pass's results would
             // go nowhere.
@@ -874,9 +880,10 @@ private:
     Sim3dUnitConstants unitConstants_;
     Sim3dLinkUnit linkUnits_[4];
     bool unwrittenStore_ = false;  // a vertex pass was refused since the last pixel pass
-    // Bits 0-5: the user clip planes (by slot) each vertex of the last
-    // vertex pass lies outside, entry v - first as the store's planes.
-    std::vector<std::uint8_t> userPlaneCodes_;
+    // The user clip planes (by slot) each vertex of the last vertex pass
+    // lies outside and its distances to them, entry v - first as the
+    // store's planes.
+    std::vector<Sim3dClip::PlaneRecord> userPlaneCodes_;
     std::uint32_t userPlaneStore_[4] = {};  // the planes those vertices were written to
     Sim3dTextureUnits textureUnits_;
     std::uint32_t unitSelect_ = 0;

@@ -71,11 +71,11 @@
 // carries out only through a viewport it can invert, and refuses the draw
 // otherwise. Primitives under a viewport of no extent (pre-transformed
 // vertices) are drawn as their window positions stand. User clip planes
-// cut the same way: each primitive by the planes of the set-up's constant
-// block (words 8 to 31, in clip coordinates) that one of its vertices lies
-// outside, as the vertex program's clip code, which the vertex store keeps
-// beside each vertex, names them. Every check is made before anything is
-// written.
+// cut the same way: each primitive by the planes that one of its vertices
+// lies outside, as the vertex program's clip code, which the vertex store
+// keeps beside each vertex, names them, where the distances the program's
+// plane loop measured (kept beside the code) cross 0. Every check is made
+// before anything is written.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -168,6 +168,10 @@ public:
     // GL's lie at half-integers. The pass rasterises such a draw in GL's
     // window with every position moved by half a pixel right and down.
     static constexpr std::uint32_t kIntegerCentres = 1u << 10;
+    // Register 0xD7 bit 11 (bit 3 of the flags byte): the clipping copy,
+    // each vertex's clip position, which the vertex program writes into
+    // the store plane before the one of its window position.
+    static constexpr std::uint32_t kClippingCopy = 1u << 11;
 
     struct Element {
         std::uint32_t address = 0, size = 0, stride = 0;
@@ -215,7 +219,7 @@ public:
                     const Sim3dAssembly::Access& memory, std::uint32_t memConfig, std::string* why,
                     std::uint64_t* fragments, const Sim3dTextureUnits* textures = nullptr,
                     const std::function<bool(std::uint32_t, std::uint32_t*)>& special = {},
-                    std::uint64_t* passed = nullptr, const std::vector<std::uint8_t>* userCodes = nullptr) {
+                    std::uint64_t* passed = nullptr, const std::vector<Sim3dClip::PlaneRecord>* userCodes = nullptr) {
         char b[200];
         if (!unit) {
             *why = "no pixel shader unit model attached";
@@ -305,9 +309,11 @@ public:
             taken |= 1u << k;
             sampling.push_back(std::move(sa));
         }
-        bool points = false, lines = false;
-        for (const Sim3dAssembly::Primitive& p : primitives)
+        bool points = false, lines = false, onlyPoints = true;
+        for (const Sim3dAssembly::Primitive& p : primitives) {
             points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
+            onlyPoints &= p.kind == Sim3dAssembly::Kind::Point;
+        }
         // A mipmapped unit's level of detail comes from its coordinates'
         // differences across the fragment's quad: a polygon's plane, a
         // line's steps along its major axis, none on a point (whose
@@ -332,26 +338,38 @@ public:
         }
         if (blk != nullptr) std::memcpy(viewport, blk, 32);
         // The user clip planes: the vertex store keeps, beside each vertex,
-        // the bits of the enabled planes (by slot) its position lies
-        // outside, as the vertex program's plane loop found them; the
-        // constant block's words 8 + 4j to 11 + 4j hold slot j's plane in
-        // clip coordinates. A primitive is cut by each plane one of its
-        // vertices lies outside.
+        // the bits of the enabled planes (by slot) it lies outside and its
+        // distances to them, as the vertex program's plane loop found them
+        // (on the position, or on a clip vertex the program computed). A
+        // primitive is cut by each plane one of its vertices lies outside,
+        // where the distance interpolated along an edge crosses 0.
         const auto userBits = [&](std::uint32_t v) -> std::uint32_t {
-            return userCodes != nullptr && v < userCodes->size() ? (*userCodes)[v] : 0u;
+            return userCodes != nullptr && v < userCodes->size() ? (*userCodes)[v].outside : 0u;
         };
         std::uint32_t userAny = 0;
         for (std::uint32_t v = first; v <= last; ++v) userAny |= userBits(v);
         Sim3dClip::UserPlanes userPlanes;
-        if (userAny != 0) {
-            const std::uint8_t* whole = blk != nullptr ? memory(st.Reg(0x6C) & ~7u, 128) : nullptr;
-            if (whole == nullptr) {
-                *why =
-                    "vertices outside user clip planes without the set-up's constant block (register 0x6C) of "
-                    "128 bytes in board memory, which holds the planes";
+        for (std::uint32_t v = first; v <= last && userAny != 0; ++v) {
+            const Sim3dClip::PlaneRecord r = v < userCodes->size() ? (*userCodes)[v] : Sim3dClip::PlaneRecord{};
+            const std::uint32_t missing = userAny & ~std::uint32_t{r.measured};
+            if (missing != 0) {
+                std::snprintf(b, sizeof b,
+                              "vertex %u: no distance to user clip plane %d, which a vertex of the draw lies outside, "
+                              "came from its vertex pass",
+                              v, __builtin_ctz(missing));
+                *why = b;
                 return false;
             }
-            std::memcpy(userPlanes.plane, whole + 32, sizeof userPlanes.plane);
+            // The code's bit and the distance come from one comparison.
+            for (std::uint32_t j = 0; j < Sim3dClip::kUserPlanes; ++j)
+                if (((userAny >> j) & 1) != 0 && ((r.outside >> j) & 1) != (r.distance[j] < 0 ? 1u : 0u)) {
+                    std::snprintf(b, sizeof b,
+                                  "vertex %u: its clip code says it lies %s user clip plane %u, its distance %g "
+                                  "otherwise",
+                                  v, ((r.outside >> j) & 1) != 0 ? "outside" : "inside", j, r.distance[j]);
+                    *why = b;
+                    return false;
+                }
         }
         Sim3dClip::Mapping mapping;
         mapping.sx = viewport[0], mapping.sy = viewport[1], mapping.zs = viewport[2];
@@ -499,6 +517,13 @@ public:
         // rectangles (what made the positions has clipped them). (A GL
         // viewport of no extent leaves every triangle of no area either way.)
         const bool unclipped = blk != nullptr && viewport[0] == 0 && viewport[1] == 0;
+        // The clipping copy's plane: of the store planes 0xB0, 0xB2, 0xB4
+        // and 0xB6, the one before the plane the position is read from.
+        std::uint32_t copyPlane = 0;
+        for (std::uint32_t k = 1; k < 4 && (st.Reg(0xD7) & kClippingCopy) != 0; ++k)
+            if (st.Written(0xB0 + 2 * k) && st.Written(0xB0 + 2 * (k - 1)) &&
+                st.Reg(0xB0 + 2 * k) == elements[position].address)
+                copyPlane = st.Reg(0xB0 + 2 * (k - 1));
         for (std::uint32_t v = first; v <= last; ++v) {
             Sim3dRaster::Vertex& w = vertex[v - first];
             float p[4];
@@ -518,9 +543,31 @@ public:
                 std::isfinite(p[0]) && std::isfinite(p[1]) && p[2] >= 0 && p[2] <= 1 && p[3] > 0 && std::isfinite(w.w);
             if ((blk == nullptr || unclipped) && plain && userBits(v) == 0) continue;
             // A vertex at w = 0 or infinitely far leaves no window position
-            // its clip coordinates can be had back from.
-            if (blk == nullptr || !mapping.Invertible() || !mapping.Finite() || !std::isfinite(p[0]) ||
-                !std::isfinite(p[1]) || !std::isfinite(p[2]) || !(p[3] != 0) || !std::isfinite(p[3])) {
+            // its clip coordinates can be had back from. A point there lies
+            // outside the view volume (at w = 0 only the origin lies on
+            // every plane, and it has no window position either): it is
+            // dropped. Lines and triangles take the vertex's clip
+            // coordinates from the clipping copy of the position, when the
+            // set-up asked the vertex pass for one; the copy is the
+            // position the window position was divided from: its 1 / w is
+            // the window's.
+            const bool lost = !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !(p[3] != 0) ||
+                              !std::isfinite(p[3]);
+            float copy[4] = {};
+            const std::uint8_t* held =
+                lost && copyPlane != 0 && std::uint64_t{copyPlane} + 16ull * v + 16 <= 0x100000000ull
+                    ? memory(copyPlane + 16 * v, 16)
+                    : nullptr;
+            if (held != nullptr) std::memcpy(copy, held, 16);
+            const bool fromCopy = blk != nullptr && mapping.Invertible() && mapping.Finite() && held != nullptr &&
+                                  (1.0f / copy[3] == p[3] || (std::isnan(p[3]) && std::isnan(copy[3])));
+            if (lost && onlyPoints) {
+                outside[v - first] = 1;
+                continue;
+            }
+            if (fromCopy) {
+                std::memcpy(clip[v - first].c, copy, sizeof copy);
+            } else if (blk == nullptr || !mapping.Invertible() || !mapping.Finite() || lost) {
                 std::snprintf(b, sizeof b,
                               "vertex %u at window (%g, %g, %g) with 1 / w %g needs clipping, which the pixel pass "
                               "cannot carry out %s",
@@ -531,30 +578,14 @@ public:
                                                       : "from that position");
                 *why = b;
                 return false;
+            } else {
+                clip[v - first] = mapping.ToClip(p);
             }
-            clip[v - first] = mapping.ToClip(p);
             for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(clip[v - first].in[k], w.in[k], 16);
-            outside[v - first] = !Sim3dClip::Inside(clip[v - first]);
-            // The clipper measures a plane by the position: a clip code that
-            // says otherwise came from a test of another vertex (a clip
-            // vertex of the program's own), whose distances it does not have.
-            for (std::uint32_t j = 0; j < Sim3dClip::kUserPlanes && userAny != 0; ++j) {
-                if (((userAny >> j) & 1) == 0) continue;
-                const float* q = userPlanes.plane[j];
-                const float* c = clip[v - first].c;
-                const double d = double(q[0]) * c[0] + double(q[1]) * c[1] + double(q[2]) * c[2] + double(q[3]) * c[3];
-                const double size = std::fabs(double(q[0]) * c[0]) + std::fabs(double(q[1]) * c[1]) +
-                                    std::fabs(double(q[2]) * c[2]) + std::fabs(double(q[3]) * c[3]);
-                const bool named = ((userBits(v) >> j) & 1) != 0;
-                if (std::fabs(d) > 1e-4 * size && named != (d < 0)) {
-                    std::snprintf(b, sizeof b,
-                                  "vertex %u: its clip code says it lies %s user clip plane %u, its position %s: the "
-                                  "plane was tested on a vertex the clipper does not have",
-                                  v, named ? "outside" : "inside", j, named ? "inside" : "outside");
-                    *why = b;
-                    return false;
-                }
-            }
+            // A vertex at w = 0 is cut away even where it lies on every
+            // plane (x = y = z = 0): it has no window position.
+            outside[v - first] = !Sim3dClip::Inside(clip[v - first]) || !(clip[v - first].c[3] > 0);
+            if (userAny != 0) std::memcpy(clip[v - first].d, (*userCodes)[v].distance, sizeof clip[v - first].d);
         }
         // A vertex that clipping made, back in the pass's window.
         const auto toWindow = [&](const Sim3dClip::Vertex& c) {

@@ -57,6 +57,9 @@ tb::Sim3dShaderUnit BoardUnit() {
             run.written[k] = lanes;
         }
         run.planeFlags = m.PlaneFlags();
+        run.planeDistances = 0;
+        for (uint32_t j = 0; j < 6; ++j)
+            if (m.PlaneDistance(j, &run.planeDistance[j])) run.planeDistances |= 1u << j;
         return true;
     };
 }

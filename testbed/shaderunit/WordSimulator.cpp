@@ -274,7 +274,6 @@ bool Executor::RunAlu(uint64_t word) {
     // Predicates written by a compare into predicates.
     bool predWrite[6] = {}, predValue[6] = {};
     for (unsigned s = 0; s < 2; ++s) {
-        if (!runs[s]) continue;
         Slot sl{s,
                 s == 0 ? d.opA : d.opB,
                 SlotBit(w.pair40, s),
@@ -283,6 +282,27 @@ bool Executor::RunAlu(uint64_t word) {
                 SlotBit(w.pair42, s),
                 SlotBit(w.pair36, s),
                 SlotBit(w.pair44, s)};
+        // The plane loop's mark of user clip plane j (a logic word whose
+        // constant is the plane's flag 1 + 2^(j - 8), in the clip code's
+        // first lane) follows the comparison of the vertex's distance to
+        // that plane: the unit hands that distance to the clipper, whether
+        // or not the vertex lies outside and the mark is made.
+        if (s == 0 && env.pixelLane < 0 && !d.dual && sl.op == 22 && sl.c == 0 && m.m_compared && w.srcE < 64 &&
+            w.srcE != kNoOperand) {
+            bool loaded = m.m_constSet[w.srcE];
+            if (!loaded && env.constantRegister && env.constantRegister(w.srcE, &m.m_const[w.srcE]))
+                loaded = m.m_constSet[w.srcE] = true;
+            const uint32_t flag = loaded ? m.m_const[w.srcE].v[sl.a] : 0u;
+            const uint32_t fraction = flag & 0x7FFFFF;
+            if ((flag & 0xFF800000u) == 0x3F800000u && fraction != 0 && (fraction & (fraction - 1)) == 0) {
+                const unsigned bit = static_cast<unsigned>(__builtin_ctz(fraction));
+                if (bit >= 15 && bit < 21) {
+                    m.m_planeDistance[bit - 15] = m.m_comparedValue;
+                    m.m_planeDistances |= 1u << (bit - 15);
+                }
+            }
+        }
+        if (!runs[s]) continue;
         slotNow = s;
         uint32_t x = 0, y = 0, z = 0;
         float r = 0.0f;
@@ -690,6 +710,7 @@ bool Executor::RunAlu(uint64_t word) {
             const bool c = Compare(w.modeBits, F(x), F(y), &known);
             if (!known) return Fail("predicate comparison with comparison code %u", w.modeBits);
             const uint32_t mask = w.dest;
+            if (s == 0 && env.pixelLane < 0) m.m_compared = true, m.m_comparedValue = F(x);
             if (env.pixelLane >= 0 && mask == 64) {
                 // The pixel's kill: lane 0's first channel decides.
                 if (s == 0 && env.pixelLane == 0 && c) m.m_killed = true;

@@ -150,6 +150,14 @@ public:
     // Whether a logic word combined flag values of [1, 2) (the user clip
     // planes' loop marking the planes a vertex lies outside).
     bool PlaneFlags() const { return m_planeFlags; }
+    // The distance of the vertex to the j-th enabled user clip plane, as
+    // the plane loop compared it before marking (or not marking) the plane
+    // in the clip code; false when the loop tested no such plane.
+    bool PlaneDistance(uint32_t j, float* d) const {
+        if (j >= 6 || ((m_planeDistances >> j) & 1) == 0) return false;
+        *d = m_planeDistance[j];
+        return true;
+    }
 
     // Runs one program given by its words alone, as the board reads it
     // from its memory: no records, so its constants, inputs and outputs go
@@ -179,6 +187,12 @@ private:
     bool m_pred[6] = {};
     bool m_killed = false;
     bool m_planeFlags = false;
+    // The first operand of the last comparison into predicates (lane 0),
+    // and the plane distances taken from it.
+    bool m_compared = false;
+    float m_comparedValue = 0.0f;
+    float m_planeDistance[6] = {};
+    uint32_t m_planeDistances = 0;
 };
 
 // One line per word of a program, with its records before the words.

@@ -374,7 +374,7 @@ void GlslUniformVectors() {
 // clang-format off
 #define R7V_RASTER_CALLS(X)                                                                                         \
     X(glClipPlane) X(glLineStipple) X(glPolygonMode) X(glPolygonOffset) X(glViewport) X(glDepthRange)              \
-    X(glVertex4f) X(glMatrixMode) X(glLoadIdentity) X(glFrustum)
+    X(glVertex4f) X(glMatrixMode) X(glLoadIdentity) X(glFrustum) X(glTranslatef)
 // clang-format on
 struct MesaRaster : Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -444,6 +444,43 @@ void AcrossWZero() {
     G::glColor3f(1, 0.5f, 0), G::glVertex4f(-0.8f, 0.2f, 0.1f, 1.0f);
     G::glColor3f(0, 0.5f, 1), G::glVertex4f(0.2f, 0.9f, 0.0f, -0.5f);
     G::glColor3f(0.5f, 1, 0), G::glVertex4f(-0.1f, -0.9f, 0.3f, -2.0f);
+    G::glEnd();
+}
+// Vertices at w = 0 in clip coordinates (GL 2.0 2.12: -w <= x, y, z <= w
+// leaves at w = 0 only the origin, which has no window position) and
+// behind the eye: points at w = 0 and w < 0 are dropped, one inside
+// drawn; lines and triangles through a w = 0 vertex are cut where they
+// leave the view volume towards it; a triangle whose vertices all lie at
+// w = 0 or behind the eye leaves nothing.
+template <class G>
+void AtWZero() {
+    Black<G>();
+    G::glPointSize(3);
+    G::glBegin(GL_POINTS);
+    G::glColor3f(1, 1, 1), G::glVertex4f(0.0f, 0.0f, 0.0f, 0.0f);
+    G::glColor3f(1, 0, 0), G::glVertex4f(0.3f, 0.2f, 0.0f, 0.0f);
+    G::glColor3f(0, 1, 0), G::glVertex4f(0.2f, -0.2f, 0.1f, -1.0f);
+    G::glColor3f(0, 0, 1), G::glVertex4f(-0.7f, 0.8f, 0.0f, 1.0f);
+    G::glEnd();
+    G::glPointSize(1);
+    G::glBegin(GL_LINES);
+    G::glColor3f(1, 0, 0), G::glVertex4f(-0.6f, -0.7f, 0.0f, 1.0f);
+    G::glColor3f(0, 1, 0), G::glVertex4f(0.5f, 0.3f, 0.0f, 0.0f);
+    G::glColor3f(0, 0, 1), G::glVertex4f(-0.4f, 0.6f, 0.2f, 0.0f);
+    G::glColor3f(1, 1, 0), G::glVertex4f(0.7f, -0.2f, -0.1f, 1.5f);
+    G::glColor3f(1, 0, 1), G::glVertex4f(0.3f, 0.1f, 0.0f, 0.0f);
+    G::glColor3f(0, 1, 1), G::glVertex4f(-0.2f, 0.4f, 0.0f, -1.0f);
+    G::glEnd();
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0.5f, 0), G::glVertex4f(-0.8f, -0.8f, 0.1f, 1.0f);
+    G::glColor3f(0, 0.5f, 1), G::glVertex4f(0.1f, -0.9f, 0.0f, 1.0f);
+    G::glColor3f(0.5f, 1, 0), G::glVertex4f(0.4f, 0.6f, 0.0f, 0.0f);
+    G::glColor3f(1, 1, 1), G::glVertex4f(0.6f, -0.5f, 0.0f, 1.0f);
+    G::glColor3f(1, 0, 1), G::glVertex4f(-0.3f, 0.2f, 0.1f, 0.0f);
+    G::glColor3f(0, 1, 1), G::glVertex4f(0.2f, 0.9f, -0.2f, 0.0f);
+    G::glColor3f(1, 0, 0), G::glVertex4f(-0.5f, -0.5f, 0.0f, 0.0f);
+    G::glColor3f(0, 1, 0), G::glVertex4f(0.5f, -0.5f, 0.0f, -1.0f);
+    G::glColor3f(0, 0, 1), G::glVertex4f(0.0f, 0.5f, 0.0f, 0.0f);
     G::glEnd();
 }
 // Two user clip planes (GL 2.0 2.11) on a smooth triangle.
@@ -632,6 +669,57 @@ void GlslClipVertex() {
         {});
     G::glDisable(GL_CLIP_PLANE0);
     G::glDisable(GL_CLIP_PLANE2);
+}
+// The common form of a clip vertex, the eye-space position beside
+// ftransform(), under a perspective frustum and a moved model view: the
+// planes stay in eye coordinates and the cut falls where the eye-space
+// distance, interpolated along an edge, is 0. A triangle and a line strip,
+// each cut by both planes; a point of each side of one plane.
+template <class G>
+void GlslClipVertexUnderAFrustum() {
+    static const GLdouble a[4] = {1.0, 0.4, 0.0, 0.1}, b[4] = {-0.2, -1.0, -0.3, -0.2};
+    Black<G>();
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glFrustum(-0.1, 0.1, -0.1, 0.1, 0.1, 10.0);
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glLoadIdentity();
+    G::glTranslatef(0.05f, -0.1f, -1.0f);
+    G::glClipPlane(GL_CLIP_PLANE1, a);
+    G::glClipPlane(GL_CLIP_PLANE5, b);
+    G::glEnable(GL_CLIP_PLANE1);
+    G::glEnable(GL_CLIP_PLANE5);
+    const GLuint p = GlslUse<G>(
+        "varying vec3 shade;\n"
+        "void main() {\n"
+        "    shade = gl_Color.rgb;\n"
+        "    gl_Position = ftransform();\n"
+        "    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;\n"
+        "}\n",
+        "varying vec3 shade;\n"
+        "void main() { gl_FragColor = vec4(shade, 1.0); }\n");
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0, 0), G::glVertex3f(-0.5f, -0.45f, 0.4f);
+    G::glColor3f(0, 1, 0), G::glVertex3f(0.6f, -0.5f, 0.2f);
+    G::glColor3f(0, 0, 1), G::glVertex3f(0.1f, 0.9f, -0.5f);
+    G::glEnd();
+    G::glBegin(GL_LINE_STRIP);
+    G::glColor3f(1, 1, 0), G::glVertex3f(-0.9f, 0.6f, 0.0f);
+    G::glColor3f(0, 1, 1), G::glVertex3f(0.8f, 0.7f, 0.3f);
+    G::glColor3f(1, 0, 1), G::glVertex3f(-0.3f, -0.9f, -0.2f);
+    G::glEnd();
+    G::glPointSize(3);
+    G::glBegin(GL_POINTS);
+    G::glColor3f(1, 1, 1), G::glVertex3f(-0.8f, -0.8f, 0.0f), G::glVertex3f(0.7f, -0.8f, 0.0f);
+    G::glEnd();
+    G::glPointSize(1);
+    GlslEnd<G>(p);
+    G::glDisable(GL_CLIP_PLANE1);
+    G::glDisable(GL_CLIP_PLANE5);
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_MODELVIEW);
 }
 template <class G>
 void WideLineList() {
@@ -4806,6 +4894,13 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("GLSL varyings met in another order", GlslVaryingsMetInAnotherOrder, 0, 0, 0, "each varying the pixel program reads is the one the vertex program wrote under that name"),
 #undef R7V_KINDS_ROW
     // clang-format on
+    // Clip vertices other than the position, and vertices at w = 0.
+    {"GLSL gl_ClipVertex under a frustum", &GlslClipVertexUnderAFrustum<MesaRaster>,
+     &GlslClipVertexUnderAFrustum<BoardRaster>, 1, 0, 0,
+     "eye-space planes cut where the clip vertex's distance, interpolated along the edge, is 0; a varying rounds "
+     "two steps apart at one pixel"},
+    {"at w = 0", &AtWZero<MesaRaster>, &AtWZero<BoardRaster>, 0, 0, 0,
+     "points at w = 0 or behind the eye dropped; lines and triangles cut short of w = 0"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -4965,7 +5060,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 226);
+    EXPECT_GE(drawn, 228);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

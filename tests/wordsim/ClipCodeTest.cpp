@@ -59,9 +59,10 @@ constexpr float kGuard = 479.0f;  // the guard band's bound in x and y, in units
 // Runs the fragment on the word simulator for the clip position `clip`
 // under the user planes `planes` (planes 0 up, one per slot, in clip
 // space; none for the view volume alone) and gives the code word the
-// program's finishing moves leave in register 33, with its lanes.
+// program's finishing moves leave in register 33, with its lanes, and the
+// distance the plane loop measured for each slot (NaN for none).
 void RunCodeWord(HwProgram*& program, const std::array<float, 4>& clip, const std::vector<std::array<float, 4>>& planes,
-                 Pair* code, unsigned* lanes) {
+                 Pair* code, unsigned* lanes, std::vector<float>* distances = nullptr) {
     program = HwProgram::Create();
     ASSERT_NE(program, nullptr);
     // r12 = (x, y), r14 = (z, w), moved from user constant 0.
@@ -110,6 +111,10 @@ void RunCodeWord(HwProgram*& program, const std::array<float, 4>& clip, const st
     const wordsim::RunResult r = m.Run(list, 1);
     ASSERT_TRUE(r.ok) << r.error << "\n" << wordsim::ListProgram(*program);
     ASSERT_TRUE(m.Register(33, code, lanes));
+    if (distances != nullptr) {
+        distances->assign(6, std::numeric_limits<float>::quiet_NaN());
+        for (uint32_t j = 0; j < 6; ++j) m.PlaneDistance(j, &(*distances)[j]);
+    }
 }
 
 TEST_P(ClipCode, TheCodeWordIsGlsOutcodeOfThePosition) {
@@ -147,17 +152,27 @@ struct PlaneCase {
 
 using UserPlaneCode = ProgramTest<PlaneCase>;
 
+// The unit hands the clipper the distance each slot's test compared,
+// inside or outside: the clipper cuts where it crosses 0.
 TEST_P(UserPlaneCode, EachSlotsBitSaysThePositionLiesOutsideItsPlane) {
     const PlaneCase& c = GetParam();
     Pair code;
     unsigned lanes = 0;
-    RunCodeWord(program, c.clip, c.planes, &code, &lanes);
+    std::vector<float> distance;
+    RunCodeWord(program, c.clip, c.planes, &code, &lanes, &distance);
     if (HasFatalFailure()) return;
     uint32_t want = Outcode(c.clip);
-    for (size_t j = 0; j < c.planes.size(); ++j) {
+    for (size_t j = 0; j < 6; ++j) {
+        if (j >= c.planes.size()) {
+            EXPECT_TRUE(std::isnan(distance[j])) << "slot " << j << " was not tested, yet has distance " << distance[j];
+            continue;
+        }
         const std::array<float, 4>& q = c.planes[j];
         const double d =
             double(q[0]) * c.clip[0] + double(q[1]) * c.clip[1] + double(q[2]) * c.clip[2] + double(q[3]) * c.clip[3];
+        const double size = std::fabs(double(q[0]) * c.clip[0]) + std::fabs(double(q[1]) * c.clip[1]) +
+                            std::fabs(double(q[2]) * c.clip[2]) + std::fabs(double(q[3]) * c.clip[3]);
+        EXPECT_NEAR(distance[j], d, 1e-6 * size) << "slot " << j;
         if (d < 0) want |= 1u << (15 + j);
     }
     EXPECT_EQ(AsFloat(code.v[0]), std::ldexp(float(want), -23))
