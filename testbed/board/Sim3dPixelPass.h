@@ -137,6 +137,13 @@ struct Sim3dPixelRun {
     // front-face state does not change; the driver's programs make GL's
     // facing of it for the winding GL names.
     bool front = true;
+    // The fragment's position (operand 122), as float bits: the centre of
+    // its pixel in the board's window, x counted from the target's left
+    // column and y from its top row (x + 0.5, row + 0.5; the integer
+    // coordinates themselves for a draw whose pixel centres lie there).
+    // The operand is a pair of two halves, x and y, in both lanes of the
+    // unit's four-channel mode, as the facing operand is.
+    std::uint32_t position[2] = {};
     // The program killed the pixel (the alpha test): nothing is written.
     bool killed = false;
     // The fragment's place in its 2 x 2 quad (the quad at even window
@@ -634,6 +641,8 @@ public:
         // reason in *error.
         const auto prepare = [&](const Sim3dRaster::Fragment& f, Sim3dPixelRun& run, std::string* error) {
             run.front = f.front;
+            const float position[2] = {float(f.x) + 0.5f - centre, float(kRows - 1 - f.y) + 0.5f - centre};
+            std::memcpy(run.position, position, sizeof position);
             run.words = &words;
             run.constant = constant;
             run.special = special;

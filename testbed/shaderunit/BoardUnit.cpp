@@ -67,8 +67,7 @@ tb::Sim3dShaderUnit BoardUnit() {
 namespace {
 
 // The general registers a word reads before any earlier word writes them,
-// in the order the words lie, and reads of the fragment's position, which
-// the board does not give the unit: the first such read, or none.
+// in the order the words lie: the first such read, or none.
 bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::uint64_t preloaded, std::string* error) {
     bool written[34] = {};
     for (std::uint32_t r = 0; r < 34; ++r) written[r] = ((preloaded >> r) & 1) != 0;
@@ -79,11 +78,6 @@ bool ReadsBeforeWritten(const std::vector<std::uint64_t>& words, std::uint64_t p
         if (IsFlowClass(Fields(words[i]).cls)) continue;
         const DecodedWord d = Decode(words[i]);
         for (const std::uint32_t src : {d.regA, d.regB, d.regC}) {
-            if (src == 122) {
-                *error = "word " + std::to_string(i) +
-                         " reads the fragment's position (operand 122), which the board does not give the unit";
-                return true;
-            }
             const std::uint32_t r = reg(src);
             if ((r < 32 || r == 33) && !written[r]) {
                 *error = "word " + std::to_string(i) + " reads register " + std::to_string(r) +
@@ -115,6 +109,9 @@ bool RunLanes(tb::Sim3dPixelRun& run, const LaneDerivative& derivative) {
         // colours of two-sided lighting and negates the operand for
         // gl_FrontFacing.
         if (run.front) env.face = Pair{{0xBF800000u, 0xBF800000u}};
+        // The fragment's position, a pair of two halves (its pixel centre's
+        // x and y) as the facing operand is one, in both lanes.
+        env.position = Pair{{run.position[0], run.position[1]}};
         // Input j's value, one half to a code as the program numbers
         // them (its input 2j + h is half h of input j): codes 64 + 8j
         // and 68 + 8j hold its x and y, codes 66 + 8j and 69 + 8j its z

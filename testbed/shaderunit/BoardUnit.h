@@ -25,9 +25,10 @@ tb::Sim3dShaderUnit BoardUnit();
 // run's preloaded registers) are given to the words one half of the sample
 // to a register, in both lanes: register 4u its x and y, 4u + 2 its z and
 // w. A program that reads any other general register before a word of
-// it writes one (in word order) is refused with the register named. Nor
-// does it give the fragment's position (gl_FragCoord): a program that
-// reads it is refused.
+// it writes one (in word order) is refused with the register named. The
+// fragment's position (operand 122, what gl_FragCoord is made of) is its
+// pixel centre from the pass (Sim3dPixelRun::position), x and y in both
+// lanes.
 //
 // A program whose run takes a derivative (secondary operations 136 across
 // x, 137 across y) runs on the fragment's whole 2x2 quad from then on, the

@@ -4418,6 +4418,76 @@ void VolumeInLargeTiles() {
     G::glDeleteTextures(1, &name);
 }
 
+// ---- Texture units past the fragment stage's 16, and positions through
+// generic attribute 0.
+// clang-format off
+#define R7V_UNIT_CALLS(X)                                                                                          \
+    X(glActiveTexture) X(glUniform1i) X(glVertexAttribPointer) X(glEnableVertexAttribArray)                        \
+    X(glDisableVertexAttribArray)
+// clang-format on
+struct MesaUnits : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_UNIT_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardUnits : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_UNIT_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_UNIT_CALLS
+// A sampler set to units 17, 19 and 3 in turn (units glActiveTexture
+// selects past the fragment stage's 16, and one below), a quad drawn at
+// each; each unit is bound a 2 x 2 texture of its own, nearest-filtered.
+template <class G>
+void GlslSamplersOfUnitsPastSixteen() {
+    static const GLubyte texels[3][16] = {{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255},
+                                          {0, 255, 255, 255, 255, 0, 255, 255, 128, 128, 128, 255, 64, 32, 16, 255},
+                                          {10, 200, 30, 255, 90, 60, 250, 255, 200, 100, 0, 255, 0, 50, 150, 255}};
+    static const GLint units[3] = {17, 19, 3};
+    Black<G>();
+    GLuint names[3] = {};
+    G::glGenTextures(3, names);
+    for (int i = 0; i < 3; ++i) {
+        G::glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(units[i]));
+        G::glBindTexture(GL_TEXTURE_2D, names[i]);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[i]);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler2D image;\n"
+        "varying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st); }\n");
+    for (int i = 0; i < 3; ++i) {
+        G::glUniform1i(G::glGetUniformLocation(p, "image"), units[i]);
+        const float x0 = -0.9f + 0.6f * static_cast<float>(i);
+        TexturedRect<G>(x0, -0.8f, x0 + 0.5f, 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
+    }
+    GlslEnd<G>(p);
+    G::glDeleteTextures(3, names);
+}
+// Two triangles whose positions come from the array of generic attribute
+// 0, which is gl_Vertex, coloured by the current colour.
+template <class G>
+void GlslPositionsFromGenericAttributeZero() {
+    static const GLfloat positions[] = {-0.9f, -0.8f, 0.7f, -0.9f, -0.1f, 0.2f, -0.6f, 0.9f, 0.1f, 0.3f, 0.85f, 0.8f};
+    Black<G>();
+    const GLuint p = GlslUse<G>(
+        "void main() { gl_FrontColor = gl_Color; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "void main() { gl_FragColor = gl_Color; }\n");
+    G::glColor4f(0.25f, 0.75f, 0.5f, 1.0f);
+    G::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    G::glEnableVertexAttribArray(0);
+    G::glDrawArrays(GL_TRIANGLES, 0, 6);
+    G::glDisableVertexAttribArray(0);
+    GlslEnd<G>(p);
+    G::glColor4f(1, 1, 1, 1);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -4901,6 +4971,12 @@ const SceneCase kScenes[] = {
      "two steps apart at one pixel"},
     {"at w = 0", &AtWZero<MesaRaster>, &AtWZero<BoardRaster>, 0, 0, 0,
      "points at w = 0 or behind the eye dropped; lines and triangles cut short of w = 0"},
+    {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
+     &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
+     "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
+    {"GLSL positions from generic attribute 0", &GlslPositionsFromGenericAttributeZero<MesaUnits>,
+     &GlslPositionsFromGenericAttributeZero<BoardUnits>, 0, 0, 0,
+     "attribute 0's array is the vertex array: both triangles drawn"},
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -5060,7 +5136,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 228);
+    EXPECT_GE(drawn, 232);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

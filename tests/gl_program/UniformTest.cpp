@@ -135,6 +135,9 @@ TEST_F(UniformTest, IntegerReadTruncates) {
     EXPECT_EQ(m_oErrors.Take(), glenum::INVALID_OPERATION);
 }
 
+// A sampler names any of the GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS (20) units
+// glActiveTexture selects, the ones past the fragment stage's 16 included; a
+// value naming no unit stores unit 0.
 TEST_F(UniformTest, SamplerUnitsOutOfRangeBecomeZero) {
     GLSLProgramObject* po =
         LinkedOk(kPassVertex, "uniform sampler2D s; void main() { gl_FragColor = texture2D(s, vec2(0.0)); }");
@@ -143,9 +146,13 @@ TEST_F(UniformTest, SamplerUnitsOutOfRangeBecomeZero) {
     ASSERT_GE(poRecord->fragmentRegister, 0);
     GLSLSamplerSlot& oSlot = po->m_aoSamplers[poRecord->fragmentRegister];
     EXPECT_EQ(oSlot.samplerType, 6);  // 2D
-    for (GLint v : {20, -3, 7}) {
-        po->SetSamplerUnits(poRecord, 1, &v);
-        EXPECT_EQ(oSlot.unit, v == 7 ? 7 : 0) << v;
+    const struct { GLint value, unit; } rows[] = {{20, 0}, {-3, 0}, {7, 7}, {15, 15}, {16, 16}, {19, 19}};
+    for (const auto& row : rows) {
+        po->SetSamplerUnits(poRecord, 1, &row.value);
+        EXPECT_EQ(oSlot.unit, row.unit) << row.value;
+        GLint iRead = -1;
+        po->GetUniformiv(po->GetUniformLocation("s"), &iRead, &m_oErrors);
+        EXPECT_EQ(iRead, row.unit) << row.value;
     }
     GLenum eType = 0;
     char ach[8];

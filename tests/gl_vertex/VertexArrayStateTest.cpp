@@ -147,11 +147,10 @@ TEST_F(VertexArrayStateTest, AGenericArrayKeepsTheObjectItWasGiven) {
     GLEntry::glDeleteBuffers(1, &again);
 }
 
-// Generic arrays are GL indices 1 to 15: index 0 (the vertex) and 16 are
-// refused with GL_INVALID_VALUE and change nothing, so a program that feeds
-// its positions through generic attribute 0 hears of it instead of drawing
-// from an array no draw reads.
-TEST_F(VertexArrayStateTest, GenericArrayCommandsRefuseIndexZeroAndSixteen) {
+// Generic arrays are GL indices 1 to 15, and index 16 is refused with
+// GL_INVALID_VALUE and changes nothing. Index 0 is the vertex: its array is
+// the vertex array (the next test).
+TEST_F(VertexArrayStateTest, GenericArrayCommandsRefuseIndexSixteen) {
     static const GLfloat a[4] = {};
     struct Row {
         const char* name;
@@ -166,10 +165,8 @@ TEST_F(VertexArrayStateTest, GenericArrayCommandsRefuseIndexZeroAndSixteen) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         A().m_ucChanged = 0;
-        for (GLuint i : {0u, 16u}) {
-            r.call(i);
-            EXPECT_EQ(GLEntry::glGetError(), glenum::INVALID_VALUE) << "index " << i;
-        }
+        r.call(16);
+        EXPECT_EQ(GLEntry::glGetError(), glenum::INVALID_VALUE);
         EXPECT_EQ(R().generic[0].pointer, nullptr);
         EXPECT_EQ(R().genericEnabled[0], 0);
         EXPECT_EQ(A().m_ucChanged, 0) << "nothing recorded";
@@ -177,9 +174,47 @@ TEST_F(VertexArrayStateTest, GenericArrayCommandsRefuseIndexZeroAndSixteen) {
         EXPECT_EQ(GLEntry::glGetError(), 0u) << "index 1 is the first generic array";
     }
     EXPECT_EQ(R().generic[1].pointer, a);
-    void* pv = &pv;
+}
+
+// GL_MAX_VERTEX_ATTRIBS is 16, so generic attribute 0 has an array too: it
+// is the vertex array, which draws read (a program feeding its positions
+// through attribute 0 draws). A form the vertex array cannot carry is
+// refused with GL_INVALID_VALUE and changes nothing.
+TEST_F(VertexArrayStateTest, GenericAttributeZeroIsTheVertexArray) {
+    static const GLfloat a[12] = {};
+    static const GLshort s[8] = {};
+    while (GLEntry::glGetError() != 0) {
+    }
+    GLEntry::glVertexAttribPointer(0, 3, glenum::FLOAT, 0, 12, a);
+    EXPECT_EQ(GLEntry::glGetError(), 0u);
+    EXPECT_EQ(R().formats[kArrayVertex].pointer, a);
+    EXPECT_EQ(R().formats[kArrayVertex].size, 3);
+    EXPECT_EQ(R().formats[kArrayVertex].stride, 12);
+    GLEntry::glEnableVertexAttribArray(0);
+    EXPECT_EQ(GLEntry::glGetError(), 0u);
+    EXPECT_EQ(R().enabled[kArrayVertex], 1);
+    void* pv = nullptr;
     GLEntry::glGetVertexAttribPointerv(0, 0x8645, &pv);
-    EXPECT_EQ(pv, nullptr) << "generic attribute 0 has no array";
+    EXPECT_EQ(pv, a);
+    const struct {
+        const char* form;
+        GLint size;
+        GLenum type;
+        GLboolean normalized;
+    } refused[] = {{"one component", 1, glenum::FLOAT, 0},
+                   {"unsigned bytes", 4, glenum::UNSIGNED_BYTE, 1},
+                   {"normalised shorts", 2, glenum::SHORT, 1}};
+    for (const auto& r : refused) {
+        GLEntry::glVertexAttribPointer(0, r.size, r.type, r.normalized, 0, s);
+        EXPECT_EQ(GLEntry::glGetError(), glenum::INVALID_VALUE) << r.form;
+        EXPECT_EQ(R().formats[kArrayVertex].pointer, a) << r.form;
+    }
+    GLEntry::glVertexAttribPointer(0, 2, glenum::SHORT, 0, 0, s);
+    EXPECT_EQ(GLEntry::glGetError(), 0u);
+    EXPECT_EQ(R().formats[kArrayVertex].pointer, s);
+    GLEntry::glDisableVertexAttribArray(0);
+    EXPECT_EQ(R().enabled[kArrayVertex], 0);
+    EXPECT_EQ(R().genericEnabled[0], 0) << "no generic record of its own";
 }
 
 }  // namespace

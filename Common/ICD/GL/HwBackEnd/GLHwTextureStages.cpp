@@ -78,7 +78,8 @@ TextureObject* EnabledObject(const TextureState& ts, MUINT32 u) {
 // The texture a GLSL program's sampler slot samples: its unit (0 until set)
 // and the target of its sampler type; null for a slot without a sampler.
 TextureObject* ProgramObject(const TextureState& ts, const GLSLSamplerSlot& oSlot, MUINT32* puiUnit) {
-    const MUINT32 uiUnit = oSlot.unit >= 0 && oSlot.unit < 16 ? static_cast<MUINT32>(oSlot.unit) : 0;
+    const MUINT32 uiUnit =
+        oSlot.unit >= 0 && oSlot.unit < GLSLSamplerSlot::kUnits ? static_cast<MUINT32>(oSlot.unit) : 0;
     *puiUnit = uiUnit;
     switch (oSlot.samplerType) {
     case 5:
@@ -144,6 +145,8 @@ void GLHwStateEmitter::EmitTextureSelection() {
         UpdateUnitKeys();
     }
 }
+
+static_assert(GLSLSamplerSlot::kUnits == kTextureUnitCount, "a sampler names any of the context's texture units");
 
 // A program's vertex sampler slots are the shadow's vertex stages.
 static_assert(GLSLProgramObject::kVertexSamplerSlot == kFirstVertexStage &&

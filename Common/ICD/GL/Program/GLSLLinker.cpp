@@ -267,10 +267,10 @@ void GLSLProgramObject::ReleaseHardwareObjects(ProgramBinding* poBinding, Progra
 
 void GLSLProgramObject::FindSamplerConflicts() {
     m_ucSamplerConflict = 0;
-    MINT32 aiUnitType[16];
+    MINT32 aiUnitType[GLSLSamplerSlot::kUnits];
     for (MINT32& i : aiUnitType) i = -1;
     for (const GLSLSamplerSlot& o : m_aoSamplers) {
-        if (o.unit < 0 || o.unit > 15) continue;
+        if (o.unit < 0 || o.unit >= GLSLSamplerSlot::kUnits) continue;
         MINT32& iType = aiUnitType[o.unit];
         if (o.samplerType != -1 && iType != -1 && iType != o.samplerType) {
             m_ucSamplerConflict = 1;

@@ -27,7 +27,10 @@ class ProgramHardwareLink;
 
 // The texture unit and sampler type of one sampler register.
 struct GLSLSamplerSlot {
-    MINT32 unit = -1;         // set by glUniform1i, 0 to 15; -1 = not set
+    // The texture image units a sampler may name: every unit glActiveTexture
+    // selects (GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), whichever stage samples.
+    static constexpr MINT32 kUnits = 20;
+    MINT32 unit = -1;         // set by glUniform1i, 0 to kUnits - 1; -1 = not set
     MINT32 samplerType = -1;  // compiler basic type 5 to 12; -1 = no sampler here
     MUINT8 samplerByte = 0xFF;
 };

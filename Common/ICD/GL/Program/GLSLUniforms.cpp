@@ -512,7 +512,8 @@ MUINT32 GLSLProgramObject::SetUniformMatrix(ProgramConstantPool* poPool, MUINT32
 void GLSLProgramObject::SetSamplerUnits(const GLSLUniformRecord* poRecord, GLsizei iCount, const GLint* piValues) {
     if (poRecord == nullptr || piValues == nullptr) return;
     const MINT32 n = static_cast<MINT32>(UniformRegisters(poRecord, iCount));
-    const auto Unit = [](GLint v) { return v >= 0 && v <= 15 ? v : 0; };
+    // A value that names no unit stores unit 0.
+    const auto Unit = [](GLint v) { return v >= 0 && v < GLSLSamplerSlot::kUnits ? v : 0; };
     for (MINT32 i = 0; i < n; ++i) {
         if (poRecord->vertexRegister != -1) {
             const MINT32 s =

@@ -305,7 +305,22 @@ void VertexArrayState::GetPointerv(GLenum ePname, void** ppvParams) {
 // and index 0 is refused rather than stored where no draw reads it.
 static bool IsGenericArrayIndex(GLuint uiIndex) { return uiIndex != 0 && uiIndex < kGenericArrays; }
 
+// Generic attribute 0 is the vertex: its array is the vertex array, as
+// glVertexAttrib with index 0 is glVertex. The vertex array takes the forms
+// glVertexPointer takes (2 to 4 shorts, ints, floats or doubles, the fixed
+// types not normalised); another form of attribute 0 is refused with
+// GL_INVALID_VALUE and changes nothing.
+static bool IsVertexForm(GLint iSize, GLenum eType, GLboolean ucNormalized, GLsizei iStride) {
+    const bool bFloat = eType == glenum::FLOAT || eType == glenum::DOUBLE;
+    const bool bFixed = eType == glenum::SHORT || eType == glenum::INT;
+    return iSize >= 2 && iSize <= 4 && iStride >= 0 && (bFloat || (bFixed && !ucNormalized));
+}
+
 void VertexArrayState::SetGenericEnabled(GLuint uiIndex, MUINT8 ucFlag) {
+    if (uiIndex == 0) {
+        SetClientState(0x8074, ucFlag);  // GL_VERTEX_ARRAY
+        return;
+    }
     if (!IsGenericArrayIndex(uiIndex)) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
@@ -317,6 +332,14 @@ void VertexArrayState::SetGenericEnabled(GLuint uiIndex, MUINT8 ucFlag) {
 
 void VertexArrayState::VertexAttribPointer(GLuint uiIndex, GLint iSize, GLenum eType, GLboolean ucNormalized,
                                            GLsizei iStride, const void* pvPointer) {
+    if (uiIndex == 0) {
+        if (!IsVertexForm(iSize, eType, ucNormalized, iStride)) {
+            m_poErrors->Record(glenum::INVALID_VALUE);
+            return;
+        }
+        SetPointer(0x8074, iSize, eType, iStride, pvPointer);  // GL_VERTEX_ARRAY
+        return;
+    }
     if (!IsGenericArrayIndex(uiIndex) || iSize < 1 || iSize > 4 || iStride < 0) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
@@ -400,7 +423,8 @@ void VertexArrayState::GetVertexAttribPointerv(GLuint uiIndex, GLenum ePname, vo
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    if (ppvPointer != nullptr) *ppvPointer = const_cast<void*>(generic[uiIndex].pointer);
+    const ClientArrayFormat& oFormat = uiIndex == 0 ? formats[kArrayVertex] : generic[uiIndex];
+    if (ppvPointer != nullptr) *ppvPointer = const_cast<void*>(oFormat.pointer);
 }
 
 // ---- Object buffers of GL_ATI_vertex_array_object -----------------------------
