@@ -291,8 +291,29 @@ void RsStagingBackend::ReleaseStaging() {
         delete m_poStagingResource;
         m_poStagingResource = nullptr;
     }
+    g_poAllocator->Free(m_pucSlices);
+    m_pucSlices = nullptr;
     m_pvStaging = nullptr;
     m_uiStagingPitch = m_uiStagingSize = 0;
+}
+
+MUINT32 RsStagingBackend::CopySliceWindows(bool bIn, MUINT32 uiFlags) {
+    for (MUINT32 z = 0; z < m_uiStagingCount; ++z) {
+        RsLockRequest s{uiFlags, nullptr, nullptr, 0, 0, {0, 0}};
+        const MUINT32 r = m_poStagingResource->Lock(&s, z);
+        if (r == kLockBusy && z == 0) return r;
+        if (r != kLockDone || s.pvData == nullptr) {
+            if (r == kLockDone) m_poStagingResource->Unlock();
+            return kLockFailed;
+        }
+        MUINT8* pucHost = m_pucSlices + MUINT64(z) * m_uiStagingSize;
+        if (bIn)
+            memcpy(pucHost, s.pvData, m_uiStagingSize);
+        else
+            memcpy(s.pvData, pucHost, m_uiStagingSize);
+        if (!m_poStagingResource->Unlock()) return kLockFailed;
+    }
+    return kLockDone;
 }
 
 MUINT32 RsStagingBackend::CopySlices(bool bIn, const RsBox& oBox) {
@@ -421,18 +442,46 @@ MUINT32 RsStagingBackend::Lock(RsLockRequest* q) {
             }
             bCopiesIn = bCopiesIn && (m_ucState & kCopyInDone) != 0;
         }
-        RsLockRequest s{q->uiFlags & (kLockReadOnly | kLockBit1 | kLockNoWait), nullptr, nullptr, 0, 0, {0, 0}};
-        const MUINT32 r = m_poStagingResource->Lock(&s, 0);
-        if (r == kLockBusy) return r;
-        if (r != kLockDone || s.pvData == nullptr) {
-            if (r == kLockDone) m_poStagingResource->Unlock();
-            ReleaseStaging();
-            return kLockFailed;
+        const MUINT32 uiFlags = q->uiFlags & (kLockReadOnly | kLockBit1 | kLockNoWait);
+        const Zor::MmSurfDescEx& d = *m_ppoStaging[0]->GetDescriptor();
+        if (m_uiStagingCount > 1) {
+            // One surface per slice means one plane: the slices lie d.m_uiSize apart.
+            const MUINT64 ullBytes = MUINT64(m_uiStagingCount) * d.m_uiSize;
+            if (Zor::PlaneCount(m_oStagingDesc.uiFormatId) != 1 || ullBytes == 0 || ullBytes > 0xFFFFFFFFull) {
+                LogPrintf(LOG_LEVEL_ERROR, "RsStagingBackend::Lock: %u slices of %u bytes cannot be reached\n",
+                          m_uiStagingCount, d.m_uiSize);
+                ReleaseStaging();
+                return kLockFailed;
+            }
+            m_pucSlices = static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(ullBytes)));
+            if (m_pucSlices == nullptr) {
+                ReleaseStaging();
+                return kLockFailed;
+            }
+            m_uiStagingSize = d.m_uiSize;
+            const MUINT32 r = CopySliceWindows(true, uiFlags);
+            if (r != kLockDone) {
+                g_poAllocator->Free(m_pucSlices);
+                m_pucSlices = nullptr;
+                m_uiStagingSize = 0;
+                if (r == kLockBusy) return r;
+                ReleaseStaging();
+                return kLockFailed;
+            }
+            m_pvStaging = m_pucSlices;
+        } else {
+            RsLockRequest s{uiFlags, nullptr, nullptr, 0, 0, {0, 0}};
+            const MUINT32 r = m_poStagingResource->Lock(&s, 0);
+            if (r == kLockBusy) return r;
+            if (r != kLockDone || s.pvData == nullptr) {
+                if (r == kLockDone) m_poStagingResource->Unlock();
+                ReleaseStaging();
+                return kLockFailed;
+            }
+            m_pvStaging = s.pvData;
         }
         // The staging lock waited for the copy-in's commands.
         if (bCopiesIn) m_ullCopyInAt = CommandStreamBase::SubmissionCount();
-        const Zor::MmSurfDescEx& d = *m_ppoStaging[0]->GetDescriptor();
-        m_pvStaging = s.pvData;
         m_uiStagingPitch = d.m_uiPitch;
         m_uiStagingSize = d.m_uiSize;
     }
@@ -455,8 +504,17 @@ MUINT32 RsStagingBackend::Unlock(RsLockRequest* q) {
     }
     if (m_uiLocks == 0) return 0;
     if (--m_uiLocks != 0) return 1;
-    // The last unlock of the cycle writes the staging copy back.
-    const MUINT32 r = m_poStagingResource != nullptr ? m_poStagingResource->Unlock() : 0;
+    // The last unlock of the cycle writes the staging copy back: the host
+    // copy of several slices first into each slice.
+    MUINT32 r = 0;
+    if (m_poStagingResource != nullptr && m_pucSlices != nullptr) {
+        r = m_bReadOnly || CopySliceWindows(false, 0) == kLockDone ? 1 : 0;
+        if (!r) LogPrintf(LOG_LEVEL_ERROR, "RsStagingBackend::Unlock: the slices could not be written back\n");
+        g_poAllocator->Free(m_pucSlices);
+        m_pucSlices = nullptr;
+    } else if (m_poStagingResource != nullptr) {
+        r = m_poStagingResource->Unlock();
+    }
     MUINT32 ok = r;
     if (!m_bReadOnly) {
         m_ucState &= static_cast<MUINT8>(~kCopyOutDone);
@@ -475,7 +533,7 @@ MUINT32 RsStagingBackend::Unlock(RsLockRequest* q) {
 }
 
 MUINT32 RsStagingBackend::Release() {
-    if (m_uiLocks != 0 && m_poStagingResource != nullptr) m_poStagingResource->Unlock();
+    if (m_uiLocks != 0 && m_poStagingResource != nullptr && m_pucSlices == nullptr) m_poStagingResource->Unlock();
     m_uiLocks = 0;
     ReleaseStaging();
     if (m_poInner != nullptr) {

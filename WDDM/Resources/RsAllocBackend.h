@@ -151,6 +151,15 @@ private:
     void* m_pvStaging = nullptr;
     MUINT32 m_uiStagingPitch = 0;
     MUINT32 m_uiStagingSize = 0;
+    // A staging copy of several slices is reached one slice at a time: each
+    // lock of the staging resource opens the host window over one slice
+    // only. The CPU then works on this host copy of all slices, filled from
+    // the slices at the cycle's first lock and written back at its last
+    // unlock; null for a single slice, which is locked in place.
+    MUINT8* m_pucSlices = nullptr;
+    // Copies between the host copy and each slice's window (bIn: from the
+    // slices); a busy first slice is passed back.
+    MUINT32 CopySliceWindows(bool bIn, MUINT32 uiFlags);
 };
 
 // A copy in system memory.

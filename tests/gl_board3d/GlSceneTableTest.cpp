@@ -4488,6 +4488,93 @@ void GlslPositionsFromGenericAttributeZero() {
     G::glColor4f(1, 1, 1, 1);
 }
 
+// Texels of a volume whose slices each differ: r in the red, t in the
+// green, s in the blue, offset by seed.
+std::vector<GLubyte> VolumeTexels(int w, int h, int d, int seed) {
+    std::vector<GLubyte> texels(std::size_t(w) * h * d * 4);
+    for (int k = 0; k < d; ++k)
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                GLubyte* p = &texels[size_t(((k * h + j) * w + i) * 4)];
+                p[0] = GLubyte(seed + 15 * k + 3), p[1] = GLubyte(seed + 13 * j + 5), p[2] = GLubyte(seed + 7 * i + 7);
+                p[3] = 255;
+            }
+    return texels;
+}
+
+// The bound volume drawn nearest in four bands of r as VolumeInLargeTiles
+// draws it, then deleted. The bands are 0.335 tall, so that no pixel centre
+// falls within a tenth of a texel of a row's edge for 16 or 32 rows.
+template <class G>
+void DrawVolumeBands(GLuint name) {
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_3D);
+    for (int band = 0; band < 4; ++band) {
+        const float y0 = -0.93f + 0.47f * band, y1 = y0 + 0.335f, r0 = band / 4.0f, r1 = (band + 1) / 4.0f;
+        G::glBegin(GL_QUADS);
+        G::glTexCoord3f(0, 0, r0), G::glVertex2f(-0.93f, y0);
+        G::glTexCoord3f(1, 0, r1), G::glVertex2f(0.91f, y0);
+        G::glTexCoord3f(1, 1, r1), G::glVertex2f(0.91f, y1);
+        G::glTexCoord3f(0, 1, r0), G::glVertex2f(-0.93f, y1);
+        G::glEnd();
+    }
+    G::glDisable(GL_TEXTURE_3D);
+    G::glDeleteTextures(1, &name);
+}
+
+// A 16 x 16 x 16 volume, then a box of other texels written into it
+// across the slices past its first 4096 bytes, once with glTexSubImage3D
+// and once with glCopyTexSubImage3D from a shaded quad into two slices.
+// A whole volume given at once.
+template <class G, int kWidth, int kHeight, int kDepth>
+void VolumeWhole() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_3D, name);
+    const std::vector<GLubyte> texels = VolumeTexels(kWidth, kHeight, kDepth, 0);
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, kWidth, kHeight, kDepth, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    DrawVolumeBands<G>(name);
+}
+
+struct MesaVolume : MesaKinds {
+    static constexpr auto glTexSubImage3D = &::glTexSubImage3D;
+    static constexpr auto glCopyTexSubImage3D = &::glCopyTexSubImage3D;
+};
+struct BoardVolume : BoardKinds {
+    static constexpr auto glTexSubImage3D = &GLEntry::glTexSubImage3D;
+    static constexpr auto glCopyTexSubImage3D = &GLEntry::glCopyTexSubImage3D;
+};
+template <class G, bool kCopy>
+void VolumeSubImage() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_3D, name);
+    const std::vector<GLubyte> whole = VolumeTexels(16, 16, 16, 0);
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, 16, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
+    if (!kCopy) {
+        const std::vector<GLubyte> box = VolumeTexels(7, 12, 10, 101);
+        G::glTexSubImage3D(GL_TEXTURE_3D, 0, 4, 2, 6, 7, 12, 10, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
+    } else {
+        // Colours linear in x and y: either split of the quad shades alike.
+        G::glShadeModel(GL_SMOOTH);
+        G::glBegin(GL_QUADS);
+        G::glColor3f(0.9f, 0, 0.2f), G::glVertex2f(-1, -1);
+        G::glColor3f(0.1f, 0.6f, 0.4f), G::glVertex2f(-0.5f, -1);
+        G::glColor3f(0.1f, 0.9f, 0.9f), G::glVertex2f(-0.5f, -0.5f);
+        G::glColor3f(0.9f, 0.3f, 0.7f), G::glVertex2f(-1, -0.5f);
+        G::glEnd();
+        G::glColor3f(1, 1, 1);
+        G::glCopyTexSubImage3D(GL_TEXTURE_3D, 0, 2, 3, 12, 2, 1, 10, 9);
+        G::glCopyTexSubImage3D(GL_TEXTURE_3D, 0, 5, 1, 9, 4, 6, 11, 13);
+        G::glClear(GL_COLOR_BUFFER_BIT);
+    }
+    DrawVolumeBands<G>(name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -4963,6 +5050,12 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("GLSL swizzles across the halves of samples", GlslSwizzlesAcrossTheHalvesOfSamples, 0, 0, 0, "each component of a swizzled sample, of a texture and of one without an image, comes from the one it names"),
     R7V_KINDS_ROW("GLSL varyings met in another order", GlslVaryingsMetInAnotherOrder, 0, 0, 0, "each varying the pixel program reads is the one the vertex program wrote under that name"),
 #undef R7V_KINDS_ROW
+    // Volumes whose slices lie past the first page of the upload's staging copy.
+    {"3D texture of 1 x 16 x 16", &VolumeWhole<MesaKinds, 1, 16, 16>, &VolumeWhole<BoardKinds, 1, 16, 16>, 0, 0, 0, "every slice's texels, the slices past the staging copy's first page too"},
+    {"3D texture of 16 x 16 x 16", &VolumeWhole<MesaKinds, 16, 16, 16>, &VolumeWhole<BoardKinds, 16, 16, 16>, 0, 0, 0, "every slice's texels, the slices past the staging copy's first page too"},
+    {"3D texture of 32 x 32 x 32", &VolumeWhole<MesaKinds, 32, 32, 32>, &VolumeWhole<BoardKinds, 32, 32, 32>, 0, 0, 0, "every slice's texels of a volume of 128 KB"},
+    {"glTexSubImage3D past the first slices", &VolumeSubImage<MesaVolume, false>, &VolumeSubImage<BoardVolume, false>, 0, 0, 0, "the box's texels in slices 6 to 15, the rest of the volume kept"},
+    {"glCopyTexSubImage3D past the first slices", &VolumeSubImage<MesaVolume, true>, &VolumeSubImage<BoardVolume, true>, 0, 0, 0, "the framebuffer's rectangles in slices 12 and 9, the rest of the volume kept"},
     // clang-format on
     // Clip vertices other than the position, and vertices at w = 0.
     {"GLSL gl_ClipVertex under a frustum", &GlslClipVertexUnderAFrustum<MesaRaster>,
@@ -5136,7 +5229,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 232);
+    EXPECT_GE(drawn, 237);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
