@@ -4327,10 +4327,15 @@ void VolumeInLargeTiles() {
 // Indexed draws whose few indices lie far apart in a buffer object of
 // 30000 vertices: one batch names vertices 0 to 29999, more than the vertex
 // store holds. The indices come from an element buffer or from client
-// memory, 16 or 32 bits wide, some of them repeated.
-template <class G, GLenum Mode, GLenum Type, bool Bound>
+// memory, 16 or 32 bits wide, some of them repeated; drawn by the fixed
+// function or by a GLSL program that passes the colour on.
+template <class G, GLenum Mode, GLenum Type, bool Bound, bool Glsl = false>
 void WideIndexedPrimitive() {
     Black<G>();
+    const GLuint program =
+        Glsl ? GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
+                          "void main() { gl_FragColor = gl_Color; }\n")
+             : 0;
     constexpr int kVertices = 30000;
     std::vector<GLfloat> xyrgb(5 * kVertices, 0.25f);
     const auto Put = [&](int v, GLfloat x, GLfloat y, GLfloat r, GLfloat g, GLfloat b) {
@@ -4378,6 +4383,7 @@ void WideIndexedPrimitive() {
     G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     G::glBindBuffer(GL_ARRAY_BUFFER, 0);
     G::glDeleteBuffers(2, names);
+    if (Glsl) GlslEnd<G>(program);
 }
 
 struct SceneCase {
@@ -4868,6 +4874,11 @@ const SceneCase kScenes[] = {
     R7V_WIDE_ROW("wide 16-bit indexed line loop, element buffer", GL_LINE_LOOP, GL_UNSIGNED_SHORT, true),
     R7V_WIDE_ROW("wide 32-bit indexed line strip, client indices", GL_LINE_STRIP, GL_UNSIGNED_INT, false),
 #undef R7V_WIDE_ROW
+#define R7V_WIDE_GLSL_ROW(name, mode, type, bound) {name, &WideIndexedPrimitive<Mesa, mode, type, bound, true>, &WideIndexedPrimitive<Board, mode, type, bound, true>, 0, 0, 0, "the few vertices the indices name, however far apart"}
+    R7V_WIDE_GLSL_ROW("GLSL wide 16-bit indexed triangles, element buffer", GL_TRIANGLES, GL_UNSIGNED_SHORT, true),
+    R7V_WIDE_GLSL_ROW("GLSL wide 32-bit indexed fan, client indices", GL_TRIANGLE_FAN, GL_UNSIGNED_INT, false),
+    R7V_WIDE_GLSL_ROW("GLSL wide 16-bit indexed line loop, client indices", GL_LINE_LOOP, GL_UNSIGNED_SHORT, false),
+#undef R7V_WIDE_GLSL_ROW
     // clang-format on
 };
 // The row of the table of that name.
@@ -5028,7 +5039,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 236);
+    EXPECT_GE(drawn, 239);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
