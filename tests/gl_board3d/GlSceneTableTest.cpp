@@ -4332,10 +4332,9 @@ void VolumeInLargeTiles() {
 template <class G, GLenum Mode, GLenum Type, bool Bound, bool Glsl = false>
 void WideIndexedPrimitive() {
     Black<G>();
-    const GLuint program =
-        Glsl ? GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
-                          "void main() { gl_FragColor = gl_Color; }\n")
-             : 0;
+    const GLuint program = Glsl ? GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
+                                             "void main() { gl_FragColor = gl_Color; }\n")
+                                : 0;
     constexpr int kVertices = 30000;
     std::vector<GLfloat> xyrgb(5 * kVertices, 0.25f);
     const auto Put = [&](int v, GLfloat x, GLfloat y, GLfloat r, GLfloat g, GLfloat b) {
