@@ -4575,6 +4575,67 @@ void VolumeSubImage() {
     DrawVolumeBands<G>(name);
 }
 
+// Indexed draws whose few indices lie far apart in a buffer object of
+// 30000 vertices: one batch names vertices 0 to 29999, more than the vertex
+// store holds. The indices come from an element buffer or from client
+// memory, 16 or 32 bits wide, some of them repeated; drawn by the fixed
+// function or by a GLSL program that passes the colour on.
+template <class G, GLenum Mode, GLenum Type, bool Bound, bool Glsl = false>
+void WideIndexedPrimitive() {
+    Black<G>();
+    const GLuint program = Glsl ? GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
+                                             "void main() { gl_FragColor = gl_Color; }\n")
+                                : 0;
+    constexpr int kVertices = 30000;
+    std::vector<GLfloat> xyrgb(5 * kVertices, 0.25f);
+    const auto Put = [&](int v, GLfloat x, GLfloat y, GLfloat r, GLfloat g, GLfloat b) {
+        GLfloat* p = &xyrgb[2 * size_t(v)];
+        GLfloat* c = &xyrgb[2 * size_t(kVertices) + 3 * size_t(v)];
+        p[0] = x, p[1] = y, c[0] = r, c[1] = g, c[2] = b;
+    };
+    Put(0, -0.9f, -0.9f, 1, 0, 0), Put(1, 0.1f, -0.9f, 0, 1, 0), Put(2, -0.4f, 0.1f, 0, 0, 1);
+    Put(29997, 0.2f, 0.2f, 1, 1, 0), Put(29998, 0.9f, 0.3f, 0, 1, 1), Put(29999, 0.5f, 0.9f, 1, 0, 1);
+    std::vector<GLuint> list;
+    if (Mode == GL_TRIANGLES)
+        list = {0, 1, 2, 29997, 29998, 29999, 2, 1, 29997};
+    else if (Mode == GL_TRIANGLE_STRIP)
+        list = {0, 1, 2, 29997, 29998, 29999};
+    else if (Mode == GL_TRIANGLE_FAN)
+        list = {2, 0, 1, 29998, 29999, 2};
+    else
+        list = {0, 1, 29998, 29999, 29997, 29997, 2};
+    std::vector<GLubyte> indices(list.size() * (Type == GL_UNSIGNED_INT ? 4 : 2));
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (Type == GL_UNSIGNED_INT) {
+            std::memcpy(&indices[4 * i], &list[i], 4);
+        } else {
+            const GLushort h = GLushort(list[i]);
+            std::memcpy(&indices[2 * i], &h, 2);
+        }
+    }
+    GLuint names[2] = {};
+    G::glGenBuffers(2, names);
+    G::glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+    G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(xyrgb.size() * sizeof(GLfloat)), xyrgb.data(), GL_STATIC_DRAW);
+    G::glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    G::glColorPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(2 * sizeof(GLfloat) * kVertices));
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    const void* at = indices.data();
+    if (Bound) {
+        G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+        G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size()), indices.data(), GL_STATIC_DRAW);
+        at = nullptr;
+    }
+    G::glDrawElements(Mode, GLsizei(list.size()), Type, at);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(2, names);
+    if (Glsl) GlslEnd<G>(program);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -5056,6 +5117,24 @@ const SceneCase kScenes[] = {
     {"3D texture of 32 x 32 x 32", &VolumeWhole<MesaKinds, 32, 32, 32>, &VolumeWhole<BoardKinds, 32, 32, 32>, 0, 0, 0, "every slice's texels of a volume of 128 KB"},
     {"glTexSubImage3D past the first slices", &VolumeSubImage<MesaVolume, false>, &VolumeSubImage<BoardVolume, false>, 0, 0, 0, "the box's texels in slices 6 to 15, the rest of the volume kept"},
     {"glCopyTexSubImage3D past the first slices", &VolumeSubImage<MesaVolume, true>, &VolumeSubImage<BoardVolume, true>, 0, 0, 0, "the framebuffer's rectangles in slices 12 and 9, the rest of the volume kept"},
+    // Indexed draws whose indices in one batch span more vertices than the vertex store holds.
+#define R7V_WIDE_ROW(name, mode, type, bound) {name, &WideIndexedPrimitive<Mesa, mode, type, bound>, &WideIndexedPrimitive<Board, mode, type, bound>, 0, 0, 0, "the few vertices the indices name, however far apart"}
+    R7V_WIDE_ROW("wide 16-bit indexed triangles, element buffer", GL_TRIANGLES, GL_UNSIGNED_SHORT, true),
+    R7V_WIDE_ROW("wide 32-bit indexed triangles, element buffer", GL_TRIANGLES, GL_UNSIGNED_INT, true),
+    R7V_WIDE_ROW("wide 16-bit indexed triangles, client indices", GL_TRIANGLES, GL_UNSIGNED_SHORT, false),
+    R7V_WIDE_ROW("wide 32-bit indexed triangles, client indices", GL_TRIANGLES, GL_UNSIGNED_INT, false),
+    R7V_WIDE_ROW("wide 16-bit indexed strip, element buffer", GL_TRIANGLE_STRIP, GL_UNSIGNED_SHORT, true),
+    R7V_WIDE_ROW("wide 32-bit indexed strip, client indices", GL_TRIANGLE_STRIP, GL_UNSIGNED_INT, false),
+    R7V_WIDE_ROW("wide 16-bit indexed fan, client indices", GL_TRIANGLE_FAN, GL_UNSIGNED_SHORT, false),
+    R7V_WIDE_ROW("wide 32-bit indexed fan, element buffer", GL_TRIANGLE_FAN, GL_UNSIGNED_INT, true),
+    R7V_WIDE_ROW("wide 16-bit indexed line loop, element buffer", GL_LINE_LOOP, GL_UNSIGNED_SHORT, true),
+    R7V_WIDE_ROW("wide 32-bit indexed line strip, client indices", GL_LINE_STRIP, GL_UNSIGNED_INT, false),
+#undef R7V_WIDE_ROW
+#define R7V_WIDE_GLSL_ROW(name, mode, type, bound) {name, &WideIndexedPrimitive<Mesa, mode, type, bound, true>, &WideIndexedPrimitive<Board, mode, type, bound, true>, 0, 0, 0, "the few vertices the indices name, however far apart"}
+    R7V_WIDE_GLSL_ROW("GLSL wide 16-bit indexed triangles, element buffer", GL_TRIANGLES, GL_UNSIGNED_SHORT, true),
+    R7V_WIDE_GLSL_ROW("GLSL wide 32-bit indexed fan, client indices", GL_TRIANGLE_FAN, GL_UNSIGNED_INT, false),
+    R7V_WIDE_GLSL_ROW("GLSL wide 16-bit indexed line loop, client indices", GL_LINE_LOOP, GL_UNSIGNED_SHORT, false),
+#undef R7V_WIDE_GLSL_ROW
     // clang-format on
     // Clip vertices other than the position, and vertices at w = 0.
     {"GLSL gl_ClipVertex under a frustum", &GlslClipVertexUnderAFrustum<MesaRaster>,
@@ -5229,7 +5308,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 237);
+    EXPECT_GE(drawn, 250);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -72,7 +72,13 @@ void VertexPath::DrawIndexed(GLsizei iCount, const Index* pIndices, GLenum eMode
                 bReplay = uiSmallest < m || uiLargest >= e;
             }
             const MUINT64 ullRange = e - m;
-            const bool bArrayDraw = sizeof(Index) == 4 && s.indexed != nullptr && (ullRange > n || n - 100 > 900);
+            // Indices spread wider than a batch of the vertex store holds:
+            // their vertices are copied one per index, through the indexed
+            // twin or else through the replay.
+            const bool bSpread = IndicesSpreadPastTheStore(uiSmallest, uiLargest, n);
+            const bool bArrayDraw =
+                sizeof(Index) == 4 && s.indexed != nullptr && (ullRange > n || n - 100 > 900 || bSpread);
+            if (bSpread && !bArrayDraw) bReplay = true;
             if (!bReplay && bArrayDraw) {
                 // One vertex per index, in index order, through the indexed twin.
                 const ArrayCopyRoutine pfnSaved = s.routine;

@@ -81,6 +81,13 @@ MUINT32 ListPrimitiveCode(GLenum eMode);
 // kept, no error) below the mode's minimum; else the count lowered to whole
 // primitives and the mode's hardware code.
 MUINT32 CheckPrimitiveCount(GLErrorRecord* poErrors, GLenum eMode, GLsizei* piCount);
+// Whether an indexed draw of uiCount indices from uiSmallest to uiLargest
+// is drawn by copying the vertex of each index: the vertex store holds a
+// batch's vertices by their number from its smallest index, so indices that
+// span more vertices than the fewest a batch holds, and more than there are
+// indices, would pass the store. A range no wider than the index count
+// keeps the range method.
+bool IndicesSpreadPastTheStore(MUINT32 uiSmallest, MUINT32 uiLargest, MUINT32 uiCount);
 
 // Draws a display list's geometry batch as a vertex path does. A path that
 // can draw from video memory (pfnDrawBuffer given) draws a batch marked for

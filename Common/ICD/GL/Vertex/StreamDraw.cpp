@@ -75,6 +75,12 @@ GLObjectBuffer* RetainObject(const VertexArrayState& a, MUINT32 uiId) {
 
 }  // namespace
 
+bool IndicesSpreadPastTheStore(MUINT32 uiSmallest, MUINT32 uiLargest, MUINT32 uiCount) {
+    if (uiCount == 0 || uiLargest < uiSmallest) return false;
+    const MUINT64 ullSpan = MUINT64(uiLargest) - uiSmallest + 1;
+    return ullSpan > RsDrawPacketBuilder::kFewestStoreVertices && ullSpan > uiCount;
+}
+
 // ---- The stream layout's helpers -----------------------------------------------------
 
 MUINT32 ArrayElementStride(const ClientArrayFormat& f) {
@@ -218,11 +224,30 @@ MUINT32 LargestIndex(const MUINT8* pucIndices, MUINT32 uiCount) {
     return m;
 }
 
+template <class Index>
+MUINT32 SmallestIndex(const MUINT8* pucIndices, MUINT32 uiCount) {
+    MUINT32 m = 0xFFFFFFFFu;
+    for (MUINT32 i = 0; i < uiCount; ++i) {
+        Index v;
+        memcpy(&v, pucIndices + MUINT64(i) * sizeof(Index), sizeof v);
+        if (v < m) m = v;
+    }
+    return m;
+}
+
 MUINT32 LargestIndex(const MUINT8* pucIndices, MUINT32 uiCount, MUINT32 uiBytes) {
     switch (uiBytes) {
     case 1: return LargestIndex<MUINT8>(pucIndices, uiCount);
     case 2: return LargestIndex<MUINT16>(pucIndices, uiCount);
     default: return LargestIndex<MUINT32>(pucIndices, uiCount);
+    }
+}
+
+MUINT32 SmallestIndex(const MUINT8* pucIndices, MUINT32 uiCount, MUINT32 uiBytes) {
+    switch (uiBytes) {
+    case 1: return SmallestIndex<MUINT8>(pucIndices, uiCount);
+    case 2: return SmallestIndex<MUINT16>(pucIndices, uiCount);
+    default: return SmallestIndex<MUINT32>(pucIndices, uiCount);
     }
 }
 
@@ -317,7 +342,13 @@ void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const 
     } else if (pucIndices == nullptr) {
         return;
     }
-    if (LargestIndex(pucIndices, uiCount, uiSize) >= p.StreamedVertices()) return;
+    const MUINT32 uiLargest = LargestIndex(pucIndices, uiCount, uiSize);
+    if (uiLargest >= p.StreamedVertices()) return;
+    if (IndicesSpreadPastTheStore(SmallestIndex(pucIndices, uiCount, uiSize), uiLargest, uiCount)) {
+        // The copy routines take the vertices the indices name one by one.
+        p.StreamToCopy();
+        return CallDrawEntry<&GLDrawEntries::DrawElements>(&p, eMode, iCount, eType, pvIndices);
+    }
     GLDmaBuffer* poIndexDma = p.StreamIndices();
     if (!bBound && (poIndexDma == nullptr || ullBytes > 0xFFFFFFFFu ||
                     poIndexDma->ReserveAligned(static_cast<MUINT32>(ullBytes), uiSize) == 0))
