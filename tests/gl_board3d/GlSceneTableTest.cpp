@@ -4384,16 +4384,20 @@ void TextureOnOneUnitOnly() {
     EndTexture<G>(name);
     G::glActiveTexture(GL_TEXTURE0);
 }
-// An ARB fragment program that writes sets 0 and 1 as the colour (s0, t0,
-// t1, s1), no unit enabled; with kGenerated both sets are generated (set 1 eye-linear, which
-// under the identity transforms gives the object-linear values).
-template <class G, bool kGenerated>
-void ArbFragmentTexCoords() {
-    static const char kText[] =
+// A fragment program that writes sets 0 and 1 as the colour (s0, t0, t1,
+// s1), no unit enabled: an ARB program, or a GLSL program of a fragment
+// shader alone (the vertex stage stays fixed-function). With kGenerated
+// both sets are generated (set 1 eye-linear, which under the identity
+// transforms gives the object-linear values).
+template <class G, bool kGenerated, bool kGlsl>
+void FragmentProgramTexCoords() {
+    static const char kArb[] =
         "!!ARBfp1.0\n"
         "MOV result.color.xy, fragment.texcoord[0];\n"
         "MOV result.color.zw, fragment.texcoord[1].xxyx;\n"
         "END\n";
+    static const GLchar* const kGlslText =
+        "void main() { gl_FragColor = vec4(gl_TexCoord[0].xy, gl_TexCoord[1].yx); }\n";
     Black<G>();
     static const GLfloat kS1[4] = {0, 0.5f, 0, 0.5f}, kT1[4] = {0.25f, 0, 0, 0.75f};
     if (kGenerated) {
@@ -4406,7 +4410,19 @@ void ArbFragmentTexCoords() {
         G::glEnable(GL_TEXTURE_GEN_S), G::glEnable(GL_TEXTURE_GEN_T);
         G::glActiveTexture(GL_TEXTURE0);
     }
-    const GLuint p = ArbFragmentUse<G>(kText);
+    GLuint p = 0;
+    if (kGlsl) {
+        const GLuint f = G::glCreateShader(GL_FRAGMENT_SHADER);
+        G::glShaderSource(f, 1, &kGlslText, nullptr);
+        G::glCompileShader(f);
+        p = G::glCreateProgram();
+        G::glAttachShader(p, f);
+        G::glLinkProgram(p);
+        G::glDeleteShader(f);
+        G::glUseProgram(p);
+    } else {
+        p = ArbFragmentUse<G>(kArb);
+    }
     // Coordinates inside [0, 1] on both sets.
     static const float kCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     G::glBegin(GL_QUADS);
@@ -4416,7 +4432,10 @@ void ArbFragmentTexCoords() {
         G::glVertex2f(-0.875f + 1.75f * c[0], -0.875f + 1.75f * c[1]);
     }
     G::glEnd();
-    ArbFragmentEnd<G>(p);
+    if (kGlsl)
+        GlslEnd<G>(p);
+    else
+        ArbFragmentEnd<G>(p);
     if (kGenerated) {
         GenerateObjectLinear<G>(false);
         G::glActiveTexture(GL_TEXTURE1);
@@ -4904,8 +4923,10 @@ const SceneCase kScenes[] = {
     {"unit 1 textured, unit 0 off", &TextureOnOneUnitOnly<MesaUnits, 1, false>, &TextureOnOneUnitOnly<BoardUnits, 1, false>, 0, 0, 0, "unit 1 samples by its own coordinates, not unit 0's nor none"},
     {"unit 2 textured, units 0 and 1 off", &TextureOnOneUnitOnly<MesaUnits, 2, false>, &TextureOnOneUnitOnly<BoardUnits, 2, false>, 0, 0, 0, "unit 2 samples by its own coordinates"},
     {"unit 1 textured, unit 0 off, generated", &TextureOnOneUnitOnly<MesaUnits, 1, true>, &TextureOnOneUnitOnly<BoardUnits, 1, true>, 0, 0, 0, "unit 1 samples by the coordinates it generates"},
-    {"ARB fragment program reads two sets", &ArbFragmentTexCoords<MesaUnits, false>, &ArbFragmentTexCoords<BoardUnits, false>, 0, 0, 0, "the given sets 0 and 1 reach the program with no unit enabled; interpolated values round alike"},
-    {"ARB fragment program reads two generated sets", &ArbFragmentTexCoords<MesaUnits, true>, &ArbFragmentTexCoords<BoardUnits, true>, 0, 0, 0, "the object- and eye-linear sets reach the program in place of the given ones"},
+    {"ARB fragment program reads two sets", &FragmentProgramTexCoords<MesaUnits, false, false>, &FragmentProgramTexCoords<BoardUnits, false, false>, 0, 0, 0, "the given sets 0 and 1 reach the program with no unit enabled; interpolated values round alike"},
+    {"ARB fragment program reads two generated sets", &FragmentProgramTexCoords<MesaUnits, true, false>, &FragmentProgramTexCoords<BoardUnits, true, false>, 0, 0, 0, "the object- and eye-linear sets reach the program in place of the given ones"},
+    {"GLSL fragment shader alone reads two sets", &FragmentProgramTexCoords<MesaUnits, false, true>, &FragmentProgramTexCoords<BoardUnits, false, true>, 0, 0, 0, "gl_TexCoord[0] and [1] from the fixed-function vertex stage, no unit enabled"},
+    {"GLSL fragment shader alone reads two generated sets", &FragmentProgramTexCoords<MesaUnits, true, true>, &FragmentProgramTexCoords<BoardUnits, true, true>, 0, 0, 0, "the generated sets reach gl_TexCoord[0] and [1]"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -5066,7 +5087,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 231);
+    EXPECT_GE(drawn, 233);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
