@@ -157,7 +157,7 @@ MBOOL ComputePixelStageKey(PixelStageGroup& g, Crc32* poKeyOut, ShaderStore* poS
         c.Add(0u);
         MUINT32 mask;
         if (g.uiExtendedFlag) {
-            const MUINT32 n = g.poFixed != nullptr ? g.poFixed->CountActiveBlocks() : 0;
+            const MUINT32 n = g.poFixed != nullptr ? g.poFixed->CountBlocksInUse() : 0;
             mask = (1u << n) - 1;
             if (kExtended10.Get(g.uiPixelFlags)) mask += 0x10000000u;
             if (kExtended6.Get(g.uiPixelFlags)) mask += 0x60000000u;

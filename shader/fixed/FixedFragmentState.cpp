@@ -76,6 +76,12 @@ MUINT32 FixedFragmentState::CountActiveBlocks() const {
     return n;
 }
 
+MUINT32 FixedFragmentState::CountBlocksInUse() const {
+    MUINT32 n = kMaxBlocks;
+    while (n > 0 && m_aBlocks[n - 1].m_uiEnable == 0) --n;
+    return n;
+}
+
 MBOOL FixedFragmentState::ComputeKey(MUINT32* puiKey) const {
     Crc32::BuildTable();
     Crc32 r;

@@ -70,6 +70,9 @@ struct FixedFragmentState {
     void Reset();
     // Leading blocks whose enable word is set.
     MUINT32 CountActiveBlocks() const;
+    // One past the last block whose enable word is set: the units a draw
+    // samples, blocks left off below them included.
+    MUINT32 CountBlocksInUse() const;
     MBOOL ComputeKey(MUINT32* puiKey) const;
 };
 

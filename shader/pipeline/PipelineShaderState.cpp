@@ -331,15 +331,23 @@ MBOOL PipelineShaderState::ResetControlBlock() {
     return MTRUE;
 }
 
+// The texture-coordinate sets the pixel stage reads, as a count from set 0:
+// the fixed-function vertex program writes that many. A GL program (ARB or
+// GLSL) is scanned for every set it reads, sampled or read as a value: its
+// set's version word would stop the plain scan, and a fixed-function vertex
+// stage would then give it no coordinates. A GL unit is textured whatever
+// the units below it do, so the fixed fragment state counts to its last
+// textured unit, not its first untextured one.
 MBOOL PipelineShaderState::CountPixelInputs() {
     m_uiPixelInputCount = 0;
+    const bool gl = m_poContextHolder->Extended();
     if (m_oPixelRecord.uiPixelShader != 0) {
         if (m_poPixelEntry == nullptr || m_poPixelEntry->poSet == nullptr) return MTRUE;
         MUINT32 a = 0, b = 0;
-        m_poPixelEntry->poSet->GatherUsage(&a, &b, 0);
+        m_poPixelEntry->poSet->GatherUsage(&a, &b, gl ? 1 : 0);
         m_uiPixelInputCount = a != 0 ? 32 - static_cast<MUINT32>(__builtin_clz(a)) : 0;
     } else if ((VertexOptionA(m_oVertexRecord) & 0x80) != 0) {
-        m_uiPixelInputCount = m_oPixelRecord.poFixed != nullptr ? m_oPixelRecord.poFixed->CountActiveBlocks() : 0;
+        m_uiPixelInputCount = m_oPixelRecord.poFixed != nullptr ? m_oPixelRecord.poFixed->CountBlocksInUse() : 0;
     } else {
         m_uiPixelInputCount = PsTranslator1x::CountActiveStages(m_oPixelRecord.oStages, m_oPixelRecord.oSamplers,
                                                                 m_oPixelRecord.uiHardwareLevel);

@@ -4636,6 +4636,126 @@ void WideIndexedPrimitive() {
     if (Glsl) GlslEnd<G>(program);
 }
 
+// ---- Texture-coordinate sets: a unit textured after units left off, and
+// an ARB fragment program reading sets no unit samples, each set given or
+// generated.
+// clang-format off
+#define R7V_TEXSET_CALLS(X) X(glActiveTexture) X(glMultiTexCoord2f) X(glTexGeni) X(glTexGenfv)
+// clang-format on
+struct MesaTexSets : MesaKill {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_TEXSET_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardTexSets : BoardKill {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_TEXSET_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_TEXSET_CALLS
+
+// A quad over window pixels 4..60 on both axes whose coordinates differ on
+// each of units 0 to 3: unit k's run from (0.25k, 0.5k) across one repeat
+// of a 4 x 4 texture, so that a set taken from another unit, or none, draws
+// another picture. Texel edges fall between pixel centres.
+template <class G>
+void QuadOfFourCoordinateSets() {
+    static const float kCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    G::glBegin(GL_QUADS);
+    for (const auto& c : kCorner) {
+        for (int k = 0; k < 4; ++k) G::glMultiTexCoord2f(GLenum(GL_TEXTURE0 + k), c[0] + 0.25f * k, c[1] + 0.5f * k);
+        G::glVertex2f(-0.875f + 1.75f * c[0], -0.875f + 1.75f * c[1]);
+    }
+    G::glEnd();
+}
+// Object-linear generation of s and t on the active unit from the quad's
+// x and y, so that the generated set differs from every given one.
+template <class G>
+void GenerateObjectLinear(bool on) {
+    static const GLfloat kS[4] = {-0.5f, 0, 0, 0.5f}, kT[4] = {0, 0.25f, 0, 0.5f};
+    if (on) {
+        G::glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        G::glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        G::glTexGenfv(GL_S, GL_OBJECT_PLANE, kS);
+        G::glTexGenfv(GL_T, GL_OBJECT_PLANE, kT);
+        G::glEnable(GL_TEXTURE_GEN_S), G::glEnable(GL_TEXTURE_GEN_T);
+    } else {
+        G::glDisable(GL_TEXTURE_GEN_S), G::glDisable(GL_TEXTURE_GEN_T);
+    }
+}
+// Only unit kUnit is textured (replace, nearest, repeated); the units below
+// it are off. With kGenerated its coordinates are generated.
+template <class G, int kUnit, bool kGenerated>
+void TextureOnOneUnitOnly() {
+    Black<G>();
+    G::glActiveTexture(GLenum(GL_TEXTURE0 + kUnit));
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    GenerateObjectLinear<G>(kGenerated);
+    QuadOfFourCoordinateSets<G>();
+    GenerateObjectLinear<G>(false);
+    EndTexture<G>(name);
+    G::glActiveTexture(GL_TEXTURE0);
+}
+// A fragment program that writes sets 0 and 1 as the colour (s0, t0, t1,
+// s1), no unit enabled: an ARB program, or a GLSL program of a fragment
+// shader alone (the vertex stage stays fixed-function). With kGenerated
+// both sets are generated (set 1 eye-linear, which under the identity
+// transforms gives the object-linear values).
+template <class G, bool kGenerated, bool kGlsl>
+void FragmentProgramTexCoords() {
+    static const char kArb[] =
+        "!!ARBfp1.0\n"
+        "MOV result.color.xy, fragment.texcoord[0];\n"
+        "MOV result.color.zw, fragment.texcoord[1].xxyx;\n"
+        "END\n";
+    static const GLchar* const kGlslText =
+        "void main() { gl_FragColor = vec4(gl_TexCoord[0].xy, gl_TexCoord[1].yx); }\n";
+    Black<G>();
+    static const GLfloat kS1[4] = {0, 0.5f, 0, 0.5f}, kT1[4] = {0.25f, 0, 0, 0.75f};
+    if (kGenerated) {
+        GenerateObjectLinear<G>(true);
+        G::glActiveTexture(GL_TEXTURE1);
+        G::glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        G::glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        G::glTexGenfv(GL_S, GL_EYE_PLANE, kS1);
+        G::glTexGenfv(GL_T, GL_EYE_PLANE, kT1);
+        G::glEnable(GL_TEXTURE_GEN_S), G::glEnable(GL_TEXTURE_GEN_T);
+        G::glActiveTexture(GL_TEXTURE0);
+    }
+    GLuint p = 0;
+    if (kGlsl) {
+        const GLuint f = G::glCreateShader(GL_FRAGMENT_SHADER);
+        G::glShaderSource(f, 1, &kGlslText, nullptr);
+        G::glCompileShader(f);
+        p = G::glCreateProgram();
+        G::glAttachShader(p, f);
+        G::glLinkProgram(p);
+        G::glDeleteShader(f);
+        G::glUseProgram(p);
+    } else {
+        p = ArbFragmentUse<G>(kArb);
+    }
+    // Coordinates inside [0, 1] on both sets.
+    static const float kCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    G::glBegin(GL_QUADS);
+    for (const auto& c : kCorner) {
+        G::glMultiTexCoord2f(GL_TEXTURE0, 0.1f + 0.8f * c[0], 0.9f - 0.6f * c[1]);
+        G::glMultiTexCoord2f(GL_TEXTURE1, 0.7f - 0.4f * c[1], 0.2f + 0.7f * c[0]);
+        G::glVertex2f(-0.875f + 1.75f * c[0], -0.875f + 1.75f * c[1]);
+    }
+    G::glEnd();
+    if (kGlsl)
+        GlslEnd<G>(p);
+    else
+        ArbFragmentEnd<G>(p);
+    if (kGenerated) {
+        GenerateObjectLinear<G>(false);
+        G::glActiveTexture(GL_TEXTURE1);
+        GenerateObjectLinear<G>(false);
+        G::glActiveTexture(GL_TEXTURE0);
+    }
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -5149,6 +5269,16 @@ const SceneCase kScenes[] = {
     {"GLSL positions from generic attribute 0", &GlslPositionsFromGenericAttributeZero<MesaUnits>,
      &GlslPositionsFromGenericAttributeZero<BoardUnits>, 0, 0, 0,
      "attribute 0's array is the vertex array: both triangles drawn"},
+    // clang-format off
+    // Texture-coordinate sets: a unit after units left off, and an ARB fragment program's sets.
+    {"unit 1 textured, unit 0 off", &TextureOnOneUnitOnly<MesaTexSets, 1, false>, &TextureOnOneUnitOnly<BoardTexSets, 1, false>, 0, 0, 0, "unit 1 samples by its own coordinates, not unit 0's nor none"},
+    {"unit 2 textured, units 0 and 1 off", &TextureOnOneUnitOnly<MesaTexSets, 2, false>, &TextureOnOneUnitOnly<BoardTexSets, 2, false>, 0, 0, 0, "unit 2 samples by its own coordinates"},
+    {"unit 1 textured, unit 0 off, generated", &TextureOnOneUnitOnly<MesaTexSets, 1, true>, &TextureOnOneUnitOnly<BoardTexSets, 1, true>, 0, 0, 0, "unit 1 samples by the coordinates it generates"},
+    {"ARB fragment program reads two sets", &FragmentProgramTexCoords<MesaTexSets, false, false>, &FragmentProgramTexCoords<BoardTexSets, false, false>, 0, 0, 0, "the given sets 0 and 1 reach the program with no unit enabled; interpolated values round alike"},
+    {"ARB fragment program reads two generated sets", &FragmentProgramTexCoords<MesaTexSets, true, false>, &FragmentProgramTexCoords<BoardTexSets, true, false>, 0, 0, 0, "the object- and eye-linear sets reach the program in place of the given ones"},
+    {"GLSL fragment shader alone reads two sets", &FragmentProgramTexCoords<MesaTexSets, false, true>, &FragmentProgramTexCoords<BoardTexSets, false, true>, 0, 0, 0, "gl_TexCoord[0] and [1] from the fixed-function vertex stage, no unit enabled"},
+    {"GLSL fragment shader alone reads two generated sets", &FragmentProgramTexCoords<MesaTexSets, true, true>, &FragmentProgramTexCoords<BoardTexSets, true, true>, 0, 0, 0, "the generated sets reach gl_TexCoord[0] and [1]"},
+    // clang-format on
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -5308,7 +5438,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 250);
+    EXPECT_GE(drawn, 257);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -178,4 +178,19 @@ TEST(FixedFragmentState, ActiveBlocks) {
     EXPECT_EQ(st.CountActiveBlocks(), 4u);
 }
 
+// The blocks a draw uses run to the last enabled one: a unit textured above
+// units left off still counts, with those below it.
+TEST(FixedFragmentState, BlocksInUseRunToTheLastEnabledBlock) {
+    FixedFragmentState st;
+    st.Reset();
+    EXPECT_EQ(st.CountBlocksInUse(), 0u);
+    st.m_aBlocks[1].m_uiEnable = 1;
+    EXPECT_EQ(st.CountBlocksInUse(), 2u);
+    st.m_aBlocks[3].m_uiEnable = 5;
+    EXPECT_EQ(st.CountBlocksInUse(), 4u);
+    st.m_aBlocks[1].m_uiEnable = st.m_aBlocks[3].m_uiEnable = 0;
+    st.m_aBlocks[0].m_uiEnable = 1;
+    EXPECT_EQ(st.CountBlocksInUse(), 1u);
+}
+
 }  // namespace

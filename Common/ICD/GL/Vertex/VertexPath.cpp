@@ -363,6 +363,17 @@ void VertexPath::UpdateRequiredPresence() {
     in.fog = oFog.enabled != 0;
     in.fogSource = oFog.coordinateSource;
     in.edgeFlagLatch = m_poExec->m_ucEdgeFlagUsed != 0;
+    // A fragment program (ARB or GLSL) under the fixed-function vertex stage
+    // may read any coordinate set, whether or not its unit is enabled: each
+    // vertex carries all four (those it generates aside). The program's reads
+    // are not kept here, so the fog and secondary bytes stay as the state
+    // gives them.
+    if (FragmentProgramActive()) {
+        in.fragmentShader = true;
+        for (bool& b : in.shaderReadsTex) b = true;
+        in.shaderReadsFog = in.fog && in.fogSource != glenum::FRAGMENT_DEPTH;
+        in.shaderReadsSecondary = in.colorSum;
+    }
     // The whole set is derived again at every validation.
     in.fragmentDirty = in.enablesDirty = in.fogDirty = in.textureDirty = true;
     if (!UpdateRequiredAttributes(&m_oRequired, in)) return;
@@ -383,6 +394,11 @@ void VertexPath::UpdateRequiredPresence() {
     if (p == m_oPresence) return;
     m_oPresence = p;
     m_uiDirty |= kDirtyVertexFormat;
+}
+
+bool VertexPath::FragmentProgramActive() const {
+    const GLSLProgramObject* poFragment = m_poExec->GlslProgram().EffectiveFragmentProgram();
+    return poFragment != nullptr && poFragment->m_ucHasFragment;
 }
 
 void VertexPath::SetColorSource(MUINT8 ucRouted) {
@@ -502,11 +518,14 @@ void VertexPath::EmitVertexRecord(const VertexLayout& oLayout) {
     // Stage state 24 of units 0-3: how many coordinates each unit's
     // transform makes of what the vertices carry (the point size selects the
     // projected form of four).
+    // A fragment program reads every unit's coordinates, generated and
+    // transformed as GL gives them whether or not the unit is enabled.
     const TextureState& oTexture = m_poExec->Texture();
+    const bool bProgram = FragmentProgramActive();
     for (MUINT32 k = 0; k < 4; ++k) {
         const TextureUnit& u = oTexture.units[k];
         TexCoordUnitState oUnit;
-        oUnit.enabled = u.enables != 0;
+        oUnit.enabled = u.enables != 0 || bProgram;
         for (MUINT32 c = 0; c < 4; ++c) oUnit.generated[c] = u.texGenEnabled[c] != 0;
         oUnit.coordinates = oLayout.texCoord[k];
         oUnit.projected = oTexture.projectiveUnit[k] != 0;

@@ -533,6 +533,8 @@ private:
     void WriteEvaluatedVertex(const GLfloat* pfPosition, const GLfloat* pfNormal, const GLfloat* pfColor,
                               const GLfloat* pfTexCoord0);
     void ValidateState();
+    // A fragment program (ARB or GLSL) supplies the fragment stage.
+    bool FragmentProgramActive() const;
     // The attributes the GL state consumes, as the presence of the layout.
     void UpdateRequiredPresence();
     void InstallEntries(const GLDrawEntries& oSet);
