@@ -4383,6 +4383,27 @@ void TexturePackedClientTypes() {
     }
 }
 
+// The bound volume drawn nearest in four bands of r, each a quad of s and
+// t across the slices between, then deleted. Bands 0.335 tall keep every
+// pixel centre a tenth of a texel from a row's edge for 16 or 32 rows.
+template <class G>
+void DrawVolumeBands(GLuint name, float fBandHeight = 0.335f) {
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_3D);
+    for (int band = 0; band < 4; ++band) {
+        const float y0 = -0.93f + 0.47f * band, y1 = y0 + fBandHeight, r0 = band / 4.0f, r1 = (band + 1) / 4.0f;
+        G::glBegin(GL_QUADS);
+        G::glTexCoord3f(0, 0, r0), G::glVertex2f(-0.93f, y0);
+        G::glTexCoord3f(1, 0, r1), G::glVertex2f(0.91f, y0);
+        G::glTexCoord3f(1, 1, r1), G::glVertex2f(0.91f, y1);
+        G::glTexCoord3f(0, 1, r0), G::glVertex2f(-0.93f, y1);
+        G::glEnd();
+    }
+    G::glDisable(GL_TEXTURE_3D);
+    G::glDeleteTextures(1, &name);
+}
 // A volume of 32 slices, which lies in large tiles: each texel of
 // every slice differs, read nearest with s, t and r across a quad.
 template <class G, int kWidth, int kHeight, int kDepth>
@@ -4399,23 +4420,8 @@ void VolumeInLargeTiles() {
     G::glGenTextures(1, &name);
     G::glBindTexture(GL_TEXTURE_3D, name);
     G::glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, kWidth, kHeight, kDepth, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    G::glEnable(GL_TEXTURE_3D);
-    // Four bands of r, each a quad of s and t across the slices between,
-    // placed so that no pixel centre falls on a texel's edge.
-    for (int band = 0; band < 4; ++band) {
-        const float y0 = -0.93f + 0.47f * band, y1 = y0 + 0.43f, r0 = band / 4.0f, r1 = (band + 1) / 4.0f;
-        G::glBegin(GL_QUADS);
-        G::glTexCoord3f(0, 0, r0), G::glVertex2f(-0.93f, y0);
-        G::glTexCoord3f(1, 0, r1), G::glVertex2f(0.91f, y0);
-        G::glTexCoord3f(1, 1, r1), G::glVertex2f(0.91f, y1);
-        G::glTexCoord3f(0, 1, r0), G::glVertex2f(-0.93f, y1);
-        G::glEnd();
-    }
-    G::glDisable(GL_TEXTURE_3D);
-    G::glDeleteTextures(1, &name);
+    // No pixel centre of bands 0.43 tall falls on a texel's edge at 4 rows.
+    DrawVolumeBands<G>(name, 0.43f);
 }
 
 // ---- Texture units past the fragment stage's 16, and positions through
@@ -4502,27 +4508,6 @@ std::vector<GLubyte> VolumeTexels(int w, int h, int d, int seed) {
     return texels;
 }
 
-// The bound volume drawn nearest in four bands of r as VolumeInLargeTiles
-// draws it, then deleted. The bands are 0.335 tall, so that no pixel centre
-// falls within a tenth of a texel of a row's edge for 16 or 32 rows.
-template <class G>
-void DrawVolumeBands(GLuint name) {
-    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    G::glEnable(GL_TEXTURE_3D);
-    for (int band = 0; band < 4; ++band) {
-        const float y0 = -0.93f + 0.47f * band, y1 = y0 + 0.335f, r0 = band / 4.0f, r1 = (band + 1) / 4.0f;
-        G::glBegin(GL_QUADS);
-        G::glTexCoord3f(0, 0, r0), G::glVertex2f(-0.93f, y0);
-        G::glTexCoord3f(1, 0, r1), G::glVertex2f(0.91f, y0);
-        G::glTexCoord3f(1, 1, r1), G::glVertex2f(0.91f, y1);
-        G::glTexCoord3f(0, 1, r0), G::glVertex2f(-0.93f, y1);
-        G::glEnd();
-    }
-    G::glDisable(GL_TEXTURE_3D);
-    G::glDeleteTextures(1, &name);
-}
 
 // A 16 x 16 x 16 volume, then a box of other texels written into it
 // across the slices past its first 4096 bytes, once with glTexSubImage3D
