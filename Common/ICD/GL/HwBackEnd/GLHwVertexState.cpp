@@ -58,7 +58,11 @@ CullFill DeriveCullFill(bool bCull, GLenum eCullFace, GLenum eFrontFace, GLenum 
         const bool a = (eFrontFace == glenum::CCW && eCullFace == glenum::BACK) ||
                        (eFrontFace == glenum::CW && eCullFace == glenum::FRONT);
         r.cull = (a && bWindow) || (!a && !bWindow) ? 2 : 3;
-        r.fill = PolygonModeCode(eCullFace == glenum::FRONT ? eBackMode : eFrontMode);
+        // Culling both faces leaves no polygon to fill (the draws drop them
+        // before the board): the mode is that of filled polygons, so the
+        // set-up takes the lines and points as they are.
+        r.fill = eCullFace == glenum::FRONT_AND_BACK ? PolygonModeCode(glenum::FILL)
+                                                     : PolygonModeCode(eCullFace == glenum::FRONT ? eBackMode : eFrontMode);
         r.backFill = 0;
     } else if (eFrontMode == eBackMode) {
         r.cull = 1;
