@@ -5346,6 +5346,25 @@ TEST_P(GlSceneTable, EveryReadOfTheWindowSeesTheDrawsBeforeIt) {
     }
 }
 
+// Fixed-function draws that take the software vertex path (both faces
+// culled, lines and points lit by three lights and more) right after a GLSL
+// program's draws, in one context: the processed vertices go through no
+// vertex shader the program left bound, and every line and point is drawn.
+TEST_P(GlSceneTable, SoftwareVertexPathDrawsAfterAGlslProgramAreDrawn) {
+    for (const char* name :
+         {"both faces culled, polygons filled", "both faces culled, front as lines, back as points",
+          "both faces culled, front as points, back as lines", "lighting, three spot lights on lines",
+          "lighting, three mixed lights on points"}) {
+        SCOPED_TRACE(name);
+        int drawn = 0;
+        DrawScene(Scene("GLSL uniform and varying"), &drawn);
+        if (HasFatalFailure()) return;
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(drawn, 2);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable, kRoads, RoadName);
 
 }  // namespace

@@ -331,17 +331,21 @@ void GLHwStateEmitter::EmitFixedFunctionVertexState() {
     if (x.Transform().m_uiDirty != 0) EmitTransforms();
     EmitTexGen();
     if (d & kDirtyPolygon) EmitCullAndFill();
-    if (d & kDirtyPrograms) {
-        if (poShadow->pendingVertexProgram != 0) {
-            DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
-            Target()->SetVertexShader(0);
-            poShadow->pendingVertexProgram = 0;
-        }
-        const MUINT8 ucBit = static_cast<MUINT8>(poShadow->vertexRecord[0] >> 31);
-        if (ucBit != poShadow->vertexModeBit) {
-            DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
-            Target()->SetVertexMode(ucBit);
-            poShadow->vertexModeBit = ucBit;
-        }
+    EmitFixedFunctionVertexProgram();
+}
+
+void GLHwStateEmitter::EmitFixedFunctionVertexProgram() {
+    HwStateShadow* poShadow = CurrentShadow();
+    if (poShadow == nullptr || m_poDevice == nullptr || (m_poExec->m_uiDirtyA & kDirtyPrograms) == 0) return;
+    if (poShadow->pendingVertexProgram != 0) {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetVertexShader(0);
+        poShadow->pendingVertexProgram = 0;
+    }
+    const MUINT8 ucBit = static_cast<MUINT8>(poShadow->vertexRecord[0] >> 31);
+    if (ucBit != poShadow->vertexModeBit) {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetVertexMode(ucBit);
+        poShadow->vertexModeBit = ucBit;
     }
 }
