@@ -388,7 +388,8 @@ public:
     }
     const Sim3dConstants& Constants() const { return constants_; }
     // The descriptors in force; more than the 24 the set-up stage holds are
-    // counted in StreamWords() but not kept.
+    // counted in StreamWords() but not kept, and a pixel pass drawn with
+    // them is refused.
     const std::vector<Sim3dInterpolator>& Interpolators() const { return interpolators_; }
     // The vertex streams of the pass (at most 16 are kept).
     static constexpr std::uint32_t kMaxStreams = 16;
@@ -432,6 +433,14 @@ public:
             straysTold_ = constants_.Strays();
             reason_ = what + ": " + std::to_string(n) + " constant value" + (n == 1 ? "" : "s") +
                       " written with no slot selected in register 0x68";
+            return Result::Undrawn;
+        }
+        // The set-up stage holds 24 descriptors: a pixel pass with more
+        // would lose the inputs past them.
+        if ((st.Reg(0xD7) & (1u << 29)) != 0 && streamWords_ > kMaxInterpolators) {
+            reason_ = what + ": " + std::to_string(streamWords_) +
+                      " interpolator descriptors in register 0x23, more than the " +
+                      std::to_string(kMaxInterpolators) + " the set-up stage holds";
             return Result::Undrawn;
         }
         // The draw bounds: register 0x19 the lowest vertex number, 0x18 one

@@ -4741,6 +4741,102 @@ void FragmentProgramTexCoords() {
     }
 }
 
+// ---- Culling both faces: every polygon culled, lines and points drawn.
+// clang-format off
+#define R7V_CULL_CALLS(X)                                                                                         \
+    X(glRectf) X(glDrawRangeElements) X(glMultiDrawArrays) X(glMap1f) X(glMapGrid1f) X(glEvalMesh1) X(glMap2f)    \
+    X(glMapGrid2f) X(glEvalMesh2)
+// clang-format on
+struct MesaCull : MesaRaster {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_CULL_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardCull : BoardRaster {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_CULL_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_CULL_CALLS
+
+// glCullFace(GL_FRONT_AND_BACK) culls every polygon of either facing
+// whatever its polygon mode (GL 2.0 3.5.1), through every way of drawing
+// one: glBegin/glEnd, glRect, the array draws, a display list and an
+// evaluator mesh. Lines and points, and a mesh of lines, are drawn.
+template <class G, GLenum kFront, GLenum kBack, bool kGlsl = false>
+void CullsEveryPolygon() {
+    Black<G>();
+    // The vertex shader's draws go their own way through the driver.
+    const GLuint program =
+        kGlsl ? GlslUse<G>("void main() { gl_Position = ftransform(); gl_FrontColor = gl_Color; }\n",
+                           "void main() { gl_FragColor = gl_Color; }\n")
+              : 0;
+    G::glPointSize(2);
+    G::glEnable(GL_CULL_FACE);
+    G::glCullFace(GL_FRONT_AND_BACK);
+    G::glPolygonMode(GL_FRONT, kFront);
+    G::glPolygonMode(GL_BACK, kBack);
+    PolygonShapes<G>(GL_QUADS);
+    PolygonShapes<G>(GL_TRIANGLES);
+    G::glColor3f(1, 1, 1);
+    G::glRectf(-0.61f, -0.57f, 0.43f, 0.39f);
+    G::glRectf(0.47f, 0.41f, -0.53f, -0.49f);
+    static const GLfloat kAt[] = {-0.83f, -0.79f, 0.71f, -0.67f, 0.59f, 0.73f, -0.77f, 0.61f, -0.11f, 0.07f};
+    static const GLubyte kQuad[] = {0, 1, 2, 3}, kFan[] = {4, 0, 1, 2, 3}, kPoints[] = {1, 3, 4};
+    const GLint first[] = {0, 1};
+    const GLsizei count[] = {4, 4};
+    G::glVertexPointer(2, GL_FLOAT, 0, kAt);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glColor3f(0, 1, 0);
+    G::glDrawArrays(GL_TRIANGLES, 0, 3);
+    G::glDrawElements(GL_QUADS, 4, GL_UNSIGNED_BYTE, kQuad);
+    G::glDrawRangeElements(GL_TRIANGLE_FAN, 0, 4, 5, GL_UNSIGNED_BYTE, kFan);
+    G::glMultiDrawArrays(GL_POLYGON, first, count, 2);
+    G::glColor3f(1, 0.5f, 0);
+    G::glDrawArrays(GL_LINE_LOOP, 0, 4);
+    G::glDrawElements(GL_POINTS, 3, GL_UNSIGNED_BYTE, kPoints);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    const GLuint list = G::glGenLists(1);
+    G::glNewList(list, GL_COMPILE);
+    G::glBegin(GL_QUADS);
+    G::glColor3f(0, 0, 1), G::glVertex2f(-0.41f, -0.93f), G::glVertex2f(0.37f, -0.89f);
+    G::glColor3f(1, 0, 1), G::glVertex2f(0.31f, 0.23f), G::glVertex2f(-0.29f, 0.19f);
+    G::glEnd();
+    G::glBegin(GL_LINE_STRIP);
+    G::glColor3f(0, 1, 1), G::glVertex2f(-0.93f, 0.29f), G::glVertex2f(-0.13f, 0.83f);
+    G::glColor3f(1, 1, 0), G::glVertex2f(0.89f, 0.37f);
+    G::glEnd();
+    G::glEndList();
+    G::glCallList(list);
+    G::glDeleteLists(list, 1);
+    static const GLfloat kPatch[] = {-0.71f, -0.63f, 0, 0.67f, -0.59f, 0, -0.69f, 0.57f, 0, 0.63f, 0.61f, 0};
+    G::glMap2f(GL_MAP2_VERTEX_3, 0, 1, 3, 2, 0, 1, 6, 2, kPatch);
+    G::glEnable(GL_MAP2_VERTEX_3);
+    G::glMapGrid2f(3, 0, 1, 3, 0, 1);
+    G::glColor3f(1, 0, 0);
+    G::glEvalMesh2(GL_FILL, 0, 3, 0, 3);
+    G::glDisable(GL_MAP2_VERTEX_3);
+    static const GLfloat kCurve[] = {-0.87f, -0.33f, 0, 0.81f, -0.41f, 0};
+    G::glMap1f(GL_MAP1_VERTEX_3, 0, 1, 3, 2, kCurve);
+    G::glEnable(GL_MAP1_VERTEX_3);
+    G::glMapGrid1f(4, 0, 1);
+    G::glColor3f(0.5f, 1, 0.5f);
+    G::glEvalMesh1(GL_LINE, 0, 4);
+    G::glEvalMesh1(GL_POINT, 0, 4);
+    G::glDisable(GL_MAP1_VERTEX_3);
+    G::glBegin(GL_LINES);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.91f, 0.93f), G::glColor3f(0, 0, 1), G::glVertex2f(0.87f, 0.71f);
+    G::glEnd();
+    G::glBegin(GL_POINTS);
+    G::glColor3f(1, 1, 1), G::glVertex2f(0.13f, -0.17f), G::glVertex2f(-0.37f, 0.47f);
+    G::glEnd();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    G::glCullFace(GL_BACK);
+    G::glDisable(GL_CULL_FACE);
+    G::glPointSize(1);
+    if (kGlsl) GlslEnd<G>(program);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -5264,6 +5360,13 @@ const SceneCase kScenes[] = {
     {"GLSL fragment shader alone reads two sets", &FragmentProgramTexCoords<MesaTexSets, false, true>, &FragmentProgramTexCoords<BoardTexSets, false, true>, 0, 0, 0, "gl_TexCoord[0] and [1] from the fixed-function vertex stage, no unit enabled"},
     {"GLSL fragment shader alone reads two generated sets", &FragmentProgramTexCoords<MesaTexSets, true, true>, &FragmentProgramTexCoords<BoardTexSets, true, true>, 0, 0, 0, "the generated sets reach gl_TexCoord[0] and [1]"},
     // clang-format on
+    // clang-format off
+    // Culling both faces: polygons filled, as lines and as points all culled; lines and points drawn.
+    {"both faces culled, polygons filled", &CullsEveryPolygon<MesaCull, GL_FILL, GL_FILL>, &CullsEveryPolygon<BoardCull, GL_FILL, GL_FILL>, 0, 0, 0, "no polygon of any draw path drawn; the lines, points and the mesh of lines drawn alike"},
+    {"both faces culled, front as lines, back as points", &CullsEveryPolygon<MesaCull, GL_LINE, GL_POINT>, &CullsEveryPolygon<BoardCull, GL_LINE, GL_POINT>, 0, 0, 0, "polygons drawn as lines or points are polygons for culling: none drawn"},
+    {"both faces culled, front as points, back as lines", &CullsEveryPolygon<MesaCull, GL_POINT, GL_LINE>, &CullsEveryPolygon<BoardCull, GL_POINT, GL_LINE>, 0, 0, 0, "polygons drawn as lines or points are polygons for culling: none drawn"},
+    {"both faces culled under a GLSL vertex shader", &CullsEveryPolygon<MesaCull, GL_LINE, GL_FILL, true>, &CullsEveryPolygon<BoardCull, GL_LINE, GL_FILL, true>, 0, 0, 0, "the shader's draws cull every polygon too; its lines and points drawn alike"},
+    // clang-format on
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -5423,7 +5526,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 257);
+    EXPECT_GE(drawn, 261);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -5699,6 +5802,25 @@ TEST_P(GlSceneTable, EveryReadOfTheWindowSeesTheDrawsBeforeIt) {
         EXPECT_EQ(int(centre[0]), int(shade)) << "read " << k;
         EXPECT_EQ(int(centre[1]), 255 - int(shade)) << "read " << k;
         EXPECT_EQ(int(centre[2]), 128) << "read " << k;
+    }
+}
+
+// Fixed-function draws that take the software vertex path (both faces
+// culled, lines and points lit by three lights and more) right after a GLSL
+// program's draws, in one context: the processed vertices go through no
+// vertex shader the program left bound, and every line and point is drawn.
+TEST_P(GlSceneTable, SoftwareVertexPathDrawsAfterAGlslProgramAreDrawn) {
+    for (const char* name :
+         {"both faces culled, polygons filled", "both faces culled, front as lines, back as points",
+          "both faces culled, front as points, back as lines", "lighting, three spot lights on lines",
+          "lighting, three mixed lights on points"}) {
+        SCOPED_TRACE(name);
+        int drawn = 0;
+        DrawScene(Scene("GLSL uniform and varying"), &drawn);
+        if (HasFatalFailure()) return;
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(drawn, 2);
     }
 }
 

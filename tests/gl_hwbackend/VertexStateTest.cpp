@@ -25,6 +25,9 @@ TEST(CullFillTest, CodesFollowFaceCullAndDestination) {
         {true, kFront, kCcw, kFill, kLine, true, 3, 3, 2, 0},
         {true, kFrontAndBack, kCcw, kFill, kLine, true, 3, 3, 3, 0},
         {true, kFrontAndBack, kCcw, kFill, kLine, false, 2, 2, 3, 0},
+        // No polygon is left to draw: lines and points are not set up as a polygon mode's.
+        {true, kFrontAndBack, kCcw, kPoint, kLine, true, 3, 3, 3, 0},
+        {true, kFrontAndBack, kCw, kLine, kPoint, true, 2, 3, 3, 0},
         {false, kBack, kCw, 0x1234, kFill, false, 3, 1, 3, 0},
     };
     for (const Row& r : rows) {

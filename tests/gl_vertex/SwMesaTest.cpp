@@ -305,6 +305,52 @@ const MesaCase kCases[] = {
          g.CullFace(GL_BACK);
          g.Disable(GL_CULL_FACE);
      }},
+    {"both faces culled: polygons of every kind and mode leave no record, lines and points do",
+     [](const Gl& g) {
+         g.Enable(GL_CULL_FACE);
+         g.CullFace(GL_FRONT_AND_BACK);
+         g.Begin(GL_TRIANGLES);
+         g.Vertex3f(-0.5f, -0.5f, 0), g.Vertex3f(0, -0.5f, 0), g.Vertex3f(-0.5f, 0, 0);  // front
+         g.Vertex3f(0, 0, 0), g.Vertex3f(0, 0.5f, 0), g.Vertex3f(0.5f, 0, 0);            // back
+         g.End();
+         g.Begin(GL_QUADS);
+         g.Vertex3f(-0.5f, -0.5f, 0), g.Vertex3f(0.5f, -0.5f, 0), g.Vertex3f(0.5f, 0.5f, 0), g.Vertex3f(-0.5f, 0.5f, 0);
+         g.End();
+         g.Rectf(-0.25f, -0.25f, 0.25f, 0.25f);
+         g.PolygonMode(GL_FRONT, GL_LINE);
+         g.PolygonMode(GL_BACK, GL_POINT);
+         g.Begin(GL_POLYGON);
+         g.Vertex3f(-0.5f, -0.5f, 0), g.Vertex3f(0.5f, -0.5f, 0), g.Vertex3f(0.5f, 0.5f, 0), g.Vertex3f(0, 0.75f, 0);
+         g.End();
+         g.Begin(GL_TRIANGLE_STRIP);
+         for (int k = 0; k < 5; ++k) g.Vertex3f(k % 2 ? 0.5f : -0.5f, 0.25f * GLfloat(k) - 0.5f, 0.0f);
+         g.End();
+         g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+         static const GLfloat kAt[] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, 0.5f, 0};
+         static const GLubyte kIndices[] = {0, 1, 2, 3};
+         g.VertexPointer(3, GL_FLOAT, 0, kAt);
+         g.EnableClientState(GL_VERTEX_ARRAY);
+         g.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+         g.DrawElements(GL_QUADS, 4, GL_UNSIGNED_BYTE, kIndices);
+         g.DrawArrays(GL_LINE_LOOP, 0, 4);
+         g.DrawElements(GL_POINTS, 2, GL_UNSIGNED_BYTE, kIndices);
+         g.DisableClientState(GL_VERTEX_ARRAY);
+         static const GLfloat kPatch[] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f, 0};
+         g.Map2f(GL_MAP2_VERTEX_3, 0, 1, 3, 2, 0, 1, 6, 2, kPatch);
+         g.Enable(GL_MAP2_VERTEX_3);
+         g.MapGrid2f(2, 0, 1, 2, 0, 1);
+         g.EvalMesh2(GL_FILL, 0, 2, 0, 2);
+         g.EvalMesh2(GL_LINE, 0, 1, 0, 1);
+         g.Disable(GL_MAP2_VERTEX_3);
+         g.Begin(GL_LINES);
+         g.Vertex3f(-0.5f, 0.25f, 0), g.Vertex3f(0.5f, 0.5f, 0);
+         g.End();
+         g.Begin(GL_POINTS);
+         g.Vertex3f(0.25f, -0.25f, 0);
+         g.End();
+         g.CullFace(GL_BACK);
+         g.Disable(GL_CULL_FACE);
+     }},
     {"polygon modes by facing",
      [](const Gl& g) {
          g.PolygonMode(GL_BACK, GL_LINE);

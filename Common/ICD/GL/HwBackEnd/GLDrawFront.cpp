@@ -30,6 +30,10 @@ void GLDrawFront::Prepare() {
     // state says: without this the board keeps whatever cull mode it had,
     // its own initial one in a context whose first draws come this way.
     if (apiExec->m_uiDirtyA & kDirtyPolygon) emitter->EmitCullAndFill();
+    // The processed vertices go through no vertex shader: a GLSL or ARB
+    // vertex program whose draws came just before leaves its shader bound
+    // on the board, and lines and points drawn next would pass through it.
+    emitter->EmitFixedFunctionVertexProgram();
     // These paths read the current attributes themselves: the sink only stores.
     if (sink->m_ucRevalidate) {
         sink->ResetForGenericPath();

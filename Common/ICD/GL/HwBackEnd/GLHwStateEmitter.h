@@ -136,6 +136,11 @@ public:
     // polygon, line and point state, transforms, texture-coordinate
     // generation and the fixed-function vertex program binding.
     void EmitFixedFunctionVertexState();
+    // With the programs changed, no vertex shader bound and the vertex
+    // mode the current vertex record asks for: the fixed-function vertex
+    // stage, and the processed vertices of the software path, are not
+    // passed through a shader an earlier program's draws left bound.
+    void EmitFixedFunctionVertexProgram();
     // The cull mode, front face and fill modes of the polygon state.
     void EmitCullAndFill();
     // The viewport's depth range as scale and offset.

@@ -58,7 +58,11 @@ CullFill DeriveCullFill(bool bCull, GLenum eCullFace, GLenum eFrontFace, GLenum 
         const bool a = (eFrontFace == glenum::CCW && eCullFace == glenum::BACK) ||
                        (eFrontFace == glenum::CW && eCullFace == glenum::FRONT);
         r.cull = (a && bWindow) || (!a && !bWindow) ? 2 : 3;
-        r.fill = PolygonModeCode(eCullFace == glenum::FRONT ? eBackMode : eFrontMode);
+        // Culling both faces leaves no polygon to fill (the draws drop them
+        // before the board): the mode is that of filled polygons, so the
+        // set-up takes the lines and points as they are.
+        r.fill = eCullFace == glenum::FRONT_AND_BACK ? PolygonModeCode(glenum::FILL)
+                                                     : PolygonModeCode(eCullFace == glenum::FRONT ? eBackMode : eFrontMode);
         r.backFill = 0;
     } else if (eFrontMode == eBackMode) {
         r.cull = 1;
@@ -327,17 +331,21 @@ void GLHwStateEmitter::EmitFixedFunctionVertexState() {
     if (x.Transform().m_uiDirty != 0) EmitTransforms();
     EmitTexGen();
     if (d & kDirtyPolygon) EmitCullAndFill();
-    if (d & kDirtyPrograms) {
-        if (poShadow->pendingVertexProgram != 0) {
-            DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
-            Target()->SetVertexShader(0);
-            poShadow->pendingVertexProgram = 0;
-        }
-        const MUINT8 ucBit = static_cast<MUINT8>(poShadow->vertexRecord[0] >> 31);
-        if (ucBit != poShadow->vertexModeBit) {
-            DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
-            Target()->SetVertexMode(ucBit);
-            poShadow->vertexModeBit = ucBit;
-        }
+    EmitFixedFunctionVertexProgram();
+}
+
+void GLHwStateEmitter::EmitFixedFunctionVertexProgram() {
+    HwStateShadow* poShadow = CurrentShadow();
+    if (poShadow == nullptr || m_poDevice == nullptr || (m_poExec->m_uiDirtyA & kDirtyPrograms) == 0) return;
+    if (poShadow->pendingVertexProgram != 0) {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetVertexShader(0);
+        poShadow->pendingVertexProgram = 0;
+    }
+    const MUINT8 ucBit = static_cast<MUINT8>(poShadow->vertexRecord[0] >> 31);
+    if (ucBit != poShadow->vertexModeBit) {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetVertexMode(ucBit);
+        poShadow->vertexModeBit = ucBit;
     }
 }

@@ -18,6 +18,7 @@
 #include "Common/ICD/GL/Vertex/StreamLayout.h"
 #include "Common/ICD/GL/Vertex/VertexArrayState.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
@@ -729,7 +730,9 @@ bool GenericVertexPath::PrepareArrayDraw() {
 
 void GenericVertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount) {
     m_uiDraws += 1;
-    if (!CheckDrawArrays(*m_poExec, m_ucOpen != 0, eMode, iFirst, iCount) || !PrepareArrayDraw()) return;
+    if (!CheckDrawArrays(*m_poExec, m_ucOpen != 0, eMode, iFirst, iCount) || CullsEveryPolygon(*m_poExec, eMode) ||
+        !PrepareArrayDraw())
+        return;
     // Every vertex the draw reads lies inside its arrays' storage, or nothing is drawn.
     if (MUINT64(iFirst) + MUINT64(iCount) > ReadableVertices()) return;
     const RangeFetch pfnFetch = [](void* pv, MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
@@ -742,7 +745,7 @@ void GenericVertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCoun
 void GenericVertexPath::MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const GLsizei* piCount,
                                             GLsizei iPrimcount) {
     m_uiDraws += 1;
-    if (!CheckMultiDraw(*m_poExec, eMode, iPrimcount)) return;
+    if (!CheckMultiDraw(*m_poExec, eMode, iPrimcount) || CullsEveryPolygon(*m_poExec, eMode)) return;
     if (!static_cast<const ClientArrayRecord&>(m_poExec->VertexArrays()).enabled[kArrayVertex]) return;
     if (!PrepareArrayDraw()) return;
     const MUINT64 uiReadable = ReadableVertices();
@@ -801,7 +804,7 @@ void GenericVertexPath::DrawElementsCopy(GLenum eMode, GLsizei iCount, GLenum eT
     m_uiDraws += 1;
     const ElementDraw d =
         CheckDrawElements(*m_poExec, m_ucOpen != 0, m_ucClientIndices != 0, eMode, iCount, eType, pvIndices);
-    if (d.indices == nullptr) return;
+    if (d.indices == nullptr || CullsEveryPolygon(*m_poExec, eMode)) return;
     switch (d.indexBytes) {
     case 1: return DrawIndexed(eMode, d.indices, d.count);
     case 2: return DrawIndexed(eMode, reinterpret_cast<const MUINT16*>(d.indices), d.count);
@@ -954,6 +957,9 @@ void GenericVertexPath::Begin(GLenum eMode) {
     SetVertexMode();
     m_poRecord->commands = m_poRecord->insidePrimitiveCommands;
     m_ucOpen = 1;
+    // A culled polygon's vertices are written aside and dropped.
+    m_ucCulled = CullsEveryPolygon(*m_poExec, eMode);
+    if (m_ucCulled) return;
     const MUINT32 uiStride = poProgram != nullptr ? poProgram->m_uiVertexStride : 0;
     if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && uiStride != 0) {
         if (bLayoutChange || vb->stride != uiStride || vb->limit == 0) vb->SetStride(uiStride);
@@ -967,7 +973,9 @@ void GenericVertexPath::End() {
         return;
     }
     m_ucOpen = 0;
-    if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && vb->stride != 0) vb->ClosePrimitive();
+    if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && vb->stride != 0 && !m_ucCulled)
+        vb->ClosePrimitive();
+    m_ucCulled = 0;
     InstallVertexEntries(false);
     m_poRecord->commands = m_poRecord->outsidePrimitiveCommands;
 }
@@ -983,7 +991,7 @@ MUINT8* GenericVertexPath::ReserveVertex() {
     VertexBuffer* vb = m_poVertexBuffer;
     GLSLProgramObject* poProgram = Program();
     if (vb != nullptr && vb->IsUsable() && poProgram != nullptr && vb->stride == poProgram->m_uiVertexStride &&
-        vb->stride != 0)
+        vb->stride != 0 && !m_ucCulled)
         return vb->Reserve(1);
     // Without a buffer (or a program) the vertex is written and dropped.
     return poProgram != nullptr && poProgram->m_uiVertexStride <= sizeof m_aucScratchVertex ? m_aucScratchVertex

@@ -280,6 +280,7 @@ private:
     const GLuint* m_puiIndices = nullptr;
     MUINT32 m_uiIndexCount = 0;
     MUINT8 m_ucClientIndices = 0;  // the indices of the draw are an address, not an element-buffer offset
+    MUINT8 m_ucCulled = 0;         // the open primitive is a polygon culling removes whatever its facing
     alignas(16) MUINT8 m_aucScratchVertex[512] = {};
 };
 

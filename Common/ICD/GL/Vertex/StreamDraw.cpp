@@ -265,7 +265,7 @@ void StreamDrawArrays(P& p, GLenum eMode, GLint iFirst, GLsizei iCount) {
     }
     GLsizei n = iCount;
     const MUINT32 uiCode = CheckPrimitiveCount(&e, eMode, &n);
-    if (uiCode == kHwCodeNone || !p.StreamVertexEnabled()) return;
+    if (uiCode == kHwCodeNone || !p.StreamVertexEnabled() || CullsEveryPolygon(*p.m_poExec, eMode)) return;
     // The hardware reads no element past a buffer's storage: such a draw is dropped.
     if (MUINT64(iFirst) + MUINT64(n) > p.StreamedVertices()) return;
     p.StreamPrologue();
@@ -277,7 +277,9 @@ void StreamDrawArrays(P& p, GLenum eMode, GLint iFirst, GLsizei iCount) {
 
 template <class P>
 void StreamMultiDrawArrays(P& p, GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount) {
-    if (!CheckMultiDraw(*p.m_poExec, eMode, iPrimcount) || !p.StreamVertexEnabled()) return;
+    if (!CheckMultiDraw(*p.m_poExec, eMode, iPrimcount) || !p.StreamVertexEnabled() ||
+        CullsEveryPolygon(*p.m_poExec, eMode))
+        return;
     bool shared = false;
     for (GLsizei i = 0; piCount != nullptr && i < iPrimcount && !shared; ++i)
         shared = SharesFirstVertexAcrossBatches(eMode, piCount[i]);
@@ -328,7 +330,7 @@ void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const 
             : 0;
     // A bad index type is an error whether or not the vertex array is enabled.
     if (uiSize == 0) return e.Record(glenum::INVALID_VALUE);
-    if (!p.StreamVertexEnabled()) return;
+    if (!p.StreamVertexEnabled() || CullsEveryPolygon(*p.m_poExec, eMode)) return;
     const MUINT64 ullBytes = MUINT64(uiCount) * uiSize;
     // The indices as the CPU sees them, to keep the hardware inside the arrays' storage.
     const MUINT8* pucIndices = static_cast<const MUINT8*>(pvIndices);

@@ -742,6 +742,12 @@ static bool EnabledLightsPastTheBoard(const LightingState& oLighting) {
     return uiLights > kBoardLightLimit;
 }
 
+bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode) {
+    const PolygonRecord& r = roExec.Polygon();
+    return eMode >= glenum::TRIANGLES && eMode <= 9 && r.cullFaceEnabled &&
+           r.cullFaceMode == glenum::FRONT_AND_BACK;
+}
+
 MUINT32 VertexPath::DeriveRenderModeBits(VertexPathSelector* poSelector, MUINT32) {
     GLApiExec* poExec = poSelector->m_poExec;
     if (poExec->m_uiDirtyA & kDirtyRenderModeBits) {
@@ -755,6 +761,8 @@ MUINT32 VertexPath::DeriveRenderModeBits(VertexPathSelector* poSelector, MUINT32
             uiBits |= kModeBitGeneric;
         else if (EnabledLightsPastTheBoard(poExec->Lighting()))
             uiBits |= kModeBitManyLights;
+        if ((uiBits & kModeBitGeneric) == 0 && CullsEveryPolygon(*poExec, glenum::TRIANGLES))
+            uiBits |= kModeBitCullsEveryPolygon;
         poSelector->m_uiModeBits = uiBits;
     }
     return poSelector->m_uiModeBits;

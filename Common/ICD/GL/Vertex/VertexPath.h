@@ -43,6 +43,14 @@ constexpr MUINT32 kModeBitNoHwVertices = 0x8;     // the device cannot process v
 constexpr MUINT32 kModeBitRenderMode = 0x10;      // a render mode other than GL_RENDER
 constexpr MUINT32 kModeBitSplitPrimitive = 0x40;  // an open primitive went on without the hardware path
 constexpr MUINT32 kModeBitManyLights = 0x20;      // fixed-function lighting past the board's vertex program
+// Culling on with GL_FRONT_AND_BACK: every polygon is culled, lines and
+// points are drawn. The board's cull word culls one winding only; the
+// software path culls both before anything reaches it.
+constexpr MUINT32 kModeBitCullsEveryPolygon = 0x100;
+// Whether culling removes a primitive of mode eMode whatever its facing:
+// a polygon (modes 4-9, whatever its polygon mode) while culling is on
+// with GL_FRONT_AND_BACK.
+bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode);
 // The most enabled lights whose fixed-function vertex program fits the
 // passes a pipeline holds on every primitive (three spot lights on points
 // or lines need more).
