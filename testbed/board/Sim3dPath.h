@@ -439,8 +439,8 @@ public:
         // would lose the inputs past them.
         if ((st.Reg(0xD7) & (1u << 29)) != 0 && streamWords_ > kMaxInterpolators) {
             reason_ = what + ": " + std::to_string(streamWords_) +
-                      " interpolator descriptors in register 0x23, more than the " +
-                      std::to_string(kMaxInterpolators) + " the set-up stage holds";
+                      " interpolator descriptors in register 0x23, more than the " + std::to_string(kMaxInterpolators) +
+                      " the set-up stage holds";
             return Result::Undrawn;
         }
         // The draw bounds: register 0x19 the lowest vertex number, 0x18 one

@@ -4508,7 +4508,6 @@ std::vector<GLubyte> VolumeTexels(int w, int h, int d, int seed) {
     return texels;
 }
 
-
 // A 16 x 16 x 16 volume, then a box of other texels written into it
 // across the slices past its first 4096 bytes, once with glTexSubImage3D
 // and once with glCopyTexSubImage3D from a shaded quad into two slices.
@@ -4767,10 +4766,9 @@ template <class G, GLenum kFront, GLenum kBack, bool kGlsl = false>
 void CullsEveryPolygon() {
     Black<G>();
     // The vertex shader's draws go their own way through the driver.
-    const GLuint program =
-        kGlsl ? GlslUse<G>("void main() { gl_Position = ftransform(); gl_FrontColor = gl_Color; }\n",
-                           "void main() { gl_FragColor = gl_Color; }\n")
-              : 0;
+    const GLuint program = kGlsl ? GlslUse<G>("void main() { gl_Position = ftransform(); gl_FrontColor = gl_Color; }\n",
+                                              "void main() { gl_FragColor = gl_Color; }\n")
+                                 : 0;
     G::glPointSize(2);
     G::glEnable(GL_CULL_FACE);
     G::glCullFace(GL_FRONT_AND_BACK);
@@ -5810,10 +5808,9 @@ TEST_P(GlSceneTable, EveryReadOfTheWindowSeesTheDrawsBeforeIt) {
 // program's draws, in one context: the processed vertices go through no
 // vertex shader the program left bound, and every line and point is drawn.
 TEST_P(GlSceneTable, SoftwareVertexPathDrawsAfterAGlslProgramAreDrawn) {
-    for (const char* name :
-         {"both faces culled, polygons filled", "both faces culled, front as lines, back as points",
-          "both faces culled, front as points, back as lines", "lighting, three spot lights on lines",
-          "lighting, three mixed lights on points"}) {
+    for (const char* name : {"both faces culled, polygons filled", "both faces culled, front as lines, back as points",
+                             "both faces culled, front as points, back as lines",
+                             "lighting, three spot lights on lines", "lighting, three mixed lights on points"}) {
         SCOPED_TRACE(name);
         int drawn = 0;
         DrawScene(Scene("GLSL uniform and varying"), &drawn);

@@ -101,9 +101,9 @@ TEST(BoardVertexStreams, APixelPassWithMoreInterpolatorDescriptorsThanTheSetUpHo
         std::vector<W> writes = {{0xD7, 1u << 29}, {0x28, 0}, {0xD8, 1}, {0xD9, 0x100}, {0xDA, 48}, {0xDB, 16}};
         for (std::uint32_t k = 0; k < n; ++k) writes.push_back({0x23, k});
         EXPECT_EQ(f.Draw(writes, 0, 3), tb::Sim3dPath::Result::Undrawn) << n;
-        const bool refused = f.path.Reason().find(std::to_string(n) +
-                                                  " interpolator descriptors in register 0x23, more than the 24") !=
-                             std::string::npos;
+        const bool refused =
+            f.path.Reason().find(std::to_string(n) + " interpolator descriptors in register 0x23, more than the 24") !=
+            std::string::npos;
         EXPECT_EQ(refused, n > 24) << n << ": " << f.path.Reason();
         EXPECT_EQ(f.path.StreamWords(), n);
     }

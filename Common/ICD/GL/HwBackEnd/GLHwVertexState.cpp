@@ -61,8 +61,9 @@ CullFill DeriveCullFill(bool bCull, GLenum eCullFace, GLenum eFrontFace, GLenum 
         // Culling both faces leaves no polygon to fill (the draws drop them
         // before the board): the mode is that of filled polygons, so the
         // set-up takes the lines and points as they are.
-        r.fill = eCullFace == glenum::FRONT_AND_BACK ? PolygonModeCode(glenum::FILL)
-                                                     : PolygonModeCode(eCullFace == glenum::FRONT ? eBackMode : eFrontMode);
+        r.fill = eCullFace == glenum::FRONT_AND_BACK
+                     ? PolygonModeCode(glenum::FILL)
+                     : PolygonModeCode(eCullFace == glenum::FRONT ? eBackMode : eFrontMode);
         r.backFill = 0;
     } else if (eFrontMode == eBackMode) {
         r.cull = 1;

@@ -744,8 +744,7 @@ static bool EnabledLightsPastTheBoard(const LightingState& oLighting) {
 
 bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode) {
     const PolygonRecord& r = roExec.Polygon();
-    return eMode >= glenum::TRIANGLES && eMode <= 9 && r.cullFaceEnabled &&
-           r.cullFaceMode == glenum::FRONT_AND_BACK;
+    return eMode >= glenum::TRIANGLES && eMode <= 9 && r.cullFaceEnabled && r.cullFaceMode == glenum::FRONT_AND_BACK;
 }
 
 MUINT32 VertexPath::DeriveRenderModeBits(VertexPathSelector* poSelector, MUINT32) {
