@@ -169,6 +169,8 @@ public:
     IrOperand newTemporary(const TType& type, MUINT32 uiKind = IrRegTemp);
     // A new float temporary with the shape and write mask of another operand.
     IrOperand newTemporaryLike(const IrOperand& like);
+    // A new one-component predicate register (written by a set-predicate).
+    IrOperand newPredicate();
     // Scalar immediates of the constant files (read .xxxx), and a float
     // vector constant; a register number of 0 reports a constant-table failure.
     IrOperand floatImmediate(MUINT32 uiBits, MUINT32 uiMask);

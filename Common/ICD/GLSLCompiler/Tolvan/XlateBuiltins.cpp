@@ -631,13 +631,7 @@ MBOOL TreeToIrTranslator::translateTextureLookup(TTreeOperatorNode* pNode) {
                 continue;
             }
             const IrOperand t = newTemporaryLike(r);
-            IrOperand p;
-            p.registerKind = IrRegPredicate;
-            p.writeMask = IrMaskX;
-            p.swizzle = 0;
-            p.shape = IrShapeVector;
-            p.registerCount = 1;
-            SetRegister(p, ++registerCounter);
+            const IrOperand p = newPredicate();
             const IrOperand k = intImmediate(static_cast<MINT32>(j), IrMaskX);
             if (!k.present() || !lookup(t, s)) return 0;
             IrInstruction* pSetp = newInstruction(IrOpSetp, pNode);

@@ -215,6 +215,17 @@ IrOperand TreeToIrTranslator::floatImmediate(MUINT32 uiBits, MUINT32 uiMask) {
     return Immediate(IrRegConst, defineFloatConstants(&uiBits, 0, 1, 1), uiBits, uiMask);
 }
 
+IrOperand TreeToIrTranslator::newPredicate() {
+    IrOperand p;
+    p.registerKind = IrRegPredicate;
+    p.writeMask = IrMaskX;
+    p.swizzle = 0;
+    p.shape = IrShapeVector;
+    p.registerCount = 1;
+    SetRegister(p, ++registerCounter);
+    return p;
+}
+
 IrOperand TreeToIrTranslator::intImmediate(MINT32 iValue, MUINT32 uiMask) {
     const MUINT32 uiWord = static_cast<MUINT32>(iValue);
     return Immediate(IrRegConstInt, defineIntConstants(&uiWord, 0, 1, 1), uiWord, uiMask);

@@ -364,13 +364,7 @@ MBOOL TreeToIrTranslator::closeIndexIndirect(TTreeOperatorNode* pNode) {
         pMov->src[0].writeMask = q.writeMask;
         if (!appendStatement(pMov)) return 0;
         for (MUINT32 j = 1; j < 4; ++j) {
-            IrOperand p;
-            p.registerKind = IrRegPredicate;
-            p.writeMask = IrMaskX;
-            p.swizzle = 0;
-            p.shape = IrShapeVector;
-            p.registerCount = 1;
-            SetRegister(p, ++registerCounter);
+            const IrOperand p = newPredicate();
             const IrOperand k = intImmediate(static_cast<MINT32>(j), IrMaskX);
             if (!k.present()) return 0;
             IrInstruction* pSetp = newInstruction(IrOpSetp, pNode);
@@ -470,13 +464,7 @@ MBOOL TreeToIrTranslator::writeIndirectComponent(TTreeNode* pNode, const XlateNo
                                                  const IrOperand& value) {
     const XlateIndirectTarget* pTarget = static_cast<const XlateIndirectTarget*>(pRecord);
     for (MUINT32 j = 0; j < pTarget->size && j < 4; ++j) {
-        IrOperand p;
-        p.registerKind = IrRegPredicate;
-        p.writeMask = IrMaskX;
-        p.swizzle = 0;
-        p.shape = IrShapeVector;
-        p.registerCount = 1;
-        SetRegister(p, ++registerCounter);
+        const IrOperand p = newPredicate();
         const IrOperand k = intImmediate(static_cast<MINT32>(j), IrMaskX);
         IrInstruction* pSetp = newInstruction(IrOpSetp, pNode);
         IrInstruction* pPut = newInstruction(IrOpMov, pNode);
