@@ -4519,7 +4519,8 @@ void GlslAttributeBoundToIndexZero() {
     static const GLfloat positions[] = {-0.9f, -0.8f, 0.7f, -0.9f, -0.1f, 0.2f, -0.6f, 0.9f, 0.1f, 0.3f, 0.85f, 0.8f};
     static const GLfloat shades[] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 0.5f, 0.25f, 1};
     // The matrix's second column moves the first by (0.05, -0.1).
-    static const GLfloat shifts[] = {0.05f, -0.1f, 0.05f, -0.1f, 0.05f, -0.1f, 0.05f, -0.1f, 0.05f, -0.1f, 0.05f, -0.1f};
+    static const GLfloat shifts[] = {0.05f, -0.1f, 0.05f, -0.1f, 0.05f, -0.1f,
+                                     0.05f, -0.1f, 0.05f, -0.1f, 0.05f, -0.1f};
     Black<G>();
     const bool bMatrix = kFeed == Attr0Feed::kMatrix;
     // The position is declared after the shade, so that the compiler's own

@@ -143,7 +143,7 @@ TEST_F(AttributeTest, IndexZeroTakesThePlaceOfTheVertex) {
         const char* what;
         const char* vertex;
         std::vector<std::pair<GLuint, const char*>> bindings;
-        std::map<std::string, GLint> locations;        // GL index answered
+        std::map<std::string, GLint> locations;                // GL index answered
         std::map<std::string, std::vector<Element>> elements;  // each column's element
         MUINT16 stride;
     };
@@ -161,7 +161,8 @@ TEST_F(AttributeTest, IndexZeroTakesThePlaceOfTheVertex) {
          {{"f", {{0, 3}}}, {"g", {{16, 2}}}},
          28},
         // Both read the vertex's four floats.
-        {"vec4 at 0 beside gl_Vertex", "attribute vec4 p; void main() { gl_Position = gl_Vertex + p; }",
+        {"vec4 at 0 beside gl_Vertex",
+         "attribute vec4 p; void main() { gl_Position = gl_Vertex + p; }",
          {{0, "p"}},
          {{"p", 0}},
          {{"p", {{0, 3}}}, {"gl_Vertex", {{0, 3}}}},

@@ -291,9 +291,9 @@ const std::set<std::string> kNamed = {
     "fresh ACTIVE_UNIFORM_MAX_LENGTH",  // longest name + 1, also with no uniform
     "bad shader type name",             // any type but the vertex type makes a fragment shader
     "bad shader type error",
-    " a [ 1 ] - a[0]",              // blanks around brackets are dropped before the lookup
-    "-2.7 read as int",             // integer reads truncate toward zero
-    "attach of free names error",   // attach, detach, source, compile and delete of bad names are silent
+    " a [ 1 ] - a[0]",             // blanks around brackets are dropped before the lookup
+    "-2.7 read as int",            // integer reads truncate toward zero
+    "attach of free names error",  // attach, detach, source, compile and delete of bad names are silent
     "compile of a free name error",
     "gl_Position missing: link",  // a warning in the log, not a failed link
     "two vertex shaders: link",   // the linker takes one shader per stage
