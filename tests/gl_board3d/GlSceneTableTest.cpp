@@ -4494,6 +4494,84 @@ void GlslPositionsFromGenericAttributeZero() {
     G::glColor4f(1, 1, 1, 1);
 }
 
+// ---- An attribute bound to GL index 0, which is the vertex: fed by
+// glVertexAttribPointer(0), by glVertexAttrib(0) between glBegin and glEnd,
+// or by the vertex array; a matrix bound there, its second column at index 1.
+// clang-format off
+#define R7V_ATTR0_CALLS(X)                                                                                         \
+    X(glBindAttribLocation) X(glVertexAttrib2f) X(glVertexAttrib4f) X(glVertexAttribPointer)                        \
+    X(glEnableVertexAttribArray) X(glDisableVertexAttribArray)
+// clang-format on
+struct MesaAttr0 : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_ATTR0_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardAttr0 : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_ATTR0_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_ATTR0_CALLS
+enum class Attr0Feed { kAttribArray, kImmediate, kVertexArray, kMatrix };
+template <class G, Attr0Feed kFeed>
+void GlslAttributeBoundToIndexZero() {
+    static const GLfloat positions[] = {-0.9f, -0.8f, 0.7f, -0.9f, -0.1f, 0.2f, -0.6f, 0.9f, 0.1f, 0.3f, 0.85f, 0.8f};
+    static const GLfloat shades[] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 0.5f, 0.25f, 1};
+    // The matrix's second column moves the first by (0.05, -0.1).
+    static const GLfloat shifts[] = {0.05f, -0.1f, 0.05f, -0.1f, 0.05f, -0.1f,
+                                     0.05f, -0.1f, 0.05f, -0.1f, 0.05f, -0.1f};
+    Black<G>();
+    const bool bMatrix = kFeed == Attr0Feed::kMatrix;
+    // The position is declared after the shade, so that the compiler's own
+    // input order does not put it first.
+    const GLuint p = GlslUse<G>(bMatrix ? "attribute vec4 shade; attribute mat2 pos; varying vec4 v;\n"
+                                          "void main() { v = shade; gl_Position = vec4(pos[0] + pos[1], 0.0, 1.0); }\n"
+                                        : "attribute vec4 shade; attribute vec2 pos; varying vec4 v;\n"
+                                          "void main() { v = shade; gl_Position = vec4(pos, 0.0, 1.0); }\n",
+                                "varying vec4 v;\nvoid main() { gl_FragColor = v; }\n");
+    G::glBindAttribLocation(p, 0, "pos");
+    G::glBindAttribLocation(p, 3, "shade");
+    G::glLinkProgram(p);
+    G::glUseProgram(p);
+    switch (kFeed) {
+    case Attr0Feed::kAttribArray:
+    case Attr0Feed::kMatrix:
+        G::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
+        G::glEnableVertexAttribArray(0);
+        G::glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 0, shades);
+        G::glEnableVertexAttribArray(3);
+        if (bMatrix) {
+            G::glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, shifts);
+            G::glEnableVertexAttribArray(1);
+        }
+        G::glDrawArrays(GL_TRIANGLES, 0, 6);
+        G::glDisableVertexAttribArray(0);
+        G::glDisableVertexAttribArray(1);
+        G::glDisableVertexAttribArray(3);
+        break;
+    case Attr0Feed::kImmediate:
+        // glVertexAttrib(0) gives the vertex, after the shade it takes.
+        G::glBegin(GL_TRIANGLES);
+        for (int i = 0; i < 6; ++i) {
+            G::glVertexAttrib4f(3, shades[4 * i], shades[4 * i + 1], shades[4 * i + 2], shades[4 * i + 3]);
+            G::glVertexAttrib2f(0, positions[2 * i], positions[2 * i + 1]);
+        }
+        G::glEnd();
+        break;
+    case Attr0Feed::kVertexArray:
+        // The shade is the current value of attribute 3.
+        G::glVertexAttrib4f(3, 0.25f, 0.75f, 0.5f, 1.0f);
+        G::glVertexPointer(2, GL_FLOAT, 0, positions);
+        G::glEnableClientState(GL_VERTEX_ARRAY);
+        G::glDrawArrays(GL_TRIANGLES, 0, 6);
+        G::glDisableClientState(GL_VERTEX_ARRAY);
+        break;
+    }
+    G::glVertexAttrib4f(3, 0, 0, 0, 1);
+    GlslEnd<G>(p);
+}
+
 // Texels of a volume whose slices each differ: r in the red, t in the
 // green, s in the blue, offset by seed.
 std::vector<GLubyte> VolumeTexels(int w, int h, int d, int seed) {
@@ -5365,6 +5443,13 @@ const SceneCase kScenes[] = {
     {"both faces culled, front as points, back as lines", &CullsEveryPolygon<MesaCull, GL_POINT, GL_LINE>, &CullsEveryPolygon<BoardCull, GL_POINT, GL_LINE>, 0, 0, 0, "polygons drawn as lines or points are polygons for culling: none drawn"},
     {"both faces culled under a GLSL vertex shader", &CullsEveryPolygon<MesaCull, GL_LINE, GL_FILL, true>, &CullsEveryPolygon<BoardCull, GL_LINE, GL_FILL, true>, 0, 0, 0, "the shader's draws cull every polygon too; its lines and points drawn alike"},
     // clang-format on
+    // clang-format off
+    // An attribute bound to GL index 0 reads the vertex, however it is given.
+    {"GLSL attribute bound to index 0, attribute arrays", &GlslAttributeBoundToIndexZero<MesaAttr0, Attr0Feed::kAttribArray>, &GlslAttributeBoundToIndexZero<BoardAttr0, Attr0Feed::kAttribArray>, 0, 0, 0, "glVertexAttribPointer(0) places the triangles the attribute bound to 0 reads"},
+    {"GLSL attribute bound to index 0, glVertexAttrib", &GlslAttributeBoundToIndexZero<MesaAttr0, Attr0Feed::kImmediate>, &GlslAttributeBoundToIndexZero<BoardAttr0, Attr0Feed::kImmediate>, 0, 0, 0, "glVertexAttrib(0) between glBegin and glEnd gives each vertex"},
+    {"GLSL attribute bound to index 0, the vertex array", &GlslAttributeBoundToIndexZero<MesaAttr0, Attr0Feed::kVertexArray>, &GlslAttributeBoundToIndexZero<BoardAttr0, Attr0Feed::kVertexArray>, 0, 0, 0, "glVertexPointer feeds the attribute bound to 0"},
+    {"GLSL matrix bound to index 0", &GlslAttributeBoundToIndexZero<MesaAttr0, Attr0Feed::kMatrix>, &GlslAttributeBoundToIndexZero<BoardAttr0, Attr0Feed::kMatrix>, 0, 0, 0, "its first column is the vertex, its second generic attribute 1"},
+    // clang-format on
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -5524,7 +5609,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 261);
+    EXPECT_GE(drawn, 265);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

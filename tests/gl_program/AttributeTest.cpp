@@ -85,7 +85,9 @@ TEST_F(AttributeTest, BoundLocations) {
         {"index 3", kOne, {{3, "a"}}, 1, "a", 3, ""},
         // GL index 15 is a valid generic index.
         {"index 15", kOne, {{15, "a"}}, 1, "a", 15, ""},
-        {"index 0 binds nothing", kOne, {{0, "a"}}, 1, "a", 1, ""},
+        // GL index 0 is the vertex: bound there, the attribute answers 0.
+        {"index 0", kOne, {{0, "a"}}, 1, "a", 0, ""},
+        {"index 0 beside gl_Vertex", kMat, {{0, "m"}}, 1, "m", 0, ""},
         {"mat4 at index 11", kMat, {{11, "m"}}, 1, "m", 11, ""},
         {"mat4 at index 10", kMat, {{10, "m"}}, 1, "m", 10, ""},
         {"mat4 at index 13", kMat, {{13, "m"}}, 0, "m", -1, "ERROR: Unable to reserve location 12 for attribute m\n"},
@@ -126,6 +128,70 @@ TEST_F(AttributeTest, MatrixTakesConsecutiveLocationsAndElements) {
     ASSERT_EQ(po2->m_ucLinkStatus, 1) << po2->InfoLog();
     EXPECT_EQ(po2->GetAttribLocation("m", &m_oErrors), 1);
     EXPECT_EQ(po2->GetAttribLocation("f", &m_oErrors), 3);
+}
+
+// An attribute bound to GL index 0 takes the vertex's place at the start of
+// the vertex (four floats, whatever its size), as gl_Vertex does, and no
+// generic location: the vertex paths feed it from the vertex stream. A
+// matrix's later columns take the generic locations from GL index 1 on.
+TEST_F(AttributeTest, IndexZeroTakesThePlaceOfTheVertex) {
+    struct Element {
+        MUINT16 offset;
+        MUINT8 type;
+    };
+    struct Row {
+        const char* what;
+        const char* vertex;
+        std::vector<std::pair<GLuint, const char*>> bindings;
+        std::map<std::string, GLint> locations;                // GL index answered
+        std::map<std::string, std::vector<Element>> elements;  // each column's element
+        MUINT16 stride;
+    };
+    const Row kRows[] = {
+        {"vec2 at 0, an unbound vec4",
+         "attribute vec2 p; attribute vec4 c; void main() { gl_Position = vec4(p, 0.0, 1.0) + c; }",
+         {{0, "p"}},
+         {{"p", 0}, {"c", 1}},
+         {{"p", {{0, 3}}}, {"c", {{16, 3}}}},
+         32},
+        {"float at 0, a vec3 at 1",
+         "attribute float f; attribute vec3 g; void main() { gl_Position = vec4(g, f); }",
+         {{0, "f"}, {1, "g"}},
+         {{"f", 0}, {"g", 1}},
+         {{"f", {{0, 3}}}, {"g", {{16, 2}}}},
+         28},
+        // Both read the vertex's four floats.
+        {"vec4 at 0 beside gl_Vertex",
+         "attribute vec4 p; void main() { gl_Position = gl_Vertex + p; }",
+         {{0, "p"}},
+         {{"p", 0}},
+         {{"p", {{0, 3}}}, {"gl_Vertex", {{0, 3}}}},
+         16},
+        {"mat2 at 0, an unbound float",
+         "attribute mat2 m; attribute float f; void main() { gl_Position = vec4(m[0], m[1]) * f; }",
+         {{0, "m"}},
+         {{"m", 0}, {"f", 2}},
+         {{"m", {{0, 3}, {16, 1}}}, {"f", {{24, 0}}}},
+         28},
+    };
+    for (const Row& r : kRows) {
+        GLSLProgramObject* po = LinkBound(r.vertex, r.bindings);
+        ASSERT_EQ(po->m_ucLinkStatus, 1) << r.what << po->InfoLog();
+        for (const auto& [name, location] : r.locations)
+            EXPECT_EQ(po->GetAttribLocation(name.c_str(), &m_oErrors), location) << r.what << " " << name;
+        for (MINT32 i = 0; i < po->m_iAttributeCount; ++i) {
+            const GLSLAttributeEntry& o = po->m_aoAttributes[i];
+            const std::vector<Element>& expected = r.elements.at(o.name);
+            EXPECT_EQ(o.vertex, r.locations.count(o.name) != 0 && r.locations.at(o.name) == 0 ? 1 : 0) << r.what;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                const VertexInputElement& e = po->Declaration()[o.firstElement + k];
+                EXPECT_EQ(e.offset, expected[k].offset) << r.what << " " << o.name << " column " << k;
+                EXPECT_EQ(e.type, expected[k].type) << r.what << " " << o.name << " column " << k;
+            }
+        }
+        EXPECT_EQ(po->m_uiVertexStride, r.stride) << r.what;
+        m_oErrors.Take();
+    }
 }
 
 TEST_F(AttributeTest, BindRefusals) {

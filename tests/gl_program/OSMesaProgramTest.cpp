@@ -291,10 +291,9 @@ const std::set<std::string> kNamed = {
     "fresh ACTIVE_UNIFORM_MAX_LENGTH",  // longest name + 1, also with no uniform
     "bad shader type name",             // any type but the vertex type makes a fragment shader
     "bad shader type error",
-    " a [ 1 ] - a[0]",              // blanks around brackets are dropped before the lookup
-    "-2.7 read as int",             // integer reads truncate toward zero
-    "index 0 bound: pos location",  // index 0 stays with the position: binding it binds nothing
-    "attach of free names error",   // attach, detach, source, compile and delete of bad names are silent
+    " a [ 1 ] - a[0]",             // blanks around brackets are dropped before the lookup
+    "-2.7 read as int",            // integer reads truncate toward zero
+    "attach of free names error",  // attach, detach, source, compile and delete of bad names are silent
     "compile of a free name error",
     "gl_Position missing: link",  // a warning in the log, not a failed link
     "two vertex shaders: link",   // the linker takes one shader per stage
@@ -312,7 +311,6 @@ TEST_F(OSMesaProgramTest, CallScriptGivesMesasAnswersOrNamedOnes) {
     EXPECT_EQ(oOurs.at("fresh VALIDATE_STATUS"), 1);
     EXPECT_EQ(oOurs.at(" a [ 1 ] - a[0]"), 1);
     EXPECT_EQ(oOurs.at("-2.7 read as int"), -2);
-    EXPECT_GE(oOurs.at("index 0 bound: pos location"), 1);
     EXPECT_EQ(oOurs.at("two vertex shaders: link"), 0);
     EXPECT_EQ(oOurs.at("uv location (index 15)"), 15);
 }

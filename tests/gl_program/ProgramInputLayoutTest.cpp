@@ -40,4 +40,27 @@ TEST_F(ProgramInputLayoutTest, LinkedInputsCopyFromTheirCurrentValues) {
     }
 }
 
+// An attribute bound to GL index 0 is copied from the vertex, as gl_Vertex
+// is, not from a generic current value.
+TEST_F(ProgramInputLayoutTest, AttributeAtIndexZeroCopiesTheVertex) {
+    GLSLProgramObject* po = Program();
+    po->AttachShader(Shader(GLSLShaderObject::kVertexShader,
+                            "attribute vec3 c; attribute vec2 p;\n"
+                            "void main() { gl_Position = vec4(p, 0.0, 1.0) + vec4(c, 0.0); }"));
+    po->AttachShader(Shader(GLSLShaderObject::kFragmentShader, kWhiteFragment));
+    po->BindAttribLocation(0, "p", &m_oErrors);
+    Link(po);
+    ASSERT_EQ(po->m_ucLinkStatus, 1) << po->InfoLog();
+    BuildProgramVertexLayout(*po);
+    const ProgramVertexLayout& l = po->VertexLayout();
+    EXPECT_EQ(l.readsPosition, 1);
+    ASSERT_EQ(l.position, &l.positionRecord);
+    EXPECT_EQ(l.positionRecord.destination, 0u);
+    EXPECT_EQ(l.positionRecord.kind, 3u);
+    // c alone is a generic value: internal location 0, after the vertex's 16 bytes.
+    ASSERT_EQ(l.genericCount, 1u);
+    EXPECT_EQ(l.generics[0]->source, 184u);
+    EXPECT_EQ(l.generics[0]->destination, 16u);
+}
+
 }  // namespace

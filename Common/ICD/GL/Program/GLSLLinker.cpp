@@ -311,24 +311,27 @@ bool GLSLProgramObject::ApplyAttribBindings(const void* pvRecords, MUINT8* pucUs
     for (MUINT32 i = 0; i < poList->count && i < kAttributeEntries; ++i) {
         const AttributeRecord& r = poList->records[i];
         const MINT32* piBound = m_oAttributeBindings.Find(r.name != nullptr ? r.name : "");
-        if (piBound == nullptr || *piBound < 0) continue;
+        if (piBound == nullptr || *piBound < -1) continue;
         const MINT32 n = r.isMatrix ? r.nominalSize : 1;
         const MINT32 L = *piBound;
-        // The last slot may be 14 (GL index 15).
+        // GL index 0 (L = -1) is the vertex and takes no generic slot; the
+        // columns after it take slots 0 on. The last slot may be 14 (GL index 15).
+        const MINT32 iFirst = L < 0 ? 0 : L;
         bool bFree = n >= 1 && L + n <= static_cast<MINT32>(kAttributeEntries);
-        for (MINT32 k = 0; bFree && k < n; ++k) bFree = pucUsed[L + k] == 0;
+        for (MINT32 k = iFirst; bFree && k < L + n; ++k) bFree = pucUsed[k] == 0;
         if (!bFree) {
             LogMessage(2, "Unable to reserve location %d for attribute %s\n", L, r.name);
             return false;
         }
-        for (MINT32 k = 0; k < n; ++k) pucUsed[L + k] = 1;
+        for (MINT32 k = iFirst; k < L + n; ++k) pucUsed[k] = 1;
         m_aoAttributes[i].internalLocation = L;
+        m_aoAttributes[i].vertex = L < 0 ? 1 : 0;
     }
     return true;
 }
 
 bool GLSLProgramObject::ReserveAttribLocation(GLSLAttributeEntry& oEntry, MUINT8* pucUsed) {
-    if (oEntry.internalLocation != -1) return true;
+    if (oEntry.internalLocation != -1 || oEntry.vertex != 0) return true;
     const MINT32 n = oEntry.matrix ? oEntry.size : 1;
     if (n > static_cast<MINT32>(kAttributeEntries)) return false;
     if (n < 1) {
@@ -367,9 +370,12 @@ bool GLSLProgramObject::BindAttributes(bool* pbNoMemory) {
     if (poList->count > kAttributeEntries) return false;
     MUINT8 aucUsed[kAttributeEntries] = {};
     if (!ApplyAttribBindings(poList, aucUsed)) return false;
+    // The vertex's four floats lead the vertex when gl_Vertex or an
+    // attribute bound to GL index 0 reads them (both read the same ones).
     bool bPosition = false;
     for (MUINT32 i = 0; i < poList->count; ++i)
-        if (poList->records[i].name != nullptr && std::strcmp(poList->records[i].name, "gl_Vertex") == 0)
+        if ((poList->records[i].name != nullptr && std::strcmp(poList->records[i].name, "gl_Vertex") == 0) ||
+            m_aoAttributes[i].vertex != 0)
             bPosition = true;
     MUINT16 uiOffset = bPosition ? 16 : 0;
 
@@ -396,7 +402,21 @@ bool GLSLProgramObject::BindAttributes(bool* pbNoMemory) {
             }
             e.usage = 15;
             const MINT32 iSize = std::clamp(r.nominalSize, 1, 4);
-            if (r.isVector) {
+            if (oEntry.vertex != 0) {
+                // The first column is the vertex's four floats at the start of
+                // the vertex; the vertex paths feed a generic input of GL
+                // index 0 from the vertex stream.
+                e.offset = 0;
+                e.type = 3;
+                Append(13 + r.usageIndex);
+                for (MINT32 k = 1; r.isMatrix && k < iSize; ++k) {
+                    e.usageIndex = static_cast<MUINT8>(r.usageIndex + k);
+                    e.offset = uiOffset;
+                    e.type = static_cast<MUINT8>(iSize - 1);
+                    uiOffset = static_cast<MUINT16>(uiOffset + 4 * iSize);
+                    Append(13 + r.usageIndex + k);
+                }
+            } else if (r.isVector) {
                 e.type = static_cast<MUINT8>(iSize - 1);
                 uiOffset = static_cast<MUINT16>(uiOffset + 4 * iSize);
                 Append(13 + r.usageIndex);

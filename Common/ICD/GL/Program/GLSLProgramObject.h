@@ -38,7 +38,11 @@ struct GLSLSamplerSlot {
 // One attribute the vertex shader reads.
 struct GLSLAttributeEntry {
     MUINT8 generic = 0;            // 1: application-defined, 0: a gl_ attribute
-    MINT32 internalLocation = -1;  // GL index - 1, 0 to 14; -1 = none
+    MINT32 internalLocation = -1;  // GL index - 1, 0 to 14; -1 = none, or GL index 0 when vertex is 1
+    // 1: bound to GL index 0, generic attribute 0, which is the vertex: its
+    // first column reads the vertex stream (the vertex array or glVertex),
+    // as gl_Vertex does, at the start of the vertex.
+    MUINT8 vertex = 0;
     const char* name = "";         // in the program's link texts
     MUINT8 matrix = 0;
     MUINT8 vector = 0;

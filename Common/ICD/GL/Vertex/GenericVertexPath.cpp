@@ -173,6 +173,11 @@ InputFeed FeedOf(const VertexArrayState& a, const CurrentAttribRecord& c, const 
             4);
         break;
     case kUseGeneric:
+        // GL index 0 (location -1) is the vertex: the vertex array, or glVertex.
+        if (iLocation == -1) {
+            Use(kArrayVertex, 0, nullptr, 4);
+            break;
+        }
         if (iLocation < 0 || iLocation >= static_cast<MINT32>(kGenericAttributes)) break;
         f.known = true;
         if (a.genericEnabled[iLocation + 1]) {

@@ -110,6 +110,13 @@ void ProgramVertexLayout::Build(const void*, const ProgramInputGroup* poGroups, 
                 break;
             case kGeneric: {
                 const MINT64 iLocation = MINT64{oGroup.locationBase} + j;
+                // GL index 0 (location -1) is the vertex, copied as gl_Vertex is.
+                if (iLocation == -1) {
+                    positionRecord = {3, 0, uiDst};
+                    readsPosition = 1;
+                    position = &positionRecord;
+                    continue;
+                }
                 // A location outside the 15 generic values has no source to read.
                 if (iLocation < 0 || iLocation >= kGenericAttributes) continue;
                 r = {static_cast<MUINT32>(e.type & 3), GenericSource(static_cast<MUINT32>(iLocation)), uiDst};
