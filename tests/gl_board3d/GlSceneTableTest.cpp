@@ -4493,6 +4493,57 @@ void GlslPositionsFromGenericAttributeZero() {
     GlslEnd<G>(p);
     G::glColor4f(1, 1, 1, 1);
 }
+// A sampler array of kCount elements, each set to a unit of its own
+// bound a 2 x 2 texture of one colour; a loop over the elements keeps the
+// sample of the one a uniform names (as piglit's max-samplers does). A
+// quad for each index and one for an index no element has (its colour
+// stays the varying's).
+template <class G, int kCount>
+void GlslSamplerArrayByALoopCounter() {
+    static_assert(kCount >= 1 && kCount <= 16);
+    Black<G>();
+    GLuint names[kCount] = {};
+    G::glGenTextures(kCount, names);
+    for (int k = 0; k < kCount; ++k) {
+        GLubyte texels[16];
+        for (int t = 0; t < 4; ++t) {
+            texels[4 * t] = GLubyte(40 + 50 * (k % 4)), texels[4 * t + 1] = GLubyte(200 - 60 * (k / 4));
+            texels[4 * t + 2] = GLubyte(16 * k + 8), texels[4 * t + 3] = 255;
+        }
+        // Element k reads unit (k + 3) mod kCount, not unit k.
+        G::glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>((k + 3) % kCount));
+        G::glBindTexture(GL_TEXTURE_2D, names[k]);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    G::glActiveTexture(GL_TEXTURE0);
+    const std::string fs = "#define NUM " + std::to_string(kCount) +
+                           "\n"
+                           "uniform sampler2D tex[NUM];\n"
+                           "uniform int index;\n"
+                           "varying vec3 base;\n"
+                           "void main() {\n"
+                           "    int i;\n"
+                           "    vec3 c = vec3(0.0);\n"
+                           "    for (i = 0; i < NUM; i++)\n"
+                           "        if (i == index) c = texture2D(tex[i], vec2(0.5), 0.0).xyz;\n"
+                           "    gl_FragColor = vec4(c + base, 1.0);\n"
+                           "}\n";
+    const GLuint p = GlslUse<G>(
+        "varying vec3 base;\n"
+        "void main() { base = vec3(0.0, 0.0, 0.125); gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        fs.c_str());
+    for (int k = 0; k < kCount; ++k)
+        G::glUniform1i(G::glGetUniformLocation(p, ("tex[" + std::to_string(k) + "]").c_str()), (k + 3) % kCount);
+    for (int k = 0; k <= kCount; ++k) {
+        G::glUniform1i(G::glGetUniformLocation(p, "index"), k);
+        const float x0 = -0.95f + 1.9f * static_cast<float>(k) / static_cast<float>(kCount + 1);
+        TexturedRect<G>(x0, -0.8f, x0 + 1.5f / static_cast<float>(kCount + 1), 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
+    }
+    GlslEnd<G>(p);
+    G::glDeleteTextures(kCount, names);
+}
 
 // ---- An attribute bound to GL index 0, which is the vertex: fed by
 // glVertexAttribPointer(0), by glVertexAttrib(0) between glBegin and glEnd,
@@ -5904,6 +5955,35 @@ TEST_P(GlSceneTable, SoftwareVertexPathDrawsAfterAGlslProgramAreDrawn) {
         if (HasFatalFailure()) return;
         EXPECT_EQ(drawn, 2);
     }
+}
+
+// A program whose fragment stage splits into more programs than the
+// board's eight passes hold (sixteen samplers selected by a loop counter,
+// as piglit's max-samplers has): each draw records GL_OUT_OF_MEMORY and
+// writes nothing, and the next program of the context is drawn as OSMesa
+// draws it.
+TEST_P(GlSceneTable, AProgramOfMorePassesThanTheBoardHoldsIsRefusedAndLosesNothing) {
+    const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
+    DrawThroughDmaBuffer({.bindTarget = false, .generic = true},
+                         [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16>(); },
+                         [&] {
+                             tb::render::StreamDecoder d;
+                             ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+                         });
+    if (HasFatalFailure()) return;
+    GLEntry::glFinish();
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_OUT_OF_MEMORY));
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
+    Image got(size_t(kSide) * kSide * 4);
+    GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+    int written = 0;
+    for (size_t i = 0; i < got.size(); i += 4)
+        written += got[i] != 0 || got[i + 1] != 0 || got[i + 2] != 0 || got[i + 3] != 255;
+    EXPECT_EQ(written, 0) << "of " << kSide * kSide << " pixels, after " << m_oBoard.Draws3d() - drawsBefore
+                          << " draw packets";
+    const SceneCase& next = Scene("GLSL a sampler of units 17, 19 and 3");
+    ExpectDrawnLike(next.board, MesaPicture(next), next.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable, kRoads, RoadName);
