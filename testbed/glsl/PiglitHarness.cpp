@@ -109,13 +109,14 @@ bool UniformQuads(const std::string& type, const std::vector<std::string>& words
         const char* name;
         int columns;
         int rows;
-        int kind;  // 0 float, 1 int, 2 bool
+        int kind;  // 0 float, 1 int (an unsigned value too), 2 bool
     };
     static const Shape kShapes[] = {
         {"float", 1, 1, 0},  {"vec2", 1, 2, 0},   {"vec3", 1, 3, 0},   {"vec4", 1, 4, 0}, {"int", 1, 1, 1},
         {"ivec2", 1, 2, 1},  {"ivec3", 1, 3, 1},  {"ivec4", 1, 4, 1},  {"bool", 1, 1, 2}, {"bvec2", 1, 2, 2},
         {"bvec3", 1, 3, 2},  {"bvec4", 1, 4, 2},  {"mat2", 2, 2, 0},   {"mat3", 3, 3, 0}, {"mat4", 4, 4, 0},
-        {"mat2x2", 2, 2, 0}, {"mat3x3", 3, 3, 0}, {"mat4x4", 4, 4, 0},
+        {"mat2x2", 2, 2, 0}, {"mat3x3", 3, 3, 0}, {"mat4x4", 4, 4, 0}, {"uint", 1, 1, 1}, {"uvec2", 1, 2, 1},
+        {"uvec3", 1, 3, 1},  {"uvec4", 1, 4, 1},
     };
     for (const Shape& s : kShapes) {
         if (type != s.name) continue;
@@ -408,6 +409,8 @@ struct Harness {
     // The rows of the [vertex data] section, each vertex's attributes.
     std::vector<GlslValues> vertexData;
     bool parseVertexData(const std::vector<std::string>& lines);
+    // The test checks that the program links, and probes nothing.
+    bool linkOnly = false;
     bool parseTest(const std::vector<std::string>& lines);
     bool runVertex(const PiglitOptions& options);
     // The comparison lines of a simulated compile that found differences.
@@ -720,16 +723,23 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             planes[static_cast<size_t>(v[0])] = {v[1], v[2], v[3], v[4]};
         } else if (w[0] == "shade" && w.size() == 3 && w[1] == "model" && (w[2] == "flat" || w[2] == "smooth")) {
             bFlat = w[2] == "flat";
+        } else if (w[0] == "hint" && w.size() == 3 && w[1] == "GL_FRAGMENT_SHADER_DERIVATIVE_HINT") {
+            // Every road takes fine differences, the nicest.
+        } else if (w[0] == "link" && w.size() == 2 && w[1] == "success") {
+            linkOnly = true;
         } else if (w[0] == "uniform" && w.size() >= 4) {
             std::vector<GlslQuad> quads;
             if (!UniformQuads(w[1], w, &quads)) return skip("cannot read: " + line);
             uniforms[w[2]] = quads;
             lastUniforms[w[2]] = quads;
-        } else if (texturesOn && w[0] == "texture" && w.size() >= 5 && w[1] == "rgbw") {
+        } else if (texturesOn && w[0] == "texture" && w.size() >= 4 && w[1] == "rgbw") {
             // texture rgbw UNIT (W, H) [FORMAT] or texture rgbw 1D UNIT (W)
             const bool b1D = w[2] == "1D";
-            float v[3];
-            if (!Numbers(w, b1D ? 3 : 2, b1D ? 2 : 3, v) || v[1] < 1 || (!b1D && v[2] < 1) || w.size() != 5)
+            // texture rgbw 1D UNIT alone: four texels, one of each colour.
+            float v[3] = {0, 4, 1};
+            const size_t given = b1D && w.size() == 4 ? 1 : b1D ? 2 : 3;
+            if (!Numbers(w, b1D ? 3 : 2, given, v) || v[1] < 1 || (!b1D && v[2] < 1) ||
+                w.size() != 2 + given + (b1D ? 1u : 0u))
                 return skip("cannot read: " + line);
             textures[static_cast<int>(v[0])] =
                 RgbwTexture(static_cast<int>(v[1]), b1D ? 1 : static_cast<int>(v[2]), b1D);
@@ -748,9 +758,12 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             if (!Numbers(w, 1, 6, v)) return skip("cannot read: " + line);
             projection = Frustum(v[0], v[1], v[2], v[3], v[4], v[5]);
         } else if (w[0] == "draw" && w.size() >= 2 && w[1] == "rect") {
+            // draw rect [ortho|tex] X Y W H [TX TY TW TH]: texture
+            // coordinates of unit 0 at the corners with tex.
             const bool bOrtho = w.size() == 7 && w[2] == "ortho";
-            float r[4];
-            if (!Numbers(w, bOrtho ? 3 : 2, 4, r)) return skip("cannot read: " + line);
+            const bool bTex = w.size() == 11 && w[2] == "tex";
+            float r[8];
+            if (!Numbers(w, bOrtho || bTex ? 3 : 2, bTex ? 8 : 4, r)) return skip("cannot read: " + line);
             if (bOrtho) {
                 r[0] = -1 + 2 * r[0] / width;
                 r[1] = -1 + 2 * r[1] / height;
@@ -763,6 +776,10 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
                 const float sx = static_cast<float>(k & 1), sy = static_cast<float>(k >> 1);
                 corners[k]["gl_Vertex"] = {{r[0] + sx * r[2], r[1] + sy * r[3], 0, 1}};
                 corners[k]["piglit_vertex"] = corners[k]["gl_Vertex"];
+                if (bTex) {
+                    corners[k]["gl_MultiTexCoord0"] = {{r[4] + sx * r[6], r[5] + sy * r[7], 0, 1}};
+                    corners[k]["piglit_texcoord"] = corners[k]["gl_MultiTexCoord0"];
+                }
             }
             addDraw(std::move(corners), {{0, 1, 2}, {2, 1, 3}});
         } else if (w[0] == "draw" && w.size() == 5 && w[1] == "arrays") {
@@ -793,6 +810,8 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             Probe probe{events.size(), 0, 0, 1, 1, 4, {0, 0, 0, 0}, line};
             size_t at = 1;
             bool bRect = false, bAll = false;
+            // A probe that only warns in the reference runner is checked as any other.
+            if (p.size() > at && p[at] == "warn") ++at;
             if (p.size() > at && p[at] == "all") bAll = true, ++at;
             if (p.size() > at && p[at] == "rect") bRect = true, ++at;
             if (p.size() <= at || (p[at] != "rgba" && p[at] != "rgb")) return skip("cannot read: " + line);
@@ -829,7 +848,9 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             return skip("uses the command '" + w[0] + (w.size() > 1 ? " " + w[1] : "") + "'");
         }
     }
-    if (probes.empty()) return skip("probes nothing");
+    // A test without commands, like one that asks for a link, passes when
+    // its shaders compile.
+    if (probes.empty() && !lines.empty() && !linkOnly) return skip("probes nothing");
     return true;
 }
 
@@ -1518,7 +1539,8 @@ bool Harness::evaluate(const PiglitOptions& options) {
     std::vector<GlslRunResult> results(ir.runs.size());
     std::unique_ptr<GlslShaderRunner> runner;
     GlslRun fragmentRun;
-    if (!ir.runs.empty()) {
+    // A test that probes nothing still compiles its fragment shader.
+    if (!ir.runs.empty() || probes.empty()) {
         if (fragment.empty()) {
             for (size_t i = 0; i < ir.runs.size(); ++i) {
                 results[i].executed = true;

@@ -11,8 +11,9 @@
 // A file is taken when it needs nothing beyond GLSL 1.10 and uses only the
 // commands clear, uniform, ortho, frustum, draw rect, draw arrays, shade
 // model, clip plane, enable and disable of the user planes and two-sided
-// colours, and probe; it is left out (with the reason) when it needs
-// textures, an extension or derivatives.
+// colours, the derivative hint, link success and probe; it is left out
+// (with the reason) when it needs textures, an extension or derivatives.
+// A file without test commands passes when its shaders compile.
 // With textures on, it may also use the rgbw, 1D rgbw and
 // checkerboard texture commands (1D and 2D lookups, one level, nearest
 // texel; the rgbw images clamped to the edge, the checkerboard reading a

@@ -327,4 +327,54 @@ TEST_F(VertexData, DrawsTheArraysOnEveryRoadAsGLDoes) {
     }
 }
 
+// The single commands beside the draws: texture coordinates at a
+// rectangle's corners, an unsigned value for a bool uniform, the
+// derivative hint, a probe that only warns, and the files that only ask
+// for a link (or have no test at all), which pass when their shaders
+// compile.
+class PiglitCommands : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
+
+TEST_F(PiglitCommands, EachCommandDoesWhatTheReferenceRunnerDoes) {
+    static const char kTexCoord[] = "void main() { gl_FragColor = gl_TexCoord[0]; }\n";
+    struct Row {
+        const char* fragment;
+        const char* test;  // nullptr: no [test] section
+        tb::PiglitOutcome outcome;
+    };
+    using O = tb::PiglitOutcome;
+    static const Row kRows[] = {
+        // s runs along x from 0.25 to 0.75, t along y from 0 to 1.
+        {kTexCoord,
+         "draw rect tex -1 -1 2 2 0.25 0 0.5 1\nprobe rgb 2 2 0.3125 0.125 0\nprobe rgb 17 9 0.6875 0.475 0\n",
+         O::Pass},
+        {kTexCoord, "draw rect tex -1 -1 2 2 0.25 0 0.5 1\nprobe rgb 17 9 0.475 0.6875 0\n", O::Fail},
+        {"uniform bool on;\nvoid main() { gl_FragColor = on ? vec4(0, 1, 0, 1) : vec4(1, 0, 0, 1); }\n",
+         "uniform uint on 1\ndraw rect -1 -1 2 2\nprobe all rgba 0 1 0 1\n"
+         "uniform uint on 0\ndraw rect -1 -1 2 2\nprobe warn all rgba 1 0 0 1\n",
+         O::Pass},
+        {"void main() { gl_FragColor = vec4(dFdx(gl_FragCoord.x * gl_FragCoord.y) / 32.0); }\n",
+         "hint GL_FRAGMENT_SHADER_DERIVATIVE_HINT GL_NICEST\ndraw rect -1 -1 2 2\nprobe rgb 3 15 0.484 0.484 0.484\n",
+         O::Pass},
+        {"void main() {}\n", "link success\n", O::Pass},
+        {"void main() { undeclared = 1.0; }\n", "link success\n", O::Fail},
+        {"void main() {}\n", nullptr, O::Pass},
+        {"void main() { undeclared = 1.0; }\n", nullptr, O::Fail},
+        {"void main() {}\n", "clear\n", O::Skip},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(std::string(row.fragment) + (row.test != nullptr ? row.test : "(no test)"));
+        const std::string text = std::string("[require]\nGLSL >= 1.10\nSIZE 20 20\n\n[fragment shader]\n") +
+                                 row.fragment + (row.test != nullptr ? std::string("\n[test]\n") + row.test : "");
+        tb::PiglitOptions options;
+        options.roads = true;
+        options.derivatives = true;
+        const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
+        EXPECT_EQ(r.outcome, row.outcome) << r.reason;
+        if (row.outcome == O::Pass) {
+            EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
+            EXPECT_TRUE(r.words.passed) << r.words.reason;
+        }
+    }
+}
+
 }  // namespace
